@@ -1,0 +1,9 @@
+# Compiler warnings: always on, errors under CI (or KORV_WERROR=ON).
+option(KORV_WERROR "treat warnings as errors" $ENV{CI})
+add_library(korv_warnings INTERFACE)
+target_compile_options(korv_warnings INTERFACE -Wall -Wextra -Wshadow=local -Wformat=2 -Wno-unused-parameter)
+if(KORV_WERROR)
+  target_compile_options(korv_warnings INTERFACE -Werror)
+endif()
+# The fiber switch cannot run under user shadow stacks: build without CET compatibility.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX,C>:-fcf-protection=none>)

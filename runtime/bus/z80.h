@@ -1,0 +1,43 @@
+#pragma once
+// The Z80 side of the bus: our own Z80 record (mirrored to and from the z80ex core), the
+// Z80's memory map and the callbacks the VDP calls back into the machine.
+#include <cstdint>
+
+struct BusState;
+
+struct Z80State {
+    // Host fields, cleared in saved copies and bound again on load.
+    void* read_byte_cb;
+    void* write_byte_cb;
+    void* port_in_cb;
+    void* port_out_cb;
+    BusState* user;
+    // Registers.
+    uint16_t af, bc, de, hl;
+    uint16_t af2, bc2, de2, hl2;
+    uint16_t ix, iy, pc, sp;
+    uint8_t i, r, r7, im;
+    uint8_t iff1, iff2, halted, int_line; // int_line: the maskable interrupt is asserted
+    uint64_t cycles;                      // Z80 cycles run since the last reset
+    uint8_t reserved[8];
+};
+static_assert(sizeof(Z80State) == 88, "Z80State is part of the machine block");
+
+uint8_t z80_mem_read(BusState& bus, uint16_t address);
+void z80_mem_write(BusState& bus, uint16_t address, uint8_t value);
+
+// VDP callbacks: DMA source read from the 68000 bus, and the CRAM-change notification.
+uint16_t vdp_dma_read16(void* user, uint32_t address);
+void vdp_cram_changed(void* user, unsigned index, uint16_t colour, int flag);
+
+// ARGB line table: 0-63 normal, 64-127 shadow, 128-191 highlight.
+extern uint32_t argb_line_table[256];
+
+// The core: binding, reset, running. The record is copied into the core before it runs and
+// back after, so `machine.z80` always holds every register.
+void z80_bind(Z80State& z80, BusState& bus);
+void z80_core_reset(Z80State& z80);         // partial reset of the Z80 on a reset pulse
+uint32_t z80_run(Z80State& z80, uint32_t cycles); // runs at least `cycles` cycles; returns cycles run
+void z80_set_irq(Z80State& z80, bool asserted);
+// Z80 program counter at the current bus access ($FFFF outside Z80 execution).
+uint16_t z80_current_pc();

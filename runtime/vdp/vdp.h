@@ -1,0 +1,42 @@
+#pragma once
+// VDP state and its port operations (the bus calls these for $C00000-$C0000F).
+#include <cstddef>
+#include <cstdint>
+
+struct VdpState {
+    uint8_t vram[0x10000];
+    uint16_t cram[64];   // stored masked with 0x0EEE
+    uint16_t vsram[40];  // stored masked with 0x03FF
+    uint8_t regs[24];
+    uint8_t cmd_pending;
+    uint8_t code;
+    uint16_t address;
+    uint8_t reserved0;
+    uint8_t vblank;
+    uint8_t hblank_toggle;
+    uint8_t dma_busy;
+    uint8_t sprite_overflow;
+    uint8_t sprite_collision;
+    uint8_t vint_pending;
+    uint8_t reserved1;
+    uint16_t hint_counter;
+    uint16_t vcounter;
+    uint8_t fill_pending;
+    uint8_t reserved2[7];
+};
+static_assert(sizeof(VdpState) == 0x10100, "VdpState is a file format");
+static_assert(offsetof(VdpState, cram) == 0x10000 && offsetof(VdpState, vsram) == 0x10080);
+static_assert(offsetof(VdpState, regs) == 0x100D0 && offsetof(VdpState, cmd_pending) == 0x100E8);
+static_assert(offsetof(VdpState, hint_counter) == 0x100F4 && offsetof(VdpState, fill_pending) == 0x100F8);
+
+// Port operations.
+void vdp_control_write(VdpState& vdp, uint16_t word);
+void vdp_data_write(VdpState& vdp, uint16_t word);
+uint16_t vdp_data_read(VdpState& vdp);
+uint16_t vdp_status_read(VdpState& vdp);
+uint16_t vdp_hv_read(VdpState& vdp);
+uint16_t vdp_peek_data(const VdpState& vdp);
+uint16_t vdp_peek_status(const VdpState& vdp);
+
+// 68000 cycles owed for DMA; the bus takes (reads and zeroes) it after every VDP port write.
+extern uint32_t vdp_dma_cost;
