@@ -26,12 +26,8 @@ static_assert(sizeof(Z80State) == 88, "Z80State is part of the machine block");
 uint8_t z80_mem_read(BusState& bus, uint16_t address);
 void z80_mem_write(BusState& bus, uint16_t address, uint8_t value);
 
-// VDP callbacks: DMA source read from the 68000 bus, and the CRAM-change notification.
+// VDP callback: DMA source read from the 68000 bus (all side effects of a 68000 read).
 uint16_t vdp_dma_read16(void* user, uint32_t address);
-void vdp_cram_changed(void* user, unsigned index, uint16_t colour, int flag);
-
-// ARGB line table: 0-63 normal, 64-127 shadow, 128-191 highlight.
-extern uint32_t argb_line_table[256];
 
 // The core: binding, reset, running. The record is copied into the core before it runs and
 // back after, so `machine.z80` always holds every register.
