@@ -213,10 +213,10 @@ void bus_ring_dump()
     static const char* const names[6] = {"R8", "R16", "R32", "W8", "W16", "W32"};
     const BusAccessRing& r = bus_access.ring;
     uint32_t n = r.total < 64 ? static_cast<uint32_t>(r.total) : 64;
-    std::fprintf(stderr, "\n  Bus ring (last %u of %llu accesses):\n", n, static_cast<unsigned long long>(r.total));
+    std::fprintf(stderr, "\n  Bus ring (last %" PRIu32 " of %" PRIu64 " accesses):\n", n, r.total);
     for (uint32_t i = 0; i < n; ++i) {
         const BusAccessEntry& e = r.entries[(r.counter - n + i) & 63];
-        std::fprintf(stderr, "    [%2u] %s $%06" PRIX32 "\n", i, e.kind <= 5 ? names[e.kind] : "??", e.address);
+        std::fprintf(stderr, "    [%2" PRIu32 "] %s $%06" PRIX32 "\n", i, e.kind <= 5 ? names[e.kind] : "??", e.address);
     }
 }
 

@@ -26,13 +26,13 @@ void dump_write(uint32_t time, uint8_t port, uint8_t value, uint16_t z80_pc)
         return;
     // The line is derived for the dump only; the scheduler's current line is not touched.
     const uint32_t line = time / MASTER_CYCLES_PER_LINE;
-    const unsigned long frame = machine_frame_counter;
+    const uint32_t frame = machine_frame_counter;
     if (port == AUDIO_PORT_PSG)
-        std::fprintf(dump_file, "f=%lu sl=%" PRIu32 " PSG $%02X mc=%lu wf=%lu pcz=$%04X\n", frame, line, value,
-                     static_cast<unsigned long>(time), frame, z80_pc);
+        std::fprintf(dump_file, "f=%" PRIu32 " sl=%" PRIu32 " PSG $%02X mc=%" PRIu32 " wf=%" PRIu32 " pcz=$%04X\n", frame,
+                     line, value, time, frame, z80_pc);
     else
-        std::fprintf(dump_file, "f=%lu sl=%" PRIu32 " FM  p%u $%02X mc=%lu wf=%lu pcz=$%04X\n", frame, line, port, value,
-                     static_cast<unsigned long>(time), frame, z80_pc);
+        std::fprintf(dump_file, "f=%" PRIu32 " sl=%" PRIu32 " FM  p%u $%02X mc=%" PRIu32 " wf=%" PRIu32 " pcz=$%04X\n",
+                     frame, line, port, value, time, frame, z80_pc);
 }
 
 } // namespace
@@ -45,8 +45,8 @@ void audio_queue_push(uint32_t time, uint8_t port, uint8_t value, uint16_t z80_p
         q.overflow += 1;
         if (overflow_reports < 9) {
             overflow_reports += 1;
-            std::fprintf(stderr, "[audio-queue] OVERFLOW cap=%d head=%zu tail=%zu\n", static_cast<int>(AUDIO_QUEUE_SIZE),
-                         static_cast<size_t>(q.head), static_cast<size_t>(q.tail));
+            std::fprintf(stderr, "[audio-queue] OVERFLOW cap=%d head=%" PRIu64 " tail=%" PRIu64 "\n",
+                         static_cast<int>(AUDIO_QUEUE_SIZE), q.head, q.tail);
         }
         return;
     }
