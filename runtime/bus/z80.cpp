@@ -86,6 +86,7 @@ void core_to_record(Z80State& z)
     z.iff1 = static_cast<uint8_t>(z80ex_get_reg(core, regIFF1));
     z.iff2 = static_cast<uint8_t>(z80ex_get_reg(core, regIFF2));
     z.halted = z80ex_doing_halt(core) ? 1 : 0;
+    z.ei_delay = (z.iff1 && !z80ex_int_possible(core)) ? 1 : 0;
 }
 
 void set_regs(const Z80State& z)

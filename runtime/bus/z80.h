@@ -20,7 +20,10 @@ struct Z80State {
     uint8_t iff1, iff2, halted, int_line; // int_line: the maskable interrupt is asserted
     uint32_t carry_cycles;                // Z80 cycles carried into the next line
     uint32_t frame_master_pos;            // master-cycle position in the frame (+3420 a line)
-    uint64_t cycles;                      // Z80 cycles run since the machine reset
+    uint32_t cycles;                      // Z80 cycles run since the machine reset (wrapping)
+    uint16_t memptr;                      // internal memory pointer: the core does not expose it, kept 0
+    uint8_t ei_delay;                     // 1 right after EI, before interrupts are taken again
+    uint8_t nmi_pending;
 };
 static_assert(sizeof(Z80State) == 88, "Z80State is part of the machine block");
 
