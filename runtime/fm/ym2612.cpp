@@ -436,7 +436,6 @@ void Ym2612::step_sample() {
     }
 
     for (int ch = 0; ch < 6; ++ch) {
-        run_channel(ch, ch_left_[ch], ch_right_[ch]);
         Channel& c = ch_[ch];
         for (int o = 0; o < 4; ++o) {
             Op& op = op_[ch][o];
@@ -464,6 +463,7 @@ void Ym2612::step_sample() {
             }
             op.phase = (op.phase + step) & 0xfffff;
         }
+        run_channel(ch, ch_left_[ch], ch_right_[ch]);
     }
 }
 
