@@ -409,8 +409,8 @@ void Ym2612::step_sample() {
         lfo_am_ = 0x3f;
         lfo_pm_ = 0;
     } else {
-        if (++lfo_sub_ >= kLfoPeriod[lfo_rate_]) {
-            lfo_sub_ = 0;
+        if (++lfo_sub_ >= kLfoPeriod[lfo_rate_] + 2u) {
+            lfo_sub_ = 2;
             lfo_cnt_ = (lfo_cnt_ + 1) & 0x7f;
         }
         lfo_am_ = (lfo_cnt_ & 0x40) ? (lfo_cnt_ & 0x3f) : ((lfo_cnt_ & 0x3f) ^ 0x3f);
