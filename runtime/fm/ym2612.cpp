@@ -374,25 +374,25 @@ void Ym2612::run_channel(int ch, int32_t& left, int32_t& right) {
             o2 = op_output(o[1], o1 >> 1, am);
             o3 = op_output(o[2], 0, am);
             o4 = op_output(o[3], o3 >> 1, am);
-            out = clamp((o2 >> 5) + (o4 >> 5));
+            out = clamp((o4 >> 5) + (o2 >> 5));
             break;
         case 5:
             o2 = op_output(o[1], o1 >> 1, am);
             o3 = op_output(o[2], o1 >> 1, am);
             o4 = op_output(o[3], o1 >> 1, am);
-            out = clamp(clamp((o2 >> 5) + (o3 >> 5)) + (o4 >> 5));
+            out = clamp(clamp((o4 >> 5) + (o2 >> 5)) + (o3 >> 5));
             break;
         case 6:
             o2 = op_output(o[1], o1 >> 1, am);
             o3 = op_output(o[2], 0, am);
             o4 = op_output(o[3], 0, am);
-            out = clamp(clamp((o2 >> 5) + (o3 >> 5)) + (o4 >> 5));
+            out = clamp(clamp((o4 >> 5) + (o2 >> 5)) + (o3 >> 5));
             break;
         default:
             o2 = op_output(o[1], 0, am);
             o3 = op_output(o[2], 0, am);
             o4 = op_output(o[3], 0, am);
-            out = clamp(clamp(clamp((o1 >> 5) + (o2 >> 5)) + (o3 >> 5)) + (o4 >> 5));
+            out = clamp(clamp(clamp((o4 >> 5) + (o1 >> 5)) + (o2 >> 5)) + (o3 >> 5));
             break;
     }
     left = (c.pan & 0x80) ? out : 0;
