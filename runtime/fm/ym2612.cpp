@@ -374,25 +374,25 @@ void Ym2612::run_channel(int ch, int32_t& left, int32_t& right) {
             o2 = op_output(o[1], o1 >> 1, am);
             o3 = op_output(o[2], 0, am);
             o4 = op_output(o[3], o3 >> 1, am);
-            out = clamp((o2 >> 5) + (o4 >> 5));
+            out = clamp((o4 >> 5) + (o2 >> 5));
             break;
         case 5:
             o2 = op_output(o[1], o1 >> 1, am);
             o3 = op_output(o[2], o1 >> 1, am);
             o4 = op_output(o[3], o1 >> 1, am);
-            out = clamp(clamp((o2 >> 5) + (o3 >> 5)) + (o4 >> 5));
+            out = clamp(clamp((o4 >> 5) + (o2 >> 5)) + (o3 >> 5));
             break;
         case 6:
             o2 = op_output(o[1], o1 >> 1, am);
             o3 = op_output(o[2], 0, am);
             o4 = op_output(o[3], 0, am);
-            out = clamp(clamp((o2 >> 5) + (o3 >> 5)) + (o4 >> 5));
+            out = clamp(clamp((o4 >> 5) + (o2 >> 5)) + (o3 >> 5));
             break;
         default:
             o2 = op_output(o[1], 0, am);
             o3 = op_output(o[2], 0, am);
             o4 = op_output(o[3], 0, am);
-            out = clamp(clamp(clamp((o1 >> 5) + (o2 >> 5)) + (o3 >> 5)) + (o4 >> 5));
+            out = clamp(clamp(clamp((o4 >> 5) + (o1 >> 5)) + (o2 >> 5)) + (o3 >> 5));
             break;
     }
     left = (c.pan & 0x80) ? out : 0;
@@ -409,8 +409,8 @@ void Ym2612::step_sample() {
         lfo_am_ = 0x3f;
         lfo_pm_ = 0;
     } else {
-        if (++lfo_sub_ >= kLfoPeriod[lfo_rate_]) {
-            lfo_sub_ = 0;
+        if (++lfo_sub_ >= kLfoPeriod[lfo_rate_] + 2u) {
+            lfo_sub_ = 2;
             lfo_cnt_ = (lfo_cnt_ + 1) & 0x7f;
         }
         lfo_am_ = (lfo_cnt_ & 0x40) ? (lfo_cnt_ & 0x3f) : ((lfo_cnt_ & 0x3f) ^ 0x3f);
@@ -436,7 +436,6 @@ void Ym2612::step_sample() {
     }
 
     for (int ch = 0; ch < 6; ++ch) {
-        run_channel(ch, ch_left_[ch], ch_right_[ch]);
         Channel& c = ch_[ch];
         for (int o = 0; o < 4; ++o) {
             Op& op = op_[ch][o];
@@ -464,6 +463,7 @@ void Ym2612::step_sample() {
             }
             op.phase = (op.phase + step) & 0xfffff;
         }
+        run_channel(ch, ch_left_[ch], ch_right_[ch]);
     }
 }
 
