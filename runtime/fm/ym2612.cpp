@@ -292,8 +292,27 @@ void Ym2612::envelope_tick(Op& op) {
     op.att = uint16_t(att > 0x3ff ? 0x3ff : att);
 }
 
+// SSG-EG: acts once the attenuation has reached the half-way point (bit 9).
 void Ym2612::ssg_update(Op& op) {
-    (void)op;
+    if (!(op.ssg & 8) || !(op.att & 0x200)) return;
+    if (op.state == kRelease) {
+        op.att = 0x3ff;
+        return;
+    }
+    uint32_t mode = op.ssg & 7;
+    if (mode & 1) {
+        // hold: the inversion settles at its end state
+        op.ssg_inv = uint8_t(((mode >> 2) ^ (mode >> 1)) & 1);
+        if (op.state != kAttack) op.att = op.ssg_inv ? 0x200 : 0x3ff;
+    } else {
+        // repeat: alternate modes flip the inversion, the others restart the phase
+        op.ssg_inv ^= uint8_t((mode >> 1) & 1);
+        if (op.state == kDecay || op.state == kSustain) {
+            op.state = kAttack;
+            if (op_rate(op, op.ar) >= 62) op.att = 0;
+        }
+        if (!(mode & 2)) op.phase = 0;
+    }
 }
 
 void Ym2612::key_edges() {
@@ -306,10 +325,10 @@ void Ym2612::key_edges() {
             if (want) {
                 op.state = kAttack;
                 op.phase = 0;
-                op.ssg_inv = 0;
+                op.ssg_inv = (op.ssg & 8) ? uint8_t((op.ssg >> 2) & 1) : 0;
                 if (op_rate(op, op.ar) >= 62) op.att = 0;
             } else {
-                if ((op.ssg & 8) && (op.ssg_inv ^ ((op.ssg >> 2) & 1))) op.att = uint16_t((0x200 - op.att) & 0x3ff);
+                if ((op.ssg & 8) && op.ssg_inv) op.att = uint16_t((0x200 - op.att) & 0x3ff);
                 op.ssg_inv = 0;
                 op.state = kRelease;
             }
@@ -319,7 +338,7 @@ void Ym2612::key_edges() {
 int32_t Ym2612::op_output(Op& op, int32_t mod, uint32_t am) {
     const Tables& t = tables();
     uint32_t att = op.att;
-    if ((op.ssg & 8) && (op.ssg_inv ^ ((op.ssg >> 2) & 1)) && op.state != kRelease) att = (0x200 - att) & 0x3ff;
+    if ((op.ssg & 8) && op.ssg_inv) att = (0x200 - att) & 0x3ff;
     att += uint32_t(op.tl) << 3;
     if (op.am) att += am;
     if (att > 0x3ff) att = 0x3ff;
@@ -401,6 +420,8 @@ void Ym2612::run_channel(int ch, int32_t& left, int32_t& right) {
 
 void Ym2612::step_sample() {
     key_edges();
+    for (auto& chan : op_)
+        for (auto& op : chan) ssg_update(op);
 
     // LFO
     if (!lfo_enable_) {
