@@ -101,7 +101,7 @@ TEST_F(Mixer, PairGuardRestampsAddressBeforeItsData)
 
 TEST_F(Mixer, PairGuardKeepsPartsApartAndUsesTheNextData)
 {
-    // Part 1 address, part 0 address, part 0 data, part 1 data, then a part 0 address without data.
+    // Address for chip part 1, address for part 0, data for part 0, data for part 1, then a part 0 address without data.
     MixWrite list[5] = {w(10, 2, 0xB6, 0), w(20, 0, 0x2A, 1), w(900, 1, 0x80, 2), w(700, 3, 0xC0, 3),
                         w(30, 0, 0x2B, 4)};
     audio_queue_sort(list, 5, true);
