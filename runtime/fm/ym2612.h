@@ -1,0 +1,117 @@
+#pragma once
+// YM2612 / YM3438 FM synthesis engine: six channels of four operators, LFO, SSG-EG,
+// channel 3 special mode and the channel 6 DAC. One output sample per 144 input clocks.
+// Timers, the busy flag and the interrupt line are not modelled here (the bus owns them).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+enum class FmVariant : uint8_t {
+    Ym2612 = 0, // discrete chip: DAC ladder distortion in the final mix
+    Ym3438 = 1, // integrated chip: plain sum of the channel outputs
+};
+
+class Ym2612 {
+public:
+    static constexpr uint32_t kInputClock = 7'670'453;  // Hz
+    static constexpr uint32_t kClocksPerSample = 144;
+    static constexpr size_t kMaxStateBytes = 1u << 20;   // upper bound of a saved state
+
+    explicit Ym2612(FmVariant variant = FmVariant::Ym2612);
+
+    FmVariant variant() const { return variant_; }
+    // The variant only selects the final mix of generate(); it is not part of the saved state.
+    void set_variant(FmVariant v) { variant_ = v; }
+
+    // Power-on state: registers 0 except pan bits set on all channels; silent operators.
+    void reset();
+
+    // port 0/2: address register of part 0/1; port 1/3: data register of part 0/1.
+    // Ports above 3 use their low two bits.
+    void write(uint32_t port, uint8_t value);
+
+    // n stereo samples, interleaved left/right, raw (not scaled, filtered or clipped).
+    void generate(int32_t* out, uint32_t n);
+
+    // Advances the chip by one sample (144 input clocks) without mixing an output.
+    void clock();
+
+    // Output of channel ch (0-5) from the latest sample: the FM value (-257..256) with the
+    // channel's pan bits applied. The DAC is not substituted here (see dac_value()).
+    int32_t channel_left(int ch) const { return ch_left_[ch & 7]; }
+    int32_t channel_right(int ch) const { return ch_right_[ch & 7]; }
+    // The DAC's 9-bit value ((data - 0x80) * 2, as a 9-bit two's complement field).
+    uint16_t dac_value() const { return uint16_t(((int32_t(dac_data_) - 0x80) * 2) & 0x1ff); }
+    bool dac_enabled() const { return dac_enable_; }
+    // Channel 6's pan register ($1B6): bit 7 left, bit 6 right.
+    uint8_t ch6_pan() const { return regs_[0x1b6] & 0xc0; }
+
+    // Saved state: the complete chip state as a byte stream (at most kMaxStateBytes).
+    size_t state_size() const;
+    // Writes the state into buf; returns its size, or 0 when cap is too small (nothing written).
+    size_t save_state(uint8_t* buf, size_t cap) const;
+    std::vector<uint8_t> save_state() const;
+    // Validates the stream (magic, version, size, field ranges); refuses a bad or short stream
+    // and then leaves the engine unchanged.
+    bool restore_state(const uint8_t* data, size_t size);
+
+    // Raw register file as last written (index = part * 0x100 + address).
+    uint8_t reg(uint32_t index) const { return regs_[index & 0x1ff]; }
+
+private:
+    struct Op {
+        // registers
+        uint8_t dt, mul, tl, ks, ar, am, d1r, d2r, sl, rr, ssg;
+        // dynamic state
+        uint8_t state;     // envelope state
+        uint8_t keyed;     // current key state
+        uint8_t ssg_inv;   // SSG-EG inversion flag
+        uint16_t att;      // envelope attenuation, 10 bits
+        uint32_t phase;    // 20-bit phase counter
+        // derived
+        uint32_t step;     // phase increment
+        uint8_t kc;        // key code used for scaling
+        uint8_t pad[3];
+    };
+    struct Channel {
+        uint16_t fnum;  // 11 bits
+        uint8_t block;  // 3 bits
+        uint8_t fb, alg, ams, pms, pan;
+        int16_t fb_hist[2];
+    };
+
+    void write_reg(uint32_t index, uint8_t value);
+    void update_channel(int ch);
+    void update_op_freq(int ch, int op);
+    void step_sample();
+    void key_edges();
+    void envelope_tick(Op& op);
+    void ssg_update(Op& op);
+    uint32_t op_rate(const Op& op, uint32_t r) const;
+    int32_t op_output(Op& op, int32_t mod, uint32_t am);
+    void run_channel(int ch, int32_t& left, int32_t& right);
+    void mix(int32_t* out) const;
+
+    FmVariant variant_;
+    uint8_t regs_[0x200];
+    uint16_t addr_[2];           // address latch per part (9-bit register index)
+    uint8_t fhi_latch_[2][2];    // [part][0: $A4-$A6, 1: $AC-$AE] latched high byte
+    uint8_t fhi_valid_[2][2];
+    uint16_t ch3_fnum_[3];       // special-mode frequencies: [0]=$A8 (op3), [1]=$A9 (op1), [2]=$AA (op2)
+    uint8_t ch3_block_[3];
+    uint8_t ch3_mode_;
+    uint8_t lfo_enable_, lfo_rate_;
+    uint8_t dac_data_, dac_enable_;
+    uint8_t keyon_[6];           // desired key state per channel, op bits 0-3 = op1-op4
+    uint32_t lfo_sub_;           // samples toward the next LFO step
+    uint32_t lfo_cnt_;           // 7-bit LFO position
+    uint32_t eg_sub_;            // samples toward the next envelope tick (0-2)
+    uint32_t eg_cnt_;            // 12-bit envelope counter
+    int32_t ch_left_[8];
+    int32_t ch_right_[8];
+    Channel ch_[6];
+    Op op_[6][4];                // [channel][op1..op4]
+    // per-sample LFO outputs
+    uint32_t lfo_am_;
+    int32_t lfo_pm_;
+};
