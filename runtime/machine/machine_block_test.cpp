@@ -1,0 +1,119 @@
+#include "runtime/machine/machine_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "runtime/cpu/m68k.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/vdp/line_table.h"
+
+namespace {
+
+struct MachineBlock : ::testing::Test {
+    void SetUp() override
+    {
+        std::memset(rom_image, 0, ROM_IMAGE_SIZE);
+        m68k_state_reset();
+        machine_reset();
+        machine_frame_counter = 0;
+    }
+    void header_window(uint32_t start, uint32_t end)
+    {
+        std::memcpy(rom_image + 0x1B0, "RA", 2);
+        for (int i = 0; i < 4; ++i) {
+            rom_image[0x1B4 + i] = static_cast<uint8_t>(start >> (24 - 8 * i));
+            rom_image[0x1B8 + i] = static_cast<uint8_t>(end >> (24 - 8 * i));
+        }
+    }
+};
+
+TEST_F(MachineBlock, SectionSizesAndRefusals)
+{
+    std::vector<uint8_t> buf(MACHINE_SECTION_SIZE + 1);
+    EXPECT_EQ(machine_snapshot_save(nullptr, 0), MACHINE_SECTION_SIZE);
+    EXPECT_EQ(machine_snapshot_save(buf.data(), MACHINE_SECTION_SIZE - 1), 0u);
+    ASSERT_EQ(machine_snapshot_save(buf.data(), buf.size()), MACHINE_SECTION_SIZE);
+    EXPECT_FALSE(machine_snapshot_load(buf.data(), MACHINE_SECTION_SIZE + 1));
+    EXPECT_FALSE(machine_snapshot_load(nullptr, MACHINE_SECTION_SIZE));
+}
+
+TEST_F(MachineBlock, SnapshotRoundTripZeroesPointersAndRebinds)
+{
+    machine.vdp.cram[3] = 0x0EEE;
+    machine.bus.z80_ram[5] = 0x42;
+    machine.z80.pc = 0x123;
+    machine_frame_counter = 77;
+    std::vector<uint8_t> buf(MACHINE_SECTION_SIZE);
+    ASSERT_EQ(machine_snapshot_save(buf.data(), buf.size()), MACHINE_SECTION_SIZE);
+    MachineState saved;
+    std::memcpy(&saved, buf.data(), sizeof saved);
+    EXPECT_EQ(saved.dma_read16, nullptr);
+    EXPECT_EQ(saved.bus.vdp, nullptr);
+    EXPECT_EQ(saved.z80.user, nullptr);
+
+    machine_reset();
+    argb_line_table[3] = 0;
+    ASSERT_TRUE(machine_snapshot_load(buf.data(), buf.size()));
+    EXPECT_EQ(machine.bus.z80_ram[5], 0x42);
+    EXPECT_EQ(machine.z80.pc, 0x123);
+    EXPECT_EQ(machine_frame_counter, 77u);
+    EXPECT_EQ(machine.bus.vdp, &machine.vdp);
+    EXPECT_NE(machine.dma_read16, nullptr);
+    EXPECT_EQ(machine.z80.user, &machine.bus);
+    EXPECT_EQ(argb_line_table[3], 0xFFFFFFFFu) << "line table rebuilt from the loaded CRAM";
+}
+
+TEST_F(MachineBlock, BatteryWindowComesFromTheImageNotTheBlock)
+{
+    header_window(0x200001, 0x203FFF);
+    machine_reset();
+    std::vector<uint8_t> buf(MACHINE_SECTION_SIZE);
+    machine_snapshot_save(buf.data(), buf.size());
+    header_window(0x300000, 0x3000FF); // a different image header now
+    machine_reset();
+    ASSERT_TRUE(machine_snapshot_load(buf.data(), buf.size()));
+    EXPECT_EQ(machine.bus.sram_start, 0x300000u);
+    EXPECT_EQ(machine.bus.sram_size, 0x100u);
+    EXPECT_EQ(machine.bus.sram_always, 1);
+}
+
+TEST_F(MachineBlock, FileFormRoundTripAndTruncationLeavesTheMachineAlone)
+{
+    machine.vdp.vram[0x1234] = 0x99;
+    machine_frame_counter = 5;
+    FILE* f = std::tmpfile();
+    ASSERT_TRUE(vdp_save_file(f));
+    long size = std::ftell(f);
+    EXPECT_EQ(size, static_cast<long>(sizeof(MachineState) + 8));
+    // Pointers are written as zeros.
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    std::rewind(f);
+    ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+    MachineState on_disk;
+    std::memcpy(&on_disk, bytes.data(), sizeof on_disk);
+    EXPECT_EQ(on_disk.cram_changed, nullptr);
+    EXPECT_EQ(on_disk.z80.read_byte_cb, nullptr);
+
+    machine.vdp.vram[0x1234] = 0;
+    std::rewind(f);
+    ASSERT_TRUE(vdp_load_file(f));
+    EXPECT_EQ(machine.vdp.vram[0x1234], 0x99);
+    EXPECT_EQ(machine_frame_counter, 5u);
+    std::fclose(f);
+
+    for (size_t cut : {size_t{0}, size_t{100}, sizeof(MachineState), sizeof(MachineState) + 7}) {
+        FILE* t = std::tmpfile();
+        std::fwrite(bytes.data(), 1, cut, t);
+        std::rewind(t);
+        machine.vdp.vram[0x1234] = 0x11;
+        EXPECT_FALSE(vdp_load_file(t)) << cut;
+        EXPECT_EQ(machine.vdp.vram[0x1234], 0x11) << "a short block changes nothing, cut " << cut;
+        EXPECT_EQ(machine.bus.vdp, &machine.vdp);
+        std::fclose(t);
+    }
+}
+
+} // namespace
