@@ -204,42 +204,46 @@ TEST(BpsApply, RefusesMisbehavingActions)
         void (*actions)(bps_test::Writer&);
         std::string target; // for the footer's target CRC
         bool ok;
+        bool action_error;  // refused by an action check rather than by the final size or CRC
     };
     const Case cases[] = {
-        {"SourceRead past the source", 12, [](bps_test::Writer& w) { w.source_read(12); }, "0123456789ab", false},
+        {"SourceRead past the source", 12, [](bps_test::Writer& w) { w.source_read(12); }, "0123456789ab", false, true},
         {"TargetRead past actions end", 4,
          [](bps_test::Writer& w) {
              w.word(1, 4);
              w.bytes.push_back('x');
          },
-         "xxxx", false},
-        {"SourceCopy backwards past 0", 2, [](bps_test::Writer& w) { w.source_copy(2, -1); }, "01", false},
-        {"SourceCopy forwards to the end", 1, [](bps_test::Writer& w) { w.source_copy(1, 10); }, "9", false},
-        {"SourceCopy forwards to the last byte", 1, [](bps_test::Writer& w) { w.source_copy(1, 9); }, "9", true},
+         "xxxx", false, true},
+        {"SourceCopy backwards past 0", 2, [](bps_test::Writer& w) { w.source_copy(2, -1); }, "01", false, true},
+        {"SourceCopy forwards to the end", 1, [](bps_test::Writer& w) { w.source_copy(1, 10); }, "9", false, true},
+        {"SourceCopy forwards to the last byte", 1, [](bps_test::Writer& w) { w.source_copy(1, 9); }, "9", true, false},
         {"TargetCopy at the output position", 4,
          [](bps_test::Writer& w) {
              w.target_read("ab");
              w.target_copy(2, 2);
          },
-         "abab", false},
+         "abab", false, true},
         {"TargetCopy one byte behind repeats it", 11,
          [](bps_test::Writer& w) {
              w.target_read("z");
              w.target_copy(10, 0);
          },
-         "zzzzzzzzzzz", true},
-        {"TargetCopy before any output", 1, [](bps_test::Writer& w) { w.target_copy(1, 0); }, "0", false},
-        {"action longer than the target", 4, [](bps_test::Writer& w) { w.source_read(5); }, "0123", false},
-        {"one byte short of the target", 5, [](bps_test::Writer& w) { w.source_read(4); }, "01234", false},
-        {"target CRC mismatch", 4, [](bps_test::Writer& w) { w.source_read(4); }, "0124", false},
-        {"offset number past actions end", 2, [](bps_test::Writer& w) { w.word(2, 2); }, "01", false},
+         "zzzzzzzzzzz", true, false},
+        {"TargetCopy before any output", 1, [](bps_test::Writer& w) { w.target_copy(1, 0); }, "0", false, true},
+        {"action longer than the target", 4, [](bps_test::Writer& w) { w.source_read(5); }, "0123", false, true},
+        {"one byte short of the target", 5, [](bps_test::Writer& w) { w.source_read(4); }, "01234", false, false},
+        {"target CRC mismatch", 4, [](bps_test::Writer& w) { w.source_read(4); }, "0124", false, false},
+        {"offset number past actions end", 2, [](bps_test::Writer& w) { w.word(2, 2); }, "01", false, true},
     };
     for (const Case& c : cases) {
         bps_test::Writer w(source.size(), c.target_size);
         c.actions(w);
         auto patch = w.finish(scrc, bps_test::crc32_bitwise(bytes_of(c.target)));
-        auto result = apply_patch(patch, source);
+        BpsPatch p;
+        ASSERT_TRUE(bps_parse_header(&p, patch.data(), patch.size())) << c.what;
+        auto result = bps_apply(&p, source.data(), source.size());
         EXPECT_EQ(result.has_value(), c.ok) << c.what;
+        EXPECT_EQ(p.error, c.action_error) << c.what;
         if (result && c.ok) {
             EXPECT_EQ(*result, bytes_of(c.target)) << c.what;
         }

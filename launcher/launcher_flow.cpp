@@ -127,16 +127,6 @@ PrepareResult prepare(const std::string& source, const std::vector<uint8_t>& pat
     return launcher_prepare_rom(source, patch.data(), patch.size(), image);
 }
 
-std::string not_expected_text(const BpsPatch& header)
-{
-    char text[400];
-    std::snprintf(text, sizeof text,
-                  "This is not the expected ROM.\n\nNeeded: Korvantis - Grenmarch (Japan, Rev A),\n"
-                  "%u bytes, CRC32 %08X (plain .md/.bin dump, not zipped).\n\nOK: select another file.",
-                  static_cast<unsigned>(header.source_size), static_cast<unsigned>(header.source_crc));
-    return text;
-}
-
 // Makes sure kv-tr.md is the patch's target. Returns -1 when it is, else the exit code.
 int settle_image(const std::string& data_folder, const std::vector<uint8_t>& patch, const BpsPatch& header)
 {
@@ -187,7 +177,7 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
                     launcher_message(kTextNotPrepared, false);
                     return 1;
                 }
-                if (!launcher_message(not_expected_text(header), true))
+                if (!launcher_message(launcher_not_expected_text(header.source_size, header.source_crc), true))
                     return 0;
             }
         }
@@ -274,6 +264,16 @@ std::optional<std::vector<std::string>> launcher_runner_argv(const std::string& 
     if (bytes > kLauncherCommandLineMax)
         return std::nullopt;
     return argv;
+}
+
+std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc)
+{
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "This is not the expected ROM.\n\nNeeded: Korvantis - Grenmarch (Japan, Rev A),\n"
+                  "%u bytes, CRC32 %08X (plain .md/.bin dump, not zipped).\n\nOK: select another file.",
+                  static_cast<unsigned>(source_size), static_cast<unsigned>(source_crc));
+    return text;
 }
 
 int launcher_main(int argc, char** argv)

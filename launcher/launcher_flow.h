@@ -1,5 +1,6 @@
 #pragma once
 // The launcher program: data folder, translated image, settings, runner environment, runner.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ bool launcher_create_folder(const std::string& path);
 std::optional<std::vector<std::string>> launcher_runner_argv(const std::string& runner,
                                                              const std::vector<std::string>& args,
                                                              const std::string& image);
+
+// The "not the expected ROM" text, naming the source size and CRC-32 the patch needs.
+std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc);
 
 // The whole flow; returns the process exit code (the runner's when it ran).
 int launcher_main(int argc, char** argv);

@@ -232,14 +232,20 @@ TEST_F(LauncherRun, NewPatchWithRomSourceGoneAsksAndStops)
     std::filesystem::remove(dir / "user/runner-record.txt");
     install_patch(make_target(source, 10, 0x12345678u));
     std::filesystem::remove(rom());
-    env["KV_ROM"] = "";
-
-    Outcome o = run();
-    EXPECT_EQ(o.exit_code, 0) << "declining the question ends the launcher with 0";
-    EXPECT_TRUE(contains(o.err, "[launcher] This game needs your own ROM file of the Japanese Mega Drive game\n"
-                                "Korvantis - Grenmarch (Japan, Rev A).\n"))
-        << o.err;
-    EXPECT_FALSE(std::filesystem::exists(dir / "user/runner-record.txt"));
+    // KV_ROM defined but empty, then not defined at all and no display: either way the question
+    // reaches standard error only and counts as declined.
+    for (bool defined : {true, false}) {
+        if (defined)
+            env["KV_ROM"] = "";
+        else
+            env.erase("KV_ROM");
+        Outcome o = run();
+        EXPECT_EQ(o.exit_code, 0) << "declining the question ends the launcher with 0";
+        EXPECT_TRUE(contains(o.err, "[launcher] This game needs your own ROM file of the Japanese Mega Drive game\n"
+                                    "Korvantis - Grenmarch (Japan, Rev A).\n"))
+            << o.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "user/runner-record.txt"));
+    }
     EXPECT_EQ(read_bytes(image()), target) << "the old image stays until a new one is complete";
 }
 
@@ -395,6 +401,13 @@ TEST_F(LauncherRun, WithoutConsoleTheRunGoesToRunLog)
     EXPECT_EQ(o.exit_code, 7);
     EXPECT_TRUE(contains(o.err, "stand-in runner: standard error\n")) << o.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "user/run.log"));
+}
+
+TEST(LauncherTexts, NotTheExpectedRomNamesSizeAndCrc)
+{
+    EXPECT_EQ(launcher_not_expected_text(3145728, 0x0ABCDEF1u),
+              "This is not the expected ROM.\n\nNeeded: Korvantis - Grenmarch (Japan, Rev A),\n"
+              "3145728 bytes, CRC32 0ABCDEF1 (plain .md/.bin dump, not zipped).\n\nOK: select another file.");
 }
 
 TEST(LauncherRunnerArgv, ImageComesLastAndTheLimitIsExact)
