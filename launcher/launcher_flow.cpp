@@ -1,0 +1,345 @@
+#include "launcher/launcher_flow.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "launcher/bps.h"
+#include "launcher/launcher_io.h"
+#include "launcher/launcher_limits.h"
+#include "launcher/launcher_ui.h"
+#include "platform/env.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr const char* kRunnerName = "Korvrun";
+constexpr const char* kHdMargin = "39";
+
+constexpr const char* kTextFolderFailed = "The data folder could not be created.";
+constexpr const char* kTextPatchDamaged =
+    "The game folder is damaged (translation patch missing). Please download it again.";
+constexpr const char* kTextFirstQuestion =
+    "This game needs your own ROM file of the Japanese Mega Drive game\n"
+    "Korvantis - Grenmarch (Japan, Rev A).\n\n"
+    "It is asked for once. The English translation is applied to a copy in the game's data folder; "
+    "your file is not changed.\n\n"
+    "OK: select the ROM file.";
+constexpr const char* kTextNotPrepared = "The ROM could not be prepared (data folder not writable?).";
+constexpr const char* kTextNotStarted = "The game could not be started (Korvrun missing?).";
+
+std::string join(const std::string& folder, const char* name)
+{
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+bool is_folder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_regular_file(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool path_exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Started without a console: standard error is closed, or it is the null device.
+bool stderr_goes_nowhere()
+{
+    if (::fcntl(STDERR_FILENO, F_GETFD) == -1)
+        return true;
+    struct stat err {};
+    struct stat null_dev {};
+    if (::fstat(STDERR_FILENO, &err) != 0)
+        return true;
+    return S_ISCHR(err.st_mode) && ::stat("/dev/null", &null_dev) == 0 && S_ISCHR(null_dev.st_mode) &&
+           err.st_rdev == null_dev.st_rdev;
+}
+
+// Keeps the previous log as run.prev.log and sends standard error to a new run.log.
+bool start_log(const std::string& data_folder)
+{
+    const std::string log = join(data_folder, "run.log");
+    if (::rename(log.c_str(), join(data_folder, "run.prev.log").c_str()) == 0) {
+        int dir = ::open(data_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    std::fflush(stderr);
+    if (fd != STDERR_FILENO) {
+        if (::dup2(fd, STDERR_FILENO) < 0) {
+            ::close(fd);
+            return false;
+        }
+        ::close(fd);
+    } else {
+        ::fcntl(STDERR_FILENO, F_SETFD, 0);
+    }
+    std::clearerr(stderr);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    return true;
+}
+
+// First line of rom-source.txt; "" when missing, empty or longer than kLauncherPathMax.
+std::string read_rom_source(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return {};
+    char buf[kLauncherPathMax + 2];
+    size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    std::string text(buf, n);
+    size_t end = text.find_first_of("\r\n");
+    if (end == std::string::npos) {
+        if (n > kLauncherPathMax) {
+            std::fprintf(stderr, "[launcher] rom-source.txt: the path is longer than %zu characters\n",
+                         kLauncherPathMax);
+            return {};
+        }
+        return text;
+    }
+    return text.substr(0, end);
+}
+
+PrepareResult prepare(const std::string& source, const std::vector<uint8_t>& patch, const std::string& image)
+{
+    if (source.size() > kLauncherPathMax)
+        return kPrepareWrongSource;
+    return launcher_prepare_rom(source, patch.data(), patch.size(), image);
+}
+
+// Makes sure kv-tr.md is the patch's target. Returns -1 when it is, else the exit code.
+int settle_image(const std::string& data_folder, const std::vector<uint8_t>& patch, const BpsPatch& header)
+{
+    const std::string image = join(data_folder, "kv-tr.md");
+    {
+        auto existing = launcher_read_file(image, kBpsMaxImageSize);
+        if (existing && existing->size() == header.target_size &&
+            launcher_crc32(existing->data(), existing->size()) == header.target_crc)
+            return -1;
+    }
+
+    const std::string rom_source = join(data_folder, "rom-source.txt");
+    std::string source;
+    auto kv_rom = platform_getenv("KV_ROM");
+    if (kv_rom && !kv_rom->empty()) {
+        if (prepare(*kv_rom, patch, image) != kPrepareWritten) {
+            std::fprintf(stderr, "[launcher] KV_ROM is not usable: %s\n", kv_rom->c_str());
+            return 1;
+        }
+        source = *kv_rom;
+    } else {
+        std::string remembered = read_rom_source(rom_source);
+        if (!remembered.empty() && prepare(remembered, patch, image) == kPrepareWritten) {
+            source = remembered;
+        } else {
+            if (!launcher_message(kTextFirstQuestion, true))
+                return 0;
+            for (;;) {
+                std::string chosen;
+                DialogResult picked = launcher_open_file_dialog(&chosen);
+                if (picked == DialogResult::kUnavailable) {
+                    launcher_message("The file dialog needs zenity or kdialog; neither is installed.", false);
+                    return 0;
+                }
+                if (picked == DialogResult::kTooLong) {
+                    if (!launcher_message("The file name is too long.\n\nOK: select another file.", true))
+                        return 0;
+                    continue;
+                }
+                if (picked != DialogResult::kChosen)
+                    return 0;
+                PrepareResult r = prepare(chosen, patch, image);
+                if (r == kPrepareWritten) {
+                    source = chosen;
+                    break;
+                }
+                if (r == kPrepareFailed) {
+                    launcher_message(kTextNotPrepared, false);
+                    return 1;
+                }
+                if (!launcher_message(launcher_not_expected_text(header.source_size, header.source_crc), true))
+                    return 0;
+            }
+        }
+    }
+
+    const std::string line = source + "\n";
+    launcher_write_file_atomic(rom_source, line.data(), line.size());
+    std::fprintf(stderr, "[launcher] ROM prepared: %s (CRC32 %08X)\n", image.c_str(),
+                 static_cast<unsigned>(header.target_crc));
+    return -1;
+}
+
+void copy_settings(const std::string& exe_folder, const std::string& data_folder)
+{
+    const std::string target = join(data_folder, "settings.ini");
+    if (path_exists(target))
+        return;
+    auto defaults = launcher_read_file(join(exe_folder, "settings.ini"), kLauncherSmallFileMax);
+    if (defaults)
+        launcher_write_file_atomic(target, defaults->data(), defaults->size());
+}
+
+void set_runner_environment(const std::string& exe_folder, const std::string& data_folder)
+{
+    platform_setenv("GENESIS_USER_DIR", data_folder);
+    platform_setenv("GENESIS_NO_LAUNCHER", "1");
+    bool margin_wanted = false;
+    if (platform_getenv("GENESIS_HD_PACK")) {
+        margin_wanted = true;
+    } else {
+        const std::string pack = join(exe_folder, "pack.bin");
+        if (is_regular_file(pack)) {
+            platform_setenv("GENESIS_HD_PACK", pack);
+            margin_wanted = true;
+        }
+    }
+    if (margin_wanted && !platform_getenv("GENESIS_HD_MARGIN"))
+        platform_setenv("GENESIS_HD_MARGIN", kHdMargin);
+}
+
+} // namespace
+
+bool launcher_path_is_absolute(const std::string& path)
+{
+    return !path.empty() && path[0] == '/';
+}
+
+std::optional<std::string> launcher_data_folder()
+{
+    auto user = platform_getenv("KV_USER_DIR");
+    if (user && launcher_path_is_absolute(*user))
+        return *user;
+    auto xdg = platform_getenv("XDG_DATA_HOME");
+    if (xdg && launcher_path_is_absolute(*xdg))
+        return join(*xdg, "Korvantis");
+    auto home = platform_getenv("HOME");
+    if (home && launcher_path_is_absolute(*home))
+        return join(*home, ".local/share/Korvantis");
+    return std::nullopt;
+}
+
+bool launcher_create_folder(const std::string& path)
+{
+    for (size_t i = 1; i < path.size(); ++i)
+        if (path[i] == '/')
+            ::mkdir(path.substr(0, i).c_str(), 0777);
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
+    return errno == EEXIST && is_folder(path);
+}
+
+std::optional<std::vector<std::string>> launcher_runner_argv(const std::string& runner,
+                                                             const std::vector<std::string>& args,
+                                                             const std::string& image)
+{
+    std::vector<std::string> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(runner);
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(image);
+    size_t bytes = 0;
+    for (const std::string& a : argv)
+        bytes += a.size() + 1;
+    if (bytes > kLauncherCommandLineMax)
+        return std::nullopt;
+    return argv;
+}
+
+std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc)
+{
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "This is not the expected ROM.\n\nNeeded: Korvantis - Grenmarch (Japan, Rev A),\n"
+                  "%u bytes, CRC32 %08X (plain .md/.bin dump, not zipped).\n\nOK: select another file.",
+                  static_cast<unsigned>(source_size), static_cast<unsigned>(source_crc));
+    return text;
+}
+
+int launcher_main(int argc, char** argv)
+{
+    const std::string exe_folder = platform_executable_dir();
+    if (exe_folder.empty())
+        return 1;
+    if (exe_folder.size() > kLauncherPathMax) {
+        launcher_message("The game folder path is too long.", false);
+        return 1;
+    }
+    const std::optional<std::string> found = launcher_data_folder();
+    if (!found)
+        return 1;
+    const std::string data_folder = *found;
+    if (data_folder.size() > kLauncherPathMax) {
+        launcher_message("The data folder path is too long.", false);
+        return 1;
+    }
+    if (!launcher_create_folder(data_folder)) {
+        launcher_message(kTextFolderFailed, false);
+        return 1;
+    }
+
+    const bool logging = stderr_goes_nowhere() && start_log(data_folder);
+
+    {
+        // The patch is held only until the translated image is settled.
+        auto patch = launcher_read_file(join(exe_folder, "translation.bps"), kLauncherSmallFileMax);
+        BpsPatch header;
+        if (!patch || !bps_parse_header(&header, patch->data(), patch->size())) {
+            launcher_message(kTextPatchDamaged, false);
+            return 1;
+        }
+        int rc = settle_image(data_folder, *patch, header);
+        if (rc >= 0)
+            return rc;
+    }
+
+    copy_settings(exe_folder, data_folder);
+    set_runner_environment(exe_folder, data_folder);
+    if (::chdir(data_folder.c_str()) != 0)
+        return 1;
+
+    const std::string runner = join(exe_folder, kRunnerName);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    auto runner_argv = launcher_runner_argv(runner, args, join(data_folder, "kv-tr.md"));
+    if (!runner_argv) {
+        launcher_message("The game could not be started (command line too long).", false);
+        return 1;
+    }
+
+    std::vector<SpawnRedirect> redirects;
+    if (logging)
+        redirects.push_back({STDERR_FILENO, STDOUT_FILENO});
+    std::fflush(nullptr);
+    pid_t pid = -1;
+    int err = platform_spawn(*runner_argv, redirects, &pid);
+    if (err != 0) {
+        std::fprintf(stderr, "[launcher] CreateProcess failed (%lu): %s\n", static_cast<unsigned long>(err),
+                     runner.c_str());
+        launcher_message(kTextNotStarted, false);
+        return 1;
+    }
+    int code = platform_wait_exit(pid);
+    return code < 0 ? 1 : code;
+}

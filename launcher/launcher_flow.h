@@ -1,0 +1,28 @@
+#pragma once
+// The launcher program: data folder, translated image, settings, runner environment, runner.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A path counts as absolute when it starts with '/'.
+bool launcher_path_is_absolute(const std::string& path);
+
+// The data folder: KV_USER_DIR when absolute, else "$XDG_DATA_HOME/Korvantis" (when that is
+// absolute), else "$HOME/.local/share/Korvantis"; nullopt when none applies.
+std::optional<std::string> launcher_data_folder();
+
+// Creates the folder and every missing parent. False when the folder does not exist afterwards.
+bool launcher_create_folder(const std::string& path);
+
+// The runner's argument vector: the runner, the launcher's own arguments in order, the image.
+// nullopt when the strings with their terminators exceed kLauncherCommandLineMax bytes.
+std::optional<std::vector<std::string>> launcher_runner_argv(const std::string& runner,
+                                                             const std::vector<std::string>& args,
+                                                             const std::string& image);
+
+// The "not the expected ROM" text, naming the source size and CRC-32 the patch needs.
+std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc);
+
+// The whole flow; returns the process exit code (the runner's when it ran).
+int launcher_main(int argc, char** argv);

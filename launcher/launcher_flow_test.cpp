@@ -1,0 +1,486 @@
+#include "launcher/launcher_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <map>
+#include <random>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "launcher/bps_test_encoder.h"
+#include "launcher/launcher_limits.h"
+#include "launcher/launcher_test_util.h"
+#include "launcher/launcher_ui.h"
+#include "runtime/util/crc32_force.h"
+
+using launcher_test::listing;
+using launcher_test::read_bytes;
+using launcher_test::read_text;
+using launcher_test::TempDir;
+using launcher_test::write_bytes;
+using launcher_test::write_text;
+
+namespace {
+
+constexpr uint32_t kImageCrc = 0xE74C6E0Fu;
+
+enum class ErrMode { kFile, kDevNull, kClosed };
+
+struct Outcome {
+    int exit_code = -1;
+    std::string err;
+};
+
+std::vector<uint8_t> random_bytes(size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(n);
+    for (auto& b : v)
+        b = static_cast<uint8_t>(rng());
+    return v;
+}
+
+// A translated image derived from the source, with four filler bytes forcing its CRC-32.
+std::vector<uint8_t> make_target(const std::vector<uint8_t>& source, size_t extra, uint32_t crc)
+{
+    std::vector<uint8_t> t = source;
+    for (size_t i = 0x100; i < 0x300; ++i)
+        t[i] = static_cast<uint8_t>(i * 7);
+    t.insert(t.end(), extra, 0x20);
+    crc32_force(t.data(), t.size(), 0x80, crc);
+    return t;
+}
+
+// The launcher and the stand-in runner copied into a game folder, with a data folder beside it.
+class LauncherRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(game());
+        std::filesystem::copy_file(KORV_LAUNCHER_BIN, game() / "launcher");
+        install_runner();
+        source = random_bytes(4096, 11);
+        target = make_target(source, 0, kImageCrc);
+        write_bytes(rom(), source);
+        install_patch(target);
+        write_text(game() / "settings.ini", "[video]\nwindow_scale = 3\n");
+        env = {{"KV_USER_DIR", user()}, {"KV_ROM", rom()}, {"HOME", dir / "home"},
+               {"PATH", "/usr/bin:/bin"}, {"KORV_STAND_IN_EXIT", "7"}};
+    }
+
+    std::filesystem::path game() const { return dir.path / "game"; }
+    std::string user() const { return dir / "user"; }
+    std::string rom() const { return dir / "rom.md"; }
+    std::string image() const { return dir / "user/kv-tr.md"; }
+
+    void install_runner() { std::filesystem::copy_file(KORV_STAND_IN_RUNNER_BIN, game() / "Korvrun"); }
+    void install_patch(const std::vector<uint8_t>& t)
+    {
+        write_bytes((game() / "translation.bps").string(), bps_test::encode(source, t).patch);
+    }
+
+    Outcome run(const std::vector<std::string>& args = {}, ErrMode mode = ErrMode::kFile)
+    {
+        const std::string err_path = dir / "launcher-stderr.txt";
+        std::vector<std::string> argv_s = {(game() / "launcher").string()};
+        argv_s.insert(argv_s.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : argv_s)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env_s;
+        for (auto& [k, v] : env)
+            env_s.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& e : env_s)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        if (mode == ErrMode::kFile)
+            posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        else if (mode == ErrMode::kDevNull)
+            posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        else
+            posix_spawn_file_actions_addclose(&fa, 2);
+        pid_t pid = -1;
+        Outcome o;
+        int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&fa);
+        EXPECT_EQ(rc, 0);
+        if (rc != 0)
+            return o;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (mode == ErrMode::kFile)
+            o.err = read_text(err_path);
+        return o;
+    }
+
+    // runner-record.txt as (key, value) lines in order; empty when the runner did not run.
+    std::vector<std::pair<std::string, std::string>> record(const std::string& folder) const
+    {
+        std::vector<std::pair<std::string, std::string>> lines;
+        std::string text = read_text(folder + "/runner-record.txt");
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            std::string line = text.substr(start, end - start);
+            size_t eq = line.find('=');
+            lines.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+            start = end + 1;
+        }
+        return lines;
+    }
+    std::string recorded_env(const std::string& folder, const std::string& name) const
+    {
+        for (auto& [k, v] : record(folder))
+            if (k == "env " + name)
+                return v;
+        return "(no record)";
+    }
+
+    TempDir dir;
+    std::vector<uint8_t> source, target;
+    std::map<std::string, std::string> env;
+};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+} // namespace
+
+TEST_F(LauncherRun, FirstLaunchMakesTheImageAndStartsTheRunner)
+{
+    Outcome o = run({"--scale", "3", "two words", "", "a \"b\"\\"});
+    EXPECT_EQ(o.exit_code, 7) << o.err;
+
+    auto made = read_bytes(image());
+    EXPECT_EQ(made, target);
+    EXPECT_EQ(bps_test::crc32_bitwise(made), kImageCrc);
+    EXPECT_EQ(read_text(dir / "user/rom-source.txt"), rom() + "\n");
+    EXPECT_EQ(read_text(dir / "user/settings.ini"), "[video]\nwindow_scale = 3\n");
+    EXPECT_TRUE(contains(o.err, "[launcher] ROM prepared: " + image() + " (CRC32 E74C6E0F)\n")) << o.err;
+    EXPECT_EQ(listing(user()),
+              (std::vector<std::string>{"kv-tr.md", "rom-source.txt", "runner-record.txt", "settings.ini"}));
+
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"cwd", user()},
+        {"arg", (game() / "Korvrun").string()},
+        {"arg", "--scale"},
+        {"arg", "3"},
+        {"arg", "two words"},
+        {"arg", ""},
+        {"arg", "a \"b\"\\"},
+        {"arg", image()},
+        {"env GENESIS_USER_DIR", user()},
+        {"env GENESIS_NO_LAUNCHER", "1"},
+        {"env GENESIS_HD_PACK", "(unset)"},
+        {"env GENESIS_HD_MARGIN", "(unset)"},
+    };
+    EXPECT_EQ(record(user()), expected);
+}
+
+TEST_F(LauncherRun, SecondLaunchReusesTheImageAndKeepsSettings)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    struct stat before {};
+    ASSERT_EQ(stat(image().c_str(), &before), 0);
+    write_text(dir / "user/settings.ini", "[video]\nwindow_scale = 5\n");
+    // Neither the remembered path nor the source may be needed again.
+    write_text(dir / "user/rom-source.txt", "/nowhere/rom.md\n");
+    std::filesystem::remove(rom());
+    env["KV_ROM"] = "";
+    env["KORV_STAND_IN_EXIT"] = "0";
+
+    Outcome o = run();
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_FALSE(contains(o.err, "ROM prepared")) << o.err;
+    EXPECT_FALSE(contains(o.err, "needs your own ROM")) << o.err;
+    struct stat after {};
+    ASSERT_EQ(stat(image().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "kv-tr.md was rewritten";
+    EXPECT_EQ(read_text(dir / "user/settings.ini"), "[video]\nwindow_scale = 5\n");
+    EXPECT_EQ(read_text(dir / "user/rom-source.txt"), "/nowhere/rom.md\n");
+}
+
+TEST_F(LauncherRun, NewPatchRemakesTheImageFromRomSource)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    const std::vector<uint8_t> second = make_target(source, 300, 0x0BADF00Du);
+    install_patch(second);
+    env["KV_ROM"] = ""; // defined but empty: the remembered path is used, no box is shown
+    env["KORV_STAND_IN_EXIT"] = "3";
+
+    Outcome o = run();
+    EXPECT_EQ(o.exit_code, 3) << o.err;
+    EXPECT_EQ(read_bytes(image()), second);
+    EXPECT_TRUE(contains(o.err, "[launcher] ROM prepared: " + image() + " (CRC32 0BADF00D)\n")) << o.err;
+    EXPECT_EQ(read_text(dir / "user/rom-source.txt"), rom() + "\n");
+}
+
+TEST_F(LauncherRun, NewPatchWithRomSourceGoneAsksAndStops)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    std::filesystem::remove(dir / "user/runner-record.txt");
+    install_patch(make_target(source, 10, 0x12345678u));
+    std::filesystem::remove(rom());
+    // KV_ROM defined but empty, then not defined at all and no display: either way the question
+    // reaches standard error only and counts as declined.
+    for (bool defined : {true, false}) {
+        if (defined)
+            env["KV_ROM"] = "";
+        else
+            env.erase("KV_ROM");
+        Outcome o = run();
+        EXPECT_EQ(o.exit_code, 0) << "declining the question ends the launcher with 0";
+        EXPECT_TRUE(contains(o.err, "[launcher] This game needs your own ROM file of the Japanese Mega Drive game\n"
+                                    "Korvantis - Grenmarch (Japan, Rev A).\n"))
+            << o.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "user/runner-record.txt"));
+    }
+    EXPECT_EQ(read_bytes(image()), target) << "the old image stays until a new one is complete";
+}
+
+TEST_F(LauncherRun, UnusableKvRomFailsAndWritesNothing)
+{
+    std::vector<uint8_t> changed = source;
+    changed[10] ^= 0xFF;
+    write_bytes(dir / "changed.md", changed);
+    for (const std::string& bad : {dir / "changed.md", dir / "missing.md", std::string(1100, 'r')}) {
+        env["KV_ROM"] = bad;
+        Outcome o = run();
+        EXPECT_EQ(o.exit_code, 1);
+        EXPECT_EQ(o.err, "[launcher] KV_ROM is not usable: " + bad + "\n");
+        EXPECT_TRUE(listing(user()).empty()) << "left behind in the data folder";
+    }
+}
+
+TEST_F(LauncherRun, MissingOrDamagedPatchStops)
+{
+    std::vector<uint8_t> damaged = read_bytes((game() / "translation.bps").string());
+    damaged[damaged.size() / 2] ^= 4;
+    write_bytes((game() / "translation.bps").string(), damaged);
+    Outcome o = run();
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "[launcher] The game folder is damaged (translation patch missing). Please download it again.\n");
+
+    std::filesystem::remove(game() / "translation.bps");
+    o = run();
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_TRUE(contains(o.err, "translation patch missing")) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(image()));
+}
+
+TEST_F(LauncherRun, MissingRunnerIsReported)
+{
+    std::filesystem::remove(game() / "Korvrun");
+    Outcome o = run();
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_TRUE(contains(o.err, "[launcher] CreateProcess failed (2): " + (game() / "Korvrun").string() + "\n"))
+        << o.err;
+    EXPECT_TRUE(contains(o.err, "[launcher] The game could not be started (Korvrun missing?).\n")) << o.err;
+}
+
+TEST_F(LauncherRun, HdPackVariables)
+{
+    struct Case {
+        const char* what;
+        bool pack_file;
+        std::map<std::string, std::string> preset;
+        std::string pack, margin;
+    };
+    const std::string pack_path = (game() / "pack.bin").string();
+    const Case cases[] = {
+        {"no pack", false, {}, "(unset)", "(unset)"},
+        {"pack.bin beside the launcher", true, {}, pack_path, "39"},
+        {"pack.bin with a preset margin", true, {{"GENESIS_HD_MARGIN", "5"}}, pack_path, "5"},
+        {"user pack without pack.bin", false, {{"GENESIS_HD_PACK", "/packs/hd.bin"}}, "/packs/hd.bin", "39"},
+        {"user pack wins over pack.bin", true, {{"GENESIS_HD_PACK", "/packs/hd.bin"}}, "/packs/hd.bin", "39"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(pack_path);
+        if (c.pack_file)
+            write_text(pack_path, "pack");
+        auto saved = env;
+        env.insert(c.preset.begin(), c.preset.end());
+        Outcome o = run();
+        env = saved;
+        EXPECT_EQ(o.exit_code, 7) << c.what << ": " << o.err;
+        EXPECT_EQ(recorded_env(user(), "GENESIS_HD_PACK"), c.pack) << c.what;
+        EXPECT_EQ(recorded_env(user(), "GENESIS_HD_MARGIN"), c.margin) << c.what;
+    }
+}
+
+TEST_F(LauncherRun, DataFolderChoice)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> vars; // KV_USER_DIR, XDG_DATA_HOME, HOME ("" = unset)
+        std::string folder;                      // "" = the launcher must stop with 1
+    };
+    const std::string home = dir / "home";
+    const std::string xdg = dir / "xdg";
+    const Case cases[] = {
+        {"absolute KV_USER_DIR, created level by level", {{"KV_USER_DIR", dir / "a/b/c"}, {"HOME", home}}, dir / "a/b/c"},
+        {"relative KV_USER_DIR ignored", {{"KV_USER_DIR", "rel/dir"}, {"XDG_DATA_HOME", xdg}, {"HOME", home}},
+         xdg + "/Korvantis"},
+        {"relative XDG_DATA_HOME ignored", {{"XDG_DATA_HOME", "xdg"}, {"HOME", home}}, home + "/.local/share/Korvantis"},
+        {"HOME only", {{"HOME", home}}, home + "/.local/share/Korvantis"},
+        {"nothing absolute", {{"KV_USER_DIR", "x"}, {"HOME", "y"}}, ""},
+    };
+    for (const Case& c : cases) {
+        auto saved = env;
+        env.erase("KV_USER_DIR");
+        env.erase("HOME");
+        for (auto& [k, v] : c.vars)
+            env[k] = v;
+        Outcome o = run();
+        env = saved;
+        if (c.folder.empty()) {
+            EXPECT_EQ(o.exit_code, 1) << c.what;
+            EXPECT_EQ(o.err, "") << c.what;
+            continue;
+        }
+        EXPECT_EQ(o.exit_code, 7) << c.what << ": " << o.err;
+        EXPECT_EQ(recorded_env(c.folder, "GENESIS_USER_DIR"), c.folder) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(c.folder + "/kv-tr.md")) << c.what;
+    }
+}
+
+TEST_F(LauncherRun, DataFolderThatCannotBeMade)
+{
+    write_text(dir / "file", "x");
+    const std::string long_folder = dir / std::string(1100, 'd');
+    struct Case {
+        std::string folder, message;
+    };
+    const Case cases[] = {
+        {dir / "file/below", "[launcher] The data folder could not be created.\n"},
+        {dir / "file", "[launcher] The data folder could not be created.\n"},
+        {long_folder, "[launcher] The data folder path is too long.\n"},
+    };
+    for (const Case& c : cases) {
+        env["KV_USER_DIR"] = c.folder;
+        Outcome o = run();
+        EXPECT_EQ(o.exit_code, 1) << c.folder;
+        EXPECT_EQ(o.err, c.message) << c.folder;
+    }
+}
+
+TEST_F(LauncherRun, OverlongCommandLineFailsInsteadOfBeingCut)
+{
+    Outcome o = run({std::string(kLauncherCommandLineMax, 'x')});
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_TRUE(contains(o.err, "[launcher] The game could not be started (command line too long).\n")) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "user/runner-record.txt"));
+}
+
+TEST_F(LauncherRun, WithoutConsoleTheRunGoesToRunLog)
+{
+    for (ErrMode mode : {ErrMode::kDevNull, ErrMode::kClosed}) {
+        EXPECT_EQ(run({}, mode).exit_code, 7);
+        std::string log = read_text(dir / "user/run.log");
+        EXPECT_TRUE(contains(log, "stand-in runner: standard output\n")) << log;
+        EXPECT_TRUE(contains(log, "stand-in runner: standard error\n")) << log;
+    }
+    // The first run made the image; the second only rotated the log.
+    EXPECT_TRUE(contains(read_text(dir / "user/run.prev.log"), "[launcher] ROM prepared")) ;
+    EXPECT_FALSE(contains(read_text(dir / "user/run.log"), "[launcher] ROM prepared"));
+
+    // With a console nothing is written to run.log.
+    std::filesystem::remove(dir / "user/run.log");
+    Outcome o = run();
+    EXPECT_EQ(o.exit_code, 7);
+    EXPECT_TRUE(contains(o.err, "stand-in runner: standard error\n")) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "user/run.log"));
+}
+
+TEST(LauncherTexts, NotTheExpectedRomNamesSizeAndCrc)
+{
+    EXPECT_EQ(launcher_not_expected_text(3145728, 0x0ABCDEF1u),
+              "This is not the expected ROM.\n\nNeeded: Korvantis - Grenmarch (Japan, Rev A),\n"
+              "3145728 bytes, CRC32 0ABCDEF1 (plain .md/.bin dump, not zipped).\n\nOK: select another file.");
+}
+
+TEST(LauncherRunnerArgv, ImageComesLastAndTheLimitIsExact)
+{
+    auto argv = launcher_runner_argv("/g/Korvrun", {"--a", "b"}, "/d/kv-tr.md");
+    ASSERT_TRUE(argv);
+    EXPECT_EQ(*argv, (std::vector<std::string>{"/g/Korvrun", "--a", "b", "/d/kv-tr.md"}));
+    // Three strings with terminators: 11 + 1 + 12 bytes, the middle one fills the rest.
+    const size_t fill = kLauncherCommandLineMax - 11 - 12 - 1;
+    EXPECT_TRUE(launcher_runner_argv("/g/Korvrun", {std::string(fill, 'x')}, "/d/kv-tr.md"));
+    EXPECT_FALSE(launcher_runner_argv("/g/Korvrun", {std::string(fill + 1, 'x')}, "/d/kv-tr.md"));
+}
+
+// The open-file dialog, with stand-in zenity / kdialog scripts in PATH.
+class FileDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* p = std::getenv("PATH");
+        saved_path = p ? p : "";
+        setenv("PATH", dir.path.c_str(), 1);
+    }
+    void TearDown() override { setenv("PATH", saved_path.c_str(), 1); }
+    void tool(const std::string& name, const std::string& body)
+    {
+        const std::string path = dir / name;
+        write_text(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + (dir / "args.txt") +
+                             "\"\n" + body + "\n");
+        chmod(path.c_str(), 0755);
+    }
+
+    TempDir dir;
+    std::string saved_path;
+};
+
+TEST_F(FileDialog, ZenityChoiceIsReturned)
+{
+    tool("zenity", "echo '/roms/my rom.md'");
+    std::string chosen;
+    EXPECT_EQ(launcher_open_file_dialog(&chosen), DialogResult::kChosen);
+    EXPECT_EQ(chosen, "/roms/my rom.md");
+    EXPECT_EQ(read_text(dir / "args.txt"),
+              "--file-selection\n--title=Select your ROM of Korvantis - Grenmarch (Japan, Rev A)\n"
+              "--file-filter=Mega Drive ROM (*.md;*.bin;*.gen;*.smd) | *.md *.bin *.gen *.smd\n"
+              "--file-filter=All files | *\n");
+}
+
+TEST_F(FileDialog, KdialogIsTheFallback)
+{
+    tool("kdialog", "echo /roms/k.bin");
+    std::string chosen;
+    EXPECT_EQ(launcher_open_file_dialog(&chosen), DialogResult::kChosen);
+    EXPECT_EQ(chosen, "/roms/k.bin");
+    EXPECT_TRUE(read_text(dir / "args.txt").starts_with("--title\nSelect your ROM of Korvantis"));
+}
+
+TEST_F(FileDialog, CancelEmptyMissingAndOverlong)
+{
+    std::string chosen = "stale";
+    EXPECT_EQ(launcher_open_file_dialog(&chosen), DialogResult::kUnavailable);
+    EXPECT_EQ(chosen, "");
+    struct Case {
+        std::string body;
+        DialogResult expected;
+    };
+    const Case cases[] = {
+        {"exit 1", DialogResult::kCancelled},
+        {"echo", DialogResult::kCancelled},
+        {"echo /" + std::string(kLauncherPathMax - 1, 'n'), DialogResult::kChosen},
+        {"echo /" + std::string(kLauncherPathMax, 'n'), DialogResult::kTooLong},
+    };
+    for (const Case& c : cases) {
+        tool("zenity", c.body);
+        EXPECT_EQ(launcher_open_file_dialog(&chosen), c.expected) << c.body.substr(0, 20);
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Whole-file reads, atomic writes and the making of the translated image.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Contents of a regular file of 1 to `limit` bytes; nullopt when it is missing, empty, larger,
+// not a regular file or cannot be read whole.
+std::optional<std::vector<uint8_t>> launcher_read_file(const std::string& path, uint64_t limit);
+
+// Replaces `path` with the bytes (fsynced temporary file moved over it); on failure the old file
+// is untouched and no temporary file remains.
+bool launcher_write_file_atomic(const std::string& path, const void* data, size_t size);
+
+// Result of launcher_prepare_rom.
+enum PrepareResult : int {
+    kPrepareFailed = -1,      // the patch could not be applied or the output not written
+    kPrepareWrongSource = 0,  // the source is unreadable, empty, too large, or not the expected one
+    kPrepareWritten = 1,
+};
+
+// Reads the source image, checks its size and CRC-32 against the patch, applies the patch and
+// writes the target atomically to `output_path`.
+PrepareResult launcher_prepare_rom(const std::string& source_path, const uint8_t* patch, size_t patch_size,
+                                   const std::string& output_path);

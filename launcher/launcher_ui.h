@@ -1,0 +1,19 @@
+#pragma once
+// The launcher's only ways of talking to the player: message boxes and the open-file dialog.
+#include <string>
+
+// Writes "[launcher] <text>" to standard error, then shows a "Korvantis" box with OK (or OK and
+// Cancel when `ask`). True only when the player pressed OK. Shows nothing and answers false when
+// KV_ROM is defined (even empty) or no display is available.
+bool launcher_message(const std::string& text, bool ask);
+
+enum class DialogResult {
+    kChosen,
+    kCancelled,    // cancelled, failed, or an empty name
+    kUnavailable,  // neither zenity nor kdialog is installed
+    kTooLong,      // the chosen name does not fit kLauncherPathMax
+};
+
+// Asks for the untranslated image with zenity or kdialog (found in PATH, started with an argument
+// vector, no shell).
+DialogResult launcher_open_file_dialog(std::string* chosen);

@@ -1,0 +1,115 @@
+#include "platform/process.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+int platform_spawn(const std::vector<std::string>& argv, const std::vector<SpawnRedirect>& redirects,
+                   pid_t* pid)
+{
+    if (argv.empty() || argv[0].empty() || argv[0][0] != '/')
+        return EINVAL;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    int rc = posix_spawn_file_actions_init(&actions);
+    if (rc != 0)
+        return rc;
+    for (const SpawnRedirect& r : redirects) {
+        rc = posix_spawn_file_actions_adddup2(&actions, r.from, r.to);
+        if (rc != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            return rc;
+        }
+    }
+    pid_t child = -1;
+    rc = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc == 0 && pid)
+        *pid = child;
+    return rc;
+}
+
+int platform_wait_exit(pid_t pid)
+{
+    int status = 0;
+    for (;;) {
+        pid_t r = ::waitpid(pid, &status, 0);
+        if (r == pid)
+            break;
+        if (r < 0 && errno == EINTR)
+            continue;
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string platform_find_program(const std::string& name)
+{
+    if (name.empty() || name.find('/') != std::string::npos)
+        return {};
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return {};
+    std::string list(path);
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string dir = list.substr(start, end - start);
+        if (!dir.empty() && dir[0] == '/') {
+            std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
+            struct stat st {};
+            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+bool platform_run_capture(const std::vector<std::string>& argv, size_t out_limit, std::string* out,
+                          bool* truncated, int* exit_code)
+{
+    out->clear();
+    *truncated = false;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    pid_t pid = -1;
+    int rc = platform_spawn(argv, {{fds[1], STDOUT_FILENO}}, &pid);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        return false;
+    }
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size_t take = static_cast<size_t>(n);
+        if (out->size() + take > out_limit) {
+            take = out_limit - out->size();
+            *truncated = true;
+        }
+        out->append(buf, take);
+    }
+    ::close(fds[0]);
+    *exit_code = platform_wait_exit(pid);
+    return true;
+}
