@@ -43,6 +43,7 @@ struct SchedulerState {
     uint32_t mailbox_yields = 0;
     uint32_t mailbox_unanswered = 0;
     uint64_t video_frame_counter = 0;
+    uint32_t floor_capsule = 0; // 1 while the floor runs a capsule
     FILE* yield_log = nullptr;
 };
 
