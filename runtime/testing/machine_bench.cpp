@@ -4,6 +4,7 @@
 
 #include "runtime/cpu/bus_access.h"
 #include "runtime/dispatch/call_kit.h"
+#include "runtime/dispatch/interp_hooks.h"
 #include "runtime/fiber/fiber.h"
 #include "runtime/fiber/game_fiber.h"
 #include "runtime/floor/floor.h"
