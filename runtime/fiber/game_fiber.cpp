@@ -12,7 +12,7 @@
 #include "runtime/cpu/m68k.h"
 #include "runtime/cpu/sched_state.h"
 #include "runtime/dispatch/dispatch.h"
-#include "runtime/fiber/crash_report.h"
+#include "runtime/diag/crash_log.h"
 #include "runtime/fiber/fiber.h"
 #include "runtime/floor/evidence.h"
 #include "runtime/machine/machine_state.h"
@@ -263,7 +263,7 @@ void glue_check_fiber_stack_at(const char* reason, const void* position)
     if (used >= GAME_STACK_RUNAWAY) {
         char text[160];
         std::snprintf(text, sizeof text, "game fiber stack runaway: %zu bytes used at %s", used, reason);
-        crash_report_append_log(text, &m68k_regs, 0, 0, sched.video_frame_counter);
+        crash_report_append_log(text, m68k_regs, 0, 0, sched.video_frame_counter);
         std::exit(2);
     }
 }
@@ -348,7 +348,7 @@ void glue_instruction_watchdog()
         if (a >= 0 && a < 0x2000)
             std::fprintf(stderr, " %02X", bus.z80_ram[a]);
     std::fprintf(stderr, "\n");
-    crash_report_append_log(text, &m68k_regs, 0, 0, sched.video_frame_counter);
+    crash_report_append_log(text, m68k_regs, 0, 0, sched.video_frame_counter);
     bus_ring_dump();
     std::exit(2);
 }

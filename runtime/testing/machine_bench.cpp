@@ -16,7 +16,7 @@ void bench_reset()
         glue_init_game_fiber(nullptr, 0);
     m68k_state_reset();
     std::memset(rom_image, 0, ROM_IMAGE_SIZE);
-    std::memset(&machine, 0, sizeof machine);
+    machine_reset();
     Fiber* scheduler = sched.scheduler_fiber;
     Fiber* game = sched.game_fiber;
     sched = SchedulerState{};

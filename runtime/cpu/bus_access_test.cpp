@@ -1,0 +1,203 @@
+#include "runtime/cpu/bus_access.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/cpu/glue.h"
+#include "runtime/cpu/m68k.h"
+#include "runtime/cpu/sched_state.h"
+#include "runtime/dispatch/dispatch.h"
+#include "runtime/fiber/game_fiber.h"
+#include "runtime/machine/machine_state.h"
+
+namespace {
+
+constexpr uint32_t ROUTINE = 0x001000;
+
+struct BusAccess : ::testing::Test {
+    void SetUp() override
+    {
+        if (!sched.scheduler_fiber)
+            glue_init_game_fiber(nullptr, 0);
+        m68k_state_reset();
+        machine_reset();
+        Fiber* scheduler = sched.scheduler_fiber;
+        Fiber* game = sched.game_fiber;
+        sched = SchedulerState{};
+        sched.scheduler_fiber = scheduler;
+        sched.game_fiber = game;
+        dispatch_table_clear();
+    }
+    // Runs `routine` on the game fiber from its start; returns after its first yield.
+    static void start_on_game_fiber(NativeRoutine routine)
+    {
+        dispatch_install(ROUTINE, routine);
+        testing::internal::CaptureStderr();
+        glue_restart_game_fiber(ROUTINE);
+        testing::internal::GetCapturedStderr();
+        glue_run_game_slice();
+    }
+};
+
+int progress = 0;
+
+// Gives the slice back once the routine has nothing more to do.
+[[noreturn]] void done(int step)
+{
+    progress = step;
+    for (;;)
+        glue_yield_to_scheduler(YIELD_PARKED);
+}
+
+TEST_F(BusAccess, LongAccessesAreTwoWordsHighFirst)
+{
+    m68k_write32(0xFF0000, 0x11223344);
+    EXPECT_EQ(work_ram[0], 0x11);
+    EXPECT_EQ(work_ram[3], 0x44);
+    EXPECT_EQ(m68k_read16(0xFF0000), 0x1122);
+    EXPECT_EQ(m68k_read16(0xFF0002), 0x3344);
+    EXPECT_EQ(m68k_read32(0xFF0000), 0x11223344u);
+    // Addresses wrap at 24 bits.
+    EXPECT_EQ(m68k_read32(0x7FFF0000), 0x11223344u);
+    EXPECT_EQ(m68k_read8(0xFF0001), 0x22);
+    m68k_write8(0xFFFFFFFF, 0x9A);
+    EXPECT_EQ(work_ram[0xFFFF], 0x9A);
+}
+
+TEST_F(BusAccess, RingKeepsTheLast64AccessesOldestFirst)
+{
+    m68k_read8(0xFF0010);
+    m68k_write16(0xFF0020, 1);
+    m68k_read32(0xFF0030);
+    EXPECT_EQ(bus_access.ring.total, 3u);
+    testing::internal::CaptureStderr();
+    bus_ring_dump();
+    std::string three = testing::internal::GetCapturedStderr();
+    EXPECT_NE(three.find("Bus ring (last 3 of 3 accesses):"), std::string::npos);
+    EXPECT_NE(three.find("[ 0] R8 $FF0010"), std::string::npos);
+    EXPECT_NE(three.find("[ 1] W16 $FF0020"), std::string::npos);
+    EXPECT_NE(three.find("[ 2] R32 $FF0030"), std::string::npos);
+
+    bus_access_reset();
+    for (uint32_t i = 0; i < 100; ++i)
+        m68k_write8(0xFF0000 + i, 0);
+    testing::internal::CaptureStderr();
+    bus_ring_dump();
+    std::string hundred = testing::internal::GetCapturedStderr();
+    EXPECT_NE(hundred.find("last 64 of 100 accesses"), std::string::npos);
+    EXPECT_NE(hundred.find("[ 0] W8 $FF0024"), std::string::npos); // access 36 is the oldest kept
+    EXPECT_NE(hundred.find("[63] W8 $FF0063"), std::string::npos);
+    EXPECT_EQ(bus_access.tally, 1000u);
+}
+
+TEST_F(BusAccess, SpinReadYieldsOnThe257thConsecutiveRead)
+{
+    progress = 0;
+    start_on_game_fiber([] {
+        for (int i = 0; i < 256; ++i)
+            m68k_read16(0xFF0100);
+        progress = 1;
+        m68k_read16(0xFF0100); // yields
+        progress = 2;
+        // The count starts again: the next yield is 257 reads later; another address resets it.
+        for (int i = 0; i < 200; ++i)
+            m68k_read32(0xFF0100);
+        m68k_read16(0xFF0102);
+        for (int i = 0; i < 256; ++i)
+            m68k_read16(0xFF0100);
+        // The Z80 bus-request register never counts as spinning.
+        for (int i = 0; i < 1000; ++i)
+            m68k_read16(0xA11100);
+        done(3);
+    });
+    EXPECT_EQ(progress, 1);
+    EXPECT_EQ(sched.yield_reason, static_cast<uint32_t>(YIELD_SPIN_READ));
+    EXPECT_EQ(sched.spin_read_yields, 1u);
+    glue_run_game_slice();
+    EXPECT_EQ(progress, 3); // no yield on the way
+    EXPECT_EQ(sched.yield_reason, static_cast<uint32_t>(YIELD_PARKED));
+    EXPECT_EQ(sched.spin_read_yields, 1u);
+}
+
+TEST_F(BusAccess, SpinReadIsIgnoredDuringVblankService)
+{
+    progress = 0;
+    start_on_game_fiber([] {
+        sched.in_vblank_service = 1;
+        for (int i = 0; i < 600; ++i)
+            m68k_read16(0xFF0100);
+        sched.in_vblank_service = 0;
+        done(1);
+    });
+    EXPECT_EQ(progress, 1);
+    EXPECT_EQ(sched.spin_read_yields, 0u);
+}
+
+uint8_t polled[258];
+
+TEST_F(BusAccess, MailboxPollsYieldThenAnswerWithoutReading)
+{
+    machine.bus.z80_ram[0x1FFD] = 0x5A;
+    // Outside a slice: 0 at once, no tally.
+    EXPECT_EQ(m68k_read8(0xA01FFD), 0);
+    EXPECT_EQ(bus_access.tally, 0u);
+    progress = 0;
+    start_on_game_fiber([] {
+        for (int i = 0; i < 257; ++i) {
+            polled[i] = m68k_read8(0xA01FFD);
+            progress += 1;
+        }
+        // Another address clears the memory: a new burst yields again.
+        m68k_read8(0xFF0000);
+        polled[257] = m68k_read8(0xA01FFD);
+        done(1000);
+    });
+    // Each of the first 256 polls yields before its read.
+    EXPECT_EQ(sched.yield_reason, static_cast<uint32_t>(YIELD_Z80_POLL));
+    EXPECT_EQ(progress, 0);
+    for (int i = 1; i < 256; ++i)
+        glue_run_game_slice();
+    EXPECT_EQ(sched.mailbox_yields, 256u);
+    EXPECT_EQ(progress, 255);
+    glue_run_game_slice(); // poll 256 reads; 257 answers 0 at once; the new burst yields
+    EXPECT_EQ(progress, 257);
+    EXPECT_EQ(polled[255], 0x5A);
+    EXPECT_EQ(polled[256], 0); // the 257th: no read, no yield
+    EXPECT_EQ(sched.mailbox_unanswered, 1u);
+    EXPECT_EQ(sched.mailbox_yields, 257u);
+    glue_run_game_slice();
+    EXPECT_EQ(progress, 1000);
+    EXPECT_EQ(polled[257], 0x5A);
+    EXPECT_EQ(polled[0], 0x5A);
+}
+
+TEST_F(BusAccess, PeekAndPokeHaveNoSideEffects)
+{
+    m68k_poke16(0xA00010, 0xABCD); // Z80 RAM takes the high byte only
+    EXPECT_EQ(machine.bus.z80_ram[0x10], 0xAB);
+    EXPECT_EQ(machine.bus.z80_ram[0x11], 0);
+    m68k_poke16(0xFFFFFF, 0x1234); // work RAM wraps within itself
+    EXPECT_EQ(work_ram[0xFFFF], 0x12);
+    EXPECT_EQ(work_ram[0], 0x34);
+    m68k_poke8(0xFF8000, 0x77);
+    EXPECT_EQ(m68k_peek8(0xFF8000), 0x77);
+    EXPECT_EQ(m68k_peek8(0xA00010), 0xAB);
+    rom_image[0x100] = 0xDE;
+    rom_image[0x103] = 0xEF;
+    EXPECT_EQ(m68k_peek32(0x100), 0xDE0000EFu);
+    EXPECT_EQ(bus_access.ring.total, 0u);
+    EXPECT_EQ(bus_access.tally, 0u);
+}
+
+TEST(BusAccessDeath, WatchdogEndsTheProgramAfterTenMillionAccesses)
+{
+    m68k_state_reset();
+    machine_reset();
+    bus_access.watchdog = BUS_WATCHDOG_LIMIT - 2;
+    m68k_read8(0xFF0000);
+    EXPECT_EXIT(m68k_write16(0xFF1234, 0), ::testing::ExitedWithCode(2),
+                "watchdog: 10000000 bus accesses without yield(.|\n)*access \\$FF1234 write(.|\n)*Bus ring");
+}
+
+} // namespace
