@@ -18,6 +18,7 @@ constexpr uint32_t OTHER_ROUTINE = 0x002000;
 constexpr uint32_t VINT = 0x00518C;
 
 uint64_t loops = 0;
+int idle_passes = 0;
 uint32_t entry_run_cycles = ~0u;
 
 // Charges MOVEQ-sized steps forever; the slice budget takes the fiber away.
@@ -110,6 +111,7 @@ protected:
     {
         bench_reset();
         loops = 0;
+        idle_passes = 0;
         entry_run_cycles = ~0u;
         seen = HandlerSeen{};
         handler_cycles = 0;
@@ -400,6 +402,40 @@ TEST_F(GameFiber, FirstStartLoadsStackFromTheResetVectorAndRunsTheGameEntry)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[GAME] KVS entry point returned unexpectedly!\n");
     EXPECT_EQ(a7_seen, 0x00FFFE00u);
     EXPECT_EQ(sr_seen, 0x2700u);
+}
+
+// wait_vblank's shape: poll a RAM flag until the V-blank routine clears it.
+void idle_wait_routine()
+{
+    m68k_regs.sr = 0x2300;
+    m68k_write8(0xFF0200, 1);
+    while (m68k_read8(0xFF0200) != 0) {
+        m68k_charge(10);
+        ++idle_passes;
+        korv_idle_poll_yield();
+    }
+    for (;;)
+        glue_yield_to_scheduler(YIELD_PARKED);
+}
+
+TEST_F(GameFiber, IdleVblankWaitGivesTheSliceBackUntilTheHandlerClearsTheFlag)
+{
+    dispatch_install(ROUTINE, idle_wait_routine);
+    dispatch_install(VINT, [] {
+        m68k_write8(0xFF0200, 0);
+        *return_request = 1;
+    });
+    bench_start(ROUTINE);
+    bus_access.watchdog = 5;
+    ASSERT_TRUE(glue_run_game_slice());
+    EXPECT_EQ(sched.yield_reason, static_cast<uint32_t>(YIELD_IRQ_POLL));
+    EXPECT_EQ(bus_access.watchdog, 0u);
+    ASSERT_TRUE(glue_run_game_slice());
+    EXPECT_EQ(idle_passes, 2);
+    glue_raise_interrupt(6);
+    ASSERT_TRUE(glue_run_game_slice());
+    EXPECT_EQ(sched.yield_reason, static_cast<uint32_t>(YIELD_PARKED));
+    EXPECT_EQ(idle_passes, 2);
 }
 
 using GameFiberDeath = GameFiber;
