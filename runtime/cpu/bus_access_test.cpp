@@ -4,25 +4,51 @@
 
 #include <string>
 
-#include "runtime/cpu/glue_seam.h"
+#include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/cpu/sched_state.h"
+#include "runtime/dispatch/dispatch.h"
+#include "runtime/fiber/game_fiber.h"
 #include "runtime/machine/machine_state.h"
 
 namespace {
 
-// Any non-null value marks "a scheduler fiber exists" for the accessors.
-Fiber* const SOME_FIBER = reinterpret_cast<Fiber*>(0x1000);
+constexpr uint32_t ROUTINE = 0x001000;
 
 struct BusAccess : ::testing::Test {
     void SetUp() override
     {
+        if (!sched.scheduler_fiber)
+            glue_init_game_fiber(nullptr, 0);
         m68k_state_reset();
         machine_reset();
+        Fiber* scheduler = sched.scheduler_fiber;
+        Fiber* game = sched.game_fiber;
         sched = SchedulerState{};
-        glue_seam_log = GlueSeamLog{};
+        sched.scheduler_fiber = scheduler;
+        sched.game_fiber = game;
+        dispatch_table_clear();
+    }
+    // Runs `routine` on the game fiber from its start; returns after its first yield.
+    static void start_on_game_fiber(NativeRoutine routine)
+    {
+        dispatch_install(ROUTINE, routine);
+        testing::internal::CaptureStderr();
+        glue_restart_game_fiber(ROUTINE);
+        testing::internal::GetCapturedStderr();
+        glue_run_game_slice();
     }
 };
+
+int progress = 0;
+
+// Gives the slice back once the routine has nothing more to do.
+[[noreturn]] void done(int step)
+{
+    progress = step;
+    for (;;)
+        glue_yield_to_scheduler(YIELD_PARKED);
+}
 
 TEST_F(BusAccess, LongAccessesAreTwoWordsHighFirst)
 {
@@ -67,37 +93,48 @@ TEST_F(BusAccess, RingKeepsTheLast64AccessesOldestFirst)
 
 TEST_F(BusAccess, SpinReadYieldsOnThe257thConsecutiveRead)
 {
-    sched.scheduler_fiber = SOME_FIBER;
-    sched.in_slice = 1;
-    for (int i = 0; i < 256; ++i)
-        m68k_read16(0xFF0100);
-    EXPECT_EQ(glue_seam_log.yields, 0u);
-    m68k_read16(0xFF0100);
-    EXPECT_EQ(glue_seam_log.yields, 1u);
-    EXPECT_EQ(glue_seam_log.last_reason, YIELD_SPIN_READ);
-    EXPECT_STREQ(glue_seam_log.last_stack_check, "spin-read");
+    progress = 0;
+    start_on_game_fiber([] {
+        for (int i = 0; i < 256; ++i)
+            m68k_read16(0xFF0100);
+        progress = 1;
+        m68k_read16(0xFF0100); // yields
+        progress = 2;
+        // The count starts again: the next yield is 257 reads later; another address resets it.
+        for (int i = 0; i < 200; ++i)
+            m68k_read32(0xFF0100);
+        m68k_read16(0xFF0102);
+        for (int i = 0; i < 256; ++i)
+            m68k_read16(0xFF0100);
+        // The Z80 bus-request register never counts as spinning.
+        for (int i = 0; i < 1000; ++i)
+            m68k_read16(0xA11100);
+        done(3);
+    });
+    EXPECT_EQ(progress, 1);
+    EXPECT_EQ(sched.yield_reason, static_cast<uint32_t>(YIELD_SPIN_READ));
     EXPECT_EQ(sched.spin_read_yields, 1u);
-    // The count starts again: the next yield is 257 reads later; another address resets it.
-    for (int i = 0; i < 200; ++i)
-        m68k_read32(0xFF0100);
-    m68k_read16(0xFF0102);
-    for (int i = 0; i < 256; ++i)
-        m68k_read16(0xFF0100);
-    EXPECT_EQ(glue_seam_log.yields, 1u);
-    // The Z80 bus-request register never counts as spinning.
-    for (int i = 0; i < 1000; ++i)
-        m68k_read16(0xA11100);
-    EXPECT_EQ(glue_seam_log.yields, 1u);
+    glue_run_game_slice();
+    EXPECT_EQ(progress, 3); // no yield on the way
+    EXPECT_EQ(sched.yield_reason, static_cast<uint32_t>(YIELD_PARKED));
+    EXPECT_EQ(sched.spin_read_yields, 1u);
 }
 
 TEST_F(BusAccess, SpinReadIsIgnoredDuringVblankService)
 {
-    sched.scheduler_fiber = SOME_FIBER;
-    sched.in_vblank_service = 1;
-    for (int i = 0; i < 600; ++i)
-        m68k_read16(0xFF0100);
-    EXPECT_EQ(glue_seam_log.yields, 0u);
+    progress = 0;
+    start_on_game_fiber([] {
+        sched.in_vblank_service = 1;
+        for (int i = 0; i < 600; ++i)
+            m68k_read16(0xFF0100);
+        sched.in_vblank_service = 0;
+        done(1);
+    });
+    EXPECT_EQ(progress, 1);
+    EXPECT_EQ(sched.spin_read_yields, 0u);
 }
+
+uint8_t polled[258];
 
 TEST_F(BusAccess, MailboxPollsYieldThenAnswerWithoutReading)
 {
@@ -105,20 +142,34 @@ TEST_F(BusAccess, MailboxPollsYieldThenAnswerWithoutReading)
     // Outside a slice: 0 at once, no tally.
     EXPECT_EQ(m68k_read8(0xA01FFD), 0);
     EXPECT_EQ(bus_access.tally, 0u);
-    sched.in_slice = 1;
-    sched.scheduler_fiber = SOME_FIBER;
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(m68k_read8(0xA01FFD), 0x5A);
+    progress = 0;
+    start_on_game_fiber([] {
+        for (int i = 0; i < 257; ++i) {
+            polled[i] = m68k_read8(0xA01FFD);
+            progress += 1;
+        }
+        // Another address clears the memory: a new burst yields again.
+        m68k_read8(0xFF0000);
+        polled[257] = m68k_read8(0xA01FFD);
+        done(1000);
+    });
+    // Each of the first 256 polls yields before its read.
+    EXPECT_EQ(sched.yield_reason, static_cast<uint32_t>(YIELD_Z80_POLL));
+    EXPECT_EQ(progress, 0);
+    for (int i = 1; i < 256; ++i)
+        glue_run_game_slice();
     EXPECT_EQ(sched.mailbox_yields, 256u);
-    EXPECT_EQ(glue_seam_log.last_reason, YIELD_Z80_POLL);
-    EXPECT_STREQ(glue_seam_log.last_stack_check, "z80-poll");
-    EXPECT_EQ(m68k_read8(0xA01FFD), 0); // the 257th: no read, no yield
-    EXPECT_EQ(sched.mailbox_yields, 256u);
+    EXPECT_EQ(progress, 255);
+    glue_run_game_slice(); // poll 256 reads; 257 answers 0 at once; the new burst yields
+    EXPECT_EQ(progress, 257);
+    EXPECT_EQ(polled[255], 0x5A);
+    EXPECT_EQ(polled[256], 0); // the 257th: no read, no yield
     EXPECT_EQ(sched.mailbox_unanswered, 1u);
-    // Another address clears the memory: a new burst yields again.
-    m68k_read8(0xFF0000);
-    EXPECT_EQ(m68k_read8(0xA01FFD), 0x5A);
     EXPECT_EQ(sched.mailbox_yields, 257u);
+    glue_run_game_slice();
+    EXPECT_EQ(progress, 1000);
+    EXPECT_EQ(polled[257], 0x5A);
+    EXPECT_EQ(polled[0], 0x5A);
 }
 
 TEST_F(BusAccess, PeekAndPokeHaveNoSideEffects)

@@ -1,0 +1,66 @@
+#include "platform/fiber_stack.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+uint64_t platform_page_size()
+{
+    long page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<uint64_t>(page) : 4096;
+}
+
+void* platform_stack_block_alloc(uint64_t size)
+{
+    if (size == 0)
+        return nullptr;
+    // MAP_NORESERVE is deliberately absent: the whole block is committed up front.
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+bool platform_stack_guard(void* address, uint64_t size) { return mprotect(address, size, PROT_NONE) == 0; }
+
+void platform_stack_block_free(void* base, uint64_t size)
+{
+    if (base)
+        munmap(base, size);
+}
+
+int platform_shadow_stack_state_from_status(const char* status_text)
+{
+    if (!status_text)
+        return -1;
+    const char* line = std::strstr(status_text, "x86_Thread_features:");
+    if (!line)
+        return -1;
+    const char* end = std::strchr(line, '\n');
+    std::string text(line + std::strlen("x86_Thread_features:"), end ? end : line + std::strlen(line));
+    // The line lists enabled features by name, e.g. "shstk wrss".
+    size_t at = 0;
+    while ((at = text.find("shstk", at)) != std::string::npos) {
+        bool starts = at == 0 || text[at - 1] == ' ' || text[at - 1] == '\t';
+        bool ends = at + 5 == text.size() || text[at + 5] == ' ' || text[at + 5] == '\t';
+        if (starts && ends)
+            return 1;
+        at += 5;
+    }
+    return 0;
+}
+
+int platform_user_shadow_stack_state()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    return platform_shadow_stack_state_from_status(text.c_str());
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The game fiber: creation, restarts, slices, interrupts and the watchdogs.
+#include <cstddef>
+#include <cstdint>
+
+// The port layer's entries that the game fiber and the interrupt delivery run.
+//
+// Seam: the port layer (restartable entry and interrupt entries) installs its own. The
+// defaults run the game's reset code at $000224, the V-blank routine at $00518C and the
+// H-blank code at $FFFF06 through call_68k_address, and have no restart point to disarm.
+struct GlueEntries {
+    void (*game_entry)();            // game_entry_restartable
+    void (*vint_handler)();          // call_vint_handler
+    void (*hint_handler)();          // call_hint_handler
+    void (*restart_point_disarm)();  // restart_point_disarm
+    // The user folder with a trailing '/', or null when unknown (interp_fallbacks.log lives there).
+    const char* (*user_folder)();
+};
+extern GlueEntries glue_entries;
+void glue_entries_defaults();
+
+void glue_init_game_fiber(const uint8_t* image, size_t size);
+int glue_create_game_fiber(uint32_t start_pc);
+// 1 when the game fiber was reset (or created) to begin at `address` on the next slice.
+int glue_restart_game_fiber(uint32_t address);
+void game_fiber_entry(void* argument);
+
+// One line's game slice (the frame scheduler's step): pays interrupt debt, sets the budget,
+// runs the game fiber until it yields. False when no slice ran.
+bool glue_run_game_slice(uint32_t line_cycles = 488);
+
+void glue_raise_interrupt(int level);
+void glue_deliver_vint();
+void glue_instruction_watchdog();
+void glue_check_fiber_stack_at(const char* reason, const void* position);
+
+constexpr size_t GAME_STACK_RUNAWAY = 0x1C00000; // 28 MB
