@@ -301,7 +301,7 @@ TEST(VdpRender, MatchesReferenceOnRandomStates)
 TEST(VdpRender, ComposeMatchesPriorityTableForEveryInput)
 {
     // Every combination of plane bits 7-6, sprite kind and priority, with and without
-    // shadow/highlight, through both the 8-pixel path and the one-at-a-time remainder.
+    // shadow/highlight, through the 16-pixel, 8-pixel and one-at-a-time paths.
     std::vector<uint8_t> a, b, s, present, prio, sh, hl;
     for (unsigned combo = 0; combo < 4 * 4 * 4 * 2 * 2; ++combo) {
         unsigned abits = combo & 3, bbits = (combo >> 2) & 3, kind = (combo >> 4) & 3, sprio = (combo >> 6) & 1;
@@ -323,6 +323,11 @@ TEST(VdpRender, ComposeMatchesPriorityTableForEveryInput)
             vdp_compose_layers(&slow[x], &a[x], &b[x], &s[x], &present[x], &prio[x], &sh[x], &hl[x], 1, 0x3B,
                                shadow_highlight);
         EXPECT_EQ(fast, slow) << "shadow/highlight " << shadow_highlight;
+        std::vector<uint8_t> eights(n); // 8 at a time takes the 64-bit lane path
+        for (unsigned x = 0; x + 8 <= n; x += 8)
+            vdp_compose_layers(&eights[x], &a[x], &b[x], &s[x], &present[x], &prio[x], &sh[x], &hl[x], 8, 0x3B,
+                               shadow_highlight);
+        EXPECT_EQ(eights, slow) << "shadow/highlight " << shadow_highlight;
         for (unsigned x = 0; x < n; ++x) {
             unsigned e = vdp_priority_table[(prio[x] * 2 + present[x]) * 16 + (b[x] >> 6) * 4 + (a[x] >> 6)];
             const uint8_t layers[4] = {0x3B, b[x], a[x], s[x]};
