@@ -55,14 +55,44 @@ inline uint32_t load_row_le(const VdpState& vdp, unsigned address)
     return v;
 }
 
-// Spreads a pattern row into 8 bytes, byte k = pixel k (0-15).
-inline uint64_t spread_row(uint32_t row_le)
+// Pixel pairs of one pattern byte: byte 0 the left pixel, byte 1 the right, each with the opaque
+// bit 0x40 set when its colour is not 0.
+constexpr std::array<uint16_t, 256> make_pair_table()
 {
-    uint64_t x = row_le;
-    x = (x | x << 16) & 0x0000FFFF0000FFFFull;
-    x = (x | x << 8) & 0x00FF00FF00FF00FFull;
-    return ((x >> 4) & 0x000F000F000F000Full) | ((x & 0x000F000F000F000Full) << 8);
+    std::array<uint16_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned hi = b >> 4, lo = b & 15;
+        t[b] = uint16_t((hi | (hi ? 0x40 : 0)) | (lo | (lo ? 0x40 : 0)) << 8);
+    }
+    return t;
 }
+constexpr std::array<uint16_t, 256> PAIRS = make_pair_table();
+
+// The 8 pixels of the pattern row at `address` (byte k = pixel k), with opaque bits.
+inline uint64_t row_pixels(const VdpState& vdp, unsigned address)
+{
+    const uint8_t* b = vdp.vram + (address & 0xFFFCu);
+    return uint64_t(PAIRS[b[0]]) | uint64_t(PAIRS[b[1]]) << 16 | uint64_t(PAIRS[b[2]]) << 32 |
+           uint64_t(PAIRS[b[3]]) << 48;
+}
+
+inline uint32_t row_value(const VdpState& vdp, unsigned address)
+{
+    return __builtin_bswap32(load_row_le(vdp, address));
+}
+
+typedef uint8_t V16 __attribute__((vector_size(16)));
+
+inline V16 load16(const uint8_t* p)
+{
+    V16 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
+inline V16 mask16(V16 v) { return V16(v != 0); }
+
+inline V16 select16(V16 mask, V16 a, V16 b) { return (a & mask) | (b & ~mask); }
 
 inline uint64_t lane_mask(uint64_t bits) { return bits * 0xFF; }
 
@@ -118,20 +148,17 @@ void vdp_plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned 
     while (count) {
         unsigned px = x & x_mask;
         unsigned entry = vram_word(vdp, row_start + (px >> 3) * 2);
-        unsigned rr = (entry & 0x1000) ? cell_h - 1 - r : r;
+        unsigned rr = r ^ ((entry & 0x1000) ? cell_h - 1 : 0);
         unsigned address = ((entry << pattern_shift) + rr * 4) & 0xFFFFu;
-        uint32_t row_le = load_row_le(vdp, address);
-        uint64_t pix = spread_row(row_le);
-        bool flip = entry & 0x0800;
-        if (flip)
-            pix = __builtin_bswap64(pix);
-        uint64_t opaque = ((pix + 0x0F * LANES) & (0x10 * LANES)) << 2;
-        uint64_t attr = (((entry >> 9) & 0x30) | ((entry >> 8) & 0x80)) * LANES;
-        pix |= opaque | attr;
+        uint64_t pix = row_pixels(vdp, address);
+        const bool flip = entry & 0x0800;
+        const uint64_t swapped = __builtin_bswap64(pix);
+        pix = flip ? swapped : pix;
+        pix |= (((entry >> 9) & 0x30) | ((entry >> 8) & 0x80)) * LANES;
         unsigned first = px & 7;
         unsigned n = std::min(8 - first, count);
         if (record)
-            hd_job_add_span(layer, out_x, n, __builtin_bswap32(row_le), first, flip, (entry >> 9) & 0x30,
+            hd_job_add_span(layer, out_x, n, row_value(vdp, address), first, flip, (entry >> 9) & 0x30,
                             entry & 0x8000, 0xFF);
         if (n == 8) {
             store8(out, pix);
@@ -146,6 +173,65 @@ void vdp_plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned 
         count -= n;
     }
 }
+
+namespace {
+
+// The sprite walk (link order, visit limit) and each visited sprite's line span depend only on the
+// sprite table bytes and the mode, not on the line. They are rebuilt whenever the table copy
+// taken at the start of a line differs from the one they were built from, so every line still
+// sees the VRAM as it is at that line.
+struct SpriteWalk {
+    uint8_t table[128 * 8]; // the 128 addressable entries, as read with the 16-bit wrap
+    unsigned base = ~0u;
+    unsigned mode = ~0u;
+    unsigned count = 0;
+    uint8_t order[80];
+    int16_t top[80];
+    int16_t bottom[80]; // one past the last line covered
+};
+SpriteWalk sprite_walk;
+
+const SpriteWalk& current_walk(const VdpState& vdp, bool interlace, bool wide)
+{
+    SpriteWalk& w = sprite_walk;
+    alignas(64) uint8_t now[sizeof w.table];
+    const unsigned base = (vdp.regs[5] * 0x200u) & 0xFFFFu;
+    if (base + sizeof now <= 0x10000) {
+        std::memcpy(now, vdp.vram + base, sizeof now);
+    } else {
+        const unsigned first = 0x10000 - base;
+        std::memcpy(now, vdp.vram + base, first);
+        std::memcpy(now + first, vdp.vram, sizeof now - first);
+    }
+    const unsigned mode = (interlace ? 2u : 0u) | (wide ? 1u : 0u);
+    if (w.base == base && w.mode == mode && std::memcmp(now, w.table, sizeof now) == 0)
+        return w;
+    std::memcpy(w.table, now, sizeof now);
+    w.base = base;
+    w.mode = mode;
+    const unsigned table_size = wide ? 80 : 64;
+    const int y_offset = interlace ? 256 : 128;
+    const unsigned cell_shift = interlace ? 4 : 3;
+    unsigned index = 0, n = 0;
+    for (;;) {
+        const uint8_t* e = w.table + index * 8;
+        const int top = int(((e[0] << 8) | e[1]) & 0x3FF) - y_offset;
+        w.order[n] = uint8_t(index);
+        w.top[n] = int16_t(top);
+        w.bottom[n] = int16_t(top + int(((e[2] & 3) + 1) << cell_shift));
+        ++n;
+        index = e[3] & 0x7F;
+        if (index == 0 || n >= table_size)
+            break;
+    }
+    w.count = n;
+    return w;
+}
+
+// Lanes (0/1 per byte) where the byte is not zero, for bytes 0-15.
+inline uint64_t nonzero_lanes(uint64_t v) { return ((v + 0x0F * LANES) >> 4) & LANES; }
+
+} // namespace
 
 void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
 {
@@ -164,94 +250,120 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
     const unsigned cell_h = 1u << cell_shift;
     const unsigned pattern_shift = interlace ? 6 : 5;
     const unsigned per_line = wide ? 20 : 16;
-    const unsigned table_size = wide ? 80 : 64;
-    const int y_offset = interlace ? 256 : 128;
     const bool unlimited = vdp_sprite_limit_override != 0;
     const bool record = hd_recording;
-    const unsigned base = regs[5] * 0x200u;
     const int iline = int(line);
+    const SpriteWalk& walk = current_walk(vdp, interlace, wide);
 
     int budget = int(width);
-    unsigned index = 0, visited = 0, found = 0;
-    for (;;) {
-        const unsigned at = (base + index * 8) & 0xFFFFu;
-        auto byte = [&](unsigned k) { return unsigned(vdp.vram[(at + k) & 0xFFFFu]); };
-        const unsigned size = byte(2);
-        const unsigned link = byte(3) & 0x7F;
-        const int top = int(((byte(0) << 8) | byte(1)) & 0x3FF) - y_offset;
-        const unsigned h_cells = (size & 3) + 1;
-        const int height = int(h_cells << cell_shift);
-        if (iline >= top && iline < top + height) {
-            ++found;
-            if (found > per_line) {
-                vdp.sprite_overflow = 1;
-                if (!unlimited)
-                    break;
-            }
-            const unsigned xw = ((byte(6) << 8) | byte(7)) & 0x3FF;
-            if (xw == 0 && found > 1)
+    unsigned found = 0;
+    for (unsigned i = 0; i < walk.count; ++i) {
+        if (iline < walk.top[i] || iline >= walk.bottom[i])
+            continue;
+        ++found;
+        if (found > per_line) {
+            vdp.sprite_overflow = 1;
+            if (!unlimited)
                 break;
-            const unsigned attr = (byte(4) << 8) | byte(5);
-            const unsigned w_cells = ((size >> 2) & 3) + 1;
-            const bool hflip = attr & 0x0800;
-            const unsigned palette = (attr >> 9) & 0x30;
-            const uint8_t prio = (attr >> 15) & 1;
-            const bool operators = shadow_highlight && palette == 0x30;
-            unsigned row = unsigned(iline - top);
-            if (attr & 0x1000)
-                row = unsigned(height) - 1 - row;
-            const unsigned cell_row = row >> cell_shift, r = row & (cell_h - 1);
-            for (unsigned c = 0; c < w_cells; ++c) {
-                const int sx = int(xw) - 128 + int(c) * 8;
-                if (sx >= int(width) || sx + 8 <= 0)
-                    continue;
-                const unsigned k = hflip ? w_cells - 1 - c : c;
-                const unsigned pattern = (cell_row + (attr & 0x7FF) + h_cells * k) & 0x7FF;
-                const uint32_t row_le = load_row_le(vdp, ((pattern << pattern_shift) + r * 4) & 0xFFFFu);
-                if (!row_le)
-                    continue;
-                uint64_t pix = spread_row(row_le);
-                if (hflip)
-                    pix = __builtin_bswap64(pix);
-                const unsigned p0 = sx < 0 ? unsigned(-sx) : 0;
-                const unsigned p1 = std::min(8u, unsigned(int(width) - sx));
-                unsigned drawn = 0;
-                for (unsigned p = p0; p < p1; ++p) {
-                    const unsigned colour = (pix >> (8 * p)) & 0x0F;
-                    if (!colour)
-                        continue;
-                    const unsigned x = unsigned(sx) + p;
-                    if (lb.occupied[x]) {
-                        vdp.sprite_collision = 1;
-                        continue;
-                    }
-                    if (operators && colour >= 14) {
-                        (colour == 14 ? lb.highlight_op : lb.shadow_op)[x] = 1;
-                        if (record)
-                            hd_job_add_operator(x, (colour == 14 ? 2u : 1u) | (prio ? 4u : 0u));
-                    } else {
-                        lb.sprite_pixel[x] = uint8_t(palette | colour);
-                        lb.sprite_present[x] = 1;
-                        drawn |= 1u << p;
-                    }
-                    lb.sprite_priority[x] = prio;
-                    lb.occupied[x] = 1;
-                }
-                if (record && drawn)
-                    hd_job_add_span(2, unsigned(sx) + p0, p1 - p0, __builtin_bswap32(row_le), p0, hflip, palette,
-                                    prio, uint8_t(drawn >> p0));
-            }
-            budget -= int(w_cells * 8);
-            if (budget <= 0) {
-                vdp.sprite_overflow = 1;
-                if (!unlimited)
-                    break;
-            }
         }
-        ++visited;
-        index = link;
-        if (index == 0 || visited >= table_size)
+        const uint8_t* e = walk.table + walk.order[i] * 8;
+        const unsigned xw = ((e[6] << 8) | e[7]) & 0x3FF;
+        if (xw == 0 && found > 1)
             break;
+        const unsigned size = e[2];
+        const unsigned h_cells = (size & 3) + 1;
+        const unsigned attr = (e[4] << 8) | e[5];
+        const unsigned w_cells = ((size >> 2) & 3) + 1;
+        const bool hflip = attr & 0x0800;
+        const unsigned palette = (attr >> 9) & 0x30;
+        const uint8_t prio = (attr >> 15) & 1;
+        const bool operators = shadow_highlight && palette == 0x30;
+        unsigned row = unsigned(iline - walk.top[i]);
+        if (attr & 0x1000)
+            row = unsigned(walk.bottom[i] - walk.top[i]) - 1 - row;
+        const unsigned cell_row = row >> cell_shift, r = row & (cell_h - 1);
+        for (unsigned c = 0; c < w_cells; ++c) {
+            const int sx = int(xw) - 128 + int(c) * 8;
+            if (sx >= int(width) || sx + 8 <= 0)
+                continue;
+            const unsigned k = hflip ? w_cells - 1 - c : c;
+            const unsigned pattern = (cell_row + (attr & 0x7FF) + h_cells * k) & 0x7FF;
+            const unsigned address = ((pattern << pattern_shift) + r * 4) & 0xFFFFu;
+            if (!load_row_le(vdp, address))
+                continue;
+            uint64_t pix = row_pixels(vdp, address);
+            const uint64_t swapped = __builtin_bswap64(pix);
+            pix = hflip ? swapped : pix;
+            const uint64_t opaque = (pix >> 6) & LANES;
+            pix &= 0x0F * LANES;
+            unsigned drawn = 0;
+            if (sx >= 0 && sx + 8 <= int(width)) {
+                // A whole cell on screen: all 8 pixels at once.
+                const unsigned x = unsigned(sx);
+                const uint64_t occ = load8(lb.occupied + x);
+                if (opaque & occ)
+                    vdp.sprite_collision = 1;
+                const uint64_t draw = opaque & ~occ;
+                if (!draw)
+                    continue;
+                uint64_t normal = draw;
+                if (operators) {
+                    const uint64_t hl = draw & (nonzero_lanes(pix ^ 0x0E * LANES) ^ LANES);
+                    const uint64_t sh = draw & (nonzero_lanes(pix ^ 0x0F * LANES) ^ LANES);
+                    normal = draw & ~(hl | sh);
+                    store8(lb.highlight_op + x, load8(lb.highlight_op + x) | hl);
+                    store8(lb.shadow_op + x, load8(lb.shadow_op + x) | sh);
+                    if (record && (hl | sh))
+                        for (unsigned p = 0; p < 8; ++p)
+                            if (((hl | sh) >> (8 * p)) & 1)
+                                hd_job_add_operator(x + p, ((hl >> (8 * p)) & 1 ? 2u : 1u) | (prio ? 4u : 0u));
+                }
+                const uint64_t normal_mask = lane_mask(normal), draw_mask = lane_mask(draw);
+                store8(lb.sprite_pixel + x, select(normal_mask, pix | palette * LANES, load8(lb.sprite_pixel + x)));
+                store8(lb.sprite_present + x, load8(lb.sprite_present + x) | normal);
+                store8(lb.sprite_priority + x, select(draw_mask, prio * LANES, load8(lb.sprite_priority + x)));
+                store8(lb.occupied + x, occ | draw);
+                if (record && normal) {
+                    for (unsigned p = 0; p < 8; ++p)
+                        drawn |= unsigned((normal >> (8 * p)) & 1) << p;
+                    hd_job_add_span(2, x, 8, row_value(vdp, address), 0, hflip, palette, prio, uint8_t(drawn));
+                }
+                continue;
+            }
+            // A cell cut by the screen edge: pixel by pixel.
+            const unsigned p0 = sx < 0 ? unsigned(-sx) : 0;
+            const unsigned p1 = std::min(8u, unsigned(int(width) - sx));
+            for (unsigned p = p0; p < p1; ++p) {
+                const unsigned colour = (pix >> (8 * p)) & 0x0F;
+                if (!colour)
+                    continue;
+                const unsigned x = unsigned(sx) + p;
+                if (lb.occupied[x]) {
+                    vdp.sprite_collision = 1;
+                    continue;
+                }
+                if (operators && colour >= 14) {
+                    (colour == 14 ? lb.highlight_op : lb.shadow_op)[x] = 1;
+                    if (record)
+                        hd_job_add_operator(x, (colour == 14 ? 2u : 1u) | (prio ? 4u : 0u));
+                } else {
+                    lb.sprite_pixel[x] = uint8_t(palette | colour);
+                    lb.sprite_present[x] = 1;
+                    drawn |= 1u << p;
+                }
+                lb.sprite_priority[x] = prio;
+                lb.occupied[x] = 1;
+            }
+            if (record && drawn)
+                hd_job_add_span(2, unsigned(sx) + p0, p1 - p0, row_value(vdp, address), p0, hflip, palette, prio,
+                                uint8_t(drawn >> p0));
+        }
+        budget -= int(w_cells * 8);
+        if (budget <= 0) {
+            vdp.sprite_overflow = 1;
+            if (!unlimited)
+                break;
+        }
     }
 }
 
@@ -261,6 +373,34 @@ void vdp_compose_layers(uint8_t* out, const uint8_t* plane_a, const uint8_t* pla
 {
     const uint64_t bd = uint64_t(backdrop & 0x3F) * LANES;
     unsigned x = 0;
+    // 16 pixels a step with byte vectors (masks are 0x00 / 0xFF per pixel).
+    const V16 bd16 = V16{} + uint8_t(backdrop & 0x3F);
+    for (; x + 16 <= count; x += 16) {
+        const V16 a = load16(plane_a + x), b = load16(plane_b + x), s = load16(sprite_pixel + x);
+        const V16 p = mask16(load16(sprite_present + x) & 1), pr = mask16(load16(sprite_priority + x) & 1);
+        const V16 op_a = mask16(a & 0x40), hi_a = V16((a & 0xC0) == 0xC0);
+        const V16 op_b = mask16(b & 0x40), hi_b = V16((b & 0xC0) == 0xC0);
+        V16 r = bd16;
+        r = select16(op_b, b, r);
+        r = select16(op_a, a, r);
+        r = select16(p, s, r);
+        r = select16(hi_b, b, r);
+        r = select16(hi_a, a, r);
+        r = select16(p & pr, s, r);
+        r &= 0x3F;
+        if (shadow_highlight) {
+            const V16 sh = mask16(load16(shadow_op + x) & 1), hl = mask16(load16(highlight_op + x) & 1);
+            const V16 pp = mask16((a | b) & 0x80);
+            const V16 any = p | sh | hl;
+            const V16 covered = any & ~pr & (hi_a | hi_b);
+            const V16 plain = ~any | covered;
+            const V16 not14 = V16((s & 0x0F) != 14);
+            const V16 shadow = (plain & ~pp) | (~plain & sh) | (~plain & p & ~pr & ~pp & not14);
+            const V16 high = ~plain & hl & pp;
+            r |= (shadow & 0x40) | (high & 0x80);
+        }
+        std::memcpy(out + x, &r, 16);
+    }
     for (; x + 8 <= count; x += 8) {
         const uint64_t a = load8(plane_a + x), b = load8(plane_b + x);
         const uint64_t s = load8(sprite_pixel + x), p = load8(sprite_present + x) & LANES;
