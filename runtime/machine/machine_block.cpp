@@ -6,9 +6,8 @@
 
 #include "runtime/cpu/m68k.h"
 #include "runtime/machine/machine_state.h"
+#include "runtime/vdp/render.h"
 #include "runtime/vdp/vdp.h"
-
-unsigned vdp_sprite_limit_override;
 
 void hd_job_drop() {}
 

@@ -14,8 +14,5 @@ bool vdp_load_file(FILE* f);
 size_t machine_snapshot_save(void* buffer, size_t capacity);
 bool machine_snapshot_load(const void* buffer, size_t length);
 
-// Current scanline override for the per-line sprite limits (0 = limits apply).
-extern unsigned vdp_sprite_limit_override;
-
 // Seam: the HD frame jobs drop their open job here once they exist.
 void hd_job_drop();
