@@ -18,8 +18,9 @@ struct Z80State {
     uint16_t ix, iy, pc, sp;
     uint8_t i, r, r7, im;
     uint8_t iff1, iff2, halted, int_line; // int_line: the maskable interrupt is asserted
-    uint64_t cycles;                      // Z80 cycles run since the last reset
-    uint8_t reserved[8];
+    uint32_t carry_cycles;                // Z80 cycles carried into the next line
+    uint32_t frame_master_pos;            // master-cycle position in the frame (+3420 a line)
+    uint64_t cycles;                      // Z80 cycles run since the machine reset
 };
 static_assert(sizeof(Z80State) == 88, "Z80State is part of the machine block");
 

@@ -26,3 +26,5 @@ extern AudioWriteQueue audio_queue;
 void audio_queue_push(uint32_t time, uint8_t port, uint8_t value, uint16_t z80_pc = 0xFFFF);
 inline uint64_t audio_queue_count() { return (audio_queue.head - audio_queue.tail) & AUDIO_QUEUE_MASK; }
 void audio_queue_clear();
+// Empties the queue and its overflow count, closes the write dump and reads its variable again.
+void audio_queue_restart_run();

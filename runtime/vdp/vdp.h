@@ -40,3 +40,21 @@ uint16_t vdp_peek_status(const VdpState& vdp);
 
 // 68000 cycles owed for DMA; the bus takes (reads and zeroes) it after every VDP port write.
 extern uint32_t vdp_dma_cost;
+
+// Called after a completed two-word command: starts a 68000 transfer or a VRAM copy at once,
+// or arms a VRAM fill for the next data port write.
+void vdp_dma_start(VdpState& vdp);
+// The 68000-to-VDP transfer through `machine.dma_read16`; adds its cost to `vdp_dma_cost`.
+void vdp_dma_from_bus(VdpState& vdp);
+// The VRAM fill armed by `vdp_dma_start`, carried out with the data word of the next write.
+void vdp_dma_fill(VdpState& vdp, uint16_t word);
+// VRAM-to-VRAM copy.
+void vdp_dma_copy(VdpState& vdp);
+
+// Per-line counters, called by the frame scheduler at the start of every line 0-261: sets
+// `vcounter`, runs the H-interrupt line counter and the V-blank flags. Returns the interrupts
+// that fall due on this line.
+enum : unsigned { VDP_LINE_HINT = 1, VDP_LINE_VINT = 2 };
+unsigned vdp_line_start(VdpState& vdp, unsigned line);
+// Visible lines of the current mode: 240 with register 1 bit 3, else 224.
+unsigned vdp_visible_lines(const VdpState& vdp);

@@ -1,0 +1,223 @@
+#include "runtime/cpu/bus_access.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/bus/bus.h"
+#include "runtime/cpu/glue.h"
+#include "runtime/cpu/m68k.h"
+#include "runtime/cpu/sched_state.h"
+#include "runtime/diag/crash_log.h"
+#include "runtime/machine/machine_state.h"
+
+BusAccessState bus_access;
+
+namespace {
+
+constexpr uint32_t Z80_BUSREQ = 0xA11100;
+constexpr uint32_t MAILBOX_A = 0xA01FFD;
+constexpr uint32_t MAILBOX_B = 0xA01FFF;
+constexpr uint32_t SPIN_LIMIT = 256;
+
+inline void ring_store(uint32_t address, uint8_t kind)
+{
+    BusAccessRing& r = bus_access.ring;
+    r.entries[r.counter & 63] = {address, kind};
+    r.counter += 1;
+    r.total += 1;
+}
+
+inline void tally_and_budget()
+{
+    bus_access.tally += 10;
+    glue_cycle_budget_yield();
+}
+
+// Counts consecutive word/long reads of one address; the 257th gives up the slice.
+void spin_read_check(uint32_t address)
+{
+    if (sched.in_vblank_service) {
+        bus_access.spin_address = 0;
+        bus_access.spin_count = 0;
+        return;
+    }
+    if (address != bus_access.spin_address) {
+        bus_access.spin_address = address;
+        bus_access.spin_count = 1;
+        return;
+    }
+    if (++bus_access.spin_count <= SPIN_LIMIT)
+        return;
+    if (sched.scheduler_fiber) {
+        glue_check_fiber_stack("spin-read");
+        sched.spin_read_yields += 1;
+        glue_yield_to_scheduler(YIELD_SPIN_READ);
+    }
+    bus_access.spin_count = 0;
+}
+
+inline uint8_t byte_of(uint16_t word, uint32_t address) { return (address & 1) ? word & 0xFF : word >> 8; }
+
+} // namespace
+
+void bus_access_watchdog(uint32_t address, int is_write)
+{
+    if (++bus_access.watchdog < BUS_WATCHDOG_LIMIT)
+        return;
+    char text[96];
+    std::snprintf(text, sizeof text, "watchdog: %u bus accesses without yield", BUS_WATCHDOG_LIMIT);
+    crash_report_append_log(text, m68k_regs, address, is_write, sched.video_frame_counter);
+    bus_ring_dump();
+    std::fflush(stderr);
+    std::exit(2);
+}
+
+uint8_t m68k_read8(uint32_t address)
+{
+    address &= 0xFFFFFF;
+    bus_access_watchdog(address, 0);
+    ring_store(address, ACCESS_R8);
+    if (address == Z80_BUSREQ) {
+        uint16_t w = machine_read16(machine.bus, address);
+        bus_access.mailbox_address = 0;
+        bus_access.mailbox_count = 0;
+        tally_and_budget();
+        return w >> 8;
+    }
+    if (address == MAILBOX_A || address == MAILBOX_B) {
+        if (!sched.in_slice || sched.in_vblank_service)
+            return 0;
+        if (address == bus_access.mailbox_address) {
+            if (++bus_access.mailbox_count > SPIN_LIMIT) {
+                sched.mailbox_unanswered += 1;
+                return 0;
+            }
+        } else {
+            bus_access.mailbox_address = address;
+            bus_access.mailbox_count = 1;
+        }
+        sched.mailbox_yields += 1;
+        glue_check_fiber_stack("z80-poll");
+        glue_yield_to_scheduler(YIELD_Z80_POLL);
+        tally_and_budget();
+        return byte_of(machine_read16(machine.bus, address & ~1u), address);
+    }
+    bus_access.mailbox_address = 0;
+    bus_access.mailbox_count = 0;
+    tally_and_budget();
+    return byte_of(machine_read16(machine.bus, address & ~1u), address);
+}
+
+uint16_t m68k_read16(uint32_t address)
+{
+    address &= 0xFFFFFF;
+    bus_access_watchdog(address, 0);
+    ring_store(address, ACCESS_R16);
+    if (address == Z80_BUSREQ) {
+        uint16_t w = machine_read16(machine.bus, address);
+        tally_and_budget();
+        return w;
+    }
+    spin_read_check(address);
+    tally_and_budget();
+    return machine_read16(machine.bus, address);
+}
+
+uint32_t m68k_read32(uint32_t address)
+{
+    address &= 0xFFFFFF;
+    bus_access_watchdog(address, 0);
+    ring_store(address, ACCESS_R32);
+    spin_read_check(address);
+    tally_and_budget();
+    uint32_t hi = machine_read16(machine.bus, address);
+    uint32_t lo = machine_read16(machine.bus, (address + 2) & 0xFFFFFF);
+    return (hi << 16) | lo;
+}
+
+void m68k_write8(uint32_t address, uint8_t value)
+{
+    address &= 0xFFFFFF;
+    bus_access_watchdog(address, 1);
+    ring_store(address, ACCESS_W8);
+    tally_and_budget();
+    machine_write8(machine.bus, address, value);
+}
+
+void m68k_write16(uint32_t address, uint16_t value)
+{
+    address &= 0xFFFFFF;
+    bus_access_watchdog(address, 1);
+    ring_store(address, ACCESS_W16);
+    tally_and_budget();
+    machine_write16(machine.bus, address, value);
+}
+
+void m68k_write32(uint32_t address, uint32_t value)
+{
+    address &= 0xFFFFFF;
+    bus_access_watchdog(address, 1);
+    ring_store(address, ACCESS_W32);
+    tally_and_budget();
+    machine_write16(machine.bus, address, static_cast<uint16_t>(value >> 16));
+    machine_write16(machine.bus, (address + 2) & 0xFFFFFF, static_cast<uint16_t>(value));
+}
+
+uint8_t m68k_peek8(uint32_t address)
+{
+    address &= 0xFFFFFF;
+    BusState& bus = machine.bus;
+    if (address >= 0xA00000 && address <= 0xA01FFF)
+        return bus.z80_ram[address & 0x1FFF];
+    if (sram_window_hit(bus, address))
+        return bus.sram[address - bus.sram_start];
+    return byte_of(machine_peek16(bus, address & ~1u), address);
+}
+
+uint32_t m68k_peek32(uint32_t address)
+{
+    address &= 0xFFFFFF;
+    uint32_t hi = machine_peek16(machine.bus, address);
+    uint32_t lo = machine_peek16(machine.bus, (address + 2) & 0xFFFFFF);
+    return (hi << 16) | lo;
+}
+
+void m68k_poke8(uint32_t address, uint8_t value)
+{
+    address &= 0xFFFFFF;
+    if (address >= 0xFF0000)
+        work_ram[address & 0xFFFF] = value;
+    else if (address >= 0xA00000 && address <= 0xA01FFF)
+        machine.bus.z80_ram[address & 0x1FFF] = value;
+    else
+        machine_write8(machine.bus, address, value);
+}
+
+void m68k_poke16(uint32_t address, uint16_t value)
+{
+    address &= 0xFFFFFF;
+    if (address >= 0xFF0000) {
+        work_ram[address & 0xFFFF] = static_cast<uint8_t>(value >> 8);
+        work_ram[(address + 1) & 0xFFFF] = static_cast<uint8_t>(value);
+    } else if (address >= 0xA00000 && address <= 0xA01FFF) {
+        machine.bus.z80_ram[address & 0x1FFF] = static_cast<uint8_t>(value >> 8);
+    } else {
+        machine_write16(machine.bus, address, value);
+    }
+}
+
+void bus_ring_dump()
+{
+    static const char* const names[6] = {"R8", "R16", "R32", "W8", "W16", "W32"};
+    const BusAccessRing& r = bus_access.ring;
+    uint32_t n = r.total < 64 ? static_cast<uint32_t>(r.total) : 64;
+    std::fprintf(stderr, "\n  Bus ring (last %" PRIu32 " of %" PRIu64 " accesses):\n", n, r.total);
+    for (uint32_t i = 0; i < n; ++i) {
+        const BusAccessEntry& e = r.entries[(r.counter - n + i) & 63];
+        std::fprintf(stderr, "    [%2" PRIu32 "] %s $%06" PRIX32 "\n", i, e.kind <= 5 ? names[e.kind] : "??", e.address);
+    }
+}
+
+void bus_access_reset() { std::memset(&bus_access, 0, sizeof bus_access); }

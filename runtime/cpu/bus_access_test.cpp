@@ -1,0 +1,152 @@
+#include "runtime/cpu/bus_access.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/cpu/glue_seam.h"
+#include "runtime/cpu/m68k.h"
+#include "runtime/cpu/sched_state.h"
+#include "runtime/machine/machine_state.h"
+
+namespace {
+
+// Any non-null value marks "a scheduler fiber exists" for the accessors.
+Fiber* const SOME_FIBER = reinterpret_cast<Fiber*>(0x1000);
+
+struct BusAccess : ::testing::Test {
+    void SetUp() override
+    {
+        m68k_state_reset();
+        machine_reset();
+        sched = SchedulerState{};
+        glue_seam_log = GlueSeamLog{};
+    }
+};
+
+TEST_F(BusAccess, LongAccessesAreTwoWordsHighFirst)
+{
+    m68k_write32(0xFF0000, 0x11223344);
+    EXPECT_EQ(work_ram[0], 0x11);
+    EXPECT_EQ(work_ram[3], 0x44);
+    EXPECT_EQ(m68k_read16(0xFF0000), 0x1122);
+    EXPECT_EQ(m68k_read16(0xFF0002), 0x3344);
+    EXPECT_EQ(m68k_read32(0xFF0000), 0x11223344u);
+    // Addresses wrap at 24 bits.
+    EXPECT_EQ(m68k_read32(0x7FFF0000), 0x11223344u);
+    EXPECT_EQ(m68k_read8(0xFF0001), 0x22);
+    m68k_write8(0xFFFFFFFF, 0x9A);
+    EXPECT_EQ(work_ram[0xFFFF], 0x9A);
+}
+
+TEST_F(BusAccess, RingKeepsTheLast64AccessesOldestFirst)
+{
+    m68k_read8(0xFF0010);
+    m68k_write16(0xFF0020, 1);
+    m68k_read32(0xFF0030);
+    EXPECT_EQ(bus_access.ring.total, 3u);
+    testing::internal::CaptureStderr();
+    bus_ring_dump();
+    std::string three = testing::internal::GetCapturedStderr();
+    EXPECT_NE(three.find("Bus ring (last 3 of 3 accesses):"), std::string::npos);
+    EXPECT_NE(three.find("[ 0] R8 $FF0010"), std::string::npos);
+    EXPECT_NE(three.find("[ 1] W16 $FF0020"), std::string::npos);
+    EXPECT_NE(three.find("[ 2] R32 $FF0030"), std::string::npos);
+
+    bus_access_reset();
+    for (uint32_t i = 0; i < 100; ++i)
+        m68k_write8(0xFF0000 + i, 0);
+    testing::internal::CaptureStderr();
+    bus_ring_dump();
+    std::string hundred = testing::internal::GetCapturedStderr();
+    EXPECT_NE(hundred.find("last 64 of 100 accesses"), std::string::npos);
+    EXPECT_NE(hundred.find("[ 0] W8 $FF0024"), std::string::npos); // access 36 is the oldest kept
+    EXPECT_NE(hundred.find("[63] W8 $FF0063"), std::string::npos);
+    EXPECT_EQ(bus_access.tally, 1000u);
+}
+
+TEST_F(BusAccess, SpinReadYieldsOnThe257thConsecutiveRead)
+{
+    sched.scheduler_fiber = SOME_FIBER;
+    sched.in_slice = 1;
+    for (int i = 0; i < 256; ++i)
+        m68k_read16(0xFF0100);
+    EXPECT_EQ(glue_seam_log.yields, 0u);
+    m68k_read16(0xFF0100);
+    EXPECT_EQ(glue_seam_log.yields, 1u);
+    EXPECT_EQ(glue_seam_log.last_reason, YIELD_SPIN_READ);
+    EXPECT_STREQ(glue_seam_log.last_stack_check, "spin-read");
+    EXPECT_EQ(sched.spin_read_yields, 1u);
+    // The count starts again: the next yield is 257 reads later; another address resets it.
+    for (int i = 0; i < 200; ++i)
+        m68k_read32(0xFF0100);
+    m68k_read16(0xFF0102);
+    for (int i = 0; i < 256; ++i)
+        m68k_read16(0xFF0100);
+    EXPECT_EQ(glue_seam_log.yields, 1u);
+    // The Z80 bus-request register never counts as spinning.
+    for (int i = 0; i < 1000; ++i)
+        m68k_read16(0xA11100);
+    EXPECT_EQ(glue_seam_log.yields, 1u);
+}
+
+TEST_F(BusAccess, SpinReadIsIgnoredDuringVblankService)
+{
+    sched.scheduler_fiber = SOME_FIBER;
+    sched.in_vblank_service = 1;
+    for (int i = 0; i < 600; ++i)
+        m68k_read16(0xFF0100);
+    EXPECT_EQ(glue_seam_log.yields, 0u);
+}
+
+TEST_F(BusAccess, MailboxPollsYieldThenAnswerWithoutReading)
+{
+    machine.bus.z80_ram[0x1FFD] = 0x5A;
+    // Outside a slice: 0 at once, no tally.
+    EXPECT_EQ(m68k_read8(0xA01FFD), 0);
+    EXPECT_EQ(bus_access.tally, 0u);
+    sched.in_slice = 1;
+    sched.scheduler_fiber = SOME_FIBER;
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(m68k_read8(0xA01FFD), 0x5A);
+    EXPECT_EQ(sched.mailbox_yields, 256u);
+    EXPECT_EQ(glue_seam_log.last_reason, YIELD_Z80_POLL);
+    EXPECT_STREQ(glue_seam_log.last_stack_check, "z80-poll");
+    EXPECT_EQ(m68k_read8(0xA01FFD), 0); // the 257th: no read, no yield
+    EXPECT_EQ(sched.mailbox_yields, 256u);
+    EXPECT_EQ(sched.mailbox_unanswered, 1u);
+    // Another address clears the memory: a new burst yields again.
+    m68k_read8(0xFF0000);
+    EXPECT_EQ(m68k_read8(0xA01FFD), 0x5A);
+    EXPECT_EQ(sched.mailbox_yields, 257u);
+}
+
+TEST_F(BusAccess, PeekAndPokeHaveNoSideEffects)
+{
+    m68k_poke16(0xA00010, 0xABCD); // Z80 RAM takes the high byte only
+    EXPECT_EQ(machine.bus.z80_ram[0x10], 0xAB);
+    EXPECT_EQ(machine.bus.z80_ram[0x11], 0);
+    m68k_poke16(0xFFFFFF, 0x1234); // work RAM wraps within itself
+    EXPECT_EQ(work_ram[0xFFFF], 0x12);
+    EXPECT_EQ(work_ram[0], 0x34);
+    m68k_poke8(0xFF8000, 0x77);
+    EXPECT_EQ(m68k_peek8(0xFF8000), 0x77);
+    EXPECT_EQ(m68k_peek8(0xA00010), 0xAB);
+    rom_image[0x100] = 0xDE;
+    rom_image[0x103] = 0xEF;
+    EXPECT_EQ(m68k_peek32(0x100), 0xDE0000EFu);
+    EXPECT_EQ(bus_access.ring.total, 0u);
+    EXPECT_EQ(bus_access.tally, 0u);
+}
+
+TEST(BusAccessDeath, WatchdogEndsTheProgramAfterTenMillionAccesses)
+{
+    m68k_state_reset();
+    machine_reset();
+    bus_access.watchdog = BUS_WATCHDOG_LIMIT - 2;
+    m68k_read8(0xFF0000);
+    EXPECT_EXIT(m68k_write16(0xFF1234, 0), ::testing::ExitedWithCode(2),
+                "watchdog: 10000000 bus accesses without yield(.|\n)*access \\$FF1234 write(.|\n)*Bus ring");
+}
+
+} // namespace

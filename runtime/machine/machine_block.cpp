@@ -1,0 +1,108 @@
+#include "runtime/machine/machine_block.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "runtime/cpu/m68k.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/vdp/vdp.h"
+
+unsigned vdp_sprite_limit_override;
+
+void hd_job_drop() {}
+
+namespace {
+
+static_assert(sizeof(MachineState) + 24 == MACHINE_SECTION_SIZE);
+
+// A copy of the live block with every host pointer zeroed.
+void copy_without_pointers(MachineState& out)
+{
+    std::memcpy(&out, &machine, sizeof out);
+    out.dma_read16 = nullptr;
+    out.dma_user = nullptr;
+    out.cram_changed = nullptr;
+    out.cram_user = nullptr;
+    out.bus.vdp = nullptr;
+    out.z80.read_byte_cb = out.z80.write_byte_cb = out.z80.port_in_cb = out.z80.port_out_cb = nullptr;
+    out.z80.user = nullptr;
+}
+
+// Puts a loaded block in place: the battery RAM window comes from the image header, every host
+// pointer is bound again and the line table is rebuilt from CRAM.
+void install(const MachineState& loaded)
+{
+    std::memcpy(&machine, &loaded, sizeof machine);
+    bus_setup_sram_window(machine.bus, rom_image, ROM_IMAGE_SIZE);
+    machine_bind_pointers();
+    for (unsigned i = 0; i < 64; ++i)
+        machine.cram_changed(nullptr, i, machine.vdp.cram[i], 0);
+}
+
+void put_u32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+uint32_t get_u32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+} // namespace
+
+bool vdp_save_file(FILE* f)
+{
+    auto copy = std::make_unique<MachineState>();
+    copy_without_pointers(*copy);
+    uint64_t frame = machine_frame_counter;
+    return std::fwrite(copy.get(), sizeof *copy, 1, f) == 1 && std::fwrite(&frame, 8, 1, f) == 1;
+}
+
+bool vdp_load_file(FILE* f)
+{
+    hd_job_drop();
+    auto staged = std::make_unique<MachineState>();
+    uint64_t frame = 0;
+    if (std::fread(staged.get(), sizeof *staged, 1, f) != 1 || std::fread(&frame, 8, 1, f) != 1)
+        return false;
+    install(*staged);
+    machine_frame_counter = static_cast<uint32_t>(frame);
+    return true;
+}
+
+size_t machine_snapshot_save(void* buffer, size_t capacity)
+{
+    if (!buffer)
+        return MACHINE_SECTION_SIZE;
+    if (capacity < MACHINE_SECTION_SIZE)
+        return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    auto copy = std::make_unique<MachineState>();
+    copy_without_pointers(*copy);
+    std::memcpy(out, copy.get(), sizeof *copy);
+    uint8_t* tail = out + sizeof(MachineState);
+    put_u32(tail + 0, machine_frame_counter);
+    put_u32(tail + 4, 0);
+    put_u32(tail + 8, sched_current_line);
+    put_u32(tail + 12, vdp_dma_cost);
+    put_u32(tail + 16, vdp_sprite_limit_override);
+    put_u32(tail + 20, 0);
+    return MACHINE_SECTION_SIZE;
+}
+
+bool machine_snapshot_load(const void* buffer, size_t length)
+{
+    if (!buffer || length != MACHINE_SECTION_SIZE)
+        return false;
+    hd_job_drop();
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    auto staged = std::make_unique<MachineState>();
+    std::memcpy(staged.get(), in, sizeof *staged);
+    install(*staged);
+    const uint8_t* tail = in + sizeof(MachineState);
+    machine_frame_counter = get_u32(tail + 0);
+    sched_current_line = get_u32(tail + 8);
+    vdp_dma_cost = get_u32(tail + 12);
+    vdp_sprite_limit_override = get_u32(tail + 16) ? 1 : 0;
+    return true;
+}
