@@ -1,7 +1,3 @@
 #include "runtime/interp/flat_bus_test.h"
 
-FlatMemory& flat_memory()
-{
-    static FlatMemory m;
-    return m;
-}
+FlatMemory flat_memory_block;

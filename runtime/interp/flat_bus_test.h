@@ -9,10 +9,11 @@ struct FlatMemory {
     std::vector<uint32_t> written;
     bool track = false;
 };
-FlatMemory& flat_memory();
+extern FlatMemory flat_memory_block;
+inline FlatMemory& flat_memory() { return flat_memory_block; }
 
 struct FlatBus {
-    static uint8_t* mem() { return flat_memory().bytes.data(); }
+    static uint8_t* mem() { return flat_memory_block.bytes.data(); }
     static uint8_t at(uint32_t a) { return mem()[a & 0xFFFFFF]; }
     static void put(uint32_t a, uint8_t v)
     {

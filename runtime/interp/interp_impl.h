@@ -16,6 +16,8 @@
 #include "runtime/cpu/sched_state.h"
 #include "runtime/interp/interp.h"
 
+#define INTERP_INLINE inline __attribute__((always_inline))
+
 namespace interp_detail {
 
 enum : uint8_t { TF_NONE = 0, TF_DISP8, TF_DISP16, TF_DISP32, TF_ABSW, TF_ABSL };
@@ -89,7 +91,7 @@ inline uint32_t cycles_of(const DecodedInsn& d)
 }
 
 template <class Bus>
-inline void decode(uint32_t pc, DecodedInsn& d)
+INTERP_INLINE void decode(uint32_t pc, DecodedInsn& d)
 {
     uint16_t op = Bus::fetch16(pc);
     const OpInfo& o = op_table[op];
@@ -183,7 +185,7 @@ struct Exec {
     }
 
     // Resolves an effective address once: increments and decrements happen here.
-    Loc resolve(int ea, int sz)
+    INTERP_INLINE Loc resolve(int ea, int sz)
     {
         unsigned r = static_cast<unsigned>(ea) & 7;
         switch (ea >> 3) {
@@ -222,7 +224,7 @@ struct Exec {
         }
     }
 
-    static uint32_t read(const Loc& l, int sz)
+    static INTERP_INLINE uint32_t read(const Loc& l, int sz)
     {
         switch (l.kind) {
         case L_D: return R().d[l.v] & alu::kMask[sz];
@@ -233,7 +235,7 @@ struct Exec {
     }
 
     // A generic destination: an address register (or a value) there is refused.
-    bool write(const Loc& l, int sz, uint32_t v)
+    INTERP_INLINE bool write(const Loc& l, int sz, uint32_t v)
     {
         switch (l.kind) {
         case L_D: set_d(l.v, sz, v); return true;
@@ -242,7 +244,7 @@ struct Exec {
         }
     }
 
-    uint32_t read_ea(int ea, int sz) { return read(resolve(ea, sz), sz); }
+    INTERP_INLINE uint32_t read_ea(int ea, int sz) { return read(resolve(ea, sz), sz); }
 
     static void push32(uint32_t v)
     {
@@ -304,7 +306,7 @@ struct Exec {
             regs.a[an] = addr;
     }
 
-    int run(uint32_t& next)
+    INTERP_INLINE int run(uint32_t& next)
     {
         M68kRegisterFile& regs = R();
         uint16_t& sr = regs.sr;
@@ -636,7 +638,7 @@ struct Exec {
 };
 
 template <class Bus>
-inline int execute(const DecodedInsn& d, uint32_t& next)
+INTERP_INLINE int execute(const DecodedInsn& d, uint32_t& next)
 {
     Exec<Bus> e{d, 1};
     return e.run(next);
@@ -650,7 +652,7 @@ inline uint32_t pop_return()
 
 // Executes a decoded instruction, then sets PC and charges it.
 template <class Bus>
-inline int execute_and_charge(const DecodedInsn& d)
+INTERP_INLINE int execute_and_charge(const DecodedInsn& d)
 {
     uint32_t next;
     int st = execute<Bus>(d, next);
