@@ -311,9 +311,10 @@ inline uint32_t divs(uint32_t dividend, uint32_t divisor, uint16_t& sr)
     return ((static_cast<uint32_t>(rem) & 0xFFFF) << 16) | qw;
 }
 
-// ---- Packed decimal on bytes. C and X are the decimal carry or borrow, Z is cleared by a
-// non-zero result, N is bit 7 of the result and V is set when the decimal correction turned
-// bit 7 of the binary result from 0 to 1 (ABCD) or from 1 to 0 (SBCD, NBCD), as the chip does.
+// ---- Packed decimal on bytes, invalid digits included, as the chip computes them. C and X
+// are the decimal carry or borrow, Z is cleared by a non-zero result, N is bit 7 of the
+// result and V is set when the decimal correction turned bit 7 of the binary result from 0
+// to 1 (ABCD) or from 1 to 0 (SBCD, NBCD).
 
 inline uint32_t abcd(uint32_t s, uint32_t d, uint16_t& sr)
 {

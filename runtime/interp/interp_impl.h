@@ -266,9 +266,8 @@ struct Exec {
         }
     }
 
-    void movem(uint32_t& next)
+    void movem()
     {
-        (void)next;
         M68kRegisterFile& regs = R();
         uint16_t list = d.words[1];
         w = 2;
@@ -513,7 +512,7 @@ struct Exec {
         }
         case K_LEA: regs.a[rg] = resolve(d.source, 2).v; break;
         case K_PEA: push32(resolve(d.source, 2).v); break;
-        case K_MOVEM: movem(next); break;
+        case K_MOVEM: movem(); break;
         case K_MULU: case K_MULS: {
             uint32_t s = read_ea(d.source, 1);
             regs.d[rg] = d.kind == K_MULU ? alu::mulu(s, regs.d[rg], sr) : alu::muls(s, regs.d[rg], sr);

@@ -506,13 +506,9 @@ bool group_shift(uint16_t op, Builder& b)
     unsigned type = (op >> 3) & 3;
     int sz = (op >> 6) & 3;
     int count = (op >> 9) & 7;
-    b.set(to_left ? left[type] : right[type], sz, (op & 0x20) ? -1 : 7 * 8 + 4, op & 7);
-    if (op & 0x20) {
-        b.o.source = -1;
-    } else {
-        b.o.source = -1;
+    b.set(to_left ? left[type] : right[type], sz, -1, op & 7);
+    if (!(op & 0x20))
         b.o.data = static_cast<int8_t>(count == 0 ? 8 : count);
-    }
     return true;
 }
 
