@@ -1,0 +1,3 @@
+#include "runtime/interp/flat_bus_test.h"
+
+FlatMemory flat_memory_block;

@@ -1,0 +1,757 @@
+#pragma once
+// The interpreter's decoder, executor and run loops as templates over a bus policy, so that
+// the same code runs against the machine's bus accessors and against a flat test memory.
+//
+// A bus policy is a struct with static members:
+//   uint8_t read8(uint32_t), uint16_t read16(uint32_t), uint32_t read32(uint32_t)
+//   void write8(uint32_t, uint8_t), write16(uint32_t, uint16_t), write32(uint32_t, uint32_t)
+//   uint16_t fetch16(uint32_t)   instruction fetch, no side effects
+//   uint16_t peek16(uint32_t)    data read without side effects (RTS, interp_pop_return)
+//   void sr_written()            after MOVE/ANDI/EORI to SR (interrupt check)
+//   static constexpr bool check_pc_range   refuse PCs in $400000-$FEFFFF
+#include <cstdint>
+
+#include "runtime/cpu/alu.h"
+#include "runtime/cpu/m68k.h"
+#include "runtime/cpu/sched_state.h"
+#include "runtime/interp/interp.h"
+
+#define INTERP_INLINE inline __attribute__((always_inline))
+
+namespace interp_detail {
+
+enum : uint8_t { TF_NONE = 0, TF_DISP8, TF_DISP16, TF_DISP32, TF_ABSW, TF_ABSL };
+enum : uint8_t { OF_FROM_SR = 1, OF_MEMORY_FORM = 2, OF_MEMORY_SHIFT = 4, OF_DATA_IMM = 8, OF_DATA_BIT = 16 };
+
+// What the first word of an instruction determines.
+struct OpInfo {
+    uint8_t kind;
+    int8_t size;
+    uint8_t length;      // bytes
+    uint8_t cycles;      // MOVEM adds its registers when run
+    int8_t source;
+    int8_t destination;
+    int8_t reg;
+    int8_t data;         // quick data from the opcode
+    uint8_t imm_words;   // immediate words ahead of the EA extension words
+    uint8_t target_form; // TF_*
+    uint8_t flags;       // OF_*
+    uint8_t pad;
+};
+extern OpInfo op_table[65536];
+
+// Run-loop state shared by every bus policy.
+extern InterpInteriorTargets interior;
+extern uint32_t interior_hash[1024]; // address + 1 of recorded targets, 0 = empty
+extern uint8_t* coverage;
+void coverage_alloc();
+extern const uint32_t* hook_pcs;
+extern size_t hook_count;
+extern InterpHookFn hook_fn;
+void interior_add(uint32_t address);
+
+inline void mark_coverage(uint32_t pc)
+{
+    if (pc < 0x400000) {
+        if (!coverage)
+            coverage_alloc();
+        coverage[pc >> 4] = static_cast<uint8_t>(coverage[pc >> 4] | (1u << ((pc >> 1) & 7)));
+    }
+}
+
+// The hook answers 1: the place is handled and the interpreter returns from it.
+inline bool hook_takes(uint32_t pc) { return hook_count != 0 && hook_fn && interp_is_hooked(pc) && hook_fn(pc) == 1; }
+
+inline bool pc_outside(uint32_t pc) { return pc >= 0x400000 && pc < 0xFF0000; }
+
+// The instruction fetcher of the machine: work RAM at $FF0000 and above, the cartridge image
+// below $400000, $FFFF between them and beyond the 16 MB space.
+inline uint16_t fetch_machine(uint32_t a)
+{
+    if (a >= 0xFF0000) {
+        if (a > 0xFFFFFE)
+            return 0xFFFF;
+        uint32_t i = a & 0xFFFF;
+        return static_cast<uint16_t>((work_ram[i] << 8) | work_ram[(i + 1) & 0xFFFF]);
+    }
+    if (a >= 0x400000 - 1)
+        return 0xFFFF;
+    return static_cast<uint16_t>((rom_image[a] << 8) | rom_image[a + 1]);
+}
+
+inline uint32_t sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
+inline uint32_t sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))); }
+
+inline uint32_t cycles_of(const DecodedInsn& d)
+{
+    uint32_t c = op_table[d.words[0]].cycles;
+    if (d.kind == K_MOVEM)
+        c += static_cast<uint32_t>(__builtin_popcount(d.words[1])) * (d.size == 2 ? 8u : 4u);
+    return c;
+}
+
+template <class Bus>
+INTERP_INLINE void decode(uint32_t pc, DecodedInsn& d)
+{
+    uint16_t op = Bus::fetch16(pc);
+    const OpInfo& o = op_table[op];
+    unsigned n = o.length >> 1;
+    d.pc = pc;
+    d.size = o.size;
+    d.words[0] = op;
+    for (unsigned i = 1; i < n; ++i)
+        d.words[i] = Bus::fetch16(pc + 2 * i);
+    d.word_count = n;
+    d.kind = o.kind;
+    d.length = o.length;
+    d.source = o.source;
+    d.destination = o.destination;
+    d.reg = o.reg;
+    d.data = o.data;
+    d.from_sr = o.flags & OF_FROM_SR;
+    d.memory_form = (o.flags & OF_MEMORY_FORM) ? 1 : 0;
+    d.memory_shift = (o.flags & OF_MEMORY_SHIFT) ? 1 : 0;
+    if (o.flags & OF_DATA_IMM) {
+        if (o.imm_words == 2)
+            d.data = static_cast<int32_t>((static_cast<uint32_t>(d.words[1]) << 16) | d.words[2]);
+        else if (o.kind == K_LINK)
+            d.data = static_cast<int16_t>(d.words[1]);
+        else
+            d.data = o.size == 0 ? (d.words[1] & 0xFF) : d.words[1];
+    } else if (o.flags & OF_DATA_BIT) {
+        d.data = d.words[1] & 0xFF;
+    }
+    d.has_target = 1;
+    switch (o.target_form) {
+    case TF_DISP8: d.target = (pc + 2 + sext8(op)) & 0xFFFFFF; break;
+    case TF_DISP16: d.target = (pc + 2 + sext16(d.words[1])) & 0xFFFFFF; break;
+    case TF_DISP32: d.target = (pc + 2 + ((static_cast<uint32_t>(d.words[1]) << 16) | d.words[2])) & 0xFFFFFF; break;
+    case TF_ABSW: d.target = sext16(d.words[1]) & 0xFFFFFF; break;
+    case TF_ABSL: d.target = ((static_cast<uint32_t>(d.words[1]) << 16) | d.words[2]) & 0xFFFFFF; break;
+    default: d.target = 0; d.has_target = 0; break;
+    }
+}
+
+template <class Bus>
+struct Exec {
+    // An operand location: a data or address register, a memory address or a value.
+    enum : uint32_t { L_D, L_A, L_MEM, L_VALUE };
+    struct Loc {
+        uint32_t kind;
+        uint32_t v;
+    };
+
+    const DecodedInsn& d;
+    unsigned w; // next extension word
+    bool refused = false;
+
+    static M68kRegisterFile& R() { return m68k_regs; }
+
+    static uint32_t rd(uint32_t a, int sz)
+    {
+        if (sz == 0)
+            return Bus::read8(a);
+        if (sz == 1)
+            return Bus::read16(a);
+        return Bus::read32(a);
+    }
+    static void wr(uint32_t a, int sz, uint32_t v)
+    {
+        if (sz == 0)
+            Bus::write8(a, static_cast<uint8_t>(v));
+        else if (sz == 1)
+            Bus::write16(a, static_cast<uint16_t>(v));
+        else
+            Bus::write32(a, v);
+    }
+    static void set_d(unsigned r, int sz, uint32_t v)
+    {
+        uint32_t m = alu::kMask[sz];
+        R().d[r] = (R().d[r] & ~m) | (v & m);
+    }
+    static uint32_t step_of(int sz, unsigned r) { return sz == 0 ? (r == 7 ? 2u : 1u) : (sz == 1 ? 2u : 4u); }
+
+    uint32_t index(uint16_t ext) const
+    {
+        unsigned r = (ext >> 12) & 7;
+        return ea_index_value(ext, R().d[r], R().a[r]);
+    }
+
+    uint32_t ext_long()
+    {
+        uint32_t v = (static_cast<uint32_t>(d.words[w]) << 16) | d.words[w + 1];
+        w += 2;
+        return v;
+    }
+
+    // Resolves an effective address once: increments and decrements happen here.
+    INTERP_INLINE Loc resolve(int ea, int sz)
+    {
+        unsigned r = static_cast<unsigned>(ea) & 7;
+        switch (ea >> 3) {
+        case 0: return {L_D, r};
+        case 1: return {L_A, r};
+        case 2: return {L_MEM, R().a[r]};
+        case 3: {
+            uint32_t a = R().a[r];
+            R().a[r] = a + step_of(sz, r);
+            return {L_MEM, a};
+        }
+        case 4: R().a[r] -= step_of(sz, r); return {L_MEM, R().a[r]};
+        case 5: return {L_MEM, R().a[r] + sext16(d.words[w++])};
+        case 6: {
+            uint16_t ext = d.words[w++];
+            return {L_MEM, R().a[r] + sext8(ext) + index(ext)};
+        }
+        default:
+            switch (r) {
+            case 0: return {L_MEM, sext16(d.words[w++])};
+            case 1: return {L_MEM, ext_long()};
+            case 2: {
+                uint32_t base = d.pc + 2 * w;
+                return {L_MEM, base + sext16(d.words[w++])};
+            }
+            case 3: {
+                uint32_t base = d.pc + 2 * w;
+                uint16_t ext = d.words[w++];
+                return {L_MEM, base + sext8(ext) + index(ext)};
+            }
+            default:
+                if (sz == 2)
+                    return {L_VALUE, ext_long()};
+                return {L_VALUE, static_cast<uint32_t>(d.words[w++]) & alu::kMask[sz < 0 ? 1 : sz]};
+            }
+        }
+    }
+
+    static INTERP_INLINE uint32_t read(const Loc& l, int sz)
+    {
+        switch (l.kind) {
+        case L_D: return R().d[l.v] & alu::kMask[sz];
+        case L_A: return R().a[l.v] & alu::kMask[sz];
+        case L_MEM: return rd(l.v, sz);
+        default: return l.v;
+        }
+    }
+
+    // A generic destination: an address register (or a value) there is refused.
+    INTERP_INLINE bool write(const Loc& l, int sz, uint32_t v)
+    {
+        switch (l.kind) {
+        case L_D: set_d(l.v, sz, v); return true;
+        case L_MEM: wr(l.v, sz, v); return true;
+        default: refused = true; return false;
+        }
+    }
+
+    INTERP_INLINE uint32_t read_ea(int ea, int sz) { return read(resolve(ea, sz), sz); }
+
+    static void push32(uint32_t v)
+    {
+        R().a[7] -= 4;
+        Bus::write32(R().a[7], v);
+    }
+
+    static uint32_t shift(uint32_t kind, int sz, uint32_t v, unsigned n, uint16_t& sr)
+    {
+        switch (kind) {
+        case K_LSL: return alu::lsl(sz, v, n, sr);
+        case K_LSR: return alu::lsr(sz, v, n, sr);
+        case K_ASL: return alu::asl(sz, v, n, sr);
+        case K_ASR: return alu::asr(sz, v, n, sr);
+        case K_ROL: return alu::rol(sz, v, n, sr);
+        case K_ROR: return alu::ror(sz, v, n, sr);
+        case K_ROXL: return alu::roxl(sz, v, n, sr);
+        default: return alu::roxr(sz, v, n, sr);
+        }
+    }
+
+    void movem()
+    {
+        M68kRegisterFile& regs = R();
+        uint16_t list = d.words[1];
+        w = 2;
+        int sz = d.size;
+        uint32_t step = sz == 2 ? 4u : 2u;
+        int mode = d.source >> 3;
+        unsigned an = static_cast<unsigned>(d.source) & 7;
+        bool to_memory = !(d.words[0] & 0x400);
+        uint32_t* all = regs.d; // d[0..7] then a[0..7] are contiguous
+        static_assert(offsetof(M68kRegisterFile, a) == offsetof(M68kRegisterFile, d) + 32);
+        if (to_memory && mode == 4) {
+            uint32_t addr = regs.a[an];
+            for (int i = 0; i < 16; ++i) {
+                if (list & (1u << i)) {
+                    addr -= step;
+                    wr(addr, sz, all[15 - i]);
+                }
+            }
+            regs.a[an] = addr;
+            return;
+        }
+        uint32_t addr = mode == 3 ? regs.a[an] : resolve(d.source, sz).v;
+        for (int i = 0; i < 16; ++i) {
+            if (!(list & (1u << i)))
+                continue;
+            if (to_memory) {
+                wr(addr, sz, all[i]);
+            } else {
+                uint32_t v = rd(addr, sz);
+                all[i] = sz == 1 ? sext16(v) : v;
+            }
+            addr += step;
+        }
+        if (mode == 3)
+            regs.a[an] = addr;
+    }
+
+    INTERP_INLINE int run(uint32_t& next)
+    {
+        M68kRegisterFile& regs = R();
+        uint16_t& sr = regs.sr;
+        const uint16_t op = d.words[0];
+        const int sz = d.size;
+        const unsigned rg = static_cast<unsigned>(d.reg) & 7;
+        next = d.pc + d.length;
+        switch (d.kind) {
+        case K_MOVE: {
+            uint32_t v = read_ea(d.source, sz);
+            alu::logic(sz, v, sr);
+            write(resolve(d.destination, sz), sz, v);
+            break;
+        }
+        case K_MOVEA: {
+            uint32_t v = read_ea(d.source, sz);
+            regs.a[rg] = sz == 1 ? sext16(v) : v;
+            break;
+        }
+        case K_MOVEQ:
+            regs.d[rg] = static_cast<uint32_t>(d.data);
+            alu::logic(2, regs.d[rg], sr);
+            break;
+        case K_ADD: case K_SUB: case K_AND: case K_OR: {
+            Loc l = resolve(d.source, sz);
+            uint32_t e = read(l, sz);
+            bool to_ea = op & 0x100;
+            uint32_t s = to_ea ? regs.d[rg] : e;
+            uint32_t t = to_ea ? e : regs.d[rg];
+            uint32_t r;
+            switch (d.kind) {
+            case K_ADD: r = alu::add(sz, s, t, sr); break;
+            case K_SUB: r = alu::sub(sz, s, t, sr); break;
+            case K_AND: r = s & t; alu::logic(sz, r, sr); break;
+            default: r = s | t; alu::logic(sz, r, sr); break;
+            }
+            if (to_ea)
+                write(l, sz, r);
+            else
+                set_d(rg, sz, r);
+            break;
+        }
+        case K_EOR: {
+            Loc l = resolve(d.source, sz);
+            uint32_t r = read(l, sz) ^ regs.d[rg];
+            alu::logic(sz, r, sr);
+            write(l, sz, r);
+            break;
+        }
+        case K_CMP: alu::cmp(sz, read_ea(d.source, sz), regs.d[rg], sr); break;
+        case K_ADDA: case K_SUBA: case K_CMPA: {
+            uint32_t v = read_ea(d.source, sz);
+            if (sz == 1)
+                v = sext16(v);
+            if (d.kind == K_ADDA)
+                regs.a[rg] += v;
+            else if (d.kind == K_SUBA)
+                regs.a[rg] -= v;
+            else
+                alu::cmp(2, v, regs.a[rg], sr);
+            break;
+        }
+        case K_ADDQ: case K_SUBQ: {
+            uint32_t q = static_cast<uint32_t>(d.data);
+            if ((d.source >> 3) == 1) { // whole address register, no flags
+                unsigned a = static_cast<unsigned>(d.source) & 7;
+                regs.a[a] = d.kind == K_ADDQ ? regs.a[a] + q : regs.a[a] - q;
+                break;
+            }
+            Loc l = resolve(d.source, sz);
+            uint32_t v = read(l, sz);
+            write(l, sz, d.kind == K_ADDQ ? alu::add(sz, q, v, sr) : alu::sub(sz, q, v, sr));
+            break;
+        }
+        case K_ADDX: case K_SUBX: case K_ABCD: case K_SBCD: {
+            unsigned ry = static_cast<unsigned>(d.source) & 7;
+            uint32_t s, t;
+            Loc dl{L_D, rg};
+            if (d.memory_form) {
+                s = read(resolve(4 * 8 + static_cast<int>(ry), sz), sz);
+                dl = resolve(4 * 8 + static_cast<int>(rg), sz);
+                t = read(dl, sz);
+            } else {
+                s = regs.d[ry];
+                t = regs.d[rg];
+            }
+            uint32_t r;
+            switch (d.kind) {
+            case K_ADDX: r = alu::addx(sz, s, t, sr); break;
+            case K_SUBX: r = alu::subx(sz, s, t, sr); break;
+            case K_ABCD: r = alu::abcd(s, t, sr); break;
+            default: r = alu::sbcd(s, t, sr); break;
+            }
+            write(dl, sz, r);
+            break;
+        }
+        case K_CMPM: {
+            uint32_t s = read_ea(d.source, sz);
+            uint32_t t = read_ea(d.destination, sz);
+            alu::cmp(sz, s, t, sr);
+            break;
+        }
+        case K_ORI: case K_ANDI: case K_SUBI: case K_ADDI: case K_EORI: case K_CMPI: {
+            uint32_t imm = static_cast<uint32_t>(d.data);
+            w = 1 + op_table[op].imm_words;
+            Loc l = resolve(d.source, sz);
+            uint32_t v = read(l, sz);
+            uint32_t r;
+            switch (d.kind) {
+            case K_ORI: r = v | imm; alu::logic(sz, r, sr); break;
+            case K_ANDI: r = v & imm; alu::logic(sz, r, sr); break;
+            case K_EORI: r = v ^ imm; alu::logic(sz, r, sr); break;
+            case K_SUBI: r = alu::sub(sz, imm, v, sr); break;
+            case K_ADDI: r = alu::add(sz, imm, v, sr); break;
+            default: alu::cmp(sz, imm, v, sr); return INTERP_OK;
+            }
+            write(l, sz, r);
+            break;
+        }
+        case K_ORI_CCR: sr = static_cast<uint16_t>(sr | (d.data & alu::kFlags)); break;
+        case K_ANDI_CCR: sr = static_cast<uint16_t>(sr & (0xFF00u | (static_cast<uint32_t>(d.data) & alu::kFlags))); break;
+        case K_EORI_CCR: sr = static_cast<uint16_t>(sr ^ (d.data & alu::kFlags)); break;
+        case K_ORI_SR: sr = static_cast<uint16_t>((sr | d.data) & 0xA71F); break;
+        case K_ANDI_SR: sr = static_cast<uint16_t>((sr & d.data) & 0xA71F); Bus::sr_written(); break;
+        case K_EORI_SR: sr = static_cast<uint16_t>((sr ^ d.data) & 0xA71F); Bus::sr_written(); break;
+        case K_MOVE_SR:
+            if (d.from_sr) {
+                write(resolve(d.source, 1), 1, sr);
+            } else {
+                sr = static_cast<uint16_t>(read_ea(d.source, 1) & 0xA71F);
+                Bus::sr_written();
+            }
+            break;
+        case K_MOVE_CCR:
+            if (d.from_sr)
+                write(resolve(d.source, 1), 1, sr & alu::kFlags);
+            else
+                sr = static_cast<uint16_t>((sr & 0xFF00u) | (read_ea(d.source, 1) & alu::kFlags));
+            break;
+        case K_MOVE_USP:
+            if (d.from_sr)
+                regs.a[rg] = regs.usp;
+            else
+                regs.usp = regs.a[rg];
+            break;
+        case K_NEG: case K_NEGX: case K_NOT: {
+            Loc l = resolve(d.source, sz);
+            uint32_t v = read(l, sz);
+            uint32_t r;
+            if (d.kind == K_NEG) {
+                r = alu::neg(sz, v, sr);
+            } else if (d.kind == K_NEGX) {
+                r = alu::negx(sz, v, sr);
+            } else {
+                r = ~v;
+                alu::logic(sz, r, sr);
+            }
+            write(l, sz, r);
+            break;
+        }
+        case K_CLR:
+            write(resolve(d.source, sz), sz, 0);
+            sr = static_cast<uint16_t>((sr & ~0x0Fu) | SR_Z);
+            break;
+        case K_TST: alu::logic(sz, read_ea(d.source, sz), sr); break;
+        case K_TAS: {
+            Loc l = resolve(d.source, 0);
+            uint32_t v = read(l, 0);
+            alu::logic(0, v, sr);
+            write(l, 0, v | 0x80);
+            break;
+        }
+        case K_NBCD: {
+            Loc l = resolve(d.source, 0);
+            write(l, 0, alu::nbcd(read(l, 0), sr));
+            break;
+        }
+        case K_EXT:
+            if (sz == 1) {
+                set_d(rg, 1, sext8(regs.d[rg]));
+                alu::logic(1, regs.d[rg], sr);
+            } else {
+                regs.d[rg] = sext16(regs.d[rg]);
+                alu::logic(2, regs.d[rg], sr);
+            }
+            break;
+        case K_SWAP:
+            regs.d[rg] = (regs.d[rg] << 16) | (regs.d[rg] >> 16);
+            alu::logic(2, regs.d[rg], sr);
+            break;
+        case K_EXG: {
+            unsigned ry = op & 7;
+            uint32_t* x;
+            uint32_t* y;
+            switch ((op >> 3) & 0x1F) {
+            case 0x08: x = &regs.d[rg]; y = &regs.d[ry]; break;
+            case 0x09: x = &regs.a[rg]; y = &regs.a[ry]; break;
+            default: x = &regs.d[rg]; y = &regs.a[ry]; break;
+            }
+            uint32_t t = *x;
+            *x = *y;
+            *y = t;
+            break;
+        }
+        case K_LEA: regs.a[rg] = resolve(d.source, 2).v; break;
+        case K_PEA: push32(resolve(d.source, 2).v); break;
+        case K_MOVEM: movem(); break;
+        case K_MULU: case K_MULS: {
+            uint32_t s = read_ea(d.source, 1);
+            regs.d[rg] = d.kind == K_MULU ? alu::mulu(s, regs.d[rg], sr) : alu::muls(s, regs.d[rg], sr);
+            break;
+        }
+        case K_DIVU: case K_DIVS: {
+            uint32_t s = read_ea(d.source, 1);
+            if (s == 0)
+                return refuse();
+            regs.d[rg] = d.kind == K_DIVU ? alu::divu(regs.d[rg], s, sr) : alu::divs(regs.d[rg], s, sr);
+            break;
+        }
+        case K_BTST: case K_BCHG: case K_BCLR: case K_BSET: {
+            uint32_t bit = (op & 0x100) ? regs.d[rg] : static_cast<uint32_t>(d.data);
+            if (!(op & 0x100))
+                w = 2;
+            Loc l = resolve(d.source, sz);
+            bit &= sz == 2 ? 31u : 7u;
+            uint32_t v = read(l, sz);
+            uint32_t m = 1u << bit;
+            sr = static_cast<uint16_t>((sr & ~SR_Z) | ((v & m) ? 0 : SR_Z));
+            if (d.kind == K_BTST)
+                break;
+            if (d.kind == K_BCHG)
+                v ^= m;
+            else if (d.kind == K_BCLR)
+                v &= ~m;
+            else
+                v |= m;
+            write(l, sz, v);
+            break;
+        }
+        case K_LSL: case K_LSR: case K_ASL: case K_ASR: case K_ROL: case K_ROR: case K_ROXL: case K_ROXR:
+            if (d.memory_shift) {
+                Loc l = resolve(d.source, 1);
+                uint32_t v = read(l, 1);
+                write(l, 1, shift(d.kind, 1, v, 1, sr));
+            } else {
+                unsigned n = (op & 0x20) ? (regs.d[(op >> 9) & 7] & 63) : static_cast<unsigned>(d.data);
+                set_d(rg, sz, shift(d.kind, sz, regs.d[rg], n, sr));
+            }
+            break;
+        case K_BRA: next = d.target; break;
+        case K_BCC:
+            if (alu::condition((op >> 8) & 15, sr))
+                next = d.target;
+            break;
+        case K_BSR:
+            push32(next);
+            next = d.target;
+            interior_add(next);
+            break;
+        case K_DBCC:
+            if (!alu::condition((op >> 8) & 15, sr)) {
+                uint32_t c = (regs.d[rg] - 1) & 0xFFFF;
+                set_d(rg, 1, c);
+                if (c != 0xFFFF)
+                    next = d.target;
+            }
+            break;
+        case K_SCC: write(resolve(d.source, 0), 0, alu::condition((op >> 8) & 15, sr) ? 0xFF : 0); break;
+        case K_JSR: case K_JMP: {
+            uint32_t target = resolve(d.source, 2).v & 0xFFFFFF;
+            if (d.kind == K_JSR)
+                push32(next);
+            next = target;
+            interior_add(target);
+            break;
+        }
+        case K_RTS: next = pop_return() & 0xFFFFFF; break;
+        case K_RTE:
+            sr = static_cast<uint16_t>(Bus::read16(regs.a[7]) & 0xA71F);
+            next = Bus::read32(regs.a[7] + 2) & 0xFFFFFF;
+            regs.a[7] += 6;
+            break;
+        case K_RTR:
+            sr = static_cast<uint16_t>((sr & 0xFF00u) | (Bus::read16(regs.a[7]) & alu::kFlags));
+            next = Bus::read32(regs.a[7] + 2) & 0xFFFFFF;
+            regs.a[7] += 6;
+            break;
+        case K_TRAP:
+            push32(next);
+            regs.a[7] -= 2;
+            Bus::write16(regs.a[7], sr);
+            sr = static_cast<uint16_t>((sr & 0x5FFF) | SR_S);
+            next = Bus::read32(0x80 + 4 * static_cast<uint32_t>(d.data)) & 0xFFFFFF;
+            break;
+        case K_LINK:
+            push32(regs.a[rg]);
+            regs.a[rg] = regs.a[7];
+            regs.a[7] += static_cast<uint32_t>(d.data);
+            break;
+        case K_UNLK: {
+            uint32_t v = Bus::read32(regs.a[rg]);
+            regs.a[7] = regs.a[rg] + 4;
+            regs.a[rg] = v;
+            break;
+        }
+        case K_NOP: break;
+        default: // MOVEP, CHK, STOP, RESET, TRAPV, MOVEC, ILLEGAL, line A/F, unknown
+            return refuse();
+        }
+        if (refused)
+            return refuse();
+        return INTERP_OK;
+    }
+
+    int refuse() const
+    {
+        interp_bad_pc = d.pc;
+        interp_bad_op = d.words[0];
+        return INTERP_REFUSED;
+    }
+
+    static uint32_t pop_return()
+    {
+        uint32_t a = R().a[7];
+        uint32_t v = (static_cast<uint32_t>(Bus::peek16(a)) << 16) | Bus::peek16(a + 2);
+        R().a[7] = a + 4;
+        return v;
+    }
+};
+
+template <class Bus>
+INTERP_INLINE int execute(const DecodedInsn& d, uint32_t& next)
+{
+    Exec<Bus> e{d, 1};
+    return e.run(next);
+}
+
+template <class Bus>
+inline uint32_t pop_return()
+{
+    return Exec<Bus>::pop_return();
+}
+
+// Executes a decoded instruction, then sets PC and charges it.
+template <class Bus>
+INTERP_INLINE int execute_and_charge(const DecodedInsn& d)
+{
+    uint32_t next;
+    int st = execute<Bus>(d, next);
+    if (st != INTERP_OK)
+        return st;
+    m68k_regs.pc = next & 0xFFFFFF;
+    mark_coverage(d.pc);
+    m68k_charge(cycles_of(d));
+    return INTERP_OK;
+}
+
+template <class Bus>
+inline int step()
+{
+    uint32_t pc = m68k_regs.pc & 0xFFFFFF;
+    if (Bus::check_pc_range && pc_outside(pc)) {
+        interp_bad_pc = pc;
+        return INTERP_BAD_PC;
+    }
+    if (hook_takes(pc)) {
+        m68k_regs.pc = pop_return<Bus>() & 0xFFFFFF;
+        return INTERP_OK;
+    }
+    DecodedInsn d;
+    decode<Bus>(pc, d);
+    return execute_and_charge<Bus>(d);
+}
+
+enum class RunMode { Subroutine, Rom, Dispatch };
+
+// The three run loops; they differ in the PC range, the end conditions and the cap.
+template <class Bus, RunMode M>
+inline int run(uint32_t address, uint32_t* exit_pc)
+{
+    M68kRegisterFile& regs = m68k_regs;
+    regs.pc = address & 0xFFFFFF;
+    interp_run_insns = 0;
+    interp_interior_clear();
+    if (exit_pc)
+        *exit_pc = 0;
+    uint32_t depth = 0;
+    uint32_t traps = 0;
+    uint64_t frame = sched.video_frame_counter;
+    for (;;) {
+        uint32_t pc = regs.pc & 0xFFFFFF;
+        bool outside = M == RunMode::Rom ? pc > 0x3FFFFF : pc_outside(pc);
+        if (Bus::check_pc_range && outside) {
+            interp_bad_pc = pc;
+            return INTERP_BAD_PC;
+        }
+        if (hook_takes(pc)) {
+            if (depth > 0) {
+                regs.pc = pop_return<Bus>() & 0xFFFFFF;
+                --depth;
+                continue;
+            }
+            if (exit_pc && M != RunMode::Rom)
+                *exit_pc = Bus::read32(regs.a[7]) & 0xFFFFFF;
+            return INTERP_OK;
+        }
+        DecodedInsn d;
+        decode<Bus>(pc, d);
+        if (M != RunMode::Rom && depth == 0 && (d.kind == K_RTS || d.kind == K_RTR)) {
+            if (exit_pc)
+                *exit_pc = Bus::read32(regs.a[7] + (d.kind == K_RTR ? 2 : 0)) & 0xFFFFFF;
+            return INTERP_OK;
+        }
+        if (d.kind == K_RTE && traps == 0) {
+            if (M == RunMode::Rom && depth == 0) {
+                m68k_charge(cycles_of(d));
+                return INTERP_OK;
+            }
+            if (M == RunMode::Dispatch) {
+                regs.a[7] += 4 * depth;
+                *return_request = 1;
+                m68k_charge(cycles_of(d));
+                return INTERP_OK;
+            }
+        }
+        int st = execute_and_charge<Bus>(d);
+        if (st != INTERP_OK)
+            return st;
+        switch (d.kind) {
+        case K_JSR: case K_BSR: ++depth; break;
+        case K_RTS: case K_RTR: if (depth > 0) --depth; break;
+        case K_TRAP: ++traps; break;
+        case K_RTE: if (traps > 0) --traps; break;
+        default: break;
+        }
+        if (M == RunMode::Subroutine && sched.video_frame_counter != frame) {
+            frame = sched.video_frame_counter;
+            interp_run_insns = 1;
+        } else {
+            ++interp_run_insns;
+        }
+        if (interp_run_insns > INTERP_INSN_CAP) {
+            interp_bad_pc = regs.pc & 0xFFFFFF;
+            return INTERP_CAP;
+        }
+    }
+}
+
+} // namespace interp_detail

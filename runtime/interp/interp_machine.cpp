@@ -1,0 +1,59 @@
+// The interpreter on the machine: data through the bus accessors, instructions through the
+// side-effect-free fetcher, RTS returns through machine_peek16.
+#include "runtime/bus/bus.h"
+#include "runtime/cpu/bus_access.h"
+#include "runtime/cpu/glue.h"
+#include "runtime/interp/interp_impl.h"
+#include "runtime/machine/machine_state.h"
+
+namespace {
+
+struct MachineBus {
+    static uint8_t read8(uint32_t a) { return m68k_read8(a); }
+    static uint16_t read16(uint32_t a) { return m68k_read16(a); }
+    static uint32_t read32(uint32_t a) { return m68k_read32(a); }
+    static void write8(uint32_t a, uint8_t v) { m68k_write8(a, v); }
+    static void write16(uint32_t a, uint16_t v) { m68k_write16(a, v); }
+    static void write32(uint32_t a, uint32_t v) { m68k_write32(a, v); }
+    static uint16_t fetch16(uint32_t a) { return interp_detail::fetch_machine(a); }
+    static uint16_t peek16(uint32_t a) { return machine_peek16(machine.bus, a & 0xFFFFFF); }
+    static void sr_written() { glue_yield_if_irq_pending(); }
+    static constexpr bool check_pc_range = true;
+};
+
+} // namespace
+
+using namespace interp_detail;
+
+int interp_decode(uint32_t pc, DecodedInsn* record)
+{
+    if (!record)
+        return 0;
+    decode<MachineBus>(pc & 0xFFFFFF, *record);
+    return 1;
+}
+
+int interp_execute(const DecodedInsn& insn, uint32_t* next_pc)
+{
+    uint32_t next = insn.pc + insn.length;
+    int st = execute<MachineBus>(insn, next);
+    if (next_pc)
+        *next_pc = next;
+    return st;
+}
+
+int interp_step() { return step<MachineBus>(); }
+
+int interp_run_subroutine(uint32_t address, uint32_t* exit_pc)
+{
+    return run<MachineBus, RunMode::Subroutine>(address, exit_pc);
+}
+
+int interp_run_subroutine_rom(uint32_t address) { return run<MachineBus, RunMode::Rom>(address, nullptr); }
+
+int interp_run_dispatch(uint32_t address, uint32_t* exit_pc)
+{
+    return run<MachineBus, RunMode::Dispatch>(address, exit_pc);
+}
+
+uint32_t interp_pop_return() { return pop_return<MachineBus>(); }

@@ -1,0 +1,92 @@
+// The interpreter's state kept between runs: bad-PC globals, coverage, interior targets,
+// the hooked-PC table and the instruction count.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/interp/interp_impl.h"
+
+uint32_t interp_bad_pc;
+uint16_t interp_bad_op;
+uint64_t interp_run_insns;
+
+namespace interp_detail {
+
+InterpInteriorTargets interior;
+uint32_t interior_hash[1024];
+uint8_t* coverage;
+const uint32_t* hook_pcs;
+size_t hook_count;
+InterpHookFn hook_fn;
+
+void coverage_alloc()
+{
+    coverage = static_cast<uint8_t*>(std::calloc(INTERP_COVERAGE_BYTES, 1));
+    if (!coverage)
+        std::abort();
+}
+
+void interior_add(uint32_t address)
+{
+    if (interior.count >= INTERP_INTERIOR_MAX)
+        return;
+    uint32_t key = address + 1;
+    uint32_t h = (address * 2654435761u) >> 22; // 10 bits
+    for (;;) {
+        if (interior_hash[h] == key)
+            return;
+        if (interior_hash[h] == 0)
+            break;
+        h = (h + 1) & 1023;
+    }
+    interior_hash[h] = key;
+    interior.address[interior.count++] = address;
+}
+
+} // namespace interp_detail
+
+using namespace interp_detail;
+
+const InterpInteriorTargets& interp_interior_targets() { return interior; }
+
+void interp_interior_clear()
+{
+    if (interior.count == 0)
+        return;
+    interior.count = 0;
+    std::memset(interior_hash, 0, sizeof interior_hash);
+}
+
+const uint8_t* interp_coverage() { return coverage; }
+
+void interp_coverage_reset()
+{
+    if (coverage)
+        std::memset(coverage, 0, INTERP_COVERAGE_BYTES);
+}
+
+void interp_set_hooks(const uint32_t* sorted_pcs, size_t count, InterpHookFn hook)
+{
+    hook_pcs = sorted_pcs;
+    hook_count = sorted_pcs ? count : 0;
+    hook_fn = hook;
+}
+
+bool interp_is_hooked(uint32_t pc)
+{
+    return hook_count != 0 && std::binary_search(hook_pcs, hook_pcs + hook_count, pc & 0xFFFFFF);
+}
+
+uint16_t interp_fetch16(uint32_t address) { return fetch_machine(address); }
+
+uint32_t interp_cycles(const DecodedInsn& insn) { return cycles_of(insn); }
+
+bool interp_kind_executed(uint32_t kind)
+{
+    switch (kind) {
+    case K_UNKNOWN: case K_MOVEP: case K_CHK: case K_STOP: case K_RESET: case K_TRAPV: case K_MOVEC: case K_ILLEGAL:
+        return false;
+    default:
+        return kind < K_KIND_COUNT;
+    }
+}
