@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "runtime/cpu/bus_access.h"
-#include "runtime/cpu/glue_seam.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/cpu/sched_state.h"
 #include "runtime/interp/flat_bus_test.h"
@@ -46,7 +45,6 @@ struct Interp : ::testing::Test {
         m68k_state_reset();
         machine_reset();
         sched = SchedulerState{};
-        glue_seam_log = GlueSeamLog{};
         std::fill(rom_image, rom_image + 0x10000, 0);
         interp_set_hooks(nullptr, 0, nullptr);
         m68k_regs.sr = 0x2700;
@@ -421,6 +419,8 @@ TEST_F(Interp, RunsRefuseBadPcs)
 TEST_F(Interp, SubroutineCapStopsARunaway)
 {
     put(0x1000, {0x60FE}); // BRA.S *
+    // Keep the charge step below the watchdog's test so the run's own cap is what stops it.
+    fast_path_limit = UINT32_MAX;
     uint32_t exit = 0;
     EXPECT_EQ(interp_run_subroutine(0x1000, &exit), INTERP_CAP);
     EXPECT_EQ(interp_bad_pc, 0x1000u);
