@@ -1,0 +1,222 @@
+#include "host/settings/settings.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "host/options/numbers.h"
+
+namespace {
+
+enum class Section { none, video, audio, launcher, mods_widescreen, rewind, mods_diagnostics, player };
+
+struct SectionChoice {
+    Section section = Section::none;
+    int player = 0;
+};
+
+SectionChoice section_named(std::string_view name)
+{
+    static constexpr struct {
+        std::string_view name;
+        Section section;
+    } fixed[] = {{"video", Section::video},     {"audio", Section::audio},
+                 {"launcher", Section::launcher}, {"mods.widescreen", Section::mods_widescreen},
+                 {"rewind", Section::rewind},   {"mods.diagnostics", Section::mods_diagnostics}};
+    for (const auto& f : fixed)
+        if (name == f.name)
+            return {f.section, 0};
+    if (name.size() == 8 && name.substr(0, 7) == "input.p" && name[7] >= '1' && name[7] <= '6')
+        return {Section::player, name[7] - '1'};
+    return {};
+}
+
+struct Reader {
+    RunnerSettings& s;
+    PlayerInputConfig (&players)[INPUT_PLAYERS];
+    std::vector<std::string>* warnings;
+    int line = 0;
+
+    void warn(const std::string& text)
+    {
+        if (warnings)
+            warnings->push_back("[settings] line " + std::to_string(line) + ": " + text + "\n");
+    }
+
+    void video(std::string_view key, std::string_view value)
+    {
+        const int32_t v = lenient_int(value);
+        if (key == "window_scale")
+            s.window_scale = v;
+        else if (key == "fullscreen")
+            s.fullscreen = std::clamp<int32_t>(v, 0, 2);
+        else if (key == "linear_filter")
+            s.linear_filter = v;
+        else if (key == "internal_scale")
+            s.internal_scale = (v >= 1 && v <= 64) ? v : 1;
+        else if (key == "integer_scale")
+            s.integer_scale = v;
+        else if (key == "widescreen")
+            s.widescreen = v;
+        else if (key == "widescreen_cells")
+            s.widescreen_cells = v;
+        else if (key == "presentation_rate")
+            s.presentation_rate = (v == 120 || v == 144 || v == -1) ? v : 0;
+    }
+
+    void audio(std::string_view key, std::string_view value)
+    {
+        const int32_t v = lenient_int(value);
+        if (key == "volume")
+            s.volume = v;
+        else if (key == "bypass_filter")
+            s.bypass_filter = v == 1 ? 1 : 0;
+        else if (key == "frequency")
+            s.frequency = (v == 32000 || v == 32040 || v == 44100 || v == 48000) ? v : 48000;
+    }
+
+    void player(int p, std::string_view key, std::string_view value)
+    {
+        PlayerInputConfig& c = players[p];
+        if (key == "device") {
+            c.device = lenient_int(value);
+        } else if (key == "pad_type") {
+            c.pad_type = lenient_int(value);
+        } else if (key == "deadzone") {
+            c.deadzone = lenient_int(value);
+        } else if (key.substr(0, 4) == "key.") {
+            const int b = binding_index(key.substr(4));
+            if (b == BINDING_NONE)
+                return;
+            int32_t code = lenient_int(value);
+            if (code < 0 || code > KEY_SCANCODE_MAX) {
+                warn(std::string(key) + ": scancode " + std::to_string(code) + " is outside 0..511; binding cleared");
+                code = 0;
+            }
+            c.keys[b] = code;
+        } else if (key.substr(0, 4) == "pad.") {
+            const int b = binding_index(key.substr(4));
+            if (b == BINDING_NONE)
+                return;
+            c.pad[b] = PadBinding{BIND_NONE, 0, 0};
+            if (value.substr(0, 7) == "button:") {
+                const int32_t n = lenient_int(value.substr(7));
+                if (n < 0 || n >= CONTROLLER_BUTTON_COUNT)
+                    warn(std::string(key) + ": controller button " + std::to_string(n) + " does not exist; binding cleared");
+                else
+                    c.pad[b] = PadBinding{BIND_BUTTON, n, 0};
+            } else if (value.substr(0, 5) == "axis:") {
+                const int32_t n = lenient_int(value.substr(5));
+                const std::string_view dir = value.substr(value.rfind(':') + 1);
+                if (n < 0 || n >= CONTROLLER_AXIS_COUNT)
+                    warn(std::string(key) + ": controller axis " + std::to_string(n) + " does not exist; binding cleared");
+                else
+                    c.pad[b] = PadBinding{BIND_AXIS, n, (!dir.empty() && dir[0] == '-') ? -1 : +1};
+            }
+        }
+    }
+
+    void entry(const SectionChoice& sec, std::string_view key, std::string_view value)
+    {
+        switch (sec.section) {
+        case Section::none:
+            break;
+        case Section::video:
+            video(key, value);
+            break;
+        case Section::audio:
+            audio(key, value);
+            break;
+        case Section::launcher:
+            if (key == "skip_launcher")
+                s.skip_launcher = lenient_int(value);
+            break;
+        case Section::mods_widescreen:
+            if (key == "enabled") {
+                s.widescreen_mod_enabled = lenient_int(value) == 1 ? 1 : 0;
+            } else if (key == "aspect") {
+                const int a = aspect_index(value);
+                s.widescreen_mod_aspect = a < 0 ? 0 : a;
+            }
+            break;
+        case Section::rewind:
+            if (key == "enabled")
+                s.rewind_enabled = lenient_int(value) != 0 ? 1 : 0;
+            else if (key == "depth")
+                s.rewind_depth = lenient_int(value);
+            else if (key == "interval")
+                s.rewind_interval = lenient_int(value);
+            break;
+        case Section::mods_diagnostics:
+            if (key == "enabled")
+                s.diagnostics_enabled = lenient_int(value) != 0 ? 1 : 0;
+            break;
+        case Section::player:
+            player(sec.player, key, value);
+            break;
+        }
+    }
+};
+
+} // namespace
+
+std::string_view settings_trim(std::string_view text)
+{
+    size_t b = 0;
+    while (b < text.size() && (text[b] == ' ' || text[b] == '\t'))
+        ++b;
+    size_t e = text.size();
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r' || text[e - 1] == '\n'))
+        --e;
+    return text.substr(b, e - b);
+}
+
+int aspect_index(std::string_view name)
+{
+    if (name == "adaptive" || name == "fit")
+        return 0;
+    if (name == "16:9")
+        return 1;
+    if (name == "21:9")
+        return 2;
+    if (name == "32:9")
+        return 3;
+    return -1;
+}
+
+void settings_read(std::istream& in, RunnerSettings& settings, PlayerInputConfig (&players)[INPUT_PLAYERS],
+                   std::vector<std::string>* warnings)
+{
+    Reader r{settings, players, warnings};
+    SectionChoice section;
+    std::string raw;
+    while (std::getline(in, raw)) {
+        ++r.line;
+        if (raw.size() > SETTINGS_LINE_MAX) {
+            r.warn("longer than " + std::to_string(SETTINGS_LINE_MAX) + " characters; ignored");
+            continue;
+        }
+        const std::string_view line = settings_trim(raw);
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            const size_t close = line.find(']');
+            if (close != std::string_view::npos)
+                section = section_named(line.substr(1, close - 1));
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        r.entry(section, settings_trim(line.substr(0, eq)), settings_trim(line.substr(eq + 1)));
+    }
+}
+
+int settings_load(const std::string& path, RunnerSettings& settings, PlayerInputConfig (&players)[INPUT_PLAYERS],
+                  std::vector<std::string>* warnings)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return 0;
+    settings_read(in, settings, players, warnings);
+    return 1;
+}

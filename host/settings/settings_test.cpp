@@ -1,0 +1,218 @@
+#include "host/settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+struct SettingsFixture : ::testing::Test {
+    RunnerSettings s;
+    PlayerInputConfig players[INPUT_PLAYERS];
+    std::vector<std::string> warnings;
+    void SetUp() override { input_default_bindings(players); }
+    void read(const std::string& text)
+    {
+        std::istringstream in(text);
+        settings_read(in, s, players, &warnings);
+    }
+};
+
+TEST_F(SettingsFixture, DefaultsOfTheRecord)
+{
+    EXPECT_EQ(s.window_scale, 2);
+    EXPECT_EQ(s.fullscreen, 0);
+    EXPECT_EQ(s.linear_filter, 0);
+    EXPECT_EQ(s.internal_scale, 1);
+    EXPECT_EQ(s.integer_scale, 0);
+    EXPECT_EQ(s.widescreen, 0);
+    EXPECT_EQ(s.widescreen_cells, 8);
+    EXPECT_EQ(s.presentation_rate, 0);
+    EXPECT_EQ(s.volume, 100);
+    EXPECT_EQ(s.bypass_filter, 0);
+    EXPECT_EQ(s.frequency, 48000);
+    EXPECT_EQ(s.skip_launcher, 0);
+    EXPECT_EQ(s.widescreen_mod_enabled, 0);
+    EXPECT_EQ(s.widescreen_mod_aspect, 0);
+    EXPECT_EQ(s.rewind_enabled, 1);
+    EXPECT_EQ(s.rewind_depth, 60);
+    EXPECT_EQ(s.rewind_interval, 6);
+    EXPECT_EQ(s.diagnostics_enabled, 1);
+}
+
+// Each case: one section, one key line, the field it lands in and the value read.
+struct ValueCase {
+    const char* section;
+    const char* line;
+    int32_t RunnerSettings::*field;
+    int32_t expected;
+};
+
+TEST_F(SettingsFixture, ValuesAreClampedOrReplacedAsTheTableSays)
+{
+    const ValueCase cases[] = {
+        {"video", "window_scale = 5", &RunnerSettings::window_scale, 5},
+        {"video", "window_scale = -3", &RunnerSettings::window_scale, -3},
+        {"video", "fullscreen = 7", &RunnerSettings::fullscreen, 2},
+        {"video", "fullscreen = -1", &RunnerSettings::fullscreen, 0},
+        {"video", "fullscreen = 1", &RunnerSettings::fullscreen, 1},
+        {"video", "linear_filter = 3", &RunnerSettings::linear_filter, 3},
+        {"video", "internal_scale = 65", &RunnerSettings::internal_scale, 1},
+        {"video", "internal_scale = 0", &RunnerSettings::internal_scale, 1},
+        {"video", "internal_scale = 64", &RunnerSettings::internal_scale, 64},
+        {"video", "integer_scale = 1", &RunnerSettings::integer_scale, 1},
+        {"video", "widescreen = 2", &RunnerSettings::widescreen, 2},
+        {"video", "widescreen_cells = 12", &RunnerSettings::widescreen_cells, 12},
+        {"video", "presentation_rate = 60", &RunnerSettings::presentation_rate, 0},
+        {"video", "presentation_rate = 144", &RunnerSettings::presentation_rate, 144},
+        {"video", "presentation_rate = -1", &RunnerSettings::presentation_rate, -1},
+        {"audio", "volume = 40 # quieter", &RunnerSettings::volume, 40},
+        {"audio", "volume = loud", &RunnerSettings::volume, 0},
+        {"audio", "bypass_filter = 2", &RunnerSettings::bypass_filter, 0},
+        {"audio", "bypass_filter = 1", &RunnerSettings::bypass_filter, 1},
+        {"audio", "frequency = 22050", &RunnerSettings::frequency, 48000},
+        {"audio", "frequency = 32040", &RunnerSettings::frequency, 32040},
+        {"audio", "frequency = 44100", &RunnerSettings::frequency, 44100},
+        {"launcher", "skip_launcher = 1", &RunnerSettings::skip_launcher, 1},
+        {"mods.widescreen", "enabled = 2", &RunnerSettings::widescreen_mod_enabled, 0},
+        {"mods.widescreen", "enabled = 1", &RunnerSettings::widescreen_mod_enabled, 1},
+        {"mods.widescreen", "aspect = 21:9", &RunnerSettings::widescreen_mod_aspect, 2},
+        {"mods.widescreen", "aspect = 4:3", &RunnerSettings::widescreen_mod_aspect, 0},
+        {"mods.widescreen", "aspect = 32:9", &RunnerSettings::widescreen_mod_aspect, 3},
+        {"rewind", "enabled = 0", &RunnerSettings::rewind_enabled, 0},
+        {"rewind", "enabled = 5", &RunnerSettings::rewind_enabled, 1},
+        {"rewind", "depth = 1000", &RunnerSettings::rewind_depth, 1000},
+        {"rewind", "interval = 3", &RunnerSettings::rewind_interval, 3},
+        {"mods.diagnostics", "enabled = 0", &RunnerSettings::diagnostics_enabled, 0},
+        {"video", "window_scale = 99999999999999", &RunnerSettings::window_scale, 2147483647},
+    };
+    for (const auto& c : cases) {
+        RunnerSettings fresh;
+        std::istringstream in(std::string("[") + c.section + "]\n" + c.line + "\n");
+        settings_read(in, fresh, players);
+        EXPECT_EQ(fresh.*c.field, c.expected) << c.section << ": " << c.line;
+    }
+}
+
+TEST_F(SettingsFixture, SectionsCommentsAndUnknownKeys)
+{
+    read("volume = 10\n"                 // outside any section
+         "  # comment = 1\n"
+         "; other comment\n"
+         "[Video]\n"                      // capitalised: not recognised
+         "window_scale = 6\n"
+         "[video] trailing text\n"
+         "\t window_scale\t=\t3 \r\n"
+         "unknown_key = 4\n"
+         "line without equals\n"
+         "[audio\n"                       // no closing bracket: still [video]
+         "fullscreen = 1\n"
+         "[nonsense]\n"
+         "fullscreen = 2\n"
+         "[audio]\n"
+         "window_scale = 8\n");
+    EXPECT_EQ(s.volume, 100);
+    EXPECT_EQ(s.window_scale, 3);
+    EXPECT_EQ(s.fullscreen, 1);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(SettingsFixture, PlayerSectionsBindKeysAndPads)
+{
+    read("[input.p2]\n"
+         "device = 3\n"
+         "pad_type = 1\n"
+         "deadzone = 150\n"
+         "key.Up = 82\n"
+         "key.down = 81\n"                // lower-case binding name: ignored
+         "key.Nope = 5\n"
+         "pad.A = button:7\n"
+         "pad.B = axis:2:-\n"
+         "pad.C = axis:5\n"
+         "pad.Start = nonsense\n"
+         "[input.p6]\n"
+         "key.Mode = 42\n"
+         "[input.p7]\n"
+         "key.Mode = 43\n");
+    const PlayerInputConfig& p2 = players[1];
+    EXPECT_EQ(p2.device, 3);
+    EXPECT_EQ(p2.pad_type, 1);
+    EXPECT_EQ(p2.deadzone, 150);
+    EXPECT_EQ(p2.keys[0], 82);
+    EXPECT_EQ(p2.keys[1], 14);  // default kept
+    EXPECT_EQ(p2.pad[4].kind, BIND_BUTTON);
+    EXPECT_EQ(p2.pad[4].number, 7);
+    EXPECT_EQ(p2.pad[5].kind, BIND_AXIS);
+    EXPECT_EQ(p2.pad[5].number, 2);
+    EXPECT_EQ(p2.pad[5].sign, -1);
+    EXPECT_EQ(p2.pad[6].kind, BIND_AXIS);
+    EXPECT_EQ(p2.pad[6].number, 5);
+    EXPECT_EQ(p2.pad[6].sign, 1);
+    EXPECT_EQ(p2.pad[7].kind, BIND_NONE);
+    EXPECT_EQ(p2.pad[7].number, 0);
+    EXPECT_EQ(players[5].keys[11], 42);
+    EXPECT_EQ(players[4].keys[11], 0);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(SettingsFixture, ImpossibleValuesAreRefusedWithAWarning)
+{
+    read("[input.p1]\n"
+         "key.Up = 600\n"
+         "key.Down = -1\n"
+         "pad.A = button:40\n"
+         "pad.B = axis:-2\n"
+         "pad.C = axis:6:-\n"
+         "[video]\n" +
+         std::string("window_scale = ") + std::string(SETTINGS_LINE_MAX, '4') + "\n");
+    EXPECT_EQ(players[0].keys[0], 0);
+    EXPECT_EQ(players[0].keys[1], 0);
+    for (int b : {4, 5, 6})
+        EXPECT_EQ(players[0].pad[b].kind, BIND_NONE) << b;
+    EXPECT_EQ(s.window_scale, 2);
+    ASSERT_EQ(warnings.size(), 6u);
+    EXPECT_EQ(warnings[0], "[settings] line 2: key.Up: scancode 600 is outside 0..511; binding cleared\n");
+    EXPECT_EQ(warnings[2], "[settings] line 4: pad.A: controller button 40 does not exist; binding cleared\n");
+    EXPECT_EQ(warnings[3], "[settings] line 5: pad.B: controller axis -2 does not exist; binding cleared\n");
+    EXPECT_EQ(warnings[5], "[settings] line 8: longer than 511 characters; ignored\n");
+}
+
+TEST(SettingsHelpers, TrimAndAspectIndex)
+{
+    EXPECT_EQ(settings_trim(" \t a b \t\r\n"), "a b");
+    EXPECT_EQ(settings_trim(" \r\n"), "");
+    EXPECT_EQ(settings_trim("\na"), "\na");  // leading line feeds are not blanks
+    EXPECT_EQ(aspect_index("adaptive"), 0);
+    EXPECT_EQ(aspect_index("fit"), 0);
+    EXPECT_EQ(aspect_index("16:9"), 1);
+    EXPECT_EQ(aspect_index("21:9"), 2);
+    EXPECT_EQ(aspect_index("32:9"), 3);
+    EXPECT_EQ(aspect_index(""), -1);
+    EXPECT_EQ(aspect_index("16:10"), -1);
+}
+
+TEST(SettingsLoad, MissingFileChangesNothingAndPresentFileIsRead)
+{
+    RunnerSettings s;
+    PlayerInputConfig players[INPUT_PLAYERS];
+    input_default_bindings(players);
+    EXPECT_EQ(settings_load("/nonexistent-korvrun-folder/settings.ini", s, players), 0);
+    EXPECT_EQ(s.window_scale, 2);
+
+    char path[] = "/tmp/korv_settings_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        std::ofstream out(path);
+        out << "[video]\nwindow_scale=4\n";
+    }
+    EXPECT_EQ(settings_load(path, s, players), 1);
+    EXPECT_EQ(s.window_scale, 4);
+    std::remove(path);
+}
+
+} // namespace
