@@ -15,6 +15,7 @@
 #include "runtime/diag/crash_log.h"
 #include "runtime/fiber/fiber.h"
 #include "runtime/floor/evidence.h"
+#include "runtime/interp/interp.h"
 #include "runtime/machine/machine_state.h"
 
 namespace {
@@ -112,6 +113,7 @@ void glue_init_game_fiber(const uint8_t* image, size_t size)
         std::remove((std::string(folder) + "interp_fallbacks.log").c_str());
     if (image && size)
         std::memcpy(rom_image, image, std::min<size_t>(size, ROM_IMAGE_SIZE));
+    interp_bind_dispatch_hooks();
     if (platform_user_shadow_stack_state() == 1)
         fiber_fatal("user-mode hardware shadow stacks (CET) are enabled for this process; the game fiber's context "
                     "switch is incompatible with them. Link the runner with /CETCOMPAT:NO (cmake/TandrelRunner) and "

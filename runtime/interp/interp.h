@@ -99,3 +99,6 @@ void interp_coverage_reset();
 using InterpHookFn = int (*)(uint32_t pc);
 void interp_set_hooks(const uint32_t* sorted_pcs, size_t count, InterpHookFn hook);
 bool interp_is_hooked(uint32_t pc);
+
+// Lets dispatch and the floor run RAM code and misses in this interpreter.
+void interp_bind_dispatch_hooks();

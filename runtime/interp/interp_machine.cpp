@@ -3,6 +3,7 @@
 #include "runtime/bus/bus.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/glue.h"
+#include "runtime/dispatch/interp_hooks.h"
 #include "runtime/interp/interp_impl.h"
 #include "runtime/machine/machine_state.h"
 
@@ -57,3 +58,23 @@ int interp_run_dispatch(uint32_t address, uint32_t* exit_pc)
 }
 
 uint32_t interp_pop_return() { return pop_return<MachineBus>(); }
+
+namespace {
+uint32_t hook_bad_pc() { return interp_bad_pc; }
+uint16_t hook_bad_op() { return interp_bad_op; }
+size_t hook_interior(const uint32_t** targets)
+{
+    const InterpInteriorTargets& t = interp_interior_targets();
+    *targets = t.address;
+    return t.count;
+}
+} // namespace
+
+void interp_bind_dispatch_hooks()
+{
+    interp_hooks.run_dispatch = interp_run_dispatch;
+    interp_hooks.run_subroutine = interp_run_subroutine;
+    interp_hooks.bad_pc = hook_bad_pc;
+    interp_hooks.bad_op = hook_bad_op;
+    interp_hooks.interior_targets = hook_interior;
+}
