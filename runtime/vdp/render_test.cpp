@@ -530,6 +530,20 @@ TEST_F(Scene, SpriteLimitsAndMasking)
     expect_reference(0);
 }
 
+TEST_F(Scene, SpriteLimitOverrideDrawsPastTheLimits)
+{
+    solid(1, 7);
+    for (unsigned i = 0; i < 24; ++i) sprite(i, int(i) * 12, 0, 0x00, 0x0001, i + 1 < 24 ? i + 1 : 0);
+    vdp_sprite_limit_override = 1;
+    render(0);
+    vdp_sprite_limit_override = 0;
+    EXPECT_EQ(out.index[23 * 12], 7);
+    EXPECT_EQ(v.sprite_overflow, 1); // the flag still reports the exceeded limit
+    v.sprite_overflow = 0;
+    render(0);
+    EXPECT_EQ(out.index[20 * 12], 1);
+}
+
 TEST_F(Scene, OverlappingSpritesCollide)
 {
     solid(1, 7);
