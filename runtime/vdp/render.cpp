@@ -134,79 +134,135 @@ uint8_t compose_one(uint8_t a, uint8_t b, uint8_t s, uint8_t present, uint8_t pr
 
 const std::array<uint8_t, 64> vdp_priority_table = make_priority_table();
 
+namespace {
+
+// Priority and palette bits of a name entry (bits 15-13) spread over 8 pixels.
+constexpr std::array<uint64_t, 8> make_attr_table()
+{
+    std::array<uint64_t, 8> t{};
+    for (unsigned i = 0; i < 8; ++i)
+        t[i] = (((i & 3) << 4) | ((i & 4) << 5)) * LANES;
+    return t;
+}
+constexpr std::array<uint64_t, 8> ATTRS = make_attr_table();
+
+struct PlaneRow {
+    const VdpState& vdp;
+    unsigned row_start, r_flip, r4, pattern_shift, x_mask;
+
+    unsigned entry(unsigned px) const { return vram_word(vdp, row_start + (px >> 3) * 2); }
+    unsigned address(unsigned e) const
+    {
+        const unsigned rr4 = r4 ^ ((e & 0x1000) ? r_flip : 0);
+        return ((e << pattern_shift) + rr4) & 0xFFFFu;
+    }
+    // The 8 finished pixels of the cell holding plane x `px`.
+    uint64_t cell(unsigned px) const
+    {
+        const unsigned e = entry(px);
+        uint64_t pix = row_pixels(vdp, address(e));
+        const uint64_t swapped = __builtin_bswap64(pix);
+        pix = (e & 0x0800) ? swapped : pix;
+        return pix | ATTRS[e >> 13];
+    }
+};
+
+inline void put_bytes(uint8_t* out, uint64_t pix, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i)
+        out[i] = uint8_t(pix >> (8 * i));
+}
+
+} // namespace
+
 void vdp_plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned name_base, unsigned width_cells,
                     unsigned height_cells, unsigned x, unsigned y, bool interlace, unsigned layer, unsigned out_x)
 {
     const unsigned cell_shift = interlace ? 4 : 3;
     const unsigned cell_h = 1u << cell_shift;
-    const unsigned pattern_shift = interlace ? 6 : 5;
     y &= height_cells * cell_h - 1;
-    const unsigned row_start = (name_base + (y >> cell_shift) * width_cells * 2) & 0xFFFFu;
-    const unsigned r = y & (cell_h - 1);
-    const unsigned x_mask = width_cells * 8 - 1;
-    const bool record = hd_recording;
-    while (count) {
-        unsigned px = x & x_mask;
-        unsigned entry = vram_word(vdp, row_start + (px >> 3) * 2);
-        unsigned rr = r ^ ((entry & 0x1000) ? cell_h - 1 : 0);
-        unsigned address = ((entry << pattern_shift) + rr * 4) & 0xFFFFu;
-        uint64_t pix = row_pixels(vdp, address);
-        const bool flip = entry & 0x0800;
-        const uint64_t swapped = __builtin_bswap64(pix);
-        pix = flip ? swapped : pix;
-        pix |= (((entry >> 9) & 0x30) | ((entry >> 8) & 0x80)) * LANES;
-        unsigned first = px & 7;
-        unsigned n = std::min(8 - first, count);
-        if (record)
-            hd_job_add_span(layer, out_x, n, row_value(vdp, address), first, flip, (entry >> 9) & 0x30,
-                            entry & 0x8000, 0xFF);
-        if (n == 8) {
-            store8(out, pix);
-        } else {
-            pix >>= first * 8;
-            for (unsigned i = 0; i < n; ++i)
-                out[i] = uint8_t(pix >> (8 * i));
+    const PlaneRow row{vdp,
+                       (name_base + (y >> cell_shift) * width_cells * 2) & 0xFFFFu,
+                       (cell_h - 1) * 4,
+                       (y & (cell_h - 1)) * 4,
+                       interlace ? 6u : 5u,
+                       width_cells * 8 - 1};
+    if (hd_recording) {
+        while (count) {
+            const unsigned px = x & row.x_mask;
+            const unsigned e = row.entry(px);
+            const unsigned first = px & 7;
+            const unsigned n = std::min(8 - first, count);
+            hd_job_add_span(layer, out_x, n, row_value(vdp, row.address(e)), first, e & 0x0800, (e >> 9) & 0x30,
+                            e & 0x8000, 0xFF);
+            put_bytes(out, row.cell(px) >> (first * 8), n);
+            out += n;
+            out_x += n;
+            x += n;
+            count -= n;
         }
+        return;
+    }
+    if (const unsigned first = x & 7; first && count) {
+        const unsigned n = std::min(8 - first, count);
+        put_bytes(out, row.cell(x & row.x_mask) >> (first * 8), n);
         out += n;
-        out_x += n;
         x += n;
         count -= n;
     }
+    for (; count >= 8; count -= 8, x += 8, out += 8)
+        store8(out, row.cell(x & row.x_mask));
+    if (count)
+        put_bytes(out, row.cell(x & row.x_mask), count);
 }
 
 namespace {
 
-// The sprite walk (link order, visit limit) and each visited sprite's line span depend only on the
-// sprite table bytes and the mode, not on the line. They are rebuilt whenever the table copy
-// taken at the start of a line differs from the one they were built from, so every line still
-// sees the VRAM as it is at that line.
+// The sprite walk (link order, visit limit) and each visited sprite's line span depend only on
+// bytes 0-3 (Y, size, link) of the visited entries and on the mode, not on the line. Each entry
+// is checked against those VRAM bytes when the sprite pass reaches it; on a difference the walk
+// is rebuilt (its earlier entries, already checked, come out the same), so every line still sees
+// the VRAM as it is at that line.
 struct SpriteWalk {
-    uint8_t table[128 * 8]; // the 128 addressable entries, as read with the 16-bit wrap
     unsigned base = ~0u;
     unsigned mode = ~0u;
     unsigned count = 0;
-    uint8_t order[80];
+    uint32_t head[80]; // bytes 0-3 of each visited entry as they were when the walk was built
+    uint16_t at[80];   // VRAM address of each visited entry
     int16_t top[80];
     int16_t bottom[80]; // one past the last line covered
 };
 SpriteWalk sprite_walk;
 
-const SpriteWalk& current_walk(const VdpState& vdp, bool interlace, bool wide)
+inline uint32_t entry_head(const VdpState& vdp, unsigned at)
+{
+    if (at <= 0xFFFC) {
+        uint32_t v;
+        std::memcpy(&v, vdp.vram + at, 4);
+        return v;
+    }
+    return uint32_t(vdp.vram[at]) | uint32_t(vdp.vram[(at + 1) & 0xFFFF]) << 8 |
+           uint32_t(vdp.vram[(at + 2) & 0xFFFF]) << 16 | uint32_t(vdp.vram[(at + 3) & 0xFFFF]) << 24;
+}
+
+void rebuild_walk(const VdpState& vdp, SpriteWalk& w, unsigned base, unsigned mode);
+
+// The walk for the current base and mode. Its entries are checked against VRAM one by one as
+// the sprite pass reaches them (`walk_entry_current`).
+SpriteWalk& current_walk(const VdpState& vdp, bool interlace, bool wide)
 {
     SpriteWalk& w = sprite_walk;
-    alignas(64) uint8_t now[sizeof w.table];
     const unsigned base = (vdp.regs[5] * 0x200u) & 0xFFFFu;
-    if (base + sizeof now <= 0x10000) {
-        std::memcpy(now, vdp.vram + base, sizeof now);
-    } else {
-        const unsigned first = 0x10000 - base;
-        std::memcpy(now, vdp.vram + base, first);
-        std::memcpy(now + first, vdp.vram, sizeof now - first);
-    }
     const unsigned mode = (interlace ? 2u : 0u) | (wide ? 1u : 0u);
-    if (w.base == base && w.mode == mode && std::memcmp(now, w.table, sizeof now) == 0)
+    if (w.base == base && w.mode == mode)
         return w;
-    std::memcpy(w.table, now, sizeof now);
+    rebuild_walk(vdp, w, base, mode);
+    return w;
+}
+
+void rebuild_walk(const VdpState& vdp, SpriteWalk& w, unsigned base, unsigned mode)
+{
+    const bool interlace = mode & 2, wide = mode & 1;
     w.base = base;
     w.mode = mode;
     const unsigned table_size = wide ? 80 : 64;
@@ -214,18 +270,20 @@ const SpriteWalk& current_walk(const VdpState& vdp, bool interlace, bool wide)
     const unsigned cell_shift = interlace ? 4 : 3;
     unsigned index = 0, n = 0;
     for (;;) {
-        const uint8_t* e = w.table + index * 8;
-        const int top = int(((e[0] << 8) | e[1]) & 0x3FF) - y_offset;
-        w.order[n] = uint8_t(index);
+        const unsigned at = (base + index * 8) & 0xFFFFu;
+        const uint32_t head = entry_head(vdp, at);
+        const unsigned y = ((head & 0xFF) << 8 | ((head >> 8) & 0xFF)) & 0x3FF;
+        const int top = int(y) - y_offset;
+        w.head[n] = head;
+        w.at[n] = uint16_t(at);
         w.top[n] = int16_t(top);
-        w.bottom[n] = int16_t(top + int(((e[2] & 3) + 1) << cell_shift));
+        w.bottom[n] = int16_t(top + int((((head >> 16) & 3) + 1) << cell_shift));
         ++n;
-        index = e[3] & 0x7F;
+        index = (head >> 24) & 0x7F;
         if (index == 0 || n >= table_size)
             break;
     }
     w.count = n;
-    return w;
 }
 
 // Lanes (0/1 per byte) where the byte is not zero, for bytes 0-15.
@@ -237,10 +295,14 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
 {
     VdpLineBuffers& lb = vdp_line_buffers;
     width = std::min(width, 512u);
-    std::memset(lb.sprite_present, 0, width);
-    std::memset(lb.shadow_op, 0, width);
-    std::memset(lb.highlight_op, 0, width);
-    std::memset(lb.occupied, 0, width);
+    // Cleared 16 bytes a step (the buffers have slack past 512).
+    const V16 zero{};
+    for (unsigned x = 0; x < width; x += 16) {
+        std::memcpy(lb.sprite_present + x, &zero, 16);
+        std::memcpy(lb.shadow_op + x, &zero, 16);
+        std::memcpy(lb.highlight_op + x, &zero, 16);
+        std::memcpy(lb.occupied + x, &zero, 16);
+    }
 
     const uint8_t* regs = vdp.regs;
     const bool interlace = (regs[12] & 6) == 6;
@@ -253,11 +315,13 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
     const bool unlimited = vdp_sprite_limit_override != 0;
     const bool record = hd_recording;
     const int iline = int(line);
-    const SpriteWalk& walk = current_walk(vdp, interlace, wide);
+    SpriteWalk& walk = current_walk(vdp, interlace, wide);
 
     int budget = int(width);
     unsigned found = 0;
     for (unsigned i = 0; i < walk.count; ++i) {
+        if (entry_head(vdp, walk.at[i]) != walk.head[i])
+            rebuild_walk(vdp, walk, walk.base, walk.mode);
         if (iline < walk.top[i] || iline >= walk.bottom[i])
             continue;
         ++found;
@@ -266,13 +330,14 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
             if (!unlimited)
                 break;
         }
-        const uint8_t* e = walk.table + walk.order[i] * 8;
-        const unsigned xw = ((e[6] << 8) | e[7]) & 0x3FF;
+        const unsigned at = walk.at[i];
+        auto byte = [&](unsigned k) { return unsigned(vdp.vram[(at + k) & 0xFFFFu]); };
+        const unsigned xw = ((byte(6) << 8) | byte(7)) & 0x3FF;
         if (xw == 0 && found > 1)
             break;
-        const unsigned size = e[2];
+        const unsigned size = (walk.head[i] >> 16) & 0xFF;
         const unsigned h_cells = (size & 3) + 1;
-        const unsigned attr = (e[4] << 8) | e[5];
+        const unsigned attr = (byte(4) << 8) | byte(5);
         const unsigned w_cells = ((size >> 2) & 3) + 1;
         const bool hflip = attr & 0x0800;
         const unsigned palette = (attr >> 9) & 0x30;

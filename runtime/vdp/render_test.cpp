@@ -530,6 +530,20 @@ TEST_F(Scene, SpriteLimitsAndMasking)
     expect_reference(0);
 }
 
+TEST_F(Scene, SpriteLimitOverrideDrawsPastTheLimits)
+{
+    solid(1, 7);
+    for (unsigned i = 0; i < 24; ++i) sprite(i, int(i) * 12, 0, 0x00, 0x0001, i + 1 < 24 ? i + 1 : 0);
+    vdp_sprite_limit_override = 1;
+    render(0);
+    vdp_sprite_limit_override = 0;
+    EXPECT_EQ(out.index[23 * 12], 7);
+    EXPECT_EQ(v.sprite_overflow, 1); // the flag still reports the exceeded limit
+    v.sprite_overflow = 0;
+    render(0);
+    EXPECT_EQ(out.index[20 * 12], 1);
+}
+
 TEST_F(Scene, OverlappingSpritesCollide)
 {
     solid(1, 7);
@@ -545,6 +559,33 @@ TEST_F(Scene, OverlappingSpritesCollide)
     EXPECT_EQ(v.sprite_collision, 1);
     render(20);
     EXPECT_EQ(v.sprite_collision, 1); // sticky
+}
+
+TEST_F(Scene, SpriteTableChangesBetweenLinesAreSeen)
+{
+    solid(1, 7);
+    sprite(0, 0, 0, 0x00, 0x0001, 1);
+    sprite(1, 40, 0, 0x00, 0x0001, 0);
+    render(2);
+    EXPECT_EQ(out.index[40], 7);
+    // Move sprite 1 down, then relink sprite 0 to a new sprite 2, as a game would between lines.
+    sprite(1, 40, 8, 0x00, 0x0001, 0);
+    render(3);
+    EXPECT_EQ(out.index[40], 1);
+    render(8);
+    EXPECT_EQ(out.index[40], 7);
+    sprite(2, 80, 0, 0x00, 0x0001, 0);
+    sprite(0, 0, 0, 0x00, 0x0001, 2);
+    render(4);
+    EXPECT_EQ(out.index[80], 7);
+    render(8);
+    EXPECT_EQ(out.index[40], 1); // no longer linked
+    // A new sprite table base.
+    v.regs[5] = 0x70; // 0xE000
+    std::memset(v.vram + 0xE000, 0, 8);
+    render(4);
+    EXPECT_EQ(out.index[0], 1);
+    EXPECT_EQ(out.index[80], 1);
 }
 
 TEST_F(Scene, ShadowHighlightOperators)
