@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "runtime/sched/run_frame.h"
+
 constexpr int PRESENT_PITCH = 512; // pixels per framebuffer row
 constexpr int PRESENT_ROWS = 480;
 
@@ -27,13 +29,8 @@ struct PresentationSettings {
 };
 extern PresentationSettings presentation_settings;
 
-// Line sink record passed to the frame tick as the line routine's user data.
-struct LineSink {
-    void* user;
-    void (*copy_argb_line)(void* user, int line, const uint32_t* pixels, int width);
-    void (*put_indexed_line)(void* user, int line, const uint8_t* indices, int count, const uint32_t* table);
-    bool (*indexed_line_ok)(void* user, int line, int width);
-};
+// The line sink record (its type is the frame scheduler's) passed to the frame tick as the
+// line routine's user data.
 extern const LineSink presentation_line_sink;
 
 void copy_argb_line(void* user, int line, const uint32_t* pixels, int width);

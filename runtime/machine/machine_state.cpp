@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "runtime/cpu/m68k.h"
+#include "runtime/vdp/line_table.h"
 
-// CRAM-change callback of the presentation's ARGB line table.
-void vdp_cram_changed(void* user, unsigned index, uint16_t colour, int flag);
 
 MachineState machine;
 
@@ -32,4 +31,5 @@ void machine_reset()
     machine.bus.z80_reset_line = 0;
     machine_bind_pointers();
     bus_setup_sram_window(machine.bus, rom_image, ROM_IMAGE_SIZE);
+    argb_line_table[192] = 0xFF000000u; // opaque black for the margins
 }

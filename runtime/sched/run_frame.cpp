@@ -13,7 +13,7 @@ void line_hook_trampoline(void* sink_ptr, unsigned line, const uint32_t* argb, u
 {
     auto* sink = static_cast<LineSink*>(sink_ptr);
     if (sink && sink->copy_argb_line)
-        sink->copy_argb_line(sink->user, line, argb, length);
+        sink->copy_argb_line(sink->user, static_cast<int>(line), argb, static_cast<int>(length));
 }
 
 void line_record_render_indices(LineRecord& rec)
@@ -73,7 +73,7 @@ void render_visible_line(VdpState& vdp, unsigned line, LineRoutine routine, void
         }
         return;
     }
-    static LineRecord rec; // one line at a time; kept off the scheduler's stack
+    LineRecord rec;
     rec.vdp = &vdp;
     rec.line = line;
     rec.indices_done = rec.argb_done = false;
@@ -87,8 +87,9 @@ void render_visible_line(VdpState& vdp, unsigned line, LineRoutine routine, void
         auto* sink = static_cast<LineSink*>(user);
         if (sink && sink->put_indexed_line) {
             line_record_render_indices(rec);
-            if (!sink->indexed_line_ok || sink->indexed_line_ok(sink->user, line, rec.length)) {
-                sink->put_indexed_line(sink->user, line, rec.indices.index, rec.length, argb_line_table);
+            const int l = static_cast<int>(line), n = static_cast<int>(rec.length);
+            if (!sink->indexed_line_ok || sink->indexed_line_ok(sink->user, l, n)) {
+                sink->put_indexed_line(sink->user, l, rec.indices.index, n, argb_line_table);
                 return;
             }
         }

@@ -10,9 +10,9 @@ constexpr uint32_t Z80_CYCLES_PER_LINE = 228;  // 3420 / 15
 // The presentation's line sink: a user pointer and three callbacks, in this order.
 struct LineSink {
     void* user;
-    void (*copy_argb_line)(void* user, unsigned line, const uint32_t* pixels, unsigned width);
-    void (*put_indexed_line)(void* user, unsigned line, const uint8_t* indices, unsigned count, const uint32_t* table);
-    bool (*indexed_line_ok)(void* user, unsigned line, unsigned width);
+    void (*copy_argb_line)(void* user, int line, const uint32_t* pixels, int width);
+    void (*put_indexed_line)(void* user, int line, const uint8_t* indices, int count, const uint32_t* table);
+    bool (*indexed_line_ok)(void* user, int line, int width);
 };
 
 // Line-sink extension pair: a capability query and an extension line output (unused here:
