@@ -94,7 +94,8 @@ void render_visible_line(VdpState& vdp, unsigned line, LineRoutine routine, void
             }
         }
     }
-    routine(user, line, line_record_argb(rec), rec.length);
+    const uint32_t* argb = line_record_argb(rec);
+    routine(user, line, argb, rec.length);
 }
 
 } // namespace

@@ -1,0 +1,136 @@
+#include "runtime/fiber/fiber_snapshot.h"
+
+#include <cstring>
+
+#include "runtime/cpu/sched_state.h"
+#include "runtime/dispatch/dispatch.h"
+#include "runtime/fiber/fiber.h"
+
+static_assert(sizeof(Coroutine) <= FIBER_CONTEXT_SIZE, "the coroutine record fits the context area");
+
+namespace {
+
+struct Capture {
+    Fiber* fiber = nullptr;
+    uintptr_t begin = 0, end = 0, start = 0, sp = 0;
+    size_t count = 0;
+    size_t n = 0; // blob length
+};
+
+bool created_game_fiber(Fiber*& f)
+{
+    f = sched.game_fiber;
+    return f && f->magic == FIBER_MAGIC && f->coroutine;
+}
+
+Capture capture(const char* who)
+{
+    Capture c;
+    Fiber* f;
+    if (!created_game_fiber(f))
+        return c;
+    if (fiber_current() == f) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s on the currently running fiber", who);
+        fiber_fatal(text);
+    }
+    c.fiber = f;
+    c.begin = reinterpret_cast<uintptr_t>(f->stack_begin);
+    c.end = reinterpret_cast<uintptr_t>(f->stack_end);
+    c.sp = reinterpret_cast<uintptr_t>(f->coroutine->context);
+    if (f->coroutine->state != CORO_SUSPENDED || c.sp < c.begin || c.sp > c.end)
+        return c;
+    c.start = c.sp - 32 < c.begin || c.sp < 32 ? c.begin : c.sp - 32;
+    c.count = c.end - c.start;
+    c.n = c.count + 320;
+    return c;
+}
+
+template <class T>
+void put(uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
+template <class T>
+T get(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+} // namespace
+
+size_t fiber_snapshot_bound() { return 12 + capture("fiber_snapshot_bound").n; }
+
+size_t fiber_snapshot_save(void* buffer, size_t capacity)
+{
+    Capture c = capture("fiber_snapshot_save");
+    const size_t total = 12 + c.n;
+    if (!buffer)
+        return total;
+    if (capacity < total)
+        return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    put<uint64_t>(out, reinterpret_cast<uintptr_t>(dispatch_frame_top));
+    put<uint32_t>(out + 8, static_cast<uint32_t>(c.n));
+    if (c.n) {
+        uint8_t* h = out + 12;
+        put<uint32_t>(h, FIBER_BLOB_MAGIC);
+        put<uint32_t>(h + 4, FIBER_BLOB_VERSION);
+        put<uint64_t>(h + 8, c.begin);
+        put<uint64_t>(h + 16, c.end);
+        put<uint64_t>(h + 24, c.start);
+        put<uint64_t>(h + 32, c.count);
+        put<uint64_t>(h + 40, FIBER_CONTEXT_SIZE);
+        uint8_t* ctx = h + FIBER_BLOB_HEADER;
+        std::memset(ctx, 0, FIBER_CONTEXT_SIZE);
+        std::memcpy(ctx, c.fiber->coroutine, sizeof(Coroutine)); // its first word is the saved stack pointer
+        std::memcpy(ctx + FIBER_CONTEXT_SIZE, reinterpret_cast<const void*>(c.start), c.count);
+    }
+    return total;
+}
+
+bool fiber_snapshot_load(const void* buffer, size_t length)
+{
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    if (!in || length < 12)
+        return false;
+    const uintptr_t top = static_cast<uintptr_t>(get<uint64_t>(in));
+    const size_t n = get<uint32_t>(in + 8);
+    if (length != 12 + n)
+        return false;
+    if (n == 0) {
+        if (top != 0) // a frame chain can only live inside a captured stack
+            return false;
+        dispatch_frame_top = nullptr;
+        return true;
+    }
+    Fiber* f;
+    if (!created_game_fiber(f))
+        return false;
+    if (fiber_current() == f)
+        fiber_fatal("fiber_snapshot_load on the currently running fiber");
+    if (f->coroutine->state != CORO_SUSPENDED || n < 320)
+        return false;
+    const uint8_t* h = in + 12;
+    const uint64_t begin = get<uint64_t>(h + 8), end = get<uint64_t>(h + 16);
+    const uint64_t start = get<uint64_t>(h + 24), count = get<uint64_t>(h + 32);
+    if (get<uint32_t>(h) != FIBER_BLOB_MAGIC || get<uint32_t>(h + 4) != FIBER_BLOB_VERSION ||
+        get<uint64_t>(h + 40) != FIBER_CONTEXT_SIZE || n != count + 320)
+        return false;
+    if (begin != reinterpret_cast<uintptr_t>(f->stack_begin) || end != reinterpret_cast<uintptr_t>(f->stack_end))
+        return false;
+    if (start < begin || start > end || end - start != count)
+        return false;
+    const uint8_t* ctx = h + FIBER_BLOB_HEADER;
+    const uint64_t sp = get<uint64_t>(ctx);
+    if (sp < start || sp > end)
+        return false;
+    if (top != 0 && (top < start || top >= end))
+        return false;
+    std::memcpy(reinterpret_cast<void*>(start), ctx + FIBER_CONTEXT_SIZE, count);
+    Coroutine* co = f->coroutine;
+    co->context = reinterpret_cast<boost::context::detail::fcontext_t>(sp);
+    co->state = CORO_SUSPENDED;
+    co->prev = nullptr;
+    dispatch_frame_top = reinterpret_cast<DispatchFrame*>(top);
+    return true;
+}

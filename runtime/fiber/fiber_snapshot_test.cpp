@@ -1,0 +1,89 @@
+#include "runtime/fiber/fiber_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "runtime/dispatch/dispatch.h"
+#include "runtime/fiber/fiber.h"
+#include "runtime/fiber/game_fiber.h"
+#include "runtime/testing/machine_bench.h"
+
+namespace {
+
+constexpr uint32_t ROUTINE = 0x001000;
+uint32_t counter;
+
+// Counts in a native local across yields: its value lives on the game fiber's stack.
+void counting_routine()
+{
+    volatile uint32_t local = 0;
+    for (;;) {
+        local = local + 1;
+        counter = local;
+        m68k_charge(4);
+    }
+}
+
+struct FiberSnapshot : ::testing::Test {
+    void SetUp() override
+    {
+        bench_reset();
+        counter = 0;
+        dispatch_install(ROUTINE, counting_routine);
+        bench_start(ROUTINE);
+        run_cycles = SLICE_CYCLE_CAP; // charges check the budget from the first one
+    }
+};
+
+TEST_F(FiberSnapshot, RestoringTheStackResumesTheNativeRoutineWhereItWas)
+{
+    glue_run_game_slice(488);
+    ASSERT_GT(counter, 0u);
+    std::vector<uint8_t> blob(fiber_snapshot_bound());
+    ASSERT_GT(blob.size(), 12u + 320u);
+    ASSERT_EQ(fiber_snapshot_save(blob.data(), blob.size()), blob.size());
+    const uint32_t at_save = counter;
+    glue_run_game_slice(488);
+    glue_run_game_slice(488);
+    ASSERT_GT(counter, at_save);
+    ASSERT_TRUE(fiber_snapshot_load(blob.data(), blob.size()));
+    glue_run_game_slice(488);
+    // The restored native local continues from its saved value.
+    EXPECT_GT(counter, at_save);
+    EXPECT_LT(counter, at_save + 200);
+}
+
+TEST_F(FiberSnapshot, RefusesForeignOrDamagedBlobs)
+{
+    glue_run_game_slice(488);
+    std::vector<uint8_t> good(fiber_snapshot_bound());
+    ASSERT_EQ(fiber_snapshot_save(good.data(), good.size()), good.size());
+    EXPECT_EQ(fiber_snapshot_save(good.data(), good.size() - 1), 0u);
+    struct Case {
+        const char* what;
+        size_t at;
+        uint8_t xor_value;
+    } cases[] = {
+        {"magic", 12, 0x01},
+        {"version", 16, 0x02},
+        {"another stack begin", 20 + 1, 0x10},
+        {"context size", 52, 0x01},
+        {"frame top outside the stack", 3, 0x40},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = good;
+        bad[c.at] ^= c.xor_value;
+        EXPECT_FALSE(fiber_snapshot_load(bad.data(), bad.size())) << c.what;
+    }
+    EXPECT_FALSE(fiber_snapshot_load(good.data(), good.size() - 1));
+    EXPECT_FALSE(fiber_snapshot_load(good.data(), 11));
+    // Without a fiber blob only a null frame top is taken.
+    uint8_t empty[12] = {};
+    EXPECT_TRUE(fiber_snapshot_load(empty, sizeof empty));
+    empty[0] = 8;
+    EXPECT_FALSE(fiber_snapshot_load(empty, sizeof empty));
+}
+
+} // namespace
