@@ -106,6 +106,13 @@ inline int32_t op_value(uint32_t phase, uint32_t att) {
     return (v ^ neg) - neg;
 }
 
+inline void refresh_out(uint16_t att, uint8_t inv, uint16_t tl8, uint16_t& out) {
+    uint32_t a = att;
+    if (inv) a = (0x200 - a) & 0x3ff;
+    a += tl8;
+    out = uint16_t(a > 0x3ff ? 0x3ff : a);
+}
+
 inline int32_t clamp9(int32_t s) { return s < -257 ? -257 : (s > 256 ? 256 : s); }
 
 }  // namespace
@@ -174,6 +181,8 @@ void Ym2612::decode_op(int ch, int o) {
     op.sl_att = uint16_t(sl == 15 ? 0x3e0 : sl << 5);
     op.rr = r80 & 15;
     op.ssg = r90 & 15;
+    op.am_mask = op.am ? 0xffff : 0;
+    refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
     uint32_t bit = 1u << (ch * 4 + o);
     ssg_ops_ = (op.ssg & 8) ? (ssg_ops_ | bit) : (ssg_ops_ & ~bit);
     update_op_freq(ch, o);
@@ -301,6 +310,7 @@ void Ym2612::key_edges() {
                 op.ssg_inv = 0;
                 op.state = kRelease;
             }
+            refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
         }
 }
 
@@ -309,6 +319,7 @@ void Ym2612::ssg_update(Op& op) {
     if (!(op.att & 0x200)) return;
     if (op.state == kRelease) {
         op.att = 0x3ff;
+        refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
         return;
     }
     uint32_t mode = op.ssg & 7;
@@ -325,6 +336,7 @@ void Ym2612::ssg_update(Op& op) {
         }
         if (!(mode & 2)) op.phase = 0;
     }
+    refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
 }
 
 template <int Alg>
@@ -349,9 +361,7 @@ void Ym2612::run_channel(int ch, uint32_t am) {
         }
         op.phase = (op.phase + step) & 0xfffff;
         ph[i] = op.phase >> 10;
-        uint32_t a = op.att;
-        if (op.ssg_inv & (op.ssg >> 3)) a = (0x200 - a) & 0x3ff;
-        a += op.tl8 + (op.am ? am : 0u);
+        uint32_t a = op.eg_out + (am & op.am_mask);
         att[i] = a > 0x3ff ? 0x3ff : a;
     }
     int32_t fbmod = c.fb ? (c.fb_hist[0] + c.fb_hist[1]) >> (10 - c.fb) : 0;
@@ -443,17 +453,17 @@ void Ym2612::step_sample() {
                 if (!inc) continue;
                 if (op.state == kAttack) {
                     // attack rates 62/63 only jump at key-on
-                    if (rate < 62) {
-                        int32_t att = op.att;
-                        att += (~att * int32_t(inc)) >> 4;
-                        op.att = uint16_t(att < 0 ? 0 : att);
-                    }
-                    continue;
+                    if (rate >= 62) continue;
+                    int32_t att = op.att;
+                    att += (~att * int32_t(inc)) >> 4;
+                    op.att = uint16_t(att < 0 ? 0 : att);
+                } else {
+                    uint32_t att = op.att;
+                    if (!(op.ssg & 8)) att += inc;
+                    else if (att < 0x200) att += inc * 4;  // SSG-EG runs four times as fast up to the midpoint
+                    op.att = uint16_t(att > 0x3ff ? 0x3ff : att);
                 }
-                uint32_t att = op.att;
-                if (!(op.ssg & 8)) att += inc;
-                else if (att < 0x200) att += inc * 4;  // SSG-EG runs four times as fast up to the midpoint
-                op.att = uint16_t(att > 0x3ff ? 0x3ff : att);
+                refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
             }
         }
     }

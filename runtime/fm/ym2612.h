@@ -65,6 +65,8 @@ private:
         uint16_t att;      // envelope attenuation, 10 bits
         uint16_t tl8;      // total level as attenuation
         uint16_t sl_att;   // sustain level as attenuation
+        uint16_t eg_out;   // attenuation heard: envelope (SSG-EG inverted) + total level, clamped
+        uint16_t am_mask;  // 0xffff when amplitude modulation is on
         uint16_t fnum;     // frequency in use (channel or special mode)
         uint8_t block;
         uint8_t state;     // envelope state
