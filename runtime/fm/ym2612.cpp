@@ -135,6 +135,7 @@ void Ym2612::reset() {
     std::memset(ch_right_, 0, sizeof ch_right_);
     std::memset(ch_, 0, sizeof ch_);
     std::memset(op_, 0, sizeof op_);
+    std::memset(phase_, 0, sizeof phase_);
     for (auto& chan : op_)
         for (auto& op : chan) {
             op.att = 0x3ff;
@@ -218,7 +219,7 @@ void Ym2612::update_op_freq(int ch, int o) {
     op.fnum = uint16_t(((hi & 7) << 8) | lo);
     op.block = uint8_t((hi >> 3) & 7);
     op.kc = uint8_t(key_code(op.fnum, op.block));
-    op.step = phase_step(uint32_t(op.fnum) << 1, op.block, op.dt, op.kc, op.mul);
+    step_[ch * 4 + o] = phase_step(uint32_t(op.fnum) << 1, op.block, op.dt, op.kc, op.mul);
     update_rates(op);
 }
 
@@ -301,7 +302,7 @@ void Ym2612::key_edges() {
             op.keyed = want;
             if (want) {
                 op.state = kAttack;
-                op.phase = 0;
+                phase_[ch * 4 + o] = 0;
                 op.ssg_inv = (op.ssg & 8) ? uint8_t((op.ssg >> 2) & 1) : 0;
                 if (op.rate[kAttack] >= 62) op.att = 0;
             } else {
@@ -315,7 +316,8 @@ void Ym2612::key_edges() {
 }
 
 // SSG-EG: acts once the attenuation has reached the half-way point (bit 9).
-void Ym2612::ssg_update(Op& op) {
+void Ym2612::ssg_update(int index) {
+    Op& op = op_[index >> 2][index & 3];
     if (!(op.att & 0x200)) return;
     if (op.state == kRelease) {
         op.att = 0x3ff;
@@ -334,35 +336,48 @@ void Ym2612::ssg_update(Op& op) {
             op.state = kAttack;
             if (op.rate[kAttack] >= 62) op.att = 0;
         }
-        if (!(mode & 2)) op.phase = 0;
+        if (!(mode & 2)) phase_[index] = 0;
     }
     refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
 }
 
-template <int Alg>
+// Phase counters advance before the operators are heard; vibrato bends the step per sample.
+void Ym2612::advance_phases() {
+    uint32_t step[24];
+    std::memcpy(step, step_, sizeof step);
+    if (lfo_pm_) {
+        uint32_t pos = uint32_t(lfo_pm_ < 0 ? -lfo_pm_ : lfo_pm_);
+        for (int ch = 0; ch < 6; ++ch) {
+            uint32_t pms = ch_[ch].pms;
+            if (!pms) continue;
+            for (int i = 0; i < 4; ++i) {
+                const Op& op = op_[ch][i];
+                uint32_t fm = op.fnum >> 4;
+                uint32_t dv = (fm >> kPmShift1[pms][pos]) + (fm >> kPmShift2[pms][pos]);
+                if (pms > 5) dv <<= pms - 5;
+                dv >>= 2;
+                uint32_t f = uint32_t(op.fnum) << 1;
+                f = (lfo_pm_ < 0 ? f - dv : f + dv) & 0xfff;
+                step[ch * 4 + i] = phase_step(f, op.block, op.dt, op.kc, op.mul);
+            }
+        }
+    }
+    for (int i = 0; i < 24; ++i) phase_[i] = (phase_[i] + step[i]) & 0xfffff;
+}
+
+template <int Alg, bool Am>
 void Ym2612::run_channel(int ch, uint32_t am) {
     Channel& c = ch_[ch];
-    Op* o = op_[ch];
-    uint32_t att[4];
-    uint32_t ph[4];
-    bool vibrato = c.pms && lfo_pm_;
+    const Op* o = op_[ch];
+    uint32_t att[4], ph[4];
     for (int i = 0; i < 4; ++i) {
-        Op& op = o[i];
-        uint32_t step = op.step;
-        if (vibrato) {
-            uint32_t pos = uint32_t(lfo_pm_ < 0 ? -lfo_pm_ : lfo_pm_);
-            uint32_t fm = op.fnum >> 4;
-            uint32_t dv = (fm >> kPmShift1[c.pms][pos]) + (fm >> kPmShift2[c.pms][pos]);
-            if (c.pms > 5) dv <<= c.pms - 5;
-            dv >>= 2;
-            uint32_t f = uint32_t(op.fnum) << 1;
-            f = (lfo_pm_ < 0 ? f - dv : f + dv) & 0xfff;
-            step = phase_step(f, op.block, op.dt, op.kc, op.mul);
+        ph[i] = phase_[ch * 4 + i] >> 10;
+        uint32_t a = o[i].eg_out;
+        if constexpr (Am) {
+            a += am & o[i].am_mask;
+            a = a > 0x3ff ? 0x3ff : a;
         }
-        op.phase = (op.phase + step) & 0xfffff;
-        ph[i] = op.phase >> 10;
-        uint32_t a = op.eg_out + (am & op.am_mask);
-        att[i] = a > 0x3ff ? 0x3ff : a;
+        att[i] = a;
     }
     int32_t fbmod = c.fb ? (c.fb_hist[0] + c.fb_hist[1]) >> (10 - c.fb) : 0;
     int32_t o1 = op_value(ph[0] + uint32_t(fbmod), att[0]);
@@ -418,7 +433,7 @@ void Ym2612::step_sample() {
     if (key_pending_) key_edges();
     if (ssg_ops_) {
         for (int i = 0; i < 24; ++i)
-            if (ssg_ops_ & (1u << i)) ssg_update(op_[i >> 2][i & 3]);
+            if (ssg_ops_ & (1u << i)) ssg_update(i);
     }
 
     // LFO
@@ -468,18 +483,28 @@ void Ym2612::step_sample() {
         }
     }
 
+    advance_phases();
     static constexpr uint32_t kAmShift[4] = {8, 3, 1, 0};
     for (int ch = 0; ch < 6; ++ch) {
         uint32_t am = (lfo_am_ << 1) >> kAmShift[ch_[ch].ams];
-        switch (ch_[ch].alg) {
-            case 0: run_channel<0>(ch, am); break;
-            case 1: run_channel<1>(ch, am); break;
-            case 2: run_channel<2>(ch, am); break;
-            case 3: run_channel<3>(ch, am); break;
-            case 4: run_channel<4>(ch, am); break;
-            case 5: run_channel<5>(ch, am); break;
-            case 6: run_channel<6>(ch, am); break;
-            default: run_channel<7>(ch, am); break;
+        uint32_t sel = ch_[ch].alg * 2u + (am ? 1u : 0u);
+        switch (sel) {
+            case 0: run_channel<0, false>(ch, am); break;
+            case 1: run_channel<0, true>(ch, am); break;
+            case 2: run_channel<1, false>(ch, am); break;
+            case 3: run_channel<1, true>(ch, am); break;
+            case 4: run_channel<2, false>(ch, am); break;
+            case 5: run_channel<2, true>(ch, am); break;
+            case 6: run_channel<3, false>(ch, am); break;
+            case 7: run_channel<3, true>(ch, am); break;
+            case 8: run_channel<4, false>(ch, am); break;
+            case 9: run_channel<4, true>(ch, am); break;
+            case 10: run_channel<5, false>(ch, am); break;
+            case 11: run_channel<5, true>(ch, am); break;
+            case 12: run_channel<6, false>(ch, am); break;
+            case 13: run_channel<6, true>(ch, am); break;
+            case 14: run_channel<7, false>(ch, am); break;
+            default: run_channel<7, true>(ch, am); break;
         }
     }
 }
@@ -616,14 +641,14 @@ size_t Ym2612::save_state(uint8_t* buf, size_t cap) const {
         w.u16(uint16_t(c.fb_hist[0]));
         w.u16(uint16_t(c.fb_hist[1]));
     }
-    for (const auto& chan : op_)
-        for (const Op& op : chan) {
-            w.u32(op.phase);
-            w.u16(op.att);
-            w.u8(op.state);
-            w.u8(op.keyed);
-            w.u8(op.ssg_inv);
-        }
+    for (int i = 0; i < 24; ++i) {
+        const Op& op = op_[i >> 2][i & 3];
+        w.u32(phase_[i]);
+        w.u16(op.att);
+        w.u8(op.state);
+        w.u8(op.keyed);
+        w.u8(op.ssg_inv);
+    }
     return state_size();
 }
 
@@ -667,15 +692,15 @@ bool Ym2612::restore_state(const uint8_t* data, size_t size) {
             h = int16_t(v);
         }
     }
-    for (auto& chan : s.op_)
-        for (Op& op : chan) {
-            op.phase = uint32_t(r.ranged32(0, 0xfffff));
-            op.att = uint16_t(r.u16());
-            if (op.att > 0x3ff) r.ok = false;
-            op.state = uint8_t(r.ranged8(kRelease));
-            op.keyed = uint8_t(r.ranged8(1));
-            op.ssg_inv = uint8_t(r.ranged8(1));
-        }
+    for (int i = 0; i < 24; ++i) {
+        Op& op = s.op_[i >> 2][i & 3];
+        s.phase_[i] = uint32_t(r.ranged32(0, 0xfffff));
+        op.att = uint16_t(r.u16());
+        if (op.att > 0x3ff) r.ok = false;
+        op.state = uint8_t(r.ranged8(kRelease));
+        op.keyed = uint8_t(r.ranged8(1));
+        op.ssg_inv = uint8_t(r.ranged8(1));
+    }
     if (!r.ok || r.p != r.end) return false;
     s.rebuild();
     s.key_pending_ = uint8_t(pending);

@@ -60,8 +60,6 @@ public:
 
 private:
     struct Op {
-        uint32_t phase;    // 20-bit phase counter
-        uint32_t step;     // phase increment without vibrato
         uint16_t att;      // envelope attenuation, 10 bits
         uint16_t tl8;      // total level as attenuation
         uint16_t sl_att;   // sustain level as attenuation
@@ -89,9 +87,10 @@ private:
     void update_rates(Op& op);
     void rebuild();
     void key_edges();
-    void ssg_update(Op& op);
+    void ssg_update(int index);
     void step_sample();
-    template <int Alg>
+    void advance_phases();
+    template <int Alg, bool Am>
     void run_channel(int ch, uint32_t am);
     void mix(int32_t* out) const;
 
@@ -116,4 +115,6 @@ private:
     int32_t ch_right_[8];
     Channel ch_[6];
     Op op_[6][4];                // [channel][op1..op4]
+    uint32_t phase_[24];         // 20-bit phase counter per operator (channel * 4 + op)
+    uint32_t step_[24];          // phase increment without vibrato
 };

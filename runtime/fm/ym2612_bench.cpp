@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <vector>
+#include <cstdlib>
 
 namespace {
 
@@ -14,7 +15,7 @@ void setup_six_channels(Ym2612& chip) {
     };
     for (uint32_t part = 0; part < 2; ++part)
         for (uint8_t c = 0; c < 3; ++c) {
-            wr(part, uint8_t(0xb0 + c), 0x2c);
+            wr(part, uint8_t(0xb0 + c), uint8_t(getenv("ALG") ? atoi(getenv("ALG")) : 0x2c));
             wr(part, uint8_t(0xb4 + c), 0xc0);
             for (uint8_t slot = 0; slot < 4; ++slot) {
                 uint8_t o = uint8_t(c + slot * 4);
