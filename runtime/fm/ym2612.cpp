@@ -99,11 +99,10 @@ inline uint32_t phase_step(uint32_t f12, uint32_t block, uint32_t dt, uint32_t k
 
 // One operator: phase (10 bits, modulation added) and attenuation (10 bits) to a 14-bit output.
 inline int32_t op_value(uint32_t phase, uint32_t att) {
-    uint32_t e = kTables.sine[phase & 0x3ff];
-    uint32_t x = (e & 0x7fff) + (att << 2);
-    int32_t v = int32_t(kTables.power[x & 0xff] >> (x >> 8));
-    int32_t neg = -int32_t(e >> 15);
-    return (v ^ neg) - neg;
+    // the sign (bit 15) rides above the 13-bit attenuation sum
+    uint32_t x = kTables.sine[phase & 0x3ff] + (att << 2);
+    int32_t v = int32_t(kTables.power[x & 0xff] >> ((x >> 8) & 31));
+    return (x & 0x8000) ? -v : v;
 }
 
 inline void refresh_out(uint16_t att, uint8_t inv, uint16_t tl8, uint16_t& out) {
@@ -531,15 +530,13 @@ void Ym2612::mix(int32_t* out) const {
         return;
     }
     // Ladder: every channel output is offset away from zero (negative by 3, otherwise by 4).
-    int32_t dl = 0, dr = 0;
+    uint32_t nl = uint32_t(l6) >> 31, nr = uint32_t(r6) >> 31;
     for (int ch = 0; ch < 5; ++ch) {
-        dl += ch_left_[ch] < 0 ? -3 : 4;
-        dr += ch_right_[ch] < 0 ? -3 : 4;
+        nl += uint32_t(ch_left_[ch]) >> 31;
+        nr += uint32_t(ch_right_[ch]) >> 31;
     }
-    dl += l6 < 0 ? -3 : 4;
-    dr += r6 < 0 ? -3 : 4;
-    out[0] = (l + dl) * (128 * 64) / (6 * 65);
-    out[1] = (r + dr) * (128 * 64) / (6 * 65);
+    out[0] = (l + 24 - 7 * int32_t(nl)) * (128 * 64) / (6 * 65);
+    out[1] = (r + 24 - 7 * int32_t(nr)) * (128 * 64) / (6 * 65);
 }
 
 void Ym2612::generate(int32_t* out, uint32_t n) {
