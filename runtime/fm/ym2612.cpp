@@ -197,6 +197,7 @@ void Ym2612::decode_channel(int ch) {
     c.pan = b4 & 0xc0;
     c.ams = (b4 >> 4) & 3;
     c.pms = b4 & 7;
+    pm_valid_ = 0;
 }
 
 void Ym2612::decode_freq(int ch) {
@@ -218,6 +219,7 @@ void Ym2612::update_op_freq(int ch, int o) {
     op.fnum = uint16_t(((hi & 7) << 8) | lo);
     op.block = uint8_t((hi >> 3) & 7);
     op.kc = uint8_t(key_code(op.fnum, op.block));
+    pm_valid_ = 0;
     step_[ch * 4 + o] = phase_step(uint32_t(op.fnum) << 1, op.block, op.dt, op.kc, op.mul);
     update_rates(op);
 }
@@ -342,26 +344,33 @@ void Ym2612::ssg_update(int index) {
 
 // Phase counters advance before the operators are heard; vibrato bends the step per sample.
 void Ym2612::advance_phases() {
-    uint32_t step[24];
-    std::memcpy(step, step_, sizeof step);
-    if (lfo_pm_) {
+    if (!lfo_pm_) {
+        for (int i = 0; i < 24; ++i) phase_[i] = (phase_[i] + step_[i]) & 0xfffff;
+        return;
+    }
+    if (!pm_valid_) {
+        pm_valid_ = 1;
         uint32_t pos = uint32_t(lfo_pm_ < 0 ? -lfo_pm_ : lfo_pm_);
         for (int ch = 0; ch < 6; ++ch) {
             uint32_t pms = ch_[ch].pms;
-            if (!pms) continue;
             for (int i = 0; i < 4; ++i) {
                 const Op& op = op_[ch][i];
+                uint32_t& step = pm_step_[ch * 4 + i];
+                if (!pms) {
+                    step = step_[ch * 4 + i];
+                    continue;
+                }
                 uint32_t fm = op.fnum >> 4;
                 uint32_t dv = (fm >> kPmShift1[pms][pos]) + (fm >> kPmShift2[pms][pos]);
                 if (pms > 5) dv <<= pms - 5;
                 dv >>= 2;
                 uint32_t f = uint32_t(op.fnum) << 1;
                 f = (lfo_pm_ < 0 ? f - dv : f + dv) & 0xfff;
-                step[ch * 4 + i] = phase_step(f, op.block, op.dt, op.kc, op.mul);
+                step = phase_step(f, op.block, op.dt, op.kc, op.mul);
             }
         }
     }
-    for (int i = 0; i < 24; ++i) phase_[i] = (phase_[i] + step[i]) & 0xfffff;
+    for (int i = 0; i < 24; ++i) phase_[i] = (phase_[i] + pm_step_[i]) & 0xfffff;
 }
 
 template <int Alg, bool Am>
@@ -449,7 +458,9 @@ void Ym2612::step_sample() {
         lfo_am_ = (lfo_cnt_ & 0x40) ? (lfo_cnt_ & 0x3f) : ((lfo_cnt_ & 0x3f) ^ 0x3f);
         uint32_t pm = lfo_cnt_ >> 2;
         int32_t pos = int32_t((pm & 8) ? (~pm & 7) : (pm & 7));
-        lfo_pm_ = (pm & 0x10) ? -pos : pos;
+        pos = (pm & 0x10) ? -pos : pos;
+        if (pos != lfo_pm_) pm_valid_ = 0;
+        lfo_pm_ = pos;
     }
 
     // envelopes: one tick every third sample

@@ -117,4 +117,6 @@ private:
     Op op_[6][4];                // [channel][op1..op4]
     uint32_t phase_[24];         // 20-bit phase counter per operator (channel * 4 + op)
     uint32_t step_[24];          // phase increment without vibrato
+    uint32_t pm_step_[24];       // phase increment at the current vibrato position
+    uint8_t pm_valid_;           // pm_step_ matches the registers and lfo_pm_
 };
