@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -199,7 +200,7 @@ TEST(Ym2612State, RestoreContinuesIdentically) {
     EXPECT_EQ(render(copy, 6000), render(chip, 6000));
 }
 
-TEST(Ym2612State, RestoreAtEveryScriptHalfOfTheGoldens) {
+TEST(Ym2612State, RestoreMidScriptKeepsGoldenOutput) {
     for (const char* name : {"ssg_eg_8_11", "lfo_ams_pms", "freq_latch", "ch3_special_mode"}) {
         if (!std::filesystem::exists(kDir / (std::string(name) + ".txt")))
             GTEST_SKIP() << "FM golden data not found in " << kDir;
@@ -252,30 +253,30 @@ constexpr size_t kOffOps = kOffChOut + 48 + 24;
 
 struct Corruption {
     const char* what;
-    size_t cut;        // bytes removed from the end
-    size_t extra;      // bytes appended
-    size_t at;         // offset to overwrite (SIZE_MAX: none)
-    uint8_t value;
+    long resize;  // bytes added to (or, negative, removed from) the stream's end
+    std::vector<std::pair<size_t, uint8_t>> patch;  // bytes overwritten
 };
 
 TEST(Ym2612State, BadStreamsAreRefusedAndChangeNothing) {
+    const long kHeaderOnly = -long(Ym2612().state_size()) + 12;
     const Corruption cases[] = {
-        {"one byte short", 1, 0, SIZE_MAX, 0},
-        {"only the header", 0, 0, SIZE_MAX, 0},  // cut below
-        {"one byte too long", 0, 1, SIZE_MAX, 0},
-        {"magic", 0, 0, 0, 'X'},
-        {"version", 0, 0, 4, 9},
-        {"payload size", 0, 0, 8, 0x11},
-        {"part 1 address in part 0", 0, 0, kOffAddr1 + 1, 0x00},
-        {"latched high byte above 6 bits", 0, 0, kOffLatch, 0x40},
-        {"key bits above op4", 0, 0, kOffKeyOn, 0x10},
-        {"vibrato position 8", 0, 0, kOffLfoPm, 8},
-        {"envelope sub-step 3", 0, 0, kOffEgSub, 3},
-        {"channel output 257", 0, 0, kOffChOut, 0x01},
-        {"phase above 20 bits", 0, 0, kOffOps + 2, 0x10},
-        {"attenuation 0x400", 0, 0, kOffOps + 5, 0x04},
-        {"envelope state 4", 0, 0, kOffOps + 6, 4},
-        {"key flag 2", 0, 0, kOffOps + 7, 2},
+        {"one byte short", -1, {}},
+        {"only the header", kHeaderOnly, {}},
+        {"empty", -long(Ym2612().state_size()), {}},
+        {"one byte too long", 1, {}},
+        {"magic", 0, {{0, 'X'}}},
+        {"version", 0, {{4, 9}}},
+        {"payload size", 0, {{8, 0x11}}},
+        {"part 1 address in part 0", 0, {{kOffAddr1 + 1, 0x00}}},
+        {"latched high byte above 6 bits", 0, {{kOffLatch, 0x40}}},
+        {"key bits above op4", 0, {{kOffKeyOn, 0x10}}},
+        {"vibrato position 8", 0, {{kOffLfoPm, 8}}},
+        {"envelope sub-step 3", 0, {{kOffEgSub, 3}}},
+        {"channel output 257", 0, {{kOffChOut, 0x01}, {kOffChOut + 1, 0x01}}},
+        {"phase above 20 bits", 0, {{kOffOps + 2, 0x10}}},
+        {"attenuation 0x400", 0, {{kOffOps + 5, 0x04}}},
+        {"envelope state 4", 0, {{kOffOps + 6, 4}}},
+        {"key flag 2", 0, {{kOffOps + 7, 2}}},
     };
     Ym2612 donor;
     busy_patch(donor);
@@ -289,16 +290,8 @@ TEST(Ym2612State, BadStreamsAreRefusedAndChangeNothing) {
         render(chip, 321);
         render(twin, 321);
         auto bad = good;
-        if (std::string(c.what) == "only the header") bad.resize(12);
-        bad.resize(bad.size() - c.cut + c.extra, 0);
-        if (c.at != SIZE_MAX) {
-            if (std::string(c.what) == "channel output 257") {
-                bad[c.at] = 0x01;
-                bad[c.at + 1] = 0x01;  // 0x101
-            } else {
-                bad[c.at] = c.value;
-            }
-        }
+        bad.resize(size_t(long(bad.size()) + c.resize), 0);
+        for (const auto& [at, value] : c.patch) bad[at] = value;
         const auto before = chip.save_state();
         EXPECT_FALSE(chip.restore_state(bad.data(), bad.size())) << c.what;
         EXPECT_EQ(chip.save_state(), before) << c.what;
