@@ -462,13 +462,19 @@ void Ym2612::step_sample() {
     if (++eg_sub_ >= 3) {
         eg_sub_ = 0;
         eg_cnt_ = (eg_cnt_ + 1) & 0xfff;
+        // A rate r below 48 steps when the low 11 - r / 4 counter bits are zero, so this tick
+        // steps every rate from min_rate up.
+        uint32_t tz = eg_cnt_ ? uint32_t(__builtin_ctz(eg_cnt_)) : 11u;
+        uint32_t min_rate = tz >= 11 ? 0 : (11 - tz) * 4;
         for (int index = 0; index < 24; ++index) {
             Op& op = op_[index >> 2][index & 3];
-            if (op.state == kAttack && op.att == 0) op.state = kDecay;
-            if (op.state == kDecay && op.att >= op.sl_att) op.state = kSustain;
-            uint32_t rate = op.rate[op.state];
+            uint8_t st = op.state;
+            st = (st == kAttack && op.att == 0) ? uint8_t(kDecay) : st;
+            st = (st == kDecay && op.att >= op.sl_att) ? uint8_t(kSustain) : st;
+            op.state = st;
+            uint32_t rate = op.rate[st];
+            if (rate < min_rate) continue;
             uint32_t shift = rate < 48 ? 11 - (rate >> 2) : 0;
-            if (eg_cnt_ & ((1u << shift) - 1)) continue;
             uint32_t inc = kTables.eg_inc[rate][(eg_cnt_ >> shift) & 7];
             if (!inc) continue;
             if (op.state == kAttack) {
