@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "persist/snapshot/rb_state.h"
 
@@ -212,8 +213,16 @@ bool rewind_restore(int steps)
     RewindEntry& e = r.entries[position(r.write_index - 1 - steps)];
     uint64_t size = 0;
     const uint8_t* blob = snapshot_ring_find(r.ring, e.key, &size);
-    if (e.presentation || !blob || rb_state_restore(blob, size) != 1)
+    if (e.presentation || !blob)
         return false;
+    // A snapshot refused half way would leave the machine mixed; the machine as it is goes back.
+    std::vector<uint8_t> rollback(rb_state_size());
+    rollback.resize(rb_state_checkpoint(rollback.data(), rollback.size()));
+    if (rb_state_restore(blob, size) != 1) {
+        if (!rollback.empty())
+            rb_state_restore(rollback.data(), rollback.size());
+        return false;
+    }
     snapshot_ring_drop_after(r.ring, e.key);
     for (int j = 0; j < steps; ++j)
         rewind_entry_release(r.entries[position(r.write_index - 1 - j)]);

@@ -20,6 +20,7 @@ namespace {
 uint32_t counter = 0;
 uint64_t bulk_size = 64;
 bool refuse_loads = false;
+bool refuse_bulk = false;
 
 size_t save_counter(void* buffer, size_t capacity)
 {
@@ -51,7 +52,7 @@ size_t save_bulk(void* buffer, size_t capacity)
 
 bool load_bulk(const void* payload, size_t length)
 {
-    return length == bulk_size && static_cast<const uint8_t*>(payload)[0] == (counter & 0xFF);
+    return !refuse_bulk && length == bulk_size && static_cast<const uint8_t*>(payload)[0] == (counter & 0xFF);
 }
 
 size_t save_none(void*, size_t) { return 0; }
@@ -82,6 +83,7 @@ struct Rewind : ::testing::Test {
         counter = 0;
         bulk_size = 64;
         refuse_loads = false;
+        refuse_bulk = false;
         std::memset(rewind_history.thumbnail, 0, sizeof rewind_history.thumbnail);
         testing::internal::CaptureStderr();
     }
@@ -245,9 +247,15 @@ TEST_F(Rewind, FailedRestoreLeavesTheHistory)
     EXPECT_FALSE(rewind_restore(-1));
     refuse_loads = true;
     EXPECT_FALSE(rewind_restore(1));
+    refuse_loads = false;
+    // Refused after the counter row was loaded: the machine goes back to where it was.
+    counter = 77;
+    refuse_bulk = true;
+    EXPECT_FALSE(rewind_restore(2));
+    EXPECT_EQ(counter, 77u);
+    refuse_bulk = false;
     EXPECT_EQ(history_keys(), (std::vector<uint32_t>{1, 2, 3, 4}));
     EXPECT_EQ(ring_keys(), (std::vector<uint32_t>{1, 2, 3, 4}));
-    refuse_loads = false;
     ASSERT_TRUE(rewind_restore(0));
     EXPECT_EQ(counter, 4u);
     EXPECT_EQ(rewind_history.count, 4);

@@ -54,6 +54,8 @@ void async_writer_wait(AsyncFileWriter* w)
 
 int async_writer_collect(AsyncFileWriter* w)
 {
+    if (!w)
+        return 1;
     if (!w->pending)
         return w->failed ? 0 : 1;
     if (w->worker) {
