@@ -1,0 +1,39 @@
+#pragma once
+// Save slots with thumbnails, and the SAVE STATES and REWIND menus drawn as one overlay.
+#include <cstdint>
+#include <string>
+
+constexpr int OVERLAY_W = 640, OVERLAY_H = 448;
+constexpr int THUMB_W = 128, THUMB_H = 90;
+constexpr int SLOT_COUNT = 9;
+
+enum StateMenuMode : int { MENU_CLOSED = 0, MENU_REWIND = 1, MENU_SAVE_STATES = 2 };
+
+struct StateMenu {
+    int mode = MENU_CLOSED;
+    int selection = 0;
+    std::string status; // at most 63 characters
+    bool slot_exists[SLOT_COUNT] = {};
+    bool thumb_loaded[SLOT_COUNT] = {};
+    uint32_t thumbs[SLOT_COUNT][THUMB_W * THUMB_H] = {};
+};
+extern StateMenu state_menu;
+extern uint32_t state_menu_overlay[OVERLAY_W * OVERLAY_H];
+
+// "<prefix>native_save_<n>.bin" and its ".thumb" file.
+std::string slot_file(int slot, bool thumbnail);
+void slot_thumbnails_load();
+// Written through an atomic replacement; false when the write failed (the table is refreshed).
+bool slot_thumbnail_write(int slot, const uint32_t* pixels);
+
+bool save_states_menu_open();
+bool rewind_menu_open();
+void state_menu_close();
+void state_menu_move(int delta);
+bool state_menu_confirm();
+bool state_menu_save_slot();
+bool state_menu_render(const uint32_t** pixels, int* width, int* height);
+
+void overlay_fill_rect(int x, int y, int w, int h, uint32_t colour);
+void overlay_rect_outline(int x, int y, int w, int h, uint32_t colour);
+void overlay_text(int x, int y, const char* text, uint32_t colour, int scale);

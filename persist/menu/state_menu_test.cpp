@@ -1,0 +1,209 @@
+#include "persist/menu/state_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "persist/menu/state_menu_run.h"
+#include "persist/rewind/rewind.h"
+#include "persist/state/user_folder.h"
+
+namespace {
+
+constexpr uint32_t PANEL = 0xFF101A31, BAR = 0xFFB66937, ACCENT = 0xFFF6C66B, TEXT = 0xFFF2F1EA, CARD_EDGE = 0xFF556481,
+                   EMPTY_BOX = 0xFF17243C;
+
+uint32_t px(int x, int y) { return state_menu_overlay[y * OVERLAY_W + x]; }
+
+int count_colour(int x, int y, int w, int h, uint32_t c)
+{
+    int n = 0;
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx)
+            n += px(xx, yy) == c;
+    return n;
+}
+
+struct Menu : ::testing::Test {
+    std::string dir;
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/korv-menu-XXXXXX";
+        dir = std::string(mkdtemp(tmpl)) + "/";
+        persist_set_user_prefix(dir);
+        state_menu = StateMenu{};
+        state_menu_host = StateMenuHost{};
+    }
+    void TearDown() override
+    {
+        state_menu_close();
+        persist_set_user_prefix("");
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+    }
+};
+
+TEST_F(Menu, SaveStatesOverlayWithoutSlotFiles)
+{
+    ASSERT_TRUE(save_states_menu_open());
+    const uint32_t* pixels;
+    int w, h;
+    ASSERT_TRUE(state_menu_render(&pixels, &w, &h));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 448);
+    EXPECT_EQ(px(5, 3), BAR);
+    EXPECT_EQ(px(5, 60), PANEL);
+    EXPECT_EQ(px(20, 68), ACCENT) << "the selected card is outlined in the accent";
+    EXPECT_EQ(px(227, 68), CARD_EDGE);
+    for (int j = 0; j < 9; ++j) {
+        const int c = (j % 3) * 207, r = (j / 3) * 116;
+        EXPECT_GT(count_colour(c + 26, r + 73, 120, 84, EMPTY_BOX), 120 * 84 / 2) << j;
+        EXPECT_GT(count_colour(c + 63, r + 112, 40, 8, TEXT), 20) << "EMPTY label of card " << j;
+        EXPECT_GT(count_colour(c + 152, r + 101, 24, 8, TEXT), 10) << "NEW label of card " << j;
+    }
+    // Deterministic: a second render gives the same pixels.
+    std::vector<uint32_t> first(state_menu_overlay, state_menu_overlay + OVERLAY_W * OVERLAY_H);
+    state_menu_render(&pixels, &w, &h);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), state_menu_overlay));
+    state_menu_close();
+    EXPECT_FALSE(state_menu_render(&pixels, &w, &h));
+}
+
+TEST_F(Menu, ThumbnailsRoundTripAndBadMagicShowsSavedWithoutPicture)
+{
+    std::ofstream(slot_file(2, false)) << "x";
+    std::vector<uint32_t> thumb(THUMB_W * THUMB_H, 0xFF00FF00u);
+    ASSERT_TRUE(slot_thumbnail_write(2, thumb.data()));
+    std::ofstream(slot_file(3, false)) << "x";
+    std::ofstream(slot_file(3, true)) << "GTHUMB2" << std::string(46100, 'a');
+    slot_thumbnails_load();
+    EXPECT_TRUE(state_menu.slot_exists[1] && state_menu.thumb_loaded[1]);
+    EXPECT_EQ(state_menu.thumbs[1][500], 0xFF00FF00u);
+    EXPECT_TRUE(state_menu.slot_exists[2]);
+    EXPECT_FALSE(state_menu.thumb_loaded[2]);
+    ASSERT_TRUE(save_states_menu_open());
+    const uint32_t* pixels;
+    int w, h;
+    state_menu_render(&pixels, &w, &h);
+    EXPECT_EQ(px(207 + 26 + 60, 73 + 40), 0xFF00FF00u) << "slot 2 shows its picture";
+    EXPECT_EQ(px(2 * 207 + 26 + 2, 73 + 2), EMPTY_BOX) << "slot 3 has no picture";
+    EXPECT_FALSE(slot_thumbnail_write(10, thumb.data()));
+}
+
+TEST_F(Menu, SelectionMovesWithinItsBounds)
+{
+    ASSERT_TRUE(save_states_menu_open());
+    state_menu_move(-1);
+    EXPECT_EQ(state_menu.selection, 0);
+    state_menu_move(20);
+    EXPECT_EQ(state_menu.selection, 8);
+    EXPECT_FALSE(save_states_menu_open()) << "one menu at a time";
+    state_menu_close();
+    EXPECT_FALSE(rewind_menu_open()) << "no rewind history";
+    state_menu_move(1); // closed: nothing
+    EXPECT_EQ(state_menu.selection, 0);
+}
+
+// The loop, driven by pushed SDL events, an injected clock and an injected pad.
+uint32_t fake_time;
+int moves_at[64];
+uint32_t fake_pad;
+int pad_calls;
+uint32_t fake_now() { return fake_time; }
+uint32_t fake_buttons()
+{
+    ++pad_calls;
+    fake_time += 10; // every loop pass reads the pad: let time move
+    if (pad_calls > 85)
+        return 0; // released again, so the drain after closing ends
+    if (pad_calls > 80)
+        return pad_bit(SDL_CONTROLLER_BUTTON_B); // close
+    return fake_pad;
+}
+
+struct MenuLoop : Menu {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    void SetUp() override
+    {
+        Menu::SetUp();
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 448, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        state_menu_host.wait_ms = 1;
+        fake_time = 1000;
+        fake_pad = 0;
+        pad_calls = 0;
+    }
+    void TearDown() override
+    {
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+        SDL_Quit();
+        Menu::TearDown();
+    }
+    static void key(SDL_Keycode k, bool repeat = false)
+    {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        e.key.repeat = repeat;
+        SDL_PushEvent(&e);
+    }
+};
+
+TEST_F(MenuLoop, KeysMoveConfirmAndClose)
+{
+    ASSERT_TRUE(save_states_menu_open());
+    key(SDLK_RIGHT);
+    key(SDLK_RIGHT, true); // arrows act on repeats too
+    key(SDLK_DOWN);
+    key(SDLK_RETURN); // slot 6 does not exist: nothing
+    key(SDLK_ESCAPE, true); // a repeated Escape does not close
+    key(SDLK_ESCAPE);
+    bool running = true;
+    state_menu_run(renderer, nullptr, &running, false);
+    EXPECT_TRUE(running);
+    EXPECT_EQ(state_menu.mode, MENU_CLOSED);
+
+    ASSERT_TRUE(save_states_menu_open());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    state_menu_run(renderer, nullptr, &running, false);
+    EXPECT_FALSE(running);
+}
+
+TEST_F(MenuLoop, HeldDpadRepeatsAfter350ThenEvery90ms)
+{
+    ASSERT_TRUE(save_states_menu_open());
+    state_menu_host.now_ms = fake_now;
+    state_menu_host.pad_buttons = fake_buttons;
+    fake_pad = pad_bit(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    state_menu_host.pad_buttons = [] {
+        // Opening reads 0 (nothing held yet); then right is held for 40 passes of 10 ms.
+        ++pad_calls;
+        fake_time += 10;
+        if (pad_calls == 1)
+            return 0u;
+        if (pad_calls <= 41) {
+            moves_at[pad_calls] = state_menu.selection;
+            return fake_pad;
+        }
+        return pad_calls <= 45 ? pad_bit(SDL_CONTROLLER_BUTTON_B) : 0u;
+    };
+    bool running = true;
+    state_menu_run(renderer, nullptr, &running, false);
+    EXPECT_EQ(state_menu.mode, MENU_CLOSED);
+    // Pass 2 presses right at once (slot 2); the repeat comes 350 ms later, then every 90 ms.
+    EXPECT_EQ(moves_at[3], 1);
+    EXPECT_EQ(moves_at[37], 1) << "no repeat before 350 ms";
+    EXPECT_EQ(moves_at[39], 2) << "first repeat";
+    EXPECT_EQ(moves_at[41], 2) << "the next one only 90 ms later";
+}
+
+} // namespace
