@@ -7,6 +7,7 @@
 
 #include "runtime/cpu/bus_access.h"
 #include "runtime/dispatch/call_kit.h"
+#include "runtime/interp/interp.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sched/run_frame.h"
 #include "runtime/sound/audio_queue.h"
@@ -73,6 +74,7 @@ GuestBench::GuestBench()
         s = StandIn{};
     audio_queue_clear();
     bus_access_reset();
+    interp_set_hooks(nullptr, 0, nullptr);
     current = this;
 }
 
@@ -80,6 +82,7 @@ GuestBench::~GuestBench()
 {
     for (StandIn& s : stand_ins)
         s = StandIn{};
+    interp_set_hooks(nullptr, 0, nullptr);
     current = nullptr;
 }
 
