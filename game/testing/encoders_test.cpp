@@ -191,9 +191,11 @@ TEST(TilemapEncoder, RoundTripsEveryCommandAndFlipBits)
         uint16_t next_inc = static_cast<uint16_t>(o.increment + o.base);
         while (words.size() < 200) {
             unsigned pick = rng() % 6, len = 1 + rng() % 20;
-            uint16_t v = static_cast<uint16_t>(o.base + rng() % (1u << o.value_bits));
+            // runs up and down stay formable wherever the encoder splits them
+            uint32_t span = (1u << o.value_bits) - 40;
+            uint16_t v = static_cast<uint16_t>(o.base + 20 + rng() % span);
             if ((o.flags & 2) && rng() % 2)
-                v = static_cast<uint16_t>((o.base | 0x1000) + rng() % (1u << o.value_bits));
+                v = static_cast<uint16_t>((o.base | 0x1000) + 20 + rng() % span);
             for (unsigned k = 0; k < len; ++k) {
                 switch (pick) {
                 case 0: words.push_back(next_inc++); break;
