@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
 #include "runtime/cpu/m68k.h"
@@ -149,6 +151,43 @@ TEST_F(Utilities, SwapWordBlocksOfOneWord)
     ASSERT_TRUE(bench.call(0x0050B2));
     EXPECT_EQ(bench.peek16(0xFFC000), 0xABCD);
     EXPECT_EQ(bench.peek16(0xFF8000), 0x1234);
+}
+
+} // namespace
+
+namespace {
+
+// Whole-routine charges: the sum of the documented times of the instructions each runs.
+TEST_F(Utilities, RoutinesChargeTheSumOfTheirInstructionTimes)
+{
+    struct Case {
+        const char* name;
+        uint32_t address;
+        std::function<void(GuestBench&)> setup;
+        uint32_t cycles;
+    } cases[] = {
+        {"pads_state_reset", 0x005AE2, [](GuestBench&) {}, 20 + 20 + 16},
+        {"pad_init", 0x00503C, [](GuestBench&) {}, 4 + 3 * 16 + 16},
+        {"random_next, seed 1", 0x005AF4, [](GuestBench& b) { b.ram32(0xFF0020, 1); },
+         20 + 10 + 4 + 12 + 8 + 14 + 8 + 4 + 4 + 4 + 4 + 4 + 20 + 16},
+        {"random_next, seed 0", 0x005AF4, [](GuestBench& b) { b.ram32(0xFF0020, 0); },
+         20 + 10 + 12 + 4 + 12 + 8 + 14 + 8 + 4 + 4 + 4 + 4 + 4 + 20 + 16},
+        {"fill_word_rect, one word", 0x0050D4,
+         [](GuestBench&) {
+             m68k_regs.a[1] = 0xFF8000;
+             m68k_regs.d[1] = 0;
+             m68k_regs.d[2] = 0;
+         },
+         8 + 8 + 4 + 4 + 8 + 10 + 8 + 10 + 16},
+        {"vram_clear", 0x005052, [](GuestBench&) {}, 28 + 12 + 4 + 8 + 32768 * (8 + 10) + 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setup(bench);
+        uint32_t before = run_cycles;
+        ASSERT_TRUE(bench.call(c.address));
+        EXPECT_EQ(run_cycles - before, c.cycles);
+    }
 }
 
 } // namespace
