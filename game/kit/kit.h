@@ -436,6 +436,84 @@ inline void neg(Ea d)
     charge(timing::unary(d.mode, SZ));
 }
 
+template <int SZ>
+inline void negx(Ea d)
+{
+    Loc l = resolve(d, SZ);
+    write(l, SZ, alu::negx(SZ, read(l, SZ), sr()));
+    charge(timing::unary(d.mode, SZ));
+}
+
+// ADDX/SUBX/ABCD/SBCD: Dy,Dx, or -(Ay),-(Ax) when both operands are predecrements.
+template <int SZ, AluBinary OP>
+inline void extended(Ea s, Ea d)
+{
+    bool memory_form = s.mode == EA_PREDEC;
+    uint32_t sv = read(resolve(s, SZ), SZ);
+    Loc ld = resolve(d, SZ);
+    write(ld, SZ, OP(SZ, sv, read(ld, SZ), sr()));
+    charge(timing::extended(memory_form, SZ));
+}
+template <int SZ> inline void addx(Ea s, Ea d) { extended<SZ, alu::addx>(s, d); }
+template <int SZ> inline void subx(Ea s, Ea d) { extended<SZ, alu::subx>(s, d); }
+inline uint32_t alu_abcd(int, uint32_t s, uint32_t d, uint16_t& f) { return alu::abcd(s, d, f); }
+inline uint32_t alu_sbcd(int, uint32_t s, uint32_t d, uint16_t& f) { return alu::sbcd(s, d, f); }
+inline void abcd(Ea s, Ea d)
+{
+    uint32_t sv = read(resolve(s, B), B);
+    Loc ld = resolve(d, B);
+    write(ld, B, alu_abcd(B, sv, read(ld, B), sr()));
+    charge(timing::bcd(s.mode == EA_PREDEC));
+}
+inline void sbcd(Ea s, Ea d)
+{
+    uint32_t sv = read(resolve(s, B), B);
+    Loc ld = resolve(d, B);
+    write(ld, B, alu_sbcd(B, sv, read(ld, B), sr()));
+    charge(timing::bcd(s.mode == EA_PREDEC));
+}
+inline void nbcd(Ea d)
+{
+    Loc l = resolve(d, B);
+    write(l, B, alu::nbcd(read(l, B), sr()));
+    charge(timing::nbcd(d.mode));
+}
+// CMPM (Ay)+,(Ax)+.
+template <int SZ>
+inline void cmpm(int ay, int ax)
+{
+    uint32_t s = read(resolve(postinc(ay), SZ), SZ);
+    uint32_t d = read(resolve(postinc(ax), SZ), SZ);
+    alu::cmp(SZ, s, d, sr());
+    charge(timing::cmpm(SZ));
+}
+// TAS: N and Z of the byte, V and C cleared, then bit 7 set.
+inline void tas(Ea d)
+{
+    Loc l = resolve(d, B);
+    uint32_t v = read(l, B);
+    alu::logic(B, v, sr());
+    write(l, B, v | 0x80);
+    charge(timing::tas(d.mode));
+}
+// LINK An,#d: push An, An := A7, A7 += d. UNLK An: A7 := An, An := pop.
+inline void link(int n, int16_t displacement)
+{
+    m68k_regs.a[7] -= 4;
+    m68k_write32(m68k_regs.a[7] & 0xFFFFFF, m68k_regs.a[n]);
+    m68k_regs.a[n] = m68k_regs.a[7];
+    m68k_regs.a[7] += static_cast<uint32_t>(static_cast<int32_t>(displacement));
+    charge(timing::LINK);
+}
+inline void unlk(int n)
+{
+    m68k_regs.a[7] = m68k_regs.a[n];
+    uint32_t v = m68k_read32(m68k_regs.a[7] & 0xFFFFFF);
+    m68k_regs.a[7] += 4;
+    m68k_regs.a[n] = v;
+    charge(timing::UNLK);
+}
+
 // ---- Shifts and rotates: by an immediate count (1-8), by Dn (mod 64), or a memory word by 1.
 using AluShift = uint32_t (*)(int, uint32_t, unsigned, uint16_t&);
 template <int SZ, AluShift OP>
@@ -569,6 +647,7 @@ KIT_SIZED(addi) KIT_SIZED(subi) KIT_SIZED(andi) KIT_SIZED(ori) KIT_SIZED(eori) K
 KIT_SIZED(subq) KIT_SIZED(cmp) KIT_SIZED(cmpi) KIT_SIZED(tst) KIT_SIZED(clr)
 KIT_SIZED(neg) KIT_SIZED(lsl) KIT_SIZED(lsr) KIT_SIZED(asl) KIT_SIZED(asr) KIT_SIZED(rol)
 KIT_SIZED(ror) KIT_SIZED(roxl) KIT_SIZED(roxr)
+KIT_SIZED(negx) KIT_SIZED(addx) KIT_SIZED(subx) KIT_SIZED(cmpm)
 #undef KIT_SIZED
 #define KIT_SIZED_(name)                                                                        \
     template <class... Args> inline void name##b(Args... a) { name<B>(a...); }                  \

@@ -93,6 +93,12 @@ constexpr int bit(BitOp op, bool immediate, EaMode d)
     }
     return (op == BTST ? 4 : 8) + (immediate ? 4 : 0) + ea(d, 0);
 }
+// ADDX, SUBX, ABCD, SBCD: register form or -(Ay),-(Ax).
+constexpr int extended(bool memory_form, int sz) { return memory_form ? (sz == 2 ? 30 : 18) : (sz == 2 ? 8 : 4); }
+constexpr int bcd(bool memory_form) { return memory_form ? 18 : 6; }
+constexpr int nbcd(EaMode d) { return d == EA_DN ? 6 : 8 + ea(d, 0); }
+constexpr int cmpm(int sz) { return sz == 2 ? 20 : 12; }
+constexpr int tas(EaMode d) { return d == EA_DN ? 4 : 10 + ea(d, 0); }
 constexpr int scc(EaMode d, bool set) { return d == EA_DN ? (set ? 6 : 4) : 8 + ea(d, 0); }
 constexpr int move_to_sr(EaMode s) { return 12 + ea(s, 1); }
 constexpr int move_from_sr(EaMode d) { return d == EA_DN ? 6 : 8 + ea(d, 1); }
