@@ -76,8 +76,9 @@ TEST_F(PortChoicesTest, SetRewritesTheWholeFileAndDropsUnreadableLines)
     EXPECT_STREQ(port_ini_get("language"), "de") << "the first of two entries answers";
     port_ini_set("language", "fr");
     port_ini_set("fast_enemy_turn", "a_value_longer_than_fifteen");
+    port_ini_set("hd_map", "on\nlanguage = xx");
     EXPECT_EQ(read(), "# Korvantis port: choices kept between launches\n"
-                      "hd_map = off\n"
+                      "hd_map = on\n"
                       "language = fr\n"
                       "language = fr\n"
                       "fast_enemy_turn = a_value_longer_\n");

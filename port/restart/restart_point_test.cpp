@@ -26,6 +26,7 @@ struct Landing {
     DispatchFrame* frame_top = nullptr;
     uintptr_t sp = 0;
     uint8_t sram_enabled = 0;
+    uint32_t floor_capsule = ~0u;
 };
 
 struct ChainRun {
@@ -59,6 +60,7 @@ void land(Landing& l)
     l.frame_top = dispatch_frame_top;
     l.sp = reinterpret_cast<uintptr_t>(&marker);
     l.sram_enabled = machine.bus.sram_enabled;
+    l.floor_capsule = sched.floor_capsule;
 }
 
 // Recurses through its own dispatch slot, then asks the hook for a restart.
@@ -76,7 +78,9 @@ void chain_routine()
         m68k_regs.a[7] = run.a7_at_bottom;
     *return_request = 3;
     stack_drop_bytes = 12;
+    sched.floor_capsule = 1; // as if the hook were met by the floor's interpreter run
     port_game_hook(run.hook_pc);
+    sched.floor_capsule = 0;
     *return_request = 0;
     stack_drop_bytes = 0;
     m68k_regs.a[7] = kept_a7;
@@ -171,6 +175,7 @@ TEST_F(RestartPointTest, SoftResetLeavesNoFramesAndLandsAtSoftRestart)
     EXPECT_EQ(run.soft.a7, GAME_STACK_TOP);
     EXPECT_EQ(run.soft.return_request, 0u);
     EXPECT_EQ(run.soft.stack_drop, 0u);
+    EXPECT_EQ(run.soft.floor_capsule, 0u);
     EXPECT_EQ(run.soft.frame_top, run.reset_frame_top) << "frame-stack top not put back";
     EXPECT_EQ(run.soft.sram_enabled, 0) << "the battery-RAM control was written again on the restart";
     EXPECT_GT(run.reset_sp - run.bottom_sp, CHAIN_DEPTH * 32u) << "the chain was not deep";
