@@ -105,7 +105,12 @@ void port_ini_set(const char* key, const char* value)
         e = &choices.entries[choices.count++];
         std::snprintf(e->key, sizeof e->key, "%s", key);
     }
-    std::snprintf(e->value, sizeof e->value, "%.*s", static_cast<int>(PORT_CHOICE_VALUE_MAX), value);
+    // Only the first word is kept, as a reader of the file would see it.
+    size_t n = 0;
+    while (n < PORT_CHOICE_VALUE_MAX && value[n] && static_cast<unsigned char>(value[n]) > ' ')
+        ++n;
+    std::memcpy(e->value, value, n);
+    e->value[n] = '\0';
     write_file();
 }
 

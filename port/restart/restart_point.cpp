@@ -42,6 +42,7 @@ void game_entry_restartable()
             dispatch_frame_top = restart_point.saved_frame_top;
             stack_drop_bytes = 0;
             *return_request = 0;
+            sched.floor_capsule = 0; // a capsule run by the floor is abandoned with its frames
             restart_point.restarts += 1;
             uint32_t a7 = m68k_regs.a[7] & 0xFFFFFF;
             if (jump.code == RESTART_CODE_AT_PC) {

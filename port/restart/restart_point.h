@@ -1,8 +1,8 @@
 #pragma once
 // The restart point of the game fiber and the game's entries that the runtime runs.
 //
-// A restart discards every native frame of the game fiber above the restart point and starts
-// the 68000 program afresh: translated routines that reload A7 from a saved value and jump to
+// A restart discards every native frame of the game fiber above the restart point (it unwinds
+// them back to game_entry_restartable) and starts the 68000 program afresh: translated routines that reload A7 from a saved value and jump to
 // a loop entry call restart_at() first; it only returns when no restart point is armed, and
 // the routine then goes on with its own jump.
 #include <cstdint>
