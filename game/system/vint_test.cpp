@@ -4,6 +4,7 @@
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
 #include "runtime/bus/bus.h"
+#include "runtime/interp/interp.h"
 #include "runtime/machine/machine_state.h"
 
 namespace {
@@ -158,6 +159,50 @@ TEST_F(WaitVblank, PadBytesFollowTheScript)
     bench.run_frames(4, [](int frame) { return std::make_pair<uint16_t, uint16_t>(frame >= 2 ? PAD_START : 0, 0); });
     EXPECT_EQ(bench.peek8(0xFF0140), 0x80);
     EXPECT_EQ(bench.peek8(0xFF0141), 0x00) << "pressed two frames ago";
+}
+
+} // namespace
+
+namespace {
+
+uint32_t hooked_pc;
+int hook_answer;
+int answer_hook(uint32_t pc)
+{
+    hooked_pc = pc;
+    return hook_answer;
+}
+const uint32_t kHooked[] = {0x0051A2, 0x005AC6};
+
+// The port hook at a routine's entry: an answer of 1 returns before any charge and leaves the
+// stack alone; 0 goes on.
+TEST_F(Vblank, PortHookAtTheEntryOfWaitVblank)
+{
+    interp_set_hooks(kHooked, 2, answer_hook);
+    hook_answer = 1;
+    bench.ram8(0xFF0120, 0);
+    uint32_t cycles = run_cycles;
+    uint32_t a7 = m68k_regs.a[7];
+    ASSERT_TRUE(bench.call(0x005AC6));
+    EXPECT_EQ(hooked_pc, 0x005AC6u);
+    EXPECT_EQ(run_cycles, cycles);
+    EXPECT_EQ(m68k_regs.a[7], a7);
+    EXPECT_EQ(bench.peek8(0xFF0120), 0);
+    interp_set_hooks(nullptr, 0, nullptr);
+}
+
+TEST_F(Vblank, PortHookRunsInsideTheVblankRoutineAfterTheSystemProgramTest)
+{
+    interp_set_hooks(kHooked, 2, answer_hook);
+    hook_answer = 0;
+    hooked_pc = 0;
+    bench.call_interrupt(0x00518C);
+    EXPECT_EQ(hooked_pc, 0x0051A2u);
+    EXPECT_EQ(bench.peek8(0xFF0122), 1);
+    hook_answer = 1; // returns at once: the frame is not counted
+    bench.call_interrupt(0x00518C);
+    EXPECT_EQ(bench.peek8(0xFF0122), 1);
+    interp_set_hooks(nullptr, 0, nullptr);
 }
 
 } // namespace
