@@ -154,7 +154,41 @@ inline void write(const Loc& l, int sz, uint32_t v)
 }
 
 inline uint16_t& sr() { return m68k_regs.sr; }
-inline void charge(int cycles) { m68k_charge(static_cast<uint32_t>(cycles)); }
+
+// A fused block in progress gathers its charges here instead of charging one by one.
+struct FusedBlock {
+    bool active = false;
+    uint32_t cycles = 0;
+    uint32_t instructions = 0;
+};
+inline FusedBlock fused_block;
+
+inline void charge(int cycles)
+{
+    if (fused_block.active) [[unlikely]] {
+        fused_block.cycles += static_cast<uint32_t>(cycles);
+        fused_block.instructions += 1;
+        return;
+    }
+    m68k_charge(static_cast<uint32_t>(cycles));
+}
+
+// A straight run of instructions without a bus access, a call or a branch target in it,
+// whose total time and count the caller gives from the timing table: charged at once when
+// the slice budget allows, else instruction by instruction.
+template <class F>
+inline void fused(uint32_t cycles, uint32_t instructions, F&& body)
+{
+    if (!slice_budget_fits(cycles, instructions)) {
+        body();
+        return;
+    }
+    fused_block = FusedBlock{true, 0, 0};
+    body();
+    FusedBlock done = fused_block;
+    fused_block = FusedBlock{};
+    m68k_charge_block(done.cycles, done.instructions);
+}
 
 // ---- Moves.
 template <int SZ>

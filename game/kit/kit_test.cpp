@@ -361,6 +361,34 @@ TEST(KitOperands, ReadModifyWriteReadsThenWritesOnce)
     EXPECT_EQ(bus_access.ring.entries[ring & 63].kind, ACCESS_W32);
 }
 
+TEST(KitFused, ABlockChargesItsInstructionsAtOnce)
+{
+    GuestBench bench;
+    m68k_regs.d[0] = 5;
+    uint64_t insns = native_insn_count, spans = native_register_spans;
+    uint32_t before = run_cycles;
+    fused(4 + 12 + 8, 3, [] {
+        moveq(3, 1);
+        lsl_l(2, 0);
+        add_l(dn(1), dn(0));
+    });
+    EXPECT_EQ(m68k_regs.d[0], 23u);
+    EXPECT_EQ(run_cycles - before, 24u);
+    EXPECT_EQ(native_insn_count - insns, 3u);
+    EXPECT_EQ(native_register_spans - spans, 1u);
+    EXPECT_FALSE(fused_block.active);
+
+    // A block the budget refuses (here: beyond the instruction watchdog) charges one by one.
+    spans = native_register_spans;
+    insns = native_insn_count;
+    fused(8, static_cast<uint32_t>(INSN_WATCHDOG_LIMIT), [] {
+        moveq(1, 2);
+        moveq(2, 3);
+    });
+    EXPECT_EQ(native_register_spans, spans);
+    EXPECT_EQ(native_insn_count - insns, 2u);
+}
+
 TEST(KitDeathTest, DivisionByZeroStoresThePcAndTraps)
 {
     GuestBench bench;
