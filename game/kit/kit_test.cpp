@@ -379,6 +379,7 @@ TEST(KitFused, ABlockChargesItsInstructionsAtOnce)
     EXPECT_FALSE(fused_block.active);
 
     // A block the budget refuses (here: beyond the instruction watchdog) charges one by one.
+    run_cycles = fast_path_limit;
     spans = native_register_spans;
     insns = native_insn_count;
     fused(8, static_cast<uint32_t>(INSN_WATCHDOG_LIMIT), [] {
