@@ -14,16 +14,18 @@ void random_next()
     move_l(absl(0xFF0020), dn(1));
     if (!bcc(NE))
         move_l(imm(0x2A6D365A), dn(1));
-    move_l(dn(1), dn(0));
-    lsl_l(2, 1);
-    add_l(dn(0), dn(1));
-    lsl_l(3, 1);
-    add_l(dn(0), dn(1));
-    move_w(dn(1), dn(0));
-    swap(1);
-    add_w(dn(1), dn(0));
-    move_w(dn(0), dn(1));
-    swap(1);
+    fused(4 + 12 + 8 + 14 + 8 + 4 + 4 + 4 + 4 + 4, 10, [] {
+        move_l(dn(1), dn(0));
+        lsl_l(2, 1);
+        add_l(dn(0), dn(1));
+        lsl_l(3, 1);
+        add_l(dn(0), dn(1));
+        move_w(dn(1), dn(0));
+        swap(1);
+        add_w(dn(1), dn(0));
+        move_w(dn(0), dn(1));
+        swap(1);
+    });
     move_l(dn(1), absl(0xFF0020));
     KORV_RTS();
 }
