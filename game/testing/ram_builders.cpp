@@ -13,7 +13,7 @@ void put16(uint32_t address, uint16_t v)
 }
 } // namespace
 
-bool ram_put_unit(int index, const UnitSpec& unit)
+bool ram_put_unit(int index, const UnitFields& unit)
 {
     if (index < 0 || index >= UNIT_COUNT)
         return false;

@@ -16,7 +16,7 @@ constexpr uint32_t MAP_CELLS = 0xFFA000;
 constexpr int MAP_SIDE = 64;
 constexpr uint32_t CAMPAIGN_BLOCK = 0xFFCC00;
 
-struct UnitSpec {
+struct UnitFields {
     uint8_t row = 0;
     uint8_t column = 0;
     uint8_t type = 0;
@@ -26,7 +26,7 @@ struct UnitSpec {
 };
 // Unit `index` (0-255): row +0, column +1, type +2, status +4, carried units +10..+13, army +15;
 // the other bytes of the record are left as they are.
-bool ram_put_unit(int index, const UnitSpec& unit);
+bool ram_put_unit(int index, const UnitFields& unit);
 // Marks the slot free ($FF in +0).
 bool ram_free_unit(int index);
 

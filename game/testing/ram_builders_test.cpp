@@ -10,7 +10,7 @@ TEST(RamBuilders, UnitsArmiesAndTheCampaignBlockLandAtTheirOffsets)
 {
     GuestBench bench;
     bench.ram_fill(UNIT_TABLE, UNIT_RECORD_SIZE * 2, 0xEE);
-    UnitSpec u;
+    UnitFields u;
     u.row = 12;
     u.column = 34;
     u.type = 5;
