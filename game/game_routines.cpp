@@ -1,0 +1,12 @@
+#include "game/game_routines.h"
+
+#include "game/system/system_routines.h"
+
+void register_game_routines(DispatchTableBuilder& builder) { register_system_routines(builder); }
+
+bool game_dispatch_table_build()
+{
+    DispatchTableBuilder builder;
+    register_game_routines(builder);
+    return builder.build();
+}

@@ -1,0 +1,113 @@
+#pragma once
+// 68000 execution times, in clock cycles, of the instruction forms the kit performs. One
+// table: effective-address times and the per-instruction bases of the programmer's manual.
+#include <cstdint>
+
+namespace kit {
+
+// The twelve addressing modes, in the manual's order.
+enum EaMode : uint8_t {
+    EA_DN, EA_AN, EA_IND, EA_POSTINC, EA_PREDEC, EA_DISP, EA_INDEX, EA_ABSW, EA_ABSL, EA_PCDISP, EA_PCINDEX, EA_IMM,
+};
+
+namespace timing {
+
+// Effective-address calculation time: [long?][mode].
+inline constexpr uint8_t kEa[2][12] = {
+    {0, 0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4},
+    {0, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8},
+};
+// MOVE destination time (a predecrement costs no more than (An)): [long?][mode].
+inline constexpr uint8_t kMoveDst[2][9] = {
+    {0, 0, 4, 4, 4, 8, 10, 8, 12},
+    {0, 0, 8, 8, 8, 12, 14, 12, 16},
+};
+// Control-mode times of LEA, PEA, JMP, JSR: [mode] for (An) .. d8(PC,Xn); 0 = not allowed.
+inline constexpr uint8_t kLea[12] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};
+inline constexpr uint8_t kPea[12] = {0, 0, 12, 0, 0, 16, 20, 16, 20, 16, 20, 0};
+inline constexpr uint8_t kJmp[12] = {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0};
+inline constexpr uint8_t kJsr[12] = {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0};
+// MOVEM bases, before 4 (word) or 8 (long) cycles per register.
+inline constexpr uint8_t kMovemToMem[12] = {0, 0, 8, 0, 8, 12, 14, 12, 16, 0, 0, 0};
+inline constexpr uint8_t kMovemToReg[12] = {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0};
+
+constexpr int BRANCH = 10; // Bcc and DBcc, taken or not; BRA
+constexpr int BSR = 18;
+constexpr int RTS = 16;
+constexpr int RTR = 20;
+constexpr int RTE = 20;
+constexpr int NOP = 4;
+constexpr int MOVEQ = 4;
+constexpr int SWAP = 4;
+constexpr int EXT = 4;
+constexpr int EXG = 6;
+constexpr int MOVE_USP = 4;
+constexpr int LINK = 16;
+constexpr int UNLK = 12;
+constexpr int ALTER_SR = 20; // ANDI/ORI/EORI to SR or CCR
+constexpr int DIVU_MAX = 140;
+constexpr int DIVS_MAX = 158;
+
+constexpr int ea(EaMode m, int sz) { return kEa[sz == 2][m]; }
+constexpr bool memory(EaMode m) { return m >= EA_IND && m != EA_IMM; }
+constexpr bool reg_or_imm(EaMode m) { return m == EA_DN || m == EA_AN || m == EA_IMM; }
+
+constexpr int move(EaMode s, EaMode d, int sz) { return 4 + ea(s, sz) + kMoveDst[sz == 2][d]; }
+constexpr int movea(EaMode s, int sz) { return 4 + ea(s, sz); }
+// ADD, SUB, AND, OR with a data-register destination.
+constexpr int op_to_dn(EaMode s, int sz) { return sz == 2 ? 6 + ea(s, sz) + (reg_or_imm(s) ? 2 : 0) : 4 + ea(s, sz); }
+// ADD, SUB, AND, OR, EOR with a memory destination; EOR Dn,Dn.
+constexpr int op_to_mem(EaMode d, int sz) { return (sz == 2 ? 12 : 8) + ea(d, sz); }
+constexpr int eor_dn(int sz) { return sz == 2 ? 8 : 4; }
+constexpr int cmp(EaMode s, int sz) { return (sz == 2 ? 6 : 4) + ea(s, sz); }
+constexpr int adda(EaMode s, int sz) { return sz == 2 ? 6 + ea(s, sz) + (reg_or_imm(s) ? 2 : 0) : 8 + ea(s, sz); }
+constexpr int cmpa(EaMode s, int sz) { return 6 + ea(s, sz); }
+// ADDI, SUBI, ANDI, ORI, EORI.
+constexpr int op_imm(EaMode d, int sz) { return d == EA_DN ? (sz == 2 ? 16 : 8) : (sz == 2 ? 20 : 12) + ea(d, sz); }
+constexpr int cmpi(EaMode d, int sz) { return d == EA_DN ? (sz == 2 ? 14 : 8) : (sz == 2 ? 12 : 8) + ea(d, sz); }
+constexpr int quick(EaMode d, int sz)
+{
+    return d == EA_DN ? (sz == 2 ? 8 : 4) : d == EA_AN ? 8 : (sz == 2 ? 12 : 8) + ea(d, sz);
+}
+// CLR, NEG, NEGX, NOT.
+constexpr int unary(EaMode d, int sz) { return d == EA_DN ? (sz == 2 ? 6 : 4) : (sz == 2 ? 12 : 8) + ea(d, sz); }
+constexpr int tst(EaMode d, int sz) { return 4 + ea(d, sz); }
+// Register shifts and rotates by n; memory shifts by one.
+constexpr int shift_reg(unsigned n, int sz) { return (sz == 2 ? 8 : 6) + 2 * static_cast<int>(n); }
+constexpr int shift_mem(EaMode d) { return 8 + ea(d, 1); }
+constexpr int mulu(uint16_t src, EaMode s) { return 38 + 2 * __builtin_popcount(src) + ea(s, 1); }
+constexpr int muls(uint16_t src, EaMode s)
+{
+    uint32_t pattern = (static_cast<uint32_t>(src) << 1) ^ src; // bit changes between neighbours
+    return 38 + 2 * __builtin_popcount(pattern & 0xFFFF) + ea(s, 1);
+}
+constexpr int divu(EaMode s) { return DIVU_MAX + ea(s, 1); }
+constexpr int divs(EaMode s) { return DIVS_MAX + ea(s, 1); }
+// Bit operations: dynamic (bit number in Dn) or static (#n).
+enum BitOp { BTST, BCHG, BCLR, BSET };
+constexpr int bit(BitOp op, bool immediate, EaMode d)
+{
+    if (d == EA_DN) {
+        int base = op == BTST ? 6 : op == BCLR ? 10 : 8;
+        return base + (immediate ? 4 : 0);
+    }
+    return (op == BTST ? 4 : 8) + (immediate ? 4 : 0) + ea(d, 0);
+}
+// ADDX, SUBX, ABCD, SBCD: register form or -(Ay),-(Ax).
+constexpr int extended(bool memory_form, int sz) { return memory_form ? (sz == 2 ? 30 : 18) : (sz == 2 ? 8 : 4); }
+constexpr int bcd(bool memory_form) { return memory_form ? 18 : 6; }
+constexpr int nbcd(EaMode d) { return d == EA_DN ? 6 : 8 + ea(d, 0); }
+constexpr int cmpm(int sz) { return sz == 2 ? 20 : 12; }
+constexpr int tas(EaMode d) { return d == EA_DN ? 4 : 10 + ea(d, 0); }
+constexpr int scc(EaMode d, bool set) { return d == EA_DN ? (set ? 6 : 4) : 8 + ea(d, 0); }
+constexpr int move_to_sr(EaMode s) { return 12 + ea(s, 1); }
+constexpr int move_from_sr(EaMode d) { return d == EA_DN ? 6 : 8 + ea(d, 1); }
+constexpr int lea(EaMode s) { return kLea[s]; }
+constexpr int pea(EaMode s) { return kPea[s]; }
+constexpr int jmp(EaMode s) { return kJmp[s]; }
+constexpr int jsr(EaMode s) { return kJsr[s]; }
+constexpr int movem_to_mem(EaMode d, int sz, int regs) { return kMovemToMem[d] + (sz == 2 ? 8 : 4) * regs; }
+constexpr int movem_to_reg(EaMode s, int sz, int regs) { return kMovemToReg[s] + (sz == 2 ? 8 : 4) * regs; }
+
+} // namespace timing
+} // namespace kit

@@ -1,0 +1,149 @@
+// Reset entry, the jump to the opening, the opening's Z80 loader and the exception loop.
+#include "game/kit/kit.h"
+#include "game/system/system_routines.h"
+
+using namespace kit;
+
+// $000200: NOP, NOP, BRA to itself. Nothing enters it; were it entered, its charges still
+// end every slice.
+void exception_trap()
+{
+    for (;;) {
+        nop();
+        nop();
+        bra();
+    }
+}
+
+namespace {
+// Steps 2-18 of the reset: the console set-up driven by the table at $0002B2.
+void cold_setup()
+{
+    lea(pcdisp(0x0002B2), 5);
+    movem_w_from(postinc(5), D(5, 7));
+    movem_l_from(postinc(5), A(0, 4));
+    move_b(disp(1, -0x10FF), dn(0)); // version register
+    andi_b(0x0F, dn(0));
+    if (!bcc(EQ))
+        move_l(absw(0x0100), disp(1, 0x2F00)); // the maker's mark from the image header
+    move_w(ind(4), dn(0));                     // VDP status: drops a half-written command
+    moveq(0, 0);
+    movea_l(dn(0), 6);
+    move_to_usp(6);
+    moveq(23, 1);
+    do {
+        move_b(postinc(5), dn(5));
+        move_w(dn(5), ind(4));
+        add_w(dn(7), dn(5));
+    } while (dbf(1));
+    move_l(postinc(5), ind(4));
+    move_w(dn(0), ind(3));
+    move_w(dn(7), ind(1)); // Z80 bus request
+    move_w(dn(7), ind(2)); // Z80 reset released
+    do {
+        btst(dn(0), ind(1));
+    } while (bcc(NE));
+    moveq(37, 2);
+    do {
+        move_b(postinc(5), postinc(0));
+    } while (dbf(2));
+    move_w(dn(0), ind(2));
+    move_w(dn(0), ind(1));
+    move_w(dn(7), ind(2));
+    do {
+        move_l(dn(0), predec(6));
+    } while (dbf(6));
+    move_l(postinc(5), ind(4));
+    move_l(postinc(5), ind(4));
+    moveq(31, 3);
+    do {
+        move_l(dn(0), ind(3)); // CRAM
+    } while (dbf(3));
+    move_l(postinc(5), ind(4));
+    moveq(19, 4);
+    do {
+        move_l(dn(0), ind(3)); // VSRAM
+    } while (dbf(4));
+    moveq(3, 5);
+    do {
+        move_b(postinc(5), disp(3, 0x11)); // PSG
+    } while (dbf(5));
+    move_w(dn(0), ind(2)); // Z80 held in reset
+    movem_l_from(ind(6), static_cast<uint16_t>(D(0, 7) | A(0, 6)));
+    move_to_sr(imm(0x2700));
+}
+
+void clear_longs(uint16_t count_minus_one)
+{
+    lea(absl(0xFF0000), 6);
+    moveq(0, 7);
+    move_w(imm(count_minus_one), dn(6));
+    do {
+        move_l(dn(7), postinc(6));
+    } while (dbf(6));
+}
+} // namespace
+
+// $000224: the first 68000 code of the game. Sets the console up on a cold start (the pad
+// control registers still zero), clears work RAM, sets up the VDP, the pads and the Z80 and
+// falls into the jump to the opening.
+void reset_entry()
+{
+    KORV_TAKE_STACK_DROP();
+    tst_l(absl(0xA10008));
+    bool warm = bcc(NE);
+    if (!warm) {
+        tst_w(absl(0xA1000C));
+        warm = bcc(NE);
+    }
+    if (!warm)
+        cold_setup();
+    tst_w(absl(0xC00004));
+    btst(imm(6), absl(0xA1000D));
+    if (!bcc(NE))
+        clear_longs(0x3FFF); // all of work RAM
+    clear_longs(0x3C7F);     // $FF0000-$FFF1FF
+    KORV_JSR(0x000352, 0x004FC0, 0x000356, timing::BSR);
+    move_l(imm(0x40000010), absl(0xC00004));
+    move_l(imm(0), absl(0xC00000));
+    KORV_JSR(0x00036A, 0x00503C, 0x00036E, timing::BSR);
+    KORV_JSR(0x00036E, 0x0003F2, 0x000372, timing::BSR);
+    KORV_JSR(0x000372, 0x0FA006, 0x000378, timing::jsr(EA_ABSL));
+    nop();
+    nop();
+    KORV_HAND_BACK_STACK_DROP();
+    KORV_TAIL(0x00037C);
+}
+
+// $00037C: JMP to the opening sequence.
+void reset_jump_to_opening()
+{
+    KORV_TAKE_STACK_DROP();
+    charge(timing::jmp(EA_ABSL));
+    KORV_HAND_BACK_STACK_DROP();
+    KORV_TAIL(0x00054A);
+}
+
+// $000478: loads the opening's own Z80 program (353 bytes and a 4-byte tail) and restarts
+// the Z80 on it.
+void z80_load_opening_driver()
+{
+    move_w(imm(0x0100), absl(0xA11100));
+    move_w(imm(0x0100), absl(0xA11200));
+    lea(absl(0x0C57A4), 1);
+    lea(absl(0xA00000), 2);
+    move_w(imm(0x0160), dn(0));
+    do {
+        move_b(postinc(1), postinc(2));
+    } while (dbf(0));
+    lea(absw(0x0542), 1);
+    lea(absl(0xA01FF8), 2);
+    for (int i = 0; i < 4; ++i)
+        move_b(postinc(1), postinc(2));
+    move_w(imm(0), absl(0xA11200));
+    for (int i = 0; i < 4; ++i)
+        nop();
+    move_w(imm(0x0100), absl(0xA11200));
+    move_w(imm(0), absl(0xA11100));
+    KORV_RTS();
+}

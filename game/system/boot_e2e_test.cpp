@@ -1,0 +1,171 @@
+// The boot end to end: a fixture image through the port's restartable entry and the frame
+// scheduler, from the reset code through a stand-in opening and the soft reset that a Start
+// press asks for, to the jump to the title screen.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/kit/kit.h"
+#include "game/system/system_routines.h"
+#include "game/testing/guest_bench.h"
+#include "port/hook/port_game_hook.h"
+#include "port/restart/restart_point.h"
+#include "runtime/bus/bus.h"
+#include "runtime/machine/machine_state.h"
+#include "tools/fixture/fixture_image.h"
+
+namespace {
+
+using namespace kit;
+
+// The sound driver's bytes; it begins with JR $ so that the running Z80 leaves its RAM alone.
+uint8_t driver_byte(uint32_t address)
+{
+    if (address == 0x0C3E78)
+        return 0x18;
+    if (address == 0x0C3E79)
+        return 0xFE;
+    return static_cast<uint8_t>(address * 5 + 3);
+}
+
+std::vector<uint8_t> fixture_image()
+{
+    FixtureImage img;
+    bool ok = img.set_vector(0, 0xFFFFFF00) && img.set_vector(1, 0x000224);
+    ok = ok && img.place(0x0002B2, {0x80, 0x00, 0x3F, 0xFF, 0x01, 0x00});
+    std::vector<uint8_t> longs;
+    for (uint32_t v : {0xA00000u, 0xA11100u, 0xA11200u, 0xC00000u, 0xC00004u})
+        for (int s = 24; s >= 0; s -= 8)
+            longs.push_back(static_cast<uint8_t>(v >> s));
+    ok = ok && img.place(0x0002B8, longs);
+    ok = ok && img.place(0x0002CC, {0x04, 0x14, 0x30, 0x3C, 0x07, 0x6C, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00,
+                                    0x81, 0x37, 0x00, 0x02, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x80});
+    ok = ok && img.place_be32(0x0002E4, 0x40000000);
+    ok = ok && img.place(0x0002E8, std::vector<uint8_t>(38, 0x00)); // Z80: NOPs
+    ok = ok && img.place_be32(0x00030E, 0x81048F02) && img.place_be32(0x000312, 0xC0000000) &&
+         img.place_be32(0x000316, 0x40000010);
+    ok = ok && img.place(0x00031A, {0x9F, 0xBF, 0xDF, 0xFF});
+    ok = ok && img.place(0x000534, std::vector<uint8_t>(13, 0x00));
+    std::vector<uint8_t> table;
+    for (uint16_t w : {0x8004, 0x8174, 0x8230, 0x833C, 0x8407, 0x856C, 0x8600, 0x8700, 0x8800, 0x8900, 0x8AFF,
+                       0x8B00, 0x8C81, 0x8D37, 0x8E00, 0x8F02, 0x9001, 0x9100, 0x9200}) {
+        table.push_back(static_cast<uint8_t>(w >> 8));
+        table.push_back(static_cast<uint8_t>(w));
+    }
+    ok = ok && img.place(0x005016, table);
+    std::vector<uint8_t> driver(0x0C57A4 - 0x0C3E78);
+    for (uint32_t i = 0; i < driver.size(); ++i)
+        driver[i] = driver_byte(0x0C3E78 + i);
+    ok = ok && img.place(0x0C3E78, driver);
+    EXPECT_TRUE(ok) << img.last_error();
+    return img.finish();
+}
+
+// What the stand-ins saw.
+int opening_waits;
+int title_entries;
+uint32_t title_a7;
+uint16_t title_sr;
+std::vector<uint8_t> title_new_presses;
+
+bool wait_for_vblank(uint32_t site)
+{
+    return korv_jsr(site, 0x005AC6, site + 4, timing::BSR, dispatch_slot<0x005AC6>());
+}
+
+struct BootEndToEnd : ::testing::Test {
+    GuestBench bench;
+    void SetUp() override
+    {
+        std::vector<uint8_t> image = fixture_image();
+        ASSERT_EQ(image.size(), FIXTURE_IMAGE_SIZE);
+        ASSERT_TRUE(bench.rom().bytes(0, image));
+        machine_reset(); // battery-RAM window from the image header
+        ASSERT_TRUE(bench.use({register_system_routines}));
+        port_reset();
+        port_install();
+        opening_waits = title_entries = 0;
+        title_new_presses.clear();
+        bench.record_calls(0x0FA006); // expansion-port probe: no device
+        bench.record_calls(0x0054F0); // V-blank mode 1
+        // The opening: display ready, sequence mode, a wait for V-blank every frame.
+        bench.stand_in(0x00054A, [] {
+            move_b(imm(1), absl(0xFFCDA0));
+            move_b(imm(6), absl(0xFF0110));
+            move_b(imm(1), absl(0xFF0100));
+            for (;;) {
+                if (wait_for_vblank(0x000560))
+                    return;
+                opening_waits += 1;
+            }
+        });
+        // The mode-6 routine's button test and its hook.
+        bench.stand_in(0x002CB2, [] {
+            tst_b(absl(0xFF0141));
+            if (kit_port_hook(0x002CC2) == 1)
+                return;
+        });
+        // The title: notes how it was entered, then watches pad 1's new presses.
+        bench.stand_in(0x005EAA, [] {
+            title_entries += 1;
+            title_a7 = m68k_regs.a[7];
+            title_sr = m68k_regs.sr;
+            for (;;) {
+                if (wait_for_vblank(0x005EB0))
+                    return;
+                title_new_presses.push_back(m68k_read8(0xFF0141));
+            }
+        });
+    }
+    void TearDown() override { port_reset(); }
+};
+
+TEST_F(BootEndToEnd, StartInTheOpeningRestartsIntoTheTitleWithStartHeld)
+{
+    bench.start(0);
+    int pressed_at = -1, released_at = -1;
+    auto pads = [&](int frame) -> std::pair<uint16_t, uint16_t> {
+        if (pressed_at < 0 && opening_waits >= 3)
+            pressed_at = frame;
+        if (released_at < 0 && title_new_presses.size() >= 5)
+            released_at = frame;
+        bool start = pressed_at >= 0 && (released_at < 0 || frame >= released_at + 2);
+        if (released_at >= 0 && frame < released_at + 2)
+            start = false;
+        return {start ? PAD_START : 0, 0};
+    };
+    for (int i = 0; i < 200 && title_new_presses.size() < 12; ++i)
+        bench.run_frames(1, pads);
+
+    ASSERT_GE(opening_waits, 3) << "the opening was reached and ran frames";
+    ASSERT_EQ(title_entries, 1);
+    EXPECT_EQ(restart_point.restarts, 1u);
+    EXPECT_EQ(restart_point.pending_soft_reset, 0u);
+    EXPECT_EQ(title_a7, GAME_STACK_TOP);
+    EXPECT_EQ(title_sr & 0x0700, 0x0300);
+    EXPECT_EQ(bench.calls(0x0FA006), 1) << "the probe ran at the boot only";
+    EXPECT_GE(bench.calls(0x0054F0), 1) << "mode 1 after the restart";
+
+    // Start held through the restart: not newly pressed until released and pressed again.
+    ASSERT_GE(title_new_presses.size(), 12u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(title_new_presses[i], 0) << i;
+    int presses = 0;
+    for (uint8_t b : title_new_presses)
+        presses += (b & 0x80) ? 1 : 0;
+    EXPECT_EQ(presses, 1);
+
+    for (uint32_t a = 0; a < 0x10000; ++a)
+        ASSERT_EQ(bench.vram(a), 0) << a;
+    for (unsigned i = 0; i < 64; ++i)
+        EXPECT_EQ(bench.cram(i), 0) << i;
+    EXPECT_EQ(bench.vsram(0), 0);
+    EXPECT_EQ(bench.vsram(1), 0);
+    EXPECT_EQ(bench.vdp_reg(1), 0x74);
+    EXPECT_EQ(bench.peek8(0xFF0110), 1);
+    EXPECT_EQ(bench.peek8(0xFF0100), 0);
+    for (uint32_t z = 0; z <= 0x1114; ++z)
+        ASSERT_EQ(bench.z80_ram(z), driver_byte(0x0C3E78 + z)) << z;
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// The game's boot, V-blank, joypad and small utility routines.
+#include "runtime/dispatch/dispatch.h"
+
+void exception_trap();            // $000200
+void reset_entry();               // $000224
+void reset_jump_to_opening();     // $00037C
+void soft_restart();              // $000382
+void z80_load_sound_driver();     // $0003F2
+void z80_load_opening_driver();   // $000478
+void opening_driver_command_83(); // $002918
+void vdp_setup();                 // $004FC0
+void pad_init();                  // $00503C
+void vram_clear();                // $005052
+void swap_word_blocks();          // $0050B2
+void fill_word_rect();            // $0050D4
+void pads_read();                 // $0050F0
+void pad_read_port();             // $00511E
+void vint_handler();              // $00518C
+void vint_mode_entry_0();         // $00523E
+void vint_mode_entry_1();         // $005244
+void vint_mode_entry_2();         // $00524A
+void vint_mode_entry_3();         // $005250
+void vint_mode_entry_4();         // $005256
+void vint_mode_entry_5();         // $00525C
+void vint_mode_entry_6();         // $005262
+void vint_mode2_none();           // $005714
+void wait_vblank();               // $005AC6
+void pads_state_reset();          // $005AE2
+void random_next();               // $005AF4
+
+void register_system_routines(DispatchTableBuilder& builder);

@@ -1,0 +1,82 @@
+#pragma once
+// The guest test bench: a fresh machine per test, a chosen dispatch table, stand-ins at any
+// 68000 address, calls by address, frames through the real scheduler with scripted pads, and
+// read-back of RAM, VDP memories, Z80 RAM, PSG writes and the bus-access ring.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/testing/rom_builder.h"
+#include "runtime/dispatch/dispatch.h"
+
+using RegistrationFn = void (*)(DispatchTableBuilder&);
+
+class GuestBench {
+public:
+    // A fresh machine: register file, work RAM, image, VDP, bus, counters and watchdogs
+    // cleared, strict JSR stack checks on, an empty dispatch table, A7 = $FFFFFF00.
+    GuestBench();
+    ~GuestBench();
+    GuestBench(const GuestBench&) = delete;
+    GuestBench& operator=(const GuestBench&) = delete;
+
+    // Builds the dispatch table from registration lists (stand-ins installed later stay on top).
+    bool use(std::initializer_list<RegistrationFn> registrations);
+
+    RomBuilder& rom() { return rom_; }
+
+    // ---- Stand-ins. The body runs as the routine at `address`, then an RTS is performed.
+    void stand_in(uint32_t address, std::function<void()> body);
+    // A stand-in that only counts its calls.
+    void record_calls(uint32_t address);
+    int calls(uint32_t address) const;
+    // A stand-in for a place the code under test jumps to and does not come back from: notes
+    // "continued at $XXXXXX" and ends the chain.
+    void continuation(uint32_t address);
+    const std::vector<std::string>& continued() const { return continued_; }
+
+    // ---- Runs one routine by address through the dispatch contract (as a JSR from a
+    // caller), outside a slice. True when A7 came back to the pushed slot or above it.
+    bool call(uint32_t address);
+    // Runs an interrupt routine as the runtime does: A7 = $FFFFFF00, no return address.
+    void call_interrupt(uint32_t address);
+
+    // ---- Frames. `start` points the game fiber at `address` for its next slice (0: the
+    // game entry). `run_frames` runs n frames of the real scheduler; pads(frame) gives the
+    // pad words of players 1 and 2 for each frame.
+    void start(uint32_t address);
+    using PadScript = std::function<std::pair<uint16_t, uint16_t>(int frame)>;
+    void run_frames(int n, PadScript pads = nullptr);
+    int frames_run() const { return frames_; }
+    // A V-blank stand-in at $00518C that only clears the wait flag $FF0120 and counts.
+    void vblank_stand_in();
+    int vblanks() const { return vblanks_; }
+
+    // ---- Work RAM (68000 addresses $FF0000-$FFFFFF).
+    void ram8(uint32_t address, uint8_t v);
+    void ram16(uint32_t address, uint16_t v);
+    void ram32(uint32_t address, uint32_t v);
+    void ram_fill(uint32_t address, uint32_t count, uint8_t v);
+    uint8_t peek8(uint32_t address) const;
+    uint16_t peek16(uint32_t address) const;
+    uint32_t peek32(uint32_t address) const;
+
+    // ---- Observers.
+    uint8_t vram(uint32_t address) const;
+    uint16_t cram(unsigned index) const;
+    uint16_t vsram(unsigned index) const;
+    uint8_t vdp_reg(unsigned r) const;
+    uint8_t z80_ram(uint32_t address) const; // Z80 address 0-$1FFF
+    // PSG bytes written since the bench started (or since clear_psg).
+    std::vector<uint8_t> psg_writes() const;
+    // Bus accesses since the bench started, and the last access of the ring.
+    uint64_t bus_accesses() const;
+    uint32_t last_access_address() const;
+
+private:
+    RomBuilder rom_;
+    std::vector<std::string> continued_;
+    int frames_ = 0;
+    int vblanks_ = 0;
+};
