@@ -14,5 +14,5 @@ bool vdp_load_file(FILE* f);
 size_t machine_snapshot_save(void* buffer, size_t capacity);
 bool machine_snapshot_load(const void* buffer, size_t length);
 
-// Seam: the HD frame jobs drop their open job here once they exist.
+// Abandons the open HD frame job (runtime/hd/hd_job.h).
 void hd_job_drop();
