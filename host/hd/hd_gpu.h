@@ -5,7 +5,8 @@
 //
 // Runner use, on the thread that owns the renderer (the slots come from hd_jobs_init(true) at
 // start-up, the HD frame from hd_frame_init):
-//     HdGpu* gpu = hd_gpu_init(renderer, presentation_texture);   // null: native presentation
+//     HdGpu* gpu = hd_gpu_init(renderer, presentation_texture);   // null: print
+//         "[HD_GPU] unavailable; native presentation retained\n" and present natively
 //     hd_gpu_set_scale(gpu, internal_scale);                      // 1-64 (GENESIS_INTERNAL_SCALE)
 //     each frame: if (HdJob* job = hd_job_acquire(w, h)) {
 //                     SDL_Texture* t = hd_gpu_draw_frame(gpu, &job->body, lut_or_null);
