@@ -496,7 +496,6 @@ bool size_target(HdGpu& g, const HdJobBody& job, unsigned scale)
     hd_gpu_fit_target(w, h, unsigned(g.max_texture));
     SDL_Texture* t = nullptr;
     for (;;) {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         t = SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, int(w), int(h));
         if (t || (w == 1 && h == 1))
             break;
@@ -506,6 +505,7 @@ bool size_target(HdGpu& g, const HdJobBody& job, unsigned scale)
     if (!t)
         return false;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
     if (g.target)
         SDL_DestroyTexture(g.target);
     g.target = t;
