@@ -112,6 +112,28 @@ TEST_F(Gl, DrawnFramesEqualTheReference)
     EXPECT_EQ(hd_gpu_last_mismatches(gpu), 0);
 }
 
+TEST_F(Gl, SdlDrawsNormallyAfterAFrame)
+{
+    hd_gpu_set_scale(gpu, 1);
+    HdJob* job = record(6);
+    ASSERT_NE(job, nullptr);
+    SDL_Texture* t = hd_gpu_draw_frame(gpu, &job->body, nullptr);
+    ASSERT_NE(t, nullptr);
+    const int w = int(job->body.width), h = int(job->body.height);
+    SDL_Texture* copy = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    ASSERT_NE(copy, nullptr);
+    std::vector<uint32_t> a(size_t(w) * unsigned(h)), b(a.size());
+    ASSERT_EQ(SDL_SetRenderTarget(renderer, t), 0);
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, a.data(), w * 4), 0);
+    ASSERT_EQ(SDL_SetRenderTarget(renderer, copy), 0);
+    ASSERT_EQ(SDL_RenderCopy(renderer, t, nullptr, nullptr), 0);
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, b.data(), w * 4), 0);
+    SDL_SetRenderTarget(renderer, nullptr);
+    EXPECT_EQ(a, b) << "the renderer's own copy of the target is exact";
+    SDL_DestroyTexture(copy);
+    hd_job_release(job);
+}
+
 TEST_F(Gl, ScaleOutsideOneToSixtyFourRefusesTheDraw)
 {
     HdJob* job = record(3);
