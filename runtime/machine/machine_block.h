@@ -18,5 +18,5 @@ struct MachineState;
 // Fields that later index tables or count must lie in their ranges (a loaded block is outside input).
 bool machine_block_valid(const MachineState& m);
 
-// Seam: the HD frame jobs drop their open job here once they exist.
+// Abandons the open HD frame job (runtime/hd/hd_job.h).
 void hd_job_drop();
