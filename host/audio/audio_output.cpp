@@ -152,6 +152,8 @@ void audio_apply_volume(int16_t* samples, uint32_t count, int gain)
 
 int audio_open(int rate)
 {
+    // A second open would re-create the bridge under a running callback.
+    audio_close();
     out.stats = HostAudioStats{};
     out.totals = AudioTotals{};
     out.seen_underruns = 0;

@@ -10,9 +10,11 @@
 //   per frame:  audio_set_running(!turbo && !fast_forward);
 //               audio_deliver_frame(frame, 1, fm, fm_count, psg, psg_count);
 //               (while turbo or fast-forward only when wav_capture.is_open(), with deliver 0)
+//   tick end (pre-resampling dumps): audio_predrc_tick_end(fm, fm_count, psg, psg_count);
 //   after a save-state load, rewind or restore: audio_reset();
 //   shut-down:  audio_set_running(false); wav_capture_stop(); audio_close();
-// The WAV capture itself is in host/audio/wav_capture.h (wav_capture_start for --wav).
+// The WAV capture itself is in host/audio/wav_capture.h (wav_capture_start for --wav); the
+// tick's AudioBlock and the pre-resampling dumps are in host/audio/audio_block.h.
 #include <SDL.h>
 
 #include <cstdint>
@@ -34,7 +36,7 @@ void audio_set_volume_gain(int gain);
 void audio_set_psg_divisor(int divisor);
 
 // Opens the default playback device at `rate` (SDL may pick another rate) and the bridge, then
-// starts playback. 0, or -1 with a message on standard error.
+// starts playback (closing a device already open). 0, or -1 with a message on standard error.
 int audio_open(int rate);
 // The SDL pull callback (runs on SDL's audio thread with the device lock held).
 void audio_callback(void* user, Uint8* stream, int length);

@@ -204,6 +204,19 @@ TEST_F(AudioDevice, DeliveriesFillTheBridgeUntilPaused)
     EXPECT_EQ(audio_frame_stats().fill_us, 0u);
 }
 
+TEST_F(AudioDevice, OpeningAgainStartsOver)
+{
+    open();
+    deliver(0, true);
+    open();
+    EXPECT_TRUE(audio_is_running());
+    EXPECT_EQ(audio_totals().deliveries, 0u);
+    deliver(1, true);
+    BenchmarkReport report;
+    audio_fill_benchmark(report);
+    EXPECT_EQ(report.audio_pushed_frames, 3732u);
+}
+
 TEST_F(AudioDevice, TheCallbackPlaysOnceThePrerollIsIn)
 {
     open();
