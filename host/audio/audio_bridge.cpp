@@ -151,6 +151,18 @@ void rab_interpolate(const RabBridge& b, double position, float* out)
     int32_t row = static_cast<int32_t>((position - fl) * phases);
     row = std::clamp(row, 0, phases - 1);
     const float* coef = &b.table[static_cast<size_t>(row) * taps];
+    const int64_t first = i - b.half + 1;
+    if (first >= 0 && ring_slot(b, first) + static_cast<uint64_t>(taps) <= b.ring_frames) {
+        // The common case: the taps read consecutive slots.
+        const float* src = &b.ring[ring_slot(b, first) * ch];
+        for (int32_t c = 0; c < ch; ++c) {
+            float acc = 0.0f;
+            for (int32_t k = 0; k < taps; ++k)
+                acc += coef[k] * src[k * ch + c];
+            out[c] = acc;
+        }
+        return;
+    }
     for (int32_t c = 0; c < ch; ++c) {
         float acc = 0.0f;
         for (int32_t k = 0; k < taps; ++k) {
