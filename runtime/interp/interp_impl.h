@@ -11,6 +11,7 @@
 //   static constexpr bool check_pc_range   refuse PCs in $400000-$FEFFFF
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "runtime/cpu/alu.h"
@@ -68,17 +69,20 @@ inline bool pc_outside(uint32_t pc) { return pc >= 0x400000 && pc < 0xFF0000; }
 
 // The instruction fetcher of the machine: work RAM at $FF0000 and above, the cartridge image
 // below $400000, $FFFF between them and beyond the 16 MB space.
+inline uint16_t load_be16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return __builtin_bswap16(v);
+}
+
 inline uint16_t fetch_machine(uint32_t a)
 {
-    if (a >= 0xFF0000) {
-        if (a > 0xFFFFFE)
-            return 0xFFFF;
-        uint32_t i = a & 0xFFFF;
-        return static_cast<uint16_t>((work_ram[i] << 8) | work_ram[(i + 1) & 0xFFFF]);
-    }
-    if (a >= 0x400000 - 1)
-        return 0xFFFF;
-    return static_cast<uint16_t>((rom_image[a] << 8) | rom_image[a + 1]);
+    if (a < 0x400000 - 1) [[likely]]
+        return load_be16(rom_image + a);
+    if (a >= 0xFF0000 && a <= 0xFFFFFE)
+        return load_be16(work_ram + (a & 0xFFFF));
+    return 0xFFFF;
 }
 
 inline uint32_t sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
@@ -703,7 +707,7 @@ int execute_kind(const Insn& d, uint32_t& next)
 
 // Executes, then sets PC and charges the instruction.
 template <class Bus, uint32_t K>
-int execute_and_charge_kind(const Insn& d)
+INTERP_INLINE int execute_and_charge_body(const Insn& d)
 {
     uint32_t next;
     Exec<Bus> e{d, *d.o, 1};
@@ -715,6 +719,28 @@ int execute_and_charge_kind(const Insn& d)
     m68k_charge(cycles_of(d));
     return INTERP_OK;
 }
+
+template <class Bus, uint32_t K>
+int execute_and_charge_kind(const Insn& d)
+{
+    return execute_and_charge_body<Bus, K>(d);
+}
+
+// One interp_step from the opcode on: fetches the extension words, executes and charges.
+template <class Bus, uint32_t K>
+int step_kind(uint32_t pc, uint32_t op)
+{
+    Insn d;
+    const OpInfo& o = op_table[op];
+    d.pc = pc;
+    d.o = &o;
+    d.words[0] = static_cast<uint16_t>(op);
+    unsigned n = o.length >> 1;
+    for (unsigned i = 1; i < n; ++i)
+        d.words[i] = Bus::fetch16(pc + 2 * i);
+    return execute_and_charge_body<Bus, K>(d);
+}
+using OpStepFn = int (*)(uint32_t pc, uint32_t op);
 
 template <class Bus>
 struct KindTables {
@@ -728,8 +754,15 @@ struct KindTables {
     {
         return {&execute_and_charge_kind<Bus, Ks>...};
     }
-    static constexpr std::array<ExecFn, K_KIND_COUNT> exec = exec_table(std::make_integer_sequence<uint32_t, K_KIND_COUNT>{});
-    static constexpr std::array<StepFn, K_KIND_COUNT> step = step_table(std::make_integer_sequence<uint32_t, K_KIND_COUNT>{});
+    template <uint32_t... Ks>
+    static constexpr std::array<OpStepFn, sizeof...(Ks)> op_step_table(std::integer_sequence<uint32_t, Ks...>)
+    {
+        return {&step_kind<Bus, Ks>...};
+    }
+    using Kinds = std::make_integer_sequence<uint32_t, K_KIND_COUNT>;
+    static constexpr std::array<ExecFn, K_KIND_COUNT> exec = exec_table(Kinds{});
+    static constexpr std::array<StepFn, K_KIND_COUNT> step = step_table(Kinds{});
+    static constexpr std::array<OpStepFn, K_KIND_COUNT> op_step = op_step_table(Kinds{});
 };
 
 template <class Bus>
@@ -762,9 +795,8 @@ inline int step()
         m68k_regs.pc = pop_return<Bus>() & 0xFFFFFF;
         return INTERP_OK;
     }
-    Insn d;
-    fetch<Bus>(pc, d);
-    return execute_and_charge<Bus>(d);
+    uint32_t op = Bus::fetch16(pc);
+    return KindTables<Bus>::op_step[op_table[op].kind](pc, op);
 }
 
 enum class RunMode { Subroutine, Rom, Dispatch };
