@@ -40,14 +40,77 @@ struct OpInfo {
     uint8_t target_form; // TF_*
     uint8_t flags;       // OF_*
     uint8_t pad;
+    uint16_t handler;    // spec_handler of the entry
 };
 extern OpInfo op_table[65536];
+
+// Handler specialisation. Every opcode's entry names a handler: its kind's generic one
+// (handler = kind), or one compiled for its kind, size and addressing modes.
+constexpr int SPEC_ANY = -9;
+// Addressing-mode class of an EA: 0-6 for modes 0-6, 7-11 for abs.W, abs.L, d16(PC),
+// d8(PC,Xn), #imm; -1 for none.
+constexpr int mode_class(int ea)
+{
+    if (ea < 0 || ea > 0x3C)
+        return -1;
+    return (ea >> 3) < 7 ? (ea >> 3) : 7 + (ea & 7);
+}
+// Kinds specialised by size (0-2) and source class: 36 handlers each.
+constexpr uint32_t kSizedSpecKinds[] = {K_MOVEA, K_ADD, K_SUB, K_CMP, K_AND, K_OR, K_ADDQ, K_SUBQ, K_TST,
+                                        K_CLR, K_ADDA, K_SUBA, K_CMPA, K_ANDI, K_CMPI, K_BTST};
+// Unsized kinds specialised by source class: 12 handlers each.
+constexpr uint32_t kUnsizedSpecKinds[] = {K_LEA, K_PEA, K_JSR, K_JMP};
+constexpr uint32_t kSizedSpecCount = sizeof kSizedSpecKinds / sizeof kSizedSpecKinds[0];
+constexpr uint32_t kUnsizedSpecCount = sizeof kUnsizedSpecKinds / sizeof kUnsizedSpecKinds[0];
+constexpr uint32_t SPEC_MOVE_BASE = K_KIND_COUNT;               // MOVE: size x source x destination
+constexpr uint32_t SPEC_SIZED_BASE = SPEC_MOVE_BASE + 3 * 12 * 9;
+constexpr uint32_t SPEC_UNSIZED_BASE = SPEC_SIZED_BASE + kSizedSpecCount * 36;
+constexpr uint32_t SPEC_HANDLER_COUNT = SPEC_UNSIZED_BASE + kUnsizedSpecCount * 12;
+
+struct SpecKey {
+    uint32_t kind;
+    int size, source, destination; // SPEC_ANY or the fixed value (size, mode classes)
+};
+
+// The handler of an opcode's table entry.
+constexpr uint32_t spec_handler(uint32_t kind, int size, int source, int destination)
+{
+    const int sm = mode_class(source), dm = mode_class(destination);
+    if (kind == K_MOVE && size >= 0 && size <= 2 && sm >= 0 && dm >= 0 && dm <= 8)
+        return SPEC_MOVE_BASE + static_cast<uint32_t>((size * 12 + sm) * 9 + dm);
+    for (uint32_t j = 0; j < kSizedSpecCount; ++j)
+        if (kSizedSpecKinds[j] == kind && size >= 0 && size <= 2 && sm >= 0)
+            return SPEC_SIZED_BASE + j * 36 + static_cast<uint32_t>(size * 12 + sm);
+    for (uint32_t j = 0; j < kUnsizedSpecCount; ++j)
+        if (kUnsizedSpecKinds[j] == kind && sm >= 0)
+            return SPEC_UNSIZED_BASE + j * 12 + static_cast<uint32_t>(sm);
+    return kind;
+}
+
+// What a handler is compiled for.
+constexpr SpecKey spec_key(uint32_t id)
+{
+    if (id < SPEC_MOVE_BASE)
+        return {id, SPEC_ANY, SPEC_ANY, SPEC_ANY};
+    if (id < SPEC_SIZED_BASE) {
+        uint32_t i = id - SPEC_MOVE_BASE;
+        return {K_MOVE, static_cast<int>(i / 108), static_cast<int>(i / 9 % 12), static_cast<int>(i % 9)};
+    }
+    if (id < SPEC_UNSIZED_BASE) {
+        uint32_t i = id - SPEC_SIZED_BASE;
+        return {kSizedSpecKinds[i / 36], static_cast<int>(i % 36 / 12), static_cast<int>(i % 12), SPEC_ANY};
+    }
+    uint32_t i = id - SPEC_UNSIZED_BASE;
+    return {kUnsizedSpecKinds[i / 12], SPEC_ANY, static_cast<int>(i % 12), SPEC_ANY};
+}
 
 // Run-loop state shared by every bus policy.
 extern InterpInteriorTargets interior;
 extern uint32_t interior_hash[1024]; // address + 1 of recorded targets, 0 = empty
-extern uint8_t* coverage;
-void coverage_alloc();
+// The coverage bitmap lives in zero-initialised static storage, whose pages the system
+// provides on first touch; `coverage_used` says whether any bit was set.
+extern uint8_t coverage_bits[INTERP_COVERAGE_BYTES];
+extern bool coverage_used;
 extern const uint32_t* hook_pcs;
 extern size_t hook_count;
 extern InterpHookFn hook_fn;
@@ -56,9 +119,8 @@ void interior_add(uint32_t address);
 inline void mark_coverage(uint32_t pc)
 {
     if (pc < 0x400000) {
-        if (!coverage)
-            coverage_alloc();
-        coverage[pc >> 4] = static_cast<uint8_t>(coverage[pc >> 4] | (1u << ((pc >> 1) & 7)));
+        coverage_bits[pc >> 4] = static_cast<uint8_t>(coverage_bits[pc >> 4] | (1u << ((pc >> 1) & 7)));
+        coverage_used = true;
     }
 }
 
@@ -361,25 +423,41 @@ struct Exec {
             regs.a[an] = addr;
     }
 
-    // Executes an instruction of kind K (the opcode table's kind of d).
-    template <uint32_t K>
+    // The source and destination EA of the opcode, with the addressing mode fixed at compile
+    // time when a handler is specialised for it (C = mode_class of the EA, or SPEC_ANY).
+    template <int C>
+    INTERP_INLINE int ea_with_class(int ea) const
+    {
+        if constexpr (C == SPEC_ANY)
+            return ea;
+        else if constexpr (C < 7)
+            return (C << 3) | (ea & 7);
+        else
+            return 0x38 | (C - 7);
+    }
+
+    // Executes an instruction of kind K (the opcode table's kind of d); SZ, SM and DM fix its
+    // size and its source and destination modes when they are not SPEC_ANY.
+    template <uint32_t K, int SZ = SPEC_ANY, int SM = SPEC_ANY, int DM = SPEC_ANY>
     INTERP_INLINE int run(uint32_t& next)
     {
         M68kRegisterFile& regs = R();
         uint16_t& sr = regs.sr;
         const uint16_t op = d.words[0];
-        const int sz = o.size;
+        const int sz = SZ == SPEC_ANY ? o.size : SZ;
+        const int SRC = ea_with_class<SM>(o.source);
+        const int DST = ea_with_class<DM>(o.destination);
         const unsigned rg = static_cast<unsigned>(o.reg) & 7;
         next = d.pc + o.length;
         switch (K) {
         case K_MOVE: {
-            uint32_t v = read_ea(o.source, sz);
+            uint32_t v = read_ea(SRC, sz);
             alu::logic(sz, v, sr);
-            write(resolve(o.destination, sz), sz, v);
+            write(resolve(DST, sz), sz, v);
             break;
         }
         case K_MOVEA: {
-            uint32_t v = read_ea(o.source, sz);
+            uint32_t v = read_ea(SRC, sz);
             regs.a[rg] = sz == 1 ? sext16(v) : v;
             break;
         }
@@ -388,7 +466,7 @@ struct Exec {
             alu::logic(2, regs.d[rg], sr);
             break;
         case K_ADD: case K_SUB: case K_AND: case K_OR: {
-            Loc l = resolve(o.source, sz);
+            Loc l = resolve(SRC, sz);
             uint32_t e = read(l, sz);
             bool to_ea = op & 0x100;
             uint32_t s = to_ea ? regs.d[rg] : e;
@@ -407,15 +485,15 @@ struct Exec {
             break;
         }
         case K_EOR: {
-            Loc l = resolve(o.source, sz);
+            Loc l = resolve(SRC, sz);
             uint32_t r = read(l, sz) ^ regs.d[rg];
             alu::logic(sz, r, sr);
             write(l, sz, r);
             break;
         }
-        case K_CMP: alu::cmp(sz, read_ea(o.source, sz), regs.d[rg], sr); break;
+        case K_CMP: alu::cmp(sz, read_ea(SRC, sz), regs.d[rg], sr); break;
         case K_ADDA: case K_SUBA: case K_CMPA: {
-            uint32_t v = read_ea(o.source, sz);
+            uint32_t v = read_ea(SRC, sz);
             if (sz == 1)
                 v = sext16(v);
             if (K == K_ADDA)
@@ -428,18 +506,18 @@ struct Exec {
         }
         case K_ADDQ: case K_SUBQ: {
             uint32_t q = static_cast<uint32_t>(data());
-            if ((o.source >> 3) == 1) { // whole address register, no flags
-                unsigned a = static_cast<unsigned>(o.source) & 7;
+            if ((SRC >> 3) == 1) { // whole address register, no flags
+                unsigned a = static_cast<unsigned>(SRC) & 7;
                 regs.a[a] = K == K_ADDQ ? regs.a[a] + q : regs.a[a] - q;
                 break;
             }
-            Loc l = resolve(o.source, sz);
+            Loc l = resolve(SRC, sz);
             uint32_t v = read(l, sz);
             write(l, sz, K == K_ADDQ ? alu::add(sz, q, v, sr) : alu::sub(sz, q, v, sr));
             break;
         }
         case K_ADDX: case K_SUBX: case K_ABCD: case K_SBCD: {
-            unsigned ry = static_cast<unsigned>(o.source) & 7;
+            unsigned ry = static_cast<unsigned>(SRC) & 7;
             uint32_t s, t;
             Loc dl{L_D, rg};
             if ((o.flags & OF_MEMORY_FORM)) {
@@ -461,15 +539,15 @@ struct Exec {
             break;
         }
         case K_CMPM: {
-            uint32_t s = read_ea(o.source, sz);
-            uint32_t t = read_ea(o.destination, sz);
+            uint32_t s = read_ea(SRC, sz);
+            uint32_t t = read_ea(DST, sz);
             alu::cmp(sz, s, t, sr);
             break;
         }
         case K_ORI: case K_ANDI: case K_SUBI: case K_ADDI: case K_EORI: case K_CMPI: {
             uint32_t imm = static_cast<uint32_t>(data());
             w = 1 + o.imm_words;
-            Loc l = resolve(o.source, sz);
+            Loc l = resolve(SRC, sz);
             uint32_t v = read(l, sz);
             uint32_t r;
             switch (K) {
@@ -491,17 +569,17 @@ struct Exec {
         case K_EORI_SR: sr = static_cast<uint16_t>((sr ^ data()) & 0xA71F); Bus::sr_written(); break;
         case K_MOVE_SR:
             if ((o.flags & OF_FROM_SR)) {
-                write(resolve(o.source, 1), 1, sr);
+                write(resolve(SRC, 1), 1, sr);
             } else {
-                sr = static_cast<uint16_t>(read_ea(o.source, 1) & 0xA71F);
+                sr = static_cast<uint16_t>(read_ea(SRC, 1) & 0xA71F);
                 Bus::sr_written();
             }
             break;
         case K_MOVE_CCR:
             if ((o.flags & OF_FROM_SR))
-                write(resolve(o.source, 1), 1, sr & alu::kFlags);
+                write(resolve(SRC, 1), 1, sr & alu::kFlags);
             else
-                sr = static_cast<uint16_t>((sr & 0xFF00u) | (read_ea(o.source, 1) & alu::kFlags));
+                sr = static_cast<uint16_t>((sr & 0xFF00u) | (read_ea(SRC, 1) & alu::kFlags));
             break;
         case K_MOVE_USP:
             if ((o.flags & OF_FROM_SR))
@@ -510,7 +588,7 @@ struct Exec {
                 regs.usp = regs.a[rg];
             break;
         case K_NEG: case K_NEGX: case K_NOT: {
-            Loc l = resolve(o.source, sz);
+            Loc l = resolve(SRC, sz);
             uint32_t v = read(l, sz);
             uint32_t r;
             if (K == K_NEG) {
@@ -525,19 +603,19 @@ struct Exec {
             break;
         }
         case K_CLR:
-            write(resolve(o.source, sz), sz, 0);
+            write(resolve(SRC, sz), sz, 0);
             sr = static_cast<uint16_t>((sr & ~0x0Fu) | SR_Z);
             break;
-        case K_TST: alu::logic(sz, read_ea(o.source, sz), sr); break;
+        case K_TST: alu::logic(sz, read_ea(SRC, sz), sr); break;
         case K_TAS: {
-            Loc l = resolve(o.source, 0);
+            Loc l = resolve(SRC, 0);
             uint32_t v = read(l, 0);
             alu::logic(0, v, sr);
             write(l, 0, v | 0x80);
             break;
         }
         case K_NBCD: {
-            Loc l = resolve(o.source, 0);
+            Loc l = resolve(SRC, 0);
             write(l, 0, alu::nbcd(read(l, 0), sr));
             break;
         }
@@ -568,16 +646,16 @@ struct Exec {
             *y = t;
             break;
         }
-        case K_LEA: regs.a[rg] = resolve(o.source, 2).v; break;
-        case K_PEA: push32(resolve(o.source, 2).v); break;
+        case K_LEA: regs.a[rg] = resolve(SRC, 2).v; break;
+        case K_PEA: push32(resolve(SRC, 2).v); break;
         case K_MOVEM: movem(); break;
         case K_MULU: case K_MULS: {
-            uint32_t s = read_ea(o.source, 1);
+            uint32_t s = read_ea(SRC, 1);
             regs.d[rg] = K == K_MULU ? alu::mulu(s, regs.d[rg], sr) : alu::muls(s, regs.d[rg], sr);
             break;
         }
         case K_DIVU: case K_DIVS: {
-            uint32_t s = read_ea(o.source, 1);
+            uint32_t s = read_ea(SRC, 1);
             if (s == 0)
                 return refuse();
             regs.d[rg] = K == K_DIVU ? alu::divu(regs.d[rg], s, sr) : alu::divs(regs.d[rg], s, sr);
@@ -587,7 +665,7 @@ struct Exec {
             uint32_t bit = (op & 0x100) ? regs.d[rg] : static_cast<uint32_t>(data());
             if (!(op & 0x100))
                 w = 2;
-            Loc l = resolve(o.source, sz);
+            Loc l = resolve(SRC, sz);
             bit &= sz == 2 ? 31u : 7u;
             uint32_t v = read(l, sz);
             uint32_t m = 1u << bit;
@@ -605,7 +683,7 @@ struct Exec {
         }
         case K_LSL: case K_LSR: case K_ASL: case K_ASR: case K_ROL: case K_ROR: case K_ROXL: case K_ROXR:
             if ((o.flags & OF_MEMORY_SHIFT)) {
-                Loc l = resolve(o.source, 1);
+                Loc l = resolve(SRC, 1);
                 uint32_t v = read(l, 1);
                 write(l, 1, shift(K, 1, v, 1, sr));
             } else {
@@ -631,9 +709,9 @@ struct Exec {
                     next = target();
             }
             break;
-        case K_SCC: write(resolve(o.source, 0), 0, alu::condition((op >> 8) & 15, sr) ? 0xFF : 0); break;
+        case K_SCC: write(resolve(SRC, 0), 0, alu::condition((op >> 8) & 15, sr) ? 0xFF : 0); break;
         case K_JSR: case K_JMP: {
-            uint32_t target = resolve(o.source, 2).v & 0xFFFFFF;
+            uint32_t target = resolve(SRC, 2).v & 0xFFFFFF;
             if (K == K_JSR)
                 push32(next);
             next = target;
@@ -706,12 +784,12 @@ int execute_kind(const Insn& d, uint32_t& next)
 }
 
 // Executes, then sets PC and charges the instruction.
-template <class Bus, uint32_t K>
+template <class Bus, uint32_t K, int SZ = SPEC_ANY, int SM = SPEC_ANY, int DM = SPEC_ANY>
 INTERP_INLINE int execute_and_charge_body(const Insn& d)
 {
     uint32_t next;
     Exec<Bus> e{d, *d.o, 1};
-    int st = e.template run<K>(next);
+    int st = e.template run<K, SZ, SM, DM>(next);
     if (st != INTERP_OK)
         return st;
     m68k_regs.pc = next & 0xFFFFFF;
@@ -727,8 +805,8 @@ int execute_and_charge_kind(const Insn& d)
 }
 
 // One interp_step from the opcode on: fetches the extension words, executes and charges.
-template <class Bus, uint32_t K>
-int step_kind(uint32_t pc, uint32_t op)
+template <class Bus, uint32_t K, int SZ, int SM, int DM>
+int step_handler(uint32_t pc, uint32_t op)
 {
     Insn d;
     const OpInfo& o = op_table[op];
@@ -738,7 +816,7 @@ int step_kind(uint32_t pc, uint32_t op)
     unsigned n = o.length >> 1;
     for (unsigned i = 1; i < n; ++i)
         d.words[i] = Bus::fetch16(pc + 2 * i);
-    return execute_and_charge_body<Bus, K>(d);
+    return execute_and_charge_body<Bus, K, SZ, SM, DM>(d);
 }
 using OpStepFn = int (*)(uint32_t pc, uint32_t op);
 
@@ -754,15 +832,18 @@ struct KindTables {
     {
         return {&execute_and_charge_kind<Bus, Ks>...};
     }
-    template <uint32_t... Ks>
-    static constexpr std::array<OpStepFn, sizeof...(Ks)> op_step_table(std::integer_sequence<uint32_t, Ks...>)
+    template <uint32_t... Is>
+    static constexpr std::array<OpStepFn, sizeof...(Is)> op_step_table(std::integer_sequence<uint32_t, Is...>)
     {
-        return {&step_kind<Bus, Ks>...};
+        return {&step_handler<Bus, spec_key(Is).kind, spec_key(Is).size, spec_key(Is).source,
+                              spec_key(Is).destination>...};
     }
     using Kinds = std::make_integer_sequence<uint32_t, K_KIND_COUNT>;
     static constexpr std::array<ExecFn, K_KIND_COUNT> exec = exec_table(Kinds{});
     static constexpr std::array<StepFn, K_KIND_COUNT> step = step_table(Kinds{});
-    static constexpr std::array<OpStepFn, K_KIND_COUNT> op_step = op_step_table(Kinds{});
+    // interp_step's handlers, indexed by the opcode table's handler field.
+    static constexpr std::array<OpStepFn, SPEC_HANDLER_COUNT> op_step =
+        op_step_table(std::make_integer_sequence<uint32_t, SPEC_HANDLER_COUNT>{});
 };
 
 template <class Bus>
@@ -796,7 +877,7 @@ inline int step()
         return INTERP_OK;
     }
     uint32_t op = Bus::fetch16(pc);
-    return KindTables<Bus>::op_step[op_table[op].kind](pc, op);
+    return KindTables<Bus>::op_step[op_table[op].handler](pc, op);
 }
 
 enum class RunMode { Subroutine, Rom, Dispatch };
