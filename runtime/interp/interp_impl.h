@@ -805,8 +805,9 @@ int execute_and_charge_kind(const Insn& d)
 }
 
 // One interp_step from the opcode on: fetches the extension words, executes and charges.
+// Flattened: the ALU, charge and operand helpers are inlined into each handler.
 template <class Bus, uint32_t K, int SZ, int SM, int DM>
-int step_handler(uint32_t pc, uint32_t op)
+__attribute__((flatten)) int step_handler(uint32_t pc, uint32_t op)
 {
     Insn d;
     const OpInfo& o = op_table[op];
