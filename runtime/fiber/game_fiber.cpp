@@ -253,6 +253,9 @@ int glue_restart_game_fiber(uint32_t address)
     stack_drop_bytes = 0;
     sched.game_armed = 0;
     sched.vblank_wait_flag = 0;
+    // A deferred delivery in progress belonged to the fiber's previous run.
+    sched.nested_interrupt = 0;
+    sched.deferred_level = 0;
     sched.dma_stall_cycles = 0;
     sched.slice_length = 0;
     sched.interrupt_debt = 0;
