@@ -326,6 +326,8 @@ TEST_F(GameFiber, RestartClearsCountersAndStartsAtTheNewAddress)
     sched.dma_stall_cycles = 9;
     sched.yield_reason = 2;
     sched.waited_this_frame = 1;
+    sched.nested_interrupt = 1; // a deferred delivery that the restart cuts short
+    sched.deferred_level = 6;
     bus_access.watchdog = 55;
     sched.vint_pending = 1;
     sched.video_frame_counter = 40;
@@ -350,6 +352,8 @@ TEST_F(GameFiber, RestartClearsCountersAndStartsAtTheNewAddress)
     EXPECT_EQ(sched.dma_stall_cycles, 0u);
     EXPECT_EQ(sched.yield_reason, 0u);
     EXPECT_EQ(sched.waited_this_frame, 0u);
+    EXPECT_EQ(sched.nested_interrupt, 0u) << "interrupts would otherwise only ever be held pending";
+    EXPECT_EQ(sched.deferred_level, 0u);
     EXPECT_EQ(bus_access.watchdog, 0u);
     EXPECT_EQ(sched.stack_base, nullptr);
     EXPECT_EQ(dispatch_frame_top, nullptr);
