@@ -1,0 +1,2 @@
+#include "host/main/frame_control.h"
+#include <gtest/gtest.h>
