@@ -10,6 +10,7 @@
 #include "runtime/dispatch/dispatch.h"
 #include "runtime/fiber/game_fiber.h"
 #include "runtime/machine/machine_state.h"
+#include "runtime/testing/machine_bench.h"
 
 namespace {
 
@@ -18,16 +19,7 @@ constexpr uint32_t ROUTINE = 0x001000;
 struct BusAccess : ::testing::Test {
     void SetUp() override
     {
-        if (!sched.scheduler_fiber)
-            glue_init_game_fiber(nullptr, 0);
-        m68k_state_reset();
-        machine_reset();
-        Fiber* scheduler = sched.scheduler_fiber;
-        Fiber* game = sched.game_fiber;
-        sched = SchedulerState{};
-        sched.scheduler_fiber = scheduler;
-        sched.game_fiber = game;
-        dispatch_table_clear();
+        bench_reset();
     }
     // Runs `routine` on the game fiber from its start; returns after its first yield.
     static void start_on_game_fiber(NativeRoutine routine)

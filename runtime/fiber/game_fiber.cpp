@@ -14,7 +14,7 @@
 #include "runtime/dispatch/dispatch.h"
 #include "runtime/diag/crash_log.h"
 #include "runtime/fiber/fiber.h"
-#include "runtime/floor/evidence.h"
+#include "runtime/evidence/evidence.h"
 #include "runtime/interp/interp.h"
 #include "runtime/machine/machine_state.h"
 
@@ -108,7 +108,7 @@ void glue_entries_defaults()
 
 void glue_init_game_fiber(const uint8_t* image, size_t size)
 {
-    evidence_session_begin();
+    evidence_session_begin(image, size);
     if (const char* folder = glue_entries.user_folder())
         std::remove((std::string(folder) + "interp_fallbacks.log").c_str());
     if (image && size)

@@ -9,7 +9,7 @@
 #include "runtime/cpu/sched_state.h"
 #include "runtime/dispatch/dispatch.h"
 #include "runtime/dispatch/interp_hooks.h"
-#include "runtime/floor/evidence.h"
+#include "runtime/evidence/evidence.h"
 
 FloorState floor_state;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/dispatch/interp_hooks.h"
-#include "runtime/floor/evidence.h"
+#include "runtime/evidence/evidence.h"
 #include "runtime/testing/machine_bench.h"
 
 namespace {

@@ -8,24 +8,6 @@ namespace {
 
 enum : uint8_t { kAttack = 0, kDecay = 1, kSustain = 2, kRelease = 3 };
 
-// Quarter-wave log-sine (attenuation in 1/256 of a power of two) and the inverse power table.
-struct Tables {
-    uint16_t logsin[256];
-    uint16_t exp[256];  // 2^(i/256) mantissa, 10 bits
-    Tables() {
-        const double pi = 3.14159265358979323846;
-        for (int i = 0; i < 256; ++i) {
-            double s = std::sin((i + 0.5) * pi / 512.0);
-            logsin[i] = uint16_t(std::lround(-std::log2(s) * 256.0));
-            exp[i] = uint16_t(std::lround((std::exp2(i / 256.0) - 1.0) * 1024.0));
-        }
-    }
-};
-const Tables& tables() {
-    static const Tables t;
-    return t;
-}
-
 // Detune in phase-step units by key code (0-31) and DT & 3.
 constexpr uint8_t kDetune[32][4] = {
     {0, 0, 1, 2},  {0, 0, 1, 2},  {0, 0, 1, 2},  {0, 0, 1, 2},  {0, 1, 2, 2},  {0, 1, 2, 3},
@@ -63,10 +45,42 @@ constexpr uint8_t kPmShift2[8][8] = {
     {7, 7, 7, 2, 7, 7, 2, 1}, {7, 7, 7, 2, 7, 7, 2, 1},
 };
 
-// Samples per LFO step by rate.
+// Samples per LFO step by rate; the first step after the LFO starts comes two samples later.
 constexpr uint8_t kLfoPeriod[8] = {108, 77, 71, 67, 62, 44, 8, 5};
+constexpr uint32_t kLfoLead = 2;
 
 constexpr int kSlotToOp[4] = {0, 2, 1, 3};  // register slot order is op1, op3, op2, op4
+
+// Tables computed at start-up.
+struct Tables {
+    uint16_t sine[1024];   // log-sine attenuation of each phase, bit 15 = negative half
+    uint16_t power[256];   // exponent mantissa (with the hidden bit) << 2, by ~attenuation & 0xff
+    uint8_t eg_inc[64][8]; // envelope increment by rate and counter step
+    Tables() {
+        const double pi = 3.14159265358979323846;
+        uint16_t quarter[256];
+        for (int i = 0; i < 256; ++i) {
+            quarter[i] = uint16_t(std::lround(-std::log2(std::sin((i + 0.5) * pi / 512.0)) * 256.0));
+            int mant = int(std::lround((std::exp2((255 - i) / 256.0) - 1.0) * 1024.0));
+            power[i] = uint16_t((mant | 0x400) << 2);
+        }
+        for (int p = 0; p < 1024; ++p) {
+            int i = p & 0xff;
+            if (p & 0x100) i ^= 0xff;
+            sine[p] = uint16_t(quarter[i] | ((p & 0x200) ? 0x8000 : 0));
+        }
+        for (int rate = 0; rate < 64; ++rate)
+            for (int s = 0; s < 8; ++s) {
+                int inc;
+                if (rate == 0) inc = 0;
+                else if (rate < 48) inc = kEgLow[rate & 3][s];
+                else if (rate < 60) inc = (1 + kEgHigh[rate & 3][s]) << ((rate >> 2) - 12);
+                else inc = 8;
+                eg_inc[rate][s] = uint8_t(inc);
+            }
+    }
+};
+const Tables kTables;
 
 inline uint32_t key_code(uint32_t fnum, uint32_t block) {
     uint32_t f11 = (fnum >> 10) & 1, f10 = (fnum >> 9) & 1, f9 = (fnum >> 8) & 1, f8 = (fnum >> 7) & 1;
@@ -74,40 +88,149 @@ inline uint32_t key_code(uint32_t fnum, uint32_t block) {
     return (block << 2) | (f11 << 1) | low;
 }
 
+// Phase step from a 12-bit frequency (fnum << 1, vibrato applied), block, detune and multiple.
+inline uint32_t phase_step(uint32_t f12, uint32_t block, uint32_t dt, uint32_t kc, uint32_t mul) {
+    uint32_t s = (f12 << block) >> 2;
+    int32_t d = kDetune[kc][dt & 3];
+    if (dt & 4) d = -d;
+    s = uint32_t(int32_t(s) + d) & 0x1ffff;
+    return (s * (mul ? mul * 2u : 1u)) >> 1;
+}
+
+// One operator: phase (10 bits, modulation added) and attenuation (10 bits) to a 14-bit output.
+inline int32_t op_value(uint32_t phase, uint32_t att) {
+    // the sign (bit 15) rides above the 13-bit attenuation sum
+    uint32_t x = kTables.sine[phase & 0x3ff] + (att << 2);
+    int32_t v = int32_t(kTables.power[x & 0xff] >> ((x >> 8) & 31));
+    return (x & 0x8000) ? -v : v;
+}
+
+inline void refresh_out(uint16_t att, uint8_t inv, uint16_t tl8, uint16_t& out) {
+    uint32_t a = att;
+    if (inv) a = (0x200 - a) & 0x3ff;
+    a += tl8;
+    out = uint16_t(a > 0x3ff ? 0x3ff : a);
+}
+
+inline int32_t clamp9(int32_t s) { return s < -257 ? -257 : (s > 256 ? 256 : s); }
+
 }  // namespace
 
-Ym2612::Ym2612(FmVariant variant) : variant_(variant) {
-    tables();
-    reset();
-}
+Ym2612::Ym2612(FmVariant variant) : variant_(variant) { reset(); }
 
 void Ym2612::reset() {
     std::memset(regs_, 0, sizeof regs_);
-    std::memset(addr_, 0, sizeof addr_);
+    for (uint32_t part = 0; part < 2; ++part)
+        for (uint32_t c = 0; c < 3; ++c) regs_[part * 0x100 + 0xb4 + c] = 0xc0;
+    addr_[0] = 0;
+    addr_[1] = 0x100;
     std::memset(fhi_latch_, 0, sizeof fhi_latch_);
     std::memset(fhi_valid_, 0, sizeof fhi_valid_);
-    std::memset(ch3_fnum_, 0, sizeof ch3_fnum_);
-    std::memset(ch3_block_, 0, sizeof ch3_block_);
-    ch3_mode_ = 0;
-    lfo_enable_ = lfo_rate_ = 0;
-    dac_data_ = dac_enable_ = 0;
     std::memset(keyon_, 0, sizeof keyon_);
-    lfo_sub_ = lfo_cnt_ = 0;
+    lfo_sub_ = lfo_cnt_ = lfo_am_ = 0;
+    lfo_pm_ = 0;
     eg_sub_ = eg_cnt_ = 0;
     std::memset(ch_left_, 0, sizeof ch_left_);
     std::memset(ch_right_, 0, sizeof ch_right_);
     std::memset(ch_, 0, sizeof ch_);
     std::memset(op_, 0, sizeof op_);
+    std::memset(phase_, 0, sizeof phase_);
     for (auto& chan : op_)
         for (auto& op : chan) {
             op.att = 0x3ff;
             op.state = kRelease;
         }
-    lfo_am_ = 0;
-    lfo_pm_ = 0;
-    for (int part = 0; part < 2; ++part)
-        for (int c = 0; c < 3; ++c) write_reg(part * 0x100 + 0xb4 + c, 0xc0);
-    for (int c = 0; c < 6; ++c) update_channel(c);
+    rebuild();
+}
+
+// Decodes every register-derived field from the register file.
+void Ym2612::rebuild() {
+    decode_global();
+    ssg_ops_ = 0;
+    for (int ch = 0; ch < 6; ++ch) {
+        for (int o = 0; o < 4; ++o) decode_op(ch, o);
+        decode_channel(ch);
+    }
+    key_pending_ = 1;
+}
+
+void Ym2612::decode_global() {
+    lfo_enable_ = (regs_[0x22] >> 3) & 1;
+    lfo_rate_ = regs_[0x22] & 7;
+    ch3_mode_ = (regs_[0x27] >> 6) & 3;
+    dac_data_ = regs_[0x2a];
+    dac_enable_ = (regs_[0x2b] >> 7) & 1;
+}
+
+void Ym2612::decode_op(int ch, int o) {
+    static constexpr uint32_t kOpSlot[4] = {0, 8, 4, 12};
+    uint32_t base = (ch >= 3 ? 0x100u : 0u) + uint32_t(ch % 3) + kOpSlot[o];
+    Op& op = op_[ch][o];
+    uint8_t r30 = regs_[base + 0x30], r40 = regs_[base + 0x40], r50 = regs_[base + 0x50];
+    uint8_t r60 = regs_[base + 0x60], r70 = regs_[base + 0x70], r80 = regs_[base + 0x80];
+    uint8_t r90 = regs_[base + 0x90];
+    op.dt = (r30 >> 4) & 7;
+    op.mul = r30 & 15;
+    op.tl8 = uint16_t((r40 & 0x7f) << 3);
+    op.ks = r50 >> 6;
+    op.ar = r50 & 31;
+    op.am = r60 >> 7;
+    op.d1r = r60 & 31;
+    op.d2r = r70 & 31;
+    uint32_t sl = r80 >> 4;
+    op.sl_att = uint16_t(sl == 15 ? 0x3e0 : sl << 5);
+    op.rr = r80 & 15;
+    op.ssg = r90 & 15;
+    op.am_mask = op.am ? 0xffff : 0;
+    refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
+    uint32_t bit = 1u << (ch * 4 + o);
+    ssg_ops_ = (op.ssg & 8) ? (ssg_ops_ | bit) : (ssg_ops_ & ~bit);
+    update_op_freq(ch, o);
+}
+
+void Ym2612::decode_channel(int ch) {
+    uint32_t base = (ch >= 3 ? 0x100u : 0u) + uint32_t(ch % 3);
+    uint8_t b0 = regs_[base + 0xb0], b4 = regs_[base + 0xb4];
+    Channel& c = ch_[ch];
+    c.fb = (b0 >> 3) & 7;
+    c.alg = b0 & 7;
+    c.pan = b4 & 0xc0;
+    c.ams = (b4 >> 4) & 3;
+    c.pms = b4 & 7;
+    pm_valid_ = 0;
+}
+
+void Ym2612::decode_freq(int ch) {
+    for (int o = 0; o < 4; ++o) update_op_freq(ch, o);
+}
+
+void Ym2612::update_op_freq(int ch, int o) {
+    Op& op = op_[ch][o];
+    uint32_t lo, hi;
+    if (ch == 2 && ch3_mode_ != 0 && o < 3) {
+        static constexpr uint32_t kSpecial[3] = {1, 2, 0};  // op1 <- $A9, op2 <- $AA, op3 <- $A8
+        lo = regs_[0xa8 + kSpecial[o]];
+        hi = regs_[0xac + kSpecial[o]];
+    } else {
+        uint32_t base = (ch >= 3 ? 0x100u : 0u) + uint32_t(ch % 3);
+        lo = regs_[base + 0xa0];
+        hi = regs_[base + 0xa4];
+    }
+    op.fnum = uint16_t(((hi & 7) << 8) | lo);
+    op.block = uint8_t((hi >> 3) & 7);
+    op.kc = uint8_t(key_code(op.fnum, op.block));
+    pm_valid_ = 0;
+    step_[ch * 4 + o] = phase_step(uint32_t(op.fnum) << 1, op.block, op.dt, op.kc, op.mul);
+    update_rates(op);
+}
+
+void Ym2612::update_rates(Op& op) {
+    uint32_t ks = op.kc >> (3 - op.ks);
+    const uint32_t r[4] = {op.ar, op.d1r, op.d2r, op.rr * 2u + 1u};
+    for (int i = 0; i < 4; ++i) {
+        uint32_t rate = r[i] ? r[i] * 2 + ks : 0;
+        op.rate[i] = uint8_t(rate > 63 ? 63 : rate);
+    }
 }
 
 void Ym2612::write(uint32_t port, uint8_t value) {
@@ -125,71 +248,35 @@ void Ym2612::write_reg(uint32_t index, uint8_t v) {
     uint32_t part = index >> 8;
     uint32_t a = index & 0xff;
     if (a < 0x30) {
-        if (part != 0) return;
+        if (part != 0) return;  // no global registers in part 1
         regs_[index] = v;
-        switch (a) {
-            case 0x22:
-                lfo_enable_ = (v >> 3) & 1;
-                lfo_rate_ = v & 7;
-                break;
-            case 0x27:
-                ch3_mode_ = (v >> 6) & 3;
-                for (int o = 0; o < 4; ++o) update_op_freq(2, o);
-                break;
-            case 0x28: {
-                uint32_t c = v & 7;
-                if ((c & 3) == 3) break;
-                int ch = int((c & 4) ? 3 + (c & 3) : c);
-                keyon_[ch] = uint8_t(v >> 4);
-                break;
-            }
-            case 0x2a: dac_data_ = v; break;
-            case 0x2b: dac_enable_ = (v >> 7) & 1; break;
-            default: break;
+        if (a == 0x28) {
+            uint32_t c = v & 7;
+            if ((c & 3) == 3) return;
+            keyon_[(c & 4) ? 3 + (c & 3) : c] = uint8_t(v >> 4);
+            key_pending_ = 1;
+            return;
         }
-        return;
-    }
-    if (a < 0xa0) {
-        regs_[index] = v;
-        uint32_t c = a & 3;
-        if (c == 3) return;
-        int ch = int(part * 3 + c);
-        int o = kSlotToOp[(a >> 2) & 3];
-        Op& op = op_[ch][o];
-        switch (a & 0xf0) {
-            case 0x30:
-                op.dt = (v >> 4) & 7;
-                op.mul = v & 15;
-                update_op_freq(ch, o);
-                break;
-            case 0x40: op.tl = v & 0x7f; break;
-            case 0x50:
-                op.ks = v >> 6;
-                op.ar = v & 31;
-                break;
-            case 0x60:
-                op.am = v >> 7;
-                op.d1r = v & 31;
-                break;
-            case 0x70: op.d2r = v & 31; break;
-            case 0x80:
-                op.sl = v >> 4;
-                op.rr = v & 15;
-                break;
-            case 0x90: op.ssg = v & 15; break;
-            default: break;
-        }
+        uint8_t old_mode = ch3_mode_;
+        decode_global();
+        if (ch3_mode_ != old_mode) decode_freq(2);
         return;
     }
     uint32_t c = a & 3;
+    if (a < 0xa0) {
+        regs_[index] = v;
+        if (c == 3) return;
+        decode_op(int(part * 3 + c), kSlotToOp[(a >> 2) & 3]);
+        return;
+    }
     if (a < 0xb0) {
         if (c == 3) return;
-        bool special = (a & 8) != 0;
-        if (special && part != 0) {
+        uint32_t special = (a >> 3) & 1;
+        if (special && part != 0) {  // no special-mode frequencies in part 1
             regs_[index] = v;
             return;
         }
-        if (a & 4) {  // high byte: latched only
+        if (a & 4) {  // high byte: only latched until the low byte is written
             fhi_latch_[part][special] = v & 0x3f;
             fhi_valid_[part][special] = 1;
             return;
@@ -199,123 +286,15 @@ void Ym2612::write_reg(uint32_t index, uint8_t v) {
             regs_[index | 4] = fhi_latch_[part][special];
             fhi_valid_[part][special] = 0;
         }
-        uint32_t hi = regs_[index | 4];
-        uint16_t fnum = uint16_t(((hi & 7) << 8) | v);
-        uint8_t block = uint8_t((hi >> 3) & 7);
-        if (special) {
-            ch3_fnum_[c] = fnum;
-            ch3_block_[c] = block;
-            for (int o = 0; o < 3; ++o) update_op_freq(2, o);
-        } else {
-            int ch = int(part * 3 + c);
-            ch_[ch].fnum = fnum;
-            ch_[ch].block = block;
-            for (int o = 0; o < 4; ++o) update_op_freq(ch, o);
-        }
-        return;
-    }
-    if (a < 0xb8) {
-        regs_[index] = v;
-        if (c == 3) return;
-        update_channel(int(part * 3 + c));
+        decode_freq(special ? 2 : int(part * 3 + c));
         return;
     }
     regs_[index] = v;
-}
-
-void Ym2612::update_channel(int ch) {
-    uint32_t base = (ch >= 3 ? 0x100u : 0u) + uint32_t(ch % 3);
-    uint8_t b0 = regs_[base + 0xb0], b4 = regs_[base + 0xb4];
-    Channel& c = ch_[ch];
-    c.fb = (b0 >> 3) & 7;
-    c.alg = b0 & 7;
-    c.pan = b4 & 0xc0;
-    c.ams = (b4 >> 4) & 3;
-    c.pms = b4 & 7;
-    for (int o = 0; o < 4; ++o) update_op_freq(ch, o);
-}
-
-void Ym2612::update_op_freq(int ch, int o) {
-    Op& op = op_[ch][o];
-    uint32_t fnum = ch_[ch].fnum, block = ch_[ch].block;
-    if (ch == 2 && ch3_mode_ != 0 && o < 3) {
-        static constexpr int kIdx[3] = {1, 2, 0};  // op1 <- $A9, op2 <- $AA, op3 <- $A8
-        fnum = ch3_fnum_[kIdx[o]];
-        block = ch3_block_[kIdx[o]];
-    }
-    op.kc = uint8_t(key_code(fnum, block));
-    // The cached step assumes no vibrato; channels with PMS recompute it every sample.
-    uint32_t s = ((fnum << 1) << block) >> 2;
-    int32_t d = kDetune[op.kc][op.dt & 3];
-    if (op.dt & 4) d = -d;
-    s = uint32_t(int32_t(s) + d) & 0x1ffff;
-    uint32_t mul2 = op.mul ? op.mul * 2u : 1u;
-    op.step = (s * mul2) >> 1;
-}
-
-uint32_t Ym2612::op_rate(const Op& op, uint32_t r) const {
-    if (r == 0) return 0;
-    uint32_t rate = r * 2 + (op.kc >> (3 - op.ks));
-    return rate > 63 ? 63 : rate;
-}
-
-void Ym2612::envelope_tick(Op& op) {
-    uint32_t r;
-    switch (op.state) {
-        case kAttack: r = op.ar; break;
-        case kDecay: r = op.d1r; break;
-        case kSustain: r = op.d2r; break;
-        default: r = op.rr * 2u + 1u; break;
-    }
-    uint32_t rate = op_rate(op, r);
-    if (rate == 0) return;
-    uint32_t shift = rate < 48 ? 11 - (rate >> 2) : 0;
-    if (eg_cnt_ & ((1u << shift) - 1)) return;
-    uint32_t idx = (eg_cnt_ >> shift) & 7;
-    uint32_t inc;
-    if (rate < 48) inc = kEgLow[rate & 3][idx];
-    else if (rate < 60) inc = (1u + kEgHigh[rate & 3][idx]) << ((rate >> 2) - 12);
-    else inc = 8;
-    if (op.state == kAttack) {
-        if (rate >= 62) return;
-        int32_t att = op.att;
-        att += (~att * int32_t(inc)) >> 4;
-        op.att = uint16_t(att < 0 ? 0 : att);
-        return;
-    }
-    uint32_t att = op.att;
-    if (op.ssg & 8) {
-        if (att < 0x200) att += inc * 4;
-    } else {
-        att += inc;
-    }
-    op.att = uint16_t(att > 0x3ff ? 0x3ff : att);
-}
-
-// SSG-EG: acts once the attenuation has reached the half-way point (bit 9).
-void Ym2612::ssg_update(Op& op) {
-    if (!(op.ssg & 8) || !(op.att & 0x200)) return;
-    if (op.state == kRelease) {
-        op.att = 0x3ff;
-        return;
-    }
-    uint32_t mode = op.ssg & 7;
-    if (mode & 1) {
-        // hold: the inversion settles at its end state
-        op.ssg_inv = uint8_t(((mode >> 2) ^ (mode >> 1)) & 1);
-        if (op.state != kAttack) op.att = op.ssg_inv ? 0x200 : 0x3ff;
-    } else {
-        // repeat: alternate modes flip the inversion, the others restart the phase
-        op.ssg_inv ^= uint8_t((mode >> 1) & 1);
-        if (op.state == kDecay || op.state == kSustain) {
-            op.state = kAttack;
-            if (op_rate(op, op.ar) >= 62) op.att = 0;
-        }
-        if (!(mode & 2)) op.phase = 0;
-    }
+    if (a < 0xb8 && c != 3) decode_channel(int(part * 3 + c));
 }
 
 void Ym2612::key_edges() {
+    key_pending_ = 0;
     for (int ch = 0; ch < 6; ++ch)
         for (int o = 0; o < 4; ++o) {
             Op& op = op_[ch][o];
@@ -324,120 +303,164 @@ void Ym2612::key_edges() {
             op.keyed = want;
             if (want) {
                 op.state = kAttack;
-                op.phase = 0;
+                phase_[ch * 4 + o] = 0;
                 op.ssg_inv = (op.ssg & 8) ? uint8_t((op.ssg >> 2) & 1) : 0;
-                if (op_rate(op, op.ar) >= 62) op.att = 0;
+                if (op.rate[kAttack] >= 62) op.att = 0;
             } else {
+                // an inverted SSG-EG output continues its release from the level heard
                 if ((op.ssg & 8) && op.ssg_inv) op.att = uint16_t((0x200 - op.att) & 0x3ff);
                 op.ssg_inv = 0;
                 op.state = kRelease;
             }
+            refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
         }
 }
 
-int32_t Ym2612::op_output(Op& op, int32_t mod, uint32_t am) {
-    const Tables& t = tables();
-    uint32_t att = op.att;
-    if ((op.ssg & 8) && op.ssg_inv) att = (0x200 - att) & 0x3ff;
-    att += uint32_t(op.tl) << 3;
-    if (op.am) att += am;
-    if (att > 0x3ff) att = 0x3ff;
-    uint32_t p = ((op.phase >> 10) + uint32_t(mod)) & 0x3ff;
-    uint32_t i = p & 0xff;
-    if (p & 0x100) i ^= 0xff;
-    uint32_t x = t.logsin[i] + (att << 2);
-    int32_t v = int32_t(((t.exp[(~x) & 0xff] | 0x400u) << 2) >> (x >> 8));
-    return (p & 0x200) ? -v : v;
+// SSG-EG: acts once the attenuation has reached the half-way point (bit 9).
+void Ym2612::ssg_update(int index) {
+    Op& op = op_[index >> 2][index & 3];
+    if (!(op.att & 0x200)) return;
+    if (op.state == kRelease) {
+        op.att = 0x3ff;
+        refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
+        return;
+    }
+    uint32_t mode = op.ssg & 7;
+    if (mode & 1) {
+        // hold: the inversion settles at its end state, the level at its end point
+        op.ssg_inv = uint8_t(((mode >> 2) ^ (mode >> 1)) & 1);
+        if (op.state != kAttack) op.att = op.ssg_inv ? 0x200 : 0x3ff;
+    } else {
+        // repeat: alternate modes flip the inversion, the others restart the phase
+        op.ssg_inv ^= uint8_t((mode >> 1) & 1);
+        if (op.state == kDecay || op.state == kSustain) {
+            op.state = kAttack;
+            if (op.rate[kAttack] >= 62) op.att = 0;
+        }
+        if (!(mode & 2)) phase_[index] = 0;
+    }
+    refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
 }
 
-void Ym2612::run_channel(int ch, int32_t& left, int32_t& right) {
+// Phase counters advance before the operators are heard; vibrato bends the step per sample.
+void Ym2612::advance_phases() {
+    if (!lfo_pm_) {
+        for (int i = 0; i < 24; ++i) phase_[i] = (phase_[i] + step_[i]) & 0xfffff;
+        return;
+    }
+    if (!pm_valid_) {
+        pm_valid_ = 1;
+        uint32_t pos = uint32_t(lfo_pm_ < 0 ? -lfo_pm_ : lfo_pm_);
+        for (int ch = 0; ch < 6; ++ch) {
+            uint32_t pms = ch_[ch].pms;
+            for (int i = 0; i < 4; ++i) {
+                const Op& op = op_[ch][i];
+                uint32_t& step = pm_step_[ch * 4 + i];
+                if (!pms) {
+                    step = step_[ch * 4 + i];
+                    continue;
+                }
+                uint32_t fm = op.fnum >> 4;
+                uint32_t dv = (fm >> kPmShift1[pms][pos]) + (fm >> kPmShift2[pms][pos]);
+                if (pms > 5) dv <<= pms - 5;
+                dv >>= 2;
+                uint32_t f = uint32_t(op.fnum) << 1;
+                f = (lfo_pm_ < 0 ? f - dv : f + dv) & 0xfff;
+                step = phase_step(f, op.block, op.dt, op.kc, op.mul);
+            }
+        }
+    }
+    for (int i = 0; i < 24; ++i) phase_[i] = (phase_[i] + pm_step_[i]) & 0xfffff;
+}
+
+template <int Alg, bool Am>
+void Ym2612::run_channel(int ch, uint32_t am) {
     Channel& c = ch_[ch];
-    Op* o = op_[ch];
-    uint32_t am = 0;
-    if (c.ams) {
-        static constexpr uint32_t kAmShift[4] = {8, 3, 1, 0};
-        am = (lfo_am_ << 1) >> kAmShift[c.ams];
+    const Op* o = op_[ch];
+    uint32_t att[4], ph[4];
+    for (int i = 0; i < 4; ++i) {
+        ph[i] = phase_[ch * 4 + i] >> 10;
+        uint32_t a = o[i].eg_out;
+        if constexpr (Am) {
+            a += am & o[i].am_mask;
+            a = a > 0x3ff ? 0x3ff : a;
+        }
+        att[i] = a;
     }
     int32_t fbmod = c.fb ? (c.fb_hist[0] + c.fb_hist[1]) >> (10 - c.fb) : 0;
-    int32_t o1 = op_output(o[0], fbmod, am);
+    int32_t o1 = op_value(ph[0] + uint32_t(fbmod), att[0]);
     c.fb_hist[0] = c.fb_hist[1];
     c.fb_hist[1] = int16_t(o1);
     int32_t o2, o3, o4, out;
-    auto clamp = [](int32_t s) { return s < -257 ? -257 : (s > 256 ? 256 : s); };
-    switch (c.alg) {
-        case 0:
-            o2 = op_output(o[1], o1 >> 1, am);
-            o3 = op_output(o[2], o2 >> 1, am);
-            o4 = op_output(o[3], o3 >> 1, am);
-            out = o4 >> 5;
-            break;
-        case 1:
-            o2 = op_output(o[1], 0, am);
-            o3 = op_output(o[2], (o1 + o2) >> 1, am);
-            o4 = op_output(o[3], o3 >> 1, am);
-            out = o4 >> 5;
-            break;
-        case 2:
-            o2 = op_output(o[1], 0, am);
-            o3 = op_output(o[2], o2 >> 1, am);
-            o4 = op_output(o[3], (o1 + o3) >> 1, am);
-            out = o4 >> 5;
-            break;
-        case 3:
-            o2 = op_output(o[1], o1 >> 1, am);
-            o3 = op_output(o[2], 0, am);
-            o4 = op_output(o[3], (o2 + o3) >> 1, am);
-            out = o4 >> 5;
-            break;
-        case 4:
-            o2 = op_output(o[1], o1 >> 1, am);
-            o3 = op_output(o[2], 0, am);
-            o4 = op_output(o[3], o3 >> 1, am);
-            out = clamp((o4 >> 5) + (o2 >> 5));
-            break;
-        case 5:
-            o2 = op_output(o[1], o1 >> 1, am);
-            o3 = op_output(o[2], o1 >> 1, am);
-            o4 = op_output(o[3], o1 >> 1, am);
-            out = clamp(clamp((o4 >> 5) + (o2 >> 5)) + (o3 >> 5));
-            break;
-        case 6:
-            o2 = op_output(o[1], o1 >> 1, am);
-            o3 = op_output(o[2], 0, am);
-            o4 = op_output(o[3], 0, am);
-            out = clamp(clamp((o4 >> 5) + (o2 >> 5)) + (o3 >> 5));
-            break;
-        default:
-            o2 = op_output(o[1], 0, am);
-            o3 = op_output(o[2], 0, am);
-            o4 = op_output(o[3], 0, am);
-            out = clamp(clamp(clamp((o4 >> 5) + (o1 >> 5)) + (o2 >> 5)) + (o3 >> 5));
-            break;
+    if constexpr (Alg == 0) {
+        o2 = op_value(ph[1] + uint32_t(o1 >> 1), att[1]);
+        o3 = op_value(ph[2] + uint32_t(o2 >> 1), att[2]);
+        o4 = op_value(ph[3] + uint32_t(o3 >> 1), att[3]);
+        out = o4 >> 5;
+    } else if constexpr (Alg == 1) {
+        o2 = op_value(ph[1], att[1]);
+        o3 = op_value(ph[2] + uint32_t((o1 + o2) >> 1), att[2]);
+        o4 = op_value(ph[3] + uint32_t(o3 >> 1), att[3]);
+        out = o4 >> 5;
+    } else if constexpr (Alg == 2) {
+        o2 = op_value(ph[1], att[1]);
+        o3 = op_value(ph[2] + uint32_t(o2 >> 1), att[2]);
+        o4 = op_value(ph[3] + uint32_t((o1 + o3) >> 1), att[3]);
+        out = o4 >> 5;
+    } else if constexpr (Alg == 3) {
+        o2 = op_value(ph[1] + uint32_t(o1 >> 1), att[1]);
+        o3 = op_value(ph[2], att[2]);
+        o4 = op_value(ph[3] + uint32_t((o2 + o3) >> 1), att[3]);
+        out = o4 >> 5;
+    } else if constexpr (Alg == 4) {
+        o2 = op_value(ph[1] + uint32_t(o1 >> 1), att[1]);
+        o3 = op_value(ph[2], att[2]);
+        o4 = op_value(ph[3] + uint32_t(o3 >> 1), att[3]);
+        out = clamp9((o4 >> 5) + (o2 >> 5));
+    } else if constexpr (Alg == 5) {
+        o2 = op_value(ph[1] + uint32_t(o1 >> 1), att[1]);
+        o3 = op_value(ph[2] + uint32_t(o1 >> 1), att[2]);
+        o4 = op_value(ph[3] + uint32_t(o1 >> 1), att[3]);
+        out = clamp9(clamp9((o4 >> 5) + (o2 >> 5)) + (o3 >> 5));
+    } else if constexpr (Alg == 6) {
+        o2 = op_value(ph[1] + uint32_t(o1 >> 1), att[1]);
+        o3 = op_value(ph[2], att[2]);
+        o4 = op_value(ph[3], att[3]);
+        out = clamp9(clamp9((o4 >> 5) + (o2 >> 5)) + (o3 >> 5));
+    } else {
+        o2 = op_value(ph[1], att[1]);
+        o3 = op_value(ph[2], att[2]);
+        o4 = op_value(ph[3], att[3]);
+        out = clamp9(clamp9(clamp9((o4 >> 5) + (o1 >> 5)) + (o2 >> 5)) + (o3 >> 5));
     }
-    left = (c.pan & 0x80) ? out : 0;
-    right = (c.pan & 0x40) ? out : 0;
+    ch_left_[ch] = (c.pan & 0x80) ? out : 0;
+    ch_right_[ch] = (c.pan & 0x40) ? out : 0;
 }
 
 void Ym2612::step_sample() {
-    key_edges();
-    for (auto& chan : op_)
-        for (auto& op : chan) ssg_update(op);
+    if (key_pending_) key_edges();
+    if (ssg_ops_) {
+        for (int i = 0; i < 24; ++i)
+            if (ssg_ops_ & (1u << i)) ssg_update(i);
+    }
 
     // LFO
     if (!lfo_enable_) {
         lfo_sub_ = 0;
         lfo_cnt_ = 0;
-        lfo_am_ = 0x3f;
+        lfo_am_ = 0x3f;  // the stopped LFO sits at the deepest tremolo point
         lfo_pm_ = 0;
     } else {
-        if (++lfo_sub_ >= kLfoPeriod[lfo_rate_] + 2u) {
-            lfo_sub_ = 2;
+        if (++lfo_sub_ >= kLfoPeriod[lfo_rate_] + kLfoLead) {
+            lfo_sub_ = kLfoLead;
             lfo_cnt_ = (lfo_cnt_ + 1) & 0x7f;
         }
         lfo_am_ = (lfo_cnt_ & 0x40) ? (lfo_cnt_ & 0x3f) : ((lfo_cnt_ & 0x3f) ^ 0x3f);
         uint32_t pm = lfo_cnt_ >> 2;
         int32_t pos = int32_t((pm & 8) ? (~pm & 7) : (pm & 7));
-        lfo_pm_ = (pm & 0x10) ? -pos : pos;
+        pos = (pm & 0x10) ? -pos : pos;
+        if (pos != lfo_pm_) pm_valid_ = 0;
+        lfo_pm_ = pos;
     }
 
     // envelopes: one tick every third sample
@@ -447,44 +470,52 @@ void Ym2612::step_sample() {
         for (auto& chan : op_) {
             for (auto& op : chan) {
                 if (op.state == kAttack && op.att == 0) op.state = kDecay;
-                if (op.state == kDecay) {
-                    uint32_t sl = op.sl == 15 ? 0x3e0u : uint32_t(op.sl) << 5;
-                    if (op.att >= sl) op.state = kSustain;
+                if (op.state == kDecay && op.att >= op.sl_att) op.state = kSustain;
+                uint32_t rate = op.rate[op.state];
+                uint32_t shift = rate < 48 ? 11 - (rate >> 2) : 0;
+                if (eg_cnt_ & ((1u << shift) - 1)) continue;
+                uint32_t inc = kTables.eg_inc[rate][(eg_cnt_ >> shift) & 7];
+                if (!inc) continue;
+                if (op.state == kAttack) {
+                    // attack rates 62/63 only jump at key-on
+                    if (rate >= 62) continue;
+                    int32_t att = op.att;
+                    att += (~att * int32_t(inc)) >> 4;
+                    op.att = uint16_t(att < 0 ? 0 : att);
+                } else {
+                    uint32_t att = op.att;
+                    if (!(op.ssg & 8)) att += inc;
+                    else if (att < 0x200) att += inc * 4;  // SSG-EG runs four times as fast up to the midpoint
+                    op.att = uint16_t(att > 0x3ff ? 0x3ff : att);
                 }
-                envelope_tick(op);
+                refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
             }
         }
     }
 
+    advance_phases();
+    static constexpr uint32_t kAmShift[4] = {8, 3, 1, 0};
     for (int ch = 0; ch < 6; ++ch) {
-        Channel& c = ch_[ch];
-        for (int o = 0; o < 4; ++o) {
-            Op& op = op_[ch][o];
-            uint32_t step = op.step;
-            if (c.pms && lfo_pm_) {
-                uint32_t fnum = c.fnum, block = c.block;
-                if (ch == 2 && ch3_mode_ != 0 && o < 3) {
-                    static constexpr int kIdx[3] = {1, 2, 0};
-                    fnum = ch3_fnum_[kIdx[o]];
-                    block = ch3_block_[kIdx[o]];
-                }
-                int32_t pos = lfo_pm_ < 0 ? -lfo_pm_ : lfo_pm_;
-                uint32_t fm = fnum >> 4;
-                uint32_t dv = (fm >> kPmShift1[c.pms][pos]) + (fm >> kPmShift2[c.pms][pos]);
-                if (c.pms > 5) dv <<= c.pms - 5;
-                dv >>= 2;
-                uint32_t f = fnum << 1;
-                f = (lfo_pm_ < 0 ? f - dv : f + dv) & 0xfff;
-                uint32_t s = (f << block) >> 2;
-                int32_t d = kDetune[op.kc][op.dt & 3];
-                if (op.dt & 4) d = -d;
-                s = uint32_t(int32_t(s) + d) & 0x1ffff;
-                uint32_t mul2 = op.mul ? op.mul * 2u : 1u;
-                step = (s * mul2) >> 1;
-            }
-            op.phase = (op.phase + step) & 0xfffff;
+        uint32_t am = (lfo_am_ << 1) >> kAmShift[ch_[ch].ams];
+        uint32_t sel = ch_[ch].alg * 2u + (am ? 1u : 0u);
+        switch (sel) {
+            case 0: run_channel<0, false>(ch, am); break;
+            case 1: run_channel<0, true>(ch, am); break;
+            case 2: run_channel<1, false>(ch, am); break;
+            case 3: run_channel<1, true>(ch, am); break;
+            case 4: run_channel<2, false>(ch, am); break;
+            case 5: run_channel<2, true>(ch, am); break;
+            case 6: run_channel<3, false>(ch, am); break;
+            case 7: run_channel<3, true>(ch, am); break;
+            case 8: run_channel<4, false>(ch, am); break;
+            case 9: run_channel<4, true>(ch, am); break;
+            case 10: run_channel<5, false>(ch, am); break;
+            case 11: run_channel<5, true>(ch, am); break;
+            case 12: run_channel<6, false>(ch, am); break;
+            case 13: run_channel<6, true>(ch, am); break;
+            case 14: run_channel<7, false>(ch, am); break;
+            default: run_channel<7, true>(ch, am); break;
         }
-        run_channel(ch, ch_left_[ch], ch_right_[ch]);
     }
 }
 
@@ -492,27 +523,31 @@ void Ym2612::clock() { step_sample(); }
 
 void Ym2612::mix(int32_t* out) const {
     int32_t l = 0, r = 0;
-    for (int ch = 0; ch < 6; ++ch) {
-        int32_t cl = ch_left_[ch], cr = ch_right_[ch];
-        if (ch == 5 && dac_enable_) {
-            int32_t d = (int32_t(dac_data_) - 0x80) * 2;
-            cl = (ch_[5].pan & 0x80) ? d : 0;
-            cr = (ch_[5].pan & 0x40) ? d : 0;
-        }
-        if (variant_ == FmVariant::Ym2612) {
-            cl += cl < 0 ? -3 : 4;
-            cr += cr < 0 ? -3 : 4;
-        }
-        l += cl;
-        r += cr;
+    for (int ch = 0; ch < 5; ++ch) {
+        l += ch_left_[ch];
+        r += ch_right_[ch];
     }
-    if (variant_ == FmVariant::Ym2612) {
-        out[0] = l * 128 * 64 / (6 * 65);
-        out[1] = r * 128 * 64 / (6 * 65);
-    } else {
+    int32_t l6 = ch_left_[5], r6 = ch_right_[5];
+    if (dac_enable_) {
+        int32_t d = (int32_t(dac_data_) - 0x80) * 2;
+        l6 = (ch_[5].pan & 0x80) ? d : 0;
+        r6 = (ch_[5].pan & 0x40) ? d : 0;
+    }
+    l += l6;
+    r += r6;
+    if (variant_ == FmVariant::Ym3438) {
         out[0] = l * 128 / 6;
         out[1] = r * 128 / 6;
+        return;
     }
+    // Ladder: every channel output is offset away from zero (negative by 3, otherwise by 4).
+    uint32_t nl = uint32_t(l6) >> 31, nr = uint32_t(r6) >> 31;
+    for (int ch = 0; ch < 5; ++ch) {
+        nl += uint32_t(ch_left_[ch]) >> 31;
+        nr += uint32_t(ch_right_[ch]) >> 31;
+    }
+    out[0] = (l + 24 - 7 * int32_t(nl)) * (128 * 64) / (6 * 65);
+    out[1] = (r + 24 - 7 * int32_t(nr)) * (128 * 64) / (6 * 65);
 }
 
 void Ym2612::generate(int32_t* out, uint32_t n) {
@@ -523,16 +558,161 @@ void Ym2612::generate(int32_t* out, uint32_t n) {
 }
 
 // ---- saved state ----
+//
+// Layout (little-endian): "KFMS", u16 version, u16 0, u32 payload size, payload. The payload holds
+// the register file, the port latches and every dynamic counter; register-derived fields are
+// decoded again on restore.
 
-size_t Ym2612::state_size() const { return 0; }
+namespace {
+
+constexpr uint8_t kMagic[4] = {'K', 'F', 'M', 'S'};
+constexpr uint16_t kVersion = 1;
+constexpr size_t kHeader = 12;
+constexpr size_t kPayload = 0x200 + 2 * 2 + 4 + 4 + 6 + 7 * 4 + 12 * 4 + 6 * 4 + 24 * 9;
+
+struct Writer {
+    uint8_t* p;
+    void u8(uint32_t v) { *p++ = uint8_t(v); }
+    void u16(uint32_t v) {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(uint32_t v) {
+        u16(v);
+        u16(v >> 16);
+    }
+};
+
+struct Reader {
+    const uint8_t* p;
+    const uint8_t* end;
+    bool ok = true;
+    uint32_t u8() {
+        if (p >= end) {
+            ok = false;
+            return 0;
+        }
+        return *p++;
+    }
+    uint32_t u16() {
+        uint32_t lo = u8();
+        return lo | u8() << 8;
+    }
+    uint32_t u32() {
+        uint32_t lo = u16();
+        return lo | u16() << 16;
+    }
+    // Reads a value and checks it lies in lo..hi (as signed when lo is negative).
+    int64_t ranged32(int64_t lo, int64_t hi) {
+        int64_t v = lo < 0 ? int64_t(int32_t(u32())) : int64_t(u32());
+        if (v < lo || v > hi) ok = false;
+        return v;
+    }
+    uint32_t ranged8(uint32_t hi) {
+        uint32_t v = u8();
+        if (v > hi) ok = false;
+        return v;
+    }
+};
+
+}  // namespace
+
+size_t Ym2612::state_size() const { return kHeader + kPayload; }
+
 size_t Ym2612::save_state(uint8_t* buf, size_t cap) const {
-    (void)buf;
-    (void)cap;
-    return 0;
+    if (!buf || cap < state_size()) return 0;
+    Writer w{buf};
+    for (uint8_t m : kMagic) w.u8(m);
+    w.u16(kVersion);
+    w.u16(0);
+    w.u32(uint32_t(kPayload));
+    for (uint8_t r : regs_) w.u8(r);
+    w.u16(addr_[0]);
+    w.u16(addr_[1]);
+    for (int part = 0; part < 2; ++part)
+        for (int k = 0; k < 2; ++k) w.u8(fhi_latch_[part][k]);
+    for (int part = 0; part < 2; ++part)
+        for (int k = 0; k < 2; ++k) w.u8(fhi_valid_[part][k]);
+    for (uint8_t k : keyon_) w.u8(k);
+    w.u32(lfo_sub_);
+    w.u32(lfo_cnt_);
+    w.u32(lfo_am_);
+    w.u32(uint32_t(lfo_pm_));
+    w.u32(eg_sub_);
+    w.u32(eg_cnt_);
+    w.u32(key_pending_);
+    for (int ch = 0; ch < 6; ++ch) {
+        w.u32(uint32_t(ch_left_[ch]));
+        w.u32(uint32_t(ch_right_[ch]));
+    }
+    for (const Channel& c : ch_) {
+        w.u16(uint16_t(c.fb_hist[0]));
+        w.u16(uint16_t(c.fb_hist[1]));
+    }
+    for (int i = 0; i < 24; ++i) {
+        const Op& op = op_[i >> 2][i & 3];
+        w.u32(phase_[i]);
+        w.u16(op.att);
+        w.u8(op.state);
+        w.u8(op.keyed);
+        w.u8(op.ssg_inv);
+    }
+    return state_size();
 }
-std::vector<uint8_t> Ym2612::save_state() const { return {}; }
+
+std::vector<uint8_t> Ym2612::save_state() const {
+    std::vector<uint8_t> v(state_size());
+    save_state(v.data(), v.size());
+    return v;
+}
+
 bool Ym2612::restore_state(const uint8_t* data, size_t size) {
-    (void)data;
-    (void)size;
-    return false;
+    if (!data || size != kHeader + kPayload) return false;
+    if (std::memcmp(data, kMagic, 4) != 0) return false;
+    Reader r{data + 4, data + size};
+    if (r.u16() != kVersion || r.u16() != 0 || r.u32() != kPayload) return false;
+
+    Ym2612 s(*this);
+    for (uint8_t& reg : s.regs_) reg = uint8_t(r.u8());
+    s.addr_[0] = uint16_t(r.u16());
+    s.addr_[1] = uint16_t(r.u16());
+    if (s.addr_[0] > 0xff || s.addr_[1] < 0x100 || s.addr_[1] > 0x1ff) return false;
+    for (int part = 0; part < 2; ++part)
+        for (int k = 0; k < 2; ++k) s.fhi_latch_[part][k] = uint8_t(r.ranged8(0x3f));
+    for (int part = 0; part < 2; ++part)
+        for (int k = 0; k < 2; ++k) s.fhi_valid_[part][k] = uint8_t(r.ranged8(1));
+    for (uint8_t& k : s.keyon_) k = uint8_t(r.ranged8(15));
+    s.lfo_sub_ = uint32_t(r.ranged32(0, 255));
+    s.lfo_cnt_ = uint32_t(r.ranged32(0, 0x7f));
+    s.lfo_am_ = uint32_t(r.ranged32(0, 0x3f));
+    s.lfo_pm_ = int32_t(r.ranged32(-7, 7));
+    s.eg_sub_ = uint32_t(r.ranged32(0, 2));
+    s.eg_cnt_ = uint32_t(r.ranged32(0, 0xfff));
+    uint32_t pending = uint32_t(r.ranged32(0, 1));
+    for (int ch = 0; ch < 6; ++ch) {
+        s.ch_left_[ch] = int32_t(r.ranged32(-257, 256));
+        s.ch_right_[ch] = int32_t(r.ranged32(-257, 256));
+    }
+    for (Channel& c : s.ch_) {
+        for (int16_t& h : c.fb_hist) {
+            int32_t v = int16_t(r.u16());
+            if (v < -8192 || v > 8191) r.ok = false;
+            h = int16_t(v);
+        }
+    }
+    for (int i = 0; i < 24; ++i) {
+        Op& op = s.op_[i >> 2][i & 3];
+        s.phase_[i] = uint32_t(r.ranged32(0, 0xfffff));
+        op.att = uint16_t(r.u16());
+        if (op.att > 0x3ff) r.ok = false;
+        op.state = uint8_t(r.ranged8(kRelease));
+        op.keyed = uint8_t(r.ranged8(1));
+        op.ssg_inv = uint8_t(r.ranged8(1));
+    }
+    if (!r.ok || r.p != r.end) return false;
+    s.rebuild();
+    s.key_pending_ = uint8_t(pending);
+    s.variant_ = variant_;
+    *this = s;
+    return true;
 }

@@ -55,41 +55,43 @@ public:
     // and then leaves the engine unchanged.
     bool restore_state(const uint8_t* data, size_t size);
 
-    // Raw register file as last written (index = part * 0x100 + address).
+    // Register file (index = part * 0x100 + address); $A4-$A6/$AC-$AE hold the committed high bytes.
     uint8_t reg(uint32_t index) const { return regs_[index & 0x1ff]; }
 
 private:
     struct Op {
-        // registers
-        uint8_t dt, mul, tl, ks, ar, am, d1r, d2r, sl, rr, ssg;
-        // dynamic state
+        uint16_t att;      // envelope attenuation, 10 bits
+        uint16_t tl8;      // total level as attenuation
+        uint16_t sl_att;   // sustain level as attenuation
+        uint16_t eg_out;   // attenuation heard: envelope (SSG-EG inverted) + total level, clamped
+        uint16_t am_mask;  // 0xffff when amplitude modulation is on
+        uint16_t fnum;     // frequency in use (channel or special mode)
+        uint8_t block;
         uint8_t state;     // envelope state
         uint8_t keyed;     // current key state
-        uint8_t ssg_inv;   // SSG-EG inversion flag
-        uint16_t att;      // envelope attenuation, 10 bits
-        uint32_t phase;    // 20-bit phase counter
-        // derived
-        uint32_t step;     // phase increment
-        uint8_t kc;        // key code used for scaling
-        uint8_t pad[3];
+        uint8_t ssg_inv;   // SSG-EG output inversion
+        uint8_t rate[4];   // effective envelope rates by state
+        uint8_t dt, mul, ks, kc, ar, d1r, d2r, rr, ssg, am;
     };
     struct Channel {
-        uint16_t fnum;  // 11 bits
-        uint8_t block;  // 3 bits
         uint8_t fb, alg, ams, pms, pan;
-        int16_t fb_hist[2];
+        int16_t fb_hist[2];  // the last two op1 outputs
     };
 
     void write_reg(uint32_t index, uint8_t value);
-    void update_channel(int ch);
+    void decode_global();
+    void decode_op(int ch, int op);
+    void decode_channel(int ch);
+    void decode_freq(int ch);
     void update_op_freq(int ch, int op);
-    void step_sample();
+    void update_rates(Op& op);
+    void rebuild();
     void key_edges();
-    void envelope_tick(Op& op);
-    void ssg_update(Op& op);
-    uint32_t op_rate(const Op& op, uint32_t r) const;
-    int32_t op_output(Op& op, int32_t mod, uint32_t am);
-    void run_channel(int ch, int32_t& left, int32_t& right);
+    void ssg_update(int index);
+    void step_sample();
+    void advance_phases();
+    template <int Alg, bool Am>
+    void run_channel(int ch, uint32_t am);
     void mix(int32_t* out) const;
 
     FmVariant variant_;
@@ -97,21 +99,24 @@ private:
     uint16_t addr_[2];           // address latch per part (9-bit register index)
     uint8_t fhi_latch_[2][2];    // [part][0: $A4-$A6, 1: $AC-$AE] latched high byte
     uint8_t fhi_valid_[2][2];
-    uint16_t ch3_fnum_[3];       // special-mode frequencies: [0]=$A8 (op3), [1]=$A9 (op1), [2]=$AA (op2)
-    uint8_t ch3_block_[3];
+    uint8_t keyon_[6];           // key state requested by $28 per channel, bits 0-3 = op1-op4
+    uint8_t key_pending_;        // a $28 write is not yet applied
     uint8_t ch3_mode_;
     uint8_t lfo_enable_, lfo_rate_;
     uint8_t dac_data_, dac_enable_;
-    uint8_t keyon_[6];           // desired key state per channel, op bits 0-3 = op1-op4
+    uint32_t ssg_ops_;           // bit per operator with SSG-EG enabled
     uint32_t lfo_sub_;           // samples toward the next LFO step
     uint32_t lfo_cnt_;           // 7-bit LFO position
+    uint32_t lfo_am_;            // 6-bit tremolo depth
+    int32_t lfo_pm_;             // vibrato position -7..7
     uint32_t eg_sub_;            // samples toward the next envelope tick (0-2)
     uint32_t eg_cnt_;            // 12-bit envelope counter
     int32_t ch_left_[8];
     int32_t ch_right_[8];
     Channel ch_[6];
     Op op_[6][4];                // [channel][op1..op4]
-    // per-sample LFO outputs
-    uint32_t lfo_am_;
-    int32_t lfo_pm_;
+    uint32_t phase_[24];         // 20-bit phase counter per operator (channel * 4 + op)
+    uint32_t step_[24];          // phase increment without vibrato
+    uint32_t pm_step_[24];       // phase increment at the current vibrato position
+    uint8_t pm_valid_;           // pm_step_ matches the registers and lfo_pm_
 };

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,5 +103,203 @@ TEST_P(GoldenTest, MatchesBothVariants) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, GoldenTest, ::testing::ValuesIn(kScripts),
                          [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
+// The ladder-free sum built from clock(), the channel outputs and the DAC accessors (as the FM
+// shadow does it) equals the YM3438 mix of generate().
+TEST(Ym2612ChannelOutputs, SumMatchesYm3438Mix) {
+    for (const char* name : {"dac_ramp", "six_channels", "pan_bits", "alg_4_7_fb"}) {
+        if (!std::filesystem::exists(kDir / (std::string(name) + ".txt")))
+            GTEST_SKIP() << "FM golden data not found in " << kDir;
+        auto cmds = parse_script(kDir / (std::string(name) + ".txt"));
+        Ym2612 mixed(FmVariant::Ym3438), stepped(FmVariant::Ym2612);
+        size_t sample = 0, bad = 0;
+        for (const Command& c : cmds) {
+            if (c.write) {
+                mixed.write(c.port, uint8_t(c.value));
+                stepped.write(c.port, uint8_t(c.value));
+                continue;
+            }
+            for (uint32_t i = 0; i < c.value; ++i, ++sample) {
+                int32_t want[2];
+                mixed.generate(want, 1);
+                stepped.clock();
+                int32_t l = 0, r = 0;
+                for (int ch = 0; ch < 6; ++ch) {
+                    if (ch == 5 && stepped.dac_enabled()) continue;
+                    l += stepped.channel_left(ch);
+                    r += stepped.channel_right(ch);
+                }
+                if (stepped.dac_enabled()) {
+                    int32_t d = int32_t(stepped.dac_value() ^ 0x100) - 0x100;  // sign-extend 9 bits
+                    if (stepped.ch6_pan() & 0x80) l += d;
+                    if (stepped.ch6_pan() & 0x40) r += d;
+                }
+                if (l * 128 / 6 != want[0] || r * 128 / 6 != want[1]) ++bad;
+            }
+        }
+        EXPECT_EQ(bad, 0u) << name;
+    }
+}
+
+// A patch that keeps every kind of state busy: LFO, feedback, SSG-EG, channel 3 special mode.
+void busy_patch(Ym2612& chip) {
+    auto wr = [&](uint32_t part, uint8_t reg, uint8_t val) {
+        chip.write(part * 2, reg);
+        chip.write(part * 2 + 1, val);
+    };
+    wr(0, 0x22, 0x0d);  // LFO on, rate 5
+    wr(0, 0x27, 0x40);  // channel 3 special mode
+    for (uint32_t part = 0; part < 2; ++part)
+        for (uint8_t c = 0; c < 3; ++c) {
+            wr(part, uint8_t(0xb0 + c), uint8_t(0x38 | ((c + part * 3) & 7)));
+            wr(part, uint8_t(0xb4 + c), uint8_t(0xc0 | 0x37));
+            for (uint8_t slot = 0; slot < 4; ++slot) {
+                uint8_t o = uint8_t(c + slot * 4);
+                wr(part, uint8_t(0x30 + o), uint8_t(0x11 * (slot + 1)));
+                wr(part, uint8_t(0x40 + o), uint8_t(slot * 9));
+                wr(part, uint8_t(0x50 + o), uint8_t(0x5a + slot));
+                wr(part, uint8_t(0x60 + o), uint8_t(0x8c));
+                wr(part, uint8_t(0x70 + o), 0x06);
+                wr(part, uint8_t(0x80 + o), 0x58);
+                wr(part, uint8_t(0x90 + o), uint8_t(slot == 1 ? 0x0a : 0x00));
+            }
+            wr(part, uint8_t(0xa4 + c), uint8_t(0x22 + c * 8));
+            wr(part, uint8_t(0xa0 + c), uint8_t(0x69 + c * 40));
+        }
+    for (uint8_t k = 0; k < 3; ++k) {
+        wr(0, uint8_t(0xac + k), uint8_t(0x1a + k * 8));
+        wr(0, uint8_t(0xa8 + k), uint8_t(0x30 + k * 50));
+    }
+    for (uint8_t ch : {0, 1, 2, 4, 5, 6}) wr(0, 0x28, uint8_t(0xf0 | ch));
+}
+
+std::vector<int32_t> render(Ym2612& chip, uint32_t n) {
+    std::vector<int32_t> v(2 * size_t(n));
+    chip.generate(v.data(), n);
+    return v;
+}
+
+TEST(Ym2612State, RestoreContinuesIdentically) {
+    Ym2612 chip;
+    busy_patch(chip);
+    render(chip, 1777);
+    chip.write(0, 0x28);  // key-off of channel 1 written but not yet sampled
+    chip.write(1, 0x00);
+    chip.write(2, 0xa5);  // part 1: high byte latched, address latched, low byte still to come
+    chip.write(3, 0x2b);
+    chip.write(2, 0xa1);
+    auto state = chip.save_state();
+    ASSERT_EQ(state.size(), chip.state_size());
+    ASSERT_LE(state.size(), Ym2612::kMaxStateBytes);
+
+    Ym2612 copy;
+    ASSERT_TRUE(copy.restore_state(state.data(), state.size()));
+    EXPECT_EQ(copy.save_state(), state);
+    chip.write(3, 0x80);
+    copy.write(3, 0x80);
+    EXPECT_EQ(render(copy, 6000), render(chip, 6000));
+}
+
+TEST(Ym2612State, RestoreMidScriptKeepsGoldenOutput) {
+    for (const char* name : {"ssg_eg_8_11", "lfo_ams_pms", "freq_latch", "ch3_special_mode"}) {
+        if (!std::filesystem::exists(kDir / (std::string(name) + ".txt")))
+            GTEST_SKIP() << "FM golden data not found in " << kDir;
+        auto cmds = parse_script(kDir / (std::string(name) + ".txt"));
+        auto golden = read_golden(kDir / (std::string(name) + ".ym2612.bin"));
+        Ym2612 chip;
+        std::vector<int32_t> out;
+        size_t split = golden.size() / 4 + 13;  // a sample inside an "s" command
+        bool restored = false;
+        for (const Command& c : cmds) {
+            if (c.write) {
+                chip.write(c.port, uint8_t(c.value));
+                continue;
+            }
+            for (uint32_t i = 0; i < c.value; ++i) {
+                if (!restored && out.size() / 2 == split) {
+                    auto state = chip.save_state();
+                    Ym2612 fresh;
+                    ASSERT_TRUE(fresh.restore_state(state.data(), state.size())) << name;
+                    chip = fresh;
+                    restored = true;
+                }
+                int32_t s[2];
+                chip.generate(s, 1);
+                out.push_back(s[0]);
+                out.push_back(s[1]);
+            }
+        }
+        EXPECT_TRUE(restored) << name;
+        EXPECT_EQ(out, golden) << name;
+    }
+}
+
+TEST(Ym2612State, SaveNeedsRoomForTheWholeState) {
+    Ym2612 chip;
+    std::vector<uint8_t> buf(chip.state_size() - 1, 0xee);
+    EXPECT_EQ(chip.save_state(buf.data(), buf.size()), 0u);
+    EXPECT_EQ(buf, std::vector<uint8_t>(buf.size(), 0xee));
+    EXPECT_EQ(chip.save_state(nullptr, 1u << 20), 0u);
+}
+
+// Field offsets in the state stream (header 12 bytes, then the 512 registers).
+constexpr size_t kOffAddr1 = 12 + 512 + 2;
+constexpr size_t kOffLatch = 12 + 512 + 4;
+constexpr size_t kOffKeyOn = 12 + 512 + 12;
+constexpr size_t kOffLfoPm = 12 + 512 + 18 + 12;
+constexpr size_t kOffEgSub = kOffLfoPm + 4;
+constexpr size_t kOffChOut = kOffLfoPm + 16;
+constexpr size_t kOffOps = kOffChOut + 48 + 24;
+
+struct Corruption {
+    const char* what;
+    long resize;  // bytes added to (or, negative, removed from) the stream's end
+    std::vector<std::pair<size_t, uint8_t>> patch;  // bytes overwritten
+};
+
+TEST(Ym2612State, BadStreamsAreRefusedAndChangeNothing) {
+    const long kHeaderOnly = -long(Ym2612().state_size()) + 12;
+    const Corruption cases[] = {
+        {"one byte short", -1, {}},
+        {"only the header", kHeaderOnly, {}},
+        {"empty", -long(Ym2612().state_size()), {}},
+        {"one byte too long", 1, {}},
+        {"magic", 0, {{0, 'X'}}},
+        {"version", 0, {{4, 9}}},
+        {"payload size", 0, {{8, 0x11}}},
+        {"part 1 address in part 0", 0, {{kOffAddr1 + 1, 0x00}}},
+        {"latched high byte above 6 bits", 0, {{kOffLatch, 0x40}}},
+        {"key bits above op4", 0, {{kOffKeyOn, 0x10}}},
+        {"vibrato position 8", 0, {{kOffLfoPm, 8}}},
+        {"envelope sub-step 3", 0, {{kOffEgSub, 3}}},
+        {"channel output 257", 0, {{kOffChOut, 0x01}, {kOffChOut + 1, 0x01}}},
+        {"phase above 20 bits", 0, {{kOffOps + 2, 0x10}}},
+        {"attenuation 0x400", 0, {{kOffOps + 5, 0x04}}},
+        {"envelope state 4", 0, {{kOffOps + 6, 4}}},
+        {"key flag 2", 0, {{kOffOps + 7, 2}}},
+    };
+    Ym2612 donor;
+    busy_patch(donor);
+    render(donor, 999);
+    const auto good = donor.save_state();
+
+    for (const Corruption& c : cases) {
+        Ym2612 chip, twin;
+        busy_patch(chip);
+        busy_patch(twin);
+        render(chip, 321);
+        render(twin, 321);
+        auto bad = good;
+        bad.resize(size_t(long(bad.size()) + c.resize), 0);
+        for (const auto& [at, value] : c.patch) bad[at] = value;
+        const auto before = chip.save_state();
+        EXPECT_FALSE(chip.restore_state(bad.data(), bad.size())) << c.what;
+        EXPECT_EQ(chip.save_state(), before) << c.what;
+        EXPECT_EQ(render(chip, 500), render(twin, 500)) << c.what;
+    }
+    Ym2612 chip;
+    EXPECT_FALSE(chip.restore_state(nullptr, good.size()));
+    EXPECT_TRUE(chip.restore_state(good.data(), good.size()));
+}
 
 }  // namespace

@@ -49,6 +49,26 @@ uint32_t get_u32(const uint8_t* p)
 
 } // namespace
 
+bool machine_block_valid(const MachineState& m)
+{
+    const VdpState& v = m.vdp;
+    for (uint16_t c : v.cram)
+        if (c & ~0x0EEE)
+            return false;
+    for (uint16_t s : v.vsram)
+        if (s & ~0x03FF)
+            return false;
+    if (v.code > 0x3F || v.cmd_pending > 1 || v.fill_pending > 1 || v.dma_busy > 1 || v.vblank > 1 ||
+        v.vint_pending > 1 || v.vcounter >= LINES_PER_FRAME)
+        return false;
+    const BusState& b = m.bus;
+    if (b.z80_bank > 0x1FF || b.ym_timer_a > 0x3FF || b.z80_busreq > 1 || b.z80_reset_line > 1 || b.six_button[0] > 1 ||
+        b.six_button[1] > 1)
+        return false;
+    const Z80State& z = m.z80;
+    return z.im <= 2 && z.iff1 <= 1 && z.iff2 <= 1 && z.halted <= 1;
+}
+
 bool vdp_save_file(FILE* f)
 {
     auto copy = std::make_unique<MachineState>();
@@ -62,7 +82,8 @@ bool vdp_load_file(FILE* f)
     hd_job_drop();
     auto staged = std::make_unique<MachineState>();
     uint64_t frame = 0;
-    if (std::fread(staged.get(), sizeof *staged, 1, f) != 1 || std::fread(&frame, 8, 1, f) != 1)
+    if (std::fread(staged.get(), sizeof *staged, 1, f) != 1 || std::fread(&frame, 8, 1, f) != 1 ||
+        !machine_block_valid(*staged))
         return false;
     install(*staged);
     machine_frame_counter = static_cast<uint32_t>(frame);
@@ -97,6 +118,8 @@ bool machine_snapshot_load(const void* buffer, size_t length)
     const auto* in = static_cast<const uint8_t*>(buffer);
     auto staged = std::make_unique<MachineState>();
     std::memcpy(staged.get(), in, sizeof *staged);
+    if (!machine_block_valid(*staged))
+        return false;
     install(*staged);
     const uint8_t* tail = in + sizeof(MachineState);
     machine_frame_counter = get_u32(tail + 0);

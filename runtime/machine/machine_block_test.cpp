@@ -117,3 +117,41 @@ TEST_F(MachineBlock, FileFormRoundTripAndTruncationLeavesTheMachineAlone)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MachineBlock, OutOfRangeFieldsAreRefusedAndChangeNothing)
+{
+    struct Case {
+        const char* what;
+        void (*poke)(MachineState&);
+    } cases[] = {
+        {"CRAM bits outside the mask", [](MachineState& m) { m.vdp.cram[2] = 0x1000; }},
+        {"VSRAM bits outside the mask", [](MachineState& m) { m.vdp.vsram[0] = 0x0400; }},
+        {"access code", [](MachineState& m) { m.vdp.code = 0x40; }},
+        {"line counter", [](MachineState& m) { m.vdp.vcounter = 262; }},
+        {"Z80 bank", [](MachineState& m) { m.bus.z80_bank = 0x200; }},
+        {"timer A value", [](MachineState& m) { m.bus.ym_timer_a = 0x400; }},
+        {"Z80 interrupt mode", [](MachineState& m) { m.z80.im = 3; }},
+    };
+    std::vector<uint8_t> good(MACHINE_SECTION_SIZE);
+    machine_snapshot_save(good.data(), good.size());
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = good;
+        MachineState& m = *reinterpret_cast<MachineState*>(bad.data());
+        c.poke(m);
+        machine.vdp.vram[7] = 0x77;
+        EXPECT_FALSE(machine_snapshot_load(bad.data(), bad.size())) << c.what;
+        EXPECT_EQ(machine.vdp.vram[7], 0x77) << c.what;
+        FILE* f = std::tmpfile();
+        std::fwrite(bad.data(), 1, sizeof(MachineState), f);
+        uint64_t frame = 0;
+        std::fwrite(&frame, 8, 1, f);
+        std::rewind(f);
+        EXPECT_FALSE(vdp_load_file(f)) << c.what;
+        EXPECT_EQ(machine.vdp.vram[7], 0x77) << c.what;
+        std::fclose(f);
+    }
+}
+
+} // namespace

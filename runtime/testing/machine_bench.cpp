@@ -1,10 +1,16 @@
 #include "runtime/testing/machine_bench.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "runtime/cpu/bus_access.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/dispatch/interp_hooks.h"
+#include "runtime/evidence/evidence.h"
 #include "runtime/fiber/fiber.h"
 #include "runtime/fiber/game_fiber.h"
 #include "runtime/floor/floor.h"
@@ -12,8 +18,13 @@
 
 void bench_reset()
 {
-    if (!sched.scheduler_fiber)
+    if (!sched.scheduler_fiber) {
+        // Evidence files of test runs go to one shared scratch folder, never beside the tests.
+        const std::string folder = "/tmp/korv-test-evidence-" + std::to_string(getuid()) + "/";
+        mkdir(folder.c_str(), 0700);
+        evidence_set_folder(folder);
         glue_init_game_fiber(nullptr, 0);
+    }
     m68k_state_reset();
     std::memset(rom_image, 0, ROM_IMAGE_SIZE);
     machine_reset();

@@ -1,0 +1,23 @@
+#pragma once
+// Save-state files "GROWNS3": the machine at one moment, kept on disk.
+#include <string>
+
+constexpr char STATE_FILE_MAGIC[8] = {'G', 'R', 'O', 'W', 'N', 'S', '3', '\0'};
+
+// Writes the file through an atomic replacement: a failed save keeps the previous file.
+int state_save(const std::string& path);
+// Loads a file; on any failure the machine is as before the call.
+int state_load(const std::string& path);
+
+// Called after a successful load. Seams: the rewind history, the audio output and the feedback
+// replay install theirs (rewind_reset, audio_reset, replay_attach_loaded_state).
+struct StateLoadHooks {
+    void (*rewind_reset)() = nullptr;
+    void (*audio_reset)() = nullptr;
+    void (*replay_attach_loaded_state)(const char* path) = nullptr;
+};
+extern StateLoadHooks state_load_hooks;
+
+// Snapshots kept for the save states written in this session, keyed by the file's contents
+// (tests).
+void state_session_forget();

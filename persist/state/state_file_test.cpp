@@ -1,0 +1,223 @@
+#include "persist/state/state_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "persist/snapshot/machine_sections.h"
+#include "persist/state/user_folder.h"
+#include "runtime/dispatch/call_kit.h"
+#include "runtime/dispatch/dispatch.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/sched/run_frame.h"
+#include "runtime/sound/mixer.h"
+#include "runtime/testing/machine_bench.h"
+
+namespace {
+
+constexpr uint32_t ROUTINE = 0x001000;
+constexpr uint32_t VINT = 0x00518C;
+
+// Keeps part of its state in a native local, so only a matching native stack resumes it.
+void counting_routine()
+{
+    uint32_t n = 0;
+    for (;;) {
+        ++n;
+        m68k_write16(0xFF0100, static_cast<uint16_t>(n));
+        m68k_charge(12);
+    }
+}
+
+void vint_routine()
+{
+    m68k_charge(100);
+    m68k_regs.a[7] = GAME_STACK_TOP - 6;
+    KORV_RTR();
+}
+
+int16_t fm_out[2 * 1024], psg_out[4096];
+
+std::vector<uint8_t> read_file(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct StateFile : ::testing::Test {
+    std::string dir;
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/korv-state-XXXXXX";
+        dir = mkdtemp(tmpl);
+        persist_set_user_prefix(dir + "/");
+        state_session_forget();
+        bench_reset();
+        rb_state_install_machine_sections();
+        dispatch_install(ROUTINE, counting_routine);
+        dispatch_install(VINT, vint_routine);
+        audio_chips_init();
+        bench_start(ROUTINE);
+        m68k_regs.sr = 0x2000;
+        machine.vdp.regs[1] = 0x60;
+        frames(2);
+    }
+    void TearDown() override
+    {
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        persist_set_user_prefix("");
+    }
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            run_frame(nullptr, nullptr, nullptr);
+            uint32_t a = 0, b = 0;
+            audio_mix_frame(fm_out, 1024, &a, psg_out, 4096, &b);
+            slice_clock = 0;
+        }
+    }
+    SnapshotDigest digest()
+    {
+        SnapshotDigest d{};
+        rb_state_digest(d);
+        return d;
+    }
+    static bool same(const SnapshotDigest& a, const SnapshotDigest& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+};
+
+TEST_F(StateFile, SaveThenLoadResumesTheSameGame)
+{
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(state_save("slot.bin"), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[SAVE] saved " + dir + "/slot.bin"), std::string::npos);
+    const SnapshotDigest at_save = digest();
+    frames(3);
+    const SnapshotDigest later = digest();
+    ASSERT_FALSE(same(at_save, later));
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(state_load("slot.bin"), 1);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[LOAD] loaded " + dir + "/slot.bin"), std::string::npos);
+    // The queue is emptied on a load; otherwise the machine is the saved one.
+    SnapshotDigest now = digest();
+    for (int k = 1; k <= 12; ++k) {
+        if (k != 10) {
+            EXPECT_EQ(now.v[k], at_save.v[k]) << "slot " << k;
+        }
+    }
+    frames(3);
+    EXPECT_EQ(digest().v[4], later.v[4]) << "the game goes on exactly as it did after the save";
+}
+
+TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)
+{
+    ASSERT_EQ(state_save("good.bin"), 1);
+    std::vector<uint8_t> good = read_file(dir + "/good.bin");
+    ASSERT_GT(good.size(), 205474u);
+    frames(1);
+    const SnapshotDigest before = digest();
+
+    struct Case {
+        std::string what;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty file", {}, "is not an own-backend save"});
+    cases.push_back({"wrong magic", {'G', 'R', 'O', 'W', 'N', 'S', '2', 0, 1, 2}, "is not an own-backend save"});
+    cases.push_back({"the magic alone", {good.begin(), good.begin() + 8}, "failed/truncated"});
+    auto extra = good;
+    extra.push_back(0);
+    cases.push_back({"one extra byte", extra, "failed/truncated"});
+    // Cut points at and around every block boundary, and a spread in between.
+    const size_t n = good.size() - 205474;
+    for (size_t b : {size_t{8}, size_t{84}, size_t{102}, size_t{65638}, size_t{205390}, size_t{205398}, 205402 + n,
+                     205422 + n, 205470 + n, good.size()}) {
+        for (size_t cut : {b - 1, b, b + 1}) {
+            if (cut >= 9 && cut < good.size())
+                cases.push_back({"cut at " + std::to_string(cut), {good.begin(), good.begin() + static_cast<long>(cut)},
+                                 "failed/truncated"});
+        }
+    }
+    for (size_t cut = 1000; cut < good.size(); cut += 9973)
+        cases.push_back({"cut at " + std::to_string(cut), {good.begin(), good.begin() + static_cast<long>(cut)},
+                         "failed/truncated"});
+    for (const Case& c : cases) {
+        write_file(dir + "/bad.bin", c.bytes);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(state_load("bad.bin"), 0) << c.what;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+        EXPECT_TRUE(same(digest(), before)) << c.what;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(state_load("missing.bin"), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[LOAD] empty/missing"), std::string::npos);
+}
+
+TEST_F(StateFile, AFileFromAnotherSessionIsRefusedNotMisrun)
+{
+    ASSERT_EQ(state_save("other.bin"), 1);
+    state_session_forget(); // as if another runner process had written it
+    frames(1);
+    const SnapshotDigest before = digest();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(state_load("other.bin"), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("was not saved in this session"), std::string::npos) << err;
+    EXPECT_TRUE(same(digest(), before));
+}
+
+TEST_F(StateFile, FailedSaveKeepsThePreviousFile)
+{
+    ASSERT_EQ(state_save("keep.bin"), 1);
+    std::vector<uint8_t> first = read_file(dir + "/keep.bin");
+    // A folder in the way of the new file: the replacement cannot happen.
+    ASSERT_EQ(mkdir((dir + "/blocked.bin").c_str(), 0755), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(state_save("blocked.bin"), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[SAVE] failed while writing " + dir + "/blocked.bin"), std::string::npos);
+    EXPECT_NE(err.find("previous save retained"), std::string::npos);
+    EXPECT_EQ(state_save("no-such-folder/x.bin"), 0);
+    EXPECT_EQ(read_file(dir + "/keep.bin"), first);
+}
+
+TEST(UserFolder, RelativeNamesGoIntoTheUserFolder)
+{
+    persist_set_user_prefix("/data/Korvantis/");
+    std::string out;
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"native_save_3.bin", "/data/Korvantis/native_save_3.bin"},
+        {"/abs/x.bin", "/abs/x.bin"},
+        {"\\share\\x.bin", "\\share\\x.bin"},
+        {"C:saves.bin", "C:saves.bin"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(persist_resolve_path(c.in, &out));
+        EXPECT_EQ(out, c.out);
+    }
+    EXPECT_FALSE(persist_resolve_path(std::string(500, 'a'), &out)) << "over-long names are refused, not cut";
+    persist_set_user_prefix("");
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#include "persist/stream/host_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> pattern(size_t n)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    return v;
+}
+
+std::vector<uint8_t> contents(FILE* f)
+{
+    std::fflush(f);
+    std::rewind(f);
+    std::vector<uint8_t> out;
+    int c;
+    while ((c = std::fgetc(f)) != EOF)
+        out.push_back(static_cast<uint8_t>(c));
+    return out;
+}
+
+TEST(HostStream, BuffersHandOverWhenFullAndCloseWritesTheRest)
+{
+    struct Case {
+        size_t bytes;
+        uint64_t left_in_buffer; // after the write, before close
+    } cases[] = {{262144, 0}, {300000, 37856}, {10, 10}};
+    for (const Case& c : cases) {
+        FILE* f = std::tmpfile();
+        HostStream* s = host_stream_open(f);
+        ASSERT_NE(s, nullptr);
+        auto data = pattern(c.bytes);
+        ASSERT_EQ(host_stream_write(s, data.data(), data.size()), 1);
+        EXPECT_EQ(s->fill, c.left_in_buffer) << c.bytes;
+        ASSERT_EQ(host_stream_close(s), 1);
+        EXPECT_EQ(contents(f), data) << c.bytes;
+        std::fclose(f);
+    }
+}
+
+TEST(HostStream, FailedDiskWriteIsStickyAndCloseReportsIt)
+{
+    FILE* f = std::fopen("/dev/full", "wb");
+    if (!f)
+        GTEST_SKIP() << "/dev/full is not available";
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    HostStream* s = host_stream_open(f);
+    ASSERT_NE(s, nullptr);
+    auto data = pattern(HOST_STREAM_BUFFER + 10);
+    host_stream_write(s, data.data(), data.size()); // hands a buffer to the disk, which fails
+    EXPECT_EQ(host_stream_wait(s), 0);
+    EXPECT_EQ(host_stream_write(s, data.data(), 5), 0);
+    EXPECT_EQ(host_stream_close(s), 0);
+    std::fclose(f);
+}
+
+TEST(HostStream, FlushAllWritesEveryOpenStream)
+{
+    FILE* a = std::tmpfile();
+    FILE* b = std::tmpfile();
+    HostStream* sa = host_stream_open(a);
+    HostStream* sb = host_stream_open(b);
+    host_stream_write(sa, "abc", 3);
+    host_stream_write(sb, "de", 2);
+    EXPECT_EQ(host_stream_flush_all(), 1);
+    EXPECT_EQ(contents(a).size(), 3u);
+    EXPECT_EQ(contents(b).size(), 2u);
+    EXPECT_EQ(host_stream_close(sa), 1);
+    EXPECT_EQ(host_stream_close(sb), 1);
+    EXPECT_EQ(host_stream_write(nullptr, "x", 1), 0);
+    EXPECT_EQ(host_stream_open(nullptr), nullptr);
+    std::fclose(a);
+    std::fclose(b);
+}
+
+TEST(HostStreamDeath, StreamLeftOpenIsFlushedAtExit)
+{
+    const std::string path = ::testing::TempDir() + "korv_stream_exit.bin";
+    EXPECT_EXIT(
+        {
+            FILE* f = std::fopen(path.c_str(), "wb");
+            HostStream* s = host_stream_open(f);
+            host_stream_write(s, "tail", 4);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(contents(f).size(), 4u);
+    std::fclose(f);
+    std::remove(path.c_str());
+}
+
+} // namespace

@@ -1,0 +1,632 @@
+#include "runtime/evidence/evidence.h"
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/file_replace.h"
+#include "runtime/cpu/sched_state.h"
+#include "runtime/fiber/game_fiber.h"
+#include "runtime/sound/engine_worker.h"
+
+#ifndef KORV_GAME_REVISION
+#define KORV_GAME_REVISION "unknown"
+#endif
+#ifndef KORV_ENGINE_REVISION
+#define KORV_ENGINE_REVISION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* GAME_TAG = "KVS";
+constexpr const char* GAME_TITLE = "Korvantis (English)";
+
+struct Entry {
+    uint32_t address;
+    std::string comment; // empty: none
+};
+
+struct Set {
+    const char* stem;
+    const char* kind;
+    const char* table;
+    const char* key;
+    const char* header1;
+    const char* header2;
+    std::vector<Entry> entries;
+    std::vector<int32_t> slots; // 0 empty, else entry index + 1
+    int dirty = 0;
+    uint32_t sessions = 0;
+    uint64_t earlier_frames = 0;
+    std::string first_updated;
+    uint64_t changes = 0;
+};
+
+const char* const SAME_ADVICE = "Validate every address against disassembly before adding this file to game.discovery_files.";
+
+Set sets[EVIDENCE_SETS] = {
+    {"dispatch_misses", "dispatch_miss", "functions", "extra",
+     "Dispatch misses: computed-dispatch targets that had no generated function.", SAME_ADVICE, {}, {}, 0, 0, 0, {}, 0},
+    {"floor_coverage", "tier3_floor", "functions", "extra",
+     "Tier-3 floor coverage: in-ROM code the interpreter floor ran (missed entry plus its call/jump subtree).",
+     SAME_ADVICE, {}, {}, 0, 0, 0, {}, 0},
+    {"interior_label_misses", "interior_label_miss", "interior_labels", "addresses",
+     "Interior-label misses: dispatch targets INSIDE an existing function.",
+     "Never function seeds (seeding splits the parent); each one is a codegen gap to fix with in-function dispatch.",
+     {}, {}, 0, 0, 0, {}, 0},
+    {"floor_unsafe", "floor_unsafe", "floor_unsafe", "addresses",
+     "Floor-declined misses: the interpreter capsule did not return to the native caller (unbalanced stack or "
+     "mis-decode).",
+     "Root-cause each one; the miss was left as a no-op for that session.", {}, {}, 0, 0, 0, {}, 0},
+};
+
+// A deep copy of one set for the worker.
+struct SetCopy {
+    int index;
+    std::string path;
+    std::string text;
+    uint64_t changes;
+};
+
+struct WriteJob {
+    std::vector<SetCopy> sets;
+    uint64_t frames;
+    uint32_t mask;
+    uint32_t success = 0;
+};
+
+bool begun;
+bool fresh_requested;
+uint32_t pending_mask;
+WriteJob* in_flight;
+uint64_t frames_at_full_write;
+uint64_t launch_frames_now;
+time_t last_refresh;
+EngineWorker* worker;
+bool worker_tried;
+bool exit_registered;
+std::string folder;
+bool folder_set;
+std::string build_id;
+uint32_t fingerprint;
+bool fingerprint_done;
+
+uint32_t fnv32(uint32_t h, const uint8_t* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::string clean_text(std::string s)
+{
+    for (char& c : s)
+        if (c == '\n' || c == '\r' || c == '#' || c == ',' || c == '[' || c == ']')
+            c = ' ';
+    return s;
+}
+
+std::string utc_now()
+{
+    time_t t = std::time(nullptr);
+    struct tm tm {};
+    char buf[32];
+    if (!gmtime_r(&t, &tm) || !std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm))
+        return "unknown";
+    return buf;
+}
+
+std::string user_folder()
+{
+    if (folder_set)
+        return folder;
+    const char* f = glue_entries.user_folder ? glue_entries.user_folder() : nullptr;
+    return f ? f : "";
+}
+
+std::string file_path(const Set& s, const char* suffix) { return user_folder() + s.stem + suffix; }
+
+uint32_t slot_hash(uint32_t a)
+{
+    uint32_t h = (a ^ (a >> 13)) * 0x9E3779B1u;
+    return h ^ (h >> 16);
+}
+
+int find_entry(const Set& s, uint32_t a)
+{
+    if (s.slots.empty())
+        return -1;
+    const uint32_t mask = static_cast<uint32_t>(s.slots.size()) - 1;
+    for (uint32_t slot = slot_hash(a) & mask;; slot = (slot + 1) & mask) {
+        const int32_t v = s.slots[slot];
+        if (v == 0)
+            return -1;
+        if (s.entries[static_cast<size_t>(v - 1)].address == a)
+            return v - 1;
+    }
+}
+
+void place_slot(Set& s, int index)
+{
+    const uint32_t mask = static_cast<uint32_t>(s.slots.size()) - 1;
+    uint32_t slot = slot_hash(s.entries[static_cast<size_t>(index)].address) & mask;
+    while (s.slots[slot] != 0)
+        slot = (slot + 1) & mask;
+    s.slots[slot] = index + 1;
+}
+
+bool insert(Set& s, uint32_t a, const std::string& comment)
+{
+    a &= 0xFFFFFF;
+    if (find_entry(s, a) >= 0)
+        return false;
+    const size_t count = s.entries.size();
+    if (s.slots.size() < 2 * count + 2) { // keep the table at most about half full
+        std::vector<int32_t> bigger(s.slots.empty() ? 256 : 2 * s.slots.size(), 0);
+        s.slots.swap(bigger);
+        for (size_t i = 0; i < count; ++i)
+            place_slot(s, static_cast<int>(i));
+    }
+    s.entries.push_back({a, clean_text(comment)});
+    place_slot(s, static_cast<int>(count));
+    return true;
+}
+
+void clear_set(Set& s)
+{
+    s.entries.clear();
+    s.slots.clear();
+}
+
+std::string format_set(const Set& s, uint64_t frames_now, const std::string& now)
+{
+    std::string t;
+    auto line = [&t](const std::string& l) { t += l + "\n"; };
+    char buf[256];
+    line(std::string("# ") + s.header1);
+    line(std::string("# ") + s.header2);
+    line("# Accumulates across launches of this build only; a different build");
+    line("# (executable or ROM) starts a fresh file and keeps the old one as");
+    line(std::string("# ") + s.stem + ".prev.toml. Each entry comment gives the session and frame it was");
+    line("# first seen in.");
+    line("#");
+    line(std::string("# game:           ") + GAME_TAG + " (" + clean_text(GAME_TITLE) + ")");
+    line("# build_id:       " + build_id);
+    line(std::string("# build_info:     ") + clean_text(build_stamp_string()));
+    std::snprintf(buf, sizeof buf, "# sessions:       %u", s.sessions);
+    line(buf);
+    std::snprintf(buf, sizeof buf, "# frames:         %" PRIu64, s.earlier_frames + frames_now);
+    line(buf);
+    std::snprintf(buf, sizeof buf, "# session_frames: %" PRIu64 " (latest session)", frames_now);
+    line(buf);
+    std::snprintf(buf, sizeof buf, "# entries:        %d", static_cast<int>(s.entries.size()));
+    line(buf);
+    line("# first_updated:  " + s.first_updated);
+    line("# last_updated:   " + now);
+    line("format_version = 1");
+    line(std::string("evidence_kind = \"") + s.kind + "\"");
+    line("");
+    line(std::string("[") + s.table + "]");
+    line(std::string(s.key) + " = [");
+    for (const Entry& e : s.entries) {
+        if (e.comment.empty())
+            std::snprintf(buf, sizeof buf, "  0x%06X,", e.address);
+        else
+            std::snprintf(buf, sizeof buf, "  0x%06X, # %s", e.address, e.comment.c_str());
+        line(buf);
+    }
+    line("]");
+    return t;
+}
+
+// A unique temporary name, flushed and committed, then moved over the path: a failed write never
+// damages the old file, and two runners never share a temporary file.
+bool write_file_replacing(const std::string& path, const std::string& text)
+{
+    return file_replace_atomic(path, text.data(), text.size());
+}
+
+bool move_file(const std::string& from, const std::string& to)
+{
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return false;
+    const std::string dir = to.find('/') == std::string::npos ? "." : to.substr(0, to.rfind('/') + 1);
+    int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (d >= 0) {
+        fsync(d);
+        close(d);
+    }
+    return true;
+}
+
+bool file_exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
+
+struct FileHeader {
+    bool found = false;
+    std::string game, build_id, first_updated;
+    int sessions = 0;
+    uint64_t frames = 0;
+};
+
+std::string trim(const std::string& s)
+{
+    size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos)
+        return "";
+    size_t b = s.find_last_not_of(" \t\r\n");
+    return s.substr(a, b - a + 1);
+}
+
+FileHeader load_file(Set& s, const std::string& path)
+{
+    FileHeader h;
+    clear_set(s);
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return h;
+    h.found = true;
+    char raw[1024];
+    bool in_array = false;
+    while (std::fgets(raw, sizeof raw, f)) {
+        std::string line = trim(raw);
+        if (line.empty())
+            continue;
+        if (line[0] == '#') {
+            std::string c = trim(line.substr(1));
+            auto value = [&c](const char* key) { return trim(c.substr(std::strlen(key))); };
+            if (c.rfind("game:", 0) == 0) {
+                std::string v = value("game:");
+                h.game = v.substr(0, std::min(v.find_first_of(" \t"), size_t{63}));
+            } else if (c.rfind("build_id:", 0) == 0) {
+                h.build_id = value("build_id:").substr(0, 63);
+            } else if (c.rfind("sessions:", 0) == 0) {
+                h.sessions = std::atoi(value("sessions:").c_str());
+            } else if (c.rfind("frames:", 0) == 0) {
+                h.frames = std::strtoull(value("frames:").c_str(), nullptr, 10);
+            } else if (c.rfind("first_updated:", 0) == 0) {
+                h.first_updated = value("first_updated:").substr(0, 31);
+            }
+            continue;
+        }
+        if (!in_array) {
+            if (line.back() == '[' && line.find('=') != std::string::npos)
+                in_array = true;
+            continue;
+        }
+        if (line[0] == ']') {
+            in_array = false;
+            continue;
+        }
+        if (line.size() > 2 && line[0] == '0' && (line[1] == 'x' || line[1] == 'X')) {
+            uint32_t a = static_cast<uint32_t>(std::strtoul(line.c_str() + 2, nullptr, 16)) & 0xFFFFFF;
+            size_t hash = line.find('#');
+            insert(s, a, hash == std::string::npos ? std::string() : trim(line.substr(hash + 1)));
+        }
+    }
+    std::fclose(f);
+    return h;
+}
+
+bool write_set_now(int i)
+{
+    return write_file_replacing(file_path(sets[i], ".toml"), format_set(sets[i], launch_frames_now, utc_now()));
+}
+
+void open_set(int i)
+{
+    Set& s = sets[i];
+    const std::string main_path = file_path(s, ".toml");
+    const std::string prev_path = file_path(s, ".prev.toml");
+    const std::string mine_parked = user_folder() + s.stem + "." + evidence_filter_tag(GAME_TAG) + ".toml";
+    FileHeader h = load_file(s, main_path);
+    bool loaded = h.found;
+    if (h.found && !h.game.empty() && h.game != GAME_TAG) {
+        const std::string other = evidence_filter_tag(h.game);
+        if (move_file(main_path, user_folder() + s.stem + "." + other + ".toml"))
+            std::fprintf(stderr, "[evidence] %s.toml belongs to %s; parked it as %s.%s.toml\n", s.stem, other.c_str(),
+                         s.stem, other.c_str());
+        clear_set(s);
+        h = FileHeader{};
+        loaded = false;
+    }
+    if (!loaded && file_exists(mine_parked) && move_file(mine_parked, main_path)) {
+        h = load_file(s, main_path);
+        loaded = h.found;
+    }
+    if (loaded) {
+        const char* reason = nullptr;
+        if (fresh_requested)
+            reason = "fresh evidence requested";
+        else if (h.build_id.empty())
+            reason = "no build stamp (older runner)";
+        else if (h.build_id != build_id)
+            reason = "written by a different build";
+        if (reason) {
+            if (!s.entries.empty() && move_file(main_path, prev_path))
+                std::fprintf(stderr, "[evidence] %s.toml: %s (%s); moved %d entries to %s.prev.toml\n", s.stem, reason,
+                             h.build_id.empty() ? "unstamped" : h.build_id.c_str(), static_cast<int>(s.entries.size()),
+                             s.stem);
+            clear_set(s);
+            h = FileHeader{};
+        }
+    }
+    s.sessions = static_cast<uint32_t>(h.sessions > 0 ? h.sessions : 0) + 1;
+    s.earlier_frames = h.frames;
+    s.first_updated = h.first_updated.empty() ? utc_now() : h.first_updated;
+    s.dirty = write_set_now(i) ? 0 : 1;
+    if (!s.entries.empty())
+        std::fprintf(stderr, "[evidence] %s.toml: %d entries from %u earlier session(s) of this build\n", s.stem,
+                     static_cast<int>(s.entries.size()), static_cast<unsigned>(h.sessions));
+}
+
+void job_run(void* arg)
+{
+    auto* job = static_cast<WriteJob*>(arg);
+    for (const SetCopy& c : job->sets)
+        if (write_file_replacing(c.path, c.text))
+            job->success |= 1u << c.index;
+}
+
+void collect(WriteJob* job)
+{
+    bool failed = false;
+    for (const SetCopy& c : job->sets) {
+        Set& s = sets[c.index];
+        if (job->success & (1u << c.index)) {
+            if (s.changes == c.changes)
+                s.dirty = 0;
+        } else {
+            s.dirty = 1;
+            failed = true;
+        }
+    }
+    if (failed)
+        std::fprintf(stderr, "[evidence] write failed; previous files retained, changes kept for retry\n");
+    else if (job->mask == 0xF)
+        frames_at_full_write = job->frames;
+    delete job;
+}
+
+void wait_writer(bool wait)
+{
+    if (!in_flight)
+        return;
+    if (worker) {
+        if (!wait) {
+            std::unique_lock<std::mutex> lock(worker->mutex);
+            if (worker->job)
+                return;
+        }
+        engine_worker_wait(worker);
+    }
+    WriteJob* job = in_flight;
+    in_flight = nullptr;
+    collect(job);
+}
+
+void write_async()
+{
+    if (in_flight || pending_mask == 0)
+        return;
+    if (!worker_tried) {
+        worker_tried = true;
+        worker = engine_worker_create();
+    }
+    const std::string now = utc_now();
+    if (worker) {
+        auto* job = new WriteJob{{}, launch_frames_now, pending_mask};
+        for (int i = 0; i < EVIDENCE_SETS; ++i)
+            if (pending_mask & (1u << i))
+                job->sets.push_back({i, file_path(sets[i], ".toml"), format_set(sets[i], launch_frames_now, now),
+                                     sets[i].changes});
+        pending_mask = 0;
+        in_flight = job;
+        engine_worker_submit(worker, job_run, job);
+        return;
+    }
+    bool all = true;
+    const uint32_t mask = pending_mask;
+    pending_mask = 0;
+    for (int i = 0; i < EVIDENCE_SETS; ++i) {
+        if (!(mask & (1u << i)))
+            continue;
+        sets[i].dirty = write_set_now(i) ? 0 : 1;
+        all = all && !sets[i].dirty;
+    }
+    if (all && mask == 0xF)
+        frames_at_full_write = launch_frames_now;
+}
+
+} // namespace
+
+uint32_t evidence_build_fingerprint()
+{
+    if (fingerprint_done)
+        return fingerprint;
+    fingerprint_done = true;
+    uint32_t h = 0x811C9DC5u;
+    FILE* f = std::fopen("/proc/self/exe", "rb");
+    if (f) {
+        std::vector<uint8_t> buf(65536);
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
+            h = fnv32(h, buf.data(), n);
+        std::fclose(f);
+    } else {
+        std::fprintf(stderr, "[evidence] cannot read the executable for its build fingerprint; using the compile stamp\n");
+        const char* stamp = build_stamp_string();
+        h = fnv32(h, reinterpret_cast<const uint8_t*>(stamp), std::strlen(stamp));
+    }
+    fingerprint = h ? h : 1;
+    return fingerprint;
+}
+
+const char* build_stamp_string()
+{
+    static char stamp[256];
+    if (!stamp[0])
+        std::snprintf(stamp, sizeof stamp, "game %s git %s; engine git %s; compiled %s %s; %s", "0.1.0",
+                      KORV_GAME_REVISION, KORV_ENGINE_REVISION, __DATE__, __TIME__, "release");
+    return stamp;
+}
+
+const std::string& evidence_build_id() { return build_id; }
+
+std::string evidence_filter_tag(const std::string& tag)
+{
+    std::string out;
+    for (char c : tag)
+        if ((std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') && out.size() < 63)
+            out += c;
+    return out.empty() ? "game" : out;
+}
+
+void evidence_session_begin(const uint8_t* image, size_t size)
+{
+    if (begun)
+        return;
+    const char* fresh = std::getenv("GENESIS_EVIDENCE_FRESH");
+    fresh_requested = fresh_requested || (fresh && *fresh && *fresh != '0');
+    uint32_t rom = 0x811C9DC5u;
+    if (image && size)
+        rom = fnv32(rom, image, size);
+    char id[64];
+    std::snprintf(id, sizeof id, "exe=%08x rom=%08x", evidence_build_fingerprint(), rom);
+    build_id = id;
+    begun = true;
+    launch_frames_now = 0;
+    uint32_t most = 0;
+    for (int i = 0; i < EVIDENCE_SETS; ++i) {
+        open_set(i);
+        most = std::max(most, sets[i].sessions);
+    }
+    last_refresh = std::time(nullptr);
+    frames_at_full_write = 0;
+    if (!exit_registered) {
+        exit_registered = true;
+        std::atexit(evidence_final_flush);
+    }
+    std::fprintf(stderr, "[evidence] build %s (%s); session %u of this build\n", build_id.c_str(),
+                 clean_text(build_stamp_string()).c_str(), most);
+}
+
+int evidence_record_address(int set, uint32_t address, uint32_t, const char* note)
+{
+    if (set < 0 || set >= EVIDENCE_SETS)
+        return 0;
+    Set& s = sets[set];
+    char comment[160];
+    std::snprintf(comment, sizeof comment, "session %u frame %" PRIu64 "%s%s", s.sessions, sched.video_frame_counter,
+                  note ? " " : "", note ? note : "");
+    if (!insert(s, address, comment))
+        return 0;
+    s.changes += 1;
+    s.dirty = 1;
+    return 1;
+}
+
+int evidence_set_find(int set, uint32_t address)
+{
+    if (set < 0 || set >= EVIDENCE_SETS)
+        return 0;
+    return find_entry(sets[set], address & 0xFFFFFF) >= 0 ? 1 : 0;
+}
+
+void evidence_mark_dirty(int set)
+{
+    if (set < 0 || set >= EVIDENCE_SETS || !begun)
+        return;
+    wait_writer(false);
+    bool carried = false;
+    if (in_flight && sets[set].dirty)
+        for (const SetCopy& c : in_flight->sets)
+            carried = carried || (c.index == set && c.changes == sets[set].changes);
+    if (!carried)
+        pending_mask |= 1u << set;
+    write_async();
+}
+
+int evidence_recording_on() { return begun ? 1 : 0; }
+
+void evidence_frame(uint64_t launch_frames)
+{
+    if (!begun)
+        return;
+    launch_frames_now = launch_frames;
+    if (in_flight || pending_mask) {
+        wait_writer(false);
+        write_async();
+    }
+    const time_t now = std::time(nullptr);
+    if (launch_frames % 600 == 0 && now - last_refresh > 59) {
+        pending_mask = 0xF;
+        last_refresh = now;
+        write_async();
+    }
+}
+
+void evidence_final_flush()
+{
+    if (!begun)
+        return;
+    wait_writer(true);
+    bool failed = false, all = true;
+    const bool moved = launch_frames_now != frames_at_full_write;
+    for (int i = 0; i < EVIDENCE_SETS; ++i) {
+        if ((pending_mask & (1u << i)) || sets[i].dirty || moved) {
+            sets[i].dirty = write_set_now(i) ? 0 : 1;
+            failed = failed || sets[i].dirty;
+        } else {
+            all = false;
+        }
+    }
+    pending_mask = 0;
+    if (failed)
+        std::fprintf(stderr, "[evidence] final write failed; changes retained for retry\n");
+    else if (all)
+        frames_at_full_write = launch_frames_now;
+    last_refresh = std::time(nullptr);
+    engine_worker_destroy(worker);
+    worker = nullptr;
+    worker_tried = false;
+}
+
+void evidence_request_fresh() { fresh_requested = true; }
+
+void evidence_set_folder(const std::string& f)
+{
+    folder = f;
+    folder_set = true;
+}
+
+void evidence_reset_for_tests()
+{
+    wait_writer(true);
+    engine_worker_destroy(worker);
+    worker = nullptr;
+    worker_tried = false;
+    for (Set& s : sets) {
+        clear_set(s);
+        s.dirty = 0;
+        s.sessions = 0;
+        s.earlier_frames = 0;
+        s.first_updated.clear();
+        s.changes = 0;
+    }
+    begun = false;
+    fresh_requested = false;
+    pending_mask = 0;
+    launch_frames_now = 0;
+}
+
+size_t evidence_count(int set) { return set >= 0 && set < EVIDENCE_SETS ? sets[set].entries.size() : 0; }
+uint32_t evidence_sessions(int set) { return set >= 0 && set < EVIDENCE_SETS ? sets[set].sessions : 0; }
