@@ -1,0 +1,82 @@
+#pragma once
+// The runner's sound output: the SDL audio device with its pull callback, the per-frame
+// delivery of the mixer's samples into the resampling bridge, and the statistics the timing
+// and benchmark reports read.
+//
+// Use from the runner (all on the emulation thread; SDL's audio subsystem must be initialised):
+//   audio_set_psg_divisor(options.psg_vol_div);
+//   audio_set_volume_gain(audio_volume_gain(settings.volume));
+//   if (audio_open(audio_device_rate(settings.frequency)) != 0) ... silent run;
+//   per frame:  audio_set_running(!turbo && !fast_forward);
+//               audio_deliver_frame(frame, 1, fm, fm_count, psg, psg_count);
+//               (while turbo or fast-forward only when wav_capture.is_open(), with deliver 0)
+//   tick end (pre-resampling dumps): audio_predrc_tick_end(fm, fm_count, psg, psg_count);
+//   after a save-state load, rewind or restore: audio_reset();
+//   shut-down:  audio_set_running(false); wav_capture_stop(); audio_close();
+// The WAV capture itself is in host/audio/wav_capture.h (wav_capture_start for --wav); the
+// tick's AudioBlock and the pre-resampling dumps are in host/audio/audio_block.h.
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "host/audio/audio_bridge.h"
+#include "host/timing/host_timing.h"
+
+constexpr uint32_t AUDIO_DELIVERY_FRAMES = 16384; // most PSG-rate frames taken per delivery
+constexpr int AUDIO_DEVICE_SAMPLES = 1024;
+constexpr int AUDIO_VOLUME_UNITY = 256;
+
+// [audio] frequency when it lies in 8,000..192,000, else 48,000.
+int audio_device_rate(int32_t frequency_setting);
+// [audio] volume clamped to 0..100, as a Q8 gain (256 = 100 %).
+int audio_volume_gain(int32_t volume_setting);
+
+void audio_set_volume_gain(int gain);
+// 1..64; other values keep the current divisor (default 8).
+void audio_set_psg_divisor(int divisor);
+
+// Opens the default playback device at `rate` (SDL may pick another rate) and the bridge, then
+// starts playback (closing a device already open). 0, or -1 with a message on standard error.
+int audio_open(int rate);
+// The SDL pull callback (runs on SDL's audio thread with the device lock held).
+void audio_callback(void* user, Uint8* stream, int length);
+// Pauses or resumes; either way the bridge starts over (pre-roll included).
+void audio_set_running(bool run);
+// Restarts the bridge without pausing.
+void audio_reset();
+// One host frame's sound: `psg` holds n_psg mono samples at 223,721 Hz, `fm` holds fm_frames
+// interleaved left/right frames at the FM rate, held over the PSG samples. deliver = false
+// (fast-forward) only feeds an open WAV capture.
+void audio_deliver_frame(uint32_t frame, bool deliver, const int16_t* fm, uint32_t fm_frames, const int16_t* psg,
+                         uint32_t n_psg);
+void audio_close();
+
+bool audio_is_open();
+bool audio_is_running();
+// The obtained device rate (0 without a device).
+int audio_obtained_rate();
+// Bytes queued on the device ("[AUDIO-Q]" line; 0 without one).
+uint32_t audio_queued_bytes();
+
+// The statistics of the latest delivery (host timing records).
+HostAudioStats audio_frame_stats();
+
+struct AudioTotals {
+    uint64_t deliveries = 0;
+    uint64_t skipped = 0;        // calls with deliver = false
+    uint64_t underrun_events = 0;
+    uint64_t fm_frames = 0;
+    uint64_t psg_samples = 0;
+    RabCounters bridge;          // as copied at the latest delivery
+};
+AudioTotals audio_totals();
+
+// The benchmark line's audio fields (audio_flushes, mixed_*, audio_pushed_frames,
+// audio_overflow_drops); the device counters only while a device is open and running.
+void audio_fill_benchmark(BenchmarkReport& report);
+
+// The delivery mix: PSG sample k divided by `divisor` plus FM frame floor(k * m / n), clamped,
+// into n interleaved stereo frames.
+void audio_mix_delivery(const int16_t* fm, uint32_t m, const int16_t* psg, uint32_t n, int divisor, int16_t* out);
+// sample * gain / 256 (truncating), unless gain is 256.
+void audio_apply_volume(int16_t* samples, uint32_t count, int gain);

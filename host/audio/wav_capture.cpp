@@ -1,0 +1,135 @@
+#include "host/audio/wav_capture.h"
+
+#include <algorithm>
+#include <cstring>
+
+WavCapture wav_capture;
+
+namespace {
+
+void put_u16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put_u32(uint8_t* p, uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        p[k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+} // namespace
+
+void wav_header_bytes(uint32_t data_bytes, uint8_t (&out)[WAV_HEADER_BYTES])
+{
+    std::memcpy(out + 0, "RIFF", 4);
+    put_u32(out + 4, data_bytes + 36);
+    std::memcpy(out + 8, "WAVE", 4);
+    std::memcpy(out + 12, "fmt ", 4);
+    put_u32(out + 16, 16);
+    put_u16(out + 20, 1);
+    put_u16(out + 22, 2);
+    put_u32(out + 24, WAV_SAMPLE_RATE);
+    put_u32(out + 28, WAV_SAMPLE_RATE * 4);
+    put_u16(out + 32, 4);
+    put_u16(out + 34, 16);
+    std::memcpy(out + 36, "data", 4);
+    put_u32(out + 40, data_bytes);
+}
+
+WavCapture::~WavCapture()
+{
+    if (file_)
+        std::fclose(file_);
+}
+
+bool WavCapture::start(const std::string& path)
+{
+    stop();
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_) {
+        std::printf("[WAV] failed to open %s\n", path.c_str());
+        return false;
+    }
+    failed_ = false;
+    data_bytes_ = 0;
+    if (!write_header(0))
+        failed_ = true;
+    std::printf("[audio] WAV capture started: %s\n", path.c_str());
+    return true;
+}
+
+bool WavCapture::write_header(uint32_t data_bytes)
+{
+    if (!file_)
+        return false;
+    uint8_t header[WAV_HEADER_BYTES];
+    wav_header_bytes(data_bytes, header);
+    return std::fwrite(header, 1, sizeof header, file_) == sizeof header;
+}
+
+void WavCapture::append(const int16_t* frames, uint32_t n)
+{
+    if (!file_ || n == 0)
+        return;
+    const uint64_t bytes = 4ull * n;
+    if (data_bytes_ + bytes > limit_) {
+        std::printf("[audio] WAV capture reached the 32-bit size limit; stopping it\n");
+        stop();
+        return;
+    }
+    if (failed_)
+        return; // the file stays at what was written before the failure
+    {
+        // Little-endian i16 pairs; the samples are written as bytes so the file is the same
+        // on any host.
+        uint8_t chunk[4096];
+        uint32_t done = 0;
+        while (done < 2 * n && !failed_) {
+            const uint32_t count = std::min<uint32_t>(2 * n - done, sizeof chunk / 2);
+            for (uint32_t k = 0; k < count; ++k)
+                put_u16(chunk + 2 * k, static_cast<uint16_t>(frames[done + k]));
+            if (std::fwrite(chunk, 1, 2 * count, file_) != 2 * count)
+                failed_ = true;
+            done += count;
+        }
+    }
+    if (!failed_)
+        data_bytes_ += static_cast<uint32_t>(bytes);
+}
+
+void WavCapture::stop()
+{
+    if (!file_)
+        return;
+    bool ok = !failed_ && std::fflush(file_) == 0;
+    if (std::fseek(file_, 0, SEEK_SET) != 0) {
+        std::fclose(file_);
+        ok = false;
+    } else {
+        if (!write_header(data_bytes_) || std::ferror(file_))
+            ok = false;
+        if (std::fclose(file_) != 0)
+            ok = false;
+    }
+    file_ = nullptr;
+    if (!ok)
+        std::printf("[audio] WAV capture write failed\n");
+    std::printf("[audio] WAV capture stopped: %u bytes\n", data_bytes_);
+}
+
+bool wav_capture_start(const std::string& path)
+{
+    return wav_capture.start(path);
+}
+
+void wav_write_header(uint32_t data_bytes)
+{
+    wav_capture.write_header(data_bytes);
+}
+
+void wav_capture_stop()
+{
+    wav_capture.stop();
+}

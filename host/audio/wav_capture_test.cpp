@@ -1,0 +1,169 @@
+#include "host/audio/wav_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+uint16_t le16(const std::vector<uint8_t>& b, size_t at)
+{
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::vector<uint8_t> read_all(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class Wav : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("korv_wav_" + std::to_string(getpid()) +
+                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::vector<int16_t> frames(uint32_t n, int16_t base = 0)
+    {
+        std::vector<int16_t> f(2 * n);
+        for (uint32_t k = 0; k < n; ++k) {
+            f[2 * k] = static_cast<int16_t>(base + k);
+            f[2 * k + 1] = static_cast<int16_t>(-(base + static_cast<int>(k)) - 1);
+        }
+        return f;
+    }
+    fs::path dir;
+};
+
+TEST(WavHeader, FieldsAreLittleEndianPcmAtTheInternalRate)
+{
+    uint8_t h[WAV_HEADER_BYTES];
+    wav_header_bytes(0x01020304, h);
+    const std::vector<uint8_t> b(h, h + WAV_HEADER_BYTES);
+    EXPECT_EQ(std::memcmp(h, "RIFF", 4), 0);
+    EXPECT_EQ(le32(b, 4), 0x01020304u + 36);
+    EXPECT_EQ(std::memcmp(h + 8, "WAVEfmt ", 8), 0);
+    EXPECT_EQ(le32(b, 16), 16u);
+    EXPECT_EQ(le16(b, 20), 1u);
+    EXPECT_EQ(le16(b, 22), 2u);
+    EXPECT_EQ(le32(b, 24), 223721u);
+    EXPECT_EQ(le32(b, 28), 894884u);
+    EXPECT_EQ(le16(b, 32), 4u);
+    EXPECT_EQ(le16(b, 34), 16u);
+    EXPECT_EQ(std::memcmp(h + 36, "data", 4), 0);
+    EXPECT_EQ(le32(b, 40), 0x01020304u);
+    EXPECT_EQ(h[40], 0x04);
+}
+
+TEST_F(Wav, CaptureHoldsTheFramesAndItsFinalLength)
+{
+    WavCapture w;
+    const fs::path p = dir / "a.wav";
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(w.start(p.string()));
+    w.append(frames(1000).data(), 1000);
+    w.append(frames(234, 1000).data(), 234);
+    EXPECT_EQ(w.data_bytes(), 4u * 1234);
+    w.stop();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("[audio] WAV capture started: " + p.string() + "\n"), std::string::npos);
+    EXPECT_NE(log.find("[audio] WAV capture stopped: 4936 bytes\n"), std::string::npos);
+    EXPECT_EQ(log.find("failed"), std::string::npos);
+    EXPECT_FALSE(w.is_open());
+
+    const std::vector<uint8_t> b = read_all(p);
+    ASSERT_EQ(b.size(), 44u + 4936);
+    EXPECT_EQ(le32(b, 4), 4936u + 36);
+    EXPECT_EQ(le32(b, 40), 4936u);
+    for (uint32_t k = 0; k < 1234; ++k) {
+        ASSERT_EQ(static_cast<int16_t>(le16(b, 44 + 4 * k)), static_cast<int16_t>(k)) << k;
+        ASSERT_EQ(static_cast<int16_t>(le16(b, 46 + 4 * k)), static_cast<int16_t>(-static_cast<int>(k) - 1)) << k;
+    }
+}
+
+TEST_F(Wav, StopsBeforeThe32BitLimitWithAMessage)
+{
+    WavCapture w;
+    w.set_limit(4 * 100);
+    const fs::path p = dir / "limit.wav";
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(w.start(p.string()));
+    w.append(frames(60).data(), 60);
+    w.append(frames(40).data(), 40); // exactly at the limit: still taken
+    EXPECT_TRUE(w.is_open());
+    w.append(frames(1).data(), 1);   // would pass it
+    EXPECT_FALSE(w.is_open());
+    w.append(frames(10).data(), 10); // closed: ignored
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("size limit"), std::string::npos) << log;
+    EXPECT_NE(log.find("[audio] WAV capture stopped: 400 bytes\n"), std::string::npos) << log;
+    const std::vector<uint8_t> b = read_all(p);
+    ASSERT_EQ(b.size(), 444u);
+    EXPECT_EQ(le32(b, 40), 400u);
+    EXPECT_EQ(le32(b, 4), 436u);
+}
+
+TEST(WavLimit, TheDefaultLimitKeepsTheRiffSizeIn32Bits)
+{
+    EXPECT_LE(WAV_DATA_LIMIT + 36, 0xFFFFFFFFull);
+    EXPECT_GT(WAV_DATA_LIMIT + 36 + 4, 0xFFFFFFFFull);
+    EXPECT_EQ(WAV_DATA_LIMIT % 4, 0u);
+}
+
+TEST_F(Wav, ANewCaptureFinishesTheOpenOne)
+{
+    WavCapture w;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(w.start((dir / "first.wav").string()));
+    w.append(frames(10).data(), 10);
+    ASSERT_TRUE(w.start((dir / "second.wav").string()));
+    EXPECT_EQ(w.data_bytes(), 0u);
+    w.append(frames(3).data(), 3);
+    w.stop();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(le32(read_all(dir / "first.wav"), 40), 40u);
+    EXPECT_EQ(le32(read_all(dir / "second.wav"), 40), 12u);
+}
+
+TEST_F(Wav, AnUnopenablePathIsReported)
+{
+    WavCapture w;
+    const std::string bad = (dir / "missing" / "x.wav").string();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(w.start(bad));
+    w.stop(); // nothing open: silent
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "[WAV] failed to open " + bad + "\n");
+    EXPECT_FALSE(w.is_open());
+}
+
+TEST_F(Wav, AWriteFailureIsReportedAtTheStop)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full to make writes fail";
+    WavCapture w;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(w.start("/dev/full"));
+    w.append(frames(5000).data(), 5000);
+    w.stop();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("[audio] WAV capture write failed\n"), std::string::npos) << log;
+}
+
+} // namespace
