@@ -18,6 +18,8 @@
 #include "runtime/interp/interp.h"
 #include "runtime/machine/machine_state.h"
 
+int glue_pacing_accurate = 0;
+
 namespace {
 constexpr uint32_t STACK_AREA = 0xFE00; // $FFFE00-$FFFEFF, work-RAM index
 constexpr size_t STACK_REPORT_STEP = 0x100000;
@@ -48,6 +50,65 @@ bool interleave_irq_enabled()
     }
 }
 
+uint32_t cosim_waitvbl_pc()
+{
+    static int64_t cached = -1;
+    if (cached < 0) {
+        const char* v = std::getenv("GENESIS_COSIM_WAITVBL_PC");
+        cached = v && v[0] ? static_cast<int64_t>(std::strtoull(v, nullptr, 16) & 0xFFFFFF) : 0;
+    }
+    return static_cast<uint32_t>(cached);
+}
+
+// Runs the handler of an interrupt level: the port's entries, or in the interpreter-driven
+// mode the interpreter at the level's vector ($000078 for V-blank, $000070 for H-blank).
+void run_level_handler(bool vblank)
+{
+    if (!glue_force_interp_enabled()) {
+        if (vblank)
+            glue_entries.vint_handler();
+        else
+            glue_entries.hint_handler();
+        return;
+    }
+    uint32_t entry = m68k_read32(vblank ? 0x000078 : 0x000070) & 0xFFFFFF;
+    int st = interp_run_subroutine_rom(entry);
+    static bool reported = false;
+    if (st != INTERP_OK && !reported) {
+        reported = true;
+        std::fprintf(stderr, "[FORCE_INTERP] %s handler at $%06X stopped: st=%d at PC=$%06X op=$%04X\n",
+                     vblank ? "V-blank" : "H-blank", entry, st, interp_bad_pc & 0xFFFFFF,
+                     st == INTERP_REFUSED ? interp_bad_op : interp_fetch16(interp_bad_pc & 0xFFFFFF));
+    }
+}
+
+// The interpreter-driven game: steps the interpreter from the reset PC; the configured
+// V-blank wait routine is replaced by glue_wait_for_vint and an RTS.
+[[noreturn]] void run_interp_driver(uint32_t reset_pc)
+{
+    m68k_regs.pc = reset_pc & 0xFFFFFF;
+    const uint32_t wait_pc = cosim_waitvbl_pc();
+    for (;;) {
+        if (wait_pc != 0 && (m68k_regs.pc & 0xFFFFFF) == wait_pc) {
+            m68k_regs.sr = 0x2300;
+            glue_wait_for_vint();
+            m68k_regs.pc = interp_pop_return() & 0xFFFFFF;
+            continue;
+        }
+        int st = interp_step();
+        if (st != INTERP_OK) {
+            uint32_t pc = interp_bad_pc & 0xFFFFFF;
+            // Only a refusal stores the opcode; for the other statuses show the word at the PC.
+            uint16_t op = st == INTERP_REFUSED ? interp_bad_op : interp_fetch16(pc);
+            std::fprintf(stderr,
+                         "[FORCE_INTERP] HALT st=%d at PC=$%06X op=$%04X — parking (unimplemented instruction: "
+                         "complete the interpreter)\n",
+                         st, pc, op);
+            park();
+        }
+    }
+}
+
 // Runs an interrupt handler on the calling (scheduler) fiber with the game's registers, its
 // stack area and stack_drop_bytes kept aside; the handler's cycles become interrupt debt.
 void run_interrupt_handler(bool vblank)
@@ -70,10 +131,7 @@ void run_interrupt_handler(bool vblank)
         machine.vdp.vblank = 1;
 
     uint32_t before = slice_clock;
-    if (vblank)
-        glue_entries.vint_handler();
-    else
-        glue_entries.hint_handler();
+    run_level_handler(vblank);
     sched.interrupt_debt += slice_clock - before;
     if (vblank) {
         if (sched.interrupt_debt != 0)
@@ -162,6 +220,11 @@ void game_fiber_entry(void*)
         m68k_regs.sr = 0x2700;
         m68k_regs.a[7] = static_cast<uint32_t>(rom_image[0]) << 24 | static_cast<uint32_t>(rom_image[1]) << 16 |
                          static_cast<uint32_t>(rom_image[2]) << 8 | rom_image[3];
+        if (glue_force_interp_enabled()) {
+            uint32_t reset_pc = m68k_read32(0x000004) & 0xFFFFFF;
+            std::fprintf(stderr, "[FORCE_INTERP] driving from reset PC $%06X\n", reset_pc);
+            run_interp_driver(reset_pc);
+        }
         glue_entries.game_entry();
         std::fprintf(stderr, "[GAME] %s entry point returned unexpectedly!\n", "KVS");
     }
@@ -389,3 +452,72 @@ void glue_raise_interrupt(int level)
 }
 
 void glue_deliver_vint() { run_interrupt_handler(true); }
+
+int glue_force_interp_enabled()
+{
+    static int cached = -1;
+    if (cached < 0) {
+        const char* v = std::getenv("GENESIS_FORCE_INTERP");
+        cached = v && v[0] && v[0] != '0' ? 1 : 0;
+        if (cached)
+            std::fprintf(stderr, "[FORCE_INTERP] enabled — m68k_interp drives the game\n");
+    }
+    return cached;
+}
+
+void glue_wait_for_vint()
+{
+    if (sched.in_vblank_service || sched.nested_interrupt)
+        return;
+    bus_access.watchdog = 0;
+    if (sched.yield_log)
+        std::fprintf(sched.yield_log, "%llu %u %u %u\n", static_cast<unsigned long long>(sched.video_frame_counter),
+                     run_cycles, m68k_peek32(0), static_cast<unsigned>(m68k_peek8(0)));
+    if (m68k_regs.a[7] > GAME_STACK_TOP)
+        m68k_regs.a[7] = GAME_STACK_TOP;
+    sched.vblank_wait_flag = 1;
+    glue_check_fiber_stack("WaitForVint");
+    glue_yield_to_scheduler(YIELD_WAIT_FOR_VINT);
+
+    // A level deferred while the game waited runs here, on the game fiber, inside its slice.
+    while (sched.deferred_level != 0) {
+        M68kRegisterFile saved_regs = m68k_regs;
+        uint32_t saved_drop = stack_drop_bytes;
+        uint8_t saved_stack[256];
+        std::memcpy(saved_stack, work_ram + STACK_AREA, sizeof saved_stack);
+        uint8_t saved_flag = machine.vdp.vblank;
+        uint32_t* saved_request = return_request;
+        uint32_t saved_main = return_request_main;
+
+        uint32_t level = sched.deferred_level & 7;
+        sched.deferred_level = 0;
+        stack_drop_bytes = 0;
+        m68k_regs.a[7] = GAME_STACK_TOP;
+        machine.vdp.vblank = 1;
+        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0700u) | (level << 8));
+        sched.nested_interrupt = 1;
+        return_request_main = 0;
+        return_request_vblank = 0;
+        return_request = &return_request_vblank;
+        run_level_handler(level == 6);
+
+        return_request_vblank = 0;
+        return_request_main = saved_main;
+        return_request = saved_request;
+        machine.vdp.vblank = saved_flag;
+        std::memcpy(work_ram + STACK_AREA, saved_stack, sizeof saved_stack);
+        stack_drop_bytes = saved_drop;
+        m68k_regs = saved_regs;
+        sched.nested_interrupt = 0;
+        sched.vblank_wait_flag = 0;
+    }
+
+    if (!sched.waited_this_frame) {
+        if (run_cycles < fast_path_limit)
+            run_cycles = fast_path_limit;
+        glue_watchdog_tick();
+        sched.waited_this_frame = 1;
+    }
+    if (!glue_pacing_accurate)
+        run_cycles = 0;
+}

@@ -30,6 +30,16 @@ void game_fiber_entry(void* argument);
 bool glue_run_game_slice(uint32_t line_cycles = 488);
 
 void glue_raise_interrupt(int level);
+
+// The interpreter-driven mode (GENESIS_FORCE_INTERP, read once): the 68000 interpreter runs
+// the game from the reset PC and the interrupt handlers from their vectors.
+int glue_force_interp_enabled();
+// Interpreter-driven mode: gives the slice back until V-blank, then runs any deferred handler.
+void glue_wait_for_vint();
+// Seam: the runner sets this when its pacing mode is "accurate"; otherwise a V-blank wait
+// clears run_cycles.
+extern int glue_pacing_accurate;
+
 void glue_deliver_vint();
 void glue_instruction_watchdog();
 void glue_check_fiber_stack_at(const char* reason, const void* position);

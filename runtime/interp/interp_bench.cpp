@@ -31,7 +31,7 @@ const uint16_t kLoop[] = {
     0x4E71,         // NOP
     0x4EB9, 0x0000, 0x2000, // JSR $2000
     0x51CF, 0xFFDE, // DBF D7,$1000
-    0x60DC,         // BRA.S $1000
+    0x60DA,         // BRA.S $1000
 };
 
 template <class Put>
@@ -69,7 +69,10 @@ void BM_InterpStepMachineBus(benchmark::State& state)
         for (int i = 0; i < 1000; ++i)
             if (interp_step() != INTERP_OK)
                 state.SkipWithError("interp_step failed");
-        bus_access.watchdog = 0; // no scheduler here to reset it
+        // No scheduler here: clear what its slices would, so the watchdogs stay quiet.
+        bus_access.watchdog = 0;
+        run_cycles = 0;
+        slice_insn_start = native_insn_count;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
 }
@@ -83,6 +86,8 @@ void BM_InterpStepFlatBus(benchmark::State& state)
         for (int i = 0; i < 1000; ++i)
             if (interp_detail::step<FlatBus>() != INTERP_OK)
                 state.SkipWithError("step failed");
+        run_cycles = 0;
+        slice_insn_start = native_insn_count;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
 }

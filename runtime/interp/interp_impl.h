@@ -697,8 +697,8 @@ inline int run(uint32_t address, uint32_t* exit_pc)
     uint64_t frame = sched.video_frame_counter;
     for (;;) {
         uint32_t pc = regs.pc & 0xFFFFFF;
-        bool outside = M == RunMode::Rom ? pc > 0x3FFFFF : pc_outside(pc);
-        if (Bus::check_pc_range && outside) {
+        // Interrupt handlers may live in work RAM too (the H-blank vector points there).
+        if (Bus::check_pc_range && pc_outside(pc)) {
             interp_bad_pc = pc;
             return INTERP_BAD_PC;
         }

@@ -396,10 +396,15 @@ TEST_F(Interp, RomRunEndsAtItsRte)
     EXPECT_EQ(m68k_regs.a[7], STACK) << "the RTE is not executed";
     EXPECT_EQ(run_cycles, 4u + 30u + 16u + 20u) << "but charged";
 
-    // Code outside the cartridge ends the ROM run.
-    put(0x3000, {0x4EF9, 0x00FF, 0x0000}); // JMP $FF0000
+    // A handler may jump into work RAM (the H-blank stub lives there) ...
+    put(0x3000, {0x4EF9, 0x00FF, 0x8000}); // JMP $FF8000
+    put(0xFF8000, {0x7203, 0x4E73});       // MOVEQ #3,D1 ; RTE
+    EXPECT_EQ(interp_run_subroutine_rom(0x3000), INTERP_OK);
+    EXPECT_EQ(m68k_regs.d[1], 3u);
+    // ... but code between the cartridge and work RAM ends the run.
+    put(0x3000, {0x4EF9, 0x00A0, 0x0000}); // JMP $A00000
     EXPECT_EQ(interp_run_subroutine_rom(0x3000), INTERP_BAD_PC);
-    EXPECT_EQ(interp_bad_pc, 0xFF0000u);
+    EXPECT_EQ(interp_bad_pc, 0xA00000u);
 }
 
 TEST_F(Interp, RunsRefuseBadPcs)

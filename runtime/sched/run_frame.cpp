@@ -119,8 +119,8 @@ void run_frame(LineRoutine routine, void* user, const LineSinkExtension* extensi
             sched.vint_pending = 0;
             glue_deliver_vint();
         }
-        if (sched.hint_pending && sched.game_armed && sched.deferred_level == 0 && (vdp.regs[0] & 0x10) &&
-            sr_mask() < 4)
+        if (sched.hint_pending && sched.game_armed && !sched.nested_interrupt && sched.deferred_level == 0 &&
+            (vdp.regs[0] & 0x10) && sr_mask() < 4)
             glue_raise_interrupt(4);
 
         run_z80_burst();
