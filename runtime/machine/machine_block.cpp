@@ -9,8 +9,6 @@
 #include "runtime/vdp/render.h"
 #include "runtime/vdp/vdp.h"
 
-void hd_job_drop() {}
-
 namespace {
 
 static_assert(sizeof(MachineState) + 24 == MACHINE_SECTION_SIZE);

@@ -35,8 +35,6 @@ const uint32_t* line_record_argb(LineRecord& rec)
     return rec.argb;
 }
 
-void scaled_line_write(int, const uint8_t*, unsigned) {}
-
 namespace {
 
 inline unsigned sr_mask() { return (m68k_regs.sr >> 8) & 7; }

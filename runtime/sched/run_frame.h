@@ -40,8 +40,7 @@ struct LineRecord {
 void line_record_render_indices(LineRecord& rec);
 const uint32_t* line_record_argb(LineRecord& rec);
 
-// HD rows of one line. Seam: the HD tile-pack path fills this in; until it lands no HD frame
-// is asked for and nothing is written.
+// The HD line step (runtime/hd/hd_frame.h): the HD rows of one line.
 void scaled_line_write(int line, const uint8_t* indices, unsigned length);
 // Set by the frame loop when it wants an HD frame of this frame.
 extern bool run_frame_hd_requested;

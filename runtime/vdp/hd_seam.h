@@ -1,11 +1,11 @@
 #pragma once
-// Seam: the recording calls into the HD frame job. Until the HD frame jobs exist these are
-// no-ops and recording is never on, so the renderer never records spans.
+// The recording calls into the HD frame job (runtime/hd/hd_job.h); recording is on only while
+// a line of an open job is being recorded.
 #include <cstdint>
 
 struct VdpState;
 
-// True while the current line is being recorded into an HD frame job (never set yet).
+// True while the current line is being recorded into an HD frame job.
 extern bool hd_recording;
 
 void hd_job_begin_line(const VdpState& vdp, unsigned line, unsigned width, unsigned left_margin,

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/hd/hd_gpu.h"
+#include "host/present/present.h"
+#include "runtime/hd/hd_test_scene.h"
+#include "runtime/vdp/line_table.h"
+#include "runtime/vdp/render.h"
+
+namespace {
+
+struct Gl : ::testing::Test {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* presentation = nullptr;
+    HdGpu* gpu = nullptr;
+    static VdpState v;
+
+    void SetUp() override
+    {
+        setenv("GENESIS_HD_VERIFY_AT", "1", 1);
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            GTEST_SKIP() << "no video device (" << SDL_GetError() << "); run under a virtual X server";
+        window = SDL_CreateWindow("hd", 0, 0, 320, 224, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window)
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer)
+            presentation =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 224);
+        if (presentation)
+            gpu = hd_gpu_init(renderer, presentation);
+        if (!gpu)
+            GTEST_SKIP() << "no OpenGL 3 renderer: " << SDL_GetError();
+        ASSERT_TRUE(hd_jobs_init(true));
+        hd_job_drop();
+    }
+    void TearDown() override
+    {
+        hd_job_drop();
+        hd_gpu_shutdown(gpu);
+        if (presentation)
+            SDL_DestroyTexture(presentation);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+        unsetenv("GENESIS_HD_VERIFY_AT");
+    }
+
+    HdJob* record(uint32_t seed)
+    {
+        HdRandomScene r(seed);
+        r.fill(v, true);
+        vdp_render_settings.plane_b_diagnostic = seed % 5 == 0;
+        hd_test_load_table(v);
+        ScanlineIndices out;
+        for (unsigned line = 0; line < hd_test_frame_height(v); ++line) {
+            vdp_render_line(v, line, out);
+            hd_job_capture_palette(line, argb_line_table);
+        }
+        vdp_render_settings = VdpRenderSettings{};
+        return hd_job_acquire(0, 0);
+    }
+};
+VdpState Gl::v;
+
+TEST_F(Gl, DrawnFramesEqualTheReference)
+{
+    hd_gpu_set_scale(gpu, 2);
+    std::vector<uint32_t> ref(512 * 480), back(1024 * 960);
+    ::testing::internal::CaptureStderr();
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        HdJob* job = record(seed);
+        ASSERT_NE(job, nullptr);
+        const unsigned w = job->body.width, h = job->body.height;
+        SDL_Texture* t = hd_gpu_draw_frame(gpu, &job->body, nullptr);
+        ASSERT_NE(t, nullptr) << "seed " << seed;
+        EXPECT_EQ(hd_gpu_draw_frame(gpu, &job->body, nullptr), t) << "a drawn job is not drawn again";
+        ASSERT_TRUE(hd_job_reference_compose(job->body, ref.data(), 512));
+        int tw = 0, th = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+        ASSERT_EQ(unsigned(tw), 2 * w);
+        ASSERT_EQ(unsigned(th), 2 * h);
+        ASSERT_EQ(SDL_SetRenderTarget(renderer, t), 0);
+        ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, back.data(), tw * 4), 0);
+        SDL_SetRenderTarget(renderer, nullptr);
+        unsigned long long mismatches = 0;
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x)
+                if (back[size_t(y) * unsigned(tw) + unsigned(x)] != ref[size_t(y / 2) * 512 + unsigned(x / 2)] &&
+                    mismatches++ == 0)
+                    ADD_FAILURE() << "seed " << seed << " at " << x << "," << y << std::hex << ": "
+                                  << back[size_t(y) * unsigned(tw) + unsigned(x)] << " want "
+                                  << ref[size_t(y / 2) * 512 + unsigned(x / 2)];
+        EXPECT_EQ(mismatches, 0u) << "seed " << seed;
+        hd_job_release(job);
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[HD_VERIFY] frame=1 "), std::string::npos) << log;
+    EXPECT_NE(log.find("mismatches=0 "), std::string::npos) << log;
+    EXPECT_EQ(hd_gpu_last_mismatches(gpu), 0);
+}
+
+TEST_F(Gl, ScaleOutsideOneToSixtyFourRefusesTheDraw)
+{
+    HdJob* job = record(3);
+    ASSERT_NE(job, nullptr);
+    hd_gpu_set_scale(gpu, 65);
+    EXPECT_EQ(hd_gpu_draw_frame(gpu, &job->body, nullptr), nullptr);
+    hd_gpu_set_scale(gpu, 0);
+    EXPECT_EQ(hd_gpu_draw_frame(gpu, &job->body, nullptr), nullptr);
+    hd_gpu_set_scale(gpu, 1);
+    EXPECT_NE(hd_gpu_draw_frame(gpu, &job->body, nullptr), nullptr);
+    hd_job_release(job);
+}
+
+TEST_F(Gl, ColourModelPalettesAreConverted)
+{
+    hd_gpu_set_scale(gpu, 1);
+    HdJob* job = record(4);
+    ASSERT_NE(job, nullptr);
+    std::vector<uint32_t> lut(512);
+    for (unsigned i = 0; i < 512; ++i)
+        lut[i] = 0xFF000000u | i * 0x1021u;
+    SDL_Texture* t = hd_gpu_draw_frame(gpu, &job->body, lut.data());
+    ASSERT_NE(t, nullptr);
+    std::vector<uint32_t> ref(512 * 480), back(320 * 480);
+    ASSERT_TRUE(hd_job_reference_compose(job->body, ref.data(), 512));
+    const unsigned w = job->body.width;
+    ASSERT_EQ(SDL_SetRenderTarget(renderer, t), 0);
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, back.data(), int(w * 4)), 0);
+    SDL_SetRenderTarget(renderer, nullptr);
+    uint32_t want = ref[0];
+    colour_model_convert_row(lut.data(), &ref[0], &want, 1);
+    EXPECT_EQ(back[0], want);
+    hd_job_release(job);
+}
+
+} // namespace

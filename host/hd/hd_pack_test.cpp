@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/hd/hd_pack.h"
+#include "runtime/hd/hd_test_scene.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/vdp/render.h"
+
+namespace {
+
+// Pack encoder for the tests.
+struct PackWriter {
+    std::vector<uint8_t> bytes;
+    uint32_t count = 0;
+    PackWriter()
+    {
+        const char* magic = "GHDPACK1";
+        bytes.assign(magic, magic + 8);
+        bytes.resize(12, 0);
+    }
+    PackWriter& entry(uint8_t format, uint8_t scale, const std::vector<uint8_t>& key, const std::vector<uint8_t>& art)
+    {
+        bytes.insert(bytes.end(), {format, scale, 0, 0});
+        bytes.insert(bytes.end(), key.begin(), key.end());
+        bytes.insert(bytes.end(), art.begin(), art.end());
+        set_count(++count);
+        return *this;
+    }
+    void set_count(uint32_t n)
+    {
+        for (unsigned i = 0; i < 4; ++i)
+            bytes[8 + i] = uint8_t(n >> (8 * i));
+    }
+    std::string save(const char* name) const
+    {
+        const std::string path = ::testing::TempDir() + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return path;
+    }
+};
+
+std::vector<uint8_t> filled(size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); }
+
+struct HdPack : ::testing::Test {
+    void SetUp() override
+    {
+        std::memset(&machine.vdp, 0, sizeof machine.vdp);
+        hd_pack_unload();
+        hd_frame_hooks = HdFrameHooks{};
+        vdp_render_settings = VdpRenderSettings{};
+        hd_scale = 2;
+        hd_margin_columns = 0;
+    }
+    void TearDown() override
+    {
+        hd_pack_unload();
+        hd_scale = 0;
+        hd_margin_columns = 0;
+        hd_frame_hooks = HdFrameHooks{};
+    }
+};
+
+TEST_F(HdPack, LoaderAcceptsEachFormatAndRefusesBadFiles)
+{
+    const std::vector<uint8_t> key0 = filled(32, 0x12), key1 = filled(8, 0x81), key2 = filled(33, 0x03);
+    PackWriter good;
+    good.entry(0, 2, key0, filled(64 * 4, 7)).entry(1, 1, key1, filled(8, 0xF0)).entry(2, 8, key2, filled(512, 0xAA));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int result;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"all three formats", good.bytes, 3});
+    {
+        Case c{"wrong magic", good.bytes, -1};
+        c.bytes[7] = '2';
+        cases.push_back(c);
+    }
+    cases.push_back({"shorter than 13 bytes", std::vector<uint8_t>(good.bytes.begin(), good.bytes.begin() + 12), -1});
+    cases.push_back({"truncated third entry", std::vector<uint8_t>(good.bytes.begin(), good.bytes.end() - 1), 2});
+    {
+        PackWriter w = good;
+        w.set_count(0xFFFFFFFFu);
+        cases.push_back({"huge count", w.bytes, 3});
+    }
+    {
+        PackWriter w;
+        w.entry(0, 1, key0, filled(64, 1)).entry(1, 1, key1, filled(8, 1)).entry(1, 3, filled(8, 2), filled(72, 1));
+        cases.push_back({"third entry claims scale 3", w.bytes, 2});
+    }
+    {
+        PackWriter w;
+        w.entry(1, 1, key1, filled(8, 1)).entry(5, 1, key1, filled(8, 1));
+        cases.push_back({"unknown format ends the walk", w.bytes, 1});
+    }
+    {
+        PackWriter w;
+        w.entry(1, 1, key1, filled(8, 0x11)).entry(1, 1, key1, filled(8, 0x22));
+        cases.push_back({"duplicate key", w.bytes, 1});
+    }
+    for (const Case& c : cases) {
+        PackWriter w;
+        w.bytes = c.bytes;
+        const std::string path = w.save("hd_pack_case.bin");
+        EXPECT_EQ(hd_pack_load(path.c_str()), c.result) << c.name;
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(hd_pack_load("/nonexistent/pack.bin"), -1);
+
+    const std::string path = good.save("hd_pack_good.bin");
+    ASSERT_EQ(hd_pack_load(path.c_str()), 3);
+    const HdPackEntry* e2 = hd_pack_lookup(2, key2.data());
+    ASSERT_NE(e2, nullptr);
+    EXPECT_EQ(e2->scale, 8);
+    EXPECT_EQ(e2->art[511], 0xAA);
+    EXPECT_EQ(hd_pack_lookup(1, key0.data()), nullptr) << "the format is part of the key";
+    std::remove(path.c_str());
+
+    PackWriter dup;
+    dup.entry(1, 1, key1, filled(8, 0x11)).entry(1, 1, key1, filled(8, 0x22));
+    const std::string dpath = dup.save("hd_pack_dup.bin");
+    ASSERT_EQ(hd_pack_load(dpath.c_str()), 1);
+    EXPECT_EQ(hd_pack_lookup(1, key1.data())->art[0], 0x11) << "the first entry wins";
+    std::remove(dpath.c_str());
+}
+
+TEST_F(HdPack, SettingsMessages)
+{
+    PackWriter w;
+    w.entry(1, 1, filled(8, 1), filled(8, 1));
+    const std::string path = w.save("hd_pack_settings.bin");
+    PackWriter bad = w;
+    bad.bytes.resize(12);
+    const std::string bad_path = bad.save("hd_pack_bad.bin");
+    struct Case {
+        std::string pack;
+        bool scale_given;
+        int scale;
+        std::optional<int> margin;
+        unsigned want_scale, want_margin;
+        std::string message;
+    } cases[] = {
+        {bad_path, false, 4, std::nullopt, 0, 0, "[HD] cannot load pack " + bad_path + "\n"},
+        {path, true, 0, std::nullopt, 0, 0, "[HD] pack " + path + ": 1 tiles, scale 0\n"},
+        {path, false, 4, 60, 4, 48, "[HD] pack " + path + ": 1 tiles, scale 4\n[HD] side margins 48 px (canvas 416x224)\n"},
+        {"", true, 2, 0, 2, 0, ""},
+    };
+    for (const Case& c : cases) {
+        RunnerEnvironment env;
+        env.hd_pack = c.pack;
+        env.hd_scale_given = c.scale_given;
+        env.hd_scale = c.scale;
+        env.hd_margin = c.margin;
+        ::testing::internal::CaptureStderr();
+        hd_settings_apply(env);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(hd_scale, c.want_scale) << c.pack;
+        EXPECT_EQ(hd_margin_columns, c.want_margin) << c.pack;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(hd_toggle());
+    EXPECT_EQ(hd_scale, 0u);
+    EXPECT_TRUE(hd_toggle());
+    EXPECT_EQ(hd_scale, 2u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[HD] off (original graphics)\n[HD] on\n");
+    hd_line_composer = nullptr;
+    std::remove(path.c_str());
+    std::remove(bad_path.c_str());
+}
+
+TEST_F(HdPack, WithoutArtworkTheLineIsTheNativeLineUpscaled)
+{
+    // A pack whose one entry matches nothing, and no pack at all.
+    PackWriter w;
+    w.entry(1, 1, {1, 2, 3, 4, 5, 6, 7, 8}, filled(8, 0xFF));
+    const std::string path = w.save("hd_pack_empty.bin");
+    ScanlineIndices native;
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        if (seed % 2)
+            ASSERT_EQ(hd_pack_load(path.c_str()), 1);
+        else
+            hd_pack_unload();
+        HdRandomScene r(seed);
+        r.fill(machine.vdp, false);
+        hd_scale = seed % 4 < 2 ? 2 : 4;
+        hd_margin_columns = seed % 3 == 0 ? 5 : 0;
+        const unsigned m = hd_margin_columns * hd_scale;
+        for (unsigned line = 0; line < hd_test_frame_height(machine.vdp); line += 1 + seed % 3) {
+            const unsigned width = vdp_render_line(machine.vdp, line, native);
+            const unsigned rw = hd_pack_compose_line(line);
+            ASSERT_EQ(rw, 2 * m + width * hd_scale);
+            for (unsigned i = 0; i < hd_scale; ++i) {
+                for (unsigned x = 0; x < width * hd_scale; ++x)
+                    if (hd_index_rows[i][m + x] != native.index[x / hd_scale]) {
+                        FAIL() << "seed " << seed << " line " << line << " row " << i << " x " << x << ": "
+                               << int(hd_index_rows[i][m + x]) << " != " << int(native.index[x / hd_scale]);
+                    }
+                for (unsigned x = 0; x < m; ++x)
+                    ASSERT_EQ(hd_index_rows[i][x], machine.vdp.regs[7] & 0x3F) << "margin is the backdrop";
+            }
+        }
+    }
+    std::remove(path.c_str());
+}
+
+TEST_F(HdPack, LinesThatCannotBeComposed)
+{
+    machine.vdp.regs[1] = 0x40;
+    machine.vdp.regs[12] = 0x81;
+    EXPECT_GT(hd_pack_compose_line(0), 0u);
+    EXPECT_EQ(hd_pack_compose_line(240), 0u);
+    vdp_render_settings.plane_b_diagnostic = true;
+    EXPECT_EQ(hd_pack_compose_line(0), 0u);
+    vdp_render_settings.plane_b_diagnostic = false;
+    machine.vdp.regs[12] = 0x87;
+    EXPECT_EQ(hd_pack_compose_line(0), 0u) << "interlace mode 2";
+    machine.vdp.regs[12] = 0x81;
+    hd_scale = 0;
+    EXPECT_EQ(hd_pack_compose_line(0), 0u);
+    hd_scale = 4;
+    hd_margin_columns = 48;
+    EXPECT_EQ(hd_pack_compose_line(0), 1664u);
+}
+
+// Pattern 1 drawn in colours 0 and c: a diagonal line.
+void diagonal(VdpState& v, unsigned pattern, unsigned colour)
+{
+    for (unsigned y = 0; y < 8; ++y)
+        for (unsigned x = 0; x < 8; ++x)
+            if (x == y) {
+                uint8_t& b = v.vram[pattern * 32 + y * 4 + x / 2];
+                b = uint8_t((x & 1) ? (b & 0xF0) | colour : (b & 0x0F) | colour << 4);
+            }
+}
+
+TEST_F(HdPack, TwoColourArtworkServesAnyColourPair)
+{
+    VdpState& v = machine.vdp;
+    v.regs[1] = 0x40;
+    v.regs[12] = 0x81;
+    v.regs[2] = 0x30; // plane A at 0xC000
+    v.regs[4] = 0x07; // plane B at 0xE000
+    v.regs[7] = 0x02; // backdrop
+    diagonal(v, 1, 5);
+    diagonal(v, 2, 9);
+    v.vram[0xC000] = 0x00, v.vram[0xC001] = 0x01; // cell 0: pattern 1
+    v.vram[0xC002] = 0x00, v.vram[0xC003] = 0x02; // cell 1: pattern 2
+    // Artwork at scale 2: the left half of every HD row set.
+    const std::vector<uint8_t> key{0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+    PackWriter w;
+    w.entry(1, 2, key, std::vector<uint8_t>{0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00,
+                                            0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00,
+                                            0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00});
+    const std::string path = w.save("hd_pack_glyph.bin");
+    ASSERT_EQ(hd_pack_load(path.c_str()), 1);
+    hd_scale = 2;
+    ASSERT_EQ(hd_pack_compose_line(0), 640u);
+    for (unsigned i = 0; i < 2; ++i)
+        for (unsigned x = 0; x < 16; ++x) {
+            EXPECT_EQ(hd_index_rows[i][x], x < 8 ? 5 : 2) << "row " << i << " x " << x;
+            EXPECT_EQ(hd_index_rows[i][16 + x], x < 8 ? 9 : 2) << "row " << i << " x " << x;
+        }
+    const HdTileRecord& t = hd_tile_resolve(2);
+    EXPECT_EQ(t.colour_a, 0);
+    EXPECT_EQ(t.colour_b, 9);
+    std::remove(path.c_str());
+}
+
+TEST_F(HdPack, SpriteGroupsOnlyForUnflippedSprites)
+{
+    VdpState& v = machine.vdp;
+    v.regs[1] = 0x40;
+    v.regs[12] = 0x81;
+    v.regs[2] = 0x30;
+    v.regs[4] = 0x07;
+    v.regs[5] = 0x7C; // sprites at 0xF800
+    // Patterns 4-7: a 2x2 sprite of colour 3 on 0, each a different shape.
+    for (unsigned p = 0; p < 4; ++p)
+        for (unsigned y = 0; y < 8; ++y)
+            v.vram[(4 + p) * 32 + y * 4] = uint8_t(y <= p ? 0x30 : 0x00);
+    uint8_t* e = v.vram + 0xF800;
+    const uint8_t entry[8] = {0x00, 0x80, 0x05, 0x00, 0x00, 0x04, 0x00, 0x80}; // y 128, 2x2, pattern 4, x 128
+    std::memcpy(e, entry, 8);
+    // Group key: the masks of the cells in order top-left, top-right, bottom-left, bottom-right
+    // (patterns 4, 6, 5, 7 in column order) for colour 3, position 0.
+    std::vector<uint8_t> key;
+    for (unsigned p : {4u, 6u, 5u, 7u}) {
+        uint8_t m[8];
+        hd_row_mask(v, p, 3, m);
+        key.insert(key.end(), m, m + 8);
+    }
+    key.push_back(0);
+    PackWriter w;
+    w.entry(2, 1, key, filled(8, 0xFF)); // all set: the whole cell in colour 3
+    const std::string path = w.save("hd_pack_group.bin");
+    ASSERT_EQ(hd_pack_load(path.c_str()), 1);
+    hd_scale = 2;
+    ASSERT_GT(hd_pack_compose_line(0), 0u);
+    EXPECT_EQ(hd_index_rows[0][15], 3) << "group artwork fills the whole cell";
+    v.vram[0xF804] = 0x10; // vertical flip
+    ASSERT_GT(hd_pack_compose_line(0), 0u);
+    EXPECT_EQ(hd_index_rows[0][15], 0) << "a flipped sprite draws its VRAM pattern";
+    std::remove(path.c_str());
+}
+
+} // namespace
