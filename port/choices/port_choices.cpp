@@ -1,0 +1,117 @@
+#include "port/choices/port_choices.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/env.h"
+#include "platform/file_replace.h"
+
+namespace {
+constexpr const char* FILE_NAME = "kv-port.ini";
+constexpr const char* HEADER = "# Korvantis port: choices kept between launches\n";
+
+struct Entry {
+    char key[PORT_CHOICE_KEY_MAX + 1];
+    char value[PORT_CHOICE_VALUE_MAX + 1];
+};
+
+struct PortChoices {
+    Entry entries[PORT_CHOICES_MAX];
+    size_t count = 0;
+    bool loaded = false;
+};
+PortChoices choices;
+
+bool key_ok(const char* key)
+{
+    size_t n = std::strlen(key);
+    if (n == 0 || n > PORT_CHOICE_KEY_MAX)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!((key[i] >= 'a' && key[i] <= 'z') || key[i] == '_'))
+            return false;
+    return true;
+}
+
+Entry* find(const char* key)
+{
+    for (size_t i = 0; i < choices.count; ++i)
+        if (std::strcmp(choices.entries[i].key, key) == 0)
+            return &choices.entries[i];
+    return nullptr;
+}
+
+void write_file()
+{
+    std::string path = port_user_path(FILE_NAME);
+    std::string text = HEADER;
+    for (size_t i = 0; i < choices.count; ++i) {
+        text += choices.entries[i].key;
+        text += " = ";
+        text += choices.entries[i].value;
+        text += '\n';
+    }
+    if (path.empty() || !file_replace_atomic(path, text.data(), text.size()))
+        std::fprintf(stderr, "[KVS] cannot write %s\n", path.empty() ? FILE_NAME : path.c_str());
+}
+} // namespace
+
+std::string port_user_path(const char* name)
+{
+    std::optional<std::string> dir = platform_getenv("GENESIS_USER_DIR");
+    std::string path = dir && !dir->empty() ? *dir + "/" + name : std::string(name);
+    return path.size() > PORT_PATH_MAX ? std::string() : path;
+}
+
+void port_ini_load()
+{
+    if (choices.loaded)
+        return;
+    choices.loaded = true;
+    std::string path = port_user_path(FILE_NAME);
+    if (path.empty())
+        return;
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return;
+    char line[128];
+    while (choices.count < PORT_CHOICES_MAX && std::fgets(line, sizeof line, f)) {
+        if (line[0] == '#')
+            continue;
+        Entry e{};
+        if (std::sscanf(line, " %23[a-z_] = %15s", e.key, e.value) != 2)
+            continue;
+        choices.entries[choices.count++] = e;
+    }
+    std::fclose(f);
+}
+
+const char* port_ini_get(const char* key)
+{
+    port_ini_load();
+    const Entry* e = find(key);
+    return e ? e->value : nullptr;
+}
+
+void port_ini_set(const char* key, const char* value)
+{
+    port_ini_load();
+    if (!key_ok(key))
+        return;
+    Entry* e = find(key);
+    if (!e) {
+        if (choices.count >= PORT_CHOICES_MAX)
+            return;
+        e = &choices.entries[choices.count++];
+        std::snprintf(e->key, sizeof e->key, "%s", key);
+    }
+    // Only the first word is kept, as a reader of the file would see it.
+    size_t n = 0;
+    while (n < PORT_CHOICE_VALUE_MAX && value[n] && static_cast<unsigned char>(value[n]) > ' ')
+        ++n;
+    std::memcpy(e->value, value, n);
+    e->value[n] = '\0';
+    write_file();
+}
+
+void port_ini_reset() { choices = PortChoices{}; }

@@ -1,0 +1,24 @@
+#pragma once
+// kv-port.ini: the player's port choices kept between launches (at most 8 key/value entries).
+#include <cstddef>
+#include <string>
+
+constexpr size_t PORT_CHOICES_MAX = 8;
+constexpr size_t PORT_CHOICE_KEY_MAX = 23;
+constexpr size_t PORT_CHOICE_VALUE_MAX = 15;
+constexpr size_t PORT_PATH_MAX = 1023;
+
+// "<GENESIS_USER_DIR>/<name>" when the variable is set and not empty, else `name`; "" when the
+// path would be longer than PORT_PATH_MAX characters.
+std::string port_user_path(const char* name);
+
+// Reads kv-port.ini the first time it is called; later calls return at once.
+void port_ini_load();
+// The value of the first entry whose key equals `key`, or null. Loads first.
+const char* port_ini_get(const char* key);
+// Replaces the first entry's value (its first word, cut to 15 characters) or appends an entry when there is
+// room, then rewrites the file. A key that is not 1-23 characters of a-z and '_' is refused.
+void port_ini_set(const char* key, const char* value);
+
+// Forgets the entries and the loaded flag (tests).
+void port_ini_reset();

@@ -1,0 +1,137 @@
+#include "port/choices/port_choices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class PortChoicesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kv-port-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        setenv("GENESIS_USER_DIR", dir_.c_str(), 1);
+        port_ini_reset();
+    }
+    void TearDown() override
+    {
+        unsetenv("GENESIS_USER_DIR");
+        port_ini_reset();
+        std::filesystem::remove_all(dir_);
+    }
+    std::string path() const { return dir_ + "/kv-port.ini"; }
+    void write(const std::string& text) const { std::ofstream(path(), std::ios::binary) << text; }
+    std::string read() const
+    {
+        std::ifstream in(path(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string dir_;
+};
+
+TEST_F(PortChoicesTest, ReadsLinesAsTheParserSeesThem)
+{
+    struct Case {
+        const char* line;
+        const char* key;
+        const char* value; // null: the line gives no entry
+    };
+    const Case cases[] = {
+        {"hd_map = off", "hd_map", "off"},
+        {"hd_map=off", "hd_map", "off"},
+        {"   enemy_battles   =   4x", "enemy_battles", "4x"},
+        {"language = en us", "language", "en"},
+        {"campaign_start = 12345678901234567890", "campaign_start", "123456789012345"},
+        {"Hd_map = on", "hd_map", nullptr},
+        {"hd_map2 = on", "hd_map", nullptr},
+        {"hd_map =", "hd_map", nullptr},
+        {"# hd_map = on", "hd_map", nullptr},
+        {"= on", "on", nullptr},
+    };
+    for (const Case& c : cases) {
+        port_ini_reset();
+        write(std::string(c.line) + "\n");
+        const char* got = port_ini_get(c.key);
+        if (c.value) {
+            ASSERT_NE(got, nullptr) << c.line;
+            EXPECT_STREQ(got, c.value) << c.line;
+        } else {
+            EXPECT_EQ(got, nullptr) << c.line;
+        }
+    }
+}
+
+TEST_F(PortChoicesTest, SetRewritesTheWholeFileAndDropsUnreadableLines)
+{
+    write("# comment\nhd_map = off\nBad_Key = 1\nlanguage = de\nlanguage = fr\n");
+    EXPECT_STREQ(port_ini_get("language"), "de") << "the first of two entries answers";
+    port_ini_set("language", "fr");
+    port_ini_set("fast_enemy_turn", "a_value_longer_than_fifteen");
+    port_ini_set("hd_map", "on\nlanguage = xx");
+    EXPECT_EQ(read(), "# Korvantis port: choices kept between launches\n"
+                      "hd_map = on\n"
+                      "language = fr\n"
+                      "language = fr\n"
+                      "fast_enemy_turn = a_value_longer_\n");
+    port_ini_reset();
+    EXPECT_STREQ(port_ini_get("fast_enemy_turn"), "a_value_longer_");
+}
+
+TEST_F(PortChoicesTest, NinthKeyIsKeptOutAndTheEightStay)
+{
+    const char* keys[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    for (const char* k : keys)
+        port_ini_set(k, "1");
+    port_ini_set("ninth", "1");
+    EXPECT_EQ(port_ini_get("ninth"), nullptr);
+    port_ini_set("d", "2");
+    port_ini_reset();
+    for (const char* k : keys)
+        EXPECT_NE(port_ini_get(k), nullptr) << k;
+    EXPECT_STREQ(port_ini_get("d"), "2");
+    EXPECT_EQ(port_ini_get("ninth"), nullptr);
+}
+
+TEST_F(PortChoicesTest, LongLineIsReadAsTwoLines)
+{
+    // 127 characters fill the first read; the rest of the line is read as a line of its own.
+    std::string line = "hd_map = on" + std::string(116, ' ') + "language = pl\n";
+    ASSERT_EQ(line.size(), 127u + 14u);
+    write(line);
+    EXPECT_STREQ(port_ini_get("hd_map"), "on");
+    EXPECT_STREQ(port_ini_get("language"), "pl");
+}
+
+TEST_F(PortChoicesTest, MissingFileGivesNoChoicesAndUnwritablePathIsReported)
+{
+    EXPECT_EQ(port_ini_get("hd_map"), nullptr);
+    port_ini_reset();
+    setenv("GENESIS_USER_DIR", (dir_ + "/missing/folder").c_str(), 1);
+    testing::internal::CaptureStderr();
+    port_ini_set("hd_map", "off");
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "[KVS] cannot write " + dir_ + "/missing/folder/kv-port.ini\n");
+    EXPECT_STREQ(port_ini_get("hd_map"), "off") << "the choice stays in memory";
+}
+
+TEST_F(PortChoicesTest, PathFollowsTheUserFolder)
+{
+    EXPECT_EQ(port_user_path("x.bin"), dir_ + "/x.bin");
+    setenv("GENESIS_USER_DIR", "", 1);
+    EXPECT_EQ(port_user_path("x.bin"), "x.bin");
+    unsetenv("GENESIS_USER_DIR");
+    EXPECT_EQ(port_user_path("x.bin"), "x.bin");
+    setenv("GENESIS_USER_DIR", std::string(1100, 'a').c_str(), 1);
+    EXPECT_EQ(port_user_path("x.bin"), "") << "a path beyond 1,023 characters is refused";
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// What the port game hook needs of the port's later parts and of the window system.
+//
+// Seam: the language tables, the zoomed-out map, the camouflage frame, RAM recording and video
+// recording fill their rows of `port_seams` when they exist. Until then the defaults report no
+// languages, install nothing and record nothing, so the hook's cases that use them leave the
+// game's own menus and frames unchanged.
+#include <cstdint>
+
+struct PortSeams {
+    // Language tables.
+    void (*language_init)();
+    int (*language_count)();                // 0: no languages present
+    int (*language_current)();
+    uint32_t (*language_item_text)();       // the settings item's text (68000 address)
+    uint32_t (*language_name_text)(int index);
+    const char* (*language_code)(int index);
+    void (*language_apply)(int index);
+    void (*language_repoint_ram)();
+    // Recording, once per V-blank.
+    void (*ram_recording_tick)();
+    void (*video_rec_tick)();
+    // Zoomed-out map: toggle, and the installation of its HD-frame callbacks.
+    void (*zoom_map_toggle)();
+    void (*zoom_map_install)();
+    // Camouflage frame: installation as the HD frame's margin paint hook.
+    void (*camo_frame_install)();
+};
+extern PortSeams port_seams;
+void port_seams_defaults();
+
+// The window system: the current key state (SDL scancodes) and a quit request.
+struct PortHostCalls {
+    bool (*key_down)(int scancode);
+    void (*request_quit)();
+};
+extern PortHostCalls port_host;
+void port_host_defaults();
+
+// State shared between the hook and the zoomed-out map.
+struct PortZoomShared {
+    int32_t enabled = 0;                     // <= 0 off
+    int32_t showing = 0;                     // the current HD frame shows the zoomed map
+    uint32_t frames_since_line_callback = 0; // set to 0 by the map's line callback
+    int32_t view_column = 0;                 // view record, copied at each frame step
+    int32_t view_row = 0;
+    int32_t view_fine_x = 0;
+    int32_t view_fine_y = 0;
+};
+extern PortZoomShared port_zoom;
