@@ -14,13 +14,9 @@ bool vdp_load_file(FILE* f);
 size_t machine_snapshot_save(void* buffer, size_t capacity);
 bool machine_snapshot_load(const void* buffer, size_t length);
 
-<<<<<<< HEAD
 struct MachineState;
 // Fields that later index tables or count must lie in their ranges (a loaded block is outside input).
 bool machine_block_valid(const MachineState& m);
 
-// Seam: the HD frame jobs drop their open job here once they exist.
-=======
 // Abandons the open HD frame job (runtime/hd/hd_job.h).
->>>>>>> hd
 void hd_job_drop();
