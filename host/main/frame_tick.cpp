@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "host/present/present.h"
 #include "persist/snapshot/sections.h"
@@ -10,31 +9,24 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/cpu/sched_state.h"
+#include "runtime/evidence/evidence.h"
 #include "runtime/fiber/game_fiber.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sched/cpu_state.h"
-#include "runtime/sound/mixer.h"
 
-TickPersistence tick_persistence = {nullptr, nullptr, nullptr};
+TickPersistence tick_persistence = {nullptr, nullptr};
 uint64_t guest_frame_counter = 0;
 
 namespace {
 TickInputFrame last_input{};
-int16_t scratch_fm[TICK_FM_CAPACITY * 2];
-int16_t scratch_psg[TICK_PSG_CAPACITY];
-const AudioBlock scratch_block = {scratch_fm, TICK_FM_CAPACITY, nullptr, scratch_psg, TICK_PSG_CAPACITY, nullptr};
 const TickContext empty_context = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-const AudioBlock* current_block = &scratch_block;
+const AudioBlock* current_block = &audio_block_default();
 uint32_t current_fm = 0;
 uint32_t current_psg = 0;
 
 bool frame_log_checked = false;
 FILE* frame_log = nullptr;
-
-bool dumps_checked = false;
-FILE* fm_dump = nullptr;
-FILE* psg_dump = nullptr;
 
 uint8_t ram8(uint32_t address) { return work_ram[address & 0xFFFF]; }
 uint16_t ram16(uint32_t address) { return static_cast<uint16_t>(ram8(address) << 8 | ram8(address + 1)); }
@@ -103,23 +95,17 @@ bool run_guest_frame(const TickInputFrame* input, const AudioBlock* block, const
     bus_access.spin_count = 0;
     run_frame(ctx.line_routine, const_cast<LineSink*>(ctx.line_sink), ctx.extension);
 
-    current_block = block && block->fm && block->psg ? block : &scratch_block;
+    current_block = &audio_block_resolve(block);
     current_fm = 0;
     current_psg = 0;
-    audio_mix_frame(current_block->fm, current_block->fm_capacity, &current_fm, current_block->psg,
-                    current_block->psg_capacity, &current_psg);
-    if (current_block->fm_count)
-        *current_block->fm_count = current_fm;
-    if (current_block->psg_count)
-        *current_block->psg_count = current_psg;
+    audio_block_mix(*current_block, &current_fm, &current_psg);
 
     if (ctx.tick_end && !ctx.tick_end(ctx.user))
         return false;
 
     write_frame_log();
     guest_frame_counter += 1;
-    if (tick_persistence.evidence_autosave)
-        tick_persistence.evidence_autosave();
+    evidence_frame(guest_frame_counter);
 
     frame_end_watchdog();
     tick_input_record.tick_counter += 1;
@@ -141,28 +127,7 @@ void tick_begin_hook(void*) { presentation_frame_begin(); }
 
 bool tick_end_hook(void*)
 {
-    if (!dumps_checked) {
-        dumps_checked = true;
-        const char* base = std::getenv("GENESIS_AUDIO_PREDRC");
-        if (base && base[0]) {
-            // Names that do not fit are refused rather than cut.
-            const std::string fm_name = std::string(base) + ".fm.s16";
-            const std::string psg_name = std::string(base) + ".psg.s16";
-            if (psg_name.size() <= 511) {
-                fm_dump = std::fopen(fm_name.c_str(), "wb");
-                psg_dump = std::fopen(psg_name.c_str(), "wb");
-                std::fprintf(stderr, "[PREDRC] dumping pre-resample mixer output to %s.{fm,psg}.s16\n", base);
-            } else {
-                std::fprintf(stderr, "[PREDRC] dump name too long; no dump\n");
-            }
-        }
-    }
-    // Seam: the host streams wrap these files once persistence provides them.
-    if (fm_dump && current_fm)
-        std::fwrite(current_block->fm, 4, current_fm, fm_dump);
-    if (psg_dump && current_psg)
-        std::fwrite(current_block->psg, 2, current_psg, psg_dump);
-    return true;
+    return audio_predrc_tick_end(current_block->fm, current_fm, current_block->psg, current_psg);
 }
 
 bool return_one(void*) { return true; }
@@ -171,16 +136,10 @@ void frame_tick_reset_for_test()
 {
     last_input = TickInputFrame{};
     guest_frame_counter = 0;
-    current_block = &scratch_block;
+    current_block = &audio_block_default();
     current_fm = current_psg = 0;
     if (frame_log)
         std::fclose(frame_log);
     frame_log = nullptr;
     frame_log_checked = false;
-    if (fm_dump)
-        std::fclose(fm_dump);
-    if (psg_dump)
-        std::fclose(psg_dump);
-    fm_dump = psg_dump = nullptr;
-    dumps_checked = false;
 }

@@ -4,20 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/audio/audio_block.h"
 #include "host/input/input.h"
 #include "runtime/sched/run_frame.h"
-
-constexpr uint32_t TICK_FM_CAPACITY = 4096;   // stereo frames
-constexpr uint32_t TICK_PSG_CAPACITY = 0x4000; // mono samples
-
-struct AudioBlock {
-    int16_t* fm;          // interleaved left/right
-    uint32_t fm_capacity; // stereo frames
-    uint32_t* fm_count;   // where the produced FM frame count goes, or null
-    int16_t* psg;
-    uint32_t psg_capacity;
-    uint32_t* psg_count;
-};
 
 struct TickContext {
     void (*tick_begin)(void* user);
@@ -28,11 +17,10 @@ struct TickContext {
     const LineSinkExtension* extension;
 };
 
-// Persistence calls the tick makes. Seam: the feedback replay and the evidence autosave install
-// theirs; while they are null the tick records nothing and every input stands.
+// The feedback replay's calls in the tick. Seam: the replay installs them; while they are null
+// the tick records nothing and every input stands.
 struct TickPersistence {
     bool (*frame_inputs)(TickInputFrame& frame); // false ends the tick before the machine runs
-    void (*evidence_autosave)();
     void (*execution_checkpoint)();
 };
 extern TickPersistence tick_persistence;

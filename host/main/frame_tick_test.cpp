@@ -25,7 +25,7 @@ protected:
         bench_reset();
         audio_chips_init();
         frame_tick_reset_for_test();
-        tick_persistence = {nullptr, nullptr, nullptr};
+        tick_persistence = {nullptr, nullptr};
         // A game that spins in place: every slice ends on its budget.
         rom_image[0x400] = 0x60;
         rom_image[0x401] = 0xFE;
@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        tick_persistence = {nullptr, nullptr, nullptr};
+        tick_persistence = {nullptr, nullptr};
         frame_tick_reset_for_test();
     }
 };
@@ -73,10 +73,10 @@ TEST_F(FrameTick, FrameEndDutiesAndCounters)
 
 TEST_F(FrameTick, AudioBlockCountsAndScratchFallback)
 {
-    static int16_t fm[TICK_FM_CAPACITY * 2];
-    static int16_t psg[TICK_PSG_CAPACITY];
+    static int16_t fm[AUDIO_BLOCK_FM_ENTRIES * 2];
+    static int16_t psg[AUDIO_BLOCK_PSG_ENTRIES];
     uint32_t fm_count = 99, psg_count = 99;
-    AudioBlock block{fm, TICK_FM_CAPACITY, &fm_count, psg, TICK_PSG_CAPACITY, &psg_count};
+    AudioBlock block{fm, AUDIO_BLOCK_FM_ENTRIES, &fm_count, psg, AUDIO_BLOCK_PSG_ENTRIES, &psg_count};
     ASSERT_TRUE(run_guest_frame(nullptr, &block, nullptr));
     EXPECT_GT(psg_count, 700u) << "about 895,780 / 15 / 16 / 5 PSG samples a frame";
     EXPECT_GT(fm_count, 0u);
@@ -84,7 +84,7 @@ TEST_F(FrameTick, AudioBlockCountsAndScratchFallback)
 
     // Without a PSG buffer the block is replaced by the scratch block: no counts are stored.
     uint32_t a = 77, b = 77;
-    AudioBlock half{fm, TICK_FM_CAPACITY, &a, nullptr, 0, &b};
+    AudioBlock half{fm, AUDIO_BLOCK_FM_ENTRIES, &a, nullptr, 0, &b};
     ASSERT_TRUE(run_guest_frame(nullptr, &half, nullptr));
     EXPECT_EQ(a, 77u);
     EXPECT_EQ(b, 77u);

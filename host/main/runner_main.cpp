@@ -15,20 +15,36 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/audio_output.h"
+#include "host/audio/wav_capture.h"
 #include "host/input/gamepad_sdl.h"
 #include "host/input/input.h"
 #include "host/main/event_pump.h"
 #include "host/main/frame_control.h"
 #include "host/main/frame_tick.h"
 #include "host/main/logical_size.h"
-#include "host/main/runner_audio.h"
 #include "host/options/debug_ini.h"
 #include "host/options/environment.h"
 #include "host/options/options.h"
 #include "host/present/present.h"
 #include "host/settings/settings.h"
 #include "host/timing/host_timing.h"
+#include "host/hd/hd_gpu.h"
+#include "host/hd/hd_pack.h"
+#include "persist/diag/dumps.h"
+#include "persist/probe/rb_probe.h"
+#include "persist/snapshot/machine_sections.h"
 #include "persist/snapshot/rb_state.h"
+#include "persist/state/state_file.h"
+#include "persist/state/user_folder.h"
+#include "persist/stream/host_stream.h"
+#include "port/fastforward/auto_ff.h"
+#include "port/hook/port_game_hook.h"
+#include "runtime/diag/crash_log.h"
+#include "runtime/evidence/evidence.h"
+#include "runtime/hd/hd_frame.h"
+#include "runtime/hd/hd_job.h"
+#include "runtime/interp/interp.h"
 #include "platform/file_dialog.h"
 #include "platform/pacer.h"
 #include "platform/paths.h"
@@ -58,13 +74,10 @@ constexpr size_t DIALOG_PATH_MAX = 511;
 constexpr int TEXTURE_WIDTH = 512;
 constexpr int TEXTURE_HEIGHT = 480;
 
-// The port layer's automatic fast-forward factor. Seam: the port layer sets it; 1 = none.
-double auto_fast_forward() { return 1.0; }
-
-// State save and load, the state menu and the rewind ring. Seam: persistence provides them;
-// until then the hot keys and pad shortcuts that ask for them do nothing.
-bool state_save(const char*) { return false; }
-bool state_load(const char*) { return false; }
+// Seam: the slot thumbnails, the state menu and the rewind ring come with the rest of the
+// persistence layer; until then a save writes no thumbnail and the menu requests do nothing.
+bool save_slot(const std::string& file) { return state_save(file) != 0; }
+bool load_slot(const std::string& file) { return state_load(file) != 0; }
 
 // Everything the frame loop works with, made by start-up.
 struct Runner {
@@ -86,10 +99,11 @@ struct Runner {
     bool texture_filtering = false;
     bool opengl_wanted = false;
 
-    int hd_scale = 0;
+    int internal_scale = 1;
     bool hd_available = false;
-    bool hd_on = false;
-    int hd_margin = 0;
+    HdGpu* hd_gpu = nullptr;
+    bool hd_gpu_tried = false;
+    SDL_Texture* hd_texture = nullptr; // the tile-pack HD frame
 
     bool audio_ok = false;
     double ff_ceiling = FF_CEILING_DEFAULT;
@@ -117,11 +131,21 @@ struct Runner {
     bool quick_load = false;
     PresentSize size{320, 224};
 
-    int16_t fm_samples[TICK_FM_CAPACITY * 2] = {};
-    int16_t psg_samples[TICK_PSG_CAPACITY] = {};
+    int16_t fm_samples[AUDIO_BLOCK_FM_ENTRIES * 2] = {};
+    int16_t psg_samples[AUDIO_BLOCK_PSG_ENTRIES] = {};
     uint32_t fm_count = 0;
     uint32_t psg_count = 0;
 };
+
+FrameView presented_view(const Runner& r)
+{
+    FrameView v;
+    v.pixels = presentation_buffers ? presentation_buffers->framebuffer : nullptr;
+    v.width = r.size.width;
+    v.height = r.size.height;
+    v.pitch = PRESENT_PITCH;
+    return v;
+}
 
 bool is_fullscreen(SDL_Window* w)
 {
@@ -138,11 +162,12 @@ void toggle_fullscreen(Runner& r)
     presentation_set_logical_size(r.renderer);
 }
 
-std::string slot_file(const Runner& r, int slot)
+// Resolved against the user folder by the save-state layer.
+std::string slot_file(int slot)
 {
     char name[32];
     std::snprintf(name, sizeof name, "native_save_%d.bin", slot);
-    return r.data_dir + name;
+    return name;
 }
 
 // One key press of the hot-key table.
@@ -167,14 +192,13 @@ void handle_key(Runner& r, const SDL_KeyboardEvent& key, int& menu_request)
         toggle_fullscreen(r);
         break;
     case HotKeyKind::save_slot:
-        state_save(slot_file(r, action.slot).c_str());
+        save_slot(slot_file(action.slot));
         break;
     case HotKeyKind::load_slot:
-        state_load(slot_file(r, action.slot).c_str());
+        load_slot(slot_file(action.slot));
         break;
     case HotKeyKind::hd_toggle:
-        r.hd_on = !r.hd_on;
-        std::fprintf(stderr, "[HD] %s\n", r.hd_on ? "on" : "off (original graphics)");
+        hd_toggle();
         break;
     case HotKeyKind::trace_note:
         std::fprintf(stderr, "[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n");
@@ -193,7 +217,9 @@ void handle_events(Runner& r, int& menu_request)
         switch (e.type) {
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            // Seam: the OpenGL HD renderer's context is dropped here once it exists.
+            hd_gpu_shutdown(r.hd_gpu);
+            r.hd_gpu = nullptr;
+            r.hd_gpu_tried = false;
             break;
         case SDL_CONTROLLERBUTTONDOWN:
             if (e.cbutton.which == r.devices.instance(0) && r.input.players[0].pad_type != PAD_TYPE_SIX_BUTTON) {
@@ -245,18 +271,63 @@ void present_frame(Runner& r)
     SDL_Rect source{0, 0, r.size.width, r.size.height};
     SDL_Rect whole{0, 0, TEXTURE_WIDTH, TEXTURE_HEIGHT};
     const SDL_Rect& upload = r.texture_filtering ? whole : source;
-    // Seam: the OpenGL HD renderer and the tile-pack HD frame draw here once they exist; the
-    // native texture is shown until then.
-    SDL_UpdateTexture(r.texture, &upload, pixels + upload.y * (pitch / 4) + upload.x, pitch);
 
-    int lw = 0, lh = 0;
-    SDL_RenderGetLogicalSize(r.renderer, &lw, &lh);
-    const int m = r.hd_margin;
-    if (r.hd_on && r.hd_scale && m && lw > 2 * m) {
-        SDL_Rect target{m, 0, lw - 2 * m, lh};
-        SDL_RenderCopy(r.renderer, r.texture, &source, &target);
-    } else {
-        SDL_RenderCopy(r.renderer, r.texture, &source, nullptr);
+    // The OpenGL HD renderer draws the newest complete HD frame job of this size.
+    SDL_Texture* shown = r.texture;
+    if (r.opengl_wanted) {
+        if (!r.hd_gpu && !r.hd_gpu_tried) {
+            r.hd_gpu_tried = true;
+            r.hd_gpu = hd_gpu_init(r.renderer, r.texture);
+            if (r.hd_gpu)
+                hd_gpu_set_scale(r.hd_gpu, static_cast<unsigned>(r.internal_scale));
+            else
+                std::fprintf(stderr, "[HD_GPU] unavailable; native presentation retained\n");
+        }
+        if (r.hd_gpu) {
+            if (HdJob* job = hd_job_acquire(static_cast<unsigned>(r.size.width), static_cast<unsigned>(r.size.height))) {
+                SDL_Texture* drawn = hd_gpu_draw_frame(r.hd_gpu, &job->body, convert ? colour_lut.entry : nullptr);
+                if (drawn) {
+                    SDL_SetTextureScaleMode(drawn, r.texture_filtering ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+                    int tw = 0, th = 0;
+                    SDL_QueryTexture(drawn, nullptr, nullptr, &tw, &th);
+                    source = {0, 0, tw, th};
+                    shown = drawn;
+                }
+                hd_job_release(job);
+            }
+        }
+    }
+    if (shown == r.texture)
+        SDL_UpdateTexture(r.texture, &upload, pixels + upload.y * (pitch / 4) + upload.x, pitch);
+
+    // The tile-pack HD frame replaces the game picture when the scheduler built one.
+    if (hd_scale != 0 && hd_frame && hd_frame->width > 0 && hd_frame->height > 0 &&
+        pixels == buffers->framebuffer && shown == r.texture) {
+        if (!r.hd_texture) {
+            r.hd_texture = SDL_CreateTexture(r.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             HD_ROW_PIXELS, HD_FRAME_ROWS);
+            if (r.hd_texture)
+                SDL_SetTextureScaleMode(r.hd_texture, SDL_ScaleModeLinear);
+        }
+        if (r.hd_texture) {
+            const SDL_Rect hd{0, 0, static_cast<int>(std::min(hd_frame->width, HD_ROW_PIXELS)),
+                              static_cast<int>(std::min(hd_frame->height, HD_FRAME_ROWS))};
+            SDL_UpdateTexture(r.hd_texture, &hd, hd_frame->pixels, HD_ROW_PIXELS * 4);
+            SDL_RenderCopy(r.renderer, r.hd_texture, &hd, nullptr);
+            shown = nullptr;
+        }
+    }
+
+    if (shown) {
+        int lw = 0, lh = 0;
+        SDL_RenderGetLogicalSize(r.renderer, &lw, &lh);
+        const int m = static_cast<int>(hd_margin_columns);
+        if (hd_scale != 0 && m && lw > 2 * m) {
+            SDL_Rect target{m, 0, lw - 2 * m, lh};
+            SDL_RenderCopy(r.renderer, shown, &source, &target);
+        } else {
+            SDL_RenderCopy(r.renderer, shown, &source, nullptr);
+        }
     }
 
     if (r.desired_vsync != r.current_vsync && SDL_RenderSetVSync(r.renderer, r.desired_vsync) == 0)
@@ -289,12 +360,7 @@ void print_benchmark(Runner& r)
     report.workload_scope = benchmark_workload_scope(r.options.benchmark(), r.options.runtime_uncapped);
     report.requested_frames = static_cast<uint32_t>(r.options.measure_runtime() ? r.options.measure_runtime_frames
                                                                                : r.options.benchmark_frames);
-    const RunnerAudioCounters audio = runner_audio_counters();
-    report.audio_flushes = audio.flushes;
-    report.mixed_fm_frames = audio.mixed_fm_frames;
-    report.mixed_psg_frames = audio.mixed_psg_frames;
-    report.audio_pushed_frames = audio.pushed_frames;
-    report.audio_overflow_drops = audio.overflow_drops;
+    audio_fill_benchmark(report);
     benchmark_fill_native_counters(report);
     benchmark_print(report, stdout);
 }
@@ -333,9 +399,9 @@ bool frame_iteration(Runner& r)
         const bool save = r.quick_save;
         r.quick_save = r.quick_load = false;
         if (save)
-            state_save(slot_file(r, 1).c_str());
+            save_slot(slot_file(1));
         else
-            state_load(slot_file(r, 1).c_str());
+            load_slot(slot_file(1));
     }
 
     const bool p1_controller = r.devices.controller_open(0);
@@ -347,11 +413,11 @@ bool frame_iteration(Runner& r)
         turbo = false;
     const double travel =
         p1_controller ? trigger_travel(r.devices.axis_value(0, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) : 0.0;
-    const double s = speed_factor(r.ff_ceiling, auto_fast_forward(), travel, turbo || o.measure_runtime());
+    const double s = speed_factor(r.ff_ceiling, AutoFastForward, travel, turbo || o.measure_runtime());
     const bool ff = fast_forward_on(s);
     r.skip.before_tick(s, ff);
-    run_frame_hd_requested = r.hd_on && !o.benchmark() && r.skip.will_present(s, ff);
-    runner_audio_set_running(!turbo && !ff);
+    run_frame_hd_requested = hd_scale != 0 && !o.benchmark() && r.skip.will_present(s, ff);
+    audio_set_running(!turbo && !ff);
     phase[PHASE_INPUT] = since(t0);
 
     const uint64_t t_sim = now_ticks();
@@ -361,12 +427,17 @@ bool frame_iteration(Runner& r)
     r.input.frame_number = r.frames;
     TickInputFrame input;
     tick_input_frame_build(input, r.input, r.devices);
-    AudioBlock block{r.fm_samples, TICK_FM_CAPACITY, &r.fm_count, r.psg_samples, TICK_PSG_CAPACITY, &r.psg_count};
+    const bool probing = rb_probe_arm() != 0;
+    if (probing)
+        rb_probe_before_tick();
+    AudioBlock block{r.fm_samples, AUDIO_BLOCK_FM_ENTRIES, &r.fm_count, r.psg_samples, AUDIO_BLOCK_PSG_ENTRIES, &r.psg_count};
     static const LineSinkExtension no_extension = {[]() { return 0; }, nullptr};
     TickContext context{tick_begin_hook, line_hook_trampoline, &presentation_line_sink, tick_end_hook, nullptr,
                         &no_extension};
     const bool ticked = run_guest_frame(&input, &block, &context);
-    if (ticked && r.env.rb_digest_every && rb_state_sections()) {
+    if (ticked && probing)
+        rb_probe_after_tick();
+    if (ticked && r.env.rb_digest_every) {
         SnapshotDigest digest{};
         rb_state_digest(digest);
     }
@@ -384,6 +455,7 @@ bool frame_iteration(Runner& r)
     phase[PHASE_LAYOUT] = since(t_layout);
 
     const uint64_t t_post = now_ticks();
+    frame_log_write(r.frames);
     if (o.snd_dump_frame && static_cast<int64_t>(r.frames) == o.snd_dump_frame) {
         std::fprintf(stderr, "[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n");
         std::fprintf(stderr, "[SND] trace not compiled in (build with GEN_DEV_TRACE=ON)\n");
@@ -394,26 +466,21 @@ bool frame_iteration(Runner& r)
 
     const uint64_t t_audio = now_ticks();
     if (!turbo && !ff)
-        runner_audio_deliver_frame(r.frames, true, r.fm_samples, r.fm_count, r.psg_samples, r.psg_count);
-    else if (runner_audio_wav_open())
-        runner_audio_deliver_frame(r.frames, false, r.fm_samples, r.fm_count, r.psg_samples, r.psg_count);
+        audio_deliver_frame(r.frames, true, r.fm_samples, r.fm_count, r.psg_samples, r.psg_count);
+    else if (wav_capture.is_open())
+        audio_deliver_frame(r.frames, false, r.fm_samples, r.fm_count, r.psg_samples, r.psg_count);
     phase[PHASE_AUDIO] = since(t_audio);
 
     const uint64_t t_persist = now_ticks();
     if (r.debug_ini.exists && !turbo && r.frames != 0 && r.frames % 300 == 0) {
-        const uint32_t queued = runner_audio_queued_bytes();
+        const uint32_t queued = audio_queued_bytes();
         const double worth = r.psg_count ? queued / (4.0 * r.psg_count) : 0.0;
         std::fprintf(stderr, "[AUDIO-Q] frame=%u  queued=%u bytes (%.1f frames worth)  psg_count=%zu  fm_count=%zu\n",
                      r.frames, queued, worth, static_cast<size_t>(r.psg_count), static_cast<size_t>(r.fm_count));
     }
     r.frames += 1;
     if (o.hash_frames > 0 && r.frames % static_cast<uint32_t>(o.hash_frames) == 0) {
-        // FNV-1a over the visible part of the framebuffer, row by row.
-        uint64_t h = 0xCBF29CE484222325ull;
-        const uint32_t* fb = presentation_buffers->framebuffer;
-        for (int y = 0; y < r.size.height && y < PRESENT_ROWS; ++y)
-            for (int x = 0; x < r.size.width && x < PRESENT_PITCH; ++x)
-                h = fnv1a64_u64(h, fb[y * PRESENT_PITCH + x]);
+        const uint64_t h = framebuffer_hash(presented_view(r));
         std::fprintf(stderr, "[FBHASH] frame=%u w=%d h=%d hash=0x%016llX\n", r.frames, r.size.width, r.size.height,
                      static_cast<unsigned long long>(h));
     }
@@ -436,9 +503,53 @@ bool frame_iteration(Runner& r)
     phase[PHASE_PRESENT] = 0;
 
     if (!turbo && !ff && !o.benchmark())
-        host_timing_record(r.timing, r.frames - 1, since(t0), phase, runner_audio_stats());
+        host_timing_record(r.timing, r.frames - 1, since(t0), phase, audio_frame_stats());
     r.previous_turbo = turbo;
     return r.running;
+}
+
+// The user folder for the files the machine core keeps (evidence, interpreter fallbacks).
+std::string user_folder_value;
+const char* user_folder_entry() { return user_folder_value.empty() ? nullptr : user_folder_value.c_str(); }
+
+void probe_run_tick(const uint8_t input[20])
+{
+    TickInputFrame frame;
+    std::memcpy(&frame, input, sizeof frame);
+    run_guest_frame(&frame, nullptr, nullptr);
+}
+
+// The interpreted-PC coverage file of --exec-coverage-out.
+void write_exec_coverage(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "[EXECCOV] cannot open '%s' for writing\n", path.c_str());
+        return;
+    }
+    std::fputs("# executed-PC coverage from the Tier-3 interpreter (m68k_interp). One word-aligned address per line.\n", f);
+    std::fprintf(f,
+                 "# force_interp=%d \u2014 with GENESIS_FORCE_INTERP=1 this is the\n# complete set for the run; "
+                 "otherwise it is floor capsules only.\n",
+                 glue_force_interp_enabled());
+    const uint8_t* bits = interp_coverage();
+    if (!bits) {
+        std::fclose(f);
+        std::fprintf(stderr,
+                     "[EXECCOV] nothing was interpreted this run; '%s' has no addresses. Set GENESIS_FORCE_INTERP=1 "
+                     "to interpret the whole program.\n",
+                     path.c_str());
+        return;
+    }
+    long count = 0;
+    for (uint32_t byte = 0; byte < INTERP_COVERAGE_BYTES; ++byte)
+        for (uint32_t bit = 0; bit < 8; ++bit)
+            if (bits[byte] & (1u << bit)) {
+                std::fprintf(f, "%06X\n", (byte * 8 + bit) * 2);
+                ++count;
+            }
+    std::fclose(f);
+    std::fprintf(stderr, "[EXECCOV] wrote %ld executed PCs to %s\n", count, path.c_str());
 }
 
 int fail(const char* message, int code)
@@ -558,6 +669,8 @@ int runner_main(int argc, char** argv)
     if (r.env.user_dir_bad)
         return fail("GENESIS_USER_DIR must be an absolute directory path\n", 1);
     r.data_dir = r.env.user_dir.empty() ? r.exe_dir : r.env.user_dir;
+    persist_set_user_prefix(r.env.user_dir);
+    user_folder_value = r.env.user_dir;
 
     // 3-5: bindings and the command line.
     input_default_bindings(r.input.players);
@@ -570,6 +683,8 @@ int runner_main(int argc, char** argv)
     const RunnerOptions& o = r.options;
     r.input.script_start_frame = o.script_start_frame;
     r.input.script_right_frame = o.script_right_frame;
+    if (o.fresh_evidence)
+        evidence_request_fresh();
     if (!o.replay_report_path.empty() && r.env.user_dir.empty())
         return fail("Replay requires an isolated GENESIS_USER_DIR; use tools/replay_diagnostic\n", 1);
 
@@ -600,6 +715,14 @@ int runner_main(int argc, char** argv)
         std::fprintf(stderr, "[feedback-replay] replay is not available in this build\n");
     if (!o.input_script_path.empty())
         std::fprintf(stderr, "input_script: not available in this build; running without a script\n");
+    {
+        const size_t cut = image_path.find_last_of("/\\");
+        const std::string symbols =
+            (cut == std::string::npos ? std::string() : image_path.substr(0, cut + 1)) + "annotations_from_disasm.csv";
+        const int count = crash_report_load_symbols(symbols.c_str());
+        if (count > 0)
+            std::fprintf(stderr, "[crash_report] loaded %d symbols from %s\n", count, symbols.c_str());
+    }
 
     // 14-15: SDL and controllers.
     SDL_SetMainReady();
@@ -618,20 +741,11 @@ int runner_main(int argc, char** argv)
     const int height = 224 * scale;
     uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= (o.benchmark() || r.env.start_hidden) ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    if (!r.env.hd_pack.empty()) {
-        // Seam: the HD tile pack loader lands with the HD path; until then no pack loads.
-        std::fprintf(stderr, "[HD] cannot load pack %s\n", r.env.hd_pack.c_str());
-    } else if (r.env.hd_scale_given) {
-        r.hd_scale = r.env.hd_scale;
-    }
-    r.hd_available = r.hd_on = r.hd_scale != 0;
-    if (r.hd_on && r.env.hd_margin) {
-        r.hd_margin = *r.env.hd_margin;
-        if (r.hd_margin) {
-            std::fprintf(stderr, "[HD] side margins %d px (canvas %dx224)\n", r.hd_margin, 320 + 2 * r.hd_margin);
-            width += 2 * r.hd_margin * scale;
-        }
-    }
+    hd_settings_apply(r.env);
+    r.hd_available = hd_scale != 0;
+    if (r.hd_available && !hd_frame_init())
+        std::fprintf(stderr, "[HD] no memory for the HD frame\n");
+    width += 2 * static_cast<int>(hd_margin_columns) * scale;
     if (!o.benchmark()) {
         if (r.settings.fullscreen == 2)
             flags |= SDL_WINDOW_FULLSCREEN;
@@ -647,10 +761,10 @@ int runner_main(int argc, char** argv)
 
     // 24-27: renderer and texture. (There is no Direct3D here, so no driver is preferred.)
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, r.settings.linear_filter ? "1" : "0");
-    int internal_scale = r.settings.internal_scale >= 1 && r.settings.internal_scale <= 64 ? r.settings.internal_scale : 1;
+    r.internal_scale = r.settings.internal_scale >= 1 && r.settings.internal_scale <= 64 ? r.settings.internal_scale : 1;
     if (r.env.internal_scale)
-        internal_scale = *r.env.internal_scale;
-    r.opengl_wanted = internal_scale > 1 || r.env.internal_scale_set;
+        r.internal_scale = *r.env.internal_scale;
+    r.opengl_wanted = r.internal_scale > 1 || r.env.internal_scale_set;
     const bool unpaced = o.benchmark() || o.runtime_uncapped;
     r.renderer = create_renderer(r, unpaced ? SDL_RENDERER_ACCELERATED
                                             : SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -682,9 +796,9 @@ int runner_main(int argc, char** argv)
 
     // 28: audio.
     if (!o.benchmark()) {
-        const int rate = r.settings.frequency >= 8000 && r.settings.frequency <= 192000 ? r.settings.frequency : 48000;
-        const int gain = std::clamp(r.settings.volume, 0, 100) * 256 / 100;
-        r.audio_ok = runner_audio_open(rate, gain);
+        audio_set_psg_divisor(o.psg_vol_div);
+        audio_set_volume_gain(audio_volume_gain(r.settings.volume));
+        r.audio_ok = audio_open(audio_device_rate(r.settings.frequency)) == 0;
         if (!r.audio_ok && o.measure_runtime()) {
             std::fputs("--measure-runtime requires a working audio device/mixer\n", stderr);
             SDL_Quit();
@@ -694,7 +808,12 @@ int runner_main(int argc, char** argv)
 
     // 29-32: the machine, the game fiber and the sound chips.
     machine_reset();
+    hd_job_drop();
+    port_install();
+    glue_entries.user_folder = user_folder_entry;
     glue_init_game_fiber(image.data(), IMAGE_SIZE);
+    if (r.opengl_wanted && !hd_jobs_init(true))
+        std::fprintf(stderr, "[HD] no memory for the HD frame jobs\n");
     audio_chips_init();
     audio_mixer.bypass = r.settings.bypass_filter ? 1 : 0;
     if (audio_mixer.samples_produced == 0) {
@@ -720,12 +839,15 @@ int runner_main(int argc, char** argv)
     for (const std::string& note : r.display.notes)
         std::fputs(note.c_str(), stderr);
     logical_size_inputs.interlace_raw = r.display.interlace == InterlaceDisplay::raw;
+    glue_pacing_accurate = r.display.pacing == PacingMode::accurate ? 1 : 0;
 
     // 38: diagnostic outputs.
     if (o.mem_write_log_given)
         std::fprintf(stderr, "[MEM-WRITE-LOG] failed to arm (spec=%s)\n", o.mem_write_log_spec.c_str());
     if (!o.wav_path.empty())
-        std::fprintf(stderr, "[WAV] failed to open %s\n", o.wav_path.c_str()); // seam: WAV capture is the audio output's
+        wav_capture_start(o.wav_path);
+    if (!o.framelog_path.empty() && !frame_log_open(o.framelog_path))
+        std::fprintf(stderr, "[framelog] cannot open %s\n", o.framelog_path.c_str());
     if (r.env.yield_log || o.yield_log) {
         const std::string path = yield_log_path(r.env, r.data_dir);
         if (FILE* f = std::fopen(path.c_str(), "w")) {
@@ -739,9 +861,9 @@ int runner_main(int argc, char** argv)
 
     // 40: the cold machine.
     {
-        // Seam: persistence installs the production section table; without one there is nothing
-        // to capture.
-        const uint64_t size = rb_state_sections() ? rb_state_size() : 0;
+        rb_state_install_machine_sections();
+        rb_probe_hooks.run_tick = probe_run_tick;
+        const uint64_t size = rb_state_size();
         size_t length = 0;
         if (size > 0) {
             try {
@@ -760,7 +882,7 @@ int runner_main(int argc, char** argv)
     // created here once persistence provides it.
     pump_create(r.window);
     r.ff_ceiling = r.env.ff_ceiling;
-    runner_audio_set_running(!o.turbo);
+    audio_set_running(!o.turbo);
 
     // 45: loop preparation.
     host_timing_clear(r.timing);
@@ -783,7 +905,7 @@ int runner_main(int argc, char** argv)
     // Shut-down.
     if (r.ended_by_user) {
         SDL_HideWindow(r.window);
-        runner_audio_close();
+        audio_close();
     }
     if (r.present_trace)
         std::fclose(r.present_trace);
@@ -797,14 +919,23 @@ int runner_main(int argc, char** argv)
     if (r.env.run_done)
         std::fprintf(stderr, "RUN_DONE frames=%u state=%016llx\n", r.frames,
                      static_cast<unsigned long long>(machine_state_hash()));
+    if (!r.env.screenshot_at_exit.empty())
+        screenshot_write(r.env.screenshot_at_exit, presented_view(r), FrameView{});
+    rb_probe_report();
     if (o.max_frames_given)
         std::fprintf(stderr, "[DONE] %u frames completed\n", r.frames);
     if (o.benchmark() || o.measure_runtime())
         print_benchmark(r);
     if (!(r.ended_by_user && !r.env.host_timing_dump))
         print_counter_lines();
-    runner_audio_stop();
+    if (!o.exec_coverage_path.empty())
+        write_exec_coverage(o.exec_coverage_path);
+    audio_set_running(false);
     pacer_timer_close(r.pacer_timer);
+    frame_log_close();
+    wav_capture_stop();
+    if (!host_stream_flush_all())
+        std::fputs("[capture] final write failed\n", stderr);
     if (sched.yield_log) {
         std::fclose(sched.yield_log);
         sched.yield_log = nullptr;
@@ -813,13 +944,20 @@ int runner_main(int argc, char** argv)
         std::fputs("[window] cannot finish active move/resize loop at shutdown\n", stderr);
         return 1;
     }
+    evidence_final_flush();
     if (sched.game_fiber) {
         fiber_destroy(sched.game_fiber);
         sched.game_fiber = nullptr;
     }
-    runner_audio_close();
+    audio_close();
     engine_worker_shutdown();
+    hd_gpu_shutdown(r.hd_gpu);
+    r.hd_gpu = nullptr;
+    if (r.hd_texture)
+        SDL_DestroyTexture(r.hd_texture);
     SDL_DestroyTexture(r.texture);
+    hd_jobs_shutdown();
+    hd_frame_shutdown();
     r.devices.close_all();
     r.quick_save = r.quick_load = false;
     SDL_DestroyRenderer(r.renderer);
