@@ -270,6 +270,40 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
     }
 }
 
+// Paced runs with sound: the audio output opens (dummy device) and the benchmark line carries
+// its counters.
+TEST_F(RunnerEndToEnd, MeasureRuntimeRunsWithSound)
+{
+    RunResult r = run({"--measure-runtime", "30", "--runtime-uncapped", image().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const size_t at = r.out.find("TANDREL_BENCHMARK {");
+    ASSERT_NE(at, std::string::npos) << r.out << r.err;
+    const std::string line = r.out.substr(at);
+    EXPECT_EQ(json_value(line, "workload_scope"), "uncapped-runtime");
+    EXPECT_EQ(json_value(line, "complete"), "true");
+    EXPECT_GT(std::stoull(json_value(line, "mixed_psg_frames")), 30ull * 700) << line;
+    EXPECT_GT(std::stoull(json_value(line, "audio_flushes")), 0ull) << line;
+}
+
+// Without an image argument the open-file dialog chooses it (a stand-in zenity here).
+TEST_F(RunnerEndToEnd, DialogChoosesTheImage)
+{
+    const fs::path tools = dir_ / "tools";
+    fs::create_directories(tools);
+    {
+        std::ofstream z(tools / "zenity");
+        z << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << (dir_ / "zenity_args.txt").string()
+          << "\"\necho '" << image().string() << "'\n";
+    }
+    fs::permissions(tools / "zenity", fs::perms::owner_all);
+    RunResult r = run({"--benchmark", "5"}, {{"PATH", tools.string() + ":/usr/bin:/bin"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"frames\":5,"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(dir_ / "zenity_args.txt"),
+              "--file-selection\n--title=Select Korvantis (English) ROM\n"
+              "--file-filter=Genesis/Mega Drive ROM | *.bin *.md *.gen *.smd\n--file-filter=All Files | *\n");
+}
+
 // Under Xvfb: a window opens and shows the picture (scale 2: a 320 x 224 blue block in the
 // top-left corner of a 640 x 448 red window).
 TEST_F(RunnerEndToEnd, WindowShowsThePictureUnderXvfb)
