@@ -12,6 +12,7 @@
 #include "persist/snapshot/sections.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/cpu/sched_state.h"
+#include "runtime/interp/interp.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sound/mixer.h"
 #include "runtime/testing/machine_bench.h"
@@ -23,12 +24,13 @@ protected:
     void SetUp() override
     {
         bench_reset();
+        interp_bind_dispatch_hooks();
         audio_chips_init();
         frame_tick_reset_for_test();
         tick_persistence = {nullptr, nullptr};
-        // A game that spins in place: every slice ends on its budget.
-        rom_image[0x400] = 0x60;
-        rom_image[0x401] = 0xFE;
+        // A game that counts in work RAM forever: every slice ends on its budget.
+        const uint8_t loop[] = {0x52, 0xB9, 0x00, 0xFF, 0x00, 0x00, 0x60, 0xF8};
+        std::memcpy(rom_image + 0x400, loop, sizeof loop);
         bench_start(0x400);
     }
     void TearDown() override
@@ -64,9 +66,13 @@ TEST_F(FrameTick, InputReachesThePadsAndIsRepeated)
 TEST_F(FrameTick, FrameEndDutiesAndCounters)
 {
     const uint32_t ticks = tick_input_record.tick_counter;
+    ASSERT_TRUE(run_guest_frame(nullptr, nullptr, nullptr));
+    const uint32_t counted = bench_ram_word(0xFF0002);
+    EXPECT_GT(counted, 5000u) << "the game ran a frame's worth of its loop";
     sched.waited_this_frame = 1;
     ASSERT_TRUE(run_guest_frame(nullptr, nullptr, nullptr));
-    EXPECT_EQ(tick_input_record.tick_counter, ticks + 1);
+    EXPECT_GT(bench_ram_word(0xFF0002), counted);
+    EXPECT_EQ(tick_input_record.tick_counter, ticks + 2);
     EXPECT_EQ(slice_clock, 0u);
     EXPECT_EQ(sched.waited_this_frame, 0u);
 }

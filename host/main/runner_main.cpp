@@ -499,8 +499,9 @@ bool frame_iteration(Runner& r)
         pacer_schedule_unpaced(r.pacer);
     }
     phase[PHASE_PACER] = since(t_pacer);
+    const uint64_t t_present = now_ticks();
     // Seam: rewind_capture runs here with the presented pixels once the rewind ring exists.
-    phase[PHASE_PRESENT] = 0;
+    phase[PHASE_PRESENT] = since(t_present);
 
     if (!turbo && !ff && !o.benchmark())
         host_timing_record(r.timing, r.frames - 1, since(t0), phase, audio_frame_stats());
@@ -659,7 +660,7 @@ int runner_main(int argc, char** argv)
     if (argc > 0 && argv[0])
         r.program = argv[0];
 
-    // 1-2: executable and user folders.
+    // Executable and user folders.
     r.exe_dir = platform_executable_dir();
     if (r.exe_dir.empty())
         r.exe_dir = "./";
@@ -672,7 +673,7 @@ int runner_main(int argc, char** argv)
     persist_set_user_prefix(r.env.user_dir);
     user_folder_value = r.env.user_dir;
 
-    // 3-5: bindings and the command line.
+    // Bindings and the command line.
     input_default_bindings(r.input.players);
     OptionsResult parsed = parse_runner_options(argc, argv);
     for (const std::string& note : parsed.notes)
@@ -688,13 +689,13 @@ int runner_main(int argc, char** argv)
     if (!o.replay_report_path.empty() && r.env.user_dir.empty())
         return fail("Replay requires an isolated GENESIS_USER_DIR; use tools/replay_diagnostic\n", 1);
 
-    // 6: settings.ini over the defaults.
+    // settings.ini over the defaults.
     std::vector<std::string> warnings;
     settings_load(r.data_dir + "settings.ini", r.settings, r.input.players, &warnings);
     for (const std::string& w : warnings)
         std::fprintf(stderr, "%s\n", w.c_str());
 
-    // 7-9: the image and its identity.
+    // The image and its identity.
     std::string image_path = o.image_path;
     if (image_path.empty()) {
         image_path = image_from_dialog();
@@ -709,8 +710,8 @@ int runner_main(int argc, char** argv)
         return code;
     if (!image_identity_ok(image))
         return 1;
-    // 10-13. Seam: the feedback replay, input scripts and crash-report symbols belong to
-    // persistence; until it lands they are reported as unavailable.
+    // Seam: the feedback replay and input scripts belong to persistence; until they land they
+    // are reported as unavailable.
     if (!o.replay_report_path.empty())
         std::fprintf(stderr, "[feedback-replay] replay is not available in this build\n");
     if (!o.input_script_path.empty())
@@ -724,7 +725,7 @@ int runner_main(int argc, char** argv)
             std::fprintf(stderr, "[crash_report] loaded %d symbols from %s\n", count, symbols.c_str());
     }
 
-    // 14-15: SDL and controllers.
+    // SDL and controllers.
     SDL_SetMainReady();
     SDL_SetHint("SDL_WINDOWS_DPI_AWARENESS", "permonitorv2");
     SDL_SetHint("SDL_WINDOWS_DPI_SCALING", "1");
@@ -734,7 +735,7 @@ int runner_main(int argc, char** argv)
     }
     r.devices.open_all(stderr);
 
-    // 16-23: the window.
+    // The window.
     presentation_read_settings(r.settings.widescreen_mod_enabled != 0, r.settings.widescreen_cells, stderr);
     const int scale = std::clamp(r.settings.window_scale, 1, 8);
     int width = 320 * scale;
@@ -759,7 +760,7 @@ int runner_main(int argc, char** argv)
     }
     std::fprintf(stderr, "[VIDEO] window %dx%d (%s)\n", width, height, "4:3");
 
-    // 24-27: renderer and texture. (There is no Direct3D here, so no driver is preferred.)
+    // Renderer and texture. (There is no Direct3D here, so no driver is preferred.)
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, r.settings.linear_filter ? "1" : "0");
     r.internal_scale = r.settings.internal_scale >= 1 && r.settings.internal_scale <= 64 ? r.settings.internal_scale : 1;
     if (r.env.internal_scale)
@@ -794,7 +795,7 @@ int runner_main(int argc, char** argv)
     SDL_ScaleMode mode = SDL_ScaleModeNearest;
     r.texture_filtering = SDL_GetTextureScaleMode(r.texture, &mode) != 0 || mode != SDL_ScaleModeNearest;
 
-    // 28: audio.
+    // Audio.
     if (!o.benchmark()) {
         audio_set_psg_divisor(o.psg_vol_div);
         audio_set_volume_gain(audio_volume_gain(r.settings.volume));
@@ -806,7 +807,7 @@ int runner_main(int argc, char** argv)
         }
     }
 
-    // 29-32: the machine, the game fiber and the sound chips.
+    // The machine, the game fiber and the sound chips.
     machine_reset();
     hd_job_drop();
     port_install();
@@ -820,18 +821,18 @@ int runner_main(int argc, char** argv)
         audio_mixer.fm_blend_pos = audio_mixer.bypass ? audio_mixer.fm_blend_length : 0;
         audio_mixer.psg_blend_pos = audio_mixer.bypass ? audio_mixer.psg_blend_length : 0;
     }
-    // 33-35: engine worker, colour model, battery RAM window (the image is in ROM now).
+    // Engine worker, colour model, battery RAM window (the image is in ROM now).
     engine_worker_start_shadow(o.benchmark(), fm_shadow.armed);
     {
         const char* screen = std::getenv("GENESIS_SCREEN");
         presentation_settings.colour_model_active = colour_model_setup(screen, stderr);
     }
     bus_setup_sram_window(machine.bus, rom_image, IMAGE_SIZE);
-    // 36. Seam: sram_load reads the battery RAM file once persistence provides it.
+    // Seam: sram_load reads the battery RAM file once persistence provides it.
     image.clear();
     image.shrink_to_fit();
 
-    // 37: debug.ini and the display choices.
+    // debug.ini and the display choices.
     r.debug_ini = debug_ini_load(r.data_dir + "debug.ini");
     for (const std::string& w : r.debug_ini.warnings)
         std::fputs(w.c_str(), stderr);
@@ -841,7 +842,7 @@ int runner_main(int argc, char** argv)
     logical_size_inputs.interlace_raw = r.display.interlace == InterlaceDisplay::raw;
     glue_pacing_accurate = r.display.pacing == PacingMode::accurate ? 1 : 0;
 
-    // 38: diagnostic outputs.
+    // Diagnostic outputs.
     if (o.mem_write_log_given)
         std::fprintf(stderr, "[MEM-WRITE-LOG] failed to arm (spec=%s)\n", o.mem_write_log_spec.c_str());
     if (!o.wav_path.empty())
@@ -859,7 +860,7 @@ int runner_main(int argc, char** argv)
         }
     }
 
-    // 40: the cold machine.
+    // The cold machine.
     {
         rb_state_install_machine_sections();
         rb_probe_hooks.run_tick = probe_run_tick;
@@ -878,13 +879,13 @@ int runner_main(int argc, char** argv)
             std::fprintf(stderr, "[session] could not capture the cold machine; rematch will be refused\n");
     }
 
-    // 41-44: pump, fast-forward ceiling, audio running. Seam: the rewind ring (step 43) is
+    // Pump, fast-forward ceiling, audio running. Seam: the rewind ring is
     // created here once persistence provides it.
     pump_create(r.window);
     r.ff_ceiling = r.env.ff_ceiling;
     audio_set_running(!o.turbo);
 
-    // 45: loop preparation.
+    // Loop preparation.
     host_timing_clear(r.timing);
     r.frequency = PACER_COUNTER_FREQUENCY;
     pacer_schedule_init(r.pacer, r.frequency, r.display.target_fps);
@@ -898,7 +899,7 @@ int runner_main(int argc, char** argv)
     if (o.benchmark() || o.measure_runtime())
         r.bench_start = benchmark_stamp_take(now_ticks());
 
-    // 46: the frame loop.
+    // The frame loop.
     while (frame_iteration(r)) {
     }
 
@@ -949,6 +950,8 @@ int runner_main(int argc, char** argv)
         fiber_destroy(sched.game_fiber);
         sched.game_fiber = nullptr;
     }
+    if (fiber_current() == sched.scheduler_fiber)
+        sched.scheduler_fiber = nullptr;
     audio_close();
     engine_worker_shutdown();
     hd_gpu_shutdown(r.hd_gpu);
