@@ -285,6 +285,20 @@ TEST_F(RunnerEndToEnd, MeasureRuntimeRunsWithSound)
     EXPECT_GT(std::stoull(json_value(line, "audio_flushes")), 0ull) << line;
 }
 
+// settings.ini and debug.ini in the user folder shape the window and the pacer.
+TEST_F(RunnerEndToEnd, UserFolderFilesAreRead)
+{
+    const fs::path user = dir_ / "user_settings";
+    fs::create_directories(user);
+    std::ofstream(user / "settings.ini") << "[video]\nwindow_scale = 3 ; a comment\n[Video]\nwindow_scale = 1\n";
+    std::ofstream(user / "debug.ini") << "  target_fps =  50.0  \n";
+    RunResult r = run({"--benchmark", "3", image().string()}, {{"GENESIS_USER_DIR", user.string()}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("[VIDEO] window 960x672 (4:3)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[pacer] target frame rate: 50.0000 fps"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(user / "floor_coverage.toml")) << "evidence files go to the user folder";
+}
+
 // Without an image argument the open-file dialog chooses it (a stand-in zenity here).
 TEST_F(RunnerEndToEnd, DialogChoosesTheImage)
 {

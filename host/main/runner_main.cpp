@@ -693,7 +693,7 @@ int runner_main(int argc, char** argv)
     std::vector<std::string> warnings;
     settings_load(r.data_dir + "settings.ini", r.settings, r.input.players, &warnings);
     for (const std::string& w : warnings)
-        std::fprintf(stderr, "%s\n", w.c_str());
+        std::fputs(w.c_str(), stderr);
 
     // The image and its identity.
     std::string image_path = o.image_path;
