@@ -2,10 +2,24 @@
 #include <cstddef>
 #include <string>
 
+// Attempts at a unique temporary name before file_replace_atomic gives up.
+constexpr unsigned FILE_REPLACE_ATTEMPTS = 16;
+
 // Replaces the file at `path` with `size` bytes from `data` so that a reader sees either the old
 // contents or the new ones, never a mixture: the bytes go to a fresh temporary file beside the
 // target (unique name, created exclusively), which is fsynced, renamed over the target, and the
 // folder is fsynced. On any failure before the rename the temporary file is removed and the old
 // target is untouched. A failure of the final folder fsync is reported as false although the new
 // contents are already in place (they may then not survive a power loss).
+// A path that is not valid UTF-8 is refused before anything is created. A size of 0 writes an
+// empty file. errno is left as the failing call set it.
 bool file_replace_atomic(const std::string& path, const void* data, size_t size);
+
+// The temporary name of attempt `attempt` for a replacement of `path` made on the calling thread:
+// "<path>.tmp-<pid>-<token>-<attempt>", where the token is an address that differs between
+// threads, so concurrent calls of one process never race for the same name.
+std::string file_replace_temp_name(const std::string& path, unsigned attempt);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF).
+bool utf8_valid(const char* text, size_t size);

@@ -6,8 +6,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <iterator>
+#include <thread>
+#include <vector>
+#include <csignal>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +45,21 @@ std::string contents(const std::filesystem::path& p)
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
+
+// Runs `body` in a child process and returns its exit code (-1 when it did not exit normally).
+// The child may change its user, limits or mounts without touching the test process.
+int in_child(const std::function<int()>& body)
+{
+    pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(body());
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+constexpr int CHILD_SKIP = 77;
 
 } // namespace
 
@@ -69,4 +94,124 @@ TEST(FileReplaceAtomic, FailuresKeepTheOldFileAndRemoveTheTemporary)
     EXPECT_FALSE(file_replace_atomic((dir.path / "f").string(), nullptr, 3));
     EXPECT_EQ(dir.names(), std::vector<std::string>{"taken"});
     EXPECT_EQ(contents(dir.path / "taken" / "inside"), "x");
+}
+
+TEST(FileReplaceAtomic, TemporaryNamesAreTriedInTurn)
+{
+    Folder dir;
+    const std::string target = (dir.path / "game.srm").string();
+    std::ofstream(target) << "old";
+    const std::string leftover0 = file_replace_temp_name(target, 0);
+    std::ofstream(leftover0) << "stale";
+    ASSERT_TRUE(file_replace_atomic(target, "new", 3));
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(contents(leftover0), "stale");
+    EXPECT_EQ(dir.names().size(), 2u);
+
+    for (unsigned k = 1; k < FILE_REPLACE_ATTEMPTS; ++k)
+        std::ofstream(file_replace_temp_name(target, k)) << "stale";
+    EXPECT_FALSE(file_replace_atomic(target, "newer", 5));
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(dir.names().size(), 1u + FILE_REPLACE_ATTEMPTS);
+}
+
+TEST(FileReplaceAtomic, TemporaryNameCarriesProcessAndAttempt)
+{
+    const std::string name = file_replace_temp_name("/u/a.srm", 7);
+    const std::string head = "/u/a.srm.tmp-" + std::to_string(::getpid()) + "-";
+    ASSERT_EQ(name.compare(0, head.size(), head), 0) << name;
+    EXPECT_EQ(name.substr(name.size() - 2), "-7");
+    std::string other;
+    std::thread([&] { other = file_replace_temp_name("/u/a.srm", 7); }).join();
+    EXPECT_NE(other, name);
+}
+
+TEST(FileReplaceAtomic, PathThatIsNotUtf8CreatesNothing)
+{
+    Folder dir;
+    const std::string target = (dir.path / "bad\xC3(.srm").string();
+    EXPECT_FALSE(file_replace_atomic(target, "abc", 3));
+    EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(Utf8Valid, AcceptsWellFormedTextOnly)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"plain", true},          {"caf\xC3\xA9", true},          {"\xE2\x80\x94", true},
+        {"\xF0\x9F\x98\x80", true}, {"\xC3", false},                {"\xC0\xAF", false},
+        {"\xE0\x80\xAF", false},   {"\xED\xA0\x80", false},         {"\xF4\x90\x80\x80", false},
+        {"\xFF", false},         {"\xE2\x28\xA1", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8_valid(c.text, std::strlen(c.text)), c.valid) << c.text;
+}
+
+// A write that fails half way (read-only folder, full file system, file size limit) leaves the
+// old file exactly as it was and no temporary file behind.
+TEST(FileReplaceAtomic, ReadOnlyFolderKeepsTheOldFile)
+{
+    Folder dir;
+    const std::string target = (dir.path / "game.srm").string();
+    std::ofstream(target) << "old contents";
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0555), 0);
+    const int code = in_child([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return CHILD_SKIP; // root ignores folder permissions; a plain user does not
+        return file_replace_atomic(target, "new contents", 12) ? 1 : 0;
+    });
+    ::chmod(dir.path.c_str(), 0700);
+    if (code == CHILD_SKIP)
+        GTEST_SKIP() << "cannot drop root rights to test a read-only folder";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(contents(target), "old contents");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"game.srm"});
+}
+
+TEST(FileReplaceAtomic, FullFileSystemKeepsTheOldFile)
+{
+    Folder dir;
+    // A 64 KiB tmpfs in a private mount namespace of a child process; the check runs in the
+    // child because the mount goes away with it.
+    const int code = in_child([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return CHILD_SKIP;
+        const std::string target = (dir.path / "game.srm").string();
+        if (!file_replace_atomic(target, "old contents", 12))
+            return 2;
+        std::vector<char> big(1 << 20, 'x');
+        if (file_replace_atomic(target, big.data(), big.size()))
+            return 3;
+        if (contents(target) != "old contents")
+            return 4;
+        if (dir.names() != std::vector<std::string>{"game.srm"})
+            return 5;
+        return 0;
+    });
+    if (code == CHILD_SKIP)
+        GTEST_SKIP() << "no private tmpfs mount here (needs mount rights)";
+    EXPECT_EQ(code, 0);
+}
+
+TEST(FileReplaceAtomic, FileSizeLimitKeepsTheOldFile)
+{
+    Folder dir;
+    const std::string target = (dir.path / "game.srm").string();
+    std::ofstream(target) << "old contents";
+    const int code = in_child([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return CHILD_SKIP;
+        std::vector<char> big(8192, 'x');
+        return file_replace_atomic(target, big.data(), big.size()) ? 1 : 0;
+    });
+    ASSERT_NE(code, CHILD_SKIP);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(contents(target), "old contents");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"game.srm"});
 }

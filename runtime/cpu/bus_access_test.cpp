@@ -189,7 +189,7 @@ TEST(BusAccessDeath, WatchdogEndsTheProgramAfterTenMillionAccesses)
     bus_access.watchdog = BUS_WATCHDOG_LIMIT - 2;
     m68k_read8(0xFF0000);
     EXPECT_EXIT(m68k_write16(0xFF1234, 0), ::testing::ExitedWithCode(2),
-                "watchdog: 10000000 bus accesses without yield(.|\n)*access \\$FF1234 write(.|\n)*Bus ring");
+                "watchdog: 10000000 bus accesses without yield(.|\n)*Last access: WRITE \\$FF1234(.|\n)*Bus ring");
 }
 
 } // namespace

@@ -105,18 +105,19 @@ inline int32_t op_value(uint32_t phase, uint32_t att) {
     return (x & 0x8000) ? -v : v;
 }
 
-inline void refresh_out(uint16_t att, uint8_t inv, uint16_t tl8, uint16_t& out) {
-    uint32_t a = att;
-    if (inv) a = (0x200 - a) & 0x3ff;
-    a += tl8;
-    out = uint16_t(a > 0x3ff ? 0x3ff : a);
-}
-
 inline int32_t clamp9(int32_t s) { return s < -257 ? -257 : (s > 256 ? 256 : s); }
 
 }  // namespace
 
 Ym2612::Ym2612(FmVariant variant) : variant_(variant) { reset(); }
+
+void Ym2612::refresh_out(int index) {
+    const Op& op = op_[index >> 2][index & 3];
+    uint32_t a = op.att;
+    if (op.ssg_inv & (op.ssg >> 3)) a = (0x200 - a) & 0x3ff;
+    a += op.tl8;
+    eg_out_[index] = a > 0x3ff ? 0x3ff : a;
+}
 
 void Ym2612::reset() {
     std::memset(regs_, 0, sizeof regs_);
@@ -135,6 +136,7 @@ void Ym2612::reset() {
     std::memset(ch_, 0, sizeof ch_);
     std::memset(op_, 0, sizeof op_);
     std::memset(phase_, 0, sizeof phase_);
+    lfo_am_ = 0;
     for (auto& chan : op_)
         for (auto& op : chan) {
             op.att = 0x3ff;
@@ -181,8 +183,8 @@ void Ym2612::decode_op(int ch, int o) {
     op.sl_att = uint16_t(sl == 15 ? 0x3e0 : sl << 5);
     op.rr = r80 & 15;
     op.ssg = r90 & 15;
-    op.am_mask = op.am ? 0xffff : 0;
-    refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
+    am_valid_ = 0;
+    refresh_out(ch * 4 + o);
     uint32_t bit = 1u << (ch * 4 + o);
     ssg_ops_ = (op.ssg & 8) ? (ssg_ops_ | bit) : (ssg_ops_ & ~bit);
     update_op_freq(ch, o);
@@ -198,6 +200,7 @@ void Ym2612::decode_channel(int ch) {
     c.ams = (b4 >> 4) & 3;
     c.pms = b4 & 7;
     pm_valid_ = 0;
+    am_valid_ = 0;
 }
 
 void Ym2612::decode_freq(int ch) {
@@ -312,7 +315,7 @@ void Ym2612::key_edges() {
                 op.ssg_inv = 0;
                 op.state = kRelease;
             }
-            refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
+            refresh_out(ch * 4 + o);
         }
 }
 
@@ -322,7 +325,7 @@ void Ym2612::ssg_update(int index) {
     if (!(op.att & 0x200)) return;
     if (op.state == kRelease) {
         op.att = 0x3ff;
-        refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
+        refresh_out(index);
         return;
     }
     uint32_t mode = op.ssg & 7;
@@ -339,7 +342,7 @@ void Ym2612::ssg_update(int index) {
         }
         if (!(mode & 2)) phase_[index] = 0;
     }
-    refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
+    refresh_out(index);
 }
 
 // Phase counters advance before the operators are heard; vibrato bends the step per sample.
@@ -373,20 +376,9 @@ void Ym2612::advance_phases() {
     for (int i = 0; i < 24; ++i) phase_[i] = (phase_[i] + pm_step_[i]) & 0xfffff;
 }
 
-template <int Alg, bool Am>
-void Ym2612::run_channel(int ch, uint32_t am) {
+template <int Alg>
+void Ym2612::run_channel(int ch, const uint32_t* ph, const uint32_t* att) {
     Channel& c = ch_[ch];
-    const Op* o = op_[ch];
-    uint32_t att[4], ph[4];
-    for (int i = 0; i < 4; ++i) {
-        ph[i] = phase_[ch * 4 + i] >> 10;
-        uint32_t a = o[i].eg_out;
-        if constexpr (Am) {
-            a += am & o[i].am_mask;
-            a = a > 0x3ff ? 0x3ff : a;
-        }
-        att[i] = a;
-    }
     int32_t fbmod = c.fb ? (c.fb_hist[0] + c.fb_hist[1]) >> (10 - c.fb) : 0;
     int32_t o1 = op_value(ph[0] + uint32_t(fbmod), att[0]);
     c.fb_hist[0] = c.fb_hist[1];
@@ -448,6 +440,7 @@ void Ym2612::step_sample() {
     if (!lfo_enable_) {
         lfo_sub_ = 0;
         lfo_cnt_ = 0;
+        if (lfo_am_ != 0x3f) am_valid_ = 0;
         lfo_am_ = 0x3f;  // the stopped LFO sits at the deepest tremolo point
         lfo_pm_ = 0;
     } else {
@@ -455,7 +448,9 @@ void Ym2612::step_sample() {
             lfo_sub_ = kLfoLead;
             lfo_cnt_ = (lfo_cnt_ + 1) & 0x7f;
         }
-        lfo_am_ = (lfo_cnt_ & 0x40) ? (lfo_cnt_ & 0x3f) : ((lfo_cnt_ & 0x3f) ^ 0x3f);
+        uint32_t am = (lfo_cnt_ & 0x40) ? (lfo_cnt_ & 0x3f) : ((lfo_cnt_ & 0x3f) ^ 0x3f);
+        if (am != lfo_am_) am_valid_ = 0;
+        lfo_am_ = am;
         uint32_t pm = lfo_cnt_ >> 2;
         int32_t pos = int32_t((pm & 8) ? (~pm & 7) : (pm & 7));
         pos = (pm & 0x10) ? -pos : pos;
@@ -467,54 +462,64 @@ void Ym2612::step_sample() {
     if (++eg_sub_ >= 3) {
         eg_sub_ = 0;
         eg_cnt_ = (eg_cnt_ + 1) & 0xfff;
-        for (auto& chan : op_) {
-            for (auto& op : chan) {
-                if (op.state == kAttack && op.att == 0) op.state = kDecay;
-                if (op.state == kDecay && op.att >= op.sl_att) op.state = kSustain;
-                uint32_t rate = op.rate[op.state];
-                uint32_t shift = rate < 48 ? 11 - (rate >> 2) : 0;
-                if (eg_cnt_ & ((1u << shift) - 1)) continue;
-                uint32_t inc = kTables.eg_inc[rate][(eg_cnt_ >> shift) & 7];
-                if (!inc) continue;
-                if (op.state == kAttack) {
-                    // attack rates 62/63 only jump at key-on
-                    if (rate >= 62) continue;
-                    int32_t att = op.att;
-                    att += (~att * int32_t(inc)) >> 4;
-                    op.att = uint16_t(att < 0 ? 0 : att);
-                } else {
-                    uint32_t att = op.att;
-                    if (!(op.ssg & 8)) att += inc;
-                    else if (att < 0x200) att += inc * 4;  // SSG-EG runs four times as fast up to the midpoint
-                    op.att = uint16_t(att > 0x3ff ? 0x3ff : att);
-                }
-                refresh_out(op.att, op.ssg_inv & (op.ssg >> 3), op.tl8, op.eg_out);
+        // A rate r below 48 steps when the low 11 - r / 4 counter bits are zero, so this tick
+        // steps every rate from min_rate up.
+        uint32_t tz = eg_cnt_ ? uint32_t(__builtin_ctz(eg_cnt_)) : 11u;
+        uint32_t min_rate = tz >= 11 ? 0 : (11 - tz) * 4;
+        for (int index = 0; index < 24; ++index) {
+            Op& op = op_[index >> 2][index & 3];
+            uint8_t st = op.state;
+            st = (st == kAttack && op.att == 0) ? uint8_t(kDecay) : st;
+            st = (st == kDecay && op.att >= op.sl_att) ? uint8_t(kSustain) : st;
+            op.state = st;
+            uint32_t rate = op.rate[st];
+            if (rate < min_rate) continue;
+            uint32_t shift = rate < 48 ? 11 - (rate >> 2) : 0;
+            uint32_t inc = kTables.eg_inc[rate][(eg_cnt_ >> shift) & 7];
+            if (!inc) continue;
+            if (op.state == kAttack) {
+                // attack rates 62/63 only jump at key-on
+                if (rate >= 62) continue;
+                int32_t att = op.att;
+                att += (~att * int32_t(inc)) >> 4;
+                op.att = uint16_t(att < 0 ? 0 : att);
+            } else {
+                uint32_t att = op.att;
+                if (!(op.ssg & 8)) att += inc;
+                else if (att < 0x200) att += inc * 4;  // SSG-EG runs four times as fast up to the midpoint
+                op.att = uint16_t(att > 0x3ff ? 0x3ff : att);
             }
+            refresh_out(index);
         }
     }
 
     advance_phases();
-    static constexpr uint32_t kAmShift[4] = {8, 3, 1, 0};
+    if (!am_valid_) {
+        am_valid_ = 1;
+        static constexpr uint32_t kAmShift[4] = {8, 3, 1, 0};
+        for (int index = 0; index < 24; ++index) {
+            const Op& op = op_[index >> 2][index & 3];
+            am_add_[index] = op.am ? (lfo_am_ << 1) >> kAmShift[ch_[index >> 2].ams] : 0;
+        }
+    }
+    // Not clamped to 0x3ff: any attenuation from 0x3ff up already gives a zero output.
+    uint32_t ph[24], att[24];
+    for (int i = 0; i < 24; ++i) {
+        ph[i] = phase_[i] >> 10;
+        att[i] = eg_out_[i] + am_add_[i];
+    }
     for (int ch = 0; ch < 6; ++ch) {
-        uint32_t am = (lfo_am_ << 1) >> kAmShift[ch_[ch].ams];
-        uint32_t sel = ch_[ch].alg * 2u + (am ? 1u : 0u);
-        switch (sel) {
-            case 0: run_channel<0, false>(ch, am); break;
-            case 1: run_channel<0, true>(ch, am); break;
-            case 2: run_channel<1, false>(ch, am); break;
-            case 3: run_channel<1, true>(ch, am); break;
-            case 4: run_channel<2, false>(ch, am); break;
-            case 5: run_channel<2, true>(ch, am); break;
-            case 6: run_channel<3, false>(ch, am); break;
-            case 7: run_channel<3, true>(ch, am); break;
-            case 8: run_channel<4, false>(ch, am); break;
-            case 9: run_channel<4, true>(ch, am); break;
-            case 10: run_channel<5, false>(ch, am); break;
-            case 11: run_channel<5, true>(ch, am); break;
-            case 12: run_channel<6, false>(ch, am); break;
-            case 13: run_channel<6, true>(ch, am); break;
-            case 14: run_channel<7, false>(ch, am); break;
-            default: run_channel<7, true>(ch, am); break;
+        const uint32_t* p = ph + ch * 4;
+        const uint32_t* a = att + ch * 4;
+        switch (ch_[ch].alg) {
+            case 0: run_channel<0>(ch, p, a); break;
+            case 1: run_channel<1>(ch, p, a); break;
+            case 2: run_channel<2>(ch, p, a); break;
+            case 3: run_channel<3>(ch, p, a); break;
+            case 4: run_channel<4>(ch, p, a); break;
+            case 5: run_channel<5>(ch, p, a); break;
+            case 6: run_channel<6>(ch, p, a); break;
+            default: run_channel<7>(ch, p, a); break;
         }
     }
 }

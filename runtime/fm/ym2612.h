@@ -63,8 +63,6 @@ private:
         uint16_t att;      // envelope attenuation, 10 bits
         uint16_t tl8;      // total level as attenuation
         uint16_t sl_att;   // sustain level as attenuation
-        uint16_t eg_out;   // attenuation heard: envelope (SSG-EG inverted) + total level, clamped
-        uint16_t am_mask;  // 0xffff when amplitude modulation is on
         uint16_t fnum;     // frequency in use (channel or special mode)
         uint8_t block;
         uint8_t state;     // envelope state
@@ -89,9 +87,10 @@ private:
     void key_edges();
     void ssg_update(int index);
     void step_sample();
+    void refresh_out(int index);
     void advance_phases();
-    template <int Alg, bool Am>
-    void run_channel(int ch, uint32_t am);
+    template <int Alg>
+    void run_channel(int ch, const uint32_t* ph, const uint32_t* att);
     void mix(int32_t* out) const;
 
     FmVariant variant_;
@@ -119,4 +118,7 @@ private:
     uint32_t step_[24];          // phase increment without vibrato
     uint32_t pm_step_[24];       // phase increment at the current vibrato position
     uint8_t pm_valid_;           // pm_step_ matches the registers and lfo_pm_
+    uint8_t am_valid_;           // am_add_ matches the registers and lfo_am_
+    uint32_t eg_out_[24];        // attenuation heard: envelope (SSG-EG inverted) + total level, clamped
+    uint32_t am_add_[24];        // tremolo attenuation added at the current LFO position
 };

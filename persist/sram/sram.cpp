@@ -1,0 +1,236 @@
+#include "persist/sram/sram.h"
+
+#include <sys/stat.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "persist/writer/async_writer.h"
+#include "platform/file_replace.h"
+#include "runtime/machine/machine_state.h"
+
+SramAutosaveState sram_state;
+
+namespace {
+
+constexpr uint64_t FNV_BASIS = 0xcbf29ce484222325ull;
+constexpr uint64_t FNV_PRIME = 0x100000001b3ull;
+
+// The battery RAM bytes the file mirrors; size 0 when the cartridge has none.
+uint64_t battery_size()
+{
+    const BusState& bus = machine.bus;
+    if (!bus.sram_present || bus.sram_size > sizeof bus.sram)
+        return 0;
+    return bus.sram_size;
+}
+
+const uint8_t* battery() { return machine.bus.sram; }
+
+// Seam: the feedback replay's "P" line for every battery RAM write; recording does not exist
+// yet, so nothing is appended.
+void replay_note_sram_written()
+{
+    if (sram_replay_recording()) {
+        // The recorder appends "P\n" here once it exists.
+    }
+}
+
+// A failed write starts or continues a failure streak: only the first failure prints its line,
+// and the next attempt waits SRAM_RETRY_TICKS.
+void note_failure(bool asynchronous)
+{
+    if (!sram_state.failing) {
+        if (asynchronous)
+            std::fprintf(stderr, "[SRAM] atomic flush failed; previous save retained, retry pending: %s\n",
+                         sram_state.path.c_str());
+        else
+            std::fprintf(stderr, "[SRAM] atomic flush failed: %s\n", sram_state.path.c_str());
+    }
+    sram_state.failing = true;
+    sram_state.retry_tick = sram_state.tick + SRAM_RETRY_TICKS;
+}
+
+void note_flushed(uint64_t size)
+{
+    sram_state.failing = false;
+    replay_note_sram_written();
+    std::fprintf(stderr, "[SRAM] flushed %" PRIu64 " bytes to %s\n", size, sram_state.path.c_str());
+}
+
+} // namespace
+
+bool sram_replay_playback() { return false; }
+bool sram_replay_recording() { return false; }
+
+std::string sram_file_path(const std::string& user_prefix, const std::string& image_path)
+{
+    const size_t cut = image_path.find_last_of("/\\");
+    std::string base = cut == std::string::npos ? image_path : image_path.substr(cut + 1);
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos)
+        base.resize(dot);
+    return user_prefix + base + ".srm";
+}
+
+uint64_t sram_hash()
+{
+    uint64_t h = FNV_BASIS;
+    const uint8_t* p = battery();
+    for (uint64_t i = 0, n = battery_size(); i < n; ++i)
+        h = (h ^ p[i]) * FNV_PRIME;
+    return h;
+}
+
+int sram_writer_destroy()
+{
+    AsyncFileWriter* w = sram_state.writer;
+    if (!w)
+        return 1;
+    const int result = async_writer_destroy(w);
+    sram_state.writer = nullptr;
+    return result;
+}
+
+void sram_writer_create()
+{
+    sram_writer_destroy();
+    const uint64_t size = battery_size();
+    if (sram_state.path.empty() || size == 0)
+        return;
+    sram_state.writer = async_writer_create(sram_state.path, size, file_replace_atomic, sram_flush_done, 0, battery());
+}
+
+void sram_flush_done(const std::string&, const uint8_t* written, uint64_t size, uintptr_t)
+{
+    sram_state.in_flight = false;
+    sram_state.dirty = battery_size() != size || std::memcmp(battery(), written, size) != 0;
+    note_flushed(size);
+}
+
+void sram_async_poll()
+{
+    AsyncFileWriter* w = sram_state.writer;
+    if (!w || !sram_state.in_flight)
+        return;
+    async_writer_wait(w);
+    if (async_writer_collect(w))
+        return;
+    sram_writer_destroy();
+    sram_state.dirty = true;
+    sram_state.in_flight = false;
+    note_failure(true);
+}
+
+bool sram_flush_sync()
+{
+    if (sram_replay_playback())
+        return false;
+    sram_async_poll();
+    if (!sram_state.file_ready)
+        return false;
+    const uint64_t size = battery_size();
+    if (!file_replace_atomic(sram_state.path, battery(), size)) {
+        note_failure(false);
+        return false;
+    }
+    sram_state.dirty = false;
+    sram_writer_create();
+    note_flushed(size);
+    return true;
+}
+
+void sram_load(const std::string& image_path, const std::string& user_prefix)
+{
+    const uint64_t size = battery_size();
+    if (size == 0)
+        return;
+    sram_state.file_ready = true;
+    sram_state.path = sram_file_path(user_prefix, image_path);
+    const char* path = sram_state.path.c_str();
+
+    if (std::FILE* f = std::fopen(path, "rb")) {
+        struct stat st {};
+        const int64_t file_size = ::fstat(::fileno(f), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+        if (file_size >= 0 && static_cast<uint64_t>(file_size) == size) {
+            // Read into a copy first, so a file that shrinks under us leaves the buffer as reset.
+            std::vector<uint8_t> bytes(size);
+            const size_t got = std::fread(bytes.data(), 1, size, f);
+            if (got == size)
+                std::memcpy(machine.bus.sram, bytes.data(), size);
+            sram_state.loaded_at_start = got == size;
+            std::fprintf(stderr, "[SRAM] loaded %" PRIu64 "/%" PRIu64 " bytes from %s\n", static_cast<uint64_t>(got),
+                         size, path);
+        } else {
+            std::fprintf(stderr,
+                         "[SRAM] IGNORING %s \u2014 file %" PRId64 " B != cart SRAM %" PRIu64
+                         " B (truncated/oversized/foreign); starting fresh\n",
+                         path, file_size, size);
+        }
+        std::fclose(f);
+    } else {
+        std::fprintf(stderr, "[SRAM] no save file yet (%s) \u2014 starting fresh\n", path);
+    }
+
+    // Seam: on feedback-replay playback the report's start-up battery RAM replaces the buffer
+    // here; playback does not exist yet.
+    if (!sram_replay_playback() && !sram_state.has_startup_copy) {
+        try {
+            sram_state.startup_copy.assign(battery(), battery() + size);
+            sram_state.has_startup_copy = true;
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "[feedback-replay] cannot preserve startup SRAM; recording disabled\n");
+        }
+    }
+    sram_state.last_hash = sram_hash();
+    sram_state.dirty = false;
+    sram_writer_create();
+}
+
+void sram_frame_begin() { sram_async_poll(); }
+
+void sram_frame_end(uint64_t tick)
+{
+    if (sram_replay_playback() || !sram_state.file_ready)
+        return;
+    sram_state.tick = tick;
+    const uint64_t h = sram_hash();
+    if (h != sram_state.last_hash) {
+        sram_state.last_hash = h;
+        sram_state.change_tick = tick;
+        sram_state.dirty = true;
+    } else if (!sram_state.dirty) {
+        return;
+    }
+    if (tick - sram_state.change_tick < SRAM_QUIET_TICKS)
+        return;
+    if (sram_state.failing && tick < sram_state.retry_tick)
+        return;
+    if (!sram_state.writer) {
+        sram_flush_sync();
+        return;
+    }
+    sram_state.in_flight = true;
+    if (async_writer_submit(sram_state.writer, battery()) < 0)
+        sram_async_poll();
+}
+
+void sram_shutdown(bool rehash)
+{
+    sram_async_poll();
+    if (rehash && sram_state.file_ready && sram_hash() != sram_state.last_hash)
+        sram_state.dirty = true;
+    if (sram_state.dirty) {
+        sram_state.failing = false; // the last write reports its own failure
+        sram_flush_sync();
+    }
+    sram_writer_destroy();
+}
+
+void sram_reset_state()
+{
+    sram_writer_destroy();
+    sram_state = SramAutosaveState{};
+}

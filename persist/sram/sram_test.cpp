@@ -1,0 +1,268 @@
+#include "persist/sram/sram.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "runtime/machine/machine_state.h"
+
+namespace {
+
+constexpr uint32_t SRAM_BYTES = 0x2000;
+
+std::string contents(const std::filesystem::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::string battery_bytes() { return {reinterpret_cast<const char*>(machine.bus.sram), SRAM_BYTES}; }
+
+struct Sram : ::testing::Test {
+    std::filesystem::path dir;
+    std::string prefix;
+    std::filesystem::path file;
+    uint64_t tick = 0;
+
+    void SetUp() override
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "korv-sram-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        prefix = tmpl + "/";
+        file = dir / "kv-tr.srm";
+        sram_reset_state();
+        std::memset(&machine.bus, 0, sizeof machine.bus);
+        machine.bus.sram_present = 1;
+        machine.bus.sram_start = 0x200001;
+        machine.bus.sram_end = 0x200001 + SRAM_BYTES - 1;
+        machine.bus.sram_size = SRAM_BYTES;
+    }
+    void TearDown() override
+    {
+        sram_reset_state();
+        std::filesystem::remove_all(dir);
+    }
+    void load() { sram_load("/somewhere/else/kv-tr.md", prefix); }
+    // One pass of the host's frame loop; `change` alters the battery RAM during the tick.
+    void pass(bool change = false)
+    {
+        sram_frame_begin();
+        ++tick;
+        if (change)
+            machine.bus.sram[tick % SRAM_BYTES] ^= static_cast<uint8_t>(tick | 1);
+        sram_frame_end(tick);
+    }
+    // Passes until the file appears (the write is collected at the start of the next pass);
+    // the tick of the pass that wrote it, 0 when it did not appear within `limit` passes.
+    uint64_t passes_until_written(int limit)
+    {
+        for (int i = 0; i < limit; ++i) {
+            pass();
+            sram_frame_begin();
+            if (std::filesystem::exists(file) && contents(file) == battery_bytes())
+                return tick;
+        }
+        return 0;
+    }
+};
+
+TEST(SramFilePath, BaseNameCutAtItsLastDot)
+{
+    struct Case {
+        const char* image;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/games/kv-tr.md", "kv-tr.srm"},         {"C:\\roms\\kv-tr.md", "kv-tr.srm"},
+        {"a\\b/c.d\\kv-tr.md", "kv-tr.srm"},      {"kv-tr.md", "kv-tr.srm"},
+        {"/x/korv.v1.2.bin", "korv.v1.2.srm"},    {"/x.y/plain", "plain.srm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sram_file_path("/u/", c.image), std::string("/u/") + c.name) << c.image;
+}
+
+TEST(SramHash, Fnv1aOverTheBatteryRam)
+{
+    sram_reset_state();
+    std::memset(&machine.bus, 0, sizeof machine.bus);
+    EXPECT_EQ(sram_hash(), 0xcbf29ce484222325ull);
+    machine.bus.sram_present = 1;
+    machine.bus.sram_size = 1;
+    machine.bus.sram[0] = 'a';
+    EXPECT_EQ(sram_hash(), 0xaf63dc4c8601ec8cull); // FNV-1a 64 of "a"
+}
+
+TEST_F(Sram, NoBatteryRamNeitherReadsNorWrites)
+{
+    machine.bus.sram_present = 0;
+    std::ofstream(file) << "something";
+    testing::internal::CaptureStderr();
+    load();
+    for (int i = 0; i < 100; ++i)
+        pass(true);
+    sram_shutdown(true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(sram_state.file_ready);
+    EXPECT_EQ(machine.bus.sram[0], 0); // not read from the file
+    EXPECT_EQ(contents(file), "something");
+}
+
+TEST_F(Sram, LoadTakesOnlyAFileOfTheExactSize)
+{
+    struct Case {
+        int64_t file_size; // -1: no file
+        bool loaded;
+        std::string message;
+    };
+    const std::string path = (dir / "kv-tr.srm").string();
+    const Case cases[] = {
+        {-1, false, "[SRAM] no save file yet (" + path + ") \u2014 starting fresh\n"},
+        {SRAM_BYTES - 1, false,
+         "[SRAM] IGNORING " + path + " \u2014 file 8191 B != cart SRAM 8192 B (truncated/oversized/foreign); starting fresh\n"},
+        {SRAM_BYTES + 1, false,
+         "[SRAM] IGNORING " + path + " \u2014 file 8193 B != cart SRAM 8192 B (truncated/oversized/foreign); starting fresh\n"},
+        {SRAM_BYTES, true, "[SRAM] loaded 8192/8192 bytes from " + path + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file_size);
+        sram_reset_state();
+        std::memset(machine.bus.sram, 0, SRAM_BYTES);
+        std::filesystem::remove(file);
+        if (c.file_size >= 0)
+            std::ofstream(file, std::ios::binary) << std::string(static_cast<size_t>(c.file_size), '\x5A');
+        testing::internal::CaptureStderr();
+        load();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_TRUE(sram_state.file_ready);
+        EXPECT_FALSE(sram_state.dirty);
+        EXPECT_EQ(sram_state.loaded_at_start, c.loaded);
+        EXPECT_EQ(machine.bus.sram[100], c.loaded ? 0x5A : 0);
+        EXPECT_EQ(sram_state.last_hash, sram_hash());
+        ASSERT_TRUE(sram_state.has_startup_copy);
+        EXPECT_EQ(sram_state.startup_copy.size(), SRAM_BYTES);
+        EXPECT_EQ(sram_state.startup_copy[100], machine.bus.sram[100]);
+    }
+}
+
+TEST_F(Sram, ForeignFileIsReplacedByTheFirstWrite)
+{
+    std::ofstream(file, std::ios::binary) << std::string(SRAM_BYTES - 1, 'x');
+    testing::internal::CaptureStderr();
+    load();
+    pass(true);
+    const uint64_t changed = tick;
+    EXPECT_EQ(passes_until_written(100), changed + SRAM_QUIET_TICKS);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[SRAM] flushed 8192 bytes to " + file.string() + "\n"), std::string::npos) << log;
+    EXPECT_FALSE(sram_state.dirty);
+    EXPECT_FALSE(sram_state.in_flight);
+}
+
+TEST_F(Sram, WrittenOnlyAfterThirtyQuietTicks)
+{
+    testing::internal::CaptureStderr();
+    load();
+    for (int i = 0; i < 10; ++i)
+        pass();
+    EXPECT_FALSE(std::filesystem::exists(file)); // clean: nothing to write
+    for (int i = 0; i < 200; ++i) {
+        pass(true);
+        sram_frame_begin();
+        ASSERT_FALSE(std::filesystem::exists(file)) << "written while changing, tick " << tick;
+    }
+    const uint64_t last_change = tick;
+    EXPECT_EQ(passes_until_written(100), last_change + SRAM_QUIET_TICKS);
+    // Clean again: later quiet passes write nothing more.
+    const auto stamp = std::filesystem::last_write_time(file);
+    for (int i = 0; i < 100; ++i)
+        pass();
+    EXPECT_EQ(std::filesystem::last_write_time(file), stamp);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Sram, ShutdownWritesWhatIsDirty)
+{
+    struct Case {
+        bool checked_after_change; // the change was seen by a frame check
+        bool rehash;
+        bool written;
+    };
+    const Case cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.checked_after_change << c.rehash);
+        sram_reset_state();
+        std::filesystem::remove(file);
+        testing::internal::CaptureStderr();
+        load();
+        machine.bus.sram[7] ^= 0xFF;
+        if (c.checked_after_change)
+            sram_frame_end(++tick);
+        sram_shutdown(c.rehash);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::filesystem::exists(file), c.written);
+        if (c.written) {
+            EXPECT_EQ(contents(file), battery_bytes());
+        }
+        EXPECT_EQ(sram_state.writer, nullptr);
+    }
+}
+
+// The user folder disappears after start-up, so every write fails until it is back.
+TEST_F(Sram, FailedWritesRetryAboutOnceASecondWithOneMessage)
+{
+    testing::internal::CaptureStderr();
+    load();
+    std::filesystem::remove_all(dir);
+    pass(true);
+    const uint64_t changed = tick;
+    for (int i = 0; i < 400; ++i)
+        pass();
+    EXPECT_TRUE(sram_state.dirty);
+    EXPECT_TRUE(sram_state.failing);
+    EXPECT_EQ(sram_state.writer, nullptr); // after the failure the next write is synchronous
+    std::string log = testing::internal::GetCapturedStderr();
+    size_t failures = 0;
+    for (size_t at = log.find("atomic flush failed"); at != std::string::npos; at = log.find("atomic flush failed", at + 1))
+        ++failures;
+    EXPECT_EQ(failures, 1u) << log;
+    EXPECT_NE(log.find("[SRAM] atomic flush failed; previous save retained, retry pending: " + file.string() + "\n"),
+              std::string::npos)
+        << log;
+
+    // The folder is back: the next retry writes, no sooner than the retry interval after the
+    // last attempt.
+    std::filesystem::create_directory(dir);
+    const uint64_t retry_at = sram_state.retry_tick;
+    EXPECT_GT(retry_at, tick);
+    EXPECT_LE(retry_at - tick, SRAM_RETRY_TICKS);
+    testing::internal::CaptureStderr();
+    const uint64_t written = passes_until_written(200);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, retry_at);
+    EXPECT_GT(written, changed + SRAM_QUIET_TICKS);
+    EXPECT_EQ(log, "[SRAM] flushed 8192 bytes to " + file.string() + "\n");
+    EXPECT_FALSE(sram_state.dirty);
+    EXPECT_FALSE(sram_state.failing);
+    EXPECT_NE(sram_state.writer, nullptr); // a fresh writer after the synchronous write
+}
+
+TEST_F(Sram, FailedSynchronousWriteAtShutdownIsReported)
+{
+    testing::internal::CaptureStderr();
+    load();
+    std::filesystem::remove_all(dir);
+    machine.bus.sram[1] = 9;
+    sram_shutdown(true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SRAM] no save file yet (" + file.string() +
+                                                          ") \u2014 starting fresh\n[SRAM] atomic flush failed: " +
+                                                          file.string() + "\n");
+    EXPECT_TRUE(sram_state.dirty);
+}
+
+} // namespace
