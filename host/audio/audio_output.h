@@ -8,8 +8,8 @@
 //   audio_set_volume_gain(audio_volume_gain(settings.volume));
 //   if (audio_open(audio_device_rate(settings.frequency)) != 0) ... silent run;
 //   per frame:  audio_set_running(!turbo && !fast_forward);
-//               audio_deliver_frame(frame, 1, fm, fm_count, psg, psg_count);
-//               (while turbo or fast-forward only when wav_capture.is_open(), with deliver 0)
+//               audio_deliver_frame(frame, true, fm, fm_count, psg, psg_count);
+//               (while turbo or fast-forward only when wav_capture.is_open(), with false)
 //   tick end (pre-resampling dumps): audio_predrc_tick_end(fm, fm_count, psg, psg_count);
 //   after a save-state load, rewind or restore: audio_reset();
 //   shut-down:  audio_set_running(false); wav_capture_stop(); audio_close();
