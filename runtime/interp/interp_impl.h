@@ -9,7 +9,10 @@
 //   uint16_t peek16(uint32_t)    data read without side effects (RTS, interp_pop_return)
 //   void sr_written()            after MOVE/ANDI/EORI to SR (interrupt check)
 //   static constexpr bool check_pc_range   refuse PCs in $400000-$FEFFFF
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "runtime/cpu/alu.h"
 #include "runtime/cpu/m68k.h"
@@ -37,14 +40,77 @@ struct OpInfo {
     uint8_t target_form; // TF_*
     uint8_t flags;       // OF_*
     uint8_t pad;
+    uint16_t handler;    // spec_handler of the entry
 };
 extern OpInfo op_table[65536];
+
+// Handler specialisation. Every opcode's entry names a handler: its kind's generic one
+// (handler = kind), or one compiled for its kind, size and addressing modes.
+constexpr int SPEC_ANY = -9;
+// Addressing-mode class of an EA: 0-6 for modes 0-6, 7-11 for abs.W, abs.L, d16(PC),
+// d8(PC,Xn), #imm; -1 for none.
+constexpr int mode_class(int ea)
+{
+    if (ea < 0 || ea > 0x3C)
+        return -1;
+    return (ea >> 3) < 7 ? (ea >> 3) : 7 + (ea & 7);
+}
+// Kinds specialised by size (0-2) and source class: 36 handlers each.
+constexpr uint32_t kSizedSpecKinds[] = {K_MOVEA, K_ADD, K_SUB, K_CMP, K_AND, K_OR, K_ADDQ, K_SUBQ, K_TST,
+                                        K_CLR, K_ADDA, K_SUBA, K_CMPA, K_ANDI, K_CMPI, K_BTST};
+// Unsized kinds specialised by source class: 12 handlers each.
+constexpr uint32_t kUnsizedSpecKinds[] = {K_LEA, K_PEA, K_JSR, K_JMP};
+constexpr uint32_t kSizedSpecCount = sizeof kSizedSpecKinds / sizeof kSizedSpecKinds[0];
+constexpr uint32_t kUnsizedSpecCount = sizeof kUnsizedSpecKinds / sizeof kUnsizedSpecKinds[0];
+constexpr uint32_t SPEC_MOVE_BASE = K_KIND_COUNT;               // MOVE: size x source x destination
+constexpr uint32_t SPEC_SIZED_BASE = SPEC_MOVE_BASE + 3 * 12 * 9;
+constexpr uint32_t SPEC_UNSIZED_BASE = SPEC_SIZED_BASE + kSizedSpecCount * 36;
+constexpr uint32_t SPEC_HANDLER_COUNT = SPEC_UNSIZED_BASE + kUnsizedSpecCount * 12;
+
+struct SpecKey {
+    uint32_t kind;
+    int size, source, destination; // SPEC_ANY or the fixed value (size, mode classes)
+};
+
+// The handler of an opcode's table entry.
+constexpr uint32_t spec_handler(uint32_t kind, int size, int source, int destination)
+{
+    const int sm = mode_class(source), dm = mode_class(destination);
+    if (kind == K_MOVE && size >= 0 && size <= 2 && sm >= 0 && dm >= 0 && dm <= 8)
+        return SPEC_MOVE_BASE + static_cast<uint32_t>((size * 12 + sm) * 9 + dm);
+    for (uint32_t j = 0; j < kSizedSpecCount; ++j)
+        if (kSizedSpecKinds[j] == kind && size >= 0 && size <= 2 && sm >= 0)
+            return SPEC_SIZED_BASE + j * 36 + static_cast<uint32_t>(size * 12 + sm);
+    for (uint32_t j = 0; j < kUnsizedSpecCount; ++j)
+        if (kUnsizedSpecKinds[j] == kind && sm >= 0)
+            return SPEC_UNSIZED_BASE + j * 12 + static_cast<uint32_t>(sm);
+    return kind;
+}
+
+// What a handler is compiled for.
+constexpr SpecKey spec_key(uint32_t id)
+{
+    if (id < SPEC_MOVE_BASE)
+        return {id, SPEC_ANY, SPEC_ANY, SPEC_ANY};
+    if (id < SPEC_SIZED_BASE) {
+        uint32_t i = id - SPEC_MOVE_BASE;
+        return {K_MOVE, static_cast<int>(i / 108), static_cast<int>(i / 9 % 12), static_cast<int>(i % 9)};
+    }
+    if (id < SPEC_UNSIZED_BASE) {
+        uint32_t i = id - SPEC_SIZED_BASE;
+        return {kSizedSpecKinds[i / 36], static_cast<int>(i % 36 / 12), static_cast<int>(i % 12), SPEC_ANY};
+    }
+    uint32_t i = id - SPEC_UNSIZED_BASE;
+    return {kUnsizedSpecKinds[i / 12], SPEC_ANY, static_cast<int>(i % 12), SPEC_ANY};
+}
 
 // Run-loop state shared by every bus policy.
 extern InterpInteriorTargets interior;
 extern uint32_t interior_hash[1024]; // address + 1 of recorded targets, 0 = empty
-extern uint8_t* coverage;
-void coverage_alloc();
+// The coverage bitmap lives in zero-initialised static storage, whose pages the system
+// provides on first touch; `coverage_used` says whether any bit was set.
+extern uint8_t coverage_bits[INTERP_COVERAGE_BYTES];
+extern bool coverage_used;
 extern const uint32_t* hook_pcs;
 extern size_t hook_count;
 extern InterpHookFn hook_fn;
@@ -53,9 +119,8 @@ void interior_add(uint32_t address);
 inline void mark_coverage(uint32_t pc)
 {
     if (pc < 0x400000) {
-        if (!coverage)
-            coverage_alloc();
-        coverage[pc >> 4] = static_cast<uint8_t>(coverage[pc >> 4] | (1u << ((pc >> 1) & 7)));
+        coverage_bits[pc >> 4] = static_cast<uint8_t>(coverage_bits[pc >> 4] | (1u << ((pc >> 1) & 7)));
+        coverage_used = true;
     }
 }
 
@@ -66,70 +131,119 @@ inline bool pc_outside(uint32_t pc) { return pc >= 0x400000 && pc < 0xFF0000; }
 
 // The instruction fetcher of the machine: work RAM at $FF0000 and above, the cartridge image
 // below $400000, $FFFF between them and beyond the 16 MB space.
+inline uint16_t load_be16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return __builtin_bswap16(v);
+}
+
 inline uint16_t fetch_machine(uint32_t a)
 {
-    if (a >= 0xFF0000) {
-        if (a > 0xFFFFFE)
-            return 0xFFFF;
-        uint32_t i = a & 0xFFFF;
-        return static_cast<uint16_t>((work_ram[i] << 8) | work_ram[(i + 1) & 0xFFFF]);
-    }
-    if (a >= 0x400000 - 1)
-        return 0xFFFF;
-    return static_cast<uint16_t>((rom_image[a] << 8) | rom_image[a + 1]);
+    if (a < 0x400000 - 1) [[likely]]
+        return load_be16(rom_image + a);
+    if (a >= 0xFF0000 && a <= 0xFFFFFE)
+        return load_be16(work_ram + (a & 0xFFFF));
+    return 0xFFFF;
 }
 
 inline uint32_t sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
 inline uint32_t sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))); }
 
-inline uint32_t cycles_of(const DecodedInsn& d)
+// An instruction as the executor sees it: its address, its opcode's table entry and the
+// opcode and extension words.
+struct Insn {
+    uint32_t pc;
+    const OpInfo* o;
+    uint16_t words[5];
+};
+
+inline uint32_t movem_cycles(const OpInfo& o, uint16_t list)
 {
-    uint32_t c = op_table[d.words[0]].cycles;
-    if (d.kind == K_MOVEM)
-        c += static_cast<uint32_t>(__builtin_popcount(d.words[1])) * (d.size == 2 ? 8u : 4u);
+    uint32_t c = o.cycles;
+    if (o.kind == K_MOVEM)
+        c += static_cast<uint32_t>(__builtin_popcount(list)) * (o.size == 2 ? 8u : 4u);
     return c;
+}
+inline uint32_t cycles_of(const Insn& d) { return d.o->kind == K_MOVEM ? movem_cycles(*d.o, d.words[1]) : d.o->cycles; }
+inline uint32_t cycles_of(const DecodedInsn& d) { return movem_cycles(op_table[d.words[0]], d.words[1]); }
+
+// The immediate or quick data of an instruction.
+inline int32_t insn_data(const Insn& d)
+{
+    const OpInfo& o = *d.o;
+    if (o.flags & OF_DATA_IMM) {
+        if (o.imm_words == 2)
+            return static_cast<int32_t>((static_cast<uint32_t>(d.words[1]) << 16) | d.words[2]);
+        if (o.kind == K_LINK)
+            return static_cast<int16_t>(d.words[1]);
+        return o.size == 0 ? (d.words[1] & 0xFF) : d.words[1];
+    }
+    if (o.flags & OF_DATA_BIT)
+        return d.words[1] & 0xFF;
+    return o.data;
+}
+
+// The branch or jump target where the opcode's form gives one (0 otherwise).
+inline uint32_t insn_target(const Insn& d)
+{
+    const uint32_t pc = d.pc;
+    switch (d.o->target_form) {
+    case TF_DISP8: return (pc + 2 + sext8(d.words[0])) & 0xFFFFFF;
+    case TF_DISP16: return (pc + 2 + sext16(d.words[1])) & 0xFFFFFF;
+    case TF_DISP32: return (pc + 2 + ((static_cast<uint32_t>(d.words[1]) << 16) | d.words[2])) & 0xFFFFFF;
+    case TF_ABSW: return sext16(d.words[1]) & 0xFFFFFF;
+    case TF_ABSL: return ((static_cast<uint32_t>(d.words[1]) << 16) | d.words[2]) & 0xFFFFFF;
+    default: return 0;
+    }
 }
 
 template <class Bus>
-INTERP_INLINE void decode(uint32_t pc, DecodedInsn& d)
+INTERP_INLINE void fetch(uint32_t pc, Insn& d)
 {
     uint16_t op = Bus::fetch16(pc);
     const OpInfo& o = op_table[op];
-    unsigned n = o.length >> 1;
     d.pc = pc;
-    d.size = o.size;
+    d.o = &o;
     d.words[0] = op;
+    unsigned n = o.length >> 1;
     for (unsigned i = 1; i < n; ++i)
         d.words[i] = Bus::fetch16(pc + 2 * i);
-    d.word_count = n;
-    d.kind = o.kind;
-    d.length = o.length;
-    d.source = o.source;
-    d.destination = o.destination;
-    d.reg = o.reg;
-    d.data = o.data;
-    d.from_sr = o.flags & OF_FROM_SR;
-    d.memory_form = (o.flags & OF_MEMORY_FORM) ? 1 : 0;
-    d.memory_shift = (o.flags & OF_MEMORY_SHIFT) ? 1 : 0;
-    if (o.flags & OF_DATA_IMM) {
-        if (o.imm_words == 2)
-            d.data = static_cast<int32_t>((static_cast<uint32_t>(d.words[1]) << 16) | d.words[2]);
-        else if (o.kind == K_LINK)
-            d.data = static_cast<int16_t>(d.words[1]);
-        else
-            d.data = o.size == 0 ? (d.words[1] & 0xFF) : d.words[1];
-    } else if (o.flags & OF_DATA_BIT) {
-        d.data = d.words[1] & 0xFF;
-    }
-    d.has_target = 1;
-    switch (o.target_form) {
-    case TF_DISP8: d.target = (pc + 2 + sext8(op)) & 0xFFFFFF; break;
-    case TF_DISP16: d.target = (pc + 2 + sext16(d.words[1])) & 0xFFFFFF; break;
-    case TF_DISP32: d.target = (pc + 2 + ((static_cast<uint32_t>(d.words[1]) << 16) | d.words[2])) & 0xFFFFFF; break;
-    case TF_ABSW: d.target = sext16(d.words[1]) & 0xFFFFFF; break;
-    case TF_ABSL: d.target = ((static_cast<uint32_t>(d.words[1]) << 16) | d.words[2]) & 0xFFFFFF; break;
-    default: d.target = 0; d.has_target = 0; break;
-    }
+}
+
+inline Insn insn_of(const DecodedInsn& r)
+{
+    Insn d;
+    d.pc = r.pc;
+    d.o = &op_table[r.words[0]];
+    for (unsigned i = 0; i < 5; ++i)
+        d.words[i] = r.words[i];
+    return d;
+}
+
+template <class Bus>
+inline void decode(uint32_t pc, DecodedInsn& r)
+{
+    Insn d;
+    fetch<Bus>(pc, d);
+    const OpInfo& o = *d.o;
+    unsigned n = o.length >> 1;
+    r.pc = pc;
+    r.size = o.size;
+    for (unsigned i = 0; i < 5; ++i)
+        r.words[i] = i < n ? d.words[i] : 0;
+    r.word_count = n;
+    r.kind = o.kind;
+    r.length = o.length;
+    r.source = o.source;
+    r.destination = o.destination;
+    r.reg = o.reg;
+    r.data = insn_data(d);
+    r.from_sr = o.flags & OF_FROM_SR;
+    r.memory_form = (o.flags & OF_MEMORY_FORM) ? 1 : 0;
+    r.memory_shift = (o.flags & OF_MEMORY_SHIFT) ? 1 : 0;
+    r.has_target = o.target_form != TF_NONE;
+    r.target = insn_target(d);
 }
 
 template <class Bus>
@@ -141,9 +255,13 @@ struct Exec {
         uint32_t v;
     };
 
-    const DecodedInsn& d;
+    const Insn& d;
+    const OpInfo& o;
     unsigned w; // next extension word
     bool refused = false;
+
+    int32_t data() const { return insn_data(d); }
+    uint32_t target() const { return insn_target(d); }
 
     static M68kRegisterFile& R() { return m68k_regs; }
 
@@ -271,10 +389,10 @@ struct Exec {
         M68kRegisterFile& regs = R();
         uint16_t list = d.words[1];
         w = 2;
-        int sz = d.size;
+        int sz = o.size;
         uint32_t step = sz == 2 ? 4u : 2u;
-        int mode = d.source >> 3;
-        unsigned an = static_cast<unsigned>(d.source) & 7;
+        int mode = o.source >> 3;
+        unsigned an = static_cast<unsigned>(o.source) & 7;
         bool to_memory = !(d.words[0] & 0x400);
         uint32_t* all = regs.d; // d[0..7] then a[0..7] are contiguous
         static_assert(offsetof(M68kRegisterFile, a) == offsetof(M68kRegisterFile, d) + 32);
@@ -289,7 +407,7 @@ struct Exec {
             regs.a[an] = addr;
             return;
         }
-        uint32_t addr = mode == 3 ? regs.a[an] : resolve(d.source, sz).v;
+        uint32_t addr = mode == 3 ? regs.a[an] : resolve(o.source, sz).v;
         for (int i = 0; i < 16; ++i) {
             if (!(list & (1u << i)))
                 continue;
@@ -305,38 +423,56 @@ struct Exec {
             regs.a[an] = addr;
     }
 
+    // The source and destination EA of the opcode, with the addressing mode fixed at compile
+    // time when a handler is specialised for it (C = mode_class of the EA, or SPEC_ANY).
+    template <int C>
+    INTERP_INLINE int ea_with_class(int ea) const
+    {
+        if constexpr (C == SPEC_ANY)
+            return ea;
+        else if constexpr (C < 7)
+            return (C << 3) | (ea & 7);
+        else
+            return 0x38 | (C - 7);
+    }
+
+    // Executes an instruction of kind K (the opcode table's kind of d); SZ, SM and DM fix its
+    // size and its source and destination modes when they are not SPEC_ANY.
+    template <uint32_t K, int SZ = SPEC_ANY, int SM = SPEC_ANY, int DM = SPEC_ANY>
     INTERP_INLINE int run(uint32_t& next)
     {
         M68kRegisterFile& regs = R();
         uint16_t& sr = regs.sr;
         const uint16_t op = d.words[0];
-        const int sz = d.size;
-        const unsigned rg = static_cast<unsigned>(d.reg) & 7;
-        next = d.pc + d.length;
-        switch (d.kind) {
+        const int sz = SZ == SPEC_ANY ? o.size : SZ;
+        const int SRC = ea_with_class<SM>(o.source);
+        const int DST = ea_with_class<DM>(o.destination);
+        const unsigned rg = static_cast<unsigned>(o.reg) & 7;
+        next = d.pc + o.length;
+        switch (K) {
         case K_MOVE: {
-            uint32_t v = read_ea(d.source, sz);
+            uint32_t v = read_ea(SRC, sz);
             alu::logic(sz, v, sr);
-            write(resolve(d.destination, sz), sz, v);
+            write(resolve(DST, sz), sz, v);
             break;
         }
         case K_MOVEA: {
-            uint32_t v = read_ea(d.source, sz);
+            uint32_t v = read_ea(SRC, sz);
             regs.a[rg] = sz == 1 ? sext16(v) : v;
             break;
         }
         case K_MOVEQ:
-            regs.d[rg] = static_cast<uint32_t>(d.data);
+            regs.d[rg] = static_cast<uint32_t>(data());
             alu::logic(2, regs.d[rg], sr);
             break;
         case K_ADD: case K_SUB: case K_AND: case K_OR: {
-            Loc l = resolve(d.source, sz);
+            Loc l = resolve(SRC, sz);
             uint32_t e = read(l, sz);
             bool to_ea = op & 0x100;
             uint32_t s = to_ea ? regs.d[rg] : e;
             uint32_t t = to_ea ? e : regs.d[rg];
             uint32_t r;
-            switch (d.kind) {
+            switch (K) {
             case K_ADD: r = alu::add(sz, s, t, sr); break;
             case K_SUB: r = alu::sub(sz, s, t, sr); break;
             case K_AND: r = s & t; alu::logic(sz, r, sr); break;
@@ -349,42 +485,42 @@ struct Exec {
             break;
         }
         case K_EOR: {
-            Loc l = resolve(d.source, sz);
+            Loc l = resolve(SRC, sz);
             uint32_t r = read(l, sz) ^ regs.d[rg];
             alu::logic(sz, r, sr);
             write(l, sz, r);
             break;
         }
-        case K_CMP: alu::cmp(sz, read_ea(d.source, sz), regs.d[rg], sr); break;
+        case K_CMP: alu::cmp(sz, read_ea(SRC, sz), regs.d[rg], sr); break;
         case K_ADDA: case K_SUBA: case K_CMPA: {
-            uint32_t v = read_ea(d.source, sz);
+            uint32_t v = read_ea(SRC, sz);
             if (sz == 1)
                 v = sext16(v);
-            if (d.kind == K_ADDA)
+            if (K == K_ADDA)
                 regs.a[rg] += v;
-            else if (d.kind == K_SUBA)
+            else if (K == K_SUBA)
                 regs.a[rg] -= v;
             else
                 alu::cmp(2, v, regs.a[rg], sr);
             break;
         }
         case K_ADDQ: case K_SUBQ: {
-            uint32_t q = static_cast<uint32_t>(d.data);
-            if ((d.source >> 3) == 1) { // whole address register, no flags
-                unsigned a = static_cast<unsigned>(d.source) & 7;
-                regs.a[a] = d.kind == K_ADDQ ? regs.a[a] + q : regs.a[a] - q;
+            uint32_t q = static_cast<uint32_t>(data());
+            if ((SRC >> 3) == 1) { // whole address register, no flags
+                unsigned a = static_cast<unsigned>(SRC) & 7;
+                regs.a[a] = K == K_ADDQ ? regs.a[a] + q : regs.a[a] - q;
                 break;
             }
-            Loc l = resolve(d.source, sz);
+            Loc l = resolve(SRC, sz);
             uint32_t v = read(l, sz);
-            write(l, sz, d.kind == K_ADDQ ? alu::add(sz, q, v, sr) : alu::sub(sz, q, v, sr));
+            write(l, sz, K == K_ADDQ ? alu::add(sz, q, v, sr) : alu::sub(sz, q, v, sr));
             break;
         }
         case K_ADDX: case K_SUBX: case K_ABCD: case K_SBCD: {
-            unsigned ry = static_cast<unsigned>(d.source) & 7;
+            unsigned ry = static_cast<unsigned>(SRC) & 7;
             uint32_t s, t;
             Loc dl{L_D, rg};
-            if (d.memory_form) {
+            if ((o.flags & OF_MEMORY_FORM)) {
                 s = read(resolve(4 * 8 + static_cast<int>(ry), sz), sz);
                 dl = resolve(4 * 8 + static_cast<int>(rg), sz);
                 t = read(dl, sz);
@@ -393,7 +529,7 @@ struct Exec {
                 t = regs.d[rg];
             }
             uint32_t r;
-            switch (d.kind) {
+            switch (K) {
             case K_ADDX: r = alu::addx(sz, s, t, sr); break;
             case K_SUBX: r = alu::subx(sz, s, t, sr); break;
             case K_ABCD: r = alu::abcd(s, t, sr); break;
@@ -403,18 +539,18 @@ struct Exec {
             break;
         }
         case K_CMPM: {
-            uint32_t s = read_ea(d.source, sz);
-            uint32_t t = read_ea(d.destination, sz);
+            uint32_t s = read_ea(SRC, sz);
+            uint32_t t = read_ea(DST, sz);
             alu::cmp(sz, s, t, sr);
             break;
         }
         case K_ORI: case K_ANDI: case K_SUBI: case K_ADDI: case K_EORI: case K_CMPI: {
-            uint32_t imm = static_cast<uint32_t>(d.data);
-            w = 1 + op_table[op].imm_words;
-            Loc l = resolve(d.source, sz);
+            uint32_t imm = static_cast<uint32_t>(data());
+            w = 1 + o.imm_words;
+            Loc l = resolve(SRC, sz);
             uint32_t v = read(l, sz);
             uint32_t r;
-            switch (d.kind) {
+            switch (K) {
             case K_ORI: r = v | imm; alu::logic(sz, r, sr); break;
             case K_ANDI: r = v & imm; alu::logic(sz, r, sr); break;
             case K_EORI: r = v ^ imm; alu::logic(sz, r, sr); break;
@@ -425,39 +561,39 @@ struct Exec {
             write(l, sz, r);
             break;
         }
-        case K_ORI_CCR: sr = static_cast<uint16_t>(sr | (d.data & alu::kFlags)); break;
-        case K_ANDI_CCR: sr = static_cast<uint16_t>(sr & (0xFF00u | (static_cast<uint32_t>(d.data) & alu::kFlags))); break;
-        case K_EORI_CCR: sr = static_cast<uint16_t>(sr ^ (d.data & alu::kFlags)); break;
-        case K_ORI_SR: sr = static_cast<uint16_t>((sr | d.data) & 0xA71F); break;
-        case K_ANDI_SR: sr = static_cast<uint16_t>((sr & d.data) & 0xA71F); Bus::sr_written(); break;
-        case K_EORI_SR: sr = static_cast<uint16_t>((sr ^ d.data) & 0xA71F); Bus::sr_written(); break;
+        case K_ORI_CCR: sr = static_cast<uint16_t>(sr | (data() & alu::kFlags)); break;
+        case K_ANDI_CCR: sr = static_cast<uint16_t>(sr & (0xFF00u | (static_cast<uint32_t>(data()) & alu::kFlags))); break;
+        case K_EORI_CCR: sr = static_cast<uint16_t>(sr ^ (data() & alu::kFlags)); break;
+        case K_ORI_SR: sr = static_cast<uint16_t>((sr | data()) & 0xA71F); break;
+        case K_ANDI_SR: sr = static_cast<uint16_t>((sr & data()) & 0xA71F); Bus::sr_written(); break;
+        case K_EORI_SR: sr = static_cast<uint16_t>((sr ^ data()) & 0xA71F); Bus::sr_written(); break;
         case K_MOVE_SR:
-            if (d.from_sr) {
-                write(resolve(d.source, 1), 1, sr);
+            if ((o.flags & OF_FROM_SR)) {
+                write(resolve(SRC, 1), 1, sr);
             } else {
-                sr = static_cast<uint16_t>(read_ea(d.source, 1) & 0xA71F);
+                sr = static_cast<uint16_t>(read_ea(SRC, 1) & 0xA71F);
                 Bus::sr_written();
             }
             break;
         case K_MOVE_CCR:
-            if (d.from_sr)
-                write(resolve(d.source, 1), 1, sr & alu::kFlags);
+            if ((o.flags & OF_FROM_SR))
+                write(resolve(SRC, 1), 1, sr & alu::kFlags);
             else
-                sr = static_cast<uint16_t>((sr & 0xFF00u) | (read_ea(d.source, 1) & alu::kFlags));
+                sr = static_cast<uint16_t>((sr & 0xFF00u) | (read_ea(SRC, 1) & alu::kFlags));
             break;
         case K_MOVE_USP:
-            if (d.from_sr)
+            if ((o.flags & OF_FROM_SR))
                 regs.a[rg] = regs.usp;
             else
                 regs.usp = regs.a[rg];
             break;
         case K_NEG: case K_NEGX: case K_NOT: {
-            Loc l = resolve(d.source, sz);
+            Loc l = resolve(SRC, sz);
             uint32_t v = read(l, sz);
             uint32_t r;
-            if (d.kind == K_NEG) {
+            if (K == K_NEG) {
                 r = alu::neg(sz, v, sr);
-            } else if (d.kind == K_NEGX) {
+            } else if (K == K_NEGX) {
                 r = alu::negx(sz, v, sr);
             } else {
                 r = ~v;
@@ -467,19 +603,19 @@ struct Exec {
             break;
         }
         case K_CLR:
-            write(resolve(d.source, sz), sz, 0);
+            write(resolve(SRC, sz), sz, 0);
             sr = static_cast<uint16_t>((sr & ~0x0Fu) | SR_Z);
             break;
-        case K_TST: alu::logic(sz, read_ea(d.source, sz), sr); break;
+        case K_TST: alu::logic(sz, read_ea(SRC, sz), sr); break;
         case K_TAS: {
-            Loc l = resolve(d.source, 0);
+            Loc l = resolve(SRC, 0);
             uint32_t v = read(l, 0);
             alu::logic(0, v, sr);
             write(l, 0, v | 0x80);
             break;
         }
         case K_NBCD: {
-            Loc l = resolve(d.source, 0);
+            Loc l = resolve(SRC, 0);
             write(l, 0, alu::nbcd(read(l, 0), sr));
             break;
         }
@@ -510,35 +646,35 @@ struct Exec {
             *y = t;
             break;
         }
-        case K_LEA: regs.a[rg] = resolve(d.source, 2).v; break;
-        case K_PEA: push32(resolve(d.source, 2).v); break;
+        case K_LEA: regs.a[rg] = resolve(SRC, 2).v; break;
+        case K_PEA: push32(resolve(SRC, 2).v); break;
         case K_MOVEM: movem(); break;
         case K_MULU: case K_MULS: {
-            uint32_t s = read_ea(d.source, 1);
-            regs.d[rg] = d.kind == K_MULU ? alu::mulu(s, regs.d[rg], sr) : alu::muls(s, regs.d[rg], sr);
+            uint32_t s = read_ea(SRC, 1);
+            regs.d[rg] = K == K_MULU ? alu::mulu(s, regs.d[rg], sr) : alu::muls(s, regs.d[rg], sr);
             break;
         }
         case K_DIVU: case K_DIVS: {
-            uint32_t s = read_ea(d.source, 1);
+            uint32_t s = read_ea(SRC, 1);
             if (s == 0)
                 return refuse();
-            regs.d[rg] = d.kind == K_DIVU ? alu::divu(regs.d[rg], s, sr) : alu::divs(regs.d[rg], s, sr);
+            regs.d[rg] = K == K_DIVU ? alu::divu(regs.d[rg], s, sr) : alu::divs(regs.d[rg], s, sr);
             break;
         }
         case K_BTST: case K_BCHG: case K_BCLR: case K_BSET: {
-            uint32_t bit = (op & 0x100) ? regs.d[rg] : static_cast<uint32_t>(d.data);
+            uint32_t bit = (op & 0x100) ? regs.d[rg] : static_cast<uint32_t>(data());
             if (!(op & 0x100))
                 w = 2;
-            Loc l = resolve(d.source, sz);
+            Loc l = resolve(SRC, sz);
             bit &= sz == 2 ? 31u : 7u;
             uint32_t v = read(l, sz);
             uint32_t m = 1u << bit;
             sr = static_cast<uint16_t>((sr & ~SR_Z) | ((v & m) ? 0 : SR_Z));
-            if (d.kind == K_BTST)
+            if (K == K_BTST)
                 break;
-            if (d.kind == K_BCHG)
+            if (K == K_BCHG)
                 v ^= m;
-            else if (d.kind == K_BCLR)
+            else if (K == K_BCLR)
                 v &= ~m;
             else
                 v |= m;
@@ -546,23 +682,23 @@ struct Exec {
             break;
         }
         case K_LSL: case K_LSR: case K_ASL: case K_ASR: case K_ROL: case K_ROR: case K_ROXL: case K_ROXR:
-            if (d.memory_shift) {
-                Loc l = resolve(d.source, 1);
+            if ((o.flags & OF_MEMORY_SHIFT)) {
+                Loc l = resolve(SRC, 1);
                 uint32_t v = read(l, 1);
-                write(l, 1, shift(d.kind, 1, v, 1, sr));
+                write(l, 1, shift(K, 1, v, 1, sr));
             } else {
-                unsigned n = (op & 0x20) ? (regs.d[(op >> 9) & 7] & 63) : static_cast<unsigned>(d.data);
-                set_d(rg, sz, shift(d.kind, sz, regs.d[rg], n, sr));
+                unsigned n = (op & 0x20) ? (regs.d[(op >> 9) & 7] & 63) : static_cast<unsigned>(data());
+                set_d(rg, sz, shift(K, sz, regs.d[rg], n, sr));
             }
             break;
-        case K_BRA: next = d.target; break;
+        case K_BRA: next = target(); break;
         case K_BCC:
             if (alu::condition((op >> 8) & 15, sr))
-                next = d.target;
+                next = target();
             break;
         case K_BSR:
             push32(next);
-            next = d.target;
+            next = target();
             interior_add(next);
             break;
         case K_DBCC:
@@ -570,13 +706,13 @@ struct Exec {
                 uint32_t c = (regs.d[rg] - 1) & 0xFFFF;
                 set_d(rg, 1, c);
                 if (c != 0xFFFF)
-                    next = d.target;
+                    next = target();
             }
             break;
-        case K_SCC: write(resolve(d.source, 0), 0, alu::condition((op >> 8) & 15, sr) ? 0xFF : 0); break;
+        case K_SCC: write(resolve(SRC, 0), 0, alu::condition((op >> 8) & 15, sr) ? 0xFF : 0); break;
         case K_JSR: case K_JMP: {
-            uint32_t target = resolve(d.source, 2).v & 0xFFFFFF;
-            if (d.kind == K_JSR)
+            uint32_t target = resolve(SRC, 2).v & 0xFFFFFF;
+            if (K == K_JSR)
                 push32(next);
             next = target;
             interior_add(target);
@@ -598,12 +734,12 @@ struct Exec {
             regs.a[7] -= 2;
             Bus::write16(regs.a[7], sr);
             sr = static_cast<uint16_t>((sr & 0x5FFF) | SR_S);
-            next = Bus::read32(0x80 + 4 * static_cast<uint32_t>(d.data)) & 0xFFFFFF;
+            next = Bus::read32(0x80 + 4 * static_cast<uint32_t>(data())) & 0xFFFFFF;
             break;
         case K_LINK:
             push32(regs.a[rg]);
             regs.a[rg] = regs.a[7];
-            regs.a[7] += static_cast<uint32_t>(d.data);
+            regs.a[7] += static_cast<uint32_t>(data());
             break;
         case K_UNLK: {
             uint32_t v = Bus::read32(regs.a[rg]);
@@ -636,11 +772,84 @@ struct Exec {
     }
 };
 
-template <class Bus>
-INTERP_INLINE int execute(const DecodedInsn& d, uint32_t& next)
+// Per-kind executors, and tables of them indexed by the opcode table's kind.
+using ExecFn = int (*)(const Insn& d, uint32_t& next);
+using StepFn = int (*)(const Insn& d);
+
+template <class Bus, uint32_t K>
+int execute_kind(const Insn& d, uint32_t& next)
 {
-    Exec<Bus> e{d, 1};
-    return e.run(next);
+    Exec<Bus> e{d, *d.o, 1};
+    return e.template run<K>(next);
+}
+
+// Executes, then sets PC and charges the instruction.
+template <class Bus, uint32_t K, int SZ = SPEC_ANY, int SM = SPEC_ANY, int DM = SPEC_ANY>
+INTERP_INLINE int execute_and_charge_body(const Insn& d)
+{
+    uint32_t next;
+    Exec<Bus> e{d, *d.o, 1};
+    int st = e.template run<K, SZ, SM, DM>(next);
+    if (st != INTERP_OK)
+        return st;
+    m68k_regs.pc = next & 0xFFFFFF;
+    mark_coverage(d.pc);
+    m68k_charge(cycles_of(d));
+    return INTERP_OK;
+}
+
+template <class Bus, uint32_t K>
+int execute_and_charge_kind(const Insn& d)
+{
+    return execute_and_charge_body<Bus, K>(d);
+}
+
+// One interp_step from the opcode on: fetches the extension words, executes and charges.
+template <class Bus, uint32_t K, int SZ, int SM, int DM>
+int step_handler(uint32_t pc, uint32_t op)
+{
+    Insn d;
+    const OpInfo& o = op_table[op];
+    d.pc = pc;
+    d.o = &o;
+    d.words[0] = static_cast<uint16_t>(op);
+    unsigned n = o.length >> 1;
+    for (unsigned i = 1; i < n; ++i)
+        d.words[i] = Bus::fetch16(pc + 2 * i);
+    return execute_and_charge_body<Bus, K, SZ, SM, DM>(d);
+}
+using OpStepFn = int (*)(uint32_t pc, uint32_t op);
+
+template <class Bus>
+struct KindTables {
+    template <uint32_t... Ks>
+    static constexpr std::array<ExecFn, sizeof...(Ks)> exec_table(std::integer_sequence<uint32_t, Ks...>)
+    {
+        return {&execute_kind<Bus, Ks>...};
+    }
+    template <uint32_t... Ks>
+    static constexpr std::array<StepFn, sizeof...(Ks)> step_table(std::integer_sequence<uint32_t, Ks...>)
+    {
+        return {&execute_and_charge_kind<Bus, Ks>...};
+    }
+    template <uint32_t... Is>
+    static constexpr std::array<OpStepFn, sizeof...(Is)> op_step_table(std::integer_sequence<uint32_t, Is...>)
+    {
+        return {&step_handler<Bus, spec_key(Is).kind, spec_key(Is).size, spec_key(Is).source,
+                              spec_key(Is).destination>...};
+    }
+    using Kinds = std::make_integer_sequence<uint32_t, K_KIND_COUNT>;
+    static constexpr std::array<ExecFn, K_KIND_COUNT> exec = exec_table(Kinds{});
+    static constexpr std::array<StepFn, K_KIND_COUNT> step = step_table(Kinds{});
+    // interp_step's handlers, indexed by the opcode table's handler field.
+    static constexpr std::array<OpStepFn, SPEC_HANDLER_COUNT> op_step =
+        op_step_table(std::make_integer_sequence<uint32_t, SPEC_HANDLER_COUNT>{});
+};
+
+template <class Bus>
+INTERP_INLINE int execute(const Insn& d, uint32_t& next)
+{
+    return KindTables<Bus>::exec[d.o->kind](d, next);
 }
 
 template <class Bus>
@@ -649,18 +858,10 @@ inline uint32_t pop_return()
     return Exec<Bus>::pop_return();
 }
 
-// Executes a decoded instruction, then sets PC and charges it.
 template <class Bus>
-INTERP_INLINE int execute_and_charge(const DecodedInsn& d)
+INTERP_INLINE int execute_and_charge(const Insn& d)
 {
-    uint32_t next;
-    int st = execute<Bus>(d, next);
-    if (st != INTERP_OK)
-        return st;
-    m68k_regs.pc = next & 0xFFFFFF;
-    mark_coverage(d.pc);
-    m68k_charge(cycles_of(d));
-    return INTERP_OK;
+    return KindTables<Bus>::step[d.o->kind](d);
 }
 
 template <class Bus>
@@ -675,9 +876,8 @@ inline int step()
         m68k_regs.pc = pop_return<Bus>() & 0xFFFFFF;
         return INTERP_OK;
     }
-    DecodedInsn d;
-    decode<Bus>(pc, d);
-    return execute_and_charge<Bus>(d);
+    uint32_t op = Bus::fetch16(pc);
+    return KindTables<Bus>::op_step[op_table[op].handler](pc, op);
 }
 
 enum class RunMode { Subroutine, Rom, Dispatch };
@@ -712,14 +912,15 @@ inline int run(uint32_t address, uint32_t* exit_pc)
                 *exit_pc = Bus::read32(regs.a[7]) & 0xFFFFFF;
             return INTERP_OK;
         }
-        DecodedInsn d;
-        decode<Bus>(pc, d);
-        if (M != RunMode::Rom && depth == 0 && (d.kind == K_RTS || d.kind == K_RTR)) {
+        Insn d;
+        fetch<Bus>(pc, d);
+        const uint32_t kind = d.o->kind;
+        if (M != RunMode::Rom && depth == 0 && (kind == K_RTS || kind == K_RTR)) {
             if (exit_pc)
-                *exit_pc = Bus::read32(regs.a[7] + (d.kind == K_RTR ? 2 : 0)) & 0xFFFFFF;
+                *exit_pc = Bus::read32(regs.a[7] + (kind == K_RTR ? 2 : 0)) & 0xFFFFFF;
             return INTERP_OK;
         }
-        if (d.kind == K_RTE && traps == 0) {
+        if (kind == K_RTE && traps == 0) {
             if (M == RunMode::Rom && depth == 0) {
                 m68k_charge(cycles_of(d));
                 return INTERP_OK;
@@ -734,7 +935,7 @@ inline int run(uint32_t address, uint32_t* exit_pc)
         int st = execute_and_charge<Bus>(d);
         if (st != INTERP_OK)
             return st;
-        switch (d.kind) {
+        switch (kind) {
         case K_JSR: case K_BSR: ++depth; break;
         case K_RTS: case K_RTR: if (depth > 0) --depth; break;
         case K_TRAP: ++traps; break;

@@ -37,7 +37,7 @@ int interp_decode(uint32_t pc, DecodedInsn* record)
 int interp_execute(const DecodedInsn& insn, uint32_t* next_pc)
 {
     uint32_t next = insn.pc + insn.length;
-    int st = execute<MachineBus>(insn, next);
+    int st = execute<MachineBus>(insn_of(insn), next);
     if (next_pc)
         *next_pc = next;
     return st;

@@ -14,17 +14,11 @@ namespace interp_detail {
 
 InterpInteriorTargets interior;
 uint32_t interior_hash[1024];
-uint8_t* coverage;
+uint8_t coverage_bits[INTERP_COVERAGE_BYTES];
+bool coverage_used;
 const uint32_t* hook_pcs;
 size_t hook_count;
 InterpHookFn hook_fn;
-
-void coverage_alloc()
-{
-    coverage = static_cast<uint8_t*>(std::calloc(INTERP_COVERAGE_BYTES, 1));
-    if (!coverage)
-        std::abort();
-}
 
 void interior_add(uint32_t address)
 {
@@ -57,12 +51,12 @@ void interp_interior_clear()
     std::memset(interior_hash, 0, sizeof interior_hash);
 }
 
-const uint8_t* interp_coverage() { return coverage; }
+const uint8_t* interp_coverage() { return coverage_used ? coverage_bits : nullptr; }
 
 void interp_coverage_reset()
 {
-    if (coverage)
-        std::memset(coverage, 0, INTERP_COVERAGE_BYTES);
+    if (coverage_used)
+        std::memset(coverage_bits, 0, INTERP_COVERAGE_BYTES);
 }
 
 void interp_set_hooks(const uint32_t* sorted_pcs, size_t count, InterpHookFn hook)
