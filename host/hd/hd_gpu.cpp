@@ -464,14 +464,15 @@ bool upload_sources(HdGpu& g, const HdJobBody& job, const uint32_t* lut)
     return true;
 }
 
-void collect_timings(HdGpu& g, unsigned slot)
+// Reads a slot's timestamps once they are available; `wait` (at shutdown) blocks for them.
+void collect_timings(HdGpu& g, unsigned slot, bool wait)
 {
     TimerSlot& t = g.timer[slot];
     if (!t.pending || !g.timestamps)
         return;
     GLint available = 0;
     g.gl.GetQueryObjectiv(g.queries[slot * 3 + 2], GL_QUERY_RESULT_AVAILABLE, &available);
-    if (!available)
+    if (!available && !wait)
         return;
     GLuint64 v[3];
     for (unsigned i = 0; i < 3; ++i)
@@ -492,13 +493,9 @@ bool size_target(HdGpu& g, const HdJobBody& job, unsigned scale)
     if (g.target && rw == g.req_w && rh == g.req_h)
         return true;
     unsigned w = rw, h = rh;
-    while (w > unsigned(g.max_texture) || h > unsigned(g.max_texture) || uint64_t(w) * h * 4 > (512ull << 20)) {
-        w = (w + 1) / 2;
-        h = (h + 1) / 2;
-    }
+    hd_gpu_fit_target(w, h, unsigned(g.max_texture));
     SDL_Texture* t = nullptr;
     for (;;) {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         t = SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, int(w), int(h));
         if (t || (w == 1 && h == 1))
             break;
@@ -508,6 +505,7 @@ bool size_target(HdGpu& g, const HdJobBody& job, unsigned scale)
     if (!t)
         return false;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
     if (g.target)
         SDL_DestroyTexture(g.target);
     g.target = t;
@@ -565,6 +563,14 @@ void verify(HdGpu& g, const HdJobBody& job, const uint32_t* lut)
 }
 
 } // namespace
+
+void hd_gpu_fit_target(unsigned& w, unsigned& h, unsigned max_texture)
+{
+    while ((w > max_texture || h > max_texture || uint64_t(w) * h * 4 > (512ull << 20)) && (w > 1 || h > 1)) {
+        w = (w + 1) / 2;
+        h = (h + 1) / 2;
+    }
+}
 
 bool hd_gpu_validate_job(const HdJobBody& job)
 {
@@ -719,7 +725,7 @@ SDL_Texture* hd_gpu_draw_frame(HdGpu* gpu, const HdJobBody* job, const uint32_t*
     SDL_RenderFlush(g.renderer);
     auto& gl = g.gl;
     const unsigned slot = unsigned(g.frames % TIMER_SLOTS);
-    collect_timings(g, slot);
+    collect_timings(g, slot, false);
     SavedState saved;
     save_state(g, saved);
     const bool timed = g.timestamps && !g.timer[slot].pending;
@@ -785,7 +791,7 @@ void hd_gpu_shutdown(HdGpu* gpu)
     HdGpu& g = *gpu;
     if (SDL_GL_GetCurrentContext() == g.context && g.gl.DeleteTextures) {
         for (unsigned s = 0; s < TIMER_SLOTS; ++s)
-            collect_timings(g, s);
+            collect_timings(g, s, true);
         if (g.timestamps)
             g.gl.DeleteQueries(GLsizei(TIMER_SLOTS * 3), g.queries);
         for (Texture& t : g.tex)

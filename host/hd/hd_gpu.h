@@ -3,9 +3,11 @@
 // shader into a render-target texture of the job's size times the internal scale. Needs SDL's
 // "opengl" renderer (OpenGL 3.0, GLSL 1.30); entry points come from SDL_GL_GetProcAddress.
 //
-// Runner use, on the thread that owns the renderer:
-//     HdGpu* gpu = hd_gpu_init(renderer, presentation_texture);   // null: native presentation
-//     hd_gpu_set_scale(gpu, internal_scale);                      // 1-64
+// Runner use, on the thread that owns the renderer (the slots come from hd_jobs_init(true) at
+// start-up, the HD frame from hd_frame_init):
+//     HdGpu* gpu = hd_gpu_init(renderer, presentation_texture);   // null: print
+//         "[HD_GPU] unavailable; native presentation retained\n" and present natively
+//     hd_gpu_set_scale(gpu, internal_scale);                      // 1-64 (GENESIS_INTERNAL_SCALE)
 //     each frame: if (HdJob* job = hd_job_acquire(w, h)) {
 //                     SDL_Texture* t = hd_gpu_draw_frame(gpu, &job->body, lut_or_null);
 //                     ... SDL_RenderCopy(renderer, t ? t : presentation_texture, ...); present ...
@@ -31,6 +33,9 @@ void hd_gpu_shutdown(HdGpu* gpu);
 
 // Checks a job body before it is uploaded.
 bool hd_gpu_validate_job(const HdJobBody& job);
+
+// Halves both sides (rounding up) until they fit `max_texture` and 512 MiB of ARGB.
+void hd_gpu_fit_target(unsigned& width, unsigned& height, unsigned max_texture);
 
 // Verification results of the last compared frame (for tests): mismatching pixels, or -1 when
 // no frame was compared.

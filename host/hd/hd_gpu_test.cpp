@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +25,7 @@ struct Gl : ::testing::Test {
     void SetUp() override
     {
         setenv("GENESIS_HD_VERIFY_AT", "1", 1);
+        setenv("GENESIS_HD_TIMINGS", timings_path().c_str(), 1);
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
             GTEST_SKIP() << "no video device (" << SDL_GetError() << "); run under a virtual X server";
@@ -51,7 +54,9 @@ struct Gl : ::testing::Test {
             SDL_DestroyWindow(window);
         SDL_Quit();
         unsetenv("GENESIS_HD_VERIFY_AT");
+        unsetenv("GENESIS_HD_TIMINGS");
     }
+    static std::string timings_path() { return ::testing::TempDir() + "hd_gpu_timings.csv"; }
 
     HdJob* record(uint32_t seed)
     {
@@ -107,6 +112,28 @@ TEST_F(Gl, DrawnFramesEqualTheReference)
     EXPECT_EQ(hd_gpu_last_mismatches(gpu), 0);
 }
 
+TEST_F(Gl, SdlDrawsNormallyAfterAFrame)
+{
+    hd_gpu_set_scale(gpu, 1);
+    HdJob* job = record(6);
+    ASSERT_NE(job, nullptr);
+    SDL_Texture* t = hd_gpu_draw_frame(gpu, &job->body, nullptr);
+    ASSERT_NE(t, nullptr);
+    const int w = int(job->body.width), h = int(job->body.height);
+    SDL_Texture* copy = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    ASSERT_NE(copy, nullptr);
+    std::vector<uint32_t> a(size_t(w) * unsigned(h)), b(a.size());
+    ASSERT_EQ(SDL_SetRenderTarget(renderer, t), 0);
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, a.data(), w * 4), 0);
+    ASSERT_EQ(SDL_SetRenderTarget(renderer, copy), 0);
+    ASSERT_EQ(SDL_RenderCopy(renderer, t, nullptr, nullptr), 0);
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, b.data(), w * 4), 0);
+    SDL_SetRenderTarget(renderer, nullptr);
+    EXPECT_EQ(a, b) << "the renderer's own copy of the target is exact";
+    SDL_DestroyTexture(copy);
+    hd_job_release(job);
+}
+
 TEST_F(Gl, ScaleOutsideOneToSixtyFourRefusesTheDraw)
 {
     HdJob* job = record(3);
@@ -140,6 +167,90 @@ TEST_F(Gl, ColourModelPalettesAreConverted)
     colour_model_convert_row(lut.data(), &ref[0], &want, 1);
     EXPECT_EQ(back[0], want);
     hd_job_release(job);
+}
+
+TEST_F(Gl, TimingsAndCaptureFiles)
+{
+    hd_gpu_set_scale(gpu, 1);
+    const std::string png = ::testing::TempDir() + "hd_gpu_capture.png";
+    std::remove(png.c_str());
+    setenv("GENESIS_HD_CAPTURE", png.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        HdJob* job = record(seed);
+        ASSERT_NE(job, nullptr);
+        EXPECT_NE(hd_gpu_draw_frame(gpu, &job->body, nullptr), nullptr);
+        hd_job_release(job);
+    }
+    unsetenv("GENESIS_HD_CAPTURE");
+    hd_gpu_shutdown(gpu);
+    gpu = nullptr;
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[HD_GPU] frames=3 "), std::string::npos) << log;
+    FILE* f = std::fopen(png.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << "the verified frame is captured";
+    unsigned char sig[8] = {};
+    EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
+    std::fclose(f);
+    EXPECT_EQ(sig[1], 'P');
+    std::string csv;
+    if (FILE* t = std::fopen(timings_path().c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, t))
+            csv += line;
+        std::fclose(t);
+    }
+    EXPECT_EQ(csv.rfind("frame,scale,width,height,gpu_upload_ns,gpu_draw_ns,upload_bytes,cpu_prepare_ticks\n", 0), 0u)
+        << csv;
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4) << "a record per timed frame:\n" << csv;
+    std::remove(png.c_str());
+    std::remove(timings_path().c_str());
+}
+
+TEST_F(Gl, AnotherCurrentContextFallsBackForGood)
+{
+    hd_gpu_set_scale(gpu, 1);
+    HdJob* job = record(2);
+    ASSERT_NE(job, nullptr);
+    SDL_GLContext original = SDL_GL_GetCurrentContext();
+    SDL_GLContext other = SDL_GL_CreateContext(window);
+    ASSERT_NE(other, nullptr);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(hd_gpu_draw_frame(gpu, &job->body, nullptr), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[HD_GPU] context changed; native fallback\n");
+    SDL_GL_MakeCurrent(window, original);
+    SDL_GL_DeleteContext(other);
+    SDL_GL_MakeCurrent(window, original);
+    EXPECT_EQ(hd_gpu_draw_frame(gpu, &job->body, nullptr), nullptr) << "the fallback is permanent";
+    hd_job_release(job);
+}
+
+TEST(GlVersion, OpenGl21ContextIsRefused)
+{
+    setenv("MESA_GL_VERSION_OVERRIDE", "2.1", 1);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        unsetenv("MESA_GL_VERSION_OVERRIDE");
+        GTEST_SKIP() << "no video device; run under a virtual X server";
+    }
+    SDL_Window* w = SDL_CreateWindow("hd", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE) : nullptr;
+    const char* version = r ? reinterpret_cast<const char*>(
+                                  reinterpret_cast<const unsigned char* (*)(unsigned)>(SDL_GL_GetProcAddress(
+                                      "glGetString"))(0x1F02))
+                            : nullptr;
+    if (!version || std::strncmp(version, "2.1", 3) != 0) {
+        if (r) SDL_DestroyRenderer(r);
+        if (w) SDL_DestroyWindow(w);
+        SDL_Quit();
+        unsetenv("MESA_GL_VERSION_OVERRIDE");
+        GTEST_SKIP() << "this GL cannot be limited to version 2.1";
+    }
+    EXPECT_EQ(hd_gpu_init(r, nullptr), nullptr);
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(w);
+    SDL_Quit();
+    unsetenv("MESA_GL_VERSION_OVERRIDE");
 }
 
 } // namespace

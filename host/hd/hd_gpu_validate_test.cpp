@@ -54,6 +54,24 @@ TEST(HdGpuValidate, RefusesMalformedJobs)
     }
 }
 
+TEST(HdGpuValidate, TargetSizeIsHalvedUntilItFits)
+{
+    struct Case {
+        unsigned w, h, max, want_w, want_h;
+    } cases[] = {
+        {5120, 3840, 4096, 2560, 1920},
+        {640, 448, 4096, 640, 448},
+        {16000, 16000, 16384, 8000, 8000}, // fits the texture size but not 512 MiB
+        {3, 3, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        unsigned w = c.w, h = c.h;
+        hd_gpu_fit_target(w, h, c.max);
+        EXPECT_EQ(w, c.want_w) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.want_h) << c.w << "x" << c.h;
+    }
+}
+
 TEST(HdGpuValidate, NoContextDrawsNothing)
 {
     EXPECT_EQ(hd_gpu_draw_frame(nullptr, nullptr, nullptr), nullptr);

@@ -130,7 +130,7 @@ unsigned cell_slot(int x, int y)
     return (k * 0x9E3779B1u) >> 20;
 }
 
-SpriteCell* cell_find(int x, int y)
+SpriteCell* hd_sprite_cell_find(int x, int y)
 {
     unsigned s = cell_slot(x, y);
     for (unsigned probe = 0; probe < 4096; ++probe, s = (s + 1) & 4095) {
@@ -373,7 +373,7 @@ void hd_sprite_cells_build()
         for (unsigned j = 0; j < w; ++j)
             for (unsigned k = 0; k < h; ++k) {
                 const int x = int(s.x) - 128 + 8 * int(j), y = s.top + 8 * int(k);
-                if (cell_find(x, y))
+                if (hd_sprite_cell_find(x, y))
                     continue;
                 unsigned slot = cell_slot(x, y);
                 unsigned probe = 0;
@@ -399,8 +399,8 @@ void hd_sprite_group_lookup(SpriteCell& c)
         return;
     for (unsigned p = 0; p < 4; ++p) {
         const int x0 = c.x - 8 * int(p & 1), y0 = c.y - 8 * int(p >> 1);
-        const SpriteCell* q[4] = {cell_find(x0, y0), cell_find(x0 + 8, y0), cell_find(x0, y0 + 8),
-                                  cell_find(x0 + 8, y0 + 8)};
+        const SpriteCell* q[4] = {hd_sprite_cell_find(x0, y0), hd_sprite_cell_find(x0 + 8, y0), hd_sprite_cell_find(x0, y0 + 8),
+                                  hd_sprite_cell_find(x0 + 8, y0 + 8)};
         if (!q[0] || !q[1] || !q[2] || !q[3])
             continue;
         const unsigned patterns[4] = {q[0]->pattern, q[1]->pattern, q[2]->pattern, q[3]->pattern};
@@ -499,7 +499,7 @@ void hd_sprite_rows(unsigned line, unsigned s, unsigned width)
                 const HdPackEntry* e = t.entry;
                 uint8_t ca = t.colour_a, cb = t.colour_b;
                 if (!hflip && !vflip && !(e && e->format == 0)) {
-                    SpriteCell* cell = cell_find(sx, sp.top + int(screen_row & ~7u));
+                    SpriteCell* cell = hd_sprite_cell_find(sx, sp.top + int(screen_row & ~7u));
                     if (cell && cell->pattern == pattern) {
                         if (cell->group_state == 0)
                             hd_sprite_group_lookup(*cell);

@@ -310,4 +310,94 @@ TEST_F(HdPack, SpriteGroupsOnlyForUnflippedSprites)
     std::remove(path.c_str());
 }
 
+// A plane scene: plane A at 0xC000, plane B at 0xE000, sprites at 0xF800, 40 cells.
+void plane_scene(VdpState& v)
+{
+    v.regs[1] = 0x40;
+    v.regs[12] = 0x81;
+    v.regs[2] = 0x30;
+    v.regs[4] = 0x07;
+    v.regs[5] = 0x7C;
+    v.regs[7] = 0x02;
+}
+
+TEST_F(HdPack, ExactArtworkIsSampledFlippedAndDroppedWhenVramChanges)
+{
+    VdpState& v = machine.vdp;
+    plane_scene(v);
+    for (unsigned i = 0; i < 32; ++i)
+        v.vram[32 + i] = 0x11; // pattern 1, colour 1 everywhere
+    v.vram[0xC000] = 0x00, v.vram[0xC001] = 0x01;     // cell 0: pattern 1
+    v.vram[0xC002] = 0x08, v.vram[0xC003] = 0x01;     // cell 1: pattern 1 flipped horizontally
+    // Scale-2 artwork (16 x 16): pixel (x, y) has colour 1 + x / 2 (the column of its native pixel).
+    std::vector<uint8_t> art(256);
+    for (unsigned y = 0; y < 16; ++y)
+        for (unsigned x = 0; x < 16; ++x)
+            art[y * 16 + x] = uint8_t(1 + x / 2);
+    PackWriter w;
+    w.entry(0, 2, std::vector<uint8_t>(v.vram + 32, v.vram + 64), art);
+    const std::string path = w.save("hd_pack_exact.bin");
+    ASSERT_EQ(hd_pack_load(path.c_str()), 1);
+    hd_scale = 4;
+    ASSERT_EQ(hd_pack_compose_line(0), 1280u);
+    for (unsigned x = 0; x < 32; ++x) {
+        EXPECT_EQ(hd_index_rows[3][x], 1 + x / 4) << "x " << x;
+        EXPECT_EQ(hd_index_rows[3][32 + x], 1 + (31 - x) / 4) << "flipped x " << x;
+    }
+    v.vram[32] = 0x12; // the pattern no longer matches
+    ASSERT_EQ(hd_pack_compose_line(1), 1280u);
+    EXPECT_EQ(hd_index_rows[0][8], 1) << "drawn from VRAM again";
+    EXPECT_EQ(hd_index_rows[0][28], 1);
+    std::remove(path.c_str());
+}
+
+TEST_F(HdPack, HooksMoveSpritesAndDrawMargins)
+{
+    VdpState& v = machine.vdp;
+    plane_scene(v);
+    for (unsigned i = 0; i < 32; ++i)
+        v.vram[32 + i] = 0x33; // pattern 1 in colour 3
+    const uint8_t entry[8] = {0x00, 0x80, 0x00, 0x00, 0x00, 0x01, 0x00, 0x80}; // y 128, 1x1, pattern 1, x 128
+    std::memcpy(v.vram + 0xF800, entry, 8);
+    struct Calls {
+        int sprites = 0, margins = 0;
+        bool skip = false;
+    } calls;
+    hd_frame_hooks.sprite = [](void* user, int* x, int, uint8_t, uint16_t attr) -> int {
+        auto* c = static_cast<Calls*>(user);
+        ++c->sprites;
+        EXPECT_EQ(attr, 1);
+        *x += 8;
+        return c->skip ? 1 : 0;
+    };
+    hd_frame_hooks.sprite_user = &calls;
+    hd_frame_hooks.margin_layers = [](void* user, const VdpState&, unsigned, unsigned scale, unsigned columns,
+                                      uint8_t* left_a, uint8_t*, uint8_t*, uint8_t* right_b, unsigned stride) -> int {
+        ++static_cast<Calls*>(user)->margins;
+        for (unsigned i = 0; i < scale; ++i) {
+            EXPECT_EQ(left_a[i * stride], 0) << "margin layers are cleared";
+            std::memset(left_a + i * stride, 0x40 | 0x20 | 7, columns * scale); // palette 2, colour 7
+            std::memset(right_b + i * stride, 0x40 | 9, columns * scale);
+        }
+        return 1;
+    };
+    hd_frame_hooks.margin_layers_user = &calls;
+    hd_scale = 2;
+    hd_margin_columns = 4;
+    ASSERT_EQ(hd_pack_compose_line(0), 8u + 640u + 8u);
+    EXPECT_TRUE(margins_drawn);
+    EXPECT_EQ(calls.margins, 1);
+    EXPECT_EQ(calls.sprites, 1);
+    EXPECT_EQ(hd_index_rows[0][0], 32 + 7);
+    EXPECT_EQ(hd_index_rows[1][8 + 640 + 7], 9);
+    EXPECT_EQ(hd_index_rows[0][8 + 15], 2) << "the sprite moved 8 pixels right";
+    EXPECT_EQ(hd_index_rows[0][8 + 16], 3);
+    calls.skip = true;
+    hd_frame_hooks.margin_layers = nullptr;
+    ASSERT_EQ(hd_pack_compose_line(0), 656u);
+    EXPECT_FALSE(margins_drawn);
+    EXPECT_EQ(hd_index_rows[0][0], 2) << "without the hook the margins are the backdrop";
+    EXPECT_EQ(hd_index_rows[0][8 + 16], 2) << "a skipped sprite draws nothing";
+}
+
 } // namespace

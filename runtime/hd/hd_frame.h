@@ -2,6 +2,10 @@
 // The HD frame: the frame scheduler's HD line step turns each visible native line into `scale`
 // rows of up to 1664 ARGB pixels, composed from the HD tile pack when a line composer is
 // installed (host/hd/hd_pack.h), else the native line upscaled.
+//
+// Runner: hd_settings_apply (host/hd/hd_pack.h) sets the scale and margin; when the scale is not
+// 0, hd_frame_init once, then set run_frame_hd_requested (run_frame.h) for each frame whose HD
+// picture is wanted and present hd_frame->pixels (width x height, rows HD_ROW_PIXELS apart).
 #include <cstdint>
 
 struct VdpState;

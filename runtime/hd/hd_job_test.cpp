@@ -260,6 +260,8 @@ TEST_F(HdJobs, BadSpansAbandonAndContinuingSpansMerge)
                 hd_job_add_span(0, c.x, c.length, 0xABCDEF01u, c.first, false, 16, true, 0xFF);
                 hd_job_add_span(1, 0, 3, 0x12345678u, 2, true, 32, false, 0xFF);
                 hd_job_add_span(1, 3, 3, 0x12345678u, 5, true, 32, false, 0xFF);
+                hd_job_add_span(2, 20, 3, 0x55667788u, 0, false, 48, true, 0x05);
+                hd_job_add_span(2, 23, 3, 0x55667788u, 3, false, 48, true, 0x03);
             }
             hd_job_commit_line();
             hd_job_capture_palette(line, argb_line_table);
@@ -270,6 +272,8 @@ TEST_F(HdJobs, BadSpansAbandonAndContinuingSpansMerge)
             const uint32_t* w = job->body.lines[7];
             ASSERT_EQ(w[13], 1u) << "a continuing span is merged";
             EXPECT_EQ(job->body.spans[w[12]].shape, 6u | 2u << 8 | 0x10000u);
+            ASSERT_EQ(w[15], 1u);
+            EXPECT_EQ(job->body.spans[w[14]].paint >> 16, 0x1Du) << "both parts' drawn pixels are kept";
             hd_job_release(job);
         }
     }
