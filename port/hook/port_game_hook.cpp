@@ -282,12 +282,13 @@ void title_menu_prepare()
     if (!f.entry || f.found)
         return;
     int choice = campaign_start_choice();
-    title_menu_insert_entry(4, 8, table + static_cast<uint32_t>(choice) * title_table_entry_size());
+    // A menu too short for the item keeps its own cursor range.
+    if (!title_menu_insert_entry(4, 8, table + static_cast<uint32_t>(choice) * title_table_entry_size()))
+        return;
     uint32_t quit = title_quit_text();
-    if (quit)
-        title_menu_insert_entry(5, 10, quit);
+    bool quit_item = quit && title_menu_insert_entry(5, 10, quit);
     ram_put8(0xFFCD30, 0);
-    ram_put8(0xFFCD31, quit ? 5 : 4);
+    ram_put8(0xFFCD31, quit_item ? 5 : 4);
 }
 
 void title_item_chosen()
@@ -614,19 +615,20 @@ MenuFind title_menu_find_campaign_entry()
     return {0, false};
 }
 
-void title_menu_insert_entry(uint32_t index, uint16_t row, uint32_t text)
+bool title_menu_insert_entry(uint32_t index, uint16_t row, uint32_t text)
 {
     uint32_t count = 0;
     while (count < MENU_MAX_ENTRIES && ram16(entry_at(count)) != 0xFFFF)
         ++count;
     if (count >= MENU_MAX_ENTRIES || index > count)
-        return;
+        return false;
     for (uint32_t i = count + 1; i-- > index;) {
         ram_move(entry_at(i + 1), entry_at(i), MENU_ENTRY_SIZE);
         if (i < count)
             ram_put16(entry_at(i + 1), static_cast<uint16_t>(ram16(entry_at(i + 1)) + 2));
     }
     write_entry(entry_at(index), row, text, TITLE_DRAW, TITLE_HANDLER);
+    return true;
 }
 
 void settings_window_extend(int a, int b)

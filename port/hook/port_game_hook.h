@@ -24,7 +24,8 @@ struct MenuFind {
     bool found;     // the entry points into the campaign-start table (else it is the end word)
 };
 MenuFind title_menu_find_campaign_entry();
-void title_menu_insert_entry(uint32_t index, uint16_t row, uint32_t text);
+// False when the table is full or index lies beyond its end word (nothing changes).
+bool title_menu_insert_entry(uint32_t index, uint16_t row, uint32_t text);
 void settings_window_extend(int a, int b);
 // The current campaign-start choice 0-7 (read from the choices file on the first call).
 int campaign_start_choice();

@@ -326,7 +326,7 @@ TEST_F(PortHookTest, SoundLogNamesTheCaller)
 TEST_F(PortHookTest, InsertEntryMovesTheRestDown)
 {
     put_entries({{0, 0xE0000, 1, 2}, {2, 0xE0010, 1, 2}, {4, 0xE0020, 1, 2}});
-    title_menu_insert_entry(1, 2, 0x104000);
+    EXPECT_TRUE(title_menu_insert_entry(1, 2, 0x104000));
     EXPECT_EQ(rows(), (std::vector<uint16_t>{0, 2, 4, 6}));
     std::vector<Entry> e = entries();
     EXPECT_EQ(e[1].text, 0x104000u);
@@ -336,11 +336,11 @@ TEST_F(PortHookTest, InsertEntryMovesTheRestDown)
     EXPECT_EQ(e[3].text, 0xE0020u);
     title_menu_insert_entry(4, 10, 0x104010); // at the end word
     EXPECT_EQ(rows(), (std::vector<uint16_t>{0, 2, 4, 6, 10}));
-    title_menu_insert_entry(6, 12, 0x104020); // beyond the end word
+    EXPECT_FALSE(title_menu_insert_entry(6, 12, 0x104020)); // beyond the end word
     EXPECT_EQ(entries().size(), 5u);
     put_entries({{0, 1, 1, 1}, {2, 1, 1, 1}, {4, 1, 1, 1}, {6, 1, 1, 1}, {8, 1, 1, 1}, {10, 1, 1, 1}, {12, 1, 1, 1},
                  {14, 1, 1, 1}});
-    title_menu_insert_entry(0, 0, 0x104000);
+    EXPECT_FALSE(title_menu_insert_entry(0, 0, 0x104000));
     EXPECT_EQ(entries().size(), 8u) << "a full table takes no entry";
     EXPECT_EQ(entries()[0].text, 1u);
 }
@@ -371,8 +371,10 @@ TEST_F(PortHookTest, TitleMenuWithoutQuitTextOrTable)
     title_table();
     rom_image[QUIT_TEXT] = 19; // not a text
     put_entries({{0, 0xE0000, 0, 0}});
+    ram(0xFFCD31) = 0x33;
     port_game_hook(0x005F4C);
     EXPECT_EQ(rows(), (std::vector<uint16_t>{0}));
+    EXPECT_EQ(ram(0xFFCD31), 0x33) << "a menu without the item keeps its cursor range";
     put_entries({{0, 0xE0000, 0, 0}, {2, 0xE0010, 0, 0}, {4, 0xE0020, 0, 0}, {6, 0xE0030, 0, 0}});
     port_game_hook(0x005F4C);
     EXPECT_EQ(rows(), (std::vector<uint16_t>{0, 2, 4, 6, 8}));

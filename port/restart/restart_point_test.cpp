@@ -10,6 +10,7 @@
 #include "runtime/cpu/bus_access.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/fiber/game_fiber.h"
+#include "runtime/interp/interp.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/testing/machine_bench.h"
 
@@ -42,6 +43,7 @@ struct ChainRun {
     Landing soft;                // $000382
     Landing title;               // $005EAA
     Landing map_loop;            // $00863E
+    Landing map_start;           // $0085D4
 } run;
 
 [[noreturn]] void wait_forever()
@@ -119,9 +121,33 @@ void title_routine()
     wait_forever();
 }
 
+void map_start_routine()
+{
+    land(run.map_start);
+    wait_forever();
+}
+
 void map_loop_routine()
 {
     land(run.map_loop);
+    wait_forever();
+}
+
+// The return to the title met by the interpreter: NOP at $00684E, then the hooked $006850.
+void interpreted_reset_routine()
+{
+    run.resets += 1;
+    run.reset_frame_top = dispatch_frame_top;
+    rom_image[0x00684E] = 0x4E;
+    rom_image[0x00684F] = 0x71;
+    rom_image[0x006850] = 0x4E;
+    rom_image[0x006851] = 0x71;
+    rom_image[0x006852] = 0x4E;
+    rom_image[0x006853] = 0x75;
+    m68k_regs.a[7] = 0xFFFFFE40;
+    uint32_t exit_pc = 0;
+    interp_run_subroutine(0x00684E, &exit_pc);
+    run.continued = true;
     wait_forever();
 }
 
@@ -142,6 +168,7 @@ protected:
         dispatch_install(GAME_SOFT_RESTART_PC, soft_restart_routine);
         dispatch_install(GAME_TITLE_PC, title_routine);
         dispatch_install(GAME_MAP_LOOP_PC, map_loop_routine);
+        dispatch_install(GAME_MAP_START_PC, map_start_routine);
     }
     void TearDown() override { glue_entries_defaults(); }
 
@@ -200,6 +227,41 @@ TEST_F(RestartPointTest, TitleReturnKeepsTheStackPointerTheGameLoaded)
     EXPECT_EQ(run.title.stack_drop, 0u);
     EXPECT_NE(log.find("[KVS] Stack reset: restarted at $005EAA, A7 $FFFE40\n"), std::string::npos) << log;
     EXPECT_EQ(restart_point.restarts, 1u);
+}
+
+TEST_F(RestartPointTest, RestartFromCodeRunInTheInterpreter)
+{
+    dispatch_install(GAME_RESET_PC, interpreted_reset_routine);
+    testing::internal::CaptureStderr();
+    run_game();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(run.continued) << "the interpreter run came back";
+    ASSERT_EQ(run.title.count, 1);
+    EXPECT_EQ(run.title.a7, 0xFFFFFE40u);
+    EXPECT_EQ(run.title.frame_top, run.reset_frame_top);
+    EXPECT_NE(log.find("[KVS] Stack reset: restarted at $005EAA, A7 $FFFE40\n"), std::string::npos) << log;
+}
+
+TEST_F(RestartPointTest, MapRestartConfirmedInTheSystemMenuRestartsAtTheMapStart)
+{
+    // The restart text in the image, a map start kept for map 3, the map loop's saved A7.
+    rom_image[0x101FFD] = 0x10;
+    rom_image[0x101FFE] = 0x20;
+    work_ram[0xCC37] = 3;
+    work_ram[0xCC38] = 0;
+    port_game_hook(GAME_MAP_START_PC);
+    work_ram[0xA000] = 0x99; // played on
+    bench_ram32(0xFFCDA6, 0xFFFFFD80);
+    run.hook_pc = 0x01189E;
+    testing::internal::CaptureStderr();
+    run_game();
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(run.map_start.count, 1);
+    EXPECT_EQ(run.map_start.a7, 0xFFFFFD80u);
+    EXPECT_EQ(work_ram[0xA000], 0) << "the map cells are back as at the start";
+    EXPECT_NE(log.find("[KVS] Restart: map 3 from its start\n[KVS] Stack reset: restarted at $0085D4, A7 $FFFD80\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(RestartPointTest, MapLoopRestartUsesTheLoadWording)
