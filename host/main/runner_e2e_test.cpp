@@ -299,6 +299,31 @@ TEST_F(RunnerEndToEnd, UserFolderFilesAreRead)
     EXPECT_TRUE(fs::exists(user / "floor_coverage.toml")) << "evidence files go to the user folder";
 }
 
+// An input script takes a screenshot, saves a state, dumps RAM and ends the run with its code.
+TEST_F(RunnerEndToEnd, InputScriptActionsAndExit)
+{
+    const fs::path user = dir_ / "user_script";
+    fs::create_directories(user);
+    std::ofstream(user / "run.txt") << "WAIT 10\nSCREENSHOT shot.png\nSAVE_STATE slot.bin\nDUMP_RAM ram.bin\nWAIT 2\nEXIT 7\n";
+    RunResult r = run({"--input-script", (user / "run.txt").string(), image().string()},
+                      {{"GENESIS_USER_DIR", user.string()}});
+    EXPECT_EQ(r.exit_code, 7) << r.err;
+    EXPECT_NE(r.err.find("input_script: loaded 6 directives"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[input_script] exiting per script directive (code=7)"), std::string::npos) << r.err;
+    const std::string png = read_file(user / "shot.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(fs::file_size(user / "ram.bin"), 0x10000u);
+    EXPECT_GT(fs::file_size(user / "slot.bin"), 0x10000u);
+
+    // A script with a bad line is refused and the run goes on without it.
+    std::ofstream(user / "bad.txt") << "WAIT 10\nJUMP 3\nEXIT 9\n";
+    RunResult b = run({"--input-script", (user / "bad.txt").string(), "--max-frames", "20", image().string()},
+                      {{"GENESIS_USER_DIR", user.string()}});
+    EXPECT_EQ(b.exit_code, 0) << b.err;
+    EXPECT_NE(b.err.find("input_script: parse error at line 2"), std::string::npos) << b.err;
+}
+
 // Without an image argument the open-file dialog chooses it (a stand-in zenity here).
 TEST_F(RunnerEndToEnd, DialogChoosesTheImage)
 {

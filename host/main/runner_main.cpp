@@ -32,6 +32,9 @@
 #include "host/hd/hd_gpu.h"
 #include "host/hd/hd_pack.h"
 #include "persist/diag/dumps.h"
+#include "persist/rewind/rewind.h"
+#include "persist/script/input_script.h"
+#include "persist/sram/sram.h"
 #include "persist/probe/rb_probe.h"
 #include "persist/snapshot/machine_sections.h"
 #include "persist/snapshot/rb_state.h"
@@ -110,7 +113,9 @@ struct Runner {
     FILE* present_trace = nullptr;
     std::vector<uint8_t> cold_snapshot;
 
-    // Loop results.
+    // Loop results; an input script's exit directive ends the run with its code.
+    bool script_exit = false;
+    int script_code = 0;
     bool running = true;
     bool ended_by_user = false;
     uint32_t frames = 0;
@@ -384,6 +389,8 @@ bool frame_iteration(Runner& r)
     uint32_t phase[PHASE_COUNT] = {};
     const uint64_t t0 = now_ticks();
     auto since = [&](uint64_t from) { return counter_ticks_to_us(now_ticks() - from, r.frequency); };
+    if (!o.benchmark())
+        sram_frame_begin();
 
     int menu_request = MENU_NONE;
     handle_events(r, menu_request);
@@ -426,6 +433,14 @@ bool frame_iteration(Runner& r)
     r.fm_count = r.psg_count = 0;
     r.input.frame_number = r.frames;
     TickInputFrame input;
+    ScriptInput& script = r.input.script;
+    script.running = input_script_active();
+    script.present_mask = 0;
+    for (int p = 0; p < INPUT_PLAYERS; ++p) {
+        script.forced[p] = script.running ? input_script_forced(p) : 0;
+        if (script.running && input_script_scripted(p))
+            script.present_mask = static_cast<uint8_t>(script.present_mask | 1u << p);
+    }
     tick_input_frame_build(input, r.input, r.devices);
     const bool probing = rb_probe_arm() != 0;
     if (probing)
@@ -484,8 +499,29 @@ bool frame_iteration(Runner& r)
         std::fprintf(stderr, "[FBHASH] frame=%u w=%d h=%d hash=0x%016llX\n", r.frames, r.size.width, r.size.height,
                      static_cast<unsigned long long>(h));
     }
-    // Seam: the input script's actions and the battery-RAM autosave run here once persistence
-    // provides them.
+    if (input_script_active()) {
+        input_script_run_frame(r.frames);
+        InputScriptRequests q = input_script_take_requests();
+        if (!q.save_state.empty())
+            save_slot(q.save_state);
+        if (!q.load_state.empty())
+            load_slot(q.load_state);
+        if (q.restart_address)
+            glue_restart_game_fiber(q.restart_address);
+        if (!q.ram_dump.empty())
+            ram_dump_write(q.ram_dump);
+        if (!q.vram_dump.empty())
+            vram_dump_write(q.vram_dump);
+        if (!q.screenshot.empty())
+            screenshot_write(q.screenshot, presented_view(r), FrameView{});
+        if (q.exit) {
+            r.script_exit = true;
+            r.script_code = q.exit_code;
+            return false;
+        }
+    }
+    if (!o.benchmark())
+        sram_frame_end(r.frames);
     phase[PHASE_PERSISTENCE] = since(t_persist);
 
     const uint64_t t_pacer = now_ticks();
@@ -500,7 +536,8 @@ bool frame_iteration(Runner& r)
     }
     phase[PHASE_PACER] = since(t_pacer);
     const uint64_t t_present = now_ticks();
-    // Seam: rewind_capture runs here with the presented pixels once the rewind ring exists.
+    if (show)
+        rewind_capture(presented_view(r).pixels, r.size.width, r.size.height, PRESENT_PITCH);
     phase[PHASE_PRESENT] = since(t_present);
 
     if (!turbo && !ff && !o.benchmark())
@@ -551,6 +588,35 @@ void write_exec_coverage(const std::string& path)
             }
     std::fclose(f);
     std::fprintf(stderr, "[EXECCOV] wrote %ld executed PCs to %s\n", count, path.c_str());
+}
+
+void print_presentation_line(const Runner& r)
+{
+    if (r.settings.presentation_rate != 0)
+        std::fprintf(stderr, "[presentation] guest_ticks=%u presents=%llu interpolated=%llu counter_frequency=%llu\n",
+                     r.frames, static_cast<unsigned long long>(r.presents), 0ull,
+                     static_cast<unsigned long long>(r.frequency));
+}
+
+// The input script's exit directive: the run ends here with the script's code; the process exit
+// handlers finish the rest.
+int script_exit(Runner& r)
+{
+    audio_set_running(false);
+    if (r.present_trace)
+        std::fclose(r.present_trace);
+    r.present_trace = nullptr;
+    print_presentation_line(r);
+    host_timing_report(r.timing, stderr);
+    std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", r.script_code);
+    if (!r.options.benchmark())
+        sram_shutdown(true);
+    else
+        sram_writer_destroy();
+    wav_capture_stop();
+    if (!host_stream_flush_all())
+        std::fputs("[capture] final write failed\n", stderr);
+    return r.script_code;
 }
 
 int fail(const char* message, int code)
@@ -670,8 +736,8 @@ int runner_main(int argc, char** argv)
     if (r.env.user_dir_bad)
         return fail("GENESIS_USER_DIR must be an absolute directory path\n", 1);
     r.data_dir = r.env.user_dir.empty() ? r.exe_dir : r.env.user_dir;
-    persist_set_user_prefix(r.env.user_dir);
-    user_folder_value = r.env.user_dir;
+    persist_set_user_prefix(r.data_dir);
+    user_folder_value = r.data_dir;
 
     // Bindings and the command line.
     input_default_bindings(r.input.players);
@@ -710,12 +776,13 @@ int runner_main(int argc, char** argv)
         return code;
     if (!image_identity_ok(image))
         return 1;
-    // Seam: the feedback replay and input scripts belong to persistence; until they land they
-    // are reported as unavailable.
+    // Seam: the feedback replay belongs to persistence; until it lands it is reported as
+    // unavailable.
     if (!o.replay_report_path.empty())
         std::fprintf(stderr, "[feedback-replay] replay is not available in this build\n");
+    input_script_reset();
     if (!o.input_script_path.empty())
-        std::fprintf(stderr, "input_script: not available in this build; running without a script\n");
+        input_script_load(o.input_script_path);
     {
         const size_t cut = image_path.find_last_of("/\\");
         const std::string symbols =
@@ -828,7 +895,7 @@ int runner_main(int argc, char** argv)
         presentation_settings.colour_model_active = colour_model_setup(screen, stderr);
     }
     bus_setup_sram_window(machine.bus, rom_image, IMAGE_SIZE);
-    // Seam: sram_load reads the battery RAM file once persistence provides it.
+    sram_load(image_path, r.data_dir);
     image.clear();
     image.shrink_to_fit();
 
@@ -879,10 +946,13 @@ int runner_main(int argc, char** argv)
             std::fprintf(stderr, "[session] could not capture the cold machine; rematch will be refused\n");
     }
 
-    // Pump, fast-forward ceiling, audio running. Seam: the rewind ring is
-    // created here once persistence provides it.
+    // Pump, fast-forward ceiling, rewind, audio running.
     pump_create(r.window);
     r.ff_ceiling = r.env.ff_ceiling;
+    rewind_setup(rewind_config(r.settings.rewind_enabled, r.settings.rewind_depth, r.settings.rewind_interval,
+                               [](const char* name) -> const char* { return std::getenv(name); }));
+    state_load_hooks.rewind_reset = rewind_reset;
+    state_load_hooks.audio_reset = audio_reset;
     audio_set_running(!o.turbo);
 
     // Loop preparation.
@@ -903,6 +973,9 @@ int runner_main(int argc, char** argv)
     while (frame_iteration(r)) {
     }
 
+    if (r.script_exit)
+        return script_exit(r);
+
     // Shut-down.
     if (r.ended_by_user) {
         SDL_HideWindow(r.window);
@@ -910,10 +983,8 @@ int runner_main(int argc, char** argv)
     }
     if (r.present_trace)
         std::fclose(r.present_trace);
-    if (r.settings.presentation_rate != 0)
-        std::fprintf(stderr, "[presentation] guest_ticks=%u presents=%llu interpolated=%llu counter_frequency=%llu\n",
-                     r.frames, static_cast<unsigned long long>(r.presents), 0ull,
-                     static_cast<unsigned long long>(r.frequency));
+    print_presentation_line(r);
+    sram_async_poll();
     host_timing_report(r.timing, stderr);
     if (!r.ended_by_user || r.env.host_timing_dump)
         std::fprintf(stderr, "[session] loop ended: running=%d frame=%u\n", r.running ? 1 : 0, r.frames);
@@ -933,6 +1004,7 @@ int runner_main(int argc, char** argv)
         write_exec_coverage(o.exec_coverage_path);
     audio_set_running(false);
     pacer_timer_close(r.pacer_timer);
+    sram_shutdown(false);
     frame_log_close();
     wav_capture_stop();
     if (!host_stream_flush_all())
@@ -941,6 +1013,7 @@ int runner_main(int argc, char** argv)
         std::fclose(sched.yield_log);
         sched.yield_log = nullptr;
     }
+    rewind_shutdown();
     if (!pump_teardown()) {
         std::fputs("[window] cannot finish active move/resize loop at shutdown\n", stderr);
         return 1;
