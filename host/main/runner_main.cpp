@@ -271,6 +271,7 @@ void present_frame(Runner& r)
         pixels = buffers->copy;
     }
 
+    logical_size_inputs.hd_margin_columns = hd_scale != 0 ? static_cast<int>(hd_margin_columns) : 0;
     presentation_set_logical_size(r.renderer);
     SDL_RenderClear(r.renderer);
     SDL_Rect source{0, 0, r.size.width, r.size.height};
@@ -848,6 +849,7 @@ int runner_main(int argc, char** argv)
     std::fprintf(stderr, "%s name=%s vsync=%d\n", o.benchmark() ? "TANDREL_BENCHMARK_RENDERER" : "[VIDEO] renderer",
                  have_info && info.name ? info.name : "(unknown)", vsync);
     logical_size_inputs.integer_scale = r.settings.integer_scale != 0;
+    logical_size_inputs.hd_margin_columns = hd_scale != 0 ? static_cast<int>(hd_margin_columns) : 0;
     presentation_raw_width = 320;
     presentation_raw_height = 224;
     presentation_set_logical_size(r.renderer);
