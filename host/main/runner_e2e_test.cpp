@@ -350,16 +350,23 @@ TEST_F(RunnerEndToEnd, WindowShowsThePictureUnderXvfb)
     const std::string xvfb = platform_find_program("Xvfb");
     if (xvfb.empty())
         GTEST_SKIP() << "Xvfb is not installed";
-    const int display = 90 + getpid() % 400;
-    const std::string name = ":" + std::to_string(display);
+    // The server picks a free display number and writes it to descriptor 3.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
     pid_t server = 0;
-    ASSERT_EQ(platform_spawn({xvfb, name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, &server), 0);
-    Display* x = nullptr;
-    for (int i = 0; i < 100 && !x; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        x = XOpenDisplay(name.c_str());
-    }
-    ASSERT_NE(x, nullptr) << "Xvfb did not start";
+    ASSERT_EQ(platform_spawn({xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                             {{fds[1], 3}}, &server),
+              0);
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    const std::string name = ":" + number;
+    Display* x = XOpenDisplay(name.c_str());
+    ASSERT_NE(x, nullptr) << "cannot connect to Xvfb at " << name;
 
     std::map<std::string, std::string> env = {{"DISPLAY", name}, {"SDL_VIDEODRIVER", "x11"}};
     RunResult result;
