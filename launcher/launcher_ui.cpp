@@ -2,11 +2,10 @@
 
 #include <SDL.h>
 #include <cstdio>
-#include <vector>
 
 #include "launcher/launcher_limits.h"
 #include "platform/env.h"
-#include "platform/process.h"
+#include "platform/file_dialog.h"
 
 namespace {
 
@@ -47,34 +46,20 @@ bool launcher_message(const std::string& text, bool ask)
 
 DialogResult launcher_open_file_dialog(std::string* chosen)
 {
-    chosen->clear();
-    std::vector<std::string> argv;
-    std::string tool = platform_find_program("zenity");
-    if (!tool.empty()) {
-        argv = {tool, "--file-selection", std::string("--title=") + kDialogTitle,
-                "--file-filter=Mega Drive ROM (*.md;*.bin;*.gen;*.smd) | *.md *.bin *.gen *.smd",
-                "--file-filter=All files | *"};
-    } else {
-        tool = platform_find_program("kdialog");
-        if (tool.empty())
-            return DialogResult::kUnavailable;
-        argv = {tool, "--title", kDialogTitle, "--getopenfilename", ".",
-                "*.md *.bin *.gen *.smd|Mega Drive ROM (*.md;*.bin;*.gen;*.smd)\n*|All files"};
-    }
-
-    std::string out;
-    bool truncated = false;
-    int status = -1;
-    std::fflush(nullptr);
-    if (!platform_run_capture(argv, kLauncherPathMax + 2, &out, &truncated, &status) || status != 0)
-        return DialogResult::kCancelled;
-    // One name on one line.
-    if (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    if (truncated || out.size() > kLauncherPathMax)
+    FileDialogRequest request;
+    request.title = kDialogTitle;
+    request.filters = {{"Mega Drive ROM (*.md;*.bin;*.gen;*.smd)", {"*.md", "*.bin", "*.gen", "*.smd"}},
+                       {"All files", {"*"}}};
+    request.path_max = kLauncherPathMax;
+    switch (platform_open_file_dialog(request, chosen)) {
+    case FileDialogResult::chosen:
+        return DialogResult::kChosen;
+    case FileDialogResult::unavailable:
+        return DialogResult::kUnavailable;
+    case FileDialogResult::too_long:
         return DialogResult::kTooLong;
-    if (out.empty() || out.find('\n') != std::string::npos)
-        return DialogResult::kCancelled;
-    *chosen = out;
-    return DialogResult::kChosen;
+    case FileDialogResult::cancelled:
+        break;
+    }
+    return DialogResult::kCancelled;
 }

@@ -1,35 +1,1052 @@
-// Korvrun's entry. Seam: the runner host (start-up, window, frame loop) replaces this; until
-// then the program loads the image and checks its identity.
+// Korvrun's main program: start-up, the frame loop and shut-down, all on the SDL main thread
+// (which becomes the scheduler fiber).
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
+#include "host/audio/audio_output.h"
+#include "host/audio/wav_capture.h"
+#include "host/input/gamepad_sdl.h"
+#include "host/input/input.h"
+#include "host/main/event_pump.h"
+#include "host/main/frame_control.h"
+#include "host/main/frame_tick.h"
+#include "host/main/logical_size.h"
+#include "host/options/debug_ini.h"
+#include "host/options/environment.h"
+#include "host/options/options.h"
+#include "host/present/present.h"
+#include "host/settings/settings.h"
+#include "host/timing/host_timing.h"
+#include "host/hd/hd_gpu.h"
+#include "host/hd/hd_pack.h"
+#include "persist/diag/dumps.h"
+#include "persist/rewind/rewind.h"
+#include "persist/script/input_script.h"
+#include "persist/sram/sram.h"
+#include "persist/probe/rb_probe.h"
+#include "persist/snapshot/machine_sections.h"
+#include "persist/snapshot/rb_state.h"
+#include "persist/state/state_file.h"
+#include "persist/state/user_folder.h"
+#include "persist/stream/host_stream.h"
+#include "port/fastforward/auto_ff.h"
+#include "port/hook/port_game_hook.h"
+#include "runtime/diag/crash_log.h"
+#include "runtime/evidence/evidence.h"
+#include "runtime/hd/hd_frame.h"
+#include "runtime/hd/hd_job.h"
+#include "runtime/interp/interp.h"
+#include "platform/file_dialog.h"
+#include "platform/pacer.h"
+#include "platform/paths.h"
+#include "runtime/bus/bus.h"
+#include "runtime/colour/colour.h"
+#include "runtime/cpu/m68k.h"
+#include "runtime/cpu/sched_state.h"
+#include "runtime/fiber/fiber.h"
+#include "runtime/fiber/game_fiber.h"
+#include "runtime/floor/floor.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/state_hash.h"
+#include "runtime/sound/engine_worker.h"
+#include "runtime/sound/fm_shadow.h"
+#include "runtime/sound/mixer.h"
 #include "runtime/util/crc32.h"
+#include "runtime/vdp/render.h"
 
 namespace {
-constexpr size_t IMAGE_SIZE = 0x300000;
+
+constexpr const char* GAME_TITLE = "Korvantis (English)";
+constexpr uint32_t IMAGE_SIZE = 0x300000;
 constexpr uint32_t IMAGE_CRC = 0xE74C6E0Fu;
+constexpr long IMAGE_SIZE_MAX = 8L * 1024 * 1024;
+constexpr size_t EXE_DIR_MAX = 511;
+constexpr size_t DIALOG_PATH_MAX = 511;
+constexpr int TEXTURE_WIDTH = 512;
+constexpr int TEXTURE_HEIGHT = 480;
+
+// Seam: the slot thumbnails, the state menu and the rewind ring come with the rest of the
+// persistence layer; until then a save writes no thumbnail and the menu requests do nothing.
+bool save_slot(const std::string& file) { return state_save(file) != 0; }
+bool load_slot(const std::string& file) { return state_load(file) != 0; }
+
+// Everything the frame loop works with, made by start-up.
+struct Runner {
+    RunnerOptions options;
+    RunnerEnvironment env;
+    RunnerSettings settings;
+    DisplayChoices display;
+    DebugIni debug_ini;
+    InputState input;
+    SdlInputDevices devices;
+
+    std::string exe_dir;
+    std::string data_dir; // the user folder, or the executable folder while it is empty
+    const char* program = "Korvrun";
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    bool texture_filtering = false;
+    bool opengl_wanted = false;
+
+    int internal_scale = 1;
+    bool hd_available = false;
+    HdGpu* hd_gpu = nullptr;
+    bool hd_gpu_tried = false;
+    SDL_Texture* hd_texture = nullptr; // the tile-pack HD frame
+
+    bool audio_ok = false;
+    double ff_ceiling = FF_CEILING_DEFAULT;
+    FILE* present_trace = nullptr;
+    std::vector<uint8_t> cold_snapshot;
+
+    // Loop results; an input script's exit directive ends the run with its code.
+    bool script_exit = false;
+    int script_code = 0;
+    bool running = true;
+    bool ended_by_user = false;
+    uint32_t frames = 0;
+    uint64_t presents = 0;
+
+    // Loop state.
+    uint64_t frequency = PACER_COUNTER_FREQUENCY;
+    PacerSchedule pacer;
+    PacerTimer pacer_timer;
+    int desired_vsync = 0;
+    int current_vsync = -1;
+    uint32_t previous_shortcuts = 0;
+    SkipAccumulator skip;
+    bool previous_turbo = false;
+    HostTimingRing timing{};
+    BenchmarkStamp bench_start{};
+    bool quick_save = false;
+    bool quick_load = false;
+    PresentSize size{320, 224};
+
+    int16_t fm_samples[AUDIO_BLOCK_FM_ENTRIES * 2] = {};
+    int16_t psg_samples[AUDIO_BLOCK_PSG_ENTRIES] = {};
+    uint32_t fm_count = 0;
+    uint32_t psg_count = 0;
+};
+
+FrameView presented_view(const Runner& r)
+{
+    FrameView v;
+    v.pixels = presentation_buffers ? presentation_buffers->framebuffer : nullptr;
+    v.width = r.size.width;
+    v.height = r.size.height;
+    v.pitch = PRESENT_PITCH;
+    return v;
+}
+
+bool is_fullscreen(SDL_Window* w)
+{
+    return (SDL_GetWindowFlags(w) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+void toggle_fullscreen(Runner& r)
+{
+    if (is_fullscreen(r.window))
+        SDL_SetWindowFullscreen(r.window, 0);
+    else
+        SDL_SetWindowFullscreen(r.window, r.settings.fullscreen == 2 ? SDL_WINDOW_FULLSCREEN
+                                                                     : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    presentation_set_logical_size(r.renderer);
+}
+
+// Resolved against the user folder by the save-state layer.
+std::string slot_file(int slot)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "native_save_%d.bin", slot);
+    return name;
+}
+
+// One key press of the hot-key table.
+void handle_key(Runner& r, const SDL_KeyboardEvent& key, int& menu_request)
+{
+    const SDL_Keymod mod = static_cast<SDL_Keymod>(key.keysym.mod);
+    KeyPress press{key.keysym.scancode, key.repeat != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0,
+                   (mod & KMOD_ALT) != 0, (mod & KMOD_GUI) != 0};
+    const HotKeyAction action = hot_key_action(press, r.hd_available);
+    switch (action.kind) {
+    case HotKeyKind::slot_menu:
+        menu_request = MENU_SLOTS;
+        break;
+    case HotKeyKind::rewind_menu:
+        menu_request = MENU_REWIND;
+        break;
+    case HotKeyKind::quit:
+        r.running = false;
+        r.ended_by_user = true;
+        break;
+    case HotKeyKind::fullscreen:
+        toggle_fullscreen(r);
+        break;
+    case HotKeyKind::save_slot:
+        save_slot(slot_file(action.slot));
+        break;
+    case HotKeyKind::load_slot:
+        load_slot(slot_file(action.slot));
+        break;
+    case HotKeyKind::hd_toggle:
+        hd_toggle();
+        break;
+    case HotKeyKind::trace_note:
+        std::fprintf(stderr, "[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n");
+        std::fprintf(stderr, "[SND] trace not compiled in (build with GEN_DEV_TRACE=ON)\n");
+        break;
+    case HotKeyKind::none:
+        break;
+    }
+}
+
+// The events of one iteration; false when the iteration ends without a guest frame.
+void handle_events(Runner& r, int& menu_request)
+{
+    SDL_Event e;
+    while (pump_poll_event(&e)) {
+        switch (e.type) {
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            hd_gpu_shutdown(r.hd_gpu);
+            r.hd_gpu = nullptr;
+            r.hd_gpu_tried = false;
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (e.cbutton.which == r.devices.instance(0) && r.input.players[0].pad_type != PAD_TYPE_SIX_BUTTON) {
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER)
+                    r.quick_save = true;
+                else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER &&
+                         !r.devices.button_down(0, SDL_CONTROLLER_BUTTON_BACK))
+                    r.quick_load = true;
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            r.devices.open(e.cdevice.which, stderr);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            r.devices.remove(e.cdevice.which, stderr);
+            break;
+        case SDL_QUIT:
+            r.running = false;
+            r.ended_by_user = true;
+            break;
+        case SDL_KEYDOWN:
+            handle_key(r, e.key, menu_request);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void present_frame(Runner& r)
+{
+    PresentationBuffers* buffers = presentation_buffers;
+    const bool convert = presentation_settings.colour_model_active;
+    presentation_raw_height = r.size.height;
+    PresentationView view{};
+    const uint32_t* pixels = buffers->framebuffer;
+    int pitch = PRESENT_PITCH * 4;
+    if (presentation_frame_view(&view, PRESENT_PITCH * 4, sizeof buffers->copy, PRESENT_PITCH * 4,
+                                convert ? colour_model_convert_row : nullptr)) {
+        pixels = view.pixels;
+        pitch = view.pitch_bytes;
+    } else if (convert) {
+        colour_convert_frame(buffers->framebuffer, buffers->copy, r.size.width, r.size.height);
+        pixels = buffers->copy;
+    }
+
+    logical_size_inputs.hd_margin_columns = hd_scale != 0 ? static_cast<int>(hd_margin_columns) : 0;
+    presentation_set_logical_size(r.renderer);
+    SDL_RenderClear(r.renderer);
+    SDL_Rect source{0, 0, r.size.width, r.size.height};
+    SDL_Rect whole{0, 0, TEXTURE_WIDTH, TEXTURE_HEIGHT};
+    const SDL_Rect& upload = r.texture_filtering ? whole : source;
+
+    // The OpenGL HD renderer draws the newest complete HD frame job of this size.
+    SDL_Texture* shown = r.texture;
+    if (r.opengl_wanted) {
+        if (!r.hd_gpu && !r.hd_gpu_tried) {
+            r.hd_gpu_tried = true;
+            r.hd_gpu = hd_gpu_init(r.renderer, r.texture);
+            if (r.hd_gpu)
+                hd_gpu_set_scale(r.hd_gpu, static_cast<unsigned>(r.internal_scale));
+            else
+                std::fprintf(stderr, "[HD_GPU] unavailable; native presentation retained\n");
+        }
+        if (r.hd_gpu) {
+            if (HdJob* job = hd_job_acquire(static_cast<unsigned>(r.size.width), static_cast<unsigned>(r.size.height))) {
+                SDL_Texture* drawn = hd_gpu_draw_frame(r.hd_gpu, &job->body, convert ? colour_lut.entry : nullptr);
+                if (drawn) {
+                    SDL_SetTextureScaleMode(drawn, r.texture_filtering ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+                    int tw = 0, th = 0;
+                    SDL_QueryTexture(drawn, nullptr, nullptr, &tw, &th);
+                    source = {0, 0, tw, th};
+                    shown = drawn;
+                }
+                hd_job_release(job);
+            }
+        }
+    }
+    if (shown == r.texture)
+        SDL_UpdateTexture(r.texture, &upload, pixels + upload.y * (pitch / 4) + upload.x, pitch);
+
+    // The tile-pack HD frame replaces the game picture when the scheduler built one.
+    if (hd_scale != 0 && hd_frame && hd_frame->width > 0 && hd_frame->height > 0 &&
+        pixels == buffers->framebuffer && shown == r.texture) {
+        if (!r.hd_texture) {
+            r.hd_texture = SDL_CreateTexture(r.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             HD_ROW_PIXELS, HD_FRAME_ROWS);
+            if (r.hd_texture)
+                SDL_SetTextureScaleMode(r.hd_texture, SDL_ScaleModeLinear);
+        }
+        if (r.hd_texture) {
+            const SDL_Rect hd{0, 0, static_cast<int>(std::min(hd_frame->width, HD_ROW_PIXELS)),
+                              static_cast<int>(std::min(hd_frame->height, HD_FRAME_ROWS))};
+            SDL_UpdateTexture(r.hd_texture, &hd, hd_frame->pixels, HD_ROW_PIXELS * 4);
+            SDL_RenderCopy(r.renderer, r.hd_texture, &hd, nullptr);
+            shown = nullptr;
+        }
+    }
+
+    if (shown) {
+        int lw = 0, lh = 0;
+        SDL_RenderGetLogicalSize(r.renderer, &lw, &lh);
+        const int m = static_cast<int>(hd_margin_columns);
+        if (hd_scale != 0 && m && lw > 2 * m) {
+            SDL_Rect target{m, 0, lw - 2 * m, lh};
+            SDL_RenderCopy(r.renderer, shown, &source, &target);
+        } else {
+            SDL_RenderCopy(r.renderer, shown, &source, nullptr);
+        }
+    }
+
+    if (r.desired_vsync != r.current_vsync && SDL_RenderSetVSync(r.renderer, r.desired_vsync) == 0)
+        r.current_vsync = r.desired_vsync;
+}
+
+void pace(Runner& r, bool turbo)
+{
+    if (turbo || r.options.runtime_uncapped) {
+        pacer_schedule_unpaced(r.pacer);
+        return;
+    }
+    const uint64_t now = pacer_counter_now();
+    const uint64_t target = pacer_schedule_next(r.pacer, now);
+    if (now < target)
+        pacer_wait_until(r.pacer_timer, target, r.frequency);
+}
+
+uint64_t now_ticks() { return pacer_counter_now(); }
+
+void print_benchmark(Runner& r)
+{
+    BenchmarkReport report;
+    report.frames = r.frames;
+    benchmark_fill_times(report, r.bench_start, now_ticks(), r.frequency);
+    MachineStateHashParts parts{};
+    report.state_hash = machine_state_hash(&parts);
+    report.audio_state_hash = audio_state_hash(parts.part[7], parts.part[8], parts.part[9]);
+    report.host_wait_native = pacer_timer_exists(r.pacer_timer);
+    report.workload_scope = benchmark_workload_scope(r.options.benchmark(), r.options.runtime_uncapped);
+    report.requested_frames = static_cast<uint32_t>(r.options.measure_runtime() ? r.options.measure_runtime_frames
+                                                                               : r.options.benchmark_frames);
+    audio_fill_benchmark(report);
+    benchmark_fill_native_counters(report);
+    benchmark_print(report, stdout);
+}
+
+void print_counter_lines()
+{
+    const std::string interp = interp_counter_line(static_cast<int>(floor_state.calls),
+                                                   static_cast<int>(floor_state.reported_first_count),
+                                                   static_cast<unsigned long long>(floor_state.calls));
+    std::fputs(interp.c_str(), stderr);
+    std::fputs(vbla_counter_line().c_str(), stderr);
+}
+
+// One iteration of the frame loop; false when the frame limit is reached (the running flag
+// stays set then).
+bool frame_iteration(Runner& r)
+{
+    const RunnerOptions& o = r.options;
+    if (o.frame_limit && r.frames >= o.frame_limit)
+        return false;
+    uint32_t phase[PHASE_COUNT] = {};
+    const uint64_t t0 = now_ticks();
+    auto since = [&](uint64_t from) { return counter_ticks_to_us(now_ticks() - from, r.frequency); };
+    if (!o.benchmark())
+        sram_frame_begin();
+
+    int menu_request = MENU_NONE;
+    handle_events(r, menu_request);
+    if (!r.running)
+        return false;
+    const uint32_t shortcuts = gamepad_shortcut_buttons(r.devices);
+    menu_request = pad_shortcut_request(r.previous_shortcuts, shortcuts, menu_request);
+    r.previous_shortcuts = shortcuts;
+    // Seam: the rewind and save-slot menus open here once the state menu exists.
+    (void)menu_request;
+
+    if (r.quick_save || r.quick_load) {
+        const bool save = r.quick_save;
+        r.quick_save = r.quick_load = false;
+        if (save)
+            save_slot(slot_file(1));
+        else
+            load_slot(slot_file(1));
+    }
+
+    const bool p1_controller = r.devices.controller_open(0);
+    bool turbo = r.devices.key_down(SDL_SCANCODE_TAB) ||
+                 (p1_controller && r.input.players[0].pad_type != PAD_TYPE_SIX_BUTTON &&
+                  r.devices.button_down(0, SDL_CONTROLLER_BUTTON_BACK)) ||
+                 o.turbo;
+    if (o.measure_runtime())
+        turbo = false;
+    const double travel =
+        p1_controller ? trigger_travel(r.devices.axis_value(0, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) : 0.0;
+    const double s = speed_factor(r.ff_ceiling, AutoFastForward, travel, turbo || o.measure_runtime());
+    const bool ff = fast_forward_on(s);
+    r.skip.before_tick(s, ff);
+    run_frame_hd_requested = hd_scale != 0 && !o.benchmark() && r.skip.will_present(s, ff);
+    audio_set_running(!turbo && !ff);
+    phase[PHASE_INPUT] = since(t0);
+
+    const uint64_t t_sim = now_ticks();
+    std::memset(r.fm_samples, 0, sizeof(int16_t) * 2 * r.fm_count);
+    std::memset(r.psg_samples, 0, sizeof(int16_t) * r.psg_count);
+    r.fm_count = r.psg_count = 0;
+    r.input.frame_number = r.frames;
+    TickInputFrame input;
+    ScriptInput& script = r.input.script;
+    script.running = input_script_active();
+    script.present_mask = 0;
+    for (int p = 0; p < INPUT_PLAYERS; ++p) {
+        script.forced[p] = script.running ? input_script_forced(p) : 0;
+        if (script.running && input_script_scripted(p))
+            script.present_mask = static_cast<uint8_t>(script.present_mask | 1u << p);
+    }
+    tick_input_frame_build(input, r.input, r.devices);
+    const bool probing = rb_probe_arm() != 0;
+    if (probing)
+        rb_probe_before_tick();
+    AudioBlock block{r.fm_samples, AUDIO_BLOCK_FM_ENTRIES, &r.fm_count, r.psg_samples, AUDIO_BLOCK_PSG_ENTRIES, &r.psg_count};
+    static const LineSinkExtension no_extension = {[]() { return 0; }, nullptr};
+    TickContext context{tick_begin_hook, line_hook_trampoline, &presentation_line_sink, tick_end_hook, nullptr,
+                        &no_extension};
+    const bool ticked = run_guest_frame(&input, &block, &context);
+    if (ticked && probing)
+        rb_probe_after_tick();
+    if (ticked && r.env.rb_digest_every) {
+        SnapshotDigest digest{};
+        rb_state_digest(digest);
+    }
+    phase[PHASE_SIMULATION] = since(t_sim);
+
+    const uint64_t t_layout = now_ticks();
+    r.size = present_size(machine.vdp.regs[1], machine.vdp.regs[12],
+                          static_cast<int>(vdp_render_settings.widescreen_columns),
+                          static_cast<int>(vdp_render_settings.min_line_width));
+    if (!ticked) {
+        std::fprintf(stderr, "[session] tick stopped by the post-drain hook (reverse-debug quit)\n");
+        r.running = false;
+        return false;
+    }
+    phase[PHASE_LAYOUT] = since(t_layout);
+
+    const uint64_t t_post = now_ticks();
+    frame_log_write(r.frames);
+    if (o.snd_dump_frame && static_cast<int64_t>(r.frames) == o.snd_dump_frame) {
+        std::fprintf(stderr, "[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n");
+        std::fprintf(stderr, "[SND] trace not compiled in (build with GEN_DEV_TRACE=ON)\n");
+        std::fprintf(stderr, "[SND] z80 dump not compiled in (build with GEN_DEV_TRACE=ON)\n");
+        std::fprintf(stderr, "[CHIP-TRACE] auto-dumped chip_ring at frame %u\n", r.frames);
+    }
+    phase[PHASE_POST] = since(t_post);
+
+    const uint64_t t_audio = now_ticks();
+    if (!turbo && !ff)
+        audio_deliver_frame(r.frames, true, r.fm_samples, r.fm_count, r.psg_samples, r.psg_count);
+    else if (wav_capture.is_open())
+        audio_deliver_frame(r.frames, false, r.fm_samples, r.fm_count, r.psg_samples, r.psg_count);
+    phase[PHASE_AUDIO] = since(t_audio);
+
+    const uint64_t t_persist = now_ticks();
+    if (r.debug_ini.exists && !turbo && r.frames != 0 && r.frames % 300 == 0) {
+        const uint32_t queued = audio_queued_bytes();
+        const double worth = r.psg_count ? queued / (4.0 * r.psg_count) : 0.0;
+        std::fprintf(stderr, "[AUDIO-Q] frame=%u  queued=%u bytes (%.1f frames worth)  psg_count=%zu  fm_count=%zu\n",
+                     r.frames, queued, worth, static_cast<size_t>(r.psg_count), static_cast<size_t>(r.fm_count));
+    }
+    r.frames += 1;
+    if (o.hash_frames > 0 && r.frames % static_cast<uint32_t>(o.hash_frames) == 0) {
+        const uint64_t h = framebuffer_hash(presented_view(r));
+        std::fprintf(stderr, "[FBHASH] frame=%u w=%d h=%d hash=0x%016llX\n", r.frames, r.size.width, r.size.height,
+                     static_cast<unsigned long long>(h));
+    }
+    if (input_script_active()) {
+        input_script_run_frame(r.frames);
+        InputScriptRequests q = input_script_take_requests();
+        if (!q.save_state.empty())
+            save_slot(q.save_state);
+        if (!q.load_state.empty())
+            load_slot(q.load_state);
+        if (q.restart_address)
+            glue_restart_game_fiber(q.restart_address);
+        if (!q.ram_dump.empty())
+            ram_dump_write(q.ram_dump);
+        if (!q.vram_dump.empty())
+            vram_dump_write(q.vram_dump);
+        if (!q.screenshot.empty())
+            screenshot_write(q.screenshot, presented_view(r), FrameView{});
+        if (q.exit) {
+            r.script_exit = true;
+            r.script_code = q.exit_code;
+            return false;
+        }
+    }
+    if (!o.benchmark())
+        sram_frame_end(r.frames);
+    phase[PHASE_PERSISTENCE] = since(t_persist);
+
+    const uint64_t t_pacer = now_ticks();
+    const bool show = r.skip.present(s, ff) && !o.benchmark();
+    if (show) {
+        present_frame(r);
+        pace(r, turbo);
+        SDL_RenderPresent(r.renderer);
+        r.presents += 1;
+    } else if (turbo || o.runtime_uncapped) {
+        pacer_schedule_unpaced(r.pacer);
+    }
+    phase[PHASE_PACER] = since(t_pacer);
+    const uint64_t t_present = now_ticks();
+    if (show)
+        rewind_capture(presented_view(r).pixels, r.size.width, r.size.height, PRESENT_PITCH);
+    phase[PHASE_PRESENT] = since(t_present);
+
+    if (!turbo && !ff && !o.benchmark())
+        host_timing_record(r.timing, r.frames - 1, since(t0), phase, audio_frame_stats());
+    r.previous_turbo = turbo;
+    return r.running;
+}
+
+// The user folder for the files the machine core keeps (evidence, interpreter fallbacks).
+std::string user_folder_value;
+const char* user_folder_entry() { return user_folder_value.empty() ? nullptr : user_folder_value.c_str(); }
+
+void probe_run_tick(const uint8_t input[20])
+{
+    TickInputFrame frame;
+    std::memcpy(&frame, input, sizeof frame);
+    run_guest_frame(&frame, nullptr, nullptr);
+}
+
+// The interpreted-PC coverage file of --exec-coverage-out.
+void write_exec_coverage(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "[EXECCOV] cannot open '%s' for writing\n", path.c_str());
+        return;
+    }
+    std::fputs("# executed-PC coverage from the Tier-3 interpreter (m68k_interp). One word-aligned address per line.\n", f);
+    std::fprintf(f,
+                 "# force_interp=%d \u2014 with GENESIS_FORCE_INTERP=1 this is the\n# complete set for the run; "
+                 "otherwise it is floor capsules only.\n",
+                 glue_force_interp_enabled());
+    const uint8_t* bits = interp_coverage();
+    if (!bits) {
+        std::fclose(f);
+        std::fprintf(stderr,
+                     "[EXECCOV] nothing was interpreted this run; '%s' has no addresses. Set GENESIS_FORCE_INTERP=1 "
+                     "to interpret the whole program.\n",
+                     path.c_str());
+        return;
+    }
+    long count = 0;
+    for (uint32_t byte = 0; byte < INTERP_COVERAGE_BYTES; ++byte)
+        for (uint32_t bit = 0; bit < 8; ++bit)
+            if (bits[byte] & (1u << bit)) {
+                std::fprintf(f, "%06X\n", (byte * 8 + bit) * 2);
+                ++count;
+            }
+    std::fclose(f);
+    std::fprintf(stderr, "[EXECCOV] wrote %ld executed PCs to %s\n", count, path.c_str());
+}
+
+void print_presentation_line(const Runner& r)
+{
+    if (r.settings.presentation_rate != 0)
+        std::fprintf(stderr, "[presentation] guest_ticks=%u presents=%llu interpolated=%llu counter_frequency=%llu\n",
+                     r.frames, static_cast<unsigned long long>(r.presents), 0ull,
+                     static_cast<unsigned long long>(r.frequency));
+}
+
+// The input script's exit directive: the run ends here with the script's code; the process exit
+// handlers finish the rest.
+int script_exit(Runner& r)
+{
+    audio_set_running(false);
+    if (r.present_trace)
+        std::fclose(r.present_trace);
+    r.present_trace = nullptr;
+    print_presentation_line(r);
+    host_timing_report(r.timing, stderr);
+    std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", r.script_code);
+    if (!r.options.benchmark())
+        sram_shutdown(true);
+    else
+        sram_writer_destroy();
+    wav_capture_stop();
+    if (!host_stream_flush_all())
+        std::fputs("[capture] final write failed\n", stderr);
+    return r.script_code;
+}
+
+int fail(const char* message, int code)
+{
+    std::fputs(message, stderr);
+    return code;
+}
+
+bool read_image(const std::string& path, std::vector<uint8_t>& image, int& code)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        std::fprintf(stderr, "fopen: %s\n", std::strerror(errno));
+        code = 1;
+        return false;
+    }
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        size = std::ftell(f);
+    if (size < 1 || size > IMAGE_SIZE_MAX) {
+        std::fprintf(stderr, "ROM size out of range: %ld bytes\n", size);
+        std::fclose(f);
+        code = 1;
+        return false;
+    }
+    std::rewind(f);
+    try {
+        image.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        std::fclose(f);
+        code = 1;
+        return false;
+    }
+    const size_t got = std::fread(image.data(), 1, image.size(), f);
+    std::fclose(f);
+    if (got != image.size()) {
+        std::fputs("ROM read error\n", stderr);
+        code = 1;
+        return false;
+    }
+    return true;
+}
+
+bool image_identity_ok(const std::vector<uint8_t>& image)
+{
+    if (image.size() != IMAGE_SIZE) {
+        std::fprintf(stderr,
+                     "ROM identity mismatch for %s: size=%u, expected=%u. Refusing to execute address-specific "
+                     "recompiled code.\n",
+                     GAME_TITLE, static_cast<unsigned>(image.size()), IMAGE_SIZE);
+        return false;
+    }
+    const uint32_t crc = crc32_update(0, image.data(), image.size());
+    if (crc != IMAGE_CRC) {
+        std::fprintf(stderr,
+                     "ROM identity mismatch for %s: CRC32=%08X, expected=%08X. Refusing to execute address-specific "
+                     "recompiled code.\n",
+                     GAME_TITLE, crc, IMAGE_CRC);
+        return false;
+    }
+    return true;
+}
+
+SDL_Renderer* create_renderer(Runner& r, uint32_t flags)
+{
+    SDL_Renderer* renderer = nullptr;
+    const char* saved = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const std::string saved_value = saved ? saved : "";
+    if (r.opengl_wanted && !r.env.sdl_render_driver_set &&
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "opengl", SDL_HINT_DEFAULT)) {
+        renderer = SDL_CreateRenderer(r.window, -1, flags);
+        if (saved)
+            SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, saved_value.c_str(), SDL_HINT_DEFAULT);
+        else
+            SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+        if (!renderer)
+            renderer = SDL_CreateRenderer(r.window, -1, flags);
+    } else {
+        renderer = SDL_CreateRenderer(r.window, -1, flags);
+    }
+    if (!renderer)
+        renderer = SDL_CreateRenderer(r.window, -1, SDL_RENDERER_ACCELERATED);
+    return renderer;
+}
+
+std::string image_from_dialog()
+{
+    FileDialogRequest request;
+    char title[96];
+    std::snprintf(title, sizeof title, "Select %s ROM", GAME_TITLE);
+    request.title = title;
+    request.filters = {{"Genesis/Mega Drive ROM", {"*.bin", "*.md", "*.gen", "*.smd"}}, {"All Files", {"*"}}};
+    request.path_max = DIALOG_PATH_MAX;
+    std::string chosen;
+    const FileDialogResult result = platform_open_file_dialog(request, &chosen);
+    if (result == FileDialogResult::too_long)
+        std::fprintf(stderr, "the chosen file name is longer than %zu bytes\n", DIALOG_PATH_MAX);
+    return result == FileDialogResult::chosen ? chosen : std::string();
+}
+
 } // namespace
 
-int main(int argc, char** argv)
+int runner_main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <translated image>\n", argv[0]);
+    auto runner = std::make_unique<Runner>();
+    Runner& r = *runner;
+    if (argc > 0 && argv[0])
+        r.program = argv[0];
+
+    // Executable and user folders.
+    r.exe_dir = platform_executable_dir();
+    if (r.exe_dir.empty())
+        r.exe_dir = "./";
+    if (r.exe_dir.size() > EXE_DIR_MAX)
+        return fail("executable folder path is too long\n", 1);
+    r.env = read_runner_environment([](const char* name) { return std::getenv(name); });
+    if (r.env.user_dir_bad)
+        return fail("GENESIS_USER_DIR must be an absolute directory path\n", 1);
+    r.data_dir = r.env.user_dir.empty() ? r.exe_dir : r.env.user_dir;
+    persist_set_user_prefix(r.data_dir);
+    user_folder_value = r.data_dir;
+
+    // Bindings and the command line.
+    input_default_bindings(r.input.players);
+    OptionsResult parsed = parse_runner_options(argc, argv);
+    for (const std::string& note : parsed.notes)
+        std::fputs(note.c_str(), stderr);
+    if (parsed.exit_code != 0)
+        return fail(parsed.error.c_str(), parsed.exit_code);
+    r.options = parsed.options;
+    const RunnerOptions& o = r.options;
+    r.input.script_start_frame = o.script_start_frame;
+    r.input.script_right_frame = o.script_right_frame;
+    if (o.fresh_evidence)
+        evidence_request_fresh();
+    if (!o.replay_report_path.empty() && r.env.user_dir.empty())
+        return fail("Replay requires an isolated GENESIS_USER_DIR; use tools/replay_diagnostic\n", 1);
+
+    // settings.ini over the defaults.
+    std::vector<std::string> warnings;
+    settings_load(r.data_dir + "settings.ini", r.settings, r.input.players, &warnings);
+    for (const std::string& w : warnings)
+        std::fputs(w.c_str(), stderr);
+
+    // The image and its identity.
+    std::string image_path = o.image_path;
+    if (image_path.empty()) {
+        image_path = image_from_dialog();
+        if (image_path.empty()) {
+            std::fprintf(stderr, "Usage: %s <rom.bin>  (or install zenity/kdialog for a file picker)\n", r.program);
+            return 1;
+        }
+    }
+    std::vector<uint8_t> image;
+    int code = 0;
+    if (!read_image(image_path, image, code))
+        return code;
+    if (!image_identity_ok(image))
+        return 1;
+    // Seam: the feedback replay belongs to persistence; until it lands it is reported as
+    // unavailable.
+    if (!o.replay_report_path.empty())
+        std::fprintf(stderr, "[feedback-replay] replay is not available in this build\n");
+    input_script_reset();
+    if (!o.input_script_path.empty())
+        input_script_load(o.input_script_path);
+    {
+        const size_t cut = image_path.find_last_of("/\\");
+        const std::string symbols =
+            (cut == std::string::npos ? std::string() : image_path.substr(0, cut + 1)) + "annotations_from_disasm.csv";
+        const int count = crash_report_load_symbols(symbols.c_str());
+        if (count > 0)
+            std::fprintf(stderr, "[crash_report] loaded %d symbols from %s\n", count, symbols.c_str());
+    }
+
+    // SDL and controllers.
+    SDL_SetMainReady();
+    SDL_SetHint("SDL_WINDOWS_DPI_AWARENESS", "permonitorv2");
+    SDL_SetHint("SDL_WINDOWS_DPI_SCALING", "1");
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    r.devices.open_all(stderr);
+
+    // The window.
+    presentation_read_settings(r.settings.widescreen_mod_enabled != 0, r.settings.widescreen_cells, stderr);
+    const int scale = std::clamp(r.settings.window_scale, 1, 8);
+    int width = 320 * scale;
+    const int height = 224 * scale;
+    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= (o.benchmark() || r.env.start_hidden) ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    hd_settings_apply(r.env);
+    r.hd_available = hd_scale != 0;
+    if (r.hd_available && !hd_frame_init())
+        std::fprintf(stderr, "[HD] no memory for the HD frame\n");
+    width += 2 * static_cast<int>(hd_margin_columns) * scale;
+    if (!o.benchmark()) {
+        if (r.settings.fullscreen == 2)
+            flags |= SDL_WINDOW_FULLSCREEN;
+        else if (r.settings.fullscreen == 1)
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    r.window = SDL_CreateWindow(GAME_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!r.window) {
+        std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
+        return 1;
+    }
+    std::fprintf(stderr, "[VIDEO] window %dx%d (%s)\n", width, height, "4:3");
+
+    // Renderer and texture. (There is no Direct3D here, so no driver is preferred.)
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, r.settings.linear_filter ? "1" : "0");
+    r.internal_scale = r.settings.internal_scale >= 1 && r.settings.internal_scale <= 64 ? r.settings.internal_scale : 1;
+    if (r.env.internal_scale)
+        r.internal_scale = *r.env.internal_scale;
+    r.opengl_wanted = r.internal_scale > 1 || r.env.internal_scale_set;
+    const bool unpaced = o.benchmark() || o.runtime_uncapped;
+    r.renderer = create_renderer(r, unpaced ? SDL_RENDERER_ACCELERATED
+                                            : SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!r.renderer) {
+        std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (unpaced)
+        SDL_RenderSetVSync(r.renderer, 0);
+    SDL_RendererInfo info{};
+    const bool have_info = SDL_GetRendererInfo(r.renderer, &info) == 0;
+    const int vsync = have_info && (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0;
+    std::fprintf(stderr, "%s name=%s vsync=%d\n", o.benchmark() ? "TANDREL_BENCHMARK_RENDERER" : "[VIDEO] renderer",
+                 have_info && info.name ? info.name : "(unknown)", vsync);
+    logical_size_inputs.integer_scale = r.settings.integer_scale != 0;
+    logical_size_inputs.hd_margin_columns = hd_scale != 0 ? static_cast<int>(hd_margin_columns) : 0;
+    presentation_raw_width = 320;
+    presentation_raw_height = 224;
+    presentation_set_logical_size(r.renderer);
+    r.texture = SDL_CreateTexture(r.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, TEXTURE_WIDTH,
+                                  TEXTURE_HEIGHT);
+    if (!r.texture) {
+        std::fprintf(stderr, "SDL_CreateTexture: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (!presentation_init())
+        return 1;
+    SDL_ScaleMode mode = SDL_ScaleModeNearest;
+    r.texture_filtering = SDL_GetTextureScaleMode(r.texture, &mode) != 0 || mode != SDL_ScaleModeNearest;
+
+    // Audio.
+    if (!o.benchmark()) {
+        audio_set_psg_divisor(o.psg_vol_div);
+        audio_set_volume_gain(audio_volume_gain(r.settings.volume));
+        r.audio_ok = audio_open(audio_device_rate(r.settings.frequency)) == 0;
+        if (!r.audio_ok && o.measure_runtime()) {
+            std::fputs("--measure-runtime requires a working audio device/mixer\n", stderr);
+            SDL_Quit();
+            return 2;
+        }
+    }
+
+    // The machine, the game fiber and the sound chips.
+    machine_reset();
+    hd_job_drop();
+    port_install();
+    glue_entries.user_folder = user_folder_entry;
+    glue_init_game_fiber(image.data(), IMAGE_SIZE);
+    if (r.opengl_wanted && !hd_jobs_init(true))
+        std::fprintf(stderr, "[HD] no memory for the HD frame jobs\n");
+    audio_chips_init();
+    audio_mixer.bypass = r.settings.bypass_filter ? 1 : 0;
+    if (audio_mixer.samples_produced == 0) {
+        audio_mixer.fm_blend_pos = audio_mixer.bypass ? audio_mixer.fm_blend_length : 0;
+        audio_mixer.psg_blend_pos = audio_mixer.bypass ? audio_mixer.psg_blend_length : 0;
+    }
+    // Engine worker, colour model, battery RAM window (the image is in ROM now).
+    engine_worker_start_shadow(o.benchmark(), fm_shadow.armed);
+    {
+        const char* screen = std::getenv("GENESIS_SCREEN");
+        presentation_settings.colour_model_active = colour_model_setup(screen, stderr);
+    }
+    bus_setup_sram_window(machine.bus, rom_image, IMAGE_SIZE);
+    sram_load(image_path, r.data_dir);
+    image.clear();
+    image.shrink_to_fit();
+
+    // debug.ini and the display choices.
+    r.debug_ini = debug_ini_load(r.data_dir + "debug.ini");
+    for (const std::string& w : r.debug_ini.warnings)
+        std::fputs(w.c_str(), stderr);
+    r.display = resolve_display_choices(o, r.debug_ini.exists ? &r.debug_ini : nullptr);
+    for (const std::string& note : r.display.notes)
+        std::fputs(note.c_str(), stderr);
+    logical_size_inputs.interlace_raw = r.display.interlace == InterlaceDisplay::raw;
+    glue_pacing_accurate = r.display.pacing == PacingMode::accurate ? 1 : 0;
+
+    // Diagnostic outputs.
+    if (o.mem_write_log_given)
+        std::fprintf(stderr, "[MEM-WRITE-LOG] failed to arm (spec=%s)\n", o.mem_write_log_spec.c_str());
+    if (!o.wav_path.empty())
+        wav_capture_start(o.wav_path);
+    if (!o.framelog_path.empty() && !frame_log_open(o.framelog_path))
+        std::fprintf(stderr, "[framelog] cannot open %s\n", o.framelog_path.c_str());
+    if (r.env.yield_log || o.yield_log) {
+        const std::string path = yield_log_path(r.env, r.data_dir);
+        if (FILE* f = std::fopen(path.c_str(), "w")) {
+            std::fputs("# frame cycle_acc v_vblank_count vbla_routine\n", f);
+            sched.yield_log = f;
+            std::fprintf(stderr, "[yield-log] writing %s\n", path.c_str());
+        } else {
+            std::fprintf(stderr, "[yield-log] cannot open %s\n", path.c_str());
+        }
+    }
+
+    // The cold machine.
+    {
+        rb_state_install_machine_sections();
+        rb_probe_hooks.run_tick = probe_run_tick;
+        const uint64_t size = rb_state_size();
+        size_t length = 0;
+        if (size > 0) {
+            try {
+                r.cold_snapshot.resize(static_cast<size_t>(size));
+                length = rb_state_checkpoint(r.cold_snapshot.data(), r.cold_snapshot.size());
+            } catch (const std::bad_alloc&) {
+                length = 0;
+            }
+        }
+        r.cold_snapshot.resize(length);
+        if (length == 0)
+            std::fprintf(stderr, "[session] could not capture the cold machine; rematch will be refused\n");
+    }
+
+    // Pump, fast-forward ceiling, rewind, audio running.
+    pump_create(r.window);
+    r.ff_ceiling = r.env.ff_ceiling;
+    rewind_setup(rewind_config(r.settings.rewind_enabled, r.settings.rewind_depth, r.settings.rewind_interval,
+                               [](const char* name) -> const char* { return std::getenv(name); }));
+    state_load_hooks.rewind_reset = rewind_reset;
+    state_load_hooks.audio_reset = audio_reset;
+    audio_set_running(!o.turbo);
+
+    // Loop preparation.
+    host_timing_clear(r.timing);
+    r.frequency = PACER_COUNTER_FREQUENCY;
+    pacer_schedule_init(r.pacer, r.frequency, r.display.target_fps);
+    r.desired_vsync = vsync;
+    r.previous_turbo = o.turbo;
+    if (!r.env.present_trace.empty()) {
+        r.present_trace = std::fopen(r.env.present_trace.c_str(), "w");
+        if (r.present_trace)
+            std::fputs("guest_tick,present,phase,interpolated,counter,hash\n", r.present_trace);
+    }
+    if (o.benchmark() || o.measure_runtime())
+        r.bench_start = benchmark_stamp_take(now_ticks());
+
+    // The frame loop.
+    while (frame_iteration(r)) {
+    }
+
+    if (r.script_exit)
+        return script_exit(r);
+
+    // Shut-down.
+    if (r.ended_by_user) {
+        SDL_HideWindow(r.window);
+        audio_close();
+    }
+    if (r.present_trace)
+        std::fclose(r.present_trace);
+    print_presentation_line(r);
+    sram_async_poll();
+    host_timing_report(r.timing, stderr);
+    if (!r.ended_by_user || r.env.host_timing_dump)
+        std::fprintf(stderr, "[session] loop ended: running=%d frame=%u\n", r.running ? 1 : 0, r.frames);
+    if (r.env.run_done)
+        std::fprintf(stderr, "RUN_DONE frames=%u state=%016llx\n", r.frames,
+                     static_cast<unsigned long long>(machine_state_hash()));
+    if (!r.env.screenshot_at_exit.empty())
+        screenshot_write(r.env.screenshot_at_exit, presented_view(r), FrameView{});
+    rb_probe_report();
+    if (o.max_frames_given)
+        std::fprintf(stderr, "[DONE] %u frames completed\n", r.frames);
+    if (o.benchmark() || o.measure_runtime())
+        print_benchmark(r);
+    if (!(r.ended_by_user && !r.env.host_timing_dump))
+        print_counter_lines();
+    if (!o.exec_coverage_path.empty())
+        write_exec_coverage(o.exec_coverage_path);
+    audio_set_running(false);
+    pacer_timer_close(r.pacer_timer);
+    sram_shutdown(false);
+    frame_log_close();
+    wav_capture_stop();
+    if (!host_stream_flush_all())
+        std::fputs("[capture] final write failed\n", stderr);
+    if (sched.yield_log) {
+        std::fclose(sched.yield_log);
+        sched.yield_log = nullptr;
+    }
+    rewind_shutdown();
+    if (!pump_teardown()) {
+        std::fputs("[window] cannot finish active move/resize loop at shutdown\n", stderr);
+        return 1;
+    }
+    evidence_final_flush();
+    if (sched.game_fiber) {
+        fiber_destroy(sched.game_fiber);
+        sched.game_fiber = nullptr;
+    }
+    if (fiber_current() == sched.scheduler_fiber)
+        sched.scheduler_fiber = nullptr;
+    audio_close();
+    engine_worker_shutdown();
+    hd_gpu_shutdown(r.hd_gpu);
+    r.hd_gpu = nullptr;
+    if (r.hd_texture)
+        SDL_DestroyTexture(r.hd_texture);
+    SDL_DestroyTexture(r.texture);
+    hd_jobs_shutdown();
+    hd_frame_shutdown();
+    r.devices.close_all();
+    r.quick_save = r.quick_load = false;
+    SDL_DestroyRenderer(r.renderer);
+    SDL_DestroyWindow(r.window);
+    SDL_Quit();
+
+    if (!o.replay_report_path.empty())
+        return 2; // the replay cannot have completed without the replay layer
+    if (o.measure_runtime() && r.frames != static_cast<uint32_t>(o.measure_runtime_frames))
         return 2;
-    }
-    FILE* f = std::fopen(argv[argc - 1], "rb");
-    if (!f) {
-        std::fprintf(stderr, "cannot open %s\n", argv[argc - 1]);
-        return 1;
-    }
-    std::vector<uint8_t> image(IMAGE_SIZE + 1);
-    size_t n = std::fread(image.data(), 1, image.size(), f);
-    std::fclose(f);
-    uint32_t crc = crc32_update(0, image.data(), n < IMAGE_SIZE ? n : IMAGE_SIZE);
-    if (n != IMAGE_SIZE || crc != IMAGE_CRC) {
-        std::fprintf(stderr, "Refusing to execute address-specific recompiled code (size %zu, crc %08" PRIX32 ")\n", n, crc);
-        return 1;
-    }
-    std::fprintf(stderr, "image identity ok\n");
     return 0;
 }
+
+int main(int argc, char** argv) { return runner_main(argc, argv); }

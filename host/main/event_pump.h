@@ -1,0 +1,16 @@
+#pragma once
+// Event polling for the frame loop and the state menu. Window systems whose move and resize
+// loops block the event poll get a pump fiber; this desktop has none, so the calls go straight
+// to SDL and the pump's set-up and tear-down always succeed with no pump.
+union SDL_Event;
+struct SDL_Window;
+
+// 1 when an event was returned, else 0.
+int pump_poll_event(SDL_Event* event);
+// 1 when an event arrived within about 16 ms, else 0.
+int pump_wait_event_timeout(SDL_Event* event);
+
+// Start-up: creates the pump when the window needs one. False when no pump exists.
+bool pump_create(SDL_Window* window);
+// Shut-down: false when a modal loop could not be ended (the runner then exits with 1).
+bool pump_teardown();

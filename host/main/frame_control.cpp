@@ -1,0 +1,64 @@
+#include "host/main/frame_control.h"
+
+#include <SDL_scancode.h>
+#include <algorithm>
+
+HotKeyAction hot_key_action(const KeyPress& key, bool hd_available)
+{
+    const int sc = key.scancode;
+    const bool plain = !key.shift && !key.ctrl;
+    if (sc == SDL_SCANCODE_F7 && !key.repeat && plain)
+        return {HotKeyKind::slot_menu, 0};
+    if (sc == SDL_SCANCODE_F8 && !key.repeat && plain)
+        return {HotKeyKind::rewind_menu, 0};
+    if (sc == SDL_SCANCODE_ESCAPE)
+        return {HotKeyKind::quit, 0};
+    if ((sc == SDL_SCANCODE_RETURN && key.alt) || (sc == SDL_SCANCODE_F && (key.ctrl || key.gui)) ||
+        sc == SDL_SCANCODE_F11)
+        return {HotKeyKind::fullscreen, 0};
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F9) {
+        const int slot = sc - SDL_SCANCODE_F1 + 1;
+        return {key.shift ? HotKeyKind::save_slot : HotKeyKind::load_slot, slot};
+    }
+    if (sc == SDL_SCANCODE_F10 && !key.repeat && hd_available)
+        return {HotKeyKind::hd_toggle, 0};
+    if (sc == SDL_SCANCODE_F12)
+        return {HotKeyKind::trace_note, 0};
+    return {};
+}
+
+int pad_shortcut_request(uint32_t previous, uint32_t current, int hot_key_request)
+{
+    constexpr uint32_t back = 0x001, stick = 0x002, shoulder = 0x004;
+    auto both = [](uint32_t bits, uint32_t a, uint32_t b) { return (bits & a) && (bits & b); };
+    if (both(current, back, stick) && !both(previous, back, stick))
+        return MENU_REWIND;
+    if (both(current, back, shoulder) && !both(previous, back, shoulder))
+        return MENU_SLOTS;
+    return hot_key_request;
+}
+
+double trigger_travel(int axis_value)
+{
+    const int v = std::max(axis_value, 0);
+    return v > 2000 ? (v - 2000) / 30767.0 : 0.0;
+}
+
+double speed_factor(double ceiling, double auto_fast_forward, double travel, bool held_at_one)
+{
+    if (held_at_one)
+        return 1.0;
+    const double t = std::min(1.0, travel);
+    return std::max(std::min(ceiling, auto_fast_forward), (ceiling - 1.0) * t * t + 1.0);
+}
+
+PresentSize present_size(uint8_t reg1, uint8_t reg12, int margin, int minimum_width)
+{
+    int width = (reg12 & 0x01) ? 320 : 256;
+    const int m = std::clamp(margin, 0, (512 - width) / 2);
+    width = std::max(width + 2 * m, minimum_width);
+    int height = (reg1 & 0x08) ? 240 : 224;
+    if ((reg12 & 0x06) == 0x06)
+        height *= 2;
+    return {width, height};
+}

@@ -1,0 +1,417 @@
+// Korvrun end to end: a fixture image whose 68000 program draws a known picture and plays a
+// tone, run headless and under Xvfb.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/process.h"
+#include "tools/fixture/fixture_image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Blue top-left quarter (plane A, tile 1 in colour 2) on a red backdrop (colour 1); a PSG tone
+// of about 440 Hz on channel 0; then a counter in work RAM runs forever.
+constexpr const char* FIXTURE_PROGRAM = R"(
+    .text
+start:
+    lea     0xC00004, %a0          | VDP control
+    lea     0xC00000, %a1          | VDP data
+    lea     regs, %a2
+    moveq   #12, %d0
+1:  move.w  (%a2)+, (%a0)
+    dbra    %d0, 1b
+    move.l  #0xC0000000, (%a0)     | CRAM 0
+    move.w  #0x0000, (%a1)
+    move.w  #0x000E, (%a1)         | 1 red
+    move.w  #0x0E00, (%a1)         | 2 blue
+    move.l  #0x40200000, (%a0)     | VRAM $0020: tile 1
+    moveq   #7, %d0
+2:  move.l  #0x22222222, (%a1)
+    dbra    %d0, 2b
+    move.l  #0x40000003, %d1       | VRAM $C000: plane A
+    moveq   #13, %d2               | 14 rows
+3:  move.l  %d1, (%a0)
+    moveq   #19, %d0               | 20 cells
+4:  move.w  #0x0001, (%a1)
+    dbra    %d0, 4b
+    add.l   #0x00800000, %d1       | next row (128 bytes)
+    dbra    %d2, 3b
+    move.b  #0x8E, 0xC00011        | tone 0, period 254
+    move.b  #0x0F, 0xC00011
+    move.b  #0x90, 0xC00011        | volume 0 = loudest
+loop:
+    addq.l  #1, 0xFF0000
+    bra.s   loop
+regs:
+    .word 0x8004, 0x8144, 0x8230, 0x8407, 0x856C, 0x8701, 0x8B00, 0x8C81
+    .word 0x8D3F, 0x8F02, 0x9001, 0x9100, 0x9200
+)";
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class RunnerEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = fs::path(::testing::TempDir()) / ("korvrun_e2e_" + std::to_string(getpid()));
+        fs::create_directories(dir_ / "user");
+        if (!m68k_assembler_available())
+            return;
+        std::vector<uint8_t> code;
+        std::string error;
+        if (!m68k_assemble(FIXTURE_PROGRAM, 0x000224, &code, &error)) {
+            assemble_error_ = error;
+            return;
+        }
+        FixtureImage img;
+        img.set_vector(0, 0xFFFFFF00);
+        img.set_vector(1, 0x000224);
+        img.place(0x000224, code);
+        if (!img.write((dir_ / "fixture.bin").string(), &error)) {
+            assemble_error_ = error;
+            return;
+        }
+        image_ok_ = true;
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    void SetUp() override
+    {
+        if (!m68k_assembler_available())
+            GTEST_SKIP() << "binutils-m68k-linux-gnu is not installed; no fixture image";
+        ASSERT_TRUE(image_ok_) << assemble_error_;
+    }
+
+    static fs::path image() { return dir_ / "fixture.bin"; }
+
+    // Runs Korvrun with these arguments and extra environment variables (headless by default).
+    static RunResult run(std::vector<std::string> args, std::map<std::string, std::string> env = {})
+    {
+        std::map<std::string, std::string> all = {{"SDL_VIDEODRIVER", "dummy"},
+                                                  {"SDL_AUDIODRIVER", "dummy"},
+                                                  {"SDL_RENDER_DRIVER", "software"},
+                                                  {"GENESIS_FORCE_INTERP", "1"},
+                                                  {"GENESIS_USER_DIR", (dir_ / "user").string()}};
+        for (auto& [k, v] : env)
+            all[k] = v;
+        std::vector<std::pair<std::string, std::string>> saved;
+        for (auto& [k, v] : all) {
+            const char* old = std::getenv(k.c_str());
+            saved.emplace_back(k, old ? old : std::string("\x01"));
+            setenv(k.c_str(), v.c_str(), 1);
+        }
+        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        args.insert(args.begin(), KORVRUN_BIN);
+        pid_t pid = 0;
+        RunResult r;
+        if (platform_spawn(args, {{out_fd, 1}, {err_fd, 2}}, &pid) == 0)
+            r.exit_code = platform_wait_exit(pid);
+        close(out_fd);
+        close(err_fd);
+        for (auto& [k, v] : saved) {
+            if (v == "\x01")
+                unsetenv(k.c_str());
+            else
+                setenv(k.c_str(), v.c_str(), 1);
+        }
+        r.out = read_file(out);
+        r.err = read_file(err);
+        return r;
+    }
+
+    static std::string json_value(const std::string& line, const std::string& key)
+    {
+        std::smatch m;
+        const std::regex re("\"" + key + "\":(\"[^\"]*\"|[^,}]*)");
+        if (!std::regex_search(line, m, re))
+            return "";
+        std::string v = m[1];
+        if (v.size() >= 2 && v.front() == '"')
+            v = v.substr(1, v.size() - 2);
+        return v;
+    }
+
+    static inline fs::path dir_;
+    static inline bool image_ok_ = false;
+    static inline std::string assemble_error_;
+};
+
+TEST_F(RunnerEndToEnd, BenchmarkPrintsItsLineAndIsDeterministic)
+{
+    RunResult a = run({"--benchmark", "120", image().string()});
+    ASSERT_EQ(a.exit_code, 0) << a.err;
+    const size_t at = a.out.find("TANDREL_BENCHMARK {");
+    ASSERT_NE(at, std::string::npos) << a.out << a.err;
+    const std::string line = a.out.substr(at, a.out.find('\n', at) - at);
+    EXPECT_EQ(json_value(line, "game"), "KVS");
+    EXPECT_EQ(json_value(line, "frames"), "120");
+    EXPECT_EQ(json_value(line, "requested_frames"), "120");
+    EXPECT_EQ(json_value(line, "complete"), "true");
+    EXPECT_EQ(json_value(line, "workload_scope"), "uncapped-core");
+    EXPECT_GT(std::stod(json_value(line, "fps")), 0.0);
+    EXPECT_NE(a.err.find("TANDREL_BENCHMARK_RENDERER name="), std::string::npos) << a.err;
+    EXPECT_NE(a.err.find("vsync=0"), std::string::npos);
+    std::printf("benchmark: %s\n", line.c_str());
+
+    RunResult b = run({"--benchmark", "120", image().string()});
+    ASSERT_EQ(b.exit_code, 0) << b.err;
+    const std::string line_b = b.out.substr(b.out.find("TANDREL_BENCHMARK {"));
+    EXPECT_EQ(json_value(line, "state_fnv1a64"), json_value(line_b, "state_fnv1a64"));
+    EXPECT_EQ(json_value(line, "audio_state_fnv1a64"), json_value(line_b, "audio_state_fnv1a64"));
+
+    // A different frame count reaches a different machine state (the program counts in RAM).
+    RunResult c = run({"--benchmark", "121", image().string()});
+    ASSERT_EQ(c.exit_code, 0) << c.err;
+    EXPECT_NE(json_value(line, "state_fnv1a64"), json_value(c.out, "state_fnv1a64"));
+}
+
+TEST_F(RunnerEndToEnd, PictureAndToneReachTheOutputs)
+{
+    const fs::path dump = dir_ / "predrc";
+    RunResult r = run({"--max-frames", "30", "--hash-frames", "30", image().string()},
+                {{"GENESIS_AUDIO_PREDRC", dump.string()}, {"GENESIS_RUN_DONE", "1"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("[DONE] 30 frames completed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("RUN_DONE frames=30 state="), std::string::npos);
+    EXPECT_NE(r.err.find("[FBHASH] frame=30 w=320 h=224 hash=0x"), std::string::npos) << r.err;
+
+    // The PSG dump holds a square wave: its sign changes about 440 x 2 times a second.
+    const std::string psg = read_file(dump.string() + ".psg.s16");
+    ASSERT_GT(psg.size(), 4000u);
+    const auto* s = reinterpret_cast<const int16_t*>(psg.data());
+    const size_t n = psg.size() / 2;
+    int16_t lo = s[0], hi = s[0];
+    for (size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, s[i]);
+        hi = std::max(hi, s[i]);
+    }
+    EXPECT_GT(hi - lo, 1000) << "no audible tone";
+    const int mid = (hi + lo) / 2;
+    int edges = 0;
+    for (size_t i = 1; i < n; ++i)
+        edges += (s[i - 1] < mid) != (s[i] < mid);
+    // 30 frames are about half a second.
+    EXPECT_GT(edges, 300);
+    EXPECT_LT(edges, 600);
+}
+
+TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
+{
+    std::vector<uint8_t> bytes;
+    {
+        const std::string s = read_file(image());
+        bytes.assign(s.begin(), s.end());
+    }
+    auto write = [](const fs::path& p, const std::vector<uint8_t>& b) {
+        std::ofstream f(p, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    };
+    std::vector<uint8_t> longer = bytes;
+    longer.push_back(0);
+    write(dir_ / "longer.bin", longer);
+    std::vector<uint8_t> changed = bytes;
+    changed[0x1000] ^= 1;
+    write(dir_ / "changed.bin", changed);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{(dir_ / "longer.bin").string()}, {}, 1,
+         "ROM identity mismatch for Korvantis (English): size=3145729, expected=3145728. Refusing to execute "
+         "address-specific recompiled code.\n"},
+        {{(dir_ / "changed.bin").string()}, {}, 1, "expected=E74C6E0F. Refusing to execute address-specific recompiled code.\n"},
+        {{"--benchmark", "0", image().string()}, {}, 2, "--benchmark requires a positive frame count\n"},
+        {{"--runtime-uncapped", image().string()}, {}, 2, "--runtime-uncapped requires --measure-runtime\n"},
+        {{(dir_ / "missing.bin").string()}, {}, 1, "fopen: No such file or directory\n"},
+        {{image().string()}, {{"GENESIS_USER_DIR", "relative/dir"}}, 1,
+         "GENESIS_USER_DIR must be an absolute directory path\n"},
+        {{}, {{"PATH", (dir_ / "no-tools").string()}}, 1,
+         " <rom.bin>  (or install zenity/kdialog for a file picker)\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.args, c.env);
+        EXPECT_EQ(r.exit_code, c.code) << c.message << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << "want: " << c.message << "got: " << r.err;
+        EXPECT_EQ(r.err.find("[VIDEO] window"), std::string::npos) << "no window before a refusal";
+    }
+}
+
+// Paced runs with sound: the audio output opens (dummy device) and the benchmark line carries
+// its counters.
+TEST_F(RunnerEndToEnd, MeasureRuntimeRunsWithSound)
+{
+    RunResult r = run({"--measure-runtime", "30", "--runtime-uncapped", image().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const size_t at = r.out.find("TANDREL_BENCHMARK {");
+    ASSERT_NE(at, std::string::npos) << r.out << r.err;
+    const std::string line = r.out.substr(at);
+    EXPECT_EQ(json_value(line, "workload_scope"), "uncapped-runtime");
+    EXPECT_EQ(json_value(line, "complete"), "true");
+    EXPECT_GT(std::stoull(json_value(line, "mixed_psg_frames")), 30ull * 700) << line;
+    EXPECT_GT(std::stoull(json_value(line, "audio_flushes")), 0ull) << line;
+}
+
+// settings.ini and debug.ini in the user folder shape the window and the pacer.
+TEST_F(RunnerEndToEnd, UserFolderFilesAreRead)
+{
+    const fs::path user = dir_ / "user_settings";
+    fs::create_directories(user);
+    std::ofstream(user / "settings.ini") << "[video]\nwindow_scale = 3 ; a comment\n[Video]\nwindow_scale = 1\n";
+    std::ofstream(user / "debug.ini") << "  target_fps =  50.0  \n";
+    RunResult r = run({"--benchmark", "3", image().string()}, {{"GENESIS_USER_DIR", user.string()}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("[VIDEO] window 960x672 (4:3)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[pacer] target frame rate: 50.0000 fps"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(user / "floor_coverage.toml")) << "evidence files go to the user folder";
+}
+
+// An input script takes a screenshot, saves a state, dumps RAM and ends the run with its code.
+TEST_F(RunnerEndToEnd, InputScriptActionsAndExit)
+{
+    const fs::path user = dir_ / "user_script";
+    fs::create_directories(user);
+    std::ofstream(user / "run.txt") << "WAIT 10\nSCREENSHOT shot.png\nSAVE_STATE slot.bin\nDUMP_RAM ram.bin\nWAIT 2\nEXIT 7\n";
+    RunResult r = run({"--input-script", (user / "run.txt").string(), image().string()},
+                      {{"GENESIS_USER_DIR", user.string()}});
+    EXPECT_EQ(r.exit_code, 7) << r.err;
+    EXPECT_NE(r.err.find("input_script: loaded 6 directives"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[input_script] exiting per script directive (code=7)"), std::string::npos) << r.err;
+    const std::string png = read_file(user / "shot.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(fs::file_size(user / "ram.bin"), 0x10000u);
+    EXPECT_GT(fs::file_size(user / "slot.bin"), 0x10000u);
+
+    // A script with a bad line is refused and the run goes on without it.
+    std::ofstream(user / "bad.txt") << "WAIT 10\nJUMP 3\nEXIT 9\n";
+    RunResult b = run({"--input-script", (user / "bad.txt").string(), "--max-frames", "20", image().string()},
+                      {{"GENESIS_USER_DIR", user.string()}});
+    EXPECT_EQ(b.exit_code, 0) << b.err;
+    EXPECT_NE(b.err.find("input_script: parse error at line 2"), std::string::npos) << b.err;
+}
+
+// Without an image argument the open-file dialog chooses it (a stand-in zenity here).
+TEST_F(RunnerEndToEnd, DialogChoosesTheImage)
+{
+    const fs::path tools = dir_ / "tools";
+    fs::create_directories(tools);
+    {
+        std::ofstream z(tools / "zenity");
+        z << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << (dir_ / "zenity_args.txt").string()
+          << "\"\necho '" << image().string() << "'\n";
+    }
+    fs::permissions(tools / "zenity", fs::perms::owner_all);
+    RunResult r = run({"--benchmark", "5"}, {{"PATH", tools.string() + ":/usr/bin:/bin"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"frames\":5,"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(dir_ / "zenity_args.txt"),
+              "--file-selection\n--title=Select Korvantis (English) ROM\n"
+              "--file-filter=Genesis/Mega Drive ROM | *.bin *.md *.gen *.smd\n--file-filter=All Files | *\n");
+}
+
+// Under Xvfb: a window opens and shows the picture (scale 2: a 320 x 224 blue block in the
+// top-left corner of a 640 x 448 red window).
+TEST_F(RunnerEndToEnd, WindowShowsThePictureUnderXvfb)
+{
+    const std::string xvfb = platform_find_program("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    // The server picks a free display number and writes it to descriptor 3.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t server = 0;
+    ASSERT_EQ(platform_spawn({xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                             {{fds[1], 3}}, &server),
+              0);
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    const std::string name = ":" + number;
+    Display* x = XOpenDisplay(name.c_str());
+    ASSERT_NE(x, nullptr) << "cannot connect to Xvfb at " << name;
+
+    std::map<std::string, std::string> env = {{"DISPLAY", name}, {"SDL_VIDEODRIVER", "x11"}};
+    RunResult result;
+    std::thread runner([&] { result = run({"--max-frames", "240", image().string()}, env); });
+
+    // Looks for the picture until the runner has shown it (or gives up after the run).
+    long blue = 0, red = 0;
+    int blue_x0 = 0, blue_y0 = 0, red_x0 = 0, red_y0 = 0;
+    const Window root = DefaultRootWindow(x);
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XImage* img = XGetImage(x, root, 0, 0, 1024, 768, AllPlanes, ZPixmap);
+        if (!img)
+            continue;
+        blue = red = 0;
+        blue_x0 = blue_y0 = red_x0 = red_y0 = 1 << 20;
+        for (int y = 0; y < 768; ++y)
+            for (int xx = 0; xx < 1024; ++xx) {
+                const unsigned long p = XGetPixel(img, xx, y) & 0xFFFFFF;
+                if (p == 0x0000FF) {
+                    ++blue;
+                    blue_x0 = std::min(blue_x0, xx);
+                    blue_y0 = std::min(blue_y0, y);
+                } else if (p == 0xFF0000) {
+                    ++red;
+                    red_x0 = std::min(red_x0, xx);
+                    red_y0 = std::min(red_y0, y);
+                }
+            }
+        XDestroyImage(img);
+        if (blue == 320L * 224)
+            break;
+    }
+    XCloseDisplay(x);
+    runner.join();
+    kill(server, SIGTERM);
+    platform_wait_exit(server);
+
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find("[VIDEO] window 640x448 (4:3)"), std::string::npos) << result.err;
+    EXPECT_EQ(blue, 320L * 224);
+    EXPECT_EQ(red, 640L * 448 - 320L * 224);
+    // Both start at the window's top-left corner.
+    EXPECT_EQ(blue_x0, red_x0);
+    EXPECT_EQ(blue_y0, red_y0);
+}
+
+} // namespace
