@@ -21,6 +21,9 @@
 #include "host/input/input.h"
 #include "host/main/event_pump.h"
 #include "host/main/frame_control.h"
+#include "game/game_routines.h"
+#include "persist/menu/state_menu.h"
+#include "persist/menu/state_menu_run.h"
 #include "host/main/frame_tick.h"
 #include "host/main/logical_size.h"
 #include "host/options/debug_ini.h"
@@ -77,10 +80,42 @@ constexpr size_t DIALOG_PATH_MAX = 511;
 constexpr int TEXTURE_WIDTH = 512;
 constexpr int TEXTURE_HEIGHT = 480;
 
-// Seam: the slot thumbnails, the state menu and the rewind ring come with the rest of the
-// persistence layer; until then a save writes no thumbnail and the menu requests do nothing.
-bool save_slot(const std::string& file) { return state_save(file) != 0; }
+// A slot save also keeps the latest presented frame's thumbnail beside it.
+bool save_slot_number(int slot, const std::string& file)
+{
+    if (!state_save(file))
+        return false;
+    slot_thumbnail_write(slot, rewind_history.thumbnail);
+    return true;
+}
 bool load_slot(const std::string& file) { return state_load(file) != 0; }
+
+// The state menu reads the first pad through these.
+const SdlInputDevices* menu_devices;
+uint32_t menu_pad_buttons()
+{
+    const uint32_t s = menu_devices ? gamepad_shortcut_buttons(*menu_devices) : 0;
+    const struct {
+        uint32_t shortcut;
+        SDL_GameControllerButton button;
+    } map[] = {
+        {SHORTCUT_BACK, SDL_CONTROLLER_BUTTON_BACK},
+        {SHORTCUT_RIGHT_STICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK},
+        {SHORTCUT_RIGHT_SHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
+        {SHORTCUT_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_UP},
+        {SHORTCUT_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+        {SHORTCUT_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+        {SHORTCUT_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+        {SHORTCUT_A, SDL_CONTROLLER_BUTTON_A},
+        {SHORTCUT_B, SDL_CONTROLLER_BUTTON_B},
+        {SHORTCUT_X, SDL_CONTROLLER_BUTTON_X},
+    };
+    uint32_t bits = 0;
+    for (const auto& m : map)
+        if (s & m.shortcut)
+            bits |= pad_bit(m.button);
+    return bits;
+}
 
 // Everything the frame loop works with, made by start-up.
 struct Runner {
@@ -197,7 +232,7 @@ void handle_key(Runner& r, const SDL_KeyboardEvent& key, int& menu_request)
         toggle_fullscreen(r);
         break;
     case HotKeyKind::save_slot:
-        save_slot(slot_file(action.slot));
+        save_slot_number(action.slot, slot_file(action.slot));
         break;
     case HotKeyKind::load_slot:
         load_slot(slot_file(action.slot));
@@ -400,14 +435,30 @@ bool frame_iteration(Runner& r)
     const uint32_t shortcuts = gamepad_shortcut_buttons(r.devices);
     menu_request = pad_shortcut_request(r.previous_shortcuts, shortcuts, menu_request);
     r.previous_shortcuts = shortcuts;
-    // Seam: the rewind and save-slot menus open here once the state menu exists.
-    (void)menu_request;
+    if (menu_request != MENU_NONE && state_menu.mode == STATE_MENU_CLOSED) {
+        const bool opened = menu_request == MENU_SLOTS ? save_states_menu_open() : rewind_menu_open();
+        if (opened) {
+            menu_devices = &r.devices;
+            state_menu_host.pad_buttons = menu_pad_buttons;
+            state_menu_host.audio_running = audio_is_running;
+            state_menu_host.audio_set_running = audio_set_running;
+            state_menu_host.audio_reset = audio_reset;
+            state_menu_host.quick_save_latch = &r.quick_save;
+            state_menu_host.quick_load_latch = &r.quick_load;
+            state_menu_host.presented_width = presentation_raw_width;
+            state_menu_host.presented_height = presentation_raw_height;
+            state_menu_host.interlace_full = r.display.interlace != InterlaceDisplay::tv;
+            state_menu_run(r.renderer, r.texture, &r.running, false); // the runner has no user audio pause
+            if (!r.running)
+                return false;
+        }
+    }
 
     if (r.quick_save || r.quick_load) {
         const bool save = r.quick_save;
         r.quick_save = r.quick_load = false;
         if (save)
-            save_slot(slot_file(1));
+            save_slot_number(1, slot_file(1));
         else
             load_slot(slot_file(1));
     }
@@ -504,7 +555,7 @@ bool frame_iteration(Runner& r)
         input_script_run_frame(r.frames);
         InputScriptRequests q = input_script_take_requests();
         if (!q.save_state.empty())
-            save_slot(q.save_state);
+            state_save(q.save_state);
         if (!q.load_state.empty())
             load_slot(q.load_state);
         if (q.restart_address)
@@ -879,6 +930,10 @@ int runner_main(int argc, char** argv)
     // The machine, the game fiber and the sound chips.
     machine_reset();
     hd_job_drop();
+    if (!game_dispatch_table_build()) {
+        SDL_Quit();
+        return 1;
+    }
     port_install();
     glue_entries.user_folder = user_folder_entry;
     glue_init_game_fiber(image.data(), IMAGE_SIZE);

@@ -123,11 +123,11 @@ bool slot_thumbnail_write(int slot, const uint32_t* pixels)
 
 bool save_states_menu_open()
 {
-    if (state_menu.mode != MENU_CLOSED)
+    if (state_menu.mode != STATE_MENU_CLOSED)
         return false;
     slot_thumbnails_load();
     state_menu.status.clear();
-    state_menu.mode = MENU_SAVE_STATES;
+    state_menu.mode = STATE_MENU_SAVE_STATES;
     state_menu.selection = 0;
     rewind_history.menu_mode = state_menu.mode;
     return true;
@@ -135,9 +135,9 @@ bool save_states_menu_open()
 
 bool rewind_menu_open()
 {
-    if (!rewind_history.ring || rewind_history.count < 2 || state_menu.mode != MENU_CLOSED)
+    if (!rewind_history.ring || rewind_history.count < 2 || state_menu.mode != STATE_MENU_CLOSED)
         return false;
-    state_menu.mode = MENU_REWIND;
+    state_menu.mode = STATE_MENU_REWIND;
     state_menu.selection = 0;
     rewind_history.menu_mode = state_menu.mode;
     return true;
@@ -145,7 +145,7 @@ bool rewind_menu_open()
 
 void state_menu_close()
 {
-    state_menu.mode = MENU_CLOSED;
+    state_menu.mode = STATE_MENU_CLOSED;
     state_menu.selection = 0;
     rewind_history.menu_mode = 0;
 }
@@ -153,9 +153,9 @@ void state_menu_close()
 void state_menu_move(int delta)
 {
     int s = state_menu.selection;
-    if (state_menu.mode == MENU_REWIND)
+    if (state_menu.mode == STATE_MENU_REWIND)
         s = std::min(s - delta, rewind_history.count - 1);
-    else if (state_menu.mode == MENU_SAVE_STATES)
+    else if (state_menu.mode == STATE_MENU_SAVE_STATES)
         s = std::min(s + delta, SLOT_COUNT - 1);
     else
         return;
@@ -164,13 +164,13 @@ void state_menu_move(int delta)
 
 bool state_menu_confirm()
 {
-    if (state_menu.mode == MENU_REWIND) {
+    if (state_menu.mode == STATE_MENU_REWIND) {
         if (!rewind_restore(state_menu.selection))
             return false;
         state_menu_close();
         return true;
     }
-    if (state_menu.mode != MENU_SAVE_STATES || !state_menu.slot_exists[state_menu.selection])
+    if (state_menu.mode != STATE_MENU_SAVE_STATES || !state_menu.slot_exists[state_menu.selection])
         return false;
     if (!state_load(slot_file(state_menu.selection + 1, false))) {
         state_menu.status = "LOAD FAILED";
@@ -182,7 +182,7 @@ bool state_menu_confirm()
 
 bool state_menu_save_slot()
 {
-    if (state_menu.mode != MENU_SAVE_STATES)
+    if (state_menu.mode != STATE_MENU_SAVE_STATES)
         return false;
     const int slot = state_menu.selection + 1;
     if (!state_save(slot_file(slot, false))) {
@@ -196,10 +196,10 @@ bool state_menu_save_slot()
 
 bool state_menu_render(const uint32_t** pixels, int* width, int* height)
 {
-    if (state_menu.mode == MENU_CLOSED)
+    if (state_menu.mode == STATE_MENU_CLOSED)
         return false;
     std::fill(std::begin(state_menu_overlay), std::end(state_menu_overlay), 0u);
-    if (state_menu.mode == MENU_SAVE_STATES)
+    if (state_menu.mode == STATE_MENU_SAVE_STATES)
         render_save_states();
     else
         render_rewind();

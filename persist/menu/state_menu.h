@@ -7,10 +7,10 @@ constexpr int OVERLAY_W = 640, OVERLAY_H = 448;
 constexpr int THUMB_W = 128, THUMB_H = 90;
 constexpr int SLOT_COUNT = 9;
 
-enum StateMenuMode : int { MENU_CLOSED = 0, MENU_REWIND = 1, MENU_SAVE_STATES = 2 };
+enum StateMenuMode : int { STATE_MENU_CLOSED = 0, STATE_MENU_REWIND = 1, STATE_MENU_SAVE_STATES = 2 };
 
 struct StateMenu {
-    int mode = MENU_CLOSED;
+    int mode = STATE_MENU_CLOSED;
     int selection = 0;
     std::string status; // at most 63 characters
     bool slot_exists[SLOT_COUNT] = {};

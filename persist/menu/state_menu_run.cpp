@@ -23,7 +23,7 @@ void reset_audio_bridge()
 
 void confirm()
 {
-    const bool rewind = state_menu.mode == MENU_REWIND;
+    const bool rewind = state_menu.mode == STATE_MENU_REWIND;
     if (state_menu_confirm() && rewind)
         reset_audio_bridge();
 }
@@ -32,8 +32,8 @@ void confirm()
 void step(int dx, int dy)
 {
     if (dx)
-        state_menu_move(state_menu.mode == MENU_REWIND ? -dx : dx);
-    if (dy && state_menu.mode == MENU_SAVE_STATES)
+        state_menu_move(state_menu.mode == STATE_MENU_REWIND ? -dx : dx);
+    if (dy && state_menu.mode == STATE_MENU_SAVE_STATES)
         state_menu.selection = std::clamp(state_menu.selection + 3 * dy, 0, SLOT_COUNT - 1);
 }
 
@@ -85,7 +85,7 @@ void handle_key(const SDL_KeyboardEvent& k)
         step(0, 1);
     else if (!repeat && (key == SDLK_RETURN || key == SDLK_SPACE))
         confirm();
-    else if (!repeat && key == SDLK_s && state_menu.mode == MENU_SAVE_STATES)
+    else if (!repeat && key == SDLK_s && state_menu.mode == STATE_MENU_SAVE_STATES)
         state_menu_save_slot();
 }
 
@@ -119,7 +119,7 @@ void state_menu_run(SDL_Renderer* renderer, SDL_Texture* game, bool* running, bo
         state_menu_host.audio_set_running(false);
     }
     uint32_t previous = buttons(), held = 0, repeat_at = 0;
-    while (*running && state_menu.mode != MENU_CLOSED) {
+    while (*running && state_menu.mode != STATE_MENU_CLOSED) {
         SDL_Event e;
         bool have = SDL_WaitEventTimeout(&e, state_menu_host.wait_ms) != 0;
         while (have) {
@@ -128,11 +128,11 @@ void state_menu_run(SDL_Renderer* renderer, SDL_Texture* game, bool* running, bo
                 if (e.type == SDL_KEYDOWN)
                     handle_key(e.key);
             }
-            if (!*running || state_menu.mode == MENU_CLOSED)
+            if (!*running || state_menu.mode == STATE_MENU_CLOSED)
                 break;
             have = SDL_PollEvent(&e) != 0;
         }
-        if (!*running || state_menu.mode == MENU_CLOSED)
+        if (!*running || state_menu.mode == STATE_MENU_CLOSED)
             break;
         const uint32_t b = buttons();
         const uint32_t pressed = b & ~previous;
@@ -141,7 +141,7 @@ void state_menu_run(SDL_Renderer* renderer, SDL_Texture* game, bool* running, bo
             state_menu_close();
         else if (is(SDL_CONTROLLER_BUTTON_A))
             confirm();
-        else if (is(SDL_CONTROLLER_BUTTON_X) && state_menu.mode == MENU_SAVE_STATES)
+        else if (is(SDL_CONTROLLER_BUTTON_X) && state_menu.mode == STATE_MENU_SAVE_STATES)
             state_menu_save_slot();
         else if (is(SDL_CONTROLLER_BUTTON_DPAD_LEFT))
             step(-1, 0);

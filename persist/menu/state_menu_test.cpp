@@ -168,7 +168,7 @@ TEST_F(MenuLoop, KeysMoveConfirmAndClose)
     bool running = true;
     state_menu_run(renderer, nullptr, &running, false);
     EXPECT_TRUE(running);
-    EXPECT_EQ(state_menu.mode, MENU_CLOSED);
+    EXPECT_EQ(state_menu.mode, STATE_MENU_CLOSED);
 
     ASSERT_TRUE(save_states_menu_open());
     SDL_Event quit{};
@@ -198,7 +198,7 @@ TEST_F(MenuLoop, HeldDpadRepeatsAfter350ThenEvery90ms)
     };
     bool running = true;
     state_menu_run(renderer, nullptr, &running, false);
-    EXPECT_EQ(state_menu.mode, MENU_CLOSED);
+    EXPECT_EQ(state_menu.mode, STATE_MENU_CLOSED);
     // Pass 2 presses right at once (slot 2); the repeat comes 350 ms later, then every 90 ms.
     EXPECT_EQ(moves_at[3], 1);
     EXPECT_EQ(moves_at[37], 1) << "no repeat before 350 ms";

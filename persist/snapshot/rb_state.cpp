@@ -67,6 +67,8 @@ void rb_digest_default(uint32_t id, const uint8_t* payload, size_t length, Snaps
 
 uint64_t rb_state_size()
 {
+    if (!table)
+        return 0; // no section table installed: nothing can be snapshotted
     uint64_t size = 16;
     for (uint32_t i = 0; i < RB_SECTION_COUNT; ++i)
         size += 4 + table[i].save(nullptr, 0);

@@ -168,6 +168,17 @@ TEST_F(RbState, DigestIsStableAndSlotsFollowTheirSections)
     EXPECT_EQ(a.v[7], RB_DIGEST_SEED);
 }
 
+TEST(RbStateNoTable, WithoutASectionTableNothingIsSnapshotted)
+{
+    rb_state_set_sections(nullptr);
+    EXPECT_EQ(rb_state_size(), 0u);
+    uint8_t buf[64];
+    EXPECT_EQ(rb_state_save(buf, sizeof buf), 0u);
+    SnapshotDigest d{};
+    rb_state_digest(d);
+    EXPECT_EQ(d.v[0], 0u);
+}
+
 TEST_F(RbState, CheckpointCarriesNumberZeroWhileNoReplayRecords)
 {
     std::vector<uint8_t> blob(rb_state_size());
