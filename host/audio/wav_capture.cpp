@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "persist/stream/host_stream.h"
+
 WavCapture wav_capture;
 
 namespace {
@@ -40,6 +42,8 @@ void wav_header_bytes(uint32_t data_bytes, uint8_t (&out)[WAV_HEADER_BYTES])
 
 WavCapture::~WavCapture()
 {
+    if (stream_)
+        host_stream_close(stream_);
     if (file_)
         std::fclose(file_);
 }
@@ -56,6 +60,7 @@ bool WavCapture::start(const std::string& path)
     data_bytes_ = 0;
     if (!write_header(0))
         failed_ = true;
+    stream_ = host_stream_open(file_);
     std::printf("[audio] WAV capture started: %s\n", path.c_str());
     return true;
 }
@@ -90,7 +95,9 @@ void WavCapture::append(const int16_t* frames, uint32_t n)
             const uint32_t count = std::min<uint32_t>(2 * n - done, sizeof chunk / 2);
             for (uint32_t k = 0; k < count; ++k)
                 put_u16(chunk + 2 * k, static_cast<uint16_t>(frames[done + k]));
-            if (std::fwrite(chunk, 1, 2 * count, file_) != 2 * count)
+            const bool written = stream_ ? host_stream_write(stream_, chunk, 2 * count) != 0
+                                         : std::fwrite(chunk, 1, 2 * count, file_) == 2 * count;
+            if (!written)
                 failed_ = true;
             done += count;
         }
@@ -103,6 +110,9 @@ void WavCapture::stop()
 {
     if (!file_)
         return;
+    if (stream_ && !host_stream_close(stream_))
+        failed_ = true;
+    stream_ = nullptr;
     bool ok = !failed_ && std::fflush(file_) == 0;
     if (std::fseek(file_, 0, SEEK_SET) != 0) {
         std::fclose(file_);

@@ -35,9 +35,10 @@ public:
     void set_limit(uint64_t bytes) { limit_ = bytes < WAV_DATA_LIMIT ? bytes : WAV_DATA_LIMIT; }
 
 private:
-    // Seam: the buffered host stream of the persistence layer takes these writes once it
-    // exists; until then they go straight to the file.
     FILE* file_ = nullptr;
+    // The data goes through a double-buffered host stream so the frame loop does not wait for
+    // the disk; the header is written directly.
+    struct HostStream* stream_ = nullptr;
     bool failed_ = false;
     uint32_t data_bytes_ = 0;
     uint64_t limit_ = WAV_DATA_LIMIT;
