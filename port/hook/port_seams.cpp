@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "port/ramrec/ram_recording.h"
+
 namespace {
 void nothing() {}
 int no_languages() { return 0; }
@@ -26,14 +28,14 @@ void sdl_request_quit()
 } // namespace
 
 PortSeams port_seams = {nothing, no_languages, no_languages, no_text, no_name, no_code, no_apply,
-                        nothing, nothing,      nothing,      nothing, nothing, nothing};
+                        nothing, ram_recording_tick, nothing, nothing, nothing, nothing};
 PortHostCalls port_host = {sdl_key_down, sdl_request_quit};
 PortZoomShared port_zoom;
 
 void port_seams_defaults()
 {
     port_seams = {nothing, no_languages, no_languages, no_text, no_name, no_code, no_apply,
-                  nothing, nothing,      nothing,      nothing, nothing, nothing};
+                  nothing, ram_recording_tick, nothing, nothing, nothing, nothing};
 }
 
 void port_host_defaults() { port_host = {sdl_key_down, sdl_request_quit}; }
