@@ -2,13 +2,11 @@
 
 #include <SDL.h>
 
+#include "port/language/language_tables.h"
+#include "port/ramrec/ram_recording.h"
+
 namespace {
 void nothing() {}
-int no_languages() { return 0; }
-uint32_t no_text() { return 0; }
-uint32_t no_name(int) { return 0; }
-const char* no_code(int) { return ""; }
-void no_apply(int) {}
 
 bool sdl_key_down(int scancode)
 {
@@ -25,15 +23,19 @@ void sdl_request_quit()
 }
 } // namespace
 
-PortSeams port_seams = {nothing, no_languages, no_languages, no_text, no_name, no_code, no_apply,
-                        nothing, nothing,      nothing,      nothing, nothing, nothing};
+PortSeams port_seams = {language_init,        language_count,     language_current, language_item_text,
+                        language_name_text,   language_code,      language_apply,   language_repoint_ram,
+                        ram_recording_tick,   nothing,            nothing,          nothing,
+                        nothing};
 PortHostCalls port_host = {sdl_key_down, sdl_request_quit};
 PortZoomShared port_zoom;
 
 void port_seams_defaults()
 {
-    port_seams = {nothing, no_languages, no_languages, no_text, no_name, no_code, no_apply,
-                  nothing, nothing,      nothing,      nothing, nothing, nothing};
+    port_seams = PortSeams{language_init,        language_count,     language_current, language_item_text,
+                        language_name_text,   language_code,      language_apply,   language_repoint_ram,
+                        ram_recording_tick,   nothing,            nothing,          nothing,
+                        nothing};
 }
 
 void port_host_defaults() { port_host = {sdl_key_down, sdl_request_quit}; }

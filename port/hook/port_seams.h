@@ -1,10 +1,9 @@
 #pragma once
 // What the port game hook needs of the port's later parts and of the window system.
 //
-// Seam: the language tables, the zoomed-out map, the camouflage frame, RAM recording and video
-// recording fill their rows of `port_seams` when they exist. Until then the defaults report no
-// languages, install nothing and record nothing, so the hook's cases that use them leave the
-// game's own menus and frames unchanged.
+// The language tables (port/language) and RAM recording (port/ramrec) are wired to their
+// implementations. Seam: the zoomed-out map, the camouflage frame and video recording fill their
+// rows of `port_seams` when they exist; until then their defaults install and record nothing.
 #include <cstdint>
 
 struct PortSeams {

@@ -1,0 +1,35 @@
+#pragma once
+// The pipe to the external encoder of video recordings: its argument vector, start without a
+// command processor, unbuffered frame writes and the wait for its end.
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+constexpr unsigned VIDEO_REC_ROWS = 896;
+constexpr const char* VIDEO_REC_DEFAULT_CODEC = "libx264 -preset veryfast";
+
+// ffmpeg's arguments for raw BGRA frames of width x 896 on its standard input, written to
+// `output`; `codec` is KV_REC_CODEC's value (nullptr or empty: the default), split at blanks.
+std::vector<std::string> video_ffmpeg_argv(const std::string& ffmpeg, unsigned width, const char* codec,
+                                           const std::string& output);
+
+struct VideoPipe {
+    pid_t pid = -1;
+    int fd = -1; // write end; -1 when closed
+};
+
+// Starts argv[0] (absolute path) with its standard input reading the pipe. SIGPIPE is ignored
+// from then on, so a dying encoder shows as a failed write. 0 or the errno value.
+int video_pipe_open(const std::vector<std::string>& argv, VideoPipe* pipe);
+// Writes all `size` bytes; false when the encoder stopped accepting them.
+bool video_pipe_write(VideoPipe& pipe, const void* data, size_t size);
+// Closes the pipe and waits for the encoder; its exit status, or -1.
+int video_pipe_close(VideoPipe& pipe);
+
+// The recordings folder: "<GENESIS_USER_DIR>/video" when that is set and not empty, else
+// "../video".
+std::string video_rec_folder();
+// "<folder>/rec-<stamp>", with "-2", "-3", ... appended when a recording of that name exists
+// (two recordings in the same second).
+std::string video_rec_base_name(const std::string& folder, const std::string& stamp);
