@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "persist/replay/feedback_replay.h"
 #include "persist/snapshot/rb_state.h"
 
