@@ -8,6 +8,7 @@
 
 #include <xxhash.h>
 
+#include "persist/replay/feedback_replay.h"
 #include "runtime/machine/machine_block.h"
 
 namespace {
@@ -174,8 +175,8 @@ void rb_state_digest(SnapshotDigest& record)
     record.v[0] = fold;
 }
 
-uint64_t rb_replay_checkpoint_number() { return 0; }
-void rb_replay_note_restore(uint64_t) {}
+uint64_t rb_replay_checkpoint_number() { return replay_snapshot_captured(); }
+void rb_replay_note_restore(uint64_t number) { replay_snapshot_restored(number); }
 
 void rb_state_reset_negative_control()
 {

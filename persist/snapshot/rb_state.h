@@ -37,8 +37,8 @@ void rb_digest_default(uint32_t id, const uint8_t* payload, size_t length, Snaps
 // FNV-1a 64 step over the bytes of a value, least significant first.
 uint64_t rb_fnv1a(uint64_t h, const void* data, size_t size);
 
-// Seam: the feedback replay numbers checkpoints while it records; until it exists a snapshot
-// carries number 0 and restores append nothing.
+// The feedback replay numbers checkpoints while it records ("K" lines) and notes restores
+// ("R" lines); without a recording a snapshot carries number 0.
 uint64_t rb_replay_checkpoint_number();
 void rb_replay_note_restore(uint64_t number);
 

@@ -4,9 +4,11 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "persist/replay/feedback_replay.h"
 #include "persist/writer/async_writer.h"
 #include "platform/file_replace.h"
 #include "runtime/machine/machine_state.h"
@@ -29,14 +31,8 @@ uint64_t battery_size()
 
 const uint8_t* battery() { return machine.bus.sram; }
 
-// Seam: the feedback replay's "P" line for every battery RAM write; recording does not exist
-// yet, so nothing is appended.
-void replay_note_sram_written()
-{
-    if (sram_replay_recording()) {
-        // The recorder appends "P\n" here once it exists.
-    }
-}
+// The feedback replay's "P" line for every battery RAM write.
+void replay_note_sram_written() { replay_note_sram_flush(); }
 
 // A failed write starts or continues a failure streak: only the first failure prints its line,
 // and the next attempt waits SRAM_RETRY_TICKS.
@@ -62,8 +58,8 @@ void note_flushed(uint64_t size)
 
 } // namespace
 
-bool sram_replay_playback() { return false; }
-bool sram_replay_recording() { return false; }
+bool sram_replay_playback() { return replay_playback_active(); }
+bool sram_replay_recording() { return replay_recording(); }
 
 std::string sram_file_path(const std::string& user_prefix, const std::string& image_path)
 {
@@ -174,8 +170,15 @@ void sram_load(const std::string& image_path, const std::string& user_prefix)
         std::fprintf(stderr, "[SRAM] no save file yet (%s) \u2014 starting fresh\n", path);
     }
 
-    // Seam: on feedback-replay playback the report's start-up battery RAM replaces the buffer
-    // here; playback does not exist yet.
+    // On feedback-replay playback the report's start-up battery RAM replaces the buffer.
+    if (sram_replay_playback()) {
+        bool loaded = false;
+        if (!replay_read_startup_sram(machine.bus.sram, size, &loaded)) {
+            std::fprintf(stderr, "[feedback-replay] invalid startup SRAM attachment\n");
+            std::exit(2);
+        }
+        sram_state.loaded_at_start = loaded;
+    }
     if (!sram_replay_playback() && !sram_state.has_startup_copy) {
         try {
             sram_state.startup_copy.assign(battery(), battery() + size);

@@ -67,6 +67,6 @@ void sram_shutdown(bool rehash);
 // Forgets everything (tests, and a host that loads another image).
 void sram_reset_state();
 
-// Seams for the feedback replay, which does not exist yet: no playback, no recording.
+// The feedback replay's state: playing a report back, or recording one.
 bool sram_replay_playback();
 bool sram_replay_recording();

@@ -1,0 +1,322 @@
+#include <cstdio>
+#include <cstring>
+
+#include "persist/replay/replay_test_kit.h"
+#include "persist/state/state_file.h"
+#include "runtime/evidence/evidence.h"
+
+using namespace replay_kit;
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t fnv(const std::vector<uint8_t>& v) { return replay_fnv1a32(v.data(), v.size()); }
+
+// The group hashes of the stand-in machine as it is now, computed from the section payloads.
+std::string expected_h(uint32_t number)
+{
+    auto lenword = [](const std::vector<uint8_t>& v) {
+        std::vector<uint8_t> w(4);
+        uint32_t n = static_cast<uint32_t>(v.size());
+        std::memcpy(w.data(), &n, 4);
+        return w;
+    };
+    auto join = [&](int first, int last) {
+        std::vector<uint8_t> out = store[first];
+        for (int i = first + 1; i <= last; ++i) {
+            auto w = lenword(store[i]);
+            out.insert(out.end(), w.begin(), w.end());
+            out.insert(out.end(), store[i].begin(), store[i].end());
+        }
+        return out;
+    };
+    char line[96];
+    std::snprintf(line, sizeof line, "H %u %08x %08x %08x %08x", number, fnv(join(1, 2)), fnv(store[3]),
+                  fnv(join(4, 8)), fnv(store[9]));
+    return line;
+}
+
+TEST_F(ReplayFixture, TwoExecutionsGiveHeaderAttachmentInputsHashesAndEnd)
+{
+    reset_machine();
+    replay_restore_mods(nullptr);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+    std::vector<std::string> hashes;
+    for (uint32_t n = 0; n < 2; ++n) {
+        ReplayFrameInput in = input_for(n);
+        ASSERT_EQ(replay_frame_inputs(in), 1);
+        run_execution(in);
+        replay_execution_checkpoint();
+        hashes.push_back(expected_h(n + 1));
+    }
+    replay_end();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[feedback-replay] " + report + " (default on; attach replay and all sidecars)"), std::string::npos);
+    EXPECT_FALSE(replay_failed());
+
+    char build[512], sline[64];
+    std::snprintf(build, sizeof build, "BUILD %08x %s", evidence_build_fingerprint(), build_stamp_string());
+    std::snprintf(sline, sizeof sline, "S 0 8 %08x", replay_fnv1a32(startup_sram, 8));
+    const std::vector<std::string> want = {
+        "GENESISREPLAY 1", build, "ROM 1234abcd 2097152", "SRAM 0", sline,
+        "I 0 100 fff 0 0 0 0 1 0 3 320 224 0 1 0 8 1", hashes[0],
+        "I 1 101 ffe 0 0 0 0 1 0 3 320 224 0 1 0 8 1", hashes[1], "E 2"};
+    EXPECT_EQ(lines(slurp(report)), want);
+    EXPECT_EQ(slurp(report + ".sav"), std::string(reinterpret_cast<const char*>(startup_sram), 8));
+    EXPECT_EQ(slurp(report + ".mods.txt"), "(none)\n");
+    const std::string config = slurp(report + ".config.ini");
+    EXPECT_EQ(config.rfind("[video]\nwindow_scale = 1\nfullscreen = 0\n", 0), 0u);
+    EXPECT_NE(config.find("[mods.widescreen]\nenabled = 0\naspect = fit\n[mods.diagnostics]\nenabled = 0\n"),
+              std::string::npos);
+}
+
+TEST_F(ReplayFixture, ConfigAspectIsWrittenByName)
+{
+    const struct {
+        int32_t aspect;
+        const char* name;
+    } cases[] = {{0, "fit"}, {1, "16:9"}, {2, "21:9"}, {3, "32:9"}, {4, "fit"}, {-1, "fit"}};
+    for (const auto& c : cases) {
+        ReplayConfig config;
+        config.mod_aspect = c.aspect;
+        EXPECT_NE(replay_config_text(config).find(std::string("aspect = ") + c.name + "\n"), std::string::npos)
+            << c.aspect;
+    }
+}
+
+TEST_F(ReplayFixture, RecordSwitchIsOnlyTheSingleDigitZero)
+{
+    const struct {
+        const char* value;
+        bool records;
+    } cases[] = {{"0", false}, {"00", true}, {"false", true}, {"1", true}};
+    for (const auto& c : cases) {
+        fs::remove_all(user + "/logs");
+        setenv("GENESIS_REPLAY_RECORD", c.value, 1);
+        testing::internal::CaptureStderr();
+        record(1);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fs::exists(report), c.records) << c.value;
+    }
+    unsetenv("GENESIS_REPLAY_RECORD");
+}
+
+TEST_F(ReplayFixture, SnapshotsBetweenExecutionsGiveKAndRLines)
+{
+    reset_machine();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+    std::vector<uint8_t> blob(rb_state_size());
+    ASSERT_NE(rb_state_checkpoint(blob.data(), blob.size()), 0u);
+    uint64_t number;
+    std::memcpy(&number, blob.data() + 8, 8);
+    EXPECT_EQ(number, 1u);
+    ReplayFrameInput in = input_for(0);
+    replay_frame_inputs(in);
+    run_execution(in);
+    replay_execution_checkpoint();
+    ASSERT_EQ(rb_state_restore(blob.data(), blob.size()), 1);
+    replay_end();
+    testing::internal::GetCapturedStderr();
+    const auto got = lines(slurp(report));
+    ASSERT_EQ(got.size(), 10u);
+    EXPECT_EQ(got[5], "K 1");
+    EXPECT_EQ(got[6].rfind("I 0 ", 0), 0u);
+    EXPECT_EQ(got[7].rfind("H 1 ", 0), 0u);
+    EXPECT_EQ(got[8], "R 1");
+    EXPECT_EQ(got[9], "E 1");
+}
+
+TEST_F(ReplayFixture, SnapshotInsideAnExecutionOrUnknownRestoreFailsTheRecording)
+{
+    const struct {
+        bool inside;
+        uint64_t restore_number; // 0: capture instead
+        const char* message;
+    } cases[] = {
+        {true, 0, "snapshot taken inside a tick; recording cannot reproduce it"},
+        {false, 7, "restored checkpoint was not recorded"},
+    };
+    for (const auto& c : cases) {
+        reset_machine();
+        fs::remove_all(user + "/logs");
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+        ReplayFrameInput in = input_for(0);
+        if (c.inside)
+            replay_frame_inputs(in);
+        std::vector<uint8_t> blob(rb_state_size());
+        rb_state_checkpoint(blob.data(), blob.size());
+        if (c.restore_number) {
+            std::memcpy(blob.data() + 8, &c.restore_number, 8);
+            rb_state_restore(blob.data(), blob.size());
+        }
+        replay_end();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(report + ": " + c.message), std::string::npos) << err;
+        EXPECT_TRUE(replay_failed());
+        EXPECT_EQ(slurp(report).find("\nE "), std::string::npos) << "a failed recording has no end line";
+    }
+}
+
+TEST_F(ReplayFixture, LoadedStateAttachmentFollowsEarlierAttachments)
+{
+    reset_machine();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+    const std::string state = user + "/slot.state";
+    spit(state, "first-state");
+    replay_attach_loaded_state(state.c_str());
+    spit(state, "second");
+    replay_attach_loaded_state(state.c_str());
+    replay_note_sram_flush();
+    replay_end();
+    testing::internal::GetCapturedStderr();
+    char s1[64], s2[64];
+    std::snprintf(s1, sizeof s1, "S 8 11 %08x", replay_fnv1a32("first-state", 11));
+    std::snprintf(s2, sizeof s2, "S 19 6 %08x", replay_fnv1a32("second", 6));
+    const auto got = lines(slurp(report));
+    ASSERT_EQ(got.size(), 11u);
+    EXPECT_EQ(got[5], "L");
+    EXPECT_EQ(got[6], s1);
+    EXPECT_EQ(got[7], "L");
+    EXPECT_EQ(got[8], s2);
+    EXPECT_EQ(got[9], "P");
+    EXPECT_EQ(got[10], "E 0");
+    EXPECT_EQ(slurp(report + ".sav").substr(8), "first-statesecond");
+}
+
+TEST_F(ReplayFixture, AttachmentRefusals)
+{
+    const struct {
+        const char* what;
+        bool inside;
+        bool missing;
+        const char* message;
+    } cases[] = {
+        {"load inside an execution", true, false, "cannot attach loaded state file"},
+        {"unreadable file", false, true, "cannot attach loaded state file"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(user + "/logs");
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+        const std::string state = user + "/s.state";
+        spit(state, "x");
+        if (c.missing)
+            fs::remove(state);
+        ReplayFrameInput in = input_for(0);
+        if (c.inside)
+            replay_frame_inputs(in);
+        replay_attach_loaded_state(state.c_str());
+        replay_end();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.what;
+        EXPECT_TRUE(replay_failed()) << c.what;
+    }
+    // An attachment over 8 MiB.
+    fs::remove_all(user + "/logs");
+    testing::internal::CaptureStderr();
+    replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram);
+    std::vector<uint8_t> big(REPLAY_BLOB_MAX + 1);
+    EXPECT_FALSE(replay_record_blob(big.data(), big.size()));
+    replay_end();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("bounded state attachment limit reached"), std::string::npos);
+}
+
+TEST_F(ReplayFixture, RotationKeepsTwoOlderGenerations)
+{
+    testing::internal::CaptureStderr();
+    for (uint32_t run = 1; run <= 4; ++run)
+        record(run);
+    testing::internal::GetCapturedStderr();
+    // The newest report has 4 executions, previous-1 three, previous-2 two; the first is gone.
+    EXPECT_NE(slurp(report).find("\nE 4\n"), std::string::npos);
+    EXPECT_NE(slurp(report + ".previous-1").find("\nE 3\n"), std::string::npos);
+    EXPECT_NE(slurp(report + ".previous-2").find("\nE 2\n"), std::string::npos);
+    for (const char* suffix : {".sav", ".config.ini", ".mods.txt"}) {
+        EXPECT_TRUE(fs::exists(report + ".previous-1" + suffix)) << suffix;
+        EXPECT_TRUE(fs::exists(report + ".previous-2" + suffix)) << suffix;
+    }
+    EXPECT_FALSE(fs::exists(report + ".previous-3"));
+}
+
+TEST_F(ReplayFixture, ForeignFileAtTheReportNameIsNeverMoved)
+{
+    fs::create_directories(user + "/logs");
+    spit(report, "not a report\n");
+    testing::internal::CaptureStderr();
+    record(1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(report + ": replay file write failed"), std::string::npos) << err;
+    EXPECT_TRUE(replay_failed());
+    EXPECT_EQ(slurp(report), "not a report\n");
+    EXPECT_FALSE(fs::exists(report + ".previous-1"));
+}
+
+TEST(ReplayRing, FullRingIsAnErrorNotAWait)
+{
+    ReplayWriterRing* ring = replay_ring_create(false);
+    ASSERT_NE(ring, nullptr);
+    std::vector<uint8_t> chunk(1 << 20, 0x5A);
+    const void* parts[1] = {chunk.data()};
+    const uint32_t n = static_cast<uint32_t>(chunk.size());
+    ReplayRecordHeader h{REPLAY_TEXT, n, 0, {n, 0, 0, 0}};
+    int pushed = 0;
+    while (replay_ring_push(ring, h, parts, 1))
+        ++pushed;
+    EXPECT_EQ(pushed, 15); // 16 records of 1 MiB + header cannot fit in 16 MiB
+    EXPECT_EQ(ring->error.load(), REPLAY_ERR_FULL);
+    EXPECT_FALSE(replay_ring_push(ring, h, parts, 1)) << "the first error stays";
+    EXPECT_EQ(replay_ring_destroy(ring), REPLAY_ERR_FULL);
+}
+
+TEST(ReplayRing, InvalidRecordsSetErrorTwo)
+{
+    const struct {
+        const char* what;
+        uint32_t length;
+        bool null_part;
+    } cases[] = {{"payload at the limit", 0xFFFFE4u, false}, {"part without data", 4, true}};
+    for (const auto& c : cases) {
+        ReplayWriterRing* ring = replay_ring_create(false);
+        ASSERT_NE(ring, nullptr);
+        uint8_t bytes[4] = {};
+        const void* parts[1] = {c.null_part ? nullptr : bytes};
+        ReplayRecordHeader h{REPLAY_TEXT, c.length, 0, {c.length, 0, 0, 0}};
+        EXPECT_FALSE(replay_ring_push(ring, h, parts, 1)) << c.what;
+        EXPECT_EQ(ring->error.load(), REPLAY_ERR_INVALID) << c.what;
+        replay_ring_destroy(ring);
+    }
+    ReplayWriterRing* ring = replay_ring_create(false);
+    EXPECT_FALSE(replay_post_open(ring, std::string(REPLAY_OPEN_PATH, 'p'), "h", "c", "m"));
+    EXPECT_EQ(ring->error.load(), REPLAY_ERR_INVALID);
+    replay_ring_destroy(ring);
+}
+
+TEST(ReplayRing, RecordsWrapAroundTheRingEnd)
+{
+    // A writer without a report open refuses text; a consumer that keeps up lets a producer pass
+    // the ring's end many times.
+    ReplayWriterRing* ring = replay_ring_create(false);
+    ASSERT_NE(ring, nullptr);
+    std::vector<uint8_t> chunk(3 << 20, 0x11);
+    const void* parts[1] = {chunk.data()};
+    const uint32_t n = static_cast<uint32_t>(chunk.size());
+    ReplayRecordHeader h{REPLAY_TEXT, n, 0, {n, 0, 0, 0}};
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(replay_ring_push(ring, h, parts, 1)) << i;
+        ReplayRecordHeader back;
+        // Consume by hand: read the header at the tail and advance past the record.
+        const uint32_t tail = static_cast<uint32_t>(ring->tail.load());
+        for (uint32_t k = 0; k < sizeof back; ++k)
+            reinterpret_cast<uint8_t*>(&back)[k] = ring->ring[(tail + k) & (REPLAY_RING_BYTES - 1)];
+        EXPECT_EQ(back.length, n);
+        ring->tail.store(static_cast<int32_t>((tail + REPLAY_RECORD_HEADER + back.length) & (REPLAY_RING_BYTES - 1)));
+    }
+    EXPECT_EQ(ring->error.load(), REPLAY_ERR_NONE);
+    replay_ring_destroy(ring);
+}
+
+} // namespace

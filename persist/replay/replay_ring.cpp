@@ -1,0 +1,336 @@
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "persist/replay/feedback_replay.h"
+
+namespace {
+
+constexpr uint32_t MASK = REPLAY_RING_BYTES - 1;
+
+void set_error(ReplayWriterRing* r, int32_t e)
+{
+    int32_t expected = 0;
+    r->error.compare_exchange_strong(expected, e);
+}
+
+void ring_read(const ReplayWriterRing* r, uint32_t pos, void* out, size_t n)
+{
+    auto* o = static_cast<uint8_t*>(out);
+    pos &= MASK;
+    size_t first = std::min<size_t>(n, REPLAY_RING_BYTES - pos);
+    std::memcpy(o, r->ring.data() + pos, first);
+    std::memcpy(o + first, r->ring.data(), n - first);
+}
+
+void ring_write(ReplayWriterRing* r, uint32_t pos, const void* in, size_t n)
+{
+    const auto* p = static_cast<const uint8_t*>(in);
+    pos &= MASK;
+    size_t first = std::min<size_t>(n, REPLAY_RING_BYTES - pos);
+    std::memcpy(r->ring.data() + pos, p, first);
+    std::memcpy(r->ring.data(), p + first, n - first);
+}
+
+// Calls `fn(ptr, n)` for the contiguous pieces of a ring range.
+template <class F> bool ring_each(const ReplayWriterRing* r, uint32_t pos, size_t n, F fn)
+{
+    pos &= MASK;
+    size_t first = std::min<size_t>(n, REPLAY_RING_BYTES - pos);
+    if (first && !fn(r->ring.data() + pos, first))
+        return false;
+    if (n - first && !fn(r->ring.data(), n - first))
+        return false;
+    return true;
+}
+
+const char* const SIDECARS[5] = {"", ".sav", ".config.ini", ".mods.toml", ".mods.txt"};
+
+bool write_file(const std::string& path, const char* text)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    size_t n = std::strlen(text);
+    bool ok = std::fwrite(text, 1, n, f) == n;
+    return (std::fclose(f) == 0) && ok;
+}
+
+struct Output {
+    std::FILE* report = nullptr;
+    std::FILE* sav = nullptr;
+    uint64_t sav_offset = 0;
+    bool close()
+    {
+        bool ok = true;
+        if (sav && std::fclose(sav) != 0)
+            ok = false;
+        if (report && std::fclose(report) != 0)
+            ok = false;
+        sav = report = nullptr;
+        return ok;
+    }
+};
+
+// Copies a zero-terminated field of at most `cap` bytes from the open block.
+std::string field(const std::vector<uint8_t>& block, size_t at, size_t cap)
+{
+    const char* p = reinterpret_cast<const char*>(block.data() + at);
+    return std::string(p, strnlen(p, cap));
+}
+
+bool handle(ReplayWriterRing* r, const ReplayRecordHeader& h, uint32_t body, Output& out)
+{
+    switch (h.kind) {
+    case REPLAY_OPEN: {
+        constexpr size_t block_size = REPLAY_OPEN_PATH + REPLAY_OPEN_HEADER + REPLAY_OPEN_CONFIG + REPLAY_OPEN_MODS;
+        if (h.length != block_size)
+            return false;
+        std::vector<uint8_t> block(block_size);
+        ring_read(r, body, block.data(), block_size);
+        std::string path = field(block, 0, REPLAY_OPEN_PATH);
+        std::string header = field(block, REPLAY_OPEN_PATH, REPLAY_OPEN_HEADER);
+        std::string config = field(block, REPLAY_OPEN_PATH + REPLAY_OPEN_HEADER, REPLAY_OPEN_CONFIG);
+        std::string mods = field(block, REPLAY_OPEN_PATH + REPLAY_OPEN_HEADER + REPLAY_OPEN_CONFIG, REPLAY_OPEN_MODS);
+        if (!out.close() || !replay_rotate_reports(path))
+            return false;
+        out.report = std::fopen(path.c_str(), "wb");
+        out.sav = std::fopen((path + ".sav").c_str(), "wb");
+        out.sav_offset = 0;
+        if (!out.report || !out.sav)
+            return false;
+        std::setvbuf(out.report, nullptr, _IOFBF, 65536);
+        std::setvbuf(out.sav, nullptr, _IOFBF, 65536);
+        return std::fwrite(header.data(), 1, header.size(), out.report) == header.size() &&
+               write_file(path + ".config.ini", config.c_str()) && write_file(path + ".mods.txt", mods.c_str());
+    }
+    case REPLAY_ATTACH: {
+        if (!out.report || !out.sav)
+            return false;
+        uint32_t hash = 0x811C9DC5u;
+        bool ok = ring_each(r, body, h.length, [&](const uint8_t* p, size_t n) {
+            hash = replay_fnv1a32(p, n, hash);
+            return std::fwrite(p, 1, n, out.sav) == n;
+        });
+        const uint64_t offset = out.sav_offset;
+        out.sav_offset += h.length;
+        char line[96];
+        int n = std::snprintf(line, sizeof line, "S %zu %u %08x\n", static_cast<size_t>(offset), h.length, hash);
+        return ok && std::fwrite(line, 1, static_cast<size_t>(n), out.report) == static_cast<size_t>(n);
+    }
+    case REPLAY_TEXT:
+        if (!out.report)
+            return false;
+        return ring_each(r, body, h.length,
+                         [&](const uint8_t* p, size_t n) { return std::fwrite(p, 1, n, out.report) == n; });
+    case REPLAY_CHECKPOINT: {
+        if (!out.report)
+            return false;
+        uint32_t hashes[4];
+        uint32_t pos = body;
+        for (int g = 0; g < 4; ++g) {
+            uint32_t hh = 0x811C9DC5u;
+            ring_each(r, pos, h.parts[g], [&](const uint8_t* p, size_t n) {
+                hh = replay_fnv1a32(p, n, hh);
+                return true;
+            });
+            hashes[g] = hh;
+            pos += h.parts[g];
+        }
+        char line[96];
+        int n = std::snprintf(line, sizeof line, "H %u %08x %08x %08x %08x\n", h.number, hashes[0], hashes[1],
+                              hashes[2], hashes[3]);
+        return std::fwrite(line, 1, static_cast<size_t>(n), out.report) == static_cast<size_t>(n);
+    }
+    case REPLAY_CLOSE:
+        return out.close();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+uint32_t replay_fnv1a32(const void* data, size_t size, uint32_t h)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        h ^= p[i];
+        h *= 16777619u;
+    }
+    return h;
+}
+
+const char* replay_ring_error_text(int32_t error)
+{
+    switch (error) {
+    case REPLAY_ERR_FULL: return "replay disk writer fell behind; bounded queue full";
+    case REPLAY_ERR_INVALID: return "invalid or oversized replay write";
+    case REPLAY_ERR_WRITE: return "replay file write failed";
+    default: return "";
+    }
+}
+
+ReplayWriterRing* replay_ring_create(bool start_thread)
+{
+    auto* r = new (std::nothrow) ReplayWriterRing;
+    if (!r)
+        return nullptr;
+    try {
+        r->ring.assign(REPLAY_RING_BYTES + 32, 0);
+        if (start_thread)
+            r->thread = std::thread([r] { replay_writer_thread(r); });
+    } catch (...) {
+        delete r;
+        return nullptr;
+    }
+    return r;
+}
+
+int32_t replay_ring_destroy(ReplayWriterRing* r)
+{
+    if (!r)
+        return REPLAY_ERR_NONE;
+    ReplayRecordHeader close{REPLAY_CLOSE, 0, 0, {0, 0, 0, 0}};
+    replay_ring_push(r, close, nullptr, 0);
+    r->stop.store(1);
+    if (r->thread.joinable())
+        r->thread.join();
+    int32_t e = r->error.load();
+    delete r;
+    return e;
+}
+
+bool replay_ring_push(ReplayWriterRing* r, const ReplayRecordHeader& header, const void* const* parts,
+                      size_t part_count)
+{
+    if (!r || r->stop.load() || r->error.load())
+        return false;
+    if (header.length >= 0xFFFFE4u || part_count > 4) {
+        set_error(r, REPLAY_ERR_INVALID);
+        return false;
+    }
+    uint64_t sum = 0;
+    for (size_t i = 0; i < part_count; ++i) {
+        if (header.parts[i] && !parts[i]) {
+            set_error(r, REPLAY_ERR_INVALID);
+            return false;
+        }
+        sum += header.parts[i];
+    }
+    if (sum != header.length) {
+        set_error(r, REPLAY_ERR_INVALID);
+        return false;
+    }
+    const uint32_t head = static_cast<uint32_t>(r->producer_head);
+    const uint32_t tail = static_cast<uint32_t>(r->tail.load(std::memory_order_acquire));
+    const uint32_t free_space = (tail - head - 1) & MASK;
+    if (free_space < header.length + REPLAY_RECORD_HEADER) {
+        set_error(r, REPLAY_ERR_FULL);
+        return false;
+    }
+    ring_write(r, head, &header, REPLAY_RECORD_HEADER);
+    uint32_t pos = head + REPLAY_RECORD_HEADER;
+    for (size_t i = 0; i < part_count; ++i) {
+        ring_write(r, pos, parts[i], header.parts[i]);
+        pos += header.parts[i];
+    }
+    r->producer_head = static_cast<int32_t>(pos & MASK);
+    r->head.store(r->producer_head, std::memory_order_release);
+    return true;
+}
+
+bool replay_post_open(ReplayWriterRing* r, const std::string& report, const std::string& header,
+                      const std::string& config, const std::string& mods)
+{
+    if (!r)
+        return false;
+    if (report.size() >= REPLAY_OPEN_PATH || header.size() >= REPLAY_OPEN_HEADER ||
+        config.size() >= REPLAY_OPEN_CONFIG || mods.size() >= REPLAY_OPEN_MODS) {
+        set_error(r, REPLAY_ERR_INVALID);
+        return false;
+    }
+    std::vector<uint8_t> block(REPLAY_OPEN_PATH + REPLAY_OPEN_HEADER + REPLAY_OPEN_CONFIG + REPLAY_OPEN_MODS, 0);
+    size_t at = 0;
+    for (auto [text, cap] : {std::pair{&report, REPLAY_OPEN_PATH}, std::pair{&header, REPLAY_OPEN_HEADER},
+                             std::pair{&config, REPLAY_OPEN_CONFIG}, std::pair{&mods, REPLAY_OPEN_MODS}}) {
+        std::memcpy(block.data() + at, text->data(), text->size());
+        at += cap;
+    }
+    const uint32_t n = static_cast<uint32_t>(block.size());
+    ReplayRecordHeader h{REPLAY_OPEN, n, 0, {n, 0, 0, 0}};
+    const void* parts[1] = {block.data()};
+    return replay_ring_push(r, h, parts, 1);
+}
+
+bool replay_writer_thread(ReplayWriterRing* r)
+{
+    Output out;
+    using clock = std::chrono::steady_clock;
+    auto last_flush = clock::now();
+    bool unflushed = false;
+    for (;;) {
+        const uint32_t tail = static_cast<uint32_t>(r->tail.load(std::memory_order_relaxed));
+        const uint32_t head = static_cast<uint32_t>(r->head.load(std::memory_order_acquire));
+        if (tail == head) {
+            if (r->stop.load() || r->error.load())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } else {
+            ReplayRecordHeader h;
+            ring_read(r, tail, &h, REPLAY_RECORD_HEADER);
+            if (h.length >= 0xFFFFE4u || !handle(r, h, tail + REPLAY_RECORD_HEADER, out)) {
+                set_error(r, REPLAY_ERR_WRITE);
+                out.close();
+                return true;
+            }
+            unflushed = out.report != nullptr;
+            r->tail.store(static_cast<int32_t>((tail + REPLAY_RECORD_HEADER + h.length) & MASK),
+                          std::memory_order_release);
+        }
+        if (unflushed && out.report && clock::now() - last_flush >= std::chrono::milliseconds(100)) {
+            if (std::fflush(out.sav) != 0 || std::fflush(out.report) != 0) {
+                set_error(r, REPLAY_ERR_WRITE);
+                out.close();
+                return true;
+            }
+            unflushed = false;
+            last_flush = clock::now();
+        }
+    }
+    if (!out.close())
+        set_error(r, REPLAY_ERR_WRITE);
+    return r->error.load() != 0;
+}
+
+bool replay_rotate_reports(const std::string& report)
+{
+    for (int gen = 2; gen >= 0; --gen) {
+        const std::string base = gen == 0 ? report : report + ".previous-" + std::to_string(gen);
+        std::FILE* f = std::fopen(base.c_str(), "rb");
+        if (!f) {
+            if (errno == ENOENT)
+                continue;
+            return false;
+        }
+        char line[32] = {};
+        bool is_report = std::fgets(line, sizeof line, f) && std::strcmp(line, "GENESISREPLAY 1\n") == 0;
+        std::fclose(f);
+        if (!is_report)
+            return false;
+        for (const char* suffix : SIDECARS) {
+            const std::string name = base + suffix;
+            if (gen == 2) {
+                if (std::remove(name.c_str()) != 0 && errno != ENOENT)
+                    return false;
+            } else {
+                const std::string to = report + ".previous-" + std::to_string(gen + 1) + suffix;
+                if (std::rename(name.c_str(), to.c_str()) != 0 && errno != ENOENT)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
