@@ -8,7 +8,13 @@ void reset_jump_to_opening();     // $00037C
 void soft_restart();              // $000382
 void z80_load_sound_driver();     // $0003F2
 void z80_load_opening_driver();   // $000478
+void copy_word_run();             // $00284E
+void clear_plane_buffers();       // $00286E
+void clear_plane_a_buffer();      // $002888
+void objects_clear_all();         // $00289E
 void opening_driver_command_83(); // $002918
+void palette_cycle_in();          // $00342A
+void palette_cycle_out();         // $0034A2
 void vdp_setup();                 // $004FC0
 void pad_init();                  // $00503C
 void vram_clear();                // $005052
@@ -28,5 +34,11 @@ void vint_mode2_none();           // $005714
 void wait_vblank();               // $005AC6
 void pads_state_reset();          // $005AE2
 void random_next();               // $005AF4
+void fade_in();                   // $005DBA
+void fade_in_step();              // $005DF2
+void fade_in_colour();            // $005E16
+void fade_out();                  // $005E42
+void fade_out_step();             // $005E5E
+void fade_out_colour();           // $005E7A
 
 void register_system_routines(DispatchTableBuilder& builder);
