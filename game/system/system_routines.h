@@ -13,6 +13,15 @@ void clear_plane_buffers();       // $00286E
 void clear_plane_a_buffer();      // $002888
 void objects_clear_all();         // $00289E
 void opening_driver_command_83(); // $002918
+void seq_dma_patterns_7c80();     // $002F2E
+void seq_dma_patterns_6a00();     // $002FB2
+void seq_dma_patterns_large();    // $003004
+void seq_dma_patterns_3();        // $0030A8
+void seq_dma_patterns_small();    // $00318A
+void seq_dma_plane_7000_c000();   // $00326E
+void seq_dma_plane_8000_d000();   // $0032B8
+void seq_dma_plane_a000_d000();   // $00334C
+void seq_dma_plane_b000_c000();   // $003396
 void palette_cycle_in();          // $00342A
 void palette_cycle_out();         // $0034A2
 void vdp_setup();                 // $004FC0
