@@ -6,6 +6,7 @@
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
 #include "runtime/bus/bus.h"
+#include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/machine/machine_state.h"
 
@@ -80,6 +81,56 @@ TEST_F(SeqDma, EachMemberCopiesItsBuffersToItsVramAreas)
             if (!written[v]) {
                 ASSERT_EQ(bench.vram(v), 0xEE) << std::hex << v;
             }
+        }
+    }
+}
+
+// The 68000 accesses of one transfer: bus request, the five control words (the second command
+// word by way of the stack), the grant poll, the release, the repeat long and the data word.
+std::vector<BusAccessEntry> transfer_accesses(uint32_t buffer, uint32_t slot)
+{
+    return {{0xA11100, ACCESS_W16}, {0xC00004, ACCESS_W32}, {0xC00004, ACCESS_W32}, {0xC00004, ACCESS_W16},
+            {0xC00004, ACCESS_W16}, {slot, ACCESS_W16},      {0xA11100, ACCESS_R8},   {slot, ACCESS_R16},
+            {0xC00004, ACCESS_W16}, {0xA11100, ACCESS_W16}, {0xC00004, ACCESS_W32}, {buffer, ACCESS_R16},
+            {0xC00000, ACCESS_W16}};
+}
+
+TEST_F(SeqDma, TransfersRunInOrderEachWithItsOwnBusRequest)
+{
+    struct Case {
+        uint32_t routine;
+        std::vector<uint32_t> buffers;
+    } cases[] = {
+        {0x0030A8, {0xFF0800, 0xFF10A0, 0xFF3820}},
+        {0x0032B8, {0xFF8000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.routine);
+        m68k_regs.a[7] = 0xFFFFFF00;
+        uint64_t before = bus_access.ring.total;
+        ASSERT_TRUE(bench.call(c.routine));
+        uint32_t count = static_cast<uint32_t>(bus_access.ring.total - before);
+        ASSERT_LE(count, 64u);
+        std::vector<BusAccessEntry> seen;
+        for (uint32_t i = 0; i < count; ++i) {
+            const BusAccessEntry& e = bus_access.ring.entries[(bus_access.ring.counter - count + i) & 63];
+            seen.push_back({e.address & 0xFFFFFF, e.kind});
+        }
+        size_t first = 0;
+        while (first < seen.size() && seen[first].address != 0xA11100)
+            ++first;
+        bool touched_request = false;
+        for (size_t i = 0; i < first; ++i)
+            touched_request |= seen[i].address == 0xFF013A;
+        EXPECT_EQ(touched_request, c.buffers.size() == 3);
+        std::vector<BusAccessEntry> want;
+        for (uint32_t b : c.buffers)
+            for (const BusAccessEntry& e : transfer_accesses(b, 0xFFFEFA))
+                want.push_back(e);
+        ASSERT_GE(seen.size(), first + want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(seen[first + i].address, want[i].address) << i;
+            EXPECT_EQ(seen[first + i].kind, want[i].kind) << i;
         }
     }
 }
