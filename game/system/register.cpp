@@ -25,6 +25,11 @@ void register_system_routines(DispatchTableBuilder& builder)
         {0x003396, seq_dma_plane_b000_c000},
         {0x00342A, palette_cycle_in},
         {0x0034A2, palette_cycle_out},
+        {0x003512, sprites_build},
+        {0x00355E, object_motion_clip},
+        {0x0035D4, return_stub},
+        {0x0035D6, object_emit_sprites},
+        {0x003644, object_animate},
         {0x004FC0, vdp_setup},
         {0x00503C, pad_init},
         {0x005052, vram_clear},
@@ -86,4 +91,8 @@ void register_system_routines(DispatchTableBuilder& builder)
         {0x0FA91A, tilemap_decomp_finish}, // the system program's copy
         {0x0FA9B6, tilemap_decomp_refill_bits}, // the system program's copy
     });
+    // The other bare RTS instructions reached as handlers, branches or tail jumps ($005714 is
+    // V-blank mode 2's entry above).
+    for (uint32_t address : {0x007F2C, 0x008958, 0x00A89E, 0x00D20E, 0x00D210, 0x00F78C, 0x00FF96, 0x014454, 0x017564, 0x01DEDE, 0x0FA18C, 0x0FA72E, 0x0FA782, 0x0FAD60, 0x0FB100, 0x0FB240, 0x0FB662, 0x0FB6CC, 0x0FB6FC, 0x0FC360, 0x0FF852})
+        builder.add(address, return_stub);
 }

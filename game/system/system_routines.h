@@ -24,6 +24,11 @@ void seq_dma_plane_a000_d000();   // $00334C
 void seq_dma_plane_b000_c000();   // $003396
 void palette_cycle_in();          // $00342A
 void palette_cycle_out();         // $0034A2
+void sprites_build();              // $003512
+void object_motion_clip();         // $00355E
+void return_stub();                // $0035D4
+void object_emit_sprites();        // $0035D6
+void object_animate();             // $003644
 void vdp_setup();                 // $004FC0
 void pad_init();                  // $00503C
 void vram_clear();                // $005052
