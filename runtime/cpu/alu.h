@@ -228,7 +228,7 @@ inline uint32_t ror(int sz, uint32_t v, unsigned n, uint16_t& sr)
 }
 
 // Rotates through X: the value and X form one (size + 1)-bit ring.
-inline uint32_t roxl(int sz, uint32_t v, unsigned n, uint16_t& sr)
+inline uint32_t rotate_through_x(int sz, uint32_t v, unsigned n, uint16_t& sr, bool left)
 {
     v &= kMask[sz];
     unsigned b = kBits[sz];
@@ -237,26 +237,14 @@ inline uint32_t roxl(int sz, uint32_t v, unsigned n, uint16_t& sr)
         return detail::shift_zero(sz, v, sr, true);
     uint64_t ring_mask = (uint64_t{1} << (b + 1)) - 1;
     uint64_t t = (static_cast<uint64_t>(x_bit(sr)) << b) | v;
-    t = ((t << k) | (t >> (b + 1 - k))) & ring_mask;
+    t = (left ? ((t << k) | (t >> (b + 1 - k))) : ((t >> k) | (t << (b + 1 - k)))) & ring_mask;
     uint32_t r = static_cast<uint32_t>(t) & kMask[sz];
     detail::shift_flags_x(sz, r, (t >> b) & 1, false, sr);
     return r;
 }
 
-inline uint32_t roxr(int sz, uint32_t v, unsigned n, uint16_t& sr)
-{
-    v &= kMask[sz];
-    unsigned b = kBits[sz];
-    unsigned k = n % (b + 1);
-    if (k == 0)
-        return detail::shift_zero(sz, v, sr, true);
-    uint64_t ring_mask = (uint64_t{1} << (b + 1)) - 1;
-    uint64_t t = (static_cast<uint64_t>(x_bit(sr)) << b) | v;
-    t = ((t >> k) | (t << (b + 1 - k))) & ring_mask;
-    uint32_t r = static_cast<uint32_t>(t) & kMask[sz];
-    detail::shift_flags_x(sz, r, (t >> b) & 1, false, sr);
-    return r;
-}
+inline uint32_t roxl(int sz, uint32_t v, unsigned n, uint16_t& sr) { return rotate_through_x(sz, v, n, sr, true); }
+inline uint32_t roxr(int sz, uint32_t v, unsigned n, uint16_t& sr) { return rotate_through_x(sz, v, n, sr, false); }
 
 // ---- Multiply and divide (word by word into a long; long by word).
 

@@ -29,6 +29,15 @@ inline void ring_store(uint32_t address, uint8_t kind)
     r.total += 1;
 }
 
+// Every accessor begins alike: 24-bit address, watchdog, ring entry.
+inline uint32_t access_begin(uint32_t address, int is_write, uint8_t kind)
+{
+    address &= 0xFFFFFF;
+    bus_access_watchdog(address, is_write);
+    ring_store(address, kind);
+    return address;
+}
+
 inline void tally_and_budget()
 {
     bus_access.tally += 10;
@@ -76,9 +85,7 @@ void bus_access_watchdog(uint32_t address, int is_write)
 
 uint8_t m68k_read8(uint32_t address)
 {
-    address &= 0xFFFFFF;
-    bus_access_watchdog(address, 0);
-    ring_store(address, ACCESS_R8);
+    address = access_begin(address, 0, ACCESS_R8);
     if (address == Z80_BUSREQ) {
         uint16_t w = machine_read16(machine.bus, address);
         bus_access.mailbox_address = 0;
@@ -112,9 +119,7 @@ uint8_t m68k_read8(uint32_t address)
 
 uint16_t m68k_read16(uint32_t address)
 {
-    address &= 0xFFFFFF;
-    bus_access_watchdog(address, 0);
-    ring_store(address, ACCESS_R16);
+    address = access_begin(address, 0, ACCESS_R16);
     if (address == Z80_BUSREQ) {
         uint16_t w = machine_read16(machine.bus, address);
         tally_and_budget();
@@ -127,9 +132,7 @@ uint16_t m68k_read16(uint32_t address)
 
 uint32_t m68k_read32(uint32_t address)
 {
-    address &= 0xFFFFFF;
-    bus_access_watchdog(address, 0);
-    ring_store(address, ACCESS_R32);
+    address = access_begin(address, 0, ACCESS_R32);
     spin_read_check(address);
     tally_and_budget();
     uint32_t hi = machine_read16(machine.bus, address);
@@ -139,27 +142,21 @@ uint32_t m68k_read32(uint32_t address)
 
 void m68k_write8(uint32_t address, uint8_t value)
 {
-    address &= 0xFFFFFF;
-    bus_access_watchdog(address, 1);
-    ring_store(address, ACCESS_W8);
+    address = access_begin(address, 1, ACCESS_W8);
     tally_and_budget();
     machine_write8(machine.bus, address, value);
 }
 
 void m68k_write16(uint32_t address, uint16_t value)
 {
-    address &= 0xFFFFFF;
-    bus_access_watchdog(address, 1);
-    ring_store(address, ACCESS_W16);
+    address = access_begin(address, 1, ACCESS_W16);
     tally_and_budget();
     machine_write16(machine.bus, address, value);
 }
 
 void m68k_write32(uint32_t address, uint32_t value)
 {
-    address &= 0xFFFFFF;
-    bus_access_watchdog(address, 1);
-    ring_store(address, ACCESS_W32);
+    address = access_begin(address, 1, ACCESS_W32);
     tally_and_budget();
     machine_write16(machine.bus, address, static_cast<uint16_t>(value >> 16));
     machine_write16(machine.bus, (address + 2) & 0xFFFFFF, static_cast<uint16_t>(value));
