@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/cpu/m68k.h"
@@ -75,6 +77,30 @@ TEST_F(StateHash, EmptyQueueHashesEightZeroBytesAndSramSizeBoundsItsBytes)
     machine.bus.sram[10] = 0;
     machine_state_hash(&with);
     EXPECT_NE(with.part[5], parts.part[5]);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StateHashProcess, SameMachineGivesTheSameHashInAnotherProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the child is a fresh process image
+    m68k_state_reset();
+    machine_reset();
+    audio_queue_restart_run();
+    work_ram[0x1234] = 0x56;
+    machine.vdp.vram[0x10] = 0x78;
+    m68k_regs.d[2] = 0xCAFEF00D;
+    audio_queue_push(100, 1, 0x22);
+    char expect[40];
+    std::snprintf(expect, sizeof expect, "hash=%016llx", static_cast<unsigned long long>(machine_state_hash()));
+    EXPECT_EXIT(
+        {
+            std::fprintf(stderr, "hash=%016llx\n", static_cast<unsigned long long>(machine_state_hash()));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), expect);
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// Input scripts: pad presses, waits, RAM assertions and pokes, and requests to the runner.
+#include <cstdint>
+#include <string>
+
+constexpr int INPUT_SCRIPT_MAX = 4096;
+
+enum InputScriptKind : uint32_t {
+    IS_WAIT, IS_HOLD, IS_RELEASE, IS_PRESS, IS_ASSERT_RAM8, IS_WAIT_RAM8, IS_ASSERT_RAM16, IS_WAIT_RAM16,
+    IS_WRITE_RAM8, IS_WRITE_RAM16, IS_WRITE_RAM32, IS_WRITE_CPU_A7, IS_RESTART_GAME, IS_SCREENSHOT, IS_SAVE_STATE,
+    IS_LOAD_STATE, IS_DUMP_RAM, IS_DUMP_VRAM, IS_EXIT,
+};
+
+// What the runner carries out after each call, in this order: save, load, restart, screenshot,
+// RAM dump, VRAM dump, exit. Taking them empties the slots.
+struct InputScriptRequests {
+    std::string save_state, load_state, screenshot, ram_dump, vram_dump;
+    uint32_t restart_address = 0; // 0: none
+    bool exit = false;
+    int exit_code = 0;
+};
+
+// Clears everything (the runner does this before loading).
+void input_script_reset();
+// Loads a script file; false with a message on the first bad line (the script stays inactive).
+bool input_script_load(const std::string& path);
+bool input_script_parse_line(const std::string& line, int line_number);
+bool input_script_active();
+int input_script_count();
+// After every frame; `frame` is the number of frames run so far (1 on the first call).
+void input_script_run_frame(uint64_t frame);
+InputScriptRequests input_script_take_requests();
+// Forced buttons of a player (0-5) for the next frame's input, and whether the player is scripted.
+uint8_t input_script_forced(int player);
+bool input_script_scripted(int player);

@@ -1,0 +1,169 @@
+#include "persist/script/input_script.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "runtime/cpu/m68k.h"
+#include "runtime/machine/machine_state.h"
+
+namespace {
+
+struct Script : ::testing::Test {
+    void SetUp() override
+    {
+        input_script_reset();
+        m68k_state_reset();
+        machine_reset();
+    }
+    bool load(const std::string& text)
+    {
+        const std::string path = ::testing::TempDir() + "korv_script_" + std::to_string(getpid()) + ".txt";
+        std::ofstream(path) << text;
+        testing::internal::CaptureStderr();
+        bool ok = input_script_load(path);
+        last_err = testing::internal::GetCapturedStderr();
+        std::remove(path.c_str());
+        return ok;
+    }
+    std::string last_err;
+};
+
+TEST_F(Script, ParseTable)
+{
+    struct Case {
+        const char* line;
+        bool ok;
+    } cases[] = {
+        {"# only a comment", true},
+        {"   ", true},
+        {"WAIT 10", true},
+        {"wait 0x10", true},
+        {"WAIT 010", true},
+        {"WAIT ten", false},        // unreadable number: an error, not 0
+        {"WAIT 12abc", false},
+        {"PLAYER 2", true},
+        {"PLAYER 7", false},
+        {"PLAYER 12", false},
+        {"PLAYER", false},
+        {"PLAYER 1 2", false},
+        {"HOLD start", true},
+        {"HOLD X", false},
+        {"PRESS A 5", true},
+        {"PRESS A", false},
+        {"RELEASE", true},
+        {"ASSERT_RAM8 FF0000 12", true},
+        {"ASSERT_RAM8 $FF0000 $12", true}, // a dollar sign reads hexadecimal
+        {"ASSERT_RAM8 FF0000", false},
+        {"ASSERT_RAM16 0xFFZZ00 1", false},
+        {"WRITE_CPU_A7 FFFF00", true},
+        {"WRITE_CPU_A7 1000000", false},
+        {"WRITE_CPU_A7 FFFF00G", false},
+        {"WRITE_CPU_A7 FFFF00 1", false},
+        {"RESTART_GAME 0", false},
+        {"RESTART_GAME 5EAA", true},
+        {"SCREENSHOT", true},
+        {"SAVE_STATE", false},
+        {"EXIT", true},
+        {"EXIT 3", true},
+        {"EXIT -1", false},
+        {"JUMP 5", false},
+    };
+    for (const Case& c : cases) {
+        input_script_reset();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(input_script_parse_line(c.line, 7), c.ok) << c.line;
+        std::string err = testing::internal::GetCapturedStderr();
+        if (!c.ok) {
+            EXPECT_NE(err.find("input_script: parse error at line 7:"), std::string::npos) << c.line;
+        }
+    }
+}
+
+TEST_F(Script, LoadingStopsAtTheFirstBadLineAndRefusesOverLongLines)
+{
+    EXPECT_TRUE(load("# comments\n\n   # more\n"));
+    EXPECT_EQ(input_script_count(), 0);
+    EXPECT_NE(last_err.find("input_script: loaded 0 directives"), std::string::npos);
+    input_script_reset();
+    EXPECT_FALSE(load("WAIT 1\nBOGUS\nWAIT 2\n"));
+    EXPECT_FALSE(input_script_active());
+    EXPECT_NE(last_err.find("parse error at line 2: BOGUS"), std::string::npos);
+    input_script_reset();
+    EXPECT_FALSE(load("WAIT 1\nSAVE_STATE " + std::string(300, 'a') + "\n"));
+    EXPECT_NE(last_err.find("parse error at line 2"), std::string::npos) << last_err;
+    input_script_reset();
+    std::string many;
+    for (int i = 0; i < INPUT_SCRIPT_MAX; ++i)
+        many += "WAIT 0\n";
+    EXPECT_FALSE(load(many + "PLAYER 1\n"));
+    EXPECT_NE(last_err.find("too many directives (>4096)"), std::string::npos);
+}
+
+TEST_F(Script, PressHoldsForItsFramesAndWaitResumesLater)
+{
+    ASSERT_TRUE(load("PLAYER 2\nPRESS START 2\nWAIT 3\nHOLD A\nPRESS B 0\n"));
+    EXPECT_TRUE(input_script_scripted(1));
+    EXPECT_FALSE(input_script_scripted(0));
+    input_script_run_frame(1); // after frame 1: START held for frames 2 and 3
+    EXPECT_EQ(input_script_forced(1), 0x80);
+    input_script_run_frame(2);
+    EXPECT_EQ(input_script_forced(1), 0x80);
+    input_script_run_frame(3); // released before any directive runs
+    EXPECT_EQ(input_script_forced(1), 0x00);
+    input_script_run_frame(4); // WAIT 3 from frame 1 resumes at the call after frame 4
+    EXPECT_EQ(input_script_forced(1), 0x40);
+}
+
+TEST_F(Script, RamWaitsAssertsAndWrites)
+{
+    ASSERT_TRUE(load("WAIT_RAM8 FF0010 5\nWRITE_RAM16 FF0020 ABCD\nWRITE_RAM32 FF0030 11223344\nASSERT_RAM16 FF0020 ABCD\n"
+                     "WRITE_CPU_A7 FFFE00\n"));
+    testing::internal::CaptureStderr();
+    input_script_run_frame(1);
+    EXPECT_EQ(work_ram[0x20], 0) << "the wait holds the script";
+    work_ram[0x10] = 5;
+    input_script_run_frame(2);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(work_ram[0x20], 0xAB);
+    EXPECT_EQ(work_ram[0x33], 0x44);
+    EXPECT_EQ(m68k_regs.a[7], 0xFFFE00u);
+    EXPECT_NE(err.find("[input_script] WRITE_RAM16 at frame 2 ($FF0020=$ABCD)"), std::string::npos);
+}
+
+TEST_F(Script, RequestsKeepTheLaterPathAndExitStops)
+{
+    ASSERT_TRUE(load("SAVE_STATE a.bin\nSAVE_STATE b.bin\nDUMP_RAM r.bin\nRESTART_GAME 5EAA\nEXIT 4\nHOLD A\n"));
+    testing::internal::CaptureStderr();
+    input_script_run_frame(1);
+    testing::internal::GetCapturedStderr();
+    InputScriptRequests r = input_script_take_requests();
+    EXPECT_EQ(r.save_state, "b.bin");
+    EXPECT_EQ(r.ram_dump, "r.bin");
+    EXPECT_EQ(r.restart_address, 0x5EAAu);
+    EXPECT_TRUE(r.exit);
+    EXPECT_EQ(r.exit_code, 4);
+    EXPECT_EQ(input_script_forced(0), 0) << "nothing after EXIT runs";
+    EXPECT_TRUE(input_script_take_requests().save_state.empty());
+}
+
+TEST_F(Script, FailedAssertionWritesACrashReportAndExitsWith3)
+{
+    ASSERT_TRUE(load("ASSERT_RAM16 FF0040 1234\n"));
+    char dir_template[] = "/tmp/korv-script-XXXXXX";
+    const std::string dir = mkdtemp(dir_template);
+    EXPECT_EXIT(
+        {
+            if (chdir(dir.c_str()) != 0)
+                std::_Exit(9);
+            input_script_run_frame(1);
+        },
+        ::testing::ExitedWithCode(3), "input_script line 1: ASSERT_RAM16 \\$FF0040 expected \\$1234 got \\$0000");
+    std::ifstream log(dir + "/last_error.log");
+    EXPECT_TRUE(log.good());
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+} // namespace
