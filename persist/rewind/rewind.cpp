@@ -59,6 +59,8 @@ void make_thumbnail(const uint32_t* pixels, int w, int h, int pitch, uint32_t* o
 
 } // namespace
 
+const char* rewind_process_env(const char* name) { return std::getenv(name); }
+
 RewindConfig rewind_config(int enabled, int depth, int interval, RewindEnvLookup lookup)
 {
     RewindConfig c{enabled != 0, depth, interval};

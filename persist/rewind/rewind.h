@@ -49,7 +49,10 @@ using RewindEnvLookup = const char* (*)(const char* name);
 // The settings' [rewind] values with TANDREL_REWIND (a value beginning with "0" switches rewind
 // off; it never switches it on), TANDREL_REWIND_DEPTH and TANDREL_REWIND_INTERVAL (a non-empty
 // decimal value replaces the setting) applied, then depth clamped to 4..240 and interval to 1..60.
+// The host passes rewind_process_env; without a lookup only the clamps apply.
 RewindConfig rewind_config(int enabled, int depth, int interval, RewindEnvLookup lookup);
+// This process's environment (std::getenv).
+const char* rewind_process_env(const char* name);
 
 // Start-up, before the frame loop: drops any old history and makes a new one when enabled.
 void rewind_setup(const RewindConfig& config);

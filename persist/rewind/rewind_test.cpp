@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -144,6 +145,10 @@ TEST(RewindConfig, SettingsAndEnvironment)
         {{{"TANDREL_REWIND_DEPTH", "9999"}, {"TANDREL_REWIND_INTERVAL", "-5"}}, 1, 60, 6, {true, 240, 1}},
         {{{"TANDREL_REWIND_DEPTH", "junk"}}, 1, 60, 6, {true, 4, 6}},
     };
+    ::setenv("TANDREL_REWIND", "0", 1);
+    EXPECT_FALSE(rewind_config(1, 60, 6, rewind_process_env).enabled);
+    ::unsetenv("TANDREL_REWIND");
+    EXPECT_TRUE(rewind_config(1, 60, 6, rewind_process_env).enabled);
     for (const Case& c : cases) {
         env = c.env;
         const RewindConfig got = rewind_config(c.enabled, c.depth, c.interval, lookup);

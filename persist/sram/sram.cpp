@@ -149,7 +149,9 @@ void sram_load(const std::string& image_path, const std::string& user_prefix)
 
     if (std::FILE* f = std::fopen(path, "rb")) {
         struct stat st {};
-        const int64_t file_size = ::fstat(::fileno(f), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+        // Anything but a regular file (a folder, a device) counts as foreign, size -1.
+        const int64_t file_size =
+            ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
         if (file_size >= 0 && static_cast<uint64_t>(file_size) == size) {
             // Read into a copy first, so a file that shrinks under us leaves the buffer as reset.
             std::vector<uint8_t> bytes(size);

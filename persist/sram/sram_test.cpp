@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "persist/writer/async_writer.h"
 #include "runtime/machine/machine_state.h"
 
 namespace {
@@ -166,24 +167,43 @@ TEST_F(Sram, ForeignFileIsReplacedByTheFirstWrite)
 
 TEST_F(Sram, WrittenOnlyAfterThirtyQuietTicks)
 {
+    for (bool worker : {true, false}) {
+        SCOPED_TRACE(worker ? "worker" : "no worker");
+        sram_reset_state();
+        std::filesystem::remove(file);
+        testing::internal::CaptureStderr();
+        load();
+        ASSERT_NE(sram_state.writer, nullptr);
+        if (!worker)
+            sram_state.writer->worker_created = 1; // as on a one-processor machine
+        for (int i = 0; i < 10; ++i)
+            pass();
+        EXPECT_FALSE(std::filesystem::exists(file)); // clean: nothing to write
+        for (int i = 0; i < 200; ++i) {
+            pass(true);
+            sram_frame_begin();
+            ASSERT_FALSE(std::filesystem::exists(file)) << "written while changing, tick " << tick;
+        }
+        const uint64_t last_change = tick;
+        EXPECT_EQ(passes_until_written(100), last_change + SRAM_QUIET_TICKS);
+        // Clean again: later quiet passes write nothing more.
+        const auto stamp = std::filesystem::last_write_time(file);
+        for (int i = 0; i < 100; ++i)
+            pass();
+        EXPECT_EQ(std::filesystem::last_write_time(file), stamp);
+        testing::internal::GetCapturedStderr();
+    }
+}
+
+TEST_F(Sram, FolderInPlaceOfTheFileIsForeign)
+{
+    std::filesystem::create_directory(file);
     testing::internal::CaptureStderr();
     load();
-    for (int i = 0; i < 10; ++i)
-        pass();
-    EXPECT_FALSE(std::filesystem::exists(file)); // clean: nothing to write
-    for (int i = 0; i < 200; ++i) {
-        pass(true);
-        sram_frame_begin();
-        ASSERT_FALSE(std::filesystem::exists(file)) << "written while changing, tick " << tick;
-    }
-    const uint64_t last_change = tick;
-    EXPECT_EQ(passes_until_written(100), last_change + SRAM_QUIET_TICKS);
-    // Clean again: later quiet passes write nothing more.
-    const auto stamp = std::filesystem::last_write_time(file);
-    for (int i = 0; i < 100; ++i)
-        pass();
-    EXPECT_EQ(std::filesystem::last_write_time(file), stamp);
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[SRAM] IGNORING " + file.string() +
+                  " \u2014 file -1 B != cart SRAM 8192 B (truncated/oversized/foreign); starting fresh\n");
+    EXPECT_FALSE(sram_state.loaded_at_start);
 }
 
 TEST_F(Sram, ShutdownWritesWhatIsDirty)
