@@ -1007,7 +1007,7 @@ int runner_main(int argc, char** argv)
     pump_create(r.window);
     r.ff_ceiling = r.env.ff_ceiling;
     rewind_setup(rewind_config(r.settings.rewind_enabled, r.settings.rewind_depth, r.settings.rewind_interval,
-                               [](const char* name) -> const char* { return std::getenv(name); }));
+                               rewind_process_env));
     state_load_hooks.rewind_reset = rewind_reset;
     state_load_hooks.audio_reset = audio_reset;
     audio_set_running(!o.turbo);
