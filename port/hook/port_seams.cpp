@@ -29,6 +29,7 @@ PortSeams port_seams = {language_init,        language_count,     language_curre
                         nothing};
 PortHostCalls port_host = {sdl_key_down, sdl_request_quit};
 PortZoomShared port_zoom;
+PortZoomPublished port_zoom_published;
 
 void port_seams_defaults()
 {

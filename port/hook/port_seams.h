@@ -47,3 +47,13 @@ struct PortZoomShared {
     int32_t view_fine_y = 0;
 };
 extern PortZoomShared port_zoom;
+
+// What the zoomed-out map publishes at each render for video recording.
+struct PortZoomPublished {
+    int32_t view_x = 0, view_y = 0;           // view origin column and row at the last render
+    int32_t fine_x = 0, fine_y = 0;           // fine scroll words at that render
+    int32_t cam_x = 0, cam_y = 0;             // window x and y
+    int32_t cursor_x = -1, cursor_y = -1;     // cursor in map pixels, -1: no cursor sprite
+    int32_t sprite_view_x = 0, sprite_fine_x = 0; // the sprite camera's column and fine x
+};
+extern PortZoomPublished port_zoom_published;
