@@ -1192,6 +1192,7 @@ int runner_main(int argc, char** argv)
     rewind_shutdown();
     if (!pump_teardown()) {
         std::fputs("[window] cannot finish active move/resize loop at shutdown\n", stderr);
+        replay_end(); // the report still gets everything recorded so far
         return 1;
     }
     evidence_final_flush();
