@@ -245,6 +245,10 @@ TEST_F(RunnerReplay, SameBinaryPlaysTheReportToItsEnd)
     EXPECT_EQ(r.err.find("FIRST DIVERGENCE"), std::string::npos) << r.err;
     // The W line repeated the save, the L line's file was loaded and removed, no report was
     // recorded and the battery RAM file was never written.
+    EXPECT_NE(r.err.find("[SAVE] saved " + (play / "replay-saved-state.bin").string() + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("[LOAD] loaded " + (play / "replay-loaded-state.bin").string() + "\n"), std::string::npos)
+        << r.err;
     EXPECT_TRUE(fs::exists(play / "replay-saved-state.bin"));
     EXPECT_FALSE(fs::exists(play / "replay-loaded-state.bin"));
     EXPECT_FALSE(fs::exists(play / "logs" / "KVS-feedback.replay"));
