@@ -311,3 +311,35 @@ TEST_F(SeqSteps, DriverStartWaitsAboutEightyFramesPerCommandInSlices)
 }
 
 } // namespace
+
+namespace {
+
+// Cycle totals from the manual's instruction times for the straight paths.
+TEST_F(SeqSteps, CycleCharges)
+{
+    struct Case {
+        const char* name;
+        uint32_t address;
+        void (*setup)(GuestBench&);
+        uint32_t cycles;
+    } cases[] = {
+        {"hscroll_word_decrement", 0x002954, [](GuestBench&) {}, 20 + 16},
+        {"vscroll_word_increment, below 56", 0x002CA0, [](GuestBench& b) { b.ram16(0xFF0204, 3); }, 20 + 10 + 20 + 16},
+        {"vscroll_word_increment, at 56", 0x002CA0, [](GuestBench& b) { b.ram16(0xFF0204, 56); }, 20 + 10 + 16},
+        {"psg_silence", 0x002B7A, [](GuestBench&) {}, 5 * 20 + 16},
+        {"palette step, counting only", 0x00297C, [](GuestBench& b) { b.ram8(0xFF0132, 2); }, 20 + 10 + 16},
+        {"object_clear", 0x00368E, [](GuestBench&) { m68k_regs.a[0] = 0xFFD100; }, 8 + 4 + 16 * (20 + 10) + 16},
+        {"sprite_buffer_clear", 0x0036A0, [](GuestBench&) {}, 12 + 8 + 160 * (20 + 10) + 16},
+        {"object_idle", 0x0026CE, [](GuestBench&) {}, 4 + 4 + 16},
+        {"object_idle_short", 0x0027B8, [](GuestBench&) {}, 4 + 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setup(bench);
+        uint32_t before = run_cycles;
+        ASSERT_TRUE(bench.call(c.address));
+        EXPECT_EQ(run_cycles - before, c.cycles);
+    }
+}
+
+} // namespace

@@ -56,6 +56,7 @@ struct SeqVint : ::testing::Test {
             });
         }
         bench.continuation(0x000382);
+        bench.ram16(0xFF0032, 0x8C81); // the register-12 shadow as the console set-up leaves it
     }
     void TearDown() override { interp_set_hooks(nullptr, 0, nullptr); }
     uint16_t vram16(uint32_t a) const { return static_cast<uint16_t>(bench.vram(a) << 8 | bench.vram(a + 1)); }
@@ -187,6 +188,31 @@ TEST_F(SeqVint, Mode6CallsTheRequestedRoutineAndCopiesColoursOnlyForRequest8)
         EXPECT_EQ(machine.bus.z80_busreq, 0);
         EXPECT_EQ(m68k_regs.a[7], GAME_STACK_TOP);
     }
+}
+
+// Mode 6 with the image's table naming the real sequence routines: the strip routine runs on
+// into the display copies, the step routine calls the step's own routine.
+TEST_F(SeqVint, Mode6ChainsIntoTheSequenceRoutines)
+{
+    ASSERT_TRUE(bench.rom().longs(0x0049FA + 40, {0x002D58, 0x0031DC}));
+    bench.ram16(0xFF0200, 0x0042);
+    bench.ram16(0xFF0204, 0x0018);
+    bench.ram8(0xFF0130, 2);
+    bench.ram8(0xFF013A, 10);
+    ASSERT_TRUE(bench.call(0x002CB2));
+    EXPECT_EQ(bench.vdp_reg(11), 0x02);
+    EXPECT_EQ(vram16(0xDC00), 0x0042);
+    EXPECT_EQ(vram16(0xDC80), 0x0042);
+    EXPECT_EQ(bench.vsram(0), 0x0018);
+    expect_vram_copy(0xD800, 0xFF0400, 0x280);
+    EXPECT_EQ(transfer_calls(), 0);
+    EXPECT_EQ(m68k_regs.a[7], GAME_STACK_TOP);
+    bench.ram8(0xFF013A, 11);
+    ASSERT_TRUE(bench.call(0x002CB2));
+    EXPECT_EQ(seen[2].calls, 1);
+    EXPECT_EQ(seen[2].ret, 0x003206u);
+    EXPECT_EQ(seen[2].a1, TRANSFERS + 0x200u);
+    EXPECT_EQ(m68k_regs.a[7], GAME_STACK_TOP);
 }
 
 // The palette transfer's accesses: the DMA start from $FF0300, then CRAM entry 0 once more.
