@@ -1,0 +1,61 @@
+// The sequences' per-frame VRAM work in V-blank mode 6: strip scrolling, the display copies
+// and the step routine of the running sequence. Entered with A0 = $C00000, the data port.
+#include "game/kit/kit.h"
+#include "game/system/dma_start.h"
+#include "game/system/system_routines.h"
+
+using namespace kit;
+
+namespace {
+constexpr uint32_t CONTROL = 0xC00004;
+
+// Vertical scroll: plane A from $FF0204, plane B fixed at $0100.
+void write_vscroll()
+{
+    move_l(imm(0x40000010), absl(CONTROL));
+    move_w(absl(0xFF0204), ind(0));
+    move_w(imm(0x0100), ind(0));
+}
+} // namespace
+
+// $002D58: 8-line strip scrolling; strips 4-17 (lines 32-143) take plane A's scroll word.
+// Runs on into seq_vint_display.
+void seq_vint_strips()
+{
+    KORV_TAKE_STACK_DROP();
+    move_w(imm(0x8B02), absl(CONTROL));
+    static constexpr uint32_t kStripCommands[14] = {
+        0x5DE00003, 0x5E000003, 0x5E200003, 0x5C800003, 0x5CA00003, 0x5CC00003, 0x5CE00003,
+        0x5D000003, 0x5D200003, 0x5D400003, 0x5D600003, 0x5D800003, 0x5DA00003, 0x5DC00003,
+    };
+    for (uint32_t command : kStripCommands) {
+        move_l(imm(command), absl(CONTROL));
+        move_w(absl(0xFF0200), ind(0));
+    }
+    KORV_HAND_BACK_STACK_DROP();
+    KORV_TAIL(0x002E40);
+}
+
+// $002E40: vertical scroll, then the sprite buffer and both plane buffers to VRAM.
+void seq_vint_display()
+{
+    write_vscroll();
+    seq::buffer_dma({0x94019340, 0x96829500, 0x5800, 0x0083, 0x18000003, 0xFF0400});
+    seq::buffer_dma({0x94079300, 0x96C89500, 0x7000, 0x0083, 0x30000003, 0xFF9000});
+    seq::buffer_dma({0x94079300, 0x96C09500, 0x6000, 0x0083, 0x20000003, 0xFF8000});
+    KORV_RTS();
+}
+
+// $0031DC: vertical scroll, then the routine of the current sequence step from the image's
+// table at $003208.
+void seq_vint_step()
+{
+    write_vscroll();
+    moveq(0, 0);
+    move_b(absl(0xFF0130), dn(0));
+    lsl_w(2, 0);
+    lea(absl(0x003208), 1);
+    movea_l(index(1, 0, xd_w(0)), 1);
+    KORV_JSR_COMPUTED(0x003204, m68k_regs.a[1], 0x003206, timing::jsr(EA_IND));
+    KORV_RTS();
+}

@@ -1,0 +1,82 @@
+// V-blank mode 6 of the scripted sequences and four of its transfer routines.
+#include "game/kit/kit.h"
+#include "game/system/dma_start.h"
+#include "game/system/system_routines.h"
+
+using namespace kit;
+
+namespace {
+constexpr uint32_t CONTROL = 0xC00004;
+constexpr uint32_t DMA_REQUEST = 0xFF013A;
+} // namespace
+
+// $002CB2: Start leaves the sequence while $FF0100 is set; register 12 and the whole-screen
+// horizontal scroll; the colour buffer to CRAM when the request byte is 8; then the transfer
+// routine that the request byte selects in the image's table at $0049FA.
+void vint_mode6_sequence()
+{
+    KORV_TAKE_STACK_DROP();
+    tst_b(absl(0xFF0100));
+    if (!bcc(EQ)) {
+        btst(imm(7), absl(0xFF0141));
+        if (kit_port_hook(0x002CC2) == 1) {
+            // a soft reset is now pending: nothing more this frame
+            KORV_HAND_BACK_STACK_DROP();
+            return;
+        }
+        if (bcc(NE)) {
+            KORV_HAND_BACK_STACK_DROP();
+            KORV_TAIL(0x000382); // soft_restart
+        }
+    }
+    move_w(absl(0xFF0032), absl(CONTROL));
+    lea(absl(0xC00000), 0);
+    move_l(imm(0x5C000003), absl(CONTROL));
+    move_w(absl(0xFF0200), ind(0));
+    move_w(absl(0xFF0202), ind(0));
+    cmpi_b(8, absl(DMA_REQUEST));
+    if (!bcc(NE)) {
+        lea(absl(CONTROL), 5);
+        seq::dma_start(0x94009340, 0x96819580, 0xC000, 0x0080);
+        move_l(imm(0xC0000000), ind(5));
+        move_w(absl(0xFF0300), disp(5, -4));
+    }
+    moveq(0, 0);
+    move_b(absl(DMA_REQUEST), dn(0));
+    lsl_w(2, 0);
+    lea(absl(0x0049FA), 1);
+    movea_l(index(1, 0, xd_w(0)), 1);
+    KORV_JSR_COMPUTED(0x002D52, m68k_regs.a[1], 0x002D54, timing::jsr(EA_IND));
+    nop();
+    KORV_HAND_BACK_STACK_DROP();
+    KORV_RTS();
+}
+
+// $003056: $FF3820 to VRAM $6AE0 (304 words); clears the request byte first.
+void dma_ff3820_to_vram()
+{
+    clr_b(absl(DMA_REQUEST));
+    seq::buffer_dma({0x94019330, 0x969C9510, 0x6AE0, 0x0081, 0x2AE00001, 0xFF3820});
+    KORV_RTS();
+}
+
+// $003224: $FF6000 to VRAM $D000 (2,048 words).
+void dma_ff6000_to_vram()
+{
+    seq::buffer_dma({0x94089300, 0x96B09500, 0x5000, 0x0083, 0x10000003, 0xFF6000});
+    KORV_RTS();
+}
+
+// $003302: $FF9000 to VRAM $C000 (2,048 words).
+void dma_ff9000_to_vram()
+{
+    seq::buffer_dma({0x94089300, 0x96C89500, 0x4000, 0x0083, 0x00000003, 0xFF9000});
+    KORV_RTS();
+}
+
+// $0033E0: $FFC000 to VRAM $D000 (2,048 words).
+void dma_ffc000_to_vram()
+{
+    seq::buffer_dma({0x94089300, 0x96E09500, 0x5000, 0x0083, 0x10000003, 0xFFC000});
+    KORV_RTS();
+}
