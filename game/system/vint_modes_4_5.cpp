@@ -39,6 +39,8 @@ void vint_mode4_battle()
         lea(absl(WEATHER_TILE_TABLE), 6);
         moveq(0, 6);
         move_b(short_ram(WEATHER), dn(6));
+        // weather 3 has its own block after the transfer: its tiles, or a clear that falls
+        // into the scroll; the transfer branches over that block
         bool transfer = false;
         cmpi_b(3, dn(6));
         if (bcc(EQ)) {
@@ -51,7 +53,6 @@ void vint_mode4_battle()
                 move_l(imm(0x4A200003), dn(7));
                 move_w(imm(0x0200), dn(5));
                 KORV_JSR(0x005968, 0x00514E, 0x00596C, timing::BSR);
-                bra();
             }
         } else {
             subq_w(2, dn(6));
@@ -59,13 +60,13 @@ void vint_mode4_battle()
                 lsl_w(2, 6);
                 movea_l(index(6, 0, xd_w(6)), 1);
                 adda_w(dn(2), 1);
-                bra();
                 transfer = true;
             }
         }
         if (transfer) {
             lea(absl(0xC00004), 5);
             vdp_dma::from_record(0x94019300, 0x4A20, 0x0083, 0x0A200003);
+            bra();
         }
     }
     // one scroll value per cell row: the table entries 32 bytes apart
@@ -124,7 +125,7 @@ void vram_clear_dma()
     move_w(imm(0x9780), ind(4));
     ori_l(0x40000080, dn(7));
     move_l(dn(7), ind(4));
-    move_w(dn(6), absl(0xC00000));
+    move_w(dn(6), disp(4, -4));
     do {
         move_w(ind(4), dn(4));
         btst(imm(1), dn(4));

@@ -153,7 +153,7 @@ TEST_F(BattleModes, VramClearDmaFillsAndRestoresTheIncrement)
         m68k_regs.d[7] = c.command;
         uint32_t cycles = run_cycles;
         ASSERT_TRUE(bench.call(0x00514E));
-        EXPECT_EQ(run_cycles - cycles, 208u);
+        EXPECT_EQ(run_cycles - cycles, 204u);
         EXPECT_EQ(m68k_regs.d[4] >> 16, 0u);
         EXPECT_EQ(m68k_regs.d[4] & 0x0002, 0u) << "the last status read shows no DMA";
         EXPECT_EQ(m68k_regs.d[4] & 0xFF00, 0x3600u) << "a status word";
