@@ -44,6 +44,11 @@ inline std::vector<BusAccessEntry> fixed_dma(uint32_t buffer, uint32_t slot)
             {0xC00000, ACCESS_W16}};
 }
 
+// 68000 time of one fixed DMA start with its LEA of the control port: LEA, the bus request, two
+// long and three word control writes (one pushed), the grant poll and branch, the pop, the
+// release, the repeat long and the data word from an absolute address.
+constexpr uint32_t FIXED_DMA_CYCLES = 12 + 20 + 20 + 20 + 12 + 12 + 12 + (20 + 10) + 12 + 20 + 20 + 24;
+
 inline void append(std::vector<BusAccessEntry>& to, const std::vector<BusAccessEntry>& more)
 {
     to.insert(to.end(), more.begin(), more.end());

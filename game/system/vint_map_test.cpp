@@ -188,6 +188,32 @@ TEST_F(MapMode, RequestFrameAccessesUpToTheFirstRingCall)
     EXPECT_EQ(seen, want);
 }
 
+TEST_F(MapMode, CyclesOfTheTwoFrameKinds)
+{
+    constexpr uint32_t sprites = FIXED_DMA_CYCLES, request_test = 16 + 10, rts = 16;
+    constexpr uint32_t counted = 16 + 10; // SUBQ.B to abs.W and its branch
+    constexpr uint32_t column = 4 + 12 + (140 + 4) + 4 + (38 + 4 + 4) + 12 + 12;
+    constexpr uint32_t row = 4 + 12 + (140 + 4) + 4 + 4 + 12 + 12;
+    constexpr uint32_t ring_call = 2 * 24 + 18 + rts; // two MOVE.L to abs.W, the call, a stand-in's RTS
+    struct Case {
+        const char* name;
+        bool request;
+        uint32_t cycles;
+    } cases[] = {
+        {"counting only", false, sprites + request_test + (16 + 10) + 3 * counted + rts},
+        {"request", true,
+         sprites + request_test + column + row + 2 * ring_call + 20 + (20 + rts) + 10 + counted + rts},
+    };
+    stand_in_ring_and_scroll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.ram8(0xFFCD2E, c.request);
+        uint32_t before = run_cycles;
+        ASSERT_TRUE(bench.call(0x00526A));
+        EXPECT_EQ(run_cycles - before, c.cycles);
+    }
+}
+
 TEST_F(MapMode, PatternFramesAndColourStepsTakeTurns)
 {
     bench.ram8(0xFFCD2E, 0);

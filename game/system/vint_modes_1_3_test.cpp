@@ -121,4 +121,31 @@ TEST_F(FullModes, Mode3ClearsTheScrollTableAfterSpritesAndPlaneB)
     EXPECT_EQ(machine.vdp.address, 0xDF80) << "448 words from $DC00";
 }
 
+TEST_F(FullModes, CyclesOfAWaitingFrame)
+{
+    struct Case {
+        uint32_t routine;
+        uint8_t countdown;
+        uint32_t cycles;
+    } cases[] = {
+        // gate, three transfers, scroll set-ups and words, RTS
+        {0x0054F0, 0, 16 + 10 + 3 * FIXED_DMA_CYCLES + 12 + 28 + 2 * 20 + 28 + 2 * 12 + 16},
+        // gate, countdown, two transfers, clear loop of 448 words, RTS
+        {0x005716, 7, 16 + 10 + 16 + 10 + 2 * FIXED_DMA_CYCLES + 4 + 12 + 28 + 8 + 448 * (8 + 10) + 16},
+        // the same with plane A's switch: the count reload, EORI, LEA and one more transfer
+        {0x005716, 1,
+         16 + 10 + 16 + 10 + 16 + 20 + 12 + 10 + (FIXED_DMA_CYCLES - 12) + 10 + 2 * FIXED_DMA_CYCLES + 4 + 12 + 28 + 8 +
+             448 * (8 + 10) + 16},
+    };
+    bench.ram8(0xFF0120, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine << " " << int(c.countdown));
+        bench.ram8(0xFFCDB3, c.countdown);
+        bench.ram8(0xFFCDB4, 1);
+        uint32_t before = run_cycles;
+        ASSERT_TRUE(bench.call(c.routine));
+        EXPECT_EQ(run_cycles - before, c.cycles);
+    }
+}
+
 } // namespace

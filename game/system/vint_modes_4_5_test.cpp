@@ -131,6 +131,30 @@ TEST_F(BattleModes, Mode5CopiesPlaneBAndThePanelAndResetsTheScroll)
     EXPECT_EQ(machine.bus.z80_busreq, 0);
 }
 
+TEST_F(BattleModes, CyclesOfAWaitingFrame)
+{
+    struct Case {
+        uint32_t routine;
+        uint8_t countdown;
+        uint32_t cycles;
+    } cases[] = {
+        // mode 5: gate, three transfers, the 448-word clear, the vertical scroll, RTS
+        {0x005602, 0, 16 + 10 + 3 * FIXED_DMA_CYCLES + 4 + 12 + 28 + 8 + 448 * (8 + 10) + 28 + 2 * 12 + 16},
+        // mode 4 counting: gate, sprites, countdown, increment 32, scroll value, two runs of 23
+        // words, increment 2, RTS
+        {0x005876, 5,
+         16 + 10 + FIXED_DMA_CYCLES + 16 + 10 + 12 + 12 + 12 + 12 + 2 * (20 + 8 + 23 * (8 + 10)) + 12 + 16},
+    };
+    bench.ram8(0xFF0120, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine);
+        bench.ram8(0xFFCD46, c.countdown);
+        uint32_t before = run_cycles;
+        ASSERT_TRUE(bench.call(c.routine));
+        EXPECT_EQ(run_cycles - before, c.cycles);
+    }
+}
+
 TEST_F(BattleModes, VramClearDmaFillsAndRestoresTheIncrement)
 {
     struct Case {
