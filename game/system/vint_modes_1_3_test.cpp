@@ -121,6 +121,30 @@ TEST_F(FullModes, Mode3ClearsTheScrollTableAfterSpritesAndPlaneB)
     EXPECT_EQ(machine.vdp.address, 0xDF80) << "448 words from $DC00";
 }
 
+// Through the V-blank routine and its mode table: each mode's sprite copy lands.
+TEST_F(FullModes, TheVblankRoutineReachesEachModeThroughItsTableEntry)
+{
+    struct Case {
+        uint8_t mode;
+        uint32_t sprite_vram, bytes;
+    } cases[] = {{0, 0xD850, 560}, {1, 0xD800, 640}, {3, 0xD800, 640}, {4, 0xD800, 640}, {5, 0xD800, 640}};
+    bench.record_calls(0x0137C6);
+    ASSERT_TRUE(bench.call(0x00503C));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        poison_vram();
+        bench.ram8(0xFF0110, c.mode);
+        bench.ram8(0xFFCDA0, 1);
+        bench.ram8(0xFF0120, 1);
+        bench.ram8(0xFFCD2E, 0);
+        bench.ram8(0xFFCD46, 100);
+        bench.call_interrupt(0x00518C);
+        for (uint32_t i = 0; i < c.bytes; ++i)
+            ASSERT_EQ(bench.vram(c.sprite_vram + i), bench.peek8(0xFF0400 + i)) << i;
+        EXPECT_EQ(bench.peek8(0xFF0120), 0);
+    }
+}
+
 TEST_F(FullModes, CyclesOfAWaitingFrame)
 {
     struct Case {
