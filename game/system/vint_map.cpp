@@ -64,7 +64,7 @@ void record_of_frame(uint16_t record_bytes, uint32_t records)
 }
 } // namespace
 
-// $00526A
+// $00526A: V-blank mode 0, the map screen.
 void vint_mode0_map()
 {
     vdp_dma::fixed_at_a5(SPRITES_FROM_10);

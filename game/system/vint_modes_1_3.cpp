@@ -16,7 +16,8 @@ constexpr uint32_t BLINK_PHASE = 0xFFCDB4;
 constexpr vdp_dma::Fixed PLANE_A_SECOND{0x94079300, 0x96A29580, 0x6000, 0x0083, 0x20000003, 0xFF4500};
 } // namespace
 
-// $0054F0
+// $0054F0: sprites and 28 rows of both planes; one horizontal scroll value per plane and the
+// vertical scroll.
 void vint_mode1_full()
 {
     tst_b(absl(WAIT_FLAG));
