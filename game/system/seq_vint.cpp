@@ -40,9 +40,9 @@ void seq_vint_strips()
 void seq_vint_display()
 {
     write_vscroll();
-    seq::buffer_dma({0x94019340, 0x96829500, 0x5800, 0x0083, 0x18000003, 0xFF0400});
-    seq::buffer_dma({0x94079300, 0x96C89500, 0x7000, 0x0083, 0x30000003, 0xFF9000});
-    seq::buffer_dma({0x94079300, 0x96C09500, 0x6000, 0x0083, 0x20000003, 0xFF8000});
+    vdp_dma::fixed_at_a5(vdp_dma::SPRITES);
+    vdp_dma::fixed_at_a5(vdp_dma::PLANE_B);
+    vdp_dma::fixed_at_a5(vdp_dma::PLANE_A);
     KORV_RTS();
 }
 

@@ -80,8 +80,8 @@ VINT_MODE_ENTRY(vint_mode_entry_0, 0x00526A) // map screen
 VINT_MODE_ENTRY(vint_mode_entry_1, 0x0054F0) // full screens
 VINT_MODE_ENTRY(vint_mode_entry_2, 0x005714) // nothing
 VINT_MODE_ENTRY(vint_mode_entry_3, 0x005716) // whole-map view
-VINT_MODE_ENTRY(vint_mode_entry_4, 0x005876) // battle display
-VINT_MODE_ENTRY(vint_mode_entry_5, 0x005602)
+VINT_MODE_ENTRY(vint_mode4_jump, 0x005876) // battle display
+VINT_MODE_ENTRY(vint_mode5_jump, 0x005602) // bitmap view of a computer turn
 VINT_MODE_ENTRY(vint_mode_entry_6, 0x002CB2) // scripted sequences
 #undef VINT_MODE_ENTRY
 

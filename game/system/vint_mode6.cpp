@@ -37,7 +37,7 @@ void vint_mode6_sequence()
     cmpi_b(8, absl(DMA_REQUEST));
     if (!bcc(NE)) {
         lea(absl(CONTROL), 5);
-        seq::dma_start(0x94009340, 0x96819580, 0xC000, 0x0080);
+        vdp_dma::start_fixed(0x94009340, 0x96819580, 0xC000, 0x0080);
         move_l(imm(0xC0000000), ind(5));
         move_w(absl(0xFF0300), disp(5, -4));
     }
@@ -56,27 +56,27 @@ void vint_mode6_sequence()
 void dma_ff3820_to_vram()
 {
     clr_b(absl(DMA_REQUEST));
-    seq::buffer_dma({0x94019330, 0x969C9510, 0x6AE0, 0x0081, 0x2AE00001, 0xFF3820});
+    vdp_dma::fixed_at_a5({0x94019330, 0x969C9510, 0x6AE0, 0x0081, 0x2AE00001, 0xFF3820});
     KORV_RTS();
 }
 
 // $003224: $FF6000 to VRAM $D000 (2,048 words).
 void dma_ff6000_to_vram()
 {
-    seq::buffer_dma({0x94089300, 0x96B09500, 0x5000, 0x0083, 0x10000003, 0xFF6000});
+    vdp_dma::fixed_at_a5({0x94089300, 0x96B09500, 0x5000, 0x0083, 0x10000003, 0xFF6000});
     KORV_RTS();
 }
 
 // $003302: $FF9000 to VRAM $C000 (2,048 words).
 void dma_ff9000_to_vram()
 {
-    seq::buffer_dma({0x94089300, 0x96C89500, 0x4000, 0x0083, 0x00000003, 0xFF9000});
+    vdp_dma::fixed_at_a5({0x94089300, 0x96C89500, 0x4000, 0x0083, 0x00000003, 0xFF9000});
     KORV_RTS();
 }
 
 // $0033E0: $FFC000 to VRAM $D000 (2,048 words).
 void dma_ffc000_to_vram()
 {
-    seq::buffer_dma({0x94089300, 0x96E09500, 0x5000, 0x0083, 0x10000003, 0xFFC000});
+    vdp_dma::fixed_at_a5({0x94089300, 0x96E09500, 0x5000, 0x0083, 0x10000003, 0xFFC000});
     KORV_RTS();
 }

@@ -481,8 +481,25 @@ TEST_F(RunnerEndToEnd, BootReachesTheTitleThroughTheSoftRestartWithStartHeld)
 
     const std::string vram = read_file(user / "vram.bin");
     ASSERT_EQ(vram.size(), 0x10000u);
-    for (size_t a = 0; a < vram.size(); ++a)
-        ASSERT_EQ(vram[a], 0) << "VRAM " << std::hex << a;
+    // V-blank mode 1 copies the sprite buffer, the horizontal scroll words and both plane
+    // buffers of every frame the title waited in; the rest of VRAM stays clear.
+    auto copied_from = [](size_t a) -> long {
+        if (a >= 0xD800 && a < 0xDA80)
+            return static_cast<long>(0x0400 + (a - 0xD800));
+        if (a >= 0xDC00 && a < 0xDC04)
+            return static_cast<long>(0x0200 + (a - 0xDC00));
+        if (a >= 0xE000 && a < 0xEE00)
+            return static_cast<long>(0x8000 + (a - 0xE000));
+        if (a >= 0xF000 && a < 0xFE00)
+            return static_cast<long>(0x9000 + (a - 0xF000));
+        return -1;
+    };
+    for (size_t a = 0; a < vram.size(); ++a) {
+        long from = copied_from(a);
+        // the last copy was made before the title stored 2 in $FF0200
+        char want = a == 0xDC00 ? 1 : from < 0 ? 0 : ram[static_cast<size_t>(from)];
+        ASSERT_EQ(vram[a], want) << "VRAM " << std::hex << a;
+    }
 }
 
 // Without an image argument the open-file dialog chooses it (a stand-in zenity here).
