@@ -358,6 +358,23 @@ TEST_F(VideoRecorderTest, EncoderThatDiesStopsTheRecordingOnly)
     EXPECT_EQ(lines_of(slurp(recordings(".csv")[0])).size(), 1u) << "only the header";
 }
 
+TEST_F(VideoRecorderTest, ProgramExitEndsTheRecording)
+{
+    stand_in_ffmpeg("cat > /dev/null");
+    pads[0].controller = true;
+    compose(1280, VIDEO_REC_ROWS);
+    EXPECT_EXIT(
+        {
+            vblank({0});
+            std::exit(video_rec_running() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "\\[REC\\] stopped, 1 frames");
+    std::vector<std::string> csv = recordings(".csv");
+    ASSERT_EQ(csv.size(), 1u);
+    EXPECT_EQ(lines_of(slurp(csv[0])).size(), 2u) << "the CSV file was closed with its row";
+    EXPECT_EQ(slurp(recordings(".bin")[0]).size(), VIDEO_REC_RECORD_BYTES);
+}
+
 TEST_F(VideoRecorderTest, MissingEncoderDoesNotStart)
 {
     setenv("PATH", bin_.c_str(), 1); // no ffmpeg there
