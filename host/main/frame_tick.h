@@ -17,8 +17,8 @@ struct TickContext {
     const LineSinkExtension* extension;
 };
 
-// The feedback replay's calls in the tick. Seam: the replay installs them; while they are null
-// the tick records nothing and every input stands.
+// The feedback replay's calls in the tick, installed by the runner at start-up; while they are
+// null (tests, benchmarks) the tick records nothing and every input stands.
 struct TickPersistence {
     bool (*frame_inputs)(TickInputFrame& frame); // false ends the tick before the machine runs
     void (*execution_checkpoint)();

@@ -39,6 +39,7 @@
 #include "persist/script/input_script.h"
 #include "persist/sram/sram.h"
 #include "persist/probe/rb_probe.h"
+#include "persist/replay/feedback_replay.h"
 #include "persist/snapshot/machine_sections.h"
 #include "persist/snapshot/rb_state.h"
 #include "persist/state/state_file.h"
@@ -147,6 +148,7 @@ struct Runner {
     double ff_ceiling = FF_CEILING_DEFAULT;
     FILE* present_trace = nullptr;
     std::vector<uint8_t> cold_snapshot;
+    uint32_t image_crc = 0;
 
     // Loop results; an input script's exit directive ends the run with its code.
     bool script_exit = false;
@@ -515,7 +517,10 @@ bool frame_iteration(Runner& r)
                           static_cast<int>(vdp_render_settings.widescreen_columns),
                           static_cast<int>(vdp_render_settings.min_line_width));
     if (!ticked) {
-        std::fprintf(stderr, "[session] tick stopped by the post-drain hook (reverse-debug quit)\n");
+        if (replay_playback_complete())
+            std::fputs("[session] diagnostic replay completed\n", stderr);
+        else
+            std::fputs("[session] tick stopped by the post-drain hook (reverse-debug quit)\n", stderr);
         r.running = false;
         return false;
     }
@@ -598,6 +603,115 @@ bool frame_iteration(Runner& r)
     return r.running;
 }
 
+// The feedback replay's display-settings exchange and its calls in the tick.
+Runner* replay_runner;
+
+DisplaySettingsCurrent display_current(const Runner& r)
+{
+    return {r.settings.widescreen_mod_enabled, r.settings.widescreen_mod_aspect,
+            presentation_settings.widescreen_requested ? 1 : 0, presentation_settings.widescreen_cells,
+            glue_pacing_accurate};
+}
+
+void replay_read_display(ReplayDisplay& out)
+{
+    Runner& r = *replay_runner;
+    DisplaySettingsRecord record{out.width, out.height, 0, 0, 0, 0, 0};
+    DisplaySettingsCurrent current = display_current(r);
+    int32_t size[2] = {0, 0};
+    const bool have_size = r.renderer && SDL_GetRendererOutputSize(r.renderer, &size[0], &size[1]) == 0;
+    display_settings_exchange(record, false, current, have_size ? size : nullptr);
+    out = {record.output_width,         record.output_height,    record.widescreen_enabled, record.widescreen_aspect,
+           record.widescreen_requested, record.widescreen_cells, record.pacing_mode};
+}
+
+void replay_apply_display(const ReplayDisplay& in)
+{
+    Runner& r = *replay_runner;
+    DisplaySettingsRecord record{in.width,      in.height,           in.mod_widescreen, in.mod_aspect,
+                                 in.widescreen, in.widescreen_cells, in.pacing_accurate};
+    DisplaySettingsCurrent current = display_current(r);
+    display_settings_exchange(record, true, current, nullptr);
+    r.settings.widescreen_mod_enabled = current.widescreen_enabled;
+    r.settings.widescreen_mod_aspect = current.widescreen_aspect;
+    presentation_settings.widescreen_requested = current.widescreen_requested != 0;
+    presentation_settings.widescreen_cells = current.widescreen_cells;
+    glue_pacing_accurate = current.pacing_mode;
+}
+
+bool replay_tick_inputs(TickInputFrame& frame)
+{
+    ReplayFrameInput in{};
+    std::memcpy(in.pad, frame.pad, sizeof in.pad);
+    in.six_button[0] = frame.six_button[0];
+    in.six_button[1] = frame.six_button[1];
+    in.present = frame.present;
+    if (!replay_frame_inputs(in))
+        return false;
+    std::memcpy(frame.pad, in.pad, sizeof frame.pad);
+    frame.six_button[0] = in.six_button[0];
+    frame.six_button[1] = in.six_button[1];
+    frame.reserved = 0;
+    frame.present = in.present;
+    return true;
+}
+
+ReplayConfig replay_config(const RunnerSettings& s)
+{
+    ReplayConfig c;
+    c.window_scale = s.window_scale;
+    c.linear_filter = s.linear_filter;
+    c.widescreen = s.widescreen;
+    c.widescreen_cells = s.widescreen_cells;
+    c.presentation_rate = s.presentation_rate;
+    c.volume = s.volume;
+    c.bypass_filter = s.bypass_filter;
+    c.mod_widescreen = s.widescreen_mod_enabled;
+    c.mod_aspect = s.widescreen_mod_aspect;
+    c.diagnostics_enabled = s.diagnostics_enabled != 0;
+    return c;
+}
+
+// Records (or, with a report, plays back) from here on; false when a report cannot be played.
+bool replay_start(Runner& r)
+{
+    const RunnerOptions& o = r.options;
+    const bool playback = !o.replay_report_path.empty();
+    if (!playback && !replay_restore_mods(nullptr)) {
+        std::fputs("[feedback-replay] cannot capture effective mod settings; capture disabled\n", stderr);
+        r.settings.diagnostics_enabled = 0;
+    }
+    const BusState& bus = machine.bus;
+    const size_t sram_size = bus.sram_present && bus.sram_size <= sizeof bus.sram ? bus.sram_size : 0;
+    // Without a copy of the start-up battery RAM a recording could not start where the run did.
+    if (!playback && sram_size && !sram_state.has_startup_copy)
+        r.settings.diagnostics_enabled = 0;
+    const uint8_t* start_sram = playback ? machine.bus.sram
+                                         : (sram_state.has_startup_copy ? sram_state.startup_copy.data() : nullptr);
+    replay_runner = &r;
+    ReplayHost host;
+    host.read_display = replay_read_display;
+    host.apply_display = replay_apply_display;
+    host.config = replay_config(r.settings);
+    replay_set_host(host);
+    // The data folder without its closing slash: the replay adds its own.
+    std::string folder = r.data_dir;
+    if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    const int begun = replay_begin(folder, playback ? o.replay_report_path.c_str() : nullptr, r.image_crc,
+                                   IMAGE_SIZE, start_sram, sram_size);
+    std::vector<uint8_t>().swap(sram_state.startup_copy);
+    if (!begun) {
+        replay_end();
+        return false;
+    }
+    tick_persistence.frame_inputs = replay_tick_inputs;
+    tick_persistence.execution_checkpoint = replay_execution_checkpoint;
+    state_load_hooks.replay_attach_loaded_state = replay_attach_loaded_state;
+    state_save_hooks.replay_note_saved_state = replay_note_saved_state;
+    return true;
+}
+
 // The user folder for the files the machine core keeps (evidence, interpreter fallbacks).
 std::string user_folder_value;
 const char* user_folder_entry() { return user_folder_value.empty() ? nullptr : user_folder_value.c_str(); }
@@ -668,6 +782,7 @@ int script_exit(Runner& r)
     wav_capture_stop();
     if (!host_stream_flush_all())
         std::fputs("[capture] final write failed\n", stderr);
+    replay_end();
     return r.script_code;
 }
 
@@ -828,10 +943,10 @@ int runner_main(int argc, char** argv)
         return code;
     if (!image_identity_ok(image))
         return 1;
-    // Seam: the feedback replay belongs to persistence; until it lands it is reported as
-    // unavailable.
-    if (!o.replay_report_path.empty())
-        std::fprintf(stderr, "[feedback-replay] replay is not available in this build\n");
+    // A diagnostic replay puts the recorded mod settings back before anything reads them.
+    if (!o.replay_report_path.empty() && !replay_restore_mods(o.replay_report_path.c_str()))
+        return fail("[feedback-replay] cannot restore recorded mods\n", 1);
+    r.image_crc = crc32_update(0, image.data(), image.size());
     input_script_reset();
     if (!o.input_script_path.empty())
         input_script_load(o.input_script_path);
@@ -984,6 +1099,10 @@ int runner_main(int argc, char** argv)
         }
     }
 
+    // The feedback replay: recording by default, or the report being played back.
+    if (!replay_start(r))
+        return 1;
+
     // The cold machine.
     {
         rb_state_install_machine_sections();
@@ -1073,6 +1192,7 @@ int runner_main(int argc, char** argv)
     rewind_shutdown();
     if (!pump_teardown()) {
         std::fputs("[window] cannot finish active move/resize loop at shutdown\n", stderr);
+        replay_end(); // the report still gets everything recorded so far
         return 1;
     }
     evidence_final_flush();
@@ -1095,10 +1215,11 @@ int runner_main(int argc, char** argv)
     r.quick_save = r.quick_load = false;
     SDL_DestroyRenderer(r.renderer);
     SDL_DestroyWindow(r.window);
+    replay_end();
     SDL_Quit();
 
-    if (!o.replay_report_path.empty())
-        return 2; // the replay cannot have completed without the replay layer
+    if (!o.replay_report_path.empty() && (replay_failed() || !replay_playback_complete()))
+        return 2;
     if (o.measure_runtime() && r.frames != static_cast<uint32_t>(o.measure_runtime_frames))
         return 2;
     return 0;

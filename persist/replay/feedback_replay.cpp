@@ -577,6 +577,17 @@ void replay_attach_loaded_state(const char* path)
         replay_record_blob(bytes.data(), bytes.size());
 }
 
+void replay_note_saved_state()
+{
+    if (!rec.recording)
+        return;
+    if (rec.pending) {
+        replay_fail("state saved inside a tick; recording cannot reproduce it");
+        return;
+    }
+    replay_record_text("W\n", 2);
+}
+
 void replay_end()
 {
     if (rec.ring) {

@@ -96,6 +96,9 @@ bool replay_record_blob(const void* bytes, size_t length);
 int replay_frame_inputs(ReplayFrameInput& frame);
 void replay_execution_checkpoint();
 void replay_attach_loaded_state(const char* path);
+// A save state was written between executions: records "W", which a playback repeats so that a
+// later load of the same file finds the save made in its own session.
+void replay_note_saved_state();
 void replay_end();
 void replay_fail(const char* message);
 bool replay_read_startup_sram(uint8_t* buffer, size_t size, bool* loaded_at_start);

@@ -160,6 +160,37 @@ TEST_F(ReplayFixture, SnapshotInsideAnExecutionOrUnknownRestoreFailsTheRecording
     }
 }
 
+// A save between executions is noted with a W line; one inside an execution fails the recording.
+TEST_F(ReplayFixture, SavedStateBetweenExecutionsGivesAWLine)
+{
+    for (const bool inside : {false, true}) {
+        reset_machine();
+        fs::remove_all(user + "/logs");
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+        ReplayFrameInput in = input_for(0);
+        replay_frame_inputs(in);
+        run_execution(in);
+        if (!inside)
+            replay_execution_checkpoint();
+        replay_note_saved_state();
+        replay_end();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const auto got = lines(slurp(report));
+        if (inside) {
+            EXPECT_NE(err.find(report + ": state saved inside a tick; recording cannot reproduce it"),
+                      std::string::npos)
+                << err;
+            EXPECT_TRUE(replay_failed());
+            EXPECT_EQ(slurp(report).find("\nW\n"), std::string::npos);
+        } else {
+            ASSERT_EQ(got.size(), 9u) << err;
+            EXPECT_EQ(got[7], "W");
+            EXPECT_EQ(got[8], "E 1");
+        }
+    }
+}
+
 TEST_F(ReplayFixture, LoadedStateAttachmentFollowsEarlierAttachments)
 {
     reset_machine();

@@ -20,6 +20,7 @@
 #include "runtime/sound/psg.h"
 
 StateLoadHooks state_load_hooks;
+StateSaveHooks state_save_hooks;
 
 namespace {
 
@@ -143,6 +144,8 @@ int state_save(const std::string& name)
         session_saves.push_back({key, std::move(snapshot)});
     }
     std::fprintf(stderr, "[SAVE] saved %s\n", path.c_str());
+    if (state_save_hooks.replay_note_saved_state)
+        state_save_hooks.replay_note_saved_state();
     return 1;
 }
 

@@ -18,6 +18,13 @@ struct StateLoadHooks {
 };
 extern StateLoadHooks state_load_hooks;
 
+// Called after a successful save: the feedback replay notes it, so a playback repeats the save
+// and a later load of the same file can resume.
+struct StateSaveHooks {
+    void (*replay_note_saved_state)() = nullptr;
+};
+extern StateSaveHooks state_save_hooks;
+
 // Snapshots kept for the save states written in this session, keyed by the file's contents
 // (tests).
 void state_session_forget();

@@ -1,0 +1,376 @@
+// Korvrun's feedback replay end to end: a fixture run with inputs, battery RAM, a save and a load
+// is recorded by default, then played back by the same binary; edited and damaged reports are
+// refused with their reason and exit code.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/process.h"
+#include "tools/fixture/fixture_image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Battery RAM at $300000-$303FFF (always mapped). The program bumps one battery RAM byte once
+// (so the autosave writes it), then forever counts in work RAM and sums pad 1's port into it,
+// so every recorded input leaves its mark on the machine.
+constexpr const char* REPLAY_PROGRAM = R"(
+    .text
+start:
+    move.b  #0x40, 0xA10009        | TH is an output
+    move.b  #0x40, 0xA10003        | TH high
+    addq.b  #1, 0x300001
+    move.b  0x300001, 0xFF0008
+loop:
+    addq.l  #1, 0xFF0000
+    move.b  0xA10003, %d0
+    add.b   %d0, 0xFF0004
+    bra.s   loop
+)";
+
+constexpr uint32_t SRAM_SIZE = 0x4000;
+
+struct RunResult {
+    int exit_code = -1;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary | std::ios::trunc) << text; }
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string l; std::getline(s, l);)
+        out.push_back(l);
+    return out;
+}
+
+std::string join(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+// A copy of a report and its sidecars under another name, with the report text replaced.
+fs::path copy_report(const fs::path& from, const fs::path& to, const std::string& text)
+{
+    for (const char* side : {".sav", ".mods.txt", ".config.ini"})
+        fs::copy_file(from.string() + side, to.string() + side, fs::copy_options::overwrite_existing);
+    spit(to, text);
+    return to;
+}
+
+class RunnerReplay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = fs::path(::testing::TempDir()) / ("korvrun_replay_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (!m68k_assembler_available())
+            return;
+        std::vector<uint8_t> code;
+        if (!m68k_assemble(REPLAY_PROGRAM, 0x000224, &code, &error_))
+            return;
+        FixtureImage img;
+        img.set_vector(0, 0xFFFFFF00);
+        img.set_vector(1, 0x000224);
+        img.place_be16(0x1B0, 0x5241); // "RA"
+        img.place_be16(0x1B2, 0xF820);
+        img.place_be32(0x1B4, 0x300001);
+        img.place_be32(0x1B8, 0x300000 + SRAM_SIZE - 1);
+        img.place(0x000224, code);
+        image_ok_ = img.write((dir_ / "replay.bin").string(), &error_);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    void SetUp() override
+    {
+        if (!m68k_assembler_available())
+            GTEST_SKIP() << "binutils-m68k-linux-gnu is not installed; no fixture image";
+        ASSERT_TRUE(image_ok_) << error_;
+    }
+
+    static fs::path image() { return dir_ / "replay.bin"; }
+
+    // A fresh user folder of this name.
+    static fs::path folder(const std::string& name)
+    {
+        const fs::path p = dir_ / name;
+        fs::remove_all(p);
+        fs::create_directories(p);
+        return p;
+    }
+
+    // Korvrun headless with this user folder ("" for none) and extra environment variables.
+    static RunResult run(std::vector<std::string> args, const fs::path& user,
+                         std::map<std::string, std::string> env = {})
+    {
+        std::map<std::string, std::string> all = {{"SDL_VIDEODRIVER", "dummy"},
+                                                  {"SDL_AUDIODRIVER", "dummy"},
+                                                  {"SDL_RENDER_DRIVER", "software"},
+                                                  {"GENESIS_FORCE_INTERP", "1"},
+                                                  {"GENESIS_USER_DIR", user.string()}};
+        for (auto& [k, v] : env)
+            all[k] = v;
+        std::vector<std::pair<std::string, std::string>> saved;
+        for (auto& [k, v] : all) {
+            const char* old = std::getenv(k.c_str());
+            saved.emplace_back(k, old ? old : std::string("\x01"));
+            setenv(k.c_str(), v.c_str(), 1);
+        }
+        const fs::path err = dir_ / "stderr.txt";
+        const int out_fd = open("/dev/null", O_WRONLY);
+        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        args.insert(args.begin(), KORVRUN_BIN);
+        pid_t pid = 0;
+        RunResult r;
+        if (platform_spawn(args, {{out_fd, 1}, {err_fd, 2}}, &pid) == 0)
+            r.exit_code = platform_wait_exit(pid);
+        close(out_fd);
+        close(err_fd);
+        for (auto& [k, v] : saved) {
+            if (v == "\x01")
+                unsetenv(k.c_str());
+            else
+                setenv(k.c_str(), v.c_str(), 1);
+        }
+        r.err = slurp(err);
+        return r;
+    }
+
+    // Records the scripted run once for the whole suite: pad input, a battery RAM write, a
+    // save and a load of that save.
+    static const fs::path& recorded()
+    {
+        if (!report_.empty())
+            return report_;
+        const fs::path user = folder("record");
+        spit(user / "replay.srm", std::string(SRAM_SIZE, '\x05'));
+        spit(user / "run.txt", "WAIT 20\nHOLD RIGHT\nWAIT 10\nRELEASE RIGHT\nWAIT 30\nSAVE_STATE s.bin\nWAIT 10\n"
+                               "PRESS A 5\nWAIT 10\nLOAD_STATE s.bin\nWAIT 20\nEXIT 3\n");
+        record_run_ = run({"--input-script", (user / "run.txt").string(), image().string()}, user);
+        report_ = user / "logs" / "KVS-feedback.replay";
+        return report_;
+    }
+
+    static inline fs::path dir_;
+    static inline fs::path report_;
+    static inline RunResult record_run_;
+    static inline bool image_ok_ = false;
+    static inline std::string error_;
+};
+
+TEST_F(RunnerReplay, ScriptedRunIsRecordedWithEveryKindOfLine)
+{
+    const fs::path& report = recorded();
+    ASSERT_EQ(record_run_.exit_code, 3) << record_run_.err;
+    EXPECT_NE(record_run_.err.find("[feedback-replay] " + report.string() +
+                                   " (default on; attach replay and all sidecars)\n"),
+              std::string::npos)
+        << record_run_.err;
+    const std::vector<std::string> lines = lines_of(slurp(report));
+    ASSERT_GT(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "GENESISREPLAY 1");
+    EXPECT_EQ(lines[1].rfind("BUILD ", 0), 0u);
+    EXPECT_EQ(lines[2], "ROM e74c6e0f 3145728");
+    EXPECT_EQ(lines[3], "SRAM 1");
+    EXPECT_EQ(lines[4], "S 0 16384 " + [] {
+        // FNV-1a 32 of the loaded battery RAM (every byte 5).
+        uint32_t h = 0x811C9DC5u;
+        for (uint32_t i = 0; i < SRAM_SIZE; ++i)
+            h = (h ^ 5u) * 16777619u;
+        char text[16];
+        std::snprintf(text, sizeof text, "%08x", h);
+        return std::string(text);
+    }());
+
+    std::map<char, int> kinds;
+    uint32_t executions = 0;
+    bool right_held = false;
+    for (size_t i = 5; i < lines.size(); ++i) {
+        kinds[lines[i][0]] += 1;
+        unsigned n = 0, pad = 0;
+        if (std::sscanf(lines[i].c_str(), "I %u %x", &n, &pad) == 2) {
+            EXPECT_EQ(n, executions) << lines[i];
+            right_held |= (pad & 0x08) != 0;
+            ASSERT_LT(i + 1, lines.size());
+            EXPECT_EQ(lines[i + 1].rfind("H " + std::to_string(n + 1) + " ", 0), 0u) << "a hash line follows";
+            ++executions;
+        }
+    }
+    EXPECT_TRUE(right_held) << "the script's input reached the I lines";
+    EXPECT_EQ(lines.back(), "E " + std::to_string(executions));
+    for (char kind : {'K', 'R', 'W', 'L', 'P'})
+        EXPECT_GE(kinds[kind], 1) << "no " << kind << " line";
+    EXPECT_EQ(kinds['S'], 1) << "the loaded state is the second attachment";
+    EXPECT_EQ(slurp(report.string() + ".mods.txt"), "(none)\n");
+    EXPECT_NE(slurp(report.string() + ".config.ini").find("[mods.diagnostics]\nenabled = 0\n"), std::string::npos);
+    EXPECT_GT(fs::file_size(report.string() + ".sav"), SRAM_SIZE);
+}
+
+TEST_F(RunnerReplay, SameBinaryPlaysTheReportToItsEnd)
+{
+    const fs::path& report = recorded();
+    ASSERT_EQ(record_run_.exit_code, 3) << record_run_.err;
+    const std::vector<std::string> lines = lines_of(slurp(report));
+    const std::string executions = lines.back().substr(2);
+
+    const fs::path play = folder("play");
+    RunResult r = run({"--replay-diagnostic", report.string(), image().string()}, play);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("[feedback-replay] all " + executions + " recorded executions matched\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("[session] diagnostic replay completed\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("FIRST DIVERGENCE"), std::string::npos) << r.err;
+    // The W line repeated the save, the L line's file was loaded and removed, no report was
+    // recorded and the battery RAM file was never written.
+    EXPECT_NE(r.err.find("[SAVE] saved " + (play / "replay-saved-state.bin").string() + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("[LOAD] loaded " + (play / "replay-loaded-state.bin").string() + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(play / "replay-saved-state.bin"));
+    EXPECT_FALSE(fs::exists(play / "replay-loaded-state.bin"));
+    EXPECT_FALSE(fs::exists(play / "logs" / "KVS-feedback.replay"));
+    EXPECT_FALSE(fs::exists(play / "replay.srm"));
+}
+
+// One edited line of the report: playback stops at that execution with the divergence line.
+TEST_F(RunnerReplay, EditedReportNamesTheFirstDivergence)
+{
+    const fs::path& report = recorded();
+    ASSERT_EQ(record_run_.exit_code, 3) << record_run_.err;
+    const std::vector<std::string> lines = lines_of(slurp(report));
+    auto find = [&](const std::string& prefix) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(prefix, 0) == 0)
+                return i;
+        return size_t{0};
+    };
+
+    // The work RAM hash after the tenth execution.
+    std::vector<std::string> hash_edit = lines;
+    const size_t h_at = find("H 10 ");
+    ASSERT_NE(h_at, 0u);
+    unsigned n = 0, h[4] = {};
+    ASSERT_EQ(std::sscanf(lines[h_at].c_str(), "H %u %x %x %x %x", &n, &h[0], &h[1], &h[2], &h[3]), 5);
+    char edited[64], hash_message[160];
+    std::snprintf(edited, sizeof edited, "H 10 %08x %08x %08x %08x", h[0], h[1] ^ 1u, h[2], h[3]);
+    std::snprintf(hash_message, sizeof hash_message,
+                  "[feedback-replay] FIRST DIVERGENCE execution=9 work RAM actual=%08x expected=%08x\n", h[1],
+                  h[1] ^ 1u);
+    hash_edit[h_at] = edited;
+
+    // Player 1's pad word of execution 45 with Left toggled: the program sums the pad port, so
+    // the played input itself changes the machine.
+    std::vector<std::string> input_edit = lines;
+    const size_t i_at = find("I 45 ");
+    ASSERT_NE(i_at, 0u);
+    const size_t pad_at = std::string("I 45 ").size();
+    const size_t pad_end = lines[i_at].find(' ', pad_at);
+    char pad[16];
+    std::snprintf(pad, sizeof pad, "%lx", std::stoul(lines[i_at].substr(pad_at, pad_end - pad_at), nullptr, 16) ^ 0x04ul);
+    input_edit[i_at] = lines[i_at].substr(0, pad_at) + pad + lines[i_at].substr(pad_end);
+
+    const struct {
+        const char* name;
+        const std::vector<std::string>& text;
+        std::string message;
+    } cases[] = {
+        {"hash", hash_edit, hash_message},
+        {"input", input_edit, "[feedback-replay] FIRST DIVERGENCE execution=45 "},
+    };
+    for (const auto& c : cases) {
+        const fs::path copy = copy_report(report, dir_ / (std::string(c.name) + ".replay"), join(c.text));
+        RunResult r = run({"--replay-diagnostic", copy.string(), image().string()}, folder("play_edited"));
+        EXPECT_EQ(r.exit_code, 2) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find("[feedback-replay] " + copy.string() + ": checkpoint mismatch\n"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("recorded executions matched"), std::string::npos) << r.err;
+    }
+}
+
+// Damaged reports and missing preconditions: each is refused with its reason and code.
+TEST_F(RunnerReplay, DamagedReportsAreRefused)
+{
+    const fs::path& report = recorded();
+    ASSERT_EQ(record_run_.exit_code, 3) << record_run_.err;
+    const std::vector<std::string> lines = lines_of(slurp(report));
+
+    auto cut_after_h = [&](unsigned n) {
+        std::vector<std::string> out;
+        for (const std::string& l : lines) {
+            out.push_back(l);
+            if (l.rfind("H " + std::to_string(n) + " ", 0) == 0)
+                break;
+        }
+        return out;
+    };
+    std::vector<std::string> other_rom = lines, other_build = lines, no_load = lines;
+    other_rom[2] = "ROM e74c6e0e 3145728";
+    other_build[1] = "BUILD 00000000 elsewhere";
+    for (std::string& l : no_load)
+        if (l == "W")
+            l = "P"; // the load then finds no save of its own session
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> text;
+        bool mods = true;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cut", cut_after_h(12), true, 2, "incomplete report: no normal end marker (possible hang/crash)\n"},
+        {"rom", other_rom, true, 1, "missing, damaged, wrong-ROM or different-build report\n"},
+        {"build", other_build, true, 2, "[feedback-replay] invalid startup SRAM attachment\n"},
+        {"noload", no_load, true, 2, "invalid or unavailable replay checkpoint\n"},
+        {"mods", lines, false, 1, "[feedback-replay] cannot restore recorded mods\n"},
+    };
+    for (const Case& c : cases) {
+        const fs::path copy = copy_report(report, dir_ / (std::string(c.name) + ".replay"), join(c.text));
+        if (!c.mods)
+            fs::remove(copy.string() + ".mods.txt");
+        RunResult r = run({"--replay-diagnostic", copy.string(), image().string()}, folder("play_damaged"));
+        EXPECT_EQ(r.exit_code, c.code) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+    }
+
+    RunResult no_user = run({"--replay-diagnostic", report.string(), image().string()}, "");
+    EXPECT_EQ(no_user.exit_code, 1);
+    EXPECT_NE(no_user.err.find("Replay requires an isolated GENESIS_USER_DIR; use tools/replay_diagnostic\n"),
+              std::string::npos)
+        << no_user.err;
+}
+
+TEST_F(RunnerReplay, RecordSwitchZeroWritesNoReport)
+{
+    const fs::path user = folder("no_record");
+    RunResult r = run({"--max-frames", "5", image().string()}, user, {{"GENESIS_REPLAY_RECORD", "0"}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(user / "logs" / "KVS-feedback.replay"));
+    EXPECT_EQ(r.err.find("(default on; attach replay and all sidecars)"), std::string::npos) << r.err;
+}
+
+} // namespace
