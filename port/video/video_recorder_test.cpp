@@ -53,7 +53,10 @@ std::vector<std::string> lines_of(const std::string& text)
     return out;
 }
 
-uint32_t pixel_at(unsigned frame, unsigned x, unsigned y) { return 0xFF000000u | frame << 16 | (y & 0xFF) << 8 | (x & 0xFF); }
+uint32_t pixel_at(unsigned frame, unsigned x, unsigned y)
+{
+    return 0xFF000000u | frame << 16 | (y & 0xFF) << 8 | (x & 0xFF);
+}
 
 class VideoRecorderTest : public ::testing::Test {
 protected:
@@ -375,18 +378,46 @@ TEST_F(VideoRecorderTest, ProgramExitEndsTheRecording)
     EXPECT_EQ(slurp(recordings(".bin")[0]).size(), VIDEO_REC_RECORD_BYTES);
 }
 
-TEST_F(VideoRecorderTest, MissingEncoderDoesNotStart)
+size_t open_descriptors()
 {
-    setenv("PATH", bin_.c_str(), 1); // no ffmpeg there
+    std::error_code ec;
+    size_t n = 0;
+    const std::filesystem::directory_iterator end;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec); !ec && it != end; it.increment(ec))
+        ++n;
+    return n;
+}
+
+TEST_F(VideoRecorderTest, FailedStartClosesWhatItOpened)
+{
     pads[0].controller = true;
     compose(1280, VIDEO_REC_ROWS);
-    testing::internal::CaptureStderr();
-    vblank({0});
-    std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(video_rec_running());
-    EXPECT_EQ(log, "[REC] could not start (ffmpeg installed?)\n");
-    EXPECT_TRUE(recordings(".csv").empty());
-    EXPECT_TRUE(recordings(".bin").empty());
+    struct Case {
+        const char* what;
+        bool encoder;
+        bool folder_is_a_file;
+    };
+    for (const Case& c : {Case{"no ffmpeg on PATH", false, false}, Case{"folder cannot be made", true, true}}) {
+        SCOPED_TRACE(c.what);
+        video_rec_reset();
+        std::filesystem::remove_all(dir_ + "/video");
+        if (c.encoder)
+            stand_in_ffmpeg("cat > /dev/null");
+        else
+            setenv("PATH", (dir_ + "/empty").c_str(), 1);
+        if (c.folder_is_a_file)
+            std::ofstream(dir_ + "/video") << "x";
+        const size_t before = open_descriptors();
+        testing::internal::CaptureStderr();
+        vblank({0});
+        vblank();
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(video_rec_running());
+        EXPECT_EQ(log, "[REC] could not start (ffmpeg installed?)\n");
+        EXPECT_EQ(open_descriptors(), before);
+        EXPECT_TRUE(recordings(".csv").empty());
+        EXPECT_TRUE(recordings(".bin").empty());
+    }
 }
 
 TEST_F(VideoRecorderTest, RealEncoderWritesEveryFrame)
