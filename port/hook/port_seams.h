@@ -28,10 +28,19 @@ struct PortSeams {
 extern PortSeams port_seams;
 void port_seams_defaults();
 
+// Pad-column bits of a game controller.
+enum PortPadBits : uint32_t {
+    PORT_PAD_UP = 0x01, PORT_PAD_DOWN = 0x02, PORT_PAD_LEFT = 0x04, PORT_PAD_RIGHT = 0x08,
+    PORT_PAD_A = 0x10, PORT_PAD_B = 0x20, PORT_PAD_X = 0x40, PORT_PAD_Y = 0x80,
+};
+
 // The window system: the current key state (SDL scancodes) and a quit request.
 struct PortHostCalls {
     bool (*key_down)(int scancode);
     void (*request_quit)();
+    // Joystick `index`: false when it is not a game controller; else its pad-column bits and
+    // whether its left stick is clicked.
+    bool (*game_pad)(int index, uint32_t* pad_bits, bool* stick_click);
 };
 extern PortHostCalls port_host;
 void port_host_defaults();

@@ -9,6 +9,7 @@
 #include "runtime/vdp/line_table.h"
 
 HdFrame* hd_frame = nullptr;
+bool hd_frame_composed = false;
 unsigned hd_scale = 0;
 unsigned hd_margin_columns = 0;
 uint8_t hd_index_rows[4][HD_ROW_PIXELS];
@@ -71,4 +72,5 @@ void scaled_line_write(int line, const uint8_t* indices, unsigned length)
     }
     hd_frame->width = r;
     hd_frame->height = s * (l + 1);
+    hd_frame_composed = true;
 }

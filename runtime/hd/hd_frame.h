@@ -21,6 +21,8 @@ struct HdFrame {
 };
 // Null until hd_frame_init.
 extern HdFrame* hd_frame;
+// Set when the HD line step writes rows; cleared by run_frame at the start of each frame.
+extern bool hd_frame_composed;
 bool hd_frame_init();
 void hd_frame_shutdown();
 

@@ -63,13 +63,16 @@ TEST_F(HdFrameStep, SkipsLinesPastTheFrameAndScalesBelowTwo)
 {
     std::vector<uint8_t> line(256, 1);
     hd_frame->width = hd_frame->height = 0;
+    hd_frame_composed = false;
     hd_scale = 1;
     scaled_line_write(0, line.data(), 256);
     EXPECT_EQ(hd_frame->height, 0u);
     hd_scale = 4;
     scaled_line_write(240, line.data(), 256); // 4 x 241 > 960
     EXPECT_EQ(hd_frame->height, 0u);
+    EXPECT_FALSE(hd_frame_composed) << "no rows written";
     scaled_line_write(239, line.data(), 256);
+    EXPECT_TRUE(hd_frame_composed);
     EXPECT_EQ(hd_frame->height, 960u);
     EXPECT_EQ(hd_frame->width, 1024u);
 }

@@ -4,6 +4,7 @@
 #include "runtime/cpu/m68k.h"
 #include "runtime/cpu/sched_state.h"
 #include "runtime/fiber/game_fiber.h"
+#include "runtime/hd/hd_frame.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/vdp/line_table.h"
 
@@ -103,6 +104,7 @@ void run_frame(LineRoutine routine, void* user, const LineSinkExtension* extensi
     VdpState& vdp = machine.vdp;
     Z80State& z80 = machine.z80;
     z80.frame_master_pos = 0;
+    hd_frame_composed = false;
     bool z80_irq_raised = false;
     for (unsigned line = 0; line < LINES_PER_FRAME; ++line) {
         const unsigned due = vdp_line_start(vdp, line);

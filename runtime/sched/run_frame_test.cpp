@@ -8,6 +8,7 @@
 #include "runtime/bus/z80.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/dispatch/dispatch.h"
+#include "runtime/hd/hd_frame.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/testing/machine_bench.h"
 #include "runtime/vdp/line_table.h"
@@ -21,6 +22,7 @@ constexpr uint32_t HINT = 0xFFFF06;
 uint64_t spins;
 int vint_calls, hint_calls;
 std::vector<unsigned> vint_lines, hint_lines, routine_lines;
+std::vector<bool> vint_saw_composed;
 
 void spin_routine()
 {
@@ -34,6 +36,7 @@ void vint_standin()
 {
     vint_calls += 1;
     vint_lines.push_back(sched_current_line);
+    vint_saw_composed.push_back(hd_frame_composed);
     m68k_charge(200);
     m68k_regs.a[7] = GAME_STACK_TOP - 6;
     KORV_RTR();
@@ -62,6 +65,7 @@ struct Frame : ::testing::Test {
         vint_lines.clear();
         hint_lines.clear();
         routine_lines.clear();
+        vint_saw_composed.clear();
         dispatch_install(ROUTINE, spin_routine);
         dispatch_install(VINT, vint_standin);
         dispatch_install(HINT, hint_standin);
@@ -134,6 +138,22 @@ TEST_F(Frame, InterlaceModeTwoRendersTwoLinesPerVisibleLine)
     EXPECT_EQ(routine_lines[0], 0u);
     EXPECT_EQ(routine_lines[1], 1u);
     EXPECT_EQ(routine_lines[447], 447u);
+}
+
+TEST_F(Frame, VblankSeesWhetherThisFrameComposedHdRows)
+{
+    ASSERT_TRUE(hd_frame_init());
+    reg(1, 0x60);
+    reg(12, 0x81);
+    hd_scale = 4;
+    for (bool requested : {true, false, true}) {
+        run_frame_hd_requested = requested;
+        run_frame(record_line, nullptr, nullptr);
+    }
+    run_frame_hd_requested = false;
+    hd_scale = 0;
+    EXPECT_EQ(vint_saw_composed, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(hd_frame->height, 896u);
 }
 
 TEST_F(Frame, Z80RunsItsShareWithCarry)

@@ -1,0 +1,272 @@
+#include "port/video/video_recorder.h"
+
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/process.h"
+#include "port/hook/port_seams.h"
+#include "port/video/video_pipe.h"
+#include "runtime/cpu/bus_access.h"
+#include "runtime/hd/hd_frame.h"
+#include "runtime/machine/machine_state.h"
+
+// The frame buffer goes to ffmpeg as it lies in memory, read as bgra.
+static_assert(std::endian::native == std::endian::little, "HD pixels are written as bgra bytes");
+
+namespace {
+
+constexpr int GAME_PADS = 4;
+constexpr unsigned MARK_SIZE = 24;
+constexpr unsigned MARK_TOP = 16;
+constexpr unsigned MARK_RIGHT = 40; // the mark's left column is width - 40
+
+struct Recorder {
+    bool set_up = false;
+    bool start_requested = false;
+    bool button_was_down = false;
+    VideoPipe pipe;
+    std::FILE* csv = nullptr;
+    std::FILE* bin = nullptr;
+    std::vector<uint32_t> frame;
+    unsigned width = 0;
+    uint32_t frames = 0;
+    std::string base;
+    std::array<uint8_t, VIDEO_REC_SPRITE_BYTES> sprites{};
+};
+Recorder rec;
+bool exit_arranged = false;
+
+bool recording() { return rec.pipe.fd >= 0; }
+
+bool hd_usable()
+{
+    return hd_frame && hd_frame->width >= VIDEO_REC_MIN_WIDTH && hd_frame->width % 2 == 0 &&
+           hd_frame->width <= HD_ROW_PIXELS && hd_frame->height == VIDEO_REC_ROWS;
+}
+
+bool kv_rec_requested()
+{
+    std::optional<std::string> v = platform_getenv("KV_REC");
+    if (!v || v->empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long n = std::strtol(v->c_str(), &end, 10);
+    return errno == 0 && end != v->c_str() && *end == '\0' && n > 0;
+}
+
+uint16_t peek16(uint32_t address)
+{
+    return static_cast<uint16_t>(m68k_peek8(address) << 8 | m68k_peek8(address + 1));
+}
+
+void peek_range(uint32_t from, uint32_t to, uint8_t* out)
+{
+    for (uint32_t a = from; a <= to; ++a)
+        *out++ = m68k_peek8(a);
+}
+
+// The sprite table at VDP register 5 x 512; the offset wraps within VRAM.
+void copy_sprite_table()
+{
+    const VdpState& vdp = machine.vdp;
+    constexpr uint32_t vram_mask = sizeof vdp.vram - 1;
+    static_assert((sizeof vdp.vram & vram_mask) == 0, "VRAM size is a power of two");
+    const uint32_t base = uint32_t(vdp.regs[5]) * 512u;
+    for (uint32_t i = 0; i < VIDEO_REC_SPRITE_BYTES; ++i)
+        rec.sprites[i] = vdp.vram[(base + i) & vram_mask];
+}
+
+void close_outputs()
+{
+    if (rec.csv)
+        std::fclose(rec.csv);
+    if (rec.bin)
+        std::fclose(rec.bin);
+    rec.csv = rec.bin = nullptr;
+    rec.frame.clear();
+    rec.frame.shrink_to_fit();
+}
+
+void write_csv_row(uint32_t pad)
+{
+    const PortZoomPublished& z = port_zoom_published;
+    std::fprintf(rec.csv, "%u,%d,%d,%u,%u,%u,%u,%u,%d,%d,%d,%d,%d,%d,%d,%d,%d,%u,%d,%d\n", rec.frames,
+                 int(int16_t(peek16(0xFFCD14))), int(int16_t(peek16(0xFFCD16))), unsigned(m68k_peek8(0xFFCD1E)),
+                 unsigned(m68k_peek8(0xFFCD1F)), unsigned(m68k_peek8(0xFFCD20)), unsigned(m68k_peek8(0xFFCD21)),
+                 unsigned(peek16(0xFFD1D0)), port_zoom.showing ? 1 : 0, z.view_x, z.view_y, z.fine_x, z.fine_y,
+                 z.cam_x, z.cam_y, z.cursor_x, z.cursor_y, pad, z.sprite_view_x, z.sprite_fine_x);
+}
+
+void write_binary_record()
+{
+    std::array<uint8_t, VIDEO_REC_RECORD_BYTES> record;
+    uint8_t* at = record.data();
+    peek_range(0xFFB000, 0xFFC7FF, at);
+    at += 6144;
+    std::memcpy(at, rec.sprites.data(), rec.sprites.size());
+    at += rec.sprites.size();
+    peek_range(0xFFCD00, 0xFFCDFF, at);
+    at += 256;
+    peek_range(0xFFD1C0, 0xFFD1FF, at);
+    std::fwrite(record.data(), 1, record.size(), rec.bin);
+}
+
+void paint_mark()
+{
+    const unsigned left = rec.width - MARK_RIGHT;
+    for (unsigned y = MARK_TOP; y < MARK_TOP + MARK_SIZE; ++y) {
+        uint32_t* row = hd_frame->pixels + size_t(y) * HD_ROW_PIXELS + left;
+        for (unsigned x = 0; x < MARK_SIZE; ++x)
+            row[x] = VIDEO_REC_MARK;
+    }
+}
+
+void record_frame(uint32_t pad)
+{
+    const size_t row_bytes = size_t(rec.width) * sizeof(uint32_t);
+    for (unsigned y = 0; y < VIDEO_REC_ROWS; ++y)
+        std::memcpy(rec.frame.data() + size_t(y) * rec.width, hd_frame->pixels + size_t(y) * HD_ROW_PIXELS, row_bytes);
+    if (!video_pipe_write(rec.pipe, rec.frame.data(), rec.frame.size() * sizeof(uint32_t))) {
+        std::fputs("[REC] ffmpeg stopped accepting frames\n", stderr);
+        video_rec_stop();
+        return;
+    }
+    write_csv_row(pad);
+    write_binary_record();
+    paint_mark();
+    rec.frames += 1;
+    if (rec.frames >= VIDEO_REC_FRAME_LIMIT)
+        video_rec_stop();
+}
+
+} // namespace
+
+void video_rec_tick()
+{
+    uint32_t pad = 0;
+    bool button = false;
+    for (int i = 0; i < GAME_PADS; ++i) {
+        uint32_t bits = 0;
+        bool click = false;
+        if (port_host.game_pad && port_host.game_pad(i, &bits, &click)) {
+            pad |= bits & 0xFFu;
+            button = button || click;
+        }
+    }
+    if (!rec.set_up) {
+        rec.set_up = true;
+        rec.start_requested = kv_rec_requested();
+        if (!exit_arranged)
+            exit_arranged = std::atexit(video_rec_stop) == 0;
+    }
+    const bool usable = hd_usable();
+    if (rec.start_requested && usable) {
+        rec.start_requested = false;
+        video_rec_start();
+    }
+    if (button && !rec.button_was_down) {
+        if (recording())
+            video_rec_stop();
+        else if (!usable)
+            std::fputs("[REC] needs the HD frame (F10)\n", stderr);
+        else
+            video_rec_start();
+    }
+    rec.button_was_down = button;
+    if (port_zoom.showing)
+        copy_sprite_table();
+    if (recording() && hd_frame_composed && hd_frame && hd_frame->width == rec.width &&
+        hd_frame->height == VIDEO_REC_ROWS)
+        record_frame(pad);
+}
+
+void video_rec_start()
+{
+    if (recording())
+        return;
+    if (!hd_usable()) {
+        std::fputs("[REC] needs the HD frame (F10)\n", stderr);
+        return;
+    }
+    const unsigned width = hd_frame->width;
+    char stamp[32] = {};
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local) || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0)
+        std::snprintf(stamp, sizeof stamp, "%lld", static_cast<long long>(now));
+    const std::string folder = video_rec_folder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string base = video_rec_base_name(folder, stamp);
+
+    const std::string ffmpeg = platform_find_program("ffmpeg");
+    const std::optional<std::string> codec = platform_getenv("KV_REC_CODEC");
+    bool piped = !ffmpeg.empty() &&
+                 video_pipe_open(video_ffmpeg_argv(ffmpeg, width, codec ? codec->c_str() : nullptr, base + ".mp4"),
+                                 &rec.pipe) == 0;
+    // Without the encoder no side files are made.
+    bool buffer = false;
+    if (piped) {
+        try {
+            rec.frame.assign(size_t(width) * VIDEO_REC_ROWS, 0);
+            buffer = true;
+        } catch (const std::bad_alloc&) {
+        }
+        rec.csv = std::fopen((base + ".csv").c_str(), "w");
+        rec.bin = std::fopen((base + ".bin").c_str(), "wb");
+    }
+    if (!piped || !buffer || !rec.csv || !rec.bin) {
+        if (piped)
+            video_pipe_close(rec.pipe);
+        close_outputs();
+        std::fputs("[REC] could not start (ffmpeg installed?)\n", stderr);
+        return;
+    }
+    std::fprintf(rec.csv, "%s\n", VIDEO_REC_CSV_HEADER);
+    rec.width = width;
+    rec.frames = 0;
+    rec.base = base;
+    std::fprintf(stderr, "[REC] recording to %s.mp4\n", base.c_str());
+}
+
+void video_rec_stop()
+{
+    if (!recording())
+        return;
+    video_pipe_close(rec.pipe);
+    close_outputs();
+    std::fprintf(stderr, "[REC] stopped, %u frames\n", rec.frames);
+}
+
+bool video_rec_running() { return recording(); }
+uint32_t video_rec_frame_count() { return rec.frames; }
+const std::string& video_rec_base() { return rec.base; }
+
+void video_rec_set_frame_count(uint32_t count)
+{
+    if (recording())
+        rec.frames = count;
+}
+
+void video_rec_reset()
+{
+    video_rec_stop();
+    rec.set_up = false;
+    rec.start_requested = false;
+    rec.button_was_down = false;
+    rec.width = 0;
+    rec.frames = 0;
+    rec.base.clear();
+    rec.sprites.fill(0);
+}

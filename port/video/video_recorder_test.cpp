@@ -1,0 +1,450 @@
+#include "port/video/video_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/process.h"
+#include "port/hook/port_seams.h"
+#include "port/video/video_pipe.h"
+#include "runtime/cpu/m68k.h"
+#include "runtime/hd/hd_frame.h"
+#include "runtime/machine/machine_state.h"
+
+namespace {
+
+struct Pad {
+    bool controller = false;
+    uint32_t bits = 0;
+    bool click = false;
+};
+std::array<Pad, 6> pads; // more than the four that are read
+
+bool fake_game_pad(int index, uint32_t* bits, bool* click)
+{
+    const Pad& p = pads.at(size_t(index));
+    // A joystick that is not a game controller still reports something: it must be ignored.
+    *bits = p.controller ? p.bits : 0xFFFF;
+    *click = p.controller ? p.click : true;
+    return p.controller;
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+uint32_t pixel_at(unsigned frame, unsigned x, unsigned y)
+{
+    return 0xFF000000u | frame << 16 | (y & 0xFF) << 8 | (x & 0xFF);
+}
+
+class VideoRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kv-videorec-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        bin_ = dir_ + "/bin";
+        std::filesystem::create_directories(bin_);
+        const char* path = std::getenv("PATH");
+        saved_path_ = path ? path : "";
+        setenv("GENESIS_USER_DIR", dir_.c_str(), 1);
+        unsetenv("KV_REC");
+        unsetenv("KV_REC_CODEC");
+        pads = {};
+        port_host.game_pad = fake_game_pad;
+        port_zoom = PortZoomShared{};
+        port_zoom_published = PortZoomPublished{};
+        m68k_state_reset();
+        std::memset(machine.vdp.vram, 0, sizeof machine.vdp.vram);
+        machine.vdp.regs[5] = 0;
+        ASSERT_TRUE(hd_frame_init());
+        video_rec_reset();
+    }
+    void TearDown() override
+    {
+        video_rec_reset();
+        port_host_defaults();
+        setenv("PATH", saved_path_.c_str(), 1);
+        unsetenv("GENESIS_USER_DIR");
+        unsetenv("KV_REC");
+        unsetenv("KV_REC_CODEC");
+        hd_frame->width = hd_frame->height = 0;
+        hd_frame_composed = false;
+        std::filesystem::remove_all(dir_);
+    }
+
+    // An ffmpeg stand-in first on PATH: it records its arguments and runs `body`.
+    void stand_in_ffmpeg(const std::string& body)
+    {
+        std::string path = bin_ + "/ffmpeg";
+        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << dir_ << "/argv\n" << body << "\n";
+        chmod(path.c_str(), 0755);
+        setenv("PATH", (bin_ + ":" + saved_path_).c_str(), 1);
+    }
+    // Copies the frames into the output file, so that the video holds exactly what was written.
+    void copying_ffmpeg() { stand_in_ffmpeg("for last; do :; done\ncat > \"$last\""); }
+
+    // The HD line step's result for one host frame.
+    void compose(unsigned width, unsigned height, unsigned frame = 0)
+    {
+        hd_frame->width = width;
+        hd_frame->height = height;
+        for (unsigned y = 0; y < height && y < HD_FRAME_ROWS; ++y)
+            for (unsigned x = 0; x < width; ++x)
+                hd_frame->pixels[size_t(y) * HD_ROW_PIXELS + x] = pixel_at(frame, x, y);
+        hd_frame_composed = true;
+    }
+    // One V-blank with the record button held on the given pads.
+    void vblank(std::initializer_list<int> clicking = {})
+    {
+        for (Pad& p : pads)
+            p.click = false;
+        for (int i : clicking)
+            pads.at(size_t(i)).click = true;
+        video_rec_tick();
+    }
+    std::vector<std::string> recordings(const char* ext)
+    {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir_ + "/video", ec))
+            if (e.path().extension() == ext)
+                out.push_back(e.path().string());
+        return out;
+    }
+
+    std::string dir_, bin_, saved_path_;
+};
+
+TEST_F(VideoRecorderTest, FramesCsvRowsAndBinaryRecords)
+{
+    copying_ffmpeg();
+    setenv("KV_REC_CODEC", "libx264  -crf 30", 1);
+    pads[0] = {true, PORT_PAD_UP | PORT_PAD_A, false};
+    pads[2] = {true, PORT_PAD_DOWN | PORT_PAD_Y, false};
+    pads[4] = {true, PORT_PAD_X, false}; // beyond the first four joysticks
+    auto put16 = [](uint32_t a, uint16_t v) {
+        work_ram[a & 0xFFFF] = uint8_t(v >> 8);
+        work_ram[(a + 1) & 0xFFFF] = uint8_t(v);
+    };
+    for (uint32_t a = 0xFFB000; a <= 0xFFFFFF; ++a)
+        work_ram[a & 0xFFFF] = uint8_t(a * 7 + 3);
+    put16(0xFFCD14, 0xFFFE);
+    put16(0xFFCD16, 5);
+    work_ram[0xCD1E] = 3;
+    work_ram[0xCD1F] = 4;
+    work_ram[0xCD20] = 200;
+    work_ram[0xCD21] = 6;
+    put16(0xFFD1D0, 0x8001);
+    for (size_t i = 0; i < sizeof machine.vdp.vram; ++i)
+        machine.vdp.vram[i] = uint8_t(i * 13);
+    machine.vdp.regs[5] = 0xFF; // 0x1FE00: the table wraps to the start of VRAM
+    port_zoom.showing = 1;
+    port_zoom_published = {10, 11, -3, 4, 400, -16, -1, -1, 12, -2};
+
+    const unsigned width = 1280;
+    compose(width, VIDEO_REC_ROWS, 0);
+    testing::internal::CaptureStderr();
+    vblank({2});
+    ASSERT_TRUE(video_rec_running());
+    const std::string base = video_rec_base();
+    EXPECT_EQ(base.rfind(dir_ + "/video/rec-", 0), 0u) << base;
+
+    // Second frame: the map no longer shows, VRAM changes; the kept sprite copy is used.
+    port_zoom.showing = 0;
+    std::memset(machine.vdp.vram, 0x55, sizeof machine.vdp.vram);
+    work_ram[0xCD1E] = 9;
+    compose(width, VIDEO_REC_ROWS, 1);
+    vblank();
+    // The mark on the screen: 24 x 24 at rows 16-39, columns width - 40 to width - 17.
+    for (unsigned y = 14; y < 42; ++y)
+        for (unsigned x = width - 42; x < width - 15; ++x) {
+            bool inside = y >= 16 && y <= 39 && x >= width - 40 && x <= width - 17;
+            ASSERT_EQ(hd_frame->pixels[size_t(y) * HD_ROW_PIXELS + x], inside ? VIDEO_REC_MARK : pixel_at(1, x, y))
+                << x << "," << y;
+        }
+    // A host frame without composition and a frame of another width are not recorded.
+    hd_frame_composed = false;
+    vblank();
+    compose(width + 2, VIDEO_REC_ROWS, 2);
+    vblank();
+    EXPECT_EQ(hd_frame->pixels[16 * HD_ROW_PIXELS + width + 2 - 40], pixel_at(2, width + 2 - 40, 16))
+        << "the mark goes on written frames only";
+    EXPECT_EQ(video_rec_frame_count(), 2u);
+    video_rec_stop();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "[REC] recording to " + base + ".mp4\n[REC] stopped, 2 frames\n");
+    EXPECT_FALSE(video_rec_running());
+
+    std::vector<std::string> argv = lines_of(slurp(dir_ + "/argv"));
+    std::vector<std::string> expected = video_ffmpeg_argv("x", width, "libx264  -crf 30", base + ".mp4");
+    expected.erase(expected.begin());
+    EXPECT_EQ(argv, expected);
+
+    // The video: both frames as composed, without the mark.
+    std::string video = slurp(base + ".mp4");
+    const size_t frame_bytes = size_t(width) * VIDEO_REC_ROWS * 4;
+    ASSERT_EQ(video.size(), 2 * frame_bytes);
+    for (unsigned f = 0; f < 2; ++f)
+        for (auto [x, y] : {std::pair{0u, 0u}, {width - 40, 16u}, {width - 17, 39u}, {width - 1, 895u}}) {
+            uint32_t got;
+            std::memcpy(&got, video.data() + f * frame_bytes + (size_t(y) * width + x) * 4, 4);
+            EXPECT_EQ(got, pixel_at(f, x, y)) << f << " " << x << "," << y;
+        }
+    std::vector<std::string> csv = lines_of(slurp(base + ".csv"));
+    ASSERT_EQ(csv.size(), 3u);
+    EXPECT_EQ(csv[0], VIDEO_REC_CSV_HEADER);
+    EXPECT_EQ(csv[1], "0,-2,5,3,4,200,6,32769,1,10,11,-3,4,400,-16,-1,-1,147,12,-2");
+    EXPECT_EQ(csv[2], "1,-2,5,9,4,200,6,32769,0,10,11,-3,4,400,-16,-1,-1,147,12,-2");
+
+    std::string bin = slurp(base + ".bin");
+    ASSERT_EQ(bin.size(), 2 * VIDEO_REC_RECORD_BYTES);
+    for (unsigned f = 0; f < 2; ++f) {
+        const uint8_t* r = reinterpret_cast<const uint8_t*>(bin.data()) + f * VIDEO_REC_RECORD_BYTES;
+        for (uint32_t i = 0; i < 6144; ++i)
+            ASSERT_EQ(r[i], uint8_t((0xFFB000 + i) * 7 + 3)) << "unit records " << i;
+        for (uint32_t i = 0; i < 640; ++i)
+            ASSERT_EQ(r[6144 + i], uint8_t(((0x1FE00 + i) & 0xFFFF) * 13)) << "sprite table " << f << " " << i;
+        for (uint32_t i = 0; i < 256; ++i)
+            ASSERT_EQ(r[6784 + i], i == 0x1E ? (f == 0 ? 3 : 9) : work_ram[0xCD00 + i]) << "$FFCD00 " << i;
+        for (uint32_t i = 0; i < 64; ++i)
+            ASSERT_EQ(r[7040 + i], work_ram[0xD1C0 + i]) << "$FFD1C0 " << i;
+    }
+}
+
+TEST_F(VideoRecorderTest, ButtonOnTwoPadsInOneVblankTogglesOnce)
+{
+    stand_in_ffmpeg("cat > /dev/null");
+    for (int i : {0, 1, 2, 3})
+        pads[size_t(i)].controller = true;
+    compose(1664, VIDEO_REC_ROWS);
+    testing::internal::CaptureStderr();
+    vblank({0, 3});
+    EXPECT_TRUE(video_rec_running());
+    vblank({0, 3}); // still held
+    vblank({3});    // one released, the other held
+    vblank({1, 3}); // another goes down while one is held: no new press
+    EXPECT_TRUE(video_rec_running());
+    vblank();
+    vblank({1, 2});
+    EXPECT_FALSE(video_rec_running());
+    vblank({4, 5}); // not among the first four
+    EXPECT_FALSE(video_rec_running());
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("[REC] recording to "), 0u) << log;
+    EXPECT_NE(log.find("[REC] stopped, 5 frames\n"), std::string::npos) << log;
+}
+
+TEST_F(VideoRecorderTest, ButtonNeedsTheHdFrameAtScaleFour)
+{
+    stand_in_ffmpeg("cat > /dev/null");
+    pads[1].controller = true;
+    struct Case {
+        unsigned width, height;
+        bool usable;
+    };
+    for (const Case& c : {Case{832, 448, false}, Case{1280, 448, false}, Case{1278, 896, false},
+                          Case{1281, 896, false}, Case{1280, 960, false}, Case{1280, 896, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        compose(c.width, c.height);
+        testing::internal::CaptureStderr();
+        vblank({1});
+        vblank();
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(video_rec_running(), c.usable);
+        if (!c.usable) {
+            EXPECT_EQ(log, "[REC] needs the HD frame (F10)\n");
+            EXPECT_TRUE(recordings(".csv").empty());
+        }
+    }
+}
+
+TEST_F(VideoRecorderTest, KvRecStartsOnceAtTheFirstUsableFrame)
+{
+    stand_in_ffmpeg("cat > /dev/null");
+    pads[0].controller = true;
+    struct Case {
+        const char* value;
+        bool starts;
+    };
+    for (const Case& c : {Case{"1", true}, Case{"25", true}, Case{"0", false}, Case{"-1", false}, Case{"yes", false},
+                          Case{"", false}}) {
+        SCOPED_TRACE(c.value);
+        video_rec_reset();
+        setenv("KV_REC", c.value, 1);
+        testing::internal::CaptureStderr();
+        compose(832, 448);
+        vblank();
+        vblank();
+        EXPECT_FALSE(video_rec_running()) << "not before a usable frame";
+        compose(1280, VIDEO_REC_ROWS);
+        unsetenv("KV_REC"); // read once
+        vblank();
+        EXPECT_EQ(video_rec_running(), c.starts);
+        if (c.starts) {
+            EXPECT_EQ(video_rec_frame_count(), 1u) << "the starting frame is recorded";
+            vblank({0});
+            vblank();
+            vblank();
+            EXPECT_FALSE(video_rec_running()) << "the request is used once";
+        }
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("[REC] needs"), std::string::npos) << log;
+    }
+}
+
+TEST_F(VideoRecorderTest, StopsAfterTenMinutesAndRestartsUnderANewName)
+{
+    stand_in_ffmpeg("cat > /dev/null");
+    pads[0].controller = true;
+    compose(1280, VIDEO_REC_ROWS);
+    testing::internal::CaptureStderr();
+    vblank({0});
+    ASSERT_TRUE(video_rec_running());
+    const std::string first = video_rec_base();
+    video_rec_set_frame_count(VIDEO_REC_FRAME_LIMIT - 2);
+    vblank();
+    EXPECT_TRUE(video_rec_running());
+    vblank();
+    EXPECT_FALSE(video_rec_running());
+    vblank();
+    vblank({0});
+    ASSERT_TRUE(video_rec_running());
+    const std::string second = video_rec_base();
+    video_rec_stop();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(first, second);
+    EXPECT_NE(log.find("[REC] stopped, 36000 frames\n"), std::string::npos) << log;
+    std::vector<std::string> csv = lines_of(slurp(first + ".csv"));
+    ASSERT_EQ(csv.size(), 4u);
+    EXPECT_EQ(csv[3].substr(0, 6), "35999,");
+    EXPECT_EQ(slurp(first + ".bin").size(), 3 * VIDEO_REC_RECORD_BYTES);
+    EXPECT_EQ(recordings(".csv").size(), 2u);
+}
+
+TEST_F(VideoRecorderTest, EncoderThatDiesStopsTheRecordingOnly)
+{
+    stand_in_ffmpeg("exit 0");
+    pads[0].controller = true;
+    compose(1280, VIDEO_REC_ROWS);
+    testing::internal::CaptureStderr();
+    vblank({0});
+    vblank();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(video_rec_running());
+    EXPECT_NE(log.find("[REC] ffmpeg stopped accepting frames\n[REC] stopped, 0 frames\n"), std::string::npos)
+        << log;
+    EXPECT_NE(hd_frame->pixels[16 * HD_ROW_PIXELS + 1280 - 40], VIDEO_REC_MARK) << "no mark on an unwritten frame";
+    ASSERT_EQ(recordings(".csv").size(), 1u);
+    EXPECT_EQ(lines_of(slurp(recordings(".csv")[0])).size(), 1u) << "only the header";
+}
+
+TEST_F(VideoRecorderTest, ProgramExitEndsTheRecording)
+{
+    stand_in_ffmpeg("cat > /dev/null");
+    pads[0].controller = true;
+    compose(1280, VIDEO_REC_ROWS);
+    EXPECT_EXIT(
+        {
+            vblank({0});
+            std::exit(video_rec_running() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "\\[REC\\] stopped, 1 frames");
+    std::vector<std::string> csv = recordings(".csv");
+    ASSERT_EQ(csv.size(), 1u);
+    EXPECT_EQ(lines_of(slurp(csv[0])).size(), 2u) << "the CSV file was closed with its row";
+    EXPECT_EQ(slurp(recordings(".bin")[0]).size(), VIDEO_REC_RECORD_BYTES);
+}
+
+size_t open_descriptors()
+{
+    std::error_code ec;
+    size_t n = 0;
+    const std::filesystem::directory_iterator end;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec); !ec && it != end; it.increment(ec))
+        ++n;
+    return n;
+}
+
+TEST_F(VideoRecorderTest, FailedStartClosesWhatItOpened)
+{
+    pads[0].controller = true;
+    compose(1280, VIDEO_REC_ROWS);
+    struct Case {
+        const char* what;
+        bool encoder;
+        bool folder_is_a_file;
+    };
+    for (const Case& c : {Case{"no ffmpeg on PATH", false, false}, Case{"folder cannot be made", true, true}}) {
+        SCOPED_TRACE(c.what);
+        video_rec_reset();
+        std::filesystem::remove_all(dir_ + "/video");
+        if (c.encoder)
+            stand_in_ffmpeg("cat > /dev/null");
+        else
+            setenv("PATH", (dir_ + "/empty").c_str(), 1);
+        if (c.folder_is_a_file)
+            std::ofstream(dir_ + "/video") << "x";
+        const size_t before = open_descriptors();
+        testing::internal::CaptureStderr();
+        vblank({0});
+        vblank();
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(video_rec_running());
+        EXPECT_EQ(log, "[REC] could not start (ffmpeg installed?)\n");
+        EXPECT_EQ(open_descriptors(), before);
+        EXPECT_TRUE(recordings(".csv").empty());
+        EXPECT_TRUE(recordings(".bin").empty());
+    }
+}
+
+TEST_F(VideoRecorderTest, RealEncoderWritesEveryFrame)
+{
+    if (platform_find_program("ffmpeg").empty() || platform_find_program("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg and ffprobe are not on PATH (Debian package ffmpeg)";
+    setenv("KV_REC_CODEC", "libx264 -preset ultrafast", 1);
+    pads[0].controller = true;
+    constexpr unsigned FRAMES = 30;
+    testing::internal::CaptureStderr();
+    for (unsigned f = 0; f < FRAMES; ++f) {
+        compose(1280, VIDEO_REC_ROWS, f * 8);
+        vblank(f == 0 ? std::initializer_list<int>{0} : std::initializer_list<int>{});
+    }
+    const std::string base = video_rec_base();
+    video_rec_stop();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[REC] stopped, 30 frames\n"), std::string::npos) << log;
+    std::string out;
+    bool truncated = false;
+    int code = -1;
+    ASSERT_TRUE(platform_run_capture({platform_find_program("ffprobe"), "-v", "error", "-count_frames",
+                                      "-select_streams", "v:0", "-show_entries",
+                                      "stream=width,height,nb_read_frames", "-of", "csv=p=0", base + ".mp4"},
+                                     4096, &out, &truncated, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "1280,896,30\n");
+}
+
+} // namespace
