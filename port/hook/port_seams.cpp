@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include "port/camo/camo_frame.h"
 #include "port/language/language_tables.h"
 #include "port/ramrec/ram_recording.h"
+#include "port/zoom/zoom_map.h"
 
 namespace {
 void nothing() {}
@@ -25,8 +27,8 @@ void sdl_request_quit()
 
 PortSeams port_seams = {language_init,        language_count,     language_current, language_item_text,
                         language_name_text,   language_code,      language_apply,   language_repoint_ram,
-                        ram_recording_tick,   nothing,            nothing,          nothing,
-                        nothing};
+                        ram_recording_tick,   nothing,            zoom_map_toggle,  zoom_map_install,
+                        camo_frame_install};
 PortHostCalls port_host = {sdl_key_down, sdl_request_quit};
 PortZoomShared port_zoom;
 PortZoomPublished port_zoom_published;
@@ -35,8 +37,8 @@ void port_seams_defaults()
 {
     port_seams = PortSeams{language_init,        language_count,     language_current, language_item_text,
                         language_name_text,   language_code,      language_apply,   language_repoint_ram,
-                        ram_recording_tick,   nothing,            nothing,          nothing,
-                        nothing};
+                        ram_recording_tick,   nothing,            zoom_map_toggle,  zoom_map_install,
+                        camo_frame_install};
 }
 
 void port_host_defaults() { port_host = {sdl_key_down, sdl_request_quit}; }

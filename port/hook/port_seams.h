@@ -1,9 +1,9 @@
 #pragma once
 // What the port game hook needs of the port's later parts and of the window system.
 //
-// The language tables (port/language) and RAM recording (port/ramrec) are wired to their
-// implementations. Seam: the zoomed-out map, the camouflage frame and video recording fill their
-// rows of `port_seams` when they exist; until then their defaults install and record nothing.
+// The language tables (port/language), RAM recording (port/ramrec), the zoomed-out map
+// (port/zoom) and the camouflage frame (port/camo) are wired to their implementations. Seam:
+// video recording fills its row of `port_seams` when it exists; until then it records nothing.
 #include <cstdint>
 
 struct PortSeams {
