@@ -171,10 +171,15 @@ void draw_cell(const VdpState& vdp, int column, int row)
     auto tile_y = [&](int n) { return cy + 8 * (n / 3); };
     for (int n = 0; n < 6; ++n)
         draw_tile_word(vdp, zoom_map.background, tile_x(n), tile_y(n), tiles.terrain[n], true);
+    // Overlay words of tile 0 (the unit-colour setting's blank overlay) draw nothing.
+    auto draw_overlay = [&] {
+        for (int n = 0; n < 6; ++n)
+            if (tiles.overlay[n] & 0x7FF)
+                draw_tile_word(vdp, zoom_map.foreground, tile_x(n), tile_y(n), tiles.overlay[n], true);
+    };
     const uint16_t unit = zoom_map.cell_unit[index];
     if (unit == ZOOM_CELL_NONE) {
-        for (int n = 0; n < 6; ++n)
-            draw_tile_word(vdp, zoom_map.foreground, tile_x(n), tile_y(n), tiles.overlay[n], true);
+        draw_overlay();
         return;
     }
     uint8_t icon[192];
@@ -182,8 +187,7 @@ void draw_cell(const VdpState& vdp, int column, int row)
     const uint8_t attr = uint8_t((palette & 3) << 4 | ((visibility_byte(index) & 0x40) ? ZOOM_PRIORITY : 0));
     const bool over_overlay = image8(OVERLAY_UNDER_UNIT + (cell_byte(index) & 0x7F)) != 0;
     if (over_overlay)
-        for (int n = 0; n < 6; ++n)
-            draw_tile_word(vdp, zoom_map.foreground, tile_x(n), tile_y(n), tiles.overlay[n], true);
+        draw_overlay();
     for (int n = 0; n < 6; ++n) {
         const uint8_t* slot = icon + 32 * n;
         draw_tile(zoom_map.foreground, tile_x(n), tile_y(n), [&](unsigned i) { return slot[i]; }, false, false, attr,

@@ -589,6 +589,14 @@ TEST_F(ZoomMapTest, RenderDrawsUnitsOverOrInsteadOfTheOverlay)
     zoom_map_render(*vdp_);
     EXPECT_EQ(zoom_map.cell_unit[2 * 64 + 2], ZOOM_CELL_NONE);
     EXPECT_EQ(fg(y, x0 + 5), ZOOM_OPAQUE | 4);
+
+    // With the unit-colour setting the plain overlay is blank: nothing is drawn, even where
+    // tile 0 has pixels.
+    solid_tile(*vdp_, 0, 6);
+    ram8(0xCC25, 1);
+    zoom_map_render(*vdp_);
+    EXPECT_EQ(fg(y, x0 + 5), 0);
+    EXPECT_EQ(fg(y, x0), 0);
 }
 
 TEST_F(ZoomMapTest, NewFrameShowsTheMapOnlyOnTheMapScreen)
