@@ -9,11 +9,13 @@
 #include <string>
 
 #include "platform/env.h"
+#include "port/camo/camo_frame.h"
 #include "port/choices/port_choices.h"
 #include "port/fastforward/auto_ff.h"
 #include "port/hook/port_seams.h"
 #include "port/mapstart/map_start.h"
 #include "port/restart/restart_point.h"
+#include "port/zoom/zoom_map.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/dispatch/dispatch.h"
@@ -747,6 +749,8 @@ void port_reset()
     port_hook_state = PortHookState{};
     patch = PatchCache{};
     port_zoom = PortZoomShared{};
+    zoom_map_reset();
+    camo_frame_reset();
     restart_point = RestartPoint{};
     auto_ff_reset();
     map_start_reset();

@@ -2,12 +2,13 @@
 
 #include <SDL.h>
 
+#include "port/camo/camo_frame.h"
 #include "port/language/language_tables.h"
 #include "port/ramrec/ram_recording.h"
 #include "port/video/video_recorder.h"
+#include "port/zoom/zoom_map.h"
 
 namespace {
-void nothing() {}
 
 bool sdl_key_down(int scancode)
 {
@@ -50,8 +51,8 @@ bool sdl_game_pad(int index, uint32_t* pad_bits, bool* stick_click)
 
 PortSeams port_seams = {language_init,        language_count,     language_current, language_item_text,
                         language_name_text,   language_code,      language_apply,   language_repoint_ram,
-                        ram_recording_tick,   video_rec_tick,     nothing,          nothing,
-                        nothing};
+                        ram_recording_tick,   video_rec_tick,     zoom_map_toggle,  zoom_map_install,
+                        camo_frame_install};
 PortHostCalls port_host = {sdl_key_down, sdl_request_quit, sdl_game_pad};
 PortZoomShared port_zoom;
 PortZoomPublished port_zoom_published;
@@ -60,8 +61,8 @@ void port_seams_defaults()
 {
     port_seams = PortSeams{language_init,        language_count,     language_current, language_item_text,
                         language_name_text,   language_code,      language_apply,   language_repoint_ram,
-                        ram_recording_tick,   video_rec_tick,     nothing,          nothing,
-                        nothing};
+                        ram_recording_tick,   video_rec_tick,     zoom_map_toggle,  zoom_map_install,
+                        camo_frame_install};
 }
 
 void port_host_defaults() { port_host = {sdl_key_down, sdl_request_quit, sdl_game_pad}; }

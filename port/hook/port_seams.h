@@ -1,9 +1,9 @@
 #pragma once
 // What the port game hook needs of the port's later parts and of the window system.
 //
-// The language tables (port/language) and RAM recording (port/ramrec) are wired to their
-// implementations. Seam: the zoomed-out map, the camouflage frame and video recording fill their
-// rows of `port_seams` when they exist; until then their defaults install and record nothing.
+// Each row is wired to its component: the language tables (port/language), RAM recording
+// (port/ramrec), video recording (port/video), the zoomed-out map (port/zoom) and the
+// camouflage frame (port/camo). Tests replace rows with their own.
 #include <cstdint>
 
 struct PortSeams {
