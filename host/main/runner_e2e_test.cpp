@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -403,7 +404,9 @@ constexpr const char* BOOT_TITLE = R"(
     bra.s   4b
 )";
 
-TEST_F(RunnerEndToEnd, BootReachesTheTitleThroughTheSoftRestartWithStartHeld)
+// The game's own boot, opening and title (translated routines) on a fixture image whose
+// tables and wait pieces are assembled; written to `path`.
+void write_boot_image(const fs::path& path)
 {
     FixtureImage img;
     ASSERT_TRUE(boot_fixture_tables(img)) << img.last_error();
@@ -424,10 +427,17 @@ TEST_F(RunnerEndToEnd, BootReachesTheTitleThroughTheSoftRestartWithStartHeld)
     }
     ASSERT_TRUE(img.place_be16(0x0054F0, 0x4E75)); // V-blank mode 1
     ASSERT_TRUE(img.place_be16(0x0FA006, 0x4E75)); // expansion-port probe: no device
+    std::string error;
+    ASSERT_TRUE(img.write(path.string(), &error)) << error;
+}
+
+TEST_F(RunnerEndToEnd, BootReachesTheTitleThroughTheSoftRestartWithStartHeld)
+{
     const fs::path user = dir_ / "user_boot";
     fs::create_directories(user);
-    std::string error;
-    ASSERT_TRUE(img.write((user / "boot.bin").string(), &error)) << error;
+    write_boot_image(user / "boot.bin");
+    if (HasFatalFailure())
+        return;
 
     // Start pressed in the opening and held until well into the title, then pressed once more.
     std::ofstream(user / "boot.txt") << "WAIT_RAM8 $FF0201 $03\n"
@@ -500,6 +510,50 @@ TEST_F(RunnerEndToEnd, BootReachesTheTitleThroughTheSoftRestartWithStartHeld)
         char want = a == 0xDC00 ? 1 : from < 0 ? 0 : ram[static_cast<size_t>(from)];
         ASSERT_EQ(vram[a], want) << "VRAM " << std::hex << a;
     }
+}
+
+// KV_REC with the HD frame at scale 4: the boot run is recorded through the real ffmpeg, and
+// the video, the CSV and the binary side file each hold one entry per recorded frame.
+TEST_F(RunnerEndToEnd, BootRunIsRecordedToAPlayableVideo)
+{
+    const std::string ffprobe = platform_find_program("ffprobe");
+    if (platform_find_program("ffmpeg").empty() || ffprobe.empty())
+        GTEST_SKIP() << "ffmpeg and ffprobe are not on PATH (Debian package ffmpeg)";
+    const fs::path user = dir_ / "user_rec";
+    fs::create_directories(user);
+    write_boot_image(user / "boot.bin");
+    if (HasFatalFailure())
+        return;
+    RunResult r = run({"--max-frames", "90", (user / "boot.bin").string()},
+                      {{"GENESIS_USER_DIR", user.string()},
+                       {"GENESIS_FORCE_INTERP", "0"},
+                       {"GENESIS_HD_SCALE", "4"},
+                       {"KV_REC", "1"},
+                       {"KV_REC_CODEC", "libx264 -preset ultrafast"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m, std::regex(R"(\[REC\] recording to (\S+)\.mp4\n)"))) << r.err;
+    const std::string base = m[1];
+    EXPECT_EQ(fs::path(base).parent_path(), user / "video");
+    ASSERT_TRUE(std::regex_search(r.err, m, std::regex(R"(\[REC\] stopped, (\d+) frames\n)"))) << r.err;
+    const unsigned frames = static_cast<unsigned>(std::stoul(m[1]));
+    EXPECT_GE(frames, 60u) << "recording starts at the first usable HD frame";
+    EXPECT_LE(frames, 90u);
+
+    std::string out;
+    bool truncated = false;
+    int code = -1;
+    ASSERT_TRUE(platform_run_capture({ffprobe, "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                      "-show_entries", "stream=width,height,nb_read_frames", "-of", "csv=p=0",
+                                      base + ".mp4"},
+                                     4096, &out, &truncated, &code));
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(out, "1280,896," + std::to_string(frames) + "\n");
+
+    const std::string csv = read_file(base + ".csv");
+    EXPECT_EQ(static_cast<size_t>(std::count(csv.begin(), csv.end(), '\n')), frames + 1) << "header and a row a frame";
+    EXPECT_EQ(csv.rfind("frame,cd14,", 0), 0u);
+    EXPECT_EQ(fs::file_size(base + ".bin"), uintmax_t(frames) * 7104u);
 }
 
 // Without an image argument the open-file dialog chooses it (a stand-in zenity here).
