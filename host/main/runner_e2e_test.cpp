@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "game/testing/boot_fixture.h"
+#include "host/main/korvrun_run_test_support.h"
 #include "platform/process.h"
 #include "tools/fixture/fixture_image.h"
 
@@ -67,17 +68,9 @@ regs:
     .word 0x8D3F, 0x8F02, 0x9001, 0x9100, 0x9200
 )";
 
-struct RunResult {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using RunResult = KorvrunRun;
 
-std::string read_file(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+std::string read_file(const fs::path& p) { return read_whole_file(p); }
 
 class RunnerEndToEnd : public ::testing::Test {
 protected:
@@ -117,38 +110,8 @@ protected:
     // Runs Korvrun with these arguments and extra environment variables (headless by default).
     static RunResult run(std::vector<std::string> args, std::map<std::string, std::string> env = {})
     {
-        std::map<std::string, std::string> all = {{"SDL_VIDEODRIVER", "dummy"},
-                                                  {"SDL_AUDIODRIVER", "dummy"},
-                                                  {"SDL_RENDER_DRIVER", "software"},
-                                                  {"GENESIS_FORCE_INTERP", "1"},
-                                                  {"GENESIS_USER_DIR", (dir_ / "user").string()}};
-        for (auto& [k, v] : env)
-            all[k] = v;
-        std::vector<std::pair<std::string, std::string>> saved;
-        for (auto& [k, v] : all) {
-            const char* old = std::getenv(k.c_str());
-            saved.emplace_back(k, old ? old : std::string("\x01"));
-            setenv(k.c_str(), v.c_str(), 1);
-        }
-        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        args.insert(args.begin(), KORVRUN_BIN);
-        pid_t pid = 0;
-        RunResult r;
-        if (platform_spawn(args, {{out_fd, 1}, {err_fd, 2}}, &pid) == 0)
-            r.exit_code = platform_wait_exit(pid);
-        close(out_fd);
-        close(err_fd);
-        for (auto& [k, v] : saved) {
-            if (v == "\x01")
-                unsetenv(k.c_str());
-            else
-                setenv(k.c_str(), v.c_str(), 1);
-        }
-        r.out = read_file(out);
-        r.err = read_file(err);
-        return r;
+        env.try_emplace("GENESIS_USER_DIR", (dir_ / "user").string());
+        return run_korvrun(KORVRUN_BIN, std::move(args), env, dir_);
     }
 
     static std::string json_value(const std::string& line, const std::string& key)

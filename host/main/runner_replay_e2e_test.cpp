@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/main/korvrun_run_test_support.h"
 #include "platform/process.h"
 #include "tools/fixture/fixture_image.h"
 
@@ -41,16 +42,9 @@ loop:
 
 constexpr uint32_t SRAM_SIZE = 0x4000;
 
-struct RunResult {
-    int exit_code = -1;
-    std::string err;
-};
+using RunResult = KorvrunRun;
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+std::string slurp(const fs::path& p) { return read_whole_file(p); }
 void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary | std::ios::trunc) << text; }
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -125,37 +119,8 @@ protected:
     static RunResult run(std::vector<std::string> args, const fs::path& user,
                          std::map<std::string, std::string> env = {})
     {
-        std::map<std::string, std::string> all = {{"SDL_VIDEODRIVER", "dummy"},
-                                                  {"SDL_AUDIODRIVER", "dummy"},
-                                                  {"SDL_RENDER_DRIVER", "software"},
-                                                  {"GENESIS_FORCE_INTERP", "1"},
-                                                  {"GENESIS_USER_DIR", user.string()}};
-        for (auto& [k, v] : env)
-            all[k] = v;
-        std::vector<std::pair<std::string, std::string>> saved;
-        for (auto& [k, v] : all) {
-            const char* old = std::getenv(k.c_str());
-            saved.emplace_back(k, old ? old : std::string("\x01"));
-            setenv(k.c_str(), v.c_str(), 1);
-        }
-        const fs::path err = dir_ / "stderr.txt";
-        const int out_fd = open("/dev/null", O_WRONLY);
-        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        args.insert(args.begin(), KORVRUN_BIN);
-        pid_t pid = 0;
-        RunResult r;
-        if (platform_spawn(args, {{out_fd, 1}, {err_fd, 2}}, &pid) == 0)
-            r.exit_code = platform_wait_exit(pid);
-        close(out_fd);
-        close(err_fd);
-        for (auto& [k, v] : saved) {
-            if (v == "\x01")
-                unsetenv(k.c_str());
-            else
-                setenv(k.c_str(), v.c_str(), 1);
-        }
-        r.err = slurp(err);
-        return r;
+        env.try_emplace("GENESIS_USER_DIR", user.string());
+        return run_korvrun(KORVRUN_BIN, std::move(args), env, dir_);
     }
 
     // Records the scripted run once for the whole suite: pad input, a battery RAM write, a
