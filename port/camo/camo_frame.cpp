@@ -1,4 +1,5 @@
 #include "port/camo/camo_frame.h"
+#include "port/guest_memory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +34,11 @@ const uint8_t camo_name_patterns[CAMO_NAME_COUNT] = {
 CamoFrameState camo_frame;
 
 namespace {
+using port_mem::image8;
+using port_mem::ram16;
+using port_mem::ram32;
+using port_mem::ram8;
+
 
 constexpr uint32_t ARMY_NAMES_RAM = 0xFFC810; // ArmyRecord +16, 32 bytes a record
 constexpr uint32_t ARMY_NAME_TABLE = 0x0233F1; // 9 bytes a name, names 1-81
@@ -50,11 +56,6 @@ constexpr uint32_t ZOOM_RECENT_FRAMES = 40;
 constexpr uint32_t LIGHT = 0xFFFFFFCEu;
 constexpr uint32_t MID = 0xFF777757u;
 constexpr uint32_t BLACK = 0xFF000000u;
-
-uint8_t ram8(uint32_t a) { return work_ram[a & 0xFFFF]; }
-uint16_t ram16(uint32_t a) { return uint16_t(ram8(a) << 8 | ram8(a + 1)); }
-uint32_t ram32(uint32_t a) { return uint32_t(ram16(a)) << 16 | ram16(a + 2); }
-uint8_t image8(uint32_t a) { return a < ROM_IMAGE_SIZE ? rom_image[a] : 0; }
 
 uint32_t lcg(uint32_t x) { return x * 1664525u + 1013904223u; }
 float unit_value(uint32_t v) { return float(v >> 8) / 16777216.0f; }

@@ -1,4 +1,5 @@
 #include "port/fastforward/auto_ff.h"
+#include "port/guest_memory.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,12 +14,13 @@ double AutoFastForward = 0;
 AutoFfState auto_ff;
 
 namespace {
+using port_mem::ram8;
+
 constexpr double DEFAULT_FACTOR = 128;
 constexpr uint32_t RISE_FRAMES = 7; // a higher target is published on the 8th V-blank asking for it
 const char* const BATTLE_NAMES[4] = {"1x", "2x", "4x", "max"};
 constexpr double BATTLE_FACTORS[3] = {0, 2, 4};
 
-uint8_t ram8(uint32_t address) { return work_ram[address & 0xFFFF]; }
 } // namespace
 
 const char* auto_ff_battles_name(uint32_t choice) { return BATTLE_NAMES[choice & 3]; }

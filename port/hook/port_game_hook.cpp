@@ -1,4 +1,5 @@
 #include "port/hook/port_game_hook.h"
+#include "port/guest_memory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +26,15 @@
 PortHookState port_hook_state;
 
 namespace {
+using port_mem::image32;
+using port_mem::image8;
+using port_mem::ram16;
+using port_mem::ram32;
+using port_mem::ram8;
+using port_mem::ram_put16;
+using port_mem::ram_put32;
+using port_mem::ram_put8;
+
 PortHookState& st = port_hook_state;
 
 // Pointers into the translation patch's data at the end of the image, read once.
@@ -50,20 +60,6 @@ constexpr uint32_t SCROLL_SKIP_FRAMES = 40;
 constexpr uint32_t SOUND_MAILBOX = 0xA01C0A;
 constexpr uint32_t SOUND_PRIORITY = 0xA01C18;
 
-uint8_t ram8(uint32_t a) { return work_ram[a & 0xFFFF]; }
-void ram_put8(uint32_t a, uint8_t v) { work_ram[a & 0xFFFF] = v; }
-uint16_t ram16(uint32_t a) { return static_cast<uint16_t>(ram8(a) << 8 | ram8(a + 1)); }
-void ram_put16(uint32_t a, uint16_t v)
-{
-    ram_put8(a, static_cast<uint8_t>(v >> 8));
-    ram_put8(a + 1, static_cast<uint8_t>(v));
-}
-uint32_t ram32(uint32_t a) { return static_cast<uint32_t>(ram16(a)) << 16 | ram16(a + 2); }
-void ram_put32(uint32_t a, uint32_t v)
-{
-    ram_put16(a, static_cast<uint16_t>(v >> 16));
-    ram_put16(a + 2, static_cast<uint16_t>(v));
-}
 // Copies within work RAM as the game's forward loops would (the areas may overlap).
 void ram_move(uint32_t to, uint32_t from, uint32_t size)
 {
@@ -71,16 +67,10 @@ void ram_move(uint32_t to, uint32_t from, uint32_t size)
         ram_put8(to + i, ram8(from + i));
 }
 
-uint8_t rom8(uint32_t a) { return a < ROM_IMAGE_SIZE ? rom_image[a] : 0; }
-uint32_t rom32(uint32_t a)
-{
-    return static_cast<uint32_t>(rom8(a)) << 24 | static_cast<uint32_t>(rom8(a + 1)) << 16 |
-           static_cast<uint32_t>(rom8(a + 2)) << 8 | rom8(a + 3);
-}
 bool in_patch(uint32_t a) { return a >= PATCH_LOW && a <= PATCH_HIGH; }
 uint32_t patch_pointer(uint32_t at)
 {
-    uint32_t v = rom32(at);
+    uint32_t v = image32(at);
     return in_patch(v) ? v : 0;
 }
 
@@ -89,11 +79,11 @@ void read_patch()
     if (patch.read)
         return;
     patch.read = true;
-    uint32_t table = rom32(0x101FEC);
+    uint32_t table = image32(0x101FEC);
     if (table >= PATCH_LOW && table <= 0x1FFFE7) {
         bool all = true;
         for (int i = 0; i < 6; ++i) {
-            patch.option_texts[i] = rom32(table + 4 * static_cast<uint32_t>(i));
+            patch.option_texts[i] = image32(table + 4 * static_cast<uint32_t>(i));
             all = all && in_patch(patch.option_texts[i]);
         }
         if (!all)
@@ -580,15 +570,15 @@ uint32_t patch_rom_title_table()
 uint32_t title_table_entry_size()
 {
     uint32_t table = patch_rom_title_table();
-    return table ? rom8(table) + 2u : 0;
+    return table ? image8(table) + 2u : 0;
 }
 uint32_t title_quit_text()
 {
     uint32_t table = patch_rom_title_table();
     if (!table)
         return 0;
-    uint32_t quit = table + 8 * rom8(table) + 16;
-    return in_patch(quit) && rom8(quit) < 19 ? quit : 0;
+    uint32_t quit = table + 8 * image8(table) + 16;
+    return in_patch(quit) && image8(quit) < 19 ? quit : 0;
 }
 
 int campaign_start_choice()

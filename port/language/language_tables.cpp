@@ -1,4 +1,5 @@
 #include "port/language/language_tables.h"
+#include "port/guest_memory.h"
 
 #include <SDL.h>
 
@@ -13,6 +14,11 @@
 LanguageTables language_tables;
 
 namespace {
+// Image reads: callers keep addresses below LANGUAGE_DATA_END; the readers guard the array.
+using port_mem::image16;
+using port_mem::image32;
+using port_mem::image8;
+
 
 std::vector<std::string> sdl_preferred_locales()
 {
@@ -25,11 +31,6 @@ std::vector<std::string> sdl_preferred_locales()
     SDL_free(locales);
     return codes;
 }
-
-// Image reads; callers keep addresses below LANGUAGE_DATA_END, the check guards the array.
-uint8_t image8(uint32_t address) { return address < ROM_IMAGE_SIZE ? rom_image[address] : 0; }
-uint16_t image16(uint32_t address) { return static_cast<uint16_t>(image8(address) << 8 | image8(address + 1)); }
-uint32_t image32(uint32_t address) { return uint32_t(image16(address)) << 16 | image16(address + 2); }
 
 bool in_data(uint32_t address) { return address >= LANGUAGE_DATA_START && address < LANGUAGE_DATA_END; }
 

@@ -1,4 +1,5 @@
 #include "port/mapstart/map_start.h"
+#include "port/guest_memory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,9 @@
 MapStartState map_start_state;
 
 namespace {
+using port_mem::ram32;
+using port_mem::ram8;
+
 struct Area {
     uint32_t address;
     uint32_t size;
@@ -32,24 +36,6 @@ constexpr uint32_t SLOT_BASE = 0x200003;
 constexpr uint32_t SLOT_STRIDE = 0x5500;
 constexpr uint32_t IDENTITY_OFFSET = 0x5480;
 
-uint8_t ram8(uint32_t address) { return work_ram[address & 0xFFFF]; }
-uint32_t ram32(uint32_t address)
-{
-    return static_cast<uint32_t>(ram8(address)) << 24 | static_cast<uint32_t>(ram8(address + 1)) << 16 |
-           static_cast<uint32_t>(ram8(address + 2)) << 8 | ram8(address + 3);
-}
-
-uint32_t rom32(uint32_t address)
-{
-    return static_cast<uint32_t>(rom_image[address]) << 24 | static_cast<uint32_t>(rom_image[address + 1]) << 16 |
-           static_cast<uint32_t>(rom_image[address + 2]) << 8 | rom_image[address + 3];
-}
-
-void rom_put32(uint32_t address, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        rom_image[address + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
 
 void take_areas(MapStartSnapshot& s)
 {
@@ -76,7 +62,7 @@ void system_menu(uint32_t)
 {
     if (map_start_restart_text() == 0)
         return;
-    rom_put32(MENU_ITEM_TEXT, map_start_usable() ? map_start_restart_text() : GAME_ITEM_TEXT);
+    port_mem::image_put32(MENU_ITEM_TEXT, map_start_usable() ? map_start_restart_text() : GAME_ITEM_TEXT);
 }
 
 void save_loaded()
@@ -116,7 +102,7 @@ void save_written()
 
 uint32_t map_start_restart_text()
 {
-    uint32_t text = rom32(0x101FFC);
+    uint32_t text = port_mem::image32(0x101FFC);
     return text >= 0x102000 && text <= 0x1FFFFF ? text : 0;
 }
 

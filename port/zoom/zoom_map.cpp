@@ -1,4 +1,5 @@
 #include "port/zoom/zoom_map.h"
+#include "port/guest_memory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,12 @@
 ZoomMapState zoom_map;
 
 namespace {
+using port_mem::image16;
+using port_mem::image32;
+using port_mem::image8;
+using port_mem::ram16;
+using port_mem::ram8;
+
 
 // Image tables.
 constexpr uint32_t GRAPHIC_TABLES = 0x013214;   // six longs, by ground condition
@@ -39,13 +46,6 @@ constexpr uint32_t UNIT_COLOUR_SETTING = 0xFFCC25;
 
 constexpr int SPRITES_MAX = 80;
 constexpr int SHIFT_EXEMPT_TILE = 17;
-
-uint8_t image8(uint32_t a) { return a < ROM_IMAGE_SIZE ? rom_image[a] : 0; }
-uint16_t image16(uint32_t a) { return uint16_t(image8(a) << 8 | image8(a + 1)); }
-uint32_t image32(uint32_t a) { return uint32_t(image16(a)) << 16 | image16(a + 2); }
-
-uint8_t ram8(uint32_t a) { return work_ram[a & 0xFFFF]; }
-uint16_t ram16(uint32_t a) { return uint16_t(ram8(a) << 8 | ram8(a + 1)); }
 
 uint8_t vram8(const VdpState& vdp, uint32_t a) { return vdp.vram[a & 0xFFFF]; }
 uint16_t vram16(const VdpState& vdp, uint32_t a) { return uint16_t(vram8(vdp, a) << 8 | vram8(vdp, a + 1)); }
