@@ -23,7 +23,7 @@
 
 namespace interp_detail {
 
-enum : uint8_t { TF_NONE = 0, TF_DISP8, TF_DISP16, TF_DISP32, TF_ABSW, TF_ABSL };
+enum : uint8_t { TF_NONE = 0, TF_DISP8, TF_DISP16, TF_ABSW, TF_ABSL };
 enum : uint8_t { OF_FROM_SR = 1, OF_MEMORY_FORM = 2, OF_MEMORY_SHIFT = 4, OF_DATA_IMM = 8, OF_DATA_BIT = 16 };
 
 // What the first word of an instruction determines.
@@ -191,7 +191,6 @@ inline uint32_t insn_target(const Insn& d)
     switch (d.o->target_form) {
     case TF_DISP8: return (pc + 2 + sext8(d.words[0])) & 0xFFFFFF;
     case TF_DISP16: return (pc + 2 + sext16(d.words[1])) & 0xFFFFFF;
-    case TF_DISP32: return (pc + 2 + ((static_cast<uint32_t>(d.words[1]) << 16) | d.words[2])) & 0xFFFFFF;
     case TF_ABSW: return sext16(d.words[1]) & 0xFFFFFF;
     case TF_ABSL: return ((static_cast<uint32_t>(d.words[1]) << 16) | d.words[2]) & 0xFFFFFF;
     default: return 0;
@@ -691,12 +690,23 @@ struct Exec {
                 set_d(rg, sz, shift(K, sz, regs.d[rg], n, sr));
             }
             break;
-        case K_BRA: next = target(); break;
+        // A taken branch to an odd address raises the 68000's address error, which the
+        // interpreter does not take: it is refused before the BSR's push.
+        case K_BRA:
+            if (target() & 1)
+                return refuse();
+            next = target();
+            break;
         case K_BCC:
-            if (alu::condition((op >> 8) & 15, sr))
+            if (alu::condition((op >> 8) & 15, sr)) {
+                if (target() & 1)
+                    return refuse();
                 next = target();
+            }
             break;
         case K_BSR:
+            if (target() & 1)
+                return refuse();
             push32(next);
             next = target();
             interior_add(next);

@@ -393,13 +393,11 @@ bool group6(uint16_t op, Builder& b)
 {
     unsigned cc = (op >> 8) & 15;
     b.set(cc == 0 ? K_BRA : cc == 1 ? K_BSR : K_BCC, -1, -1, -1);
-    uint8_t d = op & 0xFF;
-    if (d == 0) {
+    // Displacement 0: a 16-bit word follows. Every other value, $FF included, is the
+    // displacement itself (the 32-bit form of $FF is not a 68000 instruction).
+    if ((op & 0xFF) == 0) {
         b.o.target_form = TF_DISP16;
         b.ext = 1;
-    } else if (d == 0xFF) {
-        b.o.target_form = TF_DISP32;
-        b.ext = 2;
     } else {
         b.o.target_form = TF_DISP8;
     }

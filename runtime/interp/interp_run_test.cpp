@@ -70,7 +70,9 @@ TEST_F(Interp, DecoderEdgeCases)
         {0x1000, {0x60FE}, K_BRA, 2, 0x001000, true},
         {0x1000, {0x6706}, K_BCC, 2, 0x001008, true},
         {0x1000, {0x51C8, 0xFFFE}, K_DBCC, 4, 0x001000, true},
-        {0x1000, {0x61FF, 0x0000, 0x0100}, K_BSR, 6, 0x001102, true},
+        {0x1000, {0x61FF, 0x0000, 0x0100}, K_BSR, 2, 0x001001, true}, // $FF is displacement -1
+        {0x1000, {0x60FF}, K_BRA, 2, 0x001001, true},
+        {0x1000, {0x66FF}, K_BCC, 2, 0x001001, true},
         {0x1000, {0x48E7, 0xFFFE}, K_MOVEM, 4, 0, false},
         {0x1000, {0x23F9, 0x00FF, 0x0000, 0x00FF, 0x0010}, K_MOVE, 10, 0, false},
         {0x1000, {0x0C80, 0x1234, 0x5678}, K_CMPI, 6, 0, false},
@@ -243,6 +245,62 @@ TEST_F(Interp, RefusalsNameThePcAndOpcode)
     m68k_regs.pc = 0x500000;
     EXPECT_EQ(interp_step(), INTERP_BAD_PC);
     EXPECT_EQ(interp_bad_pc, 0x500000u);
+}
+
+// Bcc, BRA and BSR with displacement $FF are two bytes long and aim at pc + 1. Not taken, PC
+// moves by 2; taken, the 68000 raises an address error, which the interpreter refuses.
+TEST_F(Interp, ShortBranchWithDisplacementFF)
+{
+    struct Case {
+        uint16_t op;
+        uint16_t ccr;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0x60FF, 0, true},         // BRA
+        {0x61FF, 0, true},         // BSR
+        {0x67FF, 0, false},        // BEQ, Z clear
+        {0x67FF, SR_Z, true},      // BEQ, Z set
+        {0x66FF, SR_Z, false},     // BNE, Z set
+        {0x62FF, SR_C, false},     // BHI, C set
+        {0x65FF, SR_C, true},      // BCS, C set
+        {0x6BFF, 0, false},        // BMI, N clear
+        {0x6DFF, SR_N, true},      // BLT, N set and V clear
+        {0x61FD, 0, true},         // BSR.S with another odd displacement, -3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        put(0x1000, {c.op, 0x7001, 0x4E75}); // then MOVEQ #1,D0 ; RTS
+        m68k_regs.pc = 0x1000;
+        m68k_regs.sr = static_cast<uint16_t>(0x2700 | c.ccr);
+        m68k_regs.a[7] = STACK;
+        m68k_regs.d[0] = 0;
+        run_cycles = 0;
+        interp_bad_pc = 0;
+        interp_bad_op = 0;
+        if (c.taken) {
+            EXPECT_EQ(interp_step(), INTERP_REFUSED);
+            EXPECT_EQ(interp_bad_pc, 0x1000u);
+            EXPECT_EQ(interp_bad_op, c.op);
+            EXPECT_EQ(m68k_regs.pc, 0x1000u);
+            EXPECT_EQ(run_cycles, 0u);
+            EXPECT_EQ(m68k_regs.sr, 0x2700 | c.ccr);
+        } else {
+            ASSERT_EQ(interp_step(), INTERP_OK);
+            EXPECT_EQ(m68k_regs.pc, 0x1002u);
+            EXPECT_EQ(run_cycles, 10u);
+            EXPECT_EQ(m68k_regs.sr, 0x2700 | c.ccr);
+            ASSERT_EQ(interp_step(), INTERP_OK);
+            EXPECT_EQ(m68k_regs.d[0], 1u) << "the next instruction is the word after the opcode";
+        }
+        EXPECT_EQ(m68k_regs.a[7], STACK);
+        EXPECT_EQ(m68k_peek32(STACK), RET) << "nothing is pushed";
+    }
+    // In a run loop the refusal ends the run at the branch.
+    put(0x1000, {0x4E71, 0x61FF, 0x4E75}); // NOP ; BSR.S *+1 ; RTS
+    uint32_t exit = 0;
+    EXPECT_EQ(interp_run_subroutine(0x1000, &exit), INTERP_REFUSED);
+    EXPECT_EQ(interp_bad_pc, 0x1002u);
 }
 
 TEST_F(Interp, StatusRegisterWrites)

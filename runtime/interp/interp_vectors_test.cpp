@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,12 @@ bool read_state(const JsonValue* v, CpuState& st)
     return true;
 }
 
-// An exception was taken: the final PC is a vector from the initial memory plus 4 and the
-// final SR is supervisor without trace.
-bool raises_exception(const CpuState& in, const CpuState& out)
+// The vector of the exception taken (the final PC is a vector from the initial memory plus
+// 4 and the final SR is supervisor without trace), or -1.
+int exception_vector(const CpuState& in, const CpuState& out)
 {
     if (!(out.sr & 0x2000) || (out.sr & 0x8000))
-        return false;
+        return -1;
     std::map<uint32_t, uint8_t> mem(in.ram.begin(), in.ram.end());
     static const unsigned vectors[] = {3, 4, 5, 6, 7, 8, 10, 11, 32, 33, 34, 35, 36, 37, 38, 39,
                                        40, 41, 42, 43, 44, 45, 46, 47};
@@ -70,9 +71,9 @@ bool raises_exception(const CpuState& in, const CpuState& out)
             continue;
         uint32_t handler = (static_cast<uint32_t>(mem[at]) << 24) | (mem[at + 1] << 16) | (mem[at + 2] << 8) | mem[at + 3];
         if (out.pc == handler + 4)
-            return true;
+            return static_cast<int>(v);
     }
-    return false;
+    return -1;
 }
 
 uint16_t flat_peek_opcode(const CpuState& in)
@@ -89,7 +90,7 @@ uint16_t flat_peek_opcode(const CpuState& in)
 }
 
 struct FileResult {
-    int executed = 0, passed = 0, exceptions = 0, refused = 0, stack_switch = 0;
+    int executed = 0, passed = 0, exceptions = 0, refused = 0, stack_switch = 0, odd_branches = 0;
     std::vector<std::string> failures;
 };
 
@@ -166,10 +167,9 @@ std::string compare(const CpuState& in, const CpuState& out)
     return diff;
 }
 
-FileResult run_file(const fs::path& path)
+FileResult run_lines(std::istream& f)
 {
     FileResult res;
-    std::ifstream f(path);
     std::string line;
     FlatMemory& m = flat_memory();
     while (std::getline(f, line)) {
@@ -185,8 +185,24 @@ FileResult run_file(const fs::path& path)
         std::string name = nm ? nm->text : "?";
         // TRAP is an instruction of the interpreter: its vectors in supervisor mode (where no
         // stack switch happens) are run like the others.
-        bool trap = (in.ram.size() && ((flat_peek_opcode(in) & 0xFFF0) == 0x4E40)) && (in.sr & 0x2000);
-        if (!trap && raises_exception(in, out)) {
+        const uint16_t op = flat_peek_opcode(in);
+        bool trap = (in.ram.size() && ((op & 0xFFF0) == 0x4E40)) && (in.sr & 0x2000);
+        const int vector = trap ? -1 : exception_vector(in, out);
+        // A branch to an odd address: the address error is refused with nothing changed.
+        if (vector == 3 && (op & 0xF000) == 0x6000) {
+            load(in);
+            m.track = true;
+            int st = interp_detail::step<FlatBus>();
+            m.track = false;
+            std::string diff = st == INTERP_REFUSED ? compare(in, in) : " status " + std::to_string(st);
+            if (diff.empty())
+                ++res.odd_branches;
+            else
+                res.failures.push_back(name + ": odd branch" + diff);
+            clear(in, out);
+            continue;
+        }
+        if (vector >= 0) {
             ++res.exceptions;
             continue;
         }
@@ -227,17 +243,40 @@ TEST(InterpVectors, EveryExecutedVectorMatches)
     int total_exec = 0, total_pass = 0;
     std::vector<std::string> failures;
     for (const fs::path& p : files) {
-        FileResult r = run_file(p);
+        std::ifstream f(p);
+        FileResult r = run_lines(f);
         total_exec += r.executed;
         total_pass += r.passed;
-        std::printf("%-20s %3d/%3d passed  (exceptions skipped %3d, refused %3d, S changed %3d)\n",
-                    p.stem().c_str(), r.passed, r.executed, r.exceptions, r.refused, r.stack_switch);
+        std::printf("%-20s %3d/%3d passed  (exceptions skipped %3d, refused %3d, S changed %3d, odd branches "
+                    "refused %3d)\n",
+                    p.stem().c_str(), r.passed, r.executed, r.exceptions, r.refused, r.stack_switch,
+                    r.odd_branches);
         for (size_t i = 0; i < r.failures.size() && i < 3; ++i)
             failures.push_back(p.stem().string() + " " + r.failures[i]);
     }
     std::printf("total %d/%d\n", total_pass, total_exec);
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
+}
+
+// Bcc.s with displacement $FF not taken: a two-byte instruction, PC moves by 2 and nothing
+// else changes (the public vectors hold only taken forms of it).
+const char* const kShortBranchFFNotTaken = R"(
+{"name":"000 BEQ.s *+1 (Z clear) 67ff","initial":{"d":[1,2,3,4,5,6,7,8],"a":[11,12,13,14,15,16,17],"usp":61440,"ssp":65024,"sr":9984,"pc":4100,"prefetch":[26623,20081],"ram":[[4096,103],[4097,255],[4098,78],[4099,113],[4100,78],[4101,117]]},"final":{"d":[1,2,3,4,5,6,7,8],"a":[11,12,13,14,15,16,17],"usp":61440,"ssp":65024,"sr":9984,"pc":4102,"prefetch":[20081,20085],"ram":[[4096,103],[4097,255],[4098,78],[4099,113],[4100,78],[4101,117]]},"cycles":8}
+{"name":"001 BNE.s *+1 (Z set) 66ff","initial":{"d":[1,2,3,4,5,6,7,8],"a":[11,12,13,14,15,16,17],"usp":61440,"ssp":65024,"sr":9988,"pc":74564,"prefetch":[26367,20081],"ram":[[74560,102],[74561,255],[74562,78],[74563,113],[74564,78],[74565,117]]},"final":{"d":[1,2,3,4,5,6,7,8],"a":[11,12,13,14,15,16,17],"usp":61440,"ssp":65024,"sr":9988,"pc":74566,"prefetch":[20081,20085],"ram":[[74560,102],[74561,255],[74562,78],[74563,113],[74564,78],[74565,117]]},"cycles":8}
+{"name":"002 BHI.s *+1 (C set) 62ff","initial":{"d":[1,2,3,4,5,6,7,8],"a":[11,12,13,14,15,16,17],"usp":61440,"ssp":65024,"sr":8193,"pc":1044644,"prefetch":[25343,20081],"ram":[[1044640,98],[1044641,255],[1044642,78],[1044643,113],[1044644,78],[1044645,117]]},"final":{"d":[1,2,3,4,5,6,7,8],"a":[11,12,13,14,15,16,17],"usp":61440,"ssp":65024,"sr":8193,"pc":1044646,"prefetch":[20081,20085],"ram":[[1044640,98],[1044641,255],[1044642,78],[1044643,113],[1044644,78],[1044645,117]]},"cycles":8}
+{"name":"003 BGE.s *+1 (N set, V clear) 6cff","initial":{"d":[1,2,3,4,5,6,7,8],"a":[11,12,13,14,15,16,17],"usp":61440,"ssp":65024,"sr":8200,"pc":16744452,"prefetch":[27903,20081],"ram":[[16744448,108],[16744449,255],[16744450,78],[16744451,113],[16744452,78],[16744453,117]]},"final":{"d":[1,2,3,4,5,6,7,8],"a":[11,12,13,14,15,16,17],"usp":61440,"ssp":65024,"sr":8200,"pc":16744454,"prefetch":[20081,20085],"ram":[[16744448,108],[16744449,255],[16744450,78],[16744451,113],[16744452,78],[16744453,117]]},"cycles":8}
+{"name":"004 BVS.s *+1 (V clear, user mode) 69ff","initial":{"d":[1,2,3,4,5,6,7,8],"a":[11,12,13,14,15,16,17],"usp":61440,"ssp":65024,"sr":21,"pc":4194292,"prefetch":[27135,20081],"ram":[[4194288,105],[4194289,255],[4194290,78],[4194291,113],[4194292,78],[4194293,117]]},"final":{"d":[1,2,3,4,5,6,7,8],"a":[11,12,13,14,15,16,17],"usp":61440,"ssp":65024,"sr":21,"pc":4194294,"prefetch":[20081,20085],"ram":[[4194288,105],[4194289,255],[4194290,78],[4194291,113],[4194292,78],[4194293,117]]},"cycles":8}
+)";
+
+TEST(InterpVectors, ShortBranchWithDisplacementFFNotTaken)
+{
+    std::istringstream f(kShortBranchFFNotTaken);
+    FileResult r = run_lines(f);
+    EXPECT_EQ(r.executed, 5);
+    EXPECT_EQ(r.passed, r.executed);
+    for (const std::string& failure : r.failures)
+        ADD_FAILURE() << failure;
 }
 
 } // namespace
