@@ -123,6 +123,7 @@ void Ym2612::reset() {
     std::memset(regs_, 0, sizeof regs_);
     for (uint32_t part = 0; part < 2; ++part)
         for (uint32_t c = 0; c < 3; ++c) regs_[part * 0x100 + 0xb4 + c] = 0xc0;
+    regs_[0x2a] = 0x80;  // the DAC sample starts at its midpoint (silence)
     addr_[0] = 0;
     addr_[1] = 0x100;
     std::memset(fhi_latch_, 0, sizeof fhi_latch_);
@@ -183,6 +184,8 @@ void Ym2612::decode_op(int ch, int o) {
     op.sl_att = uint16_t(sl == 15 ? 0x3e0 : sl << 5);
     op.rr = r80 & 15;
     op.ssg = r90 & 15;
+    // SSG-EG off: never inverted, so switched on again on a held note it starts un-inverted
+    if (!(op.ssg & 8)) op.ssg_inv = 0;
     am_valid_ = 0;
     refresh_out(ch * 4 + o);
     uint32_t bit = 1u << (ch * 4 + o);

@@ -23,7 +23,8 @@ public:
     // The variant only selects the final mix of generate(); it is not part of the saved state.
     void set_variant(FmVariant v) { variant_ = v; }
 
-    // Power-on state: registers 0 except pan bits set on all channels; silent operators.
+    // Power-on state: registers 0 except pan bits set on all channels and the DAC sample ($2A)
+    // at its midpoint $80; silent operators.
     void reset();
 
     // port 0/2: address register of part 0/1; port 1/3: data register of part 0/1.

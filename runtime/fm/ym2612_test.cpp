@@ -73,7 +73,7 @@ const char* const kScripts[] = {
     "sine_single_op", "alg_0_3_fb",       "alg_4_7_fb",   "detune_multiple", "env_adsr_keyoff",
     "env_key_scaling", "total_level_sweep", "ssg_eg_8_11", "ssg_eg_12_15",    "lfo_ams_pms",
     "ch3_special_mode", "dac_ramp",         "pan_bits",    "six_channels",    "timer_writes",
-    "freq_latch",
+    "freq_latch",       "dac_reset_midpoint", "ssg_eg_toggle_held",
 };
 
 class GoldenTest : public ::testing::TestWithParam<const char*> {};
