@@ -14,21 +14,6 @@ protected:
     void SetUp() override { fm_chip_reset(); }
 };
 
-// True when the engine saves a non-empty state stream and takes it back.
-bool engine_keeps_state()
-{
-    Ym2612 chip;
-    chip.reset();
-    const std::vector<uint8_t> s = chip.save_state();
-    return !s.empty() && chip.restore_state(s.data(), s.size());
-}
-
-#define REQUIRE_ENGINE_STATE()                                                                 \
-    do {                                                                                       \
-        if (!engine_keeps_state())                                                             \
-            GTEST_SKIP() << "the FM engine does not save and restore its state yet";           \
-    } while (0)
-
 // A loud sine on channel 1: algorithm 7, operator 4 at full level, keyed on.
 void write_tone(Ym2612& chip)
 {
@@ -130,7 +115,6 @@ TEST_F(FmWrap, GenerateStopsAtFullRings)
 
 TEST_F(FmWrap, SerializeRestoreRoundTrip)
 {
-    REQUIRE_ENGINE_STATE();
     const size_t len = fm_chip().state_size();
     EXPECT_EQ(fm_serialize(nullptr, 0), len + 28);
 
@@ -197,7 +181,6 @@ TEST_F(FmWrap, RestoreRefusesBadHeaders)
 
 TEST_F(FmWrap, SaveLoadFileRoundTrip)
 {
-    REQUIRE_ENGINE_STATE();
     write_tone(fm_chip());
     fm_clock(1008 * 50 + 9);
     fm.x_prev[1] = -123456;
