@@ -326,6 +326,8 @@ void rb_probe_report()
     }
     if (size_max)
         std::fprintf(stderr, "rb_probe: snapshot bytes min=%zu max=%zu\n", size_min, size_max);
+    std::fprintf(stderr, "rb_probe: summary passes=%u divergences=%u asymmetric=%u period=%d depth=%d\n",
+                 counters.passes, counters.divergences, counters.asymmetries, cfg.period, cfg.depth);
 }
 
 RbProbeCounters rb_probe_counters() { return counters; }

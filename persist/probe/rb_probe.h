@@ -32,7 +32,7 @@ int rb_probe_arm();
 const RbProbeConfig& rb_probe_config();
 void rb_probe_before_tick();
 void rb_probe_after_tick();
-// Exit report of the cost samples and snapshot sizes.
+// Exit report (period > 0): the cost samples, the snapshot sizes and the pass summary.
 void rb_probe_report();
 // Counters (tests).
 struct RbProbeCounters {

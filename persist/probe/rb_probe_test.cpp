@@ -143,6 +143,24 @@ TEST_F(Probe, DeterministicPassesAreOkAndHiddenStateDiverges)
     EXPECT_EQ(rb_probe_counters().divergences, 1u) << out;
     EXPECT_NE(out.find("rb_probe: DIVERGE pass=2 tick=8"), std::string::npos) << out;
     EXPECT_NE(out.find("parts=ram"), std::string::npos) << out;
+
+    testing::internal::CaptureStderr();
+    rb_probe_report();
+    out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("rb_probe: cost save   n=2 "), std::string::npos) << out;
+    const size_t bytes = out.find("rb_probe: snapshot bytes min=");
+    const size_t summary = out.find("rb_probe: summary passes=2 divergences=1 asymmetric=0 period=4 depth=2\n");
+    ASSERT_NE(summary, std::string::npos) << out;
+    EXPECT_LT(bytes, summary) << "the summary comes last";
+}
+
+TEST_F(Probe, UnarmedProbeReportsNothing)
+{
+    setenv("GENESIS_RB_PROBE", "0", 1);
+    testing::internal::CaptureStderr();
+    rb_probe_arm();
+    rb_probe_report();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace
