@@ -6,6 +6,7 @@
 #include <new>
 
 #include "runtime/colour/colour.h"
+#include "runtime/sched/cpu_state.h"
 #include "runtime/vdp/hd_seam.h"
 #include "runtime/vdp/render.h"
 
@@ -53,8 +54,8 @@ void put_indexed_line(void* user, int line, const uint8_t* indices, int count, c
 
 void presentation_frame_begin()
 {
-    // Seam: the line-sink extension slots and the scheduler's reserved per-frame counter are
-    // cleared here once they exist.
+    // Seam: the line-sink extension slots are cleared here once they exist.
+    sched_reserved.frame_counter_a = 0;
     vdp_render_settings.widescreen_columns = 0;
     vdp_render_settings.min_line_width = 0;
     vdp_render_settings.plane_b_diagnostic = presentation_settings.plane_b_diagnostic;

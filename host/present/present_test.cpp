@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/present/present.h"
 #include "runtime/colour/colour.h"
+#include "runtime/sched/cpu_state.h"
 #include "runtime/vdp/render.h"
 
 namespace {
@@ -191,7 +193,15 @@ TEST(PresentSettings, FrameBeginCopiesIntoTheRenderer)
     presentation_settings.black_bars = false;
     vdp_render_settings.widescreen_columns = 5;
     vdp_render_settings.min_line_width = 400;
+    // A "sched" section loaded with a non-zero per-frame counter at offset 28.
+    uint8_t record[SCHED_SECTION_SIZE];
+    ASSERT_EQ(sched_snapshot_save(record, sizeof record), SCHED_SECTION_SIZE);
+    const uint8_t counter[4] = {0x04, 0x03, 0x02, 0x01}; // little-endian $01020304
+    std::memcpy(record + 28, counter, sizeof counter);
+    ASSERT_TRUE(sched_snapshot_load(record, sizeof record));
+    ASSERT_EQ(sched_reserved.frame_counter_a, 0x01020304u);
     presentation_frame_begin();
+    EXPECT_EQ(sched_reserved.frame_counter_a, 0u);
     EXPECT_TRUE(vdp_render_settings.plane_b_diagnostic);
     EXPECT_FALSE(vdp_render_settings.black_bars);
     EXPECT_EQ(vdp_render_settings.widescreen_columns, 0u);
