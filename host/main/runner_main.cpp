@@ -61,7 +61,6 @@
 #include "runtime/cpu/sched_state.h"
 #include "runtime/fiber/fiber.h"
 #include "runtime/fiber/game_fiber.h"
-#include "runtime/floor/floor.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/state_hash.h"
 #include "runtime/sound/engine_worker.h"
@@ -410,10 +409,7 @@ void print_benchmark(Runner& r)
 
 void print_counter_lines()
 {
-    const std::string interp = interp_counter_line(static_cast<int>(floor_state.calls),
-                                                   static_cast<int>(floor_state.reported_first_count),
-                                                   static_cast<unsigned long long>(floor_state.calls));
-    std::fputs(interp.c_str(), stderr);
+    std::fputs(interp_counter_line_now().c_str(), stderr);
     std::fputs(vbla_counter_line().c_str(), stderr);
 }
 

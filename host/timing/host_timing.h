@@ -107,6 +107,9 @@ void benchmark_print(const BenchmarkReport& r, FILE* out);
 
 // End-of-run counter lines.
 std::string interp_counter_line(int fallback_calls, int unique_miss_addrs, unsigned long long raw_misses);
+// The line for this process: dispatch's interpreter runs of work-RAM code, the floor's distinct
+// reported misses and its calls (every miss).
+std::string interp_counter_line_now();
 std::string vbla_counter_line();
 
 // The display settings a feedback replay stores with a recording.

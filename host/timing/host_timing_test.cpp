@@ -6,6 +6,8 @@
 #include <regex>
 #include <sstream>
 
+#include "runtime/dispatch/dispatch.h"
+#include "runtime/floor/floor.h"
 
 namespace {
 
@@ -170,6 +172,19 @@ TEST(BenchmarkLine, CounterLines)
     EXPECT_EQ(interp_counter_line(5, 2, 17ull),
               "[INTERP] hybrid_jmp/call_interpret: 5 total calls, 2 unique true-miss addrs, 17 raw miss events\n");
     EXPECT_EQ(vbla_counter_line(), "[VBLA] cvblank_fires=0 vblank_exit=0 vblank_music=0 vblank_tail=0\n");
+}
+
+TEST(BenchmarkLine, InterpLineTakesDispatchAndFloorCounters)
+{
+    const uint64_t runs = dispatch_interp_runs;
+    const FloorState floor = floor_state;
+    dispatch_interp_runs = 3;
+    floor_state.reported_first_count = 2;
+    floor_state.calls = 40;
+    EXPECT_EQ(interp_counter_line_now(),
+              "[INTERP] hybrid_jmp/call_interpret: 3 total calls, 2 unique true-miss addrs, 40 raw miss events\n");
+    dispatch_interp_runs = runs;
+    floor_state = floor;
 }
 
 TEST(DisplaySettings, StoreAndLoad)

@@ -12,6 +12,7 @@
 DispatchFrame* dispatch_frame_top = nullptr;
 uint64_t dispatch_generation = 0;
 uint64_t dispatch_computed_count = 0;
+uint64_t dispatch_interp_runs = 0;
 uint32_t dispatch_last_unrunnable_ram = 0;
 InterpHooks interp_hooks;
 
@@ -212,6 +213,7 @@ void dispatch_68k_address(uint32_t address)
 {
     uint32_t t = glue_resolve_ram_jump(address);
     if (t >= WORK_RAM_BASE) {
+        dispatch_interp_runs += 1;
         uint32_t exit_pc = 0;
         int status = interp_hook_run_dispatch(t, &exit_pc);
         if (status == 0)

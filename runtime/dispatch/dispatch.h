@@ -82,6 +82,8 @@ void run_pending_tail_calls_fwd(DispatchFrame* frame);
 
 // Computed dispatches made at jump-table sites (closing report).
 extern uint64_t dispatch_computed_count;
+// Work-RAM code handed to the interpreter by dispatch_68k_address (closing report).
+extern uint64_t dispatch_interp_runs;
 
 // Last work-RAM address reported as unrunnable.
 extern uint32_t dispatch_last_unrunnable_ram;

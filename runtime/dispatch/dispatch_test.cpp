@@ -485,6 +485,7 @@ TEST_F(Dispatch, RamCodeRunsInTheInterpreterUnlessAChainLeadsToARoutine)
                    "bad_pc=$FF8042 bad_op=$4AFC\n");
     EXPECT_EQ(floor_state.calls, floor_calls + 2);
     EXPECT_EQ(ram_runs.back(), 0xFF8050u);
+    EXPECT_EQ(dispatch_interp_runs, 3u) << "every interpreter run counts, the unrunnable ones too";
 }
 
 } // namespace

@@ -36,6 +36,7 @@ void bench_reset()
     dispatch_table_clear();
     dispatch_state_reset();
     dispatch_computed_count = 0;
+    dispatch_interp_runs = 0;
     glue_entries_defaults();
     interp_hooks = InterpHooks{};
     jsr_strict_stack = 1;
