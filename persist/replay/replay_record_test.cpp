@@ -1,3 +1,5 @@
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -284,6 +286,16 @@ TEST_F(ReplayFixture, ForeignFileAtTheReportNameIsNeverMoved)
     EXPECT_TRUE(replay_failed());
     EXPECT_EQ(slurp(report), "not a report\n");
     EXPECT_FALSE(fs::exists(report + ".previous-1"));
+}
+
+TEST(ReplayRing, WriterThreadIsNamed)
+{
+    ReplayWriterRing* ring = replay_ring_create(true);
+    ASSERT_NE(ring, nullptr);
+    char name[16] = {};
+    ASSERT_EQ(pthread_getname_np(ring->thread.native_handle(), name, sizeof name), 0);
+    EXPECT_STREQ(name, "genesis-replay");
+    EXPECT_EQ(replay_ring_destroy(ring), REPLAY_ERR_NONE);
 }
 
 TEST(ReplayRing, FullRingIsAnErrorNotAWait)

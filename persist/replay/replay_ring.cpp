@@ -1,3 +1,5 @@
+#include <pthread.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -180,8 +182,12 @@ ReplayWriterRing* replay_ring_create(bool start_thread)
         return nullptr;
     try {
         r->ring.assign(REPLAY_RING_BYTES + 32, 0);
-        if (start_thread)
+        if (start_thread) {
             r->thread = std::thread([r] { replay_writer_thread(r); });
+            // "genesis-replay-writer" cut to the 15 characters Linux allows, as the engine
+            // worker's name is.
+            pthread_setname_np(r->thread.native_handle(), "genesis-replay");
+        }
     } catch (...) {
         delete r;
         return nullptr;
