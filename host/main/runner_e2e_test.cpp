@@ -221,17 +221,39 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
         {{(dir_ / "changed.bin").string()}, {}, 1, "expected=E74C6E0F. Refusing to execute address-specific recompiled code.\n"},
         {{"--benchmark", "0", image().string()}, {}, 2, "--benchmark requires a positive frame count\n"},
         {{"--runtime-uncapped", image().string()}, {}, 2, "--runtime-uncapped requires --measure-runtime\n"},
-        {{(dir_ / "missing.bin").string()}, {}, 1, "fopen: No such file or directory\n"},
+        {{(dir_ / "missing.bin").string()}, {}, 1,
+         "Cannot open the ROM image " + (dir_ / "missing.bin").string() + ": No such file or directory\n"},
+        {{dir_.string()}, {}, 1,
+         "The ROM image " + dir_.string() + " is a directory; give the path of the image file\n"},
         {{image().string()}, {{"GENESIS_USER_DIR", "relative/dir"}}, 1,
          "GENESIS_USER_DIR must be an absolute directory path\n"},
         {{}, {{"PATH", (dir_ / "no-tools").string()}}, 1,
          " <rom.bin>  (or install zenity/kdialog for a file picker)\n"},
     };
+    const std::string through_launcher = "recompiled code.\nStart the game through Korvantis (the launcher): it makes "
+                                         "the translated image kv-tr.md from your own cartridge image.\n";
     for (const Case& c : cases) {
         RunResult r = run(c.args, c.env);
         EXPECT_EQ(r.exit_code, c.code) << c.message << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << "want: " << c.message << "got: " << r.err;
         EXPECT_EQ(r.err.find("[VIDEO] window"), std::string::npos) << "no window before a refusal";
+        // A wrong image, and only that, is followed by the way to make the right one.
+        const bool identity = c.message.find("ROM identity") != std::string::npos ||
+                              c.message.find("expected=E74C6E0F") != std::string::npos;
+        EXPECT_EQ(r.err.find(through_launcher) != std::string::npos, identity) << r.err;
+    }
+}
+
+// --help and -h print the usage line and stop, whatever else is on the command line.
+TEST_F(RunnerEndToEnd, HelpPrintsTheUsageLine)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--turbo", "-h", image().string()}}) {
+        RunResult r = run(args, {{"PATH", (dir_ / "no-tools").string()}});
+        EXPECT_EQ(r.exit_code, 0) << args[0] << r.err;
+        EXPECT_EQ(r.out, std::string("Usage: ") + KORVRUN_BIN + " <rom.bin>  (or install zenity/kdialog for a file picker)\n")
+            << args[0];
+        EXPECT_EQ(r.err.find("[VIDEO] window"), std::string::npos) << "nothing starts";
     }
 }
 
