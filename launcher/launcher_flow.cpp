@@ -28,6 +28,11 @@ constexpr const char* kTextFirstQuestion =
     "It is asked for once. The English translation is applied to a copy in the game's data folder; "
     "your file is not changed.\n\n"
     "OK: select the ROM file.";
+constexpr const char* kTextNoDialog = "The file dialog needs zenity or kdialog; neither is installed.";
+constexpr const char* kTextHowToChoose =
+    "To give the ROM file, set KV_ROM to its path, or install zenity or kdialog and start the game on a desktop.";
+constexpr const char* kTextNoDataFolder =
+    "The data folder is not known: set KV_USER_DIR, XDG_DATA_HOME or HOME to an absolute folder path.";
 constexpr const char* kTextNotPrepared = "The ROM could not be prepared (data folder not writable?).";
 constexpr const char* kTextNotStarted = "The game could not be started (Korvrun missing?).";
 
@@ -127,6 +132,12 @@ PrepareResult prepare(const std::string& source, const std::vector<uint8_t>& pat
     return launcher_prepare_rom(source, patch.data(), patch.size(), image);
 }
 
+int no_file_dialog()
+{
+    launcher_message(std::string(kTextNoDialog) + "\n\n" + kTextHowToChoose, false);
+    return 1;
+}
+
 // Makes sure kv-tr.md is the patch's target. Returns -1 when it is, else the exit code.
 int settle_image(const std::string& data_folder, const std::vector<uint8_t>& patch, const BpsPatch& header)
 {
@@ -152,15 +163,21 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
         if (!remembered.empty() && prepare(remembered, patch, image) == kPrepareWritten) {
             source = remembered;
         } else {
+            // Without a box or a file dialog the player cannot answer: that is a failure.
+            if (!launcher_boxes_shown()) {
+                launcher_message(kTextFirstQuestion, true);
+                launcher_message(kTextHowToChoose, false);
+                return 1;
+            }
+            if (!launcher_file_dialog_installed())
+                return no_file_dialog();
             if (!launcher_message(kTextFirstQuestion, true))
                 return 0;
             for (;;) {
                 std::string chosen;
                 DialogResult picked = launcher_open_file_dialog(&chosen);
-                if (picked == DialogResult::kUnavailable) {
-                    launcher_message("The file dialog needs zenity or kdialog; neither is installed.", false);
-                    return 0;
-                }
+                if (picked == DialogResult::kUnavailable)
+                    return no_file_dialog();
                 if (picked == DialogResult::kTooLong) {
                     if (!launcher_message("The file name is too long.\n\nOK: select another file.", true))
                         return 0;
@@ -286,8 +303,10 @@ int launcher_main(int argc, char** argv)
         return 1;
     }
     const std::optional<std::string> found = launcher_data_folder();
-    if (!found)
+    if (!found) {
+        launcher_message(kTextNoDataFolder, false);
         return 1;
+    }
     const std::string data_folder = *found;
     if (data_folder.size() > kLauncherPathMax) {
         launcher_message("The data folder path is too long.", false);

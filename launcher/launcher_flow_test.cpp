@@ -232,21 +232,41 @@ TEST_F(LauncherRun, NewPatchWithRomSourceGoneAsksAndStops)
     std::filesystem::remove(dir / "user/runner-record.txt");
     install_patch(make_target(source, 10, 0x12345678u));
     std::filesystem::remove(rom());
-    // KV_ROM defined but empty, then not defined at all and no display: either way the question
-    // reaches standard error only and counts as declined.
+    // KV_ROM defined but empty, then not defined at all and no display: either way no box can
+    // ask, so the question reaches standard error only, with what to do, and the launcher fails.
     for (bool defined : {true, false}) {
         if (defined)
             env["KV_ROM"] = "";
         else
             env.erase("KV_ROM");
         Outcome o = run();
-        EXPECT_EQ(o.exit_code, 0) << "declining the question ends the launcher with 0";
+        EXPECT_EQ(o.exit_code, 1) << "nothing was chosen and nothing can be: a failure";
         EXPECT_TRUE(contains(o.err, "[launcher] This game needs your own ROM file of the Japanese Mega Drive game\n"
                                     "Korvantis - Grenmarch (Japan, Rev A).\n"))
+            << o.err;
+        EXPECT_TRUE(contains(o.err, "\n[launcher] To give the ROM file, set KV_ROM to its path, or install zenity or "
+                                    "kdialog and start the game on a desktop.\n"))
             << o.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "user/runner-record.txt"));
     }
     EXPECT_EQ(read_bytes(image()), target) << "the old image stays until a new one is complete";
+}
+
+// A display but neither zenity nor kdialog: the file dialog cannot open, so nothing is asked and
+// the launcher fails with what to do. (The display name leads nowhere, so no box is shown.)
+TEST_F(LauncherRun, DisplayWithoutDialogProgramsFails)
+{
+    env.erase("KV_ROM");
+    env["DISPLAY"] = ":korv-no-such-display";
+    std::filesystem::create_directory(dir / "empty-path");
+    env["PATH"] = dir / "empty-path";
+    Outcome o = run();
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "[launcher] The file dialog needs zenity or kdialog; neither is installed.\n\n"
+                     "To give the ROM file, set KV_ROM to its path, or install zenity or kdialog and start the "
+                     "game on a desktop.\n");
+    EXPECT_FALSE(std::filesystem::exists(image()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "user/runner-record.txt"));
 }
 
 TEST_F(LauncherRun, UnusableKvRomFailsAndWritesNothing)
@@ -335,6 +355,7 @@ TEST_F(LauncherRun, DataFolderChoice)
         {"relative XDG_DATA_HOME ignored", {{"XDG_DATA_HOME", "xdg"}, {"HOME", home}}, home + "/.local/share/Korvantis"},
         {"HOME only", {{"HOME", home}}, home + "/.local/share/Korvantis"},
         {"nothing absolute", {{"KV_USER_DIR", "x"}, {"HOME", "y"}}, ""},
+        {"none of the three", {}, ""},
     };
     for (const Case& c : cases) {
         auto saved = env;
@@ -346,7 +367,9 @@ TEST_F(LauncherRun, DataFolderChoice)
         env = saved;
         if (c.folder.empty()) {
             EXPECT_EQ(o.exit_code, 1) << c.what;
-            EXPECT_EQ(o.err, "") << c.what;
+            EXPECT_EQ(o.err, "[launcher] The data folder is not known: set KV_USER_DIR, XDG_DATA_HOME or HOME to an "
+                             "absolute folder path.\n")
+                << c.what;
             continue;
         }
         EXPECT_EQ(o.exit_code, 7) << c.what << ": " << o.err;

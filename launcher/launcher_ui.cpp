@@ -6,6 +6,7 @@
 #include "launcher/launcher_limits.h"
 #include "platform/env.h"
 #include "platform/file_dialog.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ bool launcher_message(const std::string& text, bool ask)
 {
     std::fprintf(stderr, "[launcher] %s\n", text.c_str());
     std::fflush(stderr);
-    if (platform_getenv("KV_ROM") || !display_available())
+    if (!launcher_boxes_shown())
         return false;
 
     const SDL_MessageBoxButtonData buttons[] = {
@@ -42,6 +43,16 @@ bool launcher_message(const std::string& text, bool ask)
     if (SDL_ShowMessageBox(&box, &pressed) != 0)
         return false;
     return pressed == 1;
+}
+
+bool launcher_boxes_shown()
+{
+    return !platform_getenv("KV_ROM") && display_available();
+}
+
+bool launcher_file_dialog_installed()
+{
+    return !platform_find_program("zenity").empty() || !platform_find_program("kdialog").empty();
 }
 
 DialogResult launcher_open_file_dialog(std::string* chosen)

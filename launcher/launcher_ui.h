@@ -7,6 +7,11 @@
 // KV_ROM is defined (even empty) or no display is available.
 bool launcher_message(const std::string& text, bool ask);
 
+// True when launcher_message can show its box: KV_ROM is not defined and a display is available.
+bool launcher_boxes_shown();
+// True when zenity or kdialog is in PATH.
+bool launcher_file_dialog_installed();
+
 enum class DialogResult {
     kChosen,
     kCancelled,    // cancelled, failed, or an empty name

@@ -18,7 +18,12 @@ HotKeyAction hot_key_action(const KeyPress& key, bool hd_available)
         return {HotKeyKind::fullscreen, 0};
     if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F9) {
         const int slot = sc - SDL_SCANCODE_F1 + 1;
-        return {key.shift ? HotKeyKind::save_slot : HotKeyKind::load_slot, slot};
+        if (key.shift)
+            return {HotKeyKind::save_slot, slot};
+        // F9 alone is the port layer's zoomed-out map key; slot 9 loads with Ctrl+F9.
+        if (sc == SDL_SCANCODE_F9 && !key.ctrl)
+            return {};
+        return {HotKeyKind::load_slot, slot};
     }
     if (sc == SDL_SCANCODE_F10 && !key.repeat && hd_available)
         return {HotKeyKind::hd_toggle, 0};

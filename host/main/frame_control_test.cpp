@@ -31,6 +31,10 @@ TEST(HotKeys, TableRowsInOrder)
         {key(SDL_SCANCODE_F3), false, HotKeyKind::load_slot, 3},
         {key(SDL_SCANCODE_F1, "a"), false, HotKeyKind::load_slot, 1},
         {key(SDL_SCANCODE_F9, "sc"), false, HotKeyKind::save_slot, 9},
+        {key(SDL_SCANCODE_F9, "s"), false, HotKeyKind::save_slot, 9},
+        {key(SDL_SCANCODE_F9, "c"), false, HotKeyKind::load_slot, 9},
+        {key(SDL_SCANCODE_F9), false, HotKeyKind::none, 0}, // the zoomed-out map's key
+        {key(SDL_SCANCODE_F9, "a", true), false, HotKeyKind::none, 0},
         {key(SDL_SCANCODE_ESCAPE, "", true), false, HotKeyKind::quit, 0}, // Esc under repeat still quits
         {key(SDL_SCANCODE_RETURN, "a"), false, HotKeyKind::fullscreen, 0},
         {key(SDL_SCANCODE_RETURN), false, HotKeyKind::none, 0},

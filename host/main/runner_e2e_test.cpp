@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -221,17 +222,39 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
         {{(dir_ / "changed.bin").string()}, {}, 1, "expected=E74C6E0F. Refusing to execute address-specific recompiled code.\n"},
         {{"--benchmark", "0", image().string()}, {}, 2, "--benchmark requires a positive frame count\n"},
         {{"--runtime-uncapped", image().string()}, {}, 2, "--runtime-uncapped requires --measure-runtime\n"},
-        {{(dir_ / "missing.bin").string()}, {}, 1, "fopen: No such file or directory\n"},
+        {{(dir_ / "missing.bin").string()}, {}, 1,
+         "Cannot open the ROM image " + (dir_ / "missing.bin").string() + ": No such file or directory\n"},
+        {{dir_.string()}, {}, 1,
+         "The ROM image " + dir_.string() + " is a directory; give the path of the image file\n"},
         {{image().string()}, {{"GENESIS_USER_DIR", "relative/dir"}}, 1,
          "GENESIS_USER_DIR must be an absolute directory path\n"},
         {{}, {{"PATH", (dir_ / "no-tools").string()}}, 1,
          " <rom.bin>  (or install zenity/kdialog for a file picker)\n"},
     };
+    const std::string through_launcher = "recompiled code.\nStart the game through Korvantis (the launcher): it makes "
+                                         "the translated image kv-tr.md from your own cartridge image.\n";
     for (const Case& c : cases) {
         RunResult r = run(c.args, c.env);
         EXPECT_EQ(r.exit_code, c.code) << c.message << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << "want: " << c.message << "got: " << r.err;
         EXPECT_EQ(r.err.find("[VIDEO] window"), std::string::npos) << "no window before a refusal";
+        // A wrong image, and only that, is followed by the way to make the right one.
+        const bool identity = c.message.find("ROM identity") != std::string::npos ||
+                              c.message.find("expected=E74C6E0F") != std::string::npos;
+        EXPECT_EQ(r.err.find(through_launcher) != std::string::npos, identity) << r.err;
+    }
+}
+
+// --help and -h print the usage line and stop, whatever else is on the command line.
+TEST_F(RunnerEndToEnd, HelpPrintsTheUsageLine)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--turbo", "-h", image().string()}}) {
+        RunResult r = run(args, {{"PATH", (dir_ / "no-tools").string()}});
+        EXPECT_EQ(r.exit_code, 0) << args[0] << r.err;
+        EXPECT_EQ(r.out, std::string("Usage: ") + KORVRUN_BIN + " <rom.bin>  (or install zenity/kdialog for a file picker)\n")
+            << args[0];
+        EXPECT_EQ(r.err.find("[VIDEO] window"), std::string::npos) << "nothing starts";
     }
 }
 
@@ -538,28 +561,56 @@ TEST_F(RunnerEndToEnd, DialogChoosesTheImage)
               "--file-filter=Genesis/Mega Drive ROM | *.bin *.md *.gen *.smd\n--file-filter=All Files | *\n");
 }
 
+// An Xvfb server on a free display number, stopped when it goes out of scope.
+struct XvfbServer {
+    pid_t pid = 0;
+    std::string name; // ":N"
+    std::string why;  // why it did not start
+    bool start()
+    {
+        const std::string xvfb = platform_find_program("Xvfb");
+        if (xvfb.empty()) {
+            why = "Xvfb is not installed (Debian package xvfb)";
+            return false;
+        }
+        // The server picks a free display number and writes it to descriptor 3.
+        int fds[2];
+        if (pipe(fds) != 0 ||
+            platform_spawn({xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                           {{fds[1], 3}}, &pid) != 0) {
+            why = "Xvfb could not be started";
+            return false;
+        }
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty()) {
+            why = "Xvfb did not start";
+            return false;
+        }
+        name = ":" + number;
+        return true;
+    }
+    ~XvfbServer()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            platform_wait_exit(pid);
+        }
+    }
+};
+
 // Under Xvfb: a window opens and shows the picture (scale 2: a 320 x 224 blue block in the
 // top-left corner of a 640 x 448 red window).
 TEST_F(RunnerEndToEnd, WindowShowsThePictureUnderXvfb)
 {
-    const std::string xvfb = platform_find_program("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "Xvfb is not installed";
-    // The server picks a free display number and writes it to descriptor 3.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t server = 0;
-    ASSERT_EQ(platform_spawn({xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                             {{fds[1], 3}}, &server),
-              0);
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    const std::string name = ":" + number;
+    XvfbServer server;
+    if (!server.start())
+        GTEST_SKIP() << server.why;
+    const std::string name = server.name;
     Display* x = XOpenDisplay(name.c_str());
     ASSERT_NE(x, nullptr) << "cannot connect to Xvfb at " << name;
 
@@ -597,8 +648,6 @@ TEST_F(RunnerEndToEnd, WindowShowsThePictureUnderXvfb)
     }
     XCloseDisplay(x);
     runner.join();
-    kill(server, SIGTERM);
-    platform_wait_exit(server);
 
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_NE(result.err.find("[VIDEO] window 640x448 (4:3)"), std::string::npos) << result.err;
@@ -607,6 +656,47 @@ TEST_F(RunnerEndToEnd, WindowShowsThePictureUnderXvfb)
     // Both start at the window's top-left corner.
     EXPECT_EQ(blue_x0, red_x0);
     EXPECT_EQ(blue_y0, red_y0);
+}
+
+// Turbo on a display with vsync: frames run unpaced and only the newest one per display refresh
+// is presented, so the game runs well above the display's 60 frames per second. Measured as frames
+// per wall second from the frame log, between the first frame and the last.
+TEST_F(RunnerEndToEnd, TurboOutrunsTheVsyncedDisplayUnderXvfb)
+{
+    XvfbServer server;
+    if (!server.start())
+        GTEST_SKIP() << server.why;
+    const fs::path log = dir_ / "turbo_frames.log";
+    fs::remove(log);
+    constexpr int frames = 1500;
+    std::map<std::string, std::string> env = {{"DISPLAY", server.name},
+                                              {"SDL_VIDEODRIVER", "x11"},
+                                              {"SDL_RENDER_DRIVER", "opengl"},
+                                              {"GENESIS_FRAME_LOG", log.string()}};
+    std::atomic<bool> done{false};
+    RunResult result;
+    std::thread runner([&] {
+        result = run({"--turbo", "--max-frames", std::to_string(frames), image().string()}, env);
+        done = true;
+    });
+    auto lines = [&] {
+        std::ifstream f(log);
+        return static_cast<int>(std::count(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>(), '\n'));
+    };
+    using clock = std::chrono::steady_clock;
+    int first = 0;
+    while (!done && (first = lines()) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto t0 = clock::now();
+    runner.join();
+    const double seconds = std::chrono::duration<double>(clock::now() - t0).count();
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find("vsync=1"), std::string::npos) << "the renderer should present with vsync:\n" << result.err;
+    const int run = lines() - first;
+    ASSERT_GT(run, frames / 2) << "the frame log holds " << lines() << " lines";
+    const double rate = run / seconds;
+    std::printf("turbo: %d frames in %.2f s = %.0f frames per second\n", run, seconds, rate);
+    EXPECT_GT(rate, 150.0) << "turbo is held to the display's rate";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "host/audio/audio_output.h"
@@ -166,6 +167,10 @@ struct Runner {
     uint32_t previous_shortcuts = 0;
     SkipAccumulator skip;
     bool previous_turbo = false;
+    // Turbo presents at most once per display refresh and without vsync.
+    TurboPresentGate turbo_gate;
+    uint64_t refresh_ticks = 0;
+    bool turbo_now = false;
     HostTimingRing timing{};
     BenchmarkStamp bench_start{};
     bool quick_save = false;
@@ -372,8 +377,9 @@ void present_frame(Runner& r)
         }
     }
 
-    if (r.desired_vsync != r.current_vsync && SDL_RenderSetVSync(r.renderer, r.desired_vsync) == 0)
-        r.current_vsync = r.desired_vsync;
+    const int vsync = r.turbo_now ? 0 : r.desired_vsync;
+    if (vsync != r.current_vsync && SDL_RenderSetVSync(r.renderer, vsync) == 0)
+        r.current_vsync = vsync;
 }
 
 void pace(Runner& r, bool turbo)
@@ -578,7 +584,12 @@ bool frame_iteration(Runner& r)
     phase[PHASE_PERSISTENCE] = since(t_persist);
 
     const uint64_t t_pacer = now_ticks();
-    const bool show = r.skip.present(s, ff) && !o.benchmark();
+    bool show = r.skip.present(s, ff) && !o.benchmark();
+    r.turbo_now = turbo;
+    if (!turbo)
+        r.turbo_gate.reset();
+    else if (show)
+        show = r.turbo_gate.due(now_ticks(), r.refresh_ticks);
     if (show) {
         present_frame(r);
         pace(r, turbo);
@@ -782,6 +793,11 @@ int script_exit(Runner& r)
     return r.script_code;
 }
 
+void print_usage(FILE* to, const char* program)
+{
+    std::fprintf(to, "Usage: %s <rom.bin>  (or install zenity/kdialog for a file picker)\n", program);
+}
+
 int fail(const char* message, int code)
 {
     std::fputs(message, stderr);
@@ -790,10 +806,16 @@ int fail(const char* message, int code)
 
 bool read_image(const std::string& path, std::vector<uint8_t>& image, int& code)
 {
+    code = 1;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        std::fprintf(stderr, "fopen: %s\n", std::strerror(errno));
-        code = 1;
+        std::fprintf(stderr, "Cannot open the ROM image %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "The ROM image %s is a directory; give the path of the image file\n", path.c_str());
+        std::fclose(f);
         return false;
     }
     long size = -1;
@@ -802,7 +824,6 @@ bool read_image(const std::string& path, std::vector<uint8_t>& image, int& code)
     if (size < 1 || size > IMAGE_SIZE_MAX) {
         std::fprintf(stderr, "ROM size out of range: %ld bytes\n", size);
         std::fclose(f);
-        code = 1;
         return false;
     }
     std::rewind(f);
@@ -810,16 +831,15 @@ bool read_image(const std::string& path, std::vector<uint8_t>& image, int& code)
         image.resize(static_cast<size_t>(size));
     } catch (const std::bad_alloc&) {
         std::fclose(f);
-        code = 1;
         return false;
     }
     const size_t got = std::fread(image.data(), 1, image.size(), f);
     std::fclose(f);
     if (got != image.size()) {
         std::fputs("ROM read error\n", stderr);
-        code = 1;
         return false;
     }
+    code = 0;
     return true;
 }
 
@@ -909,6 +929,10 @@ int runner_main(int argc, char** argv)
         std::fputs(note.c_str(), stderr);
     if (parsed.exit_code != 0)
         return fail(parsed.error.c_str(), parsed.exit_code);
+    if (parsed.options.help) {
+        print_usage(stdout, r.program);
+        return 0;
+    }
     r.options = parsed.options;
     const RunnerOptions& o = r.options;
     r.input.script_start_frame = o.script_start_frame;
@@ -929,7 +953,7 @@ int runner_main(int argc, char** argv)
     if (image_path.empty()) {
         image_path = image_from_dialog();
         if (image_path.empty()) {
-            std::fprintf(stderr, "Usage: %s <rom.bin>  (or install zenity/kdialog for a file picker)\n", r.program);
+            print_usage(stderr, r.program);
             return 1;
         }
     }
@@ -938,7 +962,9 @@ int runner_main(int argc, char** argv)
     if (!read_image(image_path, image, code))
         return code;
     if (!image_identity_ok(image))
-        return 1;
+        return fail("Start the game through Korvantis (the launcher): it makes the translated image kv-tr.md from "
+                    "your own cartridge image.\n",
+                    1);
     // A diagnostic replay puts the recorded mod settings back before anything reads them.
     if (!o.replay_report_path.empty() && !replay_restore_mods(o.replay_report_path.c_str()))
         return fail("[feedback-replay] cannot restore recorded mods\n", 1);
@@ -1132,6 +1158,11 @@ int runner_main(int argc, char** argv)
     r.frequency = PACER_COUNTER_FREQUENCY;
     pacer_schedule_init(r.pacer, r.frequency, r.display.target_fps);
     r.desired_vsync = vsync;
+    {
+        SDL_DisplayMode shown{};
+        const int hz = SDL_GetWindowDisplayMode(r.window, &shown) == 0 && shown.refresh_rate > 0 ? shown.refresh_rate : 60;
+        r.refresh_ticks = r.frequency / static_cast<uint64_t>(hz);
+    }
     r.previous_turbo = o.turbo;
     if (!r.env.present_trace.empty()) {
         r.present_trace = std::fopen(r.env.present_trace.c_str(), "w");

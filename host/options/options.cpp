@@ -44,6 +44,10 @@ OptionsResult parse_runner_options(int argc, const char* const* argv)
         const char* w = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
         auto eq = [w](const char* name) { return std::strcmp(w, name) == 0; };
+        if (eq("--help") || eq("-h")) {
+            o.help = true;
+            continue;
+        }
 
         if (eq("--max-frames") && next) {
             o.frame_limit = static_cast<uint32_t>(lenient_int(next));

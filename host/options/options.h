@@ -18,6 +18,7 @@ struct RunnerOptions {
     int32_t measure_runtime_frames = 0;
     bool runtime_uncapped = false;
     bool turbo = false;
+    bool help = false;               // --help or -h: print the usage line and stop
     bool max_frames_given = false;
 
     double target_fps = 0.0;         // 0 = not given

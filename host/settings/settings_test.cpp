@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -213,6 +216,38 @@ TEST(SettingsLoad, MissingFileChangesNothingAndPresentFileIsRead)
     EXPECT_EQ(settings_load(path, s, players), 1);
     EXPECT_EQ(s.window_scale, 4);
     std::remove(path);
+}
+
+// The settings.ini that ships beside the launcher names every key with its default: read over a
+// record and bindings filled with other values, it gives back exactly the defaults.
+TEST(ShippedSettings, EveryKeyIsThereWithItsDefault)
+{
+    std::ifstream in(KORV_SHIPPED_SETTINGS);
+    ASSERT_TRUE(in) << "the build did not put " << KORV_SHIPPED_SETTINGS << " beside the launcher";
+    static_assert(sizeof(RunnerSettings) % sizeof(int32_t) == 0, "a record of 32-bit integers");
+    RunnerSettings s;
+    const std::vector<int32_t> other(sizeof s / sizeof(int32_t), 77777);
+    std::memcpy(static_cast<void*>(&s), other.data(), sizeof s);
+    PlayerInputConfig players[INPUT_PLAYERS];
+    std::memset(players, 0x5A, sizeof players);
+    std::vector<std::string> warnings;
+    settings_read(in, s, players, &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+
+    const RunnerSettings defaults;
+    EXPECT_EQ(std::memcmp(&s, &defaults, sizeof s), 0) << "a [video]/[audio]/... key is missing or not its default";
+    PlayerInputConfig default_players[INPUT_PLAYERS];
+    input_default_bindings(default_players);
+    for (int p = 0; p < INPUT_PLAYERS; ++p) {
+        EXPECT_EQ(players[p].device, default_players[p].device) << "player " << p + 1;
+        EXPECT_EQ(players[p].pad_type, default_players[p].pad_type) << "player " << p + 1;
+        EXPECT_EQ(players[p].deadzone, default_players[p].deadzone) << "player " << p + 1;
+        for (int b = 0; b < BINDING_COUNT; ++b) {
+            EXPECT_EQ(players[p].keys[b], default_players[p].keys[b]) << "player " << p + 1 << " key " << b;
+            EXPECT_EQ(std::memcmp(&players[p].pad[b], &default_players[p].pad[b], sizeof(PadBinding)), 0)
+                << "player " << p + 1 << " pad " << b;
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #pragma once
-// The overlay's 8x8 font: characters 32 (space) to 90 ('Z').
+// The overlay's 8x8 font: characters 32 (space) to 90 ('Z'), plus [ \ ] ^ _ ` { | } ~.
 #include <cstdint>
 
 extern const uint8_t overlay_font[59][8];
+
+// The glyph of a character: lower-case letters draw as capitals; a character without a glyph
+// draws as '?'.
+const uint8_t* overlay_glyph(unsigned char c);

@@ -228,12 +228,7 @@ void overlay_rect_outline(int x, int y, int w, int h, uint32_t colour)
 void overlay_text(int x, int y, const char* text, uint32_t colour, int scale)
 {
     for (const char* p = text; *p; ++p, x += 8 * scale) {
-        int c = static_cast<unsigned char>(*p);
-        if (c >= 'a' && c <= 'z')
-            c -= 32;
-        if (c < 32 || c > 90)
-            c = '?';
-        const uint8_t* glyph = overlay_font[c - 32];
+        const uint8_t* glyph = overlay_glyph(static_cast<unsigned char>(*p));
         for (int row = 0; row < 8; ++row)
             for (int col = 0; col < 8; ++col)
                 if (glyph[row] & (1u << col))

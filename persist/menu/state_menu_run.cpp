@@ -28,11 +28,12 @@ void confirm()
         reset_audio_bridge();
 }
 
-// Left/right/up/down steps: REWIND left is older.
+// Left/right/up/down steps. state_menu_move turns the rewind strip's way itself: Left (-1) is
+// one capture older there.
 void step(int dx, int dy)
 {
     if (dx)
-        state_menu_move(state_menu.mode == STATE_MENU_REWIND ? -dx : dx);
+        state_menu_move(dx);
     if (dy && state_menu.mode == STATE_MENU_SAVE_STATES)
         state_menu.selection = std::clamp(state_menu.selection + 3 * dy, 0, SLOT_COUNT - 1);
 }

@@ -8,8 +8,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "persist/menu/font8.h"
 #include "persist/menu/state_menu_run.h"
 #include "persist/rewind/rewind.h"
+#include "persist/snapshot/rb_state.h"
 #include "persist/state/user_folder.h"
 
 namespace {
@@ -204,6 +206,107 @@ TEST_F(MenuLoop, HeldDpadRepeatsAfter350ThenEvery90ms)
     EXPECT_EQ(moves_at[37], 1) << "no repeat before 350 ms";
     EXPECT_EQ(moves_at[39], 2) << "first repeat";
     EXPECT_EQ(moves_at[41], 2) << "the next one only 90 ms later";
+}
+
+// Every character of the menus' texts has its own glyph: none falls back to '?'.
+TEST(MenuFont, EveryPrintedCharacterHasAGlyph)
+{
+    const char* texts[] = {"SAVE STATES", "SELECT A SLOT  |  ENTER LOADS  |  S SAVES  |  ESC BACK", "EMPTY", "SAVED",
+                           "SLOT 9", "LOAD", "NEW", "SELECTED", "LOAD FAILED", "SAVE FAILED", "SLOT 9 SAVED", "REWIND",
+                           "12.5 SECONDS BACK  |  LEFT OLDER  RIGHT NEWER", "ENTER RESTORE  |  ESC CANCEL"};
+    const uint8_t* question = overlay_glyph('?');
+    for (const char* text : texts)
+        for (const char* p = text; *p; ++p) {
+            if (*p != '?') {
+                EXPECT_NE(overlay_glyph(static_cast<unsigned char>(*p)), question) << "'" << *p << "' in " << text;
+            }
+        }
+    // All of printable ASCII; lower case draws as the capital; anything else as '?'.
+    for (int c = 33; c <= 126; ++c) {
+        if (c != '?' && !(c >= 'a' && c <= 'z')) {
+            EXPECT_NE(overlay_glyph(static_cast<unsigned char>(c)), question) << "character " << c;
+        }
+    }
+    EXPECT_EQ(overlay_glyph('s'), overlay_glyph('S'));
+    EXPECT_EQ(overlay_glyph(0x7F), question);
+    EXPECT_EQ(overlay_glyph(0xC3), question);
+}
+
+TEST_F(Menu, BarIsDrawnAsAnUprightLine)
+{
+    std::fill(std::begin(state_menu_overlay), std::end(state_menu_overlay), 0u);
+    overlay_text(0, 0, "|", TEXT, 1);
+    for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 8; ++col)
+            EXPECT_EQ(px(col, row) == TEXT, col == 3 || col == 4) << "row " << row << " column " << col;
+}
+
+// Rewind history rows that hold nothing: captures cost no machine.
+size_t save_empty(void*, size_t) { return 0; }
+bool load_empty(const void*, size_t length) { return length == 0; }
+const SnapshotSection empty_rows[RB_SECTION_COUNT] = {
+    {"exec", 0, save_empty, load_empty, rb_digest_default},  {"cpu", 1, save_empty, load_empty, rb_digest_default},
+    {"sched", 2, save_empty, load_empty, rb_digest_default}, {"ram", 3, save_empty, load_empty, rb_digest_default},
+    {"machine", 4, save_empty, load_empty, rb_digest_default}, {"fm", 7, save_empty, load_empty, rb_digest_default},
+    {"psg", 8, save_empty, load_empty, rb_digest_default},   {"evq", 9, save_empty, load_empty, rb_digest_default},
+    {"input", 10, save_empty, load_empty, rb_digest_default}, {"game", 11, save_empty, load_empty, rb_digest_default},
+};
+
+// The strip reads "LEFT OLDER RIGHT NEWER": Left steps back in time, Right forward, in the loop
+// (keys and D-pad) as in state_menu_move.
+TEST_F(MenuLoop, RewindLeftIsOlderAndRightIsNewer)
+{
+    rb_state_set_sections(empty_rows);
+    testing::internal::CaptureStderr();
+    rewind_setup({true, 8, 1});
+    std::vector<uint32_t> picture(320 * 224, 0xFF203040u);
+    for (int i = 0; i < 5; ++i)
+        rewind_capture(picture.data(), 320, 224, 320);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(rewind_history.count, 5);
+
+    ASSERT_TRUE(rewind_menu_open());
+    state_menu_move(-1);
+    EXPECT_EQ(state_menu.selection, 1) << "state_menu_move(-1), the Left step, is one capture older";
+    state_menu_move(1);
+    EXPECT_EQ(state_menu.selection, 0);
+
+    // Keys: Left three times (one a repeat), Right once: two captures back. The pad's B then
+    // closes the menu after the first pass.
+    key(SDLK_LEFT);
+    key(SDLK_LEFT, true);
+    key(SDLK_LEFT);
+    key(SDLK_RIGHT);
+    bool running = true;
+    pad_calls = 0;
+    moves_at[0] = -1;
+    state_menu_host.pad_buttons = [] {
+        if (pad_calls++ != 1)
+            return 0u;
+        moves_at[0] = state_menu.selection;
+        return pad_bit(SDL_CONTROLLER_BUTTON_B);
+    };
+    state_menu_run(renderer, nullptr, &running, false);
+    EXPECT_EQ(moves_at[0], 2) << "Left, Left, Left, Right from the newest capture";
+
+    // D-pad: Left pressed twice (released between) then Right once.
+    ASSERT_TRUE(rewind_menu_open());
+    pad_calls = 0;
+    state_menu_host.now_ms = fake_now; // the clock stands still: no held-button repeats
+    state_menu_host.pad_buttons = [] {
+        static const uint32_t left = pad_bit(SDL_CONTROLLER_BUTTON_DPAD_LEFT),
+                              right = pad_bit(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), b = pad_bit(SDL_CONTROLLER_BUTTON_B);
+        const uint32_t sequence[] = {0, left, 0, left, 0, right, 0};
+        const int n = pad_calls++;
+        if (n < 7)
+            return sequence[n];
+        if (n == 7)
+            moves_at[1] = state_menu.selection;
+        return n < 9 ? b : 0u;
+    };
+    state_menu_run(renderer, nullptr, &running, false);
+    EXPECT_EQ(moves_at[1], 1) << "D-pad Left, Left, Right from the newest capture";
+    rewind_shutdown();
 }
 
 } // namespace

@@ -56,6 +56,8 @@ constexpr uint32_t OPTION_DRAW = 0x01259E;
 constexpr uint32_t OPTION_HANDLER = 0x0125E4;
 constexpr uint32_t LAYOUT_BYTES[2] = {0x20FFF9, 0x20FFFB};
 constexpr int F9_SCANCODE = 66;
+// Shift+F9 and Ctrl+F9 belong to the runner's save slot 9: they do not toggle the map.
+constexpr int SLOT_MODIFIER_SCANCODES[4] = {224, 225, 228, 229}; // left/right Ctrl and Shift
 constexpr uint32_t SCROLL_SKIP_FRAMES = 40;
 constexpr uint32_t SOUND_MAILBOX = 0xA01C0A;
 constexpr uint32_t SOUND_PRIORITY = 0xA01C18;
@@ -162,7 +164,10 @@ void zoom_map_frame()
     if (!st.zoom_installed)
         return;
     bool f9 = port_host.key_down(F9_SCANCODE);
-    if (f9 && !st.previous_f9)
+    bool slot_key = false;
+    for (int modifier : SLOT_MODIFIER_SCANCODES)
+        slot_key = slot_key || port_host.key_down(modifier);
+    if (f9 && !st.previous_f9 && !slot_key)
         port_seams.zoom_map_toggle();
     st.previous_f9 = f9 ? 1 : 0;
     if (port_zoom.frames_since_line_callback < 0xFFFFFFFFu)

@@ -38,6 +38,7 @@ std::string calls;
 int language_index = 0;
 int languages = 0;
 bool f9_down = false;
+int modifier_down = 0; // a scancode held with F9, 0 = none
 uint32_t heading_a0 = 0, heading_a1 = 0;
 uint16_t heading_tile = 0;
 uint8_t heading_flag = 0xAA;
@@ -122,6 +123,7 @@ protected:
         language_index = 0;
         languages = 0;
         f9_down = false;
+        modifier_down = 0;
         port_seams.language_init = [] { note("language_init"); };
         port_seams.language_count = [] { return languages; };
         port_seams.language_current = [] { return language_index; };
@@ -141,7 +143,9 @@ protected:
         };
         port_seams.zoom_map_install = [] { note("zoom_install"); };
         port_seams.camo_frame_install = [] { note("camo_install"); };
-        port_host.key_down = [](int scancode) { return scancode == 66 && f9_down; };
+        port_host.key_down = [](int scancode) {
+            return (scancode == 66 && f9_down) || (scancode == modifier_down && modifier_down != 0);
+        };
         port_host.request_quit = [] { note("quit"); };
         BusState& bus = machine.bus;
         bus.sram_present = 1;
@@ -742,6 +746,15 @@ TEST_F(PortHookTest, PerFrameWorkRunsInItsOrder)
     port_game_hook(0x0051A2);
     f9_down = true;
     port_game_hook(0x0051A2);
+    // With Shift or Ctrl held (the runner's slot 9 keys) a press does not toggle.
+    for (int modifier : {224, 225, 228, 229}) {
+        f9_down = false;
+        port_game_hook(0x0051A2);
+        modifier_down = modifier;
+        f9_down = true;
+        port_game_hook(0x0051A2);
+        modifier_down = 0;
+    }
     size_t toggles = 0;
     for (size_t at = calls.find("zoom_toggle"); at != std::string::npos; at = calls.find("zoom_toggle", at + 1))
         ++toggles;
