@@ -271,9 +271,11 @@ std::optional<std::vector<std::string>> launcher_runner_argv(const std::string& 
                                                              const std::string& image)
 {
     std::vector<std::string> argv;
-    argv.reserve(args.size() + 2);
+    argv.reserve(args.size() + 3);
     argv.push_back(runner);
     argv.insert(argv.end(), args.begin(), args.end());
+    // After "--" the runner takes the word as the image, never as an option's value.
+    argv.push_back("--");
     argv.push_back(image);
     size_t bytes = 0;
     for (const std::string& a : argv)

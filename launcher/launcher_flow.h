@@ -15,7 +15,7 @@ std::optional<std::string> launcher_data_folder();
 // Creates the folder and every missing parent. False when the folder does not exist afterwards.
 bool launcher_create_folder(const std::string& path);
 
-// The runner's argument vector: the runner, the launcher's own arguments in order, the image.
+// The runner's argument vector: the runner, the launcher's own arguments in order, "--", the image.
 // nullopt when the strings with their terminators exceed kLauncherCommandLineMax bytes.
 std::optional<std::vector<std::string>> launcher_runner_argv(const std::string& runner,
                                                              const std::vector<std::string>& args,

@@ -179,6 +179,7 @@ TEST_F(LauncherRun, FirstLaunchMakesTheImageAndStartsTheRunner)
         {"arg", "two words"},
         {"arg", ""},
         {"arg", "a \"b\"\\"},
+        {"arg", "--"},
         {"arg", image()},
         {"env GENESIS_USER_DIR", user()},
         {"env GENESIS_NO_LAUNCHER", "1"},
@@ -437,9 +438,10 @@ TEST(LauncherRunnerArgv, ImageComesLastAndTheLimitIsExact)
 {
     auto argv = launcher_runner_argv("/g/Korvrun", {"--a", "b"}, "/d/kv-tr.md");
     ASSERT_TRUE(argv);
-    EXPECT_EQ(*argv, (std::vector<std::string>{"/g/Korvrun", "--a", "b", "/d/kv-tr.md"}));
-    // Three strings with terminators: 11 + 1 + 12 bytes, the middle one fills the rest.
-    const size_t fill = kLauncherCommandLineMax - 11 - 12 - 1;
+    // "--" before the image: no option of the player's can take the image as its value.
+    EXPECT_EQ(*argv, (std::vector<std::string>{"/g/Korvrun", "--a", "b", "--", "/d/kv-tr.md"}));
+    // Four strings with terminators: 11 + 1 + 3 + 12 bytes, the second one fills the rest.
+    const size_t fill = kLauncherCommandLineMax - 11 - 3 - 12 - 1;
     EXPECT_TRUE(launcher_runner_argv("/g/Korvrun", {std::string(fill, 'x')}, "/d/kv-tr.md"));
     EXPECT_FALSE(launcher_runner_argv("/g/Korvrun", {std::string(fill + 1, 'x')}, "/d/kv-tr.md"));
 }

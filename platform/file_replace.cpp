@@ -1,7 +1,12 @@
 #include "platform/file_replace.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +52,68 @@ bool fsync_folder(const std::string& folder)
     bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+bool all_digits(const char* p, const char* end, size_t max)
+{
+    if (p == end || static_cast<size_t>(end - p) > max)
+        return false;
+    for (; p < end; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return true;
+}
+
+bool all_hex(const char* p, const char* end)
+{
+    if (p == end || end - p > 16)
+        return false;
+    for (; p < end; ++p)
+        if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f')))
+            return false;
+    return true;
+}
+
+// The process id in a temporary name of ours for `base` ("<base>.tmp-<pid>-0x<hex>-<attempt>"), or 0.
+pid_t temp_name_owner(const char* name, const std::string& base)
+{
+    const std::string lead = base + ".tmp-";
+    if (std::strncmp(name, lead.c_str(), lead.size()) != 0)
+        return 0;
+    const char* pid = name + lead.size();
+    const char* dash1 = std::strchr(pid, '-');
+    if (!dash1 || !all_digits(pid, dash1, 9) || std::strncmp(dash1 + 1, "0x", 2) != 0)
+        return 0;
+    const char* hex = dash1 + 3;
+    const char* dash2 = std::strchr(hex, '-');
+    if (!dash2 || !all_hex(hex, dash2) || !all_digits(dash2 + 1, dash2 + 1 + std::strlen(dash2 + 1), 2))
+        return 0;
+    return static_cast<pid_t>(std::strtol(pid, nullptr, 10));
+}
+
+// Removes the temporary files of `path` that a replacement by a process which no longer exists
+// left behind (a write killed before its rename). Files of live processes, of this process and
+// every other name are left alone.
+void remove_stale_temps(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = folder_of(path);
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d)) {
+        const pid_t owner = temp_name_owner(e->d_name, base);
+        if (owner <= 0 || owner == ::getpid())
+            continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string stale = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + e->d_name;
+        struct stat st {};
+        if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(stale.c_str());
+    }
+    ::closedir(d);
 }
 
 } // namespace
@@ -128,5 +195,44 @@ bool file_replace_atomic(const std::string& path, const void* data, size_t size)
         errno = saved;
         return false;
     }
+    remove_stale_temps(path);
     return fsync_folder(folder_of(path));
+}
+
+bool file_move_aside(const std::string& path, const char* label, std::string* moved_to)
+{
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc {};
+    if (!::gmtime_r(&now, &utc) || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc) == 0)
+        return false;
+    for (unsigned attempt = 0; attempt < FILE_REPLACE_ATTEMPTS; ++attempt) {
+        std::string aside = path + "." + label + "-" + stamp;
+        if (attempt > 0)
+            aside += "-" + std::to_string(attempt);
+        // One rename that never replaces; where the file system lacks it, a hard link and an
+        // unlink (the file is always under one of the names).
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST)
+                continue;
+            if (errno != EINVAL && errno != ENOSYS)
+                return false;
+            if (::link(path.c_str(), aside.c_str()) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            if (::unlink(path.c_str()) != 0) {
+                const int saved = errno;
+                ::unlink(aside.c_str());
+                errno = saved;
+                return false;
+            }
+        }
+        if (moved_to)
+            *moved_to = aside;
+        return fsync_folder(folder_of(path));
+    }
+    errno = EEXIST;
+    return false;
 }

@@ -15,6 +15,13 @@ constexpr unsigned FILE_REPLACE_ATTEMPTS = 16;
 // empty file. errno is left as the failing call set it.
 bool file_replace_atomic(const std::string& path, const void* data, size_t size);
 
+// After a successful replacement, the temporaries of `path` left by a replacement of a process that
+// no longer runs are removed (only names of the form below, only for this path).
+
+// Moves the file at `path` to "<path>.<label>-<UTC YYYYmmdd-HHMMSS>" (with "-<n>" when that name is
+// taken), never replacing a file; the folder is fsynced. The new name goes to `moved_to`.
+bool file_move_aside(const std::string& path, const char* label, std::string* moved_to);
+
 // The temporary name of attempt `attempt` for a replacement of `path` made on the calling thread:
 // "<path>.tmp-<pid>-<token>-<attempt>", where the token is an address that differs between
 // threads, so concurrent calls of one process never race for the same name.

@@ -115,6 +115,59 @@ TEST(FileReplaceAtomic, TemporaryNamesAreTriedInTurn)
     EXPECT_EQ(dir.names().size(), 1u + FILE_REPLACE_ATTEMPTS);
 }
 
+TEST(FileReplaceAtomic, StaleTemporariesOfThatFileAreRemovedByTheNextReplacement)
+{
+    Folder dir;
+    const std::string target = (dir.path / "game.srm").string();
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), alive = std::to_string(::getppid());
+    const std::vector<std::string> removed = {"game.srm.tmp-" + dead + "-0x7ffd2a10-0",
+                                              "game.srm.tmp-" + dead + "-0x55d0c3e4a2b8-15"};
+    const std::vector<std::string> kept = {
+        "game.srm.tmp-" + alive + "-0x7ffd2a10-0",                   // a live process may still be writing
+        "game.srm.tmp-" + std::to_string(::getpid()) + "-0x1234-3", // this process: another thread's
+        "other.srm.tmp-" + dead + "-0x7ffd2a10-0",                   // another file's
+        "game.srm.tmp-" + dead + "-0x7ffd2a10-0.bak",                // not the pattern
+        "game.srm.tmp-" + dead + "-7ffd2a10-0",
+        "game.srm.tmp",
+    };
+    for (const auto& n : removed)
+        std::ofstream(dir.path / n) << "stale";
+    for (const auto& n : kept)
+        std::ofstream(dir.path / n) << "keep";
+    std::filesystem::create_directory(dir.path / ("game.srm.tmp-" + dead + "-0x1-1")); // only files go
+    ASSERT_TRUE(file_replace_atomic(target, "new", 3));
+    for (const auto& n : removed)
+        EXPECT_FALSE(std::filesystem::exists(dir.path / n)) << n;
+    for (const auto& n : kept)
+        EXPECT_EQ(contents(dir.path / n), "keep") << n;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path / ("game.srm.tmp-" + dead + "-0x1-1")));
+    EXPECT_EQ(contents(target), "new");
+}
+
+TEST(FileMoveAside, KeepsTheFileUnderAStampedNameAndNeverReplaces)
+{
+    Folder dir;
+    const std::string target = (dir.path / "game.srm").string();
+    std::vector<std::string> aside(3);
+    for (int i = 0; i < 3; ++i) {
+        std::ofstream(target) << "old" << i;
+        ASSERT_TRUE(file_move_aside(target, "damaged", &aside[i]));
+        EXPECT_FALSE(std::filesystem::exists(target));
+        EXPECT_EQ(aside[i].rfind(target + ".damaged-", 0), 0u) << aside[i];
+    }
+    // Within one second the names differ by a count; every file is whole under its own name.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(contents(aside[i]), "old" + std::to_string(i)) << aside[i];
+    EXPECT_NE(aside[0], aside[1]);
+    EXPECT_NE(aside[1], aside[2]);
+    EXPECT_FALSE(file_move_aside(target, "damaged", nullptr)) << "nothing to move";
+}
+
 TEST(FileReplaceAtomic, TemporaryNameCarriesProcessAndAttempt)
 {
     const std::string name = file_replace_temp_name("/u/a.srm", 7);

@@ -34,20 +34,44 @@ OptionsResult refuse(OptionsResult r, const char* text)
     return r;
 }
 
+// The options that take the next word as their value ("--measure-runtime" and "--benchmark"
+// report a missing value in their own words).
+constexpr const char* VALUE_OPTIONS[] = {
+    "--max-frames",    "--framelog",      "--replay-diagnostic", "--port",         "--target-fps",
+    "--snd-dump-frame", "--snd-dump-vint", "--psg-vol-div",      "--script-start", "--script-right",
+    "--mem-write-log", "--wav",           "--pacing",            "--interlace-display", "--hash-frames",
+    "--input-script",  "--exec-coverage-out",
+};
+
 } // namespace
 
 OptionsResult parse_runner_options(int argc, const char* const* argv)
 {
     OptionsResult r;
     RunnerOptions& o = r.options;
+    bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const char* w = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        // After "--" every word is the image path; "--" itself is never an option's value.
+        if (!options_end && std::strcmp(w, "--") == 0) {
+            options_end = true;
+            continue;
+        }
+        if (options_end) {
+            if (!take_path(r, "image", w, o.image_path))
+                return r;
+            continue;
+        }
+        const char* next = i + 1 < argc && std::strcmp(argv[i + 1], "--") != 0 ? argv[i + 1] : nullptr;
         auto eq = [w](const char* name) { return std::strcmp(w, name) == 0; };
         if (eq("--help") || eq("-h")) {
             o.help = true;
             continue;
         }
+        if (!next)
+            for (const char* name : VALUE_OPTIONS)
+                if (eq(name))
+                    return refuse(std::move(r), (std::string(name) + " requires a value\n").c_str());
 
         if (eq("--max-frames") && next) {
             o.frame_limit = static_cast<uint32_t>(lenient_int(next));

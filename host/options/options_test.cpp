@@ -95,13 +95,31 @@ TEST(RunnerOptions, ImagePathRules)
     EXPECT_EQ(parse({"a.bin", "b.bin"}).options.image_path, "b.bin");
     // --port consumes its value, so the 3 is not taken as the image.
     EXPECT_EQ(parse({"--port", "3", "game.bin"}).options.image_path, "game.bin");
-    // A value option as the last word does not match; the word is ignored.
-    OptionsResult last = parse({"game.bin", "--max-frames"});
-    EXPECT_EQ(last.exit_code, 0);
-    EXPECT_EQ(last.options.frame_limit, 0u);
-    EXPECT_FALSE(last.options.max_frames_given);
-    EXPECT_EQ(last.options.image_path, "game.bin");
-    EXPECT_TRUE(parse({"--framelog"}).options.framelog_path.empty());
+    // After "--" every word is the image, also one that looks like an option.
+    EXPECT_EQ(parse({"--turbo", "--", "--wav"}).options.image_path, "--wav");
+    OptionsResult after = parse({"--wav", "out.wav", "--", "/d/kv-tr.md"});
+    EXPECT_EQ(after.options.wav_path, "out.wav");
+    EXPECT_EQ(after.options.image_path, "/d/kv-tr.md");
+}
+
+TEST(RunnerOptions, AValueOptionWithoutItsValueIsRefused)
+{
+    // As the last word, or before "--" (the image that follows is never taken as the value).
+    for (const char* option :
+         {"--max-frames", "--framelog", "--replay-diagnostic", "--port", "--target-fps", "--snd-dump-frame",
+          "--snd-dump-vint", "--psg-vol-div", "--script-start", "--script-right", "--mem-write-log", "--wav",
+          "--pacing", "--interlace-display", "--hash-frames", "--input-script", "--exec-coverage-out"}) {
+        for (bool separator : {false, true}) {
+            std::vector<const char*> argv{"Korvrun", "game.bin", option};
+            if (separator)
+                argv.insert(argv.end(), {"--", "/d/kv-tr.md"});
+            OptionsResult r = parse_runner_options(static_cast<int>(argv.size()), argv.data());
+            EXPECT_EQ(r.exit_code, 2) << option;
+            EXPECT_EQ(r.error, std::string(option) + " requires a value\n");
+            EXPECT_TRUE(r.options.wav_path.empty() && r.options.framelog_path.empty()) << option;
+        }
+    }
+    EXPECT_EQ(parse({"--benchmark", "--", "x.bin"}).error, "--benchmark requires a positive frame count\n");
 }
 
 TEST(RunnerOptions, OverLongPathsAreRefusedNotCut)

@@ -57,8 +57,12 @@ bool replay_post_open(ReplayWriterRing* ring, const std::string& report, const s
 // The writer loop; true when the ring's error is set when it ends.
 bool replay_writer_thread(ReplayWriterRing* ring);
 // Moves the report and its sidecars one generation older (at most two kept); false when a file
-// that is not a report sits at one of the names.
+// that is not a report sits at one of the names. A kill at any point leaves every generation
+// whole (its report and all its sidecars) or absent (no report; sidecars left without their
+// report are removed by the next rotation).
 bool replay_rotate_reports(const std::string& report);
+// Tests: called before each file operation of the rotation; false stops it there, as a kill would.
+extern bool (*replay_rotate_step_hook)();
 
 uint32_t replay_fnv1a32(const void* data, size_t size, uint32_t h = 0x811C9DC5u);
 

@@ -1,7 +1,11 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include <unistd.h>
 
 #include "persist/replay/replay_test_kit.h"
 #include "persist/state/state_file.h"
@@ -273,6 +277,74 @@ TEST_F(ReplayFixture, RotationKeepsTwoOlderGenerations)
         EXPECT_TRUE(fs::exists(report + ".previous-2" + suffix)) << suffix;
     }
     EXPECT_FALSE(fs::exists(report + ".previous-3"));
+}
+
+// A kill before any file operation of the rotation leaves every generation whole or absent, and
+// the next rotation leaves no sidecar without its report.
+TEST(ReplayRotation, AKillAtAnyPointLeavesEveryGenerationWholeOrAbsent)
+{
+    char tmpl[] = "/tmp/korv-rotate-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string report = std::string(tmpl) + "/kv-replay.txt";
+    const char* const sidecars[] = {".sav", ".config.ini", ".mods.toml", ".mods.txt"};
+    auto gen_name = [&](int gen) { return gen == 0 ? report : report + ".previous-" + std::to_string(gen); };
+    // Generation g of the set-up is tagged "run-g"; a whole generation has its tag in all five files.
+    auto set_up = [&] {
+        fs::remove_all(tmpl);
+        fs::create_directories(tmpl);
+        for (int gen = 0; gen <= 2; ++gen) {
+            const std::string tag = "run-" + std::to_string(gen);
+            spit(gen_name(gen), "GENESISREPLAY 1\n" + tag + "\n");
+            for (const char* s : sidecars)
+                spit(gen_name(gen) + s, tag);
+        }
+    };
+    auto check = [&](int kill, bool settled, std::vector<const char*> kept) {
+        std::vector<std::string> tags;
+        for (int gen = 0; gen <= 3; ++gen) {
+            const std::string base = gen_name(gen);
+            if (!fs::exists(base)) {
+                if (settled || gen == 3) {
+                    for (const char* s : sidecars) {
+                        EXPECT_FALSE(fs::exists(base + s)) << "kill " << kill << ": " << base << s << " left alone";
+                    }
+                }
+                continue;
+            }
+            const std::string text = slurp(base);
+            const std::string tag = text.substr(text.find('\n') + 1, 5);
+            tags.push_back(tag);
+            for (const char* s : sidecars) {
+                EXPECT_EQ(slurp(base + s), tag) << "kill " << kill << ": " << base << s;
+            }
+        }
+        // The younger runs are never lost: each is somewhere, once.
+        for (const char* t : kept) {
+            EXPECT_EQ(std::count(tags.begin(), tags.end(), t), 1) << "kill " << kill << ": " << t;
+        }
+        if (settled) {
+            EXPECT_FALSE(fs::exists(report)) << "the report's own names are free for the new run";
+        }
+    };
+    static int steps_left;
+    replay_rotate_step_hook = [] { return steps_left-- > 0; };
+    int kill = 0;
+    for (bool done = false; !done; ++kill) {
+        set_up();
+        steps_left = kill;
+        done = replay_rotate_reports(report);
+        check(kill, done, {"run-0", "run-1"});
+        if (!done) {
+            // The next start rotates again, from whatever the kill left.
+            steps_left = 1000;
+            ASSERT_TRUE(replay_rotate_reports(report)) << "kill " << kill;
+            check(kill, true, {"run-0"});
+        }
+        ASSERT_LT(kill, 100);
+    }
+    replay_rotate_step_hook = nullptr;
+    EXPECT_GT(kill, 10) << "every step was tried";
+    fs::remove_all(tmpl);
 }
 
 TEST_F(ReplayFixture, ForeignFileAtTheReportNameIsNeverMoved)

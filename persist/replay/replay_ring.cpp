@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+
+#include <unistd.h>
 #include <new>
 
 #include "persist/replay/feedback_replay.h"
@@ -311,11 +314,43 @@ bool replay_writer_thread(ReplayWriterRing* r)
     return r->error.load() != 0;
 }
 
+bool (*replay_rotate_step_hook)() = nullptr;
+
+namespace {
+
+// One file operation of the rotation; the test hook can stop the rotation before any of them, as
+// a kill would.
+bool rotate_step()
+{
+    return !replay_rotate_step_hook || replay_rotate_step_hook();
+}
+
+bool remove_file(const std::string& name)
+{
+    return rotate_step() && (std::remove(name.c_str()) == 0 || errno == ENOENT);
+}
+
+// Gives `from`'s file the name `to` as well; a missing `from` is no error.
+bool link_older(const std::string& from, const std::string& to)
+{
+    if (!rotate_step())
+        return false;
+    if (::link(from.c_str(), to.c_str()) == 0 || errno == ENOENT)
+        return true;
+    // A file system without hard links: the sidecar is renamed (then a kill can split it off).
+    if (errno == EPERM || errno == EOPNOTSUPP)
+        return std::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT;
+    return false;
+}
+
+} // namespace
+
 bool replay_rotate_reports(const std::string& report)
 {
+    auto name = [&](int gen) { return gen == 0 ? report : report + ".previous-" + std::to_string(gen); };
+    bool present[3] = {};
     for (int gen = 2; gen >= 0; --gen) {
-        const std::string base = gen == 0 ? report : report + ".previous-" + std::to_string(gen);
-        std::FILE* f = std::fopen(base.c_str(), "rb");
+        std::FILE* f = std::fopen(name(gen).c_str(), "rb");
         if (!f) {
             if (errno == ENOENT)
                 continue;
@@ -326,17 +361,31 @@ bool replay_rotate_reports(const std::string& report)
         std::fclose(f);
         if (!is_report)
             return false;
-        for (const char* suffix : SIDECARS) {
-            const std::string name = base + suffix;
-            if (gen == 2) {
-                if (std::remove(name.c_str()) != 0 && errno != ENOENT)
+        present[gen] = true;
+    }
+    // A generation is its report file and the sidecars beside it; sidecars without their report are
+    // what a kill left behind and go. The report is removed first and moved last, so a kill at any
+    // point leaves every generation whole or absent.
+    const std::string oldest = name(2);
+    if (present[2] && !remove_file(oldest))
+        return false;
+    for (size_t k = 1; k < std::size(SIDECARS); ++k)
+        if (!remove_file(oldest + SIDECARS[k]))
+            return false;
+    for (int gen = 1; gen >= 0; --gen) {
+        const std::string from = name(gen), to = name(gen + 1);
+        if (present[gen]) {
+            // The sidecars are linked to the older names first (the younger generation stays whole),
+            // then the report moves, then the younger names go.
+            for (size_t k = 1; k < std::size(SIDECARS); ++k)
+                if (!link_older(from + SIDECARS[k], to + SIDECARS[k]))
                     return false;
-            } else {
-                const std::string to = report + ".previous-" + std::to_string(gen + 1) + suffix;
-                if (std::rename(name.c_str(), to.c_str()) != 0 && errno != ENOENT)
-                    return false;
-            }
+            if (!rotate_step() || std::rename(from.c_str(), to.c_str()) != 0)
+                return false;
         }
+        for (size_t k = 1; k < std::size(SIDECARS); ++k)
+            if (!remove_file(from + SIDECARS[k]))
+                return false;
     }
     return true;
 }

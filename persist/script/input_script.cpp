@@ -99,12 +99,16 @@ bool parse_c(const std::string& w, uint32_t* out)
     return true;
 }
 
+// The same white space as the word splitter (isspace): a line of only vertical tabs or form
+// feeds is empty, never a directive without a keyword.
+constexpr const char* WHITE = " \t\r\n\v\f";
+
 std::string trim(const std::string& s)
 {
-    size_t a = s.find_first_not_of(" \t\r\n");
+    size_t a = s.find_first_not_of(WHITE);
     if (a == std::string::npos)
         return "";
-    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+    return s.substr(a, s.find_last_not_of(WHITE) - a + 1);
 }
 
 void fail_assert(const Directive& d, bool word, uint32_t got, uint64_t frame)
@@ -124,6 +128,25 @@ void fail_assert(const Directive& d, bool word, uint32_t got, uint64_t frame)
 uint16_t peek16(uint32_t a)
 {
     return static_cast<uint16_t>(m68k_peek8(a) << 8 | m68k_peek8(a + 1));
+}
+
+// A script's file names stay inside the user folder they are resolved against: no absolute path
+// (the forms the resolver leaves unchanged) and no ".." component.
+bool path_inside_user_folder(const std::string& p)
+{
+    if (p.empty() || p[0] == '/' || p[0] == '\\' ||
+        (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':'))
+        return false;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = p.size();
+        if (p.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -163,6 +186,8 @@ bool input_script_parse_line(const std::string& raw, int line_number)
             i = j;
         }
     }
+    if (words.empty())
+        return true;
     const std::string& kw = words[0];
     const size_t args = words.size() - 1;
     // An over-long word is refused: a split would change what the directive does.
@@ -236,6 +261,13 @@ bool input_script_parse_line(const std::string& raw, int line_number)
         d.kind = IS_EXIT;
     } else {
         return error();
+    }
+    if (!d.path.empty() && !path_inside_user_folder(d.path)) {
+        std::fprintf(stderr,
+                     "input_script: line %d: %s refused: '%s' is outside the user folder (use a relative name "
+                     "without \"..\")\n",
+                     line_number, kw.c_str(), d.path.c_str());
+        return false;
     }
     st.directives.push_back(std::move(d));
     return true;

@@ -39,6 +39,9 @@ TEST_F(Script, ParseTable)
     } cases[] = {
         {"# only a comment", true},
         {"   ", true},
+        {"\v", true}, // white space the word splitter knows is white space everywhere
+        {"\f\v \t", true},
+        {"\vWAIT\f1\v", true},
         {"WAIT 10", true},
         {"wait 0x10", true},
         {"WAIT 010", true},
@@ -82,9 +85,40 @@ TEST_F(Script, ParseTable)
     }
 }
 
+TEST_F(Script, FileDirectivesStayInsideTheUserFolder)
+{
+    struct Case {
+        const char* line;
+        bool ok;
+    } cases[] = {
+        {"SAVE_STATE slot.bin", true},
+        {"DUMP_RAM dumps/ram.bin", true},
+        {"SCREENSHOT shot..png", true}, // dots inside a name are fine
+        {"SCREENSHOT", true},
+        {"SAVE_STATE /tmp/x.bin", false},
+        {"LOAD_STATE \\\\share\\x.bin", false},
+        {"DUMP_VRAM C:vram.bin", false},
+        {"SCREENSHOT ../shot.png", false},
+        {"DUMP_RAM dumps/../../ram.bin", false},
+        {"LOAD_STATE a\\..\\..\\b.bin", false},
+        {"SAVE_STATE ..", false},
+    };
+    for (const Case& c : cases) {
+        input_script_reset();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(input_script_parse_line(c.line, 3), c.ok) << c.line;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(input_script_count(), c.ok ? 1 : 0) << c.line;
+        if (!c.ok) {
+            EXPECT_NE(err.find("input_script: line 3:"), std::string::npos) << err;
+            EXPECT_NE(err.find("is outside the user folder"), std::string::npos) << err;
+        }
+    }
+}
+
 TEST_F(Script, LoadingStopsAtTheFirstBadLineAndRefusesOverLongLines)
 {
-    EXPECT_TRUE(load("# comments\n\n   # more\n"));
+    EXPECT_TRUE(load("# comments\n\n   # more\n\v\n\f\n"));
     EXPECT_EQ(input_script_count(), 0);
     EXPECT_NE(last_err.find("input_script: loaded 0 directives"), std::string::npos);
     input_script_reset();

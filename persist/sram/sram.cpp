@@ -152,6 +152,7 @@ void sram_load(const std::string& image_path, const std::string& user_prefix)
         // Anything but a regular file (a folder, a device) counts as foreign, size -1.
         const int64_t file_size =
             ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+        bool damaged = false;
         if (file_size >= 0 && static_cast<uint64_t>(file_size) == size) {
             // Read into a copy first, so a file that shrinks under us leaves the buffer as reset.
             std::vector<uint8_t> bytes(size);
@@ -159,15 +160,35 @@ void sram_load(const std::string& image_path, const std::string& user_prefix)
             if (got == size)
                 std::memcpy(machine.bus.sram, bytes.data(), size);
             sram_state.loaded_at_start = got == size;
+            damaged = got != size;
             std::fprintf(stderr, "[SRAM] loaded %" PRIu64 "/%" PRIu64 " bytes from %s\n", static_cast<uint64_t>(got),
                          size, path);
         } else {
-            std::fprintf(stderr,
-                         "[SRAM] IGNORING %s \u2014 file %" PRId64 " B != cart SRAM %" PRIu64
-                         " B (truncated/oversized/foreign); starting fresh\n",
-                         path, file_size, size);
+            damaged = file_size >= 0;
+            if (!damaged || sram_replay_playback())
+                std::fprintf(stderr,
+                             "[SRAM] IGNORING %s \u2014 file %" PRId64 " B != cart SRAM %" PRIu64
+                             " B (truncated/oversized/foreign); starting fresh\n",
+                             path, file_size, size);
         }
         std::fclose(f);
+        // A file that is not whole is the player's only copy of older saves: it is kept under
+        // another name before the first battery RAM write could replace it.
+        if (damaged && !sram_replay_playback()) {
+            std::string aside;
+            if (file_move_aside(sram_state.path, "damaged", &aside)) {
+                std::fprintf(stderr,
+                             "[SRAM] IGNORING %s \u2014 file %" PRId64 " B != cart SRAM %" PRIu64
+                             " B (truncated/oversized/foreign); kept it as %s; starting fresh\n",
+                             path, file_size, size, aside.c_str());
+            } else {
+                std::fprintf(stderr,
+                             "[SRAM] IGNORING %s \u2014 file %" PRId64 " B != cart SRAM %" PRIu64
+                             " B and it could not be kept aside (%s); battery RAM is not saved this run\n",
+                             path, file_size, size, std::strerror(errno));
+                sram_state.file_ready = false;
+            }
+        }
     } else {
         std::fprintf(stderr, "[SRAM] no save file yet (%s) \u2014 starting fresh\n", path);
     }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "persist/writer/async_writer.h"
 #include "runtime/machine/machine_state.h"
@@ -125,9 +126,11 @@ TEST_F(Sram, LoadTakesOnlyAFileOfTheExactSize)
     const Case cases[] = {
         {-1, false, "[SRAM] no save file yet (" + path + ") \u2014 starting fresh\n"},
         {SRAM_BYTES - 1, false,
-         "[SRAM] IGNORING " + path + " \u2014 file 8191 B != cart SRAM 8192 B (truncated/oversized/foreign); starting fresh\n"},
+         "[SRAM] IGNORING " + path + " \u2014 file 8191 B != cart SRAM 8192 B (truncated/oversized/foreign); kept it as " +
+             path + ".damaged-"},
         {SRAM_BYTES + 1, false,
-         "[SRAM] IGNORING " + path + " \u2014 file 8193 B != cart SRAM 8192 B (truncated/oversized/foreign); starting fresh\n"},
+         "[SRAM] IGNORING " + path + " \u2014 file 8193 B != cart SRAM 8192 B (truncated/oversized/foreign); kept it as " +
+             path + ".damaged-"},
         {SRAM_BYTES, true, "[SRAM] loaded 8192/8192 bytes from " + path + "\n"},
     };
     for (const Case& c : cases) {
@@ -139,7 +142,16 @@ TEST_F(Sram, LoadTakesOnlyAFileOfTheExactSize)
             std::ofstream(file, std::ios::binary) << std::string(static_cast<size_t>(c.file_size), '\x5A');
         testing::internal::CaptureStderr();
         load();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.file_size >= 0 && !c.loaded) {
+            EXPECT_EQ(log.rfind(c.message, 0), 0u) << log;
+            EXPECT_NE(log.find("; starting fresh\n"), std::string::npos) << log;
+            EXPECT_FALSE(std::filesystem::exists(file));
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                std::filesystem::remove(e.path());
+        } else {
+            EXPECT_EQ(log, c.message);
+        }
         EXPECT_TRUE(sram_state.file_ready);
         EXPECT_FALSE(sram_state.dirty);
         EXPECT_EQ(sram_state.loaded_at_start, c.loaded);
@@ -151,9 +163,10 @@ TEST_F(Sram, LoadTakesOnlyAFileOfTheExactSize)
     }
 }
 
-TEST_F(Sram, ForeignFileIsReplacedByTheFirstWrite)
+TEST_F(Sram, DamagedFileIsKeptAsideBeforeTheFirstWrite)
 {
-    std::ofstream(file, std::ios::binary) << std::string(SRAM_BYTES - 1, 'x');
+    const std::string damaged(SRAM_BYTES - 1, 'x');
+    std::ofstream(file, std::ios::binary) << damaged;
     testing::internal::CaptureStderr();
     load();
     pass(true);
@@ -161,6 +174,17 @@ TEST_F(Sram, ForeignFileIsReplacedByTheFirstWrite)
     EXPECT_EQ(passes_until_written(100), changed + SRAM_QUIET_TICKS);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("[SRAM] flushed 8192 bytes to " + file.string() + "\n"), std::string::npos) << log;
+    std::vector<std::filesystem::path> kept;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind("kv-tr.srm.damaged-", 0) == 0)
+            kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(contents(kept[0]), damaged) << "the player's old file is whole under its new name";
+    EXPECT_NE(log.find("kept it as " + kept[0].string() + "; starting fresh"), std::string::npos) << log;
+    // The stamp is UTC date and time: "YYYYmmdd-HHMMSS".
+    const std::string stamp = kept[0].filename().string().substr(std::strlen("kv-tr.srm.damaged-"));
+    EXPECT_EQ(stamp.size(), 15u) << stamp;
+    EXPECT_EQ(stamp[8], '-') << stamp;
     EXPECT_FALSE(sram_state.dirty);
     EXPECT_FALSE(sram_state.in_flight);
 }

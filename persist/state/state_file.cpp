@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <vector>
 
 #include <xxhash.h>
@@ -36,6 +37,9 @@ struct SessionSave {
     std::vector<uint8_t> snapshot;
 };
 std::deque<SessionSave> session_saves;
+// The contents last saved at each path in this session: a later load that finds other contents
+// there names a damaged file, not a foreign one.
+std::map<std::string, uint64_t> saved_paths;
 
 const SessionSave* session_find(uint64_t key)
 {
@@ -100,23 +104,40 @@ bool read_whole(const std::string& path, std::vector<uint8_t>& out)
     return ok;
 }
 
-// Reads every block from the bytes; true only when all were complete and nothing is left.
-bool load_blocks(const std::vector<uint8_t>& bytes)
+// Why a file's blocks were not loaded: cut short inside a block, a block refused its contents,
+// or bytes left after the last block.
+struct BlockFailure {
+    enum Kind { none, truncated, refused, trailing } kind = none;
+    const char* block = "";
+};
+
+bool read_work_ram(FILE* f) { return std::fread(work_ram, sizeof work_ram, 1, f) == 1; }
+
+// Reads every block from the bytes; kind none only when all were complete and nothing is left.
+BlockFailure load_blocks(const std::vector<uint8_t>& bytes)
 {
     FILE* f = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
     if (!f)
-        return false;
+        return {BlockFailure::refused, "file"};
     std::fseek(f, 8, SEEK_SET);
     const long cpu_at = std::ftell(f);
     glue_cpu_state_load_file(f);
-    bool ok = std::ftell(f) == cpu_at + static_cast<long>(CPU_FILE_BLOCK_SIZE);
-    ok = ok && std::fread(work_ram, sizeof work_ram, 1, f) == 1;
-    ok = ok && vdp_load_file(f);
-    ok = ok && fm_load_file(f);
-    ok = ok && psg_load_file(f);
-    ok = ok && std::fgetc(f) == EOF && std::feof(f) && !std::ferror(f);
+    BlockFailure why;
+    if (std::ftell(f) != cpu_at + static_cast<long>(CPU_FILE_BLOCK_SIZE))
+        why.block = "CPU";
+    const struct {
+        const char* name;
+        bool (*read)(FILE*);
+    } blocks[] = {{"work RAM", read_work_ram}, {"machine", vdp_load_file}, {"FM", fm_load_file}, {"PSG", psg_load_file}};
+    for (const auto& b : blocks)
+        if (!*why.block && !b.read(f))
+            why.block = b.name;
+    if (*why.block)
+        why.kind = std::feof(f) ? BlockFailure::truncated : BlockFailure::refused;
+    else if (std::fgetc(f) != EOF || !std::feof(f) || std::ferror(f))
+        why = {BlockFailure::trailing, "PSG"};
     std::fclose(f);
-    return ok;
+    return why;
 }
 
 } // namespace
@@ -138,6 +159,7 @@ int state_save(const std::string& name)
         return 0;
     }
     const uint64_t key = XXH64(bytes.data(), bytes.size(), 0);
+    saved_paths[path] = key;
     if (!session_find(key)) {
         if (session_saves.size() == SESSION_KEEP)
             session_saves.pop_front();
@@ -166,8 +188,11 @@ int state_load(const std::string& name)
         std::fprintf(stderr, "[LOAD] could not preserve current state: %s\n", path.c_str());
         return 0;
     }
-    const bool complete = bytes.size() <= STATE_MAX_SIZE && load_blocks(bytes);
-    const SessionSave* session = complete ? session_find(XXH64(bytes.data(), bytes.size(), 0)) : nullptr;
+    const BlockFailure failure =
+        bytes.size() <= STATE_MAX_SIZE ? load_blocks(bytes) : BlockFailure{BlockFailure::trailing, "PSG"};
+    const bool complete = failure.kind == BlockFailure::none;
+    const uint64_t key = XXH64(bytes.data(), bytes.size(), 0);
+    const SessionSave* session = complete ? session_find(key) : nullptr;
     // Resume the native call chain that goes with the file, or undo.
     const bool resumed = session && rb_state_restore(session->snapshot.data(), session->snapshot.size());
     if (!resumed) {
@@ -176,13 +201,24 @@ int state_load(const std::string& name)
             std::fflush(stderr);
             std::abort();
         }
-        if (complete)
+        const auto saved_here = saved_paths.find(path);
+        if (failure.kind == BlockFailure::truncated)
+            std::fprintf(stderr, "[LOAD] failed/truncated %s: the file ends inside the %s block\n", path.c_str(),
+                         failure.block);
+        else if (failure.kind == BlockFailure::refused)
+            std::fprintf(stderr, "[LOAD] failed %s: the %s block holds values that cannot be loaded\n", path.c_str(),
+                         failure.block);
+        else if (failure.kind == BlockFailure::trailing)
+            std::fprintf(stderr, "[LOAD] failed %s: bytes follow the %s block (not a save state of this size)\n",
+                         path.c_str(), failure.block);
+        else if (saved_here != saved_paths.end() && saved_here->second != key)
+            std::fprintf(stderr, "[LOAD] failed %s: the file was changed or damaged after it was saved in this session\n",
+                         path.c_str());
+        else
             std::fprintf(stderr,
                          "[LOAD] %s was not saved in this session; the game can only resume a save state made since "
                          "the runner started\n",
                          path.c_str());
-        else
-            std::fprintf(stderr, "[LOAD] failed/truncated %s\n", path.c_str());
         return 0;
     }
     audio_queue_clear();
@@ -196,4 +232,8 @@ int state_load(const std::string& name)
     return 1;
 }
 
-void state_session_forget() { session_saves.clear(); }
+void state_session_forget()
+{
+    session_saves.clear();
+    saved_paths.clear();
+}

@@ -136,15 +136,24 @@ TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)
     struct Case {
         std::string what;
         std::vector<uint8_t> bytes;
-        const char* message;
+        std::string message;
     };
     std::vector<Case> cases;
     cases.push_back({"empty file", {}, "is not an own-backend save"});
     cases.push_back({"wrong magic", {'G', 'R', 'O', 'W', 'N', 'S', '2', 0, 1, 2}, "is not an own-backend save"});
-    cases.push_back({"the magic alone", {good.begin(), good.begin() + 8}, "failed/truncated"});
+    cases.push_back({"the magic alone", {good.begin(), good.begin() + 8},
+                     "failed/truncated " + dir + "/bad.bin: the file ends inside the CPU block"});
     auto extra = good;
     extra.push_back(0);
-    cases.push_back({"one extra byte", extra, "failed/truncated"});
+    cases.push_back({"one extra byte", extra, "bytes follow the PSG block"});
+    auto huge_fm = good;
+    huge_fm[205398 + 3] = 0xFF; // an FM state length beyond any chip's
+    cases.push_back({"FM length out of range", huge_fm, "the FM block holds values that cannot be loaded"});
+    auto bad_phase = good;
+    bad_phase[good.size() - 1] = 0xFF; // a PSG sample phase out of range
+    cases.push_back({"PSG phase out of range", bad_phase, "the PSG block holds values that cannot be loaded"});
+    cases.push_back({"cut inside the machine block", {good.begin(), good.begin() + 100000},
+                     "the file ends inside the machine block"});
     // Cut points at and around every block boundary, and a spread in between.
     const size_t n = good.size() - 205474;
     for (size_t b : {size_t{8}, size_t{84}, size_t{102}, size_t{65638}, size_t{205390}, size_t{205398}, 205402 + n,
@@ -166,6 +175,16 @@ TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)
         EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
         EXPECT_TRUE(same(digest(), before)) << c.what;
     }
+    // Saved here, then damaged on disk: named as damaged, not as another session's file.
+    auto flipped = good;
+    flipped[5000] ^= 0x01;
+    write_file(dir + "/good.bin", flipped);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(state_load("good.bin"), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("the file was changed or damaged after it was saved in this session"), std::string::npos)
+        << err;
+    EXPECT_TRUE(same(digest(), before));
     testing::internal::CaptureStderr();
     EXPECT_EQ(state_load("missing.bin"), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[LOAD] empty/missing"), std::string::npos);

@@ -75,13 +75,20 @@ void port_ini_load()
     if (!f)
         return;
     char line[128];
-    while (choices.count < PORT_CHOICES_MAX && std::fgets(line, sizeof line, f)) {
+    while (std::fgets(line, sizeof line, f)) {
         if (line[0] == '#')
             continue;
         Entry e{};
         if (std::sscanf(line, " %23[a-z_] = %15s", e.key, e.value) != 2)
             continue;
-        choices.entries[choices.count++] = e;
+        // A repeated key replaces the earlier entry, as a later write of the same choice would.
+        if (Entry* old = find(e.key))
+            *old = e;
+        else if (choices.count < PORT_CHOICES_MAX)
+            choices.entries[choices.count++] = e;
+        else
+            std::fprintf(stderr, "[KVS] %s holds more than %zu choices; ignoring %s\n", path.c_str(),
+                         PORT_CHOICES_MAX, e.key);
     }
     std::fclose(f);
 }
@@ -100,8 +107,10 @@ void port_ini_set(const char* key, const char* value)
         return;
     Entry* e = find(key);
     if (!e) {
-        if (choices.count >= PORT_CHOICES_MAX)
+        if (choices.count >= PORT_CHOICES_MAX) {
+            std::fprintf(stderr, "[KVS] cannot keep %s: all %zu choices are taken\n", key, PORT_CHOICES_MAX);
             return;
+        }
         e = &choices.entries[choices.count++];
         std::snprintf(e->key, sizeof e->key, "%s", key);
     }

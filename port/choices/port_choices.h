@@ -16,8 +16,9 @@ std::string port_user_path(const char* name);
 void port_ini_load();
 // The value of the first entry whose key equals `key`, or null. Loads first.
 const char* port_ini_get(const char* key);
-// Replaces the first entry's value (its first word, cut to 15 characters) or appends an entry when there is
-// room, then rewrites the file. A key that is not 1-23 characters of a-z and '_' is refused.
+// Replaces the entry's value (its first word, cut to 15 characters) or appends an entry when there is
+// room (a full table is reported), then rewrites the file. A key that is not 1-23 characters of a-z
+// and '_' is refused. On reading the file a repeated key replaces the earlier entry.
 void port_ini_set(const char* key, const char* value);
 
 // Forgets the entries and the loaded flag (tests).

@@ -73,14 +73,13 @@ TEST_F(PortChoicesTest, ReadsLinesAsTheParserSeesThem)
 TEST_F(PortChoicesTest, SetRewritesTheWholeFileAndDropsUnreadableLines)
 {
     write("# comment\nhd_map = off\nBad_Key = 1\nlanguage = de\nlanguage = fr\n");
-    EXPECT_STREQ(port_ini_get("language"), "de") << "the first of two entries answers";
-    port_ini_set("language", "fr");
+    EXPECT_STREQ(port_ini_get("language"), "fr") << "a repeated key replaces the earlier entry";
+    port_ini_set("language", "it");
     port_ini_set("fast_enemy_turn", "a_value_longer_than_fifteen");
     port_ini_set("hd_map", "on\nlanguage = xx");
     EXPECT_EQ(read(), "# Korvantis port: choices kept between launches\n"
                       "hd_map = on\n"
-                      "language = fr\n"
-                      "language = fr\n"
+                      "language = it\n"
                       "fast_enemy_turn = a_value_longer_\n");
     port_ini_reset();
     EXPECT_STREQ(port_ini_get("fast_enemy_turn"), "a_value_longer_");
@@ -91,13 +90,39 @@ TEST_F(PortChoicesTest, NinthKeyIsKeptOutAndTheEightStay)
     const char* keys[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
     for (const char* k : keys)
         port_ini_set(k, "1");
+    testing::internal::CaptureStderr();
     port_ini_set("ninth", "1");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[KVS] cannot keep ninth: all 8 choices are taken\n");
     EXPECT_EQ(port_ini_get("ninth"), nullptr);
     port_ini_set("d", "2");
     port_ini_reset();
     for (const char* k : keys)
         EXPECT_NE(port_ini_get(k), nullptr) << k;
     EXPECT_STREQ(port_ini_get("d"), "2");
+    EXPECT_EQ(port_ini_get("ninth"), nullptr);
+}
+
+TEST_F(PortChoicesTest, RepeatedKeysNeverFillTheTable)
+{
+    // A file that names one key many times still leaves room for every other choice.
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "hd_map = " + std::string(i % 2 ? "on" : "off") + "\n";
+    text += "language = de\n";
+    write(text);
+    EXPECT_STREQ(port_ini_get("hd_map"), "on");
+    EXPECT_STREQ(port_ini_get("language"), "de");
+    port_ini_set("campaign_start", "1942");
+    port_ini_reset();
+    EXPECT_STREQ(port_ini_get("campaign_start"), "1942");
+
+    // Nine different keys in the file: the ninth is reported when reading.
+    port_ini_reset();
+    write("a = 1\nb = 1\nc = 1\nd = 1\ne = 1\nf = 1\ng = 1\nh = 1\nninth = 1\n");
+    testing::internal::CaptureStderr();
+    port_ini_load();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[KVS] " + path() + " holds more than 8 choices; ignoring ninth\n");
     EXPECT_EQ(port_ini_get("ninth"), nullptr);
 }
 

@@ -60,6 +60,28 @@ T get(const uint8_t* p)
 
 size_t fiber_snapshot_bound() { return 12 + capture("fiber_snapshot_bound").n; }
 
+// The live part of a fiber stack, byte for byte: under AddressSanitizer the stack holds the
+// redzones of its frames, which this copy must read and write as they are.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORV_STACK_COPY_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KORV_STACK_COPY_SANITIZED 1
+#endif
+#if defined(KORV_STACK_COPY_SANITIZED)
+__attribute__((no_sanitize("address"))) static void copy_stack_bytes(void* to, const void* from, size_t count)
+{
+    auto* d = static_cast<volatile uint8_t*>(to);
+    const auto* s = static_cast<const volatile uint8_t*>(from);
+    for (size_t i = 0; i < count; ++i)
+        d[i] = s[i];
+}
+#else
+static void copy_stack_bytes(void* to, const void* from, size_t count) { std::memcpy(to, from, count); }
+#endif
+
 size_t fiber_snapshot_save(void* buffer, size_t capacity)
 {
     Capture c = capture("fiber_snapshot_save");
@@ -83,7 +105,7 @@ size_t fiber_snapshot_save(void* buffer, size_t capacity)
         uint8_t* ctx = h + FIBER_BLOB_HEADER;
         std::memset(ctx, 0, FIBER_CONTEXT_SIZE);
         std::memcpy(ctx, c.fiber->coroutine, sizeof(Coroutine)); // its first word is the saved stack pointer
-        std::memcpy(ctx + FIBER_CONTEXT_SIZE, reinterpret_cast<const void*>(c.start), c.count);
+        copy_stack_bytes(ctx + FIBER_CONTEXT_SIZE, reinterpret_cast<const void*>(c.start), c.count);
     }
     return total;
 }
@@ -126,7 +148,7 @@ bool fiber_snapshot_load(const void* buffer, size_t length)
         return false;
     if (top != 0 && (top < start || top >= end))
         return false;
-    std::memcpy(reinterpret_cast<void*>(start), ctx + FIBER_CONTEXT_SIZE, count);
+    copy_stack_bytes(reinterpret_cast<void*>(start), ctx + FIBER_CONTEXT_SIZE, count);
     Coroutine* co = f->coroutine;
     co->context = reinterpret_cast<boost::context::detail::fcontext_t>(sp);
     co->state = CORO_SUSPENDED;

@@ -1,5 +1,7 @@
 #include "runtime/interp/json_lite_test.h"
 
+#include <utility>
+
 namespace {
 
 struct Parser {
@@ -67,7 +69,7 @@ struct Parser {
                 JsonValue item;
                 if (!value(item, depth + 1))
                     return false;
-                v.fields.emplace_back(std::move(key), std::move(item));
+                v.fields.push_back(JsonField{std::move(key), std::move(item)});
                 ws();
                 if (i < s.size() && s[i] == ',') {
                     ++i;
