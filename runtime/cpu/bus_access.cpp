@@ -41,7 +41,7 @@ inline uint32_t access_begin(uint32_t address, int is_write, uint8_t kind)
 inline void tally_and_budget()
 {
     bus_access.tally += 10;
-    glue_cycle_budget_yield();
+    glue_cycle_budget_check();
 }
 
 // Counts consecutive word/long reads of one address; the 257th gives up the slice.

@@ -2,11 +2,34 @@
 // What the bus accessors and the charge step need of the game-fiber layer.
 #include <cstdint>
 
+#include "runtime/cpu/m68k.h"
+#include "runtime/cpu/sched_state.h"
+
 // Checks the game fiber's native stack before a yield ("spin-read", "z80-poll", "irq-poll", ...).
 void glue_check_fiber_stack(const char* reason);
 // Stores the yield reason and switches from the game fiber to the scheduler fiber.
 void glue_yield_to_scheduler(uint32_t reason);
 // Ends the slice when its cycle budget is spent (may switch to the scheduler fiber).
 void glue_cycle_budget_yield();
+
+// glue_cycle_budget_yield with its common case inline: in a slice with budget left, an
+// undivided clock and no V-blank pending it makes the same updates and returns.
+inline void glue_cycle_budget_check()
+{
+    if (!sched.in_slice || sched.in_vblank_service)
+        return;
+    if (sched.budget_divider <= 1 && !sched.vint_pending) {
+        int32_t left = sched.slice_budget_left;
+        if (slice_clock > sched.last_budget_clock)
+            left -= static_cast<int32_t>(slice_clock - sched.last_budget_clock);
+        if (left > 0) {
+            sched.dma_stall_cycles = 0;
+            sched.slice_budget_left = left;
+            sched.last_budget_clock = slice_clock;
+            return;
+        }
+    }
+    glue_cycle_budget_yield();
+}
 // After a whole-SR write: takes an interrupt that the new mask admits.
 void glue_yield_if_irq_pending();

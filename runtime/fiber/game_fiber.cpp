@@ -384,9 +384,10 @@ void glue_yield_if_irq_pending()
 
 void glue_watchdog_tick()
 {
-    glue_instruction_watchdog();
-    if (sched.in_slice && !sched.in_vblank_service && run_cycles >= SLICE_CYCLE_CAP)
-        glue_cycle_budget_yield();
+    if (native_insn_count - slice_insn_start >= INSN_WATCHDOG_LIMIT)
+        glue_instruction_watchdog();
+    if (run_cycles >= SLICE_CYCLE_CAP)
+        glue_cycle_budget_check();
 }
 
 void glue_instruction_watchdog()

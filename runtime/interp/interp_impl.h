@@ -114,6 +114,9 @@ extern bool coverage_used;
 extern const uint32_t* hook_pcs;
 extern size_t hook_count;
 extern InterpHookFn hook_fn;
+// One bit per 24-bit address, set for the hooked PCs.
+constexpr uint32_t HOOK_FILTER_BYTES = 0x1000000 / 8;
+extern uint8_t hook_filter[HOOK_FILTER_BYTES];
 void interior_add(uint32_t address);
 
 inline void mark_coverage(uint32_t pc)
@@ -125,7 +128,12 @@ inline void mark_coverage(uint32_t pc)
 }
 
 // The hook answers 1: the place is handled and the interpreter returns from it.
-inline bool hook_takes(uint32_t pc) { return hook_count != 0 && hook_fn && interp_is_hooked(pc) && hook_fn(pc) == 1; }
+inline bool hooked_at(uint32_t pc)
+{
+    pc &= 0xFFFFFF;
+    return (hook_filter[pc >> 3] >> (pc & 7)) & 1;
+}
+inline bool hook_takes(uint32_t pc) { return hook_fn && hooked_at(pc) && hook_fn(pc) == 1; }
 
 inline bool pc_outside(uint32_t pc) { return pc >= 0x400000 && pc < 0xFF0000; }
 

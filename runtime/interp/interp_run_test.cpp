@@ -406,6 +406,15 @@ TEST_F(Interp, HookedPcsReturnAtOnce)
     interp_set_hooks(hooked, 3, answer_zero);
     EXPECT_EQ(interp_run_subroutine(0x1000, &exit), INTERP_OK);
     EXPECT_EQ(m68k_regs.d[0], 10u);
+
+    // Another table replaces the first; an empty one hooks nothing.
+    static const uint32_t other[] = {0x2002};
+    interp_set_hooks(other, 1, answer_one);
+    EXPECT_FALSE(interp_is_hooked(0x2000));
+    EXPECT_FALSE(interp_is_hooked(0x1800));
+    EXPECT_TRUE(interp_is_hooked(0xFF002002)) << "the PC's top byte is not looked at";
+    interp_set_hooks(nullptr, 0, nullptr);
+    EXPECT_FALSE(interp_is_hooked(0x2002));
 }
 
 TEST_F(Interp, PopReturnHasNoBusSideEffects)

@@ -1,8 +1,8 @@
 // The interpreter's state kept between runs: bad-PC globals, coverage, interior targets,
 // the hooked-PC table and the instruction count.
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "runtime/interp/interp_impl.h"
 
@@ -19,6 +19,12 @@ bool coverage_used;
 const uint32_t* hook_pcs;
 size_t hook_count;
 InterpHookFn hook_fn;
+uint8_t hook_filter[HOOK_FILTER_BYTES];
+
+namespace {
+// The addresses whose filter bits are set, to clear them when another table comes.
+std::vector<uint32_t> hook_marked;
+} // namespace
 
 void interior_add(uint32_t address)
 {
@@ -64,12 +70,20 @@ void interp_set_hooks(const uint32_t* sorted_pcs, size_t count, InterpHookFn hoo
     hook_pcs = sorted_pcs;
     hook_count = sorted_pcs ? count : 0;
     hook_fn = hook;
+    for (uint32_t pc : hook_marked)
+        hook_filter[pc >> 3] = 0;
+    hook_marked.clear();
+    for (size_t i = 0; i < hook_count; ++i) {
+        const uint32_t pc = hook_pcs[i];
+        // Only 24-bit addresses can match a PC.
+        if (pc > 0xFFFFFF)
+            continue;
+        hook_filter[pc >> 3] = static_cast<uint8_t>(hook_filter[pc >> 3] | (1u << (pc & 7)));
+        hook_marked.push_back(pc);
+    }
 }
 
-bool interp_is_hooked(uint32_t pc)
-{
-    return hook_count != 0 && std::binary_search(hook_pcs, hook_pcs + hook_count, pc & 0xFFFFFF);
-}
+bool interp_is_hooked(uint32_t pc) { return hooked_at(pc); }
 
 uint16_t interp_fetch16(uint32_t address) { return fetch_machine(address); }
 
