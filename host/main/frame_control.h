@@ -58,6 +58,24 @@ struct SkipAccumulator {
     }
 };
 
+// Turbo runs frames unpaced; presenting each one through a vsync'd renderer would hold the loop
+// to the display's rate. So under turbo at most one frame per display refresh is presented (the
+// newest, when a refresh period has passed since the last present), the others are skipped.
+struct TurboPresentGate {
+    bool started = false;
+    uint64_t last = 0;
+    // True when a frame ending at `now` is presented; `period` is one display refresh in counter ticks.
+    bool due(uint64_t now, uint64_t period)
+    {
+        if (started && now - last < period)
+            return false;
+        started = true;
+        last = now;
+        return true;
+    }
+    void reset() { started = false; }
+};
+
 struct PresentSize {
     int width;
     int height;
