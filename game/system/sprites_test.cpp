@@ -209,4 +209,23 @@ TEST_F(Sprites, AFullBufferKeepsItsTerminatorInside)
     EXPECT_EQ(bench.peek32(0xFF0800), 0xAAAAAAAAu) << "nothing past the buffer";
 }
 
+// One more piece costs the piece's instructions and nothing else: the port's bound on a full
+// buffer takes no guest time. MOVE.B (A1)+,D0; EXT.W; ADD.W; MOVE.W D0,(A2)+; MOVE.B (A1)+,(A2)+;
+// ADDQ.B #1,abs.L; MOVE.B abs.L,(A2)+; MOVE.B (A1)+,D0; OR.B d16(A0),D0; MOVE.B D0,(A2)+;
+// MOVE.B (A1)+,(A2)+; MOVE.B (A1)+,D0; EXT.W; ADD.W; ANDI.W; Bcc; MOVE.W D0,(A2)+; DBF.
+TEST_F(Sprites, EachPieceCostsItsInstructionsOnly)
+{
+    constexpr uint32_t PIECE = 8 + 4 + 4 + 8 + 12 + 20 + 20 + 8 + 12 + 8 + 12 + 8 + 4 + 4 + 8 + 10 + 8 + 10;
+    uint32_t spent[2];
+    for (int n = 1; n <= 2; ++n) {
+        std::vector<Piece> pieces(static_cast<size_t>(n), Piece{0, 0, 0, 1, 0});
+        object(0, mapping(0, pieces), 200, 200);
+        uint32_t before = run_cycles;
+        ASSERT_TRUE(bench.call(0x003512));
+        spent[n - 1] = run_cycles - before;
+        EXPECT_EQ(bench.peek8(0xFF0160), n);
+    }
+    EXPECT_EQ(spent[1] - spent[0], PIECE);
+}
+
 } // namespace
