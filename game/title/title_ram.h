@@ -6,8 +6,12 @@
 
 namespace title_ram {
 
-// A work-RAM variable as a 16-bit absolute operand ($CD00 is $FFCD00).
-constexpr kit::Ea ram(uint32_t address) { return kit::absw(static_cast<int16_t>(address & 0xFFFF)); }
+// A work-RAM variable as an absolute operand: 16-bit ($CD00 is $FFCD00) from $FF8000 up, where
+// the sign extension reaches, 32-bit below.
+constexpr kit::Ea ram(uint32_t address)
+{
+    return (address & 0x8000) ? kit::absw(static_cast<int16_t>(address & 0xFFFF)) : kit::absl(address);
+}
 
 constexpr uint32_t TEXT_DEST = 0xFFCD00;      // long: where the last print ended
 constexpr uint32_t TEXT_TILE_WORD = 0xFFCD04; // word: tile word of the next rendered tile
