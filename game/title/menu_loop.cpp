@@ -106,21 +106,13 @@ wait:
             movea_l(ram(HISTORY_POINTER), 5);
             move_b(dn(7), postinc(5));
             move_l(an(5), ram(HISTORY_POINTER));
-            lea(absl(BUTTON_SEQUENCES), 6);
-            moveq(1, 1);
-            KORV_JSR(0x007DE8, 0x007D40, 0x007DEC, timing::BSR);
-            lea(absl(BUTTON_SEQUENCES + 4), 6);
-            moveq(2, 1);
-            KORV_JSR(0x007DF4, 0x007D40, 0x007DF8, timing::BSR);
-            lea(absl(BUTTON_SEQUENCES + 8), 6);
-            moveq(3, 1);
-            KORV_JSR(0x007E00, 0x007D40, 0x007E04, timing::BSR);
-            lea(absl(BUTTON_SEQUENCES + 12), 6);
-            moveq(4, 1);
-            KORV_JSR(0x007E0C, 0x007D40, 0x007E10, timing::BSR);
-            lea(absl(BUTTON_SEQUENCES + 16), 6);
-            moveq(5, 1);
-            KORV_JSR(0x007E18, 0x007D40, 0x007E1C, timing::BSR);
+            for (uint32_t n = 1; n <= 5; ++n) {
+                uint32_t site = 0x007DE8 + 12 * (n - 1);
+                lea(absl(BUTTON_SEQUENCES + 4 * (n - 1)), 6);
+                moveq(static_cast<int8_t>(n), 1);
+                if (korv_jsr(site, 0x007D40, site + 4, timing::BSR, dispatch_slot<0x007D40>()))
+                    return;
+            }
         }
     }
     KORV_JSR(0x007E1C, 0x0084E2, 0x007E20, timing::BSR);

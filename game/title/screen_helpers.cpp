@@ -1,11 +1,27 @@
 // Palette tables, tile-map rectangles, rectangle copies, the byte-list search and the clearing
 // of the two plane buffers.
 #include "game/kit/kit.h"
+#include "game/system/vram_command.h"
 #include "game/title/title_ram.h"
 #include "game/title/title_routines.h"
 
 using namespace kit;
 using namespace title_ram;
+
+namespace {
+// D2.w + 1 rows of D1.w + 1 words from (A0)+ to A1, `stride` bytes a row.
+void copy_rows(int16_t stride)
+{
+    do {
+        move_w(dn(1), dn(5));
+        movea_l(an(1), 6);
+        do {
+            move_w(postinc(0), postinc(6));
+        } while (dbf(5));
+        lea(disp(1, stride), 1);
+    } while (dbf(2));
+}
+} // namespace
 
 // $008284: copies the colour words of the palette table at A0 to $FF0300 + its offset byte.
 void load_palette_table()
@@ -30,14 +46,7 @@ void unpack_tilemap_rect()
     KORV_JSR(0x0082A0, 0x005C60, 0x0082A6, timing::jsr(EA_ABSL));
     movea_l(postinc(7), 1);
     lea(ram(TILE_WORK), 0);
-    do {
-        move_w(dn(1), dn(5));
-        movea_l(an(1), 6);
-        do {
-            move_w(postinc(0), postinc(6));
-        } while (dbf(5));
-        lea(disp(1, 128), 1);
-    } while (dbf(2));
+    copy_rows(128);
     KORV_RTS();
 }
 
@@ -67,12 +76,7 @@ void copy_rect_to_vram()
     clr_b(ram(DISPLAY_READY));
     lea(absl(0xC00000), 6);
     do {
-        andi_l(0x0000FFFF, dn(0));
-        move_l(dn(0), dn(6));
-        lsl_l(2, 6);
-        lsr_w(2, 6);
-        addi_w(0x4000, dn(6));
-        swap(6);
+        vdp_command::vram_write_to_d6();
         move_l(dn(6), absl(0xC00004));
         move_w(dn(1), dn(5));
         movea_l(an(1), 5);
@@ -88,14 +92,7 @@ void copy_rect_to_vram()
 // $008480: D2.w + 1 packed rows of D1.w + 1 words from A0 to rows 256 bytes apart at A1.
 void copy_words()
 {
-    do {
-        move_w(dn(1), dn(5));
-        movea_l(an(1), 6);
-        do {
-            move_w(postinc(0), postinc(6));
-        } while (dbf(5));
-        lea(disp(1, 0x100), 1);
-    } while (dbf(2));
+    copy_rows(0x100);
     KORV_RTS();
 }
 
