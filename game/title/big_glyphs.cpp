@@ -29,7 +29,7 @@ void print_pstring_big_body()
         move_w(dn(1), disp(1, 2));
         addq_w(1, dn(1));
         move_w(imm(0x80), dn(6));
-        btst(imm(7), ram(WINDOW_ROW));
+        btst(imm(7), absl(WINDOW_ROW));
         if (!bcc(EQ)) {
             move_b(ram(RAM_WINDOW), dn(6));
             add_w(dn(6), dn(6));

@@ -9,8 +9,9 @@ using namespace kit;
 using namespace title_ram;
 
 namespace {
-// D2.w + 1 rows of D1.w + 1 words from (A0)+ to A1, `stride` bytes a row.
-void copy_rows(int16_t stride)
+// D2.w + 1 rows of D1.w + 1 words from (A0)+ to A1; `next_row` steps A1.
+template <class NextRow>
+void copy_rows(NextRow next_row)
 {
     do {
         move_w(dn(1), dn(5));
@@ -18,7 +19,7 @@ void copy_rows(int16_t stride)
         do {
             move_w(postinc(0), postinc(6));
         } while (dbf(5));
-        lea(disp(1, stride), 1);
+        next_row();
     } while (dbf(2));
 }
 } // namespace
@@ -46,7 +47,7 @@ void unpack_tilemap_rect()
     KORV_JSR(0x0082A0, 0x005C60, 0x0082A6, timing::jsr(EA_ABSL));
     movea_l(postinc(7), 1);
     lea(ram(TILE_WORK), 0);
-    copy_rows(128);
+    copy_rows([] { lea(disp(1, 128), 1); });
     KORV_RTS();
 }
 
@@ -77,13 +78,13 @@ void copy_rect_to_vram()
     lea(absl(0xC00000), 6);
     do {
         vdp_command::vram_write_to_d6();
-        move_l(dn(6), absl(0xC00004));
+        move_l(dn(6), disp(6, 4));
         move_w(dn(1), dn(5));
         movea_l(an(1), 5);
         do {
             move_w(postinc(5), ind(6));
         } while (dbf(5));
-        lea(disp(1, 0x100), 1);
+        adda_l(imm(0x100), 1);
         addi_l(0x80, dn(0));
     } while (dbf(2));
     KORV_RTS();
@@ -92,7 +93,7 @@ void copy_rect_to_vram()
 // $008480: D2.w + 1 packed rows of D1.w + 1 words from A0 to rows 256 bytes apart at A1.
 void copy_words()
 {
-    copy_rows(0x100);
+    copy_rows([] { adda_l(imm(0x100), 1); });
     KORV_RTS();
 }
 
@@ -111,7 +112,7 @@ void copy_tile_block()
             eori_w(0x0800, dn(6));
             move_w(dn(6), predec(6));
         } while (dbf(5));
-        lea(disp(1, 0x100), 1);
+        adda_l(imm(0x100), 1);
     } while (dbf(2));
     KORV_RTS();
 }
