@@ -1,6 +1,7 @@
 // The title routines against reference 68000 programs written from their descriptions,
 // assembled at their addresses: agreement access by access, and the named addresses fitted.
 #include <memory>
+#include <random>
 
 #include "game/testing/diff_harness.h"
 #include "game/testing/encoders.h"
@@ -257,6 +258,106 @@ TEST_F(Diff, ButtonsCellsAndSound)
             m68k_regs.sr = 0x2000;
         })) << code;
     }
+}
+
+
+const char* const kLzss = R"(
+ movem.l %d0-%d5/%a1,-(%a7)
+ suba.w #0x1000,%a7
+ movea.l %a7,%a1
+ movea.l %a1,%a6
+ moveq #0,%d7
+ move.w #0x03FF,%d6
+1: move.l %d7,(%a6)+
+ dbf %d6,1b
+ move.w (%a0)+,%d0
+ move.w #0x0FEE,%d1
+ moveq #0,%d2
+2: subq.w #1,%d2
+ bpl.s 3f
+ moveq #7,%d2
+ move.b (%a0)+,%d3
+ subq.w #1,%d0
+3: lsl.b #1,%d3
+ bcc.s 4f
+ move.b (%a0)+,(%a4)+
+ move.b -1(%a4),(0,%a1,%d1.w)
+ addq.w #1,%d1
+ andi.w #0x0FFF,%d1
+ bra.s 6f
+4: moveq #0,%d4
+ move.b (%a0)+,%d4
+ lsl.w #8,%d4
+ move.b (%a0)+,%d4
+ move.w %d4,%d5
+ lsr.w #4,%d4
+ andi.w #0x000F,%d5
+ addq.w #2,%d5
+5: move.b (0,%a1,%d4.w),(%a4)+
+ move.b -1(%a4),(0,%a1,%d1.w)
+ addq.w #1,%d1
+ andi.w #0x0FFF,%d1
+ addq.w #1,%d4
+ andi.w #0x0FFF,%d4
+ dbf %d5,5b
+ subq.w #1,%d0
+6: subq.w #1,%d0
+ bpl.s 2b
+ adda.w #0x1000,%a7
+ movem.l (%a7)+,%d0-%d5/%a1
+ rts
+)";
+
+const char* const kMatchSequence = R"(
+ movem.l %d7/%a5,-(%a7)
+ lea (0xCAC0).w,%a5
+ moveq #0,%d7
+ move.b (%a6)+,%d7
+1: cmpm.b (%a6)+,(%a5)+
+ bne.s 2f
+ dbf %d7,1b
+ move.b %d1,(0xCAF4).w
+2: movem.l (%a7)+,%d7/%a5
+ rts
+ at 0x7D5E
+ clr.l (0xCD38).w
+ rts
+)";
+
+TEST_F(Diff, LzssAndSequenceMatch)
+{
+    DiffHarness h({{0x007B98, kLzss}, {0x007D40, kMatchSequence, 0x007D64}}, {register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    std::mt19937 rng(7);
+    std::vector<uint8_t> data;
+    while (data.size() < 300) {
+        if (!data.empty() && rng() % 2) {
+            size_t from = rng() % data.size(), n = 1 + rng() % 20;
+            for (size_t i = 0; i < n; ++i)
+                data.push_back(data[from + i]);
+        } else {
+            data.push_back(static_cast<uint8_t>(rng()));
+        }
+    }
+    std::vector<uint8_t> stream;
+    std::string error;
+    ASSERT_TRUE(encode_lzss(data, LzssOptions{}, &stream, &error)) << error;
+    h.set_budget(20000000);
+    EXPECT_TRUE(h.agrees(0x007B98, [&](GuestBench& b) {
+        ASSERT_TRUE(b.rom().bytes(0x070000, stream));
+        m68k_regs.a[0] = 0x070000;
+        m68k_regs.a[4] = 0xFF5000;
+    }));
+    for (std::vector<uint8_t> history : {std::vector<uint8_t>{1, 1, 2}, {1, 2, 2}, {1, 1}}) {
+        EXPECT_TRUE(h.agrees(0x007D40, [&](GuestBench& b) {
+            ASSERT_TRUE(b.rom().bytes(0x0085C2, {0x02, 0x01, 0x01, 0x02}));
+            for (size_t i = 0; i < history.size(); ++i)
+                b.ram8(0xFFCAC0 + static_cast<uint32_t>(i), history[i]);
+            m68k_regs.a[6] = 0x0085C2;
+            m68k_regs.d[1] = 2;
+        }));
+    }
+    // menu_clear_list_pointer ($007D5E) is a CLR.L: left out like $008444 (the reference assembles).
 }
 
 } // namespace
