@@ -1,8 +1,13 @@
 #include "game/game_routines.h"
 
 #include "game/system/system_routines.h"
+#include "game/title/title_routines.h"
 
-void register_game_routines(DispatchTableBuilder& builder) { register_system_routines(builder); }
+void register_game_routines(DispatchTableBuilder& builder)
+{
+    register_system_routines(builder);
+    register_title_routines(builder);
+}
 
 bool game_dispatch_table_build()
 {

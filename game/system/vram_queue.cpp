@@ -1,5 +1,6 @@
 // The map view's ring of plane rows into VRAM, and one DMA of a RAM run into VRAM.
 #include "game/kit/kit.h"
+#include "game/system/vram_command.h"
 #include "game/system/dma_start.h"
 #include "game/system/system_routines.h"
 
@@ -14,16 +15,6 @@ constexpr uint16_t RING_BYTES = 0x0C00;   // 24 rows of 128 bytes
 constexpr uint16_t HIDDEN_BYTES = 0x0200; // the 4 rows not shown
 constexpr uint16_t MAX_BYTES = 0x0A00;    // 20 rows
 
-// D6 := the VRAM write command for the address in D0.w (first word high); D0's upper word cleared.
-void vram_write_command()
-{
-    andi_l(0x0000FFFF, dn(0));
-    move_l(dn(0), dn(6));
-    lsl_l(2, 6);
-    lsr_w(2, 6);
-    addi_w(0x4000, dn(6));
-    swap(6);
-}
 } // namespace
 
 // $0059BE: the 20 visible rows of the ring at $FFCD26, from ring row $FFCD24 on, to VRAM at
@@ -90,7 +81,7 @@ void vram_dma_from_ram()
     move_w(dn(5), ind(6));
     move_w(dn(6), ind(6));
     // destination with the DMA bit; the second word by way of the stack
-    vram_write_command();
+    vdp_command::vram_write_to_d6();
     ori_w(0x0080, dn(6));
     swap(6);
     move_w(dn(6), ind(6));
@@ -101,7 +92,7 @@ void vram_dma_from_ram()
     } while (bcc(NE));
     move_w(postinc(7), ind(6));
     move_w(imm(0), absl(0xA11100));
-    vram_write_command();
+    vdp_command::vram_write_to_d6();
     move_l(dn(6), ind(6));
     move_w(ind(5), disp(6, -4));
     KIT_RTS();

@@ -1,12 +1,17 @@
 #include "game/testing/guest_bench.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
 
+#include <gtest/gtest.h>
+
+#include "game/kit/kit.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/dispatch/call_kit.h"
+#include "runtime/fiber/watchdog_hook.h"
 #include "runtime/interp/interp.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sched/run_frame.h"
@@ -64,6 +69,52 @@ void install(uint32_t address, std::function<void()> body)
     dispatch_install(address & 0xFFFFFF, trampolines[i]);
 }
 
+// The per-call budget: the watchdog tick throws once a call has charged more than its share.
+struct Runaway {};
+uint32_t budget_base;
+uint32_t budget_cycles;
+void budget_check()
+{
+    if (run_cycles - budget_base > budget_cycles)
+        throw Runaway{};
+}
+
+// Runs `body` with the access log recording and the budget armed. A runaway unwinds back here
+// (translated routines own no resources), the dispatch and stack-drop state is put back and
+// the test fails with the routine's address and its last accesses.
+template <class F>
+bool run_budgeted(uint32_t address, uint32_t budget, AccessLog& log, F&& body)
+{
+    DispatchFrame* saved_top = dispatch_frame_top;
+    uint32_t saved_drop = stack_drop_bytes;
+    uint32_t saved_a7 = m68k_regs.a[7];
+    bus_access.watchdog = 0;
+    slice_insn_start = native_insn_count;
+    budget_base = run_cycles;
+    budget_cycles = budget;
+    glue_watchdog_hook = budget_check;
+    log.begin();
+    bool ok = true;
+    try {
+        body();
+    } catch (const Runaway&) {
+        ok = false;
+        dispatch_frame_top = saved_top;
+        stack_drop_bytes = saved_drop;
+        *return_request = 0;
+        kit::fused_block = kit::FusedBlock{};
+        m68k_regs.a[7] = saved_a7;
+        size_t n = log.size();
+        char head[96];
+        std::snprintf(head, sizeof head, "routine $%06X ran away: past its budget of %u cycles", address & 0xFFFFFF,
+                      budget);
+        ADD_FAILURE() << head << "; its last accesses:\n" << log.dump(n > 16 ? n - 16 : 0, 16);
+    }
+    log.end();
+    glue_watchdog_hook = nullptr;
+    return ok;
+}
+
 } // namespace
 
 GuestBench::GuestBench()
@@ -80,6 +131,8 @@ GuestBench::GuestBench()
 
 GuestBench::~GuestBench()
 {
+    log_.end();
+    glue_watchdog_hook = nullptr;
     for (StandIn& s : stand_ins)
         s = StandIn{};
     interp_set_hooks(nullptr, 0, nullptr);
@@ -87,6 +140,11 @@ GuestBench::~GuestBench()
 }
 
 bool GuestBench::use(std::initializer_list<RegistrationFn> registrations)
+{
+    return use(std::vector<RegistrationFn>(registrations));
+}
+
+bool GuestBench::use(const std::vector<RegistrationFn>& registrations)
 {
     DispatchTableBuilder builder;
     for (RegistrationFn fn : registrations)
@@ -133,8 +191,12 @@ bool GuestBench::call(uint32_t address)
     uint32_t slot = m68k_regs.a[7];
     uint32_t saved_drop = stack_drop_bytes;
     stack_drop_bytes = 0;
-    call_68k_address(address);
+    bool finished = run_budgeted(address, budget_, log_, [address] { call_68k_address(address); });
     stack_drop_bytes = saved_drop;
+    if (!finished) {
+        m68k_regs.a[7] = slot + 4;
+        return false;
+    }
     uint32_t a7 = m68k_regs.a[7];
     bool balanced = *return_request != 0 || a7 == slot || a7 == slot + 4;
     if (*return_request != 0)
@@ -144,11 +206,21 @@ bool GuestBench::call(uint32_t address)
     return balanced;
 }
 
-void GuestBench::call_interrupt(uint32_t address)
+bool GuestBench::call_interrupt(uint32_t address)
 {
     m68k_regs.a[7] = GAME_STACK_TOP;
-    call_68k_address(address);
+    bool finished = run_budgeted(address, budget_, log_, [address] { call_68k_address(address); });
     *return_request = 0;
+    return finished;
+}
+
+::testing::AssertionResult GuestBench::call_keeping(uint32_t address, const ExitContract& contract)
+{
+    EntryState before = entry_state();
+    if (!call(address))
+        return ::testing::AssertionFailure() << "the call of $" << std::hex << (address & 0xFFFFFF)
+                                             << " ran away or left the stack unbalanced";
+    return check_exit(before, contract);
 }
 
 void GuestBench::start(uint32_t address) { bench_start(address); }
@@ -207,6 +279,16 @@ std::vector<uint8_t> GuestBench::psg_writes() const
         if (w.port == AUDIO_PORT_PSG)
             out.push_back(w.value);
     }
+    return out;
+}
+
+std::vector<std::pair<uint32_t, int>> GuestBench::stand_in_calls() const
+{
+    std::vector<std::pair<uint32_t, int>> out;
+    for (const StandIn& s : stand_ins)
+        if (s.in_use)
+            out.emplace_back(s.address, s.calls);
+    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/testing/access_log.h"
+#include "game/testing/exit_contract.h"
 #include "game/testing/rom_builder.h"
 #include "runtime/dispatch/dispatch.h"
 
@@ -23,6 +25,7 @@ public:
 
     // Builds the dispatch table from registration lists (stand-ins installed later stay on top).
     bool use(std::initializer_list<RegistrationFn> registrations);
+    bool use(const std::vector<RegistrationFn>& registrations);
 
     RomBuilder& rom() { return rom_; }
 
@@ -37,10 +40,22 @@ public:
     const std::vector<std::string>& continued() const { return continued_; }
 
     // ---- Runs one routine by address through the dispatch contract (as a JSR from a
-    // caller), outside a slice. True when A7 came back to the pushed slot or above it.
+    // caller), outside a slice. True when A7 came back to the pushed slot or above it. Every
+    // bus access of the call goes to log(). A routine that runs past the call budget is
+    // stopped: the test fails with a message naming it, and call returns false.
     bool call(uint32_t address);
-    // Runs an interrupt routine as the runtime does: A7 = $FFFFFF00, no return address.
-    void call_interrupt(uint32_t address);
+    // Runs an interrupt routine as the runtime does: A7 = $FFFFFF00, no return address
+    // (logged and budgeted as call is). False when it ran away.
+    bool call_interrupt(uint32_t address);
+    // call, then the exit contract: only the listed registers changed, the condition codes as
+    // stated, the system byte and the stack above A7 as they were.
+    ::testing::AssertionResult call_keeping(uint32_t address, const ExitContract& contract);
+    // The most cycles one call may charge (checked at least every charge past the fast-path
+    // limit); 60 million (about eight seconds of the console) unless set.
+    void set_call_budget(uint32_t cycles) { budget_ = cycles; }
+    // The accesses of the last call (or since log().begin()).
+    AccessLog& log() { return log_; }
+    const AccessLog& log() const { return log_; }
 
     // ---- Frames. `start` points the game fiber at `address` for its next slice (0: the
     // game entry). `run_frames` runs n frames of the real scheduler; pads(frame) gives the
@@ -70,12 +85,16 @@ public:
     uint8_t z80_ram(uint32_t address) const; // Z80 address 0-$1FFF
     // PSG bytes written since the bench started (or since clear_psg).
     std::vector<uint8_t> psg_writes() const;
+    // Stand-ins installed and their call counts, by address.
+    std::vector<std::pair<uint32_t, int>> stand_in_calls() const;
     // Bus accesses since the bench started, and the last access of the ring.
     uint64_t bus_accesses() const;
     uint32_t last_access_address() const;
 
 private:
     RomBuilder rom_;
+    AccessLog log_;
+    uint32_t budget_ = 60000000;
     std::vector<std::string> continued_;
     int frames_ = 0;
     int vblanks_ = 0;

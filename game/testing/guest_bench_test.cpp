@@ -1,5 +1,6 @@
 #include "game/testing/guest_bench.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "runtime/cpu/bus_access.h"
@@ -69,6 +70,150 @@ TEST(RomBuilder, BigEndianWritesAndTheOverlapCheck)
     EXPECT_TRUE(rom.words(0x000104, {0xBEEF}));
     EXPECT_FALSE(rom.bytes(ROM_IMAGE_SIZE - 1, {1, 2}));
     EXPECT_EQ(m68k_read16(0x000104), 0xBEEF);
+}
+
+} // namespace
+
+namespace {
+
+// MOVE.W #$8F02,$C00004 ; MOVE.L #$40000003,$C00004 ; MOVE.W $FF1000,$C00000 ;
+// MOVE.B #$9F,$C00011 ; MOVE.B #$21,$A01C0A ; MOVE.W #$0100,$A11100, as the kit would charge them.
+void writes_every_device()
+{
+    m68k_write16(0xC00004, 0x8F02);
+    m68k_charge(20);
+    m68k_write32(0xC00004, 0x40000003);
+    m68k_charge(28);
+    m68k_write16(0xC00000, m68k_read16(0xFF1000));
+    m68k_charge(28);
+    m68k_write8(0xC00011, 0x9F);
+    m68k_charge(20);
+    m68k_write8(0xA01C0A, 0x21);
+    m68k_charge(20);
+    m68k_write16(0xA11100, 0x0100);
+    m68k_charge(20);
+    korv_rts();
+}
+
+void runs_away()
+{
+    for (;;) {
+        m68k_regs.d[0] += 1;
+        m68k_charge(8);
+    }
+}
+
+TEST(GuestBenchLog, EveryAccessInOrderWithValueAndCycle)
+{
+    GuestBench bench;
+    dispatch_install(0x001000, writes_every_device);
+    bench.ram16(0xFF1000, 0x1234);
+    ASSERT_TRUE(bench.call(0x001000));
+    const AccessLog& log = bench.log();
+    // The bench's own push of the return address comes before the call and is not logged.
+    std::vector<Access> want = {
+        {0xC00004, ACCESS_W16, 0x8F02, 0},      {0xC00004, ACCESS_W32, 0x40000003, 20},
+        {0xFF1000, ACCESS_R16, 0x1234, 48},     {0xC00000, ACCESS_W16, 0x1234, 48},
+        {0xC00011, ACCESS_W8, 0x9F, 76},        {0xA01C0A, ACCESS_W8, 0x21, 96},
+        {0xA11100, ACCESS_W16, 0x0100, 116},
+    };
+    EXPECT_EQ(log.entries(), want);
+    EXPECT_EQ(log.vdp_control_words(),
+              (std::vector<PortWord>{{0xC00004, 0x8F02}, {0xC00004, 0x4000}, {0xC00004, 0x0003}}));
+    EXPECT_EQ(log.vdp_data_words(), (std::vector<PortWord>{{0xC00000, 0x1234}}));
+    EXPECT_EQ(log.psg_bytes(), std::vector<uint8_t>{0x9F});
+    EXPECT_EQ(log.z80_ram_writes(), (std::vector<ByteWrite>{{0xA01C0A, 0x21}}));
+    EXPECT_EQ(log.sound_requests(), std::vector<uint8_t>{0x21});
+    EXPECT_EQ(log.io_writes(), (std::vector<ByteWrite>{{0xA11100, 0x0100}}));
+    EXPECT_EQ(describe(log[1]), "W32 $C00004 = $40000003 @20");
+    // A second call starts a fresh log, and nothing is recorded between calls.
+    m68k_write8(0xFF2000, 1);
+    ASSERT_TRUE(bench.call(0x001000));
+    EXPECT_EQ(bench.log().size(), want.size());
+    EXPECT_EQ(bench.log()[0].cycle, 0u);
+}
+
+TEST(GuestBenchBudget, ARunawayFailsItsTestAndTheBenchGoesOn)
+{
+    GuestBench bench;
+    dispatch_install(0x002000, runs_away);
+    bench.set_call_budget(200000);
+    uint32_t a7 = m68k_regs.a[7];
+    bool finished = true;
+    EXPECT_NONFATAL_FAILURE(finished = bench.call(0x002000), "routine $002000 ran away: past its budget of 200000");
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(m68k_regs.a[7], a7);
+    EXPECT_EQ(dispatch_frame_top, nullptr);
+    // The machine is usable afterwards.
+    dispatch_install(0x001000, writes_every_device);
+    EXPECT_TRUE(bench.call(0x001000));
+}
+
+// Sets D1, clears D2's low byte, leaves Z set and C clear (as "MOVEQ #5,D1 ; CLR.B D2" would).
+void sets_d1_clears_d2()
+{
+    m68k_regs.d[1] = 5;
+    m68k_regs.d[2] &= ~0xFFu;
+    m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0Fu) | SR_Z);
+}
+
+void scribbles_on_the_stack()
+{
+    m68k_write8(m68k_regs.a[7] + 5, 0x77);
+    korv_rts();
+}
+
+TEST(GuestBenchExit, TheContractNamesEachBrokenClause)
+{
+    GuestBench bench;
+    dispatch_install(0x003000, sets_d1_clears_d2);
+    dispatch_install(0x004000, scribbles_on_the_stack);
+    m68k_regs.a[7] -= 8; // a caller's frame above the routine's return address
+    bench.ram32(m68k_regs.a[7], 0xCAFEF00D);
+    m68k_regs.d[2] = 0x12345678;
+    m68k_regs.sr = 0x2701; // C set, X clear
+
+    EXPECT_TRUE(bench.call_keeping(0x003000, {"d1-d2", "Z1 C0 N0 X-", {}}));
+    ::testing::AssertionResult r = bench.call_keeping(0x003000, {"d1", "Z0 X1", {}});
+    ASSERT_FALSE(r);
+    std::string m = r.message();
+    EXPECT_NE(m.find("flag Z is set, want clear"), std::string::npos) << m;
+    EXPECT_NE(m.find("flag X is clear, want set"), std::string::npos) << m;
+
+    m68k_regs.d[2] = 0x12345678;
+    m = bench.call_keeping(0x003000, {"d1", "", {}}).message();
+    EXPECT_NE(m.find("D2 changed: $12345678 -> $12345600"), std::string::npos) << m;
+    m = bench.call_keeping(0x003000, {"d1-d2", "", uint16_t{0x2300}}).message();
+    EXPECT_NE(m.find("SR on exit $2704, want $2300"), std::string::npos) << m;
+
+    m = bench.call_keeping(0x004000, {"", "", {}}).message();
+    EXPECT_NE(m.find("stack byte"), std::string::npos) << m;
+    EXPECT_TRUE(bench.call_keeping(0x004000, {"a7", "", {}}));
+    m = bench.call_keeping(0x003000, {"d1-a2", "", {}}).message();
+    EXPECT_NE(m.find("bad range"), std::string::npos) << m;
+    m = bench.call_keeping(0x003000, {"d1", "Q1", {}}).message();
+    EXPECT_NE(m.find("flag letter"), std::string::npos) << m;
+}
+
+TEST(GuestBenchExit, RegisterLists)
+{
+    struct {
+        const char* list;
+        uint16_t mask;
+        bool ok;
+    } cases[] = {
+        {"", 0, true},          {"d0", 0x0001, true},       {"d0-d2/a0", 0x0107, true},
+        {"A7", 0x8000, true},   {"d0/d7/a0-a6", 0x7F81, true}, {"d8", 0, false},
+        {"d2-d1", 0, false},    {"d0,d1", 0, false},        {"d0-", 0, false},
+    };
+    for (const auto& c : cases) {
+        uint16_t mask = 0;
+        std::string error;
+        EXPECT_EQ(parse_register_list(c.list, &mask, &error), c.ok) << c.list;
+        if (c.ok) {
+            EXPECT_EQ(mask, c.mask) << c.list;
+        }
+    }
 }
 
 } // namespace

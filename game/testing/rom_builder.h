@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "game/testing/image_records.h"
+
 class RomBuilder {
 public:
     // Clears the image array and the record of written bytes.
@@ -25,9 +27,23 @@ public:
             data[i] = static_cast<uint8_t>(pattern_fn(i));
         return bytes(address, data);
     }
+    // ---- Records of the image's tables, at their table addresses (false as above, or for a
+    // record that cannot be laid out: see image_records.h).
+    bool unit_type(unsigned type, const UnitType& t);
+    bool weapon(unsigned index, const Weapon& w);
+    bool terrain_site(unsigned code, uint8_t site);
+    bool terrain_row(unsigned code, const TerrainRow& row);
+    // A length-prefixed text at `address`; `end` (if given) receives the address after it.
+    bool text(uint32_t address, const std::string& text, uint32_t* end = nullptr);
+    bool menu(uint32_t address, const std::vector<MenuItem>& items);
+    // Map number 0-43, or 255 for the blank record just ahead of the table.
+    bool scenario(unsigned map, const Scenario& s);
+
     const std::string& last_error() const { return error_; }
 
 private:
+    bool record(uint32_t address, const std::vector<uint8_t>& data, const char* what);
+
     std::vector<bool> used_;
     std::string error_;
 };

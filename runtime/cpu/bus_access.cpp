@@ -1,4 +1,5 @@
 #include "runtime/cpu/bus_access.h"
+#include "runtime/cpu/bus_observer.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "runtime/machine/machine_state.h"
 
 BusAccessState bus_access;
+BusAccessObserver bus_access_observer;
 
 namespace {
 
@@ -67,6 +69,12 @@ void spin_read_check(uint32_t address)
     bus_access.spin_count = 0;
 }
 
+inline void observe(uint32_t address, uint8_t kind, uint32_t value)
+{
+    if (bus_access_observer) [[unlikely]]
+        bus_access_observer(address, kind, value);
+}
+
 inline uint8_t byte_of(uint16_t word, uint32_t address) { return (address & 1) ? word & 0xFF : word >> 8; }
 
 } // namespace
@@ -83,9 +91,10 @@ void bus_access_watchdog(uint32_t address, int is_write)
     std::exit(2);
 }
 
-uint8_t m68k_read8(uint32_t address)
+namespace {
+
+inline uint8_t read8_value(uint32_t address)
 {
-    address = access_begin(address, 0, ACCESS_R8);
     if (address == Z80_BUSREQ) {
         uint16_t w = machine_read16(machine.bus, address);
         bus_access.mailbox_address = 0;
@@ -117,9 +126,8 @@ uint8_t m68k_read8(uint32_t address)
     return byte_of(machine_read16(machine.bus, address & ~1u), address);
 }
 
-uint16_t m68k_read16(uint32_t address)
+inline uint16_t read16_value(uint32_t address)
 {
-    address = access_begin(address, 0, ACCESS_R16);
     if (address == Z80_BUSREQ) {
         uint16_t w = machine_read16(machine.bus, address);
         tally_and_budget();
@@ -130,6 +138,24 @@ uint16_t m68k_read16(uint32_t address)
     return machine_read16(machine.bus, address);
 }
 
+} // namespace
+
+uint8_t m68k_read8(uint32_t address)
+{
+    address = access_begin(address, 0, ACCESS_R8);
+    uint8_t v = read8_value(address);
+    observe(address, ACCESS_R8, v);
+    return v;
+}
+
+uint16_t m68k_read16(uint32_t address)
+{
+    address = access_begin(address, 0, ACCESS_R16);
+    uint16_t v = read16_value(address);
+    observe(address, ACCESS_R16, v);
+    return v;
+}
+
 uint32_t m68k_read32(uint32_t address)
 {
     address = access_begin(address, 0, ACCESS_R32);
@@ -137,6 +163,7 @@ uint32_t m68k_read32(uint32_t address)
     tally_and_budget();
     uint32_t hi = machine_read16(machine.bus, address);
     uint32_t lo = machine_read16(machine.bus, (address + 2) & 0xFFFFFF);
+    observe(address, ACCESS_R32, (hi << 16) | lo);
     return (hi << 16) | lo;
 }
 
@@ -145,6 +172,7 @@ void m68k_write8(uint32_t address, uint8_t value)
     address = access_begin(address, 1, ACCESS_W8);
     tally_and_budget();
     machine_write8(machine.bus, address, value);
+    observe(address, ACCESS_W8, value);
 }
 
 void m68k_write16(uint32_t address, uint16_t value)
@@ -152,6 +180,7 @@ void m68k_write16(uint32_t address, uint16_t value)
     address = access_begin(address, 1, ACCESS_W16);
     tally_and_budget();
     machine_write16(machine.bus, address, value);
+    observe(address, ACCESS_W16, value);
 }
 
 void m68k_write32(uint32_t address, uint32_t value)
@@ -160,6 +189,7 @@ void m68k_write32(uint32_t address, uint32_t value)
     tally_and_budget();
     machine_write16(machine.bus, address, static_cast<uint16_t>(value >> 16));
     machine_write16(machine.bus, (address + 2) & 0xFFFFFF, static_cast<uint16_t>(value));
+    observe(address, ACCESS_W32, value);
 }
 
 uint8_t m68k_peek8(uint32_t address)

@@ -1,4 +1,5 @@
 #include "runtime/fiber/game_fiber.h"
+#include "runtime/fiber/watchdog_hook.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -382,8 +383,12 @@ void glue_yield_if_irq_pending()
     }
 }
 
+void (*glue_watchdog_hook)();
+
 void glue_watchdog_tick()
 {
+    if (glue_watchdog_hook) [[unlikely]]
+        glue_watchdog_hook();
     if (native_insn_count - slice_insn_start >= INSN_WATCHDOG_LIMIT)
         glue_instruction_watchdog();
     if (run_cycles >= SLICE_CYCLE_CAP)

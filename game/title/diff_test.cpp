@@ -1,0 +1,363 @@
+// The title routines against reference 68000 programs written from their descriptions,
+// assembled at their addresses: agreement access by access, and the named addresses fitted.
+#include <memory>
+#include <random>
+
+#include "game/testing/diff_harness.h"
+#include "game/testing/encoders.h"
+#include "game/title/title_test_support.h"
+
+namespace {
+
+using namespace title_test;
+
+struct Diff : ::testing::Test {
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    }
+};
+
+const char* const kScreenHelpers = R"(
+ moveq #0,%d7
+ move.b (%a0)+,%d7
+ lea 0xFF0300,%a6
+ adda.w %d7,%a6
+ move.b (%a0)+,%d7
+1: move.w (%a0)+,(%a6)+
+ dbf %d7,1b
+ rts
+ at 0x829A
+ move.l %a1,-(%a7)
+ lea (0xF000).w,%a1
+ at 0x82A0
+ jsr (0x5C60).l
+ movea.l (%a7)+,%a1
+ lea (0xF000).w,%a0
+2: move.w %d1,%d5
+ movea.l %a1,%a6
+3: move.w (%a0)+,(%a6)+
+ dbf %d5,3b
+ lea 128(%a1),%a1
+ dbf %d2,2b
+ rts
+)";
+
+const char* const kFindAndCopies = R"(
+ moveq #0,%d0
+1: cmpi.b #0xFF,(0,%a0,%d0.w)
+ beq.s 2f
+ cmp.b (0,%a0,%d0.w),%d1
+ beq.s 3f
+ addq.w #1,%d0
+ bra.s 1b
+2: moveq #-1,%d0
+3: rts
+ at 0x8444
+ clr.b (0xCDA0).w
+ lea 0xC00000,%a6
+4: andi.l #0xFFFF,%d0
+ move.l %d0,%d6
+ lsl.l #2,%d6
+ lsr.w #2,%d6
+ addi.w #0x4000,%d6
+ swap %d6
+ move.l %d6,4(%a6)
+ move.w %d1,%d5
+ movea.l %a1,%a5
+5: move.w (%a5)+,(%a6)
+ dbf %d5,5b
+ adda.l #0x100,%a1
+ addi.l #0x80,%d0
+ dbf %d2,4b
+ rts
+ at 0x8480
+6: move.w %d1,%d5
+ movea.l %a1,%a6
+7: move.w (%a0)+,(%a6)+
+ dbf %d5,7b
+ adda.l #0x100,%a1
+ dbf %d2,6b
+ rts
+ at 0x8496
+ adda.w %d1,%a1
+ adda.w %d1,%a1
+ addq.l #2,%a1
+8: move.w %d1,%d5
+ movea.l %a1,%a6
+9: move.w (%a0)+,%d6
+ eori.w #0x0800,%d6
+ move.w %d6,-(%a6)
+ dbf %d5,9b
+ adda.l #0x100,%a1
+ dbf %d2,8b
+ rts
+)";
+
+const char* const kClears = R"(
+ bsr.w 0x85AA
+ at 0x8596
+ lea 0xFF8000,%a6
+ moveq #0,%d7
+ move.w #0x03BF,%d6
+1: move.l %d7,(%a6)+
+ dbf %d6,1b
+ rts
+ at 0x85AA
+ lea 0xFF9000,%a6
+ moveq #0,%d7
+ move.w #0x037F,%d6
+2: move.l %d7,(%a6)+
+ dbf %d6,2b
+ rts
+)";
+
+TEST_F(Diff, ScreenHelpers)
+{
+    DiffHarness h({{0x008284, kScreenHelpers, 0x0082C0}, {0x00842C, kFindAndCopies, 0x0084B8}, {0x008592, kClears, 0x0085BE}},
+                  {register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        ASSERT_TRUE(b.rom().bytes(0x040000, {0x7E, 0x02, 0x01, 0x11, 0x02, 0x22, 0x03, 0x33}));
+        ASSERT_TRUE(b.rom().bytes(0x040010, {0x10, 0x20, 0x20, 0x30, 0xFF, 0x40}));
+        b.stand_in(0x005C60, [&b] {
+            for (uint32_t i = 0; i < 64; ++i)
+                b.ram16(m68k_regs.a[1] + 2 * i, static_cast<uint16_t>(0x2000 + 7 * i));
+        });
+        for (uint32_t i = 0; i < 0x200; ++i)
+            b.ram16(0xFF2000 + 2 * i, static_cast<uint16_t>(i * 0x0101 ^ 0x0803));
+        m68k_write16(0xC00004, 0x8F02);
+    });
+    EXPECT_TRUE(h.agrees(0x008284, [](GuestBench&) { m68k_regs.a[0] = 0x040000; }));
+    for (uint16_t rows : {0, 2}) {
+        EXPECT_TRUE(h.agrees(0x00829A, [rows](GuestBench&) {
+            m68k_regs.a[0] = 0x040000;
+            m68k_regs.a[1] = 0xFF8104;
+            m68k_regs.d[1] = 3;
+            m68k_regs.d[2] = rows;
+        }));
+    }
+    for (uint8_t sought : {0x10, 0x20, 0x30, 0x40, 0xFF}) {
+        EXPECT_TRUE(h.agrees(0x00842C, [sought](GuestBench&) {
+            m68k_regs.a[0] = 0x040010;
+            m68k_regs.d[1] = sought;
+        })) << static_cast<int>(sought);
+    }
+    // copy_rect_to_vram ($008444) begins with CLR.B, which the kit performs as the 68000 does (a read,
+    // then the write) and the interpreter as a write alone; it is left out until they agree.
+    for (uint32_t routine : {0x008480u, 0x008496u}) {
+        EXPECT_TRUE(h.agrees(routine, [](GuestBench&) {
+            m68k_regs.a[0] = 0xFF2000;
+            m68k_regs.a[1] = 0xFF2200;
+            m68k_regs.d[0] = 0x1234F000;
+            m68k_regs.d[1] = 4;
+            m68k_regs.d[2] = 2;
+        })) << routine;
+    }
+    for (uint32_t routine : {0x008592u, 0x008596u, 0x0085AAu})
+        EXPECT_TRUE(h.agrees(routine)) << routine;
+}
+
+
+const char* const kButtonsAndSound = R"(
+1: jsr (0x1405A).l
+ at 0x84BE
+ bsr.w 0x84E2
+ at 0x84C2
+ btst #6,%d7
+ beq.s 2f
+ moveq #1,%d0
+ rts
+2: btst #4,%d7
+ beq.s 3f
+ moveq #0,%d0
+ rts
+3: btst #5,%d7
+ beq.s 4f
+ moveq #-1,%d0
+ rts
+4: bra.s 1b
+ at 0x84E2
+ move.b 0xFF0141,%d7
+ tst.b (0xCDE7).w
+ beq.s 6f
+ andi.b #0x9F,%d7
+ btst #6,0xFF0141
+ beq.s 5f
+ bset #5,%d7
+5: btst #5,0xFF0141
+ beq.s 6f
+ bset #6,%d7
+6: rts
+ at 0x8510
+ andi.w #0xFF,%d1
+ andi.w #0xFF,%d2
+ bclr #7,%d2
+ bne.s 7f
+ movea.l #0xFF8000,%a1
+ mulu #64,%d2
+ bra.s 8f
+7: lea (0xE202).w,%a1
+ moveq #0,%d6
+ move.b (0xE200).w,%d6
+ mulu %d6,%d2
+8: add.w %d2,%d1
+ add.w %d1,%d1
+ adda.w %d1,%a1
+ move.l %a1,(0xCD00).w
+ rts
+)";
+
+const char* const kSoundCommand = R"(
+ tst.b %d0
+ beq.s 2f
+ move.w #0x2700,%sr
+ move.w #0x0100,0xA11100
+1: btst #0,0xA11100
+ bne.s 1b
+ at 0x857E
+ move.b %d0,0xA01C0A
+ at 0x8584
+ move.w #0,0xA11100
+ move.w #0x2300,%sr
+2: rts
+)";
+
+TEST_F(Diff, ButtonsCellsAndSound)
+{
+    DiffHarness h({{0x0084B8, kButtonsAndSound, 0x008542}, {0x008564, kSoundCommand, 0x008592}}, {register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    for (uint8_t layout : {0, 1}) {
+        for (uint8_t pressed : {0x00, 0x20, 0x40, 0x60, 0x9F}) {
+            EXPECT_TRUE(h.agrees(0x0084E2, [=](GuestBench& b) {
+                b.ram8(0xFFCDE7, layout);
+                b.ram8(0xFF0141, pressed);
+            })) << int(layout) << " " << int(pressed);
+        }
+        EXPECT_TRUE(h.agrees(0x0084B8, [=](GuestBench& b) {
+            b.ram8(0xFFCDE7, layout);
+            auto frame = std::make_shared<int>(0);
+            b.stand_in(0x01405A, [&b, frame] {
+                const uint8_t presses[] = {0x00, 0x80, 0x0F, 0x20};
+                b.ram8(0xFF0141, presses[*frame % 4]);
+                ++*frame;
+            });
+        })) << int(layout);
+    }
+    for (uint32_t row : {0x05u, 0x85u, 0x7Fu, 0xFFFF0285u}) {
+        EXPECT_TRUE(h.agrees(0x008510, [row](GuestBench& b) {
+            b.ram8(0xFFE200, 20);
+            m68k_regs.d[1] = 0xABCD0107;
+            m68k_regs.d[2] = row;
+        })) << row;
+    }
+    for (uint32_t code : {0x00u, 0xADu, 0x12345600u}) {
+        EXPECT_TRUE(h.agrees(0x008564, [code](GuestBench&) {
+            m68k_regs.d[0] = code;
+            m68k_regs.sr = 0x2000;
+        })) << code;
+    }
+}
+
+
+const char* const kLzss = R"(
+ movem.l %d0-%d5/%a1,-(%a7)
+ suba.w #0x1000,%a7
+ movea.l %a7,%a1
+ movea.l %a1,%a6
+ moveq #0,%d7
+ move.w #0x03FF,%d6
+1: move.l %d7,(%a6)+
+ dbf %d6,1b
+ move.w (%a0)+,%d0
+ move.w #0x0FEE,%d1
+ moveq #0,%d2
+2: subq.w #1,%d2
+ bpl.s 3f
+ moveq #7,%d2
+ move.b (%a0)+,%d3
+ subq.w #1,%d0
+3: lsl.b #1,%d3
+ bcc.s 4f
+ move.b (%a0)+,(%a4)+
+ move.b -1(%a4),(0,%a1,%d1.w)
+ addq.w #1,%d1
+ andi.w #0x0FFF,%d1
+ bra.s 6f
+4: moveq #0,%d4
+ move.b (%a0)+,%d4
+ lsl.w #8,%d4
+ move.b (%a0)+,%d4
+ move.w %d4,%d5
+ lsr.w #4,%d4
+ andi.w #0x000F,%d5
+ addq.w #2,%d5
+5: move.b (0,%a1,%d4.w),(%a4)+
+ move.b -1(%a4),(0,%a1,%d1.w)
+ addq.w #1,%d1
+ andi.w #0x0FFF,%d1
+ addq.w #1,%d4
+ andi.w #0x0FFF,%d4
+ dbf %d5,5b
+ subq.w #1,%d0
+6: subq.w #1,%d0
+ bpl.s 2b
+ adda.w #0x1000,%a7
+ movem.l (%a7)+,%d0-%d5/%a1
+ rts
+)";
+
+const char* const kMatchSequence = R"(
+ movem.l %d7/%a5,-(%a7)
+ lea (0xCAC0).w,%a5
+ moveq #0,%d7
+ move.b (%a6)+,%d7
+1: cmpm.b (%a6)+,(%a5)+
+ bne.s 2f
+ dbf %d7,1b
+ move.b %d1,(0xCAF4).w
+2: movem.l (%a7)+,%d7/%a5
+ rts
+ at 0x7D5E
+ clr.l (0xCD38).w
+ rts
+)";
+
+TEST_F(Diff, LzssAndSequenceMatch)
+{
+    DiffHarness h({{0x007B98, kLzss}, {0x007D40, kMatchSequence, 0x007D64}}, {register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    std::mt19937 rng(7);
+    std::vector<uint8_t> data;
+    while (data.size() < 300) {
+        if (!data.empty() && rng() % 2) {
+            size_t from = rng() % data.size(), n = 1 + rng() % 20;
+            for (size_t i = 0; i < n; ++i)
+                data.push_back(data[from + i]);
+        } else {
+            data.push_back(static_cast<uint8_t>(rng()));
+        }
+    }
+    std::vector<uint8_t> stream;
+    std::string error;
+    ASSERT_TRUE(encode_lzss(data, LzssOptions{}, &stream, &error)) << error;
+    h.set_budget(20000000);
+    EXPECT_TRUE(h.agrees(0x007B98, [&](GuestBench& b) {
+        ASSERT_TRUE(b.rom().bytes(0x070000, stream));
+        m68k_regs.a[0] = 0x070000;
+        m68k_regs.a[4] = 0xFF5000;
+    }));
+    for (std::vector<uint8_t> history : {std::vector<uint8_t>{1, 1, 2}, {1, 2, 2}, {1, 1}}) {
+        EXPECT_TRUE(h.agrees(0x007D40, [&](GuestBench& b) {
+            ASSERT_TRUE(b.rom().bytes(0x0085C2, {0x02, 0x01, 0x01, 0x02}));
+            for (size_t i = 0; i < history.size(); ++i)
+                b.ram8(0xFFCAC0 + static_cast<uint32_t>(i), history[i]);
+            m68k_regs.a[6] = 0x0085C2;
+            m68k_regs.d[1] = 2;
+        }));
+    }
+    // menu_clear_list_pointer ($007D5E) is a CLR.L: left out like $008444 (the reference assembles).
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// Building a menu: the entry table at $FFE420 from a menu description, laid out in rows and
+// columns; the cell routines the system program shares; the two ways into the cursor loop.
+#include "game/kit/kit.h"
+#include "game/title/title_ram.h"
+#include "game/title/title_routines.h"
+
+using namespace kit;
+using namespace title_ram;
+
+namespace {
+constexpr uint32_t PRINT_PSTRING_BIG = 0x008166;
+}
+
+// $007C4E: the entry table from the description at A0; D0.w = D1.w = entries written.
+void menu_build()
+{
+    lea(ram(MENU_ITEM_FLAGS), 4);
+    lea(ram(MENU_ENTRIES), 6);
+    moveq(0, 1);
+    moveq(0, 3);
+    moveq(0, 4);
+    movea_l(an(6), 2);
+    move_w(ram(MENU_PER_ROW), dn(7));
+    for (;;) {
+        move_w(ind(0), dn(0));
+        bool shown = false;
+        if (bcc(EQ)) {
+            shown = true;
+        } else {
+            cmpi_w(0xFFFF, dn(0));
+            if (bcc(EQ))
+                break;
+            tst_w(dn(0));
+            if (bcc(MI)) {
+                KORV_JSR(0x007C74, 0x007CF8, 0x007C78, timing::BSR);
+                lea(ram(MENU_ITEM_FLAGS), 4);
+            } else {
+                move_w(dn(0), dn(6));
+                andi_w(0x0007, dn(6));
+                lsr_w(3, 0);
+                bclr(imm(11), dn(0));
+                if (bcc(NE)) {
+                    // bit 14: shown while the flag bit is clear
+                    btst(dn(6), index(4, 0, xd_w(0)));
+                    shown = !bcc(NE);
+                } else {
+                    btst(dn(6), index(4, 0, xd_w(0)));
+                    shown = !bcc(EQ);
+                }
+            }
+        }
+        if (shown) {
+            KORV_JSR(0x007C9A, 0x007D22, 0x007C9E, timing::BSR);
+            move_l(disp(0, 2), postinc(6));
+            move_l(imm(PRINT_PSTRING_BIG), postinc(6));
+            move_l(disp(0, 6), postinc(6));
+        }
+        lea(disp(0, 10), 0);
+        bra();
+    }
+    move_l(disp(6, -8), dn(0));
+    for (;;) {
+        cmp_w(ram(MENU_PER_ROW), 7);
+        if (bcc(EQ))
+            break;
+        KORV_JSR(0x007CBC, 0x007D22, 0x007CC0, timing::BSR);
+        clr_l(postinc(6));
+        move_l(dn(0), postinc(6));
+        clr_l(postinc(6));
+        bra();
+    }
+    add_b(ram(MENU_ROW_STEP), dn(4));
+    cmp_b(ram(WINDOW_HEIGHT), 4);
+    if (bcc(CS))
+        move_b(dn(4), ram(WINDOW_HEIGHT));
+    cmpa_l(an(2), 6);
+    if (bcc(EQ)) {
+        KORV_JSR(0x007CDC, 0x007D22, 0x007CE0, timing::BSR);
+        clr_l(postinc(6));
+        move_l(disp(0, -8), postinc(6));
+        clr_l(postinc(6));
+        move_w(imm(1), ram(MENU_PER_ROW));
+    }
+    move_l(imm(0xFFFFFFFF), postinc(6));
+    move_w(dn(1), dn(0));
+    KORV_RTS();
+}
+
+// $007CF8: one entry per item of the list whose header lies at $FFEC00 + the control word's
+// low 15 bits.
+void menu_add_list_entries()
+{
+    move_w(ind(0), dn(6));
+    bclr(imm(15), dn(6));
+    lea(ram(WORK_LIST), 1);
+    adda_w(dn(6), 1);
+    move_w(postinc(1), dn(6));
+    subq_w(1, dn(6));
+    if (bcc(MI))
+        KORV_RTS();
+    move_w(postinc(1), dn(0));
+    do {
+        KORV_JSR(0x007D0C, 0x007D22, 0x007D10, timing::BSR);
+        move_l(an(1), postinc(6));
+        move_l(disp(0, 2), postinc(6));
+        move_l(disp(0, 6), postinc(6));
+        adda_w(dn(0), 1);
+    } while (dbf(6));
+    KORV_RTS();
+}
+
+// $007D22: the cell pair D3.b, D4.b of one entry through (A6)+, then the layout counters on.
+void menu_layout_item_cells()
+{
+    move_b(dn(3), postinc(6));
+    move_b(dn(4), postinc(6));
+    add_b(ram(MENU_COLUMN_STEP), dn(3));
+    subq_w(1, dn(7));
+    if (bcc(EQ)) {
+        moveq(0, 3);
+        add_b(ram(MENU_ROW_STEP), dn(4));
+        move_w(ram(MENU_PER_ROW), dn(7));
+    }
+    addq_w(1, dn(1));
+    KORV_RTS();
+}
+
+// $007D5E: cursor and scroll bytes $FFCD38-$FFCD3B := 0.
+void menu_clear_list_pointer()
+{
+    clr_l(ram(CURSOR_COLUMN));
+    KORV_RTS();
+}
+
+// $007D64: runs the menu; C does not confirm.
+void menu_run()
+{
+    clr_b(ram(SECOND_CONFIRM));
+    bra();
+    KORV_TAIL(0x007D70);
+}
+
+// $007D6A: runs the menu; C confirms with D0 = -1.
+void menu_run_at()
+{
+    move_b(imm(1), ram(SECOND_CONFIRM));
+    menu_cursor_loop();
+}
+
+// $008510: A1 and $FFCD00 := the cell at column D1.b, row D2.b of the plane A buffer, or, with
+// bit 7 of D2 set, of the RAM window's name table.
+void text_cursor_from_cell()
+{
+    andi_w(0x00FF, dn(1));
+    andi_w(0x00FF, dn(2));
+    bclr(imm(7), dn(2));
+    if (bcc(EQ)) {
+        movea_l(imm(0x00FF8000), 1);
+        mulu(imm(64), 2);
+        bra();
+    } else {
+        lea(ram(RAM_WINDOW + 2), 1);
+        moveq(0, 6);
+        move_b(ram(RAM_WINDOW), dn(6));
+        mulu(dn(6), 2);
+    }
+    add_w(dn(2), dn(1));
+    add_w(dn(1), dn(1));
+    adda_w(dn(1), 1);
+    move_l(an(1), ram(TEXT_DEST));
+    KORV_RTS();
+}

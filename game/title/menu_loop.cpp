@@ -1,0 +1,190 @@
+// The menu cursor loop: draws the menu, moves the cursor with the held directions, records the
+// first directions pressed and matches them with the button sequences, and returns when an
+// entry is chosen (A, or C after menu_run_at) or the menu is cancelled (B).
+#include "game/kit/kit.h"
+#include "game/title/title_ram.h"
+#include "game/title/title_routines.h"
+#include "port/guest_memory.h"
+
+#include <algorithm>
+
+using namespace kit;
+using namespace title_ram;
+
+namespace {
+constexpr uint8_t CHOSEN_SOUND = 0xAB;
+constexpr uint8_t CANCEL_SOUND = 0xAC;
+constexpr uint32_t DIRECTION_TABLE = 0x007F00;
+// Held Left and Right together (indices 12-15) have no table entry: they take the entry that
+// moves nothing.
+constexpr uint32_t NO_MOVE = 0x007F2C;
+constexpr uint32_t MARK = 0x01; // top handler byte of an entry the cursor passes over
+
+// A and C: the entry under the cursor with its handler, or back to the redraw when it has none.
+// True when the menu returns.
+bool choose(uint32_t site, int8_t result)
+{
+    if (korv_jsr(site, 0x0080BE, site + 4, timing::BSR, dispatch_slot<0x0080BE>()))
+        return true;
+    tst_l(disp(2, 10));
+    if (bcc(EQ))
+        return false;
+    move_b(imm(CHOSEN_SOUND), dn(0));
+    if (korv_jsr(site + 0x10, 0x008564, site + 0x14, timing::BSR, dispatch_slot<0x008564>()))
+        return true;
+    movea_l(disp(2, 10), 0);
+    movea_l(disp(2, 2), 1);
+    moveq(result, 0);
+    korv_rts();
+    return true;
+}
+} // namespace
+
+// $007D40: $FFCAF4 := D1.b when the history from $FFCAC0 begins with the direction bytes of the
+// sequence record at A6.
+void menu_match_sequence()
+{
+    movem_l_to(static_cast<uint16_t>(D(7, 7) | A(5, 5)), predec(7));
+    lea(ram(HISTORY), 5);
+    moveq(0, 7);
+    move_b(postinc(6), dn(7));
+    bool equal = true;
+    do {
+        cmpm_b(6, 5);
+        if (bcc(NE)) {
+            equal = false;
+            break;
+        }
+    } while (dbf(7));
+    if (equal)
+        move_b(dn(1), ram(SEQUENCE_MATCH));
+    movem_l_from(postinc(7), static_cast<uint16_t>(D(7, 7) | A(5, 5)));
+    KORV_RTS();
+}
+
+// $007D70: entered from menu_run and menu_run_at; returns to their caller.
+void menu_cursor_loop()
+{
+    int sideways = 0;
+    move_l(imm(HISTORY), ram(HISTORY_POINTER));
+    clr_b(ram(SEQUENCE_MATCH));
+    lea(ram(HISTORY), 6);
+    moveq(0, 7);
+    moveq(3, 6);
+    do {
+        move_l(dn(7), postinc(6));
+    } while (dbf(6));
+
+redraw:
+    KORV_JSR(0x007D8C, 0x0080BE, 0x007D90, timing::BSR);
+    KORV_JSR(0x007D90, 0x007FD6, 0x007D94, timing::BSR);
+    moveq(0, 2);
+    move_b(ram(CURSOR_ROW), dn(2));
+    cmp_w(ram(ROWS_DRAWN), 2);
+    if (!bcc(CS)) {
+        move_w(ram(ROWS_DRAWN), dn(2));
+        subq_w(1, dn(2));
+        // A window that drew no row leaves the cursor on row 0.
+        if (port_mem::ram16(ROWS_DRAWN) == 0)
+            set_d_w(2, 0);
+        move_b(dn(2), ram(CURSOR_ROW));
+        KORV_JSR(0x007DAC, 0x0080BE, 0x007DB0, timing::BSR);
+        KORV_JSR(0x007DB0, 0x007FD6, 0x007DB4, timing::BSR);
+    }
+    KORV_JSR(0x007DB4, 0x0080BE, 0x007DB8, timing::BSR);
+
+reset_pass:
+    moveq(3, 6);
+
+wait:
+    KORV_JSR(0x007DBA, 0x01405A, 0x007DC0, timing::jsr(EA_ABSL));
+    move_b(ram(PAD1_PRESSED), dn(7));
+    andi_w(0x000F, dn(7));
+    if (!bcc(EQ)) {
+        cmpi_l(HISTORY_END, ram(HISTORY_POINTER));
+        if (!bcc(EQ)) {
+            movea_l(ram(HISTORY_POINTER), 5);
+            move_b(dn(7), postinc(5));
+            move_l(an(5), ram(HISTORY_POINTER));
+            for (uint32_t n = 1; n <= 5; ++n) {
+                uint32_t site = 0x007DE8 + 12 * (n - 1);
+                lea(absl(BUTTON_SEQUENCES + 4 * (n - 1)), 6);
+                moveq(static_cast<int8_t>(n), 1);
+                if (korv_jsr(site, 0x007D40, site + 4, timing::BSR, dispatch_slot<0x007D40>()))
+                    return;
+            }
+        }
+    }
+    KORV_JSR(0x007E1C, 0x0084E2, 0x007E20, timing::BSR);
+    btst(imm(6), dn(7));
+    if (bcc(NE)) {
+        if (choose(0x007EAE, 1))
+            return;
+        goto redraw;
+    }
+    btst(imm(4), dn(7));
+    if (bcc(NE)) {
+        move_b(imm(CANCEL_SOUND), dn(0));
+        KORV_JSR(0x007EF6, 0x008564, 0x007EFA, timing::BSR);
+        moveq(0, 0);
+        KORV_RTS();
+    }
+    btst(imm(5), dn(7));
+    if (bcc(NE)) {
+        tst_b(ram(SECOND_CONFIRM));
+        if (bcc(NE)) {
+            if (choose(0x007ED0, -1))
+                return;
+            goto redraw;
+        }
+    }
+    cmpi_b(6, ram(FRAME_COUNTER));
+    if (bcc(CS))
+        goto wait;
+    clr_b(ram(FRAME_COUNTER));
+    move_b(ram(PAD1_HELD), dn(7));
+    andi_w(0x000F, dn(7));
+    if (bcc(EQ))
+        goto reset_pass;
+    moveq(0, 1);
+    move_b(ram(CURSOR_COLUMN), dn(1));
+    moveq(0, 2);
+    move_b(ram(CURSOR_ROW), dn(2));
+    lsl_w(2, 7);
+    lea(absw(static_cast<int16_t>(DIRECTION_TABLE)), 6);
+    {
+        uint32_t target = m68k_regs.a[6] + d_w(7);
+        if (d_w(7) >= 12 * 4)
+            target = NO_MOVE;
+        KORV_JSR_COMPUTED(0x007E70, target, 0x007E74, timing::jsr(EA_INDEX));
+    }
+    sideways = 0;
+
+store:
+    move_b(dn(1), ram(CURSOR_COLUMN));
+    move_b(dn(2), ram(CURSOR_ROW));
+    KORV_JSR(0x007E7C, 0x0080BE, 0x007E80, timing::BSR);
+    cmpi_w(0xFFFF, ind(2));
+    if (bcc(EQ))
+        goto redraw;
+    cmpi_b(MARK, disp(2, 10));
+    if (bcc(NE))
+        goto redraw;
+    // Marked entries with no way out: stop after one pass over the row.
+    if (sideways >= std::max<int>(1, port_mem::ram16(MENU_PER_ROW)))
+        goto redraw;
+    ++sideways;
+    moveq(0, 1);
+    move_b(ram(CURSOR_COLUMN), dn(1));
+    moveq(0, 2);
+    move_b(ram(CURSOR_ROW), dn(2));
+    tst_b(dn(0));
+    if (bcc(EQ)) {
+        KORV_JSR(0x007EA4, 0x007FAA, 0x007EA8, timing::BSR);
+    } else {
+        KORV_JSR(0x007E9E, 0x007F92, 0x007EA2, timing::BSR);
+    }
+    bra();
+    goto store;
+}
+
