@@ -15,12 +15,7 @@ namespace {
 
 constexpr uint32_t RETURN_ADDRESS = 0x00FFF0; // the bench's own, never executed
 
-std::string hex(uint32_t v, int digits = 6)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "$%0*X", digits, v);
-    return text;
-}
+std::string hex(uint32_t v, int digits = 6) { return hex_text(v, digits); }
 
 // `at ADDRESS`: the first .org moves past ADDRESS by as much as the code falls short of it
 // (backwards, an error, when the code runs past it); the second moves back to ADDRESS, an error
