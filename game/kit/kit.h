@@ -6,6 +6,7 @@
 // jumps, the port hook, the idle-poll yield) is in runtime/dispatch/call_kit.h and port_hook.h.
 #include <cstdint>
 
+#include "game/kit/layout.h"
 #include "game/kit/port_hook.h"
 #include "game/kit/timing.h"
 #include "runtime/cpu/alu.h"
@@ -163,15 +164,29 @@ struct FusedBlock {
 };
 inline FusedBlock fused_block;
 
-inline void charge(int cycles)
+inline void charge_detoured(int cycles, int length, Flow flow)
 {
-    if (fused_block.active) [[unlikely]] {
+    if (charge_detour & DETOUR_LAYOUT)
+        layout_recorder->instruction(length, flow);
+    if (fused_block.active) {
         fused_block.cycles += static_cast<uint32_t>(cycles);
         fused_block.instructions += 1;
         return;
     }
     m68k_charge(static_cast<uint32_t>(cycles));
 }
+
+// One instruction: its time, its encoded length in bytes and how control leaves it.
+inline void charge(int cycles, int length, Flow flow = Flow::next)
+{
+    if (charge_detour) [[unlikely]] {
+        charge_detoured(cycles, length, flow);
+        return;
+    }
+    m68k_charge(static_cast<uint32_t>(cycles));
+}
+// An instruction of unknown length (a layout recorder reports it).
+inline void charge(int cycles) { charge(cycles, 0); }
 
 // A straight run of instructions without a bus access, a call or a branch target in it,
 // whose total time and count the caller gives from the timing table: charged at once when
@@ -184,7 +199,9 @@ inline void fused(uint32_t cycles, uint32_t instructions, F&& body)
         return;
     }
     fused_block = FusedBlock{true, 0, 0};
+    charge_detour = static_cast<uint8_t>(charge_detour | DETOUR_FUSED);
     body();
+    charge_detour = static_cast<uint8_t>(charge_detour & ~DETOUR_FUSED);
     FusedBlock done = fused_block;
     fused_block = FusedBlock{};
     m68k_charge_block(done.cycles, done.instructions);
@@ -197,31 +214,31 @@ inline void move(Ea s, Ea d)
     uint32_t v = read(resolve(s, SZ), SZ);
     write(resolve(d, SZ), SZ, v);
     alu::logic(SZ, v, sr());
-    charge(timing::move(s.mode, d.mode, SZ));
+    charge(timing::move(s.mode, d.mode, SZ), length::two(s.mode, d.mode, SZ));
 }
 template <int SZ>
 inline void movea(Ea s, int n)
 {
     uint32_t v = read(resolve(s, SZ), SZ);
     m68k_regs.a[n] = alu::sext(SZ, v);
-    charge(timing::movea(s.mode, SZ));
+    charge(timing::movea(s.mode, SZ), length::one(s.mode, SZ));
 }
 inline void moveq(int8_t v, int n)
 {
     m68k_regs.d[n] = alu::sext(B, static_cast<uint8_t>(v));
     alu::logic(L, m68k_regs.d[n], sr());
-    charge(timing::MOVEQ);
+    charge(timing::MOVEQ, 2);
 }
 inline void lea(Ea s, int n)
 {
     m68k_regs.a[n] = address_of(s);
-    charge(timing::lea(s.mode));
+    charge(timing::lea(s.mode), length::one(s.mode, L));
 }
 inline void pea(Ea s)
 {
     uint32_t a = address_of(s);
     m68k_push_address(a);
-    charge(timing::pea(s.mode));
+    charge(timing::pea(s.mode), length::one(s.mode, L));
 }
 inline void swap(int n)
 {
@@ -229,37 +246,37 @@ inline void swap(int n)
     v = (v << 16) | (v >> 16);
     m68k_regs.d[n] = v;
     alu::logic(L, v, sr());
-    charge(timing::SWAP);
+    charge(timing::SWAP, 2);
 }
 inline void ext_w(int n)
 {
     set_d_w(n, alu::sext(B, m68k_regs.d[n] & 0xFF));
     alu::logic(W, m68k_regs.d[n], sr());
-    charge(timing::EXT);
+    charge(timing::EXT, 2);
 }
 inline void ext_l(int n)
 {
     m68k_regs.d[n] = alu::sext(W, m68k_regs.d[n] & 0xFFFF);
     alu::logic(L, m68k_regs.d[n], sr());
-    charge(timing::EXT);
+    charge(timing::EXT, 2);
 }
 inline void exg(uint32_t& x, uint32_t& y)
 {
     uint32_t t = x;
     x = y;
     y = t;
-    charge(timing::EXG);
+    charge(timing::EXG, 2);
 }
-inline void nop() { charge(timing::NOP); }
+inline void nop() { charge(timing::NOP, 2); }
 inline void move_to_usp(int n)
 {
     m68k_regs.usp = m68k_regs.a[n];
-    charge(timing::MOVE_USP);
+    charge(timing::MOVE_USP, 2);
 }
 inline void move_from_usp(int n)
 {
     m68k_regs.a[n] = m68k_regs.usp;
-    charge(timing::MOVE_USP);
+    charge(timing::MOVE_USP, 2);
 }
 // MOVE to SR: an interrupt the new mask admits is taken before the charge.
 inline void move_to_sr(Ea s)
@@ -267,30 +284,30 @@ inline void move_to_sr(Ea s)
     uint32_t v = read(resolve(s, W), W);
     m68k_regs.sr = static_cast<uint16_t>(v & 0xA71F);
     glue_yield_if_irq_pending();
-    charge(timing::move_to_sr(s.mode));
+    charge(timing::move_to_sr(s.mode), length::one(s.mode, W));
 }
 inline void move_to_ccr(Ea s)
 {
     uint32_t v = read(resolve(s, W), W);
     m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & 0xFF00) | (v & 0x1F));
-    charge(timing::move_to_sr(s.mode));
+    charge(timing::move_to_sr(s.mode), length::one(s.mode, W));
 }
 inline void move_from_sr(Ea d)
 {
     write(resolve(d, W), W, m68k_regs.sr);
-    charge(timing::move_from_sr(d.mode));
+    charge(timing::move_from_sr(d.mode), length::one(d.mode, W));
 }
 inline void andi_sr(uint16_t v)
 {
     m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & v & 0xA71F);
     glue_yield_if_irq_pending();
-    charge(timing::ALTER_SR);
+    charge(timing::ALTER_SR, 4);
 }
 inline void ori_sr(uint16_t v)
 {
     m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr | v) & 0xA71F);
     glue_yield_if_irq_pending();
-    charge(timing::ALTER_SR);
+    charge(timing::ALTER_SR, 4);
 }
 
 // MOVEM. `mask` names registers by number (bit 0 = D0 ... bit 15 = A7) whatever the mode;
@@ -321,7 +338,7 @@ inline void movem_to(uint16_t mask, Ea d)
             a += step;
         }
     }
-    charge(timing::movem_to_mem(d.mode, SZ, count));
+    charge(timing::movem_to_mem(d.mode, SZ, count), 2 + length::one(d.mode, SZ));
 }
 // Words are sign-extended into the whole register.
 template <int SZ>
@@ -339,7 +356,7 @@ inline void movem_from(Ea s, uint16_t mask)
     }
     if (s.mode == EA_POSTINC)
         m68k_regs.a[s.reg] = a;
-    charge(timing::movem_to_reg(s.mode, SZ, count));
+    charge(timing::movem_to_reg(s.mode, SZ, count), 2 + length::one(s.mode, SZ));
 }
 // Register masks: D(0,7) = D0-D7, A(0,6) = A0-A6.
 constexpr uint16_t D(int from, int to) { return static_cast<uint16_t>(((1u << (to + 1)) - 1) & ~((1u << from) - 1)); }
@@ -359,9 +376,9 @@ inline void binary(Ea s, Ea d)
     uint32_t r = OP(SZ, sv, read(ld, SZ), sr());
     write(ld, SZ, r);
     if (d.mode == EA_DN)
-        charge(OP == alu_eor ? timing::eor_dn(SZ) : timing::op_to_dn(s.mode, SZ));
+        charge(OP == alu_eor ? timing::eor_dn(SZ) : timing::op_to_dn(s.mode, SZ), length::two(s.mode, d.mode, SZ));
     else
-        charge(timing::op_to_mem(d.mode, SZ));
+        charge(timing::op_to_mem(d.mode, SZ), length::two(s.mode, d.mode, SZ));
 }
 template <int SZ> inline void add(Ea s, Ea d) { binary<SZ, alu::add>(s, d); }
 template <int SZ> inline void sub(Ea s, Ea d) { binary<SZ, alu::sub>(s, d); }
@@ -376,7 +393,7 @@ inline void immediate(uint32_t v, Ea d)
     Loc ld = resolve(d, SZ);
     uint32_t r = OP(SZ, v & alu::mask(SZ), read(ld, SZ), sr());
     write(ld, SZ, r);
-    charge(timing::op_imm(d.mode, SZ));
+    charge(timing::op_imm(d.mode, SZ), length::immediate(d.mode, SZ));
 }
 template <int SZ> inline void addi(uint32_t v, Ea d) { immediate<SZ, alu::add>(v, d); }
 template <int SZ> inline void subi(uint32_t v, Ea d) { immediate<SZ, alu::sub>(v, d); }
@@ -390,14 +407,14 @@ inline void quick(unsigned n, Ea d)
 {
     if (d.mode == EA_AN) {
         m68k_regs.a[d.reg] += SUB ? -n : n;
-        charge(timing::quick(EA_AN, SZ));
+        charge(timing::quick(EA_AN, SZ), 2);
         return;
     }
     Loc ld = resolve(d, SZ);
     uint32_t v = read(ld, SZ);
     uint32_t r = SUB ? alu::sub(SZ, n, v, sr()) : alu::add(SZ, n, v, sr());
     write(ld, SZ, r);
-    charge(timing::quick(d.mode, SZ));
+    charge(timing::quick(d.mode, SZ), length::one(d.mode, SZ));
 }
 template <int SZ> inline void addq(unsigned n, Ea d) { quick<SZ, false>(n, d); }
 template <int SZ> inline void subq(unsigned n, Ea d) { quick<SZ, true>(n, d); }
@@ -407,13 +424,13 @@ template <int SZ>
 inline void adda(Ea s, int n)
 {
     m68k_regs.a[n] += alu::sext(SZ, read(resolve(s, SZ), SZ));
-    charge(timing::adda(s.mode, SZ));
+    charge(timing::adda(s.mode, SZ), length::one(s.mode, SZ));
 }
 template <int SZ>
 inline void suba(Ea s, int n)
 {
     m68k_regs.a[n] -= alu::sext(SZ, read(resolve(s, SZ), SZ));
-    charge(timing::adda(s.mode, SZ));
+    charge(timing::adda(s.mode, SZ), length::one(s.mode, SZ));
 }
 
 // Compares and tests.
@@ -421,25 +438,25 @@ template <int SZ>
 inline void cmp(Ea s, int n)
 {
     alu::cmp(SZ, read(resolve(s, SZ), SZ), m68k_regs.d[n], sr());
-    charge(timing::cmp(s.mode, SZ));
+    charge(timing::cmp(s.mode, SZ), length::one(s.mode, SZ));
 }
 template <int SZ>
 inline void cmpa(Ea s, int n)
 {
     alu::cmp(L, alu::sext(SZ, read(resolve(s, SZ), SZ)), m68k_regs.a[n], sr());
-    charge(timing::cmpa(s.mode, SZ));
+    charge(timing::cmpa(s.mode, SZ), length::one(s.mode, SZ));
 }
 template <int SZ>
 inline void cmpi(uint32_t v, Ea d)
 {
     alu::cmp(SZ, v, read(resolve(d, SZ), SZ), sr());
-    charge(timing::cmpi(d.mode, SZ));
+    charge(timing::cmpi(d.mode, SZ), length::immediate(d.mode, SZ));
 }
 template <int SZ>
 inline void tst(Ea d)
 {
     alu::logic(SZ, read(resolve(d, SZ), SZ), sr());
-    charge(timing::tst(d.mode, SZ));
+    charge(timing::tst(d.mode, SZ), length::one(d.mode, SZ));
 }
 
 // CLR reads its operand before it writes 0, as the 68000 does.
@@ -451,7 +468,7 @@ inline void clr(Ea d)
         (void)read(l, SZ);
     write(l, SZ, 0);
     alu::logic(SZ, 0, sr());
-    charge(timing::unary(d.mode, SZ));
+    charge(timing::unary(d.mode, SZ), length::one(d.mode, SZ));
 }
 template <int SZ>
 inline void not_(Ea d)
@@ -460,14 +477,14 @@ inline void not_(Ea d)
     uint32_t r = ~read(l, SZ) & alu::mask(SZ);
     write(l, SZ, r);
     alu::logic(SZ, r, sr());
-    charge(timing::unary(d.mode, SZ));
+    charge(timing::unary(d.mode, SZ), length::one(d.mode, SZ));
 }
 template <int SZ>
 inline void neg(Ea d)
 {
     Loc l = resolve(d, SZ);
     write(l, SZ, alu::neg(SZ, read(l, SZ), sr()));
-    charge(timing::unary(d.mode, SZ));
+    charge(timing::unary(d.mode, SZ), length::one(d.mode, SZ));
 }
 
 template <int SZ>
@@ -475,7 +492,7 @@ inline void negx(Ea d)
 {
     Loc l = resolve(d, SZ);
     write(l, SZ, alu::negx(SZ, read(l, SZ), sr()));
-    charge(timing::unary(d.mode, SZ));
+    charge(timing::unary(d.mode, SZ), length::one(d.mode, SZ));
 }
 
 // ADDX/SUBX/ABCD/SBCD: Dy,Dx, or -(Ay),-(Ax) when both operands are predecrements.
@@ -486,7 +503,7 @@ inline void extended(Ea s, Ea d)
     uint32_t sv = read(resolve(s, SZ), SZ);
     Loc ld = resolve(d, SZ);
     write(ld, SZ, OP(SZ, sv, read(ld, SZ), sr()));
-    charge(timing::extended(memory_form, SZ));
+    charge(timing::extended(memory_form, SZ), 2);
 }
 template <int SZ> inline void addx(Ea s, Ea d) { extended<SZ, alu::addx>(s, d); }
 template <int SZ> inline void subx(Ea s, Ea d) { extended<SZ, alu::subx>(s, d); }
@@ -497,20 +514,20 @@ inline void abcd(Ea s, Ea d)
     uint32_t sv = read(resolve(s, B), B);
     Loc ld = resolve(d, B);
     write(ld, B, alu_abcd(B, sv, read(ld, B), sr()));
-    charge(timing::bcd(s.mode == EA_PREDEC));
+    charge(timing::bcd(s.mode == EA_PREDEC), 2);
 }
 inline void sbcd(Ea s, Ea d)
 {
     uint32_t sv = read(resolve(s, B), B);
     Loc ld = resolve(d, B);
     write(ld, B, alu_sbcd(B, sv, read(ld, B), sr()));
-    charge(timing::bcd(s.mode == EA_PREDEC));
+    charge(timing::bcd(s.mode == EA_PREDEC), 2);
 }
 inline void nbcd(Ea d)
 {
     Loc l = resolve(d, B);
     write(l, B, alu::nbcd(read(l, B), sr()));
-    charge(timing::nbcd(d.mode));
+    charge(timing::nbcd(d.mode), length::one(d.mode, B));
 }
 // CMPM (Ay)+,(Ax)+.
 template <int SZ>
@@ -519,7 +536,7 @@ inline void cmpm(int ay, int ax)
     uint32_t s = read(resolve(postinc(ay), SZ), SZ);
     uint32_t d = read(resolve(postinc(ax), SZ), SZ);
     alu::cmp(SZ, s, d, sr());
-    charge(timing::cmpm(SZ));
+    charge(timing::cmpm(SZ), 2);
 }
 // TAS: N and Z of the byte, V and C cleared, then bit 7 set.
 inline void tas(Ea d)
@@ -528,7 +545,7 @@ inline void tas(Ea d)
     uint32_t v = read(l, B);
     alu::logic(B, v, sr());
     write(l, B, v | 0x80);
-    charge(timing::tas(d.mode));
+    charge(timing::tas(d.mode), length::one(d.mode, B));
 }
 // LINK An,#d: push An, An := A7, A7 += d. UNLK An: A7 := An, An := pop.
 inline void link(int n, int16_t displacement)
@@ -537,7 +554,7 @@ inline void link(int n, int16_t displacement)
     m68k_write32(m68k_regs.a[7] & 0xFFFFFF, m68k_regs.a[n]);
     m68k_regs.a[n] = m68k_regs.a[7];
     m68k_regs.a[7] += static_cast<uint32_t>(static_cast<int32_t>(displacement));
-    charge(timing::LINK);
+    charge(timing::LINK, 4);
 }
 inline void unlk(int n)
 {
@@ -545,7 +562,7 @@ inline void unlk(int n)
     uint32_t v = m68k_read32(m68k_regs.a[7] & 0xFFFFFF);
     m68k_regs.a[7] += 4;
     m68k_regs.a[n] = v;
-    charge(timing::UNLK);
+    charge(timing::UNLK, 2);
 }
 
 // ---- Shifts and rotates: by an immediate count (1-8), by Dn (mod 64), or a memory word by 1.
@@ -554,21 +571,21 @@ template <int SZ, AluShift OP>
 inline void shift(unsigned count, int n)
 {
     set_sized(m68k_regs.d[n], SZ, OP(SZ, m68k_regs.d[n] & alu::mask(SZ), count, sr()));
-    charge(timing::shift_reg(count, SZ));
+    charge(timing::shift_reg(count, SZ), 2);
 }
 template <int SZ, AluShift OP>
 inline void shift_r(int count_reg, int n)
 {
     unsigned count = m68k_regs.d[count_reg] & 63;
     set_sized(m68k_regs.d[n], SZ, OP(SZ, m68k_regs.d[n] & alu::mask(SZ), count, sr()));
-    charge(timing::shift_reg(count, SZ));
+    charge(timing::shift_reg(count, SZ), 2);
 }
 template <AluShift OP>
 inline void shift_m(Ea d)
 {
     Loc l = resolve(d, W);
     write(l, W, OP(W, read(l, W), 1, sr()));
-    charge(timing::shift_mem(d.mode));
+    charge(timing::shift_mem(d.mode), length::one(d.mode, W));
 }
 template <int SZ> inline void lsl(unsigned c, int n) { shift<SZ, alu::lsl>(c, n); }
 template <int SZ> inline void lsr(unsigned c, int n) { shift<SZ, alu::lsr>(c, n); }
@@ -584,13 +601,13 @@ inline void mulu(Ea s, int n)
 {
     uint32_t v = read(resolve(s, W), W);
     m68k_regs.d[n] = alu::mulu(v, m68k_regs.d[n], sr());
-    charge(timing::mulu(static_cast<uint16_t>(v), s.mode));
+    charge(timing::mulu(static_cast<uint16_t>(v), s.mode), length::one(s.mode, W));
 }
 inline void muls(Ea s, int n)
 {
     uint32_t v = read(resolve(s, W), W);
     m68k_regs.d[n] = alu::muls(v, m68k_regs.d[n], sr());
-    charge(timing::muls(static_cast<uint16_t>(v), s.mode));
+    charge(timing::muls(static_cast<uint16_t>(v), s.mode), length::one(s.mode, W));
 }
 // `pc` is the instruction's own address, stored before the zero-divide trap.
 inline void divu(Ea s, int n, uint32_t pc)
@@ -601,7 +618,7 @@ inline void divu(Ea s, int n, uint32_t pc)
         m68k_zero_divide_trap();
     }
     m68k_regs.d[n] = alu::divu(m68k_regs.d[n], v, sr());
-    charge(timing::divu(s.mode));
+    charge(timing::divu(s.mode), length::one(s.mode, W));
 }
 inline void divs(Ea s, int n, uint32_t pc)
 {
@@ -611,7 +628,7 @@ inline void divs(Ea s, int n, uint32_t pc)
         m68k_zero_divide_trap();
     }
     m68k_regs.d[n] = alu::divs(m68k_regs.d[n], v, sr());
-    charge(timing::divs(s.mode));
+    charge(timing::divs(s.mode), length::one(s.mode, W));
 }
 
 // ---- Bit operations. The bit number is #n (imm) or Dn; on a data register it counts
@@ -633,7 +650,7 @@ inline void bitop(Ea bitno, Ea d)
         write(l, sz, v & ~m);
     else if (OP == timing::BSET)
         write(l, sz, v | m);
-    charge(timing::bit(OP, immediate, d.mode));
+    charge(timing::bit(OP, immediate, d.mode, nbit), (immediate ? 4 : 2) + length::ext(d.mode, B));
 }
 inline void btst(Ea b, Ea d) { bitop<timing::BTST>(b, d); }
 inline void bchg(Ea b, Ea d) { bitop<timing::BCHG>(b, d); }
@@ -643,15 +660,26 @@ inline void bset(Ea b, Ea d) { bitop<timing::BSET>(b, d); }
 // ---- Conditions, branches, DBcc, Scc.
 enum Cond : unsigned { T, F, HI, LS, CC, CS, NE, EQ, VC, VS, PL, MI, GE, LT, GT, LE };
 inline bool holds(Cond c) { return alu::condition(c, m68k_regs.sr); }
-// Bcc: the branch's time is charged whether it is taken or not; true when taken.
+// Bcc.S and Bcc.W: true when taken; charged the taken time either way (the contract's one
+// departure from the chip). A taken branch lands on a label (kit::at) or a tail.
 inline bool bcc(Cond c)
 {
     bool taken = holds(c);
-    charge(timing::BRANCH);
+    charge(timing::BRANCH, 2, taken ? Flow::branch_s : Flow::next);
     return taken;
 }
-inline void bra() { charge(timing::BRANCH); }
-// DBcc: true when the loop branches back (condition false and Dn.w not run out to -1).
+inline bool bcc_w(Cond c)
+{
+    bool taken = holds(c);
+    charge(timing::BRANCH, 4, taken ? Flow::branch_w : Flow::next);
+    return taken;
+}
+inline void bra() { charge(timing::BRANCH, 2, Flow::branch_s); }
+inline void bra_w() { charge(timing::BRANCH, 4, Flow::branch_w); }
+// JMP <ea>: the target is the next label or tail.
+inline void jmp(Ea e) { charge(timing::jmp(e.mode), length::one(e.mode, L), Flow::jump); }
+// DBcc: true when the loop branches back (condition false and Dn.w not run out to -1); charged
+// the taken time either way, as Bcc.
 inline bool dbcc(Cond c, int n)
 {
     bool branch = false;
@@ -660,7 +688,7 @@ inline bool dbcc(Cond c, int n)
         set_d_w(n, w);
         branch = w != 0xFFFF;
     }
-    charge(timing::BRANCH);
+    charge(timing::BRANCH, 4, branch ? Flow::branch_w : Flow::next);
     return branch;
 }
 inline bool dbf(int n) { return dbcc(F, n); }
@@ -668,7 +696,7 @@ inline void scc(Cond c, Ea d)
 {
     bool set = holds(c);
     write(resolve(d, B), B, set ? 0xFF : 0);
-    charge(timing::scc(d.mode, set));
+    charge(timing::scc(d.mode, set), length::one(d.mode, B));
 }
 
 // Aliases by size.
@@ -702,4 +730,66 @@ inline void movem_l_to(uint16_t m, Ea d) { movem_to<L>(m, d); }
 inline void movem_w_from(Ea s, uint16_t m) { movem_from<W>(s, m); }
 inline void movem_l_from(Ea s, uint16_t m) { movem_from<L>(s, m); }
 
+// ---- Call forms: BSR.S, BSR.W, JSR <ea>. The return address pushed is the site plus the
+// form's length, the time charged the form's.
+constexpr CallForm bsr_s{2, timing::BSR, Flow::branch_s};
+constexpr CallForm bsr_w{4, timing::BSR, Flow::branch_w};
+constexpr CallForm jsr(EaMode m)
+{
+    return {static_cast<uint8_t>(length::one(m, L)), static_cast<uint8_t>(timing::jsr(m)), Flow::jump};
+}
+
 } // namespace kit
+
+// A call at `site` in the given form to the known routine at `target`.
+#define KIT_CALL(site, form, target)                                                            \
+    do {                                                                                        \
+        constexpr ::kit::CallForm kit_call_form = (form);                                       \
+        ::kit::note_call((site), kit_call_form, (target));                                      \
+        KORV_JSR((site), (target), (site) + kit_call_form.length, kit_call_form.cycles);        \
+        ::kit::note_returned((site) + kit_call_form.length);                                    \
+    } while (0)
+
+// A call at `site` to a computed address (JSR (An), JSR through a table).
+#define KIT_CALL_COMPUTED(site, form, target_expr)                                              \
+    do {                                                                                        \
+        constexpr ::kit::CallForm kit_call_form = (form);                                       \
+        uint32_t kit_call_target = (target_expr);                                               \
+        ::kit::note_call((site), kit_call_form, kit_call_target);                               \
+        KORV_JSR_COMPUTED((site), kit_call_target, (site) + kit_call_form.length, kit_call_form.cycles); \
+        ::kit::note_returned((site) + kit_call_form.length);                                    \
+    } while (0)
+
+#define KIT_RTS()                                                                               \
+    do {                                                                                        \
+        ::kit::note_instruction(2, ::kit::Flow::jump);                                          \
+        KORV_RTS();                                                                             \
+    } while (0)
+
+#define KIT_RTR()                                                                               \
+    do {                                                                                        \
+        ::kit::note_instruction(2, ::kit::Flow::jump);                                          \
+        KORV_RTR();                                                                             \
+    } while (0)
+
+// The end of a routine that goes on at `target`: after bra()/jmp() the jump's target, else
+// the fall into the routine that follows.
+#define KIT_TAIL(target)                                                                        \
+    do {                                                                                        \
+        ::kit::note_tail(target);                                                               \
+        KORV_TAIL(target);                                                                      \
+    } while (0)
+
+#define KIT_TAIL_COMPUTED(target_expr)                                                          \
+    do {                                                                                        \
+        uint32_t kit_tail_target = (target_expr);                                               \
+        ::kit::note_tail(kit_tail_target);                                                      \
+        KORV_TAIL_COMPUTED(kit_tail_target);                                                    \
+    } while (0)
+
+#define KIT_JUMP_TABLE(target_expr)                                                             \
+    do {                                                                                        \
+        uint32_t kit_tail_target = (target_expr);                                               \
+        ::kit::note_tail(kit_tail_target);                                                      \
+        KORV_JUMP_TABLE(kit_tail_target);                                                       \
+    } while (0)

@@ -81,7 +81,7 @@ std::string regs_text(const M68kRegisterFile& r)
     return out + b;
 }
 
-// Rows for the comparison. PC-relative operands take the address that the assembler computed
+// Rows for the comparison (effects, time and encoded length). PC-relative operands take the address that the assembler computed
 // from the row's PC.
 std::vector<Row> rows()
 {
@@ -191,7 +191,7 @@ std::vector<Row> rows()
         {"btst %d1,%d0", [](uint32_t) { btst(dn(1), dn(0)); }, 6},
         {"btst #6,(0xff1000).l", [](uint32_t) { btst(imm(6), absl(0xFF1000)); }, 20},
         {"btst %d7,(%a0)", [](uint32_t) { btst(dn(7), ind(0)); }, 8},
-        {"bset #5,%d0", [](uint32_t) { bset(imm(5), dn(0)); }, 12},
+        {"bset #5,%d0", [](uint32_t) { bset(imm(5), dn(0)); }, 10}, // bits 0-15 of a register
         {"bclr %d1,(%a0)", [](uint32_t) { bclr(dn(1), ind(0)); }, 12},
         {"bclr #31,%d5", [](uint32_t) { bclr(imm(31), dn(5)); }, 14},
         {"bchg #1,(%a0)", [](uint32_t) { bchg(imm(1), ind(0)); }, 16},
@@ -271,9 +271,19 @@ TEST_F(KitAgainstInterpreter, EveryRowHasTheInterpretersEffectsAndTheDocumentedT
         initial_state();
         ring = bus_access.ring.total;
         uint32_t before = run_cycles;
-        row.kit(pc);
+        std::vector<LayoutStep> steps;
+        {
+            LayoutRecorder layout(pc);
+            row.kit(pc);
+            steps = layout.steps();
+        }
         uint32_t spent = run_cycles - before;
         Snapshot kit = capture(ring);
+        DecodedInsn decoded{};
+        ASSERT_EQ(interp_decode(pc, &decoded), 1);
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(steps[0].address, pc);
+        EXPECT_EQ(steps[0].length, decoded.length) << "the kit's length against the assembled encoding";
 
         EXPECT_EQ(regs_text(kit.regs), regs_text(interp.regs));
         EXPECT_TRUE(kit.ram == interp.ram) << "work RAM differs";
@@ -288,7 +298,8 @@ TEST_F(KitAgainstInterpreter, EveryRowHasTheInterpretersEffectsAndTheDocumentedT
     }
 }
 
-// Branches: taken or not, one time; DBcc likewise; the loop counter is the low word only.
+// Branches: taken or not, one time, in both forms; DBcc likewise; the loop counter is the low
+// word only.
 TEST(KitControl, BranchesAndDbccChargeTheirTakenTimeEitherWay)
 {
     GuestBench bench;
@@ -303,6 +314,9 @@ TEST(KitControl, BranchesAndDbccChargeTheirTakenTimeEitherWay)
         uint32_t before = run_cycles;
         EXPECT_EQ(bcc(c.cond), c.taken);
         EXPECT_EQ(run_cycles - before, 10u);
+        before = run_cycles;
+        EXPECT_EQ(bcc_w(c.cond), c.taken);
+        EXPECT_EQ(run_cycles - before, 10u);
     }
     m68k_regs.d[3] = 0xABCD0001;
     uint32_t before = run_cycles;
@@ -311,8 +325,10 @@ TEST(KitControl, BranchesAndDbccChargeTheirTakenTimeEitherWay)
     EXPECT_EQ(m68k_regs.d[3], 0xABCDFFFFu);
     EXPECT_EQ(run_cycles - before, 20u);
     m68k_regs.sr = SR_Z;
+    before = run_cycles;
     EXPECT_FALSE(dbcc(EQ, 3)); // condition true: no decrement
     EXPECT_EQ(m68k_regs.d[3], 0xABCDFFFFu);
+    EXPECT_EQ(run_cycles - before, 10u);
 }
 
 TEST(KitRegisters, SizedViewsKeepUpperBitsAndAddressWordsSignExtend)
@@ -388,6 +404,60 @@ TEST(KitFused, ABlockChargesItsInstructionsAtOnce)
     });
     EXPECT_EQ(native_register_spans, spans);
     EXPECT_EQ(native_insn_count - insns, 2u);
+}
+
+// The layout recorder on a small routine shape: labels placed after taken branches and checked
+// after straight runs, branch reach by form, the instruction placed after a jump without a
+// label, the tiling of a range, and calls' return addresses from their forms.
+TEST(KitLayout, RecorderPlacesAndChecksInstructions)
+{
+    GuestBench bench;
+    {
+        LayoutRecorder layout(0x001000);
+        moveq(1, 0);                  // $1000
+        m68k_regs.sr = SR_Z;
+        if (!bcc(EQ))                 // $1002, taken
+            moveq(2, 0);
+        at(0x001006);
+        move_l(imm(1), absl(0xFF0000)); // $1006, 10 bytes
+        at(0x001010);
+        m68k_regs.sr = 0;
+        (void)bcc_w(EQ);              // $1010, not taken
+        at(0x001014);
+        EXPECT_EQ(layout.errors(), "");
+        EXPECT_EQ(layout.tiles(0x001000, 0x001014, {{0x001004, 0x001006}}), "");
+        EXPECT_NE(layout.tiles(0x001000, 0x001014), "") << "the skipped MOVEQ never ran";
+    }
+    {
+        LayoutRecorder layout(0x002000);
+        nop();
+        at(0x002004); // two bytes off
+        bra();        // $2004
+        at(0x002200); // beyond a byte displacement
+        jmp(ind(0));
+        nop(); // no label after the jump
+        std::string e = layout.errors();
+        EXPECT_NE(e.find("label $002004 reached at $002002"), std::string::npos) << e;
+        EXPECT_NE(e.find("the branch at $002004 does not reach $002200 as .S"), std::string::npos) << e;
+        EXPECT_NE(e.find("after the jump"), std::string::npos) << e;
+    }
+    {
+        LayoutRecorder layout(0x003000);
+        constexpr CallForm forms[] = {bsr_s, bsr_w, jsr(EA_ABSW), jsr(EA_ABSL), jsr(EA_IND), jsr(EA_PCINDEX)};
+        constexpr uint8_t lengths[] = {2, 4, 4, 6, 2, 4};
+        constexpr uint8_t cycles[] = {18, 18, 18, 20, 16, 22};
+        for (size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(forms[i].length, lengths[i]) << i;
+            EXPECT_EQ(forms[i].cycles, cycles[i]) << i;
+        }
+        note_call(0x003000, bsr_s, 0x003100); // beyond .S
+        note_returned(0x003002);
+        EXPECT_NE(layout.errors().find("the BSR at $003000 does not reach $003100"), std::string::npos);
+        ASSERT_EQ(layout.calls().size(), 1u);
+        EXPECT_EQ(layout.calls()[0].return_address, 0x003002u);
+    }
+    EXPECT_EQ(layout_recorder, nullptr);
+    EXPECT_EQ(charge_detour, 0);
 }
 
 TEST(KitDeathTest, DivisionByZeroStoresThePcAndTraps)

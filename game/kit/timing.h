@@ -31,7 +31,7 @@ inline constexpr uint8_t kJsr[12] = {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0};
 inline constexpr uint8_t kMovemToMem[12] = {0, 0, 8, 0, 8, 12, 14, 12, 16, 0, 0, 0};
 inline constexpr uint8_t kMovemToReg[12] = {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0};
 
-constexpr int BRANCH = 10; // Bcc and DBcc, taken or not; BRA
+constexpr int BRANCH = 10; // Bcc and DBcc, taken or not (the contract's departure from the chip); BRA
 constexpr int BSR = 18;
 constexpr int RTS = 16;
 constexpr int RTR = 20;
@@ -81,16 +81,71 @@ constexpr int muls(uint16_t src, EaMode s)
     uint32_t pattern = (static_cast<uint32_t>(src) << 1) ^ src; // bit changes between neighbours
     return 38 + 2 * __builtin_popcount(pattern & 0xFFFF) + ea(s, 1);
 }
+// Divides are charged their documented maximum (the kit's helpers use these).
 constexpr int divu(EaMode s) { return DIVU_MAX + ea(s, 1); }
 constexpr int divs(EaMode s) { return DIVS_MAX + ea(s, 1); }
-// Bit operations: dynamic (bit number in Dn) or static (#n).
+// The chip's divider time by its operands, for checks against it: an overflow stops early; otherwise each of the 15
+// quotient bits after the first costs by whether the shifted remainder carried and whether the
+// divisor could be taken (DIVU), or by the absolute quotient's bits (DIVS). A zero divisor is
+// the trap's business.
+constexpr int divu(uint32_t dividend, uint16_t divisor, EaMode s)
+{
+    if (divisor == 0)
+        return DIVU_MAX + ea(s, 1);
+    if ((dividend >> 16) >= divisor)
+        return 10 + ea(s, 1);
+    int half_cycles = 38;
+    uint32_t high = static_cast<uint32_t>(divisor) << 16;
+    for (int i = 0; i < 15; ++i) {
+        bool carried = (dividend & 0x80000000u) != 0;
+        dividend <<= 1;
+        if (carried) {
+            dividend -= high;
+        } else {
+            half_cycles += 2;
+            if (dividend >= high) {
+                dividend -= high;
+                half_cycles -= 1;
+            }
+        }
+    }
+    return 2 * half_cycles + ea(s, 1);
+}
+constexpr int divs(uint32_t dividend, uint16_t divisor, EaMode s)
+{
+    if (divisor == 0)
+        return DIVS_MAX + ea(s, 1);
+    int32_t n = static_cast<int32_t>(dividend);
+    int32_t d = static_cast<int16_t>(divisor);
+    uint32_t abs_n = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    uint32_t abs_d = static_cast<uint32_t>(d < 0 ? -d : d);
+    int half_cycles = n < 0 ? 7 : 6;
+    if ((abs_n >> 16) >= abs_d)
+        return 2 * (half_cycles + 2) + ea(s, 1);
+    uint32_t quotient = abs_n / abs_d;
+    half_cycles += 55;
+    if (d >= 0)
+        half_cycles += n >= 0 ? -1 : 1;
+    for (int i = 0; i < 15; ++i) {
+        if (!(quotient & 0x8000))
+            half_cycles += 1;
+        quotient <<= 1;
+    }
+    return 2 * half_cycles + ea(s, 1);
+}
+// Bit operations: dynamic (bit number in Dn) or static (#n). On a data register BCHG, BCLR and
+// BSET take two cycles less for bits 0-15 (`bitno`, modulo 32); BTST Dn,#imm takes 10.
 enum BitOp { BTST, BCHG, BCLR, BSET };
-constexpr int bit(BitOp op, bool immediate, EaMode d)
+constexpr int bit(BitOp op, bool immediate, EaMode d, unsigned bitno = 31)
 {
     if (d == EA_DN) {
         int base = op == BTST ? 6 : op == BCLR ? 10 : 8;
+        if (op != BTST && (bitno & 31) < 16)
+            base -= 2;
         return base + (immediate ? 4 : 0);
     }
+    if (d == EA_IMM)
+        return 10;
     return (op == BTST ? 4 : 8) + (immediate ? 4 : 0) + ea(d, 0);
 }
 // ADDX, SUBX, ABCD, SBCD: register form or -(Ay),-(Ax).
@@ -110,4 +165,21 @@ constexpr int movem_to_mem(EaMode d, int sz, int regs) { return kMovemToMem[d] +
 constexpr int movem_to_reg(EaMode s, int sz, int regs) { return kMovemToReg[s] + (sz == 2 ? 8 : 4) * regs; }
 
 } // namespace timing
+
+// Encoded lengths in bytes: the opcode word and the extension words of the operands.
+namespace length {
+constexpr int ext(EaMode m, int sz)
+{
+    switch (m) {
+    case EA_DISP: case EA_INDEX: case EA_ABSW: case EA_PCDISP: case EA_PCINDEX: return 2;
+    case EA_ABSL: return 4;
+    case EA_IMM: return sz == 2 ? 4 : 2;
+    default: return 0;
+    }
+}
+constexpr int one(EaMode m, int sz) { return 2 + ext(m, sz); }
+constexpr int two(EaMode s, EaMode d, int sz) { return 2 + ext(s, sz) + ext(d, sz); }
+// ADDI, CMPI and the other immediate forms: the immediate word(s), then the destination's.
+constexpr int immediate(EaMode d, int sz) { return 2 + (sz == 2 ? 4 : 2) + ext(d, sz); }
+} // namespace length
 } // namespace kit

@@ -13,14 +13,16 @@ constexpr uint32_t CODE_TABLE = 0xFF4400;
 enum class At { next_code, take_count, put_pixel, new_row, run_loop, inline_pixel, row_vdp, row_vdp_xor, row_ram, row_ram_xor };
 
 // After a code's bits: when fewer than 9 bits are left, the next stream byte joins the buffer.
-void refill()
+// Inline at `site`, 12 bytes.
+void refill(uint32_t site)
 {
     cmpi_w(9, dn(6));
-    if (bcc(CS)) {
+    if (!bcc(CC)) {
         addq_w(8, dn(6));
         lsl_w(8, 5);
         move_b(postinc(0), dn(5));
     }
+    at(site + 12);
 }
 
 bool writer_at(uint32_t address, At* at)
@@ -41,6 +43,7 @@ void art_decode(At at)
     for (;;) {
         switch (at) {
         case At::next_code:
+            kit::at(0x005B6A);
             move_w(dn(6), dn(7));
             subq_w(8, dn(7));
             move_w(dn(5), dn(1));
@@ -55,16 +58,18 @@ void art_decode(At at)
             move_b(index(1, 0, xd_w(1)), dn(0));
             ext_w(0);
             sub_w(dn(0), dn(6));
-            refill();
+            refill(0x005B86);
             move_b(index(1, 1, xd_w(1)), dn(1));
             move_w(dn(1), dn(0));
             andi_w(0x000F, dn(1));
             andi_w(0x00F0, dn(0));
             [[fallthrough]];
         case At::take_count:
+            kit::at(0x005BA0);
             lsr_w(4, 0);
             [[fallthrough]];
         case At::put_pixel:
+            kit::at(0x005BA2);
             lsl_l(4, 4);
             or_b(dn(1), dn(4));
             subq_w(1, dn(3));
@@ -72,29 +77,38 @@ void art_decode(At at)
                 at = At::run_loop;
                 continue;
             }
-            charge(timing::jmp(EA_IND));
+            jmp(ind(3));
             if (!writer_at(m68k_regs.a[3] & 0xFFFFFF, &at)) {
                 KORV_HAND_BACK_STACK_DROP();
-                KORV_TAIL_COMPUTED(m68k_regs.a[3]);
+                KIT_TAIL_COMPUTED(m68k_regs.a[3]);
             }
             continue;
         case At::new_row:
+            kit::at(0x005BAC);
             moveq(0, 4);
             moveq(8, 3);
             [[fallthrough]];
         case At::run_loop:
-            at = dbf(0) ? At::put_pixel : At::next_code;
+            kit::at(0x005BB0);
+            if (dbf(0)) {
+                at = At::put_pixel;
+                continue;
+            }
+            bra();
+            at = At::next_code;
             continue;
         case At::inline_pixel:
+            kit::at(0x005BB6);
             subq_w(6, dn(6));
-            refill();
+            refill(0x005BB8);
             subq_w(7, dn(6));
             move_w(dn(5), dn(1));
             shift_r<W, alu::lsr>(6, 1);
             move_w(dn(1), dn(0));
             andi_w(0x0070, dn(0));
             andi_w(0x000F, dn(1));
-            refill();
+            refill(0x005BD4);
+            bra();
             at = At::take_count;
             continue;
         case At::row_vdp:
@@ -103,6 +117,7 @@ void art_decode(At at)
         case At::row_ram_xor: {
             bool xor_rows = at == At::row_vdp_xor || at == At::row_ram_xor;
             bool ram = at == At::row_ram || at == At::row_ram_xor;
+            kit::at(at == At::row_vdp ? 0x005BE2 : at == At::row_vdp_xor ? 0x005BEC : at == At::row_ram ? 0x005BF8 : 0x005C02);
             if (xor_rows) {
                 eor_l(dn(4), dn(2));
                 move_l(dn(2), ram ? postinc(4) : ind(4));
@@ -116,7 +131,7 @@ void art_decode(At at)
                 continue;
             }
             KORV_HAND_BACK_STACK_DROP();
-            KORV_RTS();
+            KIT_RTS();
             return;
         }
         }
@@ -133,7 +148,7 @@ void decomp_art_to_vram()
     lea(absl(0xC00000), 4);
     bra();
     KORV_HAND_BACK_STACK_DROP();
-    KORV_TAIL(0x005B3A);
+    KIT_TAIL(0x005B3A);
 }
 
 // $005B30: decodes the art stream at A0 to RAM from A4.
@@ -142,9 +157,8 @@ void decomp_art_to_ram()
     KORV_TAKE_STACK_DROP();
     movem_l_to(SAVED, predec(7));
     lea(absl(0x005BF8), 3);
-    bra();
     KORV_HAND_BACK_STACK_DROP();
-    KORV_TAIL(0x005B3A);
+    KIT_TAIL(0x005B3A); // falls into it
 }
 
 // $005B3A: header, code table, bit buffer; the code loop; the saved registers back.
@@ -154,22 +168,23 @@ void art_decomp_main()
     lea(absl(CODE_TABLE), 1);
     move_w(postinc(0), dn(2));
     lsl_w(1, 2);
-    if (bcc(CS))
+    if (!bcc(CC))
         adda_w(imm(10), 3);
+    at(0x005B4A);
     lsl_w(2, 2);
     movea_w(dn(2), 5);
     moveq(8, 3);
     moveq(0, 2);
     moveq(0, 4);
-    KORV_JSR(0x005B50, 0x005C0E, 0x005B54, timing::BSR);
+    KIT_CALL(0x005B54, bsr_w, 0x005C0E);
     move_b(postinc(0), dn(5));
     asl_w(8, 5);
     move_b(postinc(0), dn(5));
     move_w(imm(16), dn(6));
-    KORV_JSR(0x005B62, 0x005B6A, 0x005B66, timing::BSR);
+    KIT_CALL(0x005B62, bsr_s, 0x005B6A);
     movem_l_from(postinc(7), SAVED);
     KORV_HAND_BACK_STACK_DROP();
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $005C0E: the code definitions at A0 into the table at A1.
@@ -177,13 +192,16 @@ void art_build_code_table()
 {
     move_b(postinc(0), dn(0));
     for (;;) {
+        at(0x005C10);
         cmpi_b(0xFF, dn(0));
-        if (bcc(EQ)) {
-            KORV_RTS();
+        if (!bcc(NE)) {
+            KIT_RTS();
             return;
         }
+        at(0x005C18);
         move_w(dn(0), dn(7));
         for (;;) {
+            at(0x005C1A);
             move_b(postinc(0), dn(0));
             cmpi_b(0x80, dn(0));
             if (bcc(CC))
@@ -198,12 +216,14 @@ void art_build_code_table()
             or_w(dn(1), dn(7));
             moveq(8, 1);
             sub_w(dn(0), dn(1));
-            if (bcc(EQ)) {
+            if (!bcc(NE)) {
                 move_b(postinc(0), dn(0));
                 add_w(dn(0), dn(0));
                 move_w(dn(7), index(1, 0, xd_w(0)));
+                bra();
                 continue;
             }
+            at(0x005C48);
             move_b(postinc(0), dn(0));
             shift_r<W, alu::lsl>(1, 0);
             add_w(dn(0), dn(0));
@@ -211,9 +231,11 @@ void art_build_code_table()
             shift_r<W, alu::lsl>(1, 5);
             subq_w(1, dn(5));
             do {
+                at(0x005C54);
                 move_w(dn(7), index(1, 0, xd_w(0)));
                 addq_w(2, dn(0));
             } while (dbf(5));
+            bra();
         }
     }
 }

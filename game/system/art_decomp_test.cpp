@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/kit/layout.h"
 #include "game/system/system_routines.h"
 #include "game/testing/encoders.h"
 #include "game/testing/guest_bench.h"
@@ -92,25 +93,30 @@ TEST_F(ArtDecomp, OneColourPatternAndTheUntouchedTable)
     EXPECT_EQ(bench.peek16(0xFF4400 + 2 * 128), 0x5A5A) << "the table is never cleared";
 }
 
+// Rows with long runs of few colours, so that runs cross rows and tiles.
+std::vector<uint32_t> runs_of(std::mt19937& rng, int tiles, unsigned colours)
+{
+    std::vector<uint32_t> rows(8u * static_cast<unsigned>(tiles));
+    uint32_t pixel = 0;
+    int left = 0;
+    for (uint32_t& row : rows) {
+        for (int p = 0; p < 8; ++p) {
+            if (left-- <= 0) {
+                pixel = rng() % colours;
+                left = static_cast<int>(rng() % 12);
+            }
+            row = row << 4 | pixel;
+        }
+    }
+    return rows;
+}
+
 TEST_F(ArtDecomp, RoundTripsThroughTheEncoder)
 {
     std::mt19937 rng(12);
     for (int trial = 0; trial < 24; ++trial) {
         SCOPED_TRACE(trial);
-        int tiles = 1 + trial % 5;
-        std::vector<uint32_t> rows(8u * static_cast<unsigned>(tiles));
-        // Long runs of few colours, so that runs cross rows and tiles.
-        uint32_t pixel = 0;
-        int left = 0;
-        for (uint32_t& row : rows) {
-            for (int p = 0; p < 8; ++p) {
-                if (left-- <= 0) {
-                    pixel = rng() % (trial % 3 == 0 ? 16 : 3);
-                    left = static_cast<int>(rng() % 12);
-                }
-                row = row << 4 | pixel;
-            }
-        }
+        std::vector<uint32_t> rows = runs_of(rng, 1 + trial % 5, trial % 3 == 0 ? 16 : 3);
         ArtOptions options;
         options.xor_rows = trial % 2 == 1;
         if (trial % 4 == 2)
@@ -145,6 +151,60 @@ TEST_F(ArtDecomp, ToVramWritesEveryRowToTheDataPort)
         EXPECT_EQ(v, rows[r]) << r;
     }
     EXPECT_EQ(bench.vram(0x6000 + 64), 0);
+}
+
+// Every instruction of the decoder from $005B1E to the tile-map decoder at $005C60 runs across
+// the four writers, codes of 8 bits and shorter, escapes and both sides of each refill; the
+// lengths sum to the addresses the routines and their calls sit at.
+TEST_F(ArtDecomp, LayoutFitsTheRoutinesAddresses)
+{
+    std::mt19937 rng(5);
+    kit::LayoutRecorder layout(0x005B1E);
+    for (int variant = 0; variant < 4; ++variant) {
+        SCOPED_TRACE(variant);
+        bool vram = variant < 2;
+        ArtOptions options;
+        options.xor_rows = variant % 2 == 1;
+        if (variant >= 1)
+            options.codes = {{0, 1, 2, 0}, {1, 8, 2, 1}, {2, 2, 3, 4}, {3, 2, 8, 0xC5}};
+        std::vector<uint32_t> rows = runs_of(rng, 2, 4);
+        std::vector<uint8_t> stream;
+        std::string error;
+        ASSERT_TRUE(encode_art(rows, options, &stream, &error)) << error;
+        bench.rom().clear();
+        ASSERT_TRUE(bench.rom().bytes(STREAM, stream));
+        set_registers(STREAM);
+        uint32_t entry = vram ? 0x005B1E : 0x005B30;
+        layout.restart(entry);
+        ASSERT_TRUE(bench.call(entry));
+        if (!vram) {
+            for (uint32_t r = 0; r < rows.size(); ++r)
+                EXPECT_EQ(bench.peek32(OUT + 4 * r), rows[r]) << r;
+        }
+    }
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x005B1E, 0x005C60), "");
+    std::vector<kit::LayoutCall> calls = layout.calls_from(0x005B3A, 0x005B6A);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0].site, 0x005B54u);
+    EXPECT_EQ(calls[0].target, 0x005C0Eu);
+    EXPECT_EQ(calls[0].return_address, 0x005B58u);
+    EXPECT_EQ(calls[1].site, 0x005B62u);
+    EXPECT_EQ(calls[1].target, 0x005B6Au);
+    EXPECT_EQ(calls[1].return_address, 0x005B64u);
+}
+
+// The return addresses on the stack when the table builder and the code loop are entered: the
+// words after BSR.W at $005B54 and BSR.S at $005B62.
+TEST_F(ArtDecomp, CallsPushTheAddressAfterEachCall)
+{
+    std::vector<uint32_t> pushed;
+    for (uint32_t at : {0x005C0Eu, 0x005B6Au})
+        bench.stand_in(at, [&] { pushed.push_back(bench.peek32(m68k_regs.a[7])); });
+    ASSERT_TRUE(bench.rom().bytes(STREAM, {0x00, 0x01, 0xFF}));
+    set_registers(STREAM);
+    ASSERT_TRUE(bench.call(0x005B30));
+    EXPECT_EQ(pushed, (std::vector<uint32_t>{0x005B58, 0x005B64}));
 }
 
 } // namespace

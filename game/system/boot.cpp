@@ -103,25 +103,25 @@ void reset_entry()
     if (!bcc(NE))
         clear_longs(0x3FFF); // all of work RAM
     clear_longs(0x3C7F);     // $FF0000-$FFF1FF
-    KORV_JSR(0x000352, 0x004FC0, 0x000356, timing::BSR);
+    KIT_CALL(0x000352, bsr_w, 0x004FC0);
     move_l(imm(0x40000010), absl(0xC00004));
     move_l(imm(0), absl(0xC00000));
-    KORV_JSR(0x00036A, 0x00503C, 0x00036E, timing::BSR);
-    KORV_JSR(0x00036E, 0x0003F2, 0x000372, timing::BSR);
-    KORV_JSR(0x000372, 0x0FA006, 0x000378, timing::jsr(EA_ABSL));
+    KIT_CALL(0x00036A, bsr_w, 0x00503C);
+    KIT_CALL(0x00036E, bsr_w, 0x0003F2);
+    KIT_CALL(0x000372, jsr(EA_ABSL), 0x0FA006);
     nop();
     nop();
     KORV_HAND_BACK_STACK_DROP();
-    KORV_TAIL(0x00037C);
+    KIT_TAIL(0x00037C);
 }
 
 // $00037C: JMP to the opening sequence.
 void reset_jump_to_opening()
 {
     KORV_TAKE_STACK_DROP();
-    charge(timing::jmp(EA_ABSL));
+    jmp(absl(0x00054A));
     KORV_HAND_BACK_STACK_DROP();
-    KORV_TAIL(0x00054A);
+    KIT_TAIL(0x00054A);
 }
 
 // $000478: loads the opening's own Z80 program (353 bytes and a 4-byte tail) and restarts
@@ -145,5 +145,5 @@ void z80_load_opening_driver()
         nop();
     move_w(imm(0x0100), absl(0xA11200));
     move_w(imm(0), absl(0xA11100));
-    KORV_RTS();
+    KIT_RTS();
 }

@@ -13,24 +13,24 @@ void soft_restart()
     move_w(imm(0x8134), absl(0xC00004)); // display off
     movea_l(imm(GAME_STACK_TOP), 7);
     clr_b(absl(0xFF0100));
-    KORV_JSR(0x00039A, 0x004FC0, 0x00039E, timing::BSR);
+    KIT_CALL(0x00039A, bsr_w, 0x004FC0);
     move_l(imm(0x40000010), absl(0xC00004));
     move_l(imm(0), absl(0xC00000)); // VSRAM words 0 and 1
-    KORV_JSR(0x0003B2, 0x00503C, 0x0003B6, timing::BSR);
-    KORV_JSR(0x0003B6, 0x0003F2, 0x0003BA, timing::BSR);
-    KORV_JSR(0x0003BA, 0x005052, 0x0003BE, timing::BSR);
+    KIT_CALL(0x0003B2, bsr_w, 0x00503C);
+    KIT_CALL(0x0003B6, bsr_w, 0x0003F2);
+    KIT_CALL(0x0003BA, bsr_w, 0x005052);
     lea(absl(0xFF0300), 0);
     move_w(imm(63), dn(0));
     do {
         move_l(imm(0), postinc(0)); // colour buffer and fade target
     } while (dbf(0));
     move_b(imm(1), absl(0xFF0110));
-    KORV_JSR(0x0003DA, 0x005AE2, 0x0003DE, timing::BSR);
+    KIT_CALL(0x0003DA, bsr_w, 0x005AE2);
     move_w(imm(0x8174), absl(0xC00004)); // display on
     move_to_sr(imm(0x2300));
-    charge(timing::jmp(EA_ABSL));
+    jmp(absl(0x005EAA));
     KORV_HAND_BACK_STACK_DROP();
-    KORV_TAIL(0x005EAA);
+    KIT_TAIL(0x005EAA);
 }
 
 // $004FC0: the 19 register words of the table at $005016, then CRAM and VRAM cleared and the
@@ -58,7 +58,7 @@ void vdp_setup()
         move_w(dn(6), ind(5));
     } while (dbf(7));
     move_w(imm(0x8C81), absl(0xFF0032));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $005052: 32,768 zero words to VRAM from address 0.
@@ -71,7 +71,7 @@ void vram_clear()
     do {
         move_w(dn(6), ind(5));
     } while (dbf(7));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $005AE2: every button of both pads counts as held, none as newly pressed.
@@ -79,7 +79,7 @@ void pads_state_reset()
 {
     move_w(imm(0xFF00), absl(0xFF0140));
     move_w(imm(0xFF00), absl(0xFF0142));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 namespace {
@@ -119,7 +119,7 @@ void z80_load_sound_driver()
         nop();
     move_w(imm(0x0100), absl(0xA11200));
     move_w(imm(0), absl(0xA11100));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002918: once a frame in the opening; every 90 calls posts command $83 to the opening's
@@ -128,7 +128,7 @@ void opening_driver_command_83()
 {
     subq_b(1, absl(0xFF015A));
     if (bcc(NE))
-        KORV_RTS();
+        KIT_RTS();
     move_to_sr(imm(0x2700));
     move_w(imm(0x0100), absl(0xA11100));
     do {
@@ -138,5 +138,5 @@ void opening_driver_command_83()
     move_w(imm(0), absl(0xA11100));
     move_b(imm(90), absl(0xFF015A));
     move_to_sr(imm(0x2300));
-    KORV_RTS();
+    KIT_RTS();
 }

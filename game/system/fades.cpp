@@ -25,28 +25,33 @@ void fade_in()
     moveq(0, 0);
     move_w(absl(RANGE_COUNT), dn(1));
     do {
+        at(0x005DD8);
         move_w(dn(0), postinc(0));
     } while (dbf(1));
     moveq(20, 4);
     do {
-        KORV_JSR(0x005DE0, 0x005DF2, 0x005DE6, timing::jsr(EA_ABSL));
-        KORV_JSR(0x005DE6, 0x005AC6, 0x005DEC, timing::jsr(EA_ABSL));
+        at(0x005DE0);
+        KIT_CALL(0x005DE0, jsr(EA_ABSL), 0x005DF2);
+        KIT_CALL(0x005DE6, jsr(EA_ABSL), 0x005AC6);
     } while (dbf(4));
-    KORV_RTS();
+    KIT_RTS();
 }
 
-// $005DF2: one step of every colour of the range toward its target.
+// $005DF2: one step of every colour of the range toward its target. The range's start is read
+// once, into D0.
 void fade_in_step()
 {
+    move_w(absl(RANGE_START), dn(0));
     lea(absl(COLOURS), 0);
-    adda_w(absl(RANGE_START), 0);
+    adda_w(dn(0), 0);
     lea(absl(TARGET), 1);
-    adda_w(absl(RANGE_START), 1);
+    adda_w(dn(0), 1);
     move_w(absl(RANGE_COUNT), dn(0));
     do {
-        KORV_JSR(0x005E0C, 0x005E16, 0x005E10, timing::BSR);
+        at(0x005E0E);
+        KIT_CALL(0x005E0E, bsr_s, 0x005E16);
     } while (dbf(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $005E16: one level of blue, else green, else red toward the target word at (A1)+.
@@ -55,29 +60,32 @@ void fade_in_colour()
     move_w(postinc(1), dn(2));
     move_w(ind(0), dn(3));
     cmp_w(dn(2), 3);
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         addq_l(2, an(0));
-        KORV_RTS();
+        KIT_RTS();
         return;
     }
+    at(0x005E22);
     move_w(dn(3), dn(1));
     addi_w(0x0200, dn(1));
     cmp_w(dn(1), 2);
-    if (bcc(CC)) {
+    if (!bcc(CS)) { // D3 + $200 <= D2
         move_w(dn(1), postinc(0));
-        KORV_RTS();
+        KIT_RTS();
         return;
     }
+    at(0x005E30);
     move_w(dn(3), dn(1));
     addi_w(0x0020, dn(1));
     cmp_w(dn(1), 2);
-    if (bcc(CC)) {
+    if (!bcc(CS)) { // D3 + $20 <= D2
         move_w(dn(1), postinc(0));
-        KORV_RTS();
+        KIT_RTS();
         return;
     }
+    at(0x005E3E);
     addq_w(2, postinc(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $005E42: 21 frames of fade_out_step over the whole buffer.
@@ -86,22 +94,25 @@ void fade_out()
     move_l(imm(0x0000003F), absl(RANGE_START));
     moveq(20, 4);
     do {
-        KORV_JSR(0x005E4C, 0x005E5E, 0x005E52, timing::jsr(EA_ABSL));
-        KORV_JSR(0x005E52, 0x005AC6, 0x005E58, timing::jsr(EA_ABSL));
+        at(0x005E4E);
+        KIT_CALL(0x005E4E, jsr(EA_ABSW), 0x005E5E);
+        KIT_CALL(0x005E52, jsr(EA_ABSL), 0x005AC6);
     } while (dbf(4));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $005E5E: darkens every colour of the range by one level.
 void fade_out_step()
 {
+    move_w(absl(RANGE_START), dn(0));
     lea(absl(COLOURS), 0);
-    adda_w(absl(RANGE_START), 0);
+    adda_w(dn(0), 0);
     move_w(absl(RANGE_COUNT), dn(0));
     do {
-        KORV_JSR(0x005E72, 0x005E7A, 0x005E74, timing::BSR);
+        at(0x005E72);
+        KIT_CALL(0x005E72, bsr_s, 0x005E7A);
     } while (dbf(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $005E7A: one level off red, else green, else blue of the colour at (A0)+.
@@ -109,7 +120,9 @@ void fade_out_colour()
 {
     move_w(ind(0), dn(2));
     if (!bcc(EQ)) {
+        uint32_t site = 0x005E7E;
         for (uint16_t field : {uint16_t{0x000E}, uint16_t{0x00E0}, uint16_t{0x0E00}}) {
+            at(site);
             move_w(dn(2), dn(1));
             andi_w(field, dn(1));
             if (!bcc(EQ)) {
@@ -117,13 +130,15 @@ void fade_out_colour()
                     subq_w(2, postinc(0));
                 else
                     subi_w(field & 0x0222, postinc(0));
-                KORV_RTS();
+                KIT_RTS();
                 return;
             }
+            site += field == 0x000E ? 12 : 14;
         }
     }
+    at(0x005EA6);
     addq_l(2, an(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 namespace {
@@ -137,7 +152,8 @@ void palette_cycle(uint8_t first_step, uint16_t colour, int step, uint32_t wait_
     move_w(imm(colour), absl(0xFF0324));
     for (;;) {
         do {
-            KORV_JSR(wait_ret - 6, 0x005AC6, wait_ret, timing::jsr(EA_ABSL));
+            at(wait_ret - 6);
+            KIT_CALL(wait_ret - 6, jsr(EA_ABSL), 0x005AC6);
             subq_b(1, absl(CYCLE_COUNTDOWN));
         } while (bcc(NE));
         if (step > 0) {
@@ -158,15 +174,17 @@ void palette_cycle(uint8_t first_step, uint16_t colour, int step, uint32_t wait_
         adda_l(dn(0), 1);
         lea(absl(0xFF0306), 2);
         moveq(12, 0);
-        KORV_JSR(copy_ret - 6, 0x00284E, copy_ret, timing::jsr(EA_ABSL));
+        KIT_CALL(copy_ret - 4, bsr_w, 0x00284E);
         bra();
     }
+    at(copy_ret + 2);
     move_w(imm(30), absl(FRAME_TIMER));
     do {
-        KORV_JSR(hold_ret - 6, 0x005AC6, hold_ret, timing::jsr(EA_ABSL));
+        at(hold_ret - 6);
+        KIT_CALL(hold_ret - 6, jsr(EA_ABSL), 0x005AC6);
         tst_w(absl(FRAME_TIMER));
     } while (bcc(NE));
-    KORV_RTS();
+    KIT_RTS();
 }
 } // namespace
 
@@ -180,7 +198,8 @@ void palette_cycle_out() { palette_cycle(4, 0x0C86, -1, 0x0034C0, 0x0034F8, 0x00
 void copy_word_run()
 {
     do {
+        at(0x00284E);
         move_w(postinc(1), postinc(2));
     } while (dbf(0));
-    KORV_RTS();
+    KIT_RTS();
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "game/kit/layout.h"
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
 #include "runtime/cpu/m68k.h"
@@ -128,25 +131,93 @@ TEST_F(Fades, FadeOutStepCoversOnlyTheRange)
     EXPECT_EQ(m68k_regs.d[0], 0x1234FFFFu);
 }
 
+// Each exit of fade_in_colour and the edges of its unsigned "<=" tests: a step that lands exactly
+// on the target is taken, one past it is not; the sums wrap at 16 bits. Times are the sums of
+// the instructions on each path of the routine as laid out from $005E16 to $005E42 (a branch 10, taken or not).
 TEST_F(Fades, FadeInColourStepsOneWordTowardItsTarget)
 {
+    constexpr uint32_t EQUAL = 8 + 8 + 4 + 10 + 8 + 16;
+    constexpr uint32_t BLUE = 8 + 8 + 4 + 10 + 4 + 8 + 4 + 10 + 8 + 16;
+    constexpr uint32_t GREEN = 8 + 8 + 4 + 10 + 4 + 8 + 4 + 10 + 4 + 8 + 4 + 10 + 8 + 16;
+    constexpr uint32_t RED = 8 + 8 + 4 + 10 + 4 + 8 + 4 + 10 + 4 + 8 + 4 + 10 + 12 + 16;
     struct Case {
         uint16_t colour, target, after;
+        uint16_t d1; // D1.w on exit; 0x5555 when untouched
+        uint32_t cycles;
     } cases[] = {
-        {0x0000, 0x0EEE, 0x0200}, {0x0E00, 0x0EEE, 0x0E20}, {0x0EE0, 0x0EEE, 0x0EE2},
-        {0x0444, 0x0444, 0x0444}, {0x0C00, 0x0C02, 0x0C02},
+        {0x0000, 0x0EEE, 0x0200, 0x0200, BLUE},  {0x0000, 0x0200, 0x0200, 0x0200, BLUE},
+        {0x0000, 0x01FF, 0x0020, 0x0020, GREEN}, {0x0E00, 0x0EEE, 0x0E20, 0x0E20, GREEN},
+        {0x0000, 0x0020, 0x0020, 0x0020, GREEN}, {0x0000, 0x001F, 0x0002, 0x0020, RED},
+        {0x0EE0, 0x0EEE, 0x0EE2, 0x0EE0 + 0x20, RED}, {0x0C00, 0x0C02, 0x0C02, 0x0C20, RED},
+        {0x0444, 0x0444, 0x0444, 0x5555, EQUAL},  {0xFF00, 0x0100, 0x0100, 0x0100, BLUE}, // wraps
+        {0x0100, 0x0000, 0x0102, 0x0120, RED},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.colour);
+        SCOPED_TRACE(testing::Message() << std::hex << c.colour << " to " << c.target);
         bench.ram16(0xFF0300, c.colour);
         bench.ram16(0xFF0380, c.target);
         m68k_regs.a[0] = 0xFF0300;
         m68k_regs.a[1] = 0xFF0380;
+        m68k_regs.d[1] = 0x77775555;
+        m68k_regs.d[2] = 0x88880000;
+        m68k_regs.d[3] = 0x99990000;
+        uint32_t before = run_cycles;
         ASSERT_TRUE(bench.call(0x005E16));
+        EXPECT_EQ(run_cycles - before, c.cycles);
         EXPECT_EQ(bench.peek16(0xFF0300), c.after);
         EXPECT_EQ(m68k_regs.a[0], 0xFF0302u);
         EXPECT_EQ(m68k_regs.a[1], 0xFF0382u);
+        EXPECT_EQ(m68k_regs.d[1], 0x77770000u | c.d1);
+        EXPECT_EQ(m68k_regs.d[2], 0x88880000u | c.target);
+        EXPECT_EQ(m68k_regs.d[3], 0x99990000u | c.colour);
     }
+}
+
+// The fades' instructions fill $005DBA-$005E7A and fade_out_colour's paths run from $005E7A; the
+// calls sit where the routine table puts their return addresses.
+TEST_F(Fades, LayoutFitsTheRoutinesAddresses)
+{
+    for (uint32_t at = 0xFF0380; at < 0xFF0400; at += 2)
+        bench.ram16(at, 0x0E2C); // every step of fade_in_colour's four paths
+    kit::LayoutRecorder layout(0x005DBA);
+    ASSERT_TRUE(bench.call(0x005DBA));
+    bench.ram16(0xFF0300, 0x0E2E); // fade_out_colour's paths: red, green, blue, zero
+    bench.ram16(0xFF0302, 0x0E20);
+    bench.ram16(0xFF0304, 0x0200);
+    bench.ram16(0xFF0306, 0x0000);
+    bench.ram16(0xFF0308, 0xF000);
+    layout.restart(0x005E42);
+    ASSERT_TRUE(bench.call(0x005E42));
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x005DBA, 0x005E7A), "");
+    std::vector<std::pair<uint32_t, uint32_t>> calls; // site, return address
+    for (const kit::LayoutCall& c : layout.calls_from(0x005DBA, 0x005E7A))
+        if (std::find(calls.begin(), calls.end(), std::make_pair(c.site, c.return_address)) == calls.end())
+            calls.emplace_back(c.site, c.return_address);
+    EXPECT_EQ(calls, (std::vector<std::pair<uint32_t, uint32_t>>{
+                         {0x005DE0, 0x005DE6}, {0x005E0E, 0x005E10}, {0x005DE6, 0x005DEC},
+                         {0x005E4E, 0x005E52}, {0x005E72, 0x005E74}, {0x005E52, 0x005E58}}));
+}
+
+// One frame of fade_in and of fade_out in guest time: the calls' own times and the step
+// routines' from the laid-out instructions (a one-colour range).
+TEST_F(Fades, OneStepRoutineCallTakesItsInstructionTimes)
+{
+    bench.ram16(0xFF0210, 0);
+    bench.ram16(0xFF0212, 0);
+    bench.ram16(0xFF0300, 0x0444);
+    bench.ram16(0xFF0380, 0x0444);
+    m68k_regs.a[0] = 0;
+    uint32_t before = run_cycles;
+    ASSERT_TRUE(bench.call(0x005DF2));
+    // MOVE.W abs.L,D0; LEA; ADDA.W D0,A0; LEA; ADDA.W D0,A1; MOVE.W abs.L,D0; BSR.S; the equal
+    // colour's path; DBF expired; RTS.
+    EXPECT_EQ(run_cycles - before, 16u + 12 + 8 + 12 + 8 + 16 + 18 + (8 + 8 + 4 + 10 + 8 + 16) + 10 + 16);
+    before = run_cycles;
+    ASSERT_TRUE(bench.call(0x005E5E));
+    // MOVE.W abs.L,D0; LEA; ADDA.W D0,A0; MOVE.W abs.L,D0; BSR.S; a red step (MOVE.W (A0),D2;
+    // BEQ.S not taken; MOVE.W; ANDI.W; BEQ.S not taken; SUBQ.W #2,(A0)+; RTS); DBF; RTS.
+    EXPECT_EQ(run_cycles - before, 16u + 12 + 8 + 16 + 18 + (8 + 10 + 4 + 8 + 10 + 12 + 16) + 10 + 16);
 }
 
 TEST_F(Fades, PaletteCyclesStepTheRowsFourFramesApartThenHold)
@@ -197,6 +268,25 @@ TEST_F(Fades, PaletteCyclesStepTheRowsFourFramesApartThenHold)
         }
         EXPECT_EQ(bench.peek16(0xFF0320), 0xBBBB) << "colour 16 is not part of the cycle";
     }
+}
+
+// The two colour cycles fill $00342A-$003512; their calls of wait_vblank are JSR abs.L and the
+// copy is a 4-byte call, at the return addresses their description gives.
+TEST_F(Fades, PaletteCycleLayout)
+{
+    kit::LayoutRecorder layout(0x00342A);
+    ASSERT_TRUE(bench.call(0x00342A));
+    layout.restart(0x0034A2);
+    ASSERT_TRUE(bench.call(0x0034A2));
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x00342A, 0x003512), "");
+    std::vector<std::pair<uint32_t, uint32_t>> calls; // return address, target
+    for (const kit::LayoutCall& c : layout.calls_from(0x00342A, 0x003512))
+        if (std::find(calls.begin(), calls.end(), std::make_pair(c.return_address, c.target)) == calls.end())
+            calls.emplace_back(c.return_address, c.target);
+    EXPECT_EQ(calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0x003448, 0x005AC6}, {0x003488, 0x00284E},
+                                                                 {0x003498, 0x005AC6}, {0x0034C0, 0x005AC6},
+                                                                 {0x0034F8, 0x00284E}, {0x003508, 0x005AC6}}));
 }
 
 TEST_F(Fades, CopyWordRunCopiesD0PlusOneWords)

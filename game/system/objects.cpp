@@ -38,9 +38,9 @@ void follower_destination()
 void opening_object_start()
 {
     KORV_TAKE_STACK_DROP();
-    lea(absl(OBJECTS), 0);
+    lea(absw(static_cast<int16_t>(OBJECTS & 0xFFFF)), 0);
     move_b(imm(1), disp(0, SCRIPT_TIMER));
-    KORV_JSR(0x00253E, 0x002580, 0x002544, timing::jsr(EA_ABSL));
+    KIT_CALL(0x00253E, jsr(EA_ABSL), 0x002580);
     static constexpr uint8_t kWaits[3] = {30, 30, 60};
     static constexpr uint32_t kSites[2] = {0x002554, 0x00256A};
     for (int i = 0; i < 3; ++i) {
@@ -48,10 +48,10 @@ void opening_object_start()
         move_b(imm(static_cast<uint32_t>(i + 1)), disp(0, SCRIPT_ARG));
         move_b(imm(kWaits[i]), disp(0, SCRIPT_TIMER));
         if (i < 2)
-            KORV_JSR(kSites[i], 0x002580, kSites[i] + 6, timing::jsr(EA_ABSL));
+            KIT_CALL(kSites[i], jsr(EA_ABSL), 0x002580);
     }
     KORV_HAND_BACK_STACK_DROP();
-    KORV_TAIL(0x002580);
+    KIT_TAIL(0x002580); // falls into it
 }
 
 // $002580: the first script's first stage for the record at A0.
@@ -61,7 +61,7 @@ void opening_object_setup()
     move_b(imm(1), disp(0, FLAGS));
     move_b(imm(0x20), disp(0, ATTR_OR));
     move_l(imm(FIRST_MAPPING), disp(0, MAPPING));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $00259E: waits script_timer frames, then places the object and animates it, one frame a
@@ -70,7 +70,7 @@ void opening_object_wait()
 {
     subq_b(1, disp(0, SCRIPT_TIMER));
     if (bcc(NE))
-        KORV_RTS();
+        KIT_RTS();
     moveq(0, 0);
     move_b(disp(0, SCRIPT_ARG), dn(0));
     lsl_w(3, 0);
@@ -82,7 +82,7 @@ void opening_object_wait()
     move_b(imm(1), disp(0, ANIM_RELOAD));
     move_b(imm(18), disp(0, ANIM_FRAMES));
     move_l(imm(0x0025DE), ind(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0025DE: counts frames; at the 4th starts the follower named by script_arg, at the 18th
@@ -94,7 +94,7 @@ void opening_object_play()
     cmpi_b(18, disp(0, SCRIPT_STEP));
     if (bcc(CC)) {
         KORV_HAND_BACK_STACK_DROP();
-        KORV_TAIL(0x00368E); // object_clear
+        KIT_TAIL(0x00368E); // object_clear
     }
     cmpi_b(4, disp(0, SCRIPT_STEP));
     if (!bcc(NE)) {
@@ -114,7 +114,7 @@ void opening_object_play()
         move_b(imm(0xFF), disp(2, SCRIPT_STEP));
     }
     KORV_HAND_BACK_STACK_DROP();
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002632: nine frames, one row of 7 colours a frame; then follower_cycle.
@@ -130,13 +130,13 @@ void follower_fade_in()
         movea_l(index(1, 0, xd_w(0)), 1);
         follower_destination();
         moveq(6, 0);
-        KORV_JSR(0x002664, 0x00284E, 0x00266A, timing::jsr(EA_ABSL));
-        KORV_RTS();
+        KIT_CALL(0x002664, jsr(EA_ABSL), 0x00284E);
+        KIT_RTS();
     }
     move_b(imm(1), disp(0, SCRIPT_TIMER));
     move_b(imm(0xFF), disp(0, SCRIPT_STEP));
     move_l(imm(0x002680), ind(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002680: every third frame one of 6 rows of 7 colours; then object_idle.
@@ -144,7 +144,7 @@ void follower_cycle()
 {
     subq_b(1, disp(0, SCRIPT_TIMER));
     if (bcc(NE))
-        KORV_RTS();
+        KIT_RTS();
     move_b(imm(3), disp(0, SCRIPT_TIMER));
     addq_b(1, disp(0, SCRIPT_STEP));
     cmpi_b(6, disp(0, SCRIPT_STEP));
@@ -156,11 +156,11 @@ void follower_cycle()
         adda_w(dn(0), 1);
         follower_destination();
         moveq(6, 0);
-        KORV_JSR(0x0026BE, 0x00284E, 0x0026C4, timing::jsr(EA_ABSL));
-        KORV_RTS();
+        KIT_CALL(0x0026BE, jsr(EA_ABSL), 0x00284E);
+        KIT_RTS();
     }
     move_l(imm(0x0026CE), ind(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0026CE and $0027BC: the finished object's handler.
@@ -168,14 +168,14 @@ void object_idle()
 {
     nop();
     nop();
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0027B8: the finished colour ramp's handler.
 void object_idle_short()
 {
     nop();
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0026D4: the strip object's first handler.
@@ -184,7 +184,7 @@ void opening_strip_object_init()
     move_l(imm(0x0026EA), ind(0));
     move_b(imm(1), disp(0, SCRIPT_TIMER));
     move_b(imm(0xFF), disp(0, SCRIPT_STEP));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0026EA: pastes the 14 strips of the table at $003E72 one after another, every 4 frames
@@ -193,14 +193,14 @@ void opening_strip_object_step()
 {
     subq_b(1, disp(0, SCRIPT_TIMER));
     if (bcc(NE))
-        KORV_RTS();
+        KIT_RTS();
     addq_b(1, disp(0, SCRIPT_STEP));
     cmpi_b(14, disp(0, SCRIPT_STEP));
     if (bcc(CC)) {
         move_l(imm(0x002754), ind(0));
         move_w(imm(320), disp(0, POS_Y));
         move_b(imm(1), disp(0, SCRIPT_TIMER));
-        KORV_RTS();
+        KIT_RTS();
     }
     move_b(imm(4), disp(0, SCRIPT_TIMER));
     cmpi_b(5, disp(0, SCRIPT_STEP));
@@ -216,9 +216,9 @@ void opening_strip_object_step()
     moveq(1, 2);
     movea_l(index(1, 2, xd_w(0)), 0);
     movea_l(index(1, 6, xd_w(0)), 1);
-    KORV_JSR(0x002734, 0x00281E, 0x00273A, timing::jsr(EA_ABSL));
+    KIT_CALL(0x002734, jsr(EA_ABSL), 0x00281E);
     movea_l(postinc(7), 0);
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002754: waits script_timer frames, then starts the colour ramp.
@@ -226,11 +226,11 @@ void ramp_object_wait()
 {
     subq_b(1, disp(0, SCRIPT_TIMER));
     if (bcc(NE))
-        KORV_RTS();
+        KIT_RTS();
     move_l(imm(0x002770), ind(0));
     move_b(imm(1), disp(0, SCRIPT_TIMER));
     move_b(imm(0xFF), disp(0, SCRIPT_STEP));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002770: every fourth frame one of 8 rows of 3 colours into colours 12-14 of line 1; then
@@ -239,7 +239,7 @@ void ramp_object_step()
 {
     subq_b(1, disp(0, SCRIPT_TIMER));
     if (bcc(NE))
-        KORV_RTS();
+        KIT_RTS();
     addq_b(1, disp(0, SCRIPT_STEP));
     cmpi_b(8, disp(0, SCRIPT_STEP));
     if (!bcc(CC)) {
@@ -251,12 +251,12 @@ void ramp_object_step()
         adda_w(dn(0), 1);
         lea(absl(0xFF0338), 2);
         moveq(2, 0);
-        KORV_JSR(0x0027A2, 0x00284E, 0x0027A8, timing::jsr(EA_ABSL));
-        KORV_RTS();
+        KIT_CALL(0x0027A2, jsr(EA_ABSL), 0x00284E);
+        KIT_RTS();
     }
     move_b(imm(1), disp(0, SCRIPT_DONE));
     move_l(imm(0x0027B8), ind(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0027C2: a two-frame animation at height 232 and the count from 0; clears the signal.
@@ -270,7 +270,7 @@ void timed_object_start()
     move_b(imm(0), disp(0, SCRIPT_STEP));
     move_b(imm(0), absl(SCRIPT_SIGNAL));
     move_l(imm(0x0027F8), ind(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0027F8: counts frames up to script_arg, then raises the signal and stops the animation.
@@ -280,11 +280,11 @@ void timed_object_count()
     move_b(disp(0, SCRIPT_STEP), dn(0));
     cmp_b(disp(0, SCRIPT_ARG), 0);
     if (bcc(CS))
-        KORV_RTS();
+        KIT_RTS();
     move_b(imm(1), absl(SCRIPT_SIGNAL));
     move_b(imm(0), disp(0, ANIM_RELOAD));
     move_l(imm(0x0027BC), ind(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $00368E: zeroes the 64-byte record at A0.
@@ -295,7 +295,7 @@ void object_clear()
     do {
         clr_l(postinc(1));
     } while (dbf(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0036A0: zeroes entries 0-79 of the sprite buffer.
@@ -306,5 +306,5 @@ void sprite_buffer_clear()
     do {
         clr_l(postinc(1));
     } while (dbf(0));
-    KORV_RTS();
+    KIT_RTS();
 }

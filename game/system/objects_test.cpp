@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/kit/layout.h"
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
 #include "runtime/cpu/m68k.h"
@@ -80,7 +81,9 @@ TEST_F(Objects, OpeningStartGivesFourRecordsTheirFirstStage)
 {
     bench.ram8(record(0) + 40, 0x5A); // record 0's argument is not written
     ASSERT_TRUE(bench.call(0x002534));
-    EXPECT_EQ(m68k_regs.a[0], record(3));
+    // The table's address is loaded as the word $D100 (the layout has room for no more), which
+    // sign-extends: the 24-bit address $FFD1C0 with $FF above it.
+    EXPECT_EQ(m68k_regs.a[0], 0xFF000000u | record(3));
     const uint8_t timers[4] = {1, 30, 30, 60};
     const uint8_t args[4] = {0x5A, 1, 2, 3};
     for (int i = 0; i < 4; ++i) {
@@ -107,6 +110,27 @@ TEST_F(Objects, OpeningStartGivesFourRecordsTheirFirstStage)
 
 // The opening's first script through sprites_build, frame by frame: each record's stages, its
 // follower's colour rows and the sprite list.
+// opening_object_start fills $002534-$002580 with its three JSRs at the addresses its description
+// gives (LEA of the table's abs.W address, A0 += 64 as LEA 64(A0)); the setup routine it calls
+// takes MOVE.L #,(A0), two MOVE.B #,d16(A0), MOVE.L #,d16(A0) and RTS.
+TEST_F(Objects, OpeningStartLayoutAndTime)
+{
+    kit::LayoutRecorder layout(0x002534);
+    uint32_t before = run_cycles;
+    ASSERT_TRUE(bench.call(0x002534));
+    constexpr uint32_t SETUP = 20 + 16 + 16 + 24 + 16;
+    EXPECT_EQ(run_cycles - before, 8u + 16 + 20 + SETUP + 2 * (8 + 16 + 16 + 20 + SETUP) + 8 + 16 + 16 + SETUP);
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x002534, 0x002580), "");
+    std::vector<kit::LayoutCall> calls = layout.calls_from(0x002534, 0x002580);
+    ASSERT_EQ(calls.size(), 3u);
+    const uint32_t sites[3] = {0x00253E, 0x002554, 0x00256A};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(calls[i].site, sites[i]);
+        EXPECT_EQ(calls[i].return_address, calls[i].site + 6);
+    }
+}
+
 TEST_F(Objects, OpeningScriptRunsFrameByFrame)
 {
     ASSERT_TRUE(bench.call(0x002534));

@@ -11,7 +11,7 @@ void pad_init()
     move_b(dn(0), absl(0xA10009));
     move_b(dn(0), absl(0xA1000B));
     move_b(dn(0), absl(0xA1000D));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0050F0: both pads into $FF0140-$FF0143 under a Z80 bus request.
@@ -19,15 +19,16 @@ void pads_read()
 {
     move_w(imm(0x0100), absl(0xA11100));
     do {
+        at(0x0050F8);
         btst(imm(0), absl(0xA11100));
     } while (bcc(NE));
     lea(absl(0xFF0140), 0);
     lea(absl(0xA10003), 1);
-    KORV_JSR(0x005110, 0x00511E, 0x005112, timing::BSR);
+    KIT_CALL(0x00510E, bsr_w, 0x00511E);
     addq_l(2, an(1));
-    KORV_JSR(0x005114, 0x00511E, 0x005116, timing::BSR);
-    move_w(imm(0), absl(0xA11100));
-    KORV_RTS();
+    KIT_CALL(0x005114, bsr_s, 0x00511E);
+    clr_w(absl(0xA11100)); // the release: CLR reads the word before it writes 0
+    KIT_RTS();
 }
 
 // $00511E: one three-button pad at (A1): held byte to (A0)+, newly pressed to (A0)+.
@@ -52,5 +53,5 @@ void pad_read_port()
     move_b(dn(1), postinc(0));
     and_b(dn(1), dn(0));
     move_b(dn(0), postinc(0));
-    KORV_RTS();
+    KIT_RTS();
 }

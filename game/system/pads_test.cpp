@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "game/kit/layout.h"
 #include "game/system/system_routines.h"
+#include "runtime/cpu/bus_access.h"
 #include "game/testing/guest_bench.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/bus/bus.h"
@@ -80,6 +84,33 @@ TEST_F(Pads, PadsStateResetCountsEveryButtonAsHeld)
     read(0, 0);
     read(PAD_START, 0);
     EXPECT_EQ(bench.peek8(0xFF0141), 0x80);
+}
+
+// pads_read from $0050F0 and pad_read_port up to $00514E, laid out: the calls at $00510E (4
+// bytes) and $005114 (BSR.S) return to $005112 and $005116, and the 6 bytes before the RTS at
+// $00511C are CLR.W $A11100, which reads the word before it writes 0. The time is the sum of
+// the instructions so laid out.
+TEST_F(Pads, LayoutTimeAndTheClrOfTheBusRelease)
+{
+    kit::LayoutRecorder layout(0x0050F0);
+    uint32_t before = run_cycles;
+    read(PAD_A, PAD_B);
+    constexpr uint32_t PORT = 12 + 8 + 8 + 10 + 8 + 12 + 8 + 8 + 8 + 4 + 4 + 4 + 8 + 4 + 8 + 4 + 8 + 16;
+    EXPECT_EQ(run_cycles - before, 20u + 20 + 10 + 12 + 12 + 18 + PORT + 8 + 18 + PORT + 20 + 16);
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x0050F0, 0x00514E), "");
+    std::vector<kit::LayoutCall> calls = layout.calls_from(0x0050F0, 0x00511E);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].site, 0x00510Eu);
+    EXPECT_EQ(calls[0].return_address, 0x005112u);
+    EXPECT_EQ(calls[1].site, 0x005114u);
+    EXPECT_EQ(calls[1].return_address, 0x005116u);
+    const BusAccessEntry& read_back = bus_access.ring.entries[(bus_access.ring.counter - 2) & 63];
+    const BusAccessEntry& release = bus_access.ring.entries[(bus_access.ring.counter - 1) & 63];
+    EXPECT_EQ(read_back.address & 0xFFFFFF, 0xA11100u);
+    EXPECT_EQ(read_back.kind, ACCESS_R16);
+    EXPECT_EQ(release.address & 0xFFFFFF, 0xA11100u);
+    EXPECT_EQ(release.kind, ACCESS_W16);
 }
 
 } // namespace

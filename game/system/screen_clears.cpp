@@ -7,13 +7,13 @@ using namespace kit;
 // $00286E: both plane buffers, $FF8000-$FF9FFF.
 void clear_plane_buffers()
 {
-    KORV_JSR(0x00286E, 0x002888, 0x002874, timing::jsr(EA_ABSL));
+    KIT_CALL(0x00286E, jsr(EA_ABSL), 0x002888);
     lea(absl(0xFF9000), 1);
     move_w(imm(0x03FF), dn(0));
     do {
         clr_l(postinc(1));
     } while (dbf(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002888: the plane-A buffer, $FF8000-$FF8FFF.
@@ -24,7 +24,7 @@ void clear_plane_a_buffer()
     do {
         clr_l(postinc(1));
     } while (dbf(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $00289E: the 80 object records, $FFD100-$FFE4FF.
@@ -35,5 +35,5 @@ void objects_clear_all()
     do {
         clr_l(postinc(0));
     } while (dbf(0));
-    KORV_RTS();
+    KIT_RTS();
 }

@@ -41,13 +41,13 @@ void dma_patterns(std::initializer_list<Transfer> transfers)
     clr_b(absl(DMA_REQUEST));
     for (const Transfer& t : transfers)
         dma_transfer(t);
-    KORV_RTS();
+    KIT_RTS();
 }
 
 void dma_plane(const Transfer& t)
 {
     dma_transfer(t);
-    KORV_RTS();
+    KIT_RTS();
 }
 } // namespace
 

@@ -15,7 +15,7 @@ void copy_tile_rect()
         } while (dbf(7));
         lea(disp(0, 128), 0);
     } while (dbf(2));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $00295C: D2.w + 1 rows of D1.w + 1 words from source rows 80 bytes apart (A1) into rows 128
@@ -33,7 +33,7 @@ void copy_rect_stride80()
         lea(disp(0, 128), 0);
         lea(disp(3, 80), 3);
     } while (dbf(2));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0028B2: the next of the two pictures $FF5000/$FF6000 into rows 1-26 of plane A, followed
@@ -50,15 +50,15 @@ void opening_scroll_pair_step()
     moveq(25, 2);
     lea(absl(0xFF8080), 0);
     lea(absl(picture), 1);
-    KORV_JSR(whole_site, 0x00281E, whole_site + 4, timing::BSR);
+    KIT_CALL(whole_site, bsr_w, 0x00281E);
     moveq(23, 1);
     moveq(25, 2);
     lea(absl(0xFF80D0), 0);
     lea(absl(picture), 1);
-    KORV_JSR(wrap_site, 0x00295C, wrap_site + 4, timing::BSR);
+    KIT_CALL(wrap_site, bsr_w, 0x00295C);
     if (first)
         bra(); // to the shared return
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002C12: masks all 416 tiles of $FF0800 with the next mask of $004652, then posts the
@@ -68,7 +68,7 @@ void opening_mask_step()
     addq_b(1, absl(0xFF0130));
     cmpi_b(11, absl(0xFF0130));
     if (bcc(CC))
-        KORV_RTS();
+        KIT_RTS();
     move_l(dn(0), predec(7));
     moveq(0, 0);
     move_b(absl(0xFF0130), dn(0));
@@ -87,5 +87,5 @@ void opening_mask_step()
     } while (dbf(6));
     move_l(postinc(7), dn(0));
     move_b(dn(0), absl(0xFF013A));
-    KORV_RTS();
+    KIT_RTS();
 }

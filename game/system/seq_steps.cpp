@@ -119,7 +119,7 @@ void opening_palette_step_a()
 {
     if (palette_step({8, 8, 0x0037DA, 20, 10, 0xFF0300, 0x0029BC}))
         return;
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002A34: rows of 9 colours of $0037DA into line 1, colours 1-9, every 8 frames.
@@ -127,7 +127,7 @@ void opening_palette_step_b()
 {
     if (palette_step({8, 8, 0x0037DA, 18, 9, 0xFF0322, 0x002A70}))
         return;
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002BA4: rows 0-14 of $003A54 into line 1, colours 2-11, every 4 frames; on even steps
@@ -136,12 +136,12 @@ void opening_palette_step_c()
 {
     subq_b(1, absl(COUNTDOWN));
     if (bcc(NE))
-        KORV_RTS();
+        KIT_RTS();
     move_b(imm(4), absl(COUNTDOWN));
     addq_b(1, absl(STEP));
     cmpi_b(15, absl(STEP));
     if (bcc(CC))
-        KORV_RTS();
+        KIT_RTS();
     moveq(0, 0);
     move_b(absl(STEP), dn(0));
     mulu(imm(20), 0);
@@ -149,10 +149,10 @@ void opening_palette_step_c()
     adda_w(dn(0), 1);
     lea(absl(0xFF0324), 2);
     moveq(9, 0);
-    KORV_JSR(0x002BE0, 0x00284E, 0x002BE4, timing::BSR);
+    KIT_CALL(0x002BE0, bsr_w, 0x00284E);
     btst(imm(0), absl(STEP));
     if (bcc(NE))
-        KORV_RTS();
+        KIT_RTS();
     moveq(0, 0);
     move_b(absl(STEP), dn(0));
     lsr_b(1, 0);
@@ -161,8 +161,8 @@ void opening_palette_step_c()
     adda_w(dn(0), 1);
     lea(absl(0xFF0306), 2);
     moveq(12, 0);
-    KORV_JSR(0x002C0C, 0x00284E, 0x002C10, timing::BSR);
-    KORV_RTS();
+    KIT_CALL(0x002C0C, bsr_w, 0x00284E);
+    KIT_RTS();
 }
 
 // $002C5E: rows 0-7 of $0047B2 into line 0, colours 3-15, every 4 frames.
@@ -170,7 +170,7 @@ void opening_palette_step_d()
 {
     if (palette_step({4, 8, 0x0047B2, 26, 13, 0xFF0306, 0x002C9A}))
         return;
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002A76: one ring of tile $64FF around the picture a call, from the edges inward: rows n and
@@ -179,7 +179,7 @@ void opening_plane_fill_step()
 {
     cmpi_b(12, absl(FILL_STEP));
     if (bcc(CC))
-        KORV_RTS();
+        KIT_RTS();
     move_w(imm(0), absl(0xFF0300));
     moveq(0, 0);
     move_b(absl(FILL_STEP), dn(0));
@@ -202,7 +202,7 @@ void opening_plane_fill_step()
         fill_column();
     }
     addq_b(1, absl(FILL_STEP));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002B20: every 32 frames the noise sound at the next of eight attenuation steps from $003A4C.
@@ -210,12 +210,12 @@ void psg_noise_step()
 {
     subq_b(1, absl(COUNTDOWN));
     if (bcc(NE))
-        KORV_RTS();
+        KIT_RTS();
     move_b(imm(32), absl(COUNTDOWN));
     addq_b(1, absl(STEP));
     cmpi_b(8, absl(STEP));
     if (bcc(CC))
-        KORV_RTS();
+        KIT_RTS();
     // The attenuation byte by a PC-relative index, so that only D0 changes.
     moveq(0, 0);
     move_b(absl(STEP), dn(0));
@@ -224,7 +224,7 @@ void psg_noise_step()
     andi_w(0x00FF, dn(0));
     psg_noise_setup();
     move_b(dn(0), absl(PSG));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002B7A: the noise channel set up and silenced.
@@ -232,14 +232,14 @@ void psg_silence()
 {
     psg_noise_setup();
     move_b(imm(0xFF), absl(PSG));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002954: plane A's horizontal scroll word one to the left.
 void hscroll_word_decrement()
 {
     subq_w(1, absl(0xFF0200));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $002CA0: the vertical scroll word one further while below 56.
@@ -247,9 +247,9 @@ void vscroll_word_increment()
 {
     cmpi_w(56, absl(0xFF0204));
     if (bcc(CC))
-        KORV_RTS();
+        KIT_RTS();
     addq_w(1, absl(0xFF0204));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0029C2: commands $81 and $82 to the opening Z80 program, each followed by a wait of about
@@ -260,5 +260,5 @@ void opening_driver_start()
     driver_command(0x81);
     driver_command(0x82);
     move_to_sr(imm(0x2300));
-    KORV_RTS();
+    KIT_RTS();
 }

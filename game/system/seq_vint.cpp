@@ -33,7 +33,7 @@ void seq_vint_strips()
         move_w(absl(0xFF0200), ind(0));
     }
     KORV_HAND_BACK_STACK_DROP();
-    KORV_TAIL(0x002E40);
+    KIT_TAIL(0x002E40);
 }
 
 // $002E40: vertical scroll, then the sprite buffer and both plane buffers to VRAM.
@@ -43,7 +43,7 @@ void seq_vint_display()
     vdp_dma::fixed_at_a5(vdp_dma::SPRITES);
     vdp_dma::fixed_at_a5(vdp_dma::PLANE_B);
     vdp_dma::fixed_at_a5(vdp_dma::PLANE_A);
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0031DC: vertical scroll, then the routine of the current sequence step from the image's
@@ -56,6 +56,6 @@ void seq_vint_step()
     lsl_w(2, 0);
     lea(absl(0x003208), 1);
     movea_l(index(1, 0, xd_w(0)), 1);
-    KORV_JSR_COMPUTED(0x003204, m68k_regs.a[1], 0x003206, timing::jsr(EA_IND));
-    KORV_RTS();
+    KIT_CALL_COMPUTED(0x003204, jsr(EA_IND), m68k_regs.a[1]);
+    KIT_RTS();
 }

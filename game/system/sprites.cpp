@@ -39,16 +39,16 @@ void sprites_build()
         btst(imm(0), disp(0, FLAGS));
         if (!bcc(EQ)) {
             movea_l(ind(0), 1);
-            KORV_JSR_COMPUTED(0x00353A, m68k_regs.a[1], 0x00353C, timing::jsr(EA_IND));
-            KORV_JSR(0x00353C, 0x00355E, 0x003540, timing::BSR);
-            KORV_JSR(0x003540, 0x0035D6, 0x003544, timing::BSR);
+            KIT_CALL_COMPUTED(0x00353A, jsr(EA_IND), m68k_regs.a[1]);
+            KIT_CALL(0x00353C, bsr_w, 0x00355E);
+            KIT_CALL(0x003540, bsr_w, 0x0035D6);
         }
         move_l(postinc(7), dn(0));
         lea(disp(0, 64), 0);
     } while (dbf(0));
     movea_l(absl(SPRITE_PTR), 2);
     clr_l(ind(2));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $00355E: moves the object at A0; marks it drawable inside the window, parks or clears it
@@ -59,7 +59,7 @@ void object_motion_clip()
     btst(imm(0), disp(0, FLAGS));
     if (bcc(EQ)) {
         KORV_HAND_BACK_STACK_DROP();
-        KORV_RTS();
+        KIT_RTS();
     }
     move_l(disp(0, VEL_X), dn(0));
     add_l(dn(0), disp(0, POS_X));
@@ -70,23 +70,23 @@ void object_motion_clip()
         if (inside_window())
             bset(imm(7), disp(0, FLAGS));
         KORV_HAND_BACK_STACK_DROP();
-        KORV_RTS();
+        KIT_RTS();
     }
     if (inside_window()) {
         KORV_HAND_BACK_STACK_DROP();
-        KORV_RTS();
+        KIT_RTS();
     }
     btst(imm(1), disp(0, FLAGS));
     if (!bcc(EQ)) {
         KORV_HAND_BACK_STACK_DROP();
-        KORV_TAIL(0x00368E); // object_clear
+        KIT_TAIL(0x00368E); // object_clear
     }
     move_l(imm(0x0035D4), ind(0));
     bclr(imm(7), disp(0, FLAGS));
     move_w(imm(1), disp(0, POS_X));
     move_w(imm(1), disp(0, POS_Y));
     KORV_HAND_BACK_STACK_DROP();
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0035D6: the drawn object's mapping pieces as sprite entries at the write pointer.
@@ -94,10 +94,10 @@ void object_emit_sprites()
 {
     btst(imm(7), disp(0, FLAGS));
     if (bcc(EQ)) {
-        KORV_RTS();
+        KIT_RTS();
         return;
     }
-    KORV_JSR(0x0035E0, 0x003644, 0x0035E4, timing::BSR);
+    KIT_CALL(0x0035E0, bsr_w, 0x003644);
     moveq(0, 0);
     moveq(0, 1);
     moveq(0, 2);
@@ -109,9 +109,9 @@ void object_emit_sprites()
     move_b(postinc(1), dn(1));
     move_b(postinc(1), disp(0, TAG));
     do {
-        // A full buffer takes no more pieces; its last entry stays for the terminator.
-        cmpa_l(imm(LAST_ENTRY), 2);
-        if (bcc(CC))
+        // A full buffer takes no more pieces; its last entry stays for the terminator. The
+        // port's bound: no guest time, no guest access.
+        if ((m68k_regs.a[2] & 0xFFFFFF) >= LAST_ENTRY)
             break;
         move_b(postinc(1), dn(0));
         ext_w(0);
@@ -133,7 +133,7 @@ void object_emit_sprites()
         move_w(dn(0), postinc(2));
     } while (dbf(1));
     move_l(an(2), absl(SPRITE_PTR));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $003644: counts the animation down and takes the next frame's mapping.
@@ -141,12 +141,12 @@ void object_animate()
 {
     tst_b(disp(0, ANIM_RELOAD));
     if (bcc(EQ)) {
-        KORV_RTS();
+        KIT_RTS();
         return;
     }
     subq_b(1, disp(0, ANIM_COUNT));
     if (bcc(NE)) {
-        KORV_RTS();
+        KIT_RTS();
         return;
     }
     move_b(disp(0, ANIM_RELOAD), disp(0, ANIM_COUNT));
@@ -160,8 +160,8 @@ void object_animate()
     lsl_w(2, 0);
     movea_l(disp(0, FRAME_TABLE), 1);
     move_l(index(1, 0, xd_w(0)), disp(0, MAPPING));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0035D4 and the game's other bare RTS instructions reached as handlers or jump targets.
-void return_stub() { KORV_RTS(); }
+void return_stub() { KIT_RTS(); }

@@ -21,6 +21,7 @@ void tilemap_decode(At at)
     for (;;) {
         switch (at) {
         case At::loop: {
+            kit::at(0x005C88);
             moveq(7, 0);
             move_w(dn(6), dn(7));
             subq_w(7, dn(7));
@@ -29,27 +30,31 @@ void tilemap_decode(At at)
             andi_w(0x007F, dn(1));
             move_w(dn(1), dn(2));
             cmpi_w(0x0040, dn(1));
-            if (bcc(CS)) {
+            if (!bcc(CC)) {
                 moveq(6, 0);
                 lsr_w(1, 2);
             }
-            KORV_JSR(0x005CA2, 0x005DAA, 0x005CA6, timing::BSR);
+            kit::at(0x005CA2);
+            KIT_CALL(0x005CA2, bsr_w, 0x005DAA);
             andi_w(0x000F, dn(2));
             lsr_w(4, 1);
             add_w(dn(1), dn(1));
-            charge(timing::jmp(EA_PCINDEX));
-            charge(timing::BRANCH); // the slot's branch
+            jmp(pcindex(0x005CFE, xd_w(1)));
+            kit::at(0x005CFE + (m68k_regs.d[1] & 0xE));
+            bra(); // the slot's branch
             at = SLOT_COMMAND[(m68k_regs.d[1] & 0xF) >> 1];
             continue;
         }
         case At::increment:
             do {
+                kit::at(0x005CB2);
                 move_w(an(2), postinc(1));
                 addq_w(1, an(2));
             } while (dbf(2));
             break;
         case At::repeat:
             do {
+                kit::at(0x005CBC);
                 move_w(an(4), postinc(1));
             } while (dbf(2));
             break;
@@ -57,8 +62,10 @@ void tilemap_decode(At at)
         case At::inline_increment:
         case At::inline_decrement: {
             uint32_t site = at == At::inline_repeat ? 0x005CC4 : at == At::inline_increment ? 0x005CD0 : 0x005CDE;
-            KORV_JSR(site, 0x005D26, site + 4, timing::BSR);
+            kit::at(site);
+            KIT_CALL(site, bsr_w, 0x005D26);
             do {
+                kit::at(site + 4);
                 move_w(dn(1), postinc(1));
                 if (at == At::inline_increment)
                     addq_w(1, dn(1));
@@ -68,13 +75,14 @@ void tilemap_decode(At at)
             break;
         }
         case At::inline_list:
+            kit::at(0x005CEC);
             cmpi_w(0x000F, dn(2));
             if (bcc(EQ)) {
                 KORV_HAND_BACK_STACK_DROP();
-                KORV_TAIL(0x005D0E);
+                KIT_TAIL(0x005D0E);
             }
             do {
-                KORV_JSR(0x005CF2, 0x005D26, 0x005CF6, timing::BSR);
+                KIT_CALL(0x005CF2, bsr_w, 0x005D26);
                 move_w(dn(1), postinc(1));
             } while (dbf(2));
             break;
@@ -106,9 +114,9 @@ void decomp_tilemap()
     move_b(postinc(0), dn(5));
     asl_w(8, 5);
     move_b(postinc(0), dn(5));
-    moveq(16, 6);
+    move_w(imm(16), dn(6));
     KORV_HAND_BACK_STACK_DROP();
-    KORV_TAIL(0x005C88);
+    KIT_TAIL(0x005C88); // falls into it
 }
 
 void tilemap_decomp_loop() { tilemap_decode(At::loop); }                      // $005C88
@@ -126,7 +134,7 @@ void tilemap_mode_inline_list() { tilemap_decode(At::inline_list); }          //
         KORV_TAKE_STACK_DROP();                                                                 \
         bra();                                                                                  \
         KORV_HAND_BACK_STACK_DROP();                                                            \
-        KORV_TAIL(target);                                                                      \
+        KIT_TAIL(target);                                                                       \
     }
 TILEMAP_SLOT(tilemap_jump_slot01, 0x005CB2)
 TILEMAP_SLOT(tilemap_jump_slot23, 0x005CBC)
@@ -136,20 +144,22 @@ TILEMAP_SLOT(tilemap_jump_slot6, 0x005CDE)
 TILEMAP_SLOT(tilemap_jump_slot7, 0x005CEC)
 #undef TILEMAP_SLOT
 
-// $005D0E: A0 back to the first byte with no bit used, rounded up to even; the saved
-// registers back.
+// $005D0E: A0 back to the first byte with no bit used, rounded up to even (the low bit shifted
+// out of a copy); the saved registers back.
 void tilemap_decomp_finish()
 {
     subq_l(1, an(0));
     cmpi_w(16, dn(6));
-    if (bcc(EQ))
+    if (!bcc(NE))
         subq_l(1, an(0));
+    at(0x005D18);
     move_w(an(0), dn(0));
-    btst(imm(0), dn(0));
-    if (!bcc(EQ))
+    lsr_w(1, 0);
+    if (!bcc(CC))
         addq_l(1, an(0));
+    at(0x005D20);
     movem_l_from(postinc(7), SAVED);
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $005D26: one inline value into D1.w: the flip bits, then n value bits on the base word.
@@ -158,18 +168,21 @@ void tilemap_read_inline_value()
     KORV_TAKE_STACK_DROP();
     move_w(an(3), dn(3));
     for (uint16_t flip : {uint16_t{0x1000}, uint16_t{0x0800}}) {
+        uint32_t site = flip == 0x1000 ? 0x005D28 : 0x005D36;
         swap(4);
-        if (bcc(MI)) {
+        if (!bcc(PL)) {
             subq_w(1, dn(6));
             btst(dn(6), dn(5));
             if (!bcc(EQ))
                 ori_w(flip, dn(3));
         }
+        at(site + 14);
     }
     move_w(dn(5), dn(1));
     move_w(dn(6), dn(7));
     sub_w(an(5), dn(7));
     if (bcc(CS)) {
+        at(0x005D62);
         move_w(dn(7), dn(6));
         addi_w(16, dn(6));
         neg_w(dn(7));
@@ -180,7 +193,9 @@ void tilemap_read_inline_value()
         and_w(pcindex(MASKS, xd_w(7)), dn(5));
         add_w(dn(5), dn(1));
     } else if (bcc(EQ)) {
+        at(0x005D5E);
         moveq(16, 6);
+        bra();
     } else {
         shift_r<W, alu::lsr>(7, 1);
         move_w(an(5), dn(0));
@@ -188,9 +203,11 @@ void tilemap_read_inline_value()
         and_w(pcindex(MASKS, xd_w(0)), dn(1));
         add_w(dn(3), dn(1));
         move_w(an(5), dn(0));
+        bra();
         KORV_HAND_BACK_STACK_DROP();
-        KORV_TAIL(0x005DAA);
+        KIT_TAIL(0x005DAA);
     }
+    at(0x005D78);
     move_w(an(5), dn(0));
     add_w(dn(0), dn(0));
     and_w(pcindex(MASKS, xd_w(0)), dn(1));
@@ -199,7 +216,7 @@ void tilemap_read_inline_value()
     asl_w(8, 5);
     move_b(postinc(0), dn(5));
     KORV_HAND_BACK_STACK_DROP();
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $005DAA: consumes D0.w bits; below 9 left, the next stream byte joins the buffer.
@@ -207,10 +224,11 @@ void tilemap_decomp_refill_bits()
 {
     sub_w(dn(0), dn(6));
     cmpi_w(9, dn(6));
-    if (bcc(CS)) {
+    if (!bcc(CC)) {
         addq_w(8, dn(6));
         asl_w(8, 5);
         move_b(postinc(0), dn(5));
     }
-    KORV_RTS();
+    at(0x005DB8);
+    KIT_RTS();
 }

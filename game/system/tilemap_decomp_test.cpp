@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/kit/layout.h"
 #include "game/system/system_routines.h"
 #include "game/testing/encoders.h"
 #include "game/testing/guest_bench.h"
@@ -15,8 +16,11 @@ namespace {
 constexpr uint32_t STREAM = 0x020000;
 constexpr uint32_t OUT = 0xFFF000;
 
+std::vector<uint16_t> sample_words(std::mt19937& rng, const TilemapOptions& o);
+
 struct TilemapDecomp : ::testing::Test {
     GuestBench bench;
+    kit::LayoutRecorder* layout = nullptr; // told each call's entry when set
     void SetUp() override
     {
         ASSERT_TRUE(bench.use({register_system_routines}));
@@ -38,6 +42,8 @@ struct TilemapDecomp : ::testing::Test {
         m68k_regs.a[0] = at;
         m68k_regs.a[1] = OUT;
         uint32_t a7 = m68k_regs.a[7];
+        if (layout)
+            layout->restart(0x005C60);
         EXPECT_TRUE(bench.call(0x005C60));
         EXPECT_EQ(m68k_regs.a[7], a7);
         EXPECT_EQ(m68k_regs.d[0], 0x55550000u | base);
@@ -52,6 +58,40 @@ struct TilemapDecomp : ::testing::Test {
             out.push_back(bench.peek16(OUT + 2 * static_cast<uint32_t>(i)));
         EXPECT_EQ(bench.peek16(OUT + 2 * static_cast<uint32_t>(expect_words)), 0xEEEE) << "nothing past the output";
         return out;
+    }
+    void round_trips()
+    {
+        std::mt19937 rng(7);
+        for (int trial = 0; trial < 20; ++trial) {
+            SCOPED_TRACE(trial);
+            TilemapOptions o;
+            o.flags = static_cast<uint8_t>(trial % 4);
+            // The decoder takes a value that straddles its buffer from one further byte, so the
+            // flip bits and the value bits together stay within 16.
+            int flip_bits = (o.flags & 1) + (o.flags >> 1);
+            o.value_bits = static_cast<int8_t>(std::min(16 - flip_bits, 1 + trial % 16 < 6 ? 6 + trial % 5 : 1 + trial % 16));
+            o.base = static_cast<uint16_t>((trial % 3) * 0x2000 + (trial % 2) * 0x8000);
+            o.increment = static_cast<uint16_t>(rng() % 0x400);
+            o.constant = static_cast<uint16_t>(rng() % 0x400);
+            o.inline_only = trial % 5 == 4;
+            std::vector<uint16_t> words = sample_words(rng, o);
+            std::vector<uint8_t> first, second;
+            std::string error;
+            ASSERT_TRUE(encode_tilemap(words, o, &first, &error)) << error;
+            ASSERT_TRUE(encode_tilemap({o.base, o.base}, o, &second, &error)) << error;
+            bench.rom().clear();
+            std::vector<uint16_t> masks;
+            for (int j = 1; j <= 16; ++j)
+                masks.push_back(static_cast<uint16_t>((1u << j) - 1));
+            ASSERT_TRUE(bench.rom().words(0x005D8A, masks));
+            uint32_t next = (STREAM + static_cast<uint32_t>(first.size()) + 1) & ~1u;
+            ASSERT_TRUE(bench.rom().bytes(STREAM, first));
+            ASSERT_TRUE(bench.rom().bytes(next, second));
+            uint32_t a0 = 0;
+            EXPECT_EQ(decode(STREAM, o.base, words.size(), &a0), words);
+            EXPECT_EQ(a0, next) << "the next stream starts at the returned address";
+            EXPECT_EQ(decode(a0, o.base, 2, &a0), (std::vector<uint16_t>{o.base, o.base}));
+        }
     }
 };
 
@@ -118,39 +158,25 @@ std::vector<uint16_t> sample_words(std::mt19937& rng, const TilemapOptions& o)
     return words;
 }
 
-TEST_F(TilemapDecomp, RoundTripsThroughTheEncoderOneStreamAfterAnother)
+TEST_F(TilemapDecomp, RoundTripsThroughTheEncoderOneStreamAfterAnother) { round_trips(); }
+
+// Across the round trips every instruction from $005C60 to the fades at $005DBA runs, around the
+// mask table at $005D8A-$005DA9; the calls sit at $005CA2, $005CC4, $005CD0, $005CDE, $005CF2.
+TEST_F(TilemapDecomp, LayoutFitsTheRoutinesAddresses)
 {
-    std::mt19937 rng(7);
-    for (int trial = 0; trial < 20; ++trial) {
-        SCOPED_TRACE(trial);
-        TilemapOptions o;
-        o.flags = static_cast<uint8_t>(trial % 4);
-        // The decoder takes a value that straddles its buffer from one further byte, so the
-        // flip bits and the value bits together stay within 16.
-        int flip_bits = (o.flags & 1) + (o.flags >> 1);
-        o.value_bits = static_cast<int8_t>(std::min(16 - flip_bits, 1 + trial % 16 < 6 ? 6 + trial % 5 : 1 + trial % 16));
-        o.base = static_cast<uint16_t>((trial % 3) * 0x2000 + (trial % 2) * 0x8000);
-        o.increment = static_cast<uint16_t>(rng() % 0x400);
-        o.constant = static_cast<uint16_t>(rng() % 0x400);
-        o.inline_only = trial % 5 == 4;
-        std::vector<uint16_t> words = sample_words(rng, o);
-        std::vector<uint8_t> first, second;
-        std::string error;
-        ASSERT_TRUE(encode_tilemap(words, o, &first, &error)) << error;
-        ASSERT_TRUE(encode_tilemap({o.base, o.base}, o, &second, &error)) << error;
-        bench.rom().clear();
-        std::vector<uint16_t> masks;
-        for (int j = 1; j <= 16; ++j)
-            masks.push_back(static_cast<uint16_t>((1u << j) - 1));
-        ASSERT_TRUE(bench.rom().words(0x005D8A, masks));
-        uint32_t next = (STREAM + static_cast<uint32_t>(first.size()) + 1) & ~1u;
-        ASSERT_TRUE(bench.rom().bytes(STREAM, first));
-        ASSERT_TRUE(bench.rom().bytes(next, second));
-        uint32_t a0 = 0;
-        EXPECT_EQ(decode(STREAM, o.base, words.size(), &a0), words);
-        EXPECT_EQ(a0, next) << "the next stream starts at the returned address";
-        EXPECT_EQ(decode(a0, o.base, 2, &a0), (std::vector<uint16_t>{o.base, o.base}));
+    kit::LayoutRecorder recorder(0x005C60);
+    layout = &recorder;
+    round_trips();
+    EXPECT_EQ(recorder.errors(), "");
+    EXPECT_EQ(recorder.tiles(0x005C60, 0x005DBA, {{0x005D8A, 0x005DAA}}), "");
+    std::vector<uint32_t> sites;
+    for (const kit::LayoutCall& c : recorder.calls_from(0x005C60, 0x005DBA)) {
+        EXPECT_EQ(c.return_address, c.site + 4);
+        if (std::find(sites.begin(), sites.end(), c.site) == sites.end())
+            sites.push_back(c.site);
     }
+    std::sort(sites.begin(), sites.end());
+    EXPECT_EQ(sites, (std::vector<uint32_t>{0x005CA2, 0x005CC4, 0x005CD0, 0x005CDE, 0x005CF2}));
 }
 
 } // namespace

@@ -27,7 +27,7 @@ void random_next()
         swap(1);
     });
     move_l(dn(1), absl(0xFF0020));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0050B2: exchanges the rectangle at A1 (D2+1 rows of D1+1 words) with the packed area at A0.
@@ -46,7 +46,7 @@ void swap_word_blocks()
         lea(disp(1, PLANE_ROW), 1);
     } while (dbf(2));
     movem_l_from(postinc(7), SAVED);
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0050D4: fills D2.b+1 rows of D1.b+1 words at A1 with D4.w.
@@ -62,5 +62,5 @@ void fill_word_rect()
         } while (dbf(3));
         lea(disp(1, PLANE_ROW), 1);
     } while (dbf(2));
-    KORV_RTS();
+    KIT_RTS();
 }

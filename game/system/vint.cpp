@@ -38,9 +38,9 @@ void vint_handler()
     movem_l_to(ALL_BUT_A7, predec(7));
     tst_w(absl(0xFF0040));
     if (bcc(NE)) {
-        charge(timing::jmp(EA_ABSL));
+        jmp(absl(0x0FA00C));
         KORV_HAND_BACK_STACK_DROP();
-        KORV_TAIL(0x0FA00C); // the system program's V-blank service
+        KIT_TAIL(0x0FA00C); // the system program's V-blank service
     }
     KORV_PORT_HOOK(0x0051A2);
     addq_b(1, absl(0xFF0122));
@@ -53,18 +53,18 @@ void vint_handler()
         moveq(0, 0);
         move_b(absl(0xFF0110), dn(0));
         mulu(imm(6), 0);
-        KORV_JSR_COMPUTED(0x005214, 0x00523E + m68k_regs.d[0], 0x005218, timing::jsr(EA_PCINDEX));
+        KIT_CALL_COMPUTED(0x005214, jsr(EA_PCINDEX), 0x00523E + m68k_regs.d[0]);
     }
     clr_b(absl(0xFF0120));
-    KORV_JSR(0x00521E, 0x0050F0, 0x005222, timing::BSR);
-    KORV_JSR(0x005222, 0x005AF4, 0x005226, timing::BSR);
+    KIT_CALL(0x00521E, bsr_w, 0x0050F0);
+    KIT_CALL(0x005222, bsr_w, 0x005AF4);
     tst_w(absl(0xFF0150));
     if (!bcc(EQ))
         subq_w(1, absl(0xFF0150));
     movem_l_from(postinc(7), ALL_BUT_A7);
     move_to_sr(imm(0x2300));
     KORV_HAND_BACK_STACK_DROP();
-    KORV_RTR();
+    KIT_RTR();
 }
 
 // The mode table at $00523E: one JMP per mode.
@@ -72,9 +72,9 @@ void vint_handler()
     void name()                                                                                 \
     {                                                                                           \
         KORV_TAKE_STACK_DROP();                                                                 \
-        charge(timing::jmp(EA_ABSL));                                                           \
+        jmp(absl(target));                                                                      \
         KORV_HAND_BACK_STACK_DROP();                                                            \
-        KORV_TAIL(target);                                                                      \
+        KIT_TAIL(target);                                                                       \
     }
 VINT_MODE_ENTRY(vint_mode_entry_0, 0x00526A) // map screen
 VINT_MODE_ENTRY(vint_mode_entry_1, 0x0054F0) // full screens
@@ -86,7 +86,7 @@ VINT_MODE_ENTRY(vint_mode_entry_6, 0x002CB2) // scripted sequences
 #undef VINT_MODE_ENTRY
 
 // $005714: mode 2's routine, a bare RTS.
-void vint_mode2_none() { KORV_RTS(); }
+void vint_mode2_none() { KIT_RTS(); }
 
 // $005AC6: raises the wait flag and gives the processor to the scheduler until the V-blank
 // routine has cleared it.
@@ -101,5 +101,5 @@ void wait_vblank()
             break;
         korv_idle_poll_yield();
     }
-    KORV_RTS();
+    KIT_RTS();
 }

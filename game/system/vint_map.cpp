@@ -87,12 +87,12 @@ void vint_mode0_map()
         move_w(dn(6), short_ram(RING_OFFSET));
         move_l(imm(0xFF8000), short_ram(RING_SOURCE));
         move_l(imm(0xE080), short_ram(RING_DESTINATION));
-        KORV_JSR(0x0052FA, 0x0059BE, 0x0052FE, timing::BSR);
+        KIT_CALL(0x0052FA, bsr_w, 0x0059BE);
         move_l(imm(0xFF9000), short_ram(RING_SOURCE));
         move_l(imm(0xF080), short_ram(RING_DESTINATION));
-        KORV_JSR(0x00530E, 0x0059BE, 0x005312, timing::BSR);
+        KIT_CALL(0x00530E, bsr_w, 0x0059BE);
         bclr(imm(0), short_ram(UPDATE_REQUEST));
-        KORV_JSR(0x005318, 0x0137C6, 0x00531E, timing::jsr(EA_ABSL)); // map_scroll_write
+        KIT_CALL(0x005318, jsr(EA_ABSL), 0x0137C6); // map_scroll_write
         bra();
     } else {
         tst_b(absl(WAIT_FLAG));
@@ -116,12 +116,12 @@ void vint_mode0_map()
     }
     // colour 1 of each palette line steps through its row of 12
     if (!count_down(CYCLE_COUNTDOWN, 5))
-        KORV_RTS();
+        KIT_RTS();
     next_frame(CYCLE_STEP, 12);
     add_w(dn(2), dn(2));
     lea(absl(0xFF0300), 6);
     lea(absl(CYCLE_COLOURS), 5);
     for (int line = 0; line < 4; ++line)
         move_w(index(5, static_cast<int8_t>(24 * line), xd_w(2)), disp(6, static_cast<int16_t>(0x02 + 0x20 * line)));
-    KORV_RTS();
+    KIT_RTS();
 }

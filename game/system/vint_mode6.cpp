@@ -26,7 +26,7 @@ void vint_mode6_sequence()
         }
         if (bcc(NE)) {
             KORV_HAND_BACK_STACK_DROP();
-            KORV_TAIL(0x000382); // soft_restart
+            KIT_TAIL(0x000382); // soft_restart
         }
     }
     move_w(absl(0xFF0032), absl(CONTROL));
@@ -46,10 +46,10 @@ void vint_mode6_sequence()
     lsl_w(2, 0);
     lea(absl(0x0049FA), 1);
     movea_l(index(1, 0, xd_w(0)), 1);
-    KORV_JSR_COMPUTED(0x002D52, m68k_regs.a[1], 0x002D54, timing::jsr(EA_IND));
+    KIT_CALL_COMPUTED(0x002D52, jsr(EA_IND), m68k_regs.a[1]);
     nop();
     KORV_HAND_BACK_STACK_DROP();
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $003056: $FF3820 to VRAM $6AE0 (304 words); clears the request byte first.
@@ -57,26 +57,26 @@ void dma_ff3820_to_vram()
 {
     clr_b(absl(DMA_REQUEST));
     vdp_dma::fixed_at_a5({0x94019330, 0x969C9510, 0x6AE0, 0x0081, 0x2AE00001, 0xFF3820});
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $003224: $FF6000 to VRAM $D000 (2,048 words).
 void dma_ff6000_to_vram()
 {
     vdp_dma::fixed_at_a5({0x94089300, 0x96B09500, 0x5000, 0x0083, 0x10000003, 0xFF6000});
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $003302: $FF9000 to VRAM $C000 (2,048 words).
 void dma_ff9000_to_vram()
 {
     vdp_dma::fixed_at_a5({0x94089300, 0x96C89500, 0x4000, 0x0083, 0x00000003, 0xFF9000});
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0033E0: $FFC000 to VRAM $D000 (2,048 words).
 void dma_ffc000_to_vram()
 {
     vdp_dma::fixed_at_a5({0x94089300, 0x96E09500, 0x5000, 0x0083, 0x10000003, 0xFFC000});
-    KORV_RTS();
+    KIT_RTS();
 }

@@ -22,7 +22,7 @@ void vint_mode1_full()
 {
     tst_b(absl(WAIT_FLAG));
     if (bcc(EQ))
-        KORV_RTS();
+        KIT_RTS();
     vdp_dma::fixed_at_a5(vdp_dma::SPRITES);
     vdp_dma::fixed_at_a5(vdp_dma::PLANE_B);
     vdp_dma::fixed_at_a5(vdp_dma::PLANE_A);
@@ -33,7 +33,7 @@ void vint_mode1_full()
     move_l(imm(0x40000010), absl(0xC00004)); // vertical scroll
     move_w(imm(0x0000), ind(0));
     move_w(imm(0x0100), ind(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $005716: plane A switches between its two images every 30th finished frame; the
@@ -42,7 +42,7 @@ void vint_mode3_blink()
 {
     tst_b(absl(WAIT_FLAG));
     if (bcc(EQ))
-        KORV_RTS();
+        KIT_RTS();
     subq_b(1, short_ram(BLINK_COUNTDOWN));
     if (!bcc(NE)) {
         move_b(imm(30), short_ram(BLINK_COUNTDOWN));
@@ -64,5 +64,5 @@ void vint_mode3_blink()
     do {
         move_w(dn(5), ind(0));
     } while (dbf(7));
-    KORV_RTS();
+    KIT_RTS();
 }

@@ -23,7 +23,7 @@ void vint_mode4_battle()
 {
     tst_b(absl(WAIT_FLAG));
     if (bcc(EQ))
-        KORV_RTS();
+        KIT_RTS();
     vdp_dma::fixed_at_a5(vdp_dma::SPRITES);
     subq_b(1, short_ram(WEATHER_COUNTDOWN));
     if (!bcc(NE)) {
@@ -52,7 +52,7 @@ void vint_mode4_battle()
             } else {
                 move_l(imm(0x4A200003), dn(7));
                 move_w(imm(0x0200), dn(5));
-                KORV_JSR(0x005968, 0x00514E, 0x00596C, timing::BSR);
+                KIT_CALL(0x005968, bsr_w, 0x00514E);
             }
         } else {
             subq_w(2, dn(6));
@@ -82,7 +82,7 @@ void vint_mode4_battle()
         } while (dbf(7));
     }
     move_w(imm(0x8F02), ind(1));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $005602: sprites, plane B and the status panel; every line's horizontal scroll 0, the
@@ -91,7 +91,7 @@ void vint_mode5_bitmap_view()
 {
     tst_b(absl(WAIT_FLAG));
     if (bcc(EQ))
-        KORV_RTS();
+        KIT_RTS();
     vdp_dma::fixed_at_a5(vdp_dma::SPRITES);
     vdp_dma::fixed_at_a5(vdp_dma::PLANE_B);
     vdp_dma::fixed_at_a5(vdp_dma::STATUS_PANEL);
@@ -105,7 +105,7 @@ void vint_mode5_bitmap_view()
     move_l(imm(0x40000010), absl(0xC00004));
     move_w(imm(0x0000), ind(0));
     move_w(imm(0x0100), ind(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $00514E: fills D5.w VRAM bytes from the write command in D7 with 0 by DMA and waits for the
@@ -131,5 +131,5 @@ void vram_clear_dma()
         btst(imm(1), dn(4));
     } while (bcc(NE));
     move_w(imm(0x8F02), ind(4));
-    KORV_RTS();
+    KIT_RTS();
 }

@@ -121,12 +121,17 @@ TEST_F(Vblank, RegistersComeBackAndSrEndsWithMask3)
 
 // A game loop that waits for V-blank and counts how often it got through.
 int waits_returned;
+uint16_t wait_exit_sr;
+M68kRegisterFile wait_exit_regs;
 void wait_loop()
 {
     for (;;) {
         if (korv_jsr(0x001000, 0x005AC6, 0x001004, kit::timing::BSR, dispatch_slot<0x005AC6>()))
             return;
         waits_returned += 1;
+        wait_exit_sr = m68k_regs.sr;
+        wait_exit_regs = m68k_regs;
+        m68k_regs.sr = 0x271F; // every flag set and mask 7 before the next wait
     }
 }
 
@@ -151,6 +156,26 @@ TEST_F(WaitVblank, OneReturnPerFrameEvenFromMask7)
     EXPECT_EQ(waits_returned - after_first, 4);
     EXPECT_EQ(bench.peek8(0xFF0122), 5);
     EXPECT_EQ(bench.peek8(0xFF0120), 1) << "the loop is waiting again";
+}
+
+// The exit status: mask 3 from the MOVE to SR, X cleared by it, and the flags of the last TST.B
+// of the cleared wait byte (Z alone); no data or address register changes.
+TEST_F(WaitVblank, ExitSrIsMask3AndTheFlagsOfTheLastTest)
+{
+    bench.start(0x001000);
+    m68k_regs.sr = 0x271F;
+    for (int i = 0; i < 8; ++i)
+        m68k_regs.d[i] = 0x01010101u * static_cast<uint32_t>(i + 1);
+    for (int i = 0; i < 7; ++i)
+        m68k_regs.a[i] = 0x00FE0000u + 0x100u * static_cast<uint32_t>(i);
+    M68kRegisterFile before = m68k_regs;
+    bench.run_frames(3);
+    ASSERT_GE(waits_returned, 2);
+    EXPECT_EQ(wait_exit_sr, 0x2304);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(wait_exit_regs.d[i], before.d[i]) << "d" << i;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(wait_exit_regs.a[i], before.a[i]) << "a" << i;
 }
 
 TEST_F(WaitVblank, PadBytesFollowTheScript)

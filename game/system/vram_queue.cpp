@@ -37,7 +37,7 @@ void plane_ring_transfer()
     lsl_w(7, 4);
     sub_w(dn(4), dn(2));
     add_w(dn(4), dn(1));
-    KORV_JSR(0x0059D4, 0x0059F8, 0x0059D8, timing::BSR);
+    KIT_CALL(0x0059D4, bsr_w, 0x0059F8);
     move_l(short_ram(RING_SOURCE), dn(1));
     move_l(short_ram(RING_DESTINATION), dn(0));
     move_w(short_ram(RING_OFFSET), dn(2));
@@ -46,8 +46,8 @@ void plane_ring_transfer()
     sub_w(dn(2), dn(4));
     subi_w(HIDDEN_BYTES, dn(2));
     add_w(dn(4), dn(0));
-    KORV_JSR(0x0059F2, 0x0059F8, 0x0059F6, timing::BSR);
-    KORV_RTS();
+    KIT_CALL(0x0059F2, bsr_w, 0x0059F8);
+    KIT_RTS();
 }
 
 // $0059F8: DMA of D2.w bytes (at most $0A00; none when not positive) from D1 to VRAM D0.w,
@@ -56,7 +56,7 @@ void vram_dma_from_ram()
 {
     tst_w(dn(2));
     if (bcc(LE))
-        KORV_RTS();
+        KIT_RTS();
     cmpi_w(MAX_BYTES, dn(2));
     if (!bcc(CS))
         move_w(imm(MAX_BYTES), dn(2));
@@ -104,5 +104,5 @@ void vram_dma_from_ram()
     vram_write_command();
     move_l(dn(6), ind(6));
     move_w(ind(5), disp(6, -4));
-    KORV_RTS();
+    KIT_RTS();
 }

@@ -23,6 +23,7 @@ TEST(KitCycles, EachFormAtTheManualsTime)
         {"lsl.w #7,%d4", 20},            {"lsl.l %d1,%d2", 18},           {"asr.w (%a0)", 12},
         {"mulu #3,%d6", 46},             {"mulu %d3,%d6", 38 + 2 * 3},    {"divu #16,%d6", 144},
         {"btst #0,(0xCD2E).w", 16},      {"bclr #0,(0xCD2E).w", 20},      {"btst %d1,%d0", 6},
+        {"bclr #3,%d0", 12},            {"bclr #20,%d0", 14},           {"bset %d1,%d0", 6},
         {"movem.l %d0-%d2/%a0,-(%a7)", 40}, {"movem.w (%a7)+,%d0-%d1", 20}, {"seq %d0", 4},
         {"sne %d0", 6},                  {"dbf %d0,.", 10},               {"beq.s .", 10},
         {"bsr.w .", 18},                 {"jsr (0x59BE).w", 18},          {"jsr 0x137C6", 20},
