@@ -95,10 +95,7 @@ TEST_F(FadesAgainstReference, OneColourStepAtEachEdge)
     }
 }
 
-// fade_out ($005E42) is laid out above, but its case waits for the kit's mend: the layout leaves
-// four bytes for its call of fade_out_step (return address $005E52) and the translation charges
-// the six-byte JSR's 20 cycles.
-TEST_F(FadesAgainstReference, FadeInFrameLoop)
+TEST_F(FadesAgainstReference, FadeInAndOutFrameLoops)
 {
     DiffHarness h(kPieces, {register_system_routines});
     ASSERT_TRUE(h.ready()) << h.error();
@@ -111,6 +108,7 @@ TEST_F(FadesAgainstReference, FadeInFrameLoop)
         b.ram32(0xFF0210, 0x00100007);
     });
     EXPECT_TRUE(h.agrees(0x005DBA));
+    EXPECT_TRUE(h.agrees(0x005E42));
 }
 
 } // namespace
