@@ -11,13 +11,6 @@ AccessLog* active = nullptr;
 
 const char* const kKindNames[] = {"R8", "R16", "R32", "W8", "W16", "W32"};
 
-std::string hex(uint32_t v, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "$%0*X", digits, v);
-    return text;
-}
-
 // The words one write delivers to a port pair at `base` and `base + 2`.
 void port_words(const Access& a, uint32_t base, std::vector<PortWord>& out)
 {
@@ -35,16 +28,23 @@ void port_words(const Access& a, uint32_t base, std::vector<PortWord>& out)
 
 } // namespace
 
+std::string hex_text(uint32_t v, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "$%0*X", digits, v);
+    return text;
+}
+
 std::string describe(const Access& a)
 {
     int digits = 2 * static_cast<int>(a.size());
-    return std::string(kKindNames[a.kind % 6]) + " " + hex(a.address, 6) + " = " + hex(a.value, digits) + " @" +
+    return std::string(kKindNames[a.kind % 6]) + " " + hex_text(a.address, 6) + " = " + hex_text(a.value, digits) + " @" +
            std::to_string(a.cycle);
 }
 
 void PrintTo(const Access& a, std::ostream* os) { *os << describe(a); }
-void PrintTo(const PortWord& w, std::ostream* os) { *os << hex(w.address, 6) << " <- " << hex(w.value, 4); }
-void PrintTo(const ByteWrite& w, std::ostream* os) { *os << hex(w.address, 6) << " <- " << hex(w.value, 2); }
+void PrintTo(const PortWord& w, std::ostream* os) { *os << hex_text(w.address, 6) << " <- " << hex_text(w.value, 4); }
+void PrintTo(const ByteWrite& w, std::ostream* os) { *os << hex_text(w.address, 6) << " <- " << hex_text(w.value, 2); }
 
 void AccessLog::begin()
 {

@@ -23,6 +23,9 @@ struct Access {
     }
 };
 
+// "$00C0DE": `v` in hex with `digits` digits, as the bench's messages write values.
+std::string hex_text(uint32_t v, int digits);
+
 // "W16 $C00004 = $8F02 @124"
 std::string describe(const Access& a);
 void PrintTo(const Access& a, std::ostream* os);

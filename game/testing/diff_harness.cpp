@@ -15,12 +15,7 @@ namespace {
 
 constexpr uint32_t RETURN_ADDRESS = 0x00FFF0; // the bench's own, never executed
 
-std::string hex(uint32_t v, int digits = 6)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "$%0*X", digits, v);
-    return text;
-}
+std::string hex(uint32_t v, int digits = 6) { return hex_text(v, digits); }
 
 // `at ADDRESS`: the first .org moves past ADDRESS by as much as the code falls short of it
 // (backwards, an error, when the code runs past it); the second moves back to ADDRESS, an error
@@ -91,6 +86,40 @@ bool assemble_piece(const ReferencePiece& piece, const std::string& prelude, std
     }
     *error = "reference piece at " + hex(piece.at) + ": " + tool_error + "; it fails " + where;
     return false;
+}
+
+// The read the 68000's CLR makes of a memory operand before it writes (the interpreter only
+// writes; the kit reads as the chip does).
+void clear_reads_first(const DecodedInsn& insn)
+{
+    if (insn.kind != K_CLR || insn.source < 16)
+        return;
+    const int mode = insn.source >> 3, r = insn.source & 7, sz = insn.size;
+    const uint32_t step = sz == 2 ? 4 : (sz == 1 || r == 7) ? 2 : 1;
+    const uint32_t an = m68k_regs.a[r];
+    uint32_t address = 0;
+    switch (mode) {
+    case 2: case 3: address = an; break;
+    case 4: address = an - step; break;
+    case 5: address = an + static_cast<uint32_t>(static_cast<int16_t>(insn.words[1])); break;
+    case 6: {
+        uint16_t ext = insn.words[1];
+        unsigned x = (ext >> 12) & 7;
+        address = an + static_cast<uint32_t>(static_cast<int8_t>(ext & 0xFF)) +
+                  ea_index_value(ext, m68k_regs.d[x], m68k_regs.a[x]);
+        break;
+    }
+    default:
+        address = r == 0 ? static_cast<uint32_t>(static_cast<int16_t>(insn.words[1]))
+                         : static_cast<uint32_t>(insn.words[1]) << 16 | insn.words[2];
+        break;
+    }
+    if (sz == 0)
+        m68k_read8(address);
+    else if (sz == 1)
+        m68k_read16(address);
+    else
+        m68k_read32(address);
 }
 
 void seed_registers()
@@ -248,6 +277,7 @@ bool DiffHarness::run_reference(GuestBench& bench, uint32_t routine, std::string
         const M68kRegisterFile before = m68k_regs;
         const size_t mark = log.size();
         uint32_t next = 0;
+        clear_reads_first(insn);
         if (interp_execute(insn, &next) != INTERP_OK) {
             *failure = "the interpreter refused opcode " + hex(insn.words[0], 4) + " at " + hex(pc);
             ok = false;

@@ -36,7 +36,15 @@ void weighted_sum()
 
 void spins() { for (;;) bra(); }
 
-void register_test_routines(DispatchTableBuilder& b) { b.add({{0x001000, weighted_sum}, {0x001200, spins}}); }
+// $001300: CLR.B (1,A0) ; CLR.L -(A1) ; RTS.
+void clears()
+{
+    clr_b(disp(0, 1));
+    clr_l(predec(1));
+    KORV_RTS();
+}
+
+void register_test_routines(DispatchTableBuilder& b) { b.add({{0x001000, weighted_sum}, {0x001200, spins}, {0x001300, clears}}); }
 
 const char* const kWeightedSum = R"(
  lea 0xFF1000,%a0
@@ -54,7 +62,8 @@ const char* const kWeightedSum = R"(
 
 DiffHarness weighted_sum_harness(const char* source = kWeightedSum)
 {
-    DiffHarness h({{0x001000, source, 0x00101A}, {0x001200, " bra.s .\n", 0x001202}}, {register_test_routines});
+    DiffHarness h({{0x001000, source, 0x00101A}, {0x001200, " bra.s .\n", 0x001202},
+                   {0x001300, " clr.b 1(%a0)\n clr.l -(%a1)\n rts\n", 0x001308}}, {register_test_routines});
     h.common([](GuestBench& b) {
         b.stand_in(0x001100, [] { m68k_write16(0xFFF200, static_cast<uint16_t>(m68k_regs.d[0])); });
         for (uint32_t i = 0; i < 5; ++i)
@@ -93,6 +102,25 @@ TEST_F(DiffHarnessTest, ARoutineAndItsReferenceAgree)
     EXPECT_EQ(log[16].kind, ACCESS_W32);
     EXPECT_EQ(log[16].value, 0x001018u);
     EXPECT_EQ(log[17].address, 0xFFF200u);
+}
+
+TEST_F(DiffHarnessTest, ClearReadsItsMemoryOperandFirstOnBothSides)
+{
+    DiffHarness h = weighted_sum_harness();
+    ASSERT_TRUE(h.ready()) << h.error();
+    auto at = [](GuestBench&) {
+        m68k_regs.a[0] = 0xFF2000;
+        m68k_regs.a[1] = 0xFF2010;
+    };
+    EXPECT_TRUE(h.agrees(0x001300, at));
+    const std::vector<Access>& log = h.reference_log();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].kind, ACCESS_R8);
+    EXPECT_EQ(log[0].address, 0xFF2001u);
+    EXPECT_EQ(log[1].kind, ACCESS_W8);
+    EXPECT_EQ(log[2].kind, ACCESS_R32);
+    EXPECT_EQ(log[2].address, 0xFF200Cu);
+    EXPECT_EQ(log[3].kind, ACCESS_W32);
 }
 
 TEST_F(DiffHarnessTest, EachDisagreementIsReported)

@@ -4,16 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/testing/access_log.h"
 #include "runtime/cpu/bus_access.h"
 
 namespace {
 
-std::string hex(uint32_t v, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "$%0*X", digits, v);
-    return text;
-}
+std::string hex(uint32_t v, int digits) { return hex_text(v, digits); }
 
 std::string register_name(int i) { return (i < 8 ? "D" : "A") + std::to_string(i & 7); }
 

@@ -67,7 +67,9 @@ int kit_cycles(const DecodedInsn& d, const M68kRegisterFile& before, uint16_t so
     case K_DIVS: return t::divs(s);
     case K_BTST: case K_BCHG: case K_BCLR: case K_BSET: {
         static const t::BitOp kOps[] = {t::BTST, t::BCHG, t::BCLR, t::BSET};
-        return t::bit(kOps[d.kind - K_BTST], !(op & 0x100), s);
+        bool immediate = !(op & 0x100);
+        unsigned bitno = immediate ? static_cast<unsigned>(d.data) : before.d[(op >> 9) & 7];
+        return t::bit(kOps[d.kind - K_BTST], immediate, s, bitno);
     }
     case K_SCC: return t::scc(s, alu::condition((op >> 8) & 15, before.sr));
     case K_ADDX: case K_SUBX: return t::extended(d.memory_form, sz);

@@ -1,0 +1,114 @@
+// The fades against reference 68000 programs written from their descriptions and laid out at
+// their addresses (the calls' return addresses and the next entries pin every form), compared in
+// full by the differential harness. The step routines and the frame wait are stand-ins on both
+// sides where a routine is not the one under test.
+#include <gtest/gtest.h>
+
+#include "game/system/system_routines.h"
+#include "game/testing/diff_harness.h"
+
+namespace {
+
+const std::vector<ReferencePiece> kPieces = {
+    {0x005DBA, R"(
+ move.l #0x0000003F,0xFF0210
+ lea 0xFF0300,%a0
+ adda.w 0xFF0210,%a0
+ moveq #0,%d0
+ move.w 0xFF0212,%d1
+1: move.w %d0,(%a0)+
+ dbf %d1,1b
+ moveq #20,%d4
+2: jsr (0x005DF2).l
+ at 0x5DE6
+ jsr (0x005AC6).l
+ at 0x5DEC
+ dbf %d4,2b
+ rts
+)", 0x005DF2},
+    {0x005E16, R"(
+ move.w (%a1)+,%d2
+ move.w (%a0),%d3
+ cmp.w %d2,%d3
+ bne.s 1f
+ addq.l #2,%a0
+ rts
+1: move.w %d3,%d1
+ addi.w #0x0200,%d1
+ cmp.w %d2,%d1
+ bhi.s 2f
+ move.w %d1,(%a0)+
+ rts
+2: move.w %d3,%d1
+ addi.w #0x0020,%d1
+ cmp.w %d2,%d1
+ bhi.s 3f
+ move.w %d1,(%a0)+
+ rts
+3: addq.w #2,(%a0)+
+ rts
+)", 0x005E42},
+    {0x005E42, R"(
+ move.l #0x0000003F,0xFF0210
+ moveq #20,%d4
+1: jsr (0x5E5E).w
+ at 0x5E52
+ jsr (0x005AC6).l
+ at 0x5E58
+ dbf %d4,1b
+ rts
+)", 0x005E5E},
+};
+
+struct FadesAgainstReference : ::testing::Test {
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    }
+};
+
+TEST_F(FadesAgainstReference, OneColourStepAtEachEdge)
+{
+    DiffHarness h(kPieces, {register_system_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    struct {
+        uint16_t now, target;
+    } cases[] = {
+        {0x0000, 0x0EEE}, // blue up
+        {0x0C00, 0x0E00}, // blue up to the target exactly (D3 + $200 = D2)
+        {0x0E00, 0x0EEE}, // green up
+        {0x0EC0, 0x0EE0}, // green up to the target exactly
+        {0x0EE0, 0x0EEE}, // red up
+        {0x0E00, 0x0E08}, // blue passes: red up
+        {0x0EEE, 0x0EEE}, // equal: only A0 advances
+        {0x0000, 0x0000},
+        {0x0E02, 0x0E00}, // above the target: red up (no step down)
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(h.agrees(0x005E16, [c](GuestBench& b) {
+            b.ram16(0xFF0306, c.now);
+            b.ram16(0xFF0386, c.target);
+            m68k_regs.a[0] = 0xFF0306;
+            m68k_regs.a[1] = 0xFF0386;
+        })) << std::hex << c.now << " -> " << c.target;
+    }
+}
+
+TEST_F(FadesAgainstReference, FadeInAndOutFrameLoops)
+{
+    DiffHarness h(kPieces, {register_system_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        b.record_calls(0x005DF2); // fade_in_step
+        b.record_calls(0x005E5E); // fade_out_step
+        b.record_calls(0x005AC6); // wait_vblank
+        for (uint32_t i = 0; i < 64; ++i)
+            b.ram16(0xFF0300 + 2 * i, static_cast<uint16_t>(0x0222 * (i % 8)));
+        b.ram32(0xFF0210, 0x00100007);
+    });
+    EXPECT_TRUE(h.agrees(0x005DBA));
+    EXPECT_TRUE(h.agrees(0x005E42));
+}
+
+} // namespace
