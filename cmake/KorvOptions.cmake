@@ -1,7 +1,8 @@
 # Compiler warnings: always on, errors under CI (or KORV_WERROR=ON).
 option(KORV_WERROR "treat warnings as errors" $ENV{CI})
 add_library(korv_warnings INTERFACE)
-target_compile_options(korv_warnings INTERFACE -Wall -Wextra -Wshadow=local -Wformat=2 -Wno-unused-parameter)
+target_compile_options(korv_warnings INTERFACE -Wall -Wextra $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wformat=2
+                       -Wno-unused-parameter)
 if(KORV_WERROR)
   target_compile_options(korv_warnings INTERFACE -Werror)
 endif()

@@ -1,0 +1,63 @@
+#include "fuzz/fuzz_kit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+const std::string& fuzz_scratch()
+{
+    static const std::string folder = [] {
+        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string f = std::string(base) + "/korv-fuzz-" + std::to_string(getpid()) + "/";
+        if (mkdir(f.c_str(), 0700) != 0 && access(f.c_str(), W_OK) != 0) {
+            std::fprintf(stderr, "fuzz: cannot create %s\n", f.c_str());
+            std::abort();
+        }
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(fuzz_scratch(), ec);
+        });
+        return f;
+    }();
+    return folder;
+}
+
+void fuzz_write(const std::string& path, const void* data, size_t size)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || (size && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
+        std::fprintf(stderr, "fuzz: cannot write %s\n", path.c_str());
+        std::abort();
+    }
+}
+
+std::vector<uint8_t> fuzz_read(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::string fuzz_seed_folder()
+{
+    const char* d = std::getenv("KORV_FUZZ_SEEDS");
+    if (!d || !*d)
+        return "";
+    mkdir(d, 0755);
+    return std::string(d) + "/";
+}
+
+void fuzz_seed(const std::string& folder, int n, const void* data, size_t size)
+{
+    fuzz_write(folder + "seed-" + std::to_string(n), data, size);
+}
+
+void fuzz_seeds_done(const std::string& folder, int count)
+{
+    std::fprintf(stderr, "fuzz: wrote %d seeds to %s\n", count, folder.c_str());
+    std::exit(count > 0 ? 0 : 1);
+}

@@ -1,0 +1,100 @@
+// Save-state files: a refused load leaves the machine exactly as it was (every digest word).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz/fuzz_kit.h"
+#include "persist/snapshot/machine_sections.h"
+#include "persist/snapshot/rb_state.h"
+#include "persist/state/state_file.h"
+#include "persist/state/user_folder.h"
+#include "runtime/dispatch/call_kit.h"
+#include "runtime/dispatch/dispatch.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/sched/run_frame.h"
+#include "runtime/sound/mixer.h"
+#include "runtime/testing/machine_bench.h"
+
+namespace {
+
+constexpr uint32_t ROUTINE = 0x001000;
+constexpr uint32_t VINT = 0x00518C;
+
+void counting_routine()
+{
+    uint32_t n = 0;
+    for (;;) {
+        ++n;
+        m68k_write16(0xFF0100, static_cast<uint16_t>(n));
+        m68k_charge(12);
+    }
+}
+
+void vint_routine()
+{
+    m68k_charge(100);
+    m68k_regs.a[7] = GAME_STACK_TOP - 6;
+    KORV_RTR();
+}
+
+int16_t fm_out[2 * 1024], psg_out[4096];
+
+void frames(int n)
+{
+    for (int i = 0; i < n; ++i) {
+        run_frame(nullptr, nullptr, nullptr);
+        uint32_t a = 0, b = 0;
+        audio_mix_frame(fm_out, 1024, &a, psg_out, 4096, &b);
+        slice_clock = 0;
+    }
+}
+
+SnapshotDigest digest()
+{
+    SnapshotDigest d{};
+    rb_state_digest(d);
+    return d;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    persist_set_user_prefix(fuzz_scratch());
+    bench_reset();
+    rb_state_install_machine_sections();
+    dispatch_install(ROUTINE, counting_routine);
+    dispatch_install(VINT, vint_routine);
+    audio_chips_init();
+    bench_start(ROUTINE);
+    m68k_regs.sr = 0x2000;
+    machine.vdp.regs[1] = 0x60;
+    frames(2);
+    const std::string seeds = fuzz_seed_folder();
+    if (seeds.empty())
+        return 0;
+    // The files state_save writes, a few frames apart.
+    int n = 0;
+    for (int k = 0; k < 3; ++k) {
+        frames(1 + k);
+        if (state_save("seed.bin") != 1)
+            std::abort();
+        fuzz_seed(seeds, n++, fuzz_read(fuzz_scratch() + "seed.bin"));
+    }
+    fuzz_seeds_done(seeds, n);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz_write(fuzz_scratch() + "in.bin", data, size);
+    const SnapshotDigest before = digest();
+    if (state_load("in.bin") != 0)
+        return 0;
+    const SnapshotDigest after = digest();
+    if (std::memcmp(&before, &after, sizeof before) != 0) {
+        std::fprintf(stderr, "fuzz: a refused load changed the machine\n");
+        std::abort();
+    }
+    return 0;
+}
