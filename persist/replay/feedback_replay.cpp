@@ -8,6 +8,7 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "persist/replay/replay_hash.h"
 #include "persist/snapshot/rb_state.h"
 #include "persist/sram/sram.h"
 #include "persist/state/state_file.h"
@@ -48,6 +49,7 @@ struct Recorder {
     uint64_t k_total = 0;
     std::vector<CheckpointSlot> slots;
     uint64_t captured = 0;
+    ReplayGroupHash group_hash[4]; // recording: the H line's groups
 } rec;
 
 void fail_ring()
@@ -533,20 +535,13 @@ void replay_execution_checkpoint()
         return;
     }
     rec.text_used += 64;
-    ReplayRecordHeader hdr{REPLAY_CHECKPOINT, 0, rec.executions, {}};
-    const void* parts[4];
-    for (int g = 0; g < 4; ++g) {
-        if (length[g] >= REPLAY_RING_BYTES) {
-            int32_t zero = 0;
-            rec.ring->error.compare_exchange_strong(zero, REPLAY_ERR_INVALID);
-            fail_ring();
-            return;
-        }
-        hdr.parts[g] = static_cast<uint32_t>(length[g]);
-        hdr.length += hdr.parts[g];
-        parts[g] = rec.snap.data() + begin[g];
-    }
-    if (!replay_ring_push(rec.ring, hdr, parts, 4))
+    // The writer thread prints the H line from the four hashes.
+    uint32_t hashes[4];
+    for (int g = 0; g < 4; ++g)
+        hashes[g] = rec.group_hash[g].update(rec.snap.data() + begin[g], length[g]);
+    ReplayRecordHeader hdr{REPLAY_CHECKPOINT, sizeof hashes, rec.executions, {sizeof hashes, 0, 0, 0}};
+    const void* parts[1] = {hashes};
+    if (!replay_ring_push(rec.ring, hdr, parts, 1))
         fail_ring();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include <unistd.h>
@@ -75,6 +76,42 @@ TEST_F(ReplayFixture, TwoExecutionsGiveHeaderAttachmentInputsHashesAndEnd)
     EXPECT_EQ(config.rfind("[video]\nwindow_scale = 1\nfullscreen = 0\n", 0), 0u);
     EXPECT_NE(config.find("[mods.widescreen]\nenabled = 0\naspect = fit\n[mods.diagnostics]\nenabled = 0\n"),
               std::string::npos);
+}
+
+// Machine-sized sections with scattered changes from one execution to the next (work RAM and
+// the machine section's video memory, a few bytes or none, and a section that changes size):
+// every H line is the plain FNV-1a of its groups.
+TEST_F(ReplayFixture, HashesFollowScatteredChanges)
+{
+    std::mt19937 rng(1038);
+    reset_machine();
+    store[3].assign(0x10000, 0);
+    store[4].assign(0x22208, 0);
+    for (size_t i = 0; i < 0x4000; i += 5)
+        store[4][i] = static_cast<uint8_t>(rng());
+    replay_restore_mods(nullptr);
+    ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+    std::vector<std::string> want;
+    for (uint32_t n = 0; n < 40; ++n) {
+        ReplayFrameInput in = input_for(n);
+        ASSERT_EQ(replay_frame_inputs(in), 1);
+        const uint32_t changes = n % 7 == 3 ? 0 : rng() % 6;
+        for (uint32_t c = 0; c < changes; ++c) {
+            store[3][rng() % store[3].size()] = static_cast<uint8_t>(rng());
+            store[4][rng() % 0x10000] ^= static_cast<uint8_t>(1 + rng() % 255);
+        }
+        if (n % 5 == 1)
+            store[6].resize(4 + rng() % 40, 0x66); // the pending samples of a sound section
+        replay_execution_checkpoint();
+        want.push_back(expected_h(n + 1));
+    }
+    replay_end();
+    EXPECT_FALSE(replay_failed());
+    std::vector<std::string> got;
+    for (const std::string& l : lines(slurp(report)))
+        if (l.rfind("H ", 0) == 0)
+            got.push_back(l);
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(ReplayFixture, ConfigAspectIsWrittenByName)

@@ -131,19 +131,11 @@ bool handle(ReplayWriterRing* r, const ReplayRecordHeader& h, uint32_t body, Out
         return ring_each(r, body, h.length,
                          [&](const uint8_t* p, size_t n) { return std::fwrite(p, 1, n, out.report) == n; });
     case REPLAY_CHECKPOINT: {
-        if (!out.report)
-            return false;
+        // The body is the four group hashes.
         uint32_t hashes[4];
-        uint32_t pos = body;
-        for (int g = 0; g < 4; ++g) {
-            uint32_t hh = 0x811C9DC5u;
-            ring_each(r, pos, h.parts[g], [&](const uint8_t* p, size_t n) {
-                hh = replay_fnv1a32(p, n, hh);
-                return true;
-            });
-            hashes[g] = hh;
-            pos += h.parts[g];
-        }
+        if (!out.report || h.length != sizeof hashes)
+            return false;
+        ring_read(r, body, hashes, sizeof hashes);
         char line[96];
         int n = std::snprintf(line, sizeof line, "H %u %08x %08x %08x %08x\n", h.number, hashes[0], hashes[1],
                               hashes[2], hashes[3]);

@@ -1,5 +1,6 @@
 #include "runtime/machine/machine_block.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,17 +14,19 @@ namespace {
 
 static_assert(sizeof(MachineState) + 24 == MACHINE_SECTION_SIZE);
 
-// A copy of the live block with every host pointer zeroed.
-void copy_without_pointers(MachineState& out)
+// The bytes of the live block with every host pointer zeroed, written to `out`
+// (sizeof(MachineState) bytes, any alignment).
+void copy_without_pointers_to(uint8_t* out)
 {
-    std::memcpy(&out, &machine, sizeof out);
-    out.dma_read16 = nullptr;
-    out.dma_user = nullptr;
-    out.cram_changed = nullptr;
-    out.cram_user = nullptr;
-    out.bus.vdp = nullptr;
-    out.z80.read_byte_cb = out.z80.write_byte_cb = out.z80.port_in_cb = out.z80.port_out_cb = nullptr;
-    out.z80.user = nullptr;
+    std::memcpy(out, &machine, sizeof(MachineState));
+    constexpr size_t bus = offsetof(MachineState, bus), z80 = offsetof(MachineState, z80);
+    constexpr size_t pointers[] = {offsetof(MachineState, dma_read16),  offsetof(MachineState, dma_user),
+                                   offsetof(MachineState, cram_changed), offsetof(MachineState, cram_user),
+                                   bus + offsetof(BusState, vdp),        z80 + offsetof(Z80State, read_byte_cb),
+                                   z80 + offsetof(Z80State, write_byte_cb), z80 + offsetof(Z80State, port_in_cb),
+                                   z80 + offsetof(Z80State, port_out_cb), z80 + offsetof(Z80State, user)};
+    for (size_t at : pointers)
+        std::memset(out + at, 0, sizeof(void*));
 }
 
 // Puts a loaded block in place: the battery RAM window comes from the image header, every host
@@ -69,10 +72,10 @@ bool machine_block_valid(const MachineState& m)
 
 bool vdp_save_file(FILE* f)
 {
-    auto copy = std::make_unique<MachineState>();
-    copy_without_pointers(*copy);
+    auto copy = std::make_unique<uint8_t[]>(sizeof(MachineState));
+    copy_without_pointers_to(copy.get());
     uint64_t frame = machine_frame_counter;
-    return std::fwrite(copy.get(), sizeof *copy, 1, f) == 1 && std::fwrite(&frame, 8, 1, f) == 1;
+    return std::fwrite(copy.get(), sizeof(MachineState), 1, f) == 1 && std::fwrite(&frame, 8, 1, f) == 1;
 }
 
 bool vdp_load_file(FILE* f)
@@ -95,9 +98,7 @@ size_t machine_snapshot_save(void* buffer, size_t capacity)
     if (capacity < MACHINE_SECTION_SIZE)
         return 0;
     auto* out = static_cast<uint8_t*>(buffer);
-    auto copy = std::make_unique<MachineState>();
-    copy_without_pointers(*copy);
-    std::memcpy(out, copy.get(), sizeof *copy);
+    copy_without_pointers_to(out);
     uint8_t* tail = out + sizeof(MachineState);
     put_u32(tail + 0, machine_frame_counter);
     put_u32(tail + 4, 0);

@@ -172,6 +172,46 @@ int16_t psg_sample(int16_t* raw_out)
     return static_cast<int16_t>(filtered);
 }
 
+void psg_run(int16_t* filtered, int16_t* raw, uint32_t n)
+{
+    PsgState& s = psg.state;
+    uint32_t i = 0;
+    while (i < n) {
+        // Samples before the next one in which a counter runs out: none of them toggles, so
+        // the raw sum stays and only the counters and the filter move.
+        int64_t quiet = s.noise_counter <= 1 ? 0 : s.noise_counter - 1;
+        for (int c = 0; c < 3; ++c)
+            quiet = std::min<int64_t>(quiet, s.counter[c] <= 1 ? 0 : s.counter[c] - 1);
+        const auto run = static_cast<uint32_t>(std::min<int64_t>(quiet, n - i));
+        if (run > 0) {
+            int32_t r = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int32_t a = psg_amplitude[s.attenuation[c] & 15];
+                r += s.output[c] ? a : -a;
+                s.counter[c] -= static_cast<int32_t>(run);
+            }
+            const int32_t an = psg_amplitude[s.attenuation[3] & 15];
+            r += s.noise_output ? an : -an;
+            s.noise_counter -= static_cast<int32_t>(run);
+            int32_t y = s.filter_y, x = s.filter_x;
+            for (uint32_t k = 0; k < run; ++k) {
+                const int64_t v = (static_cast<int64_t>(y) * 60504 + static_cast<int64_t>(r + x) * 2517) / 65536;
+                y = static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767));
+                x = r;
+                filtered[i + k] = static_cast<int16_t>(y);
+                raw[i + k] = static_cast<int16_t>(r);
+            }
+            s.filter_y = y;
+            s.filter_x = x;
+            i += run;
+            if (i == n)
+                break;
+        }
+        filtered[i] = psg_sample(&raw[i]);
+        ++i;
+    }
+}
+
 bool psg_skip_silent(int16_t* out, uint32_t n)
 {
     PsgState& s = psg.state;
@@ -232,8 +272,7 @@ void psg_clock(uint32_t c)
         if (psg_skip_silent(&psg.filtered[w], chunk)) {
             std::fill_n(&psg.raw[w], chunk, int16_t{0});
         } else {
-            for (uint32_t i = 0; i < chunk; ++i)
-                psg.filtered[w + i] = psg_sample(&psg.raw[w + i]);
+            psg_run(&psg.filtered[w], &psg.raw[w], chunk);
         }
         psg.write_index += chunk;
         n -= chunk;

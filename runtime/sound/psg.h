@@ -50,6 +50,9 @@ void psg_clock(uint32_t master_cycles);
 int32_t psg_noise_period();
 // One sample step; stores the raw sum in `raw_out` (may be null) and returns the filtered sample.
 int16_t psg_sample(int16_t* raw_out);
+// n samples into `filtered` and `raw`, stepped from one counter expiry to the next: the same
+// samples and state as n psg_sample calls.
+void psg_run(int16_t* filtered, int16_t* raw, uint32_t n);
 // Advances `n` samples in closed form when the PSG is silent, writing n zero samples to `out`
 // (may be null); false (nothing changed) when the PSG is not silent.
 bool psg_skip_silent(int16_t* out, uint32_t n);

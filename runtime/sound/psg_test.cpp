@@ -179,6 +179,57 @@ PsgState random_silent_state(std::mt19937& rng)
     return s;
 }
 
+// Register scripts run in pieces through psg_run and sample by sample through psg_sample: the
+// same samples in both rings and the same state after every piece. Tone, white and periodic
+// noise, periods 0 and 1, and volume and period writes between pieces (mid-frame).
+TEST_F(Psg, EdgeSteppingEqualsSampleBySample)
+{
+    struct Script {
+        const char* what;
+        std::vector<uint8_t> writes;   // before the first piece
+        std::vector<uint8_t> between;  // one of these, in turn, after every piece
+    };
+    const Script scripts[] = {
+        {"tones", {0x8E, 0x0F, 0x90, 0xA5, 0x13, 0xB4, 0xC0, 0x08, 0xD2}, {0x93, 0xB0, 0x8A, 0x02, 0xD9, 0x91}},
+        {"periods 0 and 1", {0x80, 0x00, 0x91, 0xA1, 0x00, 0xB3, 0xC0, 0x00, 0xD0}, {0x81, 0x80, 0xA0, 0x95, 0x90}},
+        {"white noise on tone 2", {0xC7, 0x02, 0xD5, 0xE7, 0xF1, 0x9F, 0xBF}, {0xC0, 0x00, 0xC1, 0xF8, 0xF2, 0xE4}},
+        {"periodic noise", {0xE2, 0xF0, 0x84, 0x3F, 0x96}, {0xE3, 0xC2, 0x01, 0xE1, 0xF7}},
+        {"silent, then a tone", {0x9F, 0xBF, 0xDF, 0xFF}, {0x9F, 0x85, 0x01, 0x94, 0x9F}},
+    };
+    std::mt19937 rng(38);
+    for (const Script& script : scripts) {
+        psg_reset();
+        for (uint8_t w : script.writes)
+            psg_write(w);
+        PsgState ref = psg.state, run = psg.state;
+        for (int piece = 0; piece < 40; ++piece) {
+            const uint32_t n = piece % 9 == 0 ? rng() % 3 : rng() % 1500;
+            std::vector<int16_t> want_f(n), want_r(n), got_f(n + 1, 77), got_r(n + 1, 77);
+            psg.state = ref;
+            for (uint32_t i = 0; i < n; ++i)
+                want_f[i] = psg_sample(&want_r[i]);
+            ref = psg.state;
+            psg.state = run;
+            psg_run(got_f.data(), got_r.data(), n);
+            run = psg.state;
+            ASSERT_EQ(std::memcmp(&ref, &run, sizeof(PsgState)), 0) << script.what << " piece " << piece;
+            for (uint32_t i = 0; i < n; ++i) {
+                ASSERT_EQ(got_f[i], want_f[i]) << script.what << " piece " << piece << " sample " << i;
+                ASSERT_EQ(got_r[i], want_r[i]) << script.what << " piece " << piece << " sample " << i;
+            }
+            EXPECT_EQ(got_f[n], 77);
+            EXPECT_EQ(got_r[n], 77);
+            const uint8_t w = script.between[static_cast<size_t>(piece) % script.between.size()];
+            psg.state = ref;
+            psg_write(w);
+            ref = psg.state;
+            psg.state = run;
+            psg_write(w);
+            run = psg.state;
+        }
+    }
+}
+
 TEST_F(Psg, ClosedFormSkipEqualsStepping)
 {
     std::mt19937 rng(1234);

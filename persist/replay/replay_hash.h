@@ -1,0 +1,27 @@
+#pragma once
+// FNV-1a 32 of a byte group kept from one checkpoint to the next. It keeps the bytes it last
+// hashed and the hash state at the start of each block; a checkpoint is hashed again from
+// its first changed block on (FNV-1a runs in byte order, so nothing before it changes), and
+// runs of zero bytes are one multiplication each.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class ReplayGroupHash {
+public:
+    static constexpr size_t BLOCK = 512;
+
+    // replay_fnv1a32(data, size).
+    uint32_t update(const uint8_t* data, size_t size);
+    // Forgets the last bytes (the next update hashes everything).
+    void reset() { valid_ = false; }
+
+private:
+    std::vector<uint8_t> last_;
+    std::vector<uint32_t> starts_; // hash state at the start of block i
+    uint32_t hash_ = 0;
+    bool valid_ = false;
+};
+
+// FNV-1a 32 of data[0..size) from state h, with zero runs skipped by multiplication.
+uint32_t replay_fnv1a32_skip_zero(const uint8_t* data, size_t size, uint32_t h);
