@@ -92,6 +92,7 @@ TEST(Speed, FourTimesPresentsOneFrameInFour)
         hd_frames += hd;
     }
     EXPECT_EQ(presented, 100);
+    EXPECT_EQ(hd_frames, 100);
     SkipAccumulator normal;
     normal.acc = 2.5;
     EXPECT_TRUE(normal.present(1.0, false));
