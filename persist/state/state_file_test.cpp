@@ -15,6 +15,7 @@
 #include "persist/state/user_folder.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/dispatch/dispatch.h"
+#include "runtime/fiber/game_fiber.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sched/run_frame.h"
 #include "runtime/sound/mixer.h"
@@ -171,17 +172,79 @@ TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[LOAD] empty/missing"), std::string::npos);
 }
 
-TEST_F(StateFile, AFileFromAnotherSessionIsRefusedNotMisrun)
+// The file alone resumes the game, as in a later process of this build: the native block
+// brings the scheduler record and the game fiber's stack with it.
+TEST_F(StateFile, AFileOfThisBuildResumesWithoutItsSession)
 {
+    ASSERT_TRUE(game_fiber_at_fixed_address());
     ASSERT_EQ(state_save("other.bin"), 1);
+    const SnapshotDigest at_save = digest();
+    frames(3);
+    const SnapshotDigest later = digest();
     state_session_forget(); // as if another runner process had written it
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(state_load("other.bin"), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[LOAD] loaded"), std::string::npos) << err;
+    EXPECT_TRUE(state_load_refusal().empty());
+    const SnapshotDigest now = digest();
+    for (int k = 1; k <= 12; ++k) {
+        if (k != 10) { // the queue is emptied on a load
+            EXPECT_EQ(now.v[k], at_save.v[k]) << "slot " << k;
+        }
+    }
+    frames(3);
+    EXPECT_EQ(digest().v[4], later.v[4]) << "the game goes on exactly as it did after the save";
+}
+
+// Files that cannot resume here are refused before anything changes, each with its reason.
+TEST_F(StateFile, FilesThatCannotResumeHereAreRefusedWithTheirReason)
+{
+    ASSERT_EQ(state_save("good.bin"), 1);
+    const std::vector<uint8_t> good = read_file(dir + "/good.bin");
+    const size_t blocks_end = 205474 + (good[205398] | good[205399] << 8 | good[205400] << 16 | size_t{good[205401]} << 24);
+    ASSERT_GT(good.size(), blocks_end + 12);
+    ASSERT_EQ(std::memcmp(good.data() + blocks_end, "GRNATV1", 8), 0);
+    state_session_forget();
     frames(1);
     const SnapshotDigest before = digest();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(state_load("other.bin"), 0);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("was not saved in this session"), std::string::npos) << err;
-    EXPECT_TRUE(same(digest(), before));
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* message;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"an older file (no native block)", {good.begin(), good.begin() + static_cast<long>(blocks_end)},
+                     "was not saved in this session", "not saved in this session"});
+    auto other_build = good;
+    other_build[blocks_end + 8] ^= 0x01;
+    cases.push_back({"another build", other_build, "was saved by another build of the runner",
+                     "saved by another build"});
+    // The "exec" payload follows the fingerprint and "sched" (a u32 length and 184 bytes):
+    // its u64 frame-chain head, its u32 blob length, the blob's magic and version, then the
+    // stack begin.
+    const size_t exec_at = blocks_end + 12 + 4 + 184 + 4;
+    auto moved_stack = good;
+    moved_stack[exec_at + 12 + 8 + 5] ^= 0x10;
+    cases.push_back({"a stack elsewhere", moved_stack, "the game fiber's stack was not at its fixed address",
+                     "game stack not at its fixed address"});
+    auto bad_magic = good;
+    bad_magic[blocks_end] = 'X';
+    cases.push_back({"a damaged native block", bad_magic, "failed/truncated", "damaged or truncated"});
+    auto bad_sched = good;
+    bad_sched[blocks_end + 12 + 4 + 172] = 2; // reserved flag A must be 0 or 1
+    cases.push_back({"a refused scheduler record", bad_sched, "failed/truncated", "damaged or truncated"});
+    for (const Case& c : cases) {
+        write_file(dir + "/bad.bin", c.bytes);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(state_load("bad.bin"), 0) << c.what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(state_load_refusal(), c.reason) << c.what;
+        EXPECT_TRUE(same(digest(), before)) << c.what;
+    }
 }
 
 TEST_F(StateFile, FailedSaveKeepsThePreviousFile)
