@@ -33,12 +33,12 @@ namespace {
 constexpr size_t STATE_FIXED_SIZE = 205474;  // everything but the FM chip state
 constexpr size_t STATE_FM_LENGTH_AT = 205398; // u32 length of the FM chip state
 constexpr size_t NATIVE_PORT_MAX = 256;
-constexpr size_t NATIVE_MAX_SIZE = 8 + 4 + 4 + SCHED_SECTION_SIZE + 4 + 12 + 320 + GAME_FIBER_STACK + 4 + NATIVE_PORT_MAX;
+constexpr size_t NATIVE_MAX_SIZE = 8 + 4 + 4 + 4 + SCHED_SECTION_SIZE + 4 + 12 + 320 + GAME_FIBER_STACK + 4 + NATIVE_PORT_MAX;
 constexpr size_t STATE_MAX_SIZE = STATE_FIXED_SIZE + FM_MAX_STATE_BYTES + NATIVE_MAX_SIZE;
 constexpr size_t SESSION_KEEP = 32;
 
 // The guest machine's blocks are followed by the native block: the magic, the build
-// fingerprint, then the "sched" and "exec" sections and the port's record of its native
+// fingerprint, the run-mode flags, then the "sched" and "exec" sections and the port's record of its native
 // frames, each as a u32 length and its bytes. With it a later process of the same build resumes
 // the game fiber's call chain; a file without it (an older one) resumes only in its session.
 constexpr char NATIVE_MAGIC[8] = {'G', 'R', 'N', 'A', 'T', 'V', '1', '\0'};
@@ -52,6 +52,7 @@ struct FileLayout {
     size_t blocks_end = 0; // where the guest machine's blocks end
     bool native = false;   // a well-framed native block follows them
     uint32_t fingerprint = 0;
+    uint32_t mode = 0;
     Payload sched, exec, port;
 };
 
@@ -77,11 +78,12 @@ bool parse_layout(const std::vector<uint8_t>& bytes, FileLayout& out)
     out.blocks_end = STATE_FIXED_SIZE + fm;
     const uint8_t* p = bytes.data() + out.blocks_end;
     size_t left = bytes.size() - out.blocks_end;
-    if (left < 12 || std::memcmp(p, NATIVE_MAGIC, 8) != 0)
+    if (left < 16 || std::memcmp(p, NATIVE_MAGIC, 8) != 0)
         return false;
     out.fingerprint = get_le<uint32_t>(p + 8);
-    p += 12;
-    left -= 12;
+    out.mode = get_le<uint32_t>(p + 12);
+    p += 16;
+    left -= 16;
     for (Payload* part : {&out.sched, &out.exec, &out.port}) {
         if (left < 4)
             return false;
@@ -110,13 +112,17 @@ bool append_payload(std::vector<uint8_t>& out, size_t (*save)(void*, size_t))
 
 size_t no_port_record(void*, size_t) { return 0; }
 
+// Bit 0: the interpreter drives the game (GENESIS_FORCE_INTERP); its frames are not the
+// translated code's, so the mode must match for the call chain to resume.
+constexpr uint32_t MODE_FORCE_INTERP = 1;
+uint32_t run_mode() { return glue_force_interp_enabled() ? MODE_FORCE_INTERP : 0; }
+
 // The native block of the current machine.
 bool build_native(std::vector<uint8_t>& out)
 {
-    const uint32_t fingerprint = evidence_build_fingerprint();
+    const uint32_t words[2] = {evidence_build_fingerprint(), run_mode()};
     out.insert(out.end(), NATIVE_MAGIC, NATIVE_MAGIC + 8);
-    out.insert(out.end(), reinterpret_cast<const uint8_t*>(&fingerprint),
-               reinterpret_cast<const uint8_t*>(&fingerprint) + 4);
+    out.insert(out.end(), reinterpret_cast<const uint8_t*>(words), reinterpret_cast<const uint8_t*>(words) + 8);
     return append_payload(out, sched_snapshot_save) && append_payload(out, fiber_snapshot_save) &&
            append_payload(out, state_native_hooks.port_save ? state_native_hooks.port_save : no_port_record);
 }
@@ -133,6 +139,14 @@ const char* native_refusal(const FileLayout& layout, std::string& message, const
                       path.c_str(), layout.fingerprint, ours);
         message = text;
         return "saved by another build";
+    }
+    if (layout.mode != run_mode()) {
+        std::snprintf(text, sizeof text,
+                      "[LOAD] %s was saved while %s drove the game (GENESIS_FORCE_INTERP); it resumes only in that "
+                      "mode\n",
+                      path.c_str(), layout.mode & MODE_FORCE_INTERP ? "the interpreter" : "the translated code");
+        message = text;
+        return "saved in another run mode";
     }
     uint64_t begin = 0, end = 0;
     const Fiber* f = sched.game_fiber;
@@ -321,7 +335,7 @@ int state_load(const std::string& name)
     std::vector<uint8_t> rollback;
     if (!take_snapshot(rollback)) {
         std::fprintf(stderr, "[LOAD] could not preserve current state: %s\n", path.c_str());
-        return refuse("no memory to keep the current state");
+        return refuse("could not keep the current state");
     }
     const bool complete = framed && load_blocks(bytes, layout.blocks_end);
     // Resume the native call chain that goes with the file, or undo.

@@ -203,7 +203,7 @@ TEST_F(StateFile, FilesThatCannotResumeHereAreRefusedWithTheirReason)
     ASSERT_EQ(state_save("good.bin"), 1);
     const std::vector<uint8_t> good = read_file(dir + "/good.bin");
     const size_t blocks_end = 205474 + (good[205398] | good[205399] << 8 | good[205400] << 16 | size_t{good[205401]} << 24);
-    ASSERT_GT(good.size(), blocks_end + 12);
+    ASSERT_GT(good.size(), blocks_end + 16);
     ASSERT_EQ(std::memcmp(good.data() + blocks_end, "GRNATV1", 8), 0);
     state_session_forget();
     frames(1);
@@ -222,10 +222,14 @@ TEST_F(StateFile, FilesThatCannotResumeHereAreRefusedWithTheirReason)
     other_build[blocks_end + 8] ^= 0x01;
     cases.push_back({"another build", other_build, "was saved by another build of the runner",
                      "saved by another build"});
-    // The "exec" payload follows the fingerprint and "sched" (a u32 length and 184 bytes):
+    auto other_mode = good;
+    other_mode[blocks_end + 12] ^= 0x01;
+    cases.push_back({"another run mode", other_mode, "drove the game (GENESIS_FORCE_INTERP)",
+                     "saved in another run mode"});
+    // The "exec" payload follows the fingerprint, the mode and "sched" (a u32 length and 184 bytes):
     // its u64 frame-chain head, its u32 blob length, the blob's magic and version, then the
     // stack begin.
-    const size_t exec_at = blocks_end + 12 + 4 + 184 + 4;
+    const size_t exec_at = blocks_end + 16 + 4 + 184 + 4;
     auto moved_stack = good;
     moved_stack[exec_at + 12 + 8 + 5] ^= 0x10;
     cases.push_back({"a stack elsewhere", moved_stack, "the game fiber's stack was not at its fixed address",
@@ -234,7 +238,7 @@ TEST_F(StateFile, FilesThatCannotResumeHereAreRefusedWithTheirReason)
     bad_magic[blocks_end] = 'X';
     cases.push_back({"a damaged native block", bad_magic, "failed/truncated", "damaged or truncated"});
     auto bad_sched = good;
-    bad_sched[blocks_end + 12 + 4 + 172] = 2; // reserved flag A must be 0 or 1
+    bad_sched[blocks_end + 16 + 4 + 172] = 2; // reserved flag A must be 0 or 1
     cases.push_back({"a refused scheduler record", bad_sched, "failed/truncated", "damaged or truncated"});
     for (const Case& c : cases) {
         write_file(dir + "/bad.bin", c.bytes);
