@@ -8,3 +8,6 @@ if(KORV_WERROR)
 endif()
 # The fiber switch cannot run under user shadow stacks: build without CET compatibility.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX,C>:-fcf-protection=none>)
+# No stack canaries: their value differs between processes, and the game fiber's frames are
+# resumed from a save state in a later process.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX,C>:-fno-stack-protector>)

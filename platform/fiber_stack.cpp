@@ -22,6 +22,20 @@ void* platform_stack_block_alloc(uint64_t size)
     return p == MAP_FAILED ? nullptr : p;
 }
 
+void* platform_stack_block_alloc_at(void* address, uint64_t size)
+{
+    if (size == 0 || !address)
+        return nullptr;
+    void* p = mmap(address, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    if (p != address) { // a kernel without MAP_FIXED_NOREPLACE takes the address as a hint only
+        munmap(p, size);
+        return nullptr;
+    }
+    return p;
+}
+
 bool platform_stack_guard(void* address, uint64_t size) { return mprotect(address, size, PROT_NONE) == 0; }
 
 void platform_stack_block_free(void* base, uint64_t size)

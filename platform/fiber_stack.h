@@ -8,6 +8,8 @@ uint64_t platform_page_size();
 
 // Reserves and commits `size` bytes read-write (one anonymous mapping); null on failure.
 void* platform_stack_block_alloc(uint64_t size);
+// The same at exactly `address` (page-aligned); null when any of the range is already mapped.
+void* platform_stack_block_alloc_at(void* address, uint64_t size);
 // Makes [address, address + size) no-access; false on failure.
 bool platform_stack_guard(void* address, uint64_t size);
 void platform_stack_block_free(void* base, uint64_t size);

@@ -48,6 +48,7 @@
 #include "persist/stream/host_stream.h"
 #include "port/fastforward/auto_ff.h"
 #include "port/hook/port_game_hook.h"
+#include "port/restart/restart_point.h"
 #include "runtime/diag/crash_log.h"
 #include "runtime/evidence/evidence.h"
 #include "runtime/hd/hd_frame.h"
@@ -900,10 +901,30 @@ std::string image_from_dialog()
     return result == FileDialogResult::chosen ? chosen : std::string();
 }
 
+// KORV_TEST_HEAP_SHIFT=<bytes> (tests): heap blocks held for the whole run, so that every later
+// heap block lies elsewhere than in a run without them (a save state must not depend on it).
+void shift_heap_for_tests()
+{
+    const char* v = std::getenv("KORV_TEST_HEAP_SHIFT");
+    if (!v || !*v)
+        return;
+    const unsigned long long want = std::min(std::strtoull(v, nullptr, 10), 256ull << 20);
+    constexpr size_t PIECE = 16 * 1024; // below the threshold where blocks get mappings of their own
+    static std::vector<void*> held;
+    for (unsigned long long got = 0; got < want; got += PIECE)
+        if (void* p = std::malloc(PIECE)) {
+            std::memset(p, 0xA5, PIECE);
+            held.push_back(p);
+        }
+    if (void* big = std::malloc(static_cast<size_t>(want) + 1)) // and one mapping of its own
+        held.push_back(big);
+}
+
 } // namespace
 
 int runner_main(int argc, char** argv)
 {
+    shift_heap_for_tests();
     auto runner = std::make_unique<Runner>();
     Runner& r = *runner;
     if (argc > 0 && argv[0])
@@ -1151,6 +1172,8 @@ int runner_main(int argc, char** argv)
                                rewind_process_env));
     state_load_hooks.rewind_reset = rewind_reset;
     state_load_hooks.audio_reset = audio_reset;
+    state_native_hooks.port_save = restart_point_state_save;
+    state_native_hooks.port_load = restart_point_state_load;
     audio_set_running(!o.turbo);
 
     // Loop preparation.

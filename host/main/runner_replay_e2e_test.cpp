@@ -297,7 +297,7 @@ TEST_F(RunnerReplay, DamagedReportsAreRefused)
     other_build[1] = "BUILD 00000000 elsewhere";
     for (std::string& l : no_load)
         if (l == "W")
-            l = "P"; // the load then finds no save of its own session
+            l = "P"; // the playback does not repeat the save before its load
 
     struct Case {
         const char* name;
@@ -310,7 +310,6 @@ TEST_F(RunnerReplay, DamagedReportsAreRefused)
         {"cut", cut_after_h(12), true, 2, "incomplete report: no normal end marker (possible hang/crash)\n"},
         {"rom", other_rom, true, 1, "missing, damaged, wrong-ROM or different-build report\n"},
         {"build", other_build, true, 2, "[feedback-replay] invalid startup SRAM attachment\n"},
-        {"noload", no_load, true, 2, "invalid or unavailable replay checkpoint\n"},
         {"mods", lines, false, 1, "[feedback-replay] cannot restore recorded mods\n"},
     };
     for (const Case& c : cases) {
@@ -321,6 +320,12 @@ TEST_F(RunnerReplay, DamagedReportsAreRefused)
         EXPECT_EQ(r.exit_code, c.code) << c.name << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
     }
+
+    // A save state resumes without the save of its own session: the attached file alone does.
+    const fs::path copy = copy_report(report, dir_ / "noload.replay", join(no_load));
+    RunResult r = run({"--replay-diagnostic", copy.string(), image().string()}, folder("play_noload"));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("recorded executions matched"), std::string::npos) << r.err;
 
     RunResult no_user = run({"--replay-diagnostic", report.string(), image().string()}, "");
     EXPECT_EQ(no_user.exit_code, 1);

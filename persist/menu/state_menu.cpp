@@ -173,7 +173,8 @@ bool state_menu_confirm()
     if (state_menu.mode != STATE_MENU_SAVE_STATES || !state_menu.slot_exists[state_menu.selection])
         return false;
     if (!state_load(slot_file(state_menu.selection + 1, false))) {
-        state_menu.status = "LOAD FAILED";
+        const std::string& reason = state_load_refusal();
+        state_menu.status = reason.empty() ? "LOAD FAILED" : ("LOAD FAILED: " + reason).substr(0, 63);
         return false;
     }
     state_menu_close();

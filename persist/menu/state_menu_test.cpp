@@ -11,7 +11,9 @@
 #include "persist/menu/font8.h"
 #include "persist/menu/state_menu_run.h"
 #include "persist/rewind/rewind.h"
+#include "persist/snapshot/machine_sections.h"
 #include "persist/snapshot/rb_state.h"
+#include "persist/state/state_file.h"
 #include "persist/state/user_folder.h"
 
 namespace {
@@ -107,6 +109,34 @@ TEST_F(Menu, SelectionMovesWithinItsBounds)
     EXPECT_FALSE(rewind_menu_open()) << "no rewind history";
     state_menu_move(1); // closed: nothing
     EXPECT_EQ(state_menu.selection, 0);
+}
+
+// A refused load keeps the menu open and names the loader's reason in the status line.
+TEST_F(Menu, RefusedLoadShowsItsReasonInTheStatusLine)
+{
+    rb_state_install_machine_sections(); // the loader's rollback snapshot
+    struct Case {
+        std::string bytes;
+        const char* status;
+    } cases[] = {
+        {"not a save", "LOAD FAILED: not a save state"},
+        {std::string("GROWNS3\0cut", 11), "LOAD FAILED: damaged or truncated"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(slot_file(1, false), std::ios::binary | std::ios::trunc) << c.bytes;
+        ASSERT_TRUE(save_states_menu_open());
+        EXPECT_FALSE(state_menu_confirm()) << c.bytes;
+        EXPECT_EQ(state_menu.mode, STATE_MENU_SAVE_STATES) << "the menu stays open";
+        EXPECT_EQ(state_menu.status, c.status);
+        const uint32_t* pixels;
+        int w, h;
+        ASSERT_TRUE(state_menu_render(&pixels, &w, &h));
+        // One accent glyph cell per character of the status line, from x 22 on line 421.
+        EXPECT_GT(count_colour(22, 421, 8 * static_cast<int>(state_menu.status.size()), 8, ACCENT),
+                  static_cast<int>(state_menu.status.size()) * 6)
+            << c.bytes;
+        state_menu_close();
+    }
 }
 
 // The loop, driven by pushed SDL events, an injected clock and an injected pad.

@@ -13,6 +13,11 @@
 #include "persist/state/user_folder.h"
 #include "platform/file_replace.h"
 #include "runtime/cpu/m68k.h"
+#include "runtime/cpu/sched_state.h"
+#include "runtime/evidence/evidence.h"
+#include "runtime/fiber/fiber.h"
+#include "runtime/fiber/fiber_snapshot.h"
+#include "runtime/fiber/game_fiber.h"
 #include "runtime/machine/machine_block.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sched/cpu_state.h"
@@ -22,16 +27,158 @@
 
 StateLoadHooks state_load_hooks;
 StateSaveHooks state_save_hooks;
+StateNativeHooks state_native_hooks;
 
 namespace {
 
 constexpr size_t STATE_FIXED_SIZE = 205474;  // everything but the FM chip state
-constexpr size_t STATE_MAX_SIZE = STATE_FIXED_SIZE + FM_MAX_STATE_BYTES;
+constexpr size_t STATE_FM_LENGTH_AT = 205398; // u32 length of the FM chip state
+constexpr size_t NATIVE_PORT_MAX = 256;
+constexpr size_t NATIVE_MAX_SIZE = 8 + 4 + 4 + 4 + SCHED_SECTION_SIZE + 4 + 12 + 320 + GAME_FIBER_STACK + 4 + NATIVE_PORT_MAX;
+constexpr size_t STATE_MAX_SIZE = STATE_FIXED_SIZE + FM_MAX_STATE_BYTES + NATIVE_MAX_SIZE;
 constexpr size_t SESSION_KEEP = 32;
 
-// A save state holds the guest machine but not the game fiber's native call chain, which only
-// exists in this process. Each save made here keeps a full snapshot under the file's hash; a
-// load resumes from that snapshot, and a file this session did not write is refused.
+// The guest machine's blocks are followed by the native block: the magic, the build
+// fingerprint, the run-mode flags, then the "sched" and "exec" sections and the port's record of its native
+// frames, each as a u32 length and its bytes. With it a later process of the same build resumes
+// the game fiber's call chain; a file without it (an older one) resumes only in its session.
+constexpr char NATIVE_MAGIC[8] = {'G', 'R', 'N', 'A', 'T', 'V', '1', '\0'};
+
+struct Payload {
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+};
+
+struct FileLayout {
+    size_t blocks_end = 0; // where the guest machine's blocks end
+    bool native = false;   // a well-framed native block follows them
+    uint32_t fingerprint = 0;
+    uint32_t mode = 0;
+    Payload sched, exec, port;
+};
+
+template <class T>
+T get_le(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Finds the blocks' end from the FM length and frames what follows; false when the bytes after
+// the blocks are not one whole native block.
+bool parse_layout(const std::vector<uint8_t>& bytes, FileLayout& out)
+{
+    out = FileLayout{};
+    out.blocks_end = bytes.size();
+    if (bytes.size() < STATE_FM_LENGTH_AT + 4)
+        return true; // short: the block readers report it
+    const uint32_t fm = get_le<uint32_t>(bytes.data() + STATE_FM_LENGTH_AT);
+    if (fm > FM_MAX_STATE_BYTES || bytes.size() <= STATE_FIXED_SIZE + fm)
+        return true;
+    out.blocks_end = STATE_FIXED_SIZE + fm;
+    const uint8_t* p = bytes.data() + out.blocks_end;
+    size_t left = bytes.size() - out.blocks_end;
+    if (left < 16 || std::memcmp(p, NATIVE_MAGIC, 8) != 0)
+        return false;
+    out.fingerprint = get_le<uint32_t>(p + 8);
+    out.mode = get_le<uint32_t>(p + 12);
+    p += 16;
+    left -= 16;
+    for (Payload* part : {&out.sched, &out.exec, &out.port}) {
+        if (left < 4)
+            return false;
+        const uint32_t n = get_le<uint32_t>(p);
+        if (n > left - 4)
+            return false;
+        *part = {p + 4, n};
+        p += 4 + n;
+        left -= 4 + size_t{n};
+    }
+    out.native = left == 0;
+    return out.native;
+}
+
+bool append_payload(std::vector<uint8_t>& out, size_t (*save)(void*, size_t))
+{
+    const size_t n = save(nullptr, 0);
+    if (n > UINT32_MAX)
+        return false;
+    const size_t at = out.size();
+    out.resize(at + 4 + n);
+    const uint32_t n32 = static_cast<uint32_t>(n);
+    std::memcpy(out.data() + at, &n32, 4);
+    return n == 0 || save(out.data() + at + 4, n) == n;
+}
+
+size_t no_port_record(void*, size_t) { return 0; }
+
+// Bit 0: the interpreter drives the game (GENESIS_FORCE_INTERP); its frames are not the
+// translated code's, so the mode must match for the call chain to resume.
+constexpr uint32_t MODE_FORCE_INTERP = 1;
+uint32_t run_mode() { return glue_force_interp_enabled() ? MODE_FORCE_INTERP : 0; }
+
+// The native block of the current machine.
+bool build_native(std::vector<uint8_t>& out)
+{
+    const uint32_t words[2] = {evidence_build_fingerprint(), run_mode()};
+    out.insert(out.end(), NATIVE_MAGIC, NATIVE_MAGIC + 8);
+    out.insert(out.end(), reinterpret_cast<const uint8_t*>(words), reinterpret_cast<const uint8_t*>(words) + 8);
+    return append_payload(out, sched_snapshot_save) && append_payload(out, fiber_snapshot_save) &&
+           append_payload(out, state_native_hooks.port_save ? state_native_hooks.port_save : no_port_record);
+}
+
+// Why a native block of this build cannot resume here, or null when it can.
+const char* native_refusal(const FileLayout& layout, std::string& message, const std::string& path)
+{
+    char text[320];
+    const uint32_t ours = evidence_build_fingerprint();
+    if (layout.fingerprint != ours) {
+        std::snprintf(text, sizeof text,
+                      "[LOAD] %s was saved by another build of the runner (build %08x, this build %08x); a save "
+                      "state resumes only in the build that made it\n",
+                      path.c_str(), layout.fingerprint, ours);
+        message = text;
+        return "saved by another build";
+    }
+    if (layout.mode != run_mode()) {
+        std::snprintf(text, sizeof text,
+                      "[LOAD] %s was saved while %s drove the game (GENESIS_FORCE_INTERP); it resumes only in that "
+                      "mode\n",
+                      path.c_str(), layout.mode & MODE_FORCE_INTERP ? "the interpreter" : "the translated code");
+        message = text;
+        return "saved in another run mode";
+    }
+    uint64_t begin = 0, end = 0;
+    const Fiber* f = sched.game_fiber;
+    const bool ours_fixed = game_fiber_at_fixed_address();
+    if (!fiber_snapshot_stack_bounds(layout.exec.data, layout.exec.length, &begin, &end) || !ours_fixed ||
+        begin != reinterpret_cast<uintptr_t>(f->stack_begin) || end != reinterpret_cast<uintptr_t>(f->stack_end)) {
+        std::snprintf(text, sizeof text,
+                      "[LOAD] %s cannot resume here: the game fiber's stack %s at its fixed address; the state "
+                      "resumes only in the process that saved it\n",
+                      path.c_str(), ours_fixed ? "was not" : "is not");
+        message = text;
+        return "game stack not at its fixed address";
+    }
+    return nullptr;
+}
+
+// Loads the native block over the guest machine's blocks; false when a section refuses.
+bool load_native(const FileLayout& layout)
+{
+    // The port's record last: it is outside the rollback snapshot, and its load changes nothing
+    // when it refuses.
+    if (!sched_snapshot_load(layout.sched.data, layout.sched.length) ||
+        !fiber_snapshot_load(layout.exec.data, layout.exec.length))
+        return false;
+    return state_native_hooks.port_load ? state_native_hooks.port_load(layout.port.data, layout.port.length)
+                                        : layout.port.length == 0;
+}
+
+// A save state of this session also keeps a full snapshot under the file's hash, which a load
+// in this session resumes from; it holds what the file does not (queued sound writes, pending
+// samples), so a file resumed here is exactly the machine that was saved.
 struct SessionSave {
     uint64_t key;
     std::vector<uint8_t> snapshot;
@@ -80,7 +227,7 @@ bool build_file(std::vector<uint8_t>& out)
     if (ok)
         out.assign(data, data + size);
     std::free(data);
-    return ok;
+    return ok && build_native(out);
 }
 
 bool read_whole(const std::string& path, std::vector<uint8_t>& out)
@@ -113,10 +260,11 @@ struct BlockFailure {
 
 bool read_work_ram(FILE* f) { return std::fread(work_ram, sizeof work_ram, 1, f) == 1; }
 
-// Reads every block from the bytes; kind none only when all were complete and nothing is left.
-BlockFailure load_blocks(const std::vector<uint8_t>& bytes)
+// Reads every block from the first `length` bytes; kind none only when all were complete and
+// nothing is left.
+BlockFailure load_blocks(const std::vector<uint8_t>& bytes, size_t length)
 {
-    FILE* f = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+    FILE* f = fmemopen(const_cast<uint8_t*>(bytes.data()), length, "rb");
     if (!f)
         return {BlockFailure::refused, "file"};
     std::fseek(f, 8, SEEK_SET);
@@ -171,55 +319,94 @@ int state_save(const std::string& name)
     return 1;
 }
 
+namespace {
+std::string last_refusal;
+
+int refuse(const char* reason)
+{
+    last_refusal = reason;
+    return 0;
+}
+} // namespace
+
+const std::string& state_load_refusal() { return last_refusal; }
+
 int state_load(const std::string& name)
 {
+    last_refusal.clear();
     std::string path;
     std::vector<uint8_t> bytes;
     if (!persist_resolve_path(name, &path) || !read_whole(path, bytes)) {
         std::fprintf(stderr, "[LOAD] empty/missing %s\n", path.empty() ? name.c_str() : path.c_str());
-        return 0;
+        return refuse("missing or unreadable");
     }
     if (bytes.size() < 8 || std::memcmp(bytes.data(), STATE_FILE_MAGIC, 8) != 0) {
         std::fprintf(stderr, "[LOAD] %s is not an own-backend save (old format?)\n", path.c_str());
-        return 0;
+        return refuse("not a save state");
     }
+    FileLayout layout;
+    const bool framed = bytes.size() <= STATE_MAX_SIZE && parse_layout(bytes, layout);
+    const uint64_t key = XXH64(bytes.data(), bytes.size(), 0);
+    const SessionSave* session = framed ? session_find(key) : nullptr;
+    // A file saved at this path in this session and changed since is not resumed.
+    const auto saved_here = saved_paths.find(path);
+    const bool changed_here = !session && saved_here != saved_paths.end() && saved_here->second != key;
+    // A native block that cannot resume here is refused before anything is touched.
+    std::string message;
+    if (!session && layout.native)
+        if (const char* reason = native_refusal(layout, message, path)) {
+            std::fputs(message.c_str(), stderr);
+            return refuse(reason);
+        }
     std::vector<uint8_t> rollback;
     if (!take_snapshot(rollback)) {
         std::fprintf(stderr, "[LOAD] could not preserve current state: %s\n", path.c_str());
-        return 0;
+        return refuse("could not keep the current state");
     }
     const BlockFailure failure =
-        bytes.size() <= STATE_MAX_SIZE ? load_blocks(bytes) : BlockFailure{BlockFailure::trailing, "PSG"};
+        framed ? load_blocks(bytes, layout.blocks_end) : BlockFailure{BlockFailure::trailing, "PSG"};
     const bool complete = failure.kind == BlockFailure::none;
-    const uint64_t key = XXH64(bytes.data(), bytes.size(), 0);
-    const SessionSave* session = complete ? session_find(key) : nullptr;
     // Resume the native call chain that goes with the file, or undo.
-    const bool resumed = session && rb_state_restore(session->snapshot.data(), session->snapshot.size());
+    bool resumed = false;
+    if (complete && session)
+        resumed = rb_state_restore(session->snapshot.data(), session->snapshot.size()) != 0;
+    else if (complete && layout.native && !changed_here)
+        resumed = load_native(layout);
     if (!resumed) {
         if (!rb_state_restore(rollback.data(), rollback.size())) {
             std::fprintf(stderr, "[LOAD] fatal: could not restore pre-load state\n");
             std::fflush(stderr);
             std::abort();
         }
-        const auto saved_here = saved_paths.find(path);
-        if (failure.kind == BlockFailure::truncated)
+        if (failure.kind == BlockFailure::truncated) {
             std::fprintf(stderr, "[LOAD] failed/truncated %s: the file ends inside the %s block\n", path.c_str(),
                          failure.block);
-        else if (failure.kind == BlockFailure::refused)
+            return refuse("damaged or truncated");
+        }
+        if (failure.kind == BlockFailure::refused) {
             std::fprintf(stderr, "[LOAD] failed %s: the %s block holds values that cannot be loaded\n", path.c_str(),
                          failure.block);
-        else if (failure.kind == BlockFailure::trailing)
-            std::fprintf(stderr, "[LOAD] failed %s: bytes follow the %s block (not a save state of this size)\n",
+            return refuse("damaged or truncated");
+        }
+        if (failure.kind == BlockFailure::trailing) {
+            std::fprintf(stderr, "[LOAD] failed/truncated %s: bytes follow the %s block that are not one whole native block\n",
                          path.c_str(), failure.block);
-        else if (saved_here != saved_paths.end() && saved_here->second != key)
+            return refuse("damaged or truncated");
+        }
+        if (changed_here) {
             std::fprintf(stderr, "[LOAD] failed %s: the file was changed or damaged after it was saved in this session\n",
                          path.c_str());
-        else
+            return refuse("changed since it was saved");
+        }
+        if (!session && !layout.native) {
             std::fprintf(stderr,
                          "[LOAD] %s was not saved in this session; the game can only resume a save state made since "
                          "the runner started\n",
                          path.c_str());
-        return 0;
+            return refuse("not saved in this session");
+        }
+        std::fprintf(stderr, "[LOAD] failed/truncated %s\n", path.c_str());
+        return refuse("damaged or truncated");
     }
     audio_queue_clear();
     std::fprintf(stderr, "[LOAD] loaded %s\n", path.c_str());

@@ -8,6 +8,9 @@ constexpr char STATE_FILE_MAGIC[8] = {'G', 'R', 'O', 'W', 'N', 'S', '3', '\0'};
 int state_save(const std::string& path);
 // Loads a file; on any failure the machine is as before the call.
 int state_load(const std::string& path);
+// The short reason of the last refused load (for the state menu's status line), empty after a
+// load that succeeded.
+const std::string& state_load_refusal();
 
 // Called after a successful load. Seams: the rewind history, the audio output and the feedback
 // replay install theirs (rewind_reset, audio_reset, replay_attach_loaded_state).
@@ -24,6 +27,16 @@ struct StateSaveHooks {
     void (*replay_note_saved_state)() = nullptr;
 };
 extern StateSaveHooks state_save_hooks;
+
+// The port layer's record of its own native frames on the game fiber (the restart point),
+// carried beside "exec" so that a later process resumes with the same frames armed. The same
+// conventions as a snapshot section: save with no buffer gives the size. Seam: the runner
+// installs the port's; without them the record is empty and only an empty one loads.
+struct StateNativeHooks {
+    size_t (*port_save)(void* buffer, size_t capacity) = nullptr;
+    bool (*port_load)(const void* payload, size_t length) = nullptr;
+};
+extern StateNativeHooks state_native_hooks;
 
 // Snapshots kept for the save states written in this session, keyed by the file's contents
 // (tests).

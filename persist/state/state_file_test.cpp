@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "persist/state/user_folder.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/dispatch/dispatch.h"
+#include "runtime/fiber/game_fiber.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sched/run_frame.h"
 #include "runtime/sound/mixer.h"
@@ -130,6 +132,11 @@ TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)
     ASSERT_EQ(state_save("good.bin"), 1);
     std::vector<uint8_t> good = read_file(dir + "/good.bin");
     ASSERT_GT(good.size(), 205474u);
+    // The machine's blocks end where the native block begins.
+    const char native_magic[] = "GRNATV1";
+    const auto native_at = std::search(good.begin() + 205474, good.end(), native_magic, native_magic + 8);
+    ASSERT_NE(native_at, good.end());
+    const size_t blocks_end = static_cast<size_t>(native_at - good.begin());
     frames(1);
     const SnapshotDigest before = digest();
 
@@ -150,21 +157,21 @@ TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)
     huge_fm[205398 + 3] = 0xFF; // an FM state length beyond any chip's
     cases.push_back({"FM length out of range", huge_fm, "the FM block holds values that cannot be loaded"});
     auto bad_phase = good;
-    bad_phase[good.size() - 1] = 0xFF; // a PSG sample phase out of range
+    bad_phase[blocks_end - 1] = 0xFF; // a PSG sample phase out of range
     cases.push_back({"PSG phase out of range", bad_phase, "the PSG block holds values that cannot be loaded"});
     cases.push_back({"cut inside the machine block", {good.begin(), good.begin() + 100000},
                      "the file ends inside the machine block"});
     // Cut points at and around every block boundary, and a spread in between.
-    const size_t n = good.size() - 205474;
+    const size_t n = blocks_end - 205474;
     for (size_t b : {size_t{8}, size_t{84}, size_t{102}, size_t{65638}, size_t{205390}, size_t{205398}, 205402 + n,
-                     205422 + n, 205470 + n, good.size()}) {
+                     205422 + n, 205470 + n, blocks_end}) {
         for (size_t cut : {b - 1, b, b + 1}) {
-            if (cut >= 9 && cut < good.size())
+            if (cut >= 9 && cut < blocks_end)
                 cases.push_back({"cut at " + std::to_string(cut), {good.begin(), good.begin() + static_cast<long>(cut)},
                                  "failed/truncated"});
         }
     }
-    for (size_t cut = 1000; cut < good.size(); cut += 9973)
+    for (size_t cut = 1000; cut < blocks_end; cut += 9973)
         cases.push_back({"cut at " + std::to_string(cut), {good.begin(), good.begin() + static_cast<long>(cut)},
                          "failed/truncated"});
     for (const Case& c : cases) {
@@ -190,17 +197,83 @@ TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[LOAD] empty/missing"), std::string::npos);
 }
 
-TEST_F(StateFile, AFileFromAnotherSessionIsRefusedNotMisrun)
+// The file alone resumes the game, as in a later process of this build: the native block
+// brings the scheduler record and the game fiber's stack with it.
+TEST_F(StateFile, AFileOfThisBuildResumesWithoutItsSession)
 {
+    ASSERT_TRUE(game_fiber_at_fixed_address());
     ASSERT_EQ(state_save("other.bin"), 1);
+    const SnapshotDigest at_save = digest();
+    frames(3);
+    const SnapshotDigest later = digest();
     state_session_forget(); // as if another runner process had written it
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(state_load("other.bin"), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[LOAD] loaded"), std::string::npos) << err;
+    EXPECT_TRUE(state_load_refusal().empty());
+    const SnapshotDigest now = digest();
+    for (int k = 1; k <= 12; ++k) {
+        if (k != 10) { // the queue is emptied on a load
+            EXPECT_EQ(now.v[k], at_save.v[k]) << "slot " << k;
+        }
+    }
+    frames(3);
+    EXPECT_EQ(digest().v[4], later.v[4]) << "the game goes on exactly as it did after the save";
+}
+
+// Files that cannot resume here are refused before anything changes, each with its reason.
+TEST_F(StateFile, FilesThatCannotResumeHereAreRefusedWithTheirReason)
+{
+    ASSERT_EQ(state_save("good.bin"), 1);
+    const std::vector<uint8_t> good = read_file(dir + "/good.bin");
+    const size_t blocks_end = 205474 + (good[205398] | good[205399] << 8 | good[205400] << 16 | size_t{good[205401]} << 24);
+    ASSERT_GT(good.size(), blocks_end + 16);
+    ASSERT_EQ(std::memcmp(good.data() + blocks_end, "GRNATV1", 8), 0);
+    state_session_forget();
     frames(1);
     const SnapshotDigest before = digest();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(state_load("other.bin"), 0);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("was not saved in this session"), std::string::npos) << err;
-    EXPECT_TRUE(same(digest(), before));
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* message;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"an older file (no native block)", {good.begin(), good.begin() + static_cast<long>(blocks_end)},
+                     "was not saved in this session", "not saved in this session"});
+    auto other_build = good;
+    other_build[blocks_end + 8] ^= 0x01;
+    cases.push_back({"another build", other_build, "was saved by another build of the runner",
+                     "saved by another build"});
+    auto other_mode = good;
+    other_mode[blocks_end + 12] ^= 0x01;
+    cases.push_back({"another run mode", other_mode, "drove the game (GENESIS_FORCE_INTERP)",
+                     "saved in another run mode"});
+    // The "exec" payload follows the fingerprint, the mode and "sched" (a u32 length and 184 bytes):
+    // its u64 frame-chain head, its u32 blob length, the blob's magic and version, then the
+    // stack begin.
+    const size_t exec_at = blocks_end + 16 + 4 + 184 + 4;
+    auto moved_stack = good;
+    moved_stack[exec_at + 12 + 8 + 5] ^= 0x10;
+    cases.push_back({"a stack elsewhere", moved_stack, "the game fiber's stack was not at its fixed address",
+                     "game stack not at its fixed address"});
+    auto bad_magic = good;
+    bad_magic[blocks_end] = 'X';
+    cases.push_back({"a damaged native block", bad_magic, "failed/truncated", "damaged or truncated"});
+    auto bad_sched = good;
+    bad_sched[blocks_end + 16 + 4 + 172] = 2; // reserved flag A must be 0 or 1
+    cases.push_back({"a refused scheduler record", bad_sched, "failed/truncated", "damaged or truncated"});
+    for (const Case& c : cases) {
+        write_file(dir + "/bad.bin", c.bytes);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(state_load("bad.bin"), 0) << c.what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(state_load_refusal(), c.reason) << c.what;
+        EXPECT_TRUE(same(digest(), before)) << c.what;
+    }
 }
 
 TEST_F(StateFile, FailedSaveKeepsThePreviousFile)

@@ -1,6 +1,7 @@
 #include "port/restart/restart_point.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
@@ -62,6 +63,43 @@ void game_entry_restartable()
 
 void call_vint_handler() { call_68k_address(GAME_VINT_PC); }
 void call_hint_handler() { call_68k_address(GAME_HINT_PC); }
+
+size_t restart_point_state_save(void* buffer, size_t capacity)
+{
+    constexpr size_t SIZE = 24;
+    if (!buffer)
+        return SIZE;
+    if (capacity < SIZE)
+        return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    const uint32_t words[4] = {restart_point.armed, restart_point.pending_soft_reset, restart_point.restart_pc, 0};
+    const uint64_t top = reinterpret_cast<uintptr_t>(restart_point.saved_frame_top);
+    std::memcpy(out, words, 16);
+    std::memcpy(out + 16, &top, 8);
+    return SIZE;
+}
+
+bool restart_point_state_load(const void* payload, size_t length)
+{
+    if (!payload || length != 24)
+        return false;
+    uint32_t words[4];
+    uint64_t top;
+    std::memcpy(words, payload, 16);
+    std::memcpy(&top, static_cast<const uint8_t*>(payload) + 16, 8);
+    if (words[0] > 1 || words[1] > 1 || words[2] > 0xFFFFFF || words[3] != 0)
+        return false;
+    // The saved frame top is a frame on the game fiber's stack, or none.
+    const Fiber* f = sched.game_fiber;
+    if (top != 0 && (!f || top < reinterpret_cast<uintptr_t>(f->stack_begin) ||
+                     top >= reinterpret_cast<uintptr_t>(f->stack_end)))
+        return false;
+    restart_point.armed = words[0];
+    restart_point.pending_soft_reset = words[1];
+    restart_point.restart_pc = words[2];
+    restart_point.saved_frame_top = reinterpret_cast<DispatchFrame*>(top);
+    return true;
+}
 
 void restart_point_disarm() { restart_point.armed = 0; }
 bool restart_point_armed() { return restart_point.armed != 0; }

@@ -5,6 +5,7 @@
 // them back to game_entry_restartable) and starts the 68000 program afresh: translated routines that reload A7 from a saved value and jump to
 // a loop entry call restart_at() first; it only returns when no restart point is armed, and
 // the routine then goes on with its own jump.
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint32_t RESTART_CODE_SOFT_RESET = 1; // A7 := $FFFFFF00, resume at $000382
@@ -37,6 +38,12 @@ void call_hint_handler();
 // Clears the armed flag (the game fiber was reset and no longer owns the restart point).
 void restart_point_disarm();
 bool restart_point_armed();
+
+// The restart point's record of its native frames, as the save-state file carries it beside
+// the game fiber's stack (24 bytes; the snapshot-section conventions: no buffer gives the size).
+// The load refuses a record that is not one this layer writes and then changes nothing.
+size_t restart_point_state_save(void* buffer, size_t capacity);
+bool restart_point_state_load(const void* payload, size_t length);
 
 // Asks for a soft reset from where no jump may happen (the V-blank routine); the next
 // restart_take_pending_soft_reset() on the game fiber performs it.

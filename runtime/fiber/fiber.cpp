@@ -89,13 +89,19 @@ int fiber_init_coroutine(Fiber* fiber)
 
 Fiber* fiber_create(uint64_t stack_size, uint64_t minimum_size, FiberEntry entry, void* argument)
 {
+    return fiber_create_at(nullptr, stack_size, minimum_size, entry, argument);
+}
+
+Fiber* fiber_create_at(void* address, uint64_t stack_size, uint64_t minimum_size, FiberEntry entry, void* argument)
+{
     if (!entry)
         return nullptr;
     FiberLayout l = fiber_compute_layout(platform_page_size(), stack_size, minimum_size);
     auto* fiber = new (std::nothrow) Fiber{};
     if (!fiber)
         return nullptr;
-    fiber->block_base = platform_stack_block_alloc(l.block_size);
+    fiber->block_base =
+        address ? platform_stack_block_alloc_at(address, l.block_size) : platform_stack_block_alloc(l.block_size);
     if (!fiber->block_base) {
         delete fiber;
         return nullptr;
@@ -167,7 +173,9 @@ void fiber_switch(Fiber* target)
             coroutine_failure(r, "coroutine stack overflow, try increasing the stack size");
         if (r == CORO_NOT_RUNNING)
             coroutine_failure(r, "attempt to yield a coroutine that is not running");
-        current_fiber = from;
+        // Resumed, perhaps in a later process from a save state: only the coroutine record (in
+        // the fiber's own block) is trusted to name the fiber, never a value kept on the stack.
+        current_fiber = static_cast<Fiber*>(co->user_data);
         return;
     }
     fiber_fatal("unsupported switch (only thread <-> created fiber)");

@@ -38,6 +38,10 @@ struct FiberLayout {
 FiberLayout fiber_compute_layout(uint64_t page_size, uint64_t stack_size, uint64_t minimum_size);
 
 Fiber* fiber_create(uint64_t stack_size, uint64_t minimum_size, FiberEntry entry, void* argument = nullptr);
+// The same with the block at exactly `address` (page-aligned; null: anywhere); null when that
+// range is taken.
+Fiber* fiber_create_at(void* address, uint64_t stack_size, uint64_t minimum_size, FiberEntry entry,
+                       void* argument = nullptr);
 int fiber_init_coroutine(Fiber* fiber);
 Fiber* fiber_convert_thread();
 void fiber_switch(Fiber* target);

@@ -156,3 +156,13 @@ bool fiber_snapshot_load(const void* buffer, size_t length)
     dispatch_frame_top = reinterpret_cast<DispatchFrame*>(top);
     return true;
 }
+
+bool fiber_snapshot_stack_bounds(const void* buffer, size_t length, uint64_t* begin, uint64_t* end)
+{
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    if (!in || length < 12 + FIBER_BLOB_HEADER || length != 12 + size_t{get<uint32_t>(in + 8)})
+        return false;
+    *begin = get<uint64_t>(in + 12 + 8);
+    *end = get<uint64_t>(in + 12 + 16);
+    return true;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // The snapshot section "exec": the dispatch-frame chain head and the suspended game fiber's
-// context and used stack. Valid only inside the process (and for the game fiber) that made it.
+// context and used stack. Valid for the game fiber that made it: inside its process, or in a
+// later process of the same build while that fiber's block is at its fixed address.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,3 +13,5 @@ constexpr size_t FIBER_BLOB_HEADER = 48;
 size_t fiber_snapshot_bound();
 size_t fiber_snapshot_save(void* buffer, size_t capacity);
 bool fiber_snapshot_load(const void* buffer, size_t length);
+// The stack bounds that a payload's fiber blob names; false when it has no (well-framed) blob.
+bool fiber_snapshot_stack_bounds(const void* buffer, size_t length, uint64_t* begin, uint64_t* end);

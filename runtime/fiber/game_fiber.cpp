@@ -194,7 +194,14 @@ void glue_init_game_fiber(const uint8_t* image, size_t size)
 int glue_create_game_fiber(uint32_t start_pc)
 {
     sched.start_pc = start_pc & 0xFFFFFF;
-    Fiber* fiber = fiber_create(GAME_FIBER_STACK, GAME_FIBER_STACK, game_fiber_entry);
+    // At its fixed place the fiber's saved stack means the same in every process of this build.
+    Fiber* fiber = fiber_create_at(reinterpret_cast<void*>(GAME_FIBER_BLOCK_ADDRESS), GAME_FIBER_STACK,
+                                   GAME_FIBER_STACK, game_fiber_entry);
+    if (!fiber) {
+        std::fprintf(stderr, "[fiber] the game stack's fixed address is taken; save states made now resume only in "
+                             "this process\n");
+        fiber = fiber_create(GAME_FIBER_STACK, GAME_FIBER_STACK, game_fiber_entry);
+    }
     if (!fiber) {
         std::fprintf(stderr, "glue: fiber_create failed\n");
         sched.start_pc = 0;
@@ -314,6 +321,12 @@ bool glue_run_game_slice(uint32_t line_cycles)
     slice_insn_start = native_insn_count;
     sched.in_slice = 0;
     return true;
+}
+
+bool game_fiber_at_fixed_address()
+{
+    const Fiber* f = sched.game_fiber;
+    return f && f->block_base == reinterpret_cast<void*>(GAME_FIBER_BLOCK_ADDRESS);
 }
 
 void glue_check_fiber_stack_at(const char* reason, const void* position)

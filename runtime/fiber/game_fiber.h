@@ -21,6 +21,11 @@ void glue_entries_defaults();
 
 void glue_init_game_fiber(const uint8_t* image, size_t size);
 int glue_create_game_fiber(uint32_t start_pc);
+// Where the game fiber's block is mapped, the same in every process (far from the heap, the
+// libraries and the thread stacks); when it is taken the fiber goes anywhere.
+constexpr uintptr_t GAME_FIBER_BLOCK_ADDRESS = 0x4B0000000000;
+// True when the game fiber's block is at GAME_FIBER_BLOCK_ADDRESS.
+bool game_fiber_at_fixed_address();
 // 1 when the game fiber was reset (or created) to begin at `address` on the next slice.
 int glue_restart_game_fiber(uint32_t address);
 void game_fiber_entry(void* argument);
