@@ -11,7 +11,8 @@
 
 const std::string& fuzz_scratch()
 {
-    static const std::string folder = [] {
+    // Never destroyed: the exit handler below runs after the destructor a static string would get.
+    static const std::string& folder = *new std::string([] {
         const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string f = std::string(base) + "/korv-fuzz-" + std::to_string(getpid()) + "/";
         if (mkdir(f.c_str(), 0700) != 0 && access(f.c_str(), W_OK) != 0) {
@@ -23,7 +24,7 @@ const std::string& fuzz_scratch()
             std::filesystem::remove_all(fuzz_scratch(), ec);
         });
         return f;
-    }();
+    }());
     return folder;
 }
 

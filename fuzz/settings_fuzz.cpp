@@ -13,11 +13,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (seeds.empty())
         return 0;
     const char* const files[] = {
-        "[video]\nwindow_scale = 3\nfullscreen = 1\ninteger_scale = 1\ninternal_scale = 2\nlinear_filter = 0\n"
-        "presentation_rate = 60\n[audio]\nfrequency = 48000\nvolume = 80\nbypass_filter = 0\n" //
-        "[rewind]\nenabled = 1\ndepth = 600\ninterval = 2\n[launcher]\nskip_launcher = 0\n",
-        "[input.p1]\ndevice = 3\npad_type = 1\ndeadzone = 25\n[input.p6]\ndevice = 2\n" //
-        "[mods.widescreen]\nwidescreen = 1\naspect = 16:9\nwidescreen_cells = 8\n[mods.diagnostics]\n",
+        ("[video]\nwindow_scale = 3\nfullscreen = 1\ninteger_scale = 1\ninternal_scale = 2\nlinear_filter = 0\n"
+         "presentation_rate = 60\n[audio]\nfrequency = 48000\nvolume = 80\nbypass_filter = 0\n"
+         "[rewind]\nenabled = 1\ndepth = 600\ninterval = 2\n[launcher]\nskip_launcher = 0\n"),
+        ("[input.p1]\ndevice = 3\npad_type = 1\ndeadzone = 25\n[input.p6]\ndevice = 2\n"
+         "[mods.widescreen]\nwidescreen = 1\naspect = 16:9\nwidescreen_cells = 8\n[mods.diagnostics]\n"),
         "pacing = accurate\ninterlace_display = raw\ntarget_fps = 59.94\nport = 2\n; comment\n# comment\n",
         "[video]\r\nwindow_scale=2\r\n[audio]\r\n  volume   =   101  \r\n[nosuch]\r\nkey\r\n=\r\naspect = adaptive\n",
     };
