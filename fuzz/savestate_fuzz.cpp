@@ -14,50 +14,10 @@
 #include "runtime/machine/machine_state.h"
 #include "runtime/sched/run_frame.h"
 #include "runtime/sound/mixer.h"
+#include "runtime/testing/counting_machine.h"
 #include "runtime/testing/machine_bench.h"
 
-namespace {
-
-constexpr uint32_t ROUTINE = 0x001000;
-constexpr uint32_t VINT = 0x00518C;
-
-void counting_routine()
-{
-    uint32_t n = 0;
-    for (;;) {
-        ++n;
-        m68k_write16(0xFF0100, static_cast<uint16_t>(n));
-        m68k_charge(12);
-    }
-}
-
-void vint_routine()
-{
-    m68k_charge(100);
-    m68k_regs.a[7] = GAME_STACK_TOP - 6;
-    KORV_RTR();
-}
-
-int16_t fm_out[2 * 1024], psg_out[4096];
-
-void frames(int n)
-{
-    for (int i = 0; i < n; ++i) {
-        run_frame(nullptr, nullptr, nullptr);
-        uint32_t a = 0, b = 0;
-        audio_mix_frame(fm_out, 1024, &a, psg_out, 4096, &b);
-        slice_clock = 0;
-    }
-}
-
-SnapshotDigest digest()
-{
-    SnapshotDigest d{};
-    rb_state_digest(d);
-    return d;
-}
-
-} // namespace
+using namespace counting_machine;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

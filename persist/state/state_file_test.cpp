@@ -20,32 +20,12 @@
 #include "runtime/machine/machine_state.h"
 #include "runtime/sched/run_frame.h"
 #include "runtime/sound/mixer.h"
+#include "runtime/testing/counting_machine.h"
 #include "runtime/testing/machine_bench.h"
 
 namespace {
 
-constexpr uint32_t ROUTINE = 0x001000;
-constexpr uint32_t VINT = 0x00518C;
-
-// Keeps part of its state in a native local, so only a matching native stack resumes it.
-void counting_routine()
-{
-    uint32_t n = 0;
-    for (;;) {
-        ++n;
-        m68k_write16(0xFF0100, static_cast<uint16_t>(n));
-        m68k_charge(12);
-    }
-}
-
-void vint_routine()
-{
-    m68k_charge(100);
-    m68k_regs.a[7] = GAME_STACK_TOP - 6;
-    KORV_RTR();
-}
-
-int16_t fm_out[2 * 1024], psg_out[4096];
+using namespace counting_machine;
 
 std::vector<uint8_t> read_file(const std::string& path)
 {
@@ -82,21 +62,6 @@ struct StateFile : ::testing::Test {
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         persist_set_user_prefix("");
-    }
-    void frames(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            run_frame(nullptr, nullptr, nullptr);
-            uint32_t a = 0, b = 0;
-            audio_mix_frame(fm_out, 1024, &a, psg_out, 4096, &b);
-            slice_clock = 0;
-        }
-    }
-    SnapshotDigest digest()
-    {
-        SnapshotDigest d{};
-        rb_state_digest(d);
-        return d;
     }
     static bool same(const SnapshotDigest& a, const SnapshotDigest& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 };
