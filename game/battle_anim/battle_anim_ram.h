@@ -3,48 +3,60 @@
 // animation handlers use.
 #include <cstdint>
 
+#include "game/battle/battle_ram.h"
 #include "game/kit/kit.h"
 
 namespace battle_anim {
 
-// ObjectRecord fields (battle objects and effect objects).
+namespace obj = battle_ram::object;
+namespace cmb = battle_ram::combatant;
+constexpr int16_t field(uint32_t offset) { return static_cast<int16_t>(offset); }
+
+// ObjectRecord fields (battle objects and effect objects), as displacements.
 enum : int16_t {
-    HANDLER = 0, FRAME = 4, FRAME_SET = 6, FLAGS = 8, STATE = 9, ATTR = 10, COUNT = 12, RELOAD = 13,
-    POS_X = 16, POS_Y = 20, VEL_X = 24, VEL_Y = 28, VEL_Y_LOW = 30, TARGET = 32, STAGE = 36, TIMER = 38,
-    SIDE = 39, SCRIPT = 40, LANE = 44, GFX = 45, PHASE = 46, PENDING = 47, DEPTH = 48, DEPTH_STEP = 52,
-    SET_ROW = 58, SPEED_SHIFT = 59,
+    HANDLER = field(obj::HANDLER), FRAME = field(obj::FRAME), FRAME_SET = field(obj::FRAME_SET),
+    FLAGS = field(obj::FLAGS), STATE = field(obj::STATE), ATTR = field(obj::ATTRIBUTE), COUNT = field(obj::COUNTDOWN),
+    RELOAD = field(obj::RELOAD), POS_X = field(obj::X), POS_Y = field(obj::Y), VEL_X = field(obj::X_SPEED),
+    VEL_Y = field(obj::Y_SPEED), VEL_Y_LOW = field(obj::Y_SPEED + 2), TARGET = field(obj::LINK),
+    STAGE = field(obj::STAGE_TIMER), TIMER = field(obj::TIMER), SIDE = field(obj::SIDE), SCRIPT = field(obj::SCRIPT),
+    LANE = field(obj::LANE), GFX = field(obj::GFX_CHOICE), PHASE = field(obj::PHASE), PENDING = field(obj::EFFECTS_LEFT),
+    DEPTH = field(obj::DEPTH), DEPTH_STEP = field(obj::DEPTH_STEP), SET_ROW = field(obj::FIGURE_ROW),
+    SPEED_SHIFT = field(obj::SPEED_SHIFT),
 };
-constexpr uint32_t OBJECT_SIZE = 64;
+using battle_ram::OBJECT_SIZE;
 // The missile's exhaust companion lies ten records further on.
-constexpr int16_t COMPANION = 640;
+constexpr int16_t COMPANION = 10 * OBJECT_SIZE;
 
 // CombatantRecords and their fields.
-constexpr uint32_t SIDE0 = 0xFFD060;
-constexpr uint32_t SIDE1 = 0xFFD080;
-enum : int16_t { C_LEFT = 6, C_SHOT_KIND = 13, C_PIECE_W = 14, C_PIECE_H = 15, C_COUNT = 28 };
+constexpr uint32_t SIDE0 = battle_ram::COMBATANT_SIDE0;
+constexpr uint32_t SIDE1 = battle_ram::COMBATANT_SIDE1;
+enum : int16_t {
+    C_LEFT = field(cmb::STRENGTH_LEFT), C_SHOT_KIND = field(cmb::SHOT_KIND), C_PIECE_W = field(cmb::PIECE_WIDTH),
+    C_PIECE_H = field(cmb::PIECE_HEIGHT), C_COUNT = field(cmb::PANEL_COUNT),
+};
 
 // Battle variables and other RAM.
-constexpr uint32_t SIDE0_UNIT = 0xFFCD0C;
-constexpr uint32_t SIDE0_TYPE = 0xFFCD10;
-constexpr uint32_t SIDE1_UNIT = 0xFFCD42;
-constexpr uint32_t SIDE1_TYPE = 0xFFCD8A;
-constexpr uint32_t TEXT_TILE_WORD = 0xFFCD04;
-constexpr uint32_t TEXT_MODE = 0xFFCD92;
-constexpr uint32_t BATTLE_KIND = 0xFFCDC5;
-constexpr uint32_t PAN_SPEED = 0xFFCDD0;
-constexpr uint32_t IMPACT_ART = 0xFFCDE1;
-constexpr uint32_t SIDE0_TERRAIN_CLASS = 0xFFCDE2;
-constexpr uint32_t SIDE1_TERRAIN_CLASS = 0xFFCDE3;
-constexpr uint32_t TARGETS_OF_SIDE0 = 0xFFCDE4;
-constexpr uint32_t TARGETS_OF_SIDE1 = 0xFFCDE5;
+constexpr uint32_t SIDE0_UNIT = battle_ram::UNIT_SIDE0;
+constexpr uint32_t SIDE0_TYPE = battle_ram::TYPE_SIDE0;
+constexpr uint32_t SIDE1_UNIT = battle_ram::UNIT_SIDE1;
+constexpr uint32_t SIDE1_TYPE = battle_ram::TYPE_SIDE1;
+using battle_ram::BATTLE_KIND;
+using battle_ram::IMPACT_ART;
+using battle_ram::PAN_SPEED;
+using battle_ram::TEXT_MODE;
+using battle_ram::TEXT_TILE_WORD;
+constexpr uint32_t SIDE0_TERRAIN_CLASS = battle_ram::TERRAIN_CLASS_SIDE0;
+constexpr uint32_t SIDE1_TERRAIN_CLASS = battle_ram::TERRAIN_CLASS_SIDE1;
+constexpr uint32_t TARGETS_OF_SIDE0 = battle_ram::TARGET_BLOCK_SIDE0;
+constexpr uint32_t TARGETS_OF_SIDE1 = battle_ram::TARGET_BLOCK_SIDE1;
 constexpr uint32_t SEED_HIGH = 0xFF0020;
 constexpr uint32_t SEED_LOW = 0xFF0022;
-constexpr uint32_t LINE2_COLOURS = 0xFF0340;
-constexpr uint32_t LINE3_COLOURS = 0xFF0360;
+constexpr uint32_t LINE2_COLOURS = battle_ram::COLOURS + 2 * 32;
+constexpr uint32_t LINE3_COLOURS = battle_ram::COLOURS + 3 * 32;
 constexpr uint32_t SIDE0_COUNT_CELL = 0xFF99E0;
 constexpr uint32_t SIDE1_COUNT_CELL = 0xFF99B8;
-// The end of work RAM's object area: the bound of the effect-object searches.
-constexpr uint32_t OBJECT_AREA_END = 0xFFE000;
+// The end of the effect-object area: the bound of the effect-object searches.
+constexpr uint32_t OBJECT_AREA_END = battle_ram::EFFECTS + battle_ram::EFFECT_OBJECTS * OBJECT_SIZE;
 
 // Image tables.
 constexpr uint32_t START_OFFSETS = 0x018F00;
@@ -72,9 +84,8 @@ constexpr uint32_t PRINT_NUMBER = 0x0082C0;
 constexpr uint32_t SIN_COS_LOOKUP = 0x013A9E;
 constexpr uint32_t VECTOR_ANGLE = 0x013CD2;
 constexpr uint32_t SIDE_EFFECTS_START = 0x015DFC;
-constexpr uint32_t RETURN_STUB = 0x017564;
+using battle_ram::RETURN_STUB;
 
-// A work-RAM variable as an absolute word operand ($FF8000 up, where the sign extension reaches).
-constexpr kit::Ea ram(uint32_t address) { return kit::absw(static_cast<int16_t>(address & 0xFFFF)); }
+using battle_ram::ram;
 
 } // namespace battle_anim
