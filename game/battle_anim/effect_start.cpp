@@ -118,7 +118,7 @@ void missile_start_delayed()
 void level_shot_start_timed()
 {
     moveq(static_cast<int8_t>(0x9B), 0);
-    KIT_CALL(0x015FC2, jsr(EA_ABSL), SOUND_COMMAND);
+    KIT_CALL(0x015FC0, jsr(EA_ABSL), SOUND_COMMAND);
     move_l(disp(0, VEL_X), disp(1, VEL_X));
     clr_l(disp(1, VEL_Y));
     move_l(imm(0x0164B4), ind(1));

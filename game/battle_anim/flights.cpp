@@ -46,7 +46,7 @@ void arc_flight_flicker()
 void arc_flight_step()
 {
     arc_step(false);
-    KIT_CALL(0x016470, bsr_w, 0x016628);
+    KIT_CALL(0x01646E, bsr_w, 0x016628);
     pan_with_shot();
     at(0x01647E);
     KIT_RTS();
@@ -141,7 +141,7 @@ void homing_flight_blink()
         tst_b(disp(0, SIDE));
         if (!bcc(EQ))
             move_b(dn(1), dn(0));
-        at(0x01659E);
+        at(0x0165A0);
         addq_w(4, disp(0, FRAME));
         btst(imm(1), dn(0));
         if (!bcc(NE))

@@ -11,16 +11,18 @@ using namespace battle_anim;
 namespace {
 // A6 := the firing side's UnitTypeRecord (by the battle object's side); D0.b := 152, or 151 when
 // bit 4 of its +25 is set.
-void sound_by_class()
+void sound_by_class(uint32_t after_type, uint32_t after_sound)
 {
     movea_l(ram(SIDE0_TYPE), 6);
     tst_b(disp(0, SIDE));
     if (!bcc(EQ))
         movea_l(ram(SIDE1_TYPE), 6);
+    at(after_type);
     move_b(imm(0x98), dn(0));
     btst(imm(4), disp(6, 25));
     if (!bcc(EQ))
         move_b(imm(0x97), dn(0));
+    at(after_sound);
 }
 
 // D1.w, D2.w := the target point's whole pixels less the own position's (A1); then the direction
@@ -68,8 +70,7 @@ void straight_shot_frame0()
 void straight_shot_frame8()
 {
     move_w(imm(8), disp(1, FRAME));
-    sound_by_class();
-    at(0x0160EE);
+    sound_by_class(0x0160DE, 0x0160EE);
     bra();
     KIT_TAIL(0x016122);
 }
@@ -136,7 +137,7 @@ void straight_shot_start()
 {
     KIT_CALL(0x016136, bsr_w, 0x016212);
     move_b(dn(0), disp(1, TIMER));
-    direction_to_target(0x016146);
+    direction_to_target(0x01614A);
     ext_l(1);
     ext_l(2);
     move_b(disp(1, SPEED_SHIFT), dn(6));
@@ -173,8 +174,7 @@ void arc_shot_slow_start()
 void arc_shot_start_by_class()
 {
     move_b(imm(2), disp(1, STATE));
-    sound_by_class();
-    at(0x0161B8);
+    sound_by_class(0x0161A8, 0x0161B8);
     KIT_TAIL(0x0161B8);
 }
 
@@ -241,11 +241,11 @@ void shot_flight_frames()
         move_w(imm(1), dn(0));
         KIT_RTS();
     }
-    at(0x016258);
+    at(0x01625C);
     move_l(dn(1), dn(0));
     sub_l(disp(1, POS_X), dn(0));
     asr_l(8, 0);
-    divs(dn(5), 0, 0x016260);
+    divs(dn(5), 0, 0x016264);
     tst_w(dn(0));
     if (!bcc(NE))
         addq_w(1, dn(0));
@@ -266,28 +266,28 @@ void shot_target_pick()
         move_w(disp(6, DEPTH), dn(3));
         KIT_RTS();
     }
-    at(0x016280);
+    at(0x016286);
     tst_l(disp(1, TARGET));
     if (!bcc(NE)) {
-        KIT_CALL(0x016286, jsr(EA_ABSW), RANDOM_NEXT);
+        KIT_CALL(0x01628C, jsr(EA_ABSW), RANDOM_NEXT);
         moveq(0, 6);
         move_b(ram(TARGETS_OF_SIDE1), dn(6));
         tst_b(disp(1, SIDE));
         if (!bcc(EQ))
             move_b(ram(TARGETS_OF_SIDE0), dn(6));
-        at(0x016298);
+        at(0x0162A0);
         mulu(imm(60), 6);
         lea(absl(TARGET_TABLE), 6);
         adda_l(dn(6), 6);
         moveq(0, 1);
         move_w(absl(SEED_LOW), dn(1));
-        divu(imm(10), 1, 0x0162AC);
+        divu(imm(10), 1, 0x0162B4);
         swap(1);
         mulu(imm(6), 1);
         adda_w(dn(1), 6);
         move_l(an(6), disp(1, TARGET));
     }
-    at(0x0162BA);
+    at(0x0162C4);
     move_w(ind(6), dn(1));
     move_w(disp(6, 2), dn(2));
     move_w(disp(6, 4), dn(3));
@@ -302,7 +302,7 @@ void shot_target_pick()
         if (!bcc(EQ))
             subi_w(640, dn(1));
     }
-    at(0x0162E6);
+    at(0x0162EE);
     swap(1);
     clr_w(dn(1));
     swap(2);
