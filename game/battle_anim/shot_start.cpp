@@ -36,6 +36,13 @@ void direction_to_target(uint32_t site)
     KIT_CALL(site, bsr_w, VECTOR_ANGLE);
     KIT_CALL(site + 4, bsr_w, SIN_COS_LOOKUP);
 }
+// A homing entry: its flight handler and sound, then the tail from the speed shift on.
+void homing_entry(uint32_t handler, uint8_t sound)
+{
+    move_l(imm(handler), ind(1));
+    move_b(imm(sound), dn(0));
+    bra_w();
+}
 } // namespace
 
 // $01609E: a homing shot on frames 4, 8, 12 with speed shift 2.
@@ -51,9 +58,7 @@ void straight_shot_homing_cycle3()
 // $0160B2: a homing shot on frames 0, 4, 8.
 void straight_shot_homing_cycle0()
 {
-    move_l(imm(0x016552), ind(1));
-    move_b(imm(0xB5), dn(0));
-    bra_w();
+    homing_entry(0x016552, 0xB5);
     KIT_TAIL(0x01612A);
 }
 
@@ -88,18 +93,14 @@ void straight_shot_frame4()
 // $016102: a flickering homing shot.
 void straight_shot_flicker()
 {
-    move_l(imm(0x0165B2), ind(1));
-    move_b(imm(0x9A), dn(0));
-    bra_w();
+    homing_entry(0x0165B2, 0x9A);
     KIT_TAIL(0x01612A);
 }
 
 // $016110: a blinking homing shot.
 void straight_shot_blink()
 {
-    move_l(imm(0x01656A), ind(1));
-    move_b(imm(0x96), dn(0));
-    bra_w();
+    homing_entry(0x01656A, 0x96);
     KIT_TAIL(0x01612A);
 }
 
