@@ -1,0 +1,547 @@
+// The drawing routines against reference 68000 programs written from their descriptions,
+// assembled at their addresses: agreement access by access, and the named addresses fitted.
+#include <random>
+
+#include "game/drawing/drawing_test_support.h"
+#include "game/testing/diff_harness.h"
+
+namespace {
+
+struct Diff : ::testing::Test {
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    }
+};
+
+const char* const kSinCos = R"(
+ andi.w #0xFF,%d0
+ add.w %d0,%d0
+ move.w (0x2C,%pc,%d0.w),%d2
+ lsr.w #1,%d0
+ addi.b #64,%d0
+ add.w %d0,%d0
+ move.w (0x20,%pc,%d0.w),%d1
+ rts)";
+
+const char* const kVectorAngle = R"(
+ movem.l %d3-%d4,-(%sp)
+ move.w %d1,%d3
+ andi.l #0xFFFF,%d3
+ move.w %d2,%d4
+ andi.l #0xFFFF,%d4
+ move.w %d3,%d0
+ or.w %d4,%d0
+ bne.s 1f
+ moveq #-1,%d0
+ movem.l (%sp)+,%d3-%d4
+ rts
+1: tst.w %d3
+ bpl.s 2f
+ neg.w %d3
+2: tst.w %d4
+ bpl.s 3f
+ neg.w %d4
+3: cmp.w %d3,%d4
+ bcc.s 4f
+ lsl.l #8,%d4
+ divu %d3,%d4
+ moveq #0,%d0
+ move.b (0x2A,%pc,%d4.w),%d0
+ bra.w 5f
+4: lsl.l #8,%d3
+ divu %d4,%d3
+ moveq #64,%d0
+ sub.b (0x1C,%pc,%d3.w),%d0
+5: tst.w %d1
+ bpl.s 6f
+ neg.w %d0
+ addi.w #128,%d0
+6: tst.w %d2
+ bpl.s 7f
+ neg.w %d0
+ addi.w #256,%d0
+7: movem.l (%sp)+,%d3-%d4
+ rts)";
+
+const char* const kScaleCopy = R"(
+ movem.l %d0-%d3/%a6,-(%sp)
+ move.w %d1,%d5
+ move.w %d1,%d3
+ move.w %d2,%d4
+ lsl.w #3,%d3
+ lsl.w #3,%d4
+ mulu %d0,%d3
+ mulu %d0,%d4
+ lsr.l #8,%d3
+ lsr.l #8,%d4
+ move.l #0x10000,%d7
+ at 0x139BA
+ divu %d0,%d7
+ moveq #0,%d0
+ move.w %d7,%d0
+ lsl.l #8,%d0
+ move.w %d4,%d6
+ addq.w #7,%d6
+ lsr.l #3,%d6
+ movea.l %d3,%a6
+ move.w %d4,%d7
+ subq.w #1,%d7
+ lsl.w #3,%d2
+ move.w %d6,%d4
+ lsl.w #3,%d4
+ swap %d2
+1: sub.l %d0,%d2
+ subq.w #1,%d4
+ move.w %d7,-(%sp)
+ moveq #0,%d1
+ moveq #0,%d3
+ move.w %a6,%d7
+ subq.w #1,%d7
+2: move.w %d7,-(%sp)
+ swap %d1
+ swap %d2
+ bsr.w __piece_start+(0x13A28-0x1399E)
+ bsr.w __piece_start+(0x13A68-0x1399E)
+ swap %d1
+ swap %d2
+ add.l %d0,%d1
+ addq.w #1,%d3
+ move.w (%sp)+,%d7
+ dbf %d7,2b
+ move.w (%sp)+,%d7
+ dbf %d7,1b
+ movem.l (%sp)+,%d0-%d3/%a6
+ mulu %d0,%d1
+ mulu %d0,%d2
+ mulu %d0,%d3
+ addi.w #255,%d1
+ addi.w #255,%d2
+ lsr.l #8,%d1
+ lsr.l #8,%d2
+ lsr.l #8,%d3
+ move.w %d1,%d6
+ mulu %d2,%d6
+ lsl.w #5,%d6
+ adda.w %d6,%a2
+ rts
+at 0x13A28
+ movem.l %d1-%d6,-(%sp)
+ move.w %d1,%d3
+ move.w %d2,%d4
+ lsr.w #3,%d1
+ lsr.w #3,%d2
+ andi.w #7,%d3
+ andi.w #7,%d4
+ mulu %d5,%d2
+ add.w %d1,%d2
+ lsl.w #1,%d2
+ moveq #0,%d6
+ move.w (0,%a1,%d2.w),%d6
+ lsl.w #5,%d6
+ mulu #4,%d4
+ add.w %d4,%d6
+ move.l (0,%a0,%d6.w),%d7
+ addq.w #1,%d3
+ mulu #4,%d3
+ rol.l %d3,%d7
+ andi.l #0xF,%d7
+ movem.l (%sp)+,%d1-%d6
+ rts
+at 0x13A68
+ movem.l %d1-%d6,-(%sp)
+ move.w %d3,%d1
+ move.w %d4,%d2
+ lsr.w #3,%d1
+ andi.w #7,%d3
+ lsl.w #5,%d1
+ mulu %d6,%d1
+ lsl.w #2,%d2
+ add.w %d1,%d2
+ move.l (0,%a2,%d2.w),%d6
+ addq.w #1,%d3
+ mulu #4,%d3
+ rol.l %d3,%d6
+ andi.l #0xFFFFFFF0,%d6
+ or.l %d7,%d6
+ ror.l %d3,%d6
+ move.l %d6,(0,%a2,%d2.w)
+ movem.l (%sp)+,%d1-%d6
+ rts)";
+
+const char* const kScroll = R"(
+ lea 0xC00000,%a0
+ lea 0xC00004,%a1
+ move.l #0x40000010,(%a1)
+ move.w #0,(%a0)
+ move.w #0x0100,(%a0)
+ move.w #0x8F20,(%a1)
+ moveq #0,%d0
+ move.b (0xCD20).w,%d0
+ mulu #3,%d0
+ add.w (0xCD14).w,%d0
+ lsl.w #3,%d0
+ neg.w %d0
+ addi.w #10,%d0
+ moveq #0,%d1
+ move.b (0xCD20).w,%d1
+ mulu #3,%d1
+ add.w (0xCD14).w,%d1
+ lsl.w #3,%d1
+ neg.w %d1
+ addi.w #22,%d1
+ move.l #0x5C200003,(%a1)
+ tst.w (0xCD16).w
+ bne.s 3f
+ btst #0,(0xCD21).w
+ bne.s 1f
+ bsr.w __piece_start+(0x13870-0x137C6)
+ move.l #0x5C220003,(%a1)
+ bsr.w __piece_start+(0x13870-0x137C6)
+ bra.s 9f
+1: bsr.w __piece_start+(0x13880-0x137C6)
+ move.l #0x5C220003,(%a1)
+ bsr.w __piece_start+(0x13880-0x137C6)
+ bra.s 9f
+3: btst #0,(0xCD21).w
+ bne.s 4f
+ bsr.w __piece_start+(0x13890-0x137C6)
+ move.l #0x5C220003,(%a1)
+ bsr.w __piece_start+(0x13890-0x137C6)
+ bra.s 9f
+4: bsr.w __piece_start+(0x138A0-0x137C6)
+ move.l #0x5C220003,(%a1)
+ bsr.w __piece_start+(0x138A0-0x137C6)
+9: move.w #0x8F02,(%a1)
+ rts
+at 0x13870
+ moveq #4,%d6
+5: move.w %d0,(%a0)
+ move.w %d0,(%a0)
+ move.w %d1,(%a0)
+ move.w %d1,(%a0)
+ dbf %d6,5b
+ bra.s __piece_start+(0x138AE-0x137C6)
+at 0x13880
+ moveq #4,%d6
+5: move.w %d1,(%a0)
+ move.w %d1,(%a0)
+ move.w %d0,(%a0)
+ move.w %d0,(%a0)
+ dbf %d6,5b
+ bra.s __piece_start+(0x138AE-0x137C6)
+at 0x13890
+ moveq #4,%d6
+5: move.w %d0,(%a0)
+ move.w %d1,(%a0)
+ move.w %d1,(%a0)
+ move.w %d0,(%a0)
+ dbf %d6,5b
+ bra.s __piece_start+(0x138AE-0x137C6)
+at 0x138A0
+ moveq #4,%d6
+5: move.w %d1,(%a0)
+ move.w %d0,(%a0)
+ move.w %d0,(%a0)
+ move.w %d1,(%a0)
+ dbf %d6,5b
+at 0x138AE
+ moveq #0,%d6
+ move.w %d6,(%a0)
+ move.w %d6,(%a0)
+ move.w %d6,(%a0)
+ move.w %d6,(%a0)
+ move.w %d6,(%a0)
+ move.w %d6,(%a0)
+ move.w %d6,(%a0)
+ rts)";
+
+const char* const kSpriteFrames = R"(
+ moveq #0,%d1
+ moveq #0,%d2
+ moveq #0,%d3
+ moveq #0,%d4
+ move.b (%a0)+,%d1
+ move.b (%a0)+,%d2
+ clr.w (0xCD18).w
+ move.l #0xFFE180,(0xCDC8).w
+ clr.b (0xCDC7).w
+ at 0x13E54
+ move.b %d3,(0xCD1A).w
+ move.b %d4,%d0
+ movea.l (0xCDC8).w,%a6
+ lea 0xFFE000,%a1
+ moveq #0,%d6
+ move.b (0xCDC7).w,%d6
+ move.b %d6,(%a6)+
+ mulu #5,%d6
+ adda.w %d6,%a1
+ subq.w #1,%d1
+ subq.w #1,%d2
+ move.w %d1,%d3
+ andi.w #3,%d3
+ move.w %d2,%d4
+ andi.w #3,%d4
+ lsr.w #2,%d1
+ lsr.w #2,%d2
+1: move.w %d2,-(%sp)
+ move.b %d0,(0xCD1B).w
+2: move.b (0xCD1B).w,(%a1)+
+ moveq #3,%d5
+ tst.w %d1
+ bne.s 3f
+ move.w %d3,%d5
+3: moveq #3,%d7
+ tst.w %d2
+ bne.s 4f
+ move.w %d4,%d7
+4: move.w %d5,%d6
+ lsl.w #2,%d6
+ or.w %d7,%d6
+ ori.b #0x10,%d6
+ move.b %d6,(%a1)+
+ move.b (0xCD18).w,(%a1)+
+ move.b (0xCD19).w,(%a1)+
+ move.b (0xCD1A).w,(%a1)+
+ addq.w #1,%d5
+ addq.w #1,%d7
+ mulu %d5,%d7
+ add.w %d7,(0xCD18).w
+ addi.b #32,(0xCD1B).w
+ addi.b #1,(0xCDC7).w
+ dbf %d2,2b
+ move.w (%sp)+,%d2
+ addi.b #32,(0xCD1A).w
+ dbf %d1,1b
+ andi.b #0x0F,-4(%a1)
+ move.l %a6,(0xCDC8).w
+ rts)";
+
+const char* const kPatternUpload = R"(
+ lea (0xF000).w,%a1
+ lea 0xC00000,%a6
+ moveq #0,%d1
+ moveq #0,%d2
+ move.b (%a0)+,%d1
+ move.b (%a0)+,%d2
+ move.w %d1,%d0
+ lsl.w #1,%d0
+ subq.w #1,%d1
+ subq.w #1,%d2
+ move.w %d1,%d3
+ move.w %d2,%d4
+ lsr.w #2,%d1
+ lsr.w #2,%d2
+ andi.w #3,%d3
+ andi.w #3,%d4
+1: movea.l %a0,%a3
+ bsr.w __piece_start+(0x13F22-0x13EEA)
+ addq.l #8,%a0
+ dbf %d1,1b
+ rts
+ at 0x13F22
+ move.w %d2,-(%sp)
+2: movea.l %a3,%a4
+ bsr.w __piece_start+(0x13F3A-0x13EEA)
+ adda.w %d0,%a3
+ adda.w %d0,%a3
+ adda.w %d0,%a3
+ adda.w %d0,%a3
+ dbf %d2,2b
+ move.w (%sp)+,%d2
+ rts
+ at 0x13F3A
+ move.w #3,%d5
+ tst.w %d1
+ bne.s 3f
+ move.w %d3,%d5
+3: movea.l %a4,%a5
+ bsr.w __piece_start+(0x13F52-0x13EEA)
+ addq.l #2,%a4
+ dbf %d5,3b
+ rts
+ at 0x13F52
+ move.w #3,%d6
+ tst.w %d2
+ bne.s 4f
+ move.w %d4,%d6
+4: addq.w #1,(0xCD1C).w
+ move.w (%a5),%d7
+ bsr.w __piece_start+(0x13F6E-0x13EEA)
+ adda.w %d0,%a5
+ dbf %d6,4b
+ rts
+ at 0x13F6E
+ movem.l %d3-%d7,-(%sp)
+ btst #11,%d7
+ bne.s 6f
+ btst #12,%d7
+ bne.s 5f
+ lsl.w #5,%d7
+ move.l (0,%a1,%d7.w),(%a6)
+ move.l (4,%a1,%d7.w),(%a6)
+ move.l (8,%a1,%d7.w),(%a6)
+ move.l (12,%a1,%d7.w),(%a6)
+ move.l (16,%a1,%d7.w),(%a6)
+ move.l (20,%a1,%d7.w),(%a6)
+ move.l (24,%a1,%d7.w),(%a6)
+ move.l (28,%a1,%d7.w),(%a6)
+ movem.l (%sp)+,%d3-%d7
+ rts
+5: lsl.w #5,%d7
+ move.l (28,%a1,%d7.w),(%a6)
+ move.l (24,%a1,%d7.w),(%a6)
+ move.l (20,%a1,%d7.w),(%a6)
+ move.l (16,%a1,%d7.w),(%a6)
+ move.l (12,%a1,%d7.w),(%a6)
+ move.l (8,%a1,%d7.w),(%a6)
+ move.l (4,%a1,%d7.w),(%a6)
+ move.l (0,%a1,%d7.w),(%a6)
+ movem.l (%sp)+,%d3-%d7
+ rts
+6: btst #12,%d7
+ bne.s 7f
+ lsl.w #5,%d7
+ move.l (0,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (4,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (8,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (12,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (16,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (20,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (24,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (28,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ bra.s 8f
+7: lsl.w #5,%d7
+ move.l (28,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (24,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (20,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (16,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (12,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (8,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (4,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+ move.l (0,%a1,%d7.w),%d6
+ bsr.s __piece_start+(0x14040-0x13EEA)
+8: movem.l (%sp)+,%d3-%d7
+ rts
+ at 0x14040
+ moveq #0,%d4
+ moveq #7,%d3
+9: rol.l #4,%d4
+ move.l %d6,%d5
+ andi.l #0xF,%d5
+ or.l %d5,%d4
+ ror.l #4,%d6
+ dbf %d3,9b
+ move.l %d4,(%a6)
+ rts)";
+
+void vdp_increment_2() { m68k_write16(0xC00004, 0x8F02); }
+
+TEST_F(Diff, SinCosAndVectorAngle)
+{
+    DiffHarness h({{0x013A9E, kSinCos}, {0x013CD2, kVectorAngle, 0x013D36}}, {register_drawing_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        ASSERT_TRUE(b.rom().pattern(0x013AD2, 512, [](uint32_t i) { return static_cast<uint8_t>(i * 29 + 3); }));
+        ASSERT_TRUE(b.rom().pattern(0x013D36, 257, [](uint32_t i) { return static_cast<uint8_t>(i / 8); }));
+    });
+    for (uint32_t d0 : {0x0140u, 0x00FFu, 0xFFFFFFFFu, 0x00C1u})
+        EXPECT_TRUE(h.agrees(0x013A9E, [d0](GuestBench&) { m68k_regs.d[0] = d0; })) << d0;
+    const std::pair<int16_t, int16_t> vectors[] = {{0, 0}, {5, 0}, {0, 5}, {3, -1}, {-7, -7}, {-32768, 1}, {-100, 30}, {30, -100}};
+    for (auto [x, y] : vectors) {
+        EXPECT_TRUE(h.agrees(0x013CD2, [x, y](GuestBench&) {
+            m68k_regs.d[1] = static_cast<uint16_t>(x);
+            m68k_regs.d[2] = static_cast<uint16_t>(y);
+        })) << x << "," << y;
+    }
+}
+
+TEST_F(Diff, ScaledCopy)
+{
+    DiffHarness h({{0x01399E, kScaleCopy, 0x013A9E}}, {register_drawing_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        std::mt19937 rng(107);
+        for (uint32_t i = 0; i < 16 * 8; ++i)
+            b.ram32(0xFF2000 + 4 * i, static_cast<uint32_t>(rng()));
+        for (uint32_t i = 0; i < 16; ++i)
+            b.ram16(0xFF1000 + 2 * i, static_cast<uint16_t>((rng() % 16) | (rng() & 0xF800)));
+    });
+    struct Case {
+        uint16_t s, w, h, x;
+    };
+    for (Case c : {Case{256, 2, 1, 0}, Case{204, 2, 3, 0xFFE0}, Case{128, 3, 2, 0x0010}, Case{153, 1, 1, 0}}) {
+        EXPECT_TRUE(h.agrees(0x01399E, [c](GuestBench&) {
+            m68k_regs.d[0] = c.s;
+            m68k_regs.d[1] = c.w;
+            m68k_regs.d[2] = c.h;
+            m68k_regs.d[3] = static_cast<uint32_t>(static_cast<int16_t>(c.x));
+            m68k_regs.a[0] = 0xFF2000;
+            m68k_regs.a[1] = 0xFF1000;
+            m68k_regs.a[2] = 0xFF4500;
+        })) << c.s;
+    }
+}
+
+TEST_F(Diff, ScrollTables)
+{
+    DiffHarness h({{0x0137C6, kScroll, 0x0138C0}}, {register_drawing_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench&) { vdp_increment_2(); });
+    for (auto [row, fine] : std::vector<std::pair<uint8_t, uint16_t>>{{0, 0}, {1, 0}, {2, 1}, {3, 2}}) {
+        EXPECT_TRUE(h.agrees(0x0137C6, [row, fine](GuestBench& b) {
+            b.ram8(0xFFCD20, 5);
+            b.ram16(0xFFCD14, 2);
+            b.ram8(0xFFCD21, row);
+            b.ram16(0xFFCD16, fine);
+        })) << int(row);
+    }
+}
+
+TEST_F(Diff, SpriteFramesAndPatternUpload)
+{
+    DiffHarness h({{0x013E38, kSpriteFrames, 0x013EEA}, {0x013EEA, kPatternUpload, 0x01405A}}, {register_drawing_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        vdp_increment_2();
+        std::mt19937 rng(109);
+        for (uint32_t i = 0; i < 128 * 8; ++i)
+            b.ram32(0xFFF000 + 4 * i, static_cast<uint32_t>(rng()));
+        b.ram16(0xFFE200, 0x0506);
+        for (uint32_t i = 0; i < 30; ++i)
+            b.ram16(0xFFE202 + 2 * i, static_cast<uint16_t>((rng() % 96) | (rng() & 0xF800)));
+        b.ram16(0xFFCD18, 20);
+        b.ram32(0xFFCDC8, 0xFFE181);
+        b.ram8(0xFFCDC7, 4);
+    });
+    for (auto [w, h2] : std::vector<std::pair<uint16_t, uint16_t>>{{5, 6}, {1, 1}, {9, 2}}) {
+        EXPECT_TRUE(h.agrees(0x013E54, [w, h2](GuestBench&) {
+            m68k_regs.d[1] = w;
+            m68k_regs.d[2] = h2;
+            m68k_regs.d[3] = 0xE0;
+            m68k_regs.d[4] = 0xD0;
+        })) << w;
+    }
+    EXPECT_TRUE(h.agrees(0x013EEA, [](GuestBench&) {
+        m68k_write32(0xC00004, 0x44200000);
+        m68k_regs.a[0] = 0xFFE200;
+    }));
+}
+
+} // namespace
