@@ -3,6 +3,12 @@
 void register_drawing_routines(DispatchTableBuilder& builder)
 {
     builder.add({
+        {0x0133D0, bitmap_view_name_table},
+        {0x01342C, bitmap_view_setup},
+        {0x0134AC, bitmap_view_draw_cells},
+        {0x013518, bitmap_view_plot_units},
+        {0x01359A, bitmap_view_draw_cell},
+        {0x0135D8, plot_cell_picture},
         {0x0137C6, write_map_view_scroll},
         {0x013870, write_strip_scroll_even},
         {0x013880, write_strip_scroll_odd},
