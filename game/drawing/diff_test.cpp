@@ -451,6 +451,280 @@ const char* const kPatternUpload = R"(
  move.l %d4,(%a6)
  rts)";
 
+const char* const kMapBitmap = R"(
+ move.b #0,(0xCDA0).w
+ lea 0xC00000,%a5
+ move.l #0x40200000,0xC00004
+ move.w #0x62FF,%d7
+ moveq #0,%d6
+1: move.w %d6,(%a5)
+ dbf %d7,1b
+ lea 0x0C7E9A,%a0
+ jsr 0x008284
+ move.b #1,(0xCDA0).w
+ move.w #0xE319,%d2
+ move.w #23,%d4
+20: movea.l %a1,%a0
+ move.w %d2,%d3
+ move.w #32,%d6
+21: move.w %d3,(%a0)+
+ addi.w #24,%d3
+ dbf %d6,21b
+ adda.l #128,%a1
+ addq.w #1,%d2
+ dbf %d4,20b
+ rts
+ at 0x1342C
+ move.w %d2,(0xCD04).w
+ adda.l #0x1000,%a1
+ moveq #23,%d4
+20: movea.l %a1,%a0
+ move.w %d2,%d3
+ moveq #32,%d6
+21: move.w %d3,(%a0)+
+ addi.w #24,%d3
+ dbf %d6,21b
+ lea 128(%a1),%a1
+ addq.w #1,%d2
+ dbf %d4,20b
+ lea 0x0C7E78,%a0
+ jsr 0x008284
+ move.b #0,(0xCDA0).w
+ moveq #0,%d0
+ move.w (0xCD04).w,%d0
+ lsl.w #5,%d0
+ lsl.l #2,%d0
+ lsr.w #2,%d0
+ addi.w #0x4000,%d0
+ swap %d0
+ lea 0xC00000,%a5
+ move.l %d0,4(%a5)
+ move.w #0x317F,%d7
+ moveq #0,%d6
+4: move.w %d6,(%a5)
+ dbf %d7,4b
+ move.b #1,(0xCDA0).w
+ jsr 0x01405A
+ move.b #0,(0xCDA0).w
+ jsr (0x0134AC).l
+ move.b #1,(0xCDA0).w
+ rts
+ at 0x134AC
+ move.w #0x8F02,0xC00004
+ moveq #0,%d0
+ move.w (0xCD04).w,%d0
+ lsl.w #5,%d0
+ moveq #0,%d2
+5: move.l %d0,-(%sp)
+ moveq #0,%d1
+6: moveq #0,%d3
+ bsr.w __piece_start+(0x1359A-0x133D0)
+ addq.w #1,%d1
+ moveq #2,%d3
+ bsr.w __piece_start+(0x1359A-0x133D0)
+ addq.w #1,%d1
+ addi.l #768,%d0
+ cmpi.b #64,%d1
+ bne.s 6b
+ addq.w #1,%d2
+ move.l (%sp),%d0
+ addi.l #12,%d0
+ moveq #0,%d1
+7: moveq #1,%d3
+ bsr.w __piece_start+(0x1359A-0x133D0)
+ addq.w #1,%d1
+ moveq #3,%d3
+ bsr.w __piece_start+(0x1359A-0x133D0)
+ addq.w #1,%d1
+ addi.l #768,%d0
+ cmpi.b #64,%d1
+ bne.s 7b
+ addq.w #1,%d2
+ move.l (%sp)+,%d0
+ addi.l #24,%d0
+ cmpi.b #64,%d2
+ bne.s 5b
+ rts
+ at 0x13518
+ lea 0x013994,%a0
+ jsr 0x008284
+ move.b #0,(0xCDA0).w
+ move.l #0xFFB000,%d1
+8: movea.l %d1,%a5
+ cmpi.b #0xFE,(%a5)
+ bcc.s 9f
+ btst #7,16(%a5)
+ bne.s 9f
+ moveq #0,%d0
+ moveq #0,%d3
+ move.b 1(%a5),%d0
+ move.b %d0,%d3
+ andi.w #1,%d3
+ add.w %d3,%d3
+ lsr.w #1,%d0
+ mulu #768,%d0
+ moveq #0,%d4
+ move.b (%a5),%d4
+ btst #0,%d4
+ beq.s 10f
+ addq.w #1,%d3
+10: mulu #12,%d4
+ add.w %d4,%d0
+ addi.w #0x6320,%d0
+ moveq #0,%d4
+ move.b 15(%a5),%d4
+ lsr.w #1,%d4
+ mulu #6,%d4
+ lea 0x01397C,%a0
+ adda.w %d4,%a0
+ bsr.w __piece_start+(0x135D8-0x133D0)
+9: addi.l #24,%d1
+ cmpi.l #0xFFC800,%d1
+ bne.s 8b
+ move.b #1,(0xCDA0).w
+ rts
+ at 0x1359A
+ movem.l %d0-%d2,-(%sp)
+ tst.b (0xCDA5).w
+ beq.s 11f
+ move.w %d2,%d6
+ lsl.w #6,%d6
+ add.w %d1,%d6
+ lea 0xFF7000,%a0
+ tst.b 0(%a0,%d6.w)
+ bne.s 11f
+ addi.w #0x6300,%d0
+11: move.l %d0,%d4
+ jsr 0x019B26
+ mulu #6,%d0
+ lea 0x0C7C26,%a0
+ adda.l %d0,%a0
+ move.l %d4,%d0
+ bsr.s __piece_start+(0x135D8-0x133D0)
+ movem.l (%sp)+,%d0-%d2
+ rts
+ at 0x135D8
+ lea 0xC00000,%a6
+ lea 0xC00004,%a5
+ moveq #3,%d4
+ sub.w %d3,%d4
+ mulu #8,%d4
+ move.l %d0,%d6
+ lsl.l #2,%d6
+ lsr.w #2,%d6
+ swap %d6
+ move.l %d6,(%a5)
+ move.l (%a6),%d7
+ ror.l %d4,%d7
+ move.b (%a0)+,%d7
+ rol.l %d4,%d7
+ move.l %d0,%d6
+ andi.l #0xFFFF,%d6
+ lsl.l #2,%d6
+ lsr.w #2,%d6
+ addi.w #0x4000,%d6
+ swap %d6
+ move.l %d6,(%a5)
+ move.l %d7,(%a6)
+ addq.l #4,%d0
+ move.l %d0,%d6
+ lsl.l #2,%d6
+ lsr.w #2,%d6
+ swap %d6
+ move.l %d6,(%a5)
+ move.l (%a6),%d7
+ ror.l %d4,%d7
+ move.b (%a0)+,%d7
+ rol.l %d4,%d7
+ move.l %d0,%d6
+ andi.l #0xFFFF,%d6
+ lsl.l #2,%d6
+ lsr.w #2,%d6
+ addi.w #0x4000,%d6
+ swap %d6
+ move.l %d6,(%a5)
+ move.l %d7,(%a6)
+ addq.l #4,%d0
+ move.l %d0,%d6
+ lsl.l #2,%d6
+ lsr.w #2,%d6
+ swap %d6
+ move.l %d6,(%a5)
+ move.l (%a6),%d7
+ ror.l %d4,%d7
+ move.b (%a0)+,%d7
+ rol.l %d4,%d7
+ move.l %d0,%d6
+ andi.l #0xFFFF,%d6
+ lsl.l #2,%d6
+ lsr.w #2,%d6
+ addi.w #0x4000,%d6
+ swap %d6
+ move.l %d6,(%a5)
+ move.l %d7,(%a6)
+ subi.w #8,%d4
+ cmpi.w #3,%d3
+ beq.s 12f
+ subq.l #8,%d0
+ bra.s 13f
+12: addi.l #760,%d0
+13:
+ move.l %d0,%d6
+ lsl.l #2,%d6
+ lsr.w #2,%d6
+ swap %d6
+ move.l %d6,(%a5)
+ move.l (%a6),%d7
+ ror.l %d4,%d7
+ move.b (%a0)+,%d7
+ rol.l %d4,%d7
+ move.l %d0,%d6
+ andi.l #0xFFFF,%d6
+ lsl.l #2,%d6
+ lsr.w #2,%d6
+ addi.w #0x4000,%d6
+ swap %d6
+ move.l %d6,(%a5)
+ move.l %d7,(%a6)
+ addq.l #4,%d0
+ move.l %d0,%d6
+ lsl.l #2,%d6
+ lsr.w #2,%d6
+ swap %d6
+ move.l %d6,(%a5)
+ move.l (%a6),%d7
+ ror.l %d4,%d7
+ move.b (%a0)+,%d7
+ rol.l %d4,%d7
+ move.l %d0,%d6
+ andi.l #0xFFFF,%d6
+ lsl.l #2,%d6
+ lsr.w #2,%d6
+ addi.w #0x4000,%d6
+ swap %d6
+ move.l %d6,(%a5)
+ move.l %d7,(%a6)
+ addq.l #4,%d0
+ move.l %d0,%d6
+ lsl.l #2,%d6
+ lsr.w #2,%d6
+ swap %d6
+ move.l %d6,(%a5)
+ move.l (%a6),%d7
+ ror.l %d4,%d7
+ move.b (%a0)+,%d7
+ rol.l %d4,%d7
+ move.l %d0,%d6
+ andi.l #0xFFFF,%d6
+ lsl.l #2,%d6
+ lsr.w #2,%d6
+ addi.w #0x4000,%d6
+ swap %d6
+ move.l %d6,(%a5)
+ move.l %d7,(%a6)
+ rts
+)";
+
 void vdp_increment_2() { m68k_write16(0xC00004, 0x8F02); }
 
 TEST_F(Diff, SinCosAndVectorAngle)
@@ -542,6 +816,48 @@ TEST_F(Diff, SpriteFramesAndPatternUpload)
         m68k_write32(0xC00004, 0x44200000);
         m68k_regs.a[0] = 0xFFE200;
     }));
+}
+
+TEST_F(Diff, MapBitmap)
+{
+    DiffHarness h({{0x0133D0, kMapBitmap, 0x0136FA}}, {register_drawing_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        vdp_increment_2();
+        std::mt19937 rng(104);
+        for (uint32_t i = 0; i < 6 * 16; ++i)
+            ASSERT_TRUE(b.rom().be8(0x0C7C26 + i, static_cast<uint8_t>(rng())));
+        for (uint32_t i = 0; i < 24; ++i)
+            ASSERT_TRUE(b.rom().be8(0x01397C + i, static_cast<uint8_t>(rng())));
+        for (uint32_t i = 0; i < 4096; ++i) {
+            b.ram8(0xFFA000 + i, static_cast<uint8_t>(rng() % 90));
+            b.ram8(0xFF7000 + i, rng() % 3 ? 0xFF : 0x00);
+        }
+        for (uint32_t u = 0; u < 256; ++u) {
+            b.ram8(0xFFB000 + 24 * u, u % 5 == 0 ? 0xFE : static_cast<uint8_t>(rng() % 64));
+            b.ram8(0xFFB001 + 24 * u, static_cast<uint8_t>(rng() % 64));
+            b.ram8(0xFFB00F + 24 * u, static_cast<uint8_t>(rng() % 8));
+            b.ram8(0xFFB010 + 24 * u, u % 7 == 0 ? 0x80 : 0x00);
+        }
+        b.stand_in(0x019B26, [&b] {
+            uint32_t col = m68k_regs.d[1] & 63, row = m68k_regs.d[2] & 63;
+            m68k_regs.d[1] = (m68k_regs.d[1] & 0xFFFF0000u) | col;
+            m68k_regs.d[2] = (m68k_regs.d[2] & 0xFFFF0000u) | row;
+            uint8_t v = b.peek8(0xFFA000 + 64 * row + col);
+            m68k_regs.d[0] = v < 69 ? v % 16 : 0;
+        });
+        b.record_calls(0x008284);
+        b.record_calls(0x01405A);
+    });
+    for (uint8_t fog : {0, 1}) {
+        EXPECT_TRUE(h.agrees(0x01342C, [fog](GuestBench& b) {
+            b.ram8(0xFFCDA5, fog);
+            m68k_regs.a[1] = 0xFF8082;
+            m68k_regs.d[2] = 0xC001;
+        })) << int(fog);
+    }
+    EXPECT_TRUE(h.agrees(0x0133D0, [](GuestBench&) { m68k_regs.a[1] = 0xFF8082; }));
+    EXPECT_TRUE(h.agrees(0x013518));
 }
 
 } // namespace
