@@ -3,6 +3,10 @@
 void register_drawing_routines(DispatchTableBuilder& builder)
 {
     builder.add({
+        {0x00F092, unit_conversion_screen},
+        {0x00F296, draw_conversion_page},
+        {0x00F3E8, reset_scene_animation},
+        {0x00F3F8, scene_graphics_setup},
         {0x0133D0, bitmap_view_name_table},
         {0x01342C, bitmap_view_setup},
         {0x0134AC, bitmap_view_draw_cells},
