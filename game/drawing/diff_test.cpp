@@ -725,6 +725,245 @@ const char* const kMapBitmap = R"(
  rts
 )";
 
+const char* const kSceneGraphics = R"(
+ clr.b (0xCDC7).w
+ move.l #0xFFE180,(0xCDC8).w
+ clr.w (0xCD18).w
+ move.w 20(%a0),%d0
+ move.b #0,(0xCDA0).w
+ lea 0x0890F4,%a6
+ lsl.w #2,%d0
+ adda.w %d0,%a6
+ move.w (%a6),%d0
+ move.l %a6,-(%sp)
+ move.w #0x0EEE,0xFF0364
+ move.w %d0,%d1
+ mulu #20,%d1
+ lea 0x085800,%a1
+ adda.l %d1,%a1
+ lea 0xFF0366,%a2
+ moveq #9,%d7
+1: move.w (%a1)+,(%a2)+
+ dbf %d7,1b
+ lsl.w #2,%d0
+ move.w %d0,-(%sp)
+ lea 0x092B74,%a0
+ movea.l 0(%a0,%d0.w),%a0
+ lea 0xFFE800,%a4
+ jsr (0x5B30).w
+ move.w (%sp),%d0
+ lea 0x0F14B0,%a0
+ movea.l 0(%a0,%d0.w),%a0
+ lea 0xFFE200,%a1
+ moveq #0,%d0
+ jsr (0x5C60).w
+ move.w (%sp)+,%d0
+ lea 0x0F0F6C,%a3
+ movea.l 0(%a3,%d0.w),%a3
+ movea.l (%sp)+,%a6
+ lea 0xFFE200,%a0
+ moveq #0,%d7
+ move.b 2(%a6),%d7
+ beq.s 3f
+ subq.w #1,%d7
+2: moveq #0,%d1
+ moveq #0,%d2
+ move.b (%a3)+,%d3
+ move.b (%a3)+,%d1
+ move.b (%a3)+,%d2
+ mulu %d2,%d1
+ add.l %d1,%d1
+ adda.l %d1,%a0
+ dbf %d7,2b
+3: move.b (%a3)+,%d3
+ ext.w %d3
+ moveq #0,%d1
+ moveq #0,%d2
+ move.b (%a3)+,%d1
+ move.b (%a3)+,%d2
+ moveq #0,%d4
+ move.w (0xCD18).w,%d4
+ lsl.w #5,%d4
+ addi.w #0x61C0,%d4
+ lsl.l #2,%d4
+ lsr.w #2,%d4
+ addi.w #0x4000,%d4
+ swap %d4
+ move.l %d4,0xC00004
+ lea 0xFF4500,%a2
+ move.w #511,%d7
+ moveq #0,%d6
+4: move.l %d6,(%a2)+
+ dbf %d7,4b
+ movea.l %a0,%a1
+ lea 0xFFE800,%a0
+ lea 0xFF4500,%a2
+ move.w #0x100,%d0
+ jsr 0x01399E
+ lea 0xFF4500,%a1
+ lea 0xC00000,%a4
+5: move.w (%a1)+,(%a4)
+ cmpa.l %a1,%a2
+ bne.s 5b
+ move.w %d2,%d4
+ lsl.w #3,%d4
+ neg.w %d4
+ jsr 0x013E54
+ lea 0xFFD100,%a0
+ move.w #0xE30E,10(%a0)
+ move.w #0x8000,6(%a0)
+ move.w #0,4(%a0)
+ move.b #9,8(%a0)
+ move.w #208,16(%a0)
+ move.w #200,20(%a0)
+ rts)";
+
+const char* const kConversionPage = R"(
+ move.w #0x0C0D,(0xCD06).w
+ move.w (%a0),%d0
+ move.w %d0,(0xD104).w
+ move.l %a0,-(%sp)
+ lsl.w #2,%d0
+ lea 0x00F3A2,%a0
+ movea.l 0(%a0,%d0.w),%a0
+ move.w #0xA01D,%d0
+ moveq #24,%d1
+ moveq #18,%d2
+ jsr 0x00829A
+ movea.l (%sp)+,%a0
+ move.w 2(%a0),%d0
+ mulu #34,%d0
+ lea 0x02B1F2,%a0
+ adda.l %d0,%a0
+ move.l %a0,-(%sp)
+ movea.l %a0,%a3
+ movea.l (0xCD10).w,%a4
+ move.w 14(%a3),%d1
+ move.w 14(%a4),%d0
+ lsr.w #1,%d0
+ sub.w %d0,%d1
+ movea.l (0xCD0C).w,%a5
+ moveq #0,%d0
+ move.b 4(%a5),%d0
+ andi.b #0x0F,%d0
+ mulu %d0,%d1
+ moveq #4,%d3
+ movea.l (0xCC10).w,%a4
+ cmp.l (%a4),%d1
+ bls.s 1f
+ move.b #11,(0xCD06).w
+1: lea (0x81A4).w,%a1
+ jsr 0x0083AC
+ move.b #12,(0xCD06).w
+ bchg #5,(0xCD04).w
+ movea.l (%sp),%a0
+ lea (0x8712).w,%a1
+ moveq #7,%d7
+ jsr 0x00816A
+ movea.l (%sp)+,%a0
+ bchg #5,(0xCD04).w
+ move.w 20(%a0),%d0
+ lsl.w #2,%d0
+ lea 0x0890F4,%a6
+ move.w 0(%a6,%d0.w),%d0
+ mulu #20,%d0
+ lea 0x085800,%a6
+ adda.l %d0,%a6
+ lea 0xFF0366,%a5
+ moveq #9,%d7
+2: move.w (%a6)+,(%a5)+
+ dbf %d7,2b
+ move.w (0xD104).w,%d0
+ mulu #10,%d0
+ lea (0x52,%pc),%a5
+ adda.l %d0,%a5
+ lea (0xEC04).w,%a6
+ move.w (0xEC00).w,%d7
+ subq.w #1,%d7
+3: lea (0x8000).w,%a1
+ adda.w (%a5),%a1
+ move.w 2(%a6),%d0
+ mulu #34,%d0
+ lea 0x02B1F2,%a0
+ move.b 22(%a0,%d0.l),%d0
+ movem.l %d7/%a5-%a6,-(%sp)
+ jsr 0x010AF2
+ movem.l (%sp)+,%d7/%a5-%a6
+ addq.l #2,%a5
+ addq.l #4,%a6
+ dbf %d7,3b
+ rts)";
+
+const char* const kOverviewTiles = R"(
+ lea 0xFFA000,%a2
+ lea 0xFFF000,%a3
+ lea 0x013918,%a4
+ moveq #7,%d7
+1: move.w %d7,-(%sp)
+ moveq #7,%d7
+2: move.w %d7,-(%sp)
+ moveq #7,%d7
+3: move.w %d7,-(%sp)
+ moveq #0,%d6
+ moveq #7,%d7
+4: moveq #0,%d0
+ move.b (%a2)+,%d0
+ jsr 0x019B40
+ rol.l #4,%d6
+ or.b 0(%a4,%d0.w),%d6
+ dbf %d7,4b
+ move.l %d6,(%a3)+
+ lea 56(%a2),%a2
+ move.w (%sp)+,%d7
+ dbf %d7,3b
+ lea -504(%a2),%a2
+ move.w (%sp)+,%d7
+ dbf %d7,2b
+ lea 448(%a2),%a2
+ move.w (%sp)+,%d7
+ dbf %d7,1b
+ rts)";
+
+const char* const kOverviewSetup = R"(
+ move.b #0,(0xCDA0).w
+ move.l #0x43A00000,0xC00004
+ lea 0x03848E,%a0
+ moveq #63,%d7
+1: move.w (%a0)+,0xC00000
+ dbf %d7,1b
+ jsr 0x0138C0
+ move.l #0x4C200000,0xC00004
+ lea 0x0C7B24,%a0
+ jsr 0x005B1E
+ lea 0xFFE200,%a0
+ move.w #0x0808,(%a0)+
+ moveq #0,%d0
+ moveq #63,%d7
+2: move.w %d0,(%a0)+
+ addq.w #1,%d0
+ dbf %d7,2b
+ move.l #0x44200000,0xC00004
+ lea (0xE200).w,%a0
+ jsr 0x013EEA
+ lea (0xE200).w,%a0
+ jsr 0x013E38
+ lea 0xFFD140,%a0
+ move.w #0x8021,10(%a0)
+ move.w #0x8000,6(%a0)
+ move.w #0,4(%a0)
+ move.b #1,8(%a0)
+ move.w #368,16(%a0)
+ move.w #144,20(%a0)
+ lea 0xFFD180,%a0
+ move.w #0xA061,10(%a0)
+ move.w #0,6(%a0)
+ move.w #3,4(%a0)
+ move.b #1,8(%a0)
+ move.w #360,16(%a0)
+ move.w #136,20(%a0)
+ move.b #1,(0xCDA0).w
+ rts)";
+
 void vdp_increment_2() { m68k_write16(0xC00004, 0x8F02); }
 
 TEST_F(Diff, SinCosAndVectorAngle)
@@ -858,6 +1097,86 @@ TEST_F(Diff, MapBitmap)
     }
     EXPECT_TRUE(h.agrees(0x0133D0, [](GuestBench&) { m68k_regs.a[1] = 0xFF8082; }));
     EXPECT_TRUE(h.agrees(0x013518));
+}
+
+// The scene set-up's and the conversion page's calls out are stand-ins on both sides.
+TEST_F(Diff, SceneGraphicsAndConversionPage)
+{
+    DiffHarness h({{0x00F3E8, kSceneGraphics}, {0x00F296, kConversionPage, 0x00F3A2}}, {register_drawing_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        vdp_increment_2();
+        std::mt19937 rng(102);
+        b.stand_in(0x005B30, [&b] {
+            for (uint32_t i = 0; i < 64; ++i)
+                b.ram32(m68k_regs.a[4] + 4 * i, 0x01234567u * (i + 1));
+        });
+        b.stand_in(0x005C60, [&b] {
+            for (uint32_t i = 0; i < 64; ++i)
+                b.ram16(m68k_regs.a[1] + 2 * i, static_cast<uint16_t>(i % 8));
+        });
+        for (uint32_t a : {0x00829Au, 0x0083ACu, 0x00816Au, 0x010AF2u, 0x013E54u})
+            b.record_calls(a);
+        // The scaled copy at scale 1: the block's end after W x H tiles.
+        b.stand_in(0x01399E, [] { m68k_regs.a[2] += 32 * (m68k_regs.d[1] & 0xFFFF) * (m68k_regs.d[2] & 0xFFFF); });
+        ASSERT_TRUE(b.rom().bytes(0x0890F4 + 4 * 7, {0, 2, 2, 0}));
+        ASSERT_TRUE(b.rom().be32(0x092B74 + 8, 0x0A0000));
+        ASSERT_TRUE(b.rom().be32(0x0F14B0 + 8, 0x0A8000));
+        ASSERT_TRUE(b.rom().be32(0x0F0F6C + 8, 0x0A9000));
+        ASSERT_TRUE(b.rom().bytes(0x0A9000, {0, 2, 1, 0xE8, 3, 2, 0x10, 5, 3}));
+        ASSERT_TRUE(b.rom().pattern(0x085800, 200, [](uint32_t i) { return static_cast<uint8_t>(i); }));
+        for (uint32_t t = 0; t < 12; ++t) {
+            ASSERT_TRUE(b.rom().be16(0x02B1F2 + 34 * t + 20, 7));
+            ASSERT_TRUE(b.rom().be16(0x02B1F2 + 34 * t + 14, static_cast<uint16_t>(100 + 37 * t)));
+            ASSERT_TRUE(b.rom().be8(0x02B1F2 + 34 * t + 22, static_cast<uint8_t>(t)));
+        }
+        for (uint32_t p = 0; p < 5; ++p)
+            ASSERT_TRUE(b.rom().be32(0x00F3A2 + 4 * p, 0x0C0000 + p));
+        for (uint32_t i = 0; i < 25; ++i)
+            ASSERT_TRUE(b.rom().be16(0x00F3B6 + 2 * i, static_cast<uint16_t>(0x100 + 2 * i)));
+        b.ram32(0xFFCD0C, 0xFFB000);
+        b.ram32(0xFFCD10, 0x02B1F2 + 34 * 3);
+        b.ram8(0xFFB004, 5);
+        b.ram32(0xFFCC10, 0xFFC000);
+        const uint16_t list[] = {3, 4, 0, 1, 1, 9, 2, 4};
+        for (uint32_t i = 0; i < 8; ++i)
+            b.ram16(0xFFEC00 + 2 * i, list[i]);
+        b.ram16(0xFFCD18, 3);
+        b.ram32(0xFFCDC8, 0xFFE181);
+        b.ram8(0xFFCDC7, 2);
+        (void)rng;
+    });
+    for (uint32_t type : {0u, 5u})
+        EXPECT_TRUE(h.agrees(0x00F3F8, [type](GuestBench&) { m68k_regs.a[0] = 0x02B1F2 + 34 * type; })) << type;
+    for (uint32_t funds : {0u, 100000u}) {
+        EXPECT_TRUE(h.agrees(0x00F296, [funds](GuestBench& b) {
+            b.ram32(0xFFC000, funds);
+            m68k_regs.a[0] = 0xFFEC08;
+            m68k_regs.a[1] = 0xFF8388;
+        })) << funds;
+    }
+}
+
+TEST_F(Diff, MapOverview)
+{
+    DiffHarness h({{0x0136FA, kOverviewSetup, 0x0137C6}, {0x0138C0, kOverviewTiles, 0x013918}}, {register_drawing_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        vdp_increment_2();
+        std::mt19937 rng(105);
+        for (uint32_t i = 0; i < 4096; ++i)
+            b.ram8(0xFFA000 + i, static_cast<uint8_t>(rng()));
+        ASSERT_TRUE(b.rom().pattern(0x013918, 100, [](uint32_t i) { return static_cast<uint8_t>(i % 16); }));
+        ASSERT_TRUE(b.rom().pattern(0x03848E, 128, [](uint32_t i) { return static_cast<uint8_t>(i * 5); }));
+        b.stand_in(0x019B40, [] {
+            uint8_t v = static_cast<uint8_t>(m68k_regs.d[0]);
+            m68k_regs.d[0] = v < 69 ? v % 50 : 0;
+        });
+        for (uint32_t a : {0x005B1Eu, 0x013EEAu, 0x013E38u})
+            b.record_calls(a);
+    });
+    EXPECT_TRUE(h.agrees(0x0138C0));
+    EXPECT_TRUE(h.agrees(0x0136FA));
 }
 
 } // namespace
