@@ -977,7 +977,8 @@ TEST_F(Diff, SinCosAndVectorAngle)
     for (uint32_t d0 : {0x0140u, 0x00FFu, 0xFFFFFFFFu, 0x00C1u})
         EXPECT_TRUE(h.agrees(0x013A9E, [d0](GuestBench&) { m68k_regs.d[0] = d0; })) << d0;
     const std::pair<int16_t, int16_t> vectors[] = {{0, 0}, {5, 0}, {0, 5}, {3, -1}, {-7, -7}, {-32768, 1}, {-100, 30}, {30, -100}};
-    for (auto [x, y] : vectors) {
+    for (auto v : vectors) {
+        int16_t x = v.first, y = v.second;
         EXPECT_TRUE(h.agrees(0x013CD2, [x, y](GuestBench&) {
             m68k_regs.d[1] = static_cast<uint16_t>(x);
             m68k_regs.d[2] = static_cast<uint16_t>(y);
@@ -1017,7 +1018,9 @@ TEST_F(Diff, ScrollTables)
     DiffHarness h({{0x0137C6, kScroll, 0x0138C0}}, {register_drawing_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     h.common([](GuestBench&) { vdp_increment_2(); });
-    for (auto [row, fine] : std::vector<std::pair<uint8_t, uint16_t>>{{0, 0}, {1, 0}, {2, 1}, {3, 2}}) {
+    for (auto v : std::vector<std::pair<uint8_t, uint16_t>>{{0, 0}, {1, 0}, {2, 1}, {3, 2}}) {
+        uint8_t row = v.first;
+        uint16_t fine = v.second;
         EXPECT_TRUE(h.agrees(0x0137C6, [row, fine](GuestBench& b) {
             b.ram8(0xFFCD20, 5);
             b.ram16(0xFFCD14, 2);
@@ -1043,7 +1046,8 @@ TEST_F(Diff, SpriteFramesAndPatternUpload)
         b.ram32(0xFFCDC8, 0xFFE181);
         b.ram8(0xFFCDC7, 4);
     });
-    for (auto [w, h2] : std::vector<std::pair<uint16_t, uint16_t>>{{5, 6}, {1, 1}, {9, 2}}) {
+    for (auto v : std::vector<std::pair<uint16_t, uint16_t>>{{5, 6}, {1, 1}, {9, 2}}) {
+        uint16_t w = v.first, h2 = v.second;
         EXPECT_TRUE(h.agrees(0x013E54, [w, h2](GuestBench&) {
             m68k_regs.d[1] = w;
             m68k_regs.d[2] = h2;

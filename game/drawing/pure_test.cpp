@@ -295,7 +295,7 @@ TEST_F(Scale, Layout)
 {
     std::mt19937 rng(3);
     picture(rng, 2, 1);
-    EXPECT_EQ(layout_of(bench, 0x01399E, 0x013A9E, {[this] {
+    EXPECT_EQ(layout_of(bench, 0x01399E, 0x013A9E, {[] {
                   m68k_regs.a[0] = PATTERNS;
                   m68k_regs.a[1] = NAMES;
                   m68k_regs.a[2] = BLOCK;
