@@ -258,3 +258,60 @@ TEST_F(Bitmap, Layout)
 }
 
 } // namespace
+
+namespace {
+
+// The routines whose exits the tests above do not already check: only the registers they name
+// change and the stack comes back.
+TEST_F(Bitmap, ExitContractsOfTheInnerRoutines)
+{
+    struct Case {
+        const char* name;
+        uint32_t address;
+        const char* changes;
+        std::function<void()> inputs;
+    };
+    auto cell = [] {
+        m68k_regs.d[0] = 0x0020;
+        m68k_regs.d[1] = 5;
+        m68k_regs.d[2] = 9;
+        m68k_regs.d[3] = 1;
+    };
+    auto strip = [] {
+        m68k_regs.a[0] = 0xC00000;
+        m68k_write32(0xC00004, 0x5C200003);
+    };
+    auto upload_inner = [this] {
+        ram_words(0xFFE202, {1, 2, 3, 4});
+        m68k_regs.a[1] = 0xFFF000;
+        m68k_regs.a[6] = 0xC00000;
+        m68k_regs.a[3] = m68k_regs.a[4] = m68k_regs.a[5] = 0xFFE202;
+        m68k_regs.d[0] = 4;
+        m68k_regs.d[1] = m68k_regs.d[2] = 0;
+        m68k_regs.d[3] = m68k_regs.d[4] = 1;
+        vram_write_at(0x0420);
+    };
+    bench.record_calls(0x008284);
+    bench.record_calls(0x0138C0);
+    bench.record_calls(0x005B1E);
+    const Case cases[] = {
+        {"bitmap_view_draw_cells", 0x0134AC, "d0-d4/d6-d7/a0/a5-a6", nullptr},
+        {"bitmap_view_draw_cell", 0x01359A, "d4/d6-d7/a0/a5-a6", cell},
+        {"write_strip_scroll_even", 0x013870, "d6", strip},
+        {"write_strip_scroll_odd", 0x013880, "d6", strip},
+        {"write_strip_scroll_even_shifted", 0x013890, "d6", strip},
+        {"write_strip_scroll_odd_shifted", 0x0138A0, "d6", strip},
+        {"write_panel_strip_scroll", 0x0138AE, "d6", strip},
+        {"upload_pattern_strip", 0x013F22, "d5-d7/a3-a5", upload_inner},
+        {"upload_pattern_sprite", 0x013F3A, "d5-d7/a4-a5", upload_inner},
+        {"upload_pattern_column", 0x013F52, "d6-d7/a5", upload_inner},
+        {"setup_map_overview_sprite", 0x0136FA, "d0-d7/a0-a6", nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.inputs)
+            c.inputs();
+        EXPECT_TRUE(bench.call_keeping(c.address, {c.changes, "", {}})) << c.name;
+    }
+}
+
+} // namespace
