@@ -317,7 +317,13 @@ bool glue_run_game_slice(uint32_t line_cycles)
     sched.budget_divider = 1;
     sched.dma_stall_cycles = 0;
     sched.in_slice = 1;
+    // Nothing the common case depends on changes on the game fiber until it switches back.
+    if (!sched.in_vblank_service && !sched.vint_pending && slice > 0 && slice <= 0x7FFFFFFFu) {
+        sched.budget_fast_base = slice_clock;
+        sched.budget_fast_span = slice;
+    }
     fiber_switch(sched.game_fiber);
+    sched.budget_fast_span = 0;
     slice_insn_start = native_insn_count;
     sched.in_slice = 0;
     return true;
