@@ -11,6 +11,8 @@
 namespace {
 
 uint16_t current_pc = 0xFFFF; // Z80 PC of the instruction being executed
+// Set before each instruction: its first opcode fetch gives current_pc.
+bool insn_start;
 
 uint32_t z80_time_in_frame() { return sched_line_start_master + 15 * sched_z80_line_cycles; }
 
@@ -20,7 +22,16 @@ uint32_t banked(const BusState& bus, uint16_t a) { return bus.z80_bank * 0x8000u
 
 BusState& bus_of(void* user) { return *static_cast<BusState*>(user); }
 
-Z80EX_BYTE cb_read(Z80EX_CONTEXT*, Z80EX_WORD addr, int, void* user) { return z80_mem_read(bus_of(user), addr); }
+Z80EX_BYTE cb_read(Z80EX_CONTEXT*, Z80EX_WORD addr, int m1_state, void* user)
+{
+    if (m1_state && insn_start) {
+        insn_start = false;
+        current_pc = addr;
+    }
+    if (addr < 0x4000)
+        return bus_of(user).z80_ram[addr & 0x1FFF];
+    return z80_mem_read(bus_of(user), addr);
+}
 void cb_write(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE v, void* user) { z80_mem_write(bus_of(user), addr, v); }
 // I/O instructions reach the memory map at (B << 8) | port, for IN A,(n) and OUT (n),A too.
 Z80EX_BYTE cb_port_in(Z80EX_CONTEXT* cpu, Z80EX_WORD port, void* user)
@@ -196,7 +207,7 @@ uint32_t z80_run(Z80State& z80, uint32_t cycles)
     uint32_t run = 0;
     while (run < cycles) {
         sched_z80_line_cycles = line_base + run;
-        current_pc = z80ex_get_reg(core, regPC);
+        insn_start = true;
         int t;
         do {
             t = z80ex_step(core);
@@ -208,8 +219,16 @@ uint32_t z80_run(Z80State& z80, uint32_t cycles)
                 z80.int_line = 0;
                 run += static_cast<uint32_t>(ti);
             }
+        } else if (current_pc < 0x4000 && bus.z80_ram[current_pc & 0x1FFF] == 0x76 && run < cycles &&
+                   z80ex_doing_halt(core)) {
+            // Halted with no interrupt asserted: every further step fetches the HALT from Z80
+            // RAM again (no side effect), takes 4 cycles and counts R on; do them at once.
+            const uint32_t steps = (cycles - run + 3) / 4;
+            z80ex_set_reg(core, regR, static_cast<Z80EX_WORD>(z80ex_get_reg(core, regR) + steps));
+            run += 4 * steps;
         }
     }
+    insn_start = false;
     current_pc = 0xFFFF;
     sched_z80_line_cycles = line_base + run;
     z80.cycles += run;

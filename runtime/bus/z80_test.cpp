@@ -126,6 +126,32 @@ TEST_F(Z80Side, RecordMirrorsTheCoreBothWays)
     EXPECT_EQ(machine.z80.pc, saved.pc);
 }
 
+// A halted Z80 fetches the HALT again every 4 cycles and counts R on each time; a run of n
+// cycles takes ceil(n / 4) such steps, in one run or in several.
+TEST_F(Z80Side, HaltedCoreCountsFourCycleStepsAndR)
+{
+    load({0x76}); // HALT
+    machine.bus.z80_reset_line = 1;
+    EXPECT_EQ(z80_run(machine.z80, 4), 4u);
+    ASSERT_EQ(machine.z80.halted, 1);
+    const uint8_t r0 = machine.z80.r, r7 = machine.z80.r7;
+    const uint32_t cycles0 = machine.z80.cycles;
+    const struct {
+        uint32_t cycles, ran;
+    } runs[] = {{1, 4}, {401, 404}, {228, 228}, {1000, 1000}, {3, 4}};
+    uint32_t steps = 0, total = 0;
+    for (const auto& run : runs) {
+        EXPECT_EQ(z80_run(machine.z80, run.cycles), run.ran) << run.cycles;
+        steps += run.ran / 4;
+        total += run.ran;
+        EXPECT_EQ(machine.z80.r, static_cast<uint8_t>(r0 + steps)) << run.cycles;
+    }
+    EXPECT_EQ(machine.z80.r7, r7);
+    EXPECT_EQ(machine.z80.halted, 1);
+    EXPECT_EQ(machine.z80.pc, 0x0000);
+    EXPECT_EQ(machine.z80.cycles, cycles0 + total);
+}
+
 TEST_F(Z80Side, PartialResetKeepsTheOtherRegisters)
 {
     load({0x3E, 0x12, 0xED, 0x56, 0xFB, 0x76}); // LD A,$12; IM 1; EI; HALT

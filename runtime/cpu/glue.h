@@ -13,9 +13,18 @@ void glue_yield_to_scheduler(uint32_t reason);
 void glue_cycle_budget_yield();
 
 // glue_cycle_budget_yield with its common case inline: in a slice with budget left, an
-// undivided clock and no V-blank pending it makes the same updates and returns.
+// undivided clock and no V-blank pending it makes the same updates and returns. Within the
+// slice's span slice_clock has only moved forward from the slice's start, so the budget left
+// is the span less the cycles since then.
 inline void glue_cycle_budget_check()
 {
+    const uint32_t since = slice_clock - sched.budget_fast_base;
+    if (since < sched.budget_fast_span) {
+        sched.dma_stall_cycles = 0;
+        sched.slice_budget_left = static_cast<int32_t>(sched.budget_fast_span - since);
+        sched.last_budget_clock = slice_clock;
+        return;
+    }
     if (!sched.in_slice || sched.in_vblank_service)
         return;
     if (sched.budget_divider <= 1 && !sched.vint_pending) {

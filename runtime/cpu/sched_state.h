@@ -45,6 +45,12 @@ struct SchedulerState {
     uint64_t video_frame_counter = 0;
     uint32_t floor_capsule = 0; // 1 while the floor runs a capsule
     FILE* yield_log = nullptr;
+    // Host-side, not saved: set as the game fiber enters a slice whose budget checks take the
+    // common case (not in V-blank service, undivided clock, no V-blank pending). While
+    // slice_clock - budget_fast_base < budget_fast_span the budget is not spent and a check
+    // only moves the budget on; 0 when the game fiber is not in such a slice.
+    uint32_t budget_fast_base = 0;
+    uint32_t budget_fast_span = 0;
 };
 
 extern SchedulerState sched;

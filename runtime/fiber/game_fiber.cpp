@@ -89,6 +89,7 @@ void run_level_handler(bool vblank)
 {
     m68k_regs.pc = reset_pc & 0xFFFFFF;
     const uint32_t wait_pc = cosim_waitvbl_pc();
+    const uint32_t stop_pc = wait_pc != 0 ? wait_pc : ~0u; // ~0u: no 24-bit PC stops
     for (;;) {
         if (wait_pc != 0 && (m68k_regs.pc & 0xFFFFFF) == wait_pc) {
             m68k_regs.sr = 0x2300;
@@ -96,7 +97,7 @@ void run_level_handler(bool vblank)
             m68k_regs.pc = interp_pop_return() & 0xFFFFFF;
             continue;
         }
-        int st = interp_step();
+        int st = interp_step_until(stop_pc);
         if (st != INTERP_OK) {
             uint32_t pc = interp_bad_pc & 0xFFFFFF;
             // Only a refusal stores the opcode; for the other statuses show the word at the PC.
@@ -317,7 +318,13 @@ bool glue_run_game_slice(uint32_t line_cycles)
     sched.budget_divider = 1;
     sched.dma_stall_cycles = 0;
     sched.in_slice = 1;
+    // Nothing the common case depends on changes on the game fiber until it switches back.
+    if (!sched.in_vblank_service && !sched.vint_pending && slice > 0 && slice <= 0x7FFFFFFFu) {
+        sched.budget_fast_base = slice_clock;
+        sched.budget_fast_span = slice;
+    }
     fiber_switch(sched.game_fiber);
+    sched.budget_fast_span = 0;
     slice_insn_start = native_insn_count;
     sched.in_slice = 0;
     return true;

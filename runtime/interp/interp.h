@@ -66,6 +66,9 @@ uint16_t interp_fetch16(uint32_t address);
 
 int interp_execute(const DecodedInsn& insn, uint32_t* next_pc);
 int interp_step();
+// interp_step until the PC is `stop_pc` (checked before each step) or a step fails; returns
+// INTERP_OK at the stop or the failing step's status.
+int interp_step_until(uint32_t stop_pc);
 int interp_run_subroutine(uint32_t address, uint32_t* exit_pc);
 int interp_run_subroutine_rom(uint32_t address);
 int interp_run_dispatch(uint32_t address, uint32_t* exit_pc);

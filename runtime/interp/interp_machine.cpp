@@ -45,6 +45,16 @@ int interp_execute(const DecodedInsn& insn, uint32_t* next_pc)
 
 int interp_step() { return step<MachineBus>(); }
 
+int interp_step_until(uint32_t stop_pc)
+{
+    while ((m68k_regs.pc & 0xFFFFFF) != stop_pc) {
+        const int st = step<MachineBus>();
+        if (st != INTERP_OK)
+            return st;
+    }
+    return INTERP_OK;
+}
+
 int interp_run_subroutine(uint32_t address, uint32_t* exit_pc)
 {
     return run<MachineBus, RunMode::Subroutine>(address, exit_pc);

@@ -79,6 +79,26 @@ uint32_t skip_counter(int32_t& counter, int32_t reload, uint32_t n)
     return static_cast<uint32_t>(m / reload + 1);
 }
 
+// The noise channel's counter, toggle and shift register n samples on, as n psg_sample calls
+// leave them (noise_toggle 0 or 1).
+void skip_noise(uint32_t n)
+{
+    PsgState& s = psg.state;
+    const bool old_toggle_zero = s.noise_toggle == 0;
+    const uint32_t f = skip_counter(s.noise_counter, psg_noise_period(), n);
+    s.noise_toggle ^= f & 1;
+    const uint32_t shifts = (f + (old_toggle_zero ? 1 : 0)) >> 1;
+    if (shifts > 0) {
+        if (s.noise_ctrl & 4) {
+            s.lfsr = psg_lfsr_advance(s.lfsr, shifts);
+        } else {
+            const unsigned r = shifts % 16;
+            s.lfsr = static_cast<uint16_t>((s.lfsr >> r) | (s.lfsr << ((16 - r) & 15)));
+        }
+        s.noise_output = s.lfsr & 1;
+    }
+}
+
 } // namespace
 
 void psg_reset()
@@ -178,8 +198,10 @@ void psg_run(int16_t* filtered, int16_t* raw, uint32_t n)
     uint32_t i = 0;
     while (i < n) {
         // Samples before the next one in which a counter runs out: none of them toggles, so
-        // the raw sum stays and only the counters and the filter move.
-        int64_t quiet = s.noise_counter <= 1 ? 0 : s.noise_counter - 1;
+        // the raw sum stays and only the counters and the filter move. A silent noise channel
+        // adds 0 whatever it outputs: its expiries do not end a run.
+        const bool noise_silent = psg_amplitude[s.attenuation[3] & 15] == 0 && s.noise_toggle <= 1;
+        int64_t quiet = noise_silent ? INT64_MAX : s.noise_counter <= 1 ? 0 : s.noise_counter - 1;
         for (int c = 0; c < 3; ++c)
             quiet = std::min<int64_t>(quiet, s.counter[c] <= 1 ? 0 : s.counter[c] - 1);
         const auto run = static_cast<uint32_t>(std::min<int64_t>(quiet, n - i));
@@ -192,11 +214,22 @@ void psg_run(int16_t* filtered, int16_t* raw, uint32_t n)
             }
             const int32_t an = psg_amplitude[s.attenuation[3] & 15];
             r += s.noise_output ? an : -an;
-            s.noise_counter -= static_cast<int32_t>(run);
+            if (noise_silent)
+                skip_noise(run);
+            else
+                s.noise_counter -= static_cast<int32_t>(run);
             int32_t y = s.filter_y, x = s.filter_x;
             for (uint32_t k = 0; k < run; ++k) {
                 const int64_t v = (static_cast<int64_t>(y) * 60504 + static_cast<int64_t>(r + x) * 2517) / 65536;
-                y = static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767));
+                const auto next = static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767));
+                // With x == r the filter is a function of y alone: once it gives y back, the
+                // rest of the run holds that value.
+                if (next == y && x == r) {
+                    std::fill_n(filtered + i + k, run - k, static_cast<int16_t>(y));
+                    std::fill_n(raw + i + k, run - k, static_cast<int16_t>(r));
+                    break;
+                }
+                y = next;
                 x = r;
                 filtered[i + k] = static_cast<int16_t>(y);
                 raw[i + k] = static_cast<int16_t>(r);
@@ -228,19 +261,7 @@ bool psg_skip_silent(int16_t* out, uint32_t n)
         const int32_t reload = s.period[i] ? s.period[i] : 1;
         s.output[i] ^= skip_counter(s.counter[i], reload, n) & 1;
     }
-    const bool old_toggle_zero = s.noise_toggle == 0;
-    const uint32_t f = skip_counter(s.noise_counter, psg_noise_period(), n);
-    s.noise_toggle ^= f & 1;
-    const uint32_t shifts = (f + (old_toggle_zero ? 1 : 0)) >> 1;
-    if (shifts > 0) {
-        if (s.noise_ctrl & 4) {
-            s.lfsr = psg_lfsr_advance(s.lfsr, shifts);
-        } else {
-            const unsigned r = shifts % 16;
-            s.lfsr = static_cast<uint16_t>((s.lfsr >> r) | (s.lfsr << ((16 - r) & 15)));
-        }
-        s.noise_output = s.lfsr & 1;
-    }
+    skip_noise(n);
     if (out)
         std::fill_n(out, n, int16_t{0});
     return true;

@@ -181,7 +181,8 @@ PsgState random_silent_state(std::mt19937& rng)
 
 // Register scripts run in pieces through psg_run and sample by sample through psg_sample: the
 // same samples in both rings and the same state after every piece. Tone, white and periodic
-// noise, periods 0 and 1, and volume and period writes between pieces (mid-frame).
+// noise, audible and silent, periods 0 and 1, and volume and period writes between pieces
+// (mid-frame).
 TEST_F(Psg, EdgeSteppingEqualsSampleBySample)
 {
     struct Script {
@@ -195,6 +196,8 @@ TEST_F(Psg, EdgeSteppingEqualsSampleBySample)
         {"white noise on tone 2", {0xC7, 0x02, 0xD5, 0xE7, 0xF1, 0x9F, 0xBF}, {0xC0, 0x00, 0xC1, 0xF8, 0xF2, 0xE4}},
         {"periodic noise", {0xE2, 0xF0, 0x84, 0x3F, 0x96}, {0xE3, 0xC2, 0x01, 0xE1, 0xF7}},
         {"silent, then a tone", {0x9F, 0xBF, 0xDF, 0xFF}, {0x9F, 0x85, 0x01, 0x94, 0x9F}},
+        {"tones over silent noise", {0xE7, 0xFF, 0x85, 0x01, 0x90, 0xC3, 0x00, 0xD4},
+         {0xE4, 0xFF, 0xE2, 0xF3, 0xFF, 0xC8, 0xE5}},
     };
     std::mt19937 rng(38);
     for (const Script& script : scripts) {
