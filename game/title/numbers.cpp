@@ -73,11 +73,11 @@ void print_number_field(uint32_t entry, uint32_t site)
     adda_w(dn(6), 0);
     suba_w(dn(3), 0);
     move_b(dn(3), predec(0));
-    KORV_JSR(site, printer, site + 4, timing::BSR);
+    KIT_CALL(site, bsr_w, printer);
     movea_l(postinc(7), 0);
     unlk(0);
     move_l(an(1), ram(TEXT_DEST));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 } // namespace
@@ -87,7 +87,7 @@ void print_number()
 {
     tst_b(ram(TEXT_MODE));
     if (bcc(NE))
-        KORV_TAIL(0x008338);
+        KIT_TAIL(0x008338);
     move_w(ram(TEXT_BASE_WORD), dn(2));
     addi_w(BLANK, dn(2));
     do {
@@ -116,7 +116,7 @@ void print_number_tiles()
         cmpi_w(0xFFFF, dn(1));
     } while (bcc(NE));
     move_l(an(1), ram(TEXT_DEST));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $008338: the field as rendered 8 x 8 glyphs.

@@ -35,7 +35,7 @@ void load_palette_table()
     do {
         move_w(postinc(0), postinc(6));
     } while (dbf(7));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $00829A: decodes the tile map at A0 (base D0.w) into $FFF000 and cuts it into D2.w + 1 rows of
@@ -44,11 +44,11 @@ void unpack_tilemap_rect()
 {
     move_l(an(1), predec(7));
     lea(ram(TILE_WORK), 1);
-    KORV_JSR(0x0082A0, 0x005C60, 0x0082A6, timing::jsr(EA_ABSL));
+    KIT_CALL(0x0082A0, jsr(EA_ABSL), 0x005C60);
     movea_l(postinc(7), 1);
     lea(ram(TILE_WORK), 0);
     copy_rows([] { lea(disp(1, 128), 1); });
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $00842C: D0 := the index of the first byte equal to D1.b in the $FF-ended list at A0 (Z set),
@@ -60,11 +60,11 @@ void find_byte()
         cmpi_b(0xFF, index(0, 0, xd_w(0)));
         if (bcc(EQ)) {
             moveq(-1, 0);
-            KORV_RTS();
+            KIT_RTS();
         }
         cmp_b(index(0, 0, xd_w(0)), 1);
         if (bcc(EQ))
-            KORV_RTS();
+            KIT_RTS();
         addq_w(1, dn(0));
         bra();
     }
@@ -87,14 +87,14 @@ void copy_rect_to_vram()
         adda_l(imm(0x100), 1);
         addi_l(0x80, dn(0));
     } while (dbf(2));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $008480: D2.w + 1 packed rows of D1.w + 1 words from A0 to rows 256 bytes apart at A1.
 void copy_words()
 {
     copy_rows([] { adda_l(imm(0x100), 1); });
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $008496: as copy_words, each row filled right to left with the horizontal-flip bit toggled:
@@ -114,7 +114,7 @@ void copy_tile_block()
         } while (dbf(5));
         adda_l(imm(0x100), 1);
     } while (dbf(2));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 namespace {
@@ -132,7 +132,7 @@ void clear_longs(uint32_t start, uint16_t count_less_1)
 // $008592: plane B rows 0-27, then plane A rows 0-29.
 void clear_screen_planes()
 {
-    KORV_JSR(0x008592, 0x0085AA, 0x008596, timing::BSR);
+    KIT_CALL(0x008592, bsr_w, 0x0085AA);
     clear_plane_a_rows();
 }
 
@@ -140,12 +140,12 @@ void clear_screen_planes()
 void clear_plane_a_rows()
 {
     clear_longs(0xFF8000, 0x03BF);
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0085AA: rows 0-27 of the plane B buffer.
 void clear_plane_b_rows()
 {
     clear_longs(0xFF9000, 0x037F);
-    KORV_RTS();
+    KIT_RTS();
 }

@@ -1,0 +1,88 @@
+// Layouts of title routines: over runs that take every path, the kit's instruction lengths
+// summed from each entry reach the call sites, return addresses, tables and next entries the
+// routines' descriptions give.
+#include <functional>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "game/kit/layout.h"
+#include "game/title/title_test_support.h"
+
+namespace {
+
+using namespace title_test;
+
+struct TitleLayout : TitleBench {
+    struct Run {
+        uint32_t entry;
+        std::function<void(GuestBench&)> prepare;
+    };
+    using Calls = std::set<std::tuple<uint32_t, uint32_t, uint32_t>>; // site, target, return address
+    void check(uint32_t from, uint32_t to, const std::vector<Run>& runs, const Calls& calls,
+               std::vector<std::pair<uint32_t, uint32_t>> data = {})
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << from);
+        kit::LayoutRecorder layout(runs.front().entry);
+        for (const Run& r : runs) {
+            if (r.prepare)
+                r.prepare(bench);
+            layout.restart(r.entry);
+            ASSERT_TRUE(bench.call(r.entry));
+        }
+        EXPECT_EQ(layout.errors(), "");
+        EXPECT_EQ(layout.tiles(from, to, data), "");
+        Calls seen;
+        for (const kit::LayoutCall& c : layout.calls_from(from, to))
+            seen.insert({c.site, c.target, c.return_address});
+        EXPECT_EQ(seen, calls);
+    }
+};
+
+auto d0(uint32_t v)
+{
+    return [=](GuestBench&) { m68k_regs.d[0] = v; };
+}
+
+// army_music_play to its music table at $00855C, and sound_command to clear_screen_planes:
+// music off and on, no request and a request.
+TEST_F(TitleLayout, SoundRoutines)
+{
+    bench.ram32(0xFFCC10, 0xFF2000);
+    check(0x008542, 0x008592,
+          {{0x008542, [](GuestBench& b) { b.ram8(0xFFCC1A, 0); }},
+           {0x008542, [](GuestBench& b) { b.ram8(0xFFCC1A, 1); }},
+           {0x008564, d0(0)},
+           {0x008564, d0(0x81)}},
+          {{0x008556, 0x008564, 0x00855A}}, {{0x00855C, 0x008564}});
+}
+
+// text_cursor_from_cell on the plane buffer and in the window; menu_clear_list_pointer.
+TEST_F(TitleLayout, CursorFromCellAndListPointer)
+{
+    check(0x008510, 0x008542,
+          {{0x008510, [](GuestBench&) { m68k_regs.d[2] = 3; }}, {0x008510, [](GuestBench&) { m68k_regs.d[2] = 0x83; }}}, {});
+    check(0x007D5E, 0x007D64, {{0x007D5E, nullptr}}, {});
+}
+
+// The direction table's eleven BRA.W entries and the RTS at $007F2C that the empty directions
+// reach, up to the first cursor move at $007F2E.
+TEST_F(TitleLayout, DirectionTable)
+{
+    const uint32_t targets[11] = {0x007F2C, 0x007F2E, 0x007F6C, 0x007F2C, 0x007F92, 0x007FC2,
+                                  0x007FC8, 0x007F92, 0x007FAA, 0x007FCC, 0x007FD2};
+    std::vector<Run> runs;
+    for (uint32_t t : targets)
+        if (t != 0x007F2C)
+            bench.stand_in(t, [] {});
+    for (uint32_t n = 0; n < 11; ++n)
+        runs.push_back({0x007F00 + 4 * n, nullptr});
+    check(0x007F00, 0x007F2C, runs, {});
+    kit::LayoutRecorder rts(0x007F00);
+    ASSERT_TRUE(bench.call(0x007F00));
+    EXPECT_EQ(rts.errors(), "");
+    EXPECT_EQ(rts.tiles(0x007F2C, 0x007F2E), "");
+}
+
+} // namespace
