@@ -85,4 +85,47 @@ TEST_F(TitleLayout, DirectionTable)
     EXPECT_EQ(rts.tiles(0x007F2C, 0x007F2E), "");
 }
 
+// The cursor moves from $007F2E to menu_draw's entry: each side of every branch, the row
+// count's walk, the wraps; the diagonal moves call the vertical move and go on into the
+// horizontal one.
+TEST_F(TitleLayout, CursorMoves)
+{
+    for (uint32_t i = 0; i < 3; ++i)
+        bench.ram16(0xFFE420 + 28 * i, 0);
+    bench.ram16(0xFFE420 + 28 * 3, 0xFFFF);
+    auto at_cell = [](uint8_t column, uint8_t row, uint8_t first, uint8_t last_drawn) {
+        return [=](GuestBench& b) {
+            m68k_regs.d[1] = column;
+            m68k_regs.d[2] = row;
+            b.ram8(0xFFCD3B, first);
+            b.ram8(0xFFCD3D, last_drawn);
+            b.ram16(0xFFCDBC, 2);
+            b.ram16(0xFFCD32, 2);
+        };
+    };
+    check(0x007F2E, 0x007FD6,
+          {{0x007F2E, at_cell(0, 1, 0, 0)},
+           {0x007F2E, at_cell(0, 0, 1, 0)},
+           {0x007F2E, at_cell(0, 0, 0, 0)},
+           {0x007F6C, at_cell(0, 0, 0, 0)},
+           {0x007F6C, at_cell(0, 1, 0, 0)},
+           {0x007F6C, at_cell(0, 1, 0, 1)},
+           {0x007F92, at_cell(1, 0, 0, 0)},
+           {0x007F92, at_cell(0, 0, 0, 0)},
+           {0x007FAA, at_cell(0, 0, 0, 0)},
+           {0x007FAA, at_cell(1, 0, 0, 0)},
+           {0x007FC2, at_cell(1, 1, 0, 0)},
+           {0x007FC8, at_cell(1, 0, 0, 0)},
+           {0x007FCC, at_cell(0, 1, 0, 0)},
+           {0x007FD2, at_cell(0, 0, 0, 0)}},
+          {{0x007F32, 0x008564, 0x007F38},
+           {0x007F70, 0x008564, 0x007F76},
+           {0x007F96, 0x008564, 0x007F9C},
+           {0x007FAE, 0x008564, 0x007FB4},
+           {0x007FC2, 0x007F2E, 0x007FC6},
+           {0x007FC8, 0x007F6C, 0x007FCA},
+           {0x007FCC, 0x007F2E, 0x007FD0},
+           {0x007FD2, 0x007F6C, 0x007FD4}});
+}
+
 } // namespace

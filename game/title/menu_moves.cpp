@@ -59,23 +59,27 @@ void menu_direction_down_right()
     KIT_TAIL(0x007FD2);
 }
 
+// Each move requests the cursor sound with JSR abs.L: with it each fills its span to the next
+// move's entry.
+
 // $007F2E: one row up; above the first drawn row the menu scrolls, above the table's first row
 // the cursor wraps to its last row at the bottom of the window.
 void menu_cursor_up()
 {
     move_b(imm(CURSOR_SOUND), dn(0));
-    KIT_CALL(0x007F32, bsr_w, 0x008564);
+    KIT_CALL(0x007F32, jsr(EA_ABSL), 0x008564);
     subq_b(1, dn(2));
-    if (bcc(MI)) {
+    if (!bcc(PL)) {
         moveq(0, 2);
         subq_b(1, ram(FIRST_ROW));
-        if (bcc(MI)) {
+        if (!bcc(PL)) {
             move_w(ram(ROWS_DRAWN), dn(2));
             subq_w(1, dn(2));
             lea(ram(MENU_ENTRIES), 6);
             move_w(ram(MENU_PER_ROW), dn(6));
             mulu(imm(14), 6);
             for (;;) {
+                at(0x007F56);
                 cmpi_w(0xFFFF, ind(6));
                 if (bcc(EQ))
                     break;
@@ -83,9 +87,11 @@ void menu_cursor_up()
                 addq_b(1, ram(FIRST_ROW));
                 bra();
             }
+            at(0x007F64);
             sub_b(dn(2), ram(FIRST_ROW));
         }
     }
+    at(0x007F68);
     moveq(1, 0);
     KIT_RTS();
 }
@@ -95,17 +101,18 @@ void menu_cursor_up()
 void menu_cursor_down()
 {
     move_b(imm(CURSOR_SOUND), dn(0));
-    KIT_CALL(0x007F70, bsr_w, 0x008564);
+    KIT_CALL(0x007F70, jsr(EA_ABSL), 0x008564);
     addq_b(1, dn(2));
     cmp_w(ram(ROWS_DRAWN), 2);
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         addq_b(1, ram(FIRST_ROW));
         tst_b(ram(LAST_DRAWN));
-        if (bcc(NE)) {
+        if (!bcc(EQ)) {
             clr_b(ram(FIRST_ROW));
             moveq(0, 2);
         }
     }
+    at(0x007F8E);
     moveq(1, 0);
     KIT_RTS();
 }
@@ -114,12 +121,13 @@ void menu_cursor_down()
 void menu_cursor_left()
 {
     move_b(imm(CURSOR_SOUND), dn(0));
-    KIT_CALL(0x007F96, bsr_w, 0x008564);
+    KIT_CALL(0x007F96, jsr(EA_ABSL), 0x008564);
     subq_b(1, dn(1));
-    if (bcc(MI)) {
+    if (!bcc(PL)) {
         move_w(ram(MENU_PER_ROW), dn(1));
         subq_b(1, dn(1));
     }
+    at(0x007FA6);
     moveq(1, 0);
     KIT_RTS();
 }
@@ -128,11 +136,12 @@ void menu_cursor_left()
 void menu_cursor_right()
 {
     move_b(imm(CURSOR_SOUND), dn(0));
-    KIT_CALL(0x007FAE, bsr_w, 0x008564);
+    KIT_CALL(0x007FAE, jsr(EA_ABSL), 0x008564);
     addq_b(1, dn(1));
     cmp_w(ram(MENU_PER_ROW), 1);
-    if (bcc(EQ))
+    if (!bcc(NE))
         moveq(0, 1);
+    at(0x007FBE);
     moveq(0, 0);
     KIT_RTS();
 }
@@ -140,7 +149,7 @@ void menu_cursor_right()
 // The diagonal moves: the vertical move, then the horizontal one.
 void menu_cursor_up_left()
 {
-    KIT_CALL(0x007FC2, bsr_s, 0x007F2E);
+    KIT_CALL(0x007FC2, bsr_w, 0x007F2E); // the up move lies beyond a short BSR
     bra();
     KIT_TAIL(0x007F92);
 }
@@ -152,7 +161,7 @@ void menu_cursor_down_left()
 }
 void menu_cursor_up_right()
 {
-    KIT_CALL(0x007FCC, bsr_s, 0x007F2E);
+    KIT_CALL(0x007FCC, bsr_w, 0x007F2E);
     bra();
     KIT_TAIL(0x007FAA);
 }
