@@ -128,4 +128,29 @@ TEST_F(TitleLayout, CursorMoves)
            {0x007FD2, 0x007F6C, 0x007FD4}});
 }
 
+// The small-text printers from $008104 to the big printer at $008166: tile words and rendered
+// glyphs, one character and several, through each entry.
+TEST_F(TitleLayout, SmallTextPrinters)
+{
+    ASSERT_TRUE(bench.rom().bytes(0x070000, {2, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}));
+    bench.stand_in(0x00820C, [] {});
+    auto text = [](uint8_t mode, uint16_t count_less_1) {
+        return [=](GuestBench& b) {
+            b.ram8(0xFFCD92, mode);
+            m68k_regs.a[0] = 0x070000;
+            m68k_regs.a[1] = 0xFF8000;
+            m68k_regs.d[7] = count_less_1;
+        };
+    };
+    check(0x008104, 0x008166,
+          {{0x008104, text(0, 0)},
+           {0x008108, text(0, 0)},
+           {0x008108, text(1, 1)},
+           {0x008124, text(0, 0)},
+           {0x008128, text(0, 0)},
+           {0x00812C, text(0, 0)},
+           {0x008162, text(0, 0)}},
+          {{0x00814E, 0x00820C, 0x008152}});
+}
+
 } // namespace

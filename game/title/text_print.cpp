@@ -20,9 +20,11 @@ void print_pstring_tiles()
 void print_tiles_count()
 {
     tst_b(ram(TEXT_MODE));
-    if (bcc(NE))
+    // BNE.W: with it the tile-word loop fills the span to print_8char_tiles
+    if (bcc_w(NE))
         KIT_TAIL(0x00812C);
     do {
+        at(0x008110);
         moveq(0, 1);
         move_b(postinc(0), dn(1));
         add_w(ram(TEXT_BASE_WORD), dn(1));
@@ -54,6 +56,7 @@ void render_glyph_tiles()
 {
     movem_l_to(A(6, 6), predec(7));
     do {
+        at(0x008130);
         move_w(dn(7), predec(7));
         moveq(0, 1);
         move_b(postinc(0), dn(1));
