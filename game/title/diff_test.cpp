@@ -2,6 +2,7 @@
 // assembled at their addresses: agreement access by access, and the named addresses fitted.
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "game/testing/diff_harness.h"
 #include "game/testing/encoders.h"
@@ -144,8 +145,17 @@ TEST_F(Diff, ScreenHelpers)
             m68k_regs.d[1] = sought;
         })) << static_cast<int>(sought);
     }
-    // copy_rect_to_vram ($008444) begins with CLR.B, which the kit performs as the 68000 does (a read,
-    // then the write) and the interpreter as a write alone; it is left out until they agree.
+    // copy_rect_to_vram: one row of one word, and three rows of five from a VRAM address with
+    // bits above its low word
+    for (auto [columns, rows] : {std::pair<uint16_t, uint16_t>{0, 0}, {4, 2}}) {
+        EXPECT_TRUE(h.agrees(0x008444, [=](GuestBench& b) {
+            b.ram8(0xFFCDA0, 1);
+            m68k_regs.a[1] = 0xFF2000;
+            m68k_regs.d[0] = 0x1234C120;
+            m68k_regs.d[1] = columns;
+            m68k_regs.d[2] = rows;
+        })) << columns << " " << rows;
+    }
     for (uint32_t routine : {0x008480u, 0x008496u}) {
         EXPECT_TRUE(h.agrees(routine, [](GuestBench&) {
             m68k_regs.a[0] = 0xFF2000;
@@ -209,6 +219,18 @@ const char* const kButtonsAndSound = R"(
  rts
 )";
 
+const char* const kArmyMusic = R"(
+ tst.b (0xCC1A).w
+ beq.s 1f
+ movea.l (0xCC10).w,%a6
+ moveq #0,%d0
+ move.b 10(%a6),%d0
+ move.b 8(%pc,%d0.w),%d0
+ at 0x8556
+ bsr.w 0x8564
+1: rts
+)";
+
 const char* const kSoundCommand = R"(
  tst.b %d0
  beq.s 2f
@@ -226,7 +248,8 @@ const char* const kSoundCommand = R"(
 
 TEST_F(Diff, ButtonsCellsAndSound)
 {
-    DiffHarness h({{0x0084B8, kButtonsAndSound, 0x008542}, {0x008564, kSoundCommand, 0x008592}}, {register_title_routines});
+    DiffHarness h({{0x0084B8, kButtonsAndSound, 0x008542}, {0x008542, kArmyMusic, 0x00855C}, {0x008564, kSoundCommand, 0x008592}},
+                  {register_title_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     for (uint8_t layout : {0, 1}) {
         for (uint8_t pressed : {0x00, 0x20, 0x40, 0x60, 0x9F}) {
@@ -251,6 +274,16 @@ TEST_F(Diff, ButtonsCellsAndSound)
             m68k_regs.d[1] = 0xABCD0107;
             m68k_regs.d[2] = row;
         })) << row;
+    }
+    // army_music_play: music off, and on for the first and last music numbers
+    for (int number : {-1, 0, 7}) {
+        EXPECT_TRUE(h.agrees(0x008542, [number](GuestBench& b) {
+            ASSERT_TRUE(b.rom().bytes(0x00855C, {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88}));
+            b.ram8(0xFFCC1A, number < 0 ? 0 : 1);
+            b.ram32(0xFFCC10, 0xFF3000);
+            b.ram8(0xFF300A, static_cast<uint8_t>(number < 0 ? 3 : number));
+            m68k_regs.sr = 0x2000;
+        })) << number;
     }
     for (uint32_t code : {0x00u, 0xADu, 0x12345600u}) {
         EXPECT_TRUE(h.agrees(0x008564, [code](GuestBench&) {
@@ -357,7 +390,7 @@ TEST_F(Diff, LzssAndSequenceMatch)
             m68k_regs.d[1] = 2;
         }));
     }
-    // menu_clear_list_pointer ($007D5E) is a CLR.L: left out like $008444 (the reference assembles).
+    EXPECT_TRUE(h.agrees(0x007D5E, [](GuestBench& b) { b.ram32(0xFFCD38, 0x12345678); }));
 }
 
 } // namespace
