@@ -153,4 +153,37 @@ TEST_F(TitleLayout, SmallTextPrinters)
           {{0x00814E, 0x00820C, 0x008152}});
 }
 
+// The palette table and tile-map rectangle helpers to print_number; the byte search, the
+// rectangle copies and the mirrored block to wait_button; the plane clears to the end of the
+// plane-B clear.
+TEST_F(TitleLayout, ScreenHelpers)
+{
+    ASSERT_TRUE(bench.rom().bytes(0x040000, {0x10, 0x01, 0x11, 0x11, 0x22, 0x22}));
+    ASSERT_TRUE(bench.rom().bytes(0x040010, {0x10, 0x20, 0xFF}));
+    bench.stand_in(0x005C60, [] {});
+    auto rect = [](uint16_t columns, uint16_t rows) {
+        return [=](GuestBench&) {
+            m68k_regs.a[0] = 0xFF2000;
+            m68k_regs.a[1] = 0xFF2400;
+            m68k_regs.d[0] = 0xC000;
+            m68k_regs.d[1] = columns;
+            m68k_regs.d[2] = rows;
+        };
+    };
+    check(0x008284, 0x0082C0,
+          {{0x008284, [](GuestBench&) { m68k_regs.a[0] = 0x040000; }}, {0x00829A, rect(1, 1)}},
+          {{0x0082A0, 0x005C60, 0x0082A6}});
+    auto seek = [](uint8_t b) {
+        return [=](GuestBench&) {
+            m68k_regs.a[0] = 0x040010;
+            m68k_regs.d[1] = b;
+        };
+    };
+    check(0x00842C, 0x0084B8,
+          {{0x00842C, seek(0x20)}, {0x00842C, seek(0x30)}, {0x008444, rect(1, 1)}, {0x008480, rect(1, 1)},
+           {0x008496, rect(1, 1)}},
+          {});
+    check(0x008592, 0x0085BE, {{0x008592, nullptr}}, {{0x008592, 0x0085AA, 0x008596}});
+}
+
 } // namespace

@@ -13,10 +13,14 @@ namespace {
 template <class NextRow>
 void copy_rows(NextRow next_row)
 {
+    uint32_t loop1 = here();
     do {
+        at(loop1);
         move_w(dn(1), dn(5));
         movea_l(an(1), 6);
+        uint32_t loop2 = here();
         do {
+            at(loop2);
             move_w(postinc(0), postinc(6));
         } while (dbf(5));
         next_row();
@@ -32,7 +36,9 @@ void load_palette_table()
     lea(absl(0xFF0300), 6);
     adda_w(dn(7), 6);
     move_b(postinc(0), dn(7));
+    uint32_t loop3 = here();
     do {
+        at(loop3);
         move_w(postinc(0), postinc(6));
     } while (dbf(7));
     KIT_RTS();
@@ -57,14 +63,18 @@ void find_byte()
 {
     moveq(0, 0);
     for (;;) {
+        at(0x00842E);
         cmpi_b(0xFF, index(0, 0, xd_w(0)));
         if (bcc(EQ)) {
+            at(0x008440);
             moveq(-1, 0);
             KIT_RTS();
         }
         cmp_b(index(0, 0, xd_w(0)), 1);
-        if (bcc(EQ))
+        if (bcc(EQ)) {
+            at(0x008442);
             KIT_RTS();
+        }
         addq_w(1, dn(0));
         bra();
     }
@@ -76,12 +86,16 @@ void copy_rect_to_vram()
 {
     clr_b(ram(DISPLAY_READY));
     lea(absl(0xC00000), 6);
+    uint32_t loop4 = here();
     do {
+        at(loop4);
         vdp_command::vram_write_to_d6();
         move_l(dn(6), disp(6, 4));
         move_w(dn(1), dn(5));
         movea_l(an(1), 5);
+        uint32_t loop5 = here();
         do {
+            at(loop5);
             move_w(postinc(5), ind(6));
         } while (dbf(5));
         adda_l(imm(0x100), 1);
@@ -104,10 +118,14 @@ void copy_tile_block()
     adda_w(dn(1), 1);
     adda_w(dn(1), 1);
     addq_l(2, an(1));
+    uint32_t loop6 = here();
     do {
+        at(loop6);
         move_w(dn(1), dn(5));
         movea_l(an(1), 6);
+        uint32_t loop7 = here();
         do {
+            at(loop7);
             move_w(postinc(0), dn(6));
             eori_w(0x0800, dn(6));
             move_w(dn(6), predec(6));
@@ -123,7 +141,9 @@ void clear_longs(uint32_t start, uint16_t count_less_1)
     lea(absl(start), 6);
     moveq(0, 7);
     move_w(imm(count_less_1), dn(6));
+    uint32_t loop8 = here();
     do {
+        at(loop8);
         move_l(dn(7), postinc(6));
     } while (dbf(6));
 }
