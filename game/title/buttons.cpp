@@ -11,15 +11,19 @@ void read_buttons_mapped()
 {
     move_b(ram(PAD1_PRESSED), dn(7));
     tst_b(ram(BUTTON_LAYOUT));
-    if (bcc(EQ))
+    if (bcc(EQ)) {
+        at(0x00850E);
         KIT_RTS();
+    }
     andi_b(0x9F, dn(7));
     btst(imm(6), ram(PAD1_PRESSED));
     if (!bcc(EQ))
         bset(imm(5), dn(7));
+    at(0x008500);
     btst(imm(5), ram(PAD1_PRESSED));
     if (!bcc(EQ))
         bset(imm(6), dn(7));
+    at(0x00850E);
     KIT_RTS();
 }
 
@@ -27,6 +31,7 @@ void read_buttons_mapped()
 void wait_button()
 {
     for (;;) {
+        at(0x0084B8);
         KIT_CALL(0x0084B8, jsr(EA_ABSL), 0x01405A);
         KIT_CALL(0x0084BE, bsr_w, 0x0084E2);
         btst(imm(6), dn(7));
@@ -34,16 +39,19 @@ void wait_button()
             moveq(1, 0);
             KIT_RTS();
         }
+        at(0x0084CC);
         btst(imm(4), dn(7));
         if (!bcc(EQ)) {
             moveq(0, 0);
             KIT_RTS();
         }
+        at(0x0084D6);
         btst(imm(5), dn(7));
         if (!bcc(EQ)) {
             moveq(-1, 0);
             KIT_RTS();
         }
+        at(0x0084E0);
         bra();
     }
 }

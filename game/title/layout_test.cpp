@@ -2,6 +2,7 @@
 // summed from each entry reach the call sites, return addresses, tables and next entries the
 // routines' descriptions give.
 #include <functional>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -184,6 +185,38 @@ TEST_F(TitleLayout, ScreenHelpers)
            {0x008496, rect(1, 1)}},
           {});
     check(0x008592, 0x0085BE, {{0x008592, nullptr}}, {{0x008592, 0x0085AA, 0x008596}});
+}
+
+// wait_button over frames of no button, A, B and C; read_buttons_mapped with each layout and
+// each of A and C pressed, up to text_cursor_from_cell.
+TEST_F(TitleLayout, Buttons)
+{
+    auto frames = std::make_shared<std::vector<uint8_t>>();
+    bench.stand_in(0x01405A, [this, frames] {
+        bench.ram8(0xFF0141, frames->empty() ? 0x40 : frames->back());
+        if (!frames->empty())
+            frames->pop_back();
+    });
+    auto presses = [frames](std::vector<uint8_t> p) {
+        return [frames, p](GuestBench& b) {
+            *frames = p;
+            b.ram8(0xFFCDE7, 0);
+        };
+    };
+    auto mapped = [](uint8_t layout, uint8_t pressed) {
+        return [=](GuestBench& b) {
+            b.ram8(0xFFCDE7, layout);
+            b.ram8(0xFF0141, pressed);
+        };
+    };
+    check(0x0084B8, 0x008510,
+          {{0x0084B8, presses({0x40, 0x00})},
+           {0x0084B8, presses({0x10})},
+           {0x0084B8, presses({0x20})},
+           {0x0084E2, mapped(0, 0x40)},
+           {0x0084E2, mapped(1, 0x00)},
+           {0x0084E2, mapped(1, 0x60)}},
+          {{0x0084B8, 0x01405A, 0x0084BE}, {0x0084BE, 0x0084E2, 0x0084C2}});
 }
 
 } // namespace
