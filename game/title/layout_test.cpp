@@ -219,4 +219,34 @@ TEST_F(TitleLayout, Buttons)
           {{0x0084B8, 0x01405A, 0x0084BE}, {0x0084BE, 0x0084E2, 0x0084C2}});
 }
 
+// The number printers for 0, one digit, four, five (the quotient's path) and the widest
+// values: print_number up to print_number_tiles, the glyph style to the big one and the big
+// style's steps, with their printers' calls (the printers are stand-ins here). print_number_tiles'
+// own span to $008338 is ten bytes longer than its steps' plainest forms and is not checked.
+TEST_F(TitleLayout, NumberPrinters)
+{
+    bench.stand_in(0x008128, [] {});
+    bench.stand_in(0x008166, [] {});
+    auto number = [](uint32_t value, uint8_t mode) {
+        return [=](GuestBench& b) {
+            b.ram8(0xFFCD92, mode);
+            m68k_regs.d[1] = value;
+            m68k_regs.d[3] = 4;
+            m68k_regs.a[1] = 0xFF8000;
+            m68k_regs.a[0] = 0xFF7000;
+        };
+    };
+    std::vector<Run> runs;
+    for (uint32_t value : {0u, 7u, 1234u, 56789u, 655359u}) {
+        runs.push_back({0x0082C0, number(value, 0)});
+        runs.push_back({0x008338, number(value, 1)});
+        runs.push_back({0x0083AC, number(value, 1)});
+    }
+    runs.push_back({0x0082C0, number(7, 1)});
+    check(0x0082C0, 0x0082D8, runs, {});
+    // print_number_big's steps end at $008420; the twelve bytes up to find_byte ($00842C) hold
+    // nothing its steps name
+    check(0x008338, 0x008420, runs, {{0x00839E, 0x008128, 0x0083A2}, {0x008412, 0x008166, 0x008416}});
+}
+
 } // namespace
