@@ -393,4 +393,81 @@ TEST_F(Diff, LzssAndSequenceMatch)
     EXPECT_TRUE(h.agrees(0x007D5E, [](GuestBench& b) { b.ram32(0xFFCD38, 0x12345678); }));
 }
 
+const char* const kSmallPrinters = R"(
+ moveq #0,%d7
+ move.b (%a0)+,%d7
+ at 0x8108
+8: tst.b (0xCD92).w
+ bne.w 9f
+1: moveq #0,%d1
+ move.b (%a0)+,%d1
+ add.w (0xCD3E).w,%d1
+ move.w %d1,(%a1)+
+ dbf %d7,1b
+ move.l %a1,(0xCD00).w
+ rts
+ at 0x8124
+ moveq #7,%d7
+ bra.s 8b
+ at 0x8128
+ moveq #0,%d7
+ move.b (%a0)+,%d7
+ at 0x812C
+9: movem.l %a6,-(%a7)
+2: move.w %d7,-(%a7)
+ moveq #0,%d1
+ move.b (%a0)+,%d1
+ move.w (0xCD04).w,%d0
+ addq.w #1,(0xCD04).w
+ move.w %d0,(%a1)+
+ lsl.w #5,%d0
+ lsl.w #3,%d1
+ lea (0x03850E).l,%a6
+ adda.w %d1,%a6
+ moveq #7,%d3
+ at 0x814E
+ bsr.w 0x820C
+ at 0x8152
+ move.w (%a7)+,%d7
+ dbf %d7,2b
+ move.l %a1,(0xCD00).w
+ movem.l (%a7)+,%a6
+ rts
+ at 0x8162
+ moveq #7,%d7
+ bra.s 9b
+)";
+
+// The small-text printers through each entry, in tile words and rendered (the pixel expander a
+// stand-in on both sides): a one-character string, a longer one, eight characters.
+TEST_F(Diff, SmallTextPrinters)
+{
+    DiffHarness h({{0x008104, kSmallPrinters, 0x008166}}, {register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        ASSERT_TRUE(b.rom().bytes(0x070000, {0, 0x21}));
+        ASSERT_TRUE(b.rom().bytes(0x070010, {4, 0x01, 0x02, 0x7F, 0x80, 0xFF}));
+        ASSERT_TRUE(b.rom().bytes(0x070020, {1, 2, 3, 4, 5, 6, 7, 8}));
+        b.record_calls(0x00820C);
+        b.ram16(0xFFCD3E, 0x8607);
+        b.ram16(0xFFCD04, 0x2300);
+    });
+    struct Case {
+        uint32_t entry, text;
+        uint8_t mode;
+        uint16_t count;
+    } cases[] = {
+        {0x008104, 0x070000, 0, 0}, {0x008104, 0x070010, 0, 0}, {0x008104, 0x070010, 1, 0}, {0x008108, 0x070020, 0, 3},
+        {0x008124, 0x070020, 0, 0}, {0x008128, 0x070010, 0, 0}, {0x00812C, 0x070020, 0, 2}, {0x008162, 0x070020, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(h.agrees(c.entry, [c](GuestBench& b) {
+            b.ram8(0xFFCD92, c.mode);
+            m68k_regs.a[0] = c.text;
+            m68k_regs.a[1] = 0xFF8100;
+            m68k_regs.d[7] = 0xABCD0000u | c.count;
+        })) << std::hex << c.entry << " " << c.text;
+    }
+}
+
 } // namespace
