@@ -470,4 +470,128 @@ TEST_F(Diff, SmallTextPrinters)
     }
 }
 
+const char* const kNumberTiles = R"(
+ tst.b (0xCD92).w
+ bne.w 0x8338
+ move.w (0xCD3E).w,%d2
+ addi.w #0x14,%d2
+1: move.w %d2,(%a1)+
+ dbf %d3,1b
+ subq.l #2,%a1
+ at 0x82D8
+ move.w (0xCD3E).w,%d2
+ move.w #0xFFFF,-(%a7)
+ divu #10000,%d1
+ beq.w 3f
+ move.l %d1,%d0
+ clr.w %d1
+ swap %d1
+ moveq #3,%d7
+2: divu #10,%d1
+ swap %d1
+ move.w %d1,-(%a7)
+ subq.l #2,%a1
+ clr.w %d1
+ swap %d1
+ dbf %d7,2b
+ move.w %d0,%d1
+ bra.s 4f
+3: swap %d1
+4: divu #10,%d1
+ beq.s 5f
+ swap %d1
+ move.w %d1,-(%a7)
+ subq.l #2,%a1
+ clr.w %d1
+ swap %d1
+ bra.s 4b
+5: swap %d1
+6: add.w %d2,%d1
+ move.w %d1,(%a1)+
+ move.w (%a7)+,%d1
+ cmpi.w #-1,%d1
+ bne.s 6b
+ move.l %a1,(0xCD00).w
+ rts
+)";
+
+// print_number_glyphs and print_number_big share their steps but for the printer they call.
+const char* const kNumberFields = R"(
+ .macro field printer
+ link %a0,#-12
+ move.l %a0,-(%a7)
+ move.l #0x14141414,-4(%a0)
+ move.l #0x14141414,-8(%a0)
+ move.l #0x14141414,-12(%a0)
+ moveq #-1,%d6
+ divu #10000,%d1
+ beq.w 3f
+ move.l %d1,%d0
+ clr.w %d1
+ swap %d1
+ moveq #3,%d7
+2: divu #10,%d1
+ swap %d1
+ move.b %d1,-(%a0)
+ addq.w #1,%d6
+ clr.w %d1
+ swap %d1
+ dbf %d7,2b
+ move.w %d0,%d1
+ bra.s 4f
+3: swap %d1
+4: divu #10,%d1
+ beq.s 5f
+ swap %d1
+ move.b %d1,-(%a0)
+ addq.w #1,%d6
+ clr.w %d1
+ swap %d1
+ bra.s 4b
+5: swap %d1
+ move.b %d1,-(%a0)
+ addq.w #1,%d6
+ adda.w %d6,%a0
+ suba.w %d3,%a0
+ move.b %d3,-(%a0)
+ bsr.w \printer
+ movea.l (%a7)+,%a0
+ unlk %a0
+ move.l %a1,(0xCD00).w
+ rts
+ .endm
+ field 0x8128
+ at 0x83AC
+ field 0x8166
+)";
+
+// The three number styles for 0, one digit, four, five (the quotient's path) and the largest
+// quotient; the printers of the rendered styles are stand-ins on both sides.
+TEST_F(Diff, NumberPrinters)
+{
+    DiffHarness h({{0x0082C0, kNumberTiles}, {0x008338, kNumberFields, 0x008420}}, {register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        b.record_calls(0x008128);
+        b.record_calls(0x008166);
+        b.ram16(0xFFCD3E, 0x8607);
+    });
+    for (uint32_t value : {0u, 7u, 1234u, 56789u, 655359u}) {
+        for (uint32_t entry : {0x0082C0u, 0x0082D8u, 0x008338u, 0x0083ACu}) {
+            EXPECT_TRUE(h.agrees(entry, [value](GuestBench& b) {
+                b.ram8(0xFFCD92, 0);
+                m68k_regs.d[1] = value;
+                m68k_regs.d[3] = 5;
+                m68k_regs.a[1] = 0xFF8120;
+            })) << std::hex << entry << " " << std::dec << value;
+        }
+    }
+    EXPECT_TRUE(h.agrees(0x0082C0, [](GuestBench& b) {
+        b.ram8(0xFFCD92, 1);
+        m68k_regs.d[1] = 42;
+        m68k_regs.d[3] = 2;
+        m68k_regs.a[1] = 0xFF8120;
+    }));
+}
+
 } // namespace
