@@ -24,6 +24,7 @@ void print_pstring_big_body()
     move_w(postinc(7), dn(7));
     movea_l(ram(TEXT_DEST), 1);
     do {
+        at(0x00817E);
         move_w(dn(1), ind(1));
         addq_w(1, dn(1));
         move_w(dn(1), disp(1, 2));
@@ -34,6 +35,7 @@ void print_pstring_big_body()
             move_b(ram(RAM_WINDOW), dn(6));
             add_w(dn(6), dn(6));
         }
+        at(0x00819C);
         move_w(dn(1), index(1, 0, xd_w(6)));
         addq_w(1, dn(1));
         move_w(dn(1), index(1, 2, xd_w(6)));
@@ -54,16 +56,19 @@ void render_big_glyphs()
     move_w(ram(TEXT_TILE_WORD), dn(0));
     lsl_w(5, 0);
     do {
+        at(0x0081C6);
         move_w(dn(7), predec(7));
         moveq(0, 4);
         move_b(postinc(0), dn(4));
         cmpi_b(0xFD, dn(4));
-        if (!bcc(CS)) {
+        // BCS.W over the two-byte number: with it the glyph-source call falls at $0081E0
+        if (!bcc_w(CS)) {
             addq_b(3, dn(4));
             lsl_w(8, 4);
             add_b(postinc(0), dn(4));
             addi_w(0xFD, dn(4));
         }
+        at(0x0081DE);
         lsl_w(5, 4);
         KIT_CALL(0x0081E0, jsr(EA_ABSL), 0x100000);
         nop();

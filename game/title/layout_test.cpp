@@ -249,4 +249,24 @@ TEST_F(TitleLayout, NumberPrinters)
     check(0x008338, 0x008420, runs, {{0x00839E, 0x008128, 0x0083A2}, {0x008412, 0x008166, 0x008416}});
 }
 
+// The big printer from $008166 to upload_font: one-byte and two-byte glyph numbers, in the
+// plane buffer and in a RAM window (the remap, the glyph source and the expander are stand-ins).
+TEST_F(TitleLayout, BigPrinter)
+{
+    for (uint32_t a : {0x100060u, 0x100000u, 0x00820Cu})
+        bench.stand_in(a, [] {});
+    ASSERT_TRUE(bench.rom().bytes(0x070000, {2, 0x21, 0xFD, 0x05}));
+    auto text = [](uint8_t window) {
+        return [=](GuestBench& b) {
+            b.ram8(0xFFCD35, window);
+            b.ram8(0xFFE200, 20);
+            m68k_regs.a[0] = 0x070000;
+            m68k_regs.a[1] = 0xFF8100;
+        };
+    };
+    check(0x008166, 0x0081FE, {{0x008166, text(0)}, {0x008166, text(0x80)}},
+          {{0x008170, 0x0081B8, 0x008174}, {0x0081B8, 0x100060, 0x0081BE}, {0x0081E0, 0x100000, 0x0081E6},
+           {0x0081EC, 0x00820C, 0x0081F0}});
+}
+
 } // namespace
