@@ -594,4 +594,88 @@ TEST_F(Diff, NumberPrinters)
     }));
 }
 
+const char* const kBigPrinter = R"(
+ moveq #0,%d7
+ move.b (%a0)+,%d7
+ at 0x816A
+ move.l %a1,(0xCD00).w
+ move.w %d7,-(%a7)
+ at 0x8170
+ bsr.w 0x81B8
+ at 0x8174
+ move.w (0xCD04).w,%d1
+ move.w (%a7)+,%d7
+ movea.l (0xCD00).w,%a1
+1: move.w %d1,(%a1)
+ addq.w #1,%d1
+ move.w %d1,2(%a1)
+ addq.w #1,%d1
+ move.w #0x80,%d6
+ btst #7,0xFFCD35
+ beq.s 2f
+ move.b (0xE200).w,%d6
+ add.w %d6,%d6
+2: move.w %d1,0(%a1,%d6.w)
+ addq.w #1,%d1
+ move.w %d1,2(%a1,%d6.w)
+ addq.w #1,%d1
+ addq.l #4,%a1
+ dbf %d7,1b
+ move.l %a1,(0xCD00).w
+ move.w %d1,(0xCD04).w
+ rts
+ at 0x81B8
+ jsr (0x100060).l
+ at 0x81BE
+ nop
+ move.w (0xCD04).w,%d0
+ lsl.w #5,%d0
+3: move.w %d7,-(%a7)
+ moveq #0,%d4
+ move.b (%a0)+,%d4
+ cmpi.b #0xFD,%d4
+ bcs.w 4f
+ addq.b #3,%d4
+ lsl.w #8,%d4
+ add.b (%a0)+,%d4
+ addi.w #0xFD,%d4
+4: lsl.w #5,%d4
+ at 0x81E0
+ jsr (0x100000).l
+ at 0x81E6
+ nop
+ moveq #31,%d3
+ move.w %d0,-(%a7)
+ at 0x81EC
+ bsr.w 0x820C
+ at 0x81F0
+ move.w (%a7)+,%d0
+ addi.w #0x80,%d0
+ move.w (%a7)+,%d7
+ dbf %d7,3b
+ rts
+)";
+
+// The big printer over one-byte and two-byte glyph numbers, in the plane buffer and in a RAM
+// window; the remap, the glyph source and the pixel expander are stand-ins on both sides.
+TEST_F(Diff, BigPrinter)
+{
+    DiffHarness h({{0x008166, kBigPrinter, 0x0081FE}}, {register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        for (uint32_t a : {0x100060u, 0x100000u, 0x00820Cu})
+            b.record_calls(a);
+        ASSERT_TRUE(b.rom().bytes(0x070000, {4, 0x21, 0xFD, 0x00, 0xFF, 0xFF, 0xFC}));
+        b.ram16(0xFFCD04, 0x4300);
+        b.ram8(0xFFE200, 20);
+    });
+    for (uint8_t window : {0x00, 0x80}) {
+        EXPECT_TRUE(h.agrees(0x008166, [window](GuestBench& b) {
+            b.ram8(0xFFCD35, window);
+            m68k_regs.a[0] = 0x070000;
+            m68k_regs.a[1] = 0xFF8100;
+        })) << int(window);
+    }
+}
+
 } // namespace
