@@ -151,18 +151,21 @@ void trpatch_turn_screen_date()
     move_l(disp(7, 4), ram(0xFFCC14));
     tst_b(ram(0xFFCC38));
     if (!bcc(NE)) {
-        tst_b(ram(0xFFCC2F));
+        // the count of 0 is seen in the MOVE.B's Z (no TST of its own): so the call of
+        // advance_date falls at $101F1A
+        moveq(0, 7);
+        move_b(ram(0xFFCC2F), dn(7));
         if (!bcc(EQ)) {
-            moveq(0, 7);
-            move_b(ram(0xFFCC2F), dn(7));
             subq_w(2, dn(7));
             if (!bcc(MI)) {
                 do {
+                    at(0x101F18);
                     move_w(dn(7), predec(7));
                     KIT_CALL(0x101F1A, jsr(EA_ABSL), 0x008CDC);
                     move_w(postinc(7), dn(7));
                 } while (dbf(7));
             }
+            at(0x101F26);
             lea(absl(0xFF8908), 1);
             lea(absl(0x101F50), 0);
             KIT_CALL(0x101F32, jsr(EA_ABSL), 0x008166);
@@ -171,6 +174,7 @@ void trpatch_turn_screen_date()
             move_l(disp(7, 4), ram(0xFFCC14));
         }
     }
+    at(0x101F46);
     move_w(imm(0x8174), absl(0xC00004));
     KIT_RTS();
 }

@@ -269,4 +269,22 @@ TEST_F(TitleLayout, BigPrinter)
            {0x0081EC, 0x00820C, 0x0081F0}});
 }
 
+// The turn screen's date line from $101F00 to its text at $101F50: a single map, a count of 0,
+// of 1 (no day advanced) and of 3, with its three calls.
+TEST_F(TitleLayout, TurnScreenDate)
+{
+    for (uint32_t a : {0x008CDCu, 0x008166u, 0x008BD8u})
+        bench.stand_in(a, [] {});
+    auto turn = [](uint8_t single, uint8_t count) {
+        return [=](GuestBench& b) {
+            b.ram8(0xFFCC38, single);
+            b.ram8(0xFFCC2F, count);
+        };
+    };
+    m68k_regs.a[7] -= 8; // the caller's saved date long at 4(A7) of the routine
+    check(0x101F00, 0x101F50,
+          {{0x101F00, turn(1, 3)}, {0x101F00, turn(0, 0)}, {0x101F00, turn(0, 1)}, {0x101F00, turn(0, 3)}},
+          {{0x101F1A, 0x008CDC, 0x101F20}, {0x101F32, 0x008166, 0x101F38}, {0x101F3A, 0x008BD8, 0x101F40}});
+}
+
 } // namespace
