@@ -678,4 +678,99 @@ TEST_F(Diff, BigPrinter)
     }
 }
 
+const char* const kGlyphSource = R"(
+ cmpi.w #0x7DA0,%d4
+ bne.s 1f
+ moveq #0,%d4
+ move.b (%a0)+,%d4
+ lsl.w #8,%d4
+ move.b (%a0)+,%d4
+ lsl.l #5,%d4
+ lea (0x210000).l,%a6
+ adda.l %d4,%a6
+ rts
+1: lea (0x03C86A).l,%a6
+ adda.w %d4,%a6
+ rts
+)";
+
+// The two text tables' lookups (each of fourteen bytes, in slots sixteen apart).
+const char* const kBriefingTable = R"(
+ lea (0x109420).l,%a1
+ add.w %d0,%d0
+ movea.l 0(%a1,%d0.w),%a0
+ rts
+)";
+const char* const kOutcomeTable = R"(
+ lea (0x116A0C).l,%a1
+ add.w %d0,%d0
+ movea.l 0(%a1,%d0.w),%a0
+ rts
+)";
+
+const char* const kTurnDate = R"(
+ move.l 4(%a7),(0xCC14).w
+ tst.b (0xCC38).w
+ bne.s 9f
+ moveq #0,%d7
+ move.b (0xCC2F).w,%d7
+ beq.s 9f
+ subq.w #2,%d7
+ bmi.s 2f
+1: move.w %d7,-(%a7)
+ at 0x101F1A
+ jsr (0x8CDC).l
+ at 0x101F20
+ move.w (%a7)+,%d7
+ dbf %d7,1b
+2: lea (0xFF8908).l,%a1
+ lea (0x101F50).l,%a0
+ at 0x101F32
+ jsr (0x8166).l
+ at 0x101F38
+ addq.l #4,%a1
+ jsr (0x8BD8).l
+ at 0x101F40
+ move.l 4(%a7),(0xCC14).w
+9: move.w #0x8174,0xC00004
+ rts
+)";
+
+// The translation's added routines: the glyph source for an ordinary number and the escape to an
+// added glyph, both text tables at both ends of their index, and the turn screen's date line for a
+// single map and the counts 0, 1 and 3 (the routines it calls are stand-ins on both sides).
+TEST_F(Diff, TranslationPatchRoutines)
+{
+    DiffHarness h({{0x100000, kGlyphSource}, {0x1000C0, kBriefingTable}, {0x1000D0, kOutcomeTable}, {0x101F00, kTurnDate, 0x101F50}},
+                  {register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        for (uint32_t a : {0x008CDCu, 0x008166u, 0x008BD8u})
+            b.record_calls(a);
+        ASSERT_TRUE(b.rom().bytes(0x070000, {0x00, 0x05, 0x12, 0x34}));
+        for (uint32_t i = 0; i < 8; ++i) {
+            ASSERT_TRUE(b.rom().be32(0x109420 + 4 * i, 0x120000 + i));
+            ASSERT_TRUE(b.rom().be32(0x116A0C + 4 * i, 0x130000 + i));
+        }
+    });
+    for (uint16_t d4 : {0x0000, 0x7D80, 0x7DA0, 0x7FE0}) {
+        EXPECT_TRUE(h.agrees(0x100000, [d4](GuestBench&) {
+            m68k_regs.d[4] = 0xFFFF0000u | d4;
+            m68k_regs.a[0] = 0x070000;
+        })) << d4;
+    }
+    for (uint32_t entry : {0x1000C0u, 0x1000D0u}) {
+        for (uint16_t index : {0, 7}) {
+            EXPECT_TRUE(h.agrees(entry, [index](GuestBench&) { m68k_regs.d[0] = 0x55550000u | (2u * index); }))
+                << std::hex << entry << " " << index;
+        }
+    }
+    for (auto [single, count] : {std::pair<uint8_t, uint8_t>{1, 3}, {0, 0}, {0, 1}, {0, 3}}) {
+        EXPECT_TRUE(h.agrees(0x101F00, [single, count](GuestBench& b) {
+            b.ram8(0xFFCC38, single);
+            b.ram8(0xFFCC2F, count);
+        })) << int(single) << " " << int(count);
+    }
+}
+
 } // namespace
