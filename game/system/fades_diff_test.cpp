@@ -121,67 +121,55 @@ const std::vector<ReferencePiece> kCycles = {
  rts
 )"},
     {0x00342A, R"(
- move.b #1,0xFF0132
- move.b #0,0xFF0130
- move.w #0x0642,0xFF0324
-1: jsr (0x5AC6).l
- at 0x3448
- subq.b #1,0xFF0132
- bne.s 1b
- addq.b #1,0xFF0130
- cmpi.b #4,0xFF0130
- bcc.s 5f
- move.b #4,0xFF0132
- moveq #0,%d0
- move.b 0xFF0130,%d0
- mulu #26,%d0
- lea (0x004992).l,%a1
- adda.l %d0,%a1
- lea 0xFF0306,%a2
- moveq #12,%d0
- bsr.w 0x284E
- at 0x3488
- bra.s 1b
-5: move.w #30,0xFF0150
-6: jsr (0x5AC6).l
- at 0x3498
- tst.w 0xFF0150
- bne.s 6b
- rts
+ cycle 0, 0x0642, 0x3448, 0x3488, 0x3498
 )", 0x0034A2},
     {0x0034A2, R"(
- move.b #1,0xFF0132
- move.b #4,0xFF0130
- move.w #0x0C86,0xFF0324
-1: jsr (0x5AC6).l
- at 0x34C0
- subq.b #1,0xFF0132
- bne.s 1b
- subq.b #1,0xFF0130
- bmi.s 5f
- move.b #4,0xFF0132
- moveq #0,%d0
- move.b 0xFF0130,%d0
- mulu #26,%d0
- lea (0x004992).l,%a1
- adda.l %d0,%a1
- lea 0xFF0306,%a2
- moveq #12,%d0
- bsr.w 0x284E
- at 0x34F8
- bra.s 1b
-5: move.w #30,0xFF0150
-6: jsr (0x5AC6).l
- at 0x3508
- tst.w 0xFF0150
- bne.s 6b
- rts
+ cycle 4, 0x0C86, 0x34C0, 0x34F8, 0x3508
 )", 0x003512},
 };
 
+// The cycles' shared steps: the first step, the colour of line 1's colour 2, and the return
+// addresses of the frame wait, the row copy and the hold; step 3 is the only other difference.
+const char* const kCycleMacro = R"(
+ .macro cycle first, colour, wait, copy, hold
+ move.b #1,0xFF0132
+ move.b #\first,0xFF0130
+ move.w #\colour,0xFF0324
+1: jsr (0x5AC6).l
+ at \wait
+ subq.b #1,0xFF0132
+ bne.s 1b
+ .if \first
+ subq.b #1,0xFF0130
+ bmi.s 5f
+ .else
+ addq.b #1,0xFF0130
+ cmpi.b #4,0xFF0130
+ bcc.s 5f
+ .endif
+ move.b #4,0xFF0132
+ moveq #0,%d0
+ move.b 0xFF0130,%d0
+ mulu #26,%d0
+ lea (0x004992).l,%a1
+ adda.l %d0,%a1
+ lea 0xFF0306,%a2
+ moveq #12,%d0
+ bsr.w 0x284E
+ at \copy
+ bra.s 1b
+5: move.w #30,0xFF0150
+6: jsr (0x5AC6).l
+ at \hold
+ tst.w 0xFF0150
+ bne.s 6b
+ rts
+ .endm
+)";
+
 TEST_F(FadesAgainstReference, ColourCycles)
 {
-    DiffHarness h(kCycles, {register_system_routines});
+    DiffHarness h(kCycles, {register_system_routines}, kCycleMacro);
     ASSERT_TRUE(h.ready()) << h.error();
     h.common([](GuestBench& b) {
         for (uint32_t i = 0; i < 4 * 13; ++i)

@@ -470,6 +470,43 @@ TEST_F(Diff, SmallTextPrinters)
     }
 }
 
+// The decimal conversion, with the store of each digit but the leading one as a macro of its own.
+const char* const kConvertMacros = R"(
+ .macro digit_tile
+ move.w %d1,-(%a7)
+ subq.l #2,%a1
+ .endm
+ .macro digit_field
+ move.b %d1,-(%a0)
+ addq.w #1,%d6
+ .endm
+ .macro convert digit
+ divu #10000,%d1
+ beq.w 3f
+ move.l %d1,%d0
+ clr.w %d1
+ swap %d1
+ moveq #3,%d7
+2: divu #10,%d1
+ swap %d1
+ \digit
+ clr.w %d1
+ swap %d1
+ dbf %d7,2b
+ move.w %d0,%d1
+ bra.s 4f
+3: swap %d1
+4: divu #10,%d1
+ beq.s 5f
+ swap %d1
+ \digit
+ clr.w %d1
+ swap %d1
+ bra.s 4b
+5: swap %d1
+ .endm
+)";
+
 const char* const kNumberTiles = R"(
  tst.b (0xCD92).w
  bne.w 0x8338
@@ -481,31 +518,7 @@ const char* const kNumberTiles = R"(
  at 0x82D8
  move.w (0xCD3E).w,%d2
  move.w #0xFFFF,-(%a7)
- divu #10000,%d1
- beq.w 3f
- move.l %d1,%d0
- clr.w %d1
- swap %d1
- moveq #3,%d7
-2: divu #10,%d1
- swap %d1
- move.w %d1,-(%a7)
- subq.l #2,%a1
- clr.w %d1
- swap %d1
- dbf %d7,2b
- move.w %d0,%d1
- bra.s 4f
-3: swap %d1
-4: divu #10,%d1
- beq.s 5f
- swap %d1
- move.w %d1,-(%a7)
- subq.l #2,%a1
- clr.w %d1
- swap %d1
- bra.s 4b
-5: swap %d1
+ convert digit_tile
 6: add.w %d2,%d1
  move.w %d1,(%a1)+
  move.w (%a7)+,%d1
@@ -524,31 +537,7 @@ const char* const kNumberFields = R"(
  move.l #0x14141414,-8(%a0)
  move.l #0x14141414,-12(%a0)
  moveq #-1,%d6
- divu #10000,%d1
- beq.w 3f
- move.l %d1,%d0
- clr.w %d1
- swap %d1
- moveq #3,%d7
-2: divu #10,%d1
- swap %d1
- move.b %d1,-(%a0)
- addq.w #1,%d6
- clr.w %d1
- swap %d1
- dbf %d7,2b
- move.w %d0,%d1
- bra.s 4f
-3: swap %d1
-4: divu #10,%d1
- beq.s 5f
- swap %d1
- move.b %d1,-(%a0)
- addq.w #1,%d6
- clr.w %d1
- swap %d1
- bra.s 4b
-5: swap %d1
+ convert digit_field
  move.b %d1,-(%a0)
  addq.w #1,%d6
  adda.w %d6,%a0
@@ -569,7 +558,7 @@ const char* const kNumberFields = R"(
 // quotient; the printers of the rendered styles are stand-ins on both sides.
 TEST_F(Diff, NumberPrinters)
 {
-    DiffHarness h({{0x0082C0, kNumberTiles}, {0x008338, kNumberFields, 0x008420}}, {register_title_routines});
+    DiffHarness h({{0x0082C0, kNumberTiles}, {0x008338, kNumberFields, 0x008420}}, {register_title_routines}, kConvertMacros);
     ASSERT_TRUE(h.ready()) << h.error();
     h.common([](GuestBench& b) {
         b.record_calls(0x008128);
