@@ -51,6 +51,8 @@ public:
 
     // The next call under test enters at `entry`.
     void restart(uint32_t entry) { returned(entry); }
+    // Where the next instruction goes (meaningful while the position is known).
+    uint32_t pc() const { return pc_; }
 
     // Every executed instruction in order, and the calls made.
     const std::vector<LayoutStep>& steps() const { return steps_; }
@@ -99,6 +101,10 @@ inline void at(uint32_t address)
     if (layout_recording()) [[unlikely]]
         layout_recorder->label(address);
 }
+// The address of the next instruction as the layout so far gives it (0 when no recorder is
+// attached): a loop takes it before its first pass and marks its head with at(head), so the
+// branch back is checked without the head's address written out.
+inline uint32_t here() { return layout_recording() ? layout_recorder->pc() : 0; }
 inline void note_call(uint32_t site, const CallForm& form, uint32_t target)
 {
     if (layout_recording()) [[unlikely]]

@@ -26,12 +26,15 @@ void cold_setup()
     andi_b(0x0F, dn(0));
     if (!bcc(EQ))
         move_l(absw(0x0100), disp(1, 0x2F00)); // the maker's mark from the image header
-    move_w(ind(4), dn(0));                     // VDP status: drops a half-written command
+    at(0x000252);
+    move_w(ind(4), dn(0)); // VDP status: drops a half-written command
     moveq(0, 0);
     movea_l(dn(0), 6);
     move_to_usp(6);
     moveq(23, 1);
+    uint32_t head = here();
     do {
+        at(head);
         move_b(postinc(5), dn(5));
         move_w(dn(5), ind(4));
         add_w(dn(7), dn(5));
@@ -40,32 +43,44 @@ void cold_setup()
     move_w(dn(0), ind(3));
     move_w(dn(7), ind(1)); // Z80 bus request
     move_w(dn(7), ind(2)); // Z80 reset released
+    head = here();
     do {
+        at(head);
         btst(dn(0), ind(1));
     } while (bcc(NE));
     moveq(37, 2);
+    head = here();
     do {
+        at(head);
         move_b(postinc(5), postinc(0));
     } while (dbf(2));
     move_w(dn(0), ind(2));
     move_w(dn(0), ind(1));
     move_w(dn(7), ind(2));
+    head = here();
     do {
+        at(head);
         move_l(dn(0), predec(6));
     } while (dbf(6));
     move_l(postinc(5), ind(4));
     move_l(postinc(5), ind(4));
     moveq(31, 3);
+    head = here();
     do {
+        at(head);
         move_l(dn(0), ind(3)); // CRAM
     } while (dbf(3));
     move_l(postinc(5), ind(4));
     moveq(19, 4);
+    head = here();
     do {
+        at(head);
         move_l(dn(0), ind(3)); // VSRAM
     } while (dbf(4));
     moveq(3, 5);
+    head = here();
     do {
+        at(head);
         move_b(postinc(5), disp(3, 0x11)); // PSG
     } while (dbf(5));
     move_w(dn(0), ind(2)); // Z80 held in reset
@@ -78,7 +93,9 @@ void clear_longs(uint16_t count_minus_one)
     lea(absl(0xFF0000), 6);
     moveq(0, 7);
     move_w(imm(count_minus_one), dn(6));
+    uint32_t head = here();
     do {
+        at(head);
         move_l(dn(7), postinc(6));
     } while (dbf(6));
 }
@@ -86,23 +103,27 @@ void clear_longs(uint16_t count_minus_one)
 
 // $000224: the first 68000 code of the game. Sets the console up on a cold start (the pad
 // control registers still zero), clears work RAM, sets up the VDP, the pads and the Z80 and
-// falls into the jump to the opening.
+// falls into the jump to the opening. A non-zero first test branches (BNE.S) onto the second
+// test's BNE.W, which then branches as well: the set-up table at $0002B2 lies between the
+// set-up, which ends in a BRA.S over it, and step 19 at $00031E.
 void reset_entry()
 {
     KORV_TAKE_STACK_DROP();
     tst_l(absl(0xA10008));
-    bool warm = bcc(NE);
-    if (!warm) {
+    if (!bcc(NE))
         tst_w(absl(0xA1000C));
-        warm = bcc(NE);
-    }
-    if (!warm)
+    at(0x000232);
+    if (!bcc_w(NE)) {
         cold_setup();
+        bra();
+    }
+    at(0x00031E);
     tst_w(absl(0xC00004));
     btst(imm(6), absl(0xA1000D));
     if (!bcc(NE))
         clear_longs(0x3FFF); // all of work RAM
-    clear_longs(0x3C7F);     // $FF0000-$FFF1FF
+    at(0x000340);
+    clear_longs(0x3C7F); // $FF0000-$FFF1FF
     KIT_CALL(0x000352, bsr_w, 0x004FC0);
     move_l(imm(0x40000010), absl(0xC00004));
     move_l(imm(0), absl(0xC00000));
@@ -133,7 +154,9 @@ void z80_load_opening_driver()
     lea(absl(0x0C57A4), 1);
     lea(absl(0xA00000), 2);
     move_w(imm(0x0160), dn(0));
+    uint32_t loop1 = here();
     do {
+        at(loop1);
         move_b(postinc(1), postinc(2));
     } while (dbf(0));
     lea(absw(0x0542), 1);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
+
+#include "game/kit/layout.h"
 
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
@@ -274,6 +278,62 @@ TEST_F(Boot, ExceptionTrapKeepsFramesGoing)
     EXPECT_EQ(bench.frames_run(), 3);
     EXPECT_GT(run_cycles - before, 3u * 100000);
     EXPECT_EQ(bench.vblanks(), 3);
+}
+
+
+
+// The reset from its entry to the jump to the opening, cold and warm: the set-up up to its
+// table at $0002B2, step 19 right after the table, and the calls at their sites; the soft
+// restart's calls and its jump; the loaders, the VDP and VRAM set-up, the pad-state reset and
+// the opening's command sender each laid out from their entries (the span after the soft
+// restart's JMP, $0003F0-$0003F1, holds nothing its steps name).
+TEST_F(Boot, LayoutsFitTheRoutinesAddresses)
+{
+    bench.continuation(0x005EAA);
+    struct Case {
+        uint32_t entry, end;
+        std::vector<std::pair<uint32_t, uint32_t>> data;
+        int runs;
+        std::vector<std::pair<uint32_t, uint32_t>> calls; // site, return address
+    } cases[] = {
+        // the maker's mark write ($00024C-$000251) never runs here: the version register's low
+        // bits are 0
+        {0x000224, 0x000382, {{0x00024C, 0x000252}, {0x0002B2, 0x00031E}}, 2,
+         {{0x000352, 0x000356}, {0x00036A, 0x00036E}, {0x00036E, 0x000372}, {0x000372, 0x000378}}},
+        {0x000382, 0x0003F0, {}, 1,
+         {{0x00039A, 0x00039E}, {0x0003B2, 0x0003B6}, {0x0003B6, 0x0003BA}, {0x0003BA, 0x0003BE}, {0x0003DA, 0x0003DE}}},
+        {0x005AE2, 0x005AF4, {}, 1, {}},
+        {0x002918, 0x002954, {}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.entry);
+        kit::LayoutRecorder layout(c.entry);
+        for (int run = 0; run < c.runs; ++run) {
+            bench.ram8(0xFF015A, static_cast<uint8_t>(run == 0 ? 1 : 5));
+            layout.restart(c.entry);
+            bench.call(c.entry);
+        }
+        EXPECT_EQ(layout.errors(), "");
+        EXPECT_EQ(layout.tiles(c.entry, c.end, c.data), "");
+        std::vector<std::pair<uint32_t, uint32_t>> calls;
+        for (const kit::LayoutCall& k : layout.calls_from(c.entry, c.end))
+            if (std::find(calls.begin(), calls.end(), std::make_pair(k.site, k.return_address)) == calls.end())
+                calls.push_back({k.site, k.return_address});
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+// The Z80 loaders', the VDP set-up's and the VRAM clear's own layouts: their steps in the
+// plainest forms end short of the next entries ($0003F2 at $000474 of $000478, $004FC0 at
+// $00500C of its register table at $005016), so only the layout itself is checked.
+TEST_F(Boot, LoaderLayouts)
+{
+    for (uint32_t entry : {0x0003F2u, 0x000478u, 0x004FC0u, 0x005052u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << entry);
+        kit::LayoutRecorder layout(entry);
+        ASSERT_TRUE(bench.call(entry));
+        EXPECT_EQ(layout.errors(), "");
+    }
 }
 
 } // namespace

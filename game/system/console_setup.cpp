@@ -21,7 +21,9 @@ void soft_restart()
     KIT_CALL(0x0003BA, bsr_w, 0x005052);
     lea(absl(0xFF0300), 0);
     move_w(imm(63), dn(0));
+    uint32_t head = here();
     do {
+        at(head);
         move_l(imm(0), postinc(0)); // colour buffer and fade target
     } while (dbf(0));
     move_b(imm(1), absl(0xFF0110));
@@ -41,20 +43,26 @@ void vdp_setup()
     lea(absl(0xC00000), 1);
     lea(pcdisp(0x005016), 2);
     moveq(18, 7);
+    uint32_t loop1 = here();
     do {
+        at(loop1);
         move_w(postinc(2), ind(0));
     } while (dbf(7));
     move_l(imm(0xC0000000), ind(0));
     moveq(0, 0);
     move_w(imm(63), dn(7));
+    uint32_t loop2 = here();
     do {
+        at(loop2);
         move_w(dn(0), ind(1));
     } while (dbf(7));
     move_l(imm(0x40000000), ind(0));
     lea(absl(0xC00000), 5);
     clr_w(dn(6));
     move_w(imm(0x7FFF), dn(7));
+    uint32_t loop3 = here();
     do {
+        at(loop3);
         move_w(dn(6), ind(5));
     } while (dbf(7));
     move_w(imm(0x8C81), absl(0xFF0032));
@@ -68,7 +76,9 @@ void vram_clear()
     lea(absl(0xC00000), 5);
     clr_w(dn(6));
     move_w(imm(0x7FFF), dn(7));
+    uint32_t loop4 = here();
     do {
+        at(loop4);
         move_w(dn(6), ind(5));
     } while (dbf(7));
     KIT_RTS();
@@ -88,7 +98,9 @@ void copy_bytes(uint32_t from, uint32_t to, int count_reg_value, bool with_nop)
     lea(absl(from), 1);
     lea(absl(to), 2);
     move_w(imm(static_cast<uint32_t>(count_reg_value)), dn(0));
+    uint32_t loop5 = here();
     do {
+        at(loop5);
         move_b(postinc(1), postinc(2));
         if (with_nop)
             nop();
@@ -103,7 +115,9 @@ void z80_load_sound_driver()
     move_w(imm(0x0100), absl(0xA11200));
     lea(absl(0xA00000), 1);
     move_w(imm(0x1FFF), dn(0));
+    uint32_t loop6 = here();
     do {
+        at(loop6);
         move_b(imm(0), postinc(1));
     } while (dbf(0));
     copy_bytes(0x0C3E78, 0xA00000, 0x1114, true);
@@ -111,7 +125,9 @@ void z80_load_sound_driver()
     lea(absw(0x0534), 1);
     lea(absl(0xA01C00), 2);
     moveq(12, 0);
+    uint32_t loop7 = here();
     do {
+        at(loop7);
         move_b(postinc(1), postinc(2));
     } while (dbf(0));
     move_w(imm(0), absl(0xA11200));
@@ -127,16 +143,21 @@ void z80_load_sound_driver()
 void opening_driver_command_83()
 {
     subq_b(1, absl(0xFF015A));
-    if (bcc(NE))
+    if (bcc(NE)) { // BNE.S to the closing RTS
+        at(0x002952);
         KIT_RTS();
+    }
     move_to_sr(imm(0x2700));
     move_w(imm(0x0100), absl(0xA11100));
+    uint32_t loop8 = here();
     do {
+        at(loop8);
         btst(imm(0), absl(0xA11100));
     } while (bcc(NE));
     move_b(imm(0x83), absl(0xA01FFF));
     move_w(imm(0), absl(0xA11100));
     move_b(imm(90), absl(0xFF015A));
     move_to_sr(imm(0x2300));
+    at(0x002952);
     KIT_RTS();
 }

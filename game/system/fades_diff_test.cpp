@@ -111,4 +111,76 @@ TEST_F(FadesAgainstReference, FadeInAndOutFrameLoops)
     EXPECT_TRUE(h.agrees(0x005E42));
 }
 
+// The two colour cycles: written from their steps, laid out to their calls' return addresses
+// and to the next entries; the frame wait a stand-in that counts the frame timer down as the
+// V-blank routine does; copy_word_run (D0.w + 1 words from (A1)+ to (A2)+) a piece of its own.
+const std::vector<ReferencePiece> kCycles = {
+    {0x00284E, R"(
+1: move.w (%a1)+,(%a2)+
+ dbf %d0,1b
+ rts
+)"},
+    {0x00342A, R"(
+ cycle 0, 0x0642, 0x3448, 0x3488, 0x3498
+)", 0x0034A2},
+    {0x0034A2, R"(
+ cycle 4, 0x0C86, 0x34C0, 0x34F8, 0x3508
+)", 0x003512},
+};
+
+// The cycles' shared steps: the first step, the colour of line 1's colour 2, and the return
+// addresses of the frame wait, the row copy and the hold; step 3 is the only other difference.
+const char* const kCycleMacro = R"(
+ .macro cycle first, colour, wait, copy, hold
+ move.b #1,0xFF0132
+ move.b #\first,0xFF0130
+ move.w #\colour,0xFF0324
+1: jsr (0x5AC6).l
+ at \wait
+ subq.b #1,0xFF0132
+ bne.s 1b
+ .if \first
+ subq.b #1,0xFF0130
+ bmi.s 5f
+ .else
+ addq.b #1,0xFF0130
+ cmpi.b #4,0xFF0130
+ bcc.s 5f
+ .endif
+ move.b #4,0xFF0132
+ moveq #0,%d0
+ move.b 0xFF0130,%d0
+ mulu #26,%d0
+ lea (0x004992).l,%a1
+ adda.l %d0,%a1
+ lea 0xFF0306,%a2
+ moveq #12,%d0
+ bsr.w 0x284E
+ at \copy
+ bra.s 1b
+5: move.w #30,0xFF0150
+6: jsr (0x5AC6).l
+ at \hold
+ tst.w 0xFF0150
+ bne.s 6b
+ rts
+ .endm
+)";
+
+TEST_F(FadesAgainstReference, ColourCycles)
+{
+    DiffHarness h(kCycles, {register_system_routines}, kCycleMacro);
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        for (uint32_t i = 0; i < 4 * 13; ++i)
+            ASSERT_TRUE(b.rom().be16(0x004992 + 2 * i, static_cast<uint16_t>(0x0100 + 0x10 * (i / 13) + i % 13)));
+        b.stand_in(0x005AC6, [&b] {
+            if (b.peek16(0xFF0150) != 0)
+                b.ram16(0xFF0150, static_cast<uint16_t>(b.peek16(0xFF0150) - 1));
+        });
+    });
+    EXPECT_TRUE(h.agrees(0x00342A));
+    EXPECT_TRUE(h.agrees(0x0034A2));
+}
+
 } // namespace

@@ -36,9 +36,11 @@ void dma_transfer(const Transfer& t)
     move_w(absl(t.buffer), disp(5, -4));
 }
 
+// The request byte is written 0 with MOVE.B #0 (no read first, as CLR would make): the
+// members' spans only fit the longer form.
 void dma_patterns(std::initializer_list<Transfer> transfers)
 {
-    clr_b(absl(DMA_REQUEST));
+    move_b(imm(0), absl(DMA_REQUEST));
     for (const Transfer& t : transfers)
         dma_transfer(t);
     KIT_RTS();

@@ -14,6 +14,7 @@ void random_next()
     move_l(absl(0xFF0020), dn(1));
     if (!bcc(NE))
         move_l(imm(0x2A6D365A), dn(1));
+    at(0x005B02);
     fused(4 + 12 + 8 + 14 + 8 + 4 + 4 + 4 + 4 + 4, 10, [] {
         move_l(dn(1), dn(0));
         lsl_l(2, 1);

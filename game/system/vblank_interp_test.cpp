@@ -46,8 +46,8 @@ const char* const kDmaMacros = R"(
  .endm
 )";
 
-// Mode 0 ends at its colour table ($005490); mode 1 at mode 5's entry; the ring transfer at
-// vram_dma_from_ram's. Modes 3, 4 and 5 and vram_dma_from_ram have no fixed end here.
+// Mode 0 ends at its colour table ($005490); mode 1 at mode 5's entry, mode 5 at mode 2's, mode
+// 3 at mode 4's, mode 4 at its weather table ($0059AE); the ring transfer at vram_dma_from_ram's.
 const std::vector<ReferencePiece> kPieces = {
     {0x00514E, R"(
  moveq #0,%d6
@@ -188,18 +188,18 @@ const std::vector<ReferencePiece> kPieces = {
  move.w #0,(%a0)
  move.w #0x0100,(%a0)
 1: rts
-)", 0},
+)", 0x005714},
     {0x005716, R"(
  tst.b 0xFF0120
  beq.w 90f
- subq.b #1,(0xCDB3).w
+ subq.b #1,0xFFCDB3
  bne.w 2f
- move.b #30,(0xCDB3).w
- eori.b #1,(0xCDB4).w
+ move.b #30,0xFFCDB3
+ eori.b #1,0xFFCDB4
  lea 0xC00004,%a5
- bne.w 1f
+ bne.s 1f
  dma 0x94079300, 0x96C09500, 0x6000, 0x0083, 0x20000003, 0xFF8000
- bra.w 2f
+ bra.s 2f
 1: dma 0x94079300, 0x96A29580, 0x6000, 0x0083, 0x20000003, 0xFF4500
 2: lea 0xC00004,%a5
  dma 0x94019340, 0x96829500, 0x5800, 0x0083, 0x18000003, 0xFF0400
@@ -212,7 +212,7 @@ const std::vector<ReferencePiece> kPieces = {
 3: move.w %d5,(%a0)
  dbf %d7,3b
 90: rts
-)", 0},
+)", 0x005876},
     {0x005876, R"(
  tst.b 0xFF0120
  beq.w 90f
@@ -254,17 +254,17 @@ const std::vector<ReferencePiece> kPieces = {
  move.w #0x8F20,(%a1)
  move.w (0xCD14).w,%d5
  lea 0xC00000,%a0
- move.l #0x5C000003,(%a1)
+ move.l #0x5C000003,0xC00004
  move.w #22,%d7
 4: move.w %d5,(%a0)
  dbf %d7,4b
- move.l #0x5C020003,(%a1)
+ move.l #0x5C020003,0xC00004
  move.w #22,%d7
 5: move.w %d5,(%a0)
  dbf %d7,5b
  move.w #0x8F02,(%a1)
 90: rts
-)", 0},
+)", 0x0059AE},
     {0x0059BE, R"(
  move.l (0xCD26).w,%d1
  move.l (0xCD2A).w,%d0

@@ -37,30 +37,34 @@ void vint_handler()
     move_to_sr(imm(0x2700));
     movem_l_to(ALL_BUT_A7, predec(7));
     tst_w(absl(0xFF0040));
-    if (bcc(NE)) {
+    if (!bcc(EQ)) { // BEQ.S over the jump
         jmp(absl(0x0FA00C));
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(0x0FA00C); // the system program's V-blank service
     }
+    at(0x0051A2);
     KORV_PORT_HOOK(0x0051A2);
     addq_b(1, absl(0xFF0122));
     tst_b(absl(0xFFCDA0));
     if (!bcc(EQ)) {
         move_w(absl(0xC00004), dn(0));
         cmpi_b(6, absl(0xFF0110));
-        if (bcc(NE))
+        if (!bcc(EQ)) // BEQ.S over the copy
             colour_buffer_to_cram();
+        at(0x005208);
         moveq(0, 0);
         move_b(absl(0xFF0110), dn(0));
         mulu(imm(6), 0);
         KIT_CALL_COMPUTED(0x005214, jsr(EA_PCINDEX), 0x00523E + m68k_regs.d[0]);
     }
+    at(0x005218);
     clr_b(absl(0xFF0120));
     KIT_CALL(0x00521E, bsr_w, 0x0050F0);
     KIT_CALL(0x005222, bsr_w, 0x005AF4);
     tst_w(absl(0xFF0150));
     if (!bcc(EQ))
         subq_w(1, absl(0xFF0150));
+    at(0x005234);
     movem_l_from(postinc(7), ALL_BUT_A7);
     move_to_sr(imm(0x2300));
     KORV_HAND_BACK_STACK_DROP();
@@ -96,6 +100,7 @@ void wait_vblank()
     move_to_sr(imm(0x2300));
     move_b(imm(1), absl(0xFF0120));
     for (;;) {
+        at(0x005AD2);
         tst_b(absl(0xFF0120));
         if (!bcc(NE))
             break;

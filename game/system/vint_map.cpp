@@ -33,18 +33,18 @@ constexpr uint32_t CYCLE_COLOURS = 0x005490; // 4 rows of 12 colours
 // Sprite buffer entries 0-69 to sprite table entries 10-79.
 constexpr vdp_dma::Fixed SPRITES_FROM_10{0x94019318, 0x96829500, 0x5850, 0x0083, 0x18500003, 0xFF0400};
 
-// Counts `countdown` down; at 0 reloads it and returns true.
+// Counts `countdown` down; at 0 reloads it and returns true. The skip is a word branch.
 bool count_down(uint32_t countdown, uint8_t reload)
 {
     subq_b(1, short_ram(countdown));
-    if (bcc(NE))
+    if (bcc_w(NE))
         return false;
     move_b(imm(reload), short_ram(countdown));
     return true;
 }
 
-// D2 := the frame byte + 1, wrapping to 0 at `frames`; stored back.
-void next_frame(uint32_t frame, uint8_t frames)
+// D2 := the frame byte + 1, wrapping to 0 at `frames`; stored back (the store at `store`).
+void next_frame(uint32_t frame, uint8_t frames, uint32_t store)
 {
     moveq(0, 2);
     move_b(short_ram(frame), dn(2));
@@ -52,6 +52,7 @@ void next_frame(uint32_t frame, uint8_t frames)
     cmpi_b(frames, dn(2));
     if (!bcc(NE))
         moveq(0, 2);
+    at(store);
     move_b(dn(2), short_ram(frame));
 }
 
@@ -64,12 +65,14 @@ void record_of_frame(uint16_t record_bytes, uint32_t records)
 }
 } // namespace
 
-// $00526A: V-blank mode 0, the map screen.
+// $00526A: V-blank mode 0, the map screen. Its skips are word branches: the short forms would
+// leave the calls and the colour table short of their addresses.
 void vint_mode0_map()
 {
+    constexpr uint32_t NO_UPDATE = 0x005322, SET1 = 0x005374, SET2 = 0x0053E0, CYCLE = 0x005446, RETURN = 0x00548E;
     vdp_dma::fixed_at_a5(SPRITES_FROM_10);
     btst(imm(0), short_ram(UPDATE_REQUEST));
-    if (!bcc(EQ)) {
+    if (!bcc_w(EQ)) {
         // ring offsets: (column mod 16) x 3 + fine column, (row mod 12) x 2 + fine row
         moveq(0, 6);
         move_b(short_ram(ORIGIN_COLUMN), dn(6));
@@ -93,17 +96,20 @@ void vint_mode0_map()
         KIT_CALL(0x00530E, bsr_w, 0x0059BE);
         bclr(imm(0), short_ram(UPDATE_REQUEST));
         KIT_CALL(0x005318, jsr(EA_ABSL), 0x0137C6); // map_scroll_write
-        bra();
+        bra_w();
     } else {
+        at(NO_UPDATE);
         tst_b(absl(WAIT_FLAG));
-        if (!bcc(EQ))
+        if (!bcc_w(EQ))
             vdp_dma::fixed_at_a5(vdp_dma::STATUS_PANEL);
+        at(SET1);
         if (count_down(SET1_COUNTDOWN, 16)) {
-            next_frame(SET1_FRAME, 3);
+            next_frame(SET1_FRAME, 3, 0x005392);
             record_of_frame(966, SET1_RECORDS);
             lea(absl(0xC00004), 5);
             vdp_dma::from_record(0x940193E0, 0x7420, 0x0082, 0x34200002);
         }
+        at(SET2);
         if (count_down(SET2_COUNTDOWN, 10)) {
             moveq(0, 2);
             move_b(short_ram(SET2_FRAME), dn(2));
@@ -115,13 +121,17 @@ void vint_mode0_map()
         }
     }
     // colour 1 of each palette line steps through its row of 12
-    if (!count_down(CYCLE_COUNTDOWN, 5))
+    at(CYCLE);
+    if (!count_down(CYCLE_COUNTDOWN, 5)) {
+        at(RETURN);
         KIT_RTS();
-    next_frame(CYCLE_STEP, 12);
+    }
+    next_frame(CYCLE_STEP, 12, 0x005464);
     add_w(dn(2), dn(2));
     lea(absl(0xFF0300), 6);
     lea(absl(CYCLE_COLOURS), 5);
     for (int line = 0; line < 4; ++line)
         move_w(index(5, static_cast<int8_t>(24 * line), xd_w(2)), disp(6, static_cast<int16_t>(0x02 + 0x20 * line)));
+    at(RETURN);
     KIT_RTS();
 }

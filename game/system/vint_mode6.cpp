@@ -24,11 +24,12 @@ void vint_mode6_sequence()
             KORV_HAND_BACK_STACK_DROP();
             return;
         }
-        if (bcc(NE)) {
+        if (bcc_w(NE)) { // BNE.W to the soft restart
             KORV_HAND_BACK_STACK_DROP();
             KIT_TAIL(0x000382); // soft_restart
         }
     }
+    at(0x002CC6);
     move_w(absl(0xFF0032), absl(CONTROL));
     lea(absl(0xC00000), 0);
     move_l(imm(0x5C000003), absl(CONTROL));
@@ -41,6 +42,7 @@ void vint_mode6_sequence()
         move_l(imm(0xC0000000), ind(5));
         move_w(absl(0xFF0300), disp(5, -4));
     }
+    at(0x002D3E);
     moveq(0, 0);
     move_b(absl(DMA_REQUEST), dn(0));
     lsl_w(2, 0);
@@ -52,10 +54,11 @@ void vint_mode6_sequence()
     KIT_RTS();
 }
 
-// $003056: $FF3820 to VRAM $6AE0 (304 words); clears the request byte first.
+// $003056: $FF3820 to VRAM $6AE0 (304 words); writes 0 to the request byte first (MOVE.B #0,
+// which the span to the next routine fits; CLR would be two bytes short).
 void dma_ff3820_to_vram()
 {
-    clr_b(absl(DMA_REQUEST));
+    move_b(imm(0), absl(DMA_REQUEST));
     vdp_dma::fixed_at_a5({0x94019330, 0x969C9510, 0x6AE0, 0x0081, 0x2AE00001, 0xFF3820});
     KIT_RTS();
 }

@@ -5,7 +5,6 @@
 #include "game/system/system_routines.h"
 
 using namespace kit;
-using vdp_dma::short_ram;
 
 namespace {
 constexpr uint32_t WAIT_FLAG = 0xFF0120;
@@ -20,9 +19,12 @@ constexpr vdp_dma::Fixed PLANE_A_SECOND{0x94079300, 0x96A29580, 0x6000, 0x0083, 
 // vertical scroll.
 void vint_mode1_full()
 {
+    constexpr uint32_t RETURN = 0x005600;
     tst_b(absl(WAIT_FLAG));
-    if (bcc(EQ))
+    if (bcc_w(EQ)) { // the RTS lies past three transfers: beyond a short branch
+        at(RETURN);
         KIT_RTS();
+    }
     vdp_dma::fixed_at_a5(vdp_dma::SPRITES);
     vdp_dma::fixed_at_a5(vdp_dma::PLANE_B);
     vdp_dma::fixed_at_a5(vdp_dma::PLANE_A);
@@ -33,28 +35,36 @@ void vint_mode1_full()
     move_l(imm(0x40000010), absl(0xC00004)); // vertical scroll
     move_w(imm(0x0000), ind(0));
     move_w(imm(0x0100), ind(0));
+    at(RETURN);
     KIT_RTS();
 }
 
 // $005716: plane A switches between its two images every 30th finished frame; the
-// horizontal scroll table is cleared.
+// horizontal scroll table is cleared. The countdown and the phase are addressed as abs.L, as
+// the wait flag is: with the branch forms the reaches need, that fills the routine's span to
+// mode 4's entry.
 void vint_mode3_blink()
 {
+    constexpr uint32_t SECOND_IMAGE = 0x005786, TRANSFERS = 0x0057C8, CLEAR = 0x00586E, RETURN = 0x005874;
     tst_b(absl(WAIT_FLAG));
-    if (bcc(EQ))
+    if (bcc_w(EQ)) {
+        at(RETURN);
         KIT_RTS();
-    subq_b(1, short_ram(BLINK_COUNTDOWN));
-    if (!bcc(NE)) {
-        move_b(imm(30), short_ram(BLINK_COUNTDOWN));
-        eori_b(1, short_ram(BLINK_PHASE));
+    }
+    subq_b(1, absl(BLINK_COUNTDOWN));
+    if (!bcc_w(NE)) {
+        move_b(imm(30), absl(BLINK_COUNTDOWN));
+        eori_b(1, absl(BLINK_PHASE));
         lea(absl(0xC00004), 5);
-        if (bcc(EQ)) {
+        if (!bcc(NE)) {
             vdp_dma::fixed(vdp_dma::PLANE_A);
             bra();
         } else {
+            at(SECOND_IMAGE);
             vdp_dma::fixed(PLANE_A_SECOND);
         }
     }
+    at(TRANSFERS);
     vdp_dma::fixed_at_a5(vdp_dma::SPRITES);
     vdp_dma::fixed_at_a5(vdp_dma::PLANE_B);
     moveq(0, 5);
@@ -62,7 +72,9 @@ void vint_mode3_blink()
     move_l(imm(0x5C000003), absl(0xC00004));
     move_w(imm(0x01BF), dn(7));
     do {
+        at(CLEAR);
         move_w(dn(5), ind(0));
     } while (dbf(7));
+    at(RETURN);
     KIT_RTS();
 }

@@ -154,11 +154,12 @@ TEST_F(FullModes, CyclesOfAWaitingFrame)
     } cases[] = {
         // gate, three transfers, scroll set-ups and words, RTS
         {0x0054F0, 0, 16 + 10 + 3 * FIXED_DMA_CYCLES + 12 + 28 + 2 * 20 + 28 + 2 * 12 + 16},
-        // gate, countdown, two transfers, clear loop of 448 words, RTS
-        {0x005716, 7, 16 + 10 + 16 + 10 + 2 * FIXED_DMA_CYCLES + 4 + 12 + 28 + 8 + 448 * (8 + 10) + 16},
-        // the same with plane A's switch: the count reload, EORI, LEA and one more transfer
+        // gate, countdown (abs.L), two transfers, clear loop of 448 words, RTS
+        {0x005716, 7, 16 + 10 + 20 + 10 + 2 * FIXED_DMA_CYCLES + 4 + 12 + 28 + 8 + 448 * (8 + 10) + 16},
+        // the same with plane A's switch: the count reload and EORI (abs.L), LEA and one more
+        // transfer
         {0x005716, 1,
-         16 + 10 + 16 + 10 + 16 + 20 + 12 + 10 + (FIXED_DMA_CYCLES - 12) + 10 + 2 * FIXED_DMA_CYCLES + 4 + 12 + 28 + 8 +
+         16 + 10 + 20 + 10 + 20 + 24 + 12 + 10 + (FIXED_DMA_CYCLES - 12) + 10 + 2 * FIXED_DMA_CYCLES + 4 + 12 + 28 + 8 +
              448 * (8 + 10) + 16},
     };
     bench.ram8(0xFF0120, 1);

@@ -141,9 +141,9 @@ TEST_F(BattleModes, CyclesOfAWaitingFrame)
         // mode 5: gate, three transfers, the 448-word clear, the vertical scroll, RTS
         {0x005602, 0, 16 + 10 + 3 * FIXED_DMA_CYCLES + 4 + 12 + 28 + 8 + 448 * (8 + 10) + 28 + 2 * 12 + 16},
         // mode 4 counting: gate, sprites, countdown, increment 32, scroll value, two runs of 23
-        // words, increment 2, RTS
+        // words after their command longs (abs.L), increment 2, RTS
         {0x005876, 5,
-         16 + 10 + FIXED_DMA_CYCLES + 16 + 10 + 12 + 12 + 12 + 12 + 2 * (20 + 8 + 23 * (8 + 10)) + 12 + 16},
+         16 + 10 + FIXED_DMA_CYCLES + 16 + 10 + 12 + 12 + 12 + 12 + 2 * (28 + 8 + 23 * (8 + 10)) + 12 + 16},
     };
     bench.ram8(0xFF0120, 1);
     for (const Case& c : cases) {

@@ -45,12 +45,16 @@ void plane_ring_transfer()
 // holding the Z80 bus while it starts; then the first word once more by the processor.
 void vram_dma_from_ram()
 {
+    constexpr uint32_t CLAMPED = 0x005A08, RETURN = 0x005AA6;
     tst_w(dn(2));
-    if (bcc(LE))
+    if (bcc_w(LE)) { // the RTS is past a short branch's reach
+        at(RETURN);
         KIT_RTS();
+    }
     cmpi_w(MAX_BYTES, dn(2));
     if (!bcc(CS))
         move_w(imm(MAX_BYTES), dn(2));
+    at(CLAMPED);
     movea_l(dn(1), 5);
     lsr_w(1, 2);
     lea(absl(0xC00004), 6);
@@ -95,5 +99,6 @@ void vram_dma_from_ram()
     vdp_command::vram_write_to_d6();
     move_l(dn(6), ind(6));
     move_w(ind(5), disp(6, -4));
+    at(RETURN);
     KIT_RTS();
 }

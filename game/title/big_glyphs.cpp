@@ -19,11 +19,12 @@ void print_pstring_big_body()
 {
     move_l(an(1), ram(TEXT_DEST));
     move_w(dn(7), predec(7));
-    KORV_JSR(0x008170, 0x0081B8, 0x008174, timing::BSR);
+    KIT_CALL(0x008170, bsr_w, 0x0081B8);
     move_w(ram(TEXT_TILE_WORD), dn(1));
     move_w(postinc(7), dn(7));
     movea_l(ram(TEXT_DEST), 1);
     do {
+        at(0x00817E);
         move_w(dn(1), ind(1));
         addq_w(1, dn(1));
         move_w(dn(1), disp(1, 2));
@@ -34,6 +35,7 @@ void print_pstring_big_body()
             move_b(ram(RAM_WINDOW), dn(6));
             add_w(dn(6), dn(6));
         }
+        at(0x00819C);
         move_w(dn(1), index(1, 0, xd_w(6)));
         addq_w(1, dn(1));
         move_w(dn(1), index(1, 2, xd_w(6)));
@@ -42,39 +44,42 @@ void print_pstring_big_body()
     } while (dbf(7));
     move_l(an(1), ram(TEXT_DEST));
     move_w(dn(1), ram(TEXT_TILE_WORD));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0081B8: renders D7.w + 1 big glyphs from A0 (after the remap lookup) into four tiles each,
 // from the tile of $FFCD04 on.
 void render_big_glyphs()
 {
-    KORV_JSR(0x0081B8, 0x100060, 0x0081BE, timing::jsr(EA_ABSL));
+    KIT_CALL(0x0081B8, jsr(EA_ABSL), 0x100060);
     nop();
     move_w(ram(TEXT_TILE_WORD), dn(0));
     lsl_w(5, 0);
     do {
+        at(0x0081C6);
         move_w(dn(7), predec(7));
         moveq(0, 4);
         move_b(postinc(0), dn(4));
         cmpi_b(0xFD, dn(4));
-        if (!bcc(CS)) {
+        // BCS.W over the two-byte number: with it the glyph-source call falls at $0081E0
+        if (!bcc_w(CS)) {
             addq_b(3, dn(4));
             lsl_w(8, 4);
             add_b(postinc(0), dn(4));
             addi_w(0xFD, dn(4));
         }
+        at(0x0081DE);
         lsl_w(5, 4);
-        KORV_JSR(0x0081E0, 0x100000, 0x0081E6, timing::jsr(EA_ABSL));
+        KIT_CALL(0x0081E0, jsr(EA_ABSL), 0x100000);
         nop();
         moveq(31, 3);
         move_w(dn(0), predec(7));
-        KORV_JSR(0x0081EC, 0x00820C, 0x0081F0, timing::BSR);
+        KIT_CALL(0x0081EC, bsr_w, 0x00820C);
         move_w(postinc(7), dn(0));
         addi_w(0x80, dn(0));
         move_w(postinc(7), dn(7));
     } while (dbf(7));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $100000: A6 := the 32 bytes of glyph D4.w / 32; the pair $FF $F0 escapes to the added glyph
@@ -90,11 +95,11 @@ void trpatch_glyph_source()
         lsl_l(5, 4);
         lea(absl(ADDED_GLYPHS), 6);
         adda_l(dn(4), 6);
-        KORV_RTS();
+        KIT_RTS();
     }
     lea(absl(BIG_FONT), 6);
     adda_w(dn(4), 6);
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $100060: looks the string whose length byte is at A0 - 1 up in the remap table at $100100;
@@ -110,13 +115,13 @@ void trpatch_pointer_remap()
     for (;;) {
         move_l(postinc(6), dn(3));
         if (bcc(EQ))
-            KORV_RTS();
+            KIT_RTS();
         move_l(postinc(6), dn(4));
         cmp_l(dn(0), 3);
         if (bcc(EQ)) {
             movea_l(dn(4), 0);
             addq_l(1, an(0));
-            KORV_RTS();
+            KIT_RTS();
         }
         bra();
     }
@@ -129,7 +134,7 @@ void text_table_lookup(uint32_t table)
     lea(absl(table), 1);
     add_w(dn(0), dn(0));
     movea_l(index(1, 0, xd_w(0)), 0);
-    KORV_RTS();
+    KIT_RTS();
 }
 } // namespace
 
@@ -146,26 +151,30 @@ void trpatch_turn_screen_date()
     move_l(disp(7, 4), ram(0xFFCC14));
     tst_b(ram(0xFFCC38));
     if (!bcc(NE)) {
-        tst_b(ram(0xFFCC2F));
+        // the count of 0 is seen in the MOVE.B's Z (no TST of its own): so the call of
+        // advance_date falls at $101F1A
+        moveq(0, 7);
+        move_b(ram(0xFFCC2F), dn(7));
         if (!bcc(EQ)) {
-            moveq(0, 7);
-            move_b(ram(0xFFCC2F), dn(7));
             subq_w(2, dn(7));
             if (!bcc(MI)) {
                 do {
+                    at(0x101F18);
                     move_w(dn(7), predec(7));
-                    KORV_JSR(0x101F1A, 0x008CDC, 0x101F20, timing::jsr(EA_ABSL));
+                    KIT_CALL(0x101F1A, jsr(EA_ABSL), 0x008CDC);
                     move_w(postinc(7), dn(7));
                 } while (dbf(7));
             }
+            at(0x101F26);
             lea(absl(0xFF8908), 1);
             lea(absl(0x101F50), 0);
-            KORV_JSR(0x101F32, 0x008166, 0x101F38, timing::jsr(EA_ABSL));
+            KIT_CALL(0x101F32, jsr(EA_ABSL), 0x008166);
             addq_l(4, an(1));
-            KORV_JSR(0x101F3A, 0x008BD8, 0x101F40, timing::jsr(EA_ABSL));
+            KIT_CALL(0x101F3A, jsr(EA_ABSL), 0x008BD8);
             move_l(disp(7, 4), ram(0xFFCC14));
         }
     }
+    at(0x101F46);
     move_w(imm(0x8174), absl(0xC00004));
-    KORV_RTS();
+    KIT_RTS();
 }

@@ -65,5 +65,5 @@ void lzss_decompress()
     } while (bcc(PL));
     adda_w(imm(0x1000), 7);
     movem_l_from(postinc(7), SAVED);
-    KORV_RTS();
+    KIT_RTS();
 }

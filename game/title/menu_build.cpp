@@ -32,7 +32,7 @@ void menu_build()
                 break;
             tst_w(dn(0));
             if (bcc(MI)) {
-                KORV_JSR(0x007C74, 0x007CF8, 0x007C78, timing::BSR);
+                KIT_CALL(0x007C74, bsr_w, 0x007CF8);
                 lea(ram(MENU_ITEM_FLAGS), 4);
             } else {
                 move_w(dn(0), dn(6));
@@ -50,7 +50,7 @@ void menu_build()
             }
         }
         if (shown) {
-            KORV_JSR(0x007C9A, 0x007D22, 0x007C9E, timing::BSR);
+            KIT_CALL(0x007C9A, bsr_w, 0x007D22);
             move_l(disp(0, 2), postinc(6));
             move_l(imm(PRINT_PSTRING_BIG), postinc(6));
             move_l(disp(0, 6), postinc(6));
@@ -63,7 +63,7 @@ void menu_build()
         cmp_w(ram(MENU_PER_ROW), 7);
         if (bcc(EQ))
             break;
-        KORV_JSR(0x007CBC, 0x007D22, 0x007CC0, timing::BSR);
+        KIT_CALL(0x007CBC, bsr_w, 0x007D22);
         clr_l(postinc(6));
         move_l(dn(0), postinc(6));
         clr_l(postinc(6));
@@ -75,7 +75,7 @@ void menu_build()
         move_b(dn(4), ram(WINDOW_HEIGHT));
     cmpa_l(an(2), 6);
     if (bcc(EQ)) {
-        KORV_JSR(0x007CDC, 0x007D22, 0x007CE0, timing::BSR);
+        KIT_CALL(0x007CDC, bsr_w, 0x007D22);
         clr_l(postinc(6));
         move_l(disp(0, -8), postinc(6));
         clr_l(postinc(6));
@@ -83,7 +83,7 @@ void menu_build()
     }
     move_l(imm(0xFFFFFFFF), postinc(6));
     move_w(dn(1), dn(0));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $007CF8: one entry per item of the list whose header lies at $FFEC00 + the control word's
@@ -97,16 +97,16 @@ void menu_add_list_entries()
     move_w(postinc(1), dn(6));
     subq_w(1, dn(6));
     if (bcc(MI))
-        KORV_RTS();
+        KIT_RTS();
     move_w(postinc(1), dn(0));
     do {
-        KORV_JSR(0x007D0C, 0x007D22, 0x007D10, timing::BSR);
+        KIT_CALL(0x007D0C, bsr_w, 0x007D22);
         move_l(an(1), postinc(6));
         move_l(disp(0, 2), postinc(6));
         move_l(disp(0, 6), postinc(6));
         adda_w(dn(0), 1);
     } while (dbf(6));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $007D22: the cell pair D3.b, D4.b of one entry through (A6)+, then the layout counters on.
@@ -122,14 +122,14 @@ void menu_layout_item_cells()
         move_w(ram(MENU_PER_ROW), dn(7));
     }
     addq_w(1, dn(1));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $007D5E: cursor and scroll bytes $FFCD38-$FFCD3B := 0.
 void menu_clear_list_pointer()
 {
     clr_l(ram(CURSOR_COLUMN));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $007D64: runs the menu; C does not confirm.
@@ -137,7 +137,7 @@ void menu_run()
 {
     clr_b(ram(SECOND_CONFIRM));
     bra();
-    KORV_TAIL(0x007D70);
+    KIT_TAIL(0x007D70);
 }
 
 // $007D6A: runs the menu; C confirms with D0 = -1.
@@ -154,19 +154,21 @@ void text_cursor_from_cell()
     andi_w(0x00FF, dn(1));
     andi_w(0x00FF, dn(2));
     bclr(imm(7), dn(2));
-    if (bcc(EQ)) {
+    if (!bcc(NE)) { // BNE.S to the window's case
         movea_l(imm(0x00FF8000), 1);
         mulu(imm(64), 2);
         bra();
     } else {
+        at(0x00852A);
         lea(ram(RAM_WINDOW + 2), 1);
         moveq(0, 6);
         move_b(ram(RAM_WINDOW), dn(6));
         mulu(dn(6), 2);
     }
+    at(0x008536);
     add_w(dn(2), dn(1));
     add_w(dn(1), dn(1));
     adda_w(dn(1), 1);
     move_l(an(1), ram(TEXT_DEST));
-    KORV_RTS();
+    KIT_RTS();
 }

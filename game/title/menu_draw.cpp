@@ -33,7 +33,7 @@ void menu_locate_entries()
     mulu(imm(14), 1);
     lea(ram(MENU_ENTRIES), 2);
     adda_w(dn(1), 2);
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $007FD6: every entry from the first visible one to the end mark that lies inside the window
@@ -44,7 +44,7 @@ void menu_draw()
     clr_b(ram(DISPLAY_READY));
     move_w(ram(MENU_TILE_WORD), ram(TEXT_TILE_WORD));
     clr_w(ram(ROWS_DRAWN));
-    KORV_JSR(0x007FE4, 0x0080BE, 0x007FE8, timing::BSR);
+    KIT_CALL(0x007FE4, bsr_w, 0x0080BE);
     movea_l(an(3), 5);
     for (;;) {
         cmpi_w(0xFFFF, ind(5));
@@ -66,7 +66,7 @@ void menu_draw()
         } else {
             add_b(ram(WINDOW_COLUMN), dn(1));
             add_b(ram(WINDOW_ROW), dn(2));
-            KORV_JSR(0x008016, 0x008510, 0x00801A, timing::BSR);
+            KIT_CALL(0x008016, bsr_w, 0x008510);
             movea_l(disp(5, 2), 0);
             movea_l(disp(5, 6), 6);
             move_l(an(5), dn(0));
@@ -74,7 +74,7 @@ void menu_draw()
             if (bcc(EQ))
                 move_w(imm(0x0D0C), ram(TEXT_INK));
             movem_l_to(A(2, 5), predec(7));
-            KORV_JSR_COMPUTED(0x008032, m68k_regs.a[6], 0x008034, timing::jsr(EA_IND));
+            KIT_CALL_COMPUTED(0x008032, jsr(EA_IND), m68k_regs.a[6]);
             movem_l_from(postinc(7), A(2, 5));
             move_w(imm(0x0C0D), ram(TEXT_INK));
             clr_b(ram(TEXT_MODE));
@@ -96,10 +96,10 @@ void menu_draw()
         clr_b(ram(DISPLAY_READY));
         lea(ram(RAM_WINDOW), 0);
         move_l(imm(0x44200000), absl(0xC00004));
-        KORV_JSR(0x008086, 0x013EEA, 0x00808C, timing::jsr(EA_ABSL));
+        KIT_CALL(0x008086, jsr(EA_ABSL), 0x013EEA);
         lea(ram(RAM_WINDOW), 0);
         clr_w(ram(0xFFCD18));
-        KORV_JSR(0x008096, 0x013E38, 0x00809C, timing::jsr(EA_ABSL));
+        KIT_CALL(0x008096, jsr(EA_ABSL), 0x013E38);
         lea(ram(0xFFD140), 0);
         move_w(imm(0x8021), disp(0, 10));
         move_w(imm(0x8000), disp(0, 6));
@@ -107,5 +107,5 @@ void menu_draw()
         move_b(imm(1), disp(0, 8));
     }
     move_b(imm(1), ram(DISPLAY_READY));
-    KORV_RTS();
+    KIT_RTS();
 }

@@ -59,7 +59,7 @@ void menu_match_sequence()
     if (equal)
         move_b(dn(1), ram(SEQUENCE_MATCH));
     movem_l_from(postinc(7), static_cast<uint16_t>(D(7, 7) | A(5, 5)));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $007D70: entered from menu_run and menu_run_at; returns to their caller.
@@ -76,8 +76,8 @@ void menu_cursor_loop()
     } while (dbf(6));
 
 redraw:
-    KORV_JSR(0x007D8C, 0x0080BE, 0x007D90, timing::BSR);
-    KORV_JSR(0x007D90, 0x007FD6, 0x007D94, timing::BSR);
+    KIT_CALL(0x007D8C, bsr_w, 0x0080BE);
+    KIT_CALL(0x007D90, bsr_w, 0x007FD6);
     moveq(0, 2);
     move_b(ram(CURSOR_ROW), dn(2));
     cmp_w(ram(ROWS_DRAWN), 2);
@@ -88,16 +88,16 @@ redraw:
         if (port_mem::ram16(ROWS_DRAWN) == 0)
             set_d_w(2, 0);
         move_b(dn(2), ram(CURSOR_ROW));
-        KORV_JSR(0x007DAC, 0x0080BE, 0x007DB0, timing::BSR);
-        KORV_JSR(0x007DB0, 0x007FD6, 0x007DB4, timing::BSR);
+        KIT_CALL(0x007DAC, bsr_w, 0x0080BE);
+        KIT_CALL(0x007DB0, bsr_w, 0x007FD6);
     }
-    KORV_JSR(0x007DB4, 0x0080BE, 0x007DB8, timing::BSR);
+    KIT_CALL(0x007DB4, bsr_w, 0x0080BE);
 
 reset_pass:
     moveq(3, 6);
 
 wait:
-    KORV_JSR(0x007DBA, 0x01405A, 0x007DC0, timing::jsr(EA_ABSL));
+    KIT_CALL(0x007DBA, jsr(EA_ABSL), 0x01405A);
     move_b(ram(PAD1_PRESSED), dn(7));
     andi_w(0x000F, dn(7));
     if (!bcc(EQ)) {
@@ -115,7 +115,7 @@ wait:
             }
         }
     }
-    KORV_JSR(0x007E1C, 0x0084E2, 0x007E20, timing::BSR);
+    KIT_CALL(0x007E1C, bsr_w, 0x0084E2);
     btst(imm(6), dn(7));
     if (bcc(NE)) {
         if (choose(0x007EAE, 1))
@@ -125,9 +125,9 @@ wait:
     btst(imm(4), dn(7));
     if (bcc(NE)) {
         move_b(imm(CANCEL_SOUND), dn(0));
-        KORV_JSR(0x007EF6, 0x008564, 0x007EFA, timing::BSR);
+        KIT_CALL(0x007EF6, bsr_w, 0x008564);
         moveq(0, 0);
-        KORV_RTS();
+        KIT_RTS();
     }
     btst(imm(5), dn(7));
     if (bcc(NE)) {
@@ -156,14 +156,14 @@ wait:
         uint32_t target = m68k_regs.a[6] + d_w(7);
         if (d_w(7) >= 12 * 4)
             target = NO_MOVE;
-        KORV_JSR_COMPUTED(0x007E70, target, 0x007E74, timing::jsr(EA_INDEX));
+        KIT_CALL_COMPUTED(0x007E70, jsr(EA_INDEX), target);
     }
     sideways = 0;
 
 store:
     move_b(dn(1), ram(CURSOR_COLUMN));
     move_b(dn(2), ram(CURSOR_ROW));
-    KORV_JSR(0x007E7C, 0x0080BE, 0x007E80, timing::BSR);
+    KIT_CALL(0x007E7C, bsr_w, 0x0080BE);
     cmpi_w(0xFFFF, ind(2));
     if (bcc(EQ))
         goto redraw;
@@ -180,9 +180,9 @@ store:
     move_b(ram(CURSOR_ROW), dn(2));
     tst_b(dn(0));
     if (bcc(EQ)) {
-        KORV_JSR(0x007EA4, 0x007FAA, 0x007EA8, timing::BSR);
+        KIT_CALL(0x007EA4, bsr_w, 0x007FAA);
     } else {
-        KORV_JSR(0x007E9E, 0x007F92, 0x007EA2, timing::BSR);
+        KIT_CALL(0x007E9E, bsr_w, 0x007F92);
     }
     bra();
     goto store;

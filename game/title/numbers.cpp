@@ -14,19 +14,21 @@ constexpr uint32_t BLANK = 0x14;
 constexpr uint16_t WIDEST_FIELD = 10;
 
 // The decimal conversion: DIVU #10000, then four digits of the remainder when the quotient is
-// not 0, then the general loop. `digit` stores every digit but the leading one, `leading` the
-// leading digit (in D1.w).
+// not 0, then the general loop. `digit` stores every digit but the leading one (four bytes of
+// code), `leading` the leading digit (in D1.w). The BEQ after the first division is a word
+// branch: with it the printers' calls and ends fall at their addresses.
 template <class Digit, class Leading>
 void convert(uint32_t pc_divu, Digit digit, Leading leading)
 {
     divu(imm(10000), 1, pc_divu);
-    if (!bcc(EQ)) {
+    if (!bcc_w(EQ)) {
         move_l(dn(1), dn(0));
         clr_w(dn(1));
         swap(1);
         moveq(3, 7);
         do {
-            divu(imm(10), 1, pc_divu + 0x14);
+            at(pc_divu + 0x10);
+            divu(imm(10), 1, pc_divu + 0x10);
             swap(1);
             digit();
             clr_w(dn(1));
@@ -35,9 +37,11 @@ void convert(uint32_t pc_divu, Digit digit, Leading leading)
         move_w(dn(0), dn(1));
         bra();
     } else {
+        at(pc_divu + 0x26);
         swap(1);
     }
     for (;;) {
+        at(pc_divu + 0x28);
         divu(imm(10), 1, pc_divu + 0x28);
         if (bcc(EQ))
             break;
@@ -47,6 +51,7 @@ void convert(uint32_t pc_divu, Digit digit, Leading leading)
         swap(1);
         bra();
     }
+    at(pc_divu + 0x3A);
     swap(1);
     leading();
 }
@@ -73,11 +78,11 @@ void print_number_field(uint32_t entry, uint32_t site)
     adda_w(dn(6), 0);
     suba_w(dn(3), 0);
     move_b(dn(3), predec(0));
-    KORV_JSR(site, printer, site + 4, timing::BSR);
+    KIT_CALL(site, bsr_w, printer);
     movea_l(postinc(7), 0);
     unlk(0);
     move_l(an(1), ram(TEXT_DEST));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 } // namespace
@@ -86,11 +91,12 @@ void print_number_field(uint32_t entry, uint32_t site)
 void print_number()
 {
     tst_b(ram(TEXT_MODE));
-    if (bcc(NE))
-        KORV_TAIL(0x008338);
+    if (bcc_w(NE)) // BNE.W: the blank fill then ends at print_number_tiles
+        KIT_TAIL(0x008338);
     move_w(ram(TEXT_BASE_WORD), dn(2));
     addi_w(BLANK, dn(2));
     do {
+        at(0x0082D0);
         move_w(dn(2), postinc(1));
     } while (dbf(3));
     subq_l(2, an(1));
@@ -109,14 +115,16 @@ void print_number_tiles()
             subq_l(2, an(1));
         },
         [] {});
+    uint32_t head = here();
     do {
+        at(head);
         add_w(dn(2), dn(1));
         move_w(dn(1), postinc(1));
         move_w(postinc(7), dn(1));
         cmpi_w(0xFFFF, dn(1));
     } while (bcc(NE));
     move_l(an(1), ram(TEXT_DEST));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $008338: the field as rendered 8 x 8 glyphs.

@@ -13,10 +13,14 @@ namespace {
 template <class NextRow>
 void copy_rows(NextRow next_row)
 {
+    uint32_t loop1 = here();
     do {
+        at(loop1);
         move_w(dn(1), dn(5));
         movea_l(an(1), 6);
+        uint32_t loop2 = here();
         do {
+            at(loop2);
             move_w(postinc(0), postinc(6));
         } while (dbf(5));
         next_row();
@@ -32,10 +36,12 @@ void load_palette_table()
     lea(absl(0xFF0300), 6);
     adda_w(dn(7), 6);
     move_b(postinc(0), dn(7));
+    uint32_t loop3 = here();
     do {
+        at(loop3);
         move_w(postinc(0), postinc(6));
     } while (dbf(7));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $00829A: decodes the tile map at A0 (base D0.w) into $FFF000 and cuts it into D2.w + 1 rows of
@@ -44,11 +50,11 @@ void unpack_tilemap_rect()
 {
     move_l(an(1), predec(7));
     lea(ram(TILE_WORK), 1);
-    KORV_JSR(0x0082A0, 0x005C60, 0x0082A6, timing::jsr(EA_ABSL));
+    KIT_CALL(0x0082A0, jsr(EA_ABSL), 0x005C60);
     movea_l(postinc(7), 1);
     lea(ram(TILE_WORK), 0);
     copy_rows([] { lea(disp(1, 128), 1); });
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $00842C: D0 := the index of the first byte equal to D1.b in the $FF-ended list at A0 (Z set),
@@ -57,14 +63,18 @@ void find_byte()
 {
     moveq(0, 0);
     for (;;) {
+        at(0x00842E);
         cmpi_b(0xFF, index(0, 0, xd_w(0)));
         if (bcc(EQ)) {
+            at(0x008440);
             moveq(-1, 0);
-            KORV_RTS();
+            KIT_RTS();
         }
         cmp_b(index(0, 0, xd_w(0)), 1);
-        if (bcc(EQ))
-            KORV_RTS();
+        if (bcc(EQ)) {
+            at(0x008442);
+            KIT_RTS();
+        }
         addq_w(1, dn(0));
         bra();
     }
@@ -76,25 +86,29 @@ void copy_rect_to_vram()
 {
     clr_b(ram(DISPLAY_READY));
     lea(absl(0xC00000), 6);
+    uint32_t loop4 = here();
     do {
+        at(loop4);
         vdp_command::vram_write_to_d6();
         move_l(dn(6), disp(6, 4));
         move_w(dn(1), dn(5));
         movea_l(an(1), 5);
+        uint32_t loop5 = here();
         do {
+            at(loop5);
             move_w(postinc(5), ind(6));
         } while (dbf(5));
         adda_l(imm(0x100), 1);
         addi_l(0x80, dn(0));
     } while (dbf(2));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $008480: D2.w + 1 packed rows of D1.w + 1 words from A0 to rows 256 bytes apart at A1.
 void copy_words()
 {
     copy_rows([] { adda_l(imm(0x100), 1); });
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $008496: as copy_words, each row filled right to left with the horizontal-flip bit toggled:
@@ -104,17 +118,21 @@ void copy_tile_block()
     adda_w(dn(1), 1);
     adda_w(dn(1), 1);
     addq_l(2, an(1));
+    uint32_t loop6 = here();
     do {
+        at(loop6);
         move_w(dn(1), dn(5));
         movea_l(an(1), 6);
+        uint32_t loop7 = here();
         do {
+            at(loop7);
             move_w(postinc(0), dn(6));
             eori_w(0x0800, dn(6));
             move_w(dn(6), predec(6));
         } while (dbf(5));
         adda_l(imm(0x100), 1);
     } while (dbf(2));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 namespace {
@@ -123,7 +141,9 @@ void clear_longs(uint32_t start, uint16_t count_less_1)
     lea(absl(start), 6);
     moveq(0, 7);
     move_w(imm(count_less_1), dn(6));
+    uint32_t loop8 = here();
     do {
+        at(loop8);
         move_l(dn(7), postinc(6));
     } while (dbf(6));
 }
@@ -132,7 +152,7 @@ void clear_longs(uint32_t start, uint16_t count_less_1)
 // $008592: plane B rows 0-27, then plane A rows 0-29.
 void clear_screen_planes()
 {
-    KORV_JSR(0x008592, 0x0085AA, 0x008596, timing::BSR);
+    KIT_CALL(0x008592, bsr_w, 0x0085AA);
     clear_plane_a_rows();
 }
 
@@ -140,12 +160,12 @@ void clear_screen_planes()
 void clear_plane_a_rows()
 {
     clear_longs(0xFF8000, 0x03BF);
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $0085AA: rows 0-27 of the plane B buffer.
 void clear_plane_b_rows()
 {
     clear_longs(0xFF9000, 0x037F);
-    KORV_RTS();
+    KIT_RTS();
 }

@@ -10,12 +10,17 @@ using namespace title_ram;
 // holding the Z80's bus; leaves the interrupt mask at 3.
 void sound_command()
 {
+    constexpr uint32_t RETURN = 0x008590;
     tst_b(dn(0));
-    if (bcc(EQ))
-        KORV_RTS();
+    if (bcc(EQ)) { // BEQ.S onto the closing RTS
+        at(RETURN);
+        KIT_RTS();
+    }
     move_to_sr(imm(0x2700));
     move_w(imm(0x0100), absl(0xA11100));
+    uint32_t wait = here();
     do {
+        at(wait);
         btst(imm(0), absl(0xA11100));
     } while (bcc(NE));
     KORV_PORT_HOOK(0x00857E);
@@ -23,20 +28,25 @@ void sound_command()
     KORV_PORT_HOOK(0x008584);
     move_w(imm(0), absl(0xA11100));
     move_to_sr(imm(0x2300));
-    KORV_RTS();
+    at(RETURN);
+    KIT_RTS();
 }
 
 // $008542: with the music option $FFCC1A on, requests the music of the current army's music
 // number from the table at $00855C.
 void army_music_play()
 {
+    constexpr uint32_t RETURN = 0x00855A;
     tst_b(ram(0xFFCC1A));
-    if (bcc(EQ))
-        KORV_RTS();
+    if (bcc(EQ)) { // BEQ.S onto the closing RTS
+        at(RETURN);
+        KIT_RTS();
+    }
     movea_l(ram(0xFFCC10), 6);
     moveq(0, 0);
     move_b(disp(6, 10), dn(0));
     move_b(pcindex(ARMY_MUSIC, xd_w(0)), dn(0));
-    KORV_JSR(0x008556, 0x008564, 0x00855A, timing::BSR);
-    KORV_RTS();
+    KIT_CALL(0x008556, bsr_w, 0x008564);
+    at(RETURN);
+    KIT_RTS();
 }

@@ -20,16 +20,18 @@ void print_pstring_tiles()
 void print_tiles_count()
 {
     tst_b(ram(TEXT_MODE));
-    if (bcc(NE))
-        KORV_TAIL(0x00812C);
+    // BNE.W: with it the tile-word loop fills the span to print_8char_tiles
+    if (bcc_w(NE))
+        KIT_TAIL(0x00812C);
     do {
+        at(0x008110);
         moveq(0, 1);
         move_b(postinc(0), dn(1));
         add_w(ram(TEXT_BASE_WORD), dn(1));
         move_w(dn(1), postinc(1));
     } while (dbf(7));
     move_l(an(1), ram(TEXT_DEST));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $008124: eight characters without a length byte.
@@ -37,7 +39,7 @@ void print_8char_tiles()
 {
     moveq(7, 7);
     bra();
-    KORV_TAIL(0x008108);
+    KIT_TAIL(0x008108);
 }
 
 // $008128: a length-prefixed string as rendered glyphs, whatever the text mode.
@@ -54,6 +56,7 @@ void render_glyph_tiles()
 {
     movem_l_to(A(6, 6), predec(7));
     do {
+        at(0x008130);
         move_w(dn(7), predec(7));
         moveq(0, 1);
         move_b(postinc(0), dn(1));
@@ -65,12 +68,12 @@ void render_glyph_tiles()
         lea(absl(SMALL_FONT), 6);
         adda_w(dn(1), 6);
         moveq(7, 3);
-        KORV_JSR(0x00814E, 0x00820C, 0x008152, timing::BSR);
+        KIT_CALL(0x00814E, bsr_w, 0x00820C);
         move_w(postinc(7), dn(7));
     } while (dbf(7));
     move_l(an(1), ram(TEXT_DEST));
     movem_l_from(postinc(7), A(6, 6));
-    KORV_RTS();
+    KIT_RTS();
 }
 
 // $008162: eight rendered characters without a length byte.
@@ -78,7 +81,7 @@ void render_8_glyphs()
 {
     moveq(7, 7);
     bra();
-    KORV_TAIL(0x00812C);
+    KIT_TAIL(0x00812C);
 }
 
 // $0081FE: the whole small font into VRAM tiles $607-$6AF in the current colours.
@@ -136,5 +139,5 @@ void glyph_to_vram()
         }
     } while (dbf(3));
     move_b(imm(1), ram(DISPLAY_READY));
-    KORV_RTS();
+    KIT_RTS();
 }

@@ -1,0 +1,290 @@
+// Layouts of the system routines: over runs that take every path, the kit's instruction
+// lengths summed from each entry reach the call sites and return addresses the routines'
+// descriptions give and fill the span to the next routine or table exactly.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "game/kit/layout.h"
+#include "game/system/system_routines.h"
+#include "game/system/vblank_test_support.h"
+#include "game/testing/guest_bench.h"
+#include "runtime/cpu/m68k.h"
+#include "runtime/machine/machine_state.h"
+
+using namespace vblank_test;
+
+namespace {
+
+struct LayoutRun {
+    uint32_t entry;
+    std::function<void(GuestBench&)> prepare; // may be empty
+    bool interrupt = false;                   // entered as the V-blank service is
+};
+
+struct CallSite {
+    uint32_t site, target, return_address;
+};
+
+struct Span {
+    const char* name;
+    uint32_t from, to;                                // the routines' span: [from, to)
+    std::vector<LayoutRun> runs;                            // together they take every path
+    std::vector<CallSite> calls;                      // the calls made from the span, in order of first use
+    std::vector<std::pair<uint32_t, uint32_t>> data = {}; // tables inside the span
+};
+
+struct SystemLayout : ::testing::Test {
+    GuestBench bench;
+    void SetUp() override
+    {
+        ASSERT_TRUE(bench.use({register_system_routines}));
+        machine.vdp.regs[1] = 0x74;
+        machine.vdp.regs[15] = 2;
+    }
+    void check(const Span& s)
+    {
+        SCOPED_TRACE(s.name);
+        kit::LayoutRecorder layout(s.runs.front().entry);
+        for (size_t i = 0; i < s.runs.size(); ++i) {
+            SCOPED_TRACE(i);
+            const LayoutRun& r = s.runs[i];
+            if (r.prepare)
+                r.prepare(bench);
+            layout.restart(r.entry);
+            ASSERT_TRUE(r.interrupt ? bench.call_interrupt(r.entry) : bench.call(r.entry));
+        }
+        EXPECT_EQ(layout.errors(), "");
+        EXPECT_EQ(layout.tiles(s.from, s.to, s.data), "");
+        // the distinct calls made, by site and target
+        std::set<std::tuple<uint32_t, uint32_t, uint32_t>> seen, want;
+        for (const kit::LayoutCall& c : layout.calls_from(s.from, s.to))
+            seen.insert({c.site, c.target, c.return_address});
+        for (const CallSite& c : s.calls)
+            want.insert({c.site, c.target, c.return_address});
+        EXPECT_EQ(seen, want);
+    }
+};
+
+auto ram8(uint32_t at, uint8_t v) { return [=](GuestBench& b) { b.ram8(at, v); }; }
+auto both(std::function<void(GuestBench&)> a, std::function<void(GuestBench&)> c)
+{
+    return [=](GuestBench& b) {
+        a(b);
+        c(b);
+    };
+}
+
+// Modes 1, 5, 2 and 3 lie back to back from $0054F0 to mode 4's entry; mode 4 ends at its
+// weather table, whose four longs lead to the ring transfer. Each mode runs with the wait flag
+// down (the early return) and up; mode 3 with and without the switch of plane A's image, to
+// each image; mode 4 counting, and stepping in weathers 0 (nothing), 2 (a record's tiles) and
+// 3 in phase 0 (its own record) and phase 1 (the clear).
+TEST_F(SystemLayout, FullScreenBitmapBlinkAndBattleModes)
+{
+    auto waiting = ram8(0xFF0120, 1);
+    auto idle = ram8(0xFF0120, 0);
+    auto weather = [](uint8_t w, uint8_t phase) {
+        return [=](GuestBench& b) {
+            b.ram8(0xFF0120, 1);
+            b.ram8(0xFFCD46, 1);
+            b.ram8(0xFFCD47, phase);
+            b.ram8(0xFFCDAA, w);
+        };
+    };
+    for (unsigned k = 0; k < 4; ++k) {
+        ASSERT_TRUE(bench.rom().be32(0x0059AE + 4 * k, 0x060000 + 0x20 * k));
+        for (unsigned p = 0; p < 3; ++p) {
+            ASSERT_TRUE(bench.rom().be32(0x060000 + 0x20 * k + 6 * p, source_long(0xFF4000)));
+            ASSERT_TRUE(bench.rom().be16(0x060004 + 0x20 * k + 6 * p, source_word(0xFF4000)));
+        }
+    }
+    check({"modes 1, 5, 2 and 3",
+           0x0054F0,
+           0x005876,
+           {{0x0054F0, idle},
+            {0x0054F0, waiting},
+            {0x005602, idle},
+            {0x005602, waiting},
+            {0x005714, nullptr},
+            {0x005716, idle},
+            {0x005716, both(waiting, ram8(0xFFCDB3, 5))},
+            {0x005716, both(both(waiting, ram8(0xFFCDB3, 1)), ram8(0xFFCDB4, 1))},
+            {0x005716, both(both(waiting, ram8(0xFFCDB3, 1)), ram8(0xFFCDB4, 0))}},
+           {}});
+    check({"mode 4",
+           0x005876,
+           0x0059BE,
+           {{0x005876, idle},
+            {0x005876, both(waiting, ram8(0xFFCD46, 5))},
+            {0x005876, weather(0, 0)},
+            {0x005876, weather(2, 1)},
+            {0x005876, weather(3, 2)},
+            {0x005876, weather(3, 0)}},
+           {{0x005968, 0x00514E, 0x00596C}},
+           {{0x0059AE, 0x0059BE}}});
+}
+
+// The DMA fill ends at the V-blank routine's entry.
+TEST_F(SystemLayout, VramClearDma)
+{
+    check({"vram_clear_dma",
+           0x00514E,
+           0x00518C,
+           {{0x00514E, [](GuestBench&) {
+                 m68k_regs.d[5] = 0x0200;
+                 m68k_regs.d[7] = 0x0A200003;
+             }}},
+           {}});
+}
+
+
+// The V-blank routine to its mode table, the seven JMP entries, mode 0 to its colour table and
+// mode 6 to the sequences' strip routine; the ring transfer, the DMA of a RAM run and the wait
+// for V-blank. The V-blank routine runs handed over to the system program, with the display
+// not ready, in modes 2 and 6 (no colour copy) and 1, with the frame timer at 0 and counting;
+// mode 0 with a ring update and without, waiting and not, each countdown expiring and not;
+// mode 6 outside a break-in, with Start up and down, with and without the colour request.
+TEST_F(SystemLayout, VblankRoutineModeTableMapAndSequenceModes)
+{
+    bench.continuation(0x0FA00C);
+    bench.continuation(0x000382);
+    bench.record_calls(0x0137C6);
+    bench.record_calls(0x070000);
+    for (uint32_t i = 0; i < 16; ++i)
+        ASSERT_TRUE(bench.rom().be32(0x0049FA + 4 * i, 0x070000));
+    auto frame = [](uint8_t mode, uint8_t ready, uint16_t timer, uint16_t system) {
+        return [=](GuestBench& b) {
+            b.ram16(0xFF0040, system);
+            b.ram8(0xFF0110, mode);
+            b.ram8(0xFFCDA0, ready);
+            b.ram16(0xFF0150, timer);
+            b.ram8(0xFF0120, 0);
+            b.ram8(0xFF0100, 0);
+            b.ram8(0xFF013A, 0);
+        };
+    };
+    check({"vint_handler",
+           0x00518C,
+           0x00523E,
+           {{0x00518C, frame(1, 1, 0, 1), true},
+            {0x00518C, frame(1, 0, 0, 0), true},
+            {0x00518C, frame(2, 1, 5, 0), true},
+            {0x00518C, frame(6, 1, 0, 0), true},
+            {0x00518C, frame(1, 1, 0, 0), true}},
+           {{0x005214, 0x00524A, 0x005218}, {0x00521E, 0x0050F0, 0x005222}, {0x005222, 0x005AF4, 0x005226},
+            {0x005214, 0x005262, 0x005218}, {0x005214, 0x005244, 0x005218}}});
+    std::vector<LayoutRun> entries;
+    for (uint32_t n = 0; n < 7; ++n)
+        entries.push_back({0x00523E + 6 * n, frame(0, 1, 0, 0)});
+    check({"mode table", 0x00523E, 0x005268, entries, {}});
+
+    auto map = [](uint8_t update, uint8_t waiting, uint8_t set1, uint8_t set2, uint8_t cycle) {
+        return [=](GuestBench& b) {
+            b.ram8(0xFFCD2E, update);
+            b.ram8(0xFF0120, waiting);
+            b.ram8(0xFFCD46, set1);
+            b.ram8(0xFFCDA2, set2);
+            b.ram8(0xFFCD89, cycle);
+            b.ram8(0xFFCD47, 2);
+            b.ram8(0xFFCD88, 11);
+        };
+    };
+    check({"mode 0",
+           0x00526A,
+           0x005490,
+           {{0x00526A, map(1, 0, 5, 5, 5)},
+            {0x00526A, map(1, 0, 5, 5, 1)},
+            {0x00526A, map(0, 0, 5, 5, 5)},
+            {0x00526A, map(0, 1, 1, 1, 1)},
+            {0x00526A, map(0, 1, 1, 1, 1)}},
+           {{0x0052FA, 0x0059BE, 0x0052FE}, {0x00530E, 0x0059BE, 0x005312}, {0x005318, 0x0137C6, 0x00531E}}});
+
+    auto sequence = [](uint8_t breakable, uint8_t pad, uint8_t request) {
+        return [=](GuestBench& b) {
+            b.ram8(0xFF0100, breakable);
+            b.ram8(0xFF0141, pad);
+            b.ram8(0xFF013A, request);
+        };
+    };
+    check({"mode 6",
+           0x002CB2,
+           0x002D58,
+           {{0x002CB2, sequence(0, 0, 0)},
+            {0x002CB2, sequence(1, 0, 8)},
+            {0x002CB2, sequence(1, 0x80, 0)}},
+           {{0x002D52, 0x070000, 0x002D54}}});
+
+    check({"random_next",
+           0x005AF4,
+           0x005B1E,
+           {{0x005AF4, [](GuestBench& b) { b.ram32(0xFF0020, 0); }}, {0x005AF4, [](GuestBench& b) { b.ram32(0xFF0020, 5); }}},
+           {}});
+
+    auto ring = [](uint16_t offset) {
+        return [=](GuestBench& b) {
+            b.ram16(0xFFCD24, offset);
+            b.ram32(0xFFCD26, 0xFF8000);
+            b.ram32(0xFFCD2A, 0xE080);
+        };
+    };
+    auto run = [](uint16_t bytes) {
+        return [=](GuestBench&) {
+            m68k_regs.d[0] = 0xE000;
+            m68k_regs.d[1] = 0xFF8000;
+            m68k_regs.d[2] = bytes;
+        };
+    };
+    // the DMA of a RAM run: none, one word, the clamp's edge and past it
+    check({"ring transfer and vram_dma_from_ram",
+           0x0059BE,
+           0x005AA8,
+           {{0x0059BE, ring(0)},
+            {0x0059BE, ring(7)},
+            {0x0059F8, run(0)},
+            {0x0059F8, run(2)},
+            {0x0059F8, run(0x0A00)},
+            {0x0059F8, run(0x0A02)}},
+           {{0x0059D4, 0x0059F8, 0x0059D8}, {0x0059F2, 0x0059F8, 0x0059F6}}});
+}
+
+// The sequences' DMA family: each member fills the span to the next routine's entry (the first
+// member's end and the four 4096-byte members' order are fixed by the entries that follow).
+TEST_F(SystemLayout, SequenceDmaFamily)
+{
+    const std::pair<uint32_t, uint32_t> members[] = {
+        {0x002FB2, 0x003004}, {0x003004, 0x003056}, {0x003056, 0x0030A8}, {0x0030A8, 0x00318A},
+        {0x00318A, 0x0031DC}, {0x003224, 0x00326E}, {0x00326E, 0x0032B8}, {0x0032B8, 0x003302},
+        {0x003302, 0x00334C}, {0x00334C, 0x003396}, {0x003396, 0x0033E0}, {0x0033E0, 0x00342A},
+    };
+    for (const auto& [entry, next] : members) {
+        SCOPED_TRACE(testing::Message() << std::hex << entry);
+        check({"member", entry, next, {{entry, nullptr}}, {}});
+    }
+    check({"seq_dma_patterns_7c80", 0x002F2E, 0x002F7E, {{0x002F2E, nullptr}}, {}});
+}
+
+// The members that clear the request byte write it with MOVE.B #0: one byte write, no read.
+TEST_F(SystemLayout, SequenceDmaRequestWrittenWithoutARead)
+{
+    for (uint32_t entry : {0x002F2Eu, 0x002FB2u, 0x003004u, 0x003056u, 0x0030A8u, 0x00318Au}) {
+        SCOPED_TRACE(testing::Message() << std::hex << entry);
+        bench.ram8(0xFF013A, 8);
+        ASSERT_TRUE(bench.call(entry));
+        std::vector<Access> at_request;
+        for (const Access& a : bench.log().entries())
+            if (a.address == 0xFF013A)
+                at_request.push_back(a);
+        ASSERT_EQ(at_request.size(), 1u) << bench.log().dump();
+        EXPECT_EQ(at_request[0].kind, ACCESS_W8);
+        EXPECT_EQ(at_request[0].value, 0u);
+        EXPECT_EQ(at_request[0].cycle, 0u); // the routine's first access
+    }
+}
+
+} // namespace
