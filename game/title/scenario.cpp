@@ -26,6 +26,7 @@ void date_or_carry_over(uint32_t site)
         KIT_CALL(site, bsr_w, 0x006832);
         bra();
     } else {
+        at(site + 6);
         move_b(disp(0, 9), mr::ram(mr::DATE_YEAR));
         move_b(disp(0, 10), mr::ram(mr::DATE_MONTH));
         move_b(disp(0, 11), mr::ram(mr::DATE_DAY));
