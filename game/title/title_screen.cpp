@@ -109,6 +109,7 @@ namespace {
 // The draw routines' common part: the current item on palette line 1, the text, line 0 again.
 void title_item_print(uint32_t site, bool layout_label)
 {
+    at(layout_label ? 0x006004 : 0x006026);
     cmp_l(an(2), 0);
     if (!bcc(NE))
         move_w(imm(0xA607), ram(TEXT_BASE_WORD));
