@@ -91,6 +91,7 @@ void single_map_game_setup()
     KORV_TAKE_STACK_DROP();
     clr_l(map_ram::ram(map_ram::CURRENT_ARMY));
     move_b(imm(1), map_ram::ram(map_ram::CAMPAIGN_START));
+    // The single-map flag: the map's end goes back to the title unless Start is held then.
     move_b(imm(1), map_ram::ram(map_ram::SPECIAL_MAP));
     KIT_CALL(0x0060FA, bsr_w, 0x00A138);
     move_b(imm(0xFF), map_ram::ram(map_ram::MAP_TO_LOAD));
@@ -164,7 +165,7 @@ void begin_play()
             move_b(index(4, 0, xd_w(5)), dn(2));
             subq_b(1, dn(2));
             move_b(dn(2), ind(0));
-        } while ((at(0x00638C), addq_l(1, an(0)), dbf(7)));
+        } while ((at(0x00638E), addq_l(1, an(0)), dbf(7)));
         movea_l(disp(2, map_ram::army::FIRST_UNIT), 6);
         moveq(0, 7);
         move_b(disp(2, map_ram::army::SLOT_COUNT), dn(7));

@@ -377,7 +377,8 @@ void unit_records_clear()
     if (bcc(MI))
         KIT_RTS();
     do {
-        for (int k = 0; k < 6; ++k)
+        clr_l(ind(6));
+        for (int k = 1; k < 6; ++k)
             clr_l(disp(6, static_cast<int16_t>(4 * k)));
         move_b(imm(0xFF), ind(6));
         lea(disp(6, mr::unit::SIZE), 6);

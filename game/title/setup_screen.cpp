@@ -26,6 +26,7 @@ bool no_scenario_yet()
     // the screen starts again, so retries do not lower the stack.
     m68k_regs.a[7] += 4;
     restart_at(SETUP_SCREEN);
+    kit::note_tail(SETUP_SCREEN);
     korv_tail(SETUP_SCREEN, dispatch_slot<SETUP_SCREEN>());
     return true;
 }
@@ -159,7 +160,7 @@ void setup_choose_map()
     lea(ram(WORK_LIST), 5);
     lea(ram(WORK_LIST + 4), 6);
     move_w(imm(6), ram(WORK_LIST + 2));
-    move_w(imm(0), ram(WORK_LIST));
+    clr_w(ram(WORK_LIST));
     lea(absl(SCENARIO_TABLE), 0);
     moveq(0, 7);
     do {
@@ -185,7 +186,7 @@ void setup_choose_map()
     move_w(imm(1), ram(MENU_PER_ROW));
     move_w(imm(2), ram(MENU_COLUMN_STEP));
     move_l(imm(0x0A051F14), ram(WINDOW_COLUMN));
-    lea(absw(static_cast<int16_t>(MAP_LIST_MENU)), 0);
+    lea(absl(MAP_LIST_MENU), 0);
     KIT_CALL(0x006438, bsr_w, 0x007C4E);
     KIT_CALL(0x00643C, bsr_w, 0x007D64);
     if (!bcc(NE)) {
@@ -233,7 +234,7 @@ void scenario_list_entry_draw()
     KIT_CALL(0x006716, bsr_w, 0x008124);
     movea_l(postinc(7), 0);
     for (int16_t field : {int16_t{9}, int16_t{10}, int16_t{11}}) {
-        uint32_t site = 0x006726 + 18 * static_cast<uint32_t>(field - 9);
+        uint32_t site = 0x006728 + 18 * static_cast<uint32_t>(field - 9);
         addq_l(2, an(1));
         move_l(an(0), predec(7));
         moveq(0, 1);
