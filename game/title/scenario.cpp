@@ -18,6 +18,18 @@ constexpr uint32_t ARMY_NAMES = 0x0233F1;      // 9 bytes a name
 constexpr uint32_t UNPACKED_MAP = 0xFF5000;
 constexpr uint8_t OUTSIDE_ROW = 0xA2;
 
+// Bit 7 of the cell in each of the 64 rows of column D7.w (MapCells at A6).
+void mark_column()
+{
+    moveq(63, 6);
+    movea_l(an(6), 5);
+    adda_w(dn(7), 5);
+    do {
+        bset(imm(7), ind(5));
+        lea(disp(5, 64), 5);
+    } while (dbf(6));
+}
+
 // Step 2 of the loaders: the carry-over, or the record's start date at a fresh start.
 void date_or_carry_over(uint32_t site)
 {
@@ -179,13 +191,7 @@ void scenario_init()
         subq_w(1, dn(7));
         if (bcc(MI))
             break;
-        moveq(63, 6);
-        movea_l(an(6), 5);
-        adda_w(dn(7), 5);
-        do {
-            bset(imm(7), ind(5));
-            lea(disp(5, 64), 5);
-        } while (dbf(6));
+        mark_column();
     }
     moveq(0, 7);
     move_b(mr::ram(mr::BOUND_COLUMN_MAX), dn(7));
@@ -193,13 +199,7 @@ void scenario_init()
         cmpi_w(64, dn(7));
         if (!bcc(CS))
             break;
-        moveq(63, 6);
-        movea_l(an(6), 5);
-        adda_w(dn(7), 5);
-        do {
-            bset(imm(7), ind(5));
-            lea(disp(5, 64), 5);
-        } while (dbf(6));
+        mark_column();
         addq_w(1, dn(7));
     }
     moveq(0, 7);
