@@ -2,6 +2,7 @@
 
 #include "game/battle_anim/battle_anim_routines.h"
 #include "game/drawing/drawing_routines.h"
+#include "game/sysprog/sysprog_routines.h"
 #include "game/system/system_routines.h"
 #include "game/title/title_routines.h"
 
@@ -11,6 +12,7 @@ void register_game_routines(DispatchTableBuilder& builder)
     register_title_routines(builder);
     register_battle_anim_routines(builder);
     register_drawing_routines(builder);
+    register_sysprog_routines(builder);
 }
 
 bool game_dispatch_table_build()

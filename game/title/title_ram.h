@@ -59,4 +59,34 @@ constexpr uint32_t REMAP_TABLE = 0x100100;
 constexpr uint32_t BUTTON_SEQUENCES = 0x0085BE;
 constexpr uint32_t ARMY_MUSIC = 0x00855C;
 
+// Title, new games and the set-up screen.
+constexpr uint32_t SCENARIO_CHOSEN = 0xFFCDB9; // byte: a scenario is loaded for play
+constexpr uint32_t SETUP_VARIANT = 0xFFCAF6;   // byte: the title's menu run matched sequence 1
+constexpr uint32_t CAMPAIGN_BYTE_39 = 0xFFCC39; // byte: cleared when a campaign starts
+constexpr uint32_t LAYOUT_LETTER_1 = 0x20FFF9; // battery save RAM: 'A' and 'C' for layout 1
+constexpr uint32_t LAYOUT_LETTER_2 = 0x20FFFB;
+constexpr uint32_t EXPANSION_PORT_DATA = 0xA10007;
+
+// Image tables of the title, the new games and the set-up screen.
+constexpr uint32_t TITLE_ITEMS = 0x005F58;      // four MenuEntry records and the end word
+constexpr uint32_t TITLE_ITEMS_LINK = 0x005F92; // five, when the link device is present
+constexpr uint32_t LAYOUT_ALT_LABEL = 0x0EF15E;
+constexpr uint32_t CONTINUE_CAPTION = 0x0EF473;
+constexpr uint32_t BLANK_SCENARIO = 0x07EEB8;   // the record just ahead of the table (map $FF)
+constexpr uint32_t SCENARIO_TABLE = 0x07EF28;   // 44 records of 112 bytes
+constexpr uint32_t SETUP_PALETTE_1 = 0x0C7EBC;
+constexpr uint32_t SETUP_PALETTE_2 = 0x0C7E78;
+constexpr uint32_t SETUP_PANEL_ART = 0x0C70CE;
+constexpr uint32_t SETUP_PANEL_MAP = 0x0C7032;
+constexpr uint32_t SETUP_MENU = 0x00621E;
+constexpr uint32_t SETUP_HANDLER_PALETTE = 0x007C0C;
+constexpr uint32_t MAP_LIST_WINDOW = 0x0C6FB8;
+constexpr uint32_t MAP_LIST_CAPTION = 0x0EF16C;
+constexpr uint32_t MAP_LIST_MENU = 0x006444;
+constexpr uint32_t SEQUENCE_PICTURE = 0x0C6E4A;
+constexpr uint32_t SEQUENCE_TEXT_1 = 0x0EF48A;
+constexpr uint32_t SEQUENCE_TEXT_2 = 0x0EF492;
+constexpr uint32_t SEQUENCE_TEXT_3 = 0x0EF499;
+constexpr uint32_t SEQUENCE_MENU = 0x006A48;    // 1,002 longs copied whole
+
 } // namespace title_ram

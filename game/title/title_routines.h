@@ -1,6 +1,7 @@
 #pragma once
 // The game's text printers, number printing, screen helpers, sound commands, button reading,
-// LZSS decompressor and menu engine.
+// LZSS decompressor and menu engine; the title screen, the starts of play, the set-up screen and
+// scenario loading.
 #include "runtime/dispatch/dispatch.h"
 
 void lzss_decompress();           // $007B98
@@ -65,5 +66,34 @@ void trpatch_pointer_remap();     // $100060
 void trpatch_briefing_text();     // $1000C0
 void trpatch_outcome_text();      // $1000D0
 void trpatch_turn_screen_date();  // $101F00
+
+void title_screen();                   // $005EAA
+void title_menu_loop();                // $005F50
+void title_toggle_layout();            // $005FDA
+void title_item_draw_layout();         // $006004
+void title_item_draw();                // $006026
+void continue_game();                  // $00603C
+void new_campaign();                   // $006088
+void campaign_settings_defaults();     // $0060C0
+void single_map_game_setup();          // $0060EA
+void setup_screen();                   // $006146
+void setup_report_option();            // $00627A
+void setup_army_control_option();      // $0062B8
+void setup_music_option();             // $0062CC
+void setup_cpu_turn_display_option();  // $0062DA
+void setup_weather_option();           // $0062E8
+void setup_settings_option();          // $0062F6
+void begin_play();                     // $00632E
+void setup_choose_map();               // $0063C0
+void scenario_load();                  // $006488
+void scenario_from_record();           // $0064F0
+void scenario_init();                  // $00650E
+void scenario_list_entry_draw();       // $0066F0
+void army_units_place();               // $006758
+void army_units_skip();                // $006820
+void campaign_carry_over();            // $006832
+void unit_records_clear();             // $0068E0
+void army_units_refit();               // $00690C
+void setup_sequence_screen();          // $00698E
 
 void register_title_routines(DispatchTableBuilder& builder);

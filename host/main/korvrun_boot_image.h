@@ -14,8 +14,8 @@
 //           lasts, so the V-blank's call of mode 6 is declined: the opening calls it each frame.
 //   $002CB2 mode 6's button test: TST.B of the new presses up to the hooked place $002CC2.
 //   $005AC6 the wait for V-blank, for interpreted callers.
-//   $005EAA the title: marks $FF0200, keeps pad 1's state, A7, SR, CRAM and VSRAM as it found them, then
-//           records 64 frames of pad 1's new presses from $FF0500 and marks $FF0200 again.
+// The reset's probe of the expansion port and the title are the translated routines; the title's
+// tables and the stand-ins of the routines it calls from later subsystems follow below.
 inline constexpr const char* BOOT_OPENING = R"(
     move.b  #1, 0xFFCDA0
     move.b  #6, 0xFF0110
@@ -59,38 +59,69 @@ inline constexpr const char* BOOT_WAIT_VBLANK = R"(
     bne.s   1b
     rts
 )";
-inline constexpr const char* BOOT_TITLE = R"(
-    move.w  0xFF0140, 0xFF020A     | pad 1: held, new presses
-    move.w  %sr, 0xFF0208
-    move.w  #0x2700, %sr
-    move.b  #1, 0xFF0200
-    move.l  %a7, 0xFF0204
-    lea     0xC00004, %a0
-    lea     0xFF0210, %a1
-    move.l  #0x00000020, (%a0)     | CRAM read from 0: 64 words at $FF0210
-    moveq   #63, %d0
-1:  move.w  0xC00000, (%a1)+
-    dbra    %d0, 1b
-    move.l  #0x00000010, (%a0)     | VSRAM read from 0: 40 words at $FF0290
-    moveq   #39, %d0
-2:  move.w  0xC00000, (%a1)+
-    dbra    %d0, 2b
-    lea     0xFF0500, %a2
-3:  jsr     0x5AC6
-    move.b  0xFF0141, (%a2)+
-    cmpa.l  #0xFF0540, %a2
-    bne.s   3b
-    move.b  #2, 0xFF0200
-4:  jsr     0x5AC6
-    bra.s   4b
+// The routines of later subsystems that the title calls, as small 68000 stand-ins:
+//   $00A138 the screen reset: scroll words and both plane buffers cleared, V-blank mode 1, one
+//           frame step, VDP registers 12 and 11; it marks $FF06F0 (the title was entered).
+//   $01405A the frame step: waits for V-blank itself (an interpreted call of $005AC6 would run the
+//           image's piece, not the translated routine); it counts the title's frames at $FF06F1.
+inline constexpr const char* BOOT_SCREEN_RESET = R"(
+    clr.l   0xFF0200
+    lea     0xFF8000, %a6
+    moveq   #0, %d7
+    move.w  #959, %d6
+1:  move.l  %d7, (%a6)+
+    dbra    %d6, 1b
+    lea     0xFF9000, %a6
+    move.w  #895, %d6
+2:  move.l  %d7, (%a6)+
+    dbra    %d6, 2b
+    clr.b   0xFFCDA3
+    move.b  #1, 0xFF0110
+    move.b  #1, 0xFF06F0
+    jsr     0x1405A
+    move.w  #0x8C81, 0xC00004
+    move.w  #0x8B00, 0xC00004
+    rts
 )";
+inline constexpr const char* BOOT_FRAME_TICK = R"(
+    move.w  #0x2300, %sr
+    move.b  #1, 0xFF0120
+1:  tst.b   0xFF0120
+    bne.s   1b
+    addq.b  #1, 0xFF06F1
+    rts
+)";
+
+// The title's tables: four items one row apart from column 16, row 10 (texts at $0C0000 + 16 x
+// item: "n" digits), the layout item's other label, the small font at $03850E and the expansion
+// port's probe table (masks that are not 0: no device reads back as identifier $F).
+inline uint8_t boot_font_row(uint32_t index) { return static_cast<uint8_t>(index * 29 + 7); }
+inline constexpr uint32_t BOOT_TITLE_TEXTS = 0x0C0000;
+inline bool boot_title_tables(FixtureImage& img)
+{
+    bool ok = true;
+    const uint32_t handlers[4] = {0x00603C, 0x006088, 0x0060EA, 0x005FDA};
+    for (uint32_t i = 0; i < 4; ++i) {
+        uint32_t at = 0x005F58 + 14 * i;
+        uint32_t text = BOOT_TITLE_TEXTS + 16 * i;
+        ok = ok && img.place(at, {0x00, static_cast<uint8_t>(2 * i)}) && img.place_be32(at + 2, text) &&
+             img.place_be32(at + 6, i == 3 ? 0x006004 : 0x006026) && img.place_be32(at + 10, handlers[i]);
+        ok = ok && img.place(text, {0x02, static_cast<uint8_t>(1 + i), 0x14, static_cast<uint8_t>(2 + i)});
+    }
+    ok = ok && img.place_be16(0x005F90, 0xFFFF) && img.place(0x0EF15E, {0x00, 0x09});
+    std::vector<uint8_t> font(0x548);
+    for (uint32_t i = 0; i < font.size(); ++i)
+        font[i] = boot_font_row(i);
+    ok = ok && img.place(0x03850E, font);
+    return ok && img.place(0x0FA5B4, {0x40, 0x0C, 0x00, 0x0C, 0x40, 0x03, 0x00, 0x03});
+}
 
 // The game's own boot and title (translated routines) on a fixture image whose tables and wait
 // pieces are assembled, with `opening` as the program at $00054A; false with a message.
 inline bool korvrun_write_boot_image(const std::string& path, const char* opening, std::string* error)
 {
     FixtureImage img;
-    if (!boot_fixture_tables(img)) {
+    if (!boot_fixture_tables(img) || !boot_title_tables(img)) {
         *error = img.last_error();
         return false;
     }
@@ -99,7 +130,7 @@ inline bool korvrun_write_boot_image(const std::string& path, const char* openin
         const char* source;
     };
     for (const Piece& p : {Piece{0x00054A, opening}, Piece{0x002CB2, BOOT_MODE6}, Piece{0x005AC6, BOOT_WAIT_VBLANK},
-                           Piece{0x005EAA, BOOT_TITLE}}) {
+                           Piece{0x00A138, BOOT_SCREEN_RESET}, Piece{0x01405A, BOOT_FRAME_TICK}}) {
         std::vector<uint8_t> code;
         if (!m68k_assemble(p.source, p.at, &code, error))
             return false;
@@ -112,7 +143,7 @@ inline bool korvrun_write_boot_image(const std::string& path, const char* openin
             return false;
         }
     }
-    if (!img.place_be16(0x0054F0, 0x4E75) || !img.place_be16(0x0FA006, 0x4E75)) { // V-blank mode 1; no expansion device
+    if (!img.place_be16(0x0054F0, 0x4E75)) { // V-blank mode 1
         *error = img.last_error();
         return false;
     }

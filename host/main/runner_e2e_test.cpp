@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "game/game_routines.h"
 #include "host/main/korvrun_boot_image.h"
 #include "host/main/korvrun_run_test_support.h"
 #include "platform/process.h"
@@ -320,6 +321,23 @@ void write_boot_image(const fs::path& path)
     ASSERT_TRUE(korvrun_write_boot_image(path.string(), BOOT_OPENING, &error)) << error;
 }
 
+// Addresses listed by an evidence file of the user folder (its "0x..." lines).
+std::vector<uint32_t> evidence_addresses(const fs::path& file)
+{
+    std::vector<uint32_t> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t at = line.find_first_not_of(" \t");
+        if (at != std::string::npos && line.compare(at, 2, "0x") == 0)
+            out.push_back(static_cast<uint32_t>(std::stoul(line.substr(at), nullptr, 16)));
+    }
+    return out;
+}
+
+// Reset, the expansion-port probe (no device), the opening, Start, the soft restart and the title
+// screen: its colours, menu table, plane buffer, font and the VRAM copies built from the image's
+// tables by translated routines; no translated address was served by the interpreter.
 TEST_F(RunnerEndToEnd, BootReachesTheTitleThroughTheSoftRestartWithStartHeld)
 {
     const fs::path user = dir_ / "user_boot";
@@ -328,15 +346,13 @@ TEST_F(RunnerEndToEnd, BootReachesTheTitleThroughTheSoftRestartWithStartHeld)
     if (HasFatalFailure())
         return;
 
-    // Start pressed in the opening and held until well into the title, then pressed once more.
+    // Start pressed in the opening and held into the title, then released; 64 title frames.
     std::ofstream(user / "boot.txt") << "WAIT_RAM8 $FF0201 $03\n"
                                         "HOLD START\n"
-                                        "WAIT_RAM8 $FF0200 $01\n"
+                                        "WAIT_RAM8 $FF06F0 $01\n"
                                         "WAIT 8\n"
                                         "RELEASE START\n"
-                                        "WAIT 4\n"
-                                        "PRESS START 3\n"
-                                        "WAIT_RAM8 $FF0200 $02\n"
+                                        "WAIT_RAM8 $FF06F1 $40\n"
                                         "DUMP_RAM ram.bin\n"
                                         "DUMP_VRAM vram.bin\n"
                                         "EXIT 5\n";
@@ -354,51 +370,60 @@ TEST_F(RunnerEndToEnd, BootReachesTheTitleThroughTheSoftRestartWithStartHeld)
     ASSERT_EQ(ram.size(), 0x10000u);
     auto b8 = [&](uint32_t a) { return static_cast<uint8_t>(ram[a & 0xFFFF]); };
     auto b16 = [&](uint32_t a) { return static_cast<uint16_t>(b8(a) << 8 | b8(a + 1)); };
-    EXPECT_GE(b8(0xFF0201), 3) << "the opening ran frames";
-    EXPECT_EQ(b8(0xFF0200), 2);
-    EXPECT_EQ(b16(0xFF0204) << 16 | b16(0xFF0206), 0xFFFFFF00u) << "the stack emptied";
-    EXPECT_EQ(b16(0xFF0208) & 0x0700, 0x0300);
+    EXPECT_EQ(b16(0xFFCDA6) << 16 | b16(0xFFCDA8), 0xFFFFFF00u) << "the title's stack pointer: the stack emptied";
     EXPECT_EQ(b8(0xFF0110), 1) << "V-blank mode 1";
     EXPECT_EQ(b8(0xFF0100), 0);
-    for (uint32_t a = 0xFF0300; a < 0xFF0400; ++a)
-        ASSERT_EQ(b8(a), 0) << "colour buffer " << std::hex << a;
+    EXPECT_EQ(b8(0xFFCDE7), 0) << "a fresh battery RAM: layout 0";
+    EXPECT_EQ(b8(0xFFCDA0), 1);
     for (uint32_t i = 0; i < 64; ++i)
-        EXPECT_EQ(b16(0xFF0210 + 2 * i), 0) << "CRAM " << i;
-    EXPECT_EQ(b16(0xFF0290), 0) << "VSRAM 0";
-    EXPECT_EQ(b16(0xFF0292), 0) << "VSRAM 1";
-    EXPECT_EQ(b16(0xFF0294), 0x0077) << "VSRAM 2 is the opening's";
-
-    // Start held through the restart is not newly pressed; the press after its release is.
-    EXPECT_EQ(b8(0xFF020B), 0) << "no new press at the title's entry";
-    EXPECT_NE(b8(0xFF020A) & 0x80, 0) << "Start counts as held at the title's entry";
-    std::vector<int> presses;
-    for (uint32_t i = 0; i < 64; ++i)
-        if (b8(0xFF0500 + i) & 0x80)
-            presses.push_back(static_cast<int>(i));
-    ASSERT_EQ(presses.size(), 1u);
-    EXPECT_GE(presses[0], 8) << "not before the release";
+        EXPECT_EQ(b16(0xFF0300 + 2 * i), i == 12 ? 0x0EEE : i == 28 ? 0x02C2 : 0) << "colour " << i;
+    // The four-item table (identifier $F), copied as 72 bytes.
+    const std::string image = read_file(user / "boot.bin");
+    for (uint32_t i = 0; i < 72; ++i)
+        ASSERT_EQ(b8(0xFFE420 + i), static_cast<uint8_t>(image[0x005F58 + i])) << "menu entry byte " << i;
+    // The items on plane A from column 16, row 10, two rows apart; the first is the current one.
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint16_t base = i == 0 ? 0xA607 : 0x8607;
+        const uint32_t cell = 0xFF8000 + (10 + 2 * i) * 128 + 16 * 2;
+        EXPECT_EQ(b16(cell), base + 1 + i) << "item " << i;
+        EXPECT_EQ(b16(cell + 2), base + 0x14) << "item " << i;
+        EXPECT_EQ(b16(cell + 4), base + 2 + i) << "item " << i;
+        EXPECT_EQ(b16(cell + 6), 0) << "item " << i;
+    }
 
     const std::string vram = read_file(user / "vram.bin");
     ASSERT_EQ(vram.size(), 0x10000u);
-    // V-blank mode 1 copies the sprite buffer, the horizontal scroll words and both plane
-    // buffers of every frame the title waited in; the rest of VRAM stays clear.
-    auto copied_from = [](size_t a) -> long {
+    // The font in ink 12 on paper 13 from tile $607; V-blank mode 1 copies the sprite buffer, the
+    // scroll words and both plane buffers; the rest of VRAM stays clear.
+    auto want_at = [&](size_t a) -> int {
+        if (a >= 0xC0E0 && a < 0xC0E0 + 0x548 * 4) {
+            const uint32_t row = static_cast<uint32_t>(a - 0xC0E0) / 4, pixel = static_cast<uint32_t>(a - 0xC0E0) % 4 * 2;
+            const uint8_t bits = boot_font_row(row);
+            auto nibble = [&](uint32_t p) { return (bits >> (7 - p) & 1) ? 0xC : 0xD; };
+            return nibble(pixel) << 4 | nibble(pixel + 1);
+        }
         if (a >= 0xD800 && a < 0xDA80)
-            return static_cast<long>(0x0400 + (a - 0xD800));
+            return static_cast<uint8_t>(ram[0x0400 + (a - 0xD800)]);
         if (a >= 0xDC00 && a < 0xDC04)
-            return static_cast<long>(0x0200 + (a - 0xDC00));
+            return static_cast<uint8_t>(ram[0x0200 + (a - 0xDC00)]);
         if (a >= 0xE000 && a < 0xEE00)
-            return static_cast<long>(0x8000 + (a - 0xE000));
+            return static_cast<uint8_t>(ram[0x8000 + (a - 0xE000)]);
         if (a >= 0xF000 && a < 0xFE00)
-            return static_cast<long>(0x9000 + (a - 0xF000));
-        return -1;
+            return static_cast<uint8_t>(ram[0x9000 + (a - 0xF000)]);
+        return 0;
     };
-    for (size_t a = 0; a < vram.size(); ++a) {
-        long from = copied_from(a);
-        // the last copy was made before the title stored 2 in $FF0200
-        char want = a == 0xDC00 ? 1 : from < 0 ? 0 : ram[static_cast<size_t>(from)];
-        ASSERT_EQ(vram[a], want) << "VRAM " << std::hex << a;
-    }
+    for (size_t a = 0; a < vram.size(); ++a)
+        ASSERT_EQ(static_cast<uint8_t>(vram[a]), want_at(a)) << "VRAM " << std::hex << a;
+
+    // The evidence files: no address that has a translated routine was run by the interpreter.
+    ASSERT_TRUE(game_dispatch_table_build());
+    size_t listed = 0;
+    for (const char* file : {"dispatch_misses.toml", "floor_coverage.toml"})
+        for (uint32_t address : evidence_addresses(user / file)) {
+            ++listed;
+            EXPECT_EQ(dispatch_lookup(address), nullptr) << file << " lists the translated $" << std::hex << address;
+        }
+    EXPECT_GT(listed, 0u) << "the stand-ins of the image are listed";
 }
 
 // KV_REC with the HD frame at scale 4: the boot run is recorded through the real ffmpeg, and
