@@ -203,4 +203,67 @@ TEST_F(RealLoop, FiftyTurnsKeepTheStackLevel)
     EXPECT_EQ(bench.peek8(DAYS_LEFT), 200 - 50 / 3);
 }
 
+// On the game fiber behind the port's restartable entry: a map whose days run out ends through
+// the restart point into the next map, whose loop runs at the same stack level.
+struct OnTheFiber : MapBench {
+    struct Turn {
+        uint32_t a7, level;
+        uint8_t map;
+    };
+    std::vector<Turn> turns;
+    int loads = 0;
+    void SetUp() override
+    {
+        MapBench::SetUp();
+        glue_entries.game_entry = game_entry_restartable;
+        bench.vblank_stand_in();
+        month_tables();
+        all_units_free();
+        for (uint32_t a : {0x009D90u, 0x008C5Au, 0x009F38u, 0x009A52u, 0x00989Au, 0x0093FCu, 0x0126D2u, 0x012776u,
+                           0x0126E4u, 0x00899Au, 0x00F6BCu, 0x00B730u, 0x0020ECu})
+            bench.stand_in(a, nullptr);
+        // The reset code: straight into the map.
+        bench.stand_in(0x000224, [] {
+            m68k_regs.a[7] = 0xFFFFFF00;
+            korv_tail(0x0085D4, dispatch_slot<0x0085D4>());
+        });
+        bench.stand_in(COMMAND_LOOP, [this] {
+            turns.push_back({m68k_regs.a[7], m68k_read32(MAP_LOOP_STACK), m68k_read8(MAP_TO_LOAD)});
+            m68k_regs.d[0] = 1;
+            m68k_regs.sr &= static_cast<uint16_t>(~0x04);
+        });
+        bench.stand_in(0x006488, [this] {
+            loads += 1;
+            m68k_write8(DAYS_LEFT, 2);
+        });
+        army(0, army::CONTROL_PLAYER);
+        for (unsigned n = 1; n < 8; ++n)
+            army(n, army::CONTROL_OUT);
+        bench.ram8(DAYS_LEFT, 2);
+        bench.ram8(TIMEOUT_OUTCOME, 3);
+    }
+    void TearDown() override
+    {
+        glue_entries_defaults();
+        restart_point_disarm();
+    }
+};
+
+TEST_F(OnTheFiber, ATimedOutMapEndsIntoTheNextMapAtTheSameStackLevel)
+{
+    uint32_t restarts = restart_point.restarts;
+    bench.start(0);
+    for (int i = 0; i < 40 && loads < 3; ++i)
+        bench.run_frames(1);
+    ASSERT_GE(loads, 3);
+    EXPECT_EQ(restart_point.restarts - restarts, static_cast<uint32_t>(loads)) << "one restart for each map end";
+    ASSERT_GE(turns.size(), 6u);
+    for (const Turn& t : turns) {
+        EXPECT_EQ(t.a7, turns[0].a7);
+        EXPECT_EQ(t.level, turns[0].level);
+    }
+    EXPECT_EQ(turns.back().map, 3);
+    EXPECT_EQ(bench.peek8(PRODUCTION_REQUEST), 0) << "cleared by the first turn of the new map";
+}
+
 } // namespace
