@@ -117,6 +117,18 @@ TEST_F(EndOfDay, TheWeatherDrawUsesTheNewMonthsRow)
     EXPECT_EQ(bench.peek8(SEASON), 0x40 + 12 + 6) << "row 1, July";
 }
 
+// A fresh bench for one day of 3 March with no units, days to spare and no income.
+void quiet_day(GuestBench& fresh)
+{
+    ASSERT_TRUE(fresh.rom().bytes(MONTH_LENGTHS, {0, 32, 29, 32, 31, 32, 31, 32, 32, 31, 32, 31}));
+    for (unsigned i = 0; i < UNIT_COUNT; ++i)
+        fresh.ram8(unit_record(i), 0xFF);
+    fresh.record_calls(SIDE_SITES);
+    fresh.ram8(DAYS_LEFT, 5);
+    fresh.ram8(DATE_MONTH, 3);
+    fresh.ram8(DATE_DAY, 1);
+}
+
 // The class of the draw by the threshold p and the random word (r = word mod 200).
 TEST_F(EndOfDay, WeatherClassFromThresholdAndRandomWord)
 {
@@ -133,16 +145,10 @@ TEST_F(EndOfDay, WeatherClassFromThresholdAndRandomWord)
     for (const Case& c : cases) {
         GuestBench fresh;
         ASSERT_TRUE(fresh.use({register_system_routines, register_map_loop_routines}));
-        ASSERT_TRUE(fresh.rom().bytes(MONTH_LENGTHS, {0, 32, 29, 32, 31, 32, 31, 32, 32, 31, 32, 31}));
         ASSERT_TRUE(fresh.rom().pattern(WEATHER_ODDS_ROWS, 12, [&](uint32_t) { return c.p; }));
         // Kind 2 goes to 4 x 2 + class + 10.
         ASSERT_TRUE(fresh.rom().pattern(WEATHER_NEXT_KIND, 23, [](uint32_t i) { return i + 10; }));
-        for (unsigned i = 0; i < UNIT_COUNT; ++i)
-            fresh.ram8(unit_record(i), 0xFF);
-        fresh.record_calls(SIDE_SITES);
-        fresh.ram8(DAYS_LEFT, 5);
-        fresh.ram8(DATE_MONTH, 3);
-        fresh.ram8(DATE_DAY, 1);
+        quiet_day(fresh);
         fresh.ram8(WEATHER_KIND, 2);
         fresh.ram8(GROUND_COUNTER, 0);
         fresh.ram16(RANDOM_LOW, c.word);
@@ -162,14 +168,8 @@ TEST_F(EndOfDay, GroundCounterFollowsTheNewKindWithinZeroToTwelve)
     for (const Case& c : cases) {
         GuestBench fresh;
         ASSERT_TRUE(fresh.use({register_system_routines, register_map_loop_routines}));
-        ASSERT_TRUE(fresh.rom().bytes(MONTH_LENGTHS, {0, 32, 29, 32, 31, 32, 31, 32, 32, 31, 32, 31}));
         ASSERT_TRUE(fresh.rom().pattern(WEATHER_NEXT_KIND, 4, [&](uint32_t) { return c.kind; }));
-        for (unsigned i = 0; i < UNIT_COUNT; ++i)
-            fresh.ram8(unit_record(i), 0xFF);
-        fresh.record_calls(SIDE_SITES);
-        fresh.ram8(DAYS_LEFT, 5);
-        fresh.ram8(DATE_MONTH, 3);
-        fresh.ram8(DATE_DAY, 1);
+        quiet_day(fresh);
         fresh.ram8(GROUND_COUNTER, c.counter);
         fresh.ram8(WEATHER_SETTING, 1);
         ASSERT_TRUE(fresh.call(0x008D5E));
