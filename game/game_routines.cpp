@@ -3,6 +3,7 @@
 #include "game/battle_anim/battle_anim_routines.h"
 #include "game/drawing/drawing_routines.h"
 #include "game/sysprog/sysprog_routines.h"
+#include "game/map_loop/map_loop_routines.h"
 #include "game/system/system_routines.h"
 #include "game/title/title_routines.h"
 
@@ -13,6 +14,7 @@ void register_game_routines(DispatchTableBuilder& builder)
     register_battle_anim_routines(builder);
     register_drawing_routines(builder);
     register_sysprog_routines(builder);
+    register_map_loop_routines(builder);
 }
 
 bool game_dispatch_table_build()

@@ -201,6 +201,11 @@ constexpr uint8_t KIND_SUPPLY = 0x82; // a reserve of supply
 // ---- Image tables read by the map phase.
 constexpr uint32_t TERRAIN_SITE_TABLE = 0x019B7C;  // one byte a cell code
 constexpr uint32_t TERRAIN_PAIRS = 0x02AB3A;       // 12 bytes a cell code
+constexpr uint32_t WEATHER_ODDS_ROWS = 0x008F0A;   // 12 bytes a weather row: the month's threshold
+constexpr uint32_t SEASON_ROWS = 0x008F46;         // 12 bytes a weather row: the month's season byte
+constexpr uint32_t WEATHER_NEXT_KIND = 0x008F82;   // 4 bytes a weather kind, by class
+constexpr uint32_t MONTH_LENGTHS = 0x008F99;       // by month 1-12: the first day number it lacks
+constexpr uint32_t LEAP_MONTH_LENGTHS = 0x008FA5;  // the same in a leap year
 
 // ---- Cell codes with a meaning in the map phase.
 constexpr uint8_t CELL_SUPPLY_FREE = 17;           // spares units the per-turn supply use
