@@ -205,12 +205,12 @@ void print_exchange_values()
     moveq(0, 1);
     move_b(disp(2, 1), dn(1));
     moveq(2, 3);
-    KIT_CALL(0x014C8A, jsr(EA_ABSL), PRINT_NUMBER);
+    KIT_CALL(0x014C88, jsr(EA_ABSL), PRINT_NUMBER);
     adda_w(ind(7), 1);
     moveq(0, 1);
     move_b(disp(2, 2), dn(1));
     moveq(2, 3);
-    KIT_CALL(0x014C9C, jsr(EA_ABSL), PRINT_NUMBER);
+    KIT_CALL(0x014C98, jsr(EA_ABSL), PRINT_NUMBER);
     adda_w(ind(7), 1);
     move_w(postinc(7), dn(0));
     moveq(0, 1);
