@@ -214,6 +214,26 @@ template <> struct SideAt<true> {
     static constexpr uint32_t anchored = 0x015A54, first_copy = 0x015A78, second_copy = 0x015A80, copied = 0x015A86;
 };
 
+// An element rectangle (D1.w + 1 words by D2.w + 1 rows at A1) kept inside the battle plane image
+// it starts in: rows past the image's last row are cut off (D2 lowered), and a rectangle that
+// starts outside both images or runs past the end of its row is not drawn. The cartridge's own
+// pictures stay inside; this only guards against other data.
+bool clip_to_images()
+{
+    uint32_t at = areg(1) & 0xFFFFFF;
+    uint32_t image = at >= FRONT_IMAGE && at < FRONT_IMAGE + 0x2000 ? FRONT_IMAGE
+                   : at >= BACK_IMAGE && at < BACK_IMAGE + 0x2000   ? BACK_IMAGE
+                                                                    : 0;
+    if (image == 0 || (at & 1))
+        return false;
+    uint32_t row = (at - image) / IMAGE_ROW, column = (at - image) % IMAGE_ROW / 2;
+    if (column + d_w(1) + 1u > 128)
+        return false;
+    if (row + d_w(2) > 31)
+        set_d_w(2, 31 - row);
+    return true;
+}
+
 // One side picture: variant D1 of the picture at A0, its art and colours, then its script of tile
 // maps and element rectangles. The mirrored picture anchors its elements from the window's right
 // edge, extends continuing elements to the left and flips every element against the other.
@@ -303,12 +323,15 @@ void side_picture()
             tst_b(dn(3));
             constexpr uint32_t unflipped = M ? COPY_TILE_BLOCK : COPY_WORDS;
             constexpr uint32_t flipped = M ? COPY_WORDS : COPY_TILE_BLOCK;
+            bool inside = clip_to_images();
             if (!bcc(MI)) {
-                KIT_CALL(P::first_copy, jsr(EA_ABSL), unflipped);
+                if (inside)
+                    KIT_CALL(P::first_copy, jsr(EA_ABSL), unflipped);
                 bra();
             } else {
                 at(P::second_copy);
-                KIT_CALL(P::second_copy, jsr(EA_ABSL), flipped);
+                if (inside)
+                    KIT_CALL(P::second_copy, jsr(EA_ABSL), flipped);
             }
             at(P::copied);
             movea_l(an(4), 1);
