@@ -64,3 +64,15 @@ inline void fixed_row_and_strength(uint32_t combatant_record)
 }
 
 } // namespace battle
+
+// A call from a helper of a routine: as KIT_CALL, but a requested return leaves the helper with
+// true, for the routine to return in turn.
+#define BATTLE_CALL_OR_LEAVE(site, form, target)                                                \
+    do {                                                                                        \
+        constexpr ::kit::CallForm battle_call_form = (form);                                    \
+        ::kit::note_call((site), battle_call_form, (target));                                   \
+        if (korv_jsr((site), (target), (site) + battle_call_form.length, battle_call_form.cycles, \
+                     dispatch_slot<(target)>()))                                                \
+            return true;                                                                        \
+        ::kit::note_returned((site) + battle_call_form.length);                                 \
+    } while (0)

@@ -2,6 +2,7 @@
 // side's text and the four values of a side's column.
 #include "game/battle/battle_ram.h"
 #include "game/battle/battle_routines.h"
+#include "game/battle/battle_support.h"
 #include "game/kit/kit.h"
 
 using namespace kit;
@@ -13,6 +14,31 @@ constexpr uint32_t PRINT_NUMBER = 0x0082C0;
 constexpr uint32_t PRINT_PSTRING_TILES = 0x008104;
 constexpr uint32_t PALETTE_FROM_ARMY = 0x014C54;
 constexpr uint32_t WAIT_60_FRAMES = 0x014CB0;
+
+// One side's texts in the results window: the army palette, the strength (2 characters), the
+// type name and the column of values. True when a return was requested on the way.
+template <uint32_t SITE>
+bool window_side(uint32_t unit, uint32_t type, uint32_t strength_cell, uint32_t name_cell, uint32_t own, uint32_t other,
+                 uint32_t values_cell)
+{
+    movea_l(ram(unit), 0);
+    BATTLE_CALL_OR_LEAVE(SITE, bsr_w, PALETTE_FROM_ARMY);
+    lea(absl(strength_cell), 1);
+    moveq(0, 1);
+    move_b(disp(0, 4), dn(1));
+    andi_b(0x0F, dn(1));
+    moveq(1, 3);
+    BATTLE_CALL_OR_LEAVE(SITE + 0x16, jsr(EA_ABSL), PRINT_NUMBER);
+    lea(absl(name_cell), 1);
+    movea_l(ram(type), 0);
+    BATTLE_CALL_OR_LEAVE(SITE + 0x26, jsr(EA_ABSL), 0x008124);
+    lea(absl(own), 0);
+    lea(absl(other), 2);
+    lea(absl(values_cell), 1);
+    moveq(0x7A, 0);
+    BATTLE_CALL_OR_LEAVE(SITE + 0x40, bsr_w, 0x014C70);
+    return false;
+}
 
 } // namespace
 
@@ -86,41 +112,11 @@ void battle_exchange_results()
     move_w(imm(0x0B0D), ram(TEXT_INK));
     move_w(imm(0x0032), ram(TEXT_TILE_WORD));
 
-    // Side 0 on the right: strength, type name, values.
-    movea_l(ram(UNIT_SIDE0), 0);
-    KIT_CALL(0x014AB0, bsr_w, PALETTE_FROM_ARMY);
-    lea(absl(0xFF8DC0), 1);
-    moveq(0, 1);
-    move_b(disp(0, 4), dn(1));
-    andi_b(0x0F, dn(1));
-    moveq(1, 3);
-    KIT_CALL(0x014AC6, jsr(EA_ABSL), PRINT_NUMBER);
-    lea(absl(0xFF8CBA), 1);
-    movea_l(ram(TYPE_SIDE0), 0);
-    KIT_CALL(0x014AD6, jsr(EA_ABSL), 0x008124);
-    lea(absl(COMBATANT_SIDE0), 0);
-    lea(absl(COMBATANT_SIDE1), 2);
-    lea(absl(0xFF8CB2), 1);
-    moveq(0x7A, 0);
-    KIT_CALL(0x014AF0, bsr_w, 0x014C70);
-
-    // Side 1 on the left.
-    movea_l(ram(UNIT_SIDE1), 0);
-    KIT_CALL(0x014AF8, bsr_w, PALETTE_FROM_ARMY);
-    lea(absl(0xFF8D8C), 1);
-    moveq(0, 1);
-    move_b(disp(0, 4), dn(1));
-    andi_b(0x0F, dn(1));
-    moveq(1, 3);
-    KIT_CALL(0x014B0E, jsr(EA_ABSL), PRINT_NUMBER);
-    lea(absl(0xFF8C86), 1);
-    movea_l(ram(TYPE_SIDE1), 0);
-    KIT_CALL(0x014B1E, jsr(EA_ABSL), 0x008124);
-    lea(absl(COMBATANT_SIDE1), 0);
-    lea(absl(COMBATANT_SIDE0), 2);
-    lea(absl(0xFF8C98), 1);
-    moveq(0x7A, 0);
-    KIT_CALL(0x014B38, bsr_w, 0x014C70);
+    // Side 0 on the right, side 1 on the left: strength, type name, values.
+    if (window_side<0x014AB0>(UNIT_SIDE0, TYPE_SIDE0, 0xFF8DC0, 0xFF8CBA, COMBATANT_SIDE0, COMBATANT_SIDE1, 0xFF8CB2))
+        return;
+    if (window_side<0x014AF8>(UNIT_SIDE1, TYPE_SIDE1, 0xFF8D8C, 0xFF8C86, COMBATANT_SIDE1, COMBATANT_SIDE0, 0xFF8C98))
+        return;
     move_b(imm(1), ram(DISPLAY_READY));
     KIT_CALL(0x014B42, bsr_w, WAIT_60_FRAMES);
 
