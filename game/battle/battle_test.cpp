@@ -289,6 +289,14 @@ TEST_F(Battle, SidePictureElementsStayInsideThePlaneImages)
     D(1) = 0;
     ASSERT_TRUE(bench.call(0x015908));
     EXPECT_EQ(bench.peek16(0xFF8000 + 8), 0xEEEE);               // nothing past the image
+    // Rows 30-31 of the first element are drawn, 32-33 cut off; the second element, which would
+    // run past column 127 into the next row, is left out.
+    EXPECT_EQ(bench.peek16(image_cell(BACK_IMAGE, 30, 4)), 0x0540);
+    EXPECT_EQ(bench.peek16(image_cell(BACK_IMAGE, 30, 5)), 0x0541);
+    EXPECT_EQ(bench.peek16(image_cell(BACK_IMAGE, 31, 4)), 0x0542);
+    EXPECT_EQ(bench.peek16(image_cell(BACK_IMAGE, 31, 5)), 0x0543);
+    EXPECT_EQ(bench.peek16(image_cell(BACK_IMAGE, 2, 126)), 0);
+    EXPECT_EQ(bench.peek16(image_cell(BACK_IMAGE, 3, 0)), 0);
 }
 
 TEST_F(Battle, SideObjectsOfBothSides)
