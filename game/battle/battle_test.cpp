@@ -1,6 +1,7 @@
 // The battle screen on the bench: records set up from two units, the screen entry, the frame
 // loop and the return to the map, the results window, the picture frames, the side pictures and
 // the side objects, with the mends, the layouts and the exit contracts.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -401,6 +402,87 @@ TEST_F(Battle, LayoutsMeetTheirNamedAddresses)
     EXPECT_EQ(layout.tiles(0x014CB0, 0x014E5C), "");
     EXPECT_EQ(layout.tiles(0x0154BE, 0x0154E0), "");
     EXPECT_EQ(layout.tiles(0x015DC6, 0x015DD8), "");
+}
+
+TEST_F(Battle, LayoutsOfTheSmallRoutines)
+{
+    struct Run {
+        uint32_t entry;
+        std::function<void()> set_up;
+    };
+    const uint32_t t = 0x02B1F2 + 34 * 3;
+    std::vector<Run> runs;
+    for (uint32_t art : {2u, 3u, 5u})
+        for (uint8_t other : {26, 29})
+            for (uint8_t side : {0, 1})
+                runs.push_back({0x014456, [=, this] { D(0) = art; D(1) = other; bench.ram8(LOAD_SIDE, side); }});
+    for (uint8_t shot : {0, 1, 2})
+        for (uint8_t side : {0, 1})
+            runs.push_back({0x0144A4, [=] { D(0) = shot; D(1) = side; }});
+    for (uint8_t s0 : {26, 5})
+        for (uint8_t s1 : {27, 5})
+            for (uint8_t t1 : {76, 80, 91})
+                for (uint32_t e : {0x01548Au, 0x0154E0u})
+                    runs.push_back({e, [=, this] {
+                        bench.ram8(COMBATANT_SIDE0 + combatant::SHOT_KIND, s0);
+                        bench.ram8(COMBATANT_SIDE1 + combatant::SHOT_KIND, s1);
+                        bench.ram8(COMBATANT_SIDE0 + combatant::TERRAIN, t1);
+                        bench.ram8(COMBATANT_SIDE1 + combatant::TERRAIN, t1);
+                    }});
+    for (uint16_t picture : {451, 526, 2}) {
+        uint32_t ty = type(40 + picture % 7, 7, 12, picture, 0);
+        runs.push_back({0x015514, [=] { A(0) = ty; }});
+    }
+    runs.push_back({0x015432, [] { D(0) = 0xF000; D(5) = 0x7E; D(6) = 2; A(1) = 0xFF60A0; }});
+    for (uint8_t ground : {3, 4})
+        runs.push_back({0x0157E0, [=, this] { bench.ram8(GROUND, ground); D(1) = 2; D(2) = 6; }});
+    for (uint8_t weather : {2, 3, 0})
+        for (uint8_t ground : {2, 5})
+            runs.push_back({0x015AE8, [=, this] { bench.ram8(WEATHER, weather); bench.ram8(GROUND, ground); }});
+    for (uint16_t skip : {0, 2})
+        runs.push_back({0x015B10, [=] { A(0) = 0x0B0000; D(1) = skip; }});
+    unsigned pick_type = 50;
+    for (uint8_t kind : {36, 38, 42})
+        for (uint8_t move_class : {14, 15, 16, 17}) {
+            uint32_t ty = type(pick_type++, kind, move_class, 1, 0);
+            for (uint8_t shot : {26, 1})
+                for (uint8_t flag : {0, 1})
+                    runs.push_back({0x015538, [=, this] {
+                        bench.ram8(BATTLE_KIND, flag);
+                        bench.ram8(COMBATANT_SIDE1 + combatant::SHOT_KIND, shot);
+                        A(0) = ty;
+                        A(1) = COMBATANT_SIDE1;
+                        D(0) = 7;
+                    }});
+        }
+    for (uint8_t shot : {19, 20, 28, 5})
+        runs.push_back({0x0154BE, [=] { D(0) = shot; }});
+    for (uint8_t ground : {3, 4})
+        runs.push_back({0x0157E0, [=, this] { bench.ram8(GROUND, ground); D(1) = 6; D(2) = 2; }});
+    for (uint8_t strike : {0, 1})
+        for (uint8_t f0 : {0, 2})
+            for (uint8_t f1 : {0, 2}) {
+                uint32_t a = type(80 + f0 + f1 / 2 + 4 * strike, 1, 1, 1, f0), b = type(90 + f0 + f1 / 2 + 4 * strike, 1, 1, 1, f1);
+                runs.push_back({0x015DD8, [=, this] {
+                    bench.ram8(STRIKE_FLAG, strike);
+                    bench.ram32(TYPE_SIDE0, a);
+                    bench.ram32(TYPE_SIDE1, b);
+                }});
+            }
+    bench.rom().bytes(0x0B0000, {0, 0, 0, 0, 0, 2, 1, 2, 0, 0, 0, 0, 0, 1, 1});
+    kit::LayoutRecorder layout(runs.front().entry);
+    for (const Run& r : runs) {
+        r.set_up();
+        layout.restart(r.entry);
+        ASSERT_TRUE(bench.call(r.entry)) << std::hex << r.entry;
+    }
+    (void)t;
+    EXPECT_EQ(layout.errors(), "");
+    const std::pair<uint32_t, uint32_t> ranges[] = {{0x014456, 0x014532}, {0x015432, 0x015444}, {0x01548A, 0x015538},
+                                                    {0x015538, 0x015582}, {0x0157E0, 0x015826}, {0x015AE8, 0x015B2C},
+                                                    {0x015DD8, 0x015DFC}};
+    for (auto [from, to] : ranges)
+        EXPECT_EQ(layout.tiles(from, to), "") << std::hex << from;
 }
 
 } // namespace
