@@ -1341,7 +1341,7 @@ inline const char* const kVariants = R"(
 )";
 
 
-constexpr uint32_t kTests_AT = 0x015DC6, kTests_END = 0x000000;
+constexpr uint32_t kTests_AT = 0x015DC6, kTests_END = 0x015E18;
 inline const char* const kTests = R"(
  cmpi.b #26,%d1
  beq.s 1f
@@ -1363,9 +1363,7 @@ inline const char* const kTests = R"(
  tst.b 47(%a0)
  beq.s 5f
  movea.l 32(%a0),%a1
-4: movem.l %a0-%a1,-(%a7)
- jsr (0x15E34).l
- movem.l (%a7)+,%a0-%a1
+4: bsr.w (__piece_start-0x15DC6+0x15E34)
  lea 64(%a1),%a1
  subq.b #1,47(%a0)
  bne.s 4b

@@ -334,6 +334,19 @@ TEST_F(Battle, SideObjectsOfBothSides)
     D(1) = 0xFFFF;
     ASSERT_TRUE(bench.call(0x015B2C));
     EXPECT_EQ(bench.peek32(OBJECTS_SIDE0), 0x016000u + 8);
+    // Three effect objects to start: from +32, one record apart, and the count used up.
+    auto started = std::make_shared<std::vector<uint32_t>>();
+    bench.stand_in(EFFECT_OBJECT_START, [started] { started->push_back(A(1)); });
+    bench.ram8(OBJECTS_SIDE0 + object::EFFECTS_LEFT, 3);
+    bench.ram32(OBJECTS_SIDE0 + object::LINK, 0xFFFFD640);
+    A(0) = OBJECTS_SIDE0;
+    ASSERT_TRUE(bench.call(0x015DFC));
+    EXPECT_EQ(*started, (std::vector<uint32_t>{0xFFFFD640, 0xFFFFD680, 0xFFFFD6C0}));
+    EXPECT_EQ(bench.peek8(OBJECTS_SIDE0 + object::EFFECTS_LEFT), 0);
+    EXPECT_EQ(A(1), 0xFFFFD700u);
+    EXPECT_EQ(D(7), 0u);
+    ASSERT_TRUE(bench.call(0x015DFC)); // the count is spent: nothing more starts
+    EXPECT_EQ(started->size(), 3u);
 }
 
 TEST_F(Battle, ExitContracts)
@@ -469,6 +482,12 @@ TEST_F(Battle, LayoutsOfTheSmallRoutines)
                     bench.ram32(TYPE_SIDE1, b);
                 }});
             }
+    for (uint8_t count : {0, 2})
+        runs.push_back({0x015DFC, [=, this] {
+            bench.ram8(OBJECTS_SIDE0 + object::EFFECTS_LEFT, count);
+            bench.ram32(OBJECTS_SIDE0 + object::LINK, EFFECTS);
+            A(0) = OBJECTS_SIDE0;
+        }});
     bench.rom().bytes(0x0B0000, {0, 0, 0, 0, 0, 2, 1, 2, 0, 0, 0, 0, 0, 1, 1});
     kit::LayoutRecorder layout(runs.front().entry);
     for (const Run& r : runs) {
@@ -480,7 +499,7 @@ TEST_F(Battle, LayoutsOfTheSmallRoutines)
     EXPECT_EQ(layout.errors(), "");
     const std::pair<uint32_t, uint32_t> ranges[] = {{0x014456, 0x014532}, {0x015432, 0x015444}, {0x01548A, 0x015538},
                                                     {0x015538, 0x015582}, {0x0157E0, 0x015826}, {0x015AE8, 0x015B2C},
-                                                    {0x015DD8, 0x015DFC}};
+                                                    {0x015DD8, 0x015E18}};
     for (auto [from, to] : ranges)
         EXPECT_EQ(layout.tiles(from, to), "") << std::hex << from;
 }

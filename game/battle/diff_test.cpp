@@ -87,7 +87,7 @@ std::vector<ReferencePiece> all_pieces()
             {kPictureLoaders_AT, kPictureLoaders, kPictureLoaders_END},
             {kObjects0_AT, kObjects0, kObjects0_END},
             {kObjects1_AT, kObjects1, kObjects1_END},
-            {kTests_AT, kTests, 0}};
+            {kTests_AT, kTests, kTests_END}};
 }
 
 // side_picture_draw_mirrored, whose reference in these forms runs past $015A8C, is a stand-in

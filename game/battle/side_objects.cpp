@@ -210,13 +210,11 @@ void battle_side_effects_start()
         movea_l(disp(0, object::LINK), 1);
         do {
             at(0x015E08);
-            movem_l_to(A(0, 1), predec(7));
-            KIT_CALL(0x015E0C, jsr(EA_ABSL), EFFECT_OBJECT_START);
-            movem_l_from(postinc(7), A(0, 1));
+            KIT_CALL(0x015E08, bsr_w, EFFECT_OBJECT_START);
             lea(disp(1, OBJECT_SIZE), 1);
             subq_b(1, disp(0, object::EFFECTS_LEFT));
         } while (bcc(NE));
     }
-    at(0x015E20);
+    at(0x015E16);
     KIT_RTS();
 }
