@@ -1,0 +1,42 @@
+#include "game/battle/battle_routines.h"
+
+void register_battle_routines(DispatchTableBuilder& builder)
+{
+    builder.add({
+        {0x014456, battle_effect_art_load},
+        {0x0144A4, battle_shot_art_load},
+        {0x014532, battle_gfx_load_plain},
+        {0x01459C, battle_gfx_load},
+        {0x0146BE, battle_captions_draw},
+        {0x014872, battle_piece_frames_upload},
+        {0x0149C4, battle_tile_buffer_send},
+        {0x0149D8, battle_exchange_results},
+        {0x014C54, text_palette_from_army},
+        {0x014C70, print_exchange_values},
+        {0x014CB0, battle_wait_60_frames},
+        {0x014CBE, battle_screen_enter},
+        {0x014D34, battle_start_strike},
+        {0x014E5C, battle_exchange},
+        {0x0150B0, battle_sequence},
+        {0x015432, battle_column_upload},
+        {0x01548A, exchange_variant_side0},
+        {0x0154BE, shot_kind_variant},
+        {0x0154E0, exchange_variant_side1},
+        {0x015514, battle_object_kind},
+        {0x015538, picture_number_pick},
+        {0x0156B8, battle_pictures_draw},
+        {0x0157E0, picture_pair_variants},
+        {0x015806, pair_variant_ground_d1},
+        {0x015816, pair_variant_ground_d2},
+        {0x015908, side_picture_draw},
+        {0x0159CC, side_picture_draw_mirrored},
+        {0x015A8C, picture_art_load},
+        {0x015AE8, picture_palette_variant},
+        {0x015B10, picture_variant_skip},
+        {0x015B2C, battle_objects_start_side0},
+        {0x015C64, battle_objects_start_side1},
+        {0x015DC6, shot_kind_26_to_28_test},
+        {0x015DD8, both_sides_type_bit1_test},
+        {0x015DFC, battle_side_effects_start},
+    });
+}
