@@ -1,5 +1,6 @@
 #include "game/game_routines.h"
 
+#include "game/map_view/map_view_routines.h"
 #include "game/system/system_routines.h"
 #include "game/title/title_routines.h"
 
@@ -7,6 +8,7 @@ void register_game_routines(DispatchTableBuilder& builder)
 {
     register_system_routines(builder);
     register_title_routines(builder);
+    register_map_view_routines(builder);
 }
 
 bool game_dispatch_table_build()
