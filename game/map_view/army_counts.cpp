@@ -25,6 +25,7 @@ void count_free_unit_slots()
         KIT_RTS();
     subq_w(1, dn(7));
     do {
+        kit::at(0x012600);
         move_b(ind(6), dn(6));
         cmpi_b(0xFF, dn(6));
         if (bcc(NE))
@@ -34,7 +35,7 @@ void count_free_unit_slots()
         if (bcc(NE))
             continue;
         move_l(an(6), ram(FIRST_FREE_SLOT));
-    } while ((lea(disp(6, 24), 6), dbf(7)));
+    } while ((kit::at(0x012614), lea(disp(6, 24), 6), dbf(7)));
     KIT_RTS();
 }
 

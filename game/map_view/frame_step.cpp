@@ -72,12 +72,13 @@ void frame_tick()
 void object_motion_step()
 {
     btst(imm(1), disp(0, O_FLAGS));
-    if (bcc(EQ))
-        KIT_RTS();
-    move_l(disp(0, O_VX), dn(0));
-    add_l(dn(0), disp(0, O_X));
-    move_l(disp(0, O_VY), dn(0));
-    add_l(dn(0), disp(0, O_Y));
+    if (!bcc(EQ)) {
+        move_l(disp(0, O_VX), dn(0));
+        add_l(dn(0), disp(0, O_X));
+        move_l(disp(0, O_VY), dn(0));
+        add_l(dn(0), disp(0, O_Y));
+    }
+    kit::at(0x014168);
     KIT_RTS();
 }
 

@@ -39,11 +39,12 @@ void hex_distance()
         neg_b(dn(1));
     kit::at(0x00F55A);
     cmp_b(dn(2), 1);
-    if (bcc(HI)) {
+    if (!bcc(LS)) {
         add_b(dn(2), dn(1));
         lsr_b(1, 1);
         KIT_RTS();
     }
+    kit::at(0x00F564);
     move_b(dn(2), dn(1));
     KIT_RTS();
 }
@@ -73,6 +74,7 @@ void terrain_attr_lookup()
         moveq(0, 0);
         KIT_RTS();
     }
+    kit::at(0x019B4A);
     movem_l_to(D(6, 6) | A(6, 6), predec(7));
     andi_w(0x7F, dn(0));
     mulu(imm(12), 0);

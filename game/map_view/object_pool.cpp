@@ -8,10 +8,11 @@ using namespace map_view_ram;
 
 namespace {
 // Chains D7 + 1 records from A6 through +32 into the free list, clearing their flags.
-void chain_records()
+void chain_records(uint32_t loop)
 {
     move_l(an(6), ram(FREE_OBJECTS));
     do {
+        kit::at(loop);
         movea_l(an(6), 5);
         lea(disp(6, 64), 6);
         move_l(an(6), disp(5, O_LINK));
@@ -26,7 +27,7 @@ void objects_pool_init()
 {
     lea(absl(OBJECT_RECORDS), 6);
     move_w(imm(59), dn(7));
-    chain_records();
+    chain_records(0x0143F4);
     KIT_RTS();
 }
 
@@ -35,7 +36,7 @@ void objects_pool_init_upper()
 {
     lea(absl(OBJECT_RECORDS + 5 * 64), 6);
     move_w(imm(49), dn(7));
-    chain_records();
+    chain_records(0x01441A);
     KIT_RTS();
 }
 

@@ -35,12 +35,13 @@ void neighbour_class_and(bool clear_first)
 }
 
 // A5 := the neighbour offset table of the parity in D1 bit 0.
-void neighbour_table()
+void neighbour_table(uint32_t after)
 {
     lea(pcdisp(NEIGHBOURS_EVEN), 5);
     btst(imm(0), dn(1));
     if (!bcc(EQ))
         lea(pcdisp(NEIGHBOURS_ODD), 5);
+    kit::at(after);
 }
 
 // The exposed-edge shape: A3/A0 := the cell of index D0 in MapCells/CellFlagMap.
@@ -259,7 +260,7 @@ void draw_terrain_cell()
 // the table's first neighbour owns bit 5.
 void terrain_neighbour_mask()
 {
-    neighbour_table();
+    neighbour_table(0x013088);
     moveq(0, 6);
     moveq(5, 7);
     do {
@@ -277,13 +278,15 @@ void terrain_neighbour_mask()
 // class bit with D0, else 0.
 void terrain_overlay_variant()
 {
-    neighbour_table();
+    neighbour_table(0x0130BA);
     moveq(2, 7);
     do {
         kit::at(0x0130BC);
         neighbour_class_and(false);
-        if (bcc(NE))
+        if (bcc(NE)) {
+            kit::at(0x0130D6);
             KIT_RTS();
+        }
     } while (dbf(7));
     moveq(0, 7);
     KIT_RTS();

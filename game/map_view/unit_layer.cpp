@@ -351,6 +351,7 @@ void scroll_units_line(uint32_t site, uint32_t first_entry, int cells, bool down
     lea(ram(first_entry), 2);
     moveq(static_cast<int8_t>(cells - 1), 7);
     do {
+        kit::at(loop_site);
         KIT_CALL(loop_site, bsr_w, 0x012A30);
         if (down_column) {
             lea(disp(2, 22), 2);
