@@ -186,7 +186,7 @@ void mark_cells_in_range()
             KIT_RTS();
         move_w(dn(0), predec(7));
         lea(pcdisp(0x0128C6), 0);
-        KIT_CALL(0x012870, bsr_s, 0x01287E);
+        KIT_CALL(0x01286E, bsr_s, 0x01287E);
         move_w(postinc(7), dn(0));
         subq_w(1, dn(0));
         bra();
@@ -201,21 +201,21 @@ void walk_cell_ring()
     move_w(dn(0), dn(3));
     add_w(dn(3), dn(3));
     moveq(0, 4);
-    visit(0x012886);
+    visit(0x012884);
     neg_w(dn(3));
-    visit(0x01288A);
+    visit(0x012888);
     neg_w(dn(3));
     do {
         subq_w(1, dn(3));
         addq_w(1, dn(4));
-        visit(0x012892);
+        visit(0x012890);
         neg_w(dn(3));
-        visit(0x012896);
+        visit(0x012894);
         neg_w(dn(3));
         neg_w(dn(4));
-        visit(0x01289C);
+        visit(0x01289A);
         neg_w(dn(3));
-        visit(0x0128A0);
+        visit(0x01289E);
         neg_w(dn(3));
         neg_w(dn(4));
         cmp_w(dn(3), 4);
@@ -224,14 +224,14 @@ void walk_cell_ring()
         subq_w(2, dn(3));
         if (bcc(MI))
             KIT_RTS();
-        visit(0x0128AE);
+        visit(0x0128AC);
         neg_w(dn(3));
-        visit(0x0128B2);
+        visit(0x0128B0);
         neg_w(dn(3));
         neg_w(dn(4));
-        visit(0x0128B8);
+        visit(0x0128B6);
         neg_w(dn(3));
-        visit(0x0128BC);
+        visit(0x0128BA);
         neg_w(dn(3));
         neg_w(dn(4));
         bra();
