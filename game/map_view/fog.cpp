@@ -198,6 +198,20 @@ void mark_cells_in_range()
 void walk_cell_ring()
 {
 #define visit(site) KIT_CALL_COMPUTED(site, jsr(EA_IND), areg(0))
+    // (d, k), (-d, k), (d, -k), (-d, -k), leaving D3 and D4 as they were.
+#define visit_four(site)                                                                        \
+    do {                                                                                        \
+        visit(site);                                                                            \
+        neg_w(dn(3));                                                                           \
+        visit((site) + 4);                                                                      \
+        neg_w(dn(3));                                                                           \
+        neg_w(dn(4));                                                                           \
+        visit((site) + 10);                                                                     \
+        neg_w(dn(3));                                                                           \
+        visit((site) + 14);                                                                     \
+        neg_w(dn(3));                                                                           \
+        neg_w(dn(4));                                                                           \
+    } while (0)
     move_w(dn(0), dn(3));
     add_w(dn(3), dn(3));
     moveq(0, 4);
@@ -208,34 +222,17 @@ void walk_cell_ring()
     do {
         subq_w(1, dn(3));
         addq_w(1, dn(4));
-        visit(0x012890);
-        neg_w(dn(3));
-        visit(0x012894);
-        neg_w(dn(3));
-        neg_w(dn(4));
-        visit(0x01289A);
-        neg_w(dn(3));
-        visit(0x01289E);
-        neg_w(dn(3));
-        neg_w(dn(4));
+        visit_four(0x012890);
         cmp_w(dn(3), 4);
     } while (bcc(LT));
     for (;;) {
         subq_w(2, dn(3));
         if (bcc(MI))
             KIT_RTS();
-        visit(0x0128AC);
-        neg_w(dn(3));
-        visit(0x0128B0);
-        neg_w(dn(3));
-        neg_w(dn(4));
-        visit(0x0128B6);
-        neg_w(dn(3));
-        visit(0x0128BA);
-        neg_w(dn(3));
-        neg_w(dn(4));
+        visit_four(0x0128AC);
         bra();
     }
+#undef visit_four
 #undef visit
 }
 

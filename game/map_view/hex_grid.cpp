@@ -1,10 +1,12 @@
 // The hex grid: distances in cells, terrain attributes of a cell, the unit on a cell or under
 // the cursor, and the six neighbours of a cell.
+#include "game/map_view/map_view_kit.h"
 #include "game/map_view/map_view_ram.h"
 #include "game/map_view/map_view_routines.h"
 
 using namespace kit;
 using namespace map_view_ram;
+using namespace map_view_kit;
 
 // $00F52A: D2/D1 := row/column of the record at A0, D4/D3 := those of A1; on into hex_distance.
 void hex_distance_of_records()
@@ -122,11 +124,7 @@ void find_unit_at_cell()
         btst(imm(4), disp(1, unit::STATUS));
         if (bcc(NE))
             continue;
-        moveq(0, 6);
-        move_w(disp(1, unit::TYPE), dn(6));
-        mulu(imm(34), 6);
-        lea(absl(unit_type::TABLE), 0);
-        adda_l(dn(6), 0);
+        type_record_of(1, 6, 0);
         moveq(1, 0);
         KIT_RTS();
     } while ((kit::at(0x012668), lea(disp(1, 24), 1), dbf(7)));

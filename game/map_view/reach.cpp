@@ -1,10 +1,12 @@
 // The reach computation: cost map, zone of control, flood fill, target marking and the
 // carrier tests, driven by map_reach_compute.
+#include "game/map_view/map_view_kit.h"
 #include "game/map_view/map_view_ram.h"
 #include "game/map_view/map_view_routines.h"
 
 using namespace kit;
 using namespace map_view_ram;
+using namespace map_view_kit;
 
 // $0193E2: the six phases for the reach parameters $FFCD4A-$FFCD52; registers saved and
 // restored as words (they come back sign-extended).
@@ -364,11 +366,7 @@ void reach_mark_targets()
                 if (bcc(EQ))
                     break;
                 subq_w(1, dn(1));
-                moveq(0, 0);
-                move_w(disp(6, unit::TYPE), dn(0));
-                mulu(imm(34), 0);
-                lea(absl(unit_type::TABLE), 3);
-                adda_l(dn(0), 3);
+                type_record_of(6, 0, 3);
                 KIT_CALL(0x0194C2, bsr_w, 0x019564);
                 if (bcc(LS))
                     break;
@@ -466,11 +464,7 @@ void cargo_class_count_slot()
     movea_l(disp(1, army::FIRST_UNIT), 1);
     mulu(imm(24), 2);
     adda_l(dn(2), 1);
-    moveq(0, 3);
-    move_w(disp(1, unit::TYPE), dn(3));
-    mulu(imm(34), 3);
-    lea(absl(unit_type::TABLE), 1);
-    adda_l(dn(3), 1);
+    type_record_of(1, 3, 1);
     move_b(disp(1, T_CARGO), dn(3));
     lsr_b(5, 3);
     andi_w(7, dn(3));

@@ -1,11 +1,13 @@
 // The unit layer of the map view: the units in the window listed, drawn into their cells'
 // tile slots and shown in plane A or as sprite objects by their terrain; and the updates of a
 // one-cell scroll.
+#include "game/map_view/map_view_kit.h"
 #include "game/map_view/map_view_ram.h"
 #include "game/map_view/map_view_routines.h"
 
 using namespace kit;
 using namespace map_view_ram;
+using namespace map_view_kit;
 
 namespace {
 constexpr uint32_t VDP_DATA = 0xC00000;
@@ -101,11 +103,7 @@ void build_units_in_view()
 void draw_view_unit()
 {
     KORV_TAKE_STACK_DROP();
-    moveq(0, 0);
-    move_w(disp(0, unit::TYPE), dn(0));
-    mulu(imm(34), 0);
-    lea(absl(unit_type::TABLE), 1);
-    adda_l(dn(0), 1);
+    type_record_of(0, 0, 1);
     moveq(0, 1);
     move_b(disp(0, unit::COLUMN), dn(1));
     moveq(0, 2);
@@ -138,16 +136,7 @@ void draw_view_unit()
     lea(absl(TERRAIN_SPRITE_FLAGS), 4);
     tst_b(index(4, 0, xd_w(5)));
     if (bcc(EQ)) {
-        move_w(dn(2), dn(5));
-        divu(imm(12), 5, 0x012BA0);
-        swap(5);
-        lsl_w(8, 5);
-        lea(ram(PLANE_A), 3);
-        adda_w(dn(5), 3);
-        lea(disp(3, 128), 5);
-        move_w(dn(1), dn(5));
-        mulu(imm(6), 5);
-        andi_w(0x7F, dn(5));
+        plane_a_cell(5, 0x012BA0);
         moveq(2, 7);
         do {
             move_w(index(3, 0, xd_w(5)), dn(4));
@@ -303,17 +292,7 @@ void scroll_units_cell()
     tst_b(index(4, 0, xd_w(4)));
     if (bcc(NE))
         KIT_RTS();
-    moveq(0, 5);
-    move_w(dn(2), dn(5));
-    divu(imm(12), 5, 0x012A7A);
-    swap(5);
-    lsl_w(8, 5);
-    lea(ram(PLANE_A), 3);
-    adda_w(dn(5), 3);
-    lea(disp(3, 128), 5);
-    move_w(dn(1), dn(4));
-    mulu(imm(6), 4);
-    andi_w(0x7F, dn(4));
+    plane_a_cell(4, 0x012A7A);
     move_w(index(3, 0, xd_w(4)), dn(6));
     andi_w(0x8000, dn(6));
     tst_b(ram(ARMY_COLOUR_SETTING));

@@ -1,0 +1,37 @@
+#pragma once
+// Instruction runs that several routines of the map view share.
+#include "game/map_view/map_view_ram.h"
+
+namespace map_view_kit {
+
+using namespace kit;
+using namespace map_view_ram;
+
+// A<a> := the UnitTypeRecord of the UnitRecord at A<unit>, by way of D<d> (34 x its type).
+inline void type_record_of(int unit, int d, int a)
+{
+    moveq(0, d);
+    move_w(disp(unit, unit::TYPE), dn(d));
+    mulu(imm(34), d);
+    lea(absl(unit_type::TABLE), a);
+    adda_l(dn(d), a);
+}
+
+// The PlaneBuffer A cells of map cell (D2 row, D1 column): A3 := the upper half's row
+// (256 x (row mod 12)), A5 := the lower half's, D<part> := 6 x column AND $7F. D5 is used.
+inline void plane_a_cell(int part, uint32_t divu_pc)
+{
+    moveq(0, 5);
+    move_w(dn(2), dn(5));
+    divu(imm(12), 5, divu_pc);
+    swap(5);
+    lsl_w(8, 5);
+    lea(ram(PLANE_A), 3);
+    adda_w(dn(5), 3);
+    lea(disp(3, 128), 5);
+    move_w(dn(1), dn(part));
+    mulu(imm(6), part);
+    andi_w(0x7F, dn(part));
+}
+
+} // namespace map_view_kit
