@@ -12,10 +12,7 @@ struct Contracts : MapBench {
     void SetUp() override
     {
         MapBench::SetUp();
-        bounds(0, 0, 64, 64);
-        army(0, 1, 0x01);
-        army(1, 2, 0x02);
-        current_army(0);
+        two_armies();
         unit(0, {.row = 10, .column = 10, .army = 0});
         unit(1, {.row = 12, .column = 12, .army = 1});
         bench.ram32(CURRENT_UNIT, ptr(unit_at(0)));

@@ -12,10 +12,7 @@ struct Fog : MapBench {
     void SetUp() override
     {
         MapBench::SetUp();
-        bounds(0, 0, 64, 64);
-        army(0, 1, 0x01);
-        army(1, 2, 0x02);
-        current_army(0);
+        two_armies();
     }
     bool seen(int row, int column) const
     {

@@ -17,6 +17,22 @@ inline void type_record_of(int unit, int d, int a)
     adda_l(dn(d), a);
 }
 
+// Flags of the terrain-sprite lookup of map cell (D2 row, D1 column): not Z = a unit there is
+// drawn as a sprite. D<index> := the cell's index, D<code> := its 7-bit terrain code; A3 and A4
+// are used.
+inline void cell_sprite_flag(int index_reg, int code)
+{
+    move_w(dn(2), dn(index_reg));
+    lsl_w(6, index_reg);
+    add_w(dn(1), dn(index_reg));
+    lea(ram(MAP_CELLS), 3);
+    moveq(0, code);
+    move_b(index(3, 0, xd_w(index_reg)), dn(code));
+    andi_w(0x7F, dn(code));
+    lea(absl(TERRAIN_SPRITE_FLAGS), 4);
+    tst_b(index(4, 0, xd_w(code)));
+}
+
 // The PlaneBuffer A cells of map cell (D2 row, D1 column): A3 := the upper half's row
 // (256 x (row mod 12)), A5 := the lower half's, D<part> := 6 x column AND $7F. D5 is used.
 inline void plane_a_cell(int part, uint32_t divu_pc)

@@ -89,6 +89,17 @@ struct MapBench : ::testing::Test {
         bench.ram8(at + 9, control);
         bench.ram8(at + 11, alliance);
     }
+    // Armies 0 (the player's, current) and 1 (the computer's), not allied; bounds the whole map.
+    void two_armies()
+    {
+        bench.ram8(BOUND_COLUMN_MIN, 0);
+        bench.ram8(BOUND_ROW_MIN, 0);
+        bench.ram8(BOUND_COLUMN_MAX, 64);
+        bench.ram8(BOUND_ROW_MAX, 64);
+        army(0, 1, 0x01);
+        army(1, 2, 0x02);
+        current_army(0);
+    }
     void current_army(int n)
     {
         bench.ram32(CURRENT_ARMY, ARMY_RECORDS + 32 * static_cast<uint32_t>(n));

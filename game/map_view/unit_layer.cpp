@@ -126,15 +126,7 @@ void draw_view_unit()
     add_w(dn(4), dn(3));
     move_w(dn(3), dn(6));
     lsl_w(5, 6);
-    move_w(dn(2), dn(4));
-    lsl_w(6, 4);
-    add_w(dn(1), dn(4));
-    lea(ram(MAP_CELLS), 3);
-    moveq(0, 5);
-    move_b(index(3, 0, xd_w(4)), dn(5));
-    andi_w(0x7F, dn(5));
-    lea(absl(TERRAIN_SPRITE_FLAGS), 4);
-    tst_b(index(4, 0, xd_w(5)));
+    cell_sprite_flag(4, 5);
     if (bcc(EQ)) {
         plane_a_cell(5, 0x012BA0);
         moveq(2, 7);
@@ -281,15 +273,7 @@ void scroll_units_cell()
         KIT_CALL(0x012A46, bsr_w, 0x012B3A);
     }
     movem_l_from(postinc(7), D(1, 2) | D(7, 7));
-    move_w(dn(2), dn(3));
-    lsl_w(6, 3);
-    add_w(dn(1), dn(3));
-    lea(ram(MAP_CELLS), 3);
-    moveq(0, 4);
-    move_b(index(3, 0, xd_w(3)), dn(4));
-    andi_b(0x7F, dn(4));
-    lea(absl(TERRAIN_SPRITE_FLAGS), 4);
-    tst_b(index(4, 0, xd_w(4)));
+    cell_sprite_flag(3, 4);
     if (bcc(NE))
         KIT_RTS();
     plane_a_cell(4, 0x012A7A);
