@@ -2,6 +2,18 @@
 // Instruction runs that several routines of the map view share.
 #include "game/map_view/map_view_ram.h"
 
+// A call made from a helper of a routine (a bool function): on a return request the helper
+// answers true, and the routine then returns at once (`if (helper()) return;`).
+#define MV_HELPER_CALL(site, form, target)                                                      \
+    do {                                                                                        \
+        constexpr ::kit::CallForm mv_call_form = (form);                                        \
+        ::kit::note_call((site), mv_call_form, (target));                                       \
+        if (korv_jsr((site), (target), (site) + mv_call_form.length, mv_call_form.cycles,        \
+                     dispatch_slot<(target)>()))                                                \
+            return true;                                                                        \
+        ::kit::note_returned((site) + mv_call_form.length);                                     \
+    } while (0)
+
 namespace map_view_kit {
 
 using namespace kit;

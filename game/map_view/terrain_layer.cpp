@@ -1,6 +1,7 @@
 // The terrain layer of the map view: the window's cells drawn into the plane buffers' view
 // ring with their terrain graphics and brightness, the exposed edge of a one-cell scroll, and
 // the full redraw.
+#include "game/map_view/map_view_kit.h"
 #include "game/map_view/map_view_ram.h"
 #include "game/map_view/map_view_routines.h"
 
@@ -93,12 +94,12 @@ void redraw_map_view()
 
 namespace {
 // Draws `cells` cells from A3/A0, stepping by `step`; D2 (row ones) or D1 (column ones)
-// counts.
-void draw_edge(uint32_t site, int cells, int16_t step, int counter)
+// counts. True when the routine must return at once.
+bool draw_edge(uint32_t site, int cells, int16_t step, int counter)
 {
     moveq(static_cast<int8_t>(cells - 1), counter);
     do {
-        KIT_CALL(site, bsr_w, 0x012EDA);
+        MV_HELPER_CALL(site, bsr_w, 0x012EDA);
         if (step == 1) {
             addq_l(1, an(3));
             addq_l(1, an(0));
@@ -107,6 +108,7 @@ void draw_edge(uint32_t site, int cells, int16_t step, int counter)
             lea(disp(0, step), 0);
         }
     } while (dbf(counter));
+    return false;
 }
 } // namespace
 
@@ -117,7 +119,8 @@ void draw_exposed_terrain_up()
     subq_w(1, dn(0));
     point_at_index();
     move_b(ram(ORIGIN_ROW), dn(1));
-    draw_edge(0x012E34, 14, 1, 2);
+    if (draw_edge(0x012E34, 14, 1, 2))
+        return;
     KIT_RTS();
 }
 
@@ -132,7 +135,8 @@ void draw_exposed_terrain_down()
     subq_w(1, dn(0));
     point_at_index();
     move_b(ram(ORIGIN_ROW), dn(1));
-    draw_edge(0x012E68, 14, 1, 2);
+    if (draw_edge(0x012E68, 14, 1, 2))
+        return;
     KIT_RTS();
 }
 
@@ -142,7 +146,8 @@ void draw_exposed_terrain_left()
     origin_index();
     subq_w(1, dn(0));
     point_at_index();
-    draw_edge(0x012E98, 10, 64, 1);
+    if (draw_edge(0x012E98, 10, 64, 1))
+        return;
     KIT_RTS();
 }
 
@@ -152,7 +157,8 @@ void draw_exposed_terrain_right()
     origin_index();
     addi_b(13, dn(0));
     point_at_index();
-    draw_edge(0x012ECA, 10, 64, 1);
+    if (draw_edge(0x012ECA, 10, 64, 1))
+        return;
     KIT_RTS();
 }
 

@@ -300,12 +300,12 @@ void scroll_units_cell()
 namespace {
 // The shared body of the four scroll updates: D1 column, D2 row of the departed line's first
 // cell (after `adjust`), A2 the entered line's first entry, `cells` cells along a row
-// (step_row false) or a column.
+// (down_column false) or down a column. True when the routine must return at once.
 template <class Adjust>
-void scroll_units_line(uint32_t site, uint32_t first_entry, int cells, bool down_column, uint32_t loop_site, Adjust adjust)
+bool scroll_units_line(uint32_t site, uint32_t first_entry, int cells, bool down_column, uint32_t loop_site, Adjust adjust)
 {
     clr_b(ram(DISPLAY_READY));
-    KIT_CALL(site, bsr_w, 0x012D4A);
+    MV_HELPER_CALL(site, bsr_w, 0x012D4A);
     moveq(0, 1);
     move_b(ram(ORIGIN_COLUMN), dn(1));
     moveq(0, 2);
@@ -315,7 +315,7 @@ void scroll_units_line(uint32_t site, uint32_t first_entry, int cells, bool down
     moveq(static_cast<int8_t>(cells - 1), 7);
     do {
         kit::at(loop_site);
-        KIT_CALL(loop_site, bsr_w, 0x012A30);
+        MV_HELPER_CALL(loop_site, bsr_w, 0x012A30);
         if (down_column) {
             lea(disp(2, 22), 2);
             addq_w(1, dn(2));
@@ -324,33 +324,38 @@ void scroll_units_line(uint32_t site, uint32_t first_entry, int cells, bool down
         }
     } while (dbf(7));
     move_b(imm(1), ram(DISPLAY_READY));
+    return false;
 }
 } // namespace
 
 // $01296C: after the view moved up: the new top row's units; the row that left at the bottom.
 void scroll_units_up()
 {
-    scroll_units_line(0x012970, UNITS_IN_VIEW, 12, false, 0x01298A, [] { addi_b(10, dn(2)); });
+    if (scroll_units_line(0x012970, UNITS_IN_VIEW, 12, false, 0x01298A, [] { addi_b(10, dn(2)); }))
+        return;
     KIT_RTS();
 }
 
 // $01299C: after the view moved down: the new bottom row's units; the row that left at the top.
 void scroll_units_down()
 {
-    scroll_units_line(0x0129A0, UNITS_IN_VIEW + 9 * 24, 12, false, 0x0129B8, [] { subq_w(1, dn(2)); });
+    if (scroll_units_line(0x0129A0, UNITS_IN_VIEW + 9 * 24, 12, false, 0x0129B8, [] { subq_w(1, dn(2)); }))
+        return;
     KIT_RTS();
 }
 
 // $0129CA: after the view moved left: the new left column's units; the column that left.
 void scroll_units_left()
 {
-    scroll_units_line(0x0129CE, UNITS_IN_VIEW, 10, true, 0x0129E8, [] { addi_b(12, dn(1)); });
+    if (scroll_units_line(0x0129CE, UNITS_IN_VIEW, 10, true, 0x0129E8, [] { addi_b(12, dn(1)); }))
+        return;
     KIT_RTS();
 }
 
 // $0129FE: after the view moved right: the new right column's units; the column that left.
 void scroll_units_right()
 {
-    scroll_units_line(0x012A02, UNITS_IN_VIEW + 22, 10, true, 0x012A1A, [] { subq_w(1, dn(1)); });
+    if (scroll_units_line(0x012A02, UNITS_IN_VIEW + 22, 10, true, 0x012A1A, [] { subq_w(1, dn(1)); }))
+        return;
     KIT_RTS();
 }
