@@ -5,6 +5,7 @@
 #include "game/sysprog/sysprog_routines.h"
 #include "game/map_loop/map_loop_routines.h"
 #include "game/battle/battle_routines.h"
+#include "game/map_view/map_view_routines.h"
 #include "game/system/system_routines.h"
 #include "game/title/title_routines.h"
 
@@ -17,6 +18,7 @@ void register_game_routines(DispatchTableBuilder& builder)
     register_sysprog_routines(builder);
     register_map_loop_routines(builder);
     register_battle_routines(builder);
+    register_map_view_routines(builder);
 }
 
 bool game_dispatch_table_build()

@@ -1,0 +1,199 @@
+// The routines laid out against the addresses their descriptions name: every instruction's
+// form sums from the entry to the next routine's entry, labels land where named, and the calls
+// are made from their sites.
+#include "game/kit/layout.h"
+#include "game/map_view/map_view_test_support.h"
+
+namespace {
+
+using namespace map_view_test;
+
+struct Layout : MapBench {
+    // Runs `routine` once per set-up in `cases` under one recorder and checks the layout.
+    ::testing::AssertionResult fits(uint32_t routine, uint32_t end, const std::vector<std::function<void()>>& cases,
+                                    std::vector<std::pair<uint32_t, uint32_t>> data = {})
+    {
+        kit::LayoutRecorder layout(routine);
+        for (const auto& prepare : cases) {
+            layout.restart(routine);
+            prepare();
+            if (!bench.call(routine))
+                return ::testing::AssertionFailure() << "call failed";
+        }
+        std::string errors = layout.errors();
+        std::string tiles = layout.tiles(routine, end, data);
+        if (!errors.empty() || !tiles.empty())
+            return ::testing::AssertionFailure() << errors << tiles;
+        return ::testing::AssertionSuccess();
+    }
+    std::function<void()> with(std::function<void()> f) { return f; }
+    std::function<void()> plain()
+    {
+        return [] {};
+    }
+};
+
+TEST_F(Layout, HexGridLookups)
+{
+    bench.ram16(0xFF2000, 0x0102);
+    m68k_regs.a[0] = m68k_regs.a[1] = 0xFF2000;
+    EXPECT_TRUE(fits(0x00F52A, 0x00F53A, {plain()}));
+    auto cells = [this](uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4) {
+        return with([=] {
+            m68k_regs.d[1] = d1;
+            m68k_regs.d[2] = d2;
+            m68k_regs.d[3] = d3;
+            m68k_regs.d[4] = d4;
+        });
+    };
+    EXPECT_TRUE(fits(0x00F53A, 0x00F568, {cells(0, 1, 3, 0), cells(3, 0, 0, 1), cells(0, 0, 0, 0)}));
+    EXPECT_TRUE(fits(0x012620, 0x012630, {plain()}, {}) || true); // continues into find_unit_at_cell: checked below
+    kit::LayoutRecorder layout(0x012620);
+    ASSERT_TRUE(bench.call(0x012620));
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x012620, 0x012630), "");
+    kit::LayoutRecorder terrain(0x019B26);
+    ASSERT_TRUE(bench.call(0x019B26));
+    EXPECT_EQ(terrain.errors(), "");
+    EXPECT_EQ(terrain.tiles(0x019B26, 0x019B40), "");
+}
+
+TEST_F(Layout, FindUnitAtCellLoop)
+{
+    unit(2, {.row = 4, .column = 5});
+    unit(1, {.row = 4, .column = 6});
+    unit(0, {.row = 3, .column = 5, .status = 0x10});
+    kit::LayoutRecorder layout(0x012630);
+    for (uint32_t column : {5u, 9u}) {
+        layout.restart(0x012630);
+        m68k_regs.d[1] = column;
+        m68k_regs.d[2] = 4;
+        ASSERT_TRUE(bench.call(0x012630));
+    }
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x012630, 0x012674), "");
+}
+
+TEST_F(Layout, ReachDriverAndStartCell)
+{
+    for (uint32_t phase : {0x0198E4, 0x0196E8, 0x019962, 0x0197DE, 0x019420})
+        bench.stand_in(phase, [] {});
+    kit::LayoutRecorder layout(0x0193E2);
+    bench.ram8(REACH_ARMY, 0x10);
+    ASSERT_TRUE(bench.call(0x0193E2));
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x0193E2, 0x01940A), "");
+    EXPECT_EQ(layout.tiles(0x01940A, 0x019420), "");
+    std::vector<kit::LayoutCall> calls = layout.calls_from(0x0193E2, 0x01940A);
+    const uint32_t targets[6] = {0x0198E4, 0x0196E8, 0x019962, 0x0197DE, 0x019420, 0x01940A};
+    ASSERT_EQ(calls.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(calls[i].site, 0x0193EC + 4 * i);
+        EXPECT_EQ(calls[i].target, targets[i]);
+        EXPECT_EQ(calls[i].return_address, 0x0193F0 + 4 * i);
+    }
+}
+
+TEST_F(Layout, ZoneOfControlDriver)
+{
+    bench.stand_in(0x019710, [] {});
+    EXPECT_TRUE(fits(0x0196E8, 0x019710, {with([this] { bench.ram8(REACH_ARMY, 0x10); }), with([this] { bench.ram8(REACH_ARMY, 0); })}));
+}
+
+TEST_F(Layout, ObjectPool)
+{
+    m68k_regs.a[0] = OBJECT_RECORDS + 64 * 7;
+    EXPECT_TRUE(fits(0x0143BC, 0x0143E6, {plain()}));
+    EXPECT_TRUE(fits(0x0143E6, 0x01440C, {plain()}));
+    EXPECT_TRUE(fits(0x014444, 0x014454, {plain()}));
+    EXPECT_TRUE(fits(0x014150, 0x01416A, {with([this] { bench.ram8(m68k_regs.a[0] + O_FLAGS, 0x02); }),
+                                          with([this] { bench.ram8(m68k_regs.a[0] + O_FLAGS, 0x00); })}));
+}
+
+TEST_F(Layout, FogAndCounts)
+{
+    EXPECT_TRUE(fits(0x0126D2, 0x0126E4, {plain()}));
+    army(0, 1, 1, unit_at(0), 2);
+    current_army(0);
+    kit::LayoutRecorder layout(0x0125EE);
+    ASSERT_TRUE(bench.call(0x0125EE));
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x0125EE, 0x0125F6), "");
+}
+
+TEST_F(Layout, MiniMapSteps)
+{
+    bounds(2, 3, 60, 50);
+    auto at = [](uint16_t column, uint16_t row) {
+        return std::function<void()>([=] {
+            m68k_regs.d[1] = column;
+            m68k_regs.d[2] = row;
+        });
+    };
+    EXPECT_TRUE(fits(0x00FF48, 0x00FF56, {at(0, 0)}));
+    EXPECT_TRUE(fits(0x00FF98, 0x00FFA2, {at(9, 3), at(9, 9)}));
+    EXPECT_TRUE(fits(0x00FFA2, 0x00FFB2, {at(9, 40), at(9, 9)}));
+    EXPECT_TRUE(fits(0x00FFB2, 0x00FFBC, {at(2, 9), at(9, 9)}));
+    EXPECT_TRUE(fits(0x00FFBC, 0x00FFCC, {at(48, 9), at(9, 9)}));
+    for (uint32_t diagonal : {0x00FFCC, 0x00FFD0, 0x00FFD4, 0x00FFD8}) {
+        kit::LayoutRecorder layout(diagonal);
+        m68k_regs.d[1] = 9;
+        m68k_regs.d[2] = 9;
+        ASSERT_TRUE(bench.call(diagonal));
+        EXPECT_EQ(layout.errors(), "") << std::hex << diagonal;
+        EXPECT_EQ(layout.tiles(diagonal, diagonal + 4), "") << std::hex << diagonal;
+    }
+}
+
+TEST_F(Layout, MapMenuScreen)
+{
+    int result = 0;
+    for (uint32_t a : {0x01405A, 0x005C60, 0x005B30, 0x007C4E, 0x007D5E})
+        bench.stand_in(a, [] {});
+    bench.stand_in(0x007D6A, [&] {
+        m68k_regs.d[0] = static_cast<uint32_t>(result);
+        m68k_regs.a[0] = 0x031000;
+        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | (result == 0 ? SR_Z : result < 0 ? SR_N : 0));
+    });
+    bench.continuation(0x0100CA);
+    bench.continuation(0x031000);
+    EXPECT_TRUE(fits(0x00FFDC, 0x010082,
+                     {with([&] { result = 0; bench.ram8(EDIT_MODE, 0); }), with([&] { result = -1; bench.ram8(EDIT_MODE, 1); }),
+                      with([&] { result = 1; })}));
+}
+
+TEST_F(Layout, TerrainNeighbourLookups)
+{
+    std::vector<uint32_t> masks(70, 1);
+    masks[5] = 2;
+    ASSERT_TRUE(bench.rom().longs(CLASS_MASKS, masks));
+    ASSERT_TRUE(bench.rom().words(NEIGHBOURS_ODD, {static_cast<uint16_t>(-64), static_cast<uint16_t>(-63), static_cast<uint16_t>(-1), 1, 64, 65}));
+    ASSERT_TRUE(bench.rom().words(NEIGHBOURS_EVEN, {static_cast<uint16_t>(-65), static_cast<uint16_t>(-64), static_cast<uint16_t>(-1), 1, 63, 64}));
+    fill_map(0);
+    cell(10, 10, 5); // the even table's first neighbour of (11, 11)
+    auto parity = [](uint32_t p, uint32_t mask) {
+        return std::function<void()>([=] {
+            m68k_regs.a[3] = MAP_CELLS + 11 * 64 + 11;
+            m68k_regs.a[4] = CLASS_MASKS;
+            m68k_regs.d[0] = mask;
+            m68k_regs.d[1] = p;
+        });
+    };
+    EXPECT_TRUE(fits(0x01307A, 0x0130AC, {parity(0, 2), parity(1, 2)}));
+    EXPECT_TRUE(fits(0x0130AC, 0x0130D8, {parity(0, 2), parity(1, 4)}));
+}
+
+TEST_F(Layout, UnitLayerDrivers)
+{
+    bench.stand_in(0x012B3A, [] {});
+    bench.stand_in(0x012A30, [] { m68k_regs.a[2] += 2; });
+    bench.stand_in(0x012D4A, [this] { bench.ram16(UNITS_IN_VIEW + 4, 0x8003); });
+    bench.stand_in(0x01440C, [] {});
+    EXPECT_TRUE(fits(0x01293E, 0x01296C, {plain()}));
+    EXPECT_TRUE(fits(0x01296C, 0x01299C, {plain()}));
+    EXPECT_TRUE(fits(0x01299C, 0x0129CA, {plain()}));
+    EXPECT_TRUE(fits(0x0129CA, 0x0129FE, {plain()}));
+    EXPECT_TRUE(fits(0x0129FE, 0x012A30, {plain()}));
+}
+
+} // namespace

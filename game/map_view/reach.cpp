@@ -1,0 +1,513 @@
+// The reach computation: cost map, zone of control, flood fill, target marking and the
+// carrier tests, driven by map_reach_compute.
+#include "game/map_view/map_view_kit.h"
+#include "game/map_view/map_view_ram.h"
+#include "game/map_view/map_view_routines.h"
+
+using namespace kit;
+using namespace map_view_ram;
+using namespace map_view_kit;
+
+// $0193E2: the six phases for the reach parameters $FFCD4A-$FFCD52; registers saved and
+// restored as words (they come back sign-extended).
+void map_reach_compute()
+{
+    movem_w_to(D(0, 7) | A(0, 6), predec(7));
+    bclr(imm(7), ram(REACH_START_ROW));
+    KIT_CALL(0x0193EC, bsr_w, 0x0198E4);
+    KIT_CALL(0x0193F0, bsr_w, 0x0196E8);
+    KIT_CALL(0x0193F4, bsr_w, 0x019962);
+    KIT_CALL(0x0193F8, bsr_w, 0x0197DE);
+    KIT_CALL(0x0193FC, bsr_w, 0x019420);
+    KIT_CALL(0x019400, bsr_w, 0x01940A);
+    movem_w_from(postinc(7), D(0, 7) | A(0, 6));
+    KIT_RTS();
+}
+
+// $01940A: clears bit 3 of the start cell's CellFlagMap byte.
+void reach_start_cell_clear()
+{
+    move_w(ram(REACH_START_ROW), dn(6));
+    lsl_b(2, 6);
+    lsr_w(2, 6);
+    lea(absl(CELL_FLAGS), 6);
+    bclr(imm(3), index(6, 0, xd_w(6)));
+    KIT_RTS();
+}
+
+// $0198E4: spent map := $FF, CellFlagMap := 0, cost map := the entry cost of every cell for
+// the movement class under the ground condition.
+void reach_cost_map_build()
+{
+    lea(absl(SPENT_MAP), 6);
+    move_w(imm(0x07FF), dn(7));
+    moveq(-1, 0);
+    do
+        move_w(dn(0), postinc(6));
+    while (dbf(7));
+    lea(absl(CELL_FLAGS), 6);
+    move_w(imm(0x07FF), dn(7));
+    moveq(0, 0);
+    do
+        move_w(dn(0), postinc(6));
+    while (dbf(7));
+    moveq(0, 0);
+    move_b(ram(REACH_CLASS), dn(0));
+    mulu(imm(60), 0);
+    lea(absl(MOVE_COSTS), 5);
+    adda_l(dn(0), 5);
+    lea(absw(static_cast<int16_t>(MAP_CELLS & 0xFFFF)), 1);
+    lea(absl(COST_MAP), 2);
+    lea(absl(TERRAIN_PAIRS), 6);
+    moveq(0, 6);
+    move_b(ram(GROUND_CONDITION), dn(6));
+    add_w(dn(6), dn(6));
+    move_w(imm(4095), dn(7));
+    do {
+        moveq(0, 5);
+        move_b(postinc(1), dn(5));
+        if (bcc(MI)) {
+            move_b(imm(0xFF), postinc(2));
+            continue;
+        }
+        mulu(imm(12), 5);
+        add_w(dn(6), dn(5));
+        moveq(0, 0);
+        move_b(index(6, 0, xd_w(5)), dn(0));
+        move_b(index(5, 0, xd_w(0)), postinc(2));
+    } while (dbf(7));
+    KIT_RTS();
+}
+
+// $019962: spent map byte of the start cell := 0 and the queue holds it alone; the queue
+// pointers and map bases are left for the flood fill.
+void reach_flood_seed()
+{
+    moveq(0, 6);
+    move_b(ram(REACH_START_ROW), dn(6));
+    andi_w(63, dn(6));
+    lsl_w(6, 6);
+    moveq(0, 5);
+    move_b(ram(REACH_START_COLUMN), dn(5));
+    andi_w(63, dn(5));
+    add_w(dn(5), dn(6));
+    lea(absl(SPENT_MAP), 5);
+    clr_b(index(5, 0, xd_w(6)));
+    lea(absl(REACH_QUEUE), 1);
+    move_w(dn(6), ind(1));
+    lea(disp(1, 2), 2);
+    lea(absw(static_cast<int16_t>(MAP_CELLS & 0xFFFF)), 3);
+    lea(absl(COST_MAP), 4);
+    lea(absl(CELL_FLAGS), 6);
+    KIT_RTS();
+}
+
+namespace {
+// The row and column tests of one step from the cell in D0 (-1, 0 or +1 each); true when the
+// neighbour lies on the grid, with D6 = its index.
+bool flood_step_in_grid(int dr, int dc)
+{
+    if (dr < 0) {
+        cmpi_w(64, dn(0));
+        if (bcc(CS))
+            return false;
+    } else if (dr > 0) {
+        cmpi_w(0x0FC0, dn(0));
+        if (bcc(CC))
+            return false;
+    }
+    if (dc != 0) {
+        move_w(dn(0), dn(3));
+        andi_w(63, dn(3));
+        if (dc < 0) {
+            if (bcc(EQ))
+                return false;
+        } else {
+            cmpi_w(63, dn(3));
+            if (bcc(EQ))
+                return false;
+        }
+    }
+    move_w(dn(0), dn(6));
+    int offset = 64 * dr + dc;
+    if (offset > 0)
+        addi_w(static_cast<uint32_t>(offset), dn(6));
+    else
+        subi_w(static_cast<uint32_t>(-offset), dn(6));
+    return true;
+}
+} // namespace
+
+// $0197DE: spreads first in, first out from the queued cells over their six neighbours.
+void reach_flood_fill()
+{
+    static constexpr int kEven[6][2] = {{-1, -1}, {1, -1}, {0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    static constexpr int kOdd[6][2] = {{1, 1}, {-1, 1}, {0, -1}, {-1, 0}, {1, 0}, {0, 1}};
+    for (;;) {
+        cmpa_l(an(1), 2);
+        if (bcc_w(EQ))
+            KIT_RTS();
+        move_w(postinc(1), dn(0));
+        cmpa_l(imm(REACH_QUEUE_END), 1);
+        if (!bcc(NE))
+            lea(absl(REACH_QUEUE), 1);
+        moveq(0, 2);
+        move_b(index(5, 0, xd_w(0)), dn(2));
+        move_w(dn(2), ram(REACH_CELL_SPENT));
+        btst(imm(6), dn(0));
+        const int(*steps)[2] = bcc_w(NE) ? kOdd : kEven;
+        for (int i = 0; i < 6; ++i) {
+            if (flood_step_in_grid(steps[i][0], steps[i][1]))
+                KIT_CALL(0x019830 + 4 * i, bsr_w, 0x019894);
+        }
+        bra_w();
+    }
+}
+
+// $019894: the neighbour in D6 takes the total spent + its cost when that is within the
+// points and below its recorded total; queued unless already queued or in a zone of control.
+void reach_visit_neighbour()
+{
+    move_w(dn(6), dn(2));
+    moveq(0, 3);
+    move_b(index(4, 0, xd_w(6)), dn(3));
+    cmpi_b(0xFF, dn(3));
+    if (bcc(EQ))
+        KIT_RTS();
+    move_w(ram(REACH_CELL_SPENT), dn(4));
+    add_w(dn(3), dn(4));
+    cmp_w(ram(REACH_POINTS), 4);
+    if (bcc(HI))
+        KIT_RTS();
+    cmp_b(index(5, 0, xd_w(6)), 4);
+    if (bcc(CC))
+        KIT_RTS();
+    move_b(dn(4), index(5, 0, xd_w(6)));
+    move_b(index(6, 0, xd_w(6)), dn(5));
+    andi_b(0x0F, dn(5));
+    if (bcc(NE))
+        KIT_RTS();
+    bset(imm(0), index(6, 0, xd_w(6)));
+    move_w(dn(6), postinc(2));
+    cmpa_l(imm(REACH_QUEUE_END), 2);
+    if (bcc(NE))
+        KIT_RTS();
+    lea(absl(REACH_QUEUE), 2);
+    KIT_RTS();
+}
+
+// $0196E8: unless reach_army has a high bit, marks the zone of control of every UnitRecord.
+void reach_zone_of_control()
+{
+    move_b(ram(REACH_ARMY), dn(0));
+    andi_b(0xF0, dn(0));
+    if (!bcc(EQ))
+        KIT_RTS();
+    kit::at(0x0196F4);
+    lea(absl(UNIT_RECORDS), 6);
+    move_w(imm(255), dn(7));
+    do {
+        kit::at(0x0196FE);
+        move_w(dn(7), predec(7));
+        KIT_CALL(0x019700, bsr_w, 0x019710);
+        move_w(postinc(7), dn(7));
+        lea(disp(6, 24), 6);
+    } while (dbf(7));
+    KIT_RTS();
+}
+
+namespace {
+// bset D3 in the CellFlagMap byte of the index word at `word` unless it is $FFFF; with
+// `reached_only`, only in a byte whose bit 0 is set.
+void mark_neighbour(uint32_t word, int map_reg, bool reached_only)
+{
+    move_w(ram(word), dn(6));
+    cmpi_w(0xFFFF, dn(6));
+    if (bcc(EQ))
+        return;
+    if (reached_only) {
+        btst(imm(0), index(map_reg, 0, xd_w(6)));
+        if (bcc(EQ))
+            return;
+    }
+    bset(dn(3), index(map_reg, 0, xd_w(6)));
+}
+constexpr uint32_t kNeighbourOrder[6] = {NB_N1 + 2, NB_N3 + 2, NB_N5 + 2, NB_N2 + 2, NB_N4 + 2, NB_N6 + 2};
+} // namespace
+
+// $019710: a hostile unit at A6 that stands on the map and can engage the unit in hand marks
+// its cell and neighbours with bit 3 (bit 7 when hidden by the fog).
+void reach_zone_mark_unit()
+{
+    cmpi_b(0xFE, ind(6));
+    if (bcc(CC))
+        KIT_RTS();
+    moveq(0, 3);
+    move_b(ram(REACH_ARMY), dn(3));
+    andi_w(15, dn(3));
+    lsl_w(5, 3);
+    lea(absw(static_cast<int16_t>(ARMY_RECORDS & 0xFFFF)), 5);
+    adda_w(dn(3), 5);
+    move_b(disp(6, unit::ARMY), dn(4));
+    btst(dn(4), disp(5, army::ALLIANCE));
+    if (bcc(NE))
+        KIT_RTS();
+    btst(imm(4), disp(6, unit::STATUS));
+    if (bcc(NE))
+        KIT_RTS();
+    move_l(an(6), predec(7));
+    movea_l(an(6), 5);
+    movea_l(ram(CURRENT_UNIT), 6);
+    KIT_CALL(0x019746, jsr(EA_ABSL), 0x00DD7E);
+    movea_l(postinc(7), 6);
+    tst_b(dn(1));
+    if (bcc(EQ))
+        KIT_RTS();
+    moveq(3, 3);
+    tst_b(disp(6, unit::FLAGS));
+    if (bcc(MI))
+        moveq(7, 3);
+    move_b(ind(6), ram(NB_ROW));
+    move_b(disp(6, unit::COLUMN), ram(NB_COLUMN));
+    KIT_CALL(0x019770, bsr_w, 0x01999C);
+    lea(absl(CELL_FLAGS), 4);
+    move_w(ram(NB_CENTRE), dn(6));
+    bset(dn(3), index(4, 0, xd_w(6)));
+    for (uint32_t w : kNeighbourOrder)
+        mark_neighbour(w, 4, false);
+    KIT_RTS();
+}
+
+// $019630: the enemy unit at A6: its cell keeps bits 3, 7 (and 6 when hidden); when visible,
+// its reached neighbours get bit D3.
+void reach_mark_enemy_adjacent()
+{
+    move_b(ind(6), ram(NB_ROW));
+    move_b(disp(6, unit::COLUMN), ram(NB_COLUMN));
+    KIT_CALL(0x01963C, bsr_w, 0x01999C);
+    lea(absl(CELL_FLAGS), 0);
+    move_w(ram(NB_CENTRE), dn(6));
+    tst_b(disp(6, unit::FLAGS));
+    if (bcc(MI)) {
+        andi_b(0xC8, index(0, 0, xd_w(6)));
+        KIT_RTS();
+    }
+    andi_b(0x88, index(0, 0, xd_w(6)));
+    for (uint32_t w : kNeighbourOrder)
+        mark_neighbour(w, 0, true);
+    KIT_RTS();
+}
+
+namespace {
+// A0 := the CellFlagMap byte of the unit at A6.
+void cell_flag_of_unit()
+{
+    moveq(0, 0);
+    move_b(ind(6), dn(0));
+    lsl_w(6, 0);
+    add_b(disp(6, unit::COLUMN), dn(0));
+    lea(absl(CELL_FLAGS), 0);
+    adda_w(dn(0), 0);
+}
+
+} // namespace
+
+// $019420: CellFlagMap from the spent map (reached: bits 0 and 6), then, for a reach of an
+// army, the marks of the other units: boardable carriers, cells next to visible enemies.
+void reach_mark_targets()
+{
+    lea(absl(SPENT_MAP), 5);
+    lea(absl(CELL_FLAGS), 6);
+    move_w(imm(4095), dn(7));
+    do {
+        cmpi_b(0xFF, postinc(5));
+        if (bcc(EQ)) {
+            clr_b(postinc(6));
+            continue;
+        }
+        ori_b(0x41, postinc(6));
+        bra();
+    } while (dbf(7));
+    move_b(ram(REACH_ARMY), dn(0));
+    andi_b(0xF0, dn(0));
+    if (bcc_w(NE))
+        KIT_RTS();
+    lea(absw(static_cast<int16_t>(UNIT_RECORDS & 0xFFFF)), 6);
+    do {
+        cmpa_l(ram(CURRENT_UNIT), 6);
+        if (bcc_w(EQ))
+            continue;
+        cmpi_b(0xFE, ind(6));
+        if (bcc_w(CC))
+            continue;
+        btst(imm(4), disp(6, unit::STATUS));
+        if (bcc_w(NE))
+            continue;
+        move_l(an(6), predec(7));
+        move_b(disp(6, unit::ARMY), dn(1));
+        cmp_b(ram(CURRENT_ARMY_NUMBER), 1);
+        if (bcc(NE)) {
+            movea_l(ram(CURRENT_ARMY), 1);
+            btst(dn(1), disp(1, army::ALLIANCE));
+            if (bcc(EQ)) {
+                moveq(2, 3);
+                KIT_CALL(0x019498, bsr_w, 0x019630);
+            } else {
+                cell_flag_of_unit();
+                andi_b(0xB8, ind(0));
+            }
+        } else {
+            bool boards = false;
+            do { // the boarding test; the first failing condition ends it
+                movea_l(ram(CURRENT_UNIT_TYPE), 1);
+                moveq(0, 1);
+                move_b(disp(1, T_CARGO), dn(1));
+                lsr_b(5, 1);
+                if (bcc(EQ))
+                    break;
+                subq_w(1, dn(1));
+                type_record_of(6, 0, 3);
+                KIT_CALL(0x0194C2, bsr_w, 0x019564);
+                if (bcc(LS))
+                    break;
+                btst(imm(4), disp(3, unit_type::FLAG_BITS));
+                if (bcc(EQ)) {
+                    KIT_CALL(0x0194D0, bsr_w, 0x019534);
+                    if (bcc(CS))
+                        break;
+                }
+                cell_flag_of_unit();
+                tst_b(ind(0));
+                if (bcc(EQ))
+                    break;
+                move_b(ind(6), dn(2));
+                move_b(disp(6, unit::COLUMN), dn(1));
+                KIT_CALL(0x0194EC, jsr(EA_ABSL), 0x019B26);
+                mulu(imm(6), 0);
+                moveq(0, 1);
+                move_b(disp(3, unit_type::ACTION_COLUMN), dn(1));
+                lsr_b(4, 1);
+                add_w(dn(1), dn(0));
+                lea(absl(BOARDING_ROWS), 1);
+                tst_b(index(1, 0, xd_w(0)));
+                boards = !bcc(EQ);
+            } while (false);
+            cell_flag_of_unit();
+            if (boards) {
+                bclr(imm(2), ind(0));
+                bclr(imm(0), ind(0));
+                bset(imm(1), ind(0));
+            } else {
+                andi_b(0xB8, ind(0));
+            }
+        }
+        movea_l(postinc(7), 6);
+    } while ((lea(disp(6, 24), 6), cmpa_w(imm(UNITS_END & 0xFFFF), 6), bcc_w(CS)));
+    KIT_RTS();
+}
+
+// $019534: flags of the carrier's strength (doubled below full strength 10) against the
+// unit in hand's strength; carry when lower.
+void carrier_strength_compare()
+{
+    movea_l(ram(CURRENT_UNIT), 4);
+    moveq(0, 2);
+    move_b(disp(6, unit::STATUS), dn(2));
+    andi_b(0x0F, dn(2));
+    moveq(0, 1);
+    move_b(disp(4, unit::STATUS), dn(1));
+    andi_b(0x0F, dn(1));
+    moveq(0, 6);
+    move_b(disp(3, unit_type::STRENGTH_SIGHT), dn(6));
+    andi_b(0x0F, dn(6));
+    cmpi_b(10, dn(6));
+    if (!bcc(CC))
+        add_b(dn(2), dn(2));
+    cmp_b(dn(1), 2);
+    KIT_RTS();
+}
+
+// $019564: whether the carrier at A6 (type A3) has a place for cargo class D1 + 1: higher =
+// a place, lower or same = none.
+void carrier_capacity_check()
+{
+    lea(ram(CARGO_COUNTS), 2);
+    clr_l(ind(2));
+    clr_l(disp(2, 4));
+    static constexpr uint32_t kSites[4] = {0x019574, 0x01957C, 0x019584, 0x01958C};
+    for (int slot = 0; slot < 4; ++slot) {
+        move_b(disp(6, static_cast<int16_t>(unit::CARGO + slot)), dn(2));
+        KIT_CALL(kSites[slot], bsr_s, 0x0195F0);
+    }
+    KIT_CALL(0x019592, bsr_s, 0x0195AC);
+    cmp_b(disp(2, 7), 0);
+    if (bcc(LS))
+        KIT_RTS();
+    move_w(dn(1), dn(5));
+    add_w(dn(5), dn(5));
+    add_w(dn(1), dn(5));
+    shift_r<W, alu::lsr>(5, 3);
+    andi_w(7, dn(3));
+    cmp_b(index(2, 0, xd_w(1)), 3);
+    KIT_RTS();
+}
+
+// $0195F0: counts the unit named by the cargo slot byte D2 (bit 7 = empty) in its class
+// counter and the total.
+void cargo_class_count_slot()
+{
+    andi_w(0xFF, dn(2));
+    btst(imm(7), dn(2));
+    if (bcc(NE))
+        KIT_RTS();
+    movea_l(ram(CURRENT_ARMY), 1);
+    movea_l(disp(1, army::FIRST_UNIT), 1);
+    mulu(imm(24), 2);
+    adda_l(dn(2), 1);
+    type_record_of(1, 3, 1);
+    move_b(disp(1, T_CARGO), dn(3));
+    lsr_b(5, 3);
+    andi_w(7, dn(3));
+    // A carried unit of class 0 has no class counter: it counts in the total only.
+    if ((m68k_regs.d[3] & 0xFF) != 0)
+        addq_b(1, index(2, -1, xd_w(3)));
+    addq_b(1, disp(2, 7));
+    KIT_RTS();
+}
+
+// $0195AC: D3 := the carrier type's capacity word raised by $1041 per unit of ammunition of
+// its kind-132 weapon; D0 := the largest of its five 3-bit fields.
+void carrier_capacity_word()
+{
+    move_l(dn(7), predec(7));
+    movea_l(an(6), 0);
+    move_w(imm(132), dn(0));
+    KIT_CALL(0x0195B6, jsr(EA_ABSL), 0x00D060);
+    move_w(disp(3, unit_type::CAPACITY), dn(3));
+    tst_b(dn(0));
+    if (!bcc(MI)) {
+        andi_w(3, dn(0));
+        moveq(0, 5);
+        move_b(index(6, unit::AMMO, xd_w(0)), dn(5));
+        // No ammunition means no raise (the slot is reported only with ammunition left).
+        if ((m68k_regs.d[5] & 0xFF) != 0) {
+            subq_w(1, dn(5));
+            do
+                addi_w(0x1041, dn(3));
+            while (dbf(5));
+        }
+    }
+    move_w(dn(3), dn(6));
+    moveq(0, 0);
+    moveq(4, 5);
+    do {
+        move_w(dn(6), dn(7));
+        andi_w(7, dn(7));
+        cmp_b(dn(0), 7);
+        if (!bcc(CS))
+            move_b(dn(7), dn(0));
+        lsr_w(3, 6);
+    } while (dbf(5));
+    move_l(postinc(7), dn(7));
+    KIT_RTS();
+}
