@@ -62,8 +62,6 @@ inline constexpr const char* BOOT_WAIT_VBLANK = R"(
 // The routines of later subsystems that the title calls, as small 68000 stand-ins:
 //   $00A138 the screen reset: scroll words and both plane buffers cleared, V-blank mode 1, one
 //           frame step, VDP registers 12 and 11; it marks $FF06F0 (the title was entered).
-//   $01405A the frame step: waits for V-blank itself (an interpreted call of $005AC6 would run the
-//           image's piece, not the translated routine); it counts the title's frames at $FF06F1.
 inline constexpr const char* BOOT_SCREEN_RESET = R"(
     clr.l   0xFF0200
     lea     0xFF8000, %a6
@@ -81,14 +79,6 @@ inline constexpr const char* BOOT_SCREEN_RESET = R"(
     jsr     0x1405A
     move.w  #0x8C81, 0xC00004
     move.w  #0x8B00, 0xC00004
-    rts
-)";
-inline constexpr const char* BOOT_FRAME_TICK = R"(
-    move.w  #0x2300, %sr
-    move.b  #1, 0xFF0120
-1:  tst.b   0xFF0120
-    bne.s   1b
-    addq.b  #1, 0xFF06F1
     rts
 )";
 
@@ -130,7 +120,7 @@ inline bool korvrun_write_boot_image(const std::string& path, const char* openin
         const char* source;
     };
     for (const Piece& p : {Piece{0x00054A, opening}, Piece{0x002CB2, BOOT_MODE6}, Piece{0x005AC6, BOOT_WAIT_VBLANK},
-                           Piece{0x00A138, BOOT_SCREEN_RESET}, Piece{0x01405A, BOOT_FRAME_TICK}}) {
+                           Piece{0x00A138, BOOT_SCREEN_RESET}}) {
         std::vector<uint8_t> code;
         if (!m68k_assemble(p.source, p.at, &code, error))
             return false;

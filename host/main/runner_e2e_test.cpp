@@ -352,7 +352,7 @@ TEST_F(RunnerEndToEnd, BootReachesTheTitleThroughTheSoftRestartWithStartHeld)
                                         "WAIT_RAM8 $FF06F0 $01\n"
                                         "WAIT 8\n"
                                         "RELEASE START\n"
-                                        "WAIT_RAM8 $FF06F1 $40\n"
+                                        "WAIT 64\n"
                                         "DUMP_RAM ram.bin\n"
                                         "DUMP_VRAM vram.bin\n"
                                         "EXIT 5\n";
