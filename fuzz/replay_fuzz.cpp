@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "fuzz/fuzz_kit.h"
 #include "persist/replay/replay_stand_in.h"
@@ -15,10 +16,6 @@
 using namespace replay_kit;
 
 namespace {
-
-constexpr uint32_t IMAGE_CRC = 0x1234abcd;
-constexpr size_t IMAGE_SIZE = 0x200000;
-const uint8_t startup_sram[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 
 std::string user() { return fuzz_scratch() + "user"; }
 std::string report() { return user() + "/logs/KVS-feedback.replay"; }
@@ -68,31 +65,12 @@ std::vector<uint8_t> record(uint32_t executions, bool extras)
     return out;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    unsetenv("GENESIS_REPLAY_RECORD");
-    persist_set_user_prefix(fuzz_scratch());
-    rb_state_set_sections(rows);
-    ReplayHost host;
-    host.read_display = read_display;
-    host.apply_display = apply_display;
-    replay_set_host(host);
-    const std::string seeds = fuzz_seed_folder();
-    if (seeds.empty())
-        return 0;
-    int n = 0;
-    for (uint32_t executions : {1u, 4u})
-        fuzz_seed(seeds, n++, record(executions, false));
-    fuzz_seed(seeds, n++, record(5, true));
-    fuzz_seeds_done(seeds, n);
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Writes the report and its sidecars from the input and plays it the runner's way: mods,
+// start-up battery RAM, begin, executions. True when the playback ran to its end marker.
+bool play(const uint8_t* data, size_t size)
 {
     if (size < 4)
-        return 0;
+        return false;
     uint32_t length = 0;
     for (int i = 0; i < 4; ++i)
         length |= static_cast<uint32_t>(data[i]) << (8 * i);
@@ -100,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fresh_user();
     fuzz_write(report(), data + 4, length);
     fuzz_write(report() + ".sav", data + 4 + length, size - 4 - length);
+    fuzz_write(report() + ".mods.txt", "(none)\n", 7);
 
-    // A cold machine, then the runner's order: mods, start-up battery RAM, begin, executions.
     reset_machine();
     if (!replay_restore_mods(report().c_str()))
-        return 0;
+        return false;
     uint8_t sram[sizeof startup_sram] = {};
     bool loaded = false;
     if (replay_read_startup_sram(sram, sizeof sram, &loaded) &&
@@ -122,6 +100,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
+    const bool complete = replay_playback_complete();
     replay_end();
+    return complete;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    unsetenv("GENESIS_REPLAY_RECORD");
+    persist_set_user_prefix(fuzz_scratch());
+    rb_state_set_sections(rows);
+    ReplayHost host;
+    host.read_display = read_display;
+    host.apply_display = apply_display;
+    replay_set_host(host);
+    const std::string seeds = fuzz_seed_folder();
+    if (seeds.empty())
+        return 0;
+    // Each seed is a whole recording that plays back to its end (else the corpus tests little).
+    int n = 0;
+    for (const auto& [executions, extras] : {std::pair{1u, false}, std::pair{4u, false}, std::pair{5u, true}}) {
+        const std::vector<uint8_t> seed = record(executions, extras);
+        if (!play(seed.data(), seed.size())) {
+            std::fprintf(stderr, "fuzz: a recorded report does not play back\n");
+            std::abort();
+        }
+        fuzz_seed(seeds, n++, seed);
+    }
+    fuzz_seeds_done(seeds, n);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    play(data, size);
     return 0;
 }
+
