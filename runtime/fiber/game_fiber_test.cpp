@@ -483,12 +483,14 @@ TEST_F(GameFiberDeath, InstructionWatchdogEndsTheProgram)
 
 void deep_recursion(int depth)
 {
-    volatile char frame[64 * 1024];
+    // The asm makes the whole frame escape, so no compiler shrinks it to the two bytes used.
+    char frame[64 * 1024];
     frame[0] = static_cast<char>(depth);
+    asm volatile("" : : "r"(frame) : "memory");
     glue_check_fiber_stack("deep-test");
     if (depth < 1000)
         deep_recursion(depth + 1);
-    frame[1] = frame[0];
+    asm volatile("" : : "r"(frame) : "memory"); // keeps the frame alive past the call
 }
 
 void deep_routine() { deep_recursion(0); }
