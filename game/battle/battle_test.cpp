@@ -315,19 +315,19 @@ TEST_F(Battle, MirroredSidePictureIsTheLeftOneFlippedAboutTheWindowCentre)
 {
     side_picture_tables(bench);
     bench.ram16(PICTURE_OFFSET, 0);
+    bench.ram16(UNMIRRORED_BASE, 0x0478);
+    bench.ram16(MIRRORED_BASE, 0x0478);
+    // Variant v of the picture drawn alone by the routine at `entry`.
+    auto drawn_alone = [this](uint32_t entry, uint16_t v) {
+        bench.ram_fill(BACK_IMAGE, 0x4000, 0);
+        A(0) = SIDE_PICTURE;
+        D(1) = v;
+        EXPECT_TRUE(bench.call(entry));
+        return window_cells(bench);
+    };
     for (uint16_t variant : {0, 1}) {
-        bench.ram_fill(BACK_IMAGE, 0x4000, 0);
-        bench.ram16(UNMIRRORED_BASE, 0x0478);
-        A(0) = SIDE_PICTURE;
-        D(1) = variant;
-        ASSERT_TRUE(bench.call(0x015908));
-        std::vector<uint16_t> left = window_cells(bench);
-        bench.ram_fill(BACK_IMAGE, 0x4000, 0);
-        bench.ram16(MIRRORED_BASE, 0x0478);
-        A(0) = SIDE_PICTURE;
-        D(1) = variant;
-        ASSERT_TRUE(bench.call(0x0159CC));
-        std::vector<uint16_t> mirrored = window_cells(bench);
+        std::vector<uint16_t> left = drawn_alone(0x015908, variant);
+        std::vector<uint16_t> mirrored = drawn_alone(0x0159CC, variant);
         int drawn = 0;
         for (size_t i = 0; i < left.size(); ++i) {
             size_t m = i - i % 40 + (39 - i % 40); // same row, column 39 - c
