@@ -1543,8 +1543,8 @@ inline const char* const kObjects1 = R"(
 9: rts
 )";
 
-// In these forms the mirrored picture runs 8 bytes past $015A8C, the entry of picture_art_load.
-constexpr uint32_t kMirrored_AT = 0x0159CC;
+// The mirrored picture ends at $015A8C, the entry of picture_art_load.
+constexpr uint32_t kMirrored_AT = 0x0159CC, kMirrored_END = 0x015A8C;
 inline const char* const kMirrored = R"(
  bsr.w (__piece_start-0x159CC+0x15B10)
  move.w (0xCDD6).w,%d0
@@ -1552,8 +1552,7 @@ inline const char* const kMirrored = R"(
  moveq #0,%d7
  move.b (%a0)+,%d7
  subq.w #1,%d7
-1: moveq #0,%d6
- move.b (%a0)+,%d6
+1: move.b (%a0)+,%d6
  subq.w #1,%d7
  movem.l %d7/%a0-%a1,-(%a7)
  lsl.w #2,%d6
@@ -1562,7 +1561,7 @@ inline const char* const kMirrored = R"(
  lea (0xF000).w,%a1
  move.w (0xCDD6).w,%d0
  andi.w #0x7FFF,%d0
- jsr (0x5C60).l
+ jsr (0x5C60).w
  movem.l (%a7)+,%d7/%a0-%a1
 2: moveq #0,%d6
  move.b (%a0)+,%d6
@@ -1570,8 +1569,8 @@ inline const char* const kMirrored = R"(
  cmpi.b #0xFF,%d6
  beq.s 1b
  move.b %d6,%d3
- andi.w #0x7F,%d6
- mulu #6,%d6
+ add.b %d6,%d6
+ mulu #3,%d6
  lea 0x05EA48,%a6
  adda.w %d6,%a6
  tst.b (%a6)
@@ -1579,7 +1578,7 @@ inline const char* const kMirrored = R"(
  lea 0xFF6050,%a1
  tst.b 1(%a6)
  bpl.s 3f
- lea 0xFF8050,%a1
+ lea (0x8050).w,%a1
 3: adda.w (0xCDD4).w,%a1
  moveq #0x7F,%d6
  and.b 1(%a6),%d6

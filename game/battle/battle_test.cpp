@@ -300,6 +300,74 @@ TEST_F(Battle, SidePictureElementsStayInsideThePlaneImages)
     EXPECT_EQ(bench.peek16(image_cell(BACK_IMAGE, 3, 0)), 0);
 }
 
+// The cells of the 40-column window at image column 0 in both plane images.
+std::vector<uint16_t> window_cells(const GuestBench& b)
+{
+    std::vector<uint16_t> cells;
+    for (uint32_t image : {BACK_IMAGE, FRONT_IMAGE})
+        for (uint32_t r = 0; r < 32; ++r)
+            for (uint32_t c = 0; c < 40; ++c)
+                cells.push_back(b.peek16(image_cell(image, r, c)));
+    return cells;
+}
+
+TEST_F(Battle, MirroredSidePictureIsTheLeftOneFlippedAboutTheWindowCentre)
+{
+    side_picture_tables(bench);
+    bench.ram16(PICTURE_OFFSET, 0);
+    bench.ram16(UNMIRRORED_BASE, 0x0478);
+    bench.ram16(MIRRORED_BASE, 0x0478);
+    // Variant v of the picture drawn alone by the routine at `entry`.
+    auto drawn_alone = [this](uint32_t entry, uint16_t v) {
+        bench.ram_fill(BACK_IMAGE, 0x4000, 0);
+        A(0) = SIDE_PICTURE;
+        D(1) = v;
+        EXPECT_TRUE(bench.call(entry));
+        return window_cells(bench);
+    };
+    for (uint16_t variant : {0, 1}) {
+        std::vector<uint16_t> left = drawn_alone(0x015908, variant);
+        std::vector<uint16_t> mirrored = drawn_alone(0x0159CC, variant);
+        int drawn = 0;
+        for (size_t i = 0; i < left.size(); ++i) {
+            size_t m = i - i % 40 + (39 - i % 40); // same row, column 39 - c
+            EXPECT_EQ(mirrored[m], left[i] ? left[i] ^ 0x0800 : 0) << variant << " cell " << i;
+            drawn += left[i] != 0;
+        }
+        // Variant 0: 3 x 2 + 2 x 3 + 1 cells; variant 1: 4 x 1 + 2 x 2.
+        EXPECT_EQ(drawn, variant == 0 ? 13 : 8);
+    }
+    // Variant 1 as the table gives it: element 4 (front row 2, columns 20-23, flipped) lands at
+    // columns 16-19 unflipped; element 5 continues to its left at columns 14-15, rows 2-3, from
+    // word 4 of map 1 (base $0478 + the decoder stand-in's mark $400), drawn flipped.
+    EXPECT_EQ(bench.peek16(image_cell(FRONT_IMAGE, 2, 16)), 0x0878 + 16);
+    EXPECT_EQ(bench.peek16(image_cell(FRONT_IMAGE, 2, 19)), 0x0878 + 19);
+    EXPECT_EQ(bench.peek16(image_cell(FRONT_IMAGE, 2, 15)), (0x0878 + 4) ^ 0x0800);
+    EXPECT_EQ(bench.peek16(image_cell(FRONT_IMAGE, 3, 14)), (0x0878 + 7) ^ 0x0800);
+    EXPECT_EQ(bench.peek16(image_cell(FRONT_IMAGE, 2, 13)), 0);
+}
+
+TEST_F(Battle, SidePicturesFitTheirAddresses)
+{
+    side_picture_tables(bench);
+    kit::LayoutRecorder layout(0x015908);
+    for (uint32_t entry : {0x015908u, 0x0159CCu})
+        for (uint16_t variant : {0, 1})
+            for (uint16_t offset : {0, 0xA0}) {
+                bench.ram16(PICTURE_OFFSET, offset);
+                bench.ram16(UNMIRRORED_BASE, 0x0478);
+                bench.ram16(MIRRORED_BASE, 0x8478);
+                A(0) = SIDE_PICTURE;
+                D(1) = variant;
+                layout.restart(entry);
+                ASSERT_TRUE(bench.call(entry)) << std::hex << entry;
+            }
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x015908, 0x0159CC), "");
+    EXPECT_EQ(layout.tiles(0x0159CC, 0x015A8C), "");
+    EXPECT_EQ(layout.tiles(0x015A8C, 0x015AE8), "");
+}
+
 TEST_F(Battle, SideObjectsOfBothSides)
 {
     // Side 1 with the battle kind flag: x = $1C0 - record x - 640; side 0: record x + 128.

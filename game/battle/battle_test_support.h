@@ -151,6 +151,23 @@ inline void battle_tables(GuestBench& b)
     EXPECT_TRUE(r.words(0x01486A, {0x0E00, 0x00E0, 0x000E, 0x0EEE}));
 }
 
+// Two variants of a side picture at $0B0000 with their elements and tile maps, for the side
+// picture routines. Variant 0: palette set 1, script map 0, element 1 (back image, row 3, column
+// 4, 3 x 2), element 2 flipped (front image, row 5, column 10, 2 x 3), $FF, map 1, element 3
+// continuing (1 x 1). Variant 1: palette set 0, script map 1, element 4 flipped (front image, row
+// 2, column 20, 4 x 1), element 5 continuing (2 x 2).
+constexpr uint32_t SIDE_PICTURE = 0x0B0000;
+inline void side_picture_tables(GuestBench& b)
+{
+    RomBuilder& r = b.rom();
+    EXPECT_TRUE(r.bytes(SIDE_PICTURE, {0x00, 0x0C, 0x10, 0x00, 1, 6, 0, 0x01, 0x82, 0xFF, 1, 0x03,
+                                       0x00, 0x0C, 0x20, 0x00, 0, 3, 1, 0x84, 0x05}));
+    EXPECT_TRUE(r.bytes(0x05EA48 + 6, {4, 3, 2, 1, 0x00, 0x10, 10, 0x85, 1, 2, 0x00, 0x40, 0x80, 0, 0, 0, 0x01, 0x00,
+                                       20, 0x82, 3, 0, 0x00, 0x20, 0x80, 0, 1, 1, 0x00, 0x08}));
+    EXPECT_TRUE(r.longs(0x05ECA0, {0x0C3000, 0x0C3104}));
+    EXPECT_TRUE(r.pattern(0x062736, 240, [](uint32_t i) { return static_cast<uint8_t>(i * 7 + 1); }));
+}
+
 struct BattleBench : ::testing::Test {
     GuestBench bench;
     void SetUp() override

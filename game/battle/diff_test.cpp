@@ -84,19 +84,14 @@ std::vector<ReferencePiece> all_pieces()
             {kNumberPick_AT, kNumberPick, kNumberPick_END},
             {kPicturesDraw_AT, kPicturesDraw, kPicturesDraw_END},
             {kSideDraw_AT, kSideDraw, kSideDraw_END},
+            {kMirrored_AT, kMirrored, kMirrored_END},
             {kPictureLoaders_AT, kPictureLoaders, kPictureLoaders_END},
             {kObjects0_AT, kObjects0, kObjects0_END},
             {kObjects1_AT, kObjects1, kObjects1_END},
             {kTests_AT, kTests, kTests_END}};
 }
 
-// side_picture_draw_mirrored, whose reference in these forms runs past $015A8C, is a stand-in
-// beside the others.
-void outside_pieces(GuestBench& b)
-{
-    Diff::common(b);
-    b.stand_in(0x0159CC, [] { A(0) += 5; });
-}
+void outside_pieces(GuestBench& b) { Diff::common(b); }
 
 TEST_F(Diff, EntriesAndTheExchangeSetUp)
 {
@@ -290,6 +285,30 @@ TEST_F(Diff, CaptionsPicturesHelpersAndObjects)
             b.ram32(OBJECTS_SIDE0 + object::LINK, EFFECTS);
             A(0) = OBJECTS_SIDE0;
         }));
+}
+
+TEST_F(Diff, SidePicturesBothWays)
+{
+    DiffHarness h(all_pieces(), lists());
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        Diff::common(b);
+        side_picture_tables(b);
+        // The copies mark where each rectangle starts and which way it is drawn.
+        b.stand_in(0x008480, [] { m68k_write16(A(1), static_cast<uint16_t>(0x1000 | (D(1) & 0xFF) << 4 | (D(2) & 0xF))); });
+        b.stand_in(0x008496, [] { m68k_write16(A(1), static_cast<uint16_t>(0x2000 | (D(1) & 0xFF) << 4 | (D(2) & 0xF))); });
+    });
+    for (uint32_t entry : {0x015908u, 0x0159CCu})
+        for (uint16_t variant : {0, 1})
+            for (uint16_t offset : {0, 0x50, 0xA0})
+                for (uint16_t base : {0x0478, 0x8478})
+                    EXPECT_TRUE(h.agrees(entry, [=](GuestBench& b) {
+                        b.ram16(PICTURE_OFFSET, offset);
+                        b.ram16(UNMIRRORED_BASE, base);
+                        b.ram16(MIRRORED_BASE, base);
+                        A(0) = SIDE_PICTURE;
+                        D(1) = 0xABCD0000 | variant;
+                    })) << std::hex << entry << " " << variant << " " << offset << " " << base;
 }
 
 TEST_F(Diff, ExchangeValues)

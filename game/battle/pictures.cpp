@@ -210,8 +210,8 @@ template <> struct SideAt<false> {
 };
 template <> struct SideAt<true> {
     static constexpr uint32_t entry = 0x0159CC, base_word = MIRRORED_BASE, back = BACK_IMAGE + 0x50, front = FRONT_IMAGE + 0x50;
-    static constexpr uint32_t map_step = 0x0159DE, decomp = 0x015A00, element = 0x015A0A, after_image = 0x015A3E;
-    static constexpr uint32_t anchored = 0x015A54, first_copy = 0x015A78, second_copy = 0x015A80, copied = 0x015A86;
+    static constexpr uint32_t map_step = 0x0159DE, decomp = 0x0159FE, element = 0x015A06, after_image = 0x015A36;
+    static constexpr uint32_t anchored = 0x015A4C, first_copy = 0x015A70, second_copy = 0x015A78, copied = 0x015A7E;
 };
 
 // An element rectangle (D1.w + 1 words by D2.w + 1 rows at A1) kept inside the battle plane image
@@ -237,6 +237,10 @@ bool clip_to_images()
 // One side picture: variant D1 of the picture at A0, its art and colours, then its script of tile
 // maps and element rectangles. The mirrored picture anchors its elements from the window's right
 // edge, extends continuing elements to the left and flips every element against the other.
+// The mirrored one is shorter in its forms: its map step reads the map number straight into D6
+// (which arrives as $00FF from the element step or with bits 8-15 clear from picture_art_load),
+// it calls the tile-map decoder by JSR abs.w, takes the front image by LEA abs.w and forms
+// 6 x element number as 2 x (byte AND $7F) by ADD.B, times 3.
 template <bool M>
 void side_picture()
 {
@@ -250,7 +254,8 @@ void side_picture()
     for (;;) {
         // Map step: the next byte is a tile-map number.
         at(P::map_step);
-        moveq(0, 6);
+        if (!M)
+            moveq(0, 6);
         move_b(postinc(0), dn(6));
         subq_w(1, dn(7));
         movem_l_to(D(7, 7) | A(0, 1), predec(7));
@@ -263,7 +268,7 @@ void side_picture()
             lea(absl(TILEMAP_SCRATCH), 1);
         move_w(ram(P::base_word), dn(0));
         andi_w(0x7FFF, dn(0));
-        KIT_CALL(P::decomp, jsr(EA_ABSL), DECOMP_TILEMAP);
+        KIT_CALL(P::decomp, jsr(M ? EA_ABSW : EA_ABSL), DECOMP_TILEMAP);
         movem_l_from(postinc(7), D(7, 7) | A(0, 1));
         for (;;) {
             // Element step: $FF asks for the next tile map.
@@ -275,16 +280,25 @@ void side_picture()
             if (bcc(EQ))
                 break;
             move_b(dn(6), dn(3));
-            andi_w(0x7F, dn(6));
-            mulu(imm(6), 6);
+            if (M) {
+                add_b(dn(6), dn(6));
+                mulu(imm(3), 6);
+            } else {
+                andi_w(0x7F, dn(6));
+                mulu(imm(6), 6);
+            }
             lea(absl(PICTURE_ELEMENTS), 6);
             adda_w(dn(6), 6);
             tst_b(ind(6));
             if (!bcc(MI)) {
                 lea(absl(P::back), 1);
                 tst_b(disp(6, 1));
-                if (!bcc(PL))
-                    lea(absl(P::front), 1);
+                if (!bcc(PL)) {
+                    if (M)
+                        lea(absw(static_cast<int16_t>(P::front & 0xFFFF)), 1);
+                    else
+                        lea(absl(P::front), 1);
+                }
                 at(P::after_image);
                 adda_w(ram(PICTURE_OFFSET), 1);
                 moveq(0x7F, 6);
