@@ -280,12 +280,14 @@ void army_units_skip()
 {
     move_l(dn(6), predec(7));
     for (;;) {
+        at(0x006822);
         move_b(postinc(3), dn(6));
-        if (bcc(MI))
+        if (bcc_w(MI))
             break;
         addq_l(2, an(3));
-        bra();
+        bra_w();
     }
+    at(0x00682E);
     move_l(postinc(7), dn(6));
     KIT_RTS();
 }
@@ -374,10 +376,13 @@ void campaign_carry_over()
 void unit_records_clear()
 {
     tst_w(dn(7));
-    if (bcc(MI))
+    if (bcc_w(MI)) {
+        at(0x00690A);
         KIT_RTS();
+    }
     do {
-        clr_l(ind(6));
+        at(0x0068E6);
+        clr_l(disp(6, 0));
         for (int k = 1; k < 6; ++k)
             clr_l(disp(6, static_cast<int16_t>(4 * k)));
         move_b(imm(0xFF), ind(6));

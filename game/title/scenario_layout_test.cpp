@@ -1,0 +1,60 @@
+// Layouts of the scenario routines: over runs that take every path, the kit's instruction lengths
+// summed from each entry reach the next entries the routines' descriptions give.
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "game/kit/layout.h"
+#include "game/title/title_test_support.h"
+
+namespace {
+
+using namespace title_test;
+
+constexpr uint32_t PLACEMENT = 0x0A8000; // a unit placement stream
+
+using Calls = std::set<std::tuple<uint32_t, uint32_t, uint32_t>>; // site, target, return address
+
+Calls seen_calls(const kit::LayoutRecorder& layout, uint32_t from, uint32_t to)
+{
+    Calls seen;
+    for (const kit::LayoutCall& c : layout.calls_from(from, to))
+        seen.insert({c.site, c.target, c.return_address});
+    return seen;
+}
+
+struct ScenarioLayout : TitleBench {};
+
+// army_units_skip over a list of two units and over a list of only its end byte, up to the
+// carry-over's entry.
+TEST_F(ScenarioLayout, ListSkip)
+{
+    ASSERT_TRUE(bench.rom().bytes(PLACEMENT, {0x04, 0x08, 0x05, 0x10, 0x0C, 0x05, 0x80, 0xFF}));
+    kit::LayoutRecorder layout(0x006820);
+    for (uint32_t list : {PLACEMENT, PLACEMENT + 7}) {
+        m68k_regs.a[3] = list;
+        layout.restart(0x006820);
+        ASSERT_TRUE(bench.call(0x006820));
+    }
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x006820, 0x006832), "");
+    EXPECT_EQ(seen_calls(layout, 0x006820, 0x006832), Calls{});
+}
+
+// unit_records_clear with a negative count (nothing cleared) and with two records, up to the
+// refit's entry.
+TEST_F(ScenarioLayout, UnitRecordsClear)
+{
+    kit::LayoutRecorder layout(0x0068E0);
+    for (uint32_t count : {0xFFFFu, 1u}) {
+        m68k_regs.a[6] = 0xFFB000;
+        m68k_regs.d[7] = count;
+        layout.restart(0x0068E0);
+        ASSERT_TRUE(bench.call(0x0068E0));
+    }
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x0068E0, 0x00690C), "");
+    EXPECT_EQ(seen_calls(layout, 0x0068E0, 0x00690C), Calls{});
+}
+
+} // namespace
