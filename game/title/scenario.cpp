@@ -382,11 +382,11 @@ void unit_records_clear()
     }
     do {
         at(0x0068E6);
-        clr_l(disp(6, 0));
+        clr_l(ind(6));
         for (int k = 1; k < 6; ++k)
             clr_l(disp(6, static_cast<int16_t>(4 * k)));
         move_b(imm(0xFF), ind(6));
-        lea(disp(6, mr::unit::SIZE), 6);
+        adda_l(imm(mr::unit::SIZE), 6);
     } while (dbf(7));
     KIT_RTS();
 }
@@ -404,6 +404,7 @@ void army_units_refit()
     subq_w(1, dn(7));
     if (!bcc(MI)) {
         do {
+            at(0x006928);
             cmpi_b(0xFF, ind(6));
             if (bcc(EQ))
                 continue;
@@ -417,13 +418,14 @@ void army_units_refit()
             move_w(disp(6, mr::unit::TYPE), dn(0));
             mulu(imm(mr::unit_type::SIZE), 0);
             addi_l(mr::unit_type::TABLE, dn(0));
-            move_l(dn(0), mr::ram(mr::CURRENT_UNIT_TYPE));
+            move_l(dn(0), absl(mr::CURRENT_UNIT_TYPE));
             move_l(an(6), mr::ram(mr::CURRENT_UNIT));
             move_b(imm(3), dn(0));
             KIT_CALL(0x006978, bsr_w, 0x00E3C2);
             movem_l_from(postinc(7), static_cast<uint16_t>(D(7, 7) | A(0, 0) | A(6, 6)));
-        } while ((lea(disp(6, mr::unit::SIZE), 6), dbf(7)));
+        } while ((at(0x006980), lea(disp(6, mr::unit::SIZE), 6), dbf(7)));
     }
+    at(0x006988);
     movem_l_from(postinc(7), static_cast<uint16_t>(D(7, 7) | A(6, 6)));
     KIT_RTS();
 }

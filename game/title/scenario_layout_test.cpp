@@ -57,4 +57,26 @@ TEST_F(ScenarioLayout, UnitRecordsClear)
     EXPECT_EQ(seen_calls(layout, 0x0068E0, 0x00690C), Calls{});
 }
 
+// army_units_refit of an army with a free and an occupied slot and of one with no slot, up to
+// the next routine at $00698E; unit_replenish is called at $006978.
+TEST_F(ScenarioLayout, Refit)
+{
+    bench.stand_in(0x00E3C2, [] {});
+    kit::LayoutRecorder layout(0x00690C);
+    for (uint8_t slots : {2, 0}) {
+        bench.ram_fill(0xFFC800, 32, 0);
+        bench.ram32(0xFFC804, 0xFFFFB000);
+        bench.ram8(0xFFC808, slots);
+        bench.ram32(0xFFCC10, 0xFFFFC800);
+        bench.ram_fill(0xFFB000, 2 * 24, 0x11);
+        bench.ram8(0xFFB000, 0xFF);
+        m68k_regs.a[1] = 0xFFFFC800;
+        layout.restart(0x00690C);
+        ASSERT_TRUE(bench.call(0x00690C));
+    }
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x00690C, 0x00698E), "");
+    EXPECT_EQ(seen_calls(layout, 0x00690C, 0x00698E), (Calls{{0x006978, 0x00E3C2, 0x00697C}}));
+}
+
 } // namespace
