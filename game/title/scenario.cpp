@@ -302,6 +302,7 @@ void campaign_carry_over()
     moveq(0, 7);
     bool found = false;
     do {
+        at(0x006838);
         cmpi_b(1, disp(6, mr::army::CONTROL));
         if (bcc(EQ)) {
             found = true;
@@ -315,16 +316,19 @@ void campaign_carry_over()
         movea_l(mr::ram(mr::MAP_LOOP_STACK), 7);
         at(0x006850);
         KORV_PORT_HOOK(0x006850);
+        jmp(absl(0x005EAA));
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(0x005EAA);
     }
+    at(0x006856);
     move_l(an(6), mr::ram(mr::CURRENT_ARMY));
     move_b(dn(7), mr::ram(mr::CURRENT_ARMY_NUMBER));
     move_l(an(0), predec(7));
     KIT_CALL(0x006860, jsr(EA_ABSL), 0x00F6BC);
     movea_l(postinc(7), 0);
     for (;;) {
-        movea_l(mr::ram(mr::CURRENT_ARMY), 1);
+        at(0x006868);
+        movea_l(absl(mr::CURRENT_ARMY), 1);
         add_l(dn(0), ind(1));
         move_l(dn(0), predec(7));
         KIT_CALL(0x006872, bsr_w, 0x00690C);
@@ -347,6 +351,7 @@ void campaign_carry_over()
         if (!bcc(CS))
             break;
     }
+    at(0x0068A0);
     move_l(an(0), predec(7));
     KIT_CALL(0x0068A2, jsr(EA_ABSL), 0x00F6BC);
     movea_l(postinc(7), 0);
@@ -355,19 +360,19 @@ void campaign_carry_over()
     lea(mr::ram(mr::ARMY_RECORDS), 1);
     moveq(7, 6);
     do {
+        at(0x0068B6);
         cmpi_b(1, disp(1, mr::army::CONTROL));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             continue;
-        tst_b(disp(1, mr::army::SLOT_COUNT));
+        moveq(0, 7);
+        move_b(disp(1, mr::army::SLOT_COUNT), dn(7));
         if (bcc(EQ))
             continue;
         movea_l(disp(1, mr::army::FIRST_UNIT), 6);
-        moveq(0, 7);
-        move_b(disp(1, mr::army::SLOT_COUNT), dn(7));
         subq_w(1, dn(7));
         KIT_CALL(0x0068CE, bsr_w, 0x0068E0);
-    } while ((lea(disp(1, 32), 1), dbf(6)));
-    KIT_CALL(0x0068DA, jsr(EA_ABSL), 0x009868);
+    } while ((at(0x0068D2), lea(disp(1, 32), 1), dbf(6)));
+    KIT_CALL(0x0068DA, bsr_w, 0x009868);
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/kit/layout.h"
+#include "game/testing/image_records.h"
 #include "game/title/title_test_support.h"
 
 namespace {
@@ -77,6 +78,67 @@ TEST_F(ScenarioLayout, Refit)
     EXPECT_EQ(layout.errors(), "");
     EXPECT_EQ(layout.tiles(0x00690C, 0x00698E), "");
     EXPECT_EQ(seen_calls(layout, 0x00690C, 0x00698E), (Calls{{0x006978, 0x00E3C2, 0x00697C}}));
+}
+
+// campaign_carry_over on the new start date (one day), three days before it, a year, a month
+// before and after it; computer armies with and without slots; a player army with none; no player
+// army (on to the title, A7 from $FFCDA6).
+TEST_F(ScenarioLayout, CarryOver)
+{
+    bench.stand_in(0x00F6BC, [] { m68k_regs.d[0] = 50; });
+    bench.stand_in(0x008CDC, [this] { // thirty-day months are enough here
+        uint8_t y = bench.peek8(0xFFCC14), m = bench.peek8(0xFFCC15), d = bench.peek8(0xFFCC16);
+        if (++d > 30)
+            d = 1, ++m;
+        if (m > 12)
+            m = 1, ++y;
+        bench.ram8(0xFFCC14, y), bench.ram8(0xFFCC15, m), bench.ram8(0xFFCC16, d);
+    });
+    bench.stand_in(0x00690C, [] {});
+    bench.stand_in(0x0068E0, [] {});
+    bench.stand_in(0x009868, [] {});
+    bench.stand_in(0x005EAA, [] { *return_request = 100000; });
+    Scenario s;
+    s.name = "LAYOUTS ";
+    s.year = 42, s.month = 5, s.day = 10;
+    ASSERT_TRUE(bench.rom().scenario(0, s));
+
+    kit::LayoutRecorder layout(0x006832);
+    // Army 0 computer with two slots, 1 the player (or a computer army), 2 computer without slots.
+    auto run = [&](uint8_t year, uint8_t month, uint8_t day, uint8_t player_slots, bool player) {
+        bench.ram_fill(0xFFC800, 8 * 32, 0);
+        bench.ram8(0xFFC808, 2);
+        bench.ram8(0xFFC809, 2);
+        bench.ram8(0xFFC828, player_slots);
+        bench.ram8(0xFFC829, player ? 1 : 2);
+        bench.ram8(0xFFC849, 2);
+        bench.ram8(0xFFCC14, year), bench.ram8(0xFFCC15, month), bench.ram8(0xFFCC16, day);
+        bench.ram32(0xFFCDA6, m68k_regs.a[7] - 4);
+        m68k_regs.a[0] = 0x07EF28;
+        layout.restart(0x006832);
+        if (player) {
+            ASSERT_TRUE(bench.call(0x006832));
+        } else {
+            bench.call(0x006832);
+            *return_request = 0;
+        }
+    };
+    run(42, 5, 10, 2, true);
+    run(42, 5, 7, 2, true);
+    run(41, 5, 12, 2, true);
+    run(43, 1, 1, 0, true);
+    run(42, 4, 20, 2, true);
+    run(42, 6, 1, 2, true);
+    run(42, 5, 10, 2, false);
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x006832, 0x0068E0), "");
+    EXPECT_EQ(seen_calls(layout, 0x006832, 0x0068E0),
+              (Calls{{0x006860, 0x00F6BC, 0x006866},
+                     {0x006872, 0x00690C, 0x006876},
+                     {0x006876, 0x008CDC, 0x00687C},
+                     {0x0068A2, 0x00F6BC, 0x0068A8},
+                     {0x0068CE, 0x0068E0, 0x0068D2},
+                     {0x0068DA, 0x009868, 0x0068DE}}));
 }
 
 } // namespace
