@@ -1,5 +1,6 @@
 // Layouts of the scenario routines: over runs that take every path, the kit's instruction lengths
 // summed from each entry reach the next entries the routines' descriptions give.
+#include <functional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -24,38 +25,53 @@ Calls seen_calls(const kit::LayoutRecorder& layout, uint32_t from, uint32_t to)
     return seen;
 }
 
-struct ScenarioLayout : TitleBench {};
+struct ScenarioLayout : TitleBench {
+    // Each run prepares the bench and answers whether the routine returns to its caller; the
+    // runs' layout from `from` must tile [from, to) and make exactly `calls`.
+    void check(uint32_t from, uint32_t to, const std::vector<std::function<bool()>>& runs, const Calls& calls)
+    {
+        kit::LayoutRecorder layout(from);
+        for (const auto& run : runs) {
+            const bool returns = run();
+            layout.restart(from);
+            const bool returned = bench.call(from);
+            if (returns) {
+                ASSERT_TRUE(returned);
+            }
+            *return_request = 0;
+        }
+        EXPECT_EQ(layout.errors(), "");
+        EXPECT_EQ(layout.tiles(from, to), "");
+        EXPECT_EQ(seen_calls(layout, from, to), calls);
+    }
+};
 
 // army_units_skip over a list of two units and over a list of only its end byte, up to the
 // carry-over's entry.
 TEST_F(ScenarioLayout, ListSkip)
 {
     ASSERT_TRUE(bench.rom().bytes(PLACEMENT, {0x04, 0x08, 0x05, 0x10, 0x0C, 0x05, 0x80, 0xFF}));
-    kit::LayoutRecorder layout(0x006820);
-    for (uint32_t list : {PLACEMENT, PLACEMENT + 7}) {
-        m68k_regs.a[3] = list;
-        layout.restart(0x006820);
-        ASSERT_TRUE(bench.call(0x006820));
-    }
-    EXPECT_EQ(layout.errors(), "");
-    EXPECT_EQ(layout.tiles(0x006820, 0x006832), "");
-    EXPECT_EQ(seen_calls(layout, 0x006820, 0x006832), Calls{});
+    auto list = [](uint32_t at) {
+        return [at] {
+            m68k_regs.a[3] = at;
+            return true;
+        };
+    };
+    check(0x006820, 0x006832, {list(PLACEMENT), list(PLACEMENT + 7)}, {});
 }
 
 // unit_records_clear with a negative count (nothing cleared) and with two records, up to the
 // refit's entry.
 TEST_F(ScenarioLayout, UnitRecordsClear)
 {
-    kit::LayoutRecorder layout(0x0068E0);
-    for (uint32_t count : {0xFFFFu, 1u}) {
-        m68k_regs.a[6] = 0xFFB000;
-        m68k_regs.d[7] = count;
-        layout.restart(0x0068E0);
-        ASSERT_TRUE(bench.call(0x0068E0));
-    }
-    EXPECT_EQ(layout.errors(), "");
-    EXPECT_EQ(layout.tiles(0x0068E0, 0x00690C), "");
-    EXPECT_EQ(seen_calls(layout, 0x0068E0, 0x00690C), Calls{});
+    auto count = [](uint32_t n) {
+        return [n] {
+            m68k_regs.a[6] = 0xFFB000;
+            m68k_regs.d[7] = n;
+            return true;
+        };
+    };
+    check(0x0068E0, 0x00690C, {count(0xFFFF), count(1)}, {});
 }
 
 // army_units_refit of an army with a free and an occupied slot and of one with no slot, up to
@@ -63,21 +79,19 @@ TEST_F(ScenarioLayout, UnitRecordsClear)
 TEST_F(ScenarioLayout, Refit)
 {
     bench.stand_in(0x00E3C2, [] {});
-    kit::LayoutRecorder layout(0x00690C);
-    for (uint8_t slots : {2, 0}) {
-        bench.ram_fill(0xFFC800, 32, 0);
-        bench.ram32(0xFFC804, 0xFFFFB000);
-        bench.ram8(0xFFC808, slots);
-        bench.ram32(0xFFCC10, 0xFFFFC800);
-        bench.ram_fill(0xFFB000, 2 * 24, 0x11);
-        bench.ram8(0xFFB000, 0xFF);
-        m68k_regs.a[1] = 0xFFFFC800;
-        layout.restart(0x00690C);
-        ASSERT_TRUE(bench.call(0x00690C));
-    }
-    EXPECT_EQ(layout.errors(), "");
-    EXPECT_EQ(layout.tiles(0x00690C, 0x00698E), "");
-    EXPECT_EQ(seen_calls(layout, 0x00690C, 0x00698E), (Calls{{0x006978, 0x00E3C2, 0x00697C}}));
+    auto army = [this](uint8_t slots) {
+        return [this, slots] {
+            bench.ram_fill(0xFFC800, 32, 0);
+            bench.ram32(0xFFC804, 0xFFFFB000);
+            bench.ram8(0xFFC808, slots);
+            bench.ram32(0xFFCC10, 0xFFFFC800);
+            bench.ram_fill(0xFFB000, 2 * 24, 0x11);
+            bench.ram8(0xFFB000, 0xFF);
+            m68k_regs.a[1] = 0xFFFFC800;
+            return true;
+        };
+    };
+    check(0x00690C, 0x00698E, {army(2), army(0)}, {{0x006978, 0x00E3C2, 0x00697C}});
 }
 
 // campaign_carry_over on the new start date (one day), three days before it, a year, a month
@@ -103,42 +117,30 @@ TEST_F(ScenarioLayout, CarryOver)
     s.year = 42, s.month = 5, s.day = 10;
     ASSERT_TRUE(bench.rom().scenario(0, s));
 
-    kit::LayoutRecorder layout(0x006832);
     // Army 0 computer with two slots, 1 the player (or a computer army), 2 computer without slots.
-    auto run = [&](uint8_t year, uint8_t month, uint8_t day, uint8_t player_slots, bool player) {
-        bench.ram_fill(0xFFC800, 8 * 32, 0);
-        bench.ram8(0xFFC808, 2);
-        bench.ram8(0xFFC809, 2);
-        bench.ram8(0xFFC828, player_slots);
-        bench.ram8(0xFFC829, player ? 1 : 2);
-        bench.ram8(0xFFC849, 2);
-        bench.ram8(0xFFCC14, year), bench.ram8(0xFFCC15, month), bench.ram8(0xFFCC16, day);
-        bench.ram32(0xFFCDA6, m68k_regs.a[7] - 4);
-        m68k_regs.a[0] = 0x07EF28;
-        layout.restart(0x006832);
-        if (player) {
-            ASSERT_TRUE(bench.call(0x006832));
-        } else {
-            bench.call(0x006832);
-            *return_request = 0;
-        }
+    auto run = [this](uint8_t year, uint8_t month, uint8_t day, uint8_t player_slots, bool player) {
+        return [=, this] {
+            bench.ram_fill(0xFFC800, 8 * 32, 0);
+            bench.ram8(0xFFC808, 2);
+            bench.ram8(0xFFC809, 2);
+            bench.ram8(0xFFC828, player_slots);
+            bench.ram8(0xFFC829, player ? 1 : 2);
+            bench.ram8(0xFFC849, 2);
+            bench.ram8(0xFFCC14, year), bench.ram8(0xFFCC15, month), bench.ram8(0xFFCC16, day);
+            bench.ram32(0xFFCDA6, m68k_regs.a[7] - 4);
+            m68k_regs.a[0] = 0x07EF28;
+            return player;
+        };
     };
-    run(42, 5, 10, 2, true);
-    run(42, 5, 7, 2, true);
-    run(41, 5, 12, 2, true);
-    run(43, 1, 1, 0, true);
-    run(42, 4, 20, 2, true);
-    run(42, 6, 1, 2, true);
-    run(42, 5, 10, 2, false);
-    EXPECT_EQ(layout.errors(), "");
-    EXPECT_EQ(layout.tiles(0x006832, 0x0068E0), "");
-    EXPECT_EQ(seen_calls(layout, 0x006832, 0x0068E0),
-              (Calls{{0x006860, 0x00F6BC, 0x006866},
-                     {0x006872, 0x00690C, 0x006876},
-                     {0x006876, 0x008CDC, 0x00687C},
-                     {0x0068A2, 0x00F6BC, 0x0068A8},
-                     {0x0068CE, 0x0068E0, 0x0068D2},
-                     {0x0068DA, 0x009868, 0x0068DE}}));
+    check(0x006832, 0x0068E0,
+          {run(42, 5, 10, 2, true), run(42, 5, 7, 2, true), run(41, 5, 12, 2, true), run(43, 1, 1, 0, true),
+           run(42, 4, 20, 2, true), run(42, 6, 1, 2, true), run(42, 5, 10, 2, false)},
+          {{0x006860, 0x00F6BC, 0x006866},
+           {0x006872, 0x00690C, 0x006876},
+           {0x006876, 0x008CDC, 0x00687C},
+           {0x0068A2, 0x00F6BC, 0x0068A8},
+           {0x0068CE, 0x0068E0, 0x0068D2},
+           {0x0068DA, 0x009868, 0x0068DE}});
 }
 
 } // namespace
