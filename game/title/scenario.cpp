@@ -280,12 +280,14 @@ void army_units_skip()
 {
     move_l(dn(6), predec(7));
     for (;;) {
+        at(0x006822);
         move_b(postinc(3), dn(6));
-        if (bcc(MI))
+        if (bcc_w(MI))
             break;
         addq_l(2, an(3));
-        bra();
+        bra_w();
     }
+    at(0x00682E);
     move_l(postinc(7), dn(6));
     KIT_RTS();
 }
@@ -300,6 +302,7 @@ void campaign_carry_over()
     moveq(0, 7);
     bool found = false;
     do {
+        at(0x006838);
         cmpi_b(1, disp(6, mr::army::CONTROL));
         if (bcc(EQ)) {
             found = true;
@@ -313,16 +316,19 @@ void campaign_carry_over()
         movea_l(mr::ram(mr::MAP_LOOP_STACK), 7);
         at(0x006850);
         KORV_PORT_HOOK(0x006850);
+        jmp(absl(0x005EAA));
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(0x005EAA);
     }
+    at(0x006856);
     move_l(an(6), mr::ram(mr::CURRENT_ARMY));
     move_b(dn(7), mr::ram(mr::CURRENT_ARMY_NUMBER));
     move_l(an(0), predec(7));
     KIT_CALL(0x006860, jsr(EA_ABSL), 0x00F6BC);
     movea_l(postinc(7), 0);
     for (;;) {
-        movea_l(mr::ram(mr::CURRENT_ARMY), 1);
+        at(0x006868);
+        movea_l(absl(mr::CURRENT_ARMY), 1);
         add_l(dn(0), ind(1));
         move_l(dn(0), predec(7));
         KIT_CALL(0x006872, bsr_w, 0x00690C);
@@ -345,6 +351,7 @@ void campaign_carry_over()
         if (!bcc(CS))
             break;
     }
+    at(0x0068A0);
     move_l(an(0), predec(7));
     KIT_CALL(0x0068A2, jsr(EA_ABSL), 0x00F6BC);
     movea_l(postinc(7), 0);
@@ -353,19 +360,19 @@ void campaign_carry_over()
     lea(mr::ram(mr::ARMY_RECORDS), 1);
     moveq(7, 6);
     do {
+        at(0x0068B6);
         cmpi_b(1, disp(1, mr::army::CONTROL));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             continue;
-        tst_b(disp(1, mr::army::SLOT_COUNT));
+        moveq(0, 7);
+        move_b(disp(1, mr::army::SLOT_COUNT), dn(7));
         if (bcc(EQ))
             continue;
         movea_l(disp(1, mr::army::FIRST_UNIT), 6);
-        moveq(0, 7);
-        move_b(disp(1, mr::army::SLOT_COUNT), dn(7));
         subq_w(1, dn(7));
         KIT_CALL(0x0068CE, bsr_w, 0x0068E0);
-    } while ((lea(disp(1, 32), 1), dbf(6)));
-    KIT_CALL(0x0068DA, jsr(EA_ABSL), 0x009868);
+    } while ((at(0x0068D2), lea(disp(1, 32), 1), dbf(6)));
+    KIT_CALL(0x0068DA, bsr_w, 0x009868);
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();
 }
@@ -374,14 +381,17 @@ void campaign_carry_over()
 void unit_records_clear()
 {
     tst_w(dn(7));
-    if (bcc(MI))
+    if (bcc_w(MI)) {
+        at(0x00690A);
         KIT_RTS();
+    }
     do {
+        at(0x0068E6);
         clr_l(ind(6));
         for (int k = 1; k < 6; ++k)
             clr_l(disp(6, static_cast<int16_t>(4 * k)));
         move_b(imm(0xFF), ind(6));
-        lea(disp(6, mr::unit::SIZE), 6);
+        adda_l(imm(mr::unit::SIZE), 6);
     } while (dbf(7));
     KIT_RTS();
 }
@@ -399,6 +409,7 @@ void army_units_refit()
     subq_w(1, dn(7));
     if (!bcc(MI)) {
         do {
+            at(0x006928);
             cmpi_b(0xFF, ind(6));
             if (bcc(EQ))
                 continue;
@@ -412,13 +423,14 @@ void army_units_refit()
             move_w(disp(6, mr::unit::TYPE), dn(0));
             mulu(imm(mr::unit_type::SIZE), 0);
             addi_l(mr::unit_type::TABLE, dn(0));
-            move_l(dn(0), mr::ram(mr::CURRENT_UNIT_TYPE));
+            move_l(dn(0), absl(mr::CURRENT_UNIT_TYPE));
             move_l(an(6), mr::ram(mr::CURRENT_UNIT));
             move_b(imm(3), dn(0));
             KIT_CALL(0x006978, bsr_w, 0x00E3C2);
             movem_l_from(postinc(7), static_cast<uint16_t>(D(7, 7) | A(0, 0) | A(6, 6)));
-        } while ((lea(disp(6, mr::unit::SIZE), 6), dbf(7)));
+        } while ((at(0x006980), lea(disp(6, mr::unit::SIZE), 6), dbf(7)));
     }
+    at(0x006988);
     movem_l_from(postinc(7), static_cast<uint16_t>(D(7, 7) | A(6, 6)));
     KIT_RTS();
 }

@@ -209,7 +209,7 @@ TEST_F(Starts, ExitContracts)
 
 const char* const kUnitHelpers = R"(
  tst.w %d7
- bmi.s 2f
+ bmi.w 2f
 1: clr.l (%a6)
  clr.l 4(%a6)
  clr.l 8(%a6)
@@ -217,7 +217,7 @@ const char* const kUnitHelpers = R"(
  clr.l 16(%a6)
  clr.l 20(%a6)
  move.b #0xFF,(%a6)
- lea 24(%a6),%a6
+ adda.l #24,%a6
  dbf %d7,1b
 2: rts
 )";
@@ -225,9 +225,9 @@ const char* const kUnitHelpers = R"(
 const char* const kSkip = R"(
  move.l %d6,-(%a7)
 1: move.b (%a3)+,%d6
- bmi.s 2f
+ bmi.w 2f
  addq.l #2,%a3
- bra.s 1b
+ bra.w 1b
 2: move.l (%a7)+,%d6
  rts
 )";

@@ -1,0 +1,146 @@
+// Layouts of the scenario routines: over runs that take every path, the kit's instruction lengths
+// summed from each entry reach the next entries the routines' descriptions give.
+#include <functional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "game/kit/layout.h"
+#include "game/testing/image_records.h"
+#include "game/title/title_test_support.h"
+
+namespace {
+
+using namespace title_test;
+
+constexpr uint32_t PLACEMENT = 0x0A8000; // a unit placement stream
+
+using Calls = std::set<std::tuple<uint32_t, uint32_t, uint32_t>>; // site, target, return address
+
+Calls seen_calls(const kit::LayoutRecorder& layout, uint32_t from, uint32_t to)
+{
+    Calls seen;
+    for (const kit::LayoutCall& c : layout.calls_from(from, to))
+        seen.insert({c.site, c.target, c.return_address});
+    return seen;
+}
+
+struct ScenarioLayout : TitleBench {
+    // Each run prepares the bench and answers whether the routine returns to its caller; the
+    // runs' layout from `from` must tile [from, to) and make exactly `calls`.
+    void check(uint32_t from, uint32_t to, const std::vector<std::function<bool()>>& runs, const Calls& calls)
+    {
+        kit::LayoutRecorder layout(from);
+        for (const auto& run : runs) {
+            const bool returns = run();
+            layout.restart(from);
+            const bool returned = bench.call(from);
+            if (returns) {
+                ASSERT_TRUE(returned);
+            }
+            *return_request = 0;
+        }
+        EXPECT_EQ(layout.errors(), "");
+        EXPECT_EQ(layout.tiles(from, to), "");
+        EXPECT_EQ(seen_calls(layout, from, to), calls);
+    }
+};
+
+// army_units_skip over a list of two units and over a list of only its end byte, up to the
+// carry-over's entry.
+TEST_F(ScenarioLayout, ListSkip)
+{
+    ASSERT_TRUE(bench.rom().bytes(PLACEMENT, {0x04, 0x08, 0x05, 0x10, 0x0C, 0x05, 0x80, 0xFF}));
+    auto list = [](uint32_t at) {
+        return [at] {
+            m68k_regs.a[3] = at;
+            return true;
+        };
+    };
+    check(0x006820, 0x006832, {list(PLACEMENT), list(PLACEMENT + 7)}, {});
+}
+
+// unit_records_clear with a negative count (nothing cleared) and with two records, up to the
+// refit's entry.
+TEST_F(ScenarioLayout, UnitRecordsClear)
+{
+    auto count = [](uint32_t n) {
+        return [n] {
+            m68k_regs.a[6] = 0xFFB000;
+            m68k_regs.d[7] = n;
+            return true;
+        };
+    };
+    check(0x0068E0, 0x00690C, {count(0xFFFF), count(1)}, {});
+}
+
+// army_units_refit of an army with a free and an occupied slot and of one with no slot, up to
+// the next routine at $00698E; unit_replenish is called at $006978.
+TEST_F(ScenarioLayout, Refit)
+{
+    bench.stand_in(0x00E3C2, [] {});
+    auto army = [this](uint8_t slots) {
+        return [this, slots] {
+            bench.ram_fill(0xFFC800, 32, 0);
+            bench.ram32(0xFFC804, 0xFFFFB000);
+            bench.ram8(0xFFC808, slots);
+            bench.ram32(0xFFCC10, 0xFFFFC800);
+            bench.ram_fill(0xFFB000, 2 * 24, 0x11);
+            bench.ram8(0xFFB000, 0xFF);
+            m68k_regs.a[1] = 0xFFFFC800;
+            return true;
+        };
+    };
+    check(0x00690C, 0x00698E, {army(2), army(0)}, {{0x006978, 0x00E3C2, 0x00697C}});
+}
+
+// campaign_carry_over on the new start date (one day), three days before it, a year, a month
+// before and after it; computer armies with and without slots; a player army with none; no player
+// army (on to the title, A7 from $FFCDA6).
+TEST_F(ScenarioLayout, CarryOver)
+{
+    bench.stand_in(0x00F6BC, [] { m68k_regs.d[0] = 50; });
+    bench.stand_in(0x008CDC, [this] { // thirty-day months are enough here
+        uint8_t y = bench.peek8(0xFFCC14), m = bench.peek8(0xFFCC15), d = bench.peek8(0xFFCC16);
+        if (++d > 30)
+            d = 1, ++m;
+        if (m > 12)
+            m = 1, ++y;
+        bench.ram8(0xFFCC14, y), bench.ram8(0xFFCC15, m), bench.ram8(0xFFCC16, d);
+    });
+    bench.stand_in(0x00690C, [] {});
+    bench.stand_in(0x0068E0, [] {});
+    bench.stand_in(0x009868, [] {});
+    bench.stand_in(0x005EAA, [] { *return_request = 100000; });
+    Scenario s;
+    s.name = "LAYOUTS ";
+    s.year = 42, s.month = 5, s.day = 10;
+    ASSERT_TRUE(bench.rom().scenario(0, s));
+
+    // Army 0 computer with two slots, 1 the player (or a computer army), 2 computer without slots.
+    auto run = [this](uint8_t year, uint8_t month, uint8_t day, uint8_t player_slots, bool player) {
+        return [=, this] {
+            bench.ram_fill(0xFFC800, 8 * 32, 0);
+            bench.ram8(0xFFC808, 2);
+            bench.ram8(0xFFC809, 2);
+            bench.ram8(0xFFC828, player_slots);
+            bench.ram8(0xFFC829, player ? 1 : 2);
+            bench.ram8(0xFFC849, 2);
+            bench.ram8(0xFFCC14, year), bench.ram8(0xFFCC15, month), bench.ram8(0xFFCC16, day);
+            bench.ram32(0xFFCDA6, m68k_regs.a[7] - 4);
+            m68k_regs.a[0] = 0x07EF28;
+            return player;
+        };
+    };
+    check(0x006832, 0x0068E0,
+          {run(42, 5, 10, 2, true), run(42, 5, 7, 2, true), run(41, 5, 12, 2, true), run(43, 1, 1, 0, true),
+           run(42, 4, 20, 2, true), run(42, 6, 1, 2, true), run(42, 5, 10, 2, false)},
+          {{0x006860, 0x00F6BC, 0x006866},
+           {0x006872, 0x00690C, 0x006876},
+           {0x006876, 0x008CDC, 0x00687C},
+           {0x0068A2, 0x00F6BC, 0x0068A8},
+           {0x0068CE, 0x0068E0, 0x0068D2},
+           {0x0068DA, 0x009868, 0x0068DE}});
+}
+
+} // namespace
