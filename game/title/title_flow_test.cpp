@@ -292,7 +292,7 @@ struct Continue : Flow {
         });
         // The signature test as its Part gives it: 64 bytes at A2, A2 + 2, ... against $011C1A.
         ASSERT_TRUE(bench.rom().pattern(0x011C1A, 64, [](uint32_t i) { return 0x41 + i; }));
-        bench.stand_in(0x011BE8, [this] {
+        bench.stand_in(0x011BE8, [] {
             for (uint32_t i = 0; i < 64; ++i)
                 if (m68k_read8(m68k_regs.a[2] + 2 * i) != m68k_read8(0x011C1A + i)) {
                     m68k_regs.d[0] = 0xFFFFFFFF;
