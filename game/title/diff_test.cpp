@@ -147,7 +147,8 @@ TEST_F(Diff, ScreenHelpers)
     }
     // copy_rect_to_vram: one row of one word, and three rows of five from a VRAM address with
     // bits above its low word
-    for (auto [columns, rows] : {std::pair<uint16_t, uint16_t>{0, 0}, {4, 2}}) {
+    for (const auto& size : {std::pair<uint16_t, uint16_t>{0, 0}, {4, 2}}) {
+        const uint16_t columns = size.first, rows = size.second;
         EXPECT_TRUE(h.agrees(0x008444, [=](GuestBench& b) {
             b.ram8(0xFFCDA0, 1);
             m68k_regs.a[1] = 0xFF2000;
@@ -754,7 +755,8 @@ TEST_F(Diff, TranslationPatchRoutines)
                 << std::hex << entry << " " << index;
         }
     }
-    for (auto [single, count] : {std::pair<uint8_t, uint8_t>{1, 3}, {0, 0}, {0, 1}, {0, 3}}) {
+    for (const auto& flags : {std::pair<uint8_t, uint8_t>{1, 3}, {0, 0}, {0, 1}, {0, 3}}) {
+        const uint8_t single = flags.first, count = flags.second;
         EXPECT_TRUE(h.agrees(0x101F00, [single, count](GuestBench& b) {
             b.ram8(0xFFCC38, single);
             b.ram8(0xFFCC2F, count);
