@@ -1,4 +1,4 @@
-// The system program's copy of the tile-map decompressor: the Part's worked cases, the same words,
+// The system program's copy of the tile-map decompressor: two worked cases, the same words,
 // end pointer and saved registers as the game's copy over many encoded streams, and its layout.
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Scenario loading and initialisation against values worked out from the record layout: a new
 // campaign's first map from a synthetic record and LZSS map, the carry-over of the player's army
-// between two maps, the Part's edge cases of the initialisation, and the exit contracts.
+// between two maps, the edge cases of the initialisation, and the exit contracts.
 #include <gtest/gtest.h>
 
 #include <string>

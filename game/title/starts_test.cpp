@@ -19,7 +19,7 @@ struct Starts : TitleBench {
     {
         TitleBench::SetUp();
         ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_sysprog_routines}));
-        // The callees of other Parts: stand-ins that return; the ends of the chains unwind.
+        // The callees of other subsystems: stand-ins that return; the ends of the chains unwind.
         for (uint32_t a : {0x0068E0u, 0x006488u, 0x002006u, 0x00A138u, 0x0064F0u, 0x00982Cu, 0x008592u, 0x005AC6u,
                            0x010BEAu, 0x011096u, 0x008596u, 0x008284u, 0x00829Au, 0x008104u, 0x007C4Eu, 0x0082C0u,
                            0x008124u, 0x008166u, 0x007D5Eu})

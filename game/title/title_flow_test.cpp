@@ -41,7 +41,7 @@ struct Flow : TitleBench {
             ++frames;
         });
         bench.stand_in(0x008564, [this] { sounds.push_back(static_cast<uint8_t>(m68k_regs.d[0])); });
-        // The tile printer as its Part gives it, noting each text and base word.
+        // The tile printer as the game does it, noting each text and base word.
         bench.stand_in(0x008104, [this] {
             prints.push_back({m68k_regs.a[0], bench.peek16(0xFFCD3E)});
             uint32_t n = m68k_read8(m68k_regs.a[0]) + 1u;
@@ -290,7 +290,7 @@ struct Continue : Flow {
             m68k_regs.d[0] = 1;
             m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x0F);
         });
-        // The signature test as its Part gives it: 64 bytes at A2, A2 + 2, ... against $011C1A.
+        // The signature test as the game does it: 64 bytes at A2, A2 + 2, ... against $011C1A.
         ASSERT_TRUE(bench.rom().pattern(0x011C1A, 64, [](uint32_t i) { return 0x41 + i; }));
         bench.stand_in(0x011BE8, [] {
             for (uint32_t i = 0; i < 64; ++i)
