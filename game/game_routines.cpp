@@ -8,6 +8,11 @@
 #include "game/map_view/map_view_routines.h"
 #include "game/system/system_routines.h"
 #include "game/title/title_routines.h"
+#include "game/map_screen/map_screen_routines.h"
+#include "game/orders/orders_routines.h"
+#include "game/unit_actions/unit_actions_routines.h"
+#include "game/unit_menus/unit_menus_routines.h"
+#include "game/combat/combat_routines.h"
 
 void register_game_routines(DispatchTableBuilder& builder)
 {
@@ -19,6 +24,11 @@ void register_game_routines(DispatchTableBuilder& builder)
     register_map_loop_routines(builder);
     register_battle_routines(builder);
     register_map_view_routines(builder);
+    register_map_screen_routines(builder);
+    register_orders_routines(builder);
+    register_unit_actions_routines(builder);
+    register_unit_menus_routines(builder);
+    register_combat_routines(builder);
 }
 
 bool game_dispatch_table_build()
