@@ -432,6 +432,29 @@ void Ym2612::run_channel(int ch, const uint32_t* ph, const uint32_t* att) {
     ch_right_[ch] = (c.pan & 0x40) ? out : 0;
 }
 
+void Ym2612::lfo_step() {
+    if (!lfo_enable_) {
+        lfo_sub_ = 0;
+        lfo_cnt_ = 0;
+        if (lfo_am_ != 0x3f) am_valid_ = 0;
+        lfo_am_ = 0x3f;  // the stopped LFO sits at the deepest tremolo point
+        lfo_pm_ = 0;
+        return;
+    }
+    if (++lfo_sub_ >= kLfoPeriod[lfo_rate_] + kLfoLead) {
+        lfo_sub_ = kLfoLead;
+        lfo_cnt_ = (lfo_cnt_ + 1) & 0x7f;
+    }
+    uint32_t am = (lfo_cnt_ & 0x40) ? (lfo_cnt_ & 0x3f) : ((lfo_cnt_ & 0x3f) ^ 0x3f);
+    if (am != lfo_am_) am_valid_ = 0;
+    lfo_am_ = am;
+    uint32_t pm = lfo_cnt_ >> 2;
+    int32_t pos = int32_t((pm & 8) ? (~pm & 7) : (pm & 7));
+    pos = (pm & 0x10) ? -pos : pos;
+    if (pos != lfo_pm_) pm_valid_ = 0;
+    lfo_pm_ = pos;
+}
+
 void Ym2612::step_sample() {
     if (key_pending_) key_edges();
     if (ssg_ops_) {
@@ -439,27 +462,7 @@ void Ym2612::step_sample() {
             if (ssg_ops_ & (1u << i)) ssg_update(i);
     }
 
-    // LFO
-    if (!lfo_enable_) {
-        lfo_sub_ = 0;
-        lfo_cnt_ = 0;
-        if (lfo_am_ != 0x3f) am_valid_ = 0;
-        lfo_am_ = 0x3f;  // the stopped LFO sits at the deepest tremolo point
-        lfo_pm_ = 0;
-    } else {
-        if (++lfo_sub_ >= kLfoPeriod[lfo_rate_] + kLfoLead) {
-            lfo_sub_ = kLfoLead;
-            lfo_cnt_ = (lfo_cnt_ + 1) & 0x7f;
-        }
-        uint32_t am = (lfo_cnt_ & 0x40) ? (lfo_cnt_ & 0x3f) : ((lfo_cnt_ & 0x3f) ^ 0x3f);
-        if (am != lfo_am_) am_valid_ = 0;
-        lfo_am_ = am;
-        uint32_t pm = lfo_cnt_ >> 2;
-        int32_t pos = int32_t((pm & 8) ? (~pm & 7) : (pm & 7));
-        pos = (pm & 0x10) ? -pos : pos;
-        if (pos != lfo_pm_) pm_valid_ = 0;
-        lfo_pm_ = pos;
-    }
+    lfo_step();
 
     // envelopes: one tick every third sample
     if (++eg_sub_ >= 3) {
@@ -558,10 +561,50 @@ void Ym2612::mix(int32_t* out) const {
     out[1] = (r + 24 - 7 * int32_t(nr)) * (128 * 64) / (6 * 65);
 }
 
+// Nothing can be heard or change but the counters: no key edge pending, no SSG-EG, every
+// envelope at full attenuation in release or sustain (where it stays), and the feedback and
+// channel outputs already zero. Every sample then mixes to the same value.
+bool Ym2612::quiet() const {
+    if (key_pending_ || ssg_ops_) return false;
+    for (int ch = 0; ch < 6; ++ch) {
+        if (ch_left_[ch] | ch_right_[ch] | ch_[ch].fb_hist[0] | ch_[ch].fb_hist[1]) return false;
+        for (int o = 0; o < 4; ++o) {
+            const Op& op = op_[ch][o];
+            if (op.att != 0x3ff || eg_out_[ch * 4 + o] < 0x3ff || (op.state != kRelease && op.state != kSustain))
+                return false;
+        }
+    }
+    return true;
+}
+
 void Ym2612::generate(int32_t* out, uint32_t n) {
+    if (n == 0) return;
+    if (!quiet()) {
+        for (uint32_t i = 0; i < n; ++i) {
+            step_sample();
+            mix(out + 2 * i);
+        }
+        return;
+    }
+    // The silent run: the LFO, the envelope counter and the phases move as step_sample moves
+    // them; the operators stay where they are.
+    eg_cnt_ = (eg_cnt_ + (eg_sub_ + n) / 3) & 0xfff;
+    eg_sub_ = (eg_sub_ + n) % 3;
+    if (!lfo_enable_) {
+        lfo_step();
+        // phase counters are 20 bits, so 32-bit wrap-around keeps the low bits exact
+        for (int i = 0; i < 24; ++i) phase_[i] = (phase_[i] + step_[i] * n) & 0xfffff;
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            lfo_step();
+            advance_phases();
+        }
+    }
+    int32_t s[2];
+    mix(s);
     for (uint32_t i = 0; i < n; ++i) {
-        step_sample();
-        mix(out + 2 * i);
+        out[2 * i] = s[0];
+        out[2 * i + 1] = s[1];
     }
 }
 

@@ -87,6 +87,8 @@ private:
     void rebuild();
     void key_edges();
     void ssg_update(int index);
+    void lfo_step();
+    bool quiet() const;
     void step_sample();
     void refresh_out(int index);
     void advance_phases();

@@ -303,3 +303,81 @@ TEST(Ym2612State, BadStreamsAreRefusedAndChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+void wr(Ym2612& chip, uint32_t part, uint8_t reg, uint8_t val) {
+    chip.write(part * 2, reg);
+    chip.write(part * 2 + 1, val);
+}
+
+// Channels 1, 2 and 5 with four operators each, keyed on, played, keyed off with a fast release
+// and left until they are silent. No SSG-EG.
+void played_and_released(Ym2612& chip, bool lfo) {
+    if (lfo) wr(chip, 0, 0x22, 0x0b);  // LFO on, rate 3
+    for (auto [part, c] : {std::pair<uint32_t, uint8_t>{0, 0}, {0, 1}, {1, 1}}) {
+        wr(chip, part, uint8_t(0xb0 + c), uint8_t(0x30 | (c + 4)));
+        wr(chip, part, uint8_t(0xb4 + c), uint8_t(0xc0 | (lfo ? 0x37 : 0)));
+        for (uint8_t slot = 0; slot < 4; ++slot) {
+            uint8_t o = uint8_t(c + slot * 4);
+            wr(chip, part, uint8_t(0x30 + o), uint8_t(0x21 + slot));
+            wr(chip, part, uint8_t(0x40 + o), uint8_t(slot * 6));
+            wr(chip, part, uint8_t(0x50 + o), 0x1f);
+            wr(chip, part, uint8_t(0x60 + o), uint8_t(0x88));
+            wr(chip, part, uint8_t(0x70 + o), 0x04);
+            wr(chip, part, uint8_t(0x80 + o), 0x2f);
+        }
+        wr(chip, part, uint8_t(0xa4 + c), uint8_t(0x22 + c * 8));
+        wr(chip, part, uint8_t(0xa0 + c), uint8_t(0x69 + c * 40));
+    }
+    for (uint8_t ch : {0, 1, 5}) wr(chip, 0, 0x28, uint8_t(0xf0 | ch));
+    render(chip, 900);
+    for (uint8_t ch : {0, 1, 5}) wr(chip, 0, 0x28, ch);
+    render(chip, 3000);
+}
+
+}  // namespace
+
+// A silent chip renders a run of samples at once. The run must give the samples and the state
+// that stepping sample by sample through the full path gives (a key-off of a channel that is
+// already off before each sample makes the chip take the full path without changing anything),
+// and a note keyed on after it must sound the same.
+TEST(Ym2612Silence, SilentRunMatchesSteppingEachSample) {
+    struct Case {
+        const char* name;
+        FmVariant variant;
+        void (*setup)(Ym2612&);
+    };
+    const Case cases[] = {
+        {"after reset", FmVariant::Ym2612, [](Ym2612&) {}},
+        {"released, LFO off", FmVariant::Ym2612, [](Ym2612& c) { played_and_released(c, false); }},
+        {"released under vibrato and tremolo", FmVariant::Ym2612, [](Ym2612& c) { played_and_released(c, true); }},
+        {"DAC on", FmVariant::Ym2612,
+         [](Ym2612& c) {
+             wr(c, 0, 0x2b, 0x80);
+             wr(c, 0, 0x2a, 0x31);
+         }},
+        {"integrated chip, released", FmVariant::Ym3438, [](Ym2612& c) { played_and_released(c, true); }},
+    };
+    for (const Case& k : cases) {
+        Ym2612 run(k.variant), stepped(k.variant);
+        k.setup(run);
+        k.setup(stepped);
+        // the key register then holds what the stepped chip writes before each sample
+        wr(run, 0, 0x28, 0x00);
+        wr(stepped, 0, 0x28, 0x00);
+        EXPECT_EQ(render(run, 1), render(stepped, 1));
+        for (uint32_t n : {1u, 2u, 3u, 700u, 4099u}) {
+            std::vector<int32_t> got = render(run, n), want(2 * size_t(n));
+            for (uint32_t i = 0; i < n; ++i) {
+                stepped.write(1, 0x00);
+                stepped.generate(want.data() + 2 * i, 1);
+            }
+            EXPECT_EQ(got, want) << k.name << ", run of " << n;
+            EXPECT_EQ(run.save_state(), stepped.save_state()) << k.name << ", run of " << n;
+        }
+        wr(run, 0, 0x28, 0xf1);
+        wr(stepped, 0, 0x28, 0xf1);
+        EXPECT_EQ(render(run, 2000), render(stepped, 2000)) << k.name;
+    }
+}
