@@ -1,5 +1,41 @@
 #include "game/unit_actions/unit_actions_routines.h"
 
-void register_unit_actions_routines([[maybe_unused]] DispatchTableBuilder& builder)
+void register_unit_actions_routines(DispatchTableBuilder& builder)
 {
+    builder.add({
+        {0x00C672, carried_unit_row_draw},
+        {0x00C7B4, status_panel_frame_draw_alt},
+        {0x00C7DA, panel_numbers_draw},
+        {0x00C8A0, panel_unit_lines_draw},
+        {0x00C968, panel_digit_label_print},
+        {0x00C9B0, unit_type_lookup},
+        {0x00CA00, cell_terrain_value},
+        {0x00CA50, weapon_slot_name_print},
+        {0x00CA58, weapon_slot_name_ptr},
+        {0x00CA80, unit_ammo_print},
+        {0x00CA90, unit_context_load},
+        {0x00D060, unit_weapon_pick},
+        {0x00D0B2, msg_0EF6ED},
+        {0x00D0CE, msg_0EF7CC},
+        {0x00D0DC, msg_0EF7E1},
+        {0x00D0EA, msg_0EF7E1_panel},
+        {0x00D0F8, msg_0EF7F4},
+        {0x00D106, msg_0EF80E},
+        {0x00D114, msg_0EF842},
+        {0x00D122, msg_0EF853},
+        {0x00D130, msg_0EF86B_order_menu},
+        {0x00D13E, msg_0EF87B},
+        {0x00D14C, msg_0EF894},
+        {0x00D15A, msg_0EF8A9},
+        {0x00D168, msg_0EF8DB},
+        {0x00D176, msg_0EFA5F},
+        {0x00D184, msg_0EF9A9},
+        {0x00D192, msg_0EF9BE},
+        {0x00D1A0, msg_0EF9EA},
+        {0x00D1AE, msg_0EFA01},
+        {0x00D1BC, status_message_show},
+        {0x00D1C2, status_message_show_now},
+        {0x00D1E4, wait_90_frames},
+        {0x00D1F4, status_message_print},
+    });
 }
