@@ -99,3 +99,92 @@ TEST_F(Layout, PanelLines)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ua_test;
+
+TEST_F(Layout, PlacingAndTheFinish)
+{
+    outside({0x01280A, 0x008FDE, 0x012DC0, 0x00D060, 0x0126E4, 0x01405A, 0x00A138, 0x0100CA, 0x00A0EE, 0x009A52,
+             0x008662});
+    army(0, army::CONTROL_PLAYER);
+    unit(0, 1, 1, 1, 0x20, 0);
+    unit(1, 1, 1, 1, 0x30, 0);
+    unit(2, 1, 1, 1, 0x10, 0);
+    cargo(1, {2});
+    in_hand(0, 1);
+    // Placing unit 1 (with cargo) from slot 0, the carrier keeping slot 1; then the last unit.
+    auto place = [this](std::vector<uint8_t> carrier_cargo, uint8_t picked) {
+        return [this, carrier_cargo, picked] {
+            for (unsigned i = 0; i < 4; ++i)
+                bench.ram8(unit_record(0) + unit::CARGO + i, carrier_cargo[i]);
+            bench.ram32(CARGO_BYTE, unit_record(0) + unit::CARGO);
+            m68k_regs.d[0] = picked;
+        };
+    };
+    bench.stand_in(0x00D060, [] {
+        m68k_regs.d[0] = m68k_read8(0xFF2000);
+        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x08) | ((m68k_regs.d[0] & 0x80) ? 0x08 : 0));
+    });
+    auto weapon_answer = [this](uint8_t d0) { bench.ram8(0xFF2000, d0); };
+    weapon_answer(1);
+    kit::LayoutRecorder rec(0x00C246);
+    for (auto setup : {place({1, 2, 0xFF, 0xFF}, 0), place({1, 0xFF, 0xFF, 0xFF}, 0), place({0x81, 0xFF, 0xFF, 0x03}, 0),
+                       place({1, 0x81, 0x81, 0x81}, 0)}) {
+        rec.restart(0x00C246);
+        setup();
+        bench.call(0x00C246);
+        weapon_answer(0xFF);
+    }
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x00C246, 0x00C302), "");
+    cargo(0, {0xFF, 0xFF, 0xFF, 0xFF});
+    UnitType t;
+    t.flags25 = 2;
+    t.move_points = 9;
+    type(1, t);
+    auto supply = [this](uint8_t copy, uint8_t now) {
+        return [this, copy, now] {
+            bench.ram8(UNIT_COPY + unit::SUPPLY, copy);
+            bench.ram8(unit_record(0) + unit::SUPPLY, now);
+        };
+    };
+    EXPECT_TRUE(fits(0x00C9C2, 0x00CA00, {supply(20, 19), supply(2, 2), supply(20, 10)}));
+    EXPECT_TRUE(fits(0x00C766, 0x00C76A, {[] {}}));
+    bench.stand_in(0x00C9C2, nullptr);
+    bench.stand_in(0x00C766, nullptr);
+    EXPECT_TRUE(fits(0x00C706, 0x00C766, {[this] { bench.ram8(unit_record(0), 1); }, [this] {
+                                              bench.ram8(unit_record(0), 0xFF);
+                                          }}));
+    bench.stand_in(0x00C706, nullptr);
+    bench.ram32(MAP_LOOP_STACK, m68k_regs.a[7] - 0x80);
+    auto finish = [this](uint8_t control, uint8_t held, uint8_t display) {
+        return [this, control, held, display] {
+            bench.ram8(army_record(0) + army::CONTROL, control);
+            bench.ram8(PAD1_HELD, held);
+            bench.ram8(CPU_TURN_DISPLAY, display);
+            m68k_regs.a[7] = 0xFFFFFF00;
+        };
+    };
+    EXPECT_TRUE(fits(0x00C6B0, 0x00C706,
+                     {finish(1, 0x40, 0), finish(2, 0x80, 0), finish(2, 0x40, 0), finish(2, 0x10, 1)}));
+    bench.stand_in(0x00C6B0, nullptr);
+    EXPECT_TRUE(fits(0x00C6AC, 0x00C6B0, {[] {}}));
+}
+
+TEST_F(Layout, TheCargoWalkRunsEveryPath)
+{
+    army(0, army::CONTROL_PLAYER);
+    unit(0, 1, 1, 1, 0x20, 0);
+    unit(1, 1, 1, 1, 0x10, 0);
+    cargo(0, {0xFF, 1});
+    kit::LayoutRecorder rec(0x00C76A);
+    m68k_regs.a[0] = unit_record(0);
+    bench.call(0x00C76A);
+    EXPECT_EQ(rec.errors(), "");
+    // The walk's end is not named (the panel frame routine follows at $00C7B4).
+    EXPECT_EQ(rec.tiles(0x00C76A, 0x00C7A0), "");
+}
+
+} // namespace

@@ -3,12 +3,19 @@
 void register_unit_actions_routines(DispatchTableBuilder& builder)
 {
     builder.add({
+        {0x00C246, unit_place_from_list},
         {0x00C672, carried_unit_row_draw},
+        {0x00C6AC, unit_action_finish_entry},
+        {0x00C6B0, unit_action_finish},
+        {0x00C706, unit_action_finish_update},
+        {0x00C766, cargo_follow_current_unit},
+        {0x00C76A, cargo_follow_carrier},
         {0x00C7B4, status_panel_frame_draw_alt},
         {0x00C7DA, panel_numbers_draw},
         {0x00C8A0, panel_unit_lines_draw},
         {0x00C968, panel_digit_label_print},
         {0x00C9B0, unit_type_lookup},
+        {0x00C9C2, unit_counter_min_charge},
         {0x00CA00, cell_terrain_value},
         {0x00CA50, weapon_slot_name_print},
         {0x00CA58, weapon_slot_name_ptr},
