@@ -3,7 +3,19 @@
 void register_unit_actions_routines(DispatchTableBuilder& builder)
 {
     builder.add({
+        {0x00C062, cargo_unload_start},
+        {0x00C092, cargo_unload_choose_unit},
+        {0x00C0F6, cargo_unload_choose_cell},
+        {0x00C1A0, cargo_unload_abort},
+        {0x00C1B0, cargo_unload_end},
         {0x00C246, unit_place_from_list},
+        {0x00C302, carried_unit_pick},
+        {0x00C334, carried_units_menu},
+        {0x00C3D8, unit_switch_from_list},
+        {0x00C444, unit_cell_action_allowed},
+        {0x00C496, carried_units_list_menu},
+        {0x00C51A, adjacent_cell_select},
+        {0x00C612, neighbour_cell_in_bounds},
         {0x00C672, carried_unit_row_draw},
         {0x00C6AC, unit_action_finish_entry},
         {0x00C6B0, unit_action_finish},
