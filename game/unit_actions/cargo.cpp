@@ -78,8 +78,8 @@ void cargo_unload_choose_cell()
     KIT_CALL(0x00C0F6, bsr_w, 0x00C51A); // adjacent_cell_select
     if (!bcc(NE)) {
         movea_l(w(CURRENT_UNIT), 0);
-        KIT_CALL(0x00C0FC, bsr_w, 0x009090); // view_show_unit
-        KIT_CALL(0x00C100, bsr_w, 0x00C7B4); // status_panel_frame_draw_alt
+        KIT_CALL(0x00C100, bsr_w, 0x009090); // view_show_unit
+        KIT_CALL(0x00C104, bsr_w, 0x00C7B4); // status_panel_frame_draw_alt
         bra();
         KIT_TAIL(0x00C092); // cargo_unload_choose_unit
     }
@@ -281,25 +281,25 @@ void adjacent_cell_select()
         btst(imm(3), dn(6));
         if (!bcc(EQ)) {
             move_b(imm(SOUND_STEP), dn(0));
-            KIT_CALL(0x00C5A6, jsr(EA_ABSL), 0x008564); // sound_command
+            KIT_CALL(0x00C5A2, jsr(EA_ABSL), 0x008564); // sound_command
             moveq(1, 3);
             bra();
         } else {
-            at(0x00C5B0);
+            at(0x00C5AC);
             btst(imm(2), dn(6));
             if (!bcc(EQ)) {
                 move_b(imm(SOUND_STEP), dn(0));
-                KIT_CALL(0x00C5BA, jsr(EA_ABSL), 0x008564);
+                KIT_CALL(0x00C5B6, jsr(EA_ABSL), 0x008564);
                 moveq(-1, 3);
             }
         }
-        at(0x00C5C2);
+        at(0x00C5BE);
         bra_w();
     }
 confirm:
-    at(0x00C5C6);
+    at(0x00C5C2);
     move_b(imm(SOUND_CONFIRM), dn(0));
-    KIT_CALL(0x00C5CA, jsr(EA_ABSL), 0x008564);
+    KIT_CALL(0x00C5C6, jsr(EA_ABSL), 0x008564);
     movea_l(w(CURRENT_UNIT), 6);
     move_b(ind(6), dn(2));
     move_b(disp(6, unit::COLUMN), dn(1));
@@ -307,7 +307,7 @@ confirm:
     btst(imm(0), dn(2));
     if (!bcc(EQ))
         lea(l(NEIGHBOURS_ODD), 5);
-    at(0x00C5EE);
+    at(0x00C5E8);
     move_w(w(OFFERED_DIRECTION), dn(0));
     add_w(dn(0), dn(0));
     add_b(index(5, 0, xd_w(0)), dn(1));
@@ -315,9 +315,9 @@ confirm:
     moveq(1, 0);
     KIT_RTS();
 cancel:
-    at(0x00C600);
+    at(0x00C5FA);
     move_b(imm(SOUND_CANCEL), dn(0));
-    KIT_CALL(0x00C604, jsr(EA_ABSL), 0x008564);
+    KIT_CALL(0x00C5FE, jsr(EA_ABSL), 0x008564);
     moveq(0, 0);
     KIT_RTS();
 }

@@ -188,3 +188,212 @@ TEST_F(Layout, TheCargoWalkRunsEveryPath)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ua_test;
+
+struct CargoLayout : UnitBench {
+    std::vector<std::pair<uint8_t, uint8_t>> pads;
+    size_t frame = 0;
+    uint32_t weapon_d0 = 0xFFFFFFFF;
+    int unit_there = 0;
+    uint32_t list_choice = 0;
+    void SetUp() override
+    {
+        UnitBench::SetUp();
+        outside({0x0193E2, 0x00D1BC, 0x00C246, 0x009090, 0x00C7B4, 0x008FDE, 0x0126E4, 0x00A0EE, 0x009CC8, 0x008564,
+                 0x007C4E, 0x007D5E, 0x00AA2A, 0x00A9C2, 0x00CA90, 0x012DC0});
+        for (uint32_t c : {0x00A638u, 0x00C6ACu, 0x00D3BCu, 0x00A7CAu, 0x00B000u, 0x00D1A0u, 0x00D192u, 0x00D13Eu,
+                           0x00D14Cu, 0x00D15Au, 0x00D1AEu})
+            bench.continuation(c);
+        bench.stand_in(0x01405A, [this] {
+            auto p = frame < pads.size() ? pads[frame] : std::pair<uint8_t, uint8_t>{0, 0};
+            m68k_write8(PAD1_HELD, p.first);
+            m68k_write8(PAD1_PRESSED, p.second);
+            frame += 1;
+        });
+        bench.stand_in(0x00D060, [this] {
+            m68k_regs.d[0] = weapon_d0;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x08) | ((weapon_d0 & 0x80) ? 0x08 : 0));
+        });
+        bench.stand_in(0x012620, [this] {
+            m68k_regs.d[0] = static_cast<uint32_t>(unit_there);
+            flags_from_d0();
+        });
+        bench.stand_in(0x00C496, [this] {
+            m68k_regs.a[1] = list_choice;
+            m68k_regs.d[0] = list_choice ? 1 : 0;
+            flags_from_d0();
+        });
+        bench.stand_in(0x007D64, [this] {
+            m68k_regs.a[1] = list_choice;
+            m68k_regs.a[0] = 0x00B000;
+            m68k_regs.d[0] = list_choice ? 1 : 0;
+            flags_from_d0();
+        });
+        bench.stand_in(0x019B26, [] { m68k_regs.d[0] = m68k_read8(0xFF2000); });
+        army(0, army::CONTROL_PLAYER);
+        unit(0, 10, 20, 1, 0x23, 0);
+        unit(1, 0, 0, 1, 0x10, 0);
+        cargo(0, {1, 0xFF, 0xFF, 0xFF});
+        in_hand(0, 1);
+        bench.ram8(BOUND_COLUMN_MAX, 63);
+        bench.ram8(BOUND_ROW_MAX, 63);
+        bench.ram32(0xFFEC0C, unit_record(0) + unit::CARGO);
+        bench.ram32(0xFFEC08, unit_record(1));
+    }
+};
+
+TEST_F(CargoLayout, UnloadStart)
+{
+    bench.continuation(0x00C092);
+    EXPECT_TRUE(fits(0x00C062, 0x00C092, {[] {}}));
+}
+
+TEST_F(CargoLayout, UnloadChooseUnit)
+{
+    bench.stand_in(0x00C444, [this] {
+        m68k_regs.d[0] = static_cast<uint32_t>(unit_there == 0);
+        flags_from_d0();
+    });
+    for (uint32_t c : {0x00C0F6u, 0x00C1A0u, 0x00C1B0u})
+        bench.continuation(c);
+    auto choose = [this](uint8_t kind, uint8_t weather, uint32_t weapon, int refused_cell, uint32_t choice) {
+        return [this, kind, weather, weapon, refused_cell, choice] {
+            UnitType t;
+            t.kind = kind;
+            static unsigned next_type = 20;
+            type(next_type, t);
+            bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(next_type++));
+            bench.ram8(WEATHER_SHOWN, weather);
+            weapon_d0 = weapon;
+            unit_there = refused_cell;
+            list_choice = choice;
+        };
+    };
+    EXPECT_TRUE(fits(0x00C092, 0x00C0F6,
+                     {choose(39, 3, 0xFF, 0, 0), choose(39, 5, 0xFF, 0, 0), choose(39, 4, 0, 0, 0),
+                      choose(1, 2, 0, 0, 0), choose(1, 0, 0xFF, 1, 0), choose(1, 0, 0xFF, 0, 0), choose(1, 0, 0xFF, 0, 0xFFEC04),
+                      [this] {
+                          unit_there = 0;
+                          list_choice = 0;
+                          weapon_d0 = 0xFF;
+                          bench.ram8(unit_record(0) + unit::STATUS, 0xA3);
+                      }}));
+}
+
+TEST_F(CargoLayout, UnloadChooseCellAbortAndEnd)
+{
+    for (uint32_t c : {0x00C092u, 0x00C1B0u})
+        bench.continuation(c);
+    bench.stand_in(0x00C51A, [this] {
+        m68k_regs.d[0] = static_cast<uint32_t>(list_choice != 0);
+        flags_from_d0();
+    });
+    UnitType jeep;
+    jeep.movement_class = 1;
+    type(1, jeep);
+    ASSERT_TRUE(bench.rom().be8(MOVE_COST_ROWS + 60 + 3, 0xFF));
+    auto cell = [this](uint32_t choice, int there, uint8_t value, uint32_t weapon, uint8_t status) {
+        return [this, choice, there, value, weapon, status] {
+            list_choice = choice;
+            unit_there = there;
+            bench.ram8(0xFF2000, value);
+            weapon_d0 = weapon;
+            bench.ram8(unit_record(0) + unit::STATUS, status);
+            bench.ram32(SECOND_UNIT, unit_record(1));
+            m68k_regs.d[1] = 3; // the cell's terrain kind
+        };
+    };
+    EXPECT_TRUE(fits(0x00C0F6, 0x00C1A0,
+                     {cell(0, 0, 0, 0xFF, 0x23), cell(1, 1, 0, 0xFF, 0x23), cell(1, 0, 10, 0xFF, 0x23),
+                      cell(1, 0, 11, 0xFF, 0x23), cell(1, 0, 5, 0, 0x23), cell(1, 0, 5, 0xFF, 0x23),
+                      [this, cell] {
+                          cell(1, 0, 5, 0xFF, 0x23)();
+                          m68k_regs.d[1] = 4;
+                      },
+                      [this, cell] {
+                          bench.ram8(SET_DOWN_TABLE + 6, 0);
+                          cell(1, 0, 6, 0xFF, 0x83)();
+                          m68k_regs.d[1] = 4;
+                      }}));
+    EXPECT_TRUE(fits(0x00C1A0, 0x00C1B0, {[this] { bench.ram8(CURSOR_STATE, 0); }, [this] {
+                                              bench.ram8(CURSOR_STATE, 2);
+                                          }}));
+    bench.stand_in(0x00C1B0, nullptr);
+}
+
+TEST_F(CargoLayout, UnloadEnd)
+{
+    EXPECT_TRUE(fits(0x00C1B0, 0x00C1D8, {[this] { bench.ram8(FOG_BYTES + 10 * 64 + 20, 4); }, [this] {
+                                              bench.ram8(FOG_BYTES + 10 * 64 + 20, 0);
+                                          }}));
+}
+
+TEST_F(CargoLayout, CellAction)
+{
+    bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(1));
+    EXPECT_TRUE(fits(0x00C444, 0x00C496, {[this] { weapon_d0 = 1; }, [this] { weapon_d0 = 0xFF; }}));
+}
+
+TEST_F(CargoLayout, NeighboursAndTheCarriedUnitsMenu)
+{
+    bench.ram8(BOUND_COLUMN_MIN, 1);
+    bench.ram8(BOUND_ROW_MIN, 1);
+    bench.ram8(BOUND_COLUMN_MAX, 40);
+    bench.ram8(BOUND_ROW_MAX, 30);
+    ASSERT_TRUE(bench.rom().bytes(NEIGHBOURS_EVEN, {0, 0xFF, 1, 0xFF, 1, 0, 0, 1, 0xFF, 0, 0xFF, 0xFF, 1, 0xFF, 1, 0,
+                                                    1, 1, 0, 1, 0xFF, 0, 0, 0xFF}));
+    auto at_cell = [](uint8_t column, uint8_t row, int d) {
+        return [column, row, d] {
+            m68k_regs.d[0] = static_cast<uint32_t>(d);
+            m68k_regs.d[1] = column;
+            m68k_regs.d[2] = row;
+        };
+    };
+    EXPECT_TRUE(fits(0x00C612, 0x00C65A,
+                     {at_cell(5, 5, 0), at_cell(1, 4, 4), at_cell(39, 5, 1), at_cell(5, 1, 0), at_cell(5, 29, 3)}));
+    // Right for 7 frames, Left for 7, neither for 7, then A; then B.
+    kit::LayoutRecorder rec(0x00C51A);
+    pads.clear();
+    for (uint8_t held : {uint8_t(4), uint8_t(4), uint8_t(8), uint8_t(0)})
+        for (int i = 0; i < 7; ++i)
+            pads.push_back({held, 0});
+    pads.push_back({0, 0x40});
+    pads.push_back({0, 0x40});
+    pads.push_back({0, 0x10});
+    bench.ram8(unit_record(0) + unit::COLUMN, 1);
+    bench.call(0x00C51A);
+    bench.ram8(unit_record(0), 11);
+    for (int i = 0; i < 2; ++i) {
+        rec.restart(0x00C51A);
+        bench.call(0x00C51A);
+    }
+    EXPECT_EQ(rec.errors(), "");
+    // The Part leaves the ten bytes before $00C612 unaccounted for.
+    EXPECT_EQ(rec.tiles(0x00C51A, 0x00C608), "");
+    bench.stand_in(0x00C496, nullptr);
+    bench.stand_in(0x00C3D8, nullptr);
+    bench.continuation(0x00C334);
+    auto pick = [this](uint8_t kind, uint8_t weather, uint32_t choice) {
+        return [this, kind, weather, choice] {
+            UnitType t;
+            t.kind = kind;
+            static unsigned next_type = 40;
+            type(next_type, t);
+            bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(next_type++));
+            bench.ram8(WEATHER_SHOWN, weather);
+            list_choice = choice;
+            bench.stand_in(0x00C496, [choice] {
+                m68k_regs.a[1] = choice;
+                m68k_regs.d[0] = choice ? 1 : 0;
+                flags_from_d0();
+            });
+        };
+    };
+    EXPECT_TRUE(fits(0x00C302, 0x00C334,
+                     {pick(38, 3, 0), pick(38, 5, 0), pick(38, 4, 0), pick(2, 3, 0xFFEC04)}));
+}
+
+} // namespace
