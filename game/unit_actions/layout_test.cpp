@@ -397,3 +397,50 @@ TEST_F(CargoLayout, NeighboursAndTheCarriedUnitsMenu)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ua_test;
+
+TEST_F(Layout, CellOrder)
+{
+    outside({0x00C7B4, 0x007C4E, 0x00A9C2, 0x007D5E, 0x0193E2, 0x00A0EE, 0x012DC0, 0x00D1BC, 0x0090DE, 0x00D1F4,
+             0x0083AC, 0x00D1E4, 0x0090D2, 0x0126E4, 0x008FDE});
+    for (uint32_t c : {0x00CAD2u, 0x00A638u, 0x00B000u})
+        bench.continuation(c);
+    unit(0, 1, 1, 1, 0, 0);
+    in_hand(0, 1);
+    bench.ram8(CELL_ORDER_ITEMS, 0); // (the image is empty; the menu is stood in)
+    int choice = 0;
+    bench.stand_in(0x007D64, [&choice] {
+        m68k_regs.a[0] = 0x00B000;
+        m68k_regs.d[0] = static_cast<uint32_t>(choice);
+        flags_from_d0();
+    });
+    bench.stand_in(0x00A192, [] { m68k_regs.a[0] = 0xFFA041; });
+    EXPECT_TRUE(fits(0x00CB20, 0x00CB70, {[] {}}));
+    EXPECT_TRUE(fits(0x00CB70, 0x00CB88, {[] {}}));
+    EXPECT_TRUE(fits(0x00CB88, 0x00CC0C, {[this] { bench.ram16(unit_record(0) + unit::DESTINATION, 0); }, [this] {
+                                              bench.ram16(unit_record(0) + unit::DESTINATION, 0x1041);
+                                          }}));
+    EXPECT_TRUE(fits(0x00CC0C, 0x00CC70, {[this] { bench.ram8(FOG_BYTES + 0x41, 0); }, [this] {
+                                              bench.ram8(FOG_BYTES + 0x41, 1);
+                                          }}));
+    bench.stand_in(0x00CAD2, nullptr);
+}
+
+TEST_F(Layout, CellOrderMenu)
+{
+    outside({0x00C7B4, 0x007C4E, 0x00A9C2, 0x007D5E});
+    for (uint32_t c : {0x00A638u, 0x00B000u})
+        bench.continuation(c);
+    int choice = 0;
+    bench.stand_in(0x007D64, [&choice] {
+        m68k_regs.a[0] = 0x00B000;
+        m68k_regs.d[0] = static_cast<uint32_t>(choice);
+        flags_from_d0();
+    });
+    EXPECT_TRUE(fits(0x00CAD2, 0x00CB00, {[&choice] { choice = 0; }, [&choice] { choice = 1; }}));
+}
+
+} // namespace
