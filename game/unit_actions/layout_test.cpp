@@ -444,3 +444,34 @@ TEST_F(Layout, CellOrderMenu)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ua_test;
+
+TEST_F(Layout, TypePages)
+{
+    outside({0x00A138, 0x005B1E, 0x00829A, 0x00F3E8, 0x008284, 0x00816A, 0x008166, 0x0083AC, 0x0082D8, 0x0084B8,
+             0x009F38, 0x00CA50, 0x0082C0});
+    bench.continuation(0x00A638);
+    bench.stand_in(0x00CA50, [] { m68k_regs.a[2] = WEAPON_TABLE; });
+    UnitType t;
+    t.capacity = 0x0E38; // fields 0, 7, 0, 7, 0
+    type(1, t);
+    Weapon far;
+    far.range = 2;
+    weapon(0, far);
+    in_hand(0, 1);
+    EXPECT_TRUE(fits(0x00CF2A, 0x00D060, {[this] { bench.ram32(0xFF2000, 0); }}));
+    bench.stand_in(0x00CF2A, nullptr);
+    UnitType full;
+    full.capacity = 0x7FFF;
+    type(2, full);
+    type(3, UnitType{});
+    // The Part leaves the ten bytes before $00CF2A unaccounted for.
+    EXPECT_TRUE(fits(0x00CC7C, 0x00CF20, {[this] { in_hand(0, 3); }, [this] { in_hand(0, 2); }}));
+    bench.stand_in(0x00CC7C, nullptr);
+    EXPECT_TRUE(fits(0x00CC70, 0x00CC7C, {[] {}}));
+}
+
+} // namespace
