@@ -184,6 +184,331 @@ const char* const kMessages = R"(
  rts
 )";
 
+// $00C7B4-$00C9B0: the panel frame, the section with its weapon and carried-unit loops, the
+// unit lines and the digit label.
+const char* const kPanel = R"(
+ tst.b (0xCDD2).w
+ beq.s 1f
+ rts
+1: lea (0x39868).l,%a0
+ move.w #0xA6B0,%d0
+ moveq #37,%d1
+ moveq #5,%d2
+ lea (0x8C02).w,%a1
+ jsr (0x829A).l
+ at 0xC7D4
+ lea (0xFF8C84).l,%a1
+ at 0xC7DA
+ move.w #0xE0DC,(0xCD04).w
+ bsr.w 0xC8A0
+ at 0xC7E4
+ suba.w #376,%a1
+ move.l %a1,(0xCD08).w
+ moveq #0,%d0
+1: move.w %d0,-(%a7)
+ move.w %d0,-(%a7)
+ movea.l (0xCD08).w,%a1
+ bsr.w 0xCA50
+ at 0xC7FA
+ move.w (%a7)+,%d0
+ movea.l (0xCD00).w,%a1
+ bsr.w 0xCA80
+ at 0xC804
+ move.w (%a7)+,%d0
+ addq.w #1,%d0
+ addi.l #128,(0xCD08).w
+ cmpi.b #4,%d0
+ bne.s 1b
+ subi.l #488,(0xCD08).w
+ movea.l (0xCD08).w,%a1
+ move.w #0x861B,%d4
+ moveq #10,%d1
+ moveq #3,%d2
+ bsr.w 0x50D4
+ at 0xC82E
+ moveq #0,%d0
+2: move.w %d0,-(%a7)
+ movea.l (0xCD0C).w,%a0
+ moveq #0,%d6
+ move.b 10(%a0,%d0.w),%d6
+ btst #7,%d6
+ bne.s 3f
+ moveq #0,%d5
+ move.b 15(%a0),%d5
+ lsl.w #5,%d5
+ lea (0xC800).w,%a5
+ movea.l 4(%a5,%d5.w),%a5
+ mulu #24,%d6
+ adda.w %d6,%a5
+ move.w 2(%a5),%d6
+ mulu #34,%d6
+ lea (0x2B1F2).l,%a0
+ adda.w %d6,%a0
+ move.l %a5,-(%a7)
+ movea.l (0xCD08).w,%a1
+ jsr (0x8124).l
+ at 0xC874
+ movea.l (%a7)+,%a0
+ moveq #0,%d1
+ move.b 4(%a0),%d1
+ andi.b #15,%d1
+ movea.l (0xCD00).w,%a1
+ moveq #2,%d3
+ jsr (0x82C0).l
+ at 0xC88C
+ addi.l #128,(0xCD08).w
+3: move.w (%a7)+,%d0
+ addq.w #1,%d0
+ cmpi.b #4,%d0
+ bne.s 2b
+ rts
+ at 0xC8A0
+ bclr #7,(0xCD35).w
+ move.w #0x0B0D,(0xCD06).w
+ movea.l (0xCD10).w,%a0
+ bsr.w 0x8124
+ at 0xC8B4
+ addq.l #2,%a1
+ movea.l (0xCD0C).w,%a0
+ moveq #0,%d1
+ move.b 4(%a0),%d1
+ andi.l #15,%d1
+ bsr.w 0xC968
+ at 0xC8CA
+ adda.w #0xEC,%a1
+ lea (0xEF19B).l,%a0
+ bsr.w 0x8104
+ at 0xC8D8
+ moveq #0,%d1
+ movea.l (0xCD10).w,%a0
+ move.b 8(%a0),%d1
+ movea.l (0xCD0C).w,%a6
+ move.b (0xD005).w,%d6
+ sub.b 5(%a6),%d6
+ bmi.s 1f
+ sub.b %d6,%d1
+1: moveq #2,%d3
+ bsr.w 0x82C0
+ at 0xC8F8
+ adda.w #0x72,%a1
+ lea (0xEF1A0).l,%a0
+ bsr.w 0x8104
+ at 0xC906
+ moveq #0,%d1
+ move.b 5(%a6),%d1
+ movea.l (0xCD10).w,%a0
+ moveq #0,%d6
+ move.b 12(%a0),%d6
+ divu #5,%d6
+ cmp.b %d6,%d1
+ bcc.s 2f
+ andi.w #0x9FFF,(0xCD04).w
+ ori.w #0x2000,(0xCD04).w
+ move.b #1,(0xFFCD92).l
+ bra.s 3f
+2: moveq #0,%d6
+ move.b 12(%a0),%d6
+ divu #3,%d6
+ cmp.b %d6,%d1
+ bcc.s 3f
+ andi.w #0x9FFF,(0xCD04).w
+ ori.w #0x6000,(0xCD04).w
+ move.b #1,(0xFFCD92).l
+3: moveq #2,%d3
+ bsr.w 0x82C0
+ at 0xC95C
+ clr.b (0xCD92).w
+ move.b #0x0C,(0xCD06).w
+ rts
+ at 0xC968
+ cmpi.b #3,%d1
+ bcc.s 1f
+ andi.w #0x9FFF,(0xCD04).w
+ ori.w #0x2000,(0xCD04).w
+ move.b #1,(0xCD92).w
+ bra.s 2f
+1: cmpi.b #5,%d1
+ bcc.s 2f
+ andi.w #0x9FFF,(0xCD04).w
+ ori.w #0x6000,(0xCD04).w
+ move.b #1,(0xCD92).w
+2: moveq #1,%d3
+ bsr.w 0x82C0
+ at 0xC9A0
+ lea (0xEF18D).l,%a0
+ bsr.w 0x8104
+ at 0xC9AA
+ clr.b (0xCD92).w
+ rts
+)";
+
+// $00C246-$00C302 and $00C766: placing a listed unit and the cargo walk.
+const char* const kPlacing = R"(
+ movea.l (0xCD7C).w,%a6
+ moveq #0,%d6
+ move.b (%a6),%d6
+ mulu #24,%d6
+ movea.l (0xCC10).w,%a0
+ movea.l 4(%a0),%a0
+ adda.w %d6,%a0
+ move.b %d1,1(%a0)
+ move.b %d2,(%a0)
+ bclr #4,4(%a0)
+ bset #7,4(%a0)
+ btst #5,4(%a0)
+ beq.s 1f
+ bsr.w 0xC76A
+1: move.w 2(%a0),%d6
+ mulu #34,%d6
+ lea (0x2B1F2).l,%a6
+ adda.w %d6,%a6
+ move.l (0xCD10).w,-(%a7)
+ move.l %a6,(0xCD10).w
+ moveq #0,%d1
+ move.b 1(%a0),%d1
+ moveq #0,%d2
+ move.b (%a0),%d2
+ jsr (0x1280A).l
+ move.l (%a7)+,(0xCD10).w
+ movea.l (0xCD7C).w,%a4
+ bset #7,(%a4)
+ movea.l (0xCD0C).w,%a6
+ btst #7,10(%a6)
+ beq.s 2f
+ btst #7,11(%a6)
+ beq.s 2f
+ btst #7,12(%a6)
+ beq.s 2f
+ btst #7,13(%a6)
+ beq.s 2f
+ bclr #5,4(%a6)
+2: movea.l (0xCD0C).w,%a0
+ move.w #0x84,%d0
+ bsr.w 0xD060
+ tst.b %d0
+ bmi.s 3f
+ subq.b #1,6(%a0,%d0.w)
+3: movea.l (0xCD0C).w,%a0
+ bset #7,4(%a0)
+ bsr.w 0x8FDE
+ jsr (0x12DC0).l
+ rts
+)";
+
+const char* const kCargoWalk = R"(
+ movea.l (0xCD0C).w,%a0
+ at 0xC76A
+ movea.l (0xCC10).w,%a4
+ movea.l 4(%a4),%a4
+ moveq #0,%d7
+1: moveq #0,%d6
+ move.b 10(%a0,%d7.w),%d6
+ btst #7,%d6
+ bne.s 2f
+ mulu #24,%d6
+ move.w (%a0),0(%a4,%d6.w)
+ movem.l %d7/%a0,-(%a7)
+ lea 0(%a4,%d6.w),%a0
+ bsr.s __piece_start+0xC76A-0xC766
+ movem.l (%a7)+,%d7/%a0
+2: addq.w #1,%d7
+ cmpi.b #4,%d7
+ bne.s 1b
+ rts
+)";
+
+// $00C3D8-$00C50E: taking a unit from aboard, and the list of the units aboard.
+const char* const kCarried = R"(
+ movea.l (0xCD0C).w,%a6
+ move.l %a6,(0xCD78).w
+ lea (0xD040).w,%a5
+ moveq #11,%d6
+1: move.w (%a6)+,(%a5)+
+ dbf %d6,1b
+ movea.l (0xCD7C).w,%a0
+ moveq #0,%d6
+ move.b (%a0),%d6
+ mulu #24,%d6
+ movea.l (0xCC10).w,%a1
+ movea.l 4(%a1),%a1
+ adda.w %d6,%a1
+ bsr.w 0xC9B0
+ bclr #4,4(%a1)
+ move.l %a1,(0xCD0C).w
+ movea.l (0xCD7C).w,%a5
+ bset #7,(%a5)
+ movea.l (0xCD78).w,%a6
+ btst #7,10(%a6)
+ beq.s 2f
+ btst #7,11(%a6)
+ beq.s 2f
+ btst #7,12(%a6)
+ beq.s 2f
+ btst #7,13(%a6)
+ beq.s 2f
+ bclr #5,4(%a6)
+2: rts
+ at 0xC444
+ movea.l (0xCD0C).w,%a6
+ move.b 1(%a6),%d1
+ move.b (%a6),%d2
+ jsr (0x19B26).l
+ movea.l (0xCD10).w,%a5
+ move.b 23(%a5),%d6
+ lsr.b #4,%d6
+ andi.l #15,%d6
+ movem.l %d0/%d6,-(%a7)
+ movea.l (0xCD0C).w,%a0
+ move.w #0x84,%d0
+ bsr.w 0xD060
+ move.b %d0,%d5
+ movem.l (%a7)+,%d0/%d6
+ tst.b %d5
+ bmi.s 3f
+ moveq #1,%d0
+ rts
+3: mulu #6,%d0
+ lea (0x19C28).l,%a4
+ lea 0(%a4,%d0.w),%a4
+ tst.b 0(%a4,%d6.w)
+ rts
+ at 0xC496
+ movea.l (0xCD0C).w,%a2
+ lea 10(%a2),%a2
+ lea (0xFFEC00).l,%a5
+ lea 4(%a5),%a6
+ move.w #12,2(%a5)
+ clr.w (%a5)
+ moveq #3,%d7
+1: moveq #0,%d6
+ move.b (%a2),%d6
+ btst #7,%d6
+ bne.s 2f
+ mulu #24,%d6
+ movea.l (0xCC10).w,%a1
+ movea.l 4(%a1),%a1
+ adda.w %d6,%a1
+ bsr.w 0xC9B0
+ move.l %a0,(%a6)+
+ move.l %a1,(%a6)+
+ move.l %a2,(%a6)+
+ addq.w #1,(0xEC00).w
+2: addq.l #1,%a2
+ dbf %d7,1b
+ move.w #1,(0xCD32).w
+ move.w #1,(0xCD30).w
+ move.l #0x1B192414,(0xCD34).w
+ lea (0xC50E).l,%a0
+ bsr.w 0x7C4E
+ bsr.w 0x7D5E
+ bsr.w 0x7D64
+ beq.s 3f
+ moveq #1,%d0
+ rts
+3: moveq #0,%d0
+ rts
+)";
+
 TEST_F(Diff, LookupsScansAndCopies)
 {
     DiffHarness h({{0x00C9B0, kLookups, 0x00CAD2}}, {register_unit_actions_routines});
@@ -242,6 +567,108 @@ TEST_F(Diff, MessageHoldAndPrint)
     for (uint8_t flag : {uint8_t(0), uint8_t(1)})
         EXPECT_TRUE(h.agrees(0x00D1BC, [flag](GuestBench& b) { b.ram8(CPU_TURN_DISPLAY, flag); }));
     EXPECT_TRUE(h.agrees(0x00D1F4));
+}
+
+TEST_F(Diff, PanelSectionLoops)
+{
+    DiffHarness h({{0x00C7B4, kPanel, 0x00C9B0}}, {register_unit_actions_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        plain(b, {0x00829A, 0x008124, 0x0082C0, 0x008104, 0x0050D4, 0x00CA50, 0x00CA80});
+        b.rom().be8(unit_type_record(1) + 8, 6);
+        b.rom().be8(unit_type_record(1) + 12, 14);
+        b.ram32(army_record(2) + 4, unit_record(20));
+        put_unit(b, 20, 3, 3, 1, 0x25);
+        b.ram8(unit_record(20) + 15, 2);
+        put_unit(b, 23, 3, 3, 1, 0x12);
+        put_unit(b, 27, 3, 3, 1, 0x1B);
+        b.ram32(CURRENT_UNIT, unit_record(20));
+        b.ram32(CURRENT_UNIT_TYPE, unit_type_record(1));
+    });
+    struct Case {
+        uint8_t strength, copy, supply;
+        std::vector<uint8_t> cargo;
+    } cases[] = {{2, 40, 36, {0xFF, 3, 0xFF, 7}}, {4, 1, 3, {0xFF, 0xFF, 0xFF, 0xFF}}, {9, 30, 2, {3, 7, 0x83, 0xFF}}};
+    for (const Case& c : cases)
+        for (uint8_t display : {uint8_t(0), uint8_t(1)})
+            EXPECT_TRUE(h.agrees(0x00C7B4, [c, display](GuestBench& b) {
+                b.ram8(CPU_TURN_DISPLAY, display);
+                b.ram8(unit_record(20) + 4, c.strength);
+                b.ram8(unit_record(20) + 5, c.supply);
+                b.ram8(UNIT_COPY + 5, c.copy);
+                for (unsigned i = 0; i < 4; ++i)
+                    b.ram8(unit_record(20) + 10 + i, c.cargo[i]);
+            })) << int(c.strength) << " " << int(display);
+}
+
+TEST_F(Diff, PlacingAndTheCargoWalk)
+{
+    DiffHarness h({{0x00C246, kPlacing, 0x00C302}, {0x00C766, kCargoWalk}}, {register_unit_actions_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        plain(b, {0x01280A, 0x008FDE, 0x012DC0});
+        b.stand_in(0x00D060, [] {
+            m68k_regs.d[0] = m68k_read8(unit_record(0) + 9) ? 1 : 0xFFFFFFFF;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x08) | ((m68k_regs.d[0] & 0x80) ? 8 : 0));
+        });
+        b.ram32(army_record(0) + 4, unit_record(0));
+        b.ram32(CURRENT_ARMY, army_record(0));
+        put_unit(b, 0, 4, 4, 1, 0x23);
+        put_unit(b, 1, 4, 4, 1, 0x30);
+        put_unit(b, 2, 4, 4, 1, 0x30);
+        put_unit(b, 3, 4, 4, 1, 0x10);
+        b.ram8(unit_record(0) + 10, 1);
+        b.ram8(unit_record(0) + 12, 3);
+        b.ram8(unit_record(1) + 11, 2);
+        b.ram8(unit_record(2) + 13, 3);
+        b.ram32(CURRENT_UNIT, unit_record(0));
+        b.ram32(CURRENT_UNIT_TYPE, unit_type_record(7));
+    });
+    for (uint8_t ammo : {uint8_t(0), uint8_t(5)})
+        for (uint32_t slot : {0u, 2u})
+            EXPECT_TRUE(h.agrees(0x00C246, [ammo, slot](GuestBench& b) {
+                b.ram8(unit_record(0) + 9, ammo);
+                b.ram32(CARGO_BYTE, unit_record(0) + 10 + slot);
+                m68k_regs.d[1] = 9;
+                m68k_regs.d[2] = 8;
+            })) << int(ammo) << " " << slot;
+    EXPECT_TRUE(h.agrees(0x00C766));
+}
+
+TEST_F(Diff, TakingAUnitFromAboardAndTheList)
+{
+    DiffHarness h({{0x00C3D8, kCarried, 0x00C50E}}, {register_unit_actions_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        plain(b, {0x007C4E, 0x007D5E, 0x019B26});
+        b.stand_in(0x00C9B0, [] { m68k_regs.a[0] = unit_type_record(m68k_read16(m68k_regs.a[1] + 2)); });
+        b.stand_in(0x007D64, [] {
+            m68k_regs.a[1] = 0xFFEC04;
+            m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x04);
+        });
+        b.stand_in(0x00D060, [] {
+            m68k_regs.d[0] = 0xFF;
+            m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr | 0x08);
+        });
+        b.ram32(army_record(0) + 4, unit_record(0));
+        b.ram32(CURRENT_ARMY, army_record(0));
+        put_unit(b, 0, 4, 4, 1, 0x23);
+        put_unit(b, 1, 4, 4, 2, 0x10);
+        put_unit(b, 3, 4, 4, 3, 0x10);
+        b.ram32(CURRENT_UNIT, unit_record(0));
+        b.ram32(CURRENT_UNIT_TYPE, unit_type_record(1));
+    });
+    for (std::vector<uint8_t> cargo : {std::vector<uint8_t>{0xFF, 1, 0xFF, 3}, std::vector<uint8_t>{1, 0xFF, 0xFF, 0xFF},
+                                       std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}}) {
+        auto put = [cargo](GuestBench& b) {
+            for (unsigned i = 0; i < 4; ++i)
+                b.ram8(unit_record(0) + 10 + i, cargo[i]);
+            b.ram32(CARGO_BYTE, unit_record(0) + 10 + (cargo[0] == 1 ? 0 : 1));
+        };
+        EXPECT_TRUE(h.agrees(0x00C496, put));
+        EXPECT_TRUE(h.agrees(0x00C3D8, put));
+        EXPECT_TRUE(h.agrees(0x00C444, put));
+    }
 }
 
 } // namespace
