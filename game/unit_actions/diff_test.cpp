@@ -509,6 +509,249 @@ const char* const kCarried = R"(
  rts
 )";
 
+// $00C51A and $00C612-$00C65A: the neighbouring-cell choice and the neighbour geometry.
+const char* const kAdjacent = R"(
+ jsr (0xA0EE).l
+ clr.w (0xCD80).w
+ moveq #1,%d3
+step:
+ move.w (0xCD80).w,%d5
+ add.w %d3,%d5
+ cmpi.w #-1,%d5
+ bne.s 1f
+ moveq #5,%d5
+1: cmpi.w #6,%d5
+ bne.s 2f
+ moveq #0,%d5
+2: move.w %d5,(0xCD80).w
+ movea.l (0xCD0C).w,%a6
+ moveq #0,%d1
+ move.b 1(%a6),%d1
+ moveq #0,%d2
+ move.b (%a6),%d2
+ move.w (0xCD80).w,%d0
+ bsr.w __piece_start+0xC612-0xC51A
+ beq.s step
+ sub.b (0xCD20).w,%d1
+ move.b %d1,(0xCD1E).w
+ sub.b (0xCD21).w,%d2
+ move.b %d2,(0xCD1F).w
+ jsr (0x9CC8).l
+ moveq #6,%d6
+3: jsr (0x1405A).l
+ jsr (0x84E2).l
+ btst #6,%d7
+ bne.w confirm
+ btst #4,%d7
+ bne.w cancel
+ dbf %d6,3b
+ moveq #0,%d3
+ move.b (0xFF0140).l,%d6
+ btst #3,%d6
+ beq.s 4f
+ move.b #173,%d0
+ jsr (0x8564).l
+ moveq #1,%d3
+ bra.s 5f
+4: btst #2,%d6
+ beq.s 5f
+ move.b #173,%d0
+ jsr (0x8564).l
+ moveq #-1,%d3
+5: bra.w step
+confirm:
+ move.b #171,%d0
+ jsr (0x8564).l
+ movea.l (0xCD0C).w,%a6
+ move.b (%a6),%d2
+ move.b 1(%a6),%d1
+ lea (0xC65A).l,%a5
+ btst #0,%d2
+ beq.s 6f
+ lea (0xC666).l,%a5
+6: move.w (0xCD80).w,%d0
+ add.w %d0,%d0
+ add.b 0(%a5,%d0.w),%d1
+ add.b 1(%a5,%d0.w),%d2
+ moveq #1,%d0
+ rts
+cancel:
+ move.b #172,%d0
+ jsr (0x8564).l
+ moveq #0,%d0
+ rts
+ .org 0xC612-0xC518
+ movem.l %d1-%d2,-(%a7)
+ add.w %d0,%d0
+ lea (0xC65A).l,%a5
+ btst #0,%d2
+ beq.s 1f
+ lea (0xC666).l,%a5
+1: add.b 0(%a5,%d0.w),%d1
+ add.b 1(%a5,%d0.w),%d2
+ cmp.b (0xCC20).w,%d1
+ bcs.s 2f
+ cmp.b (0xCC22).w,%d1
+ bcc.s 2f
+ cmp.b (0xCC21).w,%d2
+ bcs.s 2f
+ cmp.b (0xCC23).w,%d2
+ bcc.s 2f
+ lea 8(%a7),%a7
+ moveq #1,%d0
+ rts
+2: movem.l (%a7)+,%d1-%d2
+ moveq #0,%d0
+ rts
+)";
+
+// $00CF2A-$00D060: the weapons table.
+const char* const kWeaponsTable = R"(
+ lea (0xFF8996).l,%a1
+ lea (0xEF32A).l,%a0
+ bsr.w 0x8166
+ addq.l #4,%a1
+ bsr.w 0x8166
+ addq.l #4,%a1
+ bsr.w 0x8166
+ addq.l #4,%a1
+ bsr.w 0x8166
+ addq.l #4,%a1
+ bsr.w 0x8166
+ addq.l #2,%a1
+ bsr.w 0x8166
+ addq.l #2,%a1
+ bsr.w 0x8166
+ addq.l #2,%a1
+ bsr.w 0x8166
+ at 0xCF64
+ lea (0xFF8A96).l,%a1
+ lea (0xEF33C).l,%a0
+ bsr.w 0x8166
+ addq.l #4,%a1
+ bsr.w 0x8166
+ addq.l #4,%a1
+ bsr.w 0x8166
+ addq.l #4,%a1
+ bsr.w 0x8166
+ addq.l #4,%a1
+ bsr.w 0x8166
+ addq.l #2,%a1
+ bsr.w 0x8166
+ addq.l #2,%a1
+ bsr.w 0x8166
+ addq.l #2,%a1
+ bsr.w 0x8166
+ at 0xCF9E
+ move.l #0xFF8B82,(0xCD08).w
+ moveq #0,%d0
+row:
+ move.w %d0,-(%a7)
+ movea.l (0xCD08).w,%a1
+ bsr.w 0xCA50
+ at 0xCFB2
+ .irp k,2,3,4,5,6
+ addq.l #2,%a1
+ moveq #0,%d1
+ move.b \k(%a2),%d1
+ moveq #2,%d3
+ bsr.w 0x82C0
+ .endr
+ at 0xCFF8
+ addq.l #2,%a1
+ move.b 9(%a2),%d1
+ lsr.b #4,%d1
+ andi.l #15,%d1
+ move.w %d1,-(%a7)
+ moveq #1,%d3
+ bsr.w 0x82C0
+ at 0xD00E
+ addq.l #2,%a1
+ move.b 9(%a2),%d1
+ andi.l #15,%d1
+ move.w (%a7)+,%d6
+ cmpi.b #2,%d6
+ bcs.s 1f
+ mulu #10,%d1
+1: moveq #1,%d3
+ bsr.w 0x82C0
+ at 0xD02C
+ addq.l #2,%a1
+ movea.l (0xCD0C).w,%a6
+ move.b 16(%a6),%d6
+ lsr.b #5,%d6
+ andi.l #3,%d6
+ moveq #0,%d1
+ move.b 10(%a2,%d6.w),%d1
+ moveq #1,%d3
+ bsr.w 0x82C0
+ at 0xD04A
+ move.w (%a7)+,%d0
+ addq.l #1,%d0
+ addi.l #128,(0xCD08).w
+ cmpi.b #4,%d0
+ bne.w row
+ rts
+)";
+
+// $00CAD2-$00CB00 and $00C302-$00C36E: the menus that go on at the chosen item's handler.
+const char* const kCellOrderMenu = R"(
+ bsr.w 0xC7B4
+ lea (__piece_start+0xCB00-0xCAD2,%pc),%a0
+ jsr (0x7C4E).l
+ move.w #3,%d0
+ jsr (0xA9C2).l
+ jsr (0x7D5E).l
+ jsr (0x7D64).l
+ sf (0xD148).w
+ beq.w 0xA638
+ jmp (%a0)
+)";
+
+const char* const kCarriedMenu = R"(
+ movea.l (0xCD10).w,%a6
+ cmpi.b #38,22(%a6)
+ bne.s 1f
+ cmpi.b #3,(0xCDAA).w
+ beq.w 0xD1AE
+ cmpi.b #5,(0xCDAA).w
+ beq.w 0xD1AE
+1: bsr.w 0xC496
+ beq.w 0xA7CA
+ move.l 8(%a1),(0xCD7C).w
+ bsr.w 0xC3D8
+ at 0xC334
+ bsr.w 0xCA90
+ bset #4,(0xD004).w
+ move.b #2,(0xCD48).w
+ bsr.w 0xC7B4
+ bsr.w 0xAA2A
+ lea (__piece_start+0xC36E-0xC302,%pc),%a0
+ bsr.w 0x7C4E
+ bsr.w 0xA9C2
+ bsr.w 0x7D5E
+ bsr.w 0x7D64
+ beq.s back
+ clr.b (0xD148).w
+ jmp (%a0)
+ .org 0xC3A0-0xC300
+back:
+ clr.b (0xCD48).w
+ clr.b (0xD148).w
+ movea.l (0xCD0C).w,%a6
+ bset #4,4(%a6)
+ movea.l (0xCD78).w,%a6
+ move.l %a6,(0xCD0C).w
+ lea (0xD040).w,%a5
+ moveq #11,%d6
+1: move.w (%a5)+,(%a6)+
+ dbf %d6,1b
+ bsr.w 0xCA90
+ bsr.w 0xC7B4
+ jsr (0x12DC0).l
+ bra.w __piece_start
+)";
+
 TEST_F(Diff, LookupsScansAndCopies)
 {
     DiffHarness h({{0x00C9B0, kLookups, 0x00CAD2}}, {register_unit_actions_routines});
@@ -669,6 +912,103 @@ TEST_F(Diff, TakingAUnitFromAboardAndTheList)
         EXPECT_TRUE(h.agrees(0x00C3D8, put));
         EXPECT_TRUE(h.agrees(0x00C444, put));
     }
+}
+
+TEST_F(Diff, NeighbouringCellChoice)
+{
+    DiffHarness h({{0x00C51A, kAdjacent, 0x00C65A}}, {register_unit_actions_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        plain(b, {0x00A0EE, 0x009CC8, 0x008564});
+        b.rom().bytes(NEIGHBOURS_EVEN, {0, 0xFF, 1, 0xFF, 1, 0, 0, 1, 0xFF, 0, 0xFF, 0xFF, 1, 0xFF, 1, 0, 1, 1, 0, 1,
+                                        0xFF, 0, 0, 0xFF});
+        b.ram8(BOUND_COLUMN_MIN, 1);
+        b.ram8(BOUND_ROW_MIN, 1);
+        b.ram8(BOUND_COLUMN_MAX, 40);
+        b.ram8(BOUND_ROW_MAX, 30);
+        put_unit(b, 0, 10, 1, 1, 0);
+        b.ram32(CURRENT_UNIT, unit_record(0));
+        // The pads: frame n of a script in RAM at $FF2000 (held, pressed), counted at $FF2100.
+        b.stand_in(0x01405A, [] {
+            uint8_t n = m68k_read8(0xFF2100);
+            m68k_write8(0xFF2100, static_cast<uint8_t>(n + 1));
+            m68k_write8(PAD1_HELD, m68k_read8(0xFF2000 + 2u * n));
+            m68k_write8(PAD1_PRESSED, m68k_read8(0xFF2001 + 2u * n));
+        });
+        b.stand_in(0x0084E2, [] { m68k_regs.d[7] = (m68k_regs.d[7] & ~0xFFu) | m68k_read8(PAD1_PRESSED); });
+    });
+    // Left twice, Right once, nothing, A; then an odd row and B.
+    for (uint8_t row : {uint8_t(10), uint8_t(11)})
+        EXPECT_TRUE(h.agrees(0x00C51A, [row](GuestBench& b) {
+            b.ram8(unit_record(0), row);
+            unsigned f = 0;
+            for (uint8_t held : {uint8_t(4), uint8_t(4), uint8_t(8), uint8_t(0)})
+                for (int i = 0; i < 7; ++i, ++f)
+                    b.ram8(0xFF2000 + 2 * f, held);
+            b.ram8(0xFF2001 + 2 * f, row == 10 ? 0x40 : 0x10);
+        })) << int(row);
+}
+
+TEST_F(Diff, WeaponsTableRows)
+{
+    DiffHarness h({{0x00CF2A, kWeaponsTable, 0x00D060}}, {register_unit_actions_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        plain(b, {0x008166, 0x0082C0});
+        b.stand_in(0x00CA50, [] { m68k_regs.a[2] = WEAPON_TABLE + 14 * (m68k_regs.d[0] & 3); });
+        for (unsigned w = 0; w < 4; ++w)
+            for (unsigned i = 0; i < 14; ++i)
+                b.rom().be8(WEAPON_TABLE + 14 * w + i, static_cast<uint8_t>(0x11 * w + 7 * i + (i == 9 ? w * 0x10 : 0)));
+        put_unit(b, 0, 1, 1, 1, 0);
+        b.ram32(CURRENT_UNIT, unit_record(0));
+    });
+    for (uint8_t flags : {uint8_t(0x00), uint8_t(0xDF), uint8_t(0x60)})
+        EXPECT_TRUE(h.agrees(0x00CF2A, [flags](GuestBench& b) { b.ram8(unit_record(0) + 16, flags); })) << int(flags);
+}
+
+TEST_F(Diff, MenusGoOnAtTheChosenHandler)
+{
+    DiffHarness h({{0x00CAD2, kCellOrderMenu, 0x00CB00}, {0x00C302, kCarriedMenu, 0x00C3D8}},
+                  {register_unit_actions_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        plain(b, {0x00C7B4, 0x007C4E, 0x00A9C2, 0x007D5E, 0x00AA2A, 0x00CA90, 0x012DC0, 0x00C3D8});
+        b.continuation(0x00A638);
+        b.continuation(0x00A7CA);
+        b.continuation(0x00B000);
+        b.continuation(0x00D1AE);
+        // The list and the menus answer from a script: chosen when the byte at $FF2000 + n is set.
+        auto answer = [] {
+            uint8_t n = m68k_read8(0xFF2100);
+            m68k_write8(0xFF2100, static_cast<uint8_t>(n + 1));
+            bool chosen = m68k_read8(0xFF2000 + n) != 0;
+            m68k_regs.a[0] = 0x00B000;
+            m68k_regs.a[1] = 0xFFEC04;
+            m68k_regs.d[0] = chosen;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (chosen ? 0 : 0x04));
+        };
+        b.stand_in(0x007D64, answer);
+        b.stand_in(0x00C496, answer);
+        b.ram32(CURRENT_UNIT, unit_record(1));
+        b.ram32(SAVED_CARRIER, unit_record(0));
+        put_unit(b, 0, 4, 4, 1, 0x20);
+        put_unit(b, 1, 4, 4, 2, 0x00);
+        b.ram32(0xFFEC0C, unit_record(0) + 10);
+        b.ram32(CURRENT_UNIT_TYPE, unit_type_record(3));
+        b.rom().be8(unit_type_record(3) + 22, 38);
+    });
+    for (uint8_t chosen : {uint8_t(0), uint8_t(1)})
+        EXPECT_TRUE(h.agrees(0x00CAD2, [chosen](GuestBench& b) { b.ram8(0xFF2000, chosen); })) << int(chosen);
+    for (uint8_t weather : {uint8_t(3), uint8_t(4)})
+        EXPECT_TRUE(h.agrees(0x00C302, [weather](GuestBench& b) {
+            b.ram8(WEATHER_SHOWN, weather);
+            // The list, the unit's menu backed out of, the list again backed out of.
+            b.ram8(0xFF2000, 1);
+        })) << int(weather);
+    EXPECT_TRUE(h.agrees(0x00C302, [](GuestBench& b) {
+        b.ram8(0xFF2000, 1);
+        b.ram8(0xFF2001, 1);
+    }));
 }
 
 } // namespace
