@@ -475,3 +475,52 @@ TEST_F(Layout, TypePages)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ua_test;
+
+TEST_F(Layout, CarriedUnitsListSwitchAndMenu)
+{
+    outside({0x007C4E, 0x007D5E, 0x00C9B0, 0x00CA90, 0x00C7B4, 0x00AA2A, 0x00A9C2, 0x012DC0});
+    bench.continuation(0x00C302);
+    bench.continuation(0x00B000);
+    army(0, army::CONTROL_PLAYER);
+    unit(0, 1, 1, 1, 0x20, 0);
+    unit(1, 1, 1, 1, 0x10, 0);
+    in_hand(0, 1);
+    bench.ram32(SAVED_CARRIER, unit_record(0));
+    int chosen = 0;
+    bench.stand_in(0x007D64, [&chosen] {
+        m68k_regs.a[0] = 0x00B000;
+        m68k_regs.a[1] = 0xFFEC04;
+        m68k_regs.d[0] = static_cast<uint32_t>(chosen);
+        flags_from_d0();
+    });
+    auto cargo_case = [this, &chosen](std::vector<uint8_t> bytes, int choice) {
+        return [this, &chosen, bytes, choice] {
+            for (unsigned i = 0; i < 4; ++i)
+                bench.ram8(unit_record(0) + unit::CARGO + i, bytes[i]);
+            bench.ram32(CARGO_BYTE, unit_record(0) + unit::CARGO);
+            bench.ram32(CURRENT_UNIT, unit_record(0));
+            chosen = choice;
+        };
+    };
+    EXPECT_TRUE(fits(0x00C496, 0x00C50E, {cargo_case({1, 0xFF, 0xFF, 0xFF}, 1), cargo_case({0xFF, 1, 0xFF, 1}, 0)}));
+    EXPECT_TRUE(fits(0x00C3D8, 0x00C444,
+                     {cargo_case({1, 0xFF, 0xFF, 0xFF}, 0), cargo_case({1, 0xFF, 0xFF, 1}, 0),
+                      cargo_case({1, 0xFF, 1, 0xFF}, 0), cargo_case({1, 1, 0xFF, 0xFF}, 0),
+                      cargo_case({1, 0xFF, 0xFF, 0xFF}, 0)}));
+    // The unit's own menu: an item chosen, then backed out of (the road past the item table).
+    kit::LayoutRecorder rec(0x00C334);
+    for (int choice : {1, 0}) {
+        rec.restart(0x00C334);
+        cargo_case({0x81, 0xFF, 0xFF, 0xFF}, choice)();
+        bench.call(0x00C334);
+    }
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x00C334, 0x00C368), "");
+    EXPECT_EQ(rec.tiles(0x00C3A0, 0x00C3D8), "");
+}
+
+} // namespace
