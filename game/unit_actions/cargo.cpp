@@ -1,10 +1,12 @@
 // The unload order of a carrier, the choice of a neighbouring cell, and the carried-units menu
 // in which a unit aboard takes its own orders.
 #include "game/unit_actions/unit_actions_ram.h"
+#include "game/unit_actions/unit_actions_kit.h"
 #include "game/unit_actions/unit_actions_routines.h"
 
 using namespace kit;
 using namespace unit_actions_ram;
+using namespace unit_actions_kit;
 
 namespace {
 constexpr uint8_t KIND_GROUNDED_BY_WEATHER = 39; // no unloading in weather 3 or 5
@@ -34,17 +36,8 @@ void cargo_unload_start()
 // $00C092: the carrier's checks, then the list of the units aboard.
 void cargo_unload_choose_unit()
 {
-    movea_l(w(CURRENT_UNIT_TYPE), 6);
-    cmpi_b(KIND_GROUNDED_BY_WEATHER, disp(6, unit_type::KIND));
-    if (!bcc(NE)) {
-        cmpi_b(3, w(WEATHER_SHOWN));
-        if (bcc_w(EQ))
-            KIT_TAIL(0x00D1A0); // msg_0EF9EA
-        cmpi_b(5, w(WEATHER_SHOWN));
-        if (bcc_w(EQ))
-            KIT_TAIL(0x00D1A0);
-    }
-    at(0x00C0B2);
+    if (refused_in_weather_3_or_5<0x00D1A0>(KIND_GROUNDED_BY_WEATHER, 0x00C0B2)) // msg_0EF9EA
+        return;
     movea_l(w(CURRENT_UNIT), 0);
     move_w(imm(WEAPON_KIND_CARGO), dn(0));
     KIT_CALL(0x00C0BA, bsr_w, 0x00D060); // unit_weapon_pick
@@ -326,17 +319,8 @@ cancel:
 // place in hand with a command menu of its own.
 void carried_unit_pick()
 {
-    movea_l(w(CURRENT_UNIT_TYPE), 6);
-    cmpi_b(KIND_KEPT_ABOARD, disp(6, unit_type::KIND));
-    if (!bcc(NE)) {
-        cmpi_b(3, w(WEATHER_SHOWN));
-        if (bcc_w(EQ))
-            KIT_TAIL(0x00D1AE); // msg_0EFA01
-        cmpi_b(5, w(WEATHER_SHOWN));
-        if (bcc_w(EQ))
-            KIT_TAIL(0x00D1AE);
-    }
-    at(0x00C322);
+    if (refused_in_weather_3_or_5<0x00D1AE>(KIND_KEPT_ABOARD, 0x00C322)) // msg_0EFA01
+        return;
     KIT_CALL(0x00C322, bsr_w, 0x00C496); // carried_units_list_menu
     if (bcc_w(EQ))
         KIT_TAIL(0x00A7CA); // command_menu_idle
@@ -410,14 +394,7 @@ void unit_switch_from_list()
     movea_l(w(CARGO_BYTE), 5);
     bset(imm(7), ind(5));
     movea_l(w(SAVED_CARRIER), 6);
-    for (int16_t slot = 0; slot < 4; ++slot) {
-        btst(imm(7), disp(6, static_cast<int16_t>(unit::CARGO + slot)));
-        if (bcc(EQ))
-            goto done;
-    }
-    bclr(imm(5), disp(6, unit::STATUS));
-done:
-    at(0x00C442);
+    clear_carries_when_empty(0x00C442);
     KIT_RTS();
 }
 

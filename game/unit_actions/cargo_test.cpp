@@ -10,6 +10,16 @@ using namespace ua_test;
 const int8_t kEven[6][2] = {{0, -1}, {1, -1}, {1, 0}, {0, 1}, {-1, 0}, {-1, -1}};
 const int8_t kOdd[6][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 0}, {0, -1}};
 
+// The two neighbour tables as the image holds them.
+std::vector<uint8_t> neighbour_tables()
+{
+    std::vector<uint8_t> table;
+    for (const auto* rows : {kEven, kOdd})
+        for (int d = 0; d < 6; ++d)
+            table.insert(table.end(), {static_cast<uint8_t>(rows[d][0]), static_cast<uint8_t>(rows[d][1])});
+    return table;
+}
+
 struct Cargo : UnitBench {
     // Pad bytes (held, newly pressed) for frame n of the script; after its end nothing is held.
     std::vector<std::pair<uint8_t, uint8_t>> pads;
@@ -21,12 +31,7 @@ struct Cargo : UnitBench {
     void SetUp() override
     {
         UnitBench::SetUp();
-        std::vector<uint8_t> table;
-        for (auto& e : kEven)
-            table.insert(table.end(), {static_cast<uint8_t>(e[0]), static_cast<uint8_t>(e[1])});
-        for (auto& e : kOdd)
-            table.insert(table.end(), {static_cast<uint8_t>(e[0]), static_cast<uint8_t>(e[1])});
-        ASSERT_TRUE(bench.rom().bytes(NEIGHBOURS_EVEN, table));
+        ASSERT_TRUE(bench.rom().bytes(NEIGHBOURS_EVEN, neighbour_tables()));
         bench.ram8(BOUND_COLUMN_MIN, 1);
         bench.ram8(BOUND_ROW_MIN, 1);
         bench.ram8(BOUND_COLUMN_MAX, 40);
@@ -243,12 +248,7 @@ TEST_F(Cargo, ACellIsRefusedForItsTerrainOrTheUnitsCost)
         SCOPED_TRACE(&c - cases);
         value_override = c.value;
         bench.rom().clear();
-        std::vector<uint8_t> table;
-        for (auto& e : kEven)
-            table.insert(table.end(), {static_cast<uint8_t>(e[0]), static_cast<uint8_t>(e[1])});
-        for (auto& e : kOdd)
-            table.insert(table.end(), {static_cast<uint8_t>(e[0]), static_cast<uint8_t>(e[1])});
-        ASSERT_TRUE(bench.rom().bytes(NEIGHBOURS_EVEN, table));
+        ASSERT_TRUE(bench.rom().bytes(NEIGHBOURS_EVEN, neighbour_tables()));
         type(3, carrier);
         UnitType jeep;
         jeep.movement_class = 3;

@@ -1,11 +1,13 @@
 // Placing a listed unit: a carried unit set down on a cell with the units it carries, and the
 // cargo of a unit brought to its cell at every depth.
 #include "game/unit_actions/unit_actions_ram.h"
+#include "game/unit_actions/unit_actions_kit.h"
 #include "game/unit_actions/unit_actions_routines.h"
 #include "game/unit_actions/unit_actions_state.h"
 
 using namespace kit;
 using namespace unit_actions_ram;
+using namespace unit_actions_kit;
 
 // $00C246: sets the unit named by the cargo byte at ($FFCD7C) down on the cell D1 (column),
 // D2 (row); the carrier in hand spends one use of its cargo weapon and has acted.
@@ -45,14 +47,7 @@ void unit_place_from_list()
     bset(imm(7), ind(4));
     // The carrier carries nothing once all four cargo bytes are empty.
     movea_l(w(CURRENT_UNIT), 6);
-    for (int16_t slot = 0; slot < 4; ++slot) {
-        btst(imm(7), disp(6, static_cast<int16_t>(unit::CARGO + slot)));
-        if (bcc(EQ))
-            goto charge;
-    }
-    bclr(imm(5), disp(6, unit::STATUS));
-charge:
-    at(0x00C2D8);
+    clear_carries_when_empty(0x00C2D8);
     movea_l(w(CURRENT_UNIT), 0);
     move_w(imm(WEAPON_KIND_CARGO), dn(0));
     KIT_CALL(0x00C2E0, bsr_w, 0x00D060); // unit_weapon_pick

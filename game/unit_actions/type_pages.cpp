@@ -154,31 +154,29 @@ void type_info_screen()
     adda_w(dn(1), 0);
     lea(l(cell(12, 33)), 1);
     KIT_CALL(0x00CE40, bsr_w, 0x008166);
-    // The five capacity digits.
-    movea_l(w(CURRENT_UNIT_TYPE), 0);
-    lea(l(cell(8, 27)), 1);
-    move_w(disp(0, unit_type::CAPACITY), dn(1));
-    capacity_digit(0x00CE66);
-    movea_l(w(CURRENT_UNIT_TYPE), 0);
-    lea(l(cell(8, 31)), 1);
-    move_b(disp(0, unit_type::CAPACITY), dn(1));
-    lsr_w(4, 1);
-    capacity_digit(0x00CE8E);
-    movea_l(w(CURRENT_UNIT_TYPE), 0);
-    lea(l(cell(8, 35)), 1);
-    move_b(disp(0, unit_type::CAPACITY), dn(1));
-    lsr_b(1, 1);
-    capacity_digit(0x00CEB6);
-    movea_l(w(CURRENT_UNIT_TYPE), 0);
-    lea(l(cell(9, 27)), 1);
-    move_w(disp(0, unit_type::CAPACITY), dn(1));
-    lsr_w(6, 1);
-    capacity_digit(0x00CEDE);
-    movea_l(w(CURRENT_UNIT_TYPE), 0);
-    lea(l(cell(9, 31)), 1);
-    move_w(disp(0, unit_type::CAPACITY), dn(1));
-    lsr_w(3, 1);
-    capacity_digit(0x00CF06);
+    // The five capacity digits: the field's bits by a word or byte read and a shift.
+    struct Digit {
+        uint32_t at;
+        bool byte;
+        int shift_size;
+        unsigned shift;
+    };
+    const Digit digits[] = {{cell(8, 27), false, W, 0}, {cell(8, 31), true, W, 4}, {cell(8, 35), true, B, 1},
+                            {cell(9, 27), false, W, 6}, {cell(9, 31), false, W, 3}};
+    site = 0x00CE44;
+    for (const Digit& g : digits) {
+        movea_l(w(CURRENT_UNIT_TYPE), 0);
+        lea(l(g.at), 1);
+        if (g.byte)
+            move_b(disp(0, unit_type::CAPACITY), dn(1));
+        else
+            move_w(disp(0, unit_type::CAPACITY), dn(1));
+        if (g.shift)
+            g.shift_size == W ? lsr_w(g.shift, 1) : lsr_b(g.shift, 1);
+        site += 34 + (g.shift ? 2 : 0);
+        capacity_digit(site);
+        site += 4;
+    }
     KIT_CALL(0x00CF0A, bsr_w, 0x00CF2A); // type_info_page2_draw
     move_b(imm(1), w(DISPLAY_READY));
     KIT_CALL(0x00CF14, bsr_w, 0x0084B8); // wait_button
