@@ -371,7 +371,7 @@ TEST_F(CargoLayout, NeighboursAndTheCarriedUnitsMenu)
         bench.call(0x00C51A);
     }
     EXPECT_EQ(rec.errors(), "");
-    // The Part leaves the ten bytes before $00C612 unaccounted for.
+    // Ten bytes before $00C612 are not accounted for by these forms.
     EXPECT_EQ(rec.tiles(0x00C51A, 0x00C608), "");
     bench.stand_in(0x00C496, nullptr);
     bench.stand_in(0x00C3D8, nullptr);
@@ -468,7 +468,7 @@ TEST_F(Layout, TypePages)
     full.capacity = 0x7FFF;
     type(2, full);
     type(3, UnitType{});
-    // The Part leaves the ten bytes before $00CF2A unaccounted for.
+    // Ten bytes before $00CF2A are not accounted for by these forms.
     EXPECT_TRUE(fits(0x00CC7C, 0x00CF20, {[this] { in_hand(0, 3); }, [this] { in_hand(0, 2); }}));
     bench.stand_in(0x00CC7C, nullptr);
     EXPECT_TRUE(fits(0x00CC70, 0x00CC7C, {[] {}}));
