@@ -49,7 +49,7 @@ TEST_F(Contracts, ReturningRoutines)
         {0x00CF2A, "d0/d1/d3/d6/a0/a1/a2/a6", "", [] {}},
         {0x00C246, "d0-d2/d6/d7/a0/a4/a6", "", [] {}},
         {0x00C706, "d1/d2/d5-d7/a0/a4-a6", "", [] {}},
-        {0x00C76A, "d6/d7/a4", "", [this] { m68k_regs.a[0] = unit_record(0); }},
+        {0x00C76A, "d6/d7/a4", "", [] { m68k_regs.a[0] = unit_record(0); }},
     };
     for (const Case& c : cases) {
         c.prepare();

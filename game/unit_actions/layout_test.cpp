@@ -36,8 +36,8 @@ TEST_F(Layout, UnitInHandAndLookups)
         weapon(i, w);
     }
     ammo(1, {0, 5, 0, 0});
-    auto kind = [this](uint32_t k) {
-        return [this, k] {
+    auto kind = [](uint32_t k) {
+        return [k] {
             m68k_regs.a[0] = unit_record(1);
             m68k_regs.d[0] = k;
         };
@@ -309,7 +309,7 @@ TEST_F(CargoLayout, UnloadChooseCellAbortAndEnd)
     EXPECT_TRUE(fits(0x00C0F6, 0x00C1A0,
                      {cell(0, 0, 0, 0xFF, 0x23), cell(1, 1, 0, 0xFF, 0x23), cell(1, 0, 10, 0xFF, 0x23),
                       cell(1, 0, 11, 0xFF, 0x23), cell(1, 0, 5, 0, 0x23), cell(1, 0, 5, 0xFF, 0x23),
-                      [this, cell] {
+                      [cell] {
                           cell(1, 0, 5, 0xFF, 0x23)();
                           m68k_regs.d[1] = 4;
                       },

@@ -38,7 +38,7 @@ struct Placing : UnitBench {
             sight_type = m68k_read32(CURRENT_UNIT_TYPE);
             sight_cell = (m68k_regs.d[2] << 8) | m68k_regs.d[1];
         });
-        note(0x008FDE, "centre", [this] { EXPECT_EQ(m68k_regs.a[0], unit_record(40)); });
+        note(0x008FDE, "centre", [] { EXPECT_EQ(m68k_regs.a[0], unit_record(40)); });
         note(0x012DC0, "redraw");
     }
     void place(unsigned cargo_index, uint8_t column, uint8_t row)

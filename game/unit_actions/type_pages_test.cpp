@@ -109,8 +109,8 @@ struct Page : WeaponsTable {
     {
         WeaponsTable::SetUp();
         outside({0x00A138, 0x005B1E, 0x00829A, 0x008284, 0x00CF2A});
-        note(0x00F3E8, "picture", [this] { EXPECT_EQ(m68k_regs.a[0], m68k_read32(CURRENT_UNIT_TYPE)); });
-        note(0x0084B8, "wait_button", [this] { EXPECT_EQ(m68k_read8(DISPLAY_READY), 1); });
+        note(0x00F3E8, "picture", [] { EXPECT_EQ(m68k_regs.a[0], m68k_read32(CURRENT_UNIT_TYPE)); });
+        note(0x0084B8, "wait_button", [] { EXPECT_EQ(m68k_read8(DISPLAY_READY), 1); });
         bench.stand_in(0x008166, [this] {
             big.push_back({m68k_regs.a[0], m68k_regs.a[1], 0, 0});
             m68k_regs.a[1] += 4 * (m68k_read8(m68k_regs.a[0]) + 1u);
