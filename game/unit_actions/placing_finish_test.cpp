@@ -83,7 +83,8 @@ TEST_F(Placing, TheLastUnitClearsTheCarriersBitAndBringsItsOwnCargoAtEveryDepth)
 
 TEST_F(Placing, ALoopingCargoChainStopsAt256Records)
 {
-    // Unit 43 carries 44 and 44 carries 43: the walk from 42 goes round the loop.
+    // Mend: unit 43 carries 44 and 44 carries 43, so the walk from 42 goes round the loop; the
+    // port stops it 256 records deep instead of recursing without end.
     cargo(44, {3});
     bench.ram8(unit_record(44) + unit::STATUS, 0x33);
     uint32_t a7 = m68k_regs.a[7] & 0xFFFFFF;
