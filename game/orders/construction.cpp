@@ -291,24 +291,24 @@ void build_army_site()
         bra();
         goto add;
     }
-    at(0x00BE9C);
+    at(0x00BEA2);
     cmpi_b(68, dn(0));
     if (!bcc(NE)) {
         move_b(imm(26), ind(6));
         bra();
         goto add;
     }
-    at(0x00BEA8);
+    at(0x00BEAE);
     cmpi_b(52, dn(0));
     if (!bcc(NE)) {
         move_b(imm(18), ind(6));
         bra();
         goto add;
     }
-    at(0x00BEB4);
+    at(0x00BEBA);
     move_b(imm(36), ind(6));
 add:
-    at(0x00BEB8);
+    at(0x00BEBE);
     moveq(0, 0);
     move_b(absl(CURRENT_ARMY_NUMBER), dn(0));
     add_b(dn(0), ind(6));
@@ -339,7 +339,7 @@ void build_order_done()
     subi_b(10, disp(6, unit::SUPPLY));
     if (!bcc(CC))
         clr_b(disp(6, unit::SUPPLY));
-    at(0x00BF0E);
+    at(0x00BF10);
     movea_l(an(6), 0);
     KIT_CALL(0x00BF12, jsr(EA_ABSL), 0x008FDE); // view_centre_on_unit
     KIT_CALL(0x00BF18, jsr(EA_ABSL), 0x00C6AC); // unit_action_finish_entry
