@@ -117,10 +117,12 @@ std::vector<PathRun> cursor_state_runs()
                             }});
     // The window of 2 to 6 entries, and the mended 0 and 1.
     for (uint8_t count = 0; count < 7; ++count)
-        runs.push_back({"cursor setup", 0x00A9C2, [count](GuestBench& b) {
+        runs.push_back({"cursor setup", 0x00A9C2,
+                        [count](GuestBench& b) {
                             ground(b);
                             m68k_regs.d[0] = count;
-                        }});
+                        },
+                        count < 2});
     // The item mask over the units of the ground and a few more.
     for (unsigned slot : {0u, 1u, 2u, 3u, 4u})
         for (uint8_t carries : {uint8_t(0), uint8_t(0x20)})
@@ -343,7 +345,8 @@ std::vector<PathRun> boarding_runs()
                             if (free_slot == 4)
                                 for (int k = 0; k < 4; ++k)
                                     b.ram8(unit_record(2) + unit::CARGO + static_cast<uint32_t>(k), static_cast<uint8_t>(k));
-                        }});
+                        },
+                        free_slot == 4});
     return runs;
 }
 

@@ -20,6 +20,7 @@ struct PathRun {
     std::string name;
     uint32_t entry;
     std::function<void(GuestBench&)> prepare;
+    bool mended = false; // a path the port's bounds change: not compared with the reference
 };
 
 inline void put_z(bool z) { m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (z ? 0x04 : 0)); }
