@@ -23,6 +23,25 @@ using namespace orders_ram;
 // Unit types of the small map.
 enum : uint16_t { T_TANK = 1, T_TRUCK = 2, T_CARRIER = 3, T_ENGINEER = 4 };
 
+// A unit type of the given kind, flag byte +25, move points and movement class.
+inline UnitType unit_type_of(uint8_t kind, uint8_t flags25 = 0, uint8_t move_points = 0, uint8_t movement_class = 0)
+{
+    UnitType t;
+    t.kind = kind;
+    t.flags25 = flags25;
+    t.move_points = move_points;
+    t.movement_class = movement_class;
+    return t;
+}
+// The registers a routine may change and the condition codes it leaves.
+inline ExitContract keeping(const char* changes, const char* flags = "")
+{
+    ExitContract c;
+    c.changes = changes;
+    c.flags = flags;
+    return c;
+}
+
 struct OrdersBench : ::testing::Test {
     GuestBench bench;
     std::vector<std::string> trace; // the stand-ins' names in the order they ran
