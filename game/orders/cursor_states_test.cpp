@@ -4,6 +4,7 @@
 
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_test_support.h"
+#include "game/map_loop/map_loop_routines.h"
 #include "game/title/title_routines.h"
 
 namespace {
@@ -232,6 +233,92 @@ TEST_F(CursorStates, CancelsRestoreTheFogAndReopenTheirMenu)
         EXPECT_EQ(joined(), std::string("fog redraw view ") + c.menu);
         EXPECT_EQ(bench.peek8(CURSOR_STATE), c.state_after);
     }
+}
+
+TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
+{
+    // The player's command loop with scripted pads: A takes the tank in hand and its menu orders
+    // a move; A on a cell of the range moves it; the after-move menu's cancel takes the move
+    // back; B drops the move range and reopens the command menu, left with B; B at the free
+    // cursor then A shows the next unit; A on an empty cell opens the list screen, after which
+    // the army is the computer's and the loop ends.
+    ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_loop_routines}));
+    outside(bench);
+    for (uint32_t a : {0x009CC8u, 0x00915Eu, 0x0091FAu, 0x009298u, 0x009348u, 0x00FE98u})
+        bench.stand_in(a, nullptr);
+    type(T_TANK, unit_type_of(5, 0, 6, 3));
+    army(0, 0, 0, 4, 0x01);
+    current_army(0);
+    unit(0, 10, 10, T_TANK, 0x03, 0, 20);
+    unit(1, 3, 3, T_TANK, 0x03, 0, 20);
+    bench.ram8(CPU_TURN_DISPLAY, 1); // the move without its slide
+    presses = {0x40, 0x40, 0x10, 0x10, 0x40, 0x40};
+    pressed = 0;
+    scripted_pads();
+    bool on_unit = true;
+    bench.stand_in(0x012620, [&] {
+        put_d0(on_unit ? 1 : 0);
+        m68k_regs.a[1] = unit_record(0);
+        m68k_regs.a[0] = unit_type_record(T_TANK);
+    });
+    note(0x00CA90, "pick", [this] {
+        for (uint32_t i = 0; i < 24; ++i)
+            m68k_write8(UNIT_COPY + i, m68k_read8(unit_record(0) + i));
+        for (uint32_t i = 0; i < 512; ++i)
+            m68k_write8(VISIBILITY_COPY + i, m68k_read8(VISIBILITY_BITMAP + i));
+    });
+    std::vector<uint32_t> menu_answers = {0x00AADA, 0, 0};
+    size_t menu_runs = 0;
+    bench.stand_in(0x007D64, [&] {
+        uint32_t h = menu_runs < menu_answers.size() ? menu_answers[menu_runs] : 0;
+        menu_runs += 1;
+        trace.push_back(h ? "menu: move" : "menu: cancel");
+        put_d0(h ? 1 : 0);
+        m68k_regs.a[0] = h;
+    });
+    note(0x0193E2, "reach", [this] {
+        EXPECT_EQ(m68k_read8(CURSOR_STATE), 1);
+        reach_row(bench);
+    });
+    bench.stand_in(0x00A192, [] {
+        m68k_regs.a[0] = MAP_CELLS + 10 * 64 + 13;
+        m68k_regs.d[1] = 13;
+        m68k_regs.d[2] = 10;
+    });
+    note(0x0126E4, "fog");
+    note(0x009090, "show unit");
+    note(0x00D1F4, "prompt");
+    note(0x00F708, "list", [] { m68k_write8(army_record(0) + army::CONTROL, army::CONTROL_COMPUTER); });
+    uint8_t column_after_move = 0;
+    note(0x00C7B4, "panel", [&] {
+        if (m68k_read8(CURSOR_STATE) == 1 && column_after_move == 0)
+            column_after_move = m68k_read8(unit_record(0) + unit::COLUMN);
+    });
+    bench.stand_in(0x01405A, [&] {
+        // Presses reach the command loop and the button wait; the menus' frames see none.
+        uint32_t back = m68k_read32(m68k_regs.a[7]);
+        if (back != 0x0086C6 && back != 0x0084BE) {
+            m68k_write8(PAD1_PRESSED, 0);
+            return;
+        }
+        if (pressed == 5)
+            on_unit = false;
+        uint8_t p = pressed < presses.size() ? presses[pressed] : 0;
+        pressed += 1;
+        m68k_write8(PAD1_PRESSED, p);
+        if (pressed > presses.size() + 8)
+            *return_request = 1000;
+    });
+    ASSERT_TRUE(bench.call(0x0086BE));
+    *return_request = 0;
+    EXPECT_EQ(d(0), 0u); // the army became the computer's
+    EXPECT_EQ(column_after_move, 13);
+    // Back where it started after the undo, the range dropped, the state 0.
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::COLUMN), 10);
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::SUPPLY), 20);
+    EXPECT_EQ(bench.peek8(CURSOR_STATE), 0);
+    EXPECT_EQ(bench.peek8(NEXT_UNIT_INDEX), 1);
+    EXPECT_EQ(joined(), "pick panel menu: move reach panel menu: cancel fog show unit panel menu: cancel prompt show unit list");
 }
 
 } // namespace

@@ -185,6 +185,10 @@ TEST_F(Moves, MoveAlongThePath)
             hidden_while_sliding = (m68k_read8(unit_record(0)) & 0x80) != 0;
         });
         bench.stand_in(0x00D176, [&] { messages += 1; });
+        std::vector<int> passed, seen_from;
+        bench.stand_in(0x0090DE, [&] { passed.push_back(static_cast<int>(m68k_regs.d[1] & 0xFF)); });
+        bench.stand_in(0x01280A, [&] { seen_from.push_back(static_cast<int>(m68k_regs.d[1] & 0xFF)); });
+        bench.ram_fill(MAP_CELLS, 4096, 7);
         bench.stand_in(0x00DA28, [&] { encounters += 1; });
         m68k_regs.d[1] = 13;
         m68k_regs.d[2] = 10;
@@ -199,8 +203,16 @@ TEST_F(Moves, MoveAlongThePath)
         if (c.encounters) {
             EXPECT_EQ(bench.peek32(ENGAGING_UNIT), unit_record(8)) << c.what;
         }
-        // Four frames a cell passed while shown, none unshown.
+        // Four frames a cell passed while shown, none unshown; the view and the sight follow
+        // each cell; the map itself is not changed by a move.
         int cells = c.end_column - 10;
+        std::vector<int> expect_passed;
+        for (int k = 11; k <= c.end_column && !c.display; ++k)
+            expect_passed.push_back(k);
+        EXPECT_EQ(passed, expect_passed) << c.what;
+        EXPECT_EQ(seen_from, expect_passed) << c.what;
+        for (uint32_t i = 0; i < 4096; ++i)
+            ASSERT_EQ(bench.peek8(MAP_CELLS + i), 7) << c.what;
         EXPECT_EQ(slides, c.display ? 0 : 4 * cells) << c.what;
         if (!c.display) {
             EXPECT_TRUE(hidden_while_sliding) << c.what;
