@@ -10,6 +10,7 @@
 
 #include "game/kit/kit.h"
 #include "game/orders/orders_ram.h"
+#include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_routines.h"
 #include "game/testing/guest_bench.h"
 #include "runtime/cpu/bus_access.h"
@@ -83,13 +84,8 @@ struct OrdersBench : ::testing::Test {
 
     void army(unsigned n, uint32_t funds, unsigned first, uint8_t slots, uint8_t alliance = 0, uint8_t country = 0)
     {
-        uint32_t a = army_record(n);
-        bench.ram32(a + army::FUNDS, funds);
-        bench.ram32(a + army::FIRST_UNIT, unit_record(first));
-        bench.ram8(a + army::SLOT_COUNT, slots);
-        bench.ram8(a + army::CONTROL, army::CONTROL_PLAYER);
-        bench.ram8(a + army::ALLIANCE, alliance);
-        bench.ram8(a + army::COUNTRY, country);
+        put_army(bench, n, funds, first, slots, country);
+        bench.ram8(army_record(n) + army::ALLIANCE, alliance);
     }
     void current_army(unsigned n)
     {
@@ -104,16 +100,8 @@ struct OrdersBench : ::testing::Test {
     uint32_t unit(unsigned slot, uint8_t row, uint8_t column, uint16_t type, uint8_t status, uint8_t army_number,
                   uint8_t supply = 0)
     {
-        uint32_t u = unit_record(slot);
-        bench.ram8(u + unit::ROW, row);
-        bench.ram8(u + unit::COLUMN, column);
-        bench.ram16(u + unit::TYPE, type);
-        bench.ram8(u + unit::STATUS, status);
-        bench.ram8(u + unit::SUPPLY, supply);
-        bench.ram8(u + unit::ARMY, army_number);
-        for (uint32_t c = 0; c < 4; ++c)
-            bench.ram8(u + unit::CARGO + c, 0xFF);
-        return u;
+        put_unit(bench, slot, row, column, type, status, army_number, supply);
+        return unit_record(slot);
     }
     // The unit in hand and its type record.
     void in_hand(unsigned slot)
