@@ -261,7 +261,7 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
         m68k_regs.a[1] = unit_record(0);
         m68k_regs.a[0] = unit_type_record(T_TANK);
     });
-    note(0x00CA90, "pick", [this] {
+    note(0x00CA90, "pick", [] {
         for (uint32_t i = 0; i < 24; ++i)
             m68k_write8(UNIT_COPY + i, m68k_read8(unit_record(0) + i));
         for (uint32_t i = 0; i < 512; ++i)
