@@ -58,11 +58,6 @@ struct OrdersBench : ::testing::Test {
                 body();
         });
     }
-    // A stand-in for a place the code under test jumps to and does not come back from.
-    void stop(uint32_t address, std::string name)
-    {
-        note(address, std::move(name));
-    }
     std::string joined() const
     {
         std::string out;
@@ -70,18 +65,10 @@ struct OrdersBench : ::testing::Test {
             out += (out.empty() ? "" : " ") + t;
         return out;
     }
-    static void set_z(bool z) { m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (z ? 0x04 : 0)); }
     static void set_nz_of_byte(uint8_t v)
     {
         m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0C) | (v == 0 ? 0x04 : 0) | (v & 0x80 ? 0x08 : 0));
     }
-    // D0 and its condition codes as a stand-in returns them.
-    static void answer(int32_t d0)
-    {
-        m68k_regs.d[0] = static_cast<uint32_t>(d0);
-        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | (d0 == 0 ? 0x04 : 0) | (d0 < 0 ? 0x08 : 0));
-    }
-
     void army(unsigned n, uint32_t funds, unsigned first, uint8_t slots, uint8_t alliance = 0, uint8_t country = 0)
     {
         put_army(bench, n, funds, first, slots, country);
