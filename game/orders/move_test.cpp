@@ -166,6 +166,7 @@ TEST_F(Moves, MoveAlongThePath)
         {"taken, zone before", 0x40, 0x80, 1, 12, 0, 0, 16, 0, 1},
         {"unshown free", 0x41, 0, 1, 13, 0, 1, 14, 0, 0},
         {"unshown taken", 0x40, 0, 1, 12, 1, 0, 16, 1, 0},
+        {"a carrier to board", 0x42, 0, 1, 13, 0, 1, 14, 0, 0},
     };
     for (const MoveCase& c : cases) {
         trace.clear();
@@ -220,6 +221,26 @@ TEST_F(Moves, MoveAlongThePath)
             EXPECT_EQ(bench.peek8(MOVING_SPRITE_ACTIVE), 9) << c.what;
         }
     }
+}
+
+TEST_F(Moves, StartInAZoneStaysAndEngages)
+{
+    // The start cell in an engaging zone: the move costs nothing, the unit stays, an encounter.
+    set_flags(10, 10, 0xC1);
+    bench.ram8(CPU_TURN_DISPLAY, 1);
+    unit(8, 11, 10, T_TANK, 0x02, 1);
+    bench.ram8(unit_record(8) + unit::FLAGS, 0x80);
+    bench.stand_in(0x00F52A, [] { m68k_regs.d[1] = 1; });
+    bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; });
+    int encounters = 0;
+    bench.stand_in(0x00DA28, [&] { encounters += 1; });
+    m68k_regs.d[1] = 13;
+    m68k_regs.d[2] = 10;
+    ASSERT_TRUE(bench.call(0x00AB34));
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::COLUMN), 10);
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::SUPPLY), 20);
+    EXPECT_EQ(encounters, 1);
+    EXPECT_EQ(d(0), 0u);
 }
 
 TEST_F(Moves, CostsOfACarrierAndOfAnEmptyTank)
