@@ -69,4 +69,16 @@ TEST_F(ExitContracts, StepListAndBuildOrder)
     EXPECT_EQ(d(0), 2u);
 }
 
+TEST_F(ExitContracts, RangeSetUpAndEndings)
+{
+    ASSERT_TRUE(bench.call_keeping(0x00AAE0, keeping("d1/d2/d6/a5/a6")));
+    bench.ram8(unit_record(0) + unit::AMMO, 1);
+    ASSERT_TRUE(bench.call_keeping(0x00BEEE, keeping("d0/a0/a6", "Z1")));
+    // The computer army's construction refused for its price: D0 = 1, A0, A6, D5, D6 changed.
+    ASSERT_TRUE(bench.rom().words(CONSTRUCTION_COSTS, {600}));
+    m68k_regs.d[0] = 0;
+    ASSERT_TRUE(bench.call_keeping(0x00BF24, keeping("d0/d5/d6/a0/a6", "N0 Z0")));
+    EXPECT_EQ(d(0), 1u);
+}
+
 } // namespace
