@@ -140,9 +140,7 @@ void command_menu_item_mask()
     movea_l(absl(CURRENT_UNIT_TYPE), 5);
     lea(absl(MENU_ITEM_BITS), 4);
     clr_l(ind(4));
-    move_w(ind(6), dn(0));
-    lsl_b(2, 0);
-    lsr_w(2, 0);
+    cell_index_of(6, 0);
     lea(absl(CELL_FLAGS), 0);
     btst(imm(2), index(0, 0, xd_w(0)));
     if (!bcc(EQ))

@@ -362,9 +362,7 @@ void construction_execute()
     if (bcc_w(HI))
         KIT_TAIL(0x00BF8E); // return_d0_one
     movea_l(absl(CURRENT_UNIT), 6);
-    move_w(ind(6), dn(6));
-    lsl_b(2, 6);
-    lsr_w(2, 6);
+    cell_index_of(6, 6);
     lea(absl(MAP_CELLS), 6);
     adda_w(dn(6), 6);
     lsl_w(2, 0);
@@ -379,9 +377,7 @@ void construction_execute()
 void build_order_auto()
 {
     movea_l(ram(CURRENT_UNIT), 6);
-    move_w(ind(6), dn(6));
-    lsl_b(2, 6);
-    lsr_w(2, 6);
+    cell_index_of(6, 6);
     lea(absl(MAP_CELLS), 0);
     adda_w(dn(6), 0);
     KIT_CALL(0x00BF78, bsr_w, 0x00BBDA); // construction_level_list

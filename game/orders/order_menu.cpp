@@ -139,9 +139,7 @@ window:
     at(0x00BA36);
     clr_b(ram(MENU_CURSOR_ACTIVE));
     movea_l(ram(CURRENT_UNIT), 6);
-    move_w(ind(6), dn(6));
-    lsl_b(2, 6);
-    lsr_w(2, 6);
+    cell_index_of(6, 6);
     lea(absl(MAP_CELLS), 6);
     adda_w(dn(6), 6);
     jmp(ind(0));
@@ -178,9 +176,7 @@ void order_item_draw_cost()
 void unit_on_own_site_check()
 {
     movea_l(absl(CURRENT_UNIT), 6);
-    move_w(ind(6), dn(6));
-    lsl_b(2, 6);
-    lsr_w(2, 6);
+    cell_index_of(6, 6);
     lea(absl(MAP_CELLS), 5);
     move_b(index(5, 0, xd_w(6)), dn(5));
     andi_w(0x7F, dn(5));

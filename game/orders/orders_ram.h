@@ -64,4 +64,13 @@ constexpr uint32_t CONSTRUCTION_ROUTINES = 0x00BFA6;
 constexpr uint8_t WORK_EQUIPMENT = 131;        // weapon code of the work equipment
 constexpr uint8_t COUNTRY_ALT = 2;             // the country whose construction codes differ
 
+// D<d>.w := the MapCells index (row x 64 + column) of the record at A<a>: its word +0 with the
+// column byte shifted left by 2, then the word right by 2.
+inline void cell_index_of(int a, int d)
+{
+    kit::move_w(kit::ind(a), kit::dn(d));
+    kit::lsl_b(2, d);
+    kit::lsr_w(2, d);
+}
+
 } // namespace orders_ram
