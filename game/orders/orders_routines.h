@@ -5,6 +5,56 @@
 #include "runtime/dispatch/dispatch.h"
 
 // ---- Cursor states, menus, moves, construction, boarding.
+void cursor_state_dispatch();
+void cursor_state_dispatch_b();
+void cursor_state_dispatch_c();
+void bra_command_menu_idle();
+void bra_command_menu_after_move();
+void bra_carried_units_menu();
+void bra_cell_order_target_handler();
+void bra_unit_select_at_cursor();
+void bra_move_target_confirm();
+void bra_attack_target_confirm();
+void bra_next_unit_prompt();
+void bra_order_cancel_to_command_menu();
+void bra_order_cancel_to_carried_units_menu();
+void bra_order_cancel_to_cell_order_menu();
+void next_unit_prompt();
+void order_cancel_to_command_menu();
+void order_cancel_to_carried_units_menu();
+void order_cancel_to_cell_order_menu();
+void unit_select_at_cursor();
+void command_menu_idle();
+void move_target_confirm();
+void after_move_menu();
+void command_menu_cursor_setup();
+void command_menu_item_mask();
+void move_order_start();
+void move_range_setup();
+void unit_move_execute();
+void move_path_trace();
+void unit_order_menu();
+void order_item_draw_cost();
+void unit_on_own_site_check();
+void site_reinforce_menu();
+void construction_level_list();
+void construction_entry_print();
+void construction_build_level();
+void build_code46();
+void build_code1();
+void build_code_swap();
+void build_code56();
+void build_item_pick_cell();
+void build_repair_adjacent();
+void build_code3();
+void build_army_site();
+void build_site_value_reset();
+void build_order_done();
+void construction_execute();
+void build_order_auto();
+void return_d0_one();
+void return_d0_two();
+void unit_board_carrier();
 
 // ---- Attacks, strikes, site assault and capture, army elimination, the end-of-map notice.
 
