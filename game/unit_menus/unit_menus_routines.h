@@ -4,3 +4,38 @@
 #include "runtime/dispatch/dispatch.h"
 
 void register_unit_menus_routines(DispatchTableBuilder& builder);
+
+// Menu screen and window backdrop.
+void menu_object_hide();
+void show_menu_screen();
+void draw_window_backdrop();
+
+// Message stubs.
+void msg_0EF653();
+void msg_0EF668();
+void msg_0EF67E();
+void msg_0EF695();
+void msg_0EF6A7();
+void msg_0EF6BF();
+void msg_0EF6D4();
+void msg_0EF703();
+void msg_0EF718();
+void msg_0EF729();
+void msg_0EF75F();
+void msg_0EF77A();
+void msg_0EF795();
+void msg_0EF86B();
+void msg_0EF8EE();
+void msg_0EF8FE();
+void msg_0EF916();
+void msg_0EF96A();
+void msg_0EF981();
+void msg_0EF9D3();
+void msg_0EFA31();
+void msg_0EFA48();
+void msg_0EFA8D();
+
+// Unit creation.
+void create_unit_at_cursor();
+void create_unit();
+void create_unit_and_refresh();

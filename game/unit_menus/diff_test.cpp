@@ -1,0 +1,329 @@
+// The unit-menu routines against reference 68000 programs written from their descriptions,
+// assembled at their addresses: agreement access by access.
+#include "game/testing/diff_harness.h"
+#include "game/unit_menus/unit_menus_test_support.h"
+
+namespace {
+
+using namespace menus_test;
+
+struct Diff : ::testing::Test {
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    }
+};
+
+void outside(GuestBench& b, std::initializer_list<uint32_t> addresses)
+{
+    for (uint32_t a : addresses)
+        b.stand_in(a, nullptr);
+}
+
+// $00F766-$00F8AA: the menu-object exit, the list menu's table and bare return, the titled
+// window and the backdrop.
+const char* const kMenuScreen = R"(
+ at 0xF766
+ clr.b (0xD148).w
+ rts
+ at 0xF76C
+ .space 32
+ at 0xF78C
+ rts
+ at 0xF78E
+ move.l %a0,-(%a7)
+ move.l %a1,-(%a7)
+ lea (0x3A60A).l,%a0
+ lea (0xFFF000).l,%a4
+ jsr (0x5B30).w
+ lea (0x38440).l,%a6
+ movea.l (0x38442).l,%a0
+ lea (0xFFE202).l,%a1
+ clr.w %d0
+ jsr (0x5C60).w
+ move.w #1,(0xFFCD32).l
+ move.w #3,(0xFFCD30).l
+ move.l #0x01840B04,(0xFFCD34).l
+ move.w #0x060A,(0xFFE200).l
+ move.w #16,(0xFFCD04).l
+ lea (0xFFD140).l,%a0
+ move.w #164,16(%a0)
+ move.w #144,20(%a0)
+ movea.l (%a7)+,%a0
+ lea (0xFFE210).l,%a1
+ bsr.w 0x8166
+ move.w (0xFFCD04).l,(0xFFCD40).l
+ movea.l (%a7)+,%a0
+ bsr.w 0x7C4E
+ bsr.w 0x7D5E
+ bsr.w 0x7D64
+ rts
+ at 0xF81C
+ bsr.w 0xA138
+ move.l #0x02032414,(0xFFCD34).l
+ move.l #0x43A00000,(0xC00004).l
+ lea (0x3B02C).l,%a0
+ jsr (0x5B1E).w
+ lea (0xC5900).l,%a0
+ move.w #0x801D,%d0
+ moveq #39,%d1
+ moveq #27,%d2
+ lea (0xFF8000).l,%a1
+ bsr.w 0x829A
+ lea (0xC7A30).l,%a0
+ move.w #0x401D,%d0
+ moveq #39,%d1
+ moveq #27,%d2
+ lea (0xFF9000).l,%a1
+ bsr.w 0x829A
+ lea (0xC77E6).l,%a0
+ bsr.w 0x8284
+ move.b (0xFFCC17).l,%d6
+ andi.w #0xFE,%d6
+ lsl.w #1,%d6
+ lea (__piece_start+0xF8AA-0xF766,%pc),%a6
+ move.l 0(%a6,%d6.w),(0xFF0374).l
+ clr.b (0xFFD1C8).l
+ move.w #0x8152,(0xCD04).w
+ move.w #3,(0xCD32).w
+ move.w #0x0C04,(0xCD30).w
+ rts
+ at 0xF8AA
+)";
+
+// $00F568-$00F6BC: the message stubs.
+const char* const kStubs = R"(
+ lea (0xEF653).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xD404
+ at 0xF576
+ lea (0xEF668).l,%a0
+ bra.w 0xD1BC
+ at 0xF580
+ lea (0xEF67E).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xD212
+ at 0xF58E
+ lea (0xEF695).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xD212
+ at 0xF59C
+ lea (0xEF6A7).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xD212
+ at 0xF5AA
+ lea (0xEF6BF).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xD404
+ at 0xF5B8
+ lea (0xEF6D4).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xD404
+ at 0xF5C6
+ lea (0xEF703).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF5D4
+ lea (0xEF718).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF5E2
+ lea (0xEF729).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF5F0
+ lea (0xEF75F).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF5FE
+ lea (0xEF77A).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF60C
+ bsr.w 0x9F38
+ lea (0xEF795).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF61E
+ lea (0xEF86B).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF62C
+ lea (0xEF8EE).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF63A
+ lea (0xEF8FE).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF648
+ lea (0xEF916).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF656
+ lea (0xEF96A).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xD212
+ at 0xF664
+ lea (0xEF981).l,%a0
+ movea.l (0xCD10).w,%a6
+ btst #1,25(%a6)
+ bne.s 1f
+ lea (0xEF995).l,%a0
+1:
+ bsr.w 0xD1BC
+ bra.w 0xD448
+ at 0xF684
+ lea (0xEF9D3).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF692
+ lea (0xEFA31).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF6A0
+ lea (0xEFA48).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF6AE
+ lea (0xEFA8D).l,%a0
+ bsr.w 0xD1BC
+ bra.w 0xA638
+ at 0xF6BC
+)";
+
+// $00FC78-$00FD76: unit creation.
+const char* const kCreation = R"(
+ move.l (0xCD42).w,(0xCD0C).w
+ move.l (%a1),(0xCD10).w
+ moveq #0,%d1
+ moveq #0,%d2
+ move.b (0xCD1F).w,%d2
+ add.b (0xCD21).w,%d2
+ move.b (0xCD1E).w,%d1
+ add.b (0xCD20).w,%d1
+ at 0xFC96
+ movea.l (0xFFCD10).l,%a5
+ moveq #0,%d0
+ move.b 18(%a5),%d0
+ andi.b #15,%d0
+ movea.l (0xFFCC10).l,%a6
+ moveq #0,%d6
+ move.w 14(%a5),%d6
+ mulu %d0,%d6
+ sub.l %d6,(%a6)
+ movea.l (0xFFCD0C).l,%a6
+ move.b %d2,(%a6)
+ move.b %d1,1(%a6)
+ move.l %a5,%d6
+ subi.l #0x2B1F2,%d6
+ divu #34,%d6
+ move.w %d6,2(%a6)
+ move.b %d0,4(%a6)
+ move.b 12(%a5),5(%a6)
+ clr.b 14(%a6)
+ move.b #0xFF,10(%a6)
+ move.b #0xFF,11(%a6)
+ move.b #0xFF,12(%a6)
+ move.b #0xFF,13(%a6)
+ lea (0x30D96).l,%a2
+ move.w 26(%a5),%d6
+ mulu #14,%d6
+ move.b 10(%a2,%d6.w),6(%a6)
+ move.w 28(%a5),%d6
+ mulu #14,%d6
+ move.b 10(%a2,%d6.w),7(%a6)
+ move.w 30(%a5),%d6
+ mulu #14,%d6
+ move.b 10(%a2,%d6.w),8(%a6)
+ move.w 32(%a5),%d6
+ mulu #14,%d6
+ move.b 10(%a2,%d6.w),9(%a6)
+ move.b (0xFFCC17).l,15(%a6)
+ bset #7,4(%a6)
+ andi.b #0x9F,16(%a6)
+ bclr #4,16(%a6)
+ move.l %a5,(0xFFCD10).l
+ jsr (0x1280A).l
+ jsr (0x126E4).l
+ rts
+ at 0xFD64
+ bsr.w 0xFC96
+ movea.l (0xCD0C).w,%a0
+ bsr.w 0x8FD0
+ bsr.w 0x9A52
+ rts
+ at 0xFD76
+)";
+
+TEST_F(Diff, MenuScreenAndBackdrop)
+{
+    DiffHarness h({{0x00F766, kMenuScreen, 0}}, {register_unit_menus_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        outside(b, {0x005B30, 0x005C60, 0x008166, 0x007C4E, 0x007D5E, 0x00A138, 0x005B1E, 0x00829A, 0x008284});
+        b.stand_in(0x007D64, [] { m68k_regs.d[0] = 1; });
+        EXPECT_TRUE(b.rom().longs(BACKDROP_COLOURS, {0x01110222, 0x03330444, 0x05550666, 0x07770888}));
+        EXPECT_TRUE(b.rom().be32(MENU_FRAME_RECORD + 2, 0x0C0000));
+    });
+    EXPECT_TRUE(h.agrees(0x00F78E));
+    for (uint8_t n : {0, 3, 4, 7})
+        EXPECT_TRUE(h.agrees(0x00F81C, [n](GuestBench& b) { b.ram8(CURRENT_ARMY_NUMBER, n); }));
+    EXPECT_TRUE(h.agrees(0x00F766));
+}
+
+TEST_F(Diff, MessageStubs)
+{
+    DiffHarness h({{0x00F568, kStubs, 0}}, {register_unit_menus_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        outside(b, {0x00D1BC, 0x009F38});
+        for (uint32_t next : {0x00D212u, 0x00D404u, 0x00D448u, 0x00A638u})
+            b.continuation(next);
+        UnitType t;
+        t.flags25 = 2;
+        EXPECT_TRUE(b.rom().unit_type(0, t));
+        EXPECT_TRUE(b.rom().unit_type(1, UnitType{}));
+    });
+    for (uint32_t entry : {0x00F568u, 0x00F576u, 0x00F60Cu, 0x00F6AEu})
+        EXPECT_TRUE(h.agrees(entry));
+    for (unsigned t : {0u, 1u})
+        EXPECT_TRUE(h.agrees(0x00F664, [t](GuestBench& b) { b.ram32(CURRENT_UNIT_TYPE, unit_type_record(t)); }));
+}
+
+TEST_F(Diff, UnitCreation)
+{
+    DiffHarness h({{0x00FC78, kCreation, 0}}, {register_unit_menus_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        outside(b, {0x01280A, 0x0126E4, 0x008FD0, 0x009A52});
+        UnitType t;
+        t.full_strength = 5;
+        t.price = 321;
+        t.full_supply = 17;
+        t.weapons = {1, 3, 0, 2};
+        EXPECT_TRUE(b.rom().unit_type(12, t));
+        for (unsigned w = 0; w < 4; ++w) {
+            Weapon rec;
+            rec.full_ammo = {static_cast<uint8_t>(30 + w), 1, 2, 3};
+            EXPECT_TRUE(b.rom().weapon(w, rec));
+        }
+        b.ram32(CURRENT_ARMY, army_record(2));
+        b.ram8(CURRENT_ARMY_NUMBER, 2);
+        b.ram32(army_record(2), 5000);
+        b.ram32(FREE_SLOT, unit_record(9));
+        b.ram32(CURRENT_UNIT, unit_record(9));
+        b.ram32(CURRENT_UNIT_TYPE, unit_type_record(12));
+        b.ram32(WORK_LIST_ENTRIES, unit_type_record(12));
+        b.ram8(CURSOR_ROW, 7);
+        b.ram8(ORIGIN_ROW, 250);
+        b.ram8(CURSOR_COLUMN, 3);
+        b.ram8(ORIGIN_COLUMN, 9);
+    });
+    EXPECT_TRUE(h.agrees(0x00FC78, [](GuestBench&) { m68k_regs.a[1] = WORK_LIST_ENTRIES; }));
+    EXPECT_TRUE(h.agrees(0x00FC96));
+    EXPECT_TRUE(h.agrees(0x00FD64));
+}
+
+} // namespace

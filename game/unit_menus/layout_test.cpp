@@ -1,0 +1,87 @@
+// Layout checks: every routine's instructions, run along all their paths, fill the addresses
+// from its entry to the next routine's, with each call at its site.
+#include "game/kit/layout.h"
+#include "game/unit_menus/unit_menus_test_support.h"
+#include "runtime/dispatch/call_kit.h"
+
+namespace {
+
+using namespace menus_test;
+
+struct Layout : MenusBench {
+    kit::LayoutRecorder* rec = nullptr;
+    void run(uint32_t entry)
+    {
+        rec->restart(entry);
+        bench.call(entry);
+        *return_request = 0;
+    }
+    void outside(std::initializer_list<uint32_t> addresses)
+    {
+        for (uint32_t a : addresses)
+            bench.stand_in(a, nullptr);
+    }
+    void expect_tiles(uint32_t from, uint32_t to, std::vector<std::pair<uint32_t, uint32_t>> data = {})
+    {
+        EXPECT_EQ(rec->errors(), "");
+        EXPECT_EQ(rec->tiles(from, to, std::move(data)), "");
+    }
+};
+
+TEST_F(Layout, MenuScreenAndBackdrop)
+{
+    outside({0x005B30, 0x005C60, 0x008166, 0x007C4E, 0x007D5E, 0x007D64, 0x00A138, 0x005B1E, 0x00829A, 0x008284});
+    kit::LayoutRecorder layout(0x00F766);
+    rec = &layout;
+    run(0x00F766);
+    run(0x00F78E);
+    run(0x00F81C);
+    // The item table of the list menu and the bare return lie between the hide and the window.
+    expect_tiles(0x00F766, 0x00F8AA, {{0x00F76C, 0x00F78E}});
+    for (uint32_t entry : {0x011882u, 0x0118CCu}) {
+        kit::LayoutRecorder other(entry);
+        rec = &other;
+        run(entry);
+        expect_tiles(entry, entry + 6);
+    }
+}
+
+TEST_F(Layout, MessageStubs)
+{
+    outside({0x00D1BC, 0x009F38});
+    for (uint32_t next : {0x00D212u, 0x00D404u, 0x00D448u, 0x00A638u})
+        bench.continuation(next);
+    UnitType t;
+    t.flags25 = 2;
+    ASSERT_TRUE(bench.rom().unit_type(0, t));
+    bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(0));
+    kit::LayoutRecorder layout(0x00F568);
+    rec = &layout;
+    for (uint32_t entry = 0x00F568; entry < 0x00F6BC;) {
+        run(entry);
+        entry += entry == 0x00F576 ? 10 : entry == 0x00F60C ? 18 : entry == 0x00F664 ? 32 : 14;
+    }
+    bench.rom().clear();
+    ASSERT_TRUE(bench.rom().unit_type(0, UnitType{}));
+    run(0x00F664);
+    expect_tiles(0x00F568, 0x00F6BC);
+}
+
+TEST_F(Layout, UnitCreation)
+{
+    outside({0x01280A, 0x0126E4, 0x008FD0, 0x009A52});
+    UnitType t;
+    t.full_strength = 2;
+    ASSERT_TRUE(bench.rom().unit_type(1, t));
+    army(0, 500, 0, 2);
+    bench.ram32(FREE_SLOT, unit_record(1));
+    bench.ram32(WORK_LIST_ENTRIES, unit_type_record(1));
+    m68k_regs.a[1] = WORK_LIST_ENTRIES;
+    kit::LayoutRecorder layout(0x00FC78);
+    rec = &layout;
+    run(0x00FC78);
+    run(0x00FD64);
+    expect_tiles(0x00FC78, 0x00FD76);
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// Work RAM and image addresses of the unit menus and command screens that the map phase's
+// layout (game/map_loop/map_ram.h) does not name.
+#include <cstdint>
+
+#include "game/map_loop/map_ram.h"
+
+namespace unit_menus_ram {
+
+using namespace map_ram;
+
+// ---- Work RAM.
+constexpr uint32_t MENU_COLUMN_STEP = 0xFFCD30;   // b (word with the row step)
+constexpr uint32_t MENU_PER_ROW = 0xFFCD32;       // w
+constexpr uint32_t MENU_TILE_WORD = 0xFFCD40;     // w: first glyph tile word of the item texts
+constexpr uint32_t FREE_SLOT = 0xFFCD42;          // l: first free UnitRecord found
+constexpr uint32_t DEPLOY_MASK = 0xFFCD76;        // b: deployment classes of the cursor cell
+constexpr uint32_t WINDOW_BUFFER = 0xFFE200;      // b width, b height, then tile words
+constexpr uint32_t WINDOW_TILES = 0xFFE202;
+constexpr uint32_t MENU_ENTRIES = 0xFFE420;       // 14-byte MenuEntry records
+constexpr uint32_t ARMY_COLOURS = 0xFF0374;       // l: colours 10 and 11 of palette line 3
+constexpr uint32_t LIST_CURSOR_OBJECT = 0xFFD100; // ObjectRecord of the list cursor
+constexpr uint32_t LIST_CURSOR_ACTIVE = 0xFFD108;
+constexpr uint32_t MENU_OBJECT_ACTIVE = 0xFFD148;
+constexpr uint32_t OBJECT_D188_ACTIVE = 0xFFD188;
+constexpr uint32_t MAP_CURSOR_ACTIVE = 0xFFD1C8;
+constexpr uint32_t WORK_LIST_COUNT = 0xFFEC00;    // w
+constexpr uint32_t WORK_LIST_STRIDE = 0xFFEC02;   // w
+constexpr uint32_t WORK_LIST_ENTRIES = 0xFFEC04;
+
+// ---- Image data.
+constexpr uint32_t MENU_PATTERNS = 0x03A60A;
+constexpr uint32_t MENU_FRAME_RECORD = 0x038440;  // width, height, long tile-map address
+constexpr uint32_t BACKDROP_PATTERNS = 0x03B02C;
+constexpr uint32_t BACKDROP_MAP_A = 0x0C5900;
+constexpr uint32_t BACKDROP_MAP_B = 0x0C7A30;
+constexpr uint32_t BACKDROP_PALETTE = 0x0C77E6;
+constexpr uint32_t BACKDROP_COLOURS = 0x00F8AA;   // 4 longs, one per pair of armies
+
+} // namespace unit_menus_ram
