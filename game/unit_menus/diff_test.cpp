@@ -257,6 +257,118 @@ const char* const kCreation = R"(
  at 0xFD76
 )";
 
+// $00F708-$00F766: the list screen driver.
+const char* const kListScreen = R"(
+ move.b (0xCD1E).w,%d1
+ add.b (0xCD20).w,%d1
+ move.b (0xCD21).w,%d2
+ add.b (0xCD1F).w,%d2
+ bsr.w __piece_start+0x101A8-0xF708
+ beq.w 0xF78C
+ move.b %d0,(0xCD76).w
+ clr.b (0xCD74).w
+ bsr.w __piece_start+0x105A4-0xF708
+ tst.w (0xEC00).w
+ beq.s 1f
+ bset #1,(0xCD74).w
+1: jsr (0x125EE).l
+ tst.b %d0
+ beq.s 2f
+ bset #2,(0xCD74).w
+2: tst.b (0xCD74).w
+ beq.w __piece_start+0x126B4-0xF708
+ lea (0xEF24D).l,%a1
+ lea (__piece_start+0xF76C-0xF708,%pc),%a0
+ at 0xF75A
+ bsr.w 0xF78E
+ beq.s __piece_start+0xF766-0xF708
+ clr.b (0xD148).w
+ jmp (%a0)
+ at 0xF766
+)";
+
+// $0101A8-$010234: the deployment mask.
+const char* const kDeploymentMask = R"(
+ tst.b (0xCDE6).w
+ beq.s 1f
+ moveq #15,%d0
+ rts
+1: movem.l %d1-%d2,-(%a7)
+ jsr (0x19B26).l
+ movem.l (%a7)+,%d1-%d2
+ moveq #0,%d6
+ move.b %d2,%d6
+ lsl.w #6,%d6
+ add.b %d1,%d6
+ lea (0xA000).w,%a6
+ adda.w %d6,%a6
+ movem.l %d0/%a6,-(%a7)
+ movea.l (0xCC10).w,%a6
+ move.b 12(%a6),%d4
+ move.b 13(%a6),%d3
+ bsr.w 0xF53A
+ movem.l (%a7)+,%d0/%a6
+ moveq #0,%d6
+ cmpi.b #6,%d1
+ bcc.s 9f
+ cmpi.b #1,%d1
+ bhi.s 2f
+ move.w %d0,%d1
+ lea (__piece_start+0x10234-0x101A8,%pc),%a0
+ bsr.w 0x842C
+ tst.w %d0
+ bpl.s 2f
+ moveq #3,%d6
+2: move.b (%a6),%d2
+ sub.b (0xCC17).w,%d2
+ cmpi.b #26,%d2
+ beq.s 5f
+ cmpi.b #9,%d2
+ beq.s 5f
+ cmpi.b #18,%d2
+ beq.s 4f
+ cmpi.b #36,%d2
+ bne.s 9f
+ bset #3,%d6
+ bra.s 9f
+4: bset #2,%d6
+ bra.s 9f
+5: moveq #3,%d6
+9: move.w %d6,%d0
+ rts
+ at 0x10234
+)";
+
+// $0105A4-$0105FE: the off-map unit list.
+const char* const kOffMapList = R"(
+ movea.l (0xFFCC10).l,%a4
+ movea.l 4(%a4),%a0
+ moveq #0,%d7
+ lea (0xFFEC00).l,%a5
+ lea (0xFFEC04).l,%a6
+ move.w #6,2(%a5)
+ clr.w (%a5)
+1: cmpi.b #0xFE,(%a0)
+ bne.s 2f
+ move.w 2(%a0),%d6
+ mulu #34,%d6
+ lea (0x2B1F2).l,%a2
+ adda.l %d6,%a2
+ move.b 24(%a2),%d6
+ andi.b #3,%d6
+ btst %d6,(0xFFCD76).l
+ beq.s 2f
+ move.w %d7,(%a6)+
+ move.l %a0,(%a6)+
+ addq.w #1,(%a5)
+2: lea 24(%a0),%a0
+ addq.w #1,%d7
+ cmp.b 8(%a4),%d7
+ bne.s 1b
+ rts
+ at 0x105FE
+)";
+
 TEST_F(Diff, MenuScreenAndBackdrop)
 {
     DiffHarness h({{0x00F766, kMenuScreen, 0}}, {register_unit_menus_routines});
@@ -324,6 +436,81 @@ TEST_F(Diff, UnitCreation)
     EXPECT_TRUE(h.agrees(0x00FC78, [](GuestBench&) { m68k_regs.a[1] = WORK_LIST_ENTRIES; }));
     EXPECT_TRUE(h.agrees(0x00FC96));
     EXPECT_TRUE(h.agrees(0x00FD64));
+}
+
+TEST_F(Diff, ListScreenDriver)
+{
+    DiffHarness h({{0x00F708, kListScreen, 0}, {0x0101A8, kDeploymentMask, 0}, {0x0105A4, kOffMapList, 0}},
+                  {register_unit_menus_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        // Callees: terrain 7 on odd columns, 5 on even; cells of one row; 7 is excluded.
+        b.stand_in(0x019B26, [] { m68k_regs.d[0] = (m68k_regs.d[1] & 1) ? 7 : 5; });
+        b.stand_in(0x00F53A, [] {
+            int delta = static_cast<int>(m68k_regs.d[1] & 0xFF) - static_cast<int>(m68k_regs.d[3] & 0xFF);
+            m68k_regs.d[1] = static_cast<uint32_t>(delta < 0 ? -delta : delta);
+        });
+        b.stand_in(0x00842C, [] { m68k_regs.d[0] = (m68k_regs.d[1] & 0xFF) == 7 ? 0 : 0xFFFFFFFF; });
+        b.stand_in(0x0125EE, [&b] {
+            uint32_t free_slots = 0;
+            for (unsigned s = 30; s < 36; ++s)
+                free_slots += b.peek8(unit_record(s)) == 0xFF;
+            m68k_regs.d[0] = free_slots;
+        });
+        EXPECT_TRUE(b.rom().unit_type(0, UnitType{}));
+        UnitType t;
+        t.flags24 = 2;
+        EXPECT_TRUE(b.rom().unit_type(1, t));
+        b.ram_fill(MAP_CELLS, 4096, 1);
+        for (unsigned s = 0; s < UNIT_COUNT; ++s)
+            b.ram8(unit_record(s), 0xFF);
+        for (unsigned s = 30; s < 36; ++s) {
+            b.ram8(unit_record(s), s % 2 ? 0xFE : 4);
+            b.ram16(unit_record(s) + 2, static_cast<uint16_t>(s % 3 == 0));
+        }
+        b.ram32(CURRENT_ARMY, army_record(2));
+        b.ram8(CURRENT_ARMY_NUMBER, 2);
+        b.ram32(army_record(2) + 4, unit_record(30));
+        b.ram8(army_record(2) + 8, 6);
+        b.ram8(army_record(2) + 12, 10);
+        b.ram8(army_record(2) + 13, 10);
+        b.continuation(0x0126B4);
+        b.continuation(0x00ABCD);
+        b.stand_in(0x00F78C, nullptr);
+        b.stand_in(0x00F78E, [] {
+            m68k_regs.d[0] = 1;
+            m68k_regs.a[0] = 0x00ABCD;
+            m68k_regs.sr = 0x2700;
+        });
+    });
+    // The mask: the home cell, a site of each kind, excluded terrain, edit mode.
+    struct Cell {
+        uint8_t row, column, code, edit;
+    } cells[] = {{10, 10, 1, 0}, {10, 11, 3, 0}, {10, 14, 12, 0}, {10, 15, 29, 0}, {10, 7, 38, 0}, {10, 12, 11, 0},
+                 {10, 17, 12, 0}, {30, 30, 1, 1}};
+    for (const Cell& c : cells) {
+        EXPECT_TRUE(h.agrees(0x0101A8, [c](GuestBench& b) {
+            b.ram8(MAP_CELLS + 64u * c.row + c.column, c.code);
+            b.ram8(EDIT_MODE, c.edit);
+            m68k_regs.d[1] = c.column;
+            m68k_regs.d[2] = c.row;
+        }));
+    }
+    for (uint8_t mask : {0, 1, 4, 15})
+        EXPECT_TRUE(h.agrees(0x0105A4, [mask](GuestBench& b) { b.ram8(DEPLOY_MASK, mask); }));
+    // The driver: cells admitting nothing and something, with and without a free slot.
+    for (uint8_t column : {10, 17}) {
+        for (bool free_slot : {false, true}) {
+            EXPECT_TRUE(h.agrees(0x00F708, [column, free_slot](GuestBench& b) {
+                b.ram8(CURSOR_COLUMN, 1);
+                b.ram8(ORIGIN_COLUMN, static_cast<uint8_t>(column - 1));
+                b.ram8(CURSOR_ROW, 2);
+                b.ram8(ORIGIN_ROW, 8);
+                if (free_slot)
+                    b.ram8(unit_record(34), 0xFF);
+            }));
+        }
+    }
 }
 
 } // namespace

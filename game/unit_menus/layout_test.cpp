@@ -84,4 +84,68 @@ TEST_F(Layout, UnitCreation)
     expect_tiles(0x00FC78, 0x00FD76);
 }
 
+TEST_F(Layout, ListScreenDriver)
+{
+    // compute_deployment_mask's callees answer by the test's choice.
+    uint32_t distance = 0, found = 0;
+    bench.stand_in(0x019B26, nullptr);
+    bench.stand_in(0x00F53A, [&] { m68k_regs.d[1] = distance; });
+    bench.stand_in(0x00842C, [&] { m68k_regs.d[0] = found; });
+    bench.continuation(0x0126B4);
+    bench.continuation(0x00F78C);
+    bench.continuation(0x00ABCD);
+    int32_t menu = 0;
+    bench.stand_in(0x00F78E, [&] {
+        m68k_regs.d[0] = static_cast<uint32_t>(menu);
+        m68k_regs.a[0] = 0x00ABCD;
+        flags_from_d0();
+    });
+    all_units_free();
+    type(0, 0, 0);
+    army(0, 0, 0, 3);
+    kit::LayoutRecorder layout(0x0101A8);
+    rec = &layout;
+    bench.ram8(EDIT_MODE, 1);
+    run(0x0101A8);
+    bench.ram8(EDIT_MODE, 0);
+    for (uint8_t code : {uint8_t(26), uint8_t(9), uint8_t(18), uint8_t(36), uint8_t(1)}) {
+        bench.ram8(MAP_CELLS, code);
+        for (uint32_t dist : {0u, 3u, 7u})
+            for (uint32_t f : {0u, 0xFFFFFFFFu}) {
+                distance = dist;
+                found = f;
+                run(0x0101A8);
+            }
+    }
+    expect_tiles(0x0101A8, 0x010234);
+
+    kit::LayoutRecorder builder(0x0105A4);
+    rec = &builder;
+    unit(0, 0xFE, 0, 0);
+    unit(1, 0xFE, 0, 0);
+    bench.ram8(DEPLOY_MASK, 1);
+    run(0x0105A4);
+    bench.ram8(DEPLOY_MASK, 2);
+    run(0x0105A4);
+    expect_tiles(0x0105A4, 0x0105FE);
+
+    // The driver: nothing admitted, nothing offered, cancelled, chosen.
+    kit::LayoutRecorder driver(0x00F708);
+    rec = &driver;
+    bench.ram8(MAP_CELLS, 1);
+    distance = 7;
+    run(0x00F708);
+    distance = 0;
+    found = 0xFFFFFFFF;
+    for (unsigned s = 0; s < 3; ++s)
+        unit(s, 1, 1, 0);
+    run(0x00F708);
+    unit(1, 0xFE, 0, 0);
+    bench.ram8(unit_record(2), 0xFF);
+    run(0x00F708);
+    menu = 1;
+    run(0x00F708);
+    expect_tiles(0x00F708, 0x00F766);
+}
+
 } // namespace

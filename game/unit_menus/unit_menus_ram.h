@@ -37,4 +37,27 @@ constexpr uint32_t BACKDROP_MAP_B = 0x0C7A30;
 constexpr uint32_t BACKDROP_PALETTE = 0x0C77E6;
 constexpr uint32_t BACKDROP_COLOURS = 0x00F8AA;   // 4 longs, one per pair of armies
 
+constexpr uint32_t HOME_EXCLUSIONS = 0x010234;  // terrain values, ended by $FF
+constexpr uint32_t LIST_MENU_TITLE = 0x0EF24D;
+constexpr uint32_t LIST_MENU_ITEMS = 0x00F76C;
+
+// ---- Site codes (a MapCells byte minus the current army's number).
+constexpr uint8_t SITE_HOME = 26;     // classes 0 and 1
+constexpr uint8_t SITE_PORT = 9;      // classes 0 and 1
+constexpr uint8_t SITE_CLASS_2 = 18;
+constexpr uint8_t SITE_CLASS_3 = 36;
+
+// Room of the list windows: the MenuEntry table below the WorkList holds 143 entries of a
+// unit list, and the WorkList up to the pattern buffer 255 entries of 4 bytes.
+constexpr unsigned UNIT_LIST_ROOM = 143;
+constexpr unsigned SITE_LIST_ROOM = 255;
+
+// A byte of work RAM read without a bus access (the port's own bounds; non-RAM addresses
+// give `otherwise`).
+inline uint8_t work_ram_byte(uint32_t address, uint8_t otherwise)
+{
+    address &= 0xFFFFFF;
+    return address >= 0xFF0000 ? work_ram[address & 0xFFFF] : otherwise;
+}
+
 } // namespace unit_menus_ram

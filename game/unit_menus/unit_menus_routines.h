@@ -39,3 +39,8 @@ void msg_0EFA8D();
 void create_unit_at_cursor();
 void create_unit();
 void create_unit_and_refresh();
+
+// List screen driver.
+void open_list_screen();
+void compute_deployment_mask();
+void build_off_map_unit_list();
