@@ -369,6 +369,246 @@ const char* const kOffMapList = R"(
  at 0x105FE
 )";
 
+// $010502-$0105A4: the deployment list and the off-map unit menu.
+const char* const kDeploy = R"(
+ bsr.w __piece_start+0x105A4-0x10502
+ bsr.w __piece_start+0x1087E-0x10502
+ bsr.w __piece_start+0x10674-0x10502
+ jsr (0x7D64).w
+ beq.s 9f
+ clr.b (0xFFD148).l
+ movea.l 2(%a1),%a0
+ move.b (0xCD1F).w,%d2
+ add.b (0xCD21).w,%d2
+ move.b (0xCD1E).w,%d1
+ add.b (0xCD20).w,%d1
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ bset #7,4(%a0)
+ move.w 2(%a0),%d6
+ mulu #34,%d6
+ addi.l #0x2B1F2,%d6
+ move.l %d6,(0xCD10).w
+ jsr (0x1280A).l
+ jsr (0x126E4).l
+9: clr.b (0xFFD148).l
+ bsr.w 0x9F38
+ rts
+ at 0x10564
+ move.l %a0,-(%a7)
+ lea (__piece_start+0x10584-0x10502,%pc),%a0
+ lea (0xEF297).l,%a1
+ at 0x10570
+ bsr.w 0xF78E
+ beq.s __piece_start+0x1057C-0x10502
+ clr.b (0xD148).w
+ jmp (%a0)
+ at 0x1057C
+ movea.l (%a7)+,%a0
+ clr.b (0xD148).w
+ rts
+ at 0x10584
+ .space 22
+ at 0x1059A
+ movea.l (%a7)+,%a0
+ move.b #0xFF,(%a0)
+ rts
+ .space 2
+ at 0x105A4
+)";
+
+// $0105FE-$010674: the army unit list.
+const char* const kArmyList = R"(
+ bsr.w __piece_start+0x107FA-0x105FE
+ tst.w (0xFFEC00).l
+ beq.w 9f
+ bsr.w __piece_start+0x1087E-0x105FE
+ bsr.w __piece_start+0x10674-0x105FE
+1: jsr (0x7D6A).w
+ tst.l %d0
+ bmi.s 5f
+ beq.s 9f
+ clr.b (0xFFD148).l
+ movea.l 2(%a1),%a0
+ cmpi.b #0xFE,(%a0)
+ beq.s 4f
+ move.l %a0,-(%a7)
+ bsr.w 0x9F38
+ movea.l (%a7)+,%a0
+ jmp (0x9090).l
+4: bsr.w __piece_start+0x10564-0x105FE
+ bsr.w __piece_start+0x107FA-0x105FE
+ tst.w (0xFFEC00).l
+ beq.s 9f
+ bsr.w __piece_start+0x1087E-0x105FE
+ bsr.w __piece_start+0x106CC-0x105FE
+ bra.s 1b
+5: bsr.w __piece_start+0x10778-0x105FE
+ tst.w (0xFFEC00).l
+ beq.s 9f
+ bsr.w __piece_start+0x106CC-0x105FE
+ bra.s 1b
+9: clr.b (0xFFD148).l
+ bsr.w 0x9F38
+ rts
+ at 0x10674
+)";
+
+// $010674-$0108F8: the list windows, the list-choice menu, the builders and the sort.
+const char* const kUnitLists = R"(
+ bsr.w 0xA138
+ clr.b (0xCDA0).w
+ move.l #0x0104FF11,(0xFFCD34).l
+ move.l #0x4BA00000,(0xC00004).l
+ lea (0xC6496).l,%a0
+ jsr (0x5B1E).w
+ lea (0xC78CA).l,%a0
+ jsr (0x8284).l
+ move.w #0x8607,(0xCD3E).w
+ lea (0x3850E).l,%a6
+ move.w #0x0547,%d3
+ move.w #0x1C40,%d0
+ move.b #14,(0xCD07).w
+ jsr (0x820C).l
+ move.b #13,(0xCD07).w
+ at 0x106CC
+ move.l #0x0104FF11,(0xFFCD34).l
+ lea (0xC664A).l,%a0
+ lea (0xFF8000).l,%a1
+ move.w #0x805D,%d0
+ moveq #39,%d1
+ moveq #27,%d2
+ jsr (0x829A).l
+ lea (0xFF8102).l,%a1
+ lea (0xEF1BE).l,%a0
+ jsr (0x8104).l
+ addq.w #2,%a1
+ jsr (0x8104).l
+ addq.w #2,%a1
+ jsr (0x8104).l
+ addq.w #6,%a1
+ jsr (0x8104).l
+ addq.w #6,%a1
+ jsr (0x8104).l
+ addq.w #4,%a1
+ jsr (0x8104).l
+ addq.w #4,%a1
+ jsr (0x8104).l
+ addq.w #2,%a1
+ jsr (0x8104).l
+ addq.w #2,%a1
+ jsr (0x8104).l
+ addq.w #2,%a1
+ jsr (0x8104).l
+ move.b #1,(0xCDA0).w
+ move.w #1,(0xCD32).w
+ move.w #1,(0xCD30).w
+ lea (0x1076C).l,%a0
+ jsr (0x7C4E).w
+ jsr (0x7D5E).w
+ rts
+ at 0x1076C
+ .space 12
+ at 0x10778
+ lea (0xC6BB2).l,%a0
+ lea (0xFF8082).l,%a1
+ move.w #0x805D,%d0
+ moveq #9,%d1
+ moveq #12,%d2
+ jsr (0x829A).l
+ move.w #0x807C,(0xCD04).w
+ lea (0xEF3FC).l,%a0
+ lea (0xFF8104).l,%a1
+ jsr (0x8166).l
+ move.w (0xFFCD04).l,(0xFFCD40).l
+ move.w #3,(0xCD30).w
+ move.l #0x02051F12,(0xCD34).w
+ lea (0x107DA).l,%a0
+ jsr (0x7C4E).w
+ jsr (0x7D5E).w
+ jsr (0x7D64).w
+ beq.s 1f
+ jsr (%a0)
+1: rts
+ at 0x107DA
+ .space 32
+ at 0x107FA
+ movea.l (0xFFCC10).l,%a4
+ movea.l 4(%a4),%a0
+ moveq #0,%d7
+ lea (0xFFEC00).l,%a5
+ lea (0xFFEC04).l,%a6
+ move.w #6,2(%a5)
+ clr.w (%a5)
+1: cmpi.b #0xFF,(%a0)
+ beq.s 2f
+ move.w %d7,(%a6)+
+ move.l %a0,(%a6)+
+ addq.w #1,(%a5)
+2: lea 24(%a0),%a0
+ addq.w #1,%d7
+ cmp.b 8(%a4),%d7
+ bne.s 1b
+ rts
+ at 0x10834
+ movea.l (0xFFCC10).l,%a4
+ movea.l 4(%a4),%a0
+ moveq #0,%d7
+ lea (0xFFEC00).l,%a5
+ lea (0xFFEC04).l,%a6
+ move.w #6,2(%a5)
+ clr.w (%a5)
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ btst #7,4(%a0)
+ bne.s 2f
+ btst #4,4(%a0)
+ bne.s 2f
+ move.w %d7,(%a6)+
+ move.l %a0,(%a6)+
+ addq.w #1,(%a5)
+2: lea 24(%a0),%a0
+ addq.w #1,%d7
+ cmp.b 8(%a4),%d7
+ bne.s 1b
+ rts
+ at 0x1087E
+ movea.l (0xCC10).w,%a4
+ movea.l 4(%a4),%a2
+ move.w (0xEC00).w,%d7
+ lea (0xEC04).w,%a6
+ lea (0x2B1F2).l,%a3
+ subq.w #1,%d7
+1: move.w %d7,%d6
+2: move.w %d7,%d5
+ mulu #6,%d5
+ move.w %d6,%d4
+ mulu #6,%d4
+ movea.l 2(%a6,%d5.w),%a5
+ movea.l 2(%a6,%d4.w),%a4
+ move.w 2(%a5),%d3
+ mulu #34,%d3
+ move.w 2(%a4),%d2
+ mulu #34,%d2
+ move.b 22(%a3,%d3.w),%d0
+ cmp.b 22(%a3,%d2.w),%d0
+ bcs.s 3f
+ bhi.s 4f
+ move.w 2(%a5),%d0
+ cmp.w 2(%a4),%d0
+ bcc.s 4f
+3: move.w 0(%a6,%d5.w),%d0
+ move.w 0(%a6,%d4.w),0(%a6,%d5.w)
+ move.w %d0,0(%a6,%d4.w)
+ move.l 2(%a6,%d5.w),%d0
+ move.l 2(%a6,%d4.w),2(%a6,%d5.w)
+ move.l %d0,2(%a6,%d4.w)
+4: dbf %d6,2b
+ dbf %d7,1b
+ rts
+ at 0x108F8
+)";
+
 TEST_F(Diff, MenuScreenAndBackdrop)
 {
     DiffHarness h({{0x00F766, kMenuScreen, 0}}, {register_unit_menus_routines});
@@ -510,6 +750,113 @@ TEST_F(Diff, ListScreenDriver)
                     b.ram8(unit_record(34), 0xFF);
             }));
         }
+    }
+}
+
+// A menu stand-in answering from `answers` in turn (the turn counted in work RAM, so both
+// sides of a case see the same answers): D0 and the flags, A0 the handler, A1 a WorkList entry.
+struct Answer {
+    int32_t result;
+    uint32_t handler;
+    unsigned entry;
+};
+constexpr uint32_t ANSWER_TURN = 0xFF0F00;
+void answering(GuestBench& b, uint32_t address, std::vector<Answer> answers)
+{
+    b.stand_in(address, [&b, answers] {
+        uint8_t turn = b.peek8(ANSWER_TURN);
+        b.ram8(ANSWER_TURN, static_cast<uint8_t>(turn + 1));
+        const Answer& a = answers[turn % answers.size()];
+        m68k_regs.d[0] = static_cast<uint32_t>(a.result);
+        m68k_regs.a[0] = a.handler;
+        m68k_regs.a[1] = WORK_LIST_ENTRIES + 6 * a.entry;
+        m68k_regs.sr = static_cast<uint16_t>(0x2700 | (a.result == 0 ? 4 : 0) | (a.result < 0 ? 8 : 0));
+    });
+}
+
+void army_of_units(GuestBench& b)
+{
+    for (unsigned t = 0; t < 4; ++t) {
+        UnitType ut;
+        ut.kind = static_cast<uint8_t>((t * 5) % 3);
+        ut.flags24 = static_cast<uint8_t>(t);
+        EXPECT_TRUE(b.rom().unit_type(t, ut));
+    }
+    for (unsigned s = 0; s < UNIT_COUNT; ++s)
+        b.ram8(unit_record(s), 0xFF);
+    const uint8_t rows[8] = {4, 0xFE, 6, 0xFF, 0xFE, 9, 10, 0xFE};
+    const uint8_t status[8] = {0, 0x80, 0x10, 0, 0, 0x80, 0x05, 0x22};
+    for (unsigned s = 0; s < 8; ++s) {
+        b.ram8(unit_record(60 + s), rows[s]);
+        b.ram8(unit_record(60 + s) + 1, static_cast<uint8_t>(s + 1));
+        b.ram16(unit_record(60 + s) + 2, static_cast<uint16_t>((s * 3) % 4));
+        b.ram8(unit_record(60 + s) + 4, status[s]);
+    }
+    b.ram32(CURRENT_ARMY, army_record(5));
+    b.ram8(CURRENT_ARMY_NUMBER, 5);
+    b.ram32(army_record(5) + 4, unit_record(60));
+    b.ram8(army_record(5) + 8, 8);
+}
+
+TEST_F(Diff, UnitListsAndWindows)
+{
+    DiffHarness h({{0x010674, kUnitLists, 0}}, {register_unit_menus_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        outside(b, {0x00A138, 0x005B1E, 0x008284, 0x00820C, 0x00829A, 0x007C4E, 0x007D5E, 0x008166, 0x00ABC0});
+        b.stand_in(0x008104, [] { m68k_regs.a[1] += 8; });
+        army_of_units(b);
+    });
+    EXPECT_TRUE(h.agrees(0x010674));
+    EXPECT_TRUE(h.agrees(0x0106CC));
+    for (int32_t result : {0, 1})
+        EXPECT_TRUE(h.agrees(0x010778, [result](GuestBench& b) { answering(b, 0x007D64, {{result, 0x00ABC0, 0}}); }));
+    EXPECT_TRUE(h.agrees(0x0107FA));
+    EXPECT_TRUE(h.agrees(0x010834));
+    for (unsigned count : {1u, 3u, 7u}) {
+        EXPECT_TRUE(h.agrees(0x01087E, [count](GuestBench& b) {
+            const unsigned used[7] = {0, 1, 2, 4, 5, 6, 7};
+            b.ram16(WORK_LIST_COUNT, static_cast<uint16_t>(count));
+            b.ram16(WORK_LIST_STRIDE, 6);
+            for (unsigned i = 0; i < count; ++i) {
+                b.ram16(WORK_LIST_ENTRIES + 6 * i, static_cast<uint16_t>(used[i]));
+                b.ram32(WORK_LIST_ENTRIES + 6 * i + 2, unit_record(60 + used[i]));
+            }
+        }));
+    }
+}
+
+TEST_F(Diff, ArmyUnitListScreens)
+{
+    DiffHarness h({{0x010502, kDeploy, 0}, {0x0105A4, kOffMapList, 0}, {0x0105FE, kArmyList, 0},
+                   {0x010674, kUnitLists, 0}},
+                  {register_unit_menus_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        outside(b, {0x00A138, 0x005B1E, 0x008284, 0x00820C, 0x00829A, 0x007C4E, 0x007D5E, 0x008166, 0x008104,
+                    0x009F38, 0x01280A, 0x0126E4, 0x00ABC0});
+        b.continuation(0x009090);
+        army_of_units(b);
+        b.ram8(DEPLOY_MASK, 0x0B);
+        b.ram8(CURSOR_COLUMN, 3);
+        b.ram8(ORIGIN_COLUMN, 20);
+        b.ram8(CURSOR_ROW, 4);
+        b.ram8(ORIGIN_ROW, 30);
+    });
+    for (int32_t result : {0, 1})
+        EXPECT_TRUE(h.agrees(0x010502, [result](GuestBench& b) { answering(b, 0x007D64, {{result, 0x00ABC0, 1}}); }));
+    // The army list: a unit on the map; an off-map unit's menu cancelled, then its discard;
+    // the list choice rebuilding the ready list; cancel.
+    const std::vector<std::vector<Answer>> runs = {
+        {{1, 0x00ABC0, 0}},
+        {{1, 0x00ABC0, 2}, {0, 0, 0}, {1, 0x00ABC0, 2}, {1, 0x01059A, 0}, {0, 0, 0}},
+        {{-1, 0x00ABC0, 0}, {1, 0x010834, 0}, {0, 0, 0}},
+    };
+    for (const std::vector<Answer>& answers : runs) {
+        EXPECT_TRUE(h.agrees(0x0105FE, [answers](GuestBench& b) {
+            for (uint32_t menu : {0x007D64u, 0x007D6Au, 0x00F78Eu})
+                answering(b, menu, answers);
+        }));
     }
 }
 

@@ -148,4 +148,99 @@ TEST_F(Layout, ListScreenDriver)
     expect_tiles(0x00F708, 0x00F766);
 }
 
+TEST_F(Layout, UnitListsAndTheirScreens)
+{
+    outside({0x00A138, 0x005B1E, 0x008284, 0x00820C, 0x00829A, 0x008104, 0x007C4E, 0x007D5E, 0x008166, 0x009F38,
+             0x01280A, 0x0126E4, 0x00ABC0});
+    bench.continuation(0x009090);
+    std::vector<std::pair<int32_t, uint32_t>> answers; // menu results, taken from the back
+    auto answer = [&] {
+        auto [result, handler] = answers.back();
+        answers.pop_back();
+        m68k_regs.d[0] = static_cast<uint32_t>(result);
+        m68k_regs.a[0] = handler;
+        m68k_regs.a[1] = WORK_LIST_ENTRIES;
+        flags_from_d0();
+    };
+    for (uint32_t menu : {0x007D64u, 0x007D6Au, 0x00F78Eu})
+        bench.stand_in(menu, answer);
+    all_units_free();
+    for (unsigned t = 0; t < 3; ++t)
+        type(t, static_cast<uint8_t>(t % 2), 0);
+    army(0, 0, 0, 4);
+    auto units = [&] {
+        unit(0, 4, 4, 1);
+        unit(1, 0xFE, 0, 0);
+        unit(2, 5, 5, 1, 0x80);
+        unit(3, 6, 6, 1, 0x10);
+    };
+    units();
+    bench.ram8(DEPLOY_MASK, 1);
+
+    kit::LayoutRecorder layout(0x010502);
+    rec = &layout;
+    answers = {{0, 0}};
+    run(0x010502);
+    answers = {{1, 0x00ABC0}};
+    run(0x010502);
+    units();
+    // The off-map unit menu: cancelled, then its handler.
+    m68k_regs.a[0] = unit_record(1);
+    answers = {{0, 0}};
+    run(0x010564);
+    m68k_regs.a[0] = unit_record(1);
+    answers = {{1, 0x01059A}};
+    run(0x010564);
+    units();
+    expect_tiles(0x010502, 0x0105A4, {{0x010584, 0x01059A}, {0x0105A2, 0x0105A4}});
+
+    kit::LayoutRecorder screen(0x0105FE);
+    rec = &screen;
+    army(0, 0, 10, 1); // no unit
+    run(0x0105FE);
+    army(0, 0, 0, 4);
+    // List choice (a handler of no effect), off-map menu cancelled, cancel.
+    answers = {{0, 0}, {0, 0}, {1, 0x00ABC0}, {1, 0x00ABC0}, {-1, 0x00ABC0}};
+    m68k_regs.a[1] = WORK_LIST_ENTRIES;
+    bench.stand_in(0x007D6A, [&] {
+        answer();
+        // The confirmed entry: the off-map unit, first in the sorted list.
+        m68k_regs.a[1] = WORK_LIST_ENTRIES;
+    });
+    run(0x0105FE);
+    // A unit on the map confirmed.
+    bench.stand_in(0x007D6A, [&] {
+        answer();
+        m68k_regs.a[1] = WORK_LIST_ENTRIES + 6;
+    });
+    answers = {{1, 0x00ABC0}};
+    run(0x0105FE);
+    // The list choice gives an empty list; the off-map menu discards the last unit.
+    bench.stand_in(0x00ABC0, [&] { bench.ram16(WORK_LIST_COUNT, 0); });
+    answers = {{1, 0x00ABC0}, {-1, 0}};
+    run(0x0105FE);
+    army(0, 0, 1, 1);
+    answers = {{1, 0x01059A}, {1, 0}};
+    bench.stand_in(0x007D6A, [&] {
+        answer();
+        m68k_regs.a[1] = WORK_LIST_ENTRIES;
+    });
+    run(0x0105FE);
+    expect_tiles(0x0105FE, 0x010674);
+
+    kit::LayoutRecorder lists(0x010674);
+    rec = &lists;
+    army(0, 0, 0, 4);
+    units();
+    run(0x010674);
+    answers = {{0, 0}};
+    run(0x010778);
+    answers = {{1, 0x007D5E}};
+    run(0x010778);
+    run(0x010834);
+    run(0x0107FA);
+    run(0x01087E);
+    expect_tiles(0x010674, 0x0108F8, {{0x01076C, 0x010778}, {0x0107DA, 0x0107FA}});
+}
+
 } // namespace

@@ -37,6 +37,17 @@ constexpr uint32_t BACKDROP_MAP_B = 0x0C7A30;
 constexpr uint32_t BACKDROP_PALETTE = 0x0C77E6;
 constexpr uint32_t BACKDROP_COLOURS = 0x00F8AA;   // 4 longs, one per pair of armies
 
+constexpr uint32_t LIST_WINDOW_PATTERNS = 0x0C6496;
+constexpr uint32_t LIST_WINDOW_PALETTE = 0x0C78CA;
+constexpr uint32_t LIST_WINDOW_MAP = 0x0C664A;
+constexpr uint32_t LIST_HEADINGS = 0x0EF1BE;     // ten length-prefixed texts
+constexpr uint32_t UNIT_LIST_ITEMS = 0x01076C;
+constexpr uint32_t CHOICE_WINDOW_MAP = 0x0C6BB2;
+constexpr uint32_t CHOICE_TITLE = 0x0EF3FC;
+constexpr uint32_t CHOICE_ITEMS = 0x0107DA;
+constexpr uint32_t OFF_MAP_MENU_ITEMS = 0x010584;
+constexpr uint32_t OFF_MAP_MENU_TITLE = 0x0EF297;
+constexpr uint32_t SMALL_FONT = 0x03850E;
 constexpr uint32_t HOME_EXCLUSIONS = 0x010234;  // terrain values, ended by $FF
 constexpr uint32_t LIST_MENU_TITLE = 0x0EF24D;
 constexpr uint32_t LIST_MENU_ITEMS = 0x00F76C;

@@ -44,3 +44,18 @@ void create_unit_and_refresh();
 void open_list_screen();
 void compute_deployment_mask();
 void build_off_map_unit_list();
+
+// Army unit list screens.
+void deploy_unit_at_cursor();
+void show_off_map_unit_menu();
+void close_off_map_unit_menu();
+void discard_off_map_unit();
+void show_army_unit_list();
+
+// Unit list builders and list windows.
+void open_unit_list_window();
+void draw_unit_list_window();
+void show_list_choice_menu();
+void build_army_unit_list();
+void build_ready_unit_list();
+void sort_unit_list();
