@@ -609,6 +609,201 @@ const char* const kUnitLists = R"(
  at 0x108F8
 )";
 
+// $0108F8-$010BC0: the unit list row and its printers.
+const char* const kUnitRows = R"(
+ movea.l 2(%a0),%a6
+ move.w 2(%a6),%d6
+ mulu #34,%d6
+ lea (0x2B1F2).l,%a5
+ adda.l %d6,%a5
+ move.l %a6,(0xFFCD0C).l
+ move.l %a5,(0xFFCD10).l
+ cmpa.l %d0,%a2
+ bne.s 1f
+ movem.l %d0/%a0-%a2/%a6,-(%a7)
+ bsr.w 0xCA90
+ lea (0x8B04).w,%a1
+ bsr.w 0xC7DA
+ movem.l (%a7)+,%d0/%a0-%a2/%a6
+ move.b #1,(0xFFCD92).l
+ move.w #0x80BC,(0xFFCD04).l
+ move.w #0x0D0C,(0xFFCD06).l
+1: move.l %d0,%d6
+ addi.l #0x1BE0,%d6
+ divu #14,%d6
+ move.w #0x8607,(0xCD3E).w
+ btst #0,%d6
+ beq.s 2f
+ move.w #0x80E2,(0xCD3E).w
+2: move.l %a1,(0xFFCD00).l
+ moveq #0,%d1
+ move.w (%a0),%d1
+ moveq #1,%d3
+ jsr (0x82C0).l
+ addq.w #2,%a1
+ move.b 22(%a5),%d0
+ bsr.w __piece_start+0x10AF2-0x108F8
+ addq.w #2,%a1
+ move.b 14(%a6),%d0
+ bsr.w __piece_start+0x10B0E-0x108F8
+ addq.w #2,%a1
+ movea.l (0xFFCD10).l,%a0
+ jsr (0x8124).l
+ addq.w #2,%a1
+ moveq #0,%d1
+ move.b 4(%a6),%d1
+ andi.b #0x0F,%d1
+ cmpi.b #3,%d1
+ bcc.s 3f
+ andi.b #0x9F,(0xCD3E).w
+ ori.b #0xA0,(0xCD3E).w
+ bra.s 4f
+3: cmpi.b #5,%d1
+ bcc.s 4f
+ andi.b #0x9F,(0xCD3E).w
+ ori.b #0xE0,(0xCD3E).w
+4: moveq #1,%d3
+ jsr (0x82C0).l
+ andi.b #0x9F,(0xCD3E).w
+ ori.b #0x80,(0xCD3E).w
+ addq.w #2,%a1
+ cmpi.b #0xFE,(%a6)
+ beq.s 5f
+ moveq #0,%d1
+ move.b 1(%a6),%d1
+ moveq #1,%d3
+ jsr (0x82C0).l
+ bra.s 6f
+5: lea (0xEF1F7).l,%a0
+ jsr (0x8104).l
+6: addq.w #2,%a1
+ cmpi.b #0xFE,(%a6)
+ beq.s 7f
+ moveq #0,%d1
+ move.b (%a6),%d1
+ moveq #1,%d3
+ jsr (0x82C0).l
+ bra.s 8f
+7: lea (0xEF1F7).l,%a0
+ jsr (0x8104).l
+8: addq.w #2,%a1
+ moveq #0,%d1
+ move.b 5(%a6),%d1
+ moveq #0,%d0
+ move.b 12(%a5),%d0
+ divu #5,%d0
+ cmp.b %d0,%d1
+ bcc.s 3f
+ andi.b #0x9F,(0xCD3E).w
+ ori.b #0xA0,(0xCD3E).w
+ bra.s 4f
+3: moveq #0,%d0
+ move.b 12(%a5),%d0
+ divu #3,%d0
+ cmp.b %d0,%d1
+ bcc.s 4f
+ andi.b #0x9F,(0xCD3E).w
+ ori.b #0xE0,(0xCD3E).w
+4: moveq #2,%d3
+ jsr (0x82C0).l
+ andi.b #0x9F,(0xCD3E).w
+ ori.b #0x80,(0xCD3E).w
+ addq.w #2,%a1
+ bsr.w __piece_start+0x10B62-0x108F8
+ addq.w #2,%a1
+ cmpi.b #0xFE,(%a6)
+ beq.s 1f
+ btst #4,4(%a6)
+ bne.s 2f
+ btst #7,4(%a6)
+ bne.s 3f
+ btst #6,4(%a6)
+ bne.s 4f
+ lea (0xEF1EF).l,%a0
+ bra.s 9f
+1: lea (0xEF1F3).l,%a0
+ bra.s 9f
+2: lea (0xEF1DF).l,%a0
+ bra.s 9f
+3: lea (0xEF1E7).l,%a0
+ bra.s 9f
+4: lea (0xEF1E3).l,%a0
+9: jsr (0x8104).l
+ move.w #0x8607,(0xCD3E).w
+ clr.b (0xCD92).w
+ rts
+ at 0x10AD6
+ move.l %a0,-(%a7)
+ andi.w #0xFF,%d0
+ add.w %d0,%d0
+ lea (0xEF093).l,%a0
+ adda.w %d0,%a0
+ moveq #0,%d7
+ jsr (0x8108).l
+ movea.l (%a7)+,%a0
+ rts
+ at 0x10AF2
+ move.l %a0,-(%a7)
+ andi.w #0xFF,%d0
+ add.w %d0,%d0
+ lea (0xEF093).l,%a0
+ adda.w %d0,%a0
+ moveq #1,%d7
+ jsr (0x8108).l
+ movea.l (%a7)+,%a0
+ rts
+ at 0x10B0E
+ cmpi.b #50,%d0
+ bcc.s 1f
+ lea (0xEF0EC).l,%a0
+ bra.s 9f
+1: cmpi.b #100,%d0
+ bcc.s 2f
+ lea (0xEF0ED).l,%a0
+ bra.s 9f
+2: cmpi.b #150,%d0
+ bcc.s 3f
+ lea (0xEF0EE).l,%a0
+ bra.s 9f
+3: cmpi.b #200,%d0
+ bcc.s 4f
+ lea (0xEF0EF).l,%a0
+ bra.s 9f
+4: cmpi.b #250,%d0
+ bcc.s 5f
+ lea (0xEF0F0).l,%a0
+ bra.s 9f
+5: lea (0xEF0F1).l,%a0
+9: moveq #0,%d7
+ jmp (0x8108).l
+ at 0x10B62
+ move.b 10(%a6),%d0
+ bsr.w __piece_start+0x10B82-0x108F8
+ move.b 11(%a6),%d0
+ bsr.w __piece_start+0x10B82-0x108F8
+ move.b 12(%a6),%d0
+ bsr.w __piece_start+0x10B82-0x108F8
+ move.b 13(%a6),%d0
+ bra.w __piece_start+0x10B82-0x108F8
+ at 0x10B82
+ btst #7,%d0
+ beq.s 1f
+ lea (0xEF2FF).l,%a0
+ jsr (0x8104).l
+ rts
+1: andi.w #0x7F,%d0
+ movea.l (0xCC10).w,%a4
+ movea.l 4(%a4),%a0
+ mulu #24,%d0
+ move.w 2(%a0,%d0.w),%d6
+ mulu #34,%d6
+ lea (0x2B1F2).l,%a0
+ adda.l %d6,%a0
+ move.b 22(%a0),%d0
+ bsr.w __piece_start+0x10AD6-0x108F8
+ rts
+)";
+
 TEST_F(Diff, MenuScreenAndBackdrop)
 {
     DiffHarness h({{0x00F766, kMenuScreen, 0}}, {register_unit_menus_routines});
@@ -856,6 +1051,48 @@ TEST_F(Diff, ArmyUnitListScreens)
         EXPECT_TRUE(h.agrees(0x0105FE, [answers](GuestBench& b) {
             for (uint32_t menu : {0x007D64u, 0x007D6Au, 0x00F78Eu})
                 answering(b, menu, answers);
+        }));
+    }
+}
+
+TEST_F(Diff, UnitRowsAndPrinters)
+{
+    DiffHarness h({{0x0108F8, kUnitRows, 0}}, {register_unit_menus_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        outside(b, {0x00CA90, 0x00C7DA, 0x008124});
+        b.stand_in(0x0082C0, [] { m68k_regs.a[1] += 2 * ((m68k_regs.d[3] & 0xFFFF) + 1); });
+        b.stand_in(0x008104, [] { m68k_regs.a[1] += 6; });
+        b.stand_in(0x008108, [] { m68k_regs.a[1] += 2 * ((m68k_regs.d[7] & 0xFFFF) + 1); });
+        army_of_units(b);
+        UnitType t;
+        t.kind = 7;
+        t.full_supply = 14;
+        EXPECT_TRUE(b.rom().unit_type(9, t));
+    });
+    struct Row {
+        uint8_t row, status, supply, experience, cargo;
+        unsigned index;
+        bool cursor;
+    } rows[] = {{1, 0x01, 0, 10, 0xFF, 0, true}, {0xFE, 0x03, 3, 77, 0x02, 1, false},
+                {2, 0x15, 9, 160, 0x81, 2, false}, {2, 0x86, 9, 210, 0x04, 3, true},
+                {2, 0x46, 2, 251, 0xFF, 4, false}, {2, 0x06, 4, 0, 0x00, 5, false}};
+    for (const Row& r : rows) {
+        EXPECT_TRUE(h.agrees(0x0108F8, [r](GuestBench& b) {
+            uint32_t u = unit_record(60);
+            b.ram8(u, r.row);
+            b.ram16(u + 2, 9);
+            b.ram8(u + 4, r.status);
+            b.ram8(u + 5, r.supply);
+            b.ram8(u + 14, r.experience);
+            for (uint32_t n = 0; n < 4; ++n)
+                b.ram8(u + 10 + n, static_cast<uint8_t>(r.cargo + n));
+            b.ram16(WORK_LIST_ENTRIES, 0);
+            b.ram32(WORK_LIST_ENTRIES + 2, u);
+            m68k_regs.a[0] = WORK_LIST_ENTRIES;
+            m68k_regs.a[1] = PLANE_A + 0x204;
+            m68k_regs.d[0] = 0xFFFFE420 + 14 * r.index;
+            m68k_regs.a[2] = r.cursor ? m68k_regs.d[0] : 0xFFFFE420;
         }));
     }
 }

@@ -243,4 +243,42 @@ TEST_F(Layout, UnitListsAndTheirScreens)
     expect_tiles(0x010674, 0x0108F8, {{0x01076C, 0x010778}, {0x0107DA, 0x0107FA}});
 }
 
+TEST_F(Layout, UnitRowsAndPrinters)
+{
+    outside({0x00CA90, 0x00C7DA, 0x0082C0, 0x008104, 0x008108, 0x008124});
+    all_units_free();
+    UnitType t;
+    t.kind = 3;
+    t.full_supply = 12;
+    ASSERT_TRUE(bench.rom().unit_type(0, t));
+    army(0, 0, 0, 4);
+    kit::LayoutRecorder layout(0x0108F8);
+    rec = &layout;
+    // Rows of every field colour, position kind and status text, on even and odd entries.
+    struct Row {
+        uint8_t row, status, supply;
+        bool cursor;
+    } rows[] = {{1, 0x01, 0, true}, {0xFE, 0x03, 3, false}, {2, 0x15, 9, false},
+                {2, 0x86, 9, true}, {2, 0x46, 9, false}, {2, 0x06, 9, false}};
+    for (unsigned i = 0; i < 6; ++i) {
+        unit(1, rows[i].row, 3, 0, rows[i].status);
+        bench.ram8(unit_record(1) + unit::SUPPLY, rows[i].supply);
+        for (uint32_t n = 0; n < 4; ++n)
+            bench.ram8(unit_record(1) + unit::CARGO + n, n == i % 4 ? 0xFF : 0);
+        bench.ram32(WORK_LIST_ENTRIES + 2, unit_record(1));
+        m68k_regs.a[0] = WORK_LIST_ENTRIES;
+        m68k_regs.d[0] = 0xFFFFE420 + 14 * i;
+        m68k_regs.a[2] = rows[i].cursor ? m68k_regs.d[0] : 0;
+        m68k_regs.a[1] = PLANE_A;
+        run(0x0108F8);
+    }
+    for (uint8_t value : {0, 60, 120, 170, 220, 255}) {
+        m68k_regs.d[0] = value;
+        run(0x010B0E);
+    }
+    run(0x010AD6);
+    run(0x010AF2);
+    expect_tiles(0x0108F8, 0x010BC0);
+}
+
 } // namespace

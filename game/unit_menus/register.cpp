@@ -46,6 +46,12 @@ void register_unit_menus_routines(DispatchTableBuilder& builder)
         {0x0107FA, build_army_unit_list},
         {0x010834, build_ready_unit_list},
         {0x01087E, sort_unit_list},
+        {0x0108F8, draw_unit_list_row},
+        {0x010AD6, print_char_0EF093},
+        {0x010AF2, print_value_0EF093},
+        {0x010B0E, print_experience_mark},
+        {0x010B62, print_cargo_slots},
+        {0x010B82, print_cargo_slot},
         {0x011882, menu_object_hide},
         {0x0118CC, menu_object_hide},
     });

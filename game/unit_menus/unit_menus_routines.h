@@ -59,3 +59,11 @@ void show_list_choice_menu();
 void build_army_unit_list();
 void build_ready_unit_list();
 void sort_unit_list();
+
+// Unit list row and value printers.
+void draw_unit_list_row();
+void print_char_0EF093();
+void print_value_0EF093();
+void print_experience_mark();
+void print_cargo_slots();
+void print_cargo_slot();
