@@ -804,6 +804,93 @@ const char* const kUnitRows = R"(
  rts
 )";
 
+// $00FB48-$00FC78: the values panel.
+const char* const kValuesPanel = R"(
+ move.l %a1,(0xCD00).w
+ cmpa.l %d0,%a2
+ bne.s 1f
+ move.w %a1,%d1
+ andi.w #0x007E,%d1
+ lsl.w #2,%d1
+ addi.w #128,%d1
+ move.w %a1,%d2
+ andi.w #0x0F80,%d2
+ lsr.w #4,%d2
+ addi.w #128,%d2
+ move.w %d1,(0xD110).w
+ move.w %d2,(0xD114).w
+1: move.l %a0,%d6
+ beq.w __piece_start+0xFC1E-0xFB48
+ movea.l (%a0),%a0
+ at 0xFB78
+ move.w #0x8607,(0xFFCD3E).l
+ move.w (0xFFCD04).l,%d3
+ andi.w #0x03FF,%d3
+ move.w %d3,%d0
+ lsl.w #5,%d0
+ addi.w #0xE000,%d3
+ move.w %d3,(%a1)
+ addq.w #1,%d3
+ move.w %d3,128(%a1)
+ addq.w #1,%d3
+ move.w %d3,2(%a1)
+ addq.w #1,%d3
+ move.w %d3,130(%a1)
+ addq.w #1,%d3
+ move.w %d3,4(%a1)
+ addq.w #1,%d3
+ move.w %d3,132(%a1)
+ addq.w #1,%d3
+ move.w %d3,(0xFFCD04).l
+ clr.b (0xCDA0).w
+ jsr (0x12D00).l
+ move.b #1,(0xCDA0).w
+ addq.w #6,%a1
+ move.l %a0,-(%a7)
+ bsr.w 0x8124
+ lea 114(%a1),%a1
+ lea (0xEF185).l,%a0
+ bsr.w 0x8104
+ movea.l (%a7)+,%a0
+ moveq #0,%d1
+ move.b 18(%a0),%d1
+ andi.b #15,%d1
+ mulu 14(%a0),%d1
+ movea.l (0xCC10).w,%a2
+ cmp.l (%a2),%d1
+ bls.s 2f
+ tst.b (0xCDE8).w
+ bne.s 2f
+ move.w #0xC607,(0xCD3E).w
+2: moveq #4,%d3
+ bsr.w 0x82C0
+ move.w #0xA607,(0xCD3E).w
+ lea -274(%a1),%a1
+ move.b 22(%a0),%d0
+ bsr.w __piece_start+0x10AF2-0xFB48
+ rts
+ at 0xFC1E
+ move.w #0x8000,(%a1)
+ move.w #0x8000,128(%a1)
+ move.w #0x8000,2(%a1)
+ move.w #0x8000,130(%a1)
+ move.w #0x8000,4(%a1)
+ move.w #0x8000,132(%a1)
+ move.w #0x8607,(0xFFCD3E).l
+ addq.w #6,%a1
+ lea (0xEF082).l,%a0
+ bsr.w 0x8104
+ lea 112(%a1),%a1
+ lea (0xEF082).l,%a0
+ bsr.w 0x8104
+ move.w #0xA607,(0xCD3E).w
+ lea -276(%a1),%a1
+ lea (0xEF08F).l,%a0
+ bsr.w 0x8104
+ rts
+ at 0xFC78
+)";
+
 TEST_F(Diff, MenuScreenAndBackdrop)
 {
     DiffHarness h({{0x00F766, kMenuScreen, 0}}, {register_unit_menus_routines});
@@ -1093,6 +1180,40 @@ TEST_F(Diff, UnitRowsAndPrinters)
             m68k_regs.a[1] = PLANE_A + 0x204;
             m68k_regs.d[0] = 0xFFFFE420 + 14 * r.index;
             m68k_regs.a[2] = r.cursor ? m68k_regs.d[0] : 0xFFFFE420;
+        }));
+    }
+}
+
+TEST_F(Diff, ValuesPanel)
+{
+    DiffHarness h({{0x00FB48, kValuesPanel, 0}}, {register_unit_menus_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        outside(b, {0x012D00, 0x008124, 0x010AF2});
+        b.stand_in(0x0082C0, [] { m68k_regs.a[1] += 10; });
+        b.stand_in(0x008104, [] { m68k_regs.a[1] += 8; });
+        UnitType t;
+        t.full_strength = 6;
+        t.price = 250;
+        t.kind = 12;
+        EXPECT_TRUE(b.rom().unit_type(3, t));
+        b.ram32(CURRENT_ARMY, army_record(1));
+        b.ram32(WORK_LIST_ENTRIES, unit_type_record(3));
+        b.ram16(TEXT_TILE_WORD, 0xA3FE);
+    });
+    struct Case {
+        bool data, current;
+        uint32_t funds;
+        uint8_t marking_off;
+    } cases[] = {{true, true, 1000, 0}, {true, false, 1500, 0}, {true, false, 1000, 1}, {false, true, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(h.agrees(0x00FB48, [c](GuestBench& b) {
+            b.ram32(army_record(1), c.funds);
+            b.ram8(COST_WARNING_OFF, c.marking_off);
+            m68k_regs.a[0] = c.data ? WORK_LIST_ENTRIES : 0;
+            m68k_regs.a[1] = PLANE_A + 0x31A;
+            m68k_regs.d[0] = 0xFFFFE42E;
+            m68k_regs.a[2] = c.current ? 0xFFFFE42E : 0xFFFFE420;
         }));
     }
 }

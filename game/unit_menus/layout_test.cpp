@@ -281,4 +281,24 @@ TEST_F(Layout, UnitRowsAndPrinters)
     expect_tiles(0x0108F8, 0x010BC0);
 }
 
+TEST_F(Layout, ValuesPanel)
+{
+    outside({0x012D00, 0x008124, 0x008104, 0x0082C0, 0x010AF2});
+    type(2, 0, 0, 4, 300);
+    army(0, 1000, 0, 1);
+    bench.ram32(WORK_LIST_ENTRIES, unit_type_record(2));
+    kit::LayoutRecorder layout(0x00FB48);
+    rec = &layout;
+    for (int k = 0; k < 4; ++k) {
+        m68k_regs.a[0] = k == 3 ? 0 : WORK_LIST_ENTRIES;
+        m68k_regs.a[1] = PLANE_A + 0x204;
+        m68k_regs.d[0] = 0xFFFFE420;
+        m68k_regs.a[2] = k == 0 ? 0xFFFFE420 : 0;
+        bench.ram8(COST_WARNING_OFF, k == 2);
+        bench.ram32(army_record(0), k == 1 ? 5000 : 1000);
+        run(0x00FB48);
+    }
+    expect_tiles(0x00FB48, 0x00FC78);
+}
+
 } // namespace

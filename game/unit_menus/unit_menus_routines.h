@@ -67,3 +67,8 @@ void print_value_0EF093();
 void print_experience_mark();
 void print_cargo_slots();
 void print_cargo_slot();
+
+// Unit values panel.
+void draw_type_list_row();
+void print_unit_values();
+void print_type_placeholder();
