@@ -891,6 +891,117 @@ const char* const kValuesPanel = R"(
  at 0xFC78
 )";
 
+// $00F8BA-$00FA4E: the type list and the production list screen.
+const char* const kProduction = R"(
+ clr.b (0xCDA0).w
+ move.l #0x69800000,(0xC00004).l
+ lea (0xC00000).l,%a5
+ move.w #95,%d7
+1: move.w #0xCCCC,(%a5)
+ dbf %d7,1b
+ move.b #1,(0xCDA0).w
+ lea (0xFFD100).l,%a0
+ move.w #332,10(%a0)
+ move.w #0,6(%a0)
+ move.w #2,4(%a0)
+ move.b #1,8(%a0)
+ move.w (0xFFCD04).l,(0xFFCD40).l
+ lea (0xEC00).w,%a5
+ lea (0x9E00).w,%a4
+ lea (0xEC04).w,%a6
+ move.w #4,2(%a5)
+ clr.w (%a5)
+ move.w #63,%d7
+2: move.w (%a4),%d6
+ bmi.s 3f
+ mulu #34,%d6
+ lea (0x2B1F2).l,%a2
+ adda.l %d6,%a2
+ move.b 24(%a2),%d6
+ andi.w #3,%d6
+ btst %d6,%d0
+ beq.s 3f
+ move.l %a2,(%a6)+
+ addq.w #1,(%a5)
+3: addq.w #8,%a4
+ dbf %d7,2b
+ rts
+ at 0xF948
+ jsr (0x7D5E).w
+redraw:
+ bsr.w 0xF81C
+ lea (0xEF257).l,%a0
+ lea (0xFF8B84).l,%a1
+ bsr.w 0x8166
+ lea (0xEF25E).l,%a0
+ lea (0xFF8BA2).l,%a1
+ bsr.w 0x8166
+ lea (0xEF266).l,%a0
+ lea (0xFF8C84).l,%a1
+ bsr.w 0x8166
+ lea (0xEF26B).l,%a0
+ lea (0xFF8CBA).l,%a1
+ bsr.w 0x8166
+ lea (0x8C90).w,%a1
+ btst #1,(0xCD76).w
+ beq.s 1f
+ lea (0xEF274).l,%a0
+ bsr.w 0x8166
+ addq.w #2,%a1
+1: btst #2,(0xCD76).w
+ beq.s 2f
+ lea (0xEF270).l,%a0
+ bsr.w 0x8166
+ addq.w #2,%a1
+2: btst #3,(0xCD76).w
+ beq.s 3f
+ lea (0xEF27A).l,%a0
+ bsr.w 0x8166
+3: movea.l (0xCC10).w,%a0
+ move.l (%a0),%d1
+ moveq #5,%d3
+ lea (0x8BB2).w,%a1
+ bsr.w 0x83AC
+ bsr.w __piece_start+0x125EE-0xF8BA
+ moveq #0,%d1
+ move.b %d0,%d1
+ moveq #1,%d3
+ lea (0x8CC2).w,%a1
+ bsr.w 0x83AC
+ clr.b (0xCDE8).w
+ move.b (0xCD76).w,%d0
+ bsr.w __piece_start+0xF8BA-0xF8BA
+ lea (__piece_start+0xFA4E-0xF8BA,%pc),%a0
+ jsr (0x7C4E).w
+menu:
+ jsr (0x7D6A).w
+ beq.s exit
+ bpl.s plain
+ move.l %a0,%d6
+ beq.s menu
+ move.l (%a1),(0xCD10).w
+ movea.l (0xCD42).w,%a6
+ move.l %a6,(0xCD0C).w
+ andi.b #0x9F,16(%a6)
+ bsr.w 0xCC7C
+ bra.w redraw
+plain:
+ movea.l (%a1),%a6
+ moveq #0,%d1
+ move.b 18(%a6),%d1
+ andi.b #15,%d1
+ mulu 14(%a6),%d1
+ movea.l (0xCC10).w,%a2
+ cmp.l (%a2),%d1
+ bhi.s menu
+ jsr (%a0)
+exit:
+ clr.b (0xD108).w
+ bsr.w 0x9F38
+ rts
+ at 0xFA4E
+)";
+
 TEST_F(Diff, MenuScreenAndBackdrop)
 {
     DiffHarness h({{0x00F766, kMenuScreen, 0}}, {register_unit_menus_routines});
@@ -1215,6 +1326,48 @@ TEST_F(Diff, ValuesPanel)
             m68k_regs.d[0] = 0xFFFFE42E;
             m68k_regs.a[2] = c.current ? 0xFFFFE42E : 0xFFFFE420;
         }));
+    }
+}
+
+TEST_F(Diff, ProductionScreen)
+{
+    DiffHarness h({{0x00F8BA, kProduction, 0}}, {register_unit_menus_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        outside(b, {0x007D5E, 0x00F81C, 0x008166, 0x0083AC, 0x007C4E, 0x00CC7C, 0x009F38, 0x00ABC0});
+        b.stand_in(0x0125EE, [] { m68k_regs.d[0] = 2; });
+        b.ram_fill(PRODUCTION_SLOTS, 512, 0xFF);
+        for (unsigned t = 0; t < 5; ++t) {
+            UnitType ut;
+            ut.kind = static_cast<uint8_t>(t);
+            ut.flags24 = static_cast<uint8_t>(t);
+            ut.full_strength = static_cast<uint8_t>(t + 2);
+            ut.price = 100;
+            EXPECT_TRUE(b.rom().unit_type(t, ut));
+            b.ram16(PRODUCTION_SLOTS + 8 * (3 * t), static_cast<uint16_t>(t));
+        }
+        b.ram32(CURRENT_ARMY, army_record(3));
+        b.ram32(army_record(3), 400);
+        b.ram32(FREE_SLOT, unit_record(7));
+    });
+    for (uint32_t mask : {0x3u, 0xCu, 0xFu})
+        EXPECT_TRUE(h.agrees(0x00F8BA, [mask](GuestBench&) { m68k_regs.d[0] = mask; }));
+    // A choice (refused beyond the funds), data pages with and without a handler, cancel.
+    const std::vector<std::vector<Answer>> runs = {
+        {{1, 0x00ABC0, 3}, {-1, 0, 0}, {-1, 0x00ABC0, 1}, {1, 0x00ABC0, 0}, {0, 0, 0}},
+        {{0, 0, 0}},
+    };
+    for (uint8_t mask : {0x0F, 0x06}) {
+        for (const std::vector<Answer>& answers : runs) {
+            EXPECT_TRUE(h.agrees(0x00F948, [mask, answers](GuestBench& b) {
+                b.ram8(DEPLOY_MASK, mask);
+                b.ram32(army_record(3), mask == 0x06 ? 299 : 400); // 0x06: the first entry costs 300
+                std::vector<Answer> first_entry;
+                for (const Answer& a : answers)
+                    first_entry.push_back({a.result, a.handler, 0});
+                answering(b, 0x007D6A, first_entry);
+            }));
+        }
     }
 }
 

@@ -301,4 +301,37 @@ TEST_F(Layout, ValuesPanel)
     expect_tiles(0x00FB48, 0x00FC78);
 }
 
+TEST_F(Layout, ProductionScreen)
+{
+    outside({0x007D5E, 0x00F81C, 0x008166, 0x0083AC, 0x007C4E, 0x00CC7C, 0x009F38, 0x00ABC0});
+    std::vector<std::pair<int32_t, uint32_t>> answers; // taken from the back
+    bench.stand_in(0x007D6A, [&] {
+        auto [result, handler] = answers.back();
+        answers.pop_back();
+        m68k_regs.d[0] = static_cast<uint32_t>(result);
+        m68k_regs.a[0] = handler;
+        m68k_regs.a[1] = WORK_LIST_ENTRIES;
+        flags_from_d0();
+    });
+    bench.stand_in(0x0125EE, [] { m68k_regs.d[0] = 1; });
+    for (unsigned k = 0; k < 64; ++k)
+        bench.ram16(PRODUCTION_SLOTS + 8 * k, k < 2 ? static_cast<uint16_t>(k) : 0xFFFF);
+    type(0, 0, 0, 4, 100);
+    type(1, 1, 1, 4, 100);
+    army(0, 400, 0, 2);
+    bench.ram32(FREE_SLOT, unit_record(1));
+    kit::LayoutRecorder layout(0x00F8BA);
+    rec = &layout;
+    bench.ram8(DEPLOY_MASK, 0x0E);
+    // Cost beyond the funds, second confirms with and without a handler, then a purchase.
+    bench.ram32(army_record(0), 399);
+    answers = {{0, 0}, {-1, 0x00ABC0}, {-1, 0}, {1, 0x00ABC0}};
+    run(0x00F948);
+    bench.ram32(army_record(0), 400);
+    bench.ram8(DEPLOY_MASK, 0x01);
+    answers = {{1, 0x00ABC0}};
+    run(0x00F948);
+    expect_tiles(0x00F8BA, 0x00FA4E);
+}
+
 } // namespace

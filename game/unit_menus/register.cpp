@@ -30,6 +30,8 @@ void register_unit_menus_routines(DispatchTableBuilder& builder)
         {0x00F766, menu_object_hide},
         {0x00F78E, show_menu_screen},
         {0x00F81C, draw_window_backdrop},
+        {0x00F8BA, build_type_list},
+        {0x00F948, open_production_screen},
         {0x00FB48, draw_type_list_row},
         {0x00FB78, print_unit_values},
         {0x00FC1E, print_type_placeholder},

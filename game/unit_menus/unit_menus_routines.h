@@ -72,3 +72,7 @@ void print_cargo_slot();
 void draw_type_list_row();
 void print_unit_values();
 void print_type_placeholder();
+
+// Production list screen.
+void build_type_list();
+void open_production_screen();
