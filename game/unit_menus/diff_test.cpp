@@ -1002,6 +1002,86 @@ exit:
  at 0xFA4E
 )";
 
+// $00FD76-$00FE8A: the type list window.
+const char* const kTypeWindow = R"(
+ clr.b (0xD108).w
+ clr.b (0xCDA0).w
+ movea.l (%a1),%a6
+ moveq #0,%d6
+ move.b 22(%a6),%d6
+ move.w %d6,(0xCDC2).w
+ lea (0xFF9E00).l,%a6
+ lsl.w #3,%d6
+ adda.w %d6,%a6
+ move.l %a6,(0xCDBE).w
+ lea (0xC5C4E).l,%a0
+ move.w #0xA01D,%d0
+ moveq #39,%d1
+ moveq #27,%d2
+ lea (0xFF8000).l,%a1
+ bsr.w 0x829A
+ bsr.w __piece_start+0xFDBE-0xFD76
+ move.b #1,(0xCDA0).w
+ bra.w 0x84B8
+ at 0xFDBE
+ move.w #0xA152,(0xCD04).w
+ lea (0xC7868).l,%a0
+ bsr.w 0x8284
+ lea (0xEF619).l,%a0
+ lea (0x8B84).w,%a1
+ bsr.w 0x8166
+ move.w (0xCDC2).w,%d0
+ mulu #7,%d0
+ lea (0x237C6).l,%a0
+ adda.l %d0,%a0
+ lea (0x8B98).w,%a1
+ bsr.w 0x8166
+ movea.l (0xCC10).w,%a6
+ moveq #0,%d0
+ move.b 15(%a6),%d0
+ mulu #44,%d0
+ lea (0xA2F4).l,%a2
+ adda.l %d0,%a2
+ move.w (0xCDC2).w,%d0
+ moveq #0,%d7
+ move.b 0(%a2,%d0.w),%d7
+ subq.w #1,%d7
+ move.w %d7,-(%a7)
+ lea (0xEF637).l,%a0
+ lea (0x8184).w,%a1
+1: move.w %d7,-(%a7)
+ bsr.w 0x8166
+ move.w (%a7)+,%d7
+ lea 628(%a1),%a1
+ dbf %d7,1b
+ move.w (%a7)+,%d7
+ movea.l (0xCDBE).w,%a6
+ lea (0x819A).w,%a1
+2: movem.l %d7/%a1/%a6,-(%a7)
+ movem.l %a1/%a6,-(%a7)
+ move.w #0x801D,%d0
+ tst.w (%a6)
+ bpl.s 3f
+ move.w #0xC01D,%d0
+3: lea (0xC5C2A).l,%a0
+ moveq #12,%d1
+ moveq #4,%d2
+ lea -258(%a1),%a1
+ bsr.w 0x829A
+ movem.l (%a7)+,%a1/%a6
+ move.w (%a6),%d6
+ bmi.s 4f
+ mulu #34,%d6
+ lea (0x2B1F2).l,%a0
+ adda.l %d6,%a0
+ bsr.w __piece_start+0xFB78-0xFD76
+4: movem.l (%a7)+,%d7/%a1/%a6
+ addq.w #2,%a6
+ lea 640(%a1),%a1
+ dbf %d7,2b
+ rts
+)";
+
 TEST_F(Diff, MenuScreenAndBackdrop)
 {
     DiffHarness h({{0x00F766, kMenuScreen, 0}}, {register_unit_menus_routines});
@@ -1368,6 +1448,36 @@ TEST_F(Diff, ProductionScreen)
                 answering(b, 0x007D6A, first_entry);
             }));
         }
+    }
+}
+
+TEST_F(Diff, TypeListWindow)
+{
+    DiffHarness h({{0x00FD76, kTypeWindow, 0}}, {register_unit_menus_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        outside(b, {0x008284, 0x00829A, 0x00FB78, 0x0084B8});
+        b.stand_in(0x008166, [] {
+            m68k_regs.a[0] += 4;
+            m68k_regs.a[1] += 12;
+        });
+        b.ram32(CURRENT_ARMY, army_record(4));
+        for (uint8_t country : {1, 2, 3}) // 1, 3 and 4 boxes of kind 9
+            EXPECT_TRUE(b.rom().be8(0x00A2F4 + 44 * country + 9, country == 1 ? 1 : country + 1));
+        UnitType t;
+        t.kind = 9;
+        EXPECT_TRUE(b.rom().unit_type(2, t));
+        b.ram32(WORK_LIST_ENTRIES, unit_type_record(2));
+        b.ram16(PRODUCTION_SLOTS + 8 * 9, 2);
+        b.ram16(PRODUCTION_SLOTS + 8 * 9 + 2, 0xFFFF);
+        b.ram16(PRODUCTION_SLOTS + 8 * 9 + 4, 2);
+        b.ram16(PRODUCTION_SLOTS + 8 * 9 + 6, 0x7FFF);
+    });
+    for (uint8_t country : {1, 2, 3}) {
+        EXPECT_TRUE(h.agrees(0x00FD76, [country](GuestBench& b) {
+            b.ram8(army_record(4) + 15, country);
+            m68k_regs.a[1] = WORK_LIST_ENTRIES;
+        }));
     }
 }
 

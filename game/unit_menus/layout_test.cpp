@@ -334,4 +334,20 @@ TEST_F(Layout, ProductionScreen)
     expect_tiles(0x00F8BA, 0x00FA4E);
 }
 
+TEST_F(Layout, TypeListWindow)
+{
+    outside({0x008284, 0x008166, 0x00829A, 0x00FB78, 0x0084B8});
+    army(0, 0, 0, 1, 2);
+    type(5, 3, 0);
+    ASSERT_TRUE(bench.rom().be8(0x00A2F4 + 44 * 2 + 3, 2));
+    bench.ram16(PRODUCTION_SLOTS + 8 * 3, 5);
+    bench.ram16(PRODUCTION_SLOTS + 8 * 3 + 2, 0xFFFF);
+    bench.ram32(WORK_LIST_ENTRIES, unit_type_record(5));
+    m68k_regs.a[1] = WORK_LIST_ENTRIES;
+    kit::LayoutRecorder layout(0x00FD76);
+    rec = &layout;
+    run(0x00FD76);
+    expect_tiles(0x00FD76, 0x00FE8A);
+}
+
 } // namespace

@@ -38,6 +38,8 @@ void register_unit_menus_routines(DispatchTableBuilder& builder)
         {0x00FC78, create_unit_at_cursor},
         {0x00FC96, create_unit},
         {0x00FD64, create_unit_and_refresh},
+        {0x00FD76, show_kind_types_window},
+        {0x00FDBE, draw_type_list_window},
         {0x0101A8, compute_deployment_mask},
         {0x010502, deploy_unit_at_cursor},
         {0x010564, show_off_map_unit_menu},

@@ -76,3 +76,7 @@ void print_type_placeholder();
 // Production list screen.
 void build_type_list();
 void open_production_screen();
+
+// Type list window.
+void show_kind_types_window();
+void draw_type_list_window();
