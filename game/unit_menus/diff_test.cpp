@@ -1082,6 +1082,72 @@ const char* const kTypeWindow = R"(
  rts
 )";
 
+// $00FA80-$00FB3C: the type list screen.
+const char* const kTypeScreen = R"(
+ jsr (0x7D5E).w
+redraw:
+ bsr.w 0xF81C
+ lea (0xEF622).l,%a0
+ lea (0x8C0C).w,%a1
+ bsr.w 0x8166
+ move.b #1,(0xCDE8).w
+rebuild:
+ moveq #15,%d0
+ bsr.w 0xF8BA
+ lea (__piece_start+0xFB3C-0xFA80,%pc),%a0
+ jsr (0x7C4E).w
+menu:
+ jsr (0x7D6A).w
+ beq.w exit
+ bmi.s second
+ jsr (%a0)
+ bne.s redraw
+ bra.s exit
+second:
+ tst.b (0xCDE6).w
+ beq.s menu
+ movea.l (%a1),%a5
+ move.b 22(%a5),%d1
+ moveq #0,%d6
+ move.b %d1,%d6
+ lsl.w #3,%d6
+ lea (0xFF9E00).l,%a6
+ adda.w %d6,%a6
+ move.w (%a6),%d0
+step:
+ addq.w #1,%d0
+ cmpi.w #690,%d0
+ bne.s 1f
+ moveq #0,%d0
+1: move.w %d0,%d6
+ mulu #34,%d6
+ lea (0x2B1F2).l,%a5
+ adda.l %d6,%a5
+ move.w %d0,%d6
+ mulu #12,%d6
+ lea (0x280EC).l,%a4
+ adda.l %d6,%a4
+ movea.l (0xFFCC10).l,%a3
+ move.b 15(%a3),%d5
+ moveq #0,%d6
+ move.b 6(%a4),%d6
+ lsl.w #2,%d6
+ lea (0x99AA).l,%a3
+ move.l 0(%a3,%d6.w),%d6
+ btst %d5,%d6
+ beq.s step
+ cmp.b 22(%a5),%d1
+ bne.s step
+ move.w %d0,(%a6)
+ move.w (0xFFCD40).l,(0xFFCD04).l
+ bra.w rebuild
+exit:
+ clr.b (0xD108).w
+ bsr.w 0x9F38
+ rts
+ at 0xFB3C
+)";
+
 TEST_F(Diff, MenuScreenAndBackdrop)
 {
     DiffHarness h({{0x00F766, kMenuScreen, 0}}, {register_unit_menus_routines});
@@ -1477,6 +1543,34 @@ TEST_F(Diff, TypeListWindow)
         EXPECT_TRUE(h.agrees(0x00FD76, [country](GuestBench& b) {
             b.ram8(army_record(4) + 15, country);
             m68k_regs.a[1] = WORK_LIST_ENTRIES;
+        }));
+    }
+}
+
+TEST_F(Diff, TypeListScreen)
+{
+    DiffHarness h({{0x00FA80, kTypeScreen, 0}}, {register_unit_menus_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        outside(b, {0x007D5E, 0x00F81C, 0x008166, 0x00F8BA, 0x007C4E, 0x009F38});
+        b.stand_in(0x00ABC0, [] { m68k_regs.sr = 0x2704; });
+        EXPECT_TRUE(b.rom().longs(0x0099AA, {0, 0x00000010, 0xFFFFFFFF}));
+        for (unsigned t : {0u, 3u, 7u, 300u, 689u}) {
+            UnitType ut;
+            ut.kind = t == 3 ? 1 : 6;
+            EXPECT_TRUE(b.rom().unit_type(t, ut));
+            EXPECT_TRUE(b.rom().be8(0x0280EC + 12 * t + 6, t == 300 ? 1 : 2));
+        }
+        b.ram32(CURRENT_ARMY, army_record(1));
+        b.ram8(army_record(1) + 15, 4);
+        b.ram8(EDIT_MODE, 1);
+        b.ram32(WORK_LIST_ENTRIES, unit_type_record(7));
+    });
+    // Steps from 7 to 300, 689, 0 (wrapping) and 7 again; a plain choice; cancel.
+    for (uint16_t offered : {7, 300, 689, 0}) {
+        EXPECT_TRUE(h.agrees(0x00FA80, [offered](GuestBench& b) {
+            b.ram16(PRODUCTION_SLOTS + 8 * 6, offered);
+            answering(b, 0x007D6A, {{-1, 0x00ABC0, 0}, {1, 0x00ABC0, 0}});
         }));
     }
 }

@@ -350,4 +350,42 @@ TEST_F(Layout, TypeListWindow)
     expect_tiles(0x00FD76, 0x00FE8A);
 }
 
+TEST_F(Layout, TypeListScreen)
+{
+    outside({0x007D5E, 0x00F81C, 0x008166, 0x00F8BA, 0x007C4E, 0x009F38});
+    std::vector<std::pair<int32_t, uint32_t>> answers; // taken from the back
+    bench.stand_in(0x007D6A, [&] {
+        auto [result, handler] = answers.back();
+        answers.pop_back();
+        m68k_regs.d[0] = static_cast<uint32_t>(result);
+        m68k_regs.a[0] = handler;
+        m68k_regs.a[1] = WORK_LIST_ENTRIES;
+        flags_from_d0();
+    });
+    int handler_result = 1;
+    bench.stand_in(0x00ABC0, [&] {
+        m68k_regs.d[0] = static_cast<uint32_t>(handler_result--);
+        flags_from_d0();
+    });
+    ASSERT_TRUE(bench.rom().longs(0x0099AA, {0, 0xFFFFFFFF}));
+    army(0, 0, 0, 1, 2);
+    type(689, 4, 0);
+    type(0, 4, 0);
+    type(1, 3, 0);
+    ASSERT_TRUE(bench.rom().be8(0x0280EC + 6, 1));
+    ASSERT_TRUE(bench.rom().be8(0x0280EC + 12 + 6, 1));
+    bench.ram16(PRODUCTION_SLOTS + 8 * 4, 688);
+    bench.ram32(WORK_LIST_ENTRIES, unit_type_record(0));
+    kit::LayoutRecorder layout(0x00FA80);
+    rec = &layout;
+    // In play: a second confirm ignored; the handler twice (list back, then closed).
+    answers = {{1, 0x00ABC0}, {1, 0x00ABC0}, {-1, 0}};
+    run(0x00FA80);
+    // Editing: stepping from 688 over 689 (closed) to 0, then cancel.
+    bench.ram8(EDIT_MODE, 1);
+    answers = {{0, 0}, {-1, 0}};
+    run(0x00FA80);
+    expect_tiles(0x00FA80, 0x00FB3C);
+}
+
 } // namespace

@@ -32,6 +32,7 @@ void register_unit_menus_routines(DispatchTableBuilder& builder)
         {0x00F81C, draw_window_backdrop},
         {0x00F8BA, build_type_list},
         {0x00F948, open_production_screen},
+        {0x00FA80, open_type_list_screen},
         {0x00FB48, draw_type_list_row},
         {0x00FB78, print_unit_values},
         {0x00FC1E, print_type_placeholder},

@@ -80,3 +80,6 @@ void open_production_screen();
 // Type list window.
 void show_kind_types_window();
 void draw_type_list_window();
+
+// Type list screen.
+void open_type_list_screen();
