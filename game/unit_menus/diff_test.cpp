@@ -1148,6 +1148,174 @@ exit:
  at 0xFB3C
 )";
 
+// $010280-$010502: the army site list and its rows.
+const char* const kSiteList = R"(
+ bsr.w 0xA138
+ clr.b (0xFFCDA0).l
+ move.l #0x0207FF13,(0xFFCD34).l
+ move.l #0x43A00000,(0xC00004).l
+ lea (0xC6496).l,%a0
+ jsr (0x5B1E).w
+ lea (0xC794C).l,%a0
+ jsr (0x8284).l
+ move.w #0x8607,(0xFFCD3E).l
+ lea (0xC6888).l,%a0
+ lea (0x8000).w,%a1
+ move.w #0x801D,%d0
+ moveq #39,%d1
+ moveq #27,%d2
+ jsr (0x829A).l
+ move.b #1,(0xFFCDA0).l
+ lea (0xEC00).w,%a5
+ lea (0xEC04).w,%a6
+ move.w #4,2(%a5)
+ clr.w (%a5)
+ moveq #0,%d0
+ lea (0xFFA000).l,%a0
+ lea (0xFFC900).l,%a3
+ move.w #4095,%d7
+10: move.b (%a0)+,%d6
+ bmi.s 19f
+ andi.w #0x7F,%d6
+ lea (0x19B7C).l,%a4
+ move.b 0(%a4,%d6.w),%d5
+ beq.s 19f
+ moveq #0,%d2
+ move.b (%a3)+,%d2
+ move.b (0xFFCC17).l,%d4
+ subi.b #0x60,%d4
+ cmp.b %d4,%d5
+ bne.s 19f
+ move.w #4095,%d3
+ sub.w %d7,%d3
+ move.w %d3,%d1
+ andi.b #63,%d1
+ lsr.w #6,%d3
+ andi.b #63,%d3
+ move.b %d1,(%a6)+
+ move.b %d3,(%a6)+
+ move.w %d2,(%a6)+
+ addq.w #1,(%a5)
+ add.l %d2,%d0
+19: dbf %d7,10b
+ lea (0xFFA000).l,%a0
+ lea (0xFFC900).l,%a3
+ move.w #4095,%d7
+20: move.b (%a0)+,%d6
+ bmi.s 29f
+ andi.w #0x7F,%d6
+ lea (0x19B7C).l,%a4
+ move.b 0(%a4,%d6.w),%d5
+ beq.s 29f
+ moveq #0,%d2
+ move.b (%a3)+,%d2
+ move.b (0xFFCC17).l,%d4
+ addi.b #0x80,%d4
+ cmp.b %d4,%d5
+ bne.s 29f
+ move.w #4095,%d3
+ sub.w %d7,%d3
+ move.w %d3,%d1
+ andi.b #63,%d1
+ lsr.w #6,%d3
+ andi.b #63,%d3
+ move.b %d1,(%a6)+
+ move.b %d3,(%a6)+
+ move.w %d2,(%a6)+
+ addq.w #1,(%a5)
+ add.l %d2,%d0
+29: dbf %d7,20b
+ move.w #0x804F,(0xCD04).w
+ move.l %d0,%d1
+ lea (0x8134).w,%a1
+ moveq #4,%d3
+ jsr (0x83AC).l
+ lea (0xEF536).l,%a0
+ lea (0x8110).w,%a1
+ jsr (0x8166).l
+ lea (0x8286).w,%a1
+ lea (0xEF543).l,%a0
+ jsr (0x8104).l
+ addq.w #2,%a1
+ jsr (0x8104).l
+ addq.w #6,%a1
+ jsr (0x8104).l
+ lea (0x82AC).w,%a1
+ lea (0xEF543).l,%a0
+ jsr (0x8104).l
+ addq.w #2,%a1
+ jsr (0x8104).l
+ addq.w #6,%a1
+ jsr (0x8104).l
+ move.w #2,(0xCD32).w
+ move.w #0x1301,(0xCD30).w
+ lea (__piece_start+0x1043C-0x10280,%pc),%a0
+ jsr (0x7C4E).w
+ jsr (0x7D5E).w
+ jsr (0x7D64).w
+ bne.s 3f
+ clr.b (0xD148).w
+ bsr.w 0x9F38
+ rts
+3: clr.b (0xD148).w
+ move.l %a1,-(%a7)
+ bsr.w 0x9F38
+ movea.l (%a7)+,%a1
+ move.b (%a1),%d1
+ move.b 1(%a1),%d2
+ bra.w 0x909C
+ at 0x1043C
+ .space 12
+ at 0x10448
+ cmpa.l %d0,%a2
+ bne.s 1f
+ move.b #1,(0xFFCD92).l
+ move.w #0x80BF,(0xFFCD04).l
+1: move.l %d0,%d6
+ addi.l #0x1BE0,%d6
+ divu #14,%d6
+ move.w #0x8607,(0xCD3E).w
+ btst #0,%d6
+ beq.s 2f
+ move.w #0xC607,(0xCD3E).w
+2: move.l %a0,%d1
+ bne.s 3f
+ lea (0xEF08F).l,%a0
+ jsr (0x8104).l
+ lea (0xEF08F).l,%a0
+ jsr (0x8104).l
+ addq.w #2,%a1
+ lea (0xEF08B).l,%a0
+ jsr (0x8104).l
+ addq.w #2,%a1
+ lea (0xEF082).l,%a0
+ jsr (0x8104).l
+ bra.s 9f
+3: move.l %a1,(0xFFCD00).l
+ moveq #0,%d1
+ move.b (%a0),%d1
+ moveq #1,%d3
+ jsr (0x82C0).l
+ ori.w #0x2000,(0xCD3E).w
+ moveq #0,%d1
+ move.b 1(%a0),%d1
+ moveq #1,%d3
+ jsr (0x82C0).l
+ eori.w #0x2000,(0xCD3E).w
+ addq.w #2,%a1
+ moveq #0,%d1
+ move.w 2(%a0),%d1
+ moveq #2,%d3
+ jsr (0x82C0).l
+ addq.w #2,%a1
+ move.b (%a0),%d1
+ move.b 1(%a0),%d2
+ bsr.w 0x9CAE
+9: clr.b (0xCD92).w
+ rts
+ at 0x10502
+)";
+
 TEST_F(Diff, MenuScreenAndBackdrop)
 {
     DiffHarness h({{0x00F766, kMenuScreen, 0}}, {register_unit_menus_routines});
@@ -1571,6 +1739,39 @@ TEST_F(Diff, TypeListScreen)
         EXPECT_TRUE(h.agrees(0x00FA80, [offered](GuestBench& b) {
             b.ram16(PRODUCTION_SLOTS + 8 * 6, offered);
             answering(b, 0x007D6A, {{-1, 0x00ABC0, 0}, {1, 0x00ABC0, 0}});
+        }));
+    }
+}
+
+TEST_F(Diff, SiteList)
+{
+    DiffHarness h({{0x010280, kSiteList, 0}}, {register_unit_menus_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        outside(b, {0x00A138, 0x005B1E, 0x008284, 0x00829A, 0x0083AC, 0x008166, 0x007C4E, 0x007D5E, 0x009F38,
+                    0x009CAE});
+        b.stand_in(0x008104, [] { m68k_regs.a[1] += 6; });
+        b.stand_in(0x0082C0, [] { m68k_regs.a[1] += 2 * ((m68k_regs.d[3] & 0xFFFF) + 1); });
+        b.continuation(0x00909C);
+        EXPECT_TRUE(b.rom().terrain_site(1, 0xA3));
+        EXPECT_TRUE(b.rom().terrain_site(2, 0x83));
+        EXPECT_TRUE(b.rom().terrain_site(3, 0xA5));
+        const uint8_t codes[8] = {1, 2, 3, 0x81, 4, 2, 1, 3};
+        for (unsigned i = 0; i < 8; ++i)
+            b.ram8(MAP_CELLS + 517 * i, codes[i]);
+        for (unsigned i = 0; i < 256; ++i)
+            b.ram8(SITE_VALUES + i, static_cast<uint8_t>(200 + 7 * i));
+        b.ram8(CURRENT_ARMY_NUMBER, 3);
+    });
+    for (int32_t menu : {0, 1})
+        EXPECT_TRUE(h.agrees(0x010280, [menu](GuestBench& b) { answering(b, 0x007D64, {{menu, 0, 1}}); }));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(h.agrees(0x010448, [k](GuestBench& b) {
+            b.ram32(WORK_LIST_ENTRIES, 0x0C22007F);
+            m68k_regs.a[0] = k == 2 ? 0 : WORK_LIST_ENTRIES;
+            m68k_regs.a[1] = PLANE_A + 0x380;
+            m68k_regs.d[0] = 0xFFFFE420 + 14 * static_cast<uint32_t>(k);
+            m68k_regs.a[2] = k == 0 ? m68k_regs.d[0] : 0;
         }));
     }
 }

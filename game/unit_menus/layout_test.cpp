@@ -388,4 +388,37 @@ TEST_F(Layout, TypeListScreen)
     expect_tiles(0x00FA80, 0x00FB3C);
 }
 
+TEST_F(Layout, SiteList)
+{
+    outside({0x00A138, 0x005B1E, 0x008284, 0x00829A, 0x0083AC, 0x008166, 0x008104, 0x007C4E, 0x007D5E, 0x009F38,
+             0x0082C0, 0x009CAE});
+    bench.continuation(0x00909C);
+    int32_t menu = 0;
+    bench.stand_in(0x007D64, [&] {
+        m68k_regs.d[0] = static_cast<uint32_t>(menu);
+        m68k_regs.a[1] = WORK_LIST_ENTRIES;
+        flags_from_d0();
+    });
+    ASSERT_TRUE(bench.rom().terrain_site(1, 0xA1));
+    ASSERT_TRUE(bench.rom().terrain_site(2, 0x81));
+    ASSERT_TRUE(bench.rom().terrain_site(3, 0xA4));
+    bench.ram8(CURRENT_ARMY_NUMBER, 1);
+    bench.ram8(MAP_CELLS + 5, 1);
+    bench.ram8(MAP_CELLS + 6, 2);
+    bench.ram8(MAP_CELLS + 7, 3);
+    bench.ram8(MAP_CELLS + 8, 0x81);
+    kit::LayoutRecorder layout(0x010280);
+    rec = &layout;
+    run(0x010280);
+    menu = 1;
+    run(0x010280);
+    for (int k = 0; k < 3; ++k) {
+        m68k_regs.a[0] = k == 2 ? 0 : WORK_LIST_ENTRIES;
+        m68k_regs.d[0] = 0xFFFFE420 + 14 * static_cast<uint32_t>(k);
+        m68k_regs.a[2] = k == 0 ? m68k_regs.d[0] : 0;
+        run(0x010448);
+    }
+    expect_tiles(0x010280, 0x010502, {{0x01043C, 0x010448}});
+}
+
 } // namespace

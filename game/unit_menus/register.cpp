@@ -42,6 +42,8 @@ void register_unit_menus_routines(DispatchTableBuilder& builder)
         {0x00FD76, show_kind_types_window},
         {0x00FDBE, draw_type_list_window},
         {0x0101A8, compute_deployment_mask},
+        {0x010280, show_army_site_list},
+        {0x010448, draw_site_list_row},
         {0x010502, deploy_unit_at_cursor},
         {0x010564, show_off_map_unit_menu},
         {0x01057C, close_off_map_unit_menu},

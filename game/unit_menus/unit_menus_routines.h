@@ -83,3 +83,7 @@ void draw_type_list_window();
 
 // Type list screen.
 void open_type_list_screen();
+
+// Army site list screen.
+void show_army_site_list();
+void draw_site_list_row();
