@@ -1316,6 +1316,44 @@ const char* const kSiteList = R"(
  at 0x10502
 )";
 
+// $0100CA-$01016A: the map command menu.
+const char* const kCommandMenu = R"(
+ clr.b (0xD108).w
+ clr.b (0xD188).w
+ move.w #0x0A13,(0xE200).w
+ lea (0x3AFE6).l,%a0
+ lea (0xE202).w,%a1
+ moveq #0,%d0
+ jsr (0x5C60).w
+ lea (0x3AEF4).l,%a0
+ lea (0xF000).w,%a4
+ jsr (0x5B30).w
+ move.w #1,(0xFFCD32).l
+ move.w #3,(0xFFCD30).l
+ move.l #0x01811F12,(0xFFCD34).l
+ lea (__piece_start+0x1016A-0x100CA,%pc),%a0
+ jsr (0x7C4E).w
+ move.w #15,(0xCD40).w
+ lea (0xD140).w,%a0
+ move.w #256,16(%a0)
+ move.w #144,20(%a0)
+ jsr (0x7D5E).w
+ jsr (0x7D64).w
+ beq.s 1f
+ clr.b (0xD148).w
+ clr.b (0xD188).w
+ clr.b (0xD1C8).w
+ jsr (%a0)
+1: clr.b (0xD148).w
+ jsr (0x126E4).l
+ jsr (0x8CB0).l
+ jsr (0x9F38).l
+ jsr (0xA0EE).l
+ jsr (0x9A52).l
+ rts
+ at 0x1016A
+)";
+
 TEST_F(Diff, MenuScreenAndBackdrop)
 {
     DiffHarness h({{0x00F766, kMenuScreen, 0}}, {register_unit_menus_routines});
@@ -1774,6 +1812,18 @@ TEST_F(Diff, SiteList)
             m68k_regs.a[2] = k == 0 ? m68k_regs.d[0] : 0;
         }));
     }
+}
+
+TEST_F(Diff, MapCommandMenu)
+{
+    DiffHarness h({{0x0100CA, kCommandMenu, 0}}, {register_unit_menus_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        outside(b, {0x005C60, 0x005B30, 0x007C4E, 0x007D5E, 0x00ABC0, 0x0126E4, 0x008CB0, 0x009F38, 0x00A0EE,
+                    0x009A52});
+    });
+    for (int32_t menu : {0, 1})
+        EXPECT_TRUE(h.agrees(0x0100CA, [menu](GuestBench& b) { answering(b, 0x007D64, {{menu, 0x00ABC0, 0}}); }));
 }
 
 } // namespace

@@ -421,4 +421,21 @@ TEST_F(Layout, SiteList)
     expect_tiles(0x010280, 0x010502, {{0x01043C, 0x010448}});
 }
 
+TEST_F(Layout, MapCommandMenu)
+{
+    outside({0x005C60, 0x005B30, 0x007C4E, 0x007D5E, 0x00ABC0, 0x0126E4, 0x008CB0, 0x009F38, 0x00A0EE, 0x009A52});
+    int32_t menu = 0;
+    bench.stand_in(0x007D64, [&] {
+        m68k_regs.d[0] = static_cast<uint32_t>(menu);
+        m68k_regs.a[0] = 0x00ABC0;
+        flags_from_d0();
+    });
+    kit::LayoutRecorder layout(0x0100CA);
+    rec = &layout;
+    run(0x0100CA);
+    menu = 1;
+    run(0x0100CA);
+    expect_tiles(0x0100CA, 0x01016A);
+}
+
 } // namespace

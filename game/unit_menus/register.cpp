@@ -41,6 +41,7 @@ void register_unit_menus_routines(DispatchTableBuilder& builder)
         {0x00FD64, create_unit_and_refresh},
         {0x00FD76, show_kind_types_window},
         {0x00FDBE, draw_type_list_window},
+        {0x0100CA, map_command_menu},
         {0x0101A8, compute_deployment_mask},
         {0x010280, show_army_site_list},
         {0x010448, draw_site_list_row},

@@ -87,3 +87,6 @@ void open_type_list_screen();
 // Army site list screen.
 void show_army_site_list();
 void draw_site_list_row();
+
+// Map command menu.
+void map_command_menu();
