@@ -21,6 +21,22 @@ struct Layout : MenusBench {
         for (uint32_t a : addresses)
             bench.stand_in(a, nullptr);
     }
+    // Menu results taken from the back of `answers`: D0 and its flags, A0 the handler, A1 the
+    // first WorkList entry.
+    std::vector<std::pair<int32_t, uint32_t>> answers;
+    void answer_from_back()
+    {
+        auto [result, handler] = answers.back();
+        answers.pop_back();
+        m68k_regs.d[0] = static_cast<uint32_t>(result);
+        m68k_regs.a[0] = handler;
+        m68k_regs.a[1] = WORK_LIST_ENTRIES;
+        flags_from_d0();
+    }
+    void answer_from_back_at(uint32_t address)
+    {
+        bench.stand_in(address, [this] { answer_from_back(); });
+    }
     void expect_tiles(uint32_t from, uint32_t to, std::vector<std::pair<uint32_t, uint32_t>> data = {})
     {
         EXPECT_EQ(rec->errors(), "");
@@ -153,17 +169,8 @@ TEST_F(Layout, UnitListsAndTheirScreens)
     outside({0x00A138, 0x005B1E, 0x008284, 0x00820C, 0x00829A, 0x008104, 0x007C4E, 0x007D5E, 0x008166, 0x009F38,
              0x01280A, 0x0126E4, 0x00ABC0});
     bench.continuation(0x009090);
-    std::vector<std::pair<int32_t, uint32_t>> answers; // menu results, taken from the back
-    auto answer = [&] {
-        auto [result, handler] = answers.back();
-        answers.pop_back();
-        m68k_regs.d[0] = static_cast<uint32_t>(result);
-        m68k_regs.a[0] = handler;
-        m68k_regs.a[1] = WORK_LIST_ENTRIES;
-        flags_from_d0();
-    };
     for (uint32_t menu : {0x007D64u, 0x007D6Au, 0x00F78Eu})
-        bench.stand_in(menu, answer);
+        answer_from_back_at(menu);
     all_units_free();
     for (unsigned t = 0; t < 3; ++t)
         type(t, static_cast<uint8_t>(t % 2), 0);
@@ -203,14 +210,14 @@ TEST_F(Layout, UnitListsAndTheirScreens)
     answers = {{0, 0}, {0, 0}, {1, 0x00ABC0}, {1, 0x00ABC0}, {-1, 0x00ABC0}};
     m68k_regs.a[1] = WORK_LIST_ENTRIES;
     bench.stand_in(0x007D6A, [&] {
-        answer();
+        answer_from_back();
         // The confirmed entry: the off-map unit, first in the sorted list.
         m68k_regs.a[1] = WORK_LIST_ENTRIES;
     });
     run(0x0105FE);
     // A unit on the map confirmed.
     bench.stand_in(0x007D6A, [&] {
-        answer();
+        answer_from_back();
         m68k_regs.a[1] = WORK_LIST_ENTRIES + 6;
     });
     answers = {{1, 0x00ABC0}};
@@ -222,7 +229,7 @@ TEST_F(Layout, UnitListsAndTheirScreens)
     army(0, 0, 1, 1);
     answers = {{1, 0x01059A}, {1, 0}};
     bench.stand_in(0x007D6A, [&] {
-        answer();
+        answer_from_back();
         m68k_regs.a[1] = WORK_LIST_ENTRIES;
     });
     run(0x0105FE);
@@ -304,15 +311,7 @@ TEST_F(Layout, ValuesPanel)
 TEST_F(Layout, ProductionScreen)
 {
     outside({0x007D5E, 0x00F81C, 0x008166, 0x0083AC, 0x007C4E, 0x00CC7C, 0x009F38, 0x00ABC0});
-    std::vector<std::pair<int32_t, uint32_t>> answers; // taken from the back
-    bench.stand_in(0x007D6A, [&] {
-        auto [result, handler] = answers.back();
-        answers.pop_back();
-        m68k_regs.d[0] = static_cast<uint32_t>(result);
-        m68k_regs.a[0] = handler;
-        m68k_regs.a[1] = WORK_LIST_ENTRIES;
-        flags_from_d0();
-    });
+    answer_from_back_at(0x007D6A);
     bench.stand_in(0x0125EE, [] { m68k_regs.d[0] = 1; });
     for (unsigned k = 0; k < 64; ++k)
         bench.ram16(PRODUCTION_SLOTS + 8 * k, k < 2 ? static_cast<uint16_t>(k) : 0xFFFF);
@@ -353,15 +352,7 @@ TEST_F(Layout, TypeListWindow)
 TEST_F(Layout, TypeListScreen)
 {
     outside({0x007D5E, 0x00F81C, 0x008166, 0x00F8BA, 0x007C4E, 0x009F38});
-    std::vector<std::pair<int32_t, uint32_t>> answers; // taken from the back
-    bench.stand_in(0x007D6A, [&] {
-        auto [result, handler] = answers.back();
-        answers.pop_back();
-        m68k_regs.d[0] = static_cast<uint32_t>(result);
-        m68k_regs.a[0] = handler;
-        m68k_regs.a[1] = WORK_LIST_ENTRIES;
-        flags_from_d0();
-    });
+    answer_from_back_at(0x007D6A);
     int handler_result = 1;
     bench.stand_in(0x00ABC0, [&] {
         m68k_regs.d[0] = static_cast<uint32_t>(handler_result--);

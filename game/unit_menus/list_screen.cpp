@@ -1,6 +1,7 @@
 // The list screen driver: the deployment classes the cursor cell admits, the army's off-map
 // units of those classes, and the list menu over the map.
 #include "game/kit/kit.h"
+#include "game/unit_menus/unit_list_builder.h"
 #include "game/unit_menus/unit_menus_ram.h"
 #include "game/unit_menus/unit_menus_routines.h"
 
@@ -117,47 +118,17 @@ done:
 // $0105A4: the WorkList of the army's off-map units whose class the deployment mask admits.
 void build_off_map_unit_list()
 {
-    movea_l(absl(CURRENT_ARMY), 4);
-    movea_l(disp(4, army::FIRST_UNIT), 0);
-    moveq(0, 7);
-    lea(absl(WORK_LIST), 5);
-    lea(absl(WORK_LIST_ENTRIES), 6);
-    move_w(imm(6), disp(5, 2));
-    clr_w(ind(5));
-    // Mend: an army of 0 slots gets an empty list (the test after each slot would walk 256).
-    if (work_ram_byte(m68k_regs.a[4] + army::SLOT_COUNT, 1) == 0)
-        goto done;
-    {
-        unsigned listed = 0;
-        do {
-            at(0x0105C4);
-            cmpi_b(0xFE, ind(0));
-            if (bcc(NE))
-                goto next;
-            move_w(disp(0, unit::TYPE), dn(6));
-            mulu(imm(unit_type::SIZE), 6);
-            lea(absl(unit_type::TABLE), 2);
-            adda_l(dn(6), 2);
-            move_b(disp(2, 24), dn(6));
-            andi_b(3, dn(6));
-            btst(dn(6), absl(DEPLOY_MASK));
-            if (bcc(EQ))
-                goto next;
-            // Mend: the list stops at the list window's room.
-            if (listed < UNIT_LIST_ROOM) {
-                move_w(dn(7), postinc(6));
-                move_l(an(0), postinc(6));
-                addq_w(1, ind(5));
-                ++listed;
-            }
-        next:
-            at(0x0105F0);
-            lea(disp(0, unit::SIZE), 0);
-            addq_w(1, dn(7));
-            cmp_b(disp(4, army::SLOT_COUNT), 7);
-        } while (bcc(NE));
-    }
-done:
-    at(0x0105FC);
-    KIT_RTS();
+    unit_menus::build_unit_list<0x0105C4, 0x0105F0, 0x0105FC>([] {
+        cmpi_b(0xFE, ind(0));
+        if (bcc(NE))
+            return false;
+        move_w(disp(0, unit::TYPE), dn(6));
+        mulu(imm(unit_type::SIZE), 6);
+        lea(absl(unit_type::TABLE), 2);
+        adda_l(dn(6), 2);
+        move_b(disp(2, 24), dn(6));
+        andi_b(3, dn(6));
+        btst(dn(6), absl(DEPLOY_MASK));
+        return !bcc(EQ);
+    });
 }

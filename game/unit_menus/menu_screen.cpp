@@ -1,11 +1,27 @@
 // The titled pop-up menu window, the full-screen window backdrop of the lists, and the exit
 // that hides the menu object.
 #include "game/kit/kit.h"
+#include "game/unit_menus/menus_kit.h"
 #include "game/unit_menus/unit_menus_ram.h"
 #include "game/unit_menus/unit_menus_routines.h"
 
 using namespace kit;
 using namespace unit_menus_ram;
+
+namespace {
+// The 40 x 28 cells of one plane of the backdrop: the tile map at `map` with base word `base`.
+template <uint32_t SITE>
+bool backdrop_plane(uint32_t map, uint16_t base, uint32_t buffer)
+{
+    lea(absl(map), 0);
+    move_w(imm(base), dn(0));
+    moveq(39, 1);
+    moveq(27, 2);
+    lea(absl(buffer), 1);
+    MENUS_CALL_OR_LEAVE(SITE, bsr_w, 0x00829A); // unpack_tilemap_rect
+    return false;
+}
+} // namespace
 
 // $00F766 (also $011882, $0118CC): hides the menu object.
 void menu_object_hide()
@@ -55,18 +71,10 @@ void draw_window_backdrop()
     move_l(imm(0x43A00000), absl(0xC00004));
     lea(absl(BACKDROP_PATTERNS), 0);
     KIT_CALL(0x00F83A, jsr(EA_ABSW), 0x005B1E); // decomp_art_to_vram
-    lea(absl(BACKDROP_MAP_A), 0);
-    move_w(imm(0x801D), dn(0));
-    moveq(39, 1);
-    moveq(27, 2);
-    lea(absl(PLANE_A), 1);
-    KIT_CALL(0x00F852, bsr_w, 0x00829A); // unpack_tilemap_rect
-    lea(absl(BACKDROP_MAP_B), 0);
-    move_w(imm(0x401D), dn(0));
-    moveq(39, 1);
-    moveq(27, 2);
-    lea(absl(PLANE_B), 1);
-    KIT_CALL(0x00F86A, bsr_w, 0x00829A); // unpack_tilemap_rect
+    if (backdrop_plane<0x00F852>(BACKDROP_MAP_A, 0x801D, PLANE_A))
+        return;
+    if (backdrop_plane<0x00F86A>(BACKDROP_MAP_B, 0x401D, PLANE_B))
+        return;
     lea(absl(BACKDROP_PALETTE), 0);
     KIT_CALL(0x00F874, bsr_w, 0x008284); // load_palette_table
     // Armies 2k and 2k+1 share a colour pair.

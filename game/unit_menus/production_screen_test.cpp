@@ -1,7 +1,5 @@
 // The production list screen: the type list, the panel texts, purchases through unit creation
 // in the first free slot, the refusals, and the data page.
-#include <deque>
-
 #include "game/map_view/map_view_routines.h"
 #include "game/unit_menus/unit_menus_test_support.h"
 
@@ -64,12 +62,13 @@ TEST_F(TypeList, ListsTheOfferedTypesOfTheMasksClasses)
 }
 
 struct Production : TypeList {
+    // A menu answer on WorkList entry `entry` whose handler buys (create_unit_at_cursor).
+    static MenuAnswer buy(int32_t result, unsigned entry) { return {result, 0x00FC78, WORK_LIST_ENTRIES + 4 * entry}; }
     struct Print {
         uint32_t text, at;
     };
     std::vector<Print> prints;
     std::vector<std::pair<uint32_t, uint32_t>> numbers; // (value, D3)
-    std::deque<std::pair<int32_t, unsigned>> answers;   // menu_run_at: result, WorkList entry
     uint32_t info_unit = 0, info_type = 0;
     void SetUp() override
     {
@@ -83,15 +82,7 @@ struct Production : TypeList {
         });
         note(0x0083AC, "print_number_big", [this] { numbers.emplace_back(d(1), d(3)); });
         note(0x007C4E, "menu_build", [this] { EXPECT_EQ(a(0), 0x00FA4Eu); });
-        note(0x007D6A, "menu_run_at", [this] {
-            ASSERT_FALSE(answers.empty());
-            auto [result, entry] = answers.front();
-            answers.pop_front();
-            m68k_regs.d[0] = static_cast<uint32_t>(result);
-            m68k_regs.a[0] = 0x00FC78; // create_unit_at_cursor
-            m68k_regs.a[1] = WORK_LIST_ENTRIES + 4 * entry;
-            flags_from_d0();
-        });
+        menu_answers_at(0x007D6A, "menu_run_at");
         note(0x00CC7C, "type_info_screen", [this] {
             info_unit = bench.peek32(CURRENT_UNIT);
             info_type = bench.peek32(CURRENT_UNIT_TYPE);
@@ -123,7 +114,7 @@ TEST_F(Production, HeadingsMarksFundsAndSlots)
         numbers.clear();
         bench.ram8(DEPLOY_MASK, c.mask);
         bench.ram8(COST_WARNING_OFF, 1);
-        answers = {{0, 0}};
+        menu_answers = {buy(0, 0)};
         ASSERT_TRUE(bench.call(0x00F948));
         ASSERT_EQ(prints.size(), 4 + c.marks.size());
         const uint32_t heading_at[4] = {0xFF8B84, 0xFF8BA2, 0xFF8C84, 0xFF8CBA};
@@ -148,7 +139,7 @@ TEST_F(Production, HeadingsMarksFundsAndSlots)
 TEST_F(Production, APurchaseFillsTheFirstFreeSlotAndCostEqualToTheFundsIsBought)
 {
     // Type 10 costs 4 x 100 = 400, the army's funds.
-    answers = {{1, 0}};
+    menu_answers = {buy(1, 0)};
     ASSERT_TRUE(bench.call(0x00F948));
     EXPECT_EQ(bench.peek32(army_record(2)), 0u);
     EXPECT_EQ(bench.peek8(unit_record(32)), 21);
@@ -164,7 +155,7 @@ TEST_F(Production, APurchaseFillsTheFirstFreeSlotAndCostEqualToTheFundsIsBought)
 TEST_F(Production, ACostBeyondTheFundsIsIgnored)
 {
     bench.ram32(army_record(2), 399);
-    answers = {{1, 0}, {0, 0}};
+    menu_answers = {buy(1, 0), buy(0, 0)};
     ASSERT_TRUE(bench.call(0x00F948));
     EXPECT_EQ(count("menu_run_at"), 2);
     EXPECT_EQ(count("mark_unit_visibility"), 0);
@@ -174,7 +165,7 @@ TEST_F(Production, ACostBeyondTheFundsIsIgnored)
 
 TEST_F(Production, TheSecondConfirmShowsTheDataPageAndTheScreenAgain)
 {
-    answers = {{-1, 2}, {0, 0}};
+    menu_answers = {buy(-1, 2), buy(0, 0)};
     ASSERT_TRUE(bench.call(0x00F948));
     EXPECT_EQ(count("draw_window_backdrop"), 2);
     EXPECT_EQ(count("menu_clear_list_pointer"), 1);
@@ -191,7 +182,7 @@ TEST_F(Production, WithoutAFreeSlotNoLiveUnitIsTouched)
     unit(33, 8, 8, 11);
     bench.ram8(unit_record(32) + unit::FLAGS, 0xFF);
     bench.ram32(FREE_SLOT, unit_record(32));
-    answers = {{1, 0}, {-1, 0}, {0, 0}};
+    menu_answers = {buy(1, 0), buy(-1, 0), buy(0, 0)};
     ASSERT_TRUE(bench.call(0x00F948));
     EXPECT_EQ(count("mark_unit_visibility"), 0); // the purchase refused
     EXPECT_EQ(count("type_info_screen"), 1);     // the data page still shown

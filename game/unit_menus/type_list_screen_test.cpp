@@ -1,7 +1,5 @@
 // The type list screen: the list of every class, the kind window's return, and the stepping
 // of the type offered for a kind.
-#include <deque>
-
 #include "game/unit_menus/unit_menus_test_support.h"
 
 namespace {
@@ -13,7 +11,8 @@ constexpr uint32_t AVAILABILITY_ROWS = 0x0280EC;
 constexpr uint32_t COUNTRY_MASKS = 0x0099AA;
 
 struct TypeScreen : MenusBench {
-    std::deque<std::pair<int32_t, uint32_t>> answers; // menu_run_at: result, handler
+    // A menu answer on the first WorkList entry.
+    static MenuAnswer pick(int32_t result, uint32_t handler = 0) { return {result, handler, WORK_LIST_ENTRIES}; }
     int handler_result = 1;
     uint32_t build_mask = 0;
     void SetUp() override
@@ -27,15 +26,7 @@ struct TypeScreen : MenusBench {
         });
         note(0x00F8BA, "build_type_list", [this] { build_mask = d(0); });
         note(0x007C4E, "menu_build", [this] { EXPECT_EQ(a(0), 0x00FB3Cu); });
-        note(0x007D6A, "menu_run_at", [this] {
-            ASSERT_FALSE(answers.empty());
-            auto [result, handler] = answers.front();
-            answers.pop_front();
-            m68k_regs.d[0] = static_cast<uint32_t>(result);
-            m68k_regs.a[0] = handler;
-            m68k_regs.a[1] = WORK_LIST_ENTRIES;
-            flags_from_d0();
-        });
+        menu_answers_at(0x007D6A, "menu_run_at");
         note(0x00ABC0, "handler", [this] {
             EXPECT_EQ(bench.peek8(COST_WARNING_OFF), 1);
             m68k_regs.d[0] = static_cast<uint32_t>(handler_result);
@@ -67,7 +58,7 @@ TEST_F(TypeScreen, TheKindWindowsAnswerKeepsOrClosesTheList)
     offer(5, KIND, true);
     choose(5);
     handler_result = 1;
-    answers = {{1, 0x00ABC0}, {0, 0}};
+    menu_answers = {pick(1, 0x00ABC0), pick(0)};
     ASSERT_TRUE(bench.call(0x00FA80));
     EXPECT_EQ(joined(), "menu_clear_list_pointer draw_window_backdrop print_pstring_big build_type_list menu_build "
                         "menu_run_at handler draw_window_backdrop print_pstring_big build_type_list menu_build "
@@ -76,7 +67,7 @@ TEST_F(TypeScreen, TheKindWindowsAnswerKeepsOrClosesTheList)
     EXPECT_EQ(bench.peek8(LIST_CURSOR_ACTIVE), 0);
     trace.clear();
     handler_result = 0;
-    answers = {{1, 0x00ABC0}};
+    menu_answers = {pick(1, 0x00ABC0)};
     ASSERT_TRUE(bench.call(0x00FA80));
     EXPECT_EQ(joined(), "menu_clear_list_pointer draw_window_backdrop print_pstring_big build_type_list menu_build "
                         "menu_run_at handler map_screen_setup");
@@ -88,7 +79,7 @@ TEST_F(TypeScreen, SteppingInPlayIsIgnored)
     offer(6, KIND, true);
     choose(5);
     bench.ram8(EDIT_MODE, 0);
-    answers = {{-1, 0x00ABC0}, {0, 0}};
+    menu_answers = {pick(-1, 0x00ABC0), pick(0)};
     ASSERT_TRUE(bench.call(0x00FA80));
     EXPECT_EQ(offered(), 5);
     EXPECT_EQ(count("build_type_list"), 1);
@@ -103,7 +94,7 @@ TEST_F(TypeScreen, SteppingFindsTheNextOpenTypeOfTheKindAndWraps)
     offer(2, KIND, true);
     offer(3, KIND, true);
     choose(689);
-    answers = {{-1, 0x00ABC0}, {-1, 0x00ABC0}, {0, 0}};
+    menu_answers = {pick(-1, 0x00ABC0), pick(-1, 0x00ABC0), pick(0)};
     ASSERT_TRUE(bench.call(0x00FA80));
     EXPECT_EQ(offered(), 3); // 689 -> 2 -> 3
     // Rebuilt from the list: the backdrop and heading are not drawn again.
@@ -117,7 +108,7 @@ TEST_F(TypeScreen, TheOnlyOpenTypeIsStoredAgain)
     bench.ram8(EDIT_MODE, 1);
     offer(40, KIND, true);
     choose(40);
-    answers = {{-1, 0x00ABC0}, {0, 0}};
+    menu_answers = {pick(-1, 0x00ABC0), pick(0)};
     ASSERT_TRUE(bench.call(0x00FA80));
     EXPECT_EQ(offered(), 40);
     EXPECT_EQ(count("build_type_list"), 2);
@@ -128,7 +119,7 @@ TEST_F(TypeScreen, NoOpenTypeOfTheKindEndsTheSearch)
     bench.ram8(EDIT_MODE, 1);
     offer(40, KIND, false);
     choose(40);
-    answers = {{-1, 0x00ABC0}, {0, 0}};
+    menu_answers = {pick(-1, 0x00ABC0), pick(0)};
     ASSERT_TRUE(bench.call(0x00FA80));
     EXPECT_EQ(offered(), 40);
     EXPECT_EQ(count("build_type_list"), 1);

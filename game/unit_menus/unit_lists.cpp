@@ -1,52 +1,18 @@
 // The unit list builders, their sort by kind and type, the full-screen list window and the
 // list-choice menu over it.
 #include "game/kit/kit.h"
+#include "game/unit_menus/unit_list_builder.h"
 #include "game/unit_menus/unit_menus_ram.h"
 #include "game/unit_menus/unit_menus_routines.h"
 
 using namespace kit;
 using namespace unit_menus_ram;
 
-namespace {
-// A builder of the WorkList of the current army's slots that pass `passes` (the filter's
-// instructions; true to append). The army's first slot is always visited.
-template <uint32_t LOOP, uint32_t NEXT, uint32_t END, class Filter>
-void build_unit_list(Filter passes)
-{
-    movea_l(absl(CURRENT_ARMY), 4);
-    movea_l(disp(4, army::FIRST_UNIT), 0);
-    moveq(0, 7);
-    lea(absl(WORK_LIST), 5);
-    lea(absl(WORK_LIST_ENTRIES), 6);
-    move_w(imm(6), disp(5, 2));
-    clr_w(ind(5));
-    // Mend: an army of 0 slots gets an empty list (the test after each slot would walk 256).
-    if (work_ram_byte(m68k_regs.a[4] + army::SLOT_COUNT, 1) != 0) {
-        unsigned listed = 0;
-        do {
-            at(LOOP);
-            // Mend: the list stops at the list window's room.
-            if (passes() && listed < UNIT_LIST_ROOM) {
-                move_w(dn(7), postinc(6));
-                move_l(an(0), postinc(6));
-                addq_w(1, ind(5));
-                ++listed;
-            }
-            at(NEXT);
-            lea(disp(0, unit::SIZE), 0);
-            addq_w(1, dn(7));
-            cmp_b(disp(4, army::SLOT_COUNT), 7);
-        } while (bcc(NE));
-    }
-    at(END);
-    KIT_RTS();
-}
-} // namespace
 
 // $0107FA: the WorkList of every used slot of the current army.
 void build_army_unit_list()
 {
-    build_unit_list<0x01081A, 0x010826, 0x010832>([] {
+    unit_menus::build_unit_list<0x01081A, 0x010826, 0x010832>([] {
         cmpi_b(0xFF, ind(0));
         return !bcc(EQ);
     });
@@ -55,7 +21,7 @@ void build_army_unit_list()
 // $010834: the WorkList of the army's units on the map that may still act and are not aboard.
 void build_ready_unit_list()
 {
-    build_unit_list<0x010854, 0x010870, 0x01087C>([] {
+    unit_menus::build_unit_list<0x010854, 0x010870, 0x01087C>([] {
         cmpi_b(unit::ROW_FREE, ind(0));
         if (bcc(CC))
             return false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,6 +109,26 @@ struct MenusBench : ::testing::Test {
             m68k_regs.d[0] = static_cast<uint32_t>(result);
             m68k_regs.a[0] = handler;
             m68k_regs.a[1] = text;
+            flags_from_d0();
+        });
+    }
+    // Menu answers given in turn by menu_answers_at: D0 (1 choice, 0 cancel, -1 second confirm),
+    // A0 the handler, A1 the text pointer (a WorkList entry).
+    struct MenuAnswer {
+        int32_t result;
+        uint32_t handler;
+        uint32_t text;
+    };
+    std::deque<MenuAnswer> menu_answers;
+    void menu_answers_at(uint32_t address, std::string name)
+    {
+        note(address, std::move(name), [this] {
+            ASSERT_FALSE(menu_answers.empty());
+            MenuAnswer m = menu_answers.front();
+            menu_answers.pop_front();
+            m68k_regs.d[0] = static_cast<uint32_t>(m.result);
+            m68k_regs.a[0] = m.handler;
+            m68k_regs.a[1] = m.text;
             flags_from_d0();
         });
     }
