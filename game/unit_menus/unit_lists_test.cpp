@@ -297,6 +297,28 @@ TEST_F(Screens, DeployingPutsTheChosenUnitOnTheCursorCell)
     EXPECT_EQ(a(0), unit_record(100));
 }
 
+TEST_F(Screens, AFullArmyListsAsManyUnitsAsTheWindowHolds)
+{
+    army(0, 0, 0, 200);
+    for (unsigned s = 0; s < 200; ++s)
+        unit(s, static_cast<uint8_t>(s % 64), 1, 0);
+    answers = {{1, 142}};
+    bench.call(0x0105FE);
+    EXPECT_EQ(bench.peek16(WORK_LIST_COUNT), 143);
+    EXPECT_EQ(bench.continued().back(), "continued at $009090");
+    EXPECT_EQ(a(0), unit_record(142)); // one type: the sort keeps slot order
+    // Deploying from a full list of off-map units.
+    for (unsigned s = 0; s < 200; ++s)
+        unit(s, 0xFE, 0, 0);
+    bench.ram8(DEPLOY_MASK, 1);
+    cursor_cell(9, 9);
+    answers = {{1, 142}};
+    ASSERT_TRUE(bench.call(0x010502));
+    EXPECT_EQ(bench.peek16(WORK_LIST_COUNT), 143);
+    EXPECT_EQ(bench.peek8(unit_record(142)), 9);
+    EXPECT_EQ(bench.peek8(unit_record(143)), 0xFE);
+}
+
 TEST_F(Screens, AnArmyWithoutUnitsClosesAtOnce)
 {
     ASSERT_TRUE(bench.call(0x0105FE));
