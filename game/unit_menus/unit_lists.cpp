@@ -8,7 +8,6 @@
 using namespace kit;
 using namespace unit_menus_ram;
 
-
 // $0107FA: the WorkList of every used slot of the current army.
 void build_army_unit_list()
 {
