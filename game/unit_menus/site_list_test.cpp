@@ -1,0 +1,187 @@
+// The army site list screen: the list of the army's two kinds of site in map order, the total,
+// the ends of the menu, and the rows.
+#include "game/title/title_routines.h"
+#include "game/unit_menus/unit_menus_test_support.h"
+
+namespace {
+
+using namespace menus_test;
+
+constexpr uint8_t ARMY = 2;
+constexpr uint8_t FIRST_KIND = 10;  // terrain-table byte $A0 + 2
+constexpr uint8_t SECOND_KIND = 11; // $80 + 2
+constexpr uint8_t OTHER_ARMY = 12;  // $A3
+constexpr uint8_t NO_SITE = 13;
+
+struct Sites : MenusBench {
+    uint32_t total = 0xFFFF, total_d3 = 0, total_at = 0;
+    int32_t menu = 0;
+    uint32_t chosen_entry = 0;
+    void SetUp() override
+    {
+        ASSERT_TRUE(bench.use({register_unit_menus_routines, register_title_routines}));
+        for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x008284u, 0x00829Au, 0x008166u, 0x008104u, 0x007C4Eu, 0x007D5Eu})
+            bench.stand_in(a, nullptr);
+        note(0x0083AC, "print_number_big", [this] {
+            total = d(1);
+            total_d3 = d(3);
+            total_at = a(1) & 0xFFFFFF;
+        });
+        note(0x007D64, "menu_run", [this] {
+            m68k_regs.d[0] = static_cast<uint32_t>(menu);
+            m68k_regs.a[1] = chosen_entry;
+            flags_from_d0();
+        });
+        note(0x009F38, "map_screen_setup");
+        bench.continuation(0x00909C);
+        ASSERT_TRUE(bench.rom().terrain_site(FIRST_KIND, 0xA0 + ARMY));
+        ASSERT_TRUE(bench.rom().terrain_site(SECOND_KIND, 0x80 + ARMY));
+        ASSERT_TRUE(bench.rom().terrain_site(OTHER_ARMY, 0xA3));
+        ASSERT_TRUE(bench.rom().terrain_site(NO_SITE, 0));
+        bench.ram_fill(MAP_CELLS, 4096, NO_SITE);
+        bench.ram8(CURRENT_ARMY_NUMBER, ARMY);
+        for (unsigned i = 0; i < 256; ++i)
+            bench.ram8(SITE_VALUES + i, static_cast<uint8_t>(10 + i));
+    }
+    void cell(unsigned row, unsigned column, uint8_t code) { bench.ram8(MAP_CELLS + 64 * row + column, code); }
+    struct Entry {
+        uint8_t column, row;
+        uint16_t value;
+        bool operator==(const Entry& o) const { return column == o.column && row == o.row && value == o.value; }
+    };
+    std::vector<Entry> list() const
+    {
+        std::vector<Entry> out;
+        EXPECT_EQ(bench.peek16(WORK_LIST_STRIDE), 4);
+        for (unsigned i = 0; i < bench.peek16(WORK_LIST_COUNT); ++i) {
+            uint32_t e = WORK_LIST_ENTRIES + 4 * i;
+            out.push_back({bench.peek8(e), bench.peek8(e + 1), bench.peek16(e + 2)});
+        }
+        return out;
+    }
+};
+
+TEST_F(Sites, FirstKindThenSecondKindEachInMapOrder)
+{
+    // Site cells in map order: their site bytes are 10, 11, 12, ...
+    cell(0, 5, SECOND_KIND);        // byte 10
+    cell(1, 2, FIRST_KIND);         // byte 11
+    cell(1, 3, OTHER_ARMY);         // byte 12, skipped but consumed
+    cell(2, 0, FIRST_KIND | 0x80);  // marked: not a site here, no byte consumed
+    cell(3, 63, FIRST_KIND);        // byte 13
+    cell(63, 63, SECOND_KIND);      // byte 14
+    ASSERT_TRUE(bench.call(0x010280));
+    EXPECT_EQ(list(), (std::vector<Entry>{{2, 1, 11}, {63, 3, 13}, {5, 0, 10}, {63, 63, 14}}));
+    EXPECT_EQ(total, 48u);
+    EXPECT_EQ(total_d3, 4u);
+    EXPECT_EQ(total_at, 0xFF8134u);
+    EXPECT_EQ(joined(), "print_number_big menu_run map_screen_setup");
+    EXPECT_EQ(bench.peek16(MENU_PER_ROW), 2);
+    EXPECT_EQ(bench.peek16(MENU_COLUMN_STEP), 0x1301);
+    EXPECT_EQ(bench.peek32(MENU_WINDOW_POSITION), 0x0207FF13u);
+    EXPECT_EQ(bench.peek16(TEXT_TILE_WORD), 0x804F);
+    EXPECT_TRUE(bench.continued().empty());
+}
+
+TEST_F(Sites, AnArmyWithoutSitesGetsAnEmptyList)
+{
+    cell(4, 4, OTHER_ARMY);
+    ASSERT_TRUE(bench.call(0x010280));
+    EXPECT_TRUE(list().empty());
+    EXPECT_EQ(total, 0u);
+}
+
+TEST_F(Sites, AChosenSiteComesIntoView)
+{
+    cell(7, 9, FIRST_KIND);
+    menu = 1;
+    chosen_entry = WORK_LIST_ENTRIES;
+    bench.ram8(MENU_OBJECT_ACTIVE, 1);
+    bench.call(0x010280);
+    EXPECT_EQ(joined(), "print_number_big menu_run map_screen_setup");
+    ASSERT_EQ(bench.continued().size(), 1u);
+    EXPECT_EQ(bench.continued()[0], "continued at $00909C");
+    EXPECT_EQ(d(1) & 0xFF, 9u);
+    EXPECT_EQ(d(2) & 0xFF, 7u);
+    EXPECT_EQ(bench.peek8(MENU_OBJECT_ACTIVE), 0);
+}
+
+TEST_F(Sites, TheListStopsAtTheWorkListsRoom)
+{
+    for (unsigned c = 0; c < 300; ++c)
+        bench.ram8(MAP_CELLS + 10 * c, FIRST_KIND);
+    ASSERT_TRUE(bench.call(0x010280));
+    EXPECT_EQ(bench.peek16(WORK_LIST_COUNT), 255);
+    // The 255th entry: cell 2540 (row 39, column 44), the 255th site byte.
+    EXPECT_EQ(list().back(), (Entry{44, 39, static_cast<uint16_t>((10 + 254) & 0xFF)}));
+    EXPECT_EQ(bench.peek32(0xFFF000), 0u); // nothing past the room
+}
+
+struct SiteRow : MenusBench {
+    uint32_t terrain_d1 = 0, terrain_d2 = 0;
+    void SetUp() override
+    {
+        ASSERT_TRUE(bench.use({register_unit_menus_routines, register_title_routines}));
+        note(0x009CAE, "table_text_print", [this] {
+            terrain_d1 = d(1);
+            terrain_d2 = d(2);
+        });
+        ASSERT_TRUE(bench.rom().text(0x0EF08F, "--"));
+        ASSERT_TRUE(bench.rom().text(0x0EF08B, "..."));
+        ASSERT_TRUE(bench.rom().text(0x0EF082, "        "));
+    }
+    uint16_t cell_at(unsigned column) const { return bench.peek16(PLANE_A + 7 * 128 + 2 * column); }
+    void draw(unsigned index, bool blank, bool current)
+    {
+        bench.ram8(WORK_LIST_ENTRIES, 12);
+        bench.ram8(WORK_LIST_ENTRIES + 1, 34);
+        bench.ram16(WORK_LIST_ENTRIES + 2, 100);
+        m68k_regs.a[0] = blank ? 0 : WORK_LIST_ENTRIES;
+        m68k_regs.a[1] = PLANE_A + 7 * 128;
+        m68k_regs.d[0] = 0xFFFFE420 + 14 * index;
+        m68k_regs.a[2] = current ? m68k_regs.d[0] : 0;
+        m68k_regs.d[1] = 0xABCDEF00;
+        m68k_regs.d[2] = 0x12345600;
+        bench.ram8(TEXT_MODE, 0);
+        ASSERT_TRUE(bench.call_keeping(0x010448, {"d0-d3/d6-d7/a0-a1", "", std::nullopt}));
+    }
+};
+
+TEST_F(SiteRow, EvenAndOddRowsAndTheMapRowsPalette)
+{
+    for (unsigned index : {0u, 1u}) {
+        draw(index, false, false);
+        uint16_t base = index ? 0xC607 : 0x8607;
+        EXPECT_EQ(cell_at(0), base + 1);
+        EXPECT_EQ(cell_at(1), base + 2);
+        EXPECT_EQ(cell_at(2), (base | 0x2000) + 3); // the row, one palette line further
+        EXPECT_EQ(cell_at(3), (base | 0x2000) + 4);
+        EXPECT_EQ(cell_at(5), base + 1); // the value, three cells
+        EXPECT_EQ(cell_at(6), base + 0);
+        EXPECT_EQ(cell_at(7), base + 0);
+        EXPECT_EQ(terrain_d1 & 0xFF, 12u);
+        EXPECT_EQ(terrain_d2 & 0xFF, 34u);
+        EXPECT_EQ(bench.peek16(TEXT_BASE_WORD), base);
+        EXPECT_EQ(bench.peek8(TEXT_MODE), 0);
+        EXPECT_EQ(d(6) & 0xFFFF, index);
+    }
+}
+
+TEST_F(SiteRow, ABlankRowAndTheCurrentRow)
+{
+    trace.clear();
+    draw(2, true, false);
+    EXPECT_EQ(cell_at(0), 0x8607 + '-');
+    EXPECT_EQ(cell_at(3), 0x8607 + '-');
+    EXPECT_EQ(cell_at(5), 0x8607 + '.');
+    EXPECT_EQ(cell_at(9), 0x8607 + ' ');
+    EXPECT_EQ(joined(), "");
+    // The current row in rendered glyphs, from tile word $80BF.
+    draw(4, false, true);
+    EXPECT_EQ(bench.peek8(TEXT_MODE), 0);
+    EXPECT_EQ(cell_at(0) & 0xF800, 0x8000);
+    EXPECT_GE(cell_at(0) & 0x07FF, 0x0BFu);
+    EXPECT_EQ(joined(), "table_text_print");
+}
+
+} // namespace
