@@ -38,8 +38,9 @@ void menu_locate_entries()
 
 // $007FD6: every entry from the first visible one to the end mark that lies inside the window
 // is drawn through its own routine; $FFCDBC := rows drawn, $FFCD3D := whether the last entry
-// was drawn. A RAM window is then shown as sprites through the object at $FFD140; that part
-// addresses its work RAM with long absolute operands.
+// was drawn. A RAM window is then shown as sprites through the object at $FFD140; the test of
+// the window bit, the clear before the upload and the window buffer's address take long
+// absolute operands.
 void menu_draw()
 {
     clr_b(ram(DISPLAY_READY));
@@ -107,13 +108,13 @@ void menu_draw()
         lea(absl(RAM_WINDOW), 0);
         clr_w(ram(0xFFCD18));
         KIT_CALL(0x008096, jsr(EA_ABSL), 0x013E38);
-        lea(absl(0xFFD140), 0);
+        lea(ram(0xFFD140), 0);
         move_w(imm(0x8021), disp(0, 10));
         move_w(imm(0x8000), disp(0, 6));
         clr_w(disp(0, 4));
         move_b(imm(1), disp(0, 8));
     }
-    at(0x0080B8);
+    at(0x0080B6);
     move_b(imm(1), ram(DISPLAY_READY));
     KIT_RTS();
 }
