@@ -220,6 +220,34 @@ TEST_F(Fades, OneStepRoutineCallTakesItsInstructionTimes)
     EXPECT_EQ(run_cycles - before, 16u + 12 + 8 + 16 + 18 + (8 + 10 + 4 + 8 + 10 + 12 + 16) + 10 + 16);
 }
 
+// fade_in's two calls a frame are JSR abs.L: each pushes the address after its six bytes
+// ($005DE6, $005DEC) and costs 20 cycles, charged when the callee returns; the DBF between two
+// frames costs 10 (a stand-in returns as an RTS, 16).
+TEST_F(Fades, FadeInCallsPushTheirReturnAddressesAndTakeJsrTime)
+{
+    struct Call {
+        uint32_t target, return_address, cycles_before; // cycles since the previous call ended
+    };
+    std::vector<Call> calls;
+    uint32_t ended = 0;
+    for (uint32_t target : {0x005DF2u, 0x005AC6u})
+        bench.stand_in(target, [this, target, &calls, &ended] {
+            calls.push_back({target, bench.peek32(m68k_regs.a[7]), run_cycles - ended});
+            ended = run_cycles;
+        });
+    ASSERT_TRUE(bench.call(0x005DBA));
+    ASSERT_EQ(calls.size(), 42u);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool step = i % 2 == 0;
+        EXPECT_EQ(calls[i].target, step ? 0x005DF2u : 0x005AC6u);
+        EXPECT_EQ(calls[i].return_address, step ? 0x005DE6u : 0x005DECu);
+        if (i > 0) {
+            EXPECT_EQ(calls[i].cycles_before, 16u + (step ? 20u + 10 : 20u)); // the stand-in's RTS first
+        }
+    }
+}
+
 TEST_F(Fades, PaletteCyclesStepTheRowsFourFramesApartThenHold)
 {
     // Row r, colour i of the cycle table: $0r0i (colour 0 is marked $0A00 + r).
