@@ -269,6 +269,75 @@ TEST_F(SystemLayout, SequenceDmaFamily)
     check({"seq_dma_patterns_7c80", 0x002F2E, 0x002F7E, {{0x002F2E, nullptr}}, {}});
 }
 
+// The sprite builder: its loop over the 80 records with a running and a stopped record, from
+// its entry to object_motion_clip's. The motion step, the pieces and the animation from their
+// entries: each side of every test (stopped, entering the window or not, drawn and still inside,
+// left with and without the clear bit; not drawn, a piece at x 0; not animated, counting, the
+// frame change with and without the wrap). Their steps in the plainest forms end short of the
+// next entries ($0035CC of $0035D4, $003640 of $003644, $00367C of $00368E), so those three are
+// checked for their layout and their calls only.
+TEST_F(SystemLayout, SpriteBuilding)
+{
+    bench.ram_fill(0xFFD100, 0x1400, 0);
+    ASSERT_TRUE(bench.rom().bytes(0x030000, {1, 7, 0, 0, 0, 1, 0x10, 0, 0, 0, 2, 0xF0}));
+    ASSERT_TRUE(bench.rom().longs(0x030020, {0x030000, 0x030000}));
+    auto record = [](uint8_t flags, uint16_t x, uint16_t y, uint8_t reload, uint8_t count, uint8_t index) {
+        return [=](GuestBench& b) {
+            b.ram_fill(0xFFD100, 0x40, 0);
+            b.ram32(0xFFD100, 0x0035D4);
+            b.ram32(0xFFD104, 0x030000);
+            b.ram8(0xFFD10A, flags);
+            b.ram8(0xFFD10C, count);
+            b.ram8(0xFFD10D, reload);
+            b.ram8(0xFFD10E, index);
+            b.ram8(0xFFD10F, 2);
+            b.ram32(0xFFD110, static_cast<uint32_t>(x) << 16);
+            b.ram32(0xFFD114, static_cast<uint32_t>(y) << 16);
+            b.ram32(0xFFD130, 0x030020);
+            b.ram8(0xFFD141, 0); // record 1 stopped
+            m68k_regs.a[0] = 0xFFD100;
+            b.ram32(0xFF0152, 0xFF0400);
+        };
+    };
+    check({"sprites_build",
+           0x003512,
+           0x00355E,
+           {{0x003512, record(0x81, 200, 200, 0, 0, 0)}},
+           {{0x00353A, 0x0035D4, 0x00353C}, {0x00353C, 0x00355E, 0x003540}, {0x003540, 0x0035D6, 0x003544}}});
+    kit::LayoutRecorder layout(0x00355E);
+    const std::pair<uint32_t, std::function<void(GuestBench&)>> runs[] = {
+        {0x00355E, record(0x00, 200, 200, 0, 0, 0)}, // stopped
+        {0x00355E, record(0x01, 200, 200, 0, 0, 0)}, // enters the window
+        {0x00355E, record(0x01, 600, 200, 0, 0, 0)}, // stays outside across
+        {0x00355E, record(0x01, 200, 600, 0, 0, 0)}, // stays outside down
+        {0x00355E, record(0x81, 200, 200, 0, 0, 0)}, // drawn, still inside
+        {0x00355E, record(0x81, 200, 0xFFFF, 0, 0, 0)}, // drawn, left downwards: parked
+        {0x00355E, record(0x83, 0x8000, 200, 0, 0, 0)}, // drawn, left across, cleared
+        {0x0035D6, record(0x01, 200, 200, 0, 0, 0)}, // not drawn
+        {0x0035D6, record(0x81, 0, 200, 0, 0, 0)},   // drawn; the first piece lands on x 0
+        {0x003644, record(0x81, 0, 0, 0, 0, 0)},     // not animated
+        {0x003644, record(0x81, 0, 0, 3, 2, 0)},     // counting
+        {0x003644, record(0x81, 0, 0, 3, 1, 0)},     // the next frame
+        {0x003644, record(0x81, 0, 0, 3, 1, 1)},     // the next frame wraps to 0
+    };
+    for (const auto& [entry, prepare] : runs) {
+        prepare(bench);
+        layout.restart(entry);
+        ASSERT_TRUE(bench.call(entry));
+    }
+    EXPECT_EQ(layout.errors(), "");
+    std::set<std::tuple<uint32_t, uint32_t, uint32_t>> seen;
+    for (const kit::LayoutCall& c : layout.calls_from(0x00355E, 0x00368E))
+        seen.insert({c.site, c.target, c.return_address});
+    EXPECT_EQ(seen, (std::set<std::tuple<uint32_t, uint32_t, uint32_t>>{{0x0035E0, 0x003644, 0x0035E4}}));
+    // the record clear, entered by the motion step's branch above and alone, fills its span to
+    // the sprite buffer's clear
+    check({"object_clear", 0x00368E, 0x0036A0, {{0x00368E, [](GuestBench&) { m68k_regs.a[0] = 0xFFD100; }}}, {}});
+    kit::LayoutRecorder clear(0x0036A0);
+    ASSERT_TRUE(bench.call(0x0036A0));
+    EXPECT_EQ(clear.errors(), "");
+}
+
 // The members that clear the request byte write it with MOVE.B #0: one byte write, no read.
 TEST_F(SystemLayout, SequenceDmaRequestWrittenWithoutARead)
 {

@@ -287,13 +287,14 @@ void timed_object_count()
     KIT_RTS();
 }
 
-// $00368E: zeroes the 64-byte record at A0.
+// $00368E: zeroes the 64-byte record at A0, a MOVE.L #0 a long (the routine's 18 bytes).
 void object_clear()
 {
     move_w(imm(15), dn(0));
     movea_l(an(0), 1);
     do {
-        clr_l(postinc(1));
+        at(0x003694);
+        move_l(imm(0), postinc(1));
     } while (dbf(0));
     KIT_RTS();
 }
@@ -304,6 +305,7 @@ void sprite_buffer_clear()
     lea(absl(0xFF0400), 1);
     move_w(imm(159), dn(0));
     do {
+        at(0x0036AA);
         clr_l(postinc(1));
     } while (dbf(0));
     KIT_RTS();
