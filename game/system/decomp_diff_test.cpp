@@ -219,4 +219,209 @@ TEST_F(DecompAgainstReference, ArtDecompressor)
     }
 }
 
+const char* const kTilemap = R"(
+ movem.l %d0-%d7/%a1-%a5,-(%a7)
+ movea.w %d0,%a3
+ move.b (%a0)+,%d0
+ ext.w %d0
+ movea.w %d0,%a5
+ move.b (%a0)+,%d4
+ ext.w %d4
+ ext.l %d4
+ ror.l #1,%d4
+ ror.w #1,%d4
+ movea.w (%a0)+,%a2
+ adda.l %a3,%a2
+ movea.w (%a0)+,%a4
+ adda.l %a3,%a4
+ move.b (%a0)+,%d5
+ lsl.w #8,%d5
+ move.b (%a0)+,%d5
+ move.w #16,%d6
+ at 0x5C88
+1: moveq #7,%d0
+ move.w %d6,%d7
+ subq.w #7,%d7
+ move.w %d5,%d1
+ lsr.w %d7,%d1
+ andi.w #0x7F,%d1
+ move.w %d1,%d2
+ cmpi.w #0x40,%d1
+ bcc.s 2f
+ moveq #6,%d0
+ lsr.w #1,%d2
+2: bsr.w 0x5DAA
+ andi.w #0xF,%d2
+ lsr.w #4,%d1
+ add.w %d1,%d1
+ jmp (10f,%pc,%d1.w)
+ at 0x5CB2
+41: move.w %a2,(%a1)+
+ addq.w #1,%a2
+ dbf %d2,41b
+ bra.s 1b
+ at 0x5CBC
+42: move.w %a4,(%a1)+
+ dbf %d2,42b
+ bra.s 1b
+ at 0x5CC4
+43: bsr.w 20f
+3: move.w %d1,(%a1)+
+ dbf %d2,3b
+ bra.s 1b
+ at 0x5CD0
+44: bsr.w 20f
+4: move.w %d1,(%a1)+
+ addq.w #1,%d1
+ dbf %d2,4b
+ bra.s 1b
+ at 0x5CDE
+45: bsr.w 20f
+5: move.w %d1,(%a1)+
+ subq.w #1,%d1
+ dbf %d2,5b
+ bra.s 1b
+ at 0x5CEC
+46: cmpi.w #0xF,%d2
+ beq.s 30f
+ at 0x5CF2
+6: bsr.w 20f
+ move.w %d1,(%a1)+
+ dbf %d2,6b
+ bra.s 1b
+ at 0x5CFE
+10: bra.s 41b
+ bra.s 41b
+ bra.s 42b
+ bra.s 42b
+ bra.s 43b
+ bra.s 44b
+ bra.s 45b
+ bra.s 46b
+ at 0x5D0E
+30: subq.l #1,%a0
+ cmpi.w #16,%d6
+ bne.s 31f
+ subq.l #1,%a0
+31: move.w %a0,%d0
+ lsr.w #1,%d0
+ bcc.s 32f
+ addq.l #1,%a0
+32: movem.l (%a7)+,%d0-%d7/%a1-%a5
+ rts
+ at 0x5D26
+20: move.w %a3,%d3
+ swap %d4
+ bpl.s 21f
+ subq.w #1,%d6
+ btst %d6,%d5
+ beq.s 21f
+ ori.w #0x1000,%d3
+21: swap %d4
+ bpl.s 22f
+ subq.w #1,%d6
+ btst %d6,%d5
+ beq.s 22f
+ ori.w #0x0800,%d3
+22: move.w %d5,%d1
+ move.w %d6,%d7
+ sub.w %a5,%d7
+ bcs.s 24f
+ beq.s 23f
+ lsr.w %d7,%d1
+ move.w %a5,%d0
+ add.w %d0,%d0
+ and.w (99f-2,%pc,%d0.w),%d1
+ add.w %d3,%d1
+ move.w %a5,%d0
+ bra.s .+0x4E
+ at 0x5D5E
+23: moveq #16,%d6
+ bra.s 25f
+ at 0x5D62
+24: move.w %d7,%d6
+ addi.w #16,%d6
+ neg.w %d7
+ lsl.w %d7,%d1
+ move.b (%a0),%d5
+ rol.b %d7,%d5
+ add.w %d7,%d7
+ and.w (99f-2,%pc,%d7.w),%d5
+ add.w %d5,%d1
+ at 0x5D78
+25: move.w %a5,%d0
+ add.w %d0,%d0
+ and.w (99f-2,%pc,%d0.w),%d1
+ add.w %d3,%d1
+ move.b (%a0)+,%d5
+ lsl.w #8,%d5
+ move.b (%a0)+,%d5
+ rts
+99:
+)";
+
+const char* const kRefill = R"(
+ sub.w %d0,%d6
+ cmpi.w #9,%d6
+ bcc.s 1f
+ addq.w #8,%d6
+ lsl.w #8,%d5
+ move.b (%a0)+,%d5
+1: rts
+)";
+
+// The worked example; a stream of only the end command; encoded streams with inline values of
+// several widths, with and without the flip bits, runs of every kind and values that straddle
+// the bit buffer.
+TEST_F(DecompAgainstReference, TilemapDecompressor)
+{
+    DiffHarness h({{0x005C60, kTilemap, 0x005D8A}, {0x005DAA, kRefill, 0x005DBA}}, {register_system_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        for (uint32_t j = 1; j <= 16; ++j)
+            ASSERT_TRUE(b.rom().be16(0x005D88 + 2 * j, static_cast<uint16_t>((1u << j) - 1)));
+    });
+    auto stream_at = [](std::vector<uint8_t> stream, uint16_t base) {
+        return [stream, base](GuestBench& b) {
+            ASSERT_TRUE(b.rom().bytes(STREAM, stream));
+            m68k_regs.a[0] = STREAM;
+            m68k_regs.a[1] = 0xFF2000;
+            m68k_regs.d[0] = 0x55550000u | base;
+        };
+    };
+    EXPECT_TRUE(h.agrees(0x005C60, stream_at({0x04, 0x01, 0x00, 0x10, 0x00, 0x00, 0x09, 0x18, 0x35, 0xE0, 0xAF, 0xE0}, 0x2000)));
+    EXPECT_TRUE(h.agrees(0x005C60, stream_at({0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFE, 0x00}, 0x8000)));
+    std::mt19937 rng(31);
+    for (int trial = 0; trial < 10; ++trial) {
+        TilemapOptions options;
+        options.value_bits = static_cast<int8_t>(trial % 2 ? 11 : 3 + trial);
+        options.flags = static_cast<uint8_t>(trial % 4);
+        options.increment = static_cast<uint16_t>(rng() & 0x7FF);
+        options.constant = static_cast<uint16_t>(rng() & 0x7FF);
+        options.base = static_cast<uint16_t>(trial % 3 ? 0x2000 : 0xE7FF);
+        options.inline_only = trial == 5;
+        std::vector<uint16_t> words;
+        const uint32_t limit = (1u << options.value_bits) - 1;
+        uint16_t incrementing = static_cast<uint16_t>(options.base + options.increment);
+        for (int i = 0; i < 60; ++i) {
+            switch (rng() % 4) {
+            case 0: words.push_back(incrementing++); break;
+            case 1: words.push_back(static_cast<uint16_t>(options.base + options.constant)); break;
+            default: {
+                uint16_t flips = static_cast<uint16_t>(((options.flags & 2) && rng() % 2 ? 0x1000 : 0) |
+                                                       ((options.flags & 1) && rng() % 2 ? 0x0800 : 0));
+                words.push_back(static_cast<uint16_t>((options.base | flips) + (rng() & limit)));
+            }
+            }
+        }
+        std::vector<uint8_t> stream;
+        std::string error;
+        if (!encode_tilemap(words, options, &stream, &error)) {
+            ADD_FAILURE() << trial << ": " << error;
+            continue;
+        }
+        EXPECT_TRUE(h.agrees(0x005C60, stream_at(stream, options.base))) << trial;
+    }
+}
+
 } // namespace
