@@ -338,6 +338,21 @@ TEST_F(SystemLayout, SpriteBuilding)
     EXPECT_EQ(clear.errors(), "");
 }
 
+// The sequences' V-blank helpers: the strips run on into the display copies, which end at the
+// first DMA member; the step routine's computed call returns to $003206, and its table of
+// seven longs at $003208 leads to the next member.
+TEST_F(SystemLayout, SequenceVblankHelpers)
+{
+    bench.record_calls(0x070000);
+    ASSERT_TRUE(bench.rom().longs(0x003208, {0x070000, 0x070000, 0x070000, 0x070000, 0x070000, 0x070000, 0x070000}));
+    auto port = [](GuestBench& b) {
+        m68k_regs.a[0] = 0xC00000;
+        b.ram8(0xFF0130, 3);
+    };
+    check({"seq_vint_strips and seq_vint_display", 0x002D58, 0x002F2E, {{0x002D58, port}, {0x002E40, port}}, {}});
+    check({"seq_vint_step", 0x0031DC, 0x003224, {{0x0031DC, port}}, {{0x003204, 0x070000, 0x003206}}, {{0x003208, 0x003224}}});
+}
+
 // The members that clear the request byte write it with MOVE.B #0: one byte write, no read.
 TEST_F(SystemLayout, SequenceDmaRequestWrittenWithoutARead)
 {
