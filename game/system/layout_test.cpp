@@ -353,6 +353,88 @@ TEST_F(SystemLayout, SequenceVblankHelpers)
     check({"seq_vint_step", 0x0031DC, 0x003224, {{0x0031DC, port}}, {{0x003204, 0x070000, 0x003206}}, {{0x003208, 0x003224}}});
 }
 
+// The opening's effect steps, copies and clears from $00281E to V-blank mode 6, over runs that
+// take each side of their tests. Where the steps in their plainest forms end short of the next
+// entry (the two rectangle copies, copy_word_run, the driver start, the plane fill and the mask
+// step, and the object table's clear, two bytes short) only the layout is checked; the others
+// fill their spans.
+TEST_F(SystemLayout, OpeningStepsCopiesAndClears)
+{
+    bench.record_calls(0x00284E);
+    bench.ram_fill(0xFFD100, 0x1400, 0);
+    auto counting = [](uint8_t step, uint8_t countdown) {
+        return [=](GuestBench& b) {
+            b.ram8(0xFF0130, step);
+            b.ram8(0xFF0132, countdown);
+        };
+    };
+    auto rect = [](GuestBench&) {
+        m68k_regs.a[0] = 0xFF8000;
+        m68k_regs.a[1] = 0xFF2000;
+        m68k_regs.a[2] = 0xFF3000;
+        m68k_regs.d[0] = 1;
+        m68k_regs.d[1] = 1;
+        m68k_regs.d[2] = 1;
+    };
+    auto filling = [](uint8_t n) { return [=](GuestBench& b) { b.ram8(0xFF0158, n); }; };
+    auto scroll = [](uint8_t pictures, uint16_t v) {
+        return [=](GuestBench& b) {
+            b.ram8(0xFF0131, pictures);
+            b.ram16(0xFF0204, v);
+        };
+    };
+    struct Step {
+        const char* name;
+        uint32_t from, to;
+        std::vector<LayoutRun> runs;
+        std::vector<CallSite> calls;
+    } filled[] = {
+        {"plane clears", 0x00286E, 0x00289E, {{0x00286E, nullptr}, {0x002888, nullptr}}, {{0x00286E, 0x002888, 0x002872}}},
+        {"scroll pair", 0x0028B2, 0x002918, {{0x0028B2, scroll(0, 0)}, {0x0028B2, scroll(1, 0)}},
+         {{0x0028D2, 0x00281E, 0x0028D6}, {0x0028E6, 0x00295C, 0x0028EA}, {0x0028FE, 0x00281E, 0x002902}, {0x002912, 0x00295C, 0x002916}}},
+        {"hscroll", 0x002954, 0x00295C, {{0x002954, nullptr}}, {}},
+        {"palette a", 0x00297C, 0x0029C2, {{0x00297C, counting(0, 1)}, {0x00297C, counting(0, 2)}, {0x00297C, counting(7, 1)}},
+         {{0x0029BC, 0x00284E, 0x0029C0}}},
+        {"palette b", 0x002A34, 0x002A76, {{0x002A34, counting(0, 1)}, {0x002A34, counting(0, 2)}, {0x002A34, counting(7, 1)}},
+         {{0x002A70, 0x00284E, 0x002A74}}},
+        {"noise", 0x002B20, 0x002B7A, {{0x002B20, counting(0xFF, 1)}, {0x002B20, counting(0, 2)}, {0x002B20, counting(7, 1)}}, {}},
+        {"silence", 0x002B7A, 0x002BA4, {{0x002B7A, nullptr}}, {}},
+        {"palette c", 0x002BA4, 0x002C12,
+         {{0x002BA4, counting(0xFF, 1)}, {0x002BA4, counting(0, 1)}, {0x002BA4, counting(0, 2)}, {0x002BA4, counting(14, 1)}},
+         {{0x002BE0, 0x00284E, 0x002BE4}, {0x002C0C, 0x00284E, 0x002C10}}},
+        {"palette d", 0x002C5E, 0x002CA0, {{0x002C5E, counting(0xFF, 1)}, {0x002C5E, counting(0, 2)}, {0x002C5E, counting(7, 1)}},
+         {{0x002C9A, 0x00284E, 0x002C9E}}},
+        {"vscroll", 0x002CA0, 0x002CB2, {{0x002CA0, scroll(0, 10)}, {0x002CA0, scroll(0, 56)}}, {}},
+    };
+    for (const Step& s : filled)
+        check({s.name, s.from, s.to, s.runs, s.calls});
+    struct Short {
+        const char* name;
+        uint32_t from;
+        std::vector<LayoutRun> runs;
+        std::vector<CallSite> calls;
+    } laid_out[] = {
+        {"copy_tile_rect", 0x00281E, {{0x00281E, rect}}, {}},
+        {"objects_clear_all", 0x00289E, {{0x00289E, nullptr}}, {}},
+        {"copy_word_run", 0x00284E, {{0x00284E, rect}}, {}},
+        {"copy_rect_stride80", 0x00295C, {{0x00295C, rect}}, {}},
+        {"plane fill", 0x002A76, {{0x002A76, filling(0)}, {0x002A76, filling(3)}, {0x002A76, filling(12)}}, {}},
+        {"mask step", 0x002C12, {{0x002C12, counting(0, 1)}, {0x002C12, counting(10, 1)}}, {}},
+        {"driver start", 0x0029C2, {{0x0029C2, nullptr}}, {}},
+    };
+    for (const Short& s : laid_out) {
+        SCOPED_TRACE(s.name);
+        kit::LayoutRecorder layout(s.from);
+        for (const LayoutRun& r : s.runs) {
+            if (r.prepare)
+                r.prepare(bench);
+            layout.restart(r.entry);
+            ASSERT_TRUE(bench.call(r.entry));
+        }
+        EXPECT_EQ(layout.errors(), "");
+    }
+}
+
 // The members that clear the request byte write it with MOVE.B #0: one byte write, no read.
 TEST_F(SystemLayout, SequenceDmaRequestWrittenWithoutARead)
 {
