@@ -435,6 +435,62 @@ TEST_F(SystemLayout, OpeningStepsCopiesAndClears)
     }
 }
 
+// The opening's object scripts from opening_object_setup to the rectangle copy at $00281E, each
+// stage counting and moving on (the copies through copy_word_run and copy_tile_rect are
+// stand-ins). The setup, the strip object's first stage and the timed start end two bytes short
+// of the next entries: those three are checked for their layout only.
+TEST_F(SystemLayout, OpeningObjectScripts)
+{
+    bench.record_calls(0x00284E);
+    bench.record_calls(0x00281E);
+    bench.record_calls(0x00368E);
+    ASSERT_TRUE(bench.rom().longs(0x003D78, {0xFFD200}));
+    auto stage = [](uint8_t timer, uint8_t step, uint8_t arg) {
+        return [=](GuestBench& b) {
+            b.ram_fill(0xFFD100, 0x40, 0);
+            b.ram8(0xFFD136, timer);
+            b.ram8(0xFFD137, step);
+            b.ram8(0xFFD128, arg);
+            m68k_regs.a[0] = 0xFFD100;
+        };
+    };
+    struct Filled {
+        const char* name;
+        uint32_t from, to;
+        std::vector<LayoutRun> runs;
+        std::vector<CallSite> calls;
+    } filled[] = {
+        {"opening_object_wait", 0x00259E, 0x0025DE, {{0x00259E, stage(2, 0, 0)}, {0x00259E, stage(1, 0, 0)}}, {}},
+        {"opening_object_play", 0x0025DE, 0x002632,
+         {{0x0025DE, stage(0, 0, 0)}, {0x0025DE, stage(0, 3, 0)}, {0x0025DE, stage(0, 17, 0)}}, {}},
+        {"follower_fade_in", 0x002632, 0x002680, {{0x002632, stage(0, 0xFF, 0)}, {0x002632, stage(0, 8, 0)}},
+         {{0x002664, 0x00284E, 0x00266A}}},
+        {"follower_cycle and object_idle", 0x002680, 0x0026D4,
+         {{0x002680, stage(2, 0, 0)}, {0x002680, stage(1, 0xFF, 0)}, {0x002680, stage(1, 5, 0)}, {0x0026CE, nullptr}},
+         {{0x0026BE, 0x00284E, 0x0026C4}}},
+        {"ramp stages and the idle handlers", 0x002754, 0x0027C2,
+         {{0x002754, stage(2, 0, 0)}, {0x002754, stage(1, 0, 0)}, {0x002770, stage(2, 0, 0)}, {0x002770, stage(1, 0xFF, 0)},
+          {0x002770, stage(1, 7, 0)}, {0x0027B8, nullptr}, {0x0027BC, nullptr}},
+         {{0x0027A2, 0x00284E, 0x0027A8}}},
+        {"timed_object_count", 0x0027F8, 0x00281E, {{0x0027F8, stage(0, 0, 5)}, {0x0027F8, stage(0, 4, 5)}}, {}},
+        {"opening_strip_object_step", 0x0026EA, 0x002754,
+         {{0x0026EA, stage(2, 0, 0)}, {0x0026EA, stage(1, 13, 0)}, {0x0026EA, stage(1, 4, 0)}, {0x0026EA, stage(1, 0, 0)}},
+         {{0x002734, 0x00281E, 0x00273A}}},
+    };
+    for (const Filled& f : filled)
+        check({f.name, f.from, f.to, f.runs, f.calls});
+    kit::LayoutRecorder layout(0x002580);
+    const std::pair<uint32_t, std::function<void(GuestBench&)>> runs[] = {
+        {0x002580, stage(0, 0, 0)}, {0x0026D4, stage(0, 0, 0)}, {0x0027C2, stage(0, 0, 0)},
+    };
+    for (const auto& [entry, prepare] : runs) {
+        prepare(bench);
+        layout.restart(entry);
+        ASSERT_TRUE(bench.call(entry));
+    }
+    EXPECT_EQ(layout.errors(), "");
+}
+
 // The members that clear the request byte write it with MOVE.B #0: one byte write, no read.
 TEST_F(SystemLayout, SequenceDmaRequestWrittenWithoutARead)
 {
