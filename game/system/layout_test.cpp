@@ -491,6 +491,25 @@ TEST_F(SystemLayout, OpeningObjectScripts)
     EXPECT_EQ(layout.errors(), "");
 }
 
+// The pad set-up to the VRAM clear and the rectangle fill to the pad reading fill their spans;
+// the block swap's steps end two bytes short of the fill ($0050D2) and are checked for their
+// layout only.
+TEST_F(SystemLayout, PadSetUpAndRectangleHelpers)
+{
+    auto rect = [](GuestBench&) {
+        m68k_regs.a[0] = 0xFF2000;
+        m68k_regs.a[1] = 0xFF3000;
+        m68k_regs.d[1] = 1;
+        m68k_regs.d[2] = 1;
+    };
+    check({"pad_init", 0x00503C, 0x005052, {{0x00503C, nullptr}}, {}});
+    check({"fill_word_rect", 0x0050D4, 0x0050F0, {{0x0050D4, rect}}, {}});
+    kit::LayoutRecorder layout(0x0050B2);
+    rect(bench);
+    ASSERT_TRUE(bench.call(0x0050B2));
+    EXPECT_EQ(layout.errors(), "");
+}
+
 // The members that clear the request byte write it with MOVE.B #0: one byte write, no read.
 TEST_F(SystemLayout, SequenceDmaRequestWrittenWithoutARead)
 {
