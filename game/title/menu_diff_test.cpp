@@ -692,4 +692,71 @@ TEST_F(MenuDiff, PointerRemap)
     }
 }
 
+const char* const kFont = R"(
+ lea (0x03850E).l,%a6
+ move.w #0x0547,%d3
+ move.w #0xC0E0,%d0
+ at 0x820C
+ clr.b (0xCDA0).w
+ btst #7,(0xCD35).w
+ bne.s 1f
+ andi.l #0x0000FFFF,%d0
+ lsl.l #2,%d0
+ lsr.w #2,%d0
+ addi.w #0x4000,%d0
+ swap %d0
+ move.l %d0,(0xC00004).l
+ bra.s 2f
+1: lea (0xF000).w,%a2
+ adda.w %d0,%a2
+2: move.b (0xCD06).w,%d1
+ move.b (0xCD07).w,%d2
+3: move.b (%a6)+,%d5
+ moveq #0,%d4
+ moveq #7,%d7
+4: asr.w #1,%d5
+ bcc.s 5f
+ or.b %d1,%d4
+ bra.s 6f
+5: or.b %d2,%d4
+6: ror.l #4,%d4
+ dbf %d7,4b
+ btst #7,(0xCD35).w
+ bne.s 7f
+ swap %d4
+ move.w %d4,(0xC00000).l
+ swap %d4
+ move.w %d4,(0xC00000).l
+ bra.s 8f
+7: move.l %d4,(%a2)+
+8: dbf %d3,3b
+ move.b #1,(0xCDA0).w
+ rts
+)";
+
+// The font upload to VRAM, and the expander alone in VRAM mode and in RAM mode with a negative
+// offset, over rows of every bit pattern's edges.
+TEST_F(MenuDiff, FontUploadAndPixelExpander)
+{
+    DiffHarness h({{0x0081FE, kFont}}, {register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        ASSERT_TRUE(b.rom().pattern(SMALL_FONT, 1352, [](uint32_t i) { return static_cast<uint8_t>(i * 37 + 5); }));
+        ASSERT_TRUE(b.rom().bytes(0x070000, {0x00, 0xFF, 0x80, 0x01, 0xF0, 0x0F}));
+        b.ram16(0xFFCD06, 0x0C0D);
+        m68k_write16(0xC00004, 0x8F02);
+    });
+    EXPECT_TRUE(h.agrees(0x0081FE, [](GuestBench& b) { b.ram8(0xFFCD35, 0x02); }));
+    for (const auto& c : {std::pair<uint8_t, uint16_t>{0x02, 0x0020}, {0x83, 0x0040}, {0x83, 0xFF80}}) {
+        const uint8_t window_row = c.first;
+        const uint16_t offset = c.second;
+        EXPECT_TRUE(h.agrees(0x00820C, [=](GuestBench& b) {
+            b.ram8(0xFFCD35, window_row);
+            m68k_regs.a[6] = 0x070000;
+            m68k_regs.d[3] = 5;
+            m68k_regs.d[0] = 0x12340000u | offset;
+        })) << int(window_row) << " " << offset;
+    }
+}
+
 } // namespace

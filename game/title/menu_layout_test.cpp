@@ -284,4 +284,25 @@ TEST_F(MenuLayout, MenuCursorLoop)
           {{0x007ECE, 0x007ED0}, {0x007EF0, 0x007EF2}, {0x007EFE, 0x007F00}});
 }
 
+// The font upload runs on into the pixel expander; the expander in VRAM and in RAM mode, with
+// ink and paper bits. Its steps in their plainest forms end at $00827C, eight bytes short of
+// load_palette_table, so the expander is checked for its layout and the upload for its span.
+TEST_F(MenuLayout, FontUploadAndPixelExpander)
+{
+    font(SMALL_FONT, 169, 8);
+    auto mode = [](uint8_t window_row) {
+        return [=](GuestBench& b) {
+            b.ram8(0xFFCD35, window_row);
+            m68k_regs.a[6] = SMALL_FONT;
+            m68k_regs.d[3] = 1;
+            m68k_regs.d[0] = 0x0040;
+        };
+    };
+    check(0x0081FE, 0, {{0x0081FE, mode(0)}, {0x00820C, mode(0x80)}}, {});
+    kit::LayoutRecorder layout(0x0081FE);
+    mode(0)(bench);
+    ASSERT_TRUE(bench.call(0x0081FE));
+    EXPECT_EQ(layout.tiles(0x0081FE, 0x00820C), "");
+}
+
 } // namespace
