@@ -100,4 +100,52 @@ TEST_F(MenuContracts, CursorLoopEndings)
     EXPECT_EQ(m68k_regs.d[0], 0u);
 }
 
+// The diagonal cursor moves (each of its two moves' registers, D0 by the last, Z clear after a
+// left move, set after a right one); the font upload; the big printer's body; the outcome text
+// table; the tile-map rectangle (the decoder a stand-in).
+TEST_F(MenuContracts, DiagonalMovesAndTextHelpers)
+{
+    build();
+    bench.ram16(0xFFCDBC, 2);
+    struct Move {
+        uint32_t address;
+        const char* changes;
+        const char* flags;
+    } moves[] = {
+        {0x007FC2, "d0-d2/d6/a6", "Z0"},
+        {0x007FC8, "d0-d2", "Z0"},
+        {0x007FCC, "d0-d2/d6/a6", "Z1"},
+        {0x007FD2, "d0-d2", "Z1"},
+    };
+    for (const Move& m : moves) {
+        seed();
+        m68k_regs.d[1] = 1;
+        m68k_regs.d[2] = 1;
+        EXPECT_TRUE(bench.call_keeping(m.address, {m.changes, m.flags, {}})) << std::hex << m.address;
+    }
+    font(SMALL_FONT, 169, 8);
+    seed();
+    bench.ram8(0xFFCD35, 0x02);
+    EXPECT_TRUE(bench.call_keeping(0x0081FE, {"d0-d5/d7/a6", "", {}}));
+    for (uint32_t a : {0x100060u, 0x100000u, 0x00820Cu})
+        bench.stand_in(a, [] {});
+    ASSERT_TRUE(bench.rom().bytes(0x070000, {1, 0x21, 0x22}));
+    seed();
+    m68k_regs.a[0] = 0x070001;
+    m68k_regs.a[1] = 0xFF8100;
+    m68k_regs.d[7] = 1;
+    EXPECT_TRUE(bench.call_keeping(0x00816A, {"d0-d7/a0-a2/a6", "", {}}));
+    ASSERT_TRUE(bench.rom().longs(0x116A0C, {0x120000, 0x120010}));
+    seed();
+    m68k_regs.d[0] = 2;
+    EXPECT_TRUE(bench.call_keeping(0x1000D0, {"d0/a0-a1", "", {}}));
+    EXPECT_EQ(m68k_regs.a[0], 0x120010u);
+    bench.stand_in(0x005C60, [] {});
+    seed();
+    m68k_regs.a[1] = 0xFF8100;
+    m68k_regs.d[1] = 1;
+    m68k_regs.d[2] = 1;
+    EXPECT_TRUE(bench.call_keeping(0x00829A, {"d2/d5/a0-a1/a6", "", {}}));
+}
+
 } // namespace
