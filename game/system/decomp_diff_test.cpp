@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/system/art_rows.h"
 #include "game/system/system_routines.h"
 #include "game/testing/diff_harness.h"
 #include "game/testing/encoders.h"
@@ -160,22 +161,7 @@ struct DecompAgainstReference : ::testing::Test {
     }
 };
 
-// Runs of random length over a few colours, `tiles` tiles of 8 rows.
-std::vector<uint32_t> runs_of(std::mt19937& rng, size_t tiles, uint32_t colours)
-{
-    std::vector<uint32_t> rows(tiles * 8);
-    uint32_t pixel = 0;
-    int left = 0;
-    for (uint32_t& row : rows)
-        for (int p = 0; p < 8; ++p) {
-            if (left-- <= 0) {
-                pixel = rng() % colours;
-                left = static_cast<int>(rng() % 12);
-            }
-            row = row << 4 | pixel;
-        }
-    return rows;
-}
+using art_rows::runs_of;
 
 // The worked example plain and with XOR rows, to RAM and to the VDP, over a code table that
 // holds other data; then encoded streams with every code length, escapes and XOR rows.
@@ -203,7 +189,7 @@ TEST_F(DecompAgainstReference, ArtDecompressor)
     }
     std::mt19937 rng(23);
     for (int trial = 0; trial < 8; ++trial) {
-        std::vector<uint32_t> rows = runs_of(rng, 1 + trial % 3, trial % 2 ? 16 : 3);
+        std::vector<uint32_t> rows = runs_of(rng, 1 + trial % 3, trial % 2 ? 16u : 3u);
         ArtOptions options;
         options.xor_rows = trial % 3 == 1;
         if (trial % 4 == 2)

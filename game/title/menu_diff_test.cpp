@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "game/testing/diff_harness.h"
+#include "game/title/menu_test_support.h"
 #include "game/title/title_test_support.h"
 
 namespace {
 
 using namespace title_test;
 
-constexpr uint32_t DESCRIPTION = 0x0A0000;
-constexpr uint32_t DRAW = 0x0B0000; // the drawing routine of the tests' entries
+using menu_test::DESCRIPTION;
+using menu_test::DRAW;
 
 struct MenuDiff : ::testing::Test {
     void SetUp() override
@@ -429,34 +430,8 @@ DiffHarness menu_harness()
                        {register_title_routines});
 }
 
-// A menu description of 10-byte records {control, long, long} and its end word at `at`.
-void description(GuestBench& b, uint32_t at, const std::vector<std::tuple<uint16_t, uint32_t, uint32_t>>& records)
-{
-    for (const auto& [control, text, handler] : records) {
-        ASSERT_TRUE(b.rom().be16(at, control));
-        ASSERT_TRUE(b.rom().be32(at + 2, text));
-        ASSERT_TRUE(b.rom().be32(at + 6, handler));
-        at += 10;
-    }
-    ASSERT_TRUE(b.rom().be16(at, 0xFFFF));
-}
-
-// A table of `n` entries, `per_row` to a row two cells apart, drawn by DRAW, each with the
-// handler `handler(i)`.
-template <class Handler>
-void entries(GuestBench& b, uint32_t n, uint16_t per_row, Handler handler)
-{
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t e = 0xFFE420 + 14 * i;
-        b.ram8(e, static_cast<uint8_t>(2 * (i % per_row)));
-        b.ram8(e + 1, static_cast<uint8_t>(2 * (i / per_row)));
-        b.ram32(e + 2, 0x0C0000 + i);
-        b.ram32(e + 6, DRAW);
-        b.ram32(e + 10, handler(i));
-    }
-    b.ram32(0xFFE420 + 14 * n, 0xFFFFFFFF);
-    b.ram16(0xFFCD32, per_row);
-}
+using menu_test::description;
+using menu_test::entries;
 
 // The drawing routine: notes its entry, cell and colours in RAM where both sides compare them.
 void drawing_stand_in(GuestBench& b)

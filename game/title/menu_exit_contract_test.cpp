@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "game/testing/exit_contract.h"
+#include "game/title/menu_test_support.h"
 #include "game/title/title_test_support.h"
 
 namespace {
 
 using namespace title_test;
 
-constexpr uint32_t DESCRIPTION = 0x0A0000;
-constexpr uint32_t DRAW = 0x0B0000; // a drawing routine that changes no register
+using menu_test::DESCRIPTION;
+using menu_test::DRAW; // here a drawing routine that changes no register
 
 struct MenuContracts : TitleBench {
     std::shared_ptr<std::vector<uint8_t>> presses = std::make_shared<std::vector<uint8_t>>();

@@ -10,14 +10,15 @@
 
 #include "game/kit/layout.h"
 #include "game/testing/encoders.h"
+#include "game/title/menu_test_support.h"
 #include "game/title/title_test_support.h"
 
 namespace {
 
 using namespace title_test;
 
-constexpr uint32_t DESCRIPTION = 0x0A0000;
-constexpr uint32_t DRAW = 0x0B0000; // the drawing routine of the tests' entries
+using menu_test::DESCRIPTION;
+using menu_test::DRAW;
 
 struct MenuLayout : TitleBench {
     using Prepare = std::function<void(GuestBench&)>;
@@ -49,17 +50,6 @@ struct MenuLayout : TitleBench {
             seen.insert({c.site, c.target, c.return_address});
         EXPECT_EQ(seen, calls);
     }
-    // A menu description of 10-byte records {control, long, long} and its end word.
-    void description(uint32_t at, const std::vector<std::tuple<uint16_t, uint32_t, uint32_t>>& records)
-    {
-        for (const auto& [control, text, handler] : records) {
-            ASSERT_TRUE(bench.rom().be16(at, control));
-            ASSERT_TRUE(bench.rom().be32(at + 2, text));
-            ASSERT_TRUE(bench.rom().be32(at + 6, handler));
-            at += 10;
-        }
-        ASSERT_TRUE(bench.rom().be16(at, 0xFFFF));
-    }
     // The window variables: column step, row step, entries per row, visible height.
     static Prepare window(uint8_t column_step, uint8_t row_step, uint16_t per_row, uint8_t height)
     {
@@ -70,19 +60,9 @@ struct MenuLayout : TitleBench {
             b.ram8(0xFFCD37, height);
         };
     }
-    // A table of `n` entries one to a row, drawn by DRAW, each with handler `handler(i)`.
-    void entries(uint32_t n, const std::function<uint32_t(uint32_t)>& handler, uint8_t per_row = 1)
+    void entries(uint32_t n, const std::function<uint32_t(uint32_t)>& handler, uint16_t per_row = 1)
     {
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t e = 0xFFE420 + 14 * i;
-            bench.ram8(e, static_cast<uint8_t>(2 * (i % per_row)));
-            bench.ram8(e + 1, static_cast<uint8_t>(2 * (i / per_row)));
-            bench.ram32(e + 2, 0x0C0000 + i);
-            bench.ram32(e + 6, DRAW);
-            bench.ram32(e + 10, handler(i));
-        }
-        bench.ram32(0xFFE420 + 14 * n, 0xFFFFFFFF);
-        bench.ram16(0xFFCD32, per_row);
+        menu_test::entries(bench, n, per_row, handler);
     }
 };
 
@@ -125,11 +105,11 @@ TEST_F(MenuLayout, MenuBuildAndItsHelpers)
     bench.ram16(0xFFEC10, 0); // an empty list at offset $10
     std::vector<Run> runs;
     uint32_t next = DESCRIPTION;
-    auto build = [this, &next](std::vector<std::tuple<uint16_t, uint32_t, uint32_t>> records, Prepare w) {
+    auto build = [&next](std::vector<std::tuple<uint16_t, uint32_t, uint32_t>> records, Prepare w) {
         const uint32_t at = next;
         next += 0x100;
-        return [this, at, records, w](GuestBench& b) {
-            description(at, records);
+        return [at, records, w](GuestBench& b) {
+            menu_test::description(b, at, records);
             w(b);
             m68k_regs.a[0] = at;
         };
@@ -219,8 +199,8 @@ TEST_F(MenuLayout, MenuCursorLoop)
     bench.record_calls(0x008564);
     bench.record_calls(DRAW);
     ASSERT_TRUE(bench.rom().bytes(0x0085BE, {0, 1, 0, 0, 1, 1, 2, 0, 0, 8, 0, 0, 0, 4, 0, 0, 2, 2, 2, 2}));
-    auto menu = [this, script, next](std::vector<Frame> frames, uint8_t second, uint8_t row,
-                                     std::function<void()> table) {
+    auto menu = [script, next](std::vector<Frame> frames, uint8_t second, uint8_t row,
+                               std::function<void()> table) {
         return [=](GuestBench& b) {
             *script = frames;
             *next = 0;
