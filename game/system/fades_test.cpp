@@ -173,8 +173,8 @@ TEST_F(Fades, FadeInColourStepsOneWordTowardItsTarget)
     }
 }
 
-// The fades' instructions fill $005DBA-$005E7A and fade_out_colour's paths run from $005E7A; the
-// calls sit where the routine table puts their return addresses.
+// The fades' instructions, with fade_out_colour's four paths, fill $005DBA up to the title
+// screen at $005EAA; the calls sit where the routine table puts their return addresses.
 TEST_F(Fades, LayoutFitsTheRoutinesAddresses)
 {
     for (uint32_t at = 0xFF0380; at < 0xFF0400; at += 2)
@@ -189,7 +189,7 @@ TEST_F(Fades, LayoutFitsTheRoutinesAddresses)
     layout.restart(0x005E42);
     ASSERT_TRUE(bench.call(0x005E42));
     EXPECT_EQ(layout.errors(), "");
-    EXPECT_EQ(layout.tiles(0x005DBA, 0x005E7A), "");
+    EXPECT_EQ(layout.tiles(0x005DBA, 0x005EAA), "");
     std::vector<std::pair<uint32_t, uint32_t>> calls; // site, return address
     for (const kit::LayoutCall& c : layout.calls_from(0x005DBA, 0x005E7A))
         if (std::find(calls.begin(), calls.end(), std::make_pair(c.site, c.return_address)) == calls.end())
