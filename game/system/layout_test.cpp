@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/kit/kit.h"
 #include "game/kit/layout.h"
 #include "game/system/system_routines.h"
 #include "game/system/vblank_test_support.h"
@@ -508,6 +509,32 @@ TEST_F(SystemLayout, PadSetUpAndRectangleHelpers)
     rect(bench);
     ASSERT_TRUE(bench.call(0x0050B2));
     EXPECT_EQ(layout.errors(), "");
+}
+
+// The wait for V-blank over frames of a game loop (the V-blank routine a stand-in that clears the
+// wait byte, so only the wait's own instructions are laid out): the poll at $005AD2 taken while
+// the byte is up and left when it drops. Its steps end at $005ADC; the six bytes up to
+// pads_state_reset hold nothing they name, so the layout alone is checked.
+namespace {
+void wait_loop()
+{
+    for (;;) {
+        kit::note_returned(0x005AC6);
+        if (korv_jsr(0x001000, 0x005AC6, 0x001004, kit::timing::BSR, dispatch_slot<0x005AC6>()))
+            return;
+    }
+}
+} // namespace
+
+TEST_F(SystemLayout, WaitForVblank)
+{
+    dispatch_install(0x001000, wait_loop);
+    bench.vblank_stand_in();
+    kit::LayoutRecorder layout(0x005AC6);
+    bench.start(0x001000);
+    bench.run_frames(3);
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_GE(layout.steps().size(), 12u); // three waits of at least four instructions
 }
 
 // The members that clear the request byte write it with MOVE.B #0: one byte write, no read.
