@@ -34,7 +34,7 @@ struct CallSite {
 
 struct Span {
     const char* name;
-    uint32_t from, to;                                // the routines' span: [from, to)
+    uint32_t from, to;                                // the routines' span: [from, to); to 0: the layout alone
     std::vector<LayoutRun> runs;                            // together they take every path
     std::vector<CallSite> calls;                      // the calls made from the span, in order of first use
     std::vector<std::pair<uint32_t, uint32_t>> data = {}; // tables inside the span
@@ -61,10 +61,12 @@ struct SystemLayout : ::testing::Test {
             ASSERT_TRUE(r.interrupt ? bench.call_interrupt(r.entry) : bench.call(r.entry));
         }
         EXPECT_EQ(layout.errors(), "");
-        EXPECT_EQ(layout.tiles(s.from, s.to, s.data), "");
+        if (s.to) {
+            EXPECT_EQ(layout.tiles(s.from, s.to, s.data), "");
+        }
         // the distinct calls made, by site and target
         std::set<std::tuple<uint32_t, uint32_t, uint32_t>> seen, want;
-        for (const kit::LayoutCall& c : layout.calls_from(s.from, s.to))
+        for (const kit::LayoutCall& c : layout.calls_from(s.from, s.to ? s.to : s.from + 0x200))
             seen.insert({c.site, c.target, c.return_address});
         for (const CallSite& c : s.calls)
             want.insert({c.site, c.target, c.return_address});
@@ -305,8 +307,7 @@ TEST_F(SystemLayout, SpriteBuilding)
            0x00355E,
            {{0x003512, record(0x81, 200, 200, 0, 0, 0)}},
            {{0x00353A, 0x0035D4, 0x00353C}, {0x00353C, 0x00355E, 0x003540}, {0x003540, 0x0035D6, 0x003544}}});
-    kit::LayoutRecorder layout(0x00355E);
-    const std::pair<uint32_t, std::function<void(GuestBench&)>> runs[] = {
+    check({"motion, pieces and animation", 0x00355E, 0, {
         {0x00355E, record(0x00, 200, 200, 0, 0, 0)}, // stopped
         {0x00355E, record(0x01, 200, 200, 0, 0, 0)}, // enters the window
         {0x00355E, record(0x01, 600, 200, 0, 0, 0)}, // stays outside across
@@ -320,23 +321,11 @@ TEST_F(SystemLayout, SpriteBuilding)
         {0x003644, record(0x81, 0, 0, 3, 2, 0)},     // counting
         {0x003644, record(0x81, 0, 0, 3, 1, 0)},     // the next frame
         {0x003644, record(0x81, 0, 0, 3, 1, 1)},     // the next frame wraps to 0
-    };
-    for (const auto& [entry, prepare] : runs) {
-        prepare(bench);
-        layout.restart(entry);
-        ASSERT_TRUE(bench.call(entry));
-    }
-    EXPECT_EQ(layout.errors(), "");
-    std::set<std::tuple<uint32_t, uint32_t, uint32_t>> seen;
-    for (const kit::LayoutCall& c : layout.calls_from(0x00355E, 0x00368E))
-        seen.insert({c.site, c.target, c.return_address});
-    EXPECT_EQ(seen, (std::set<std::tuple<uint32_t, uint32_t, uint32_t>>{{0x0035E0, 0x003644, 0x0035E4}}));
+    }, {{0x0035E0, 0x003644, 0x0035E4}}});
     // the record clear, entered by the motion step's branch above and alone, fills its span to
     // the sprite buffer's clear
     check({"object_clear", 0x00368E, 0x0036A0, {{0x00368E, [](GuestBench&) { m68k_regs.a[0] = 0xFFD100; }}}, {}});
-    kit::LayoutRecorder clear(0x0036A0);
-    ASSERT_TRUE(bench.call(0x0036A0));
-    EXPECT_EQ(clear.errors(), "");
+    check({"sprite_buffer_clear", 0x0036A0, 0, {{0x0036A0, nullptr}}, {}});
 }
 
 // The sequences' V-blank helpers: the strips run on into the display copies, which end at the
@@ -423,17 +412,8 @@ TEST_F(SystemLayout, OpeningStepsCopiesAndClears)
         {"mask step", 0x002C12, {{0x002C12, counting(0, 1)}, {0x002C12, counting(10, 1)}}, {}},
         {"driver start", 0x0029C2, {{0x0029C2, nullptr}}, {}},
     };
-    for (const Short& s : laid_out) {
-        SCOPED_TRACE(s.name);
-        kit::LayoutRecorder layout(s.from);
-        for (const LayoutRun& r : s.runs) {
-            if (r.prepare)
-                r.prepare(bench);
-            layout.restart(r.entry);
-            ASSERT_TRUE(bench.call(r.entry));
-        }
-        EXPECT_EQ(layout.errors(), "");
-    }
+    for (const Short& s : laid_out)
+        check({s.name, s.from, 0, s.runs, s.calls});
 }
 
 // The opening's object scripts from opening_object_setup to the rectangle copy at $00281E, each
@@ -480,16 +460,8 @@ TEST_F(SystemLayout, OpeningObjectScripts)
     };
     for (const Filled& f : filled)
         check({f.name, f.from, f.to, f.runs, f.calls});
-    kit::LayoutRecorder layout(0x002580);
-    const std::pair<uint32_t, std::function<void(GuestBench&)>> runs[] = {
-        {0x002580, stage(0, 0, 0)}, {0x0026D4, stage(0, 0, 0)}, {0x0027C2, stage(0, 0, 0)},
-    };
-    for (const auto& [entry, prepare] : runs) {
-        prepare(bench);
-        layout.restart(entry);
-        ASSERT_TRUE(bench.call(entry));
-    }
-    EXPECT_EQ(layout.errors(), "");
+    check({"setup, strip start and timed start", 0x002580, 0,
+           {{0x002580, stage(0, 0, 0)}, {0x0026D4, stage(0, 0, 0)}, {0x0027C2, stage(0, 0, 0)}}, {}});
 }
 
 // The pad set-up to the VRAM clear and the rectangle fill to the pad reading fill their spans;
@@ -505,10 +477,7 @@ TEST_F(SystemLayout, PadSetUpAndRectangleHelpers)
     };
     check({"pad_init", 0x00503C, 0x005052, {{0x00503C, nullptr}}, {}});
     check({"fill_word_rect", 0x0050D4, 0x0050F0, {{0x0050D4, rect}}, {}});
-    kit::LayoutRecorder layout(0x0050B2);
-    rect(bench);
-    ASSERT_TRUE(bench.call(0x0050B2));
-    EXPECT_EQ(layout.errors(), "");
+    check({"swap_word_blocks", 0x0050B2, 0, {{0x0050B2, rect}}, {}});
 }
 
 // The wait for V-blank over frames of a game loop (the V-blank routine a stand-in that clears the
