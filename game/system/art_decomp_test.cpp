@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/kit/layout.h"
+#include "game/system/art_rows.h"
 #include "game/system/system_routines.h"
 #include "game/testing/encoders.h"
 #include "game/testing/guest_bench.h"
@@ -93,23 +94,7 @@ TEST_F(ArtDecomp, OneColourPatternAndTheUntouchedTable)
     EXPECT_EQ(bench.peek16(0xFF4400 + 2 * 128), 0x5A5A) << "the table is never cleared";
 }
 
-// Rows with long runs of few colours, so that runs cross rows and tiles.
-std::vector<uint32_t> runs_of(std::mt19937& rng, int tiles, unsigned colours)
-{
-    std::vector<uint32_t> rows(8u * static_cast<unsigned>(tiles));
-    uint32_t pixel = 0;
-    int left = 0;
-    for (uint32_t& row : rows) {
-        for (int p = 0; p < 8; ++p) {
-            if (left-- <= 0) {
-                pixel = rng() % colours;
-                left = static_cast<int>(rng() % 12);
-            }
-            row = row << 4 | pixel;
-        }
-    }
-    return rows;
-}
+using art_rows::runs_of;
 
 TEST_F(ArtDecomp, RoundTripsThroughTheEncoder)
 {

@@ -173,8 +173,8 @@ TEST_F(Fades, FadeInColourStepsOneWordTowardItsTarget)
     }
 }
 
-// The fades' instructions fill $005DBA-$005E7A and fade_out_colour's paths run from $005E7A; the
-// calls sit where the routine table puts their return addresses.
+// The fades' instructions, with fade_out_colour's four paths, fill $005DBA up to the title
+// screen at $005EAA; the calls sit where the routine table puts their return addresses.
 TEST_F(Fades, LayoutFitsTheRoutinesAddresses)
 {
     for (uint32_t at = 0xFF0380; at < 0xFF0400; at += 2)
@@ -189,7 +189,7 @@ TEST_F(Fades, LayoutFitsTheRoutinesAddresses)
     layout.restart(0x005E42);
     ASSERT_TRUE(bench.call(0x005E42));
     EXPECT_EQ(layout.errors(), "");
-    EXPECT_EQ(layout.tiles(0x005DBA, 0x005E7A), "");
+    EXPECT_EQ(layout.tiles(0x005DBA, 0x005EAA), "");
     std::vector<std::pair<uint32_t, uint32_t>> calls; // site, return address
     for (const kit::LayoutCall& c : layout.calls_from(0x005DBA, 0x005E7A))
         if (std::find(calls.begin(), calls.end(), std::make_pair(c.site, c.return_address)) == calls.end())
@@ -218,6 +218,34 @@ TEST_F(Fades, OneStepRoutineCallTakesItsInstructionTimes)
     // MOVE.W abs.L,D0; LEA; ADDA.W D0,A0; MOVE.W abs.L,D0; BSR.S; a red step (MOVE.W (A0),D2;
     // BEQ.S not taken; MOVE.W; ANDI.W; BEQ.S not taken; SUBQ.W #2,(A0)+; RTS); DBF; RTS.
     EXPECT_EQ(run_cycles - before, 16u + 12 + 8 + 16 + 18 + (8 + 10 + 4 + 8 + 10 + 12 + 16) + 10 + 16);
+}
+
+// fade_in's two calls a frame are JSR abs.L: each pushes the address after its six bytes
+// ($005DE6, $005DEC) and costs 20 cycles, charged when the callee returns; the DBF between two
+// frames costs 10 (a stand-in returns as an RTS, 16).
+TEST_F(Fades, FadeInCallsPushTheirReturnAddressesAndTakeJsrTime)
+{
+    struct Call {
+        uint32_t target, return_address, cycles_before; // cycles since the previous call ended
+    };
+    std::vector<Call> calls;
+    uint32_t ended = 0;
+    for (uint32_t target : {0x005DF2u, 0x005AC6u})
+        bench.stand_in(target, [this, target, &calls, &ended] {
+            calls.push_back({target, bench.peek32(m68k_regs.a[7]), run_cycles - ended});
+            ended = run_cycles;
+        });
+    ASSERT_TRUE(bench.call(0x005DBA));
+    ASSERT_EQ(calls.size(), 42u);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool step = i % 2 == 0;
+        EXPECT_EQ(calls[i].target, step ? 0x005DF2u : 0x005AC6u);
+        EXPECT_EQ(calls[i].return_address, step ? 0x005DE6u : 0x005DECu);
+        if (i > 0) {
+            EXPECT_EQ(calls[i].cycles_before, 16u + (step ? 20u + 10 : 20u)); // the stand-in's RTS first
+        }
+    }
 }
 
 TEST_F(Fades, PaletteCyclesStepTheRowsFourFramesApartThenHold)

@@ -69,8 +69,10 @@ void opening_object_setup()
 void opening_object_wait()
 {
     subq_b(1, disp(0, SCRIPT_TIMER));
-    if (bcc(NE))
+    if (bcc(NE)) {
+        at(0x0025DC);
         KIT_RTS();
+    }
     moveq(0, 0);
     move_b(disp(0, SCRIPT_ARG), dn(0));
     lsl_w(3, 0);
@@ -92,10 +94,12 @@ void opening_object_play()
     KORV_TAKE_STACK_DROP();
     addq_b(1, disp(0, SCRIPT_STEP));
     cmpi_b(18, disp(0, SCRIPT_STEP));
-    if (bcc(CC)) {
+    if (!bcc(CS)) { // BCS.S over the jump
+        jmp(absw(0x368E));
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(0x00368E); // object_clear
     }
+    at(0x0025EE);
     cmpi_b(4, disp(0, SCRIPT_STEP));
     if (!bcc(NE)) {
         moveq(0, 0);
@@ -113,6 +117,7 @@ void opening_object_play()
         move_b(imm(1), disp(2, FLAGS));
         move_b(imm(0xFF), disp(2, SCRIPT_STEP));
     }
+    at(0x002630);
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();
 }
@@ -122,7 +127,7 @@ void follower_fade_in()
 {
     addq_b(1, disp(0, SCRIPT_STEP));
     cmpi_b(9, disp(0, SCRIPT_STEP));
-    if (!bcc(CC)) {
+    if (!bcc(CC)) { // BCC.S to the last stage's end
         moveq(0, 0);
         move_b(disp(0, SCRIPT_STEP), dn(0));
         lsl_w(2, 0);
@@ -133,6 +138,7 @@ void follower_fade_in()
         KIT_CALL(0x002664, jsr(EA_ABSL), 0x00284E);
         KIT_RTS();
     }
+    at(0x00266C);
     move_b(imm(1), disp(0, SCRIPT_TIMER));
     move_b(imm(0xFF), disp(0, SCRIPT_STEP));
     move_l(imm(0x002680), ind(0));
@@ -143,8 +149,10 @@ void follower_fade_in()
 void follower_cycle()
 {
     subq_b(1, disp(0, SCRIPT_TIMER));
-    if (bcc(NE))
+    if (bcc(NE)) {
+        at(0x0026CC);
         KIT_RTS();
+    }
     move_b(imm(3), disp(0, SCRIPT_TIMER));
     addq_b(1, disp(0, SCRIPT_STEP));
     cmpi_b(6, disp(0, SCRIPT_STEP));
@@ -159,6 +167,7 @@ void follower_cycle()
         KIT_CALL(0x0026BE, jsr(EA_ABSL), 0x00284E);
         KIT_RTS();
     }
+    at(0x0026C6);
     move_l(imm(0x0026CE), ind(0));
     KIT_RTS();
 }
@@ -188,15 +197,19 @@ void opening_strip_object_init()
 }
 
 // $0026EA: pastes the 14 strips of the table at $003E72 one after another, every 4 frames
-// with a 10-frame pause after strip 5; then hands over to ramp_object_wait.
+// with a 10-frame pause after strip 5; then hands over to ramp_object_wait. A0 is pushed and
+// popped with MOVEM around the copy; the hand-over lies after the copy's RTS.
 void opening_strip_object_step()
 {
     subq_b(1, disp(0, SCRIPT_TIMER));
-    if (bcc(NE))
+    if (bcc(NE)) {
+        at(0x00273E);
         KIT_RTS();
+    }
     addq_b(1, disp(0, SCRIPT_STEP));
     cmpi_b(14, disp(0, SCRIPT_STEP));
     if (bcc(CC)) {
+        at(0x002740);
         move_l(imm(0x002754), ind(0));
         move_w(imm(320), disp(0, POS_Y));
         move_b(imm(1), disp(0, SCRIPT_TIMER));
@@ -206,9 +219,10 @@ void opening_strip_object_step()
     cmpi_b(5, disp(0, SCRIPT_STEP));
     if (!bcc(NE))
         move_b(imm(10), disp(0, SCRIPT_TIMER));
+    at(0x002710);
     moveq(0, 0);
     move_b(disp(0, SCRIPT_STEP), dn(0));
-    move_l(an(0), predec(7));
+    movem_l_to(A(0, 0), predec(7));
     mulu(imm(10), 0);
     lea(absl(STRIPS), 1);
     moveq(0, 1);
@@ -217,7 +231,7 @@ void opening_strip_object_step()
     movea_l(index(1, 2, xd_w(0)), 0);
     movea_l(index(1, 6, xd_w(0)), 1);
     KIT_CALL(0x002734, jsr(EA_ABSL), 0x00281E);
-    movea_l(postinc(7), 0);
+    movem_l_from(postinc(7), A(0, 0));
     KIT_RTS();
 }
 
@@ -225,8 +239,9 @@ void opening_strip_object_step()
 void ramp_object_wait()
 {
     subq_b(1, disp(0, SCRIPT_TIMER));
-    if (bcc(NE))
+    if (!bcc(EQ)) // BEQ.S over the RTS
         KIT_RTS();
+    at(0x00275C);
     move_l(imm(0x002770), ind(0));
     move_b(imm(1), disp(0, SCRIPT_TIMER));
     move_b(imm(0xFF), disp(0, SCRIPT_STEP));
@@ -238,8 +253,10 @@ void ramp_object_wait()
 void ramp_object_step()
 {
     subq_b(1, disp(0, SCRIPT_TIMER));
-    if (bcc(NE))
+    if (bcc(NE)) {
+        at(0x0027B6);
         KIT_RTS();
+    }
     addq_b(1, disp(0, SCRIPT_STEP));
     cmpi_b(8, disp(0, SCRIPT_STEP));
     if (!bcc(CC)) {
@@ -254,6 +271,7 @@ void ramp_object_step()
         KIT_CALL(0x0027A2, jsr(EA_ABSL), 0x00284E);
         KIT_RTS();
     }
+    at(0x0027AA);
     move_b(imm(1), disp(0, SCRIPT_DONE));
     move_l(imm(0x0027B8), ind(0));
     KIT_RTS();
@@ -279,21 +297,23 @@ void timed_object_count()
     addq_b(1, disp(0, SCRIPT_STEP));
     move_b(disp(0, SCRIPT_STEP), dn(0));
     cmp_b(disp(0, SCRIPT_ARG), 0);
-    if (bcc(CS))
+    if (!bcc(CC)) // BCC.S over the RTS
         KIT_RTS();
+    at(0x002808);
     move_b(imm(1), absl(SCRIPT_SIGNAL));
     move_b(imm(0), disp(0, ANIM_RELOAD));
     move_l(imm(0x0027BC), ind(0));
     KIT_RTS();
 }
 
-// $00368E: zeroes the 64-byte record at A0.
+// $00368E: zeroes the 64-byte record at A0, a MOVE.L #0 a long (the routine's 18 bytes).
 void object_clear()
 {
     move_w(imm(15), dn(0));
     movea_l(an(0), 1);
     do {
-        clr_l(postinc(1));
+        at(0x003694);
+        move_l(imm(0), postinc(1));
     } while (dbf(0));
     KIT_RTS();
 }
@@ -304,6 +324,7 @@ void sprite_buffer_clear()
     lea(absl(0xFF0400), 1);
     move_w(imm(159), dn(0));
     do {
+        at(0x0036AA);
         clr_l(postinc(1));
     } while (dbf(0));
     KIT_RTS();

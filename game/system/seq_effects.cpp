@@ -7,10 +7,14 @@ using namespace kit;
 // $00281E: D2.w + 1 rows of D1.w + 1 packed words from (A1)+ into rows 128 bytes apart from A0.
 void copy_tile_rect()
 {
+    const uint32_t row = here();
     do {
+        at(row);
         move_l(dn(1), dn(7));
         movea_l(an(0), 2);
+        const uint32_t word = here();
         do {
+            at(word);
             move_w(postinc(1), postinc(2));
         } while (dbf(7));
         lea(disp(0, 128), 0);
@@ -23,11 +27,15 @@ void copy_tile_rect()
 void copy_rect_stride80()
 {
     movea_l(an(1), 3);
+    const uint32_t row = here();
     do {
+        at(row);
         move_l(dn(1), dn(0));
         movea_l(an(0), 2);
         movea_l(an(3), 1);
+        const uint32_t word = here();
         do {
+            at(word);
             move_w(postinc(1), postinc(2));
         } while (dbf(0));
         lea(disp(0, 128), 0);
@@ -43,6 +51,8 @@ void opening_scroll_pair_step()
     addq_b(1, absl(0xFF0131));
     btst(imm(0), absl(0xFF0131));
     bool first = !bcc(EQ);
+    if (!first)
+        at(0x0028EE);
     uint32_t picture = first ? 0xFF5000 : 0xFF6000;
     uint32_t whole_site = first ? 0x0028D2 : 0x0028FE;
     uint32_t wrap_site = first ? 0x0028E6 : 0x002912;
@@ -56,8 +66,10 @@ void opening_scroll_pair_step()
     lea(absl(0xFF80D0), 0);
     lea(absl(picture), 1);
     KIT_CALL(wrap_site, bsr_w, 0x00295C);
-    if (first)
-        bra(); // to the shared return
+    if (first) {
+        bra_w(); // to the shared return
+        at(0x002916);
+    }
     KIT_RTS();
 }
 
@@ -67,8 +79,10 @@ void opening_mask_step()
 {
     addq_b(1, absl(0xFF0130));
     cmpi_b(11, absl(0xFF0130));
-    if (bcc(CC))
+    if (bcc(CC)) {
+        at(0x002C58);
         KIT_RTS();
+    }
     move_l(dn(0), predec(7));
     moveq(0, 0);
     move_b(absl(0xFF0130), dn(0));
@@ -77,10 +91,14 @@ void opening_mask_step()
     adda_l(dn(0), 3);
     lea(absl(0xFF0800), 2);
     move_w(imm(415), dn(6));
+    const uint32_t tile = here();
     do {
+        at(tile);
         movea_l(an(3), 1);
         moveq(7, 7);
+        const uint32_t row = here();
         do {
+            at(row);
             move_l(postinc(1), dn(0));
             and_l(dn(0), postinc(2));
         } while (dbf(7));

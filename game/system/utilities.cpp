@@ -36,10 +36,14 @@ void swap_word_blocks()
 {
     constexpr uint16_t SAVED = static_cast<uint16_t>(D(5, 6) | A(0, 1) | A(6, 6));
     movem_l_to(SAVED, predec(7));
+    const uint32_t row = here();
     do {
+        at(row);
         move_w(dn(1), dn(5));
         movea_l(an(1), 6);
+        const uint32_t word = here();
         do {
+            at(word);
             move_w(ind(0), dn(6));
             move_w(ind(6), postinc(0));
             move_w(dn(6), postinc(6));
@@ -55,10 +59,14 @@ void fill_word_rect()
 {
     andi_w(0x00FF, dn(1));
     andi_w(0x00FF, dn(2));
+    const uint32_t row = here();
     do {
+        at(row);
         move_w(dn(1), dn(3));
         movea_l(an(1), 0);
+        const uint32_t word = here();
         do {
+            at(word);
             move_w(dn(4), postinc(0));
         } while (dbf(3));
         lea(disp(1, PLANE_ROW), 1);

@@ -113,18 +113,20 @@ void trpatch_pointer_remap()
     andi_l(0x00FFFFFF, dn(0));
     lea(absl(REMAP_TABLE), 6);
     for (;;) {
+        at(0x100078);
         move_l(postinc(6), dn(3));
         if (bcc(EQ))
-            KIT_RTS();
+            break;
         move_l(postinc(6), dn(4));
         cmp_l(dn(0), 3);
-        if (bcc(EQ)) {
+        if (!bcc(NE)) {
             movea_l(dn(4), 0);
             addq_l(1, an(0));
-            KIT_RTS();
+            break;
         }
-        bra();
     }
+    at(0x100086);
+    KIT_RTS();
 }
 
 namespace {

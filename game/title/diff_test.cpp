@@ -314,21 +314,20 @@ const char* const kLzss = R"(
  subq.w #1,%d0
 3: lsl.b #1,%d3
  bcc.s 4f
- move.b (%a0)+,(%a4)+
- move.b -1(%a4),(0,%a1,%d1.w)
+ move.b (%a0)+,(%a4)
+ move.b (%a4)+,(0,%a1,%d1.w)
  addq.w #1,%d1
  andi.w #0x0FFF,%d1
  bra.s 6f
-4: moveq #0,%d4
- move.b (%a0)+,%d4
+4: move.b (%a0)+,%d4
  lsl.w #8,%d4
  move.b (%a0)+,%d4
  move.w %d4,%d5
  lsr.w #4,%d4
  andi.w #0x000F,%d5
  addq.w #2,%d5
-5: move.b (0,%a1,%d4.w),(%a4)+
- move.b -1(%a4),(0,%a1,%d1.w)
+5: move.b (0,%a1,%d4.w),(%a4)
+ move.b (%a4)+,(0,%a1,%d1.w)
  addq.w #1,%d1
  andi.w #0x0FFF,%d1
  addq.w #1,%d4
@@ -360,7 +359,7 @@ const char* const kMatchSequence = R"(
 
 TEST_F(Diff, LzssAndSequenceMatch)
 {
-    DiffHarness h({{0x007B98, kLzss}, {0x007D40, kMatchSequence, 0x007D64}}, {register_title_routines});
+    DiffHarness h({{0x007B98, kLzss, 0x007C0C}, {0x007D40, kMatchSequence, 0x007D64}}, {register_title_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     std::mt19937 rng(7);
     std::vector<uint8_t> data;

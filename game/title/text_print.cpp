@@ -99,7 +99,7 @@ void glyph_to_vram()
 {
     clr_b(ram(DISPLAY_READY));
     btst(imm(7), ram(WINDOW_ROW));
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         andi_l(0x0000FFFF, dn(0));
         lsl_l(2, 0);
         lsr_w(2, 0);
@@ -108,35 +108,43 @@ void glyph_to_vram()
         move_l(dn(0), absl(0xC00004));
         bra();
     } else {
+        at(0x008230);
         lea(ram(TILE_WORK), 2);
         adda_w(dn(0), 2);
     }
+    at(0x008236);
     move_b(ram(TEXT_INK), dn(1));
     move_b(ram(TEXT_PAPER), dn(2));
     do {
+        at(0x00823E);
         move_b(postinc(6), dn(5));
         moveq(0, 4);
         moveq(7, 7);
         do {
+            at(0x008244);
             asr_w(1, 5);
             if (bcc(CC)) {
+                at(0x00824C);
                 or_b(dn(2), dn(4));
             } else {
                 or_b(dn(1), dn(4));
                 bra();
             }
+            at(0x00824E);
             ror_l(4, 4);
         } while (dbf(7));
         btst(imm(7), ram(WINDOW_ROW));
-        if (bcc(EQ)) {
+        if (!bcc(NE)) {
             swap(4);
             move_w(dn(4), absl(0xC00000));
             swap(4);
             move_w(dn(4), absl(0xC00000));
             bra();
         } else {
+            at(0x00826E);
             move_l(dn(4), postinc(2));
         }
+        at(0x008270);
     } while (dbf(3));
     move_b(imm(1), ram(DISPLAY_READY));
     KIT_RTS();
