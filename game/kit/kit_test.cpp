@@ -428,6 +428,18 @@ TEST(KitLayout, RecorderPlacesAndChecksInstructions)
         EXPECT_EQ(layout.tiles(0x001000, 0x001014, {{0x001004, 0x001006}}), "");
         EXPECT_NE(layout.tiles(0x001000, 0x001014), "") << "the skipped MOVEQ never ran";
     }
+    // An instruction the routine runs on into at the next routine's entry overlaps that routine;
+    // a fall marked with the entry's label does not.
+    for (bool labelled : {false, true}) {
+        LayoutRecorder layout(0x001000);
+        moveq(1, 0); // $1000
+        nop();       // $1002
+        if (labelled)
+            at(0x001004);
+        nop(); // $1004, the next routine's entry
+        EXPECT_EQ(layout.tiles(0x001000, 0x001004),
+                  labelled ? "" : "the routine runs on into $001004, the next routine's entry\n");
+    }
     {
         LayoutRecorder layout(0x002000);
         nop();

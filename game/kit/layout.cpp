@@ -58,7 +58,8 @@ void LayoutRecorder::instruction(int length, Flow flow)
         pos_ = Pos::lost;
         return;
     }
-    steps_.push_back({pc_, static_cast<uint8_t>(length)});
+    steps_.push_back({pc_, static_cast<uint8_t>(length), fell_});
+    fell_ = flow == Flow::next;
     uint32_t site = pc_;
     pc_ = (pc_ + static_cast<uint32_t>(length)) & 0xFFFFFF;
     if (flow == Flow::branch_s || flow == Flow::branch_w) {
@@ -73,6 +74,7 @@ void LayoutRecorder::instruction(int length, Flow flow)
 void LayoutRecorder::label(uint32_t address)
 {
     address &= 0xFFFFFF;
+    fell_ = false;
     switch (pos_) {
     case Pos::known:
         if (pc_ != address)
@@ -97,7 +99,8 @@ void LayoutRecorder::call(uint32_t site, const CallForm& form, uint32_t target)
         fault("the call at " + hex(site) + " placed at " + hex(pc_));
     if (!reaches(site, form.reach, target))
         fault("the BSR at " + hex(site) + " does not reach " + hex(target));
-    steps_.push_back({site, form.length});
+    steps_.push_back({site, form.length, fell_});
+    fell_ = false;
     calls_.push_back({site, target & 0xFFFFFF, (site + form.length) & 0xFFFFFF});
     pc_ = target & 0xFFFFFF;
     pos_ = Pos::known;
@@ -105,6 +108,7 @@ void LayoutRecorder::call(uint32_t site, const CallForm& form, uint32_t target)
 
 void LayoutRecorder::returned(uint32_t address)
 {
+    fell_ = false;
     pc_ = address & 0xFFFFFF;
     pos_ = Pos::known;
 }
@@ -125,12 +129,20 @@ std::string LayoutRecorder::errors() const
 std::string LayoutRecorder::tiles(uint32_t from, uint32_t to, std::vector<std::pair<uint32_t, uint32_t>> data) const
 {
     std::set<std::pair<uint32_t, uint32_t>> spans;
-    for (const LayoutStep& s : steps_)
+    std::string out;
+    bool ran_on = false;
+    for (size_t i = 0; i < steps_.size(); ++i) {
+        const LayoutStep& s = steps_[i];
         if (s.address >= from && s.address < to)
             spans.insert({s.address, s.address + s.length});
+        else if (!ran_on && s.address == to && s.fell_in && i > 0 && steps_[i - 1].address >= from &&
+                 steps_[i - 1].address < to) {
+            out += "the routine runs on into " + hex(to) + ", the next routine's entry\n";
+            ran_on = true;
+        }
+    }
     for (const auto& d : data)
         spans.insert(d);
-    std::string out;
     uint32_t at = from;
     for (const auto& [begin, end] : spans) {
         if (begin > at)

@@ -34,6 +34,7 @@ struct CallForm {
 struct LayoutStep {
     uint32_t address;
     uint8_t length;
+    bool fell_in = false; // reached straight from the instruction before it (no label, call or return)
 };
 struct LayoutCall {
     uint32_t site;
@@ -63,7 +64,9 @@ public:
     std::string errors() const;
     // Empty when the distinct instructions executed inside [from, to) together with the given
     // data ranges ([begin, end) each) fill the range exactly, without gap or overlap: the
-    // routine's every instruction ran and its lengths sum to the next routine's entry.
+    // routine's every instruction ran and its lengths sum to the next routine's entry. An
+    // instruction at `to` that the routine ran on into (no label, call or tail) is a fault too:
+    // it would sit on the next routine's first instruction.
     std::string tiles(uint32_t from, uint32_t to, std::vector<std::pair<uint32_t, uint32_t>> data = {}) const;
     // The calls made from sites inside [from, to), in the order made.
     std::vector<LayoutCall> calls_from(uint32_t from, uint32_t to) const;
@@ -82,6 +85,7 @@ private:
 
     uint32_t pc_;
     Pos pos_ = Pos::known;
+    bool fell_ = false; // the last note was an instruction that goes on to the next one
     uint32_t branch_site_ = 0;
     Flow branch_form_ = Flow::next;
     std::vector<LayoutStep> steps_;

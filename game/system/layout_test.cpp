@@ -269,7 +269,7 @@ TEST_F(SystemLayout, SequenceDmaFamily)
         SCOPED_TRACE(testing::Message() << std::hex << entry);
         check({"member", entry, next, {{entry, nullptr}}, {}});
     }
-    check({"seq_dma_patterns_7c80", 0x002F2E, 0x002F7E, {{0x002F2E, nullptr}}, {}});
+    check({"seq_dma_patterns_7c80", 0x002F2E, 0x002F80, {{0x002F2E, nullptr}}, {}});
 }
 
 // The sprite builder: its loop over the 80 records with a running and a stopped record, from

@@ -100,6 +100,7 @@ void print_number()
         move_w(dn(2), postinc(1));
     } while (dbf(3));
     subq_l(2, an(1));
+    at(0x0082D8); // falls into print_number_tiles
     print_number_tiles();
 }
 

@@ -90,6 +90,7 @@ void upload_font()
     lea(absl(SMALL_FONT), 6);
     move_w(imm(0x0547), dn(3));
     move_w(imm(0xC0E0), dn(0));
+    at(0x00820C); // falls into glyph_to_vram
     glyph_to_vram();
 }
 
