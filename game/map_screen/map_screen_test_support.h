@@ -15,6 +15,7 @@
 #include "game/map_view/map_view_routines.h"
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
+#include "game/testing/image_records.h"
 #include "game/title/title_routines.h"
 #include "runtime/cpu/m68k.h"
 
