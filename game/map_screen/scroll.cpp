@@ -14,12 +14,13 @@ namespace {
 // plus the cursor's distance from the bound (in `distance`, loaded by `load`), the distance
 // taken at most `cap`; into D6.
 template <class Load>
-void count_beyond_cap(int distance, uint8_t cap, Load load)
+void count_beyond_cap(int distance, uint8_t cap, uint32_t capped, Load load)
 {
     load();
     cmpi_b(cap, dn(distance));
     if (!bcc(LS))
         moveq(static_cast<int8_t>(cap), distance);
+    at(capped);
     add_b(dn(distance), dn(7));
     move_b(dn(7), dn(6));
 }
@@ -36,28 +37,28 @@ void view_scroll_up()
 {
     move_b(absl(CURSOR_COLUMN), dn(1));
     move_b(absl(CURSOR_ROW), dn(2));
-    if (!bcc(GT)) {
+    if (!bcc_w(GT)) {
         move_b(ram(ORIGIN_ROW), dn(6));
         sub_b(ram(BOUND_ROW_MIN), dn(6));
-        if (!bcc(EQ)) {
+        if (!bcc_w(EQ)) {
             cmpi_b(4, dn(6));
             if (!bcc(CS)) {
                 move_b(dn(2), dn(7));
                 neg_b(dn(7));
-                count_beyond_cap(2, 4, [] {
+                count_beyond_cap(2, 4, 0x009194, [] {
                     add_b(ram(ORIGIN_ROW), dn(2));
                     sub_b(ram(BOUND_ROW_MIN), dn(2));
                 });
             }
-            at(0x009194);
+            at(0x009198);
             andi_w(0xFE, dn(6));
             if (!no_rows(d_w(6))) {
                 subq_w(1, dn(6));
                 do {
-                    at(0x00919A);
+                    at(0x00919E);
                     move_w(dn(6), predec(7));
-                    addq_b(1, absl(CURSOR_ROW));
-                    subq_b(1, absl(ORIGIN_ROW));
+                    addq_b(1, ram(CURSOR_ROW));
+                    subq_b(1, ram(ORIGIN_ROW));
                     KIT_CALL(0x0091A8, jsr(EA_ABSL), 0x012E14); // draw_exposed_terrain_up
                     move_w(imm(1), absl(FINE_SCROLL_Y));
                     moveq(0, 1);
@@ -88,43 +89,43 @@ void view_scroll_down()
     move_b(absl(CURSOR_COLUMN), dn(1));
     move_b(absl(CURSOR_ROW), dn(2));
     subi_b(9, dn(2));
-    if (!bcc(LT)) {
+    if (!bcc_w(LT)) {
         move_b(ram(BOUND_ROW_MAX), dn(6));
         sub_b(ram(ORIGIN_ROW), dn(6));
         subi_b(10, dn(6));
-        if (!bcc(EQ)) {
+        if (!bcc_w(EQ)) {
             cmpi_b(4, dn(6));
             if (!bcc(CS)) {
                 move_b(dn(2), dn(7));
-                count_beyond_cap(1, 4, [] {
+                count_beyond_cap(1, 4, 0x00923A, [] {
                     move_b(ram(BOUND_ROW_MAX), dn(1));
                     sub_b(ram(CURSOR_ROW), dn(1));
                     sub_b(ram(ORIGIN_ROW), dn(1));
                 });
             }
-            at(0x00923C);
+            at(0x00923E);
             andi_w(0xFE, dn(6));
             if (!no_rows(d_w(6))) {
                 subq_w(1, dn(6));
                 do {
-                    at(0x009242);
+                    at(0x009244);
                     move_w(dn(6), predec(7));
-                    KIT_CALL(0x009244, jsr(EA_ABSL), 0x012E44); // draw_exposed_terrain_down
+                    KIT_CALL(0x009246, jsr(EA_ABSL), 0x012E44); // draw_exposed_terrain_down
                     move_w(imm(1), ram(FINE_SCROLL_Y));
                     moveq(0, 1);
                     moveq(-8, 2);
-                    KIT_CALL(0x009254, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                    bset(imm(0), absl(VIEW_UPDATE));
+                    KIT_CALL(0x009256, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
+                    bset(imm(0), ram(VIEW_UPDATE));
                     KIT_CALL(0x009262, jsr(EA_ABSL), 0x01405A); // frame_tick
                     subq_b(1, ram(CURSOR_ROW));
                     addq_b(1, ram(ORIGIN_ROW));
                     clr_w(ram(FINE_SCROLL_Y));
                     moveq(0, 1);
                     moveq(-8, 2);
-                    KIT_CALL(0x00927C, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                    KIT_CALL(0x009282, jsr(EA_ABSL), 0x01299C); // scroll_units_down
-                    bset(imm(0), absl(VIEW_UPDATE));
-                    KIT_CALL(0x009290, jsr(EA_ABSL), 0x01405A); // frame_tick
+                    KIT_CALL(0x009278, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
+                    KIT_CALL(0x00927E, jsr(EA_ABSL), 0x01299C); // scroll_units_down
+                    bset(imm(0), ram(VIEW_UPDATE));
+                    KIT_CALL(0x00928A, jsr(EA_ABSL), 0x01405A); // frame_tick
                     move_w(postinc(7), dn(6));
                 } while (dbf(6));
             }
@@ -139,15 +140,15 @@ void view_scroll_down()
 void view_scroll_left()
 {
     move_b(absl(CURSOR_COLUMN), dn(1));
-    if (!bcc(GT)) {
+    if (!bcc_w(GT)) {
         move_b(ram(ORIGIN_COLUMN), dn(6));
         sub_b(ram(BOUND_COLUMN_MIN), dn(6));
-        if (!bcc(EQ)) {
+        if (!bcc_w(EQ)) {
             cmpi_b(5, dn(6));
             if (!bcc(CS)) {
                 move_b(dn(1), dn(7));
                 neg_b(dn(7));
-                count_beyond_cap(1, 5, [] {
+                count_beyond_cap(1, 5, 0x0092C8, [] {
                     add_b(ram(ORIGIN_COLUMN), dn(1));
                     sub_b(ram(BOUND_COLUMN_MIN), dn(1));
                 });
@@ -158,28 +159,28 @@ void view_scroll_left()
             do {
                 at(0x0092D2);
                 move_w(dn(6), predec(7));
-                addq_b(1, absl(CURSOR_COLUMN));
-                subq_b(1, absl(ORIGIN_COLUMN));
-                KIT_CALL(0x0092E0, jsr(EA_ABSL), 0x012E78); // draw_exposed_terrain_left
+                addq_b(1, ram(CURSOR_COLUMN));
+                subq_b(1, ram(ORIGIN_COLUMN));
+                KIT_CALL(0x0092DC, jsr(EA_ABSL), 0x012E78); // draw_exposed_terrain_left
                 move_w(imm(2), ram(FINE_SCROLL_X));
                 moveq(8, 1);
                 moveq(0, 2);
-                KIT_CALL(0x0092F0, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
+                KIT_CALL(0x0092EC, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
                 bset(imm(0), absl(VIEW_UPDATE));
-                KIT_CALL(0x0092FE, jsr(EA_ABSL), 0x01405A); // frame_tick
+                KIT_CALL(0x0092FA, jsr(EA_ABSL), 0x01405A); // frame_tick
                 move_w(imm(1), ram(FINE_SCROLL_X));
                 moveq(8, 1);
                 moveq(0, 2);
-                KIT_CALL(0x00930E, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
+                KIT_CALL(0x00930A, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
                 bset(imm(0), absl(VIEW_UPDATE));
-                KIT_CALL(0x00931C, jsr(EA_ABSL), 0x01405A); // frame_tick
+                KIT_CALL(0x009318, jsr(EA_ABSL), 0x01405A); // frame_tick
                 clr_w(ram(FINE_SCROLL_X));
                 moveq(8, 1);
                 moveq(0, 2);
-                KIT_CALL(0x00932A, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                KIT_CALL(0x009330, jsr(EA_ABSL), 0x0129CA); // scroll_units_left
+                KIT_CALL(0x009326, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
+                KIT_CALL(0x00932C, jsr(EA_ABSL), 0x0129CA); // scroll_units_left
                 bset(imm(0), absl(VIEW_UPDATE));
-                KIT_CALL(0x00933E, jsr(EA_ABSL), 0x01405A); // frame_tick
+                KIT_CALL(0x00933A, jsr(EA_ABSL), 0x01405A); // frame_tick
                 move_w(postinc(7), dn(6));
             } while (dbf(6));
         }
@@ -192,51 +193,51 @@ void view_scroll_left()
 // columns beyond the overshoot, at most the room to the right bound.
 void view_scroll_right()
 {
-    move_b(absl(CURSOR_COLUMN), dn(1));
+    move_b(ram(CURSOR_COLUMN), dn(1));
     subi_b(11, dn(1));
-    if (!bcc(LT)) {
+    if (!bcc_w(LT)) {
         move_b(ram(BOUND_COLUMN_MAX), dn(6));
         sub_b(ram(ORIGIN_COLUMN), dn(6));
         subi_b(12, dn(6));
-        if (!bcc(EQ)) {
+        if (!bcc_w(EQ)) {
             cmpi_b(5, dn(6));
             if (!bcc(CS)) {
                 move_b(dn(1), dn(7));
-                count_beyond_cap(2, 5, [] {
+                count_beyond_cap(2, 5, 0x009382, [] {
                     move_b(ram(BOUND_COLUMN_MAX), dn(2));
-                    sub_b(absl(CURSOR_COLUMN), dn(2));
+                    sub_b(ram(CURSOR_COLUMN), dn(2));
                     sub_b(ram(ORIGIN_COLUMN), dn(2));
                     subq_b(1, dn(2));
                 });
             }
-            at(0x00938C);
+            at(0x009386);
             andi_w(0xFF, dn(6));
             subq_w(1, dn(6));
             do {
-                at(0x009392);
+                at(0x00938C);
                 move_w(dn(6), predec(7));
                 move_w(imm(1), ram(FINE_SCROLL_X));
-                KIT_CALL(0x00939A, jsr(EA_ABSL), 0x012EA8); // draw_exposed_terrain_right
+                KIT_CALL(0x009394, jsr(EA_ABSL), 0x012EA8); // draw_exposed_terrain_right
                 moveq(-8, 1);
                 moveq(0, 2);
-                KIT_CALL(0x0093A4, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
+                KIT_CALL(0x00939E, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
                 bset(imm(0), ram(VIEW_UPDATE));
-                KIT_CALL(0x0093B0, jsr(EA_ABSL), 0x01405A); // frame_tick
+                KIT_CALL(0x0093AA, jsr(EA_ABSL), 0x01405A); // frame_tick
                 move_w(imm(2), ram(FINE_SCROLL_X));
                 moveq(-8, 1);
                 moveq(0, 2);
-                KIT_CALL(0x0093C0, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
+                KIT_CALL(0x0093BA, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
                 bset(imm(0), ram(VIEW_UPDATE));
-                KIT_CALL(0x0093CC, jsr(EA_ABSL), 0x01405A); // frame_tick
+                KIT_CALL(0x0093C6, jsr(EA_ABSL), 0x01405A); // frame_tick
                 clr_w(ram(FINE_SCROLL_X));
                 subq_b(1, ram(CURSOR_COLUMN));
                 addq_b(1, ram(ORIGIN_COLUMN));
                 moveq(-8, 1);
                 moveq(0, 2);
-                KIT_CALL(0x0093E2, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                KIT_CALL(0x0093E8, jsr(EA_ABSL), 0x0129FE); // scroll_units_right
+                KIT_CALL(0x0093DC, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
+                KIT_CALL(0x0093E2, jsr(EA_ABSL), 0x0129FE); // scroll_units_right
                 bset(imm(0), ram(VIEW_UPDATE));
-                KIT_CALL(0x0093F4, jsr(EA_ABSL), 0x01405A); // frame_tick
+                KIT_CALL(0x0093EE, jsr(EA_ABSL), 0x01405A); // frame_tick
                 move_w(postinc(7), dn(6));
             } while (dbf(6));
         }

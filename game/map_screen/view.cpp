@@ -206,14 +206,14 @@ void view_scroll_to_cell()
     do {
         // Away from the left bound the cell must lie right of view column 0.
         move_b(ram(ORIGIN_COLUMN), dn(6));
-        cmp_b(ram(BOUND_COLUMN_MIN), 6);
+        cmp_b(absl(BOUND_COLUMN_MIN), 6);
         if (!bcc(EQ)) {
             tst_b(dn(3));
             if (bcc(LE))
                 break;
         }
         // Away from the right bound, left of view column 11.
-        at(0x009108);
+        at(0x00910E);
         move_b(ram(BOUND_COLUMN_MAX), dn(6));
         subi_b(12, dn(6));
         cmp_b(ram(ORIGIN_COLUMN), 6);
@@ -223,7 +223,7 @@ void view_scroll_to_cell()
                 break;
         }
         // Away from the top bound, below view row 0.
-        at(0x00911C);
+        at(0x009122);
         move_b(ram(ORIGIN_ROW), dn(6));
         cmp_b(ram(BOUND_ROW_MIN), 6);
         if (!bcc(EQ)) {
@@ -232,7 +232,7 @@ void view_scroll_to_cell()
                 break;
         }
         // Away from the bottom bound, above view row 9.
-        at(0x00912A);
+        at(0x009130);
         move_b(ram(BOUND_ROW_MAX), dn(6));
         subi_b(10, dn(6));
         cmp_b(ram(ORIGIN_ROW), 6);
@@ -244,15 +244,15 @@ void view_scroll_to_cell()
         inside = true;
     } while (false);
     if (inside) {
-        at(0x00913E);
+        at(0x009144);
         move_b(dn(3), ram(CURSOR_COLUMN));
         move_b(dn(4), ram(CURSOR_ROW));
-        KIT_CALL(0x009146, jsr(EA_ABSL), 0x009CD8); // cursor_object_place
+        KIT_CALL(0x00914C, jsr(EA_ABSL), 0x009CD8); // cursor_object_place
         move_l(postinc(7), dn(6));
         moveq(0, 0);
         KIT_RTS();
     }
-    at(0x009150);
+    at(0x009158);
     move_l(postinc(7), dn(6));
     moveq(-1, 0);
     KIT_RTS();
