@@ -147,8 +147,8 @@ TEST_F(Layout, AvailabilityAndList)
     kit::LayoutRecorder layout(0x00982C);
     rec = &layout;
     bench.ram8(DATE_YEAR, 41);
-    ASSERT_TRUE(bench.rom().bytes(dev_record(1), {0, 0, 0, 0, 0x30, 1, 1}));
-    ASSERT_TRUE(bench.rom().bytes(dev_record(2), {0, 0, 0, 0, 0x30, 1, 0}));
+    ASSERT_TRUE(bench.rom().bytes(dev_record(1), {0, 0, 0, 0, 0x20, 1, 1}));
+    ASSERT_TRUE(bench.rom().bytes(dev_record(2), {0, 0, 0, 0, 0x20, 1, 0}));
     ASSERT_TRUE(bench.rom().bytes(dev_record(3), {0, 0, 0, 0, 0x50, 1, 0}));
     run(0x00982C);
     run(0x009868);

@@ -216,24 +216,26 @@ void production_screen()
 // $0095B0: Z clear and D0 = 1 when an army of the current army's country is the player's.
 void country_has_player_army()
 {
-    move_l(dn(7), predec(7));
+    movem_l_to(D(7, 7), predec(7));
     movea_l(ram(CURRENT_ARMY), 3);
     move_b(disp(3, army::COUNTRY), dn(6));
     lea(ram(ARMY_RECORDS), 3);
     moveq(ARMY_COUNT - 1, 7);
     do {
+        at(0x0095C2);
         cmp_b(disp(3, army::COUNTRY), 6);
         if (!bcc(NE)) {
             cmpi_b(army::CONTROL_PLAYER, disp(3, army::CONTROL));
             if (!bcc(NE)) {
-                move_l(postinc(7), dn(7));
+                movem_l_from(postinc(7), D(7, 7));
                 moveq(1, 0);
                 KIT_RTS();
             }
         }
+        at(0x0095D8);
         lea(disp(3, army::SIZE), 3);
     } while (dbf(7));
-    move_l(postinc(7), dn(7));
+    movem_l_from(postinc(7), D(7, 7));
     moveq(0, 0);
     KIT_RTS();
 }
@@ -262,7 +264,7 @@ void production_offer_window()
     lea(ram(cell(PLANE_A, 2, 29)), 1);
     KIT_CALL(0x00963E, jsr(EA_ABSL), 0x008104); // print_pstring_tiles
     movea_l(ram(CURRENT_ARMY), 0);
-    move_l(disp(0, army::FUNDS), dn(1));
+    move_l(ind(0), dn(1));
     moveq(5, 3);
     KIT_CALL(0x00964C, jsr(EA_ABSL), 0x0082C0); // print_number
     movea_l(ram(OFFER_DEV_RECORD), 6);
@@ -272,9 +274,9 @@ void production_offer_window()
     moveq(0, 1);
     move_w(disp(6, dev::PRICE), dn(1));
     moveq(3, 3);
-    KIT_CALL(0x00966C, jsr(EA_ABSL), 0x0082C0); // print_number
+    KIT_CALL(0x00966E, jsr(EA_ABSL), 0x0082C0); // print_number
     move_b(imm(1), ram(COST_WARNING_OFF));
-    KIT_CALL(0x009678, jsr(EA_ABSL), 0x00FDBE); // draw_type_list_window
+    KIT_CALL(0x00967A, bsr_w, 0x00FDBE); // draw_type_list_window
     lea(absl(VALUE_BOX_MAP), 0);
     lea(ram(cell(PLANE_A, 21, 26)), 1);
     move_w(imm(0x801D), dn(0));
@@ -284,30 +286,34 @@ void production_offer_window()
     move_b(imm(1), ram(COST_WARNING_OFF));
     movea_l(ram(CURRENT_UNIT_TYPE), 0);
     lea(ram(cell(PLANE_A, 23, 27)), 1);
-    KIT_CALL(0x0096A4, jsr(EA_ABSL), 0x00FB78); // print_unit_values
+    KIT_CALL(0x0096A4, bsr_w, 0x00FB78); // print_unit_values
     move_b(imm(1), ram(DISPLAY_READY));
     lea(ram(WORK_AREA), 0);
     move_w(imm(129), dn(7));
-    do
+    do {
+        at(0x0096B6);
         move_l(imm(BLANK_CELLS), postinc(0));
-    while (dbf(7));
+    } while (dbf(7));
     movem_l_from(postinc(7), D(0, 1));
     move_w(dn(0), predec(7));
     tst_b(dn(1));
     if (!bcc(PL)) {
-        KIT_CALL(0x0096C6, bsr_w, 0x00974E); // production_list_scroll_up
+        KIT_CALL(0x0096CA, bsr_w, 0x00974E); // production_list_scroll_up
+        bra();
     } else {
-        KIT_CALL(0x0096CC, bsr_w, 0x00977C); // production_entry_slide_left
+        at(0x0096D0);
+        KIT_CALL(0x0096D0, bsr_w, 0x00977C); // production_entry_slide_left
     }
+    at(0x0096D4);
     move_w(postinc(7), dn(0));
-    KIT_CALL(0x0096D2, bsr_w, 0x0097B0); // production_entry_move_in
+    KIT_CALL(0x0096D6, bsr_w, 0x0097B0); // production_entry_move_in
     move_w(imm(1), ram(0xFFCD32));
     move_w(imm(3), ram(MENU_WINDOW));
     move_l(imm(0x1F0C0B04), ram(MENU_WINDOW_POSITION));
     move_w(ram(TEXT_TILE_WORD), ram(0xFFCD40));
-    KIT_CALL(0x0096F2, jsr(EA_ABSL), 0x007D5E); // menu_clear_list_pointer
-    lea(absl(OFFER_MENU_TABLE), 0);
-    KIT_CALL(0x0096FE, jsr(EA_ABSL), 0x007C4E); // menu_build
+    KIT_CALL(0x0096F4, bsr_w, 0x007D5E); // menu_clear_list_pointer
+    lea(pcdisp(OFFER_MENU_TABLE), 0);
+    KIT_CALL(0x0096FC, bsr_w, 0x007C4E); // menu_build
     KIT_TAIL(0x009700);
 }
 

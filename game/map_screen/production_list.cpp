@@ -50,21 +50,21 @@ void production_list_scroll_up()
     moveq(4, 7);
     ClipAbovePlane clip;
     do {
-        at(0x009754);
+        at(0x009756);
         lea(ram(WORK_AREA), 0);
         moveq(12, 1);
         moveq(19, 2);
         clip.before();
-        KIT_CALL(0x00975C, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
+        KIT_CALL(0x00975E, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
         clip.after();
         lea(disp(1, -128), 1);
         lea(ram(WORK_AREA), 0);
         moveq(12, 1);
         moveq(19, 2);
         clip.before();
-        KIT_CALL(0x00976C, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
+        KIT_CALL(0x00976E, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
         clip.after();
-        KIT_CALL(0x009770, bsr_w, 0x00981C);        // wait_four_frames
+        KIT_CALL(0x009772, bsr_w, 0x00981C);        // wait_four_frames
     } while (dbf(7));
     KIT_RTS();
 }
@@ -107,31 +107,31 @@ void production_entry_move_in()
     sub_w(dn(0), dn(7));
     lea(absl(NEW_PANEL), 1);
     do {
-        at(0x0097CE);
+        at(0x0097D0);
         lea(ram(WORK_AREA), 0);
         moveq(12, 1);
         moveq(4, 2);
-        KIT_CALL(0x0097D6, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
+        KIT_CALL(0x0097D8, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
         lea(disp(1, -128), 1);
         lea(ram(WORK_AREA), 0);
         moveq(12, 1);
         moveq(4, 2);
-        KIT_CALL(0x0097E6, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
-        KIT_CALL(0x0097EA, bsr_w, 0x00981C);        // wait_four_frames
+        KIT_CALL(0x0097E8, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
+        KIT_CALL(0x0097EC, bsr_w, 0x00981C);        // wait_four_frames
     } while (dbf(7));
     moveq(13, 7);
     do {
-        at(0x0097F4);
+        at(0x0097F6);
         lea(ram(WORK_AREA), 0);
         moveq(12, 1);
         moveq(4, 2);
-        KIT_CALL(0x0097FC, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
+        KIT_CALL(0x0097FE, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
         lea(disp(1, -2), 1);
         lea(ram(WORK_AREA), 0);
         moveq(12, 1);
         moveq(4, 2);
-        KIT_CALL(0x00980C, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
-        KIT_CALL(0x009810, bsr_w, 0x00981C);        // wait_four_frames
+        KIT_CALL(0x00980E, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
+        KIT_CALL(0x009812, bsr_w, 0x00981C);        // wait_four_frames
     } while (dbf(7));
     KIT_RTS();
 }
@@ -150,25 +150,25 @@ void wait_four_frames()
 // month as buildable.
 void unit_types_available_update()
 {
-    lea(ram(AVAILABILITY_BITMAP), 6);
-    moveq(45, 7);
+    lea(absl(AVAILABILITY_BITMAP), 6);
+    move_w(imm(45), dn(7));
     do {
-        at(0x009832);
+        at(0x009836);
         clr_l(postinc(6));
     } while (dbf(7));
     lea(absl(DEV_RECORDS), 6);
     moveq(0, 7);
     move_w(imm(TYPE_COUNT - 1), dn(6));
     do {
-        at(0x009844);
-        move_w(ram(DATE), dn(1));
+        at(0x009848);
+        move_w(absl(DATE), dn(1));
         cmp_w(disp(6, dev::DATE), 1);
         if (!bcc(LS)) {
             move_w(dn(7), dn(0));
             moveq(1, 1);
-            KIT_CALL(0x009852, bsr_w, 0x009A28); // unit_type_avail_set
+            KIT_CALL(0x009858, bsr_w, 0x009A28); // unit_type_avail_set
         }
-        at(0x009856);
+        at(0x00985C);
         lea(disp(6, DEV_SIZE), 6);
         addq_w(1, dn(7));
     } while (dbf(6));
@@ -184,17 +184,17 @@ void unit_types_available_mark()
     move_w(imm(TYPE_COUNT - 1), dn(6));
     do {
         at(0x009874);
-        move_w(ram(DATE), dn(1));
+        move_w(absl(DATE), dn(1));
         cmp_w(disp(6, dev::DATE), 1);
         if (!bcc(LS)) {
             tst_b(disp(6, dev::BUILDER));
             if (!bcc(EQ)) {
                 move_w(dn(7), dn(0));
                 moveq(1, 1);
-                KIT_CALL(0x009888, bsr_w, 0x009A28); // unit_type_avail_set
+                KIT_CALL(0x00988A, bsr_w, 0x009A28); // unit_type_avail_set
             }
         }
-        at(0x00988C);
+        at(0x00988E);
         lea(disp(6, DEV_SIZE), 6);
         addq_w(1, dn(7));
     } while (dbf(6));
