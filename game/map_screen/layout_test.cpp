@@ -171,8 +171,11 @@ TEST_F(Layout, PanelLines)
         cls = c;
         run(0x009C14);
     }
+    expect_tiles(0x009BD8, 0x009CC8);
+    // cursor_object_update's steps end at $009CD4; the four bytes up to cursor_object_place
+    // hold nothing they name.
     run(0x009CC8);
-    expect_tiles(0x009BD8, 0x009CD8);
+    EXPECT_EQ(layout.errors(), "");
 }
 
 TEST_F(Layout, CursorObjectPlace)

@@ -173,17 +173,17 @@ void panel_cell_print()
     move_b(ram(CURSOR_ROW), dn(2));
     add_b(ram(ORIGIN_ROW), dn(2));
     lea(absl(cell(PLANE_A, 27, 21)), 1);
-    KIT_CALL(0x009C5C, bsr_w, 0x009CAE); // table_text_print
+    KIT_CALL(0x009C5A, bsr_w, 0x009CAE); // table_text_print
     lea(absl(TERRAIN_VALUES), 6);
     moveq(0, 1);
     move_b(index(6, 0, xd_w(0)), dn(1));
     moveq(1, 3);
     lea(ram(cell(PLANE_A, 27, 30)), 1);
-    KIT_CALL(0x009C72, bsr_w, PRINT_NUMBER);
+    KIT_CALL(0x009C70, bsr_w, PRINT_NUMBER);
     lea(absl(LABEL_TERRAIN_VALUE), 0);
-    KIT_CALL(0x009C7C, bsr_w, PRINT_PSTRING_TILES);
-    KIT_CALL(0x009C80, bsr_w, 0x00A192);        // cursor_cell
-    KIT_CALL(0x009C84, jsr(EA_ABSL), 0x00CA00); // cell_terrain_value
+    KIT_CALL(0x009C7A, bsr_w, PRINT_PSTRING_TILES);
+    KIT_CALL(0x009C7E, bsr_w, 0x00A192);        // cursor_cell
+    KIT_CALL(0x009C82, jsr(EA_ABSL), 0x00CA00); // cell_terrain_value
     // The site bar's colour from the low nibble: 8 is the plain bar.
     andi_w(0x000F, dn(0));
     cmpi_w(8, dn(0));
@@ -191,15 +191,15 @@ void panel_cell_print()
         move_w(imm(0x801B), dn(0));
         bra();
     } else {
-        at(0x009C9A);
+        at(0x009C98);
         lsl_w(4, 0);
         lsl_w(8, 0);
         addi_w(0x8019, dn(0));
     }
-    at(0x009CA2);
-    divu(imm(10), 1, 0x009CA2);
+    at(0x009CA0);
+    divu(imm(10), 1, 0x009CA0);
     lea(ram(cell(PLANE_A, 28, 25)), 1);
-    KIT_CALL(0x009CAA, bsr_w, 0x00A1D0); // panel_bar_draw
+    KIT_CALL(0x009CA8, bsr_w, 0x00A1D0); // panel_bar_draw
     KIT_RTS();
 }
 

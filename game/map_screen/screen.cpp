@@ -22,18 +22,18 @@ void map_screen_setup()
     tst_b(ram(CPU_TURN_DISPLAY));
     if (!bcc_w(EQ)) {
         // The whole-map view.
-        clr_b(ram(MAP_CURSOR_OBJECT + 8));
-        KIT_CALL(0x009F42, bsr_w, 0x00A138); // screen_reset
+        clr_b(absl(MAP_CURSOR_OBJECT + 8));
+        KIT_CALL(0x009F46, jsr(EA_ABSL), 0x00A138); // screen_reset
         move_b(imm(5), absl(VBLANK_MODE));
         lea(absl(MAP_PALETTE), 0);
-        KIT_CALL(0x009F54, jsr(EA_ABSL), LOAD_PALETTE_TABLE);
-        KIT_CALL(0x009F5A, bsr_w, 0x00A0B8); // panel_strip_load
-        KIT_CALL(0x009F5E, bsr_w, 0x009A52); // status_panel_draw
+        KIT_CALL(0x009F5A, jsr(EA_ABSL), LOAD_PALETTE_TABLE);
+        KIT_CALL(0x009F60, jsr(EA_ABSL), 0x00A0B8); // panel_strip_load
+        KIT_CALL(0x009F66, jsr(EA_ABSL), 0x009A52); // status_panel_draw
         clr_b(ram(WHOLE_MAP_FOG));
         lea(ram(cell(PLANE_A, 1, 1)), 1);
         move_w(imm(0xC081), dn(2));
         move_w(imm(0x8174), absl(VDP_CONTROL));
-        KIT_CALL(0x009F76, jsr(EA_ABSL), 0x01342C); // bitmap_view_setup
+        KIT_CALL(0x009F80, jsr(EA_ABSL), 0x01342C); // bitmap_view_setup
         move_w(imm(0x0E86), absl(COLOUR_BUFFER + 0x16));
         move_w(imm(0x044C), absl(COLOUR_BUFFER + 0x36));
         move_w(imm(0x02C2), absl(COLOUR_BUFFER + 0x56));
@@ -50,26 +50,26 @@ void map_screen_setup()
         move_w(imm(0x8134), absl(VDP_CONTROL));
         clr_b(ram(DISPLAY_READY));
         move_b(imm(1), absl(VBLANK_MODE));
-        lea(ram(PLANE_A), 6);
+        lea(absl(PLANE_A), 6);
         move_w(imm(PLANE_A_CLEARED_LONGS - 1), dn(7));
         do {
-            at(0x009FDA);
+            at(0x009FE0);
             clr_l(postinc(6));
         } while (dbf(7));
-        lea(ram(PLANE_B), 6);
+        lea(absl(PLANE_B), 6);
         move_w(imm(PLANE_B_CLEARED_LONGS - 1), dn(7));
         do {
-            at(0x009FE8);
+            at(0x009FF0);
             clr_l(postinc(6));
         } while (dbf(7));
-        KIT_CALL(0x009FEE, jsr(EA_ABSL), 0x0143E6); // objects_pool_init
+        KIT_CALL(0x009FF6, jsr(EA_ABSL), 0x0143E6); // objects_pool_init
     }
     // The map screen.
-    at(0x009FF4);
+    at(0x009FFC);
     move_b(imm(1), ram(DISPLAY_READY));
     move_w(imm(0x8B02), absl(VDP_CONTROL));
     move_w(imm(0x8C89), absl(VDP_CONTROL));
-    KIT_CALL(0x00A00A, jsr(EA_ABSL), FRAME_TICK);
+    KIT_CALL(0x00A012, jsr(EA_ABSL), FRAME_TICK);
     clr_b(ram(DISPLAY_READY));
     clr_b(absl(VBLANK_MODE));
     // The cursor object in the palette line of the army pair.
@@ -84,29 +84,29 @@ void map_screen_setup()
     move_b(imm(9), disp(0, 8));
     clr_w(disp(0, 4));
     clr_w(disp(0, 6));
-    KIT_CALL(0x00A03E, bsr_w, 0x009CD8); // cursor_object_place
+    KIT_CALL(0x00A048, bsr_w, 0x009CD8); // cursor_object_place
     lea(absl(MAP_PALETTE), 0);
     cmpi_b(3, ram(GROUND_CONDITION));
     if (!bcc(CS))
         lea(absl(MAP_PALETTE_WET), 0);
-    at(0x00A054);
-    KIT_CALL(0x00A054, jsr(EA_ABSL), LOAD_PALETTE_TABLE);
-    KIT_CALL(0x00A05A, bsr_w, 0x00A0EE); // status_panel_frame_draw
-    KIT_CALL(0x00A05E, bsr_w, 0x009A52); // status_panel_draw
-    KIT_CALL(0x00A062, jsr(EA_ABSL), FRAME_TICK);
+    at(0x00A060);
+    KIT_CALL(0x00A060, jsr(EA_ABSL), LOAD_PALETTE_TABLE);
+    KIT_CALL(0x00A066, bsr_w, 0x00A0EE); // status_panel_frame_draw
+    KIT_CALL(0x00A06A, bsr_w, 0x009A52); // status_panel_draw
+    KIT_CALL(0x00A06E, jsr(EA_ABSL), FRAME_TICK);
     // The ten fixed sprite entries.
     move_l(imm(vram_write(0xD800)), absl(VDP_CONTROL));
     lea(absl(SPRITE_HEAD), 6);
     moveq(39, 7);
     do {
-        at(0x00A07A);
+        at(0x00A086);
         move_w(postinc(6), absl(VDP_DATA));
     } while (dbf(7));
     move_b(imm(10), ram(SPRITE_COUNT_START));
-    KIT_CALL(0x00A08A, jsr(EA_ABSL), 0x01440C); // objects_pool_init_upper
-    KIT_CALL(0x00A090, jsr(EA_ABSL), 0x012DC0); // redraw_map_view
+    KIT_CALL(0x00A096, jsr(EA_ABSL), 0x01440C); // objects_pool_init_upper
+    KIT_CALL(0x00A09C, jsr(EA_ABSL), 0x012DC0); // redraw_map_view
     move_b(imm(1), ram(DISPLAY_READY));
-    KIT_CALL(0x00A09C, jsr(EA_ABSL), FRAME_TICK);
+    KIT_CALL(0x00A0A8, jsr(EA_ABSL), FRAME_TICK);
     move_w(imm(0x8174), absl(VDP_CONTROL));
     KIT_RTS();
 }
@@ -117,22 +117,23 @@ void screen_reset()
 {
     clr_w(absl(HSCROLL_A));
     clr_w(absl(HSCROLL_B));
-    lea(ram(PLANE_A), 6);
+    moveq(0, 6);
+    lea(absl(PLANE_A), 6);
     move_w(imm(PLANE_A_CLEARED_LONGS - 1), dn(7));
     do {
-        at(0x00A14C);
-        clr_l(postinc(6));
+        at(0x00A150);
+        move_l(dn(6), postinc(6));
     } while (dbf(7));
-    lea(ram(PLANE_B), 6);
+    lea(absl(PLANE_B), 6);
     move_w(imm(PLANE_B_CLEARED_LONGS - 1), dn(7));
     do {
-        at(0x00A15A);
-        clr_l(postinc(6));
+        at(0x00A160);
+        move_l(dn(6), postinc(6));
     } while (dbf(7));
-    clr_b(ram(SPRITE_COUNT_START));
-    KIT_CALL(0x00A164, jsr(EA_ABSL), 0x0143E6); // objects_pool_init
+    clr_b(absl(SPRITE_COUNT_START));
+    KIT_CALL(0x00A16C, jsr(EA_ABSL), 0x0143E6); // objects_pool_init
     move_b(imm(1), absl(VBLANK_MODE));
-    KIT_CALL(0x00A172, jsr(EA_ABSL), FRAME_TICK);
+    KIT_CALL(0x00A17A, jsr(EA_ABSL), FRAME_TICK);
     move_w(imm(0x8C81), absl(VDP_CONTROL));
     move_w(imm(0x8B00), absl(VDP_CONTROL));
     KIT_RTS();
@@ -151,7 +152,7 @@ void status_panel_frame_draw()
     moveq(37, 1);
     moveq(5, 2);
     lea(ram(cell(PLANE_A, 24, 1)), 1);
-    KIT_CALL(0x00A10C, jsr(EA_ABSL), UNPACK_TILEMAP_RECT);
+    KIT_CALL(0x00A10A, jsr(EA_ABSL), UNPACK_TILEMAP_RECT);
     moveq(0, 0);
     move_b(ram(WEATHER_SHOWN), dn(0));
     lsl_w(3, 0);
@@ -174,28 +175,28 @@ void map_tiles_load()
     move_b(imm(1), ram(ANIM_COUNTDOWN_B));
     move_b(imm(1), ram(ANIM_COUNTDOWN_C));
     move_w(imm(0x0C0D), ram(GLYPH_COLOURS));
-    KIT_CALL(0x009DB6, jsr(EA_ABSL), 0x0081FE); // upload_font
+    KIT_CALL(0x009DB8, jsr(EA_ABSL), 0x0081FE); // upload_font
     clr_b(ram(DISPLAY_READY));
     move_l(imm(vram_write(0x0020)), absl(VDP_CONTROL));
     lea(absl(MAP_TILE_ART), 0);
-    KIT_CALL(0x009DD0, jsr(EA_ABSL), DECOMP_ART_TO_VRAM);
+    KIT_CALL(0x009DD2, jsr(EA_ABSL), DECOMP_ART_TO_VRAM);
     move_l(imm(vram_write(0x7900)), absl(VDP_CONTROL));
     lea(absl(UNIT_OVERLAY), 0);
     moveq(95, 7);
     do {
-        at(0x009DE8);
+        at(0x009DEA);
         move_w(postinc(0), absl(VDP_DATA));
     } while (dbf(7));
     move_l(imm(vram_write(0x79C0)), absl(VDP_CONTROL));
     lea(absl(MAP_ART_2), 0);
-    KIT_CALL(0x009E00, jsr(EA_ABSW), DECOMP_ART_TO_VRAM);
-    KIT_CALL(0x009E04, bsr_w, 0x009E3C); // unit_tiles_colourise
+    KIT_CALL(0x009E04, jsr(EA_ABSW), DECOMP_ART_TO_VRAM);
+    KIT_CALL(0x009E08, bsr_w, 0x009E3C); // unit_tiles_colourise
     move_l(imm(vram_write(0xD600)), absl(VDP_CONTROL));
     lea(absl(PANEL_FRAME_ART), 0);
-    KIT_CALL(0x009E18, jsr(EA_ABSW), DECOMP_ART_TO_VRAM);
+    KIT_CALL(0x009E1C, jsr(EA_ABSW), DECOMP_ART_TO_VRAM);
     move_l(imm(vram_write(0x7640)), absl(VDP_CONTROL));
     lea(absl(MAP_ART_3), 0);
-    KIT_CALL(0x009E2C, jsr(EA_ABSW), DECOMP_ART_TO_VRAM);
+    KIT_CALL(0x009E30, jsr(EA_ABSW), DECOMP_ART_TO_VRAM);
     move_b(imm(1), ram(DISPLAY_READY));
     KIT_RTS();
 }
@@ -243,7 +244,7 @@ void panel_strip_load()
     move_w(imm(0xA607), ram(TEXT_BASE_WORD));
     move_l(imm(vram_write(0x03A0)), absl(VDP_CONTROL));
     lea(absl(STRIP_ART), 0);
-    KIT_CALL(0x00A0CA, jsr(EA_ABSL), DECOMP_ART_TO_VRAM);
+    KIT_CALL(0x00A0CE, jsr(EA_ABSL), DECOMP_ART_TO_VRAM);
     lea(absl(STRIP_MAP), 0);
     move_w(imm(0xA01D), dn(0));
     moveq(32, 1);
@@ -337,7 +338,7 @@ void candidate_list_menu()
     lea(disp(0, 4), 1);
     moveq(0, 0);
     do {
-        at(0x00A22E);
+        at(0x00A230);
         move_w(dn(0), postinc(1));
         addq_w(1, ind(0));
         addq_b(1, dn(0));
@@ -352,7 +353,7 @@ void candidate_list_menu()
     KIT_CALL(0x00A260, jsr(EA_ABSL), 0x007D64); // menu_run
     if (!bcc(EQ))
         move_b(disp(1, 1), ram(MENU_CHOICE));
-    at(0x00A26C);
-    KIT_CALL(0x00A26C, bsr_w, 0x00A0EE); // status_panel_frame_draw
+    at(0x00A26E);
+    KIT_CALL(0x00A26E, bsr_w, 0x00A0EE); // status_panel_frame_draw
     KIT_RTS();
 }

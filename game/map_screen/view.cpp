@@ -280,7 +280,7 @@ void cursor_object_place()
     btst(imm(0), dn(2));
     if (!bcc(NE))
         addi_w(12, dn(1));
-    at(0x009CF6);
+    at(0x009CFA);
     move_w(ram(FINE_SCROLL_X), dn(3));
     lsl_w(3, 3);
     sub_w(dn(3), dn(1));
