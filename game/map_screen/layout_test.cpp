@@ -248,3 +248,45 @@ TEST_F(Layout, CellLookupsBarAndCandidateMenu)
 }
 
 } // namespace
+
+namespace {
+
+using namespace map_screen_test;
+
+struct BigLayout : Layout {
+};
+
+TEST_F(BigLayout, StatusPanel)
+{
+    kit::LayoutRecorder layout(0x009A52);
+    rec = &layout;
+    outside({0x008104, 0x008124, 0x0082C0, 0x009BD8, 0x009C14, 0x00C968, 0x010AF2, 0x00A1D0, 0x0050D4, FRAME_TICK});
+    int found = 0;
+    bench.stand_in(0x012620, [&] {
+        m68k_regs.d[0] = found ? 1 : 0;
+        m68k_regs.a[1] = unit_record(0);
+        set_z_from_d0();
+    });
+    current_army(0);
+    for (auto [flag, edit, f, hidden] : {std::tuple<int, int, int, int>{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
+                                         {2, 0, 1, 0}, {0, 0, 1, 1}}) {
+        bench.ram8(CPU_TURN_DISPLAY, static_cast<uint8_t>(flag));
+        bench.ram8(EDIT_MODE, static_cast<uint8_t>(edit));
+        bench.ram8(unit_record(0) + unit::FLAGS, hidden ? 0x80 : 0);
+        found = f;
+        run(0x009A52);
+    }
+    expect_tiles(0x009A52, 0x009BD8);
+}
+
+TEST_F(BigLayout, ProductionScreenAndList)
+{
+    kit::LayoutRecorder layout(0x0093FC);
+    rec = &layout;
+    outside({0x0095E8});
+    bench.stand_in(0x0095E8, [] { m68k_regs.d[0] = 1; });
+    run(0x0093FC);
+    EXPECT_EQ(layout.errors(), "");
+}
+
+} // namespace

@@ -19,18 +19,18 @@ constexpr uint32_t PRINT_NUMBER = 0x0082C0;
 void status_panel_draw()
 {
     move_l(imm(0x0000FFFF), ram(MENU_WINDOW_POSITION));
-    cmpi_b(1, ram(CPU_TURN_DISPLAY));
+    cmpi_b(1, absl(CPU_TURN_DISPLAY));
     if (bcc_w(EQ)) {
         // The compact line of row 28.
-        at(0x009B9E);
-        movea_l(ram(CURRENT_ARMY), 0);
+        at(0x009B9A);
+        movea_l(absl(CURRENT_ARMY), 0);
         lea(disp(0, army::NAME), 0);
         lea(ram(cell(PLANE_A, 28, 3)), 1);
-        KIT_CALL(0x009BAA, jsr(EA_ABSL), PRINT_8CHAR_TILES);
+        KIT_CALL(0x009BA8, jsr(EA_ABSL), PRINT_8CHAR_TILES);
         addq_l(6, an(1));
         lea(absl(LABEL_FUNDS), 0);
-        KIT_CALL(0x009BB8, jsr(EA_ABSL), PRINT_PSTRING_TILES);
-        movea_l(ram(CURRENT_ARMY), 0);
+        KIT_CALL(0x009BB6, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+        movea_l(absl(CURRENT_ARMY), 0);
         move_l(ind(0), dn(1));
         moveq(5, 3);
         KIT_CALL(0x009BC6, jsr(EA_ABSL), PRINT_NUMBER);
@@ -41,33 +41,33 @@ void status_panel_draw()
     }
     lea(absl(LABEL_COLUMN), 0);
     lea(ram(cell(PLANE_A, 25, 2)), 1);
-    KIT_CALL(0x009A6C, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+    KIT_CALL(0x009A70, jsr(EA_ABSL), PRINT_PSTRING_TILES);
     lea(absl(LABEL_ROW), 0);
     lea(ram(cell(PLANE_A, 25, 7)), 1);
-    KIT_CALL(0x009A7C, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+    KIT_CALL(0x009A80, jsr(EA_ABSL), PRINT_PSTRING_TILES);
     lea(absl(LABEL_FUNDS), 0);
     lea(ram(cell(PLANE_A, 25, 22)), 1);
-    KIT_CALL(0x009A8C, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+    KIT_CALL(0x009A90, jsr(EA_ABSL), PRINT_PSTRING_TILES);
     // The army's name, or the edit mode's text in terrain editing.
-    movea_l(ram(CURRENT_ARMY), 0);
+    movea_l(absl(CURRENT_ARMY), 0);
     lea(disp(0, army::NAME), 0);
     cmpi_b(1, ram(EDIT_MODE));
     if (!bcc(NE))
         lea(absl(EDIT_MODE_NAME), 0);
-    at(0x009AA4);
+    at(0x009AAE);
     lea(ram(cell(PLANE_A, 25, 12)), 1);
-    KIT_CALL(0x009AA8, jsr(EA_ABSL), PRINT_8CHAR_TILES);
-    movea_l(ram(CURRENT_ARMY), 0);
+    KIT_CALL(0x009AB2, jsr(EA_ABSL), PRINT_8CHAR_TILES);
+    movea_l(absl(CURRENT_ARMY), 0);
     move_l(ind(0), dn(1));
     moveq(5, 3);
     lea(ram(cell(PLANE_A, 25, 23)), 1);
-    KIT_CALL(0x009ABC, jsr(EA_ABSL), PRINT_NUMBER);
-    KIT_CALL(0x009AC2, bsr_w, 0x009BD8); // panel_date_print
+    KIT_CALL(0x009AC6, jsr(EA_ABSL), PRINT_NUMBER);
+    KIT_CALL(0x009ACC, bsr_w, 0x009BD8); // panel_date_print
     lea(absl(LABEL_SITE), 0);
     lea(ram(cell(PLANE_A, 28, 22)), 1);
-    KIT_CALL(0x009AD0, jsr(EA_ABSL), PRINT_PSTRING_TILES);
-    KIT_CALL(0x009AD6, bsr_w, 0x009C14); // panel_cell_print
-    KIT_CALL(0x009ADA, jsr(EA_ABSL), 0x012620); // unit_under_cursor
+    KIT_CALL(0x009ADA, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+    KIT_CALL(0x009AE0, bsr_w, 0x009C14); // panel_cell_print
+    KIT_CALL(0x009AE4, jsr(EA_ABSL), 0x012620); // unit_under_cursor
     bool shown = false;
     if (!bcc_w(EQ)) {
         tst_b(disp(1, unit::FLAGS));
@@ -77,12 +77,12 @@ void status_panel_draw()
         move_l(an(1), predec(7));
         move_l(an(0), predec(7));
         lea(ram(cell(PLANE_A, 27, 2)), 1);
-        KIT_CALL(0x009AF4, jsr(EA_ABSL), PRINT_8CHAR_TILES);
+        KIT_CALL(0x009AFE, jsr(EA_ABSL), PRINT_8CHAR_TILES);
         move_w(imm(0xE0DF), ram(TEXT_TILE_WORD));
-        cmpi_b(2, ram(CPU_TURN_DISPLAY));
+        cmpi_b(2, absl(CPU_TURN_DISPLAY));
         if (!bcc(NE))
             move_w(imm(0xE032), ram(TEXT_TILE_WORD));
-        at(0x009B0C);
+        at(0x009B1A);
         movea_l(postinc(7), 4);
         movea_l(postinc(7), 6);
         // Strength, in a form chosen by its value.
@@ -91,17 +91,17 @@ void status_panel_draw()
         andi_b(unit::STATUS_STRENGTH, dn(1));
         lea(ram(cell(PLANE_A, 27, 11)), 1);
         move_b(imm(0x0B), ram(GLYPH_INK));
-        KIT_CALL(0x009B24, jsr(EA_ABSL), 0x00C968); // panel_digit_label_print
+        KIT_CALL(0x009B32, jsr(EA_ABSL), 0x00C968); // panel_digit_label_print
         move_b(imm(0x0C), ram(GLYPH_INK));
         // Kind code.
         moveq(0, 0);
         move_b(disp(4, unit_type::KIND), dn(0));
         lea(ram(cell(PLANE_A, 27, 16)), 1);
-        KIT_CALL(0x009B3C, jsr(EA_ABSL), 0x010AF2); // print_value_0EF093
+        KIT_CALL(0x009B48, jsr(EA_ABSL), 0x010AF2); // print_value_0EF093
         // Experience bar in the palette line of the unit's army pair.
         moveq(0, 1);
         move_b(disp(6, unit::EXPERIENCE), dn(1));
-        divu(imm(10), 1, 0x009B46);
+        divu(imm(10), 1, 0x009B54);
         moveq(0, 0);
         move_b(disp(6, unit::ARMY), dn(0));
         lsr_w(1, 0);
@@ -109,22 +109,22 @@ void status_panel_draw()
         lsl_w(5, 0);
         addi_w(0x8019, dn(0));
         lea(ram(cell(PLANE_A, 28, 6)), 1);
-        KIT_CALL(0x009B62, bsr_w, 0x00A1D0); // panel_bar_draw
+        KIT_CALL(0x009B6C, bsr_w, 0x00A1D0); // panel_bar_draw
         lea(absl(LABEL_EXPERIENCE), 0);
         lea(ram(cell(PLANE_A, 28, 3)), 1);
-        KIT_CALL(0x009B70, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+        KIT_CALL(0x009B7A, jsr(EA_ABSL), PRINT_PSTRING_TILES);
         bra();
     } else {
         // No unit to show: the unit area blank.
-        at(0x009B78);
+        at(0x009B82);
         lea(ram(cell(PLANE_A, 27, 2)), 1);
         moveq(16, 1);
         moveq(1, 2);
         move_w(imm(PANEL_BLANK), dn(4));
-        KIT_CALL(0x009B88, jsr(EA_ABSW), 0x0050D4); // fill_word_rect
+        KIT_CALL(0x009B8E, jsr(EA_ABSW), 0x0050D4); // fill_word_rect
     }
-    at(0x009B8C);
-    KIT_CALL(0x009B8C, jsr(EA_ABSL), 0x01405A); // frame_tick
+    at(0x009B92);
+    KIT_CALL(0x009B92, jsr(EA_ABSL), 0x01405A); // frame_tick
     KIT_RTS();
 }
 
