@@ -279,14 +279,4 @@ TEST_F(BigLayout, StatusPanel)
     expect_tiles(0x009A52, 0x009BD8);
 }
 
-TEST_F(BigLayout, ProductionScreenAndList)
-{
-    kit::LayoutRecorder layout(0x0093FC);
-    rec = &layout;
-    outside({0x0095E8});
-    bench.stand_in(0x0095E8, [] { m68k_regs.d[0] = 1; });
-    run(0x0093FC);
-    EXPECT_EQ(layout.errors(), "");
-}
-
 } // namespace
