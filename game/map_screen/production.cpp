@@ -3,6 +3,7 @@
 // list making room for the new type.
 #include "game/kit/kit.h"
 #include "game/map_screen/map_screen_ram.h"
+#include "game/map_screen/production_kit.h"
 #include "game/map_screen/map_screen_routines.h"
 
 using namespace kit;
@@ -100,19 +101,8 @@ void production_screen()
             // q: the position from the level above the kind's position 0.
             moveq(0, 5);
             move_b(disp(4, unit_type::KIND), dn(5));
-            move_w(dn(5), dn(0));
-            lsl_w(3, 0);
-            lea(ram(PRODUCTION_SLOTS), 5);
-            adda_w(dn(0), 5);
-            move_w(ind(5), dn(0));
-            if (!bcc(MI)) {
-                mulu(imm(DEV_SIZE), 0);
-                lea(absl(DEV_RECORDS), 0);
-                adda_l(dn(0), 0);
-                sub_b(ind(0), dn(2));
-                if (bcc_w(MI))
-                    break;
-            }
+            if (!map_screen::level_above_position_0(5, 2, 0))
+                break;
             move_b(index(2, 0, xd_w(5)), dn(3));
             if (bcc_w(EQ))
                 break;

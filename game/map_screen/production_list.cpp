@@ -2,6 +2,7 @@
 // through the work buffer), unit availability by date and the per-kind production list.
 #include "game/kit/kit.h"
 #include "game/map_screen/map_screen_ram.h"
+#include "game/map_screen/production_kit.h"
 #include "game/map_screen/map_screen_routines.h"
 
 using namespace kit;
@@ -40,6 +41,35 @@ struct ClipAbovePlane {
     }
 };
 
+// One step of a moving block at `head` (the loop's first instruction): the block at A1
+// exchanged with the work buffer, A1 moved by `move` bytes, exchanged again, four frames.
+// D1/D2 = the block's columns - 1 and rows - 1. True when the routine must leave.
+bool block_step(uint32_t head, int8_t columns, int8_t rows, int16_t move, ClipAbovePlane* clip = nullptr)
+{
+    for (int swap = 0; swap < 2; ++swap) {
+        if (swap == 1)
+            lea(disp(1, move), 1);
+        lea(ram(WORK_AREA), 0);
+        moveq(columns, 1);
+        moveq(rows, 2);
+        if (clip)
+            clip->before();
+        uint32_t site = head + 8 + 16 * static_cast<uint32_t>(swap);
+        ::kit::note_call(site, jsr(EA_ABSW), 0x0050B2);
+        if (korv_jsr(site, 0x0050B2, site + 4, jsr(EA_ABSW).cycles, dispatch_slot<0x0050B2>())) // swap_word_blocks
+            return true;
+        ::kit::note_returned(site + 4);
+        if (clip)
+            clip->after();
+    }
+    uint32_t wait = head + 28;
+    ::kit::note_call(wait, bsr_w, 0x00981C);
+    if (korv_jsr(wait, 0x00981C, wait + 4, bsr_w.cycles, dispatch_slot<0x00981C>())) // wait_four_frames
+        return true;
+    ::kit::note_returned(wait + 4);
+    return false;
+}
+
 } // namespace
 
 // $00974E: the kind's whole list (13 x 20 cells from row 1, column 12) up by one entry, a row
@@ -51,20 +81,8 @@ void production_list_scroll_up()
     ClipAbovePlane clip;
     do {
         at(0x009756);
-        lea(ram(WORK_AREA), 0);
-        moveq(12, 1);
-        moveq(19, 2);
-        clip.before();
-        KIT_CALL(0x00975E, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
-        clip.after();
-        lea(disp(1, -128), 1);
-        lea(ram(WORK_AREA), 0);
-        moveq(12, 1);
-        moveq(19, 2);
-        clip.before();
-        KIT_CALL(0x00976E, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
-        clip.after();
-        KIT_CALL(0x009772, bsr_w, 0x00981C);        // wait_four_frames
+        if (block_step(0x009756, 12, 19, -128, &clip))
+            return;
     } while (dbf(7));
     KIT_RTS();
 }
@@ -78,16 +96,8 @@ void production_entry_slide_left()
     moveq(12, 7);
     do {
         at(0x00978A);
-        lea(ram(WORK_AREA), 0);
-        moveq(13, 1);
-        moveq(4, 2);
-        KIT_CALL(0x009792, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
-        lea(disp(1, -2), 1);
-        lea(ram(WORK_AREA), 0);
-        moveq(13, 1);
-        moveq(4, 2);
-        KIT_CALL(0x0097A2, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
-        KIT_CALL(0x0097A6, bsr_w, 0x00981C);        // wait_four_frames
+        if (block_step(0x00978A, 13, 4, -2))
+            return;
     } while (dbf(7));
     KIT_RTS();
 }
@@ -108,30 +118,14 @@ void production_entry_move_in()
     lea(absl(NEW_PANEL), 1);
     do {
         at(0x0097D0);
-        lea(ram(WORK_AREA), 0);
-        moveq(12, 1);
-        moveq(4, 2);
-        KIT_CALL(0x0097D8, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
-        lea(disp(1, -128), 1);
-        lea(ram(WORK_AREA), 0);
-        moveq(12, 1);
-        moveq(4, 2);
-        KIT_CALL(0x0097E8, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
-        KIT_CALL(0x0097EC, bsr_w, 0x00981C);        // wait_four_frames
+        if (block_step(0x0097D0, 12, 4, -128))
+            return;
     } while (dbf(7));
     moveq(13, 7);
     do {
         at(0x0097F6);
-        lea(ram(WORK_AREA), 0);
-        moveq(12, 1);
-        moveq(4, 2);
-        KIT_CALL(0x0097FE, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
-        lea(disp(1, -2), 1);
-        lea(ram(WORK_AREA), 0);
-        moveq(12, 1);
-        moveq(4, 2);
-        KIT_CALL(0x00980E, jsr(EA_ABSW), 0x0050B2); // swap_word_blocks
-        KIT_CALL(0x009812, bsr_w, 0x00981C);        // wait_four_frames
+        if (block_step(0x0097F6, 12, 4, -2))
+            return;
     } while (dbf(7));
     KIT_RTS();
 }
@@ -248,19 +242,8 @@ void production_list_build()
             if (bcc_w(MI))
                 break;
             // A5 := the kind's four positions.
-            move_w(dn(3), dn(0));
-            lsl_w(3, 0);
-            lea(ram(PRODUCTION_SLOTS), 5);
-            adda_w(dn(0), 5);
-            move_w(ind(5), dn(0));
-            if (!bcc(MI)) {
-                mulu(imm(DEV_SIZE), 0);
-                lea(absl(DEV_RECORDS), 3);
-                adda_l(dn(0), 3);
-                sub_b(ind(3), dn(4));
-                if (bcc_w(MI))
-                    break;
-            }
+            if (!map_screen::level_above_position_0(3, 4, 3))
+                break;
             move_b(index(2, 0, xd_w(3)), dn(2)); // n: the country's count of the kind
             if (bcc_w(EQ))
                 break;

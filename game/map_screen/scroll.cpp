@@ -25,6 +25,35 @@ void count_beyond_cap(int distance, uint8_t cap, uint32_t capped, Load load)
     move_b(dn(7), dn(6));
 }
 
+// One frame of a scroll: every object shifted by (x, y) (the shift called at `site`), the unit
+// layer brought up to date when UNITS names its routine, the update request set, the frame
+// step. True when the routine must leave.
+template <uint32_t UNITS = 0>
+bool shift_and_frame(uint32_t site, int8_t x, int8_t y, Ea request)
+{
+    moveq(x, 1);
+    moveq(y, 2);
+    ::kit::note_call(site, jsr(EA_ABSL), 0x0143BC);
+    if (korv_jsr(site, 0x0143BC, site + 6, jsr(EA_ABSL).cycles, dispatch_slot<0x0143BC>())) // objects_shift_all
+        return true;
+    ::kit::note_returned(site + 6);
+    site += 6;
+    if constexpr (UNITS != 0) {
+        ::kit::note_call(site, jsr(EA_ABSL), UNITS);
+        if (korv_jsr(site, UNITS, site + 6, jsr(EA_ABSL).cycles, dispatch_slot<UNITS>())) // scroll_units_*
+            return true;
+        ::kit::note_returned(site + 6);
+        site += 6;
+    }
+    bset(imm(0), request);
+    site += request.mode == EA_ABSL ? 8 : 6;
+    ::kit::note_call(site, jsr(EA_ABSL), 0x01405A);
+    if (korv_jsr(site, 0x01405A, site + 6, jsr(EA_ABSL).cycles, dispatch_slot<0x01405A>())) // frame_tick
+        return true;
+    ::kit::note_returned(site + 6);
+    return false;
+}
+
 // Mend: a vertical room of one row gives an even count of 0, on which the row loop's DBF
 // would run 65,536 times past the bound; such a call returns without scrolling.
 bool no_rows(uint16_t count) { return count == 0; }
@@ -61,18 +90,11 @@ void view_scroll_up()
                     subq_b(1, ram(ORIGIN_ROW));
                     KIT_CALL(0x0091A8, jsr(EA_ABSL), 0x012E14); // draw_exposed_terrain_up
                     move_w(imm(1), absl(FINE_SCROLL_Y));
-                    moveq(0, 1);
-                    moveq(8, 2);
-                    KIT_CALL(0x0091BA, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                    bset(imm(0), absl(VIEW_UPDATE));
-                    KIT_CALL(0x0091C8, jsr(EA_ABSL), 0x01405A); // frame_tick
+                    if (shift_and_frame(0x0091BA, 0, 8, absl(VIEW_UPDATE)))
+                        return;
                     clr_w(absl(FINE_SCROLL_Y));
-                    moveq(0, 1);
-                    moveq(8, 2);
-                    KIT_CALL(0x0091D8, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                    KIT_CALL(0x0091DE, jsr(EA_ABSL), 0x01296C); // scroll_units_up
-                    bset(imm(0), absl(VIEW_UPDATE));
-                    KIT_CALL(0x0091EC, jsr(EA_ABSL), 0x01405A); // frame_tick
+                    if (shift_and_frame<0x01296C>(0x0091D8, 0, 8, absl(VIEW_UPDATE)))
+                        return;
                     move_w(postinc(7), dn(6));
                 } while (dbf(6));
             }
@@ -112,20 +134,13 @@ void view_scroll_down()
                     move_w(dn(6), predec(7));
                     KIT_CALL(0x009246, jsr(EA_ABSL), 0x012E44); // draw_exposed_terrain_down
                     move_w(imm(1), ram(FINE_SCROLL_Y));
-                    moveq(0, 1);
-                    moveq(-8, 2);
-                    KIT_CALL(0x009256, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                    bset(imm(0), ram(VIEW_UPDATE));
-                    KIT_CALL(0x009262, jsr(EA_ABSL), 0x01405A); // frame_tick
+                    if (shift_and_frame(0x009256, 0, -8, ram(VIEW_UPDATE)))
+                        return;
                     subq_b(1, ram(CURSOR_ROW));
                     addq_b(1, ram(ORIGIN_ROW));
                     clr_w(ram(FINE_SCROLL_Y));
-                    moveq(0, 1);
-                    moveq(-8, 2);
-                    KIT_CALL(0x009278, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                    KIT_CALL(0x00927E, jsr(EA_ABSL), 0x01299C); // scroll_units_down
-                    bset(imm(0), ram(VIEW_UPDATE));
-                    KIT_CALL(0x00928A, jsr(EA_ABSL), 0x01405A); // frame_tick
+                    if (shift_and_frame<0x01299C>(0x009278, 0, -8, ram(VIEW_UPDATE)))
+                        return;
                     move_w(postinc(7), dn(6));
                 } while (dbf(6));
             }
@@ -163,24 +178,14 @@ void view_scroll_left()
                 subq_b(1, ram(ORIGIN_COLUMN));
                 KIT_CALL(0x0092DC, jsr(EA_ABSL), 0x012E78); // draw_exposed_terrain_left
                 move_w(imm(2), ram(FINE_SCROLL_X));
-                moveq(8, 1);
-                moveq(0, 2);
-                KIT_CALL(0x0092EC, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                bset(imm(0), absl(VIEW_UPDATE));
-                KIT_CALL(0x0092FA, jsr(EA_ABSL), 0x01405A); // frame_tick
+                if (shift_and_frame(0x0092EC, 8, 0, absl(VIEW_UPDATE)))
+                    return;
                 move_w(imm(1), ram(FINE_SCROLL_X));
-                moveq(8, 1);
-                moveq(0, 2);
-                KIT_CALL(0x00930A, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                bset(imm(0), absl(VIEW_UPDATE));
-                KIT_CALL(0x009318, jsr(EA_ABSL), 0x01405A); // frame_tick
+                if (shift_and_frame(0x00930A, 8, 0, absl(VIEW_UPDATE)))
+                    return;
                 clr_w(ram(FINE_SCROLL_X));
-                moveq(8, 1);
-                moveq(0, 2);
-                KIT_CALL(0x009326, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                KIT_CALL(0x00932C, jsr(EA_ABSL), 0x0129CA); // scroll_units_left
-                bset(imm(0), absl(VIEW_UPDATE));
-                KIT_CALL(0x00933A, jsr(EA_ABSL), 0x01405A); // frame_tick
+                if (shift_and_frame<0x0129CA>(0x009326, 8, 0, absl(VIEW_UPDATE)))
+                    return;
                 move_w(postinc(7), dn(6));
             } while (dbf(6));
         }
@@ -218,26 +223,16 @@ void view_scroll_right()
                 move_w(dn(6), predec(7));
                 move_w(imm(1), ram(FINE_SCROLL_X));
                 KIT_CALL(0x009394, jsr(EA_ABSL), 0x012EA8); // draw_exposed_terrain_right
-                moveq(-8, 1);
-                moveq(0, 2);
-                KIT_CALL(0x00939E, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                bset(imm(0), ram(VIEW_UPDATE));
-                KIT_CALL(0x0093AA, jsr(EA_ABSL), 0x01405A); // frame_tick
+                if (shift_and_frame(0x00939E, -8, 0, ram(VIEW_UPDATE)))
+                    return;
                 move_w(imm(2), ram(FINE_SCROLL_X));
-                moveq(-8, 1);
-                moveq(0, 2);
-                KIT_CALL(0x0093BA, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                bset(imm(0), ram(VIEW_UPDATE));
-                KIT_CALL(0x0093C6, jsr(EA_ABSL), 0x01405A); // frame_tick
+                if (shift_and_frame(0x0093BA, -8, 0, ram(VIEW_UPDATE)))
+                    return;
                 clr_w(ram(FINE_SCROLL_X));
                 subq_b(1, ram(CURSOR_COLUMN));
                 addq_b(1, ram(ORIGIN_COLUMN));
-                moveq(-8, 1);
-                moveq(0, 2);
-                KIT_CALL(0x0093DC, jsr(EA_ABSL), 0x0143BC); // objects_shift_all
-                KIT_CALL(0x0093E2, jsr(EA_ABSL), 0x0129FE); // scroll_units_right
-                bset(imm(0), ram(VIEW_UPDATE));
-                KIT_CALL(0x0093EE, jsr(EA_ABSL), 0x01405A); // frame_tick
+                if (shift_and_frame<0x0129FE>(0x0093DC, -8, 0, ram(VIEW_UPDATE)))
+                    return;
                 move_w(postinc(7), dn(6));
             } while (dbf(6));
         }

@@ -1,0 +1,31 @@
+#pragma once
+// A step shared by the production screen and the production list builder.
+#include "game/kit/kit.h"
+#include "game/map_screen/map_screen_ram.h"
+
+namespace map_screen {
+
+// A5 := the ProductionSlots entry of the kind in `kind`; the level in `level` (a data register)
+// made relative to the type at position 0, when there is one (A`scratch` points at its
+// UnitTypeDevRecord then). False when the difference is negative.
+inline bool level_above_position_0(int kind, int level, int scratch)
+{
+    using namespace kit;
+    using namespace map_screen_ram;
+    move_w(dn(kind), dn(0));
+    lsl_w(3, 0);
+    lea(ram(PRODUCTION_SLOTS), 5);
+    adda_w(dn(0), 5);
+    move_w(ind(5), dn(0));
+    if (!bcc(MI)) {
+        mulu(imm(DEV_SIZE), 0);
+        lea(absl(DEV_RECORDS), scratch);
+        adda_l(dn(0), scratch);
+        sub_b(ind(scratch), dn(level));
+        if (bcc_w(MI))
+            return false;
+    }
+    return true;
+}
+
+} // namespace map_screen
