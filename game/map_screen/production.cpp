@@ -66,13 +66,7 @@ void production_screen()
             if (bcc_w(NE))
                 break;
             // The kind is permitted on the map.
-            moveq(0, 0);
-            move_b(disp(4, unit_type::KIND), dn(0));
-            move_w(dn(0), dn(1));
-            lsr_w(3, 1);
-            lea(ram(PERMITTED_KINDS), 5);
-            btst(dn(0), index(5, 0, xd_w(1)));
-            if (bcc_w(EQ))
+            if (!map_screen::kind_permitted(0, 1, 5))
                 break;
             // The prerequisite type, if any, is introduced.
             move_w(disp(6, dev::PREREQUISITE), dn(0));

@@ -28,4 +28,19 @@ inline bool level_above_position_0(int kind, int level, int scratch)
     return true;
 }
 
+// `kind` := the unit kind of the UnitTypeRecord at A4; false when the map does not permit it
+// (its bit in $FFCC09-$FFCC0F clear). `byte` and A`table` are work registers.
+inline bool kind_permitted(int kind, int byte, int table)
+{
+    using namespace kit;
+    using namespace map_screen_ram;
+    moveq(0, kind);
+    move_b(disp(4, unit_type::KIND), dn(kind));
+    move_w(dn(kind), dn(byte));
+    lsr_w(3, byte);
+    lea(ram(PERMITTED_KINDS), table);
+    btst(dn(kind), index(table, 0, xd_w(byte)));
+    return !bcc_w(EQ);
+}
+
 } // namespace map_screen

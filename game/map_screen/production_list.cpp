@@ -230,13 +230,7 @@ void production_list_build()
             btst(dn(5), dn(0));
             if (bcc_w(EQ))
                 break;
-            moveq(0, 3);
-            move_b(disp(4, unit_type::KIND), dn(3));
-            move_w(dn(3), dn(0));
-            lsr_w(3, 0);
-            lea(ram(PERMITTED_KINDS), 3);
-            btst(dn(3), index(3, 0, xd_w(0)));
-            if (bcc_w(EQ))
+            if (!map_screen::kind_permitted(3, 0, 3))
                 break;
             move_b(ind(6), dn(4)); // d: the level
             if (bcc_w(MI))
