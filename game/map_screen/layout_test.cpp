@@ -280,3 +280,69 @@ TEST_F(BigLayout, StatusPanel)
 }
 
 } // namespace
+
+namespace {
+
+using namespace map_screen_test;
+
+TEST_F(Layout, ProductionScreen)
+{
+    kit::LayoutRecorder layout(0x0093FC);
+    rec = &layout;
+    outside({0x00989A, 0x009A28});
+    int answer = 1;
+    bench.stand_in(0x0095E8, [&] { m68k_regs.d[0] = static_cast<uint32_t>(answer); });
+    bool player_country = false;
+    bench.stand_in(0x0095B0, [&] {
+        m68k_regs.d[0] = player_country;
+        set_z_from_d0();
+    });
+    // Entries 0 except type 1 (1) and 2 (3); every type passes the early tests at day 28.
+    bench.stand_in(0x009A06, [] {
+        uint16_t t = static_cast<uint16_t>(m68k_regs.d[0]);
+        m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF0000u) | (t == 1 ? 1u : t == 2 ? 3u : t == 4 ? 0u : 0u);
+    });
+    ASSERT_TRUE(bench.rom().longs(BUILDER_MASKS, {0, 1}));
+    ASSERT_TRUE(bench.rom().bytes(KIND_POSITION_COUNTS + 4, {1, 2}));
+    bench.ram8(PERMITTED_KINDS, 0x3F);
+    bench.ram8(DATE_DAY, 28);
+    bench.ram8(DATE_YEAR, 41);
+    bench.ram_fill(PRODUCTION_SLOTS, 512, 0xFF);
+    bench.ram16(PRODUCTION_SLOTS + 8 * 4, 1); // kind 4 holds type 1 at position 0
+    current_army(0);
+    // Type t: builder group 1 and kind t % 6, except where a road needs otherwise.
+    auto dev = [&](unsigned t, int8_t level, int16_t prerequisite, uint8_t mask, uint8_t kind) {
+        ASSERT_TRUE(bench.rom().bytes(dev_record(t), {static_cast<uint8_t>(level), 0, 0, 0, 0, 0, 1, 0,
+                                                      static_cast<uint8_t>(prerequisite >> 8),
+                                                      static_cast<uint8_t>(prerequisite), mask, 0}));
+        ASSERT_TRUE(bench.rom().be8(unit_type_record(t) + unit_type::KIND, kind));
+    };
+    dev(3, -1, -1, 0, 5);     // granted
+    dev(4, 0, 1, 0, 5);       // prerequisite 1: fill position 0
+    dev(5, 0, 2, 0, 5);       // prerequisite 2 (retired counts)
+    dev(6, 0, 7, 0, 5);       // prerequisite 7 not introduced
+    dev(8, 0, -1, 1, 5);      // campaign mask not set
+    dev(9, 1, -1, 0, 6);      // kind 6 not permitted
+    dev(10, 0, -1, 0, 0);     // count 0
+    dev(11, 1, -1, 0, 5);     // position 1, the position before filled by then or not
+    dev(12, 1, -1, 0, 4);     // kind 4 (count 1, type 1 at position 0): one past the count, append
+    dev(13, 3, -1, 0, 5);     // beyond the count
+    dev(14, 0, -1, 0, 4);     // kind 4 at position 0: replace
+    for (int pass = 0; pass < 4; ++pass) {
+        bench.ram8(army_record(0) + army::CONTROL, pass < 2 ? 1 : 2);
+        answer = pass == 1 ? 0 : 1;
+        player_country = pass == 3;
+        bench.ram32(army_record(0) + army::FUNDS, pass == 2 ? 0 : 100);
+        bench.ram16(RANDOM_HIGH, 0);
+        run(0x0093FC);
+    }
+    // A day on which the chance fails.
+    bench.ram8(DATE_DAY, 1);
+    bench.ram16(RANDOM_HIGH, 3);
+    run(0x0093FC);
+    bench.ram8(DATE_DAY, 30);
+    run(0x0093FC);
+    expect_tiles(0x0093FC, 0x0095B0);
+}
+
+} // namespace

@@ -28,10 +28,10 @@ void production_screen()
     lea(absl(DEV_RECORDS), 6);
     moveq(0, 7);
     do {
+        at(0x009420);
         move_w(dn(7), dn(0));
-        KIT_CALL(0x009420, bsr_w, 0x009A06); // unit_type_avail_get
-        bool adopt = false;
-        bool decide = false;
+        KIT_CALL(0x009422, bsr_w, 0x009A06); // unit_type_avail_get
+        enum { NEXT, ADOPT, OFFER } road = NEXT;
         do {
             tst_w(dn(0));
             if (bcc_w(NE))
@@ -48,16 +48,15 @@ void production_screen()
             if (bcc_w(EQ))
                 break;
             // Its month has come.
-            move_w(ram(DATE), dn(0));
+            move_w(absl(DATE), dn(0));
             cmp_w(disp(6, dev::DATE), 0);
             if (bcc_w(CS))
                 break;
-            // A chance of 1 in (29 - day).
+            // A chance of 1 in (29 - day); the divisor is 1 to 28 here.
             moveq(29, 0);
             sub_b(ram(DATE_DAY), dn(0));
             if (bcc_w(LE))
                 break;
-            andi_w(0xFF, dn(0));
             moveq(0, 1);
             move_w(absl(RANDOM_HIGH), dn(1));
             divu(dn(0), 1, 0x00946C);
@@ -65,13 +64,12 @@ void production_screen()
             tst_w(dn(1));
             if (bcc_w(NE))
                 break;
-            // The kind is permitted on the map.
             if (!map_screen::kind_permitted(0, 1, 5))
                 break;
             // The prerequisite type, if any, is introduced.
             move_w(disp(6, dev::PREREQUISITE), dn(0));
             if (!bcc(MI)) {
-                KIT_CALL(0x00948C, bsr_w, 0x009A06); // unit_type_avail_get
+                KIT_CALL(0x009492, bsr_w, 0x009A06); // unit_type_avail_get
                 cmpi_w(1, dn(0));
                 if (!bcc(EQ)) {
                     cmpi_w(3, dn(0));
@@ -80,6 +78,7 @@ void production_screen()
                 }
             }
             // Every bit of the campaign mask is set in the campaign byte.
+            at(0x0094A4);
             move_b(disp(6, dev::CAMPAIGN_MASK), dn(0));
             move_b(dn(0), dn(1));
             and_b(ram(CAMPAIGN_BYTE), dn(1));
@@ -89,13 +88,13 @@ void production_screen()
             // A negative level is granted outright.
             move_b(ind(6), dn(2));
             if (bcc_w(MI)) {
-                adopt = true;
+                road = ADOPT;
                 break;
             }
             // q: the position from the level above the kind's position 0.
             moveq(0, 5);
             move_b(disp(4, unit_type::KIND), dn(5));
-            if (!map_screen::level_above_position_0(5, 2, 0))
+            if (!map_screen::level_above_position_0(5, 2, 0, 0x0094E0))
                 break;
             move_b(index(2, 0, xd_w(5)), dn(3));
             if (bcc_w(EQ))
@@ -115,6 +114,7 @@ void production_screen()
                     break;
             }
             // The offer: the kind and its slots; the mode and the position shown.
+            at(0x009506);
             move_w(dn(5), ram(OFFER_KIND));
             move_l(an(5), ram(OFFER_SLOTS));
             andi_w(0xFF, dn(2));
@@ -123,8 +123,10 @@ void production_screen()
             if (!bcc(CS)) {
                 move_b(imm(MODE_APPEND), dn(1));
                 subq_w(1, dn(0));
+                bra();
             } else {
-                moveq(MODE_FILL, 1);
+                at(0x009520);
+                moveq(static_cast<int8_t>(MODE_FILL), 1);
                 move_w(dn(2), dn(4));
                 add_w(dn(4), dn(4));
                 cmpi_w(NO_TYPE, index(5, 0, xd_w(4)));
@@ -132,29 +134,34 @@ void production_screen()
                     moveq(MODE_REPLACE, 1);
             }
             // A5 := the word of position q.
+            at(0x009530);
             add_w(dn(2), dn(2));
             adda_w(dn(2), 5);
-            decide = true;
+            road = OFFER;
         } while (false);
-        if (decide) {
+        if (road == OFFER) {
+            // The player decides in the window; a computer army adopts unless a player army of
+            // its country is there to decide.
             movea_l(ram(CURRENT_ARMY), 3);
             cmpi_b(army::CONTROL_PLAYER, disp(3, army::CONTROL));
-            bool accepted;
+            bool accepted = true;
             if (!bcc(NE)) {
                 movem_l_to(SAVED_AROUND_WINDOW, predec(7));
-                KIT_CALL(0x009536, bsr_w, 0x0095E8); // production_offer_window
+                KIT_CALL(0x009544, bsr_w, 0x0095E8); // production_offer_window
                 movem_l_from(postinc(7), SAVED_AROUND_WINDOW);
                 tst_b(dn(0));
                 accepted = !bcc(EQ);
+                if (accepted)
+                    bra();
             } else {
-                KIT_CALL(0x009544, bsr_w, 0x0095B0); // country_has_player_army
-                accepted = !bcc(NE);
-                if (!accepted) {
-                    decide = false; // left to the player's army of the same country
-                }
+                at(0x009552);
+                KIT_CALL(0x009552, bsr_w, 0x0095B0); // country_has_player_army
+                if (bcc_w(NE))
+                    road = NEXT;
             }
-            if (decide && accepted) {
+            if (road == OFFER && accepted) {
                 // Adoption against the funds.
+                at(0x00955A);
                 moveq(0, 6);
                 move_w(disp(6, dev::PRICE), dn(6));
                 movea_l(ram(CURRENT_ARMY), 3);
@@ -166,29 +173,35 @@ void production_screen()
                         move_w(ind(5), dn(0));
                         if (!bcc(MI)) {
                             moveq(3, 1);
-                            KIT_CALL(0x009568, bsr_w, 0x009A28); // unit_type_avail_set
+                            KIT_CALL(0x009576, bsr_w, 0x009A28); // unit_type_avail_set
+                            bra();
                         }
                     }
-                    adopt = true;
+                    road = ADOPT;
                 } else {
                     accepted = false;
                 }
             }
-            if (decide && !accepted) {
+            if (road == OFFER && !accepted) {
                 // Declined: the mode without bit 7 as the entry.
+                at(0x00957C);
                 andi_b(0x7F, dn(1));
                 move_w(dn(7), dn(0));
-                KIT_CALL(0x009576, bsr_w, 0x009A28); // unit_type_avail_set
+                KIT_CALL(0x009582, bsr_w, 0x009A28); // unit_type_avail_set
+                bra();
+                road = NEXT;
             }
         }
-        if (adopt) {
+        if (road == ADOPT) {
+            at(0x009588);
             moveq(1, 1);
             move_w(dn(7), dn(0));
-            KIT_CALL(0x009580, bsr_w, 0x009A28); // unit_type_avail_set
+            KIT_CALL(0x00958C, bsr_w, 0x009A28); // unit_type_avail_set
             movem_l_to(SAVED_AROUND_BUILD, predec(7));
-            KIT_CALL(0x009588, bsr_w, 0x00989A); // production_list_build
+            KIT_CALL(0x009594, bsr_w, 0x00989A); // production_list_build
             movem_l_from(postinc(7), SAVED_AROUND_BUILD);
         }
+        at(0x00959C);
         lea(disp(6, DEV_SIZE), 6);
         lea(disp(4, unit_type::SIZE), 4);
         addq_w(1, dn(7));

@@ -7,8 +7,9 @@ namespace map_screen {
 
 // A5 := the ProductionSlots entry of the kind in `kind`; the level in `level` (a data register)
 // made relative to the type at position 0, when there is one (A`scratch` points at its
-// UnitTypeDevRecord then). False when the difference is negative.
-inline bool level_above_position_0(int kind, int level, int scratch)
+// UnitTypeDevRecord then); `empty` is where an empty position 0 branches to. False when the
+// difference is negative.
+inline bool level_above_position_0(int kind, int level, int scratch, uint32_t empty)
 {
     using namespace kit;
     using namespace map_screen_ram;
@@ -25,6 +26,7 @@ inline bool level_above_position_0(int kind, int level, int scratch)
         if (bcc_w(MI))
             return false;
     }
+    at(empty);
     return true;
 }
 

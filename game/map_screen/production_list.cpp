@@ -236,7 +236,7 @@ void production_list_build()
             if (bcc_w(MI))
                 break;
             // A5 := the kind's four positions.
-            if (!map_screen::level_above_position_0(3, 4, 3))
+            if (!map_screen::level_above_position_0(3, 4, 3, 0x009938))
                 break;
             move_b(index(2, 0, xd_w(3)), dn(2)); // n: the country's count of the kind
             if (bcc_w(EQ))
