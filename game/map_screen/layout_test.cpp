@@ -346,3 +346,44 @@ TEST_F(Layout, ProductionScreen)
 }
 
 } // namespace
+
+namespace {
+
+using namespace map_screen_test;
+
+// The list builder's steps end at $009996; the twenty bytes up to BuilderMaskTable ($0099AA)
+// hold nothing they name. Its labels and call sites are checked along every road.
+TEST_F(Layout, ProductionListBuild)
+{
+    kit::LayoutRecorder layout(0x00989A);
+    rec = &layout;
+    bench.stand_in(0x009A06, [] {
+        uint16_t t = static_cast<uint16_t>(m68k_regs.d[0]);
+        m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF0000u) | (t == 9 ? 3u : 1u);
+    });
+    ASSERT_TRUE(bench.rom().longs(BUILDER_MASKS, {0, 1}));
+    ASSERT_TRUE(bench.rom().bytes(KIND_POSITION_COUNTS + 3, {0, 1, 3}));
+    bench.ram8(PERMITTED_KINDS, 0x3F);
+    current_army(0);
+    auto dev = [&](unsigned t, int8_t level, uint8_t month, uint8_t builder, uint8_t kind) {
+        ASSERT_TRUE(bench.rom().bytes(dev_record(t), {static_cast<uint8_t>(level), 0, 0, 0, 40, month, builder}));
+        ASSERT_TRUE(bench.rom().be8(unit_type_record(t) + unit_type::KIND, kind));
+    };
+    dev(1, 0, 1, 0, 5);  // another builder group
+    dev(2, 0, 1, 1, 6);  // kind 6 not permitted
+    dev(3, -1, 1, 1, 5); // negative level
+    dev(4, 0, 1, 1, 3);  // count 0
+    dev(5, 0, 5, 1, 4);  // kind 4, count 1: position 0
+    dev(6, 1, 5, 1, 4);  //   one level up: d counts down, replaces (same date)
+    dev(7, 1, 1, 1, 4);  //   an earlier date: not placed
+    dev(8, 0, 1, 1, 5);  // kind 5, count 3
+    dev(10, 1, 1, 1, 5);
+    dev(11, 2, 1, 1, 5);
+    dev(12, 4, 1, 1, 5); // drops two: shifts over two positions
+    dev(13, 1, 1, 1, 5); // below position 0 now
+    run(0x00989A);
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x00989A, 0x009996), "");
+}
+
+} // namespace

@@ -216,9 +216,10 @@ void production_list_build()
     lea(absl(unit_type::TABLE), 4);
     moveq(0, 7);
     do {
+        at(0x0098D0);
         do {
             move_w(dn(7), dn(0));
-            KIT_CALL(0x0098C8, bsr_w, 0x009A06); // unit_type_avail_get
+            KIT_CALL(0x0098D2, bsr_w, 0x009A06); // unit_type_avail_get
             cmpi_w(1, dn(0));
             if (bcc_w(NE))
                 break;
@@ -236,13 +237,14 @@ void production_list_build()
             if (bcc_w(MI))
                 break;
             // A5 := the kind's four positions.
-            if (!map_screen::level_above_position_0(3, 4, 3, 0x009938))
+            if (!map_screen::level_above_position_0(3, 4, 3, 0x009932))
                 break;
             move_b(index(2, 0, xd_w(3)), dn(2)); // n: the country's count of the kind
             if (bcc_w(EQ))
                 break;
             // Room: a level n or more above position 0 drops the oldest types.
             for (;;) {
+                at(0x00993A);
                 cmp_b(dn(2), 4);
                 if (bcc(CS))
                     break;
@@ -252,14 +254,18 @@ void production_list_build()
                     move_b(dn(2), dn(0));
                     subq_w(2, dn(0));
                     movea_l(an(5), 3);
-                    do
+                    do {
+                        at(0x00994C);
                         move_w(disp(3, 2), postinc(3));
-                    while (dbf(0));
+                    } while (dbf(0));
                     move_w(imm(NO_TYPE), ind(3));
                 }
+                at(0x009958);
                 subq_b(1, dn(4));
+                bra();
             }
             // Place: an empty position, or one whose type is not dated later.
+            at(0x00995C);
             andi_w(0xFF, dn(4));
             add_w(dn(4), dn(4));
             move_w(index(5, 0, xd_w(4)), dn(0));
@@ -272,8 +278,10 @@ void production_list_build()
                 if (bcc(CS))
                     break;
             }
+            at(0x00997E);
             move_w(dn(7), index(5, 0, xd_w(4)));
         } while (false);
+        at(0x009982);
         lea(disp(6, DEV_SIZE), 6);
         lea(disp(4, unit_type::SIZE), 4);
         addq_w(1, dn(7));
