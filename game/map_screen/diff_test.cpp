@@ -590,6 +590,239 @@ const char* const kCandidates = R"(
  at 0xA274
 )";
 
+// production_screen.
+const char* const kProductionScreen = R"(
+ movea.l (0xCC10).w,%a3
+ moveq #0,%d0
+ move.b 15(%a3),%d0
+ mulu #44,%d0
+ lea (0x00A2F4).l,%a2
+ adda.w %d0,%a2
+ lea (0x02B1F2).l,%a4
+ lea (0x0280EC).l,%a6
+ moveq #0,%d7
+loop:
+ move.w %d7,%d0
+ bsr.w 0x9A06
+ tst.w %d0
+ bne.w next
+ moveq #0,%d0
+ move.b 6(%a6),%d0
+ lsl.w #2,%d0
+ lea (0x0099AA).l,%a5
+ move.l 0(%a5,%d0.w),%d1
+ movea.l (0xCC10).w,%a3
+ move.b 15(%a3),%d0
+ btst %d0,%d1
+ beq.w next
+ move.w (0xFFCC14).l,%d0
+ cmp.w 4(%a6),%d0
+ bcs.w next
+ moveq #29,%d0
+ sub.b (0xCC16).w,%d0
+ ble.w next
+ moveq #0,%d1
+ move.w (0xFF0020).l,%d1
+ at 0x946C
+ divu %d0,%d1
+ swap %d1
+ tst.w %d1
+ bne.w next
+ moveq #0,%d0
+ move.b 22(%a4),%d0
+ move.w %d0,%d1
+ lsr.w #3,%d1
+ lea (0xCC09).w,%a5
+ btst %d0,0(%a5,%d1.w)
+ beq.w next
+ move.w 8(%a6),%d0
+ bmi.s 1f
+ bsr.w 0x9A06
+ cmpi.w #1,%d0
+ beq.s 1f
+ cmpi.w #3,%d0
+ bne.w next
+1: move.b 10(%a6),%d0
+ move.b %d0,%d1
+ and.b (0xCC08).w,%d1
+ cmp.b %d0,%d1
+ bne.w next
+ move.b (%a6),%d2
+ bmi.w adopt
+ moveq #0,%d5
+ move.b 22(%a4),%d5
+ move.w %d5,%d0
+ lsl.w #3,%d0
+ lea (0x9E00).w,%a5
+ adda.w %d0,%a5
+ move.w (%a5),%d0
+ bmi.s 2f
+ mulu #12,%d0
+ lea (0x0280EC).l,%a0
+ adda.l %d0,%a0
+ sub.b (%a0),%d2
+ bmi.w next
+2: move.b 0(%a2,%d5.w),%d3
+ beq.w next
+ tst.b %d2
+ beq.s 3f
+ move.b %d2,%d0
+ subq.b #1,%d0
+ cmp.b %d3,%d0
+ bcc.w next
+ andi.w #0xFF,%d0
+ add.w %d0,%d0
+ cmpi.w #0xFFFF,0(%a5,%d0.w)
+ beq.w next
+3: move.w %d5,(0xCDC2).w
+ move.l %a5,(0xCDBE).w
+ andi.w #0xFF,%d2
+ move.w %d2,%d0
+ cmp.b %d3,%d2
+ bcs.s 4f
+ move.b #0x80,%d1
+ subq.w #1,%d0
+ bra.s 5f
+4: moveq #0,%d1
+ move.w %d2,%d4
+ add.w %d4,%d4
+ cmpi.w #0xFFFF,0(%a5,%d4.w)
+ beq.s 5f
+ moveq #3,%d1
+5: add.w %d2,%d2
+ adda.w %d2,%a5
+ movea.l (0xCC10).w,%a3
+ cmpi.b #1,9(%a3)
+ bne.s 6f
+ movem.l %d1/%d5/%d7/%a2/%a4-%a6,-(%sp)
+ bsr.w 0x95E8
+ movem.l (%sp)+,%d1/%d5/%d7/%a2/%a4-%a6
+ tst.b %d0
+ beq.s decline
+ bra.s accept
+6: bsr.w 0x95B0
+ bne.w next
+accept:
+ moveq #0,%d6
+ move.w 2(%a6),%d6
+ movea.l (0xCC10).w,%a3
+ cmp.l (%a3),%d6
+ bhi.s decline
+ sub.l %d6,(%a3)
+ cmpi.b #3,%d1
+ bne.s adopt
+ move.w (%a5),%d0
+ bmi.s adopt
+ moveq #3,%d1
+ bsr.w 0x9A28
+ bra.s adopt
+decline:
+ andi.b #0x7F,%d1
+ move.w %d7,%d0
+ bsr.w 0x9A28
+ bra.s next
+adopt:
+ moveq #1,%d1
+ move.w %d7,%d0
+ bsr.w 0x9A28
+ movem.l %d7/%a2/%a4/%a6,-(%sp)
+ bsr.w 0x989A
+ movem.l (%sp)+,%d7/%a2/%a4/%a6
+next:
+ lea 12(%a6),%a6
+ lea 34(%a4),%a4
+ addq.w #1,%d7
+ cmpi.w #690,%d7
+ bcs.w loop
+ rts
+ at 0x95B0
+)";
+
+// production_list_build.
+const char* const kListBuild = R"(
+ lea (0x9E00).w,%a6
+ move.w #255,%d7
+1: move.w #0xFFFF,(%a6)+
+ dbf %d7,1b
+ movea.l (0xCC10).w,%a3
+ moveq #0,%d0
+ move.b 15(%a3),%d0
+ move.w %d0,%d5
+ mulu #44,%d0
+ lea (0x00A2F4).l,%a2
+ adda.w %d0,%a2
+ lea (0x0280EC).l,%a6
+ lea (0x02B1F2).l,%a4
+ moveq #0,%d7
+loop:
+ move.w %d7,%d0
+ bsr.w 0x9A06
+ cmpi.w #1,%d0
+ bne.w next
+ moveq #0,%d0
+ move.b 6(%a6),%d0
+ lsl.w #2,%d0
+ lea (0x0099AA).l,%a3
+ move.l 0(%a3,%d0.w),%d0
+ btst %d5,%d0
+ beq.w next
+ moveq #0,%d3
+ move.b 22(%a4),%d3
+ move.w %d3,%d0
+ lsr.w #3,%d0
+ lea (0xCC09).w,%a3
+ btst %d3,0(%a3,%d0.w)
+ beq.w next
+ move.b (%a6),%d4
+ bmi.w next
+ move.w %d3,%d0
+ lsl.w #3,%d0
+ lea (0x9E00).w,%a5
+ adda.w %d0,%a5
+ move.w (%a5),%d0
+ bmi.s 2f
+ mulu #12,%d0
+ lea (0x0280EC).l,%a3
+ adda.l %d0,%a3
+ sub.b (%a3),%d4
+ bmi.w next
+2: move.b 0(%a2,%d3.w),%d2
+ beq.w next
+room:
+ cmp.b %d2,%d4
+ bcs.s place
+ cmpi.b #2,%d2
+ bcs.s 4f
+ moveq #0,%d0
+ move.b %d2,%d0
+ subq.w #2,%d0
+ movea.l %a5,%a3
+3: move.w 2(%a3),(%a3)+
+ dbf %d0,3b
+ move.w #0xFFFF,(%a3)
+4: subq.b #1,%d4
+ bra.s room
+place:
+ andi.w #0xFF,%d4
+ add.w %d4,%d4
+ move.w 0(%a5,%d4.w),%d0
+ bmi.s 5f
+ mulu #12,%d0
+ lea (0x0280EC).l,%a3
+ adda.l %d0,%a3
+ move.w 4(%a6),%d0
+ cmp.w 4(%a3),%d0
+ bcs.s next
+5: move.w %d7,0(%a5,%d4.w)
+next:
+ lea 12(%a6),%a6
+ lea 34(%a4),%a4
+ addq.w #1,%d7
+ cmpi.w #690,%d7
+ bcs.w loop
+ rts
+)";
+
 struct Diff : ::testing::Test {
     void SetUp() override
     {
@@ -738,6 +971,68 @@ TEST_F(Diff, UnitColoursSetUpResetAndCandidateMenu)
                 m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~4) | (confirm ? 0 : 4));
             });
         })) << confirm;
+}
+
+// A small production world: country 2, kinds 4 and 5 (counts 1 and 3) on the map, types of
+// levels, dates, builder groups and entries for every road.
+void production_world(GuestBench& b)
+{
+    b.rom().longs(BUILDER_MASKS, {0, 1u << 2});
+    b.rom().bytes(KIND_POSITION_COUNTS + KIND_ROW * 2 + 3, {0, 1, 3});
+    b.ram8(PERMITTED_KINDS, 0x3F);
+    b.ram32(CURRENT_ARMY, army_record(1));
+    b.ram8(army_record(1) + army::COUNTRY, 2);
+    b.ram8(army_record(1) + army::CONTROL, 1);
+    b.ram32(army_record(1) + army::FUNDS, 250);
+    b.ram8(DATE_YEAR, 41);
+    b.ram8(DATE_MONTH, 6);
+    b.ram8(DATE_DAY, 28);
+    for (unsigned t = 0; t < 40; ++t) {
+        uint8_t kind = static_cast<uint8_t>(3 + t % 3);
+        int8_t level = static_cast<int8_t>(t % 7 == 6 ? -1 : (t / 3) % 5);
+        b.rom().bytes(dev_record(t), {static_cast<uint8_t>(level), 0, 0, static_cast<uint8_t>(t * 7), static_cast<uint8_t>(38 + t % 5),
+                                      static_cast<uint8_t>(1 + t % 12), static_cast<uint8_t>(t % 5 ? 1 : 0), 0,
+                                      static_cast<uint8_t>(t % 4 ? 0xFF : 0), static_cast<uint8_t>(t % 4 ? 0xFF : t / 2), 0});
+        b.rom().be8(unit_type_record(t) + unit_type::KIND, kind);
+    }
+    for (unsigned i = 0; i < 10; ++i)
+        b.ram8(AVAILABILITY_BITMAP + i, static_cast<uint8_t>(0x5D * i + 0x41));
+}
+
+TEST_F(Diff, ProductionListAndScreenWalks)
+{
+    DiffHarness h({{0x0093FC, kProductionScreen, 0x0095B0}, {0x00989A, kListBuild, 0}}, translated());
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        production_world(b);
+        b.stand_in(0x009A06, [] {
+            uint16_t t = static_cast<uint16_t>(m68k_regs.d[0]);
+            uint8_t byte = m68k_read8(AVAILABILITY_BITMAP + t / 4);
+            m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF0000u) | ((byte >> (2 * (t % 4))) & 3u);
+        });
+        b.stand_in(0x009A28, [] {
+            uint16_t t = static_cast<uint16_t>(m68k_regs.d[0]);
+            uint32_t a = AVAILABILITY_BITMAP + t / 4;
+            unsigned sh = 2 * (t % 4);
+            m68k_write8(a, static_cast<uint8_t>((m68k_read8(a) & ~(3u << sh)) | ((m68k_regs.d[1] & 3u) << sh)));
+            m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF0000u) | (t / 4u);
+        });
+    });
+    EXPECT_TRUE(h.agrees(0x00989A));
+    for (uint8_t control : {uint8_t(1), uint8_t(2)})
+        for (uint8_t answer : {uint8_t(0), uint8_t(1)})
+            EXPECT_TRUE(h.agrees(0x0093FC, [&](GuestBench& b) {
+                b.ram8(army_record(1) + army::CONTROL, control);
+                b.stand_in(0x0095E8, [answer] { m68k_regs.d[0] = answer; });
+                b.stand_in(0x0095B0, [] {
+                    m68k_regs.d[0] = 0;
+                    m68k_regs.sr |= 4;
+                });
+                b.stand_in(0x00989A, nullptr);
+                b.ram_fill(PRODUCTION_SLOTS, 512, 0xFF);
+                b.ram16(PRODUCTION_SLOTS + 8 * 4, 2);
+                b.ram16(PRODUCTION_SLOTS + 8 * 5, 1);
+            })) << int(control) << " " << int(answer);
 }
 
 } // namespace
