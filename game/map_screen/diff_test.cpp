@@ -888,11 +888,14 @@ TEST_F(Diff, OfferMenuListAnimationAndAvailabilityPasses)
                 b.ram16(cell(PLANE_A, r, c), static_cast<uint16_t>(r * 64 + c));
     });
     // The army scan: no player army of the country, one, and one of another country.
-    for (auto [n, country, control] : {std::tuple<unsigned, uint8_t, uint8_t>{5, 4, 2}, {6, 4, 1}, {7, 3, 1}})
+    for (auto [n_, country_, control_] : {std::tuple<unsigned, uint8_t, uint8_t>{5, 4, 2}, {6, 4, 1}, {7, 3, 1}}) {
+        unsigned n = n_;
+        uint8_t country = country_, control = control_;
         EXPECT_TRUE(h.agrees(0x0095B0, [&](GuestBench& b) {
             b.ram8(army_record(n) + army::COUNTRY, country);
             b.ram8(army_record(n) + army::CONTROL, control);
         })) << n;
+    }
     // The window through its menu: cancel, an unaffordable accept, then accept or decline.
     for (uint32_t last : {0x00972Cu, 0x00971Eu})
         for (uint8_t mode : {uint8_t(0), uint8_t(0x80)})
@@ -956,12 +959,14 @@ TEST_F(Diff, UnitColoursSetUpResetAndCandidateMenu)
     });
     for (uint8_t setting : {uint8_t(0), uint8_t(3)})
         EXPECT_TRUE(h.agrees(0x009E3C, [&](GuestBench& b) { b.ram8(ARMY_COLOUR_SETTING, setting); })) << int(setting);
-    for (auto [flag, mode, ground] : {std::tuple<uint8_t, uint8_t, uint8_t>{0, 0, 0}, {0, 1, 4}, {2, 0, 0}})
+    for (auto [flag_, mode_, ground_] : {std::tuple<uint8_t, uint8_t, uint8_t>{0, 0, 0}, {0, 1, 4}, {2, 0, 0}}) {
+        uint8_t flag = flag_, mode = mode_, ground = ground_;
         EXPECT_TRUE(h.agrees(0x009F38, [&](GuestBench& b) {
             b.ram8(CPU_TURN_DISPLAY, flag);
             b.ram8(VBLANK_MODE, mode);
             b.ram8(GROUND_CONDITION, ground);
         })) << int(flag) << " " << int(mode);
+    }
     EXPECT_TRUE(h.agrees(0x00A138));
     for (bool confirm : {false, true})
         EXPECT_TRUE(h.agrees(0x00A210, [&](GuestBench& b) {

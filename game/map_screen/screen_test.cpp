@@ -176,7 +176,7 @@ struct Tiles : ScreenBench {
             m68k_write16(VDP_DATA, static_cast<uint16_t>(m68k_regs.a[0] >> 4));
         });
         // The unit tiles unpacked: long i = i * $01010101 ^ $F0F0F0F0.
-        bench.stand_in(0x005B30, [this] {
+        bench.stand_in(0x005B30, [] {
             EXPECT_EQ(m68k_regs.a[0], UNIT_TILE_ART);
             for (uint32_t i = 0; i < 576; ++i)
                 m68k_write32(m68k_regs.a[4] + 4 * i, (i * 0x01010101u) ^ 0xF0F0F0F0u);
