@@ -1,6 +1,7 @@
 // Bringing a cell under the cursor: the inner-zone test, the cursor object's place, the
 // centring of the view and the showing of a cell by scrolling.
 #include "game/map_screen/map_screen_test_support.h"
+#include "runtime/interp/interp.h"
 
 namespace {
 
@@ -268,6 +269,53 @@ TEST_F(View, CursorUpdateEndsInThePanel)
     ASSERT_TRUE(bench.call(0x009CC8));
     EXPECT_EQ(cursor_x(), 262);
     EXPECT_EQ(joined(), "panel");
+}
+
+} // namespace
+
+namespace {
+
+using namespace map_screen_test;
+
+uint32_t g_hook_stop = 0;
+int hook_answer(uint32_t pc) { return pc == g_hook_stop ? 1 : 0; }
+
+struct FollowHooks : ScreenBench {
+    void SetUp() override
+    {
+        ScreenBench::SetUp();
+        for (auto [a, n] : {std::pair<uint32_t, const char*>{0x00915E, "up"}, {0x0091FA, "down"}, {0x009298, "left"},
+                            {0x009348, "right"}})
+            note(a, n);
+        static const uint32_t pcs[] = {0x0090BE, 0x0090CE};
+        interp_set_hooks(pcs, 2, hook_answer);
+        view(10, 10, 20, 4);
+    }
+    void TearDown() override { interp_set_hooks(nullptr, 0, nullptr); }
+};
+
+TEST_F(FollowHooks, AnAnswerOfOneEndsTheFollowAtItsPoint)
+{
+    // In plain play both points answer 0: the four scrolls and D0 = -1.
+    g_hook_stop = 0;
+    m68k_regs.d[0] = 5;
+    ASSERT_TRUE(bench.call(0x0090B4));
+    EXPECT_EQ(joined(), "up down left right");
+    EXPECT_EQ(d(0), 0xFFFFFFFFu);
+    // 1 before the scrolls: none runs, D0 is not set.
+    trace.clear();
+    g_hook_stop = 0x0090BE;
+    m68k_regs.d[0] = 5;
+    ASSERT_TRUE(bench.call(0x0090B4));
+    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(d(0), 5u);
+    // 1 after them: the scrolls ran, D0 is not set.
+    trace.clear();
+    g_hook_stop = 0x0090CE;
+    m68k_regs.d[0] = 5;
+    ASSERT_TRUE(bench.call(0x0090B4));
+    EXPECT_EQ(joined(), "up down left right");
+    EXPECT_EQ(d(0), 5u);
 }
 
 } // namespace
