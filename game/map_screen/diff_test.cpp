@@ -1024,12 +1024,17 @@ TEST_F(Diff, ProductionListAndScreenWalks)
         });
     });
     EXPECT_TRUE(h.agrees(0x00989A));
+    auto offers = std::make_shared<int>(0), asks = std::make_shared<int>(0);
     for (uint8_t control : {uint8_t(1), uint8_t(2)})
         for (uint8_t answer : {uint8_t(0), uint8_t(1)})
             EXPECT_TRUE(h.agrees(0x0093FC, [&](GuestBench& b) {
                 b.ram8(army_record(1) + army::CONTROL, control);
-                b.stand_in(0x0095E8, [answer] { m68k_regs.d[0] = answer; });
-                b.stand_in(0x0095B0, [] {
+                b.stand_in(0x0095E8, [answer, offers] {
+                    *offers += 1;
+                    m68k_regs.d[0] = answer;
+                });
+                b.stand_in(0x0095B0, [asks] {
+                    *asks += 1;
                     m68k_regs.d[0] = 0;
                     m68k_regs.sr |= 4;
                 });
@@ -1038,6 +1043,9 @@ TEST_F(Diff, ProductionListAndScreenWalks)
                 b.ram16(PRODUCTION_SLOTS + 8 * 4, 2);
                 b.ram16(PRODUCTION_SLOTS + 8 * 5, 1);
             })) << int(control) << " " << int(answer);
+    // The world offers types to the player's army and lets the computer's adopt them.
+    EXPECT_GT(*offers, 0);
+    EXPECT_GT(*asks, 0);
 }
 
 } // namespace
