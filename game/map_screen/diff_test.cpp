@@ -430,6 +430,39 @@ const char* const kColourise = R"(
  at 0x9E94
 )";
 
+// map_tiles_load.
+const char* const kTilesLoad = R"(
+ move.w #0x8134,(0xC00004).l
+ move.l #0x0000FFFF,(0xCD34).w
+ move.b #1,(0xCD46).w
+ move.b #1,(0xCD89).w
+ move.b #1,(0xCDA2).w
+ move.w #0x0C0D,(0xCD06).w
+ jsr (0x81FE).l
+ clr.b (0xCDA0).w
+ move.l #0x40200000,(0xC00004).l
+ lea (0x038A56).l,%a0
+ jsr (0x5B1E).l
+ move.l #0x79000001,(0xC00004).l
+ lea (0x039A1E).l,%a0
+ moveq #95,%d7
+1: move.w (%a0)+,(0xC00000).l
+ dbf %d7,1b
+ move.l #0x79C00001,(0xC00004).l
+ lea (0x03540E).l,%a0
+ jsr (0x5B1E).w
+ bsr.w 0x9E3C
+ move.l #0x56000003,(0xC00004).l
+ lea (0x03995C).l,%a0
+ jsr (0x5B1E).w
+ move.l #0x76400001,(0xC00004).l
+ lea (0x03A49E).l,%a0
+ jsr (0x5B1E).w
+ move.b #1,(0xCDA0).w
+ rts
+ at 0x9E3C
+)";
+
 // map_screen_setup, panel_strip_load, status_panel_frame_draw and screen_reset.
 const char* const kSetUp = R"(
  tst.b (0xCDD2).w
@@ -968,6 +1001,14 @@ TEST_F(Diff, UnitColoursSetUpResetAndCandidateMenu)
         })) << int(flag) << " " << int(mode);
     }
     EXPECT_TRUE(h.agrees(0x00A138));
+    DiffHarness tiles({{0x009D90, kTilesLoad, 0x009E3C}, {0x009E3C, kColourise, 0x009E94}}, translated());
+    ASSERT_TRUE(tiles.ready()) << tiles.error();
+    EXPECT_TRUE(tiles.agrees(0x009D90, [](GuestBench& b) {
+        m68k_write16(VDP_CONTROL, 0x8F02);
+        plain(b, {0x0081FE, 0x005B1E, 0x005B30});
+        for (uint32_t i = 0; i < 48; ++i)
+            b.rom().be32(UNIT_OVERLAY + 4 * i, 0x01020304u * i);
+    }));
     for (bool confirm : {false, true})
         EXPECT_TRUE(h.agrees(0x00A210, [&](GuestBench& b) {
             b.stand_in(0x007D64, [confirm] {
