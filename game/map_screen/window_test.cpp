@@ -185,3 +185,72 @@ TEST_F(OfferWindow, FillSlidesOutEvenAnEmptyPosition)
 }
 
 } // namespace
+
+#include "runtime/dispatch/call_kit.h"
+
+namespace {
+
+using namespace map_screen_test;
+
+// The offer window with the real menu: its two items from the image's table, the buttons of
+// pad 1 scripted frame by frame.
+struct OfferMenuPads : ScreenBench {
+    std::vector<uint8_t> script; // buttons held, one frame each (newly pressed when not held before)
+    size_t frame = 0;
+    void SetUp() override
+    {
+        ScreenBench::SetUp();
+        for (uint32_t a : {0x00F81Cu, 0x00829Au, 0x008166u, 0x00FDBEu, 0x00FB78u, 0x0126E4u, WAIT_VBLANK})
+            bench.stand_in(a, nullptr);
+        note(0x009F38, "setup");
+        // The frame step as a stand-in: the V-blank's pad reading and frame count of one frame.
+        bench.stand_in(FRAME_TICK, [this] {
+            uint8_t before = frame && frame <= script.size() ? script[frame - 1] : 0;
+            uint8_t held = frame < script.size() ? script[frame] : 0;
+            frame += 1;
+            m68k_write8(PAD1_HELD, held);
+            m68k_write8(PAD1_PRESSED, static_cast<uint8_t>(held & ~before));
+            m68k_write8(0xFF0122, static_cast<uint8_t>(m68k_read8(0xFF0122) + 1));
+            if (frame > script.size() + 200)
+                *return_request = 1000; // the menu never ended
+        });
+        ASSERT_TRUE(bench.rom().text(0x0F0000, "ACCEPT"));
+        ASSERT_TRUE(bench.rom().text(0x0F0010, "DECLINE"));
+        ASSERT_TRUE(bench.rom().menu(OFFER_MENU_TABLE, {MenuItem::plain(0x0F0000, 0x00972C), MenuItem::plain(0x0F0010, 0x00971E)}));
+        ASSERT_TRUE(bench.rom().be16(dev_record(7) + dev::PRICE, 500));
+        current_army(1);
+    }
+    uint32_t open()
+    {
+        m68k_regs.d[0] = 1;
+        m68k_regs.d[1] = MODE_FILL;
+        m68k_regs.a[4] = unit_type_record(7);
+        m68k_regs.a[6] = dev_record(7);
+        EXPECT_TRUE(bench.call(0x0095E8));
+        *return_request = 0;
+        return d(0);
+    }
+};
+
+constexpr uint8_t PAD_DOWN = 0x02, PAD_B = 0x10, PAD_A = 0x40;
+
+TEST_F(OfferMenuPads, AcceptWithAAgainstTheFunds)
+{
+    bench.ram32(army_record(1) + army::FUNDS, 500);
+    script = {0, 0, 0, 0, PAD_A};
+    EXPECT_EQ(open(), 1u);
+    EXPECT_EQ(joined(), "setup");
+}
+
+TEST_F(OfferMenuPads, UnaffordableAcceptKeepsTheMenuUntilDeclined)
+{
+    bench.ram32(army_record(1) + army::FUNDS, 499);
+    script = {0, 0, 0, 0, PAD_A, 0, 0, 0, 0, PAD_B, 0, 0, 0, 0};
+    script.insert(script.end(), 8, PAD_DOWN); // held until the menu's step
+    script.insert(script.end(), {0, 0, 0, 0, PAD_A});
+    EXPECT_EQ(open(), 0u);
+    EXPECT_EQ(joined(), "setup");
+    EXPECT_GE(frame, script.size());
+}
+
+} // namespace
