@@ -1,5 +1,6 @@
 // The production offer window and its menu, and the list animation in plane A's buffer.
 #include "game/map_screen/map_screen_test_support.h"
+#include "runtime/dispatch/call_kit.h"
 
 namespace {
 
@@ -185,8 +186,6 @@ TEST_F(OfferWindow, FillSlidesOutEvenAnEmptyPosition)
 }
 
 } // namespace
-
-#include "runtime/dispatch/call_kit.h"
 
 namespace {
 
