@@ -14,8 +14,8 @@
 //           lasts, so the V-blank's call of mode 6 is declined: the opening calls it each frame.
 //   $002CB2 mode 6's button test: TST.B of the new presses up to the hooked place $002CC2.
 //   $005AC6 the wait for V-blank, for interpreted callers.
-// The reset's probe of the expansion port and the title are the translated routines; the title's
-// tables and the stand-ins of the routines it calls from later subsystems follow below.
+// The reset's probe of the expansion port, the title and the routines it calls are the translated
+// routines; the title's tables follow below.
 inline constexpr const char* BOOT_OPENING = R"(
     move.b  #1, 0xFFCDA0
     move.b  #6, 0xFF0110
@@ -59,29 +59,6 @@ inline constexpr const char* BOOT_WAIT_VBLANK = R"(
     bne.s   1b
     rts
 )";
-// The routines of later subsystems that the title calls, as small 68000 stand-ins:
-//   $00A138 the screen reset: scroll words and both plane buffers cleared, V-blank mode 1, one
-//           frame step, VDP registers 12 and 11; it marks $FF06F0 (the title was entered).
-inline constexpr const char* BOOT_SCREEN_RESET = R"(
-    clr.l   0xFF0200
-    lea     0xFF8000, %a6
-    moveq   #0, %d7
-    move.w  #959, %d6
-1:  move.l  %d7, (%a6)+
-    dbra    %d6, 1b
-    lea     0xFF9000, %a6
-    move.w  #895, %d6
-2:  move.l  %d7, (%a6)+
-    dbra    %d6, 2b
-    clr.b   0xFFCDA3
-    move.b  #1, 0xFF0110
-    move.b  #1, 0xFF06F0
-    jsr     0x1405A
-    move.w  #0x8C81, 0xC00004
-    move.w  #0x8B00, 0xC00004
-    rts
-)";
-
 // The title's tables: four items one row apart from column 16, row 10 (texts at $0C0000 + 16 x
 // item: "n" digits), the layout item's other label, the small font at $03850E and the expansion
 // port's probe table (masks that are not 0: no device reads back as identifier $F).
@@ -119,8 +96,7 @@ inline bool korvrun_write_boot_image(const std::string& path, const char* openin
         uint32_t at;
         const char* source;
     };
-    for (const Piece& p : {Piece{0x00054A, opening}, Piece{0x002CB2, BOOT_MODE6}, Piece{0x005AC6, BOOT_WAIT_VBLANK},
-                           Piece{0x00A138, BOOT_SCREEN_RESET}}) {
+    for (const Piece& p : {Piece{0x00054A, opening}, Piece{0x002CB2, BOOT_MODE6}, Piece{0x005AC6, BOOT_WAIT_VBLANK}}) {
         std::vector<uint8_t> code;
         if (!m68k_assemble(p.source, p.at, &code, error))
             return false;

@@ -349,7 +349,7 @@ TEST_F(RunnerEndToEnd, BootReachesTheTitleThroughTheSoftRestartWithStartHeld)
     // Start pressed in the opening and held into the title, then released; 64 title frames.
     std::ofstream(user / "boot.txt") << "WAIT_RAM8 $FF0201 $03\n"
                                         "HOLD START\n"
-                                        "WAIT_RAM8 $FF06F0 $01\n"
+                                        "WAIT_RAM8 $FFCDA6 $FF\n"
                                         "WAIT 8\n"
                                         "RELEASE START\n"
                                         "WAIT 64\n"

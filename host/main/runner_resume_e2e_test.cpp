@@ -205,7 +205,7 @@ TEST_F(RunnerResume, NestedTranslatedCallsResumeInAnotherProcess)
 // B has been on another screen (the opening, 100 frames in) when it loads A's state of the title.
 TEST_F(RunnerResume, AStateLoadsOverAnotherScreen)
 {
-    const std::string to_title = "HOLD START\nWAIT 30\nRELEASE START\nWAIT_RAM8 $FF06F0 $01\nWAIT 10\n";
+    const std::string to_title = "HOLD START\nWAIT 30\nRELEASE START\nWAIT_RAM8 $FFCDA6 $FF\nWAIT 10\n";
     const KorvrunRun a = run("boot.bin", to_title + "SAVE_STATE native_save_1.bin\n", 0, false, false, true);
     ASSERT_EQ(a.exit_code, 0) << a.err;
     const Hash ha = run_done_hash(a.err);
