@@ -196,4 +196,117 @@ TEST_F(Layout, UnitLayerDrivers)
     EXPECT_TRUE(fits(0x0129FE, 0x012A30, {plain()}));
 }
 
+// The carrier tests and the small phases of the reach computation, each path once.
+struct ReachLayout : Layout {
+    void SetUp() override
+    {
+        Layout::SetUp();
+        two_armies();
+        unit(0, {.row = 10, .column = 10, .status = 0x05, .army = 0});
+        unit(1, {.row = 12, .column = 12, .type = 1, .status = 0x03, .army = 0});
+        unit(2, {.row = 12, .column = 13, .type = 1, .army = 0});
+        bench.ram32(CURRENT_UNIT, ptr(unit_at(0)));
+        bench.ram32(CURRENT_UNIT_TYPE, unit_type::TABLE);
+        UnitType a, b;
+        a.flags24 = 0x20;
+        b.full_strength = 12;
+        b.capacity = 0x0009;
+        b.flags24 = 0x40;
+        ASSERT_TRUE(bench.rom().unit_type(0, a));
+        ASSERT_TRUE(bench.rom().unit_type(1, b));
+        b.full_strength = 5;
+        ASSERT_TRUE(bench.rom().unit_type(2, b));
+    }
+    static std::function<void()> carrier(uint32_t type)
+    {
+        return [type] {
+            m68k_regs.a[6] = unit_at(1);
+            m68k_regs.a[3] = unit_type::TABLE + 34 * type;
+        };
+    }
+};
+
+TEST_F(ReachLayout, CarrierTests)
+{
+    EXPECT_TRUE(fits(0x019534, 0x019564, {carrier(1), carrier(2)}));
+    int ammo = -1;
+    bench.stand_in(0x00D060, [&] { m68k_regs.d[0] = static_cast<uint32_t>(ammo); });
+    auto slots = [this](uint8_t s0, uint8_t s1, uint32_t d1) {
+        return std::function<void()>([=, this] {
+            m68k_regs.a[6] = unit_at(1);
+            m68k_regs.a[3] = unit_type::TABLE + 34;
+            m68k_regs.d[1] = d1;
+            bench.ram8(unit_at(1) + 10, s0);
+            bench.ram8(unit_at(1) + 11, s1);
+            bench.ram8(unit_at(1) + 6, 2);
+        });
+    };
+    // Room (class 1 in a carrier with three class-1 places), no room (the total is reached).
+    EXPECT_TRUE(fits(0x019564, 0x0195AC, {slots(0xFF, 0xFF, 0), slots(2, 0, 0)}));
+    EXPECT_TRUE(fits(0x0195F0, 0x019630, {slots(0xFF, 0, 0), with([] { m68k_regs.d[2] = 2; m68k_regs.a[2] = CARGO_COUNTS; })}));
+    EXPECT_TRUE(fits(0x0195AC, 0x0195F0, {with([&] { ammo = -1; carrier(1)(); }), with([&] { ammo = 0; carrier(1)(); })}));
+}
+
+TEST_F(ReachLayout, SmallPhases)
+{
+    bench.ram_fill(COST_MAP, 4096, 2);
+    bench.ram_fill(SPENT_MAP, 4096, 0xFF);
+    bench.ram16(REACH_POINTS, 6);
+    EXPECT_TRUE(fits(0x019962, 0x01999C, {with([this] { bench.ram16(REACH_START_ROW, 0x0A0A); })}));
+    auto visit = [this](uint32_t cell, uint8_t cost, uint16_t spent_from, uint8_t flags, uint32_t write) {
+        return std::function<void()>([=, this] {
+            bench.ram8(COST_MAP + cell, cost);
+            bench.ram16(REACH_CELL_SPENT, spent_from);
+            bench.ram8(CELL_FLAGS + cell, flags);
+            m68k_regs.d[6] = cell;
+            m68k_regs.a[2] = write;
+            m68k_regs.a[4] = COST_MAP;
+            m68k_regs.a[5] = SPENT_MAP;
+            m68k_regs.a[6] = CELL_FLAGS;
+        });
+    };
+    // Cannot be entered; over the points; not cheaper; in a zone; queued; queued at the ring's end.
+    EXPECT_TRUE(fits(0x019894, 0x0198E4,
+                     {visit(100, 0xFF, 0, 0, REACH_QUEUE), visit(101, 7, 0, 0, REACH_QUEUE), visit(102, 2, 0, 0, REACH_QUEUE),
+                      visit(102, 2, 4, 0, REACH_QUEUE), visit(103, 2, 0, 0x08, REACH_QUEUE), visit(104, 2, 0, 0, REACH_QUEUE),
+                      visit(105, 2, 0, 0, REACH_QUEUE_END - 2)}));
+    auto ground = [this](uint8_t first) {
+        return std::function<void()>([=, this] {
+            fill_map(0);
+            cell(0, 0, first);
+        });
+    };
+    EXPECT_TRUE(fits(0x0198E4, 0x019962, {ground(0x80), ground(3)}));
+}
+
+TEST_F(ReachLayout, ZoneAndEnemyMarks)
+{
+    int engages = 1;
+    bench.stand_in(0x00DD7E, [&] { m68k_regs.d[1] = static_cast<uint32_t>(engages); });
+    unit(3, {.row = 20, .column = 20, .army = 1});
+    unit(4, {.row = 21, .column = 0, .army = 1, .hidden = true});
+    unit(5, {.row = 0xFE, .column = 0, .army = 1});
+    unit(6, {.row = 22, .column = 5, .status = 0x10, .army = 1});
+    auto at = [&](int n, int e) {
+        return std::function<void()>([=, &engages] {
+            m68k_regs.a[6] = unit_at(n);
+            engages = e;
+        });
+    };
+    // Free slot, own army, aboard, cannot engage, visible (all neighbours), hidden on the edge.
+    EXPECT_TRUE(fits(0x019710, 0x0197DE, {at(5, 1), at(1, 1), at(6, 1), at(3, 0), at(3, 1), at(4, 1)}));
+    bench.ram_fill(CELL_FLAGS, 4096, 0x41);
+    bench.ram8(CELL_FLAGS + 20 * 64 + 21, 0x00);
+    bench.ram16(0xFF7000 + 0, 0);
+    EXPECT_TRUE(fits(0x019630, 0x0196E8, {with([this] { m68k_regs.a[6] = unit_at(3); m68k_regs.d[3] = 2; }),
+                                          with([this] { m68k_regs.a[6] = unit_at(4); m68k_regs.d[3] = 2; }),
+                                          with([this] { unit(7, {.row = 0, .column = 0, .army = 1}); m68k_regs.a[6] = unit_at(7); m68k_regs.d[3] = 2; }),
+                                          with([this] { unit(8, {.row = 30, .column = 30, .army = 1}); m68k_regs.a[6] = unit_at(8); m68k_regs.d[3] = 2; })}));
+    // The neighbours of the centre of the map, of each corner (odd and even rows) and of the edges.
+    std::vector<std::function<void()>> cells;
+    for (auto [r, c] : std::vector<std::pair<int, int>>{{30, 30}, {0, 0}, {63, 63}, {1, 63}, {62, 0}, {31, 0}})
+        cells.push_back(with([this, row = r, column = c] { bench.ram8(NB_ROW, static_cast<uint8_t>(row)); bench.ram8(NB_COLUMN, static_cast<uint8_t>(column)); }));
+    EXPECT_TRUE(fits(0x01999C, 0x019B26, cells));
+}
+
 } // namespace
