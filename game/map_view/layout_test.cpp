@@ -309,4 +309,47 @@ TEST_F(ReachLayout, ZoneAndEnemyMarks)
     EXPECT_TRUE(fits(0x01999C, 0x019B26, cells));
 }
 
+TEST_F(ReachLayout, TargetMarking)
+{
+    bench.stand_in(0x00D060, [] { m68k_regs.d[0] = 0xFFFFFFFF; });
+    UnitType no_room, any_strength, boards;
+    no_room.flags24 = 0x20;
+    any_strength.capacity = 0x0009;
+    any_strength.flags25 = 0x10;
+    boards = any_strength;
+    boards.boarding_column = 1;
+    ASSERT_TRUE(bench.rom().unit_type(3, UnitType{}));
+    ASSERT_TRUE(bench.rom().unit_type(4, no_room));
+    ASSERT_TRUE(bench.rom().unit_type(5, any_strength));
+    ASSERT_TRUE(bench.rom().unit_type(6, boards));
+    ASSERT_TRUE(bench.rom().bytes(BOARDING_ROWS, {0, 1}));
+    army(0, 1, 0x05);
+    unit(3, {.row = 14, .column = 14, .type = 4, .army = 0});
+    unit(5, {.row = 20, .column = 20, .type = 5, .army = 0});
+    unit(6, {.row = 22, .column = 22, .type = 5, .army = 0});
+    unit(7, {.row = 24, .column = 24, .type = 6, .army = 0});
+    unit(8, {.row = 26, .column = 26, .army = 1});
+    unit(9, {.row = 28, .column = 28, .army = 2});
+    unit(10, {.row = 0xFE, .column = 0, .army = 1});
+    unit(11, {.row = 30, .column = 30, .status = 0x10, .army = 1});
+    auto run = [this](uint8_t army_byte, uint32_t hand_type) {
+        return std::function<void()>([=, this] {
+            bench.ram_fill(SPENT_MAP, 4096, 0);
+            bench.ram8(SPENT_MAP + 20 * 64 + 20, 0xFF);
+            bench.ram8(REACH_ARMY, army_byte);
+            bench.ram32(CURRENT_UNIT_TYPE, unit_type::TABLE + 34 * hand_type);
+        });
+    };
+    // No unit pass; a unit in hand that cannot be carried; one of class 1 over every carrier test.
+    EXPECT_TRUE(fits(0x019420, 0x019534, {run(0x10, 0), run(0, 3), run(0, 0)}));
+    // The last run's marks: a carrier without room keeps bits 3-5 and 7 only, and its record is
+    // untouched (the tests leave A0 at the record); the one that takes the unit gets bit 1.
+    EXPECT_EQ(flags(14, 14), 0x00);
+    EXPECT_EQ(bench.peek8(unit_at(3)), 14);
+    EXPECT_EQ(flags(22, 22), 0x00);
+    EXPECT_EQ(flags(24, 24), 0x42);
+    EXPECT_EQ(flags(26, 27), 0x45);
+    EXPECT_EQ(flags(28, 28), 0x00);
+}
+
 } // namespace

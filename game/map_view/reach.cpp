@@ -353,24 +353,30 @@ void cell_flag_of_unit()
 // army, the marks of the other units: boardable carriers, cells next to visible enemies.
 void reach_mark_targets()
 {
+    constexpr uint32_t fail = 0x019520, pop = 0x019524, next_unit = 0x019526;
     lea(absl(SPENT_MAP), 5);
     lea(absl(CELL_FLAGS), 6);
     move_w(imm(4095), dn(7));
     do {
+        kit::at(0x019430);
         cmpi_b(0xFF, postinc(5));
         if (bcc(EQ)) {
+            kit::at(0x01943C);
             clr_b(postinc(6));
             continue;
         }
         ori_b(0x41, postinc(6));
         bra();
-    } while (dbf(7));
+    } while ((kit::at(0x01943E), dbf(7)));
     move_b(ram(REACH_ARMY), dn(0));
     andi_b(0xF0, dn(0));
-    if (bcc_w(NE))
+    if (bcc_w(NE)) {
+        kit::at(0x019532);
         KIT_RTS();
+    }
     lea(absw(static_cast<int16_t>(UNIT_RECORDS & 0xFFFF)), 6);
     do {
+        kit::at(0x019452);
         cmpa_l(ram(CURRENT_UNIT), 6);
         if (bcc_w(EQ))
             continue;
@@ -381,20 +387,22 @@ void reach_mark_targets()
         if (bcc_w(NE))
             continue;
         move_l(an(6), predec(7));
+        cell_flag_of_unit();
+        const uint32_t cell = m68k_regs.a[0];
         move_b(disp(6, unit::ARMY), dn(1));
         cmp_b(ram(CURRENT_ARMY_NUMBER), 1);
-        if (bcc(NE)) {
+        bool failed = true;
+        if (!bcc(EQ)) {
             movea_l(ram(CURRENT_ARMY), 1);
             btst(dn(1), disp(1, army::ALLIANCE));
-            if (bcc(EQ)) {
+            if (!bcc_w(NE)) {
                 moveq(2, 3);
                 KIT_CALL(0x019498, bsr_w, 0x019630);
-            } else {
-                cell_flag_of_unit();
-                andi_b(0xB8, ind(0));
+                bra_w();
+                failed = false;
             }
         } else {
-            bool boards = false;
+            kit::at(0x0194A0);
             do { // the boarding test; the first failing condition ends it
                 movea_l(ram(CURRENT_UNIT_TYPE), 1);
                 moveq(0, 1);
@@ -408,18 +416,19 @@ void reach_mark_targets()
                 if (bcc(LS))
                     break;
                 btst(imm(4), disp(3, unit_type::FLAG_BITS));
-                if (bcc(EQ)) {
+                if (!bcc(NE)) {
                     KIT_CALL(0x0194D0, bsr_w, 0x019534);
                     if (bcc(CS))
                         break;
                 }
+                kit::at(0x0194D6);
                 cell_flag_of_unit();
                 tst_b(ind(0));
                 if (bcc(EQ))
                     break;
                 move_b(ind(6), dn(2));
                 move_b(disp(6, unit::COLUMN), dn(1));
-                KIT_CALL(0x0194EC, jsr(EA_ABSL), 0x019B26);
+                KIT_CALL(0x0194F2, jsr(EA_ABSL), 0x019B26);
                 mulu(imm(6), 0);
                 moveq(0, 1);
                 move_b(disp(3, unit_type::ACTION_COLUMN), dn(1));
@@ -427,19 +436,25 @@ void reach_mark_targets()
                 add_w(dn(1), dn(0));
                 lea(absl(BOARDING_ROWS), 1);
                 tst_b(index(1, 0, xd_w(0)));
-                boards = !bcc(EQ);
-            } while (false);
-            cell_flag_of_unit();
-            if (boards) {
+                if (bcc(EQ))
+                    break;
                 bclr(imm(2), ind(0));
                 bclr(imm(0), ind(0));
                 bset(imm(1), ind(0));
-            } else {
-                andi_b(0xB8, ind(0));
-            }
+                bra();
+                failed = false;
+            } while (false);
         }
+        if (failed) {
+            kit::at(fail);
+            // The carrier tests leave A0 at the carrier's record: the mark goes to its cell's
+            // byte, worked out before them.
+            m68k_regs.a[0] = cell;
+            andi_b(0xB8, ind(0));
+        }
+        kit::at(pop);
         movea_l(postinc(7), 6);
-    } while ((lea(disp(6, 24), 6), cmpa_w(imm(UNITS_END & 0xFFFF), 6), bcc_w(CS)));
+    } while ((kit::at(next_unit), lea(disp(6, 24), 6), cmpa_w(imm(UNITS_END & 0xFFFF), 6), bcc_w(CS)));
     KIT_RTS();
 }
 
