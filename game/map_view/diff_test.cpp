@@ -26,12 +26,12 @@ const char* const kRange = R"(
  addq.w #1,%d1
 1: moveq #0,%d3
  moveq #0,%d4
- .short 0x6162 | bsr.s 0x128C6
+ .short 0x6100,0x0062 | bsr.w 0x128C6
 2: tst.w %d0
  beq.s 3f
  move.w %d0,-(%a7)
- lea 0x5A(%pc),%a0 | 0x128C6
- .short 0x610E | bsr.s 0x1287E
+ lea 0x128C6,%a0
+ .short 0x6100,0x000A | bsr.w 0x1287E
  move.w (%a7)+,%d0
  subq.w #1,%d0
  bra.s 2b
@@ -60,7 +60,7 @@ const char* const kRing = R"(
  cmp.w %d3,%d4
  blt.s 1b
 2: subq.w #2,%d3
- bmi.s 3f
+ bmi.w 3f
  jsr (%a0)
  neg.w %d3
  jsr (%a0)
@@ -80,23 +80,19 @@ const char* const kVisible = R"(
  lsr.w #1,%d5
  move.w %d2,%d6
  add.w %d4,%d6
- cmpi.w #0xFF,%d5
- bhi.s 1f
- cmpi.w #0xFF,%d6
- bhi.s 1f
- cmp.b (0xCC20).w,%d5
+ lea (0xCC20).w,%a1
+ cmp.b (%a1),%d5
  bcs.s 1f
- cmp.b (0xCC22).w,%d5
+ cmp.b 2(%a1),%d5
  bcc.s 1f
- cmp.b (0xCC21).w,%d6
+ cmp.b 1(%a1),%d6
  bcs.s 1f
- cmp.b (0xCC23).w,%d6
+ cmp.b 3(%a1),%d6
  bcc.s 1f
  lsl.w #6,%d6
  add.w %d6,%d5
  move.w %d5,%d6
  lsr.w #3,%d5
- andi.w #7,%d6
  lea 0xFF4000,%a1
  bset %d6,(0,%a1,%d5.w)
 1: rts
@@ -104,7 +100,7 @@ const char* const kVisible = R"(
 
 TEST_F(Diff, FogRingsAndMarks)
 {
-    DiffHarness h({{0x01284C, kRange}, {0x01287E, kRing}, {0x0128C6, kVisible}}, {register_map_view_routines});
+    DiffHarness h({{0x01284C, kRange, 0x01287E}, {0x01287E, kRing, 0x0128C6}, {0x0128C6, kVisible, 0x0128FE}}, {register_map_view_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     struct Case { int radius, row, column; uint8_t bounds[4]; };
     const Case cases[] = {

@@ -352,4 +352,111 @@ TEST_F(ReachLayout, TargetMarking)
     EXPECT_EQ(flags(28, 28), 0x00);
 }
 
+// The fog of war: every path of the fog test, the fog bytes and hidden bits with and without
+// fog, the sight of sites and units, and the bounds of a marked cell.
+struct FogLayout : Layout {
+    void SetUp() override
+    {
+        Layout::SetUp();
+        two_armies();
+        army(1, 2, 0x02);
+        bench.ram8(CURRENT_ARMY_NUMBER, 0);
+    }
+    std::function<void()> setting(uint8_t mode, uint8_t fog, uint8_t control)
+    {
+        return [=, this] {
+            bench.ram8(EDIT_MODE, mode);
+            bench.ram8(CPU_TURN_SETTING, fog);
+            bench.ram8(ARMY_RECORDS + 9, control);
+        };
+    }
+};
+
+TEST_F(FogLayout, FogTestAndMaps)
+{
+    EXPECT_TRUE(fits(0x0128FE, 0x01293E,
+                     {setting(1, 1, 1), setting(0, 0, 1), setting(0, 1, 1), setting(0, 2, 1), setting(0, 2, 2), setting(0, 3, 2),
+                      setting(0, 3, 1)}));
+    unit(0, {.row = 10, .column = 10, .army = 0});
+    unit(1, {.row = 12, .column = 12, .army = 1});
+    bench.ram8(VISIBILITY_BITMAP + (10 * 64 + 10) / 8, 1 << ((10 * 64 + 10) & 7));
+    EXPECT_TRUE(fits(0x0126E4, 0x012776, {setting(0, 0, 1), setting(0, 1, 1)}));
+    // The last run had fog: unit 0 seen, unit 1 and the free slots hidden.
+    EXPECT_EQ(bench.peek8(unit_at(0) + 16) & 0x80, 0);
+    EXPECT_EQ(bench.peek8(unit_at(1) + 16) & 0x80, 0x80);
+    EXPECT_EQ(bench.peek8(unit_at(2) + 16) & 0x80, 0x80);
+}
+
+TEST_F(FogLayout, SightOfSitesAndUnits)
+{
+    UnitType sees_one, weather_short, kind_short;
+    sees_one.sight = 1;
+    weather_short.sight = 3;
+    weather_short.flags25 = 0x02;
+    kind_short.sight = 2;
+    kind_short.kind = 38;
+    ASSERT_TRUE(bench.rom().unit_type(0, sees_one));
+    ASSERT_TRUE(bench.rom().unit_type(1, weather_short));
+    ASSERT_TRUE(bench.rom().unit_type(2, kind_short));
+    ASSERT_TRUE(bench.rom().bytes(map_ram::TERRAIN_SITE_TABLE, {0, 0x10, 0x18, 0x11}));
+    fill_map(0);
+    cell(5, 5, 1);  // a site of army 0
+    cell(6, 6, 2);  // a site nobody holds
+    cell(7, 7, 3);  // a site of army 1
+    unit(0, {.row = 10, .column = 10, .army = 0});
+    unit(1, {.row = 20, .column = 20, .army = 1});
+    unit(2, {.row = 30, .column = 30, .status = 0x10, .army = 0});
+    unit(3, {.row = 40, .column = 40, .type = 1, .army = 0});
+    unit(4, {.row = 44, .column = 44, .type = 2, .army = 0});
+    EXPECT_TRUE(fits(0x012776, 0x01280A, {plain()}));
+    auto sight = [this](uint32_t type, uint8_t weather) {
+        return std::function<void()>([=, this] {
+            bench.ram32(CURRENT_UNIT_TYPE, unit_type::TABLE + 34 * type);
+            bench.ram8(WEATHER_SHOWN, weather);
+            m68k_regs.d[1] = 9;
+            m68k_regs.d[2] = 9;
+        });
+    };
+    std::vector<std::function<void()>> cases;
+    for (uint32_t type : {0u, 1u, 2u})
+        for (uint8_t weather : {0, 3, 4, 5})
+            cases.push_back(sight(type, weather));
+    kit::LayoutRecorder layout(0x01280A);
+    for (const auto& prepare : cases) {
+        layout.restart(0x01280A);
+        prepare();
+        ASSERT_TRUE(bench.call(0x01280A));
+    }
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x01280A, 0x01284C), "");
+    EXPECT_EQ(layout.tiles(0x01284C, 0x01287E), "");
+    EXPECT_EQ(layout.tiles(0x01287E, 0x0128C6), "");
+    EXPECT_EQ(layout.tiles(0x0128C6, 0x0128FE), "");
+}
+
+TEST_F(FogLayout, MarkedCellBounds)
+{
+    bounds(2, 3, 60, 50);
+    auto at = [](uint16_t column2, uint16_t row, int16_t dc, int16_t dr) {
+        return std::function<void()>([=] {
+            m68k_regs.d[1] = column2;
+            m68k_regs.d[2] = row;
+            m68k_regs.d[3] = static_cast<uint16_t>(dc);
+            m68k_regs.d[4] = static_cast<uint16_t>(dr);
+        });
+    };
+    // Left of, right of, above and below the bounds; inside.
+    EXPECT_TRUE(fits(0x0128C6, 0x0128FE, {at(2, 10, 0, 0), at(120, 10, 0, 0), at(20, 2, 0, 0), at(20, 50, 0, 0), at(20, 10, 0, 0)}));
+    // A free slot's row $FE plus 4 is row 258, past the map: the byte compare would see row 2.
+    bench.ram_fill(VISIBILITY_BITMAP, 512, 0);
+    bounds(0, 0, 64, 64);
+    at(20, 0xFE, 0, 4)();
+    ASSERT_TRUE(bench.call(0x0128C6));
+    for (uint32_t i = 0; i < 512; ++i)
+        ASSERT_EQ(bench.peek8(VISIBILITY_BITMAP + i), 0) << i;
+    at(20, 0, 0, 2)();
+    ASSERT_TRUE(bench.call(0x0128C6));
+    EXPECT_EQ(bench.peek8(VISIBILITY_BITMAP + (2 * 64 + 10) / 8), 1 << ((2 * 64 + 10) & 7));
+}
+
 } // namespace
