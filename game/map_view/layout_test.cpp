@@ -459,4 +459,22 @@ TEST_F(FogLayout, MarkedCellBounds)
     EXPECT_EQ(bench.peek8(VISIBILITY_BITMAP + (2 * 64 + 10) / 8), 1 << ((2 * 64 + 10) & 7));
 }
 
+TEST_F(Layout, TerrainEdgesAndRedraw)
+{
+    bench.stand_in(0x012EDA, [] {});
+    bench.stand_in(0x01293E, [] {});
+    bench.ram8(ORIGIN_ROW, 5);
+    bench.ram8(ORIGIN_COLUMN, 9);
+    const uint32_t edges[5] = {0x012E14, 0x012E44, 0x012E78, 0x012EA8, 0x012EDA};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(fits(edges[i], edges[i + 1], {plain()})) << std::hex << edges[i];
+    EXPECT_TRUE(fits(0x012DC0, 0x012E14, {with([this] { bench.ram8(CPU_TURN_DISPLAY, 1); }), with([this] { bench.ram8(CPU_TURN_DISPLAY, 0); })}));
+    kit::LayoutRecorder layout(0x012DC0);
+    ASSERT_TRUE(bench.call(0x012DC0));
+    std::vector<kit::LayoutCall> calls = layout.calls_from(0x012DC0, 0x012E14);
+    ASSERT_EQ(calls.size(), 141u) << "140 cells, then the units";
+    EXPECT_EQ(calls[0].return_address, 0x012DF4u);
+    EXPECT_EQ(calls[140].target, 0x01293Eu);
+}
+
 } // namespace
