@@ -11,11 +11,12 @@ using namespace map_view_ram;
 void frame_tick()
 {
     KORV_PORT_HOOK(0x01405A);
-    clr_b(ram(DISPLAY_READY));
+    clr_b(absl(DISPLAY_READY));
     movem_l_to(D(0, 7) | A(0, 6), predec(7));
     lea(ram(OBJECT_RECORDS), 0);
     move_w(imm(59), dn(0));
     do {
+        kit::at(0x01406C);
         move_b(disp(0, O_FLAGS), dn(1));
         andi_b(5, dn(1));
         cmpi_b(5, dn(1));
@@ -27,42 +28,44 @@ void frame_tick()
             if (bcc(NE))
                 continue;
         }
+        kit::at(0x014086);
         move_b(disp(0, O_RELOAD), disp(0, O_COUNT));
         move_w(dn(0), predec(7));
         movea_l(ind(0), 1);
-        KIT_CALL_COMPUTED(0x014098, jsr(EA_IND), areg(1));
-        KIT_CALL(0x01409A, bsr_w, 0x014150);
+        KIT_CALL_COMPUTED(0x014090, jsr(EA_IND), areg(1));
+        KIT_CALL(0x014092, bsr_w, 0x014150);
         move_w(postinc(7), dn(0));
-    } while ((lea(disp(0, 64), 0), dbf(0)));
+    } while ((kit::at(0x014098), lea(disp(0, 64), 0), dbf(0)));
     move_l(imm(SPRITE_BUFFER), absl(SPRITE_POINTER));
     move_b(ram(SPRITE_COUNT_START), absl(LINK_COUNTER));
     lea(absl(SPRITE_ORDER_MAP), 1);
     cmpi_b(4, absl(VBLANK_MODE));
     if (!bcc(NE)) {
         lea(absl(SPRITE_ORDER_BATTLE), 1);
-        movea_l(ram(CURRENT_UNIT_TYPE), 2);
+        movea_l(absl(CURRENT_UNIT_TYPE), 2);
         btst(imm(1), disp(2, unit_type::FLAG_BITS));
-        if (bcc(EQ)) {
-            movea_l(ram(OTHER_TYPE), 2);
+        if (!bcc(NE)) {
+            movea_l(absl(OTHER_TYPE), 2);
             btst(imm(1), disp(2, unit_type::FLAG_BITS));
             if (!bcc(EQ))
                 lea(absl(SPRITE_ORDER_BATTLE_ALT), 1);
         }
     }
+    kit::at(0x0140EA);
     moveq(2, 1);
     do {
+        kit::at(0x0140EC);
         movea_l(postinc(1), 0);
         move_w(postinc(1), dn(0));
-        do {
-            KIT_CALL(0x0140F6, bsr_s, 0x01416A);
-            lea(disp(0, 64), 0);
-        } while (dbf(0));
+        do
+            KIT_CALL(0x0140F0, bsr_s, 0x01416A);
+        while ((lea(disp(0, 64), 0), dbf(0)));
     } while (dbf(1));
     movea_l(absl(SPRITE_POINTER), 2);
     // The entry after the last one lies outside a full buffer: nothing to end there.
     if ((areg(2) & 0xFFFFFF) < SPRITE_BUFFER_END)
         clr_l(ind(2));
-    move_b(imm(1), ram(DISPLAY_READY));
+    move_b(imm(1), absl(DISPLAY_READY));
     KIT_CALL(0x01410E, jsr(EA_ABSL), 0x005AC6);
     movem_l_from(postinc(7), D(0, 7) | A(0, 6));
     KIT_RTS();

@@ -477,4 +477,38 @@ TEST_F(Layout, TerrainEdgesAndRedraw)
     EXPECT_EQ(calls[140].target, 0x01293Eu);
 }
 
+TEST_F(Layout, FrameStep)
+{
+    bench.record_calls(0x005AC6);
+    bench.stand_in(0x016000, [] {});
+    bench.stand_in(0x01416A, [] {});
+    ASSERT_TRUE(bench.rom().words(SPRITE_ORDER_MAP, {0xFF, 0xD100, 1, 0xFF, 0xD300, 0, 0xFF, 0xD340, 0}));
+    ASSERT_TRUE(bench.rom().words(SPRITE_ORDER_BATTLE, {0xFF, 0xD100, 0, 0xFF, 0xD300, 0, 0xFF, 0xD340, 0}));
+    ASSERT_TRUE(bench.rom().words(SPRITE_ORDER_BATTLE_ALT, {0xFF, 0xD140, 0, 0xFF, 0xD300, 0, 0xFF, 0xD340, 0}));
+    UnitType lacks, has;
+    has.flags25 = 0x02;
+    ASSERT_TRUE(bench.rom().unit_type(0, lacks));
+    ASSERT_TRUE(bench.rom().unit_type(1, has));
+    auto object = [this](int n, uint8_t flags, uint8_t count) {
+        uint32_t r = OBJECT_RECORDS + 64 * static_cast<uint32_t>(n);
+        bench.ram32(r + O_HANDLER, 0x016000);
+        bench.ram8(r + O_FLAGS, flags);
+        bench.ram8(r + O_COUNT, count);
+    };
+    // Not in use; due now; due after a count of 1; counting down from 3.
+    object(0, 0x01, 0);
+    object(1, 0x05, 0);
+    object(2, 0x05, 1);
+    object(3, 0x05, 3);
+    auto display = [this](uint8_t mode, uint32_t hand, uint32_t other) {
+        return std::function<void()>([=, this] {
+            bench.ram8(VBLANK_MODE, mode);
+            bench.ram32(CURRENT_UNIT_TYPE, unit_type::TABLE + 34 * hand);
+            bench.ram32(OTHER_TYPE, unit_type::TABLE + 34 * other);
+        });
+    };
+    // The map lists; the battle's with the unit in hand's bit, without either, with the other's only.
+    EXPECT_TRUE(fits(0x01405A, 0x01411A, {display(0, 0, 0), display(4, 1, 0), display(4, 0, 0), display(4, 0, 1)}));
+}
+
 } // namespace
