@@ -511,4 +511,32 @@ TEST_F(Layout, FrameStep)
     EXPECT_TRUE(fits(0x01405A, 0x01411A, {display(0, 0, 0), display(4, 1, 0), display(4, 0, 0), display(4, 0, 1)}));
 }
 
+// These end short of the next address their descriptions name (by 2, 4, 18 and 10 bytes): what
+// lies between is not described, so the checks take the layout to its own end.
+TEST_F(Layout, CountsMessagesAndLookups)
+{
+    army(0, 1, 1, unit_at(0), 3);
+    current_army(0);
+    unit(0, {.row = 1});
+    bench.ram8(unit_at(1), 0xFF);
+    bench.ram8(unit_at(2), 0xFF);
+    EXPECT_TRUE(fits(0x0125EE, 0x012620, {plain()}));
+    bench.stand_in(0x00D1BC, [] {});
+    bench.continuation(0x00A0EE);
+    bench.continuation(0x00D1C2);
+    EXPECT_TRUE(fits(0x0126B4, 0x0126C4, {plain()}));
+    EXPECT_TRUE(fits(0x0126C4, 0x0126D0, {plain()}));
+    EXPECT_TRUE(fits(0x019B40, 0x019B78, {with([] { m68k_regs.d[0] = 69; }), with([] { m68k_regs.d[0] = 68; })}));
+    EXPECT_TRUE(fits(0x01440C, 0x014432, {plain()}));
+    ASSERT_TRUE(bench.rom().bytes(map_ram::TERRAIN_SITE_TABLE, {0, 0x80, 0xA0, 0x81, 0xA1}));
+    fill_map(0);
+    cell(0, 1, 0x81); // outside the map
+    cell(0, 2, 1);
+    cell(0, 3, 2);
+    cell(0, 4, 3);
+    cell(0, 5, 4);
+    bench.ram8(CURRENT_ARMY_NUMBER, 0);
+    EXPECT_TRUE(fits(0x00F6BC, 0x00F6FE, {plain()}));
+}
+
 } // namespace
