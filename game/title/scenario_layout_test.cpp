@@ -143,4 +143,50 @@ TEST_F(ScenarioLayout, CarryOver)
            {0x0068DA, 0x009868, 0x0068DE}});
 }
 
+// scenario_init over both fresh-start answers: armies out of play, kept and placed, the three
+// music cases, and bounds at the map's edges and inside them (every marking loop), up to the
+// list-entry routine at $0066F0; the list calls at $006642 and $006652.
+TEST_F(ScenarioLayout, Initialisation)
+{
+    bench.stand_in(0x006820, [] {});
+    bench.stand_in(0x006758, [] {});
+    Scenario edges, inside;
+    edges.name = inside.name = "LAYOUTS ";
+    edges.first_column = 0, edges.end_column = 64, edges.first_row = 0, edges.end_row = 64;
+    inside.first_column = 2, inside.end_column = 60, inside.first_row = 3, inside.end_row = 50;
+    for (Scenario* s : {&edges, &inside}) {
+        s->armies[0].country = 0x80, s->armies[0].controller = 2;
+        s->armies[1].country = 7, s->armies[1].controller = 1;
+        s->armies[2].country = 3, s->armies[2].controller = 0;
+        s->armies[3].country = 6, s->armies[3].controller = 0x80;
+    }
+    ASSERT_TRUE(bench.rom().scenario(0, edges));
+    ASSERT_TRUE(bench.rom().scenario(1, inside));
+    auto run = [this](uint32_t map, uint8_t fresh) {
+        return [=, this] {
+            bench.ram8(0xFFCDC3, fresh);
+            m68k_regs.a[0] = 0x07EF28 + 112 * map;
+            return true;
+        };
+    };
+    check(0x00650E, 0x0066F0, {run(0, 1), run(1, 0)}, {{0x006642, 0x006820, 0x006648}, {0x006652, 0x006758, 0x006658}});
+}
+
+// army_units_place over a list of two units and over its end byte alone, up to the list skip.
+TEST_F(ScenarioLayout, UnitPlacement)
+{
+    ASSERT_TRUE(bench.rom().bytes(PLACEMENT, {0x04, 0x08, 0x05, 0x10, 0x0C, 0x05, 0x80, 0xFF}));
+    auto list = [this](uint32_t at) {
+        return [this, at] {
+            bench.ram_fill(0xFFC800, 32, 0);
+            bench.ram32(0xFFC804, 0xFFFFB000);
+            m68k_regs.a[1] = 0xFFFFC800;
+            m68k_regs.a[3] = at;
+            m68k_regs.d[7] = 3;
+            return true;
+        };
+    };
+    check(0x006758, 0x006820, {list(PLACEMENT), list(PLACEMENT + 6)}, {});
+}
+
 } // namespace
