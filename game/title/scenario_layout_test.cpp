@@ -189,4 +189,36 @@ TEST_F(ScenarioLayout, UnitPlacement)
     check(0x006758, 0x006820, {list(PLACEMENT), list(PLACEMENT + 6)}, {});
 }
 
+// continue_game: a cancelled window (on to the title), a slot refused by its signature (the
+// window again), a good slot (on to the map loop), up to new_campaign at $006088.
+TEST_F(ScenarioLayout, ContinuingACampaign)
+{
+    std::vector<char> answers; // 'c' cancel, 'b' bad slot, 'g' good slot, one per window run
+    size_t next = 0;
+    for (uint32_t a : {0x011C66u, 0x011946u, 0x0126E4u, 0x009D90u, 0x008B1Au, 0x009F38u})
+        bench.stand_in(a, [] {});
+    bench.stand_in(0x007D64, [&] {
+        m68k_regs.a[1] = 0xFFE430;
+        bool cancel = answers[next] == 'c';
+        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (cancel ? 0x04 : 0));
+    });
+    bench.stand_in(0x011BE8, [&] {
+        bool bad = answers[next++] == 'b';
+        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x08) | (bad ? 0x08 : 0));
+    });
+    bench.stand_in(0x005EAA, [] { *return_request = 100000; });
+    bench.stand_in(0x00863E, [] { *return_request = 100000; });
+    auto run = [&](std::vector<char> a) {
+        return [&answers, &next, a] {
+            answers = a;
+            next = 0;
+            return false;
+        };
+    };
+    check(0x00603C, 0x006088, {run({'c'}), run({'b', 'g'})},
+          {{0x006042, 0x011C66, 0x006048}, {0x006048, 0x007D64, 0x00604C}, {0x006058, 0x011BE8, 0x00605E},
+           {0x006064, 0x011946, 0x00606A}, {0x00606A, 0x0126E4, 0x006070}, {0x006070, 0x009D90, 0x006076},
+           {0x006076, 0x008B1A, 0x00607C}, {0x00607C, 0x009F38, 0x006082}});
+}
+
 } // namespace
