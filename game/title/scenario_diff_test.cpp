@@ -271,4 +271,67 @@ TEST_F(ScenarioDiff, InitialisationAndPlacement)
         }));
 }
 
+// scenario_load: the record of the map number, the date or the carry-over, the map unpacked
+// and copied into MapCells, on into the initialisation.
+const char* const kLoad = R"(
+ move.b (0xCC37).w,%d0
+ ext.w %d0
+ mulu #112,%d0
+ lea 0x07EF28,%a0
+ adda.w %d0,%a0
+ tst.b (0xCDC3).w
+ bne.s 1f
+ .short 0x6100,0x0390 | bsr.w 0x6832
+ bra.s 2f
+1: move.b 9(%a0),(0xCC14).w
+ move.b 10(%a0),(0xCC15).w
+ move.b 11(%a0),(0xCC16).w
+2: move.l %a0,-(%a7)
+ move.b 8(%a0),%d6
+ ext.w %d6
+ asl.w #2,%d6
+ lea 0x06F9D0,%a0
+ movea.l (0,%a0,%d6.w),%a0
+ lea 0xFF5000,%a4
+ .short 0x6100,0x16C4 | bsr.w 0x7B98
+ lea 0xFF5000,%a5
+ lea (0xA000).w,%a6
+ move.w #0x3FF,%d7
+3: move.l (%a5)+,(%a6)+
+ dbf %d7,3b
+ movea.l (%a7)+,%a0
+ .short 0x6000,0x0020 | bra.w 0x650E
+)";
+
+TEST_F(ScenarioDiff, Loading)
+{
+    DiffHarness h({{0x006488, kLoad, 0x0064F0}}, {register_system_routines, register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        Scenario s;
+        s.name = "LOADING ";
+        s.year = 40, s.month = 3, s.day = 21;
+        for (unsigned map : {0u, 1u}) {
+            s.map_data = static_cast<int8_t>(map);
+            ASSERT_TRUE(g.rom().scenario(map, s)) << map;
+        }
+        s.map_data = -2;
+        ASSERT_TRUE(g.rom().bytes(0x07EF28 - 112, scenario_bytes(s)));
+        ASSERT_TRUE(g.rom().longs(0x06F9C8, {0x0B0000, 0x0B1000, 0x0B2000, 0x0B3000}));
+        for (uint32_t i = 0; i < 4096; ++i)
+            g.ram8(0xFF5000 + i, static_cast<uint8_t>(i * 7 + 3));
+        g.stand_in(0x006832, [] {});
+        g.stand_in(0x007B98, [] {});
+        g.stand_in(0x00650E, [] {});
+    });
+    // Maps 0, 1 and -1 (the record before the table, as the signed number gives it), each fresh
+    // and carried over.
+    for (uint8_t map : {uint8_t{0}, uint8_t{1}, uint8_t{0xFF}})
+        for (uint8_t fresh : {uint8_t{0}, uint8_t{1}})
+            EXPECT_TRUE(h.agrees(0x006488, [=](GuestBench& g) {
+                g.ram8(0xFFCC37, map);
+                g.ram8(0xFFCDC3, fresh);
+            })) << int(map) << " " << int(fresh);
+}
+
 } // namespace
