@@ -334,4 +334,99 @@ TEST_F(ScenarioDiff, Loading)
             })) << int(map) << " " << int(fresh);
 }
 
+// campaign_carry_over with a player army: the day-by-day earnings and refits up to the new
+// start date, the funds from the sites, the other armies' units freed.
+const char* const kCarry = R"(
+ lea (0xC800).w,%a6
+ moveq #0,%d7
+1: cmpi.b #1,9(%a6)
+ beq.s 2f
+ lea 32(%a6),%a6
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bne.s 1b
+ movea.l (0xCDA6).w,%a7
+ jmp (0x5EAA).l
+2: move.l %a6,(0xCC10).w
+ move.b %d7,(0xCC17).w
+ move.l %a0,-(%a7)
+ jsr (0x00F6BC).l
+ movea.l (%a7)+,%a0
+3: movea.l 0xFFCC10,%a1
+ add.l %d0,(%a1)
+ move.l %d0,-(%a7)
+ .short 0x6100,0x0098 | bsr.w 0x690C
+ jsr (0x008CDC).l
+ move.l (%a7)+,%d0
+ move.b (0xCC14).w,%d6
+ cmp.b 9(%a0),%d6
+ bhi.s 4f
+ bcs.s 3b
+ move.b (0xCC15).w,%d6
+ cmp.b 10(%a0),%d6
+ bhi.s 4f
+ bcs.s 3b
+ move.b (0xCC16).w,%d6
+ cmp.b 11(%a0),%d6
+ bcs.s 3b
+4: move.l %a0,-(%a7)
+ jsr (0x00F6BC).l
+ movea.l (%a7)+,%a0
+ movea.l (0xCC10).w,%a1
+ move.l %d0,(%a1)
+ lea (0xC800).w,%a1
+ moveq #7,%d6
+5: cmpi.b #1,9(%a1)
+ beq.w 6f
+ moveq #0,%d7
+ move.b 8(%a1),%d7
+ beq.s 6f
+ movea.l 4(%a1),%a6
+ subq.w #1,%d7
+ .short 0x6100,0x0010 | bsr.w 0x68E0
+6: lea 32(%a1),%a1
+ dbf %d6,5b
+ .short 0x6100,0x2F8C | bsr.w 0x9868
+ rts
+)";
+
+TEST_F(ScenarioDiff, CarryOver)
+{
+    DiffHarness h({{0x006832, kCarry, 0x0068E0}}, {register_system_routines, register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        Scenario s;
+        s.name = "CARRYING";
+        s.year = 42, s.month = 5, s.day = 10;
+        ASSERT_TRUE(g.rom().scenario(0, s));
+        int day = 0;
+        g.stand_in(0x00F6BC, [day]() mutable { m68k_regs.d[0] = static_cast<uint32_t>(40 + day++); });
+        g.stand_in(0x008CDC, [&g] { // thirty-day months are enough here
+            uint8_t y = g.peek8(0xFFCC14), m = g.peek8(0xFFCC15), d = g.peek8(0xFFCC16);
+            if (++d > 30)
+                d = 1, ++m;
+            if (m > 12)
+                m = 1, ++y;
+            g.ram8(0xFFCC14, y), g.ram8(0xFFCC15, m), g.ram8(0xFFCC16, d);
+        });
+        for (uint32_t a : {0x00690Cu, 0x0068E0u, 0x009868u})
+            g.stand_in(a, [] {});
+        g.ram_fill(0xFFC800, 8 * 32, 0);
+        for (uint32_t a = 0; a < 8; ++a) {
+            g.ram8(0xFFC800 + 32 * a + 8, static_cast<uint8_t>(a == 5 ? 0 : 3 + a));
+            g.ram8(0xFFC800 + 32 * a + 9, 2);
+            g.ram32(0xFFC800 + 32 * a + 4, 0xFFFFB000 + 72 * a);
+        }
+        m68k_regs.a[0] = 0x07EF28;
+    });
+    struct Case { uint8_t player, year, month, day; };
+    const Case cases[] = {{0, 42, 5, 10}, {3, 42, 5, 7}, {7, 42, 4, 25}, {2, 41, 5, 12}, {1, 42, 6, 1}, {4, 43, 1, 1}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(h.agrees(0x006832, [c](GuestBench& g) {
+            g.ram8(0xFFC800 + 32 * c.player + 9, 1);
+            g.ram8(0xFFCC14, c.year), g.ram8(0xFFCC15, c.month), g.ram8(0xFFCC16, c.day);
+            m68k_regs.a[0] = 0x07EF28;
+        })) << int(c.player) << " " << int(c.year) << "/" << int(c.month) << "/" << int(c.day);
+}
+
 } // namespace
