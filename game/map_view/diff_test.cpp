@@ -163,4 +163,253 @@ TEST_F(Diff, HexDistance)
         }));
 }
 
+// The reach's cost map, flood seed and neighbour visit.
+const char* const kCostMap = R"(
+ lea 0xFF5000,%a6
+ move.w #0x7FF,%d7
+ moveq #-1,%d0
+1: move.w %d0,(%a6)+
+ dbf %d7,1b
+ lea 0xFF7000,%a6
+ move.w #0x7FF,%d7
+ moveq #0,%d0
+2: move.w %d0,(%a6)+
+ dbf %d7,2b
+ moveq #0,%d0
+ move.b (0xCD4A).w,%d0
+ mulu #60,%d0
+ lea 0x0238FA,%a5
+ adda.l %d0,%a5
+ lea 0xFFA000,%a1
+ lea 0xFF6000,%a2
+ lea 0x02AB3A,%a6
+ moveq #0,%d6
+ move.b (0xCDAB).w,%d6
+ add.w %d6,%d6
+ move.w #4095,%d7
+3: moveq #0,%d5
+ move.b (%a1)+,%d5
+ bmi.w 4f
+ andi.w #0x7F,%d5
+ mulu #12,%d5
+ add.w %d6,%d5
+ moveq #0,%d0
+ move.b (0,%a6,%d5.w),%d0
+ move.b (0,%a5,%d0.w),(%a2)+
+ bra.w 5f
+4: move.b #0xFF,(%a2)+
+5: dbf %d7,3b
+ rts
+ at 0x19962
+ moveq #0,%d6
+ move.b (0xCD4E).w,%d6
+ andi.w #63,%d6
+ lsl.w #6,%d6
+ moveq #0,%d5
+ move.b (0xCD4F).w,%d5
+ andi.w #63,%d5
+ add.w %d5,%d6
+ lea 0xFF5000,%a5
+ clr.b (0,%a5,%d6.w)
+ lea -0xB00(%a5),%a1
+ move.w %d6,(%a1)
+ lea 2(%a1),%a2
+ lea (0xA000).w,%a3
+ lea 0x1000(%a5),%a4
+ lea 0x2000(%a5),%a6
+ rts
+)";
+const char* const kVisit = R"(
+ move.w %d6,%d2
+ moveq #0,%d3
+ move.b (0,%a4,%d6.w),%d3
+ cmpi.b #0xFF,%d3
+ beq.w 1f
+ move.w 0xFFCD50,%d4
+ add.w %d3,%d4
+ cmp.w 0xFFCD4C,%d4
+ bhi.w 1f
+ cmp.b (0,%a5,%d6.w),%d4
+ bcc.w 1f
+ move.b %d4,(0,%a5,%d6.w)
+ move.b (0,%a6,%d6.w),%d5
+ andi.b #0x0F,%d5
+ bne.s 1f
+ bset #0,(0,%a6,%d6.w)
+ move.w %d6,(%a2)+
+ cmpa.l #0xFF5000,%a2
+ bne.s 1f
+ lea 0xFF4500,%a2
+1: rts
+)";
+
+TEST_F(Diff, CostMapSeedAndVisit)
+{
+    DiffHarness h({{0x0198E4, kCostMap, 0x01999C}, {0x019894, kVisit, 0x0198E4}}, {register_map_view_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        std::vector<uint8_t> pairs(69 * 12), costs(3 * 60);
+        for (size_t i = 0; i < pairs.size(); ++i)
+            pairs[i] = static_cast<uint8_t>((i * 5 + i / 12) % 60);
+        for (size_t i = 0; i < costs.size(); ++i)
+            costs[i] = static_cast<uint8_t>(i % 7 == 0 ? 0xFF : i % 9);
+        ASSERT_TRUE(g.rom().bytes(0x02AB3A, pairs));
+        ASSERT_TRUE(g.rom().bytes(0x0238FA, costs));
+        for (uint32_t i = 0; i < 4096; ++i)
+            g.ram8(0xFFA000 + i, static_cast<uint8_t>(i % 97 == 0 ? 0x80 | (i & 0x7F) : (i * 13) % 69));
+    });
+    for (uint8_t cls : {uint8_t{0}, uint8_t{2}})
+        for (uint8_t ground : {uint8_t{0}, uint8_t{5}})
+            EXPECT_TRUE(h.agrees(0x0198E4, [=](GuestBench& g) {
+                g.ram8(0xFFCD4A, cls);
+                g.ram8(0xFFCDAB, ground);
+            }));
+    EXPECT_TRUE(h.agrees(0x019962, [](GuestBench& g) { g.ram16(0xFFCD4E, 0xC7FF); }));
+    struct Case { uint16_t cell; uint8_t cost, spent, flags; uint16_t from, points; uint32_t write; };
+    const Case cases[] = {{100, 0xFF, 0xFF, 0, 0, 9, 0xFF4500},  {101, 7, 0xFF, 0, 3, 9, 0xFF4500}, {102, 2, 5, 0, 3, 9, 0xFF4500},
+                          {103, 2, 6, 0, 3, 9, 0xFF4500},       {104, 2, 0xFF, 0x08, 3, 9, 0xFF4500}, {105, 2, 0xFF, 0, 3, 5, 0xFF4500},
+                          {106, 2, 0xFF, 0, 3, 5, 0xFF4FFE}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(h.agrees(0x019894, [c](GuestBench& g) {
+            g.ram8(0xFF6000 + c.cell, c.cost);
+            g.ram8(0xFF5000 + c.cell, c.spent);
+            g.ram8(0xFF7000 + c.cell, c.flags);
+            g.ram16(0xFFCD50, c.from);
+            g.ram16(0xFFCD4C, c.points);
+            m68k_regs.d[6] = c.cell;
+            m68k_regs.a[2] = c.write;
+            m68k_regs.a[4] = 0xFF6000;
+            m68k_regs.a[5] = 0xFF5000;
+            m68k_regs.a[6] = 0xFF7000;
+        })) << c.cell;
+}
+
+// The free-slot count and the site income.
+const char* const kSlots = R"(
+ movea.l (0xCC10).w,%a5
+ movea.l 4(%a5),%a6
+ moveq #0,%d0
+ moveq #0,%d7
+ move.b 8(%a5),%d7
+ subq.w #1,%d7
+1: move.b (%a6),%d6
+ cmpi.b #0xFF,%d6
+ bne.s 2f
+ addq.w #1,%d0
+ cmpi.w #1,%d0
+ bne.s 2f
+ move.l %a6,0xFFCD42
+2: lea 24(%a6),%a6
+ dbf %d7,1b
+ rts
+)";
+const char* const kIncome = R"(
+ moveq #0,%d0
+ lea (0xA000).w,%a0
+ lea 0x019B7C,%a4
+ lea (0xC900).w,%a5
+ move.b (0xCC17).w,%d4
+ move.b %d4,%d5
+ addi.b #0x80,%d4
+ addi.b #0xA0,%d5
+ move.w #4095,%d7
+1: moveq #0,%d6
+ move.b (%a0)+,%d6
+ bmi.s 3f
+ move.b (0,%a4,%d6.w),%d6
+ beq.s 3f
+ moveq #0,%d2
+ move.b (%a5)+,%d2
+ cmp.b %d4,%d6
+ beq.s 2f
+ cmp.b %d5,%d6
+ bne.s 3f
+2: add.l %d2,%d0
+3: dbf %d7,1b
+ rts
+)";
+
+TEST_F(Diff, FreeSlotsAndSiteIncome)
+{
+    DiffHarness h({{0x0125EE, kSlots, 0x012620}, {0x00F6BC, kIncome, 0x00F6FE}}, {register_map_view_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        std::vector<uint8_t> sites(128, 0);
+        for (uint8_t a = 0; a < 8; ++a)
+            sites[10 + a] = static_cast<uint8_t>(0x80 + a), sites[20 + a] = static_cast<uint8_t>(0xA0 + a);
+        sites[30] = 0x48;
+        ASSERT_TRUE(g.rom().bytes(0x019B7C, sites));
+        for (uint32_t i = 0; i < 4096; ++i)
+            g.ram8(0xFFA000 + i, static_cast<uint8_t>(i % 61 == 0 ? 0x80 | 12 : i % 5 == 0 ? 10 + (i / 5) % 25 : 0));
+        for (uint32_t i = 0; i < 256; ++i)
+            g.ram8(0xFFC900 + i, static_cast<uint8_t>(i * 3 + 1));
+        for (uint32_t i = 0; i < 256; ++i)
+            g.ram8(0xFFB000 + 24 * i, static_cast<uint8_t>(i % 3 == 0 ? 0xFF : i % 3 == 1 ? 0xFE : 7));
+        g.ram32(0xFFCC10, 0xFFFFC800);
+        g.ram32(0xFFC804, 0xFFFFB000 + 24 * 4);
+    });
+    for (uint8_t slots : {uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{200}})
+        EXPECT_TRUE(h.agrees(0x0125EE, [=](GuestBench& g) { g.ram8(0xFFC808, slots); }));
+    EXPECT_TRUE(h.agrees(0x0125EE, [](GuestBench& g) {
+        g.ram32(0xFFC804, 0xFFFFB000 + 24 * 2);
+        g.ram8(0xFFC808, 1);
+    })) << "one occupied slot: no first free slot";
+    for (uint8_t army : {uint8_t{0}, uint8_t{3}, uint8_t{7}})
+        EXPECT_TRUE(h.agrees(0x00F6BC, [=](GuestBench& g) { g.ram8(0xFFCC17, army); }));
+}
+
+// The pool's two initialisations, the release and the shift of every record.
+const char* const kPool = R"(
+ movem.l %d7/%a0,-(%a7)
+ lea (0xD100).w,%a0
+ move.w #59,%d7
+1: add.w %d1,16(%a0)
+ add.w %d2,20(%a0)
+ add.w %d1,54(%a0)
+ add.w %d2,56(%a0)
+ lea 64(%a0),%a0
+ dbf %d7,1b
+ movem.l (%a7)+,%d7/%a0
+ rts
+ at 0x143E6
+ lea 0xFFD100,%a6
+ move.w #59,%d7
+ move.l %a6,(0xCD9C).w
+2: movea.l %a6,%a5
+ lea 64(%a6),%a6
+ move.l %a6,32(%a5)
+ clr.b 8(%a5)
+ dbf %d7,2b
+ clr.l 32(%a5)
+ rts
+ at 0x1440C
+ lea 0xFFD240,%a6
+ move.w #49,%d7
+ move.l %a6,(0xCD9C).w
+3: movea.l %a6,%a5
+ lea 64(%a6),%a6
+ move.l %a6,32(%a5)
+ clr.b 8(%a5)
+ dbf %d7,3b
+ clr.l 32(%a5)
+ rts
+)";
+
+TEST_F(Diff, ObjectPool)
+{
+    DiffHarness h({{0x0143BC, kPool}}, {register_map_view_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        for (uint32_t i = 0; i < 60 * 64; ++i)
+            g.ram8(0xFFD100 + i, static_cast<uint8_t>(i * 11 + 5));
+    });
+    for (uint32_t routine : {0x0143E6u, 0x01440Cu})
+        EXPECT_TRUE(h.agrees(routine));
+    for (auto [dx, dy] : std::vector<std::pair<uint16_t, uint16_t>>{{24, 0}, {0, 0xFFF0}, {0xFFE8, 16}})
+        EXPECT_TRUE(h.agrees(0x0143BC, [dx = dx, dy = dy](GuestBench&) {
+            m68k_regs.d[1] = 0x12340000u | dx;
+            m68k_regs.d[2] = 0x56780000u | dy;
+        }));
+}
+
 } // namespace
