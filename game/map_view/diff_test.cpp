@@ -412,4 +412,97 @@ TEST_F(Diff, ObjectPool)
         }));
 }
 
+// The fog bytes and hidden bits, and the fog test.
+const char* const kApply = R"(
+ jsr (0x128FE).l
+ bne.s 2f
+ lea 0xFF7000,%a6
+ move.w #0x7FF,%d7
+ moveq #-1,%d0
+1: move.w %d0,(%a6)+
+ dbf %d7,1b
+ bra.s 4f
+2: lea 0xFF4000,%a5
+ lea 0xFF7000,%a6
+ move.w #511,%d7
+3: move.b (%a5)+,%d0
+ moveq #7,%d6
+5: lsr.b #1,%d0
+ scs (%a6)+
+ dbf %d6,5b
+ dbf %d7,3b
+4: lea (0xB000).w,%a0
+ move.w #255,%d7
+ jsr (0x128FE).l
+ beq.s 8f
+ lea 0xFF4000,%a5
+6: moveq #0,%d5
+ move.b (%a0),%d5
+ lsl.w #3,%d5
+ move.b 1(%a0),%d0
+ moveq #63,%d6
+ and.b %d0,%d6
+ lsr.b #3,%d6
+ add.w %d6,%d5
+ btst %d0,(0,%a5,%d5.w)
+ beq.s 7f
+ bclr #7,16(%a0)
+ bra.s 9f
+7: bset #7,16(%a0)
+9: lea 24(%a0),%a0
+ dbf %d7,6b
+ rts
+8: bclr #7,16(%a0)
+ lea 24(%a0),%a0
+ dbf %d7,8b
+ rts
+)";
+const char* const kFogTest = R"(
+ move.l %a6,-(%a7)
+ tst.b (0xCDE6).w
+ bne.s 3f
+ move.b 0xFFCC27,%d0
+ beq.s 3f
+ cmpi.b #1,%d0
+ beq.s 2f
+ movea.l 0xFFCC10,%a6
+ cmpi.b #2,%d0
+ beq.s 1f
+ cmpi.b #2,9(%a6)
+ beq.s 2f
+ bra.s 3f
+1: cmpi.b #1,9(%a6)
+ bne.s 3f
+2: moveq #1,%d0
+ movea.l (%a7)+,%a6
+ rts
+3: moveq #0,%d0
+ movea.l (%a7)+,%a6
+ rts
+)";
+
+TEST_F(Diff, FogBytesAndHiddenBits)
+{
+    DiffHarness h({{0x0126E4, kApply, 0x012776}, {0x0128FE, kFogTest, 0x01293E}}, {register_map_view_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        for (uint32_t i = 0; i < 512; ++i)
+            g.ram8(0xFF4000 + i, static_cast<uint8_t>(i * 37 + 11));
+        for (uint32_t u = 0; u < 256; ++u) {
+            g.ram8(0xFFB000 + 24 * u, static_cast<uint8_t>(u % 64));
+            g.ram8(0xFFB001 + 24 * u, static_cast<uint8_t>((u * 7) % 64));
+            g.ram8(0xFFB010 + 24 * u, static_cast<uint8_t>(u * 5));
+        }
+        g.ram32(0xFFCC10, 0xFFFFC820);
+    });
+    struct Case { uint8_t mode, setting, control; };
+    const Case cases[] = {{1, 1, 1}, {0, 0, 1}, {0, 1, 2}, {0, 2, 1}, {0, 2, 2}, {0, 3, 2}, {0, 3, 0x80}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(h.agrees(0x0126E4, [c](GuestBench& g) {
+            g.ram8(0xFFCDE6, c.mode);
+            g.ram8(0xFFCC27, c.setting);
+            g.ram8(0xFFC829, c.control);
+        })) << int(c.setting) << " " << int(c.control);
+}
+
 } // namespace
