@@ -505,4 +505,111 @@ TEST_F(Diff, FogBytesAndHiddenBits)
         })) << int(c.setting) << " " << int(c.control);
 }
 
+// The sight of the current army's sites and units, through the sight radius into the rings.
+const char* const kBuild = R"(
+ lea 0xFFA000,%a3
+ lea 0x019B7C,%a4
+ moveq #0,%d7
+1: moveq #0,%d0
+ move.b (%a3)+,%d0
+ andi.b #0x7F,%d0
+ move.b (0,%a4,%d0.w),%d0
+ beq.s 2f
+ andi.b #0x0F,%d0
+ cmpi.b #8,%d0
+ beq.s 2f
+ movea.l 0xFFCC10,%a6
+ btst %d0,11(%a6)
+ beq.s 2f
+ moveq #1,%d0
+ move.w %d7,%d1
+ andi.w #63,%d1
+ move.w %d7,%d2
+ lsr.w #6,%d2
+ .short 0x6100,0x0096 | bsr.w 0x1284C
+2: addq.w #1,%d7
+ cmpi.w #4096,%d7
+ bcs.s 1b
+ lea 0xFFB000,%a3
+ move.w #255,%d7
+3: movea.l 0xFFCC10,%a6
+ move.b 15(%a3),%d0
+ btst %d0,11(%a6)
+ beq.s 4f
+ btst #4,4(%a3)
+ bne.s 4f
+ move.b (%a3),%d2
+ move.b 1(%a3),%d1
+ moveq #0,%d0
+ move.w 2(%a3),%d0
+ mulu #34,%d0
+ addi.l #0x02B1F2,%d0
+ move.l %d0,0xFFCD10
+ .short 0x610A | bsr.s 0x1280A
+4: lea 24(%a3),%a3
+ dbf %d7,3b
+ rts
+ at 0x1280A
+ movea.l (0xCD10).w,%a5
+ moveq #0,%d0
+ move.b 18(%a5),%d0
+ lsr.b #4,%d0
+ tst.b (0xCDAA).w
+ beq.s 5f
+ btst #1,25(%a5)
+ beq.s 5f
+ moveq #1,%d0
+5: move.b 22(%a5),%d3
+ cmpi.b #37,%d3
+ bcs.s 7f
+ cmpi.b #41,%d3
+ bhi.s 7f
+ move.b (0xCDAA).w,%d3
+ cmpi.b #3,%d3
+ beq.s 6f
+ cmpi.b #5,%d3
+ bne.s 7f
+6: moveq #1,%d0
+7: .short 0x6000,0x0002 | bra.w 0x1284C
+)";
+
+TEST_F(Diff, SightOfTheArmy)
+{
+    DiffHarness h({{0x012776, kBuild, 0x01284C}, {0x01284C, kRange, 0x01287E}, {0x01287E, kRing, 0x0128C6}, {0x0128C6, kVisible, 0x0128FE}},
+                  {register_map_view_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        std::vector<uint8_t> sites(128, 0);
+        sites[5] = 0x10, sites[6] = 0x18, sites[7] = 0x11, sites[8] = 0x1B, sites[9] = 0x13;
+        ASSERT_TRUE(g.rom().bytes(0x019B7C, sites));
+        for (uint32_t i = 0; i < 4096; ++i)
+            g.ram8(0xFFA000 + i, static_cast<uint8_t>(i % 211 == 0 ? 5 + (i / 211) % 5 : i % 17 == 0 ? 0x85 : 1));
+        const uint8_t kinds[4] = {2, 38, 40, 12};
+        for (uint32_t t = 0; t < 4; ++t) {
+            UnitType u;
+            u.sight = static_cast<uint8_t>(t * 2);
+            u.kind = kinds[t];
+            u.flags25 = t == 3 ? 0x02 : 0;
+            ASSERT_TRUE(g.rom().unit_type(t, u));
+        }
+        for (uint32_t u = 0; u < 256; ++u) {
+            uint32_t r = 0xFFB000 + 24 * u;
+            g.ram8(r, static_cast<uint8_t>(u < 12 ? (u * 5) % 64 : 0xFF));
+            g.ram8(r + 1, static_cast<uint8_t>((u * 11) % 64));
+            g.ram16(r + 2, static_cast<uint16_t>(u % 4));
+            g.ram8(r + 4, static_cast<uint8_t>(u == 4 ? 0x10 : 0));
+            // Free slots belong to an army outside the alliance here: for a free slot's row the
+            // byte compares would let the reference mark past the bitmap (the port keeps them
+            // outside, a case of its own test).
+            g.ram8(r + 15, static_cast<uint8_t>(u < 12 ? u % 4 : 1));
+        }
+        g.ram32(0xFFCC10, 0xFFFFC800);
+        g.ram8(0xFFC80B, 0x05);
+        for (int i = 0; i < 4; ++i)
+            g.ram8(0xFFCC20 + static_cast<uint32_t>(i), i < 2 ? 1 : 62);
+    });
+    for (uint8_t weather : {uint8_t{0}, uint8_t{3}, uint8_t{4}, uint8_t{5}})
+        EXPECT_TRUE(h.agrees(0x012776, [=](GuestBench& g) { g.ram8(0xFFCDAA, weather); })) << int(weather);
+}
+
 } // namespace
