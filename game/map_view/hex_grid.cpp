@@ -140,23 +140,19 @@ void neighbour_store(uint32_t at, bool test_row)
 {
     uint32_t base = kit::here(); // the stores' labels lie at fixed distances from here
     const uint32_t off = base + (test_row ? 40u : 34u), next = off + 12;
-    cmpi_b(64, dn(5));
-    if (bcc(CC)) {
+    auto off_grid = [=] {
         kit::at(off);
         move_w(imm(0xFFFF), ram(at));
         move_w(imm(0xFFFF), ram(at + 2));
         kit::at(next);
-        return;
-    }
+    };
+    cmpi_b(64, dn(5));
+    if (bcc(CC))
+        return off_grid();
     if (test_row) {
         cmpi_b(64, dn(6));
-        if (bcc(CC)) {
-            kit::at(off);
-            move_w(imm(0xFFFF), ram(at));
-            move_w(imm(0xFFFF), ram(at + 2));
-            kit::at(next);
-            return;
-        }
+        if (bcc(CC))
+            return off_grid();
     }
     move_b(dn(6), absl(at));
     move_b(dn(5), absl(at + 1));
