@@ -539,4 +539,49 @@ TEST_F(Layout, CountsMessagesAndLookups)
     EXPECT_TRUE(fits(0x00F6BC, 0x00F6FE, {plain()}));
 }
 
+TEST_F(Layout, EffectObjects)
+{
+    auto effect = [this](int n, uint8_t flags, uint8_t state, uint8_t timer, uint32_t target, uint16_t x, uint16_t y) {
+        uint32_t r = OBJECT_RECORDS + 64 * static_cast<uint32_t>(20 + n);
+        bench.ram8(r + O_FLAGS, flags);
+        bench.ram8(r + O_STATE, state);
+        bench.ram8(r + O_TIMER, timer);
+        bench.ram32(r + O_LINK, target ? ptr(target) : 0); // as the battle set-up stores it
+        bench.ram16(r + O_X, x);
+        bench.ram16(r + O_Y, y);
+    };
+    const uint32_t target = OBJECT_RECORDS + 64 * 2;
+    bench.ram16(target + O_X, 200);
+    bench.ram16(target + O_Y, 150);
+    bench.ram8(target + O_STATE, 1);
+    ASSERT_TRUE(bench.rom().longs(EFFECT_HITS + 8, {0, 0x016900, 0x016A00, 0x016A10}));
+    const uint32_t struck = OBJECT_RECORDS + 64 * 3; // a target whose state changes its handler
+    bench.ram16(struck + O_X, 300);
+    bench.ram16(struck + O_Y, 150);
+    bench.ram8(struck + O_STATE, 2);
+    // Free; finished; state 1 waiting; no target; above the target; left of it; right of it;
+    // inside it (a hit); run out in state 1, with a target, in state 2, in state 0.
+    effect(0, 0x00, 0, 5, target, 0, 0);
+    effect(1, 0x0D, 0xFF, 5, target, 0, 0);
+    effect(2, 0x0D, 1, 5, target, 200, 150);
+    effect(3, 0x0D, 0, 5, 0, 200, 150);
+    effect(4, 0x0D, 0, 5, target, 200, 100);
+    effect(5, 0x0D, 0, 5, target, 150, 150);
+    effect(6, 0x0D, 0, 5, target, 230, 150);
+    effect(7, 0x0D, 0, 5, target, 195, 140);
+    effect(8, 0x0D, 1, 1, target, 0, 0);
+    effect(9, 0x0D, 0, 1, target, 0, 0);
+    effect(10, 0x0D, 2, 1, 0, 0, 0);
+    effect(11, 0x0D, 0, 1, 0, 0, 0);
+    effect(12, 0x0D, 2, 1, target, 0, 0);
+    effect(13, 0x0D, 0, 5, struck, 300, 150);
+    EXPECT_TRUE(fits(0x0142EA, 0x0143BC, {plain()}));
+    auto handler = [this](int n) { return bench.peek32(OBJECT_RECORDS + 64 * static_cast<uint32_t>(20 + n)); };
+    EXPECT_EQ(handler(7), 0x016900u) << "the hit takes the table's second long";
+    EXPECT_EQ(handler(8), 0x016826u) << "run out in state 1 with a target";
+    EXPECT_EQ(handler(10), 0x016ADCu) << "run out in state 2 without one";
+    EXPECT_EQ(bench.peek32(struck), 0x016A00u) << "the struck record takes the table's first long";
+    EXPECT_EQ(bench.peek8(OBJECT_RECORDS + 64 * 31 + O_FLAGS), 0) << "state 0 without a target vanishes";
+}
+
 } // namespace
