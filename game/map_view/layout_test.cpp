@@ -584,4 +584,39 @@ TEST_F(Layout, EffectObjects)
     EXPECT_EQ(bench.peek8(OBJECT_RECORDS + 64 * 31 + O_FLAGS), 0) << "state 0 without a target vanishes";
 }
 
+TEST_F(Layout, SpriteEmitter)
+{
+    bench.stand_in(0x014444, [] {});
+    ASSERT_TRUE(bench.rom().words(SPRITE_SETS, {0x0000, 0x8004}));
+    ASSERT_TRUE(bench.rom().words(SPRITE_FRAME_TABLES + 4, {0x0009, 0x0003}));
+    ASSERT_TRUE(bench.rom().bytes(SPRITE_PIECES, {0x00, 0x15, 0x01, 0x00, 0x08, 0x10, 0x00, 0x01, 0x01, 0x00}));
+    ASSERT_TRUE(bench.rom().bytes(SPRITE_PIECES + 15, {0xF8, 0x05, 0x02, 0x00, 0xF0}));
+    bench.ram8(RAM_FRAMES + 3, 1);
+    struct Obj { uint8_t flags; uint16_t x, y, frame, set, attr; uint8_t mode; };
+    auto object = [this](Obj o) {
+        return std::function<void()>([=, this] {
+            m68k_regs.a[0] = OBJECT_RECORDS;
+            bench.ram8(OBJECT_RECORDS + O_FLAGS, o.flags);
+            bench.ram16(OBJECT_RECORDS + O_X, o.x);
+            bench.ram16(OBJECT_RECORDS + O_Y, o.y);
+            bench.ram16(OBJECT_RECORDS + O_X2, o.x);
+            bench.ram16(OBJECT_RECORDS + O_Y2, o.y);
+            bench.ram16(OBJECT_RECORDS + O_FRAME, o.frame);
+            bench.ram16(OBJECT_RECORDS + O_SET, o.set);
+            bench.ram16(OBJECT_RECORDS + O_ATTR, o.attr);
+            bench.ram8(VBLANK_MODE, o.mode);
+            bench.ram32(SPRITE_POINTER, SPRITE_BUFFER);
+        });
+    };
+    // Not in use; map objects out at each side and drawn (set 0, a frame table set, RAM pieces,
+    // no frame); held objects out at each side, on a screen of another mode, flipped both ways.
+    EXPECT_TRUE(fits(0x01416A, 0x0142EA,
+                     {object({0x00, 200, 200, 0, 0, 0, 0}), object({0x01, 137, 200, 0, 0, 0, 0}), object({0x01, 418, 200, 0, 0, 0, 0}),
+                      object({0x01, 200, 135, 0, 0, 0, 0}), object({0x01, 200, 288, 0, 0, 0, 0}), object({0x11, 200, 200, 0, 0, 0, 0}),
+                      object({0x01, 200, 200, 1, 1, 0, 0}), object({0x01, 200, 200, 2, 0x8001, 0, 0}),
+                      object({0x01, 200, 200, 0xFFFF, 0, 0, 0}), object({0x09, 31, 200, 0, 0, 0, 0}), object({0x09, 544, 200, 0, 0, 0, 0}),
+                      object({0x09, 200, 103, 0, 0, 0, 0}), object({0x09, 200, 288, 0, 0, 0, 0}), object({0x09, 200, 50, 0, 0, 0, 4}),
+                      object({0x09, 200, 200, 0, 0, 0x1800, 0}), object({0x09, 0x1F8, 200, 0, 0, 0, 0})}));
+}
+
 } // namespace
