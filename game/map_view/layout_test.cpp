@@ -619,4 +619,28 @@ TEST_F(Layout, SpriteEmitter)
                       object({0x09, 200, 200, 0, 0, 0x1800, 0}), object({0x09, 0x1F8, 200, 0, 0, 0, 0})}));
 }
 
+TEST_F(Layout, UnitsInViewAndTileUpload)
+{
+    bench.ram8(ORIGIN_ROW, 10);
+    bench.ram8(ORIGIN_COLUMN, 20);
+    // Above, below, left of and right of the window; aboard; hidden; the unit in hand while its
+    // cargo is chosen; listed.
+    unit(0, {.row = 9, .column = 25});
+    unit(1, {.row = 20, .column = 25});
+    unit(2, {.row = 12, .column = 19});
+    unit(3, {.row = 12, .column = 32});
+    unit(4, {.row = 12, .column = 25, .status = 0x10});
+    unit(5, {.row = 12, .column = 26, .hidden = true});
+    unit(6, {.row = 12, .column = 27});
+    unit(7, {.row = 12, .column = 28});
+    bench.ram32(CURRENT_UNIT, ptr(unit_at(6)));
+    EXPECT_TRUE(fits(0x012D4A, 0x012DC0, {with([this] { bench.ram8(CURSOR_STATE, 2); }), with([this] { bench.ram8(CURSOR_STATE, 0); })}));
+    EXPECT_EQ(bench.peek16(UNITS_IN_VIEW + 2 * (12 * 2 + 7)), 0x8006) << "listed in another state";
+    EXPECT_EQ(bench.peek16(UNITS_IN_VIEW + 2 * (12 * 2 + 8)), 0x8007);
+    EXPECT_EQ(bench.peek16(UNITS_IN_VIEW + 2 * (12 * 2 + 6)), 0) << "hidden";
+    m68k_regs.a[0] = unit_type::TABLE;
+    m68k_regs.d[0] = 0x1280;
+    EXPECT_TRUE(fits(0x012D00, 0x012D4A, {plain()}));
+}
+
 } // namespace
