@@ -643,4 +643,43 @@ TEST_F(Layout, UnitsInViewAndTileUpload)
     EXPECT_TRUE(fits(0x012D00, 0x012D4A, {plain()}));
 }
 
+// The mini-map chooser: a step, an ignored C, then A; B; C with no order under way.
+TEST_F(Layout, MiniMapChooser)
+{
+    std::vector<uint8_t> presses;
+    size_t next = 0;
+    bench.stand_in(0x0136FA, [] {});
+    bench.stand_in(0x01405A, [] {});
+    bench.stand_in(0x0084E2, [&] { m68k_regs.d[7] = next < presses.size() ? presses[next++] : 0; });
+    bench.stand_in(0x00FFDC, [] { *return_request = 100000; });
+    bench.stand_in(0x012DC0, [] {});
+    std::vector<uint32_t> steps(16, 0x00FF96);
+    steps[1] = 0x00FF98;
+    ASSERT_TRUE(bench.rom().longs(0x00FF56, steps));
+    ASSERT_TRUE(bench.rom().be16(0x00FF96, 0x4E75));
+    bounds(2, 3, 60, 50);
+    bench.ram8(ORIGIN_COLUMN, 9);
+    bench.ram8(ORIGIN_ROW, 9);
+    kit::LayoutRecorder layout(0x00FE98);
+    for (std::vector<uint8_t> script : {std::vector<uint8_t>{0x00, 0x20, 0x40}, std::vector<uint8_t>{0x10}, std::vector<uint8_t>{0x20}}) {
+        presses = script;
+        next = 0;
+        bench.ram8(CURSOR_STATE, script.size() == 3 ? 1 : 0);
+        bench.ram8(PAD1_HELD, 0x01);
+        layout.restart(0x00FE98);
+        bench.call(0x00FE98);
+        *return_request = 0;
+    }
+    std::string own;
+    for (size_t from = 0; from < layout.errors().size();) {
+        size_t to = layout.errors().find('\n', from);
+        std::string line = layout.errors().substr(from, to - from);
+        if (line.find("$00FF9") == std::string::npos) // the bare step's return, outside the routine
+            own += line + "\n";
+        from = to + 1;
+    }
+    EXPECT_EQ(own, "");
+    EXPECT_EQ(layout.tiles(0x00FE98, 0x00FF48), "");
+}
+
 } // namespace
