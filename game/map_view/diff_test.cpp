@@ -612,4 +612,99 @@ TEST_F(Diff, SightOfTheArmy)
         EXPECT_TRUE(h.agrees(0x012776, [=](GuestBench& g) { g.ram8(0xFFCDAA, weather); })) << int(weather);
 }
 
+// The zone of control: the driver over every UnitRecord and the marks of one unit.
+const char* const kZone = R"(
+ move.b (0xCD52).w,%d0
+ andi.b #0xF0,%d0
+ beq.s 1f
+ rts
+1: lea 0xFFB000,%a6
+ move.w #255,%d7
+2: move.w %d7,-(%a7)
+ .short 0x6100,0x000E | bsr.w 0x19710
+ move.w (%a7)+,%d7
+ lea 24(%a6),%a6
+ dbf %d7,2b
+ rts
+ at 0x19710
+ cmpi.b #0xFE,(%a6)
+ bcc.w 9f
+ moveq #0,%d3
+ move.b (0xCD52).w,%d3
+ andi.w #15,%d3
+ lsl.w #5,%d3
+ lea (0xC800).w,%a5
+ adda.w %d3,%a5
+ move.b 15(%a6),%d4
+ btst %d4,11(%a5)
+ bne.w 9f
+ btst #4,4(%a6)
+ bne.w 9f
+ move.l %a6,-(%a7)
+ movea.l %a6,%a5
+ movea.l (0xCD0C).w,%a6
+ jsr (0x00DD7E).l
+ movea.l (%a7)+,%a6
+ tst.b %d1
+ beq.w 9f
+ moveq #3,%d3
+ tst.b 16(%a6)
+ bpl.s 1f
+ moveq #7,%d3
+1: move.b (%a6),(0xCD54).w
+ move.b 1(%a6),(0xCD55).w
+ .short 0x6100,0x0230 | bsr.w 0x1999C
+ lea 0xFF7000,%a4
+ move.w (0xCD56).w,%d6
+ bset %d3,(0,%a4,%d6.w)
+ .irp w,0xFFCD5A,0xFFCD62,0xFFCD6A,0xFFCD5E,0xFFCD66,0xFFCD6E
+ move.w \w,%d6
+ cmpi.w #0xFFFF,%d6
+ beq.s 2f
+ bset %d3,(0,%a4,%d6.w)
+2:
+ .endr
+9: rts
+)";
+
+// The HexNeighbours block of the cell in $FFCD54/$FFCD55, worked out as the grid defines it.
+void neighbour_block(GuestBench& g)
+{
+    const int r = g.peek8(0xFFCD54), c = g.peek8(0xFFCD55), p = r & 1;
+    g.ram16(0xFFCD56, static_cast<uint16_t>(r * 64 + c));
+    const int steps[6][2] = {{1, -1 + p}, {1, p}, {0, -1}, {0, 1}, {-1, -1 + p}, {-1, p}};
+    for (int i = 0; i < 6; ++i) {
+        const int nr = r + steps[i][0], nc = c + steps[i][1];
+        const bool in = nr >= 0 && nr < 64 && nc >= 0 && nc < 64;
+        const uint32_t at = 0xFFCD58 + 4 * static_cast<uint32_t>(i);
+        g.ram16(at, in ? static_cast<uint16_t>(nr << 8 | nc) : 0xFFFF);
+        g.ram16(at + 2, in ? static_cast<uint16_t>(nr * 64 + nc) : 0xFFFF);
+    }
+}
+
+TEST_F(Diff, ZoneOfControl)
+{
+    DiffHarness h({{0x0196E8, kZone, 0x0197DE}}, {register_map_view_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        g.stand_in(0x01999C, [&g] { neighbour_block(g); });
+        // Units of index divisible by 3 have no weapon that can engage the unit in hand.
+        g.stand_in(0x00DD7E, [&g] { m68k_regs.d[1] = ((m68k_regs.a[5] & 0xFFFFFF) - 0xFFB000) / 24 % 3 ? 1 : 0; });
+        for (uint32_t u = 0; u < 256; ++u) {
+            uint32_t r = 0xFFB000 + 24 * u;
+            g.ram8(r, static_cast<uint8_t>(u % 17 == 0 ? 0xFE : (u * 7) % 64));
+            g.ram8(r + 1, static_cast<uint8_t>((u * 13) % 64));
+            g.ram8(r + 4, static_cast<uint8_t>(u % 11 == 0 ? 0x10 : 0));
+            g.ram8(r + 15, static_cast<uint8_t>(u % 5));
+            g.ram8(r + 16, static_cast<uint8_t>(u % 4 == 0 ? 0x80 : 0));
+        }
+        g.ram32(0xFFCD0C, 0xFFFFB000);
+        for (uint32_t a = 0; a < 8; ++a)
+            g.ram8(0xFFC800 + 32 * a + 11, static_cast<uint8_t>(1 << a | (a == 2 ? 0x08 : 0)));
+        g.ram_fill(0xFF7000, 4096, 0);
+    });
+    for (uint8_t army : {uint8_t{0x10}, uint8_t{0}, uint8_t{2}})
+        EXPECT_TRUE(h.agrees(0x0196E8, [=](GuestBench& g) { g.ram8(0xFFCD52, army); })) << int(army);
+}
+
 } // namespace
