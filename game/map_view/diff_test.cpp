@@ -707,4 +707,282 @@ TEST_F(Diff, ZoneOfControl)
         EXPECT_TRUE(h.agrees(0x0196E8, [=](GuestBench& g) { g.ram8(0xFFCD52, army); })) << int(army);
 }
 
+// Target marking with the carrier tests, the marks next to enemies and the terrain lookup.
+const char* const kTargets = R"(
+ lea 0xFF5000,%a5
+ lea 0xFF7000,%a6
+ move.w #4095,%d7
+1: cmpi.b #0xFF,(%a5)+
+ beq.s 2f
+ ori.b #0x41,(%a6)+
+ bra.s 3f
+2: clr.b (%a6)+
+3: dbf %d7,1b
+ move.b (0xCD52).w,%d0
+ andi.b #0xF0,%d0
+ bne.w 99f
+ lea (0xB000).w,%a6
+10: cmpa.l (0xCD0C).w,%a6
+ beq.w 19f
+ cmpi.b #0xFE,(%a6)
+ bcc.w 19f
+ btst #4,4(%a6)
+ bne.w 19f
+ move.l %a6,-(%a7)
+ moveq #0,%d0
+ move.b (%a6),%d0
+ lsl.w #6,%d0
+ add.b 1(%a6),%d0
+ lea 0xFF7000,%a0
+ adda.w %d0,%a0
+ move.b 15(%a6),%d1
+ cmp.b (0xCC17).w,%d1
+ beq.s 11f
+ movea.l (0xCC10).w,%a1
+ btst %d1,11(%a1)
+ bne.w 17f
+ moveq #2,%d3
+ .short 0x6100,0x0196 | bsr.w 0x19630
+ bra.w 18f
+11: movea.l (0xCD10).w,%a1
+ moveq #0,%d1
+ move.b 24(%a1),%d1
+ lsr.b #5,%d1
+ beq.s 17f
+ subq.w #1,%d1
+ moveq #0,%d0
+ move.w 2(%a6),%d0
+ mulu #34,%d0
+ lea 0x02B1F2,%a3
+ adda.l %d0,%a3
+ .short 0x6100,0x00A0 | bsr.w 0x19564
+ bls.s 17f
+ btst #4,25(%a3)
+ bne.s 12f
+ .short 0x6100,0x0062 | bsr.w 0x19534
+ bcs.s 17f
+12: moveq #0,%d0
+ move.b (%a6),%d0
+ lsl.w #6,%d0
+ add.b 1(%a6),%d0
+ lea 0xFF7000,%a0
+ adda.w %d0,%a0
+ tst.b (%a0)
+ beq.s 17f
+ move.b (%a6),%d2
+ move.b 1(%a6),%d1
+ jsr (0x019B26).l
+ mulu #6,%d0
+ moveq #0,%d1
+ move.b 23(%a3),%d1
+ lsr.b #4,%d1
+ add.w %d1,%d0
+ lea 0x019C28,%a1
+ tst.b (0,%a1,%d0.w)
+ beq.s 17f
+ bclr #2,(%a0)
+ bclr #0,(%a0)
+ bset #1,(%a0)
+ bra.s 18f
+17: andi.b #0xB8,(%a0)
+18: movea.l (%a7)+,%a6
+19: lea 24(%a6),%a6
+ cmpa.w #0xC800,%a6
+ bcs.w 10b
+99: rts
+ at 0x19534
+ movea.l 0xFFCD0C,%a4
+ moveq #0,%d2
+ move.b 4(%a6),%d2
+ andi.b #0x0F,%d2
+ moveq #0,%d1
+ move.b 4(%a4),%d1
+ andi.b #0x0F,%d1
+ moveq #0,%d6
+ move.b 18(%a3),%d6
+ andi.b #0x0F,%d6
+ cmpi.b #10,%d6
+ bcc.s 1f
+ add.b %d2,%d2
+1: cmp.b %d1,%d2
+ rts
+ at 0x19564
+ lea 0xFFCD94,%a2
+ clr.l (%a2)
+ clr.l 4(%a2)
+ move.b 10(%a6),%d2
+ .short 0x6100,0x007A | bsr.w 0x195F0
+ move.b 11(%a6),%d2
+ .short 0x6100,0x0072 | bsr.w 0x195F0
+ move.b 12(%a6),%d2
+ .short 0x6100,0x006A | bsr.w 0x195F0
+ move.b 13(%a6),%d2
+ .short 0x6100,0x0062 | bsr.w 0x195F0
+ .short 0x6100,0x001A | bsr.w 0x195AC
+ cmp.b 7(%a2),%d0
+ bls.s 1f
+ move.w %d1,%d5
+ add.w %d5,%d5
+ add.w %d1,%d5
+ lsr.w %d5,%d3
+ andi.w #7,%d3
+ cmp.b (0,%a2,%d1.w),%d3
+1: rts
+ at 0x195AC
+ move.l %d7,-(%a7)
+ movea.l %a6,%a0
+ move.w #132,%d0
+ jsr (0xD060).l
+ move.w 16(%a3),%d3
+ tst.b %d0
+ bmi.s 2f
+ andi.w #3,%d0
+ moveq #0,%d5
+ move.b (6,%a6,%d0.w),%d5
+ subq.w #1,%d5
+1: addi.w #0x1041,%d3
+ dbf %d5,1b
+2: move.w %d3,%d6
+ moveq #0,%d0
+ moveq #4,%d5
+3: moveq #7,%d7
+ and.w %d6,%d7
+ cmp.b %d0,%d7
+ bcs.s 4f
+ move.b %d7,%d0
+4: lsr.w #3,%d6
+ dbf %d5,3b
+ move.l (%a7)+,%d7
+ rts
+ at 0x195F0
+ andi.w #0xFF,%d2
+ btst #7,%d2
+ bne.s 1f
+ movea.l 0xFFCC10,%a1
+ movea.l 4(%a1),%a1
+ mulu #24,%d2
+ adda.l %d2,%a1
+ moveq #0,%d3
+ move.w 2(%a1),%d3
+ mulu #34,%d3
+ lea 0x02B1F2,%a1
+ adda.l %d3,%a1
+ move.b 24(%a1),%d3
+ lsr.b #5,%d3
+ andi.w #7,%d3
+ addq.b #1,(-1,%a2,%d3.w)
+ addq.b #1,7(%a2)
+1: rts
+ at 0x19630
+ move.b (%a6),0xFFCD54
+ move.b 1(%a6),0xFFCD55
+ .short 0x6100,0x035C | bsr.w 0x1999C
+ lea 0xFF7000,%a0
+ move.w 0xFFCD56,%d6
+ tst.b 16(%a6)
+ bpl.s 1f
+ andi.b #0xC8,(0,%a0,%d6.w)
+ rts
+1: andi.b #0x88,(0,%a0,%d6.w)
+ .irp w,0xCD5A,0xCD62,0xCD6A,0xCD5E,0xCD66,0xCD6E
+ move.w (\w).w,%d6
+ cmpi.w #0xFFFF,%d6
+ beq.s 2f
+ btst #0,(0,%a0,%d6.w)
+ beq.s 2f
+ bset %d3,(0,%a0,%d6.w)
+2:
+ .endr
+ rts
+)";
+const char* const kTerrainAt = R"(
+ andi.w #0x3F,%d1
+ andi.w #0x3F,%d2
+ move.l %a6,-(%a7)
+ lea (0xA000).w,%a6
+ move.w %d2,%d0
+ lsl.w #6,%d0
+ add.w %d1,%d0
+ move.b (0,%a6,%d0.w),%d0
+ movea.l (%a7)+,%a6
+ at 0x19B40
+ cmpi.b #69,%d0
+ bcs.s 1f
+ moveq #0,%d0
+ rts
+1: movem.l %d6/%a6,-(%a7)
+ andi.w #0x7F,%d0
+ mulu #12,%d0
+ moveq #0,%d6
+ move.b (0xCDAB).w,%d6
+ add.w %d6,%d6
+ add.w %d6,%d0
+ lea 0x02AB3A,%a6
+ adda.w %d0,%a6
+ moveq #0,%d1
+ move.b (%a6)+,%d1
+ moveq #0,%d0
+ move.b (%a6),%d0
+ movem.l (%a7)+,%d6/%a6
+ tst.b %d1
+ rts
+)";
+
+TEST_F(Diff, TargetMarking)
+{
+    DiffHarness h({{0x019420, kTargets, 0x0196E8}, {0x019B26, kTerrainAt, 0x019B78}}, {register_map_view_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        g.stand_in(0x01999C, [&g] { neighbour_block(g); });
+        g.stand_in(0x00D060, [] { m68k_regs.d[0] = 0xFFFFFFFF; });
+        // Types: 0 the unit in hand (cargo class 1), 1 a carrier for classes 1-2 of full
+        // strength 12, 2 the same of full strength 5, 3 one for units of any strength on
+        // boarding column 1, 4 a unit of class 2.
+        const uint16_t capacity[5] = {0, 0x000A, 0x000A, 0x0009, 0};
+        const uint8_t full[5] = {0, 12, 5, 9, 0}, cargo[5] = {0x20, 0, 0, 0, 0x40}, any[5] = {0, 0, 0, 0x10, 0};
+        for (uint32_t t = 0; t < 5; ++t) {
+            UnitType u;
+            u.capacity = capacity[t];
+            u.full_strength = full[t];
+            u.flags24 = cargo[t];
+            u.flags25 = any[t];
+            u.boarding_column = t == 3 ? 1 : 0;
+            ASSERT_TRUE(g.rom().unit_type(t, u));
+        }
+        std::vector<uint8_t> pairs(69 * 12);
+        for (size_t i = 0; i < pairs.size(); ++i)
+            pairs[i] = static_cast<uint8_t>(i % 3);
+        ASSERT_TRUE(g.rom().bytes(0x02AB3A, pairs));
+        ASSERT_TRUE(g.rom().bytes(0x019C28, {0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}));
+        for (uint32_t i = 0; i < 4096; ++i) {
+            g.ram8(0xFFA000 + i, static_cast<uint8_t>(i % 7));
+            g.ram8(0xFF5000 + i, static_cast<uint8_t>(i % 5 == 0 ? 0xFF : i % 9));
+            g.ram8(0xFF7000 + i, static_cast<uint8_t>(i * 29));
+        }
+        for (uint32_t u = 0; u < 256; ++u) {
+            uint32_t r = 0xFFB000 + 24 * u;
+            g.ram8(r, static_cast<uint8_t>(u < 40 ? (u * 7) % 64 : 0xFF));
+            g.ram8(r + 1, static_cast<uint8_t>((u * 13) % 64));
+            g.ram16(r + 2, static_cast<uint16_t>(u < 40 ? 1 + u % 3 : 0));
+            g.ram8(r + 4, static_cast<uint8_t>(u % 11 == 5 ? 0x10 : u % 16));
+            for (uint32_t k = 0; k < 4; ++k)
+                g.ram8(r + 10 + k, 0xFF);
+            g.ram8(r + 15, static_cast<uint8_t>(u % 3));
+            g.ram8(r + 16, static_cast<uint8_t>(u % 4 == 1 ? 0x80 : 0));
+        }
+        // Unit 0 in hand (army 0); unit 3 carries one class-2 unit (unit 41 of its army).
+        g.ram16(0xFFB002, 0);
+        g.ram8(0xFFB000 + 24 * 3 + 10, 41);
+        g.ram16(0xFFB000 + 24 * 41 + 2, 4);
+        g.ram32(0xFFCD0C, 0xFFFFB000);
+        g.ram32(0xFFCD10, 0x02B1F2);
+        g.ram8(0xFFCC17, 0);
+        g.ram32(0xFFCC10, 0xFFFFC800);
+        g.ram32(0xFFC804, 0xFFFFB000);
+        g.ram8(0xFFC80B, 0x05); // army 2 allied
+    });
+    for (uint8_t army : {uint8_t{0x10}, uint8_t{0}})
+        EXPECT_TRUE(h.agrees(0x019420, [=](GuestBench& g) { g.ram8(0xFFCD52, army); })) << int(army);
+}
+
 } // namespace

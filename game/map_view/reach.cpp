@@ -539,7 +539,7 @@ void carrier_capacity_word()
     move_l(dn(7), predec(7));
     movea_l(an(6), 0);
     move_w(imm(132), dn(0));
-    KIT_CALL(0x0195B4, jsr(EA_ABSW), 0x00D060);
+    KIT_CALL(0x0195B4, jsr(EA_ABSL), 0x00D060); // $00D060 lies beyond abs.W and BSR.W
     move_w(disp(3, unit_type::CAPACITY), dn(3));
     tst_b(dn(0));
     if (!bcc(MI)) {
@@ -556,15 +556,15 @@ void carrier_capacity_word()
             } while (dbf(5));
         }
     }
-    kit::at(0x0195D4);
+    kit::at(0x0195D6);
     move_w(dn(3), dn(6));
     moveq(0, 0);
     moveq(4, 5);
     uint32_t fields = kit::here();
     do {
         kit::at(fields);
-        move_w(dn(6), dn(7));
-        andi_w(7, dn(7));
+        moveq(7, 7);
+        and_w(dn(6), dn(7));
         cmp_b(dn(0), 7);
         if (!bcc(CS))
             move_b(dn(7), dn(0));
