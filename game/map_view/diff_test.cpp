@@ -985,4 +985,237 @@ TEST_F(Diff, TargetMarking)
         EXPECT_TRUE(h.agrees(0x019420, [=](GuestBench& g) { g.ram8(0xFFCD52, army); })) << int(army);
 }
 
+// The frame step and the sprite emitter: the handler pass, the object lists, the pieces of
+// every set kind with their offsets and flips.
+const char* const kFrame = R"(
+ clr.b 0xFFCDA0
+ movem.l %d0-%d7/%a0-%a6,-(%a7)
+ lea (0xD100).w,%a0
+ move.w #59,%d0
+1: move.b 8(%a0),%d1
+ andi.b #5,%d1
+ cmpi.b #5,%d1
+ bne.s 3f
+ tst.b 12(%a0)
+ beq.s 2f
+ subq.b #1,12(%a0)
+ bne.s 3f
+2: move.b 13(%a0),12(%a0)
+ move.w %d0,-(%a7)
+ movea.l (%a0),%a1
+ jsr (%a1)
+ .short 0x6100,0x00BC | bsr.w 0x14150
+ move.w (%a7)+,%d0
+3: lea 64(%a0),%a0
+ dbf %d0,1b
+ move.l #0xFF0400,0xFF0152
+ move.b (0xCDA3).w,0xFF0160
+ lea 0x01411A,%a1
+ cmpi.b #4,0xFF0110
+ bne.s 4f
+ lea 0x01412C,%a1
+ movea.l 0xFFCD10,%a2
+ btst #1,25(%a2)
+ bne.s 4f
+ movea.l 0xFFCD8A,%a2
+ btst #1,25(%a2)
+ beq.s 4f
+ lea 0x01413E,%a1
+4: moveq #2,%d1
+5: movea.l (%a1)+,%a0
+ move.w (%a1)+,%d0
+6: .short 0x6178 | bsr.s 0x1416A
+ lea 64(%a0),%a0
+ dbf %d0,6b
+ dbf %d1,5b
+ movea.l 0xFF0152,%a2
+ clr.l (%a2)
+ move.b #1,0xFFCDA0
+ jsr (0x005AC6).l
+ movem.l (%a7)+,%d0-%d7/%a0-%a6
+ rts
+)";
+const char* const kEmit = R"(
+ btst #1,8(%a0)
+ beq.s 1f
+ move.l 24(%a0),%d0
+ add.l %d0,16(%a0)
+ move.l 28(%a0),%d0
+ add.l %d0,20(%a0)
+1: rts
+ at 0x1416A
+ movem.l %d0-%d1/%a1,-(%a7)
+ btst #0,8(%a0)
+ beq.w 99f
+ move.w 16(%a0),%d0
+ move.w 20(%a0),%d1
+ btst #4,8(%a0)
+ beq.s 1f
+ move.w 54(%a0),%d0
+ move.w 56(%a0),%d1
+1: btst #3,8(%a0)
+ bne.s 3f
+ cmpi.w #138,%d0
+ bcs.s 2f
+ cmpi.w #418,%d0
+ bcc.s 2f
+ cmpi.w #136,%d1
+ bcs.s 2f
+ cmpi.w #288,%d1
+ bcc.s 2f
+ bra.s 4f
+2: jsr (0x014444).l
+ bra.w 99f
+3: cmpi.w #32,%d0
+ bcs.w 99f
+ cmpi.w #544,%d0
+ bcc.w 99f
+ tst.b 0xFF0110
+ bne.s 4f
+ cmpi.w #104,%d1
+ bcs.w 99f
+ cmpi.w #288,%d1
+ bcc.w 99f
+4: movea.l 0xFF0152,%a2
+ move.w 4(%a0),%d2
+ cmpi.w #0xFFFF,%d2
+ beq.w 98f
+ moveq #0,%d3
+ move.w 6(%a0),%d3
+ bpl.s 5f
+ andi.w #0x7FFF,%d3
+ add.w %d2,%d3
+ lea 0xFFE180,%a1
+ moveq #0,%d5
+ move.b (0,%a1,%d3.l),%d5
+ mulu #5,%d5
+ lea 0xFFE000,%a1
+ adda.l %d5,%a1
+ bra.s 10f
+5: add.w %d3,%d3
+ lea 0x038AD8,%a1
+ move.w (0,%a1,%d3.l),%d3
+ bpl.s 6f
+ andi.l #0x7FFF,%d3
+ add.w %d2,%d2
+ add.l %d2,%d3
+ lea 0x038B5C,%a1
+ moveq #0,%d5
+ move.w (0,%a1,%d3.l),%d5
+ mulu #5,%d5
+ bra.s 7f
+6: mulu #5,%d2
+ moveq #0,%d5
+ move.w %d3,%d5
+ add.l %d2,%d5
+7: lea 0x038BDC,%a1
+ adda.l %d5,%a1
+10: moveq #0,%d5
+ move.b (%a1)+,%d5
+ move.b (%a1)+,%d6
+ btst #3,8(%a0)
+ beq.s 11f
+ ext.w %d5
+ btst #4,10(%a0)
+ beq.s 11f
+ neg.w %d5
+ move.b %d6,%d3
+ andi.w #3,%d3
+ addq.w #1,%d3
+ lsl.w #3,%d3
+ sub.w %d3,%d5
+11: add.w %d1,%d5
+ move.w %d5,(%a2)+
+ move.b %d6,%d3
+ andi.b #0x0F,%d3
+ move.b %d3,(%a2)+
+ addq.b #1,0xFF0160
+ move.b 0xFF0160,(%a2)+
+ move.b (%a1)+,%d3
+ lsl.w #8,%d3
+ move.b (%a1)+,%d3
+ add.w 10(%a0),%d3
+ move.w %d3,(%a2)+
+ moveq #0,%d5
+ move.b (%a1)+,%d5
+ btst #3,8(%a0)
+ beq.s 12f
+ ext.w %d5
+ btst #3,10(%a0)
+ beq.s 12f
+ neg.w %d5
+ move.b %d6,%d3
+ lsr.b #2,%d3
+ andi.w #3,%d3
+ addq.w #1,%d3
+ lsl.w #3,%d3
+ sub.w %d3,%d5
+12: add.w %d0,%d5
+ andi.w #0x1FF,%d5
+ bne.s 13f
+ moveq #1,%d5
+13: move.w %d5,(%a2)+
+ btst #4,%d6
+ bne.w 10b
+98: move.l %a2,0xFF0152
+99: movem.l (%a7)+,%d0-%d1/%a1
+ rts
+)";
+
+TEST_F(Diff, FrameStepAndSprites)
+{
+    DiffHarness h({{0x01405A, kFrame, 0x01411A}, {0x014150, kEmit, 0x0142EA}}, {register_map_view_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        g.record_calls(0x005AC6);
+        g.stand_in(0x014444, [] {});
+        // Handlers that move their object; records 0-7 on the map list, then 8, then 9.
+        g.stand_in(0x030100, [] { m68k_regs.d[3] = 0x33; });
+        ASSERT_TRUE(g.rom().words(0x01411A, {0xFF, 0xD100, 7, 0xFF, 0xD300, 0, 0xFF, 0xD340, 0, 0xFF, 0xD100, 0, 0xFF,
+                                             0xD300, 0, 0xFF, 0xD340, 0, 0xFF, 0xD140, 0, 0xFF, 0xD300, 0, 0xFF, 0xD340, 0}));
+        ASSERT_TRUE(g.rom().words(0x038AD8, {0x0000, 0x8004}));
+        ASSERT_TRUE(g.rom().words(0x038B5C + 4, {0x0009, 0x0003}));
+        ASSERT_TRUE(g.rom().bytes(0x038BDC, {0x00, 0x15, 0x01, 0x00, 0x08, 0x10, 0x00, 0x01, 0x01, 0x00}));
+        ASSERT_TRUE(g.rom().bytes(0x038BDC + 15, {0xF8, 0x05, 0x02, 0x00, 0xF0}));
+        g.ram8(0xFFE183, 1);
+        for (uint32_t i = 0; i < 10; ++i)
+            g.ram8(0xFFE000 + i, static_cast<uint8_t>(0x81 + 3 * i));
+        UnitType with, without;
+        with.flags25 = 0x02;
+        ASSERT_TRUE(g.rom().unit_type(0, without));
+        ASSERT_TRUE(g.rom().unit_type(1, with));
+        struct O { uint8_t flags, count, reload; uint16_t x, y, frame, set, attr; };
+        const O objects[10] = {{0x07, 0, 0, 200, 200, 0, 0, 0x2000},     {0x05, 2, 3, 230, 210, 1, 1, 0x2000},
+                               {0x01, 0, 0, 100, 200, 0, 0, 0},           {0x0F, 1, 2, 0x1F8, 150, 0, 0, 0x1800},
+                               {0x19, 0, 0, 300, 260, 2, 0x8001, 0x0800}, {0x09, 0, 0, 40, 90, 0, 0, 0},
+                               {0x05, 0, 0, 200, 289, 0xFFFF, 0, 0},      {0x03, 0, 0, 250, 250, 1, 1, 0x1000},
+                               {0x01, 0, 0, 150, 150, 0, 0, 0x3000},      {0x0D, 0, 1, 260, 140, 0, 0, 0x1800}};
+        for (uint32_t n = 0; n < 10; ++n) {
+            const O& o = objects[n];
+            uint32_t r = 0xFFD100 + 64 * (n < 8 ? n : n == 8 ? 32 : 33);
+            g.ram32(r, 0x030100);
+            g.ram16(r + 4, o.frame);
+            g.ram16(r + 6, o.set);
+            g.ram8(r + 8, o.flags);
+            g.ram16(r + 10, o.attr);
+            g.ram8(r + 12, o.count);
+            g.ram8(r + 13, o.reload);
+            g.ram32(r + 16, static_cast<uint32_t>(o.x) << 16 | 0x8000);
+            g.ram32(r + 20, static_cast<uint32_t>(o.y) << 16);
+            g.ram32(r + 24, 0x00018000);
+            g.ram32(r + 28, 0xFFFF0000);
+            g.ram16(r + 54, static_cast<uint16_t>(o.x + 8));
+            g.ram16(r + 56, static_cast<uint16_t>(o.y + 4));
+        }
+        g.ram8(0xFFCDA3, 10);
+    });
+    struct Case { uint8_t mode; uint32_t hand, other; };
+    for (const Case& c : {Case{0, 0, 0}, Case{4, 1, 0}, Case{4, 0, 0}, Case{4, 0, 1}})
+        EXPECT_TRUE(h.agrees(0x01405A, [c](GuestBench& g) {
+            g.ram8(0xFF0110, c.mode);
+            g.ram32(0xFFCD10, 0x02B1F2 + 34 * c.hand);
+            g.ram32(0xFFCD8A, 0x02B1F2 + 34 * c.other);
+        })) << int(c.mode) << " " << c.hand << " " << c.other;
+}
+
 } // namespace
