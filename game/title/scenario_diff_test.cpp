@@ -429,4 +429,68 @@ TEST_F(ScenarioDiff, CarryOver)
         })) << int(c.player) << " " << int(c.year) << "/" << int(c.month) << "/" << int(c.day);
 }
 
+// title_screen up to the menu loop: the colours cleared, the layout read from save RAM, the
+// item table of the port's device copied.
+const char* const kTitle = R"(
+ move.l %a7,(0xCDA6).w
+ move.b #0xE1,%d0
+ .short 0x6100,0x26B0 | bsr.w 0x8564
+ lea 0xFF0300,%a6
+ moveq #0,%d7
+ move.w #0x1F,%d6
+1: move.l %d7,(%a6)+
+ dbf %d6,1b
+ move.b #1,(0xCDA0).w
+ .short 0x6100,0x4268 | bsr.w 0xA138
+ move.w #0x8607,(0xCD3E).w
+ move.w #0x0C0D,(0xCD06).w
+ .short 0x6100,0x231E | bsr.w 0x81FE
+ move.w #0x0EEE,0xFF0318
+ move.w #0x02C2,0xFF0338
+ move.w #1,(0xCD32).w
+ move.w #3,(0xCD30).w
+ move.l #0x100A1F18,(0xCD34).w
+ clr.b (0xCDE7).w
+ cmpi.b #0x41,0x20FFF9
+ bne.s 2f
+ cmpi.b #0x43,0x20FFFB
+ bne.s 2f
+ move.b #1,(0xCDE7).w
+2: movea.l #0xA10007,%a6
+ jsr (0x0FA018).l
+ tst.b %d7
+ bne.s 3f
+ lea (0x5F92).w,%a5
+ bra.s 4f
+3: lea (0x5F58).w,%a5
+4: lea (0xE420).w,%a6
+ move.w #0x11,%d7
+5: move.l (%a5)+,(%a6)+
+ dbf %d7,5b
+ .short 0x6100,0x1E10 | bsr.w 0x7D5E
+)";
+
+TEST_F(ScenarioDiff, TitleScreen)
+{
+    DiffHarness h({{0x005EAA, kTitle, 0x005F50}}, {register_system_routines, register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        for (uint32_t a : {0x008564u, 0x00A138u, 0x0081FEu, 0x007D5Eu, 0x005F50u})
+            g.record_calls(a);
+        std::vector<uint8_t> items(0x5FDA - 0x5F58);
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i] = static_cast<uint8_t>(i * 3 + 1);
+        ASSERT_TRUE(g.rom().bytes(0x005F58, items));
+        for (uint32_t i = 0; i < 0x80; ++i)
+            g.ram8(0xFF0300 + i, 0x5A);
+    });
+    struct Case { uint8_t first, second, device; };
+    for (const Case& c : {Case{'A', 'C', 1}, Case{'A', 'A', 1}, Case{'C', 'C', 0}, Case{'A', 'C', 0}})
+        EXPECT_TRUE(h.agrees(0x005EAA, [c](GuestBench& g) {
+            m68k_write8(0x20FFF9, c.first);
+            m68k_write8(0x20FFFB, c.second);
+            g.stand_in(0x0FA018, [d = c.device] { m68k_regs.d[7] = d; });
+        })) << c.first << c.second << int(c.device);
+}
+
 } // namespace
