@@ -493,4 +493,63 @@ TEST_F(ScenarioDiff, TitleScreen)
         })) << c.first << c.second << int(c.device);
 }
 
+// army_units_refit: each occupied slot of the army unloaded, marked kept and replenished.
+const char* const kRefit = R"(
+ movem.l %d7/%a6,-(%a7)
+ movea.l (0xCC10).w,%a6
+ move.l #999999,(%a6)
+ movea.l 4(%a1),%a6
+ moveq #0,%d7
+ move.b 8(%a1),%d7
+ subq.w #1,%d7
+ bmi.s 3f
+1: cmpi.b #0xFF,(%a6)
+ beq.s 2f
+ movem.l %d7/%a0/%a6,-(%a7)
+ bclr #4,16(%a6)
+ andi.b #0x0F,4(%a6)
+ move.b #0xFF,10(%a6)
+ move.b #0xFF,11(%a6)
+ move.b #0xFF,12(%a6)
+ move.b #0xFF,13(%a6)
+ move.b #0xFE,(%a6)
+ moveq #0,%d0
+ move.w 2(%a6),%d0
+ mulu #34,%d0
+ addi.l #0x02B1F2,%d0
+ move.l %d0,0xFFCD10
+ move.l %a6,(0xCD0C).w
+ move.b #3,%d0
+ .short 0x6100,0x7A48 | bsr.w 0xE3C2
+ movem.l (%a7)+,%d7/%a0/%a6
+2: lea 24(%a6),%a6
+ dbf %d7,1b
+3: movem.l (%a7)+,%d7/%a6
+ rts
+)";
+
+TEST_F(ScenarioDiff, Refit)
+{
+    DiffHarness h({{0x00690C, kRefit, 0x00698E}}, {register_system_routines, register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        g.stand_in(0x00E3C2, [&g] { g.ram8(m68k_regs.a[6] + 5, 0x77); });
+        for (uint32_t u = 0; u < 256; ++u) {
+            uint32_t r = 0xFFB000 + 24 * u;
+            g.ram8(r, static_cast<uint8_t>(u % 3 == 0 ? 0xFF : u % 64));
+            g.ram16(r + 2, static_cast<uint16_t>(u % 5));
+            g.ram8(r + 4, static_cast<uint8_t>(u * 37));
+            g.ram8(r + 16, 0xFF);
+        }
+        g.ram32(0xFFCC10, 0xFFFFC820);
+        g.ram32(0xFFC824, 0xFFFFB000 + 24 * 10);
+        m68k_regs.a[1] = 0xFFFFC820;
+    });
+    for (uint8_t slots : {uint8_t{0}, uint8_t{1}, uint8_t{7}, uint8_t{200}})
+        EXPECT_TRUE(h.agrees(0x00690C, [=](GuestBench& g) {
+            g.ram8(0xFFC828, slots);
+            m68k_regs.a[1] = 0xFFFFC820;
+        })) << int(slots);
+}
+
 } // namespace
