@@ -1218,4 +1218,75 @@ TEST_F(Diff, FrameStepAndSprites)
         })) << int(c.mode) << " " << c.hand << " " << c.other;
 }
 
+// hex_cell_neighbours: one store of a neighbour into its coordinate and index words.
+const char* const kNeighbourStore = R"(
+ .macro store at, row
+ cmpi.b #64,%d5
+ bcc.s 8f
+ .if \row
+ cmpi.b #64,%d6
+ bcc.s 8f
+ .endif
+ move.b %d6,\at
+ move.b %d5,\at+1
+ andi.w #0xFF,%d6
+ lsl.w #6,%d6
+ add.b %d5,%d6
+ move.w %d6,\at+2
+ bra.s 9f
+8: move.w #0xFFFF,(\at-0xFF0000).w
+ move.w #0xFFFF,(\at+2-0xFF0000).w
+9:
+ .endm
+)";
+const char* const kNeighbours = R"(
+ moveq #0,%d6
+ move.b 0xFFCD54,%d6
+ lsl.w #6,%d6
+ add.b 0xFFCD55,%d6
+ move.w %d6,0xFFCD56
+ move.b (0xCD54).w,%d6
+ move.b (0xCD55).w,%d5
+ subq.b #1,%d5
+ store 0xFFCD60,0
+ move.b (0xCD54).w,%d6
+ move.b (0xCD55).w,%d5
+ addq.b #1,%d5
+ store 0xFFCD64,0
+ moveq #1,%d4
+ and.b (0xCD54).w,%d4
+ move.b (0xCD55).w,%d5
+ add.b %d4,%d5
+ subq.b #1,%d5
+ move.b (0xCD54).w,%d6
+ addq.b #1,%d6
+ store 0xFFCD58,1
+ move.b (0xCD54).w,%d6
+ subq.b #1,%d6
+ store 0xFFCD68,1
+ move.b (0xCD55).w,%d5
+ add.b %d4,%d5
+ move.b (0xCD54).w,%d6
+ addq.b #1,%d6
+ store 0xFFCD5C,1
+ move.b (0xCD55).w,%d5
+ add.b %d4,%d5
+ move.b (0xCD54).w,%d6
+ subq.b #1,%d6
+ store 0xFFCD6C,1
+ rts
+)";
+
+TEST_F(Diff, HexNeighbours)
+{
+    DiffHarness h({{0x01999C, kNeighbours, 0x019B26}}, {register_map_view_routines}, kNeighbourStore);
+    ASSERT_TRUE(h.ready()) << h.error();
+    const uint8_t cells[][2] = {{0, 0}, {1, 0}, {1, 63}, {63, 63}, {62, 0}, {30, 31}, {0, 63}, {63, 0}};
+    for (const auto& c : cells)
+        EXPECT_TRUE(h.agrees(0x01999C, [&](GuestBench& g) {
+            g.ram8(0xFFCD54, c[0]);
+            g.ram8(0xFFCD55, c[1]);
+        })) << int(c[0]) << "," << int(c[1]);
+}
+
 } // namespace

@@ -189,10 +189,13 @@ void hex_cell_neighbours()
     static constexpr struct { uint32_t at; int8_t row; int8_t column; } kRows[4] = {
         {NB_N1, 1, -1}, {NB_N5, -1, -1}, {NB_N2, 1, 0}, {NB_N6, -1, 0}};
     for (const auto& n : kRows) {
-        move_b(ram(NB_COLUMN), dn(5));
-        add_b(dn(4), dn(5));
-        if (n.column < 0)
-            subq_b(1, dn(5));
+        // N5 takes N1's column, still in D5 after N1's store.
+        if (n.at != NB_N5) {
+            move_b(ram(NB_COLUMN), dn(5));
+            add_b(dn(4), dn(5));
+            if (n.column < 0)
+                subq_b(1, dn(5));
+        }
         move_b(ram(NB_ROW), dn(6));
         if (n.row > 0)
             addq_b(1, dn(6));

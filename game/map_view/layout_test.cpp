@@ -21,10 +21,22 @@ struct Layout : MapBench {
                 return ::testing::AssertionFailure() << "call failed";
         }
         std::string errors = layout.errors();
-        std::string tiles = layout.tiles(routine, end, data);
+        std::string tiles = layout.tiles(routine, end, data) + past_end(layout, end);
         if (!errors.empty() || !tiles.empty())
             return ::testing::AssertionFailure() << errors << tiles;
         return ::testing::AssertionSuccess();
+    }
+    // The tiling covers what starts before `end`; an instruction placed at or just past it
+    // means the routine runs into whatever follows.
+    static std::string past_end(const kit::LayoutRecorder& layout, uint32_t end)
+    {
+        for (const kit::LayoutCall& c : layout.calls())
+            if (c.target == end)
+                return ""; // the next routine is called from here
+        for (const kit::LayoutStep& s : layout.steps())
+            if (s.address >= end && s.address < end + 8)
+                return "an instruction runs on at " + std::to_string(s.address - end) + " bytes past the end\n";
+        return "";
     }
     std::function<void()> with(std::function<void()> f) { return f; }
     std::function<void()> plain()
@@ -37,7 +49,12 @@ TEST_F(Layout, HexGridLookups)
 {
     bench.ram16(0xFF2000, 0x0102);
     m68k_regs.a[0] = m68k_regs.a[1] = 0xFF2000;
-    EXPECT_TRUE(fits(0x00F52A, 0x00F53A, {plain()}));
+    {
+        kit::LayoutRecorder records(0x00F52A); // runs on into hex_distance
+        ASSERT_TRUE(bench.call(0x00F52A));
+        EXPECT_EQ(records.errors(), "");
+        EXPECT_EQ(records.tiles(0x00F52A, 0x00F53A), "");
+    }
     auto cells = [this](uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4) {
         return with([=] {
             m68k_regs.d[1] = d1;

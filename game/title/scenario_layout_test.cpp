@@ -43,6 +43,9 @@ struct ScenarioLayout : TitleBench {
         EXPECT_EQ(layout.errors(), "");
         EXPECT_EQ(layout.tiles(from, to), "");
         EXPECT_EQ(seen_calls(layout, from, to), calls);
+        // The tiling covers what starts before `to`: nothing may run on past it either.
+        for (const kit::LayoutStep& s : layout.steps())
+            EXPECT_FALSE(s.address >= to && s.address < to + 8) << "an instruction at " << std::hex << s.address;
     }
 };
 
