@@ -3,6 +3,7 @@
 // every kind, placement streams and map bounds.
 #include "game/testing/diff_harness.h"
 #include "game/testing/image_records.h"
+#include "game/title/scenario_test_support.h"
 #include "game/title/title_test_support.h"
 
 namespace {
@@ -401,14 +402,7 @@ TEST_F(ScenarioDiff, CarryOver)
         ASSERT_TRUE(g.rom().scenario(0, s));
         int day = 0;
         g.stand_in(0x00F6BC, [day]() mutable { m68k_regs.d[0] = static_cast<uint32_t>(40 + day++); });
-        g.stand_in(0x008CDC, [&g] { // thirty-day months are enough here
-            uint8_t y = g.peek8(0xFFCC14), m = g.peek8(0xFFCC15), d = g.peek8(0xFFCC16);
-            if (++d > 30)
-                d = 1, ++m;
-            if (m > 12)
-                m = 1, ++y;
-            g.ram8(0xFFCC14, y), g.ram8(0xFFCC15, m), g.ram8(0xFFCC16, d);
-        });
+        g.stand_in(0x008CDC, [&g] { next_day_thirty(g); });
         for (uint32_t a : {0x00690Cu, 0x0068E0u, 0x009868u})
             g.stand_in(a, [] {});
         g.ram_fill(0xFFC800, 8 * 32, 0);

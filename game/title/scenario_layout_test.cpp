@@ -7,6 +7,7 @@
 
 #include "game/kit/layout.h"
 #include "game/testing/image_records.h"
+#include "game/title/scenario_test_support.h"
 #include "game/title/title_test_support.h"
 
 namespace {
@@ -103,14 +104,7 @@ TEST_F(ScenarioLayout, Refit)
 TEST_F(ScenarioLayout, CarryOver)
 {
     bench.stand_in(0x00F6BC, [] { m68k_regs.d[0] = 50; });
-    bench.stand_in(0x008CDC, [this] { // thirty-day months are enough here
-        uint8_t y = bench.peek8(0xFFCC14), m = bench.peek8(0xFFCC15), d = bench.peek8(0xFFCC16);
-        if (++d > 30)
-            d = 1, ++m;
-        if (m > 12)
-            m = 1, ++y;
-        bench.ram8(0xFFCC14, y), bench.ram8(0xFFCC15, m), bench.ram8(0xFFCC16, d);
-    });
+    bench.stand_in(0x008CDC, [this] { next_day_thirty(bench); });
     bench.stand_in(0x00690C, [] {});
     bench.stand_in(0x0068E0, [] {});
     bench.stand_in(0x009868, [] {});
