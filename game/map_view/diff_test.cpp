@@ -1289,4 +1289,66 @@ TEST_F(Diff, HexNeighbours)
         })) << int(c[0]) << "," << int(c[1]);
 }
 
+// The unit on a cell (and under the cursor) and the bitmap's clear.
+const char* const kUnitAt = R"(
+ move.b (0xCD1E).w,%d1
+ add.b (0xCD20).w,%d1
+ move.b (0xCD1F).w,%d2
+ add.b (0xCD21).w,%d2
+ at 0x12630
+ andi.w #0x3F,%d1
+ andi.w #0x3F,%d2
+ lea (0xB000).w,%a1
+ move.w #255,%d7
+1: cmp.b (%a1),%d2
+ bne.s 2f
+ cmp.b 1(%a1),%d1
+ bne.s 2f
+ btst #4,4(%a1)
+ bne.s 2f
+ moveq #0,%d6
+ move.w 2(%a1),%d6
+ mulu #34,%d6
+ lea 0x02B1F2,%a0
+ adda.l %d6,%a0
+ moveq #1,%d0
+ rts
+2: lea 24(%a1),%a1
+ dbf %d7,1b
+ moveq #0,%d0
+ rts
+)";
+const char* const kClear = R"(
+ lea 0xFF4000,%a6
+ move.w #255,%d7
+1: clr.w (%a6)+
+ dbf %d7,1b
+ rts
+)";
+
+TEST_F(Diff, UnitAtCellAndBitmapClear)
+{
+    DiffHarness h({{0x012620, kUnitAt, 0x012674}, {0x0126D2, kClear, 0x0126E4}}, {register_map_view_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        for (uint32_t u = 0; u < 256; ++u) {
+            uint32_t r = 0xFFB000 + 24 * u;
+            g.ram8(r, static_cast<uint8_t>(u % 40));
+            g.ram8(r + 1, static_cast<uint8_t>((u * 3) % 50));
+            g.ram16(r + 2, static_cast<uint16_t>(u % 7));
+            g.ram8(r + 4, static_cast<uint8_t>(u == 41 ? 0x10 : 0));
+        }
+        g.ram8(0xFFCD1E, 2), g.ram8(0xFFCD1F, 3), g.ram8(0xFFCD20, 0x40 + 1), g.ram8(0xFFCD21, 0xC0 + 38);
+    });
+    // A unit's cell, a cell of a carried unit only, an empty cell, a later record's cell; then the
+    // cell under the cursor (its sums masked to the grid).
+    for (auto [row, column] : std::vector<std::pair<uint8_t, uint8_t>>{{1, 3}, {1, 23}, {63, 63}, {15, 15}})
+        EXPECT_TRUE(h.agrees(0x012630, [r = row, c = column](GuestBench&) {
+            m68k_regs.d[1] = 0xAB00 | c;
+            m68k_regs.d[2] = 0xCD00 | r;
+        })) << int(row) << "," << int(column);
+    EXPECT_TRUE(h.agrees(0x012620));
+    EXPECT_TRUE(h.agrees(0x0126D2));
+}
+
 } // namespace
