@@ -1,9 +1,8 @@
 // The system program's tile-map decompressor against a reference 68000 program written from its
 // description, assembled at its addresses: agreement access by access over streams of every
 // command, selector and width.
-#include <random>
-
 #include "game/sysprog/sysprog_routines.h"
+#include "game/sysprog/tilemap_streams.h"
 #include "game/system/system_routines.h"
 #include "game/testing/diff_harness.h"
 #include "game/testing/encoders.h"
@@ -165,25 +164,7 @@ TEST(SysprogTilemapDiff, AgreesWithTheReference68000)
     std::vector<std::pair<std::vector<uint8_t>, uint16_t>> streams;
     for (int trial = 0; trial < 12; ++trial) {
         TilemapOptions o;
-        o.flags = static_cast<uint8_t>(trial % 4);
-        int flip_bits = (o.flags & 1) + (o.flags >> 1);
-        o.value_bits = static_cast<int8_t>(std::min(16 - flip_bits, 4 + trial));
-        o.base = static_cast<uint16_t>((trial % 3) * 0x2000);
-        o.increment = static_cast<uint16_t>(rng() % 0x100);
-        o.constant = static_cast<uint16_t>(rng() % 0x100);
-        o.inline_only = trial % 5 == 4;
-        const uint16_t limit = static_cast<uint16_t>(1u << std::min(o.value_bits, int8_t{10}));
-        std::vector<uint16_t> words;
-        while (words.size() < 120) {
-            int kind = static_cast<int>(rng() % 4), n = 1 + static_cast<int>(rng() % 18);
-            uint16_t w = static_cast<uint16_t>(o.base + rng() % limit);
-            for (int i = 0; i < n; ++i)
-                words.push_back(kind == 0 ? static_cast<uint16_t>(o.base + o.constant)
-                                : kind == 1 ? static_cast<uint16_t>(o.base + o.increment + words.size())
-                                : kind == 2 ? w : static_cast<uint16_t>(o.base + rng() % limit));
-        }
-        for (uint16_t& w : words)
-            w = static_cast<uint16_t>(o.base + ((w - o.base) & (limit - 1)));
+        std::vector<uint16_t> words = sysprog_test::trial_words(trial, rng, 120, false, &o);
         std::vector<uint8_t> stream;
         std::string error;
         ASSERT_TRUE(encode_tilemap(words, o, &stream, &error)) << error;
