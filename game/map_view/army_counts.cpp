@@ -34,8 +34,8 @@ void count_free_unit_slots()
         cmpi_w(1, dn(0));
         if (bcc(NE))
             continue;
-        move_l(an(6), ram(FIRST_FREE_SLOT));
-    } while ((kit::at(0x012614), lea(disp(6, 24), 6), dbf(7)));
+        move_l(an(6), absl(FIRST_FREE_SLOT));
+    } while ((kit::at(0x012616), lea(disp(6, 24), 6), dbf(7)));
     KIT_RTS();
 }
 
@@ -51,7 +51,10 @@ void army_site_income()
     addi_b(0x80, dn(4));
     addi_b(0xA0, dn(5));
     move_w(imm(4095), dn(7));
+    uint32_t cells = kit::here();
+    const uint32_t next = cells + 26;
     do {
+        kit::at(cells);
         moveq(0, 6);
         move_b(postinc(0), dn(6));
         if (bcc(MI))
@@ -67,8 +70,9 @@ void army_site_income()
             if (bcc(NE))
                 continue;
         }
+        kit::at(next - 2);
         add_l(dn(2), dn(0));
-    } while (dbf(7));
+    } while ((kit::at(next), dbf(7)));
     KIT_RTS();
 }
 

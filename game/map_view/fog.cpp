@@ -23,32 +23,38 @@ void clear_visibility_bitmap()
 void apply_visibility_map()
 {
     KIT_CALL(0x0126E4, jsr(EA_ABSL), 0x0128FE);
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         lea(absl(CELL_FLAGS), 6);
         move_w(imm(0x07FF), dn(7));
         moveq(-1, 0);
-        do
+        do {
+            kit::at(0x0126F8);
             move_w(dn(0), postinc(6));
-        while (dbf(7));
+        } while (dbf(7));
+        bra();
     } else {
+        kit::at(0x012700);
         lea(absl(VISIBILITY_BITMAP), 5);
         lea(absl(CELL_FLAGS), 6);
         move_w(imm(511), dn(7));
         do {
+            kit::at(0x012710);
             move_b(postinc(5), dn(0));
             moveq(7, 6);
             do {
+                kit::at(0x012714);
                 lsr_b(1, 0);
                 scc(CS, postinc(6));
             } while (dbf(6));
         } while (dbf(7));
     }
-    KIT_CALL(0x01271C, jsr(EA_ABSL), 0x0128FE);
-    bool fog = !bcc(EQ);
+    kit::at(0x012720);
     lea(absw(static_cast<int16_t>(UNIT_RECORDS & 0xFFFF)), 0);
     move_w(imm(255), dn(7));
-    if (!fog) {
+    KIT_CALL(0x012728, jsr(EA_ABSL), 0x0128FE);
+    if (bcc(EQ)) {
         do {
+            kit::at(0x012766);
             bclr(imm(7), disp(0, unit::FLAGS));
             lea(disp(0, 24), 0);
         } while (dbf(7));
@@ -56,10 +62,11 @@ void apply_visibility_map()
     }
     lea(absl(VISIBILITY_BITMAP), 5);
     do {
+        kit::at(0x012736);
         moveq(0, 5);
         move_b(ind(0), dn(5));
         // A free slot's row ($FE, $FF) lies off the map: it is hidden, and no byte past the
-        // 512 of the bitmap is read for it.
+        // 512 of the bitmap is read for it (the test is timed as made, and finds the bit clear).
         bool off_map = (m68k_regs.d[5] & 0xFF) >= 64;
         lsl_w(3, 5);
         move_b(disp(0, unit::COLUMN), dn(0));
@@ -67,17 +74,20 @@ void apply_visibility_map()
         and_b(dn(0), dn(6));
         lsr_b(3, 6);
         add_w(dn(6), dn(5));
-        bool seen = false;
-        if (!off_map) {
+        if (off_map) {
+            charge(timing::bit(timing::BTST, false, EA_INDEX, 0), 2 + 2);
+            m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr | SR_Z);
+        } else {
             btst(dn(0), index(5, 0, xd_w(5)));
-            seen = !bcc(EQ);
         }
-        if (seen) {
+        if (!bcc(EQ)) {
             bclr(imm(7), disp(0, unit::FLAGS));
             bra();
         } else {
+            kit::at(0x012756);
             bset(imm(7), disp(0, unit::FLAGS));
         }
+        kit::at(0x01275C);
         lea(disp(0, 24), 0);
     } while (dbf(7));
     KIT_RTS();
@@ -87,10 +97,11 @@ void apply_visibility_map()
 // army's alliance mask.
 void build_visibility_bitmap()
 {
-    lea(absw(static_cast<int16_t>(MAP_CELLS & 0xFFFF)), 3);
+    lea(absl(MAP_CELLS), 3);
     lea(absl(TERRAIN_SITE_TABLE), 4);
     moveq(0, 7);
     do {
+        kit::at(0x012784);
         moveq(0, 0);
         move_b(postinc(3), dn(0));
         andi_b(0x7F, dn(0));
@@ -101,7 +112,7 @@ void build_visibility_bitmap()
         cmpi_b(8, dn(0));
         if (bcc(EQ))
             continue;
-        movea_l(ram(CURRENT_ARMY), 6);
+        movea_l(absl(CURRENT_ARMY), 6);
         btst(dn(0), disp(6, army::ALLIANCE));
         if (bcc(EQ))
             continue;
@@ -110,12 +121,13 @@ void build_visibility_bitmap()
         andi_w(63, dn(1));
         move_w(dn(7), dn(2));
         lsr_w(6, 2);
-        KIT_CALL(0x0127B6, bsr_w, 0x01284C);
-    } while ((addq_w(1, dn(7)), cmpi_w(4096, dn(7)), bcc(CS)));
-    lea(absw(static_cast<int16_t>(UNIT_RECORDS & 0xFFFF)), 3);
+        KIT_CALL(0x0127B4, bsr_w, 0x01284C);
+    } while ((kit::at(0x0127B8), addq_w(1, dn(7)), cmpi_w(4096, dn(7)), bcc(CS)));
+    lea(absl(UNIT_RECORDS), 3);
     move_w(imm(255), dn(7));
     do {
-        movea_l(ram(CURRENT_ARMY), 6);
+        kit::at(0x0127CA);
+        movea_l(absl(CURRENT_ARMY), 6);
         move_b(disp(3, unit::ARMY), dn(0));
         btst(dn(0), disp(6, army::ALLIANCE));
         if (bcc(EQ))
@@ -129,9 +141,9 @@ void build_visibility_bitmap()
         move_w(disp(3, unit::TYPE), dn(0));
         mulu(imm(34), 0);
         addi_l(unit_type::TABLE, dn(0));
-        move_l(dn(0), ram(CURRENT_UNIT_TYPE));
-        KIT_CALL(0x0127FC, bsr_s, 0x01280A);
-    } while ((lea(disp(3, 24), 3), dbf(7)));
+        move_l(dn(0), absl(CURRENT_UNIT_TYPE));
+        KIT_CALL(0x0127FE, bsr_s, 0x01280A);
+    } while ((kit::at(0x012800), lea(disp(3, 24), 3), dbf(7)));
     KIT_RTS();
 }
 
@@ -149,6 +161,7 @@ void mark_unit_visibility()
         if (!bcc(EQ))
             moveq(1, 0);
     }
+    kit::at(0x012826);
     move_b(disp(5, unit_type::KIND), dn(3));
     cmpi_b(37, dn(3));
     if (!bcc(CS)) {
@@ -156,15 +169,19 @@ void mark_unit_visibility()
         if (!bcc(HI)) {
             move_b(ram(WEATHER_SHOWN), dn(3));
             cmpi_b(3, dn(3));
-            bool short_sight = !bcc(NE);
+            bool short_sight = bcc(EQ);
             if (!short_sight) {
                 cmpi_b(5, dn(3));
                 short_sight = !bcc(NE);
             }
-            if (short_sight)
+            if (short_sight) {
+                kit::at(0x012846);
                 moveq(1, 0);
+            }
         }
     }
+    kit::at(0x012848);
+    bra_w();
     KIT_TAIL(0x01284C);
 }
 
@@ -177,16 +194,20 @@ void mark_cells_in_range()
     btst(imm(0), dn(2));
     if (!bcc(EQ))
         addq_w(1, dn(1));
+    kit::at(0x01285E);
     moveq(0, 3);
     moveq(0, 4);
-    KIT_CALL(0x012862, bsr_s, 0x0128C6);
+    KIT_CALL(0x012862, bsr_w, 0x0128C6);
     for (;;) {
+        kit::at(0x012866);
         tst_w(dn(0));
-        if (bcc(EQ))
+        if (bcc(EQ)) {
+            kit::at(0x01287C);
             KIT_RTS();
+        }
         move_w(dn(0), predec(7));
-        lea(pcdisp(0x0128C6), 0);
-        KIT_CALL(0x01286E, bsr_s, 0x01287E);
+        lea(absl(0x0128C6), 0);
+        KIT_CALL(0x012872, bsr_w, 0x01287E);
         move_w(postinc(7), dn(0));
         subq_w(1, dn(0));
         bra();
@@ -220,16 +241,20 @@ void walk_cell_ring()
     visit(0x012888);
     neg_w(dn(3));
     do {
+        kit::at(0x01288C);
         subq_w(1, dn(3));
         addq_w(1, dn(4));
         visit_four(0x012890);
         cmp_w(dn(3), 4);
     } while (bcc(LT));
     for (;;) {
+        kit::at(0x0128A8);
         subq_w(2, dn(3));
-        if (bcc(MI))
+        if (bcc_w(MI)) {
+            kit::at(0x0128C4);
             KIT_RTS();
-        visit_four(0x0128AC);
+        }
+        visit_four(0x0128AE);
         bra();
     }
 #undef visit_four
@@ -240,34 +265,32 @@ void walk_cell_ring()
 // map bounds (maxima exclusive).
 void mark_visible_cell()
 {
+    constexpr uint32_t done = 0x0128FC;
     move_w(dn(1), dn(5));
     add_w(dn(3), dn(5));
     lsr_w(1, 5);
     move_w(dn(2), dn(6));
     add_w(dn(4), dn(6));
-    cmpi_w(0xFF, dn(5));
-    if (bcc(HI))
-        KIT_RTS();
-    cmpi_w(0xFF, dn(6));
-    if (bcc(HI))
-        KIT_RTS();
-    cmp_b(ram(BOUND_COLUMN_MIN), 5);
-    if (bcc(CS))
-        KIT_RTS();
-    cmp_b(ram(BOUND_COLUMN_MAX), 5);
-    if (bcc(CC))
-        KIT_RTS();
-    cmp_b(ram(BOUND_ROW_MIN), 6);
-    if (bcc(CS))
-        KIT_RTS();
-    cmp_b(ram(BOUND_ROW_MAX), 6);
-    if (bcc(CC))
+    // The bounds are compared as bytes; a column or row past 255 (a free slot's row $FE or $FF
+    // plus the radius) would wrap into the map, so whole values past 255 are outside.
+    const bool past = (m68k_regs.d[5] & 0xFFFF) > 0xFF || (m68k_regs.d[6] & 0xFFFF) > 0xFF;
+    lea(ram(BOUND_COLUMN_MIN), 1);
+    static constexpr struct { int16_t offset; int reg; Cond out; } kTests[4] = {
+        {0, 5, CS}, {BOUND_COLUMN_MAX - BOUND_COLUMN_MIN, 5, CC}, {BOUND_ROW_MIN - BOUND_COLUMN_MIN, 6, CS},
+        {BOUND_ROW_MAX - BOUND_COLUMN_MIN, 6, CC}};
+    for (const auto& t : kTests) {
+        cmp_b(t.offset == 0 ? ind(1) : disp(1, t.offset), t.reg);
+        if (bcc(t.out)) {
+            kit::at(done);
+            KIT_RTS();
+        }
+    }
+    if (past)
         KIT_RTS();
     lsl_w(6, 6);
     add_w(dn(6), dn(5));
     move_w(dn(5), dn(6));
     lsr_w(3, 5);
-    andi_w(7, dn(6));
     lea(absl(VISIBILITY_BITMAP), 1);
     bset(dn(6), index(1, 0, xd_w(5)));
     KIT_RTS();
@@ -277,30 +300,42 @@ void mark_visible_cell()
 // else D0 = 0 (Z set).
 void fog_applies()
 {
+    constexpr uint32_t yes = 0x012932, no = 0x012938;
     move_l(an(6), predec(7));
-    auto answer = [](int8_t v) {
-        moveq(v, 0);
+    bool fog = false;
+    do {
+        tst_b(ram(EDIT_MODE));
+        if (bcc(NE))
+            break;
+        move_b(absl(CPU_TURN_SETTING), dn(0));
+        if (bcc(EQ))
+            break;
+        cmpi_b(1, dn(0));
+        if (bcc(EQ)) {
+            fog = true;
+            break;
+        }
+        movea_l(absl(CURRENT_ARMY), 6);
+        cmpi_b(2, dn(0));
+        if (!bcc(EQ)) {
+            cmpi_b(2, disp(6, army::CONTROL));
+            fog = bcc(EQ);
+            if (!fog)
+                bra();
+        } else {
+            kit::at(0x01292A);
+            cmpi_b(1, disp(6, army::CONTROL));
+            fog = !bcc(NE);
+        }
+    } while (false);
+    if (fog) {
+        kit::at(yes);
+        moveq(1, 0);
         movea_l(postinc(7), 6);
-    };
-    tst_b(ram(EDIT_MODE));
-    if (bcc(NE)) {
-        answer(0);
         KIT_RTS();
     }
-    move_b(ram(CPU_TURN_SETTING), dn(0));
-    if (bcc(EQ)) {
-        answer(0);
-        KIT_RTS();
-    }
-    cmpi_b(1, dn(0));
-    if (bcc(EQ)) {
-        answer(1);
-        KIT_RTS();
-    }
-    movea_l(ram(CURRENT_ARMY), 6);
-    cmpi_b(2, dn(0));
-    uint32_t wanted = bcc(NE) ? 2 : 1;
-    cmpi_b(wanted, disp(6, army::CONTROL));
-    answer(bcc(EQ) ? 1 : 0);
+    kit::at(no);
+    moveq(0, 0);
+    movea_l(postinc(7), 6);
     KIT_RTS();
 }

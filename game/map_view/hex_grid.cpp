@@ -134,25 +134,34 @@ void find_unit_at_cell()
 
 namespace {
 // One neighbour into the coordinate word at `at` (the index word follows): the column in D5,
-// the row in D6 (bytes); $FFFF pairs when either is off the 64 x 64 grid.
-void neighbour_store(uint32_t at)
+// the row in D6 (bytes); $FFFF in both words when either is off the 64 x 64 grid (the row is
+// not tested for the neighbours of the centre's own row).
+void neighbour_store(uint32_t at, bool test_row)
 {
+    uint32_t base = kit::here(); // the stores' labels lie at fixed distances from here
+    const uint32_t off = base + (test_row ? 40u : 34u), next = off + 12;
+    auto off_grid = [=] {
+        kit::at(off);
+        move_w(imm(0xFFFF), ram(at));
+        move_w(imm(0xFFFF), ram(at + 2));
+        kit::at(next);
+    };
     cmpi_b(64, dn(5));
-    if (bcc(CC)) {
-        move_l(imm(0xFFFFFFFF), ram(at));
-        return;
+    if (bcc(CC))
+        return off_grid();
+    if (test_row) {
+        cmpi_b(64, dn(6));
+        if (bcc(CC))
+            return off_grid();
     }
-    cmpi_b(64, dn(6));
-    if (bcc(CC)) {
-        move_l(imm(0xFFFFFFFF), ram(at));
-        return;
-    }
-    move_b(dn(6), ram(at));
-    move_b(dn(5), ram(at + 1));
+    move_b(dn(6), absl(at));
+    move_b(dn(5), absl(at + 1));
     andi_w(0xFF, dn(6));
     lsl_w(6, 6);
     add_b(dn(5), dn(6));
-    move_w(dn(6), ram(at + 2));
+    move_w(dn(6), absl(at + 2));
+    bra();
+    kit::at(next);
 }
 } // namespace
 
@@ -161,35 +170,38 @@ void neighbour_store(uint32_t at)
 void hex_cell_neighbours()
 {
     moveq(0, 6);
-    move_b(ram(NB_ROW), dn(6));
+    move_b(absl(NB_ROW), dn(6));
     lsl_w(6, 6);
-    add_b(ram(NB_COLUMN), dn(6));
-    move_w(dn(6), ram(NB_CENTRE));
+    add_b(absl(NB_COLUMN), dn(6));
+    move_w(dn(6), absl(NB_CENTRE));
     // N3 and N4: the same row.
     move_b(ram(NB_ROW), dn(6));
     move_b(ram(NB_COLUMN), dn(5));
     subq_b(1, dn(5));
-    neighbour_store(NB_N3);
+    neighbour_store(NB_N3, false);
     move_b(ram(NB_ROW), dn(6));
     move_b(ram(NB_COLUMN), dn(5));
     addq_b(1, dn(5));
-    neighbour_store(NB_N4);
+    neighbour_store(NB_N4, false);
     // N1, N5, N2, N6: the rows below and above, by the centre row's parity.
     moveq(1, 4);
     and_b(ram(NB_ROW), dn(4));
     static constexpr struct { uint32_t at; int8_t row; int8_t column; } kRows[4] = {
         {NB_N1, 1, -1}, {NB_N5, -1, -1}, {NB_N2, 1, 0}, {NB_N6, -1, 0}};
     for (const auto& n : kRows) {
-        move_b(ram(NB_COLUMN), dn(5));
-        add_b(dn(4), dn(5));
-        if (n.column < 0)
-            subq_b(1, dn(5));
+        // N5 takes N1's column, still in D5 after N1's store.
+        if (n.at != NB_N5) {
+            move_b(ram(NB_COLUMN), dn(5));
+            add_b(dn(4), dn(5));
+            if (n.column < 0)
+                subq_b(1, dn(5));
+        }
         move_b(ram(NB_ROW), dn(6));
         if (n.row > 0)
             addq_b(1, dn(6));
         else
             subq_b(1, dn(6));
-        neighbour_store(n.at);
+        neighbour_store(n.at, true);
     }
     KIT_RTS();
 }

@@ -46,13 +46,14 @@ void map_cursor_loop()
             KIT_TAIL(0x00FF48);
         }
         btst(imm(5), dn(7));
-        if (bcc(NE)) {
+        if (!bcc(EQ)) {
             tst_b(ram(CURSOR_STATE));
             if (bcc_w(EQ)) {
                 KORV_HAND_BACK_STACK_DROP();
                 KIT_TAIL(0x00FFDC);
             }
         }
+        kit::at(0x00FF10);
         move_b(absl(PAD1_HELD), dn(0));
         andi_w(0x0F, dn(0));
         lsl_w(2, 0);
@@ -61,6 +62,7 @@ void map_cursor_loop()
         KIT_CALL_COMPUTED(0x00FF24, jsr(EA_IND), areg(2));
         bra();
     }
+    kit::at(0x00FF28);
     andi_w(0xFE, dn(2));
     addq_b(1, dn(2));
     move_b(dn(1), ram(ORIGIN_COLUMN));
@@ -69,7 +71,7 @@ void map_cursor_loop()
     move_b(imm(4), ram(CURSOR_ROW));
     KIT_CALL(0x00FF42, bsr_s, 0x00FF48);
     KORV_HAND_BACK_STACK_DROP();
-    jmp(absl(0x012DC0));
+    bra_w();
     KIT_TAIL(0x012DC0);
 }
 

@@ -71,41 +71,48 @@ void objects_shift_all()
 // target or runs out hands over to the battle-animation handlers.
 void effect_objects_tick()
 {
+    constexpr uint32_t zero = 0x014350, finish = 0x014372, hit = 0x01438C, next = 0x0143AE;
     movem_l_to(D(6, 7) | A(0, 0) | A(6, 6), predec(7));
-    lea(ram(EFFECT_OBJECTS), 0);
+    lea(absl(EFFECT_OBJECTS), 0);
     move_w(imm(39), dn(7));
     do {
+        kit::at(0x0142F8);
         btst(imm(0), disp(0, O_FLAGS));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             continue;
         cmpi_b(0xFF, disp(0, O_STATE));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             continue;
         movea_l(disp(0, O_LINK), 6);
         subq_b(1, disp(0, O_TIMER));
         enum { NOTHING, HIT, FINISH } outcome = NOTHING;
         if (!bcc(EQ)) {
-            cmpi_b(1, disp(0, O_STATE));
-            if (bcc(EQ))
-                continue;
-            tst_b(disp(0, O_LINK));
-            if (bcc(EQ))
-                continue;
-            move_w(disp(0, O_Y), dn(6));
-            addi_w(16, dn(6));
-            sub_w(disp(6, O_Y), dn(6));
-            if (bcc(CS))
-                continue;
-            move_w(disp(0, O_X), dn(6));
-            addi_w(12, dn(6));
-            sub_w(disp(6, O_X), dn(6));
-            if (bcc(CS))
-                continue;
-            cmpi_w(24, dn(6));
-            if (bcc(CC))
-                continue;
-            outcome = HIT;
+            // Not yet run out: a hit when the effect has come within the target's box.
+            do {
+                cmpi_b(1, disp(0, O_STATE));
+                if (bcc_w(EQ))
+                    break;
+                tst_b(disp(0, O_LINK));
+                if (bcc_w(EQ))
+                    break;
+                move_w(disp(0, O_Y), dn(6));
+                addi_w(16, dn(6));
+                sub_w(disp(6, O_Y), dn(6));
+                if (bcc_w(CS))
+                    break;
+                move_w(disp(0, O_X), dn(6));
+                addi_w(12, dn(6));
+                sub_w(disp(6, O_X), dn(6));
+                if (bcc_w(CS))
+                    break;
+                cmpi_w(24, dn(6));
+                if (bcc(CC))
+                    break;
+                bra();
+                outcome = HIT;
+            } while (false);
         } else {
+            kit::at(zero);
             cmpi_b(1, disp(0, O_STATE));
             if (bcc(EQ)) {
                 outcome = FINISH;
@@ -120,30 +127,34 @@ void effect_objects_tick()
                     } else {
                         clr_b(disp(0, O_FLAGS));
                         move_b(imm(0xFF), disp(0, O_STATE));
-                        continue;
+                        bra();
                     }
                 }
             }
         }
         if (outcome == FINISH) {
+            kit::at(finish);
             move_b(imm(0xFF), disp(0, O_STATE));
             move_l(imm(0x016ADC), ind(0));
             tst_b(disp(0, O_LINK));
             if (bcc(EQ))
                 continue;
             move_l(imm(0x016826), ind(0));
-            continue;
+            bra();
+        } else if (outcome == HIT) {
+            kit::at(hit);
+            moveq(0, 6);
+            move_b(disp(6, O_STATE), dn(6));
+            lsl_w(3, 6);
+            lea(absl(EFFECT_HITS), 5);
+            tst_l(index(5, 0, xd_w(6)));
+            if (!bcc(EQ))
+                move_l(index(5, 0, xd_w(6)), ind(6));
+            kit::at(hit + 0x18);
+            move_l(index(5, 4, xd_w(6)), ind(0));
+            move_b(imm(0xFF), disp(0, O_STATE));
         }
-        moveq(0, 6);
-        move_b(disp(6, O_STATE), dn(6));
-        lsl_w(3, 6);
-        lea(absl(EFFECT_HITS), 5);
-        tst_l(index(5, 0, xd_w(6)));
-        if (!bcc(EQ))
-            move_l(index(5, 0, xd_w(6)), ind(6));
-        move_l(index(5, 4, xd_w(6)), ind(0));
-        move_b(imm(0xFF), disp(0, O_STATE));
-    } while ((lea(disp(0, 64), 0), dbf(7)));
+    } while ((kit::at(next), lea(disp(0, 64), 0), dbf(7)));
     movem_l_from(postinc(7), D(6, 7) | A(0, 0) | A(6, 6));
     KIT_RTS();
 }

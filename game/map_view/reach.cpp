@@ -42,40 +42,49 @@ void reach_cost_map_build()
     lea(absl(SPENT_MAP), 6);
     move_w(imm(0x07FF), dn(7));
     moveq(-1, 0);
-    do
+    uint32_t spent = kit::here();
+    do {
+        kit::at(spent);
         move_w(dn(0), postinc(6));
-    while (dbf(7));
+    } while (dbf(7));
     lea(absl(CELL_FLAGS), 6);
     move_w(imm(0x07FF), dn(7));
     moveq(0, 0);
-    do
+    uint32_t flags = kit::here();
+    do {
+        kit::at(flags);
         move_w(dn(0), postinc(6));
-    while (dbf(7));
+    } while (dbf(7));
     moveq(0, 0);
     move_b(ram(REACH_CLASS), dn(0));
     mulu(imm(60), 0);
     lea(absl(MOVE_COSTS), 5);
     adda_l(dn(0), 5);
-    lea(absw(static_cast<int16_t>(MAP_CELLS & 0xFFFF)), 1);
+    lea(absl(MAP_CELLS), 1);
     lea(absl(COST_MAP), 2);
     lea(absl(TERRAIN_PAIRS), 6);
     moveq(0, 6);
     move_b(ram(GROUND_CONDITION), dn(6));
     add_w(dn(6), dn(6));
     move_w(imm(4095), dn(7));
+    uint32_t cells = kit::here();
     do {
+        kit::at(cells);
         moveq(0, 5);
         move_b(postinc(1), dn(5));
-        if (bcc(MI)) {
+        if (bcc_w(MI)) {
+            kit::at(0x019958);
             move_b(imm(0xFF), postinc(2));
             continue;
         }
+        andi_w(0x7F, dn(5));
         mulu(imm(12), 5);
         add_w(dn(6), dn(5));
         moveq(0, 0);
         move_b(index(6, 0, xd_w(5)), dn(0));
         move_b(index(5, 0, xd_w(0)), postinc(2));
-    } while (dbf(7));
+        bra_w();
+    } while ((kit::at(0x01995C), dbf(7)));
     KIT_RTS();
 }
 
@@ -93,12 +102,12 @@ void reach_flood_seed()
     add_w(dn(5), dn(6));
     lea(absl(SPENT_MAP), 5);
     clr_b(index(5, 0, xd_w(6)));
-    lea(absl(REACH_QUEUE), 1);
+    lea(disp(5, static_cast<int16_t>(REACH_QUEUE - SPENT_MAP)), 1);
     move_w(dn(6), ind(1));
     lea(disp(1, 2), 2);
     lea(absw(static_cast<int16_t>(MAP_CELLS & 0xFFFF)), 3);
-    lea(absl(COST_MAP), 4);
-    lea(absl(CELL_FLAGS), 6);
+    lea(disp(5, static_cast<int16_t>(COST_MAP - SPENT_MAP)), 4);
+    lea(disp(5, static_cast<int16_t>(CELL_FLAGS - SPENT_MAP)), 6);
     KIT_RTS();
 }
 
@@ -171,27 +180,38 @@ void reach_visit_neighbour()
     move_w(dn(6), dn(2));
     moveq(0, 3);
     move_b(index(4, 0, xd_w(6)), dn(3));
+    constexpr uint32_t done = 0x0198E2;
     cmpi_b(0xFF, dn(3));
-    if (bcc(EQ))
+    if (bcc_w(EQ)) {
+        kit::at(done);
         KIT_RTS();
-    move_w(ram(REACH_CELL_SPENT), dn(4));
+    }
+    move_w(absl(REACH_CELL_SPENT), dn(4));
     add_w(dn(3), dn(4));
-    cmp_w(ram(REACH_POINTS), 4);
-    if (bcc(HI))
+    cmp_w(absl(REACH_POINTS), 4);
+    if (bcc_w(HI)) {
+        kit::at(done);
         KIT_RTS();
+    }
     cmp_b(index(5, 0, xd_w(6)), 4);
-    if (bcc(CC))
+    if (bcc_w(CC)) {
+        kit::at(done);
         KIT_RTS();
+    }
     move_b(dn(4), index(5, 0, xd_w(6)));
     move_b(index(6, 0, xd_w(6)), dn(5));
     andi_b(0x0F, dn(5));
-    if (bcc(NE))
+    if (bcc(NE)) {
+        kit::at(done);
         KIT_RTS();
+    }
     bset(imm(0), index(6, 0, xd_w(6)));
     move_w(dn(6), postinc(2));
     cmpa_l(imm(REACH_QUEUE_END), 2);
-    if (bcc(NE))
+    if (bcc(NE)) {
+        kit::at(done);
         KIT_RTS();
+    }
     lea(absl(REACH_QUEUE), 2);
     KIT_RTS();
 }
@@ -219,18 +239,24 @@ void reach_zone_of_control()
 namespace {
 // bset D3 in the CellFlagMap byte of the index word at `word` unless it is $FFFF; with
 // `reached_only`, only in a byte whose bit 0 is set.
-void mark_neighbour(uint32_t word, int map_reg, bool reached_only)
+// `word_at`: the index word read as abs.L (else abs.W). Each mark ends at its label `next`.
+void mark_neighbour(uint32_t word, int map_reg, bool reached_only, bool word_at, uint32_t next)
 {
-    move_w(ram(word), dn(6));
+    move_w(word_at ? absl(word) : ram(word), dn(6));
     cmpi_w(0xFFFF, dn(6));
-    if (bcc(EQ))
+    if (bcc(EQ)) {
+        kit::at(next);
         return;
+    }
     if (reached_only) {
         btst(imm(0), index(map_reg, 0, xd_w(6)));
-        if (bcc(EQ))
+        if (bcc(EQ)) {
+            kit::at(next);
             return;
+        }
     }
     bset(dn(3), index(map_reg, 0, xd_w(6)));
+    kit::at(next);
 }
 constexpr uint32_t kNeighbourOrder[6] = {NB_N1 + 2, NB_N3 + 2, NB_N5 + 2, NB_N2 + 2, NB_N4 + 2, NB_N6 + 2};
 } // namespace
@@ -239,9 +265,12 @@ constexpr uint32_t kNeighbourOrder[6] = {NB_N1 + 2, NB_N3 + 2, NB_N5 + 2, NB_N2 
 // its cell and neighbours with bit 3 (bit 7 when hidden by the fog).
 void reach_zone_mark_unit()
 {
+    constexpr uint32_t done = 0x0197DC;
     cmpi_b(0xFE, ind(6));
-    if (bcc(CC))
+    if (bcc_w(CC)) {
+        kit::at(done);
         KIT_RTS();
+    }
     moveq(0, 3);
     move_b(ram(REACH_ARMY), dn(3));
     andi_w(15, dn(3));
@@ -250,31 +279,38 @@ void reach_zone_mark_unit()
     adda_w(dn(3), 5);
     move_b(disp(6, unit::ARMY), dn(4));
     btst(dn(4), disp(5, army::ALLIANCE));
-    if (bcc(NE))
+    if (bcc_w(NE)) {
+        kit::at(done);
         KIT_RTS();
+    }
     btst(imm(4), disp(6, unit::STATUS));
-    if (bcc(NE))
+    if (bcc_w(NE)) {
+        kit::at(done);
         KIT_RTS();
+    }
     move_l(an(6), predec(7));
     movea_l(an(6), 5);
     movea_l(ram(CURRENT_UNIT), 6);
-    KIT_CALL(0x019746, jsr(EA_ABSL), 0x00DD7E);
+    KIT_CALL(0x019748, jsr(EA_ABSL), 0x00DD7E);
     movea_l(postinc(7), 6);
     tst_b(dn(1));
-    if (bcc(EQ))
+    if (bcc_w(EQ)) {
+        kit::at(done);
         KIT_RTS();
+    }
     moveq(3, 3);
     tst_b(disp(6, unit::FLAGS));
-    if (bcc(MI))
+    if (!bcc(PL))
         moveq(7, 3);
+    kit::at(0x019760);
     move_b(ind(6), ram(NB_ROW));
     move_b(disp(6, unit::COLUMN), ram(NB_COLUMN));
-    KIT_CALL(0x019770, bsr_w, 0x01999C);
+    KIT_CALL(0x01976A, bsr_w, 0x01999C);
     lea(absl(CELL_FLAGS), 4);
     move_w(ram(NB_CENTRE), dn(6));
     bset(dn(3), index(4, 0, xd_w(6)));
-    for (uint32_t w : kNeighbourOrder)
-        mark_neighbour(w, 4, false);
+    for (int i = 0; i < 6; ++i)
+        mark_neighbour(kNeighbourOrder[i], 4, false, true, 0x01978C + 16 * static_cast<uint32_t>(i));
     KIT_RTS();
 }
 
@@ -282,19 +318,20 @@ void reach_zone_mark_unit()
 // its reached neighbours get bit D3.
 void reach_mark_enemy_adjacent()
 {
-    move_b(ind(6), ram(NB_ROW));
-    move_b(disp(6, unit::COLUMN), ram(NB_COLUMN));
-    KIT_CALL(0x01963C, bsr_w, 0x01999C);
+    move_b(ind(6), absl(NB_ROW));
+    move_b(disp(6, unit::COLUMN), absl(NB_COLUMN));
+    KIT_CALL(0x01963E, bsr_w, 0x01999C);
     lea(absl(CELL_FLAGS), 0);
-    move_w(ram(NB_CENTRE), dn(6));
+    move_w(absl(NB_CENTRE), dn(6));
     tst_b(disp(6, unit::FLAGS));
-    if (bcc(MI)) {
+    if (!bcc(PL)) {
         andi_b(0xC8, index(0, 0, xd_w(6)));
         KIT_RTS();
     }
+    kit::at(0x01965C);
     andi_b(0x88, index(0, 0, xd_w(6)));
-    for (uint32_t w : kNeighbourOrder)
-        mark_neighbour(w, 0, true);
+    for (int i = 0; i < 6; ++i)
+        mark_neighbour(kNeighbourOrder[i], 0, true, false, 0x019678 + 22 * static_cast<uint32_t>(i));
     KIT_RTS();
 }
 
@@ -316,24 +353,30 @@ void cell_flag_of_unit()
 // army, the marks of the other units: boardable carriers, cells next to visible enemies.
 void reach_mark_targets()
 {
+    constexpr uint32_t fail = 0x019520, pop = 0x019524, next_unit = 0x019526;
     lea(absl(SPENT_MAP), 5);
     lea(absl(CELL_FLAGS), 6);
     move_w(imm(4095), dn(7));
     do {
+        kit::at(0x019430);
         cmpi_b(0xFF, postinc(5));
         if (bcc(EQ)) {
+            kit::at(0x01943C);
             clr_b(postinc(6));
             continue;
         }
         ori_b(0x41, postinc(6));
         bra();
-    } while (dbf(7));
+    } while ((kit::at(0x01943E), dbf(7)));
     move_b(ram(REACH_ARMY), dn(0));
     andi_b(0xF0, dn(0));
-    if (bcc_w(NE))
+    if (bcc_w(NE)) {
+        kit::at(0x019532);
         KIT_RTS();
+    }
     lea(absw(static_cast<int16_t>(UNIT_RECORDS & 0xFFFF)), 6);
     do {
+        kit::at(0x019452);
         cmpa_l(ram(CURRENT_UNIT), 6);
         if (bcc_w(EQ))
             continue;
@@ -344,20 +387,22 @@ void reach_mark_targets()
         if (bcc_w(NE))
             continue;
         move_l(an(6), predec(7));
+        cell_flag_of_unit();
+        const uint32_t cell = m68k_regs.a[0];
         move_b(disp(6, unit::ARMY), dn(1));
         cmp_b(ram(CURRENT_ARMY_NUMBER), 1);
-        if (bcc(NE)) {
+        bool failed = true;
+        if (!bcc(EQ)) {
             movea_l(ram(CURRENT_ARMY), 1);
             btst(dn(1), disp(1, army::ALLIANCE));
-            if (bcc(EQ)) {
+            if (!bcc_w(NE)) {
                 moveq(2, 3);
                 KIT_CALL(0x019498, bsr_w, 0x019630);
-            } else {
-                cell_flag_of_unit();
-                andi_b(0xB8, ind(0));
+                bra_w();
+                failed = false;
             }
         } else {
-            bool boards = false;
+            kit::at(0x0194A0);
             do { // the boarding test; the first failing condition ends it
                 movea_l(ram(CURRENT_UNIT_TYPE), 1);
                 moveq(0, 1);
@@ -371,18 +416,19 @@ void reach_mark_targets()
                 if (bcc(LS))
                     break;
                 btst(imm(4), disp(3, unit_type::FLAG_BITS));
-                if (bcc(EQ)) {
+                if (!bcc(NE)) {
                     KIT_CALL(0x0194D0, bsr_w, 0x019534);
                     if (bcc(CS))
                         break;
                 }
+                kit::at(0x0194D6);
                 cell_flag_of_unit();
                 tst_b(ind(0));
                 if (bcc(EQ))
                     break;
                 move_b(ind(6), dn(2));
                 move_b(disp(6, unit::COLUMN), dn(1));
-                KIT_CALL(0x0194EC, jsr(EA_ABSL), 0x019B26);
+                KIT_CALL(0x0194F2, jsr(EA_ABSL), 0x019B26);
                 mulu(imm(6), 0);
                 moveq(0, 1);
                 move_b(disp(3, unit_type::ACTION_COLUMN), dn(1));
@@ -390,19 +436,25 @@ void reach_mark_targets()
                 add_w(dn(1), dn(0));
                 lea(absl(BOARDING_ROWS), 1);
                 tst_b(index(1, 0, xd_w(0)));
-                boards = !bcc(EQ);
-            } while (false);
-            cell_flag_of_unit();
-            if (boards) {
+                if (bcc(EQ))
+                    break;
                 bclr(imm(2), ind(0));
                 bclr(imm(0), ind(0));
                 bset(imm(1), ind(0));
-            } else {
-                andi_b(0xB8, ind(0));
-            }
+                bra();
+                failed = false;
+            } while (false);
         }
+        if (failed) {
+            kit::at(fail);
+            // The carrier tests leave A0 at the carrier's record: the mark goes to its cell's
+            // byte, worked out before them.
+            m68k_regs.a[0] = cell;
+            andi_b(0xB8, ind(0));
+        }
+        kit::at(pop);
         movea_l(postinc(7), 6);
-    } while ((lea(disp(6, 24), 6), cmpa_w(imm(UNITS_END & 0xFFFF), 6), bcc_w(CS)));
+    } while ((kit::at(next_unit), lea(disp(6, 24), 6), cmpa_w(imm(UNITS_END & 0xFFFF), 6), bcc_w(CS)));
     KIT_RTS();
 }
 
@@ -410,7 +462,7 @@ void reach_mark_targets()
 // unit in hand's strength; carry when lower.
 void carrier_strength_compare()
 {
-    movea_l(ram(CURRENT_UNIT), 4);
+    movea_l(absl(CURRENT_UNIT), 4);
     moveq(0, 2);
     move_b(disp(6, unit::STATUS), dn(2));
     andi_b(0x0F, dn(2));
@@ -423,6 +475,7 @@ void carrier_strength_compare()
     cmpi_b(10, dn(6));
     if (!bcc(CC))
         add_b(dn(2), dn(2));
+    kit::at(0x019560);
     cmp_b(dn(1), 2);
     KIT_RTS();
 }
@@ -431,18 +484,20 @@ void carrier_strength_compare()
 // a place, lower or same = none.
 void carrier_capacity_check()
 {
-    lea(ram(CARGO_COUNTS), 2);
+    lea(absl(CARGO_COUNTS), 2);
     clr_l(ind(2));
     clr_l(disp(2, 4));
     static constexpr uint32_t kSites[4] = {0x019574, 0x01957C, 0x019584, 0x01958C};
     for (int slot = 0; slot < 4; ++slot) {
         move_b(disp(6, static_cast<int16_t>(unit::CARGO + slot)), dn(2));
-        KIT_CALL(kSites[slot], bsr_s, 0x0195F0);
+        KIT_CALL(kSites[slot], bsr_w, 0x0195F0);
     }
-    KIT_CALL(0x019592, bsr_s, 0x0195AC);
+    KIT_CALL(0x019590, bsr_w, 0x0195AC);
     cmp_b(disp(2, 7), 0);
-    if (bcc(LS))
+    if (bcc(LS)) {
+        kit::at(0x0195AA);
         KIT_RTS();
+    }
     move_w(dn(1), dn(5));
     add_w(dn(5), dn(5));
     add_w(dn(1), dn(5));
@@ -458,9 +513,11 @@ void cargo_class_count_slot()
 {
     andi_w(0xFF, dn(2));
     btst(imm(7), dn(2));
-    if (bcc(NE))
+    if (bcc(NE)) {
+        kit::at(0x01962E);
         KIT_RTS();
-    movea_l(ram(CURRENT_ARMY), 1);
+    }
+    movea_l(absl(CURRENT_ARMY), 1);
     movea_l(disp(1, army::FIRST_UNIT), 1);
     mulu(imm(24), 2);
     adda_l(dn(2), 1);
@@ -482,7 +539,7 @@ void carrier_capacity_word()
     move_l(dn(7), predec(7));
     movea_l(an(6), 0);
     move_w(imm(132), dn(0));
-    KIT_CALL(0x0195B6, jsr(EA_ABSL), 0x00D060);
+    KIT_CALL(0x0195B4, jsr(EA_ABSL), 0x00D060); // $00D060 lies beyond abs.W and BSR.W
     move_w(disp(3, unit_type::CAPACITY), dn(3));
     tst_b(dn(0));
     if (!bcc(MI)) {
@@ -492,20 +549,26 @@ void carrier_capacity_word()
         // No ammunition means no raise (the slot is reported only with ammunition left).
         if ((m68k_regs.d[5] & 0xFF) != 0) {
             subq_w(1, dn(5));
-            do
+            uint32_t head = kit::here();
+            do {
+                kit::at(head);
                 addi_w(0x1041, dn(3));
-            while (dbf(5));
+            } while (dbf(5));
         }
     }
+    kit::at(0x0195D6);
     move_w(dn(3), dn(6));
     moveq(0, 0);
     moveq(4, 5);
+    uint32_t fields = kit::here();
     do {
-        move_w(dn(6), dn(7));
-        andi_w(7, dn(7));
+        kit::at(fields);
+        moveq(7, 7);
+        and_w(dn(6), dn(7));
         cmp_b(dn(0), 7);
         if (!bcc(CS))
             move_b(dn(7), dn(0));
+        kit::at(0x0195E6);
         lsr_w(3, 6);
     } while (dbf(5));
     move_l(postinc(7), dn(7));

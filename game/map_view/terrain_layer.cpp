@@ -69,8 +69,10 @@ void origin_index()
 void redraw_map_view()
 {
     tst_b(ram(CPU_TURN_DISPLAY));
-    if (!bcc(EQ))
+    if (bcc(NE)) {
+        kit::at(0x012E12);
         KIT_RTS();
+    }
     clr_b(ram(DISPLAY_READY));
     bset(imm(0), ram(VIEW_UPDATE));
     origin_index();
@@ -78,16 +80,15 @@ void redraw_map_view()
     point_at_index();
     moveq(9, 1);
     do {
+        kit::at(0x012DEE);
         moveq(13, 2);
-        do {
-            KIT_CALL(0x012DEE, bsr_w, 0x012EDA);
-            addq_l(1, an(3));
-            addq_l(1, an(0));
-        } while (dbf(2));
+        do
+            KIT_CALL(0x012DF0, bsr_w, 0x012EDA);
+        while ((addq_l(1, an(3)), addq_l(1, an(0)), dbf(2)));
         lea(disp(3, 50), 3);
         lea(disp(0, 50), 0);
     } while (dbf(1));
-    KIT_CALL(0x012E06, jsr(EA_ABSL), 0x01293E);
+    KIT_CALL(0x012E08, bsr_w, 0x01293E);
     move_b(imm(1), ram(DISPLAY_READY));
     KIT_RTS();
 }
@@ -119,7 +120,7 @@ void draw_exposed_terrain_up()
     subq_w(1, dn(0));
     point_at_index();
     move_b(ram(ORIGIN_ROW), dn(1));
-    if (draw_edge(0x012E34, 14, 1, 2))
+    if (draw_edge(0x012E36, 14, 1, 2))
         return;
     KIT_RTS();
 }
@@ -135,7 +136,7 @@ void draw_exposed_terrain_down()
     subq_w(1, dn(0));
     point_at_index();
     move_b(ram(ORIGIN_ROW), dn(1));
-    if (draw_edge(0x012E68, 14, 1, 2))
+    if (draw_edge(0x012E6A, 14, 1, 2))
         return;
     KIT_RTS();
 }
@@ -146,7 +147,7 @@ void draw_exposed_terrain_left()
     origin_index();
     subq_w(1, dn(0));
     point_at_index();
-    if (draw_edge(0x012E98, 10, 64, 1))
+    if (draw_edge(0x012E96, 10, 64, 1))
         return;
     KIT_RTS();
 }
@@ -157,7 +158,7 @@ void draw_exposed_terrain_right()
     origin_index();
     addi_b(13, dn(0));
     point_at_index();
-    if (draw_edge(0x012ECA, 10, 64, 1))
+    if (draw_edge(0x012EC8, 10, 64, 1))
         return;
     KIT_RTS();
 }

@@ -51,14 +51,18 @@ void draw_view_units()
 // aboard, not hidden (nor the unit in hand while its cargo is chosen); the highest index wins.
 void build_units_in_view()
 {
+    constexpr uint32_t next = 0x012DB2;
     lea(ram(UNITS_IN_VIEW), 6);
     moveq(59, 7);
-    do
+    do {
+        kit::at(0x012D50);
         clr_l(postinc(6));
-    while (dbf(7));
+    } while (dbf(7));
     lea(ram(UNIT_RECORDS), 5);
     moveq(0, 7);
     do {
+        kit::at(0x012D5C);
+        moveq(0, 6);
         move_b(ind(5), dn(6));
         sub_b(ram(ORIGIN_ROW), dn(6));
         if (bcc(CS))
@@ -66,6 +70,7 @@ void build_units_in_view()
         cmpi_b(10, dn(6));
         if (bcc(CC))
             continue;
+        moveq(0, 5);
         move_b(disp(5, unit::COLUMN), dn(5));
         sub_b(ram(ORIGIN_COLUMN), dn(5));
         if (bcc(CS))
@@ -79,22 +84,21 @@ void build_units_in_view()
         tst_b(disp(5, unit::FLAGS));
         if (bcc(MI))
             continue;
-        cmpi_b(2, ram(CURSOR_STATE));
+        cmpi_b(2, absl(CURSOR_STATE));
         if (!bcc(NE)) {
             cmpa_l(ram(CURRENT_UNIT), 5);
             if (bcc(EQ))
                 continue;
         }
-        andi_w(0xFF, dn(6));
+        kit::at(next - 22);
         mulu(imm(12), 6);
-        andi_w(0xFF, dn(5));
         add_w(dn(5), dn(6));
         add_w(dn(6), dn(6));
         lea(ram(UNITS_IN_VIEW), 6);
         move_w(dn(7), dn(5));
         ori_w(0x8000, dn(5));
         move_w(dn(5), index(6, 0, xd_w(6)));
-    } while ((lea(disp(5, 24), 5), addq_w(1, dn(7)), cmpi_w(256, dn(7)), bcc(CS)));
+    } while ((kit::at(next), lea(disp(5, 24), 5), addq_w(1, dn(7)), cmpi_w(256, dn(7)), bcc(CS)));
     KIT_RTS();
 }
 
@@ -240,20 +244,21 @@ void upload_unit_tiles()
     mulu(imm(12), 1);
     lea(absl(UNIT_GRAPHIC_TILES), 6);
     adda_l(dn(1), 6);
-    move_l(dn(0), dn(6));
-    vram_write_command(6);
-    move_l(dn(6), absl(VDP_CONTROL));
+    vram_write_command(0); // D0 is the tile number from here on
+    move_l(dn(0), absl(VDP_CONTROL));
     moveq(5, 7);
     do {
+        kit::at(0x012D2A);
         moveq(0, 0);
         move_w(postinc(6), dn(0));
         lsl_l(5, 0);
         lea(absl(UNIT_TILE_ART), 5);
         adda_l(dn(0), 5);
         moveq(7, 1);
-        do
+        do {
+            kit::at(0x012D3A);
             move_l(postinc(5), absl(VDP_DATA));
-        while (dbf(1));
+        } while (dbf(1));
     } while (dbf(7));
     KIT_RTS();
 }

@@ -9,6 +9,7 @@
 
 #include "game/kit/layout.h"
 #include "game/sysprog/sysprog_routines.h"
+#include "game/sysprog/tilemap_streams.h"
 #include "game/system/system_routines.h"
 #include "game/testing/encoders.h"
 #include "game/testing/guest_bench.h"
@@ -101,29 +102,7 @@ TEST_F(SysprogTilemap, MatchesTheGamesCopyAndFitsItsAddresses)
     for (int trial = 0; trial < 24; ++trial) {
         SCOPED_TRACE(trial);
         TilemapOptions o;
-        o.flags = static_cast<uint8_t>(trial % 4);
-        int flip_bits = (o.flags & 1) + (o.flags >> 1);
-        o.value_bits = static_cast<int8_t>(std::min(16 - flip_bits, 4 + trial % 12));
-        o.base = static_cast<uint16_t>((trial % 3) * 0x2000);
-        o.increment = static_cast<uint16_t>(rng() % 0x100);
-        o.constant = static_cast<uint16_t>(rng() % 0x100);
-        o.inline_only = trial % 5 == 4;
-        std::vector<uint16_t> words;
-        uint16_t limit = static_cast<uint16_t>(1u << std::min(o.value_bits, int8_t{10}));
-        while (words.size() < 200) {
-            int kind = static_cast<int>(rng() % 4), n = 1 + static_cast<int>(rng() % 20);
-            uint16_t w = static_cast<uint16_t>(o.base + rng() % limit);
-            for (int i = 0; i < n; ++i)
-                words.push_back(kind == 0 ? static_cast<uint16_t>(o.base + o.constant)
-                                : kind == 1 ? static_cast<uint16_t>(o.base + o.increment + words.size())
-                                : kind == 2 ? w : static_cast<uint16_t>(o.base + rng() % limit));
-        }
-        uint16_t flips = static_cast<uint16_t>((o.flags & 2 ? 0x1000 : 0) | (o.flags & 1 ? 0x0800 : 0));
-        for (uint16_t& w : words) {
-            w = static_cast<uint16_t>(o.base + ((w - o.base) & (limit - 1)));
-            if (flips && rng() % 3 == 0)
-                w = static_cast<uint16_t>(((o.base | (flips & static_cast<uint16_t>(rng()))) + ((w - o.base) & (limit - 1))));
-        }
+        std::vector<uint16_t> words = sysprog_test::trial_words(trial, rng, 200, true, &o);
         std::vector<uint8_t> stream;
         std::string error;
         ASSERT_TRUE(encode_tilemap(words, o, &stream, &error)) << error;

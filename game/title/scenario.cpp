@@ -6,6 +6,8 @@
 #include "game/title/title_ram.h"
 #include "game/title/title_routines.h"
 
+static_assert(map_ram::army::FUNDS == 0, "the funds are addressed as (A1)");
+
 using namespace kit;
 using namespace title_ram;
 namespace mr = map_ram;
@@ -24,7 +26,9 @@ void mark_column()
     moveq(63, 6);
     movea_l(an(6), 5);
     adda_w(dn(7), 5);
+    uint32_t rows = here();
     do {
+        at(rows);
         bset(imm(7), ind(5));
         lea(disp(5, 64), 5);
     } while (dbf(6));
@@ -122,6 +126,7 @@ void scenario_init()
     moveq(0, 7);
     lea(mr::ram(mr::ARMY_RECORDS), 1);
     do {
+        at(0x0065C4);
         moveq(0, 5);
         move_b(ind(2), dn(5));
         mulu(imm(9), 5);
@@ -129,21 +134,26 @@ void scenario_init()
         adda_l(dn(5), 5);
         lea(disp(1, mr::army::NAME), 6);
         moveq(7, 5);
-        do
+        do {
+            at(0x0065DA);
             move_b(postinc(5), postinc(6));
-        while (dbf(5));
+        } while (dbf(5));
         move_b(disp(2, 1), disp(1, mr::army::COUNTRY));
         move_b(disp(2, 8), disp(1, mr::army::ALLIANCE));
         move_b(disp(2, 4), disp(1, mr::army::HOME_COLUMN));
         move_b(disp(2, 5), disp(1, mr::army::HOME_ROW));
         move_b(disp(2, 1), dn(5));
         if (bcc(MI)) {
+            at(0x006608);
             moveq(7, 5);
         } else {
             cmpi_b(6, dn(5));
-            if (!bcc(CS))
+            if (!bcc(CS)) {
                 moveq(6, 5);
+                bra();
+            }
         }
+        at(0x00660A);
         move_b(dn(5), disp(1, mr::army::MUSIC));
         move_w(dn(0), dn(5));
         mulu(imm(24), 5);
@@ -152,14 +162,13 @@ void scenario_init()
         move_b(disp(2, 2), disp(1, mr::army::SLOT_COUNT));
         add_b(disp(2, 2), dn(0));
         move_b(disp(2, 3), disp(1, mr::army::CONTROL));
-        moveq(0, 5);
-        move_w(disp(2, 6), dn(5));
+        // Out of play: the funds only; the player's army of a campaign in progress: its kept
+        // units skipped and the funds added; any other: its units placed and the funds set.
+        bool set_funds = true;
         tst_b(disp(2, 3));
-        if (bcc(EQ)) {
-            move_l(dn(5), disp(1, mr::army::FUNDS));
-        } else {
-            cmpi_b(1, disp(2, 3));
+        if (!bcc(EQ)) {
             bool keep = false;
+            cmpi_b(1, disp(2, 3));
             if (!bcc(NE)) {
                 tst_b(mr::ram(mr::CAMPAIGN_START));
                 keep = !bcc(NE);
@@ -168,63 +177,82 @@ void scenario_init()
                 KIT_CALL(0x006642, jsr(EA_ABSL), 0x006820);
                 moveq(0, 5);
                 move_w(disp(2, 6), dn(5));
-                add_l(dn(5), disp(1, mr::army::FUNDS));
+                add_l(dn(5), ind(1)); // the funds are the record's +0
+                bra();
+                set_funds = false;
             } else {
+                at(0x006652);
                 KIT_CALL(0x006652, jsr(EA_ABSL), 0x006758);
-                moveq(0, 5);
-                move_w(disp(2, 6), dn(5));
-                move_l(dn(5), disp(1, mr::army::FUNDS));
             }
         }
+        if (set_funds) {
+            at(0x006658);
+            moveq(0, 5);
+            move_w(disp(2, 6), dn(5));
+            move_l(dn(5), ind(1));
+        }
+        at(0x006660);
         lea(disp(2, 10), 2);
         lea(disp(1, 32), 1);
         addq_b(1, dn(7));
         cmpi_b(8, dn(7));
-    } while (bcc(NE));
+    } while (bcc_w(NE));
 
     // The columns left and right of the bounds get bit 7 in every row; then the rows above and
     // below become $A2 whole.
-    lea(mr::ram(mr::MAP_CELLS), 6);
+    lea(absl(mr::MAP_CELLS), 6);
     moveq(0, 7);
     move_b(mr::ram(mr::BOUND_COLUMN_MIN), dn(7));
     for (;;) {
+        at(0x00667E);
         subq_w(1, dn(7));
         if (bcc(MI))
             break;
         mark_column();
+        bra();
     }
+    at(0x006696);
     moveq(0, 7);
     move_b(mr::ram(mr::BOUND_COLUMN_MAX), dn(7));
     for (;;) {
+        at(0x00669C);
         cmpi_w(64, dn(7));
-        if (!bcc(CS))
+        if (bcc(CC))
             break;
         mark_column();
         addq_w(1, dn(7));
+        bra();
     }
+    at(0x0066B8);
     moveq(0, 7);
     move_b(mr::ram(mr::BOUND_ROW_MIN), dn(7));
     lsl_w(6, 7);
     movea_l(an(6), 5);
     for (;;) {
+        at(0x0066C2);
         subq_w(1, dn(7));
         if (bcc(MI))
             break;
         move_b(imm(OUTSIDE_ROW), postinc(5));
+        bra();
     }
+    at(0x0066CC);
     moveq(0, 7);
     move_b(mr::ram(mr::BOUND_ROW_MAX), dn(7));
     lsl_w(6, 7);
     movea_l(an(6), 5);
     adda_w(dn(7), 5);
     for (;;) {
+        at(0x0066D8);
         cmpi_w(0x1000, dn(7));
-        if (!bcc(CS))
+        if (bcc(CC))
             break;
         move_b(imm(OUTSIDE_ROW), postinc(5));
         addq_w(1, dn(7));
+        bra();
     }
-    move_b(imm(1), ram(SCENARIO_CHOSEN));
+    at(0x0066E6);
+    move_b(imm(1), absl(SCENARIO_CHOSEN));
     KIT_RTS();
 }
 
@@ -236,8 +264,9 @@ void army_units_place()
     movem_l_to(saved, predec(7));
     movea_l(disp(1, mr::army::FIRST_UNIT), 6);
     for (;;) {
+        at(0x006760);
         move_b(postinc(3), dn(6));
-        if (bcc(MI))
+        if (bcc_w(MI))
             break;
         move_b(dn(6), disp(6, mr::unit::ROW));
         move_b(ind(3), dn(6));
@@ -266,11 +295,13 @@ void army_units_place()
             move_b(index(4, 10, xd_w(6)), disp(6, static_cast<int16_t>(mr::unit::AMMO + k)));
         }
         move_b(dn(7), disp(6, mr::unit::ARMY));
-        andi_b(0x9F, disp(6, mr::unit::FLAGS));
+        bclr(imm(5), disp(6, mr::unit::FLAGS));
+        bclr(imm(6), disp(6, mr::unit::FLAGS));
         bclr(imm(4), disp(6, mr::unit::FLAGS));
-        lea(disp(6, mr::unit::SIZE), 6);
-        bra();
+        adda_l(imm(mr::unit::SIZE), 6);
+        bra_w();
     }
+    at(0x00681A);
     movem_l_from(postinc(7), saved);
     KIT_RTS();
 }

@@ -7,6 +7,7 @@
 
 #include "game/kit/layout.h"
 #include "game/testing/image_records.h"
+#include "game/title/scenario_test_support.h"
 #include "game/title/title_test_support.h"
 
 namespace {
@@ -43,6 +44,9 @@ struct ScenarioLayout : TitleBench {
         EXPECT_EQ(layout.errors(), "");
         EXPECT_EQ(layout.tiles(from, to), "");
         EXPECT_EQ(seen_calls(layout, from, to), calls);
+        // The tiling covers what starts before `to`: nothing may run on past it either.
+        for (const kit::LayoutStep& s : layout.steps())
+            EXPECT_FALSE(s.address >= to && s.address < to + 8) << "an instruction at " << std::hex << s.address;
     }
 };
 
@@ -100,14 +104,7 @@ TEST_F(ScenarioLayout, Refit)
 TEST_F(ScenarioLayout, CarryOver)
 {
     bench.stand_in(0x00F6BC, [] { m68k_regs.d[0] = 50; });
-    bench.stand_in(0x008CDC, [this] { // thirty-day months are enough here
-        uint8_t y = bench.peek8(0xFFCC14), m = bench.peek8(0xFFCC15), d = bench.peek8(0xFFCC16);
-        if (++d > 30)
-            d = 1, ++m;
-        if (m > 12)
-            m = 1, ++y;
-        bench.ram8(0xFFCC14, y), bench.ram8(0xFFCC15, m), bench.ram8(0xFFCC16, d);
-    });
+    bench.stand_in(0x008CDC, [this] { next_day_thirty(bench); });
     bench.stand_in(0x00690C, [] {});
     bench.stand_in(0x0068E0, [] {});
     bench.stand_in(0x009868, [] {});
@@ -141,6 +138,84 @@ TEST_F(ScenarioLayout, CarryOver)
            {0x0068A2, 0x00F6BC, 0x0068A8},
            {0x0068CE, 0x0068E0, 0x0068D2},
            {0x0068DA, 0x009868, 0x0068DE}});
+}
+
+// scenario_init over both fresh-start answers: armies out of play, kept and placed, the three
+// music cases, and bounds at the map's edges and inside them (every marking loop), up to the
+// list-entry routine at $0066F0; the list calls at $006642 and $006652.
+TEST_F(ScenarioLayout, Initialisation)
+{
+    bench.stand_in(0x006820, [] {});
+    bench.stand_in(0x006758, [] {});
+    Scenario edges, inside;
+    edges.name = inside.name = "LAYOUTS ";
+    edges.first_column = 0, edges.end_column = 64, edges.first_row = 0, edges.end_row = 64;
+    inside.first_column = 2, inside.end_column = 60, inside.first_row = 3, inside.end_row = 50;
+    for (Scenario* s : {&edges, &inside}) {
+        s->armies[0].country = 0x80, s->armies[0].controller = 2;
+        s->armies[1].country = 7, s->armies[1].controller = 1;
+        s->armies[2].country = 3, s->armies[2].controller = 0;
+        s->armies[3].country = 6, s->armies[3].controller = 0x80;
+    }
+    ASSERT_TRUE(bench.rom().scenario(0, edges));
+    ASSERT_TRUE(bench.rom().scenario(1, inside));
+    auto run = [this](uint32_t map, uint8_t fresh) {
+        return [=, this] {
+            bench.ram8(0xFFCDC3, fresh);
+            m68k_regs.a[0] = 0x07EF28 + 112 * map;
+            return true;
+        };
+    };
+    check(0x00650E, 0x0066F0, {run(0, 1), run(1, 0)}, {{0x006642, 0x006820, 0x006648}, {0x006652, 0x006758, 0x006658}});
+}
+
+// army_units_place over a list of two units and over its end byte alone, up to the list skip.
+TEST_F(ScenarioLayout, UnitPlacement)
+{
+    ASSERT_TRUE(bench.rom().bytes(PLACEMENT, {0x04, 0x08, 0x05, 0x10, 0x0C, 0x05, 0x80, 0xFF}));
+    auto list = [this](uint32_t at) {
+        return [this, at] {
+            bench.ram_fill(0xFFC800, 32, 0);
+            bench.ram32(0xFFC804, 0xFFFFB000);
+            m68k_regs.a[1] = 0xFFFFC800;
+            m68k_regs.a[3] = at;
+            m68k_regs.d[7] = 3;
+            return true;
+        };
+    };
+    check(0x006758, 0x006820, {list(PLACEMENT), list(PLACEMENT + 6)}, {});
+}
+
+// continue_game: a cancelled window (on to the title), a slot refused by its signature (the
+// window again), a good slot (on to the map loop), up to new_campaign at $006088.
+TEST_F(ScenarioLayout, ContinuingACampaign)
+{
+    std::vector<char> answers; // 'c' cancel, 'b' bad slot, 'g' good slot, one per window run
+    size_t next = 0;
+    for (uint32_t a : {0x011C66u, 0x011946u, 0x0126E4u, 0x009D90u, 0x008B1Au, 0x009F38u})
+        bench.stand_in(a, [] {});
+    bench.stand_in(0x007D64, [&] {
+        m68k_regs.a[1] = 0xFFE430;
+        bool cancel = answers[next] == 'c';
+        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (cancel ? 0x04 : 0));
+    });
+    bench.stand_in(0x011BE8, [&] {
+        bool bad = answers[next++] == 'b';
+        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x08) | (bad ? 0x08 : 0));
+    });
+    bench.stand_in(0x005EAA, [] { *return_request = 100000; });
+    bench.stand_in(0x00863E, [] { *return_request = 100000; });
+    auto run = [&](std::vector<char> a) {
+        return [&answers, &next, a] {
+            answers = a;
+            next = 0;
+            return false;
+        };
+    };
+    check(0x00603C, 0x006088, {run({'c'}), run({'b', 'g'})},
+          {{0x006042, 0x011C66, 0x006048}, {0x006048, 0x007D64, 0x00604C}, {0x006058, 0x011BE8, 0x00605E},
+           {0x006064, 0x011946, 0x00606A}, {0x00606A, 0x0126E4, 0x006070}, {0x006070, 0x009D90, 0x006076},
+           {0x006076, 0x008B1A, 0x00607C}, {0x00607C, 0x009F38, 0x006082}});
 }
 
 } // namespace

@@ -411,6 +411,8 @@ TEST_F(Scenarios, LoaderLayoutFitsTheAddresses)
     }
     EXPECT_EQ(own, "");
     EXPECT_EQ(layout.tiles(0x006488, 0x00650E), "");
+    for (const kit::LayoutStep& step : layout.steps()) // nothing runs on past the end
+        EXPECT_FALSE(step.address >= 0x00650E && step.address < 0x00650E + 8) << std::hex << step.address;
     std::vector<uint32_t> sites;
     for (const kit::LayoutCall& c : layout.calls_from(0x006488, 0x00650E))
         sites.push_back(c.site);

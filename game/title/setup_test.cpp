@@ -399,6 +399,8 @@ TEST_F(Setup, LayoutFitsTheAddresses)
     }
     EXPECT_EQ(own, "");
     EXPECT_EQ(layout.tiles(SETUP, 0x00621E), "");
+    for (const kit::LayoutStep& step : layout.steps()) // nothing runs on past the end
+        EXPECT_FALSE(step.address >= 0x00621E && step.address < 0x00621E + 8) << std::hex << step.address;
     std::vector<uint32_t> sites;
     for (const kit::LayoutCall& c : layout.calls_from(SETUP, 0x00621E))
         if (std::find(sites.begin(), sites.end(), c.site) == sites.end())

@@ -48,6 +48,18 @@ struct Starts : TitleBench {
         }
         return own;
     }
+    // The tiling covers what starts before `to`; an instruction at or just past it (other than
+    // a called routine's) means the routine runs into what follows.
+    static std::string runs_on(const kit::LayoutRecorder& layout, uint32_t to)
+    {
+        for (const kit::LayoutCall& c : layout.calls())
+            if (c.target == to)
+                return "";
+        for (const kit::LayoutStep& s : layout.steps())
+            if (s.address >= to && s.address < to + 8)
+                return "an instruction at " + hex_text(s.address, 6) + "\n";
+        return "";
+    }
     static std::vector<uint32_t> sites(const kit::LayoutRecorder& layout, uint32_t from, uint32_t to)
     {
         std::vector<uint32_t> out;
@@ -72,6 +84,7 @@ TEST_F(Starts, NewGamesLayout)
     }
     EXPECT_EQ(layout.errors(), "");
     EXPECT_EQ(layout.tiles(0x006088, 0x006146), "");
+    EXPECT_EQ(runs_on(layout, 0x006146), "");
     EXPECT_EQ(sites(layout, 0x006088, 0x006146),
               (std::vector<uint32_t>{0x006088, 0x006094, 0x0060B2, 0x0060B6, 0x0060FA, 0x00610A, 0x006122, 0x00612C}));
 }
@@ -98,6 +111,7 @@ TEST_F(Starts, BeginPlayLayout)
     }
     EXPECT_EQ(layout.errors(), "");
     EXPECT_EQ(layout.tiles(0x00632E, 0x0063C0), "");
+    EXPECT_EQ(runs_on(layout, 0x0063C0), "");
     EXPECT_EQ(sites(layout, 0x00632E, 0x0063C0), (std::vector<uint32_t>{0x0063A0, 0x0063B8}));
 }
 
@@ -119,6 +133,7 @@ TEST_F(Starts, OptionsLayout)
         }
     EXPECT_EQ(layout.errors(), "");
     EXPECT_EQ(layout.tiles(0x00627A, 0x006304), "");
+    EXPECT_EQ(runs_on(layout, 0x006304), "");
     EXPECT_EQ(sites(layout, 0x00627A, 0x006304),
               (std::vector<uint32_t>{0x006282, 0x006288, 0x00628E, 0x006296, 0x00629C, 0x0062A2}));
 }
@@ -147,7 +162,9 @@ TEST_F(Starts, MapListLayout)
     }
     EXPECT_EQ(layout.errors(), "");
     EXPECT_EQ(layout.tiles(0x0063C0, 0x006488, {{0x006444, 0x006450}}), "");
+    EXPECT_EQ(runs_on(layout, 0x006488), "");
     EXPECT_EQ(layout.tiles(0x0066F0, 0x006758), "");
+    EXPECT_EQ(runs_on(layout, 0x006758), "");
     EXPECT_EQ(sites(layout, 0x0063C0, 0x006758),
               (std::vector<uint32_t>{0x0063F2, 0x00640A, 0x00641A, 0x006438, 0x00643C, 0x006454, 0x006458, 0x00646C,
                                      0x006470, 0x006708, 0x006716, 0x006728, 0x00673A, 0x00674C}));
@@ -166,6 +183,7 @@ TEST_F(Starts, SequenceScreenLayout)
     ASSERT_TRUE(call(0x00698E));
     EXPECT_EQ(layout.errors(), "");
     EXPECT_EQ(layout.tiles(0x00698E, 0x006A48), "");
+    EXPECT_EQ(runs_on(layout, 0x006A48), "");
     EXPECT_EQ(sites(layout, 0x00698E, 0x006A48),
               (std::vector<uint32_t>{0x00698E, 0x006992, 0x0069B4, 0x0069C4, 0x0069DA, 0x0069EA, 0x0069FA, 0x006A16,
                                      0x006A1C}));

@@ -247,6 +247,8 @@ TEST_F(Flow, TitleLayoutFitsTheAddresses)
     }
     EXPECT_EQ(own, "");
     EXPECT_EQ(layout.tiles(0x005EAA, 0x005F58), "");
+    for (const kit::LayoutStep& step : layout.steps()) // nothing runs on past the end
+        EXPECT_FALSE(step.address >= 0x005F58 && step.address < 0x005F58 + 8) << std::hex << step.address;
     EXPECT_EQ(layout.tiles(0x005FDA, 0x00603C), "");
     std::vector<uint32_t> sites;
     for (const kit::LayoutCall& c : layout.calls_from(0x005EAA, 0x00603C))
