@@ -4,6 +4,12 @@
 #include "runtime/dispatch/dispatch.h"
 
 // ---- Weapons, targets, firing, combat resolution, the combat entry and sequence.
+void combat_best_weapon_mode4();  // $00DD7E
+void combat_best_weapon_mode3();  // $00DD82
+void combat_best_weapon_scan();   // $00DD84
+void combat_can_engage();         // $00DE4A
+void combat_hit_chance();         // $00DEA0
+void combat_hit_chance_calc();    // $00DEBA
 
 // ---- Supply, replenishment, resupply, load-out, service and rearm, removal, merge, records.
 

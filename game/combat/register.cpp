@@ -3,6 +3,14 @@
 void register_combat_routines([[maybe_unused]] DispatchTableBuilder& builder)
 {
     // Weapons, targets, firing, combat resolution, the combat entry and sequence.
+    builder.add({
+        {0x00DD7E, combat_best_weapon_mode4},
+        {0x00DD82, combat_best_weapon_mode3},
+        {0x00DD84, combat_best_weapon_scan},
+        {0x00DE4A, combat_can_engage},
+        {0x00DEA0, combat_hit_chance},
+        {0x00DEBA, combat_hit_chance_calc},
+    });
 
     // Supply, replenishment, resupply, load-out, service and rearm, removal, merge, records.
 }

@@ -1,0 +1,268 @@
+// Routines with a loop, a computed jump or a table walk against reference 68000 programs written
+// from their descriptions, assembled at their addresses: agreement access by access.
+#include "game/combat/combat_test_support.h"
+#include "game/testing/diff_harness.h"
+
+namespace {
+
+using namespace combat_test;
+
+struct Diff : ::testing::Test {
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    }
+};
+
+// $00DD7E-$00DF4A: the two scan entries, the slot scan, the engage test, the hit chance.
+const char* const kWeaponEvaluation = R"(
+ moveq #4,%d3
+ bra.s scan
+ at 0xDD82
+ moveq #3,%d3
+scan:
+ moveq #0,%d6
+ move.w 2(%a5),%d6
+ mulu.w #34,%d6
+ lea 0x02B1F2,%a3
+ adda.w %d6,%a3
+ moveq #0,%d6
+ move.w 2(%a6),%d6
+ mulu.w #34,%d6
+ lea 0x02B1F2,%a4
+ adda.w %d6,%a4
+ at 0xDDA8
+ bsr.w engage
+ at 0xDDAC
+ bne.s 1f
+ moveq #0,%d0
+ moveq #0,%d1
+ rts
+1: move.l %a3,-(%sp)
+ moveq #0,%d1
+ moveq #0,%d7
+ moveq #0,%d2
+ move.b 23(%a4),%d2
+ andi.b #0x0F,%d2
+ lea 26(%a3),%a3
+ movea.l %a3,%a2
+2: moveq #0,%d6
+ move.w (%a3),%d6
+ mulu.w #14,%d6
+ lea 0x030D96,%a4
+ adda.w %d6,%a4
+ move.b 9(%a4),%d6
+ andi.b #0xF0,%d6
+ cmpi.b #0x20,%d6
+ bcc.s 5f
+ tst.b 6(%a5,%d7.w)
+ beq.s 5f
+ move.b 1(%a4),%d6
+ cmpi.b #26,%d6
+ bcs.s 3f
+ cmpi.b #29,%d6
+ bcc.s 3f
+ cmpi.b #5,(0xFFCDAB).l
+ beq.s 5f
+3: move.b 7(%a4),%d6
+ tst.b %d2
+ bne.s 4f
+ lsr.b #4,%d6
+4: andi.l #0x0F,%d6
+ moveq #0,%d5
+ move.b 2(%a4,%d2.w),%d5
+ mulu.w %d5,%d6
+ cmp.b %d1,%d6
+ bls.s 5f
+ movea.l %a4,%a2
+ move.b %d6,%d1
+ move.w %d7,%d0
+5: addq.w #2,%a3
+ addq.w #1,%d7
+ cmp.b %d3,%d7
+ bne.s 2b
+ movea.l (%sp)+,%a3
+ moveq #0,%d6
+ move.w 2(%a6),%d6
+ mulu.w #34,%d6
+ lea 0x02B1F2,%a4
+ adda.w %d6,%a4
+ tst.b %d1
+ rts
+ at 0xDE4A
+engage:
+ btst #1,25(%a3)
+ beq.s 1f
+ cmpi.b #3,(0xCDAA).w
+ beq.s 9f
+ cmpi.b #5,(0xCDAA).w
+ beq.s 9f
+1: tst.b (0xCDAA).w
+ beq.s 2f
+ move.b 25(%a3),%d5
+ move.b 25(%a4),%d6
+ eor.b %d5,%d6
+ btst #1,%d6
+ bne.s 9f
+2: cmpi.b #37,22(%a3)
+ bcs.s 8f
+ cmpi.b #42,22(%a3)
+ bcc.s 8f
+ cmpi.b #3,(0xCDAA).w
+ beq.s 9f
+ cmpi.b #5,(0xCDAA).w
+ beq.s 9f
+8: moveq #-1,%d0
+ rts
+9: moveq #0,%d0
+ rts
+ at 0xDEA0
+ bsr.s engage
+ moveq #0,%d2
+ tst.l %d0
+ beq.s calc
+ moveq #0,%d4
+ move.b 23(%a4),%d4
+ andi.b #0x0F,%d4
+ moveq #0,%d6
+ move.b 2(%a2,%d4.w),%d6
+ move.b %d6,%d2
+ at 0xDEBA
+calc:
+ move.b %d2,%d6
+ lsl.l #8,%d2
+ move.b 14(%a5),%d5
+ andi.l #0xFF,%d5
+ divu.w #10,%d5
+ add.b %d5,%d6
+ move.b 14(%a6),%d5
+ andi.l #0xFF,%d5
+ divu.w #20,%d5
+ sub.b %d5,%d6
+ bcc.s 1f
+ moveq #0,%d6
+1: moveq #0x0F,%d1
+ and.b 23(%a3),%d1
+ beq.s 2f
+ move.b 10(%a4),%d2
+ bra.s 3f
+2: move.b 9(%a4),%d2
+3: moveq #100,%d1
+ sub.b %d2,%d1
+ mulu.w %d6,%d1
+ lsl.l #8,%d2
+ moveq #100,%d6
+ tst.b %d4
+ beq.s 4f
+ cmpi.b #30,1(%a2)
+ beq.s 4f
+ move.l %a6,-(%sp)
+ movem.l %d1-%d2,-(%sp)
+ move.b (%a6),%d2
+ move.b 1(%a6),%d1
+ at 0xDF16
+ jsr (0x019B26).l
+ at 0xDF1C
+ movem.l (%sp)+,%d1-%d2
+ lea 0x02B18E,%a6
+ move.b 0(%a6,%d0.w),%d2
+ movea.l (%sp)+,%a6
+ sub.b %d2,%d6
+4: lsl.l #8,%d2
+ mulu.w %d6,%d1
+ divu.w #10000,%d1
+ andi.l #0xFFFF,%d1
+ cmpi.b #100,%d1
+ bcs.s 5f
+ moveq #100,%d1
+5: move.b %d1,%d2
+ tst.b %d2
+ rts
+)";
+
+// Image tables: types 0-15 and weapons 0-31 from patterns, terrain rows and cover bytes.
+void tables(GuestBench& b)
+{
+    for (unsigned t = 0; t < 16; ++t) {
+        UnitType u;
+        u.defence_class0 = static_cast<uint8_t>(7 * t);
+        u.defence_other = static_cast<uint8_t>(13 * t % 101);
+        u.kind = static_cast<uint8_t>(34 + t);
+        u.target_class = static_cast<uint8_t>(t % 5);
+        u.flags25 = static_cast<uint8_t>(t & 2);
+        for (unsigned k = 0; k < 4; ++k)
+            u.weapons[k] = static_cast<uint16_t>((t * 4 + k * 3) % 32);
+        EXPECT_TRUE(b.rom().unit_type(t, u));
+    }
+    for (unsigned i = 0; i < 32; ++i) {
+        Weapon w;
+        w.kind = static_cast<uint8_t>(24 + i % 8);
+        for (unsigned c = 0; c < 5; ++c)
+            w.effect[c] = static_cast<uint8_t>((i * 37 + c * 11) % 140);
+        w.shots_class0 = static_cast<uint8_t>(i % 16);
+        w.shots_other = static_cast<uint8_t>((i * 5) % 16);
+        w.range = static_cast<uint8_t>(i % 5 == 0 ? 2 : i % 2);
+        EXPECT_TRUE(b.rom().weapon(i, w));
+    }
+    TerrainRow r;
+    for (unsigned g = 0; g < 6; ++g)
+        r[g] = {1, static_cast<uint8_t>(3 + g)};
+    EXPECT_TRUE(b.rom().terrain_row(9, r));
+    EXPECT_TRUE(b.rom().pattern(COVER_TABLE, 16, [](uint32_t i) { return 5 * i; }));
+    b.ram_fill(0xFFB000, 0x60, 0);
+    // map_terrain_at as its contract gives it: D0 = the terrain value of the cell (D2 row, D1 column).
+    b.stand_in(0x019B26, [&b] {
+        uint8_t code = b.peek8(MAP_CELLS + 64 * (m68k_regs.d[2] & 63) + (m68k_regs.d[1] & 63));
+        m68k_regs.d[1] = 1;
+        m68k_regs.d[0] = code == 9 ? 3u + b.peek8(GROUND) : 0u;
+    });
+}
+
+void pair(GuestBench& b, uint16_t attacker_type, uint16_t target_type, uint8_t ae, uint8_t te, uint8_t ammo_mask)
+{
+    b.ram16(0xFFB002, attacker_type);
+    b.ram16(0xFFB01A, target_type);
+    for (uint32_t k = 0; k < 4; ++k)
+        b.ram8(0xFFB006 + k, (ammo_mask >> k & 1) ? 5 : 0);
+    b.ram8(0xFFB00E, ae);
+    b.ram8(0xFFB026, te);
+    b.ram8(0xFFB018, 2);
+    b.ram8(0xFFB019, 3);
+    b.ram8(MAP_CELLS + 2 * 64 + 3, 9);
+    m68k_regs.a[5] = 0xFFB000;
+    m68k_regs.a[6] = 0xFFB018;
+}
+
+TEST_F(Diff, WeaponEvaluation)
+{
+    DiffHarness h({{0x00DD7E, kWeaponEvaluation, 0x00DF4A}}, {register_map_view_routines, register_combat_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common(tables);
+    struct Case {
+        uint32_t entry;
+        uint16_t attacker, target;
+        uint8_t weather, ground, ae, te, ammo;
+    } cases[] = {
+        {0x00DD7E, 1, 2, 0, 0, 0, 0, 0x0F}, {0x00DD7E, 3, 4, 0, 5, 0, 0, 0x0F}, {0x00DD82, 5, 6, 1, 2, 0, 0, 0x07},
+        {0x00DD7E, 6, 7, 1, 0, 0, 0, 0x0A}, {0x00DD7E, 7, 11, 3, 5, 0, 0, 0x0F}, {0x00DD82, 8, 9, 0, 5, 0, 0, 0x00},
+        {0x00DD7E, 9, 10, 0, 1, 0, 0, 0x0F}, {0x00DD7E, 12, 13, 2, 0, 0, 0, 0x0F}, {0x00DD7E, 14, 15, 0, 3, 0, 0, 0x0F},
+        {0x00DEA0, 1, 2, 0, 0, 30, 0, 0x0F}, {0x00DEA0, 3, 5, 0, 2, 200, 250, 0x0F}, {0x00DEA0, 6, 7, 1, 0, 45, 20, 0x0F},
+        {0x00DEA0, 4, 10, 0, 1, 250, 0, 0x0F}, {0x00DEA0, 9, 11, 0, 4, 0, 0, 0x0F}, {0x00DEBA, 2, 6, 0, 0, 99, 99, 0x0F},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(h.agrees(c.entry, [c](GuestBench& b) {
+            pair(b, c.attacker, c.target, c.ae, c.te, c.ammo);
+            b.ram8(WEATHER, c.weather);
+            b.ram8(GROUND, c.ground);
+            m68k_regs.a[2] = WEAPON_TABLE + WEAPON_SIZE * ((c.attacker * 3) % 32);
+            m68k_regs.a[3] = UNIT_TYPE_TABLE + UNIT_TYPE_SIZE * c.attacker;
+            m68k_regs.a[4] = UNIT_TYPE_TABLE + UNIT_TYPE_SIZE * c.target;
+            m68k_regs.d[3] = 4;
+            m68k_regs.d[2] = 0x0000007F;
+            m68k_regs.d[4] = 1;
+        })) << std::hex << c.entry << " " << c.attacker << "/" << c.target;
+    }
+}
+
+} // namespace
