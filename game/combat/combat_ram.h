@@ -19,8 +19,39 @@ constexpr uint32_t TERRAIN_COVER = 0x02B18E; // percent a cell's terrain takes o
 constexpr uint32_t WEATHER = map_ram::WEATHER_SHOWN;     // b: 0 none; 3 and 5 bad for weapons
 constexpr uint32_t GROUND = map_ram::GROUND_CONDITION;   // b: 0-5; 5 grounds kinds 26-28
 
+constexpr uint32_t ARMIES = 0xFFC800;     // ArmyRecord, 32 bytes
+
+// ---- Routines of this subsystem that others call back.
+constexpr uint32_t HIT_CHANCE = 0x00DEA0;
+constexpr uint32_t HIT_CHANCE_CALC = 0x00DEBA;
+constexpr uint32_t EXPERIENCE_CAP = 0x00DFF8;
+constexpr uint32_t CARGO_STRENGTH_CUT = 0x00E012;
+
 // ---- Routines of other subsystems.
 constexpr uint32_t MAP_TERRAIN_AT = 0x019B26;
+
+// ---- CombatantRecord fields (side 0 at $FFD060, side 1 at $FFD080).
+namespace combatant {
+constexpr int16_t HIT = 0;          // l: base, defence, cover, hit chance
+constexpr int16_t HIT_CHANCE = 3;   // b: percent
+constexpr int16_t SHOTS = 4;        // b: shots per figure
+constexpr int16_t STRENGTH_START = 5; // b: figures that fire without objects
+constexpr int16_t STRENGTH_LEFT = 6;  // b
+constexpr int16_t INITIATIVE = 7;   // b
+constexpr int16_t UNIT = 8;         // l
+constexpr int16_t TERRAIN = 12;     // b: terrain kind of the side's own cell
+constexpr int16_t SHOT_KIND = 13;   // b
+constexpr int16_t OWN_FIGURES = 16; // l
+constexpr int16_t OWN_EFFECTS = 20; // l
+constexpr int16_t OTHER_FIGURES = 24; // l
+constexpr int16_t STRENGTH_COPY = 28; // b: strength at the start, for the display
+constexpr int16_t EXPERIENCE = 29;  // b: before this fight's gain
+} // namespace combatant
+
+// ---- ArmyRecord fields.
+namespace army {
+constexpr int16_t FIRST_UNIT = 4; // l
+} // namespace army
 
 // ---- WeaponRecord fields.
 namespace weapon {
@@ -34,6 +65,7 @@ constexpr int16_t RANGE_INITIATIVE = 9;
 namespace type {
 constexpr int16_t DEFENCE_CLASS0 = 9;
 constexpr int16_t DEFENCE_OTHER = 10;
+constexpr int16_t FULL_STRENGTH = 18; // bits 0-3
 constexpr int16_t KIND = 22;
 constexpr int16_t CLASS = 23;
 constexpr int16_t FLAGS25 = 25;
@@ -45,8 +77,11 @@ namespace unit {
 constexpr int16_t ROW = 0;
 constexpr int16_t COLUMN = 1;
 constexpr int16_t TYPE = 2;
+constexpr int16_t STATUS = 4; // bits 0-3 strength, 4 aboard, 5 carries, 6 serviced, 7 acted
 constexpr int16_t AMMO0 = 6;
+constexpr int16_t CARGO0 = 10; // +10..+13: indexes in the army's units; bit 7 empty
 constexpr int16_t EXPERIENCE = 14;
+constexpr int16_t ARMY = 15;
 } // namespace unit
 
 } // namespace combat_ram

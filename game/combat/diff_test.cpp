@@ -265,4 +265,90 @@ TEST_F(Diff, WeaponEvaluation)
     }
 }
 
+// $00E012: the cargo slot walk, with the call of itself for each unit it cuts.
+const char* const kCargoCut = R"(
+ btst #5,4(%a0)
+ bne.s 1f
+ rts
+1: moveq #0,%d7
+ move.w 2(%a0),%d7
+ mulu.w #34,%d7
+ lea 0x02B1F2,%a6
+ adda.w %d7,%a6
+ btst #4,25(%a6)
+ bne.s 2f
+ move.b 18(%a6),%d7
+ andi.l #0x0F,%d7
+ cmpi.b #10,%d7
+ bcc.s 3f
+2: add.b %d0,%d0
+3: moveq #0,%d7
+ move.b 15(%a0),%d7
+ mulu.w #32,%d7
+ lea (0xFFC800).l,%a5
+ movea.l 4(%a5,%d7.w),%a5
+ moveq #0,%d4
+4: move.b 10(%a0,%d4.w),%d5
+ btst #7,%d5
+ bne.s 6f
+ andi.l #0xFF,%d5
+ mulu.w #24,%d5
+ movea.l %a5,%a6
+ adda.w %d5,%a6
+ move.b 4(%a6),%d7
+ andi.b #0x0F,%d7
+ cmp.b %d0,%d7
+ bls.s 6f
+ tst.b %d0
+ bne.s 5f
+ .word 0x1D7C,0x00FF,0x0000 | move.b #0xFF,0(%a6) with its zero displacement
+5: move.b 4(%a6),%d7
+ andi.b #0xF0,%d7
+ or.b %d0,%d7
+ move.b %d7,4(%a6)
+ movem.l %d4/%a0,-(%sp)
+ movea.l %a6,%a0
+ at 0xE0A0
+ jsr (__piece_start,%pc)
+ movem.l (%sp)+,%d4/%a0
+6: addq.w #1,%d4
+ cmpi.w #4,%d4
+ bcs.s 4b
+ rts
+)";
+
+TEST_F(Diff, CargoStrengthCut)
+{
+    DiffHarness h({{0x00E012, kCargoCut, 0x00E0B2}}, {register_combat_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        for (unsigned t = 0; t < 4; ++t) {
+            UnitType u;
+            u.full_strength = static_cast<uint8_t>(6 + 3 * t);
+            u.flags25 = t == 3 ? 0x10 : 0;
+            EXPECT_TRUE(b.rom().unit_type(t, u));
+        }
+        b.ram_fill(0xFFB000, 0x300, 0);
+        b.ram32(0xFFC804, 0xFFB000);
+        b.ram32(0xFFC824, 0xFFB0F0);
+        // Units 0-11 of army 0 and 10-19 of army 1 with strengths and cargo from a pattern.
+        for (uint32_t u = 0; u < 20; ++u) {
+            uint32_t a = 0xFFB000 + 24 * u;
+            b.ram8(a, 5);
+            b.ram16(a + 2, static_cast<uint16_t>(u % 4));
+            b.ram8(a + 4, static_cast<uint8_t>(0x40 | (u * 7 % 16) | (u % 3 == 0 ? 0x20 : 0)));
+            for (uint32_t i = 0; i < 4; ++i)
+                b.ram8(a + 10 + i, static_cast<uint8_t>((u + i) % 5 == 0 ? 0xFF : (u + 1 + 2 * i) % 12));
+            b.ram8(a + 15, u >= 10 ? 1 : 0);
+        }
+    });
+    for (uint32_t u : {0u, 3u, 6u, 9u, 12u, 1u})
+        for (uint8_t d0 : {uint8_t(0), uint8_t(2), uint8_t(5)}) {
+            EXPECT_TRUE(h.agrees(0x00E012, [u, d0](GuestBench&) {
+                m68k_regs.a[0] = 0xFFB000 + 24 * u;
+                m68k_regs.d[0] = d0;
+            })) << u << " " << int(d0);
+        }
+}
+
 } // namespace

@@ -18,6 +18,9 @@ constexpr uint32_t TARGET = 0xFFB018;
 
 struct Layouts : CombatBench {
     uint8_t base = 60; // D2 for the calculation entered directly
+    // Registers a set-up asks for (0: the common value).
+    uint32_t a0 = 0, a1 = 0, a2 = 0, d0 = 0;
+    bool carry = false;
     // An attacker of type 1 (class `attacker_class`, +25 `flags`, kind `kind`) with weapons
     // 10-13 and a target of type 2 (class `target_class`) on a cell of cover 25.
     void pair(std::vector<Weapon> weapons, std::array<uint8_t, 4> ammo, uint8_t target_class, uint8_t w, uint8_t ground,
@@ -25,6 +28,7 @@ struct Layouts : CombatBench {
     {
         bench.rom().clear();
         base = 60;
+        a0 = a1 = a2 = d0 = 0;
         UnitType a, t;
         for (unsigned k = 0; k < 4; ++k) {
             a.weapons[k] = static_cast<uint16_t>(10 + k);
@@ -58,6 +62,17 @@ struct Layouts : CombatBench {
         m68k_regs.a[4] = type_address(2);
         m68k_regs.a[5] = ATTACKER;
         m68k_regs.a[6] = TARGET;
+        if (a0)
+            m68k_regs.a[0] = a0;
+        if (a1)
+            m68k_regs.a[1] = a1;
+        if (a2)
+            m68k_regs.a[2] = a2;
+        if (d0)
+            m68k_regs.d[0] = d0;
+        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_C) | (carry ? SR_C : 0));
+        a0 = a1 = a2 = d0 = 0;
+        carry = false;
     }
 };
 
@@ -81,6 +96,77 @@ struct Case {
     const char* flags;
     std::vector<std::function<void(L&)>> setups;
 };
+
+// The side set-ups: the record in A1, a class-0 and an other-class target.
+std::vector<std::function<void(L&)>> sides()
+{
+    auto w = std::vector<Weapon>{weapon(1, 0x3, 60), weapon(1, 1, 1), weapon(1, 1, 1), weapon(1, 1, 1)};
+    return {
+        [w](L& t) { t.pair(w, {1, 1, 1, 1}, 0, 0, 0); t.a1 = 0xFFD060; },
+        [w](L& t) { t.pair(w, {1, 1, 1, 1}, 3, 0, 0); t.a1 = 0xFFD080; },
+    };
+}
+
+// The experience gain: A0 the side (unit 0), A1 the other (unit 1).
+std::vector<std::function<void(L&)>> gains()
+{
+    auto side = [](uint8_t cx, uint8_t left) {
+        return [cx, left](L& t) {
+            t.pair({weapon(1, 1, 1), weapon(1, 1, 1), weapon(1, 1, 1), weapon(1, 1, 1)}, {1, 1, 1, 1}, 0, 0, 0);
+            t.bench.ram8(ATTACKER + 4, 8);
+            t.bench.ram8(TARGET + 4, 9);
+            t.bench.ram8(0xFFD063, cx);
+            t.bench.ram8(0xFFD066, left);
+            t.bench.ram32(0xFFD068, ATTACKER);
+            t.bench.ram8(0xFFD083, 30);
+            t.bench.ram8(0xFFD086, 5);
+            t.bench.ram32(0xFFD088, TARGET);
+            t.a0 = 0xFFD060;
+            t.a1 = 0xFFD080;
+        };
+    };
+    return {side(40, 8), side(0, 8), side(40, 0)};
+}
+
+std::vector<std::function<void(L&)>> caps()
+{
+    auto cap = [](uint8_t e, bool carry) {
+        return [e, carry](L& t) {
+            t.bench.ram8(ATTACKER + 14, e);
+            t.a2 = ATTACKER;
+            t.carry = carry;
+        };
+    };
+    return {cap(3, true), cap(200, false), cap(252, false)};
+}
+
+// The cargo cut: army 0's units from unit 0; unit 2 carries units 3 and 4 (and 5 is inside 4).
+std::vector<std::function<void(L&)>> cuts()
+{
+    auto cut = [](uint8_t full, uint8_t flags, uint8_t d0, bool carries) {
+        return [=](L& t) {
+            t.bench.rom().clear();
+            UnitType c;
+            c.full_strength = full;
+            c.flags25 = flags;
+            ASSERT_TRUE(t.bench.rom().unit_type(1, c));
+            t.bench.ram32(0xFFC804, UNIT_TABLE);
+            uint8_t cargo[4][4] = {{3, 0xFF, 4, 1}, {0xFF, 0xFF, 0xFF, 0xFF}, {5, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}};
+            uint8_t strengths[4] = {9, 1, 9, 9};
+            for (int k = 0; k < 4; ++k) {
+                t.unit(2 + k, 1, 1, 1);
+                uint32_t a = unit_address(2 + k);
+                t.bench.ram8(a + 4, static_cast<uint8_t>(strengths[k] | (k == 0 ? (carries ? 0x20 : 0) : k == 2 ? 0x20 : 0)));
+                for (uint32_t i = 0; i < 4; ++i)
+                    t.bench.ram8(a + 10 + i, cargo[k][i]);
+            }
+            t.bench.ram8(unit_address(1) + 4, 1);
+            t.a0 = unit_address(2);
+            t.d0 = 0xA5000000u | d0;
+        };
+    };
+    return {cut(12, 0, 3, false), cut(12, 0, 3, true), cut(8, 0, 3, true), cut(12, 0x10, 0, true), cut(12, 0, 12, true)};
+}
 
 // The weapon scan's set-ups: every skip, both shot nibbles, a better and a not-better slot.
 std::vector<std::function<void(L&)>> scans()
@@ -132,6 +218,11 @@ std::vector<Case> cases()
         {"combat_can_engage", 0x00DE4A, 0x00DEA0, "d0/d5/d6", "V0 C0", engages()},
         {"combat_hit_chance", 0x00DEA0, 0x00DEBA, "d0-d2/d4-d6", "V0 C0", hits()},
         {"combat_hit_chance_calc", 0x00DEBA, 0x00DF4A, "d0-d2/d5/d6", "V0 C0", hits()},
+        {"combatant_fill_firing", 0x00DBAE, 0x00DC22, "d0-d2/d4-d6", "", sides()},
+        {"combatant_fill_silent", 0x00DC22, 0x00DC6C, "d0-d2/d5/d6", "", sides()},
+        {"combat_experience_gain", 0x00DF82, 0x00DFF8, "d4-d6/a2/a3", "", gains()},
+        {"unit_experience_cap", 0x00DFF8, 0x00E012, "", "", caps()},
+        {"unit_cargo_strength_cut", 0x00E012, 0x00E0B2, "d0/d4/d5/d7/a5/a6", "", cuts()},
     };
 }
 

@@ -4,12 +4,17 @@ void register_combat_routines([[maybe_unused]] DispatchTableBuilder& builder)
 {
     // Weapons, targets, firing, combat resolution, the combat entry and sequence.
     builder.add({
+        {0x00DBAE, combatant_fill_firing},
+        {0x00DC22, combatant_fill_silent},
         {0x00DD7E, combat_best_weapon_mode4},
         {0x00DD82, combat_best_weapon_mode3},
         {0x00DD84, combat_best_weapon_scan},
         {0x00DE4A, combat_can_engage},
         {0x00DEA0, combat_hit_chance},
         {0x00DEBA, combat_hit_chance_calc},
+        {0x00DF82, combat_experience_gain},
+        {0x00DFF8, unit_experience_cap},
+        {0x00E012, unit_cargo_strength_cut},
     });
 
     // Supply, replenishment, resupply, load-out, service and rearm, removal, merge, records.

@@ -10,7 +10,6 @@ using namespace combat_ram;
 namespace {
 
 constexpr uint32_t CAN_ENGAGE = 0x00DE4A;
-constexpr uint32_t HIT_CHANCE_CALC = 0x00DEBA;
 
 // MOVEQ #0,D6; MOVE.W type(An),D6; MULU #34,D6; LEA types,Am; ADDA.W D6,Am: the UnitTypeRecord
 // of the UnitRecord at A`unit` into A`dest`.
