@@ -20,6 +20,12 @@ constexpr uint32_t WEATHER = map_ram::WEATHER_SHOWN;     // b: 0 none; 3 and 5 b
 constexpr uint32_t GROUND = map_ram::GROUND_CONDITION;   // b: 0-5; 5 grounds kinds 26-28
 
 constexpr uint32_t ARMIES = 0xFFC800;     // ArmyRecord, 32 bytes
+constexpr uint32_t EFFECT_HANDLERS = 0x015F08; // a handler address a shot kind
+constexpr uint32_t RANDOM_WORD = 0xFF0022;  // w: the low word of the seed after a draw
+constexpr uint32_t BATTLE_DISPLAY_MODE = 0xFFCDDB; // b: 0 full scene, 1 results only, 2 nothing
+constexpr uint32_t OBJECT_TABLE = 0xFFD100;     // 60 ObjectRecords
+constexpr uint32_t OBJECT_TABLE_END = 0xFFE000;
+constexpr uint32_t OBJECT_SIZE = 64;
 
 // ---- Routines of this subsystem that others call back.
 constexpr uint32_t HIT_CHANCE = 0x00DEA0;
@@ -29,6 +35,16 @@ constexpr uint32_t CARGO_STRENGTH_CUT = 0x00E012;
 
 // ---- Routines of other subsystems.
 constexpr uint32_t MAP_TERRAIN_AT = 0x019B26;
+constexpr uint32_t RANDOM_NEXT = 0x005AF4;
+
+// ---- The fields the firing step writes into the battle objects.
+namespace object {
+constexpr int16_t HANDLER = 0; // l
+constexpr int16_t SHAPE = 6;   // w: effect objects, shot kind + 25
+constexpr int16_t LINK = 32;   // l: a figure's first effect; an effect's victim (top byte 1)
+constexpr int16_t MODE = 46;   // b: the firing mode of a figure
+constexpr int16_t SHOTS = 47;  // b: shots a figure fired; 1 marks a figure hit by a first strike
+} // namespace object
 
 // ---- CombatantRecord fields (side 0 at $FFD060, side 1 at $FFD080).
 namespace combatant {

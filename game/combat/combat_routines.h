@@ -12,6 +12,7 @@ void combat_hit_chance();         // $00DEA0
 void combat_hit_chance_calc();    // $00DEBA
 void combatant_fill_firing();     // $00DBAE
 void combatant_fill_silent();     // $00DC22
+void combat_fire_step();          // $00DC6C
 void combat_experience_gain();    // $00DF82
 void unit_experience_cap();       // $00DFF8
 void unit_cargo_strength_cut();   // $00E012

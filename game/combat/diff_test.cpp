@@ -317,6 +317,126 @@ const char* const kCargoCut = R"(
  rts
 )";
 
+// $00DC6C: the counting loop, and the figure and shot loops of the full display.
+const char* const kFireStep = R"(
+ tst.b (0xFFCDDB).l
+ beq.w 10f
+ moveq #0,%d7
+ move.b 5(%a0),%d7
+ moveq #0,%d6
+ move.b 4(%a0),%d6
+ mulu.w %d6,%d7
+ beq.s 2f
+ subq.w #1,%d7
+ at 0xDC88
+1: jsr (0x005AF4).l
+ moveq #0,%d6
+ move.w (0xFF0022).l,%d6
+ divu.w #100,%d6
+ swap %d6
+ cmp.b 3(%a0),%d6
+ bcc.s 3f
+ tst.b 6(%a1)
+ beq.s 3f
+ subq.b #1,6(%a1)
+3: dbf %d7,1b
+2: rts
+ at 0xDCB2
+10: movea.l 24(%a0),%a4
+ movea.l 16(%a0),%a5
+ movea.l 20(%a0),%a6
+ movea.l 8(%a0),%a3
+ moveq #0,%d7
+ move.b 4(%a3),%d7
+ andi.l #0x0F,%d7
+ beq.w 19f
+ subq.w #1,%d7
+11: move.b %d0,46(%a5)
+ tst.b 47(%a5)
+ beq.s 12f
+ clr.b 47(%a5)
+ bra.w 18f
+12: moveq #0,%d5
+ move.b 4(%a0),%d5
+ beq.w 18f
+ move.b %d5,47(%a5)
+ move.l %a6,32(%a5)
+ subq.w #1,%d5
+13: clr.l 32(%a6)
+ moveq #0,%d6
+ move.b 13(%a0),%d6
+ move.w %d6,%d1
+ addi.w #25,%d1
+ move.w %d1,6(%a6)
+ lsl.w #2,%d6
+ lea 0x015F08,%a3
+ move.l 0(%a3,%d6.w),(%a6)
+ move.w %d0,-(%sp)
+ at 0xDD1C
+ jsr (0x005AF4).l
+ move.w (%sp)+,%d0
+ move.w (0xFF0022).l,%d6
+ andi.l #0xFFFF,%d6
+ divu.w #100,%d6
+ swap %d6
+ cmp.b 3(%a0),%d6
+ bcc.w 15f
+ tst.b 6(%a1)
+ beq.w 15f
+ subq.b #1,6(%a1)
+ move.l %a4,32(%a6)
+ move.b #1,32(%a6)
+ cmpi.b #2,%d0
+ bne.s 14f
+ movea.l %a4,%a3
+ move.b #1,47(%a3)
+14: adda.l #64,%a4
+15: adda.l #64,%a6
+ dbf %d5,13b
+18: adda.l #64,%a5
+ dbf %d7,11b
+19: rts
+)";
+
+TEST_F(Diff, FireStep)
+{
+    DiffHarness h({{0x00DC6C, kFireStep, 0x00DD7E}}, {register_combat_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        b.ram_fill(0xFFD000, 0x1000, 0);
+        std::vector<uint32_t> handlers;
+        for (uint32_t k = 0; k < 8; ++k)
+            handlers.push_back(0x070000 + 0x40 * k);
+        EXPECT_TRUE(b.rom().longs(0x015F08, handlers));
+        b.stand_in(0x005AF4, [&b] { b.ram16(0xFF0022, static_cast<uint16_t>(b.peek16(0xFF0022) * 41 + 7)); });
+        b.ram16(0xFF0022, 1234);
+        for (uint32_t k = 0; k < 10; ++k)
+            b.ram8(0xFFD380 + 64 * k + 47, k % 3 == 0 ? 1 : 0);
+    });
+    struct Case {
+        uint8_t display, mode, strength, shots, chance, other_left;
+    } cases[] = {{1, 1, 5, 3, 40, 9}, {2, 2, 4, 2, 100, 3}, {1, 1, 0, 3, 40, 9}, {0, 2, 4, 2, 55, 7},
+                 {0, 0, 6, 3, 70, 5}, {0, 1, 3, 0, 50, 4}, {0, 2, 0, 2, 50, 4}, {0, 2, 9, 2, 90, 2}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(h.agrees(0x00DC6C, [c](GuestBench& b) {
+            b.ram8(0xFFCDDB, c.display);
+            b.ram8(0xFFB004, c.strength);
+            b.ram8(0xFFD063, c.chance);
+            b.ram8(0xFFD064, c.shots);
+            b.ram8(0xFFD065, c.strength);
+            b.ram32(0xFFD068, 0xFFB000);
+            b.ram8(0xFFD06D, 3);
+            b.ram32(0xFFD070, 0xFFFFD380);
+            b.ram32(0xFFD074, 0xFFFFD600);
+            b.ram32(0xFFD078, 0xFFFFD100);
+            b.ram8(0xFFD086, c.other_left);
+            m68k_regs.a[0] = 0xFFD060;
+            m68k_regs.a[1] = 0xFFD080;
+            m68k_regs.d[0] = c.mode;
+        })) << int(c.display) << " " << int(c.mode);
+    }
+}
+
 TEST_F(Diff, CargoStrengthCut)
 {
     DiffHarness h({{0x00E012, kCargoCut, 0x00E0B2}}, {register_combat_routines});

@@ -21,6 +21,17 @@ struct Layouts : CombatBench {
     // Registers a set-up asks for (0: the common value).
     uint32_t a0 = 0, a1 = 0, a2 = 0, d0 = 0;
     bool carry = false;
+    uint16_t seed = 0;
+
+    void SetUp() override
+    {
+        CombatBench::SetUp();
+        // random_next: a word that walks through the remainders 0-99.
+        bench.stand_in(0x005AF4, [this] {
+            seed = static_cast<uint16_t>(seed + 37);
+            bench.ram16(0xFF0022, seed);
+        });
+    }
     // An attacker of type 1 (class `attacker_class`, +25 `flags`, kind `kind`) with weapons
     // 10-13 and a target of type 2 (class `target_class`) on a cell of cover 25.
     void pair(std::vector<Weapon> weapons, std::array<uint8_t, 4> ammo, uint8_t target_class, uint8_t w, uint8_t ground,
@@ -209,6 +220,38 @@ std::vector<std::function<void(L&)>> hits()
     };
 }
 
+// The firing step: both display paths; figures marked, without shots, hit and missed.
+std::vector<std::function<void(L&)>> fires()
+{
+    auto step = [](uint8_t display, uint8_t mode, uint8_t strength, uint8_t shots, uint8_t chance, uint8_t other_left, bool marked) {
+        return [=](L& t) {
+            t.bench.rom().clear();
+            t.bench.ram_fill(0xFFD000, 0x1000, 0);
+            std::vector<uint32_t> handlers(8, 0x070000);
+            ASSERT_TRUE(t.bench.rom().longs(0x015F08, handlers));
+            t.bench.ram8(0xFFCDDB, display);
+            t.bench.ram8(ATTACKER + 4, strength);
+            t.bench.ram8(0xFFD063, chance);
+            t.bench.ram8(0xFFD064, shots);
+            t.bench.ram8(0xFFD065, strength);
+            t.bench.ram32(0xFFD068, ATTACKER);
+            t.bench.ram8(0xFFD06D, 2);
+            t.bench.ram32(0xFFD070, 0xFFFFD100);
+            t.bench.ram32(0xFFD074, 0xFFFFD600);
+            t.bench.ram32(0xFFD078, 0xFFFFD380);
+            t.bench.ram8(0xFFD086, other_left);
+            if (marked)
+                t.bench.ram8(0xFFD12F, 1);
+            t.a0 = 0xFFD060;
+            t.a1 = 0xFFD080;
+            t.d0 = 0xA5000000u | mode;
+        };
+    };
+    return {step(1, 1, 3, 2, 50, 4, false), step(2, 1, 0, 2, 50, 4, false), step(1, 1, 3, 2, 50, 0, false),
+            step(0, 2, 3, 2, 50, 3, true), step(0, 0, 2, 0, 50, 3, false), step(0, 2, 0, 2, 50, 3, false),
+            step(0, 1, 2, 3, 100, 9, false), step(0, 2, 2, 3, 0, 9, false)};
+}
+
 std::vector<Case> cases()
 {
     return {
@@ -219,6 +262,7 @@ std::vector<Case> cases()
         {"combat_hit_chance", 0x00DEA0, 0x00DEBA, "d0-d2/d4-d6", "V0 C0", hits()},
         {"combat_hit_chance_calc", 0x00DEBA, 0x00DF4A, "d0-d2/d5/d6", "V0 C0", hits()},
         {"combatant_fill_firing", 0x00DBAE, 0x00DC22, "d0-d2/d4-d6", "", sides()},
+        {"combat_fire_step", 0x00DC6C, 0x00DD7E, "d0/d1/d5-d7/a3-a6", "", fires()},
         {"combatant_fill_silent", 0x00DC22, 0x00DC6C, "d0-d2/d5/d6", "", sides()},
         {"combat_experience_gain", 0x00DF82, 0x00DFF8, "d4-d6/a2/a3", "", gains()},
         {"unit_experience_cap", 0x00DFF8, 0x00E012, "", "", caps()},

@@ -6,6 +6,7 @@ void register_combat_routines([[maybe_unused]] DispatchTableBuilder& builder)
     builder.add({
         {0x00DBAE, combatant_fill_firing},
         {0x00DC22, combatant_fill_silent},
+        {0x00DC6C, combat_fire_step},
         {0x00DD7E, combat_best_weapon_mode4},
         {0x00DD82, combat_best_weapon_mode3},
         {0x00DD84, combat_best_weapon_scan},
