@@ -26,6 +26,10 @@ constexpr uint32_t BATTLE_DISPLAY_MODE = 0xFFCDDB; // b: 0 full scene, 1 results
 constexpr uint32_t OBJECT_TABLE = 0xFFD100;     // 60 ObjectRecords
 constexpr uint32_t OBJECT_TABLE_END = 0xFFE000;
 constexpr uint32_t OBJECT_SIZE = 64;
+constexpr uint32_t SECOND_UNIT = 0xFFCD42;  // l: the target of a fight, a merge partner, a supplier
+constexpr uint32_t TARGET_EXPERIENCE_COPY = 0xFFD02E; // b: the target's experience at the start
+constexpr uint32_t LOSING_ARMY = 0xFFCDBB;  // b: the army that cell_capture takes out
+constexpr uint32_t BATTLE_SETTING = 0xFFCC19; // b: 0, 1 or 2
 
 // ---- Routines of this subsystem that others call back.
 constexpr uint32_t HIT_CHANCE = 0x00DEA0;
@@ -67,6 +71,8 @@ constexpr int16_t EXPERIENCE = 29;  // b: before this fight's gain
 // ---- ArmyRecord fields.
 namespace army {
 constexpr int16_t FIRST_UNIT = 4; // l
+constexpr int16_t SLOT_COUNT = 8; // b
+constexpr int16_t CONTROL = 9;    // b: 1 the player
 } // namespace army
 
 // ---- WeaponRecord fields.

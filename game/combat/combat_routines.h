@@ -13,6 +13,9 @@ void combat_hit_chance_calc();    // $00DEBA
 void combatant_fill_firing();     // $00DBAE
 void combatant_fill_silent();     // $00DC22
 void combat_fire_step();          // $00DC6C
+void combat_resolve();            // $00D88A
+void combat_is_computer_only();   // $00E0B2
+void battle_display_mode_pick();  // $00E0E0
 void combat_experience_gain();    // $00DF82
 void unit_experience_cap();       // $00DFF8
 void unit_cargo_strength_cut();   // $00E012

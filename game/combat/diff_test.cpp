@@ -437,6 +437,182 @@ TEST_F(Diff, FireStep)
     }
 }
 
+// $00D88A: the records bound, the pool clear, the firing order, the results, the elimination.
+const char* const kResolve = R"(
+ move.l (0xCD0C).w,(0xD068).w
+ move.l (0xCD42).w,(0xD088).w
+ move.l #0xFFFFD100,(0xD070).w
+ move.l #0xFFFFD380,(0xD090).w
+ move.l #0xFFFFD380,(0xD078).w
+ move.l #0xFFFFD100,(0xD098).w
+ move.l #0xFFFFD600,(0xD074).w
+ move.l #0xFFFFDB00,(0xD094).w
+ movea.l (0xCD42).w,%a6
+ move.b 14(%a6),(0xD02E).w
+ at 0xD8D0
+ jsr (__piece_start+0xE0E0-0xD88A,%pc)
+ tst.b (0xCDDB).w
+ bne.s 1f
+ lea (0xD100).w,%a0
+ move.w #958,%d7
+2: clr.l (%a0)+
+ dbf %d7,2b
+1: moveq #0,%d0
+ moveq #0,%d1
+ move.b (0xD067).w,%d0
+ move.b (0xD087).w,%d1
+ cmp.b %d1,%d0
+ beq.w 5f
+ bcs.w 4f
+ lea (0xD060).w,%a0
+ lea (0xD080).w,%a1
+ moveq #2,%d0
+ at 0xD908
+ jsr (__piece_start+0xDC6C-0xD88A,%pc)
+ move.b 6(%a1),5(%a1)
+ lea (0xD080).w,%a0
+ lea (0xD060).w,%a1
+ moveq #0,%d0
+ jsr (__piece_start+0xDC6C-0xD88A,%pc)
+ bra.w 6f
+4: lea (0xD080).w,%a0
+ lea (0xD060).w,%a1
+ moveq #2,%d0
+ jsr (__piece_start+0xDC6C-0xD88A,%pc)
+ move.b 6(%a1),5(%a1)
+ lea (0xD060).w,%a0
+ lea (0xD080).w,%a1
+ moveq #0,%d0
+ jsr (__piece_start+0xDC6C-0xD88A,%pc)
+ bra.w 6f
+5: lea (0xD060).w,%a0
+ lea (0xD080).w,%a1
+ moveq #1,%d0
+ at 0xD954
+ jsr (__piece_start+0xDC6C-0xD88A,%pc)
+ lea (0xD080).w,%a0
+ lea (0xD060).w,%a1
+ moveq #1,%d0
+ jsr (__piece_start+0xDC6C-0xD88A,%pc)
+6: movea.l (0xCD0C).w,%a6
+ move.b 14(%a6),(0xD07D).w
+ lea (0xD060).w,%a0
+ lea (0xD080).w,%a1
+ at 0xD978
+ jsr (__piece_start+0xDF82-0xD88A,%pc)
+ movea.l (0xCD42).w,%a6
+ move.b 14(%a6),(0xD09D).w
+ lea (0xD080).w,%a0
+ lea (0xD060).w,%a1
+ jsr (__piece_start+0xDF82-0xD88A,%pc)
+ jsr (__piece_start+0x14E5C-0xD88A,%pc)
+ movea.l (0xCD0C).w,%a0
+ moveq #0,%d0
+ move.b (0xD066).w,%d0
+ bne.s 7f
+ .word 0x117C,0x00FF,0x0000 | move.b #0xFF,0(%a0)
+7: andi.b #0xF0,4(%a0)
+ or.b %d0,4(%a0)
+ at 0xD9B2
+ jsr (__piece_start+0xE012-0xD88A,%pc)
+ movea.l (0xCD42).w,%a0
+ moveq #0,%d0
+ move.b (0xD086).w,%d0
+ bne.s 8f
+ .word 0x117C,0x00FF,0x0000
+8: andi.b #0xF0,4(%a0)
+ or.b %d0,4(%a0)
+ jsr (__piece_start+0xE012-0xD88A,%pc)
+ tst.b (0xD086).w
+ bne.s 9f
+ movea.l (0xCD42).w,%a6
+ moveq #0,%d0
+ move.b 15(%a6),%d0
+ mulu.w #32,%d0
+ lea (0xFFC800).l,%a5
+ adda.w %d0,%a5
+ movea.l 4(%a5),%a6
+ move.l %a5,-(%sp)
+ at 0xD9F8
+ jsr (__piece_start+0x125F6-0xD88A,%pc)
+ movea.l (%sp)+,%a5
+ cmp.b 8(%a5),%d0
+ bne.s 9f
+ move.b (0xCC17).w,-(%sp)
+ move.b #0xFF,(0xCC17).w
+ movea.l (0xCD42).w,%a6
+ move.b 15(%a6),(0xCDBB).w
+ at 0xDA18
+ jsr (__piece_start+0xB616-0xD88A,%pc)
+ move.b (%sp)+,(0xCC17).w
+9: jsr (__piece_start+0xC6B0-0xD88A,%pc)
+ moveq #1,%d0
+ rts
+)";
+
+TEST_F(Diff, Resolve)
+{
+    DiffHarness h({{0x00D88A, kResolve, 0x00DA28}}, {register_map_view_routines, register_combat_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        b.ram_fill(0xFFD000, 0x1000, 0x21);
+        b.ram_fill(0xFFC800, 0x100, 0);
+        b.ram32(0xFFC804, 0xFFB000);
+        b.ram8(0xFFC808, 4);
+        b.ram32(0xFFC824, 0xFFB0C0);
+        b.ram8(0xFFC828, 3);
+        b.ram_fill(0xFFB000, 0x200, 0xFF);
+        for (uint32_t u : {0u, 8u}) {
+            b.ram8(0xFFB000 + 24 * u, 4);
+            b.ram8(0xFFB004 + 24 * u, 0x93);
+            b.ram8(0xFFB00E + 24 * u, static_cast<uint8_t>(10 + u));
+            b.ram8(0xFFB00F + 24 * u, u ? 1 : 0);
+        }
+        b.ram32(0xFFCD0C, 0xFFB000);
+        b.ram32(0xFFCD42, 0xFFB0C0);
+        // The steps of the fight as plain stand-ins: the firing step takes the other side's
+        // strength by the mode plus one.
+        b.stand_in(0x00E0E0, [] {});
+        b.stand_in(0x00DC6C, [&b] {
+            uint32_t left = m68k_regs.a[1] + 6;
+            uint8_t v = b.peek8(left);
+            uint8_t cut = static_cast<uint8_t>((m68k_regs.d[0] & 0xFF) + 1);
+            b.ram8(left, v > cut ? static_cast<uint8_t>(v - cut) : 0);
+        });
+        b.stand_in(0x00DF82, [] {});
+        b.stand_in(0x014E5C, [] {});
+        b.stand_in(0x00E012, [] {});
+        b.stand_in(0x00B616, [] {});
+        b.stand_in(0x00C6B0, [] {});
+        // count_free_unit_slots as its contract gives it (A5 the army, A6 its first unit).
+        b.stand_in(0x0125F6, [&b] {
+            uint32_t count = 0, slots = b.peek8(m68k_regs.a[5] + 8), first = 0;
+            for (uint32_t k = 0; k < slots; ++k) {
+                uint32_t u = (m68k_regs.a[6] & 0xFFFFFF) + 24 * k;
+                if (b.peek8(u) == 0xFF && count++ == 0)
+                    first = u;
+            }
+            if (count)
+                b.ram32(0xFFCD42, first);
+            m68k_regs.d[0] = count;
+        });
+    });
+    struct Case {
+        uint8_t mode, i0, i1, s0, s1;
+        bool last;
+    } cases[] = {{0, 3, 1, 5, 2, true}, {1, 1, 3, 2, 6, false}, {2, 2, 2, 4, 4, false}, {1, 2, 2, 1, 1, true}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(h.agrees(0x00D88A, [c](GuestBench& b) {
+            b.ram8(0xFFCDDB, c.mode);
+            b.ram8(0xFFD067, c.i0);
+            b.ram8(0xFFD087, c.i1);
+            b.ram8(0xFFD066, c.s0);
+            b.ram8(0xFFD086, c.s1);
+            b.ram8(0xFFB0D8, c.last ? 0xFF : 4);
+        })) << int(c.mode) << " " << int(c.i0) << "/" << int(c.i1);
+    }
+}
+
 TEST_F(Diff, CargoStrengthCut)
 {
     DiffHarness h({{0x00E012, kCargoCut, 0x00E0B2}}, {register_combat_routines});

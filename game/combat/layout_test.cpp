@@ -31,6 +31,43 @@ struct Layouts : CombatBench {
             seed = static_cast<uint16_t>(seed + 37);
             bench.ram16(0xFF0022, seed);
         });
+        for (uint32_t a : {0x014E5Cu, 0x00B616u, 0x00C6B0u})
+            bench.stand_in(a, nullptr);
+    }
+    // A fight of unit 0 (army 0, the player's) and unit 8 (army 1's first of 3 slots).
+    void fight(uint8_t setting, uint8_t i0, uint8_t i1, uint8_t s0, uint8_t s1, bool last_unit)
+    {
+        bench.rom().clear();
+        UnitType t;
+        t.full_strength = 12;
+        ASSERT_TRUE(bench.rom().unit_type(1, t));
+        bench.ram_fill(0xFFC800, 0x100, 0);
+        bench.ram32(0xFFC804, unit_address(0));
+        bench.ram8(0xFFC808, 4);
+        bench.ram8(0xFFC809, 1);
+        bench.ram32(0xFFC824, unit_address(8));
+        bench.ram8(0xFFC828, 3);
+        bench.ram8(0xFFC829, 2);
+        bench.ram32(0xFFCC10, 0xFFC800);
+        bench.ram8(0xFFCC19, setting);
+        unit(0, 1, 4, 4);
+        unit(8, 1, 4, 5);
+        bench.ram8(unit_address(8) + 15, 1);
+        for (int u : {9, 10})
+            bench.ram8(unit_address(u), last_unit ? 0xFF : 3);
+        bench.ram8(unit_address(0) + 4, s0);
+        bench.ram8(unit_address(8) + 4, s1);
+        uint8_t init[2] = {i0, i1}, strength[2] = {s0, s1};
+        for (uint32_t k = 0; k < 2; ++k) {
+            uint32_t r = 0xFFD060 + 32 * k;
+            bench.ram8(r + 3, 100);
+            bench.ram8(r + 4, 1);
+            bench.ram8(r + 5, strength[k]);
+            bench.ram8(r + 6, strength[k]);
+            bench.ram8(r + 7, init[k]);
+        }
+        bench.ram32(0xFFCD0C, unit_address(0));
+        bench.ram32(0xFFCD42, unit_address(8));
     }
     // An attacker of type 1 (class `attacker_class`, +25 `flags`, kind `kind`) with weapons
     // 10-13 and a target of type 2 (class `target_class`) on a cell of cover 25.
@@ -252,6 +289,27 @@ std::vector<std::function<void(L&)>> fires()
             step(0, 1, 2, 3, 100, 9, false), step(0, 2, 2, 3, 0, 9, false)};
 }
 
+std::vector<std::function<void(L&)>> resolves()
+{
+    auto f = [](uint8_t setting, uint8_t i0, uint8_t i1, uint8_t s0, uint8_t s1, bool last) {
+        return [=](L& t) { t.fight(setting, i0, i1, s0, s1, last); };
+    };
+    return {f(2, 3, 1, 2, 1, true), f(0, 1, 3, 1, 4, false), f(1, 2, 2, 3, 3, false), f(2, 0, 0, 4, 2, false)};
+}
+
+std::vector<std::function<void(L&)>> modes()
+{
+    auto f = [](uint8_t setting, uint8_t control0, uint8_t control1, uint8_t flag) {
+        return [=](L& t) {
+            t.fight(setting, 0, 0, 1, 1, false);
+            t.bench.ram8(0xFFC809, control0);
+            t.bench.ram8(0xFFC829, control1);
+            t.bench.ram8(0xFFCDD2, flag);
+        };
+    };
+    return {f(0, 1, 2, 0), f(1, 2, 2, 0), f(1, 2, 1, 0), f(2, 2, 2, 1), f(2, 2, 2, 0), f(0, 2, 2, 1)};
+}
+
 std::vector<Case> cases()
 {
     return {
@@ -262,6 +320,9 @@ std::vector<Case> cases()
         {"combat_hit_chance", 0x00DEA0, 0x00DEBA, "d0-d2/d4-d6", "V0 C0", hits()},
         {"combat_hit_chance_calc", 0x00DEBA, 0x00DF4A, "d0-d2/d5/d6", "V0 C0", hits()},
         {"combatant_fill_firing", 0x00DBAE, 0x00DC22, "d0-d2/d4-d6", "", sides()},
+        {"combat_resolve", 0x00D88A, 0x00DA28, "d0-d7/a0-a6", "", resolves()},
+        {"combat_is_computer_only", 0x00E0B2, 0x00E0E0, "d0/d6/a6", "", modes()},
+        {"battle_display_mode_pick", 0x00E0E0, 0x00E110, "d0/d6/a6", "", modes()},
         {"combat_fire_step", 0x00DC6C, 0x00DD7E, "d0/d1/d5-d7/a3-a6", "", fires()},
         {"combatant_fill_silent", 0x00DC22, 0x00DC6C, "d0-d2/d5/d6", "", sides()},
         {"combat_experience_gain", 0x00DF82, 0x00DFF8, "d4-d6/a2/a3", "", gains()},

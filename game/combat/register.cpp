@@ -4,6 +4,7 @@ void register_combat_routines([[maybe_unused]] DispatchTableBuilder& builder)
 {
     // Weapons, targets, firing, combat resolution, the combat entry and sequence.
     builder.add({
+        {0x00D88A, combat_resolve},
         {0x00DBAE, combatant_fill_firing},
         {0x00DC22, combatant_fill_silent},
         {0x00DC6C, combat_fire_step},
@@ -16,6 +17,8 @@ void register_combat_routines([[maybe_unused]] DispatchTableBuilder& builder)
         {0x00DF82, combat_experience_gain},
         {0x00DFF8, unit_experience_cap},
         {0x00E012, unit_cargo_strength_cut},
+        {0x00E0B2, combat_is_computer_only},
+        {0x00E0E0, battle_display_mode_pick},
     });
 
     // Supply, replenishment, resupply, load-out, service and rearm, removal, merge, records.
