@@ -14,6 +14,8 @@ void combatant_fill_firing();     // $00DBAE
 void combatant_fill_silent();     // $00DC22
 void combat_fire_step();          // $00DC6C
 void combat_resolve();            // $00D88A
+void target_cell_flash();         // $00DA5C
+void marker_frame_show();         // $00DB7E
 void combat_is_computer_only();   // $00E0B2
 void battle_display_mode_pick();  // $00E0E0
 void combat_experience_gain();    // $00DF82

@@ -613,6 +613,114 @@ TEST_F(Diff, Resolve)
     }
 }
 
+// $00DA5C and $00DB7E: the draw loop, the marker's tile copy and its frame holds.
+const char* const kScatter = R"(
+1: movem.l %d1-%d2,-(%sp)
+ at 0xDA60
+ jsr (0x005AF4).l
+ movem.l (%sp)+,%d1-%d2
+ moveq #0,%d0
+ move.w (0xFF0020).l,%d0
+ divu.w #6,%d0
+ swap %d0
+ at 0xDA78
+ jsr (__piece_start+0xC612-0xDA5C,%pc)
+ beq.s 1b
+ tst.b (0xCDD2).w
+ bne.w 9f
+ movem.l %d1-%d2,-(%sp)
+ at 0xDA8A
+ jsr (__piece_start+0xA0EE-0xDA5C,%pc)
+ movem.l (%sp)+,%d1-%d2
+ move.w %d1,-(%sp)
+ move.w %d2,-(%sp)
+ sub.b (0xCD20).w,%d1
+ sub.b (0xCD21).w,%d2
+ move.b %d2,(0xCD1F).w
+ move.b %d1,(0xCD1E).w
+ at 0xDAA6
+ jsr (__piece_start+0x9CC8-0xDA5C,%pc)
+ link %a0,#-576
+ movea.l %sp,%a4
+ move.l %a0,-(%sp)
+ lea 0x0C75B2,%a0
+ at 0xDAB8
+ jsr (0x005B30).l
+ lea (0xD140).w,%a0
+ move.w (0xD1D0).w,%d0
+ addq.w #8,%d0
+ move.w %d0,16(%a0)
+ move.w (0xD1D4).w,%d0
+ addq.w #8,%d0
+ move.w %d0,20(%a0)
+ move.w #0x8021,10(%a0)
+ clr.w 6(%a0)
+ move.w #2,4(%a0)
+ move.b #1,8(%a0)
+ movea.l %a4,%a6
+ at 0xDAEE
+ jsr (marker,%pc)
+ jsr (marker,%pc)
+ jsr (marker,%pc)
+ clr.b (0xFFD148).l
+ movea.l (%sp)+,%a0
+ unlk %a0
+ move.w (%sp)+,%d2
+ move.w (%sp)+,%d1
+9: rts
+ at 0xDB0A
+ .fill 0x74,1,0
+ at 0xDB7E
+marker:
+ clr.b (0xCDA0).w
+ move.l #0x44200000,(0xC00004).l
+ lea (0xC00000).l,%a5
+ move.w #95,%d7
+1: move.w (%a6)+,(%a5)
+ dbf %d7,1b
+ move.b #1,(0xCDA0).w
+ moveq #7,%d7
+2: jsr (__piece_start+0x1405A-0xDA5C,%pc)
+ dbf %d7,2b
+ rts
+)";
+
+TEST_F(Diff, TargetScatter)
+{
+    DiffHarness h({{0x00DA5C, kScatter, 0x00DBAE}}, {register_combat_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        b.ram_fill(0xFFD100, 0x100, 0);
+        b.stand_in(0x005AF4, [&b] { b.ram16(0xFF0020, static_cast<uint16_t>(b.peek16(0xFF0020) * 13 + 5)); });
+        b.ram16(0xFF0020, 17);
+        b.stand_in(0x00C612, [] {
+            bool in = (m68k_regs.d[0] & 0xFFFF) >= 3;
+            if (in)
+                m68k_regs.d[2] += 1;
+            m68k_regs.d[0] = in ? 1 : 0;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_Z) | (in ? 0 : SR_Z));
+        });
+        b.stand_in(0x00A0EE, [] {});
+        b.stand_in(0x009CC8, [] {});
+        b.stand_in(0x01405A, [] {});
+        b.stand_in(0x005B30, [&b] {
+            for (uint32_t i = 0; i < 576; ++i)
+                b.ram8((m68k_regs.a[4] & 0xFFFFFF) + i, static_cast<uint8_t>(3 * i));
+        });
+        b.ram16(0xFFD1D0, 100);
+        b.ram16(0xFFD1D4, 60);
+        b.ram8(0xFFCD20, 2);
+        b.ram8(0xFFCD21, 3);
+    });
+    for (uint8_t flag : {uint8_t(0), uint8_t(1)}) {
+        EXPECT_TRUE(h.agrees(0x00DA5C, [flag](GuestBench& b) {
+            b.ram8(0xFFCDD2, flag);
+            m68k_regs.d[1] = 7;
+            m68k_regs.d[2] = 9;
+        })) << int(flag);
+    }
+}
+
 TEST_F(Diff, CargoStrengthCut)
 {
     DiffHarness h({{0x00E012, kCargoCut, 0x00E0B2}}, {register_combat_routines});

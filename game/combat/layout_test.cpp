@@ -19,7 +19,7 @@ constexpr uint32_t TARGET = 0xFFB018;
 struct Layouts : CombatBench {
     uint8_t base = 60; // D2 for the calculation entered directly
     // Registers a set-up asks for (0: the common value).
-    uint32_t a0 = 0, a1 = 0, a2 = 0, d0 = 0;
+    uint32_t a0 = 0, a1 = 0, a2 = 0, d0 = 0, a6 = 0;
     bool carry = false;
     uint16_t seed = 0;
 
@@ -29,10 +29,19 @@ struct Layouts : CombatBench {
         // random_next: a word that walks through the remainders 0-99.
         bench.stand_in(0x005AF4, [this] {
             seed = static_cast<uint16_t>(seed + 37);
+            bench.ram16(0xFF0020, seed);
             bench.ram16(0xFF0022, seed);
         });
-        for (uint32_t a : {0x014E5Cu, 0x00B616u, 0x00C6B0u})
+        for (uint32_t a : {0x014E5Cu, 0x00B616u, 0x00C6B0u, 0x00A0EEu, 0x009CC8u, 0x005B30u, 0x01405Au})
             bench.stand_in(a, nullptr);
+        // neighbour_cell_in_bounds: directions 0 and 1 lie outside, the others one column on.
+        bench.stand_in(0x00C612, [] {
+            bool in = (m68k_regs.d[0] & 0xFFFF) > 1;
+            if (in)
+                m68k_regs.d[1] += 1;
+            m68k_regs.d[0] = in ? 1 : 0;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_Z) | (in ? 0 : SR_Z));
+        });
     }
     // A fight of unit 0 (army 0, the player's) and unit 8 (army 1's first of 3 slots).
     void fight(uint8_t setting, uint8_t i0, uint8_t i1, uint8_t s0, uint8_t s1, bool last_unit)
@@ -118,8 +127,10 @@ struct Layouts : CombatBench {
             m68k_regs.a[2] = a2;
         if (d0)
             m68k_regs.d[0] = d0;
+        if (a6)
+            m68k_regs.a[6] = a6;
         m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_C) | (carry ? SR_C : 0));
-        a0 = a1 = a2 = d0 = 0;
+        a0 = a1 = a2 = d0 = a6 = 0;
         carry = false;
     }
 };
@@ -310,6 +321,18 @@ std::vector<std::function<void(L&)>> modes()
     return {f(0, 1, 2, 0), f(1, 2, 2, 0), f(1, 2, 1, 0), f(2, 2, 2, 1), f(2, 2, 2, 0), f(0, 2, 2, 1)};
 }
 
+std::vector<std::function<void(L&)>> flashes()
+{
+    auto f = [](uint8_t flag) {
+        return [flag](L& t) {
+            t.bench.ram8(0xFFCDD2, flag);
+            t.seed = 0; // 37 mod 6 = 1 (outside), 74 mod 6 = 2
+            t.a6 = 0xFFE800;
+        };
+    };
+    return {f(1), f(0)};
+}
+
 std::vector<Case> cases()
 {
     return {
@@ -323,6 +346,8 @@ std::vector<Case> cases()
         {"combat_resolve", 0x00D88A, 0x00DA28, "d0-d7/a0-a6", "", resolves()},
         {"combat_is_computer_only", 0x00E0B2, 0x00E0E0, "d0/d6/a6", "", modes()},
         {"battle_display_mode_pick", 0x00E0E0, 0x00E110, "d0/d6/a6", "", modes()},
+        {"target_cell_flash", 0x00DA5C, 0x00DB0A, "d0-d2/d6/d7/a4-a6", "", flashes()},
+        {"marker_frame_show", 0x00DB7E, 0x00DBAE, "d7/a5/a6", "", flashes()},
         {"combat_fire_step", 0x00DC6C, 0x00DD7E, "d0/d1/d5-d7/a3-a6", "", fires()},
         {"combatant_fill_silent", 0x00DC22, 0x00DC6C, "d0-d2/d5/d6", "", sides()},
         {"combat_experience_gain", 0x00DF82, 0x00DFF8, "d4-d6/a2/a3", "", gains()},

@@ -5,6 +5,8 @@ void register_combat_routines([[maybe_unused]] DispatchTableBuilder& builder)
     // Weapons, targets, firing, combat resolution, the combat entry and sequence.
     builder.add({
         {0x00D88A, combat_resolve},
+        {0x00DA5C, target_cell_flash},
+        {0x00DB7E, marker_frame_show},
         {0x00DBAE, combatant_fill_firing},
         {0x00DC22, combatant_fill_silent},
         {0x00DC6C, combat_fire_step},
