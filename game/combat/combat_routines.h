@@ -23,5 +23,7 @@ void unit_experience_cap();       // $00DFF8
 void unit_cargo_strength_cut();   // $00E012
 
 // ---- Supply, replenishment, resupply, load-out, service and rearm, removal, merge, records.
+void unit_remove_and_refresh();   // $00E81C
+void unit_remove_walk();          // $00E842
 
 void register_combat_routines(DispatchTableBuilder& builder);

@@ -721,6 +721,55 @@ TEST_F(Diff, TargetScatter)
     }
 }
 
+// $00E842: the cargo slot walk and its call of itself.
+const char* const kRemoveWalk = R"(
+ move.b #0xFF,(%a6)
+ moveq #0,%d7
+1: move.b 10(%a6,%d7.w),%d6
+ andi.w #0xFF,%d6
+ btst #7,%d6
+ bne.s 2f
+ moveq #0,%d5
+ move.b 15(%a6),%d5
+ mulu.w #32,%d5
+ lea (0xFFC800).l,%a5
+ movea.l 4(%a5,%d5.w),%a4
+ mulu.w #24,%d6
+ adda.w %d6,%a4
+ move.b #0xFF,(%a4)
+ movem.l %d7/%a6,-(%sp)
+ movea.l %a4,%a6
+ at 0xE87A
+ jsr (__piece_start,%pc)
+ movem.l (%sp)+,%d7/%a6
+2: addq.w #1,%d7
+ cmpi.b #4,%d7
+ bne.s 1b
+ rts
+)";
+
+TEST_F(Diff, RemoveWalk)
+{
+    DiffHarness h({{0x00E842, kRemoveWalk, 0x00E88C}}, {register_combat_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        b.ram_fill(0xFFB000, 0x400, 0xFF);
+        b.ram32(0xFFC804, 0xFFB000);
+        b.ram32(0xFFC824, 0xFFB180);
+        // A tree: unit 0 carries 1 and 3; 1 carries 2; 3 (army 1) carries army 1's unit 5.
+        const uint8_t cargo[8][4] = {{1, 0xFF, 3, 0xA0}, {0xFF, 2, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 5},
+                                     {0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}};
+        for (uint32_t u = 0; u < 8; ++u) {
+            for (uint32_t i = 0; i < 4; ++i)
+                b.ram8(0xFFB000 + 24 * u + 10 + i, cargo[u][i]);
+            b.ram8(0xFFB000 + 24 * u + 15, u == 3 ? 1 : 0);
+        }
+    });
+    for (uint32_t u : {0u, 1u, 3u, 6u}) {
+        EXPECT_TRUE(h.agrees(0x00E842, [u](GuestBench&) { m68k_regs.a[6] = 0xFFB000 + 24 * u; })) << u;
+    }
+}
+
 TEST_F(Diff, CargoStrengthCut)
 {
     DiffHarness h({{0x00E012, kCargoCut, 0x00E0B2}}, {register_combat_routines});

@@ -32,7 +32,7 @@ struct Layouts : CombatBench {
             bench.ram16(0xFF0020, seed);
             bench.ram16(0xFF0022, seed);
         });
-        for (uint32_t a : {0x014E5Cu, 0x00B616u, 0x00C6B0u, 0x00A0EEu, 0x009CC8u, 0x005B30u, 0x01405Au})
+        for (uint32_t a : {0x014E5Cu, 0x00B616u, 0x00C6B0u, 0x00A0EEu, 0x009CC8u, 0x005B30u, 0x01405Au, 0x009A52u, 0x00C3D8u, 0x012DC0u})
             bench.stand_in(a, nullptr);
         // neighbour_cell_in_bounds: directions 0 and 1 lie outside, the others one column on.
         bench.stand_in(0x00C612, [] {
@@ -333,6 +333,26 @@ std::vector<std::function<void(L&)>> flashes()
     return {f(1), f(0)};
 }
 
+// Removal: a carrier (unit 2 of army 0) with an empty, a carried and a carrying slot.
+std::vector<std::function<void(L&)>> removals()
+{
+    auto f = [](uint8_t status) {
+        return [status](L& t) {
+            t.bench.ram32(0xFFC804, UNIT_TABLE);
+            uint8_t cargo[3][4] = {{0xFF, 3, 0x90, 4}, {0xFF, 0xFF, 0xFF, 0xFF}, {3, 0xFF, 0xFF, 0xFF}};
+            for (int k = 0; k < 3; ++k) {
+                t.unit(2 + k, 1, 1, 1);
+                for (uint32_t i = 0; i < 4; ++i)
+                    t.bench.ram8(unit_address(2 + k) + 10 + i, cargo[k][i]);
+            }
+            t.bench.ram8(unit_address(2) + 4, status);
+            t.bench.ram32(0xFFCD0C, unit_address(2));
+            t.a6 = unit_address(2);
+        };
+    };
+    return {f(0x13), f(0x03)};
+}
+
 std::vector<Case> cases()
 {
     return {
@@ -348,6 +368,8 @@ std::vector<Case> cases()
         {"battle_display_mode_pick", 0x00E0E0, 0x00E110, "d0/d6/a6", "", modes()},
         {"target_cell_flash", 0x00DA5C, 0x00DB0A, "d0-d2/d6/d7/a4-a6", "", flashes()},
         {"marker_frame_show", 0x00DB7E, 0x00DBAE, "d7/a5/a6", "", flashes()},
+        {"unit_remove_and_refresh", 0x00E81C, 0x00E842, "d5-d7/a4-a6", "", removals()},
+        {"unit_remove_walk", 0x00E842, 0x00E88C, "d5-d7/a4/a5", "", removals()},
         {"combat_fire_step", 0x00DC6C, 0x00DD7E, "d0/d1/d5-d7/a3-a6", "", fires()},
         {"combatant_fill_silent", 0x00DC22, 0x00DC6C, "d0-d2/d5/d6", "", sides()},
         {"combat_experience_gain", 0x00DF82, 0x00DFF8, "d4-d6/a2/a3", "", gains()},

@@ -24,4 +24,8 @@ void register_combat_routines([[maybe_unused]] DispatchTableBuilder& builder)
     });
 
     // Supply, replenishment, resupply, load-out, service and rearm, removal, merge, records.
+    builder.add({
+        {0x00E81C, unit_remove_and_refresh},
+        {0x00E842, unit_remove_walk},
+    });
 }
