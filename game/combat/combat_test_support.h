@@ -69,6 +69,18 @@ struct CombatBench : ::testing::Test {
     }
 };
 
+// A weapon of `kind` with `shots` a step and `effect` against every class.
+inline Weapon even_weapon(uint8_t kind, uint8_t shots, uint8_t effect, uint8_t range = 1)
+{
+    Weapon w;
+    w.kind = kind;
+    w.effect = {effect, effect, effect, effect, effect};
+    w.shots_class0 = shots;
+    w.shots_other = shots;
+    w.range = range;
+    return w;
+}
+
 // The hit chance as the formula gives it, for defence and cover of at most 100.
 inline int model_hit_chance(int base, int attacker_experience, int target_experience, int defence, int cover)
 {

@@ -135,16 +135,7 @@ struct Layouts : CombatBench {
     }
 };
 
-Weapon weapon(uint8_t kind, uint8_t shots, uint8_t effect, uint8_t range = 1)
-{
-    Weapon w;
-    w.kind = kind;
-    w.effect = {effect, effect, effect, effect, effect};
-    w.shots_class0 = shots;
-    w.shots_other = shots;
-    w.range = range;
-    return w;
-}
+Weapon weapon(uint8_t kind, uint8_t shots, uint8_t effect, uint8_t range = 1) { return even_weapon(kind, shots, effect, range); }
 
 using L = Layouts;
 struct Case {

@@ -72,13 +72,7 @@ struct BestWeapon : CombatBench {
     // A weapon of `shots` a step against every class and `effect` against every class.
     static Weapon plain(uint8_t shots, uint8_t effect, uint8_t kind = 1, uint8_t range = 1)
     {
-        Weapon w;
-        w.kind = kind;
-        w.effect = {effect, effect, effect, effect, effect};
-        w.shots_class0 = shots;
-        w.shots_other = shots;
-        w.range = range;
-        return w;
+        return even_weapon(kind, shots, effect, range);
     }
     struct Result {
         uint32_t d0, d1, a2;
