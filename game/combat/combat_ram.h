@@ -19,16 +19,16 @@ constexpr uint32_t TERRAIN_COVER = 0x02B18E; // percent a cell's terrain takes o
 constexpr uint32_t WEATHER = map_ram::WEATHER_SHOWN;     // b: 0 none; 3 and 5 bad for weapons
 constexpr uint32_t GROUND = map_ram::GROUND_CONDITION;   // b: 0-5; 5 grounds kinds 26-28
 
-constexpr uint32_t ARMIES = 0xFFC800;     // ArmyRecord, 32 bytes
+constexpr uint32_t ARMIES = map_ram::ARMY_RECORDS;
 constexpr uint32_t EFFECT_HANDLERS = 0x015F08; // a handler address a shot kind
-constexpr uint32_t RANDOM_WORD = 0xFF0022;  // w: the low word of the seed after a draw
-constexpr uint32_t BATTLE_DISPLAY_MODE = 0xFFCDDB; // b: 0 full scene, 1 results only, 2 nothing
+constexpr uint32_t RANDOM_WORD = map_ram::RANDOM_LOW; // w: the low word of the seed after a draw
+constexpr uint32_t BATTLE_DISPLAY_MODE = battle_ram::DISPLAY_MODE;
 constexpr uint32_t OBJECT_TABLE = 0xFFD100;     // 60 ObjectRecords
 constexpr uint32_t OBJECT_TABLE_END = 0xFFE000;
 constexpr uint32_t OBJECT_SIZE = 64;
-constexpr uint32_t SECOND_UNIT = 0xFFCD42;  // l: the target of a fight, a merge partner, a supplier
+constexpr uint32_t SECOND_UNIT = battle_ram::UNIT_SIDE1; // l: the target, a merge partner, a supplier
 constexpr uint32_t TARGET_EXPERIENCE_COPY = 0xFFD02E; // b: the target's experience at the start
-constexpr uint32_t LOSING_ARMY = 0xFFCDBB;  // b: the army that cell_capture takes out
+constexpr uint32_t LOSING_ARMY = map_ram::CAPTURE_ARMY; // b: the army that cell_capture takes out
 constexpr uint32_t BATTLE_SETTING = 0xFFCC19; // b: 0, 1 or 2
 
 // ---- Routines of this subsystem that others call back.

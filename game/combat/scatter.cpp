@@ -18,10 +18,11 @@ constexpr uint32_t FRAME_TICK = 0x01405A;
 constexpr uint32_t MARKER_ART = 0x0C75B2;
 constexpr uint32_t MARKER = 0xFFD140; // the menu cursor object
 constexpr uint32_t MAP_CURSOR_X = 0xFFD1D0, MAP_CURSOR_Y = 0xFFD1D4;
-constexpr uint32_t CURSOR_COLUMN = 0xFFCD1E, CURSOR_ROW = 0xFFCD1F;
-constexpr uint32_t VIEW_COLUMN = 0xFFCD20, VIEW_ROW = 0xFFCD21;
-constexpr uint32_t DISPLAY_READY = 0xFFCDA0;
-constexpr uint32_t RANDOM_HIGH = 0xFF0020;
+using map_ram::CURSOR_COLUMN;
+using map_ram::CURSOR_ROW;
+using map_ram::DISPLAY_READY;
+constexpr uint32_t VIEW_COLUMN = map_ram::ORIGIN_COLUMN;
+constexpr uint32_t VIEW_ROW = map_ram::ORIGIN_ROW;
 
 } // namespace
 
@@ -36,7 +37,7 @@ void target_cell_flash()
         KIT_CALL(0x00DA60, jsr(EA_ABSL), RANDOM_NEXT);
         movem_l_from(postinc(7), D(1, 2));
         moveq(0, 0);
-        move_w(absl(RANDOM_HIGH), dn(0));
+        move_w(absl(map_ram::RANDOM_HIGH), dn(0));
         divu(imm(6), 0, 0x00DA72);
         swap(0);
         KIT_CALL(0x00DA78, jsr(EA_PCDISP), NEIGHBOUR_CELL_IN_BOUNDS);
