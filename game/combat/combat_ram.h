@@ -26,6 +26,7 @@ constexpr uint32_t BATTLE_DISPLAY_MODE = battle_ram::DISPLAY_MODE;
 constexpr uint32_t OBJECT_TABLE = 0xFFD100;     // 60 ObjectRecords
 constexpr uint32_t OBJECT_TABLE_END = 0xFFE000;
 constexpr uint32_t OBJECT_SIZE = 64;
+constexpr int16_t UNIT_RECORD_SIZE = 24;
 constexpr uint32_t SECOND_UNIT = battle_ram::UNIT_SIDE1; // l: the target, a merge partner, a supplier
 constexpr uint32_t TARGET_EXPERIENCE_COPY = 0xFFD02E; // b: the target's experience at the start
 constexpr uint32_t LOSING_ARMY = map_ram::CAPTURE_ARMY; // b: the army that cell_capture takes out
@@ -81,12 +82,15 @@ constexpr int16_t KIND = 1;
 constexpr int16_t EFFECT = 2;   // +2..+6 by target class
 constexpr int16_t SHOTS = 7;    // bits 4-7 against class 0, 0-3 against the others
 constexpr int16_t RANGE_INITIATIVE = 9;
+constexpr int16_t FULL_AMMO = 10; // +10..+13 by load-out
 } // namespace weapon
 
 // ---- UnitTypeRecord fields.
 namespace type {
 constexpr int16_t DEFENCE_CLASS0 = 9;
 constexpr int16_t DEFENCE_OTHER = 10;
+constexpr int16_t FULL_SUPPLY = 12;
+constexpr int16_t PRICE = 14;         // w: one strength point
 constexpr int16_t FULL_STRENGTH = 18; // bits 0-3
 constexpr int16_t KIND = 22;
 constexpr int16_t CLASS = 23;
@@ -100,10 +104,12 @@ constexpr int16_t ROW = 0;
 constexpr int16_t COLUMN = 1;
 constexpr int16_t TYPE = 2;
 constexpr int16_t STATUS = 4; // bits 0-3 strength, 4 aboard, 5 carries, 6 serviced, 7 acted
+constexpr int16_t SUPPLY = 5;  // the supply counter
 constexpr int16_t AMMO0 = 6;
 constexpr int16_t CARGO0 = 10; // +10..+13: indexes in the army's units; bit 7 empty
 constexpr int16_t EXPERIENCE = 14;
 constexpr int16_t ARMY = 15;
+constexpr int16_t LOADOUT = 16; // bits 5-6
 } // namespace unit
 
 } // namespace combat_ram

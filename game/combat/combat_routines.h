@@ -25,5 +25,9 @@ void unit_cargo_strength_cut();   // $00E012
 // ---- Supply, replenishment, resupply, load-out, service and rearm, removal, merge, records.
 void unit_remove_and_refresh();   // $00E81C
 void unit_remove_walk();          // $00E842
+void army_units_service();        // $00EE48
+void unit_rearm_confirmed();      // $00EF2A
+void unit_rearm_test();           // $00EF30
+void unit_rearm_pay();            // $00EFF8
 
 void register_combat_routines(DispatchTableBuilder& builder);

@@ -19,9 +19,43 @@ constexpr uint32_t TARGET = 0xFFB018;
 struct Layouts : CombatBench {
     uint8_t base = 60; // D2 for the calculation entered directly
     // Registers a set-up asks for (0: the common value).
-    uint32_t a0 = 0, a1 = 0, a2 = 0, d0 = 0, a6 = 0;
+    uint32_t a0 = 0, a1 = 0, a2 = 0, d0 = 0, a6 = 0, d1 = 0, d2 = 0;
     bool carry = false;
     uint16_t seed = 0;
+    uint8_t level = 3;
+
+    // The rearm: unit 0 of army 0 (type 1, kind 3) with type rows, the kind's offer and funds.
+    void rearm(uint8_t own_b, uint8_t first_a, std::vector<int16_t> offer, uint8_t status, uint8_t experience, uint32_t funds)
+    {
+        bench.rom().clear();
+        for (unsigned ty = 1; ty < 4; ++ty) {
+            UnitType u;
+            u.kind = 3;
+            u.price = static_cast<uint16_t>(100 * ty);
+            ASSERT_TRUE(bench.rom().unit_type(ty, u));
+        }
+        ASSERT_TRUE(bench.rom().weapon(0, Weapon{}));
+        std::vector<uint8_t> rows(12 * 4, 0);
+        rows[12 + 1] = own_b;
+        rows[12 * 2] = first_a;
+        ASSERT_TRUE(bench.rom().bytes(0x0280EC, rows));
+        for (uint32_t i = 0; i < 4; ++i)
+            bench.ram16(0xFF9E18 + 2 * i, static_cast<uint16_t>(i < offer.size() ? offer[i] : -1));
+        bench.ram_fill(0xFFC800, 0x20, 0);
+        bench.ram32(0xFFC800, funds);
+        bench.ram32(0xFFC804, UNIT_TABLE);
+        bench.ram8(0xFFC808, 3);
+        bench.ram32(0xFFCC10, 0xFFC800);
+        for (int u = 0; u < 3; ++u) {
+            unit(u, 1, 2, 2, {1, 1, 1, 1}, experience);
+            bench.ram8(unit_address(u) + 4, status);
+        }
+        bench.ram8(unit_address(1), 0xFF);
+        bench.ram8(unit_address(2) + 4, 0x80);
+        bench.ram32(0xFFCD0C, UNIT_TABLE);
+        bench.ram32(0xFFCD10, type_address(1));
+        level = 3;
+    }
 
     void SetUp() override
     {
@@ -32,8 +66,11 @@ struct Layouts : CombatBench {
             bench.ram16(0xFF0020, seed);
             bench.ram16(0xFF0022, seed);
         });
-        for (uint32_t a : {0x014E5Cu, 0x00B616u, 0x00C6B0u, 0x00A0EEu, 0x009CC8u, 0x005B30u, 0x01405Au, 0x009A52u, 0x00C3D8u, 0x012DC0u})
+        for (uint32_t a : {0x014E5Cu, 0x00B616u, 0x00C6B0u, 0x00A0EEu, 0x009CC8u, 0x005B30u, 0x01405Au, 0x009A52u, 0x00C3D8u, 0x012DC0u,
+                           0x009090u, 0x00C7B4u, 0x011644u})
             bench.stand_in(a, nullptr);
+        bench.stand_in(0x00E686, [this] { m68k_regs.d[0] = level; });
+        bench.stand_in(0x00CA90, [this] { bench.ram32(0xFFCD10, type_address(bench.peek16(bench.peek32(0xFFCD0C) + 2))); });
         // neighbour_cell_in_bounds: directions 0 and 1 lie outside, the others one column on.
         bench.stand_in(0x00C612, [] {
             bool in = (m68k_regs.d[0] & 0xFFFF) > 1;
@@ -129,8 +166,12 @@ struct Layouts : CombatBench {
             m68k_regs.d[0] = d0;
         if (a6)
             m68k_regs.a[6] = a6;
+        if (d1)
+            m68k_regs.d[1] = d1;
+        if (d2)
+            m68k_regs.d[2] = d2;
         m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_C) | (carry ? SR_C : 0));
-        a0 = a1 = a2 = d0 = a6 = 0;
+        a0 = a1 = a2 = d0 = a6 = d1 = d2 = 0;
         carry = false;
     }
 };
@@ -344,6 +385,22 @@ std::vector<std::function<void(L&)>> removals()
     return {f(0x13), f(0x03)};
 }
 
+std::vector<std::function<void(L&)>> rearms()
+{
+    using V = std::vector<int16_t>;
+    auto f = [](uint8_t b, uint8_t a, V offer, uint8_t status, uint8_t e, uint32_t funds, uint8_t level) {
+        return [=](L& t) {
+            t.rearm(b, a, offer, status, e, funds);
+            t.level = level;
+            t.d2 = 2;
+            t.d1 = 10;
+        };
+    };
+    return {f(3, 2, V{2, 3}, 0x05, 250, 5000, 2), f(0x80, 2, V{2, 3}, 0x05, 250, 5000, 3), f(3, 2, V{}, 0x05, 250, 5000, 3),
+            f(9, 2, V{2, 3}, 0x05, 250, 5000, 3), f(3, 2, V{2, 3}, 0x05, 249, 5000, 3), f(3, 2, V{2, 3}, 0x25, 250, 5000, 3),
+            f(3, 2, V{2}, 0x05, 250, 5000, 3), f(1, 2, V{2, 3}, 0x05, 250, 5000, 3), f(3, 2, V{2, 3}, 0x05, 250, 10, 3)};
+}
+
 std::vector<Case> cases()
 {
     return {
@@ -361,6 +418,10 @@ std::vector<Case> cases()
         {"marker_frame_show", 0x00DB7E, 0x00DBAE, "d7/a5/a6", "", flashes()},
         {"unit_remove_and_refresh", 0x00E81C, 0x00E842, "d5-d7/a4-a6", "", removals()},
         {"unit_remove_walk", 0x00E842, 0x00E88C, "d5-d7/a4/a5", "", removals()},
+        {"army_units_service", 0x00EE48, 0x00EEB8, "d0-d7/a0-a6", "", rearms()},
+        {"unit_rearm_confirmed", 0x00EF2A, 0x00EF30, "d6/a2/a4-a6", "", rearms()},
+        {"unit_rearm_test", 0x00EF30, 0x00EFF8, "d0-d2/d4-d6/a2-a6", "", rearms()},
+        {"unit_rearm_pay", 0x00EFF8, 0x00F092, "d6/a2/a4-a6", "", rearms()},
         {"combat_fire_step", 0x00DC6C, 0x00DD7E, "d0/d1/d5-d7/a3-a6", "", fires()},
         {"combatant_fill_silent", 0x00DC22, 0x00DC6C, "d0-d2/d5/d6", "", sides()},
         {"combat_experience_gain", 0x00DF82, 0x00DFF8, "d4-d6/a2/a3", "", gains()},

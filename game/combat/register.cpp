@@ -27,5 +27,9 @@ void register_combat_routines([[maybe_unused]] DispatchTableBuilder& builder)
     builder.add({
         {0x00E81C, unit_remove_and_refresh},
         {0x00E842, unit_remove_walk},
+        {0x00EE48, army_units_service},
+        {0x00EF2A, unit_rearm_confirmed},
+        {0x00EF30, unit_rearm_test},
+        {0x00EFF8, unit_rearm_pay},
     });
 }
