@@ -770,6 +770,210 @@ TEST_F(Diff, RemoveWalk)
     }
 }
 
+// $00EE48-$00F092: the service's slot walk, the rearm test's table lookups and the payment.
+const char* const kRearm = R"(
+ movea.l (0xCC10).w,%a5
+ movea.l 4(%a5),%a0
+ moveq #0,%d7
+ move.b 8(%a5),%d7
+ subq.w #1,%d7
+1: move.w %d7,-(%sp)
+ move.l %a0,(0xCD0C).w
+ cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ btst #7,4(%a0)
+ bne.s 2f
+ at 0xEE6C
+ jsr (__piece_start+0xCA90-0xEE48,%pc)
+ jsr (test,%pc)
+ bne.s 2f
+ jsr (pay,%pc)
+ lea 0xFFD000,%a0
+ jsr (__piece_start+0x9090-0xEE48,%pc)
+ move.l (0xCD0C).w,-(%sp)
+ move.l #0xFFD000,(0xCD0C).w
+ jsr (__piece_start+0xC7B4-0xEE48,%pc)
+ jsr (__piece_start+0x11644-0xEE48,%pc)
+ move.l (%sp)+,(0xCD0C).w
+ jsr (__piece_start+0xC7B4-0xEE48,%pc)
+ jsr (__piece_start+0x11644-0xEE48,%pc)
+ jsr (__piece_start+0xA0EE-0xEE48,%pc)
+2: movea.l (0xCD0C).w,%a0
+ lea 24(%a0),%a0
+ move.w (%sp)+,%d7
+ dbf %d7,1b
+ rts
+ at 0xEEB8
+ .fill 0x72,1,0
+ at 0xEF2A
+ jsr (pay,%pc)
+ rts
+test:
+ jsr (__piece_start+0xE686-0xEE48,%pc)
+ cmpi.b #3,%d0
+ beq.s 1f
+ moveq #4,%d0
+ rts
+1: movea.l (0xCD0C).w,%a6
+ moveq #0,%d6
+ move.w 2(%a6),%d6
+ mulu.w #12,%d6
+ lea 0x0280EC,%a5
+ adda.w %d6,%a5
+ moveq #0,%d5
+ move.b 1(%a5),%d5
+ bpl.s 2f
+ moveq #1,%d0
+ rts
+2: movea.l (0xCD10).w,%a4
+ moveq #0,%d6
+ move.b 22(%a4),%d6
+ lsl.w #3,%d6
+ lea (0x9E00).w,%a3
+ adda.w %d6,%a3
+ move.w (%a3),%d4
+ bpl.s 3f
+ moveq #2,%d0
+ rts
+3: mulu.w #12,%d4
+ lea 0x0280EC,%a2
+ adda.w %d4,%a2
+ move.b %d5,%d6
+ sub.b (%a2),%d6
+ bpl.s 4f
+ moveq #0,%d6
+4: andi.l #0xFF,%d6
+ cmpi.b #4,%d6
+ bcs.s 5f
+ moveq #2,%d0
+ rts
+5: cmpi.b #250,14(%a6)
+ beq.s 6f
+ moveq #3,%d0
+ rts
+6: btst #5,4(%a6)
+ beq.s 7f
+ moveq #5,%d0
+ rts
+7: add.w %d6,%d6
+ move.w 0(%a3,%d6.w),%d2
+ bpl.s 8f
+ moveq #2,%d0
+ rts
+8: moveq #0,%d6
+ move.w %d2,%d6
+ mulu.w #34,%d6
+ lea 0x02B1F2,%a2
+ adda.w %d6,%a2
+ move.w 14(%a2),%d1
+ move.w 14(%a4),%d6
+ lsr.w #1,%d6
+ sub.w %d6,%d1
+ moveq #0x0F,%d6
+ and.b 4(%a6),%d6
+ mulu.w %d6,%d1
+ movea.l (0xCC10).w,%a5
+ move.l (%a5),%d6
+ cmp.l %d1,%d6
+ bcs.s 9f
+ moveq #0,%d0
+ rts
+9: moveq #6,%d0
+ rts
+ at 0xEFF8
+pay:
+ movea.l (0xFFCD0C).l,%a6
+ move.w %d2,2(%a6)
+ moveq #0,%d6
+ move.w %d2,%d6
+ mulu.w #34,%d6
+ lea 0x02B1F2,%a5
+ adda.w %d6,%a5
+ movea.l (0xFFCC10).l,%a4
+ sub.l %d1,(%a4)
+ andi.b #0x9F,16(%a6)
+ lea 0x030D96,%a2
+ move.w 26(%a5),%d6
+ mulu.w #14,%d6
+ move.b 10(%a2,%d6.w),6(%a6)
+ move.w 28(%a5),%d6
+ mulu.w #14,%d6
+ move.b 10(%a2,%d6.w),7(%a6)
+ move.w 30(%a5),%d6
+ mulu.w #14,%d6
+ move.b 10(%a2,%d6.w),8(%a6)
+ move.w 32(%a5),%d6
+ mulu.w #14,%d6
+ move.b 10(%a2,%d6.w),9(%a6)
+ move.b 12(%a5),5(%a6)
+ clr.b 14(%a6)
+ move.b 5(%a6),-(%sp)
+ moveq #0,%d6
+ move.w 2(%a6),%d6
+ mulu.w #34,%d6
+ lea 0x02B1F2,%a5
+ adda.w %d6,%a5
+ move.l %a5,(0xCD10).w
+ at 0xF082
+ jsr (__piece_start+0xC6B0-0xEE48,%pc)
+ movea.l (0xFFCD0C).l,%a6
+ move.b (%sp)+,5(%a6)
+ rts
+)";
+
+TEST_F(Diff, RearmAndService)
+{
+    DiffHarness h({{0x00EE48, kRearm, 0x00F092}}, {register_combat_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        for (unsigned t = 0; t < 6; ++t) {
+            UnitType u;
+            u.kind = static_cast<uint8_t>(t % 2);
+            u.price = static_cast<uint16_t>(150 * t + 20);
+            u.full_supply = static_cast<uint8_t>(30 + t);
+            for (unsigned k = 0; k < 4; ++k)
+                u.weapons[k] = static_cast<uint16_t>((t + k) % 8);
+            EXPECT_TRUE(b.rom().unit_type(t, u));
+        }
+        for (unsigned w = 0; w < 8; ++w) {
+            Weapon r;
+            r.full_ammo = {static_cast<uint8_t>(3 * w + 1), 0, 0, 0};
+            EXPECT_TRUE(b.rom().weapon(w, r));
+        }
+        EXPECT_TRUE(b.rom().pattern(0x0280EC, 12 * 6, [](uint32_t i) { return (i % 12) < 2 ? (i * 7) % 9 : 0; }));
+        for (uint32_t i = 0; i < 8; ++i)
+            b.ram16(0xFF9E00 + 2 * i, static_cast<uint16_t>(i < 3 ? 2 + i : 0xFFFF));
+        b.ram_fill(0xFFC800, 0x20, 0);
+        b.ram32(0xFFC800, 4000);
+        b.ram32(0xFFC804, 0xFFB000);
+        b.ram8(0xFFC808, 6);
+        b.ram32(0xFFCC10, 0xFFC800);
+        for (uint32_t u = 0; u < 6; ++u) {
+            uint32_t a = 0xFFB000 + 24 * u;
+            for (uint32_t i = 0; i < 24; ++i)
+                b.ram8(a + i, 0);
+            b.ram8(a, u == 4 ? 0xFF : 3);
+            b.ram16(a + 2, static_cast<uint16_t>(u % 6));
+            b.ram8(a + 4, static_cast<uint8_t>(u == 2 ? 0x85 : u == 5 ? 0x24 : 0x03 + u));
+            b.ram8(a + 14, u == 3 ? 249 : 250);
+        }
+        b.stand_in(0x00E686, [] { m68k_regs.d[0] = 3; });
+        b.stand_in(0x00CA90, [&b] {
+            uint32_t u = b.peek32(0xFFCD0C);
+            b.ram32(0xFFCD10, 0x02B1F2 + 34 * b.peek16(u + 2));
+        });
+        for (uint32_t a : {0x009090u, 0x00C7B4u, 0x011644u, 0x00A0EEu, 0x00C6B0u})
+            b.stand_in(a, [] {});
+    });
+    EXPECT_TRUE(h.agrees(0x00EE48));
+    for (uint32_t u : {0u, 1u, 3u, 5u}) {
+        EXPECT_TRUE(h.agrees(0x00EF30, [u](GuestBench& b) {
+            b.ram32(0xFFCD0C, 0xFFB000 + 24 * u);
+            b.ram32(0xFFCD10, 0x02B1F2 + 34 * (u % 6));
+        })) << u;
+    }
+}
+
 TEST_F(Diff, CargoStrengthCut)
 {
     DiffHarness h({{0x00E012, kCargoCut, 0x00E0B2}}, {register_combat_routines});
