@@ -4,7 +4,30 @@
 #include "runtime/dispatch/dispatch.h"
 
 // ---- Weapons, targets, firing, combat resolution, the combat entry and sequence.
+void combat_best_weapon_mode4();  // $00DD7E
+void combat_best_weapon_mode3();  // $00DD82
+void combat_best_weapon_scan();   // $00DD84
+void combat_can_engage();         // $00DE4A
+void combat_hit_chance();         // $00DEA0
+void combat_hit_chance_calc();    // $00DEBA
+void combatant_fill_firing();     // $00DBAE
+void combatant_fill_silent();     // $00DC22
+void combat_fire_step();          // $00DC6C
+void combat_resolve();            // $00D88A
+void target_cell_flash();         // $00DA5C
+void marker_frame_show();         // $00DB7E
+void combat_is_computer_only();   // $00E0B2
+void battle_display_mode_pick();  // $00E0E0
+void combat_experience_gain();    // $00DF82
+void unit_experience_cap();       // $00DFF8
+void unit_cargo_strength_cut();   // $00E012
 
 // ---- Supply, replenishment, resupply, load-out, service and rearm, removal, merge, records.
+void unit_remove_and_refresh();   // $00E81C
+void unit_remove_walk();          // $00E842
+void army_units_service();        // $00EE48
+void unit_rearm_confirmed();      // $00EF2A
+void unit_rearm_test();           // $00EF30
+void unit_rearm_pay();            // $00EFF8
 
 void register_combat_routines(DispatchTableBuilder& builder);

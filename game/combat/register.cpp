@@ -3,6 +3,33 @@
 void register_combat_routines([[maybe_unused]] DispatchTableBuilder& builder)
 {
     // Weapons, targets, firing, combat resolution, the combat entry and sequence.
+    builder.add({
+        {0x00D88A, combat_resolve},
+        {0x00DA5C, target_cell_flash},
+        {0x00DB7E, marker_frame_show},
+        {0x00DBAE, combatant_fill_firing},
+        {0x00DC22, combatant_fill_silent},
+        {0x00DC6C, combat_fire_step},
+        {0x00DD7E, combat_best_weapon_mode4},
+        {0x00DD82, combat_best_weapon_mode3},
+        {0x00DD84, combat_best_weapon_scan},
+        {0x00DE4A, combat_can_engage},
+        {0x00DEA0, combat_hit_chance},
+        {0x00DEBA, combat_hit_chance_calc},
+        {0x00DF82, combat_experience_gain},
+        {0x00DFF8, unit_experience_cap},
+        {0x00E012, unit_cargo_strength_cut},
+        {0x00E0B2, combat_is_computer_only},
+        {0x00E0E0, battle_display_mode_pick},
+    });
 
     // Supply, replenishment, resupply, load-out, service and rearm, removal, merge, records.
+    builder.add({
+        {0x00E81C, unit_remove_and_refresh},
+        {0x00E842, unit_remove_walk},
+        {0x00EE48, army_units_service},
+        {0x00EF2A, unit_rearm_confirmed},
+        {0x00EF30, unit_rearm_test},
+        {0x00EFF8, unit_rearm_pay},
+    });
 }
