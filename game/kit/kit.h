@@ -736,7 +736,7 @@ constexpr CallForm bsr_s{2, timing::BSR, Flow::branch_s};
 constexpr CallForm bsr_w{4, timing::BSR, Flow::branch_w};
 constexpr CallForm jsr(EaMode m)
 {
-    return {static_cast<uint8_t>(length::one(m, L)), static_cast<uint8_t>(timing::jsr(m)), Flow::jump};
+    return {static_cast<uint8_t>(length::one(m, L)), static_cast<uint8_t>(timing::jsr(m)), Flow::jump, m == EA_ABSW};
 }
 
 } // namespace kit

@@ -99,6 +99,9 @@ void LayoutRecorder::call(uint32_t site, const CallForm& form, uint32_t target)
         fault("the call at " + hex(site) + " placed at " + hex(pc_));
     if (!reaches(site, form.reach, target))
         fault("the BSR at " + hex(site) + " does not reach " + hex(target));
+    if (form.absolute_short && ((static_cast<uint32_t>(static_cast<int16_t>(target & 0xFFFF)) ^ target) & 0xFFFFFF))
+        fault("the JSR abs.W at " + hex(site) + " reaches " +
+              hex(static_cast<uint32_t>(static_cast<int16_t>(target & 0xFFFF))) + ", not " + hex(target));
     steps_.push_back({site, form.length, fell_});
     fell_ = false;
     calls_.push_back({site, target & 0xFFFFFF, (site + form.length) & 0xFFFFFF});

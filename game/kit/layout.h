@@ -29,6 +29,7 @@ struct CallForm {
     uint8_t length;
     uint8_t cycles;
     Flow reach; // branch_s or branch_w for BSR; jump for JSR
+    bool absolute_short = false; // JSR abs.W: the word is sign-extended ($8000 up reaches $FF8000 up)
 };
 
 struct LayoutStep {
