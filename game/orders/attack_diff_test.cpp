@@ -1,0 +1,521 @@
+// The routines with loops and table walks against reference 68000 programs written from their
+// descriptions, assembled at their addresses: agreement access by access.
+#include "game/orders/attack_test_support.h"
+#include "game/testing/diff_harness.h"
+
+namespace {
+
+using namespace attack_test;
+
+struct Diff : ::testing::Test {
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    }
+};
+
+const char* const kAllianceBreak = R"(
+ cmpi.b #8,%d0
+ bcc.s 1f
+ cmp.b (0xCC17).w,%d0
+ beq.s 1f
+ andi.w #0xFF,%d0
+ movea.l (0xCC10).w,%a6
+ bclr %d0,11(%a6)
+ lsl.w #5,%d0
+ lea (0xC800).w,%a6
+ move.b (0xCC17).w,%d6
+ bclr %d6,11(%a6,%d0.w)
+ rts
+1: rts
+)";
+
+const char* const kSurvivors = R"(
+ moveq #-1,%d6
+ lea (0xC800).w,%a6
+ moveq #0,%d7
+1: btst #7,9(%a6)
+ bne.s 2f
+ tst.b 9(%a6)
+ beq.s 2f
+ and.b 11(%a6),%d6
+ bne.s 2f
+ moveq #0,%d0
+ rts
+2: lea 32(%a6),%a6
+ addq.w #1,%d7
+ cmpi.b #8,%d7
+ bne.s 1b
+ moveq #1,%d0
+ rts
+)";
+
+const char* const kOwnerCheck = R"(
+ moveq #0,%d6
+ move.b (%a0),%d6
+ lea (0x19B7C).l,%a6
+ move.b 0(%a6,%d6.w),%d6
+ tst.b %d6
+ beq.s 9f
+ move.w %d6,%d5
+ andi.b #0xF0,%d5
+ andi.b #0x0F,%d6
+ cmpi.b #0xC0,%d5
+ beq.s 9f
+ cmpi.b #0xD0,%d5
+ beq.s 9f
+ cmpi.b #0xF0,%d5
+ beq.s 9f
+ cmpi.b #8,%d6
+ bne.s 1f
+ moveq #2,%d0
+ rts
+1: cmp.b (0xCC17).w,%d6
+ beq.s 9f
+ moveq #1,%d0
+ movea.l (0xCC10).w,%a6
+ move.b 11(%a6),%d5
+ not.b %d5
+ btst %d6,%d5
+ rts
+9: moveq #0,%d0
+ rts
+)";
+
+const char* const kCaptureUpdate = R"(
+ lea (0xF000).w,%a6
+ move.b %d0,6(%a6)
+ moveq #0,%d0
+ move.b (0xCDBB).w,%d0
+ move.w %d0,%d6
+ mulu.w #32,%d6
+ lea (0xC800).w,%a3
+ adda.w %d6,%a3
+ lea (0x19B7C).l,%a4
+ move.l %a0,-(%a7)
+ lea (0xA000).w,%a0
+ move.w #0xFFF,%d7
+ move.w #0xFFFF,(%a6)
+1: move.b (%a0),%d6
+ cmpi.b #0x80,%d6
+ bcc.s 3f
+ andi.w #0x7F,%d6
+ move.b 0(%a4,%d6.w),%d5
+ move.b #0xA0,%d4
+ add.b %d0,%d4
+ cmp.b %d5,%d4
+ bne.s 3f
+ move.w %a0,%d1
+ andi.b #0x3F,%d1
+ move.b %d1,4(%a6)
+ move.w %a0,%d2
+ lsr.w #6,%d2
+ andi.b #0x3F,%d2
+ move.b %d2,5(%a6)
+ move.b 13(%a3),%d3
+ move.b 12(%a3),%d4
+ bsr.w __piece_start+0xF53A-0xB56A
+ tst.b 6(%a6)
+ beq.s 2f
+ tst.b %d1
+ beq.s 3f
+2: cmp.b (%a6),%d1
+ bcc.s 3f
+ move.b %d1,(%a6)
+ move.b 4(%a6),2(%a6)
+ move.b 5(%a6),3(%a6)
+3: addq.l #1,%a0
+ dbf %d7,1b
+ movea.l (%a7)+,%a0
+ cmpi.w #0xFFFF,(%a6)
+ beq.s 5f
+ tst.b 6(%a6)
+ beq.s 4f
+ move.b 2(%a6),13(%a3)
+ move.b 3(%a6),12(%a3)
+4: moveq #1,%d0
+ rts
+5: rts
+)";
+
+const char* const kCellCapture = R"(
+ clr.b (0xCD48).w
+ moveq #0,%d0
+ move.b (0xCDBB).w,%d0
+ lea (0xA000).w,%a0
+ lea (0x19B7C).l,%a5
+ move.w #0xFFF,%d7
+1: move.b (%a0),%d6
+ cmpi.b #0x80,%d6
+ bcc.s 3f
+ andi.w #0x7F,%d6
+ move.b 0(%a5,%d6.w),%d5
+ beq.s 3f
+ move.w %d5,%d4
+ andi.b #0x0F,%d4
+ cmp.b %d0,%d4
+ bne.s 3f
+ andi.w #0x70,%d5
+ lsr.w #4,%d5
+ lea (0xB4FE).l,%a6
+ cmpi.b #0xFF,(0xCC17).w
+ bne.s 2f
+ lea (0xB502).l,%a6
+2: move.b 0(%a6,%d5.w),%d2
+ add.b (0xCC17).w,%d2
+ move.b %d2,(%a0)
+3: addq.l #1,%a0
+ dbf %d7,1b
+ mulu.w #32,%d0
+ lea (0xC800).w,%a4
+ adda.w %d0,%a4
+ clr.b 9(%a4)
+ move.w #0xFFFF,12(%a4)
+ movea.l 4(%a4),%a6
+ moveq #0,%d7
+ move.b 8(%a4),%d7
+ subq.w #1,%d7
+4: move.b #0xFF,(%a6)
+ lea 24(%a6),%a6
+ dbf %d7,4b
+ lea (0xC800).w,%a6
+ moveq #7,%d7
+5: cmpi.b #1,9(%a6)
+ beq.s 6f
+ lea 32(%a6),%a6
+ dbf %d7,5b
+ movea.l (0xCDA6).w,%a7
+ moveq #3,%d0
+ jsr (0xB730).l
+ jmp (0x5EAA).l
+6: jsr (0xB80A).l
+ bne.s 7f
+ rts
+7: movea.l (0xCDA6).w,%a7
+ moveq #1,%d0
+ move.b (0xCC33).w,%d1
+ tst.b (0xCC2F).w
+ beq.s 12f
+ cmpi.b #11,(0xCC37).w
+ beq.s 10f
+ cmpi.b #21,(0xCC37).w
+ beq.s 10f
+ cmpi.b #32,(0xCC37).w
+ beq.s 10f
+ cmpi.b #31,(0xCC37).w
+ bne.s 11f
+ move.b #3,(0xCC39).w
+ bra.s 11f
+10: addq.b #1,(0xCC39).w
+11: moveq #0,%d0
+ move.b (0xCC31).w,%d1
+12: move.w %d1,-(%a7)
+ bsr.w __piece_start+0xB730-0xB616
+ move.w (%a7)+,%d0
+ cmpi.b #3,(0xCC39).w
+ bne.s 13f
+ moveq #0,%d0
+ jmp (0x151E).w
+13: jmp (0x8D20).l
+)";
+
+const char* const kRollsQuick = R"(
+ move.b #2,(0xCDDB).w
+ moveq #0,%d7
+ move.b 7(%a4),%d7
+ andi.b #0x0F,%d7
+ move.b 4(%a6),%d6
+ andi.w #0x0F,%d6
+ mulu.w %d6,%d7
+ beq.s 9f
+ subq.w #1,%d7
+at 0xB304
+1: jsr (0x5AF4).w
+ moveq #0,%d6
+ move.w (0xFF0022).l,%d6
+ divu.w #100,%d6
+ swap %d6
+ cmp.b %d2,%d6
+ bcc.s 2f
+ subi.b #20,(%a1)
+ bcc.s 2f
+ clr.b (%a1)
+2: dbf %d7,1b
+9: rts
+)";
+
+const char* const kRollsShown = R"(
+ tst.b (0xCDD2).w
+ beq.s 2f
+ andi.w #0xFF,%d0
+ movea.l (0xCC10).w,%a3
+ cmpi.b #1,9(%a3)
+ beq.s 2f
+ cmpi.w #8,%d0
+ bcc.s __piece_start+0xB2E6-0xB328
+ lsl.w #5,%d0
+ lea (0xC800).w,%a3
+ cmpi.b #1,9(%a3,%d0.w)
+ beq.s 2f
+ bra.w __piece_start+0xB2E6-0xB328
+2: clr.b (0xCDDB).w
+ clr.b (0xD087).w
+ clr.b (0xD067).w
+ move.b (%a1),(0xD09C).w
+ move.b 4(%a6),%d4
+ andi.w #0x0F,%d4
+ subq.w #1,%d4
+ bmi.w 9f
+ lea (0xD100).w,%a6
+ moveq #0,%d7
+ move.w #0x3BE,%d6
+3: move.l %d7,(%a6)+
+ dbf %d6,3b
+ lea (0xD100).w,%a5
+ lea (0xD600).w,%a6
+4: moveq #0,%d7
+ move.b 7(%a4),%d7
+ andi.b #0x0F,%d7
+ move.b %d7,(0xD081).w
+ move.b %d7,47(%a5)
+ subq.w #1,%d7
+ bmi.s 9f
+ move.l %a6,32(%a5)
+5: moveq #0,%d5
+ move.b (%a4),%d5
+ move.w %d5,%d6
+ addi.w #25,%d6
+ move.w %d6,6(%a6)
+ lsl.w #2,%d5
+ lea (0x15F08).l,%a3
+ move.l 0(%a3,%d5.w),(%a6)
+ clr.b 32(%a6)
+at 0xB3C4
+ jsr (0x5AF4).w
+ moveq #0,%d6
+ move.w (0xFF0022).l,%d6
+ divu.w #100,%d6
+ swap %d6
+ cmp.b %d2,%d6
+ bcc.s 6f
+ move.b #1,32(%a6)
+ subi.b #20,(%a1)
+ bcc.s 6f
+ clr.b (%a1)
+6: lea 64(%a6),%a6
+ dbf %d7,5b
+ lea 64(%a5),%a5
+ dbf %d4,4b
+9: rts
+)";
+
+const char* const kBlastCell = R"(
+ move.w %d1,%d5
+ add.w %d3,%d5
+ lsr.w #1,%d5
+ move.w %d2,%d6
+ add.w %d4,%d6
+ cmp.b (0xCC20).w,%d5
+ bcs.s 9f
+ cmp.b (0xCC22).w,%d5
+ bcc.s 9f
+ cmp.b (0xCC21).w,%d6
+ bcs.s 9f
+ cmp.b (0xCC23).w,%d6
+ bcc.s 9f
+ lsl.w #6,%d6
+ add.w %d5,%d6
+ lea (0xA000).w,%a1
+ adda.w %d6,%a1
+ moveq #0,%d6
+ move.b (%a1),%d6
+ lea (__piece_start+0xAFFA-0xB126,%pc),%a6
+ move.b 0(%a6,%d6.w),%d5
+ bmi.s 9f
+ lea (0x19B7C).l,%a6
+ move.b 0(%a6,%d6.w),%d6
+ andi.b #0xF0,%d6
+ cmpi.b #0xA0,%d6
+ bne.s 1f
+ movem.l %d0-%d7/%a0-%a6,-(%a7)
+ movea.l %a1,%a0
+at 0xB17A
+ bsr.w __piece_start+0xCA00-0xB126
+ clr.b (%a1)
+ movem.l (%a7)+,%d0-%d7/%a0-%a6
+ rts
+1: move.b %d5,(%a1)
+9: rts
+)";
+
+// The stand-ins both sides share: the generator, the hex distance, the condition byte of a cell.
+void shared_stand_ins(GuestBench& b)
+{
+    b.stand_in(0x005AF4, [] {
+        uint32_t s = m68k_read32(0xFF0020);
+        if (s == 0)
+            s = 0x2A6D365A;
+        uint32_t t = 41u * s;
+        uint16_t lo = static_cast<uint16_t>(t), d0 = static_cast<uint16_t>(lo + (t >> 16));
+        m68k_write32(0xFF0020, (static_cast<uint32_t>(d0) << 16) | lo);
+        m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF0000) | d0;
+        m68k_regs.d[1] = t;
+    });
+    b.stand_in(0x00F53A, [] {
+        int c1 = 2 * (m68k_regs.d[1] & 0xFF) + (m68k_regs.d[2] & 1), c2 = 2 * (m68k_regs.d[3] & 0xFF) + (m68k_regs.d[4] & 1);
+        int dc = std::abs(c1 - c2), dr = std::abs(int(m68k_regs.d[2] & 0xFF) - int(m68k_regs.d[4] & 0xFF));
+        uint32_t d = static_cast<uint32_t>(dc > dr ? (dc + dr) / 2 : dr);
+        m68k_regs.d[1] = (m68k_regs.d[1] & 0xFFFFFF00) | (d & 0xFF);
+        m68k_regs.d[2] = 0x2222;
+        m68k_regs.d[3] = 0x3333;
+        m68k_regs.d[4] = 0x4444;
+    });
+    b.stand_in(0x00CA00, [] {
+        uint32_t index = m68k_regs.a[0] & 0xFFF;
+        m68k_regs.a[1] = 0xFFFFC900 + (index & 0xFF);
+        m68k_regs.d[1] = m68k_read8(0xFFC900 + (index & 0xFF));
+    });
+    b.stand_in(0x00B730, [] { m68k_regs.d[0] = 0x77; });
+    for (uint32_t a : {0x005EAAu, 0x008D20u, 0x00151Eu})
+        b.continuation(a);
+}
+
+// A map with sites of armies 1 and 2 and of nobody, home cells, units and alliances.
+void position(GuestBench& b, uint32_t salt)
+{
+    b.ram_fill(0xFFA000, 0x1000, 0);
+    for (uint32_t i = 0; i < 0x1000; i += 37 + salt % 5)
+        b.ram8(0xFFA000 + i, static_cast<uint8_t>(0x40 + (i + salt) % 6));
+    b.ram8(0xFFA000 + 0x345, 0xC1);
+    for (uint32_t code = 0; code < 256; ++code) {
+        uint8_t site = code == 0x40 ? 0xA1 : code == 0x41 ? 0xA2 : code == 0x42 ? 0x81 : code == 0x43 ? 0x88
+                     : code == 0x44 ? 0xC2 : code == 0x45 ? 0xA8 : 0;
+        rom_image[map_ram::TERRAIN_SITE_TABLE + code] = site;
+        rom_image[WRECKED_TERRAIN + code] = static_cast<uint8_t>(code % 3 == 0 ? 0x80 | code : code / 2);
+    }
+    const uint8_t bases[8] = {0x10, 0x18, 0x40, 0x48, 0x19, 0x1A, 0x49, 0x4A};
+    for (int i = 0; i < 8; ++i)
+        rom_image[CAPTURE_CODE_BASE + i] = bases[i];
+    for (unsigned n = 0; n < 8; ++n) {
+        uint32_t a = 0xFFC800 + 32 * n;
+        b.ram_fill(a, 32, 0);
+        b.ram8(a + 9, n < 3 ? (n == 0 ? 1 : 2) : (n == 5 ? 0x80 : 0));
+        b.ram8(a + 11, static_cast<uint8_t>(n == 0 ? 0x03 : n == 1 ? 0x03 : 1u << n));
+        b.ram8(a + 12, static_cast<uint8_t>(10 + n + salt % 7));
+        b.ram8(a + 13, static_cast<uint8_t>(20 + 3 * n));
+        b.ram8(a + 8, static_cast<uint8_t>(n == 4 ? 0 : 3));
+        b.ram32(a + 4, 0xFFB000 + 24 * 3 * n);
+    }
+    for (unsigned s = 0; s < 256; ++s)
+        b.ram8(0xFFB000 + 24 * s, static_cast<uint8_t>(s));
+    b.ram32(0xFFCC10, 0xFFC800);
+    b.ram8(0xFFCC17, 0);
+    b.ram32(0xFFCDA6, 0xFFFFFEFC);
+}
+
+TEST_F(Diff, AllianceSurvivorsAndOwnerCheck)
+{
+    DiffHarness h({{0x00B540, kAllianceBreak, 0x00B56A}, {0x00B80A, kSurvivors, 0x00B83A}, {0x00B83A, kOwnerCheck, 0x00B88C}},
+                  {register_orders_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) { position(b, 0); });
+    for (uint32_t army : {0u, 1u, 2u, 7u, 8u, 200u})
+        EXPECT_TRUE(h.agrees(0x00B540, [army](GuestBench&) { m68k_regs.d[0] = army; })) << army;
+    for (uint8_t mask : {uint8_t(0x03), uint8_t(0x01), uint8_t(0xFF)})
+        EXPECT_TRUE(h.agrees(0x00B80A, [mask](GuestBench& b) { b.ram8(0xFFC80B, mask); b.ram8(0xFFC82B, mask); b.ram8(0xFFC84B, 0x07); }))
+            << int(mask);
+    for (uint8_t code : {0x00, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x80}) {
+        EXPECT_TRUE(h.agrees(0x00B83A, [code](GuestBench& b) {
+            b.ram8(0xFFA100, code);
+            m68k_regs.a[0] = 0xFFFFA100;
+        })) << int(code);
+    }
+}
+
+TEST_F(Diff, CaptureUpdateAndCellCapture)
+{
+    DiffHarness h({{0x00B56A, kCaptureUpdate, 0x00B616}, {0x00B616, kCellCapture, 0x00B730}, {0x00B80A, kSurvivors, 0x00B83A}},
+                  {register_orders_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) { shared_stand_ins(b); });
+    for (uint32_t salt : {0u, 3u, 9u})
+        for (uint8_t army : {uint8_t(1), uint8_t(2), uint8_t(3)})
+            for (uint8_t flag : {uint8_t(0), uint8_t(1)})
+                EXPECT_TRUE(h.agrees(0x00B56A, [=](GuestBench& b) {
+                    position(b, salt);
+                    b.ram8(0xFFCDBB, army);
+                    m68k_regs.d[0] = flag;
+                })) << salt << " " << int(army) << " " << int(flag);
+    struct Case {
+        uint8_t beaten, capturer, countdown, map, quick_wins;
+    };
+    const Case cases[] = {{2, 0, 0, 5, 0}, {2, 0xFF, 0, 5, 0}, {1, 0, 3, 31, 0}, {1, 0, 3, 11, 2}, {0, 1, 0, 5, 0}, {3, 0, 0, 5, 0}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(h.agrees(0x00B616, [c](GuestBench& b) {
+            position(b, c.beaten);
+            b.ram8(0xFFCDBB, c.beaten);
+            b.ram8(0xFFCC17, c.capturer);
+            b.ram8(0xFFCC2F, c.countdown);
+            b.ram8(0xFFCC37, c.map);
+            b.ram8(0xFFCC39, c.quick_wins);
+            b.ram8(0xFFCC31, 0x21);
+            b.ram8(0xFFCC33, 0x23);
+            // Army 2 out of the alliances of 0 and 1 leaves one side once 2 is beaten.
+            if (c.beaten == 3)
+                b.ram8(0xFFC800 + 32 * 2 + 11, 0x03);
+        })) << int(c.beaten) << " " << int(c.map);
+}
+
+TEST_F(Diff, StrikeRollsAndBlastCell)
+{
+    DiffHarness h({{0x00B2E6, kRollsQuick, 0x00B328}, {0x00B328, kRollsShown, 0x00B3FA}, {0x00B126, kBlastCell, 0x00B18A}},
+                  {register_orders_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        shared_stand_ins(b);
+        position(b, 1);
+        for (uint32_t i = 0; i < 16; ++i)
+            rom_image[SHOT_HANDLERS + 4 * 2 + 3 - (i & 3)] = static_cast<uint8_t>(i);
+        b.ram_fill(0xFFD100, 0xF00, 0x5A);
+    });
+    struct Rolls {
+        uint8_t strength, shots, chance, display, current, owner;
+        uint32_t seed;
+    };
+    const Rolls rolls[] = {{3, 2, 50, 0, 0, 8, 0x12345678}, {1, 1, 100, 0, 0, 8, 0}, {0, 2, 50, 0, 0, 8, 1},
+                           {4, 0, 50, 0, 0, 8, 5},          {2, 3, 0, 1, 1, 2, 77},  {2, 3, 60, 1, 1, 0, 99},
+                           {5, 5, 30, 1, 2, 8, 0xFFFF},     {10, 4, 70, 0, 0, 1, 4}};
+    for (const Rolls& r : rolls)
+        for (uint32_t entry : {0x00B2E6u, 0x00B328u})
+            EXPECT_TRUE(h.agrees(entry, [r](GuestBench& b) {
+                b.ram8(0xFFB004, r.strength);
+                rom_image[weapon::TABLE + 0] = 2;
+                rom_image[weapon::TABLE + 7] = r.shots;
+                b.ram32(0xFF0020, r.seed);
+                b.ram8(0xFFCDB1, 90);
+                b.ram8(0xFFCDD2, r.display);
+                b.ram32(0xFFCC10, 0xFFC800 + 32 * r.current);
+                m68k_regs.a[1] = 0xFFFFCDB1;
+                m68k_regs.a[4] = weapon::TABLE;
+                m68k_regs.a[6] = 0xFFFFB000;
+                m68k_regs.d[2] = r.chance;
+                m68k_regs.d[0] = r.owner;
+            })) << std::hex << entry << " " << std::dec << int(r.strength) << "x" << int(r.shots);
+    const int offsets[][2] = {{0, 0}, {2, 0}, {-2, 0}, {1, 1}, {-1, -1}, {3, -1}, {0, 2}, {0, -2}, {-4, 0}, {40, 0}, {0, 40}};
+    for (uint32_t centre : {0x0A0Au, 0x2020u, 0x0001u, 0x3F3Eu})
+        for (const auto& o : offsets)
+            EXPECT_TRUE(h.agrees(0x00B126, [centre, o](GuestBench& b) {
+                uint32_t row = centre >> 8, column = centre & 0xFF;
+                m68k_regs.d[1] = 2 * column + (row & 1);
+                m68k_regs.d[2] = row;
+                m68k_regs.d[3] = static_cast<uint16_t>(o[0]);
+                m68k_regs.d[4] = static_cast<uint16_t>(o[1]);
+                b.ram8(0xFFCC20, 1);
+                b.ram8(0xFFCC21, 1);
+                b.ram8(0xFFCC22, 62);
+                b.ram8(0xFFCC23, 60);
+            })) << std::hex << centre << " " << std::dec << o[0] << "," << o[1];
+}
+
+} // namespace
