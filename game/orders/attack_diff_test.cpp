@@ -349,6 +349,188 @@ at 0xB17A
 9: rts
 )";
 
+const char* const kStrikeResolve = R"(
+ move.w (0xCD86).w,%d0
+ movea.l (0xCD0C).w,%a6
+ subq.b #1,6(%a6,%d0.w)
+ move.b #50,(0xCDB1).w
+ add.w %d0,%d0
+ movea.l (0xCD10).w,%a6
+ move.w 26(%a6,%d0.w),%d6
+ mulu.w #14,%d6
+ lea (0x30D96).l,%a6
+ adda.w %d6,%a6
+ move.l %a6,(0xCD82).w
+at 0xAEE4
+ bsr.w __piece_start+0xCA00-0xAEB8
+ andi.b #0x0F,%d0
+ move.w %d0,-(%a7)
+ movea.l (0xCC10).w,%a6
+ btst %d0,11(%a6)
+ beq.s 1f
+at 0xAEF8
+ bsr.w __piece_start+0xB540-0xAEB8
+1: movea.l (0xCD0C).w,%a6
+ movea.l (0xCD82).w,%a4
+ moveq #0,%d2
+ move.b 9(%a4),%d2
+ andi.b #0x0F,%d2
+ mulu.w #10,%d2
+ move.b %d2,(0xD060).w
+ moveq #0,%d6
+ move.b 14(%a6),%d6
+ move.b %d6,(0xD082).w
+ divu.w #10,%d6
+ add.w %d6,%d2
+ move.b %d2,(0xD063).w
+ move.b (%a0),%d0
+at 0xAF2C
+ jsr (0x19B40).l
+ move.b %d0,(0xD08C).w
+ move.w (%a7)+,%d0
+ move.l %a0,-(%a7)
+ move.b (%a1),-(%a7)
+at 0xAF3C
+ bsr.w __piece_start+0xB328-0xAEB8
+ moveq #0,%d6
+ move.b (%a7)+,%d6
+ sub.b (%a1),%d6
+ movea.l (0xCD0C).w,%a2
+ move.b 14(%a2),(0xD07D).w
+ moveq #0,%d5
+ move.b 4(%a2),%d5
+ andi.b #0x0F,%d5
+at 0xAF5A
+ divu.w %d5,%d6
+ add.b %d6,14(%a2)
+at 0xAF60
+ bsr.w __piece_start+0xDFF8-0xAEB8
+ tst.b (0xCDDB).w
+ bne.s 2f
+ move.l %a1,-(%a7)
+at 0xAF6C
+ jsr (0x14D34).l
+ movea.l (%a7)+,%a1
+2: movea.l (%a7)+,%a0
+ movea.l (0xCD82).w,%a6
+ cmpi.b #0x21,1(%a6)
+ beq.w 20f
+ movea.l (0xCD0C).w,%a6
+ movea.l (0xCD10).w,%a5
+ cmpi.b #42,22(%a5)
+ bne.s 3f
+ move.b #0xFF,(%a6)
+3: tst.b (%a1)
+ bne.w __piece_start+0xC6B0-0xAEB8
+ move.b (%a0),%d0
+ andi.w #0x7F,%d0
+ moveq #0,%d5
+ lea (0x19B7C).l,%a6
+ move.b 0(%a6,%d0.w),%d5
+ move.b (__piece_start+0xAFFA-0xAEB8,%pc,%d0.w),%d6
+ move.w %d5,%d0
+ move.b %d6,(%a0)
+ andi.w #0x70,%d5
+ cmpi.w #0x20,%d5
+ bne.s 4f
+ andi.b #0x0F,%d0
+ move.b %d0,(0xCDBB).w
+ moveq #0,%d0
+at 0xAFCC
+ bsr.w __piece_start+0xB56A-0xAEB8
+ beq.w 6f
+4: move.w %a0,%d6
+ andi.w #0xFFF,%d6
+ lsl.w #2,%d6
+ lsr.b #2,%d6
+ lea (0xC800).w,%a4
+ moveq #0,%d0
+5: cmp.w 12(%a4),%d6
+ beq.s 6f
+ lea 32(%a4),%a4
+ addq.w #1,%d0
+ cmpi.w #8,%d0
+ bne.s 5b
+ bra.w __piece_start+0xC6B0-0xAEB8
+at 0xAFFA
+ .byte 0x80, 0x00, 0x01, 0x83, 0x02, 0x02, 0x86, 0x03, 0x04, 0x89, 0x05, 0x05, 0x8C, 0x06, 0x07, 0x8F, 0x08, 0x08, 0x92, 0x09, 0x0A, 0x95, 0x0B, 0x0B, 0x98, 0x0C, 0x0D, 0x9B, 0x0E, 0x0E, 0x9E, 0x0F, 0x10, 0xA1, 0x11, 0x11, 0xA4, 0x12, 0x13, 0xA7, 0x14, 0x14, 0xAA, 0x15, 0x16, 0xAD, 0x17, 0x17, 0xB0, 0x18, 0x19, 0xB3, 0x1A, 0x1A, 0xB6, 0x1B, 0x1C, 0xB9, 0x1D, 0x1D, 0xBC, 0x1E, 0x1F, 0xBF, 0x20, 0x20, 0xC2, 0x21
+at 0xB03E
+6: andi.b #0x0F,%d0
+ move.b %d0,(0xCDBB).w
+ moveq #1,%d0
+at 0xB048
+ bsr.w __piece_start+0xB56A-0xAEB8
+ bne.w __piece_start+0xC6B0-0xAEB8
+ move.b (0xCC17).w,-(%a7)
+ st (0xCC17).w
+at 0xB058
+ bsr.w __piece_start+0xB616-0xAEB8
+ move.b (%a7)+,(0xCC17).w
+ bra.w __piece_start+0xC6B0-0xAEB8
+20: movea.l (0xCD0C).w,%a0
+ move.l %a0,-(%a7)
+ move.l (0xCD10).w,-(%a7)
+ moveq #0,%d0
+ move.b 4(%a0),%d0
+ andi.b #0x0F,%d0
+ lea (0xB000).w,%a1
+ move.w #255,%d7
+21: cmpi.b #0xFE,(%a1)
+ bcc.s 22f
+ btst #4,4(%a1)
+ bne.s 22f
+ move.w 2(%a1),%d6
+ mulu.w #34,%d6
+ lea (0x2B1F2).l,%a5
+ adda.w %d6,%a5
+ btst #1,25(%a5)
+ bne.s 22f
+ btst #4,25(%a5)
+ bne.s 22f
+at 0xB0AE
+ bsr.w __piece_start+0xF52A-0xAEB8
+ cmp.b %d0,%d1
+ bhi.s 22f
+ move.l %a1,(0xCD0C).w
+ move.l %a5,(0xCD10).w
+ movem.l %d0/%d7/%a0/%a1,-(%a7)
+at 0xB0C2
+ bsr.w __piece_start+0xE81C-0xAEB8
+ movem.l (%a7)+,%d0/%d7/%a0/%a1
+22: lea 24(%a1),%a1
+ dbf %d7,21b
+ move.l (%a7)+,(0xCD10).w
+ move.l (%a7)+,(0xCD0C).w
+ movea.l (0xCD0C).w,%a6
+ moveq #0,%d0
+ move.b 4(%a6),%d0
+ andi.b #0x0F,%d0
+ moveq #0,%d1
+ move.b 1(%a6),%d1
+ moveq #0,%d2
+ .short 0x142E, 0 | move.b 0(%a6),%d2
+ add.w %d1,%d1
+ move.w %d2,%d3
+ andi.w #1,%d3
+ add.w %d3,%d1
+ moveq #0,%d3
+ moveq #0,%d4
+at 0xB102
+ bsr.w __piece_start+0xB126-0xAEB8
+23: move.w %d0,-(%a7)
+ lea (0xB126).l,%a0
+at 0xB10E
+ bsr.w __piece_start+0x1287E-0xAEB8
+ move.w (%a7)+,%d0
+ subq.w #1,%d0
+ bne.s 23b
+ move.w #0x109,%d0
+ moveq #1,%d1
+at 0xB11E
+ bsr.w __piece_start+0x9A28-0xAEB8
+ bra.w __piece_start+0xC6B0-0xAEB8
+)";
+
 // The stand-ins both sides share: the generator, the hex distance, the condition byte of a cell.
 void shared_stand_ins(GuestBench& b)
 {
@@ -381,18 +563,20 @@ void shared_stand_ins(GuestBench& b)
         b.continuation(a);
 }
 
-// A map with sites of armies 1 and 2 and of nobody, home cells, units and alliances.
-void position(GuestBench& b, uint32_t salt)
+// A map with sites of armies 1 and 2 and of nobody, home cells, units and alliances; with
+// `third_side`, army 3 plays on its own, so no elimination decides the map.
+void position(GuestBench& b, uint32_t salt, bool third_side = false)
 {
     b.ram_fill(0xFFA000, 0x1000, 0);
     for (uint32_t i = 0; i < 0x1000; i += 37 + salt % 5)
-        b.ram8(0xFFA000 + i, static_cast<uint8_t>(0x40 + (i + salt) % 6));
+        b.ram8(0xFFA000 + i, static_cast<uint8_t>(0x40 + (i + salt) % 4));
     b.ram8(0xFFA000 + 0x345, 0xC1);
     for (uint32_t code = 0; code < 256; ++code) {
         uint8_t site = code == 0x40 ? 0xA1 : code == 0x41 ? 0xA2 : code == 0x42 ? 0x81 : code == 0x43 ? 0x88
                      : code == 0x44 ? 0xC2 : code == 0x45 ? 0xA8 : 0;
         rom_image[map_ram::TERRAIN_SITE_TABLE + code] = site;
-        rom_image[WRECKED_TERRAIN + code] = static_cast<uint8_t>(code % 3 == 0 ? 0x80 | code : code / 2);
+        if (code < 68) // the table's 68 bytes; what follows is code
+            rom_image[WRECKED_TERRAIN + code] = static_cast<uint8_t>(code % 3 == 0 ? 0x80 | code : code / 2);
     }
     const uint8_t bases[8] = {0x10, 0x18, 0x40, 0x48, 0x19, 0x1A, 0x49, 0x4A};
     for (int i = 0; i < 8; ++i)
@@ -400,9 +584,9 @@ void position(GuestBench& b, uint32_t salt)
     for (unsigned n = 0; n < 8; ++n) {
         uint32_t a = 0xFFC800 + 32 * n;
         b.ram_fill(a, 32, 0);
-        b.ram8(a + 9, n < 3 ? (n == 0 ? 1 : 2) : (n == 5 ? 0x80 : 0));
+        b.ram8(a + 9, n < 3 || (n == 3 && third_side) ? (n == 0 ? 1 : 2) : (n == 5 ? 0x80 : 0));
         b.ram8(a + 11, static_cast<uint8_t>(n == 0 ? 0x03 : n == 1 ? 0x03 : 1u << n));
-        b.ram8(a + 12, static_cast<uint8_t>(10 + n + salt % 7));
+        b.ram8(a + 12, static_cast<uint8_t>(30 + n + salt % 7));
         b.ram8(a + 13, static_cast<uint8_t>(20 + 3 * n));
         b.ram8(a + 8, static_cast<uint8_t>(n == 4 ? 0 : 3));
         b.ram32(a + 4, 0xFFB000 + 24 * 3 * n);
@@ -516,6 +700,92 @@ TEST_F(Diff, StrikeRollsAndBlastCell)
                 b.ram8(0xFFCC22, 62);
                 b.ram8(0xFFCC23, 60);
             })) << std::hex << centre << " " << std::dec << o[0] << "," << o[1];
+}
+
+TEST_F(Diff, StrikeResolve)
+{
+    DiffHarness h({{0x00AEB8, kStrikeResolve, 0x00B126}, {0x00B126, kBlastCell, 0x00B18A}, {0x00B2E6, kRollsQuick, 0x00B328},
+                   {0x00B328, kRollsShown, 0x00B3FA}, {0x00B540, kAllianceBreak, 0x00B56A}, {0x00B56A, kCaptureUpdate, 0x00B616},
+                   {0x00B616, kCellCapture, 0x00B730}, {0x00B80A, kSurvivors, 0x00B83A}},
+                  {register_orders_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        shared_stand_ins(b);
+        b.stand_in(0x019B40, [] { m68k_regs.d[0] = (m68k_regs.d[0] & 0xFF) / 3; m68k_regs.d[1] = 7; });
+        b.stand_in(0x00DFF8, [] {
+            uint32_t a = (m68k_regs.a[2] + 14) & 0xFFFFFF;
+            if ((m68k_regs.sr & SR_C) || m68k_read8(a) >= 250)
+                m68k_write8(a, 250);
+        });
+        b.stand_in(0x00F52A, [] {
+            uint32_t p = m68k_regs.a[0] & 0xFFFFFF, q = m68k_regs.a[1] & 0xFFFFFF;
+            int r1 = m68k_read8(p), c1 = m68k_read8(p + 1), r2 = m68k_read8(q), c2 = m68k_read8(q + 1);
+            int dc = std::abs(2 * c1 + (r1 & 1) - 2 * c2 - (r2 & 1)), dr = std::abs(r1 - r2);
+            m68k_regs.d[1] = static_cast<uint32_t>(dc > dr ? (dc + dr) / 2 : dr);
+        });
+        b.stand_in(0x00E81C, [] {
+            m68k_write8(m68k_read32(0xFFCD0C) & 0xFFFFFF, 0xFF);
+            for (int r = 0; r < 8; ++r)
+                m68k_regs.d[r] = 0xDEAD0000u + r;
+        });
+        for (uint32_t a : {0x014D34u, 0x01287Eu, 0x009A28u})
+            b.stand_in(a, [] {});
+        b.continuation(0x00C6B0);
+    });
+    struct Case {
+        uint8_t type_flags, kind, code, strength, power, slot_kind;
+        uint16_t slot;
+        uint8_t display;
+    };
+    // Target (12, 20); the unit in hand is slot 0 of army 0 at (12, 20).
+    const Case cases[] = {
+        {0x02, 5, 0x00, 3, 0xF, 32, 0, 0},  // a plain cell wrecked
+        {0x02, 5, 0x42, 2, 0x0, 32, 0, 0},  // a site of army 1 that holds
+        {0x02, 42, 0x01, 3, 0xF, 32, 1, 1}, // a one-shot unit, shown quick
+        {0x02, 5, 0x40, 5, 0xF, 32, 0, 0},  // army 1's home site, wrecked
+        {0x02, 5, 0x41, 5, 0xF, 32, 0, 0},  // army 2's
+        {0x02, 5, 0x43, 4, 0x9, 32, 2, 0},  // nobody's
+        {0x02, 5, 0x00, 2, 0xF, 33, 0, 0},  // an area weapon: spared acting unit
+        {0x00, 5, 0x00, 1, 0xF, 33, 0, 0},  // an area weapon that removes its own unit
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(h.agrees(0x00AEB8, [c](GuestBench& b) {
+            position(b, c.code, true);
+            for (uint32_t i = 0; i < 34; ++i)
+                rom_image[unit_type::TABLE + 34 + i] = 0;
+            rom_image[unit_type::TABLE + 34 + 22] = c.kind;
+            rom_image[unit_type::TABLE + 34 + 25] = c.type_flags;
+            for (uint32_t i = 0; i < 4; ++i)
+                rom_image[unit_type::TABLE + 34 + 27 + 2 * i] = static_cast<uint8_t>(1 + i);
+            for (uint32_t w = 1; w <= 4; ++w) {
+                rom_image[weapon::TABLE + 14 * w + 0] = 2;
+                rom_image[weapon::TABLE + 14 * w + 1] = c.slot_kind;
+                rom_image[weapon::TABLE + 14 * w + 7] = static_cast<uint8_t>(w);
+                rom_image[weapon::TABLE + 14 * w + 9] = c.power;
+            }
+            for (unsigned s = 0; s < 256; s += 7) {
+                b.ram8(0xFFB000 + 24 * s, static_cast<uint8_t>(10 + s % 5));
+                b.ram8(0xFFB001 + 24 * s, static_cast<uint8_t>(18 + s % 6));
+                b.ram16(0xFFB002 + 24 * s, 1);
+                b.ram8(0xFFB004 + 24 * s, static_cast<uint8_t>(s % 3 == 0 ? 0x11 : 0x01));
+            }
+            b.ram_fill(0xFFB000, 24, 0);
+            b.ram8(0xFFB000, 12);
+            b.ram8(0xFFB001, 20);
+            b.ram16(0xFFB002, 1);
+            b.ram8(0xFFB004, c.strength);
+            b.ram_fill(0xFFB006, 4, 3);
+            b.ram8(0xFFB00E, 77);
+            b.ram32(0xFFCD0C, 0xFFB000);
+            b.ram32(0xFFCD10, unit_type::TABLE + 34);
+            b.ram16(0xFFCD86, c.slot);
+            b.ram8(0xFFCDD2, c.display);
+            b.ram8(0xFFA000 + 12 * 64 + 20, c.code);
+            b.ram8(0xFFC800 + 32 * 1 + 12, 12);
+            b.ram8(0xFFC800 + 32 * 1 + 13, 20);
+            b.ram32(0xFF0020, 0x0BADF00D);
+            m68k_regs.a[0] = 0xFFFFA000 + 12 * 64 + 20;
+        })) << int(c.code) << " kind " << int(c.kind) << " weapon " << int(c.slot_kind);
 }
 
 } // namespace
