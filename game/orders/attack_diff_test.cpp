@@ -531,6 +531,119 @@ at 0xB11E
  bra.w __piece_start+0xC6B0-0xAEB8
 )";
 
+const char* const kAssault = R"(
+ bsr.w __piece_start+0xA1B4-0xB3FA
+at 0xB3FE
+ bsr.w __piece_start+0xB83A-0xB3FA
+ tst.b %d0
+ beq.w __piece_start+0xD0B2-0xB3FA
+ cmpi.b #1,%d0
+ bne.s 1f
+ move.b %d6,%d0
+at 0xB410
+ bsr.w __piece_start+0xB540-0xB3FA
+1: move.l %a0,-(%a7)
+ bsr.w __piece_start+0xA0EE-0xB3FA
+ movea.l (%a7)+,%a0
+ bsr.w __piece_start+0xCA00-0xB3FA
+ moveq #0,%d0
+ move.w (0xFF0022).l,%d0
+ divu.w #6,%d0
+ swap %d0
+ addq.w #5,%d0
+ movea.l (0xCD10).w,%a5
+ moveq #0,%d2
+ move.b 9(%a5),%d2
+ divu.w #5,%d2
+ lea (__piece_start+0xB506-0xB3FA,%pc),%a2
+ add.b 0(%a2,%d2.w),%d0
+ movea.l (0xCD0C).w,%a6
+ moveq #0,%d3
+ move.b 4(%a6),%d3
+ andi.b #0x0F,%d3
+ mulu.w %d0,%d3
+ cmp.b (%a1),%d3
+ bcs.s 2f
+ move.b (%a1),%d3
+2: add.b %d0,14(%a6)
+ bcs.s 3f
+ cmpi.b #250,14(%a6)
+ bcs.s 4f
+3: move.b #250,14(%a6)
+4: tst.w %d3
+ beq.s 6f
+5: subq.b #1,(%a1)
+ subq.w #1,%d3
+ beq.s 6f
+ subq.b #1,(%a1)
+ subq.w #1,%d3
+ beq.s 6f
+ move.l %a1,-(%a7)
+ move.w %d3,-(%a7)
+at 0xB484
+ bsr.w __piece_start+0x9A52-0xB3FA
+ move.w (%a7)+,%d3
+ movea.l (%a7)+,%a1
+ bra.s 5b
+6: tst.b (%a1)
+ bne.s 9f
+ move.b #20,(%a1)
+at 0xB496
+ bsr.w __piece_start+0xA1B4-0xB3FA
+ lea (0x19B7C).l,%a2
+ move.b 0(%a2,%d0.w),%d5
+ moveq #0,%d4
+ move.b %d5,%d4
+ andi.b #0x70,%d4
+ lsr.b #4,%d4
+ move.b (__piece_start+0xB4FE-0xB3FA,%pc,%d4.w),%d1
+ add.b (0xCC17).w,%d1
+ move.b %d1,(%a0)
+ cmpi.b #2,%d4
+ bne.s 7f
+ move.b %d5,%d0
+ andi.b #0x0F,%d0
+ move.b %d0,(0xCDBB).w
+ moveq #0,%d0
+at 0xB4CA
+ bsr.w __piece_start+0xB56A-0xB3FA
+ beq.s 10f
+7: movea.l (0xCD0C).w,%a6
+ .short 0x322E, 0 | move.w 0(%a6),%d1
+ lea (0xFFC800).l,%a2
+ moveq #0,%d0
+8: cmp.w 12(%a2),%d1
+ beq.s 10f
+ lea 32(%a2),%a2
+ addq.w #1,%d0
+ cmpi.w #8,%d0
+ bne.s 8b
+ clr.b (0xCD48).w
+9:
+at 0xB4F6
+ jsr (0xC6AC).l
+ rts
+at 0xB4FE
+ .byte 0x10, 0x18, 0x40, 0x48, 0x19, 0x1A, 0x49, 0x4A, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9
+at 0xB510
+10: andi.b #0x0F,%d0
+ move.b %d0,(0xCDBB).w
+ movea.l (0xCD0C).w,%a2
+ addi.b #150,14(%a2)
+ bsr.w __piece_start+0xDFF8-0xB3FA
+ moveq #1,%d0
+at 0xB528
+ bsr.w __piece_start+0xB56A-0xB3FA
+ bne.s 9b
+at 0xB52E
+ bsr.w __piece_start+0xB616-0xB3FA
+ move.l (0xCD10).w,-(%a7)
+at 0xB536
+ bsr.w __piece_start+0x12776-0xB3FA
+ move.l (%a7)+,(0xCD10).w
+ bra.s 9b
+)";
+
 // The stand-ins both sides share: the generator, the hex distance, the condition byte of a cell.
 void shared_stand_ins(GuestBench& b)
 {
@@ -786,6 +899,66 @@ TEST_F(Diff, StrikeResolve)
             b.ram32(0xFF0020, 0x0BADF00D);
             m68k_regs.a[0] = 0xFFFFA000 + 12 * 64 + 20;
         })) << int(c.code) << " kind " << int(c.kind) << " weapon " << int(c.slot_kind);
+}
+
+TEST_F(Diff, SiteAssault)
+{
+    DiffHarness h({{0x00B3FA, kAssault, 0x00B540}, {0x00B540, kAllianceBreak, 0x00B56A}, {0x00B56A, kCaptureUpdate, 0x00B616},
+                   {0x00B616, kCellCapture, 0x00B730}, {0x00B80A, kSurvivors, 0x00B83A}, {0x00B83A, kOwnerCheck, 0x00B88C}},
+                  {register_orders_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        shared_stand_ins(b);
+        b.stand_in(0x00A1B4, [] {
+            uint32_t u = m68k_read32(0xFFCD0C);
+            m68k_regs.a[6] = u;
+            uint32_t index = (m68k_read8(u & 0xFFFFFF) & 0x3F) * 64u + (m68k_read8((u + 1) & 0xFFFFFF) & 0x3F);
+            m68k_regs.d[6] = index;
+            m68k_regs.a[0] = 0xFFFFA000 + index;
+            m68k_regs.d[0] = m68k_read8(0xFFA000 + index);
+        });
+        b.stand_in(0x00DFF8, [] {
+            uint32_t a = (m68k_regs.a[2] + 14) & 0xFFFFFF;
+            if ((m68k_regs.sr & SR_C) || m68k_read8(a) >= 250)
+                m68k_write8(a, 250);
+        });
+        for (uint32_t a : {0x00A0EEu, 0x009A52u, 0x012776u, 0x00C6ACu})
+            b.stand_in(a, [] { m68k_regs.d[5] = 0x5555; });
+        b.continuation(0x00D0B2);
+    });
+    struct Case {
+        uint8_t code, value, strength, experience, bonus_index;
+        uint16_t random;
+        uint8_t home_row; // army 1's home row (column 20)
+    };
+    const Case cases[] = {
+        {0x00, 50, 3, 0, 0, 0, 30},   {0x42, 50, 5, 10, 1, 7, 30},  {0x42, 120, 10, 245, 9, 2, 30},
+        {0x41, 12, 3, 100, 2, 5, 30}, {0x40, 0, 1, 0, 0, 1, 12},    {0x40, 9, 4, 0, 0, 0, 30},
+        {0x43, 6, 2, 0, 4, 3, 30},    {0x43, 13, 0, 0, 0, 4, 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(h.agrees(0x00B3FA, [c](GuestBench& b) {
+            position(b, c.code, true);
+            for (uint32_t i = 0; i < 10; ++i)
+                rom_image[CAPTURE_BONUS + i] = static_cast<uint8_t>(i);
+            for (uint32_t i = 0; i < 34; ++i)
+                rom_image[unit_type::TABLE + 34 + i] = 0;
+            rom_image[unit_type::TABLE + 34 + 9] = static_cast<uint8_t>(5 * c.bonus_index);
+            b.ram_fill(0xFFB000, 24, 0);
+            b.ram8(0xFFB000, 12);
+            b.ram8(0xFFB001, 20);
+            b.ram16(0xFFB002, 1);
+            b.ram8(0xFFB004, c.strength);
+            b.ram8(0xFFB00E, c.experience);
+            b.ram32(0xFFCD0C, 0xFFB000);
+            b.ram32(0xFFCD10, unit_type::TABLE + 34);
+            b.ram8(0xFFA000 + 12 * 64 + 20, c.code);
+            b.ram8(0xFFC900 + ((12 * 64 + 20) & 0xFF), c.value);
+            b.ram8(0xFFC800 + 32 * 1 + 12, c.home_row);
+            b.ram8(0xFFC800 + 32 * 1 + 13, 20);
+            b.ram16(0xFF0022, c.random);
+            b.ram8(0xFFCD48, 4);
+        })) << int(c.code) << " value " << int(c.value) << " strength " << int(c.strength);
 }
 
 } // namespace
