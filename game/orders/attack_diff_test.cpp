@@ -644,6 +644,205 @@ at 0xB536
  bra.s 9b
 )";
 
+const char* const kAttackStart = R"(
+ movea.l (0xCD10).w,%a5
+ cmpi.b #11,22(%a5)
+ bne.s 1f
+ cmpi.b #2,(0xCDAA).w
+ bcc.w __piece_start+0xD184-0xAE40
+1: movea.l (0xCD0C).w,%a0
+ move.w #32,%d0
+at 0xAE5E
+ bsr.w __piece_start+0xD060-0xAE40
+ bpl.s 2f
+ move.w #33,%d0
+ bsr.w __piece_start+0xD060-0xAE40
+ bpl.s 2f
+ move.w #6,%d0
+ bsr.w __piece_start+0xD060-0xAE40
+ bpl.s 2f
+ move.w #7,%d0
+ bsr.w __piece_start+0xD060-0xAE40
+ bmi.w __piece_start+0xD0CE-0xAE40
+2: move.w %d0,(0xCD86).w
+ cmpi.b #43,22(%a5)
+ beq.w __piece_start+0xB18A-0xAE40
+ jsr (0xA1B4).l
+ andi.w #0x7F,%d0
+ lea (__piece_start+0xAFFA-0xAE40,%pc),%a1
+ tst.b 0(%a1,%d0.w)
+ bmi.w __piece_start+0xD0DC-0xAE40
+ sub.b (0xCC17).w,%d0
+ cmpi.b #26,%d0
+ beq.w __piece_start+0xD0DC-0xAE40
+ clr.b (0xCDC5).w
+)";
+
+const char* const kWreckedTable = R"(
+ .byte 0x80, 0x00, 0x01, 0x83, 0x02, 0x02, 0x86, 0x03, 0x04, 0x89, 0x05, 0x05, 0x8C, 0x06, 0x07, 0x8F, 0x08, 0x08, 0x92, 0x09, 0x0A, 0x95, 0x0B, 0x0B, 0x98, 0x0C, 0x0D, 0x9B, 0x0E, 0x0E, 0x9E, 0x0F, 0x10, 0xA1, 0x11, 0x11, 0xA4, 0x12, 0x13, 0xA7, 0x14, 0x14, 0xAA, 0x15, 0x16, 0xAD, 0x17, 0x17, 0xB0, 0x18, 0x19, 0xB3, 0x1A, 0x1A, 0xB6, 0x1B, 0x1C, 0xB9, 0x1D, 0x1D, 0xBC, 0x1E, 0x1F, 0xBF, 0x20, 0x20, 0xC2, 0x21
+)";
+
+const char* const kRangeSetup = R"(
+ tst.b (0xCD48).w
+ bne.w __piece_start+0xD0F8-0xB18A
+ movea.l (0xCD10).w,%a5
+ moveq #0,%d0
+ move.w 26(%a5),%d0
+ mulu.w #14,%d0
+ lea (0x30D96).l,%a4
+ adda.w %d0,%a4
+ moveq #0,%d0
+ move.b 9(%a4),%d0
+ lsr.b #4,%d0
+ move.w %d0,(0xCD4C).w
+ move.b #0,(0xCD4A).w
+ movea.l (0xCD0C).w,%a6
+ move.b (%a6),(0xCD4E).w
+ move.b 1(%a6),(0xCD4F).w
+ move.b #0x10,(0xCD52).w
+at 0xB1CE
+ jsr (0x193E2).l
+ movea.l (0xCD0C).w,%a6
+ moveq #0,%d0
+ move.w (%a6),%d0
+ lsl.b #2,%d0
+ lsr.w #2,%d0
+ lea (0xFF7000).l,%a0
+ clr.b 0(%a0,%d0.w)
+ move.b #4,(0xCD48).w
+at 0xB1F0
+ jsr (0xA0EE).l
+ jmp (0x12DC0).l
+)";
+
+const char* const kTargetConfirm = R"(
+ jsr (0xA192).l
+ btst #6,-0x3000(%a0)
+ bne.s 1f
+ rts
+1: moveq #0,%d0
+ move.b (%a0),%d0
+ andi.w #0x7F,%d0
+ lea (0xAFFA).l,%a1
+ tst.b 0(%a1,%d0.w)
+ bmi.w __piece_start+0xD0EA-0xB1FC
+ lea (0x19B7C).l,%a1
+ move.b 0(%a1,%d0.w),%d1
+ andi.b #0xF0,%d1
+ cmpi.b #0xA0,%d1
+ beq.w __piece_start+0xD0EA-0xB1FC
+ move.w %a0,%d1
+ andi.w #63,%d1
+ move.w %a0,%d2
+ lsr.w #6,%d2
+ andi.w #63,%d2
+ move.l %a0,-(%a7)
+at 0xB248
+ jsr (0x909C).l
+ moveq #20,%d7
+2: jsr (0x1405A).l
+ dbf %d7,2b
+ movea.l (%a7)+,%a0
+ move.w %a0,%d1
+ andi.w #63,%d1
+ move.w %a0,%d2
+ lsr.w #6,%d2
+ andi.w #63,%d2
+ movea.l (0xCD0C).w,%a6
+ move.b 1(%a6),%d3
+ move.b (%a6),%d4
+at 0xB274
+ jsr (0xF53A).l
+ movea.l (0xCD82).w,%a4
+ moveq #0,%d0
+ move.b 9(%a4),%d0
+ andi.b #0x0F,%d0
+ mulu.w #10,%d0
+ subq.b #2,%d1
+ ext.w %d1
+ muls.w #5,%d1
+ sub.b %d1,%d0
+ moveq #0,%d5
+ move.b 14(%a6),%d5
+ divu.w #10,%d5
+ add.w %d5,%d0
+ moveq #0,%d6
+ move.w (0xFF0022).l,%d6
+ divu.w #100,%d6
+ swap %d6
+ cmp.b %d0,%d6
+ bcc.s 3f
+ move.b #1,(0xCDC5).w
+ jmp (0xAEB8).l
+3: moveq #0,%d1
+ move.b (0xCD20).w,%d1
+ add.b (0xCD1E).w,%d1
+ moveq #0,%d2
+ move.b (0xCD21).w,%d2
+ add.b (0xCD1F).w,%d2
+at 0xB2D4
+ jsr (0xDA5C).l
+ movea.l (0xCD0C).w,%a6
+ subq.b #1,6(%a6)
+ bra.w __piece_start+0xC6B0-0xB1FC
+)";
+
+const char* const kNotice = R"(
+ move.w %d0,-(%a7)
+ move.b #1,(0xCDA0).w
+ jsr (0x1405A).l
+ jsr (0x1405A).l
+ jsr (0x1405A).l
+ jsr (0x1405A).l
+ jsr (0x1405A).l
+ move.b #0xE1,%d0
+ jsr (0x8564).l
+ move.w (%a7)+,%d0
+ btst #7,(0xFF0140).l
+ bne.s 1f
+ tst.b (0xCC38).w
+ bne.s 2f
+1: jmp (0x1D3E).w
+2: bsr.w __piece_start+0xA138-0xB730
+ clr.b (0xCD35).w
+ move.w #0x8021,(0xCD04).w
+ lsl.w #2,%d0
+ movea.l (__piece_start+0xB7A0-0xB730,%pc,%d0.w),%a0
+ cmpi.b #8,%d0
+ bcs.s 3f
+ lea (0x8696).w,%a1
+ jsr (0x8166).l
+ jmp (0x84B8).l
+at 0xB7A0
+ .long 0x0F0000, 0x0F0010, 0x0F0020, 0x0F0030
+at 0xB7B0
+3: move.l %a0,-(%a7)
+ lea (0x808C).w,%a1
+ lea (0xEFE84).l,%a0
+ jsr (0x8166).l
+ addq.l #4,%a1
+ jsr (0x8BD8).l
+ movea.l (%a7)+,%a0
+ lea (0x828C).w,%a1
+ lea (0xC800).w,%a6
+ moveq #7,%d7
+4: tst.b 9(%a6)
+ beq.s 5f
+ movem.l %d7/%a0/%a1/%a6,-(%a7)
+ move.l %a0,-(%a7)
+ lea 16(%a6),%a0
+ moveq #7,%d7
+ bsr.w __piece_start+0x816A-0xB730
+ addq.l #4,%a1
+ movea.l (%a7)+,%a0
+ bsr.w __piece_start+0x8166-0xB730
+ movem.l (%a7)+,%d7/%a0/%a1/%a6
+ lea 0x180(%a1),%a1
+5: lea 32(%a6),%a6
+ dbf %d7,4b
+ jmp (0x84B8).l
+)";
+
 // The stand-ins both sides share: the generator, the hex distance, the condition byte of a cell.
 void shared_stand_ins(GuestBench& b)
 {
@@ -959,6 +1158,140 @@ TEST_F(Diff, SiteAssault)
             b.ram16(0xFF0022, c.random);
             b.ram8(0xFFCD48, 4);
         })) << int(c.code) << " value " << int(c.value) << " strength " << int(c.strength);
+}
+
+TEST_F(Diff, AttackOrders)
+{
+    DiffHarness h({{0x00AE40, kAttackStart, 0x00AEB8}, {0x00AFFA, kWreckedTable, 0x00B03E}, {0x00B18A, kRangeSetup, 0x00B1FC},
+                   {0x00B1FC, kTargetConfirm, 0x00B2E6}},
+                  {register_orders_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        shared_stand_ins(b);
+        position(b, 2, true);
+        b.stand_in(0x00D060, [] {
+            uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
+            uint32_t type = unit_type::TABLE + unit_type::SIZE * m68k_read16(u + 2);
+            uint32_t result = 0xFFFFFFFF;
+            for (uint32_t slot = 0; slot < 4; ++slot) {
+                uint32_t w = weapon::TABLE + weapon::SIZE * m68k_read16(type + 26 + 2 * slot);
+                if (m68k_read8(w + 1) == (m68k_regs.d[0] & 0xFF)) {
+                    result = m68k_read8(u + 6 + slot) != 0 ? slot : 0xFF8 + slot;
+                    break;
+                }
+            }
+            m68k_regs.d[0] = result;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~(SR_N | SR_Z)) | ((result & 0x80) ? SR_N : 0) | ((result & 0xFF) ? 0 : SR_Z));
+        });
+        b.stand_in(0x00A1B4, [] {
+            uint32_t u = m68k_read32(0xFFCD0C);
+            uint32_t index = (m68k_read8(u & 0xFFFFFF) & 0x3F) * 64u + (m68k_read8((u + 1) & 0xFFFFFF) & 0x3F);
+            m68k_regs.a[6] = u;
+            m68k_regs.a[0] = 0xFFFFA000 + index;
+            m68k_regs.d[0] = m68k_read8(0xFFA000 + index);
+        });
+        b.stand_in(0x00A192, [] {
+            uint32_t col = (m68k_read8(0xFFCD1E) + m68k_read8(0xFFCD20)) & 0xFF;
+            uint32_t row = (m68k_read8(0xFFCD1F) + m68k_read8(0xFFCD21)) & 0xFF;
+            m68k_regs.a[0] = 0xFFA000 + row * 64 + col;
+        });
+        b.stand_in(0x0193E2, [] {
+            for (uint32_t i = 0; i < 4096; i += 3)
+                m68k_write8(0xFF7000 + i, 0x41);
+        });
+        for (uint32_t a : {0x00A0EEu, 0x012DC0u, 0x00909Cu, 0x01405Au, 0x00DA5Cu})
+            b.stand_in(a, [] { m68k_regs.d[6] = 0x6666; });
+        for (uint32_t a : {0x00AEB8u, 0x00B18Au, 0x00C6B0u, 0x00D184u, 0x00D0CEu, 0x00D0DCu, 0x00D0F8u, 0x00D0EAu})
+            b.continuation(a);
+        for (uint32_t t = 1; t <= 3; ++t) {
+            for (uint32_t i = 0; i < 34; ++i)
+                rom_image[unit_type::TABLE + 34 * t + i] = 0;
+            rom_image[unit_type::TABLE + 34 * t + 22] = static_cast<uint8_t>(t == 1 ? 5 : t == 2 ? 11 : 43);
+            for (uint32_t i = 0; i < 4; ++i)
+                rom_image[unit_type::TABLE + 34 * t + 27 + 2 * i] = static_cast<uint8_t>(1 + i);
+        }
+        const uint8_t codes[] = {32, 33, 6, 7};
+        for (uint32_t w = 1; w <= 4; ++w) {
+            rom_image[weapon::TABLE + 14 * w + 1] = codes[w - 1];
+            rom_image[weapon::TABLE + 14 * w + 9] = static_cast<uint8_t>(0x30 + 2 * w);
+        }
+    });
+    struct Case {
+        uint16_t type;
+        uint8_t weather, code, ammo0, ammo1, state;
+    };
+    const Case cases[] = {{1, 0, 0x01, 3, 3, 0}, {1, 0, 0x00, 0, 3, 0}, {1, 0, 0x02, 0, 0, 0}, {2, 2, 0x01, 3, 3, 0},
+                          {2, 1, 0x1B, 3, 3, 0}, {3, 0, 0x01, 3, 3, 0}, {3, 0, 0x01, 3, 3, 1}, {1, 0, 0x1A, 3, 3, 0}};
+    for (const Case& c : cases)
+        for (uint32_t entry : {0x00AE40u, 0x00B18Au})
+            EXPECT_TRUE(h.agrees(entry, [c](GuestBench& b) {
+                b.ram_fill(0xFFB000, 24, 0);
+                b.ram8(0xFFB000, 12);
+                b.ram8(0xFFB001, 20);
+                b.ram16(0xFFB002, c.type);
+                b.ram8(0xFFB004, 3);
+                b.ram8(0xFFB006, c.ammo0);
+                b.ram8(0xFFB007, c.ammo1);
+                b.ram32(0xFFCD0C, 0xFFB000);
+                b.ram32(0xFFCD10, unit_type::TABLE + 34 * c.type);
+                b.ram8(0xFFCDAA, c.weather);
+                b.ram8(0xFFCC17, 1);
+                b.ram8(0xFFCD48, c.state);
+                b.ram8(0xFFA000 + 12 * 64 + 20, c.code);
+            })) << std::hex << entry << " type " << c.type << " code " << int(c.code);
+    struct Aim {
+        uint8_t row, column, flags, code;
+        uint16_t random;
+        uint8_t experience;
+    };
+    const Aim aims[] = {{12, 21, 0x41, 0x01, 0, 0}, {12, 23, 0x41, 0x01, 55, 40}, {12, 23, 0x41, 0x01, 5, 0},
+                        {12, 22, 0x00, 0x01, 0, 0}, {12, 22, 0x41, 0x00, 0, 0},   {12, 22, 0x41, 0x40, 0, 0},
+                        {14, 18, 0x41, 0x01, 99, 250}};
+    for (const Aim& a : aims)
+        EXPECT_TRUE(h.agrees(0x00B1FC, [a](GuestBench& b) {
+            b.ram_fill(0xFFB000, 24, 0);
+            b.ram8(0xFFB000, 12);
+            b.ram8(0xFFB001, 20);
+            b.ram16(0xFFB002, 3);
+            b.ram8(0xFFB006, 4);
+            b.ram8(0xFFB00E, a.experience);
+            b.ram32(0xFFCD0C, 0xFFB000);
+            b.ram32(0xFFCD10, unit_type::TABLE + 34 * 3);
+            b.ram16(0xFFCD86, 1);
+            b.ram32(0xFFCD82, weapon::TABLE + 14 * 2); // the record of slot 1
+            b.ram8(0xFFCD20, 10);
+            b.ram8(0xFFCD21, 8);
+            b.ram8(0xFFCD1E, static_cast<uint8_t>(a.column - 10));
+            b.ram8(0xFFCD1F, static_cast<uint8_t>(a.row - 8));
+            b.ram8(0xFF7000 + a.row * 64 + a.column, a.flags);
+            b.ram8(0xFFA000 + a.row * 64 + a.column, a.code);
+            b.ram16(0xFF0022, a.random);
+        })) << int(a.row) << "," << int(a.column);
+}
+
+TEST_F(Diff, EndOfMapNotice)
+{
+    DiffHarness h({{0x00B730, kNotice, 0x00B80A}}, {register_orders_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        for (uint32_t i = 0; i < 4; ++i)
+            for (int k = 0; k < 4; ++k)
+                rom_image[NOTICE_TEXTS + 4 * i + k] = static_cast<uint8_t>((0x0F0000u + 16 * i) >> (24 - 8 * k));
+        for (uint32_t a : {0x01405Au, 0x008564u, 0x00A138u, 0x008BD8u, 0x001D3Eu, 0x0084B8u})
+            b.stand_in(a, [a] { m68k_regs.d[1] = a; });
+        b.stand_in(0x008166, [] { m68k_regs.a[1] += 20; m68k_regs.a[0] += 6; m68k_regs.d[7] = 4; });
+        b.stand_in(0x00816A, [] { m68k_regs.a[1] += 32; m68k_regs.a[0] += 8; m68k_regs.d[6] = 1; });
+        for (unsigned n = 0; n < 8; ++n)
+            b.ram8(0xFFC800 + 32 * n + 9, static_cast<uint8_t>(n % 3 == 0 ? 0 : n));
+    });
+    for (uint16_t code : {0, 1, 2, 3})
+        for (uint8_t special : {uint8_t(0), uint8_t(1)})
+            for (uint8_t held : {uint8_t(0), uint8_t(0x80)})
+                EXPECT_TRUE(h.agrees(0x00B730, [=](GuestBench& b) {
+                    b.ram8(0xFFCC38, special);
+                    b.ram8(0xFF0140, held);
+                    m68k_regs.d[0] = code;
+                })) << code << " " << int(special) << " " << int(held);
 }
 
 } // namespace

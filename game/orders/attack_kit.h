@@ -2,6 +2,7 @@
 // Kit pieces of the attack orders and strikes: the bounds this port adds around two 68000
 // instructions, at the instructions' own time and bus accesses.
 #include "game/kit/kit.h"
+#include "runtime/cpu/bus_access.h"
 
 namespace attack_kit {
 
@@ -26,6 +27,17 @@ inline void subq_b_1_floor(kit::Ea d)
     uint32_t r = alu::sub(kit::B, 1, v, kit::sr());
     kit::write(l, kit::B, v == 0 ? 0 : r);
     kit::charge(kit::timing::quick(d.mode, kit::B), kit::length::one(d.mode, kit::B));
+}
+
+// The WeaponRecord of the weapon slot of the order under way ($FFCD86) of the type in hand,
+// read without a bus access.
+inline uint32_t chosen_weapon_record()
+{
+    uint32_t type = m68k_peek32(0xFFCD10) & 0xFFFFFF;
+    uint32_t slot = m68k_peek8(0xFFCD87) & 3u;
+    uint32_t at = type + 26 + 2 * slot;
+    uint32_t index = (static_cast<uint32_t>(m68k_peek8(at)) << 8) | m68k_peek8(at + 1);
+    return 0x030D96 + 14 * index;
 }
 
 } // namespace attack_kit

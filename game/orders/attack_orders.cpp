@@ -190,10 +190,8 @@ void attack_target_confirm()
     // Chance: 10 x accuracy - 5 x (distance - 2) + experience / 10, in 8 bits. Mend: the
     // accuracy is that of the weapon of the chosen slot, not of whatever record the last weapon
     // choice left in $FFCD82.
-    uint32_t record = weapon::TABLE + weapon::SIZE *
-        m68k_read16((m68k_read32(CURRENT_UNIT_TYPE) + unit_type::WEAPONS + 2u * (m68k_read16(WEAPON_SLOT) & 3u)) & 0xFFFFFF);
-    charge(timing::movea(EA_ABSW, L), length::one(EA_ABSW, L));
-    set_a_l(4, record);
+    movea_l(ram(WEAPON_RECORD), 4);
+    set_a_l(4, attack_kit::chosen_weapon_record());
     moveq(0, 0);
     move_b(disp(4, W_RANGE_POWER), dn(0));
     andi_b(0x0F, dn(0));
