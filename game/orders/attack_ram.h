@@ -32,8 +32,9 @@ constexpr uint32_t SIDE1_CONDITION = SIDE1 + 28;
 constexpr uint32_t FIGURE_OBJECTS = 0xFFD100;  // one a strength point
 constexpr uint32_t SHOT_OBJECTS = 0xFFD600;    // one a shot
 constexpr uint32_t BATTLE_OBJECTS_END = 0xFFDFFC;
-constexpr uint32_t CAPTURE_SCRATCH = 0xFFF000; // best distance, $FF, best cell, cell under test, flag
-constexpr uint32_t MENU_ACTIVE_ROW = 0xFFCD35; // b: bit 7 steps big glyphs through the window buffer
+// Scratch of the home-cell search (A6 in it): +0 the smallest distance ($FF none), +1 $FF,
+// +2/+3 column and row of the best site, +4/+5 those of the site under test, +6 the move flag.
+constexpr uint32_t CAPTURE_SCRATCH = 0xFFF000;
 
 // ---- Campaign bytes of a map's end.
 constexpr uint32_t QUICK_WIN_NEXT_MAP = 0xFFCC31;

@@ -12,12 +12,6 @@ namespace {
 constexpr uint32_t HEX_DISTANCE = 0x00F53A;
 constexpr uint32_t END_OF_MAP_NOTICE = 0x00B730;
 constexpr uint32_t ARMY_SURVIVORS_CHECK = 0x00B80A;
-constexpr uint32_t SCRATCH_BEST = CAPTURE_SCRATCH + 0;   // b: smallest distance, $FF none
-constexpr uint32_t SCRATCH_BEST_COLUMN = CAPTURE_SCRATCH + 2;
-constexpr uint32_t SCRATCH_BEST_ROW = CAPTURE_SCRATCH + 3;
-constexpr uint32_t SCRATCH_COLUMN = CAPTURE_SCRATCH + 4;
-constexpr uint32_t SCRATCH_ROW = CAPTURE_SCRATCH + 5;
-constexpr uint32_t SCRATCH_MOVE = CAPTURE_SCRATCH + 6;
 constexpr uint8_t OUTCOME_QUICK_WIN = 0;
 constexpr uint8_t OUTCOME_LATE_WIN = 1;
 constexpr uint8_t OUTCOME_NO_PLAYER = 3;
