@@ -1024,11 +1024,7 @@ TEST_F(Diff, StrikeResolve)
     h.common([](GuestBench& b) {
         shared_stand_ins(b);
         b.stand_in(0x019B40, [] { m68k_regs.d[0] = (m68k_regs.d[0] & 0xFF) / 3; m68k_regs.d[1] = 7; });
-        b.stand_in(0x00DFF8, [] {
-            uint32_t a = (m68k_regs.a[2] + 14) & 0xFFFFFF;
-            if ((m68k_regs.sr & SR_C) || m68k_read8(a) >= 250)
-                m68k_write8(a, 250);
-        });
+        b.stand_in(0x00DFF8, experience_cap_model);
         b.stand_in(0x00F52A, [] {
             uint32_t p = m68k_regs.a[0] & 0xFFFFFF, q = m68k_regs.a[1] & 0xFFFFFF;
             int r1 = m68k_read8(p), c1 = m68k_read8(p + 1), r2 = m68k_read8(q), c2 = m68k_read8(q + 1);
@@ -1108,19 +1104,8 @@ TEST_F(Diff, SiteAssault)
     ASSERT_TRUE(h.ready()) << h.error();
     h.common([](GuestBench& b) {
         shared_stand_ins(b);
-        b.stand_in(0x00A1B4, [] {
-            uint32_t u = m68k_read32(0xFFCD0C);
-            m68k_regs.a[6] = u;
-            uint32_t index = (m68k_read8(u & 0xFFFFFF) & 0x3F) * 64u + (m68k_read8((u + 1) & 0xFFFFFF) & 0x3F);
-            m68k_regs.d[6] = index;
-            m68k_regs.a[0] = 0xFFFFA000 + index;
-            m68k_regs.d[0] = m68k_read8(0xFFA000 + index);
-        });
-        b.stand_in(0x00DFF8, [] {
-            uint32_t a = (m68k_regs.a[2] + 14) & 0xFFFFFF;
-            if ((m68k_regs.sr & SR_C) || m68k_read8(a) >= 250)
-                m68k_write8(a, 250);
-        });
+        b.stand_in(0x00A1B4, unit_map_cell_model);
+        b.stand_in(0x00DFF8, experience_cap_model);
         for (uint32_t a : {0x00A0EEu, 0x009A52u, 0x012776u, 0x00C6ACu})
             b.stand_in(a, [] { m68k_regs.d[5] = 0x5555; });
         b.continuation(0x00D0B2);
@@ -1169,27 +1154,8 @@ TEST_F(Diff, AttackOrders)
     h.common([](GuestBench& b) {
         shared_stand_ins(b);
         position(b, 2, true);
-        b.stand_in(0x00D060, [] {
-            uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
-            uint32_t type = unit_type::TABLE + unit_type::SIZE * m68k_read16(u + 2);
-            uint32_t result = 0xFFFFFFFF;
-            for (uint32_t slot = 0; slot < 4; ++slot) {
-                uint32_t w = weapon::TABLE + weapon::SIZE * m68k_read16(type + 26 + 2 * slot);
-                if (m68k_read8(w + 1) == (m68k_regs.d[0] & 0xFF)) {
-                    result = m68k_read8(u + 6 + slot) != 0 ? slot : 0xFF8 + slot;
-                    break;
-                }
-            }
-            m68k_regs.d[0] = result;
-            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~(SR_N | SR_Z)) | ((result & 0x80) ? SR_N : 0) | ((result & 0xFF) ? 0 : SR_Z));
-        });
-        b.stand_in(0x00A1B4, [] {
-            uint32_t u = m68k_read32(0xFFCD0C);
-            uint32_t index = (m68k_read8(u & 0xFFFFFF) & 0x3F) * 64u + (m68k_read8((u + 1) & 0xFFFFFF) & 0x3F);
-            m68k_regs.a[6] = u;
-            m68k_regs.a[0] = 0xFFFFA000 + index;
-            m68k_regs.d[0] = m68k_read8(0xFFA000 + index);
-        });
+        b.stand_in(0x00D060, weapon_pick_model);
+        b.stand_in(0x00A1B4, unit_map_cell_model);
         b.stand_in(0x00A192, [] {
             uint32_t col = (m68k_read8(0xFFCD1E) + m68k_read8(0xFFCD20)) & 0xFF;
             uint32_t row = (m68k_read8(0xFFCD1F) + m68k_read8(0xFFCD21)) & 0xFF;

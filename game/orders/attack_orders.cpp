@@ -8,22 +8,6 @@ using namespace kit;
 using namespace attack_ram;
 
 namespace {
-constexpr uint32_t UNIT_WEAPON_PICK = 0x00D060;
-constexpr uint32_t UNIT_MAP_CELL = 0x00A1B4;
-constexpr uint32_t ATTACK_RANGE_SETUP = 0x00B18A;
-constexpr uint32_t MAP_REACH_COMPUTE = 0x0193E2;
-constexpr uint32_t STATUS_PANEL_FRAME_DRAW = 0x00A0EE;
-constexpr uint32_t REDRAW_MAP_VIEW = 0x012DC0;
-constexpr uint32_t CURSOR_CELL = 0x00A192;
-constexpr uint32_t VIEW_SHOW_CELL = 0x00909C;
-constexpr uint32_t FRAME_TICK = 0x01405A;
-constexpr uint32_t HEX_DISTANCE = 0x00F53A;
-constexpr uint32_t TARGET_CELL_FLASH = 0x00DA5C;
-constexpr uint32_t MSG_WEATHER = 0x00D184;       // msg_0EF9A9
-constexpr uint32_t MSG_NO_WEAPON = 0x00D0CE;     // msg_0EF7CC
-constexpr uint32_t MSG_TERRAIN = 0x00D0DC;       // msg_0EF7E1
-constexpr uint32_t MSG_BUSY = 0x00D0F8;          // msg_0EF7F4
-constexpr uint32_t MSG_TARGET = 0x00D0EA;        // msg_0EF7E1_panel
 constexpr uint8_t WEATHER_TOO_BAD = 2;
 constexpr uint8_t OWN_HOME_CODE = CELL_HOME_FIRST; // 26 + army
 constexpr uint8_t NO_ZONES = 0x10;

@@ -21,36 +21,48 @@ namespace attack_test {
 
 using namespace attack_ram;
 
-constexpr uint32_t UNIT_WEAPON_PICK = 0x00D060;
-constexpr uint32_t UNIT_MAP_CELL = 0x00A1B4;
-constexpr uint32_t CELL_TERRAIN_VALUE = 0x00CA00;
-constexpr uint32_t UNIT_EXPERIENCE_CAP = 0x00DFF8;
-constexpr uint32_t UNIT_REMOVE_AND_REFRESH = 0x00E81C;
-constexpr uint32_t BATTLE_START_STRIKE = 0x014D34;
-constexpr uint32_t STATUS_PANEL_FRAME_DRAW = 0x00A0EE;
-constexpr uint32_t STATUS_PANEL_DRAW = 0x009A52;
-constexpr uint32_t BUILD_VISIBILITY_BITMAP = 0x012776;
-constexpr uint32_t UNIT_TYPE_AVAIL_SET = 0x009A28;
-constexpr uint32_t MAP_REACH_COMPUTE = 0x0193E2;
-constexpr uint32_t REDRAW_MAP_VIEW = 0x012DC0;
-constexpr uint32_t CURSOR_CELL = 0x00A192;
-constexpr uint32_t VIEW_SHOW_CELL = 0x00909C;
-constexpr uint32_t FRAME_TICK = 0x01405A;
-constexpr uint32_t TARGET_CELL_FLASH = 0x00DA5C;
-constexpr uint32_t END_OF_MAP_NOTICE = 0x00B730;
-constexpr uint32_t SOUND_COMMAND = 0x008564;
-constexpr uint32_t SCREEN_RESET = 0x00A138;
-constexpr uint32_t PRINT_PSTRING_BIG = 0x008166;
-constexpr uint32_t PRINT_PSTRING_BIG_BODY = 0x00816A;
-constexpr uint32_t PRINT_DATE = 0x008BD8;
-constexpr uint32_t OUTCOME_MESSAGE_SEQUENCE = 0x001D3E;
-constexpr uint32_t WAIT_BUTTON = 0x0084B8;
-constexpr uint32_t CAPTURE_UPDATE = 0x00B56A;
-constexpr uint32_t CELL_CAPTURE = 0x00B616;
-constexpr uint32_t ALLIANCE_BREAK = 0x00B540;
-constexpr uint32_t CELL_OWNER_CHECK = 0x00B83A;
-constexpr uint32_t STRIKE_ROLLS_SHOWN = 0x00B328;
-constexpr uint32_t RANDOM_NEXT = 0x005AF4;
+
+// The stand-ins modelled from their descriptions, shared by the benches and the differential
+// cases. unit_map_cell: A6 := the unit in hand, D6.w := its cell index, A0 := its MapCells byte,
+// D0 := that byte.
+inline void unit_map_cell_model()
+{
+    uint32_t u = m68k_read32(CURRENT_UNIT);
+    m68k_regs.a[6] = u;
+    uint32_t index = (m68k_read8(u & 0xFFFFFF) & 0x3F) * 64u + (m68k_read8((u + 1) & 0xFFFFFF) & 0x3F);
+    m68k_regs.d[6] = (m68k_regs.d[6] & 0xFFFF0000) | index;
+    m68k_regs.a[0] = 0xFFFFA000 + index;
+    m68k_regs.d[0] = m68k_read8(MAP_CELLS + index);
+}
+// unit_experience_cap: 250 after a carry or from 250 up.
+inline void experience_cap_model()
+{
+    uint32_t a = (m68k_regs.a[2] + 14) & 0xFFFFFF;
+    if ((m68k_regs.sr & SR_C) || m68k_read8(a) >= 250)
+        m68k_write8(a, 250);
+}
+// unit_weapon_pick: the first slot of the wanted kind; its slot with ammunition, else $FF8 +
+// slot; -1 when none; flags from TST.B D0.
+inline void weapon_pick_model()
+{
+    uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
+    uint32_t type = unit_type::TABLE + unit_type::SIZE * m68k_read16(u + 2);
+    uint32_t result = 0xFFFFFFFF;
+    for (uint32_t s = 0; s < 4; ++s) {
+        uint32_t w = weapon::TABLE + weapon::SIZE * m68k_read16(type + 26 + 2 * s);
+        if (m68k_read8(w + 1) == (m68k_regs.d[0] & 0xFF)) {
+            result = m68k_read8(u + 6 + s) != 0 ? s : 0xFF8 + s;
+            break;
+        }
+    }
+    m68k_regs.d[0] = result;
+    uint16_t f = m68k_regs.sr & ~(SR_N | SR_Z | SR_V | SR_C);
+    if ((result & 0x80) != 0)
+        f |= SR_N;
+    if ((result & 0xFF) == 0)
+        f |= SR_Z;
+    m68k_regs.sr = f;
+}
 
 // The continuations the code under test may reach.
 inline const std::vector<uint32_t>& continuations()
@@ -135,19 +147,7 @@ struct AttackBench : ::testing::Test {
             n += s == hex(address);
         return n;
     }
-    // unit_map_cell: A6 := the unit in hand, D6.w := its cell index, A0 := its MapCells byte,
-    // D0 := that byte.
-    void model_unit_map_cell()
-    {
-        note(UNIT_MAP_CELL, [] {
-            uint32_t u = m68k_read32(CURRENT_UNIT);
-            m68k_regs.a[6] = u;
-            uint32_t index = (m68k_read8(u & 0xFFFFFF) & 0x3F) * 64u + (m68k_read8((u + 1) & 0xFFFFFF) & 0x3F);
-            m68k_regs.d[6] = (m68k_regs.d[6] & 0xFFFF0000) | index;
-            m68k_regs.a[0] = 0xFFFFA000 + index;
-            m68k_regs.d[0] = m68k_read8(MAP_CELLS + index);
-        });
-    }
+    void model_unit_map_cell() { note(UNIT_MAP_CELL, unit_map_cell_model); }
     // cell_terrain_value: the n-th site cell of the map owns SiteValues byte n; other cells the
     // spare byte.
     static bool site_cell(uint8_t byte) { return byte < 0x80 && m68k_read8(map_ram::TERRAIN_SITE_TABLE + byte) != 0; }
@@ -172,38 +172,8 @@ struct AttackBench : ::testing::Test {
             m68k_regs.a[1] = 0xFFFFC900 + n;
         });
     }
-    void model_experience_cap()
-    {
-        note(UNIT_EXPERIENCE_CAP, [] {
-            uint32_t a = (m68k_regs.a[2] + 14) & 0xFFFFFF;
-            if ((m68k_regs.sr & SR_C) || m68k_read8(a) >= 250)
-                m68k_write8(a, 250);
-        });
-    }
-    // unit_weapon_pick: the first slot of the wanted kind; its slot with ammunition, else $FF8 +
-    // slot; -1 when none; flags from TST.B D0.
-    void model_weapon_pick()
-    {
-        note(UNIT_WEAPON_PICK, [] {
-            uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
-            uint32_t type = unit_type::TABLE + unit_type::SIZE * m68k_read16(u + 2);
-            uint32_t result = 0xFFFFFFFF;
-            for (uint32_t s = 0; s < 4; ++s) {
-                uint32_t w = weapon::TABLE + weapon::SIZE * m68k_read16(type + 26 + 2 * s);
-                if (m68k_read8(w + 1) == (m68k_regs.d[0] & 0xFF)) {
-                    result = m68k_read8(u + 6 + s) != 0 ? s : 0xFF8 + s;
-                    break;
-                }
-            }
-            m68k_regs.d[0] = result;
-            uint16_t f = m68k_regs.sr & ~(SR_N | SR_Z | SR_V | SR_C);
-            if ((result & 0x80) != 0)
-                f |= SR_N;
-            if ((result & 0xFF) == 0)
-                f |= SR_Z;
-            m68k_regs.sr = f;
-        });
-    }
+    void model_experience_cap() { note(UNIT_EXPERIENCE_CAP, experience_cap_model); }
+    void model_weapon_pick() { note(UNIT_WEAPON_PICK, weapon_pick_model); }
     std::vector<uint32_t> removed;
     void model_unit_remove()
     {

@@ -9,9 +9,6 @@ using namespace kit;
 using namespace attack_ram;
 
 namespace {
-constexpr uint32_t HEX_DISTANCE = 0x00F53A;
-constexpr uint32_t END_OF_MAP_NOTICE = 0x00B730;
-constexpr uint32_t ARMY_SURVIVORS_CHECK = 0x00B80A;
 constexpr uint8_t OUTCOME_QUICK_WIN = 0;
 constexpr uint8_t OUTCOME_LATE_WIN = 1;
 constexpr uint8_t OUTCOME_NO_PLAYER = 3;

@@ -7,14 +7,6 @@ using namespace kit;
 using namespace attack_ram;
 
 namespace {
-constexpr uint32_t FRAME_TICK = 0x01405A;
-constexpr uint32_t SOUND_COMMAND = 0x008564;
-constexpr uint32_t SCREEN_RESET = 0x00A138;
-constexpr uint32_t PRINT_PSTRING_BIG = 0x008166;
-constexpr uint32_t PRINT_PSTRING_BIG_BODY = 0x00816A;
-constexpr uint32_t PRINT_DATE = 0x008BD8;
-constexpr uint32_t OUTCOME_MESSAGE_SEQUENCE = 0x001D3E;
-constexpr uint32_t WAIT_BUTTON = 0x0084B8;
 constexpr uint8_t MUSIC_STOP = 0xE1;
 constexpr uint16_t FIRST_TEXT_TILE = 0x8021;
 constexpr uint32_t HEADING_AT = 0xFF808C;   // row 1, column 6

@@ -8,17 +8,6 @@ using namespace kit;
 using namespace attack_ram;
 
 namespace {
-constexpr uint32_t UNIT_MAP_CELL = 0x00A1B4;
-constexpr uint32_t CELL_OWNER_CHECK = 0x00B83A;
-constexpr uint32_t ALLIANCE_BREAK = 0x00B540;
-constexpr uint32_t STATUS_PANEL_FRAME_DRAW = 0x00A0EE;
-constexpr uint32_t CELL_TERRAIN_VALUE = 0x00CA00;
-constexpr uint32_t STATUS_PANEL_DRAW = 0x009A52;
-constexpr uint32_t CAPTURE_UPDATE = 0x00B56A;
-constexpr uint32_t UNIT_EXPERIENCE_CAP = 0x00DFF8;
-constexpr uint32_t CELL_CAPTURE = 0x00B616;
-constexpr uint32_t BUILD_VISIBILITY_BITMAP = 0x012776;
-constexpr uint32_t MSG_NOT_TAKEABLE = 0x00D0B2; // msg_0EF6ED
 constexpr uint16_t RANDOM_PART = 6;
 constexpr uint16_t BASE_LEAST = 5;
 constexpr uint16_t BONUS_STEP = 5;

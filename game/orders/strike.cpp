@@ -9,18 +9,6 @@ using namespace kit;
 using namespace attack_ram;
 
 namespace {
-constexpr uint32_t CELL_TERRAIN_VALUE = 0x00CA00;
-constexpr uint32_t ALLIANCE_BREAK = 0x00B540;
-constexpr uint32_t TERRAIN_ATTR_LOOKUP = 0x019B40;
-constexpr uint32_t STRIKE_ROLLS_SHOWN = 0x00B328;
-constexpr uint32_t UNIT_EXPERIENCE_CAP = 0x00DFF8;
-constexpr uint32_t BATTLE_START_STRIKE = 0x014D34;
-constexpr uint32_t CAPTURE_UPDATE = 0x00B56A;
-constexpr uint32_t CELL_CAPTURE = 0x00B616;
-constexpr uint32_t HEX_DISTANCE_OF_RECORDS = 0x00F52A;
-constexpr uint32_t UNIT_REMOVE_AND_REFRESH = 0x00E81C;
-constexpr uint32_t WALK_CELL_RING = 0x01287E;
-constexpr uint32_t UNIT_TYPE_AVAIL_SET = 0x009A28;
 constexpr uint16_t AVAIL_AFTER_BLAST = 0x0109;
 constexpr uint8_t NO_SITE_CONDITION = 50;
 constexpr uint8_t HOME_CAPABLE = 0x20; // site kinds $2x and $Ax

@@ -8,9 +8,6 @@ using namespace kit;
 using namespace attack_ram;
 
 namespace {
-constexpr uint32_t RANDOM_NEXT = 0x005AF4;
-constexpr uint32_t CELL_TERRAIN_VALUE = 0x00CA00;
-constexpr uint32_t STRIKE_ROLLS_QUICK = 0x00B2E6;
 constexpr uint8_t HIT_LOSS = 20;
 constexpr uint16_t ROLL_RANGE = 100;
 constexpr uint16_t OBJECT_AREA_LONGS = 959;

@@ -262,7 +262,17 @@ TEST_F(Strike, ABlastThatRemovesTheActingUnitStaysInsideTheMap)
     EXPECT_EQ(ends(), std::vector<std::string>{cont(UNIT_ACTION_FINISH)});
 }
 
-struct Rolls : Strike {};
+struct Rolls : Strike {
+    // The rolls of unit 0 with weapon 1 on the spare condition byte.
+    static void roll_inputs(uint32_t chance, uint32_t owner = 8)
+    {
+        m68k_regs.a[1] = 0xFFFFCDB1;
+        m68k_regs.a[4] = weapon::TABLE + weapon::SIZE;
+        m68k_regs.a[6] = unit_record(0);
+        m68k_regs.d[2] = chance;
+        m68k_regs.d[0] = owner;
+    }
+};
 
 TEST_F(Rolls, QuickRollsWithFixedSeedsFollowTheGenerator)
 {
@@ -278,10 +288,7 @@ TEST_F(Rolls, QuickRollsWithFixedSeedsFollowTheGenerator)
             for (int i = 0; i < 6; ++i)
                 if (model_random_next(seed) % 100 < chance)
                     condition = std::max(0, condition - 20);
-            m68k_regs.a[1] = 0xFFFFCDB1;
-            m68k_regs.a[4] = weapon::TABLE + weapon::SIZE;
-            m68k_regs.a[6] = unit_record(0);
-            m68k_regs.d[2] = chance;
+            roll_inputs(chance);
             ASSERT_TRUE(bench.call(0x00B2E6));
             EXPECT_EQ(bench.peek8(SPARE_CONDITION), condition);
             EXPECT_EQ(bench.peek32(0xFF0020), seed) << "six steps";
@@ -296,10 +303,7 @@ TEST_F(Rolls, ConditionsStopAtZero)
         weapon_record(1, 1, 32, 1, 0);
         unit(0, 10, 10, 1, 1, 0);
         bench.ram8(SPARE_CONDITION, start);
-        m68k_regs.a[1] = 0xFFFFCDB1;
-        m68k_regs.a[4] = weapon::TABLE + weapon::SIZE;
-        m68k_regs.a[6] = unit_record(0);
-        m68k_regs.d[2] = 100;
+        roll_inputs(100);
         ASSERT_TRUE(bench.call(0x00B2E6));
         EXPECT_EQ(bench.peek8(SPARE_CONDITION), start == 21 ? 1 : 0) << int(start);
     }
@@ -321,11 +325,7 @@ TEST_F(Rolls, ShownRollsLayOutAFigurePerStrengthPointAndAShotPerShot)
         if (hit)
             condition = std::max(0, condition - 20);
     }
-    m68k_regs.a[1] = 0xFFFFCDB1;
-    m68k_regs.a[4] = weapon::TABLE + weapon::SIZE;
-    m68k_regs.a[6] = unit_record(0);
-    m68k_regs.d[2] = 50;
-    m68k_regs.d[0] = 8;
+    roll_inputs(50, 8);
     ASSERT_TRUE(bench.call(0x00B328));
     EXPECT_EQ(bench.peek8(DISPLAY_MODE), 0);
     EXPECT_EQ(bench.peek8(SIDE1_CONDITION), 90);
@@ -360,11 +360,7 @@ TEST_F(Rolls, WhoSeesTheStrikeDecidesBetweenShownAndQuickRolls)
         bench.ram8(CPU_TURN_DISPLAY, c.display_flag);
         current_army(c.current);
         bench.ram8(0xFFD100 + 47, 0x77);
-        m68k_regs.a[1] = 0xFFFFCDB1;
-        m68k_regs.a[4] = weapon::TABLE + weapon::SIZE;
-        m68k_regs.a[6] = unit_record(0);
-        m68k_regs.d[2] = 50;
-        m68k_regs.d[0] = c.owner;
+        roll_inputs(50, c.owner);
         ASSERT_TRUE(bench.call(0x00B328));
         EXPECT_EQ(bench.peek8(DISPLAY_MODE), c.shown ? 0 : 2);
         EXPECT_EQ(bench.peek8(0xFFD100 + 47), c.shown ? 1 : 0x77);
@@ -379,11 +375,7 @@ TEST_F(Rolls, NoShotsOrNoStrengthMakeNoRoll)
         bench.ram32(0xFF0020, 0x12345678);
         bench.ram_fill(0xFFD100, 0x40, 0x77);
         for (uint32_t entry : {0x00B2E6u, 0x00B328u}) {
-            m68k_regs.a[1] = 0xFFFFCDB1;
-            m68k_regs.a[4] = weapon::TABLE + weapon::SIZE;
-            m68k_regs.a[6] = unit_record(0);
-            m68k_regs.d[2] = 100;
-            m68k_regs.d[0] = 8;
+            roll_inputs(100, 8);
             bench.ram8(SPARE_CONDITION, 50);
             ASSERT_TRUE(bench.call(entry));
             EXPECT_EQ(bench.peek32(0xFF0020), 0x12345678u) << "no roll";
@@ -399,11 +391,7 @@ TEST_F(Rolls, MoreShotsThanTheLayoutHoldsWriteNoObjectPastIt)
     weapon_record(1, 2, 32, 15, 0);
     unit(0, 10, 10, 1, 15, 0);
     bench.ram_fill(0xFFE000, 0x1000, 0x5A);
-    m68k_regs.a[1] = 0xFFFFCDB1;
-    m68k_regs.a[4] = weapon::TABLE + weapon::SIZE;
-    m68k_regs.a[6] = unit_record(0);
-    m68k_regs.d[2] = 0;
-    m68k_regs.d[0] = 8;
+    roll_inputs(0, 8);
     ASSERT_TRUE(bench.call(0x00B328));
     for (uint32_t a = 0xFFE000; a < 0xFFF000; ++a)
         ASSERT_EQ(bench.peek8(a), 0x5A) << std::hex << a;
