@@ -145,7 +145,7 @@ void cell_capture()
     if (d_w(7) != 0xFFFF) {
         do {
             at(0x00B694);
-            move_b(imm(unit::ROW_FREE | 1), ind(6));
+            move_b(imm(0xFF), ind(6)); // a free slot
             lea(disp(6, unit::SIZE), 6);
         } while (dbf(7));
     }

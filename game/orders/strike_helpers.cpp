@@ -15,9 +15,8 @@ constexpr uint16_t SHOT_KIND_WORD = 25;
 constexpr uint32_t FIGURES_END = 0xFFD380; // ten figure objects
 constexpr uint32_t SHOTS_END = 0xFFE000;   // forty shot objects
 
-// One roll: a fresh random word modulo 100 below the chance takes 20 off the condition at A1.
-// `hit` marks the shot object first.
-// True when the routine must leave.
+// One roll: a fresh random word modulo 100 below the chance takes 20 off the condition at A1;
+// `hit` marks the shot object first. True when the routine must leave.
 template <uint32_t SITE, class Hit>
 bool roll(Hit hit)
 {
