@@ -1,6 +1,6 @@
 #include "game/combat/combat_routines.h"
 
-void register_combat_routines([[maybe_unused]] DispatchTableBuilder& builder)
+void register_combat_routines(DispatchTableBuilder& builder)
 {
     // Weapons, targets, firing, combat resolution, the combat entry and sequence.
     builder.add({

@@ -1,6 +1,6 @@
 #include "game/orders/orders_routines.h"
 
-void register_orders_routines([[maybe_unused]] DispatchTableBuilder& builder)
+void register_orders_routines(DispatchTableBuilder& builder)
 {
     // Cursor states, menus, moves, construction, boarding.
     builder.add({
