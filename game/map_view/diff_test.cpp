@@ -689,7 +689,7 @@ TEST_F(Diff, ZoneOfControl)
     h.common([](GuestBench& g) {
         g.stand_in(0x01999C, [&g] { neighbour_block(g); });
         // Units of index divisible by 3 have no weapon that can engage the unit in hand.
-        g.stand_in(0x00DD7E, [&g] { m68k_regs.d[1] = ((m68k_regs.a[5] & 0xFFFFFF) - 0xFFB000) / 24 % 3 ? 1 : 0; });
+        g.stand_in(0x00DD7E, [] { m68k_regs.d[1] = ((m68k_regs.a[5] & 0xFFFFFF) - 0xFFB000) / 24 % 3 ? 1 : 0; });
         for (uint32_t u = 0; u < 256; ++u) {
             uint32_t r = 0xFFB000 + 24 * u;
             g.ram8(r, static_cast<uint8_t>(u % 17 == 0 ? 0xFE : (u * 7) % 64));

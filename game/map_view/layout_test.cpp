@@ -315,8 +315,8 @@ TEST_F(ReachLayout, ZoneAndEnemyMarks)
     bench.ram_fill(CELL_FLAGS, 4096, 0x41);
     bench.ram8(CELL_FLAGS + 20 * 64 + 21, 0x00);
     bench.ram16(0xFF7000 + 0, 0);
-    EXPECT_TRUE(fits(0x019630, 0x0196E8, {with([this] { m68k_regs.a[6] = unit_at(3); m68k_regs.d[3] = 2; }),
-                                          with([this] { m68k_regs.a[6] = unit_at(4); m68k_regs.d[3] = 2; }),
+    EXPECT_TRUE(fits(0x019630, 0x0196E8, {with([] { m68k_regs.a[6] = unit_at(3); m68k_regs.d[3] = 2; }),
+                                          with([] { m68k_regs.a[6] = unit_at(4); m68k_regs.d[3] = 2; }),
                                           with([this] { unit(7, {.row = 0, .column = 0, .army = 1}); m68k_regs.a[6] = unit_at(7); m68k_regs.d[3] = 2; }),
                                           with([this] { unit(8, {.row = 30, .column = 30, .army = 1}); m68k_regs.a[6] = unit_at(8); m68k_regs.d[3] = 2; })}));
     // The neighbours of the centre of the map, of each corner (odd and even rows) and of the edges.

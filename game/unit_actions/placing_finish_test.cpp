@@ -282,9 +282,11 @@ TEST_F(BreakIn, RepeatedAHundredTimesWithoutStackGrowth)
         bench.run_frames(1);
     ASSERT_EQ(rounds.size(), 101u);
     EXPECT_EQ(restart_point.restarts - restarts, 100u);
-    for (const Round& r : rounds) {
-        ASSERT_EQ(r.a7, rounds[0].a7);
-        ASSERT_EQ(r.native, rounds[0].native) << "the native stack grew";
+    // The first turn is entered from the reset's path, the others from the restart point: the
+    // native level is the same from the first restart on.
+    for (size_t i = 1; i < rounds.size(); ++i) {
+        ASSERT_EQ(rounds[i].a7, rounds[0].a7) << "round " << i;
+        ASSERT_EQ(rounds[i].native, rounds[1].native) << "the native stack grew by round " << i;
     }
     EXPECT_EQ(count("command_menu"), 100);
 }
