@@ -17,6 +17,7 @@ constexpr uint32_t UNIT_TILES_VRAM = 0x1280;
 // encounter, else $FFCDDA exclusive-or 1, with Z from it.
 void unit_move_execute()
 {
+    bool partner = false; // an engaging unit was found by the encounter scan
     KIT_CALL(0x00AB34, bsr_w, 0x00AD92); // move_path_trace
     movea_l(an(2), 3);
     lea(absl(CELL_FLAGS), 0);
@@ -196,6 +197,7 @@ new_cell:
     if (bcc_w(EQ))
         goto result;
     // The encounter: the adjacent hidden unit most able to engage the moved one.
+    partner = false;
     moveq(0, 3);
     lea(absl(UNIT_RECORDS), 1);
     move_l(imm(UNIT_COUNT - 1), dn(7));
@@ -233,7 +235,12 @@ new_cell:
             continue;
         move_l(an(1), ram(ENGAGING_UNIT));
         move_w(dn(1), dn(3));
+        partner = true;
     } while (at(0x00AD78), lea(disp(1, unit::SIZE), 1), dbf(7));
+    // Mend: with no unit able to engage, $FFCD42 still names whatever it named before the move;
+    // no combat is started with it, and the move ends as one without an encounter.
+    if (!partner)
+        goto result;
     KIT_CALL(0x00AD80, bsr_w, 0x00DA28); // combat_start_after_move
     moveq(0, 0);
     KIT_RTS();

@@ -297,4 +297,35 @@ TEST_F(Moves, EncounterPicksTheAbleNeighbourOfHighestValue)
     EXPECT_EQ(d(0), 0u);
 }
 
+TEST_F(Moves, AnEncounterZoneWithNoEngagingUnitStartsNoCombat)
+{
+    // The end cell lies in a zone, but no unit around passes the scan (the one there is of the
+    // mover's own army): $FFCD42 still names the unit of an earlier fight, so no combat is
+    // started with it and the move ends as one without an encounter.
+    for (uint8_t destination : {0xC1, 0xC0}) {
+        reach_row(bench);
+        unit(0, 10, 10, T_TANK, 0x03, 0, 20);
+        set_flags(10, 13, destination);
+        bench.ram8(CPU_TURN_DISPLAY, 1);
+        unit(1, 11, 13, T_TANK, 0x02, 0);
+        bench.ram8(unit_record(1) + unit::FLAGS, 0x80);
+        bench.ram32(ENGAGING_UNIT, unit_record(40));
+        bench.stand_in(0x00F52A, [] { m68k_regs.d[1] = 1; });
+        bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; });
+        bench.record_calls(0x00DA28);
+        bench.record_calls(0x00D176);
+        m68k_regs.d[1] = 13;
+        m68k_regs.d[2] = 10;
+        ASSERT_TRUE(bench.call(0x00AB34));
+        // A free end cell: the unit stands on it (D0.b = 1). A taken one (bit 0 clear): the
+        // move stops short at column 12, which lies in no zone here, with the message (D0.b = 0).
+        bool free_end = destination & 1;
+        EXPECT_EQ(bench.calls(0x00DA28), 0);
+        EXPECT_EQ(bench.peek32(ENGAGING_UNIT), unit_record(40));
+        EXPECT_EQ(bench.peek8(unit_record(0) + unit::COLUMN), free_end ? 13 : 12);
+        EXPECT_EQ(d(0) & 0xFF, free_end ? 1u : 0u);
+        EXPECT_EQ(bench.calls(0x00D176), free_end ? 0 : 1);
+    }
+}
+
 } // namespace
