@@ -129,6 +129,7 @@ TEST_F(CellOrder, ShowWithoutAnOrderAndCancelLeaveTheIndex)
 
 TEST_F(CellOrder, TheMenuGoesOnAtTheChosenItemOrTheDispatch)
 {
+    // stand-ins: the menu is stood in as a whole; menu_run below gives the choice
     outside({0x00C7B4, 0x007C4E, 0x00A9C2, 0x007D5E});
     for (bool chosen : {true, false}) {
         bench.ram8(MENU_CURSOR_ACTIVE, 1);

@@ -88,6 +88,7 @@ struct Backdrop : MenusBench {
     void SetUp() override
     {
         MenusBench::SetUp();
+        // stand-in: the screen reset runs a frame; the order of the set-up is the check
         note(0x00A138, "screen_reset");
         note(0x005B1E, "decomp_art_to_vram", [this] { EXPECT_EQ(a(0), BACKDROP_PATTERNS); });
         note(0x00829A, "unpack_tilemap_rect", [this] {

@@ -22,6 +22,7 @@ struct Sites : MenusBench {
     void SetUp() override
     {
         ASSERT_TRUE(bench.use({register_unit_menus_routines, register_title_routines}));
+        // stand-ins: the screen reset runs a frame; the backdrop's art is not looked at
         for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x008284u, 0x00829Au, 0x008166u, 0x008104u, 0x007C4Eu, 0x007D5Eu})
             bench.stand_in(a, nullptr);
         note(0x0083AC, "print_number_big", [this] {
@@ -34,6 +35,7 @@ struct Sites : MenusBench {
             m68k_regs.a[1] = chosen_entry;
             flags_from_d0();
         });
+        // stand-in: the real map screen set-up redraws the whole screen; the view move continues the map loop
         note(0x009F38, "map_screen_setup");
         bench.continuation(0x00909C);
         ASSERT_TRUE(bench.rom().terrain_site(FIRST_KIND, 0xA0 + ARMY));
