@@ -44,8 +44,10 @@ struct Cargo : UnitBench {
         });
         bench.stand_in(0x008564, [this] { sounds.push_back(static_cast<uint8_t>(m68k_regs.d[0])); });
         bench.stand_in(0x00D1BC, [this] { messages.push_back(m68k_regs.a[0]); });
+        // stand-ins: the view, panel and fog redraws are not what these tests check; the menus are stood in
+        // as a whole (menu_run gives the choice), so their window set-up returns at once
         outside({0x00A0EE, 0x009CC8, 0x009090, 0x00C7B4, 0x0193E2, 0x01280A, 0x008FDE, 0x012DC0, 0x0126E4,
-                 0x007C4E, 0x007D5E, 0x00AA2A, 0x00A9C2});
+                 0x007C4E, 0x007D5E, 0x00A9C2});
         bench.stand_in(0x007D64, [this] {
             uint32_t choice = menu_runs < menu_choices.size() ? menu_choices[menu_runs] : 0;
             menu_runs += 1;
@@ -84,6 +86,7 @@ struct Cargo : UnitBench {
             m68k_regs.d[0] = cell == occupied ? 1 : 0;
             flags_from_d0();
         });
+        // continuations: the cursor state dispatch and command menu run the map loop; $00D3BC is not built yet
         for (uint32_t c : {0x00A638u, 0x00C6ACu, 0x00D3BCu, 0x00A7CAu, 0x00B000u})
             bench.continuation(c);
     }
@@ -367,6 +370,7 @@ TEST_F(Cargo, AUnitTakenFromAboardAndPutBackOnBackingOut)
         before[i] = bench.peek8(unit_record(0) + i);
     int menu_state = -1;
     uint8_t carrier_status_in_menu = 0;
+    // stand-in: notes the state the menu is built in
     bench.stand_in(0x00AA2A, [&] {
         menu_state = m68k_read8(CURSOR_STATE);
         carrier_status_in_menu = m68k_read8(unit_record(0) + unit::STATUS);
@@ -401,6 +405,11 @@ TEST_F(Cargo, TakingTheOnlyUnitAboardClearsTheCarriersBitAndAnItemGoesOn)
     EXPECT_EQ(bench.peek8(unit_record(1) + unit::STATUS), 0x02);
     EXPECT_EQ(bench.peek8(UNIT_COPY + unit::STATUS), 0x12) << "the copy says aboard";
     EXPECT_EQ(bench.peek8(CURSOR_STATE), 2);
+    // The menu of the unit taken out: its items from the unit on a plain cell (bit 2 only, as the
+    // type's +25 bit 4 and the unit's own cargo bit are clear), in a window of layout (3, 1).
+    EXPECT_EQ(bench.peek32(MENU_ITEM_BITS), 0x04000000u);
+    EXPECT_EQ(bench.peek16(MENU_WINDOW), 3);
+    EXPECT_EQ(bench.peek16(MENU_WINDOW + 2), 1);
 }
 
 TEST_F(Cargo, AKind38CarrierKeepsItsUnitsAboardInWeather3And5)

@@ -28,10 +28,12 @@ struct CellOrder : UnitBench {
             m68k_regs.a[1] = 0xFF8D84 + 40;
         });
         bench.stand_in(0x00D1BC, [this] { printed.push_back(m68k_regs.a[0]); });
+        // stand-in: the real quiet scroll redraws the whole map view; the test checks the cell it gets
         bench.stand_in(0x0090DE, [this] { view_cell = (m68k_regs.d[2] << 8) | m68k_regs.d[1]; });
         note(0x00D1E4, "wait");
         note(0x0126E4, "fog");
         note(0x012DC0, "redraw");
+        // stand-ins: the view and panel redraws are checked by their order only
         note(0x008FDE, "centre");
         note(0x0090D2, "back_to_unit");
         note(0x0193E2, "reach", [this] {
@@ -39,17 +41,18 @@ struct CellOrder : UnitBench {
                           m68k_read8(REACH_COLUMN), m68k_read8(REACH_ARMY)};
         });
         note(0x00A0EE, "frame");
+        // continuations: the cursor state dispatch runs the map loop's frames
         for (uint32_t c : {0x00A638u, 0x00B000u})
             bench.continuation(c);
     }
     // The steps that go back to the menu end there.
     void menu_continues() { bench.continuation(0x00CAD2); }
     std::vector<uint32_t> reach_args;
-    // The map cursor on cell (row, column) with the view at the origin.
-    void cursor(uint8_t row, uint8_t column)
+    // The map cursor at (row, column) of the view, the view's top-left cell at (origin_row, origin_column).
+    void cursor(uint8_t row, uint8_t column, uint8_t origin_row = 0, uint8_t origin_column = 0)
     {
-        bench.ram8(ORIGIN_COLUMN, 0);
-        bench.ram8(ORIGIN_ROW, 0);
+        bench.ram8(ORIGIN_COLUMN, origin_column);
+        bench.ram8(ORIGIN_ROW, origin_row);
         bench.ram8(CURSOR_COLUMN, column);
         bench.ram8(CURSOR_ROW, row);
     }
@@ -68,7 +71,7 @@ TEST_F(CellOrder, ACellOutsideTheReachChangesNothing)
     menu_continues();
     bench.ram8(CURSOR_STATE, 3);
     bench.ram16(unit_record(5) + unit::DESTINATION, 0x8123);
-    bench.stand_in(0x00A192, [] { m68k_regs.a[0] = MAP_CELLS + 3 * 64 + 4; });
+    cursor(3, 4);
     bench.ram8(FOG_BYTES + 3 * 64 + 4, 0xFE);
     ASSERT_TRUE(bench.call(0x00CC0C));
     EXPECT_EQ(bench.peek8(CURSOR_STATE), 3);
@@ -82,8 +85,8 @@ TEST_F(CellOrder, StoringKeepsBits13To15AndShowsTheCost)
     menu_continues();
     bench.ram8(CURSOR_STATE, 3);
     bench.ram16(unit_record(5) + unit::DESTINATION, 0xA123);
-    uint32_t index = 9 * 64 + 30;
-    bench.stand_in(0x00A192, [index] { m68k_regs.a[0] = MAP_CELLS + index; });
+    uint32_t index = 9 * 64 + 30; // cell (9, 30): the cursor at (4, 10) of a view from (5, 20)
+    cursor(4, 10, 5, 20);
     bench.ram8(FOG_BYTES + index, 0x41);
     bench.ram8(SPENT_MAP + index, 27);
     bench.call(0x00CC0C);
@@ -126,6 +129,7 @@ TEST_F(CellOrder, ShowWithoutAnOrderAndCancelLeaveTheIndex)
 
 TEST_F(CellOrder, TheMenuGoesOnAtTheChosenItemOrTheDispatch)
 {
+    // stand-ins: the menu is stood in as a whole; menu_run below gives the choice
     outside({0x00C7B4, 0x007C4E, 0x00A9C2, 0x007D5E});
     for (bool chosen : {true, false}) {
         bench.ram8(MENU_CURSOR_ACTIVE, 1);
@@ -135,6 +139,7 @@ TEST_F(CellOrder, TheMenuGoesOnAtTheChosenItemOrTheDispatch)
             flags_from_d0();
         });
         uint32_t d0_at_setup = 0;
+        // stand-in: the real set-up draws the menu window; the test checks the layout it is given
         bench.stand_in(0x00A9C2, [&] { d0_at_setup = m68k_regs.d[0] & 0xFFFF; });
         bench.call(0x00CAD2);
         EXPECT_EQ(bench.continued().back(), chosen ? "continued at $00B000" : "continued at $00A638");

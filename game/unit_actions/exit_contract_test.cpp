@@ -10,6 +10,7 @@ struct Contracts : UnitBench {
     void SetUp() override
     {
         UnitBench::SetUp();
+        // stand-ins: each contract is the routine's own; its callees return at once
         outside({0x008124, 0x0082C0, 0x008104, 0x008166, 0x0083AC, 0x0050D4, 0x007C4E, 0x007D5E, 0x019B26,
                  0x01280A, 0x008FDE, 0x012DC0, 0x00A0EE, 0x009CC8, 0x008564, 0x009A52});
         army(0, army::CONTROL_PLAYER);

@@ -1,5 +1,6 @@
 // Layout checks: every routine's instructions, run along all their paths, fill the addresses
 // from its entry to the next routine's, with labels where named and each call at its site.
+// Callees are stand-ins throughout: a layout check follows the routine's own instructions.
 #include "game/unit_actions/unit_actions_test_support.h"
 
 namespace {

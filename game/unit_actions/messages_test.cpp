@@ -91,6 +91,7 @@ TEST_F(Messages, EachStubShowsItsTextAndContinuesAtItsRoutine)
     };
     uint32_t shown = 0;
     bench.stand_in(0x00D1BC, [&] { shown = m68k_regs.a[0]; });
+    // continuations: where each stub goes on is the check
     for (uint32_t next : {0x00A638u, 0x00A0EEu, 0x00B88Cu, 0x00C1A0u, 0x00C0F6u})
         bench.continuation(next);
     for (const Stub& s : stubs) {
@@ -106,6 +107,7 @@ TEST_F(Messages, EachStubShowsItsTextAndContinuesAtItsRoutine)
 TEST_F(Messages, AStubWithTheDisplayFlagSetContinuesAtOnce)
 {
     bench.ram8(CPU_TURN_DISPLAY, 2);
+    // continuation: the cursor state dispatch runs the map loop
     bench.continuation(0x00A638);
     bench.call(0x00D0B2);
     ASSERT_EQ(bench.continued().size(), 1u);

@@ -126,6 +126,8 @@ struct Finish : UnitBench {
         unit(1, 0, 0, 1, 0x13, 2);
         in_hand(0, 1);
         bench.ram8(UNIT_COPY + unit::SUPPLY, 20);
+        // stand-ins: the finish is checked by the order of its redraws; the screen reset runs a frame,
+        // the command menu the menu engine's frames, and the map loop is the way out
         note(0x01280A, "sight");
         note(0x008FDE, "centre");
         note(0x00A0EE, "frame");

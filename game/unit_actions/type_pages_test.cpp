@@ -108,6 +108,8 @@ struct Page : WeaponsTable {
     void SetUp() override
     {
         WeaponsTable::SetUp();
+        // stand-ins: the screen reset runs a frame, the map screen set-up a whole screen; the continuation
+        // is the cursor state dispatch of the map loop
         outside({0x00A138, 0x005B1E, 0x00829A, 0x008284, 0x00CF2A});
         note(0x00F3E8, "picture", [] { EXPECT_EQ(m68k_regs.a[0], m68k_read32(CURRENT_UNIT_TYPE)); });
         note(0x0084B8, "wait_button", [] { EXPECT_EQ(m68k_read8(DISPLAY_READY), 1); });
@@ -197,6 +199,7 @@ TEST_F(Page, NumbersNamesAndCapacityDigitsOfTwoTypes)
 
 TEST_F(Page, TheEntryRebuildsTheMapScreenAndGoesToTheDispatch)
 {
+    // stand-in: the pages themselves are tested above; here the order of page and map screen
     bench.stand_in(0x00CC7C, [this] { trace.push_back("page"); });
     bench.call(0x00CC70);
     EXPECT_EQ(joined(), "page map_screen");

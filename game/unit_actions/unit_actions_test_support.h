@@ -10,11 +10,15 @@
 
 #include "game/kit/kit.h"
 #include "game/kit/layout.h"
+#include "game/map_screen/map_screen_routines.h"
+#include "game/map_view/map_view_routines.h"
+#include "game/orders/orders_routines.h"
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
 #include "game/title/title_routines.h"
 #include "game/unit_actions/unit_actions_ram.h"
 #include "game/unit_actions/unit_actions_routines.h"
+#include "game/unit_menus/unit_menus_routines.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/dispatch/call_kit.h"
@@ -29,7 +33,9 @@ struct UnitBench : ::testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_unit_actions_routines}));
+        ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_map_view_routines,
+                               register_map_screen_routines, register_orders_routines, register_unit_actions_routines,
+                               register_unit_menus_routines}));
     }
 
     // A stand-in that notes `name` and then runs `body`.

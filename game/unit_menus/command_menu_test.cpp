@@ -40,6 +40,7 @@ struct CommandMenu : MenusBench {
         });
         note(0x0126E4, "apply_visibility_map");
         note(0x008CB0, "cpu_turn_display_update");
+        // stand-ins: the map screen set-up and the panel redraws are checked by their order
         note(0x009F38, "map_screen_setup");
         note(0x00A0EE, "status_panel_frame_draw");
         note(0x009A52, "status_panel_draw");

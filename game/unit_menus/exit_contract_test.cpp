@@ -10,7 +10,7 @@ struct Contracts : MenusBench {
     void SetUp() override
     {
         MenusBench::SetUp();
-        // Every callee returns at once; the menus cancel.
+        // Every callee returns at once (each contract is the routine's own); the menus cancel.
         for (uint32_t a : {0x005B1Eu, 0x005B30u, 0x005C60u, 0x007C4Eu, 0x007D5Eu, 0x008104u, 0x008108u, 0x008124u,
                            0x008166u, 0x00820Cu, 0x008284u, 0x00829Au, 0x0082C0u, 0x0083ACu, 0x009A52u, 0x009CAEu,
                            0x009F38u, 0x00A138u, 0x00CC7Cu, 0x0125EEu, 0x0126E4u, 0x01280Au, 0x012D00u})

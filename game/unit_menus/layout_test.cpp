@@ -1,5 +1,6 @@
 // Layout checks: every routine's instructions, run along all their paths, fill the addresses
 // from its entry to the next routine's, with each call at its site.
+// Callees are stand-ins throughout: a layout check follows the routine's own instructions.
 #include "game/kit/layout.h"
 #include "game/unit_menus/unit_menus_test_support.h"
 #include "runtime/dispatch/call_kit.h"

@@ -168,6 +168,7 @@ struct ListMenu : ListScreen {
         ListScreen::SetUp();
         type(1, 0, 0);
         cursor_cell(HOME_COLUMN, HOME_ROW);
+        // continuations: where the list goes on is the check
         bench.continuation(0x0126B4);
         bench.continuation(0x010502);
     }

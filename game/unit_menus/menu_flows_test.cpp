@@ -1,7 +1,9 @@
 // List screens with the game's menu engine, row printers and scripted pads: lists longer than
 // their windows scrolled, an entry chosen, the list cancelled.
 #include "game/map_view/map_view_routines.h"
+#include "game/system/system_routines.h"
 #include "game/title/title_routines.h"
+#include "game/unit_actions/unit_actions_routines.h"
 #include "game/unit_menus/unit_menus_test_support.h"
 
 namespace {
@@ -10,15 +12,18 @@ using namespace menus_test;
 
 constexpr uint8_t DOWN = 0x02, BUTTON_A = 0x40, BUTTON_B = 0x10;
 
-// The menu engine and printers of the title folder; the frame step feeds the pad script.
+// The menu engine and printers of the title folder, the unit context and detail block of the
+// unit actions; the frame step feeds the pad script.
 struct Flow : MenusBench {
     std::vector<uint8_t> held_script; // held buttons of each frame; B once it runs out
     int frames = 0;
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use({register_unit_menus_routines, register_title_routines, register_map_view_routines}));
-        for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x005B30u, 0x005C60u, 0x00829Au, 0x008564u, 0x00CA90u, 0x00C7DAu,
-                           0x009F38u, 0x012D00u})
+        ASSERT_TRUE(bench.use({register_unit_menus_routines, register_title_routines, register_map_view_routines,
+                               register_unit_actions_routines, register_system_routines}));
+        // stand-ins: the screen reset and map screen set-up run frames and whole screens; the
+        // backdrop's art and tile maps, the unit tiles and the sound are not looked at
+        for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x005B30u, 0x005C60u, 0x00829Au, 0x008564u, 0x009F38u, 0x012D00u})
             bench.stand_in(a, nullptr);
         bench.stand_in(0x01405A, [this] {
             uint8_t before = bench.peek8(PAD1_HELD);
@@ -72,6 +77,9 @@ TEST_F(ArmyListFlow, ScrollingPastTheWindowAndChoosingAUnitOnTheMap)
     ASSERT_EQ(bench.continued().size(), 1u);
     EXPECT_EQ(bench.continued()[0], "continued at $009090");
     EXPECT_EQ(a(0), unit_record(20));
+    // The cursor's row took its unit in hand: the copy is of unit 20 (row 20, column 7).
+    EXPECT_EQ(bench.peek8(0xFFD000 + unit::ROW), 20);
+    EXPECT_EQ(bench.peek8(0xFFD000 + unit::COLUMN), 7);
     // 17 rows are visible: the window has scrolled by four rows to show entry 20.
     EXPECT_EQ(bench.peek8(0xFFCD3B), 4);
     EXPECT_EQ(bench.peek8(MENU_OBJECT_ACTIVE), 0);

@@ -1,4 +1,7 @@
 // The titled menu window, the window backdrop, the menu-object exit and the message stubs.
+#include "game/system/system_routines.h"
+#include "game/title/title_routines.h"
+#include "game/unit_actions/unit_actions_routines.h"
 #include "game/unit_menus/unit_menus_test_support.h"
 
 namespace {
@@ -85,6 +88,7 @@ struct Backdrop : MenusBench {
     void SetUp() override
     {
         MenusBench::SetUp();
+        // stand-in: the screen reset runs a frame; the order of the set-up is the check
         note(0x00A138, "screen_reset");
         note(0x005B1E, "decomp_art_to_vram", [this] { EXPECT_EQ(a(0), BACKDROP_PATTERNS); });
         note(0x00829A, "unpack_tilemap_rect", [this] {
@@ -134,13 +138,29 @@ TEST_F(Backdrop, DrawsBothPlanesAndGivesArmyPairsTheirColours)
 // ---- Message stubs.
 struct Stubs : MenusBench {
     uint32_t shown = 0;
+    int frames = 0;
     void SetUp() override
     {
-        MenusBench::SetUp();
-        note(0x00D1BC, "status_message_show", [this] { shown = a(0); });
+        // The stubs show their texts with the real message routine.
+        ASSERT_TRUE(bench.use({register_unit_menus_routines, register_unit_actions_routines, register_title_routines,
+                               register_system_routines}));
+        // stand-in: a frame step waits for a V-blank that a bench call does not give; the hold is counted
+        bench.stand_in(0x01405A, [this] { ++frames; });
+        // stand-in: the real map screen set-up redraws the whole screen
         note(0x009F38, "map_screen_setup");
+        // continuations: the weapon menus and the cursor state dispatch run menus and the map loop
         for (uint32_t next : {0x00D212u, 0x00D404u, 0x00D448u, 0x00A638u})
             bench.continuation(next);
+    }
+    // A stand-in for the message routine that notes the text, where a test checks the stub alone.
+    void message_noted() { note(0x00D1BC, "status_message_show", [this] { shown = a(0); }); }
+    // Characters of the message on line 27 from column 2 (big glyphs, two cells each from $E021).
+    unsigned message_length() const
+    {
+        unsigned n = 0;
+        while (n < 30 && bench.peek16(PLANE_A + 27 * 128 + 2 * (2 + 2 * n)) == 0xE021 + 4 * n)
+            ++n;
+        return n;
     }
 };
 
@@ -159,22 +179,32 @@ TEST_F(Stubs, EachShowsItsTextAndGoesOnAtItsMenu)
         {0x00F648, 0x0EF916, CURSOR}, {0x00F656, 0x0EF96A, MENU},   {0x00F684, 0x0EF9D3, CURSOR},
         {0x00F692, 0x0EFA31, CURSOR}, {0x00F6A0, 0x0EFA48, CURSOR}, {0x00F6AE, 0x0EFA8D, CURSOR},
     };
-    for (const Case& c : cases) {
+    // Each text its own length (1 to 15 characters: the texts lie at least 16 bytes apart).
+    auto length = [](size_t i) { return static_cast<unsigned>(i % 15 + 1); };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        ASSERT_TRUE(bench.rom().text(cases[i].text, std::string(length(i), 'A'))) << bench.rom().last_error();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(::testing::Message() << std::hex << c.entry);
         trace.clear();
-        shown = 0;
+        frames = 0;
+        bench.ram_fill(PLANE_A + 27 * 128, 256, 0);
         size_t before = bench.continued().size();
         bench.call(c.entry);
-        EXPECT_EQ(shown, c.text) << std::hex << c.entry;
-        EXPECT_EQ(joined(), c.entry == 0x00F60C ? "map_screen_setup status_message_show" : "status_message_show");
+        EXPECT_EQ(message_length(), length(i));
+        EXPECT_EQ(bench.log().sound_requests(), std::vector<uint8_t>{0xAE});
+        EXPECT_EQ(frames, 90) << "the hold";
+        EXPECT_EQ(joined(), c.entry == 0x00F60C ? "map_screen_setup" : "");
         ASSERT_EQ(bench.continued().size(), before + 1);
         char expected[32];
         std::snprintf(expected, sizeof expected, "continued at $%06X", c.next);
-        EXPECT_EQ(bench.continued().back(), expected) << std::hex << c.entry;
+        EXPECT_EQ(bench.continued().back(), expected);
     }
 }
 
 TEST_F(Stubs, TheCalledStubReturnsToItsCaller)
 {
+    message_noted(); // stand-in: the stub's own register changes, apart from the printer's
     m68k_regs.d[3] = 0x33;
     ASSERT_TRUE(bench.call_keeping(0x00F576, {"a0", "", std::nullopt}));
     EXPECT_EQ(shown, 0x0EF668u);
@@ -183,6 +213,7 @@ TEST_F(Stubs, TheCalledStubReturnsToItsCaller)
 
 TEST_F(Stubs, MovementKindChoosesTheTargetMenuText)
 {
+    message_noted(); // stand-in: which of the two texts is chosen
     for (uint8_t flags : {uint8_t(0x02), uint8_t(0xFD), uint8_t(0x00)}) {
         UnitType t;
         t.flags25 = flags;

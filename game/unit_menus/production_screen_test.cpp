@@ -83,10 +83,12 @@ struct Production : TypeList {
         note(0x0083AC, "print_number_big", [this] { numbers.emplace_back(d(1), d(3)); });
         note(0x007C4E, "menu_build", [this] { EXPECT_EQ(a(0), 0x00FA4Eu); });
         menu_answers_at(0x007D6A, "menu_run_at");
+        // stand-in: the type pages wait for a button in a frame loop
         note(0x00CC7C, "type_info_screen", [this] {
             info_unit = bench.peek32(CURRENT_UNIT);
             info_type = bench.peek32(CURRENT_UNIT_TYPE);
         });
+        // stand-in: the real map screen set-up redraws the whole screen
         note(0x009F38, "map_screen_setup");
         note(0x01280A, "mark_unit_visibility");
         note(0x0126E4, "apply_visibility_map");

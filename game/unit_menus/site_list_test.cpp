@@ -1,5 +1,7 @@
 // The army site list screen: the list of the army's two kinds of site in map order, the total,
 // the ends of the menu, and the rows.
+#include "game/map_screen/map_screen_routines.h"
+#include "game/map_view/map_view_routines.h"
 #include "game/title/title_routines.h"
 #include "game/unit_menus/unit_menus_test_support.h"
 
@@ -20,6 +22,7 @@ struct Sites : MenusBench {
     void SetUp() override
     {
         ASSERT_TRUE(bench.use({register_unit_menus_routines, register_title_routines}));
+        // stand-ins: the screen reset runs a frame; the backdrop's art is not looked at
         for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x008284u, 0x00829Au, 0x008166u, 0x008104u, 0x007C4Eu, 0x007D5Eu})
             bench.stand_in(a, nullptr);
         note(0x0083AC, "print_number_big", [this] {
@@ -32,6 +35,7 @@ struct Sites : MenusBench {
             m68k_regs.a[1] = chosen_entry;
             flags_from_d0();
         });
+        // stand-in: the real map screen set-up redraws the whole screen; the view move continues the map loop
         note(0x009F38, "map_screen_setup");
         bench.continuation(0x00909C);
         ASSERT_TRUE(bench.rom().terrain_site(FIRST_KIND, 0xA0 + ARMY));
@@ -118,17 +122,23 @@ TEST_F(Sites, TheListStopsAtTheWorkListsRoom)
 }
 
 struct SiteRow : MenusBench {
-    uint32_t terrain_d1 = 0, terrain_d2 = 0;
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use({register_unit_menus_routines, register_title_routines}));
-        note(0x009CAE, "table_text_print", [this] {
-            terrain_d1 = d(1);
-            terrain_d2 = d(2);
-        });
+        // The terrain name comes from the real map-screen printer and the map's terrain lookup.
+        ASSERT_TRUE(bench.use({register_unit_menus_routines, register_title_routines, register_map_screen_routines,
+                               register_map_view_routines}));
         ASSERT_TRUE(bench.rom().text(0x0EF08F, "--"));
         ASSERT_TRUE(bench.rom().text(0x0EF08B, "..."));
         ASSERT_TRUE(bench.rom().text(0x0EF082, "        "));
+        // Cell (column 12, row 34) holds code 7; in ground condition 2 that code is of class 3.
+        bench.ram_fill(MAP_CELLS, 4096, 0);
+        bench.ram8(MAP_CELLS + 34 * 64 + 12, 7);
+        bench.ram8(GROUND_CONDITION, 2);
+        TerrainRow code7{};
+        code7[2] = {1, 3};
+        ASSERT_TRUE(bench.rom().terrain_row(7, code7));
+        const std::string classes = "PLAINS  WOODS   MARSH   HILLS   ";
+        ASSERT_TRUE(bench.rom().bytes(0x02AE76, std::vector<uint8_t>(classes.begin(), classes.end())));
     }
     uint16_t cell_at(unsigned column) const { return bench.peek16(PLANE_A + 7 * 128 + 2 * column); }
     void draw(unsigned index, bool blank, bool current)
@@ -159,8 +169,8 @@ TEST_F(SiteRow, EvenAndOddRowsAndTheMapRowsPalette)
         EXPECT_EQ(cell_at(5), base + 1); // the value, three cells
         EXPECT_EQ(cell_at(6), base + 0);
         EXPECT_EQ(cell_at(7), base + 0);
-        EXPECT_EQ(terrain_d1 & 0xFF, 12u);
-        EXPECT_EQ(terrain_d2 & 0xFF, 34u);
+        for (unsigned i = 0; i < 8; ++i)
+            EXPECT_EQ(cell_at(9 + i), base + static_cast<uint8_t>("HILLS   "[i])) << "terrain name cell " << i;
         EXPECT_EQ(bench.peek16(TEXT_BASE_WORD), base);
         EXPECT_EQ(bench.peek8(TEXT_MODE), 0);
         EXPECT_EQ(d(6) & 0xFFFF, index);
@@ -169,19 +179,21 @@ TEST_F(SiteRow, EvenAndOddRowsAndTheMapRowsPalette)
 
 TEST_F(SiteRow, ABlankRowAndTheCurrentRow)
 {
-    trace.clear();
     draw(2, true, false);
     EXPECT_EQ(cell_at(0), 0x8607 + '-');
     EXPECT_EQ(cell_at(3), 0x8607 + '-');
     EXPECT_EQ(cell_at(5), 0x8607 + '.');
     EXPECT_EQ(cell_at(9), 0x8607 + ' ');
-    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(cell_at(16), 0x8607 + ' ') << "the blank terrain text, not the cell's";
     // The current row in rendered glyphs, from tile word $80BF.
     draw(4, false, true);
     EXPECT_EQ(bench.peek8(TEXT_MODE), 0);
     EXPECT_EQ(cell_at(0) & 0xF800, 0x8000);
     EXPECT_GE(cell_at(0) & 0x07FF, 0x0BFu);
-    EXPECT_EQ(joined(), "table_text_print");
+    // The terrain name rendered too: eight fresh tiles after the number fields' ones.
+    for (unsigned i = 1; i < 8; ++i)
+        EXPECT_EQ(cell_at(9 + i), cell_at(8 + i) + 1) << i;
+    EXPECT_GT(cell_at(9) & 0x07FF, cell_at(7) & 0x07FF);
 }
 
 } // namespace

@@ -32,6 +32,7 @@ struct TypeScreen : MenusBench {
             m68k_regs.d[0] = static_cast<uint32_t>(handler_result);
             flags_from_d0();
         });
+        // stand-in: the real map screen set-up redraws the whole screen
         note(0x009F38, "map_screen_setup");
         // Masks: index 1 opens every country, index 0 none.
         ASSERT_TRUE(bench.rom().longs(COUNTRY_MASKS, {0, 0xFFFFFFFF}));

@@ -112,6 +112,7 @@ TEST_F(Creation, TheCostComesOffTheFundsUnchecked)
 TEST_F(Creation, TheComputersEntryCentresTheViewAndDrawsThePanel)
 {
     uint32_t centred = 0;
+    // stand-ins: the view and panel redraws draw the whole map screen; their order is the check
     note(0x008FD0, "view_centre_on_unit_redraw", [&] { centred = a(0); });
     note(0x009A52, "status_panel_draw");
     bench.ram32(CURRENT_UNIT, unit_record(41));

@@ -145,6 +145,7 @@ struct Windows : Lists {
     void SetUp() override
     {
         Lists::SetUp();
+        // stand-in: the screen reset runs a frame; the order of the set-up is the check
         note(0x00A138, "screen_reset");
         note(0x005B1E, "decomp_art_to_vram");
         note(0x008284, "load_palette_table");
@@ -245,6 +246,8 @@ struct Screens : Lists {
         Lists::SetUp();
         for (unsigned t = 0; t < 3; ++t)
             type(t, static_cast<uint8_t>(2 - t), static_cast<uint8_t>(t));
+        // stand-ins: the screen reset runs a frame, the map screen set-up a whole screen; the view move
+        // continues the map loop
         note(0x00A138, "screen_reset");
         for (uint32_t a : {0x005B1Eu, 0x008284u, 0x00820Cu, 0x00829Au, 0x008104u, 0x007C4Eu, 0x007D5Eu, 0x008166u})
             bench.stand_in(a, nullptr);

@@ -1,6 +1,8 @@
 // The unit list row and its value printers, with the game's text printers: the tile words of
 // a table of units.
+#include "game/system/system_routines.h"
 #include "game/title/title_routines.h"
+#include "game/unit_actions/unit_actions_routines.h"
 #include "game/unit_menus/unit_menus_test_support.h"
 
 namespace {
@@ -9,13 +11,15 @@ using namespace menus_test;
 
 constexpr uint16_t BLANK = 0x14;
 
+constexpr uint32_t UNIT_COPY = 0xFFD000;       // the unit as taken in hand
+constexpr uint32_t VISIBILITY_COPY = 0xFF4200; // the visibility bitmap as it was then
+
 struct Rows : MenusBench {
-    uint32_t panel_at = 0;
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use({register_unit_menus_routines, register_title_routines}));
-        note(0x00CA90, "unit_context_load");
-        note(0x00C7DA, "panel_numbers_draw", [this] { panel_at = a(1); });
+        // The cursor's row loads the unit context and draws the detail block with the real routines.
+        ASSERT_TRUE(bench.use({register_unit_menus_routines, register_unit_actions_routines, register_title_routines,
+                               register_system_routines}));
         RomBuilder& r = bench.rom();
         std::string codes;
         for (int k = 0; k < 42; ++k)
@@ -68,6 +72,11 @@ struct Rows : MenusBench {
         for (char c : s)
             out.push_back(static_cast<uint16_t>(base + static_cast<uint8_t>(c)));
         return out;
+    }
+    static std::vector<uint16_t> concat(std::vector<uint16_t> a, const std::vector<uint16_t>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
     }
     static std::vector<uint16_t> number(uint16_t base, unsigned value, unsigned width)
     {
@@ -135,7 +144,7 @@ TEST_F(Rows, ATableOfUnitsPrintsTheirRows)
         EXPECT_EQ(bench.peek32(CURRENT_UNIT), unit_record(83));
         EXPECT_EQ(bench.peek32(CURRENT_UNIT_TYPE), unit_type_record(c.type));
         EXPECT_EQ(bench.peek16(TEXT_BASE_WORD), 0x8607);
-        EXPECT_EQ(joined(), "");
+        EXPECT_EQ(bench.peek8(UNIT_COPY + unit::COLUMN), 0) << "a row off the cursor takes no unit in hand";
     }
 }
 
@@ -157,11 +166,68 @@ TEST_F(Rows, OddEntriesUseTheSecondBaseWord)
 
 TEST_F(Rows, TheCursorsRowDrawsTheDetailBlockInGlyphs)
 {
-    unit(83, 2, 3, 0, 0x05);
+    // Slot 0 of type 3 holds weapon 3 ("CANNON"), the others weapon 0 ("RIFLE").
+    UnitType ut;
+    ut.name = "RIFLEMEN";
+    ut.kind = 5;
+    ut.full_supply = 12;
+    ut.move_points = 9;
+    ut.weapons = {3, 0, 0, 0};
+    ASSERT_TRUE(bench.rom().unit_type(3, ut)) << bench.rom().last_error();
+    Weapon w;
+    w.name_index = 2;
+    ASSERT_TRUE(bench.rom().weapon(3, w));
+    const std::string rifle = "RIFLE   ", cannon = "CANNON  ";
+    ASSERT_TRUE(bench.rom().bytes(0x033DB6, std::vector<uint8_t>(rifle.begin(), rifle.end())));
+    ASSERT_TRUE(bench.rom().bytes(0x033DB6 + 16, std::vector<uint8_t>(cannon.begin(), cannon.end())));
+    // The labels after the strength and before movement and supply.
+    ASSERT_TRUE(bench.rom().text(0x0EF18D, "%"));
+    ASSERT_TRUE(bench.rom().text(0x0EF19B, "MOVE"));
+    ASSERT_TRUE(bench.rom().text(0x0EF1A0, "FUEL"));
+    unit(83, 2, 3, 3, 0x05);
+    bench.ram8(unit_record(83) + unit::SUPPLY, 12); // full: the supply is not coloured
+    const uint8_t ammo[4] = {7, 12, 0, 255};
+    for (uint32_t n = 0; n < 4; ++n)
+        bench.ram8(unit_record(83) + unit::AMMO + n, ammo[n]);
+    const uint8_t cargo[4] = {0xFF, 1, 0x81, 0xFF}; // one unit aboard: the army's unit 1 (slot 81)
+    for (uint32_t n = 0; n < 4; ++n)
+        bench.ram8(unit_record(83) + unit::CARGO + n, cargo[n]);
+    bench.ram8(unit_record(81) + unit::STATUS, 0x17);
+    for (uint32_t i = 0; i < 512; ++i)
+        bench.ram8(VISIBILITY_BITMAP + i, static_cast<uint8_t>(i * 7 + 1));
     bench.ram_fill(PLANE_A + 4 * 128, 128, 0);
+    bench.ram16(TEXT_BASE_WORD, 0x8607); // as the row above left it
     row(0, 83, true);
-    EXPECT_EQ(joined(), "unit_context_load panel_numbers_draw");
-    EXPECT_EQ(panel_at & 0xFFFFFF, PLANE_A + 0xB04);
+
+    // The unit context: the unit and the visibility bitmap copied for an undo.
+    for (uint32_t i = 0; i < 24; ++i)
+        ASSERT_EQ(bench.peek8(UNIT_COPY + i), bench.peek8(unit_record(83) + i)) << i;
+    for (uint32_t i = 0; i < 512; ++i)
+        ASSERT_EQ(bench.peek8(VISIBILITY_COPY + i), static_cast<uint8_t>(i * 7 + 1)) << i;
+    // The detail block from row 22, column 2, in tile-word text: nothing in it is coloured.
+    const uint16_t detail = 0x8607;
+    auto at = [this](unsigned r, unsigned c, unsigned count) {
+        std::vector<uint16_t> out;
+        for (unsigned i = 0; i < count; ++i)
+            out.push_back(bench.peek16(PLANE_A + 128 * r + 2 * (c + i)));
+        return out;
+    };
+    EXPECT_EQ(at(22, 2, 8), text(detail, "RIFLEMEN"));
+    EXPECT_EQ(at(22, 11, 3), concat(number(detail, 5, 2), text(detail, "%")));
+    EXPECT_EQ(at(24, 4, 7), concat(text(detail, "MOVE"), number(detail, 9, 3))) << "nothing spent yet";
+    EXPECT_EQ(at(25, 4, 7), concat(text(detail, "FUEL"), number(detail, 12, 3)));
+    EXPECT_EQ(at(22, 15, 8), text(detail, cannon));
+    for (unsigned n = 0; n < 4; ++n) {
+        if (n) {
+            EXPECT_EQ(at(22 + n, 15, 8), text(detail, rifle)) << n;
+        }
+        EXPECT_EQ(at(22 + n, 23, 3), number(detail, ammo[n], 3)) << n;
+    }
+    EXPECT_EQ(at(22, 27, 8), text(detail, "CRUISERS"));
+    EXPECT_EQ(at(22, 35, 3), number(detail, 7, 3));
+    for (unsigned r = 23; r < 26; ++r)
+        EXPECT_EQ(at(r, 27, 11), std::vector<uint16_t>(11, 0x861B)) << "blanked carried row " << r;
+
     EXPECT_EQ(bench.peek8(TEXT_MODE), 0);
     EXPECT_EQ(bench.peek16(TEXT_BASE_WORD), 0x8607);
     // Rendered glyph tiles from $0BC on: the number's cells hold tiles of the $80BC run.
