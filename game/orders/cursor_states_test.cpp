@@ -5,6 +5,9 @@
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_test_support.h"
 #include "game/map_loop/map_loop_routines.h"
+#include "game/map_loop/map_ram.h"
+#include "game/map_screen/map_screen_routines.h"
+#include "game/map_view/map_view_routines.h"
 #include "game/title/title_routines.h"
 
 namespace {
@@ -242,7 +245,9 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
     // back; B drops the move range and reopens the command menu, left with B; B at the free
     // cursor then A shows the next unit; A on an empty cell opens the list screen, after which
     // the army is the computer's and the loop ends.
-    ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_loop_routines}));
+    // The real cursor cell and unit look-ups: the script puts the cursor on each cell it presses on.
+    ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_loop_routines,
+                           register_map_screen_routines, register_map_view_routines}));
     outside(bench);
     for (uint32_t a : {0x009CC8u, 0x00915Eu, 0x0091FAu, 0x009298u, 0x009348u, 0x00FE98u})
         bench.stand_in(a, nullptr);
@@ -255,12 +260,14 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
     presses = {0x40, 0x40, 0x10, 0x10, 0x40, 0x40};
     pressed = 0;
     scripted_pads();
-    bool on_unit = true;
-    bench.stand_in(0x012620, [&] {
-        put_d0(on_unit ? 1 : 0);
-        m68k_regs.a[1] = unit_record(0);
-        m68k_regs.a[0] = unit_type_record(T_TANK);
-    });
+    // The view's origin at (8, 4); the cursor at the tank's cell (10, 10) unless a press says so.
+    bench.ram8(map_ram::ORIGIN_COLUMN, 4);
+    bench.ram8(map_ram::ORIGIN_ROW, 8);
+    auto cursor_at = [this](uint8_t row, uint8_t column) {
+        bench.ram8(map_ram::CURSOR_COLUMN, static_cast<uint8_t>(column - 4));
+        bench.ram8(map_ram::CURSOR_ROW, static_cast<uint8_t>(row - 8));
+    };
+    cursor_at(10, 10);
     note(0x00CA90, "pick", [] {
         for (uint32_t i = 0; i < 24; ++i)
             m68k_write8(UNIT_COPY + i, m68k_read8(unit_record(0) + i));
@@ -280,11 +287,6 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
         EXPECT_EQ(m68k_read8(CURSOR_STATE), 1);
         reach_row(bench);
     });
-    bench.stand_in(0x00A192, [] {
-        m68k_regs.a[0] = MAP_CELLS + 10 * 64 + 13;
-        m68k_regs.d[1] = 13;
-        m68k_regs.d[2] = 10;
-    });
     note(0x0126E4, "fog");
     note(0x009090, "show unit");
     note(0x00D1F4, "prompt");
@@ -301,8 +303,12 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
             m68k_write8(PAD1_PRESSED, 0);
             return;
         }
-        if (pressed == 5)
-            on_unit = false;
+        if (pressed == 1)
+            cursor_at(10, 13); // the move's destination
+        else if (pressed == 5)
+            cursor_at(20, 20); // an empty cell
+        else
+            cursor_at(10, 10);
         uint8_t p = pressed < presses.size() ? presses[pressed] : 0;
         pressed += 1;
         m68k_write8(PAD1_PRESSED, p);
