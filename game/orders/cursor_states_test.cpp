@@ -17,9 +17,18 @@ using namespace orders_test;
 struct CursorStates : OrdersBench {
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines}));
+        ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_screen_routines,
+                               register_map_view_routines}));
         outside(bench);
         all_units_free();
+    }
+    // The cursor on map cell (row, column), the view's origin at (8, 4).
+    void cursor_at(uint8_t row, uint8_t column)
+    {
+        bench.ram8(map_ram::ORIGIN_COLUMN, 4);
+        bench.ram8(map_ram::ORIGIN_ROW, 8);
+        bench.ram8(map_ram::CURSOR_COLUMN, static_cast<uint8_t>(column - 4));
+        bench.ram8(map_ram::CURSOR_ROW, static_cast<uint8_t>(row - 8));
     }
     // Pad presses fed one a frame to the title's button wait (the frame step is a stand-in).
     void answer_button(int button)
@@ -148,12 +157,7 @@ TEST_F(CursorStates, TakingAUnitInHand)
         bench.ram8(unit_record(7) + unit::FLAGS, c.hidden);
         current_army(0);
         bench.ram8(INSPECT_OTHERS, c.inspect);
-        bool found = c.found;
-        bench.stand_in(0x012620, [found] {
-            put_d0(found ? 1 : 0);
-            m68k_regs.a[1] = unit_record(7);
-            m68k_regs.a[0] = unit_type_record(T_TRUCK);
-        });
+        cursor_at(c.found ? 4 : 5, 4);
         note(0x00F708, "list");
         note(0x00CA90, "load");
         note(0x00A7CA, "menu");
@@ -167,7 +171,8 @@ TEST_F(CursorStates, TakingAUnitInHand)
         ASSERT_TRUE(bench.call(0x00A770));
         EXPECT_EQ(joined(), c.expect) << c.what;
         if (c.found && !c.hidden) {
-            EXPECT_EQ(bench.peek32(CURRENT_UNIT), unit_record(7)) << c.what;
+            // The look-up's record pointer is a sign-extended short address: 24 bits count.
+            EXPECT_EQ(bench.peek32(CURRENT_UNIT) & 0xFFFFFF, unit_record(7)) << c.what;
             EXPECT_EQ(bench.peek32(CURRENT_UNIT_TYPE), unit_type_record(T_TRUCK)) << c.what;
         }
     }
@@ -191,11 +196,7 @@ TEST_F(CursorStates, ConfirmingAMoveDestination)
     for (const Case& c : cases) {
         trace.clear();
         bench.ram8(CELL_FLAGS + cell(6, 7), c.flags);
-        bench.stand_in(0x00A192, [] {
-            m68k_regs.a[0] = MAP_CELLS + 6 * 64 + 7;
-            m68k_regs.d[1] = 7;
-            m68k_regs.d[2] = 6;
-        });
+        cursor_at(6, 7);
         bench.ram8(STOPPED_SHORT, c.stopped);
         int32_t result = c.result;
         note(0x00AB34, "move", [this, result] {
@@ -249,6 +250,7 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
     ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_loop_routines,
                            register_map_screen_routines, register_map_view_routines}));
     outside(bench);
+    // The cursor and view moves stay stand-ins: the script places the cursor itself.
     for (uint32_t a : {0x009CC8u, 0x00915Eu, 0x0091FAu, 0x009298u, 0x009348u, 0x00FE98u})
         bench.stand_in(a, nullptr);
     type(T_TANK, unit_type_of(5, 0, 6, 3));
@@ -260,14 +262,7 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
     presses = {0x40, 0x40, 0x10, 0x10, 0x40, 0x40};
     pressed = 0;
     scripted_pads();
-    // The view's origin at (8, 4); the cursor at the tank's cell (10, 10) unless a press says so.
-    bench.ram8(map_ram::ORIGIN_COLUMN, 4);
-    bench.ram8(map_ram::ORIGIN_ROW, 8);
-    auto cursor_at = [this](uint8_t row, uint8_t column) {
-        bench.ram8(map_ram::CURSOR_COLUMN, static_cast<uint8_t>(column - 4));
-        bench.ram8(map_ram::CURSOR_ROW, static_cast<uint8_t>(row - 8));
-    };
-    cursor_at(10, 10);
+    cursor_at(10, 10); // the tank's cell unless a press says so
     note(0x00CA90, "pick", [] {
         for (uint32_t i = 0; i < 24; ++i)
             m68k_write8(UNIT_COPY + i, m68k_read8(unit_record(0) + i));
