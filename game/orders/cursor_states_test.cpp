@@ -5,7 +5,6 @@
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_test_support.h"
 #include "game/map_loop/map_loop_routines.h"
-#include "game/map_loop/map_ram.h"
 #include "game/map_screen/map_screen_routines.h"
 #include "game/map_view/map_view_routines.h"
 #include "game/title/title_routines.h"
@@ -21,14 +20,6 @@ struct CursorStates : OrdersBench {
                                register_map_view_routines}));
         outside(bench);
         all_units_free();
-    }
-    // The cursor on map cell (row, column), the view's origin at (8, 4).
-    void cursor_at(uint8_t row, uint8_t column)
-    {
-        bench.ram8(map_ram::ORIGIN_COLUMN, 4);
-        bench.ram8(map_ram::ORIGIN_ROW, 8);
-        bench.ram8(map_ram::CURSOR_COLUMN, static_cast<uint8_t>(column - 4));
-        bench.ram8(map_ram::CURSOR_ROW, static_cast<uint8_t>(row - 8));
     }
     // Pad presses fed one a frame to the title's button wait (the frame step is a stand-in).
     void answer_button(int button)
