@@ -24,6 +24,8 @@ struct Construction : OrdersBench {
         in_hand(0);
         bench.ram16(EQUIPMENT_SLOT, 1);
         bench.ram8(unit_record(0) + unit::AMMO + 1, 3);
+        // The site look-up stays a stand-in: the real one compares whole 32-bit addresses, and
+        // the cells formed here from $00FFA000 never meet its walk from $FFFFA000.
         bench.stand_in(0x00CA00, [] {
             m68k_regs.a[1] = VALUE;
             m68k_regs.d[1] = m68k_read8(VALUE);
