@@ -8,6 +8,7 @@
 #include "game/map_screen/map_screen_routines.h"
 #include "game/map_view/map_view_routines.h"
 #include "game/title/title_routines.h"
+#include "game/unit_actions/unit_actions_routines.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ struct CursorStates : OrdersBench {
     void SetUp() override
     {
         ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_screen_routines,
-                               register_map_view_routines}));
-        outside(bench);
+                               register_map_view_routines, register_unit_actions_routines}));
+        outside(bench, {0x00CA90}); // the real unit context copies
         all_units_free();
     }
     // Pad presses fed one a frame to the title's button wait (the frame step is a stand-in).
@@ -237,10 +238,10 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
     // back; B drops the move range and reopens the command menu, left with B; B at the free
     // cursor then A shows the next unit; A on an empty cell opens the list screen, after which
     // the army is the computer's and the loop ends.
-    // The real cursor cell and unit look-ups: the script puts the cursor on each cell it presses on.
+    // The real cursor cell and unit look-ups (the script puts the cursor on each cell it presses
+    // on) and the real copies of the unit and the fog that the undo restores.
     ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_loop_routines,
-                           register_map_screen_routines, register_map_view_routines}));
-    outside(bench);
+                           register_map_screen_routines, register_map_view_routines, register_unit_actions_routines}));
     // The cursor and view moves stay stand-ins: the script places the cursor itself.
     for (uint32_t a : {0x009CC8u, 0x00915Eu, 0x0091FAu, 0x009298u, 0x009348u, 0x00FE98u})
         bench.stand_in(a, nullptr);
@@ -254,12 +255,6 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
     pressed = 0;
     scripted_pads();
     cursor_at(10, 10); // the tank's cell unless a press says so
-    note(0x00CA90, "pick", [] {
-        for (uint32_t i = 0; i < 24; ++i)
-            m68k_write8(UNIT_COPY + i, m68k_read8(unit_record(0) + i));
-        for (uint32_t i = 0; i < 512; ++i)
-            m68k_write8(VISIBILITY_COPY + i, m68k_read8(VISIBILITY_BITMAP + i));
-    });
     std::vector<uint32_t> menu_answers = {0x00AADA, 0, 0};
     size_t menu_runs = 0;
     bench.stand_in(0x007D64, [&] {
@@ -310,7 +305,7 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
     EXPECT_EQ(bench.peek8(unit_record(0) + unit::SUPPLY), 20);
     EXPECT_EQ(bench.peek8(CURSOR_STATE), 0);
     EXPECT_EQ(bench.peek8(NEXT_UNIT_INDEX), 1);
-    EXPECT_EQ(joined(), "pick panel menu: move reach panel menu: cancel fog show unit panel menu: cancel prompt show unit list");
+    EXPECT_EQ(joined(), "panel menu: move reach panel menu: cancel fog show unit panel menu: cancel prompt show unit list");
 }
 
 } // namespace
