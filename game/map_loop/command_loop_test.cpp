@@ -44,6 +44,8 @@ struct CommandLoop : MapBench {
             frame += 1;
         });
         bench.stand_in(0x0084E2, [] { m68k_regs.d[7] = (m68k_regs.d[7] & ~0xFFu) | m68k_read8(PAD1_PRESSED); });
+        // The handlers, cursor moves and menu screen stay stand-ins: the loop is checked for what
+        // it calls, in order, frame by frame.
         note(0x00FE98, "free");
         note(0x00A686, "B", [this] { if (on_b) on_b(); });
         note(0x00A666, "A", [this] { if (on_a) on_a(); });
@@ -154,6 +156,7 @@ TEST_F(CommandLoop, StartOpensTheMapMenu)
 TEST_F(CommandLoop, TheSpecialMapAsksTheExpansionPort)
 {
     for (uint8_t id : {uint8_t(0x0F), uint8_t(0)}) {
+        // The port read stays a stand-in: the bench has no device to answer with each id.
         bench.stand_in(0x0FA018, [id] {
             EXPECT_EQ(m68k_regs.a[6], 0xA10007u);
             m68k_regs.d[7] = (m68k_regs.d[7] & ~0xFFu) | id;

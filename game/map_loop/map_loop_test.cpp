@@ -87,6 +87,7 @@ struct Loop : MapBench {
         all_units_free();
         bench.ram8(DAYS_LEFT, 200);
         month_tables();
+        // The screens and the turns stay stand-ins: the loop is checked for the turns it gives.
         for (const auto& [address, name] : std::vector<std::pair<uint32_t, std::string>>{
                  {0x009A52, "panel"}, {0x009F38, "setup"}, {0x00989A, "list"}, {0x0126D2, "clear"},
                  {0x012776, "build"}, {0x0126E4, "apply"}, {0x008542, "music"}, {0x008B1A, "screen"},

@@ -179,7 +179,9 @@ TEST_F(Moves, MoveAlongThePath)
         bench.ram8(CPU_TURN_DISPLAY, c.display);
         unit(8, 11, 12, T_TANK, 0x02, 1); // next to both (10, 12) and (10, 13)
         bench.ram8(unit_record(8) + unit::FLAGS, 0x80);
-        bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; });
+        bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; }); // combat: not built yet
+        // The frame step, the message, the view and the sight stay stand-ins that note the cells
+        // passed; the encounter's combat is not built yet.
         int slides = 0, messages = 0, encounters = 0;
         bool hidden_while_sliding = false;
         bench.stand_in(0x01405A, [&] {

@@ -32,7 +32,8 @@ inline void put_d0(int32_t v)
     m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | (v == 0 ? 0x04 : 0) | (v < 0 ? 0x08 : 0));
 }
 
-// The routines of other subsystems that the order routines call or go on at: plain returns.
+// The routines of other subsystems that the order routines call or go on at: plain returns, so
+// that the layout walks and the differential runs cover the order routines' own instructions.
 inline const std::vector<uint32_t>& outside_routines()
 {
     static const std::vector<uint32_t> list = {
