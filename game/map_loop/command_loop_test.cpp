@@ -1,6 +1,7 @@
 // The player's command loop with scripted pads: buttons to their handlers, the map menu, the
 // cursor over the hex grid, the army check after each command, and the edit mode.
 #include "game/map_loop/map_loop_test_support.h"
+#include "game/map_view/map_view_routines.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/interp/interp.h"
 
@@ -43,6 +44,8 @@ struct CommandLoop : MapBench {
             frame += 1;
         });
         bench.stand_in(0x0084E2, [] { m68k_regs.d[7] = (m68k_regs.d[7] & ~0xFFu) | m68k_read8(PAD1_PRESSED); });
+        // The handlers, cursor moves and menu screen stay stand-ins: the loop is checked for what
+        // it calls, in order, frame by frame.
         note(0x00FE98, "free");
         note(0x00A686, "B", [this] { if (on_b) on_b(); });
         note(0x00A666, "A", [this] { if (on_a) on_a(); });
@@ -153,6 +156,7 @@ TEST_F(CommandLoop, StartOpensTheMapMenu)
 TEST_F(CommandLoop, TheSpecialMapAsksTheExpansionPort)
 {
     for (uint8_t id : {uint8_t(0x0F), uint8_t(0)}) {
+        // The port read stays a stand-in: the bench has no device to answer with each id.
         bench.stand_in(0x0FA018, [id] {
             EXPECT_EQ(m68k_regs.a[6], 0xA10007u);
             m68k_regs.d[7] = (m68k_regs.d[7] & ~0xFFu) | id;
@@ -268,28 +272,23 @@ TEST_F(EditMode, UnitEditingOpensTheUnitMenuOrTheListScreen)
 {
     menus_title = 0x0EF297;
     bench.ram8(EDIT_MODE, 2);
-    // A unit under the cursor: the unit menu, whose handler is called and returns.
-    bench.stand_in(0x012620, [] {
-        m68k_regs.d[0] = 1;
-        m68k_regs.a[1] = unit_record(9);
-        m68k_regs.a[0] = unit_type_record(4);
-        m68k_regs.sr &= static_cast<uint16_t>(~0x04);
-    });
+    // The real unit look-up. A unit under the cursor (map cell row 5, column 6): the unit menu,
+    // whose handler is called and returns.
+    ASSERT_TRUE(bench.use({register_system_routines, register_map_view_routines, register_map_loop_routines}));
+    unit(9, 5, 6, 4, 0x05, 0);
     menu_handler = 0x00C100;
     note(0x00C100, "handler");
     bench.ram8(MENU_CURSOR_OBJECT + 8, 1);
     script = {{0, A}};
     run();
     EXPECT_EQ(joined(), std::string("f menu handler ") + FOLLOW);
-    EXPECT_EQ(bench.peek32(CURRENT_UNIT), unit_record(9));
-    EXPECT_EQ(bench.peek32(CURRENT_UNIT_TYPE), unit_type_record(4));
+    // The look-up's record pointer is a sign-extended short address: 24 bits count.
+    EXPECT_EQ(bench.peek32(CURRENT_UNIT) & 0xFFFFFF, unit_record(9));
+    EXPECT_EQ(bench.peek32(CURRENT_UNIT_TYPE) & 0xFFFFFF, unit_type_record(4));
     EXPECT_EQ(bench.peek8(MENU_CURSOR_OBJECT + 8), 0);
     // No unit there: the list screen with funds for anything, the funds put back after.
     trace.clear();
-    bench.stand_in(0x012620, [] {
-        m68k_regs.d[0] = 0;
-        m68k_regs.sr |= 0x04;
-    });
+    bench.ram8(CURSOR_ROW, 5); // map row 6
     bench.ram32(army_record(0), 1234);
     bench.ram8(unit_record(9) + unit::STATUS, 0x85);
     script = {{0, A}};

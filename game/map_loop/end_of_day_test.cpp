@@ -1,12 +1,12 @@
 // The end of a day and the end of a map.
 #include "game/map_loop/map_loop_test_support.h"
+#include "game/map_view/map_view_routines.h"
 
 namespace {
 
 using namespace map_test;
 
 constexpr uint32_t NOTICE = 0x00B730;
-constexpr uint32_t TERRAIN_AT = 0x019B26;
 constexpr uint32_t REMOVE_UNIT = 0x00E81C;
 constexpr uint32_t SIDE_SITES = 0x00F6BC;
 constexpr uint32_t MOVE_COST_ROWS = 0x0238FA;
@@ -14,7 +14,6 @@ constexpr uint32_t LOSS_FLAGS = 0x019BC4;
 
 struct EndOfDay : MapBench {
     std::vector<uint32_t> removed;   // $FFCD0C at each removal
-    std::vector<uint32_t> examined;  // $FFCD0C at each terrain look-up
     void SetUp() override
     {
         MapBench::SetUp();
@@ -27,18 +26,14 @@ struct EndOfDay : MapBench {
         ASSERT_TRUE(bench.rom().pattern(SEASON_ROWS, 60, [](uint32_t i) { return 0x40 + i; }));
         ASSERT_TRUE(bench.rom().pattern(WEATHER_NEXT_KIND, 23, [](uint32_t i) { return i & 3; }));
         bench.ram8(WEATHER_ROW, 1);
-        // Cell terrain as the look-up gives it: kind = column, second byte = row.
-        bench.stand_in(TERRAIN_AT, [this] {
-            examined.push_back(m68k_read32(CURRENT_UNIT) & 0xFFFFFF);
-            m68k_regs.d[0] = m68k_regs.d[2] & 0xFF;
-            m68k_regs.d[1] = m68k_regs.d[1] & 0xFF;
-        });
         bench.stand_in(REMOVE_UNIT, [this] {
             uint32_t u = m68k_read32(CURRENT_UNIT) & 0xFFFFFF;
             removed.push_back(u);
             m68k_write8(u, 0xFF);
             m68k_regs.a[6] = 0x12345678;
         });
+        // Stand-ins stay: the unit removal and the notice are not built yet; the income is a
+        // given sum per army so that the pay-out is checked apart from the site walk.
         // Income: 100 x (army number + 1).
         bench.stand_in(SIDE_SITES, [] { m68k_regs.d[0] = 100u * (m68k_read8(CURRENT_ARMY_NUMBER) + 1u); });
         bench.record_calls(NOTICE);
@@ -185,13 +180,22 @@ TEST_F(EndOfDay, StrandedUnitsAreLostWhereTheirClassCannotEnter)
     ASSERT_TRUE(bench.rom().be8(MOVE_COST_ROWS + 120 + 5, 0xFF));
     ASSERT_TRUE(bench.rom().be8(MOVE_COST_ROWS + 120 + 6, 3));
     ASSERT_TRUE(bench.rom().be8(LOSS_FLAGS + 7, 1)); // second byte 7 loses a unit; 8 does not
+    // The real terrain look-up: codes 10-12 of (movement kind, second byte) (5, 7), (5, 8) and
+    // (6, 7) in every ground condition.
+    ASSERT_TRUE(bench.use({register_system_routines, register_map_view_routines, register_map_loop_routines}));
+    const uint8_t pairs[3][2] = {{5, 7}, {5, 8}, {6, 7}};
+    for (unsigned k = 0; k < 3; ++k)
+        ASSERT_TRUE(bench.rom().pattern(TERRAIN_PAIRS + 12 * (10 + k), 12, [&pairs, k](uint32_t i) { return pairs[k][i & 1]; }));
+    bench.ram8(MAP_CELLS + 7 * 64 + 5, 10);
+    bench.ram8(MAP_CELLS + 8 * 64 + 5, 11);
+    bench.ram8(MAP_CELLS + 7 * 64 + 6, 12);
+    bench.ram8(MAP_CELLS + 62 * 64 + 5, 10); // where the free slot's row would point
     unit(3, 7, 5, 0, 0x03, 0);    // cannot enter, loss flag: lost
     unit(4, 8, 5, 0, 0x03, 1);    // cannot enter, no loss flag: survives
     unit(5, 7, 6, 0, 0x03, 2);    // can enter: survives
     unit(6, 7, 5, 0, 0x13, 0);    // aboard: not examined
     unit(7, 0xFE, 5, 0, 0x03, 0); // free slot: not examined
     ASSERT_TRUE(bench.call(0x008D5E));
-    EXPECT_EQ(examined, (std::vector<uint32_t>{unit_record(3), unit_record(4), unit_record(5)}));
     EXPECT_EQ(removed, (std::vector<uint32_t>{unit_record(3)}));
     EXPECT_EQ(bench.peek8(unit_record(4)), 8);
     EXPECT_EQ(bench.peek8(unit_record(6)), 7);

@@ -2,6 +2,7 @@
 // in the command loop and the computer's in the automatic turn, the stack level kept through
 // many turns, and a timed-out map ending into the next map on the game fiber.
 #include "game/map_loop/map_loop_test_support.h"
+#include "game/map_view/map_view_routines.h"
 #include "port/restart/restart_point.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/fiber/game_fiber.h"
@@ -82,15 +83,16 @@ struct Loop : MapBench {
     void SetUp() override
     {
         MapBench::SetUp();
+        ASSERT_TRUE(bench.use({register_system_routines, register_map_view_routines, register_map_loop_routines}));
         all_units_free();
         bench.ram8(DAYS_LEFT, 200);
         month_tables();
+        // The screens and the turns stay stand-ins: the loop is checked for the turns it gives.
         for (const auto& [address, name] : std::vector<std::pair<uint32_t, std::string>>{
                  {0x009A52, "panel"}, {0x009F38, "setup"}, {0x00989A, "list"}, {0x0126D2, "clear"},
                  {0x012776, "build"}, {0x0126E4, "apply"}, {0x008542, "music"}, {0x008B1A, "screen"},
                  {0x008FB2, "centre"}, {0x00F6BC, "sites"}})
             bench.stand_in(address, nullptr);
-        bench.stand_in(0x00F53A, [] { m68k_regs.d[1] = 99; }); // hex_distance: far
         bench.stand_in(COMMAND_LOOP, [this] {
             record("cmd");
             if (on_command)

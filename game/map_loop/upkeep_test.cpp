@@ -3,14 +3,14 @@
 #include <cstdlib>
 
 #include "game/map_loop/map_loop_test_support.h"
+#include "game/map_view/map_view_routines.h"
+#include "game/unit_actions/unit_actions_routines.h"
 
 namespace {
 
 using namespace map_test;
 
-constexpr uint32_t HEX_DISTANCE = 0x00F53A;
 constexpr uint32_t CAPTURE = 0x00B56A;
-constexpr uint32_t WEAPON_PICK = 0x00D060;
 constexpr uint32_t CENTRE = 0x008FDE;
 constexpr uint32_t MESSAGE = 0x00D1BC;
 constexpr uint32_t REMOVE_UNIT = 0x00E81C;
@@ -31,27 +31,27 @@ struct Upkeep : MapBench {
     void SetUp() override
     {
         MapBench::SetUp();
+        // The real hex distance and weapon pick: the threat count and the refill depend on them.
+        ASSERT_TRUE(bench.use({register_system_routines, register_map_view_routines, register_unit_actions_routines,
+                               register_map_loop_routines}));
         all_units_free();
-        bench.stand_in(HEX_DISTANCE, [] {
-            m68k_regs.d[1] = hex_model(m68k_regs.d[1] & 0xFF, m68k_regs.d[2] & 0xFF, m68k_regs.d[3] & 0xFF,
-                                       m68k_regs.d[4] & 0xFF);
-            m68k_regs.d[2] = 0xDEAD;
-            m68k_regs.d[3] = 0xBEEF;
-        });
+        // Stand-ins stay: the home-cell capture and the unit removal are not built yet; the
+        // centring and the message (held for 90 frames) are only checked for their order.
         bench.stand_in(CAPTURE, [this] {
             captures += 1;
             capture_army = m68k_read8(CAPTURE_ARMY);
             EXPECT_EQ(m68k_regs.d[0], 1u);
         });
-        // The reserve weapon slot: type 1 has a usable one in slot 2, type 2 an empty one.
-        bench.stand_in(WEAPON_PICK, [] {
-            EXPECT_EQ(m68k_regs.d[0] & 0xFFFF, 0x0082u);
-            uint16_t type = m68k_read16(m68k_regs.a[0] + unit::TYPE);
-            m68k_regs.d[0] = type == 1 ? 2 : type == 2 ? 0x0FFA : 0xFFFFFFFF;
-            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | ((m68k_regs.d[0] & 0x80) ? 0x08 : 0));
-            m68k_regs.a[0] = 0x00BAD0;
-            m68k_regs.d[7] = 0x7777; // the walk keeps its counter on the stack
-        });
+        // The real weapon pick. Weapons 3, 4 and 6 are arms, 5 a reserve of supply: type 1
+        // carries it in slot 2 (4 in stock in the cases below), type 2 in slot 1 (none in stock),
+        // types 0 and 3 not at all.
+        for (unsigned w = 3; w <= 6; ++w)
+            ASSERT_TRUE(bench.rom().be8(weapon::TABLE + weapon::SIZE * w + weapon::KIND,
+                                        w == 5 ? weapon::KIND_SUPPLY : static_cast<uint8_t>(0x10 + w)));
+        const uint16_t slot_weapons[4][4] = {{3, 4, 6, 3}, {3, 4, 5, 6}, {3, 5, 4, 6}, {6, 4, 3, 3}};
+        for (unsigned t = 0; t < 4; ++t)
+            for (unsigned k = 0; k < 4; ++k)
+                ASSERT_TRUE(bench.rom().be16(unit_type_record(t) + unit_type::WEAPONS + 2 * k, slot_weapons[t][k]));
         note(CENTRE, "centre");
         bench.stand_in(MESSAGE, [this] { messages.push_back(m68k_regs.a[0] == 0x0EFB36 ? "lost" : m68k_regs.a[0] == 0x0EFB45 ? "second" : "?"); });
         bench.stand_in(REMOVE_UNIT, [this] {

@@ -12,6 +12,7 @@ struct Exits : ScreenBench {
         ScreenBench::SetUp();
         bounds(2, 3, 50, 41);
         view(10, 10, 5, 4);
+        // Callees stay plain returns: the contracts are of the routines' own instructions.
         for (uint32_t a : {0x012DC0u, 0x009A52u, FRAME_TICK, WAIT_VBLANK, 0x0050D4u, 0x008104u, 0x008124u, 0x0082C0u,
                            0x00829Au, 0x0143E6u, 0x005B30u, 0x005B1Eu, 0x019B26u, 0x0126E4u, 0x009F38u})
             bench.stand_in(a, nullptr);

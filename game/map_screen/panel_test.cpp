@@ -2,6 +2,7 @@
 // coordinates, terrain and site bar, the unit under the cursor, the compact line of a
 // computer turn; and the bars in half-cell steps.
 #include "game/map_screen/map_screen_test_support.h"
+#include "game/unit_actions/unit_actions_routines.h"
 
 namespace {
 
@@ -19,18 +20,19 @@ struct Panel : ScreenBench {
     };
     std::vector<DigitCall> digits;
     std::vector<uint32_t> kinds;
-    uint16_t site_class = 8, site_value = 50;
     int ticks = 0;
     void SetUp() override
     {
         ScreenBench::SetUp();
+        // The real site look-up of the cursor cell: no other cell of the map is a site, so the
+        // cursor cell, when it is one, has the first site byte.
+        ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_map_view_routines,
+                               register_drawing_routines, register_map_loop_routines, register_unit_actions_routines,
+                               register_map_screen_routines}));
         bench.stand_in(FRAME_TICK, [this] { ticks += 1; });
+        // The digit and kind printers stay stand-ins: the panel is checked for what it hands them.
         bench.stand_in(0x00C968, [this] { digits.push_back({d(1), bench.peek16(TEXT_TILE_WORD), bench.peek8(GLYPH_INK)}); });
         bench.stand_in(0x010AF2, [this] { kinds.push_back(d(0)); });
-        bench.stand_in(0x00CA00, [this] {
-            m68k_regs.d[0] = site_class;
-            m68k_regs.d[1] = site_value;
-        });
         bench.ram16(TEXT_BASE_WORD, BASE);
         ASSERT_TRUE(bench.rom().bytes(LABEL_COLUMN, {1, 0x41, 0x42}));
         ASSERT_TRUE(bench.rom().bytes(LABEL_ROW, {1, 0x43, 0x44}));
@@ -199,20 +201,24 @@ TEST_F(Panel, FundsAtTheFieldsEdges)
 
 TEST_F(Panel, SiteBarColoursAndLengths)
 {
+    // The site table's entry for the cell's code (0: no site, drawn as class 8 with 50).
     struct Case {
-        uint16_t cls, value;
+        uint8_t entry, value;
         unsigned full;
         bool half;
         uint16_t word;
     } cases[] = {
-        {8, 50, 2, true, 0x801B},   {0x18, 100, 5, false, 0x801B}, {0, 100, 5, false, 0x8019},
-        {3, 9, 0, false, 0xB019},   {7, 240, 12, false, 0xF019},   {9, 250, 12, true, 0x1019},
-        {0x0F, 10, 0, true, 0x7019},
+        {0, 77, 2, true, 0x801B},    {8, 50, 2, true, 0x801B},      {0x18, 100, 5, false, 0x801B},
+        {0x10, 100, 5, false, 0x8019}, {3, 9, 0, false, 0xB019},    {7, 240, 12, false, 0xF019},
+        {9, 250, 12, true, 0x1019},  {0x0F, 10, 0, true, 0x7019},
     };
+    uint8_t code = 90; // a code of its own for each case
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.cls);
-        site_class = c.cls;
-        site_value = c.value;
+        SCOPED_TRACE(c.entry);
+        code += 1;
+        bench.ram8(MAP_CELLS + 24 * 64 + 13, code);
+        ASSERT_TRUE(bench.rom().terrain_site(code, c.entry));
+        bench.ram8(SITE_VALUES, c.value);
         ASSERT_TRUE(bench.call(0x009C14));
         EXPECT_EQ(row(28, 25, 13), bar(c.full, c.half, c.word));
     }

@@ -9,11 +9,13 @@ using namespace map_screen_test;
 struct Frame {
     uint16_t fine_x, fine_y;
     bool update;
+    int16_t object_x, object_y; // the first ObjectRecord's position words (+16, +20)
 };
+
+constexpr uint32_t LAST_OBJECT = OBJECT_RECORDS + 59 * 64;
 
 struct Scroll : ScreenBench {
     std::vector<Frame> frames;
-    int shift_x = 0, shift_y = 0, shifts = 0;
     void SetUp() override
     {
         ScreenBench::SetUp();
@@ -23,14 +25,11 @@ struct Scroll : ScreenBench {
                             {0x01299C, "units_down"}, {0x0129CA, "units_left"}, {0x0129FE, "units_right"}}) {
             note(a, n);
         }
-        bench.stand_in(0x0143BC, [this] {
-            shift_x += static_cast<int16_t>(m68k_regs.d[1]);
-            shift_y += static_cast<int16_t>(m68k_regs.d[2]);
-            shifts += 1;
-        });
+        // The objects are shifted by the real routine; the frames note where the first one is.
         bench.stand_in(FRAME_TICK, [this] {
             frames.push_back({bench.peek16(FINE_SCROLL_X), bench.peek16(FINE_SCROLL_Y),
-                              (bench.peek8(VIEW_UPDATE) & 1) != 0});
+                              (bench.peek8(VIEW_UPDATE) & 1) != 0, static_cast<int16_t>(bench.peek16(OBJECT_RECORDS + 16)),
+                              static_cast<int16_t>(bench.peek16(OBJECT_RECORDS + 20))});
             m68k_write8(VIEW_UPDATE, 0); // the V-blank routine applies the request
         });
     }
@@ -74,8 +73,15 @@ TEST_F(Scroll, CountsFramesAndTheCursorsCell)
         SCOPED_TRACE(c.what);
         frames.clear();
         trace.clear();
-        shift_x = shift_y = shifts = 0;
         view(c.origin_column, c.origin_row, c.cursor_column, c.cursor_row);
+        // Positions of the first and the last ObjectRecord (both words of each).
+        const int16_t x0 = 1000, y0 = 2000;
+        for (uint32_t o : {OBJECT_RECORDS, LAST_OBJECT}) {
+            bench.ram16(o + 16, static_cast<uint16_t>(x0));
+            bench.ram16(o + 20, static_cast<uint16_t>(y0));
+            bench.ram16(o + 54, static_cast<uint16_t>(x0));
+            bench.ram16(o + 56, static_cast<uint16_t>(y0));
+        }
         ASSERT_TRUE(bench.call(c.routine));
         bool vertical = c.routine == 0x00915E || c.routine == 0x0091FA;
         int n = std::abs(c.moved);
@@ -86,9 +92,21 @@ TEST_F(Scroll, CountsFramesAndTheCursorsCell)
         EXPECT_EQ(static_cast<int8_t>(bench.peek8(CURSOR_COLUMN)), c.cursor_column - dc);
         EXPECT_EQ(static_cast<int8_t>(bench.peek8(CURSOR_ROW)), c.cursor_row - dr);
         // The objects move 8 pixels a frame the other way, so they keep their map places.
-        EXPECT_EQ(shift_x, vertical ? 0 : -24 * c.moved);
-        EXPECT_EQ(shift_y, vertical ? -16 * c.moved : 0);
-        EXPECT_EQ(shifts, static_cast<int>(frames.size()));
+        int step = c.moved < 0 ? 8 : -8;
+        int16_t x = x0, y = y0;
+        for (const Frame& f : frames) {
+            x = static_cast<int16_t>(x + (vertical ? 0 : step));
+            y = static_cast<int16_t>(y + (vertical ? step : 0));
+            EXPECT_EQ(f.object_x, x);
+            EXPECT_EQ(f.object_y, y);
+        }
+        const int16_t x_end = static_cast<int16_t>(x0 + (vertical ? 0 : -24 * c.moved));
+        const int16_t y_end = static_cast<int16_t>(y0 + (vertical ? -16 * c.moved : 0));
+        for (uint32_t o : {OBJECT_RECORDS, LAST_OBJECT})
+            for (auto [x_word, y_word] : {std::pair<uint32_t, uint32_t>{16, 20}, {54, 56}}) {
+                EXPECT_EQ(static_cast<int16_t>(bench.peek16(o + x_word)), x_end);
+                EXPECT_EQ(static_cast<int16_t>(bench.peek16(o + y_word)), y_end);
+            }
         EXPECT_EQ(bench.peek16(FINE_SCROLL_X), 0);
         EXPECT_EQ(bench.peek16(FINE_SCROLL_Y), 0);
         for (const Frame& f : frames)

@@ -199,6 +199,7 @@ struct OfferMenuPads : ScreenBench {
     void SetUp() override
     {
         ScreenBench::SetUp();
+        // The window's drawers stay plain returns: the test is about the pads and the choice.
         for (uint32_t a : {0x00F81Cu, 0x00829Au, 0x008166u, 0x00FDBEu, 0x00FB78u, 0x0126E4u, WAIT_VBLANK})
             bench.stand_in(a, nullptr);
         note(0x009F38, "setup");

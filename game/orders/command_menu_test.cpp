@@ -1,5 +1,6 @@
 // The command menus: the item mask for a table of units and cells, the window's cursor picture by
 // the number of entries, the menus' choice and cancel, and the undo of a move.
+#include "game/map_screen/map_screen_routines.h"
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_test_support.h"
 
@@ -11,6 +12,7 @@ struct CommandMenu : OrdersBench {
     void SetUp() override
     {
         OrdersBench::SetUp();
+        ASSERT_TRUE(bench.use({register_orders_routines, register_map_screen_routines})); // the real cursor cell
         outside(bench);
         all_units_free();
     }
@@ -128,7 +130,7 @@ TEST_F(CommandMenu, AfterMoveMenuDropsBitSixForSomeKinds)
         unit(0, 3, 4, static_cast<uint16_t>(kind + 20), 0x01, 0);
         in_hand(0);
         set_flags(3, 4, 0x04); // bit 6 of the mask from the unit's cell
-        bench.stand_in(0x00A192, [] { m68k_regs.a[0] = MAP_CELLS + 5 * 64 + 5; });
+        cursor_at(5, 5);
         uint8_t bits_at_build = 0;
         bench.stand_in(0x007C4E, [&] { bits_at_build = m68k_read8(MENU_ITEM_BITS); });
         bench.stand_in(0x007D64, [] { put_d0(1); m68k_regs.a[0] = 0x00C000; });
@@ -143,7 +145,7 @@ TEST_F(CommandMenu, AfterMoveMenuOnABoardableCarrierCell)
     type(T_TANK, unit_type_of(5));
     unit(0, 3, 4, T_TANK, 0x01, 0);
     in_hand(0);
-    bench.stand_in(0x00A192, [] { m68k_regs.a[0] = MAP_CELLS + 5 * 64 + 5; });
+    cursor_at(5, 5);
     for (uint8_t f : {uint8_t(0x43), uint8_t(0x41)}) {
         set_flags(5, 5, f);
         uint32_t table = 0;
@@ -174,7 +176,7 @@ TEST_F(CommandMenu, CancellingAfterAMoveTakesItBack)
     bench.ram8(MENU_CURSOR_ACTIVE, 1);
     bench.ram8(MOVING_SPRITE_ACTIVE, 9);
     set_flags(5, 6, 0x41);
-    bench.stand_in(0x00A192, [] { m68k_regs.a[0] = MAP_CELLS + 5 * 64 + 6; });
+    cursor_at(5, 6);
     bench.stand_in(0x007D64, [] { put_d0(0); });
     note(0x012DC0, "redraw");
     note(0x00A0EE, "panel");

@@ -1,5 +1,6 @@
 // Construction: the items' prices and cells, the repair of a neighbour, the army site, the
 // common endings, the steps that raise a site's value and the computer army's entries.
+#include "game/map_screen/map_screen_routines.h"
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_test_support.h"
 #include "game/title/title_routines.h"
@@ -13,7 +14,7 @@ struct Construction : OrdersBench {
     static constexpr uint32_t VALUE = SITE_VALUES + 3; // the site's value byte
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines}));
+        ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_screen_routines}));
         outside(bench);
         all_units_free();
         type(T_ENGINEER, unit_type_of(20));
@@ -23,6 +24,8 @@ struct Construction : OrdersBench {
         in_hand(0);
         bench.ram16(EQUIPMENT_SLOT, 1);
         bench.ram8(unit_record(0) + unit::AMMO + 1, 3);
+        // The site look-up stays a stand-in: the real one compares whole 32-bit addresses, and
+        // the cells formed here from $00FFA000 never meet its walk from $FFFFA000.
         bench.stand_in(0x00CA00, [] {
             m68k_regs.a[1] = VALUE;
             m68k_regs.d[1] = m68k_read8(VALUE);
@@ -264,7 +267,6 @@ TEST_F(Construction, ReinforcementMenu)
 {
     ASSERT_TRUE(bench.rom().longs(WINDOW_MAPS + 6 * 3 + 2, {0x00051234}));
     ASSERT_TRUE(bench.rom().be16(WINDOW_MAPS + 6 * 3, 0x0B07));
-    bench.stand_in(0x00A1B4, [] { m68k_regs.a[0] = MAP_CELLS + cell(ROW, COLUMN); });
     struct Case {
         uint32_t funds;
         uint8_t value;

@@ -5,7 +5,10 @@
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_test_support.h"
 #include "game/map_loop/map_loop_routines.h"
+#include "game/map_screen/map_screen_routines.h"
+#include "game/map_view/map_view_routines.h"
 #include "game/title/title_routines.h"
+#include "game/unit_actions/unit_actions_routines.h"
 
 namespace {
 
@@ -14,8 +17,9 @@ using namespace orders_test;
 struct CursorStates : OrdersBench {
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines}));
-        outside(bench);
+        ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_screen_routines,
+                               register_map_view_routines, register_unit_actions_routines}));
+        outside(bench, {0x00CA90}); // the real unit context copies
         all_units_free();
     }
     // Pad presses fed one a frame to the title's button wait (the frame step is a stand-in).
@@ -145,12 +149,7 @@ TEST_F(CursorStates, TakingAUnitInHand)
         bench.ram8(unit_record(7) + unit::FLAGS, c.hidden);
         current_army(0);
         bench.ram8(INSPECT_OTHERS, c.inspect);
-        bool found = c.found;
-        bench.stand_in(0x012620, [found] {
-            put_d0(found ? 1 : 0);
-            m68k_regs.a[1] = unit_record(7);
-            m68k_regs.a[0] = unit_type_record(T_TRUCK);
-        });
+        cursor_at(c.found ? 4 : 5, 4);
         note(0x00F708, "list");
         note(0x00CA90, "load");
         note(0x00A7CA, "menu");
@@ -164,7 +163,8 @@ TEST_F(CursorStates, TakingAUnitInHand)
         ASSERT_TRUE(bench.call(0x00A770));
         EXPECT_EQ(joined(), c.expect) << c.what;
         if (c.found && !c.hidden) {
-            EXPECT_EQ(bench.peek32(CURRENT_UNIT), unit_record(7)) << c.what;
+            // The look-up's record pointer is a sign-extended short address: 24 bits count.
+            EXPECT_EQ(bench.peek32(CURRENT_UNIT) & 0xFFFFFF, unit_record(7)) << c.what;
             EXPECT_EQ(bench.peek32(CURRENT_UNIT_TYPE), unit_type_record(T_TRUCK)) << c.what;
         }
     }
@@ -188,11 +188,7 @@ TEST_F(CursorStates, ConfirmingAMoveDestination)
     for (const Case& c : cases) {
         trace.clear();
         bench.ram8(CELL_FLAGS + cell(6, 7), c.flags);
-        bench.stand_in(0x00A192, [] {
-            m68k_regs.a[0] = MAP_CELLS + 6 * 64 + 7;
-            m68k_regs.d[1] = 7;
-            m68k_regs.d[2] = 6;
-        });
+        cursor_at(6, 7);
         bench.ram8(STOPPED_SHORT, c.stopped);
         int32_t result = c.result;
         note(0x00AB34, "move", [this, result] {
@@ -242,8 +238,11 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
     // back; B drops the move range and reopens the command menu, left with B; B at the free
     // cursor then A shows the next unit; A on an empty cell opens the list screen, after which
     // the army is the computer's and the loop ends.
-    ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_loop_routines}));
-    outside(bench);
+    // The real cursor cell and unit look-ups (the script puts the cursor on each cell it presses
+    // on) and the real copies of the unit and the fog that the undo restores.
+    ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_loop_routines,
+                           register_map_screen_routines, register_map_view_routines, register_unit_actions_routines}));
+    // The cursor and view moves stay stand-ins: the script places the cursor itself.
     for (uint32_t a : {0x009CC8u, 0x00915Eu, 0x0091FAu, 0x009298u, 0x009348u, 0x00FE98u})
         bench.stand_in(a, nullptr);
     type(T_TANK, unit_type_of(5, 0, 6, 3));
@@ -255,18 +254,7 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
     presses = {0x40, 0x40, 0x10, 0x10, 0x40, 0x40};
     pressed = 0;
     scripted_pads();
-    bool on_unit = true;
-    bench.stand_in(0x012620, [&] {
-        put_d0(on_unit ? 1 : 0);
-        m68k_regs.a[1] = unit_record(0);
-        m68k_regs.a[0] = unit_type_record(T_TANK);
-    });
-    note(0x00CA90, "pick", [] {
-        for (uint32_t i = 0; i < 24; ++i)
-            m68k_write8(UNIT_COPY + i, m68k_read8(unit_record(0) + i));
-        for (uint32_t i = 0; i < 512; ++i)
-            m68k_write8(VISIBILITY_COPY + i, m68k_read8(VISIBILITY_BITMAP + i));
-    });
+    cursor_at(10, 10); // the tank's cell unless a press says so
     std::vector<uint32_t> menu_answers = {0x00AADA, 0, 0};
     size_t menu_runs = 0;
     bench.stand_in(0x007D64, [&] {
@@ -279,11 +267,6 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
     note(0x0193E2, "reach", [this] {
         EXPECT_EQ(m68k_read8(CURSOR_STATE), 1);
         reach_row(bench);
-    });
-    bench.stand_in(0x00A192, [] {
-        m68k_regs.a[0] = MAP_CELLS + 10 * 64 + 13;
-        m68k_regs.d[1] = 13;
-        m68k_regs.d[2] = 10;
     });
     note(0x0126E4, "fog");
     note(0x009090, "show unit");
@@ -301,8 +284,12 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
             m68k_write8(PAD1_PRESSED, 0);
             return;
         }
-        if (pressed == 5)
-            on_unit = false;
+        if (pressed == 1)
+            cursor_at(10, 13); // the move's destination
+        else if (pressed == 5)
+            cursor_at(20, 20); // an empty cell
+        else
+            cursor_at(10, 10);
         uint8_t p = pressed < presses.size() ? presses[pressed] : 0;
         pressed += 1;
         m68k_write8(PAD1_PRESSED, p);
@@ -318,7 +305,7 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
     EXPECT_EQ(bench.peek8(unit_record(0) + unit::SUPPLY), 20);
     EXPECT_EQ(bench.peek8(CURSOR_STATE), 0);
     EXPECT_EQ(bench.peek8(NEXT_UNIT_INDEX), 1);
-    EXPECT_EQ(joined(), "pick panel menu: move reach panel menu: cancel fog show unit panel menu: cancel prompt show unit list");
+    EXPECT_EQ(joined(), "panel menu: move reach panel menu: cancel fog show unit panel menu: cancel prompt show unit list");
 }
 
 } // namespace

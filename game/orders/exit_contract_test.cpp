@@ -2,6 +2,7 @@
 // as it was, for the dispatchers and table entries and the routines with stated register results.
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_test_support.h"
+#include "game/unit_actions/unit_actions_routines.h"
 
 namespace {
 
@@ -58,12 +59,11 @@ TEST_F(ExitContracts, MoveAndItsResult)
 
 TEST_F(ExitContracts, StepListAndBuildOrder)
 {
-    bench.stand_in(0x00CA00, [] {
-        m68k_regs.a[1] = SPARE_VALUE;
-        m68k_regs.d[1] = 50;
-    });
+    // The real site look-up: a map without sites, so the spare byte and 50.
+    ASSERT_TRUE(bench.use({register_orders_routines, register_unit_actions_routines}));
     m68k_regs.a[0] = MAP_CELLS + cell(10, 10);
-    ASSERT_TRUE(bench.call_keeping(0x00BBDA, keeping("d1-d3/d5/d7/a0-a2/a5/a6")));
+    // Its own registers and the look-up's (D0, D1, D6, D7, A1, A4, A6).
+    ASSERT_TRUE(bench.call_keeping(0x00BBDA, keeping("d0-d3/d5-d7/a0-a2/a4-a6")));
     bench.ram32(army_record(0) + army::FUNDS, 5);
     ASSERT_TRUE(bench.call_keeping(0x00BF66, keeping("d0-d3/d5-d7/a0-a2/a5/a6")));
     EXPECT_EQ(d(0), 2u);

@@ -1,6 +1,7 @@
 // Moves: the move range's parameters, the path traced back through the reach maps, and the move
 // along it: cells passed, points spent, the stop in an engaging zone, short of a taken cell, and
 // the unit's record after.
+#include "game/map_view/map_view_routines.h"
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_test_support.h"
 
@@ -12,6 +13,7 @@ struct Moves : OrdersBench {
     void SetUp() override
     {
         OrdersBench::SetUp();
+        ASSERT_TRUE(bench.use({register_orders_routines, register_map_view_routines})); // the real hex distance
         outside(bench);
         all_units_free();
         type(T_TANK, unit_type_of(5, 0, 6, 3));
@@ -175,10 +177,11 @@ TEST_F(Moves, MoveAlongThePath)
         set_flags(10, 13, c.destination_flags);
         set_flags(10, 12, static_cast<uint8_t>(0x41 | c.zone_at_12));
         bench.ram8(CPU_TURN_DISPLAY, c.display);
-        unit(8, 11, 13, T_TANK, 0x02, 1);
+        unit(8, 11, 12, T_TANK, 0x02, 1); // next to both (10, 12) and (10, 13)
         bench.ram8(unit_record(8) + unit::FLAGS, 0x80);
-        bench.stand_in(0x00F52A, [] { m68k_regs.d[1] = 1; });
-        bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; });
+        bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; }); // combat: not built yet
+        // The frame step, the message, the view and the sight stay stand-ins that note the cells
+        // passed; the encounter's combat is not built yet.
         int slides = 0, messages = 0, encounters = 0;
         bool hidden_while_sliding = false;
         bench.stand_in(0x01405A, [&] {
@@ -230,7 +233,6 @@ TEST_F(Moves, StartInAZoneStaysAndEngages)
     bench.ram8(CPU_TURN_DISPLAY, 1);
     unit(8, 11, 10, T_TANK, 0x02, 1);
     bench.ram8(unit_record(8) + unit::FLAGS, 0x80);
-    bench.stand_in(0x00F52A, [] { m68k_regs.d[1] = 1; });
     bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; });
     int encounters = 0;
     bench.stand_in(0x00DA28, [&] { encounters += 1; });
@@ -271,21 +273,21 @@ TEST_F(Moves, CostsOfACarrierAndOfAnEmptyTank)
 
 TEST_F(Moves, EncounterPicksTheAbleNeighbourOfHighestValue)
 {
-    // Units 8-11 of army 1 around the end cell, hidden; the stand-ins give their distance and
-    // their value against the mover. Equal value does not replace; allies, units aboard and
-    // visible units are passed over.
+    // Units 8-11 of army 1 on the end cell's neighbours, hidden, and unit 12 two cells off; the
+    // stand-in gives their value against the mover. Equal value does not replace; allies, units
+    // aboard and visible units are passed over.
     set_flags(10, 13, 0xC1);
     bench.ram8(CPU_TURN_DISPLAY, 1);
     unit(8, 11, 13, T_TANK, 0x02, 1);
-    unit(9, 11, 14, T_TANK, 0x02, 1);
+    unit(9, 11, 12, T_TANK, 0x02, 1);
     unit(10, 9, 13, T_TANK, 0x02, 1);
     unit(11, 10, 14, T_TANK, 0x12, 1); // aboard
-    unit(12, 9, 12, T_TANK, 0x02, 1);  // far
+    unit(12, 9, 11, T_TANK, 0x02, 1);  // far
     unit(1, 10, 14, T_TANK, 0x02, 0);  // own army
     for (unsigned s : {8u, 9u, 10u, 11u, 12u, 1u})
         bench.ram8(unit_record(s) + unit::FLAGS, 0x80);
-    unit(13, 11, 12, T_TANK, 0x02, 1); // visible
-    bench.stand_in(0x00F52A, [] { m68k_regs.d[1] = m68k_regs.a[1] == unit_record(12) ? 2 : 1; });
+    unit(13, 10, 12, T_TANK, 0x02, 1); // visible
+    // The weapon values stay a stand-in: the combat evaluation is not built yet.
     bench.stand_in(0x00DD7E, [] {
         uint32_t u = m68k_regs.a[5];
         m68k_regs.d[1] = u == unit_record(8) ? 3 : u == unit_record(9) ? 7 : u == unit_record(10) ? 7 : 9;

@@ -5,6 +5,7 @@
 
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_test_support.h"
+#include "game/unit_actions/unit_actions_routines.h"
 
 namespace {
 
@@ -14,19 +15,31 @@ struct OrderMenu : OrdersBench {
     void SetUp() override
     {
         OrdersBench::SetUp();
+        ASSERT_TRUE(bench.use({register_orders_routines, register_unit_actions_routines})); // the real weapon pick
         outside(bench);
         all_units_free();
-        type(T_ENGINEER, unit_type_of(20));
+        // Weapons 3, 4 and 6 are arms, 5 the work equipment: the engineer carries it in slot 3,
+        // the tank not at all.
+        for (unsigned w = 3; w <= 6; ++w) {
+            Weapon record;
+            record.kind = w == 5 ? WORK_EQUIPMENT : static_cast<uint8_t>(0x10 + w);
+            ASSERT_TRUE(bench.rom().weapon(w, record));
+        }
+        UnitType engineer = unit_type_of(20), tank = unit_type_of(5);
+        engineer.weapons = {3, 4, 6, 5};
+        tank.weapons = {3, 4, 6, 3};
+        type(T_ENGINEER, engineer);
+        type(T_TANK, tank);
         army(1, 1000, 0, 4);
         current_army(1);
         unit(0, 7, 9, T_ENGINEER, 0x03, 1, 20);
+        bench.ram8(unit_record(0) + unit::AMMO + 3, 2);
         in_hand(0);
     }
     uint8_t bits_for(uint8_t code, uint8_t country)
     {
         bench.ram8(army_record(1) + army::COUNTRY, country);
         bench.ram8(MAP_CELLS + cell(7, 9), static_cast<uint8_t>(0x80 | code)); // bit 7 is not the code
-        bench.stand_in(0x00D060, [] { put_d0(2); });
         uint8_t bits = 0;
         bench.stand_in(0x007C4E, [&] { bits = m68k_read8(MENU_ITEM_BITS); });
         bench.stand_in(0x007D64, [] { put_d0(0); });
@@ -64,12 +77,12 @@ TEST_F(OrderMenu, OwnSiteAddsBitOne)
 
 TEST_F(OrderMenu, NoUsableEquipmentRefuses)
 {
-    for (int32_t pick : {-1, 0x0FF8}) {
+    // A tank without the equipment; an engineer whose equipment is used up.
+    for (bool engineer : {false, true}) {
         trace.clear();
-        bench.stand_in(0x00D060, [pick] {
-            m68k_regs.d[0] = static_cast<uint32_t>(pick);
-            set_nz_of_byte(static_cast<uint8_t>(pick));
-        });
+        unit(0, 7, 9, engineer ? T_ENGINEER : T_TANK, 0x03, 1, 20);
+        bench.ram8(unit_record(0) + unit::AMMO + 3, 0);
+        in_hand(0);
         note(0x00D106, "refused");
         note(0x007C4E, "menu");
         ASSERT_TRUE(bench.call(0x00B88C));
@@ -79,7 +92,6 @@ TEST_F(OrderMenu, NoUsableEquipmentRefuses)
 
 TEST_F(OrderMenu, ChosenItemGetsTheUnitsCell)
 {
-    bench.stand_in(0x00D060, [] { put_d0(3); });
     bench.stand_in(0x007D64, [] {
         put_d0(1);
         m68k_regs.a[0] = 0x00C000;

@@ -2,8 +2,10 @@
 // Runs of the order routines along their paths, shared by the layout checks and the
 // differential cases: each sets up a fresh bench (records, maps, image tables and stand-ins for
 // the routines of other subsystems) and names the entry it calls.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,8 @@ inline void put_d0(int32_t v)
     m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | (v == 0 ? 0x04 : 0) | (v < 0 ? 0x08 : 0));
 }
 
-// The routines of other subsystems that the order routines call or go on at: plain returns.
+// The routines of other subsystems that the order routines call or go on at: plain returns, so
+// that the layout walks and the differential runs cover the order routines' own instructions.
 inline const std::vector<uint32_t>& outside_routines()
 {
     static const std::vector<uint32_t> list = {
@@ -42,10 +45,12 @@ inline const std::vector<uint32_t>& outside_routines()
     };
     return list;
 }
-inline void outside(GuestBench& b)
+// `real`: routines of the list that the test runs as they are.
+inline void outside(GuestBench& b, std::initializer_list<uint32_t> real = {})
 {
     for (uint32_t a : outside_routines())
-        b.stand_in(a, nullptr);
+        if (std::find(real.begin(), real.end(), a) == real.end())
+            b.stand_in(a, nullptr);
 }
 
 // Records of a small army: army 0 with funds, four slots from slot 0; unit types in the image.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/kit/kit.h"
+#include "game/map_loop/map_ram.h"
 #include "game/orders/orders_ram.h"
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_routines.h"
@@ -103,6 +104,14 @@ struct OrdersBench : ::testing::Test {
     void set_flags(unsigned row, unsigned column, uint8_t v) { bench.ram8(CELL_FLAGS + cell(row, column), v); }
     uint32_t d(int n) const { return m68k_regs.d[n]; }
     uint32_t a(int n) const { return m68k_regs.a[n]; }
+    // The cursor on map cell (row, column), the view's origin at (8, 4).
+    void cursor_at(uint8_t row, uint8_t column)
+    {
+        bench.ram8(map_ram::ORIGIN_COLUMN, 4);
+        bench.ram8(map_ram::ORIGIN_ROW, 8);
+        bench.ram8(map_ram::CURSOR_COLUMN, static_cast<uint8_t>(column - 4));
+        bench.ram8(map_ram::CURSOR_ROW, static_cast<uint8_t>(row - 8));
+    }
 };
 
 } // namespace orders_test
