@@ -102,6 +102,9 @@ constexpr uint32_t PLANE_A = 0xFF8000;              // PlaneBuffer, 64 cells of 
 constexpr uint32_t PLANE_B = 0xFF9000;
 constexpr uint32_t PRODUCTION_SLOTS = 0xFF9E00;
 constexpr uint32_t MAP_CELLS = 0xFFA000;            // 64 x 64, index row x 64 + column
+// MapCells as a register holds it after absolute short addressing: the cell look-ups compare
+// all 32 bits of such addresses.
+constexpr uint32_t MAP_CELLS_SIGN_EXTENDED = 0xFFFFA000;
 constexpr uint32_t UNIT_RECORDS = 0xFFB000;         // 256 x 24 bytes
 constexpr uint32_t ARMY_RECORDS = 0xFFC800;         // 8 x 32 bytes
 constexpr uint32_t SITE_VALUES = 0xFFC900;          // 256 b: one per site cell in map order, 0-100

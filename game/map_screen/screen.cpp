@@ -316,7 +316,7 @@ void unit_map_cell()
     move_b(ind(6), dn(6));
     lsl_w(6, 6);
     add_b(disp(6, unit::COLUMN), dn(6));
-    lea(absl(MAP_CELLS), 0);
+    lea(absl(MAP_CELLS_SIGN_EXTENDED), 0);
     adda_w(dn(6), 0);
     moveq(0, 0);
     move_b(ind(0), dn(0));

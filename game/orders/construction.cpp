@@ -249,7 +249,7 @@ void build_repair_adjacent()
     andi_w(0xFF, dn(2));
     lsl_w(6, 2);
     add_b(dn(1), dn(2));
-    lea(absl(MAP_CELLS), 6);
+    lea(absl(MAP_CELLS_SIGN_EXTENDED), 6);
     adda_w(dn(2), 6);
     moveq(0, 0);
     move_b(ind(6), dn(0));
@@ -363,7 +363,7 @@ void construction_execute()
         KIT_TAIL(0x00BF8E); // return_d0_one
     movea_l(absl(CURRENT_UNIT), 6);
     cell_index_of(6, 6);
-    lea(absl(MAP_CELLS), 6);
+    lea(absl(MAP_CELLS_SIGN_EXTENDED), 6);
     adda_w(dn(6), 6);
     lsl_w(2, 0);
     lea(absl(CONSTRUCTION_ROUTINES), 1);
@@ -378,7 +378,7 @@ void build_order_auto()
 {
     movea_l(ram(CURRENT_UNIT), 6);
     cell_index_of(6, 6);
-    lea(absl(MAP_CELLS), 0);
+    lea(absl(MAP_CELLS_SIGN_EXTENDED), 0);
     adda_w(dn(6), 0);
     KIT_CALL(0x00BF78, bsr_w, 0x00BBDA); // construction_level_list
     subq_w(1, dn(7));

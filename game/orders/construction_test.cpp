@@ -4,6 +4,7 @@
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_test_support.h"
 #include "game/title/title_routines.h"
+#include "game/unit_actions/unit_actions_routines.h"
 
 namespace {
 
@@ -12,10 +13,12 @@ using namespace orders_test;
 struct Construction : OrdersBench {
     static constexpr unsigned ROW = 10, COLUMN = 10;
     static constexpr uint32_t VALUE = SITE_VALUES + 3; // the site's value byte
+    virtual bool real_site_look_up() const { return false; }
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_screen_routines}));
-        outside(bench);
+        ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_screen_routines,
+                               register_unit_actions_routines}));
+        outside(bench, {0x00CA00});
         all_units_free();
         type(T_ENGINEER, unit_type_of(20));
         army(2, 1000, 0, 4);
@@ -24,12 +27,13 @@ struct Construction : OrdersBench {
         in_hand(0);
         bench.ram16(EQUIPMENT_SLOT, 1);
         bench.ram8(unit_record(0) + unit::AMMO + 1, 3);
-        // The site look-up stays a stand-in: the real one compares whole 32-bit addresses, and
-        // the cells formed here from $00FFA000 never meet its walk from $FFFFA000.
-        bench.stand_in(0x00CA00, [] {
-            m68k_regs.a[1] = VALUE;
-            m68k_regs.d[1] = m68k_read8(VALUE);
-        });
+        // The site look-up as a stand-in gives the one site's value byte; a test of its own runs
+        // the real one over a map of sites.
+        if (!real_site_look_up())
+            bench.stand_in(0x00CA00, [] {
+                m68k_regs.a[1] = VALUE;
+                m68k_regs.d[1] = m68k_read8(VALUE);
+            });
         note(0x00D130, "no funds");
         note(0x00D122, "not a ruin");
         note(0x00D114, "no step");
@@ -331,7 +335,7 @@ TEST_F(Construction, ComputerArmyConstructionByKind)
         bench.ram32(army_record(2) + army::FUNDS, funds);
         bench.ram16(EQUIPMENT_SLOT, 3);
         note(0x00C600, "item", [this] {
-            EXPECT_EQ(a(6), MAP_CELLS + cell(ROW, COLUMN));
+            EXPECT_EQ(a(6), MAP_CELLS_SIGN_EXTENDED + cell(ROW, COLUMN));
             EXPECT_EQ(d(5), 500u);
         });
         m68k_regs.d[0] = 6;
@@ -354,6 +358,40 @@ TEST_F(Construction, StepEntryPrintsCostAndValue)
     m68k_regs.a[1] = 0xFFE240;
     ASSERT_TRUE(bench.call_keeping(0x00BC52, keeping("d1/d3/a1")));
     EXPECT_EQ(printed, (std::vector<std::pair<uint32_t, uint32_t>>{{30, 0xFFE240}, {115, 0xFFE246}}));
+}
+
+// The repair with the real site look-up: it walks MapCells from $FFFFA000 and compares whole
+// addresses, so the repaired cell's address must come in the same sign-extended form. With one
+// site before it in map order, the repaired site's value byte is the second one.
+struct ConstructionSites : Construction {
+    bool real_site_look_up() const override { return true; }
+};
+
+TEST_F(ConstructionSites, RepairSetsTheRepairedSitesOwnValue)
+{
+    ASSERT_TRUE(bench.rom().terrain_site(20, 0xD3));
+    ASSERT_TRUE(bench.rom().terrain_site(21, 0x53));
+    ASSERT_TRUE(bench.rom().terrain_site(24, 0xD3));
+    ASSERT_TRUE(bench.rom().be8(REPAIR_CODES + 20, 24));
+    bench.ram_fill(MAP_CELLS, 4096, 0);
+    bench.ram8(MAP_CELLS + cell(2, 5), 21); // the first site in map order
+    bench.ram8(MAP_CELLS + cell(9, 11), 20);
+    at_unit_cell(7);
+    bench.ram8(army_record(2) + army::COUNTRY, 0);
+    bench.ram32(army_record(2) + army::FUNDS, 300);
+    bench.ram_fill(SITE_VALUES, 4, 11);
+    bench.ram8(SPARE_VALUE, 11);
+    bench.stand_in(0x00C51A, [] {
+        put_d0(1);
+        m68k_regs.d[1] = 11;
+        m68k_regs.d[2] = 9;
+    });
+    ASSERT_TRUE(bench.call(0x00BD72));
+    EXPECT_EQ(joined(), "centre finish");
+    EXPECT_EQ(bench.peek8(MAP_CELLS + cell(9, 11)), 24);
+    EXPECT_EQ(bench.peek8(SITE_VALUES + 1), 50);
+    EXPECT_EQ(bench.peek8(SITE_VALUES), 11);
+    EXPECT_EQ(bench.peek8(SPARE_VALUE), 11);
 }
 
 } // namespace

@@ -632,7 +632,7 @@ const std::vector<ReferencePiece>& pieces()
  move.w (%a6),%d6
  lsl.b #2,%d6
  lsr.w #2,%d6
- lea (0xFFA000).l,%a6
+ lea (0xFFFFA000).l,%a6
  adda.w %d6,%a6
  jmp (%a0)
  at 0xBA4E
@@ -844,7 +844,7 @@ const std::vector<ReferencePiece>& pieces()
  andi.w #0xFF,%d2
  lsl.w #6,%d2
  add.b %d1,%d2
- lea (0xFFA000).l,%a6
+ lea (0xFFFFA000).l,%a6
  adda.w %d2,%a6
  moveq #0,%d0
  move.b (%a6),%d0
@@ -928,7 +928,7 @@ const std::vector<ReferencePiece>& pieces()
  move.w (%a6),%d6
  lsl.b #2,%d6
  lsr.w #2,%d6
- lea (0xFFA000).l,%a6
+ lea (0xFFFFA000).l,%a6
  adda.w %d6,%a6
  lsl.w #2,%d0
  lea (0xBFA6).l,%a1
@@ -939,7 +939,7 @@ const std::vector<ReferencePiece>& pieces()
  move.w (%a6),%d6
  lsl.b #2,%d6
  lsr.w #2,%d6
- lea (0xFFA000).l,%a0
+ lea (0xFFFFA000).l,%a0
  adda.w %d6,%a0
  bsr.w __piece_start+0xBBDA-0xBEE0
  subq.w #1,%d7

@@ -140,7 +140,7 @@ window:
     clr_b(ram(MENU_CURSOR_ACTIVE));
     movea_l(ram(CURRENT_UNIT), 6);
     cell_index_of(6, 6);
-    lea(absl(MAP_CELLS), 6);
+    lea(absl(MAP_CELLS_SIGN_EXTENDED), 6);
     adda_w(dn(6), 6);
     jmp(ind(0));
     KIT_TAIL_COMPUTED(areg(0)); // the chosen item's handler

@@ -97,7 +97,7 @@ TEST_F(OrderMenu, ChosenItemGetsTheUnitsCell)
         m68k_regs.a[0] = 0x00C000;
     });
     note(0x00C000, "item", [this] {
-        EXPECT_EQ(a(6), MAP_CELLS + cell(7, 9));
+        EXPECT_EQ(a(6), MAP_CELLS_SIGN_EXTENDED + cell(7, 9));
         EXPECT_EQ(d(6) & 0xFFFF, cell(7, 9));
         EXPECT_EQ(bench.peek16(EQUIPMENT_SLOT), 3);
         EXPECT_EQ(bench.peek8(MENU_CURSOR_ACTIVE), 0);
