@@ -5,28 +5,44 @@
 
 namespace {
 constexpr uint32_t PRIME = 16777619u;
-constexpr uint32_t PRIME_POW8 = [] {
+constexpr uint32_t prime_power(int n)
+{
     uint32_t p = 1;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < n; ++i)
         p *= PRIME;
     return p;
-}();
+}
+constexpr uint32_t PRIME_POW8 = prime_power(8), PRIME_POW64 = prime_power(64);
+
+// Eight bytes from state h; a zero byte leaves the xor alone, so eight of them multiply by the
+// prime's 8th power.
+uint32_t fnv_word(const uint8_t* p, uint32_t h)
+{
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (w == 0)
+        return h * PRIME_POW8;
+    for (size_t k = 0; k < 8; ++k)
+        h = (h ^ p[k]) * PRIME;
+    return h;
+}
 } // namespace
 
 uint32_t replay_fnv1a32_skip_zero(const uint8_t* p, size_t size, uint32_t h)
 {
     size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        // A zero byte leaves the xor alone: eight of them multiply by the prime's 8th power.
-        if (w == 0) {
-            h *= PRIME_POW8;
+    for (; i + 64 <= size; i += 64) {
+        uint64_t w[8];
+        std::memcpy(w, p + i, 64);
+        if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
+            h *= PRIME_POW64;
             continue;
         }
-        for (size_t k = 0; k < 8; ++k)
-            h = (h ^ p[i + k]) * PRIME;
+        for (size_t k = 0; k < 64; k += 8)
+            h = fnv_word(p + i + k, h);
     }
+    for (; i + 8 <= size; i += 8)
+        h = fnv_word(p + i, h);
     for (; i < size; ++i)
         h = (h ^ p[i]) * PRIME;
     return h;

@@ -94,13 +94,21 @@ TEST(ReplayGroupHash, SpansEqualPlainFnvOfTheirBytes)
     }
 }
 
+// Zero runs are skipped by words and by 64-byte chunks: non-zero bytes at chunk and word edges.
 TEST(ReplayGroupHash, ZeroRunsSkipExactly)
 {
-    std::vector<uint8_t> v(67, 0);
-    for (size_t at : {size_t{0}, size_t{7}, size_t{8}, size_t{40}, size_t{66}}) {
-        v[at] = 0xC3;
+    for (size_t size : {size_t{67}, size_t{200}}) {
+        std::vector<uint8_t> v(size, 0);
         EXPECT_EQ(replay_fnv1a32_skip_zero(v.data(), v.size(), 0x811C9DC5u), replay_fnv1a32(v.data(), v.size()))
-            << at;
+            << size << " all zero";
+        for (size_t at : {size_t{0}, size_t{7}, size_t{8}, size_t{40}, size_t{63}, size_t{64}, size_t{66},
+                          size_t{127}, size_t{128}, size_t{191}, size_t{199}}) {
+            if (at >= size)
+                continue;
+            v[at] = 0xC3;
+            EXPECT_EQ(replay_fnv1a32_skip_zero(v.data(), v.size(), 0x811C9DC5u), replay_fnv1a32(v.data(), v.size()))
+                << size << " " << at;
+        }
     }
 }
 
