@@ -122,7 +122,7 @@ bool open_playback(const std::string& path)
            static_cast<uint64_t>(ss) <= REPLAY_BLOBS_TOTAL;
 }
 
-// Takes a snapshot into the reusable buffer, checks its framing and finds the four groups.
+// Playback: takes a snapshot into the reusable buffer, checks its framing and finds the four groups.
 bool take_checkpoint(size_t& size, size_t begin[4], size_t length[4])
 {
     const uint64_t need = rb_state_size();
