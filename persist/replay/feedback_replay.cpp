@@ -50,6 +50,8 @@ struct Recorder {
     std::vector<CheckpointSlot> slots;
     uint64_t captured = 0;
     ReplayGroupHash group_hash[4]; // recording: the H line's groups
+    std::vector<uint8_t> row_bytes[RB_SECTION_COUNT]; // recording: rows saved, not read in place
+    uint8_t row_length[RB_SECTION_COUNT][4];
 } rec;
 
 void fail_ring()
@@ -120,7 +122,7 @@ bool open_playback(const std::string& path)
            static_cast<uint64_t>(ss) <= REPLAY_BLOBS_TOTAL;
 }
 
-// Takes a snapshot into the reusable buffer, checks its framing and finds the four groups.
+// Playback: takes a snapshot into the reusable buffer, checks its framing and finds the four groups.
 bool take_checkpoint(size_t& size, size_t begin[4], size_t length[4])
 {
     const uint64_t need = rb_state_size();
@@ -164,6 +166,71 @@ bool take_checkpoint(size_t& size, size_t begin[4], size_t length[4])
     begin[1] = off[3], length[1] = len[3];
     begin[2] = off[4], length[2] = off[8] + len[8] - off[4];
     begin[3] = off[9], length[3] = len[9];
+    return true;
+}
+
+// The four groups of a checkpoint as spans, in the snapshot's byte order.
+constexpr size_t GROUP_SPAN_MAX = 64;
+struct GroupSpans {
+    SnapshotSpan span[4][GROUP_SPAN_MAX];
+    size_t count[4];
+};
+
+// Recording: the bytes take_checkpoint would find in each group, without the whole snapshot:
+// rows with spans are read in place, the others saved into their own buffers.
+bool gather_checkpoint(GroupSpans& out)
+{
+    const uint64_t need = rb_state_size();
+    if (need > REPLAY_CHECKPOINT_MAX) {
+        replay_fail("machine checkpoint exceeds recording limit");
+        return false;
+    }
+    const SnapshotSection* rows = rb_state_sections();
+    const SnapshotSpans* live = rb_state_spans();
+    if (!rows) {
+        replay_fail("cannot inspect completed machine");
+        return false;
+    }
+    // cpu..sched, ram, machine..input, game; a group's later rows bring their length word.
+    constexpr uint32_t FIRST[4] = {1, 3, 4, 9}, LAST[4] = {2, 3, 8, 9};
+    for (int g = 0; g < 4; ++g) {
+        SnapshotSpan* spans = out.span[g];
+        size_t n = 0;
+        for (uint32_t r = FIRST[g]; r <= LAST[g]; ++r) {
+            const size_t length_at = n;
+            if (r != FIRST[g])
+                ++n;
+            size_t got = live && live[r] ? live[r](spans + n, GROUP_SPAN_MAX - n) : 0;
+            size_t length = 0;
+            for (size_t i = n; i < n + got; ++i)
+                length += spans[i].size;
+            if (got) {
+                n += got;
+            } else {
+                std::vector<uint8_t>& bytes = rec.row_bytes[r];
+                const size_t size = rows[r].save(nullptr, 0);
+                try {
+                    bytes.resize(size);
+                } catch (...) {
+                    replay_fail("cannot allocate checkpoint buffer");
+                    return false;
+                }
+                length = size ? rows[r].save(bytes.data(), size) : 0;
+                if (size && !length) {
+                    std::fprintf(stderr, "[rb_state] save: section %s failed\n", rows[r].name);
+                    replay_fail("cannot inspect completed machine");
+                    return false;
+                }
+                spans[n++] = {bytes.data(), length};
+            }
+            if (r != FIRST[g]) {
+                const uint32_t word = static_cast<uint32_t>(length);
+                std::memcpy(rec.row_length[r], &word, 4);
+                spans[length_at] = {rec.row_length[r], 4};
+            }
+        }
+        out.count[g] = n;
+    }
     return true;
 }
 
@@ -503,11 +570,11 @@ void replay_execution_checkpoint()
     if (!rec.pending || rec.failed)
         return;
     rec.pending = false;
-    size_t size, begin[4], length[4];
-    if (!take_checkpoint(size, begin, length))
-        return;
-    ++rec.executions;
     if (rec.playback) {
+        size_t size, begin[4], length[4];
+        if (!take_checkpoint(size, begin, length))
+            return;
+        ++rec.executions;
         std::string line;
         unsigned num, h[4];
         char c;
@@ -528,6 +595,10 @@ void replay_execution_checkpoint()
         }
         return;
     }
+    static GroupSpans groups;
+    if (!gather_checkpoint(groups))
+        return;
+    ++rec.executions;
     if (!rec.recording)
         return;
     if (64 > REPLAY_TEXT_BUDGET - rec.text_used) {
@@ -538,7 +609,7 @@ void replay_execution_checkpoint()
     // The writer thread prints the H line from the four hashes.
     uint32_t hashes[4];
     for (int g = 0; g < 4; ++g)
-        hashes[g] = rec.group_hash[g].update(rec.snap.data() + begin[g], length[g]);
+        hashes[g] = rec.group_hash[g].update(groups.span[g], groups.count[g]);
     ReplayRecordHeader hdr{REPLAY_CHECKPOINT, sizeof hashes, rec.executions, {sizeof hashes, 0, 0, 0}};
     const void* parts[1] = {hashes};
     if (!replay_ring_push(rec.ring, hdr, parts, 1))

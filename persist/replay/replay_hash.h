@@ -7,12 +7,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "persist/snapshot/rb_state.h"
+
 class ReplayGroupHash {
 public:
     static constexpr size_t BLOCK = 512;
 
     // replay_fnv1a32(data, size).
     uint32_t update(const uint8_t* data, size_t size);
+    // The same over the bytes of the spans in order (a null span's bytes are zeros), compared
+    // with the last bytes and copied where they differ in one pass.
+    uint32_t update(const SnapshotSpan* spans, size_t count);
     // Forgets the last bytes (the next update hashes everything).
     void reset() { valid_ = false; }
 

@@ -51,13 +51,64 @@ TEST(ReplayGroupHash, EqualsPlainFnvThroughChangesAndSizeChanges)
     EXPECT_EQ(h.update(data.data(), data.size()), replay_fnv1a32(data.data(), data.size())) << "all zero";
 }
 
+// Spans over changing live bytes and zero pieces: each result is the plain FNV-1a of their
+// concatenation, and the spans' sources are only read.
+TEST(ReplayGroupHash, SpansEqualPlainFnvOfTheirBytes)
+{
+    std::mt19937 rng(380);
+    std::vector<uint8_t> a(3 * B + 17), b(B - 5), c(40);
+    for (auto* v : {&a, &b, &c})
+        for (auto& x : *v)
+            x = static_cast<uint8_t>(rng() % 3 ? rng() : 0);
+    struct Step {
+        const char* what;
+        void (*change)(std::vector<uint8_t>& a, std::vector<uint8_t>& b, std::vector<uint8_t>& c);
+        size_t zeros; // the zero piece between a and b
+    };
+    const Step steps[] = {
+        {"first", [](auto&, auto&, auto&) {}, 8},
+        {"unchanged", [](auto&, auto&, auto&) {}, 8},
+        {"first byte", [](auto& x, auto&, auto&) { x[0] ^= 1; }, 8},
+        {"middle, across a block end", [](auto&, auto& y, auto&) { y[y.size() / 2] ^= 0x40; }, 8},
+        {"last byte", [](auto&, auto&, auto& z) { z.back() ^= 0xFF; }, 8},
+        {"two far apart", [](auto& x, auto&, auto& z) { x[B + 3] ^= 2, z[0] ^= 2; }, 8},
+        {"zero piece grows", [](auto&, auto&, auto&) {}, 2 * B + 1},
+        {"tail grows", [](auto&, auto&, auto& z) { z.resize(B + 9, 0x77); }, 2 * B + 1},
+        {"middle shrinks", [](auto&, auto& y, auto&) { y.resize(3); }, 2 * B + 1},
+        {"zero piece gone", [](auto&, auto&, auto&) {}, 0},
+        {"all empty", [](auto& x, auto& y, auto& z) { x.clear(), y.clear(), z.clear(); }, 0},
+        {"back", [](auto& x, auto&, auto&) { x.assign(B + 1, 0x11); }, 5},
+    };
+    ReplayGroupHash h;
+    for (const Step& s : steps) {
+        s.change(a, b, c);
+        const SnapshotSpan spans[] = {{a.data(), a.size()}, {nullptr, s.zeros}, {b.data(), 0},
+                                      {b.data(), b.size()}, {c.data(), c.size()}};
+        std::vector<uint8_t> all(a);
+        all.insert(all.end(), s.zeros, 0);
+        all.insert(all.end(), b.begin(), b.end());
+        all.insert(all.end(), c.begin(), c.end());
+        const std::vector<uint8_t> a0 = a, b0 = b, c0 = c;
+        EXPECT_EQ(h.update(spans, 5), replay_fnv1a32(all.data(), all.size())) << s.what;
+        EXPECT_TRUE(a == a0 && b == b0 && c == c0) << s.what;
+    }
+}
+
+// Zero runs are skipped by words and by 64-byte chunks: non-zero bytes at chunk and word edges.
 TEST(ReplayGroupHash, ZeroRunsSkipExactly)
 {
-    std::vector<uint8_t> v(67, 0);
-    for (size_t at : {size_t{0}, size_t{7}, size_t{8}, size_t{40}, size_t{66}}) {
-        v[at] = 0xC3;
+    for (size_t size : {size_t{67}, size_t{200}}) {
+        std::vector<uint8_t> v(size, 0);
         EXPECT_EQ(replay_fnv1a32_skip_zero(v.data(), v.size(), 0x811C9DC5u), replay_fnv1a32(v.data(), v.size()))
-            << at;
+            << size << " all zero";
+        for (size_t at : {size_t{0}, size_t{7}, size_t{8}, size_t{40}, size_t{63}, size_t{64}, size_t{66},
+                          size_t{127}, size_t{128}, size_t{191}, size_t{199}}) {
+            if (at >= size)
+                continue;
+            v[at] = 0xC3;
+            EXPECT_EQ(replay_fnv1a32_skip_zero(v.data(), v.size(), 0x811C9DC5u), replay_fnv1a32(v.data(), v.size()))
+                << size << " " << at;
+        }
     }
 }
 

@@ -78,40 +78,61 @@ TEST_F(ReplayFixture, TwoExecutionsGiveHeaderAttachmentInputsHashesAndEnd)
               std::string::npos);
 }
 
+// The stand-in rows read in place: work RAM whole, the machine section in pieces with a zero
+// piece (its bytes there stay zero), the sound section whole as its size changes.
+size_t ram_in_place(SnapshotSpan* out, size_t) { return out[0] = {store[3].data(), store[3].size()}, 1; }
+size_t machine_in_place(SnapshotSpan* out, size_t max)
+{
+    if (max < 3)
+        return 0;
+    out[0] = {store[4].data(), 0x20001};
+    out[1] = {nullptr, 8};
+    out[2] = {store[4].data() + 0x20009, store[4].size() - 0x20009};
+    return 3;
+}
+size_t sound_in_place(SnapshotSpan* out, size_t) { return out[0] = {store[6].data(), store[6].size()}, 1; }
+const SnapshotSpans in_place[RB_SECTION_COUNT] = {nullptr, nullptr, nullptr, ram_in_place, machine_in_place,
+                                                  nullptr, sound_in_place, nullptr, nullptr, nullptr};
+
 // Machine-sized sections with scattered changes from one execution to the next (work RAM and
 // the machine section's video memory, a few bytes or none, and a section that changes size):
-// every H line is the plain FNV-1a of its groups.
+// every H line is the plain FNV-1a of its groups, with the rows saved or read in place.
 TEST_F(ReplayFixture, HashesFollowScatteredChanges)
 {
-    std::mt19937 rng(1038);
-    reset_machine();
-    store[3].assign(0x10000, 0);
-    store[4].assign(0x22208, 0);
-    for (size_t i = 0; i < 0x4000; i += 5)
-        store[4][i] = static_cast<uint8_t>(rng());
-    replay_restore_mods(nullptr);
-    ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
-    std::vector<std::string> want;
-    for (uint32_t n = 0; n < 40; ++n) {
-        ReplayFrameInput in = input_for(n);
-        ASSERT_EQ(replay_frame_inputs(in), 1);
-        const uint32_t changes = n % 7 == 3 ? 0 : rng() % 6;
-        for (uint32_t c = 0; c < changes; ++c) {
-            store[3][rng() % store[3].size()] = static_cast<uint8_t>(rng());
-            store[4][rng() % 0x10000] ^= static_cast<uint8_t>(1 + rng() % 255);
+    for (bool read_in_place : {false, true}) {
+        SCOPED_TRACE(read_in_place ? "read in place" : "saved");
+        rb_state_set_spans(read_in_place ? in_place : nullptr);
+        std::mt19937 rng(1038);
+        reset_machine();
+        store[3].assign(0x10000, 0);
+        store[4].assign(0x22208, 0);
+        for (size_t i = 0; i < 0x4000; i += 5)
+            store[4][i] = static_cast<uint8_t>(rng());
+        replay_restore_mods(nullptr);
+        ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+        std::vector<std::string> want;
+        for (uint32_t n = 0; n < 40; ++n) {
+            ReplayFrameInput in = input_for(n);
+            ASSERT_EQ(replay_frame_inputs(in), 1);
+            const uint32_t changes = n % 7 == 3 ? 0 : rng() % 6;
+            for (uint32_t c = 0; c < changes; ++c) {
+                store[3][rng() % store[3].size()] = static_cast<uint8_t>(rng());
+                store[4][rng() % 0x10000] ^= static_cast<uint8_t>(1 + rng() % 255);
+            }
+            if (n % 5 == 1)
+                store[6].resize(4 + rng() % 40, 0x66); // the pending samples of a sound section
+            replay_execution_checkpoint();
+            want.push_back(expected_h(n + 1));
         }
-        if (n % 5 == 1)
-            store[6].resize(4 + rng() % 40, 0x66); // the pending samples of a sound section
-        replay_execution_checkpoint();
-        want.push_back(expected_h(n + 1));
+        replay_end();
+        EXPECT_FALSE(replay_failed());
+        std::vector<std::string> got;
+        for (const std::string& l : lines(slurp(report)))
+            if (l.rfind("H ", 0) == 0)
+                got.push_back(l);
+        EXPECT_EQ(got, want);
     }
-    replay_end();
-    EXPECT_FALSE(replay_failed());
-    std::vector<std::string> got;
-    for (const std::string& l : lines(slurp(report)))
-        if (l.rfind("H ", 0) == 0)
-            got.push_back(l);
-    EXPECT_EQ(got, want);
+    rb_state_set_spans(nullptr);
 }
 
 TEST_F(ReplayFixture, ConfigAspectIsWrittenByName)

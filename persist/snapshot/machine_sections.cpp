@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "persist/snapshot/sections.h"
+#include "runtime/cpu/m68k.h"
 #include "runtime/cpu/sched_state.h"
 #include "runtime/dispatch/dispatch.h"
 #include "runtime/fiber/fiber_snapshot.h"
 #include "runtime/machine/machine_block.h"
+#include "runtime/machine/machine_state.h"
 #include "runtime/sched/cpu_state.h"
 #include "runtime/sound/fm.h"
 #include "runtime/sound/psg.h"
@@ -21,6 +23,42 @@ size_t fm_save(void* b, size_t c) { return b ? fm_serialize(static_cast<uint8_t*
 bool fm_load(const void* p, size_t n) { return fm_restore(static_cast<const uint8_t*>(p), n); }
 
 uint64_t pending_psg() { return psg.write_index - psg.read_index; }
+
+size_t one_span(SnapshotSpan* out, size_t max, const void* data, size_t size)
+{
+    if (max < 1)
+        return 0;
+    out[0] = {static_cast<const uint8_t*>(data), size};
+    return 1;
+}
+
+size_t cpu_spans(SnapshotSpan* out, size_t max) { return one_span(out, max, &m68k_regs, sizeof m68k_regs); }
+size_t ram_spans(SnapshotSpan* out, size_t max) { return one_span(out, max, work_ram, sizeof work_ram); }
+size_t input_spans(SnapshotSpan* out, size_t max)
+{
+    return one_span(out, max, &tick_input_record, sizeof tick_input_record);
+}
+
+uint8_t machine_tail[MACHINE_TAIL_SIZE];
+
+// The live block between its host pointers (read as zeros), then the tail.
+size_t machine_spans(SnapshotSpan* out, size_t max)
+{
+    if (max < 2 * MACHINE_POINTER_COUNT + 2)
+        return 0;
+    const auto* block = reinterpret_cast<const uint8_t*>(&machine);
+    size_t n = 0, at = 0;
+    for (size_t p : machine_pointer_offsets) {
+        if (p > at)
+            out[n++] = {block + at, p - at};
+        out[n++] = {nullptr, sizeof(void*)};
+        at = p + sizeof(void*);
+    }
+    out[n++] = {block + at, sizeof(MachineState) - at};
+    machine_snapshot_tail(machine_tail);
+    out[n++] = {machine_tail, MACHINE_TAIL_SIZE};
+    return n;
+}
 
 } // namespace
 
@@ -102,4 +140,12 @@ const SnapshotSection machine_snapshot_sections[RB_SECTION_COUNT] = {
     {"game", 11, game_section_save, game_section_load, rb_digest_default},
 };
 
-void rb_state_install_machine_sections() { rb_state_set_sections(machine_snapshot_sections); }
+const SnapshotSpans machine_snapshot_spans[RB_SECTION_COUNT] = {
+    nullptr, cpu_spans, nullptr, ram_spans, machine_spans, nullptr, nullptr, nullptr, input_spans, nullptr,
+};
+
+void rb_state_install_machine_sections()
+{
+    rb_state_set_sections(machine_snapshot_sections);
+    rb_state_set_spans(machine_snapshot_spans);
+}

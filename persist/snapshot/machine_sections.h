@@ -6,6 +6,8 @@
 #include "persist/snapshot/rb_state.h"
 
 extern const SnapshotSection machine_snapshot_sections[RB_SECTION_COUNT];
+// The rows read in place: "cpu", "ram", "machine" and "input".
+extern const SnapshotSpans machine_snapshot_spans[RB_SECTION_COUNT];
 void rb_state_install_machine_sections();
 
 // "psg": the 48-byte state, u32 phase, u32 c, then c filtered and c raw pending samples.

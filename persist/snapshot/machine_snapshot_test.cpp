@@ -127,6 +127,34 @@ TEST_F(MachineSnapshot, SectionRowsHaveTheirIdentifiersInOrder)
     }
 }
 
+// The rows read in place give the bytes their save writes (host pointers as zeros included).
+TEST_F(MachineSnapshot, SpansOfARowAreItsSavedBytes)
+{
+    frames(3);
+    ASSERT_NE(machine.dma_read16, nullptr); // a bound pointer the save writes as zeros
+    int with_spans = 0;
+    for (uint32_t r = 0; r < RB_SECTION_COUNT; ++r) {
+        if (!machine_snapshot_spans[r])
+            continue;
+        ++with_spans;
+        std::vector<uint8_t> saved(machine_snapshot_sections[r].save(nullptr, 0));
+        ASSERT_EQ(machine_snapshot_sections[r].save(saved.data(), saved.size()), saved.size());
+        SnapshotSpan spans[64];
+        const size_t n = machine_snapshot_spans[r](spans, 64);
+        ASSERT_GT(n, 0u) << machine_snapshot_sections[r].name;
+        std::vector<uint8_t> read;
+        for (size_t i = 0; i < n; ++i) {
+            if (spans[i].data)
+                read.insert(read.end(), spans[i].data, spans[i].data + spans[i].size);
+            else
+                read.insert(read.end(), spans[i].size, 0);
+        }
+        EXPECT_TRUE(read == saved) << machine_snapshot_sections[r].name;
+        EXPECT_EQ(machine_snapshot_spans[r](spans, 1), r == 4 ? 0u : 1u) << "too few spans";
+    }
+    EXPECT_EQ(with_spans, 4);
+}
+
 TEST_F(MachineSnapshot, PsgSectionRefusesBadStateAndCounts)
 {
     frames(1);

@@ -14,6 +14,7 @@
 namespace {
 
 const SnapshotSection* table;
+const SnapshotSpans* span_table;
 std::vector<uint8_t> digest_buffer;
 bool negctl_read;
 std::string negctl_name;
@@ -48,8 +49,14 @@ bool well_framed(const uint8_t* blob, size_t size, size_t offsets[RB_SECTION_COU
 
 } // namespace
 
-void rb_state_set_sections(const SnapshotSection* rows) { table = rows; }
+void rb_state_set_sections(const SnapshotSection* rows)
+{
+    table = rows;
+    span_table = nullptr;
+}
 const SnapshotSection* rb_state_sections() { return table; }
+void rb_state_set_spans(const SnapshotSpans* rows) { span_table = rows; }
+const SnapshotSpans* rb_state_spans() { return span_table; }
 
 uint64_t rb_fnv1a(uint64_t h, const void* data, size_t size)
 {

@@ -26,6 +26,19 @@ struct SnapshotSection {
 void rb_state_set_sections(const SnapshotSection* rows);
 const SnapshotSection* rb_state_sections();
 
+// A piece of a section's payload read in place: `size` bytes at `data`, zeros when data is null.
+struct SnapshotSpan {
+    const uint8_t* data;
+    size_t size;
+};
+// A row's payload as spans over live state, in order, valid until the machine runs again; the
+// span count, or 0 when more than `max` would be needed (the caller saves the row then).
+using SnapshotSpans = size_t (*)(SnapshotSpan* out, size_t max);
+// Per row: its spans function or null (saved into a buffer). Installing a table with
+// rb_state_set_sections drops them.
+void rb_state_set_spans(const SnapshotSpans* rows);
+const SnapshotSpans* rb_state_spans();
+
 uint64_t rb_state_size();
 size_t rb_state_save(void* buffer, size_t capacity);
 size_t rb_state_checkpoint(void* buffer, size_t capacity);

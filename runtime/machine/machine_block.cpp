@@ -11,21 +11,26 @@
 #include "runtime/vdp/vdp.h"
 
 namespace {
+constexpr size_t BUS_AT = offsetof(MachineState, bus), Z80_AT = offsetof(MachineState, z80);
+}
 
-static_assert(sizeof(MachineState) + 24 == MACHINE_SECTION_SIZE);
+const size_t machine_pointer_offsets[MACHINE_POINTER_COUNT] = {
+    offsetof(MachineState, dma_read16),        offsetof(MachineState, dma_user),
+    offsetof(MachineState, cram_changed),      offsetof(MachineState, cram_user),
+    BUS_AT + offsetof(BusState, vdp),          Z80_AT + offsetof(Z80State, read_byte_cb),
+    Z80_AT + offsetof(Z80State, write_byte_cb), Z80_AT + offsetof(Z80State, port_in_cb),
+    Z80_AT + offsetof(Z80State, port_out_cb),  Z80_AT + offsetof(Z80State, user)};
+
+namespace {
+
+static_assert(sizeof(MachineState) + MACHINE_TAIL_SIZE == MACHINE_SECTION_SIZE);
 
 // The bytes of the live block with every host pointer zeroed, written to `out`
 // (sizeof(MachineState) bytes, any alignment).
 void copy_without_pointers_to(uint8_t* out)
 {
     std::memcpy(out, &machine, sizeof(MachineState));
-    constexpr size_t bus = offsetof(MachineState, bus), z80 = offsetof(MachineState, z80);
-    constexpr size_t pointers[] = {offsetof(MachineState, dma_read16),  offsetof(MachineState, dma_user),
-                                   offsetof(MachineState, cram_changed), offsetof(MachineState, cram_user),
-                                   bus + offsetof(BusState, vdp),        z80 + offsetof(Z80State, read_byte_cb),
-                                   z80 + offsetof(Z80State, write_byte_cb), z80 + offsetof(Z80State, port_in_cb),
-                                   z80 + offsetof(Z80State, port_out_cb), z80 + offsetof(Z80State, user)};
-    for (size_t at : pointers)
+    for (size_t at : machine_pointer_offsets)
         std::memset(out + at, 0, sizeof(void*));
 }
 
@@ -99,14 +104,18 @@ size_t machine_snapshot_save(void* buffer, size_t capacity)
         return 0;
     auto* out = static_cast<uint8_t*>(buffer);
     copy_without_pointers_to(out);
-    uint8_t* tail = out + sizeof(MachineState);
+    machine_snapshot_tail(out + sizeof(MachineState));
+    return MACHINE_SECTION_SIZE;
+}
+
+void machine_snapshot_tail(uint8_t* tail)
+{
     put_u32(tail + 0, machine_frame_counter);
     put_u32(tail + 4, 0);
     put_u32(tail + 8, sched_current_line);
     put_u32(tail + 12, vdp_dma_cost);
     put_u32(tail + 16, vdp_sprite_limit_override);
     put_u32(tail + 20, 0);
-    return MACHINE_SECTION_SIZE;
 }
 
 bool machine_snapshot_load(const void* buffer, size_t length)
