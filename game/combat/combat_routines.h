@@ -21,6 +21,10 @@ void battle_display_mode_pick();  // $00E0E0
 void combat_experience_gain();    // $00DF82
 void unit_experience_cap();       // $00DFF8
 void unit_cargo_strength_cut();   // $00E012
+void weapon_menu();               // $00D212
+void weapon_entry_draw();         // $00D326
+void weapon_select_gate();        // $00D3BC
+void weapon_select();             // $00D404
 
 // ---- Supply, replenishment, resupply, load-out, service and rearm, removal, merge, records.
 void unit_remove_and_refresh();   // $00E81C

@@ -22,6 +22,12 @@ void register_combat_routines(DispatchTableBuilder& builder)
         {0x00E0B2, combat_is_computer_only},
         {0x00E0E0, battle_display_mode_pick},
     });
+    builder.add({
+        {0x00D212, weapon_menu},
+        {0x00D326, weapon_entry_draw},
+        {0x00D3BC, weapon_select_gate},
+        {0x00D404, weapon_select},
+    });
 
     // Supply, replenishment, resupply, load-out, service and rearm, removal, merge, records.
     builder.add({

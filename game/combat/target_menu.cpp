@@ -1,0 +1,1 @@
+// The target menu of an attack.
