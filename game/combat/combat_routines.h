@@ -25,6 +25,9 @@ void weapon_menu();               // $00D212
 void weapon_entry_draw();         // $00D326
 void weapon_select_gate();        // $00D3BC
 void weapon_select();             // $00D404
+void combat_target_menu();        // $00D448
+void target_entry_draw();         // $00D5D8
+void combat_target_store();       // $00D682
 
 // ---- Supply, replenishment, resupply, load-out, service and rearm, removal, merge, records.
 void unit_remove_and_refresh();   // $00E81C

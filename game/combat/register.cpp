@@ -27,6 +27,9 @@ void register_combat_routines(DispatchTableBuilder& builder)
         {0x00D326, weapon_entry_draw},
         {0x00D3BC, weapon_select_gate},
         {0x00D404, weapon_select},
+        {0x00D448, combat_target_menu},
+        {0x00D5D8, target_entry_draw},
+        {0x00D682, combat_target_store},
     });
 
     // Supply, replenishment, resupply, load-out, service and rearm, removal, merge, records.
