@@ -316,6 +316,17 @@ TEST_F(WeaponMenu, LayoutsFitTheirAddresses)
             t.picks = p;
         };
     };
+    auto gate = [](uint8_t kind, uint8_t flags, uint8_t w) {
+        return [=](WeaponMenu& t) {
+            t.reset();
+            UnitType u;
+            u.kind = kind;
+            u.flags25 = flags;
+            ASSERT_TRUE(t.bench.rom().unit_type(1, u));
+            t.bench.ram32(0xFFCD10, type_address(1));
+            t.weather(w);
+        };
+    };
     // weapon_select before the gate: the gate's run ends at a stand-in on weapon_select.
     std::vector<Case> cases = {
         {"weapon_menu", 0x00D212, 0x00D326,
@@ -333,50 +344,7 @@ TEST_F(WeaponMenu, LayoutsFitTheirAddresses)
           [](WeaponMenu& t) { t.reset(); t.armed({1, 1, 1, 1}); t.bench.ram8(0xFFCD48, 1); t.picks = {1}; }},
          {}},
         {"weapon_select_gate", 0x00D3BC, 0x00D404,
-         {[](WeaponMenu& t) {
-              t.reset();
-              UnitType u;
-              u.kind = 0x25;
-              ASSERT_TRUE(t.bench.rom().unit_type(1, u));
-              t.bench.ram32(0xFFCD10, type_address(1));
-              t.weather(3);
-          },
-          [](WeaponMenu& t) {
-              t.reset();
-              UnitType u;
-              u.kind = 0x29;
-              u.flags25 = 2;
-              ASSERT_TRUE(t.bench.rom().unit_type(1, u));
-              t.bench.ram32(0xFFCD10, type_address(1));
-              t.weather(5);
-          },
-          [](WeaponMenu& t) {
-              t.reset();
-              UnitType u;
-              u.kind = 0x2A;
-              u.flags25 = 2;
-              ASSERT_TRUE(t.bench.rom().unit_type(1, u));
-              t.bench.ram32(0xFFCD10, type_address(1));
-              t.weather(3);
-          },
-          [](WeaponMenu& t) {
-              t.reset();
-              UnitType u;
-              u.kind = 0x24;
-              u.flags25 = 2;
-              ASSERT_TRUE(t.bench.rom().unit_type(1, u));
-              t.bench.ram32(0xFFCD10, type_address(1));
-              t.weather(5);
-          },
-          [](WeaponMenu& t) {
-              t.reset();
-              UnitType u;
-              u.kind = 0x26;
-              u.flags25 = 2;
-              ASSERT_TRUE(t.bench.rom().unit_type(1, u));
-              t.bench.ram32(0xFFCD10, type_address(1));
-              t.weather(4);
-          }},
+         {gate(0x25, 0, 3), gate(0x29, 2, 5), gate(0x2A, 2, 3), gate(0x24, 2, 5), gate(0x26, 2, 4)},
          {}},
     };
     for (const Case& c : cases) {
