@@ -7,6 +7,7 @@
 
 #include "game/combat/combat_test_support.h"
 #include "game/kit/layout.h"
+#include "game/testing/diff_harness.h"
 
 namespace {
 
@@ -375,6 +376,136 @@ TEST_F(WeaponMenu, LayoutsFitTheirAddresses)
         }
         EXPECT_EQ(layout.errors(), "");
         EXPECT_EQ(layout.tiles(c.entry, c.end, c.data), "");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// $00D212: the weapon menu, its list loop and the empty-slot question again, against a
+// reference program; menu_run picks the slots scripted at $FF0101 on.
+const char* const kWeaponMenu = R"(
+menu:
+ lea 0x0398A0,%a0
+ move.w #0xA6B0,%d0
+ moveq #0x25,%d1
+ moveq #5,%d2
+ lea (0xFF8C02).l,%a1
+ jsr (0x00829A).l
+ move.l #0x0F192414,(0xFFCD34).l
+ move.w #0xE0DC,(0xFFCD04).l
+ tst.b (0xFFCDD2).l
+ beq.s 1f
+ move.w #0xE032,(0xFFCD04).l
+1: lea (0xFF8C84).l,%a1
+ jsr (0x00C8A0).l
+ lea (0xFFEC00).l,%a0
+ clr.w (%a0)+
+ move.w #6,(%a0)+
+ movea.l (0xFFCD10).l,%a6
+ moveq #0,%d1
+2: moveq #0,%d0
+ move.w 26(%a6),%d0
+ mulu.w #14,%d0
+ lea 0x030D96,%a1
+ adda.w %d0,%a1
+ move.l %a1,(%a0)+
+ move.w %d1,(%a0)+
+ addq.w #1,(0xFFEC00).l
+ addq.l #2,%a6
+ addq.w #1,%d1
+ cmpi.w #4,%d1
+ bcs.s 2b
+ move.w #1,(0xFFCD32).l
+ move.w #1,(0xFFCD30).l
+ lea 0x72(%pc),%a0
+ jsr (0x7C4E).w
+ jsr (0x7D64).w
+ bne.s 3f
+ moveq #0,%d0
+ rts
+3: movea.l (%a1),%a6
+ move.b 1(%a6),%d0
+ beq.w 0xF58E
+ cmpi.b #0x20,%d0
+ beq.w 0xF59C
+ cmpi.b #0x21,%d0
+ beq.w 0xF59C
+ cmpi.b #6,%d0
+ beq.w 0xF59C
+ cmpi.b #7,%d0
+ beq.w 0xF59C
+ tst.b %d0
+ bmi.w 0xF580
+ cmpi.b #0x1A,%d0
+ bcs.s 4f
+ cmpi.b #0x1C,%d0
+ bhi.s 4f
+ cmpi.b #5,(0xCDAB).w
+ beq.w 0xF656
+4: movea.l (0xCD0C).w,%a0
+ move.w 4(%a1),%d0
+ tst.b 6(%a0,%d0.w)
+ bne.s 5f
+ jsr (0x00F576).l
+ bra.w menu
+5: moveq #1,%d0
+ rts
+)";
+
+struct WeaponMenuDiff : ::testing::Test {
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    }
+};
+
+TEST_F(WeaponMenuDiff, ListAndQuestionsAgree)
+{
+    DiffHarness h({{0x00D212, kWeaponMenu, 0x00D318}}, {register_map_view_routines, register_combat_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        UnitType t;
+        t.weapons = {0, 3, 0x1000, 7};
+        EXPECT_TRUE(b.rom().unit_type(1, t));
+        for (unsigned i : {0u, 3u, 7u}) {
+            Weapon w;
+            w.kind = static_cast<uint8_t>(i + 1);
+            w.range = 1;
+            EXPECT_TRUE(b.rom().weapon(i, w));
+        }
+        b.ram_fill(0xFFB000, 0x20, 0);
+        b.ram32(0xFFCD0C, 0xFFB000);
+        b.ram32(0xFFCD10, type_address(1));
+        for (uint32_t a : {0x00829Au, 0x00C8A0u, 0x007C4Eu, 0x00F576u})
+            b.stand_in(a, nullptr);
+        b.stand_in(0x007D64, [&b] {
+            uint8_t n = b.peek8(0xFF0100);
+            b.ram8(0xFF0100, static_cast<uint8_t>(n + 1));
+            uint8_t s = b.peek8(0xFF0101 + n);
+            m68k_regs.d[0] = s == 0xFF ? 0 : 1;
+            m68k_regs.a[1] = 0xFFEC04 + 6u * (s & 3);
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_Z) | (s == 0xFF ? SR_Z : 0));
+        });
+    });
+    struct Case {
+        std::vector<uint8_t> picks;
+        std::array<uint8_t, 4> ammo;
+        uint8_t cpu;
+    } cases[] = {
+        {{0xFF}, {1, 1, 1, 1}, 0}, {{1}, {1, 1, 1, 1}, 1}, {{0, 3, 1}, {0, 1, 1, 0}, 0}, {{3}, {1, 1, 1, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(h.agrees(0x00D212, [c](GuestBench& b) {
+            b.ram8(0xFF0100, 0);
+            for (size_t i = 0; i < c.picks.size(); ++i)
+                b.ram8(0xFF0101 + static_cast<uint32_t>(i), c.picks[i]);
+            for (uint32_t k = 0; k < 4; ++k)
+                b.ram8(0xFFB006 + k, c.ammo[k]);
+            b.ram8(0xFFCDD2, c.cpu);
+        }));
     }
 }
 
