@@ -8,6 +8,7 @@
 
 #include "game/combat/combat_test_support.h"
 #include "game/kit/layout.h"
+#include "game/testing/diff_harness.h"
 
 namespace {
 
@@ -311,6 +312,183 @@ TEST_F(TargetLine, LayoutsFitTheirAddresses)
     }
     EXPECT_EQ(layout.errors(), "");
     EXPECT_EQ(layout.tiles(0x00D448, 0x00D5D8, {{0x00D5CC, 0x00D5D8}}), "");
+}
+
+} // namespace
+
+namespace {
+
+// $00D448: the target list walk over the 256 records, the window and the outcome, against a
+// reference program.
+const char* const kTargetMenu = R"(
+ movea.l (0xCD82).w,%a0
+ moveq #0,%d3
+ move.b 9(%a0),%d3
+ lsr.b #4,%d3
+ move.w #12,(0xEC02).w
+ clr.w (0xEC00).w
+ lea (0xFFB000).l,%a1
+ move.w #255,%d7
+1: cmpi.b #0xFE,(%a1)
+ bcc.w 9f
+ movea.l (0xCC10).w,%a0
+ move.b 15(%a1),%d0
+ btst %d0,11(%a0)
+ bne.w 9f
+ btst #7,16(%a1)
+ bne.w 9f
+ btst #4,4(%a1)
+ bne.w 9f
+ movea.l (0xCD0C).w,%a0
+ move.w %d3,-(%sp)
+ bsr.w 0xF52A
+ move.w (%sp)+,%d3
+ cmp.b %d3,%d1
+ beq.s 2f
+ bhi.w 9f
+ cmpi.b #1,%d1
+ beq.w 9f
+2: movea.l %a1,%a6
+ moveq #0,%d0
+ move.w 2(%a1),%d0
+ mulu.w #34,%d0
+ lea 0x02B1F2,%a4
+ adda.l %d0,%a4
+ movea.l (0xCD82).w,%a2
+ movea.l (0xCD10).w,%a3
+ movea.l (0xCD0C).w,%a5
+ movem.l %a2-%a3,-(%sp)
+ jsr (0x00DEA0).l
+ movem.l (%sp)+,%a2-%a3
+ rol.l #8,%d2
+ tst.b %d2
+ beq.s 9f
+ move.w (0xEC00).w,%d0
+ mulu.w #12,%d0
+ lea (0xEC04).w,%a0
+ adda.l %d0,%a0
+ move.l %a4,(%a0)+
+ move.l %a1,(%a0)+
+ move.l %d2,(%a0)
+ addq.w #1,(0xEC00).w
+9: lea 24(%a1),%a1
+ dbf %d7,1b
+ tst.w (0xEC00).w
+ beq.w 0xF568
+ lea 0x0398E6,%a0
+ moveq #0,%d0
+ lea (0xE202).w,%a1
+ moveq #22,%d1
+ moveq #4,%d2
+ jsr (0x5C60).w
+ lea 0x03995C,%a0
+ lea (0xF000).w,%a4
+ jsr (0x5B30).w
+ move.w #1,(0xCD32).w
+ move.w #1,(0xCD30).w
+ move.l #0x01830701,(0xCD34).w
+ move.w #0x1705,(0xE200).w
+ move.w #0x000F,(0xCD04).w
+ lea 0x0EF1AF,%a0
+ lea (0xE236).w,%a1
+ bsr.w 0x8128
+ addq.l #6,%a1
+ lea 0x0EF1B4,%a0
+ bsr.w 0x8128
+ addq.l #4,%a1
+ lea 0x0EF1B6,%a0
+ bsr.w 0x8128
+ addq.l #4,%a1
+ lea 0x0EF1B8,%a0
+ bsr.w 0x8128
+ addq.l #2,%a1
+ lea 0x0EF1BC,%a0
+ bsr.w 0x8128
+ move.w (0xCD04).w,(0xCD40).w
+ lea 0x38(%pc),%a0
+ jsr (0x7C4E).w
+ jsr (0x7D64).w
+ clr.b (0xD148).w
+ tst.b %d0
+ beq.w 0xD3BC
+ tst.b (0xCDAA).w
+ beq.w 0xD682
+ movea.l (0xCD10).w,%a0
+ move.b 25(%a0),%d0
+ movea.l (%a1),%a0
+ move.b 25(%a0),%d1
+ eor.b %d1,%d0
+ btst #1,%d0
+ bne.w 0xF664
+ bra.w 0xD682
+)";
+
+struct TargetMenuDiff : ::testing::Test {
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    }
+};
+
+TEST_F(TargetMenuDiff, ListWalkAndOutcomesAgree)
+{
+    DiffHarness h({{0x00D448, kTargetMenu, 0x00D5CC}}, {register_map_view_routines, register_combat_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        for (uint8_t r : {1, 2, 15}) { // weapons 1, 2 and 15 of their own range
+            Weapon w;
+            w.range = r;
+            EXPECT_TRUE(b.rom().weapon(r, w));
+        }
+        for (unsigned t = 1; t < 3; ++t) {
+            UnitType u;
+            u.flags25 = static_cast<uint8_t>(t == 2 ? 2 : 0);
+            EXPECT_TRUE(b.rom().unit_type(t, u));
+        }
+        // Units 0-29 with rows, armies, marks and types from patterns; the rest free.
+        b.ram_fill(0xFFB000, 256 * 24, 0xFF);
+        for (uint32_t u = 0; u < 30; ++u) {
+            uint32_t a = 0xFFB000 + 24 * u;
+            b.ram8(a, static_cast<uint8_t>(u % 11 == 5 ? 0xFE : u % 7));
+            b.ram8(a + 1, static_cast<uint8_t>(u % 5));
+            b.ram16(a + 2, static_cast<uint16_t>(1 + u % 2));
+            b.ram8(a + 4, static_cast<uint8_t>(u % 9 == 4 ? 0x13 : 0x05));
+            b.ram8(a + 15, static_cast<uint8_t>(u % 4));
+            b.ram8(a + 16, static_cast<uint8_t>(u % 13 == 6 ? 0x80 : 0));
+        }
+        b.ram_fill(0xFFC800, 0x20, 0);
+        b.ram8(0xFFC80B, 0x01);
+        b.ram32(0xFFCC10, 0xFFC800);
+        b.ram32(0xFFCD0C, 0xFFB000);
+        b.ram32(0xFFCD10, type_address(1));
+        // The distance: row + column of the unit; the hit chance: a value byte from the row.
+        b.stand_in(0x00F52A, [] {
+            uint32_t a = m68k_regs.a[1];
+            m68k_regs.d[1] = (m68k_read8(a) + m68k_read8(a + 1)) & 0xFF;
+            m68k_regs.d[2] = m68k_regs.d[3] = m68k_regs.d[4] = 0x99;
+        });
+        b.stand_in(0x00DEA0, [] { m68k_regs.d[2] = ((m68k_read8(m68k_regs.a[6]) & 1) << 24) | 0x00123456; });
+        for (uint32_t a : {0x005C60u, 0x005B30u, 0x008128u, 0x007C4Eu})
+            b.stand_in(a, nullptr);
+        b.stand_in(0x007D64, [&b] {
+            uint8_t s = b.peek8(0xFF0100);
+            m68k_regs.d[0] = s == 0xFF ? 0 : 1;
+            m68k_regs.a[1] = 0xFFEC04 + 12u * (s & 3);
+        });
+        for (uint32_t a : {0x00F568u, 0x00F664u, 0x00D3BCu, 0x00D682u})
+            b.continuation(a);
+    });
+    struct Case {
+        uint8_t pick, weather, range;
+    } cases[] = {{0, 0, 2}, {0xFF, 0, 2}, {1, 3, 2}, {2, 5, 1}, {0, 0, 15}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(h.agrees(0x00D448, [c](GuestBench& b) {
+            b.ram8(0xFF0100, c.pick);
+            b.ram8(0xFFCDAA, c.weather);
+            b.ram32(0xFFCD82, weapon_address(c.range));
+        })) << int(c.pick) << "/" << int(c.weather);
+    }
 }
 
 } // namespace
