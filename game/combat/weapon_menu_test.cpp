@@ -240,7 +240,7 @@ struct EntryDraw : WeaponMenu {
             m68k_regs.a[1] += 16;
             bench.ram32(0xFFCD00, m68k_regs.a[1]);
         });
-        bench.stand_in(0x00CA80, [this, note] {
+        bench.stand_in(0x00CA80, [note] {
             note("ammo");
             m68k_regs.a[1] += 6;
         });
