@@ -29,5 +29,9 @@ void army_units_service();        // $00EE48
 void unit_rearm_confirmed();      // $00EF2A
 void unit_rearm_test();           // $00EF30
 void unit_rearm_pay();            // $00EFF8
+void unit_resupply_order();       // $00E38C
+void unit_replenish();            // $00E3C2
+void unit_ammo_replenish();       // $00E550
+void unit_slot_ammo_buy();        // $00E618
 
 void register_combat_routines(DispatchTableBuilder& builder);

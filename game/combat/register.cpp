@@ -32,4 +32,12 @@ void register_combat_routines(DispatchTableBuilder& builder)
         {0x00EF30, unit_rearm_test},
         {0x00EFF8, unit_rearm_pay},
     });
+
+    // Supply level, replenishment and the resupply order.
+    builder.add({
+        {0x00E38C, unit_resupply_order},
+        {0x00E3C2, unit_replenish},
+        {0x00E550, unit_ammo_replenish},
+        {0x00E618, unit_slot_ammo_buy},
+    });
 }
