@@ -33,5 +33,10 @@ void unit_resupply_order();       // $00E38C
 void unit_replenish();            // $00E3C2
 void unit_ammo_replenish();       // $00E550
 void unit_slot_ammo_buy();        // $00E618
+void unit_supply_level();         // $00E686
+void supply_site_kind01();        // $00E6EA
+void supply_site_kind2();         // $00E700
+void supply_site_kind3();         // $00E710
+void unit_supplier_search();      // $00E720
 
 void register_combat_routines(DispatchTableBuilder& builder);
