@@ -42,6 +42,18 @@ void priced_by_strength(int p, uint32_t flat)
     at(flat);
 }
 
+// ADDI.L #divisor - 1,Dd; DIVU #divisor,Dd; EXT.L Dd; BEQ.S; SUB.L Dd,budget: a total owed in
+// fractions charged rounded up.
+void charge_rounded_up(int d, uint16_t divisor, uint32_t divu_pc, uint32_t after)
+{
+    addi_l(divisor - 1u, dn(d));
+    divu(imm(divisor), d, divu_pc);
+    ext_l(d);
+    if (!bcc(EQ))
+        sub_l(dn(d), ram(SERVICE_BUDGET));
+    at(after);
+}
+
 } // namespace
 
 // $00E38C: the resupply order: serves the unit in hand where it stands and marks it serviced
@@ -125,12 +137,7 @@ void unit_replenish()
         break;
     }
     at(0x00E45C);
-    addi_l(19, dn(2));
-    divu(imm(20), 2, 0x00E462);
-    ext_l(2);
-    if (!bcc(EQ))
-        sub_l(dn(2), ram(SERVICE_BUDGET));
-    at(0x00E46E);
+    charge_rounded_up(2, 20, 0x00E462, 0x00E46E);
     cmpi_b(1, dn(0));
     if (bcc_w(EQ))
         goto finish;
@@ -257,12 +264,7 @@ void unit_ammo_replenish()
     KIT_CALL(0x00E5F8, jsr(EA_PCDISP), UNIT_SLOT_AMMO_BUY);
     KIT_CALL(0x00E5FC, jsr(EA_PCDISP), UNIT_SLOT_AMMO_BUY);
     KIT_CALL(0x00E600, jsr(EA_PCDISP), UNIT_SLOT_AMMO_BUY);
-    addi_l(9, dn(1));
-    divu(imm(10), 1, 0x00E60A);
-    ext_l(1);
-    if (!bcc(EQ))
-        sub_l(dn(1), ram(SERVICE_BUDGET));
-    at(0x00E616);
+    charge_rounded_up(1, 10, 0x00E60A, 0x00E616);
     KIT_RTS();
 }
 

@@ -18,7 +18,7 @@ constexpr uint32_t UNIT_CELL_ACTION_ALLOWED = 0x00C444;
 constexpr uint16_t KIND_SUPPLY_STOCK = 133;
 constexpr int16_t TYPE_SERVICE = 24; // bits 0-1 site kind, 2-3 supplier class taken, 4 counter only
 
-// D0.b = 3 (N and Z clear) when the cell code minus the army number in D0.b is `code`, else falls on.
+// CMPI.B #code,D0; BEQ.S: whether the cell code minus the army number in D0.b is `code`.
 bool site_is(uint8_t code)
 {
     cmpi_b(code, dn(0));
@@ -34,6 +34,18 @@ void site_none()
 {
     moveq(0, 0);
     KIT_RTS();
+}
+
+// CMPI.B #code,D0; BNE.S none; the match; none: the miss.
+void site_single(uint8_t code, uint32_t none)
+{
+    cmpi_b(code, dn(0));
+    if (!bcc(NE)) {
+        site_found();
+        return;
+    }
+    at(none);
+    site_none();
 }
 
 } // namespace
@@ -91,25 +103,13 @@ found:
 // $00E700: site kind 2: the code 18.
 void supply_site_kind2()
 {
-    cmpi_b(18, dn(0));
-    if (!bcc(NE)) {
-        site_found();
-        return;
-    }
-    at(0x00E70C);
-    site_none();
+    site_single(18, 0x00E70C);
 }
 
 // $00E710: site kind 3: the code 36.
 void supply_site_kind3()
 {
-    cmpi_b(36, dn(0));
-    if (!bcc(NE)) {
-        site_found();
-        return;
-    }
-    at(0x00E71C);
-    site_none();
+    site_single(36, 0x00E71C);
 }
 
 // $00E720: the first unit of the current army next to the unit in hand that supplies its class:
