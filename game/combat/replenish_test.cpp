@@ -8,6 +8,7 @@
 
 #include "game/combat/combat_test_support.h"
 #include "game/kit/layout.h"
+#include "game/testing/diff_harness.h"
 
 namespace {
 
@@ -414,6 +415,151 @@ TEST_F(ReplenishLayouts, CallsLeaveFromTheirSites)
     EXPECT_EQ(sites[6], 0x00E544u);
     EXPECT_EQ(sites[7], 0x00E54Au);
     EXPECT_EQ(sites[8], 0x00E408u);
+}
+
+// $00E550-$00E686: the refund over four slots, the four purchases and their running total.
+const char* const kAmmo = R"(
+ movea.l (0xCD0C).w,%a6
+ movea.l (0xCD10).w,%a5
+ lea 0x030D96,%a3
+ moveq #0,%d4
+ move.w 26(%a5),%d4
+ mulu.w #14,%d4
+ moveq #0,%d5
+ move.b 8(%a3,%d4.w),%d5
+ moveq #0,%d3
+ move.b 6(%a6),%d3
+ mulu.w %d3,%d5
+ move.l %d5,%d6
+ moveq #0,%d4
+ move.w 28(%a5),%d4
+ mulu.w #14,%d4
+ moveq #0,%d5
+ move.b 8(%a3,%d4.w),%d5
+ moveq #0,%d3
+ move.b 7(%a6),%d3
+ mulu.w %d3,%d5
+ add.w %d5,%d6
+ moveq #0,%d4
+ move.w 30(%a5),%d4
+ mulu.w #14,%d4
+ moveq #0,%d5
+ move.b 8(%a3,%d4.w),%d5
+ moveq #0,%d3
+ move.b 8(%a6),%d3
+ mulu.w %d3,%d5
+ add.w %d5,%d6
+ moveq #0,%d4
+ move.w 32(%a5),%d4
+ mulu.w #14,%d4
+ moveq #0,%d5
+ move.b 8(%a3,%d4.w),%d5
+ moveq #0,%d3
+ move.b 9(%a6),%d3
+ mulu.w %d3,%d5
+ add.w %d5,%d6
+ btst #4,25(%a5)
+ bne.s 1f
+ moveq #0,%d2
+ move.b 4(%a6),%d2
+ andi.b #0x0F,%d2
+ mulu.w %d2,%d6
+1: addi.w #9,%d6
+ divu.w #10,%d6
+ andi.l #0xFFFF,%d6
+ add.l %d6,(0xCDAC).w
+ clr.l 6(%a6)
+ moveq #0,%d1
+ moveq #0,%d0
+ at 0xE5F4
+ jsr (buy,%pc)
+ jsr (buy,%pc)
+ jsr (buy,%pc)
+ jsr (buy,%pc)
+ addi.l #9,%d1
+ divu.w #10,%d1
+ ext.l %d1
+ beq.s 2f
+ sub.l %d1,(0xCDAC).w
+2: rts
+ at 0xE618
+buy:
+ move.w %d0,%d3
+ add.w %d3,%d3
+ moveq #0,%d4
+ move.w 26(%a5,%d3.w),%d4
+ mulu.w #14,%d4
+ lea 0x030D96,%a3
+ adda.w %d4,%a3
+ moveq #0,%d5
+ move.b 16(%a6),%d5
+ lsr.b #5,%d5
+ andi.b #3,%d5
+ move.b 10(%a3,%d5.w),%d6
+ moveq #0,%d4
+ move.b 8(%a3),%d4
+ btst #4,25(%a5)
+ bne.s 3f
+ moveq #0,%d3
+ move.b 4(%a6),%d3
+ andi.b #0x0F,%d3
+ mulu.w %d3,%d4
+3: cmp.b 6(%a6,%d0.w),%d6
+ beq.s 4f
+ addq.b #1,6(%a6,%d0.w)
+ add.l %d4,%d1
+ move.l %d1,%d5
+ addi.l #9,%d5
+ divu.w #10,%d5
+ ext.l %d5
+ cmp.l (0xCDAC).w,%d5
+ bls.s 3b
+ subq.b #1,6(%a6,%d0.w)
+ sub.l %d4,%d1
+ clr.b (0xCDB8).w
+4: addq.l #1,%d0
+ rts
+)";
+
+TEST(ReplenishDiff, AmmunitionRefundAndPurchases)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x00E550, kAmmo, 0x00E686}}, {register_combat_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    struct Case { uint8_t price; uint8_t cap; uint8_t f25; uint8_t status; uint8_t ammo; uint8_t loadout; uint32_t budget; };
+    const Case cases[] = {
+        {5, 4, 0, 0x0A, 4, 0x00, 1000},      // full, nothing net
+        {3, 4, 0, 0x02, 4, 0x20, 10},        // load-out changed
+        {10, 4, 0x10, 0x0A, 0, 0x00, 9},     // short: earlier slots first
+        {255, 250, 0, 0x0F, 200, 0x00, 0},   // the 16-bit sum and the divisions at their limits
+        {255, 255, 0, 0x0F, 0, 0x60, 5000000}, // big purchases past the 16-bit quotient
+        {0, 7, 0, 0x00, 3, 0x40, 0},         // free rounds, strength 0
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(h.agrees(0x00E550, [c](GuestBench& b) {
+            b.ram_fill(0xFFB000, 0x40, 0);
+            UnitType t;
+            t.flags25 = c.f25;
+            t.weapons = {1, 2, 3, 4};
+            EXPECT_TRUE(b.rom().unit_type(1, t));
+            for (unsigned w = 1; w <= 4; ++w) {
+                Weapon r;
+                r.ammo_price = static_cast<uint8_t>(c.price - (w - 1) * (c.price / 8));
+                r.full_ammo = {c.cap, static_cast<uint8_t>(c.cap + 1), static_cast<uint8_t>(c.cap / 2), c.cap};
+                EXPECT_TRUE(b.rom().weapon(w, r));
+            }
+            b.ram16(0xFFB002, 1);
+            b.ram8(0xFFB004, c.status);
+            for (uint32_t k = 0; k < 4; ++k)
+                b.ram8(0xFFB006 + k, static_cast<uint8_t>(c.ammo + k));
+            b.ram8(0xFFB010, c.loadout);
+            b.ram32(0xFFCD0C, 0xFFB000);
+            b.ram32(0xFFCD10, type_address(1));
+            b.ram32(0xFFCDAC, c.budget);
+            b.ram8(0xFFCDB8, 1);
+        })) << int(c.price) << " " << c.budget;
+    }
 }
 
 } // namespace
