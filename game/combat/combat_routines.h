@@ -34,6 +34,9 @@ void unit_replenish();            // $00E3C2
 void unit_ammo_replenish();       // $00E550
 void unit_slot_ammo_buy();        // $00E618
 void unit_supply_level();         // $00E686
+void supply_site_entry01();       // $00E6DA, $00E6DE
+void supply_site_entry2();        // $00E6E2
+void supply_site_entry3();        // $00E6E6
 void supply_site_kind01();        // $00E6EA
 void supply_site_kind2();         // $00E700
 void supply_site_kind3();         // $00E710

@@ -86,6 +86,27 @@ void unit_supply_level()
         KIT_RTS();
 }
 
+// $00E6DA, $00E6DE: the site table's entries of kinds 0 and 1.
+void supply_site_entry01()
+{
+    bra_w();
+    KIT_TAIL(0x00E6EA);
+}
+
+// $00E6E2: the site table's entry of kind 2.
+void supply_site_entry2()
+{
+    bra_w();
+    KIT_TAIL(0x00E700);
+}
+
+// $00E6E6: the site table's entry of kind 3.
+void supply_site_entry3()
+{
+    bra_w();
+    KIT_TAIL(0x00E710);
+}
+
 // $00E6EA: site kinds 0 and 1: the codes 26 and 9.
 void supply_site_kind01()
 {

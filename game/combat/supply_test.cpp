@@ -1,6 +1,8 @@
 // The supply level of the unit in hand (aboard, own sites of each kind) and the supplier search
 // among the army's units, with the weapon-slot pick and the cell test as stand-ins.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "game/combat/combat_test_support.h"
 #include "game/kit/layout.h"
+#include "game/testing/diff_harness.h"
 
 namespace {
 
@@ -280,6 +283,197 @@ TEST_F(Supply, CallsLeaveFromTheirSites)
     EXPECT_EQ(calls[2].site, 0x00E79Au);
     EXPECT_EQ(calls[2].target, 0x00D060u);
     EXPECT_EQ(calls[3].target, 0x00C444u);
+}
+
+// $00E686-$00E7D0: the level and its computed call into the site table (whose branches, site
+// tests and the search follow; the level's steps leave 18 bytes before the table).
+const char* const kLevel = R"(
+ lea (0xD000).w,%a6
+ movea.l (0xCD10).w,%a5
+ btst #4,4(%a6)
+ beq.s 1f
+ moveq #0,%d0
+ btst #1,25(%a5)
+ beq.s 2f
+ moveq #2,%d0
+2: rts
+1: move.w (%a6),%d6
+ lsl.b #2,%d6
+ lsr.w #2,%d6
+ lea (0xA000).w,%a0
+ adda.w %d6,%a0
+ move.b (%a0),%d0
+ sub.b (0xCC17).w,%d0
+ moveq #3,%d6
+ and.b 24(%a5),%d6
+ lsl.b #2,%d6
+ at 0xE6BE
+ jsr (__piece_start+0xE6DA-0xE686,%pc,%d6.w)
+ tst.b %d0
+ beq.s search
+ rts
+ .skip 18
+ at 0xE6DA
+ bra.w k01
+ bra.w k01
+ bra.w k2
+ bra.w k3
+k01: cmpi.b #26,%d0
+ beq.s 1f
+ cmpi.b #9,%d0
+ beq.s 1f
+ moveq #0,%d0
+ rts
+1: move.b #3,%d0
+ rts
+ at 0xE700
+k2: cmpi.b #18,%d0
+ bne.s 1f
+ move.b #3,%d0
+ rts
+1: moveq #0,%d0
+ rts
+ at 0xE710
+k3: cmpi.b #36,%d0
+ bne.s 1f
+ move.b #3,%d0
+ rts
+1: moveq #0,%d0
+ rts
+ at 0xE720
+search:
+ movea.l (0xCC10).w,%a4
+ movea.l 4(%a4),%a1
+ movea.l (0xCD0C).w,%a0
+ movea.l (0xCD10).w,%a6
+ moveq #0,%d7
+ move.b 8(%a4),%d7
+ subq.w #1,%d7
+loop: cmpi.b #0xFE,(%a1)
+ bcc.s next
+ cmpa.l %a0,%a1
+ beq.s next
+ at 0xE742
+ jsr (__piece_start+0xF52A-0xE686,%pc)
+ cmpi.b #2,%d1
+ bcc.s next
+ moveq #0,%d6
+ move.w 2(%a1),%d6
+ mulu.w #34,%d6
+ lea 0x02B1F2,%a5
+ adda.w %d6,%a5
+ move.b 25(%a5),%d5
+ lsr.b #6,%d5
+ beq.s next
+ move.b 24(%a6),%d4
+ lsr.b #2,%d4
+ andi.b #3,%d4
+ cmp.b %d4,%d5
+ bne.s next
+ cmpi.b #2,%d5
+ bne.s stock
+ moveq #2,%d0
+ movea.l %a1,%a0
+ rts
+next: lea 24(%a1),%a1
+ dbf %d7,loop
+ moveq #0,%d0
+ rts
+stock: btst #4,4(%a1)
+ bne.s next
+ movea.l %a1,%a0
+ move.w #133,%d0
+ at 0xE79A
+ jsr (__piece_start+0xD060-0xE686,%pc)
+ movea.l (0xCD0C).w,%a0
+ tst.b %d0
+ bmi.s next
+ move.l %a1,-(%sp)
+ jsr (__piece_start+0xC444-0xE686,%pc)
+ movea.l (%sp)+,%a0
+ beq.s 3f
+ movea.l (0xCD10).w,%a6
+ btst #4,24(%a6)
+ beq.s 2f
+ move.b #0x81,%d0
+ tst.b %d0
+ rts
+2: move.b #0x82,%d0
+ tst.b %d0
+ rts
+3: moveq #0,%d0
+ rts
+)";
+
+TEST(SupplyDiff, LevelSitesAndSearch)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x00E686, kLevel, 0x00E7D0}},
+                  {register_map_view_routines, register_combat_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        // Pick: a load only for units in odd slots; the cell test allows unless $FFB0FF is set.
+        b.stand_in(0x00D060, [&b] {
+            uint32_t u = (m68k_regs.a[0] & 0xFFFFFF) - 0xFFB000;
+            m68k_regs.d[0] = (u / 24) % 2 ? 0 : 0xFFFFFFFF;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~(SR_N | SR_Z)) | (m68k_regs.d[0] ? SR_N : 0));
+        });
+        // Distance: the larger of the row and column differences, enough for one cell or more.
+        b.stand_in(0x00F52A, [&b] {
+            int dr = b.peek8(m68k_regs.a[0] & 0xFFFFFF) - b.peek8(m68k_regs.a[1] & 0xFFFFFF);
+            int dc = b.peek8((m68k_regs.a[0] + 1) & 0xFFFFFF) - b.peek8((m68k_regs.a[1] + 1) & 0xFFFFFF);
+            m68k_regs.d[1] = static_cast<uint32_t>(std::max(std::abs(dr), std::abs(dc)));
+        });
+        b.stand_in(0x00C444, [&b] {
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_Z) | (b.peek8(0xFFC8FF) ? SR_Z : 0));
+        });
+        b.ram_fill(0xFFB000, 0x200, 0);
+        b.ram_fill(0xFFC800, 0x100, 0);
+        b.ram32(0xFFCC10, 0xFFC800);
+        b.ram32(0xFFC804, 0xFFB000);
+        b.ram8(0xFFC808, 8);
+        b.ram8(0xFFCC17, 2);
+        b.ram32(0xFFCD0C, 0xFFB000);
+        b.ram32(0xFFCD10, 0x02B1F2 + 34 * 4);
+        // Slot 0 the served unit at (6,6); the others about it.
+        const uint8_t pos[8][4] = {{6, 6, 4, 0x0A}, {0xFE, 6, 1, 0}, {6, 9, 1, 0}, {6, 7, 3, 0x1A}, {5, 6, 2, 0},
+                                   {6, 5, 1, 0x1A}, {7, 6, 3, 0}, {6, 6, 2, 0}};
+        for (uint32_t u = 0; u < 8; ++u) {
+            b.ram8(0xFFB000 + 24 * u, pos[u][0]);
+            b.ram8(0xFFB001 + 24 * u, pos[u][1]);
+            b.ram16(0xFFB002 + 24 * u, pos[u][2]);
+            b.ram8(0xFFB004 + 24 * u, pos[u][3]);
+        }
+    });
+    struct Case { uint8_t taken; uint8_t kind; uint8_t code; uint8_t status; uint8_t f25; bool cell_refuses; uint8_t slots; };
+    const Case cases[] = {
+        {0, 0, 28, 0x0A, 0, false, 8}, {0, 1, 11, 0x0A, 0, false, 8}, {0, 2, 20, 0x0A, 0, false, 8},
+        {0, 3, 38, 0x0A, 0, false, 8}, {0, 3, 1, 0x0A, 0, false, 8},  {0, 0, 0, 0x1A, 2, false, 8},
+        {0, 0, 0, 0x1A, 0, false, 8},  {1, 0, 0, 0x0A, 0, false, 8},  {2, 0, 0, 0x0A, 0, false, 8},
+        {3, 0, 0, 0x0A, 0, false, 8},  {3, 0, 0, 0x0A, 0, true, 8},   {1, 0, 0, 0x0A, 0, false, 3},
+        {7, 0, 0, 0x0A, 0, false, 8},  {3, 0, 0, 0x0A, 0, false, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(h.agrees(0x00E686, [c](GuestBench& b) {
+            UnitType served;
+            served.flags24 = static_cast<uint8_t>(c.kind | ((c.taken & 3) << 2) | (c.taken & 4 ? 0x10 : 0));
+            served.flags25 = c.f25;
+            EXPECT_TRUE(b.rom().unit_type(4, served));
+            const uint8_t offers[] = {0, 0x80, 0x40, 0xC0};
+            for (unsigned t = 0; t < 4; ++t) {
+                UnitType u;
+                u.flags25 = offers[t];
+                EXPECT_TRUE(b.rom().unit_type(t, u));
+            }
+            b.ram8(0xFFB004, c.status);
+            for (uint32_t i = 0; i < 24; ++i)
+                b.ram8(0xFFD000 + i, b.peek8(0xFFB000 + i));
+            b.ram8(0xFFA000 + 64 * 6 + 6, c.code);
+            b.ram8(0xFFC8FF, c.cell_refuses ? 1 : 0);
+            b.ram8(0xFFC808, c.slots);
+        })) << int(c.taken) << " " << int(c.kind) << " " << int(c.code);
+    }
 }
 
 } // namespace
