@@ -562,4 +562,200 @@ TEST(ReplenishDiff, AmmunitionRefundAndPurchases)
     }
 }
 
+// $00E3C2-$00E550: the three steps, the supplier's stock and the supplier search's second call.
+const char* const kReplenish = R"(
+ move.b #1,(0xCDB8).w
+ move.l %d0,-(%sp)
+ move.l %a0,-(%sp)
+ movea.l (0xCC10).w,%a4
+ move.l (%a4),(0xCDAC).w
+ movea.l (0xCD0C).w,%a6
+ movea.l (0xCD10).w,%a5
+ bclr #7,%d0
+ beq.w supply
+ moveq #0,%d1
+ move.b 4(%a0),%d1
+ andi.b #0x0F,%d1
+ moveq #0,%d2
+ move.b 6(%a0),%d2
+ mulu.w %d2,%d1
+ move.l %d1,(0xCDAC).w
+ btst #6,4(%a6)
+ bne.s supply
+ movea.l %a0,%a2
+ addq.b #2,14(%a2)
+ at 0xE408
+ jsr (__piece_start+0xDFF8-0xE3C2,%pc)
+supply:
+ moveq #0,%d1
+ move.b 19(%a5),%d1
+ andi.b #0x1F,%d1
+ btst #4,25(%a5)
+ bne.s 1f
+ moveq #0,%d2
+ move.b 4(%a6),%d2
+ andi.b #0x0F,%d2
+ mulu.w %d2,%d1
+1: moveq #0,%d2
+ move.l (0xCDAC).w,%d4
+2: move.b 5(%a6),%d3
+ cmp.b 12(%a5),%d3
+ beq.s 3f
+ addq.b #1,5(%a6)
+ add.l %d1,%d2
+ move.l %d2,%d3
+ addi.l #19,%d3
+ divu.w #20,%d3
+ ext.l %d3
+ cmp.l %d4,%d3
+ bls.s 2b
+ subq.b #1,5(%a6)
+ sub.l %d1,%d2
+ clr.b (0xCDB8).w
+3: addi.l #19,%d2
+ divu.w #20,%d2
+ ext.l %d2
+ beq.s 4f
+ sub.l %d2,(0xCDAC).w
+4: cmpi.b #1,%d0
+ beq.w finish
+ move.w %d0,-(%sp)
+ at 0xE478
+ jsr (__piece_start+0xE550-0xE3C2,%pc)
+ move.w (%sp)+,%d0
+ cmpi.b #2,%d0
+ beq.w finish
+ at 0xE486
+ jsr (0x5AF4).w
+ movea.l (0xCD0C).w,%a6
+ movea.l (0xCD10).w,%a5
+ movea.l (0xCC10).w,%a4
+ btst #6,4(%a6)
+ bne.s finish
+ moveq #0,%d1
+ move.b 18(%a5),%d1
+ andi.b #0x0F,%d1
+ moveq #0,%d2
+ move.b 4(%a6),%d2
+ andi.b #0x0F,%d2
+ sub.b %d2,%d1
+ andi.w #0x00FF,%d1
+ beq.s finish
+ moveq #0,%d3
+ move.b 19(%a5),%d3
+ lsr.b #5,%d3
+ beq.s finish
+ moveq #0,%d4
+ move.w 0xFF0020,%d4
+ divu.w %d3,%d4
+ swap %d4
+ andi.l #0xFFFF,%d4
+ addq.w #1,%d4
+ cmp.w %d1,%d4
+ bcs.s 5f
+ move.w %d1,%d4
+5: moveq #0,%d5
+ move.w 14(%a5),%d5
+ move.l (0xCDAC).w,%d6
+ subq.w #1,%d4
+6: cmp.l %d6,%d5
+ bhi.s 7f
+ sub.l %d5,%d6
+ addq.b #1,%d2
+ bset #6,4(%a6)
+ dbf %d4,6b
+7: move.l %d6,(0xCDAC).w
+ andi.b #0x0F,%d2
+ andi.b #0xF0,4(%a6)
+ or.b %d2,4(%a6)
+finish:
+ movea.l (%sp)+,%a0
+ move.l (%sp)+,%d0
+ btst #7,%d0
+ beq.s 8f
+ moveq #0,%d1
+ move.b 4(%a0),%d1
+ andi.b #0x0F,%d1
+ moveq #0,%d2
+ move.b (0xCDAF).w,%d2
+ divu.w %d1,%d2
+ move.b %d2,6(%a0)
+ rts
+8: movea.l (0xCC10).w,%a4
+ move.l (0xCDAC).w,(%a4)
+ cmpi.b #3,%d0
+ bne.s 9f
+ tst.b (0xCDB8).w
+ bne.s 9f
+ at 0xE544
+ jsr (__piece_start+0xE720-0xE3C2,%pc)
+ beq.s 9f
+ jsr (__piece_start,%pc)
+9: rts
+)";
+
+TEST(ReplenishDiff, TheThreeStepsAndTheSecondCall)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x00E3C2, kReplenish, 0x00E550}, {0x00E550, kAmmo, 0x00E686}}, {register_combat_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        b.stand_in(0x005AF4, [&b] { b.ram16(0xFF0020, static_cast<uint16_t>(b.peek16(0xFF0020) * 5 + 3)); });
+        b.stand_in(0x00DFF8, [] {});
+        // The search: a $82 supplier in slot 1 when $FFC8FF is set, else none.
+        b.stand_in(0x00E720, [&b] {
+            bool found = b.peek8(0xFFC8FF) != 0;
+            m68k_regs.d[0] = found ? 0x82 : 0;
+            m68k_regs.a[0] = 0xFFB018;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_Z) | (found ? 0 : SR_Z));
+        });
+    });
+    struct Case { uint8_t b19; uint8_t f25; uint8_t status; uint8_t supply; uint32_t funds; uint32_t d0; bool supplier; uint16_t r; };
+    const Case cases[] = {
+        {0x63, 0, 0x0A, 0, 100000, 3, false, 7},  {0x63, 0, 0x0A, 0, 20, 3, true, 1},
+        {0x63, 0, 0x0A, 0, 20, 3, false, 2},      {0xE3, 0x10, 0x08, 250, 3000, 3, false, 9},
+        {0x43, 0, 0x4A, 5, 1000, 3, false, 4},    {0x03, 0, 0x0F, 10, 1000, 3, false, 4},
+        {0x63, 0, 0x0A, 0, 1000, 1, false, 4},    {0x63, 0, 0x0A, 0, 1000, 2, false, 4},
+        {0x63, 0, 0x0A, 0, 1000, 0x82, false, 4}, {0x63, 0, 0x4A, 0, 1000, 0x81, false, 4},
+        {0x7F, 0, 0x0F, 0, 0xFFFFFFFF, 3, false, 65535},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(h.agrees(0x00E3C2, [c](GuestBench& b) {
+            UnitType t;
+            t.full_supply = 40;
+            t.full_strength = 15;
+            t.byte19 = c.b19;
+            t.flags25 = c.f25;
+            t.price = 70;
+            t.weapons = {1, 2, 3, 4};
+            EXPECT_TRUE(b.rom().unit_type(1, t));
+            for (unsigned w = 1; w <= 4; ++w) {
+                Weapon r;
+                r.ammo_price = static_cast<uint8_t>(w * 3);
+                r.full_ammo = {static_cast<uint8_t>(w + 5), 2, 3, 4};
+                EXPECT_TRUE(b.rom().weapon(w, r));
+            }
+            b.ram_fill(0xFFB000, 0x40, 0);
+            b.ram16(0xFFB002, 1);
+            b.ram8(0xFFB004, c.status);
+            b.ram8(0xFFB005, c.supply);
+            b.ram32(0xFFB006, 0x01020304);
+            b.ram16(0xFFB01A, 1);
+            b.ram8(0xFFB01C, 0x06);
+            b.ram8(0xFFB01E, 30);
+            b.ram8(0xFFB026, 248);
+            b.ram_fill(0xFFC800, 0x100, 0);
+            b.ram32(0xFFC800, c.funds);
+            b.ram8(0xFFC8FF, c.supplier ? 1 : 0);
+            b.ram32(0xFFCC10, 0xFFC800);
+            b.ram32(0xFFCD0C, 0xFFB000);
+            b.ram32(0xFFCD10, type_address(1));
+            b.ram16(0xFF0020, c.r);
+            m68k_regs.d[0] = c.d0;
+            m68k_regs.a[0] = 0xFFB018;
+        })) << int(c.b19) << " " << c.funds << " " << c.d0;
+    }
+}
+
 } // namespace
