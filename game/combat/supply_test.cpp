@@ -413,8 +413,8 @@ TEST(SupplyDiff, LevelSitesAndSearch)
                   {register_map_view_routines, register_combat_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     h.common([](GuestBench& b) {
-        // Pick: a load only for units in odd slots; the cell test allows unless $FFB0FF is set.
-        b.stand_in(0x00D060, [&b] {
+        // Pick: a load only for units in odd slots; the cell test allows unless $FFC8FF is set.
+        b.stand_in(0x00D060, [] {
             uint32_t u = (m68k_regs.a[0] & 0xFFFFFF) - 0xFFB000;
             m68k_regs.d[0] = (u / 24) % 2 ? 0 : 0xFFFFFFFF;
             m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~(SR_N | SR_Z)) | (m68k_regs.d[0] ? SR_N : 0));
