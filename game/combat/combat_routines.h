@@ -36,5 +36,17 @@ void army_units_service();        // $00EE48
 void unit_rearm_confirmed();      // $00EF2A
 void unit_rearm_test();           // $00EF30
 void unit_rearm_pay();            // $00EFF8
+void unit_resupply_order();       // $00E38C
+void unit_replenish();            // $00E3C2
+void unit_ammo_replenish();       // $00E550
+void unit_slot_ammo_buy();        // $00E618
+void unit_supply_level();         // $00E686
+void supply_site_entry01();       // $00E6DA, $00E6DE
+void supply_site_entry2();        // $00E6E2
+void supply_site_entry3();        // $00E6E6
+void supply_site_kind01();        // $00E6EA
+void supply_site_kind2();         // $00E700
+void supply_site_kind3();         // $00E710
+void unit_supplier_search();      // $00E720
 
 void register_combat_routines(DispatchTableBuilder& builder);

@@ -41,4 +41,21 @@ void register_combat_routines(DispatchTableBuilder& builder)
         {0x00EF30, unit_rearm_test},
         {0x00EFF8, unit_rearm_pay},
     });
+
+    // Supply level, replenishment and the resupply order.
+    builder.add({
+        {0x00E38C, unit_resupply_order},
+        {0x00E3C2, unit_replenish},
+        {0x00E550, unit_ammo_replenish},
+        {0x00E618, unit_slot_ammo_buy},
+        {0x00E686, unit_supply_level},
+        {0x00E6DA, supply_site_entry01}, // the site table's branches, a kind each
+        {0x00E6DE, supply_site_entry01},
+        {0x00E6E2, supply_site_entry2},
+        {0x00E6E6, supply_site_entry3},
+        {0x00E6EA, supply_site_kind01},
+        {0x00E700, supply_site_kind2},
+        {0x00E710, supply_site_kind3},
+        {0x00E720, unit_supplier_search},
+    });
 }
