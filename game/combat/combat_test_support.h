@@ -5,8 +5,15 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "game/combat/combat_routines.h"
+#include "game/kit/layout.h"
 #include "game/map_view/map_view_routines.h"
 #include "game/testing/guest_bench.h"
 #include "game/testing/image_records.h"
@@ -90,6 +97,28 @@ inline int model_hit_chance(int base, int attacker_experience, int target_experi
         e = 0;
     int chance = e * (100 - defence) * (100 - cover) / 10000;
     return chance > 100 ? 100 : chance;
+}
+
+// Runs each set-up of a routine with the layout recorder attached, then checks what was laid out:
+// no fault on the way, and the instructions run (with the given data ranges) tile [entry, end).
+// `run(i)` makes the call after set-up i, with its own checks (an exit contract, say).
+template <class Fixture>
+void check_layout(std::type_identity_t<Fixture>& t, const char* name, uint32_t entry, uint32_t end,
+                  const std::vector<std::function<void(Fixture&)>>& setups, const std::function<void(size_t)>& run,
+                  const std::vector<std::pair<uint32_t, uint32_t>>& data = {})
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06X", entry);
+    SCOPED_TRACE(std::string(name) + " $" + hex);
+    kit::LayoutRecorder layout(entry);
+    for (size_t i = 0; i < setups.size(); ++i) {
+        SCOPED_TRACE(i);
+        setups[i](t);
+        layout.restart(entry);
+        run(i);
+    }
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(entry, end, data), "");
 }
 
 } // namespace combat_test

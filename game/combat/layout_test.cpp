@@ -432,21 +432,11 @@ std::vector<Case> cases()
 
 TEST_F(Layouts, EveryRoutineFitsItsAddressesAndKeepsItsContract)
 {
-    for (const Case& c : cases()) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%06X", c.entry);
-        SCOPED_TRACE(std::string(c.name) + " $" + hex);
-        kit::LayoutRecorder layout(c.entry);
-        for (size_t i = 0; i < c.setups.size(); ++i) {
-            SCOPED_TRACE(i);
-            c.setups[i](*this);
-            layout.restart(c.entry);
+    for (const Case& c : cases())
+        check_layout(*this, c.name, c.entry, c.end, c.setups, [&](size_t) {
             registers();
             EXPECT_TRUE(bench.call_keeping(c.entry, ExitContract{c.changes, c.flags, std::nullopt}));
-        }
-        EXPECT_EQ(layout.errors(), "");
-        EXPECT_EQ(layout.tiles(c.entry, c.end), "");
-    }
+        });
 }
 
 TEST_F(Layouts, CallsLeaveFromTheirSites)

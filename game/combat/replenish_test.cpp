@@ -375,27 +375,17 @@ TEST_F(ReplenishLayouts, EveryRoutineFitsItsAddressesAndKeepsItsContract)
         {"unit_ammo_replenish", 0x00E550, 0x00E618, "d0-d6/a3-a6", services()},
         {"unit_slot_ammo_buy", 0x00E618, 0x00E686, "d0/d1/d3-d6/a3", services()},
     };
-    for (const Case& c : cases) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%06X", c.entry);
-        SCOPED_TRACE(std::string(c.name) + " $" + hex);
-        kit::LayoutRecorder layout(c.entry);
-        for (size_t i = 0; i < c.setups.size(); ++i) {
-            SCOPED_TRACE(i);
-            c.setups[i](*this);
+    for (const Case& c : cases)
+        check_layout(*this, c.name, c.entry, c.end, c.setups, [&](size_t i) {
             if (c.entry == 0x00E618 || c.entry == 0x00E550) {
-                bench.ram32(0xFFCDAC, i * 7);
+                bench.ram32(0xFFCDAC, static_cast<uint32_t>(i * 7));
                 m68k_regs.a[5] = type_address(1);
                 m68k_regs.a[6] = SERVED;
-                m68k_regs.d[0] = i & 3;
+                m68k_regs.d[0] = static_cast<uint32_t>(i & 3);
                 m68k_regs.d[1] = 0;
             }
-            layout.restart(c.entry);
             EXPECT_TRUE(bench.call_keeping(c.entry, ExitContract{c.changes, "", std::nullopt}));
-        }
-        EXPECT_EQ(layout.errors(), "");
-        EXPECT_EQ(layout.tiles(c.entry, c.end), "");
-    }
+        });
 }
 
 TEST_F(ReplenishLayouts, CallsLeaveFromTheirSites)

@@ -248,24 +248,14 @@ TEST_F(Supply, EveryRoutineFitsItsAddressesAndKeepsItsContract)
         {"supply_site_kind3", 0x00E710, 0x00E720, "d0", "", levels()},
         {"unit_supplier_search", 0x00E720, 0x00E7D0, "d0-d7/a0/a1/a3-a6", "", searches()},
     };
-    for (const Case& c : cases) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%06X", c.entry);
-        SCOPED_TRACE(std::string(c.name) + " $" + hex);
-        kit::LayoutRecorder layout(c.entry);
-        for (size_t i = 0; i < c.setups.size(); ++i) {
-            SCOPED_TRACE(i);
-            c.setups[i](*this);
+    for (const Case& c : cases)
+        check_layout(*this, c.name, c.entry, c.end, c.setups, [&](size_t i) {
             if (c.entry >= 0x00E6EA && c.entry < 0x00E720) {
                 const uint8_t codes[] = {26, 9, 18, 36, 0, 255};
                 m68k_regs.d[0] = codes[i % 6];
             }
-            layout.restart(c.entry);
             EXPECT_TRUE(bench.call_keeping(c.entry, ExitContract{c.changes, c.flags, std::nullopt}));
-        }
-        EXPECT_EQ(layout.errors(), "");
-        EXPECT_EQ(layout.tiles(c.entry, c.end), "");
-    }
+        });
 }
 
 TEST_F(Supply, CallsLeaveFromTheirSites)

@@ -349,7 +349,6 @@ TEST_F(WeaponMenu, LayoutsFitTheirAddresses)
          {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         if (c.entry == 0x00D3BC)
             bench.continuation(0x00D404);
         if (c.entry == 0x00D404) // the menu as its own picks give it (its layout is checked above)
@@ -363,19 +362,12 @@ TEST_F(WeaponMenu, LayoutsFitTheirAddresses)
                 m68k_regs.a[1] = LIST + 4 + 6 * static_cast<uint32_t>(s < 0 ? 0 : s);
                 set_z(s < 0);
             });
-        kit::LayoutRecorder layout(c.entry);
-        for (size_t i = 0; i < c.setups.size(); ++i) {
-            SCOPED_TRACE(i);
-            c.setups[i](*this);
-            layout.restart(c.entry);
-            if (c.entry == 0x00D212) {
+        check_layout(*this, c.name, c.entry, c.end, c.setups, [&](size_t) {
+            if (c.entry == 0x00D212)
                 EXPECT_TRUE(bench.call_keeping(c.entry, {"d0-d2/a0/a1/a6", "", {}}));
-            } else {
-                ASSERT_TRUE(bench.call(c.entry));
-            }
-        }
-        EXPECT_EQ(layout.errors(), "");
-        EXPECT_EQ(layout.tiles(c.entry, c.end, c.data), "");
+            else
+                EXPECT_TRUE(bench.call(c.entry));
+        }, c.data);
     }
 }
 
