@@ -115,7 +115,14 @@ TEST_F(Starts, BeginPlayLayout)
     EXPECT_EQ(sites(layout, 0x00632E, 0x0063C0), (std::vector<uint32_t>{0x0063A0, 0x0063B8}));
 }
 
-// The options with and without a scenario, over $00627A-$006304.
+// The options with and without a scenario, over $00627A-$006304; on to begin_play at $00632E.
+// The 42 bytes $006304-$00632E belong to none of our routines: the settings option is 14 bytes
+// like its four siblings (TST.B abs.W, BEQ.W, JMP abs.L) and ends at $006304, nothing the title
+// or the set-up screen runs reads them, and begin_play's own entry is $00632E. The set-up menu's
+// description ($00621E-$00627A) has room for nine items against the eight handlers here: they
+// may be the image's code of a ninth item's handler, reached only through that table, whose
+// address then has no translated routine and is served from the image. Pinned as a span nothing
+// of ours executes.
 TEST_F(Starts, OptionsLayout)
 {
     kit::LayoutRecorder layout(0x00627A);
@@ -134,6 +141,9 @@ TEST_F(Starts, OptionsLayout)
     EXPECT_EQ(layout.errors(), "");
     EXPECT_EQ(layout.tiles(0x00627A, 0x006304), "");
     EXPECT_EQ(runs_on(layout, 0x006304), "");
+    EXPECT_EQ(layout.tiles(0x00627A, 0x00632E, {{0x006304, 0x00632E}}), "");
+    for (const kit::LayoutStep& s : layout.steps())
+        EXPECT_FALSE(s.address >= 0x006304 && s.address < 0x00632E) << std::hex << s.address;
     EXPECT_EQ(sites(layout, 0x00627A, 0x006304),
               (std::vector<uint32_t>{0x006282, 0x006288, 0x00628E, 0x006296, 0x00629C, 0x0062A2}));
 }
