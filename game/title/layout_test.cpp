@@ -10,6 +10,7 @@
 
 #include "game/kit/layout.h"
 #include "game/title/title_test_support.h"
+#include "runtime/machine/machine_state.h"
 
 namespace {
 
@@ -21,8 +22,10 @@ struct TitleLayout : TitleBench {
         std::function<void(GuestBench&)> prepare;
     };
     using Calls = std::set<std::tuple<uint32_t, uint32_t, uint32_t>>; // site, target, return address
+    // `labels`: addresses the description names inside the span (hook points, entries) that
+    // must each begin an executed instruction.
     void check(uint32_t from, uint32_t to, const std::vector<Run>& runs, const Calls& calls,
-               std::vector<std::pair<uint32_t, uint32_t>> data = {})
+               std::vector<std::pair<uint32_t, uint32_t>> data = {}, const std::vector<uint32_t>& labels = {})
     {
         SCOPED_TRACE(testing::Message() << std::hex << from);
         kit::LayoutRecorder layout(runs.front().entry);
@@ -38,12 +41,76 @@ struct TitleLayout : TitleBench {
         for (const kit::LayoutCall& c : layout.calls_from(from, to))
             seen.insert({c.site, c.target, c.return_address});
         EXPECT_EQ(seen, calls);
+        std::set<uint32_t> starts;
+        for (const kit::LayoutStep& s : layout.steps())
+            starts.insert(s.address);
+        for (uint32_t label : labels)
+            EXPECT_TRUE(starts.count(label)) << "no instruction begins at " << std::hex << label;
     }
 };
 
 auto d0(uint32_t v)
 {
     return [=](GuestBench&) { m68k_regs.d[0] = v; };
+}
+
+// The title from $005EAA to continue_game: the title screen with the layout letters read both
+// ways and failing at each letter, both item tables; the menu loop cancelled, toggling the layout
+// each way and leaving for a handler; both draw routines on the current entry and on another, the
+// layout item with each option. The item tables $005F58-$005FDA sit between the menu loop's JMP
+// and the layout handler; the port hooks at $005F4C, $005FF2 and $006000 begin instructions.
+TEST_F(TitleLayout, TitleScreenAndMenu)
+{
+    for (uint32_t a : {0x008564u, 0x00A138u, 0x0081FEu, 0x008104u})
+        bench.record_calls(a);
+    uint8_t device = 1;
+    bench.stand_in(0x0FA018, [&device] { m68k_regs.d[7] = device; });
+    std::vector<uint32_t> answers; // per menu run: 0 cancels, else the chosen handler
+    size_t next = 0;
+    bench.stand_in(0x007D6A, [&answers, &next] {
+        const uint32_t handler = next < answers.size() ? answers[next] : 0x0D0000;
+        ++next;
+        m68k_regs.a[0] = handler;
+        m68k_regs.d[0] = handler ? 1 : 0;
+        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | (handler ? 0 : 0x04));
+    });
+    bench.continuation(0x0D0000);
+    machine.bus.sram_present = 1;
+    machine.bus.sram_enabled = 1;
+    machine.bus.sram_start = 0x200000;
+    machine.bus.sram_end = 0x20FFFF;
+    machine.bus.sram_size = 0x10000;
+    auto title = [&](uint8_t first, uint8_t second, uint8_t port, std::vector<uint32_t> menu) {
+        return [&, first, second, port, menu](GuestBench&) {
+            m68k_write8(0x20FFF9, first);
+            m68k_write8(0x20FFFB, second);
+            device = port;
+            answers = menu;
+            next = 0;
+        };
+    };
+    auto draw = [](bool current, uint8_t layout) {
+        return [=](GuestBench& b) {
+            b.ram8(0xFFCDE7, layout);
+            m68k_regs.d[0] = 0xFFE420;
+            m68k_regs.a[2] = current ? 0xFFE420 : 0xFFE42E;
+            m68k_regs.a[0] = 0x0A0000;
+            m68k_regs.a[1] = 0xFF8100;
+        };
+    };
+    check(0x005EAA, 0x00603C,
+          {{0x005EAA, title('A', 'C', 1, {0, 0x005FDA, 0x005FDA})},
+           {0x005EAA, title('A', 'X', 0, {})},
+           {0x005EAA, title('C', 'A', 1, {})},
+           {0x006004, draw(true, 1)},
+           {0x006004, draw(false, 0)},
+           {0x006026, draw(true, 0)},
+           {0x006026, draw(false, 0)}},
+          {{0x005EB2, 0x008564, 0x005EB6}, {0x005ECE, 0x00A138, 0x005ED2}, {0x005EDE, 0x0081FE, 0x005EE2},
+           {0x005F2A, 0x0FA018, 0x005F30}, {0x005F4C, 0x007D5E, 0x005F50}, {0x005F50, 0x007D6A, 0x005F54},
+           {0x00601A, 0x008104, 0x00601E}, {0x006030, 0x008104, 0x006034}},
+          {{0x005F58, 0x005FDA}}, {0x005F4C, 0x005F50, 0x005FDA, 0x005FF2, 0x006000, 0x006004, 0x006026});
+    EXPECT_EQ(bench.calls(0x008104), 4);
 }
 
 // army_music_play to its music table at $00855C, and sound_command to clear_screen_planes:
