@@ -10,6 +10,7 @@
 #include "game/testing/diff_harness.h"
 #include "game/title/menu_reference.h"
 #include "game/title/title_test_support.h"
+#include "runtime/machine/machine_state.h"
 
 namespace {
 
@@ -43,12 +44,14 @@ void logging_stand_in(GuestBench& b, uint32_t address, uint32_t log, std::vector
 struct Frame {
     uint8_t held, pressed, counter;
 };
-const Frame A{0, 0x40, 0}, B{0, 0x10, 0}, C{0, 0x20, 0}, UP{0, 0x01, 0}, DOWN{0, 0x02, 0}, STEP_DOWN{0x02, 0, 6};
+const Frame A{0, 0x40, 0}, B{0, 0x10, 0}, C{0, 0x20, 0}, UP{0, 0x01, 0}, DOWN{0, 0x02, 0}, STEP_DOWN{0x02, 0, 6},
+    STEP_RIGHT{0x08, 0, 6};
 using Script = std::shared_ptr<std::vector<Frame>>;
 
 // The menus' surroundings on both sides: the frame step plays the script (B once it runs out),
 // the sound command, the cursor moves of the direction table one row up or down, and the five
-// button sequences (1: Up; 2: Up, Down; 3: Up, Down, Right; 4: Left; 5: Up, Up, Up).
+// button sequences (1: Up; 2: Up, Down; 3: Up, Down, Right; 4: Left; 5: Up, Up, Up). Right
+// steps one column, wrapping within the entries of a row.
 void menu_surroundings(GuestBench& b, const Script& script)
 {
     auto next = std::make_shared<size_t>(0);
@@ -68,9 +71,15 @@ void menu_surroundings(GuestBench& b, const Script& script)
         m68k_regs.d[2] = (m68k_regs.d[2] + 1) % b.peek16(0xFFCDBC);
         m68k_regs.d[0] = (m68k_regs.d[0] & ~0xFFu) | 1;
     });
+    b.stand_in(0x007F20, [&b] {
+        m68k_regs.d[1] = (m68k_regs.d[1] + 1) % b.peek16(0xFFCD32);
+        m68k_regs.d[0] &= ~0xFFu;
+    });
     ASSERT_TRUE(b.rom().bytes(0x0085BE, {0, 1, 0, 0, 1, 1, 2, 0, 2, 1, 2, 8, 0, 4, 0, 0, 2, 1, 1, 1}));
     b.ram8(0xFFCDE7, 0);
 }
+
+constexpr uint32_t DRAW = 0x0B0000; // the drawing routine of the tests' entries
 
 // A harness of `pieces` with the menu engine's reference beside them.
 DiffHarness with_menu_engine(std::vector<ReferencePiece> pieces)
@@ -310,6 +319,319 @@ TEST_F(FlowDiff, SetupScreen)
             b.ram8(0xFFCAF6, k.variant);
             b.ram32(0xFFCD38, 0x01020304);
         })) << k.name;
+    }
+}
+
+// setup_choose_map: the list of the 44 maps, its window and caption, the menu over it (the cursor
+// where the set-up menu left it); backing out returns, a choice frees the units, loads the map
+// and draws its whole-map picture. The list's description sits at $006444-$00644F.
+const char* const kChooseMap = R"(
+ lea (0xEC00).w,%a5
+ lea (0xEC04).w,%a6
+ move.w #6,(0xEC02).w
+ clr.w (0xEC00).w
+ lea (0x07EF28).l,%a0
+ moveq #0,%d7
+1:
+ at 0x63DA
+ move.w %d7,(%a6)+
+ move.l %a0,(%a6)+
+ addq.w #1,(%a5)
+ lea 112(%a0),%a0
+ addq.w #1,%d7
+ cmpi.b #44,%d7
+ bne.s 1b
+ lea (0x0C7EBC).l,%a0
+ at 0x63F2
+ bsr.w 0x8284
+ lea (0x0C6FB8).l,%a0
+ lea (0xFF8092).l,%a1
+ move.w #0x801D,%d0
+ moveq #21,%d1
+ moveq #23,%d2
+ at 0x640A
+ bsr.w 0x829A
+ lea (0xFF8114).l,%a1
+ lea (0x0EF16C).l,%a0
+ at 0x641A
+ bsr.w 0x8104
+ move.w #1,(0xCD32).w
+ move.w #2,(0xCD30).w
+ move.l #0x0A051F14,(0xCD34).w
+ lea (0x6444).l,%a0
+ at 0x6438
+ bsr.w 0x7C4E
+ at 0x643C
+ bsr.w 0x7D64
+ bne.s .+16
+ rts
+)";
+
+const char* const kChooseMapChosen = R"(
+ move.w (%a1),%d0
+ move.w %d0,-(%a7)
+ at 0x6454
+ bsr.w 0x8596
+ at 0x6458
+ jsr (0x5AC6).l
+ move.w (%a7)+,%d0
+ move.b %d0,(0xCC37).w
+ lea (0xB000).w,%a6
+ move.w #0x00FF,%d7
+ at 0x646C
+ bsr.w 0x68E0
+ at 0x6470
+ bsr.w 0x6488
+ clr.b (0xCDA5).w
+ lea (0xFF8082).l,%a1
+ move.w #0xC247,%d2
+ jmp (0x01342C).l
+)";
+
+TEST_F(FlowDiff, MapList)
+{
+    DiffHarness h = with_menu_engine({{0x0063C0, kChooseMap, 0x006444}, {0x006450, kChooseMapChosen, 0x006488}});
+    ASSERT_TRUE(h.ready()) << h.error();
+    auto script = std::make_shared<std::vector<Frame>>();
+    h.common([script](GuestBench& b) {
+        menu_surroundings(b, script);
+        // One list record over the work list, its entries drawn by DRAW.
+        ASSERT_TRUE(b.rom().be16(0x006444, 0x8000));
+        ASSERT_TRUE(b.rom().longs(0x006446, {DRAW, 0x0D0000}));
+        ASSERT_TRUE(b.rom().be16(0x00644E, 0xFFFF));
+        logging_stand_in(b, DRAW, 0xFF0A00, {0, 8, 9, 10}); // entry, list item, cell, cursor entry
+        logging_stand_in(b, 0x008284, 0xFF0D00, {8});
+        logging_stand_in(b, 0x00829A, 0xFF0D40, {0, 1, 2, 8, 9});
+        logging_stand_in(b, 0x008104, 0xFF0D80, {8, 9});
+        logging_stand_in(b, 0x0068E0, 0xFF0DC0, {7, 14});
+        logging_stand_in(b, 0x01342C, 0xFF0E00, {2, 9, 15});
+        for (uint32_t a : {0x008596u, 0x005AC6u, 0x006488u})
+            b.record_calls(a);
+        b.ram8(0xFFCC37, 0x33);
+        b.ram8(0xFFCDA5, 1);
+    });
+    struct Case {
+        const char* name;
+        uint8_t cursor_row; // where the set-up menu left the cursor
+        std::vector<Frame> frames;
+    } cases[] = {
+        {"backing out changes nothing", 0, {B}},
+        {"map 0", 0, {A}},
+        {"map 3 where the cursor was left", 3, {A}},
+        {"two rows down: map 2", 0, {STEP_DOWN, STEP_DOWN, A}},
+        {"C does not choose", 1, {C, A}},
+    };
+    for (const Case& c : cases) {
+        const Case k = c;
+        EXPECT_TRUE(h.agrees(0x0063C0, [k, script](GuestBench& b) {
+            *script = k.frames;
+            b.ram32(0xFFCD38, static_cast<uint32_t>(k.cursor_row) << 16);
+        })) << k.name;
+    }
+}
+
+// setup_sequence_screen: the picture, the three texts, a fresh copy of the prepared menu for each
+// run, its handlers until the player backs out; then the armies' unit ranges one after another.
+const char* const kSequenceScreen = R"(
+ bsr.w 0x8596
+ at 0x6992
+ jsr (0x5AC6).l
+ move.l #0x04031F1F,(0xCD34).w
+ lea (0x0C6E4A).l,%a0
+ move.w #0x801D,%d0
+ moveq #39,%d1
+ moveq #27,%d2
+ lea (0xFF8000).l,%a1
+ at 0x69B4
+ bsr.w 0x829A
+ move.b #1,(0xCDA0).w
+ move.w #22,(0xCD32).w
+ at 0x69C4
+ bsr.w 0x7D5E
+1:
+ at 0x69C8
+ move.w #0xA077,(0xCD04).w
+ lea (0x0EF48A).l,%a0
+ lea (0xFF8602).l,%a1
+ at 0x69DA
+ bsr.w 0x8166
+ lea (0x0EF492).l,%a0
+ lea (0xFF8782).l,%a1
+ at 0x69EA
+ bsr.w 0x8166
+ lea (0x0EF499).l,%a0
+ lea (0xFF8902).l,%a1
+ at 0x69FA
+ bsr.w 0x8166
+ move.w (0xCD04).w,(0xCD40).w
+ lea (0x6A48).w,%a5
+ lea (0xE420).w,%a6
+ move.w #0x03E9,%d7
+2:
+ at 0x6A10
+ move.l (%a5)+,(%a6)+
+ dbf %d7,2b
+ at 0x6A16
+ bsr.w 0x7D6A
+ beq.s 3f
+ at 0x6A1C
+ jsr (%a0)
+ bra.s 1b
+3:
+ at 0x6A20
+ moveq #7,%d7
+ moveq #0,%d0
+ lea (0xFFC800).l,%a6
+4:
+ at 0x6A2A
+ move.w %d0,%d6
+ mulu #24,%d6
+ addi.l #0xFFFFB000,%d6
+ move.l %d6,4(%a6)
+ add.b 8(%a6),%d0
+ lea 32(%a6),%a6
+ dbf %d7,4b
+ rts
+)";
+
+TEST_F(FlowDiff, SequenceScreen)
+{
+    DiffHarness h = with_menu_engine({{0x00698E, kSequenceScreen, 0x006A48}});
+    ASSERT_TRUE(h.ready()) << h.error();
+    auto script = std::make_shared<std::vector<Frame>>();
+    h.common([script](GuestBench& b) {
+        menu_surroundings(b, script);
+        // The prepared menu: three entries in a row, the last without a handler; then its end.
+        for (uint32_t i = 0; i < 3; ++i) {
+            const uint32_t e = 0x006A48 + 14 * i;
+            ASSERT_TRUE(b.rom().bytes(e, {static_cast<uint8_t>(4 * i), 0}));
+            ASSERT_TRUE(b.rom().longs(e + 2, {0x0C0000 + 16 * i, DRAW, i == 2 ? 0u : 0x0D0000 + 0x100 * i}));
+        }
+        ASSERT_TRUE(b.rom().be32(0x006A48 + 42, 0xFFFFFFFF));
+        // The first handler spoils the table it runs from; the next run copies it afresh.
+        b.stand_in(0x0D0000, [&b] { b.ram32(0xFFE420 + 14 + 10, 0); });
+        logging_stand_in(b, 0x0D0100, 0xFF0E00, {8, 9, 15});
+        logging_stand_in(b, DRAW, 0xFF0A00, {0, 8, 9});
+        logging_stand_in(b, 0x008166, 0xFF0D00, {8, 9});
+        logging_stand_in(b, 0x00829A, 0xFF0D80, {0, 1, 2, 8, 9});
+        for (uint32_t a : {0x008596u, 0x005AC6u})
+            b.record_calls(a);
+        b.ram_fill(0xFFEC00, 0x500, 0x77); // the work list and scratch the copy runs over
+    });
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+        std::vector<uint8_t> slots; // the eight armies' slot counts
+    } cases[] = {
+        {"backing out at once", {B}, {10, 0, 20, 0, 0, 0, 0, 0}},
+        {"the first entry, then B", {A, B}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"the second entry after the first spoiled it; the third has no handler", {A, STEP_RIGHT, A, STEP_RIGHT, A, B},
+         {200, 100, 5, 255, 1, 0, 30, 40}},
+    };
+    for (const Case& c : cases) {
+        const Case k = c;
+        EXPECT_TRUE(h.agrees(0x00698E, [k, script](GuestBench& b) {
+            *script = k.frames;
+            for (uint32_t a = 0; a < 8; ++a) {
+                b.ram8(0xFFC800 + 32 * a + 8, k.slots[a]);
+                b.ram32(0xFFC800 + 32 * a + 4, 0x12345678);
+            }
+        })) << k.name;
+    }
+}
+
+// continue_game: the window over the three slots, its menu run with only A choosing; a slot that
+// fails its signature runs the menu again, a good one is loaded on to the map loop; B to the title.
+const char* const kContinue = R"(
+ lea (0x0EF473).l,%a0
+ at 0x6042
+ jsr (0x011C66).l
+1:
+ at 0x6048
+ bsr.w 0x7D64
+ beq.w 0x5EAA
+ movea.l (%a1),%a0
+ movea.l %a0,%a2
+ adda.w #0x5400,%a2
+ at 0x6058
+ jsr (0x011BE8).l
+ bmi.s 1b
+ clr.b (0xCDE6).w
+ at 0x6064
+ jsr (0x011946).l
+ at 0x606A
+ jsr (0x0126E4).l
+ at 0x6070
+ jsr (0x009D90).l
+ at 0x6076
+ jsr (0x008B1A).l
+ at 0x607C
+ jsr (0x009F38).l
+ jmp (0x00863E).l
+)";
+
+TEST_F(FlowDiff, ContinuingACampaign)
+{
+    DiffHarness h = with_menu_engine({{0x00603C, kContinue, 0x006088}});
+    ASSERT_TRUE(h.ready()) << h.error();
+    auto script = std::make_shared<std::vector<Frame>>();
+    h.common([script](GuestBench& b) {
+        menu_surroundings(b, script);
+        machine.bus.sram_present = 1;
+        machine.bus.sram_enabled = 1;
+        machine.bus.sram_start = 0x200000;
+        machine.bus.sram_end = 0x20FFFF;
+        machine.bus.sram_size = 0x10000;
+        // The window's menu: the three slots as list items, one a row.
+        const uint32_t slots[3] = {0x200003, 0x205503, 0x20AA03};
+        for (uint32_t i = 0; i < 3; ++i) {
+            b.ram32(0xFFEC04 + 4 * i, slots[i]);
+            const uint32_t e = 0xFFE420 + 14 * i;
+            b.ram8(e, 0);
+            b.ram8(e + 1, static_cast<uint8_t>(2 * i));
+            b.ram32(e + 2, 0xFFEC04 + 4 * i);
+            b.ram32(e + 6, DRAW);
+            b.ram32(e + 10, 0x011D00);
+        }
+        b.ram32(0xFFE420 + 42, 0xFFFFFFFF);
+        b.ram16(0xFFCD32, 1);
+        b.ram32(0xFFCD34, 0x0A051F14);
+        b.ram32(0xFFCD38, 0);
+        // The signature: 64 bytes on odd addresses from slot + $5400 against the image's; slot 1
+        // signed.
+        ASSERT_TRUE(b.rom().pattern(0x011C1A, 64, [](uint32_t i) { return 0x41 + i; }));
+        for (uint32_t i = 0; i < 64; ++i)
+            m68k_write8(0x205503 + 0x5400 + 2 * i, static_cast<uint8_t>(0x41 + i));
+        b.stand_in(0x011BE8, [] {
+            for (uint32_t i = 0; i < 64; ++i)
+                if (m68k_read8(m68k_regs.a[2] + 2 * i) != m68k_read8(0x011C1A + i)) {
+                    m68k_regs.d[0] = 0xFFFFFFFF;
+                    m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | 0x08);
+                    return;
+                }
+            m68k_regs.a[2] += 128;
+            m68k_regs.d[0] = 0;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | 0x04);
+        });
+        logging_stand_in(b, 0x011C66, 0xFF0E00, {8});
+        logging_stand_in(b, 0x011946, 0xFF0E10, {8, 10});
+        logging_stand_in(b, DRAW, 0xFF0A00, {0, 8, 9});
+        for (uint32_t a : {0x0126E4u, 0x009D90u, 0x008B1Au, 0x009F38u, 0x00863Eu, 0x005EAAu})
+            b.record_calls(a);
+        b.ram8(0xFFCDE6, 2);
+    });
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+    } cases[] = {
+        {"B to the title", {B}},
+        {"the signed slot", {STEP_DOWN, A}},
+        {"an empty slot runs the menu again; then the signed one", {A, STEP_DOWN, A}},
+        {"C does not choose; an empty slot, then B", {C, STEP_DOWN, STEP_DOWN, A, B}},
+    };
+    for (const Case& c : cases) {
+        const Case k = c;
+        EXPECT_TRUE(h.agrees(0x00603C, [k, script](GuestBench&) { *script = k.frames; })) << k.name;
     }
 }
 
