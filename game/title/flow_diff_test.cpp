@@ -81,6 +81,17 @@ void menu_surroundings(GuestBench& b, const Script& script)
 
 constexpr uint32_t DRAW = 0x0B0000; // the drawing routine of the tests' entries
 
+// The battery save RAM window at $200001-$20FFFF, enabled.
+void battery_ram_on()
+{
+    machine.bus.sram_present = 1;
+    machine.bus.sram_enabled = 1;
+    machine.bus.sram_start = 0x200000;
+    machine.bus.sram_end = 0x20FFFF;
+    machine.bus.sram_size = 0x10000;
+}
+
+
 // A harness of `pieces` with the menu engine's reference beside them.
 DiffHarness with_menu_engine(std::vector<ReferencePiece> pieces)
 {
@@ -577,11 +588,7 @@ TEST_F(FlowDiff, ContinuingACampaign)
     auto script = std::make_shared<std::vector<Frame>>();
     h.common([script](GuestBench& b) {
         menu_surroundings(b, script);
-        machine.bus.sram_present = 1;
-        machine.bus.sram_enabled = 1;
-        machine.bus.sram_start = 0x200000;
-        machine.bus.sram_end = 0x20FFFF;
-        machine.bus.sram_size = 0x10000;
+        battery_ram_on();
         // The window's menu: the three slots as list items, one a row.
         const uint32_t slots[3] = {0x200003, 0x205503, 0x20AA03};
         for (uint32_t i = 0; i < 3; ++i) {
@@ -633,6 +640,154 @@ TEST_F(FlowDiff, ContinuingACampaign)
         const Case k = c;
         EXPECT_TRUE(h.agrees(0x00603C, [k, script](GuestBench&) { *script = k.frames; })) << k.name;
     }
+}
+
+// The title menu loop and the layout item's handler: B runs the menu again; the layout toggled
+// each way, its letters in battery RAM; A or C leaves for the chosen item's handler.
+const char* const kTitleMenuLoop = R"(
+1: bsr.w 0x7D6A
+ beq.s 1b
+ jmp (%a0)
+)";
+
+const char* const kToggleLayout = R"(
+ movea.l #0x20FFF9,%a6
+ eori.b #1,(0xCDE7).w
+ bne.s 1f
+ move.b #0x43,(%a6)
+ move.b #0x41,2(%a6)
+ at 0x5FF2
+ bra.w 0x5F50
+1:
+ at 0x5FF6
+ move.b #0x41,(%a6)
+ move.b #0x43,2(%a6)
+ at 0x6000
+ bra.w 0x5F50
+)";
+
+TEST_F(FlowDiff, TitleMenuLoopAndLayoutItem)
+{
+    DiffHarness h = with_menu_engine({{0x005F50, kTitleMenuLoop, 0x005F58}, {0x005FDA, kToggleLayout, 0x006004}});
+    ASSERT_TRUE(h.ready()) << h.error();
+    auto script = std::make_shared<std::vector<Frame>>();
+    h.common([script](GuestBench& b) {
+        menu_surroundings(b, script);
+        battery_ram_on();
+        // Three items, one a row: the layout item, then two handlers that leave the title.
+        const uint32_t handlers[3] = {0x005FDA, 0x0D0000, 0x0D0100};
+        for (uint32_t i = 0; i < 3; ++i) {
+            const uint32_t e = 0xFFE420 + 14 * i;
+            b.ram8(e, 0);
+            b.ram8(e + 1, static_cast<uint8_t>(i));
+            b.ram32(e + 2, 0x0C0000 + 16 * i);
+            b.ram32(e + 6, DRAW);
+            b.ram32(e + 10, handlers[i]);
+        }
+        b.ram32(0xFFE420 + 42, 0xFFFFFFFF);
+        b.ram16(0xFFCD32, 1);
+        b.ram32(0xFFCD34, 0x100A1F18);
+        b.ram32(0xFFCD38, 0);
+        logging_stand_in(b, DRAW, 0xFF0A00, {0, 8, 9});
+        logging_stand_in(b, 0x0D0000, 0xFF0E00, {0, 8, 9});
+        logging_stand_in(b, 0x0D0100, 0xFF0E00, {0, 8, 9});
+    });
+    struct Case {
+        const char* name;
+        uint8_t layout;
+        std::vector<Frame> frames;
+    } cases[] = {
+        {"B runs the menu again, then the second item", 0, {B, B, STEP_DOWN, A}},
+        {"the layout item from 0 and back, then C on the third item", 0, {A, A, STEP_DOWN, STEP_DOWN, C}},
+        {"the layout item from 1", 1, {A, STEP_DOWN, A}},
+    };
+    for (const Case& c : cases) {
+        const Case k = c;
+        EXPECT_TRUE(h.agrees(0x005F50, [k, script](GuestBench& b) {
+            *script = k.frames;
+            b.ram8(0xFFCDE7, k.layout);
+            m68k_write8(0x20FFF9, 'X');
+            m68k_write8(0x20FFFB, 'Y');
+        })) << k.name;
+    }
+}
+
+// new_campaign, the settings defaults and the single-map game's blank campaign up to the set-up
+// screen: the all-terrain-1 map, the units freed, the set-up variant after sequence 1 only.
+const char* const kNewGames = R"(
+ bsr.w 0x60C0
+ lea (0xB000).w,%a6
+ move.w #0x00FF,%d7
+ at 0x6094
+ bsr.w 0x68E0
+ move.b #1,(0xCDB9).w
+ clr.b (0xCC38).w
+ clr.b (0xCC39).w
+ move.b #1,(0xCDC3).w
+ moveq #0,%d0
+ move.b %d0,(0xCC37).w
+ at 0x60B2
+ bsr.w 0x6488
+ at 0x60B6
+ bsr.w 0x2006
+ jmp (0x00632E).l
+ at 0x60C0
+ move.b #1,(0xCC27).w
+ move.b #1,(0xCC26).w
+ move.b #1,(0xCC1D).w
+ move.b #0,(0xCC19).w
+ move.b #1,(0xCC1A).w
+ move.b #1,(0xCC1B).w
+ clr.b (0xCC1E).w
+ rts
+ at 0x60EA
+ clr.l (0xCC10).w
+ move.b #1,(0xCDC3).w
+ move.b #1,(0xCC38).w
+ at 0x60FA
+ bsr.w 0xA138
+ move.b #0xFF,(0xCC37).w
+ lea (0x07EEB8).l,%a0
+ at 0x610A
+ bsr.w 0x64F0
+ lea (0xA000).w,%a6
+ move.l #0x01010101,%d7
+ move.w #0x03FF,%d6
+1:
+ at 0x611C
+ move.l %d7,(%a6)+
+ dbf %d6,1b
+ at 0x6122
+ bsr.s .-98
+ lea (0xB000).w,%a6
+ move.w #0x00FF,%d7
+ at 0x612C
+ bsr.w 0x68E0
+ clr.b (0xCDB9).w
+ clr.b (0xCAF6).w
+ cmpi.b #1,(0xCAF4).w
+ bne.s 2f
+ move.b #1,(0xCAF6).w
+2:
+)";
+
+TEST_F(FlowDiff, NewGames)
+{
+    DiffHarness h({{0x006088, kNewGames, 0x006146}}, {register_system_routines, register_title_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        logging_stand_in(b, 0x0068E0, 0xFF0E00, {7, 14});
+        logging_stand_in(b, 0x0064F0, 0xFF0E40, {8});
+        for (uint32_t a : {0x006488u, 0x002006u, 0x00632Eu, 0x00A138u, 0x006146u})
+            b.record_calls(a);
+        b.ram_fill(0xFFCC00, 0x40, 0x5A);
+        b.ram_fill(0xFFA000, 0x1000, 0x33);
+        b.ram8(0xFFCAF6, 7);
+    });
+    EXPECT_TRUE(h.agrees(0x006088));
+    EXPECT_TRUE(h.agrees(0x0060C0));
+    for (uint8_t match : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{5}})
+        EXPECT_TRUE(h.agrees(0x0060EA, [match](GuestBench& b) { b.ram8(0xFFCAF4, match); })) << int(match);
 }
 
 } // namespace
