@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/kit/layout.h"
+#include "game/map_loop/map_loop_routines.h"
 #include "game/sysprog/sysprog_routines.h"
 #include "game/testing/ram_builders.h"
 #include "game/title/title_test_support.h"
@@ -332,6 +333,41 @@ TEST_F(Setup, SingleMapGameStartsBlank)
             ASSERT_EQ(bench.peek8(0xFFB000 + 24 * u), 0xFF) << u;
         EXPECT_EQ(bench.peek8(0xFFCC27), 1);
         EXPECT_EQ(bench.peek8(0xFFCC19), 0);
+    }
+}
+
+// The single-map flag that the blank set-up sets is the one the end of a map reads: with pad 1
+// holding C (or nothing) the game goes back to the title; only Start held goes on to the next
+// map, as the end of a map is specified (the set-up's own description names C there).
+TEST_F(Setup, SingleMapGameEndsAtTheTitleUnlessStartIsHeld)
+{
+    ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_map_loop_routines}));
+    bench.record_calls(0x00A138);
+    bench.record_calls(0x0064F0);
+    bench.record_calls(0x0068E0);
+    bench.continuation(SETUP);
+    bench.continuation(0x005EAA);
+    bench.continuation(0x0085D4);
+    uint8_t loaded = 0;
+    bench.stand_in(0x006488, [&loaded] { loaded = m68k_read8(0xFFCC37); });
+    bench.record_calls(0x0020EC);
+    struct Case {
+        uint8_t held;
+        const char* exit;
+    } cases[] = {{0x00, "continued at $005EAA"}, {0x20, "continued at $005EAA"}, {0x7F, "continued at $005EAA"},
+                 {0x80, "continued at $0085D4"}, {0xA0, "continued at $0085D4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        bench.ram8(0xFFCC38, 0);
+        ASSERT_TRUE(bench.call(0x0060EA));
+        ASSERT_EQ(bench.continued().back(), "continued at $006146");
+        loaded = 0;
+        bench.ram8(0xFF0140, c.held);
+        m68k_regs.d[0] = 7; // the outcome names map 7
+        ASSERT_TRUE(bench.call(0x008D20));
+        EXPECT_EQ(bench.continued().back(), c.exit);
+        EXPECT_EQ(loaded, c.held & 0x80 ? 7 : 0);
+        EXPECT_EQ(bench.peek8(0xFFCDC3), 0) << "the map end clears the fresh-start flag";
     }
 }
 
