@@ -219,7 +219,15 @@ TEST_F(Starts, ExitContracts)
         {"army_units_skip", 0x006820, {"a3", "", std::nullopt}, {{11, 0x0A0000}}},
         {"army_units_place", 0x006758, {"a3", "N1", std::nullopt}, {{11, 0x0A0006}, {9, 0xFFC800}}},
         {"army_units_refit", 0x00690C, {"d0/d6", "", std::nullopt}, {{9, 0xFFC800}}},
+        // A0 the record, A1 past the fields, D1 and D3 the printers' arguments; the flags of the
+        // text mode's clear.
+        {"scenario_list_entry_draw, another entry", 0x0066F0, {"d1/d3/a0-a1", "N0 Z1 V0 C0", std::nullopt},
+         {{8, 0xFFEC04}, {9, 0xFF8200}, {0, 0xFFE430}, {10, 0xFFE43E}}},
+        {"scenario_list_entry_draw, the cursor entry", 0x0066F0, {"d1/d3/a0-a1", "N0 Z1 V0 C0", std::nullopt},
+         {{8, 0xFFEC04}, {9, 0xFF8200}, {0, 0xFFE430}, {10, 0xFFE430}}},
     };
+    bench.ram16(0xFFEC04, 3);
+    bench.ram32(0xFFEC06, 0x07EF28 + 3 * 112);
     bench.record_calls(0x00E3C2);
     bench.ram32(0xFFCC10, 0xFFC800);
     for (const Case& c : cases) {
