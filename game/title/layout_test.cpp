@@ -1,7 +1,9 @@
 // Layouts of title routines: over runs that take every path, the kit's instruction lengths
 // summed from each entry reach the call sites, return addresses, tables and next entries the
 // routines' descriptions give.
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -143,10 +145,16 @@ TEST_F(TitleLayout, DirectionTable)
     std::vector<Run> runs;
     for (uint32_t t : targets)
         if (t != 0x007F2C)
-            bench.stand_in(t, [] {});
+            bench.record_calls(t);
     for (uint32_t n = 0; n < 11; ++n)
         runs.push_back({0x007F00 + 4 * n, nullptr});
     check(0x007F00, 0x007F2C, runs, {});
+    // Each entry's branch lands on its move: a target is entered once for each entry naming it.
+    for (uint32_t t : targets) {
+        if (t != 0x007F2C) {
+            EXPECT_EQ(bench.calls(t), static_cast<int>(std::count(std::begin(targets), std::end(targets), t))) << std::hex << t;
+        }
+    }
     kit::LayoutRecorder rts(0x007F00);
     ASSERT_TRUE(bench.call(0x007F00));
     EXPECT_EQ(rts.errors(), "");
