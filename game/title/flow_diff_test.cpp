@@ -9,8 +9,8 @@
 
 #include "game/testing/diff_harness.h"
 #include "game/title/menu_reference.h"
+#include "game/title/menu_test_support.h"
 #include "game/title/title_test_support.h"
-#include "runtime/machine/machine_state.h"
 
 namespace {
 
@@ -39,14 +39,10 @@ void logging_stand_in(GuestBench& b, uint32_t address, uint32_t log, std::vector
     });
 }
 
-// One frame of the pads as the frame step leaves it: held and newly pressed buttons of player 1
-// and the frame counter the cursor loop's repeat timer reads.
-struct Frame {
-    uint8_t held, pressed, counter;
-};
+using menu_test::Frame;
+using menu_test::Script;
 const Frame A{0, 0x40, 0}, B{0, 0x10, 0}, C{0, 0x20, 0}, UP{0, 0x01, 0}, DOWN{0, 0x02, 0}, STEP_DOWN{0x02, 0, 6},
     STEP_RIGHT{0x08, 0, 6};
-using Script = std::shared_ptr<std::vector<Frame>>;
 
 // The menus' surroundings on both sides: the frame step plays the script (B once it runs out),
 // the sound command, the cursor moves of the direction table one row up or down, and the five
@@ -54,23 +50,9 @@ using Script = std::shared_ptr<std::vector<Frame>>;
 // steps one column, wrapping within the entries of a row.
 void menu_surroundings(GuestBench& b, const Script& script)
 {
-    auto next = std::make_shared<size_t>(0);
-    b.stand_in(0x01405A, [&b, script, next] {
-        const Frame f = *next < script->size() ? (*script)[*next] : B;
-        ++*next;
-        b.ram8(0xFF0140, f.held);
-        b.ram8(0xFF0141, f.pressed);
-        b.ram8(0xFF0122, f.counter);
-    });
+    menu_test::pad_script(b, script, B);
     b.record_calls(0x008564);
-    b.stand_in(0x007F04, [] {
-        m68k_regs.d[2] = m68k_regs.d[2] ? m68k_regs.d[2] - 1 : 0;
-        m68k_regs.d[0] = (m68k_regs.d[0] & ~0xFFu) | 1;
-    });
-    b.stand_in(0x007F08, [&b] {
-        m68k_regs.d[2] = (m68k_regs.d[2] + 1) % b.peek16(0xFFCDBC);
-        m68k_regs.d[0] = (m68k_regs.d[0] & ~0xFFu) | 1;
-    });
+    menu_test::vertical_moves(b);
     b.stand_in(0x007F20, [&b] {
         m68k_regs.d[1] = (m68k_regs.d[1] + 1) % b.peek16(0xFFCD32);
         m68k_regs.d[0] &= ~0xFFu;
@@ -81,15 +63,6 @@ void menu_surroundings(GuestBench& b, const Script& script)
 
 constexpr uint32_t DRAW = 0x0B0000; // the drawing routine of the tests' entries
 
-// The battery save RAM window at $200001-$20FFFF, enabled.
-void battery_ram_on()
-{
-    machine.bus.sram_present = 1;
-    machine.bus.sram_enabled = 1;
-    machine.bus.sram_start = 0x200000;
-    machine.bus.sram_end = 0x20FFFF;
-    machine.bus.sram_size = 0x10000;
-}
 
 
 // A harness of `pieces` with the menu engine's reference beside them.
@@ -604,22 +577,9 @@ TEST_F(FlowDiff, ContinuingACampaign)
         b.ram16(0xFFCD32, 1);
         b.ram32(0xFFCD34, 0x0A051F14);
         b.ram32(0xFFCD38, 0);
-        // The signature: 64 bytes on odd addresses from slot + $5400 against the image's; slot 1
-        // signed.
-        ASSERT_TRUE(b.rom().pattern(0x011C1A, 64, [](uint32_t i) { return 0x41 + i; }));
-        for (uint32_t i = 0; i < 64; ++i)
-            m68k_write8(0x205503 + 0x5400 + 2 * i, static_cast<uint8_t>(0x41 + i));
-        b.stand_in(0x011BE8, [] {
-            for (uint32_t i = 0; i < 64; ++i)
-                if (m68k_read8(m68k_regs.a[2] + 2 * i) != m68k_read8(0x011C1A + i)) {
-                    m68k_regs.d[0] = 0xFFFFFFFF;
-                    m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | 0x08);
-                    return;
-                }
-            m68k_regs.a[2] += 128;
-            m68k_regs.d[0] = 0;
-            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | 0x04);
-        });
+        // Slot 1 signed, the others empty.
+        signature_check_stand_in(b);
+        sign_slot(0x205503);
         logging_stand_in(b, 0x011C66, 0xFF0E00, {8});
         logging_stand_in(b, 0x011946, 0xFF0E10, {8, 10});
         logging_stand_in(b, DRAW, 0xFF0A00, {0, 8, 9});

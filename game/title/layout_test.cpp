@@ -12,7 +12,6 @@
 
 #include "game/kit/layout.h"
 #include "game/title/title_test_support.h"
-#include "runtime/machine/machine_state.h"
 
 namespace {
 
@@ -77,11 +76,7 @@ TEST_F(TitleLayout, TitleScreenAndMenu)
         m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | (handler ? 0 : 0x04));
     });
     bench.continuation(0x0D0000);
-    machine.bus.sram_present = 1;
-    machine.bus.sram_enabled = 1;
-    machine.bus.sram_start = 0x200000;
-    machine.bus.sram_end = 0x20FFFF;
-    machine.bus.sram_size = 0x10000;
+    battery_ram_on();
     auto title = [&](uint8_t first, uint8_t second, uint8_t port, std::vector<uint32_t> menu) {
         return [&, first, second, port, menu](GuestBench&) {
             m68k_write8(0x20FFF9, first);

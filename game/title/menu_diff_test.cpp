@@ -170,31 +170,15 @@ TEST_F(MenuDiff, MenuCursorLoop)
 {
     DiffHarness h = menu_harness();
     ASSERT_TRUE(h.ready()) << h.error();
-    struct Frame {
-        uint8_t held, pressed, counter;
-    };
+    using menu_test::Frame;
     auto script = std::make_shared<std::vector<Frame>>();
     h.common([script](GuestBench& b) {
         drawing_stand_in(b);
         b.record_calls(0x008564);
-        auto next = std::make_shared<size_t>(0);
-        b.stand_in(0x01405A, [&b, script, next] {
-            const Frame f = *next < script->size() ? (*script)[*next] : Frame{0x10, 0x10, 0};
-            ++*next;
-            b.ram8(0xFF0140, f.held);
-            b.ram8(0xFF0141, f.pressed);
-            b.ram8(0xFF0122, f.counter);
-        });
+        menu_test::pad_script(b, script, Frame{0x10, 0x10, 0});
         // the moves: one cell, wrapping within the row's columns or the rows drawn
         auto columns = [&b] { return static_cast<uint32_t>(b.peek16(0xFFCD32)); };
-        b.stand_in(0x007F04, [] {
-            m68k_regs.d[2] = m68k_regs.d[2] ? m68k_regs.d[2] - 1 : 0;
-            m68k_regs.d[0] = (m68k_regs.d[0] & ~0xFFu) | 1;
-        });
-        b.stand_in(0x007F08, [&b] {
-            m68k_regs.d[2] = (m68k_regs.d[2] + 1) % b.peek16(0xFFCDBC);
-            m68k_regs.d[0] = (m68k_regs.d[0] & ~0xFFu) | 1;
-        });
+        menu_test::vertical_moves(b);
         for (uint32_t left : {0x007F10u, 0x007F92u})
             b.stand_in(left, [columns] {
                 m68k_regs.d[1] = (m68k_regs.d[1] + columns() - 1) % columns();

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <vector>
 
 #include "game/testing/guest_bench.h"
+#include "runtime/cpu/m68k.h"
 
 namespace menu_test {
 
@@ -40,6 +42,40 @@ inline void entries(GuestBench& b, uint32_t n, uint16_t per_row, const std::func
     }
     b.ram32(0xFFE420 + 14 * n, 0xFFFFFFFF);
     b.ram16(0xFFCD32, per_row);
+}
+
+// One frame of the pads as the frame step leaves it: held and newly pressed buttons of player 1
+// and the frame counter that the cursor loop's repeat timer reads.
+struct Frame {
+    uint8_t held, pressed, counter;
+};
+using Script = std::shared_ptr<std::vector<Frame>>;
+
+// The frame step ($01405A) plays the script, then `after` in every frame once it runs out.
+inline void pad_script(GuestBench& b, const Script& script, Frame after)
+{
+    auto next = std::make_shared<size_t>(0);
+    b.stand_in(0x01405A, [&b, script, next, after] {
+        const Frame f = *next < script->size() ? (*script)[*next] : after;
+        ++*next;
+        b.ram8(0xFF0140, f.held);
+        b.ram8(0xFF0141, f.pressed);
+        b.ram8(0xFF0122, f.counter);
+    });
+}
+
+// The direction table's vertical moves: one row up (stopping at the top) or down (wrapping
+// within the rows drawn), each reporting a move in D0.
+inline void vertical_moves(GuestBench& b)
+{
+    b.stand_in(0x007F04, [] {
+        m68k_regs.d[2] = m68k_regs.d[2] ? m68k_regs.d[2] - 1 : 0;
+        m68k_regs.d[0] = (m68k_regs.d[0] & ~0xFFu) | 1;
+    });
+    b.stand_in(0x007F08, [&b] {
+        m68k_regs.d[2] = (m68k_regs.d[2] + 1) % b.peek16(0xFFCDBC);
+        m68k_regs.d[0] = (m68k_regs.d[0] & ~0xFFu) | 1;
+    });
 }
 
 } // namespace menu_test

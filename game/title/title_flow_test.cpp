@@ -67,12 +67,7 @@ struct Flow : TitleBench {
         for (uint32_t i = 0; i < 13; ++i)
             ASSERT_TRUE(bench.rom().bytes(TEXT0 + 16 * i, {0x02, 0x01, 0x02, static_cast<uint8_t>(i)}));
         ASSERT_TRUE(bench.rom().pattern(0x005F92, 72, [](uint32_t i) { return 0x30 + i; }));
-        // Battery RAM window at $200001-$20FFFF, enabled.
-        machine.bus.sram_present = 1;
-        machine.bus.sram_enabled = 1;
-        machine.bus.sram_start = 0x200000;
-        machine.bus.sram_end = 0x20FFFF;
-        machine.bus.sram_size = 0x10000;
+        battery_ram_on();
     }
     // Down pressed `steps` times, then the buttons of `choose`.
     static std::vector<uint8_t> walk(int steps, uint8_t choose)
@@ -292,26 +287,9 @@ struct Continue : Flow {
             m68k_regs.d[0] = 1;
             m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x0F);
         });
-        // The signature test as the game does it: 64 bytes at A2, A2 + 2, ... against $011C1A.
-        ASSERT_TRUE(bench.rom().pattern(0x011C1A, 64, [](uint32_t i) { return 0x41 + i; }));
-        bench.stand_in(0x011BE8, [] {
-            for (uint32_t i = 0; i < 64; ++i)
-                if (m68k_read8(m68k_regs.a[2] + 2 * i) != m68k_read8(0x011C1A + i)) {
-                    m68k_regs.d[0] = 0xFFFFFFFF;
-                    m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | 0x08);
-                    return;
-                }
-            m68k_regs.a[2] += 128;
-            m68k_regs.d[0] = 0;
-            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | 0x04);
-        });
+        signature_check_stand_in(bench);
         bench.continuation(0x00863E);
         bench.continuation(0x005EAA);
-    }
-    void sign(uint32_t slot)
-    {
-        for (uint32_t i = 0; i < 64; ++i)
-            m68k_write8(slot + 0x5400 + 2 * i, static_cast<uint8_t>(0x41 + i));
     }
 };
 
@@ -323,7 +301,7 @@ TEST_F(Continue, SignatureDecidesAndCancelGoesToTheTitle)
         const char* continued;
         size_t runs;
     };
-    sign(0x205503);
+    sign_slot(0x205503);
     const Case cases[] = {
         {"a good slot", {1}, "continued at $00863E", 1},
         {"bad slots re-run the menu", {0, 2, 1}, "continued at $00863E", 3},
@@ -348,7 +326,7 @@ TEST_F(Continue, SignatureDecidesAndCancelGoesToTheTitle)
 
 TEST_F(Continue, LayoutFitsTheAddresses)
 {
-    sign(0x205503);
+    sign_slot(0x205503);
     choices = {0, 1};
     kit::LayoutRecorder layout(CONTINUE);
     ASSERT_TRUE(bench.call(CONTINUE));
