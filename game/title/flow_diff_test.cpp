@@ -61,9 +61,7 @@ void menu_surroundings(GuestBench& b, const Script& script)
     b.ram8(0xFFCDE7, 0);
 }
 
-constexpr uint32_t DRAW = 0x0B0000; // the drawing routine of the tests' entries
-
-
+using menu_test::DRAW; // the drawing routine of the tests' entries
 
 // A harness of `pieces` with the menu engine's reference beside them.
 DiffHarness with_menu_engine(std::vector<ReferencePiece> pieces)

@@ -338,7 +338,7 @@ TEST_F(Setup, SingleMapGameStartsBlank)
 
 // The single-map flag that the blank set-up sets is the one the end of a map reads: with pad 1
 // holding C (or nothing) the game goes back to the title; only Start held goes on to the next
-// map, as the end of a map is specified (the set-up's own description names C there).
+// map.
 TEST_F(Setup, SingleMapGameEndsAtTheTitleUnlessStartIsHeld)
 {
     ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_map_loop_routines}));
