@@ -33,9 +33,10 @@ inline uint32_t unit_address(int u) { return UNIT_TABLE + UNIT_RECORD_SIZE * sta
 
 // The real routines of the map view, the unit actions and the combat run. A test stands in for
 // a routine of another folder only where a case must choose its answer (random draws, menu
-// picks, the cell rule, the supply level) or where the call alone matters (drawing, frames);
-// those routines have their own tests in their folders. Routines of subsystems not translated
-// yet (the message stubs from $00F568 to $00F684, the pause $011644) are stand-ins until they land.
+// picks, the cell rule, the supply level), where the call alone matters (drawing, frames, the
+// message stubs, which show a text and jump on) or where the chain leaves for the map loop
+// ($00A638); those routines have their own tests in their folders. The pause $011644 belongs
+// to the computer army's turn, not translated yet: a stand-in until it lands.
 struct CombatBench : ::testing::Test {
     GuestBench bench;
 
