@@ -15,6 +15,7 @@
 #include "game/combat/combat_routines.h"
 #include "game/kit/layout.h"
 #include "game/map_view/map_view_routines.h"
+#include "game/unit_actions/unit_actions_routines.h"
 #include "game/testing/guest_bench.h"
 #include "game/testing/image_records.h"
 #include "game/testing/ram_builders.h"
@@ -30,12 +31,18 @@ inline uint32_t type_address(unsigned t) { return UNIT_TYPE_TABLE + UNIT_TYPE_SI
 inline uint32_t weapon_address(unsigned w) { return WEAPON_TABLE + WEAPON_SIZE * w; }
 inline uint32_t unit_address(int u) { return UNIT_TABLE + UNIT_RECORD_SIZE * static_cast<uint32_t>(u); }
 
+// The real routines of the map view, the unit actions and the combat run. A test stands in for
+// a routine of another folder only where a case must choose its answer (random draws, menu
+// picks, the cell rule, the supply level), where the call alone matters (drawing, frames, the
+// message stubs, which show a text and jump on) or where the chain leaves for the map loop
+// ($00A638); those routines have their own tests in their folders. The pause $011644 belongs
+// to the computer army's turn, not translated yet: a stand-in until it lands.
 struct CombatBench : ::testing::Test {
     GuestBench bench;
 
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use({register_map_view_routines, register_combat_routines}));
+        ASSERT_TRUE(bench.use({register_map_view_routines, register_unit_actions_routines, register_combat_routines}));
         bench.ram_fill(0xFFB000, 0x2000, 0);
     }
 

@@ -70,7 +70,6 @@ struct Layouts : CombatBench {
                            0x009090u, 0x00C7B4u, 0x011644u})
             bench.stand_in(a, nullptr);
         bench.stand_in(0x00E686, [this] { m68k_regs.d[0] = level; });
-        bench.stand_in(0x00CA90, [this] { bench.ram32(0xFFCD10, type_address(bench.peek16(bench.peek32(0xFFCD0C) + 2))); });
         // neighbour_cell_in_bounds: directions 0 and 1 lie outside, the others one column on.
         bench.stand_in(0x00C612, [] {
             bool in = (m68k_regs.d[0] & 0xFFFF) > 1;

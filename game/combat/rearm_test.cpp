@@ -15,7 +15,7 @@ constexpr uint8_t KIND = 3;
 
 struct Rearm : CombatBench {
     uint8_t level = 3;
-    int contexts = 0, finishes = 0, pauses = 0, alt_panels = 0, frames = 0, shows = 0;
+    int finishes = 0, pauses = 0, alt_panels = 0, frames = 0, shows = 0;
     std::vector<uint32_t> alt_units; // $FFCD0C at each alternative panel
 
     void SetUp() override
@@ -23,13 +23,7 @@ struct Rearm : CombatBench {
         CombatBench::SetUp();
         bench.ram_fill(0xFFC800, 0x100, 0);
         bench.stand_in(0x00E686, [this] { m68k_regs.d[0] = level; });
-        bench.stand_in(0x00CA90, [this] {
-            ++contexts;
-            uint32_t u = bench.peek32(0xFFCD0C);
-            bench.ram32(0xFFCD10, type_address(bench.peek16(u + 2)));
-            for (uint32_t i = 0; i < 24; ++i)
-                bench.ram8(0xFFD000 + i, bench.peek8(u + i));
-        });
+        ASSERT_TRUE(bench.count_calls(0x00CA90)); // the unit is taken in hand as the game does
         bench.stand_in(0x00C6B0, [this] {
             ++finishes;
             uint32_t u = bench.peek32(0xFFCD0C);
@@ -50,6 +44,7 @@ struct Rearm : CombatBench {
         funds(100000);
         soldier(0, 0x05, 250);
     }
+    int contexts() const { return bench.calls(0x00CA90); }
     void offer(std::vector<int16_t> types)
     {
         for (size_t i = 0; i < 4; ++i)
@@ -186,7 +181,7 @@ TEST_F(Rearm, ServiceWalksTheArmy)
     soldier(0, 0x05, 250); // re-equipped
     bench.ram8(unit_address(1) + 0, 3);
     ASSERT_TRUE(bench.call(0x00EE48));
-    EXPECT_EQ(contexts, 3) << "units 0, 2 and 3";
+    EXPECT_EQ(contexts(), 3) << "units 0, 2 and 3";
     EXPECT_EQ(bench.peek16(unit_address(0) + 2), 2);
     EXPECT_EQ(bench.peek16(unit_address(1) + 2), 1);
     EXPECT_EQ(bench.peek16(unit_address(2) + 2), 1);
@@ -205,7 +200,7 @@ TEST_F(Rearm, AnArmyWithoutSlotsWalksNoRecord)
     bench.ram8(ARMY + 8, 0);
     bench.ram32(0xFFCD0C, 0x00123456);
     ASSERT_TRUE(bench.call(0x00EE48));
-    EXPECT_EQ(contexts, 0);
+    EXPECT_EQ(contexts(), 0);
     EXPECT_EQ(bench.peek32(0xFFCD0C), 0x00123456u);
 }
 

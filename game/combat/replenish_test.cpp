@@ -21,7 +21,7 @@ constexpr uint32_t SERVED = 0xFFB000;   // unit 0
 constexpr uint32_t SUPPLIER = 0xFFB018; // unit 1
 
 struct Replenish : CombatBench {
-    int draws = 0, searches = 0, contexts = 0, serviced_msgs = 0, no_supply_msgs = 0, dispatches = 0, levels = 0;
+    int draws = 0, searches = 0, serviced_msgs = 0, no_supply_msgs = 0, dispatches = 0, levels = 0;
     uint16_t random_high = 0;
     uint32_t search_d0 = 0, search_a0 = 0;
     uint32_t level_d0 = 3, level_a0 = 0;
@@ -46,12 +46,7 @@ struct Replenish : CombatBench {
             m68k_regs.a[0] = level_a0;
             m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_Z) | ((level_d0 & 0xFF) ? 0 : SR_Z));
         });
-        bench.stand_in(0x00CA90, [this] {
-            ++contexts;
-            uint32_t u = bench.peek32(0xFFCD0C);
-            for (uint32_t i = 0; i < 24; ++i)
-                bench.ram8(0xFFD000 + i, bench.peek8(u + i));
-        });
+        ASSERT_TRUE(bench.count_calls(0x00CA90)); // the unit is taken in hand as the game does
         bench.stand_in(0x00F5D4, [this] { ++serviced_msgs; });
         bench.stand_in(0x00F5C6, [this] { ++no_supply_msgs; });
         bench.stand_in(0x00A638, [this] { ++dispatches; });
@@ -298,13 +293,14 @@ TEST_F(Replenish, TheResupplyOrderMarksAUnitPaidInFull)
         served(c.status, c.funds ? 10 : 0, 4);
         funds(c.funds);
         level_d0 = c.level;
-        levels = serviced_msgs = no_supply_msgs = dispatches = contexts = 0;
+        levels = serviced_msgs = no_supply_msgs = dispatches = 0;
+        const int contexts_before = bench.calls(0x00CA90);
         ASSERT_TRUE(bench.call(0x00E38C));
         EXPECT_EQ(levels, c.levels);
         EXPECT_EQ(serviced_msgs, c.serviced);
         EXPECT_EQ(no_supply_msgs, c.none);
         EXPECT_EQ(dispatches, c.dispatched);
-        EXPECT_EQ(contexts, c.dispatched);
+        EXPECT_EQ(bench.calls(0x00CA90) - contexts_before, c.dispatched);
         EXPECT_EQ(status(), c.after);
         if (c.dispatched) {
             EXPECT_EQ(bench.peek8(0xFFD004), c.after); // the copy is taken after the service

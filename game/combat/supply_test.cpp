@@ -1,10 +1,12 @@
 // The supply level of the unit in hand (aboard, own sites of each kind) and the supplier search
-// among the army's units, with the weapon-slot pick and the cell test as stand-ins.
+// among the army's units with the real weapon-slot pick; the cell test stands in so that each
+// case says whether the cell allows the service (its own rule is tested with the unit actions).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,21 +21,14 @@ using namespace combat_test;
 constexpr uint32_t ARMY = 0xFFC800;
 
 struct Supply : CombatBench {
-    std::map<uint32_t, uint8_t> stock; // unit address -> load of kind 133 (absent: no such slot)
     bool cell_allows = true;
-    int picks = 0, cell_tests = 0;
+    int cell_tests = 0;
 
     void SetUp() override
     {
         CombatBench::SetUp();
+        ASSERT_TRUE(bench.count_calls(0x00D060)); // the weapon pick runs as it is
         bench.ram_fill(0xFFC800, 0x100, 0);
-        bench.stand_in(0x00D060, [this] {
-            ++picks;
-            EXPECT_EQ(m68k_regs.d[0] & 0xFFFF, 133u);
-            auto it = stock.find(m68k_regs.a[0] & 0xFFFFFF);
-            m68k_regs.d[0] = it == stock.end() ? 0xFFFFFFFF : it->second ? 0 : 0xFF8;
-            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~(SR_Z | SR_N)) | ((m68k_regs.d[0] & 0x80) ? SR_N : 0));
-        });
         bench.stand_in(0x00C444, [this] {
             ++cell_tests;
             m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_Z) | (cell_allows ? 0 : SR_Z));
@@ -47,7 +42,10 @@ struct Supply : CombatBench {
         place(0, 1, 5, 5);
         serve(0);
     }
-    void types(uint8_t taken, uint8_t kind, uint8_t served_flags25 = 0, bool counter_only = false)
+    // `stocked`: the types among 2-5 whose slot 0 holds weapon 1, of the supply kind 133; the
+    // others have no slot of that kind.
+    void types(uint8_t taken, uint8_t kind, uint8_t served_flags25 = 0, bool counter_only = false,
+               std::set<unsigned> stocked = {})
     {
         bench.rom().clear();
         UnitType served;
@@ -58,9 +56,17 @@ struct Supply : CombatBench {
         for (unsigned t = 2; t <= 5; ++t) {
             UnitType u;
             u.flags25 = offers[t - 2];
+            if (stocked.count(t))
+                u.weapons[0] = 1;
             ASSERT_TRUE(bench.rom().unit_type(t, u));
         }
+        Weapon supply;
+        supply.kind = 133;
+        ASSERT_TRUE(bench.rom().weapon(1, supply));
     }
+    // The load of slot 0, which the pick reads for a stocked type.
+    void load(int u, uint8_t stock) { bench.ram8(unit_address(u) + 6, stock); }
+    int picks() const { return bench.calls(0x00D060); }
     void place(int u, uint8_t t, uint8_t row, uint8_t column, uint8_t status = 0x0A)
     {
         unit(u, t, row, column);
@@ -160,20 +166,23 @@ TEST_F(Supply, TheFirstSuitableNeighbourInSlotOrderSupplies)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        types(c.taken, 0, 0, c.counter_only);
+        std::set<unsigned> stocked;
+        for (const Unit& u : c.others)
+            if (u.stock >= 0)
+                stocked.insert(u.type);
+        types(c.taken, 0, 0, c.counter_only, stocked);
         bench.ram8(ARMY + 8, 1);
-        stock.clear();
         for (size_t i = 0; i < c.others.size(); ++i) {
             const Unit& u = c.others[i];
             int n = static_cast<int>(i) + 1;
             place(n, u.type, u.row, u.column, u.status);
             if (u.stock >= 0)
-                stock[unit_address(n)] = static_cast<uint8_t>(u.stock);
+                load(n, static_cast<uint8_t>(u.stock));
         }
         serve(0);
         cell(0);
         cell_allows = c.cell_ok;
-        picks = 0;
+        const int picks_before = picks();
         m68k_regs.d[0] = 0x12345600;
         ASSERT_TRUE(bench.call(0x00E686));
         EXPECT_EQ(m68k_regs.d[0] & 0xFF, c.d0);
@@ -183,7 +192,7 @@ TEST_F(Supply, TheFirstSuitableNeighbourInSlotOrderSupplies)
         EXPECT_EQ(zero(), c.d0 == 0);
         EXPECT_EQ(negative(), (c.d0 & 0x80) != 0);
         EXPECT_EQ(m68k_regs.a[0], unit_address(c.a0));
-        EXPECT_EQ(picks, c.picks);
+        EXPECT_EQ(picks() - picks_before, c.picks);
     }
 }
 
@@ -216,14 +225,17 @@ std::vector<std::function<void(Supply&)>> searches()
 {
     auto f = [](uint8_t taken, bool counter_only, std::vector<std::array<uint8_t, 4>> others, int stock, bool ok) {
         return [=](Supply& t) {
-            t.types(taken, 0, 0, counter_only);
+            std::set<unsigned> stocked;
+            if (stock >= 0)
+                for (const auto& o : others)
+                    stocked.insert(o[0]);
+            t.types(taken, 0, 0, counter_only, stocked);
             t.bench.ram8(ARMY + 8, 1);
-            t.stock.clear();
             for (size_t i = 0; i < others.size(); ++i) {
                 int n = static_cast<int>(i) + 1;
                 t.place(n, others[i][0], others[i][1], others[i][2], others[i][3]);
                 if (stock >= 0)
-                    t.stock[unit_address(n)] = static_cast<uint8_t>(stock);
+                    t.load(n, static_cast<uint8_t>(stock));
             }
             t.serve(0);
             t.cell_allows = ok;

@@ -168,6 +168,15 @@ void GuestBench::stand_in(uint32_t address, std::function<void()> body)
 
 void GuestBench::record_calls(uint32_t address) { stand_in(address, nullptr); }
 
+bool GuestBench::count_calls(uint32_t address)
+{
+    NativeRoutine real = dispatch_lookup(address & 0xFFFFFF);
+    if (!real)
+        return false;
+    install(address, [real] { real(); });
+    return true;
+}
+
 int GuestBench::calls(uint32_t address) const
 {
     for (const StandIn& s : stand_ins)

@@ -33,6 +33,9 @@ public:
     void stand_in(uint32_t address, std::function<void()> body);
     // A stand-in that only counts its calls.
     void record_calls(uint32_t address);
+    // Counts the calls of the routine registered at `address` and runs it (call after use()).
+    // False when nothing is registered there.
+    bool count_calls(uint32_t address);
     int calls(uint32_t address) const;
     // A stand-in for a place the code under test jumps to and does not come back from: notes
     // "continued at $XXXXXX" and ends the chain.

@@ -11,6 +11,12 @@ namespace {
 
 void pushes_and_keeps() { m68k_regs.a[7] -= 4; }
 
+void bumps_ram_and_returns()
+{
+    m68k_write8(0xFF1000, static_cast<uint8_t>(m68k_read8(0xFF1000) + 1));
+    korv_rts();
+}
+
 void calls_then_jumps()
 {
     KORV_JSR(0x001000, 0x002000, 0x001006, 20);
@@ -34,6 +40,24 @@ TEST(GuestBench, StandInsRecordCallsAndContinuations)
     EXPECT_TRUE(bench.call(0x001000));
     EXPECT_EQ(bench.calls(0x002000), 1);
     EXPECT_EQ(bench.continued(), std::vector<std::string>{"continued at $003000"});
+    EXPECT_EQ(m68k_regs.a[7], GAME_STACK_TOP);
+}
+
+TEST(GuestBench, CountedCallsStillRunTheRegisteredRoutine)
+{
+    GuestBench bench;
+    ASSERT_TRUE(bench.use({[](DispatchTableBuilder& b) {
+        b.add(0x001000, calls_then_jumps);
+        b.add(0x002000, bumps_ram_and_returns);
+    }}));
+    EXPECT_FALSE(bench.count_calls(0x007000)) << "nothing registered there";
+    ASSERT_TRUE(bench.count_calls(0x002000));
+    bench.continuation(0x003000);
+    bench.ram8(0xFF1000, 5);
+    EXPECT_TRUE(bench.call(0x001000));
+    EXPECT_TRUE(bench.call(0x001000));
+    EXPECT_EQ(bench.calls(0x002000), 2);
+    EXPECT_EQ(bench.peek8(0xFF1000), 7) << "the real routine ran each time";
     EXPECT_EQ(m68k_regs.a[7], GAME_STACK_TOP);
 }
 
