@@ -271,11 +271,11 @@ void combat_missed_shot()
 {
     moveq(0, 1);
     moveq(0, 2);
-    movea_l(absl(TARGET), 0);
+    movea_l(ram(TARGET), 0);
     move_b(ind(0), dn(2));
     move_b(disp(0, unit::COLUMN), dn(1));
     KIT_CALL(0x00DB1A, jsr(EA_PCDISP), TARGET_CELL_FLASH);
-    lea(ram(UNIT_RECORDS), 5);
+    lea(absl(UNIT_RECORDS), 5);
     move_w(imm(255), dn(7));
     bool found = false;
     do {

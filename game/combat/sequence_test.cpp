@@ -1,1 +1,615 @@
-#include <gtest/gtest.h>
+// The ways into a fight run whole, from the entry to the one RTS back to the caller, with the real
+// weapon evaluation, side set-up, weapon menu, firing steps and resolution: the calls in order,
+// the rounds drawn, the two CombatantRecords, the units after the fight and the stack.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "game/combat/combat_test_support.h"
+#include "game/orders/orders_routines.h"
+#include "game/title/title_routines.h"
+
+namespace {
+
+using namespace combat_test;
+
+constexpr uint32_t SIDE0 = 0xFFD060, SIDE1 = 0xFFD080;
+constexpr uint32_t ARMY0 = 0xFFC800, ARMY1 = 0xFFC820;
+constexpr uint32_t LIST = 0xFFEC00;
+constexpr int ATTACKER = 0, TARGET = 8;
+
+void set_z(bool z) { m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_Z) | (z ? SR_Z : 0)); }
+
+std::string hex(uint32_t v)
+{
+    char s[12];
+    std::snprintf(s, sizeof s, "%X", v);
+    return s;
+}
+
+struct Sequence : CombatBench {
+    std::vector<std::string> calls;
+    std::vector<uint16_t> draws; // the words random_next leaves, in order
+    size_t drawn = 0;
+    std::vector<int> picks; // weapon-menu entries chosen in turn, -1 a cancel
+    size_t picked = 0;
+    int frames = 0;
+    uint8_t hit_row = 3, hit_column = 6; // where a missed shot lands
+    std::array<std::vector<uint8_t>, 2> at_exchange;
+
+    int unit_number(uint32_t a) const { return static_cast<int>(((a & 0xFFFFFF) - UNIT_TABLE) / 24); }
+
+    void SetUp() override
+    {
+        CombatBench::SetUp();
+        ASSERT_TRUE(bench.use({register_map_view_routines, register_combat_routines, register_orders_routines,
+                               register_title_routines}));
+        // The fixed seeds of the fight: each draw leaves the next scripted word.
+        bench.stand_in(0x005AF4, [this] {
+            uint16_t w = drawn < draws.size() ? draws[drawn] : 0;
+            ++drawn;
+            bench.ram16(0xFF0020, w);
+            bench.ram16(0xFF0022, w);
+        });
+        // A frame step outside the scheduler: counted, not waited for.
+        bench.stand_in(0x01405A, [this] { ++frames; });
+        // The map screen's drawing has its own tests: here the order and the display flag it sees.
+        bench.stand_in(0x009090, [this] { calls.push_back("view " + std::to_string(unit_number(m68k_regs.a[0]))); });
+        bench.stand_in(0x00A0EE, [this] { calls.push_back("frame " + std::to_string(bench.peek8(0xFFCDD2))); });
+        bench.stand_in(0x009A52, [this] { calls.push_back("panel " + std::to_string(bench.peek8(0xFFCDD2))); });
+        bench.stand_in(0x009CC8, [this] { calls.push_back("cursor"); });
+        bench.stand_in(0x005B30, [] {}); // the marker art is the player's data
+        // The pad wait.
+        bench.stand_in(0x0084B8, [this] { calls.push_back("button"); });
+        // The weapon menu runs for real; its strip, panel lines and menu engine are drawing, the
+        // pick is scripted: the unit in hand, its copy's +5, the tile word and the flag it sees.
+        for (uint32_t a : {0x00829Au, 0x00C8A0u, 0x007C4Eu})
+            bench.stand_in(a, [] {});
+        bench.stand_in(0x007D64, [this] {
+            int s = picked < picks.size() ? picks[picked] : -1;
+            ++picked;
+            calls.push_back("menu " + std::to_string(unit_number(bench.peek32(0xFFCD0C))) + " type " +
+                            hex(bench.peek32(0xFFCD10)) + " copy " + hex(bench.peek8(0xFFD005)) + " word " +
+                            hex(bench.peek16(0xFFCD40)) + " flag " + std::to_string(bench.peek8(0xFFCDD2)));
+            m68k_regs.d[0] = s < 0 ? 0 : 1;
+            if (s >= 0)
+                m68k_regs.a[1] = LIST + 4 + 6 * static_cast<uint32_t>(s);
+            set_z(s < 0);
+        });
+        // The battle scene plays the records back (its own folder): they are taken as it sees them.
+        bench.stand_in(0x014E5C, [this] {
+            calls.push_back("exchange");
+            for (uint32_t k = 0; k < 2; ++k) {
+                at_exchange[k].clear();
+                for (uint32_t i = 0; i < 32; ++i)
+                    at_exchange[k].push_back(bench.peek8(SIDE0 + 32 * k + i));
+            }
+        });
+        // The end of the action redraws the map and may leave for the map loop: its own tests.
+        bench.stand_in(0x00C6B0, [this] { calls.push_back("finish"); });
+        bench.stand_in(0x00B616, [this] { calls.push_back("capture"); });
+        // The neighbour's offset tables are the player's data: the shot lands on the cell set.
+        bench.stand_in(0x00C612, [this] {
+            m68k_regs.d[1] = (m68k_regs.d[1] & ~0xFFu) | hit_column;
+            m68k_regs.d[2] = (m68k_regs.d[2] & ~0xFFu) | hit_row;
+            m68k_regs.d[0] = 1;
+            set_z(false);
+        });
+        world();
+    }
+
+    // The attacker (unit 0, army 0, the player's, type 1 of class 1) and the target (unit 8, army
+    // 1, the computer's, type 2 of class 2) on neighbouring cells of row 4.
+    void world()
+    {
+        bench.rom().clear();
+        UnitType a, t, c;
+        a.target_class = 1;
+        a.defence_other = 30;
+        a.full_strength = 10;
+        a.weapons = {10, 11, 12, 0};
+        t.target_class = 2;
+        t.defence_other = 50;
+        t.defence_class0 = 40;
+        t.full_strength = 10;
+        t.weapons = {20, 21, 22, 0};
+        c.target_class = 3;
+        ASSERT_TRUE(bench.rom().unit_type(1, a));
+        ASSERT_TRUE(bench.rom().unit_type(2, t));
+        ASSERT_TRUE(bench.rom().unit_type(3, c));
+        weapon(0, Weapon{});
+        weapon(10, make(1, {100, 100, 100, 0, 100}, 2, 1, 3));
+        weapon(11, make(4, {100, 100, 100, 0, 100}, 1, 2, 7));
+        weapon(20, make(8, {60, 60, 60, 60, 60}, 1, 2, 4));
+        weapon(21, make(2, {50, 50, 50, 50, 50}, 1, 1, 5));
+        weapon(22, make(3, {50, 0, 50, 50, 50}, 1, 1, 9));
+        cell(4, 4, 3, 7, 0);
+        cell(4, 5, 5, 9, 0);
+        cell(4, 6, 6, 11, 0);
+        bench.ram_fill(0xFFC800, 0x100, 0);
+        bench.ram_fill(0xFFCD00, 0x100, 0);
+        bench.ram_fill(0xFFB000, 256 * 24, 0xFF);
+        army(ARMY0, ATTACKER, 4, 1, 0x01);
+        army(ARMY1, TARGET, 3, 2, 0x02);
+        bench.ram32(0xFFCC10, ARMY0);
+        bench.ram8(0xFFCC17, 0);
+        bench.ram8(0xFFCC19, 2); // results only
+        fighter(ATTACKER, 1, 4, 4, 0x05, {9, 9, 9, 9}, 40, 0, 0x11);
+        fighter(TARGET, 2, 4, 5, 0x04, {3, 3, 3, 3}, 20, 1, 0x22);
+        for (int u : {9, 10})
+            fighter(u, 2, 8, 8, 0x03, {1, 1, 1, 1}, 0, 1, 0);
+        bench.ram32(0xFFCD0C, unit_address(ATTACKER));
+        bench.ram32(0xFFCD10, type_address(1));
+        bench.ram32(0xFFCD82, weapon_address(10));
+        bench.ram16(0xFFCD86, 0);
+        bench.ram8(0xFFD005, 0x11);
+        weather(0);
+    }
+    static Weapon make(uint8_t kind, std::array<uint8_t, 5> effect, uint8_t shots, uint8_t range, uint8_t initiative)
+    {
+        Weapon w;
+        w.kind = kind;
+        w.effect = effect;
+        w.shots_class0 = w.shots_other = shots;
+        w.range = range;
+        w.initiative = initiative;
+        return w;
+    }
+    void weapon(unsigned i, const Weapon& w) { ASSERT_TRUE(bench.rom().weapon(i, w)); }
+    void army(uint32_t a, int first, uint8_t slots, uint8_t control, uint8_t alliance)
+    {
+        bench.ram32(a + 4, unit_address(first));
+        bench.ram8(a + 8, slots);
+        bench.ram8(a + 9, control);
+        bench.ram8(a + 11, alliance);
+    }
+    void fighter(int u, uint8_t t, uint8_t row, uint8_t column, uint8_t status, std::array<uint8_t, 4> ammo,
+                 uint8_t experience, uint8_t army_number, uint8_t supply)
+    {
+        unit(u, t, row, column, ammo, experience);
+        uint32_t a = unit_address(u);
+        bench.ram8(a + 4, status);
+        bench.ram8(a + 5, supply);
+        bench.ram8(a + 15, army_number);
+        bench.ram8(a + 16, 0);
+    }
+    // The chain from `entry` to its one RTS: the stack as it was, the system byte kept.
+    void run(uint32_t entry)
+    {
+        EXPECT_TRUE(bench.call_keeping(entry, {"d0-d7/a0-a6", "", {}}));
+    }
+    // The player's attack on the target, entered through the target store.
+    void attack()
+    {
+        bench.ram32(LIST + 4, type_address(2));
+        bench.ram32(LIST + 8, unit_address(TARGET));
+        m68k_regs.a[1] = LIST + 4;
+        run(0x00D682);
+    }
+    std::vector<uint8_t> record(int side, std::initializer_list<int> fields) const
+    {
+        std::vector<uint8_t> out;
+        for (int f : fields)
+            out.push_back(at_exchange[static_cast<size_t>(side)].at(static_cast<size_t>(f)));
+        return out;
+    }
+    uint32_t record32(int side, int f) const
+    {
+        const std::vector<uint8_t>& r = at_exchange[static_cast<size_t>(side)];
+        size_t i = static_cast<size_t>(f);
+        return static_cast<uint32_t>(r.at(i) << 24 | r.at(i + 1) << 16 | r.at(i + 2) << 8 | r.at(i + 3));
+    }
+    uint8_t strength(int u) const { return bench.peek8(unit_address(u) + 4) & 0x0F; }
+    uint8_t ammo(int u, int slot) const { return bench.peek8(unit_address(u) + 6 + static_cast<uint32_t>(slot)); }
+};
+
+// The fields +3 hit chance, +4 shots, +5, +6, +7 initiative, +12 terrain, +13 shot kind, +28, +29.
+constexpr std::initializer_list<int> kFields = {3, 4, 5, 6, 7, 12, 13, 28, 29};
+
+// Side 0 (weapon 10 at the target of class 2): base 100, + 40/10, - 20/20 = 103, defence 50: 51 %.
+// Side 1 (weapon 21 at the attacker of class 1): base 50, + 20/10, - 40/20 = 50, defence 30: 35 %.
+// The target's initiative 5 beats 3: its 4 shots first (10 and 34 hit at 35), then the attacker's
+// 3 figures left fire 2 shots each at 51 (0, 50 and 150 hit).
+const std::vector<uint16_t> kAnsweredDraws = {10, 34, 35, 99, 0, 50, 51, 150, 77, 98};
+
+void expect_answered_fight(Sequence& t)
+{
+    EXPECT_EQ(t.drawn, 10u);
+    EXPECT_EQ(t.record32(0, 0), 0x64320033u) << "base 100, defence 50, no cover, 51 %";
+    EXPECT_EQ(t.record(0, kFields), (std::vector<uint8_t>{51, 2, 3, 3, 3, 7, 1, 5, 40}));
+    EXPECT_EQ(t.record32(0, 8), unit_address(ATTACKER));
+    EXPECT_EQ(t.record32(1, 0), 0x321E0023u) << "base 50, defence 30, no cover, 35 %";
+    EXPECT_EQ(t.record(1, kFields), (std::vector<uint8_t>{35, 1, 4, 1, 5, 9, 2, 4, 20}));
+    EXPECT_EQ(t.record32(1, 8), unit_address(TARGET));
+    EXPECT_EQ(t.strength(ATTACKER), 3);
+    EXPECT_EQ(t.strength(TARGET), 1);
+    EXPECT_EQ(t.ammo(TARGET, 1), 2) << "one round of the answering weapon";
+    EXPECT_EQ(t.bench.peek32(0xFFCD8E), weapon_address(21));
+    EXPECT_EQ(m68k_regs.d[0], 1u);
+}
+
+// The target's 4 figures stay silent; the attacker's 5 fire 2 shots each at 51 (0 and 50 hit).
+const std::vector<uint16_t> kSilentDraws = {51, 0, 99, 50, 51, 51, 51, 51, 51, 51};
+
+void expect_silent_target(Sequence& t)
+{
+    EXPECT_EQ(t.drawn, 10u);
+    EXPECT_EQ(t.record32(0, 0), 0x64320033u);
+    EXPECT_EQ(t.record(0, kFields), (std::vector<uint8_t>{51, 2, 5, 5, 3, 7, 1, 5, 40}));
+    EXPECT_EQ(t.record32(1, 0), 0x001E0000u) << "the defence kept, nothing else";
+    EXPECT_EQ(t.record(1, kFields), (std::vector<uint8_t>{0, 0, 2, 2, 0, 9, 0, 4, 20}));
+    EXPECT_EQ(t.strength(ATTACKER), 5);
+    EXPECT_EQ(t.strength(TARGET), 2);
+    EXPECT_EQ(m68k_regs.d[0], 1u);
+}
+
+TEST_F(Sequence, PlayersAttackAnsweredAutomatically)
+{
+    draws = kAnsweredDraws;
+    attack();
+    EXPECT_EQ(calls, (std::vector<std::string>{"exchange", "finish"}));
+    expect_answered_fight(*this);
+    EXPECT_EQ(ammo(ATTACKER, 0), 8);
+    EXPECT_EQ(bench.peek32(0xFFCD42), unit_address(TARGET));
+    EXPECT_EQ(bench.peek32(0xFFCD8A), type_address(2));
+    EXPECT_EQ(bench.peek8(0xFFCDC5), 0);
+    EXPECT_EQ(frames, 0);
+}
+
+TEST_F(Sequence, PlayersAttackNotAnsweredWhenNothingCanFire)
+{
+    // Slot 0 is ranged, slot 1 has no rounds, slot 2 does not hurt class 1, slot 3 nothing.
+    bench.ram8(unit_address(TARGET) + 7, 0);
+    draws = kSilentDraws;
+    attack();
+    EXPECT_EQ(calls, (std::vector<std::string>{"exchange", "finish"}));
+    expect_silent_target(*this);
+    EXPECT_EQ(ammo(TARGET, 0), 3);
+    EXPECT_EQ(ammo(TARGET, 2), 3);
+    // The automatic choice found nothing: its A2 is the slot-0 word of the target's type.
+    EXPECT_EQ(bench.peek32(0xFFCD8E), type_address(2) + 26);
+}
+
+TEST_F(Sequence, AnswerChoiceIsTheDefendingPlayersOnlyWithTheSettingOn)
+{
+    struct Case {
+        uint8_t setting, control;
+        bool menu;
+    } cases[] = {{0, 1, false}, {1, 1, true}, {1, 2, false}, {1, 0, false}, {0x80, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.setting) + "/" + std::to_string(c.control));
+        calls.clear();
+        world();
+        drawn = picked = 0;
+        draws = kAnsweredDraws;
+        picks = {1};
+        bench.ram8(0xFFCC1E, c.setting);
+        bench.ram8(ARMY1 + 9, c.control);
+        attack();
+        EXPECT_EQ(picked, c.menu ? 1u : 0u);
+        expect_answered_fight(*this);
+    }
+}
+
+TEST_F(Sequence, PlayersAnswerRefusedUntilACloseWeaponThatHurts)
+{
+    bench.ram8(0xFFCC1E, 1);
+    bench.ram8(ARMY1 + 9, 1);
+    draws = kAnsweredDraws;
+    picks = {0, 2, 1}; // ranged; no effect on class 1; the answer
+    attack();
+    const std::string menu = "menu 8 type " + hex(type_address(2)) + " copy 22 word E05D flag 0";
+    std::vector<std::string> round = {"view 0", "frame 2", "panel 2", "button", menu};
+    std::vector<std::string> want;
+    for (int k = 0; k < 3; ++k)
+        want.insert(want.end(), round.begin(), round.end());
+    want.push_back("exchange");
+    want.push_back("finish");
+    EXPECT_EQ(calls, want);
+    expect_answered_fight(*this);
+    EXPECT_EQ(ammo(TARGET, 0), 3) << "refused choices spend nothing";
+    EXPECT_EQ(ammo(TARGET, 2), 3);
+    // The attacker is the unit in hand again.
+    EXPECT_EQ(bench.peek32(0xFFCD0C), unit_address(ATTACKER));
+    EXPECT_EQ(bench.peek32(0xFFCD10), type_address(1));
+    EXPECT_EQ(bench.peek8(0xFFD005), 0x11);
+    EXPECT_EQ(bench.peek8(0xFFCDD2), 0);
+}
+
+TEST_F(Sequence, PlayerBacksOutOfTheAnswer)
+{
+    bench.ram8(0xFFCC1E, 1);
+    bench.ram8(ARMY1 + 9, 1);
+    draws = kSilentDraws;
+    picks = {-1};
+    attack();
+    EXPECT_EQ(calls, (std::vector<std::string>{"view 0", "frame 2", "panel 2", "button",
+                                               "menu 8 type " + hex(type_address(2)) + " copy 22 word E05D flag 0",
+                                               "exchange", "finish"}));
+    expect_silent_target(*this);
+    EXPECT_EQ(ammo(TARGET, 1), 3);
+    EXPECT_EQ(bench.peek32(0xFFCD0C), unit_address(ATTACKER));
+    EXPECT_EQ(bench.peek32(0xFFCD10), type_address(1));
+    EXPECT_EQ(bench.peek8(0xFFD005), 0x11);
+}
+
+// A computer army undrawn attacks a player's unit: the panel is drawn in full for the defender
+// with the flag at 2 for a moment; the menu and the rest of the fight see 1 again.
+TEST_F(Sequence, UndrawnComputerTurnDrawsThePanelForTheDefender)
+{
+    bench.ram8(0xFFCC1E, 1);
+    bench.ram8(ARMY1 + 9, 1);
+    bench.ram8(0xFFCDD2, 1);
+    draws = kAnsweredDraws;
+    picks = {1};
+    attack();
+    EXPECT_EQ(calls, (std::vector<std::string>{"view 0", "frame 2", "panel 2", "button",
+                                               "menu 8 type " + hex(type_address(2)) + " copy 22 word E05D flag 1",
+                                               "exchange", "finish"}));
+    EXPECT_EQ(bench.peek8(0xFFCDD2), 1);
+    expect_answered_fight(*this);
+}
+
+// Weapon 11: range 2, initiative 7; the attacker's experience 39; the target two cells away:
+// the hit figure 70 + 3 = 73, and the word 172 (remainder 72) hits. Side 0 fires 5 shots at
+// 100 + 3 - 1 = 102, defence 50: 51 %; the target does not answer a ranged shot.
+TEST_F(Sequence, RangedShotThatHitsIsNotAnswered)
+{
+    bench.ram8(unit_address(ATTACKER) + 14, 39);
+    bench.ram8(unit_address(TARGET) + 1, 6);
+    bench.ram32(0xFFCD82, weapon_address(11));
+    bench.ram16(0xFFCD86, 1);
+    bench.ram16(0xFF0022, 172);
+    draws = {0, 60, 70, 50, 99};
+    attack();
+    EXPECT_EQ(calls, (std::vector<std::string>{"exchange", "finish"}));
+    EXPECT_EQ(bench.peek8(0xFFCDC5), 1);
+    EXPECT_EQ(drawn, 5u);
+    EXPECT_EQ(record32(0, 0), 0x64320033u);
+    EXPECT_EQ(record(0, kFields), (std::vector<uint8_t>{51, 1, 5, 5, 7, 7, 4, 5, 39}));
+    EXPECT_EQ(record(1, kFields), (std::vector<uint8_t>{0, 0, 2, 2, 0, 11, 0, 4, 20}));
+    EXPECT_EQ(strength(TARGET), 2);
+    EXPECT_EQ(ammo(ATTACKER, 1), 8);
+    EXPECT_EQ(ammo(TARGET, 1), 3);
+}
+
+// The word 173 misses; the shot lands on (3, 6), where a carried unit comes first in the table and
+// an uncarried one of the attacker's own army later: that one is hit, silent, and the fight
+// runs against it. The scatter's draw comes before the fight's.
+TEST_F(Sequence, MissedShotHitsTheFirstUncarriedUnitOnTheCellItLandsOn)
+{
+    bench.ram8(unit_address(ATTACKER) + 14, 39);
+    bench.ram8(unit_address(TARGET) + 1, 6);
+    bench.ram32(0xFFCD82, weapon_address(11));
+    bench.ram16(0xFFCD86, 1);
+    bench.ram16(0xFF0022, 173);
+    fighter(20, 2, 3, 6, 0x14, {1, 1, 1, 1}, 0, 1, 0);
+    fighter(30, 2, 3, 6, 0x03, {1, 1, 1, 1}, 60, 0, 0);
+    fighter(31, 2, 3, 6, 0x03, {1, 1, 1, 1}, 0, 0, 0);
+    draws = {5, 0, 60, 70, 50, 99};
+    attack();
+    EXPECT_EQ(calls, (std::vector<std::string>{"frame 0", "cursor", "exchange", "finish"}));
+    EXPECT_EQ(frames, 24) << "three marker frames of 8 steps";
+    EXPECT_EQ(bench.peek32(0xFFCD42), unit_address(30));
+    EXPECT_EQ(bench.peek32(0xFFCD8A), type_address(2));
+    EXPECT_EQ(bench.peek8(0xFFCDC5), 1);
+    EXPECT_EQ(drawn, 6u);
+    // 100 + 3 - 60/20 = 100, defence 50: 50 %: of the five draws only 0 hits.
+    EXPECT_EQ(record(0, {3, 4, 5}), (std::vector<uint8_t>{50, 1, 5}));
+    EXPECT_EQ(record32(1, 8), unit_address(30));
+    EXPECT_EQ(record(1, {3, 4, 7, 13, 28, 29}), (std::vector<uint8_t>{0, 0, 0, 0, 3, 60}));
+    EXPECT_EQ(strength(30), 2);
+    EXPECT_EQ(strength(20), 4);
+    EXPECT_EQ(strength(TARGET), 4);
+}
+
+// A missed shot with nothing it can harm where it lands ends the action without a fight; the
+// round is spent and a broken alliance stays broken.
+TEST_F(Sequence, MissedShotWithNothingToHitEndsTheAction)
+{
+    struct Case {
+        const char* what;
+        int unit;
+        uint8_t type, status;
+    } cases[] = {{"empty cell", -1, 2, 0}, {"carried only", 20, 2, 0x14}, {"class 3 unharmed", 20, 3, 0x03}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        world();
+        drawn = 0;
+        bench.ram8(ARMY0 + 11, 0x03);
+        bench.ram8(ARMY1 + 11, 0x03);
+        bench.ram8(unit_address(TARGET) + 1, 6);
+        bench.ram32(0xFFCD82, weapon_address(11));
+        bench.ram16(0xFFCD86, 1);
+        bench.ram8(unit_address(ATTACKER) + 7, 0);
+        bench.ram16(0xFF0022, 99);
+        bench.ram8(0xFFCDD2, 1);
+        if (c.unit >= 0)
+            fighter(c.unit, c.type, 3, 6, c.status, {1, 1, 1, 1}, 0, 1, 0);
+        draws = {5};
+        attack();
+        EXPECT_EQ(calls, (std::vector<std::string>{"finish"}));
+        EXPECT_EQ(drawn, 1u);
+        EXPECT_EQ(ammo(ATTACKER, 1), 255) << "0 becomes 255";
+        EXPECT_EQ(bench.peek8(ARMY0 + 11), 0x01);
+        EXPECT_EQ(bench.peek8(ARMY1 + 11), 0x02);
+        EXPECT_EQ(bench.peek32(0xFFCD42), unit_address(TARGET));
+        EXPECT_EQ(frames, 0);
+    }
+}
+
+// After a move the moved unit does not fire and spends nothing; the unit next to it answers.
+TEST_F(Sequence, AnswerAfterAMove)
+{
+    bench.ram8(ARMY0 + 11, 0x03);
+    bench.ram8(ARMY1 + 11, 0x03);
+    bench.ram8(0xFFCDC5, 1);
+    bench.ram32(0xFFCD42, unit_address(TARGET));
+    bench.ram32(0xFFCD82, weapon_address(11));
+    bench.ram32(0xFFCD8A, 0);
+    draws = {10, 34, 35, 99};
+    run(0x00DA28);
+    EXPECT_EQ(calls, (std::vector<std::string>{"exchange", "finish"}));
+    EXPECT_EQ(drawn, 4u);
+    EXPECT_EQ(bench.peek8(0xFFCDC5), 0);
+    EXPECT_EQ(bench.peek32(0xFFCD8A), type_address(2));
+    EXPECT_EQ(record32(0, 0), 0x00320000u) << "the moved unit: defence kept, no chance";
+    EXPECT_EQ(record(0, kFields), (std::vector<uint8_t>{0, 0, 3, 3, 0, 7, 0, 5, 40}));
+    EXPECT_EQ(record32(1, 0), 0x321E0023u);
+    EXPECT_EQ(record(1, kFields), (std::vector<uint8_t>{35, 1, 4, 4, 5, 9, 2, 4, 20}));
+    EXPECT_EQ(strength(ATTACKER), 3);
+    EXPECT_EQ(strength(TARGET), 4);
+    EXPECT_EQ((std::vector<uint8_t>{ammo(ATTACKER, 0), ammo(ATTACKER, 1)}), (std::vector<uint8_t>{9, 9}));
+    EXPECT_EQ(ammo(TARGET, 1), 2);
+    EXPECT_EQ(bench.peek8(ARMY0 + 11), 0x03) << "no alliance is broken";
+    EXPECT_EQ(bench.peek8(ARMY1 + 11), 0x03);
+}
+
+TEST_F(Sequence, ComputersPairShowThenTheFight)
+{
+    struct Case {
+        uint8_t flag;
+        std::vector<std::string> shown;
+        int frames;
+    } cases[] = {
+        {0, {"view 0", "panel 0", "view 8", "panel 0"}, 42},
+        {1, {}, 0},
+        {2, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.flag));
+        calls.clear();
+        world();
+        drawn = 0;
+        frames = 0;
+        bench.ram32(0xFFCD42, unit_address(TARGET));
+        bench.ram32(0xFFCD8A, type_address(2));
+        bench.ram8(0xFFCDD2, c.flag);
+        draws = kAnsweredDraws;
+        run(0x00DF4A);
+        std::vector<std::string> want = c.shown;
+        want.push_back("exchange");
+        want.push_back("finish");
+        EXPECT_EQ(calls, want);
+        EXPECT_EQ(frames, c.frames);
+        expect_answered_fight(*this);
+        EXPECT_EQ(ammo(ATTACKER, 0), 8);
+    }
+}
+
+// The target's army allied with the attacker's: broken before the round is spent.
+TEST_F(Sequence, AttackBreaksAnAlliance)
+{
+    bench.ram8(ARMY0 + 11, 0x03);
+    bench.ram8(ARMY1 + 11, 0x03);
+    std::vector<std::string> seen;
+    bench.stand_in(0x00B540, [this, &seen] {
+        seen.push_back("break " + std::to_string(m68k_regs.d[0] & 0xFF) + " ammo " + std::to_string(ammo(ATTACKER, 0)));
+    });
+    draws = kAnsweredDraws;
+    attack();
+    EXPECT_EQ(seen, (std::vector<std::string>{"break 1 ammo 9"}));
+}
+
+// The attack's bookkeeping and hit roll alone: where it goes on.
+struct FlowEntry : Sequence {
+    void SetUp() override
+    {
+        Sequence::SetUp();
+        bench.continuation(0x00D73C);
+        bench.continuation(0x00DB0A);
+    }
+    std::string went()
+    {
+        size_t before = bench.continued().size();
+        EXPECT_TRUE(bench.call(0x00D688));
+        return bench.continued().size() > before ? bench.continued()[before] : "";
+    }
+};
+
+TEST_F(FlowEntry, HitFigureAndRoll)
+{
+    // h = 10 x initiative - 5 x (d - 2) + experience / 10 (modulo 256), 20 less in weather 3 or 5;
+    // the shot hits when the word modulo 100 is below h.
+    struct Case {
+        uint8_t range, initiative, d, experience, weather;
+        uint16_t word;
+        bool hits;
+    } cases[] = {
+        {2, 7, 2, 39, 0, 172, true},  {2, 7, 2, 39, 0, 173, false}, // h 73
+        {2, 7, 2, 39, 3, 152, true},  {2, 7, 2, 39, 3, 153, false}, // h 53
+        {2, 7, 2, 39, 5, 52, true},   {2, 7, 2, 39, 5, 53, false},
+        {2, 7, 2, 39, 1, 172, true},  {2, 7, 2, 39, 4, 173, false}, // other weather: 73
+        {2, 7, 3, 39, 0, 67, true},   {2, 7, 3, 39, 0, 68, false},  // h 68
+        {2, 7, 1, 39, 0, 77, true},   {2, 7, 1, 39, 0, 78, false},  // d - 2 = -1: h 78
+        {2, 7, 54, 39, 0, 68, true},  {2, 7, 54, 39, 0, 69, false}, // 5 x 52 = 260 is 4: h 69
+        {2, 15, 2, 0, 0, 99, true},   {2, 15, 2, 0, 0, 65535, true}, // h 150
+        {2, 0, 7, 0, 0, 99, true},                                   // -25 is 231
+        {2, 0, 2, 9, 0, 0, false},    {2, 0, 2, 10, 0, 0, true},     // h 0 and 1
+        {3, 7, 2, 39, 0, 172, true},  {15, 7, 2, 39, 0, 173, false},
+        {1, 0, 2, 0, 0, 99, true},    {0, 0, 9, 0, 3, 0, true}, // close weapons never roll
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("range " + std::to_string(c.range) + " initiative " + std::to_string(c.initiative) + " d " +
+                     std::to_string(c.d) + " experience " + std::to_string(c.experience) + " weather " +
+                     std::to_string(c.weather) + " word " + std::to_string(c.word));
+        world();
+        weapon(40, make(4, {100, 100, 100, 0, 100}, 1, c.range, c.initiative));
+        bench.ram32(0xFFCD82, weapon_address(40));
+        bench.ram16(0xFFCD86, 1);
+        bench.ram8(unit_address(ATTACKER) + 14, c.experience);
+        bench.ram8(unit_address(TARGET) + 1, static_cast<uint8_t>(4 + c.d));
+        bench.ram8(0xFFCDC5, 0xAA);
+        bench.ram32(0xFFCD42, unit_address(TARGET));
+        weather(c.weather);
+        bench.ram16(0xFF0022, c.word);
+        EXPECT_EQ(went(), c.hits ? "continued at $00D73C" : "continued at $00DB0A");
+        EXPECT_EQ(bench.peek8(0xFFCDC5), c.range >= 2 ? 1 : 0);
+        EXPECT_EQ(ammo(ATTACKER, 1), 8);
+        EXPECT_EQ(bench.peek32(0xFFCD8A), type_address(2));
+        EXPECT_EQ(drawn, 0u) << "the word is read, not drawn";
+    }
+}
+
+TEST_F(FlowEntry, TypeIndexAddedAsASignedWordAndTheRoundWithoutFloor)
+{
+    // 1000 x 34 = 34000 = $84D0, added as -$7B30.
+    bench.ram16(unit_address(TARGET) + 2, 1000);
+    bench.ram8(unit_address(ATTACKER) + 6, 0);
+    bench.ram32(0xFFCD42, unit_address(TARGET));
+    bench.ram8(ARMY1 + 9, 0);
+    EXPECT_EQ(went(), "continued at $00D73C");
+    EXPECT_EQ(bench.peek32(0xFFCD8A), 0x0236C2u);
+    EXPECT_EQ(ammo(ATTACKER, 0), 255);
+}
+
+TEST_F(FlowEntry, AllianceBitTakenModuloEight)
+{
+    // Army 9 is bit 1 of the mask; the break itself refuses an army number of 8 or more.
+    struct Case {
+        uint8_t army, mask;
+        int breaks;
+    } cases[] = {{1, 0x02, 1}, {1, 0xFD, 0}, {9, 0x02, 1}, {9, 0x01, 0}, {0, 0x01, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.army) + "/" + std::to_string(c.mask));
+        world();
+        int breaks = 0;
+        bench.stand_in(0x00B540, [&breaks] { ++breaks; });
+        bench.ram8(unit_address(TARGET) + 15, c.army);
+        bench.ram8(ARMY0 + 11, c.mask);
+        bench.ram32(0xFFCD42, unit_address(TARGET));
+        EXPECT_EQ(went(), "continued at $00D73C");
+        EXPECT_EQ(breaks, c.breaks);
+    }
+}
+
+TEST_F(Sequence, PauseIsTwentyOneFrameSteps)
+{
+    m68k_regs.d[7] = 0x12345678;
+    EXPECT_TRUE(bench.call_keeping(0x00DF76, {"d7", "", {}}));
+    EXPECT_EQ(frames, 21);
+    EXPECT_EQ(m68k_regs.d[7], 0x0000FFFFu) << "D7 := 20 as a whole register, then run out";
+}
+
+} // namespace
