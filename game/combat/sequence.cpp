@@ -178,7 +178,7 @@ void combat_target_answer()
             KIT_CALL(0x00D7A6, jsr(EA_PCDISP), STATUS_PANEL_FRAME_DRAW);
             KIT_CALL(0x00D7AA, jsr(EA_PCDISP), STATUS_PANEL_DRAW);
             move_b(postinc(7), ram(CPU_TURN_DISPLAY));
-            KIT_CALL(0x00D7B2, jsr(EA_ABSW), WAIT_BUTTON);
+            KIT_CALL(0x00D7B2, jsr(EA_PCDISP), WAIT_BUTTON);
             // The target is the unit in hand while its player picks.
             move_l(ram(CURRENT_UNIT), predec(7));
             move_l(ram(CURRENT_UNIT_TYPE), predec(7));
@@ -271,11 +271,11 @@ void combat_missed_shot()
 {
     moveq(0, 1);
     moveq(0, 2);
-    movea_l(ram(TARGET), 0);
+    movea_l(absl(TARGET), 0);
     move_b(ind(0), dn(2));
     move_b(disp(0, unit::COLUMN), dn(1));
     KIT_CALL(0x00DB1A, jsr(EA_PCDISP), TARGET_CELL_FLASH);
-    lea(absl(UNIT_RECORDS), 5);
+    lea(ram(UNIT_RECORDS), 5); // as absolute short: the unit's address is $FFFFBxxx from here on
     move_w(imm(255), dn(7));
     bool found = false;
     do {

@@ -142,6 +142,8 @@ struct Sequence : CombatBench {
         bench.ram32(0xFFCD10, type_address(1));
         bench.ram32(0xFFCD82, weapon_address(10));
         bench.ram16(0xFFCD86, 0);
+        bench.ram32(0xFFCD42, unit_address(TARGET));
+        bench.ram32(0xFFCD8A, type_address(2));
         bench.ram8(0xFFD005, 0x11);
         weather(0);
     }
@@ -390,13 +392,15 @@ TEST_F(Sequence, MissedShotHitsTheFirstUncarriedUnitOnTheCellItLandsOn)
     attack();
     EXPECT_EQ(calls, (std::vector<std::string>{"frame 0", "cursor", "exchange", "finish"}));
     EXPECT_EQ(frames, 24) << "three marker frames of 8 steps";
-    EXPECT_EQ(bench.peek32(0xFFCD42), unit_address(30));
+    // The walk runs from $B000 as an absolute short address: the unit as $FFFFBxxx.
+    const uint32_t hit = 0xFF000000u | unit_address(30);
+    EXPECT_EQ(bench.peek32(0xFFCD42), hit);
     EXPECT_EQ(bench.peek32(0xFFCD8A), type_address(2));
     EXPECT_EQ(bench.peek8(0xFFCDC5), 1);
     EXPECT_EQ(drawn, 6u);
     // 100 + 3 - 60/20 = 100, defence 50: 50 %: of the five draws only 0 hits.
     EXPECT_EQ(record(0, {3, 4, 5}), (std::vector<uint8_t>{50, 1, 5}));
-    EXPECT_EQ(record32(1, 8), unit_address(30));
+    EXPECT_EQ(record32(1, 8), hit);
     EXPECT_EQ(record(1, {3, 4, 7, 13, 28, 29}), (std::vector<uint8_t>{0, 0, 0, 0, 3, 60}));
     EXPECT_EQ(strength(30), 2);
     EXPECT_EQ(strength(20), 4);
@@ -610,6 +614,152 @@ TEST_F(Sequence, PauseIsTwentyOneFrameSteps)
     EXPECT_TRUE(bench.call_keeping(0x00DF76, {"d7", "", {}}));
     EXPECT_EQ(frames, 21);
     EXPECT_EQ(m68k_regs.d[7], 0x0000FFFFu) << "D7 := 20 as a whole register, then run out";
+}
+
+// Each routine alone, its tails ending in stand-ins that return for it (as the chain's last RTS
+// does): its instructions fill its addresses, its calls leave from their sites, only the
+// registers it names change and the stack is as it was at every tail.
+struct SequenceLayout : Sequence {
+    std::vector<uint32_t> tails;
+    void ends_at(std::initializer_list<uint32_t> targets)
+    {
+        for (uint32_t a : targets)
+            bench.stand_in(a, [this, a] { tails.push_back(a); });
+    }
+    // The attacker's ranged weapon 11 at the target two cells away, the hit roll's word.
+    void ranged(uint16_t word, uint8_t w)
+    {
+        world();
+        bench.ram8(unit_address(TARGET) + 1, 6);
+        bench.ram32(0xFFCD82, weapon_address(11));
+        bench.ram16(0xFFCD86, 1);
+        bench.ram16(0xFF0022, word);
+        weather(w);
+    }
+    void answer(uint8_t setting, uint8_t control, std::vector<int> chosen)
+    {
+        world();
+        bench.ram8(0xFFCC1E, setting);
+        bench.ram8(ARMY1 + 9, control);
+        picks = std::move(chosen);
+        picked = 0;
+    }
+    void check(const char* name, uint32_t entry, uint32_t end, const char* changes,
+               const std::vector<std::function<void(SequenceLayout&)>>& setups, const std::vector<uint32_t>& went)
+    {
+        check_layout<SequenceLayout>(*this, name, entry, end, setups, [&](size_t i) {
+            tails.clear();
+            EXPECT_TRUE(bench.call_keeping(entry, {changes, "", {}}));
+            std::vector<uint32_t> want;
+            if (went[i])
+                want.push_back(went[i]);
+            EXPECT_EQ(tails, want);
+        });
+    }
+    // The calls from inside [entry, end) of one run that makes them all.
+    std::vector<std::string> sites(uint32_t entry, uint32_t end)
+    {
+        kit::LayoutRecorder layout(entry);
+        EXPECT_TRUE(bench.call(entry));
+        std::vector<std::string> out;
+        for (const kit::LayoutCall& c : layout.calls_from(entry, end))
+            out.push_back(hex(c.site) + ">" + hex(c.target) + " ret " + hex(c.return_address));
+        return out;
+    }
+};
+using SL = SequenceLayout;
+
+TEST_F(SequenceLayout, FlowEntry)
+{
+    ends_at({0x00D73C, 0x00DB0A});
+    check("combat_flow_entry", 0x00D688, 0x00D73C, "d0-d4/d6/a0/a1/a3/a5/a6",
+          {
+              [](SL& t) { t.world(); },
+              [](SL& t) { t.ranged(172, 0); t.bench.ram8(ARMY0 + 11, 0x03); t.bench.ram8(ARMY1 + 11, 0x03); },
+              [](SL& t) { t.ranged(173, 3); },
+              [](SL& t) { t.ranged(152, 5); },
+          },
+          {0x00D73C, 0x00D73C, 0x00DB0A, 0x00D73C});
+    ranged(172, 0);
+    bench.ram8(ARMY0 + 11, 0x03);
+    EXPECT_EQ(sites(0x00D688, 0x00D73C), (std::vector<std::string>{"D6AE>B540 ret D6B2", "D6E8>F52A ret D6EC"}));
+}
+
+TEST_F(SequenceLayout, AttackerSideSetup)
+{
+    ends_at({0x00D770, 0x00D872});
+    check("combat_attacker_side_setup", 0x00D73C, 0x00D770, "d0-d2/d4-d6/a0-a6",
+          {[](SL& t) { t.world(); }, [](SL& t) { t.ranged(0, 0); }}, {0x00D770, 0x00D872});
+    world();
+    EXPECT_EQ(sites(0x00D73C, 0x00D770), (std::vector<std::string>{"D754>DBAE ret D758"}));
+}
+
+TEST_F(SequenceLayout, TargetAnswer)
+{
+    ends_at({0x00D872, 0x00D88A});
+    check("combat_target_answer", 0x00D770, 0x00D872, "d0-d7/a0-a6",
+          {
+              [](SL& t) { t.answer(0, 1, {}); },
+              [](SL& t) { t.answer(1, 2, {}); t.bench.ram8(unit_address(TARGET) + 7, 0); },
+              [](SL& t) { t.answer(1, 1, {0, 2, 1}); },
+              [](SL& t) { t.answer(1, 1, {-1}); },
+          },
+          {0x00D88A, 0x00D872, 0x00D88A, 0x00D872});
+    answer(1, 1, {1});
+    std::vector<std::string> menu = {"D798>9090 ret D79C", "D7A6>A0EE ret D7AA", "D7AA>9A52 ret D7AE",
+                                     "D7B2>84B8 ret D7B6", "D7D6>7D5E ret D7DA", "D7E0>D212 ret D7E4",
+                                     "D822>DEA0 ret D826", "D86A>DBAE ret D86E"};
+    EXPECT_EQ(sites(0x00D770, 0x00D872), menu);
+    answer(0, 1, {});
+    EXPECT_EQ(sites(0x00D770, 0x00D872), (std::vector<std::string>{"D83E>DD7E ret D842", "D86A>DBAE ret D86E"}));
+}
+
+TEST_F(SequenceLayout, TargetSilentAndAfterMove)
+{
+    ends_at({0x00D88A, 0x00D770});
+    check("combat_target_silent", 0x00D872, 0x00D88A, "d0-d2/d5/d6/a1/a3-a6", {[](SL& t) { t.world(); }}, {0x00D88A});
+    check("combat_start_after_move", 0x00DA28, 0x00DA5C, "d0-d2/d5/d6/a1-a6", {[](SL& t) { t.world(); }}, {0x00D770});
+    world();
+    EXPECT_EQ(sites(0x00D872, 0x00D88A), (std::vector<std::string>{"D886>DC22 ret D88A"}));
+    EXPECT_EQ(sites(0x00DA28, 0x00DA5C), (std::vector<std::string>{"DA54>DC22 ret DA58"}));
+}
+
+TEST_F(SequenceLayout, MissedShot)
+{
+    ends_at({0x00D73C});
+    // Undrawn, so the scatter shows nothing; each record on the way fails one test of the walk.
+    auto landing = [](SL& t) {
+        t.world();
+        t.bench.ram8(0xFFCDD2, 1);
+        t.bench.ram32(0xFFCD82, weapon_address(11));
+        t.fighter(20, 2, 3, 6, 0x14, {1, 1, 1, 1}, 0, 1, 0); // carried
+        t.fighter(21, 2, 3, 7, 0x03, {1, 1, 1, 1}, 0, 1, 0); // the column differs
+        t.fighter(22, 2, 2, 6, 0x03, {1, 1, 1, 1}, 0, 1, 0); // the row differs
+    };
+    check("combat_missed_shot", 0x00DB0A, 0x00DB7E, "d0-d2/d7/a0/a5/a6",
+          {
+              [landing](SL& t) { landing(t); t.fighter(30, 2, 3, 6, 0x03, {1, 1, 1, 1}, 0, 1, 0); },
+              [landing](SL& t) { landing(t); },
+              [landing](SL& t) { landing(t); t.fighter(30, 3, 3, 6, 0x03, {1, 1, 1, 1}, 0, 1, 0); },
+          },
+          {0x00D73C, 0, 0});
+    landing(*this);
+    calls.clear();
+    EXPECT_EQ(sites(0x00DB0A, 0x00DB7E), (std::vector<std::string>{"DB1A>DA5C ret DB1E", "DB46>C6B0 ret DB4A"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"finish"}));
+}
+
+TEST_F(SequenceLayout, PairShowAndPause)
+{
+    ends_at({0x00D688});
+    check("combat_pair_show", 0x00DF4A, 0x00DF76, "d7/a0",
+          {[](SL& t) { t.world(); }, [](SL& t) { t.world(); t.bench.ram8(0xFFCDD2, 1); }}, {0x00D688, 0x00D688});
+    check("combat_pause", 0x00DF76, 0x00DF82, "d7", {[](SL& t) { t.world(); }}, {0});
+    world();
+    EXPECT_EQ(sites(0x00DF4A, 0x00DF76),
+              (std::vector<std::string>{"DF56>9090 ret DF5A", "DF5A>9A52 ret DF5E", "DF5E>DF76 ret DF62",
+                                        "DF66>9090 ret DF6A", "DF6A>9A52 ret DF6E", "DF6E>DF76 ret DF72"}));
+    EXPECT_EQ(sites(0x00DF76, 0x00DF82).front(), "DF78>1405A ret DF7C");
 }
 
 } // namespace
