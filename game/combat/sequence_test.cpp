@@ -5,18 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "game/combat/combat_test_support.h"
+#include "game/combat/sequence_test_support.h"
 #include "game/orders/orders_routines.h"
 #include "game/title/title_routines.h"
 
 namespace {
 
-using namespace combat_test;
-
-constexpr uint32_t SIDE0 = 0xFFD060, SIDE1 = 0xFFD080;
-constexpr uint32_t ARMY0 = 0xFFC800, ARMY1 = 0xFFC820;
-constexpr uint32_t LIST = 0xFFEC00;
-constexpr int ATTACKER = 0, TARGET = 8;
+using namespace sequence_test;
 
 void set_z(bool z) { m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_Z) | (z ? SR_Z : 0)); }
 
@@ -98,82 +93,12 @@ struct Sequence : CombatBench {
         world();
     }
 
-    // The attacker (unit 0, army 0, the player's, type 1 of class 1) and the target (unit 8, army
-    // 1, the computer's, type 2 of class 2) on neighbouring cells of row 4.
-    void world()
-    {
-        bench.rom().clear();
-        UnitType a, t, c;
-        a.target_class = 1;
-        a.defence_other = 30;
-        a.full_strength = 10;
-        a.weapons = {10, 11, 12, 0};
-        t.target_class = 2;
-        t.defence_other = 50;
-        t.defence_class0 = 40;
-        t.full_strength = 10;
-        t.weapons = {20, 21, 22, 0};
-        c.target_class = 3;
-        ASSERT_TRUE(bench.rom().unit_type(1, a));
-        ASSERT_TRUE(bench.rom().unit_type(2, t));
-        ASSERT_TRUE(bench.rom().unit_type(3, c));
-        weapon(0, Weapon{});
-        weapon(10, make(1, {100, 100, 100, 0, 100}, 2, 1, 3));
-        weapon(11, make(4, {100, 100, 100, 0, 100}, 1, 2, 7));
-        weapon(20, make(8, {60, 60, 60, 60, 60}, 1, 2, 4));
-        weapon(21, make(2, {50, 50, 50, 50, 50}, 1, 1, 5));
-        weapon(22, make(3, {50, 0, 50, 50, 50}, 1, 1, 9));
-        cell(4, 4, 3, 7, 0);
-        cell(4, 5, 5, 9, 0);
-        cell(4, 6, 6, 11, 0);
-        bench.ram_fill(0xFFC800, 0x100, 0);
-        bench.ram_fill(0xFFCD00, 0x100, 0);
-        bench.ram_fill(0xFFB000, 256 * 24, 0xFF);
-        army(ARMY0, ATTACKER, 4, 1, 0x01);
-        army(ARMY1, TARGET, 3, 2, 0x02);
-        bench.ram32(0xFFCC10, ARMY0);
-        bench.ram8(0xFFCC17, 0);
-        bench.ram8(0xFFCC19, 2); // results only
-        fighter(ATTACKER, 1, 4, 4, 0x05, {9, 9, 9, 9}, 40, 0, 0x11);
-        fighter(TARGET, 2, 4, 5, 0x04, {3, 3, 3, 3}, 20, 1, 0x22);
-        for (int u : {9, 10})
-            fighter(u, 2, 8, 8, 0x03, {1, 1, 1, 1}, 0, 1, 0);
-        bench.ram32(0xFFCD0C, unit_address(ATTACKER));
-        bench.ram32(0xFFCD10, type_address(1));
-        bench.ram32(0xFFCD82, weapon_address(10));
-        bench.ram16(0xFFCD86, 0);
-        bench.ram32(0xFFCD42, unit_address(TARGET));
-        bench.ram32(0xFFCD8A, type_address(2));
-        bench.ram8(0xFFD005, 0x11);
-        weather(0);
-    }
-    static Weapon make(uint8_t kind, std::array<uint8_t, 5> effect, uint8_t shots, uint8_t range, uint8_t initiative)
-    {
-        Weapon w;
-        w.kind = kind;
-        w.effect = effect;
-        w.shots_class0 = w.shots_other = shots;
-        w.range = range;
-        w.initiative = initiative;
-        return w;
-    }
+    void world() { ASSERT_TRUE(sequence_test::world(bench)); }
     void weapon(unsigned i, const Weapon& w) { ASSERT_TRUE(bench.rom().weapon(i, w)); }
-    void army(uint32_t a, int first, uint8_t slots, uint8_t control, uint8_t alliance)
-    {
-        bench.ram32(a + 4, unit_address(first));
-        bench.ram8(a + 8, slots);
-        bench.ram8(a + 9, control);
-        bench.ram8(a + 11, alliance);
-    }
     void fighter(int u, uint8_t t, uint8_t row, uint8_t column, uint8_t status, std::array<uint8_t, 4> ammo,
                  uint8_t experience, uint8_t army_number, uint8_t supply)
     {
-        unit(u, t, row, column, ammo, experience);
-        uint32_t a = unit_address(u);
-        bench.ram8(a + 4, status);
-        bench.ram8(a + 5, supply);
-        bench.ram8(a + 15, army_number);
-        bench.ram8(a + 16, 0);
+        put_unit(bench, u, t, row, column, status, ammo, experience, army_number, supply);
     }
     // The chain from `entry` to its one RTS: the stack as it was, the system byte kept.
     void run(uint32_t entry)
