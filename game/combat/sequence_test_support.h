@@ -66,9 +66,11 @@ inline void put_army(GuestBench& b, uint32_t a, int first, uint8_t slots, uint8_
 
 // Weapons: 10 close (kind 1, 2 shots, initiative 3), 11 ranged (range 2, initiative 7), both
 // harmless to class 3; the target's 20 ranged, 21 close (initiative 5), 22 harmless to class 1.
-inline bool world(GuestBench& b)
+// `fresh` clears the image first (not under reference code already placed in it).
+inline bool world(GuestBench& b, bool fresh = true)
 {
-    b.rom().clear();
+    if (fresh)
+        b.rom().clear();
     UnitType a, t, c;
     a.target_class = 1;
     a.defence_other = 30;
