@@ -59,7 +59,7 @@ void type_into(int unit_reg, int dest)
     adda_w(dn(0), dest);
 }
 
-// The five registers of a side set-up: the side's unit A5 and type A3, the other unit A6 and
+// The four registers of a side set-up: the side's unit A5 and type A3, the other unit A6 and
 // type A4, each loaded from its variable.
 void side_registers(uint32_t own, uint32_t own_type, uint32_t other, uint32_t other_type)
 {
@@ -115,14 +115,15 @@ void combat_flow_entry()
     sub_b(dn(1), dn(0));
     add_b(dn(2), dn(0));
     cmpi_b(3, ram(WEATHER));
-    if (!bcc(EQ)) {
+    bool bad_weather = bcc(EQ);
+    if (!bad_weather) {
         cmpi_b(5, ram(WEATHER));
-        if (bcc(NE))
-            goto roll;
+        bad_weather = !bcc(NE);
     }
-    at(0x00D724);
-    subi_b(20, dn(0));
-roll:
+    if (bad_weather) {
+        at(0x00D724);
+        subi_b(20, dn(0));
+    }
     at(0x00D728);
     moveq(0, 2);
     move_w(absl(RANDOM_WORD), dn(2));

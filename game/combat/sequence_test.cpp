@@ -2,6 +2,7 @@
 // weapon evaluation, side set-up, weapon menu, firing steps and resolution: the calls in order,
 // the rounds drawn, the two CombatantRecords, the units after the fight and the stack.
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct Sequence : CombatBench {
     std::vector<int> picks; // weapon-menu entries chosen in turn, -1 a cancel
     size_t picked = 0;
     int frames = 0;
-    uint8_t hit_row = 3, hit_column = 6; // where a missed shot lands
+    static constexpr uint8_t HIT_ROW = 3, HIT_COLUMN = 6; // where a missed shot lands
     std::array<std::vector<uint8_t>, 2> at_exchange;
 
     int unit_number(uint32_t a) const { return static_cast<int>(((a & 0xFFFFFF) - UNIT_TABLE) / 24); }
@@ -82,11 +83,12 @@ struct Sequence : CombatBench {
         });
         // The end of the action redraws the map and may leave for the map loop: its own tests.
         bench.stand_in(0x00C6B0, [this] { calls.push_back("finish"); });
+        // The capture after an army's last unit: logged, never reached while army 1 keeps units.
         bench.stand_in(0x00B616, [this] { calls.push_back("capture"); });
         // The neighbour's offset tables are the player's data: the shot lands on the cell set.
-        bench.stand_in(0x00C612, [this] {
-            m68k_regs.d[1] = (m68k_regs.d[1] & ~0xFFu) | hit_column;
-            m68k_regs.d[2] = (m68k_regs.d[2] & ~0xFFu) | hit_row;
+        bench.stand_in(0x00C612, [] {
+            m68k_regs.d[1] = (m68k_regs.d[1] & ~0xFFu) | HIT_COLUMN;
+            m68k_regs.d[2] = (m68k_regs.d[2] & ~0xFFu) | HIT_ROW;
             m68k_regs.d[0] = 1;
             set_z(false);
         });
