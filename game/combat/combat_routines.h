@@ -49,4 +49,14 @@ void supply_site_kind2();         // $00E700
 void supply_site_kind3();         // $00E710
 void unit_supplier_search();      // $00E720
 
+// ---- The combat entry and sequence.
+void combat_flow_entry();          // $00D688
+void combat_attacker_side_setup(); // $00D73C
+void combat_target_answer();       // $00D770
+void combat_target_silent();       // $00D872
+void combat_start_after_move();    // $00DA28
+void combat_missed_shot();         // $00DB0A
+void combat_pair_show();           // $00DF4A
+void combat_pause();               // $00DF76
+
 void register_combat_routines(DispatchTableBuilder& builder);

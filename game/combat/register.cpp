@@ -58,4 +58,16 @@ void register_combat_routines(DispatchTableBuilder& builder)
         {0x00E710, supply_site_kind3},
         {0x00E720, unit_supplier_search},
     });
+
+    // The combat entry and sequence.
+    builder.add({
+        {0x00D688, combat_flow_entry},
+        {0x00D73C, combat_attacker_side_setup},
+        {0x00D770, combat_target_answer},
+        {0x00D872, combat_target_silent},
+        {0x00DA28, combat_start_after_move},
+        {0x00DB0A, combat_missed_shot},
+        {0x00DF4A, combat_pair_show},
+        {0x00DF76, combat_pause},
+    });
 }
