@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/combat/combat_test_support.h"
+#include "game/drawing/drawing_routines.h"
 #include "game/map_view/map_view_routines.h"
 #include "game/system/system_routines.h"
 #include "game/title/title_routines.h"
@@ -44,7 +45,8 @@ struct ServiceBench : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(bench.use({register_combat_routines, register_title_routines, register_map_view_routines,
-                               register_unit_menus_routines, register_unit_actions_routines, register_system_routines}));
+                               register_unit_menus_routines, register_unit_actions_routines, register_system_routines,
+                               register_drawing_routines}));
         bench.ram_fill(0xFFB000, 0x2000, 0);
         bench.ram_fill(0xFFC800, 0x100, 0);
         bench.ram_fill(0xFFCD00, 0x100, 0);
