@@ -2,6 +2,7 @@
 // opened on the unit's load-out, the restricted kind and button sequence 4, the service at the
 // level found on entry, the capacity bars and the entry drawer.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -470,6 +471,101 @@ TEST_F(Loadout, TheEntryDrawerShowsOneLoadOut)
     const std::vector<std::pair<uint32_t, uint32_t>> want = {
         {0, 0xFF84AC}, {1, 0xFF85AC}, {2, 0xFF86AC}, {3, 0xFF87AC}};
     EXPECT_EQ(names, want);
+}
+
+// Layouts: the instructions run from each entry tile it up to the next routine, with the calls
+// at their sites and the returning routines inside their exit contracts.
+TEST_F(Loadout, EveryRoutineFitsItsAddresses)
+{
+    auto screen = [](uint32_t level, uint8_t status, std::vector<uint8_t> moves, uint8_t last, bool match) {
+        return [=](Loadout& t) {
+            t.loadout_type();
+            if (match)
+                t.sequence(4, {DOWN, DOWN, DOWN});
+            t.unit_in_hand(0, status);
+            t.level_d0 = level;
+            t.presses(moves, last);
+        };
+    };
+    const std::vector<std::function<void(Loadout&)>> screens = {
+        screen(0, 0x0A, {}, BUTTON_A, false),
+        screen(3, 0x2A, {}, BUTTON_A, false),
+        screen(3, 0x0A, {DOWN}, BUTTON_B, false),
+        screen(3, 0x0A, {DOWN}, BUTTON_A, false),
+        screen(3, 0x0A, {DOWN, DOWN, DOWN}, BUTTON_A, false),
+        screen(3, 0x0A, {DOWN, DOWN, DOWN}, BUTTON_A, true),
+    };
+    check_layout(*this, "unit_loadout_screen", SCREEN, 0x00E260, screens, [&](size_t) {
+        EXPECT_EQ(went(SCREEN), "continued at $00A638");
+    });
+
+    // The restricted test: found in slot 1, none, and a restricted kind not loaded.
+    auto kinds = [](std::array<uint8_t, 4> k, uint8_t cap) {
+        return [=](Loadout& t) {
+            t.bench.rom().clear();
+            UnitType u;
+            u.weapons = {1, 2, 3, 4};
+            ASSERT_TRUE(t.bench.rom().unit_type(1, u));
+            for (unsigned s = 0; s < 4; ++s) {
+                Weapon w;
+                w.kind = k[s];
+                w.full_ammo = {cap, cap, cap, cap};
+                ASSERT_TRUE(t.bench.rom().weapon(s + 1, w));
+            }
+            m68k_regs.a[0] = type_address(1);
+            m68k_regs.d[0] = 1;
+        };
+    };
+    check_layout<Loadout>(*this, "loadout_restricted_test", RESTRICTED_TEST, OPTION_DRAW,
+                 {kinds({5, 0x21, 0, 0}, 2), kinds({5, 6, 7, 8}, 2), kinds({0x21, 0x21, 0x21, 0x21}, 0)},
+                 [&](size_t) { EXPECT_TRUE(bench.call(RESTRICTED_TEST)); });
+
+    auto option = [](uint16_t v) {
+        return [=](Loadout& t) {
+            t.loadout_type();
+            t.bench.ram16(0xFFEC06, v);
+            m68k_regs.a[0] = 0xFFEC06;
+            m68k_regs.a[1] = 0xFF8024;
+        };
+    };
+    check_layout<Loadout>(*this, "loadout_option_draw", OPTION_DRAW, PICTURES, {option(0), option(3)},
+                 [&](size_t) { EXPECT_TRUE(bench.call(OPTION_DRAW)); });
+
+    // The bar: no weapon, no rounds, one row, two rows past the cap, the high kinds.
+    auto bar = [](uint8_t kind, uint8_t cap) {
+        return [=](Loadout& t) {
+            t.bench.rom().clear();
+            UnitType u;
+            u.weapons = {3, 3, 3, 3};
+            ASSERT_TRUE(t.bench.rom().unit_type(1, u));
+            Weapon w;
+            w.kind = kind;
+            w.full_ammo = {cap, cap, cap, cap};
+            ASSERT_TRUE(t.bench.rom().weapon(3, w));
+            m68k_regs.d[0] = 1;
+            m68k_regs.d[1] = 2;
+            m68k_regs.a[1] = 0xFF85BC;
+        };
+    };
+    check_layout<Loadout>(*this, "loadout_bar_draw", BAR_DRAW, 0x00E38C,
+                 {bar(0, 3), bar(4, 0), bar(0x81, 3), bar(4, 15), bar(0x7F, 8)},
+                 [&](size_t) { EXPECT_TRUE(bench.call(BAR_DRAW)); });
+}
+
+TEST_F(Loadout, TheScreensCallsLeaveFromTheirSites)
+{
+    presses({}, BUTTON_A);
+    std::vector<uint32_t> sites;
+    {
+        kit::LayoutRecorder layout(SCREEN);
+        EXPECT_EQ(went(SCREEN), "continued at $00A638");
+        for (const auto& call : layout.calls_from(SCREEN, 0x00E260))
+            sites.push_back(call.site);
+    }
+    const std::vector<uint32_t> want = {0x00E110, 0x00E12E, 0x00E14E, 0x00E16E, 0x00E186, 0x00E1A6, 0x00E1AE,
+                                        0x00E1B8, 0x00E1C2, 0x00E200, 0x00E204, 0x00E220, 0x00E22C, 0x00E254,
+                                        0x00E258};
+    EXPECT_EQ(sites, want);
 }
 
 } // namespace
