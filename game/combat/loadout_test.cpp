@@ -35,7 +35,7 @@ constexpr uint8_t CAPS[4][4] = {{3, 7, 8, 14}, {0, 0, 0, 2}, {9, 9, 9, 9}, {1, 1
 uint32_t picture(unsigned loadout) { return 0x0A0000 + 0x100 * loadout; }
 
 struct Loadout : ServiceBench {
-    uint32_t level_d0 = 3, level_a0 = 0xFFA145;
+    uint32_t level_d0 = 3, level_a0 = MAP_CELLS + 64 * 5 + 5; // level 3: the unit's own cell
     int levels = 0;
     struct Unpack {
         uint32_t map, cell;
@@ -262,6 +262,33 @@ TEST_F(Loadout, PagingAndChoosingServesForTheChosenLoadOut)
         EXPECT_EQ(bench.peek8(UNIT + 5), 10);
         EXPECT_EQ(ammo(), full(c.chosen));
         EXPECT_EQ(events.back(), "map screen");
+        EXPECT_EQ(bench.peek32(SECOND_UNIT), level_a0);
+        EXPECT_EQ(bench.peek8(SAVED_LEVEL), 3);
+    }
+}
+
+TEST_F(Loadout, AChangedLoadOutTradesTheOldRoundsForTheNew)
+{
+    // 2 a round x strength 10 = 20 tenths a round. Full under load-out 0 (3, 0, 9, 1 rounds):
+    // refund 13 x 20 / 10 = 26. Load-out 1 (7, 0, 9, 15) costs 31 x 20 / 10 = 62: 36 net. The
+    // same load-out again buys back what was refunded: nothing net.
+    struct Case {
+        std::vector<uint8_t> moves;
+        unsigned chosen;
+        uint32_t funds;
+    } cases[] = {{{DOWN}, 1, 1000 - 36}, {{}, 0, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        loadout_type(0, 2);
+        unit_in_hand(0);
+        bench.ram32(UNIT + 6, full(0));
+        bench.ram8(UNIT + 5, 10);
+        bench.ram32(ARMY, 1000);
+        presses(c.moves, BUTTON_A);
+        EXPECT_EQ(went(SCREEN), "continued at $00A638");
+        EXPECT_EQ(ammo(), full(c.chosen));
+        EXPECT_EQ(bench.peek32(ARMY), c.funds);
+        EXPECT_EQ(bench.peek8(0xFFCDB8), 1); // nothing refused
     }
 }
 
@@ -287,10 +314,12 @@ TEST_F(Loadout, TheRestrictedLoadOutAndButtonSequenceFour)
         std::vector<uint8_t> seq4, seq3;
         std::vector<uint8_t> moves;
         bool served;
+        uint8_t before = 0; // the match byte left by an earlier menu
     } cases[] = {
         {{RIGHT, RIGHT, LEFT}, {DOWN, DOWN, DOWN}, {DOWN, DOWN, DOWN}, false}, // match 3: refused
         {{DOWN, DOWN, DOWN}, {UP}, {DOWN, DOWN, DOWN}, true},                 // match 4: accepted
         {{DOWN, DOWN}, {UP}, {DOWN, UP, DOWN, DOWN, DOWN}, false},             // not from the start
+        {{UP, UP, UP}, {UP}, {DOWN, DOWN, DOWN}, false, 4},                     // this menu's match only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.served);
@@ -300,6 +329,7 @@ TEST_F(Loadout, TheRestrictedLoadOutAndButtonSequenceFour)
         sequence(4, c.seq4);
         sequence(3, c.seq3);
         unit_in_hand(0);
+        bench.ram8(SEQUENCE_MATCH, c.before);
         presses(c.moves, BUTTON_A);
         EXPECT_EQ(went(SCREEN), "continued at $00A638");
         ASSERT_FALSE(drawn().empty());
@@ -471,6 +501,22 @@ TEST_F(Loadout, TheEntryDrawerShowsOneLoadOut)
     const std::vector<std::pair<uint32_t, uint32_t>> want = {
         {0, 0xFF84AC}, {1, 0xFF85AC}, {2, 0xFF86AC}, {3, 0xFF87AC}};
     EXPECT_EQ(names, want);
+}
+
+TEST_F(Loadout, TheEntryDrawerWithTheNamePrinterKeepsItsRegisters)
+{
+    bench.ram_fill(0xFF8000, 0x1000, 0);
+    bench.ram16(0xFFEC08, 1);
+    m68k_regs.a[0] = 0xFFEC08;
+    m68k_regs.a[1] = 0xFF8024;
+    EXPECT_TRUE(bench.call_keeping(OPTION_DRAW, ExitContract{"d0-d2/d6/d7/a0-a2/a6", "", std::nullopt}));
+    // Slot 0's seven rounds under load-out 1 on one row, slot 3's fifteen in two.
+    for (uint32_t k = 0; k < 7; ++k) {
+        EXPECT_EQ(bench.peek16(0xFF84BC + 2 * k), 0x1004);
+        EXPECT_EQ(bench.peek16(0xFF87BC + 2 * k), 0x1020);
+        EXPECT_EQ(bench.peek16(0xFF87BC - 128 + 2 * k), 0x1020);
+    }
+    EXPECT_EQ(bench.peek16(0xFF84BC - 128), 0);
 }
 
 // Layouts: the instructions run from each entry tile it up to the next routine, with the calls
