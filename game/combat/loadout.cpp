@@ -206,30 +206,17 @@ void loadout_option_draw()
     moveq(17, 2);
     KIT_CALL(0x00E2B2, bsr_w, UNPACK_TILEMAP_RECT);
     move_w(postinc(7), dn(0));
-    moveq(0, 1);
-    lea(absl(0xFF84BC), 1);
-    KIT_CALL(0x00E2C0, bsr_w, LOADOUT_BAR_DRAW);
-    moveq(2, 1);
-    lea(absl(0xFF85BC), 1);
-    KIT_CALL(0x00E2CC, bsr_w, LOADOUT_BAR_DRAW);
-    moveq(4, 1);
-    lea(absl(0xFF86BC), 1);
-    KIT_CALL(0x00E2D8, bsr_w, LOADOUT_BAR_DRAW);
-    moveq(6, 1);
-    lea(absl(0xFF87BC), 1);
-    KIT_CALL(0x00E2E4, bsr_w, LOADOUT_BAR_DRAW);
-    moveq(0, 0);
-    lea(absl(0xFF84AC), 1);
-    KIT_CALL(0x00E2F0, bsr_w, WEAPON_SLOT_NAME_PRINT);
-    moveq(1, 0);
-    lea(absl(0xFF85AC), 1);
-    KIT_CALL(0x00E2FC, bsr_w, WEAPON_SLOT_NAME_PRINT);
-    moveq(2, 0);
-    lea(absl(0xFF86AC), 1);
-    KIT_CALL(0x00E308, bsr_w, WEAPON_SLOT_NAME_PRINT);
-    moveq(3, 0);
-    lea(absl(0xFF87AC), 1);
-    KIT_CALL(0x00E314, bsr_w, WEAPON_SLOT_NAME_PRINT);
+    // Slot s: its bar at row 9 + 2s, column 30, then its name at column 22.
+    for (uint32_t s = 0; s < 4; ++s) {
+        moveq(static_cast<int8_t>(2 * s), 1);
+        lea(absl(0xFF84BC + 0x100 * s), 1);
+        KIT_CALL(0x00E2C0 + 12 * s, bsr_w, LOADOUT_BAR_DRAW);
+    }
+    for (uint32_t s = 0; s < 4; ++s) {
+        moveq(static_cast<int8_t>(s), 0);
+        lea(absl(0xFF84AC + 0x100 * s), 1);
+        KIT_CALL(0x00E2F0 + 12 * s, bsr_w, WEAPON_SLOT_NAME_PRINT);
+    }
     KIT_RTS();
 }
 
