@@ -72,11 +72,11 @@ struct Loadout : ServiceBench {
             if ((m68k_regs.d[1] & 0xFFFF) == 20 && !seen.count("list count")) {
                 seen["list count"] = bench.peek16(LIST);
                 seen["list size"] = bench.peek16(LIST + 2);
-                seen["list"] = static_cast<uint32_t>(bench.peek32(LIST + 4) ^ bench.peek32(LIST + 8));
                 seen["list words"] = bench.peek32(LIST + 4);
                 seen["list words 2"] = bench.peek32(LIST + 8);
                 seen["steps"] = bench.peek16(0xFFCD30);
                 seen["per row"] = bench.peek16(0xFFCD32);
+                seen["window"] = bench.peek32(0xFFCD34);
             }
         });
         bench.stand_in(0x00816A, [this] {
@@ -197,6 +197,7 @@ TEST_F(Loadout, TheScreenIsBuiltInItsOrderBeforeTheMenu)
     EXPECT_EQ(seen["list words 2"], 0x00020003u);
     EXPECT_EQ(seen["steps"], 1u);
     EXPECT_EQ(seen["per row"], 1u);
+    EXPECT_EQ(seen["window"], 0x12000101u);
     EXPECT_EQ(unpacks[2].cell, 0xFF8000u + 2 * 18);
     EXPECT_EQ(unpacks[2].base, 0x801D);
     EXPECT_EQ(unpacks[2].height, 17u);
