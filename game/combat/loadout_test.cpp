@@ -36,7 +36,6 @@ uint32_t picture(unsigned loadout) { return 0x0A0000 + 0x100 * loadout; }
 
 struct Loadout : ServiceBench {
     uint32_t level_d0 = 3, level_a0 = MAP_CELLS + 64 * 5 + 5; // level 3: the unit's own cell
-    int levels = 0;
     struct Unpack {
         uint32_t map, cell;
         uint16_t base;
@@ -44,17 +43,19 @@ struct Loadout : ServiceBench {
     };
     std::vector<Unpack> unpacks;
     std::map<std::string, uint32_t> seen; // values looked at inside the steps
+    bool scripted_level = true;
 
     void SetUp() override
     {
         ServiceBench::SetUp();
         // The supply level is the supply tests' subject: here the screen's answer to each level.
-        bench.stand_in(0x00E686, [this] {
-            ++levels;
-            m68k_regs.d[0] = level_d0;
-            m68k_regs.a[0] = level_a0;
-            set_z((level_d0 & 0xFF) == 0);
-        });
+        if (scripted_level) {
+            bench.stand_in(0x00E686, [this] {
+                m68k_regs.d[0] = level_d0;
+                m68k_regs.a[0] = level_a0;
+                set_z((level_d0 & 0xFF) == 0);
+            });
+        }
         // The screen's steps draw from art, glyphs, pictures and data pages of their own that
         // these tests do not lay out: each notes its turn and what it was handed.
         bench.stand_in(0x00A138, [this] { events.push_back("screen reset"); });
@@ -376,6 +377,44 @@ TEST_F(Loadout, TheServiceRunsAtTheLevelFoundOnEntry)
     EXPECT_EQ(bench.peek8(UNIT + 5), 10);
     EXPECT_EQ(ammo(), 0x07000908u);
     EXPECT_EQ(bench.peek8(SUPPLIER + 6), 0); // 240 - 240 left: 0 a strength point
+}
+
+// The unit on the map with the real supply level: an own site of its kind serves it in full.
+struct LoadoutOnTheMap : Loadout {
+    void SetUp() override
+    {
+        scripted_level = false;
+        Loadout::SetUp();
+        bench.ram8(0xFFCC17, 3);
+        bench.ram8(ARMY + 8, 1);
+    }
+    void stands_on(uint8_t code)
+    {
+        bench.ram8(MAP_CELLS + 64u * 5 + 5, code);
+        for (uint32_t i = 0; i < 24; ++i)
+            bench.ram8(0xFFD000 + i, bench.peek8(UNIT + i));
+    }
+};
+
+TEST_F(LoadoutOnTheMap, AnOwnSiteServesTheChosenLoadOutAndAPlainCellRefuses)
+{
+    unit_in_hand(0);
+    stands_on(29); // the army's own site
+    presses({DOWN, DOWN}, BUTTON_A);
+    EXPECT_EQ(went(SCREEN), "continued at $00A638");
+    EXPECT_EQ(bench.peek32(SECOND_UNIT) & 0xFFFFFF, MAP_CELLS + 64u * 5 + 5);
+    EXPECT_EQ(bench.peek8(SAVED_LEVEL), 3);
+    EXPECT_EQ(bench.peek8(UNIT + 16), 0x85 | (2 << 5));
+    EXPECT_EQ(ammo(), full(2));
+    EXPECT_EQ(bench.peek8(UNIT + 5), 10);
+
+    events.clear();
+    unit_in_hand(0);
+    stands_on(1); // no site, and no supplier in the army
+    presses({}, BUTTON_A);
+    EXPECT_EQ(went(SCREEN), "continued at $00A638");
+    EXPECT_EQ(events, std::vector<std::string>{"message $0EF75F"});
+    EXPECT_EQ(ammo(), 0x01010101u);
 }
 
 // The icon bar of one slot: the kind's icon, up to 14 times, past seven on the row above.
