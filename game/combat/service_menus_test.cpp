@@ -29,6 +29,7 @@ struct Submenus : ServiceBench {
         uint32_t d1, d2;
     };
     std::vector<Arrival> arrivals;
+    bool scripted_rearm = true;
 
     void SetUp() override
     {
@@ -42,13 +43,15 @@ struct Submenus : ServiceBench {
                 title = m68k_regs.a[0];
         });
         // The rearm test's codes are the rearm tests' subject: here each code's path.
-        bench.stand_in(0x00EF30, [this] {
-            ++tests;
-            m68k_regs.d[0] = rearm_d0;
-            m68k_regs.d[1] = rearm_d1;
-            m68k_regs.d[2] = rearm_d2;
-            set_z(rearm_d0 == 0);
-        });
+        if (scripted_rearm) {
+            bench.stand_in(0x00EF30, [this] {
+                ++tests;
+                m68k_regs.d[0] = rearm_d0;
+                m68k_regs.d[1] = rearm_d1;
+                m68k_regs.d[2] = rearm_d2;
+                set_z(rearm_d0 == 0);
+            });
+        }
         // The action's finish redraws the map and steps a frame: not looked at here.
         bench.stand_in(0x00C6B0, nullptr);
         for (uint32_t h : {HANDLER_0, HANDLER_1})
@@ -144,11 +147,14 @@ TEST_F(Submenus, AnyOtherCodeOpensTheRearmMenuAndItsHandlerGetsPriceAndType)
 
 // Type 1 (price 200) re-equipped as type 2: weapons 5-8 with 11-14 rounds under load-out 0.
 struct Rearm : Submenus {
+    uint16_t old_price = 200;
+    uint8_t old_kind = 0;
     void SetUp() override
     {
         Submenus::SetUp();
         UnitType old_type, new_type;
-        old_type.price = 200;
+        old_type.price = old_price;
+        old_type.kind = old_kind;
         old_type.full_supply = 6;
         old_type.weapons = {1, 1, 1, 1};
         new_type.price = 300;
@@ -202,6 +208,68 @@ TEST_F(Rearm, CancellingChargesNothing)
     EXPECT_EQ(bench.peek32(UNIT + 6), 0x01010101u);
     EXPECT_EQ(bench.peek8(MENU_OBJECT_ACTIVE), 0);
     EXPECT_TRUE(arrivals.empty());
+}
+
+// The whole order with the real rearm test and supply level: the unit (type 1, kind 2, row byte
+// +1 of 5) stands on its army's own site; the kind's offers are types 3, 4, 2, whose first has
+// row byte +0 of 3, so step 2 picks type 2: (300 - 201 / 2) x strength 5 = 1000.
+struct RearmOnTheMap : Rearm {
+    void SetUp() override
+    {
+        scripted_rearm = false;
+        old_price = 201;
+        old_kind = 2;
+        Rearm::SetUp();
+        ASSERT_TRUE(bench.rom().be8(0x0280EC + 12 * 1 + 1, 5));
+        ASSERT_TRUE(bench.rom().be8(0x0280EC + 12 * 3, 3));
+        bench.ram_fill(0xFF9E00, 0x200, 0xFF);
+        for (uint32_t k = 0; k < 3; ++k)
+            bench.ram16(0xFF9E10 + 2 * k, static_cast<uint16_t>(k == 0 ? 3 : k == 1 ? 4 : 2));
+        bench.ram8(0xFFCC17, 3);
+        bench.ram8(ARMY + 8, 1);
+        bench.ram8(UNIT, 5);
+        bench.ram8(UNIT + 1, 5);
+        bench.ram8(MAP_CELLS + 64 * 5 + 5, 29); // the army's own site
+    }
+    void copy()
+    {
+        for (uint32_t i = 0; i < 24; ++i)
+            bench.ram8(0xFFD000 + i, bench.peek8(UNIT + i));
+    }
+};
+
+TEST_F(RearmOnTheMap, TheTestsCodesReachTheMenuOrItsMessage)
+{
+    struct Case {
+        uint32_t funds;
+        uint8_t experience;
+        const char* message; // "" for the menu, confirmed
+    } cases[] = {
+        {1000, 250, ""},                  // equal funds are enough
+        {999, 250, "message $0EF86B"},    // one short
+        {1000, 249, "message $0EF8EE"},   // experience not at the top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        start();
+        bench.ram16(UNIT + 2, 1);
+        bench.ram32(0xFFCD10, type_address(1));
+        bench.ram8(UNIT + 14, c.experience);
+        bench.ram32(ARMY, c.funds);
+        copy();
+        presses({}, BUTTON_A);
+        EXPECT_EQ(went(REARM_MENU), *c.message ? "continued at $00A638" : "");
+        if (*c.message) {
+            EXPECT_EQ(events, std::vector<std::string>{c.message});
+            EXPECT_EQ(bench.peek16(UNIT + 2), 1);
+            EXPECT_EQ(bench.peek32(ARMY), c.funds);
+        } else {
+            EXPECT_TRUE(events.empty());
+            EXPECT_EQ(bench.peek16(UNIT + 2), 2);
+            EXPECT_EQ(bench.peek32(ARMY), 0u);
+            EXPECT_EQ(bench.peek8(UNIT + 14), 0);
+        }
+    }
 }
 
 // Layouts: the instructions run from each entry tile it up to the next, with the calls at their
