@@ -85,18 +85,20 @@ void unit_loadout_screen()
     lea(absl(SCREEN_ART), 0);
     KIT_CALL(0x00E14E, jsr(EA_ABSL), DECOMP_ART_TO_VRAM);
     move_b(imm(1), ram(DISPLAY_READY));
-    lea(absl(PLANE_A_MAP), 0);
-    move_w(imm(0x801D), dn(0));
-    moveq(39, 1);
-    moveq(27, 2);
-    lea(absl(PLANE_A), 1);
-    KIT_CALL(0x00E16E, bsr_w, UNPACK_TILEMAP_RECT);
-    lea(absl(PLANE_B_MAP), 0);
-    move_w(imm(0x401D), dn(0));
-    moveq(39, 1);
-    moveq(27, 2);
-    lea(absl(PLANE_B), 1);
-    KIT_CALL(0x00E186, bsr_w, UNPACK_TILEMAP_RECT);
+    // Both planes, 40 x 28 cells each.
+    const struct {
+        uint32_t map;
+        uint16_t base;
+        uint32_t buffer;
+    } planes[] = {{PLANE_A_MAP, 0x801D, PLANE_A}, {PLANE_B_MAP, 0x401D, PLANE_B}};
+    for (uint32_t p = 0; p < 2; ++p) {
+        lea(absl(planes[p].map), 0);
+        move_w(imm(planes[p].base), dn(0));
+        moveq(39, 1);
+        moveq(27, 2);
+        lea(absl(planes[p].buffer), 1);
+        KIT_CALL(0x00E16E + 0x18 * p, bsr_w, UNPACK_TILEMAP_RECT);
+    }
     move_w(imm(0x8148), ram(TEXT_TILE_WORD));
     move_w(imm(0xC607), ram(TEXT_BASE_WORD));
     clr_b(ram(MAP_CURSOR_ACTIVE));
@@ -112,7 +114,6 @@ void unit_loadout_screen()
     KIT_CALL(0x00E1C2, jsr(EA_ABSL), LOAD_PALETTE_TABLE);
 
     // The menu: one visible entry over the four load-outs, opened on the unit's own.
-    at(0x00E1C8);
     move_w(imm(2), ram(WORK_LIST + 2));
     clr_w(ram(WORK_LIST));
     lea(ram(WORK_LIST + 4), 0);
