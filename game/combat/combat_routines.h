@@ -60,3 +60,12 @@ void combat_pair_show();           // $00DF4A
 void combat_pause();               // $00DF76
 
 void register_combat_routines(DispatchTableBuilder& builder);
+
+// ---- Load-out screen and the service sub-menus.
+void unit_loadout_screen();       // $00E110
+void loadout_restricted_test();   // $00E26C
+void loadout_option_draw();       // $00E29A
+void loadout_bar_draw();          // $00E32A
+void submenu_00E806();            // $00E7E8
+void submenu_close();             // $00E7FE, $00EF0C
+void rearm_submenu();             // $00EEB8

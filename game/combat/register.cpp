@@ -70,4 +70,16 @@ void register_combat_routines(DispatchTableBuilder& builder)
         {0x00DF4A, combat_pair_show},
         {0x00DF76, combat_pause},
     });
+
+    // Load-out screen and the service sub-menus.
+    builder.add({
+        {0x00E110, unit_loadout_screen},
+        {0x00E26C, loadout_restricted_test},
+        {0x00E29A, loadout_option_draw},
+        {0x00E32A, loadout_bar_draw},
+        {0x00E7E8, submenu_00E806},
+        {0x00E7FE, submenu_close},
+        {0x00EEB8, rearm_submenu},
+        {0x00EF0C, submenu_close}, // the rearm menu's cancel
+    });
 }
