@@ -50,3 +50,10 @@ void supply_site_kind3();         // $00E710
 void unit_supplier_search();      // $00E720
 
 void register_combat_routines(DispatchTableBuilder& builder);
+
+// ---- Unit merge scene and its partner menu.
+void merge_partner_menu();        // $00E88C
+void unit_merge_scene();          // $00E9E2
+void unit_merge_scene_mode();     // $00EDD4
+void merge_ammo_print();          // $00EDDC
+void merge_field_print();         // $00EE02
