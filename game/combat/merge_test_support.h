@@ -13,8 +13,10 @@
 
 #include "game/battle/battle_routines.h"
 #include "game/combat/combat_routines.h"
+#include "game/drawing/drawing_routines.h"
 #include "game/map_screen/map_screen_routines.h"
 #include "game/map_view/map_view_routines.h"
+#include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
 #include "game/testing/image_records.h"
 #include "game/title/title_routines.h"
@@ -57,7 +59,8 @@ struct MergeBench : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(bench.use({register_combat_routines, register_title_routines, register_unit_actions_routines,
-                               register_battle_routines, register_map_view_routines, register_map_screen_routines}));
+                               register_battle_routines, register_map_view_routines, register_map_screen_routines,
+                               register_system_routines, register_drawing_routines}));
         // The screen reset waits for a frame of the real scheduler; the backdrop art, tile maps
         // and figure pictures are the player's data; the map screen, its visibility and view are
         // the map phase's own: recorded only.
