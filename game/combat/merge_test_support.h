@@ -46,6 +46,64 @@ struct Side {
     uint8_t high = 0; // status bits 4-7
 };
 
+// The image and work RAM of a merge: type 3 of strength 4 with the given flags and reach, four
+// named weapons; labels, palette and figure layout; the unit in hand, its type and the partner.
+// `fresh_image`: the image is cleared first (not on a bench that holds reference code).
+inline void merge_world(GuestBench& bench, uint8_t flags25 = 0, uint8_t reach = 5, bool fresh_image = true)
+{
+    if (fresh_image)
+        bench.rom().clear();
+    bench.ram_fill(0xFFB000, 0x1800, 0xFF);
+    bench.ram_fill(0xFFCC00, 0x200, 0);
+    bench.ram_fill(0xFFD000, 0x1000, 0);
+    // The type: strength 4, reach 5, four named weapons; labels, palette and figure layout.
+    UnitType t;
+    t.name = "TROOPERS";
+    t.full_strength = 4;
+    t.move_points = reach;
+    t.flags25 = flags25;
+    t.weapons = {1, 2, 3, 4};
+    EXPECT_TRUE(bench.rom().unit_type(3, t));
+    for (unsigned w = 1; w <= 4; ++w) {
+        Weapon r;
+        r.name_index = static_cast<uint8_t>(w);
+        EXPECT_TRUE(bench.rom().weapon(w, r));
+        EXPECT_TRUE(bench.rom().bytes(0x033DB6 + 8 * w, std::vector<uint8_t>(8, static_cast<uint8_t>('0' + w))));
+    }
+    EXPECT_TRUE(bench.rom().text(0x0EF1A5, "S"));
+    EXPECT_TRUE(bench.rom().text(0x0EF1A7, "E"));
+    EXPECT_TRUE(bench.rom().bytes(0x0C79CE, {0x00, 0x00, 0x0E, 0xEE}));
+    EXPECT_TRUE(bench.rom().bytes(0x017820, {0x00, 0x01, 0x79, 0x00}));
+    std::vector<uint8_t> layout;
+    for (uint8_t f = 0; f < 15; ++f)
+        layout.insert(layout.end(), {0x00, static_cast<uint8_t>(16 * f), static_cast<uint8_t>(8 * f), 0});
+    EXPECT_TRUE(bench.rom().bytes(FIGURE_LAYOUT, layout));
+    bench.ram32(0xFFCD0C, CURRENT);
+    bench.ram32(0xFFCD10, TYPE);
+    bench.ram32(0xFFCD42, PARTNER);
+    bench.ram16(HIGHLIGHT_CURRENT, 0x0066);
+    bench.ram16(HIGHLIGHT_PARTNER, 0x0066);
+}
+
+// Unit record `at` of type 3 on (row, column); for the current unit also the copy at $FFD000.
+inline void put_unit(GuestBench& bench, uint32_t at, const Side& s, uint8_t row = 10, uint8_t column = 10)
+{
+    bench.ram8(at + 0, row);
+    bench.ram8(at + 1, column);
+    bench.ram16(at + 2, 3);
+    bench.ram8(at + 4, static_cast<uint8_t>(s.high | s.strength));
+    bench.ram8(at + 5, s.supply);
+    for (uint32_t k = 0; k < 4; ++k)
+        bench.ram8(at + 6 + k, s.ammo[k]);
+    for (uint32_t k = 0; k < 4; ++k)
+        bench.ram8(at + 10 + k, 0xFF);
+    bench.ram8(at + 14, s.experience);
+    bench.ram8(at + 15, 0);
+    if (at == CURRENT)
+        for (uint32_t k = 0; k < 24; ++k)
+            bench.ram8(0xFFD000 + k, bench.peek8(at + k));
+}
+
 struct MergeBench : ::testing::Test {
     GuestBench bench;
     std::deque<uint8_t> presses; // pad presses, one a frame of a pass or of the menu
@@ -98,10 +156,6 @@ struct MergeBench : ::testing::Test {
     // A fresh case: image, work RAM and the records of the stand-ins.
     void reset(uint8_t flags25 = 0, uint8_t reach = 5)
     {
-        bench.rom().clear();
-        bench.ram_fill(0xFFB000, 0x1800, 0xFF);
-        bench.ram_fill(0xFFCC00, 0x200, 0);
-        bench.ram_fill(0xFFD000, 0x1000, 0);
         presses.clear();
         frames = 0;
         frames_at.clear();
@@ -113,33 +167,7 @@ struct MergeBench : ::testing::Test {
         for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x00829Au, 0x01459Cu, 0x0126E4u, 0x009D90u, 0x009F38u})
             calls_before[a] = bench.calls(a);
         continued_before = bench.continued().size();
-        // The type: strength 4, reach 5, four named weapons; labels, palette and figure layout.
-        UnitType t;
-        t.name = "TROOPERS";
-        t.full_strength = 4;
-        t.move_points = reach;
-        t.flags25 = flags25;
-        t.weapons = {1, 2, 3, 4};
-        ASSERT_TRUE(bench.rom().unit_type(3, t));
-        for (unsigned w = 1; w <= 4; ++w) {
-            Weapon r;
-            r.name_index = static_cast<uint8_t>(w);
-            ASSERT_TRUE(bench.rom().weapon(w, r));
-            ASSERT_TRUE(bench.rom().bytes(0x033DB6 + 8 * w, std::vector<uint8_t>(8, static_cast<uint8_t>('0' + w))));
-        }
-        ASSERT_TRUE(bench.rom().text(0x0EF1A5, "S"));
-        ASSERT_TRUE(bench.rom().text(0x0EF1A7, "E"));
-        ASSERT_TRUE(bench.rom().bytes(0x0C79CE, {0x00, 0x00, 0x0E, 0xEE}));
-        ASSERT_TRUE(bench.rom().bytes(0x017820, {0x00, 0x01, 0x79, 0x00}));
-        std::vector<uint8_t> layout;
-        for (uint8_t f = 0; f < 15; ++f)
-            layout.insert(layout.end(), {0x00, static_cast<uint8_t>(16 * f), static_cast<uint8_t>(8 * f), 0});
-        ASSERT_TRUE(bench.rom().bytes(FIGURE_LAYOUT, layout));
-        bench.ram32(0xFFCD0C, CURRENT);
-        bench.ram32(0xFFCD10, TYPE);
-        bench.ram32(0xFFCD42, PARTNER);
-        bench.ram16(HIGHLIGHT_CURRENT, 0x0066);
-        bench.ram16(HIGHLIGHT_PARTNER, 0x0066);
+        merge_world(bench, flags25, reach);
     }
     std::map<uint32_t, int> calls_before;
     size_t continued_before = 0;
@@ -158,24 +186,7 @@ struct MergeBench : ::testing::Test {
         return n;
     }
     void type_flags(uint8_t flags25, uint8_t reach = 5) { reset(flags25, reach); }
-    // Unit record `at` of type 3 on (row, column), and the copy at $FFD000 for the current unit.
-    void put(uint32_t at, const Side& s, uint8_t row = 10, uint8_t column = 10)
-    {
-        bench.ram8(at + 0, row);
-        bench.ram8(at + 1, column);
-        bench.ram16(at + 2, 3);
-        bench.ram8(at + 4, static_cast<uint8_t>(s.high | s.strength));
-        bench.ram8(at + 5, s.supply);
-        for (uint32_t k = 0; k < 4; ++k)
-            bench.ram8(at + 6 + k, s.ammo[k]);
-        for (uint32_t k = 0; k < 4; ++k)
-            bench.ram8(at + 10 + k, 0xFF);
-        bench.ram8(at + 14, s.experience);
-        bench.ram8(at + 15, 0);
-        if (at == CURRENT)
-            for (uint32_t k = 0; k < 24; ++k)
-                bench.ram8(0xFFD000 + k, bench.peek8(at + k));
-    }
+    void put(uint32_t at, const Side& s, uint8_t row = 10, uint8_t column = 10) { put_unit(bench, at, s, row, column); }
     Side read(uint32_t at) const
     {
         Side s;
