@@ -99,6 +99,16 @@ void copy_strength(uint32_t copy, int n)
     andi_b(0x0F, dn(n));
 }
 
+// D2 := the full strength of the type, D0 and D1 := the strengths of the two copies.
+void strengths()
+{
+    movea_l(ram(map_ram::CURRENT_UNIT_TYPE), 0);
+    move_b(disp(0, type::FULL_STRENGTH), dn(2));
+    andi_b(0x0F, dn(2));
+    copy_strength(COPY_CURRENT, 0);
+    copy_strength(COPY_PARTNER, 1);
+}
+
 // One point moves: D0 and D1 hold the new strengths of the current unit and the partner, written
 // into the low nibbles of the copies; the receiving side's highlight is lit.
 void point_moved(uint32_t highlight)
@@ -294,11 +304,7 @@ pad:
 into_current:
     // Into the current unit: refused when it is full or the partner has none left.
     at(0x00EC60);
-    movea_l(ram(CURRENT_UNIT_TYPE), 0);
-    move_b(disp(0, type::FULL_STRENGTH), dn(2));
-    andi_b(0x0F, dn(2));
-    copy_strength(COPY_CURRENT, 0);
-    copy_strength(COPY_PARTNER, 1);
+    strengths();
     cmp_b(dn(2), 0);
     if (bcc_w(EQ))
         goto stop;
@@ -314,11 +320,7 @@ into_current:
 into_partner:
     // Into the partner: refused when the current unit has none left or the partner is full.
     at(0x00ECAE);
-    movea_l(ram(CURRENT_UNIT_TYPE), 0);
-    move_b(disp(0, type::FULL_STRENGTH), dn(2));
-    andi_b(0x0F, dn(2));
-    copy_strength(COPY_CURRENT, 0);
-    copy_strength(COPY_PARTNER, 1);
+    strengths();
     tst_b(dn(0));
     if (bcc_w(EQ))
         goto stop;
