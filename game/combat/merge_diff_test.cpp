@@ -699,7 +699,7 @@ TEST_F(MergeDiff, Layouts)
         else
             presses = {DOWN, 0, A, B};
         layout.restart(0x00E88C);
-        ASSERT_TRUE(bench.call(0x00E88C));
+        ASSERT_TRUE(bench.call_keeping(0x00E88C, ExitContract{"d0-d7/a0-a6", "", std::nullopt}));
     }
     EXPECT_EQ(layout.errors(), "");
     EXPECT_EQ(layout.tiles(0x00E88C, 0x00E9CA), "");
