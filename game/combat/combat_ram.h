@@ -113,3 +113,14 @@ constexpr int16_t LOADOUT = 16; // bits 5-6
 } // namespace unit
 
 } // namespace combat_ram
+
+// ---- Unit merge scene and its partner menu.
+namespace combat_ram {
+constexpr uint32_t MERGE_MODE = 0xFFCDA4;     // b: 0 points into the current unit, 2 the pad, else the partner
+constexpr uint32_t PARTNER_BACKUP = 0xFFD020; // 24 b: the partner as it was on entry
+constexpr uint32_t COPY_CURRENT = 0xFFD0A0;   // 24 b: working copy of the current unit
+constexpr uint32_t COPY_PARTNER = 0xFFD0C0;   // 24 b: working copy of the partner
+constexpr uint32_t HIGHLIGHT_CURRENT = 0xFF030A; // w: palette 0 colour 5, lit for a point in
+constexpr uint32_t HIGHLIGHT_PARTNER = 0xFF031C; // w: palette 0 colour 14, lit for a point out
+constexpr int16_t TYPE_REACH = 8;              // UnitTypeRecord +8: movement allowance
+} // namespace combat_ram

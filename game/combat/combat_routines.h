@@ -59,7 +59,6 @@ void combat_missed_shot();         // $00DB0A
 void combat_pair_show();           // $00DF4A
 void combat_pause();               // $00DF76
 
-void register_combat_routines(DispatchTableBuilder& builder);
 
 // ---- Load-out screen and the service sub-menus.
 void unit_loadout_screen();       // $00E110
@@ -69,3 +68,12 @@ void loadout_bar_draw();          // $00E32A
 void submenu_00E806();            // $00E7E8
 void submenu_close();             // $00E7FE, $00EF0C
 void rearm_submenu();             // $00EEB8
+
+// ---- Unit merge scene and its partner menu.
+void merge_partner_menu();        // $00E88C
+void unit_merge_scene();          // $00E9E2
+void unit_merge_scene_mode();     // $00EDD4
+void merge_ammo_print();          // $00EDDC
+void merge_field_print();         // $00EE02
+
+void register_combat_routines(DispatchTableBuilder& builder);

@@ -82,4 +82,13 @@ void register_combat_routines(DispatchTableBuilder& builder)
         {0x00EEB8, rearm_submenu},
         {0x00EF0C, submenu_close}, // the rearm menu's cancel
     });
+
+    // Unit merge scene and its partner menu.
+    builder.add({
+        {0x00E88C, merge_partner_menu},
+        {0x00E9E2, unit_merge_scene},
+        {0x00EDD4, unit_merge_scene_mode},
+        {0x00EDDC, merge_ammo_print},
+        {0x00EE02, merge_field_print},
+    });
 }
