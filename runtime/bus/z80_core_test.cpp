@@ -1,0 +1,441 @@
+// The Z80 core against z80ex as a reference: both run the same instruction streams from the
+// same state over the same memory, and must agree on every register, every T-state count and
+// every memory and port access (in order, with its value).
+#include "runtime/bus/z80_core.h"
+
+#include <gtest/gtest.h>
+
+#include <z80ex/z80ex.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Access {
+    char kind; // r w i o
+    uint16_t address;
+    uint8_t value;
+    bool operator==(const Access& o) const { return kind == o.kind && address == o.address && value == o.value; }
+};
+
+// A flat 64 KB memory and a port space whose reads give a value made from the port and the
+// number of reads so far (the same on both sides while their accesses agree).
+struct Side {
+    uint8_t mem[0x10000];
+    std::vector<Access> log;
+    unsigned port_reads = 0;
+    uint8_t read(uint16_t a)
+    {
+        log.push_back({'r', a, mem[a]});
+        return mem[a];
+    }
+    void write(uint16_t a, uint8_t v)
+    {
+        log.push_back({'w', a, v});
+        mem[a] = v;
+    }
+    uint8_t in(uint16_t port)
+    {
+        const uint8_t v = static_cast<uint8_t>((port * 7 + (port >> 8) * 13 + port_reads++ * 29) ^ 0x5A);
+        log.push_back({'i', port, v});
+        return v;
+    }
+    void out(uint16_t port, uint8_t v) { log.push_back({'o', port, v}); }
+};
+
+struct Regs {
+    uint16_t af, bc, de, hl, af2, bc2, de2, hl2, ix, iy, pc, sp;
+    uint8_t i, r, r7, im, iff1, iff2, halted, ei_delay;
+    bool operator==(const Regs& o) const { return std::memcmp(this, &o, sizeof(Regs)) == 0; }
+};
+
+std::string describe(const Regs& s)
+{
+    char b[256];
+    std::snprintf(b, sizeof b,
+                  "AF=%04X BC=%04X DE=%04X HL=%04X AF'=%04X BC'=%04X DE'=%04X HL'=%04X IX=%04X IY=%04X PC=%04X SP=%04X "
+                  "I=%02X R=%02X R7=%02X IM=%d IFF=%d%d halt=%d ei=%d",
+                  s.af, s.bc, s.de, s.hl, s.af2, s.bc2, s.de2, s.hl2, s.ix, s.iy, s.pc, s.sp, s.i, s.r, s.r7, s.im,
+                  s.iff1, s.iff2, s.halted, s.ei_delay);
+    return b;
+}
+
+std::string describe(const std::vector<Access>& log)
+{
+    std::string s;
+    char b[32];
+    for (const Access& a : log) {
+        std::snprintf(b, sizeof b, " %c%04X=%02X", a.kind, a.address, a.value);
+        s += b;
+    }
+    return s;
+}
+
+// ---- the reference ----
+
+Z80EX_BYTE ref_read(Z80EX_CONTEXT*, Z80EX_WORD a, int, void* u) { return static_cast<Side*>(u)->read(a); }
+void ref_write(Z80EX_CONTEXT*, Z80EX_WORD a, Z80EX_BYTE v, void* u) { static_cast<Side*>(u)->write(a, v); }
+// The console decodes a port access at (B << 8) | port, as the core reports it.
+Z80EX_BYTE ref_in(Z80EX_CONTEXT* c, Z80EX_WORD p, void* u)
+{
+    return static_cast<Side*>(u)->in(static_cast<uint16_t>((z80ex_get_reg(c, regBC) & 0xFF00) | (p & 0xFF)));
+}
+void ref_out(Z80EX_CONTEXT* c, Z80EX_WORD p, Z80EX_BYTE v, void* u)
+{
+    static_cast<Side*>(u)->out(static_cast<uint16_t>((z80ex_get_reg(c, regBC) & 0xFF00) | (p & 0xFF)), v);
+}
+Z80EX_BYTE ref_int_data(Z80EX_CONTEXT*, void* u) { return *static_cast<uint8_t*>(u); }
+
+uint8_t core_read(void* u, uint16_t a) { return static_cast<Side*>(u)->read(a); }
+void core_write(void* u, uint16_t a, uint8_t v) { static_cast<Side*>(u)->write(a, v); }
+uint8_t core_in(void* u, uint16_t p) { return static_cast<Side*>(u)->in(p); }
+void core_out(void* u, uint16_t p, uint8_t v) { static_cast<Side*>(u)->out(p, v); }
+
+struct Pair {
+    Side ref_side, core_side;
+    Z80EX_CONTEXT* ref;
+    Z80Core core{};
+    uint8_t int_data = 0xFF;
+
+    Pair()
+    {
+        ref = z80ex_create(ref_read, &ref_side, ref_write, &ref_side, ref_in, &ref_side, ref_out, &ref_side, ref_int_data,
+                           &int_data);
+        core.bus = {nullptr, core_read, core_write, core_in, core_out, &core_side};
+    }
+    ~Pair() { z80ex_destroy(ref); }
+    Pair(const Pair&) = delete;
+    Pair& operator=(const Pair&) = delete;
+
+    // Random memory on both sides; a case leaves the two alike while they agree.
+    explicit Pair(std::mt19937& rng) : Pair()
+    {
+        for (auto& b : ref_side.mem)
+            b = static_cast<uint8_t>(rng());
+        std::memcpy(core_side.mem, ref_side.mem, sizeof ref_side.mem);
+    }
+    void place(uint16_t at, const std::vector<uint8_t>& code)
+    {
+        for (size_t k = 0; k < code.size(); ++k)
+            ref_side.mem[(at + k) & 0xFFFF] = core_side.mem[(at + k) & 0xFFFF] = code[k];
+    }
+    // Both sides from a freshly reset reference with these registers.
+    void set(const Regs& s)
+    {
+        z80ex_reset(ref);
+        const std::pair<Z80_REG_T, uint16_t> regs[] = {
+            {regAF, s.af},   {regBC, s.bc},   {regDE, s.de},   {regHL, s.hl},   {regAF_, s.af2}, {regBC_, s.bc2},
+            {regDE_, s.de2}, {regHL_, s.hl2}, {regIX, s.ix},   {regIY, s.iy},   {regPC, s.pc},   {regSP, s.sp},
+            {regI, s.i},     {regR, s.r},     {regR7, s.r7},   {regIM, s.im},   {regIFF1, s.iff1}, {regIFF2, s.iff2}};
+        for (const auto& [reg, v] : regs)
+            z80ex_set_reg(ref, reg, v);
+        core.af.w = s.af;
+        core.bc.w = s.bc;
+        core.de.w = s.de;
+        core.hl.w = s.hl;
+        core.af2 = s.af2;
+        core.bc2 = s.bc2;
+        core.de2 = s.de2;
+        core.hl2 = s.hl2;
+        core.ix.w = s.ix;
+        core.iy.w = s.iy;
+        core.pc.w = s.pc;
+        core.sp.w = s.sp;
+        core.i = s.i;
+        core.r = s.r;
+        core.r7 = s.r7;
+        core.im = s.im;
+        core.iff1 = s.iff1;
+        core.iff2 = s.iff2;
+        core.halted = 0;
+        core.ei_delay = 0;
+        core.pv_on_int = 0;
+        // The address latch goes on as it was: a reset leaves it.
+    }
+    Regs ref_regs() const
+    {
+        Regs s;
+        s.af = z80ex_get_reg(ref, regAF);
+        s.bc = z80ex_get_reg(ref, regBC);
+        s.de = z80ex_get_reg(ref, regDE);
+        s.hl = z80ex_get_reg(ref, regHL);
+        s.af2 = z80ex_get_reg(ref, regAF_);
+        s.bc2 = z80ex_get_reg(ref, regBC_);
+        s.de2 = z80ex_get_reg(ref, regDE_);
+        s.hl2 = z80ex_get_reg(ref, regHL_);
+        s.ix = z80ex_get_reg(ref, regIX);
+        s.iy = z80ex_get_reg(ref, regIY);
+        s.pc = z80ex_get_reg(ref, regPC);
+        s.sp = z80ex_get_reg(ref, regSP);
+        s.i = static_cast<uint8_t>(z80ex_get_reg(ref, regI));
+        s.r = static_cast<uint8_t>(z80ex_get_reg(ref, regR));
+        s.r7 = static_cast<uint8_t>(z80ex_get_reg(ref, regR7));
+        s.im = static_cast<uint8_t>(z80ex_get_reg(ref, regIM));
+        s.iff1 = static_cast<uint8_t>(z80ex_get_reg(ref, regIFF1));
+        s.iff2 = static_cast<uint8_t>(z80ex_get_reg(ref, regIFF2));
+        s.halted = z80ex_doing_halt(ref) ? 1 : 0;
+        s.ei_delay = (s.iff1 && !z80ex_int_possible(ref)) ? 1 : 0;
+        return s;
+    }
+    Regs core_regs() const
+    {
+        return {core.af.w, core.bc.w, core.de.w, core.hl.w, core.af2, core.bc2, core.de2, core.hl2, core.ix.w,
+                core.iy.w, core.pc.w, core.sp.w, core.i, core.r, core.r7, core.im, core.iff1, core.iff2,
+                core.halted, static_cast<uint8_t>(core.iff1 && core.ei_delay)};
+    }
+
+    // One whole instruction on each side (then an interrupt if `irq`); false on the first
+    // difference, with `what` telling it.
+    bool step(bool irq, std::string& what)
+    {
+        ref_side.log.clear();
+        core_side.log.clear();
+        int rt = 0;
+        do
+            rt += z80ex_step(ref);
+        while (z80ex_last_op_type(ref) != 0);
+        int ct = z80_core_step(core);
+        if (!compare("step", rt, ct, what))
+            return false;
+        if (!irq)
+            return true;
+        ref_side.log.clear();
+        core_side.log.clear();
+        return compare("interrupt", z80ex_int(ref), z80_core_int(core, int_data), what);
+    }
+    bool compare(const char* phase, int rt, int ct, std::string& what) const
+    {
+        const Regs r = ref_regs(), c = core_regs();
+        if (rt == ct && r == c && ref_side.log == core_side.log)
+            return true;
+        what = std::string(phase) + ": T " + std::to_string(rt) + " / " + std::to_string(ct) + "\n ref  " + describe(r) +
+               "\n core " + describe(c) + "\n ref  accesses" + describe(ref_side.log) + "\n core accesses" +
+               describe(core_side.log);
+        return false;
+    }
+};
+
+std::string hex_bytes(const std::vector<uint8_t>& v)
+{
+    std::string s;
+    char b[4];
+    for (uint8_t x : v) {
+        std::snprintf(b, sizeof b, "%02X ", x);
+        s += b;
+    }
+    return s;
+}
+
+Regs random_regs(std::mt19937& rng)
+{
+    auto w = [&] { return static_cast<uint16_t>(rng()); };
+    Regs s{};
+    s.af = w();
+    s.bc = w();
+    s.de = w();
+    s.hl = w();
+    s.af2 = w();
+    s.bc2 = w();
+    s.de2 = w();
+    s.hl2 = w();
+    s.ix = w();
+    s.iy = w();
+    s.pc = w();
+    s.sp = w();
+    s.i = static_cast<uint8_t>(rng());
+    s.r = static_cast<uint8_t>(rng());
+    s.r7 = static_cast<uint8_t>(rng() & 0x80);
+    s.im = static_cast<uint8_t>(rng() % 3);
+    s.iff1 = s.iff2 = static_cast<uint8_t>(rng() & 1);
+    return s;
+}
+
+// Runs `code` at a random PC from random registers over random memory, then `follow` more
+// instructions of whatever follows, comparing after each.
+void run_case(Pair& p, std::mt19937& rng, const std::vector<uint8_t>& code, int follow, bool irqs, std::string& what)
+{
+    Regs s = random_regs(rng);
+    p.place(s.pc, code);
+    p.set(s);
+    for (int n = 0; n <= follow; ++n) {
+        const bool irq = irqs && (rng() % 4 == 0);
+        if (!p.step(irq, what))
+            return;
+    }
+}
+
+// Every opcode of every table, from random states.
+TEST(Z80CoreAgainstReference, EveryOpcodeOfEveryTable)
+{
+    std::mt19937 rng(1234);
+    Pair p(rng);
+    const std::vector<std::vector<uint8_t>> prefixes = {{}, {0xCB}, {0xED}, {0xDD}, {0xFD}, {0xDD, 0xCB, 0x05},
+                                                        {0xFD, 0xCB, 0xF3}};
+    int failures = 0;
+    for (const auto& prefix : prefixes) {
+        for (int op = 0; op < 256; ++op) {
+            for (int round = 0; round < 24 && failures < 20; ++round) {
+                std::vector<uint8_t> code = prefix;
+                code.push_back(static_cast<uint8_t>(op));
+                std::string what;
+                run_case(p, rng, code, 0, false, what);
+                if (!what.empty()) {
+                    ADD_FAILURE() << "code " << hex_bytes(code) << "\n" << what;
+                    ++failures;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+
+// The address latch is seen only in the flags BIT n,(HL) leaves in bits 5 and 3: every
+// opcode, then a BIT n,(HL) at wherever it went.
+TEST(Z80CoreAgainstReference, AddressLatchAfterEveryOpcode)
+{
+    std::mt19937 rng(99);
+    Pair p(rng);
+    const std::vector<std::vector<uint8_t>> prefixes = {{}, {0xED}, {0xDD}, {0xFD}, {0xDD, 0xCB, 0x81}, {0xCB}};
+    for (const auto& prefix : prefixes) {
+        for (int op = 0; op < 256; ++op) {
+            for (int round = 0; round < 8; ++round) {
+                std::vector<uint8_t> code = prefix;
+                code.push_back(static_cast<uint8_t>(op));
+                Regs s = random_regs(rng);
+                s.iff1 = s.iff2 = 0;
+                p.place(s.pc, code);
+                p.set(s);
+                std::string what;
+                if (p.step(false, what)) {
+                    const Regs after = p.core_regs();
+                    if (after.halted)
+                        continue;
+                    p.place(after.pc, {0xCB, static_cast<uint8_t>(0x46 | (rng() & 7) << 3)});
+                    p.step(false, what);
+                }
+                ASSERT_TRUE(what.empty()) << "code " << hex_bytes(code) << "then BIT n,(HL)\n" << what;
+            }
+        }
+    }
+}
+
+// Long runs through random memory from random states, interrupts asserted at random
+// instruction boundaries (in every mode, with the bus byte random for IM 2).
+TEST(Z80CoreAgainstReference, RandomStreamsWithInterrupts)
+{
+    std::mt19937 rng(4321);
+    Pair p(rng);
+    for (int run = 0; run < 3000; ++run) {
+        Regs s = random_regs(rng);
+        p.set(s);
+        std::string what;
+        for (int n = 0; n < 300 && what.empty(); ++n) {
+            // IM 0 runs the bus byte: the console's reads $FF, and the core takes RSTs only.
+            p.int_data = static_cast<uint8_t>(p.core.im == 0 ? 0xC7 | (rng() & 0x38) : rng());
+            p.step(rng() % 5 == 0, what);
+        }
+        ASSERT_TRUE(what.empty()) << "run " << run << "\n" << what;
+    }
+}
+
+// Hand-picked sequences: each runs from the given registers, the interrupt asserted after
+// the listed instructions (1-based), and is compared after every instruction.
+TEST(Z80CoreAgainstReference, HandPickedSequences)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;
+        uint8_t im, iff, i, int_data;
+        uint16_t bc, hl, de;
+        int steps;
+        std::vector<int> irq_after;
+    };
+    const Case cases[] = {
+        {"EI delay: no interrupt right after EI", {0xFB, 0x00, 0x00, 0x00}, 1, 0, 0, 0xFF, 0, 0, 0, 3, {1, 2}},
+        {"EI EI EI keeps it off", {0xFB, 0xFB, 0xFB, 0x00}, 1, 0, 0, 0xFF, 0, 0, 0, 4, {1, 2, 3, 4}},
+        {"DI then interrupt", {0xF3, 0x00}, 1, 1, 0, 0xFF, 0, 0, 0, 2, {1, 2}},
+        {"HALT in IM 0", {0x76}, 0, 1, 0, 0xFF, 0, 0, 0, 6, {5}},
+        {"HALT in IM 1", {0x76}, 1, 1, 0, 0xFF, 0, 0, 0, 6, {4}},
+        {"HALT in IM 2", {0x76}, 2, 1, 0x12, 0x34, 0, 0, 0, 6, {3}},
+        {"EI HALT", {0xFB, 0x76}, 1, 0, 0, 0xFF, 0, 0, 0, 4, {1, 2, 3}},
+        {"halted, interrupts off", {0xF3, 0x76}, 1, 1, 0, 0xFF, 0, 0, 0, 8, {2, 3, 4, 5}},
+        {"LD A,I then interrupt", {0xED, 0x57, 0x00}, 1, 1, 0x80, 0xFF, 0, 0, 0, 2, {1}},
+        {"LD A,R then interrupt", {0xED, 0x5F, 0x00}, 2, 1, 0x80, 0x10, 0, 0, 0, 2, {1}},
+        {"LD A,I, no interrupt", {0xED, 0x57, 0x00}, 1, 1, 0x80, 0xFF, 0, 0, 0, 2, {2}},
+        {"RETN and RETI", {0xED, 0x45, 0xED, 0x4D}, 1, 0, 0, 0xFF, 0, 0, 0, 2, {}},
+        {"LDIR", {0xED, 0xB0, 0x00}, 1, 1, 0, 0xFF, 5, 0x9000, 0xA000, 7, {2, 3}},
+        {"LDDR", {0xED, 0xB8, 0x00}, 1, 0, 0, 0xFF, 4, 0x9000, 0xA000, 5, {}},
+        {"CPIR", {0xED, 0xB1, 0x00}, 1, 0, 0, 0xFF, 40, 0x9000, 0, 40, {}},
+        {"CPDR", {0xED, 0xB9, 0x00}, 1, 0, 0, 0xFF, 40, 0x9000, 0, 40, {}},
+        {"INIR", {0xED, 0xB2, 0x00}, 1, 0, 0, 0xFF, 0x0310, 0x9000, 0, 4, {}},
+        {"INDR", {0xED, 0xBA, 0x00}, 1, 0, 0, 0xFF, 0x0310, 0x9000, 0, 4, {}},
+        {"OTIR", {0xED, 0xB3, 0x00}, 1, 0, 0, 0xFF, 0x0480, 0x9000, 0, 5, {}},
+        {"OTDR", {0xED, 0xBB, 0x00}, 1, 0, 0, 0xFF, 0x0480, 0x9000, 0, 5, {}},
+        {"OTIR with B = 0 runs 256 times", {0xED, 0xB3, 0x00}, 1, 0, 0, 0xFF, 0x0000, 0x9000, 0, 257, {}},
+        {"LDIR with BC = 1", {0xED, 0xB0, 0x00}, 1, 0, 0, 0xFF, 1, 0x9000, 0xA000, 2, {}},
+        {"prefix chains", {0xDD, 0xFD, 0x21, 0x34, 0x12, 0xFD, 0xDD, 0x23, 0xDD, 0xED, 0x44, 0xFD, 0xCB, 0x02, 0x16},
+         1, 1, 0, 0xFF, 0, 0, 0, 4, {1, 2, 3, 4}},
+        {"prefix on an unindexed instruction", {0xDD, 0x00, 0xFD, 0x3C, 0xDD, 0xEB, 0xDD, 0xD9}, 1, 0, 0, 0xFF, 0, 0, 0, 4,
+         {}},
+        {"IM 0/1 and IM 2 mirrors", {0xED, 0x4E, 0xED, 0x6E, 0xED, 0x76, 0xED, 0x7E, 0xED, 0x66}, 1, 0, 0, 0xFF, 0, 0, 0,
+         5, {}},
+        {"undefined ED opcodes", {0xED, 0x00, 0xED, 0x77, 0xED, 0x7F, 0xED, 0xFF, 0xED, 0xA4, 0xED, 0xBF}, 1, 0, 0, 0xFF,
+         0, 0, 0, 6, {}},
+        {"DAA after additions and subtractions", {0x3E, 0x99, 0xC6, 0x01, 0x27, 0xD6, 0x02, 0x27, 0x3E, 0x0F, 0x27, 0xCE,
+                                                  0x9A, 0x27, 0x97, 0x27},
+         1, 0, 0, 0xFF, 0, 0, 0, 11, {}},
+    };
+    std::mt19937 rng(7);
+    for (const Case& c : cases) {
+        Pair p(rng);
+        Regs s = random_regs(rng);
+        s.pc = 0x4000;
+        s.sp = 0x8000;
+        s.im = c.im;
+        s.iff1 = s.iff2 = c.iff;
+        s.i = c.i;
+        s.bc = c.bc;
+        s.hl = c.hl;
+        s.de = c.de;
+        p.int_data = c.int_data;
+        p.place(s.pc, c.code);
+        p.place(static_cast<uint16_t>(c.i << 8 | c.int_data), {0x00, 0x50}); // IM 2 vector: $5000
+        p.place(0x0038, {0x00, 0x00});
+        p.place(0x5000, {0x00, 0x00});
+        p.place(0x9000, {0x11, 0x22, 0x33, 0x44, 0x55});
+        p.set(s);
+        std::string what;
+        for (int n = 1; n <= c.steps && what.empty(); ++n) {
+            const bool irq = std::find(c.irq_after.begin(), c.irq_after.end(), n) != c.irq_after.end();
+            p.step(irq, what);
+        }
+        EXPECT_TRUE(what.empty()) << c.name << "\n" << what;
+    }
+}
+
+// A halted CPU fetches the byte at its PC again every step; the HALT it runs on is the one it
+// stopped at even when that byte has changed since.
+TEST(Z80CoreAgainstReference, HaltedAcrossAChangedByte)
+{
+    std::mt19937 rng(5);
+    Pair p(rng);
+    Regs s = random_regs(rng);
+    s.iff1 = s.iff2 = 1;
+    s.im = 1;
+    p.place(s.pc, {0x76});
+    p.set(s);
+    std::string what;
+    ASSERT_TRUE(p.step(false, what)) << what;
+    p.place(s.pc, {0x3C}); // INC A in place of the HALT
+    for (int n = 0; n < 3 && what.empty(); ++n)
+        p.step(n == 2, what);
+    EXPECT_TRUE(what.empty()) << what;
+}
+
+} // namespace
