@@ -1,5 +1,8 @@
 #include "runtime/bus/z80_core.h"
 
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+#define NOINLINE __attribute__((noinline))
+
 namespace {
 
 constexpr uint8_t FC = 0x01, FN = 0x02, FP = 0x04, FX = 0x08, FH = 0x10, FY = 0x20, FZ = 0x40, FS = 0x80;
@@ -27,46 +30,46 @@ constexpr const uint8_t* SZ53P = flag_tables.sz53p;
 
 // ---- bus ----
 
-inline uint8_t rd(Z80Core& z, uint16_t a)
+ALWAYS_INLINE uint8_t rd(Z80Core& z, uint16_t a)
 {
-    if (a < 0x4000 && z.bus.ram)
+    if (__builtin_expect(a < z.bus.ram_end, 1))
         return z.bus.ram[a & 0x1FFF];
     return z.bus.read(z.bus.user, a);
 }
-inline void wr(Z80Core& z, uint16_t a, uint8_t v)
+ALWAYS_INLINE void wr(Z80Core& z, uint16_t a, uint8_t v)
 {
-    if (a < 0x4000 && z.bus.ram)
+    if (__builtin_expect(a < z.bus.ram_end, 1))
         z.bus.ram[a & 0x1FFF] = v;
     else
         z.bus.write(z.bus.user, a, v);
 }
-inline uint8_t imm8(Z80Core& z) { return rd(z, z.pc.w++); }
-inline uint16_t imm16(Z80Core& z)
+ALWAYS_INLINE uint8_t imm8(Z80Core& z) { return rd(z, z.pc.w++); }
+ALWAYS_INLINE uint16_t imm16(Z80Core& z)
 {
     const uint8_t lo = imm8(z);
     return static_cast<uint16_t>(lo | imm8(z) << 8);
 }
-inline uint8_t fetch_m1(Z80Core& z)
+ALWAYS_INLINE uint8_t fetch_m1(Z80Core& z)
 {
     ++z.r;
     return rd(z, z.pc.w++);
 }
-inline uint16_t rd16(Z80Core& z, uint16_t a)
+ALWAYS_INLINE uint16_t rd16(Z80Core& z, uint16_t a)
 {
     const uint8_t lo = rd(z, a);
     return static_cast<uint16_t>(lo | rd(z, static_cast<uint16_t>(a + 1)) << 8);
 }
-inline void wr16(Z80Core& z, uint16_t a, uint16_t v)
+ALWAYS_INLINE void wr16(Z80Core& z, uint16_t a, uint16_t v)
 {
     wr(z, a, static_cast<uint8_t>(v));
     wr(z, static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
 }
-inline void push(Z80Core& z, uint16_t v)
+ALWAYS_INLINE void push(Z80Core& z, uint16_t v)
 {
     wr(z, --z.sp.w, static_cast<uint8_t>(v >> 8));
     wr(z, --z.sp.w, static_cast<uint8_t>(v));
 }
-inline uint16_t pop(Z80Core& z)
+ALWAYS_INLINE uint16_t pop(Z80Core& z)
 {
     const uint8_t lo = rd(z, z.sp.w++);
     return static_cast<uint16_t>(lo | rd(z, z.sp.w++) << 8);
@@ -77,10 +80,10 @@ inline void port_out(Z80Core& z, uint8_t port, uint8_t v) { z.bus.out(z.bus.user
 
 // ---- arithmetic ----
 
-inline uint8_t& A(Z80Core& z) { return z.af.b.h; }
-inline uint8_t& F(Z80Core& z) { return z.af.b.l; }
+ALWAYS_INLINE uint8_t& A(Z80Core& z) { return z.af.b.h; }
+ALWAYS_INLINE uint8_t& F(Z80Core& z) { return z.af.b.l; }
 
-template <int OP> inline void alu(Z80Core& z, uint8_t v)
+template <int OP> ALWAYS_INLINE void alu(Z80Core& z, uint8_t v)
 {
     uint8_t& a = A(z);
     if constexpr (OP == 0 || OP == 1) { // ADD, ADC
@@ -111,13 +114,13 @@ template <int OP> inline void alu(Z80Core& z, uint8_t v)
     }
 }
 
-inline uint8_t inc8(Z80Core& z, uint8_t v)
+ALWAYS_INLINE uint8_t inc8(Z80Core& z, uint8_t v)
 {
     const uint8_t r = static_cast<uint8_t>(v + 1);
     F(z) = static_cast<uint8_t>((F(z) & FC) | SZ53[r] | (r == 0x80 ? FP : 0) | ((r & 0x0F) == 0 ? FH : 0));
     return r;
 }
-inline uint8_t dec8(Z80Core& z, uint8_t v)
+ALWAYS_INLINE uint8_t dec8(Z80Core& z, uint8_t v)
 {
     const uint8_t r = static_cast<uint8_t>(v - 1);
     F(z) = static_cast<uint8_t>((F(z) & FC) | FN | SZ53[r] | (v == 0x80 ? FP : 0) | ((v & 0x0F) == 0 ? FH : 0));
@@ -196,7 +199,7 @@ inline void daa(Z80Core& z)
     F(z) = static_cast<uint8_t>(SZ53P[a] | (f & FN) | c | h);
 }
 
-inline bool cond(const Z80Core& z, int cc)
+ALWAYS_INLINE bool cond(const Z80Core& z, int cc)
 {
     const uint8_t f = z.af.b.l;
     switch (cc) {
@@ -212,7 +215,7 @@ inline bool cond(const Z80Core& z, int cc)
 }
 
 // 8-bit registers by their opcode field (6 is not a register); 4 and 5 through `xy`.
-inline uint8_t& reg8(Z80Core& z, int n, Z80Pair& xy)
+ALWAYS_INLINE uint8_t& reg8(Z80Core& z, int n, Z80Pair& xy)
 {
     switch (n) {
     case 0: return z.bc.b.h;
@@ -224,7 +227,7 @@ inline uint8_t& reg8(Z80Core& z, int n, Z80Pair& xy)
     default: return z.af.b.h;
     }
 }
-inline uint16_t& pair_sp(Z80Core& z, int n, Z80Pair& xy)
+ALWAYS_INLINE uint16_t& pair_sp(Z80Core& z, int n, Z80Pair& xy)
 {
     switch (n) {
     case 0: return z.bc.w;
@@ -233,7 +236,7 @@ inline uint16_t& pair_sp(Z80Core& z, int n, Z80Pair& xy)
     default: return z.sp.w;
     }
 }
-inline uint16_t& pair_af(Z80Core& z, int n, Z80Pair& xy) { return n == 3 ? z.af.w : pair_sp(z, n, xy); }
+ALWAYS_INLINE uint16_t& pair_af(Z80Core& z, int n, Z80Pair& xy) { return n == 3 ? z.af.w : pair_sp(z, n, xy); }
 
 // Effective address of the (HL) operand: (IX+d) / (IY+d) under a prefix (the displacement
 // read costs `extra` cycles).
@@ -254,7 +257,7 @@ template <bool IDX> inline uint16_t operand_address(Z80Core& z, Z80Pair& xy, int
 }
 
 // 8-bit loads $40-$7F (bar HALT).
-template <bool IDX, int OP> inline int ld8(Z80Core& z, Z80Pair& xy)
+template <bool IDX, int OP> ALWAYS_INLINE int ld8(Z80Core& z, Z80Pair& xy)
 {
     constexpr int d = (OP >> 3) & 7, s = OP & 7;
     int t = 4;
@@ -272,7 +275,7 @@ template <bool IDX, int OP> inline int ld8(Z80Core& z, Z80Pair& xy)
     return t;
 }
 // Arithmetic $80-$BF.
-template <bool IDX, int OP> inline int alu_r(Z80Core& z, Z80Pair& xy)
+template <bool IDX, int OP> ALWAYS_INLINE int alu_r(Z80Core& z, Z80Pair& xy)
 {
     constexpr int op = (OP >> 3) & 7, s = OP & 7;
     if constexpr (s == 6) {
@@ -286,9 +289,22 @@ template <bool IDX, int OP> inline int alu_r(Z80Core& z, Z80Pair& xy)
     }
 }
 
+// INC r / DEC r and LD r,n, the register by the opcode.
+template <int OP> ALWAYS_INLINE int inc_dec_r(Z80Core& z, Z80Pair& xy)
+{
+    uint8_t& r = reg8(z, OP >> 3, xy);
+    r = (OP & 1) ? dec8(z, r) : inc8(z, r);
+    return 4;
+}
+template <int OP> ALWAYS_INLINE int ld_r_n(Z80Core& z, Z80Pair& xy)
+{
+    reg8(z, OP >> 3, xy) = imm8(z);
+    return 7;
+}
+
 // ---- CB ----
 
-int exec_cb(Z80Core& z)
+NOINLINE int exec_cb(Z80Core& z)
 {
     const uint8_t op = fetch_m1(z);
     const int x = op >> 6, y = (op >> 3) & 7, s = op & 7;
@@ -314,7 +330,7 @@ int exec_cb(Z80Core& z)
 
 // DD CB d op / FD CB d op: the operation on (IX+d), its result also copied to the register
 // the low bits name (bar BIT).
-int exec_index_cb(Z80Core& z, Z80Pair& xy)
+NOINLINE int exec_index_cb(Z80Core& z, Z80Pair& xy)
 {
     const int8_t d = static_cast<int8_t>(imm8(z));
     const uint16_t a = static_cast<uint16_t>(xy.w + d);
@@ -345,7 +361,7 @@ inline void io_block_flags(Z80Core& z, uint8_t v, unsigned k)
                                 (SZ53P[(k & 7) ^ b] & FP));
 }
 
-int exec_block(Z80Core& z, uint8_t op)
+NOINLINE int exec_block(Z80Core& z, uint8_t op)
 {
     const bool dec = op & 0x08, rep = op & 0x10;
     const uint16_t step = dec ? 0xFFFF : 1;
@@ -405,7 +421,7 @@ int exec_block(Z80Core& z, uint8_t op)
     return 21;
 }
 
-int exec_ed(Z80Core& z)
+NOINLINE int exec_ed(Z80Core& z)
 {
     const uint8_t op = fetch_m1(z);
     if (op >= 0xA0 && op <= 0xBB && (op & 7) < 4)
@@ -494,6 +510,8 @@ int exec_ed(Z80Core& z)
 
 // ---- the unprefixed table, HL or IX/IY ----
 
+NOINLINE int exec_indexed(Z80Core& z, uint8_t op);
+
 #define C8(base, fn)                                                                                                   \
     case base + 0: return fn<IDX, base + 0>(z, xy);                                                                    \
     case base + 1: return fn<IDX, base + 1>(z, xy);                                                                    \
@@ -504,7 +522,7 @@ int exec_ed(Z80Core& z)
     case base + 6: return fn<IDX, base + 6>(z, xy);                                                                    \
     case base + 7: return fn<IDX, base + 7>(z, xy);
 
-template <bool IDX> int exec(Z80Core& z, uint8_t op, Z80Pair& xy)
+template <bool IDX> ALWAYS_INLINE int exec(Z80Core& z, uint8_t op, Z80Pair& xy)
 {
     switch (op) {
         C8(0x40, ld8) C8(0x48, ld8) C8(0x50, ld8) C8(0x58, ld8) C8(0x60, ld8) C8(0x68, ld8)
@@ -545,16 +563,20 @@ template <bool IDX> int exec(Z80Core& z, uint8_t op, Z80Pair& xy)
     case 0x0B: case 0x1B: case 0x2B: case 0x3B:
         --pair_sp(z, op >> 4, xy);
         return 6;
-    case 0x04: case 0x0C: case 0x14: case 0x1C: case 0x24: case 0x2C: case 0x3C: {
-        uint8_t& r = reg8(z, op >> 3, xy);
-        r = inc8(z, r);
-        return 4;
-    }
-    case 0x05: case 0x0D: case 0x15: case 0x1D: case 0x25: case 0x2D: case 0x3D: {
-        uint8_t& r = reg8(z, op >> 3, xy);
-        r = dec8(z, r);
-        return 4;
-    }
+    case 0x04: return inc_dec_r<0x04>(z, xy);
+    case 0x0C: return inc_dec_r<0x0C>(z, xy);
+    case 0x14: return inc_dec_r<0x14>(z, xy);
+    case 0x1C: return inc_dec_r<0x1C>(z, xy);
+    case 0x24: return inc_dec_r<0x24>(z, xy);
+    case 0x2C: return inc_dec_r<0x2C>(z, xy);
+    case 0x3C: return inc_dec_r<0x3C>(z, xy);
+    case 0x05: return inc_dec_r<0x05>(z, xy);
+    case 0x0D: return inc_dec_r<0x0D>(z, xy);
+    case 0x15: return inc_dec_r<0x15>(z, xy);
+    case 0x1D: return inc_dec_r<0x1D>(z, xy);
+    case 0x25: return inc_dec_r<0x25>(z, xy);
+    case 0x2D: return inc_dec_r<0x2D>(z, xy);
+    case 0x3D: return inc_dec_r<0x3D>(z, xy);
     case 0x34: case 0x35: {
         int t = 11;
         const uint16_t a = operand_address<IDX>(z, xy, t, 8);
@@ -562,9 +584,13 @@ template <bool IDX> int exec(Z80Core& z, uint8_t op, Z80Pair& xy)
         wr(z, a, op == 0x34 ? inc8(z, v) : dec8(z, v));
         return t;
     }
-    case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x3E:
-        reg8(z, op >> 3, xy) = imm8(z);
-        return 7;
+    case 0x06: return ld_r_n<0x06>(z, xy);
+    case 0x0E: return ld_r_n<0x0E>(z, xy);
+    case 0x16: return ld_r_n<0x16>(z, xy);
+    case 0x1E: return ld_r_n<0x1E>(z, xy);
+    case 0x26: return ld_r_n<0x26>(z, xy);
+    case 0x2E: return ld_r_n<0x2E>(z, xy);
+    case 0x3E: return ld_r_n<0x3E>(z, xy);
     case 0x36: {
         int t = 10;
         const uint16_t a = operand_address<IDX>(z, xy, t, 5);
@@ -751,20 +777,22 @@ template <bool IDX> int exec(Z80Core& z, uint8_t op, Z80Pair& xy)
         z.ei_delay = 1;
         return 4;
     case 0xF9: z.sp.w = xy.w; return 6;
-    default: return 4; // DD / FD: taken by the caller
+    default: // DD / FD
+        if constexpr (IDX)
+            return 4; // taken by the prefix loop
+        else
+            return exec_indexed(z, op);
     }
 }
 #undef C8
 
 } // namespace
 
-int z80_core_step(Z80Core& z)
+namespace {
+
+// Instructions under a DD / FD prefix, out of the hot path.
+NOINLINE int exec_indexed(Z80Core& z, uint8_t op)
 {
-    z.pv_on_int = 0;
-    z.ei_delay = 0;
-    uint8_t op = fetch_m1(z);
-    if (op != 0xDD && op != 0xFD)
-        return exec<false>(z, op, z.hl);
     int t = 0;
     Z80Pair* xy;
     do {
@@ -775,6 +803,20 @@ int z80_core_step(Z80Core& z)
     if (op == 0xED)
         return t + exec_ed(z);
     return t + exec<true>(z, op, *xy);
+}
+
+ALWAYS_INLINE int step(Z80Core& z)
+{
+    z.pv_on_int = 0;
+    z.ei_delay = 0;
+    return exec<false>(z, fetch_m1(z), z.hl);
+}
+
+} // namespace
+
+int z80_core_step(Z80Core& z)
+{
+    return step(z);
 }
 
 int z80_core_int(Z80Core& z, uint8_t data)
@@ -804,26 +846,28 @@ int z80_core_int(Z80Core& z, uint8_t data)
     return t;
 }
 
-uint32_t z80_core_run(Z80Core& z, uint32_t cycles, uint8_t& int_line)
+uint32_t z80_core_run(Z80Core& z, uint32_t cycles, uint8_t& int_line_ref)
 {
+    uint8_t int_line = int_line_ref; // no access of the core's changes it
     uint32_t run = 0;
     while (run < cycles) {
         z.insn_start = run;
         z.insn_pc = z.pc.w;
-        run += static_cast<uint32_t>(z80_core_step(z));
+        run += static_cast<uint32_t>(step(z));
         if (int_line) {
             const int ti = z80_core_int(z, 0xFF);
             if (ti > 0) {
                 int_line = 0;
                 run += static_cast<uint32_t>(ti);
             }
-        } else if (z.halted && z.pc.w < 0x4000 && z.bus.ram && z.bus.ram[z.pc.w & 0x1FFF] == 0x76 && run < cycles) {
-            // Halted with no interrupt asserted: every further step fetches the HALT from RAM
-            // again (no side effect), takes 4 cycles and counts R on; do them at once.
+        } else if (z.halted && z.insn_pc < z.bus.ram_end && z.bus.ram[z.insn_pc & 0x1FFF] == 0x76 && run < cycles) {
+            // Halted on a HALT in RAM with no interrupt asserted: every further step runs that
+            // HALT again (a fetch with no side effect, 4 cycles, R counted on); do them at once.
             const uint32_t steps = (cycles - run + 3) / 4;
             z.r = static_cast<uint8_t>(z.r + steps);
             run += 4 * steps;
         }
     }
+    int_line_ref = int_line;
     return run;
 }

@@ -2,11 +2,12 @@
 // The Z80 core: registers, the bus it reaches and the instruction stepper.
 #include <cstdint>
 
-// Where the core's accesses go. `ram`, when set, is 8 KB read and written directly over
-// $0000-$3FFF (mirrored); everything else goes through the callbacks. Port accesses give the
-// address (B << 8) | port, with B as it stands at the access.
+// Where the core's accesses go. `ram` is 8 KB read and written directly below `ram_end`
+// (mirrored every 8 KB; $4000 at most, 0 for none); everything else goes through the
+// callbacks. Port accesses give the address (B << 8) | port, with B as it stands at the access.
 struct Z80Bus {
     uint8_t* ram;
+    uint16_t ram_end;
     uint8_t (*read)(void* user, uint16_t address);
     void (*write)(void* user, uint16_t address, uint8_t value);
     uint8_t (*in)(void* user, uint16_t port);
@@ -42,6 +43,7 @@ int z80_core_step(Z80Core& z);
 // as the vector's low byte); returns T-states, 0 when interrupts are not taken now.
 int z80_core_int(Z80Core& z, uint8_t data);
 // Runs instructions until at least `cycles` T-states have passed. After each instruction an
-// asserted `int_line` is acknowledged (with $FF on the bus) and cleared once taken. A HALT in
-// `ram` with no interrupt asserted is run on in one go. `insn_start` counts from 0 here.
+// asserted `int_line` is acknowledged (with $FF on the bus) and cleared once taken (nothing the
+// core reaches may change it meanwhile). A HALT in `ram` with no interrupt asserted is run on
+// in one go. `insn_start` counts from 0 here.
 uint32_t z80_core_run(Z80Core& z, uint32_t cycles, uint8_t& int_line);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,6 +79,39 @@ std::string describe(const std::vector<Access>& log)
 
 // ---- the reference ----
 
+Regs regs_of(Z80EX_CONTEXT* cpu)
+{
+    Regs s;
+    s.af = z80ex_get_reg(cpu, regAF);
+    s.bc = z80ex_get_reg(cpu, regBC);
+    s.de = z80ex_get_reg(cpu, regDE);
+    s.hl = z80ex_get_reg(cpu, regHL);
+    s.af2 = z80ex_get_reg(cpu, regAF_);
+    s.bc2 = z80ex_get_reg(cpu, regBC_);
+    s.de2 = z80ex_get_reg(cpu, regDE_);
+    s.hl2 = z80ex_get_reg(cpu, regHL_);
+    s.ix = z80ex_get_reg(cpu, regIX);
+    s.iy = z80ex_get_reg(cpu, regIY);
+    s.pc = z80ex_get_reg(cpu, regPC);
+    s.sp = z80ex_get_reg(cpu, regSP);
+    s.i = static_cast<uint8_t>(z80ex_get_reg(cpu, regI));
+    s.r = static_cast<uint8_t>(z80ex_get_reg(cpu, regR));
+    s.r7 = static_cast<uint8_t>(z80ex_get_reg(cpu, regR7));
+    s.im = static_cast<uint8_t>(z80ex_get_reg(cpu, regIM));
+    s.iff1 = static_cast<uint8_t>(z80ex_get_reg(cpu, regIFF1));
+    s.iff2 = static_cast<uint8_t>(z80ex_get_reg(cpu, regIFF2));
+    s.halted = z80ex_doing_halt(cpu) ? 1 : 0;
+    s.ei_delay = (s.iff1 && !z80ex_int_possible(cpu)) ? 1 : 0;
+    return s;
+}
+Regs regs_of(const Z80Core& core)
+{
+    return {core.af.w, core.bc.w, core.de.w, core.hl.w, core.af2, core.bc2, core.de2, core.hl2, core.ix.w,
+            core.iy.w, core.pc.w, core.sp.w, core.i, core.r, core.r7, core.im, core.iff1, core.iff2,
+            core.halted, static_cast<uint8_t>(core.iff1 && core.ei_delay)};
+}
+
+
 Z80EX_BYTE ref_read(Z80EX_CONTEXT*, Z80EX_WORD a, int, void* u) { return static_cast<Side*>(u)->read(a); }
 void ref_write(Z80EX_CONTEXT*, Z80EX_WORD a, Z80EX_BYTE v, void* u) { static_cast<Side*>(u)->write(a, v); }
 // The console decodes a port access at (B << 8) | port, as the core reports it.
@@ -106,7 +140,7 @@ struct Pair {
     {
         ref = z80ex_create(ref_read, &ref_side, ref_write, &ref_side, ref_in, &ref_side, ref_out, &ref_side, ref_int_data,
                            &int_data);
-        core.bus = {nullptr, core_read, core_write, core_in, core_out, &core_side};
+        core.bus = {nullptr, 0, core_read, core_write, core_in, core_out, &core_side};
     }
     ~Pair() { z80ex_destroy(ref); }
     Pair(const Pair&) = delete;
@@ -157,37 +191,8 @@ struct Pair {
         core.pv_on_int = 0;
         // The address latch goes on as it was: a reset leaves it.
     }
-    Regs ref_regs() const
-    {
-        Regs s;
-        s.af = z80ex_get_reg(ref, regAF);
-        s.bc = z80ex_get_reg(ref, regBC);
-        s.de = z80ex_get_reg(ref, regDE);
-        s.hl = z80ex_get_reg(ref, regHL);
-        s.af2 = z80ex_get_reg(ref, regAF_);
-        s.bc2 = z80ex_get_reg(ref, regBC_);
-        s.de2 = z80ex_get_reg(ref, regDE_);
-        s.hl2 = z80ex_get_reg(ref, regHL_);
-        s.ix = z80ex_get_reg(ref, regIX);
-        s.iy = z80ex_get_reg(ref, regIY);
-        s.pc = z80ex_get_reg(ref, regPC);
-        s.sp = z80ex_get_reg(ref, regSP);
-        s.i = static_cast<uint8_t>(z80ex_get_reg(ref, regI));
-        s.r = static_cast<uint8_t>(z80ex_get_reg(ref, regR));
-        s.r7 = static_cast<uint8_t>(z80ex_get_reg(ref, regR7));
-        s.im = static_cast<uint8_t>(z80ex_get_reg(ref, regIM));
-        s.iff1 = static_cast<uint8_t>(z80ex_get_reg(ref, regIFF1));
-        s.iff2 = static_cast<uint8_t>(z80ex_get_reg(ref, regIFF2));
-        s.halted = z80ex_doing_halt(ref) ? 1 : 0;
-        s.ei_delay = (s.iff1 && !z80ex_int_possible(ref)) ? 1 : 0;
-        return s;
-    }
-    Regs core_regs() const
-    {
-        return {core.af.w, core.bc.w, core.de.w, core.hl.w, core.af2, core.bc2, core.de2, core.hl2, core.ix.w,
-                core.iy.w, core.pc.w, core.sp.w, core.i, core.r, core.r7, core.im, core.iff1, core.iff2,
-                core.halted, static_cast<uint8_t>(core.iff1 && core.ei_delay)};
-    }
+    Regs ref_regs() const { return regs_of(ref); }
+    Regs core_regs() const { return regs_of(core); }
 
     // One whole instruction on each side (then an interrupt if `irq`); false on the first
     // difference, with `what` telling it.
@@ -436,6 +441,195 @@ TEST(Z80CoreAgainstReference, HaltedAcrossAChangedByte)
     for (int n = 0; n < 3 && what.empty(); ++n)
         p.step(n == 2, what);
     EXPECT_TRUE(what.empty()) << what;
+}
+
+
+// ---- the run loop against the reference driven as the console drives it ----
+
+// 8 KB of RAM mirrored over $0000-$3FFF, read and written by the core directly, and the rest
+// of the map through the callbacks, logged with the run's T-state and PC at the instruction's
+// start.
+struct MappedSide {
+    uint8_t ram[0x2000];
+    uint8_t high[0xC000];
+    struct Seen {
+        Access access;
+        uint32_t time;
+        uint16_t pc;
+        bool operator==(const Seen& o) const { return access == o.access && time == o.time && pc == o.pc; }
+    };
+    std::vector<Seen> log;
+    unsigned port_reads = 0;
+    uint32_t time = 0; // set by the side's driver
+    uint16_t pc = 0;
+
+    uint8_t read(uint16_t a)
+    {
+        if (a < 0x4000)
+            return ram[a & 0x1FFF];
+        log.push_back({{'r', a, high[a - 0x4000]}, time, pc});
+        return high[a - 0x4000];
+    }
+    void write(uint16_t a, uint8_t v)
+    {
+        if (a < 0x4000) {
+            ram[a & 0x1FFF] = v;
+            return;
+        }
+        log.push_back({{'w', a, v}, time, pc});
+        high[a - 0x4000] = v;
+    }
+    uint8_t in(uint16_t port)
+    {
+        const uint8_t v = static_cast<uint8_t>((port * 7 + port_reads++ * 29) ^ 0xA5);
+        log.push_back({{'i', port, v}, time, pc});
+        return v;
+    }
+    void out(uint16_t port, uint8_t v) { log.push_back({{'o', port, v}, time, pc}); }
+};
+
+struct RefRun {
+    MappedSide side;
+    Z80EX_CONTEXT* cpu;
+    uint32_t run = 0;
+    bool insn_start = false;
+    uint16_t current_pc = 0xFFFF;
+};
+Z80EX_BYTE run_ref_read(Z80EX_CONTEXT*, Z80EX_WORD a, int m1, void* u)
+{
+    RefRun& r = *static_cast<RefRun*>(u);
+    if (m1 && r.insn_start) {
+        r.insn_start = false;
+        r.current_pc = a;
+    }
+    r.side.pc = r.current_pc;
+    return r.side.read(a);
+}
+void run_ref_write(Z80EX_CONTEXT*, Z80EX_WORD a, Z80EX_BYTE v, void* u)
+{
+    RefRun& r = *static_cast<RefRun*>(u);
+    r.side.pc = r.current_pc;
+    r.side.write(a, v);
+}
+Z80EX_BYTE run_ref_in(Z80EX_CONTEXT* c, Z80EX_WORD p, void* u)
+{
+    RefRun& r = *static_cast<RefRun*>(u);
+    r.side.pc = r.current_pc;
+    return r.side.in(static_cast<uint16_t>((z80ex_get_reg(c, regBC) & 0xFF00) | (p & 0xFF)));
+}
+void run_ref_out(Z80EX_CONTEXT* c, Z80EX_WORD p, Z80EX_BYTE v, void* u)
+{
+    RefRun& r = *static_cast<RefRun*>(u);
+    r.side.pc = r.current_pc;
+    r.side.out(static_cast<uint16_t>((z80ex_get_reg(c, regBC) & 0xFF00) | (p & 0xFF)), v);
+}
+Z80EX_BYTE run_ref_int_data(Z80EX_CONTEXT*, void*) { return 0xFF; }
+
+// The reference stepped instruction by instruction, interrupts after each, a HALT in RAM with
+// no interrupt run on in one go.
+uint32_t ref_run(RefRun& r, uint32_t cycles, uint8_t& int_line)
+{
+    r.run = 0;
+    while (r.run < cycles) {
+        r.side.time = r.run;
+        r.insn_start = true;
+        do
+            r.run += static_cast<uint32_t>(z80ex_step(r.cpu));
+        while (z80ex_last_op_type(r.cpu) != 0);
+        if (int_line) {
+            const int ti = z80ex_int(r.cpu);
+            if (ti > 0) {
+                int_line = 0;
+                r.run += static_cast<uint32_t>(ti);
+            }
+        } else if (r.current_pc < 0x4000 && r.side.ram[r.current_pc & 0x1FFF] == 0x76 && r.run < cycles &&
+                   z80ex_doing_halt(r.cpu)) {
+            const uint32_t steps = (cycles - r.run + 3) / 4;
+            z80ex_set_reg(r.cpu, regR, static_cast<Z80EX_WORD>(z80ex_get_reg(r.cpu, regR) + steps));
+            r.run += 4 * steps;
+        }
+    }
+    r.insn_start = false;
+    return r.run;
+}
+
+struct CoreRun {
+    MappedSide side;
+    Z80Core core{};
+};
+MappedSide& timed(void* u)
+{
+    CoreRun& c = *static_cast<CoreRun*>(u);
+    c.side.time = c.core.insn_start;
+    c.side.pc = c.core.insn_pc;
+    return c.side;
+}
+uint8_t run_core_read(void* u, uint16_t a) { return timed(u).read(a); }
+void run_core_write(void* u, uint16_t a, uint8_t v) { timed(u).write(a, v); }
+uint8_t run_core_in(void* u, uint16_t p) { return timed(u).in(p); }
+void run_core_out(void* u, uint16_t p, uint8_t v) { timed(u).out(p, v); }
+
+// Runs of random lengths, the interrupt line raised between some of them, over RAM of random
+// code or of code thick with HALT, EI and DI; after each run both sides must agree on the
+// cycles run, the registers, the line and every access off RAM with its time and PC.
+TEST(Z80CoreAgainstReference, RunLoopAsTheConsoleDrivesIt)
+{
+    std::mt19937 rng(2024);
+    for (int program = 0; program < 200; ++program) {
+        auto ref = std::make_unique<RefRun>();
+        auto ours = std::make_unique<CoreRun>();
+        ref->cpu = z80ex_create(run_ref_read, ref.get(), run_ref_write, ref.get(), run_ref_in, ref.get(), run_ref_out,
+                                ref.get(), run_ref_int_data, nullptr);
+        ours->core.bus = {ours->side.ram, 0x4000, run_core_read, run_core_write, run_core_in, run_core_out, ours.get()};
+        const bool haltish = program % 2;
+        for (auto& b : ref->side.ram) {
+            const unsigned k = rng() % 16;
+            b = static_cast<uint8_t>(!haltish ? rng() : k < 3 ? 0x76 : k < 5 ? 0xFB : k < 6 ? 0xF3 : k < 11 ? 0x00 : rng());
+        }
+        for (auto& b : ref->side.high)
+            b = static_cast<uint8_t>(rng());
+        std::memcpy(ours->side.ram, ref->side.ram, sizeof ours->side.ram);
+        std::memcpy(ours->side.high, ref->side.high, sizeof ours->side.high);
+        z80ex_reset(ref->cpu);
+        const std::pair<Z80_REG_T, Z80Pair*> pairs[] = {{regAF, &ours->core.af}, {regBC, &ours->core.bc},
+                                                        {regDE, &ours->core.de}, {regHL, &ours->core.hl},
+                                                        {regIX, &ours->core.ix}, {regIY, &ours->core.iy}};
+        for (const auto& [reg, pair] : pairs) {
+            pair->w = static_cast<uint16_t>(rng());
+            z80ex_set_reg(ref->cpu, reg, pair->w);
+        }
+        const std::pair<Z80_REG_T, uint16_t*> alternates[] = {
+            {regAF_, &ours->core.af2}, {regBC_, &ours->core.bc2}, {regDE_, &ours->core.de2}, {regHL_, &ours->core.hl2}};
+        for (const auto& [reg, value] : alternates) {
+            *value = static_cast<uint16_t>(rng());
+            z80ex_set_reg(ref->cpu, reg, *value);
+        }
+        z80ex_set_reg(ref->cpu, regIM, 1);
+        z80ex_set_reg(ref->cpu, regSP, 0x2000);
+        z80ex_set_reg(ref->cpu, regPC, 0);
+        z80ex_set_reg(ref->cpu, regR, 0);
+        ours->core.im = 1;
+        ours->core.sp.w = 0x2000;
+        uint8_t ref_line = 0, core_line = 0;
+        for (int n = 0; n < 60; ++n) {
+            if (rng() % 3 == 0)
+                ref_line = core_line = 1;
+            const uint32_t cycles = 1 + rng() % 400;
+            ref->side.log.clear();
+            ours->side.log.clear();
+            const uint32_t rr = ref_run(*ref, cycles, ref_line);
+            const uint32_t cr = z80_core_run(ours->core, cycles, core_line);
+            const Regs r = regs_of(ref->cpu), o = regs_of(ours->core);
+            ASSERT_EQ(rr, cr) << "program " << program << " run " << n;
+            ASSERT_EQ(ref_line, core_line) << "program " << program << " run " << n;
+            ASSERT_TRUE(r == o) << "program " << program << " run " << n << "\n ref  " << describe(r) << "\n core "
+                                << describe(o);
+            ASSERT_TRUE(ref->side.log == ours->side.log) << "program " << program << " run " << n;
+            ASSERT_EQ(0, std::memcmp(ref->side.ram, ours->side.ram, sizeof ours->side.ram))
+                << "program " << program << " run " << n;
+        }
+        z80ex_destroy(ref->cpu);
+    }
 }
 
 } // namespace
