@@ -10,7 +10,9 @@ constexpr uint8_t FC = 0x01, FN = 0x02, FP = 0x04, FX = 0x08, FH = 0x10, FY = 0x
 struct FlagTables {
     uint8_t sz53[256];  // S, Z and bits 5/3 of a result
     uint8_t sz53p[256]; // the same with even parity in P/V
-    constexpr FlagTables() : sz53(), sz53p()
+    uint8_t inc[256];   // INC r by its result, all but C
+    uint8_t dec[256];   // DEC r by its result, all but C
+    constexpr FlagTables() : sz53(), sz53p(), inc(), dec()
     {
         for (int v = 0; v < 256; ++v) {
             uint8_t f = static_cast<uint8_t>(v & (FS | FY | FX));
@@ -21,6 +23,8 @@ struct FlagTables {
                 bits += (v >> b) & 1;
             sz53[v] = f;
             sz53p[v] = static_cast<uint8_t>(f | ((bits & 1) ? 0 : FP));
+            inc[v] = static_cast<uint8_t>(f | (v == 0x80 ? FP : 0) | ((v & 0x0F) == 0 ? FH : 0));
+            dec[v] = static_cast<uint8_t>(f | FN | (v == 0x7F ? FP : 0) | ((v & 0x0F) == 0x0F ? FH : 0));
         }
     }
 };
@@ -117,13 +121,13 @@ template <int OP> ALWAYS_INLINE void alu(Z80Core& z, uint8_t v)
 ALWAYS_INLINE uint8_t inc8(Z80Core& z, uint8_t v)
 {
     const uint8_t r = static_cast<uint8_t>(v + 1);
-    F(z) = static_cast<uint8_t>((F(z) & FC) | SZ53[r] | (r == 0x80 ? FP : 0) | ((r & 0x0F) == 0 ? FH : 0));
+    F(z) = static_cast<uint8_t>((F(z) & FC) | flag_tables.inc[r]);
     return r;
 }
 ALWAYS_INLINE uint8_t dec8(Z80Core& z, uint8_t v)
 {
     const uint8_t r = static_cast<uint8_t>(v - 1);
-    F(z) = static_cast<uint8_t>((F(z) & FC) | FN | SZ53[r] | (v == 0x80 ? FP : 0) | ((v & 0x0F) == 0 ? FH : 0));
+    F(z) = static_cast<uint8_t>((F(z) & FC) | flag_tables.dec[r]);
     return r;
 }
 inline uint16_t add16(Z80Core& z, uint16_t a, uint16_t b)
@@ -638,9 +642,15 @@ template <bool IDX> ALWAYS_INLINE int exec(Z80Core& z, uint8_t op, Z80Pair& xy)
         z.memptr = z.pc.w;
         return 13;
     }
-    case 0x18: case 0x20: case 0x28: case 0x30: case 0x38: {
+    case 0x18: {
         const int8_t d = static_cast<int8_t>(imm8(z));
-        if (op != 0x18 && !cond(z, (op >> 3) & 3))
+        z.pc.w = static_cast<uint16_t>(z.pc.w + d);
+        z.memptr = z.pc.w;
+        return 12;
+    }
+    case 0x20: case 0x28: case 0x30: case 0x38: {
+        const int8_t d = static_cast<int8_t>(imm8(z));
+        if (!cond(z, (op >> 3) & 3))
             return 7;
         z.pc.w = static_cast<uint16_t>(z.pc.w + d);
         z.memptr = z.pc.w;
@@ -854,13 +864,15 @@ uint32_t z80_core_run(Z80Core& z, uint32_t cycles, uint8_t& int_line_ref)
         z.insn_start = run;
         z.insn_pc = z.pc.w;
         run += static_cast<uint32_t>(step(z));
+        if (__builtin_expect(!(int_line | z.halted), 1))
+            continue;
         if (int_line) {
             const int ti = z80_core_int(z, 0xFF);
             if (ti > 0) {
                 int_line = 0;
                 run += static_cast<uint32_t>(ti);
             }
-        } else if (z.halted && z.insn_pc < z.bus.ram_end && z.bus.ram[z.insn_pc & 0x1FFF] == 0x76 && run < cycles) {
+        } else if (z.insn_pc < z.bus.ram_end && z.bus.ram[z.insn_pc & 0x1FFF] == 0x76 && run < cycles) {
             // Halted on a HALT in RAM with no interrupt asserted: every further step runs that
             // HALT again (a fetch with no side effect, 4 cycles, R counted on); do them at once.
             const uint32_t steps = (cycles - run + 3) / 4;
