@@ -68,21 +68,7 @@ void ensure_core(BusState& bus)
 
 void core_to_record(Z80State& z)
 {
-    z.af = core.af.w;
-    z.bc = core.bc.w;
-    z.de = core.de.w;
-    z.hl = core.hl.w;
-    z.af2 = core.af2;
-    z.bc2 = core.bc2;
-    z.de2 = core.de2;
-    z.hl2 = core.hl2;
-    z.ix = core.ix.w;
-    z.iy = core.iy.w;
-    z.pc = core.pc.w;
-    z.sp = core.sp.w;
-    z.i = core.i;
-    z.r = core.r;
-    z.r7 = core.r7;
+    z80_core_store_registers(core, z);
     z.im = core.im;
     z.iff1 = core.iff1;
     z.iff2 = core.iff2;
@@ -95,21 +81,7 @@ void core_to_record(Z80State& z)
 // as running it would).
 void record_to_core(const Z80State& z)
 {
-    core.af.w = z.af;
-    core.bc.w = z.bc;
-    core.de.w = z.de;
-    core.hl.w = z.hl;
-    core.af2 = z.af2;
-    core.bc2 = z.bc2;
-    core.de2 = z.de2;
-    core.hl2 = z.hl2;
-    core.ix.w = z.ix;
-    core.iy.w = z.iy;
-    core.pc.w = z.pc;
-    core.sp.w = z.sp;
-    core.i = z.i;
-    core.r = z.r;
-    core.r7 = z.r7;
+    z80_core_load_registers(core, z);
     core.im = z.im > 2 ? 0 : z.im;
     core.iff1 = z.iff1 & 1;
     core.iff2 = z.iff2 & 1;

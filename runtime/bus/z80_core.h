@@ -37,6 +37,24 @@ struct Z80Core {
     Z80Bus bus;
 };
 
+// The registers a record of the core holds, by the record's field names and the core's.
+#define Z80_CORE_REGISTERS(X)                                                                                          \
+    X(af, af.w) X(bc, bc.w) X(de, de.w) X(hl, hl.w) X(af2, af2) X(bc2, bc2) X(de2, de2) X(hl2, hl2) X(ix, ix.w)     \
+        X(iy, iy.w) X(pc, pc.w) X(sp, sp.w) X(i, i) X(r, r) X(r7, r7)
+
+template <class Record> void z80_core_load_registers(Z80Core& core, const Record& record)
+{
+#define Z80_LOAD(field, core_field) core.core_field = record.field;
+    Z80_CORE_REGISTERS(Z80_LOAD)
+#undef Z80_LOAD
+}
+template <class Record> void z80_core_store_registers(const Z80Core& core, Record& record)
+{
+#define Z80_STORE(field, core_field) record.field = core.core_field;
+    Z80_CORE_REGISTERS(Z80_STORE)
+#undef Z80_STORE
+}
+
 // One whole instruction, prefixes included (or one 4-cycle step of HALT); returns T-states.
 int z80_core_step(Z80Core& z);
 // Maskable interrupt acknowledge with `data` on the bus (IM 0 runs it as an RST, IM 2 takes it

@@ -81,34 +81,30 @@ std::string describe(const std::vector<Access>& log)
 
 Regs regs_of(Z80EX_CONTEXT* cpu)
 {
-    Regs s;
-    s.af = z80ex_get_reg(cpu, regAF);
-    s.bc = z80ex_get_reg(cpu, regBC);
-    s.de = z80ex_get_reg(cpu, regDE);
-    s.hl = z80ex_get_reg(cpu, regHL);
-    s.af2 = z80ex_get_reg(cpu, regAF_);
-    s.bc2 = z80ex_get_reg(cpu, regBC_);
-    s.de2 = z80ex_get_reg(cpu, regDE_);
-    s.hl2 = z80ex_get_reg(cpu, regHL_);
-    s.ix = z80ex_get_reg(cpu, regIX);
-    s.iy = z80ex_get_reg(cpu, regIY);
-    s.pc = z80ex_get_reg(cpu, regPC);
-    s.sp = z80ex_get_reg(cpu, regSP);
-    s.i = static_cast<uint8_t>(z80ex_get_reg(cpu, regI));
-    s.r = static_cast<uint8_t>(z80ex_get_reg(cpu, regR));
-    s.r7 = static_cast<uint8_t>(z80ex_get_reg(cpu, regR7));
-    s.im = static_cast<uint8_t>(z80ex_get_reg(cpu, regIM));
-    s.iff1 = static_cast<uint8_t>(z80ex_get_reg(cpu, regIFF1));
-    s.iff2 = static_cast<uint8_t>(z80ex_get_reg(cpu, regIFF2));
+    Regs s{};
+    const std::pair<Z80_REG_T, uint16_t*> words[] = {
+        {regAF, &s.af},   {regBC, &s.bc},   {regDE, &s.de},   {regHL, &s.hl}, {regAF_, &s.af2}, {regBC_, &s.bc2},
+        {regDE_, &s.de2}, {regHL_, &s.hl2}, {regIX, &s.ix},   {regIY, &s.iy}, {regPC, &s.pc},   {regSP, &s.sp}};
+    for (const auto& [reg, field] : words)
+        *field = z80ex_get_reg(cpu, reg);
+    const std::pair<Z80_REG_T, uint8_t*> bytes[] = {{regI, &s.i},   {regR, &s.r},       {regR7, &s.r7},
+                                                    {regIM, &s.im}, {regIFF1, &s.iff1}, {regIFF2, &s.iff2}};
+    for (const auto& [reg, field] : bytes)
+        *field = static_cast<uint8_t>(z80ex_get_reg(cpu, reg));
     s.halted = z80ex_doing_halt(cpu) ? 1 : 0;
     s.ei_delay = (s.iff1 && !z80ex_int_possible(cpu)) ? 1 : 0;
     return s;
 }
 Regs regs_of(const Z80Core& core)
 {
-    return {core.af.w, core.bc.w, core.de.w, core.hl.w, core.af2, core.bc2, core.de2, core.hl2, core.ix.w,
-            core.iy.w, core.pc.w, core.sp.w, core.i, core.r, core.r7, core.im, core.iff1, core.iff2,
-            core.halted, static_cast<uint8_t>(core.iff1 && core.ei_delay)};
+    Regs s{};
+    z80_core_store_registers(core, s);
+    s.im = core.im;
+    s.iff1 = core.iff1;
+    s.iff2 = core.iff2;
+    s.halted = core.halted;
+    s.ei_delay = static_cast<uint8_t>(core.iff1 && core.ei_delay);
+    return s;
 }
 
 
@@ -124,6 +120,26 @@ void ref_out(Z80EX_CONTEXT* c, Z80EX_WORD p, Z80EX_BYTE v, void* u)
     static_cast<Side*>(u)->out(static_cast<uint16_t>((z80ex_get_reg(c, regBC) & 0xFF00) | (p & 0xFF)), v);
 }
 Z80EX_BYTE ref_int_data(Z80EX_CONTEXT*, void* u) { return *static_cast<uint8_t*>(u); }
+
+// Both sides from a freshly reset reference with these registers.
+void load_both(Z80EX_CONTEXT* ref, Z80Core& core, const Regs& s)
+{
+    z80ex_reset(ref);
+    const std::pair<Z80_REG_T, uint16_t> regs[] = {
+        {regAF, s.af},   {regBC, s.bc},   {regDE, s.de},   {regHL, s.hl},     {regAF_, s.af2},  {regBC_, s.bc2},
+        {regDE_, s.de2}, {regHL_, s.hl2}, {regIX, s.ix},   {regIY, s.iy},     {regPC, s.pc},    {regSP, s.sp},
+        {regI, s.i},     {regR, s.r},     {regR7, s.r7},   {regIM, s.im},     {regIFF1, s.iff1}, {regIFF2, s.iff2}};
+    for (const auto& [reg, v] : regs)
+        z80ex_set_reg(ref, reg, v);
+    z80_core_load_registers(core, s);
+    core.im = s.im;
+    core.iff1 = s.iff1;
+    core.iff2 = s.iff2;
+    core.halted = 0;
+    core.ei_delay = 0;
+    core.pv_on_int = 0;
+    // The address latch goes on as it was: a reset leaves it.
+}
 
 uint8_t core_read(void* u, uint16_t a) { return static_cast<Side*>(u)->read(a); }
 void core_write(void* u, uint16_t a, uint8_t v) { static_cast<Side*>(u)->write(a, v); }
@@ -158,39 +174,7 @@ struct Pair {
         for (size_t k = 0; k < code.size(); ++k)
             ref_side.mem[(at + k) & 0xFFFF] = core_side.mem[(at + k) & 0xFFFF] = code[k];
     }
-    // Both sides from a freshly reset reference with these registers.
-    void set(const Regs& s)
-    {
-        z80ex_reset(ref);
-        const std::pair<Z80_REG_T, uint16_t> regs[] = {
-            {regAF, s.af},   {regBC, s.bc},   {regDE, s.de},   {regHL, s.hl},   {regAF_, s.af2}, {regBC_, s.bc2},
-            {regDE_, s.de2}, {regHL_, s.hl2}, {regIX, s.ix},   {regIY, s.iy},   {regPC, s.pc},   {regSP, s.sp},
-            {regI, s.i},     {regR, s.r},     {regR7, s.r7},   {regIM, s.im},   {regIFF1, s.iff1}, {regIFF2, s.iff2}};
-        for (const auto& [reg, v] : regs)
-            z80ex_set_reg(ref, reg, v);
-        core.af.w = s.af;
-        core.bc.w = s.bc;
-        core.de.w = s.de;
-        core.hl.w = s.hl;
-        core.af2 = s.af2;
-        core.bc2 = s.bc2;
-        core.de2 = s.de2;
-        core.hl2 = s.hl2;
-        core.ix.w = s.ix;
-        core.iy.w = s.iy;
-        core.pc.w = s.pc;
-        core.sp.w = s.sp;
-        core.i = s.i;
-        core.r = s.r;
-        core.r7 = s.r7;
-        core.im = s.im;
-        core.iff1 = s.iff1;
-        core.iff2 = s.iff2;
-        core.halted = 0;
-        core.ei_delay = 0;
-        core.pv_on_int = 0;
-        // The address latch goes on as it was: a reset leaves it.
-    }
+    void set(const Regs& s) { load_both(ref, core, s); }
     Regs ref_regs() const { return regs_of(ref); }
     Regs core_regs() const { return regs_of(core); }
 
@@ -260,45 +244,29 @@ Regs random_regs(std::mt19937& rng)
     return s;
 }
 
-// Runs `code` at a random PC from random registers over random memory, then `follow` more
-// instructions of whatever follows, comparing after each.
-void run_case(Pair& p, std::mt19937& rng, const std::vector<uint8_t>& code, int follow, bool irqs, std::string& what)
-{
-    Regs s = random_regs(rng);
-    p.place(s.pc, code);
-    p.set(s);
-    for (int n = 0; n <= follow; ++n) {
-        const bool irq = irqs && (rng() % 4 == 0);
-        if (!p.step(irq, what))
-            return;
-    }
-}
-
-// Every opcode of every table, from random states.
+// Every opcode of every table, each from random states over random memory; the first
+// difference ends the test (the two memories may differ after it).
 TEST(Z80CoreAgainstReference, EveryOpcodeOfEveryTable)
 {
     std::mt19937 rng(1234);
     Pair p(rng);
     const std::vector<std::vector<uint8_t>> prefixes = {{}, {0xCB}, {0xED}, {0xDD}, {0xFD}, {0xDD, 0xCB, 0x05},
                                                         {0xFD, 0xCB, 0xF3}};
-    int failures = 0;
     for (const auto& prefix : prefixes) {
         for (int op = 0; op < 256; ++op) {
-            for (int round = 0; round < 24 && failures < 20; ++round) {
-                std::vector<uint8_t> code = prefix;
-                code.push_back(static_cast<uint8_t>(op));
+            std::vector<uint8_t> code = prefix;
+            code.push_back(static_cast<uint8_t>(op));
+            for (int round = 0; round < 24; ++round) {
+                const Regs s = random_regs(rng);
+                p.place(s.pc, code);
+                p.set(s);
                 std::string what;
-                run_case(p, rng, code, 0, false, what);
-                if (!what.empty()) {
-                    ADD_FAILURE() << "code " << hex_bytes(code) << "\n" << what;
-                    ++failures;
-                    break;
-                }
+                p.step(false, what);
+                ASSERT_TRUE(what.empty()) << "code " << hex_bytes(code) << "\n" << what;
             }
         }
     }
 }
-
 
 // The address latch is seen only in the flags BIT n,(HL) leaves in bits 5 and 3: every
 // opcode, then a BIT n,(HL) at wherever it went.
@@ -590,26 +558,12 @@ TEST(Z80CoreAgainstReference, RunLoopAsTheConsoleDrivesIt)
             b = static_cast<uint8_t>(rng());
         std::memcpy(ours->side.ram, ref->side.ram, sizeof ours->side.ram);
         std::memcpy(ours->side.high, ref->side.high, sizeof ours->side.high);
-        z80ex_reset(ref->cpu);
-        const std::pair<Z80_REG_T, Z80Pair*> pairs[] = {{regAF, &ours->core.af}, {regBC, &ours->core.bc},
-                                                        {regDE, &ours->core.de}, {regHL, &ours->core.hl},
-                                                        {regIX, &ours->core.ix}, {regIY, &ours->core.iy}};
-        for (const auto& [reg, pair] : pairs) {
-            pair->w = static_cast<uint16_t>(rng());
-            z80ex_set_reg(ref->cpu, reg, pair->w);
-        }
-        const std::pair<Z80_REG_T, uint16_t*> alternates[] = {
-            {regAF_, &ours->core.af2}, {regBC_, &ours->core.bc2}, {regDE_, &ours->core.de2}, {regHL_, &ours->core.hl2}};
-        for (const auto& [reg, value] : alternates) {
-            *value = static_cast<uint16_t>(rng());
-            z80ex_set_reg(ref->cpu, reg, *value);
-        }
-        z80ex_set_reg(ref->cpu, regIM, 1);
-        z80ex_set_reg(ref->cpu, regSP, 0x2000);
-        z80ex_set_reg(ref->cpu, regPC, 0);
-        z80ex_set_reg(ref->cpu, regR, 0);
-        ours->core.im = 1;
-        ours->core.sp.w = 0x2000;
+        Regs s = random_regs(rng);
+        s.pc = 0;
+        s.sp = 0x2000;
+        s.im = 1;
+        s.iff1 = s.iff2 = 0;
+        load_both(ref->cpu, ours->core, s);
         uint8_t ref_line = 0, core_line = 0;
         for (int n = 0; n < 60; ++n) {
             if (rng() % 3 == 0)
