@@ -240,7 +240,9 @@ Regs random_regs(std::mt19937& rng)
     s.r = static_cast<uint8_t>(rng());
     s.r7 = static_cast<uint8_t>(rng() & 0x80);
     s.im = static_cast<uint8_t>(rng() % 3);
-    s.iff1 = s.iff2 = static_cast<uint8_t>(rng() & 1);
+    // Apart, as after a non-maskable interrupt: RETN and LD A,I show IFF2.
+    s.iff1 = static_cast<uint8_t>(rng() & 1);
+    s.iff2 = static_cast<uint8_t>(rng() & 1);
     return s;
 }
 
