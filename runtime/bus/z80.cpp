@@ -18,11 +18,15 @@ uint64_t z80_time_now() { return static_cast<uint64_t>(machine_frame_counter) * 
 
 uint32_t banked(const BusState& bus, uint16_t a) { return bus.z80_bank * 0x8000u + (a - 0x8000u); }
 
-// The core and the record it last agreed with; a record changed from outside (snapshot load,
-// reset) is loaded into the core before it runs again.
+constexpr size_t REGS_OFFSET = offsetof(Z80State, af);
+constexpr size_t REGS_SIZE = offsetof(Z80State, halted) + 1 - REGS_OFFSET; // registers and halt state
+static_assert(REGS_SIZE > 24 && REGS_SIZE <= 32, "same_regs compares in four 8-byte words");
+
+// The core and the registers of the record it last agreed with; a record changed from
+// outside (snapshot load, reset) is loaded into the core before it runs again.
 Z80Core core;
 BusState* core_bus;
-Z80State synced;
+uint8_t synced[REGS_SIZE];
 bool have_synced;
 
 BusState& bus_of(void* user) { return *static_cast<BusState*>(user); }
@@ -48,13 +52,20 @@ void cb_write(void* user, uint16_t addr, uint8_t v)
 uint8_t cb_port_in(void* user, uint16_t port) { return cb_read(user, port); }
 void cb_port_out(void* user, uint16_t port, uint8_t v) { cb_write(user, port, v); }
 
-constexpr size_t REGS_OFFSET = offsetof(Z80State, af);
-constexpr size_t REGS_SIZE = offsetof(Z80State, halted) + 1 - REGS_OFFSET; // registers and halt state
+const uint8_t* regs_of(const Z80State& z) { return reinterpret_cast<const uint8_t*>(&z) + REGS_OFFSET; }
 
-bool same_regs(const Z80State& a, const Z80State& b)
+uint64_t word_at(const uint8_t* p, size_t offset)
 {
-    return std::memcmp(reinterpret_cast<const uint8_t*>(&a) + REGS_OFFSET, reinterpret_cast<const uint8_t*>(&b) + REGS_OFFSET,
-                       REGS_SIZE) == 0;
+    uint64_t w;
+    std::memcpy(&w, p + offset, 8);
+    return w;
+}
+// The registers against those last synced, in four overlapping words (once a line).
+bool same_regs(const Z80State& z)
+{
+    const uint8_t* a = regs_of(z);
+    auto diff = [a](size_t offset) { return word_at(a, offset) ^ word_at(synced, offset); };
+    return (diff(0) | diff(8) | diff(16) | diff(REGS_SIZE - 8)) == 0;
 }
 
 void ensure_core(BusState& bus)
@@ -160,7 +171,7 @@ uint32_t z80_run(Z80State& z80, uint32_t cycles)
 {
     BusState& bus = *z80.user;
     ensure_core(bus);
-    if (!have_synced || !same_regs(z80, synced)) {
+    if (!have_synced || !same_regs(z80)) {
         record_to_core(z80);
         have_synced = true;
     }
@@ -170,7 +181,7 @@ uint32_t z80_run(Z80State& z80, uint32_t cycles)
     sched_z80_line_cycles = run_line_base + run;
     z80.cycles += run;
     core_to_record(z80);
-    synced = z80;
+    std::memcpy(synced, regs_of(z80), REGS_SIZE);
     return run;
 }
 
