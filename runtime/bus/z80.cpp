@@ -2,17 +2,15 @@
 
 #include <cstring>
 
-#include <z80ex/z80ex.h>
-
 #include "runtime/bus/bus.h"
+#include "runtime/bus/z80_core.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sound/audio_queue.h"
 
 namespace {
 
 uint16_t current_pc = 0xFFFF; // Z80 PC of the instruction being executed
-// Set before each instruction: its first opcode fetch gives current_pc.
-bool insn_start;
+uint32_t run_line_base;       // sched_z80_line_cycles at the start of the current run
 
 uint32_t z80_time_in_frame() { return sched_line_start_master + 15 * sched_z80_line_cycles; }
 
@@ -20,57 +18,60 @@ uint64_t z80_time_now() { return static_cast<uint64_t>(machine_frame_counter) * 
 
 uint32_t banked(const BusState& bus, uint16_t a) { return bus.z80_bank * 0x8000u + (a - 0x8000u); }
 
-BusState& bus_of(void* user) { return *static_cast<BusState*>(user); }
-
-Z80EX_BYTE cb_read(Z80EX_CONTEXT*, Z80EX_WORD addr, int m1_state, void* user)
-{
-    if (m1_state && insn_start) {
-        insn_start = false;
-        current_pc = addr;
-    }
-    if (addr < 0x4000)
-        return bus_of(user).z80_ram[addr & 0x1FFF];
-    return z80_mem_read(bus_of(user), addr);
-}
-void cb_write(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE v, void* user) { z80_mem_write(bus_of(user), addr, v); }
-// I/O instructions reach the memory map at (B << 8) | port, for IN A,(n) and OUT (n),A too.
-Z80EX_BYTE cb_port_in(Z80EX_CONTEXT* cpu, Z80EX_WORD port, void* user)
-{
-    uint16_t b = z80ex_get_reg(cpu, regBC) & 0xFF00;
-    return z80_mem_read(bus_of(user), static_cast<uint16_t>(b | (port & 0xFF)));
-}
-void cb_port_out(Z80EX_CONTEXT* cpu, Z80EX_WORD port, Z80EX_BYTE v, void* user)
-{
-    uint16_t b = z80ex_get_reg(cpu, regBC) & 0xFF00;
-    z80_mem_write(bus_of(user), static_cast<uint16_t>(b | (port & 0xFF)), v);
-}
-Z80EX_BYTE cb_int_data(Z80EX_CONTEXT*, void*) { return 0xFF; }
-
-// The core and the record it last agreed with; a record changed from outside (snapshot load,
-// reset) is loaded into the core before it runs again.
-Z80EX_CONTEXT* core;
-BusState* core_bus;
-Z80State synced;
-bool have_synced;
-
 constexpr size_t REGS_OFFSET = offsetof(Z80State, af);
 constexpr size_t REGS_SIZE = offsetof(Z80State, halted) + 1 - REGS_OFFSET; // registers and halt state
+static_assert(REGS_SIZE > 24 && REGS_SIZE <= 32, "same_regs compares in four 8-byte words");
 
-bool same_regs(const Z80State& a, const Z80State& b)
+// The core and the registers of the record it last agreed with; a record changed from
+// outside (snapshot load, reset) is loaded into the core before it runs again.
+Z80Core core;
+BusState* core_bus;
+uint8_t synced[REGS_SIZE];
+bool have_synced;
+
+BusState& bus_of(void* user) { return *static_cast<BusState*>(user); }
+
+// Accesses off the core's direct RAM path: the time and PC they are seen at are those of the
+// instruction's start.
+void at_instruction()
 {
-    return std::memcmp(reinterpret_cast<const uint8_t*>(&a) + REGS_OFFSET, reinterpret_cast<const uint8_t*>(&b) + REGS_OFFSET,
-                       REGS_SIZE) == 0;
+    sched_z80_line_cycles = run_line_base + core.insn_start;
+    current_pc = core.insn_pc;
+}
+uint8_t cb_read(void* user, uint16_t addr)
+{
+    at_instruction();
+    return z80_mem_read(bus_of(user), addr);
+}
+void cb_write(void* user, uint16_t addr, uint8_t v)
+{
+    at_instruction();
+    z80_mem_write(bus_of(user), addr, v);
+}
+// I/O instructions reach the memory map at (B << 8) | port, for IN A,(n) and OUT (n),A too.
+uint8_t cb_port_in(void* user, uint16_t port) { return cb_read(user, port); }
+void cb_port_out(void* user, uint16_t port, uint8_t v) { cb_write(user, port, v); }
+
+const uint8_t* regs_of(const Z80State& z) { return reinterpret_cast<const uint8_t*>(&z) + REGS_OFFSET; }
+
+uint64_t word_at(const uint8_t* p, size_t offset)
+{
+    uint64_t w;
+    std::memcpy(&w, p + offset, 8);
+    return w;
+}
+// The registers against those last synced, in four overlapping words (once a line).
+bool same_regs(const Z80State& z)
+{
+    const uint8_t* a = regs_of(z);
+    auto diff = [a](size_t offset) { return word_at(a, offset) ^ word_at(synced, offset); };
+    return (diff(0) | diff(8) | diff(16) | diff(REGS_SIZE - 8)) == 0;
 }
 
 void ensure_core(BusState& bus)
 {
-    if (!core)
-        core = z80ex_create(cb_read, &bus, cb_write, &bus, cb_port_in, &bus, cb_port_out, &bus, cb_int_data, nullptr);
     if (core_bus != &bus) {
-        z80ex_set_memread_callback(core, cb_read, &bus);
-        z80ex_set_memwrite_callback(core, cb_write, &bus);
-        z80ex_set_portread_callback(core, cb_port_in, &bus);
-        z80ex_set_portwrite_callback(core, cb_port_out, &bus);
+        core.bus = {bus.z80_ram, 0x4000, cb_read, cb_write, cb_port_in, cb_port_out, &bus};
         core_bus = &bus;
         have_synced = false;
     }
@@ -78,59 +79,30 @@ void ensure_core(BusState& bus)
 
 void core_to_record(Z80State& z)
 {
-    z.af = z80ex_get_reg(core, regAF);
-    z.bc = z80ex_get_reg(core, regBC);
-    z.de = z80ex_get_reg(core, regDE);
-    z.hl = z80ex_get_reg(core, regHL);
-    z.af2 = z80ex_get_reg(core, regAF_);
-    z.bc2 = z80ex_get_reg(core, regBC_);
-    z.de2 = z80ex_get_reg(core, regDE_);
-    z.hl2 = z80ex_get_reg(core, regHL_);
-    z.ix = z80ex_get_reg(core, regIX);
-    z.iy = z80ex_get_reg(core, regIY);
-    z.pc = z80ex_get_reg(core, regPC);
-    z.sp = z80ex_get_reg(core, regSP);
-    z.i = static_cast<uint8_t>(z80ex_get_reg(core, regI));
-    z.r = static_cast<uint8_t>(z80ex_get_reg(core, regR));
-    z.r7 = static_cast<uint8_t>(z80ex_get_reg(core, regR7));
-    z.im = static_cast<uint8_t>(z80ex_get_reg(core, regIM));
-    z.iff1 = static_cast<uint8_t>(z80ex_get_reg(core, regIFF1));
-    z.iff2 = static_cast<uint8_t>(z80ex_get_reg(core, regIFF2));
-    z.halted = z80ex_doing_halt(core) ? 1 : 0;
-    z.ei_delay = (z.iff1 && !z80ex_int_possible(core)) ? 1 : 0;
+    z80_core_store_registers(core, z);
+    z.im = core.im;
+    z.iff1 = core.iff1;
+    z.iff2 = core.iff2;
+    z.halted = core.halted;
+    z.ei_delay = (core.iff1 && core.ei_delay) ? 1 : 0;
 }
 
-void set_regs(const Z80State& z)
-{
-    z80ex_set_reg(core, regAF, z.af);
-    z80ex_set_reg(core, regBC, z.bc);
-    z80ex_set_reg(core, regDE, z.de);
-    z80ex_set_reg(core, regHL, z.hl);
-    z80ex_set_reg(core, regAF_, z.af2);
-    z80ex_set_reg(core, regBC_, z.bc2);
-    z80ex_set_reg(core, regDE_, z.de2);
-    z80ex_set_reg(core, regHL_, z.hl2);
-    z80ex_set_reg(core, regIX, z.ix);
-    z80ex_set_reg(core, regIY, z.iy);
-    z80ex_set_reg(core, regPC, z.pc);
-    z80ex_set_reg(core, regSP, z.sp);
-    z80ex_set_reg(core, regI, z.i);
-    z80ex_set_reg(core, regR, z.r);
-    z80ex_set_reg(core, regR7, z.r7);
-    z80ex_set_reg(core, regIM, z.im > 2 ? 0 : z.im);
-    z80ex_set_reg(core, regIFF1, z.iff1 & 1);
-    z80ex_set_reg(core, regIFF2, z.iff2 & 1);
-}
-
-// Loads the record into the core. The core's halt flag has no setter: a halted record is
-// restored by running the HALT at its PC once, then putting the counters back.
+// Loads the record into the core as a reset core with these registers: no EI delay, the
+// address latch kept. A halted record stays halted when its PC holds a HALT (fetched once,
+// as running it would).
 void record_to_core(const Z80State& z)
 {
-    z80ex_reset(core);
-    set_regs(z);
+    z80_core_load_registers(core, z);
+    core.im = z.im > 2 ? 0 : z.im;
+    core.iff1 = z.iff1 & 1;
+    core.iff2 = z.iff2 & 1;
+    core.ei_delay = 0;
+    core.pv_on_int = 0;
+    core.halted = 0;
     if (z.halted && core_bus && z80_mem_read(*core_bus, z.pc) == 0x76) {
-        z80ex_step(core);
-        set_regs(z);
+        if (z.pc >= 0x4000)
+            z80_mem_read(*core_bus, z.pc);
+        core.halted = 1;
     }
 }
 
@@ -199,41 +171,17 @@ uint32_t z80_run(Z80State& z80, uint32_t cycles)
 {
     BusState& bus = *z80.user;
     ensure_core(bus);
-    if (!have_synced || !same_regs(z80, synced)) {
+    if (!have_synced || !same_regs(z80)) {
         record_to_core(z80);
         have_synced = true;
     }
-    const uint32_t line_base = sched_z80_line_cycles;
-    uint32_t run = 0;
-    while (run < cycles) {
-        sched_z80_line_cycles = line_base + run;
-        insn_start = true;
-        int t;
-        do {
-            t = z80ex_step(core);
-            run += static_cast<uint32_t>(t);
-        } while (z80ex_last_op_type(core) != 0);
-        if (z80.int_line) {
-            int ti = z80ex_int(core);
-            if (ti > 0) {
-                z80.int_line = 0;
-                run += static_cast<uint32_t>(ti);
-            }
-        } else if (current_pc < 0x4000 && bus.z80_ram[current_pc & 0x1FFF] == 0x76 && run < cycles &&
-                   z80ex_doing_halt(core)) {
-            // Halted with no interrupt asserted: every further step fetches the HALT from Z80
-            // RAM again (no side effect), takes 4 cycles and counts R on; do them at once.
-            const uint32_t steps = (cycles - run + 3) / 4;
-            z80ex_set_reg(core, regR, static_cast<Z80EX_WORD>(z80ex_get_reg(core, regR) + steps));
-            run += 4 * steps;
-        }
-    }
-    insn_start = false;
+    run_line_base = sched_z80_line_cycles;
+    const uint32_t run = z80_core_run(core, cycles, z80.int_line);
     current_pc = 0xFFFF;
-    sched_z80_line_cycles = line_base + run;
+    sched_z80_line_cycles = run_line_base + run;
     z80.cycles += run;
     core_to_record(z80);
-    synced = z80;
+    std::memcpy(synced, regs_of(z80), REGS_SIZE);
     return run;
 }
 

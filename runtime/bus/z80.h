@@ -1,5 +1,5 @@
 #pragma once
-// The Z80 side of the bus: our own Z80 record (mirrored to and from the z80ex core), the
+// The Z80 side of the bus: our own Z80 record (mirrored to and from the core), the
 // Z80's memory map and the callbacks the VDP calls back into the machine.
 #include <cstdint>
 
@@ -21,7 +21,7 @@ struct Z80State {
     uint32_t carry_cycles;                // Z80 cycles carried into the next line
     uint32_t frame_master_pos;            // master-cycle position in the frame (+3420 a line)
     uint32_t cycles;                      // Z80 cycles run since the machine reset (wrapping)
-    uint16_t memptr;                      // internal memory pointer: the core does not expose it, kept 0
+    uint16_t memptr;                      // internal memory pointer: the core keeps its own, kept 0 here
     uint8_t ei_delay;                     // 1 right after EI, before interrupts are taken again
     uint8_t nmi_pending;
 };

@@ -13,7 +13,7 @@ import sys
 
 COMPONENTS = [
     ("interpreter", ("runtime/interp/", "runtime/cpu/", "runtime/bus/bus.cpp")),
-    ("Z80", ("runtime/bus/z80.cpp", "libz80ex")),
+    ("Z80", ("runtime/bus/z80.cpp", "runtime/bus/z80_core", "libz80ex")),
     ("scheduler/slices", ("runtime/sched/", "runtime/fiber/", "runtime/dispatch/", "host/main/frame_tick")),
     ("replay recording", ("persist/",)),
     ("PSG", ("runtime/sound/psg",)),
