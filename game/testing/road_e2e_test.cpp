@@ -56,13 +56,26 @@ const Stretch ROAD[] = {
               "WAIT 20\n"
               "PRESS A 3\n"
               "WAIT 200\n"},
+    // Seam: the attack on an enemy unit, the combat and the battle screen belong here, until the
+    // combat sequence ($00D688 on) lands; the road goes on without them.
+    // A on the after-move menu's first item (done); Start opens the map menu, A on its item
+    // ends the turn. The computer's army plays (its stand-in), the day ends and the player's
+    // army has the next day's first turn.
+    {"next day", "PRESS A 3\n"
+                 "WAIT 100\n"
+                 "PRESS START 3\n"
+                 "WAIT 100\n"
+                 "PRESS A 3\n"
+                 "WAIT_RAM8 $FFCC16 $1D\n"
+                 "WAIT 30\n"},
 };
-constexpr size_t TITLE = 0, TURN = 1, MOVED = 2;
+constexpr size_t TITLE = 0, TURN = 1, MOVED = 2, NEXT_DAY = 3;
 
 struct RoadRun {
     KorvrunRun run;
     std::string hash;   // the machine-state hash at the end of the run
     unsigned frame = 0; // the frame at which the script ended it
+    unsigned save_frame = 0, load_frame = 0;
     std::string ram, vram;
     fs::path user;
 };
@@ -94,14 +107,24 @@ protected:
     // the frame it ends at is noted); otherwise the run ends after that many frames.
     static RoadRun play(size_t checkpoint, const std::string& name, unsigned exit_frame = 0)
     {
+        return play_script(road_to(checkpoint) + "DUMP_RAM ram.bin\nDUMP_VRAM vram.bin\nSCREENSHOT road.png\n", name,
+                           exit_frame);
+    }
+    // The road's script up to the end of a checkpoint's stretch.
+    static std::string road_to(size_t checkpoint)
+    {
+        std::string script;
+        for (size_t i = 0; i <= checkpoint; ++i)
+            script += ROAD[i].script;
+        return script;
+    }
+    // Runs a script as `play` does.
+    static RoadRun play_script(std::string script, const std::string& name, unsigned exit_frame)
+    {
         RoadRun r;
         r.user = dir_ / name;
         fs::remove_all(r.user);
         fs::create_directories(r.user);
-        std::string script;
-        for (size_t i = 0; i <= checkpoint; ++i)
-            script += ROAD[i].script;
-        script += "DUMP_RAM ram.bin\nDUMP_VRAM vram.bin\nSCREENSHOT road.png\n";
         if (exit_frame == 0)
             script += "EXIT 5\n";
         std::ofstream(r.user / "road.txt") << script;
@@ -115,6 +138,11 @@ protected:
             r.hash = m[1];
         if (std::regex_search(r.run.err, m, std::regex(R"(\[input_script\] EXIT 5 at frame (\d+))")))
             r.frame = static_cast<unsigned>(std::stoul(m[1]));
+        for (const char* what : {"SAVE_STATE", "LOAD_STATE"})
+            if (std::regex_search(
+                    r.run.err, m,
+                    std::regex(std::string(R"(\[input_script\] )") + what + R"( requested at frame (\d+))")))
+                (what[0] == 'S' ? r.save_frame : r.load_frame) = static_cast<unsigned>(std::stoul(m[1]));
         r.ram = read_whole_file(r.user / "ram.bin");
         r.vram = read_whole_file(r.user / "vram.bin");
         return r;
@@ -203,7 +231,7 @@ TEST_F(RoadEndToEnd, TheOpeningLeadsToTheTitle)
     if (HasFatalFailure() || r.ram.size() != 0x10000)
         return;
     EXPECT_EQ(b8(r.ram, 0xFF0110), 1);
-    EXPECT_EQ(b32(r.ram, 0xFFCDA6), 0xFFFFFF00u);
+    EXPECT_EQ(b32(r.ram, 0xFFCDA6), 0xFFFFFF00u) << "the title's stack level: the stack emptied";
     for (uint32_t i = 0; i < 4; ++i) {
         const uint16_t base = i == 0 ? 0xA607 : 0x8607;
         const uint32_t cell = 0xFF8000 + (10 + 2 * i) * 128 + 16 * 2;
@@ -284,6 +312,54 @@ TEST_F(RoadEndToEnd, AUnitTakenInHandMovesAlongItsPath)
     EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * 7 + 13), ROAD_FOREST) << "forest at row 7, column 13";
     expect_panel_frame(r.ram);
     expect_only_stand_ins_interpreted(r);
+}
+
+// The next day: the player ended the turn, the computer's army played (its stand-in, the only
+// routine the interpreter served there besides those of the title and the turn screen), the
+// end of the day moved the date one day on (28 to 29 June 41) and took a day from the map's 20;
+// the player's army has its turn screen up (V-blank mode 1), the riflemen where they moved.
+TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersTurnToTheNextDay)
+{
+    const RoadRun r = play_to(NEXT_DAY);
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    EXPECT_EQ(b8(r.ram, 0xFFCC14), 41);
+    EXPECT_EQ(b8(r.ram, 0xFFCC15), 6);
+    EXPECT_EQ(b8(r.ram, 0xFFCC16), 29);
+    EXPECT_EQ(b8(r.ram, 0xFFCC18), 19) << "days left on the map";
+    EXPECT_EQ(b8(r.ram, 0xFFCC17), 0);
+    EXPECT_EQ(b32(r.ram, 0xFFCC10) & 0xFFFFFF, 0xFFC800u);
+    EXPECT_EQ(b8(r.ram, 0xFF0110), 1) << "the army's turn screen";
+    EXPECT_EQ(b8(r.ram, 0xFFB000), 7);
+    EXPECT_EQ(b8(r.ram, 0xFFB001), 4);
+    expect_only_stand_ins_interpreted(r);
+    const std::vector<uint32_t> served = evidence_addresses(r.user / "floor_coverage.toml");
+    EXPECT_NE(std::find(served.begin(), served.end(), 0x019E7Au), served.end()) << "the computer's turn was played";
+}
+
+// Save-state slot 1 on the next day's turn screen; the turn begun (A) and played a few frames;
+// slot 1 loaded: the machine state after the load is the state at the save, one frame later
+// too, and the frames between had changed it.
+TEST_F(RoadEndToEnd, LoadingSlotOneGivesBackTheStateAtTheSave)
+{
+    const std::string save = road_to(NEXT_DAY) + "SAVE_STATE native_save_1.bin\n";
+    const std::string between = save + "WAIT 20\nPRESS A 3\nWAIT 40\n";
+    const RoadRun probe = play_script(between + "LOAD_STATE native_save_1.bin\nEXIT 5\n", "slot_probe", 0);
+    ASSERT_EQ(probe.run.exit_code, 5) << probe.run.err;
+    ASSERT_GT(probe.save_frame, 0u) << probe.run.err;
+    ASSERT_GT(probe.load_frame, probe.save_frame) << probe.run.err;
+    EXPECT_NE(probe.run.err.find("[LOAD] loaded "), std::string::npos) << probe.run.err;
+    for (unsigned later : {1u, 2u}) {
+        const RoadRun at_save = play_script(save, "slot_save", probe.save_frame + later);
+        const RoadRun after_load =
+            play_script(between + "LOAD_STATE native_save_1.bin\n", "slot_load", probe.load_frame + later);
+        EXPECT_NE(at_save.hash, "") << at_save.run.err;
+        EXPECT_EQ(after_load.hash, at_save.hash) << later << " frame(s) after";
+        if (later == 1) {
+            const RoadRun without_load = play_script(between, "slot_none", probe.load_frame + later);
+            EXPECT_NE(without_load.hash, at_save.hash) << "the frames between the save and the load change the state";
+        }
+    }
 }
 
 } // namespace

@@ -267,6 +267,20 @@ bool road_tilemap(FixtureImage& img, uint32_t at, uint32_t columns, uint32_t row
     return encode_tilemap(words, options, &packed, error) && place_or_say(img, at, packed, what, error);
 }
 
+// A packed tile map of `columns` x `rows` words running up from the base word, in few bytes.
+bool road_tilemap_run(FixtureImage& img, uint32_t at, uint32_t columns, uint32_t rows, uint16_t base, const char* what,
+                      std::string* error)
+{
+    std::vector<uint16_t> words(columns * rows);
+    for (uint32_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<uint16_t>(base + i);
+    TilemapOptions options;
+    options.value_bits = 11;
+    options.base = base;
+    std::vector<uint8_t> packed;
+    return encode_tilemap(words, options, &packed, error) && place_or_say(img, at, packed, what, error);
+}
+
 // The map screen's tile sets: packed art for the map tiles, the unit tiles, the
 // status-panel frame and the two further sets, the unit overlay and mask
 // unpacked.
@@ -310,6 +324,10 @@ bool road_map_graphics(FixtureImage& img, std::string* error)
     if (!road_tilemap(img, 0x03981C, 38, 6, 0xA6B0, "panel frame map", error) ||
         !road_tilemap(img, 0x039868, 38, 6, 0xA6B0, "unit panel frame map", error) ||
         !road_art(img, 0x03A60A, 4, 9, "menu window tiles", error))
+        return false;
+    // The whole-map view's panel strip: 33 x 3 cells and its tiles.
+    if (!road_tilemap_run(img, 0x0C7512, 33, 3, 0xA01D, "panel strip map", error) ||
+        !road_art(img, 0x0C752C, 4, 11, "panel strip tiles", error))
         return false;
     for (uint32_t k = 0; k < 4; ++k) {
         const uint32_t map = ROAD_CURSOR_MAPS + 0x40 * k;
@@ -357,8 +375,24 @@ bool road_menus(FixtureImage& img, std::string* error)
     uint32_t move = 0, done = 0;
     if (!text("MOVE", &move) || !text("DONE", &done))
         return false;
-    uint32_t attack = 0;
-    if (!text("ATTACK", &attack))
+    uint32_t attack = 0, end_turn = 0;
+    if (!text("ATTACK", &attack) || !text("END TURN", &end_turn))
+        return false;
+    // The map menu (Start with no order under way): its title and one item that ends the turn.
+    const std::vector<uint8_t> title = text_bytes("MAP");
+    if (!place_or_say(img, ROAD_MAP_MENU_TITLE, title, "map menu title", error) ||
+        !place_or_say(img, ROAD_MAP_MENU, menu_bytes({MenuItem::plain(end_turn, ROAD_END_TURN)}), "map menu", error))
+        return false;
+    // The menu window's frame: a record whose +2 long is its tile map (10 x 6 cells).
+    const uint32_t frame = ROAD_CURSOR_MAPS + 0x200;
+    const std::vector<uint8_t> record = {0x0A,
+                                         0x06,
+                                         static_cast<uint8_t>(frame >> 24),
+                                         static_cast<uint8_t>(frame >> 16),
+                                         static_cast<uint8_t>(frame >> 8),
+                                         static_cast<uint8_t>(frame)};
+    if (!place_or_say(img, 0x038440, record, "menu window frame", error) ||
+        !road_tilemap(img, frame, 10, 6, 0, "menu window frame map", error))
         return false;
     return place_or_say(
                img, ROAD_COMMAND_MENU,

@@ -73,6 +73,11 @@ constexpr uint32_t ROAD_AFTER_MOVE_MENU = 0x00A924;
 constexpr uint32_t ROAD_MOVE_ORDER = 0x00AADA;
 constexpr uint32_t ROAD_ACTION_FINISH = 0x00C6B0;
 constexpr uint32_t ROAD_ATTACK_ORDER = 0x00AE40;
+// The map menu: one item, the end of the turn (a handler that returns D0 = 1: the command loop
+// ends and no automatic turn follows).
+constexpr uint32_t ROAD_MAP_MENU = 0x0088F8;
+constexpr uint32_t ROAD_MAP_MENU_TITLE = 0x0EF247;
+constexpr uint32_t ROAD_END_TURN = 0x0088BE;
 
 // Lays the road's image out (boot, title and campaign tables, stand-ins); false
 // with a message.
