@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 #include "game/game_routines.h"
 #include "game/testing/road_image.h"
@@ -198,6 +200,100 @@ std::vector<uint32_t> evidence_addresses(const fs::path& file)
     return out;
 }
 
+uint32_t be32_at(const std::string& s, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<uint8_t>(s[at + i]);
+    return v;
+}
+
+// The pixels of a PNG as the runner writes them (8-bit RGB, no interlace): width, height and
+// the filtered rows as inflated; false for anything else.
+bool png_pixels(const std::string& png, uint32_t* width, uint32_t* height, std::vector<uint8_t>* rows)
+{
+    if (png.size() < 8 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+        return false;
+    std::string idat;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = be32_at(png, at);
+        const std::string type = png.substr(at + 4, 4);
+        if (at + 12 + length > png.size())
+            return false;
+        const std::string data = png.substr(at + 8, length);
+        if (type == "IHDR" && length >= 10) {
+            *width = be32_at(data, 0);
+            *height = be32_at(data, 4);
+            if (data[8] != 8 || data[9] != 2)
+                return false;
+        } else if (type == "IDAT") {
+            idat += data;
+        }
+        at += 12 + length;
+    }
+    rows->assign(static_cast<size_t>(*height) * (1 + 3 * static_cast<size_t>(*width)), 0);
+    uLongf out = rows->size();
+    return !idat.empty() &&
+           uncompress(rows->data(), &out, reinterpret_cast<const Bytef*>(idat.data()), idat.size()) == Z_OK &&
+           out == rows->size();
+}
+
+// Writes filtered RGB rows as a compressed PNG (the golden pictures are kept small).
+bool write_png(const fs::path& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& rows)
+{
+    std::string out = "\x89PNG\r\n\x1a\n";
+    auto chunk = [&out](const char* type, const std::string& data) {
+        std::string body = std::string(type, 4) + data;
+        for (uint32_t v : {static_cast<uint32_t>(data.size())})
+            for (int s = 24; s >= 0; s -= 8)
+                out += static_cast<char>(v >> s);
+        out += body;
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+        for (int s = 24; s >= 0; s -= 8)
+            out += static_cast<char>(crc >> s);
+    };
+    std::string header;
+    for (uint32_t v : {width, height})
+        for (int s = 24; s >= 0; s -= 8)
+            header += static_cast<char>(v >> s);
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    std::vector<uint8_t> packed(compressBound(rows.size()));
+    uLongf length = packed.size();
+    if (compress2(packed.data(), &length, rows.data(), rows.size(), 9) != Z_OK)
+        return false;
+    chunk("IHDR", header);
+    chunk("IDAT", std::string(reinterpret_cast<const char*>(packed.data()), length));
+    chunk("IEND", "");
+    std::ofstream f(path, std::ios::binary);
+    f << out;
+    return static_cast<bool>(f);
+}
+
+// The picture of a run against the golden picture kept beside the test; with
+// KORV_ROAD_REGENERATE set the run's picture replaces the golden one instead (on purpose only:
+// road_golden/regenerate.sh).
+void expect_golden_picture(const RoadRun& r, const std::string& golden_name)
+{
+    const fs::path golden = fs::path(ROAD_GOLDEN_DIR) / golden_name;
+    const std::string shot = read_whole_file(r.user / "road.png");
+    uint32_t w = 0, h = 0, gw = 0, gh = 0;
+    std::vector<uint8_t> pixels, want;
+    ASSERT_TRUE(png_pixels(shot, &w, &h, &pixels)) << "the run's screenshot";
+    if (std::getenv("KORV_ROAD_REGENERATE")) {
+        ASSERT_TRUE(write_png(golden, w, h, pixels)) << golden;
+        std::printf("road: golden picture %s rewritten\n", golden.c_str());
+        return;
+    }
+    ASSERT_TRUE(png_pixels(read_whole_file(golden), &gw, &gh, &want)) << golden;
+    EXPECT_EQ(w, gw);
+    EXPECT_EQ(h, gh);
+    size_t differ = 0;
+    for (size_t i = 0; i < std::min(pixels.size(), want.size()); ++i)
+        differ += pixels[i] != want[i];
+    EXPECT_EQ(differ, 0u) << "bytes of the picture differ from " << golden;
+}
+
 // The interpreter served only the named stand-ins: every address of the evidence files is one
 // of them, and none has a translated routine.
 void expect_only_stand_ins_interpreted(const RoadRun& r)
@@ -312,6 +408,7 @@ TEST_F(RoadEndToEnd, AUnitTakenInHandMovesAlongItsPath)
     EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * 7 + 13), ROAD_FOREST) << "forest at row 7, column 13";
     expect_panel_frame(r.ram);
     expect_only_stand_ins_interpreted(r);
+    expect_golden_picture(r, "moved.png");
 }
 
 // The next day: the player ended the turn, the computer's army played (its stand-in, the only

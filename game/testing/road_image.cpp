@@ -300,8 +300,9 @@ bool road_map_graphics(FixtureImage& img, std::string* error)
     }
     std::vector<uint8_t> overlay(192), mask(192);
     for (uint32_t i = 0; i < 192; ++i) {
-        overlay[i] = i % 4 == 0 ? 0x0F : 0x00;
-        mask[i] = i % 4 == 0 ? 0xF0 : 0xFF;
+        // A frame of colour 15 on the top row of each tile; the rest of the overlay is clear.
+        overlay[i] = i % 32 < 4 ? 0xFF : 0x00;
+        mask[i] = i % 32 < 4 ? 0x00 : 0xFF;
     }
     if (!place_or_say(img, 0x039A1E, overlay, "unit overlay", error) ||
         !place_or_say(img, 0x039F5E, mask, "unit mask", error))
@@ -324,6 +325,26 @@ bool road_map_graphics(FixtureImage& img, std::string* error)
     if (!road_tilemap(img, 0x03981C, 38, 6, 0xA6B0, "panel frame map", error) ||
         !road_tilemap(img, 0x039868, 38, 6, 0xA6B0, "unit panel frame map", error) ||
         !road_art(img, 0x03A60A, 4, 9, "menu window tiles", error))
+        return false;
+    // The terrain layer: for every ground condition the same graphic table (terrain code n has
+    // the plain graphic n), and graphic n draws the six cells of a map cell with map tile n.
+    std::vector<uint8_t> graphics(128);
+    for (uint32_t code = 0; code < 128; ++code)
+        graphics[code] = static_cast<uint8_t>(code <= ROAD_OUTSIDE ? code : ROAD_OUTSIDE);
+    if (!place_or_say(img, ROAD_GROUND_GRAPHICS, graphics, "ground graphics", error))
+        return false;
+    for (uint32_t c = 0; c < 6; ++c)
+        if (!img.place_be32(0x013214 + 4 * c, ROAD_GROUND_GRAPHICS)) {
+            *error = "the road's ground graphic tables: " + img.last_error();
+            return false;
+        }
+    std::vector<uint8_t> words;
+    for (uint32_t g = 0; g <= ROAD_OUTSIDE; ++g)
+        for (uint32_t i = 0; i < 6; ++i) {
+            words.push_back(0x00);
+            words.push_back(static_cast<uint8_t>(g));
+        }
+    if (!place_or_say(img, 0x038332, words, "terrain graphics", error))
         return false;
     // The whole-map view's panel strip: 33 x 3 cells and its tiles.
     if (!road_tilemap_run(img, 0x0C7512, 33, 3, 0xA01D, "panel strip map", error) ||

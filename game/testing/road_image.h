@@ -64,6 +64,7 @@ constexpr uint32_t ROAD_PLACEMENT_TABLE = 0x08026C;
 constexpr uint32_t ROAD_ARMY_NAMES = 0x0233F1;
 constexpr uint32_t ROAD_TEXTS = 0x0A3000;
 constexpr uint32_t ROAD_OPENING_FRAME = 0x0A3F00;
+constexpr uint32_t ROAD_GROUND_GRAPHICS = 0x0A3C00;
 constexpr uint32_t ROAD_MOVE_COSTS = 0x0238FA;
 constexpr uint32_t ROAD_CURSOR_MAPS = 0x0A3800;
 constexpr uint32_t ROAD_CURSOR_STEP_TABLE = 0x008918;
