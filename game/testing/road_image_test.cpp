@@ -165,4 +165,40 @@ TEST_F(RoadImageTest, MapScreenTablesAreInPlace)
     EXPECT_EQ(be32(0x08026C), static_cast<uint32_t>(ROAD_PLACEMENT_STREAM));
 }
 
+// The tables that hold routine addresses: the command loop's cursor steps (by the held
+// directions: Up 1, Down 2, Left 4, Right 8), the menus' handlers and the scripted screens'
+// frame routine.
+TEST_F(RoadImageTest, RoutineTablesNameTheirRoutines)
+{
+    struct Long {
+        uint32_t at, value;
+        const char* what;
+    } const longs[] = {
+        {0x008918 + 4 * 1, 0x00895A, "Up"},
+        {0x008918 + 4 * 2, 0x00895E, "Down"},
+        {0x008918 + 4 * 4, 0x008962, "Left"},
+        {0x008918 + 4 * 8, 0x008966, "Right"},
+        {0x008918 + 4 * 5, 0x00896A, "Up and Left"},
+        {0x008918 + 4 * 6, 0x008976, "Down and Left"},
+        {0x008918 + 4 * 9, 0x008982, "Up and Right"},
+        {0x008918 + 4 * 10, 0x00898E, "Down and Right"},
+        {0x008918 + 4 * 3, 0x008958, "Up and Down: no step"},
+        {0x008918 + 4 * 12, 0x008958, "Left and Right: no step"},
+        {0x008918 + 4 * 15, 0x008958, "all four: no step"},
+        {0x00A7FE + 6, 0x00AADA, "command menu, first item: the move"},
+        {0x00A7FE + 16, 0x00AE40, "command menu, second item: the attack"},
+        {0x00A924 + 6, 0x00C6B0, "after the move, first item: the action's end"},
+        {0x0088F8 + 6, 0x0088BE, "map menu: the end of the turn (D0 = 1)"},
+        {0x0049FA, ROAD_OPENING_FRAME, "the opening's frame routine"},
+    };
+    for (const Long& l : longs)
+        EXPECT_EQ(be32(l.at), l.value) << l.what;
+    // Item tables end with the word $FFFF after their items (10 bytes each).
+    for (uint32_t end : {0x00A7FEu + 20, 0x00A924u + 20, 0x0088F8u + 10})
+        EXPECT_EQ(image[end] << 8 | image[end + 1], 0xFFFF) << std::hex << end;
+    // Menus of the menu engine's command windows hold at least two items.
+    for (uint32_t table : {0x00A7FEu, 0x00A924u})
+        EXPECT_NE(image[table + 10] << 8 | image[table + 11], 0xFFFF) << std::hex << table;
+}
+
 } // namespace
