@@ -36,43 +36,34 @@ const std::vector<RoadStandIn>& road_stand_ins()
 
 const std::vector<UnitType>& road_unit_types()
 {
+    struct Row {
+        const char* name;
+        uint8_t move_points, movement_class, supply, strength, sight;
+        uint16_t price;
+        uint8_t kind;
+        std::array<uint16_t, 4> weapons;
+    };
+    static const Row rows[] = {
+        {"RIFLEMEN", 6, 1, 8, 10, 2, 10, 0, {1, 0, 0, 0}},
+        {"TANKS   ", 8, 2, 6, 10, 3, 30, 1, {2, 1, 0, 0}},
+        {"GUNS    ", 4, 1, 5, 8, 2, 25, 2, {3, 0, 0, 0}},
+        {"SCOUTS  ", 10, 2, 4, 6, 4, 15, 3, {1, 0, 0, 0}},
+    };
     static const std::vector<UnitType> types = [] {
-        std::vector<UnitType> t(4);
-        t[0].name = "RIFLEMEN";
-        t[0].move_points = 6;
-        t[0].movement_class = 1;
-        t[0].full_supply = 8;
-        t[0].full_strength = 10;
-        t[0].sight = 2;
-        t[0].price = 10;
-        t[0].weapons = {1, 0, 0, 0};
-        t[1].name = "TANKS   ";
-        t[1].move_points = 8;
-        t[1].movement_class = 2;
-        t[1].full_supply = 6;
-        t[1].full_strength = 10;
-        t[1].sight = 3;
-        t[1].price = 30;
-        t[1].kind = 1;
-        t[1].weapons = {2, 1, 0, 0};
-        t[2].name = "GUNS    ";
-        t[2].move_points = 4;
-        t[2].movement_class = 1;
-        t[2].full_supply = 5;
-        t[2].full_strength = 8;
-        t[2].sight = 2;
-        t[2].price = 25;
-        t[2].kind = 2;
-        t[2].weapons = {3, 0, 0, 0};
-        t[3].name = "SCOUTS  ";
-        t[3].move_points = 10;
-        t[3].movement_class = 2;
-        t[3].full_supply = 4;
-        t[3].full_strength = 6;
-        t[3].sight = 4;
-        t[3].price = 15;
-        t[3].kind = 3;
-        t[3].weapons = {1, 0, 0, 0};
+        std::vector<UnitType> t;
+        for (const Row& r : rows) {
+            UnitType u;
+            u.name = r.name;
+            u.move_points = r.move_points;
+            u.movement_class = r.movement_class;
+            u.full_supply = r.supply;
+            u.full_strength = r.strength;
+            u.sight = r.sight;
+            u.price = r.price;
+            u.kind = r.kind;
+            u.weapons = r.weapons;
+            t.push_back(u);
+        }
         return t;
     }();
     return types;
@@ -80,33 +71,30 @@ const std::vector<UnitType>& road_unit_types()
 
 const std::vector<Weapon>& road_weapons()
 {
+    struct Row {
+        std::array<uint8_t, 5> effect;
+        uint8_t shots_class0, shots_other, range, initiative, ammo;
+    };
+    // Weapon 0 is no weapon (the empty slots); weapon n has name n and kind n.
+    static const Row rows[] = {
+        {{0, 0, 0, 0, 0}, 0, 0, 0, 0, 0},
+        {{60, 30, 10, 0, 0}, 2, 1, 1, 3, 9},
+        {{50, 70, 20, 0, 0}, 2, 2, 1, 5, 6},
+        {{80, 40, 40, 0, 0}, 1, 1, 3, 2, 4},
+    };
     static const std::vector<Weapon> weapons = [] {
-        std::vector<Weapon> w(4);
-        // Weapon 0: no weapon (the empty slots).
-        w[1].name_index = 1;
-        w[1].kind = 1;
-        w[1].effect = {60, 30, 10, 0, 0};
-        w[1].shots_class0 = 2;
-        w[1].shots_other = 1;
-        w[1].range = 1;
-        w[1].initiative = 3;
-        w[1].full_ammo = {9, 9, 9, 9};
-        w[2].name_index = 2;
-        w[2].kind = 2;
-        w[2].effect = {50, 70, 20, 0, 0};
-        w[2].shots_class0 = 2;
-        w[2].shots_other = 2;
-        w[2].range = 1;
-        w[2].initiative = 5;
-        w[2].full_ammo = {6, 6, 6, 6};
-        w[3].name_index = 3;
-        w[3].kind = 3;
-        w[3].effect = {80, 40, 40, 0, 0};
-        w[3].shots_class0 = 1;
-        w[3].shots_other = 1;
-        w[3].range = 3;
-        w[3].initiative = 2;
-        w[3].full_ammo = {4, 4, 4, 4};
+        std::vector<Weapon> w;
+        for (const Row& r : rows) {
+            Weapon x;
+            x.name_index = x.kind = static_cast<uint8_t>(w.size());
+            x.effect = r.effect;
+            x.shots_class0 = r.shots_class0;
+            x.shots_other = r.shots_other;
+            x.range = r.range;
+            x.initiative = r.initiative;
+            x.full_ammo = {r.ammo, r.ammo, r.ammo, r.ammo};
+            w.push_back(x);
+        }
         return w;
     }();
     return weapons;
