@@ -1,0 +1,462 @@
+// The player's road end to end: the road's cartridge played by the shipped runner, headless,
+// with an input script, from the reset through the opening, the soft restart and the title
+// into a new campaign and the player's first turn, where a unit is taken in hand and moved.
+// Each checkpoint is reached twice (two processes) and must give the same machine state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+#include "game/game_routines.h"
+#include "game/testing/road_image.h"
+#include "host/main/korvrun_run_test_support.h"
+#include "runtime/dispatch/dispatch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The road's script, one stretch a checkpoint; a run to checkpoint k plays stretches 0..k and
+// then dumps work RAM and VRAM and ends with code 5.
+struct Stretch {
+    const char* checkpoint;
+    const char* script;
+};
+const Stretch ROAD[] = {
+    // Start pressed in the opening's third frame and held into the title, then released.
+    {"title", "WAIT_RAM8 $FF0201 $03\n"
+              "HOLD START\n"
+              "WAIT_RAM8 $FFCDA6 $FF\n"
+              "WAIT 8\n"
+              "RELEASE START\n"
+              "WAIT 60\n"},
+    // Down to the second item, the new campaign; A on the army's turn screen.
+    {"turn", "PRESS DOWN 7\n"
+             "WAIT 20\n"
+             "PRESS A 3\n"
+             "WAIT 300\n"
+             "PRESS A 3\n"
+             "WAIT 200\n"},
+    // A on the unit under the cursor, A on the command menu's first item (the move); the
+    // cursor two rows down, A on the destination.
+    {"moved", "PRESS A 3\n"
+              "WAIT 60\n"
+              "PRESS A 3\n"
+              "WAIT 60\n"
+              "HOLD DOWN\n"
+              "WAIT_RAM8 $FFCD1F $06\n"
+              "RELEASE DOWN\n"
+              "WAIT 20\n"
+              "PRESS A 3\n"
+              "WAIT 200\n"},
+    // Seam: the attack on an enemy unit, the combat and the battle screen belong here, until the
+    // combat sequence ($00D688 on) lands; the road goes on without them.
+    // A on the after-move menu's first item (done); Start opens the map menu, A on its item
+    // ends the turn. The computer's army plays (its stand-in), the day ends and the player's
+    // army has the next day's first turn.
+    {"next day", "PRESS A 3\n"
+                 "WAIT 100\n"
+                 "PRESS START 3\n"
+                 "WAIT 100\n"
+                 "PRESS A 3\n"
+                 "WAIT_RAM8 $FFCC16 $1D\n"
+                 "WAIT 30\n"},
+};
+constexpr size_t TITLE = 0, TURN = 1, MOVED = 2, NEXT_DAY = 3;
+
+struct RoadRun {
+    KorvrunRun run;
+    std::string hash;   // the machine-state hash at the end of the run
+    unsigned frame = 0; // the frame at which the script ended it
+    unsigned save_frame = 0, load_frame = 0;
+    std::string ram, vram;
+    fs::path user;
+};
+
+class RoadEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = fs::path(::testing::TempDir()) / ("korvrun_road_" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        if (!m68k_assembler_available())
+            return;
+        image_ok_ = road_image_write((dir_ / "road.bin").string(), &error_);
+    }
+    static void TearDownTestSuite()
+    {
+        if (!std::getenv("KORV_KEEP"))
+            fs::remove_all(dir_);
+    }
+    void SetUp() override
+    {
+        if (!m68k_assembler_available())
+            GTEST_SKIP() << "binutils-m68k-linux-gnu is not installed; no road image";
+        ASSERT_TRUE(image_ok_) << error_;
+    }
+
+    // Plays the road to `checkpoint` in a fresh user folder (`name`), unpaced, with the
+    // translated routines. With `exit_frame` 0 the script ends the run at the checkpoint (and
+    // the frame it ends at is noted); otherwise the run ends after that many frames.
+    static RoadRun play(size_t checkpoint, const std::string& name, unsigned exit_frame = 0)
+    {
+        return play_script(road_to(checkpoint) + "DUMP_RAM ram.bin\nDUMP_VRAM vram.bin\nSCREENSHOT road.png\n", name,
+                           exit_frame);
+    }
+    // The road's script up to the end of a checkpoint's stretch.
+    static std::string road_to(size_t checkpoint)
+    {
+        std::string script;
+        for (size_t i = 0; i <= checkpoint; ++i)
+            script += ROAD[i].script;
+        return script;
+    }
+    // Runs a script as `play` does.
+    static RoadRun play_script(std::string script, const std::string& name, unsigned exit_frame)
+    {
+        RoadRun r;
+        r.user = dir_ / name;
+        fs::remove_all(r.user);
+        fs::create_directories(r.user);
+        if (exit_frame == 0)
+            script += "EXIT 5\n";
+        std::ofstream(r.user / "road.txt") << script;
+        r.run = run_korvrun(
+            KORVRUN_BIN,
+            {"--input-script", (r.user / "road.txt").string(), "--measure-runtime",
+             std::to_string(exit_frame == 0 ? 3000 : exit_frame), "--runtime-uncapped", (dir_ / "road.bin").string()},
+            {{"GENESIS_USER_DIR", r.user.string()}, {"GENESIS_FORCE_INTERP", "0"}, {"GENESIS_RUN_DONE", "1"}}, r.user);
+        std::smatch m;
+        if (std::regex_search(r.run.err, m, std::regex(R"(RUN_DONE frames=\d+ state=([0-9a-f]{16}))")))
+            r.hash = m[1];
+        if (std::regex_search(r.run.err, m, std::regex(R"(\[input_script\] EXIT 5 at frame (\d+))")))
+            r.frame = static_cast<unsigned>(std::stoul(m[1]));
+        for (const char* what : {"SAVE_STATE", "LOAD_STATE"})
+            if (std::regex_search(
+                    r.run.err, m,
+                    std::regex(std::string(R"(\[input_script\] )") + what + R"( requested at frame (\d+))")))
+                (what[0] == 'S' ? r.save_frame : r.load_frame) = static_cast<unsigned>(std::stoul(m[1]));
+        r.ram = read_whole_file(r.user / "ram.bin");
+        r.vram = read_whole_file(r.user / "vram.bin");
+        return r;
+    }
+
+    // Plays to the checkpoint, where the script ends the run; then twice more to the frame it
+    // ended at: both later runs give the same machine-state hash, and the same work RAM there.
+    static RoadRun play_to(size_t checkpoint)
+    {
+        const std::string name = ROAD[checkpoint].checkpoint;
+        RoadRun a = play(checkpoint, name);
+        EXPECT_EQ(a.run.exit_code, 5) << name << ": the script did not reach its end\n" << a.run.err;
+        EXPECT_EQ(a.ram.size(), 0x10000u) << name;
+        if (a.frame == 0)
+            return a;
+        const RoadRun b = play(checkpoint, name + "_hash", a.frame + 1);
+        const RoadRun c = play(checkpoint, name + "_again", a.frame + 1);
+        EXPECT_NE(b.hash, "") << b.run.err;
+        EXPECT_EQ(b.hash, c.hash) << name << ": two runs differ";
+        EXPECT_TRUE(a.ram == b.ram && b.ram == c.ram) << name << ": work RAM at the checkpoint differs between runs";
+        return a;
+    }
+
+    static inline fs::path dir_;
+    static inline bool image_ok_ = false;
+    static inline std::string error_;
+};
+
+uint8_t b8(const std::string& ram, uint32_t a)
+{
+    return static_cast<uint8_t>(ram[a & 0xFFFF]);
+}
+uint16_t b16(const std::string& ram, uint32_t a)
+{
+    return static_cast<uint16_t>(b8(ram, a) << 8 | b8(ram, a + 1));
+}
+uint32_t b32(const std::string& ram, uint32_t a)
+{
+    return static_cast<uint32_t>(b16(ram, a)) << 16 | b16(ram, a + 2);
+}
+
+// Addresses listed by an evidence file of a user folder (its "0x..." lines).
+std::vector<uint32_t> evidence_addresses(const fs::path& file)
+{
+    std::vector<uint32_t> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t at = line.find_first_not_of(" \t");
+        if (at != std::string::npos && line.compare(at, 2, "0x") == 0)
+            out.push_back(static_cast<uint32_t>(std::stoul(line.substr(at), nullptr, 16)));
+    }
+    return out;
+}
+
+uint32_t be32_at(const std::string& s, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<uint8_t>(s[at + i]);
+    return v;
+}
+
+// The pixels of a PNG as the runner writes them (8-bit RGB, no interlace): width, height and
+// the filtered rows as inflated; false for anything else.
+bool png_pixels(const std::string& png, uint32_t* width, uint32_t* height, std::vector<uint8_t>* rows)
+{
+    if (png.size() < 8 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+        return false;
+    std::string idat;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = be32_at(png, at);
+        const std::string type = png.substr(at + 4, 4);
+        if (at + 12 + length > png.size())
+            return false;
+        const std::string data = png.substr(at + 8, length);
+        if (type == "IHDR" && length >= 10) {
+            *width = be32_at(data, 0);
+            *height = be32_at(data, 4);
+            if (data[8] != 8 || data[9] != 2)
+                return false;
+        } else if (type == "IDAT") {
+            idat += data;
+        }
+        at += 12 + length;
+    }
+    rows->assign(static_cast<size_t>(*height) * (1 + 3 * static_cast<size_t>(*width)), 0);
+    uLongf out = rows->size();
+    return !idat.empty() &&
+           uncompress(rows->data(), &out, reinterpret_cast<const Bytef*>(idat.data()), idat.size()) == Z_OK &&
+           out == rows->size();
+}
+
+// Writes filtered RGB rows as a compressed PNG (the golden pictures are kept small).
+bool write_png(const fs::path& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& rows)
+{
+    std::string out = "\x89PNG\r\n\x1a\n";
+    auto chunk = [&out](const char* type, const std::string& data) {
+        std::string body = std::string(type, 4) + data;
+        for (uint32_t v : {static_cast<uint32_t>(data.size())})
+            for (int s = 24; s >= 0; s -= 8)
+                out += static_cast<char>(v >> s);
+        out += body;
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+        for (int s = 24; s >= 0; s -= 8)
+            out += static_cast<char>(crc >> s);
+    };
+    std::string header;
+    for (uint32_t v : {width, height})
+        for (int s = 24; s >= 0; s -= 8)
+            header += static_cast<char>(v >> s);
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    std::vector<uint8_t> packed(compressBound(rows.size()));
+    uLongf length = packed.size();
+    if (compress2(packed.data(), &length, rows.data(), rows.size(), 9) != Z_OK)
+        return false;
+    chunk("IHDR", header);
+    chunk("IDAT", std::string(reinterpret_cast<const char*>(packed.data()), length));
+    chunk("IEND", "");
+    std::ofstream f(path, std::ios::binary);
+    f << out;
+    return static_cast<bool>(f);
+}
+
+// The picture of a run against the golden picture kept beside the test; with
+// KORV_ROAD_REGENERATE set the run's picture replaces the golden one instead (on purpose only:
+// road_golden/regenerate.sh).
+void expect_golden_picture(const RoadRun& r, const std::string& golden_name)
+{
+    const fs::path golden = fs::path(ROAD_GOLDEN_DIR) / golden_name;
+    const std::string shot = read_whole_file(r.user / "road.png");
+    uint32_t w = 0, h = 0, gw = 0, gh = 0;
+    std::vector<uint8_t> pixels, want;
+    ASSERT_TRUE(png_pixels(shot, &w, &h, &pixels)) << "the run's screenshot";
+    if (std::getenv("KORV_ROAD_REGENERATE")) {
+        ASSERT_TRUE(write_png(golden, w, h, pixels)) << golden;
+        std::printf("road: golden picture %s rewritten\n", golden.c_str());
+        return;
+    }
+    ASSERT_TRUE(png_pixels(read_whole_file(golden), &gw, &gh, &want)) << golden;
+    EXPECT_EQ(w, gw);
+    EXPECT_EQ(h, gh);
+    size_t differ = 0;
+    for (size_t i = 0; i < std::min(pixels.size(), want.size()); ++i)
+        differ += pixels[i] != want[i];
+    EXPECT_EQ(differ, 0u) << "bytes of the picture differ from " << golden;
+}
+
+// The interpreter served only the named stand-ins: every address of the evidence files is one
+// of them, and none has a translated routine.
+void expect_only_stand_ins_interpreted(const RoadRun& r)
+{
+    ASSERT_TRUE(game_dispatch_table_build());
+    for (const char* file : {"dispatch_misses.toml", "floor_coverage.toml"})
+        for (uint32_t address : evidence_addresses(r.user / file)) {
+            EXPECT_EQ(dispatch_lookup(address), nullptr) << file << " lists the translated $" << std::hex << address;
+            EXPECT_TRUE(std::any_of(road_stand_ins().begin(), road_stand_ins().end(),
+                                    [address](const RoadStandIn& s) { return s.address == address; }))
+                << file << " lists $" << std::hex << address << ", which is no stand-in of the road";
+        }
+}
+
+// The status panel's frame on plane A: rows 24 and 29, columns 1-38, the frame map's words
+// (the panel tiles from $6B0 on palette line 1 with priority: $A6B0 + cell index mod 4).
+void expect_panel_frame(const std::string& ram)
+{
+    for (uint32_t row : {24u, 29u})
+        for (uint32_t column = 1; column <= 38; ++column) {
+            const uint32_t index = (row - 24) * 38 + column - 1;
+            EXPECT_EQ(b16(ram, 0xFF8000 + row * 128 + 2 * column), 0xA6B0 + index % 4) << row << "," << column;
+        }
+}
+
+// Title: V-blank mode 1, the stack emptied, the four items on plane A from column 16, row 10,
+// two rows apart, the first one current (palette line 1).
+TEST_F(RoadEndToEnd, TheOpeningLeadsToTheTitle)
+{
+    const RoadRun r = play_to(TITLE);
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    EXPECT_EQ(b8(r.ram, 0xFF0110), 1);
+    EXPECT_EQ(b32(r.ram, 0xFFCDA6), 0xFFFFFF00u) << "the title's stack level: the stack emptied";
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint16_t base = i == 0 ? 0xA607 : 0x8607;
+        const uint32_t cell = 0xFF8000 + (10 + 2 * i) * 128 + 16 * 2;
+        EXPECT_EQ(b16(r.ram, cell), base + 1 + i) << "item " << i;
+        EXPECT_EQ(b16(r.ram, cell + 2), base + 0x14) << "item " << i;
+    }
+    expect_only_stand_ins_interpreted(r);
+}
+
+// The new campaign: map 0 loaded, its date and armies; the player's army (army 0) has its turn,
+// on the map screen (V-blank mode 0) with the view at its origin (column 1, row 1) and the
+// cursor on the army's home cell (column 4, row 5: view column 3, row 4).
+TEST_F(RoadEndToEnd, ANewCampaignGivesThePlayerTheFirstTurn)
+{
+    const RoadRun r = play_to(TURN);
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    EXPECT_EQ(b8(r.ram, 0xFF0110), 0) << "V-blank mode of the map";
+    EXPECT_EQ(b8(r.ram, 0xFFCC14), 41);
+    EXPECT_EQ(b8(r.ram, 0xFFCC15), 6);
+    EXPECT_EQ(b8(r.ram, 0xFFCC16), 28);
+    EXPECT_EQ(b8(r.ram, 0xFFCC17), 0) << "the player's army has the turn";
+    EXPECT_EQ(b32(r.ram, 0xFFCC10), 0xFFC800u);
+    EXPECT_EQ(b8(r.ram, 0xFFCC24), 0) << "the map loop's first turn began";
+    EXPECT_EQ(b8(r.ram, 0xFFCD20), 1);
+    EXPECT_EQ(b8(r.ram, 0xFFCD21), 1);
+    EXPECT_EQ(b8(r.ram, 0xFFCD1E), 3);
+    EXPECT_EQ(b8(r.ram, 0xFFCD1F), 4);
+    EXPECT_EQ(b8(r.ram, 0xFFCD48), 0) << "no order under way";
+    EXPECT_EQ(b8(r.ram, 0xFFC809), 1);
+    EXPECT_EQ(b8(r.ram, 0xFFC829), 2);
+    expect_panel_frame(r.ram);
+    // The status panel: the army's name from row 25, column 12; the type name of the unit under
+    // the cursor from row 27, column 2 (tile-word text: $8607 + character).
+    struct Text {
+        uint32_t row, column;
+        std::string text;
+    } const texts[] = {{25, 12, "BLUE ARM"}, {27, 2, "RIFLEMEN"}};
+    for (const Text& t : texts)
+        for (uint32_t i = 0; i < t.text.size(); ++i)
+            EXPECT_EQ(b16(r.ram, 0xFF8000 + t.row * 128 + 2 * (t.column + i)), 0x8607 + static_cast<uint8_t>(t.text[i]))
+                << t.text << " " << i;
+    expect_only_stand_ins_interpreted(r);
+}
+
+// The move: the riflemen (slot 0, from row 5, column 4) taken in hand and sent two rows down,
+// to row 7, column 4, over plain land (1 point a cell: supply 8 - 2); the menu after the move
+// is open over the unit-data panel.
+TEST_F(RoadEndToEnd, AUnitTakenInHandMovesAlongItsPath)
+{
+    const RoadRun r = play_to(MOVED);
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    EXPECT_EQ(b8(r.ram, 0xFF0110), 0);
+    EXPECT_EQ(b32(r.ram, 0xFFCD0C), 0xFFFFB000u) << "the riflemen in hand";
+    EXPECT_EQ(b8(r.ram, 0xFFCD48), 1) << "the move's cursor state";
+    EXPECT_EQ(b8(r.ram, 0xFFD148), 1) << "the after-move menu's cursor is active";
+    // The unit's record: the new cell, the type and strength as placed, supply 6, carries none.
+    EXPECT_EQ(b8(r.ram, 0xFFB000), 7);
+    EXPECT_EQ(b8(r.ram, 0xFFB001), 4);
+    EXPECT_EQ(b16(r.ram, 0xFFB002), 0);
+    EXPECT_EQ(b8(r.ram, 0xFFB004) & 0x0F, 10);
+    EXPECT_EQ(b8(r.ram, 0xFFB005), 6);
+    EXPECT_EQ(b32(r.ram, 0xFFB00A), 0xFFFFFFFFu);
+    EXPECT_EQ(b8(r.ram, 0xFFB00F), 0);
+    // The other units stay where they were placed.
+    struct Unit {
+        uint32_t slot;
+        uint8_t row, column;
+    } const others[] = {{1, 5, 6}, {2, 6, 5}, {3, 7, 3}, {6, 10, 10}, {7, 11, 11}, {8, 12, 9}};
+    for (const Unit& u : others) {
+        EXPECT_EQ(b8(r.ram, 0xFFB000 + 24 * u.slot), u.row) << "slot " << u.slot;
+        EXPECT_EQ(b8(r.ram, 0xFFB001 + 24 * u.slot), u.column) << "slot " << u.slot;
+    }
+    // MapCells: the terrain of the cells left and reached and of the path between is unchanged.
+    for (uint32_t row : {5u, 6u, 7u})
+        EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * row + 4), ROAD_PLAIN) << "row " << row;
+    EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * 7 + 13), ROAD_FOREST) << "forest at row 7, column 13";
+    expect_panel_frame(r.ram);
+    expect_only_stand_ins_interpreted(r);
+    expect_golden_picture(r, "moved.png");
+}
+
+// The next day: the player ended the turn, the computer's army played (its stand-in, the only
+// routine the interpreter served there besides those of the title and the turn screen), the
+// end of the day moved the date one day on (28 to 29 June 41) and took a day from the map's 20;
+// the player's army has its turn screen up (V-blank mode 1), the riflemen where they moved.
+TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersTurnToTheNextDay)
+{
+    const RoadRun r = play_to(NEXT_DAY);
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    EXPECT_EQ(b8(r.ram, 0xFFCC14), 41);
+    EXPECT_EQ(b8(r.ram, 0xFFCC15), 6);
+    EXPECT_EQ(b8(r.ram, 0xFFCC16), 29);
+    EXPECT_EQ(b8(r.ram, 0xFFCC18), 19) << "days left on the map";
+    EXPECT_EQ(b8(r.ram, 0xFFCC17), 0);
+    EXPECT_EQ(b32(r.ram, 0xFFCC10) & 0xFFFFFF, 0xFFC800u);
+    EXPECT_EQ(b8(r.ram, 0xFF0110), 1) << "the army's turn screen";
+    EXPECT_EQ(b8(r.ram, 0xFFB000), 7);
+    EXPECT_EQ(b8(r.ram, 0xFFB001), 4);
+    expect_only_stand_ins_interpreted(r);
+    const std::vector<uint32_t> served = evidence_addresses(r.user / "floor_coverage.toml");
+    EXPECT_NE(std::find(served.begin(), served.end(), 0x019E7Au), served.end()) << "the computer's turn was played";
+}
+
+// Save-state slot 1 on the next day's turn screen; the turn begun (A) and played a few frames;
+// slot 1 loaded: the machine state after the load is the state at the save, one frame later
+// too, and the frames between had changed it.
+TEST_F(RoadEndToEnd, LoadingSlotOneGivesBackTheStateAtTheSave)
+{
+    const std::string save = road_to(NEXT_DAY) + "SAVE_STATE native_save_1.bin\n";
+    const std::string between = save + "WAIT 20\nPRESS A 3\nWAIT 40\n";
+    const RoadRun probe = play_script(between + "LOAD_STATE native_save_1.bin\nEXIT 5\n", "slot_probe", 0);
+    ASSERT_EQ(probe.run.exit_code, 5) << probe.run.err;
+    ASSERT_GT(probe.save_frame, 0u) << probe.run.err;
+    ASSERT_GT(probe.load_frame, probe.save_frame) << probe.run.err;
+    EXPECT_NE(probe.run.err.find("[LOAD] loaded "), std::string::npos) << probe.run.err;
+    for (unsigned later : {1u, 2u}) {
+        const RoadRun at_save = play_script(save, "slot_save", probe.save_frame + later);
+        const RoadRun after_load =
+            play_script(between + "LOAD_STATE native_save_1.bin\n", "slot_load", probe.load_frame + later);
+        EXPECT_NE(at_save.hash, "") << at_save.run.err;
+        EXPECT_EQ(after_load.hash, at_save.hash) << later << " frame(s) after";
+        if (later == 1) {
+            const RoadRun without_load = play_script(between, "slot_none", probe.load_frame + later);
+            EXPECT_NE(without_load.hash, at_save.hash) << "the frames between the save and the load change the state";
+        }
+    }
+}
+
+} // namespace

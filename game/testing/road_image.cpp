@@ -1,0 +1,464 @@
+#include "game/testing/road_image.h"
+
+#include "game/testing/encoders.h"
+#include "host/main/korvrun_boot_image.h"
+
+namespace {
+
+// A routine whose work the road does not need: it returns at once.
+constexpr const char* RETURN_AT_ONCE = R"(
+    rts
+)";
+
+} // namespace
+
+const std::vector<RoadStandIn>& road_stand_ins()
+{
+    static const std::vector<RoadStandIn> list = {
+        {0x00054A, "opening_sequence",
+         "the scripted opening: the road only needs its frames to run and Start to reach the soft restart",
+         BOOT_OPENING},
+        {0x002006, "campaign_intro_sequence",
+         "the campaign's opening briefing, a scripted screen that the new campaign calls before play", RETURN_AT_ONCE},
+        {0x002CB2, "vint_mode6_sequence", "mode 6's button test, called by the interpreted opening each frame",
+         BOOT_MODE6, true},
+        {0x005AC6, "wait_vblank", "the wait for V-blank of the interpreted opening", BOOT_WAIT_VBLANK, true},
+        {0x010F2E, "print_weather_lines",
+         "the weather lines of the army's turn screen (reports subsystem); the road's weather is not checked",
+         RETURN_AT_ONCE},
+        {0x019E7A, "army_turn_auto", "the computer army's turn: its armies make no move on the road", RETURN_AT_ONCE},
+        {ROAD_OPENING_FRAME, "opening_frame_step",
+         "the opening's per-frame routine, entry 0 of the scripted screens' table $0049FA that mode 6 calls each frame",
+         RETURN_AT_ONCE},
+    };
+    return list;
+}
+
+const std::vector<UnitType>& road_unit_types()
+{
+    struct Row {
+        const char* name;
+        uint8_t move_points, movement_class, supply, strength, sight;
+        uint16_t price;
+        uint8_t kind;
+        std::array<uint16_t, 4> weapons;
+    };
+    static const Row rows[] = {
+        {"RIFLEMEN", 6, 1, 8, 10, 2, 10, 0, {1, 0, 0, 0}},
+        {"TANKS   ", 8, 2, 6, 10, 3, 30, 1, {2, 1, 0, 0}},
+        {"GUNS    ", 4, 1, 5, 8, 2, 25, 2, {3, 0, 0, 0}},
+        {"SCOUTS  ", 10, 2, 4, 6, 4, 15, 3, {1, 0, 0, 0}},
+    };
+    static const std::vector<UnitType> types = [] {
+        std::vector<UnitType> t;
+        for (const Row& r : rows) {
+            UnitType u;
+            u.name = r.name;
+            u.move_points = r.move_points;
+            u.movement_class = r.movement_class;
+            u.full_supply = r.supply;
+            u.full_strength = r.strength;
+            u.sight = r.sight;
+            u.price = r.price;
+            u.kind = r.kind;
+            u.weapons = r.weapons;
+            t.push_back(u);
+        }
+        return t;
+    }();
+    return types;
+}
+
+const std::vector<Weapon>& road_weapons()
+{
+    struct Row {
+        std::array<uint8_t, 5> effect;
+        uint8_t shots_class0, shots_other, range, initiative, ammo;
+    };
+    // Weapon 0 is no weapon (the empty slots); weapon n has name n and kind n.
+    static const Row rows[] = {
+        {{0, 0, 0, 0, 0}, 0, 0, 0, 0, 0},
+        {{60, 30, 10, 0, 0}, 2, 1, 1, 3, 9},
+        {{50, 70, 20, 0, 0}, 2, 2, 1, 5, 6},
+        {{80, 40, 40, 0, 0}, 1, 1, 3, 2, 4},
+    };
+    static const std::vector<Weapon> weapons = [] {
+        std::vector<Weapon> w;
+        for (const Row& r : rows) {
+            Weapon x;
+            x.name_index = x.kind = static_cast<uint8_t>(w.size());
+            x.effect = r.effect;
+            x.shots_class0 = r.shots_class0;
+            x.shots_other = r.shots_other;
+            x.range = r.range;
+            x.initiative = r.initiative;
+            x.full_ammo = {r.ammo, r.ammo, r.ammo, r.ammo};
+            w.push_back(x);
+        }
+        return w;
+    }();
+    return weapons;
+}
+
+const std::vector<RoadArmy>& road_armies()
+{
+    static const std::vector<RoadArmy> armies = {
+        {"BLUE ARMY", 6, 1, 500, 0x01, 5, 4, {{5, 4, 0}, {5, 6, 1}, {6, 5, 2}, {7, 3, 3}}},
+        {"RED ARMY ", 6, 2, 400, 0x02, 10, 10, {{10, 10, 0}, {11, 11, 1}, {12, 9, 2}}},
+    };
+    return armies;
+}
+
+Scenario road_scenario()
+{
+    Scenario s;
+    s.name = "ROADMAP ";
+    s.map_data = 0;
+    s.year = 41;
+    s.month = 6;
+    s.day = 28;
+    s.days = 20;
+    s.first_column = 1;
+    s.end_column = 17;
+    s.first_row = 1;
+    s.end_row = 17;
+    s.outcome = {0, 0, 0, 0, 0, 0};
+    s.production = {0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<RoadArmy>& armies = road_armies();
+    for (size_t a = 0; a < armies.size(); ++a) {
+        ArmyEntry& e = s.armies[a];
+        e.name_index = static_cast<uint8_t>(a);
+        e.country = static_cast<uint8_t>(a);
+        e.unit_slots = armies[a].slots;
+        e.controller = armies[a].controller;
+        e.funds = armies[a].funds;
+        e.alliance = armies[a].alliance;
+        // The army's home cell (ArmyRecord +12 row, +13 column), where its turn
+        // centres the view.
+        e.byte5 = armies[a].home_row;
+        e.byte4 = armies[a].home_column;
+    }
+    return s;
+}
+
+std::vector<uint8_t> road_map_cells()
+{
+    std::vector<uint8_t> cells(4096, ROAD_OUTSIDE);
+    for (uint32_t row = 1; row <= 16; ++row)
+        for (uint32_t column = 1; column <= 16; ++column) {
+            uint8_t code = ROAD_PLAIN;
+            if (column >= 13 && row >= 13)
+                code = ROAD_SEA;
+            else if ((row * 7 + column * 3) % 11 == 0)
+                code = ROAD_FOREST;
+            cells[row * 64 + column] = code;
+        }
+    return cells;
+}
+
+namespace {
+
+bool place_or_say(FixtureImage& img, uint32_t at, const std::vector<uint8_t>& bytes, const char* what,
+                  std::string* error)
+{
+    if (bytes.empty()) {
+        *error = std::string("the road's ") + what + " has no bytes";
+        return false;
+    }
+    if (!img.place(at, bytes)) {
+        *error = std::string("the road's ") + what + ": " + img.last_error();
+        return false;
+    }
+    return true;
+}
+
+// The campaign of map 0: its record, packed map, unit placement, army names,
+// unit types, weapons and terrain.
+bool road_campaign_tables(FixtureImage& img, std::string* error)
+{
+    if (!place_or_say(img, SCENARIO_TABLE, scenario_bytes(road_scenario()), "scenario record", error))
+        return false;
+    std::vector<uint8_t> packed;
+    if (!encode_lzss(road_map_cells(), {}, &packed, error) ||
+        !place_or_say(img, ROAD_MAP_STREAM, packed, "packed map", error) ||
+        !img.place_be32(ROAD_MAP_DATA_TABLE, ROAD_MAP_STREAM) ||
+        !img.place_be32(ROAD_PLACEMENT_TABLE, ROAD_PLACEMENT_STREAM)) {
+        if (error->empty())
+            *error = img.last_error();
+        return false;
+    }
+    std::vector<uint8_t> stream, names;
+    for (const RoadArmy& a : road_armies()) {
+        for (const RoadUnit& u : a.units) {
+            stream.push_back(u.row);
+            stream.push_back(static_cast<uint8_t>(u.column << 2 | (u.type >> 8 & 3)));
+            stream.push_back(static_cast<uint8_t>(u.type));
+        }
+        stream.push_back(0xFF);
+        for (size_t i = 0; i < 9; ++i)
+            names.push_back(static_cast<uint8_t>(a.name[i]));
+    }
+    if (!place_or_say(img, ROAD_PLACEMENT_STREAM, stream, "unit placement", error) ||
+        !place_or_say(img, ROAD_ARMY_NAMES, names, "army names", error))
+        return false;
+    for (size_t t = 0; t < road_unit_types().size(); ++t)
+        if (!place_or_say(img, static_cast<uint32_t>(UNIT_TYPE_TABLE + UNIT_TYPE_SIZE * t),
+                          unit_type_bytes(road_unit_types()[t]), "unit type", error))
+            return false;
+    for (size_t w = 0; w < road_weapons().size(); ++w)
+        if (!place_or_say(img, static_cast<uint32_t>(WEAPON_TABLE + WEAPON_SIZE * w), weapon_bytes(road_weapons()[w]),
+                          "weapon", error))
+            return false;
+    // Terrain rows: movement kind = terrain class = the code's own kind in every
+    // ground condition (plain 0, forest 1, sea 2, outside 3).
+    for (uint8_t code : {ROAD_PLAIN, ROAD_FOREST, ROAD_SEA, ROAD_OUTSIDE}) {
+        TerrainRow row;
+        for (TerrainPair& p : row)
+            p = {static_cast<uint8_t>(code - 1), static_cast<uint8_t>(code - 1)};
+        if (!place_or_say(img, TERRAIN_ROW_TABLE + 12u * code, terrain_row_bytes(row), "terrain row", error))
+            return false;
+    }
+    return true;
+}
+
+// Tiles of one colour each, `count` of them, tile i in colour first + i (mod
+// 15, never 0).
+std::vector<uint32_t> road_tiles(uint32_t count, uint32_t first)
+{
+    std::vector<uint32_t> rows;
+    for (uint32_t t = 0; t < count; ++t) {
+        const uint32_t colour = 1 + (first + t) % 15;
+        for (uint32_t r = 0; r < 8; ++r)
+            rows.push_back((r == 0 ? 0x01111110u : 0x11111111u) * colour);
+    }
+    return rows;
+}
+
+// Packed art of `tiles` tiles at `at`.
+bool road_art(FixtureImage& img, uint32_t at, uint32_t tiles, uint32_t first, const char* what, std::string* error)
+{
+    std::vector<uint8_t> packed;
+    return encode_art(road_tiles(tiles, first), {}, &packed, error) && place_or_say(img, at, packed, what, error);
+}
+
+// A packed tile map of `columns` x `rows` words: the caller's base word plus 0-3 in turn.
+bool road_tilemap(FixtureImage& img, uint32_t at, uint32_t columns, uint32_t rows, uint16_t base, const char* what,
+                  std::string* error)
+{
+    std::vector<uint16_t> words(columns * rows);
+    for (uint32_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<uint16_t>(base + i % 4);
+    TilemapOptions options;
+    options.value_bits = 2;
+    options.base = base;
+    std::vector<uint8_t> packed;
+    return encode_tilemap(words, options, &packed, error) && place_or_say(img, at, packed, what, error);
+}
+
+// A packed tile map of `columns` x `rows` words running up from the base word, in few bytes.
+bool road_tilemap_run(FixtureImage& img, uint32_t at, uint32_t columns, uint32_t rows, uint16_t base, const char* what,
+                      std::string* error)
+{
+    std::vector<uint16_t> words(columns * rows);
+    for (uint32_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<uint16_t>(base + i);
+    TilemapOptions options;
+    options.value_bits = 11;
+    options.base = base;
+    std::vector<uint8_t> packed;
+    return encode_tilemap(words, options, &packed, error) && place_or_say(img, at, packed, what, error);
+}
+
+// The map screen's tile sets: packed art for the map tiles, the unit tiles, the
+// status-panel frame and the two further sets, the unit overlay and mask
+// unpacked.
+bool road_map_graphics(FixtureImage& img, std::string* error)
+{
+    struct Art {
+        uint32_t at, tiles, first;
+        const char* what;
+    };
+    for (const Art& a :
+         {Art{0x038A56, 8, 1, "map tiles"}, Art{0x03540E, 4, 3, "map graphics"}, Art{0x03995C, 4, 5, "panel frame"},
+          Art{0x03A49E, 2, 7, "map graphics"}, Art{0x037E64, 72, 2, "unit tiles"}}) {
+        std::vector<uint8_t> packed;
+        if (!encode_art(road_tiles(a.tiles, a.first), {}, &packed, error) ||
+            !place_or_say(img, a.at, packed, a.what, error))
+            return false;
+    }
+    std::vector<uint8_t> overlay(192), mask(192);
+    for (uint32_t i = 0; i < 192; ++i) {
+        // A frame of colour 15 on the top row of each tile; the rest of the overlay is clear.
+        overlay[i] = i % 32 < 4 ? 0xFF : 0x00;
+        mask[i] = i % 32 < 4 ? 0x00 : 0xFF;
+    }
+    if (!place_or_say(img, 0x039A1E, overlay, "unit overlay", error) ||
+        !place_or_say(img, 0x039F5E, mask, "unit mask", error))
+        return false;
+    // The map palette (all four lines, for ground conditions 0-2 and 3-5): a
+    // colour table of offset 0 and 64 colours.
+    for (uint32_t at : {0x03822Eu, 0x0382B0u}) {
+        std::vector<uint8_t> palette = {0x00, 63};
+        for (uint32_t c = 0; c < 64; ++c) {
+            const uint16_t colour =
+                c % 16 == 0 ? 0 : static_cast<uint16_t>(((c * 5) & 0xE) << 8 | ((c * 3) & 0xE) << 4 | ((c * 7) & 0xE));
+            palette.push_back(static_cast<uint8_t>(colour >> 8));
+            palette.push_back(static_cast<uint8_t>(colour));
+        }
+        if (!place_or_say(img, at, palette, "map palette", error))
+            return false;
+    }
+    // The status panel's frames (the map's and the unit-data one): 38 x 6 cells from the panel
+    // tiles; the menu window's tiles and its cursor pictures, one for each menu size.
+    if (!road_tilemap(img, 0x03981C, 38, 6, 0xA6B0, "panel frame map", error) ||
+        !road_tilemap(img, 0x039868, 38, 6, 0xA6B0, "unit panel frame map", error) ||
+        !road_art(img, 0x03A60A, 4, 9, "menu window tiles", error))
+        return false;
+    // The terrain layer: for every ground condition the same graphic table (terrain code n has
+    // the plain graphic n), and graphic n draws the six cells of a map cell with map tile n.
+    std::vector<uint8_t> graphics(128);
+    for (uint32_t code = 0; code < 128; ++code)
+        graphics[code] = static_cast<uint8_t>(code <= ROAD_OUTSIDE ? code : ROAD_OUTSIDE);
+    if (!place_or_say(img, ROAD_GROUND_GRAPHICS, graphics, "ground graphics", error))
+        return false;
+    for (uint32_t c = 0; c < 6; ++c)
+        if (!img.place_be32(0x013214 + 4 * c, ROAD_GROUND_GRAPHICS)) {
+            *error = "the road's ground graphic tables: " + img.last_error();
+            return false;
+        }
+    std::vector<uint8_t> words;
+    for (uint32_t g = 0; g <= ROAD_OUTSIDE; ++g)
+        for (uint32_t i = 0; i < 6; ++i) {
+            words.push_back(0x00);
+            words.push_back(static_cast<uint8_t>(g));
+        }
+    if (!place_or_say(img, 0x038332, words, "terrain graphics", error))
+        return false;
+    // The whole-map view's panel strip: 33 x 3 cells and its tiles.
+    if (!road_tilemap_run(img, 0x0C7512, 33, 3, 0xA01D, "panel strip map", error) ||
+        !road_art(img, 0x0C752C, 4, 11, "panel strip tiles", error))
+        return false;
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint32_t map = ROAD_CURSOR_MAPS + 0x40 * k;
+        const std::vector<uint8_t> entry = {2,
+                                            static_cast<uint8_t>(2 + k),
+                                            static_cast<uint8_t>(map >> 24),
+                                            static_cast<uint8_t>(map >> 16),
+                                            static_cast<uint8_t>(map >> 8),
+                                            static_cast<uint8_t>(map)};
+        if (!place_or_say(img, 0x03840A + 6 * k, entry, "cursor picture", error) ||
+            !road_tilemap(img, map, 2, 2 + k, 0, "cursor picture map", error))
+            return false;
+    }
+    return true;
+}
+
+// Movement costs (a row of 60 bytes a movement class, a byte a movement kind): class 0, the
+// weapons' range, crosses everything at 1; foot (class 1) pays 2 in forest, wheels (class 2) 3;
+// neither enters the sea or the outside.
+bool road_move_costs(FixtureImage& img, std::string* error)
+{
+    const uint8_t rows[3][4] = {{1, 1, 1, 1}, {1, 2, 255, 255}, {1, 3, 255, 255}};
+    for (uint32_t c = 0; c < 3; ++c) {
+        std::vector<uint8_t> row(60, 255);
+        for (uint32_t k = 0; k < 4; ++k)
+            row[k] = rows[c][k];
+        if (!place_or_say(img, ROAD_MOVE_COSTS + 60 * c, row, "movement costs", error))
+            return false;
+    }
+    return true;
+}
+
+// The command menu of the unit in hand and the menu after its move, with their texts.
+bool road_menus(FixtureImage& img, std::string* error)
+{
+    uint32_t at = ROAD_TEXTS;
+    auto text = [&](const std::string& t, uint32_t* where) {
+        *where = at;
+        const std::vector<uint8_t> bytes = text_bytes(t);
+        if (!place_or_say(img, at, bytes, "menu text", error))
+            return false;
+        at += static_cast<uint32_t>(bytes.size() + 1) & ~1u;
+        return true;
+    };
+    uint32_t move = 0, done = 0;
+    if (!text("MOVE", &move) || !text("DONE", &done))
+        return false;
+    uint32_t attack = 0, end_turn = 0;
+    if (!text("ATTACK", &attack) || !text("END TURN", &end_turn))
+        return false;
+    // The map menu (Start with no order under way): its title and one item that ends the turn.
+    const std::vector<uint8_t> title = text_bytes("MAP");
+    if (!place_or_say(img, ROAD_MAP_MENU_TITLE, title, "map menu title", error) ||
+        !place_or_say(img, ROAD_MAP_MENU, menu_bytes({MenuItem::plain(end_turn, ROAD_END_TURN)}), "map menu", error))
+        return false;
+    // The menu window's frame: a record whose +2 long is its tile map (10 x 6 cells).
+    const uint32_t frame = ROAD_CURSOR_MAPS + 0x200;
+    const std::vector<uint8_t> record = {0x0A,
+                                         0x06,
+                                         static_cast<uint8_t>(frame >> 24),
+                                         static_cast<uint8_t>(frame >> 16),
+                                         static_cast<uint8_t>(frame >> 8),
+                                         static_cast<uint8_t>(frame)};
+    if (!place_or_say(img, 0x038440, record, "menu window frame", error) ||
+        !road_tilemap(img, frame, 10, 6, 0, "menu window frame map", error))
+        return false;
+    return place_or_say(
+               img, ROAD_COMMAND_MENU,
+               menu_bytes({MenuItem::plain(move, ROAD_MOVE_ORDER), MenuItem::plain(attack, ROAD_ATTACK_ORDER)}),
+               "command menu", error) &&
+           place_or_say(
+               img, ROAD_AFTER_MOVE_MENU,
+               menu_bytes({MenuItem::plain(done, ROAD_ACTION_FINISH), MenuItem::plain(attack, ROAD_ATTACK_ORDER)}),
+               "after-move menu", error);
+}
+
+// The command loop's cursor step table: a long a combination of held directions (Up 1, Down 2,
+// Left 4, Right 8), the step routine of that direction or the bare return.
+bool road_cursor_steps(FixtureImage& img, std::string* error)
+{
+    // (And the scripted screens' per-frame routine of the opening, through their table.)
+    if (!img.place_be32(0x0049FA, ROAD_OPENING_FRAME)) {
+        *error = "the road's sequence table: " + img.last_error();
+        return false;
+    }
+    const uint32_t none = 0x008958;
+    const uint32_t steps[16] = {none,     0x00895A, 0x00895E, none, 0x008962, 0x00896A, 0x008976, none,
+                                0x008966, 0x008982, 0x00898E, none, none,     none,     none,     none};
+    for (uint32_t i = 0; i < 16; ++i)
+        if (!img.place_be32(ROAD_CURSOR_STEP_TABLE + 4 * i, steps[i])) {
+            *error = "the road's cursor step table: " + img.last_error();
+            return false;
+        }
+    return true;
+}
+
+} // namespace
+
+bool road_image_build(FixtureImage& img, std::string* error)
+{
+    error->clear();
+    if (!boot_fixture_tables(img) || !boot_title_tables(img)) {
+        *error = img.last_error();
+        return false;
+    }
+    if (!road_campaign_tables(img, error) || !road_map_graphics(img, error) || !road_move_costs(img, error) ||
+        !road_menus(img, error) || !road_cursor_steps(img, error))
+        return false;
+    for (const RoadStandIn& s : road_stand_ins()) {
+        std::vector<uint8_t> code;
+        if (!m68k_assemble(s.source, s.address, &code, error)) {
+            *error = std::string(s.name) + ": " + *error;
+            return false;
+        }
+        if (!place_or_say(img, s.address, code, s.name, error))
+            return false;
+    }
+    return true;
+}
+
+bool road_image_write(const std::string& path, std::string* error)
+{
+    FixtureImage img;
+    return road_image_build(img, error) && img.write(path, error);
+}

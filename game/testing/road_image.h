@@ -1,0 +1,87 @@
+#pragma once
+// The road's cartridge: a small synthetic image that the shipped runner plays
+// from the reset through the title and a new campaign into the player's first
+// turn. It holds the tables those screens read, at their image addresses, and
+// small 68000 stand-ins for the routines of subsystems the runner has no
+// translation of yet.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/testing/image_records.h"
+#include "tools/fixture/fixture_image.h"
+
+// A routine of a subsystem not translated yet, as 68000 code the interpreter
+// runs.
+struct RoadStandIn {
+    uint32_t address;
+    const char* name;
+    const char* why;    // what the road needs of it
+    const char* source; // GNU as syntax, assembled at `address`
+    // A copy of a translated routine for interpreted callers only (the
+    // interpreter runs its calls as 68000 code); the translated routine serves
+    // every translated caller.
+    bool interpreted_callers_only = false;
+};
+// Every stand-in of the image, in address order.
+const std::vector<RoadStandIn>& road_stand_ins();
+
+// The campaign of the road: map 0 of a 64 x 64 MapCells image whose 16 x 16
+// playing area is columns 1-16, rows 1-16; two armies (army 0 the player's,
+// army 1 the computer's).
+struct RoadUnit {
+    uint8_t row, column;
+    uint16_t type;
+};
+struct RoadArmy {
+    const char* name; // 9 bytes in the army name table
+    uint8_t slots, controller;
+    uint16_t funds;
+    uint8_t alliance;
+    uint8_t home_row, home_column;
+    std::vector<RoadUnit> units;
+};
+const std::vector<RoadArmy>& road_armies();
+const std::vector<UnitType>& road_unit_types();
+const std::vector<Weapon>& road_weapons();
+// The scenario record of map 0.
+Scenario road_scenario();
+// MapCells as the packed map unpacks them (4,096 bytes, row x 64 + column).
+std::vector<uint8_t> road_map_cells();
+
+// Terrain codes of the road's map.
+constexpr uint8_t ROAD_PLAIN = 1;
+constexpr uint8_t ROAD_FOREST = 2;
+constexpr uint8_t ROAD_SEA = 3;
+constexpr uint8_t ROAD_OUTSIDE = 4;
+
+// Where the road keeps the data that its tables point to (free space of the
+// image).
+constexpr uint32_t ROAD_MAP_STREAM = 0x0A0000;
+constexpr uint32_t ROAD_PLACEMENT_STREAM = 0x0A2000;
+constexpr uint32_t ROAD_MAP_DATA_TABLE = 0x06F9D0;
+constexpr uint32_t ROAD_PLACEMENT_TABLE = 0x08026C;
+constexpr uint32_t ROAD_ARMY_NAMES = 0x0233F1;
+constexpr uint32_t ROAD_TEXTS = 0x0A3000;
+constexpr uint32_t ROAD_OPENING_FRAME = 0x0A3F00;
+constexpr uint32_t ROAD_GROUND_GRAPHICS = 0x0A3C00;
+constexpr uint32_t ROAD_MOVE_COSTS = 0x0238FA;
+constexpr uint32_t ROAD_CURSOR_MAPS = 0x0A3800;
+constexpr uint32_t ROAD_CURSOR_STEP_TABLE = 0x008918;
+// The unit's command menu (the move, the attack) and the menu after a move (done, the attack).
+constexpr uint32_t ROAD_COMMAND_MENU = 0x00A7FE;
+constexpr uint32_t ROAD_AFTER_MOVE_MENU = 0x00A924;
+constexpr uint32_t ROAD_MOVE_ORDER = 0x00AADA;
+constexpr uint32_t ROAD_ACTION_FINISH = 0x00C6B0;
+constexpr uint32_t ROAD_ATTACK_ORDER = 0x00AE40;
+// The map menu: one item, the end of the turn (a handler that returns D0 = 1: the command loop
+// ends and no automatic turn follows).
+constexpr uint32_t ROAD_MAP_MENU = 0x0088F8;
+constexpr uint32_t ROAD_MAP_MENU_TITLE = 0x0EF247;
+constexpr uint32_t ROAD_END_TURN = 0x0088BE;
+
+// Lays the road's image out (boot, title and campaign tables, stand-ins); false
+// with a message.
+bool road_image_build(FixtureImage& img, std::string* error);
+// The finished image (identity forced) written to `path`.
+bool road_image_write(const std::string& path, std::string* error);

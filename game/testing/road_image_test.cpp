@@ -1,0 +1,204 @@
+// The road's cartridge: its identity, its stand-ins, and its campaign tables as
+// the game's own scenario loading reads them back from their image addresses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/game_routines.h"
+#include "game/sysprog/sysprog_routines.h"
+#include "game/system/system_routines.h"
+#include "game/testing/guest_bench.h"
+#include "game/testing/road_image.h"
+#include "game/title/title_routines.h"
+#include "runtime/dispatch/dispatch.h"
+#include "runtime/util/crc32.h"
+
+namespace {
+
+struct RoadImageTest : ::testing::Test {
+    std::vector<uint8_t> image;
+    void SetUp() override
+    {
+        if (!m68k_assembler_available())
+            GTEST_SKIP() << "binutils-m68k-linux-gnu is not installed; no road image";
+        FixtureImage img;
+        std::string error;
+        ASSERT_TRUE(road_image_build(img, &error)) << error;
+        image = img.finish();
+        ASSERT_FALSE(image.empty());
+    }
+    uint32_t be32(uint32_t at) const
+    {
+        return static_cast<uint32_t>(image[at]) << 24 | image[at + 1] << 16 | image[at + 2] << 8 | image[at + 3];
+    }
+};
+
+TEST_F(RoadImageTest, HasTheTranslatedImagesIdentityAndHeader)
+{
+    EXPECT_EQ(image.size(), 0x300000u);
+    EXPECT_EQ(crc32_update(0, image.data(), image.size()), 0xE74C6E0Fu);
+    EXPECT_EQ(be32(0), 0xFFFFFF00u) << "initial stack";
+    EXPECT_EQ(be32(4), 0x000224u) << "reset";
+    // The title's four items: the second one is the new campaign.
+    EXPECT_EQ(be32(0x005F58 + 14 + 10), 0x006088u);
+}
+
+// Each stand-in stands at an address no translated routine serves, unless it is
+// a copy for interpreted callers of a routine that is translated; a stand-in
+// whose subsystem has landed shows up here.
+TEST_F(RoadImageTest, StandInsStandWhereNothingIsTranslated)
+{
+    ASSERT_TRUE(game_dispatch_table_build());
+    std::set<std::string> names;
+    uint32_t previous = 0;
+    for (const RoadStandIn& s : road_stand_ins()) {
+        SCOPED_TRACE(s.name);
+        EXPECT_GT(s.address, previous) << "in address order";
+        previous = s.address;
+        EXPECT_TRUE(names.insert(s.name).second) << "named once";
+        EXPECT_NE(std::string(s.why), "");
+        EXPECT_EQ(dispatch_lookup(s.address) != nullptr, s.interpreted_callers_only);
+        std::vector<uint8_t> code;
+        std::string error;
+        ASSERT_TRUE(m68k_assemble(s.source, s.address, &code, &error)) << error;
+        EXPECT_TRUE(std::equal(code.begin(), code.end(), image.begin() + s.address)) << "its code is at its address";
+    }
+    for (uint32_t address : {0x00054Au, 0x002006u, 0x010F2Eu, 0x019E7Au})
+        EXPECT_TRUE(std::any_of(road_stand_ins().begin(), road_stand_ins().end(),
+                                [address](const RoadStandIn& s) { return s.address == address; }))
+            << std::hex << address;
+}
+
+// The game's scenario loading on the road's image: map 0's record, packed map
+// and unit placement give the campaign of the road.
+TEST_F(RoadImageTest, ScenarioLoadingReadsTheRoadsCampaign)
+{
+    GuestBench bench;
+    ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_sysprog_routines}));
+    ASSERT_TRUE(bench.rom().bytes(0, image));
+    bench.ram8(0xFFCC37, 0);
+    bench.ram8(0xFFCDC3, 1);
+    for (uint32_t u = 0; u < 16; ++u)
+        bench.ram8(0xFFB000 + 24 * u, 0xFF);
+    ASSERT_TRUE(bench.call(0x006488));
+
+    EXPECT_EQ(bench.peek8(0xFFCC14), 41);
+    EXPECT_EQ(bench.peek8(0xFFCC15), 6);
+    EXPECT_EQ(bench.peek8(0xFFCC16), 28);
+    EXPECT_EQ(bench.peek8(0xFFCC18), 20) << "days of the map";
+    EXPECT_EQ(bench.peek32(0xFFCC20), 0x01011111u) << "bounds: columns 1-16, rows 1-16";
+
+    // MapCells: plain land, forest where (7 row + 3 column) is a multiple of 11,
+    // the sea in the corner from row 13, column 13; outside: bit 7 on the terrain
+    // code 4 in columns 0 and 17-63, $A2 in rows 0 and 17-63.
+    struct Cell {
+        uint32_t row, column;
+        uint8_t value;
+    } const cells[] = {{1, 1, 1},      {1, 5, 2},    {2, 10, 2},    {1, 8, 1},     {5, 4, 1},    {12, 15, 1},
+                       {12, 16, 2},    {13, 13, 3},  {16, 16, 3},   {13, 12, 1},   {5, 0, 0x84}, {5, 17, 0x84},
+                       {16, 63, 0x84}, {0, 5, 0xA2}, {17, 5, 0xA2}, {63, 63, 0xA2}};
+    for (const Cell& c : cells)
+        EXPECT_EQ(bench.peek8(0xFFA000 + 64 * c.row + c.column), c.value) << c.row << "," << c.column;
+
+    // The armies: the player's six slots from $FFB000, the computer's six after
+    // them.
+    struct Army {
+        uint32_t funds, first;
+        uint8_t slots, controller, home_row, home_column;
+        const char* name;
+    } const armies[] = {{500, 0xFFFFB000, 6, 1, 5, 4, "BLUE ARM"}, {400, 0xFFFFB090, 6, 2, 10, 10, "RED ARMY"}};
+    for (uint32_t a = 0; a < 2; ++a) {
+        const uint32_t at = 0xFFC800 + 32 * a;
+        SCOPED_TRACE(a);
+        EXPECT_EQ(bench.peek32(at), armies[a].funds);
+        EXPECT_EQ(bench.peek32(at + 4), armies[a].first);
+        EXPECT_EQ(bench.peek8(at + 8), armies[a].slots);
+        EXPECT_EQ(bench.peek8(at + 9), armies[a].controller);
+        EXPECT_EQ(bench.peek8(at + 12), armies[a].home_row);
+        EXPECT_EQ(bench.peek8(at + 13), armies[a].home_column);
+        for (uint32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(bench.peek8(at + 16 + i), static_cast<uint8_t>(armies[a].name[i]));
+    }
+
+    // The units: cell, type, strength and supply of the type, the first weapon's
+    // ammunition.
+    struct Unit {
+        uint32_t slot;
+        uint8_t row, column;
+        uint16_t type;
+        uint8_t strength, supply, ammo0, ammo1, army;
+    } const units[] = {{0, 5, 4, 0, 10, 8, 9, 0, 0}, {1, 5, 6, 1, 10, 6, 6, 9, 0},   {2, 6, 5, 2, 8, 5, 4, 0, 0},
+                       {3, 7, 3, 3, 6, 4, 9, 0, 0},  {6, 10, 10, 0, 10, 8, 9, 0, 1}, {7, 11, 11, 1, 10, 6, 6, 9, 1},
+                       {8, 12, 9, 2, 8, 5, 4, 0, 1}};
+    for (const Unit& u : units) {
+        const uint32_t at = 0xFFB000 + 24 * u.slot;
+        SCOPED_TRACE(u.slot);
+        EXPECT_EQ(bench.peek8(at), u.row);
+        EXPECT_EQ(bench.peek8(at + 1), u.column);
+        EXPECT_EQ(bench.peek16(at + 2), u.type);
+        EXPECT_EQ(bench.peek8(at + 4), u.strength);
+        EXPECT_EQ(bench.peek8(at + 5), u.supply);
+        EXPECT_EQ(bench.peek8(at + 6), u.ammo0);
+        EXPECT_EQ(bench.peek8(at + 7), u.ammo1);
+        EXPECT_EQ(bench.peek32(at + 10), 0xFFFFFFFFu) << "carries no unit";
+        EXPECT_EQ(bench.peek8(at + 15), u.army);
+    }
+    for (uint32_t slot : {4u, 5u, 9u, 10u, 11u})
+        EXPECT_EQ(bench.peek8(0xFFB000 + 24 * slot), 0xFF) << "slot " << slot << " stays free";
+}
+
+// The map screen's tile sets and tables stand where the map screen reads them.
+TEST_F(RoadImageTest, MapScreenTablesAreInPlace)
+{
+    // Palette tables: colour-buffer offset 0, 64 colours.
+    for (uint32_t at : {0x03822Eu, 0x0382B0u}) {
+        EXPECT_EQ(image[at], 0x00);
+        EXPECT_EQ(image[at + 1], 63);
+    }
+    // Packed art streams and the panel frame's tile map are not empty space.
+    for (uint32_t at : {0x038A56u, 0x03540Eu, 0x03995Cu, 0x03A49Eu, 0x037E64u, 0x03981Cu})
+        EXPECT_NE(be32(at) | be32(at + 4), 0u) << std::hex << at;
+    EXPECT_EQ(be32(0x06F9D0), static_cast<uint32_t>(ROAD_MAP_STREAM));
+    EXPECT_EQ(be32(0x08026C), static_cast<uint32_t>(ROAD_PLACEMENT_STREAM));
+}
+
+// The tables that hold routine addresses: the command loop's cursor steps (by the held
+// directions: Up 1, Down 2, Left 4, Right 8), the menus' handlers and the scripted screens'
+// frame routine.
+TEST_F(RoadImageTest, RoutineTablesNameTheirRoutines)
+{
+    struct Long {
+        uint32_t at, value;
+        const char* what;
+    } const longs[] = {
+        {0x008918 + 4 * 1, 0x00895A, "Up"},
+        {0x008918 + 4 * 2, 0x00895E, "Down"},
+        {0x008918 + 4 * 4, 0x008962, "Left"},
+        {0x008918 + 4 * 8, 0x008966, "Right"},
+        {0x008918 + 4 * 5, 0x00896A, "Up and Left"},
+        {0x008918 + 4 * 6, 0x008976, "Down and Left"},
+        {0x008918 + 4 * 9, 0x008982, "Up and Right"},
+        {0x008918 + 4 * 10, 0x00898E, "Down and Right"},
+        {0x008918 + 4 * 3, 0x008958, "Up and Down: no step"},
+        {0x008918 + 4 * 12, 0x008958, "Left and Right: no step"},
+        {0x008918 + 4 * 15, 0x008958, "all four: no step"},
+        {0x00A7FE + 6, 0x00AADA, "command menu, first item: the move"},
+        {0x00A7FE + 16, 0x00AE40, "command menu, second item: the attack"},
+        {0x00A924 + 6, 0x00C6B0, "after the move, first item: the action's end"},
+        {0x0088F8 + 6, 0x0088BE, "map menu: the end of the turn (D0 = 1)"},
+        {0x0049FA, ROAD_OPENING_FRAME, "the opening's frame routine"},
+    };
+    for (const Long& l : longs)
+        EXPECT_EQ(be32(l.at), l.value) << l.what;
+    // Item tables end with the word $FFFF after their items (10 bytes each).
+    for (uint32_t end : {0x00A7FEu + 20, 0x00A924u + 20, 0x0088F8u + 10})
+        EXPECT_EQ(image[end] << 8 | image[end + 1], 0xFFFF) << std::hex << end;
+    // Menus of the menu engine's command windows hold at least two items.
+    for (uint32_t table : {0x00A7FEu, 0x00A924u})
+        EXPECT_NE(image[table + 10] << 8 | image[table + 11], 0xFFFF) << std::hex << table;
+}
+
+} // namespace
