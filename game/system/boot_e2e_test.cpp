@@ -9,6 +9,7 @@
 #include "game/system/system_routines.h"
 #include "game/testing/boot_fixture.h"
 #include "game/testing/guest_bench.h"
+#include "game/testing/opening_stand_in.h"
 #include "port/hook/port_game_hook.h"
 #include "port/restart/restart_point.h"
 #include "runtime/bus/bus.h"
@@ -55,23 +56,7 @@ struct BootEndToEnd : ::testing::Test {
         title_new_presses.clear();
         bench.record_calls(0x0FA006); // expansion-port probe: no device
         bench.record_calls(0x0054F0); // V-blank mode 1
-        // The opening: display ready, sequence mode, a wait for V-blank every frame.
-        bench.stand_in(0x00054A, [] {
-            move_b(imm(1), absl(0xFFCDA0));
-            move_b(imm(6), absl(0xFF0110));
-            move_b(imm(1), absl(0xFF0100));
-            for (;;) {
-                if (wait_for_vblank(0x000560))
-                    return;
-                opening_waits += 1;
-            }
-        });
-        // The mode-6 routine's button test and its hook.
-        bench.stand_in(0x002CB2, [] {
-            tst_b(absl(0xFF0141));
-            if (kit_port_hook(0x002CC2) == 1)
-                return;
-        });
+        stand_in_opening(bench, &opening_waits);
         // The title: notes how it was entered, then watches pad 1's new presses.
         bench.stand_in(0x005EAA, [] {
             title_entries += 1;

@@ -12,6 +12,7 @@
 #include "game/kit/kit.h"
 #include "game/testing/boot_fixture.h"
 #include "game/testing/guest_bench.h"
+#include "game/testing/opening_stand_in.h"
 #include "game/title/title_test_support.h"
 #include "port/hook/port_game_hook.h"
 #include "port/restart/restart_point.h"
@@ -68,11 +69,6 @@ std::vector<uint8_t> title_image()
     return img.finish();
 }
 
-bool wait_for_vblank(uint32_t site)
-{
-    return korv_jsr(site, 0x005AC6, site + 4, timing::BSR, dispatch_slot<0x005AC6>());
-}
-
 int opening_waits;
 
 struct BootIntoTheTitle : ::testing::Test {
@@ -87,23 +83,7 @@ struct BootIntoTheTitle : ::testing::Test {
         port_reset();
         port_install();
         opening_waits = 0;
-        // The opening (a later subsystem): display ready, sequence mode, a wait every frame.
-        bench.stand_in(0x00054A, [] {
-            move_b(imm(1), absl(0xFFCDA0));
-            move_b(imm(6), absl(0xFF0110));
-            move_b(imm(1), absl(0xFF0100));
-            for (;;) {
-                if (wait_for_vblank(0x000560))
-                    return;
-                opening_waits += 1;
-            }
-        });
-        // The sequences' button test and its hook, which asks for the soft reset.
-        bench.stand_in(0x002CB2, [] {
-            tst_b(absl(0xFF0141));
-            if (kit_port_hook(0x002CC2) == 1)
-                return;
-        });
+        stand_in_opening(bench, &opening_waits);
     }
     void TearDown() override { port_reset(); }
 };
