@@ -114,6 +114,19 @@ constexpr int16_t LOADOUT = 16; // bits 5-6
 
 } // namespace combat_ram
 
+// ---- The unit list windows of the target and merge partner menus.
+namespace combat_ram {
+constexpr uint32_t WINDOW_MAP = 0x0398E6, WINDOW_ART = 0x03995C;
+constexpr uint32_t WINDOW_LAYOUT = 0xFFE200; // width byte, height byte, then the tile words
+constexpr uint32_t WINDOW_ART_AT = 0xFFF000;
+constexpr uint32_t LIST_ENTRY_SIZE = 12;
+// A list may not run into the window art at $FFF000: 85 entries of 12 bytes from $FFEC04.
+constexpr int LIST_ROOM = 85;
+constexpr uint32_t MENU_COLUMN_STEP = 0xFFCD30;
+constexpr uint32_t MENU_PER_ROW = 0xFFCD32;
+constexpr uint32_t MENU_TILE_WORD = 0xFFCD40;
+} // namespace combat_ram
+
 // ---- Unit merge scene and its partner menu.
 namespace combat_ram {
 constexpr uint32_t MERGE_MODE = 0xFFCDA4;     // b: 0 points into the current unit, 2 the pad, else the partner

@@ -53,7 +53,6 @@ using map_ram::MENU_WINDOW_POSITION;
 using map_ram::TEXT_BASE_WORD;
 using map_ram::TEXT_TILE_WORD;
 using map_ram::WORK_LIST;
-constexpr uint32_t MENU_PER_ROW = 0xFFCD32;
 constexpr uint32_t CURSOR_ROW = 0xFFCD39;
 constexpr uint32_t FIRST_ROW = 0xFFCD3B;
 constexpr uint32_t SEQUENCE_MATCH = 0xFFCAF4; // the menu engine's button-sequence match, 1-5

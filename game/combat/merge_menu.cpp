@@ -22,21 +22,12 @@ constexpr uint32_t VIEW_CENTRE_ON_UNIT = 0x008FDE;
 constexpr uint32_t CURSOR_STATE_DISPATCH = 0x00A638;
 constexpr uint32_t MSG_NO_PARTNER = 0x00F5E2; // then the cursor states
 
-constexpr uint32_t WINDOW_MAP = 0x0398E6, WINDOW_ART = 0x03995C;
-constexpr uint32_t WINDOW_LAYOUT = 0xFFE200; // width byte, height byte, then the tile words
-constexpr uint32_t WINDOW_ART_AT = 0xFFF000;
 constexpr uint32_t WINDOW = map_ram::MENU_CURSOR_OBJECT;
 constexpr uint32_t HEADINGS[5] = {0x0EF1AF, 0x0EF1B4, 0x0EF1B6, 0x0EF18F, 0x0EF1BC};
-constexpr uint32_t ENTRY_SIZE = 12;
-// The list may not run into the window art at $FFF000: 85 entries of 12 bytes from $FFEC04.
-constexpr int LIST_ROOM = 85;
 
 using map_ram::CURRENT_UNIT;
 using map_ram::CURRENT_UNIT_TYPE;
 using map_ram::WORK_LIST;
-constexpr uint32_t MENU_COLUMN_STEP = 0xFFCD30;
-constexpr uint32_t MENU_PER_ROW = 0xFFCD32;
-constexpr uint32_t MENU_TILE_WORD = 0xFFCD40;
 
 } // namespace
 
@@ -49,7 +40,7 @@ void merge_partner_menu()
     moveq(0, 7);
     move_b(disp(3, army::SLOT_COUNT), dn(7));
     movea_l(ram(CURRENT_UNIT), 1);
-    move_l(imm(ENTRY_SIZE), ram(WORK_LIST));
+    move_l(imm(LIST_ENTRY_SIZE), ram(WORK_LIST));
     subq_w(1, dn(7));
     // Mend: an army of 0 unit slots walks no record (the count would run 65,536 slots).
     if (d_w(7) != 0xFFFF) {
@@ -83,7 +74,7 @@ void merge_partner_menu()
                     return;
                 ++listed;
                 move_w(ram(WORK_LIST), dn(0));
-                mulu(imm(ENTRY_SIZE), 0);
+                mulu(imm(LIST_ENTRY_SIZE), 0);
                 lea(ram(WORK_LIST + 4), 0);
                 adda_l(dn(0), 0);
                 move_l(ram(CURRENT_UNIT_TYPE), postinc(0));

@@ -45,7 +45,6 @@ constexpr uint32_t ANSWER_WEAPON = 0xFFCD8E;           // l: the target's answer
 constexpr uint32_t BATTLE_KIND = battle_ram::BATTLE_KIND; // b: 1 a ranged shot
 constexpr uint32_t ANSWER_SETTING = 0xFFCC1E;          // b: not 0 lets a player pick the answer
 constexpr uint32_t COPY_SUPPLY = 0xFFD005;             // b: +5 of the unit-in-hand copy
-constexpr uint32_t MENU_TILE_WORD = 0xFFCD40;
 constexpr uint32_t SIDE0 = battle_ram::COMBATANT_SIDE0;
 constexpr uint32_t SIDE1 = battle_ram::COMBATANT_SIDE1;
 

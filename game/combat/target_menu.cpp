@@ -25,15 +25,9 @@ constexpr uint32_t VIEW_SHOW_UNIT_QUIET = 0x0090D2;
 constexpr uint32_t MSG_NO_TARGET = 0x00F568;      // then the weapon choice again
 constexpr uint32_t MSG_WEATHER_TARGET = 0x00F664; // then this menu again
 
-constexpr uint32_t WINDOW_MAP = 0x0398E6, WINDOW_ART = 0x03995C;
-constexpr uint32_t WINDOW_LAYOUT = 0xFFE200; // width byte, height byte, 23 x 5 tile words
-constexpr uint32_t WINDOW_ART_AT = 0xFFF000;
 constexpr uint32_t WINDOW = 0xFFD140;        // the window object
 constexpr uint32_t MAP_CURSOR_Y = 0xFFD1D4;
 constexpr uint32_t HEADINGS[5] = {0x0EF1AF, 0x0EF1B4, 0x0EF1B6, 0x0EF1B8, 0x0EF1BC};
-constexpr uint32_t ENTRY_SIZE = 12;
-// The list may not run into the window art at $FFF000: 85 entries of 12 bytes from $FFEC04.
-constexpr int LIST_ROOM = 85;
 
 using map_ram::CURRENT_UNIT;
 using map_ram::CURRENT_UNIT_TYPE;
@@ -41,10 +35,7 @@ using map_ram::DISPLAY_READY;
 using map_ram::TEXT_TILE_WORD;
 using map_ram::WORK_LIST;
 constexpr uint32_t CURRENT_ARMY = 0xFFCC10;
-constexpr uint32_t MENU_COLUMN_STEP = 0xFFCD30;
-constexpr uint32_t MENU_PER_ROW = 0xFFCD32;
 constexpr uint32_t MENU_POSITION = 0xFFCD34;
-constexpr uint32_t MENU_TILE_WORD = 0xFFCD40;
 constexpr uint32_t CHOSEN_WEAPON = 0xFFCD82;
 
 } // namespace
@@ -57,7 +48,7 @@ void combat_target_menu()
     moveq(0, 3);
     move_b(disp(0, 9), dn(3));
     lsr_b(4, 3);
-    move_w(imm(ENTRY_SIZE), ram(WORK_LIST + 2));
+    move_w(imm(LIST_ENTRY_SIZE), ram(WORK_LIST + 2));
     clr_w(ram(WORK_LIST));
     lea(absl(map_ram::UNIT_RECORDS), 1);
     move_w(imm(255), dn(7));
@@ -113,7 +104,7 @@ void combat_target_menu()
                 return;
             ++listed;
             move_w(ram(WORK_LIST), dn(0));
-            mulu(imm(ENTRY_SIZE), 0);
+            mulu(imm(LIST_ENTRY_SIZE), 0);
             lea(ram(WORK_LIST + 4), 0);
             adda_l(dn(0), 0);
             move_l(an(4), postinc(0));

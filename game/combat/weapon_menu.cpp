@@ -49,8 +49,6 @@ using map_ram::TEXT_END;
 using map_ram::TEXT_MODE;
 using map_ram::TEXT_TILE_WORD;
 using map_ram::WORK_LIST;
-constexpr uint32_t MENU_PER_ROW = 0xFFCD32;
-constexpr uint32_t MENU_TILE_WORD = 0xFFCD40;
 constexpr uint32_t CHOSEN_WEAPON = 0xFFCD82; // l: the chosen WeaponRecord
 constexpr uint32_t CHOSEN_SLOT = 0xFFCD86;   // w: its slot
 
