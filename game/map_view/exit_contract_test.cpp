@@ -71,6 +71,26 @@ TEST_F(Contracts, RegistersAndResults)
              EXPECT_EQ(bench.peek16(REACH_QUEUE_END - 2), 200);
              EXPECT_EQ(m68k_regs.a[2], REACH_QUEUE) << "the ring's write pointer wraps";
          }},
+        {"reach_flood_fill", 0x0197DE, {"d0/d2-d6/a1-a2", "", {}},
+         [this] {
+             bench.ram_fill(COST_MAP, 4096, 0xFF);
+             bench.ram_fill(SPENT_MAP, 4096, 0xFF);
+             bench.ram8(COST_MAP + 5 * 64 + 6, 3);
+             bench.ram8(SPENT_MAP + 5 * 64 + 5, 0);
+             bench.ram16(REACH_POINTS, 9);
+             bench.ram16(REACH_QUEUE, 5 * 64 + 5);
+             m68k_regs.a[1] = REACH_QUEUE;
+             m68k_regs.a[2] = REACH_QUEUE + 2;
+             m68k_regs.a[4] = COST_MAP;
+             m68k_regs.a[5] = SPENT_MAP;
+             m68k_regs.a[6] = CELL_FLAGS;
+         },
+         [this] {
+             EXPECT_EQ(bench.peek8(SPENT_MAP + 5 * 64 + 6), 3) << "the east neighbour of (5,5)";
+             EXPECT_EQ(m68k_regs.a[1], REACH_QUEUE + 4);
+             EXPECT_EQ(m68k_regs.a[2], REACH_QUEUE + 4);
+             EXPECT_EQ(bench.peek16(REACH_CELL_SPENT), 3) << "the last cell spread from";
+         }},
         {"reach_zone_mark_unit", 0x019710, {"d1/d3-d6/a4-a5", "", {}}, [] { m68k_regs.a[6] = unit_at(1); },
          [this] { EXPECT_EQ(flags(12, 12), 0x08); EXPECT_EQ(m68k_regs.a[6], unit_at(1)); }},
         {"reach_mark_enemy_adjacent", 0x019630, {"d4-d6/a0", "", {}},

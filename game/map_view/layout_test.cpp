@@ -296,6 +296,38 @@ TEST_F(ReachLayout, SmallPhases)
     EXPECT_TRUE(fits(0x0198E4, 0x019962, {ground(0x80), ground(3)}));
 }
 
+// The flood fill from one queued cell at each edge of the grid (both row parities), over an
+// impassable map so that it ends after the cell's own visits; then a ring read pointer at the
+// ring's end, and a passable map that queues and takes many cells.
+TEST_F(ReachLayout, FloodFillEdgesAndRing)
+{
+    bench.ram16(REACH_POINTS, 9);
+    auto queued = [this](int row, int column, uint32_t read, uint8_t cost) {
+        return std::function<void()>([=, this] {
+            bench.ram_fill(COST_MAP, 4096, cost);
+            bench.ram_fill(SPENT_MAP, 4096, 0xFF);
+            bench.ram_fill(CELL_FLAGS, 4096, 0);
+            uint32_t c = static_cast<uint32_t>(row * 64 + column);
+            bench.ram8(SPENT_MAP + c, 0);
+            bench.ram16(read, static_cast<uint16_t>(c));
+            m68k_regs.a[1] = read;
+            m68k_regs.a[2] = read + 2 == REACH_QUEUE_END ? REACH_QUEUE : read + 2;
+            m68k_regs.a[4] = COST_MAP;
+            m68k_regs.a[5] = SPENT_MAP;
+            m68k_regs.a[6] = CELL_FLAGS;
+        });
+    };
+    std::vector<std::function<void()>> cases;
+    // Even rows: corner, top edge, right edge, left edge, inside; odd rows: both bottom
+    // corners, bottom edge, left and right edges, inside.
+    const int cells[][2] = {{0, 0}, {0, 5}, {2, 63}, {2, 0}, {30, 30}, {63, 63}, {63, 0}, {63, 10}, {1, 0}, {1, 63}, {31, 30}};
+    for (const auto& rc : cells)
+        cases.push_back(queued(rc[0], rc[1], REACH_QUEUE, 0xFF));
+    cases.push_back(queued(7, 7, REACH_QUEUE_END - 2, 0xFF));
+    cases.push_back(queued(20, 20, REACH_QUEUE, 1));
+    EXPECT_TRUE(fits(0x0197DE, 0x019894, cases));
+}
+
 TEST_F(ReachLayout, ZoneAndEnemyMarks)
 {
     int engages = 1;
