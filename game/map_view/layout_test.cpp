@@ -483,6 +483,27 @@ TEST_F(FogLayout, SightOfSitesAndUnits)
     EXPECT_EQ(layout.tiles(0x0128C6, 0x0128FE), "");
 }
 
+// The ring walker alone for radii 1 to 4 (the second loop runs from radius 2; at radius 4 it
+// runs twice), first with a stand-in per-cell routine and then with the cell marking, whose
+// instructions the recorder follows through the computed calls.
+TEST_F(FogLayout, RingWalkerRadii)
+{
+    bounds(0, 0, 64, 64);
+    bench.stand_in(0x030000, [] {});
+    for (uint32_t per_cell : {0x030000u, 0x0128C6u}) {
+        SCOPED_TRACE(per_cell);
+        std::vector<std::function<void()>> cases;
+        for (uint32_t r = 1; r <= 4; ++r)
+            cases.push_back([=] {
+                m68k_regs.d[0] = r;
+                m68k_regs.d[1] = 60;
+                m68k_regs.d[2] = 20;
+                m68k_regs.a[0] = per_cell;
+            });
+        EXPECT_TRUE(fits(0x01287E, 0x0128C6, cases));
+    }
+}
+
 TEST_F(FogLayout, MarkedCellBounds)
 {
     bounds(2, 3, 60, 50);
