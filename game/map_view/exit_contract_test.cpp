@@ -117,6 +117,13 @@ TEST_F(Contracts, RegistersAndResults)
          },
          [this] { EXPECT_EQ(bench.peek32(SPRITE_POINTER), SPRITE_BUFFER + 8); }},
         {"upload_unit_tiles", 0x012D00, {"d0-d1/d6-d7/a4-a6", "", {}}, [] { m68k_regs.a[0] = unit_type::TABLE; m68k_regs.d[0] = 0x1280; }, [] {}},
+        {"draw_view_unit", 0x012B3A, {"d0-d7/a0-a1/a3-a6", "", {}},
+         [this] {
+             m68k_regs.a[0] = unit_at(1);
+             m68k_regs.a[2] = 0xFF1234;
+             bench.ram8(ARMY_COLOUR_SETTING, 0);
+         },
+         [] { EXPECT_EQ(m68k_regs.a[2], 0xFF1234u) << "kept across the pattern upload"; }},
         {"scroll_units_cell", 0x012A30, {"d0/d3-d6/a0-a6", "", {}},
          [] { m68k_regs.a[2] = UNITS_IN_VIEW; m68k_regs.d[1] = 3; m68k_regs.d[2] = 4; m68k_regs.d[7] = 0x77; },
          [] { EXPECT_EQ(m68k_regs.a[2], UNITS_IN_VIEW + 2); }},

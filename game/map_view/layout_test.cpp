@@ -547,6 +547,35 @@ TEST_F(Layout, TerrainEdgesAndRedraw)
     EXPECT_EQ(calls[140].target, 0x01293Eu);
 }
 
+// One cell on each path: a plain graphic under both colour settings, bright and shadowed; a
+// neighbour-dependent graphic with no overlay bank, and with each of the two banks, with and
+// without the bank's second half.
+TEST_F(Layout, TerrainCell)
+{
+    constexpr uint32_t ground = 0x030000;
+    std::vector<uint32_t> grounds(6, ground);
+    ASSERT_TRUE(bench.rom().longs(GROUND_GRAPHICS, grounds));
+    ASSERT_TRUE(bench.rom().pattern(ground, 128, [](uint32_t c) { return c == 1 ? 0x02 : 0x81; }));
+    std::vector<uint32_t> masks(70, 0x00000001);
+    masks[2] = 0x80FF0004;
+    masks[3] = 0xB0FF0008;
+    masks[4] = 0x90FF0008;
+    ASSERT_TRUE(bench.rom().longs(CLASS_MASKS, masks));
+    bench.stand_in(0x01307A, [] { m68k_regs.d[6] = 5; });
+    bench.stand_in(0x0130AC, [] { m68k_regs.d[7] = 1; });
+    auto at = [this](uint8_t code, uint8_t flag, uint8_t colours) {
+        return std::function<void()>([=, this] {
+            cell(20, 21, code);
+            bench.ram8(CELL_FLAGS + 20 * 64 + 21, flag);
+            bench.ram8(ARMY_COLOUR_SETTING, colours);
+            m68k_regs.a[3] = MAP_CELLS + 20 * 64 + 21;
+            m68k_regs.a[0] = CELL_FLAGS + 20 * 64 + 21;
+            m68k_regs.d[1] = 1;
+        });
+    };
+    EXPECT_TRUE(fits(0x012EDA, 0x01307A, {at(1, 0xFF, 0), at(1, 0x00, 1), at(5, 0x40, 0), at(2, 0xFF, 1), at(3, 0x00, 0), at(4, 0xFF, 0)}));
+}
+
 TEST_F(Layout, FrameStep)
 {
     bench.record_calls(0x005AC6);
@@ -711,6 +740,44 @@ TEST_F(Layout, UnitsInViewAndTileUpload)
     m68k_regs.a[0] = unit_type::TABLE;
     m68k_regs.d[0] = 0x1280;
     EXPECT_TRUE(fits(0x012D00, 0x012D4A, {plain()}));
+}
+
+// One unit drawn on each path: into plane A (pattern set 0; set 4 under the colour setting),
+// as a sprite on an odd and an even row (sets 2 and 3), and the plain copy of the colour
+// setting, which jumps into the tile upload; then the scroll step's cell with and without a
+// unit to draw, over a sprite-kind and a plane-kind departed cell under both settings.
+TEST_F(Layout, UnitDrawingAndScrollCell)
+{
+    ASSERT_TRUE(bench.rom().pattern(TERRAIN_SPRITE_FLAGS, 70, [](uint32_t c) { return c == 8 ? 1 : 0; }));
+    fill_map(1);
+    cell(3, 4, 8);
+    cell(4, 4, 8 | 0x80);
+    bench.ram8(CELL_FLAGS + 3 * 64 + 4, 0x40); // shown bright
+    bench.ram16(PLANE_A + 256 * 5 + 30, 0x8000); // (5, 5)'s top-left word: bright
+    bench.ram8(ORIGIN_ROW, 0);
+    bench.ram8(ORIGIN_COLUMN, 0);
+    ASSERT_TRUE(bench.call(0x01440C));
+    auto draw = [this](uint8_t row, uint8_t column, uint8_t status, uint8_t colours) {
+        return std::function<void()>([=, this] {
+            unit(0, {.row = row, .column = column, .status = status, .army = 5});
+            bench.ram8(ARMY_COLOUR_SETTING, colours);
+            m68k_regs.a[0] = unit_at(0);
+        });
+    };
+    bench.stand_in(0x012D00, [] {});
+    EXPECT_TRUE(fits(0x012B3A, 0x012D00, {draw(1, 1, 0x00, 0), draw(2, 21, 0x80, 1), draw(3, 4, 0x20, 0), draw(4, 4, 0xA0, 0),
+                                          draw(1, 1, 0x00, 1)}));
+    bench.stand_in(0x012B3A, [] {});
+    auto departed = [this](uint16_t entry, uint8_t row, uint8_t column, uint8_t colours) {
+        return std::function<void()>([=, this] {
+            bench.ram16(UNITS_IN_VIEW, entry);
+            bench.ram8(ARMY_COLOUR_SETTING, colours);
+            m68k_regs.a[2] = UNITS_IN_VIEW;
+            m68k_regs.d[1] = column;
+            m68k_regs.d[2] = row;
+        });
+    };
+    EXPECT_TRUE(fits(0x012A30, 0x012AF4, {departed(0x8001, 3, 4, 0), departed(0, 5, 21, 0), departed(0x8000, 5, 5, 1)}));
 }
 
 // The mini-map chooser: a step, an ignored C, then A; B; C with no order under way.
