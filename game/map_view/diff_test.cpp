@@ -1022,7 +1022,10 @@ const char* const kTerrainAt = R"(
  rts
 1: movem.l %d6/%a6,-(%a7)
  andi.w #0x7F,%d0
- mulu #12,%d0
+ lsl.w #2,%d0
+ move.w %d0,%d6
+ add.w %d0,%d0
+ add.w %d6,%d0
  moveq #0,%d6
  move.b (0xCDAB).w,%d6
  add.w %d6,%d6
@@ -1040,7 +1043,7 @@ const char* const kTerrainAt = R"(
 
 TEST_F(Diff, TargetMarking)
 {
-    DiffHarness h({{0x019420, kTargets, 0x0196E8}, {0x019B26, kTerrainAt, 0x019B78}}, {register_map_view_routines});
+    DiffHarness h({{0x019420, kTargets, 0x0196E8}, {0x019B26, kTerrainAt, 0x019B7C}}, {register_map_view_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     h.common([](GuestBench& g) {
         g.stand_in(0x01999C, [&g] { neighbour_block(g); });

@@ -610,8 +610,9 @@ TEST_F(Layout, FrameStep)
     EXPECT_TRUE(fits(0x01405A, 0x01411A, {display(0, 0, 0), display(4, 1, 0), display(4, 0, 0), display(4, 0, 1)}));
 }
 
-// These end short of the next address their descriptions name (by 2, 4, 18 and 10 bytes): what
-// lies between is not described, so the checks take the layout to its own end.
+// Three of these end short of the next address their descriptions name (the message stub by 2,
+// the upper pool by 18 and the site income by 10 bytes): what lies between is not described, so
+// those checks take the layout to its own end.
 TEST_F(Layout, CountsMessagesAndLookups)
 {
     army(0, 1, 1, unit_at(0), 3);
@@ -625,7 +626,7 @@ TEST_F(Layout, CountsMessagesAndLookups)
     bench.continuation(0x00D1C2);
     EXPECT_TRUE(fits(0x0126B4, 0x0126C4, {plain()}));
     EXPECT_TRUE(fits(0x0126C4, 0x0126D0, {plain()}));
-    EXPECT_TRUE(fits(0x019B40, 0x019B78, {with([] { m68k_regs.d[0] = 69; }), with([] { m68k_regs.d[0] = 68; })}));
+    EXPECT_TRUE(fits(0x019B40, 0x019B7C, {with([] { m68k_regs.d[0] = 69; }), with([] { m68k_regs.d[0] = 68; })}));
     EXPECT_TRUE(fits(0x01440C, 0x014432, {plain()}));
     ASSERT_TRUE(bench.rom().bytes(map_ram::TERRAIN_SITE_TABLE, {0, 0x80, 0xA0, 0x81, 0xA1}));
     fill_map(0);
