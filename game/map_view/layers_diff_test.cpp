@@ -1,5 +1,6 @@
 // The terrain layer and the unit layer of the map view against reference 68000 programs
 // written from their descriptions, assembled at their addresses: agreement access by access.
+#include <memory>
 #include <random>
 
 #include "game/map_view/map_view_test_support.h"
@@ -817,6 +818,257 @@ TEST_F(LayersDiff, UnitLayer)
         m68k_regs.a[0] = unit_type::TABLE + 34;
         m68k_regs.d[0] = 0x00011280;
     }));
+}
+
+// One frame of the 40 battle effect objects.
+const char* const kEffectTick = R"(
+ movem.l %d6-%d7/%a0/%a6,-(%a7)
+ lea 0xFFD600,%a0
+ move.w #39,%d7
+1: btst #0,8(%a0)
+ beq.w 9f
+ cmpi.b #0xFF,9(%a0)
+ beq.w 9f
+ movea.l 32(%a0),%a6
+ subq.b #1,38(%a0)
+ beq.s 2f
+ | still running: a hit inside the target's box (12 either side, 16 above)
+ cmpi.b #1,9(%a0)
+ beq.w 9f
+ tst.b 32(%a0)
+ beq.w 9f
+ move.w 20(%a0),%d6
+ addi.w #16,%d6
+ sub.w 20(%a6),%d6
+ bcs.w 9f
+ move.w 16(%a0),%d6
+ addi.w #12,%d6
+ sub.w 16(%a6),%d6
+ bcs.w 9f
+ cmpi.w #24,%d6
+ bcc.s 9f
+ bra.s 5f
+ at 0x14350
+ | run out
+2: cmpi.b #1,9(%a0)
+ beq.s 3f
+ tst.b 32(%a0)
+ bne.s 5f
+ cmpi.b #2,9(%a0)
+ beq.s 3f
+ clr.b 8(%a0)
+ move.b #0xFF,9(%a0)
+ bra.s 9f
+ at 0x14372
+3: move.b #0xFF,9(%a0)
+ move.l #0x016ADC,(%a0)
+ tst.b 32(%a0)
+ beq.s 9f
+ move.l #0x016826,(%a0)
+ bra.s 9f
+ at 0x1438C
+ | the hit: the table entry of the target's state
+5: moveq #0,%d6
+ move.b 9(%a6),%d6
+ lsl.w #3,%d6
+ lea 0x016682,%a5
+ tst.l (0,%a5,%d6.w)
+ beq.s 6f
+ move.l (0,%a5,%d6.w),(%a6)
+6: move.l (4,%a5,%d6.w),(%a0)
+ move.b #0xFF,9(%a0)
+ at 0x143AE
+9: lea 64(%a0),%a0
+ dbf %d7,1b
+ movem.l (%a7)+,%d6-%d7/%a0/%a6
+ rts
+)";
+
+TEST_F(LayersDiff, EffectTick)
+{
+    DiffHarness h({{0x0142EA, kEffectTick, 0x0143BC}}, {register_map_view_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& g) {
+        // States 0-3 of a struck record: a new handler for it or not, and one for the effect.
+        ASSERT_TRUE(g.rom().longs(EFFECT_HITS, {0x015000, 0x015100, 0, 0x015200, 0x015300, 0x015400, 0, 0x015500}));
+    });
+    // Targets: the records 0-3 at (200, 100) in states 0-3.
+    struct Effect { uint8_t flags, state, timer; int target; uint16_t x, y; };
+    const Effect effects[] = {
+        {0x00, 0, 5, 0, 200, 100},  {0x0D, 0xFF, 5, 0, 200, 100}, {0x0D, 1, 1, 0, 200, 100},  {0x0D, 0, 1, 1, 0, 0},
+        {0x0D, 2, 1, -1, 0, 0},     {0x0D, 0, 1, -1, 0, 0},       {0x0D, 1, 5, 0, 200, 100},  {0x0D, 0, 5, -1, 200, 100},
+        {0x0D, 0, 5, 2, 200, 83},   {0x0D, 0, 5, 2, 200, 84},     {0x0D, 0, 5, 3, 188, 100},  {0x0D, 0, 5, 3, 187, 100},
+        {0x0D, 0, 5, 0, 211, 100},  {0x0D, 0, 5, 0, 212, 100},    {0x0D, 3, 0, 1, 200, 100},  {0x0D, 2, 1, 2, 0, 0},
+        {0x0D, 0, 9, 1, 200, 140},  {0x01, 0, 2, 3, 205, 90},
+    };
+    for (int frames = 1; frames <= 3; ++frames)
+        EXPECT_TRUE(h.agrees(0x0142EA, [&effects, frames](GuestBench& g) {
+            for (uint32_t t = 0; t < 4; ++t) {
+                uint32_t r = OBJECT_RECORDS + 64 * t;
+                g.ram32(r + O_HANDLER, 0x014F00 + t);
+                g.ram8(r + O_STATE, static_cast<uint8_t>(t));
+                g.ram16(r + O_X, 200);
+                g.ram16(r + O_Y, 100);
+            }
+            for (uint32_t n = 0; n < 40; ++n) {
+                const Effect& e = effects[n % (sizeof effects / sizeof effects[0])];
+                uint32_t r = EFFECT_OBJECTS + 64 * n;
+                g.ram32(r + O_HANDLER, 0x016000 + n);
+                g.ram8(r + O_FLAGS, e.flags);
+                g.ram8(r + O_STATE, e.state);
+                g.ram8(r + O_TIMER, static_cast<uint8_t>(e.timer + frames - 1 > 255 ? 255 : e.timer - 1 + frames));
+                g.ram32(r + O_LINK, e.target < 0 ? 0 : OBJECT_RECORDS + 64 * static_cast<uint32_t>(e.target));
+                g.ram16(r + O_X, e.x);
+                g.ram16(r + O_Y, e.y);
+            }
+        })) << frames << " frames before the timers run out";
+}
+
+// The mini-map loop and its hide, then the bare return and the eight steps after the table.
+const char* const kMiniMap = R"(
+ jsr 0x0136FA
+ lea (0xD100).w,%a0
+ move.w #0xA01D,10(%a0)
+ move.b #9,8(%a0)
+ clr.w 6(%a0)
+ move.w #1,4(%a0)
+ moveq #0,%d1
+ move.b (0xCD20).w,%d1
+ moveq #0,%d2
+ move.b (0xCD21).w,%d2
+ | each frame: the marker over the picture, a frame, the buttons
+1: move.w %d1,%d0
+ add.w (0xD150).w,%d0
+ subq.w #1,%d0
+ move.w %d0,(0xD110).w
+ move.w %d2,%d0
+ andi.b #0xFE,%d0
+ addq.b #1,%d0
+ add.w (0xD154).w,%d0
+ subq.w #1,%d0
+ move.w %d0,(0xD114).w
+ movem.l %d1-%d2,-(%a7)
+ jsr 0x01405A
+ movem.l (%a7)+,%d1-%d2
+ jsr 0x0084E2
+ btst #6,%d7
+ bne.s 3f
+ btst #4,%d7
+ bne.s hide
+ btst #5,%d7
+ beq.s 2f
+ tst.b (0xCD48).w
+ .short 0x6700,0x00CE | beq.w map_menu_screen
+2: move.b 0xFF0140,%d0
+ andi.w #0x0F,%d0
+ lsl.w #2,%d0
+ lea (__piece_start+0xFF56-0xFE98,%pc),%a1
+ movea.l (0,%a1,%d0.w),%a2
+ jsr (%a2)
+ bra.s 1b
+ | confirm: an odd origin row, the cursor at view column 5, row 4
+3: andi.w #0xFE,%d2
+ addq.b #1,%d2
+ move.b %d1,(0xCD20).w
+ move.b %d2,(0xCD21).w
+ move.b #5,(0xCD1E).w
+ move.b #4,(0xCD1F).w
+ bsr.s hide
+ .short 0x6000,0x2E7A | bra.w redraw_map_view
+ at 0xFF48
+hide:
+ clr.b (0xD108).w
+ clr.b (0xD148).w
+ clr.b (0xD188).w
+ rts
+)";
+const char* const kMiniMapSteps = R"(
+ rts
+ at 0xFF98
+up: cmp.b (0xCC21).w,%d2
+ beq.s 1f
+ subq.w #1,%d2
+1: rts
+ at 0xFFA2
+down: move.b (0xCC23).w,%d7
+ subi.b #10,%d7
+ cmp.b %d7,%d2
+ beq.s 1f
+ addq.w #1,%d2
+1: rts
+ at 0xFFB2
+left: cmp.b (0xCC20).w,%d1
+ beq.s 1f
+ subq.w #1,%d1
+1: rts
+ at 0xFFBC
+right: move.b (0xCC22).w,%d7
+ subi.b #12,%d7
+ cmp.b %d7,%d1
+ beq.s 1f
+ addq.w #1,%d1
+1: rts
+ at 0xFFCC
+ bsr.s up
+ bra.s left
+ bsr.s down
+ bra.s left
+ bsr.s up
+ bra.s right
+ bsr.s down
+ bra.s right
+)";
+
+TEST_F(LayersDiff, MiniMapChooser)
+{
+    // The bare return at $00FF96 is the system library's.
+    DiffHarness h({{0x00FE98, kMiniMap, 0x00FF56}, {0x00FF96, kMiniMapSteps, 0x00FFDC}}, {register_system_routines, register_map_view_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    // Each frame's held directions and newly pressed buttons (A $40, B $10, C $20).
+    struct Frame { uint8_t held, pressed; };
+    struct Script { const char* what; uint8_t state, column, row; std::vector<Frame> frames; };
+    const Script scripts[] = {
+        {"down-right into the bounds, then A", 0, 40, 33, {{0x0A, 0}, {0x0A, 0}, {0x0A, 0}, {0x0A, 0}, {0x0A, 0}, {0x0A, 0}, {0x0A, 0}, {0, 0x40}}},
+        {"up-left into the bounds, then B", 0, 4, 5, {{0x05, 0}, {0x05, 0}, {0x05, 0}, {0x05, 0}, {0x01, 0}, {0x04, 0}, {0, 0x10}}},
+        {"every combination once, C ignored, then A with B", 1, 20, 20,
+         {{0x01, 0x20}, {0x02, 0}, {0x03, 0}, {0x04, 0}, {0x06, 0}, {0x08, 0}, {0x09, 0}, {0x0C, 0}, {0x0F, 0}, {0x0A, 0x20}, {0x05, 0x50}}},
+        {"C with no order under way", 0, 20, 21, {{0x08, 0}, {0x08, 0x20}}},
+        {"A on the first frame, an even row", 0, 9, 12, {{0x0F, 0x40}}},
+    };
+    for (const Script& sc : scripts) {
+        std::vector<Frame> frames = sc.frames;
+        h.common([frames](GuestBench& g) {
+            std::vector<uint32_t> steps(16, 0x00FF96);
+            const uint32_t named[16] = {0x00FF96, 0x00FF98, 0x00FFA2, 0x00FF96, 0x00FFB2, 0x00FFCC, 0x00FFD0, 0x00FF96,
+                                        0x00FFBC, 0x00FFD4, 0x00FFD8, 0x00FF96, 0x00FF96, 0x00FF96, 0x00FF96, 0x00FF96};
+            steps.assign(named, named + 16);
+            ASSERT_TRUE(g.rom().longs(MINIMAP_STEPS, steps));
+            auto next = std::make_shared<size_t>(0);
+            g.stand_in(0x0136FA, [] {});
+            g.stand_in(0x01405A, [] {});
+            g.stand_in(0x0084E2, [&g, frames, next] {
+                Frame f = *next < frames.size() ? frames[*next] : Frame{0, 0x10};
+                ++*next;
+                g.ram8(PAD1_HELD, f.held);
+                m68k_regs.d[7] = f.pressed;
+            });
+            g.stand_in(0x00FFDC, [] {});
+            g.stand_in(0x012DC0, [] {});
+        });
+        EXPECT_TRUE(h.agrees(0x00FE98, [&sc](GuestBench& g) {
+            g.ram8(BOUND_COLUMN_MIN, 2);
+            g.ram8(BOUND_ROW_MIN, 3);
+            g.ram8(BOUND_COLUMN_MAX, 54);
+            g.ram8(BOUND_ROW_MAX, 45);
+            g.ram8(CURSOR_STATE, sc.state);
+            g.ram8(ORIGIN_COLUMN, sc.column);
+            g.ram8(ORIGIN_ROW, sc.row);
+            g.ram16(PICTURE_OBJECT + O_X, 368);
+            g.ram16(PICTURE_OBJECT + O_Y, 144);
+            g.ram8(PICTURE_OBJECT + O_FLAGS, 1);
+            g.ram8(FRAME_OBJECT + O_FLAGS, 1);
+        })) << sc.what;
+    }
 }
 
 } // namespace
