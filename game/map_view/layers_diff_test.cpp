@@ -1071,4 +1071,70 @@ TEST_F(LayersDiff, MiniMapChooser)
     }
 }
 
+// The map menu screen: the mini-map off, the menu's picture, patterns and window, the menu
+// run, and its three ends.
+const char* const kMapMenu = R"(
+ clr.b (0xD108).w
+ clr.b (0xD148).w
+ clr.b (0xD188).w
+ jsr 0x01405A
+ move.w #0x0813,(0xE200).w
+ lea 0x03AEAE,%a0
+ lea (0xE202).w,%a1
+ moveq #0,%d0
+ jsr (0x005C60).l
+ lea 0x03ADCC,%a0
+ lea (0xF000).w,%a4
+ jsr (0x005B30).l
+ move.b #3,(0xCD74).w
+ tst.b (0xCDE6).w
+ beq.s 1f
+ move.b #5,(0xCD74).w
+1: move.w #1,(0xCD32).w
+ move.w #3,(0xCD30).w
+ move.l #0x01811F12,(0xCD34).w
+ lea (__piece_start+0x10082-0xFFDC,%pc),%a0
+ jsr (0x007C4E).l
+ move.w #14,(0xCD40).w
+ move.w #256,(0xD150).w
+ move.w #144,(0xD154).w
+ jsr (0x007D5E).l
+ jsr (0x007D6A).l
+ beq.s 2f
+ bmi.s 3f
+ | an item chosen: its handler, with the cursor objects off
+ clr.b (0xD148).w
+ clr.b (0xD188).w
+ clr.b (0xD1C8).w
+ jmp (%a0)
+2: clr.b (0xD148).w
+ rts
+3: jmp 0x0100CA
+)";
+
+TEST_F(LayersDiff, MapMenuScreen)
+{
+    DiffHarness h({{0x00FFDC, kMapMenu, 0x010082}}, {register_map_view_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    struct Case { const char* what; uint32_t result; uint8_t mode; };
+    const Case cases[] = {{"A on an item", 1, 0}, {"B", 0, 0}, {"C", 0xFFFFFFFF, 0}, {"A while editing", 1, 2}};
+    for (const Case& c : cases) {
+        const uint32_t result = c.result;
+        h.common([result](GuestBench& g) {
+            for (uint32_t a : {0x01405Au, 0x005C60u, 0x005B30u, 0x007C4Eu, 0x007D5Eu, 0x0100CAu, 0x010300u})
+                g.stand_in(a, [] {});
+            g.stand_in(0x007D6A, [result] {
+                m68k_regs.d[0] = result;
+                m68k_regs.a[0] = 0x010300;
+                kit::move_l(kit::dn(0), kit::dn(0)); // the loop's result in the condition codes
+            });
+        });
+        EXPECT_TRUE(h.agrees(0x00FFDC, [&c](GuestBench& g) {
+            g.ram8(EDIT_MODE, c.mode);
+            for (uint32_t o : {MARKER_OBJECT, PICTURE_OBJECT, FRAME_OBJECT, MAP_CURSOR_OBJECT})
+                g.ram8(o + O_FLAGS, 1);
+        })) << c.what;
+    }
+}
+
 } // namespace
