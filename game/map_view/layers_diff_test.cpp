@@ -18,6 +18,35 @@ struct LayersDiff : ::testing::Test {
     }
 };
 
+// Steps the terrain routines share: the index of the origin row and column, the cell
+// pointers into MapCells and CellFlagMap, and the loops of one cell at a time.
+const char* const kTerrainSteps = R"(
+ .macro origin_index
+ moveq #0,%d0
+ move.b (0xCD21).w,%d0
+ lsl.w #6,%d0
+ add.b (0xCD20).w,%d0
+ .endm
+ .macro point_at_index
+ lea (0xA000).w,%a3
+ adda.w %d0,%a3
+ lea 0xFF7000,%a0
+ adda.w %d0,%a0
+ .endm
+ .macro cells_along_row
+1: bsr.w cell
+ addq.l #1,%a3
+ addq.l #1,%a0
+ dbf %d2,1b
+ .endm
+ .macro cells_down_column
+1: bsr.w cell
+ lea 64(%a3),%a3
+ lea 64(%a0),%a0
+ dbf %d1,1b
+ .endm
+)";
+
 // The full redraw, the four exposed edges, one cell and its two neighbour lookups.
 const char* const kTerrain = R"(
  | redraw_map_view
@@ -25,15 +54,9 @@ const char* const kTerrain = R"(
  bne.s 9f
  clr.b (0xCDA0).w
  bset #0,(0xCD2E).w
- moveq #0,%d0
- move.b (0xCD21).w,%d0
- lsl.w #6,%d0
- add.b (0xCD20).w,%d0
+ origin_index
  subq.w #1,%d0
- lea (0xA000).w,%a3
- adda.w %d0,%a3
- lea 0xFF7000,%a0
- adda.w %d0,%a0
+ point_at_index
  moveq #9,%d1
 1: moveq #13,%d2
 2: bsr.w cell
@@ -48,21 +71,12 @@ const char* const kTerrain = R"(
 9: rts
  at 0x12E14
  | the top row
- moveq #0,%d0
- move.b (0xCD21).w,%d0
- lsl.w #6,%d0
- add.b (0xCD20).w,%d0
+ origin_index
  subq.w #1,%d0
- lea (0xA000).w,%a3
- adda.w %d0,%a3
- lea 0xFF7000,%a0
- adda.w %d0,%a0
+ point_at_index
  move.b (0xCD21).w,%d1
  moveq #13,%d2
-1: bsr.w cell
- addq.l #1,%a3
- addq.l #1,%a0
- dbf %d2,1b
+ cells_along_row
  rts
  at 0x12E44
  | row origin + 10
@@ -72,50 +86,26 @@ const char* const kTerrain = R"(
  lsl.w #6,%d0
  add.b (0xCD20).w,%d0
  subq.w #1,%d0
- lea (0xA000).w,%a3
- adda.w %d0,%a3
- lea 0xFF7000,%a0
- adda.w %d0,%a0
+ point_at_index
  move.b (0xCD21).w,%d1
  moveq #13,%d2
-1: bsr.w cell
- addq.l #1,%a3
- addq.l #1,%a0
- dbf %d2,1b
+ cells_along_row
  rts
  at 0x12E78
  | column origin - 1
- moveq #0,%d0
- move.b (0xCD21).w,%d0
- lsl.w #6,%d0
- add.b (0xCD20).w,%d0
+ origin_index
  subq.w #1,%d0
- lea (0xA000).w,%a3
- adda.w %d0,%a3
- lea 0xFF7000,%a0
- adda.w %d0,%a0
+ point_at_index
  moveq #9,%d1
-1: bsr.w cell
- lea 64(%a3),%a3
- lea 64(%a0),%a0
- dbf %d1,1b
+ cells_down_column
  rts
  at 0x12EA8
  | column origin + 13
- moveq #0,%d0
- move.b (0xCD21).w,%d0
- lsl.w #6,%d0
- add.b (0xCD20).w,%d0
+ origin_index
  addi.b #13,%d0
- lea (0xA000).w,%a3
- adda.w %d0,%a3
- lea 0xFF7000,%a0
- adda.w %d0,%a0
+ point_at_index
  moveq #9,%d1
-1: bsr.w cell
- lea 64(%a3),%a3
- lea 64(%a0),%a0
- dbf %d1,1b
+ cells_down_column
  rts
  at 0x12EDA
 cell:
@@ -211,14 +201,7 @@ call2: bsr.w variant
  bne.s 40f
  addi.w #0x3C8,%d0
  | overlay write: terrain words row by row, plane A words t..t+5 column by column
-30: move.w 6(%a6),(0,%a1,%d5.w)
- move.w (%a6)+,(-128,%a1,%d5.w)
- move.w %d0,(-128,%a2,%d5.w)
- addq.w #1,%d0
- move.w %d0,(0,%a2,%d5.w)
- addq.w #1,%d0
- addq.w #2,%d5
- andi.w #0x7F,%d5
+30: .rept 2
  move.w 6(%a6),(0,%a1,%d5.w)
  move.w (%a6)+,(-128,%a1,%d5.w)
  move.w %d0,(-128,%a2,%d5.w)
@@ -227,6 +210,7 @@ call2: bsr.w variant
  addq.w #1,%d0
  addq.w #2,%d5
  andi.w #0x7F,%d5
+ .endr
  move.w 6(%a6),(0,%a1,%d5.w)
  move.w (%a6)+,(-128,%a1,%d5.w)
  move.w %d0,(-128,%a2,%d5.w)
@@ -234,18 +218,14 @@ call2: bsr.w variant
  move.w %d0,(0,%a2,%d5.w)
  rts
  | plain write: the brightness word at all six
-40: move.w 6(%a6),(0,%a1,%d5.w)
- move.w (%a6)+,(-128,%a1,%d5.w)
- move.w %d0,(-128,%a2,%d5.w)
- move.w %d0,(0,%a2,%d5.w)
- addq.w #2,%d5
- andi.w #0x7F,%d5
+40: .rept 2
  move.w 6(%a6),(0,%a1,%d5.w)
  move.w (%a6)+,(-128,%a1,%d5.w)
  move.w %d0,(-128,%a2,%d5.w)
  move.w %d0,(0,%a2,%d5.w)
  addq.w #2,%d5
  andi.w #0x7F,%d5
+ .endr
  move.w 6(%a6),(0,%a1,%d5.w)
  move.w (%a6)+,(-128,%a1,%d5.w)
  move.w %d0,(-128,%a2,%d5.w)
@@ -338,7 +318,7 @@ void terrain_map(GuestBench& g, uint32_t seed)
 
 TEST_F(LayersDiff, TerrainLayer)
 {
-    DiffHarness h({{0x012DC0, kTerrain, 0x0130D8}}, {register_map_view_routines});
+    DiffHarness h({{0x012DC0, kTerrain, 0x0130D8}}, {register_map_view_routines}, kTerrainSteps);
     ASSERT_TRUE(h.ready()) << h.error();
     h.common([](GuestBench& g) {
         terrain_tables(g);
@@ -398,70 +378,32 @@ const char* const kUnitsDrawing = R"(
  rts
  at 0x1296C
  | scroll_units_up: the row that entered at the top, the one that left at row origin + 10
- clr.b (0xCDA0).w
- .short 0x6100,0x03D8 | bsr.w build_units_in_view
- moveq #0,%d1
- move.b (0xCD20).w,%d1
- moveq #0,%d2
- move.b (0xCD21).w,%d2
+ scroll_head 0x03D8
  addi.b #10,%d2
  lea (0xE300).w,%a2
  moveq #11,%d7
-1: bsr.w cell
- addq.w #1,%d1
- dbf %d7,1b
- move.b #1,(0xCDA0).w
- rts
+ scroll_cells_along_row
  at 0x1299C
  | scroll_units_down: grid row 9 entered, row origin - 1 left
- clr.b (0xCDA0).w
- .short 0x6100,0x03A8 | bsr.w build_units_in_view
- moveq #0,%d1
- move.b (0xCD20).w,%d1
- moveq #0,%d2
- move.b (0xCD21).w,%d2
+ scroll_head 0x03A8
  subq.w #1,%d2
  lea (0xE3D8).w,%a2
  moveq #11,%d7
-1: bsr.w cell
- addq.w #1,%d1
- dbf %d7,1b
- move.b #1,(0xCDA0).w
- rts
+ scroll_cells_along_row
  at 0x129CA
  | scroll_units_left: grid column 0 entered, column origin + 12 left
- clr.b (0xCDA0).w
- .short 0x6100,0x037A | bsr.w build_units_in_view
- moveq #0,%d1
- move.b (0xCD20).w,%d1
- moveq #0,%d2
- move.b (0xCD21).w,%d2
+ scroll_head 0x037A
  addi.b #12,%d1
  lea (0xE300).w,%a2
  moveq #9,%d7
-1: bsr.w cell
- lea 22(%a2),%a2
- addq.w #1,%d2
- dbf %d7,1b
- move.b #1,(0xCDA0).w
- rts
+ scroll_cells_down_column
  at 0x129FE
  | scroll_units_right: grid column 11 entered, column origin - 1 left
- clr.b (0xCDA0).w
- .short 0x6100,0x0346 | bsr.w build_units_in_view
- moveq #0,%d1
- move.b (0xCD20).w,%d1
- moveq #0,%d2
- move.b (0xCD21).w,%d2
+ scroll_head 0x0346
  subq.w #1,%d1
  lea (0xE316).w,%a2
  moveq #9,%d7
-1: bsr.w cell
- lea 22(%a2),%a2
- addq.w #1,%d2
- dbf %d7,1b
- move.b #1,(0xCDA0).w
- rts
+ scroll_cells_down_column
  at 0x12A30
 cell:
  | scroll_units_cell: the entered entry's unit, then the departed cell's empty picture
@@ -522,6 +464,33 @@ cell:
  andi.w #0x7F,%d4
  dbf %d0,5b
 9: rts
+)";
+// The scroll updates' shared steps: display off, the list rebuilt, the origin into D1/D2;
+// the cells of the line and display on again.
+const char* const kScrollSteps = R"(
+ .macro scroll_head list_call
+ clr.b (0xCDA0).w
+ .short 0x6100,\list_call | bsr.w build_units_in_view
+ moveq #0,%d1
+ move.b (0xCD20).w,%d1
+ moveq #0,%d2
+ move.b (0xCD21).w,%d2
+ .endm
+ .macro scroll_cells_along_row
+1: bsr.w cell
+ addq.w #1,%d1
+ dbf %d7,1b
+ move.b #1,(0xCDA0).w
+ rts
+ .endm
+ .macro scroll_cells_down_column
+1: bsr.w cell
+ lea 22(%a2),%a2
+ addq.w #1,%d2
+ dbf %d7,1b
+ move.b #1,(0xCDA0).w
+ rts
+ .endm
 )";
 const char* const kPoolUpper = R"(
  lea 0xFFD240,%a6
@@ -797,7 +766,8 @@ void unit_map(GuestBench& g, uint32_t seed)
 
 TEST_F(LayersDiff, UnitLayer)
 {
-    DiffHarness h({{0x01293E, kUnitsDrawing, 0x012AF4}, {0x012B3A, kUnitsSlots, 0x012DC0}, {0x01440C, kPoolUpper, 0x014432}}, {register_map_view_routines});
+    DiffHarness h({{0x01293E, kUnitsDrawing, 0x012AF4}, {0x012B3A, kUnitsSlots, 0x012DC0}, {0x01440C, kPoolUpper, 0x014432}}, {register_map_view_routines},
+                  kScrollSteps);
     ASSERT_TRUE(h.ready()) << h.error();
     h.common([](GuestBench& g) { unit_tables(g); });
     for (uint8_t colours : {uint8_t{0}, uint8_t{1}})
@@ -1038,10 +1008,9 @@ TEST_F(LayersDiff, MiniMapChooser)
     for (const Script& sc : scripts) {
         std::vector<Frame> frames = sc.frames;
         h.common([frames](GuestBench& g) {
-            std::vector<uint32_t> steps(16, 0x00FF96);
-            const uint32_t named[16] = {0x00FF96, 0x00FF98, 0x00FFA2, 0x00FF96, 0x00FFB2, 0x00FFCC, 0x00FFD0, 0x00FF96,
-                                        0x00FFBC, 0x00FFD4, 0x00FFD8, 0x00FF96, 0x00FF96, 0x00FF96, 0x00FF96, 0x00FF96};
-            steps.assign(named, named + 16);
+            // Bits up 0, down 1, left 2, right 3; no direction and the opposite pairs: the bare return.
+            const std::vector<uint32_t> steps = {0x00FF96, 0x00FF98, 0x00FFA2, 0x00FF96, 0x00FFB2, 0x00FFCC, 0x00FFD0, 0x00FF96,
+                                                 0x00FFBC, 0x00FFD4, 0x00FFD8, 0x00FF96, 0x00FF96, 0x00FF96, 0x00FF96, 0x00FF96};
             ASSERT_TRUE(g.rom().longs(MINIMAP_STEPS, steps));
             auto next = std::make_shared<size_t>(0);
             g.stand_in(0x0136FA, [] {});

@@ -186,8 +186,6 @@ void draw_view_unit()
                 ori_w(0x8000, dn(4));
             kit::at(0x012C66);
             move_w(dn(4), disp(5, O_ATTR));
-        } else {
-            kit::at(pattern); // nothing taken: on at the pattern choice
         }
     }
     kit::at(pattern);
