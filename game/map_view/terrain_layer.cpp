@@ -9,17 +9,18 @@ using namespace kit;
 using namespace map_view_ram;
 
 namespace {
-// The byte operand of a cell of the 4 KB map at `base` ($FFA000 MapCells, $FF7000
-// CellFlagMap) for the address in A<reg> plus D<x>.w (x < 0: none): addresses that leave the
-// map (a view or a neighbour past the map's edge) are taken modulo the map, so no drawing
-// reads outside it.
-Ea map_byte(int reg, int x, uint32_t base)
+// A<reg> (plus D<x>.w; x < 0: none) as the address of a byte of the 4 KB map at `base`
+// ($FFA000 MapCells, $FF7000 CellFlagMap): an address that leaves the map (a view or a
+// neighbour past the map's edge) is taken modulo the map for the one access, by moving A<reg>
+// by whole maps at no guest cost. The caller puts back the value returned after the access.
+uint32_t wrap_into_map(int reg, int x, uint32_t base)
 {
-    uint32_t a = areg(reg) + (x >= 0 ? static_cast<uint32_t>(static_cast<int16_t>(dreg(x))) : 0);
-    a &= 0xFFFFFF;
-    if (a - base < 0x1000)
-        return x >= 0 ? index(reg, 0, xd_w(x)) : ind(reg);
-    return absl(base + (a & 0xFFF));
+    const uint32_t saved = areg(reg);
+    const uint32_t offset = x >= 0 ? static_cast<uint32_t>(static_cast<int16_t>(dreg(x))) : 0;
+    const uint32_t a = (saved + offset) & 0xFFFFFF;
+    if (a - base >= 0x1000)
+        m68k_regs.a[reg] = saved + (base + (a & 0xFFF)) - a;
+    return saved;
 }
 
 // D5 := class mask of the neighbour at A3 + (A5)+, the table entry of its 7-bit code, AND D0.
@@ -28,7 +29,9 @@ void neighbour_class_and(bool clear_first)
     move_w(postinc(5), dn(4));
     if (clear_first)
         moveq(0, 5);
-    move_b(map_byte(3, 4, MAP_CELLS), dn(5));
+    const uint32_t a3 = wrap_into_map(3, 4, MAP_CELLS);
+    move_b(index(3, 0, xd_w(4)), dn(5));
+    m68k_regs.a[3] = a3;
     andi_w(0x7F, dn(5));
     lsl_w(2, 5);
     move_l(index(4, 0, xd_w(5)), dn(5));
@@ -205,7 +208,9 @@ void draw_terrain_cell()
     lsl_w(2, 0);
     movea_l(index(4, 0, xd_w(0)), 4);
     moveq(0, 0);
-    move_b(map_byte(3, -1, MAP_CELLS), dn(0));
+    uint32_t a3 = wrap_into_map(3, -1, MAP_CELLS);
+    move_b(ind(3), dn(0));
+    m68k_regs.a[3] = a3;
     andi_b(0x7F, dn(0));
     move_b(index(4, 0, xd_w(0)), dn(0));
     if (!bcc(PL)) {
@@ -215,7 +220,9 @@ void draw_terrain_cell()
         adda_w(dn(0), 6);
         // The cell mask b0 b0 b2 b3 of its own class mask, in D3 and D0.
         moveq(0, 3);
-        move_b(map_byte(3, -1, MAP_CELLS), dn(3));
+        a3 = wrap_into_map(3, -1, MAP_CELLS);
+        move_b(ind(3), dn(3));
+        m68k_regs.a[3] = a3;
         andi_w(0x7F, dn(3));
         lsl_w(2, 3);
         lea(absl(CLASS_MASKS), 4);
@@ -261,7 +268,9 @@ void draw_terrain_cell()
     lea(absl(PLANE_A + 0x80), 2);
     adda_w(dn(4), 2);
     moveq(0, 0);
-    btst(imm(6), map_byte(0, -1, CELL_FLAGS));
+    const uint32_t a0 = wrap_into_map(0, -1, CELL_FLAGS);
+    btst(imm(6), ind(0));
+    m68k_regs.a[0] = a0;
     if (!bcc(EQ))
         move_w(imm(0x8000), dn(0));
     kit::at(0x012F90);
