@@ -40,6 +40,8 @@ void count_free_unit_slots()
 }
 
 // $00F6BC: D0 := the sum of the SiteValues bytes of the sites held by army $FFCC17.
+// Ends at $00F6FE, 10 bytes before $00F708: nothing more of it is known, and no choice of forms
+// for these steps spans the rest.
 void army_site_income()
 {
     moveq(0, 0);
@@ -86,6 +88,7 @@ void msg_0EF92E()
 }
 
 // $0126C4: shows the text at $0EFA77 (sound D0) even while a computer army plays unseen.
+// Its LEA and JMP, both absolute long, end at $0126D0, 2 bytes before clear_visibility_bitmap.
 void msg_0EFA77()
 {
     lea(absl(0x0EFA77), 0);

@@ -284,6 +284,116 @@ TEST_F(Diff, CostMapSeedAndVisit)
         })) << c.cell;
 }
 
+// The flood fill over its six neighbours in the order of the row's parity, with the neighbour
+// visit after it (the calls land there).
+const char* const kFlood = R"(
+0: cmpa.l %a1,%a2
+ bne.s 1f
+ rts
+1: move.w (%a1)+,%d0
+ cmpa.l #0xFF5000,%a1
+ bne.s 2f
+ lea -0xB00(%a1),%a1
+2: moveq #0,%d2
+ move.b (0,%a5,%d0.w),%d2
+ move.w %d2,(0xCD50).w
+ | even or odd row (bit 6 out to carry); column 0 (zero)
+ move.b %d0,%d3
+ lsl.b #2,%d3
+ bcs.s 20f
+ beq.s 12f
+ | even row: -65 (not on row 0), +63, +1 (not on column 63), +64, -1 (not on column 0), -64 (not on row 0)
+ moveq #-65,%d6
+ add.w %d0,%d6
+ bmi.s 11f
+ bsr.w visit
+11: moveq #63,%d6
+ add.w %d0,%d6
+ bsr.w visit
+12: moveq #1,%d6
+ add.w %d0,%d6
+ move.b %d6,%d3
+ lsl.b #2,%d3
+ beq.s 13f
+ bsr.w visit
+13: moveq #64,%d6
+ add.w %d0,%d6
+ bsr.w visit
+ move.b %d0,%d3
+ lsl.b #2,%d3
+ beq.s 14f
+ moveq #-1,%d6
+ add.w %d0,%d6
+ bsr.w visit
+14: moveq #-64,%d6
+ add.w %d0,%d6
+ bpl.s 30f
+ bra.s 0b
+ | odd row: +65 (not on row 63 nor column 63), -63 (not on column 63), -1 (not on column 0), -64, +64 (not on row 63), +1 (not on column 63)
+20: moveq #65,%d6
+ add.w %d0,%d6
+ move.b %d6,%d3
+ lsl.b #2,%d3
+ beq.s 22f
+ cmpi.w #0x1000,%d6
+ bcc.s 21f
+ bsr.w visit
+21: moveq #-63,%d6
+ add.w %d0,%d6
+ bsr.w visit
+22: move.b %d0,%d3
+ lsl.b #2,%d3
+ beq.s 23f
+ moveq #-1,%d6
+ add.w %d0,%d6
+ bsr.w visit
+23: moveq #-64,%d6
+ add.w %d0,%d6
+ bsr.w visit
+ moveq #64,%d6
+ add.w %d0,%d6
+ cmpi.w #0x1000,%d6
+ bcc.s 24f
+ bsr.w visit
+24: moveq #1,%d6
+ add.w %d0,%d6
+ move.b %d6,%d3
+ lsl.b #2,%d3
+ beq.s 31f
+30: bsr.w visit
+31: bra.w 0b
+ at 0x19894
+visit:
+)";
+
+TEST_F(Diff, FloodFill)
+{
+    DiffHarness h({{0x0197DE, std::string(kFlood) + kVisit, 0x0198E4}}, {register_map_view_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    // One cell queued (the seed's registers), costs from a pattern with impassable cells and
+    // a zone-of-control cell; the budget bounds the spread.
+    struct Case { int row, column, points; uint32_t read; };
+    const Case cases[] = {{0, 0, 12, 0xFF4500}, {63, 63, 12, 0xFF4500}, {0, 63, 9, 0xFF4500}, {63, 0, 9, 0xFF4500},
+                          {31, 32, 20, 0xFF4FFE}, {32, 1, 30, 0xFF4500}, {10, 62, 0, 0xFF4500}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(h.agrees(0x0197DE, [c](GuestBench& g) {
+            for (uint32_t i = 0; i < 4096; ++i) {
+                g.ram8(0xFF6000 + i, static_cast<uint8_t>(i % 11 == 0 ? 0xFF : (i * 7) % 4));
+                g.ram8(0xFF5000 + i, 0xFF);
+                g.ram8(0xFF7000 + i, i % 37 == 0 ? 0x08 : (i % 41 == 0 ? 0x80 : 0));
+            }
+            uint32_t s = static_cast<uint32_t>(c.row * 64 + c.column);
+            g.ram8(0xFF5000 + s, 0);
+            g.ram16(c.read, static_cast<uint16_t>(s));
+            g.ram16(0xFFCD4C, static_cast<uint16_t>(c.points));
+            m68k_regs.a[1] = c.read;
+            m68k_regs.a[2] = c.read == 0xFF4FFE ? 0xFF4500 : c.read + 2;
+            m68k_regs.a[4] = 0xFF6000;
+            m68k_regs.a[5] = 0xFF5000;
+            m68k_regs.a[6] = 0xFF7000;
+        })) << c.row << "," << c.column;
+}
+
 // The free-slot count and the site income.
 const char* const kSlots = R"(
  movea.l (0xCC10).w,%a5
@@ -912,7 +1022,10 @@ const char* const kTerrainAt = R"(
  rts
 1: movem.l %d6/%a6,-(%a7)
  andi.w #0x7F,%d0
- mulu #12,%d0
+ lsl.w #2,%d0
+ move.w %d0,%d6
+ add.w %d0,%d0
+ add.w %d6,%d0
  moveq #0,%d6
  move.b (0xCDAB).w,%d6
  add.w %d6,%d6
@@ -930,7 +1043,7 @@ const char* const kTerrainAt = R"(
 
 TEST_F(Diff, TargetMarking)
 {
-    DiffHarness h({{0x019420, kTargets, 0x0196E8}, {0x019B26, kTerrainAt, 0x019B78}}, {register_map_view_routines});
+    DiffHarness h({{0x019420, kTargets, 0x0196E8}, {0x019B26, kTerrainAt, 0x019B7C}}, {register_map_view_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     h.common([](GuestBench& g) {
         g.stand_in(0x01999C, [&g] { neighbour_block(g); });

@@ -71,6 +71,26 @@ TEST_F(Contracts, RegistersAndResults)
              EXPECT_EQ(bench.peek16(REACH_QUEUE_END - 2), 200);
              EXPECT_EQ(m68k_regs.a[2], REACH_QUEUE) << "the ring's write pointer wraps";
          }},
+        {"reach_flood_fill", 0x0197DE, {"d0/d2-d6/a1-a2", "", {}},
+         [this] {
+             bench.ram_fill(COST_MAP, 4096, 0xFF);
+             bench.ram_fill(SPENT_MAP, 4096, 0xFF);
+             bench.ram8(COST_MAP + 5 * 64 + 6, 3);
+             bench.ram8(SPENT_MAP + 5 * 64 + 5, 0);
+             bench.ram16(REACH_POINTS, 9);
+             bench.ram16(REACH_QUEUE, 5 * 64 + 5);
+             m68k_regs.a[1] = REACH_QUEUE;
+             m68k_regs.a[2] = REACH_QUEUE + 2;
+             m68k_regs.a[4] = COST_MAP;
+             m68k_regs.a[5] = SPENT_MAP;
+             m68k_regs.a[6] = CELL_FLAGS;
+         },
+         [this] {
+             EXPECT_EQ(bench.peek8(SPENT_MAP + 5 * 64 + 6), 3) << "the east neighbour of (5,5)";
+             EXPECT_EQ(m68k_regs.a[1], REACH_QUEUE + 4);
+             EXPECT_EQ(m68k_regs.a[2], REACH_QUEUE + 4);
+             EXPECT_EQ(bench.peek16(REACH_CELL_SPENT), 3) << "the last cell spread from";
+         }},
         {"reach_zone_mark_unit", 0x019710, {"d1/d3-d6/a4-a5", "", {}}, [] { m68k_regs.a[6] = unit_at(1); },
          [this] { EXPECT_EQ(flags(12, 12), 0x08); EXPECT_EQ(m68k_regs.a[6], unit_at(1)); }},
         {"reach_mark_enemy_adjacent", 0x019630, {"d4-d6/a0", "", {}},
@@ -97,6 +117,13 @@ TEST_F(Contracts, RegistersAndResults)
          },
          [this] { EXPECT_EQ(bench.peek32(SPRITE_POINTER), SPRITE_BUFFER + 8); }},
         {"upload_unit_tiles", 0x012D00, {"d0-d1/d6-d7/a4-a6", "", {}}, [] { m68k_regs.a[0] = unit_type::TABLE; m68k_regs.d[0] = 0x1280; }, [] {}},
+        {"draw_view_unit", 0x012B3A, {"d0-d7/a0-a1/a3-a6", "", {}},
+         [this] {
+             m68k_regs.a[0] = unit_at(1);
+             m68k_regs.a[2] = 0xFF1234;
+             bench.ram8(ARMY_COLOUR_SETTING, 0);
+         },
+         [] { EXPECT_EQ(m68k_regs.a[2], 0xFF1234u) << "kept across the pattern upload"; }},
         {"scroll_units_cell", 0x012A30, {"d0/d3-d6/a0-a6", "", {}},
          [] { m68k_regs.a[2] = UNITS_IN_VIEW; m68k_regs.d[1] = 3; m68k_regs.d[2] = 4; m68k_regs.d[7] = 0x77; },
          [] { EXPECT_EQ(m68k_regs.a[2], UNITS_IN_VIEW + 2); }},

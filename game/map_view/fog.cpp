@@ -215,7 +215,8 @@ void mark_cells_in_range()
 }
 
 // $01287E: calls the routine at A0 with D3/D4 = the doubled-column and row offsets of every
-// cell of the ring of radius D0, in the ring's fixed order.
+// cell of the ring of radius D0, in the ring's fixed order. On an even radius the last pass of
+// the second loop has D3 = 0, so the cells straight above and below the centre come twice.
 void walk_cell_ring()
 {
 #define visit(site) KIT_CALL_COMPUTED(site, jsr(EA_IND), areg(0))

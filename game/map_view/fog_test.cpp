@@ -1,5 +1,6 @@
 // Fog of war: the ring walker's order, the cells an army sees from its units and sites, the
 // fog bytes and hidden bits, and the fog setting per army.
+#include <map>
 #include <set>
 
 #include "game/map_view/map_view_test_support.h"
@@ -58,6 +59,40 @@ TEST_F(Fog, RingWalkerOrder)
         EXPECT_EQ(visits, *want[r - 1]) << "radius " << r;
         EXPECT_LT(static_cast<int16_t>(m68k_regs.d[3]), 0);
         EXPECT_EQ(m68k_regs.d[4] & 0xFFFF, static_cast<uint32_t>(r));
+    }
+}
+
+// Every ring position at hex distance R is visited, nothing else; odd radii visit each once,
+// even radii visit the cells straight above and below the centre twice (the walker's order,
+// which the blast of a strike shares).
+TEST_F(Fog, RingWalkerVisitsEachRingCellAndTheColumnCellsTwiceOnEvenRadii)
+{
+    std::map<std::pair<int, int>, int> visits;
+    bench.stand_in(0x030000, [&] { ++visits[{static_cast<int16_t>(m68k_regs.d[3]), static_cast<int16_t>(m68k_regs.d[4])}]; });
+    for (int r = 1; r <= 15; ++r) {
+        visits.clear();
+        m68k_regs.d[0] = static_cast<uint32_t>(r);
+        m68k_regs.d[1] = 64;
+        m68k_regs.d[2] = 32;
+        m68k_regs.a[0] = 0x030000;
+        ASSERT_TRUE(bench.call_keeping(0x01287E, {"d3-d4", "", {}}));
+        int total = 0;
+        for (int b = -r; b <= r; ++b)
+            for (int a = -2 * r; a <= 2 * r; ++a) {
+                if ((a + b) % 2 != 0)
+                    continue; // not a cell in doubled columns
+                int ab = a < 0 ? -a : a, bb = b < 0 ? -b : b;
+                int distance = bb + (ab > bb ? (ab - bb) / 2 : 0);
+                int want = distance != r ? 0 : (a == 0 && r % 2 == 0 ? 2 : 1);
+                auto it = visits.find({a, b});
+                EXPECT_EQ(it == visits.end() ? 0 : it->second, want) << "radius " << r << " offset " << a << "," << b;
+                total += want;
+            }
+        int counted = 0;
+        for (const auto& v : visits)
+            counted += v.second;
+        EXPECT_EQ(counted, total) << "radius " << r << ": a visit outside the ring";
+        EXPECT_EQ(counted, 6 * r + (r % 2 == 0 ? 2 : 0)) << "radius " << r;
     }
 }
 

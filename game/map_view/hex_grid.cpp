@@ -79,7 +79,10 @@ void terrain_attr_lookup()
     kit::at(0x019B4A);
     movem_l_to(D(6, 6) | A(6, 6), predec(7));
     andi_w(0x7F, dn(0));
-    mulu(imm(12), 0);
+    lsl_w(2, 0); // 12 x the code: 4 + 8
+    move_w(dn(0), dn(6));
+    add_w(dn(0), dn(0));
+    add_w(dn(6), dn(0));
     moveq(0, 6);
     move_b(ram(GROUND_CONDITION), dn(6));
     add_w(dn(6), dn(6));

@@ -296,6 +296,38 @@ TEST_F(ReachLayout, SmallPhases)
     EXPECT_TRUE(fits(0x0198E4, 0x019962, {ground(0x80), ground(3)}));
 }
 
+// The flood fill from one queued cell at each edge of the grid (both row parities), over an
+// impassable map so that it ends after the cell's own visits; then a ring read pointer at the
+// ring's end, and a passable map that queues and takes many cells.
+TEST_F(ReachLayout, FloodFillEdgesAndRing)
+{
+    bench.ram16(REACH_POINTS, 9);
+    auto queued = [this](int row, int column, uint32_t read, uint8_t cost) {
+        return std::function<void()>([=, this] {
+            bench.ram_fill(COST_MAP, 4096, cost);
+            bench.ram_fill(SPENT_MAP, 4096, 0xFF);
+            bench.ram_fill(CELL_FLAGS, 4096, 0);
+            uint32_t c = static_cast<uint32_t>(row * 64 + column);
+            bench.ram8(SPENT_MAP + c, 0);
+            bench.ram16(read, static_cast<uint16_t>(c));
+            m68k_regs.a[1] = read;
+            m68k_regs.a[2] = read + 2 == REACH_QUEUE_END ? REACH_QUEUE : read + 2;
+            m68k_regs.a[4] = COST_MAP;
+            m68k_regs.a[5] = SPENT_MAP;
+            m68k_regs.a[6] = CELL_FLAGS;
+        });
+    };
+    std::vector<std::function<void()>> cases;
+    // Even rows: corner, top edge, right edge, left edge, inside; odd rows: both bottom
+    // corners, bottom edge, left and right edges, inside.
+    const int cells[][2] = {{0, 0}, {0, 5}, {2, 63}, {2, 0}, {30, 30}, {63, 63}, {63, 0}, {63, 10}, {1, 0}, {1, 63}, {31, 30}};
+    for (const auto& rc : cells)
+        cases.push_back(queued(rc[0], rc[1], REACH_QUEUE, 0xFF));
+    cases.push_back(queued(7, 7, REACH_QUEUE_END - 2, 0xFF));
+    cases.push_back(queued(20, 20, REACH_QUEUE, 1));
+    EXPECT_TRUE(fits(0x0197DE, 0x019894, cases));
+}
+
 TEST_F(ReachLayout, ZoneAndEnemyMarks)
 {
     int engages = 1;
@@ -451,6 +483,27 @@ TEST_F(FogLayout, SightOfSitesAndUnits)
     EXPECT_EQ(layout.tiles(0x0128C6, 0x0128FE), "");
 }
 
+// The ring walker alone for radii 1 to 4 (the second loop runs from radius 2; at radius 4 it
+// runs twice), first with a stand-in per-cell routine and then with the cell marking, whose
+// instructions the recorder follows through the computed calls.
+TEST_F(FogLayout, RingWalkerRadii)
+{
+    bounds(0, 0, 64, 64);
+    bench.stand_in(0x030000, [] {});
+    for (uint32_t per_cell : {0x030000u, 0x0128C6u}) {
+        SCOPED_TRACE(per_cell);
+        std::vector<std::function<void()>> cases;
+        for (uint32_t r = 1; r <= 4; ++r)
+            cases.push_back([=] {
+                m68k_regs.d[0] = r;
+                m68k_regs.d[1] = 60;
+                m68k_regs.d[2] = 20;
+                m68k_regs.a[0] = per_cell;
+            });
+        EXPECT_TRUE(fits(0x01287E, 0x0128C6, cases));
+    }
+}
+
 TEST_F(FogLayout, MarkedCellBounds)
 {
     bounds(2, 3, 60, 50);
@@ -494,6 +547,35 @@ TEST_F(Layout, TerrainEdgesAndRedraw)
     EXPECT_EQ(calls[140].target, 0x01293Eu);
 }
 
+// One cell on each path: a plain graphic under both colour settings, bright and shadowed; a
+// neighbour-dependent graphic with no overlay bank, and with each of the two banks, with and
+// without the bank's second half.
+TEST_F(Layout, TerrainCell)
+{
+    constexpr uint32_t ground = 0x030000;
+    std::vector<uint32_t> grounds(6, ground);
+    ASSERT_TRUE(bench.rom().longs(GROUND_GRAPHICS, grounds));
+    ASSERT_TRUE(bench.rom().pattern(ground, 128, [](uint32_t c) { return c == 1 ? 0x02 : 0x81; }));
+    std::vector<uint32_t> masks(70, 0x00000001);
+    masks[2] = 0x80FF0004;
+    masks[3] = 0xB0FF0008;
+    masks[4] = 0x90FF0008;
+    ASSERT_TRUE(bench.rom().longs(CLASS_MASKS, masks));
+    bench.stand_in(0x01307A, [] { m68k_regs.d[6] = 5; });
+    bench.stand_in(0x0130AC, [] { m68k_regs.d[7] = 1; });
+    auto at = [this](uint8_t code, uint8_t flag, uint8_t colours) {
+        return std::function<void()>([=, this] {
+            cell(20, 21, code);
+            bench.ram8(CELL_FLAGS + 20 * 64 + 21, flag);
+            bench.ram8(ARMY_COLOUR_SETTING, colours);
+            m68k_regs.a[3] = MAP_CELLS + 20 * 64 + 21;
+            m68k_regs.a[0] = CELL_FLAGS + 20 * 64 + 21;
+            m68k_regs.d[1] = 1;
+        });
+    };
+    EXPECT_TRUE(fits(0x012EDA, 0x01307A, {at(1, 0xFF, 0), at(1, 0x00, 1), at(5, 0x40, 0), at(2, 0xFF, 1), at(3, 0x00, 0), at(4, 0xFF, 0)}));
+}
+
 TEST_F(Layout, FrameStep)
 {
     bench.record_calls(0x005AC6);
@@ -528,8 +610,9 @@ TEST_F(Layout, FrameStep)
     EXPECT_TRUE(fits(0x01405A, 0x01411A, {display(0, 0, 0), display(4, 1, 0), display(4, 0, 0), display(4, 0, 1)}));
 }
 
-// These end short of the next address their descriptions name (by 2, 4, 18 and 10 bytes): what
-// lies between is not described, so the checks take the layout to its own end.
+// Three of these end short of the next address their descriptions name (the message stub by 2,
+// the upper pool by 18 and the site income by 10 bytes): what lies between is not described, so
+// those checks take the layout to its own end.
 TEST_F(Layout, CountsMessagesAndLookups)
 {
     army(0, 1, 1, unit_at(0), 3);
@@ -543,7 +626,7 @@ TEST_F(Layout, CountsMessagesAndLookups)
     bench.continuation(0x00D1C2);
     EXPECT_TRUE(fits(0x0126B4, 0x0126C4, {plain()}));
     EXPECT_TRUE(fits(0x0126C4, 0x0126D0, {plain()}));
-    EXPECT_TRUE(fits(0x019B40, 0x019B78, {with([] { m68k_regs.d[0] = 69; }), with([] { m68k_regs.d[0] = 68; })}));
+    EXPECT_TRUE(fits(0x019B40, 0x019B7C, {with([] { m68k_regs.d[0] = 69; }), with([] { m68k_regs.d[0] = 68; })}));
     EXPECT_TRUE(fits(0x01440C, 0x014432, {plain()}));
     ASSERT_TRUE(bench.rom().bytes(map_ram::TERRAIN_SITE_TABLE, {0, 0x80, 0xA0, 0x81, 0xA1}));
     fill_map(0);
@@ -658,6 +741,44 @@ TEST_F(Layout, UnitsInViewAndTileUpload)
     m68k_regs.a[0] = unit_type::TABLE;
     m68k_regs.d[0] = 0x1280;
     EXPECT_TRUE(fits(0x012D00, 0x012D4A, {plain()}));
+}
+
+// One unit drawn on each path: into plane A (pattern set 0; set 4 under the colour setting),
+// as a sprite on an odd and an even row (sets 2 and 3), and the plain copy of the colour
+// setting, which jumps into the tile upload; then the scroll step's cell with and without a
+// unit to draw, over a sprite-kind and a plane-kind departed cell under both settings.
+TEST_F(Layout, UnitDrawingAndScrollCell)
+{
+    ASSERT_TRUE(bench.rom().pattern(TERRAIN_SPRITE_FLAGS, 70, [](uint32_t c) { return c == 8 ? 1 : 0; }));
+    fill_map(1);
+    cell(3, 4, 8);
+    cell(4, 4, 8 | 0x80);
+    bench.ram8(CELL_FLAGS + 3 * 64 + 4, 0x40); // shown bright
+    bench.ram16(PLANE_A + 256 * 5 + 30, 0x8000); // (5, 5)'s top-left word: bright
+    bench.ram8(ORIGIN_ROW, 0);
+    bench.ram8(ORIGIN_COLUMN, 0);
+    ASSERT_TRUE(bench.call(0x01440C));
+    auto draw = [this](uint8_t row, uint8_t column, uint8_t status, uint8_t colours) {
+        return std::function<void()>([=, this] {
+            unit(0, {.row = row, .column = column, .status = status, .army = 5});
+            bench.ram8(ARMY_COLOUR_SETTING, colours);
+            m68k_regs.a[0] = unit_at(0);
+        });
+    };
+    bench.stand_in(0x012D00, [] {});
+    EXPECT_TRUE(fits(0x012B3A, 0x012D00, {draw(1, 1, 0x00, 0), draw(2, 21, 0x80, 1), draw(3, 4, 0x20, 0), draw(4, 4, 0xA0, 0),
+                                          draw(1, 1, 0x00, 1)}));
+    bench.stand_in(0x012B3A, [] {});
+    auto departed = [this](uint16_t entry, uint8_t row, uint8_t column, uint8_t colours) {
+        return std::function<void()>([=, this] {
+            bench.ram16(UNITS_IN_VIEW, entry);
+            bench.ram8(ARMY_COLOUR_SETTING, colours);
+            m68k_regs.a[2] = UNITS_IN_VIEW;
+            m68k_regs.d[1] = column;
+            m68k_regs.d[2] = row;
+        });
+    };
+    EXPECT_TRUE(fits(0x012A30, 0x012AF4, {departed(0x8001, 3, 4, 0), departed(0, 5, 21, 0), departed(0x8000, 5, 5, 1)}));
 }
 
 // The mini-map chooser: a step, an ignored C, then A; B; C with no order under way.

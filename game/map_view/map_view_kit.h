@@ -31,13 +31,13 @@ inline void type_record_of(int unit, int d, int a)
 
 // Flags of the terrain-sprite lookup of map cell (D2 row, D1 column): not Z = a unit there is
 // drawn as a sprite. D<index> := the cell's index, D<code> := its 7-bit terrain code; A3 and A4
-// are used.
+// are used (the addresses as abs.L).
 inline void cell_sprite_flag(int index_reg, int code)
 {
     move_w(dn(2), dn(index_reg));
     lsl_w(6, index_reg);
     add_w(dn(1), dn(index_reg));
-    lea(ram(MAP_CELLS), 3);
+    lea(absl(MAP_CELLS), 3);
     moveq(0, code);
     move_b(index(3, 0, xd_w(index_reg)), dn(code));
     andi_w(0x7F, dn(code));
@@ -54,7 +54,7 @@ inline void plane_a_cell(int part, uint32_t divu_pc)
     divu(imm(12), 5, divu_pc);
     swap(5);
     lsl_w(8, 5);
-    lea(ram(PLANE_A), 3);
+    lea(absl(PLANE_A), 3);
     adda_w(dn(5), 3);
     lea(disp(3, 128), 5);
     move_w(dn(1), dn(part));

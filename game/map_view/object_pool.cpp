@@ -32,6 +32,8 @@ void objects_pool_init()
 }
 
 // $01440C: records 5-54 free, chained from $FFD240; the others left as they are.
+// The same steps as objects_pool_init end at $014432, 18 bytes before object_release: what the
+// rest holds is not known.
 void objects_pool_init_upper()
 {
     lea(absl(OBJECT_RECORDS + 5 * 64), 6);

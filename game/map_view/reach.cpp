@@ -112,63 +112,108 @@ void reach_flood_seed()
 }
 
 namespace {
-// The row and column tests of one step from the cell in D0 (-1, 0 or +1 each); true when the
-// neighbour lies on the grid, with D6 = its index.
-bool flood_step_in_grid(int dr, int dc)
+// D6 := the cell in D0 plus `offset` (MOVEQ, ADD.W: N shows an index above the grid).
+void flood_neighbour(int offset)
 {
-    if (dr < 0) {
-        cmpi_w(64, dn(0));
-        if (bcc(CS))
-            return false;
-    } else if (dr > 0) {
-        cmpi_w(0x0FC0, dn(0));
-        if (bcc(CC))
-            return false;
-    }
-    if (dc != 0) {
-        move_w(dn(0), dn(3));
-        andi_w(63, dn(3));
-        if (dc < 0) {
-            if (bcc(EQ))
-                return false;
-        } else {
-            cmpi_w(63, dn(3));
-            if (bcc(EQ))
-                return false;
-        }
-    }
-    move_w(dn(0), dn(6));
-    int offset = 64 * dr + dc;
-    if (offset > 0)
-        addi_w(static_cast<uint32_t>(offset), dn(6));
-    else
-        subi_w(static_cast<uint32_t>(-offset), dn(6));
-    return true;
+    moveq(offset, 6);
+    add_w(dn(0), dn(6));
 }
+// Z set when the column of the cell's low byte in D<from> is 0 (C = bit 6, the row's parity).
+void flood_column_zero(int from)
+{
+    move_b(dn(from), dn(3));
+    lsl_b(2, 3);
+}
+constexpr uint32_t kVisit = 0x019894;
 } // namespace
 
 // $0197DE: spreads first in, first out from the queued cells over their six neighbours.
+// Even rows never lie on row 63 and odd rows never on row 0, so each side tests only the
+// edges its row can touch; a neighbour in D6 whose column comes out 0 has left column 63.
 void reach_flood_fill()
 {
-    static constexpr int kEven[6][2] = {{-1, -1}, {1, -1}, {0, 1}, {1, 0}, {0, -1}, {-1, 0}};
-    static constexpr int kOdd[6][2] = {{1, 1}, {-1, 1}, {0, -1}, {-1, 0}, {1, 0}, {0, 1}};
+    constexpr uint32_t next = 0x0197DE, odd = 0x019842, tail = 0x01988C, back = 0x019890;
     for (;;) {
+        kit::at(next);
         cmpa_l(an(1), 2);
-        if (bcc_w(EQ))
+        if (!bcc(NE))
             KIT_RTS();
+        kit::at(0x0197E4);
         move_w(postinc(1), dn(0));
         cmpa_l(imm(REACH_QUEUE_END), 1);
         if (!bcc(NE))
-            lea(absl(REACH_QUEUE), 1);
+            lea(disp(1, static_cast<int16_t>(REACH_QUEUE - REACH_QUEUE_END)), 1);
+        kit::at(0x0197F2);
         moveq(0, 2);
         move_b(index(5, 0, xd_w(0)), dn(2));
         move_w(dn(2), ram(REACH_CELL_SPENT));
-        btst(imm(6), dn(0));
-        const int(*steps)[2] = bcc_w(NE) ? kOdd : kEven;
-        for (int i = 0; i < 6; ++i) {
-            if (flood_step_in_grid(steps[i][0], steps[i][1]))
-                KIT_CALL(0x019830 + 4 * i, bsr_w, 0x019894);
+        flood_column_zero(0);
+        bool to_tail = true;
+        if (!bcc(CS)) {
+            // Even row: -65, +63, +1, +64, -1, -64.
+            if (!bcc(EQ)) {
+                flood_neighbour(-65);
+                if (!bcc(MI))
+                    KIT_CALL(0x01980A, bsr_w, kVisit);
+                kit::at(0x01980E);
+                flood_neighbour(63);
+                KIT_CALL(0x019812, bsr_w, kVisit);
+            }
+            kit::at(0x019816);
+            flood_neighbour(1);
+            flood_column_zero(6);
+            if (!bcc(EQ))
+                KIT_CALL(0x019820, bsr_w, kVisit);
+            kit::at(0x019824);
+            flood_neighbour(64);
+            KIT_CALL(0x019828, bsr_w, kVisit);
+            flood_column_zero(0);
+            if (!bcc(EQ)) {
+                flood_neighbour(-1);
+                KIT_CALL(0x019836, bsr_w, kVisit);
+            }
+            kit::at(0x01983A);
+            flood_neighbour(-64);
+            if (!bcc(PL)) {
+                bra();
+                continue;
+            }
+        } else {
+            // Odd row: +65, -63, -1, -64, +64, +1.
+            kit::at(odd);
+            flood_neighbour(65);
+            flood_column_zero(6);
+            if (!bcc(EQ)) {
+                cmpi_w(0x1000, dn(6));
+                if (!bcc(CC))
+                    KIT_CALL(0x019852, bsr_w, kVisit);
+                kit::at(0x019856);
+                flood_neighbour(-63);
+                KIT_CALL(0x01985A, bsr_w, kVisit);
+            }
+            kit::at(0x01985E);
+            flood_column_zero(0);
+            if (!bcc(EQ)) {
+                flood_neighbour(-1);
+                KIT_CALL(0x019868, bsr_w, kVisit);
+            }
+            kit::at(0x01986C);
+            flood_neighbour(-64);
+            KIT_CALL(0x019870, bsr_w, kVisit);
+            flood_neighbour(64);
+            cmpi_w(0x1000, dn(6));
+            if (!bcc(CC))
+                KIT_CALL(0x01987E, bsr_w, kVisit);
+            kit::at(0x019882);
+            flood_neighbour(1);
+            flood_column_zero(6);
+            to_tail = !bcc(EQ);
         }
+        if (to_tail) {
+            kit::at(tail);
+            KIT_CALL(tail, bsr_w, kVisit);
+        }
+        kit::at(back);
         bra_w();
     }
 }

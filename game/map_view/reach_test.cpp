@@ -1,6 +1,7 @@
 // The reach computation: cost map, flood fill, zone of control, target marks and carrier
 // capacity, against the terrain tables and hand-built positions, and the flood fill against a
 // model of its first-in first-out order and a shortest-path search.
+#include <algorithm>
 #include <map>
 #include <queue>
 #include <random>
@@ -84,6 +85,41 @@ TEST_F(Reach, CostMapForEveryClassAndGroundCondition)
                 ASSERT_EQ(bench.peek8(CELL_FLAGS + static_cast<uint32_t>(i)), 0);
             }
         }
+}
+
+// From a cell on the grid's edge with one point and every cell costing 1, exactly the in-grid
+// neighbours of the neighbour table are reached, and in the table's order (the queue).
+TEST_F(Reach, FloodFillAtTheGridsEdges)
+{
+    struct Case { int row, column; std::vector<std::pair<int, int>> reached; };
+    const Case cases[] = {
+        {0, 0, {{0, 1}, {1, 0}}},                           // even: NW and SW off the left, N off the top
+        {0, 63, {{1, 62}, {1, 63}, {0, 62}}},               // even: E off the right
+        {0, 30, {{1, 29}, {0, 31}, {1, 30}, {0, 29}}},      // even: NW and N off the top
+        {62, 0, {{62, 1}, {63, 0}, {61, 0}}},               // even: left edge
+        {63, 63, {{63, 62}, {62, 63}}},                     // odd: SE, NE, S and E off the grid
+        {63, 0, {{62, 1}, {62, 0}, {63, 1}}},               // odd: SE and S off the bottom, W off the left
+        {1, 63, {{1, 62}, {0, 63}, {2, 63}}},               // odd: SE, NE and E off the right
+        {1, 0, {{2, 1}, {0, 1}, {0, 0}, {2, 0}, {1, 1}}},   // odd: W off the left
+    };
+    for (const Case& c : cases) {
+        fill_map(code_costing(1));
+        reach(c.row, c.column, 1, 1, 0x10);
+        std::vector<int> reached;
+        for (int i = 0; i < 4096; ++i)
+            if (bench.peek8(SPENT_MAP + static_cast<uint32_t>(i)) == 1)
+                reached.push_back(i);
+        std::vector<int> want;
+        for (auto [r, col] : c.reached)
+            want.push_back(r * 64 + col);
+        std::vector<int> sorted = want;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(reached, sorted) << c.row << "," << c.column;
+        EXPECT_EQ(bench.peek8(SPENT_MAP + static_cast<uint32_t>(c.row * 64 + c.column)), 0);
+        // The queue ring holds the start, then the neighbours in the order visited.
+        for (size_t k = 0; k < want.size(); ++k)
+            EXPECT_EQ(bench.peek16(REACH_QUEUE + 2 + 2 * static_cast<uint32_t>(k)), want[k]) << c.row << "," << c.column << " #" << k;
+    }
 }
 
 TEST_F(Reach, WorkedExampleOfACellImprovedAfterItWasSpreadFrom)

@@ -114,11 +114,11 @@ void draw_view_unit()
     move_b(ind(0), dn(2));
     // Slot tile t = 226 + 6 (c mod 12) + 72 (r mod 10); W = t + palette line x $2000.
     move_w(dn(1), dn(3));
-    divu(imm(12), 3, 0x012B50);
+    divu(imm(12), 3, 0x012B58);
     swap(3);
     mulu(imm(6), 3);
     move_w(dn(2), dn(4));
-    divu(imm(10), 4, 0x012B5A);
+    divu(imm(10), 4, 0x012B64);
     swap(4);
     mulu(imm(72), 4);
     add_w(dn(4), dn(3));
@@ -131,10 +131,12 @@ void draw_view_unit()
     move_w(dn(3), dn(6));
     lsl_w(5, 6);
     cell_sprite_flag(4, 5);
-    if (bcc(EQ)) {
-        plane_a_cell(5, 0x012BA0);
+    constexpr uint32_t sprite = 0x012BF6, pattern = 0x012C6A;
+    if (!bcc(NE)) {
+        plane_a_cell(5, 0x012BAA);
         moveq(2, 7);
         do {
+            kit::at(0x012BCA);
             move_w(index(3, 0, xd_w(5)), dn(4));
             andi_w(0x8000, dn(4));
             or_w(dn(3), dn(4));
@@ -148,22 +150,25 @@ void draw_view_unit()
             addq_w(2, dn(5));
             andi_w(0x7F, dn(5));
         } while (dbf(7));
+        bra();
     } else {
-        movea_l(ram(FREE_OBJECTS), 5);
+        kit::at(sprite);
+        movea_l(absl(FREE_OBJECTS), 5);
         // An empty free list has no record to take: the unit gets no sprite.
         if ((areg(5) & 0xFFFFFF) != 0) {
-            move_l(disp(5, O_LINK), ram(FREE_OBJECTS));
+            move_l(disp(5, O_LINK), absl(FREE_OBJECTS));
             move_b(dn(1), dn(4));
-            sub_b(ram(ORIGIN_COLUMN), dn(4));
+            sub_b(absl(ORIGIN_COLUMN), dn(4));
             andi_w(0xFF, dn(4));
             mulu(imm(24), 4);
             addi_w(138, dn(4));
             btst(imm(0), dn(2));
             if (!bcc(EQ))
                 addi_w(12, dn(4));
+            kit::at(0x012C22);
             move_w(dn(4), disp(5, O_X));
             move_b(dn(2), dn(4));
-            sub_b(ram(ORIGIN_ROW), dn(4));
+            sub_b(absl(ORIGIN_ROW), dn(4));
             andi_w(0xFF, dn(4));
             lsl_w(4, 4);
             addi_w(136, dn(4));
@@ -179,28 +184,34 @@ void draw_view_unit()
             btst(imm(6), index(4, 0, xd_w(5)));
             if (!bcc(EQ))
                 ori_w(0x8000, dn(4));
+            kit::at(0x012C66);
             move_w(dn(4), disp(5, O_ATTR));
         }
     }
+    kit::at(pattern);
     moveq(0, 4);
     btst(imm(7), disp(0, unit::STATUS));
     if (!bcc(EQ))
         addq_w(1, dn(4));
+    kit::at(0x012C76);
     btst(imm(5), disp(0, unit::STATUS));
     if (!bcc(EQ))
         addq_w(2, dn(4));
-    tst_b(ram(ARMY_COLOUR_SETTING));
+    kit::at(0x012C80);
+    tst_b(absl(ARMY_COLOUR_SETTING));
     if (!bcc(EQ)) {
         tst_w(dn(4));
-        if (bcc(EQ)) {
+        if (!bcc(NE)) {
             movea_l(an(1), 0);
             move_w(dn(6), dn(0));
             KORV_HAND_BACK_STACK_DROP();
             bra_w();
             KIT_TAIL(0x012D00);
         }
+        kit::at(0x012C94);
         addq_w(3, dn(4));
     }
+    kit::at(0x012C96);
     move_l(an(2), predec(7));
     mulu(imm(192), 4);
     lea(absl(OVERLAY_MASKS), 4);
@@ -218,6 +229,7 @@ void draw_view_unit()
     adda_l(dn(0), 2);
     moveq(5, 7);
     do {
+        kit::at(0x012CDC);
         moveq(0, 0);
         move_w(postinc(2), dn(0));
         lsl_l(5, 0);
@@ -225,6 +237,7 @@ void draw_view_unit()
         adda_l(dn(0), 3);
         moveq(7, 1);
         do {
+            kit::at(0x012CEC);
             move_l(postinc(3), dn(0));
             and_l(postinc(4), dn(0));
             or_l(postinc(5), dn(0));
@@ -268,37 +281,56 @@ void upload_unit_tiles()
 // the sprite kind.
 void scroll_units_cell()
 {
+    constexpr uint32_t done = 0x012AF2;
     movem_l_to(D(1, 2) | D(7, 7), predec(7));
     move_w(postinc(2), dn(0));
     if (!bcc(EQ)) {
         andi_w(0x7FFF, dn(0));
         mulu(imm(24), 0);
-        lea(ram(UNIT_RECORDS), 0);
+        lea(absl(UNIT_RECORDS), 0);
         adda_l(dn(0), 0);
-        KIT_CALL(0x012A46, bsr_w, 0x012B3A);
+        KIT_CALL(0x012A48, bsr_w, 0x012B3A);
     }
+    kit::at(0x012A4C);
     movem_l_from(postinc(7), D(1, 2) | D(7, 7));
     cell_sprite_flag(3, 4);
-    if (bcc(NE))
+    if (bcc_w(NE)) {
+        kit::at(done);
         KIT_RTS();
-    plane_a_cell(4, 0x012A7A);
-    move_w(index(3, 0, xd_w(4)), dn(6));
-    andi_w(0x8000, dn(6));
-    tst_b(ram(ARMY_COLOUR_SETTING));
-    bool plain = !bcc(EQ);
-    if (!plain)
+    }
+    plane_a_cell(4, 0x012A78);
+    // P: the top-left word's priority bit, for all six words.
+    moveq(0, 6);
+    tst_w(index(3, 0, xd_w(4)));
+    if (!bcc(PL))
+        move_w(imm(0x8000), dn(6));
+    kit::at(0x012AA2);
+    tst_b(absl(ARMY_COLOUR_SETTING));
+    if (!bcc(NE)) {
+        // Tiles 968-973, top then bottom of each tile column.
         addi_w(0x03C8, dn(6));
+        for (int k = 0; k < 3; ++k) {
+            move_w(dn(6), index(3, 0, xd_w(4)));
+            addq_w(1, dn(6));
+            move_w(dn(6), index(5, 0, xd_w(4)));
+            if (k == 2)
+                break;
+            addq_w(1, dn(6));
+            addq_w(2, dn(4));
+            andi_w(0x7F, dn(4));
+        }
+        KIT_RTS();
+    }
+    kit::at(0x012ADE);
     moveq(2, 0);
     do {
+        kit::at(0x012AE0);
         move_w(dn(6), index(3, 0, xd_w(4)));
-        if (!plain)
-            addq_w(1, dn(6));
         move_w(dn(6), index(5, 0, xd_w(4)));
-        if (!plain)
-            addq_w(1, dn(6));
         addq_w(2, dn(4));
         andi_w(0x7F, dn(4));
     } while (dbf(0));
+    kit::at(done);
     KIT_RTS();
 }
 

@@ -231,6 +231,32 @@ TEST_F(View, DrawingNeverReadsOutsideTheMap)
     }
 }
 
+// A cell on the map's corner, whose neighbours lie past the edge, is drawn with the same
+// accesses at the same cycles as a cell inside: the wrap onto the map costs the guest nothing.
+TEST_F(View, ACornerCellTakesTheTimeOfAnInnerOne)
+{
+    fill_map(20);
+    bench.ram_fill(CELL_FLAGS, 4096, 0xFF);
+    auto draw = [this](int row, int column) {
+        m68k_regs.a[3] = MAP_CELLS + 64 * static_cast<uint32_t>(row) + static_cast<uint32_t>(column);
+        m68k_regs.a[0] = CELL_FLAGS + 64 * static_cast<uint32_t>(row) + static_cast<uint32_t>(column);
+        m68k_regs.d[1] = 0;
+        bench.log().begin();
+        EXPECT_TRUE(bench.call(0x012EDA));
+        return bench.log().entries();
+    };
+    std::vector<Access> corner = draw(0, 0), inner = draw(20, 20);
+    ASSERT_EQ(corner.size(), inner.size());
+    for (size_t i = 0; i < corner.size(); ++i) {
+        EXPECT_EQ(corner[i].cycle, inner[i].cycle) << i;
+        EXPECT_EQ(corner[i].kind, inner[i].kind) << i;
+        bool stack = corner[i].address >= 0xFFFC00; // the saved column part differs
+        if (!corner[i].write() && !stack) {
+            EXPECT_EQ(corner[i].value, inner[i].value) << i;
+        }
+    }
+}
+
 struct Units : View {
     void SetUp() override
     {
