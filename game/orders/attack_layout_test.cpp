@@ -19,7 +19,6 @@ struct Layouts : AttackBench {
         bench.rom().clear();
         fresh_ram();
         trace.clear();
-        note(0x01287E); // walk_cell_ring: the rings are the blast's own case
         army(0, army::CONTROL_PLAYER, 0x03, 0xFF, 0xFF, 4, 0);
         army(1, army::CONTROL_COMPUTER, 0x03, 20, 20, 4, 4);
         army(2, army::CONTROL_COMPUTER, 0x04, 30, 30, 4, 8);
