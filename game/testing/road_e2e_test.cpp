@@ -309,13 +309,16 @@ void expect_only_stand_ins_interpreted(const RoadRun& r)
 }
 
 // The status panel's frame on plane A: rows 24 and 29, columns 1-38, the frame map's words
-// (the panel tiles from $6B0 on palette line 1 with priority: $A6B0 + cell index mod 4).
-void expect_panel_frame(const std::string& ram)
+// (the panel tiles from $6B0 on palette line 1 with priority): the map's frame $A6B0 + cell
+// index mod 4, the unit-data frame $A6B0 throughout.
+enum class Panel { MAP, UNIT_DATA };
+void expect_panel_frame(const std::string& ram, Panel panel)
 {
     for (uint32_t row : {24u, 29u})
         for (uint32_t column = 1; column <= 38; ++column) {
             const uint32_t index = (row - 24) * 38 + column - 1;
-            EXPECT_EQ(b16(ram, 0xFF8000 + row * 128 + 2 * column), 0xA6B0 + index % 4) << row << "," << column;
+            const uint32_t word = panel == Panel::MAP ? 0xA6B0 + index % 4 : 0xA6B0;
+            EXPECT_EQ(b16(ram, 0xFF8000 + row * 128 + 2 * column), word) << row << "," << column;
         }
 }
 
@@ -359,7 +362,7 @@ TEST_F(RoadEndToEnd, ANewCampaignGivesThePlayerTheFirstTurn)
     EXPECT_EQ(b8(r.ram, 0xFFCD48), 0) << "no order under way";
     EXPECT_EQ(b8(r.ram, 0xFFC809), 1);
     EXPECT_EQ(b8(r.ram, 0xFFC829), 2);
-    expect_panel_frame(r.ram);
+    expect_panel_frame(r.ram, Panel::MAP);
     // The status panel: the army's name from row 25, column 12; the type name of the unit under
     // the cursor from row 27, column 2 (tile-word text: $8607 + character).
     struct Text {
@@ -406,7 +409,7 @@ TEST_F(RoadEndToEnd, AUnitTakenInHandMovesAlongItsPath)
     for (uint32_t row : {5u, 6u, 7u})
         EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * row + 4), ROAD_PLAIN) << "row " << row;
     EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * 7 + 13), ROAD_FOREST) << "forest at row 7, column 13";
-    expect_panel_frame(r.ram);
+    expect_panel_frame(r.ram, Panel::UNIT_DATA);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "moved.png");
 }

@@ -104,7 +104,7 @@ const std::vector<RoadArmy>& road_armies()
 {
     static const std::vector<RoadArmy> armies = {
         {"BLUE ARMY", 6, 1, 500, 0x01, 5, 4, {{5, 4, 0}, {5, 6, 1}, {6, 5, 2}, {7, 3, 3}}},
-        {"RED ARMY ", 6, 2, 400, 0x02, 10, 10, {{10, 10, 0}, {11, 11, 1}, {12, 9, 2}}},
+        {"RED ARMY ", 6, 2, 400, 0x02, 10, 10, {{10, 10, 0}, {11, 11, 1}, {12, 9, 2}, {8, 4, 0}}},
     };
     return armies;
 }
@@ -255,6 +255,18 @@ bool road_tilemap(FixtureImage& img, uint32_t at, uint32_t columns, uint32_t row
     return encode_tilemap(words, options, &packed, error) && place_or_say(img, at, packed, what, error);
 }
 
+// A packed tile map of `columns` x `rows` copies of one word, in few bytes.
+bool road_tilemap_flat(FixtureImage& img, uint32_t at, uint32_t columns, uint32_t rows, uint16_t word,
+                       const char* what, std::string* error)
+{
+    TilemapOptions options;
+    options.value_bits = 0;
+    options.base = word;
+    std::vector<uint8_t> packed;
+    return encode_tilemap(std::vector<uint16_t>(columns * rows, word), options, &packed, error) &&
+           place_or_say(img, at, packed, what, error);
+}
+
 // A packed tile map of `columns` x `rows` words running up from the base word, in few bytes.
 bool road_tilemap_run(FixtureImage& img, uint32_t at, uint32_t columns, uint32_t rows, uint16_t base, const char* what,
                       std::string* error)
@@ -308,11 +320,16 @@ bool road_map_graphics(FixtureImage& img, std::string* error)
         if (!place_or_say(img, at, palette, "map palette", error))
             return false;
     }
-    // The status panel's frames (the map's and the unit-data one): 38 x 6 cells from the panel
-    // tiles; the menu window's tiles and its cursor pictures, one for each menu size.
+    // The status panel's frames: the map's, 38 x 6 cells from the panel tiles, and the
+    // unit-data one, one panel tile throughout; the menu window's tiles and its cursor pictures, one for each menu size.
     if (!road_tilemap(img, 0x03981C, 38, 6, 0xA6B0, "panel frame map", error) ||
-        !road_tilemap(img, 0x039868, 38, 6, 0xA6B0, "unit panel frame map", error) ||
+        !road_tilemap_flat(img, 0x039868, 38, 6, ROAD_PANEL_FLAT_WORD, "unit panel frame map", error) ||
         !road_art(img, 0x03A60A, 4, 9, "menu window tiles", error))
+        return false;
+    // The weapon menu's strip over the status panel (38 x 6 cells from the panel tiles) and the
+    // target menu's window frame (23 x 5 cells).
+    if (!road_tilemap_flat(img, 0x0398A0, 38, 6, ROAD_PANEL_FLAT_WORD, "weapon menu strip map", error) ||
+        !road_tilemap_flat(img, 0x0398E6, 23, 5, 0x0000, "target window frame map", error))
         return false;
     // The terrain layer: for every ground condition the same graphic table (terrain code n has
     // the plain graphic n), and graphic n draws the six cells of a map cell with map tile n.
@@ -403,13 +420,18 @@ bool road_menus(FixtureImage& img, std::string* error)
     if (!place_or_say(img, 0x038440, record, "menu window frame", error) ||
         !road_tilemap(img, frame, 10, 6, 0, "menu window frame map", error))
         return false;
+    // The weapon menu and the target menu: one list item each (the list at $FFEC00), drawn by
+    // the menu's own entry routine; the handler long is never used.
+    if (!place_or_say(img, ROAD_WEAPON_MENU_ITEMS, menu_bytes({{0x8000, 0x00D326, 0x00D448}}), "weapon menu", error) ||
+        !place_or_say(img, ROAD_TARGET_MENU_ITEMS, menu_bytes({{0x8000, 0x00D5D8, 0x00D682}}), "target menu", error))
+        return false;
     return place_or_say(
                img, ROAD_COMMAND_MENU,
                menu_bytes({MenuItem::plain(move, ROAD_MOVE_ORDER), MenuItem::plain(attack, ROAD_ATTACK_ORDER)}),
                "command menu", error) &&
            place_or_say(
                img, ROAD_AFTER_MOVE_MENU,
-               menu_bytes({MenuItem::plain(done, ROAD_ACTION_FINISH), MenuItem::plain(attack, ROAD_ATTACK_ORDER)}),
+               menu_bytes({MenuItem::plain(done, ROAD_ACTION_FINISH), MenuItem::plain(attack, ROAD_WEAPON_GATE)}),
                "after-move menu", error);
 }
 

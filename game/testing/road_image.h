@@ -74,6 +74,13 @@ constexpr uint32_t ROAD_AFTER_MOVE_MENU = 0x00A924;
 constexpr uint32_t ROAD_MOVE_ORDER = 0x00AADA;
 constexpr uint32_t ROAD_ACTION_FINISH = 0x00C6B0;
 constexpr uint32_t ROAD_ATTACK_ORDER = 0x00AE40;
+// The attack after a move: the weapon choice, the target choice and the fight.
+constexpr uint32_t ROAD_WEAPON_GATE = 0x00D3BC;
+// The one word of the unit-data panel's frame and of the weapon menu's strip: the first panel
+// tile, palette line 1, priority (the base word their callers give the decoder).
+constexpr uint16_t ROAD_PANEL_FLAT_WORD = 0xA6B0;
+constexpr uint32_t ROAD_WEAPON_MENU_ITEMS = 0x00D318;
+constexpr uint32_t ROAD_TARGET_MENU_ITEMS = 0x00D5CC;
 // The map menu: one item, the end of the turn (a handler that returns D0 = 1: the command loop
 // ends and no automatic turn follows).
 constexpr uint32_t ROAD_MAP_MENU = 0x0088F8;

@@ -132,7 +132,7 @@ TEST_F(RoadImageTest, ScenarioLoadingReadsTheRoadsCampaign)
         uint8_t strength, supply, ammo0, ammo1, army;
     } const units[] = {{0, 5, 4, 0, 10, 8, 9, 0, 0}, {1, 5, 6, 1, 10, 6, 6, 9, 0},   {2, 6, 5, 2, 8, 5, 4, 0, 0},
                        {3, 7, 3, 3, 6, 4, 9, 0, 0},  {6, 10, 10, 0, 10, 8, 9, 0, 1}, {7, 11, 11, 1, 10, 6, 6, 9, 1},
-                       {8, 12, 9, 2, 8, 5, 4, 0, 1}};
+                       {8, 12, 9, 2, 8, 5, 4, 0, 1}, {9, 8, 4, 0, 10, 8, 9, 0, 1}};
     for (const Unit& u : units) {
         const uint32_t at = 0xFFB000 + 24 * u.slot;
         SCOPED_TRACE(u.slot);
@@ -146,7 +146,7 @@ TEST_F(RoadImageTest, ScenarioLoadingReadsTheRoadsCampaign)
         EXPECT_EQ(bench.peek32(at + 10), 0xFFFFFFFFu) << "carries no unit";
         EXPECT_EQ(bench.peek8(at + 15), u.army);
     }
-    for (uint32_t slot : {4u, 5u, 9u, 10u, 11u})
+    for (uint32_t slot : {4u, 5u, 10u, 11u})
         EXPECT_EQ(bench.peek8(0xFFB000 + 24 * slot), 0xFF) << "slot " << slot << " stays free";
 }
 
