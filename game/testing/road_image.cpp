@@ -455,6 +455,95 @@ bool road_cursor_steps(FixtureImage& img, std::string* error)
     return true;
 }
 
+// Puts `count` longs of `value` from `at` on.
+bool road_longs(FixtureImage& img, uint32_t at, uint32_t count, uint32_t value, const char* what, std::string* error)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (!img.place_be32(at + 4 * i, value)) {
+            *error = std::string("the road's ") + what + ": " + img.last_error();
+            return false;
+        }
+    return true;
+}
+
+// The hit table, a row for each state of the object hit: the object hit keeps its handler, the
+// shot that hit it becomes a hit on its target.
+bool road_hit_table(FixtureImage& img, std::string* error)
+{
+    for (uint32_t state = 0; state < 8; ++state)
+        if (!img.place_be32(0x016682 + 8 * state, 0) || !img.place_be32(0x016686 + 8 * state, 0x0167FC)) {
+            *error = "the road's hit table: " + img.last_error();
+            return false;
+        }
+    return true;
+}
+
+// The battle screen's graphics: every unit type draws graphics set 0, one picture piece of 2 x 2
+// cells at every scale; the effect, shot and frame art of every number is one small art stream.
+bool road_battle_graphics(FixtureImage& img, std::string* error)
+{
+    if (!road_art(img, ROAD_BATTLE_ART, 4, 12, "battle art", error) ||
+        !road_tilemap(img, ROAD_BATTLE_PIECE_MAP, 2, 2, 0, "battle piece map", error) ||
+        !place_or_say(img, ROAD_BATTLE_PIECES, {0x00, 2, 2}, "battle piece list", error))
+        return false;
+    // Set record 0 (every type's word +20 is 0): set 0, no piece skipped and one drawn on every
+    // terrain class and battle kind.
+    if (!place_or_say(img, 0x087254, {0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, "battle set record", error))
+        return false;
+    std::vector<uint8_t> colours;
+    for (uint32_t c = 0; c < 10; ++c) {
+        colours.push_back(static_cast<uint8_t>(c % 8 * 2));
+        colours.push_back(static_cast<uint8_t>(0x2E - c));
+    }
+    if (!place_or_say(img, 0x085800, colours, "battle set colours", error))
+        return false;
+    // The backdrop art (tiles from $608), in place.
+    if (!road_art(img, 0x0623B8, 4, 6, "backdrop art", error))
+        return false;
+    // The backdrop's tile maps (40 cells wide: the bottom strip, the short and the full-height
+    // backdrop), the banner's art and tile map.
+    if (!road_tilemap_flat(img, 0x03AC68, 40, 6, 0x46A9, "bottom strip map", error) ||
+        !road_tilemap_flat(img, 0x0620AC, 40, 11, 0x0608, "short backdrop map", error) ||
+        !road_tilemap_flat(img, 0x062174, 40, 23, 0x0608, "backdrop map", error) ||
+        !road_art(img, 0x03AB3E, 2, 13, "banner art", error) ||
+        !road_tilemap_flat(img, 0x03ACB0, 7, 1, 0xE6A9, "banner map", error))
+        return false;
+    // The side pictures: every picture number has the same variants (no pairing class), each the
+    // battle art, palette set 0 and the script {tile map 0, element 0}; element 0 is the 4 x 4
+    // cells of tile map 0 at column 10, row 5 of the back image.
+    std::vector<uint8_t> variants;
+    for (uint32_t v = 0; v < 5; ++v)
+        variants.insert(variants.end(), {static_cast<uint8_t>(ROAD_BATTLE_ART >> 24),
+                                         static_cast<uint8_t>(ROAD_BATTLE_ART >> 16),
+                                         static_cast<uint8_t>(ROAD_BATTLE_ART >> 8), static_cast<uint8_t>(ROAD_BATTLE_ART),
+                                         0, 2, 0, 0});
+    if (!place_or_say(img, ROAD_BATTLE_PICTURE, variants, "picture variants", error) ||
+        !road_longs(img, 0x05E2AC, 256, ROAD_BATTLE_PICTURE, "picture directory", error) ||
+        !road_tilemap_run(img, ROAD_BATTLE_PICTURE_MAP, 4, 4, 0, "picture tile map", error) ||
+        !road_longs(img, 0x05ECA0, 1, ROAD_BATTLE_PICTURE_MAP, "picture tile maps", error) ||
+        !place_or_say(img, 0x05EA48, {10, 5, 3, 3, 0, 0}, "picture element", error))
+        return false;
+    std::vector<uint8_t> picture_colours;
+    for (uint32_t c = 0; c < 60; ++c) {
+        picture_colours.push_back(static_cast<uint8_t>(c % 8 * 2 & 0x0E));
+        picture_colours.push_back(static_cast<uint8_t>(0xE0 - 0x10 * (c % 10) + c % 6 * 2));
+    }
+    if (!place_or_say(img, 0x062736, picture_colours, "picture palette set", error))
+        return false;
+    // The art tables: frame tiles, tile map and piece list of set 0; effect art 0-5; shot art of
+    // shot kinds 0-3; the effect handlers of shot kinds 0-3 (the plain straight shot); the
+    // figures' handlers.
+    return road_longs(img, 0x092B74, 1, ROAD_BATTLE_ART, "frame art table", error) &&
+           road_longs(img, 0x0F14B0, 1, ROAD_BATTLE_PIECE_MAP, "piece map table", error) &&
+           road_longs(img, 0x0F0F6C, 1, ROAD_BATTLE_PIECES, "piece list table", error) &&
+           road_longs(img, 0x0F534E, 6, ROAD_BATTLE_ART, "effect art table", error) &&
+           road_longs(img, 0x0F3C0E, 4, ROAD_BATTLE_ART, "shot art table", error) &&
+           road_longs(img, 0x015F08, 4, 0x0160C0, "effect handler table", error) &&
+           // The figures of both sides, every figure-set row and lane: wait, then fire.
+           road_longs(img, 0x017E24, 9 * 4, 0x016C16, "side 0 figure handlers", error) &&
+           road_longs(img, 0x017F04, 9 * 4, 0x016C16, "side 1 figure handlers", error) && road_hit_table(img, error);
+}
+
 } // namespace
 
 bool road_image_build(FixtureImage& img, std::string* error)
@@ -465,7 +554,7 @@ bool road_image_build(FixtureImage& img, std::string* error)
         return false;
     }
     if (!road_campaign_tables(img, error) || !road_map_graphics(img, error) || !road_move_costs(img, error) ||
-        !road_menus(img, error) || !road_cursor_steps(img, error))
+        !road_menus(img, error) || !road_cursor_steps(img, error) || !road_battle_graphics(img, error))
         return false;
     for (const RoadStandIn& s : road_stand_ins()) {
         std::vector<uint8_t> code;

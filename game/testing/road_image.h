@@ -81,6 +81,13 @@ constexpr uint32_t ROAD_WEAPON_GATE = 0x00D3BC;
 constexpr uint16_t ROAD_PANEL_FLAT_WORD = 0xA6B0;
 constexpr uint32_t ROAD_WEAPON_MENU_ITEMS = 0x00D318;
 constexpr uint32_t ROAD_TARGET_MENU_ITEMS = 0x00D5CC;
+// The battle screen's art, its picture piece's tile map and piece list.
+constexpr uint32_t ROAD_BATTLE_ART = 0x0A5000;
+constexpr uint32_t ROAD_BATTLE_PIECE_MAP = 0x0A5400;
+constexpr uint32_t ROAD_BATTLE_PIECES = 0x0A5500;
+// The side pictures' variant records and their tile map.
+constexpr uint32_t ROAD_BATTLE_PICTURE = 0x0A5600;
+constexpr uint32_t ROAD_BATTLE_PICTURE_MAP = 0x0A5700;
 // The map menu: one item, the end of the turn (a handler that returns D0 = 1: the command loop
 // ends and no automatic turn follows).
 constexpr uint32_t ROAD_MAP_MENU = 0x0088F8;
