@@ -1,7 +1,8 @@
 #pragma once
 // The road's cartridge: a small synthetic image that the shipped runner plays
 // from the reset through the title and a new campaign into the player's first
-// turn. It holds the tables those screens read, at their image addresses, and
+// turn, a fight on the battle screen and the next day. It holds the tables those
+// screens read, at their image addresses, and
 // small 68000 stand-ins for the routines of subsystems the runner has no
 // translation of yet.
 #include <cstdint>
