@@ -321,7 +321,8 @@ bool road_map_graphics(FixtureImage& img, std::string* error)
             return false;
     }
     // The status panel's frames: the map's, 38 x 6 cells from the panel tiles, and the
-    // unit-data one, one panel tile throughout; the menu window's tiles and its cursor pictures, one for each menu size.
+    // unit-data one, one panel tile throughout; the menu window's tiles and its cursor
+    // pictures, one for each menu size.
     if (!road_tilemap(img, 0x03981C, 38, 6, 0xA6B0, "panel frame map", error) ||
         !road_tilemap_flat(img, 0x039868, 38, 6, ROAD_PANEL_FLAT_WORD, "unit panel frame map", error) ||
         !road_art(img, 0x03A60A, 4, 9, "menu window tiles", error))
