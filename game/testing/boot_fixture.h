@@ -34,9 +34,12 @@ inline bool boot_fixture_tables(FixtureImage& img)
          img.place_be32(0x000316, 0x40000010);
     ok = ok && img.place(0x00031A, {0x9F, 0xBF, 0xDF, 0xFF});
     ok = ok && img.place(0x000534, std::vector<uint8_t>(13, 0x00));
+    // The VDP registers: plane A's name table at $E000, where the screens send their plane A
+    // rows (the font's tiles lie from $C000); the rows the screens send to $F000 show through
+    // the window over screen rows 0-20 ($F000 can be no plane's name table), plane A below.
     std::vector<uint8_t> table;
-    for (uint16_t w : {0x8004, 0x8174, 0x8230, 0x833C, 0x8407, 0x856C, 0x8600, 0x8700, 0x8800, 0x8900, 0x8AFF,
-                       0x8B00, 0x8C81, 0x8D37, 0x8E00, 0x8F02, 0x9001, 0x9100, 0x9200}) {
+    for (uint16_t w : {0x8004, 0x8174, 0x8238, 0x833C, 0x8407, 0x856C, 0x8600, 0x8700, 0x8800, 0x8900, 0x8AFF,
+                       0x8B00, 0x8C81, 0x8D37, 0x8E00, 0x8F02, 0x9001, 0x9100, 0x9215}) {
         table.push_back(static_cast<uint8_t>(w >> 8));
         table.push_back(static_cast<uint8_t>(w));
     }

@@ -1,6 +1,7 @@
 // The player's road end to end: the road's cartridge played by the shipped runner, headless,
 // with an input script, from the reset through the opening, the soft restart and the title
-// into a new campaign and the player's first turn, where a unit is taken in hand and moved.
+// into a new campaign and the player's first turn, where a unit is taken in hand, moved and sent
+// into a fight; the battle screen plays it and the map comes back; the turn and the day end.
 // Each checkpoint is reached twice (two processes) and must give the same machine state.
 #include <gtest/gtest.h>
 
@@ -58,20 +59,30 @@ const Stretch ROAD[] = {
               "WAIT 20\n"
               "PRESS A 3\n"
               "WAIT 200\n"},
-    // Seam: the attack on an enemy unit, the combat and the battle screen belong here, until the
-    // combat sequence ($00D688 on) lands; the road goes on without them.
-    // A on the after-move menu's first item (done); Start opens the map menu, A on its item
-    // ends the turn. The computer's army plays (its stand-in), the day ends and the player's
-    // army has the next day's first turn.
-    {"next day", "PRESS A 3\n"
-                 "WAIT 100\n"
-                 "PRESS START 3\n"
+    // Down to the after-move menu's second item, the attack, and A; A on the weapon menu's first
+    // entry (slot 0) and on the target menu's one entry (the enemy riflemen below); the battle
+    // screen comes up (V-blank mode 4).
+    {"battle", "PRESS DOWN 7\n"
+               "WAIT 30\n"
+               "PRESS A 3\n"
+               "WAIT 100\n"
+               "PRESS A 3\n"
+               "WAIT 100\n"
+               "PRESS A 3\n"
+               "WAIT_RAM8 $FF0110 $04\n"
+               "WAIT 120\n"},
+    // The battle plays out (400 frames) and the map screen comes back.
+    {"fought", "WAIT_RAM8 $FF0110 $00\n"
+               "WAIT 30\n"},
+    // Start opens the map menu, A on its item ends the turn. The computer's army plays (its
+    // stand-in), the day ends and the player's army has the next day's first turn.
+    {"next day", "PRESS START 3\n"
                  "WAIT 100\n"
                  "PRESS A 3\n"
                  "WAIT_RAM8 $FFCC16 $1D\n"
                  "WAIT 30\n"},
 };
-constexpr size_t TITLE = 0, TURN = 1, MOVED = 2, NEXT_DAY = 3;
+constexpr size_t TITLE = 0, TURN = 1, MOVED = 2, BATTLE = 3, FOUGHT = 4, NEXT_DAY = 5;
 
 struct RoadRun {
     KorvrunRun run;
@@ -309,13 +320,16 @@ void expect_only_stand_ins_interpreted(const RoadRun& r)
 }
 
 // The status panel's frame on plane A: rows 24 and 29, columns 1-38, the frame map's words
-// (the panel tiles from $6B0 on palette line 1 with priority: $A6B0 + cell index mod 4).
-void expect_panel_frame(const std::string& ram)
+// (the panel tiles from $6B0 on palette line 1 with priority): the map's frame $A6B0 + cell
+// index mod 4, the unit-data frame $A6B0 throughout.
+enum class Panel { MAP, UNIT_DATA };
+void expect_panel_frame(const std::string& ram, Panel panel)
 {
     for (uint32_t row : {24u, 29u})
         for (uint32_t column = 1; column <= 38; ++column) {
             const uint32_t index = (row - 24) * 38 + column - 1;
-            EXPECT_EQ(b16(ram, 0xFF8000 + row * 128 + 2 * column), 0xA6B0 + index % 4) << row << "," << column;
+            const uint32_t word = panel == Panel::MAP ? 0xA6B0 + index % 4 : 0xA6B0;
+            EXPECT_EQ(b16(ram, 0xFF8000 + row * 128 + 2 * column), word) << row << "," << column;
         }
 }
 
@@ -359,7 +373,7 @@ TEST_F(RoadEndToEnd, ANewCampaignGivesThePlayerTheFirstTurn)
     EXPECT_EQ(b8(r.ram, 0xFFCD48), 0) << "no order under way";
     EXPECT_EQ(b8(r.ram, 0xFFC809), 1);
     EXPECT_EQ(b8(r.ram, 0xFFC829), 2);
-    expect_panel_frame(r.ram);
+    expect_panel_frame(r.ram, Panel::MAP);
     // The status panel: the army's name from row 25, column 12; the type name of the unit under
     // the cursor from row 27, column 2 (tile-word text: $8607 + character).
     struct Text {
@@ -406,9 +420,99 @@ TEST_F(RoadEndToEnd, AUnitTakenInHandMovesAlongItsPath)
     for (uint32_t row : {5u, 6u, 7u})
         EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * row + 4), ROAD_PLAIN) << "row " << row;
     EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * 7 + 13), ROAD_FOREST) << "forest at row 7, column 13";
-    expect_panel_frame(r.ram);
+    expect_panel_frame(r.ram, Panel::UNIT_DATA);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "moved.png");
+}
+
+// The units of the fight: the riflemen moved (slot 0) and the enemy riflemen below them (slot 9,
+// army 1's fourth unit), their records and the two CombatantRecords.
+constexpr uint32_t ATTACKER = 0xFFB000, TARGET = 0xFFB0D8, SIDE0 = 0xFFD060, SIDE1 = 0xFFD080;
+
+// The attack: the weapon of slot 0 (weapon 1, range 1) on the unit at distance 1; the fight's
+// set-up holds both sides. Each side spent one round of slot 0 (the attacker's order; the
+// target's automatic answer with its only weapon, which reaches the attacker at range 1);
+// the records are bound to their units at full strength 10 and experience 0; the full battle
+// scene is up (V-blank mode 4, the side texts' tile words) and has not written the units yet.
+TEST_F(RoadEndToEnd, TheAttackOrderOpensTheBattleScreen)
+{
+    const RoadRun r = play_to(BATTLE);
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    EXPECT_EQ(b8(r.ram, 0xFF0110), 4) << "V-blank mode of the battle screen";
+    EXPECT_TRUE(b8(r.ram, 0xFFCD04) == 0x46 || b8(r.ram, 0xFFCD04) == 0x66) << "the battle's text tile word";
+    EXPECT_EQ(b8(r.ram, 0xFFCDDB), 0) << "the full battle scene";
+    EXPECT_EQ(b32(r.ram, 0xFFCD82), 0x030D96u + 14) << "weapon 1";
+    EXPECT_EQ(b16(r.ram, 0xFFCD86), 0) << "slot 0";
+    EXPECT_EQ(b32(r.ram, 0xFFCD42) & 0xFFFFFF, TARGET);
+    EXPECT_EQ(b8(r.ram, 0xFFCDC5), 0) << "a close weapon: the sides stand together";
+    struct Side {
+        uint32_t record, unit;
+    } const sides[] = {{SIDE0, ATTACKER}, {SIDE1, TARGET}};
+    for (const Side& s : sides) {
+        SCOPED_TRACE(s.record);
+        EXPECT_EQ(b32(r.ram, s.record + 8) & 0xFFFFFF, s.unit) << "bound to its unit";
+        EXPECT_EQ(b8(r.ram, s.record + 5), 10) << "strength at the start";
+        EXPECT_EQ(b8(r.ram, s.record + 29), 0) << "experience before the fight";
+        EXPECT_EQ(b8(r.ram, s.unit + 6), 8) << "one round of slot 0 spent";
+        EXPECT_EQ(b8(r.ram, s.unit + 4) & 0x0F, 10) << "strength not yet written";
+    }
+    EXPECT_EQ(b8(r.ram, TARGET), 8);
+    EXPECT_EQ(b8(r.ram, TARGET + 1), 4);
+    expect_only_stand_ins_interpreted(r);
+}
+
+// The experience a side gains in a fight, from its record and the other side's (the hit chances
+// +3, the strength left +6) and the two units' strengths and the other's experience before it.
+uint32_t experience_gain(uint32_t c_own, uint32_t c_other, uint32_t s_own, uint32_t s_other, uint32_t e_other,
+                         uint32_t other_left, uint32_t own_left)
+{
+    if (own_left == 0)
+        return 0;
+    const uint32_t hits = s_other - other_left;
+    const uint32_t a = c_own == 0 ? 0 : ((c_other / c_own + 10 + (e_other >> 1)) & 0xFF) * hits / s_own;
+    const uint32_t b = s_other * c_other / s_own >> 1;
+    return ((a & 0xFF) + (b & 0xFF)) & 0xFF;
+}
+
+// Back on the map after the battle: the fight's result is in both units' records (strength left
+// from the CombatantRecords, a destroyed unit's slot freed, experience gained as the sides'
+// hit chances and losses give it, the rounds spent), the attacker has acted, no order is under
+// way, and the map screen is up again (V-blank mode 0) with its status panel.
+TEST_F(RoadEndToEnd, TheFightsResultIsInBothUnitsBackOnTheMap)
+{
+    const RoadRun r = play_to(FOUGHT);
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    EXPECT_EQ(b8(r.ram, 0xFF0110), 0) << "V-blank mode of the map";
+    EXPECT_EQ(b8(r.ram, 0xFFCD48), 0) << "the unit's action finished";
+    EXPECT_EQ(b32(r.ram, 0xFFCD0C), 0xFFFFB000u);
+    struct Side {
+        uint32_t record, unit, other_record, other_unit;
+        uint8_t row, column;
+    } const sides[] = {{SIDE0, ATTACKER, SIDE1, TARGET, 7, 4}, {SIDE1, TARGET, SIDE0, ATTACKER, 8, 4}};
+    for (const Side& s : sides) {
+        SCOPED_TRACE(s.unit);
+        const uint32_t left = b8(r.ram, s.record + 6);
+        EXPECT_LE(left, 10u);
+        EXPECT_EQ(b8(r.ram, s.unit + 4) & 0x0F, left) << "the strength left";
+        EXPECT_EQ(b8(r.ram, s.unit), left == 0 ? 0xFF : s.row) << "a destroyed unit's slot is freed";
+        EXPECT_EQ(b8(r.ram, s.unit + 1), s.column);
+        EXPECT_EQ(b8(r.ram, s.unit + 6), 8) << "the rounds spent";
+        const uint32_t gain = experience_gain(b8(r.ram, s.record + 3), b8(r.ram, s.other_record + 3), 10, 10, 0,
+                                              b8(r.ram, s.other_record + 6), left);
+        EXPECT_EQ(b8(r.ram, s.unit + 14), std::min(gain, 250u)) << "experience";
+    }
+    EXPECT_EQ(b8(r.ram, ATTACKER + 4) & 0x80, 0x80) << "the attacker has acted";
+    EXPECT_EQ(b8(r.ram, TARGET + 4) & 0xF0, 0) << "the target's upper bits are kept";
+    // A destroyed target: its army keeps units, so no army leaves play; $FFCD42 names the army's
+    // first free slot (slots 6-8 hold units, 9 is the target's).
+    if (b8(r.ram, SIDE1 + 6) == 0) {
+        EXPECT_EQ(b32(r.ram, 0xFFCD42) & 0xFFFFFF, TARGET);
+        EXPECT_NE(b8(r.ram, 0xFFC800 + 32 + 9), 0) << "army 1 stays in play";
+    }
+    expect_panel_frame(r.ram, Panel::MAP);
+    expect_only_stand_ins_interpreted(r);
 }
 
 // The next day: the player ended the turn, the computer's army played (its stand-in, the only

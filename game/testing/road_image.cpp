@@ -104,7 +104,7 @@ const std::vector<RoadArmy>& road_armies()
 {
     static const std::vector<RoadArmy> armies = {
         {"BLUE ARMY", 6, 1, 500, 0x01, 5, 4, {{5, 4, 0}, {5, 6, 1}, {6, 5, 2}, {7, 3, 3}}},
-        {"RED ARMY ", 6, 2, 400, 0x02, 10, 10, {{10, 10, 0}, {11, 11, 1}, {12, 9, 2}}},
+        {"RED ARMY ", 6, 2, 400, 0x02, 10, 10, {{10, 10, 0}, {11, 11, 1}, {12, 9, 2}, {8, 4, 0}}},
     };
     return armies;
 }
@@ -255,6 +255,18 @@ bool road_tilemap(FixtureImage& img, uint32_t at, uint32_t columns, uint32_t row
     return encode_tilemap(words, options, &packed, error) && place_or_say(img, at, packed, what, error);
 }
 
+// A packed tile map of `columns` x `rows` copies of one word, in few bytes.
+bool road_tilemap_flat(FixtureImage& img, uint32_t at, uint32_t columns, uint32_t rows, uint16_t word,
+                       const char* what, std::string* error)
+{
+    TilemapOptions options;
+    options.value_bits = 0;
+    options.base = word;
+    std::vector<uint8_t> packed;
+    return encode_tilemap(std::vector<uint16_t>(columns * rows, word), options, &packed, error) &&
+           place_or_say(img, at, packed, what, error);
+}
+
 // A packed tile map of `columns` x `rows` words running up from the base word, in few bytes.
 bool road_tilemap_run(FixtureImage& img, uint32_t at, uint32_t columns, uint32_t rows, uint16_t base, const char* what,
                       std::string* error)
@@ -308,11 +320,17 @@ bool road_map_graphics(FixtureImage& img, std::string* error)
         if (!place_or_say(img, at, palette, "map palette", error))
             return false;
     }
-    // The status panel's frames (the map's and the unit-data one): 38 x 6 cells from the panel
-    // tiles; the menu window's tiles and its cursor pictures, one for each menu size.
+    // The status panel's frames: the map's, 38 x 6 cells from the panel tiles, and the
+    // unit-data one, one panel tile throughout; the menu window's tiles and its cursor
+    // pictures, one for each menu size.
     if (!road_tilemap(img, 0x03981C, 38, 6, 0xA6B0, "panel frame map", error) ||
-        !road_tilemap(img, 0x039868, 38, 6, 0xA6B0, "unit panel frame map", error) ||
+        !road_tilemap_flat(img, 0x039868, 38, 6, ROAD_PANEL_FLAT_WORD, "unit panel frame map", error) ||
         !road_art(img, 0x03A60A, 4, 9, "menu window tiles", error))
+        return false;
+    // The weapon menu's strip over the status panel (38 x 6 cells from the panel tiles) and the
+    // target menu's window frame (23 x 5 cells).
+    if (!road_tilemap_flat(img, 0x0398A0, 38, 6, ROAD_PANEL_FLAT_WORD, "weapon menu strip map", error) ||
+        !road_tilemap_flat(img, 0x0398E6, 23, 5, 0x0000, "target window frame map", error))
         return false;
     // The terrain layer: for every ground condition the same graphic table (terrain code n has
     // the plain graphic n), and graphic n draws the six cells of a map cell with map tile n.
@@ -403,13 +421,18 @@ bool road_menus(FixtureImage& img, std::string* error)
     if (!place_or_say(img, 0x038440, record, "menu window frame", error) ||
         !road_tilemap(img, frame, 10, 6, 0, "menu window frame map", error))
         return false;
+    // The weapon menu and the target menu: one list item each (the list at $FFEC00), drawn by
+    // the menu's own entry routine; the handler long is never used.
+    if (!place_or_say(img, ROAD_WEAPON_MENU_ITEMS, menu_bytes({{0x8000, 0x00D326, 0x00D448}}), "weapon menu", error) ||
+        !place_or_say(img, ROAD_TARGET_MENU_ITEMS, menu_bytes({{0x8000, 0x00D5D8, 0x00D682}}), "target menu", error))
+        return false;
     return place_or_say(
                img, ROAD_COMMAND_MENU,
                menu_bytes({MenuItem::plain(move, ROAD_MOVE_ORDER), MenuItem::plain(attack, ROAD_ATTACK_ORDER)}),
                "command menu", error) &&
            place_or_say(
                img, ROAD_AFTER_MOVE_MENU,
-               menu_bytes({MenuItem::plain(done, ROAD_ACTION_FINISH), MenuItem::plain(attack, ROAD_ATTACK_ORDER)}),
+               menu_bytes({MenuItem::plain(done, ROAD_ACTION_FINISH), MenuItem::plain(attack, ROAD_WEAPON_GATE)}),
                "after-move menu", error);
 }
 
@@ -433,6 +456,95 @@ bool road_cursor_steps(FixtureImage& img, std::string* error)
     return true;
 }
 
+// Puts `count` longs of `value` from `at` on.
+bool road_longs(FixtureImage& img, uint32_t at, uint32_t count, uint32_t value, const char* what, std::string* error)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (!img.place_be32(at + 4 * i, value)) {
+            *error = std::string("the road's ") + what + ": " + img.last_error();
+            return false;
+        }
+    return true;
+}
+
+// The hit table, a row for each state of the object hit: the object hit keeps its handler, the
+// shot that hit it becomes a hit on its target.
+bool road_hit_table(FixtureImage& img, std::string* error)
+{
+    for (uint32_t state = 0; state < 8; ++state)
+        if (!img.place_be32(0x016682 + 8 * state, 0) || !img.place_be32(0x016686 + 8 * state, 0x0167FC)) {
+            *error = "the road's hit table: " + img.last_error();
+            return false;
+        }
+    return true;
+}
+
+// The battle screen's graphics: every unit type draws graphics set 0, one picture piece of 2 x 2
+// cells at every scale; the effect, shot and frame art of every number is one small art stream.
+bool road_battle_graphics(FixtureImage& img, std::string* error)
+{
+    if (!road_art(img, ROAD_BATTLE_ART, 4, 12, "battle art", error) ||
+        !road_tilemap(img, ROAD_BATTLE_PIECE_MAP, 2, 2, 0, "battle piece map", error) ||
+        !place_or_say(img, ROAD_BATTLE_PIECES, {0x00, 2, 2}, "battle piece list", error))
+        return false;
+    // Set record 0 (every type's word +20 is 0): set 0, no piece skipped and one drawn on every
+    // terrain class and battle kind.
+    if (!place_or_say(img, 0x087254, {0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, "battle set record", error))
+        return false;
+    std::vector<uint8_t> colours;
+    for (uint32_t c = 0; c < 10; ++c) {
+        colours.push_back(static_cast<uint8_t>(c % 8 * 2));
+        colours.push_back(static_cast<uint8_t>(0x2E - c));
+    }
+    if (!place_or_say(img, 0x085800, colours, "battle set colours", error))
+        return false;
+    // The backdrop art (tiles from $608), in place.
+    if (!road_art(img, 0x0623B8, 4, 6, "backdrop art", error))
+        return false;
+    // The backdrop's tile maps (40 cells wide: the bottom strip, the short and the full-height
+    // backdrop), the banner's art and tile map.
+    if (!road_tilemap_flat(img, 0x03AC68, 40, 6, 0x46A9, "bottom strip map", error) ||
+        !road_tilemap_flat(img, 0x0620AC, 40, 11, 0x0608, "short backdrop map", error) ||
+        !road_tilemap_flat(img, 0x062174, 40, 23, 0x0608, "backdrop map", error) ||
+        !road_art(img, 0x03AB3E, 2, 13, "banner art", error) ||
+        !road_tilemap_flat(img, 0x03ACB0, 7, 1, 0xE6A9, "banner map", error))
+        return false;
+    // The side pictures: every picture number has the same variants (no pairing class), each the
+    // battle art, palette set 0 and the script {tile map 0, element 0}; element 0 is the 4 x 4
+    // cells of tile map 0 at column 10, row 5 of the back image.
+    std::vector<uint8_t> variants;
+    for (uint32_t v = 0; v < 5; ++v)
+        variants.insert(variants.end(), {static_cast<uint8_t>(ROAD_BATTLE_ART >> 24),
+                                         static_cast<uint8_t>(ROAD_BATTLE_ART >> 16),
+                                         static_cast<uint8_t>(ROAD_BATTLE_ART >> 8), static_cast<uint8_t>(ROAD_BATTLE_ART),
+                                         0, 2, 0, 0});
+    if (!place_or_say(img, ROAD_BATTLE_PICTURE, variants, "picture variants", error) ||
+        !road_longs(img, 0x05E2AC, 256, ROAD_BATTLE_PICTURE, "picture directory", error) ||
+        !road_tilemap_run(img, ROAD_BATTLE_PICTURE_MAP, 4, 4, 0, "picture tile map", error) ||
+        !road_longs(img, 0x05ECA0, 1, ROAD_BATTLE_PICTURE_MAP, "picture tile maps", error) ||
+        !place_or_say(img, 0x05EA48, {10, 5, 3, 3, 0, 0}, "picture element", error))
+        return false;
+    std::vector<uint8_t> picture_colours;
+    for (uint32_t c = 0; c < 60; ++c) {
+        picture_colours.push_back(static_cast<uint8_t>(c % 8 * 2 & 0x0E));
+        picture_colours.push_back(static_cast<uint8_t>(0xE0 - 0x10 * (c % 10) + c % 6 * 2));
+    }
+    if (!place_or_say(img, 0x062736, picture_colours, "picture palette set", error))
+        return false;
+    // The art tables: frame tiles, tile map and piece list of set 0; effect art 0-5; shot art of
+    // shot kinds 0-3; the effect handlers of shot kinds 0-3 (the plain straight shot); the
+    // figures' handlers.
+    return road_longs(img, 0x092B74, 1, ROAD_BATTLE_ART, "frame art table", error) &&
+           road_longs(img, 0x0F14B0, 1, ROAD_BATTLE_PIECE_MAP, "piece map table", error) &&
+           road_longs(img, 0x0F0F6C, 1, ROAD_BATTLE_PIECES, "piece list table", error) &&
+           road_longs(img, 0x0F534E, 6, ROAD_BATTLE_ART, "effect art table", error) &&
+           road_longs(img, 0x0F3C0E, 4, ROAD_BATTLE_ART, "shot art table", error) &&
+           road_longs(img, 0x015F08, 4, 0x0160C0, "effect handler table", error) &&
+           // The figures of both sides, every figure-set row and lane: wait, then fire.
+           road_longs(img, 0x017E24, 9 * 4, 0x016C16, "side 0 figure handlers", error) &&
+           road_longs(img, 0x017F04, 9 * 4, 0x016C16, "side 1 figure handlers", error) && road_hit_table(img, error);
+}
+
 } // namespace
 
 bool road_image_build(FixtureImage& img, std::string* error)
@@ -443,7 +555,7 @@ bool road_image_build(FixtureImage& img, std::string* error)
         return false;
     }
     if (!road_campaign_tables(img, error) || !road_map_graphics(img, error) || !road_move_costs(img, error) ||
-        !road_menus(img, error) || !road_cursor_steps(img, error))
+        !road_menus(img, error) || !road_cursor_steps(img, error) || !road_battle_graphics(img, error))
         return false;
     for (const RoadStandIn& s : road_stand_ins()) {
         std::vector<uint8_t> code;

@@ -1,7 +1,8 @@
 #pragma once
 // The road's cartridge: a small synthetic image that the shipped runner plays
 // from the reset through the title and a new campaign into the player's first
-// turn. It holds the tables those screens read, at their image addresses, and
+// turn, a fight on the battle screen and the next day. It holds the tables those
+// screens read, at their image addresses, and
 // small 68000 stand-ins for the routines of subsystems the runner has no
 // translation of yet.
 #include <cstdint>
@@ -74,6 +75,20 @@ constexpr uint32_t ROAD_AFTER_MOVE_MENU = 0x00A924;
 constexpr uint32_t ROAD_MOVE_ORDER = 0x00AADA;
 constexpr uint32_t ROAD_ACTION_FINISH = 0x00C6B0;
 constexpr uint32_t ROAD_ATTACK_ORDER = 0x00AE40;
+// The attack after a move: the weapon choice, the target choice and the fight.
+constexpr uint32_t ROAD_WEAPON_GATE = 0x00D3BC;
+// The one word of the unit-data panel's frame and of the weapon menu's strip: the first panel
+// tile, palette line 1, priority (the base word their callers give the decoder).
+constexpr uint16_t ROAD_PANEL_FLAT_WORD = 0xA6B0;
+constexpr uint32_t ROAD_WEAPON_MENU_ITEMS = 0x00D318;
+constexpr uint32_t ROAD_TARGET_MENU_ITEMS = 0x00D5CC;
+// The battle screen's art, its picture piece's tile map and piece list.
+constexpr uint32_t ROAD_BATTLE_ART = 0x0A5000;
+constexpr uint32_t ROAD_BATTLE_PIECE_MAP = 0x0A5400;
+constexpr uint32_t ROAD_BATTLE_PIECES = 0x0A5500;
+// The side pictures' variant records and their tile map.
+constexpr uint32_t ROAD_BATTLE_PICTURE = 0x0A5600;
+constexpr uint32_t ROAD_BATTLE_PICTURE_MAP = 0x0A5700;
 // The map menu: one item, the end of the turn (a handler that returns D0 = 1: the command loop
 // ends and no automatic turn follows).
 constexpr uint32_t ROAD_MAP_MENU = 0x0088F8;

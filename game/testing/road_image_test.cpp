@@ -132,7 +132,7 @@ TEST_F(RoadImageTest, ScenarioLoadingReadsTheRoadsCampaign)
         uint8_t strength, supply, ammo0, ammo1, army;
     } const units[] = {{0, 5, 4, 0, 10, 8, 9, 0, 0}, {1, 5, 6, 1, 10, 6, 6, 9, 0},   {2, 6, 5, 2, 8, 5, 4, 0, 0},
                        {3, 7, 3, 3, 6, 4, 9, 0, 0},  {6, 10, 10, 0, 10, 8, 9, 0, 1}, {7, 11, 11, 1, 10, 6, 6, 9, 1},
-                       {8, 12, 9, 2, 8, 5, 4, 0, 1}};
+                       {8, 12, 9, 2, 8, 5, 4, 0, 1}, {9, 8, 4, 0, 10, 8, 9, 0, 1}};
     for (const Unit& u : units) {
         const uint32_t at = 0xFFB000 + 24 * u.slot;
         SCOPED_TRACE(u.slot);
@@ -146,7 +146,7 @@ TEST_F(RoadImageTest, ScenarioLoadingReadsTheRoadsCampaign)
         EXPECT_EQ(bench.peek32(at + 10), 0xFFFFFFFFu) << "carries no unit";
         EXPECT_EQ(bench.peek8(at + 15), u.army);
     }
-    for (uint32_t slot : {4u, 5u, 9u, 10u, 11u})
+    for (uint32_t slot : {4u, 5u, 10u, 11u})
         EXPECT_EQ(bench.peek8(0xFFB000 + 24 * slot), 0xFF) << "slot " << slot << " stays free";
 }
 
@@ -190,11 +190,24 @@ TEST_F(RoadImageTest, RoutineTablesNameTheirRoutines)
         {0x00A924 + 6, 0x00C6B0, "after the move, first item: the action's end"},
         {0x0088F8 + 6, 0x0088BE, "map menu: the end of the turn (D0 = 1)"},
         {0x0049FA, ROAD_OPENING_FRAME, "the opening's frame routine"},
+        {0x00A924 + 16, 0x00D3BC, "after the move, second item: the attack's weapon gate"},
+        {0x00D318 + 2, 0x00D326, "weapon menu: its entries' drawing"},
+        {0x00D5CC + 2, 0x00D5D8, "target menu: its entries' drawing"},
+        {0x015F08 + 4 * 1, 0x0160C0, "shot kind 1 (weapon 1): a straight shot"},
+        {0x015F08 + 4 * 3, 0x0160C0, "shot kind 3 (weapon 3): a straight shot"},
+        {0x017E24, 0x016C16, "side 0, row 0, lane 0: the figure fires"},
+        {0x017F04 + 4 * (8 * 4 + 3), 0x016C16, "side 1, row 8, lane 3: the figure fires"},
+        {0x016682 + 8 * 3, 0, "a figure hit (state 3) keeps its handler"},
+        {0x016686 + 8 * 3, 0x0167FC, "the shot that hits it counts the hit"},
+        {0x05E2AC + 4 * 0, ROAD_BATTLE_PICTURE, "picture 0 (plain land): no pairing class"},
     };
     for (const Long& l : longs)
         EXPECT_EQ(be32(l.at), l.value) << l.what;
+    // The weapon and target menus are one list each (kind $8000: the list at $FFEC00).
+    for (uint32_t table : {0x00D318u, 0x00D5CCu})
+        EXPECT_EQ(image[table] << 8 | image[table + 1], 0x8000) << std::hex << table;
     // Item tables end with the word $FFFF after their items (10 bytes each).
-    for (uint32_t end : {0x00A7FEu + 20, 0x00A924u + 20, 0x0088F8u + 10})
+    for (uint32_t end : {0x00A7FEu + 20, 0x00A924u + 20, 0x0088F8u + 10, 0x00D318u + 10, 0x00D5CCu + 10})
         EXPECT_EQ(image[end] << 8 | image[end + 1], 0xFFFF) << std::hex << end;
     // Menus of the menu engine's command windows hold at least two items.
     for (uint32_t table : {0x00A7FEu, 0x00A924u})
