@@ -349,6 +349,7 @@ TEST_F(RoadEndToEnd, TheOpeningLeadsToTheTitle)
         EXPECT_EQ(b16(r.ram, cell + 2), base + 0x14) << "item " << i;
     }
     expect_only_stand_ins_interpreted(r);
+    expect_golden_picture(r, "title.png");
 }
 
 // The new campaign: map 0 loaded, its date and armies; the player's army (army 0) has its turn,
@@ -385,6 +386,7 @@ TEST_F(RoadEndToEnd, ANewCampaignGivesThePlayerTheFirstTurn)
             EXPECT_EQ(b16(r.ram, 0xFF8000 + t.row * 128 + 2 * (t.column + i)), 0x8607 + static_cast<uint8_t>(t.text[i]))
                 << t.text << " " << i;
     expect_only_stand_ins_interpreted(r);
+    expect_golden_picture(r, "first_turn.png");
 }
 
 // The move: the riflemen (slot 0, from row 5, column 4) taken in hand and sent two rows down,
@@ -460,6 +462,7 @@ TEST_F(RoadEndToEnd, TheAttackOrderOpensTheBattleScreen)
     EXPECT_EQ(b8(r.ram, TARGET), 8);
     EXPECT_EQ(b8(r.ram, TARGET + 1), 4);
     expect_only_stand_ins_interpreted(r);
+    expect_golden_picture(r, "battle.png");
 }
 
 // The experience a side gains in a fight, from its record and the other side's (the hit chances
@@ -513,6 +516,7 @@ TEST_F(RoadEndToEnd, TheFightsResultIsInBothUnitsBackOnTheMap)
     }
     expect_panel_frame(r.ram, Panel::MAP);
     expect_only_stand_ins_interpreted(r);
+    expect_golden_picture(r, "fought.png");
 }
 
 // The next day: the player ended the turn, the computer's army played (its stand-in, the only
@@ -534,6 +538,7 @@ TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersTurnToTheNextDay)
     EXPECT_EQ(b8(r.ram, 0xFFB000), 7);
     EXPECT_EQ(b8(r.ram, 0xFFB001), 4);
     expect_only_stand_ins_interpreted(r);
+    expect_golden_picture(r, "next_day.png");
     const std::vector<uint32_t> served = evidence_addresses(r.user / "floor_coverage.toml");
     EXPECT_NE(std::find(served.begin(), served.end(), 0x019E7Au), served.end()) << "the computer's turn was played";
 }
