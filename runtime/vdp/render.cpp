@@ -219,18 +219,24 @@ void vdp_plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned 
 namespace {
 
 // The sprite walk (link order, visit limit) and each visited sprite's line span depend only on
-// bytes 0-3 (Y, size, link) of the visited entries and on the mode, not on the line. Each entry
-// is checked against those VRAM bytes when the sprite pass reaches it; on a difference the walk
-// is rebuilt (its earlier entries, already checked, come out the same), so every line still sees
-// the VRAM as it is at that line.
+// bytes 0-3 (Y, size, link) of the visited entries and on the mode, not on the line, so the walk
+// built from the VRAM as it is holds until one of those bytes changes. Before every line the
+// table is compared with the copy taken when the walk was last checked; on a difference the
+// visited entries are checked one by one and the walk is rebuilt when one moved, so every line
+// still sees the VRAM as it is at that line.
+constexpr unsigned WALK_LINES = 512;
 struct SpriteWalk {
     unsigned base = ~0u;
     unsigned mode = ~0u;
     unsigned count = 0;
+    unsigned span = 0;  // bytes of the table copy (0: no copy, every line checks the entries)
+    unsigned lines_from = 0, lines_to = 0; // lines whose `on_line` bits may be set
     uint32_t head[80]; // bytes 0-3 of each visited entry as they were when the walk was built
     uint16_t at[80];   // VRAM address of each visited entry
     int16_t top[80];
     int16_t bottom[80]; // one past the last line covered
+    uint64_t on_line[WALK_LINES][2]; // bit i: visited entry i covers the line
+    uint8_t copy[1024];              // the table from `base` as last checked
 };
 SpriteWalk sprite_walk;
 
@@ -247,6 +253,29 @@ inline uint32_t entry_head(const VdpState& vdp, unsigned at)
 
 void rebuild_walk(const VdpState& vdp, SpriteWalk& w, unsigned base, unsigned mode);
 
+// Copies the table bytes up to the last visited entry's byte 3 (none when they wrap past $FFFF).
+void take_copy(const VdpState& vdp, SpriteWalk& w)
+{
+    unsigned end = 0;
+    for (unsigned i = 0; i < w.count; ++i)
+        end = std::max(end, ((w.at[i] - w.base) & 0xFFFFu) + 4);
+    w.span = (end <= sizeof w.copy && w.base + end <= 0x10000u) ? end : 0;
+    std::memcpy(w.copy, vdp.vram + w.base, w.span);
+}
+
+// Makes the walk match the visited entries' bytes 0-3 in VRAM.
+void check_walk(const VdpState& vdp, SpriteWalk& w)
+{
+    if (w.span && std::memcmp(w.copy, vdp.vram + w.base, w.span) == 0)
+        return;
+    for (unsigned i = 0; i < w.count; ++i)
+        if (entry_head(vdp, w.at[i]) != w.head[i]) {
+            rebuild_walk(vdp, w, w.base, w.mode);
+            return;
+        }
+    take_copy(vdp, w);
+}
+
 // The walk for the current base and mode. Its entries are checked against VRAM one by one as
 // the sprite pass reaches them (`walk_entry_current`).
 SpriteWalk& current_walk(const VdpState& vdp, bool interlace, bool wide)
@@ -255,8 +284,9 @@ SpriteWalk& current_walk(const VdpState& vdp, bool interlace, bool wide)
     const unsigned base = (vdp.regs[5] * 0x200u) & 0xFFFFu;
     const unsigned mode = (interlace ? 2u : 0u) | (wide ? 1u : 0u);
     if (w.base == base && w.mode == mode)
-        return w;
-    rebuild_walk(vdp, w, base, mode);
+        check_walk(vdp, w);
+    else
+        rebuild_walk(vdp, w, base, mode);
     return w;
 }
 
@@ -284,6 +314,20 @@ void rebuild_walk(const VdpState& vdp, SpriteWalk& w, unsigned base, unsigned mo
             break;
     }
     w.count = n;
+    for (unsigned l = w.lines_from; l < w.lines_to; ++l)
+        w.on_line[l][0] = w.on_line[l][1] = 0;
+    unsigned from = WALK_LINES, to = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        const unsigned l0 = unsigned(std::clamp(int(w.top[i]), 0, int(WALK_LINES)));
+        const unsigned l1 = unsigned(std::clamp(int(w.bottom[i]), 0, int(WALK_LINES)));
+        for (unsigned l = l0; l < l1; ++l)
+            w.on_line[l][i >> 6] |= 1ull << (i & 63);
+        if (l0 < l1)
+            from = std::min(from, l0), to = std::max(to, l1);
+    }
+    w.lines_from = from;
+    w.lines_to = std::max(from, to);
+    take_copy(vdp, w);
 }
 
 // Lanes (0/1 per byte) where the byte is not zero, for bytes 0-15.
@@ -319,11 +363,21 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
 
     int budget = int(width);
     unsigned found = 0;
-    for (unsigned i = 0; i < walk.count; ++i) {
-        if (entry_head(vdp, walk.at[i]) != walk.head[i])
-            rebuild_walk(vdp, walk, walk.base, walk.mode);
-        if (iline < walk.top[i] || iline >= walk.bottom[i])
+    // The visited entries covering this line, in walk order.
+    uint64_t on[2] = {0, 0};
+    if (line < WALK_LINES) {
+        on[0] = walk.on_line[line][0];
+        on[1] = walk.on_line[line][1];
+    } else {
+        for (unsigned i = 0; i < walk.count; ++i)
+            if (iline >= walk.top[i] && iline < walk.bottom[i])
+                on[i >> 6] |= 1ull << (i & 63);
+    }
+    for (unsigned word = 0; word < 2; word += on[word] == 0) {
+        if (!on[word])
             continue;
+        const unsigned i = word * 64 + unsigned(std::countr_zero(on[word]));
+        on[word] &= on[word] - 1;
         ++found;
         if (found > per_line) {
             vdp.sprite_overflow = 1;
