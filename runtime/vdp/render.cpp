@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "runtime/vdp/hd_seam.h"
 
@@ -55,6 +58,7 @@ inline uint32_t load_row_le(const VdpState& vdp, unsigned address)
     return v;
 }
 
+#ifndef __SSE2__
 // Pixel pairs of one pattern byte: byte 0 the left pixel, byte 1 the right, each with the opaque
 // bit 0x40 set when its colour is not 0.
 constexpr std::array<uint16_t, 256> make_pair_table()
@@ -67,13 +71,23 @@ constexpr std::array<uint16_t, 256> make_pair_table()
     return t;
 }
 constexpr std::array<uint16_t, 256> PAIRS = make_pair_table();
+#endif
 
 // The 8 pixels of the pattern row at `address` (byte k = pixel k), with opaque bits.
 inline uint64_t row_pixels(const VdpState& vdp, unsigned address)
 {
+#ifdef __SSE2__
+    // High nibbles (left pixels) interleaved with low nibbles, then 0x40 where not 0.
+    const __m128i b = _mm_cvtsi32_si128(int(load_row_le(vdp, address)));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i px = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(b, 4), nibble), _mm_and_si128(b, nibble));
+    const __m128i clear = _mm_cmpeq_epi8(px, _mm_setzero_si128());
+    return uint64_t(_mm_cvtsi128_si64(_mm_or_si128(px, _mm_andnot_si128(clear, _mm_set1_epi8(0x40)))));
+#else
     const uint8_t* b = vdp.vram + (address & 0xFFFCu);
     return uint64_t(PAIRS[b[0]]) | uint64_t(PAIRS[b[1]]) << 16 | uint64_t(PAIRS[b[2]]) << 32 |
            uint64_t(PAIRS[b[3]]) << 48;
+#endif
 }
 
 inline uint32_t row_value(const VdpState& vdp, unsigned address)
@@ -102,8 +116,9 @@ inline unsigned size_cells(unsigned code) { return code == 1 ? 64 : code == 3 ? 
 
 inline uint16_t vram_word(const VdpState& vdp, unsigned address)
 {
-    address &= 0xFFFEu;
-    return uint16_t(vdp.vram[address] << 8 | vdp.vram[address + 1]);
+    uint16_t v;
+    std::memcpy(&v, vdp.vram + (address & 0xFFFEu), 2);
+    return __builtin_bswap16(v);
 }
 
 uint8_t compose_one(uint8_t a, uint8_t b, uint8_t s, uint8_t present, uint8_t priority, uint8_t shadow,
@@ -153,7 +168,7 @@ struct PlaneRow {
     unsigned entry(unsigned px) const { return vram_word(vdp, row_start + (px >> 3) * 2); }
     unsigned address(unsigned e) const
     {
-        const unsigned rr4 = r4 ^ ((e & 0x1000) ? r_flip : 0);
+        const unsigned rr4 = r4 ^ (r_flip & (0u - ((e >> 12) & 1)));
         return ((e << pattern_shift) + rr4) & 0xFFFFu;
     }
     // The 8 finished pixels of the cell holding plane x `px`.
