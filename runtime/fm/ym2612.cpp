@@ -472,30 +472,34 @@ void Ym2612::step_sample() {
         // steps every rate from min_rate up.
         uint32_t tz = eg_cnt_ ? uint32_t(__builtin_ctz(eg_cnt_)) : 11u;
         uint32_t min_rate = tz >= 11 ? 0 : (11 - tz) * 4;
-        for (int index = 0; index < 24; ++index) {
-            Op& op = op_[index >> 2][index & 3];
-            uint8_t st = op.state;
-            st = (st == kAttack && op.att == 0) ? uint8_t(kDecay) : st;
-            st = (st == kDecay && op.att >= op.sl_att) ? uint8_t(kSustain) : st;
-            op.state = st;
-            uint32_t rate = op.rate[st];
-            if (rate < min_rate) continue;
-            uint32_t shift = rate < 48 ? 11 - (rate >> 2) : 0;
-            uint32_t inc = kTables.eg_inc[rate][(eg_cnt_ >> shift) & 7];
-            if (!inc) continue;
-            if (op.state == kAttack) {
-                // attack rates 62/63 only jump at key-on
-                if (rate >= 62) continue;
-                int32_t att = op.att;
-                att += (~att * int32_t(inc)) >> 4;
-                op.att = uint16_t(att < 0 ? 0 : att);
-            } else {
-                uint32_t att = op.att;
-                if (!(op.ssg & 8)) att += inc;
-                else if (att < 0x200) att += inc * 4;  // SSG-EG runs four times as fast up to the midpoint
-                op.att = uint16_t(att > 0x3ff ? 0x3ff : att);
+        for (int ch = 0; ch < 6; ++ch) {
+            Op* ops = op_[ch];
+            for (int o = 0; o < 4; ++o) {
+                Op& op = ops[o];
+                uint8_t st = op.state;
+                const uint32_t att0 = op.att;
+                st = (st == kAttack && att0 == 0) ? uint8_t(kDecay) : st;
+                st = (st == kDecay && att0 >= op.sl_att) ? uint8_t(kSustain) : st;
+                op.state = st;
+                uint32_t rate = op.rate[st];
+                if (rate < min_rate) continue;
+                uint32_t shift = rate < 48 ? 11 - (rate >> 2) : 0;
+                uint32_t inc = kTables.eg_inc[rate][(eg_cnt_ >> shift) & 7];
+                if (!inc) continue;
+                if (st == kAttack) {
+                    // attack rates 62/63 only jump at key-on
+                    if (rate >= 62) continue;
+                    int32_t att = int32_t(att0);
+                    att += (~att * int32_t(inc)) >> 4;
+                    op.att = uint16_t(att < 0 ? 0 : att);
+                } else {
+                    uint32_t att = att0;
+                    if (!(op.ssg & 8)) att += inc;
+                    else if (att < 0x200) att += inc * 4;  // SSG-EG runs four times as fast up to the midpoint
+                    op.att = uint16_t(att > 0x3ff ? 0x3ff : att);
+                }
+                refresh_out(ch * 4 + o);
             }
-            refresh_out(index);
         }
     }
 
