@@ -104,7 +104,8 @@ inline V16 load16(const uint8_t* p)
     return v;
 }
 
-inline V16 mask16(V16 v) { return V16(v != 0); }
+// 0xFF where the single bit `bit` is set, else 0.
+inline V16 bit16(V16 v, uint8_t bit) { return V16((v & bit) == bit); }
 
 inline V16 select16(V16 mask, V16 a, V16 b) { return (a & mask) | (b & ~mask); }
 
@@ -511,9 +512,9 @@ void vdp_compose_layers(uint8_t* out, const uint8_t* plane_a, const uint8_t* pla
     const V16 bd16 = V16{} + uint8_t(backdrop & 0x3F);
     for (; x + 16 <= count; x += 16) {
         const V16 a = load16(plane_a + x), b = load16(plane_b + x), s = load16(sprite_pixel + x);
-        const V16 p = mask16(load16(sprite_present + x) & 1), pr = mask16(load16(sprite_priority + x) & 1);
-        const V16 op_a = mask16(a & 0x40), hi_a = V16((a & 0xC0) == 0xC0);
-        const V16 op_b = mask16(b & 0x40), hi_b = V16((b & 0xC0) == 0xC0);
+        const V16 p = bit16(load16(sprite_present + x), 1), pr = bit16(load16(sprite_priority + x), 1);
+        const V16 op_a = bit16(a, 0x40), hi_a = V16((a & 0xC0) == 0xC0);
+        const V16 op_b = bit16(b, 0x40), hi_b = V16((b & 0xC0) == 0xC0);
         V16 r = bd16;
         r = select16(op_b, b, r);
         r = select16(op_a, a, r);
@@ -523,8 +524,8 @@ void vdp_compose_layers(uint8_t* out, const uint8_t* plane_a, const uint8_t* pla
         r = select16(p & pr, s, r);
         r &= 0x3F;
         if (shadow_highlight) {
-            const V16 sh = mask16(load16(shadow_op + x) & 1), hl = mask16(load16(highlight_op + x) & 1);
-            const V16 pp = mask16((a | b) & 0x80);
+            const V16 sh = bit16(load16(shadow_op + x), 1), hl = bit16(load16(highlight_op + x), 1);
+            const V16 pp = bit16(a | b, 0x80);
             const V16 any = p | sh | hl;
             const V16 covered = any & ~pr & (hi_a | hi_b);
             const V16 plain = ~any | covered;
