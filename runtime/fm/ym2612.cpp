@@ -537,30 +537,25 @@ void Ym2612::step_sample() {
 void Ym2612::clock() { step_sample(); }
 
 void Ym2612::mix(int32_t* out) const {
-    int32_t l = 0, r = 0;
-    for (int ch = 0; ch < 5; ++ch) {
-        l += ch_left_[ch];
-        r += ch_right_[ch];
-    }
-    int32_t l6 = ch_left_[5], r6 = ch_right_[5];
+    const int32_t* L = ch_left_;
+    const int32_t* R = ch_right_;
+    int32_t l6 = L[5], r6 = R[5];
     if (dac_enable_) {
         int32_t d = (int32_t(dac_data_) - 0x80) * 2;
         l6 = (ch_[5].pan & 0x80) ? d : 0;
         r6 = (ch_[5].pan & 0x40) ? d : 0;
     }
-    l += l6;
-    r += r6;
+    const int32_t l = L[0] + L[1] + L[2] + L[3] + L[4] + l6;
+    const int32_t r = R[0] + R[1] + R[2] + R[3] + R[4] + r6;
     if (variant_ == FmVariant::Ym3438) {
         out[0] = l * 128 / 6;
         out[1] = r * 128 / 6;
         return;
     }
     // Ladder: every channel output is offset away from zero (negative by 3, otherwise by 4).
-    uint32_t nl = uint32_t(l6) >> 31, nr = uint32_t(r6) >> 31;
-    for (int ch = 0; ch < 5; ++ch) {
-        nl += uint32_t(ch_left_[ch]) >> 31;
-        nr += uint32_t(ch_right_[ch]) >> 31;
-    }
+    auto sign = [](int32_t v) { return uint32_t(v) >> 31; };
+    const uint32_t nl = sign(L[0]) + sign(L[1]) + sign(L[2]) + sign(L[3]) + sign(L[4]) + sign(l6);
+    const uint32_t nr = sign(R[0]) + sign(R[1]) + sign(R[2]) + sign(R[3]) + sign(R[4]) + sign(r6);
     out[0] = (l + 24 - 7 * int32_t(nl)) * (128 * 64) / (6 * 65);
     out[1] = (r + 24 - 7 * int32_t(nr)) * (128 * 64) / (6 * 65);
 }
