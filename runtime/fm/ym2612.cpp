@@ -56,6 +56,7 @@ struct Tables {
     uint16_t sine[1024];   // log-sine attenuation of each phase, bit 15 = negative half
     uint16_t power[256];   // exponent mantissa (with the hidden bit) << 2, by ~attenuation & 0xff
     uint8_t eg_inc[64][8]; // envelope increment by rate and counter step
+    uint16_t level[0x8000]; // power[x & 0xff] >> ((x >> 8) & 31) for every 15-bit attenuation x
     Tables() {
         const double pi = 3.14159265358979323846;
         uint16_t quarter[256];
@@ -64,6 +65,7 @@ struct Tables {
             int mant = int(std::lround((std::exp2((255 - i) / 256.0) - 1.0) * 1024.0));
             power[i] = uint16_t((mant | 0x400) << 2);
         }
+        for (int x = 0; x < 0x8000; ++x) level[x] = uint16_t(power[x & 0xff] >> ((x >> 8) & 31));
         for (int p = 0; p < 1024; ++p) {
             int i = p & 0xff;
             if (p & 0x100) i ^= 0xff;
@@ -101,7 +103,7 @@ inline uint32_t phase_step(uint32_t f12, uint32_t block, uint32_t dt, uint32_t k
 inline int32_t op_value(uint32_t phase, uint32_t att) {
     // the sign (bit 15) rides above the 13-bit attenuation sum
     uint32_t x = kTables.sine[phase & 0x3ff] + (att << 2);
-    int32_t v = int32_t(kTables.power[x & 0xff] >> ((x >> 8) & 31));
+    int32_t v = kTables.level[x & 0x7fff];
     return (x & 0x8000) ? -v : v;
 }
 
