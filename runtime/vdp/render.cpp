@@ -529,8 +529,8 @@ void vdp_compose_layers(uint8_t* out, const uint8_t* plane_a, const uint8_t* pla
             const V16 any = p | sh | hl;
             const V16 covered = any & ~pr & (hi_a | hi_b);
             const V16 plain = ~any | covered;
-            const V16 not14 = V16((s & 0x0F) != 14);
-            const V16 shadow = (plain & ~pp) | (~plain & sh) | (~plain & p & ~pr & ~pp & not14);
+            const V16 is14 = V16((s & 0x0F) == 14);
+            const V16 shadow = select16(plain, ~pp, sh | (p & ~(pr | pp | is14)));
             const V16 high = ~plain & hl & pp;
             r |= (shadow & 0x40) | (high & 0x80);
         }
