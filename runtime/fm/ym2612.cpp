@@ -204,6 +204,10 @@ void Ym2612::decode_channel(int ch) {
     c.pan = b4 & 0xc0;
     c.ams = (b4 >> 4) & 3;
     c.pms = b4 & 7;
+    c.fb_shift = uint8_t(c.fb ? 10 - c.fb : 0);
+    c.fb_mask = c.fb ? -1 : 0;
+    c.pan_left = (c.pan & 0x80) ? -1 : 0;
+    c.pan_right = (c.pan & 0x40) ? -1 : 0;
     pm_valid_ = 0;
     am_valid_ = 0;
 }
@@ -384,7 +388,7 @@ void Ym2612::advance_phases() {
 template <int Alg>
 void Ym2612::run_channel(int ch, const uint32_t* ph, const uint32_t* att) {
     Channel& c = ch_[ch];
-    int32_t fbmod = c.fb ? (c.fb_hist[0] + c.fb_hist[1]) >> (10 - c.fb) : 0;
+    int32_t fbmod = ((c.fb_hist[0] + c.fb_hist[1]) >> c.fb_shift) & c.fb_mask;
     int32_t o1 = op_value(ph[0] + uint32_t(fbmod), att[0]);
     c.fb_hist[0] = c.fb_hist[1];
     c.fb_hist[1] = int16_t(o1);
@@ -430,8 +434,8 @@ void Ym2612::run_channel(int ch, const uint32_t* ph, const uint32_t* att) {
         o4 = op_value(ph[3], att[3]);
         out = clamp9(clamp9(clamp9((o4 >> 5) + (o1 >> 5)) + (o2 >> 5)) + (o3 >> 5));
     }
-    ch_left_[ch] = (c.pan & 0x80) ? out : 0;
-    ch_right_[ch] = (c.pan & 0x40) ? out : 0;
+    ch_left_[ch] = out & c.pan_left;
+    ch_right_[ch] = out & c.pan_right;
 }
 
 void Ym2612::lfo_step() {
