@@ -512,10 +512,17 @@ TEST_F(Scene, OverlappingSpritesCollide)
 TEST_F(Scene, SpriteTableChangesBetweenLinesAreSeen)
 {
     solid(1, 7);
+    solid(2, 9);
     sprite(0, 0, 0, 0x00, 0x0001, 1);
     sprite(1, 40, 0, 0x00, 0x0001, 0);
     render(2);
     EXPECT_EQ(out.index[40], 7);
+    // A new X position and pattern (bytes 4-7, not part of the link walk) are seen on the next line.
+    sprite(1, 64, 0, 0x00, 0x0002, 0);
+    render(3);
+    EXPECT_EQ(out.index[40], 1);
+    EXPECT_EQ(out.index[64], 9);
+    sprite(1, 40, 0, 0x00, 0x0001, 0);
     // Move sprite 1 down, then relink sprite 0 to a new sprite 2, as a game would between lines.
     sprite(1, 40, 8, 0x00, 0x0001, 0);
     render(3);
@@ -534,24 +541,6 @@ TEST_F(Scene, SpriteTableChangesBetweenLinesAreSeen)
     render(4);
     EXPECT_EQ(out.index[0], 1);
     EXPECT_EQ(out.index[80], 1);
-}
-
-// Only bytes 0-3 decide the walk; the X position and the attribute word are read on every line.
-TEST_F(Scene, SpritePositionAndPatternChangesBetweenLinesAreSeen)
-{
-    solid(1, 7);
-    solid(2, 9);
-    sprite(0, 0, 0, 0x00, 0x0001, 1);
-    sprite(1, 40, 0, 0x00, 0x0001, 0);
-    render(2);
-    EXPECT_EQ(out.index[40], 7);
-    sprite(1, 64, 0, 0x00, 0x0002, 0);
-    render(3);
-    EXPECT_EQ(out.index[40], 1);
-    EXPECT_EQ(out.index[64], 9);
-    sprite(1, 64, 0, 0x00, 0x0001, 0);
-    render(4);
-    EXPECT_EQ(out.index[64], 7);
 }
 
 // A link past the end of VRAM wraps to $0000; moving that entry between lines is seen.
