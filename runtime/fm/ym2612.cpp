@@ -56,6 +56,7 @@ struct Tables {
     uint16_t sine[1024];   // log-sine attenuation of each phase, bit 15 = negative half
     uint16_t power[256];   // exponent mantissa (with the hidden bit) << 2, by ~attenuation & 0xff
     uint8_t eg_inc[64][8]; // envelope increment by rate and counter step
+    uint16_t level[0x8000]; // power[x & 0xff] >> ((x >> 8) & 31) for every 15-bit attenuation x
     Tables() {
         const double pi = 3.14159265358979323846;
         uint16_t quarter[256];
@@ -64,6 +65,7 @@ struct Tables {
             int mant = int(std::lround((std::exp2((255 - i) / 256.0) - 1.0) * 1024.0));
             power[i] = uint16_t((mant | 0x400) << 2);
         }
+        for (int x = 0; x < 0x8000; ++x) level[x] = uint16_t(power[x & 0xff] >> ((x >> 8) & 31));
         for (int p = 0; p < 1024; ++p) {
             int i = p & 0xff;
             if (p & 0x100) i ^= 0xff;
@@ -101,7 +103,7 @@ inline uint32_t phase_step(uint32_t f12, uint32_t block, uint32_t dt, uint32_t k
 inline int32_t op_value(uint32_t phase, uint32_t att) {
     // the sign (bit 15) rides above the 13-bit attenuation sum
     uint32_t x = kTables.sine[phase & 0x3ff] + (att << 2);
-    int32_t v = int32_t(kTables.power[x & 0xff] >> ((x >> 8) & 31));
+    int32_t v = kTables.level[x & 0x7fff];
     return (x & 0x8000) ? -v : v;
 }
 
@@ -202,6 +204,10 @@ void Ym2612::decode_channel(int ch) {
     c.pan = b4 & 0xc0;
     c.ams = (b4 >> 4) & 3;
     c.pms = b4 & 7;
+    c.fb_shift = uint8_t(c.fb ? 10 - c.fb : 0);
+    c.fb_mask = c.fb ? -1 : 0;
+    c.pan_left = (c.pan & 0x80) ? -1 : 0;
+    c.pan_right = (c.pan & 0x40) ? -1 : 0;
     pm_valid_ = 0;
     am_valid_ = 0;
 }
@@ -382,7 +388,7 @@ void Ym2612::advance_phases() {
 template <int Alg>
 void Ym2612::run_channel(int ch, const uint32_t* ph, const uint32_t* att) {
     Channel& c = ch_[ch];
-    int32_t fbmod = c.fb ? (c.fb_hist[0] + c.fb_hist[1]) >> (10 - c.fb) : 0;
+    int32_t fbmod = ((c.fb_hist[0] + c.fb_hist[1]) >> c.fb_shift) & c.fb_mask;
     int32_t o1 = op_value(ph[0] + uint32_t(fbmod), att[0]);
     c.fb_hist[0] = c.fb_hist[1];
     c.fb_hist[1] = int16_t(o1);
@@ -428,8 +434,8 @@ void Ym2612::run_channel(int ch, const uint32_t* ph, const uint32_t* att) {
         o4 = op_value(ph[3], att[3]);
         out = clamp9(clamp9(clamp9((o4 >> 5) + (o1 >> 5)) + (o2 >> 5)) + (o3 >> 5));
     }
-    ch_left_[ch] = (c.pan & 0x80) ? out : 0;
-    ch_right_[ch] = (c.pan & 0x40) ? out : 0;
+    ch_left_[ch] = out & c.pan_left;
+    ch_right_[ch] = out & c.pan_right;
 }
 
 void Ym2612::lfo_step() {
@@ -472,30 +478,34 @@ void Ym2612::step_sample() {
         // steps every rate from min_rate up.
         uint32_t tz = eg_cnt_ ? uint32_t(__builtin_ctz(eg_cnt_)) : 11u;
         uint32_t min_rate = tz >= 11 ? 0 : (11 - tz) * 4;
-        for (int index = 0; index < 24; ++index) {
-            Op& op = op_[index >> 2][index & 3];
-            uint8_t st = op.state;
-            st = (st == kAttack && op.att == 0) ? uint8_t(kDecay) : st;
-            st = (st == kDecay && op.att >= op.sl_att) ? uint8_t(kSustain) : st;
-            op.state = st;
-            uint32_t rate = op.rate[st];
-            if (rate < min_rate) continue;
-            uint32_t shift = rate < 48 ? 11 - (rate >> 2) : 0;
-            uint32_t inc = kTables.eg_inc[rate][(eg_cnt_ >> shift) & 7];
-            if (!inc) continue;
-            if (op.state == kAttack) {
-                // attack rates 62/63 only jump at key-on
-                if (rate >= 62) continue;
-                int32_t att = op.att;
-                att += (~att * int32_t(inc)) >> 4;
-                op.att = uint16_t(att < 0 ? 0 : att);
-            } else {
-                uint32_t att = op.att;
-                if (!(op.ssg & 8)) att += inc;
-                else if (att < 0x200) att += inc * 4;  // SSG-EG runs four times as fast up to the midpoint
-                op.att = uint16_t(att > 0x3ff ? 0x3ff : att);
+        for (int ch = 0; ch < 6; ++ch) {
+            Op* ops = op_[ch];
+            for (int o = 0; o < 4; ++o) {
+                Op& op = ops[o];
+                uint8_t st = op.state;
+                const uint32_t att0 = op.att;
+                st = (st == kAttack && att0 == 0) ? uint8_t(kDecay) : st;
+                st = (st == kDecay && att0 >= op.sl_att) ? uint8_t(kSustain) : st;
+                op.state = st;
+                uint32_t rate = op.rate[st];
+                if (rate < min_rate) continue;
+                uint32_t shift = rate < 48 ? 11 - (rate >> 2) : 0;
+                uint32_t inc = kTables.eg_inc[rate][(eg_cnt_ >> shift) & 7];
+                if (!inc) continue;
+                if (st == kAttack) {
+                    // attack rates 62/63 only jump at key-on
+                    if (rate >= 62) continue;
+                    int32_t att = int32_t(att0);
+                    att += (~att * int32_t(inc)) >> 4;
+                    op.att = uint16_t(att < 0 ? 0 : att);
+                } else {
+                    uint32_t att = att0;
+                    if (!(op.ssg & 8)) att += inc;
+                    else if (att < 0x200) att += inc * 4;  // SSG-EG runs four times as fast up to the midpoint
+                    op.att = uint16_t(att > 0x3ff ? 0x3ff : att);
+                }
+                refresh_out(ch * 4 + o);
             }
-            refresh_out(index);
         }
     }
 
@@ -533,30 +543,25 @@ void Ym2612::step_sample() {
 void Ym2612::clock() { step_sample(); }
 
 void Ym2612::mix(int32_t* out) const {
-    int32_t l = 0, r = 0;
-    for (int ch = 0; ch < 5; ++ch) {
-        l += ch_left_[ch];
-        r += ch_right_[ch];
-    }
-    int32_t l6 = ch_left_[5], r6 = ch_right_[5];
+    const int32_t* L = ch_left_;
+    const int32_t* R = ch_right_;
+    int32_t l6 = L[5], r6 = R[5];
     if (dac_enable_) {
         int32_t d = (int32_t(dac_data_) - 0x80) * 2;
         l6 = (ch_[5].pan & 0x80) ? d : 0;
         r6 = (ch_[5].pan & 0x40) ? d : 0;
     }
-    l += l6;
-    r += r6;
+    const int32_t l = L[0] + L[1] + L[2] + L[3] + L[4] + l6;
+    const int32_t r = R[0] + R[1] + R[2] + R[3] + R[4] + r6;
     if (variant_ == FmVariant::Ym3438) {
         out[0] = l * 128 / 6;
         out[1] = r * 128 / 6;
         return;
     }
     // Ladder: every channel output is offset away from zero (negative by 3, otherwise by 4).
-    uint32_t nl = uint32_t(l6) >> 31, nr = uint32_t(r6) >> 31;
-    for (int ch = 0; ch < 5; ++ch) {
-        nl += uint32_t(ch_left_[ch]) >> 31;
-        nr += uint32_t(ch_right_[ch]) >> 31;
-    }
+    auto sign = [](int32_t v) { return uint32_t(v) >> 31; };
+    const uint32_t nl = sign(L[0]) + sign(L[1]) + sign(L[2]) + sign(L[3]) + sign(L[4]) + sign(l6);
+    const uint32_t nr = sign(R[0]) + sign(R[1]) + sign(R[2]) + sign(R[3]) + sign(R[4]) + sign(r6);
     out[0] = (l + 24 - 7 * int32_t(nl)) * (128 * 64) / (6 * 65);
     out[1] = (r + 24 - 7 * int32_t(nr)) * (128 * 64) / (6 * 65);
 }

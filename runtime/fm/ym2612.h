@@ -75,6 +75,9 @@ private:
     struct Channel {
         uint8_t fb, alg, ams, pms, pan;
         int16_t fb_hist[2];  // the last two op1 outputs
+        uint8_t fb_shift;    // feedback: (sum of fb_hist >> fb_shift) & fb_mask
+        int32_t fb_mask;
+        int32_t pan_left, pan_right;  // all ones where the channel is heard on that side
     };
 
     void write_reg(uint32_t index, uint8_t value);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "runtime/vdp/hd_seam.h"
 
@@ -55,6 +58,7 @@ inline uint32_t load_row_le(const VdpState& vdp, unsigned address)
     return v;
 }
 
+#ifndef __SSE2__
 // Pixel pairs of one pattern byte: byte 0 the left pixel, byte 1 the right, each with the opaque
 // bit 0x40 set when its colour is not 0.
 constexpr std::array<uint16_t, 256> make_pair_table()
@@ -67,13 +71,23 @@ constexpr std::array<uint16_t, 256> make_pair_table()
     return t;
 }
 constexpr std::array<uint16_t, 256> PAIRS = make_pair_table();
+#endif
 
 // The 8 pixels of the pattern row at `address` (byte k = pixel k), with opaque bits.
 inline uint64_t row_pixels(const VdpState& vdp, unsigned address)
 {
+#ifdef __SSE2__
+    // High nibbles (left pixels) interleaved with low nibbles, then 0x40 where not 0.
+    const __m128i b = _mm_cvtsi32_si128(int(load_row_le(vdp, address)));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i px = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(b, 4), nibble), _mm_and_si128(b, nibble));
+    const __m128i clear = _mm_cmpeq_epi8(px, _mm_setzero_si128());
+    return uint64_t(_mm_cvtsi128_si64(_mm_or_si128(px, _mm_andnot_si128(clear, _mm_set1_epi8(0x40)))));
+#else
     const uint8_t* b = vdp.vram + (address & 0xFFFCu);
     return uint64_t(PAIRS[b[0]]) | uint64_t(PAIRS[b[1]]) << 16 | uint64_t(PAIRS[b[2]]) << 32 |
            uint64_t(PAIRS[b[3]]) << 48;
+#endif
 }
 
 inline uint32_t row_value(const VdpState& vdp, unsigned address)
@@ -90,7 +104,8 @@ inline V16 load16(const uint8_t* p)
     return v;
 }
 
-inline V16 mask16(V16 v) { return V16(v != 0); }
+// 0xFF where the single bit `bit` is set, else 0.
+inline V16 bit16(V16 v, uint8_t bit) { return V16((v & bit) == bit); }
 
 inline V16 select16(V16 mask, V16 a, V16 b) { return (a & mask) | (b & ~mask); }
 
@@ -102,8 +117,9 @@ inline unsigned size_cells(unsigned code) { return code == 1 ? 64 : code == 3 ? 
 
 inline uint16_t vram_word(const VdpState& vdp, unsigned address)
 {
-    address &= 0xFFFEu;
-    return uint16_t(vdp.vram[address] << 8 | vdp.vram[address + 1]);
+    uint16_t v;
+    std::memcpy(&v, vdp.vram + (address & 0xFFFEu), 2);
+    return __builtin_bswap16(v);
 }
 
 uint8_t compose_one(uint8_t a, uint8_t b, uint8_t s, uint8_t present, uint8_t priority, uint8_t shadow,
@@ -153,7 +169,7 @@ struct PlaneRow {
     unsigned entry(unsigned px) const { return vram_word(vdp, row_start + (px >> 3) * 2); }
     unsigned address(unsigned e) const
     {
-        const unsigned rr4 = r4 ^ ((e & 0x1000) ? r_flip : 0);
+        const unsigned rr4 = r4 ^ (r_flip & (0u - ((e >> 12) & 1)));
         return ((e << pattern_shift) + rr4) & 0xFFFFu;
     }
     // The 8 finished pixels of the cell holding plane x `px`.
@@ -219,18 +235,24 @@ void vdp_plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned 
 namespace {
 
 // The sprite walk (link order, visit limit) and each visited sprite's line span depend only on
-// bytes 0-3 (Y, size, link) of the visited entries and on the mode, not on the line. Each entry
-// is checked against those VRAM bytes when the sprite pass reaches it; on a difference the walk
-// is rebuilt (its earlier entries, already checked, come out the same), so every line still sees
-// the VRAM as it is at that line.
+// bytes 0-3 (Y, size, link) of the visited entries and on the mode, not on the line, so the walk
+// built from the VRAM as it is holds until one of those bytes changes. Before every line the
+// table is compared with the copy taken when the walk was last checked; on a difference the
+// visited entries are checked one by one and the walk is rebuilt when one moved, so every line
+// still sees the VRAM as it is at that line.
+constexpr unsigned WALK_LINES = 512;
 struct SpriteWalk {
     unsigned base = ~0u;
     unsigned mode = ~0u;
     unsigned count = 0;
+    unsigned span = 0;  // bytes of the table copy (0: no copy, every line checks the entries)
+    unsigned lines_from = 0, lines_to = 0; // lines whose `on_line` bits may be set
     uint32_t head[80]; // bytes 0-3 of each visited entry as they were when the walk was built
     uint16_t at[80];   // VRAM address of each visited entry
     int16_t top[80];
     int16_t bottom[80]; // one past the last line covered
+    uint64_t on_line[WALK_LINES][2]; // bit i: visited entry i covers the line
+    uint8_t copy[1024];              // the table from `base` as last checked
 };
 SpriteWalk sprite_walk;
 
@@ -247,6 +269,29 @@ inline uint32_t entry_head(const VdpState& vdp, unsigned at)
 
 void rebuild_walk(const VdpState& vdp, SpriteWalk& w, unsigned base, unsigned mode);
 
+// Copies the table bytes up to the last visited entry's byte 3 (none when they wrap past $FFFF).
+void take_copy(const VdpState& vdp, SpriteWalk& w)
+{
+    unsigned end = 0;
+    for (unsigned i = 0; i < w.count; ++i)
+        end = std::max(end, ((w.at[i] - w.base) & 0xFFFFu) + 4);
+    w.span = (end <= sizeof w.copy && w.base + end <= 0x10000u) ? end : 0;
+    std::memcpy(w.copy, vdp.vram + w.base, w.span);
+}
+
+// Makes the walk match the visited entries' bytes 0-3 in VRAM.
+void check_walk(const VdpState& vdp, SpriteWalk& w)
+{
+    if (w.span && std::memcmp(w.copy, vdp.vram + w.base, w.span) == 0)
+        return;
+    for (unsigned i = 0; i < w.count; ++i)
+        if (entry_head(vdp, w.at[i]) != w.head[i]) {
+            rebuild_walk(vdp, w, w.base, w.mode);
+            return;
+        }
+    take_copy(vdp, w);
+}
+
 // The walk for the current base and mode. Its entries are checked against VRAM one by one as
 // the sprite pass reaches them (`walk_entry_current`).
 SpriteWalk& current_walk(const VdpState& vdp, bool interlace, bool wide)
@@ -255,8 +300,9 @@ SpriteWalk& current_walk(const VdpState& vdp, bool interlace, bool wide)
     const unsigned base = (vdp.regs[5] * 0x200u) & 0xFFFFu;
     const unsigned mode = (interlace ? 2u : 0u) | (wide ? 1u : 0u);
     if (w.base == base && w.mode == mode)
-        return w;
-    rebuild_walk(vdp, w, base, mode);
+        check_walk(vdp, w);
+    else
+        rebuild_walk(vdp, w, base, mode);
     return w;
 }
 
@@ -284,6 +330,20 @@ void rebuild_walk(const VdpState& vdp, SpriteWalk& w, unsigned base, unsigned mo
             break;
     }
     w.count = n;
+    for (unsigned l = w.lines_from; l < w.lines_to; ++l)
+        w.on_line[l][0] = w.on_line[l][1] = 0;
+    unsigned from = WALK_LINES, to = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        const unsigned l0 = unsigned(std::clamp(int(w.top[i]), 0, int(WALK_LINES)));
+        const unsigned l1 = unsigned(std::clamp(int(w.bottom[i]), 0, int(WALK_LINES)));
+        for (unsigned l = l0; l < l1; ++l)
+            w.on_line[l][i >> 6] |= 1ull << (i & 63);
+        if (l0 < l1)
+            from = std::min(from, l0), to = std::max(to, l1);
+    }
+    w.lines_from = from;
+    w.lines_to = std::max(from, to);
+    take_copy(vdp, w);
 }
 
 // Lanes (0/1 per byte) where the byte is not zero, for bytes 0-15.
@@ -319,11 +379,21 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
 
     int budget = int(width);
     unsigned found = 0;
-    for (unsigned i = 0; i < walk.count; ++i) {
-        if (entry_head(vdp, walk.at[i]) != walk.head[i])
-            rebuild_walk(vdp, walk, walk.base, walk.mode);
-        if (iline < walk.top[i] || iline >= walk.bottom[i])
+    // The visited entries covering this line, in walk order.
+    uint64_t on[2] = {0, 0};
+    if (line < WALK_LINES) {
+        on[0] = walk.on_line[line][0];
+        on[1] = walk.on_line[line][1];
+    } else {
+        for (unsigned i = 0; i < walk.count; ++i)
+            if (iline >= walk.top[i] && iline < walk.bottom[i])
+                on[i >> 6] |= 1ull << (i & 63);
+    }
+    for (unsigned word = 0; word < 2; word += on[word] == 0) {
+        if (!on[word])
             continue;
+        const unsigned i = word * 64 + unsigned(std::countr_zero(on[word]));
+        on[word] &= on[word] - 1;
         ++found;
         if (found > per_line) {
             vdp.sprite_overflow = 1;
@@ -442,9 +512,9 @@ void vdp_compose_layers(uint8_t* out, const uint8_t* plane_a, const uint8_t* pla
     const V16 bd16 = V16{} + uint8_t(backdrop & 0x3F);
     for (; x + 16 <= count; x += 16) {
         const V16 a = load16(plane_a + x), b = load16(plane_b + x), s = load16(sprite_pixel + x);
-        const V16 p = mask16(load16(sprite_present + x) & 1), pr = mask16(load16(sprite_priority + x) & 1);
-        const V16 op_a = mask16(a & 0x40), hi_a = V16((a & 0xC0) == 0xC0);
-        const V16 op_b = mask16(b & 0x40), hi_b = V16((b & 0xC0) == 0xC0);
+        const V16 p = bit16(load16(sprite_present + x), 1), pr = bit16(load16(sprite_priority + x), 1);
+        const V16 op_a = bit16(a, 0x40), hi_a = V16((a & 0xC0) == 0xC0);
+        const V16 op_b = bit16(b, 0x40), hi_b = V16((b & 0xC0) == 0xC0);
         V16 r = bd16;
         r = select16(op_b, b, r);
         r = select16(op_a, a, r);
@@ -454,13 +524,13 @@ void vdp_compose_layers(uint8_t* out, const uint8_t* plane_a, const uint8_t* pla
         r = select16(p & pr, s, r);
         r &= 0x3F;
         if (shadow_highlight) {
-            const V16 sh = mask16(load16(shadow_op + x) & 1), hl = mask16(load16(highlight_op + x) & 1);
-            const V16 pp = mask16((a | b) & 0x80);
+            const V16 sh = bit16(load16(shadow_op + x), 1), hl = bit16(load16(highlight_op + x), 1);
+            const V16 pp = bit16(a | b, 0x80);
             const V16 any = p | sh | hl;
             const V16 covered = any & ~pr & (hi_a | hi_b);
             const V16 plain = ~any | covered;
-            const V16 not14 = V16((s & 0x0F) != 14);
-            const V16 shadow = (plain & ~pp) | (~plain & sh) | (~plain & p & ~pr & ~pp & not14);
+            const V16 is14 = V16((s & 0x0F) == 14);
+            const V16 shadow = select16(plain, ~pp, sh | (p & ~(pr | pp | is14)));
             const V16 high = ~plain & hl & pp;
             r |= (shadow & 0x40) | (high & 0x80);
         }

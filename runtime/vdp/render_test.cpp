@@ -512,10 +512,17 @@ TEST_F(Scene, OverlappingSpritesCollide)
 TEST_F(Scene, SpriteTableChangesBetweenLinesAreSeen)
 {
     solid(1, 7);
+    solid(2, 9);
     sprite(0, 0, 0, 0x00, 0x0001, 1);
     sprite(1, 40, 0, 0x00, 0x0001, 0);
     render(2);
     EXPECT_EQ(out.index[40], 7);
+    // A new X position and pattern (bytes 4-7, not part of the link walk) are seen on the next line.
+    sprite(1, 64, 0, 0x00, 0x0002, 0);
+    render(3);
+    EXPECT_EQ(out.index[40], 1);
+    EXPECT_EQ(out.index[64], 9);
+    sprite(1, 40, 0, 0x00, 0x0001, 0);
     // Move sprite 1 down, then relink sprite 0 to a new sprite 2, as a game would between lines.
     sprite(1, 40, 8, 0x00, 0x0001, 0);
     render(3);
@@ -534,6 +541,29 @@ TEST_F(Scene, SpriteTableChangesBetweenLinesAreSeen)
     render(4);
     EXPECT_EQ(out.index[0], 1);
     EXPECT_EQ(out.index[80], 1);
+}
+
+// A link past the end of VRAM wraps to $0000; moving that entry between lines is seen.
+TEST_F(Scene, SpriteTableWrappingPastTheEndOfVram)
+{
+    solid(1, 7);
+    v.regs[5] = 0x7F; // 0xFE00
+    auto put = [&](unsigned a, int x, int y, unsigned link) {
+        const unsigned yy = unsigned(y + 128), xx = unsigned(x + 128);
+        const uint8_t bytes[8] = {uint8_t(yy >> 8), uint8_t(yy), 0, uint8_t(link), 0, 1, uint8_t(xx >> 8), uint8_t(xx)};
+        std::memcpy(v.vram + a, bytes, 8);
+    };
+    put(0xFE00, 0, 0, 64);
+    put(0x0000, 40, 0, 0); // entry 64: 0xFE00 + 64 * 8 wraps to 0x0000
+    render(2);
+    EXPECT_EQ(out.index[0], 7);
+    EXPECT_EQ(out.index[40], 7);
+    put(0x0000, 40, 8, 0);
+    render(3);
+    EXPECT_EQ(out.index[40], 1);
+    render(9);
+    EXPECT_EQ(out.index[40], 7);
+    expect_reference(9);
 }
 
 TEST_F(Scene, ShadowHighlightOperators)
