@@ -117,21 +117,28 @@ extern InterpHookFn hook_fn;
 // One bit per 24-bit address, set for the hooked PCs.
 constexpr uint32_t HOOK_FILTER_BYTES = 0x1000000 / 8;
 extern uint8_t hook_filter[HOOK_FILTER_BYTES];
+// One bit per cartridge address, set for the PCs whose coverage bit is set and that are not
+// hooked: a step there needs no hook test and marks nothing new.
+constexpr uint32_t PLAIN_PC_BYTES = 0x400000 / 8;
+extern uint8_t plain_pcs[PLAIN_PC_BYTES];
 void interior_add(uint32_t address);
 
-inline void mark_coverage(uint32_t pc)
-{
-    if (pc < 0x400000) {
-        coverage_bits[pc >> 4] = static_cast<uint8_t>(coverage_bits[pc >> 4] | (1u << ((pc >> 1) & 7)));
-        coverage_used = true;
-    }
-}
-
-// The hook answers 1: the place is handled and the interpreter returns from it.
 inline bool hooked_at(uint32_t pc)
 {
     pc &= 0xFFFFFF;
     return (hook_filter[pc >> 3] >> (pc & 7)) & 1;
+}
+
+inline bool plain_at(uint32_t pc) { return (plain_pcs[pc >> 3] >> (pc & 7)) & 1; }
+
+inline void mark_coverage(uint32_t pc)
+{
+    if (pc < 0x400000 && !plain_at(pc)) [[unlikely]] {
+        coverage_bits[pc >> 4] = static_cast<uint8_t>(coverage_bits[pc >> 4] | (1u << ((pc >> 1) & 7)));
+        coverage_used = true;
+        if (!hooked_at(pc))
+            plain_pcs[pc >> 3] = static_cast<uint8_t>(plain_pcs[pc >> 3] | (1u << (pc & 7)));
+    }
 }
 inline bool hook_takes(uint32_t pc) { return hook_fn && hooked_at(pc) && hook_fn(pc) == 1; }
 
@@ -802,8 +809,9 @@ int execute_kind(const Insn& d, uint32_t& next)
 }
 
 // Executes, then sets PC and charges the instruction.
+// `plain`: the PC is known plain (see plain_pcs), its coverage already marked.
 template <class Bus, uint32_t K, int SZ = SPEC_ANY, int SM = SPEC_ANY, int DM = SPEC_ANY>
-INTERP_INLINE int execute_and_charge_body(const Insn& d)
+INTERP_INLINE int execute_and_charge_body(const Insn& d, bool plain = false)
 {
     uint32_t next;
     Exec<Bus> e{d, *d.o, 1};
@@ -811,8 +819,9 @@ INTERP_INLINE int execute_and_charge_body(const Insn& d)
     if (st != INTERP_OK)
         return st;
     m68k_regs.pc = next & 0xFFFFFF;
-    mark_coverage(d.pc);
-    m68k_charge(cycles_of(d));
+    if (!plain)
+        mark_coverage(d.pc);
+    m68k_charge(K == K_MOVEM ? movem_cycles(*d.o, d.words[1]) : d.o->cycles);
     return INTERP_OK;
 }
 
@@ -823,19 +832,21 @@ int execute_and_charge_kind(const Insn& d)
 }
 
 // One interp_step from the opcode on: fetches the extension words, executes and charges.
-// Flattened: the ALU, charge and operand helpers are inlined into each handler.
+// Flattened: the ALU, charge and operand helpers are inlined into each handler. OP_PLAIN in
+// `op` says the PC is plain.
+constexpr uint32_t OP_PLAIN = 0x10000;
 template <class Bus, uint32_t K, int SZ, int SM, int DM>
 __attribute__((flatten)) int step_handler(uint32_t pc, uint32_t op)
 {
     Insn d;
-    const OpInfo& o = op_table[op];
+    const OpInfo& o = op_table[op & 0xFFFF];
     d.pc = pc;
     d.o = &o;
     d.words[0] = static_cast<uint16_t>(op);
     unsigned n = o.length >> 1;
     for (unsigned i = 1; i < n; ++i)
         d.words[i] = Bus::fetch16(pc + 2 * i);
-    return execute_and_charge_body<Bus, K, SZ, SM, DM>(d);
+    return execute_and_charge_body<Bus, K, SZ, SM, DM>(d, (op & OP_PLAIN) != 0);
 }
 using OpStepFn = int (*)(uint32_t pc, uint32_t op);
 
@@ -897,6 +908,19 @@ inline int step()
     }
     uint32_t op = Bus::fetch16(pc);
     return KindTables<Bus>::op_step[op_table[op].handler](pc, op);
+}
+
+// step on the machine: at a plain cartridge PC below the image's last word (inside the
+// range, not hooked) the opcode comes straight from the image.
+template <class Bus>
+INTERP_INLINE int machine_step()
+{
+    const uint32_t pc = m68k_regs.pc & 0xFFFFFF;
+    if (pc < 0x400000 - 1 && plain_at(pc)) [[likely]] {
+        const uint32_t op = load_be16(rom_image + pc);
+        return KindTables<Bus>::op_step[op_table[op].handler](pc, op | OP_PLAIN);
+    }
+    return step<Bus>();
 }
 
 enum class RunMode { Subroutine, Rom, Dispatch };
