@@ -104,6 +104,32 @@ constexpr SpecKey spec_key(uint32_t id)
     return {kUnsizedSpecKinds[i / 12], SPEC_ANY, static_cast<int>(i % 12), SPEC_ANY};
 }
 
+// Extension words of an EA of mode class `mc` (see mode_class).
+constexpr int class_words(int mc, int size)
+{
+    switch (mc) {
+    case 5: case 6: case 7: case 9: case 10: return 1;
+    case 8: return 2;
+    case 11: return size == 2 ? 2 : 1;
+    default: return 0;
+    }
+}
+
+// Extension words of every opcode of a handler where its key fixes them, else -1.
+constexpr int spec_words(uint32_t kind, int size, int source, int destination)
+{
+    if (source == SPEC_ANY)
+        return -1;
+    switch (kind) {
+    case K_MOVE: return class_words(source, size) + class_words(destination, size);
+    case K_MOVEA: case K_TST: case K_CLR: case K_ADDA: case K_SUBA: case K_CMPA: case K_ADD: case K_SUB:
+    case K_CMP: case K_AND: case K_OR:
+        return class_words(source, size);
+    case K_LEA: case K_PEA: case K_JSR: case K_JMP: return class_words(source, 2);
+    default: return -1;
+    }
+}
+
 // Run-loop state shared by every bus policy.
 extern InterpInteriorTargets interior;
 extern uint32_t interior_hash[1024]; // address + 1 of recorded targets, 0 = empty
@@ -843,9 +869,15 @@ __attribute__((flatten)) int step_handler(uint32_t pc, uint32_t op)
     d.pc = pc;
     d.o = &o;
     d.words[0] = static_cast<uint16_t>(op);
-    unsigned n = o.length >> 1;
-    for (unsigned i = 1; i < n; ++i)
-        d.words[i] = Bus::fetch16(pc + 2 * i);
+    constexpr int W = spec_words(K, SZ, SM, DM);
+    if constexpr (W >= 0) {
+        for (int i = 1; i <= W; ++i)
+            d.words[i] = Bus::fetch16(pc + 2 * static_cast<uint32_t>(i));
+    } else {
+        unsigned n = o.length >> 1;
+        for (unsigned i = 1; i < n; ++i)
+            d.words[i] = Bus::fetch16(pc + 2 * i);
+    }
     return execute_and_charge_body<Bus, K, SZ, SM, DM>(d, (op & OP_PLAIN) != 0);
 }
 using OpStepFn = int (*)(uint32_t pc, uint32_t op);

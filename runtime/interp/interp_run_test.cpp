@@ -190,6 +190,19 @@ TEST_F(Interp, TimingTable)
     }
 }
 
+TEST_F(Interp, HandlersWithFixedExtensionWordsMatchTheirOpcodesLengths)
+{
+    using namespace interp_detail;
+    for (uint32_t op = 0; op < 65536; ++op) {
+        const OpInfo& o = op_table[op];
+        const SpecKey k = spec_key(o.handler);
+        const int w = spec_words(k.kind, k.size, k.source, k.destination);
+        if (o.kind == K_UNKNOWN || w < 0)
+            continue;
+        ASSERT_EQ(o.length, 2 + 2 * w) << "opcode $" << std::hex << op;
+    }
+}
+
 TEST_F(Interp, StepAdvancesAndCharges)
 {
     put(0x1000, {0x2218, 0x101F}); // MOVE.L (A0)+,D1 ; MOVE.B (A7)+,D0
