@@ -68,12 +68,21 @@ constexpr std::array<uint16_t, 256> make_pair_table()
 }
 constexpr std::array<uint16_t, 256> PAIRS = make_pair_table();
 
+// The four pixels of two pattern bytes as loaded (first byte low): PAIRS of each.
+std::array<uint32_t, 65536> make_quad_table()
+{
+    std::array<uint32_t, 65536> t{};
+    for (unsigned v = 0; v < 65536; ++v)
+        t[v] = uint32_t(PAIRS[v & 0xFF]) | uint32_t(PAIRS[v >> 8]) << 16;
+    return t;
+}
+const std::array<uint32_t, 65536> QUADS = make_quad_table();
+
 // The 8 pixels of the pattern row at `address` (byte k = pixel k), with opaque bits.
 inline uint64_t row_pixels(const VdpState& vdp, unsigned address)
 {
-    const uint8_t* b = vdp.vram + (address & 0xFFFCu);
-    return uint64_t(PAIRS[b[0]]) | uint64_t(PAIRS[b[1]]) << 16 | uint64_t(PAIRS[b[2]]) << 32 |
-           uint64_t(PAIRS[b[3]]) << 48;
+    const uint32_t v = load_row_le(vdp, address);
+    return uint64_t(QUADS[v & 0xFFFF]) | uint64_t(QUADS[v >> 16]) << 32;
 }
 
 inline uint32_t row_value(const VdpState& vdp, unsigned address)
@@ -102,8 +111,9 @@ inline unsigned size_cells(unsigned code) { return code == 1 ? 64 : code == 3 ? 
 
 inline uint16_t vram_word(const VdpState& vdp, unsigned address)
 {
-    address &= 0xFFFEu;
-    return uint16_t(vdp.vram[address] << 8 | vdp.vram[address + 1]);
+    uint16_t v;
+    std::memcpy(&v, vdp.vram + (address & 0xFFFEu), 2);
+    return __builtin_bswap16(v);
 }
 
 uint8_t compose_one(uint8_t a, uint8_t b, uint8_t s, uint8_t present, uint8_t priority, uint8_t shadow,
