@@ -64,8 +64,12 @@ constexpr uint32_t kSizedSpecCount = sizeof kSizedSpecKinds / sizeof kSizedSpecK
 constexpr uint32_t kUnsizedSpecCount = sizeof kUnsizedSpecKinds / sizeof kUnsizedSpecKinds[0];
 constexpr uint32_t SPEC_MOVE_BASE = K_KIND_COUNT;               // MOVE: size x source x destination
 constexpr uint32_t SPEC_SIZED_BASE = SPEC_MOVE_BASE + 3 * 12 * 9;
+// Branches specialised by their displacement's form (0 in the opcode, 1 a word): 2 each.
+constexpr uint32_t kBranchSpecKinds[] = {K_BRA, K_BSR, K_BCC};
+constexpr uint32_t kBranchSpecCount = sizeof kBranchSpecKinds / sizeof kBranchSpecKinds[0];
 constexpr uint32_t SPEC_UNSIZED_BASE = SPEC_SIZED_BASE + kSizedSpecCount * 36;
-constexpr uint32_t SPEC_HANDLER_COUNT = SPEC_UNSIZED_BASE + kUnsizedSpecCount * 12;
+constexpr uint32_t SPEC_BRANCH_BASE = SPEC_UNSIZED_BASE + kUnsizedSpecCount * 12;
+constexpr uint32_t SPEC_HANDLER_COUNT = SPEC_BRANCH_BASE + kBranchSpecCount * 2;
 
 struct SpecKey {
     uint32_t kind;
@@ -73,8 +77,11 @@ struct SpecKey {
 };
 
 // The handler of an opcode's table entry.
-constexpr uint32_t spec_handler(uint32_t kind, int size, int source, int destination)
+constexpr uint32_t spec_handler(uint32_t kind, int size, int source, int destination, uint8_t target_form)
 {
+    for (uint32_t j = 0; j < kBranchSpecCount; ++j)
+        if (kBranchSpecKinds[j] == kind && (target_form == TF_DISP8 || target_form == TF_DISP16))
+            return SPEC_BRANCH_BASE + j * 2 + (target_form == TF_DISP16 ? 1 : 0);
     const int sm = mode_class(source), dm = mode_class(destination);
     if (kind == K_MOVE && size >= 0 && size <= 2 && sm >= 0 && dm >= 0 && dm <= 8)
         return SPEC_MOVE_BASE + static_cast<uint32_t>((size * 12 + sm) * 9 + dm);
@@ -100,8 +107,13 @@ constexpr SpecKey spec_key(uint32_t id)
         uint32_t i = id - SPEC_SIZED_BASE;
         return {kSizedSpecKinds[i / 36], static_cast<int>(i % 36 / 12), static_cast<int>(i % 12), SPEC_ANY};
     }
-    uint32_t i = id - SPEC_UNSIZED_BASE;
-    return {kUnsizedSpecKinds[i / 12], SPEC_ANY, static_cast<int>(i % 12), SPEC_ANY};
+    if (id < SPEC_BRANCH_BASE) {
+        uint32_t i = id - SPEC_UNSIZED_BASE;
+        return {kUnsizedSpecKinds[i / 12], SPEC_ANY, static_cast<int>(i % 12), SPEC_ANY};
+    }
+    // The size field carries the displacement's form; branches have no operand size.
+    uint32_t i = id - SPEC_BRANCH_BASE;
+    return {kBranchSpecKinds[i / 2], static_cast<int>(i % 2), SPEC_ANY, SPEC_ANY};
 }
 
 // Extension words of an EA of mode class `mc` (see mode_class).
@@ -118,8 +130,18 @@ constexpr int class_words(int mc, int size)
 // Extension words of every opcode of a handler where its key fixes them, else -1.
 constexpr int spec_words(uint32_t kind, int size, int source, int destination)
 {
-    if (source == SPEC_ANY)
-        return -1;
+    if ((kind == K_BRA || kind == K_BSR || kind == K_BCC) && size != SPEC_ANY)
+        return size;
+    if (source == SPEC_ANY) {
+        // Kinds whose every opcode has one length.
+        switch (kind) {
+        case K_MOVEQ: case K_RTS: case K_RTE: case K_RTR: case K_NOP: case K_EXT: case K_SWAP: case K_UNLK:
+        case K_EXG: case K_TRAP: case K_MOVE_USP:
+            return 0;
+        case K_DBCC: case K_LINK: return 1;
+        default: return -1;
+        }
+    }
     switch (kind) {
     case K_MOVE: return class_words(source, size) + class_words(destination, size);
     case K_MOVEA: case K_TST: case K_CLR: case K_ADDA: case K_SUBA: case K_CMPA: case K_ADD: case K_SUB:
@@ -302,6 +324,17 @@ struct Exec {
 
     int32_t data() const { return insn_data(d); }
     uint32_t target() const { return insn_target(d); }
+    // A branch's target; F fixes the displacement's form (see kBranchSpecKinds).
+    template <int F>
+    uint32_t branch_target() const
+    {
+        if constexpr (F == 0)
+            return (d.pc + 2 + sext8(d.words[0])) & 0xFFFFFF;
+        else if constexpr (F == 1)
+            return (d.pc + 2 + sext16(d.words[1])) & 0xFFFFFF;
+        else
+            return target();
+    }
 
     static M68kRegisterFile& R() { return m68k_regs; }
 
@@ -734,22 +767,22 @@ struct Exec {
         // A taken branch to an odd address raises the 68000's address error, which the
         // interpreter does not take: it is refused before the BSR's push.
         case K_BRA:
-            if (target() & 1)
+            if (branch_target<SZ>() & 1)
                 return refuse();
-            next = target();
+            next = branch_target<SZ>();
             break;
         case K_BCC:
             if (alu::condition((op >> 8) & 15, sr)) {
-                if (target() & 1)
+                if (branch_target<SZ>() & 1)
                     return refuse();
-                next = target();
+                next = branch_target<SZ>();
             }
             break;
         case K_BSR:
-            if (target() & 1)
+            if (branch_target<SZ>() & 1)
                 return refuse();
             push32(next);
-            next = target();
+            next = branch_target<SZ>();
             interior_add(next);
             break;
         case K_DBCC:
@@ -873,6 +906,10 @@ __attribute__((flatten)) int step_handler(uint32_t pc, uint32_t op)
     if constexpr (W >= 0) {
         for (int i = 1; i <= W; ++i)
             d.words[i] = Bus::fetch16(pc + 2 * static_cast<uint32_t>(i));
+        // The generic data and target readers of these kinds name words 1 and 2, unused here.
+        if constexpr (K == K_MOVEQ || K == K_TRAP || K == K_LINK || K == K_DBCC)
+            for (int i = W + 1; i <= 2; ++i)
+                d.words[i] = 0;
     } else {
         unsigned n = o.length >> 1;
         for (unsigned i = 1; i < n; ++i)

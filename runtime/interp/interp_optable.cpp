@@ -541,7 +541,7 @@ OpInfo classify(uint16_t op)
     b.o.length = static_cast<uint8_t>(2 + 2 * b.ext);
     int c = cycles_of(b.o, op);
     b.o.cycles = static_cast<uint8_t>(c < 0 ? 4 : c);
-    b.o.handler = static_cast<uint16_t>(spec_handler(b.o.kind, b.o.size, b.o.source, b.o.destination));
+    b.o.handler = static_cast<uint16_t>(spec_handler(b.o.kind, b.o.size, b.o.source, b.o.destination, b.o.target_form));
     return b.o;
 }
 
