@@ -299,6 +299,35 @@ void rebuild_walk(const VdpState& vdp, SpriteWalk& w, unsigned base, unsigned mo
 // Lanes (0/1 per byte) where the byte is not zero, for bytes 0-15.
 inline uint64_t nonzero_lanes(uint64_t v) { return ((v + 0x0F * LANES) >> 4) & LANES; }
 
+// False when the last sprite line set no sprite pixel or operator: its present, shadow and
+// highlight bytes are all clear.
+bool sprite_line_drew = false;
+
+// vdp_compose_layers of a line whose sprite buffers are clear: no sprite pixel takes part,
+// and with shadow/highlight each pixel is shadowed unless a plane pixel has priority.
+void compose_planes(uint8_t* out, const uint8_t* plane_a, const uint8_t* plane_b, unsigned count, uint8_t backdrop,
+                    bool shadow_highlight)
+{
+    unsigned x = 0;
+    const V16 bd16 = V16{} + uint8_t(backdrop & 0x3F);
+    for (; x + 16 <= count; x += 16) {
+        const V16 a = load16(plane_a + x), b = load16(plane_b + x);
+        const V16 op_a = mask16(a & 0x40), hi_a = V16((a & 0xC0) == 0xC0);
+        const V16 op_b = mask16(b & 0x40), hi_b = V16((b & 0xC0) == 0xC0);
+        V16 r = bd16;
+        r = select16(op_b, b, r);
+        r = select16(op_a, a, r);
+        r = select16(hi_b, b, r);
+        r = select16(hi_a, a, r);
+        r &= 0x3F;
+        if (shadow_highlight)
+            r |= ~mask16((a | b) & 0x80) & 0x40;
+        std::memcpy(out + x, &r, 16);
+    }
+    for (; x < count; ++x)
+        out[x] = compose_one(plane_a[x], plane_b[x], 0, 0, 0, 0, 0, backdrop & 0x3F, shadow_highlight);
+}
+
 } // namespace
 
 void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
@@ -329,6 +358,7 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
 
     int budget = int(width);
     unsigned found = 0;
+    sprite_line_drew = false;
     for (unsigned i = 0; i < walk.count; ++i) {
         if (entry_head(vdp, walk.at[i]) != walk.head[i])
             rebuild_walk(vdp, walk, walk.base, walk.mode);
@@ -381,6 +411,7 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
                 const uint64_t draw = opaque & ~occ;
                 if (!draw)
                     continue;
+                sprite_line_drew = true;
                 uint64_t normal = draw;
                 if (operators) {
                     const uint64_t hl = draw & (nonzero_lanes(pix ^ 0x0E * LANES) ^ LANES);
@@ -417,6 +448,7 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
                     vdp.sprite_collision = 1;
                     continue;
                 }
+                sprite_line_drew = true;
                 if (operators && colour >= 14) {
                     (colour == 14 ? lb.highlight_op : lb.shadow_op)[x] = 1;
                     if (record)
@@ -590,8 +622,11 @@ unsigned vdp_render_line(VdpState& vdp, unsigned line, ScanlineIndices& out)
         }
     }
 
-    vdp_compose_layers(out.index, lb.plane_a, lb.plane_b, lb.sprite_pixel, lb.sprite_present, lb.sprite_priority,
-                       lb.shadow_op, lb.highlight_op, width, backdrop, shadow_highlight);
+    if (sprite_line_drew)
+        vdp_compose_layers(out.index, lb.plane_a, lb.plane_b, lb.sprite_pixel, lb.sprite_present,
+                           lb.sprite_priority, lb.shadow_op, lb.highlight_op, width, backdrop, shadow_highlight);
+    else
+        compose_planes(out.index, lb.plane_a, lb.plane_b, width, backdrop, shadow_highlight);
     if (diagnostic) {
         const unsigned plane_mask = w_cells * 8 - 1;
         for (unsigned x = 0; x < width; ++x)
