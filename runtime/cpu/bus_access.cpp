@@ -179,10 +179,17 @@ uint32_t m68k_read32(uint32_t address)
     address = access_begin(address, 0, ACCESS_R32);
     spin_read_check(address);
     tally_and_budget();
-    uint32_t hi = read16_at(address);
-    uint32_t lo = read16_at((address + 2) & 0xFFFFFF);
-    observe(address, ACCESS_R32, (hi << 16) | lo);
-    return (hi << 16) | lo;
+    const BusState& bus = machine.bus;
+    uint32_t v;
+    if (address >= 0xFF0000 && address <= 0xFFFFFC && !sram_window_hit(bus, address) &&
+        !sram_window_hit(bus, address + 2)) {
+        std::memcpy(&v, work_ram + (address & 0xFFFF), 4);
+        v = __builtin_bswap32(v);
+    } else {
+        v = static_cast<uint32_t>(read16_at(address)) << 16 | read16_at((address + 2) & 0xFFFFFF);
+    }
+    observe(address, ACCESS_R32, v);
+    return v;
 }
 
 void m68k_write8(uint32_t address, uint8_t value)
