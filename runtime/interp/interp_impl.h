@@ -188,6 +188,7 @@ inline void mark_coverage(uint32_t pc)
             plain_pcs[pc >> 3] = static_cast<uint8_t>(plain_pcs[pc >> 3] | (1u << (pc & 7)));
     }
 }
+// The hook answers 1: the place is handled and the interpreter returns from it.
 inline bool hook_takes(uint32_t pc) { return hook_fn && hooked_at(pc) && hook_fn(pc) == 1; }
 
 inline bool pc_outside(uint32_t pc) { return pc >= 0x400000 && pc < 0xFF0000; }

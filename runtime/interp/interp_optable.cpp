@@ -38,15 +38,7 @@ bool ea_ok(int ea, uint16_t allowed)
 }
 
 // Extension words of an effective address.
-unsigned ea_words(int ea, int size)
-{
-    switch (mode_index(ea)) {
-    case 5: case 6: case 7: case 9: case 10: return 1;
-    case 8: return 2;
-    case 11: return size == 2 ? 2 : 1;
-    default: return 0;
-    }
-}
+unsigned ea_words(int ea, int size) { return static_cast<unsigned>(class_words(mode_index(ea), size)); }
 
 // Effective-address time of the timing table.
 int ea_time(int ea, int size)
