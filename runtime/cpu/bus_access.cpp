@@ -40,9 +40,13 @@ inline uint32_t access_begin(uint32_t address, int is_write, uint8_t kind)
     return address;
 }
 
+// In a quiet window with no DMA stall left to clear the check would only move the budget on:
+// it is skipped like the charges' ticks (see glue_settle_budget).
 inline void tally_and_budget()
 {
     bus_access.tally += 10;
+    if (slice_clock - charge_quiet_base < charge_quiet_span && sched.dma_stall_cycles == 0)
+        return;
     glue_cycle_budget_check();
 }
 

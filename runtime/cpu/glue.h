@@ -40,10 +40,11 @@ inline void glue_cycle_budget_check()
     }
     glue_cycle_budget_yield();
 }
-// The budget fields as the ticks skipped in a quiet window would have left them (see
-// charge_quiet_span). Each budget check leaves slice_clock in last_budget_clock and no DMA stall;
-// afterwards only a DMA (adding its stall) or a charge moves slice_clock, so a gap wider than the
-// stall means a charge came last, and its tick would have taken the common case at this clock.
+// The budget fields as the checks skipped in a quiet window would have left them (see
+// charge_quiet_span): the charges' ticks, and the accesses' checks while no DMA stall is left.
+// Each budget check leaves slice_clock in last_budget_clock and no DMA stall; afterwards only a
+// DMA (adding its stall, settled first) or a charge moves slice_clock, so a gap wider than the
+// stall means a charge came since, and a check now would take the common case at this clock.
 // Every charge is of at least one cycle.
 inline void glue_settle_budget()
 {

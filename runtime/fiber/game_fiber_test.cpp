@@ -443,15 +443,17 @@ TEST_F(GameFiber, IdleVblankWaitGivesTheSliceBackUntilTheHandlerClearsTheFlag)
     EXPECT_EQ(idle_passes, 2);
 }
 
-// Charges `poll_charges` MOVEQ-sized steps, then polls the Z80 mailbox, which gives the slice
-// up before the access moves the budget on.
+// Charges `poll_charges` MOVEQ-sized steps, each after a work RAM read, then polls the Z80
+// mailbox, which gives the slice up before the access moves the budget on.
 int poll_charges = 0;
 int hook_ticks = 0;
 void count_tick() { hook_ticks += 1; }
 void charge_then_poll_routine()
 {
-    for (int i = 0; i < poll_charges; ++i)
+    for (int i = 0; i < poll_charges; ++i) {
+        (void)m68k_read16(0xFF0000 + 2 * static_cast<uint32_t>(i));
         m68k_charge(4);
+    }
     (void)m68k_read8(0xA01FFD);
     for (;;)
         m68k_charge(4);
