@@ -156,15 +156,17 @@ constexpr std::array<uint64_t, 8> make_attr_table()
 }
 constexpr std::array<uint64_t, 8> ATTRS = make_attr_table();
 
+// A plane's row on one line; patterns are 2^Shift bytes (32, or 64 in interlace mode 2).
+template <unsigned Shift>
 struct PlaneRow {
     const VdpState& vdp;
-    unsigned row_start, r_flip, r4, pattern_shift, x_mask;
+    unsigned row_start, r_flip, r4, x_mask;
 
     unsigned entry(unsigned px) const { return vram_word(vdp, row_start + (px >> 3) * 2); }
     unsigned address(unsigned e) const
     {
         const unsigned rr4 = r4 ^ ((e & 0x1000) ? r_flip : 0);
-        return ((e << pattern_shift) + rr4) & 0xFFFFu;
+        return ((e << Shift) + rr4) & 0xFFFFu;
     }
     // The 8 finished pixels of the cell holding plane x `px`.
     uint64_t cell(unsigned px) const
@@ -185,18 +187,20 @@ inline void put_bytes(uint8_t* out, uint64_t pix, unsigned n)
 
 } // namespace
 
-void vdp_plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned name_base, unsigned width_cells,
-                    unsigned height_cells, unsigned x, unsigned y, bool interlace, unsigned layer, unsigned out_x)
+namespace {
+
+template <bool Interlace>
+void plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned name_base, unsigned width_cells,
+                unsigned height_cells, unsigned x, unsigned y, unsigned layer, unsigned out_x)
 {
-    const unsigned cell_shift = interlace ? 4 : 3;
-    const unsigned cell_h = 1u << cell_shift;
+    constexpr unsigned cell_shift = Interlace ? 4 : 3;
+    constexpr unsigned cell_h = 1u << cell_shift;
     y &= height_cells * cell_h - 1;
-    const PlaneRow row{vdp,
-                       (name_base + (y >> cell_shift) * width_cells * 2) & 0xFFFFu,
-                       (cell_h - 1) * 4,
-                       (y & (cell_h - 1)) * 4,
-                       interlace ? 6u : 5u,
-                       width_cells * 8 - 1};
+    const PlaneRow<Interlace ? 6u : 5u> row{vdp,
+                                            (name_base + (y >> cell_shift) * width_cells * 2) & 0xFFFFu,
+                                            (cell_h - 1) * 4,
+                                            (y & (cell_h - 1)) * 4,
+                                            width_cells * 8 - 1};
     if (hd_recording) {
         while (count) {
             const unsigned px = x & row.x_mask;
@@ -224,6 +228,17 @@ void vdp_plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned 
         store8(out, row.cell(x & row.x_mask));
     if (count)
         put_bytes(out, row.cell(x & row.x_mask), count);
+}
+
+} // namespace
+
+void vdp_plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned name_base, unsigned width_cells,
+                    unsigned height_cells, unsigned x, unsigned y, bool interlace, unsigned layer, unsigned out_x)
+{
+    if (interlace)
+        plane_line<true>(vdp, out, count, name_base, width_cells, height_cells, x, y, layer, out_x);
+    else
+        plane_line<false>(vdp, out, count, name_base, width_cells, height_cells, x, y, layer, out_x);
 }
 
 namespace {
