@@ -169,9 +169,11 @@ struct PlaneRow {
         return ((e << Shift) + rr4) & 0xFFFFu;
     }
     // The 8 finished pixels of the cell holding plane x `px`.
-    uint64_t cell(unsigned px) const
+    uint64_t cell(unsigned px) const { return cell_at(px >> 3); }
+    // The 8 finished pixels of the row's cell `c`.
+    uint64_t cell_at(unsigned c) const
     {
-        const unsigned e = entry(px);
+        const unsigned e = vram_word(vdp, row_start + c * 2);
         uint64_t pix = row_pixels(vdp, address(e));
         const uint64_t swapped = __builtin_bswap64(pix);
         pix = (e & 0x0800) ? swapped : pix;
@@ -224,10 +226,13 @@ void plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned name
         x += n;
         count -= n;
     }
-    for (; count >= 8; count -= 8, x += 8, out += 8)
-        store8(out, row.cell(x & row.x_mask));
+    // Cell by cell: the plane's cell index of x, wrapping at the plane's width.
+    const unsigned cell_mask = row.x_mask >> 3;
+    unsigned c = (x & row.x_mask) >> 3;
+    for (; count >= 8; count -= 8, c = (c + 1) & cell_mask, out += 8)
+        store8(out, row.cell_at(c));
     if (count)
-        put_bytes(out, row.cell(x & row.x_mask), count);
+        put_bytes(out, row.cell_at(c), count);
 }
 
 } // namespace
