@@ -46,7 +46,18 @@ void put_indexed_line(void* user, int line, const uint8_t* indices, int count, c
     if (!indexed_line_ok(user, line, count) || !indices || !table)
         return;
     uint32_t* row = presentation_buffers->framebuffer + size_t(line) * PRESENT_PITCH;
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        row[i] = table[indices[i]];
+        row[i + 1] = table[indices[i + 1]];
+        row[i + 2] = table[indices[i + 2]];
+        row[i + 3] = table[indices[i + 3]];
+        row[i + 4] = table[indices[i + 4]];
+        row[i + 5] = table[indices[i + 5]];
+        row[i + 6] = table[indices[i + 6]];
+        row[i + 7] = table[indices[i + 7]];
+    }
+    for (; i < count; ++i)
         row[i] = table[indices[i]];
     hd_job_capture_palette(unsigned(line), table);
     presentation_raw_width = count;

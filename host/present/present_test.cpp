@@ -64,6 +64,16 @@ TEST_F(Present, IndexedLines)
     EXPECT_EQ(row(10)[193], table[0]);
     EXPECT_EQ(row(10)[320], 0xFF123456u);
     EXPECT_EQ(presentation_raw_width, 320);
+
+    // Every width converts each of its pixels and stops at its end.
+    for (int width : {1, 7, 8, 13, 256}) {
+        for (int i = 0; i <= width; ++i)
+            row(20)[i] = 0xFF654321u;
+        presentation_line_sink.put_indexed_line(nullptr, 20, indices + 3, width, table);
+        for (int i = 0; i < width; ++i)
+            ASSERT_EQ(row(20)[i], table[indices[3 + i]]) << "width " << width << ", pixel " << i;
+        EXPECT_EQ(row(20)[width], 0xFF654321u) << "width " << width;
+    }
 }
 
 TEST_F(Present, FrameViewWithoutColourModelIsTheFramebuffer)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/cpu/sched_state.h"
 #include "runtime/machine/machine_state.h"
@@ -84,6 +85,8 @@ void vdp_port_write(BusState& bus, uint32_t a, uint16_t word)
     uint32_t cost = vdp_dma_cost;
     vdp_dma_cost = 0;
     if (cost) {
+        // The budget fields as the skipped checks would have left them, before the stall.
+        glue_settle_budget();
         slice_clock += cost;
         if (sched.in_slice && !sched.in_vblank_service)
             sched.dma_stall_cycles += cost;

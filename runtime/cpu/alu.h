@@ -64,6 +64,14 @@ inline uint16_t sub_cv(int sz, uint32_t s, uint32_t d, uint32_t r)
         f |= SR_V;
     return f;
 }
+// sub_cv of d - s without an X input, s and d sized: the borrow is s > d.
+inline uint16_t sub_cv_plain(int sz, uint32_t s, uint32_t d, uint32_t r)
+{
+    uint16_t f = s > d ? SR_C : 0;
+    if ((s ^ d) & (r ^ d) & kMsb[sz])
+        f |= SR_V;
+    return f;
+}
 inline uint16_t with_x(uint16_t f) { return static_cast<uint16_t>((f & SR_C) ? (f | SR_X) : f); }
 // ADDX/SUBX/NEGX/ABCD/SBCD/NBCD: Z is cleared by a non-zero result and kept otherwise.
 inline void set_extended(uint16_t& sr, uint16_t f, uint32_t r)
@@ -102,7 +110,7 @@ inline uint32_t sub(int sz, uint32_t s, uint32_t d, uint16_t& sr)
     s &= m;
     d &= m;
     uint32_t r = (d - s) & m;
-    sr = static_cast<uint16_t>((sr & ~kFlags) | nz(sz, r) | detail::with_x(detail::sub_cv(sz, s, d, r)));
+    sr = static_cast<uint16_t>((sr & ~kFlags) | nz(sz, r) | detail::with_x(detail::sub_cv_plain(sz, s, d, r)));
     return r;
 }
 
@@ -124,7 +132,7 @@ inline void cmp(int sz, uint32_t s, uint32_t d, uint16_t& sr)
     s &= m;
     d &= m;
     uint32_t r = (d - s) & m;
-    sr = static_cast<uint16_t>((sr & ~0x0Fu) | nz(sz, r) | detail::sub_cv(sz, s, d, r));
+    sr = static_cast<uint16_t>((sr & ~0x0Fu) | nz(sz, r) | detail::sub_cv_plain(sz, s, d, r));
 }
 
 inline uint32_t neg(int sz, uint32_t v, uint16_t& sr) { return sub(sz, v, 0, sr); }

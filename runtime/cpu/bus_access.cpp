@@ -40,14 +40,18 @@ inline uint32_t access_begin(uint32_t address, int is_write, uint8_t kind)
     return address;
 }
 
+// In a quiet window with no DMA stall left to clear the check would only move the budget on:
+// it is skipped like the charges' ticks (see glue_settle_budget).
 inline void tally_and_budget()
 {
     bus_access.tally += 10;
+    if (slice_clock - charge_quiet_base < charge_quiet_span && sched.dma_stall_cycles == 0)
+        return;
     glue_cycle_budget_check();
 }
 
 // Counts consecutive word/long reads of one address; the 257th gives up the slice.
-void spin_read_check(uint32_t address)
+void spin_read_slow(uint32_t address)
 {
     if (sched.in_vblank_service) {
         bus_access.spin_address = 0;
@@ -67,6 +71,24 @@ void spin_read_check(uint32_t address)
         glue_yield_to_scheduler(YIELD_SPIN_READ);
     }
     bus_access.spin_count = 0;
+}
+
+inline void spin_read_check(uint32_t address)
+{
+    if (!sched.in_vblank_service && address == bus_access.spin_address && bus_access.spin_count < SPIN_LIMIT) {
+        bus_access.spin_count += 1;
+        return;
+    }
+    spin_read_slow(address);
+}
+
+// machine_read16 with work RAM outside the battery RAM window read in place.
+inline uint16_t read16_at(uint32_t address)
+{
+    const BusState& bus = machine.bus;
+    if (address >= 0xFF0000 && !sram_window_hit(bus, address))
+        return static_cast<uint16_t>(work_ram[address & 0xFFFF] << 8 | work_ram[(address + 1) & 0xFFFF]);
+    return machine_read16(machine.bus, address);
 }
 
 inline void observe(uint32_t address, uint8_t kind, uint32_t value)
@@ -118,12 +140,12 @@ inline uint8_t read8_value(uint32_t address)
         glue_check_fiber_stack("z80-poll");
         glue_yield_to_scheduler(YIELD_Z80_POLL);
         tally_and_budget();
-        return byte_of(machine_read16(machine.bus, address & ~1u), address);
+        return byte_of(read16_at(address & ~1u), address);
     }
     bus_access.mailbox_address = 0;
     bus_access.mailbox_count = 0;
     tally_and_budget();
-    return byte_of(machine_read16(machine.bus, address & ~1u), address);
+    return byte_of(read16_at(address & ~1u), address);
 }
 
 inline uint16_t read16_value(uint32_t address)
@@ -135,7 +157,7 @@ inline uint16_t read16_value(uint32_t address)
     }
     spin_read_check(address);
     tally_and_budget();
-    return machine_read16(machine.bus, address);
+    return read16_at(address);
 }
 
 } // namespace
@@ -161,10 +183,17 @@ uint32_t m68k_read32(uint32_t address)
     address = access_begin(address, 0, ACCESS_R32);
     spin_read_check(address);
     tally_and_budget();
-    uint32_t hi = machine_read16(machine.bus, address);
-    uint32_t lo = machine_read16(machine.bus, (address + 2) & 0xFFFFFF);
-    observe(address, ACCESS_R32, (hi << 16) | lo);
-    return (hi << 16) | lo;
+    const BusState& bus = machine.bus;
+    uint32_t v;
+    if (address >= 0xFF0000 && address <= 0xFFFFFC && !sram_window_hit(bus, address) &&
+        !sram_window_hit(bus, address + 2)) {
+        std::memcpy(&v, work_ram + (address & 0xFFFF), 4);
+        v = __builtin_bswap32(v);
+    } else {
+        v = static_cast<uint32_t>(read16_at(address)) << 16 | read16_at((address + 2) & 0xFFFFFF);
+    }
+    observe(address, ACCESS_R32, v);
+    return v;
 }
 
 void m68k_write8(uint32_t address, uint8_t value)
@@ -179,7 +208,12 @@ void m68k_write16(uint32_t address, uint16_t value)
 {
     address = access_begin(address, 1, ACCESS_W16);
     tally_and_budget();
-    machine_write16(machine.bus, address, value);
+    if (address >= 0xFF0000) {
+        work_ram[address & 0xFFFF] = static_cast<uint8_t>(value >> 8);
+        work_ram[(address + 1) & 0xFFFF] = static_cast<uint8_t>(value);
+    } else {
+        machine_write16(machine.bus, address, value);
+    }
     observe(address, ACCESS_W16, value);
 }
 
@@ -187,8 +221,13 @@ void m68k_write32(uint32_t address, uint32_t value)
 {
     address = access_begin(address, 1, ACCESS_W32);
     tally_and_budget();
-    machine_write16(machine.bus, address, static_cast<uint16_t>(value >> 16));
-    machine_write16(machine.bus, (address + 2) & 0xFFFFFF, static_cast<uint16_t>(value));
+    if (address >= 0xFF0000 && address <= 0xFFFFFC) {
+        const uint32_t be = __builtin_bswap32(value);
+        std::memcpy(work_ram + (address & 0xFFFF), &be, 4);
+    } else {
+        machine_write16(machine.bus, address, static_cast<uint16_t>(value >> 16));
+        machine_write16(machine.bus, (address + 2) & 0xFFFFFF, static_cast<uint16_t>(value));
+    }
     observe(address, ACCESS_W32, value);
 }
 

@@ -57,6 +57,48 @@ TEST_F(BusAccess, LongAccessesAreTwoWordsHighFirst)
     EXPECT_EQ(work_ram[0xFFFF], 0x9A);
 }
 
+TEST_F(BusAccess, WorkRamEdgesOddAddressesAndABatteryWindowOverRam)
+{
+    for (uint32_t i = 0; i < 0x10000; ++i)
+        work_ram[i] = static_cast<uint8_t>(i * 7 + 1);
+    rom_image[0] = 0x5A;
+    rom_image[1] = 0xA5;
+    const auto ram = [](uint32_t i) { return static_cast<uint32_t>(work_ram[i & 0xFFFF]); };
+    // Bytes at the address and the three after it, work RAM's last word wrapping into its first
+    // byte, a long from $FFFFFE taking its low word from the cartridge at 0.
+    EXPECT_EQ(m68k_read32(0xFF0001), ram(1) << 24 | ram(2) << 16 | ram(3) << 8 | ram(4));
+    EXPECT_EQ(m68k_read32(0xFFFFFC), ram(0xFFFC) << 24 | ram(0xFFFD) << 16 | ram(0xFFFE) << 8 | ram(0xFFFF));
+    EXPECT_EQ(m68k_read16(0xFFFFFF), ram(0xFFFF) << 8 | ram(0));
+    EXPECT_EQ(m68k_read32(0xFFFFFE), ram(0xFFFE) << 24 | ram(0xFFFF) << 16 | 0x5AA5u);
+    m68k_write32(0xFFFFFC, 0xA1B2C3D4);
+    EXPECT_EQ(m68k_read32(0xFFFFFC), 0xA1B2C3D4u);
+    m68k_write32(0xFFFFFE, 0x01020304); // the low word goes to the cartridge and is dropped
+    EXPECT_EQ(work_ram[0xFFFE], 0x01);
+    EXPECT_EQ(work_ram[0xFFFF], 0x02);
+    EXPECT_EQ(rom_image[0], 0x5A);
+    m68k_write16(0xFF0011, 0xBEEF);
+    EXPECT_EQ(work_ram[0x0011], 0xBE);
+    EXPECT_EQ(work_ram[0x0012], 0xEF);
+
+    // A battery RAM window over $FF0002-$FF0005 answers reads there; writes still go to work RAM.
+    BusState& bus = machine.bus;
+    bus.sram_present = 1;
+    bus.sram_always = 1;
+    bus.sram_start = 0xFF0002;
+    bus.sram_end = 0xFF0005;
+    bus.sram_size = 4;
+    bus.sram[0] = 0x10, bus.sram[1] = 0x20, bus.sram[2] = 0x30, bus.sram[3] = 0x40;
+    EXPECT_EQ(m68k_read32(0xFF0000), ram(0) << 24 | ram(1) << 16 | 0x1020u);
+    EXPECT_EQ(m68k_read32(0xFF0002), 0x10203040u);
+    EXPECT_EQ(m68k_read16(0xFF0004), 0x3040u);
+    EXPECT_EQ(m68k_read8(0xFF0003), 0x20);
+    m68k_write32(0xFF0002, 0x99887766);
+    EXPECT_EQ(work_ram[0x0002], 0x99);
+    EXPECT_EQ(m68k_read32(0xFF0002), 0x10203040u);
+    bus.sram_present = 0;
+    EXPECT_EQ(m68k_read32(0xFF0002), 0x99887766u);
+}
+
 TEST_F(BusAccess, RingKeepsTheLast64AccessesOldestFirst)
 {
     m68k_read8(0xFF0010);

@@ -40,5 +40,29 @@ inline void glue_cycle_budget_check()
     }
     glue_cycle_budget_yield();
 }
+// The budget fields as the checks skipped in a quiet window would have left them (see
+// charge_quiet_span): the charges' ticks, and the accesses' checks while no DMA stall is left.
+// Each budget check leaves slice_clock in last_budget_clock and no DMA stall; afterwards only a
+// DMA (adding its stall, settled first) or a charge moves slice_clock, so a gap wider than the
+// stall means a charge came since, and a check now would take the common case at this clock.
+// Every charge is of at least one cycle.
+inline void glue_settle_budget()
+{
+    if (charge_quiet_span == 0)
+        return;
+    if (slice_clock - sched.last_budget_clock != sched.dma_stall_cycles) {
+        sched.dma_stall_cycles = 0;
+        sched.slice_budget_left = static_cast<int32_t>(sched.budget_fast_span - (slice_clock - sched.budget_fast_base));
+        sched.last_budget_clock = slice_clock;
+    }
+}
+
+// Settles the budget fields and ends the quiet window: from here every charge ticks as before.
+inline void glue_close_quiet_window()
+{
+    glue_settle_budget();
+    charge_quiet_span = 0;
+}
+
 // After a whole-SR write: takes an interrupt that the new mask admits.
 void glue_yield_if_irq_pending();

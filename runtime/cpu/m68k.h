@@ -38,6 +38,13 @@ extern uint64_t native_register_spans;
 extern uint64_t native_direct_calls;
 extern uint64_t native_direct_tails;
 
+// Charges that need no watchdog tick: while slice_clock - charge_quiet_base < charge_quiet_span
+// every tick of a charge would take the budget check's common case and only move the budget on
+// (see glue_run_game_slice). Such charges skip the tick; glue_settle_budget then gives the
+// budget fields the values those ticks would have left. Span 0 when no such window is open.
+extern uint32_t charge_quiet_base;
+extern uint32_t charge_quiet_span;
+
 // Stack bytes the current routine level gave up beyond its own return address.
 extern uint32_t stack_drop_bytes;
 // Native call levels that must still return at once: the main and the V-blank counter, and
@@ -55,6 +62,8 @@ inline void m68k_charge(uint32_t n)
     run_cycles += n;
     native_insn_count += 1;
     slice_clock += n;
+    if (slice_clock - charge_quiet_base < charge_quiet_span) [[likely]]
+        return;
     if (run_cycles >= fast_path_limit)
         glue_watchdog_tick();
 }

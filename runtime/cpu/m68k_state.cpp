@@ -21,6 +21,8 @@ uint64_t slice_insn_start;
 uint64_t native_register_spans;
 uint64_t native_direct_calls;
 uint64_t native_direct_tails;
+uint32_t charge_quiet_base;
+uint32_t charge_quiet_span;
 
 uint32_t stack_drop_bytes;
 uint32_t return_request_main;
@@ -74,6 +76,7 @@ void m68k_state_reset()
     slice_clock = 0;
     master_cycle_base = 0;
     native_insn_count = slice_insn_start = 0;
+    charge_quiet_base = charge_quiet_span = 0;
     native_register_spans = native_direct_calls = native_direct_tails = 0;
     stack_drop_bytes = 0;
     return_request_main = return_request_vblank = 0;

@@ -24,6 +24,9 @@ int glue_pacing_accurate = 0;
 namespace {
 constexpr uint32_t STACK_AREA = 0xFE00; // $FFFE00-$FFFEFF, work-RAM index
 constexpr size_t STACK_REPORT_STEP = 0x100000;
+// Longest slice with quiet charges: fewer instructions than the instruction watchdog allows.
+constexpr uint32_t QUIET_SPAN_MAX = 0x400000;
+static_assert(QUIET_SPAN_MAX < INSN_WATCHDOG_LIMIT);
 
 void default_game_entry() { call_68k_address(0x000224); }
 void default_vint_handler() { call_68k_address(0x00518C); }
@@ -45,6 +48,7 @@ bool interleave_irq_enabled()
 
 [[noreturn]] void park()
 {
+    glue_close_quiet_window();
     for (;;) {
         sched.yield_reason = YIELD_PARKED;
         fiber_switch(sched.scheduler_fiber);
@@ -322,8 +326,18 @@ bool glue_run_game_slice(uint32_t line_cycles)
     if (!sched.in_vblank_service && !sched.vint_pending && slice > 0 && slice <= 0x7FFFFFFFu) {
         sched.budget_fast_base = slice_clock;
         sched.budget_fast_span = slice;
+        // A charge's tick in this window comes to the budget check's common case when the
+        // cycle counter is already past the fast-path limit and the slice cap (it only grows
+        // here, and cannot wrap), no watchdog hook is set and the slice is too short for the
+        // instruction watchdog: such charges skip their ticks.
+        if (!glue_watchdog_hook && run_cycles >= fast_path_limit && run_cycles >= SLICE_CYCLE_CAP &&
+            slice <= QUIET_SPAN_MAX && run_cycles <= UINT32_MAX - 2 * QUIET_SPAN_MAX) {
+            charge_quiet_base = slice_clock;
+            charge_quiet_span = slice;
+        }
     }
     fiber_switch(sched.game_fiber);
+    charge_quiet_span = 0;
     sched.budget_fast_span = 0;
     slice_insn_start = native_insn_count;
     sched.in_slice = 0;
@@ -361,6 +375,7 @@ void glue_check_fiber_stack(const char* reason) { glue_check_fiber_stack_at(reas
 
 void glue_yield_to_scheduler(uint32_t reason)
 {
+    glue_settle_budget();
     sched.yield_reason = reason;
     fiber_switch(sched.scheduler_fiber);
 }
@@ -547,6 +562,8 @@ void glue_wait_for_vint()
         glue_watchdog_tick();
         sched.waited_this_frame = 1;
     }
-    if (!glue_pacing_accurate)
+    if (!glue_pacing_accurate) {
+        glue_close_quiet_window();
         run_cycles = 0;
+    }
 }

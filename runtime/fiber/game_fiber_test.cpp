@@ -8,6 +8,7 @@
 #include "runtime/cpu/bus_access.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/fiber/fiber.h"
+#include "runtime/fiber/watchdog_hook.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/testing/machine_bench.h"
 
@@ -440,6 +441,54 @@ TEST_F(GameFiber, IdleVblankWaitGivesTheSliceBackUntilTheHandlerClearsTheFlag)
     ASSERT_TRUE(glue_run_game_slice());
     EXPECT_EQ(sched.yield_reason, static_cast<uint32_t>(YIELD_PARKED));
     EXPECT_EQ(idle_passes, 2);
+}
+
+// Charges `poll_charges` MOVEQ-sized steps, each after a work RAM read, then polls the Z80
+// mailbox, which gives the slice up before the access moves the budget on.
+int poll_charges = 0;
+int hook_ticks = 0;
+void count_tick() { hook_ticks += 1; }
+void charge_then_poll_routine()
+{
+    for (int i = 0; i < poll_charges; ++i) {
+        (void)m68k_read16(0xFF0000 + 2 * static_cast<uint32_t>(i));
+        m68k_charge(4);
+    }
+    (void)m68k_read8(0xA01FFD);
+    for (;;)
+        m68k_charge(4);
+}
+
+TEST_F(GameFiber, AYieldAfterChargesLeavesTheBudgetAsACheckAtEachChargeWould)
+{
+    // Past the cap every charge checks the budget: it leaves the clock it saw and the budget
+    // left of the 488-cycle slice. With a watchdog hook set each charge runs its tick in full.
+    struct Case {
+        int charges;
+        bool hook;
+    };
+    for (const Case c : {Case{0, false}, Case{1, false}, Case{7, false}, Case{121, false}, Case{0, true},
+                         Case{1, true}, Case{121, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.charges << " charges, hook " << c.hook);
+        bench_reset();
+        dispatch_install(ROUTINE, charge_then_poll_routine);
+        poll_charges = c.charges;
+        hook_ticks = 0;
+        glue_watchdog_hook = c.hook ? count_tick : nullptr;
+        bench_start(ROUTINE);
+        run_cycles = SLICE_CYCLE_CAP;
+        const uint32_t start = slice_clock;
+        sched.dma_stall_cycles = 9; // a stale stall: the slice start clears it
+        ASSERT_TRUE(glue_run_game_slice());
+        glue_watchdog_hook = nullptr;
+        EXPECT_EQ(sched.yield_reason, static_cast<uint32_t>(YIELD_Z80_POLL));
+        const uint32_t spent = 4u * static_cast<uint32_t>(c.charges);
+        EXPECT_EQ(slice_clock, start + spent);
+        EXPECT_EQ(sched.last_budget_clock, start + spent);
+        EXPECT_EQ(sched.slice_budget_left, static_cast<int32_t>(488 - spent));
+        EXPECT_EQ(sched.dma_stall_cycles, 0u);
+        EXPECT_EQ(hook_ticks, c.hook ? c.charges : 0);
+    }
 }
 
 using GameFiberDeath = GameFiber;

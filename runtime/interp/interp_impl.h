@@ -64,8 +64,12 @@ constexpr uint32_t kSizedSpecCount = sizeof kSizedSpecKinds / sizeof kSizedSpecK
 constexpr uint32_t kUnsizedSpecCount = sizeof kUnsizedSpecKinds / sizeof kUnsizedSpecKinds[0];
 constexpr uint32_t SPEC_MOVE_BASE = K_KIND_COUNT;               // MOVE: size x source x destination
 constexpr uint32_t SPEC_SIZED_BASE = SPEC_MOVE_BASE + 3 * 12 * 9;
+// Branches specialised by their displacement's form (0 in the opcode, 1 a word): 2 each.
+constexpr uint32_t kBranchSpecKinds[] = {K_BRA, K_BSR, K_BCC};
+constexpr uint32_t kBranchSpecCount = sizeof kBranchSpecKinds / sizeof kBranchSpecKinds[0];
 constexpr uint32_t SPEC_UNSIZED_BASE = SPEC_SIZED_BASE + kSizedSpecCount * 36;
-constexpr uint32_t SPEC_HANDLER_COUNT = SPEC_UNSIZED_BASE + kUnsizedSpecCount * 12;
+constexpr uint32_t SPEC_BRANCH_BASE = SPEC_UNSIZED_BASE + kUnsizedSpecCount * 12;
+constexpr uint32_t SPEC_HANDLER_COUNT = SPEC_BRANCH_BASE + kBranchSpecCount * 2;
 
 struct SpecKey {
     uint32_t kind;
@@ -73,8 +77,11 @@ struct SpecKey {
 };
 
 // The handler of an opcode's table entry.
-constexpr uint32_t spec_handler(uint32_t kind, int size, int source, int destination)
+constexpr uint32_t spec_handler(uint32_t kind, int size, int source, int destination, uint8_t target_form)
 {
+    for (uint32_t j = 0; j < kBranchSpecCount; ++j)
+        if (kBranchSpecKinds[j] == kind && (target_form == TF_DISP8 || target_form == TF_DISP16))
+            return SPEC_BRANCH_BASE + j * 2 + (target_form == TF_DISP16 ? 1 : 0);
     const int sm = mode_class(source), dm = mode_class(destination);
     if (kind == K_MOVE && size >= 0 && size <= 2 && sm >= 0 && dm >= 0 && dm <= 8)
         return SPEC_MOVE_BASE + static_cast<uint32_t>((size * 12 + sm) * 9 + dm);
@@ -100,8 +107,49 @@ constexpr SpecKey spec_key(uint32_t id)
         uint32_t i = id - SPEC_SIZED_BASE;
         return {kSizedSpecKinds[i / 36], static_cast<int>(i % 36 / 12), static_cast<int>(i % 12), SPEC_ANY};
     }
-    uint32_t i = id - SPEC_UNSIZED_BASE;
-    return {kUnsizedSpecKinds[i / 12], SPEC_ANY, static_cast<int>(i % 12), SPEC_ANY};
+    if (id < SPEC_BRANCH_BASE) {
+        uint32_t i = id - SPEC_UNSIZED_BASE;
+        return {kUnsizedSpecKinds[i / 12], SPEC_ANY, static_cast<int>(i % 12), SPEC_ANY};
+    }
+    // The size field carries the displacement's form; branches have no operand size.
+    uint32_t i = id - SPEC_BRANCH_BASE;
+    return {kBranchSpecKinds[i / 2], static_cast<int>(i % 2), SPEC_ANY, SPEC_ANY};
+}
+
+// Extension words of an EA of mode class `mc` (see mode_class).
+constexpr int class_words(int mc, int size)
+{
+    switch (mc) {
+    case 5: case 6: case 7: case 9: case 10: return 1;
+    case 8: return 2;
+    case 11: return size == 2 ? 2 : 1;
+    default: return 0;
+    }
+}
+
+// Extension words of every opcode of a handler where its key fixes them, else -1.
+constexpr int spec_words(uint32_t kind, int size, int source, int destination)
+{
+    if ((kind == K_BRA || kind == K_BSR || kind == K_BCC) && size != SPEC_ANY)
+        return size;
+    if (source == SPEC_ANY) {
+        // Kinds whose every opcode has one length.
+        switch (kind) {
+        case K_MOVEQ: case K_RTS: case K_RTE: case K_RTR: case K_NOP: case K_EXT: case K_SWAP: case K_UNLK:
+        case K_EXG: case K_TRAP: case K_MOVE_USP:
+            return 0;
+        case K_DBCC: case K_LINK: return 1;
+        default: return -1;
+        }
+    }
+    switch (kind) {
+    case K_MOVE: return class_words(source, size) + class_words(destination, size);
+    case K_MOVEA: case K_TST: case K_CLR: case K_ADDA: case K_SUBA: case K_CMPA: case K_ADD: case K_SUB:
+    case K_CMP: case K_AND: case K_OR:
+        return class_words(source, size);
+    case K_LEA: case K_PEA: case K_JSR: case K_JMP: return class_words(source, 2);
+    default: return -1;
+    }
 }
 
 // Run-loop state shared by every bus policy.
@@ -117,22 +165,30 @@ extern InterpHookFn hook_fn;
 // One bit per 24-bit address, set for the hooked PCs.
 constexpr uint32_t HOOK_FILTER_BYTES = 0x1000000 / 8;
 extern uint8_t hook_filter[HOOK_FILTER_BYTES];
+// One bit per cartridge address, set for the PCs whose coverage bit is set and that are not
+// hooked: a step there needs no hook test and marks nothing new.
+constexpr uint32_t PLAIN_PC_BYTES = 0x400000 / 8;
+extern uint8_t plain_pcs[PLAIN_PC_BYTES];
 void interior_add(uint32_t address);
 
-inline void mark_coverage(uint32_t pc)
-{
-    if (pc < 0x400000) {
-        coverage_bits[pc >> 4] = static_cast<uint8_t>(coverage_bits[pc >> 4] | (1u << ((pc >> 1) & 7)));
-        coverage_used = true;
-    }
-}
-
-// The hook answers 1: the place is handled and the interpreter returns from it.
 inline bool hooked_at(uint32_t pc)
 {
     pc &= 0xFFFFFF;
     return (hook_filter[pc >> 3] >> (pc & 7)) & 1;
 }
+
+inline bool plain_at(uint32_t pc) { return (plain_pcs[pc >> 3] >> (pc & 7)) & 1; }
+
+inline void mark_coverage(uint32_t pc)
+{
+    if (pc < 0x400000 && !plain_at(pc)) [[unlikely]] {
+        coverage_bits[pc >> 4] = static_cast<uint8_t>(coverage_bits[pc >> 4] | (1u << ((pc >> 1) & 7)));
+        coverage_used = true;
+        if (!hooked_at(pc))
+            plain_pcs[pc >> 3] = static_cast<uint8_t>(plain_pcs[pc >> 3] | (1u << (pc & 7)));
+    }
+}
+// The hook answers 1: the place is handled and the interpreter returns from it.
 inline bool hook_takes(uint32_t pc) { return hook_fn && hooked_at(pc) && hook_fn(pc) == 1; }
 
 inline bool pc_outside(uint32_t pc) { return pc >= 0x400000 && pc < 0xFF0000; }
@@ -269,6 +325,17 @@ struct Exec {
 
     int32_t data() const { return insn_data(d); }
     uint32_t target() const { return insn_target(d); }
+    // A branch's target; F fixes the displacement's form (see kBranchSpecKinds).
+    template <int F>
+    uint32_t branch_target() const
+    {
+        if constexpr (F == 0)
+            return (d.pc + 2 + sext8(d.words[0])) & 0xFFFFFF;
+        else if constexpr (F == 1)
+            return (d.pc + 2 + sext16(d.words[1])) & 0xFFFFFF;
+        else
+            return target();
+    }
 
     static M68kRegisterFile& R() { return m68k_regs; }
 
@@ -701,22 +768,22 @@ struct Exec {
         // A taken branch to an odd address raises the 68000's address error, which the
         // interpreter does not take: it is refused before the BSR's push.
         case K_BRA:
-            if (target() & 1)
+            if (branch_target<SZ>() & 1)
                 return refuse();
-            next = target();
+            next = branch_target<SZ>();
             break;
         case K_BCC:
             if (alu::condition((op >> 8) & 15, sr)) {
-                if (target() & 1)
+                if (branch_target<SZ>() & 1)
                     return refuse();
-                next = target();
+                next = branch_target<SZ>();
             }
             break;
         case K_BSR:
-            if (target() & 1)
+            if (branch_target<SZ>() & 1)
                 return refuse();
             push32(next);
-            next = target();
+            next = branch_target<SZ>();
             interior_add(next);
             break;
         case K_DBCC:
@@ -802,8 +869,9 @@ int execute_kind(const Insn& d, uint32_t& next)
 }
 
 // Executes, then sets PC and charges the instruction.
+// `plain`: the PC is known plain (see plain_pcs), its coverage already marked.
 template <class Bus, uint32_t K, int SZ = SPEC_ANY, int SM = SPEC_ANY, int DM = SPEC_ANY>
-INTERP_INLINE int execute_and_charge_body(const Insn& d)
+INTERP_INLINE int execute_and_charge_body(const Insn& d, bool plain = false)
 {
     uint32_t next;
     Exec<Bus> e{d, *d.o, 1};
@@ -811,8 +879,9 @@ INTERP_INLINE int execute_and_charge_body(const Insn& d)
     if (st != INTERP_OK)
         return st;
     m68k_regs.pc = next & 0xFFFFFF;
-    mark_coverage(d.pc);
-    m68k_charge(cycles_of(d));
+    if (!plain)
+        mark_coverage(d.pc);
+    m68k_charge(K == K_MOVEM ? movem_cycles(*d.o, d.words[1]) : d.o->cycles);
     return INTERP_OK;
 }
 
@@ -823,19 +892,31 @@ int execute_and_charge_kind(const Insn& d)
 }
 
 // One interp_step from the opcode on: fetches the extension words, executes and charges.
-// Flattened: the ALU, charge and operand helpers are inlined into each handler.
+// Flattened: the ALU, charge and operand helpers are inlined into each handler. OP_PLAIN in
+// `op` says the PC is plain.
+constexpr uint32_t OP_PLAIN = 0x10000;
 template <class Bus, uint32_t K, int SZ, int SM, int DM>
 __attribute__((flatten)) int step_handler(uint32_t pc, uint32_t op)
 {
     Insn d;
-    const OpInfo& o = op_table[op];
+    const OpInfo& o = op_table[op & 0xFFFF];
     d.pc = pc;
     d.o = &o;
     d.words[0] = static_cast<uint16_t>(op);
-    unsigned n = o.length >> 1;
-    for (unsigned i = 1; i < n; ++i)
-        d.words[i] = Bus::fetch16(pc + 2 * i);
-    return execute_and_charge_body<Bus, K, SZ, SM, DM>(d);
+    constexpr int W = spec_words(K, SZ, SM, DM);
+    if constexpr (W >= 0) {
+        for (int i = 1; i <= W; ++i)
+            d.words[i] = Bus::fetch16(pc + 2 * static_cast<uint32_t>(i));
+        // The generic data and target readers of these kinds name words 1 and 2, unused here.
+        if constexpr (K == K_MOVEQ || K == K_TRAP || K == K_LINK || K == K_DBCC)
+            for (int i = W + 1; i <= 2; ++i)
+                d.words[i] = 0;
+    } else {
+        unsigned n = o.length >> 1;
+        for (unsigned i = 1; i < n; ++i)
+            d.words[i] = Bus::fetch16(pc + 2 * i);
+    }
+    return execute_and_charge_body<Bus, K, SZ, SM, DM>(d, (op & OP_PLAIN) != 0);
 }
 using OpStepFn = int (*)(uint32_t pc, uint32_t op);
 
@@ -897,6 +978,19 @@ inline int step()
     }
     uint32_t op = Bus::fetch16(pc);
     return KindTables<Bus>::op_step[op_table[op].handler](pc, op);
+}
+
+// step on the machine: at a plain cartridge PC below the image's last word (inside the
+// range, not hooked) the opcode comes straight from the image.
+template <class Bus>
+INTERP_INLINE int machine_step()
+{
+    const uint32_t pc = m68k_regs.pc & 0xFFFFFF;
+    if (pc < 0x400000 - 1 && plain_at(pc)) [[likely]] {
+        const uint32_t op = load_be16(rom_image + pc);
+        return KindTables<Bus>::op_step[op_table[op].handler](pc, op | OP_PLAIN);
+    }
+    return step<Bus>();
 }
 
 enum class RunMode { Subroutine, Rom, Dispatch };

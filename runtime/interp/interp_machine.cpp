@@ -43,12 +43,12 @@ int interp_execute(const DecodedInsn& insn, uint32_t* next_pc)
     return st;
 }
 
-int interp_step() { return step<MachineBus>(); }
+int interp_step() { return machine_step<MachineBus>(); }
 
 int interp_step_until(uint32_t stop_pc)
 {
     while ((m68k_regs.pc & 0xFFFFFF) != stop_pc) {
-        const int st = step<MachineBus>();
+        const int st = machine_step<MachineBus>();
         if (st != INTERP_OK)
             return st;
     }

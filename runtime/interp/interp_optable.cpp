@@ -38,15 +38,7 @@ bool ea_ok(int ea, uint16_t allowed)
 }
 
 // Extension words of an effective address.
-unsigned ea_words(int ea, int size)
-{
-    switch (mode_index(ea)) {
-    case 5: case 6: case 7: case 9: case 10: return 1;
-    case 8: return 2;
-    case 11: return size == 2 ? 2 : 1;
-    default: return 0;
-    }
-}
+unsigned ea_words(int ea, int size) { return static_cast<unsigned>(class_words(mode_index(ea), size)); }
 
 // Effective-address time of the timing table.
 int ea_time(int ea, int size)
@@ -541,7 +533,7 @@ OpInfo classify(uint16_t op)
     b.o.length = static_cast<uint8_t>(2 + 2 * b.ext);
     int c = cycles_of(b.o, op);
     b.o.cycles = static_cast<uint8_t>(c < 0 ? 4 : c);
-    b.o.handler = static_cast<uint16_t>(spec_handler(b.o.kind, b.o.size, b.o.source, b.o.destination));
+    b.o.handler = static_cast<uint16_t>(spec_handler(b.o.kind, b.o.size, b.o.source, b.o.destination, b.o.target_form));
     return b.o;
 }
 

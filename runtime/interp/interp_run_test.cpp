@@ -190,6 +190,19 @@ TEST_F(Interp, TimingTable)
     }
 }
 
+TEST_F(Interp, HandlersWithFixedExtensionWordsMatchTheirOpcodesLengths)
+{
+    using namespace interp_detail;
+    for (uint32_t op = 0; op < 65536; ++op) {
+        const OpInfo& o = op_table[op];
+        const SpecKey k = spec_key(o.handler);
+        const int w = spec_words(k.kind, k.size, k.source, k.destination);
+        if (o.kind == K_UNKNOWN || w < 0)
+            continue;
+        ASSERT_EQ(o.length, 2 + 2 * w) << "opcode $" << std::hex << op;
+    }
+}
+
 TEST_F(Interp, StepAdvancesAndCharges)
 {
     put(0x1000, {0x2218, 0x101F}); // MOVE.L (A0)+,D1 ; MOVE.B (A7)+,D0
@@ -415,6 +428,44 @@ TEST_F(Interp, HookedPcsReturnAtOnce)
     EXPECT_TRUE(interp_is_hooked(0xFF002002)) << "the PC's top byte is not looked at";
     interp_set_hooks(nullptr, 0, nullptr);
     EXPECT_FALSE(interp_is_hooked(0x2002));
+}
+
+TEST_F(Interp, StepsSeeHookTablesAndCoverageResetsThatComeAfterAPcRan)
+{
+    static const uint32_t hooked[] = {0x2000};
+    put(0x2000, {0x7009, 0x4E75}); // MOVEQ #9,D0 ; RTS
+    const auto covered = [](uint32_t pc) { return interp_coverage() && (interp_coverage()[pc >> 4] >> ((pc >> 1) & 7)) & 1; };
+    const auto step_at = [](uint32_t pc) {
+        m68k_regs.pc = pc;
+        m68k_regs.a[7] = STACK;
+        m68k_regs.d[0] = 0;
+        return interp_step_until(0x2002);
+    };
+    // Twice unhooked: the second step is at a PC that already ran.
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(step_at(0x2000), INTERP_OK);
+        EXPECT_EQ(m68k_regs.d[0], 9u);
+    }
+    // Hooked now: the step at $2000 returns to the caller instead of running the MOVEQ.
+    interp_set_hooks(hooked, 1, answer_one);
+    m68k_regs.pc = 0x2000;
+    m68k_regs.a[7] = STACK;
+    m68k_regs.d[0] = 0;
+    ASSERT_EQ(interp_step(), INTERP_OK);
+    EXPECT_EQ(m68k_regs.pc, RET);
+    EXPECT_EQ(m68k_regs.d[0], 0u);
+    // A hook answering 0 and then no table: the MOVEQ runs again.
+    for (InterpHookFn fn : {answer_zero, static_cast<InterpHookFn>(nullptr)}) {
+        interp_set_hooks(fn ? hooked : nullptr, fn ? 1 : 0, fn);
+        ASSERT_EQ(step_at(0x2000), INTERP_OK);
+        EXPECT_EQ(m68k_regs.d[0], 9u);
+    }
+    // After a coverage reset a step at a PC that ran before marks it again.
+    ASSERT_TRUE(covered(0x2000));
+    interp_coverage_reset();
+    EXPECT_FALSE(covered(0x2000));
+    ASSERT_EQ(step_at(0x2000), INTERP_OK);
+    EXPECT_TRUE(covered(0x2000));
 }
 
 TEST_F(Interp, PopReturnHasNoBusSideEffects)

@@ -20,6 +20,7 @@ const uint32_t* hook_pcs;
 size_t hook_count;
 InterpHookFn hook_fn;
 uint8_t hook_filter[HOOK_FILTER_BYTES];
+uint8_t plain_pcs[PLAIN_PC_BYTES];
 
 namespace {
 // The addresses whose filter bits are set, to clear them when another table comes.
@@ -61,8 +62,10 @@ const uint8_t* interp_coverage() { return coverage_used ? coverage_bits : nullpt
 
 void interp_coverage_reset()
 {
-    if (coverage_used)
+    if (coverage_used) {
         std::memset(coverage_bits, 0, INTERP_COVERAGE_BYTES);
+        std::memset(plain_pcs, 0, PLAIN_PC_BYTES);
+    }
 }
 
 void interp_set_hooks(const uint32_t* sorted_pcs, size_t count, InterpHookFn hook)
@@ -72,6 +75,10 @@ void interp_set_hooks(const uint32_t* sorted_pcs, size_t count, InterpHookFn hoo
     hook_fn = hook;
     for (uint32_t pc : hook_marked)
         hook_filter[pc >> 3] = 0;
+    // The formerly hooked PCs lose their plain bits; the next step there sets them again.
+    for (uint32_t pc : hook_marked)
+        if (pc < 0x400000)
+            plain_pcs[pc >> 3] = 0;
     hook_marked.clear();
     for (size_t i = 0; i < hook_count; ++i) {
         const uint32_t pc = hook_pcs[i];
@@ -79,6 +86,8 @@ void interp_set_hooks(const uint32_t* sorted_pcs, size_t count, InterpHookFn hoo
         if (pc > 0xFFFFFF)
             continue;
         hook_filter[pc >> 3] = static_cast<uint8_t>(hook_filter[pc >> 3] | (1u << (pc & 7)));
+        if (pc < 0x400000)
+            plain_pcs[pc >> 3] = 0;
         hook_marked.push_back(pc);
     }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/cpu/bus_access.h"
+#include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/cpu/sched_state.h"
 #include "runtime/machine/machine_block.h"
@@ -49,6 +50,7 @@ void glue_cpu_state_load_file(FILE* f)
     if (std::fread(block, sizeof block, 1, f) != 1)
         return;
     Reader r{block};
+    glue_close_quiet_window();
     std::memcpy(&m68k_regs, block, sizeof m68k_regs);
     sched.video_frame_counter = r.get<uint64_t>(76);
     run_cycles = r.get<uint32_t>(84);
@@ -63,6 +65,7 @@ size_t sched_snapshot_save(void* buffer, size_t capacity)
         return SCHED_SECTION_SIZE;
     if (capacity < SCHED_SECTION_SIZE)
         return 0;
+    glue_settle_budget();
     uint8_t* out = static_cast<uint8_t*>(buffer);
     std::memset(out, 0, SCHED_SECTION_SIZE);
     Writer w{out};
@@ -120,6 +123,7 @@ bool sched_snapshot_load(const void* buffer, size_t length)
     const uint32_t flag_c = r.get<uint32_t>(180);
     if (flag_a > 1 || flag_b < 0 || flag_b > static_cast<int32_t>(flag_a) || flag_c > 1)
         return false;
+    glue_close_quiet_window();
     sched.video_frame_counter = r.get<uint64_t>(0);
     run_cycles = r.get<uint32_t>(8);
     fast_path_limit = r.get<uint32_t>(12);

@@ -162,20 +162,24 @@ constexpr std::array<uint64_t, 8> make_attr_table()
 }
 constexpr std::array<uint64_t, 8> ATTRS = make_attr_table();
 
+// A plane's row on one line; patterns are 2^Shift bytes (32, or 64 in interlace mode 2).
+template <unsigned Shift>
 struct PlaneRow {
     const VdpState& vdp;
-    unsigned row_start, r_flip, r4, pattern_shift, x_mask;
+    unsigned row_start, r_flip, r4, x_mask;
 
     unsigned entry(unsigned px) const { return vram_word(vdp, row_start + (px >> 3) * 2); }
     unsigned address(unsigned e) const
     {
         const unsigned rr4 = r4 ^ (r_flip & (0u - ((e >> 12) & 1)));
-        return ((e << pattern_shift) + rr4) & 0xFFFFu;
+        return ((e << Shift) + rr4) & 0xFFFFu;
     }
     // The 8 finished pixels of the cell holding plane x `px`.
-    uint64_t cell(unsigned px) const
+    uint64_t cell(unsigned px) const { return cell_at(px >> 3); }
+    // The 8 finished pixels of the row's cell `c`.
+    uint64_t cell_at(unsigned c) const
     {
-        const unsigned e = entry(px);
+        const unsigned e = vram_word(vdp, row_start + c * 2);
         uint64_t pix = row_pixels(vdp, address(e));
         const uint64_t swapped = __builtin_bswap64(pix);
         pix = (e & 0x0800) ? swapped : pix;
@@ -191,18 +195,20 @@ inline void put_bytes(uint8_t* out, uint64_t pix, unsigned n)
 
 } // namespace
 
-void vdp_plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned name_base, unsigned width_cells,
-                    unsigned height_cells, unsigned x, unsigned y, bool interlace, unsigned layer, unsigned out_x)
+namespace {
+
+template <bool Interlace>
+void plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned name_base, unsigned width_cells,
+                unsigned height_cells, unsigned x, unsigned y, unsigned layer, unsigned out_x)
 {
-    const unsigned cell_shift = interlace ? 4 : 3;
-    const unsigned cell_h = 1u << cell_shift;
+    constexpr unsigned cell_shift = Interlace ? 4 : 3;
+    constexpr unsigned cell_h = 1u << cell_shift;
     y &= height_cells * cell_h - 1;
-    const PlaneRow row{vdp,
-                       (name_base + (y >> cell_shift) * width_cells * 2) & 0xFFFFu,
-                       (cell_h - 1) * 4,
-                       (y & (cell_h - 1)) * 4,
-                       interlace ? 6u : 5u,
-                       width_cells * 8 - 1};
+    const PlaneRow<Interlace ? 6u : 5u> row{vdp,
+                                            (name_base + (y >> cell_shift) * width_cells * 2) & 0xFFFFu,
+                                            (cell_h - 1) * 4,
+                                            (y & (cell_h - 1)) * 4,
+                                            width_cells * 8 - 1};
     if (hd_recording) {
         while (count) {
             const unsigned px = x & row.x_mask;
@@ -226,10 +232,24 @@ void vdp_plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned 
         x += n;
         count -= n;
     }
-    for (; count >= 8; count -= 8, x += 8, out += 8)
-        store8(out, row.cell(x & row.x_mask));
+    // Cell by cell: the plane's cell index of x, wrapping at the plane's width.
+    const unsigned cell_mask = row.x_mask >> 3;
+    unsigned c = (x & row.x_mask) >> 3;
+    for (; count >= 8; count -= 8, c = (c + 1) & cell_mask, out += 8)
+        store8(out, row.cell_at(c));
     if (count)
-        put_bytes(out, row.cell(x & row.x_mask), count);
+        put_bytes(out, row.cell_at(c), count);
+}
+
+} // namespace
+
+void vdp_plane_line(const VdpState& vdp, uint8_t* out, unsigned count, unsigned name_base, unsigned width_cells,
+                    unsigned height_cells, unsigned x, unsigned y, bool interlace, unsigned layer, unsigned out_x)
+{
+    if (interlace)
+        plane_line<true>(vdp, out, count, name_base, width_cells, height_cells, x, y, layer, out_x);
+    else
+        plane_line<false>(vdp, out, count, name_base, width_cells, height_cells, x, y, layer, out_x);
 }
 
 namespace {
@@ -349,6 +369,35 @@ void rebuild_walk(const VdpState& vdp, SpriteWalk& w, unsigned base, unsigned mo
 // Lanes (0/1 per byte) where the byte is not zero, for bytes 0-15.
 inline uint64_t nonzero_lanes(uint64_t v) { return ((v + 0x0F * LANES) >> 4) & LANES; }
 
+// False when the last sprite line set no sprite pixel or operator: its present, shadow and
+// highlight bytes are all clear.
+bool sprite_line_drew = false;
+
+// vdp_compose_layers of a line whose sprite buffers are clear: no sprite pixel takes part,
+// and with shadow/highlight each pixel is shadowed unless a plane pixel has priority.
+void compose_planes(uint8_t* out, const uint8_t* plane_a, const uint8_t* plane_b, unsigned count, uint8_t backdrop,
+                    bool shadow_highlight)
+{
+    unsigned x = 0;
+    const V16 bd16 = V16{} + uint8_t(backdrop & 0x3F);
+    for (; x + 16 <= count; x += 16) {
+        const V16 a = load16(plane_a + x), b = load16(plane_b + x);
+        const V16 op_a = bit16(a, 0x40), hi_a = V16((a & 0xC0) == 0xC0);
+        const V16 op_b = bit16(b, 0x40), hi_b = V16((b & 0xC0) == 0xC0);
+        V16 r = bd16;
+        r = select16(op_b, b, r);
+        r = select16(op_a, a, r);
+        r = select16(hi_b, b, r);
+        r = select16(hi_a, a, r);
+        r &= 0x3F;
+        if (shadow_highlight)
+            r |= ~bit16(a | b, 0x80) & 0x40;
+        std::memcpy(out + x, &r, 16);
+    }
+    for (; x < count; ++x)
+        out[x] = compose_one(plane_a[x], plane_b[x], 0, 0, 0, 0, 0, backdrop & 0x3F, shadow_highlight);
+}
+
 } // namespace
 
 void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
@@ -379,6 +428,7 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
 
     int budget = int(width);
     unsigned found = 0;
+    sprite_line_drew = false;
     // The visited entries covering this line, in walk order.
     uint64_t on[2] = {0, 0};
     if (line < WALK_LINES) {
@@ -441,6 +491,7 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
                 const uint64_t draw = opaque & ~occ;
                 if (!draw)
                     continue;
+                sprite_line_drew = true;
                 uint64_t normal = draw;
                 if (operators) {
                     const uint64_t hl = draw & (nonzero_lanes(pix ^ 0x0E * LANES) ^ LANES);
@@ -477,6 +528,7 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
                     vdp.sprite_collision = 1;
                     continue;
                 }
+                sprite_line_drew = true;
                 if (operators && colour >= 14) {
                     (colour == 14 ? lb.highlight_op : lb.shadow_op)[x] = 1;
                     if (record)
@@ -650,8 +702,11 @@ unsigned vdp_render_line(VdpState& vdp, unsigned line, ScanlineIndices& out)
         }
     }
 
-    vdp_compose_layers(out.index, lb.plane_a, lb.plane_b, lb.sprite_pixel, lb.sprite_present, lb.sprite_priority,
-                       lb.shadow_op, lb.highlight_op, width, backdrop, shadow_highlight);
+    if (sprite_line_drew)
+        vdp_compose_layers(out.index, lb.plane_a, lb.plane_b, lb.sprite_pixel, lb.sprite_present,
+                           lb.sprite_priority, lb.shadow_op, lb.highlight_op, width, backdrop, shadow_highlight);
+    else
+        compose_planes(out.index, lb.plane_a, lb.plane_b, width, backdrop, shadow_highlight);
     if (diagnostic) {
         const unsigned plane_mask = w_cells * 8 - 1;
         for (unsigned x = 0; x < width; ++x)
