@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "runtime/vdp/hd_seam.h"
 
@@ -58,7 +55,6 @@ inline uint32_t load_row_le(const VdpState& vdp, unsigned address)
     return v;
 }
 
-#ifndef __SSE2__
 // Pixel pairs of one pattern byte: byte 0 the left pixel, byte 1 the right, each with the opaque
 // bit 0x40 set when its colour is not 0.
 constexpr std::array<uint16_t, 256> make_pair_table()
@@ -71,23 +67,22 @@ constexpr std::array<uint16_t, 256> make_pair_table()
     return t;
 }
 constexpr std::array<uint16_t, 256> PAIRS = make_pair_table();
-#endif
+
+// The four pixels of two pattern bytes as loaded (first byte low): PAIRS of each.
+std::array<uint32_t, 65536> make_quad_table()
+{
+    std::array<uint32_t, 65536> t{};
+    for (unsigned v = 0; v < 65536; ++v)
+        t[v] = uint32_t(PAIRS[v & 0xFF]) | uint32_t(PAIRS[v >> 8]) << 16;
+    return t;
+}
+const std::array<uint32_t, 65536> QUADS = make_quad_table();
 
 // The 8 pixels of the pattern row at `address` (byte k = pixel k), with opaque bits.
 inline uint64_t row_pixels(const VdpState& vdp, unsigned address)
 {
-#ifdef __SSE2__
-    // High nibbles (left pixels) interleaved with low nibbles, then 0x40 where not 0.
-    const __m128i b = _mm_cvtsi32_si128(int(load_row_le(vdp, address)));
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i px = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(b, 4), nibble), _mm_and_si128(b, nibble));
-    const __m128i clear = _mm_cmpeq_epi8(px, _mm_setzero_si128());
-    return uint64_t(_mm_cvtsi128_si64(_mm_or_si128(px, _mm_andnot_si128(clear, _mm_set1_epi8(0x40)))));
-#else
-    const uint8_t* b = vdp.vram + (address & 0xFFFCu);
-    return uint64_t(PAIRS[b[0]]) | uint64_t(PAIRS[b[1]]) << 16 | uint64_t(PAIRS[b[2]]) << 32 |
-           uint64_t(PAIRS[b[3]]) << 48;
-#endif
+    const uint32_t v = load_row_le(vdp, address);
+    return uint64_t(QUADS[v & 0xFFFF]) | uint64_t(QUADS[v >> 16]) << 32;
 }
 
 inline uint32_t row_value(const VdpState& vdp, unsigned address)
@@ -171,7 +166,7 @@ struct PlaneRow {
     unsigned entry(unsigned px) const { return vram_word(vdp, row_start + (px >> 3) * 2); }
     unsigned address(unsigned e) const
     {
-        const unsigned rr4 = r4 ^ (r_flip & (0u - ((e >> 12) & 1)));
+        const unsigned rr4 = r4 ^ ((e & 0x1000) ? r_flip : 0);
         return ((e << Shift) + rr4) & 0xFFFFu;
     }
     // The 8 finished pixels of the cell holding plane x `px`.
