@@ -57,7 +57,7 @@ constexpr int mode_class(int ea)
 }
 // Kinds specialised by size (0-2) and source class: 36 handlers each.
 constexpr uint32_t kSizedSpecKinds[] = {K_MOVEA, K_ADD, K_SUB, K_CMP, K_AND, K_OR, K_ADDQ, K_SUBQ, K_TST,
-                                        K_CLR, K_ADDA, K_SUBA, K_CMPA, K_ANDI, K_CMPI, K_BTST};
+                                        K_CLR, K_ADDA, K_SUBA, K_CMPA, K_ANDI, K_CMPI, K_BTST, K_EOR};
 // Unsized kinds specialised by source class: 12 handlers each.
 constexpr uint32_t kUnsizedSpecKinds[] = {K_LEA, K_PEA, K_JSR, K_JMP};
 constexpr uint32_t kSizedSpecCount = sizeof kSizedSpecKinds / sizeof kSizedSpecKinds[0];
@@ -145,8 +145,9 @@ constexpr int spec_words(uint32_t kind, int size, int source, int destination)
     switch (kind) {
     case K_MOVE: return class_words(source, size) + class_words(destination, size);
     case K_MOVEA: case K_TST: case K_CLR: case K_ADDA: case K_SUBA: case K_CMPA: case K_ADD: case K_SUB:
-    case K_CMP: case K_AND: case K_OR:
+    case K_CMP: case K_AND: case K_OR: case K_EOR: case K_ADDQ: case K_SUBQ:
         return class_words(source, size);
+    case K_ANDI: case K_CMPI: return (size == 2 ? 2 : 1) + class_words(source, size);
     case K_LEA: case K_PEA: case K_JSR: case K_JMP: return class_words(source, 2);
     default: return -1;
     }
@@ -324,6 +325,24 @@ struct Exec {
     bool refused = false;
 
     int32_t data() const { return insn_data(d); }
+    // data() where kind K and size SZ fix where the data is: the opcode's quick data, or an
+    // immediate of known size in words 1 (and 2).
+    template <uint32_t K, int SZ>
+    INTERP_INLINE int32_t data_of() const
+    {
+        if constexpr (K == K_ADDQ || K == K_SUBQ || K == K_MOVEQ)
+            return o.data;
+        else if constexpr ((K == K_ORI || K == K_ANDI || K == K_SUBI || K == K_ADDI || K == K_EORI ||
+                            K == K_CMPI) && SZ != SPEC_ANY) {
+            if constexpr (SZ == 2)
+                return static_cast<int32_t>((static_cast<uint32_t>(d.words[1]) << 16) | d.words[2]);
+            else if constexpr (SZ == 0)
+                return d.words[1] & 0xFF;
+            else
+                return d.words[1];
+        } else
+            return insn_data(d);
+    }
     uint32_t target() const { return insn_target(d); }
     // A branch's target; F fixes the displacement's form (see kBranchSpecKinds).
     template <int F>
@@ -522,7 +541,8 @@ struct Exec {
         const int SRC = ea_with_class<SM>(o.source);
         const int DST = ea_with_class<DM>(o.destination);
         const unsigned rg = static_cast<unsigned>(o.reg) & 7;
-        next = d.pc + o.length;
+        constexpr int W = spec_words(K, SZ, SM, DM);
+        next = d.pc + (W >= 0 ? 2u + 2u * static_cast<unsigned>(W) : o.length);
         switch (K) {
         case K_MOVE: {
             uint32_t v = read_ea(SRC, sz);
@@ -536,7 +556,7 @@ struct Exec {
             break;
         }
         case K_MOVEQ:
-            regs.d[rg] = static_cast<uint32_t>(data());
+            regs.d[rg] = static_cast<uint32_t>(data_of<K, SZ>());
             alu::logic(2, regs.d[rg], sr);
             break;
         case K_ADD: case K_SUB: case K_AND: case K_OR: {
@@ -579,7 +599,7 @@ struct Exec {
             break;
         }
         case K_ADDQ: case K_SUBQ: {
-            uint32_t q = static_cast<uint32_t>(data());
+            uint32_t q = static_cast<uint32_t>(data_of<K, SZ>());
             if ((SRC >> 3) == 1) { // whole address register, no flags
                 unsigned a = static_cast<unsigned>(SRC) & 7;
                 regs.a[a] = K == K_ADDQ ? regs.a[a] + q : regs.a[a] - q;
@@ -619,8 +639,8 @@ struct Exec {
             break;
         }
         case K_ORI: case K_ANDI: case K_SUBI: case K_ADDI: case K_EORI: case K_CMPI: {
-            uint32_t imm = static_cast<uint32_t>(data());
-            w = 1 + o.imm_words;
+            uint32_t imm = static_cast<uint32_t>(data_of<K, SZ>());
+            w = SZ == SPEC_ANY ? 1u + o.imm_words : (SZ == 2 ? 3u : 2u);
             Loc l = resolve(SRC, sz);
             uint32_t v = read(l, sz);
             uint32_t r;
