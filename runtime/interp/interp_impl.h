@@ -811,7 +811,7 @@ struct Exec {
                 uint32_t c = (regs.d[rg] - 1) & 0xFFFF;
                 set_d(rg, 1, c);
                 if (c != 0xFFFF)
-                    next = target();
+                    next = branch_target<1>(); // always a word displacement
             }
             break;
         case K_SCC: write(resolve(SRC, 0), 0, alu::condition((op >> 8) & 15, sr) ? 0xFF : 0); break;

@@ -45,14 +45,39 @@ int interp_execute(const DecodedInsn& insn, uint32_t* next_pc)
 
 int interp_step() { return machine_step<MachineBus>(); }
 
+namespace {
+// Each opcode's step handler, looked up once from the opcode table (complete after static
+// initialisation) so that the loop below makes one load per instruction.
+OpStepFn step_fn[65536];
+bool step_fn_ready;
+
+void fill_step_fn()
+{
+    for (uint32_t op = 0; op < 65536; ++op)
+        step_fn[op] = KindTables<MachineBus>::op_step[op_table[op].handler];
+    step_fn_ready = true;
+}
+} // namespace
+
 int interp_step_until(uint32_t stop_pc)
 {
-    while ((m68k_regs.pc & 0xFFFFFF) != stop_pc) {
-        const int st = machine_step<MachineBus>();
+    if (!step_fn_ready) [[unlikely]]
+        fill_step_fn();
+    for (;;) {
+        const uint32_t pc = m68k_regs.pc & 0xFFFFFF;
+        if (pc == stop_pc)
+            return INTERP_OK;
+        int st;
+        // As machine_step, with the handler taken from step_fn.
+        if (pc < 0x400000 - 1 && plain_at(pc)) [[likely]] {
+            const uint32_t op = load_be16(rom_image + pc);
+            st = step_fn[op](pc, op | OP_PLAIN);
+        } else {
+            st = step<MachineBus>();
+        }
         if (st != INTERP_OK)
             return st;
     }
-    return INTERP_OK;
 }
 
 int interp_run_subroutine(uint32_t address, uint32_t* exit_pc)
