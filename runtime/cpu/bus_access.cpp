@@ -79,6 +79,11 @@ inline void spin_read_check(uint32_t address)
         bus_access.spin_count += 1;
         return;
     }
+    if (!sched.in_vblank_service && address != bus_access.spin_address) {
+        bus_access.spin_address = address;
+        bus_access.spin_count = 1;
+        return;
+    }
     spin_read_slow(address);
 }
 
