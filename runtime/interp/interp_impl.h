@@ -57,7 +57,8 @@ constexpr int mode_class(int ea)
 }
 // Kinds specialised by size (0-2) and source class: 36 handlers each.
 constexpr uint32_t kSizedSpecKinds[] = {K_MOVEA, K_ADD, K_SUB, K_CMP, K_AND, K_OR, K_ADDQ, K_SUBQ, K_TST,
-                                        K_CLR, K_ADDA, K_SUBA, K_CMPA, K_ANDI, K_CMPI, K_BTST, K_EOR};
+                                        K_CLR, K_ADDA, K_SUBA, K_CMPA, K_ANDI, K_CMPI, K_BTST, K_EOR,
+                                        K_MULU, K_MULS};
 // Unsized kinds specialised by source class: 12 handlers each.
 constexpr uint32_t kUnsizedSpecKinds[] = {K_LEA, K_PEA, K_JSR, K_JMP};
 constexpr uint32_t kSizedSpecCount = sizeof kSizedSpecKinds / sizeof kSizedSpecKinds[0];
@@ -145,7 +146,7 @@ constexpr int spec_words(uint32_t kind, int size, int source, int destination)
     switch (kind) {
     case K_MOVE: return class_words(source, size) + class_words(destination, size);
     case K_MOVEA: case K_TST: case K_CLR: case K_ADDA: case K_SUBA: case K_CMPA: case K_ADD: case K_SUB:
-    case K_CMP: case K_AND: case K_OR: case K_EOR: case K_ADDQ: case K_SUBQ:
+    case K_CMP: case K_AND: case K_OR: case K_EOR: case K_ADDQ: case K_SUBQ: case K_MULU: case K_MULS:
         return class_words(source, size);
     case K_ANDI: case K_CMPI: return (size == 2 ? 2 : 1) + class_words(source, size);
     case K_LEA: case K_PEA: case K_JSR: case K_JMP: return class_words(source, 2);
