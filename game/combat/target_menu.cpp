@@ -35,7 +35,6 @@ using map_ram::DISPLAY_READY;
 using map_ram::TEXT_TILE_WORD;
 using map_ram::WORK_LIST;
 constexpr uint32_t CURRENT_ARMY = 0xFFCC10;
-constexpr uint32_t MENU_POSITION = 0xFFCD34;
 constexpr uint32_t CHOSEN_WEAPON = 0xFFCD82;
 
 } // namespace
@@ -129,7 +128,7 @@ void combat_target_menu()
     KIT_CALL(0x00D52A, jsr(EA_ABSW), DECOMP_ART_TO_RAM);
     move_w(imm(1), ram(MENU_PER_ROW));
     move_w(imm(0x0001), ram(MENU_COLUMN_STEP));
-    move_l(imm(0x01830701), ram(MENU_POSITION));
+    move_l(imm(0x01830701), ram(map_ram::MENU_WINDOW_POSITION));
     move_w(imm(0x1705), ram(WINDOW_LAYOUT));
     move_w(imm(0x000F), ram(TEXT_TILE_WORD));
     // The headings, each a few cells after the one before.
