@@ -891,6 +891,10 @@ int execute_kind(const Insn& d, uint32_t& next)
 
 // Executes, then sets PC and charges the instruction.
 // `plain`: the PC is known plain (see plain_pcs), its coverage already marked.
+// The rest of a charge whose fast case did not hold: the PC's coverage, then m68k_charge's
+// watchdog tick. Out of line, so that a handler's fast path needs no frame of its own.
+[[gnu::noinline, gnu::cold]] void charge_finish(uint32_t pc, bool plain);
+
 template <class Bus, uint32_t K, int SZ = SPEC_ANY, int SM = SPEC_ANY, int DM = SPEC_ANY>
 INTERP_INLINE int execute_and_charge_body(const Insn& d, bool plain = false)
 {
@@ -900,9 +904,14 @@ INTERP_INLINE int execute_and_charge_body(const Insn& d, bool plain = false)
     if (st != INTERP_OK)
         return st;
     m68k_regs.pc = next & 0xFFFFFF;
-    if (!plain)
-        mark_coverage(d.pc);
-    m68k_charge(K == K_MOVEM ? movem_cycles(*d.o, d.words[1]) : d.o->cycles);
+    // m68k_charge, with the coverage mark moved into the slow case ahead of the tick.
+    const uint32_t n = K == K_MOVEM ? movem_cycles(*d.o, d.words[1]) : d.o->cycles;
+    run_cycles += n;
+    native_insn_count += 1;
+    slice_clock += n;
+    if (plain && slice_clock - charge_quiet_base < charge_quiet_span) [[likely]]
+        return INTERP_OK;
+    charge_finish(d.pc, plain);
     return INTERP_OK;
 }
 

@@ -44,6 +44,14 @@ void interior_add(uint32_t address)
     interior.address[interior.count++] = address;
 }
 
+void charge_finish(uint32_t pc, bool plain)
+{
+    if (!plain)
+        mark_coverage(pc);
+    if (slice_clock - charge_quiet_base >= charge_quiet_span && run_cycles >= fast_path_limit)
+        glue_watchdog_tick();
+}
+
 } // namespace interp_detail
 
 using namespace interp_detail;

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Steady-state host instructions per frame from two sets of callgrind files.
 
-usage: frame_cost.py NAME N1 FILES1... -- N2 FILES2...
-
 Each set holds one file per thread (valgrind --separate-threads=yes); the file ending in -01
 is the emulation (main) thread. Figures are (set 2 - set 1) / (N2 - N1).
 Components take the self cost of the functions of their source folders, plus the calls
 those functions make into code without a folder of ours (the C library, for example).
+68000 instructions are counted as the entries into the interpreter's step handlers: the
+executions of the instruction at each handler's symbol address (the files need
+--dump-instr=yes, the runner a fixed load address), which holds however a handler is entered,
+by a call or by a jump from another handler.
+
+usage: frame_cost.py --binary RUNNER NAME N1 FILES1... -- N2 FILES2...
 """
 import re
+import subprocess
 import sys
 
 COMPONENTS = [
@@ -46,19 +51,36 @@ def parse(path):
         return names[kind].get(m.group(1), "")
 
     self_cost, edges = {}, []
+    # Executions of each instruction address.
+    by_addr = {}
     fn = fl = ob = ""
     cfn = cfl = cob = None
     calls = None
     total = 0
+    npos = 1
+    addr = 0
+
+    def subposition(text, last):
+        if text == "*":
+            return last
+        if text[0] in "+-":
+            step = int(text[1:], 0)
+            return last + step if text[0] == "+" else last - step
+        return int(text, 0)
+
     with open(path, errors="replace") as f:
         for line in f:
             line = line.rstrip("\n")
             if not line:
                 continue
             c = line[0]
-            if c.isdigit() or c in "+-*":
+            if line.startswith("positions:"):
+                npos = len(line.split()) - 1
+            elif c.isdigit() or c in "+-*":
                 parts = line.split()
-                cost = int(parts[1]) if len(parts) > 1 else 0
+                cost = int(parts[npos]) if len(parts) > npos else 0
+                if npos > 1:
+                    addr = subposition(parts[0], addr)
                 if calls is not None:
                     edges.append(((fn, fl, ob), (cfn, cfl if cfl is not None else fl, cob if cob is not None else ob),
                                   calls, cost))
@@ -68,6 +90,8 @@ def parse(path):
                     key = (fn, fl, ob)
                     self_cost[key] = self_cost.get(key, 0) + cost
                     total += cost
+                    if npos > 1:
+                        by_addr[addr] = by_addr.get(addr, 0) + cost
             elif line.startswith("fn="):
                 fn = resolve("fn", line[3:])
             elif line.startswith("fl="):
@@ -84,10 +108,26 @@ def parse(path):
                 cob = resolve("ob", line[4:])
             elif line.startswith("calls="):
                 calls = int(line[6:].split()[0])
-    return {"total": total, "self": self_cost, "edges": edges}
+    return {"total": total, "self": self_cost, "edges": edges, "by_addr": by_addr}
 
 
-def figures(paths):
+def handler_entries(binary):
+    """Addresses of the interpreter's step handlers in the runner (nm), or None."""
+    with open(binary, "rb") as f:
+        head = f.read(18)
+    if head[:4] != b"\x7fELF" or int.from_bytes(head[16:18], "little") != 2:
+        return None  # not a fixed-address executable: callgrind's addresses would not match
+    out = subprocess.run(["nm", "-C", "--defined-only", binary], capture_output=True, text=True, check=True).stdout
+    found = set()
+    for line in out.splitlines():
+        parts = line.split(" ", 2)
+        if len(parts) == 3 and parts[1] in "tTwW" and ".cold" not in parts[2] and (
+                "interp_detail::step_handler<" in parts[2] or "interp_detail::execute_and_charge_kind<" in parts[2]):
+            found.add(int(parts[0], 16))
+    return found
+
+
+def figures(paths, entries):
     threads = {}
     for p in paths:
         d = parse(p)
@@ -96,12 +136,10 @@ def figures(paths):
             comp = component(fl, ob)
             if comp:
                 comps[comp] = comps.get(comp, 0) + cost
-        insns68k = 0
+        insns68k = sum(d["by_addr"].get(a, 0) for a in entries) if entries else 0
         checkpoint = 0
         for (caller, callee, calls, cost) in d["edges"]:
             cname, cfl, cob = callee
-            if "step_handler<" in cname or "execute_and_charge_kind<" in cname:
-                insns68k += calls
             if "replay_execution_checkpoint" in cname:
                 checkpoint += cost
             comp = component(caller[1], caller[2])
@@ -121,10 +159,14 @@ def figures(paths):
 
 
 def main(argv):
+    if argv[:1] != ["--binary"]:
+        sys.exit(__doc__)
+    entries = handler_entries(argv[1])
+    argv = argv[2:]
     name, n1 = argv[0], int(argv[1])
     sep = argv.index("--")
     files1, n2, files2 = argv[2:sep], int(argv[sep + 1]), argv[sep + 2:]
-    a, b = figures(files1), figures(files2)
+    a, b = figures(files1, entries), figures(files2, entries)
     frames = n2 - n1
     per = lambda x: x / frames / 1e6
     roles = sorted(set(a) | set(b), key=lambda r: ["emulation", "replay writer", "FM worker", "other"].index(r))
@@ -149,7 +191,9 @@ def main(argv):
     m68k = (emu_b["m68k"] - emu_a["m68k"]) / frames
     interp = sum(b.get(r, zero)["comps"].get("interpreter", 0) - a.get(r, zero)["comps"].get("interpreter", 0)
                  for r in roles) / frames
-    if m68k:
+    if not entries:
+        print("  68000 instructions per frame: not counted (the runner is not a fixed-address executable)")
+    elif m68k:
         print(f"  68000 instructions per frame {m68k:.0f}; interpreter host instructions per 68000 instruction "
               f"{interp / m68k:.1f}")
 
