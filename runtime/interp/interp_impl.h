@@ -180,13 +180,16 @@ inline bool hooked_at(uint32_t pc)
 }
 
 inline bool plain_at(uint32_t pc) { return (plain_pcs[pc >> 3] >> (pc & 7)) & 1; }
+// Plain PCs lie below this, so that every word of an instruction there (five at most) is in
+// the image: the machine's handlers read them straight from it.
+constexpr uint32_t PLAIN_PC_END = 0x400000 - 16;
 
 inline void mark_coverage(uint32_t pc)
 {
     if (pc < 0x400000 && !plain_at(pc)) [[unlikely]] {
         coverage_bits[pc >> 4] = static_cast<uint8_t>(coverage_bits[pc >> 4] | (1u << ((pc >> 1) & 7)));
         coverage_used = true;
-        if (!hooked_at(pc))
+        if (!hooked_at(pc) && pc < PLAIN_PC_END)
             plain_pcs[pc >> 3] = static_cast<uint8_t>(plain_pcs[pc >> 3] | (1u << (pc & 7)));
     }
 }
@@ -924,7 +927,26 @@ int execute_and_charge_kind(const Insn& d)
 // One interp_step from the opcode on: fetches the extension words, executes and charges.
 // Flattened: the ALU, charge and operand helpers are inlined into each handler. OP_PLAIN in
 // `op` says the PC is plain.
+//
+// Chained steps: on a bus policy with `chains` (the machine's), the bits from OP_CHAIN_ONE up
+// count how many more instructions a handler may step itself. After a charge that took the
+// fast case it goes straight on into the handler of the next instruction when that one is at a
+// plain PC other than Bus::chain_stop, as interp_step_until's loop would; the jump is a tail
+// call, and the count bounds the native depth where a compiler makes it a call.
 constexpr uint32_t OP_PLAIN = 0x10000;
+constexpr uint32_t OP_CHAIN_ONE = 0x20000;
+constexpr uint32_t OP_CHAIN_MASK = 0xFFFE0000u;
+constexpr uint32_t CHAIN_STEPS = 256;
+
+template <class Bus>
+constexpr bool bus_chains()
+{
+    if constexpr (requires { Bus::chains; })
+        return Bus::chains;
+    else
+        return false;
+}
+
 template <class Bus, uint32_t K, int SZ, int SM, int DM>
 __attribute__((flatten)) int step_handler(uint32_t pc, uint32_t op)
 {
@@ -934,9 +956,16 @@ __attribute__((flatten)) int step_handler(uint32_t pc, uint32_t op)
     d.o = &o;
     d.words[0] = static_cast<uint16_t>(op);
     constexpr int W = spec_words(K, SZ, SM, DM);
+    // The machine's handlers run only at plain PCs, whose words are all in the image.
+    auto word = [pc](uint32_t i) -> uint16_t {
+        if constexpr (bus_chains<Bus>())
+            return load_be16(rom_image + pc + 2 * i);
+        else
+            return Bus::fetch16(pc + 2 * i);
+    };
     if constexpr (W >= 0) {
         for (int i = 1; i <= W; ++i)
-            d.words[i] = Bus::fetch16(pc + 2 * static_cast<uint32_t>(i));
+            d.words[i] = word(static_cast<uint32_t>(i));
         // The generic data and target readers of these kinds name words 1 and 2, unused here.
         if constexpr (K == K_MOVEQ || K == K_TRAP || K == K_LINK || K == K_DBCC)
             for (int i = W + 1; i <= 2; ++i)
@@ -944,9 +973,34 @@ __attribute__((flatten)) int step_handler(uint32_t pc, uint32_t op)
     } else {
         unsigned n = o.length >> 1;
         for (unsigned i = 1; i < n; ++i)
-            d.words[i] = Bus::fetch16(pc + 2 * i);
+            d.words[i] = word(i);
     }
-    return execute_and_charge_body<Bus, K, SZ, SM, DM>(d, (op & OP_PLAIN) != 0);
+    if constexpr (!bus_chains<Bus>()) {
+        return execute_and_charge_body<Bus, K, SZ, SM, DM>(d, (op & OP_PLAIN) != 0);
+    } else {
+        uint32_t next;
+        Exec<Bus> e{d, *d.o, 1};
+        int st = e.template run<K, SZ, SM, DM>(next);
+        if (st != INTERP_OK)
+            return st;
+        next &= 0xFFFFFF;
+        m68k_regs.pc = next;
+        // As execute_and_charge_body.
+        const uint32_t n = K == K_MOVEM ? movem_cycles(*d.o, d.words[1]) : d.o->cycles;
+        run_cycles += n;
+        native_insn_count += 1;
+        slice_clock += n;
+        if (slice_clock - charge_quiet_base < charge_quiet_span) [[likely]] {
+            const uint32_t chain = op & OP_CHAIN_MASK;
+            if (chain && next != Bus::chain_stop && next < PLAIN_PC_END && plain_at(next)) {
+                const uint32_t op2 = load_be16(rom_image + next);
+                return Bus::handler(op2)(next, op2 | OP_PLAIN | (chain - OP_CHAIN_ONE));
+            }
+            return INTERP_OK;
+        }
+        charge_finish(d.pc, true);
+        return INTERP_OK;
+    }
 }
 using OpStepFn = int (*)(uint32_t pc, uint32_t op);
 
@@ -1006,17 +1060,24 @@ inline int step()
         m68k_regs.pc = pop_return<Bus>() & 0xFFFFFF;
         return INTERP_OK;
     }
-    uint32_t op = Bus::fetch16(pc);
-    return KindTables<Bus>::op_step[op_table[op].handler](pc, op);
+    if constexpr (bus_chains<Bus>()) {
+        // The PC is not plain: the generic handlers, which mark its coverage.
+        Insn d;
+        fetch<Bus>(pc, d);
+        return execute_and_charge<Bus>(d);
+    } else {
+        uint32_t op = Bus::fetch16(pc);
+        return KindTables<Bus>::op_step[op_table[op].handler](pc, op);
+    }
 }
 
-// step on the machine: at a plain cartridge PC below the image's last word (inside the
-// range, not hooked) the opcode comes straight from the image.
+// step on the machine: at a plain cartridge PC (inside the range, not hooked) the opcode
+// comes straight from the image.
 template <class Bus>
 INTERP_INLINE int machine_step()
 {
     const uint32_t pc = m68k_regs.pc & 0xFFFFFF;
-    if (pc < 0x400000 - 1 && plain_at(pc)) [[likely]] {
+    if (pc < PLAIN_PC_END && plain_at(pc)) [[likely]] {
         const uint32_t op = load_be16(rom_image + pc);
         return KindTables<Bus>::op_step[op_table[op].handler](pc, op | OP_PLAIN);
     }

@@ -9,6 +9,10 @@
 
 namespace {
 
+using StepFnPtr = int (*)(uint32_t pc, uint32_t op);
+// Each opcode's step handler (see fill_step_fn).
+StepFnPtr step_fn[65536];
+
 struct MachineBus {
     static uint8_t read8(uint32_t a) { return m68k_read8(a); }
     static uint16_t read16(uint32_t a) { return m68k_read16(a); }
@@ -20,6 +24,10 @@ struct MachineBus {
     static uint16_t peek16(uint32_t a) { return machine_peek16(machine.bus, a & 0xFFFFFF); }
     static void sr_written() { glue_yield_if_irq_pending(); }
     static constexpr bool check_pc_range = true;
+    // Handlers step on into the next instruction (see step_handler) until this PC.
+    static constexpr bool chains = true;
+    static inline uint32_t chain_stop = ~0u;
+    static StepFnPtr handler(uint32_t op) { return step_fn[op]; }
 };
 
 } // namespace
@@ -46,9 +54,8 @@ int interp_execute(const DecodedInsn& insn, uint32_t* next_pc)
 int interp_step() { return machine_step<MachineBus>(); }
 
 namespace {
-// Each opcode's step handler, looked up once from the opcode table (complete after static
-// initialisation) so that the loop below makes one load per instruction.
-OpStepFn step_fn[65536];
+// step_fn is filled once from the opcode table (complete after static initialisation), so
+// that a step makes one load for its handler.
 bool step_fn_ready;
 
 void fill_step_fn()
@@ -63,15 +70,21 @@ int interp_step_until(uint32_t stop_pc)
 {
     if (!step_fn_ready) [[unlikely]]
         fill_step_fn();
+    struct StopScope {
+        uint32_t saved = MachineBus::chain_stop;
+        ~StopScope() { MachineBus::chain_stop = saved; }
+    } scope;
+    MachineBus::chain_stop = stop_pc;
     for (;;) {
         const uint32_t pc = m68k_regs.pc & 0xFFFFFF;
         if (pc == stop_pc)
             return INTERP_OK;
         int st;
-        // As machine_step, with the handler taken from step_fn.
-        if (pc < 0x400000 - 1 && plain_at(pc)) [[likely]] {
+        // As machine_step, with the handler taken from step_fn; a handler may step on by
+        // itself (see step_handler).
+        if (pc < PLAIN_PC_END && plain_at(pc)) [[likely]] {
             const uint32_t op = load_be16(rom_image + pc);
-            st = step_fn[op](pc, op | OP_PLAIN);
+            st = step_fn[op](pc, op | OP_PLAIN | CHAIN_STEPS * OP_CHAIN_ONE);
         } else {
             st = step<MachineBus>();
         }

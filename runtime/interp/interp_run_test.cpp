@@ -571,3 +571,73 @@ TEST_F(Interp, InteriorTargetsAreDistinctAndBounded)
 }
 
 } // namespace
+
+// interp_step_until in a quiet charge window, where handlers step on by themselves: a loop run
+// twice (the second pass at plain PCs throughout) ends where it must, with every instruction
+// charged, at any stop PC inside it, and at a hooked PC inside it.
+TEST_F(Interp, StepUntilInAQuietWindowStopsAtItsPcAndAtHooks)
+{
+    // $3000 MOVEQ #0,D0 ; $3002 ADDQ.W #1,D0 ; $3004 CMPI.W #600,D0 ; $3008 BNE.S $3002 ; $300A
+    put(0x3000, {0x7000, 0x5240, 0x0C40, 600, 0x66F8, 0x4E71});
+    const auto open_quiet_window = [] {
+        charge_quiet_base = slice_clock;
+        charge_quiet_span = 0x100000;
+    };
+    struct Run {
+        int st;
+        uint64_t insns;
+        uint32_t cycles;
+    };
+    const auto run_to = [&](uint32_t stop) {
+        m68k_regs.pc = 0x3000;
+        m68k_regs.d[0] = 0xABCD0000;
+        open_quiet_window();
+        const uint64_t insns = native_insn_count;
+        const uint32_t cycles = run_cycles;
+        int st = interp_step_until(stop);
+        return Run{st, native_insn_count - insns, run_cycles - cycles};
+    };
+    // MOVEQ 4; 600 x (ADDQ.W 4 + CMPI.W 8 + BNE 10: the timing table charges a Bcc alike
+    // taken or not).
+    const uint32_t whole_cycles = 4 + 600 * (4 + 8 + 10);
+    for (int pass = 0; pass < 2; ++pass) {
+        const Run r = run_to(0x300A);
+        ASSERT_EQ(r.st, INTERP_OK) << "pass " << pass;
+        EXPECT_EQ(m68k_regs.pc, 0x300Au);
+        EXPECT_EQ(m68k_regs.d[0], 600u);
+        EXPECT_EQ(r.insns, 1u + 600 * 3) << "pass " << pass;
+        EXPECT_EQ(r.cycles, whole_cycles) << "pass " << pass;
+    }
+    // A stop PC inside the loop ends the run at its first arrival.
+    const Run at_cmpi = run_to(0x3004);
+    EXPECT_EQ(at_cmpi.st, INTERP_OK);
+    EXPECT_EQ(m68k_regs.pc, 0x3004u);
+    EXPECT_EQ(m68k_regs.d[0], 1u);
+    EXPECT_EQ(at_cmpi.insns, 2u);
+    // A hook at the CMPI answers at once: an RTS to the caller, the loop left after one ADDQ.
+    static const uint32_t hooked[] = {0x3004};
+    interp_set_hooks(hooked, 1, answer_one);
+    m68k_regs.a[7] = STACK;
+    const Run through_hook = run_to(RET);
+    EXPECT_EQ(through_hook.st, INTERP_OK);
+    EXPECT_EQ(m68k_regs.pc, RET);
+    EXPECT_EQ(m68k_regs.d[0], 1u);
+    EXPECT_EQ(through_hook.insns, 2u);
+    charge_quiet_span = 0;
+}
+
+// The last instructions of the 4 MB space never become plain: a MOVE.L #imm whose second
+// immediate word would lie past the image reads $FFFF there, on every run.
+TEST_F(Interp, InstructionsAtTheImageEndReadPastItAsFfffOnEveryRun)
+{
+    put(0x3FFFFC, {0x203C, 0x1234}); // MOVE.L #$1234xxxx,D0; the last word is at $400000
+    for (int pass = 0; pass < 2; ++pass) {
+        m68k_regs.pc = 0x3FFFFC;
+        m68k_regs.d[0] = 0;
+        charge_quiet_base = slice_clock;
+        charge_quiet_span = 0x100000;
+        ASSERT_EQ(interp_step_until(0x400002), INTERP_OK) << "pass " << pass;
+        EXPECT_EQ(m68k_regs.d[0], 0x1234FFFFu) << "pass " << pass;
+    }
+    charge_quiet_span = 0;
+}
