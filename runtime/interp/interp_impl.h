@@ -41,7 +41,9 @@ struct OpInfo {
     uint8_t flags;       // OF_*
     uint8_t pad;
     uint16_t handler;    // spec_handler of the entry
+    uint16_t pad2;       // to 16 bytes: an entry's address is the opcode shifted
 };
+static_assert(sizeof(OpInfo) == 16);
 extern OpInfo op_table[65536];
 
 // Handler specialisation. Every opcode's entry names a handler: its kind's generic one
@@ -331,10 +333,13 @@ struct Exec {
     int32_t data() const { return insn_data(d); }
     // data() where kind K and size SZ fix where the data is: the opcode's quick data, or an
     // immediate of known size in words 1 (and 2).
-    template <uint32_t K, int SZ>
+    template <uint32_t K, int SZ, int SM = SPEC_ANY>
     INTERP_INLINE int32_t data_of() const
     {
-        if constexpr (K == K_ADDQ || K == K_SUBQ || K == K_MOVEQ)
+        if constexpr ((K == K_ADDQ || K == K_SUBQ) && SM != SPEC_ANY) {
+            const int32_t q = (d.words[0] >> 9) & 7;
+            return q == 0 ? 8 : q;
+        } else if constexpr (K == K_ADDQ || K == K_SUBQ || K == K_MOVEQ)
             return o.data;
         else if constexpr ((K == K_ORI || K == K_ANDI || K == K_SUBI || K == K_ADDI || K == K_EORI ||
                             K == K_CMPI) && SZ != SPEC_ANY) {
@@ -542,9 +547,12 @@ struct Exec {
         uint16_t& sr = regs.sr;
         const uint16_t op = d.words[0];
         const int sz = SZ == SPEC_ANY ? o.size : SZ;
-        const int SRC = ea_with_class<SM>(o.source);
-        const int DST = ea_with_class<DM>(o.destination);
-        const unsigned rg = static_cast<unsigned>(o.reg) & 7;
+        // A handler specialised by its source mode takes the register fields from the opcode:
+        // the EA's register in bits 2-0, MOVE's destination register and every other kind's
+        // register in bits 11-9 (the opcode table agrees; see its tests).
+        const int SRC = ea_with_class<SM>(SM == SPEC_ANY ? o.source : op & 7);
+        const int DST = ea_with_class<DM>(DM == SPEC_ANY ? o.destination : (op >> 9) & 7);
+        const unsigned rg = SM == SPEC_ANY ? static_cast<unsigned>(o.reg) & 7 : (op >> 9) & 7u;
         constexpr int W = spec_words(K, SZ, SM, DM);
         next = d.pc + (W >= 0 ? 2u + 2u * static_cast<unsigned>(W) : o.length);
         switch (K) {
@@ -603,7 +611,7 @@ struct Exec {
             break;
         }
         case K_ADDQ: case K_SUBQ: {
-            uint32_t q = static_cast<uint32_t>(data_of<K, SZ>());
+            uint32_t q = static_cast<uint32_t>(data_of<K, SZ, SM>());
             if ((SRC >> 3) == 1) { // whole address register, no flags
                 unsigned a = static_cast<unsigned>(SRC) & 7;
                 regs.a[a] = K == K_ADDQ ? regs.a[a] + q : regs.a[a] - q;
@@ -985,8 +993,9 @@ __attribute__((flatten)) int step_handler(uint32_t pc, uint32_t op)
             return st;
         next &= 0xFFFFFF;
         m68k_regs.pc = next;
-        // As execute_and_charge_body.
-        const uint32_t n = K == K_MOVEM ? movem_cycles(*d.o, d.words[1]) : d.o->cycles;
+        // As execute_and_charge_body; the entry is looked up again from the opcode, which the
+        // handler keeps anyway, rather than kept across the instruction's bus calls.
+        const uint32_t n = K == K_MOVEM ? movem_cycles(*d.o, d.words[1]) : op_table[op & 0xFFFF].cycles;
         run_cycles += n;
         native_insn_count += 1;
         slice_clock += n;

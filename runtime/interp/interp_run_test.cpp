@@ -203,6 +203,32 @@ TEST_F(Interp, HandlersWithFixedExtensionWordsMatchTheirOpcodesLengths)
     }
 }
 
+// Handlers specialised by their source mode read the register fields from the opcode's bits;
+// the table's fields must say the same for every opcode that uses such a handler.
+TEST_F(Interp, SpecialisedHandlersRegisterFieldsAreTheOpcodesBits)
+{
+    using namespace interp_detail;
+    for (uint32_t op = 0; op < 65536; ++op) {
+        const OpInfo& o = op_table[op];
+        const SpecKey k = spec_key(o.handler);
+        if (o.kind == K_UNKNOWN || k.source == SPEC_ANY)
+            continue;
+        const int bits_2_0 = static_cast<int>(op & 7), bits_11_9 = static_cast<int>((op >> 9) & 7);
+        if (k.source < 7) {
+            ASSERT_EQ(o.source & 7, bits_2_0) << "opcode $" << std::hex << op;
+        }
+        if (k.destination != SPEC_ANY && k.destination < 7) {
+            ASSERT_EQ(o.destination & 7, bits_11_9) << "opcode $" << std::hex << op;
+        }
+        if (o.reg >= 0) {
+            ASSERT_EQ(o.reg, bits_11_9) << "opcode $" << std::hex << op;
+        }
+        if (o.kind == K_ADDQ || o.kind == K_SUBQ) {
+            ASSERT_EQ(o.data, bits_11_9 == 0 ? 8 : bits_11_9) << "opcode $" << std::hex << op;
+        }
+    }
+}
+
 TEST_F(Interp, StepAdvancesAndCharges)
 {
     put(0x1000, {0x2218, 0x101F}); // MOVE.L (A0)+,D1 ; MOVE.B (A7)+,D0
