@@ -81,14 +81,17 @@ inline void set_extended(uint16_t& sr, uint16_t f, uint32_t r)
 }
 } // namespace detail
 
-// d + s; X N Z V C.
+// d + s; X N Z V C. The carry is the bit above the sized sum.
 inline uint32_t add(int sz, uint32_t s, uint32_t d, uint16_t& sr)
 {
     uint32_t m = kMask[sz];
     s &= m;
     d &= m;
-    uint32_t r = (d + s) & m;
-    sr = static_cast<uint16_t>((sr & ~kFlags) | nz(sz, r) | detail::with_x(detail::add_cv(sz, s, d, r)));
+    const uint64_t sum = static_cast<uint64_t>(d) + s;
+    uint32_t r = static_cast<uint32_t>(sum) & m;
+    const uint32_t c = static_cast<uint32_t>(sum >> kBits[sz]) & 1;
+    const uint32_t v = (((s ^ r) & (d ^ r)) >> (kBits[sz] - 1)) & 1;
+    sr = static_cast<uint16_t>((sr & ~kFlags) | nz(sz, r) | c | (v << 1) | (c << 4));
     return r;
 }
 

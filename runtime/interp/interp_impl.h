@@ -574,7 +574,10 @@ struct Exec {
         case K_ADD: case K_SUB: case K_AND: case K_OR: {
             Loc l = resolve(SRC, sz);
             uint32_t e = read(l, sz);
-            bool to_ea = op & 0x100;
+            // Dn, An, d16(PC), d8(PC,Xn) and #imm are never destinations: with bit 8 set
+            // those opcodes are other instructions (ADDX, SUBX, ABCD, SBCD, EXG) or none.
+            constexpr bool never_to_ea = SM == 0 || SM == 1 || SM >= 9;
+            const bool to_ea = !never_to_ea && (op & 0x100);
             uint32_t s = to_ea ? regs.d[rg] : e;
             uint32_t t = to_ea ? e : regs.d[rg];
             uint32_t r;
