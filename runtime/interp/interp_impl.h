@@ -169,9 +169,9 @@ extern InterpHookFn hook_fn;
 // One bit per 24-bit address, set for the hooked PCs.
 constexpr uint32_t HOOK_FILTER_BYTES = 0x1000000 / 8;
 extern uint8_t hook_filter[HOOK_FILTER_BYTES];
-// One bit per cartridge address, set for the PCs whose coverage bit is set and that are not
+// One byte per cartridge address, 1 for the PCs whose coverage bit is set and that are not
 // hooked: a step there needs no hook test and marks nothing new.
-constexpr uint32_t PLAIN_PC_BYTES = 0x400000 / 8;
+constexpr uint32_t PLAIN_PC_BYTES = 0x400000;
 extern uint8_t plain_pcs[PLAIN_PC_BYTES];
 void interior_add(uint32_t address);
 
@@ -181,7 +181,7 @@ inline bool hooked_at(uint32_t pc)
     return (hook_filter[pc >> 3] >> (pc & 7)) & 1;
 }
 
-inline bool plain_at(uint32_t pc) { return (plain_pcs[pc >> 3] >> (pc & 7)) & 1; }
+inline bool plain_at(uint32_t pc) { return plain_pcs[pc] != 0; }
 // Plain PCs lie below this, so that every word of an instruction there (five at most) is in
 // the image: the machine's handlers read them straight from it.
 constexpr uint32_t PLAIN_PC_END = 0x400000 - 16;
@@ -192,7 +192,7 @@ inline void mark_coverage(uint32_t pc)
         coverage_bits[pc >> 4] = static_cast<uint8_t>(coverage_bits[pc >> 4] | (1u << ((pc >> 1) & 7)));
         coverage_used = true;
         if (!hooked_at(pc) && pc < PLAIN_PC_END)
-            plain_pcs[pc >> 3] = static_cast<uint8_t>(plain_pcs[pc >> 3] | (1u << (pc & 7)));
+            plain_pcs[pc] = 1;
     }
 }
 // The hook answers 1: the place is handled and the interpreter returns from it.
@@ -936,17 +936,18 @@ int execute_and_charge_kind(const Insn& d)
 }
 
 // One interp_step from the opcode on: fetches the extension words, executes and charges.
-// Flattened: the ALU, charge and operand helpers are inlined into each handler. OP_PLAIN in
-// `op` says the PC is plain.
+// Flattened: the ALU, charge and operand helpers are inlined into each handler. On a bus
+// policy without `chains`, OP_PLAIN in `op` says the PC is plain.
 //
-// Chained steps: on a bus policy with `chains` (the machine's), the bits from OP_CHAIN_ONE up
-// count how many more instructions a handler may step itself. After a charge that took the
-// fast case it goes straight on into the handler of the next instruction when that one is at a
-// plain PC other than Bus::chain_stop, as interp_step_until's loop would; the jump is a tail
-// call, and the count bounds the native depth where a compiler makes it a call.
+// Chained steps: on a bus policy with `chains` (the machine's), whose handlers run only at
+// plain PCs, the bits of `op` from OP_CHAIN_ONE up count how many more instructions a handler
+// may step itself. After a charge that took the fast case it goes straight on into the
+// handler of the next instruction when that one is at a plain PC other than Bus::chain_stop,
+// as interp_step_until's loop would; the jump is a tail call, and the count bounds the
+// native depth where a compiler makes it a call.
 constexpr uint32_t OP_PLAIN = 0x10000;
-constexpr uint32_t OP_CHAIN_ONE = 0x20000;
-constexpr uint32_t OP_CHAIN_MASK = 0xFFFE0000u;
+constexpr uint32_t OP_CHAIN_ONE = 0x10000;
+constexpr uint32_t OP_CHAIN_MASK = 0xFFFF0000u;
 constexpr uint32_t CHAIN_STEPS = 256;
 
 template <class Bus>
@@ -1006,7 +1007,7 @@ __attribute__((flatten)) int step_handler(uint32_t pc, uint32_t op)
             const uint32_t chain = op & OP_CHAIN_MASK;
             if (chain && next != Bus::chain_stop && next < PLAIN_PC_END && plain_at(next)) {
                 const uint32_t op2 = load_be16(rom_image + next);
-                return Bus::handler(op2)(next, op2 | OP_PLAIN | (chain - OP_CHAIN_ONE));
+                return Bus::handler(op2)(next, op2 + (chain - OP_CHAIN_ONE));
             }
             return INTERP_OK;
         }
@@ -1090,8 +1091,9 @@ INTERP_INLINE int machine_step()
 {
     const uint32_t pc = m68k_regs.pc & 0xFFFFFF;
     if (pc < PLAIN_PC_END && plain_at(pc)) [[likely]] {
+        // The machine's handlers know the PC is plain; no chain count: one step.
         const uint32_t op = load_be16(rom_image + pc);
-        return KindTables<Bus>::op_step[op_table[op].handler](pc, op | OP_PLAIN);
+        return KindTables<Bus>::op_step[op_table[op].handler](pc, bus_chains<Bus>() ? op : op | OP_PLAIN);
     }
     return step<Bus>();
 }

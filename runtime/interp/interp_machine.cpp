@@ -84,7 +84,7 @@ int interp_step_until(uint32_t stop_pc)
         // itself (see step_handler).
         if (pc < PLAIN_PC_END && plain_at(pc)) [[likely]] {
             const uint32_t op = load_be16(rom_image + pc);
-            st = step_fn[op](pc, op | OP_PLAIN | CHAIN_STEPS * OP_CHAIN_ONE);
+            st = step_fn[op](pc, op | CHAIN_STEPS * OP_CHAIN_ONE);
         } else {
             st = step<MachineBus>();
         }

@@ -86,7 +86,7 @@ void interp_set_hooks(const uint32_t* sorted_pcs, size_t count, InterpHookFn hoo
     // The formerly hooked PCs lose their plain bits; the next step there sets them again.
     for (uint32_t pc : hook_marked)
         if (pc < 0x400000)
-            plain_pcs[pc >> 3] = 0;
+            plain_pcs[pc] = 0;
     hook_marked.clear();
     for (size_t i = 0; i < hook_count; ++i) {
         const uint32_t pc = hook_pcs[i];
@@ -95,7 +95,7 @@ void interp_set_hooks(const uint32_t* sorted_pcs, size_t count, InterpHookFn hoo
             continue;
         hook_filter[pc >> 3] = static_cast<uint8_t>(hook_filter[pc >> 3] | (1u << (pc & 7)));
         if (pc < 0x400000)
-            plain_pcs[pc >> 3] = 0;
+            plain_pcs[pc] = 0;
         hook_marked.push_back(pc);
     }
 }
