@@ -9,9 +9,8 @@
 
 namespace {
 
-using StepFnPtr = int (*)(uint32_t pc, uint32_t op);
 // Each opcode's step handler (see fill_step_fn).
-StepFnPtr step_fn[65536];
+interp_detail::OpStepFn step_fn[65536];
 
 struct MachineBus {
     static uint8_t read8(uint32_t a) { return m68k_read8(a); }
@@ -27,7 +26,7 @@ struct MachineBus {
     // Handlers step on into the next instruction (see step_handler) until this PC.
     static constexpr bool chains = true;
     static inline uint32_t chain_stop = ~0u;
-    static StepFnPtr handler(uint32_t op) { return step_fn[op]; }
+    static interp_detail::OpStepFn handler(uint32_t op) { return step_fn[op]; }
 };
 
 } // namespace
