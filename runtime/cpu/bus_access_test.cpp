@@ -99,6 +99,67 @@ TEST_F(BusAccess, WorkRamEdgesOddAddressesAndABatteryWindowOverRam)
     EXPECT_EQ(m68k_read32(0xFF0002), 0x99887766u);
 }
 
+TEST_F(BusAccess, CartridgeAndWorkRamAreaEdgesAndABatteryWindowOverTheCartridge)
+{
+    for (uint32_t i = 0x3FFFF0; i < ROM_IMAGE_SIZE; ++i)
+        rom_image[i] = static_cast<uint8_t>(i);
+    for (uint32_t i = 0x1FFFF0; i < 0x200020; ++i)
+        rom_image[i] = static_cast<uint8_t>(0x80 | i);
+    work_ram[0] = 0xA0, work_ram[1] = 0xA1, work_ram[2] = 0xA2;
+    work_ram[0xFFFD] = 0xFF, work_ram[0xFFFE] = 0xAE, work_ram[0xFFFF] = 0xAF;
+    // The cartridge's last word has no second byte (0); past it, up to work RAM, nothing answers
+    // ($FFFF) and writes are dropped.
+    struct Case {
+        uint32_t address;
+        uint32_t word, longword;
+    };
+    const Case cases[] = {
+        {0x3FFFFC, 0xFCFD, 0xFCFDFEFF}, {0x3FFFFD, 0xFDFE, 0xFDFEFF00}, {0x3FFFFE, 0xFEFF, 0xFEFFFFFF},
+        {0x3FFFFF, 0xFF00, 0xFF00FFFF}, {0xFEFFFE, 0xFFFF, 0xFFFFA0A1}, {0xFEFFFF, 0xFFFF, 0xFFFFA1A2},
+        {0xFFFFFD, 0xFFAE, 0xFFAEAFA0}, {0xFFFFFE, 0xAEAF, 0xAEAF0000}, {0xFFFFFF, 0xAFA0, 0xAFA00000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m68k_read16(c.address), c.word) << std::hex << c.address;
+        EXPECT_EQ(m68k_read32(c.address), c.longword) << std::hex << c.address;
+    }
+    m68k_write16(0xFEFFFF, 0x1234);
+    EXPECT_EQ(work_ram[0], 0xA0);
+    m68k_write32(0xFEFFFE, 0x56789ABC); // the low word reaches work RAM
+    EXPECT_EQ(work_ram[0], 0x9A);
+    EXPECT_EQ(work_ram[1], 0xBC);
+    m68k_write16(0xFFFFFE, 0x1122);
+    EXPECT_EQ(work_ram[0xFFFE], 0x11);
+    EXPECT_EQ(work_ram[0xFFFF], 0x22);
+    m68k_write16(0xFFFFFF, 0x3344); // wraps to $FF0000
+    EXPECT_EQ(work_ram[0xFFFF], 0x33);
+    EXPECT_EQ(work_ram[0], 0x44);
+    EXPECT_EQ(work_ram[0xFFFE], 0x11);
+
+    // A battery RAM window over $200000-$20000F answers once enabled; the cartridge around it
+    // and under it while disabled.
+    BusState& bus = machine.bus;
+    bus.sram_present = 1;
+    bus.sram_start = 0x200000;
+    bus.sram_end = 0x20000F;
+    bus.sram_size = 0x10;
+    for (uint32_t i = 0; i < 0x10; ++i)
+        bus.sram[i] = static_cast<uint8_t>(0x10 + i);
+    const auto rom = [](uint32_t a) { return static_cast<uint32_t>(rom_image[a]); };
+    for (int enabled = 0; enabled < 2; ++enabled) {
+        bus.sram_enabled = static_cast<uint8_t>(enabled);
+        const auto at = [enabled, &rom](uint32_t a) {
+            return enabled && a >= 0x200000 && a <= 0x20000F ? 0x10 + (a - 0x200000) : rom(a);
+        };
+        for (uint32_t a : {0x1FFFFCu, 0x1FFFFEu, 0x200000u, 0x20000Cu, 0x20000Eu, 0x200010u}) {
+            EXPECT_EQ(m68k_read16(a), at(a) << 8 | at(a + 1)) << std::hex << a << " enabled " << enabled;
+            EXPECT_EQ(m68k_read32(a), at(a) << 24 | at(a + 1) << 16 | at(a + 2) << 8 | at(a + 3)) << std::hex << a;
+        }
+        // A word is the window's when its first byte is: both bytes from one side.
+        EXPECT_EQ(m68k_read16(0x1FFFFF), rom(0x1FFFFF) << 8 | rom(0x200000));
+        EXPECT_EQ(m68k_read16(0x20000F), enabled ? 0x1F10u : rom(0x20000F) << 8 | rom(0x200010));
+    }
+}
+
 TEST_F(BusAccess, RingKeepsTheLast64AccessesOldestFirst)
 {
     m68k_read8(0xFF0010);
