@@ -45,16 +45,6 @@ inline void ring_store(uint32_t address, uint8_t kind)
     std::exit(2);
 }
 
-// Every accessor begins alike: 24-bit address, watchdog, ring entry.
-inline uint32_t access_begin(uint32_t address, int is_write, uint8_t kind)
-{
-    address &= 0xFFFFFF;
-    if (++bus_access.watchdog >= BUS_WATCHDOG_LIMIT) [[unlikely]]
-        watchdog_expired(address, is_write);
-    ring_store(address, kind);
-    return address;
-}
-
 // watchdog_expired as a call that may be the accessor's last step: not known to end the
 // program where it is called, so the accessor needs no stack frame of its own for it.
 #if defined(__clang__)
@@ -329,13 +319,76 @@ inline uint8_t read8_value(uint32_t address)
     return byte_of(read16_at(address & ~1u), address);
 }
 
+// The Z80 bus-request register and the mailboxes, and the addresses between them.
+BUS_COLD uint8_t read8_polled(uint32_t address)
+{
+    uint8_t v = read8_value(address);
+    observe(address, ACCESS_R8, v);
+    return v;
+}
+
+BUS_COLD uint8_t read8_from_bus(uint32_t address)
+{
+    uint8_t v = byte_of(read16_at(address & ~1u), address);
+    observe(address, ACCESS_R8, v);
+    return v;
+}
+
+BUS_COLD uint8_t read8_from_budget(uint32_t address)
+{
+    glue_cycle_budget_check();
+    return read8_from_bus(address);
+}
+
+// The byte at a cartridge or work RAM address read in place, unless the battery RAM window
+// covers its word.
+inline bool byte_in_place(uint32_t address, uint8_t& v)
+{
+    if (sram_window_hit(machine.bus, address & ~1u))
+        return false;
+    if (address < ROM_IMAGE_SIZE) {
+        v = rom_image[address];
+        return true;
+    }
+    if (address >= 0xFF0000) {
+        v = work_ram[address & 0xFFFF];
+        return true;
+    }
+    return false;
+}
+
+BUS_COLD void write8_to_bus(uint32_t address, uint8_t value)
+{
+    machine_write8(machine.bus, address, value);
+    observe(address, ACCESS_W8, value);
+}
+
+BUS_COLD void write8_from_budget(uint32_t address, uint8_t value)
+{
+    glue_cycle_budget_check();
+    write8_to_bus(address, value);
+}
+
 } // namespace
 
 uint8_t m68k_read8(uint32_t address)
 {
-    address = access_begin(address, 0, ACCESS_R8);
-    uint8_t v = read8_value(address);
-    observe(address, ACCESS_R8, v);
+    address &= 0xFFFFFF;
+    if (watchdog_spent()) [[unlikely]]
+        return watchdog_ended<uint8_t>(address, 0);
+    ring_store(address, ACCESS_R8);
+    if (address - MAILBOX_A <= Z80_BUSREQ - MAILBOX_A) [[unlikely]]
+        return read8_polled(address);
+    bus_access.mailbox_address = 0;
+    bus_access.mailbox_count = 0;
+    bus_access.tally += 10;
+    if (!budget_check_skipped()) [[unlikely]]
+        return read8_from_budget(address);
+    uint8_t v;
+    if (!byte_in_place(address, v)) [[unlikely]]
+        return read8_from_bus(address);
+    if (bus_access_observer) [[unlikely]]
+        return observed(address, ACCESS_R8, v);
     return v;
 }
 
@@ -381,10 +434,18 @@ uint32_t m68k_read32(uint32_t address)
 
 void m68k_write8(uint32_t address, uint8_t value)
 {
-    address = access_begin(address, 1, ACCESS_W8);
-    tally_and_budget();
-    machine_write8(machine.bus, address, value);
-    observe(address, ACCESS_W8, value);
+    address &= 0xFFFFFF;
+    if (watchdog_spent()) [[unlikely]]
+        return watchdog_ended<void>(address, 1);
+    ring_store(address, ACCESS_W8);
+    bus_access.tally += 10;
+    if (!budget_check_skipped()) [[unlikely]]
+        return write8_from_budget(address, value);
+    if (address < 0xFF0000) [[unlikely]]
+        return write8_to_bus(address, value);
+    work_ram[address & 0xFFFF] = value;
+    if (bus_access_observer) [[unlikely]]
+        write_observed(address, ACCESS_W8, value);
 }
 
 void m68k_write16(uint32_t address, uint16_t value)

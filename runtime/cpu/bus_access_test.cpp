@@ -111,14 +111,18 @@ TEST_F(BusAccess, CartridgeAndWorkRamAreaEdgesAndABatteryWindowOverTheCartridge)
     // ($FFFF) and writes are dropped.
     struct Case {
         uint32_t address;
-        uint32_t word, longword;
+        uint32_t byte, word, longword;
     };
     const Case cases[] = {
-        {0x3FFFFC, 0xFCFD, 0xFCFDFEFF}, {0x3FFFFD, 0xFDFE, 0xFDFEFF00}, {0x3FFFFE, 0xFEFF, 0xFEFFFFFF},
-        {0x3FFFFF, 0xFF00, 0xFF00FFFF}, {0xFEFFFE, 0xFFFF, 0xFFFFA0A1}, {0xFEFFFF, 0xFFFF, 0xFFFFA1A2},
-        {0xFFFFFD, 0xFFAE, 0xFFAEAFA0}, {0xFFFFFE, 0xAEAF, 0xAEAF0000}, {0xFFFFFF, 0xAFA0, 0xAFA00000},
+        {0x3FFFFC, 0xFC, 0xFCFD, 0xFCFDFEFF}, {0x3FFFFD, 0xFD, 0xFDFE, 0xFDFEFF00},
+        {0x3FFFFE, 0xFE, 0xFEFF, 0xFEFFFFFF}, {0x3FFFFF, 0xFF, 0xFF00, 0xFF00FFFF},
+        {0x400000, 0xFF, 0xFFFF, 0xFFFFFFFF}, {0xFEFFFE, 0xFF, 0xFFFF, 0xFFFFA0A1},
+        {0xFEFFFF, 0xFF, 0xFFFF, 0xFFFFA1A2}, {0xFF0000, 0xA0, 0xA0A1, 0xA0A1A200},
+        {0xFFFFFD, 0xFF, 0xFFAE, 0xFFAEAFA0}, {0xFFFFFE, 0xAE, 0xAEAF, 0xAEAF0000},
+        {0xFFFFFF, 0xAF, 0xAFA0, 0xAFA00000},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(m68k_read8(c.address), c.byte) << std::hex << c.address;
         EXPECT_EQ(m68k_read16(c.address), c.word) << std::hex << c.address;
         EXPECT_EQ(m68k_read32(c.address), c.longword) << std::hex << c.address;
     }
@@ -134,6 +138,10 @@ TEST_F(BusAccess, CartridgeAndWorkRamAreaEdgesAndABatteryWindowOverTheCartridge)
     EXPECT_EQ(work_ram[0xFFFF], 0x33);
     EXPECT_EQ(work_ram[0], 0x44);
     EXPECT_EQ(work_ram[0xFFFE], 0x11);
+    m68k_write8(0xFEFFFF, 0x55); // dropped
+    m68k_write8(0xFF0000, 0x66);
+    EXPECT_EQ(work_ram[0xFFFF], 0x33);
+    EXPECT_EQ(work_ram[0], 0x66);
 
     // A battery RAM window over $200000-$20000F answers once enabled; the cartridge around it
     // and under it while disabled.
@@ -153,6 +161,8 @@ TEST_F(BusAccess, CartridgeAndWorkRamAreaEdgesAndABatteryWindowOverTheCartridge)
         for (uint32_t a : {0x1FFFFCu, 0x1FFFFEu, 0x200000u, 0x20000Cu, 0x20000Eu, 0x200010u}) {
             EXPECT_EQ(m68k_read16(a), at(a) << 8 | at(a + 1)) << std::hex << a << " enabled " << enabled;
             EXPECT_EQ(m68k_read32(a), at(a) << 24 | at(a + 1) << 16 | at(a + 2) << 8 | at(a + 3)) << std::hex << a;
+            EXPECT_EQ(m68k_read8(a), at(a)) << std::hex << a;
+            EXPECT_EQ(m68k_read8(a + 1), at(a + 1)) << std::hex << a + 1;
         }
         // A word is the window's when its first byte is: both bytes from one side.
         EXPECT_EQ(m68k_read16(0x1FFFFF), rom(0x1FFFFF) << 8 | rom(0x200000));
