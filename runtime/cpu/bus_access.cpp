@@ -128,6 +128,23 @@ inline uint32_t be32_at(const uint8_t* p)
     return __builtin_bswap32(v);
 }
 
+// The byte at a cartridge or work RAM address read in place, unless the battery RAM window
+// covers its word.
+inline bool byte_in_place(uint32_t address, uint8_t& v)
+{
+    if (sram_window_hit(machine.bus, address & ~1u))
+        return false;
+    if (address < ROM_IMAGE_SIZE) {
+        v = rom_image[address];
+        return true;
+    }
+    if (address >= 0xFF0000) {
+        v = work_ram[address & 0xFFFF];
+        return true;
+    }
+    return false;
+}
+
 // The word at a cartridge or work RAM address outside the battery RAM window, read in place;
 // false elsewhere, and where the word's second byte lies outside the first's array.
 inline bool word_in_place(uint32_t address, uint16_t& v)
@@ -187,7 +204,41 @@ BUS_COLD void write_observed(uint32_t address, uint8_t kind, uint32_t value) { b
 
 inline uint8_t byte_of(uint16_t word, uint32_t address) { return (address & 1) ? word & 0xFF : word >> 8; }
 
-// The rare word reads, each to the end of the access.
+template <typename T>
+constexpr uint8_t READ_KIND = sizeof(T) == 1 ? ACCESS_R8 : sizeof(T) == 2 ? ACCESS_R16 : ACCESS_R32;
+template <typename T>
+constexpr uint8_t WRITE_KIND = sizeof(T) == 1 ? ACCESS_W8 : sizeof(T) == 2 ? ACCESS_W16 : ACCESS_W32;
+
+// The rare ends of the reads and writes: each finishes the access from its point on.
+template <typename T>
+BUS_COLD T read_from_bus(uint32_t address)
+{
+    T v;
+    if constexpr (sizeof(T) == 1)
+        v = byte_of(read16_at(address & ~1u), address);
+    else if constexpr (sizeof(T) == 2)
+        v = read16_at(address);
+    else if (!long_in_place(address, v))
+        v = static_cast<uint32_t>(read16_at(address)) << 16 | read16_at((address + 2) & 0xFFFFFF);
+    observe(address, READ_KIND<T>, v);
+    return v;
+}
+
+template <typename T>
+BUS_COLD T read_from_budget(uint32_t address)
+{
+    glue_cycle_budget_check();
+    return read_from_bus<T>(address);
+}
+
+template <typename T>
+BUS_COLD T read_from_spin(uint32_t address)
+{
+    spin_read_slow(address);
+    tally_and_budget();
+    return read_from_bus<T>(address);
+}
+
 BUS_COLD uint16_t read16_busreq()
 {
     uint16_t w = machine_read16(machine.bus, Z80_BUSREQ);
@@ -196,95 +247,35 @@ BUS_COLD uint16_t read16_busreq()
     return w;
 }
 
-BUS_COLD uint16_t read16_from_bus(uint32_t address)
+template <typename T>
+BUS_COLD void write_to_bus(uint32_t address, T value)
 {
-    uint16_t v = read16_at(address);
-    observe(address, ACCESS_R16, v);
-    return v;
-}
-
-BUS_COLD uint16_t read16_from_budget(uint32_t address)
-{
-    glue_cycle_budget_check();
-    return read16_from_bus(address);
-}
-
-BUS_COLD uint16_t read16_from_spin(uint32_t address)
-{
-    spin_read_slow(address);
-    tally_and_budget();
-    return read16_from_bus(address);
-}
-
-// The rare long reads.
-BUS_COLD uint32_t read32_from_bus(uint32_t address)
-{
-    uint32_t v;
-    if (!long_in_place(address, v))
-        v = static_cast<uint32_t>(read16_at(address)) << 16 | read16_at((address + 2) & 0xFFFFFF);
-    observe(address, ACCESS_R32, v);
-    return v;
-}
-
-BUS_COLD uint32_t read32_from_budget(uint32_t address)
-{
-    glue_cycle_budget_check();
-    return read32_from_bus(address);
-}
-
-BUS_COLD uint32_t read32_from_spin(uint32_t address)
-{
-    spin_read_slow(address);
-    tally_and_budget();
-    return read32_from_bus(address);
-}
-
-// The rare word and long writes.
-BUS_COLD void write16_to_bus(uint32_t address, uint16_t value)
-{
-    if (address >= 0xFF0000) {
-        work_ram[address & 0xFFFF] = static_cast<uint8_t>(value >> 8);
-        work_ram[(address + 1) & 0xFFFF] = static_cast<uint8_t>(value);
-    } else {
-        machine_write16(machine.bus, address, value);
-    }
-    observe(address, ACCESS_W16, value);
-}
-
-BUS_COLD void write16_from_budget(uint32_t address, uint16_t value)
-{
-    glue_cycle_budget_check();
-    write16_to_bus(address, value);
-}
-
-BUS_COLD void write32_to_bus(uint32_t address, uint32_t value)
-{
-    machine_write16(machine.bus, address, static_cast<uint16_t>(value >> 16));
-    machine_write16(machine.bus, (address + 2) & 0xFFFFFF, static_cast<uint16_t>(value));
-    observe(address, ACCESS_W32, value);
-}
-
-BUS_COLD void write32_from_budget(uint32_t address, uint32_t value)
-{
-    glue_cycle_budget_check();
-    if (address - 0xFF0000 <= WORK_RAM_SIZE - 4) {
+    BusState& bus = machine.bus;
+    if constexpr (sizeof(T) == 1) {
+        machine_write8(bus, address, value);
+    } else if constexpr (sizeof(T) == 2) {
+        if (address >= 0xFF0000) {
+            work_ram[address & 0xFFFF] = static_cast<uint8_t>(value >> 8);
+            work_ram[(address + 1) & 0xFFFF] = static_cast<uint8_t>(value);
+        } else {
+            machine_write16(bus, address, value);
+        }
+    } else if (address - 0xFF0000 <= WORK_RAM_SIZE - 4) {
         const uint32_t be = __builtin_bswap32(value);
         std::memcpy(work_ram + (address & 0xFFFF), &be, 4);
-        observe(address, ACCESS_W32, value);
-        return;
+    } else {
+        machine_write16(bus, address, static_cast<uint16_t>(value >> 16));
+        machine_write16(bus, (address + 2) & 0xFFFFFF, static_cast<uint16_t>(value));
     }
-    write32_to_bus(address, value);
+    observe(address, WRITE_KIND<T>, value);
 }
 
-} // namespace
-
-void bus_access_watchdog(uint32_t address, int is_write)
+template <typename T>
+BUS_COLD void write_from_budget(uint32_t address, T value)
 {
-    if (++bus_access.watchdog >= BUS_WATCHDOG_LIMIT)
-        watchdog_expired(address, is_write);
+    glue_cycle_budget_check();
+    write_to_bus<T>(address, value);
 }
-
-namespace {
 
 inline uint8_t read8_value(uint32_t address)
 {
@@ -327,49 +318,13 @@ BUS_COLD uint8_t read8_polled(uint32_t address)
     return v;
 }
 
-BUS_COLD uint8_t read8_from_bus(uint32_t address)
-{
-    uint8_t v = byte_of(read16_at(address & ~1u), address);
-    observe(address, ACCESS_R8, v);
-    return v;
-}
-
-BUS_COLD uint8_t read8_from_budget(uint32_t address)
-{
-    glue_cycle_budget_check();
-    return read8_from_bus(address);
-}
-
-// The byte at a cartridge or work RAM address read in place, unless the battery RAM window
-// covers its word.
-inline bool byte_in_place(uint32_t address, uint8_t& v)
-{
-    if (sram_window_hit(machine.bus, address & ~1u))
-        return false;
-    if (address < ROM_IMAGE_SIZE) {
-        v = rom_image[address];
-        return true;
-    }
-    if (address >= 0xFF0000) {
-        v = work_ram[address & 0xFFFF];
-        return true;
-    }
-    return false;
-}
-
-BUS_COLD void write8_to_bus(uint32_t address, uint8_t value)
-{
-    machine_write8(machine.bus, address, value);
-    observe(address, ACCESS_W8, value);
-}
-
-BUS_COLD void write8_from_budget(uint32_t address, uint8_t value)
-{
-    glue_cycle_budget_check();
-    write8_to_bus(address, value);
-}
-
 } // namespace
+
+void bus_access_watchdog(uint32_t address, int is_write)
+{
+    if (++bus_access.watchdog >= BUS_WATCHDOG_LIMIT)
+        watchdog_expired(address, is_write);
+}
 
 uint8_t m68k_read8(uint32_t address)
 {
@@ -383,10 +338,10 @@ uint8_t m68k_read8(uint32_t address)
     bus_access.mailbox_count = 0;
     bus_access.tally += 10;
     if (!budget_check_skipped()) [[unlikely]]
-        return read8_from_budget(address);
+        return read_from_budget<uint8_t>(address);
     uint8_t v;
     if (!byte_in_place(address, v)) [[unlikely]]
-        return read8_from_bus(address);
+        return read_from_bus<uint8_t>(address);
     if (bus_access_observer) [[unlikely]]
         return observed(address, ACCESS_R8, v);
     return v;
@@ -401,13 +356,13 @@ uint16_t m68k_read16(uint32_t address)
     if (address == Z80_BUSREQ) [[unlikely]]
         return read16_busreq();
     if (!spin_read_counted(address)) [[unlikely]]
-        return read16_from_spin(address);
+        return read_from_spin<uint16_t>(address);
     bus_access.tally += 10;
     if (!budget_check_skipped()) [[unlikely]]
-        return read16_from_budget(address);
+        return read_from_budget<uint16_t>(address);
     uint16_t v;
     if (!word_in_place(address, v)) [[unlikely]]
-        return read16_from_bus(address);
+        return read_from_bus<uint16_t>(address);
     if (bus_access_observer) [[unlikely]]
         return observed(address, ACCESS_R16, v);
     return v;
@@ -420,13 +375,13 @@ uint32_t m68k_read32(uint32_t address)
         return watchdog_ended<uint32_t>(address, 0);
     ring_store(address, ACCESS_R32);
     if (!spin_read_counted(address)) [[unlikely]]
-        return read32_from_spin(address);
+        return read_from_spin<uint32_t>(address);
     bus_access.tally += 10;
     if (!budget_check_skipped()) [[unlikely]]
-        return read32_from_budget(address);
+        return read_from_budget<uint32_t>(address);
     uint32_t v;
     if (!long_in_place(address, v)) [[unlikely]]
-        return read32_from_bus(address);
+        return read_from_bus<uint32_t>(address);
     if (bus_access_observer) [[unlikely]]
         return observed(address, ACCESS_R32, v);
     return v;
@@ -440,9 +395,9 @@ void m68k_write8(uint32_t address, uint8_t value)
     ring_store(address, ACCESS_W8);
     bus_access.tally += 10;
     if (!budget_check_skipped()) [[unlikely]]
-        return write8_from_budget(address, value);
+        return write_from_budget(address, value);
     if (address < 0xFF0000) [[unlikely]]
-        return write8_to_bus(address, value);
+        return write_to_bus(address, value);
     work_ram[address & 0xFFFF] = value;
     if (bus_access_observer) [[unlikely]]
         write_observed(address, ACCESS_W8, value);
@@ -456,10 +411,10 @@ void m68k_write16(uint32_t address, uint16_t value)
     ring_store(address, ACCESS_W16);
     bus_access.tally += 10;
     if (!budget_check_skipped()) [[unlikely]]
-        return write16_from_budget(address, value);
+        return write_from_budget(address, value);
     // Work RAM takes the word whatever the battery RAM window covers.
     if (address - 0xFF0000 > WORK_RAM_SIZE - 2) [[unlikely]]
-        return write16_to_bus(address, value);
+        return write_to_bus(address, value);
     const uint16_t be = __builtin_bswap16(value);
     std::memcpy(work_ram + (address & 0xFFFF), &be, 2);
     if (bus_access_observer) [[unlikely]]
@@ -474,9 +429,9 @@ void m68k_write32(uint32_t address, uint32_t value)
     ring_store(address, ACCESS_W32);
     bus_access.tally += 10;
     if (!budget_check_skipped()) [[unlikely]]
-        return write32_from_budget(address, value);
+        return write_from_budget(address, value);
     if (address - 0xFF0000 > WORK_RAM_SIZE - 4) [[unlikely]]
-        return write32_to_bus(address, value);
+        return write_to_bus(address, value);
     const uint32_t be = __builtin_bswap32(value);
     std::memcpy(work_ram + (address & 0xFFFF), &be, 4);
     if (bus_access_observer) [[unlikely]]

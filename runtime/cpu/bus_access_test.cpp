@@ -32,6 +32,17 @@ struct BusAccess : ::testing::Test {
     }
 };
 
+// A battery RAM window over [start, end], mapped when enabled or, with `always`, at once.
+void map_battery_window(uint32_t start, uint32_t end, uint8_t always)
+{
+    BusState& bus = machine.bus;
+    bus.sram_present = 1;
+    bus.sram_always = always;
+    bus.sram_start = start;
+    bus.sram_end = end;
+    bus.sram_size = end - start + 1;
+}
+
 int progress = 0;
 
 // Gives the slice back once the routine has nothing more to do.
@@ -82,11 +93,7 @@ TEST_F(BusAccess, WorkRamEdgesOddAddressesAndABatteryWindowOverRam)
 
     // A battery RAM window over $FF0002-$FF0005 answers reads there; writes still go to work RAM.
     BusState& bus = machine.bus;
-    bus.sram_present = 1;
-    bus.sram_always = 1;
-    bus.sram_start = 0xFF0002;
-    bus.sram_end = 0xFF0005;
-    bus.sram_size = 4;
+    map_battery_window(0xFF0002, 0xFF0005, 1);
     bus.sram[0] = 0x10, bus.sram[1] = 0x20, bus.sram[2] = 0x30, bus.sram[3] = 0x40;
     EXPECT_EQ(m68k_read32(0xFF0000), ram(0) << 24 | ram(1) << 16 | 0x1020u);
     EXPECT_EQ(m68k_read32(0xFF0002), 0x10203040u);
@@ -146,10 +153,7 @@ TEST_F(BusAccess, CartridgeAndWorkRamAreaEdgesAndABatteryWindowOverTheCartridge)
     // A battery RAM window over $200000-$20000F answers once enabled; the cartridge around it
     // and under it while disabled.
     BusState& bus = machine.bus;
-    bus.sram_present = 1;
-    bus.sram_start = 0x200000;
-    bus.sram_end = 0x20000F;
-    bus.sram_size = 0x10;
+    map_battery_window(0x200000, 0x20000F, 0);
     for (uint32_t i = 0; i < 0x10; ++i)
         bus.sram[i] = static_cast<uint8_t>(0x10 + i);
     const auto rom = [](uint32_t a) { return static_cast<uint32_t>(rom_image[a]); };
