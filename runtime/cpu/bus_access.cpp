@@ -45,20 +45,6 @@ inline void ring_store(uint32_t address, uint8_t kind)
     std::exit(2);
 }
 
-// watchdog_expired as a call that may be the accessor's last step: not known to end the
-// program where it is called, so the accessor needs no stack frame of its own for it.
-#if defined(__clang__)
-#define BUS_OPAQUE [[gnu::cold, gnu::noinline]]
-#else
-#define BUS_OPAQUE [[gnu::cold, gnu::noinline, gnu::noipa]]
-#endif
-template <typename T>
-BUS_OPAQUE T watchdog_ended(uint32_t address, int is_write)
-{
-    watchdog_expired(address, is_write);
-    return T();
-}
-
 inline bool watchdog_spent() { return ++bus_access.watchdog >= BUS_WATCHDOG_LIMIT; }
 
 // In a quiet window with no DMA stall left to clear the check would only move the budget on:
@@ -330,7 +316,7 @@ uint8_t m68k_read8(uint32_t address)
 {
     address &= 0xFFFFFF;
     if (watchdog_spent()) [[unlikely]]
-        return watchdog_ended<uint8_t>(address, 0);
+        watchdog_expired(address, 0);
     ring_store(address, ACCESS_R8);
     if (address - MAILBOX_A <= Z80_BUSREQ - MAILBOX_A) [[unlikely]]
         return read8_polled(address);
@@ -351,7 +337,7 @@ uint16_t m68k_read16(uint32_t address)
 {
     address &= 0xFFFFFF;
     if (watchdog_spent()) [[unlikely]]
-        return watchdog_ended<uint16_t>(address, 0);
+        watchdog_expired(address, 0);
     ring_store(address, ACCESS_R16);
     if (address == Z80_BUSREQ) [[unlikely]]
         return read16_busreq();
@@ -372,7 +358,7 @@ uint32_t m68k_read32(uint32_t address)
 {
     address &= 0xFFFFFF;
     if (watchdog_spent()) [[unlikely]]
-        return watchdog_ended<uint32_t>(address, 0);
+        watchdog_expired(address, 0);
     ring_store(address, ACCESS_R32);
     if (!spin_read_counted(address)) [[unlikely]]
         return read_from_spin<uint32_t>(address);
@@ -391,7 +377,7 @@ void m68k_write8(uint32_t address, uint8_t value)
 {
     address &= 0xFFFFFF;
     if (watchdog_spent()) [[unlikely]]
-        return watchdog_ended<void>(address, 1);
+        watchdog_expired(address, 1);
     ring_store(address, ACCESS_W8);
     bus_access.tally += 10;
     if (!budget_check_skipped()) [[unlikely]]
@@ -407,7 +393,7 @@ void m68k_write16(uint32_t address, uint16_t value)
 {
     address &= 0xFFFFFF;
     if (watchdog_spent()) [[unlikely]]
-        return watchdog_ended<void>(address, 1);
+        watchdog_expired(address, 1);
     ring_store(address, ACCESS_W16);
     bus_access.tally += 10;
     if (!budget_check_skipped()) [[unlikely]]
@@ -425,7 +411,7 @@ void m68k_write32(uint32_t address, uint32_t value)
 {
     address &= 0xFFFFFF;
     if (watchdog_spent()) [[unlikely]]
-        return watchdog_ended<void>(address, 1);
+        watchdog_expired(address, 1);
     ring_store(address, ACCESS_W32);
     bus_access.tally += 10;
     if (!budget_check_skipped()) [[unlikely]]
