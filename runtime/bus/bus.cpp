@@ -24,16 +24,27 @@ inline uint16_t sram_word(const BusState& bus, uint32_t a)
     return static_cast<uint16_t>(bus.sram[i] << 8 | bus.sram[(i + 1) % bus.sram_size]);
 }
 
+inline uint16_t be16_at(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return __builtin_bswap16(v);
+}
+
 // The image is 4 MB; a word at $3FFFFF has no second byte in the array and reads it as 0.
 inline uint16_t image_word(uint32_t a)
 {
-    uint8_t lo = a + 1 < ROM_IMAGE_SIZE ? rom_image[a + 1] : 0;
-    return static_cast<uint16_t>(rom_image[a] << 8 | lo);
+    if (a + 1 < ROM_IMAGE_SIZE) [[likely]]
+        return be16_at(rom_image + a);
+    return static_cast<uint16_t>(rom_image[a] << 8);
 }
 
+// The word at $FFFFFF takes its second byte from $FF0000.
 inline uint16_t ram_word(uint32_t a)
 {
-    return static_cast<uint16_t>(work_ram[a & 0xFFFF] << 8 | work_ram[(a + 1) & 0xFFFF]);
+    if ((a & 0xFFFF) != 0xFFFF) [[likely]]
+        return be16_at(work_ram + (a & 0xFFFF));
+    return static_cast<uint16_t>(work_ram[0xFFFF] << 8 | work_ram[0]);
 }
 
 void ym_timer_overflow(uint64_t now, uint8_t running, uint64_t period, uint64_t& deadline, uint8_t& status,

@@ -70,11 +70,16 @@ void ym_port_write(BusState& bus, unsigned port, uint8_t value, uint64_t now);
 uint8_t io_area_read(BusState& bus, uint32_t address);
 uint8_t pad_port_read(BusState& bus, unsigned port);
 
+// True when the battery RAM window is mapped.
+inline bool sram_window_mapped(const BusState& bus)
+{
+    return bus.sram_present && (bus.sram_enabled || bus.sram_always);
+}
+
 // True when the battery RAM window is mapped and `address` (24-bit) lies in it.
 inline bool sram_window_hit(const BusState& bus, uint32_t address)
 {
-    return bus.sram_present && (bus.sram_enabled || bus.sram_always) && address >= bus.sram_start &&
-           address <= bus.sram_end;
+    return sram_window_mapped(bus) && address >= bus.sram_start && address <= bus.sram_end;
 }
 
 // Sets the battery RAM window from the image header at $1B0 (machine reset).

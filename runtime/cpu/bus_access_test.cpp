@@ -32,6 +32,17 @@ struct BusAccess : ::testing::Test {
     }
 };
 
+// A battery RAM window over [start, end], mapped when enabled or, with `always`, at once.
+void map_battery_window(uint32_t start, uint32_t end, uint8_t always)
+{
+    BusState& bus = machine.bus;
+    bus.sram_present = 1;
+    bus.sram_always = always;
+    bus.sram_start = start;
+    bus.sram_end = end;
+    bus.sram_size = end - start + 1;
+}
+
 int progress = 0;
 
 // Gives the slice back once the routine has nothing more to do.
@@ -82,11 +93,7 @@ TEST_F(BusAccess, WorkRamEdgesOddAddressesAndABatteryWindowOverRam)
 
     // A battery RAM window over $FF0002-$FF0005 answers reads there; writes still go to work RAM.
     BusState& bus = machine.bus;
-    bus.sram_present = 1;
-    bus.sram_always = 1;
-    bus.sram_start = 0xFF0002;
-    bus.sram_end = 0xFF0005;
-    bus.sram_size = 4;
+    map_battery_window(0xFF0002, 0xFF0005, 1);
     bus.sram[0] = 0x10, bus.sram[1] = 0x20, bus.sram[2] = 0x30, bus.sram[3] = 0x40;
     EXPECT_EQ(m68k_read32(0xFF0000), ram(0) << 24 | ram(1) << 16 | 0x1020u);
     EXPECT_EQ(m68k_read32(0xFF0002), 0x10203040u);
@@ -97,6 +104,74 @@ TEST_F(BusAccess, WorkRamEdgesOddAddressesAndABatteryWindowOverRam)
     EXPECT_EQ(m68k_read32(0xFF0002), 0x10203040u);
     bus.sram_present = 0;
     EXPECT_EQ(m68k_read32(0xFF0002), 0x99887766u);
+}
+
+TEST_F(BusAccess, CartridgeAndWorkRamAreaEdgesAndABatteryWindowOverTheCartridge)
+{
+    for (uint32_t i = 0x3FFFF0; i < ROM_IMAGE_SIZE; ++i)
+        rom_image[i] = static_cast<uint8_t>(i);
+    for (uint32_t i = 0x1FFFF0; i < 0x200020; ++i)
+        rom_image[i] = static_cast<uint8_t>(0x80 | i);
+    work_ram[0] = 0xA0, work_ram[1] = 0xA1, work_ram[2] = 0xA2;
+    work_ram[0xFFFD] = 0xFF, work_ram[0xFFFE] = 0xAE, work_ram[0xFFFF] = 0xAF;
+    // The cartridge's last word has no second byte (0); past it, up to work RAM, nothing answers
+    // ($FFFF) and writes are dropped.
+    struct Case {
+        uint32_t address;
+        uint32_t byte, word, longword;
+    };
+    const Case cases[] = {
+        {0x3FFFFC, 0xFC, 0xFCFD, 0xFCFDFEFF}, {0x3FFFFD, 0xFD, 0xFDFE, 0xFDFEFF00},
+        {0x3FFFFE, 0xFE, 0xFEFF, 0xFEFFFFFF}, {0x3FFFFF, 0xFF, 0xFF00, 0xFF00FFFF},
+        {0x400000, 0xFF, 0xFFFF, 0xFFFFFFFF}, {0xFEFFFE, 0xFF, 0xFFFF, 0xFFFFA0A1},
+        {0xFEFFFF, 0xFF, 0xFFFF, 0xFFFFA1A2}, {0xFF0000, 0xA0, 0xA0A1, 0xA0A1A200},
+        {0xFFFFFD, 0xFF, 0xFFAE, 0xFFAEAFA0}, {0xFFFFFE, 0xAE, 0xAEAF, 0xAEAF0000},
+        {0xFFFFFF, 0xAF, 0xAFA0, 0xAFA00000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m68k_read8(c.address), c.byte) << std::hex << c.address;
+        EXPECT_EQ(m68k_read16(c.address), c.word) << std::hex << c.address;
+        EXPECT_EQ(m68k_read32(c.address), c.longword) << std::hex << c.address;
+    }
+    m68k_write16(0xFEFFFF, 0x1234);
+    EXPECT_EQ(work_ram[0], 0xA0);
+    m68k_write32(0xFEFFFE, 0x56789ABC); // the low word reaches work RAM
+    EXPECT_EQ(work_ram[0], 0x9A);
+    EXPECT_EQ(work_ram[1], 0xBC);
+    m68k_write16(0xFFFFFE, 0x1122);
+    EXPECT_EQ(work_ram[0xFFFE], 0x11);
+    EXPECT_EQ(work_ram[0xFFFF], 0x22);
+    m68k_write16(0xFFFFFF, 0x3344); // wraps to $FF0000
+    EXPECT_EQ(work_ram[0xFFFF], 0x33);
+    EXPECT_EQ(work_ram[0], 0x44);
+    EXPECT_EQ(work_ram[0xFFFE], 0x11);
+    m68k_write8(0xFEFFFF, 0x55); // dropped
+    m68k_write8(0xFF0000, 0x66);
+    EXPECT_EQ(work_ram[0xFFFF], 0x33);
+    EXPECT_EQ(work_ram[0], 0x66);
+
+    // A battery RAM window over $200000-$20000F answers once enabled; the cartridge around it
+    // and under it while disabled.
+    BusState& bus = machine.bus;
+    map_battery_window(0x200000, 0x20000F, 0);
+    for (uint32_t i = 0; i < 0x10; ++i)
+        bus.sram[i] = static_cast<uint8_t>(0x10 + i);
+    const auto rom = [](uint32_t a) { return static_cast<uint32_t>(rom_image[a]); };
+    for (int enabled = 0; enabled < 2; ++enabled) {
+        bus.sram_enabled = static_cast<uint8_t>(enabled);
+        const auto at = [enabled, &rom](uint32_t a) {
+            return enabled && a >= 0x200000 && a <= 0x20000F ? 0x10 + (a - 0x200000) : rom(a);
+        };
+        for (uint32_t a : {0x1FFFFCu, 0x1FFFFEu, 0x200000u, 0x20000Cu, 0x20000Eu, 0x200010u}) {
+            EXPECT_EQ(m68k_read16(a), at(a) << 8 | at(a + 1)) << std::hex << a << " enabled " << enabled;
+            EXPECT_EQ(m68k_read32(a), at(a) << 24 | at(a + 1) << 16 | at(a + 2) << 8 | at(a + 3)) << std::hex << a;
+            EXPECT_EQ(m68k_read8(a), at(a)) << std::hex << a;
+            EXPECT_EQ(m68k_read8(a + 1), at(a + 1)) << std::hex << a + 1;
+        }
+        // A word is the window's when its first byte is: both bytes from one side.
+        EXPECT_EQ(m68k_read16(0x1FFFFF), rom(0x1FFFFF) << 8 | rom(0x200000));
+        EXPECT_EQ(m68k_read16(0x20000F), enabled ? 0x1F10u : rom(0x20000F) << 8 | rom(0x200010));
+    }
 }
 
 TEST_F(BusAccess, RingKeepsTheLast64AccessesOldestFirst)
