@@ -903,12 +903,12 @@ int execute_kind(const Insn& d, uint32_t& next)
     return e.template run<K>(next);
 }
 
-// Executes, then sets PC and charges the instruction.
-// `plain`: the PC is known plain (see plain_pcs), its coverage already marked.
 // The rest of a charge whose fast case did not hold: the PC's coverage, then m68k_charge's
 // watchdog tick. Out of line, so that a handler's fast path needs no frame of its own.
 [[gnu::noinline, gnu::cold]] void charge_finish(uint32_t pc, bool plain);
 
+// Executes, then sets PC and charges the instruction.
+// `plain`: the PC is known plain (see plain_pcs), its coverage already marked.
 template <class Bus, uint32_t K, int SZ = SPEC_ANY, int SM = SPEC_ANY, int DM = SPEC_ANY>
 INTERP_INLINE int execute_and_charge_body(const Insn& d, bool plain = false)
 {
