@@ -47,6 +47,16 @@ inline void ring_store(uint32_t address, uint8_t kind)
 
 inline bool watchdog_spent() { return ++bus_access.watchdog >= BUS_WATCHDOG_LIMIT; }
 
+// Every accessor opens alike: the 24-bit address, the watchdog, the ring entry.
+inline uint32_t access_open(uint32_t address, int is_write, uint8_t kind)
+{
+    address &= 0xFFFFFF;
+    if (watchdog_spent()) [[unlikely]]
+        watchdog_expired(address, is_write);
+    ring_store(address, kind);
+    return address;
+}
+
 // In a quiet window with no DMA stall left to clear the check would only move the budget on:
 // it is skipped like the charges' ticks (see glue_settle_budget).
 inline bool budget_check_skipped()
@@ -314,10 +324,7 @@ void bus_access_watchdog(uint32_t address, int is_write)
 
 uint8_t m68k_read8(uint32_t address)
 {
-    address &= 0xFFFFFF;
-    if (watchdog_spent()) [[unlikely]]
-        watchdog_expired(address, 0);
-    ring_store(address, ACCESS_R8);
+    address = access_open(address, 0, ACCESS_R8);
     if (address - MAILBOX_A <= Z80_BUSREQ - MAILBOX_A) [[unlikely]]
         return read8_polled(address);
     bus_access.mailbox_address = 0;
@@ -335,10 +342,7 @@ uint8_t m68k_read8(uint32_t address)
 
 uint16_t m68k_read16(uint32_t address)
 {
-    address &= 0xFFFFFF;
-    if (watchdog_spent()) [[unlikely]]
-        watchdog_expired(address, 0);
-    ring_store(address, ACCESS_R16);
+    address = access_open(address, 0, ACCESS_R16);
     if (address == Z80_BUSREQ) [[unlikely]]
         return read16_busreq();
     if (!spin_read_counted(address)) [[unlikely]]
@@ -356,10 +360,7 @@ uint16_t m68k_read16(uint32_t address)
 
 uint32_t m68k_read32(uint32_t address)
 {
-    address &= 0xFFFFFF;
-    if (watchdog_spent()) [[unlikely]]
-        watchdog_expired(address, 0);
-    ring_store(address, ACCESS_R32);
+    address = access_open(address, 0, ACCESS_R32);
     if (!spin_read_counted(address)) [[unlikely]]
         return read_from_spin<uint32_t>(address);
     bus_access.tally += 10;
@@ -375,10 +376,7 @@ uint32_t m68k_read32(uint32_t address)
 
 void m68k_write8(uint32_t address, uint8_t value)
 {
-    address &= 0xFFFFFF;
-    if (watchdog_spent()) [[unlikely]]
-        watchdog_expired(address, 1);
-    ring_store(address, ACCESS_W8);
+    address = access_open(address, 1, ACCESS_W8);
     bus_access.tally += 10;
     if (!budget_check_skipped()) [[unlikely]]
         return write_from_budget(address, value);
@@ -391,10 +389,7 @@ void m68k_write8(uint32_t address, uint8_t value)
 
 void m68k_write16(uint32_t address, uint16_t value)
 {
-    address &= 0xFFFFFF;
-    if (watchdog_spent()) [[unlikely]]
-        watchdog_expired(address, 1);
-    ring_store(address, ACCESS_W16);
+    address = access_open(address, 1, ACCESS_W16);
     bus_access.tally += 10;
     if (!budget_check_skipped()) [[unlikely]]
         return write_from_budget(address, value);
@@ -409,10 +404,7 @@ void m68k_write16(uint32_t address, uint16_t value)
 
 void m68k_write32(uint32_t address, uint32_t value)
 {
-    address &= 0xFFFFFF;
-    if (watchdog_spent()) [[unlikely]]
-        watchdog_expired(address, 1);
-    ring_store(address, ACCESS_W32);
+    address = access_open(address, 1, ACCESS_W32);
     bus_access.tally += 10;
     if (!budget_check_skipped()) [[unlikely]]
         return write_from_budget(address, value);
