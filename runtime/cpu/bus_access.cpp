@@ -314,6 +314,27 @@ BUS_COLD uint8_t read8_polled(uint32_t address)
     return v;
 }
 
+// m68k_write16 and m68k_write32.
+template <typename T>
+inline void write_wide(uint32_t address, T value)
+{
+    address = access_open(address, 1, WRITE_KIND<T>);
+    bus_access.tally += 10;
+    if (!budget_check_skipped()) [[unlikely]]
+        return write_from_budget(address, value);
+    // Work RAM takes the value whatever the battery RAM window covers.
+    if (address - 0xFF0000 > WORK_RAM_SIZE - sizeof(T)) [[unlikely]]
+        return write_to_bus(address, value);
+    T be;
+    if constexpr (sizeof(T) == 2)
+        be = __builtin_bswap16(value);
+    else
+        be = __builtin_bswap32(value);
+    std::memcpy(work_ram + (address & 0xFFFF), &be, sizeof(T));
+    if (bus_access_observer) [[unlikely]]
+        write_observed(address, WRITE_KIND<T>, value);
+}
+
 } // namespace
 
 void bus_access_watchdog(uint32_t address, int is_write)
@@ -387,34 +408,9 @@ void m68k_write8(uint32_t address, uint8_t value)
         write_observed(address, ACCESS_W8, value);
 }
 
-void m68k_write16(uint32_t address, uint16_t value)
-{
-    address = access_open(address, 1, ACCESS_W16);
-    bus_access.tally += 10;
-    if (!budget_check_skipped()) [[unlikely]]
-        return write_from_budget(address, value);
-    // Work RAM takes the word whatever the battery RAM window covers.
-    if (address - 0xFF0000 > WORK_RAM_SIZE - 2) [[unlikely]]
-        return write_to_bus(address, value);
-    const uint16_t be = __builtin_bswap16(value);
-    std::memcpy(work_ram + (address & 0xFFFF), &be, 2);
-    if (bus_access_observer) [[unlikely]]
-        write_observed(address, ACCESS_W16, value);
-}
+void m68k_write16(uint32_t address, uint16_t value) { write_wide(address, value); }
 
-void m68k_write32(uint32_t address, uint32_t value)
-{
-    address = access_open(address, 1, ACCESS_W32);
-    bus_access.tally += 10;
-    if (!budget_check_skipped()) [[unlikely]]
-        return write_from_budget(address, value);
-    if (address - 0xFF0000 > WORK_RAM_SIZE - 4) [[unlikely]]
-        return write_to_bus(address, value);
-    const uint32_t be = __builtin_bswap32(value);
-    std::memcpy(work_ram + (address & 0xFFFF), &be, 4);
-    if (bus_access_observer) [[unlikely]]
-        write_observed(address, ACCESS_W32, value);
-}
+void m68k_write32(uint32_t address, uint32_t value) { write_wide(address, value); }
 
 uint8_t m68k_peek8(uint32_t address)
 {
