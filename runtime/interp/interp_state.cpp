@@ -83,7 +83,7 @@ void interp_set_hooks(const uint32_t* sorted_pcs, size_t count, InterpHookFn hoo
     hook_fn = hook;
     for (uint32_t pc : hook_marked)
         hook_filter[pc >> 3] = 0;
-    // The formerly hooked PCs lose their plain bits; the next step there sets them again.
+    // The formerly hooked PCs lose their plain marks; the next step there sets them again.
     for (uint32_t pc : hook_marked)
         if (pc < 0x400000)
             plain_pcs[pc] = 0;
