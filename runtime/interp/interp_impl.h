@@ -907,6 +907,15 @@ int execute_kind(const Insn& d, uint32_t& next)
 // watchdog tick. Out of line, so that a handler's fast path needs no frame of its own.
 [[gnu::noinline, gnu::cold]] void charge_finish(uint32_t pc, bool plain);
 
+// m68k_charge's counters; true when the charge's tick may be skipped (the quiet window).
+INTERP_INLINE bool charge_counted(uint32_t n)
+{
+    run_cycles += n;
+    native_insn_count += 1;
+    slice_clock += n;
+    return slice_clock - charge_quiet_base < charge_quiet_span;
+}
+
 // Executes, then sets PC and charges the instruction.
 // `plain`: the PC is known plain (see plain_pcs), its coverage already marked.
 template <class Bus, uint32_t K, int SZ = SPEC_ANY, int SM = SPEC_ANY, int DM = SPEC_ANY>
@@ -920,10 +929,7 @@ INTERP_INLINE int execute_and_charge_body(const Insn& d, bool plain = false)
     m68k_regs.pc = next & 0xFFFFFF;
     // m68k_charge, with the coverage mark moved into the slow case ahead of the tick.
     const uint32_t n = K == K_MOVEM ? movem_cycles(*d.o, d.words[1]) : d.o->cycles;
-    run_cycles += n;
-    native_insn_count += 1;
-    slice_clock += n;
-    if (plain && slice_clock - charge_quiet_base < charge_quiet_span) [[likely]]
+    if (charge_counted(n) && plain) [[likely]]
         return INTERP_OK;
     charge_finish(d.pc, plain);
     return INTERP_OK;
@@ -1000,10 +1006,7 @@ __attribute__((flatten)) int step_handler(uint32_t pc, uint32_t op)
         // As execute_and_charge_body; the entry is looked up again from the opcode, which the
         // handler keeps anyway, rather than kept across the instruction's bus calls.
         const uint32_t n = K == K_MOVEM ? movem_cycles(*d.o, d.words[1]) : op_table[op & 0xFFFF].cycles;
-        run_cycles += n;
-        native_insn_count += 1;
-        slice_clock += n;
-        if (slice_clock - charge_quiet_base < charge_quiet_span) [[likely]] {
+        if (charge_counted(n)) [[likely]] {
             const uint32_t chain = op & OP_CHAIN_MASK;
             if (chain && next != Bus::chain_stop && next < PLAIN_PC_END && plain_at(next)) {
                 const uint32_t op2 = load_be16(rom_image + next);
