@@ -116,6 +116,11 @@ Ym2612::Ym2612(FmVariant variant) : variant_(variant) { reset(); }
 void Ym2612::refresh_out(int index) {
     const Op& op = op_[index >> 2][index & 3];
     uint32_t a = op.att;
+    // near full attenuation the operator is silent, whatever the SSG-EG inversion would make of it
+    if (a > 0x380) {
+        eg_out_[index] = 0x3ff;
+        return;
+    }
     if (op.ssg_inv & (op.ssg >> 3)) a = (0x200 - a) & 0x3ff;
     a += op.tl8;
     eg_out_[index] = a > 0x3ff ? 0x3ff : a;

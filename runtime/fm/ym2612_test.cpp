@@ -73,7 +73,7 @@ const char* const kScripts[] = {
     "sine_single_op", "alg_0_3_fb",       "alg_4_7_fb",   "detune_multiple", "env_adsr_keyoff",
     "env_key_scaling", "total_level_sweep", "ssg_eg_8_11", "ssg_eg_12_15",    "lfo_ams_pms",
     "ch3_special_mode", "dac_ramp",         "pan_bits",    "six_channels",    "timer_writes",
-    "freq_latch",       "dac_reset_midpoint", "ssg_eg_toggle_held",
+    "freq_latch",       "dac_reset_midpoint", "ssg_eg_toggle_held", "ssg_eg_reenable_held",
 };
 
 class GoldenTest : public ::testing::TestWithParam<const char*> {};
@@ -379,5 +379,35 @@ TEST(Ym2612Silence, SilentRunMatchesSteppingEachSample) {
         wr(run, 0, 0x28, 0xf1);
         wr(stepped, 0, 0x28, 0xf1);
         EXPECT_EQ(render(run, 2000), render(stepped, 2000)) << k.name;
+    }
+}
+
+// Keyed on with an inverting hold mode ($D) from full attenuation: with no attack progress the
+// operator stays near full attenuation and is silent; inverting it would give a tone at $201.
+// With an instant attack the same patch sounds, so the set-up itself is audible.
+TEST(Ym2612SsgEg, InvertedKeyOnNearFullAttenuationIsSilent) {
+    struct Case {
+        const char* name;
+        uint8_t attack_rate;
+        bool audible;
+    };
+    for (const Case& k : {Case{"no attack progress", 0x00, false}, Case{"instant attack", 0x1f, true}}) {
+        Ym2612 chip(FmVariant::Ym3438);
+        wr(chip, 0, 0xb0, 0x07);  // algorithm 7: every operator a carrier
+        wr(chip, 0, 0x30, 0x01);  // operator 1: multiple 1
+        wr(chip, 0, 0x40, 0x00);  // total level 0
+        wr(chip, 0, 0x50, k.attack_rate);
+        wr(chip, 0, 0x60, 0x00);
+        wr(chip, 0, 0x70, 0x00);
+        wr(chip, 0, 0x80, 0x0f);
+        wr(chip, 0, 0x90, 0x0d);  // SSG-EG on, hold, inverted at key-on
+        wr(chip, 0, 0xa4, 0x22);
+        wr(chip, 0, 0xa0, 0x69);
+        wr(chip, 0, 0x28, 0x10);  // key on operator 1 of channel 1
+        std::vector<int32_t> out = render(chip, 3000);
+        size_t loud = 0;
+        for (int32_t v : out) loud += v != 0;
+        if (k.audible) EXPECT_GT(loud, 1000u) << k.name;
+        else EXPECT_EQ(loud, 0u) << k.name;
     }
 }
