@@ -259,6 +259,35 @@ TEST_F(RunnerEndToEnd, HelpPrintsTheUsageLine)
     }
 }
 
+// A game that stops (here the program reaches an instruction the interpreter cannot run) is a
+// failure: the frames keep coming until the run ends, the crash report is written to standard
+// error and last_error.log in the user folder, and the exit code is 2.
+TEST_F(RunnerEndToEnd, AStoppedGameWritesACrashReportAndFails)
+{
+    std::vector<uint8_t> code;
+    std::string error;
+    ASSERT_TRUE(m68k_assemble("    move.w #0x2700, %sr\n    moveq #5, %d0\n    illegal\n", 0x000224, &code, &error))
+        << error;
+    FixtureImage img;
+    img.set_vector(0, 0xFFFFFF00);
+    img.set_vector(1, 0x000224);
+    img.place(0x000224, code);
+    ASSERT_TRUE(img.write((dir_ / "stops.bin").string(), &error)) << error;
+    const fs::path user = dir_ / "user_stops";
+    fs::remove_all(user);
+    fs::create_directories(user);
+    RunResult r = run({"--max-frames", "30", (dir_ / "stops.bin").string()}, {{"GENESIS_USER_DIR", user.string()}});
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    const std::string reason = "reason: game stopped (fiber parked): interpreter halt st=1 at PC=$00022A op=$4AFC";
+    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("    D0=$00000005"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[DONE] 30 frames completed"), std::string::npos) << "the loop goes on: " << r.err;
+    EXPECT_NE(r.err.find("[GAME] the game had stopped"), std::string::npos) << r.err;
+    const std::string log = read_file(user / "last_error.log");
+    EXPECT_NE(log.find("========== crash @ "), std::string::npos) << log;
+    EXPECT_NE(log.find(reason), std::string::npos) << log;
+}
+
 // Paced runs with sound: the audio output opens (dummy device) and the benchmark line carries
 // its counters.
 TEST_F(RunnerEndToEnd, MeasureRuntimeRunsWithSound)

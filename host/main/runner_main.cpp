@@ -1198,6 +1198,7 @@ int runner_main(int argc, char** argv)
     // The frame loop.
     while (frame_iteration(r)) {
     }
+    const bool parked = glue_game_parked();
 
     if (r.script_exit)
         return script_exit(r);
@@ -1272,6 +1273,10 @@ int runner_main(int argc, char** argv)
         return 2;
     if (o.measure_runtime() && r.frames != static_cast<uint32_t>(o.measure_runtime_frames))
         return 2;
+    if (parked) {
+        std::fputs("[GAME] the game had stopped (see the crash report in last_error.log); exit code 2\n", stderr);
+        return 2;
+    }
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "runtime/dispatch/dispatch.h"
 #include "runtime/diag/crash_log.h"
 #include "runtime/fiber/fiber.h"
+#include "runtime/floor/floor.h"
 #include "runtime/evidence/evidence.h"
 #include "runtime/interp/interp.h"
 #include "runtime/machine/machine_state.h"
@@ -46,9 +47,21 @@ bool interleave_irq_enabled()
     return cached == 1;
 }
 
-[[noreturn]] void park()
+// The game has nothing more to run: reported as a crash (the picture stops, the runner goes on
+// until it is closed and then exits with a failure).
+[[noreturn]] void park(const char* why)
 {
     glue_close_quiet_window();
+    {
+        const std::string misses = floor_recent_misses_text();
+        char text[256];
+        std::snprintf(text, sizeof text, "game stopped (fiber parked): %s; last dispatch misses: %s", why,
+                      misses.c_str());
+        const BusAccessEntry& last = bus_access.ring.entries[(bus_access.ring.counter - 1) & 63];
+        const bool any = bus_access.ring.total != 0;
+        crash_report_append_log(text, m68k_regs, any ? last.address & 0xFFFFFF : 0,
+                                any && last.kind >= ACCESS_W8 ? 1 : 0, sched.video_frame_counter);
+    }
     for (;;) {
         sched.yield_reason = YIELD_PARKED;
         fiber_switch(sched.scheduler_fiber);
@@ -110,7 +123,9 @@ void run_level_handler(bool vblank)
                          "[FORCE_INTERP] HALT st=%d at PC=$%06X op=$%04X — parking (unimplemented instruction: "
                          "complete the interpreter)\n",
                          st, pc, op);
-            park();
+            char why[96];
+            std::snprintf(why, sizeof why, "interpreter halt st=%d at PC=$%06X op=$%04X", st, pc, op);
+            park(why);
         }
     }
 }
@@ -229,6 +244,7 @@ void game_fiber_entry(void*)
         m68k_regs.a[7] = GAME_STACK_TOP;
         call_68k_address(pc);
         std::fprintf(stderr, "[GAME] %s resume/dispatch returned unexpectedly!\n", "KVS");
+        park("KVS resume/dispatch returned unexpectedly");
     } else {
         m68k_regs.sr = 0x2700;
         m68k_regs.a[7] = static_cast<uint32_t>(rom_image[0]) << 24 | static_cast<uint32_t>(rom_image[1]) << 16 |
@@ -241,7 +257,7 @@ void game_fiber_entry(void*)
         glue_entries.game_entry();
         std::fprintf(stderr, "[GAME] %s entry point returned unexpectedly!\n", "KVS");
     }
-    park();
+    park("KVS entry point returned unexpectedly");
 }
 
 int glue_restart_game_fiber(uint32_t address)
@@ -343,6 +359,8 @@ bool glue_run_game_slice(uint32_t line_cycles)
     sched.in_slice = 0;
     return true;
 }
+
+bool glue_game_parked() { return sched.game_fiber && sched.yield_reason == YIELD_PARKED; }
 
 bool game_fiber_at_fixed_address()
 {

@@ -28,6 +28,8 @@ constexpr uintptr_t GAME_FIBER_BLOCK_ADDRESS = 0x4B0000000000;
 bool game_fiber_at_fixed_address();
 // 1 when the game fiber was reset (or created) to begin at `address` on the next slice.
 int glue_restart_game_fiber(uint32_t address);
+// True while the game fiber is parked: its last slice ended with nothing more to run.
+bool glue_game_parked();
 void game_fiber_entry(void* argument);
 
 // One line's game slice (the frame scheduler's step): pays interrupt debt, sets the budget,

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
 
 #include "runtime/cpu/bus_access.h"
 #include "runtime/dispatch/call_kit.h"
@@ -381,21 +386,53 @@ TEST_F(GameFiber, RestartWithoutSchedulerFiberDoesNothing)
     sched.scheduler_fiber = scheduler;
 }
 
+// A park is a failure: reported once, as a crash, with the reason and the last misses, in the
+// user folder's last_error.log; the fiber then only gives its slices back.
+// A fresh user folder for the crash log of a park.
+std::string park_folder()
+{
+    static std::string folder;
+    folder = (std::filesystem::path(::testing::TempDir()) / ("park_" + std::to_string(getpid()))).string() + "/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    glue_entries.user_folder = [] { return folder.c_str(); };
+    return folder;
+}
+
 TEST_F(GameFiber, BodyParksWhenItsRoutineReturns)
 {
+    const std::string folder = park_folder();
     dispatch_install(ROUTINE, returning_routine);
     bench_start(ROUTINE);
+    EXPECT_FALSE(glue_game_parked());
     testing::internal::CaptureStderr();
     ASSERT_TRUE(glue_run_game_slice());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[GAME] KVS resume/dispatch returned unexpectedly!\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("[GAME] KVS resume/dispatch returned unexpectedly!\n", 0), 0u) << err;
+    const std::string reason = "reason: game stopped (fiber parked): KVS resume/dispatch returned unexpectedly; "
+                               "last dispatch misses: none\n";
+    EXPECT_NE(err.find(reason), std::string::npos) << err;
+    EXPECT_NE(err.find("  Stack walk (A7=$"), std::string::npos) << err;
     EXPECT_EQ(sched.yield_reason, static_cast<uint32_t>(YIELD_PARKED));
+    EXPECT_TRUE(glue_game_parked());
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(glue_run_game_slice());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "reported once";
     EXPECT_EQ(sched.yield_reason, static_cast<uint32_t>(YIELD_PARKED));
+    std::ifstream log(folder + "last_error.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("========== crash @ "), std::string::npos);
+    EXPECT_NE(text.find(reason), std::string::npos) << text;
+    glue_entries_defaults();
+    std::filesystem::remove_all(folder);
+    bench_start(ROUTINE);
+    EXPECT_FALSE(glue_game_parked()) << "a restart is a new run";
 }
 
 TEST_F(GameFiber, FirstStartLoadsStackFromTheResetVectorAndRunsTheGameEntry)
 {
     static uint32_t a7_seen, sr_seen;
+    const std::string folder = park_folder();
     rom_image[0] = 0x00; rom_image[1] = 0xFF; rom_image[2] = 0xFE; rom_image[3] = 0x00;
     glue_entries.game_entry = [] {
         a7_seen = m68k_regs.a[7];
@@ -404,7 +441,12 @@ TEST_F(GameFiber, FirstStartLoadsStackFromTheResetVectorAndRunsTheGameEntry)
     bench_start(0);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(glue_run_game_slice());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[GAME] KVS entry point returned unexpectedly!\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("[GAME] KVS entry point returned unexpectedly!\n", 0), 0u) << err;
+    EXPECT_NE(err.find("reason: game stopped (fiber parked): KVS entry point returned unexpectedly"),
+              std::string::npos) << err;
+    glue_entries_defaults();
+    std::filesystem::remove_all(folder);
     EXPECT_EQ(a7_seen, 0x00FFFE00u);
     EXPECT_EQ(sr_seen, 0x2700u);
 }

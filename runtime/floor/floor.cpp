@@ -168,6 +168,7 @@ void floor_dispatch_miss(uint32_t miss)
 {
     miss &= 0xFFFFFF;
     floor_state.calls += 1;
+    floor_state.recent[floor_state.recent_count++ % 8] = miss;
     bool on = floor_enabled();
     if (on && !sched.floor_capsule && !listed(floor_state.blacklist, floor_state.blacklist_count, miss)) {
         bool classify = true;
@@ -175,6 +176,20 @@ void floor_dispatch_miss(uint32_t miss)
             return;
     }
     classify_miss(miss);
+}
+
+std::string floor_recent_misses_text()
+{
+    const uint32_t n = floor_state.recent_count;
+    if (n == 0)
+        return "none";
+    std::string text;
+    for (uint32_t i = n > 8 ? n - 8 : 0; i < n; ++i) {
+        char one[10];
+        std::snprintf(one, sizeof one, "%s$%06X", text.empty() ? "" : " ", floor_state.recent[i % 8]);
+        text += one;
+    }
+    return text;
 }
 
 void floor_state_reset()

@@ -208,3 +208,14 @@ TEST_F(Floor, The65thDistinctMissIsPrintedEveryTime)
 }
 
 } // namespace
+
+// A park's crash report names the last misses handed to the floor, oldest first, at most 8.
+TEST_F(Floor, RecentMissesListTheLastEightOldestFirst)
+{
+    EXPECT_EQ(floor_recent_misses_text(), "none");
+    miss(0x001082);
+    EXPECT_EQ(floor_recent_misses_text(), "$001082");
+    for (uint32_t a = 0x003000; a < 0x003000 + 10 * 2; a += 2)
+        miss(a);
+    EXPECT_EQ(floor_recent_misses_text(), "$003004 $003006 $003008 $00300A $00300C $00300E $003010 $003012");
+}
