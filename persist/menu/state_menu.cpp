@@ -71,8 +71,11 @@ void render_rewind()
     overlay_text(20, 313, line, TEXT, 1);
     const int count = rewind_history.count;
     const int m = std::min(count, 4);
+    // The selected capture is the rightmost tile; near the oldest end the strip stops at the
+    // oldest capture and the selection moves left, so every tile is another capture.
+    const int leftmost = std::max(std::min(m - 1 + state_menu.selection, count - 1), m - 1);
     for (int i = 0; i < m; ++i) {
-        const int e = std::clamp(m - 1 + state_menu.selection - i, 0, count - 1);
+        const int e = leftmost - i;
         const RewindEntry* entry = rewind_entry(e);
         if (entry)
             draw_scaled(entry->thumbnail, 20 + 153 * i, 334, 141, 99);
@@ -159,7 +162,11 @@ void state_menu_move(int delta)
         s = std::min(s + delta, SLOT_COUNT - 1);
     else
         return;
-    state_menu.selection = std::max(s, 0);
+    s = std::max(s, 0);
+    // The status line speaks of the slot it was shown for.
+    if (s != state_menu.selection)
+        state_menu.status.clear();
+    state_menu.selection = s;
 }
 
 bool state_menu_confirm()
@@ -170,8 +177,12 @@ bool state_menu_confirm()
         state_menu_close();
         return true;
     }
-    if (state_menu.mode != STATE_MENU_SAVE_STATES || !state_menu.slot_exists[state_menu.selection])
+    if (state_menu.mode != STATE_MENU_SAVE_STATES)
         return false;
+    if (!state_menu.slot_exists[state_menu.selection]) {
+        state_menu.status = "SLOT " + std::to_string(state_menu.selection + 1) + " IS EMPTY";
+        return false;
+    }
     if (!state_load(slot_file(state_menu.selection + 1, false))) {
         const std::string& reason = state_load_refusal();
         state_menu.status = reason.empty() ? "LOAD FAILED" : ("LOAD FAILED: " + reason).substr(0, 63);

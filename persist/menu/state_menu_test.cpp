@@ -339,4 +339,69 @@ TEST_F(MenuLoop, RewindLeftIsOlderAndRightIsNewer)
     rewind_shutdown();
 }
 
+// The strip shows four different captures and one selection at both ends: the newest capture
+// selected is the rightmost tile; towards the oldest end the strip stops at the oldest capture
+// and the selection moves left.
+TEST_F(MenuLoop, RewindStripShowsDistinctCapturesAndOneSelection)
+{
+    rb_state_set_sections(empty_rows);
+    testing::internal::CaptureStderr();
+    rewind_setup({true, 16, 1});
+    for (uint32_t i = 0; i < 10; ++i) {
+        std::vector<uint32_t> picture(320 * 224, 0xFF000000u | (0x101010u * (i + 1)));
+        rewind_capture(picture.data(), 320, 224, 320);
+    }
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(rewind_history.count, 10);
+    ASSERT_TRUE(rewind_menu_open());
+    struct Case {
+        int selection;
+        int selected_tile;
+    } cases[] = {{0, 3}, {5, 3}, {6, 3}, {7, 2}, {8, 1}, {9, 0}};
+    for (const Case& c : cases) {
+        state_menu.selection = c.selection;
+        const uint32_t* pixels;
+        int w, h;
+        ASSERT_TRUE(state_menu_render(&pixels, &w, &h));
+        std::vector<uint32_t> centres;
+        int outlined = -1, outlines = 0;
+        for (int t = 0; t < 4; ++t) {
+            const uint32_t centre = px(20 + 153 * t + 70, 334 + 49);
+            for (uint32_t other : centres)
+                EXPECT_NE(centre, other) << "selection " << c.selection << ", tile " << t;
+            centres.push_back(centre);
+            if (px(20 + 153 * t, 334 + 49) == ACCENT) {
+                outlined = t;
+                ++outlines;
+            }
+        }
+        EXPECT_EQ(outlines, 1) << "selection " << c.selection;
+        EXPECT_EQ(outlined, c.selected_tile) << "selection " << c.selection;
+        const RewindEntry* selected = rewind_entry(c.selection);
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(centres[size_t(c.selected_tile)], selected->thumbnail[45 * REWIND_THUMB_W + 64])
+            << "the outlined tile shows the selected capture, selection " << c.selection;
+    }
+    rewind_shutdown();
+}
+
+// Every choice replaces or clears the status line: a move to another slot clears an old
+// "SLOT 1 SAVED", and Enter on an empty slot says so.
+TEST_F(Menu, StatusLineFollowsTheChoice)
+{
+    ASSERT_TRUE(save_states_menu_open());
+    state_menu.status = "SLOT 1 SAVED";
+    state_menu_move(0);
+    EXPECT_EQ(state_menu.status, "SLOT 1 SAVED") << "no move, no change";
+    state_menu_move(1);
+    EXPECT_EQ(state_menu.status, "");
+    EXPECT_FALSE(state_menu_confirm());
+    EXPECT_EQ(state_menu.status, "SLOT 2 IS EMPTY");
+    EXPECT_EQ(state_menu.mode, STATE_MENU_SAVE_STATES);
+    const uint32_t* pixels;
+    int w, h;
+    ASSERT_TRUE(state_menu_render(&pixels, &w, &h));
+    EXPECT_GT(count_colour(22, 421, 8 * 15, 8, ACCENT), 15 * 6);
+}
+
 } // namespace
