@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "launcher/launcher_io.h"
 #include "launcher/launcher_limits.h"
 #include "launcher/launcher_ui.h"
+#include "host/options/options.h"
 #include "platform/env.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -125,12 +127,19 @@ std::string read_rom_source(const std::string& path)
     return text.substr(0, end);
 }
 
-PrepareResult prepare(const std::string& source, const std::vector<uint8_t>& patch, const std::string& image)
+PrepareResult prepare(const std::string& source, const std::vector<uint8_t>& patch, const std::string& image,
+                      std::string* why = nullptr)
 {
-    if (source.size() > kLauncherPathMax)
+    if (source.size() > kLauncherPathMax) {
+        if (why)
+            *why = "the path is longer than " + std::to_string(kLauncherPathMax) + " characters";
         return kPrepareWrongSource;
-    return launcher_prepare_rom(source, patch.data(), patch.size(), image);
+    }
+    return launcher_prepare_rom(source, patch.data(), patch.size(), image, why);
 }
+
+// The text of a message box with a second line that says what to act on.
+std::string with_detail(const char* text, const std::string& detail) { return std::string(text) + "\n" + detail; }
 
 int no_file_dialog()
 {
@@ -153,8 +162,10 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
     std::string source;
     auto kv_rom = platform_getenv("KV_ROM");
     if (kv_rom && !kv_rom->empty()) {
-        if (prepare(*kv_rom, patch, image) != kPrepareWritten) {
+        std::string why;
+        if (prepare(*kv_rom, patch, image, &why) != kPrepareWritten) {
             std::fprintf(stderr, "[launcher] KV_ROM is not usable: %s\n", kv_rom->c_str());
+            std::fprintf(stderr, "[launcher] %s\n", why.c_str());
             return 1;
         }
         source = *kv_rom;
@@ -185,13 +196,14 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
                 }
                 if (picked != DialogResult::kChosen)
                     return 0;
-                PrepareResult r = prepare(chosen, patch, image);
+                std::string why;
+                PrepareResult r = prepare(chosen, patch, image, &why);
                 if (r == kPrepareWritten) {
                     source = chosen;
                     break;
                 }
                 if (r == kPrepareFailed) {
-                    launcher_message(kTextNotPrepared, false);
+                    launcher_message(with_detail(kTextNotPrepared, "Data folder " + data_folder + ": " + why), false);
                     return 1;
                 }
                 if (!launcher_message(launcher_not_expected_text(header.source_size, header.source_crc), true))
@@ -247,6 +259,8 @@ std::optional<std::string> launcher_data_folder()
     auto user = platform_getenv("KV_USER_DIR");
     if (user && launcher_path_is_absolute(*user))
         return *user;
+    if (user)
+        std::fprintf(stderr, "[launcher] KV_USER_DIR is not an absolute path (\"%s\"): it is ignored\n", user->c_str());
     auto xdg = platform_getenv("XDG_DATA_HOME");
     if (xdg && launcher_path_is_absolute(*xdg))
         return join(*xdg, "Korvantis");
@@ -285,6 +299,44 @@ std::optional<std::vector<std::string>> launcher_runner_argv(const std::string& 
     return argv;
 }
 
+void launcher_print_usage(FILE* to, const char* program)
+{
+    std::fprintf(to,
+                 "Usage: %s [runner options]\n"
+                 "Starts the game: makes the translated image kv-tr.md once from your own ROM file (asked for in a\n"
+                 "file dialog, or taken from KV_ROM), keeps it in the data folder and runs Korvrun with it.\n"
+                 "  KV_ROM       the path of your ROM file (no dialog, no message boxes)\n"
+                 "  KV_USER_DIR  the data folder (an absolute path; default $XDG_DATA_HOME/Korvantis or\n"
+                 "               ~/.local/share/Korvantis)\n"
+                 "Every other argument is an option of the runner and is passed on to it (see Korvrun --help);\n"
+                 "the image is always the translated one, so a ROM path is not taken here.\n",
+                 program);
+}
+
+int launcher_check_arguments(int argc, char** argv)
+{
+    const char* program = argc > 0 && argv[0] ? argv[0] : "Korvantis";
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            launcher_print_usage(stdout, program);
+            return 0;
+        }
+    const OptionsResult parsed = parse_runner_options(argc, argv);
+    if (parsed.exit_code != 0) {
+        std::fprintf(stderr, "[launcher] %s", parsed.error.c_str());
+        std::fprintf(stderr, "[launcher] this argument cannot be passed on to the runner (%s --help)\n", program);
+        return 1;
+    }
+    if (!parsed.options.image_path.empty()) {
+        std::fprintf(stderr,
+                     "[launcher] %s: the launcher runs the game's translated image itself and takes no ROM path on "
+                     "its command line; set KV_ROM to the path of your ROM file\n",
+                     parsed.options.image_path.c_str());
+        return 1;
+    }
+    return -1;
+}
+
 std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc)
 {
     char text[400];
@@ -297,6 +349,8 @@ std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc
 
 int launcher_main(int argc, char** argv)
 {
+    if (int rc = launcher_check_arguments(argc, argv); rc >= 0)
+        return rc;
     const std::string exe_folder = platform_executable_dir();
     if (exe_folder.empty())
         return 1;
@@ -315,7 +369,8 @@ int launcher_main(int argc, char** argv)
         return 1;
     }
     if (!launcher_create_folder(data_folder)) {
-        launcher_message(kTextFolderFailed, false);
+        const int reason = errno == EEXIST ? ENOTDIR : errno;
+        launcher_message(with_detail(kTextFolderFailed, data_folder + ": " + std::strerror(reason)), false);
         return 1;
     }
 
@@ -323,10 +378,13 @@ int launcher_main(int argc, char** argv)
 
     {
         // The patch is held only until the translated image is settled.
-        auto patch = launcher_read_file(join(exe_folder, "translation.bps"), kLauncherSmallFileMax);
+        const std::string patch_path = join(exe_folder, "translation.bps");
+        auto patch = launcher_read_file(patch_path, kLauncherSmallFileMax);
         BpsPatch header;
         if (!patch || !bps_parse_header(&header, patch->data(), patch->size())) {
-            launcher_message(kTextPatchDamaged, false);
+            const std::string problem = patch ? "not a valid translation patch"
+                                              : launcher_read_file_problem(patch_path, kLauncherSmallFileMax);
+            launcher_message(with_detail(kTextPatchDamaged, "Looked for " + patch_path + ": " + problem), false);
             return 1;
         }
         int rc = settle_image(data_folder, *patch, header);
@@ -358,7 +416,7 @@ int launcher_main(int argc, char** argv)
     if (err != 0) {
         std::fprintf(stderr, "[launcher] CreateProcess failed (%lu): %s\n", static_cast<unsigned long>(err),
                      runner.c_str());
-        launcher_message(kTextNotStarted, false);
+        launcher_message(with_detail(kTextNotStarted, runner + ": " + std::strerror(err)), false);
         return 1;
     }
     int code = platform_wait_exit(pid);

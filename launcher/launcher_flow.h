@@ -1,6 +1,7 @@
 #pragma once
 // The launcher program: data folder, translated image, settings, runner environment, runner.
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ std::optional<std::vector<std::string>> launcher_runner_argv(const std::string& 
 
 // The "not the expected ROM" text, naming the source size and CRC-32 the patch needs.
 std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc);
+
+// The launcher's own usage text.
+void launcher_print_usage(FILE* to, const char* program);
+
+// --help prints the usage (exit code 0); a word the runner would refuse, or an image path (the
+// launcher gives the runner its own), is refused with a message (exit code 1). -1 lets the flow
+// go on.
+int launcher_check_arguments(int argc, char** argv);
 
 // The whole flow; returns the process exit code (the runner's when it ran).
 int launcher_main(int argc, char** argv);

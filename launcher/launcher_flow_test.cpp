@@ -159,7 +159,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 TEST_F(LauncherRun, FirstLaunchMakesTheImageAndStartsTheRunner)
 {
-    Outcome o = run({"--scale", "3", "two words", "", "a \"b\"\\"});
+    Outcome o = run({"--max-frames", "3", "--framelog", "two words", "", "--wav", "a \"b\"\\"});
     EXPECT_EQ(o.exit_code, 7) << o.err;
 
     auto made = read_bytes(image());
@@ -174,10 +174,12 @@ TEST_F(LauncherRun, FirstLaunchMakesTheImageAndStartsTheRunner)
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"cwd", user()},
         {"arg", (game() / "Korvrun").string()},
-        {"arg", "--scale"},
+        {"arg", "--max-frames"},
         {"arg", "3"},
+        {"arg", "--framelog"},
         {"arg", "two words"},
         {"arg", ""},
+        {"arg", "--wav"},
         {"arg", "a \"b\"\\"},
         {"arg", "--"},
         {"arg", image()},
@@ -275,11 +277,28 @@ TEST_F(LauncherRun, UnusableKvRomFailsAndWritesNothing)
     std::vector<uint8_t> changed = source;
     changed[10] ^= 0xFF;
     write_bytes(dir / "changed.md", changed);
-    for (const std::string& bad : {dir / "changed.md", dir / "missing.md", std::string(1100, 'r')}) {
+    std::vector<uint8_t> shorter(source.begin(), source.end() - 1);
+    write_bytes(dir / "shorter.md", shorter);
+    char crc_line[120];
+    std::snprintf(crc_line, sizeof crc_line, "its CRC32 is %08X; needed: CRC32 %08X (4096 bytes, a plain dump)",
+                  bps_test::crc32_bitwise(changed), bps_test::crc32_bitwise(source));
+    char size_line[120];
+    std::snprintf(size_line, sizeof size_line, "the file has 4095 bytes; needed: 4096 bytes, CRC32 %08X",
+                  bps_test::crc32_bitwise(source));
+    struct Case {
+        std::string path, why;
+    };
+    const Case cases[] = {
+        {dir / "changed.md", crc_line},
+        {dir / "shorter.md", size_line},
+        {dir / "missing.md", dir / "missing.md" + " cannot be read: No such file or directory"},
+        {std::string(1100, 'r'), "the path is longer than 1023 characters"},
+    };
+    for (const auto& [bad, why] : cases) {
         env["KV_ROM"] = bad;
         Outcome o = run();
         EXPECT_EQ(o.exit_code, 1);
-        EXPECT_EQ(o.err, "[launcher] KV_ROM is not usable: " + bad + "\n");
+        EXPECT_EQ(o.err, "[launcher] KV_ROM is not usable: " + bad + "\n[launcher] " + why + "\n");
         EXPECT_TRUE(listing(user()).empty()) << "left behind in the data folder";
     }
 }
@@ -291,12 +310,15 @@ TEST_F(LauncherRun, MissingOrDamagedPatchStops)
     write_bytes((game() / "translation.bps").string(), damaged);
     Outcome o = run();
     EXPECT_EQ(o.exit_code, 1);
-    EXPECT_EQ(o.err, "[launcher] The game folder is damaged (translation patch missing). Please download it again.\n");
+    const std::string patch = (game() / "translation.bps").string();
+    EXPECT_EQ(o.err, "[launcher] The game folder is damaged (translation patch missing). Please download it again.\n"
+                     "Looked for " + patch + ": not a valid translation patch\n");
 
     std::filesystem::remove(game() / "translation.bps");
     o = run();
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_TRUE(contains(o.err, "translation patch missing")) << o.err;
+    EXPECT_TRUE(contains(o.err, "\nLooked for " + patch + ": No such file or directory\n")) << o.err;
     EXPECT_FALSE(std::filesystem::exists(image()));
 }
 
@@ -307,7 +329,9 @@ TEST_F(LauncherRun, MissingRunnerIsReported)
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_TRUE(contains(o.err, "[launcher] CreateProcess failed (2): " + (game() / "Korvrun").string() + "\n"))
         << o.err;
-    EXPECT_TRUE(contains(o.err, "[launcher] The game could not be started (Korvrun missing?).\n")) << o.err;
+    EXPECT_TRUE(contains(o.err, "[launcher] The game could not be started (Korvrun missing?).\n" +
+                                    (game() / "Korvrun").string() + ": No such file or directory\n"))
+        << o.err;
 }
 
 TEST_F(LauncherRun, HdPackVariables)
@@ -368,9 +392,10 @@ TEST_F(LauncherRun, DataFolderChoice)
         env = saved;
         if (c.folder.empty()) {
             EXPECT_EQ(o.exit_code, 1) << c.what;
-            EXPECT_EQ(o.err, "[launcher] The data folder is not known: set KV_USER_DIR, XDG_DATA_HOME or HOME to an "
-                             "absolute folder path.\n")
-                << c.what;
+            EXPECT_TRUE(contains(o.err, "[launcher] The data folder is not known: set KV_USER_DIR, XDG_DATA_HOME or "
+                                        "HOME to an absolute folder path.\n"))
+                << c.what << o.err;
+            EXPECT_EQ(contains(o.err, "KV_USER_DIR is not an absolute path"), c.vars.count("KV_USER_DIR") > 0) << c.what;
             continue;
         }
         EXPECT_EQ(o.exit_code, 7) << c.what << ": " << o.err;
@@ -387,8 +412,9 @@ TEST_F(LauncherRun, DataFolderThatCannotBeMade)
         std::string folder, message;
     };
     const Case cases[] = {
-        {dir / "file/below", "[launcher] The data folder could not be created.\n"},
-        {dir / "file", "[launcher] The data folder could not be created.\n"},
+        {dir / "file/below",
+         "[launcher] The data folder could not be created.\n" + dir / "file/below" + ": Not a directory\n"},
+        {dir / "file", "[launcher] The data folder could not be created.\n" + dir / "file" + ": Not a directory\n"},
         {long_folder, "[launcher] The data folder path is too long.\n"},
     };
     for (const Case& c : cases) {
@@ -401,7 +427,7 @@ TEST_F(LauncherRun, DataFolderThatCannotBeMade)
 
 TEST_F(LauncherRun, OverlongCommandLineFailsInsteadOfBeingCut)
 {
-    Outcome o = run({std::string(kLauncherCommandLineMax, 'x')});
+    Outcome o = run(std::vector<std::string>(kLauncherCommandLineMax / 8 + 1, "--turbo"));
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_TRUE(contains(o.err, "[launcher] The game could not be started (command line too long).\n")) << o.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "user/runner-record.txt"));
@@ -508,4 +534,54 @@ TEST_F(FileDialog, CancelEmptyMissingAndOverlong)
         tool("zenity", c.body);
         EXPECT_EQ(launcher_open_file_dialog(&chosen), c.expected) << c.body.substr(0, 20);
     }
+}
+
+// --help prints the launcher's own usage and asks nothing; a ROM path or a word the runner would
+// refuse is refused before anything is made or started.
+TEST_F(LauncherRun, ArgumentsThatCannotBePassedOnAreRefused)
+{
+    env.erase("KV_ROM");
+    const std::string out_path = dir / "launcher-stdout.txt";
+    for (const char* help : {"--help", "-h"}) {
+        const std::string command = "cd / && env -i KV_USER_DIR='" + user() + "' HOME='" + (dir / "home") + "' '" +
+                                    (game() / "launcher").string() + "' --max-frames 3 " + help + " >'" + out_path +
+                                    "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << help;
+        const std::string out = read_text(out_path);
+        EXPECT_TRUE(contains(out, "Usage: ")) << out;
+        EXPECT_TRUE(contains(out, "KV_ROM")) << out;
+        EXPECT_TRUE(contains(out, "KV_USER_DIR")) << out;
+        EXPECT_FALSE(std::filesystem::exists(user())) << "nothing is set up for --help";
+    }
+    env["KV_ROM"] = rom();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--max-frames", "30", "/nonexistent.md"},
+         "[launcher] /nonexistent.md: the launcher runs the game's translated image itself and takes no ROM path"},
+        {{"--", "rom.md"}, "[launcher] rom.md: the launcher runs the game's translated image itself"},
+        {{"--benchmark", "0"}, "[launcher] --benchmark requires a positive frame count\n[launcher] this argument "
+                               "cannot be passed on to the runner"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = run(c.args);
+        EXPECT_EQ(o.exit_code, 1) << c.message;
+        EXPECT_TRUE(contains(o.err, c.message)) << o.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "user/runner-record.txt")) << c.message;
+        EXPECT_FALSE(std::filesystem::exists(image())) << c.message;
+    }
+}
+
+// A relative KV_USER_DIR is not used, and the launcher says so.
+TEST_F(LauncherRun, RelativeUserDirIsIgnoredAloud)
+{
+    env["KV_USER_DIR"] = "relative/data";
+    env["XDG_DATA_HOME"] = dir / "xdg";
+    Outcome o = run();
+    EXPECT_EQ(o.exit_code, 7) << o.err;
+    EXPECT_TRUE(contains(o.err, "[launcher] KV_USER_DIR is not an absolute path (\"relative/data\"): it is ignored\n"))
+        << o.err;
+    EXPECT_EQ(recorded_env(dir / "xdg/Korvantis", "GENESIS_USER_DIR"), dir / "xdg/Korvantis");
 }

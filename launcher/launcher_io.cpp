@@ -1,6 +1,8 @@
 #include "launcher/launcher_io.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,22 +42,58 @@ bool launcher_write_file_atomic(const std::string& path, const void* data, size_
     return file_replace_atomic(path, data, size);
 }
 
-PrepareResult launcher_prepare_rom(const std::string& source_path, const uint8_t* patch, size_t patch_size,
-                                   const std::string& output_path)
+std::string launcher_read_file_problem(const std::string& path, uint64_t limit)
 {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    if (st.st_size <= 0)
+        return "the file is empty";
+    if (static_cast<uint64_t>(st.st_size) > limit)
+        return "larger than " + std::to_string(limit) + " bytes";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    return {};
+}
+
+PrepareResult launcher_prepare_rom(const std::string& source_path, const uint8_t* patch, size_t patch_size,
+                                   const std::string& output_path, std::string* why)
+{
+    auto fail = [&](PrepareResult r, const std::string& text) {
+        if (why)
+            *why = text;
+        return r;
+    };
     std::optional<std::vector<uint8_t>> source = launcher_read_file(source_path, kBpsMaxImageSize);
-    if (!source)
-        return kPrepareWrongSource;
+    if (!source) {
+        std::string problem = launcher_read_file_problem(source_path, kBpsMaxImageSize);
+        return fail(kPrepareWrongSource, source_path + " cannot be read: " + (problem.empty() ? "read error" : problem));
+    }
     BpsPatch header;
     if (!bps_parse_header(&header, patch, patch_size))
-        return kPrepareWrongSource;
-    if (source->size() != header.source_size ||
-        launcher_crc32(source->data(), source->size()) != header.source_crc)
-        return kPrepareWrongSource;
+        return fail(kPrepareWrongSource, "the translation patch is damaged");
+    char text[200];
+    if (source->size() != header.source_size) {
+        std::snprintf(text, sizeof text, "the file has %zu bytes; needed: %llu bytes, CRC32 %08X", source->size(),
+                      static_cast<unsigned long long>(header.source_size), static_cast<unsigned>(header.source_crc));
+        return fail(kPrepareWrongSource, text);
+    }
+    const uint32_t crc = launcher_crc32(source->data(), source->size());
+    if (crc != header.source_crc) {
+        std::snprintf(text, sizeof text, "its CRC32 is %08X; needed: CRC32 %08X (%llu bytes, a plain dump)",
+                      static_cast<unsigned>(crc), static_cast<unsigned>(header.source_crc),
+                      static_cast<unsigned long long>(header.source_size));
+        return fail(kPrepareWrongSource, text);
+    }
     std::optional<std::vector<uint8_t>> target = bps_apply(&header, source->data(), source->size());
     if (!target)
-        return kPrepareFailed;
+        return fail(kPrepareFailed, "the translation patch does not apply to this file");
+    errno = 0;
     if (!launcher_write_file_atomic(output_path, target->data(), target->size()))
-        return kPrepareFailed;
+        return fail(kPrepareFailed, "cannot write " + output_path + (errno ? std::string(": ") + std::strerror(errno) : ""));
     return kPrepareWritten;
 }

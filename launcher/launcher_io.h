@@ -22,6 +22,11 @@ enum PrepareResult : int {
 };
 
 // Reads the source image, checks its size and CRC-32 against the patch, applies the patch and
-// writes the target atomically to `output_path`.
+// writes the target atomically to `output_path`. Unless the image was written, `why` (when given)
+// says which step failed and what it needs, in one line for the player.
 PrepareResult launcher_prepare_rom(const std::string& source_path, const uint8_t* patch, size_t patch_size,
-                                   const std::string& output_path);
+                                   const std::string& output_path, std::string* why = nullptr);
+
+// Why a file cannot be read whole as launcher_read_file reads it ("" when it can): missing, not a
+// regular file, empty, larger than the limit, or the system's reason.
+std::string launcher_read_file_problem(const std::string& path, uint64_t limit);
