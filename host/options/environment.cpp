@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/options/numbers.h"
+#include "persist/rewind/rewind.h"
 
 namespace {
 
@@ -118,10 +119,11 @@ std::string yield_log_path(const RunnerEnvironment& env, const std::string& data
 
 int32_t rewind_depth_effective(int32_t settings_depth, const RunnerEnvironment& env)
 {
-    return std::clamp<int32_t>(env.rewind_depth.value_or(settings_depth), 4, 240);
+    return std::clamp<int32_t>(env.rewind_depth.value_or(settings_depth), REWIND_DEPTH_MIN, REWIND_DEPTH_MAX);
 }
 
 int32_t rewind_interval_effective(int32_t settings_interval, const RunnerEnvironment& env)
 {
-    return std::clamp<int32_t>(env.rewind_interval.value_or(settings_interval), 1, 60);
+    return std::clamp<int32_t>(env.rewind_interval.value_or(settings_interval), REWIND_INTERVAL_MIN,
+                               REWIND_INTERVAL_MAX);
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "host/options/numbers.h"
+#include "persist/rewind/rewind.h"
 
 namespace {
 
@@ -42,17 +43,31 @@ struct Reader {
             warnings->push_back("[settings] line " + std::to_string(line) + ": " + text + "\n");
     }
 
+    void unknown(std::string_view section, std::string_view key)
+    {
+        warn("unknown key \"" + std::string(key) + "\" in [" + std::string(section) + "]; ignored");
+    }
+
+    // The value as used; a value that the setting does not take is named with the one used.
+    int32_t used(std::string_view key, int32_t given, int32_t value, const char* range)
+    {
+        if (value != given)
+            warn(std::string(key) + " = " + std::to_string(given) + " is not " + range + "; " + std::to_string(value) +
+                 " is used");
+        return value;
+    }
+
     void video(std::string_view key, std::string_view value)
     {
         const int32_t v = lenient_int(value);
         if (key == "window_scale")
             s.window_scale = v;
         else if (key == "fullscreen")
-            s.fullscreen = std::clamp<int32_t>(v, 0, 2);
+            s.fullscreen = used(key, v, std::clamp<int32_t>(v, 0, 2), "0..2");
         else if (key == "linear_filter")
             s.linear_filter = v;
         else if (key == "internal_scale")
-            s.internal_scale = (v >= 1 && v <= 64) ? v : 1;
+            s.internal_scale = used(key, v, (v >= 1 && v <= 64) ? v : 1, "1..64");
         else if (key == "integer_scale")
             s.integer_scale = v;
         else if (key == "widescreen")
@@ -60,7 +75,9 @@ struct Reader {
         else if (key == "widescreen_cells")
             s.widescreen_cells = v;
         else if (key == "presentation_rate")
-            s.presentation_rate = (v == 120 || v == 144 || v == -1) ? v : 0;
+            s.presentation_rate = used(key, v, (v == 120 || v == 144 || v == -1) ? v : 0, "0, 120, 144 or -1");
+        else
+            unknown("video", key);
     }
 
     void audio(std::string_view key, std::string_view value)
@@ -69,14 +86,18 @@ struct Reader {
         if (key == "volume")
             s.volume = v;
         else if (key == "bypass_filter")
-            s.bypass_filter = v == 1 ? 1 : 0;
+            s.bypass_filter = used(key, v, v == 1 ? 1 : 0, "0 or 1");
         else if (key == "frequency")
-            s.frequency = (v == 32000 || v == 32040 || v == 44100 || v == 48000) ? v : 48000;
+            s.frequency = used(key, v, (v == 32000 || v == 32040 || v == 44100 || v == 48000) ? v : 48000,
+                               "32000, 32040, 44100 or 48000");
+        else
+            unknown("audio", key);
     }
 
     void player(int p, std::string_view key, std::string_view value)
     {
         PlayerInputConfig& c = players[p];
+        const std::string section = "input.p" + std::to_string(p + 1);
         if (key == "device") {
             c.device = lenient_int(value);
         } else if (key == "pad_type") {
@@ -86,7 +107,7 @@ struct Reader {
         } else if (key.substr(0, 4) == "key.") {
             const int b = binding_index(key.substr(4));
             if (b == BINDING_NONE)
-                return;
+                return unknown(section, key);
             int32_t code = lenient_int(value);
             if (code < 0 || code > KEY_SCANCODE_MAX) {
                 warn(std::string(key) + ": scancode " + std::to_string(code) + " is outside 0..511; binding cleared");
@@ -96,7 +117,7 @@ struct Reader {
         } else if (key.substr(0, 4) == "pad.") {
             const int b = binding_index(key.substr(4));
             if (b == BINDING_NONE)
-                return;
+                return unknown(section, key);
             c.pad[b] = PadBinding{BIND_NONE, 0, 0};
             if (value.substr(0, 7) == "button:") {
                 const int32_t n = lenient_int(value.substr(7));
@@ -112,6 +133,8 @@ struct Reader {
                 else
                     c.pad[b] = PadBinding{BIND_AXIS, n, (!dir.empty() && dir[0] == '-') ? -1 : +1};
             }
+        } else {
+            unknown(section, key);
         }
     }
 
@@ -129,13 +152,19 @@ struct Reader {
         case Section::launcher:
             if (key == "skip_launcher")
                 s.skip_launcher = lenient_int(value);
+            else
+                unknown("launcher", key);
             break;
         case Section::mods_widescreen:
             if (key == "enabled") {
                 s.widescreen_mod_enabled = lenient_int(value) == 1 ? 1 : 0;
             } else if (key == "aspect") {
                 const int a = aspect_index(value);
+                if (a < 0)
+                    warn("aspect = " + std::string(value) + " is not adaptive, fit, 16:9, 21:9 or 32:9; adaptive is used");
                 s.widescreen_mod_aspect = a < 0 ? 0 : a;
+            } else {
+                unknown("mods.widescreen", key);
             }
             break;
         case Section::rewind:
@@ -145,10 +174,20 @@ struct Reader {
                 s.rewind_depth = lenient_int(value);
             else if (key == "interval")
                 s.rewind_interval = lenient_int(value);
+            else
+                unknown("rewind", key);
+            // The ring takes its bounds later (rewind_*_effective); the line that asked for more says so.
+            if (key == "depth")
+                used(key, s.rewind_depth, std::clamp(s.rewind_depth, REWIND_DEPTH_MIN, REWIND_DEPTH_MAX), "4..240");
+            else if (key == "interval")
+                used(key, s.rewind_interval, std::clamp(s.rewind_interval, REWIND_INTERVAL_MIN, REWIND_INTERVAL_MAX),
+                     "1..60");
             break;
         case Section::mods_diagnostics:
             if (key == "enabled")
                 s.diagnostics_enabled = lenient_int(value) != 0 ? 1 : 0;
+            else
+                unknown("mods.diagnostics", key);
             break;
         case Section::player:
             player(sec.player, key, value);
@@ -200,8 +239,11 @@ void settings_read(std::istream& in, RunnerSettings& settings, PlayerInputConfig
             continue;
         if (line[0] == '[') {
             const size_t close = line.find(']');
-            if (close != std::string_view::npos)
+            if (close != std::string_view::npos) {
                 section = section_named(line.substr(1, close - 1));
+                if (section.section == Section::none)
+                    r.warn("unknown section [" + std::string(line.substr(1, close - 1)) + "]; its lines are ignored");
+            }
             continue;
         }
         const size_t eq = line.find('=');

@@ -120,7 +120,13 @@ TEST_F(SettingsFixture, SectionsCommentsAndUnknownKeys)
     EXPECT_EQ(s.volume, 100);
     EXPECT_EQ(s.window_scale, 3);
     EXPECT_EQ(s.fullscreen, 1);
-    EXPECT_TRUE(warnings.empty());
+    const std::vector<std::string> expected = {
+        "[settings] line 4: unknown section [Video]; its lines are ignored\n",
+        "[settings] line 8: unknown key \"unknown_key\" in [video]; ignored\n",
+        "[settings] line 12: unknown section [nonsense]; its lines are ignored\n",
+        "[settings] line 15: unknown key \"window_scale\" in [audio]; ignored\n",
+    };
+    EXPECT_EQ(warnings, expected);
 }
 
 TEST_F(SettingsFixture, PlayerSectionsBindKeysAndPads)
@@ -158,7 +164,12 @@ TEST_F(SettingsFixture, PlayerSectionsBindKeysAndPads)
     EXPECT_EQ(p2.pad[7].number, 0);
     EXPECT_EQ(players[5].keys[11], 42);
     EXPECT_EQ(players[4].keys[11], 0);
-    EXPECT_TRUE(warnings.empty());
+    const std::vector<std::string> expected = {
+        "[settings] line 6: unknown key \"key.down\" in [input.p2]; ignored\n",
+        "[settings] line 7: unknown key \"key.Nope\" in [input.p2]; ignored\n",
+        "[settings] line 14: unknown section [input.p7]; its lines are ignored\n",
+    };
+    EXPECT_EQ(warnings, expected);
 }
 
 TEST_F(SettingsFixture, ImpossibleValuesAreRefusedWithAWarning)
@@ -181,6 +192,52 @@ TEST_F(SettingsFixture, ImpossibleValuesAreRefusedWithAWarning)
     EXPECT_EQ(warnings[2], "[settings] line 4: pad.A: controller button 40 does not exist; binding cleared\n");
     EXPECT_EQ(warnings[3], "[settings] line 5: pad.B: controller axis -2 does not exist; binding cleared\n");
     EXPECT_EQ(warnings[5], "[settings] line 8: longer than 511 characters; ignored\n");
+}
+
+// A misspelt key, an unknown section and a value the setting does not take are named with their
+// line, as a bad binding is; the shipped settings.ini gives no warning at all.
+TEST_F(SettingsFixture, UnknownKeysAndReplacedValuesAreWarned)
+{
+    read("[video]\n"
+         "windw_scale = 3\n"
+         "fullscreen = 5\n"
+         "internal_scale = 0\n"
+         "presentation_rate = 100\n"
+         "[audio]\n"
+         "frequency = 22050\n"
+         "[rewind]\n"
+         "depth = 1000\n"
+         "interval = 0\n"
+         "depth = 240\n"
+         "[mods.widescreen]\n"
+         "aspect = 16:10\n"
+         "[input.p1]\n"
+         "key.Jump = 4\n"
+         "devise = 1\n"
+         "[vidoe]\n"
+         "window_scale = 3\n");
+    const std::vector<std::string> expected = {
+        "[settings] line 2: unknown key \"windw_scale\" in [video]; ignored\n",
+        "[settings] line 3: fullscreen = 5 is not 0..2; 2 is used\n",
+        "[settings] line 4: internal_scale = 0 is not 1..64; 1 is used\n",
+        "[settings] line 5: presentation_rate = 100 is not 0, 120, 144 or -1; 0 is used\n",
+        "[settings] line 7: frequency = 22050 is not 32000, 32040, 44100 or 48000; 48000 is used\n",
+        "[settings] line 9: depth = 1000 is not 4..240; 240 is used\n",
+        "[settings] line 10: interval = 0 is not 1..60; 1 is used\n",
+        "[settings] line 13: aspect = 16:10 is not adaptive, fit, 16:9, 21:9 or 32:9; adaptive is used\n",
+        "[settings] line 15: unknown key \"key.Jump\" in [input.p1]; ignored\n",
+        "[settings] line 16: unknown key \"devise\" in [input.p1]; ignored\n",
+        "[settings] line 17: unknown section [vidoe]; its lines are ignored\n",
+    };
+    EXPECT_EQ(warnings, expected);
+    EXPECT_EQ(s.window_scale, 2) << "neither misspelling is read";
+    EXPECT_EQ(s.rewind_depth, 240);
+
+    warnings.clear();
+    std::ifstream shipped(KORV_SOURCE_DIR "/launcher/settings.ini");
+    ASSERT_TRUE(shipped.good());
+    settings_read(shipped, s, players, &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
 TEST(SettingsHelpers, TrimAndAspectIndex)
