@@ -60,8 +60,9 @@ bool path_resolves_inside(const std::string& path, const std::string& folder)
         return false;
     std::string probe = path;
     while (!resolved(probe, &real)) {
-        if (errno != ENOENT)
-            return false;
+        struct stat st {};
+        if (errno != ENOENT || ::lstat(probe.c_str(), &st) == 0) // a link that leads nowhere yet: a
+            return false;                                        // write through it would create its target
         while (probe.size() > 1 && probe.back() == '/')
             probe.pop_back();
         const size_t slash = probe.rfind('/');

@@ -10,5 +10,6 @@ std::FILE* open_regular_file(const std::string& path, std::string* why = nullptr
 
 // True when `path`, with every symbolic link resolved, lies inside `folder` (also resolved). A
 // path whose last components do not exist yet is judged by its nearest existing ancestor, so
-// a file about to be created is accepted only when the folder it goes to is inside.
+// a file about to be created is accepted only when the folder it goes to is inside; a dangling
+// symbolic link is refused.
 bool path_resolves_inside(const std::string& path, const std::string& folder);
