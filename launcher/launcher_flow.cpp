@@ -11,6 +11,8 @@
 #include "launcher/launcher_limits.h"
 #include "launcher/launcher_ui.h"
 #include "platform/env.h"
+#include "platform/file_open.h"
+#include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -106,7 +108,7 @@ bool start_log(const std::string& data_folder)
 // First line of rom-source.txt; "" when missing, empty or longer than kLauncherPathMax.
 std::string read_rom_source(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = open_regular_file(path);
     if (!f)
         return {};
     char buf[kLauncherPathMax + 2];
@@ -318,6 +320,10 @@ int launcher_main(int argc, char** argv)
         launcher_message(kTextFolderFailed, false);
         return 1;
     }
+
+    // What a write killed before its rename left behind.
+    for (const char* name : {"kv-tr.md", "rom-source.txt", "settings.ini"})
+        file_replace_remove_stale(join(data_folder, name));
 
     const bool logging = stderr_goes_nowhere() && start_log(data_folder);
 

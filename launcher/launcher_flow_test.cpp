@@ -189,6 +189,22 @@ TEST_F(LauncherRun, FirstLaunchMakesTheImageAndStartsTheRunner)
     EXPECT_EQ(record(user()), expected);
 }
 
+// A launcher killed while it wrote one of its files left a temporary file (and, before the
+// image's rename, no rom-source.txt): the next start removes it and settles the files again.
+TEST_F(LauncherRun, StaleTemporaryFilesOfAKilledLaunchAreRemoved)
+{
+    std::filesystem::create_directories(user());
+    const std::vector<std::string> stale = {"kv-tr.md.tmp-4194304-0x7ffd10-0", "rom-source.txt.tmp-4194304-0x7ffd10-1",
+                                            "settings.ini.tmp-4194304-0x7ffd10-0"};
+    for (const std::string& name : stale)
+        write_text(dir / ("user/" + name), "half");
+    write_text(dir / "user/notes.tmp-4194304-0x7ffd10-0", "not the launcher's");
+    Outcome o = run();
+    EXPECT_EQ(o.exit_code, 7) << o.err;
+    EXPECT_EQ(listing(user()), (std::vector<std::string>{"kv-tr.md", "notes.tmp-4194304-0x7ffd10-0", "rom-source.txt",
+                                                         "runner-record.txt", "settings.ini"}));
+}
+
 TEST_F(LauncherRun, SecondLaunchReusesTheImageAndKeepsSettings)
 {
     ASSERT_EQ(run().exit_code, 7);

@@ -940,8 +940,19 @@ int runner_main(int argc, char** argv)
     if (r.env.user_dir_bad)
         return fail("GENESIS_USER_DIR must be an absolute directory path\n", 1);
     r.data_dir = r.env.user_dir.empty() ? r.exe_dir : r.env.user_dir;
+    {
+        // A user folder that is not a folder would lose every save of the run.
+        struct stat st {};
+        const bool found = ::stat(r.data_dir.c_str(), &st) == 0;
+        if ((found && !S_ISDIR(st.st_mode)) || (!found && errno == ENOTDIR)) {
+            std::fprintf(stderr, "the user folder %s is not a folder; no save could be kept there\n",
+                         r.data_dir.c_str());
+            return 1;
+        }
+    }
     persist_set_user_prefix(r.data_dir);
     user_folder_value = r.data_dir;
+    state_files_remove_stale();
 
     // Bindings and the command line.
     input_default_bindings(r.input.players);

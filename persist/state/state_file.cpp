@@ -500,6 +500,16 @@ int state_load(const std::string& name)
     return 1;
 }
 
+void state_files_remove_stale()
+{
+    for (int n = 1; n <= 9; ++n) {
+        std::string path;
+        if (persist_resolve_path("native_save_" + std::to_string(n) + ".bin", &path))
+            file_replace_remove_stale(path);
+    }
+    file_replace_remove_stale(state_seal_key_path());
+}
+
 void state_session_forget()
 {
     session_saves.clear();

@@ -204,6 +204,19 @@ TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)
     testing::internal::CaptureStderr();
     EXPECT_EQ(state_load("missing.bin"), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[LOAD] empty/missing"), std::string::npos);
+    // A FIFO or a folder in the file's place: refused by name, never waited on.
+    ASSERT_EQ(mkfifo((dir + "/fifo.bin").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir + "/folder.bin").c_str(), 0700), 0);
+    for (const char* name : {"fifo.bin", "folder.bin"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(state_load(name), 0);
+        err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("[LOAD] refused " + dir + "/" + name + ": it is " +
+                           (name[1] == 'i' ? "not a regular file" : "a directory") + ", not a save state"),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(same(digest(), before));
+    }
 }
 
 // The file alone resumes the game, as in a later process of this build: the native block
