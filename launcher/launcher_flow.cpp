@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/main/image_identity.h"
 #include "launcher/bps.h"
 #include "launcher/launcher_io.h"
 #include "launcher/launcher_limits.h"
@@ -333,6 +334,20 @@ int launcher_main(int argc, char** argv)
         BpsPatch header;
         if (!patch || !bps_parse_header(&header, patch->data(), patch->size())) {
             launcher_message(kTextPatchDamaged, false);
+            return 1;
+        }
+        // A patch whose target the runner would refuse is refused here, before kv-tr.md is written.
+        if (header.target_size != TRANSLATED_IMAGE_SIZE || header.target_crc != TRANSLATED_IMAGE_CRC) {
+            char text[400];
+            std::snprintf(text, sizeof text,
+                          "The translation patch %s makes an image of %llu bytes with CRC32 %08X, but this version "
+                          "of the game runs only the image of %u bytes with CRC32 %08X.\n\nThe game folder is "
+                          "damaged or mixed up. Please download it again.",
+                          join(exe_folder, "translation.bps").c_str(),
+                          static_cast<unsigned long long>(header.target_size),
+                          static_cast<unsigned>(header.target_crc), static_cast<unsigned>(TRANSLATED_IMAGE_SIZE),
+                          static_cast<unsigned>(TRANSLATED_IMAGE_CRC));
+            launcher_message(text, false);
             return 1;
         }
         int rc = settle_image(data_folder, *patch, header);

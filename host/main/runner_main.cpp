@@ -34,6 +34,7 @@
 #include "host/settings/settings.h"
 #include "host/timing/host_timing.h"
 #include "host/hd/hd_gpu.h"
+#include "host/main/image_identity.h"
 #include "host/hd/hd_pack.h"
 #include "persist/diag/dumps.h"
 #include "persist/rewind/rewind.h"
@@ -74,8 +75,8 @@
 namespace {
 
 constexpr const char* GAME_TITLE = "Korvantis (English)";
-constexpr uint32_t IMAGE_SIZE = 0x300000;
-constexpr uint32_t IMAGE_CRC = 0xE74C6E0Fu;
+constexpr uint32_t IMAGE_SIZE = TRANSLATED_IMAGE_SIZE;
+constexpr uint32_t IMAGE_CRC = TRANSLATED_IMAGE_CRC;
 constexpr long IMAGE_SIZE_MAX = 8L * 1024 * 1024;
 constexpr size_t EXE_DIR_MAX = 511;
 constexpr size_t DIALOG_PATH_MAX = 511;
