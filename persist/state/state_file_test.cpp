@@ -495,6 +495,28 @@ TEST_F(StateFile, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ(read_file(dir + "/keep.bin"), first);
 }
 
+// What a save killed before its rename left behind is removed at start: only stale temporary
+// names of the slot files and the key, of processes that no longer run.
+TEST_F(StateFile, StaleTemporariesOfKilledSavesAreRemovedAtStart)
+{
+    const std::string dead = ".tmp-4194304-0x7ffd1234-0";
+    const std::string mine = ".tmp-" + std::to_string(getpid()) + "-0x7ffd1234-0";
+    for (const std::string& name : {"native_save_1.bin" + dead, "native_save_9.bin" + dead, "save_state.key" + dead,
+                                    "native_save_2.bin" + mine, "notes.txt" + dead, "native_save_1.bin.thumb" + dead})
+        write_file(dir + "/" + name, {1});
+    state_files_remove_stale();
+    auto exists = [&](const std::string& name) {
+        struct stat st {};
+        return stat((dir + "/" + name).c_str(), &st) == 0;
+    };
+    EXPECT_FALSE(exists("native_save_1.bin" + dead));
+    EXPECT_FALSE(exists("native_save_9.bin" + dead));
+    EXPECT_FALSE(exists("save_state.key" + dead));
+    EXPECT_TRUE(exists("native_save_2.bin" + mine)) << "a live process's write is left alone";
+    EXPECT_TRUE(exists("notes.txt" + dead));
+    EXPECT_TRUE(exists("native_save_1.bin.thumb" + dead));
+}
+
 TEST(UserFolder, RelativeNamesGoIntoTheUserFolder)
 {
     persist_set_user_prefix("/data/Korvantis/");
