@@ -1,13 +1,16 @@
-// Save-state files: a refused load leaves the machine exactly as it was (every digest word).
+// Save-state files: a refused load leaves the machine exactly as it was (every digest word); an
+// accepted one resumes and runs a few frames, then the machine goes back to where it was.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_kit.h"
 #include "persist/snapshot/machine_sections.h"
 #include "persist/snapshot/rb_state.h"
 #include "persist/state/state_file.h"
+#include "persist/state/state_seal.h"
 #include "persist/state/user_folder.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/dispatch/dispatch.h"
@@ -19,9 +22,17 @@
 
 using namespace counting_machine;
 
+namespace {
+std::vector<uint8_t> baseline; // the machine every input is loaded over
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     persist_set_user_prefix(fuzz_scratch());
+    // One key for the seed run and the fuzzing run, so the seeds' seals check here and accepted
+    // loads reach the resume of the native block; a changed input never carries a good seal.
+    const std::vector<uint8_t> key(STATE_SEAL_KEY_BYTES, 0x4B);
+    fuzz_write(fuzz_scratch() + STATE_SEAL_KEY_NAME, key.data(), key.size());
     bench_reset();
     rb_state_install_machine_sections();
     dispatch_install(ROUTINE, counting_routine);
@@ -32,8 +43,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     machine.vdp.regs[1] = 0x60;
     frames(2);
     const std::string seeds = fuzz_seed_folder();
-    if (seeds.empty())
+    if (seeds.empty()) {
+        baseline.resize(rb_state_size());
+        baseline.resize(rb_state_checkpoint(baseline.data(), baseline.size()));
+        if (baseline.empty())
+            std::abort();
         return 0;
+    }
     // The files state_save writes, a few frames apart.
     int n = 0;
     for (int k = 0; k < 3; ++k) {
@@ -49,8 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_write(fuzz_scratch() + "in.bin", data, size);
     const SnapshotDigest before = digest();
-    if (state_load("in.bin") != 0)
+    if (state_load("in.bin") != 0) {
+        frames(3);
+        if (!rb_state_restore(baseline.data(), baseline.size())) {
+            std::fprintf(stderr, "fuzz: the machine could not be put back after an accepted load\n");
+            std::abort();
+        }
         return 0;
+    }
     const SnapshotDigest after = digest();
     if (std::memcmp(&before, &after, sizeof before) != 0) {
         std::fprintf(stderr, "fuzz: a refused load changed the machine\n");

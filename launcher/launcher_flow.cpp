@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/main/image_identity.h"
 #include "launcher/bps.h"
 #include "launcher/launcher_io.h"
 #include "launcher/launcher_limits.h"
 #include "launcher/launcher_ui.h"
 #include "host/options/options.h"
 #include "platform/env.h"
+#include "platform/file_open.h"
+#include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -108,7 +111,7 @@ bool start_log(const std::string& data_folder)
 // First line of rom-source.txt; "" when missing, empty or longer than kLauncherPathMax.
 std::string read_rom_source(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = open_regular_file(path);
     if (!f)
         return {};
     char buf[kLauncherPathMax + 2];
@@ -374,6 +377,10 @@ int launcher_main(int argc, char** argv)
         return 1;
     }
 
+    // What a write killed before its rename left behind.
+    for (const char* name : {"kv-tr.md", "rom-source.txt", "settings.ini"})
+        file_replace_remove_stale(join(data_folder, name));
+
     const bool logging = stderr_goes_nowhere() && start_log(data_folder);
 
     {
@@ -385,6 +392,20 @@ int launcher_main(int argc, char** argv)
             const std::string problem = patch ? "not a valid translation patch"
                                               : launcher_read_file_problem(patch_path, kLauncherSmallFileMax);
             launcher_message(with_detail(kTextPatchDamaged, "Looked for " + patch_path + ": " + problem), false);
+            return 1;
+        }
+        // A patch whose target the runner would refuse is refused here, before kv-tr.md is written.
+        if (header.target_size != TRANSLATED_IMAGE_SIZE || header.target_crc != TRANSLATED_IMAGE_CRC) {
+            char text[400];
+            std::snprintf(text, sizeof text,
+                          "The translation patch %s makes an image of %llu bytes with CRC32 %08X, but this version "
+                          "of the game runs only the image of %u bytes with CRC32 %08X.\n\nThe game folder is "
+                          "damaged or mixed up. Please download it again.",
+                          join(exe_folder, "translation.bps").c_str(),
+                          static_cast<unsigned long long>(header.target_size),
+                          static_cast<unsigned>(header.target_crc), static_cast<unsigned>(TRANSLATED_IMAGE_SIZE),
+                          static_cast<unsigned>(TRANSLATED_IMAGE_CRC));
+            launcher_message(text, false);
             return 1;
         }
         int rc = settle_image(data_folder, *patch, header);

@@ -25,7 +25,9 @@ using launcher_test::write_text;
 
 namespace {
 
+// The translated image the runner runs: the launcher makes only that one.
 constexpr uint32_t kImageCrc = 0xE74C6E0Fu;
+constexpr size_t kImageSize = 0x300000;
 
 enum class ErrMode { kFile, kDevNull, kClosed };
 
@@ -63,7 +65,7 @@ protected:
         std::filesystem::copy_file(KORV_LAUNCHER_BIN, game() / "launcher");
         install_runner();
         source = random_bytes(4096, 11);
-        target = make_target(source, 0, kImageCrc);
+        target = make_target(source, kImageSize - source.size(), kImageCrc);
         write_bytes(rom(), source);
         install_patch(target);
         write_text(game() / "settings.ini", "[video]\nwindow_scale = 3\n");
@@ -191,6 +193,22 @@ TEST_F(LauncherRun, FirstLaunchMakesTheImageAndStartsTheRunner)
     EXPECT_EQ(record(user()), expected);
 }
 
+// A launcher killed while it wrote one of its files left a temporary file (and, before the
+// image's rename, no rom-source.txt): the next start removes it and settles the files again.
+TEST_F(LauncherRun, StaleTemporaryFilesOfAKilledLaunchAreRemoved)
+{
+    std::filesystem::create_directories(user());
+    const std::vector<std::string> stale = {"kv-tr.md.tmp-4194304-0x7ffd10-0", "rom-source.txt.tmp-4194304-0x7ffd10-1",
+                                            "settings.ini.tmp-4194304-0x7ffd10-0"};
+    for (const std::string& name : stale)
+        write_text(dir / ("user/" + name), "half");
+    write_text(dir / "user/notes.tmp-4194304-0x7ffd10-0", "not the launcher's");
+    Outcome o = run();
+    EXPECT_EQ(o.exit_code, 7) << o.err;
+    EXPECT_EQ(listing(user()), (std::vector<std::string>{"kv-tr.md", "notes.tmp-4194304-0x7ffd10-0", "rom-source.txt",
+                                                         "runner-record.txt", "settings.ini"}));
+}
+
 TEST_F(LauncherRun, SecondLaunchReusesTheImageAndKeepsSettings)
 {
     ASSERT_EQ(run().exit_code, 7);
@@ -214,26 +232,29 @@ TEST_F(LauncherRun, SecondLaunchReusesTheImageAndKeepsSettings)
     EXPECT_EQ(read_text(dir / "user/rom-source.txt"), "/nowhere/rom.md\n");
 }
 
-TEST_F(LauncherRun, NewPatchRemakesTheImageFromRomSource)
+// A kv-tr.md that is not the patch's target (an older translation, a damaged copy) is re-made
+// silently from the path in rom-source.txt.
+TEST_F(LauncherRun, StaleImageIsRemadeFromRomSource)
 {
     ASSERT_EQ(run().exit_code, 7);
-    const std::vector<uint8_t> second = make_target(source, 300, 0x0BADF00Du);
-    install_patch(second);
+    const std::vector<uint8_t> older = make_target(source, 300, 0x0BADF00Du);
+    write_bytes(image(), older);
     env["KV_ROM"] = ""; // defined but empty: the remembered path is used, no box is shown
     env["KORV_STAND_IN_EXIT"] = "3";
 
     Outcome o = run();
     EXPECT_EQ(o.exit_code, 3) << o.err;
-    EXPECT_EQ(read_bytes(image()), second);
-    EXPECT_TRUE(contains(o.err, "[launcher] ROM prepared: " + image() + " (CRC32 0BADF00D)\n")) << o.err;
+    EXPECT_EQ(read_bytes(image()), target);
+    EXPECT_TRUE(contains(o.err, "[launcher] ROM prepared: " + image() + " (CRC32 E74C6E0F)\n")) << o.err;
     EXPECT_EQ(read_text(dir / "user/rom-source.txt"), rom() + "\n");
 }
 
-TEST_F(LauncherRun, NewPatchWithRomSourceGoneAsksAndStops)
+TEST_F(LauncherRun, StaleImageWithRomSourceGoneAsksAndStops)
 {
     ASSERT_EQ(run().exit_code, 7);
     std::filesystem::remove(dir / "user/runner-record.txt");
-    install_patch(make_target(source, 10, 0x12345678u));
+    const std::vector<uint8_t> older = make_target(source, 10, 0x12345678u);
+    write_bytes(image(), older);
     std::filesystem::remove(rom());
     // KV_ROM defined but empty, then not defined at all and no display: either way no box can
     // ask, so the question reaches standard error only, with what to do, and the launcher fails.
@@ -252,7 +273,35 @@ TEST_F(LauncherRun, NewPatchWithRomSourceGoneAsksAndStops)
             << o.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "user/runner-record.txt"));
     }
-    EXPECT_EQ(read_bytes(image()), target) << "the old image stays until a new one is complete";
+    EXPECT_EQ(read_bytes(image()), older) << "the old image stays until a new one is complete";
+}
+
+// A patch whose target is not the image the runner runs (another size, another CRC-32) is
+// refused with a message naming the patch, before kv-tr.md is written or the runner started.
+TEST_F(LauncherRun, PatchForAnotherImageIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> target;
+        std::string sizes;
+    };
+    const Case cases[] = {
+        {"2 MiB", make_target(source, 0x200000 - source.size(), kImageCrc), "2097152 bytes with CRC32 E74C6E0F"},
+        {"another CRC-32", make_target(source, kImageSize - source.size(), 0x0BADF00Du),
+         "3145728 bytes with CRC32 0BADF00D"},
+    };
+    for (const Case& c : cases) {
+        install_patch(c.target);
+        Outcome o = run();
+        EXPECT_EQ(o.exit_code, 1) << c.what << o.err;
+        EXPECT_TRUE(contains(o.err, "[launcher] The translation patch " + (game() / "translation.bps").string() +
+                                        " makes an image of " + c.sizes +
+                                        ", but this version of the game runs only the image of 3145728 bytes with "
+                                        "CRC32 E74C6E0F.\n"))
+            << c.what << o.err;
+        EXPECT_FALSE(std::filesystem::exists(image())) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "user/runner-record.txt")) << c.what;
+    }
 }
 
 // A display but neither zenity nor kdialog: the file dialog cannot open, so nothing is asked and

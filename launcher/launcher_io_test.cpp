@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sys/stat.h>
 
 #include "launcher/bps.h"
 #include "launcher/bps_test_encoder.h"
@@ -37,6 +38,8 @@ TEST(LauncherReadFile, TakesOnlyWholeRegularFilesWithinTheLimit)
     EXPECT_FALSE(launcher_read_file(dir / "empty", 10));
     EXPECT_FALSE(launcher_read_file(dir / "missing", 10));
     EXPECT_FALSE(launcher_read_file(dir.path.string(), 1 << 20)) << "a folder";
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(launcher_read_file(dir / "fifo", 10)) << "a FIFO, refused without waiting for a writer";
 }
 
 TEST(LauncherWriteFileAtomic, ReplacesAndLeavesNoTemporaryFile)

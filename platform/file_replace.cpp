@@ -91,10 +91,10 @@ pid_t temp_name_owner(const char* name, const std::string& base)
     return static_cast<pid_t>(std::strtol(pid, nullptr, 10));
 }
 
-// Removes the temporary files of `path` that a replacement by a process which no longer exists
-// left behind (a write killed before its rename). Files of live processes, of this process and
-// every other name are left alone.
-void remove_stale_temps(const std::string& path)
+} // namespace
+
+// Files of live processes, of this process and every other name are left alone.
+void file_replace_remove_stale(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -115,8 +115,6 @@ void remove_stale_temps(const std::string& path)
     }
     ::closedir(d);
 }
-
-} // namespace
 
 bool utf8_valid(const char* text, size_t size)
 {
@@ -166,6 +164,11 @@ std::string file_replace_temp_name(const std::string& path, unsigned attempt)
 
 bool file_replace_atomic(const std::string& path, const void* data, size_t size)
 {
+    return file_replace_atomic_mode(path, data, size, 0666);
+}
+
+bool file_replace_atomic_mode(const std::string& path, const void* data, size_t size, unsigned mode)
+{
     if (path.empty() || path.back() == '/')
         return false;
     if (size > 0 && data == nullptr)
@@ -179,14 +182,15 @@ bool file_replace_atomic(const std::string& path, const void* data, size_t size)
     int fd = -1;
     for (unsigned attempt = 0; attempt < FILE_REPLACE_ATTEMPTS && fd < 0; ++attempt) {
         temp = file_replace_temp_name(path, attempt);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode & 07777));
         if (fd < 0 && errno != EEXIST)
             return false;
     }
     if (fd < 0)
         return false;
 
-    bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
+    bool ok = (mode == 0666 || ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0) && write_all(fd, data, size) &&
+              ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
@@ -195,7 +199,7 @@ bool file_replace_atomic(const std::string& path, const void* data, size_t size)
         errno = saved;
         return false;
     }
-    remove_stale_temps(path);
+    file_replace_remove_stale(path);
     return fsync_folder(folder_of(path));
 }
 

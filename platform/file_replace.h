@@ -12,11 +12,16 @@ constexpr unsigned FILE_REPLACE_ATTEMPTS = 16;
 // target is untouched. A failure of the final folder fsync is reported as false although the new
 // contents are already in place (they may then not survive a power loss).
 // A path that is not valid UTF-8 is refused before anything is created. A size of 0 writes an
-// empty file. errno is left as the failing call set it.
+// empty file. errno is left as the failing call set it. The new file gets mode 0666 as umask
+// leaves it.
 bool file_replace_atomic(const std::string& path, const void* data, size_t size);
+// The same with the new file's mode set exactly (a 0600 file is never readable by others).
+bool file_replace_atomic_mode(const std::string& path, const void* data, size_t size, unsigned mode);
 
 // After a successful replacement, the temporaries of `path` left by a replacement of a process that
-// no longer runs are removed (only names of the form below, only for this path).
+// no longer runs are removed (only names of the form below, only for this path). A program calls
+// this at start for the files it owns, so a write killed before its rename leaves nothing behind.
+void file_replace_remove_stale(const std::string& path);
 
 // Moves the file at `path` to "<path>.<label>-<UTC YYYYmmdd-HHMMSS>" (with "-<n>" when that name is
 // taken), never replacing a file; the folder is fsynced. The new name goes to `moved_to`.

@@ -229,6 +229,9 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
          "The ROM image " + dir_.string() + " is a directory; give the path of the image file\n"},
         {{image().string()}, {{"GENESIS_USER_DIR", "relative/dir"}}, 1,
          "GENESIS_USER_DIR must be an absolute directory path\n"},
+        // Every battery RAM write would fail in a run that exits 0: refused at start.
+        {{image().string()}, {{"GENESIS_USER_DIR", (dir_ / "longer.bin").string()}}, 1,
+         "the user folder " + (dir_ / "longer.bin").string() + "/ is not a folder; no save could be kept there\n"},
         {{}, {{"PATH", (dir_ / "no-tools").string()}}, 1,
          " <rom.bin>  (or install zenity/kdialog for a file picker)\n"},
     };

@@ -34,6 +34,7 @@
 #include "host/settings/settings.h"
 #include "host/timing/host_timing.h"
 #include "host/hd/hd_gpu.h"
+#include "host/main/image_identity.h"
 #include "host/hd/hd_pack.h"
 #include "persist/diag/dumps.h"
 #include "persist/rewind/rewind.h"
@@ -74,8 +75,8 @@
 namespace {
 
 constexpr const char* GAME_TITLE = "Korvantis (English)";
-constexpr uint32_t IMAGE_SIZE = 0x300000;
-constexpr uint32_t IMAGE_CRC = 0xE74C6E0Fu;
+constexpr uint32_t IMAGE_SIZE = TRANSLATED_IMAGE_SIZE;
+constexpr uint32_t IMAGE_CRC = TRANSLATED_IMAGE_CRC;
 constexpr long IMAGE_SIZE_MAX = 8L * 1024 * 1024;
 constexpr size_t EXE_DIR_MAX = 511;
 constexpr size_t DIALOG_PATH_MAX = 511;
@@ -940,8 +941,19 @@ int runner_main(int argc, char** argv)
     if (r.env.user_dir_bad)
         return fail("GENESIS_USER_DIR must be an absolute directory path\n", 1);
     r.data_dir = r.env.user_dir.empty() ? r.exe_dir : r.env.user_dir;
+    {
+        // A user folder that is not a folder would lose every save of the run.
+        struct stat st {};
+        const bool found = ::stat(r.data_dir.c_str(), &st) == 0;
+        if ((found && !S_ISDIR(st.st_mode)) || (!found && errno == ENOTDIR)) {
+            std::fprintf(stderr, "the user folder %s is not a folder; no save could be kept there\n",
+                         r.data_dir.c_str());
+            return 1;
+        }
+    }
     persist_set_user_prefix(r.data_dir);
     user_folder_value = r.data_dir;
+    state_files_remove_stale();
 
     // Bindings and the command line.
     input_default_bindings(r.input.players);

@@ -115,6 +115,15 @@ protected:
         return p;
     }
 
+    // A fresh user folder of the installation that recorded the report: its key, so that the
+    // report's save state resumes there.
+    static fs::path own_folder(const std::string& name)
+    {
+        const fs::path p = folder(name);
+        fs::copy_file(dir_ / "record" / "save_state.key", p / "save_state.key");
+        return p;
+    }
+
     // Korvrun headless with this user folder ("" for none) and extra environment variables.
     static RunResult run(std::vector<std::string> args, const fs::path& user,
                          std::map<std::string, std::string> env = {})
@@ -200,7 +209,7 @@ TEST_F(RunnerReplay, SameBinaryPlaysTheReportToItsEnd)
     const std::vector<std::string> lines = lines_of(slurp(report));
     const std::string executions = lines.back().substr(2);
 
-    const fs::path play = folder("play");
+    const fs::path play = own_folder("play");
     RunResult r = run({"--replay-diagnostic", report.string(), image().string()}, play);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("[feedback-replay] all " + executions + " recorded executions matched\n"),
@@ -323,9 +332,13 @@ TEST_F(RunnerReplay, DamagedReportsAreRefused)
 
     // A save state resumes without the save of its own session: the attached file alone does.
     const fs::path copy = copy_report(report, dir_ / "noload.replay", join(no_load));
-    RunResult r = run({"--replay-diagnostic", copy.string(), image().string()}, folder("play_noload"));
+    RunResult r = run({"--replay-diagnostic", copy.string(), image().string()}, own_folder("play_noload"));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("recorded executions matched"), std::string::npos) << r.err;
+    // Another installation never resumes the attached state's native stack.
+    RunResult foreign = run({"--replay-diagnostic", copy.string(), image().string()}, folder("play_foreign"));
+    EXPECT_NE(foreign.err.find("was not saved by this installation, or damaged"), std::string::npos) << foreign.err;
+    EXPECT_EQ(foreign.err.find("[LOAD] loaded"), std::string::npos) << foreign.err;
 
     RunResult no_user = run({"--replay-diagnostic", report.string(), image().string()}, "");
     EXPECT_EQ(no_user.exit_code, 1);

@@ -1,6 +1,6 @@
 // Save states across processes, end to end: one Korvrun process saves slot 1 and plays on; a
 // second one, with another heap layout and environment size, loads the slot and must reach the
-// same machine state. A file of another build is refused and changes nothing.
+// same machine state. A file changed after the save is refused and changes nothing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -171,7 +171,7 @@ int saved_chain_depth(const fs::path& file)
     if (b.size() < 205402)
         return 0;
     size_t at = 205474 + u32(205398);
-    if (b.size() < at + 24 || b.compare(at, 8, std::string("GRNATV1\0", 8)) != 0)
+    if (b.size() < at + 24 || b.compare(at, 8, std::string("GRNATV2\0", 8)) != 0)
         return 0;
     at += 16;
     at += 4 + u32(at); // "sched"
@@ -217,29 +217,54 @@ TEST_F(RunnerResume, AStateLoadsOverAnotherScreen)
     EXPECT_EQ(ha.value, hb.value);
 }
 
-// A file whose fingerprint names another build is refused with that reason, and the run goes
-// on exactly as one that never tried to load.
-TEST_F(RunnerResume, AFileOfAnotherBuildIsRefusedAndChangesNothing)
+// Files changed after the save, as a user or an attacker could: the one-bit change of the build
+// fingerprint and, as a crafted attack, three saved words at the game fiber's saved stack pointer
+// pointing into the runner's own code. Both are refused by the seal, and the run goes on exactly
+// as one that never tried to load. The unchanged file still resumes (same user folder, same key).
+TEST_F(RunnerResume, ChangedFilesAreRefusedAndChangeNothing)
 {
     const KorvrunRun a = run("counter.bin", "WAIT 299\nSAVE_STATE native_save_1.bin\n", 300, true, false);
     ASSERT_EQ(a.exit_code, 0) << a.err;
-    std::string bytes = read_whole_file(slot());
-    ASSERT_GT(bytes.size(), 205474u);
+    const std::string saved = read_whole_file(slot());
+    ASSERT_GT(saved.size(), 205474u);
     uint32_t fm;
-    std::memcpy(&fm, bytes.data() + 205398, 4);
-    ASSERT_EQ(bytes.compare(205474 + fm, 8, std::string("GRNATV1\0", 8)), 0);
-    bytes[205474 + fm + 8] ^= 0x5A; // the build fingerprint
-    std::ofstream(slot(), std::ios::binary | std::ios::trunc) << bytes;
+    std::memcpy(&fm, saved.data() + 205398, 4);
+    const size_t native = 205474 + fm;
+    ASSERT_EQ(saved.compare(native, 8, std::string("GRNATV2\0", 8)), 0);
+    auto u32 = [&](size_t at) { uint32_t v; std::memcpy(&v, saved.data() + at, 4); return v; };
+    auto u64 = [&](size_t at) { uint64_t v; std::memcpy(&v, saved.data() + at, 8); return v; };
+    const size_t exec = native + 16 + 4 + u32(native + 16) + 4;
+    const uint64_t start = u64(exec + 12 + 24), sp = u64(exec + 12 + 48);
+    ASSERT_GE(sp, start);
+    uint64_t code_address = 0; // the runner's entry point, from its ELF header
+    {
+        const std::string elf = read_whole_file(KORVRUN_BIN);
+        ASSERT_GT(elf.size(), 32u);
+        std::memcpy(&code_address, elf.data() + 24, 8);
+    }
+    std::string other_build = saved;
+    other_build[native + 8] ^= 0x5A;
+    std::string crafted = saved;
+    for (size_t k = 0; k < 3; ++k)
+        std::memcpy(crafted.data() + exec + 12 + 320 + (sp - start) + 8 * k, &code_address, 8);
 
-    const KorvrunRun b = run("counter.bin", "LOAD_STATE native_save_1.bin\n", 200, true, true);
-    ASSERT_EQ(b.exit_code, 0) << b.err;
-    EXPECT_NE(b.err.find("was saved by another build of the runner"), std::string::npos) << b.err;
-    EXPECT_EQ(b.err.find("[LOAD] loaded"), std::string::npos);
     const KorvrunRun c = run("counter.bin", "", 200, true, false);
     ASSERT_EQ(c.exit_code, 0) << c.err;
-    const Hash hb = run_done_hash(b.err), hc = run_done_hash(c.err);
-    ASSERT_TRUE(hb.found && hc.found);
-    EXPECT_EQ(hb.value, hc.value);
+    const Hash hc = run_done_hash(c.err);
+    ASSERT_TRUE(hc.found) << c.err;
+    for (const std::string* bytes : {&other_build, &crafted}) {
+        std::ofstream(slot(), std::ios::binary | std::ios::trunc) << *bytes;
+        const KorvrunRun b = run("counter.bin", "LOAD_STATE native_save_1.bin\n", 200, true, true);
+        ASSERT_EQ(b.exit_code, 0) << b.err;
+        EXPECT_NE(b.err.find("was not saved by this installation, or damaged"), std::string::npos) << b.err;
+        EXPECT_EQ(b.err.find("[LOAD] loaded"), std::string::npos);
+        const Hash hb = run_done_hash(b.err);
+        ASSERT_TRUE(hb.found) << b.err;
+        EXPECT_EQ(hb.value, hc.value);
+    }
+    std::ofstream(slot(), std::ios::binary | std::ios::trunc) << saved;
+    const KorvrunRun d = run("counter.bin", "LOAD_STATE native_save_1.bin\n", 200, true, true);
+    EXPECT_NE(d.err.find("[LOAD] loaded"), std::string::npos) << d.err;
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "host/settings/settings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "host/options/numbers.h"
 #include "persist/rewind/rewind.h"
+#include "platform/file_open.h"
 
 namespace {
 
@@ -256,9 +259,21 @@ void settings_read(std::istream& in, RunnerSettings& settings, PlayerInputConfig
 int settings_load(const std::string& path, RunnerSettings& settings, PlayerInputConfig (&players)[INPUT_PLAYERS],
                   std::vector<std::string>* warnings)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Opened without waiting (a FIFO in its place never hangs the start) and read only when it
+    // is a regular file.
+    std::string why;
+    std::FILE* f = open_regular_file(path, &why);
+    if (!f) {
+        if ((why == "is a directory" || why == "is not a regular file") && warnings)
+            warnings->push_back("[settings] ignoring " + path + ": it " + why + "\n");
         return 0;
+    }
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    std::fclose(f);
+    std::istringstream in(text);
     settings_read(in, settings, players, warnings);
     return 1;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -273,6 +275,21 @@ TEST(SettingsLoad, MissingFileChangesNothingAndPresentFileIsRead)
     EXPECT_EQ(settings_load(path, s, players), 1);
     EXPECT_EQ(s.window_scale, 4);
     std::remove(path);
+
+    // A FIFO or a folder in its place: not waited on, named in a warning, the settings as they were.
+    ASSERT_EQ(mkfifo(path, 0600), 0);
+    std::vector<std::string> warnings;
+    EXPECT_EQ(settings_load(path, s, players, &warnings), 0);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "[settings] ignoring " + std::string(path) + ": it is not a regular file\n");
+    std::remove(path);
+    ASSERT_EQ(mkdir(path, 0700), 0);
+    warnings.clear();
+    EXPECT_EQ(settings_load(path, s, players, &warnings), 0);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "[settings] ignoring " + std::string(path) + ": it is a directory\n");
+    rmdir(path);
+    EXPECT_EQ(s.window_scale, 4);
 }
 
 // The settings.ini that ships beside the launcher names every key with its default: read over a

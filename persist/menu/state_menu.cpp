@@ -9,6 +9,7 @@
 #include "persist/rewind/rewind.h"
 #include "persist/state/state_file.h"
 #include "persist/state/user_folder.h"
+#include "platform/file_open.h"
 #include "platform/file_replace.h"
 
 StateMenu state_menu;
@@ -94,12 +95,12 @@ std::string slot_file(int slot, bool thumbnail)
 void slot_thumbnails_load()
 {
     for (int n = 1; n <= SLOT_COUNT; ++n) {
-        FILE* s = std::fopen(slot_file(n, false).c_str(), "rb");
+        FILE* s = open_regular_file(slot_file(n, false)); // never waits on a FIFO
         state_menu.slot_exists[n - 1] = s != nullptr;
         if (s)
             std::fclose(s);
         state_menu.thumb_loaded[n - 1] = false;
-        FILE* t = std::fopen(slot_file(n, true).c_str(), "rb");
+        FILE* t = open_regular_file(slot_file(n, true));
         if (!t)
             continue;
         char magic[8];

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "persist/state/user_folder.h"
+#include "platform/file_open.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/diag/crash_log.h"
@@ -275,25 +277,39 @@ bool input_script_parse_line(const std::string& raw, int line_number)
 
 bool input_script_load(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "r");
+    std::string why;
+    FILE* f = open_regular_file(path, &why);
     if (!f) {
-        std::fprintf(stderr, "input_script: cannot open '%s'\n", path.c_str());
+        std::fprintf(stderr, "input_script: cannot open '%s': %s\n", path.c_str(), why.c_str());
         return false;
     }
-    char buf[258];
     int line_number = 0;
     bool ok = true;
-    while (ok && std::fgets(buf, sizeof buf, f)) {
+    std::string line;
+    for (int c = 0; ok && c != EOF;) {
+        line.clear();
         ++line_number;
-        std::string line = buf;
-        const bool complete = !line.empty() && line.back() == '\n';
-        if (!complete && !std::feof(f)) {
-            // Longer than 255 characters: refused, never split into two directives.
+        bool nul = false;
+        while ((c = std::getc(f)) != EOF && c != '\n') {
+            nul |= c == '\0';
+            line.push_back(static_cast<char>(c));
+        }
+        if (c == EOF && line.empty())
+            break;
+        // Refused, never split into two directives or cut at the NUL.
+        if (nul) {
+            std::fprintf(stderr, "input_script: parse error at line %d: the line holds a NUL byte\n", line_number);
+            ok = false;
+        } else if (line.size() - (!line.empty() && line.back() == '\r') > 255) { // a CR of a CRLF end not counted
             std::fprintf(stderr, "input_script: parse error at line %d: line longer than 255 characters\n", line_number);
             ok = false;
-            break;
+        } else {
+            ok = input_script_parse_line(line, line_number);
         }
-        ok = input_script_parse_line(line, line_number);
+    }
+    if (ok && std::ferror(f)) {
+        std::fprintf(stderr, "input_script: cannot read '%s'\n", path.c_str());
+        ok = false;
     }
     std::fclose(f);
     if (!ok) {
@@ -415,10 +431,19 @@ void input_script_run_frame(uint64_t frame)
             std::string* slots[] = {&st.requests.screenshot, &st.requests.save_state, &st.requests.load_state,
                                     &st.requests.ram_dump, &st.requests.vram_dump};
             const int k = static_cast<int>(d.kind - IS_SCREENSHOT);
+            ++st.next;
+            // The name stays inside the user folder also through symbolic links on the disk.
+            std::string resolved;
+            const std::string& folder = persist_user_prefix();
+            if (!persist_resolve_path(d.path, &resolved) ||
+                !path_resolves_inside(resolved, folder.empty() ? std::string(".") : folder)) {
+                std::fprintf(stderr, "input_script: line %d: %s refused: '%s' leads outside the user folder\n",
+                             d.line, names[k], d.path.c_str());
+                break;
+            }
             *slots[k] = d.path;
             std::fprintf(stderr, "[input_script] %s requested at frame %" PRIu64 " (path=%s)\n", names[k], frame,
                          d.path.c_str());
-            ++st.next;
             break;
         }
         case IS_EXIT:

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "persist/state/user_folder.h"
 
 #include "runtime/cpu/m68k.h"
 #include "runtime/machine/machine_state.h"
@@ -116,6 +120,48 @@ TEST_F(Script, FileDirectivesStayInsideTheUserFolder)
     }
 }
 
+// A name that leaves the user folder through a symbolic link on the disk is refused when the
+// directive is reached, and nothing is requested.
+TEST_F(Script, FileDirectivesDoNotLeaveTheUserFolderThroughLinks)
+{
+    char tmpl[] = "/tmp/korv-script-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    ASSERT_EQ(mkdir((dir + "/user").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/outside").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((dir + "/outside").c_str(), (dir + "/user/out").c_str()), 0);
+    ASSERT_EQ(symlink("../outside/x.bin", (dir + "/user/file.bin").c_str()), 0);
+    ASSERT_EQ(symlink("../outside/none.bin", (dir + "/user/dangling.bin").c_str()), 0);
+    std::ofstream(dir + "/outside/x.bin") << "x";
+    ASSERT_EQ(mkdir((dir + "/user/in").c_str(), 0755), 0);
+    persist_set_user_prefix(dir + "/user/");
+    struct Case {
+        const char* line;
+        bool requested;
+    } cases[] = {
+        {"SAVE_STATE out/slot.bin", false}, {"LOAD_STATE out/slot.bin", false}, {"DUMP_RAM out/ram.bin", false},
+        {"DUMP_VRAM out/new/vram.bin", false}, {"SCREENSHOT out/shot.png", false}, {"LOAD_STATE file.bin", false},
+        {"DUMP_RAM dangling.bin", false},       {"SAVE_STATE in/slot.bin", true},       {"SCREENSHOT in/new/shot.png", true}, {"DUMP_RAM ram.bin", true},
+    };
+    for (const Case& c : cases) {
+        input_script_reset();
+        ASSERT_TRUE(load(std::string(c.line) + "\nEXIT 0\n")) << c.line;
+        testing::internal::CaptureStderr();
+        input_script_run_frame(1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const InputScriptRequests q = input_script_take_requests();
+        const bool any = !q.save_state.empty() || !q.load_state.empty() || !q.ram_dump.empty() ||
+                         !q.vram_dump.empty() || !q.screenshot.empty();
+        EXPECT_EQ(any, c.requested) << c.line << ": " << err;
+        EXPECT_TRUE(q.exit) << "the script goes on after a refused name";
+        if (!c.requested) {
+            EXPECT_NE(err.find("input_script: line 1: "), std::string::npos) << err;
+            EXPECT_NE(err.find("leads outside the user folder"), std::string::npos) << err;
+        }
+    }
+    persist_set_user_prefix("");
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(Script, LoadingStopsAtTheFirstBadLineAndRefusesOverLongLines)
 {
     EXPECT_TRUE(load("# comments\n\n   # more\n\v\n\f\n"));
@@ -128,6 +174,32 @@ TEST_F(Script, LoadingStopsAtTheFirstBadLineAndRefusesOverLongLines)
     input_script_reset();
     EXPECT_FALSE(load("WAIT 1\nSAVE_STATE " + std::string(300, 'a') + "\n"));
     EXPECT_NE(last_err.find("parse error at line 2"), std::string::npos) << last_err;
+    // A line of exactly 255 characters loads; 256 do not; a NUL byte is named as one.
+    input_script_reset();
+    EXPECT_TRUE(load("WAIT 1" + std::string(249, ' ') + "\n"));
+    input_script_reset();
+    EXPECT_FALSE(load("WAIT 1" + std::string(250, ' ') + "\n"));
+    EXPECT_NE(last_err.find("parse error at line 1: line longer than 255 characters"), std::string::npos) << last_err;
+    input_script_reset();
+    EXPECT_TRUE(load("WAIT 1" + std::string(249, ' ') + "\r\nWAIT 2\r\n")) << "the CR of a CRLF end is no character";
+    input_script_reset();
+    EXPECT_FALSE(load(std::string("WAIT 1\nWAIT\0 2\n", 14)));
+    EXPECT_NE(last_err.find("parse error at line 2: the line holds a NUL byte"), std::string::npos) << last_err;
+    // A folder or a FIFO given as the script is refused by name, without waiting on the FIFO.
+    const std::string folder = ::testing::TempDir() + "korv_script_dir_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    input_script_reset();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(input_script_load(folder));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("input_script: cannot open '" + folder + "': is a directory"), std::string::npos) << err;
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(input_script_load(fifo));
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is not a regular file"), std::string::npos) << err;
+    std::filesystem::remove_all(folder);
     input_script_reset();
     std::string many;
     for (int i = 0; i < INPUT_SCRIPT_MAX; ++i)

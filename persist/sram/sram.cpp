@@ -10,6 +10,7 @@
 
 #include "persist/replay/feedback_replay.h"
 #include "persist/writer/async_writer.h"
+#include "platform/file_open.h"
 #include "platform/file_replace.h"
 #include "runtime/machine/machine_state.h"
 
@@ -147,11 +148,19 @@ void sram_load(const std::string& image_path, const std::string& user_prefix)
     sram_state.path = sram_file_path(user_prefix, image_path);
     const char* path = sram_state.path.c_str();
 
-    if (std::FILE* f = std::fopen(path, "rb")) {
+    // What a write killed before its rename left behind.
+    file_replace_remove_stale(sram_state.path);
+    std::string why;
+    std::FILE* f = open_regular_file(sram_state.path, &why);
+    const bool not_a_file = !f && (why == "is a directory" || why == "is not a regular file");
+    if (not_a_file) {
+        // A folder or a FIFO in the file's place: never waited on, and no write could replace it.
+        std::fprintf(stderr, "[SRAM] IGNORING %s \u2014 it %s, not a save file; battery RAM is not saved this run\n",
+                     path, why.c_str());
+        sram_state.file_ready = false;
+    } else if (f) {
         struct stat st {};
-        // Anything but a regular file (a folder, a device) counts as foreign, size -1.
-        const int64_t file_size =
-            ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+        const int64_t file_size = ::fstat(::fileno(f), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
         bool damaged = false;
         if (file_size >= 0 && static_cast<uint64_t>(file_size) == size) {
             // Read into a copy first, so a file that shrinks under us leaves the buffer as reset.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -219,15 +222,48 @@ TEST_F(Sram, WrittenOnlyAfterThirtyQuietTicks)
     }
 }
 
-TEST_F(Sram, FolderInPlaceOfTheFileIsForeign)
+// A folder or a FIFO in the file's place is named for what it is, never waited on, and nothing
+// is written over it. A temporary file that a killed write left behind is removed at load.
+TEST_F(Sram, NotAFileInItsPlaceIsNamedAndLeftAlone)
 {
-    std::filesystem::create_directory(file);
+    for (const char* kind : {"a directory", "a FIFO"}) {
+        std::filesystem::remove_all(file);
+        if (std::string(kind) == "a FIFO")
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory(file);
+        sram_reset_state();
+        testing::internal::CaptureStderr();
+        load();
+        const std::string what = std::string(kind) == "a FIFO" ? "is not a regular file" : "is a directory";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "[SRAM] IGNORING " + file.string() + " \u2014 it " + what +
+                      ", not a save file; battery RAM is not saved this run\n")
+            << kind;
+        EXPECT_FALSE(sram_state.loaded_at_start);
+        machine.bus.sram[0] ^= 1;
+        for (int i = 0; i < 40; ++i)
+            pass();
+        testing::internal::CaptureStderr();
+        sram_shutdown(false);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << kind;
+    }
+}
+
+TEST_F(Sram, StaleTemporaryFilesAreRemovedAtLoad)
+{
+    // A process id that is not running: the highest the kernel can hand out, plus one.
+    const std::string stale = file.string() + ".tmp-4194304-0x7ffd1234-0";
+    const std::string live = file.string() + ".tmp-" + std::to_string(::getpid()) + "-0x7ffd1234-0";
+    std::ofstream(stale) << "half";
+    std::ofstream(live) << "mine";
+    std::ofstream(dir / "other.tmp-4194304-0x7ffd1234-0") << "not ours";
     testing::internal::CaptureStderr();
     load();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[SRAM] IGNORING " + file.string() +
-                  " \u2014 file -1 B != cart SRAM 8192 B (truncated/oversized/foreign); starting fresh\n");
-    EXPECT_FALSE(sram_state.loaded_at_start);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live)) << "this process's own are left alone";
+    EXPECT_TRUE(std::filesystem::exists(dir / "other.tmp-4194304-0x7ffd1234-0"));
 }
 
 TEST_F(Sram, ShutdownWritesWhatIsDirty)

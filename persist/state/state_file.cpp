@@ -1,5 +1,7 @@
 #include "persist/state/state_file.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,10 +9,13 @@
 #include <map>
 #include <vector>
 
+#include <sys/stat.h>
 #include <xxhash.h>
 
 #include "persist/snapshot/rb_state.h"
+#include "persist/state/state_seal.h"
 #include "persist/state/user_folder.h"
+#include "platform/file_open.h"
 #include "platform/file_replace.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/cpu/sched_state.h"
@@ -34,7 +39,8 @@ namespace {
 constexpr size_t STATE_FIXED_SIZE = 205474;  // everything but the FM chip state
 constexpr size_t STATE_FM_LENGTH_AT = 205398; // u32 length of the FM chip state
 constexpr size_t NATIVE_PORT_MAX = 256;
-constexpr size_t NATIVE_MAX_SIZE = 8 + 4 + 4 + 4 + SCHED_SECTION_SIZE + 4 + 12 + 320 + GAME_FIBER_STACK + 4 + NATIVE_PORT_MAX;
+constexpr size_t NATIVE_MAX_SIZE =
+    8 + 4 + 4 + 4 + SCHED_SECTION_SIZE + 4 + 12 + 320 + GAME_FIBER_STACK + 4 + NATIVE_PORT_MAX + STATE_SEAL_BYTES;
 constexpr size_t STATE_MAX_SIZE = STATE_FIXED_SIZE + FM_MAX_STATE_BYTES + NATIVE_MAX_SIZE;
 constexpr size_t SESSION_KEEP = 32;
 
@@ -42,7 +48,10 @@ constexpr size_t SESSION_KEEP = 32;
 // fingerprint, the run-mode flags, then the "sched" and "exec" sections and the port's record of its native
 // frames, each as a u32 length and its bytes. With it a later process of the same build resumes
 // the game fiber's call chain; a file without it (an older one) resumes only in its session.
-constexpr char NATIVE_MAGIC[8] = {'G', 'R', 'N', 'A', 'T', 'V', '1', '\0'};
+// The block ends in the seal of every byte before it (the guest blocks included); a block of the
+// first form carries none and never resumes in a new process.
+constexpr char NATIVE_MAGIC[8] = {'G', 'R', 'N', 'A', 'T', 'V', '2', '\0'};
+constexpr char NATIVE_MAGIC_UNSEALED[8] = {'G', 'R', 'N', 'A', 'T', 'V', '1', '\0'};
 
 struct Payload {
     const uint8_t* data = nullptr;
@@ -52,6 +61,8 @@ struct Payload {
 struct FileLayout {
     size_t blocks_end = 0; // where the guest machine's blocks end
     bool native = false;   // a well-framed native block follows them
+    bool unsealed = false; // it is of the first form, without a seal
+    bool sealed = false;   // its seal checks under this installation's key
     uint32_t fingerprint = 0;
     uint32_t mode = 0;
     Payload sched, exec, port;
@@ -79,8 +90,20 @@ bool parse_layout(const std::vector<uint8_t>& bytes, FileLayout& out)
     out.blocks_end = STATE_FIXED_SIZE + fm;
     const uint8_t* p = bytes.data() + out.blocks_end;
     size_t left = bytes.size() - out.blocks_end;
-    if (left < 16 || std::memcmp(p, NATIVE_MAGIC, 8) != 0)
+    if (left < 16)
         return false;
+    out.unsealed = std::memcmp(p, NATIVE_MAGIC_UNSEALED, 8) == 0;
+    if (!out.unsealed) {
+        if (std::memcmp(p, NATIVE_MAGIC, 8) != 0 || left < 16 + STATE_SEAL_BYTES)
+            return false;
+        // Nothing of the block is read before its seal checks.
+        left -= STATE_SEAL_BYTES;
+        out.sealed = state_seal_check(bytes.data(), bytes.size() - STATE_SEAL_BYTES, p + left);
+        if (!out.sealed) {
+            out.native = true;
+            return true;
+        }
+    }
     out.fingerprint = get_le<uint32_t>(p + 8);
     out.mode = get_le<uint32_t>(p + 12);
     p += 16;
@@ -118,62 +141,104 @@ size_t no_port_record(void*, size_t) { return 0; }
 constexpr uint32_t MODE_FORCE_INTERP = 1;
 uint32_t run_mode() { return glue_force_interp_enabled() ? MODE_FORCE_INTERP : 0; }
 
-// The native block of the current machine.
-bool build_native(std::vector<uint8_t>& out)
+// The native block of the current machine, sealed with the guest blocks before it.
+bool build_native(std::vector<uint8_t>& out, std::string& message)
 {
     const uint32_t words[2] = {evidence_build_fingerprint(), run_mode()};
     out.insert(out.end(), NATIVE_MAGIC, NATIVE_MAGIC + 8);
     out.insert(out.end(), reinterpret_cast<const uint8_t*>(words), reinterpret_cast<const uint8_t*>(words) + 8);
-    return append_payload(out, sched_snapshot_save) && append_payload(out, fiber_snapshot_save) &&
-           append_payload(out, state_native_hooks.port_save ? state_native_hooks.port_save : no_port_record);
+    if (!append_payload(out, sched_snapshot_save) || !append_payload(out, fiber_snapshot_save) ||
+        !append_payload(out, state_native_hooks.port_save ? state_native_hooks.port_save : no_port_record))
+        return false;
+    uint8_t seal[STATE_SEAL_BYTES];
+    if (!state_seal_make(out.data(), out.size(), seal, &message))
+        return false;
+    out.insert(out.end(), seal, seal + STATE_SEAL_BYTES);
+    return true;
 }
 
-// Why a native block of this build cannot resume here, or null when it can.
+// Why a native block cannot resume here, or null when it can; reads the block only.
 const char* native_refusal(const FileLayout& layout, std::string& message, const std::string& path)
 {
-    char text[320];
+    char text[400];
+    auto refuse_with = [&](const char* reason) {
+        message = text;
+        return reason;
+    };
+    if (layout.unsealed) {
+        std::snprintf(text, sizeof text,
+                      "[LOAD] %s was saved by an older runner that did not seal its native block; it resumes only "
+                      "in the process that saved it (load it there and save it again)\n",
+                      path.c_str());
+        return refuse_with("saved by an older runner");
+    }
+    if (!layout.sealed) {
+        std::snprintf(text, sizeof text,
+                      "[LOAD] %s was not saved by this installation, or damaged: its seal does not match this "
+                      "installation's key (%s)\n",
+                      path.c_str(), state_seal_key_path().c_str());
+        return refuse_with("not saved by this installation, or damaged");
+    }
     const uint32_t ours = evidence_build_fingerprint();
     if (layout.fingerprint != ours) {
         std::snprintf(text, sizeof text,
                       "[LOAD] %s was saved by another build of the runner (build %08x, this build %08x); a save "
                       "state resumes only in the build that made it\n",
                       path.c_str(), layout.fingerprint, ours);
-        message = text;
-        return "saved by another build";
+        return refuse_with("saved by another build");
     }
     if (layout.mode != run_mode()) {
         std::snprintf(text, sizeof text,
                       "[LOAD] %s was saved while %s drove the game (GENESIS_FORCE_INTERP); it resumes only in that "
                       "mode\n",
                       path.c_str(), layout.mode & MODE_FORCE_INTERP ? "the interpreter" : "the translated code");
-        message = text;
-        return "saved in another run mode";
+        return refuse_with("saved in another run mode");
+    }
+    if (sched_snapshot_save(nullptr, 0) != layout.sched.length) {
+        std::snprintf(text, sizeof text,
+                      "[LOAD] failed %s: the scheduler record (\"sched\") is %zu bytes, not %zu\n", path.c_str(),
+                      layout.sched.length, sched_snapshot_save(nullptr, 0));
+        return refuse_with("damaged or truncated");
     }
     uint64_t begin = 0, end = 0;
     const Fiber* f = sched.game_fiber;
     const bool ours_fixed = game_fiber_at_fixed_address();
-    if (!fiber_snapshot_stack_bounds(layout.exec.data, layout.exec.length, &begin, &end) || !ours_fixed ||
-        begin != reinterpret_cast<uintptr_t>(f->stack_begin) || end != reinterpret_cast<uintptr_t>(f->stack_end)) {
+    const bool bounds = fiber_snapshot_stack_bounds(layout.exec.data, layout.exec.length, &begin, &end);
+    if (bounds && (!ours_fixed || begin != reinterpret_cast<uintptr_t>(f->stack_begin) ||
+                   end != reinterpret_cast<uintptr_t>(f->stack_end))) {
         std::snprintf(text, sizeof text,
                       "[LOAD] %s cannot resume here: the game fiber's stack %s at its fixed address; the state "
                       "resumes only in the process that saved it\n",
                       path.c_str(), ours_fixed ? "was not" : "is not");
-        message = text;
-        return "game stack not at its fixed address";
+        return refuse_with("game stack not at its fixed address");
+    }
+    if (const char* why = fiber_snapshot_refusal(layout.exec.data, layout.exec.length)) {
+        std::snprintf(text, sizeof text, "[LOAD] failed %s: the game fiber record (\"exec\") is refused: %s\n",
+                      path.c_str(), why);
+        return refuse_with("damaged or truncated");
     }
     return nullptr;
 }
 
-// Loads the native block over the guest machine's blocks; false when a section refuses.
-bool load_native(const FileLayout& layout)
+// Loads the native block over the guest machine's blocks; false with a message when a part
+// refuses.
+bool load_native(const FileLayout& layout, std::string& message)
 {
     // The port's record last: it is outside the rollback snapshot, and its load changes nothing
     // when it refuses.
-    if (!sched_snapshot_load(layout.sched.data, layout.sched.length) ||
-        !fiber_snapshot_load(layout.exec.data, layout.exec.length))
+    if (!sched_snapshot_load(layout.sched.data, layout.sched.length)) {
+        message = "the scheduler record (\"sched\") holds flags that cannot be loaded";
         return false;
-    return state_native_hooks.port_load ? state_native_hooks.port_load(layout.port.data, layout.port.length)
-                                        : layout.port.length == 0;
+    }
+    if (!fiber_snapshot_load(layout.exec.data, layout.exec.length)) {
+        message = "the game fiber record (\"exec\") cannot be loaded";
+        return false;
+    }
+    const bool port = state_native_hooks.port_load ? state_native_hooks.port_load(layout.port.data, layout.port.length)
+                                                   : layout.port.length == 0;
+    if (!port)
+        message = "the port layer's record of its native frames cannot be loaded";
+    return port;
 }
 
 // A save state of this session also keeps a full snapshot under the file's hash, which a load
@@ -209,7 +274,7 @@ bool take_snapshot(std::vector<uint8_t>& out)
 }
 
 // The file's bytes, written by the blocks' own writers into memory.
-bool build_file(std::vector<uint8_t>& out)
+bool build_file(std::vector<uint8_t>& out, std::string& message)
 {
     char* data = nullptr;
     size_t size = 0;
@@ -227,15 +292,18 @@ bool build_file(std::vector<uint8_t>& out)
     if (ok)
         out.assign(data, data + size);
     std::free(data);
-    return ok && build_native(out);
+    return ok && build_native(out, message);
 }
 
-bool read_whole(const std::string& path, std::vector<uint8_t>& out)
+bool read_whole(const std::string& path, std::vector<uint8_t>& out, std::string& why)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = open_regular_file(path, &why);
     if (!f)
         return false;
     out.clear();
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0)
+        out.reserve(std::min<size_t>(static_cast<size_t>(st.st_size), STATE_MAX_SIZE + 1));
     uint8_t buf[65536];
     size_t n;
     bool ok = true;
@@ -247,6 +315,8 @@ bool read_whole(const std::string& path, std::vector<uint8_t>& out)
         out.insert(out.end(), buf, buf + n);
     }
     ok = !std::ferror(f);
+    if (!ok)
+        why = std::strerror(errno);
     std::fclose(f);
     return ok;
 }
@@ -298,8 +368,10 @@ int state_save(const std::string& name)
         return 0;
     }
     std::vector<uint8_t> bytes, snapshot;
-    if (!build_file(bytes) || !take_snapshot(snapshot)) {
-        std::fprintf(stderr, "[SAVE] failed while writing %s\n", path.c_str());
+    std::string message;
+    if (!build_file(bytes, message) || !take_snapshot(snapshot)) {
+        std::fprintf(stderr, "[SAVE] failed while writing %s%s%s\n", path.c_str(), message.empty() ? "" : ": ",
+                     message.c_str());
         return 0;
     }
     if (!file_replace_atomic(path, bytes.data(), bytes.size())) {
@@ -336,8 +408,16 @@ int state_load(const std::string& name)
     last_refusal.clear();
     std::string path;
     std::vector<uint8_t> bytes;
-    if (!persist_resolve_path(name, &path) || !read_whole(path, bytes)) {
-        std::fprintf(stderr, "[LOAD] empty/missing %s\n", path.empty() ? name.c_str() : path.c_str());
+    std::string why;
+    if (!persist_resolve_path(name, &path)) {
+        std::fprintf(stderr, "[LOAD] empty/missing %s\n", name.c_str());
+        return refuse("missing or unreadable");
+    }
+    if (!read_whole(path, bytes, why)) {
+        if (why == "is a directory" || why == "is not a regular file")
+            std::fprintf(stderr, "[LOAD] refused %s: it %s, not a save state\n", path.c_str(), why.c_str());
+        else
+            std::fprintf(stderr, "[LOAD] empty/missing %s\n", path.c_str());
         return refuse("missing or unreadable");
     }
     if (bytes.size() < 8 || std::memcmp(bytes.data(), STATE_FILE_MAGIC, 8) != 0) {
@@ -353,7 +433,7 @@ int state_load(const std::string& name)
     const bool changed_here = !session && saved_here != saved_paths.end() && saved_here->second != key;
     // A native block that cannot resume here is refused before anything is touched.
     std::string message;
-    if (!session && layout.native)
+    if (!session && layout.native && !changed_here)
         if (const char* reason = native_refusal(layout, message, path)) {
             std::fputs(message.c_str(), stderr);
             return refuse(reason);
@@ -371,7 +451,7 @@ int state_load(const std::string& name)
     if (complete && session)
         resumed = rb_state_restore(session->snapshot.data(), session->snapshot.size()) != 0;
     else if (complete && layout.native && !changed_here)
-        resumed = load_native(layout);
+        resumed = load_native(layout, message);
     if (!resumed) {
         if (!rb_state_restore(rollback.data(), rollback.size())) {
             std::fprintf(stderr, "[LOAD] fatal: could not restore pre-load state\n");
@@ -405,7 +485,8 @@ int state_load(const std::string& name)
                          path.c_str());
             return refuse("not saved in this session");
         }
-        std::fprintf(stderr, "[LOAD] failed/truncated %s\n", path.c_str());
+        std::fprintf(stderr, "[LOAD] failed %s: %s\n", path.c_str(),
+                     message.empty() ? "the saved state could not be resumed" : message.c_str());
         return refuse("damaged or truncated");
     }
     audio_queue_clear();
@@ -417,6 +498,16 @@ int state_load(const std::string& name)
     if (state_load_hooks.replay_attach_loaded_state)
         state_load_hooks.replay_attach_loaded_state(path.c_str());
     return 1;
+}
+
+void state_files_remove_stale()
+{
+    for (int n = 1; n <= 9; ++n) {
+        std::string path;
+        if (persist_resolve_path("native_save_" + std::to_string(n) + ".bin", &path))
+            file_replace_remove_stale(path);
+    }
+    file_replace_remove_stale(state_seal_key_path());
 }
 
 void state_session_forget()

@@ -8,11 +8,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sodium.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "persist/snapshot/machine_sections.h"
+#include "persist/state/state_seal.h"
 #include "persist/state/user_folder.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/dispatch/dispatch.h"
@@ -39,6 +42,42 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes)
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Where the parts of a file's native block lie: the magic, the fingerprint and the mode, then
+// "sched", "exec" and the port record (each a u32 length and its bytes), then the seal.
+struct NativeLayout {
+    size_t blocks_end = 0, sched = 0, exec = 0, port = 0, seal = 0;
+    explicit NativeLayout(const std::vector<uint8_t>& b)
+    {
+        auto u32 = [&](size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | size_t{b[at + 3]} << 24; };
+        blocks_end = 205474 + u32(205398);
+        sched = blocks_end + 16;
+        exec = sched + 4 + u32(sched);
+        port = exec + 4 + u32(exec);
+        seal = port + 4 + u32(port);
+    }
+    // Offsets inside "exec": the frame-chain head, the saved stack's start, the saved stack
+    // pointer and the copy of the stack.
+    size_t top() const { return exec + 4; }
+    size_t stack_start() const { return exec + 4 + 12 + 24; }
+    size_t sp() const { return exec + 4 + 12 + 48; }
+    size_t stack_copy() const { return exec + 4 + 12 + 320; }
+};
+
+uint64_t get64(const std::vector<uint8_t>& b, size_t at)
+{
+    uint64_t v;
+    std::memcpy(&v, b.data() + at, 8);
+    return v;
+}
+void put64(std::vector<uint8_t>& b, size_t at, uint64_t v) { std::memcpy(b.data() + at, &v, 8); }
+
+// Seals the file again with `key`, as a writer holding that key would.
+void reseal(std::vector<uint8_t>& b, const std::vector<uint8_t>& key)
+{
+    ASSERT_EQ(key.size(), size_t{crypto_auth_KEYBYTES});
+    crypto_auth(b.data() + b.size() - crypto_auth_BYTES, b.data(), b.size() - crypto_auth_BYTES, key.data());
+}
+
 struct StateFile : ::testing::Test {
     std::string dir;
     void SetUp() override
@@ -47,6 +86,7 @@ struct StateFile : ::testing::Test {
         dir = mkdtemp(tmpl);
         persist_set_user_prefix(dir + "/");
         state_session_forget();
+        state_seal_forget();
         bench_reset();
         rb_state_install_machine_sections();
         dispatch_install(ROUTINE, counting_routine);
@@ -98,7 +138,7 @@ TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)
     std::vector<uint8_t> good = read_file(dir + "/good.bin");
     ASSERT_GT(good.size(), 205474u);
     // The machine's blocks end where the native block begins.
-    const char native_magic[] = "GRNATV1";
+    const char native_magic[] = "GRNATV2";
     const auto native_at = std::search(good.begin() + 205474, good.end(), native_magic, native_magic + 8);
     ASSERT_NE(native_at, good.end());
     const size_t blocks_end = static_cast<size_t>(native_at - good.begin());
@@ -117,11 +157,15 @@ TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)
                      "failed/truncated " + dir + "/bad.bin: the file ends inside the CPU block"});
     auto extra = good;
     extra.push_back(0);
-    cases.push_back({"one extra byte", extra, "bytes follow the PSG block"});
+    cases.push_back({"one extra byte", extra, "was not saved by this installation, or damaged"});
+    auto extra_guest = std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(blocks_end));
+    extra_guest.insert(extra_guest.end(), {0, 0, 0});
+    cases.push_back({"bytes after the blocks that are no native block", extra_guest, "bytes follow the PSG block"});
     auto huge_fm = good;
     huge_fm[205398 + 3] = 0xFF; // an FM state length beyond any chip's
     cases.push_back({"FM length out of range", huge_fm, "the FM block holds values that cannot be loaded"});
-    auto bad_phase = good;
+    // The blocks' own checks, on a file without a native block (whose seal would refuse first).
+    auto bad_phase = std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(blocks_end));
     bad_phase[blocks_end - 1] = 0xFF; // a PSG sample phase out of range
     cases.push_back({"PSG phase out of range", bad_phase, "the PSG block holds values that cannot be loaded"});
     cases.push_back({"cut inside the machine block", {good.begin(), good.begin() + 100000},
@@ -160,6 +204,19 @@ TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)
     testing::internal::CaptureStderr();
     EXPECT_EQ(state_load("missing.bin"), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[LOAD] empty/missing"), std::string::npos);
+    // A FIFO or a folder in the file's place: refused by name, never waited on.
+    ASSERT_EQ(mkfifo((dir + "/fifo.bin").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir + "/folder.bin").c_str(), 0700), 0);
+    for (const char* name : {"fifo.bin", "folder.bin"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(state_load(name), 0);
+        err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("[LOAD] refused " + dir + "/" + name + ": it is " +
+                           (name[1] == 'i' ? "not a regular file" : "a directory") + ", not a save state"),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(same(digest(), before));
+    }
 }
 
 // The file alone resumes the game, as in a later process of this build: the native block
@@ -188,48 +245,117 @@ TEST_F(StateFile, AFileOfThisBuildResumesWithoutItsSession)
 }
 
 // Files that cannot resume here are refused before anything changes, each with its reason.
+// Changes made with this installation's key go past the seal to the checks behind it.
 TEST_F(StateFile, FilesThatCannotResumeHereAreRefusedWithTheirReason)
 {
     ASSERT_EQ(state_save("good.bin"), 1);
     const std::vector<uint8_t> good = read_file(dir + "/good.bin");
-    const size_t blocks_end = 205474 + (good[205398] | good[205399] << 8 | good[205400] << 16 | size_t{good[205401]} << 24);
-    ASSERT_GT(good.size(), blocks_end + 16);
-    ASSERT_EQ(std::memcmp(good.data() + blocks_end, "GRNATV1", 8), 0);
+    const std::vector<uint8_t> key = read_file(dir + "/save_state.key");
+    const NativeLayout at(good);
+    ASSERT_EQ(std::memcmp(good.data() + at.blocks_end, "GRNATV2", 8), 0);
+    ASSERT_EQ(at.seal + 32, good.size());
+    const uint64_t start = get64(good, at.stack_start()), top = get64(good, at.top());
+    ASSERT_NE(top, 0u) << "the counting routine runs inside a dispatch frame";
     state_session_forget();
     frames(1);
     const SnapshotDigest before = digest();
 
     struct Case {
-        const char* what;
+        std::string what;
         std::vector<uint8_t> bytes;
         const char* message;
         const char* reason;
     };
     std::vector<Case> cases;
-    cases.push_back({"an older file (no native block)", {good.begin(), good.begin() + static_cast<long>(blocks_end)},
+    auto sealed = [&](std::vector<uint8_t> b) {
+        reseal(b, key);
+        return b;
+    };
+    cases.push_back({"an older file (no native block)", {good.begin(), good.begin() + static_cast<long>(at.blocks_end)},
                      "was not saved in this session", "not saved in this session"});
+    auto unsealed = std::vector<uint8_t>(good.begin(), good.end() - 32);
+    unsealed[at.blocks_end + 6] = '1';
+    cases.push_back({"a native block of the first form, without a seal", unsealed,
+                     "was saved by an older runner that did not seal its native block", "saved by an older runner"});
+    auto flipped = good;
+    flipped[at.stack_copy() + 40] ^= 0x04;
+    cases.push_back({"a changed stack byte", flipped, "was not saved by this installation, or damaged",
+                     "not saved by this installation, or damaged"});
+    // As an attacker would: three saved words at the saved stack pointer replaced by an address of
+    // the runner's own code (a return into it).
+    auto crafted = good;
+    for (size_t k = 0; k < 3; ++k)
+        put64(crafted, at.stack_copy() + (get64(good, at.sp()) - start) + 8 * k,
+              reinterpret_cast<uintptr_t>(&counting_routine));
+    cases.push_back({"a crafted stack", crafted, "was not saved by this installation, or damaged",
+                     "not saved by this installation, or damaged"});
+    auto foreign = good;
+    std::vector<uint8_t> other_key(32, 0x41);
+    reseal(foreign, other_key);
+    cases.push_back({"sealed by another installation", foreign, "was not saved by this installation, or damaged",
+                     "not saved by this installation, or damaged"});
     auto other_build = good;
-    other_build[blocks_end + 8] ^= 0x01;
-    cases.push_back({"another build", other_build, "was saved by another build of the runner",
+    other_build[at.blocks_end + 8] ^= 0x01;
+    cases.push_back({"another build", sealed(other_build), "was saved by another build of the runner",
                      "saved by another build"});
     auto other_mode = good;
-    other_mode[blocks_end + 12] ^= 0x01;
-    cases.push_back({"another run mode", other_mode, "drove the game (GENESIS_FORCE_INTERP)",
+    other_mode[at.blocks_end + 12] ^= 0x01;
+    cases.push_back({"another run mode", sealed(other_mode), "drove the game (GENESIS_FORCE_INTERP)",
                      "saved in another run mode"});
-    // The "exec" payload follows the fingerprint, the mode and "sched" (a u32 length and 184 bytes):
-    // its u64 frame-chain head, its u32 blob length, the blob's magic and version, then the
-    // stack begin.
-    const size_t exec_at = blocks_end + 16 + 4 + 184 + 4;
     auto moved_stack = good;
-    moved_stack[exec_at + 12 + 8 + 5] ^= 0x10;
-    cases.push_back({"a stack elsewhere", moved_stack, "the game fiber's stack was not at its fixed address",
+    moved_stack[at.exec + 4 + 12 + 8 + 5] ^= 0x10;
+    cases.push_back({"a stack elsewhere", sealed(moved_stack), "the game fiber's stack was not at its fixed address",
                      "game stack not at its fixed address"});
+    auto bad_lengths = good;
+    bad_lengths[at.exec + 4 + 8] ^= 0x01; // the blob length inside "exec"
+    cases.push_back({"damaged exec lengths", sealed(bad_lengths), "the game fiber record's length does not match",
+                     "damaged or truncated"});
+    auto bad_count = good;
+    bad_count[at.exec + 4 + 12 + 32] ^= 0x08; // the stack length inside the blob
+    cases.push_back({"damaged exec stack length", sealed(bad_count), "stack length does not match its contents",
+                     "damaged or truncated"});
+    for (uint64_t sp : {start - 8, get64(good, at.exec + 4 + 12 + 16), get64(good, at.sp()) + 3}) {
+        auto bad_sp = good;
+        put64(bad_sp, at.sp(), sp);
+        cases.push_back({"stack pointer " + std::to_string(sp - start), sealed(bad_sp),
+                         "the saved stack pointer lies outside the saved stack", "damaged or truncated"});
+    }
+    auto misaligned = good;
+    put64(misaligned, at.top(), start + 0x16);
+    cases.push_back({"frame top at start + 0x16", sealed(misaligned), "a dispatch frame is not aligned",
+                     "damaged or truncated"});
+    auto outside = good;
+    put64(outside, at.top(), start - 0x100);
+    cases.push_back({"frame top below the saved stack", sealed(outside), "the dispatch-frame top lies outside",
+                     "damaged or truncated"});
+    const size_t frame = at.stack_copy() + (top - start);
+    auto loop = good;
+    put64(loop, frame + 8, top); // next names the frame itself
+    cases.push_back({"a frame chain that loops", sealed(loop), "does not lead toward the stack base",
+                     "damaged or truncated"});
+    auto inward = good;
+    put64(inward, frame + 8, top - 24);
+    cases.push_back({"a frame whose outer frame is deeper", sealed(inward), "does not lead toward the stack base",
+                     "damaged or truncated"});
+    auto foreign_routine = good;
+    put64(foreign_routine, frame + 16, reinterpret_cast<uintptr_t>(&std::abort));
+    cases.push_back({"a frame naming a routine outside the dispatch table", sealed(foreign_routine),
+                     "names a routine that is not in the dispatch table", "damaged or truncated"});
     auto bad_magic = good;
-    bad_magic[blocks_end] = 'X';
-    cases.push_back({"a damaged native block", bad_magic, "failed/truncated", "damaged or truncated"});
+    bad_magic[at.blocks_end] = 'X';
+    cases.push_back({"a damaged native magic", bad_magic, "bytes follow the PSG block that are not one whole native block",
+                     "damaged or truncated"});
     auto bad_sched = good;
-    bad_sched[blocks_end + 16 + 4 + 172] = 2; // reserved flag A must be 0 or 1
-    cases.push_back({"a refused scheduler record", bad_sched, "failed/truncated", "damaged or truncated"});
+    bad_sched[at.sched + 4 + 172] = 2; // reserved flag A must be 0 or 1
+    cases.push_back({"a refused scheduler record", sealed(bad_sched), "the scheduler record (\"sched\") holds flags",
+                     "damaged or truncated"});
+    // A port record where none is expected (no port layer here: only an empty one loads).
+    auto port = std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(at.seal));
+    port[at.port] = 4;
+    port.insert(port.end(), {1, 0, 0, 0});
+    port.insert(port.end(), 32, 0);
+    cases.push_back({"a refused port record", sealed(port), "the port layer's record of its native frames",
+                     "damaged or truncated"});
     for (const Case& c : cases) {
         write_file(dir + "/bad.bin", c.bytes);
         testing::internal::CaptureStderr();
@@ -239,6 +365,119 @@ TEST_F(StateFile, FilesThatCannotResumeHereAreRefusedWithTheirReason)
         EXPECT_EQ(state_load_refusal(), c.reason) << c.what;
         EXPECT_TRUE(same(digest(), before)) << c.what;
     }
+    // The file as saved still resumes: every refusal above left the machine able to load it.
+    write_file(dir + "/bad.bin", good);
+    EXPECT_EQ(state_load("bad.bin"), 1);
+}
+
+// The key is made on the first save: 32 bytes, readable by the owner only; a key file that is
+// not one fails the save and names the file.
+TEST_F(StateFile, TheInstallationKeyIsPrivate)
+{
+    ASSERT_EQ(state_save("a.bin"), 1);
+    struct stat st {};
+    ASSERT_EQ(stat((dir + "/save_state.key").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_size, 32);
+    const std::vector<uint8_t> key = read_file(dir + "/save_state.key");
+    ASSERT_EQ(state_save("b.bin"), 1);
+    EXPECT_EQ(read_file(dir + "/save_state.key"), key) << "one key for the installation";
+
+    state_seal_forget();
+    write_file(dir + "/save_state.key", {1, 2, 3});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(state_save("c.bin"), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("the installation key " + dir + "/save_state.key is not 32 bytes long"), std::string::npos)
+        << err;
+    struct stat none {};
+    EXPECT_NE(stat((dir + "/c.bin").c_str(), &none), 0);
+}
+
+// Every single-bit change and every cut of a native block, loaded in processes other than the
+// one that saved it (as a later runner would): all refused, the machine unchanged, no crash.
+TEST_F(StateFile, EveryFlipAndCutOfTheNativeBlockIsRefused)
+{
+    ASSERT_EQ(state_save("good.bin"), 1);
+    const std::vector<uint8_t> good = read_file(dir + "/good.bin");
+    const NativeLayout at(good);
+    state_session_forget();
+    frames(1);
+    const SnapshotDigest before = digest();
+    struct Case {
+        size_t at;
+        int bit; // -1: cut at `at`
+    };
+    std::vector<Case> cases;
+    for (size_t i = at.blocks_end; i < good.size(); ++i) {
+        cases.push_back({i, static_cast<int>(i % 8)});
+        cases.push_back({i, -1});
+    }
+    // The case files go to memory where there is a memory file system.
+    struct stat shm {};
+    const std::string scratch = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) ? "/dev/shm" : dir;
+    // Child processes load the cases in runs of BATCH, one result byte per case through a pipe:
+    // 0 refused with the machine unchanged, 1 accepted, 2 refused but the machine changed. A
+    // child that dies leaves its case without a byte; a fresh child goes on after it.
+    constexpr size_t BATCH = 24;
+    auto run_cases = [&](size_t from, size_t to, int out) {
+        std::fclose(stderr); // the refusals' messages are checked elsewhere
+        const std::string name = scratch + "/case-" + std::to_string(getpid()) + ".bin";
+        for (size_t k = from; k < to; ++k) {
+            const Case& c = cases[k];
+            std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<long>(c.bit < 0 ? c.at : good.size()));
+            if (c.bit >= 0)
+                bytes[c.at] ^= static_cast<uint8_t>(1u << c.bit);
+            write_file(name, bytes);
+            const int loaded = state_load(name);
+            const uint8_t result = loaded != 0 ? 1 : same(digest(), before) ? 0 : 2;
+            if (::write(out, &result, 1) != 1)
+                _exit(4);
+        }
+        ::unlink(name.c_str());
+        _exit(0);
+    };
+    int crashed = 0, accepted = 0, changed = 0;
+    std::string first_bad;
+    auto note = [&](const Case& c, const std::string& what) {
+        if (first_bad.empty())
+            first_bad = (c.bit < 0 ? "cut at " : "flip at ") + std::to_string(c.at - at.blocks_end) + ": " + what;
+    };
+    std::fflush(nullptr);
+    for (size_t next = 0; next < cases.size();) {
+        const size_t to = std::min(cases.size(), next + BATCH);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            run_cases(next, to, fds[1]);
+        }
+        ::close(fds[1]);
+        uint8_t result;
+        while (next < to && ::read(fds[0], &result, 1) == 1) {
+            accepted += result == 1;
+            changed += result == 2;
+            if (result != 0)
+                note(cases[next], result == 1 ? "accepted" : "the machine changed");
+            ++next;
+        }
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (next < to) { // the child died in this case
+            ++crashed;
+            note(cases[next], WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                  : "exit " + std::to_string(WEXITSTATUS(status)));
+            ++next;
+        }
+    }
+    EXPECT_EQ(crashed, 0) << first_bad;
+    EXPECT_EQ(accepted, 0) << first_bad;
+    EXPECT_EQ(changed, 0) << first_bad;
+    EXPECT_EQ(state_load("good.bin"), 1) << "the undamaged file still loads";
 }
 
 TEST_F(StateFile, FailedSaveKeepsThePreviousFile)
@@ -254,6 +493,28 @@ TEST_F(StateFile, FailedSaveKeepsThePreviousFile)
     EXPECT_NE(err.find("previous save retained"), std::string::npos);
     EXPECT_EQ(state_save("no-such-folder/x.bin"), 0);
     EXPECT_EQ(read_file(dir + "/keep.bin"), first);
+}
+
+// What a save killed before its rename left behind is removed at start: only stale temporary
+// names of the slot files and the key, of processes that no longer run.
+TEST_F(StateFile, StaleTemporariesOfKilledSavesAreRemovedAtStart)
+{
+    const std::string dead = ".tmp-4194304-0x7ffd1234-0";
+    const std::string mine = ".tmp-" + std::to_string(getpid()) + "-0x7ffd1234-0";
+    for (const std::string& name : {"native_save_1.bin" + dead, "native_save_9.bin" + dead, "save_state.key" + dead,
+                                    "native_save_2.bin" + mine, "notes.txt" + dead, "native_save_1.bin.thumb" + dead})
+        write_file(dir + "/" + name, {1});
+    state_files_remove_stale();
+    auto exists = [&](const std::string& name) {
+        struct stat st {};
+        return stat((dir + "/" + name).c_str(), &st) == 0;
+    };
+    EXPECT_FALSE(exists("native_save_1.bin" + dead));
+    EXPECT_FALSE(exists("native_save_9.bin" + dead));
+    EXPECT_FALSE(exists("save_state.key" + dead));
+    EXPECT_TRUE(exists("native_save_2.bin" + mine)) << "a live process's write is left alone";
+    EXPECT_TRUE(exists("notes.txt" + dead));
+    EXPECT_TRUE(exists("native_save_1.bin.thumb" + dead));
 }
 
 TEST(UserFolder, RelativeNamesGoIntoTheUserFolder)

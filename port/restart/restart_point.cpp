@@ -89,11 +89,19 @@ bool restart_point_state_load(const void* payload, size_t length)
     std::memcpy(&top, static_cast<const uint8_t*>(payload) + 16, 8);
     if (words[0] > 1 || words[1] > 1 || words[2] > 0xFFFFFF || words[3] != 0)
         return false;
-    // The saved frame top is a frame on the game fiber's stack, or none.
+    // The saved frame top is none or a frame of the chain the game fiber holds (loaded and checked
+    // before this record).
     const Fiber* f = sched.game_fiber;
     if (top != 0 && (!f || top < reinterpret_cast<uintptr_t>(f->stack_begin) ||
                      top >= reinterpret_cast<uintptr_t>(f->stack_end)))
         return false;
+    if (top != 0) {
+        const DispatchFrame* on_chain = dispatch_frame_top;
+        while (on_chain && reinterpret_cast<uintptr_t>(on_chain) != top)
+            on_chain = on_chain->next;
+        if (!on_chain)
+            return false;
+    }
     restart_point.armed = words[0];
     restart_point.pending_soft_reset = words[1];
     restart_point.restart_pc = words[2];

@@ -1,5 +1,6 @@
 #include "runtime/fiber/fiber_snapshot.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "runtime/cpu/sched_state.h"
@@ -110,44 +111,101 @@ size_t fiber_snapshot_save(void* buffer, size_t capacity)
     return total;
 }
 
-bool fiber_snapshot_load(const void* buffer, size_t length)
+namespace {
+
+// The saved context at the stack pointer: the registers that the context switch pops.
+constexpr uint64_t SAVED_CONTEXT_BYTES = 64;
+
+bool routine_in_table(NativeRoutine native)
+{
+    const DispatchRow* rows = dispatch_table_rows();
+    for (size_t i = 0, n = dispatch_table_size(); i < n; ++i)
+        if (rows[i].native == native)
+            return true;
+    return false;
+}
+
+// The dispatch-frame chain from `top` as the saved bytes hold it (the copy of [start, end)).
+const char* chain_refusal(uint64_t top, uint64_t start, uint64_t end, const uint8_t* stack)
+{
+    size_t frames = 0;
+    for (uint64_t at = top; at != 0;) {
+        if (++frames > FIBER_CHAIN_MAX)
+            return "the dispatch-frame chain is longer than any the runner makes";
+        if (at % alignof(DispatchFrame) != 0)
+            return "a dispatch frame is not aligned";
+        if (at < start || at > end || end - at < sizeof(DispatchFrame))
+            return "a dispatch frame lies outside the saved stack";
+        const uint8_t* f = stack + (at - start);
+        const uint64_t next = get<uint64_t>(f + offsetof(DispatchFrame, next));
+        const auto native = get<NativeRoutine>(f + offsetof(DispatchFrame, native));
+        if (native && !routine_in_table(native))
+            return "a dispatch frame names a routine that is not in the dispatch table";
+        if (next != 0 && next <= at)
+            return "the dispatch-frame chain does not lead toward the stack base";
+        at = next;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const char* fiber_snapshot_refusal(const void* buffer, size_t length)
 {
     const auto* in = static_cast<const uint8_t*>(buffer);
     if (!in || length < 12)
-        return false;
-    const uintptr_t top = static_cast<uintptr_t>(get<uint64_t>(in));
+        return "the game fiber record is cut short";
+    const uint64_t top = get<uint64_t>(in);
     const size_t n = get<uint32_t>(in + 8);
     if (length != 12 + n)
-        return false;
-    if (n == 0) {
-        if (top != 0) // a frame chain can only live inside a captured stack
-            return false;
-        dispatch_frame_top = nullptr;
-        return true;
-    }
+        return "the game fiber record's length does not match its contents";
+    if (n == 0)
+        return top != 0 ? "a dispatch-frame chain without a saved stack" : nullptr;
     Fiber* f;
     if (!created_game_fiber(f))
-        return false;
+        return "there is no game fiber to resume";
     if (fiber_current() == f)
         fiber_fatal("fiber_snapshot_load on the currently running fiber");
-    if (f->coroutine->state != CORO_SUSPENDED || n < 320)
-        return false;
+    if (f->coroutine->state != CORO_SUSPENDED)
+        return "the game fiber is not suspended";
+    if (n < 320)
+        return "the game fiber record is cut short";
     const uint8_t* h = in + 12;
     const uint64_t begin = get<uint64_t>(h + 8), end = get<uint64_t>(h + 16);
     const uint64_t start = get<uint64_t>(h + 24), count = get<uint64_t>(h + 32);
     if (get<uint32_t>(h) != FIBER_BLOB_MAGIC || get<uint32_t>(h + 4) != FIBER_BLOB_VERSION ||
-        get<uint64_t>(h + 40) != FIBER_CONTEXT_SIZE || n != count + 320)
-        return false;
+        get<uint64_t>(h + 40) != FIBER_CONTEXT_SIZE)
+        return "the game fiber record has an unknown form";
+    if (n != count + 320)
+        return "the game fiber record's stack length does not match its contents";
     if (begin != reinterpret_cast<uintptr_t>(f->stack_begin) || end != reinterpret_cast<uintptr_t>(f->stack_end))
-        return false;
+        return "the saved stack is not this game fiber's";
     if (start < begin || start > end || end - start != count)
-        return false;
+        return "the saved stack range lies outside the stack";
     const uint8_t* ctx = h + FIBER_BLOB_HEADER;
     const uint64_t sp = get<uint64_t>(ctx);
-    if (sp < start || sp > end)
-        return false;
+    if (sp % 8 != 0 || sp <= begin || sp < start || sp >= end || end - sp < SAVED_CONTEXT_BYTES)
+        return "the saved stack pointer lies outside the saved stack";
     if (top != 0 && (top < start || top >= end))
+        return "the dispatch-frame top lies outside the saved stack";
+    return chain_refusal(top, start, end, ctx + FIBER_CONTEXT_SIZE);
+}
+
+bool fiber_snapshot_load(const void* buffer, size_t length)
+{
+    if (fiber_snapshot_refusal(buffer, length))
         return false;
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    const uintptr_t top = static_cast<uintptr_t>(get<uint64_t>(in));
+    if (get<uint32_t>(in + 8) == 0) {
+        dispatch_frame_top = nullptr;
+        return true;
+    }
+    Fiber* f = sched.game_fiber;
+    const uint8_t* h = in + 12;
+    const uint64_t start = get<uint64_t>(h + 24), count = get<uint64_t>(h + 32);
+    const uint8_t* ctx = h + FIBER_BLOB_HEADER;
+    const uint64_t sp = get<uint64_t>(ctx);
     copy_stack_bytes(reinterpret_cast<void*>(start), ctx + FIBER_CONTEXT_SIZE, count);
     Coroutine* co = f->coroutine;
     co->context = reinterpret_cast<boost::context::detail::fcontext_t>(sp);

@@ -13,5 +13,12 @@ constexpr size_t FIBER_BLOB_HEADER = 48;
 size_t fiber_snapshot_bound();
 size_t fiber_snapshot_save(void* buffer, size_t capacity);
 bool fiber_snapshot_load(const void* buffer, size_t length);
+// Why fiber_snapshot_load would refuse the payload, or null when it loads; reads the payload only.
+// Beyond the framing: the saved stack pointer strictly inside the stack, and the frame chain in
+// the saved bytes (every frame aligned and whole inside the copied range, each outer frame
+// strictly nearer the stack base, at most FIBER_CHAIN_MAX of them, each routine one the dispatch
+// table holds) before anything walks it.
+const char* fiber_snapshot_refusal(const void* buffer, size_t length);
+constexpr size_t FIBER_CHAIN_MAX = 4096;
 // The stack bounds that a payload's fiber blob names; false when it has no (well-framed) blob.
 bool fiber_snapshot_stack_bounds(const void* buffer, size_t length, uint64_t* begin, uint64_t* end);

@@ -1,0 +1,103 @@
+#include "persist/state/state_seal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sodium.h>
+
+#include "persist/state/user_folder.h"
+#include "platform/file_open.h"
+#include "platform/file_replace.h"
+
+static_assert(crypto_auth_BYTES == STATE_SEAL_BYTES && crypto_auth_KEYBYTES == STATE_SEAL_KEY_BYTES,
+              "the seal and its key are 32 bytes");
+
+namespace {
+
+struct Key {
+    std::string path; // the file it was read from; empty when none is held
+    uint8_t bytes[STATE_SEAL_KEY_BYTES] = {};
+} held;
+
+enum class Read { ok, missing, bad };
+
+Read read_key(const std::string& path, uint8_t out[STATE_SEAL_KEY_BYTES], std::string* why)
+{
+    std::FILE* f = open_regular_file(path, why);
+    if (!f)
+        return errno == ENOENT ? Read::missing : Read::bad;
+    uint8_t buf[STATE_SEAL_KEY_BYTES + 1];
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    const bool error = std::ferror(f) != 0;
+    std::fclose(f);
+    if (error || n != STATE_SEAL_KEY_BYTES) {
+        if (why)
+            *why = "is not 32 bytes long";
+        return Read::bad;
+    }
+    std::memcpy(out, buf, STATE_SEAL_KEY_BYTES);
+    return Read::ok;
+}
+
+// The key of the current user folder, read once; with `create` a missing one is made.
+const uint8_t* key(bool create, std::string* message)
+{
+    const std::string path = state_seal_key_path();
+    if (held.path == path)
+        return held.bytes;
+    if (sodium_init() < 0) {
+        if (message)
+            *message = "the cryptography library could not start";
+        return nullptr;
+    }
+    std::string why;
+    uint8_t bytes[STATE_SEAL_KEY_BYTES];
+    const Read r = read_key(path, bytes, &why);
+    if (r == Read::bad) {
+        if (message)
+            *message = "the installation key " + path + " " + why + " (remove it to make a new one; older save "
+                       "states then no longer resume)";
+        return nullptr;
+    }
+    if (r == Read::missing) {
+        if (!create)
+            return nullptr;
+        crypto_auth_keygen(bytes);
+        if (!file_replace_atomic_mode(path, bytes, sizeof bytes, 0600)) {
+            if (message)
+                *message = "the installation key " + path + " could not be written: " + std::strerror(errno);
+            sodium_memzero(bytes, sizeof bytes);
+            return nullptr;
+        }
+        std::fprintf(stderr, "[SAVE] made the installation key %s\n", path.c_str());
+    }
+    held.path = path;
+    std::memcpy(held.bytes, bytes, sizeof bytes);
+    sodium_memzero(bytes, sizeof bytes);
+    return held.bytes;
+}
+
+} // namespace
+
+std::string state_seal_key_path() { return persist_user_prefix() + STATE_SEAL_KEY_NAME; }
+
+bool state_seal_make(const uint8_t* data, size_t size, uint8_t seal[STATE_SEAL_BYTES], std::string* message)
+{
+    const uint8_t* k = key(true, message);
+    if (!k)
+        return false;
+    crypto_auth(seal, data, size, k);
+    return true;
+}
+
+bool state_seal_check(const uint8_t* data, size_t size, const uint8_t seal[STATE_SEAL_BYTES])
+{
+    const uint8_t* k = key(false, nullptr);
+    return k && crypto_auth_verify(seal, data, size, k) == 0;
+}
+
+void state_seal_forget()
+{
+    sodium_memzero(held.bytes, sizeof held.bytes);
+    held.path.clear();
+}

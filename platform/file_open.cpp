@@ -1,0 +1,78 @@
+#include "platform/file_open.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::FILE* open_regular_file(const std::string& path, std::string* why)
+{
+    auto fail = [&](const char* reason) -> std::FILE* {
+        if (why)
+            *why = reason;
+        return nullptr;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        errno = folder ? EISDIR : EINVAL;
+        return fail(folder ? "is a directory" : "is not a regular file");
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        return fail(std::strerror(saved));
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int saved = errno;
+        ::close(fd);
+        return fail(std::strerror(saved));
+    }
+    return f;
+}
+
+namespace {
+
+bool resolved(const std::string& path, std::string* out)
+{
+    char buf[PATH_MAX];
+    if (!::realpath(path.c_str(), buf))
+        return false;
+    *out = buf;
+    return true;
+}
+
+} // namespace
+
+bool path_resolves_inside(const std::string& path, const std::string& folder)
+{
+    std::string root, real;
+    if (folder.empty() || path.empty() || !resolved(folder, &root))
+        return false;
+    std::string probe = path;
+    while (!resolved(probe, &real)) {
+        struct stat st {};
+        if (errno != ENOENT || ::lstat(probe.c_str(), &st) == 0) // a link that leads nowhere yet: a
+            return false;                                        // write through it would create its target
+        while (probe.size() > 1 && probe.back() == '/')
+            probe.pop_back();
+        const size_t slash = probe.rfind('/');
+        if (slash == std::string::npos)
+            probe = ".";
+        else
+            probe = slash == 0 ? "/" : probe.substr(0, slash);
+    }
+    if (root == "/")
+        return true;
+    return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
+                            real[root.size()] == '/');
+}
