@@ -184,8 +184,13 @@ struct Boarding : OrdersBench {
         all_units_free();
         army(0, 0, 10, 8);
         current_army(0);
-        note(0x00C6B0, "finish");
+        // stand-in: the finish redraws the map and waits a frame; it notes the boarding unit's
+        // status as the finish finds it
+        note(0x00C6B0, "finish", [this] {
+            finish_saw = bench.peek8((bench.peek32(CURRENT_UNIT) & 0xFFFFFF) + unit::STATUS);
+        });
     }
+    uint8_t finish_saw = 0;
     void cargo(unsigned slot, std::array<uint8_t, 4> bytes)
     {
         for (uint32_t k = 0; k < 4; ++k)
@@ -226,7 +231,8 @@ TEST_F(Boarding, FirstFreeSlotTakesTheIndex)
 
 TEST_F(Boarding, FullCarrierRefusesTheBoarding)
 {
-    // Mend: all four slots taken: the unit stays on the map and the carrier as it was.
+    // Mend: all four slots taken: the unit stays on the map, the carrier as it was, and the
+    // action is finished.
     unit(11, 6, 6, T_CARRIER, 0x21, 0);
     cargo(11, {1, 2, 3, 4});
     unit(15, 6, 6, T_TANK, 0x02, 0);
@@ -235,17 +241,49 @@ TEST_F(Boarding, FullCarrierRefusesTheBoarding)
     EXPECT_EQ(bench.peek8(unit_record(15) + unit::STATUS), 0x02);
     EXPECT_EQ(bench.peek8(unit_record(11) + unit::STATUS), 0x21);
     EXPECT_EQ(cargo_of(11), (std::array<uint8_t, 4>{1, 2, 3, 4}));
-    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(joined(), "finish");
+    EXPECT_EQ(finish_saw, 0x02);
 }
 
 TEST_F(Boarding, NoCarrierOnTheCellEndsAfterTheTable)
 {
-    // Mend: the search stops after the 256 records; the unit stays as it was.
+    // Mend: the search stops after the 256 records; the unit stays on its cell and its action
+    // is finished.
     unit(15, 6, 6, T_TANK, 0x02, 0);
     in_hand(15);
     ASSERT_TRUE(bench.call(0x00BFC6));
     EXPECT_EQ(bench.peek8(unit_record(15) + unit::STATUS), 0x02);
-    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(joined(), "finish");
+}
+
+// A bench caller in place of the computer army's boarding actions (not built yet): it calls the
+// boarding and reads its result, bit 4 of the unit's +4, into D0.b ($FF aboard, 0 refused).
+TEST_F(Boarding, ACallerSeesWhetherTheUnitWentAboard)
+{
+    constexpr uint32_t CALLER = 0x03F000;
+    bench.stand_in(CALLER, [] {
+        using namespace kit;
+        KIT_CALL(CALLER, jsr(EA_ABSL), 0x00BFC6);
+        movea_l(absw(0xCD0C), 0);
+        btst(imm(4), disp(0, 4));
+        scc(NE, dn(0));
+    });
+    struct Case {
+        std::array<uint8_t, 4> cargo;
+        uint8_t result, unit_status;
+    };
+    for (Case c : {Case{{1, 2, 3, 0x84}, 0xFF, 0x12}, Case{{1, 2, 3, 4}, 0x00, 0x02}}) {
+        trace.clear();
+        unit(11, 6, 6, T_CARRIER, 0x01, 0);
+        cargo(11, c.cargo);
+        unit(15, 6, 6, T_TANK, 0x02, 0);
+        in_hand(15);
+        m68k_regs.d[0] = 0x55;
+        ASSERT_TRUE(bench.call(CALLER));
+        EXPECT_EQ(d(0) & 0xFF, c.result);
+        EXPECT_EQ(bench.peek8(unit_record(15) + unit::STATUS), c.unit_status);
+        EXPECT_EQ(joined(), "finish");
+    }
 }
 
 TEST_F(Boarding, ResultRoutines)
