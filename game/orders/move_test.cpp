@@ -108,18 +108,29 @@ TEST_F(Moves, TraceTakesTheFirstMatchInTheParitySetAndSkipsZones)
     EXPECT_EQ(d(4) & 0xFF, 2u);
 }
 
-TEST_F(Moves, TraceEndsOnAZeroCostAndOnTheLongestList)
+TEST_F(Moves, TraceThroughCellsOfCostZero)
 {
-    // Mend: two cells of cost 0 at the same points would lead back to each other for ever.
+    // One cell of cost 0, (10, 12), at the points of its predecessor (10, 11): the trace passes
+    // it and reaches the start.
     bench.ram8(COST_MAP + cell(10, 12), 0);
-    bench.ram8(COST_MAP + cell(10, 11), 0);
-    bench.ram8(SPENT_MAP + cell(10, 11), 4);
-    m68k_regs.d[1] = 12;
+    bench.ram8(SPENT_MAP + cell(10, 12), 2);
+    bench.ram8(SPENT_MAP + cell(10, 13), 4);
+    m68k_regs.d[1] = 13;
     m68k_regs.d[2] = 10;
     ASSERT_TRUE(bench.call(0x00AD92));
-    EXPECT_EQ(steps(), (Steps{{12, 10}}));
-    // Mend: costs of 128 make 10 and 138 each the other's predecessor (the points wrap); the
-    // list stops at its 255 entries, inside $FFCE00-$FFCFFF.
+    EXPECT_EQ(steps(), (Steps{{13, 10}, {12, 10}, {11, 10}, {10, 10}}));
+    EXPECT_EQ(d(4) & 0xFF, 0u);
+    // Mend: two cells of cost 0 at the same points, (10, 11) and (10, 12), each the other's
+    // predecessor: the trace stops at the second instead of running back and forth.
+    bench.ram8(COST_MAP + cell(10, 11), 0);
+    bench.ram8(SPENT_MAP + cell(10, 11), 4);
+    bench.ram8(SPENT_MAP + cell(10, 12), 4);
+    bench.ram8(SPENT_MAP + cell(10, 13), 6);
+    m68k_regs.d[1] = 13;
+    m68k_regs.d[2] = 10;
+    ASSERT_TRUE(bench.call(0x00AD92));
+    EXPECT_EQ(steps(), (Steps{{13, 10}, {12, 10}, {11, 10}}));
+    // The same when the costs wrap the points: 10 and 138 at cost 128 lead to each other.
     bench.ram8(COST_MAP + cell(10, 12), 128);
     bench.ram8(COST_MAP + cell(10, 11), 128);
     bench.ram8(SPENT_MAP + cell(10, 12), 10);
@@ -127,7 +138,7 @@ TEST_F(Moves, TraceEndsOnAZeroCostAndOnTheLongestList)
     m68k_regs.d[1] = 12;
     m68k_regs.d[2] = 10;
     ASSERT_TRUE(bench.call(0x00AD92));
-    EXPECT_EQ(a(2), PATH_STEPS + 2 * PATH_MOST_STEPS);
+    EXPECT_EQ(steps(), (Steps{{12, 10}, {11, 10}}));
 }
 
 TEST_F(Moves, TraceReadsNoNeighbourOffTheMap)
