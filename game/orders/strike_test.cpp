@@ -377,10 +377,13 @@ TEST_F(Rolls, NoShotsOrNoStrengthMakeNoRoll)
         for (uint32_t entry : {0x00B2E6u, 0x00B328u}) {
             roll_inputs(100, 8);
             bench.ram8(SPARE_CONDITION, 50);
+            m68k_regs.d[4] = 0x12345678;
             ASSERT_TRUE(bench.call(entry));
             EXPECT_EQ(bench.peek32(0xFF0020), 0x12345678u) << "no roll";
             EXPECT_EQ(bench.peek8(SPARE_CONDITION), 50);
         }
+        // The shown path leaves the strength less one in all of D4.
+        EXPECT_EQ(m68k_regs.d[4], strength == 0 ? 0x0000FFFFu : strength - 1u);
         // The shown path clears the objects only when there is a strength point.
         EXPECT_EQ(bench.peek8(0xFFD100 + 47), strength == 0 ? 0x77 : 0);
     }
