@@ -226,6 +226,44 @@ TEST_F(Cargo, RefusalsBeforeTheListAndAfterTheCell)
     }
 }
 
+// A carrier with a loaded weapon of kind $84 is refused from weather 2 up; an empty one is not.
+TEST_F(Cargo, ALoadedCargoWeaponIsRefusedFromWeatherTwo)
+{
+    UnitType carrier;
+    carrier.weapons = {0, 1, 0, 0};
+    carrier.boarding_column = 2;
+    type(5, carrier);
+    Weapon crane;
+    crane.kind = WEAPON_KIND_CARGO;
+    weapon(1, crane);
+    struct Case {
+        uint8_t weather, load;
+        bool refused;
+    } cases[] = {{1, 3, false}, {2, 3, true}, {3, 3, true}, {2, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.weather) << " " << int(c.load));
+        messages.clear();
+        menu_runs = 0;
+        menu_choices.clear();
+        size_t before = bench.continued().size();
+        bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(5));
+        bench.ram16(unit_record(0) + unit::TYPE, 5);
+        ammo(0, {0, c.load, 0, 0});
+        bench.ram8(WEATHER_SHOWN, c.weather);
+        bench.ram8(unit_record(0) + unit::STATUS, 0x23);
+        bench.call(0x00C092);
+        ASSERT_EQ(bench.continued().size(), before + 1);
+        EXPECT_EQ(bench.continued().back(), "continued at $00A638");
+        if (c.refused) {
+            EXPECT_EQ(messages, std::vector<uint32_t>{0x0EF9BE});
+            EXPECT_EQ(menu_runs, 0u);
+        } else {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(menu_runs, 1u) << "the list opened";
+        }
+    }
+}
+
 TEST_F(Cargo, ACellIsRefusedForItsTerrainOrTheUnitsCost)
 {
     struct Case {
