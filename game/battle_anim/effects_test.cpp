@@ -209,6 +209,8 @@ TEST_F(AnimBench, SideCounts)
         {0x016BC0, 0, 12, 11, 0xFF99E0, 0x467D, 1}, {0x016BC0, 1, 12, 11, 0xFF99B8, 0x6693, 1},
         {0x016BC0, 0, 0, 255, 0xFF99E0, 0x467D, 1}, {0x016826, 1, 25, 5, 0xFF99B8, 0x6693, 2},
         {0x016826, 1, 20, 0, 0xFF99B8, 0x6693, 2},  {0x016826, 0, 19, 0, 0xFF99B8, 0x6693, 2},
+        // counts of 128 and more: only a borrow floors them
+        {0x016826, 1, 148, 128, 0xFF99B8, 0x6693, 2}, {0x016826, 1, 200, 180, 0xFF99B8, 0x6693, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.routine);

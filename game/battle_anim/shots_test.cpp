@@ -453,8 +453,9 @@ TEST_F(Shots, HomingFrameCycles)
     struct Case {
         uint32_t handler;
         uint16_t in, out;
-    } cases[] = {{0x01653A, 4, 8}, {0x01653A, 12 + 2, 4 + 2}, {0x01653A, 8, 12}, {0x016552, 0, 4},
-                 {0x016552, 8 + 3, 3}, {0x0165B2, 8, 12}, {0x0165B2, 12, 8}};
+    } cases[] = {{0x01653A, 4, 8},    {0x01653A, 12 + 2, 4 + 2}, {0x01653A, 8, 12}, {0x01653A, 12, 4},
+                 {0x016552, 0, 4},    {0x016552, 8 + 3, 3},      {0x016552, 8, 0},  {0x016552, 4, 8},
+                 {0x0165B2, 8, 12},   {0x0165B2, 12, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.handler);
         const uint16_t depths[4] = {256, 300, 400, 500};
