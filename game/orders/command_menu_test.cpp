@@ -67,6 +67,7 @@ TEST_F(CommandMenu, CursorPictureByTheNumberOfEntries)
                                                               {5, 3}, {6, 3}, {200, 3}};
     for (auto [count, entry] : cases) {
         uint32_t tilemap = 0;
+        // stand-in: the case reads which cursor picture's map is unpacked, not the words
         bench.stand_in(0x005C60, [&] { tilemap = m68k_regs.a[0]; });
         m68k_regs.d[0] = count;
         ASSERT_TRUE(bench.call_keeping(0x00A9C2, keeping("d0-d2/a0/a1/a2/a4/a6"))) << count;
@@ -89,6 +90,8 @@ TEST_F(CommandMenu, MenuWithOneEntryOpensAndCloses)
     unit(0, 3, 4, T_TANK, 0x01, 0);
     in_hand(0);
     ASSERT_TRUE(bench.rom().bytes(CURSOR_PICTURES, {4, 2, 0x00, 0x05, 0x00, 0x00}));
+    // stand-ins: the entry count and the pick are the case's choice (the real menu engine runs in
+    // the title's menu tests); the item table is the image's
     bench.stand_in(0x007C4E, [] { m68k_regs.d[0] = 1; });
     bench.stand_in(0x007D64, [] { put_d0(0); });
     bench.ram8(MENU_CURSOR_ACTIVE, 1);
@@ -105,6 +108,7 @@ TEST_F(CommandMenu, ChoiceGoesToTheHandlerAndCancelLeavesTheState)
     for (bool chosen : {true, false}) {
         trace.clear();
         uint32_t table = 0;
+        // stand-ins: the menu's count and pick are the case's; the handler and panel note calls
         bench.stand_in(0x007C4E, [&] { table = m68k_regs.a[0]; m68k_regs.d[0] = 3; });
         bench.stand_in(0x007D64, [chosen] {
             put_d0(chosen ? 1 : 0);
@@ -132,6 +136,7 @@ TEST_F(CommandMenu, AfterMoveMenuDropsBitSixForSomeKinds)
         set_flags(3, 4, 0x04); // bit 6 of the mask from the unit's cell
         cursor_at(5, 5);
         uint8_t bits_at_build = 0;
+        // stand-ins: the case reads the item bits menu_build sees; the pick is the case's
         bench.stand_in(0x007C4E, [&] { bits_at_build = m68k_read8(MENU_ITEM_BITS); });
         bench.stand_in(0x007D64, [] { put_d0(1); m68k_regs.a[0] = 0x00C000; });
         ASSERT_TRUE(bench.call(0x00A8BE));
@@ -149,6 +154,7 @@ TEST_F(CommandMenu, AfterMoveMenuOnABoardableCarrierCell)
     for (uint8_t f : {uint8_t(0x43), uint8_t(0x41)}) {
         set_flags(5, 5, f);
         uint32_t table = 0;
+        // stand-ins: the case reads the table menu_build is given; the pick is the case's
         bench.stand_in(0x007C4E, [&] { table = m68k_regs.a[0]; });
         bench.stand_in(0x007D64, [] { put_d0(1); m68k_regs.a[0] = 0x00C000; });
         ASSERT_TRUE(bench.call(0x00A8BE));
@@ -177,6 +183,7 @@ TEST_F(CommandMenu, CancellingAfterAMoveTakesItBack)
     bench.ram8(MOVING_SPRITE_ACTIVE, 9);
     set_flags(5, 6, 0x41);
     cursor_at(5, 6);
+    // stand-ins: the cancel is the case's pick; the redraw and the panel are whole-screen work
     bench.stand_in(0x007D64, [] { put_d0(0); });
     note(0x012DC0, "redraw");
     note(0x00A0EE, "panel");

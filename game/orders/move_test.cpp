@@ -42,6 +42,8 @@ TEST_F(Moves, RangeTakesTheSmallerOfAllowanceAndSupply)
         trace.clear();
         bench.ram8(unit_record(0) + unit::SUPPLY, supply);
         bench.ram16(REACH_POINTS, 0xFFFF);
+        // stand-ins: the view move, the reach and the redraw are whole-screen work; the case
+        // checks the parameters they are given
         note(0x00909C, "view", [this] {
             EXPECT_EQ(d(1) & 0xFF, 10u);
             EXPECT_EQ(d(2) & 0xFF, 10u);
@@ -190,9 +192,10 @@ TEST_F(Moves, MoveAlongThePath)
         bench.ram8(CPU_TURN_DISPLAY, c.display);
         unit(8, 11, 12, T_TANK, 0x02, 1); // next to both (10, 12) and (10, 13)
         bench.ram8(unit_record(8) + unit::FLAGS, 0x80);
-        bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; }); // combat: not built yet
-        // The frame step, the message, the view and the sight stay stand-ins that note the cells
-        // passed; the encounter's combat is not built yet.
+        // stand-ins: the engaging unit's weapon value is the case's choice (the evaluation has its
+        // own tests with the combat scenes); the frame step, the message, the view and the sight
+        // note the cells passed; the encounter's combat is a whole scene.
+        bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; });
         int slides = 0, messages = 0, encounters = 0;
         bool hidden_while_sliding = false;
         bench.stand_in(0x01405A, [&] {
@@ -244,6 +247,7 @@ TEST_F(Moves, StartInAZoneStaysAndEngages)
     bench.ram8(CPU_TURN_DISPLAY, 1);
     unit(8, 11, 10, T_TANK, 0x02, 1);
     bench.ram8(unit_record(8) + unit::FLAGS, 0x80);
+    // stand-ins: the weapon value is the case's choice; the combat that starts is a whole scene
     bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; });
     int encounters = 0;
     bench.stand_in(0x00DA28, [&] { encounters += 1; });
@@ -298,7 +302,7 @@ TEST_F(Moves, EncounterPicksTheAbleNeighbourOfHighestValue)
     for (unsigned s : {8u, 9u, 10u, 11u, 12u, 1u})
         bench.ram8(unit_record(s) + unit::FLAGS, 0x80);
     unit(13, 10, 12, T_TANK, 0x02, 1); // visible
-    // The weapon values stay a stand-in: the combat evaluation is not built yet.
+    // stand-in: each unit's weapon value is the case's choice, to show the pick by value.
     bench.stand_in(0x00DD7E, [] {
         uint32_t u = m68k_regs.a[5];
         m68k_regs.d[1] = u == unit_record(8) ? 3 : u == unit_record(9) ? 7 : u == unit_record(10) ? 7 : 9;
@@ -323,6 +327,7 @@ TEST_F(Moves, AnEncounterZoneWithNoEngagingUnitStartsNoCombat)
         unit(1, 11, 13, T_TANK, 0x02, 0);
         bench.ram8(unit_record(1) + unit::FLAGS, 0x80);
         bench.ram32(ENGAGING_UNIT, unit_record(40));
+        // stand-ins: distance and weapon value are the case's choice; combat and message note calls
         bench.stand_in(0x00F52A, [] { m68k_regs.d[1] = 1; });
         bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; });
         bench.record_calls(0x00DA28);

@@ -41,6 +41,7 @@ struct OrderMenu : OrdersBench {
         bench.ram8(army_record(1) + army::COUNTRY, country);
         bench.ram8(MAP_CELLS + cell(7, 9), static_cast<uint8_t>(0x80 | code)); // bit 7 is not the code
         uint8_t bits = 0;
+        // stand-ins: the case reads the item bits the menu is built with; the pick is the case's
         bench.stand_in(0x007C4E, [&] { bits = m68k_read8(MENU_ITEM_BITS); });
         bench.stand_in(0x007D64, [] { put_d0(0); });
         note(0x00A638, "resume");
@@ -83,6 +84,7 @@ TEST_F(OrderMenu, NoUsableEquipmentRefuses)
         unit(0, 7, 9, engineer ? T_ENGINEER : T_TANK, 0x03, 1, 20);
         bench.ram8(unit_record(0) + unit::AMMO + 3, 0);
         in_hand(0);
+        // stand-ins: the refusal message and the menu note calls; the menu is a screen the player answers
         note(0x00D106, "refused");
         note(0x007C4E, "menu");
         ASSERT_TRUE(bench.call(0x00B88C));
@@ -92,6 +94,7 @@ TEST_F(OrderMenu, NoUsableEquipmentRefuses)
 
 TEST_F(OrderMenu, ChosenItemGetsTheUnitsCell)
 {
+    // stand-in: the menu pick is the case's
     bench.stand_in(0x007D64, [] {
         put_d0(1);
         m68k_regs.a[0] = 0x00C000;
@@ -117,6 +120,7 @@ TEST_F(OrderMenu, PriceLineOfTheEntryUnderTheCursor)
     ASSERT_TRUE(bench.rom().words(CONSTRUCTION_COSTS, {400, 100, 150, 100, 300, 100, 500, 0}));
     for (bool under : {false, true}) {
         std::vector<uint32_t> numbers;
+        // stand-ins: the number and text printers note what is printed
         bench.stand_in(0x0083AC, [&] {
             numbers.push_back(m68k_regs.d[1]);
             EXPECT_EQ(m68k_regs.d[3], 2u);
@@ -161,6 +165,7 @@ TEST_F(OrderMenu, RepairChoiceCancelReopensTheMenu)
 {
     for (bool cancel : {true, false}) {
         trace.clear();
+        // stand-in: the neighbour choice is a menu the player answers; the case picks
         bench.stand_in(0x00C51A, [cancel] {
             put_d0(cancel ? 0 : 1);
             m68k_regs.d[1] = 4;
