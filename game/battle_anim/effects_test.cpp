@@ -73,6 +73,7 @@ TEST_F(AnimBench, DelayedMissileWaitsSixtyFrames)
     object(FIGURE0, 0, 300, 150, 256, 0, 1);
     object(MISSILE, 0x015F90, 300, 150);
     ASSERT_TRUE(run(0x015F90, FIGURE0, MISSILE));
+    // stand-ins: the chains a handler hands over to and the random draws are the case's
     bench.stand_in(0x016300, [] {});
     int first = 0;
     for (int f = 1; f <= 70 && !first; ++f)

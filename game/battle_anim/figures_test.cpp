@@ -129,6 +129,7 @@ struct Volley : AnimBench {
     void SetUp() override
     {
         AnimBench::SetUp();
+        // stand-ins: the effect starts are noted
         bench.stand_in(0x015DFC, [this] {
             uint32_t o = m68k_regs.a[0] & 0xFFFFFF;
             side_starts.push_back(o);

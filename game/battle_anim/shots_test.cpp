@@ -165,6 +165,7 @@ TEST_F(Shots, TargetPick)
             ASSERT_TRUE(bench.rom().words(TARGETS + 60 * blk + 6 * r,
                                           {static_cast<uint16_t>(100 + 10 * r + blk), static_cast<uint16_t>(50 + r), static_cast<uint16_t>(300 + r)}));
     int randoms = 0;
+    // stand-in: the random draw is the case's
     bench.stand_in(0x005AF4, [&] {
         ++randoms;
         bench.ram32(0xFF0020, 0x12340000 + 17); // 17 mod 10 = 7

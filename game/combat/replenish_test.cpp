@@ -30,6 +30,8 @@ struct Replenish : CombatBench {
     {
         CombatBench::SetUp();
         bench.ram_fill(0xFFC800, 0x100, 0);
+        // stand-ins: the random draw, the supply level and the supplier search answer as each case sets
+        // (their own tests run them); the messages and the dispatch are noted
         bench.stand_in(0x005AF4, [this] {
             ++draws;
             bench.ram16(0xFF0020, random_high);

@@ -307,6 +307,8 @@ TEST_F(Scenarios, CarryOverDayByDay)
         ASSERT_TRUE(bench.rom().scenario(9, s));
         int sites = 0, refits = 0;
         std::vector<uint32_t> refitted;
+        // stand-ins: the site income and the refits answer as the case sets, to show how the start of a
+        // campaign uses them
         bench.stand_in(0x00F6BC, [&] { m68k_regs.d[0] = ++sites == 1 ? 50 : 70; });
         bench.stand_in(0x008CDC, [&] { // one day on, 30-day months but 31 in December
             uint8_t y = bench.peek8(0xFFCC14), m = bench.peek8(0xFFCC15), d = bench.peek8(0xFFCC16);

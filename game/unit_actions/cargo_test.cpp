@@ -36,6 +36,8 @@ struct Cargo : UnitBench {
         bench.ram8(BOUND_ROW_MIN, 1);
         bench.ram8(BOUND_COLUMN_MAX, 40);
         bench.ram8(BOUND_ROW_MAX, 30);
+        // stand-ins: the frame step feeds the scripted pads; the sounds and messages are noted; the terrain
+        // and the units on cells answer as each case sets them
         bench.stand_in(0x01405A, [this] {
             auto p = frame < pads.size() ? pads[frame] : std::pair<uint8_t, uint8_t>{0, 0};
             m68k_write8(PAD1_HELD, p.first);
