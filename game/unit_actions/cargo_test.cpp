@@ -92,6 +92,17 @@ struct Cargo : UnitBench {
         for (uint32_t c : {0x00A638u, 0x00C6ACu, 0x00D3BCu, 0x00A7CAu, 0x00B000u})
             bench.continuation(c);
     }
+    // Type `index`: a carrier of boarding column 2 with a cargo weapon (kind $84) in slot 1.
+    void crane_carrier(unsigned index)
+    {
+        UnitType carrier;
+        carrier.weapons = {0, 1, 0, 0};
+        carrier.boarding_column = 2;
+        type(index, carrier);
+        Weapon crane;
+        crane.kind = WEAPON_KIND_CARGO;
+        weapon(1, crane);
+    }
     uint32_t occupied = 0xFFFF;
     int value_override = -1; // the terrain value of every cell when not negative
     uint16_t cell(unsigned slot) { return bench.peek16(unit_record(slot)); }
@@ -231,13 +242,7 @@ TEST_F(Cargo, RefusalsBeforeTheListAndAfterTheCell)
 // A carrier with a loaded weapon of kind $84 is refused from weather 2 up; an empty one is not.
 TEST_F(Cargo, ALoadedCargoWeaponIsRefusedFromWeatherTwo)
 {
-    UnitType carrier;
-    carrier.weapons = {0, 1, 0, 0};
-    carrier.boarding_column = 2;
-    type(5, carrier);
-    Weapon crane;
-    crane.kind = WEAPON_KIND_CARGO;
-    weapon(1, crane);
+    crane_carrier(5);
     struct Case {
         uint8_t weather, load;
         bool refused;
@@ -278,13 +283,6 @@ TEST_F(Cargo, ACellIsRefusedForItsTerrainOrTheUnitsCost)
         {10, 0, 1, 9, true},  {11, 0, 1, 9, true},  {9, 0, 0, 9, false}, {12, 0, 1, 9, false},
         {9, 3, 0, 9, true},   {9, 3, 1, 9, false},  {9, 0, 1, 11, true},
     };
-    UnitType carrier;
-    carrier.weapons = {0, 1, 0, 0};
-    carrier.boarding_column = 2;
-    type(3, carrier);
-    Weapon crane;
-    crane.kind = WEAPON_KIND_CARGO;
-    weapon(1, crane);
     in_hand(0, 3);
     bench.ram16(unit_record(0) + unit::TYPE, 3);
     for (const Case& c : cases) {
@@ -292,12 +290,11 @@ TEST_F(Cargo, ACellIsRefusedForItsTerrainOrTheUnitsCost)
         value_override = c.value;
         bench.rom().clear();
         ASSERT_TRUE(bench.rom().bytes(NEIGHBOURS_EVEN, neighbour_tables()));
-        type(3, carrier);
+        crane_carrier(3);
         UnitType jeep;
         jeep.movement_class = 3;
         type(2, jeep);
         weapon(0, Weapon{});
-        weapon(1, crane);
         ASSERT_TRUE(bench.rom().be8(MOVE_COST_ROWS + 60 * 3 + 11, 0xFF));
         ASSERT_TRUE(bench.rom().pattern(CELL_ACTION_TABLE, 6 * 16, [](uint32_t i) { return i % 6 == 2 ? 1 : 0; }));
         ASSERT_TRUE(bench.rom().be8(SET_DOWN_TABLE + static_cast<uint32_t>(c.value), c.set_down));
