@@ -417,6 +417,24 @@ TEST_F(Battle, SideObjectsOfBothSides)
     EXPECT_EQ(started->size(), 3u);
 }
 
+// The object kind: the kind table's byte for the unit kind (3 for kind 3 here), except for the
+// pictures 451 (kind 6) and 526 (kind 7); their neighbours keep the table's byte.
+TEST_F(Battle, ObjectKindByKindOrPicture)
+{
+    struct Case {
+        uint16_t picture;
+        uint32_t d0;
+    } cases[] = {{450, 3}, {451, 6}, {452, 3}, {525, 3}, {526, 7}, {527, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        uint32_t ty = type(60 + static_cast<unsigned>(&c - cases), 3, 12, c.picture, 0);
+        A(0) = ty;
+        D(0) = 0xFFFFFFFF;
+        ASSERT_TRUE(bench.call(0x015514));
+        EXPECT_EQ(D(0), c.d0);
+    }
+}
+
 TEST_F(Battle, ExitContracts)
 {
     struct Contract {

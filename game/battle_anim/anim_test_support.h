@@ -54,6 +54,8 @@ struct AnimBench : ::testing::Test {
     {
         ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_battle_anim_routines}));
         bench.ram_fill(0xFFD000, 0x1000, 0);
+        // stand-ins: the sounds and the prints are noted; the side starts are noted; the trigonometry
+        // reads the image's tables, so models of it give the values the cases work out
         bench.stand_in(0x008564, [this] { sounds.push_back(static_cast<uint8_t>(m68k_regs.d[0])); });
         bench.stand_in(0x015DFC, [this] { side_starts.push_back(m68k_regs.a[0] & 0xFFFFFF); });
         bench.stand_in(0x0082C0, [this] {

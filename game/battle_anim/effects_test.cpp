@@ -73,6 +73,7 @@ TEST_F(AnimBench, DelayedMissileWaitsSixtyFrames)
     object(FIGURE0, 0, 300, 150, 256, 0, 1);
     object(MISSILE, 0x015F90, 300, 150);
     ASSERT_TRUE(run(0x015F90, FIGURE0, MISSILE));
+    // stand-ins: the chains a handler hands over to and the random draws are the case's
     bench.stand_in(0x016300, [] {});
     int first = 0;
     for (int f = 1; f <= 70 && !first; ++f)
@@ -209,6 +210,8 @@ TEST_F(AnimBench, SideCounts)
         {0x016BC0, 0, 12, 11, 0xFF99E0, 0x467D, 1}, {0x016BC0, 1, 12, 11, 0xFF99B8, 0x6693, 1},
         {0x016BC0, 0, 0, 255, 0xFF99E0, 0x467D, 1}, {0x016826, 1, 25, 5, 0xFF99B8, 0x6693, 2},
         {0x016826, 1, 20, 0, 0xFF99B8, 0x6693, 2},  {0x016826, 0, 19, 0, 0xFF99B8, 0x6693, 2},
+        // counts of 128 and more: only a borrow floors them
+        {0x016826, 1, 148, 128, 0xFF99B8, 0x6693, 2}, {0x016826, 1, 200, 180, 0xFF99B8, 0x6693, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.routine);

@@ -129,6 +129,7 @@ struct Volley : AnimBench {
     void SetUp() override
     {
         AnimBench::SetUp();
+        // stand-ins: the effect starts are noted
         bench.stand_in(0x015DFC, [this] {
             uint32_t o = m68k_regs.a[0] & 0xFFFFFF;
             side_starts.push_back(o);
@@ -296,6 +297,20 @@ TEST_F(Movers, AimedStartsWaitForReach)
     ASSERT_TRUE(run(0x0173C0, FIGURE0));
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(b(FIGURE0, 47), 1);
+    // the last entry of the table: 89 runs ahead (178 px at 2 px a run) is in reach 100 px below
+    // (entry 89 = 1,424 sixteenths); 90 runs ahead is past the table, whatever the drop
+    for (auto [ahead, starts] : {std::pair<int, bool>{178, true}, {180, false}}) {
+        SCOPED_TRACE(ahead);
+        started.clear();
+        chain(EFFECT0, 2);
+        put(FIGURE0, 32, EFFECT0, 4);
+        put(EFFECT0, 32, 0xFFFFDF00, 4);
+        put(FIGURE0, 47, 1, 1);
+        object(0xFFDF00, 0, 200 + ahead, 200);
+        put(0xFFDF00, 8, 0, 1);
+        ASSERT_TRUE(run(0x0173C0, FIGURE0));
+        EXPECT_EQ(started.size(), starts ? 1u : 0u);
+    }
 }
 
 TEST_F(Movers, TimedAndWholeChainStarts)

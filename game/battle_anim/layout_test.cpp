@@ -2,6 +2,8 @@
 // description (labels, call sites and return addresses, the next routine's entry), with every
 // instruction run by the set-ups given; and its exit contract: only the registers its
 // description names change, and the stack comes back as it was.
+// Callees are stand-ins throughout: a layout check follows the routine's own instructions, and
+// the stand-ins steer it down each of its paths.
 #include <functional>
 #include <string>
 

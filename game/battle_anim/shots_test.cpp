@@ -165,6 +165,7 @@ TEST_F(Shots, TargetPick)
             ASSERT_TRUE(bench.rom().words(TARGETS + 60 * blk + 6 * r,
                                           {static_cast<uint16_t>(100 + 10 * r + blk), static_cast<uint16_t>(50 + r), static_cast<uint16_t>(300 + r)}));
     int randoms = 0;
+    // stand-in: the random draw is the case's
     bench.stand_in(0x005AF4, [&] {
         ++randoms;
         bench.ram32(0xFF0020, 0x12340000 + 17); // 17 mod 10 = 7
@@ -453,8 +454,9 @@ TEST_F(Shots, HomingFrameCycles)
     struct Case {
         uint32_t handler;
         uint16_t in, out;
-    } cases[] = {{0x01653A, 4, 8}, {0x01653A, 12 + 2, 4 + 2}, {0x01653A, 8, 12}, {0x016552, 0, 4},
-                 {0x016552, 8 + 3, 3}, {0x0165B2, 8, 12}, {0x0165B2, 12, 8}};
+    } cases[] = {{0x01653A, 4, 8},    {0x01653A, 12 + 2, 4 + 2}, {0x01653A, 8, 12}, {0x01653A, 12, 4},
+                 {0x016552, 0, 4},    {0x016552, 8 + 3, 3},      {0x016552, 8, 0},  {0x016552, 4, 8},
+                 {0x0165B2, 8, 12},   {0x0165B2, 12, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.handler);
         const uint16_t depths[4] = {256, 300, 400, 500};

@@ -1,5 +1,7 @@
 // Routines with a loop, a computed jump or a table walk against reference 68000 programs written
 // from their descriptions, assembled at their addresses: agreement access by access.
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include "game/combat/combat_test_support.h"
 #include "game/testing/diff_harness.h"
 

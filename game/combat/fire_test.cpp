@@ -21,6 +21,7 @@ struct Fire : CombatBench {
     {
         CombatBench::SetUp();
         bench.ram_fill(0xFFD000, 0x1000, 0);
+        // stand-in: the random draws are the case's
         bench.stand_in(0x005AF4, [this] {
             uint16_t w = drawn < draws.size() ? draws[drawn] : 99;
             ++drawn;

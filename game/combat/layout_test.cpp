@@ -1,6 +1,8 @@
 // For every routine: its instructions, run along all their paths by the set-ups given, fill the
 // addresses from its entry to the next routine's, with each call at its site; and its exit
 // contract: only the registers it names change, and the stack comes back as it was.
+// Callees are stand-ins throughout: a layout check follows the routine's own instructions, and
+// the stand-ins steer it down each of its paths.
 #include <cstdio>
 #include <functional>
 #include <string>

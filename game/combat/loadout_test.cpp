@@ -50,6 +50,8 @@ struct Loadout : ServiceBench {
         ServiceBench::SetUp();
         // The supply level is the supply tests' subject: here the screen's answer to each level.
         if (scripted_level) {
+            // stand-ins: the screen's art, palette and printers are whole-screen work the cases note; the
+            // supply level answers as the case sets
             bench.stand_in(0x00E686, [this] {
                 m68k_regs.d[0] = level_d0;
                 m68k_regs.a[0] = level_a0;

@@ -1,6 +1,8 @@
 // The merge scene, its entry by mode, its number routines and the partner menu against reference
 // programs written from their descriptions; their layouts against the addresses named; their
 // exits.
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include <cstdlib>
 #include <functional>
 #include <string>

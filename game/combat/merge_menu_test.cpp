@@ -21,6 +21,7 @@ struct PartnerMenu : MergeBench {
         MergeBench::SetUp();
         bench.stand_in(DRAW_ENTRY, [this] { drawn.push_back(m68k_regs.a[0] & 0xFFFFFF); });
         // The window's tile map and art are the player's data.
+        // stand-ins: the window's art and map are not what the cases check
         bench.stand_in(0x005C60, [this] { tilemaps.push_back(m68k_regs.a[1] & 0xFFFFFF); });
         bench.stand_in(0x005B30, [this] { arts.push_back(m68k_regs.a[4] & 0xFFFFFF); });
         // The message stub shows its text and goes on at the cursor states: the run stops there.

@@ -124,6 +124,7 @@ struct MergeBench : ::testing::Test {
         // the map phase's own: recorded only.
         for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x00829Au, 0x01459Cu, 0x0126E4u, 0x009D90u, 0x009F38u})
             bench.record_calls(a);
+        // stand-ins: the frame, the sounds and the view move are noted
         bench.stand_in(0x008FDE, [this] { centred_on = m68k_regs.a[0]; });
         bench.stand_in(0x008564, [this] { sounds.push_back(static_cast<uint8_t>(m68k_regs.d[0])); });
         // The cursor states run the map's command flow, which does not come back: the run stops

@@ -22,6 +22,8 @@ struct Rearm : CombatBench {
     {
         CombatBench::SetUp();
         bench.ram_fill(0xFFC800, 0x100, 0);
+        // stand-ins: the panels, the view and the finish are screens noted in order; the supply level
+        // answers as the case sets
         bench.stand_in(0x00E686, [this] { m68k_regs.d[0] = level; });
         ASSERT_TRUE(bench.count_calls(0x00CA90)); // the unit is taken in hand as the game does
         bench.stand_in(0x00C6B0, [this] {

@@ -12,6 +12,7 @@ struct Removal : CombatBench {
     {
         CombatBench::SetUp();
         bench.ram_fill(0xFFC800, 0x100, 0);
+        // stand-ins: the panel redraws are noted
         bench.stand_in(0x00A0EE, [this] { ++frame; });
         bench.stand_in(0x009A52, [this] { ++panel; });
         bench.continuation(0x00C3D8);

@@ -30,6 +30,8 @@ struct Replenish : CombatBench {
     {
         CombatBench::SetUp();
         bench.ram_fill(0xFFC800, 0x100, 0);
+        // stand-ins: the random draw, the supply level and the supplier search answer as each case sets
+        // (their own tests run them); the messages and the dispatch are noted
         bench.stand_in(0x005AF4, [this] {
             ++draws;
             bench.ram16(0xFF0020, random_high);
@@ -183,6 +185,8 @@ TEST_F(Replenish, StrengthIsBoughtUpToTheDrawnNumberOfPoints)
         {5, 0x60, 0x0A, 1000, 0x4D, 700},  // R mod 3 = 2: 3
         {6, 0xE0, 0x0A, 1000, 0x4F, 500},  // k 7, R mod 7 = 6: 7, capped at the 5 missing
         {4, 0x60, 0x0A, 150, 0x4B, 50},    // the budget covers one
+        {4, 0x60, 0x0A, 200, 0x4C, 0},     // exactly the price of the two drawn: both
+        {4, 0x60, 0x0A, 100, 0x4B, 0},     // exactly the price of one
         {4, 0x60, 0x0A, 99, 0x0A, 99},     // none: no mark
         {4, 0x60, 0x4A, 1000, 0x4A, 1000}, // marked already
         {4, 0x00, 0x0A, 1000, 0x0A, 1000}, // k 0

@@ -24,6 +24,8 @@ struct Resolve : CombatBench {
         CombatBench::SetUp();
         bench.ram_fill(0xFFC800, 0x100, 0);
         bench.ram_fill(0xFFD000, 0x1000, 0x33);
+        // stand-ins: the random draws are the case's; the battle display, the capture and the finish
+        // are screens and orders noted in order
         bench.stand_in(0x005AF4, [this] {
             bench.ram16(0xFF0022, drawn < draws.size() ? draws[drawn] : 0);
             ++drawn;

@@ -25,6 +25,8 @@ struct Scatter : CombatBench {
     {
         CombatBench::SetUp();
         bench.ram_fill(0xFFD100, 0x100, 0);
+        // stand-ins: the random draws and the neighbour test answer as the case sets; the frame, the
+        // cursor and the panel are noted
         bench.stand_in(0x005AF4, [this] {
             bench.ram16(0xFF0020, drawn < draws.size() ? draws[drawn] : 0);
             ++drawn;

@@ -1,6 +1,8 @@
 // The combat entry and sequence against reference programs: the hit roll with its branches, the
 // answer loop with its refusals and the stack it keeps, the walk of the unit table after a
 // missed shot, the pair show and the pause's loop.
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include <string>
 
 #include "game/combat/sequence_test_support.h"

@@ -41,6 +41,8 @@ struct Sequence : CombatBench {
         ASSERT_TRUE(bench.use({register_map_view_routines, register_combat_routines, register_orders_routines,
                                register_title_routines}));
         // The fixed seeds of the fight: each draw leaves the next scripted word.
+        // stand-ins: the random draws and the menu picks are the case's; the battle display, the capture,
+        // the finish, the frames and the panels are screens noted in order
         bench.stand_in(0x005AF4, [this] {
             uint16_t w = drawn < draws.size() ? draws[drawn] : 0;
             ++drawn;

@@ -1,6 +1,8 @@
 // The load-out screen and the service sub-menus against reference 68000 programs written from
 // their descriptions, assembled at their addresses: the load-out list, the slot walks, the bars,
 // the refusal chain and the jumps to the chosen handlers, agreed access by access.
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include <string>
 #include <vector>
 

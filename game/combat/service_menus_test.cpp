@@ -35,6 +35,7 @@ struct Submenus : ServiceBench {
     {
         ServiceBench::SetUp();
         // The window's art and frame come from image data these tests do not lay out.
+        // stand-ins: the window's art and texts are noted; the rearm test answers as the case sets
         bench.stand_in(0x005B30, nullptr);
         bench.stand_in(0x005C60, nullptr);
         // The big glyphs of the title and the items likewise: here only which text came first.

@@ -52,6 +52,7 @@ struct ServiceBench : ::testing::Test {
         bench.ram_fill(0xFFCD00, 0x100, 0);
         // The frame step feeds the pad script: the menu engine reads the pad after each one, and
         // every frame a held direction's step is due.
+        // stand-ins: the frame and the sounds are noted
         bench.stand_in(0x01405A, [this] {
             uint8_t before = bench.peek8(PAD1_HELD);
             uint8_t now = frames < static_cast<int>(held.size()) ? held[static_cast<size_t>(frames)] : BUTTON_B;

@@ -144,6 +144,9 @@ void unit_supplier_search()
     moveq(0, 7);
     move_b(disp(4, army::SLOT_COUNT), dn(7));
     subq_w(1, dn(7));
+    // Mend: an army of 0 unit slots walks no record (the count would run 65,536 slots).
+    if (d_w(7) == 0xFFFF)
+        goto none;
     for (;;) {
         at(0x00E738);
         cmpi_b(0xFE, ind(1));
@@ -220,6 +223,7 @@ void unit_supplier_search()
         KIT_RTS();
         return;
     }
+none:
     moveq(0, 0);
     KIT_RTS();
 }

@@ -196,6 +196,22 @@ TEST_F(Supply, TheFirstSuitableNeighbourInSlotOrderSupplies)
     }
 }
 
+// Mend: an army of 0 unit slots has no supplier (the count would run 65,536 records, here into a
+// supplier in the record after the army's first).
+TEST_F(Supply, AnArmyOfNoSlotsHasNoSupplier)
+{
+    types(2, 0);
+    place(1, 2, 5, 6);
+    serve(0);
+    bench.ram8(ARMY + 8, 0);
+    m68k_regs.d[0] = 0x12345678;
+    ASSERT_TRUE(bench.call(0x00E720));
+    EXPECT_EQ(m68k_regs.d[0], 0u);
+    EXPECT_TRUE(zero());
+    EXPECT_EQ(m68k_regs.a[0], unit_address(0));
+    EXPECT_EQ(cell_tests, 0);
+}
+
 // Layouts and exit contracts. unit_supply_level's steps end at $00E6C8; the bytes up to the site
 // table at $00E6DA are not reached by them. The search's steps end at $00E7D0, short of the next
 // routine at $00E81C, and its cell test sits at $00E7A8 where its forms put it.

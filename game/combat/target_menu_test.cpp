@@ -34,6 +34,8 @@ struct TargetMenu : CombatBench {
         bench.ram32(0xFFCD0C, unit_address(0));
         bench.ram32(0xFFCD10, type_address(1));
         bench.ram32(0xFFCD82, weapon_address(3));
+        // stand-ins: each target's distance and hit chance are the case's choice; the printers, the art
+        // and the view are noted; the menu pick is the case's
         bench.stand_in(0x00F52A, [this] {
             int u = static_cast<int>(((m68k_regs.a[1] & 0xFFFFFF) - 0xFFB000) / 24);
             m68k_regs.d[1] = distance.count(u) ? distance[u] : 9;

@@ -43,6 +43,7 @@ struct WeaponMenu : CombatBench {
         bench.ram_fill(LIST, 0x40, 0xEE);
         for (uint32_t a : {0x00829Au, 0x007C4Eu, 0x007D5Eu, 0x00F576u})
             bench.stand_in(a, [this, a] { ++counts[a]; });
+        // stand-ins: the printers and the panel lines note what is shown; the menu pick is the case's
         bench.stand_in(0x00C8A0, [this] { lines_tile_word.push_back(bench.peek16(0xFFCD04)); });
         bench.stand_in(0x007D64, [this] {
             int s = picked < picks.size() ? picks[picked] : -1;

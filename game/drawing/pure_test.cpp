@@ -307,20 +307,30 @@ TEST_F(Scale, Layout)
               "");
 }
 
-TEST_F(Scale, ScaleZeroRaisesTheTrapAtTheDivide)
+TEST_F(Scale, ScalesBelowTwoAndEmptyPicturesDrawNothing)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            m68k_regs.d[0] = 0;
-            m68k_regs.d[1] = 1;
-            m68k_regs.d[2] = 1;
-            m68k_regs.a[0] = PATTERNS;
-            m68k_regs.a[1] = NAMES;
-            m68k_regs.a[2] = BLOCK;
-            bench.call(0x01399E);
-        },
-        "vec=5 pc=0139BA");
+    // Mend: scale 0 (the divide would trap), scale 1 (its quotient overflows), and scales that
+    // leave no pixel column or row (a count of 0 would run 65,536 rounds) write nothing; the
+    // sizes come out as for any scale: (W x s + 255) >> 8 and the same for H.
+    std::mt19937 rng(5);
+    struct Case {
+        uint16_t s;
+        unsigned w, h;
+        uint32_t wt, ht;
+    };
+    for (Case c : {Case{0, 1, 1, 0, 0}, Case{1, 2, 3, 1, 1}, Case{31, 1, 4, 1, 1}, Case{31, 8, 1, 1, 1}}) {
+        SCOPED_TRACE(c.s);
+        picture(rng, c.w, c.h);
+        run(c.s, 0);
+        for (const Access& x : bench.log().entries())
+            EXPECT_FALSE(x.write() && x.address < 0xFFFE00) << std::hex << x.address;
+        for (uint32_t a = 0; a < 0x800; a += 4)
+            ASSERT_EQ(bench.peek32(BLOCK + a), 0xAAAAAAAAu) << std::hex << a;
+        EXPECT_EQ(m68k_regs.d[1], c.wt);
+        EXPECT_EQ(m68k_regs.d[2], c.ht);
+        EXPECT_EQ(m68k_regs.a[2], BLOCK + 32 * c.wt * c.ht);
+        EXPECT_EQ(m68k_regs.d[0], 0x77770000u | c.s);
+    }
 }
 
 // ---- Map view scroll tables.

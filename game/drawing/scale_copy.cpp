@@ -25,45 +25,49 @@ void scale_picture_to_tiles()
     mulu(dn(0), 4);
     lsr_l(8, 3);
     lsr_l(8, 4);
-    move_l(imm(0x10000), dn(7));
-    divu(dn(0), 7, 0x0139BA);
-    moveq(0, 0);
-    move_w(dn(7), dn(0));
-    lsl_l(8, 0);
-    move_w(dn(4), dn(6));
-    addq_w(7, dn(6));
-    lsr_l(3, 6);
-    movea_l(dn(3), 6);
-    move_w(dn(4), dn(7));
-    subq_w(1, dn(7));
-    lsl_w(3, 2);
-    move_w(dn(6), dn(4));
-    lsl_w(3, 4);
-    swap(2);
-    do {
-        kit::at(0x0139D6);
-        sub_l(dn(0), dn(2));
-        subq_w(1, dn(4));
-        move_w(dn(7), predec(7));
-        moveq(0, 1);
-        moveq(0, 3);
-        move_w(an(6), dn(7));
+    // Mend: a scale below 2 (0 would trap at the divide, 1 overflows it) or a picture scaled to
+    // no row or no column (a count of 0 would run 65,536 rounds past the block) draws nothing.
+    if (d_w(0) >= 2 && d_w(3) != 0 && d_w(4) != 0) {
+        move_l(imm(0x10000), dn(7));
+        divu(dn(0), 7, 0x0139BA);
+        moveq(0, 0);
+        move_w(dn(7), dn(0));
+        lsl_l(8, 0);
+        move_w(dn(4), dn(6));
+        addq_w(7, dn(6));
+        lsr_l(3, 6);
+        movea_l(dn(3), 6);
+        move_w(dn(4), dn(7));
         subq_w(1, dn(7));
+        lsl_w(3, 2);
+        move_w(dn(6), dn(4));
+        lsl_w(3, 4);
+        swap(2);
         do {
-            kit::at(0x0139E4);
+            kit::at(0x0139D6);
+            sub_l(dn(0), dn(2));
+            subq_w(1, dn(4));
             move_w(dn(7), predec(7));
-            swap(1);
-            swap(2);
-            KIT_CALL(0x0139EA, bsr_w, 0x013A28);
-            KIT_CALL(0x0139EE, bsr_w, 0x013A68);
-            swap(1);
-            swap(2);
-            add_l(dn(0), dn(1));
-            addq_w(1, dn(3));
+            moveq(0, 1);
+            moveq(0, 3);
+            move_w(an(6), dn(7));
+            subq_w(1, dn(7));
+            do {
+                kit::at(0x0139E4);
+                move_w(dn(7), predec(7));
+                swap(1);
+                swap(2);
+                KIT_CALL(0x0139EA, bsr_w, 0x013A28);
+                KIT_CALL(0x0139EE, bsr_w, 0x013A68);
+                swap(1);
+                swap(2);
+                add_l(dn(0), dn(1));
+                addq_w(1, dn(3));
+                move_w(postinc(7), dn(7));
+            } while (dbf(7));
             move_w(postinc(7), dn(7));
         } while (dbf(7));
-        move_w(postinc(7), dn(7));
-    } while (dbf(7));
+    }
     movem_l_from(postinc(7), SAVED);
     mulu(dn(0), 1);
     mulu(dn(0), 2);

@@ -32,6 +32,8 @@ struct CommandLoop : MapBench {
         steps[UP | LEFT] = 0x00896A, steps[DOWN | LEFT] = 0x008976, steps[UP | RIGHT] = 0x008982,
         steps[DOWN | RIGHT] = 0x00898E;
         ASSERT_TRUE(bench.rom().longs(0x008918, steps));
+        // stand-ins: the frame step feeds the scripted pads (the real one waits for a V-blank); the view
+        // scrolls, the redraw, the menus and the list screens it opens are screens the cases note
         bench.stand_in(0x01405A, [this] {
             if (frame >= script.size()) {
                 ran_out = true;

@@ -1,6 +1,8 @@
 // The map-loop routines against reference 68000 programs written from their descriptions,
 // assembled at their addresses: agreement access by access on their loops, computed calls and
 // table walks.
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include <memory>
 
 #include "game/map_loop/map_loop_test_support.h"

@@ -47,6 +47,8 @@ TEST_F(MapBench, MapStartEndsAtOnceWhenTheHookSaysSo)
 {
     static const uint32_t pcs[] = {0x0085D4};
     interp_set_hooks(pcs, 1, hook_answer_at_map_start);
+    // stand-ins: the map's tile load, the production list, the end of the day and the reset are
+    // screens and whole loops noted in order
     note(0x009D90, "tiles");
     bench.ram_fill(SITE_VALUES, 256, 7);
     ASSERT_TRUE(bench.call(0x0085D4));

@@ -12,6 +12,9 @@ struct Rotation : MapBench {
     {
         MapBench::SetUp();
         note(END_OF_DAY, "day", [] { m68k_write8(CURRENT_ARMY_NUMBER, 8); m68k_regs.d[6] = 0x55; });
+        // stand-ins: the end of the day, the turn screen, the fog and map redraws, the music, the
+        // printers and the button and V-blank waits are frames and screens; the cases check the order and
+        // the arguments of the rotation's calls
         note(0x0126D2, "clear");
         note(0x012776, "build");
         note(0x0126E4, "apply");

@@ -1,6 +1,8 @@
 // The map-screen routines against reference 68000 programs written from their descriptions,
 // assembled at their addresses: agreement access by access on their loops, computed jumps and
 // table walks.
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include <memory>
 
 #include "game/map_screen/map_screen_test_support.h"

@@ -1,5 +1,7 @@
 // Layout checks: every routine's instructions, run along all their paths, fill the addresses
 // from its entry to the next routine's, with each call at its site.
+// Callees are stand-ins throughout: a layout check follows the routine's own instructions, and
+// the stand-ins steer it down each of its paths.
 #include "game/kit/layout.h"
 #include "game/map_screen/map_screen_test_support.h"
 #include "runtime/dispatch/call_kit.h"

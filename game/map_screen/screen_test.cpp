@@ -13,6 +13,8 @@ struct Setup : ScreenBench {
         note(FRAME_TICK, "tick", [this] {
             trace.back() += "(" + std::to_string(bench.peek8(VBLANK_MODE)) + "," + std::to_string(bench.peek8(DISPLAY_READY)) + ")";
         });
+        // stand-ins: the frame step notes the V-blank mode and display byte it sees; the unpackers,
+        // printers, panel draws, redraw and menu (its pick the case's) are noted in order
         note(0x00829A, "unpack");
         note(0x009A52, "panel");
         note(0x012DC0, "redraw");

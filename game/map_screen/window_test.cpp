@@ -103,6 +103,8 @@ struct OfferWindow : ScreenBench {
         current_army(1);
         bench.ram32(army_record(1) + army::FUNDS, 500);
         ASSERT_TRUE(bench.rom().bytes(dev_record(7) + dev::PRICE, {0x01, 0xF4})); // 500
+        // stand-ins: the backdrop, the printers, the fog and map-screen rebuilds and the entry slides
+        // note their calls; the menu answers the case's pick
         note(0x00F81C, "backdrop", [this] { bench.ram16(TEXT_TILE_WORD, 0x5123); });
         note(0x00829A, "unpack", [this] {
             trace.back() += "(" + std::to_string(d(1) & 0xFF) + "x" + std::to_string(d(2) & 0xFF) + ")";

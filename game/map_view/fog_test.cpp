@@ -101,7 +101,8 @@ TEST_F(Fog, UnitSeesItsRadiusInsideTheBounds)
     for (int radius : {0, 1, 2, 5}) {
         bench.rom().clear();
         type(1, static_cast<uint8_t>(radius));
-        for (auto [row, column] : {std::pair{20, 20}, std::pair{21, 30}, std::pair{2, 1}}) {
+        // The last centre's sight reaches the maximum column and row: they are outside.
+        for (auto [row, column] : {std::pair{20, 20}, std::pair{21, 30}, std::pair{2, 1}, std::pair{38, 38}}) {
             bench.ram_fill(VISIBILITY_BITMAP, 512, 0);
             bounds(1, 1, 40, 40);
             bench.ram32(CURRENT_UNIT_TYPE, unit_type::TABLE + 34);

@@ -1,5 +1,7 @@
 // The terrain layer and the unit layer of the map view against reference 68000 programs
 // written from their descriptions, assembled at their addresses: agreement access by access.
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include <memory>
 #include <random>
 

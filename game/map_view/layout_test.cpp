@@ -1,6 +1,8 @@
 // The routines laid out against the addresses their descriptions name: every instruction's
 // form sums from the entry to the next routine's entry, labels land where named, and the calls
 // are made from their sites.
+// Callees are stand-ins throughout: a layout check follows the routine's own instructions, and
+// the stand-ins steer it down each of its paths.
 #include "game/kit/layout.h"
 #include "game/map_view/map_view_test_support.h"
 

@@ -34,6 +34,7 @@ struct Reach : MapBench {
             ASSERT_TRUE(bench.rom().terrain_row(static_cast<unsigned>(code), row));
         }
         ASSERT_TRUE(bench.rom().pattern(MOVE_COSTS, 60 * 20, [](uint32_t i) { return cost_of(static_cast<int>(i / 60), static_cast<int>(i % 60)); }));
+        // stand-in: whether a hostile unit can engage (its weapon value) is the case's choice, per unit
         bench.stand_in(0x00DD7E, [this] {
             auto it = engages.find(m68k_regs.a[5]);
             m68k_regs.d[1] = it == engages.end() ? 0 : it->second;

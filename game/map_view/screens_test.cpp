@@ -60,6 +60,7 @@ TEST_F(Counts, SiteIncomeFollowsTheMapOrder)
 TEST_F(Counts, MessageStubs)
 {
     uint32_t shown = 0;
+    // stand-in: the message printer notes the text shown
     bench.stand_in(0x00D1BC, [&] { shown = m68k_regs.a[0]; });
     bench.continuation(0x00A0EE);
     bench.continuation(0x00D1C2);

@@ -97,6 +97,24 @@ TEST_F(View, PlainCellWordsAndBrightness)
     EXPECT_EQ(bench.peek16(PLANE_B + 256 * 4 + 2), 0x0032);
 }
 
+// Each ground condition takes its own graphic table: table g gives code 3 graphic g + 2.
+TEST_F(View, TheGroundConditionChoosesTheGraphicTable)
+{
+    constexpr uint32_t TABLES = 0x061000;
+    for (uint32_t g = 0; g < 6; ++g) {
+        ASSERT_TRUE(bench.rom().pattern(TABLES + 0x100 * g, 128, [g](uint32_t c) { return c == 3 ? g + 2 : 0; }));
+        uint32_t table = TABLES + 0x100 * g, at = GROUND_GRAPHICS + 4 * g;
+        for (uint32_t k = 0; k < 4; ++k)
+            rom_image[at + k] = static_cast<uint8_t>(table >> (24 - 8 * k)); // over the one table of the set-up
+    }
+    cell(4, 21, 3);
+    for (uint8_t g = 0; g < 6; ++g) {
+        bench.ram8(GROUND_CONDITION, g);
+        draw_cell(4, 21, 0xFF, 0);
+        EXPECT_EQ(plane_b(4, 21), run(static_cast<uint16_t>(16 * (g + 2)))) << int(g);
+    }
+}
+
 TEST_F(View, NeighbourDependentCells)
 {
     fill_map(0); // neighbours of class mask 1: share nothing with the cell
@@ -359,7 +377,15 @@ TEST_F(Units, PlainCopyAndSpriteUnits)
     m68k_regs.a[0] = unit_at(12);
     ASSERT_TRUE(bench.call(0x012B3A));
     EXPECT_EQ(bench.peek16(o + 64 + O_X), 138 + 24 * 3 + 12);
+    EXPECT_EQ(bench.peek16(o + 64 + O_Y), 136 + 16 * 2);
     EXPECT_EQ(bench.peek16(o + 64 + O_ATTR), slot_tile(13, 19));
+    // The window's last row and column: offsets 9 and 11 (x past 255).
+    cell(20, 27, 8);
+    unit(13, {.row = 20, .column = 27, .type = 2, .army = 0});
+    m68k_regs.a[0] = unit_at(13);
+    ASSERT_TRUE(bench.call(0x012B3A));
+    EXPECT_EQ(bench.peek16(o + 128 + O_X), 138 + 24 * 11);
+    EXPECT_EQ(bench.peek16(o + 128 + O_Y), 136 + 16 * 9);
 }
 
 TEST_F(Units, EmptyFreeListGivesNoSprite)

@@ -1,5 +1,7 @@
 // The routines with loops and table walks against reference 68000 programs written from their
 // descriptions, assembled at their addresses: agreement access by access.
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include "game/orders/attack_test_support.h"
 #include "game/testing/diff_harness.h"
 
@@ -258,13 +260,14 @@ const char* const kRollsShown = R"(
  lea (0xC800).w,%a3
  cmpi.b #1,9(%a3,%d0.w)
  beq.s 2f
- bra.w __piece_start+0xB2E6-0xB328
+ bra.s __piece_start+0xB2E6-0xB328
 2: clr.b (0xCDDB).w
  clr.b (0xD087).w
  clr.b (0xD067).w
  move.b (%a1),(0xD09C).w
+ moveq #0,%d4
  move.b 4(%a6),%d4
- andi.w #0x0F,%d4
+ andi.b #0x0F,%d4
  subq.w #1,%d4
  bmi.w 9f
  lea (0xD100).w,%a6

@@ -1,6 +1,8 @@
 // For every routine: its instructions laid out from its entry reach the addresses its
 // description names (call sites, return addresses, the tables between its instructions, the
 // next routine's entry), with every instruction run by the set-ups given; and its exit contract.
+// Callees are stand-ins throughout: a layout check follows the routine's own instructions, and
+// the stand-ins steer it down each of its paths.
 #include <functional>
 #include <string>
 

@@ -8,6 +8,12 @@ using namespace orders_ram;
 
 // $00BFC6: the unit in hand leaves the map into the first free cargo slot of the first unit on
 // its cell that is not aboard anything; both are marked as having acted.
+//
+// Mend: a boarding without a free cargo slot (a carrier may be offered with more places than its
+// four cargo bytes) or without a carrier on the cell is refused as an order is: the unit stays on
+// its cell, the carrier as it was, and the unit's action is finished. The result the caller sees
+// is bit 4 of the unit's +4 after the call: set, the unit is aboard; clear, refused. Seam: the
+// computer army's boarding actions ($01B37A, $01BB98) are not built yet; they test that bit.
 void unit_board_carrier()
 {
     movea_l(ram(CURRENT_UNIT), 5);
@@ -17,14 +23,14 @@ void unit_board_carrier()
     move_b(ind(5), dn(2));
     move_b(disp(5, unit::COLUMN), dn(1));
     lea(ram(UNIT_RECORDS), 6);
-    // Mend: the search ends after the 256 records (a cell with no carrier leaves the unit as it
-    // was instead of walking off the table).
+    // Mend: the search ends after the 256 records (a cell with no carrier refuses the boarding
+    // instead of walking off the table).
     int searched = 0;
     for (;;) {
         at(0x00BFDA);
         if (searched++ == UNIT_COUNT) {
             m68k_poke8(unit_record_address + unit::STATUS, unit_status);
-            KIT_RTS();
+            KIT_TAIL(0x00C6B0); // unit_action_finish
         }
         cmp_b(ind(6), 2);
         if (!bcc(NE)) {
@@ -60,9 +66,11 @@ void unit_board_carrier()
         }
     }
     at(0x00C04E);
-    // Mend: a full carrier refuses the boarding: the unit stays on the map and the carrier as
-    // it was (the unit would otherwise be off the map and named by no carrier).
+    // Mend: a full carrier refuses the boarding: the unit stays on the map, the carrier as it
+    // was, and the RTS here goes on at the finish (the unit would otherwise be off the map, named
+    // by no carrier, its action unfinished).
     m68k_poke8(unit_record_address + unit::STATUS, unit_status);
     m68k_poke8(carrier_address + unit::STATUS, carrier_status);
-    KIT_RTS();
+    charge(timing::RTS, 2, Flow::jump);
+    KIT_TAIL(0x00C6B0); // unit_action_finish
 }

@@ -1,6 +1,7 @@
 // The command menus: the item mask for a table of units and cells, the window's cursor picture by
 // the number of entries, the menus' choice and cancel, and the undo of a move.
 #include "game/map_screen/map_screen_routines.h"
+#include "game/title/title_routines.h"
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_test_support.h"
 
@@ -67,6 +68,7 @@ TEST_F(CommandMenu, CursorPictureByTheNumberOfEntries)
                                                               {5, 3}, {6, 3}, {200, 3}};
     for (auto [count, entry] : cases) {
         uint32_t tilemap = 0;
+        // stand-in: the case reads which cursor picture's map is unpacked, not the words
         bench.stand_in(0x005C60, [&] { tilemap = m68k_regs.a[0]; });
         m68k_regs.d[0] = count;
         ASSERT_TRUE(bench.call_keeping(0x00A9C2, keeping("d0-d2/a0/a1/a2/a4/a6"))) << count;
@@ -89,6 +91,8 @@ TEST_F(CommandMenu, MenuWithOneEntryOpensAndCloses)
     unit(0, 3, 4, T_TANK, 0x01, 0);
     in_hand(0);
     ASSERT_TRUE(bench.rom().bytes(CURSOR_PICTURES, {4, 2, 0x00, 0x05, 0x00, 0x00}));
+    // stand-ins: the entry count and the pick are the case's choice (the real menu engine runs in
+    // the title's menu tests); the item table is the image's
     bench.stand_in(0x007C4E, [] { m68k_regs.d[0] = 1; });
     bench.stand_in(0x007D64, [] { put_d0(0); });
     bench.ram8(MENU_CURSOR_ACTIVE, 1);
@@ -105,6 +109,7 @@ TEST_F(CommandMenu, ChoiceGoesToTheHandlerAndCancelLeavesTheState)
     for (bool chosen : {true, false}) {
         trace.clear();
         uint32_t table = 0;
+        // stand-ins: the menu's count and pick are the case's; the handler and panel note calls
         bench.stand_in(0x007C4E, [&] { table = m68k_regs.a[0]; m68k_regs.d[0] = 3; });
         bench.stand_in(0x007D64, [chosen] {
             put_d0(chosen ? 1 : 0);
@@ -123,6 +128,58 @@ TEST_F(CommandMenu, ChoiceGoesToTheHandlerAndCancelLeavesTheState)
     }
 }
 
+// Through the real item mask and menu engine: a table of four items shown by bits 1, 2, 5 and 7
+// of the mask gives a plain unit (bit 2) one entry, kind 11 (bits 2 and 5) two and kind 42 with
+// flags 0 and 3 (bits 1, 2, 5 and 7) four; the window takes the cursor picture of that count, the
+// two-entry one for a single entry.
+struct CommandMenuEngine : OrdersBench {
+    void SetUp() override
+    {
+        OrdersBench::SetUp();
+        ASSERT_TRUE(bench.use({register_orders_routines, register_map_screen_routines, register_title_routines}));
+        // stand-ins: the panels, the frame and the window's art (system decompressor) as in the
+        // other cases; the menu engine runs
+        outside(bench, {0x007C4E, 0x007D5E});
+        all_units_free();
+    }
+};
+
+TEST_F(CommandMenuEngine, ThroughTheRealMenuEngine)
+{
+    ASSERT_TRUE(bench.rom().menu(COMMAND_ITEMS, {MenuItem::conditional(0, 1, false, 0x0E0000, 0x00C000),
+                                                 MenuItem::conditional(0, 2, false, 0x0E0010, 0x00C000),
+                                                 MenuItem::conditional(0, 5, false, 0x0E0020, 0x00C000),
+                                                 MenuItem::conditional(0, 7, false, 0x0E0030, 0x00C000)}));
+    for (unsigned k = 0; k < 4; ++k)
+        ASSERT_TRUE(bench.rom().bytes(CURSOR_PICTURES + 6 * k, {uint8_t(10 + k), uint8_t(3 + k), 0x00, 0x05,
+                                                                 0x00, static_cast<uint8_t>(0x10 * k)}));
+    struct Case {
+        uint8_t kind, flags25;
+        uint16_t entries;
+        unsigned picture;
+    } cases[] = {{5, 0x00, 1, 0}, {11, 0x00, 2, 0}, {42, 0x09, 4, 2}};
+    uint16_t t = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(+c.kind);
+        type(t, unit_type_of(c.kind, c.flags25, 0, 1));
+        unit(3, 20, 33, t, 0x03, 0);
+        in_hand(3);
+        set_flags(20, 33, 0);
+        t += 1;
+        uint32_t tilemap = 0;
+        // stand-ins: the case reads which cursor picture's map is unpacked, not its words; the
+        // panel and the frame are whole-screen work; the cancel is the case's pick
+        bench.stand_in(0x005C60, [&] { tilemap = m68k_regs.a[0]; });
+        bench.stand_in(0x007D64, [] { put_d0(0); });
+        ASSERT_TRUE(bench.call(0x00A7CA));
+        unsigned n = 0;
+        while (bench.peek16(0xFFE420 + 14 * n) != 0xFFFF)
+            n += 1;
+        EXPECT_EQ(n, c.entries);
+        EXPECT_EQ(tilemap, 0x00050000u + 0x10 * c.picture);
+    }
+}
+
 TEST_F(CommandMenu, AfterMoveMenuDropsBitSixForSomeKinds)
 {
     for (uint8_t kind = 16; kind <= 34; ++kind) {
@@ -132,6 +189,7 @@ TEST_F(CommandMenu, AfterMoveMenuDropsBitSixForSomeKinds)
         set_flags(3, 4, 0x04); // bit 6 of the mask from the unit's cell
         cursor_at(5, 5);
         uint8_t bits_at_build = 0;
+        // stand-ins: the case reads the item bits menu_build sees; the pick is the case's
         bench.stand_in(0x007C4E, [&] { bits_at_build = m68k_read8(MENU_ITEM_BITS); });
         bench.stand_in(0x007D64, [] { put_d0(1); m68k_regs.a[0] = 0x00C000; });
         ASSERT_TRUE(bench.call(0x00A8BE));
@@ -149,6 +207,7 @@ TEST_F(CommandMenu, AfterMoveMenuOnABoardableCarrierCell)
     for (uint8_t f : {uint8_t(0x43), uint8_t(0x41)}) {
         set_flags(5, 5, f);
         uint32_t table = 0;
+        // stand-ins: the case reads the table menu_build is given; the pick is the case's
         bench.stand_in(0x007C4E, [&] { table = m68k_regs.a[0]; });
         bench.stand_in(0x007D64, [] { put_d0(1); m68k_regs.a[0] = 0x00C000; });
         ASSERT_TRUE(bench.call(0x00A8BE));
@@ -177,6 +236,7 @@ TEST_F(CommandMenu, CancellingAfterAMoveTakesItBack)
     bench.ram8(MOVING_SPRITE_ACTIVE, 9);
     set_flags(5, 6, 0x41);
     cursor_at(5, 6);
+    // stand-ins: the cancel is the case's pick; the redraw and the panel are whole-screen work
     bench.stand_in(0x007D64, [] { put_d0(0); });
     note(0x012DC0, "redraw");
     note(0x00A0EE, "panel");

@@ -18,6 +18,7 @@ struct Construction : OrdersBench {
     {
         ASSERT_TRUE(bench.use({register_orders_routines, register_title_routines, register_map_screen_routines,
                                register_unit_actions_routines}));
+        // stand-in: the cell's site byte is set by each case (its lookup has its own tests)
         outside(bench, {0x00CA00});
         all_units_free();
         type(T_ENGINEER, unit_type_of(20));
@@ -34,6 +35,7 @@ struct Construction : OrdersBench {
                 m68k_regs.a[1] = VALUE;
                 m68k_regs.d[1] = m68k_read8(VALUE);
             });
+        // stand-ins: the refusal messages, the order menu and the finish lead back into the map loop
         note(0x00D130, "no funds");
         note(0x00D122, "not a ruin");
         note(0x00D114, "no step");
@@ -167,6 +169,7 @@ TEST_F(Construction, RepairOfANeighbour)
         bench.ram8(MAP_CELLS + cell(9, 11), c.code);
         at_unit_cell(7);
         bench.ram8(VALUE, 11);
+        // stand-in: the neighbour choice is a menu the player answers; the case picks
         bench.stand_in(0x00C51A, [] {
             put_d0(1);
             m68k_regs.d[1] = 11;
@@ -180,6 +183,7 @@ TEST_F(Construction, RepairOfANeighbour)
     }
     // A cancelled choice reopens the order menu.
     trace.clear();
+    // stand-in: the case cancels the neighbour choice
     bench.stand_in(0x00C51A, [] { put_d0(0); });
     ASSERT_TRUE(bench.call(0x00BD72));
     EXPECT_EQ(joined(), "order menu");
@@ -250,6 +254,7 @@ TEST_F(Construction, RaisingTheSiteTwoAtATime)
         bench.ram8(VALUE, c.value);
         bench.ram8(unit_record(0) + unit::EXPERIENCE, c.experience);
         std::vector<int> shown;
+        // stand-ins: the panel redraw notes the value shown; the experience cap answers as the case says
         bench.stand_in(0x009A52, [&] { shown.push_back(m68k_read8(VALUE)); });
         bench.stand_in(0x00DFF8, [] {
             uint32_t u = m68k_regs.a[2];
@@ -290,6 +295,7 @@ TEST_F(Construction, ReinforcementMenu)
         bench.ram8(unit_record(0) + unit::STATUS, 3);
         bench.ram8(unit_record(0) + unit::EXPERIENCE, 0);
         uint32_t tilemap = 0;
+        // stand-ins: the case reads which map is unpacked; the menu pick is the case's
         bench.stand_in(0x005C60, [&] { tilemap = m68k_regs.a[0]; });
         bool chosen = c.chosen;
         bench.stand_in(0x007D64, [chosen] {
@@ -351,6 +357,7 @@ TEST_F(Construction, ComputerArmyConstructionByKind)
 TEST_F(Construction, StepEntryPrintsCostAndValue)
 {
     std::vector<std::pair<uint32_t, uint32_t>> printed;
+    // stand-in: the number printer notes what is printed where
     bench.stand_in(0x008338, [&] { printed.push_back({m68k_regs.d[1], m68k_regs.a[1]}); m68k_regs.a[1] += 4; });
     bench.ram16(WORK_LIST + 4, 30);
     bench.ram16(WORK_LIST + 6, 115);
@@ -381,6 +388,7 @@ TEST_F(ConstructionSites, RepairSetsTheRepairedSitesOwnValue)
     bench.ram32(army_record(2) + army::FUNDS, 300);
     bench.ram_fill(SITE_VALUES, 4, 11);
     bench.ram8(SPARE_VALUE, 11);
+    // stand-in: the neighbour choice is a menu the player answers; the case picks
     bench.stand_in(0x00C51A, [] {
         put_d0(1);
         m68k_regs.d[1] = 11;

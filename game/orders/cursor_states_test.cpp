@@ -31,6 +31,7 @@ struct CursorStates : OrdersBench {
     size_t pressed = 0;
     void scripted_pads()
     {
+        // stand-in: the frame step feeds the scripted presses (the real one waits for a V-blank)
         bench.stand_in(0x01405A, [this] {
             uint8_t p = pressed < presses.size() ? presses[pressed] : 0x40;
             pressed += 1;
@@ -69,6 +70,7 @@ TEST_F(CursorStates, BranchTablesReachEachHandler)
 
 TEST_F(CursorStates, ResumeEndsTheActionOfAUnitThatHasActed)
 {
+    // stand-ins: the finish and the command menu are where the dispatch goes; the case checks which
     note(0x00C6AC, "finish");
     note(0x00A7CA, "menu");
     unit(0, 3, 4, T_TANK, 0x81, 0);
@@ -80,6 +82,7 @@ TEST_F(CursorStates, ResumeEndsTheActionOfAUnitThatHasActed)
 TEST_F(CursorStates, NextUnitPromptWalksTheArmyWithScriptedPads)
 {
     scripted_pads();
+    // stand-ins: the view move and the home view note which unit is shown
     note(0x009090, "show", [this] { trace.back() += " " + std::to_string((m68k_regs.a[0] - UNIT_RECORDS) / 24); });
     note(0x008FB2, "home");
     army(0, 0, 0, 6);
@@ -113,6 +116,7 @@ TEST_F(CursorStates, NextUnitPromptWalksTheArmyWithScriptedPads)
 TEST_F(CursorStates, NextUnitPromptTextFollowsTheButtonLayout)
 {
     uint32_t text = 0;
+    // stand-in: the prompt printer notes the text chosen
     bench.stand_in(0x00D1F4, [&] { text = m68k_regs.a[0]; });
     answer_button(0);
     for (uint8_t layout : {uint8_t(0), uint8_t(3)}) {
@@ -150,6 +154,7 @@ TEST_F(CursorStates, TakingAUnitInHand)
         current_army(0);
         bench.ram8(INSPECT_OTHERS, c.inspect);
         cursor_at(c.found ? 4 : 5, 4);
+        // stand-ins: the screens and menus the button leads to note that they are reached
         note(0x00F708, "list");
         note(0x00CA90, "load");
         note(0x00A7CA, "menu");
@@ -191,6 +196,7 @@ TEST_F(CursorStates, ConfirmingAMoveDestination)
         cursor_at(6, 7);
         bench.ram8(STOPPED_SHORT, c.stopped);
         int32_t result = c.result;
+        // stand-ins: the move's result is the case's; the menu after it notes the call
         note(0x00AB34, "move", [this, result] {
             EXPECT_EQ(d(1) & 0xFF, 7u);
             EXPECT_EQ(d(2) & 0xFF, 6u);
@@ -219,6 +225,7 @@ TEST_F(CursorStates, CancelsRestoreTheFogAndReopenTheirMenu)
         unit(0, 3, 4, T_TANK, 0x01, 0);
         in_hand(0);
         bench.ram8(CURSOR_STATE, 2);
+        // stand-ins: the redraws and the screens the cancel leads to note that they are reached
         note(0x0126E4, "fog");
         note(0x012DC0, "redraw");
         note(0x009090, "view", [this] { EXPECT_EQ(a(0), unit_record(0)); });
@@ -257,6 +264,7 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
     cursor_at(10, 10); // the tank's cell unless a press says so
     std::vector<uint32_t> menu_answers = {0x00AADA, 0, 0};
     size_t menu_runs = 0;
+    // stand-in: the menu picks are the case's
     bench.stand_in(0x007D64, [&] {
         uint32_t h = menu_runs < menu_answers.size() ? menu_answers[menu_runs] : 0;
         menu_runs += 1;
@@ -264,6 +272,7 @@ TEST_F(CursorStates, ScriptedTurnThroughTheCommandLoop)
         put_d0(h ? 1 : 0);
         m68k_regs.a[0] = h;
     });
+    // stand-ins: the reach fills a row the case knows; the redraws, the screens and the panel note calls
     note(0x0193E2, "reach", [this] {
         EXPECT_EQ(m68k_read8(CURSOR_STATE), 1);
         reach_row(bench);

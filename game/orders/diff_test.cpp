@@ -2,6 +2,8 @@
 // at their addresses: agreement access by access along the same paths as the layout checks (the
 // branch tables' computed jumps, the next-unit search, the path trace and the move's walks, the
 // step list, the boarding's record walk).
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include <memory>
 
 #include "game/orders/orders_scenarios.h"

@@ -1,5 +1,7 @@
 // Layout checks: the instructions of the order routines, run along their paths, fill the
 // addresses from each entry to the next routine's, with each call at its site.
+// Callees are stand-ins throughout: a layout check follows the routine's own instructions, and
+// the stand-ins steer it down each of its paths.
 #include "game/kit/layout.h"
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_test_support.h"

@@ -4,6 +4,8 @@
 #include "game/orders/orders_routines.h"
 #include "runtime/cpu/bus_access.h"
 
+#include <bitset>
+
 using namespace kit;
 using namespace orders_ram;
 
@@ -50,6 +52,7 @@ void move_path_trace()
 {
     lea(absl(PATH_STEPS), 2);
     int entries = 0;
+    std::bitset<0x10000> on_path; // the cells written, by index
     for (;;) {
         at(0x00AD98);
         move_b(dn(1), postinc(2));
@@ -67,10 +70,11 @@ void move_path_trace()
         tst_b(dn(4));
         if (bcc(EQ))
             break;
+        on_path.set(d_w(0));
         sub_b(dn(3), dn(4));
-        // Mend: a cost of 0 (no decrease) or a list of the most steps a reach allows ends the
-        // trace here; either would otherwise let two cells lead back to each other for ever.
-        if (d_b(3) == 0 || entries >= PATH_MOST_STEPS)
+        // Mend: the list ends at the most steps a reach allows (costs that wrap the points could
+        // otherwise run it past $FFCFFF).
+        if (entries >= PATH_MOST_STEPS)
             break;
         lea(absl(NEIGHBOUR_OFFSETS), 6);
         btst(imm(0), dn(1));
@@ -100,7 +104,9 @@ void move_path_trace()
                 break;
             }
         } while (at(0x00ADF6), dbf(7));
-        if (!found)
+        // Mend: a predecessor already on the path (cells of cost 0 leading back to each other)
+        // ends the trace at the cell last written instead of looping.
+        if (!found || on_path.test(d_w(5)))
             break;
         at(0x00ADFC);
         move_w(dn(5), dn(0));

@@ -42,6 +42,8 @@ TEST_F(Moves, RangeTakesTheSmallerOfAllowanceAndSupply)
         trace.clear();
         bench.ram8(unit_record(0) + unit::SUPPLY, supply);
         bench.ram16(REACH_POINTS, 0xFFFF);
+        // stand-ins: the view move, the reach and the redraw are whole-screen work; the case
+        // checks the parameters they are given
         note(0x00909C, "view", [this] {
             EXPECT_EQ(d(1) & 0xFF, 10u);
             EXPECT_EQ(d(2) & 0xFF, 10u);
@@ -108,18 +110,29 @@ TEST_F(Moves, TraceTakesTheFirstMatchInTheParitySetAndSkipsZones)
     EXPECT_EQ(d(4) & 0xFF, 2u);
 }
 
-TEST_F(Moves, TraceEndsOnAZeroCostAndOnTheLongestList)
+TEST_F(Moves, TraceThroughCellsOfCostZero)
 {
-    // Mend: two cells of cost 0 at the same points would lead back to each other for ever.
+    // One cell of cost 0, (10, 12), at the points of its predecessor (10, 11): the trace passes
+    // it and reaches the start.
     bench.ram8(COST_MAP + cell(10, 12), 0);
-    bench.ram8(COST_MAP + cell(10, 11), 0);
-    bench.ram8(SPENT_MAP + cell(10, 11), 4);
-    m68k_regs.d[1] = 12;
+    bench.ram8(SPENT_MAP + cell(10, 12), 2);
+    bench.ram8(SPENT_MAP + cell(10, 13), 4);
+    m68k_regs.d[1] = 13;
     m68k_regs.d[2] = 10;
     ASSERT_TRUE(bench.call(0x00AD92));
-    EXPECT_EQ(steps(), (Steps{{12, 10}}));
-    // Mend: costs of 128 make 10 and 138 each the other's predecessor (the points wrap); the
-    // list stops at its 255 entries, inside $FFCE00-$FFCFFF.
+    EXPECT_EQ(steps(), (Steps{{13, 10}, {12, 10}, {11, 10}, {10, 10}}));
+    EXPECT_EQ(d(4) & 0xFF, 0u);
+    // Mend: two cells of cost 0 at the same points, (10, 11) and (10, 12), each the other's
+    // predecessor: the trace stops at the second instead of running back and forth.
+    bench.ram8(COST_MAP + cell(10, 11), 0);
+    bench.ram8(SPENT_MAP + cell(10, 11), 4);
+    bench.ram8(SPENT_MAP + cell(10, 12), 4);
+    bench.ram8(SPENT_MAP + cell(10, 13), 6);
+    m68k_regs.d[1] = 13;
+    m68k_regs.d[2] = 10;
+    ASSERT_TRUE(bench.call(0x00AD92));
+    EXPECT_EQ(steps(), (Steps{{13, 10}, {12, 10}, {11, 10}}));
+    // The same when the costs wrap the points: 10 and 138 at cost 128 lead to each other.
     bench.ram8(COST_MAP + cell(10, 12), 128);
     bench.ram8(COST_MAP + cell(10, 11), 128);
     bench.ram8(SPENT_MAP + cell(10, 12), 10);
@@ -127,7 +140,7 @@ TEST_F(Moves, TraceEndsOnAZeroCostAndOnTheLongestList)
     m68k_regs.d[1] = 12;
     m68k_regs.d[2] = 10;
     ASSERT_TRUE(bench.call(0x00AD92));
-    EXPECT_EQ(a(2), PATH_STEPS + 2 * PATH_MOST_STEPS);
+    EXPECT_EQ(steps(), (Steps{{12, 10}, {11, 10}}));
 }
 
 TEST_F(Moves, TraceReadsNoNeighbourOffTheMap)
@@ -179,9 +192,10 @@ TEST_F(Moves, MoveAlongThePath)
         bench.ram8(CPU_TURN_DISPLAY, c.display);
         unit(8, 11, 12, T_TANK, 0x02, 1); // next to both (10, 12) and (10, 13)
         bench.ram8(unit_record(8) + unit::FLAGS, 0x80);
-        bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; }); // combat: not built yet
-        // The frame step, the message, the view and the sight stay stand-ins that note the cells
-        // passed; the encounter's combat is not built yet.
+        // stand-ins: the engaging unit's weapon value is the case's choice (the evaluation has its
+        // own tests with the combat scenes); the frame step, the message, the view and the sight
+        // note the cells passed; the encounter's combat is a whole scene.
+        bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; });
         int slides = 0, messages = 0, encounters = 0;
         bool hidden_while_sliding = false;
         bench.stand_in(0x01405A, [&] {
@@ -233,6 +247,7 @@ TEST_F(Moves, StartInAZoneStaysAndEngages)
     bench.ram8(CPU_TURN_DISPLAY, 1);
     unit(8, 11, 10, T_TANK, 0x02, 1);
     bench.ram8(unit_record(8) + unit::FLAGS, 0x80);
+    // stand-ins: the weapon value is the case's choice; the combat that starts is a whole scene
     bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; });
     int encounters = 0;
     bench.stand_in(0x00DA28, [&] { encounters += 1; });
@@ -287,7 +302,7 @@ TEST_F(Moves, EncounterPicksTheAbleNeighbourOfHighestValue)
     for (unsigned s : {8u, 9u, 10u, 11u, 12u, 1u})
         bench.ram8(unit_record(s) + unit::FLAGS, 0x80);
     unit(13, 10, 12, T_TANK, 0x02, 1); // visible
-    // The weapon values stay a stand-in: the combat evaluation is not built yet.
+    // stand-in: each unit's weapon value is the case's choice, to show the pick by value.
     bench.stand_in(0x00DD7E, [] {
         uint32_t u = m68k_regs.a[5];
         m68k_regs.d[1] = u == unit_record(8) ? 3 : u == unit_record(9) ? 7 : u == unit_record(10) ? 7 : 9;
@@ -312,6 +327,7 @@ TEST_F(Moves, AnEncounterZoneWithNoEngagingUnitStartsNoCombat)
         unit(1, 11, 13, T_TANK, 0x02, 0);
         bench.ram8(unit_record(1) + unit::FLAGS, 0x80);
         bench.ram32(ENGAGING_UNIT, unit_record(40));
+        // stand-ins: distance and weapon value are the case's choice; combat and message note calls
         bench.stand_in(0x00F52A, [] { m68k_regs.d[1] = 1; });
         bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 4; });
         bench.record_calls(0x00DA28);

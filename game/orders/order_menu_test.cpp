@@ -41,6 +41,7 @@ struct OrderMenu : OrdersBench {
         bench.ram8(army_record(1) + army::COUNTRY, country);
         bench.ram8(MAP_CELLS + cell(7, 9), static_cast<uint8_t>(0x80 | code)); // bit 7 is not the code
         uint8_t bits = 0;
+        // stand-ins: the case reads the item bits the menu is built with; the pick is the case's
         bench.stand_in(0x007C4E, [&] { bits = m68k_read8(MENU_ITEM_BITS); });
         bench.stand_in(0x007D64, [] { put_d0(0); });
         note(0x00A638, "resume");
@@ -83,6 +84,7 @@ TEST_F(OrderMenu, NoUsableEquipmentRefuses)
         unit(0, 7, 9, engineer ? T_ENGINEER : T_TANK, 0x03, 1, 20);
         bench.ram8(unit_record(0) + unit::AMMO + 3, 0);
         in_hand(0);
+        // stand-ins: the refusal message and the menu note calls; the menu is a screen the player answers
         note(0x00D106, "refused");
         note(0x007C4E, "menu");
         ASSERT_TRUE(bench.call(0x00B88C));
@@ -92,6 +94,7 @@ TEST_F(OrderMenu, NoUsableEquipmentRefuses)
 
 TEST_F(OrderMenu, ChosenItemGetsTheUnitsCell)
 {
+    // stand-in: the menu pick is the case's
     bench.stand_in(0x007D64, [] {
         put_d0(1);
         m68k_regs.a[0] = 0x00C000;
@@ -117,6 +120,7 @@ TEST_F(OrderMenu, PriceLineOfTheEntryUnderTheCursor)
     ASSERT_TRUE(bench.rom().words(CONSTRUCTION_COSTS, {400, 100, 150, 100, 300, 100, 500, 0}));
     for (bool under : {false, true}) {
         std::vector<uint32_t> numbers;
+        // stand-ins: the number and text printers note what is printed
         bench.stand_in(0x0083AC, [&] {
             numbers.push_back(m68k_regs.d[1]);
             EXPECT_EQ(m68k_regs.d[3], 2u);
@@ -161,6 +165,7 @@ TEST_F(OrderMenu, RepairChoiceCancelReopensTheMenu)
 {
     for (bool cancel : {true, false}) {
         trace.clear();
+        // stand-in: the neighbour choice is a menu the player answers; the case picks
         bench.stand_in(0x00C51A, [cancel] {
             put_d0(cancel ? 0 : 1);
             m68k_regs.d[1] = 4;
@@ -184,8 +189,13 @@ struct Boarding : OrdersBench {
         all_units_free();
         army(0, 0, 10, 8);
         current_army(0);
-        note(0x00C6B0, "finish");
+        // stand-in: the finish redraws the map and waits a frame; it notes the boarding unit's
+        // status as the finish finds it
+        note(0x00C6B0, "finish", [this] {
+            finish_saw = bench.peek8((bench.peek32(CURRENT_UNIT) & 0xFFFFFF) + unit::STATUS);
+        });
     }
+    uint8_t finish_saw = 0;
     void cargo(unsigned slot, std::array<uint8_t, 4> bytes)
     {
         for (uint32_t k = 0; k < 4; ++k)
@@ -226,7 +236,8 @@ TEST_F(Boarding, FirstFreeSlotTakesTheIndex)
 
 TEST_F(Boarding, FullCarrierRefusesTheBoarding)
 {
-    // Mend: all four slots taken: the unit stays on the map and the carrier as it was.
+    // Mend: all four slots taken: the unit stays on the map, the carrier as it was, and the
+    // action is finished.
     unit(11, 6, 6, T_CARRIER, 0x21, 0);
     cargo(11, {1, 2, 3, 4});
     unit(15, 6, 6, T_TANK, 0x02, 0);
@@ -235,17 +246,49 @@ TEST_F(Boarding, FullCarrierRefusesTheBoarding)
     EXPECT_EQ(bench.peek8(unit_record(15) + unit::STATUS), 0x02);
     EXPECT_EQ(bench.peek8(unit_record(11) + unit::STATUS), 0x21);
     EXPECT_EQ(cargo_of(11), (std::array<uint8_t, 4>{1, 2, 3, 4}));
-    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(joined(), "finish");
+    EXPECT_EQ(finish_saw, 0x02);
 }
 
 TEST_F(Boarding, NoCarrierOnTheCellEndsAfterTheTable)
 {
-    // Mend: the search stops after the 256 records; the unit stays as it was.
+    // Mend: the search stops after the 256 records; the unit stays on its cell and its action
+    // is finished.
     unit(15, 6, 6, T_TANK, 0x02, 0);
     in_hand(15);
     ASSERT_TRUE(bench.call(0x00BFC6));
     EXPECT_EQ(bench.peek8(unit_record(15) + unit::STATUS), 0x02);
-    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(joined(), "finish");
+}
+
+// A bench caller in place of the computer army's boarding actions (not built yet): it calls the
+// boarding and reads its result, bit 4 of the unit's +4, into D0.b ($FF aboard, 0 refused).
+TEST_F(Boarding, ACallerSeesWhetherTheUnitWentAboard)
+{
+    constexpr uint32_t CALLER = 0x03F000;
+    bench.stand_in(CALLER, [] {
+        using namespace kit;
+        KIT_CALL(CALLER, jsr(EA_ABSL), 0x00BFC6);
+        movea_l(absw(0xCD0C), 0);
+        btst(imm(4), disp(0, 4));
+        scc(NE, dn(0));
+    });
+    struct Case {
+        std::array<uint8_t, 4> cargo;
+        uint8_t result, unit_status;
+    };
+    for (Case c : {Case{{1, 2, 3, 0x84}, 0xFF, 0x12}, Case{{1, 2, 3, 4}, 0x00, 0x02}}) {
+        trace.clear();
+        unit(11, 6, 6, T_CARRIER, 0x01, 0);
+        cargo(11, c.cargo);
+        unit(15, 6, 6, T_TANK, 0x02, 0);
+        in_hand(15);
+        m68k_regs.d[0] = 0x55;
+        ASSERT_TRUE(bench.call(CALLER));
+        EXPECT_EQ(d(0) & 0xFF, c.result);
+        EXPECT_EQ(bench.peek8(unit_record(15) + unit::STATUS), c.unit_status);
+        EXPECT_EQ(joined(), "finish");
+    }
 }
 
 TEST_F(Boarding, ResultRoutines)

@@ -168,6 +168,16 @@ std::vector<PathRun> move_runs()
                                 m68k_regs.d[1] = column;
                                 m68k_regs.d[2] = 10;
                             }});
+    // Through one cell of cost 0 at its predecessor's points.
+    runs.push_back({"trace", 0x00AD92, [](GuestBench& b) {
+                        ground(b);
+                        reach_row(b);
+                        b.ram8(COST_MAP + 10 * 64 + 12, 0);
+                        b.ram8(SPENT_MAP + 10 * 64 + 12, 2);
+                        b.ram8(SPENT_MAP + 10 * 64 + 13, 4);
+                        m68k_regs.d[1] = 13;
+                        m68k_regs.d[2] = 10;
+                    }});
     // The move: to a free cell, short of a taken one, into a zone with an encounter, with and
     // without the slide, for a unit that carries units.
     for (int c = 0; c < 6; ++c)

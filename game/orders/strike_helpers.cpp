@@ -92,19 +92,21 @@ void strike_rolls_shown()
             cmpi_b(army::CONTROL_PLAYER, index(3, army::CONTROL, xd_w(0)));
             if (bcc(EQ))
                 goto shown;
-            bra_w();
+            bra();
         }
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(STRIKE_ROLLS_QUICK);
     }
 shown:
-    at(0x00B356);
+    at(0x00B354);
     clr_b(ram(DISPLAY_MODE));
     clr_b(ram(SIDE1_FIELD7));
     clr_b(ram(SIDE0_FIELD7));
     move_b(ind(1), ram(SIDE1_CONDITION));
+    // The strength in all 32 bits of D4.
+    moveq(0, 4);
     move_b(disp(6, unit::STATUS), dn(4));
-    andi_w(unit::STATUS_STRENGTH, dn(4));
+    andi_b(unit::STATUS_STRENGTH, dn(4));
     subq_w(1, dn(4));
     if (bcc_w(MI))
         goto done;

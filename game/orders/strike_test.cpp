@@ -299,13 +299,19 @@ TEST_F(Rolls, QuickRollsWithFixedSeedsFollowTheGenerator)
 
 TEST_F(Rolls, ConditionsStopAtZero)
 {
-    for (uint8_t start : {uint8_t(10), uint8_t(20), uint8_t(21)}) {
-        weapon_record(1, 1, 32, 1, 0);
-        unit(0, 10, 10, 1, 1, 0);
-        bench.ram8(SPARE_CONDITION, start);
-        roll_inputs(100);
-        ASSERT_TRUE(bench.call(0x00B2E6));
-        EXPECT_EQ(bench.peek8(SPARE_CONDITION), start == 21 ? 1 : 0) << int(start);
+    // Only a borrow floors the byte: from 148 or 250 a hit leaves 128 or 230, on either path.
+    struct Case {
+        uint8_t start, after;
+    };
+    for (Case c : {Case{10, 0}, Case{20, 0}, Case{21, 1}, Case{148, 128}, Case{250, 230}}) {
+        for (uint32_t entry : {0x00B2E6u, 0x00B328u}) {
+            weapon_record(1, 1, 32, 1, 0);
+            unit(0, 10, 10, 1, 1, 0);
+            bench.ram8(SPARE_CONDITION, c.start);
+            roll_inputs(100);
+            ASSERT_TRUE(bench.call(entry));
+            EXPECT_EQ(bench.peek8(SPARE_CONDITION), c.after) << int(c.start) << " " << std::hex << entry;
+        }
     }
 }
 
@@ -377,10 +383,13 @@ TEST_F(Rolls, NoShotsOrNoStrengthMakeNoRoll)
         for (uint32_t entry : {0x00B2E6u, 0x00B328u}) {
             roll_inputs(100, 8);
             bench.ram8(SPARE_CONDITION, 50);
+            m68k_regs.d[4] = 0x12345678;
             ASSERT_TRUE(bench.call(entry));
             EXPECT_EQ(bench.peek32(0xFF0020), 0x12345678u) << "no roll";
             EXPECT_EQ(bench.peek8(SPARE_CONDITION), 50);
         }
+        // The shown path leaves the strength less one in all of D4.
+        EXPECT_EQ(m68k_regs.d[4], strength == 0 ? 0x0000FFFFu : strength - 1u);
         // The shown path clears the objects only when there is a strength point.
         EXPECT_EQ(bench.peek8(0xFFD100 + 47), strength == 0 ? 0x77 : 0);
     }

@@ -104,6 +104,21 @@ TEST_F(TilemapDecomp, WorkedExample)
     EXPECT_EQ(a0, STREAM + 12);
 }
 
+// The three inline commands of count 0 (1000000, 1010000 and 1100000: the first is exactly $40,
+// the edge of the command-length test), each with a 4-bit value, then the end command.
+TEST_F(TilemapDecomp, InlineCommandsOfCountZeroAreSevenBitsLong)
+{
+    std::string bits = std::string("1000000") + "0101" + "1010000" + "1010" + "1100000" + "0011" + "1111111";
+    std::vector<uint8_t> stream = {0x04, 0x00, 0x00, 0x10, 0x00, 0x00};
+    while (bits.size() % 8)
+        bits += '0';
+    for (size_t i = 0; i < bits.size(); i += 8)
+        stream.push_back(static_cast<uint8_t>(std::stoi(bits.substr(i, 8), nullptr, 2)));
+    ASSERT_TRUE(bench.rom().bytes(STREAM, stream));
+    uint32_t a0 = 0;
+    EXPECT_EQ(decode(STREAM, 0x2000, 3, &a0), (std::vector<uint16_t>{0x2005, 0x200A, 0x2003}));
+}
+
 TEST_F(TilemapDecomp, EndCommandFirstWritesNothing)
 {
     ASSERT_TRUE(bench.rom().bytes(STREAM, {0x04, 0x00, 0x00, 0x10, 0x00, 0x00, 0xFE, 0x00}));

@@ -1,5 +1,7 @@
 // The title routines against reference 68000 programs written from their descriptions,
 // assembled at their addresses: agreement access by access, and the named addresses fitted.
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include <memory>
 #include <random>
 #include <utility>

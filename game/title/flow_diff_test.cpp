@@ -3,6 +3,8 @@
 // start of the map, the set-up screen, the map list, the sequence screen and continuing a saved
 // campaign, their menus run through the menu engine's reference with scripted pads; agreement
 // access by access, cycle by cycle.
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include <memory>
 #include <utility>
 #include <vector>

@@ -1,6 +1,8 @@
 // Layouts of title routines: over runs that take every path, the kit's instruction lengths
 // summed from each entry reach the call sites, return addresses, tables and next entries the
 // routines' descriptions give.
+// Callees are stand-ins throughout: a layout check follows the routine's own instructions, and
+// the stand-ins steer it down each of its paths.
 #include <algorithm>
 #include <functional>
 #include <iterator>

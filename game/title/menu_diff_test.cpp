@@ -1,6 +1,8 @@
 // The menu engine and the translation's string remap against reference 68000 programs written
 // from their descriptions, assembled at their addresses: agreement access by access, cycle by
 // cycle, with the named addresses fitted.
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include <memory>
 #include <utility>
 #include <vector>

@@ -1,6 +1,8 @@
 // Scenario initialisation and unit placement against reference 68000 programs written from
 // their descriptions, assembled at their addresses: agreement access by access over armies of
 // every kind, placement streams and map bounds.
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include "game/testing/diff_harness.h"
 #include "game/testing/image_records.h"
 #include "game/title/scenario_test_support.h"

@@ -1,5 +1,7 @@
 // Layouts of the scenario routines: over runs that take every path, the kit's instruction lengths
 // summed from each entry reach the next entries the routines' descriptions give.
+// Callees are stand-ins throughout: a layout check follows the routine's own instructions, and
+// the stand-ins steer it down each of its paths.
 #include <functional>
 #include <set>
 #include <tuple>

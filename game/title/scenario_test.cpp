@@ -39,6 +39,7 @@ Scenario record_for_map()
     s.armies[2] = {0, 6, 20, 2, 11, 12, 0x1234, 0x30, 0};
     for (int a = 3; a < 8; ++a)
         s.armies[a] = {static_cast<uint8_t>(a), static_cast<uint8_t>(a), 1, 0x80, 0, 0, 0, 0, 0};
+    s.armies[6].country = 0x7F;
     return s;
 }
 
@@ -157,6 +158,12 @@ TEST_F(Scenarios, NewCampaignLoadsMapZeroAndStartsPlay)
         EXPECT_EQ(bench.peek8(army(a) + 15), w.country);
         for (uint32_t i = 0; i < 8; ++i)
             EXPECT_EQ(bench.peek8(army(a) + 16 + i), 'A' + w.name * 9 + i);
+    }
+    // The clamp of +10 over the countries of armies 4-7: 4, 5, $7F and 7 give 4, 5, 6 and 6.
+    const uint8_t countries[] = {4, 5, 0x7F, 7}, clamped[] = {4, 5, 6, 6};
+    for (int a = 4; a < 8; ++a) {
+        EXPECT_EQ(bench.peek8(army(a) + 15), countries[a - 4]) << a;
+        EXPECT_EQ(bench.peek8(army(a) + 10), clamped[a - 4]) << a;
     }
 
     // Units: army 0's two from the list, army 2's one; every other slot free and zero.
@@ -300,6 +307,8 @@ TEST_F(Scenarios, CarryOverDayByDay)
         ASSERT_TRUE(bench.rom().scenario(9, s));
         int sites = 0, refits = 0;
         std::vector<uint32_t> refitted;
+        // stand-ins: the site income and the refits answer as the case sets, to show how the start of a
+        // campaign uses them
         bench.stand_in(0x00F6BC, [&] { m68k_regs.d[0] = ++sites == 1 ? 50 : 70; });
         bench.stand_in(0x008CDC, [&] { // one day on, 30-day months but 31 in December
             uint8_t y = bench.peek8(0xFFCC14), m = bench.peek8(0xFFCC15), d = bench.peek8(0xFFCC16);

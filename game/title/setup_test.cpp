@@ -35,6 +35,9 @@ struct Setup : TitleBench {
         TitleBench::SetUp();
         ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_sysprog_routines}));
         for (uint32_t a : {0x008284u, 0x0081FEu, 0x005B1Eu, 0x00829Au, 0x007C4Eu, 0x008596u, 0x005AC6u, 0x00698Eu})
+            // stand-ins: the screen's art, palette and map loads, the menu build and the frame are whole-screen
+            // work the cases only log; the menu runs give the scripted choices; the map start and the scenario
+            // loads lead into play and are checked by their own tests
             bench.stand_in(a, [this, a] { log.push_back(hex_text(a, 6)); });
         // The menu run: the scripted choice in A0, D0 and the flags; the sequence match byte.
         bench.stand_in(0x007D6A, [this] {

@@ -30,6 +30,8 @@ struct Flow : TitleBench {
     {
         TitleBench::SetUp();
         ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_sysprog_routines}));
+        // stand-ins: the frame step feeds the scripted pads; the screens, the font upload, the printers
+        // and the sounds the flow starts are noted; menu runs give the scripted picks
         bench.stand_in(0x01405A, [this] {
             uint8_t before = bench.peek8(0xFF0140);
             uint8_t held = frames < static_cast<int>(held_script.size()) ? held_script[frames] : 0x10;

@@ -36,6 +36,8 @@ struct Cargo : UnitBench {
         bench.ram8(BOUND_ROW_MIN, 1);
         bench.ram8(BOUND_COLUMN_MAX, 40);
         bench.ram8(BOUND_ROW_MAX, 30);
+        // stand-ins: the frame step feeds the scripted pads; the sounds and messages are noted; the terrain
+        // and the units on cells answer as each case sets them
         bench.stand_in(0x01405A, [this] {
             auto p = frame < pads.size() ? pads[frame] : std::pair<uint8_t, uint8_t>{0, 0};
             m68k_write8(PAD1_HELD, p.first);
@@ -89,6 +91,17 @@ struct Cargo : UnitBench {
         // continuations: the cursor state dispatch and command menu run the map loop; $00D3BC is not built yet
         for (uint32_t c : {0x00A638u, 0x00C6ACu, 0x00D3BCu, 0x00A7CAu, 0x00B000u})
             bench.continuation(c);
+    }
+    // Type `index`: a carrier of boarding column 2 with a cargo weapon (kind $84) in slot 1.
+    void crane_carrier(unsigned index)
+    {
+        UnitType carrier;
+        carrier.weapons = {0, 1, 0, 0};
+        carrier.boarding_column = 2;
+        type(index, carrier);
+        Weapon crane;
+        crane.kind = WEAPON_KIND_CARGO;
+        weapon(1, crane);
     }
     uint32_t occupied = 0xFFFF;
     int value_override = -1; // the terrain value of every cell when not negative
@@ -226,6 +239,38 @@ TEST_F(Cargo, RefusalsBeforeTheListAndAfterTheCell)
     }
 }
 
+// A carrier with a loaded weapon of kind $84 is refused from weather 2 up; an empty one is not.
+TEST_F(Cargo, ALoadedCargoWeaponIsRefusedFromWeatherTwo)
+{
+    crane_carrier(5);
+    struct Case {
+        uint8_t weather, load;
+        bool refused;
+    } cases[] = {{1, 3, false}, {2, 3, true}, {3, 3, true}, {2, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.weather) << " " << int(c.load));
+        messages.clear();
+        menu_runs = 0;
+        menu_choices.clear();
+        size_t before = bench.continued().size();
+        bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(5));
+        bench.ram16(unit_record(0) + unit::TYPE, 5);
+        ammo(0, {0, c.load, 0, 0});
+        bench.ram8(WEATHER_SHOWN, c.weather);
+        bench.ram8(unit_record(0) + unit::STATUS, 0x23);
+        bench.call(0x00C092);
+        ASSERT_EQ(bench.continued().size(), before + 1);
+        EXPECT_EQ(bench.continued().back(), "continued at $00A638");
+        if (c.refused) {
+            EXPECT_EQ(messages, std::vector<uint32_t>{0x0EF9BE});
+            EXPECT_EQ(menu_runs, 0u);
+        } else {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(menu_runs, 1u) << "the list opened";
+        }
+    }
+}
+
 TEST_F(Cargo, ACellIsRefusedForItsTerrainOrTheUnitsCost)
 {
     struct Case {
@@ -238,13 +283,6 @@ TEST_F(Cargo, ACellIsRefusedForItsTerrainOrTheUnitsCost)
         {10, 0, 1, 9, true},  {11, 0, 1, 9, true},  {9, 0, 0, 9, false}, {12, 0, 1, 9, false},
         {9, 3, 0, 9, true},   {9, 3, 1, 9, false},  {9, 0, 1, 11, true},
     };
-    UnitType carrier;
-    carrier.weapons = {0, 1, 0, 0};
-    carrier.boarding_column = 2;
-    type(3, carrier);
-    Weapon crane;
-    crane.kind = WEAPON_KIND_CARGO;
-    weapon(1, crane);
     in_hand(0, 3);
     bench.ram16(unit_record(0) + unit::TYPE, 3);
     for (const Case& c : cases) {
@@ -252,12 +290,11 @@ TEST_F(Cargo, ACellIsRefusedForItsTerrainOrTheUnitsCost)
         value_override = c.value;
         bench.rom().clear();
         ASSERT_TRUE(bench.rom().bytes(NEIGHBOURS_EVEN, neighbour_tables()));
-        type(3, carrier);
+        crane_carrier(3);
         UnitType jeep;
         jeep.movement_class = 3;
         type(2, jeep);
         weapon(0, Weapon{});
-        weapon(1, crane);
         ASSERT_TRUE(bench.rom().be8(MOVE_COST_ROWS + 60 * 3 + 11, 0xFF));
         ASSERT_TRUE(bench.rom().pattern(CELL_ACTION_TABLE, 6 * 16, [](uint32_t i) { return i % 6 == 2 ? 1 : 0; }));
         ASSERT_TRUE(bench.rom().be8(SET_DOWN_TABLE + static_cast<uint32_t>(c.value), c.set_down));

@@ -19,6 +19,7 @@ struct CellOrder : UnitBench {
         army(0, army::CONTROL_PLAYER, 0);
         unit(5, 17, 40, 2, 0x03, 0, 33);
         in_hand(5, 2);
+        // stand-ins: the panel, the printers and the message routines note what is shown
         bench.stand_in(0x0083AC, [this] {
             numbers.push_back(m68k_regs.d[1]);
             m68k_regs.a[1] += 4;

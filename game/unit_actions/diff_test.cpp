@@ -1,6 +1,8 @@
 // The unit-action routines against reference 68000 programs written from their descriptions,
 // assembled at their addresses: agreement access by access on their loops, table walks and
 // computed jumps.
+// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
+// the stand-ins steer it down each path and give the answers a case chooses.
 #include "game/testing/diff_harness.h"
 #include "game/unit_actions/unit_actions_test_support.h"
 

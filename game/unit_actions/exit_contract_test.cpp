@@ -61,6 +61,7 @@ TEST_F(Contracts, ReturningRoutines)
 TEST_F(Contracts, TheListAndTheCellChoiceAnswerInZ)
 {
     for (bool chosen : {true, false}) {
+        // stand-ins: the frame, the buttons and the menu answer as the case needs to reach each exit
         bench.stand_in(0x007D64, [chosen] {
             m68k_regs.a[1] = 0xFFEC04;
             m68k_regs.d[0] = chosen;

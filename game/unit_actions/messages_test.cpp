@@ -10,6 +10,7 @@ struct Messages : UnitBench {
     void SetUp() override
     {
         UnitBench::SetUp();
+        // stand-ins: the message display and the frame note the texts and the frames waited
         bench.stand_in(0x01405A, [this] { frames += 1; });
         text(0x0EF6ED, "AB");
         text(0x0EFA5F, "XYZ");

@@ -164,6 +164,7 @@ TEST_F(Panel, NoUnitAboardLeavesTheBlockBlankAndTheRowPointerAtItsTop)
 
 TEST_F(Panel, TheFrameDrawIsSkippedWhileAComputerArmyPlaysUnseen)
 {
+    // stand-in: the panel frame's tile map is not what the case checks
     bench.record_calls(0x00829A);
     bench.ram8(CPU_TURN_DISPLAY, 1);
     ASSERT_TRUE(bench.call_keeping(0x00C7B4, keeps("", "")));

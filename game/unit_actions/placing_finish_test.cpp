@@ -34,6 +34,8 @@ struct Placing : UnitBench {
         cargo(42, {3});
         cargo(43, {4});
         in_hand(40, 1);
+        // stand-ins: the redraws, the frame, the view and the panel are screens and frames; the command
+        // menu and the map loop are where a break-in goes, noted as continuations
         note(0x01280A, "sight", [this] {
             sight_type = m68k_read32(CURRENT_UNIT_TYPE);
             sight_cell = (m68k_regs.d[2] << 8) | m68k_regs.d[1];

@@ -197,6 +197,27 @@ TEST_F(Page, NumbersNamesAndCapacityDigitsOfTwoTypes)
     }
 }
 
+// Each digit reads its own three bits: fields 1, 2, 0, 4, 5 from bit 0 up, bit 15 set as well
+// ($D811). The digits stand in the order bits 0-2, 12-14, 9-11 (row 8), 6-8, 3-5 (row 9).
+TEST_F(Page, EachCapacityDigitShowsItsOwnField)
+{
+    UnitType t;
+    t.capacity = 0xD811;
+    type(7, t);
+    bench.ram_fill(PLANE_A, 0x1000, 0);
+    bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(7));
+    ASSERT_TRUE(bench.call(0x00CC7C));
+    struct Digit {
+        uint32_t row, column, value;
+    } digits[] = {{8, 27, 1}, {8, 31, 5}, {8, 35, 4}, {9, 27, 0}, {9, 31, 2}};
+    for (const Digit& g : digits) {
+        SCOPED_TRACE(testing::Message() << g.row << "," << g.column);
+        EXPECT_EQ(plane(g.row, g.column), 0xC607 + g.value);
+        EXPECT_EQ(plane(g.row, g.column - 2), g.value == 0 ? 0x4000 : 0);
+        EXPECT_EQ(plane(g.row, g.column - 1), g.value == 0 ? 0x4000 : 0);
+    }
+}
+
 TEST_F(Page, TheEntryRebuildsTheMapScreenAndGoesToTheDispatch)
 {
     // stand-in: the pages themselves are tested above; here the order of page and map screen

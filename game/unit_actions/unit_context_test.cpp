@@ -103,7 +103,8 @@ TEST_F(Sites, SitesBeforeTheCellCountButBytesOf7FAndAboveDoNot)
 {
     bench.ram8(MAP_CELLS + 10, 3);
     bench.ram8(MAP_CELLS + 20, 0x83); // a site by its low seven bits, skipped
-    bench.ram8(MAP_CELLS + 21, 0x7F);
+    bench.ram8(MAP_CELLS + 21, 0x7F); // a site by its code too, skipped
+    ASSERT_TRUE(bench.rom().terrain_site(0x7F, 0x43));
     bench.ram8(MAP_CELLS + 30, 5);
     bench.ram8(MAP_CELLS + 40, 3);
     bench.ram8(SITE_CONDITIONS + 2, 0); // the cell's own condition

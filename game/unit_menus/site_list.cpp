@@ -41,7 +41,7 @@ void site_pass(uint8_t kind_offset, bool add, unsigned& listed)
         cmp_b(dn(4), 5);
         if (bcc(NE))
             goto next;
-        // Mend: the list stops at the room the WorkList has below the pattern buffer.
+        // Mend: the list stops at the room the menu's entry table has below the WorkList.
         if (listed < SITE_LIST_ROOM) {
             move_w(imm(4095), dn(3));
             sub_w(dn(7), dn(3));

@@ -19,12 +19,20 @@ struct Sites : MenusBench {
     uint32_t total = 0xFFFF, total_d3 = 0, total_at = 0;
     int32_t menu = 0;
     uint32_t chosen_entry = 0;
+    bool real_menu_build = false;
     void SetUp() override
     {
         ASSERT_TRUE(bench.use({register_unit_menus_routines, register_title_routines}));
-        // stand-ins: the screen reset runs a frame; the backdrop's art is not looked at
-        for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x008284u, 0x00829Au, 0x008166u, 0x008104u, 0x007C4Eu, 0x007D5Eu})
+        // stand-ins: the screen reset runs a frame; the backdrop's art and the headings are not
+        // looked at here (the rows are, below)
+        for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x008284u, 0x00829Au, 0x008166u, 0x008104u})
             bench.stand_in(a, nullptr);
+        // The real menu engine builds the entry table from the list unless a case looks only at
+        // the list (its table would need the item record in the image).
+        if (real_menu_build)
+            ASSERT_TRUE(bench.rom().menu(0x01043C, {MenuItem::list(0, 0x010448, 0)}));
+        else
+            bench.stand_in(0x007C4E, nullptr);
         note(0x0083AC, "print_number_big", [this] {
             total = d(1);
             total_d3 = d(3);
@@ -110,15 +118,40 @@ TEST_F(Sites, AChosenSiteComesIntoView)
     EXPECT_EQ(bench.peek8(MENU_OBJECT_ACTIVE), 0);
 }
 
-TEST_F(Sites, TheListStopsAtTheWorkListsRoom)
+// The list through the real menu engine: two entries a row, 14 bytes each from $FFE420, so the
+// table and its terminator fit below the WorkList at $FFEC00 for at most 142 sites (143 would
+// take a filler entry, and the terminator would land on the WorkList's count and stride).
+struct SitesThroughTheMenu : Sites {
+    SitesThroughTheMenu() { real_menu_build = true; }
+};
+
+TEST_F(SitesThroughTheMenu, TheListStopsAtTheMenuTablesRoom)
 {
-    for (unsigned c = 0; c < 300; ++c)
-        bench.ram8(MAP_CELLS + 10 * c, FIRST_KIND);
-    ASSERT_TRUE(bench.call(0x010280));
-    EXPECT_EQ(bench.peek16(WORK_LIST_COUNT), 255);
-    // The 255th entry: cell 2540 (row 39, column 44), the 255th site byte.
-    EXPECT_EQ(list().back(), (Entry{44, 39, static_cast<uint16_t>((10 + 254) & 0xFF)}));
-    EXPECT_EQ(bench.peek32(0xFFF000), 0u); // nothing past the room
+    struct Case {
+        unsigned sites, listed, entries;
+    };
+    for (Case c : {Case{141, 141, 142}, Case{142, 142, 142}, Case{143, 142, 142}, Case{255, 142, 142},
+                   Case{300, 142, 142}}) {
+        SCOPED_TRACE(c.sites);
+        bench.ram_fill(MAP_CELLS, 4096, NO_SITE);
+        bench.ram_fill(0xFFE420, 0x1000 - 0x420, 0);
+        for (unsigned s = 0; s < c.sites; ++s)
+            bench.ram8(MAP_CELLS + 10 * s, FIRST_KIND);
+        ASSERT_TRUE(bench.call(0x010280));
+        ASSERT_EQ(bench.peek16(WORK_LIST_COUNT), c.listed);
+        ASSERT_EQ(bench.peek16(WORK_LIST_STRIDE), 4);
+        // Site k: cell 10k, its site byte 10 + k; the last listed one whole after the build.
+        unsigned k = c.listed - 1;
+        EXPECT_EQ(list().back(), (Entry{static_cast<uint8_t>((10 * k) & 63), static_cast<uint8_t>((10 * k) >> 6),
+                                        static_cast<uint16_t>((10 + k) & 0xFF)}));
+        // The entry table: one entry a site (a filler for an odd count), then the terminator.
+        for (unsigned e = 0; e < c.entries; ++e) {
+            uint32_t entry = 0xFFE420 + 14 * e;
+            EXPECT_EQ(bench.peek32(entry + 2) & 0xFFFFFF, e < c.listed ? WORK_LIST_ENTRIES + 4 * e : 0u) << e;
+            EXPECT_EQ(bench.peek32(entry + 6), 0x010448u) << e;
+        }
+        EXPECT_EQ(bench.peek32(0xFFE420 + 14 * c.entries), 0xFFFFFFFFu);
+    }
 }
 
 struct SiteRow : MenusBench {

@@ -61,10 +61,11 @@ constexpr uint8_t SITE_PORT = 9;      // classes 0 and 1
 constexpr uint8_t SITE_CLASS_2 = 18;
 constexpr uint8_t SITE_CLASS_3 = 36;
 
-// Room of the list windows: the MenuEntry table below the WorkList holds 143 entries of a
-// unit list, and the WorkList up to the pattern buffer 255 entries of 4 bytes.
+// Room of the list windows: the MenuEntry table from $FFE420 meets the WorkList at $FFEC00
+// after 143 entries and its terminator. A unit list (one column) fills them all; the site list
+// stands two to a row, where an odd count takes a filler entry, so it keeps 142.
 constexpr unsigned UNIT_LIST_ROOM = 143;
-constexpr unsigned SITE_LIST_ROOM = 255;
+constexpr unsigned SITE_LIST_ROOM = 142;
 
 // A byte of work RAM read without a bus access (the port's own bounds; non-RAM addresses
 // give `otherwise`).
