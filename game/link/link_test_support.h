@@ -96,3 +96,80 @@ inline std::vector<uint8_t> ring_bytes(const GuestBench& b, uint32_t ring)
 }
 
 } // namespace link_test
+
+namespace link_test {
+
+// The line format as a model: data bytes cut into blocks of eight with, for options $85, the
+// complemented check bytes of the previous block before d1 and d5 and a code byte before each
+// pair's second byte; the block's CRC over its data and code bytes in line order.
+struct LineModel {
+    uint8_t options = 0x85;
+    int position = 0;
+    uint16_t check = 0, previous = 0;
+    uint8_t first = 0;
+    std::vector<uint8_t> line;
+
+    void data(uint8_t d)
+    {
+        bool checks = (options & 3) != 0, codes = (options & 4) != 0;
+        if (checks && position == 1)
+            line.push_back(static_cast<uint8_t>(~(previous >> 8)));
+        if (checks && position == 5)
+            line.push_back(static_cast<uint8_t>(~previous));
+        if (codes && (position & 1)) {
+            uint8_t code = static_cast<uint8_t>(nibble_of(d) << 4 | nibble_of(first));
+            line.push_back(code);
+            block.push_back(code);
+        }
+        first = d;
+        line.push_back(d);
+        block.push_back(d);
+        if (++position == 8) {
+            position = 0;
+            previous = (options & 3) ? crc_of(block) : 0;
+            block.clear();
+        }
+    }
+    void data(const std::vector<uint8_t>& ds)
+    {
+        for (uint8_t d : ds)
+            data(d);
+    }
+
+private:
+    std::vector<uint8_t> block;
+};
+
+// The data bytes of a line stream with options $85: each block's check bytes compared with the
+// model's CRC of the block before and each pair's nibbles with the model's; false at the first
+// byte that does not fit.
+inline bool decode_line(const std::vector<uint8_t>& line, std::vector<uint8_t>* out, std::string* why)
+{
+    uint16_t previous = 0;
+    size_t i = 0;
+    while (i + 14 <= line.size()) {
+        const uint8_t* b = &line[i];
+        if (static_cast<uint8_t>(~b[1]) != (previous >> 8) || static_cast<uint8_t>(~b[8]) != (previous & 0xFF)) {
+            *why = "check bytes of the block at line byte " + std::to_string(i);
+            return false;
+        }
+        const int data_at[8] = {0, 3, 4, 6, 7, 10, 11, 13}, code_at[4] = {2, 5, 9, 12};
+        for (int p = 0; p < 4; ++p) {
+            uint8_t x = b[data_at[2 * p]], y = b[data_at[2 * p + 1]], c = b[code_at[p]];
+            if (c != static_cast<uint8_t>(nibble_of(y) << 4 | nibble_of(x))) {
+                *why = "code byte at line byte " + std::to_string(i + static_cast<size_t>(code_at[p]));
+                return false;
+            }
+        }
+        std::vector<uint8_t> covered;
+        for (int k : {0, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13})
+            covered.push_back(b[k]);
+        previous = crc_of(covered);
+        for (int k : data_at)
+            out->push_back(b[k]);
+        i += 14;
+    }
+    return true;
+}
+
+} // namespace link_test
