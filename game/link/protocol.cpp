@@ -559,21 +559,24 @@ void link_pair_take()
                 KIT_CALL(0x0FF71E, bsr_w, RING_GET);
                 bool dry = bcc(CS);
                 if (!dry) {
-                    moveq(0, 1);
-                    move_b(dn(0), dn(1));
+                    // The peer byte waits in D2 (its word saved) while the own byte is taken.
+                    move_w(dn(2), predec(7));
+                    moveq(0, 2);
+                    move_b(dn(0), dn(2));
                     lea(disp(5, OWN_QUEUE), 4);
-                    KIT_CALL(0x0FF72C, bsr_w, RING_GET);
+                    KIT_CALL(0x0FF730, bsr_w, RING_GET);
                     dry = bcc(CS);
+                    if (!dry) {
+                        andi_l(0x000000FF, dn(0));
+                        swap(0);
+                        move_b(dn(2), dn(0));
+                        move_l(dn(0), disp(5, PAIR));
+                        pair = true;
+                    }
+                    movem_w_from(postinc(7), D(2, 2));
                 }
-                if (dry) {
+                if (dry)
                     bclr(imm(4), disp(5, FLAGS));
-                } else {
-                    andi_l(0x000000FF, dn(0));
-                    swap(0);
-                    move_b(dn(1), dn(0));
-                    move_l(dn(0), disp(5, PAIR));
-                    pair = true;
-                }
             }
         }
     }
