@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/kit/layout.h"
+#include "game/link/link_references.h"
 #include "game/link/link_test_support.h"
 #include "game/testing/diff_harness.h"
 #include "runtime/cpu/m68k.h"
@@ -159,74 +160,9 @@ TEST_F(Code, LayoutFitsTheCodeAddresses)
     EXPECT_EQ(layout.tiles(0x0FFD42, 0x0FFD92), "");
 }
 
-const char* const kCheck = R"(
- lea 172(%a5),%a1
- bra.s update
- lea 170(%a5),%a1
-update:
- move.l %d2,-(%a7)
- move.w (%a1),%d1
- btst #0,3(%a5)
- beq.s 1f
- bsr.w crc
- bra.s 3f
-1: btst #1,3(%a5)
- beq.s 4f
- bsr.w sum
-3: move.w %d1,(%a1)
-4: move.l (%a7)+,%d2
- rts
-sum:
- add.b %d0,%d1
- move.b %d1,%d2
- lsl.w #8,%d1
- move.b %d2,%d1
- eori.w #0xFF00,%d1
- rts
-crc:
- ror.w #8,%d1
- clr.w %d2
- move.b %d0,%d2
- eor.b %d1,%d2
- add.w %d2,%d2
- clr.b %d1
- move.w table(%pc,%d2.w),%d2
- eor.w %d2,%d1
- rts
-table:
-)";
 
-const char* const kPair = R"(
-encode:
- andi.w #0xFF,%d0
- move.b 178(%a5),%d1
- lsr.b #4,%d1
- or.b nibbles(%pc,%d0.w),%d1
- move.b %d1,178(%a5)
- rts
-decode:
- move.w %d0,%d1
- andi.w #0xFF,%d1
- move.b nibbles(%pc,%d1.w),%d1
- lsl.w #4,%d1
- eor.w %d0,%d1
- lsr.w #8,%d1
- andi.w #0xF,%d1
- beq.s 1f
- move.b syndromes(%pc,%d1.w),%d1
- bmi.s 2f
- addq.w #1,180(%a5)
- bchg %d1,%d0
-1: tst.w %d1
- rts
-2: addq.w #1,182(%a5)
- move.b #0xFE,168(%a5)
- move.b 163(%a5),164(%a5)
- move.w #1,%ccr
- rts
-nibbles:
- .equ syndromes, encode - 16
-)";
+
+
 
 // The CRC table walk and the decoder's table reads against references written from the steps.
 TEST(CodeDiff, AgreesWithTheReference68000)

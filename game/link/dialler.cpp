@@ -116,10 +116,14 @@ void link_dial_wait()
 {
     movem_l_to(D(0, 1), predec(7));
     subq_w(1, dn(0));
+    uint32_t outer = here();
     do {
+        at(outer);
         move_w(imm(751), dn(1));
-        while (dbf(1)) {
-        }
+        uint32_t inner = here();
+        do {
+            at(inner);
+        } while (dbf(1));
     } while (dbf(0));
     movem_l_from(postinc(7), D(0, 1));
     KIT_RTS();

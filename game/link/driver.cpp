@@ -67,12 +67,12 @@ void link_driver_call()
 {
     KORV_TAKE_STACK_DROP();
     cmpi_l(16, dn(0));
-    if (bcc(CC))
+    if (bcc_w(CC))
         LINK_TO(NO_FUNCTION);
     add_w(dn(0), dn(0));
     add_w(dn(0), dn(0));
     mask_push();
-    KIT_CALL_COMPUTED(0x0FD820, jsr(EA_PCINDEX), DRIVER_TABLE + (m68k_regs.d[0] & 0xFFFF));
+    KIT_CALL_COMPUTED(0x0FD822, jsr(EA_PCINDEX), DRIVER_TABLE + (m68k_regs.d[0] & 0xFFFF));
     mask_pop();
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();

@@ -409,7 +409,7 @@ void link_b_drain()
     KORV_TAKE_STACK_DROP();
     if (timer_expired())
         LINK_TO(FAIL_TIMEOUT);
-    LINK_TAKE(0x0FF5D2);
+    LINK_TAKE(0x0FF5D4);
     if (bcc_w(CC))
         LINK_TO(STAY);
     subq_b(1, disp(5, COUNT));
@@ -514,6 +514,7 @@ void link_exchange_done()
                 KIT_RTS();
             }
         }
+        at(0x0FF6D0);
         btst(imm(3), disp(5, SYNC));
         if (!bcc(EQ)) {
             btst(imm(2), disp(5, SYNC));
@@ -526,6 +527,7 @@ void link_exchange_done()
             }
         }
     }
+    at(0x0FF6EC);
     ori_sr(0x0001);
     KIT_RTS();
 }

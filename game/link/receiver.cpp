@@ -210,8 +210,9 @@ void link_rx_pos_code()
         move_b(dn(0), disp(5, RX_CODE));
         lsl_w(8, 0);
         move_b(disp(5, PENDING), dn(0));
-        KIT_CALL(0x0FF8B0, bsr_w, PAIR_DECODE);
+        KIT_CALL(0x0FF8AE, bsr_w, PAIR_DECODE);
         if (bcc(CS)) {
+            at(0x0FF8CA);
             KORV_HAND_BACK_STACK_DROP();
             KIT_RTS();
         }
@@ -220,7 +221,8 @@ void link_rx_pos_code()
         andi_b(0x0F, dn(1));
         andi_b(0xF0, disp(5, RX_CODE));
         or_b(dn(1), disp(5, RX_CODE));
-        KIT_CALL(0x0FF8C8, bsr_w, RX_CHECK_UPDATE);
+        KIT_CALL(0x0FF8C6, bsr_w, RX_CHECK_UPDATE);
+        at(0x0FF8CA);
         KORV_HAND_BACK_STACK_DROP();
         KIT_RTS();
     }
@@ -247,11 +249,12 @@ void link_rx_pos_data_end()
             andi_b(0xF0, dn(0));
             andi_b(0x0F, disp(5, RX_CODE));
             or_b(disp(5, RX_CODE), dn(0));
-            KIT_CALL(0x0FF904, bsr_w, RX_CHECK_UPDATE);
+            KIT_CALL(0x0FF900, bsr_w, RX_CHECK_UPDATE);
             move_b(disp(5, PENDING), dn(0));
-            KIT_CALL(0x0FF90C, bsr_w, RX_CHECK_UPDATE);
+            KIT_CALL(0x0FF908, bsr_w, RX_CHECK_UPDATE);
         }
     }
+    at(0x0FF90C);
     move_from_sr(predec(7));
     cmpi_b(56, disp(5, RX_POS));
     if (!bcc(CS)) {
@@ -261,6 +264,7 @@ void link_rx_pos_data_end()
         move_w(disp(5, RX_CHECK), disp(5, RX_PREV));
         clr_w(disp(5, RX_CHECK));
     }
+    at(0x0FF92E);
     move_to_ccr(postinc(7));
     KIT_RTS();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/kit/layout.h"
+#include "game/link/link_references.h"
 #include "game/link/link_test_support.h"
 #include "game/testing/diff_harness.h"
 #include "runtime/cpu/m68k.h"
@@ -182,56 +183,7 @@ TEST(SerialPoll, OneByteOutPerPollAndNothingIn)
     EXPECT_EQ(b.peek16(CONTEXT + 190), 0) << "no counts";
 }
 
-const char* const kRings = R"(
-init:
- move.w %sr,-(%a7)
- move.w #0x2700,%sr
- clr.w 4(%a4)
- move.w #0x8000,2(%a4)
- move.w %d0,(%a4)
- subq.w #6,(%a4)
- move.w (%a7)+,%sr
- rts
-at 0x0FFFA0
- .word 0,0
-at 0x0FFFA4
- tst.w %d1
- move.w %sr,-(%a7)
- move.w #0x2700,%sr
- lea 4(%a4),%a0
- lea 2(%a4),%a1
- move.w (%a0),%d1
- btst #15,%d1
- bne.s fail
- move.b %d0,6(%a4,%d1.w)
- bra.s advance
-at 0x0FFFC2
- tst.w %d1
- move.w %sr,-(%a7)
- move.w #0x2700,%sr
- lea 2(%a4),%a0
- lea 4(%a4),%a1
- move.w (%a0),%d1
- btst #15,%d1
- bne.s fail
- move.b 6(%a4,%d1.w),%d0
-advance:
- addq.w #1,%d1
- cmp.w (%a4),%d1
- bcs.s 1f
- moveq #0,%d1
-1: bclr #7,(%a1)
- cmp.w (%a1),%d1
- bne.s 2f
- bset #15,%d1
-2: move.w %d1,(%a0)
-exit:
- move.w (%a7)+,%sr
- rts
-fail:
- ori.w #1,(%a7)
- bra.s exit
-)";
+
 
 // The ring routines against a reference written from their steps: every access, the registers
 // and the flags, through the wrap, the flags of both indices and both failures.

@@ -1,0 +1,212 @@
+// The link's loops and computed jumps against reference 68000 programs written from their
+// steps: the receiver's parse through its position table, the masked wait and the dial wait.
+#include <gtest/gtest.h>
+
+#include "game/link/link_references.h"
+#include "game/link/link_test_support.h"
+#include "game/testing/diff_harness.h"
+#include "runtime/cpu/m68k.h"
+
+using namespace link_test;
+
+namespace {
+
+const char* const kParse = R"(
+ .equ ring_get, __piece_start + 0x0FFFC2 - 0x0FF7FE
+ .equ pair_decode, __piece_start + 0x0FFD56 - 0x0FF7FE
+ .equ rx_check_update, __piece_start + 0x0FFAE2 - 0x0FF7FE
+parse:
+ movea.l 192(%a5),%a4
+ bsr.w ring_get
+ bcs.s stub
+ moveq #0,%d1
+ move.b 161(%a5),%d1
+ addq.b #4,161(%a5)
+ jmp 2(%pc,%d1.w)
+ bra.w data
+ bra.w check_hi
+ bra.w code
+ bra.w data_end
+ bra.w data
+ bra.w code
+ bra.w data_end
+ bra.w data
+ bra.w check_lo
+ bra.w code
+ bra.w data_end
+ bra.w data
+ bra.w code
+ bra.w data_end
+at 0x0FF84E
+ .word 0,0
+at 0x0FF852
+stub:
+ rts
+data:
+ move.b %d0,18(%a5)
+ btst #2,3(%a5)
+ bne.w parse
+ rts
+check_lo:
+ lea 177(%a5),%a0
+ bra.s compare
+check_hi:
+ lea 176(%a5),%a0
+compare:
+ moveq #3,%d1
+ and.b 3(%a5),%d1
+ beq.s nocheck
+ not.b %d0
+ cmp.b (%a0),%d0
+ beq.w parse
+ move.b #0xFF,168(%a5)
+ move.b 163(%a5),164(%a5)
+ subq.b #1,164(%a5)
+ addq.w #1,184(%a5)
+ move.w #1,%ccr
+ rts
+nocheck:
+ addq.b #4,161(%a5)
+code:
+ btst #2,3(%a5)
+ beq.s nocode
+ move.b %d0,179(%a5)
+ lsl.w #8,%d0
+ move.b 18(%a5),%d0
+ bsr.w pair_decode
+ bcs.s 1f
+ move.w %d0,%d1
+ lsr.w #8,%d1
+ andi.b #0x0F,%d1
+ andi.b #0xF0,179(%a5)
+ or.b %d1,179(%a5)
+ bsr.w rx_check_update
+1: rts
+nocode:
+ addq.b #4,161(%a5)
+data_end:
+ move.b %d0,18(%a5)
+ btst #2,3(%a5)
+ beq.s 2f
+ move.b 179(%a5),%d0
+ lsl.w #4,%d0
+ move.b 18(%a5),%d0
+ bsr.w pair_decode
+ bcs.s 2f
+ move.b %d0,18(%a5)
+ lsr.w #4,%d0
+ andi.b #0xF0,%d0
+ andi.b #0x0F,179(%a5)
+ or.b 179(%a5),%d0
+ bsr.w rx_check_update
+ move.b 18(%a5),%d0
+ bsr.w rx_check_update
+2: move.w %sr,-(%a7)
+ cmpi.b #56,161(%a5)
+ bcs.s 3f
+ clr.b 161(%a5)
+ addq.b #1,163(%a5)
+ andi.b #0x7F,163(%a5)
+ move.w 172(%a5),176(%a5)
+ clr.w 172(%a5)
+3: move.w (%a7)+,%ccr
+ rts
+)";
+
+// Every position of two blocks, intact and damaged (a corrected bit, an uncorrectable pair, a
+// check byte off in a block other than 0), and the empty ring.
+TEST(ReceiverDiff, ParseAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FF7FE, kParse}, {0x0FFF88, kRings, 0x0FFFFE}, {0x0FFAE2, kCheck, 0x0FFB32}, {0x0FFD42, kPair, 0x0FFD92}},
+                  {register_system_routines, register_link_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) { write_tables(b.rom()); });
+    struct Case {
+        size_t at;
+        uint8_t flip;
+    };
+    for (const Case& c : {Case{0, 0}, Case{4, 0x04}, Case{2, 0x0F}, Case{15, 0x20}, Case{27, 0x81}}) {
+        LineModel m;
+        m.data({9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0xFF, 0x80, 0x7F, 0x55, 0xAA, 0x33});
+        std::vector<uint8_t> line = m.line;
+        line[c.at] ^= c.flip;
+        // The receiver midway: the contexts that successive calls of the translated parse
+        // leave (positions, holds, checks), each the start of one compared call.
+        std::vector<std::vector<uint8_t>> contexts;
+        {
+            GuestBench run;
+            ASSERT_TRUE(use_link(run));
+            m68k_regs.a[5] = CONTEXT;
+            m68k_regs.d[0] = 0xFFFF;
+            ASSERT_TRUE(run.call(0x0FF25E));
+            for (uint8_t v : line) {
+                m68k_regs.a[4] = CONTEXT + 204;
+                m68k_regs.d[0] = v;
+                ASSERT_TRUE(run.call(0x0FFFA4));
+            }
+            for (int call = 0; call < 12; ++call) {
+                std::vector<uint8_t> context(344);
+                for (uint32_t i = 0; i < 344; ++i)
+                    context[i] = run.peek8(CONTEXT + i);
+                contexts.push_back(context);
+                m68k_regs.a[5] = CONTEXT;
+                ASSERT_TRUE(run.call(0x0FF7FE));
+            }
+        }
+        for (size_t call = 0; call < contexts.size(); ++call) {
+            const std::vector<uint8_t>& context = contexts[call];
+            EXPECT_TRUE(h.agrees(0x0FF7FE, [&context](GuestBench& b) {
+                for (uint32_t i = 0; i < 344; ++i)
+                    b.ram8(CONTEXT + i, context[i]);
+                m68k_regs.a[5] = CONTEXT;
+            })) << c.at << " call " << call;
+        }
+    }
+}
+
+const char* const kWaits = R"(
+ movem.l %d1-%d2,-(%a7)
+ move.w %sr,%d2
+ ori.w #0x0700,%sr
+1: move.l #235,%d1
+ subq.l #1,%d0
+ bcs.s 3f
+2: dbf %d1,4f
+ bra.s 1b
+4: nop
+ nop
+ nop
+ bra.s 2b
+3: move.w %d2,%sr
+ movem.l (%a7)+,%d1-%d2
+ rts
+)";
+
+const char* const kDialWait = R"(
+ movem.l %d0-%d1,-(%a7)
+ subq.w #1,%d0
+1: move.w #751,%d1
+2: dbf %d1,2b
+ dbf %d0,1b
+ movem.l (%a7)+,%d0-%d1
+ rts
+)";
+
+TEST(WaitsDiff, AgreeWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FF0D8, kWaits}, {0x0FF236, kDialWait, 0x0FF24E}}, {register_link_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    for (uint32_t n : {0u, 1u, 3u})
+        EXPECT_TRUE(h.agrees(0x0FF0D8, [n](GuestBench&) {
+            m68k_regs.d[0] = n;
+            m68k_regs.sr = 0x2300;
+        })) << n;
+    for (uint32_t n : {1u, 2u, 0x10005u})
+        EXPECT_TRUE(h.agrees(0x0FF236, [n](GuestBench&) { m68k_regs.d[0] = n; })) << n;
+}
+
+} // namespace
