@@ -2,16 +2,11 @@
 // cycles on lines 7 and 1 ('0' as ten), a pause for each ',', then driver operation 2.
 #include "game/kit/kit.h"
 #include "game/link/driver_layout.h"
+#include "game/link/link_flow.h"
 #include "game/link/link_routines.h"
 
 using namespace kit;
 using namespace link;
-
-#define LINK_TO(target)                                                                         \
-    do {                                                                                        \
-        KORV_HAND_BACK_STACK_DROP();                                                            \
-        KIT_TAIL(target);                                                                       \
-    } while (0)
 
 // $0FF104: A0 = dial record, entered by a jump from function 3 with its registers on the stack.
 void link_dial_string()

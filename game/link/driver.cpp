@@ -2,16 +2,11 @@
 // reset routines, the device's initialisation and the functions 1 to 15.
 #include "game/kit/kit.h"
 #include "game/link/driver_layout.h"
+#include "game/link/link_flow.h"
 #include "game/link/link_routines.h"
 
 using namespace kit;
 using namespace link;
-
-#define LINK_TO(target)                                                                         \
-    do {                                                                                        \
-        KORV_HAND_BACK_STACK_DROP();                                                            \
-        KIT_TAIL(target);                                                                       \
-    } while (0)
 
 namespace {
 constexpr uint32_t FUNCTIONS[16] = {

@@ -471,3 +471,30 @@ TEST_F(Driver, FunctionsOneToSeven)
 }
 
 } // namespace
+
+namespace {
+
+// Through the entry every function leaves the other registers as they were and the caller's SR
+// with the flags of the number's doubling (Z for function 0 only); D0 is the function's result
+// or four times its number.
+TEST_F(Driver, EveryFunctionsExitContractThroughTheEntry)
+{
+    struct Case {
+        uint32_t n, d0;
+    };
+    const Case cases[] = {{0, 0xFFFFFFFF}, {1, 4},  {2, 8},  {3, 0xFFFFFFFF}, {4, 16}, {5, 20}, {7, 0xFFFFFFFF}, {8, 32},
+                          {9, 36},         {10, 40}, {12, 48}, {13, 52},      {14, 0xFFFFFFFF}, {15, 0xFFFFFFFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        bench.ram16(0xFFFF0C, 1); // busy: functions 3, 14 and 15 refuse
+        m68k_regs.d[0] = c.n;
+        m68k_regs.d[1] = 1;
+        m68k_regs.a[0] = 0xFFC500;
+        m68k_regs.sr = 0x2300;
+        uint16_t sr = static_cast<uint16_t>(0x2300 | (c.n == 0 ? 0x04 : 0));
+        ASSERT_TRUE(bench.call_keeping(0x0FD80E, {"d0", "", sr}));
+        EXPECT_EQ(m68k_regs.d[0], c.d0);
+    }
+}
+
+} // namespace

@@ -257,3 +257,22 @@ TEST_F(Line, FullRingStopsTheFrameAtThatByte)
 }
 
 } // namespace
+
+namespace {
+
+// The transmitter changes D0, D1, A0, A1, A4 and the flags; D2's low word survives (its upper
+// word becomes the low word's sign).
+TEST_F(Line, SendWordExitContract)
+{
+    for (uint16_t w : {0x0041, 0x00FF, 0xFFFE, 0xFFFF}) {
+        open(0xFFFF);
+        bench.ram8(CONTEXT + 2, 0x20);
+        bench.ram16(CONTEXT + 10, w);
+        m68k_regs.a[5] = CONTEXT;
+        m68k_regs.d[2] = 0x12348765;
+        ASSERT_TRUE(bench.call_keeping(0x0FF934, {"d0-d2/a0-a1/a4", "C0", std::nullopt})) << w;
+        EXPECT_EQ(m68k_regs.d[2], w == 0xFFFF ? 0x12348765u : 0xFFFF8765u);
+    }
+}
+
+} // namespace

@@ -3,17 +3,11 @@
 // the shared lead-in, exchange and closing states, and the exchange's end test and pairing.
 #include "game/kit/kit.h"
 #include "game/link/link_layout.h"
+#include "game/link/link_flow.h"
 #include "game/link/link_routines.h"
 
 using namespace kit;
 using namespace link;
-
-// Leaves the state routine for `target` (a jump, or the fall into the next routine).
-#define LINK_TO(target)                                                                         \
-    do {                                                                                        \
-        KORV_HAND_BACK_STACK_DROP();                                                            \
-        KIT_TAIL(target);                                                                       \
-    } while (0)
 
 namespace {
 constexpr uint32_t A_START = 0x0FF3F6, A_LISTEN = 0x0FF410, A_OPTIONS = 0x0FF434, A_TURNAROUND = 0x0FF480,
@@ -71,6 +65,44 @@ void enable_exchange()
     do {                                                                                        \
         movea_l(disp(5, TX_RING), 4);                                                           \
         KIT_CALL((site), bsr_w, RING_PUT);                                                      \
+    } while (0)
+
+// Nothing received: the options byte offered (a full ring fails), counted, and the step ends.
+#define LINK_OFFER_OPTIONS(site)                                                                \
+    do {                                                                                        \
+        move_b(disp(5, OPTIONS), dn(0));                                                        \
+        LINK_SEND(site);                                                                        \
+        if (bcc_w(CS))                                                                          \
+            LINK_TO(FAIL_RING_FULL);                                                            \
+        addq_b(1, disp(5, COUNT));                                                              \
+        bra_w();                                                                                \
+        LINK_TO(STAY);                                                                          \
+    } while (0)
+
+// The sync states: the send word each step; bytes that `skip` (a test, Z set) accepts are
+// passed over until the peer's $FF moves the state on; any other byte fails.
+#define LINK_SYNC(send_site, take_site, skip)                                                   \
+    do {                                                                                        \
+        KORV_TAKE_STACK_DROP();                                                                 \
+        if (timer_expired())                                                                    \
+            LINK_TO(FAIL_TIMEOUT);                                                              \
+        KIT_CALL((send_site), bsr_w, SEND_WORD_ROUTINE);                                        \
+        if (bcc_w(CS))                                                                          \
+            LINK_TO(FAIL_RING_FULL);                                                            \
+        for (;;) {                                                                              \
+            LINK_TAKE(take_site);                                                               \
+            if (bcc_w(CS))                                                                      \
+                LINK_TO(STAY);                                                                  \
+            skip;                                                                               \
+            if (!bcc(EQ))                                                                       \
+                break;                                                                          \
+        }                                                                                       \
+        cmpi_b(0xFF, dn(0));                                                                    \
+        if (bcc_w(NE))                                                                          \
+            LINK_TO(FAIL_UNEXPECTED);                                                           \
+        next_state();                                                                           \
+        bra_w();                                                                                \
+        LINK_TO(STAY);                                                                          \
     } while (0)
 
 // $0FF326: one step of the protocol under the guard bit; a state that fails or closes makes the
@@ -236,15 +268,8 @@ void link_a_options()
         LINK_TO(FAIL_TIMEOUT);
     for (;;) {
         LINK_TAKE(0x0FF43E);
-        if (!bcc(CC)) {
-            move_b(disp(5, OPTIONS), dn(0));
-            LINK_SEND(0x0FF44C);
-            if (bcc_w(CS))
-                LINK_TO(FAIL_RING_FULL);
-            addq_b(1, disp(5, COUNT));
-            bra_w();
-            LINK_TO(STAY);
-        }
+        if (!bcc(CC))
+            LINK_OFFER_OPTIONS(0x0FF44C);
         tst_b(dn(0));
         if (!bcc(EQ))
             break;
@@ -292,26 +317,7 @@ void link_a_turnaround()
 // $0FF4D0: the send word each step; options bytes skipped until the peer's $FF.
 void link_a_sync()
 {
-    KORV_TAKE_STACK_DROP();
-    if (timer_expired())
-        LINK_TO(FAIL_TIMEOUT);
-    KIT_CALL(0x0FF4D8, bsr_w, SEND_WORD_ROUTINE);
-    if (bcc_w(CS))
-        LINK_TO(FAIL_RING_FULL);
-    for (;;) {
-        LINK_TAKE(0x0FF4E4);
-        if (bcc_w(CS))
-            LINK_TO(STAY);
-        cmp_b(disp(5, OPTIONS), 0);
-        if (!bcc(EQ))
-            break;
-    }
-    cmpi_b(0xFF, dn(0));
-    if (bcc_w(NE))
-        LINK_TO(FAIL_UNEXPECTED);
-    next_state();
-    bra_w();
-    LINK_TO(STAY);
+    LINK_SYNC(0x0FF4D8, 0x0FF4E4, cmp_b(disp(5, OPTIONS), 0));
 }
 
 // ---- Shared states.
@@ -449,15 +455,8 @@ void link_b_options()
         LINK_TO(FAIL_TIMEOUT);
     for (;;) {
         LINK_TAKE(0x0FF628);
-        if (!bcc(CC)) {
-            move_b(disp(5, OPTIONS), dn(0));
-            LINK_SEND(0x0FF636);
-            if (bcc_w(CS))
-                LINK_TO(FAIL_RING_FULL);
-            addq_b(1, disp(5, COUNT));
-            bra_w();
-            LINK_TO(STAY);
-        }
+        if (!bcc(CC))
+            LINK_OFFER_OPTIONS(0x0FF636);
         cmp_b(disp(5, OPTIONS), 0);
         if (!bcc(EQ))
             break;
@@ -476,26 +475,7 @@ void link_b_options()
 // $0FF682: the send word each step; $00s skipped until the peer's $FF.
 void link_b_sync()
 {
-    KORV_TAKE_STACK_DROP();
-    if (timer_expired())
-        LINK_TO(FAIL_TIMEOUT);
-    KIT_CALL(0x0FF68A, bsr_w, SEND_WORD_ROUTINE);
-    if (bcc_w(CS))
-        LINK_TO(FAIL_RING_FULL);
-    for (;;) {
-        LINK_TAKE(0x0FF696);
-        if (bcc_w(CS))
-            LINK_TO(STAY);
-        tst_b(dn(0));
-        if (!bcc(EQ))
-            break;
-    }
-    cmpi_b(0xFF, dn(0));
-    if (bcc_w(NE))
-        LINK_TO(FAIL_UNEXPECTED);
-    next_state();
-    bra_w();
-    LINK_TO(STAY);
+    LINK_SYNC(0x0FF68A, 0x0FF696, tst_b(dn(0)));
 }
 
 // ---- Exchange helpers.
