@@ -210,3 +210,121 @@ TEST(WaitsDiff, AgreeWithTheReference68000)
 }
 
 } // namespace
+
+namespace {
+
+// The register selection, write and read, written from their steps (lines as patterns on
+// $A10007, the bus holds around the control register and the samples).
+const char* const kDeviceMacros = R"(
+ .macro line bit, reg, low
+ btst #\bit,\reg
+ bne.s 1f
+ move.b #\low,0xA10007
+ bra.s 2f
+1: move.b #(\low+8),0xA10007
+2:
+ .endm
+ .macro hold_begin
+ move.w 0xA11100,0xFFFF24.w
+ move.w #0x0100,0xA11100
+ nop
+ .endm
+ .macro hold_end
+ move.w 0xFFFF24.w,0xA11100
+ .endm
+)";
+
+const char* const kWrite = R"(
+ .equ select, __piece_start + 0x0FF004 - 0x0FEED6
+ movem.l %d1-%d3/%a0,-(%a7)
+ lea 0xFFFF66.w,%a0
+ move.b %d0,0(%a0,%d1.w)
+ move.w %sr,-(%a7)
+ ori.w #0x0700,%sr
+ move.b #5,0xA10007
+ bsr.w select
+ moveq #7,%d2
+ hold_begin
+ ori.b #0x40,0xA1000D
+ hold_end
+ move.b #4,0xA10007
+3: move.b #0x0C,0xA10007
+ lsr.b #1,%d0
+ bcc.s 4f
+ move.b #0x44,0xA10007
+ bra.s 5f
+4: move.b #4,0xA10007
+5: dbf %d2,3b
+ move.b #0x0D,0xA10007
+ nop
+ nop
+ move.b #5,0xA10007
+ move.w (%a7)+,%sr
+ hold_begin
+ andi.b #0xBF,0xA1000D
+ hold_end
+ movem.l (%a7)+,%d1-%d3/%a0
+ rts
+)";
+
+const char* const kRead = R"(
+ .equ select, __piece_start + 0x0FF004 - 0x0FEF8E
+ movem.l %d1-%d3,-(%a7)
+ move.w %sr,-(%a7)
+ ori.w #0x0700,%sr
+ bsr.w select
+ moveq #0,%d0
+ moveq #7,%d2
+ move.b #4,0xA10007
+ move.b #6,0xA10007
+6: move.b #0x0C,0xA10007
+ hold_begin
+ move.b 0xA10007,%d3
+ hold_end
+ lsl.b #2,%d3
+ roxr.b #1,%d0
+ move.b #4,0xA10007
+ nop
+ nop
+ dbf %d2,6b
+ move.b #0x0E,0xA10007
+ move.w (%a7)+,%sr
+ movem.l (%a7)+,%d1-%d3
+ rts
+)";
+
+const char* const kSelect = R"(
+ move.l %d0,-(%a7)
+ line 2, %d1, 0x06
+ move.b 0xFFFF5E.w,%d0
+ line 0, %d0, 0x02
+ line 1, %d0, 0x03
+ line 2, %d0, 0x04
+ move.b #0x0F,0xA10007
+ move.b #0x09,0xA10007
+ move.b #0x01,0xA10007
+ move.b #0x0E,0xA10007
+ line 1, %d1, 0x03
+ line 0, %d1, 0x02
+ move.l (%a7)+,%d0
+ rts
+)";
+
+TEST(DeviceDiff, RegisterAccessAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FEED6, kWrite}, {0x0FEF8E, kRead}, {0x0FF004, kSelect}}, {register_link_routines}, kDeviceMacros);
+    ASSERT_TRUE(h.ready()) << h.error();
+    for (uint8_t shadow : {0x00, 0x05, 0x07})
+        for (uint16_t reg : {0, 3, 6})
+            for (uint32_t routine : {0x0FEED6u, 0x0FEF8Eu})
+                EXPECT_TRUE(h.agrees(routine, [=](GuestBench& b) {
+                    b.ram8(0xFFFF5E, shadow);
+                    m68k_regs.d[0] = 0x000000A5u ^ reg;
+                    m68k_regs.d[1] = reg;
+                    m68k_regs.sr = 0x2100;
+                })) << int(shadow) << " " << reg << " " << routine;
+}
+
+} // namespace
