@@ -8,6 +8,7 @@
 
 #include "game/link/link_test_support.h"
 #include "runtime/cpu/m68k.h"
+#include "runtime/machine/machine_state.h"
 
 using namespace link_test;
 
@@ -494,6 +495,119 @@ TEST_F(Driver, EveryFunctionsExitContractThroughTheEntry)
         uint16_t sr = static_cast<uint16_t>(0x2300 | (c.n == 0 ? 0x04 : 0));
         ASSERT_TRUE(bench.call_keeping(0x0FD80E, {"d0", "", sr}));
         EXPECT_EQ(m68k_regs.d[0], c.d0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Driver, TickUnderReadSuppressTestsWhatD3Holds)
+{
+    for (uint32_t d3 : {0x00000008u, 0xFFFFFFF7u}) {
+        GuestBench b;
+        ASSERT_TRUE(use_link(b));
+        ASSERT_TRUE(b.count_calls(0x0FEF8E));
+        b.ram8(0xFFFF34, 1);
+        b.ram8(0xFFFF5B, 7);
+        b.ram16(0xFFFF22, 2);
+        m68k_regs.d[3] = d3;
+        ASSERT_TRUE(b.call_keeping(0x0FD82E, {"", "", std::nullopt}));
+        EXPECT_EQ(b.calls(0x0FEF8E), 0) << "the device is not read";
+        EXPECT_EQ(b.peek16(0xFFFF14), d3 & 8 ? 1 : 0);
+        EXPECT_EQ(b.peek8(0xFFFF31), d3 & 8 ? 0 : 1);
+        EXPECT_EQ(b.peek16(0xFFFF1A), 1);
+        EXPECT_EQ(b.peek8(0xFFFF5B), 0);
+    }
+}
+
+TEST_F(Driver, InitVariantAndRegion)
+{
+    struct Case {
+        uint8_t reg6, version;
+        uint8_t variant;
+        uint16_t overseas, mode;
+    };
+    for (const Case& c : {Case{0xC0, 0x80, 1, 1, 0}, Case{0xDF, 0x00, 1, 0, 0}, Case{0xE0, 0xA0, 0, 1, 1},
+                          Case{0xA0, 0x20, 0, 0, 0}, Case{0x00, 0x80, 0, 1, 1}}) {
+        SCOPED_TRACE(int(c.reg6));
+        for (int twice = 0; twice < 2; ++twice) {
+            GuestBench b;
+            ASSERT_TRUE(use_link(b));
+            b.stand_in(0x0FEF8E, [&] { m68k_regs.d[0] = m68k_regs.d[1] == 6 ? c.reg6 : 25; });
+            b.record_calls(0x0FF0D8);
+            machine.bus.version = c.version;
+            for (int i = 0; i <= twice; ++i) {
+                m68k_regs.d[0] = 0;
+                ASSERT_TRUE(b.call(0x0FD80E));
+            }
+            EXPECT_EQ(b.peek8(0xFFFF61), c.variant);
+            EXPECT_EQ(b.peek16(0xFFFF1E), c.overseas);
+            EXPECT_EQ(b.peek16(0xFFFF20), c.mode);
+        }
+    }
+}
+
+TEST_F(Driver, HintInstallAndClear)
+{
+    m68k_regs.a[0] = 0x00123456;
+    m68k_regs.sr = 0x2500;
+    bench.ram16(0xFFFF18, 1);
+    ASSERT_TRUE(bench.call_keeping(0x0FDE80, {"", "", std::nullopt}));
+    std::vector<uint8_t> stub;
+    for (uint32_t i = 0; i < 6; ++i)
+        stub.push_back(bench.peek8(0xFFFF06 + i));
+    EXPECT_EQ(stub, (std::vector<uint8_t>{0x4E, 0xF9, 0x00, 0x0F, 0xDE, 0xF6}));
+    EXPECT_EQ(bench.vdp_reg(0), 0x14);
+    EXPECT_EQ(bench.vdp_reg(10), 0x80);
+    EXPECT_EQ(bench.peek32(0xFFFF2A), 0x00FFFFFEu);
+    EXPECT_EQ(m68k_regs.sr & 0xFF00, 0x2500);
+    for (uint32_t a = 0xFFFF0C; a <= 0xFFFF22; a += 2)
+        bench.ram16(a, 0x7777);
+    ASSERT_TRUE(bench.call_keeping(0x0FDECA, {"", "", std::nullopt}));
+    for (uint32_t a : {0xFFFF0Cu, 0xFFFF0Eu, 0xFFFF10u, 0xFFFF12u, 0xFFFF14u, 0xFFFF16u, 0xFFFF22u})
+        EXPECT_EQ(bench.peek16(a), 0) << a;
+    for (uint32_t a : {0xFFFF18u, 0xFFFF1Au, 0xFFFF1Cu})
+        EXPECT_EQ(bench.peek16(a), 0x7777) << a;
+}
+
+TEST_F(Driver, DialRequestPaths)
+{
+    struct Case {
+        uint16_t overseas;
+        uint8_t third;
+        bool operation3;
+    };
+    for (const Case& c : {Case{1, 3, true}, Case{1, 2, false}, Case{0, 2, true}}) {
+        GuestBench b;
+        ASSERT_TRUE(use_link(b));
+        b.stand_in(0x0FF236, [] {});
+        b.ram16(0xFFFF1E, c.overseas);
+        for (uint32_t i = 0; i < 5; ++i)
+            b.ram8(0xFFC500 + i, std::vector<uint8_t>{1, 0, c.third, '1', 0}[i]);
+        m68k_regs.a[0] = 0xFFC500;
+        m68k_regs.d[0] = 3;
+        ASSERT_TRUE(b.call(0x0FD80E));
+        EXPECT_EQ(m68k_regs.d[0], 0u);
+        EXPECT_EQ(b.peek8(0xFFFF2F), c.operation3 ? 3 : 0);
+        EXPECT_EQ(b.peek16(0xFFFF0C), c.operation3 ? 1 : 0) << "record byte 0 = 1: no operation 2 after a dial";
+    }
+}
+
+TEST_F(Driver, SetOutputsChoices)
+{
+    struct Case {
+        uint8_t choice;
+        std::vector<uint32_t> writes;
+        uint8_t mode_after;
+    };
+    for (const Case& c : {Case{0, {0x02, 0x03, 0x04, 0x0F, 0x09, 0x01}, 0}, Case{1, {0x02, 0x03, 0x04, 0x0F, 0x09, 0x01}, 2},
+                          Case{2, {0x04, 0x02, 0x0B, 0x0F, 0x09, 0x01}, 0}}) {
+        bench.ram8(0xFFFF5E, 0x00);
+        m68k_regs.d[1] = c.choice;
+        function(5);
+        EXPECT_EQ(port_writes(), c.writes) << int(c.choice);
+        EXPECT_EQ(bench.peek8(0xFFFF35), c.mode_after);
     }
 }
 

@@ -276,3 +276,22 @@ TEST_F(Line, SendWordExitContract)
 }
 
 } // namespace
+
+namespace {
+
+// The four access routines from $0FF2E4 (single moves and their returns) and the countdown's
+// arming at $0FFA3C up to the byte coder.
+TEST_F(Line, LayoutOfTheAccessRoutinesAndTheFlush)
+{
+    kit::LayoutRecorder layout(0x0FF2E4);
+    for (uint32_t entry : {0x0FF2E4u, 0x0FF2EAu, 0x0FF2F0u, 0x0FFA3Cu}) {
+        layout.restart(entry);
+        m68k_regs.a[5] = CONTEXT;
+        ASSERT_TRUE(bench.call(entry));
+    }
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x0FF2E4, 0x0FF2F6), "");
+    EXPECT_EQ(layout.tiles(0x0FFA3C, 0x0FFA48), "");
+}
+
+} // namespace
