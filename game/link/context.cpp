@@ -41,6 +41,7 @@ void link_open()
     if (!bcc(NE)) {
         clr_w(disp(5, STATE));
         bset(imm(7), disp(5, FLAGS));
+        bra();
     } else {
         cmpi_w(1, dn(0));
         if (!bcc(NE)) {

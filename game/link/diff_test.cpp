@@ -328,3 +328,165 @@ TEST(DeviceDiff, RegisterAccessAgreesWithTheReference68000)
 }
 
 } // namespace
+
+namespace {
+
+// The step through both dispatchers' computed jumps, the tables, the exits and the first states
+// of each role, written from their steps.
+const char* const kStep = R"(
+ .equ dispatch0, __piece_start + 0x0FF360 - 0x0FF326
+ .equ dispatch1, __piece_start + 0x0FF3C4 - 0x0FF326
+ bset #0,2(%a5)
+ bne.s 9f
+ btst #7,2(%a5)
+ beq.s 8f
+ move.w 4(%a5),%d0
+ btst #8,%d0
+ bne.s 1f
+ bsr.w dispatch0
+ bra.s 2f
+1: bsr.w dispatch1
+2: bcc.s 3f
+ bclr #7,2(%a5)
+ moveq #0,%d0
+3: move.w %d0,4(%a5)
+8: bclr #0,2(%a5)
+9: rts
+)";
+
+const char* const kDispatch = R"(
+ .equ a_start, __piece_start + 0x0FF3F6 - 0x0FF360
+ .equ a_listen, __piece_start + 0x0FF410 - 0x0FF360
+ .equ b_start, __piece_start + 0x0FF5A8 - 0x0FF360
+ .equ b_drain, __piece_start + 0x0FF5C8 - 0x0FF360
+ .equ unused, __piece_start + 0x0FF3F6 - 0x0FF360
+ movem.l %d2-%d3/%a4,-(%a7)
+ move.w %d0,-(%a7)
+ andi.w #0xFF,%d0
+ jmp table0(%pc,%d0.w)
+ .word 0
+table0:
+ bra.w a_start
+ bra.w a_listen
+ bra.w unused
+ bra.w unused
+ bra.w unused
+ bra.w unused
+ bra.w unused
+ bra.w unused
+ bra.w unused
+ring_full:
+ move.b #3,%d0
+ bra.s fail
+unexpected:
+ move.b #2,%d0
+ bra.s fail
+timeout:
+ move.b #1,%d0
+ bra.s fail
+peer_abort:
+ move.b 165(%a5),%d0
+ bset #7,%d0
+fail:
+ move.b %d0,8(%a5)
+close:
+ move.w #1,%ccr
+ bra.s state_return
+stay:
+ moveq #0,%d0
+state_return:
+ movem.w (%a7)+,%d0
+ movem.l (%a7)+,%d2-%d3/%a4
+ rts
+dispatch1:
+ movem.l %d2-%d3/%a4,-(%a7)
+ move.w %d0,-(%a7)
+ andi.w #0xFF,%d0
+ jmp table1(%pc,%d0.w)
+table1:
+ bra.w b_start
+ bra.w b_drain
+ bra.w unused
+ bra.w unused
+ bra.w unused
+ bra.w unused
+ bra.w unused
+ bra.w unused
+ bra.w unused
+)";
+
+const char* const kRoleStarts = R"(
+ .equ stay, __piece_start + 0x0FF3B8 - 0x0FF3F6
+ .equ timeout, __piece_start + 0x0FF3A0 - 0x0FF3F6
+ .equ ring_get, __piece_start + 0x0FFFC2 - 0x0FF3F6
+ addq.w #4,(%a7)
+ move.w #2400,6(%a5)
+ bset #6,2(%a5)
+ bset #5,2(%a5)
+ bset #4,2(%a5)
+ subq.w #1,6(%a5)
+ bcs.w timeout
+ movea.l 192(%a5),%a4
+ bsr.w ring_get
+ bcs.w stay
+ tst.b %d0
+ bne.w stay
+)";
+
+const char* const kRoleOneStarts = R"(
+ .equ stay, __piece_start + 0x0FF3B8 - 0x0FF5A8
+ .equ timeout, __piece_start + 0x0FF3A0 - 0x0FF5A8
+ .equ ring_get, __piece_start + 0x0FFFC2 - 0x0FF5A8
+ addq.w #4,(%a7)
+ move.w #2400,6(%a5)
+ move.b #6,9(%a5)
+ bset #6,2(%a5)
+ bset #5,2(%a5)
+ bset #4,2(%a5)
+ subq.w #1,6(%a5)
+ bcs.w timeout
+ movea.l 192(%a5),%a4
+ bsr.w ring_get
+ bcc.w stay
+ subq.b #1,9(%a5)
+ bcc.w stay
+)";
+
+TEST(StepDiff, DispatchAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FF326, kStep}, {0x0FF360, kDispatch, 0x0FF3F6}, {0x0FF3F6, kRoleStarts}, {0x0FF5A8, kRoleOneStarts},
+                   {0x0FFF88, kRings, 0x0FFFFE}},
+                  {register_system_routines, register_link_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    struct Case {
+        uint16_t state, timer;
+        uint8_t flags, count;
+        int received;
+    };
+    const Case cases[] = {
+        {0x0000, 0, 0x80, 0, 0}, {0x0004, 9, 0xF0, 0, 1}, {0x0004, 0, 0xF0, 0, 0}, {0x0100, 0, 0x80, 0, 0},
+        {0x0104, 9, 0xF0, 3, 0}, {0x0104, 9, 0xF0, 3, 1}, {0x0104, 0, 0xF0, 3, 0}, {0x0104, 9, 0x00, 3, 0},
+        {0x0104, 9, 0x81, 3, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(h.agrees(0x0FF326, [c](GuestBench& b) {
+            // A context as the open leaves it, its receive ring holding `received` bytes.
+            b.ram_fill(CONTEXT, 344, 0);
+            b.ram8(CONTEXT + 2, c.flags);
+            b.ram8(CONTEXT + 3, 0x85);
+            b.ram16(CONTEXT + 4, c.state);
+            b.ram16(CONTEXT + 6, c.timer);
+            b.ram8(CONTEXT + 9, c.count);
+            b.ram32(CONTEXT + 192, CONTEXT + 204);
+            b.ram16(CONTEXT + 204, 64);
+            b.ram16(CONTEXT + 206, c.received ? 0 : 0x8000);
+            b.ram16(CONTEXT + 208, static_cast<uint16_t>(c.received));
+            b.ram8(CONTEXT + 210, 0x12);
+            m68k_regs.a[5] = CONTEXT;
+        })) << c.state << " " << c.timer << " " << int(c.flags);
+    }
+}
+
+} // namespace

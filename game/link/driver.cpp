@@ -388,6 +388,7 @@ void link_driver_event_enable()
         if (!bcc(NE)) {
             clr_b(var(EVENT_ENABLE));
             clr_w(var(EVENT));
+            bra();
         } else {
             cmpi_b(1, dn(1));
             if (!bcc(NE))
@@ -458,6 +459,7 @@ void link_driver_reset()
     if (!bcc(NE)) {
         KIT_CALL(0x0FDBF6, jsr(EA_ABSL), RESET_REGS);
         moveq(0, 0);
+        bra();
     } else {
         moveq(-1, 0);
     }
@@ -572,6 +574,7 @@ void link_driver_op6()
     tst_w(var(BUSY));
     if (!bcc(EQ)) {
         moveq(-1, 0);
+        bra();
     } else {
         KIT_CALL(0x0FDD5E, bsr_w, HINT_INSTALL);
         move_w(imm(1), var(BUSY));
@@ -623,6 +626,7 @@ void link_driver_measure_pulse()
     tst_w(var(BUSY));
     if (!bcc(EQ)) {
         moveq(-1, 0);
+        bra_w();
     } else {
         move_b(var(REGISTER_SHADOW), dn(0));
         andi_b(0xFD, dn(0));

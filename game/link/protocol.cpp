@@ -117,9 +117,10 @@ void link_step()
         move_w(disp(5, STATE), dn(0));
         btst(imm(8), dn(0));
         if (!bcc(NE)) {
-            KIT_CALL(0x0FF33C, bsr_w, DISPATCH_ROLE0);
+            KIT_CALL(0x0FF340, bsr_w, DISPATCH_ROLE0);
+            bra();
         } else {
-            KIT_CALL(0x0FF342, bsr_w, DISPATCH_ROLE1);
+            KIT_CALL(0x0FF346, bsr_w, DISPATCH_ROLE1);
         }
         if (!bcc(CC)) {
             bclr(imm(7), disp(5, FLAGS));
@@ -247,7 +248,7 @@ void link_a_listen()
     KORV_TAKE_STACK_DROP();
     if (timer_expired())
         LINK_TO(FAIL_TIMEOUT);
-    LINK_TAKE(0x0FF41A);
+    LINK_TAKE(0x0FF41C);
     if (bcc_w(CS))
         LINK_TO(STAY);
     tst_b(dn(0));

@@ -156,6 +156,7 @@ void link_tx_byte()
         if (!bcc(NE)) {
             move_b(disp(5, TX_PREV), dn(0));
             put = true;
+            bra();
         } else {
             cmpi_b(5, disp(5, TX_POS));
             if (!bcc(NE)) {
