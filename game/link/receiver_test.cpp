@@ -265,3 +265,64 @@ TEST_F(Receiver, LayoutOfTheDriverEntryAndTheDialWaits)
 }
 
 } // namespace
+
+namespace {
+
+// The registers each routine may change, and what else it leaves: a table over the routines
+// whose contracts the other tests do not already check.
+TEST(LinkContracts, RoutinesChangeOnlyTheirRegisters)
+{
+    struct Case {
+        const char* name;
+        uint32_t address;
+        const char* changes;
+        const char* flags;
+    };
+    const Case cases[] = {
+        {"tx byte", 0x0FFA48, "d1-d2/a0-a1/a4", "C0"},
+        {"rx step", 0x0FF794, "d0-d1/a0-a1/a4", ""},
+        {"rx parse", 0x0FF7FE, "d0-d1/a0-a1/a4", ""},
+        {"exchange done", 0x0FF6B4, "d0", ""},
+        {"pair take", 0x0FF6F2, "d0-d2/a0-a1/a4", ""},
+        {"arm flush", 0x0FFA3C, "d0", ""},
+        {"rx control", 0x0FF760, "d0", ""},
+        {"sense high", 0x0FEDFA, "d0", ""},
+        {"sense low", 0x0FEE52, "d0", ""},
+        {"line 1 low", 0x0FED7C, "", ""},
+        {"line 1 high", 0x0FED9A, "", ""},
+        {"select", 0x0FF004, "", ""},
+        {"reset regs", 0x0FEC3A, "", ""},
+        {"serial open", 0x0FFE92, "d0/a1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuestBench b;
+        ASSERT_TRUE(use_link(b));
+        m68k_regs.a[5] = CONTEXT;
+        m68k_regs.d[0] = 0xFFFF;
+        ASSERT_TRUE(b.call(0x0FF25E));
+        b.ram8(CONTEXT + 2, 0x70);
+        for (uint8_t v : {0x41, 0xFF, 0x12}) {
+            m68k_regs.a[4] = CONTEXT + 204;
+            m68k_regs.d[0] = v;
+            ASSERT_TRUE(b.call(0x0FFFA4));
+            m68k_regs.a[4] = CONTEXT + 90;
+            ASSERT_TRUE(b.call(0x0FFFA4));
+            m68k_regs.a[4] = CONTEXT + 20;
+            ASSERT_TRUE(b.call(0x0FFFA4));
+        }
+        for (int r = 0; r < 7; ++r)
+            m68k_regs.d[r] = 0x01010101u * static_cast<uint32_t>(r + 1);
+        m68k_regs.d[0] = 0x12345641;
+        m68k_regs.d[2] = 0x00001234;
+        m68k_regs.a[0] = 0x00A0A0A0;
+        m68k_regs.a[4] = 0x00A4A4A4;
+        m68k_regs.a[5] = CONTEXT;
+        m68k_regs.sr = 0x2300;
+        EXPECT_TRUE(b.call_keeping(c.address, {c.changes, c.flags, std::nullopt}));
+        EXPECT_EQ(m68k_regs.sr & 0xFF00, 0x2300) << "the caller's mask back";
+        EXPECT_EQ(m68k_regs.d[2] & 0xFFFF, 0x1234u);
+    }
+}
+
+} // namespace
