@@ -110,8 +110,10 @@ void enable_exchange()
 void link_step()
 {
     bset(imm(0), disp(5, FLAGS));
-    if (bcc(NE))
+    if (bcc(NE)) {
+        at(0x0FF35E);
         KIT_RTS();
+    }
     btst(imm(7), disp(5, FLAGS));
     if (!bcc(EQ)) {
         move_w(disp(5, STATE), dn(0));
@@ -120,14 +122,18 @@ void link_step()
             KIT_CALL(0x0FF340, bsr_w, DISPATCH_ROLE0);
             bra();
         } else {
+            at(0x0FF346);
             KIT_CALL(0x0FF346, bsr_w, DISPATCH_ROLE1);
         }
+        at(0x0FF34A);
         if (!bcc(CC)) {
             bclr(imm(7), disp(5, FLAGS));
             moveq(0, 0);
         }
+        at(0x0FF354);
         move_w(dn(0), disp(5, STATE));
     }
+    at(0x0FF358);
     bclr(imm(0), disp(5, FLAGS));
     KIT_RTS();
 }

@@ -326,3 +326,36 @@ TEST(LinkContracts, RoutinesChangeOnlyTheirRegisters)
 }
 
 } // namespace
+
+namespace {
+
+// The step's instructions fill $0FF326 up to role 0's dispatcher: the guard, the inactive link,
+// both roles, a state that stays and one that fails.
+TEST(StepLayout, FillsTheStepsAddresses)
+{
+    GuestBench b;
+    ASSERT_TRUE(use_link(b));
+    m68k_regs.a[5] = CONTEXT;
+    m68k_regs.d[0] = 0xFFFF;
+    ASSERT_TRUE(b.call(0x0FF25E));
+    struct Case {
+        uint8_t flags;
+        uint16_t state, timer;
+    };
+    const Case cases[] = {{0x01, 0, 0}, {0x00, 0, 0}, {0x80, 0x0000, 0}, {0x80, 0x0100, 0}, {0xF0, 0x0104, 0}};
+    kit::LayoutRecorder layout(0x0FF326);
+    for (const Case& c : cases) {
+        b.ram8(CONTEXT + 2, c.flags);
+        b.ram16(CONTEXT + 4, c.state);
+        b.ram16(CONTEXT + 6, c.timer);
+        b.ram8(CONTEXT + 8, 0);
+        m68k_regs.a[5] = CONTEXT;
+        layout.restart(0x0FF326);
+        ASSERT_TRUE(b.call(0x0FF326));
+    }
+    EXPECT_EQ(b.peek8(CONTEXT + 8), 1) << "the last case failed";
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x0FF326, 0x0FF360), "");
+}
+
+} // namespace
