@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/kit/layout.h"
+#include "game/link/link_routines.h"
 #include "game/sysprog/sysprog_routines.h"
 #include "game/system/system_routines.h"
 #include "game/testing/diff_harness.h"
@@ -81,17 +82,17 @@ TEST_F(Probe, ExitContractAndPortTraffic)
 
 // With no device the probe at every start returns after its test and leaves the link state; the
 // link device (all masks 0 here) resets the link: the diversion and flags cleared, the driver's
-// initialisation called with D0 = 0, the finish's long and VDP register 0.
+// initialisation (function 0) run, the finish's long and VDP register 0.
 TEST_F(Probe, StartProbeResetsTheLinkOnlyForTheLinkDevice)
 {
     for (bool device : {false, true}) {
         SCOPED_TRACE(device);
         GuestBench b;
-        ASSERT_TRUE(b.use({register_system_routines, register_sysprog_routines}));
+        ASSERT_TRUE(b.use({register_system_routines, register_sysprog_routines, register_link_routines}));
         uint8_t m = device ? 0x00 : 0xFF;
         ASSERT_TRUE(b.rom().bytes(PROBE_TABLE, {0x40, m, 0x00, m, 0x40, m, 0x00, m}));
-        uint32_t driver_d0 = 0xFFFFFFFF;
-        b.stand_in(0x0FD80E, [&] { driver_d0 = m68k_regs.d[0]; });
+        ASSERT_TRUE(b.count_calls(0x0FD80E));
+        ASSERT_TRUE(b.count_calls(0x0FD848)); // function 0, the device's initialisation
         b.ram16(0xFF0040, 0x1234);
         b.ram16(0xFF0050, 0x5678);
         b.ram16(0xFFC402, 0x9ABC);
@@ -105,8 +106,8 @@ TEST_F(Probe, StartProbeResetsTheLinkOnlyForTheLinkDevice)
         EXPECT_EQ(b.peek16(0xFF0050), device ? 0 : 0x5678);
         EXPECT_EQ(b.peek16(0xFFC402), device ? 0 : 0x9ABC);
         EXPECT_EQ(b.peek32(0xFF0042), device ? 0x000FA782u : 0x11223344u);
+        EXPECT_EQ(b.calls(0x0FD848), device ? 1 : 0);
         if (device) {
-            EXPECT_EQ(driver_d0, 0u);
             EXPECT_EQ(b.vdp_reg(0), 0x04);
         }
     }
@@ -119,10 +120,10 @@ TEST_F(Probe, ExitLeavesThroughTheResetVectorOrBootsAgain)
     for (uint8_t header : {uint8_t{0x30}, uint8_t{0x31}, uint8_t{0x2F}}) {
         SCOPED_TRACE(header);
         GuestBench b;
-        ASSERT_TRUE(b.use({register_system_routines, register_sysprog_routines}));
+        ASSERT_TRUE(b.use({register_system_routines, register_sysprog_routines, register_link_routines}));
         ASSERT_TRUE(b.rom().be8(0x0001C5, header));
         ASSERT_TRUE(b.rom().be32(0x000004, 0x000224));
-        b.record_calls(0x0FD80E);
+        ASSERT_TRUE(b.count_calls(0x0FD80E));
         b.continuation(0x000224);
         b.continuation(0x0FA020);
         b.ram16(0xFF0040, 0x1234);

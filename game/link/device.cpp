@@ -1,0 +1,220 @@
+// The device's pins: a register selected over the data lines, eight bits moved in or out on
+// line 4's clock with TH as the data line, the output lines, line 1 alone, the two sense
+// samples, and a wait with interrupts masked.
+#include "game/kit/kit.h"
+#include "game/link/driver_layout.h"
+#include "game/link/link_routines.h"
+
+using namespace kit;
+using namespace link;
+
+// $0FF004: D1 bits 0-2 = register. Line 6 takes register bit 2, lines 2-4 the output shadow,
+// the line-1 pulse, line 6 high, then lines 3 and 2 take register bits 1 and 0. D0, D1 kept.
+void link_dev_select_reg()
+{
+    move_l(dn(0), predec(7));
+    line_from_bit(1, 2, 0x06);
+    move_b(var(OUTPUT_SHADOW), dn(0));
+    line_from_bit(0, 0, 0x02);
+    line_from_bit(0, 1, 0x03);
+    line_from_bit(0, 2, 0x04);
+    line(0x0F);
+    line(0x09);
+    line(0x01);
+    line(0x0E);
+    line_from_bit(1, 1, 0x03);
+    line_from_bit(1, 0, 0x02);
+    move_l(postinc(7), dn(0));
+    KIT_RTS();
+}
+
+// $0FEED6: D0.b = value, D1.w = register. The shadow stored, the register selected, TH made an
+// output, the eight bits sent bit 0 first, line 5 pulsed, TH an input again. D0.b = 0 after.
+void link_dev_write_reg()
+{
+    movem_l_to(static_cast<uint16_t>(D(1, 3) | A(0, 0)), predec(7));
+    lea(var(REGISTER_SHADOW), 0);
+    move_b(dn(0), index(0, 0, xd_w(1)));
+    mask_push();
+    line(0x05);
+    KIT_CALL(0x0FEEF0, bsr_w, SELECT_REG);
+    moveq(7, 2);
+    bus_hold([] { ori_b(0x40, absl(PORT_CONTROL)); });
+    line(0x04);
+    uint32_t head = here();
+    do {
+        at(head);
+        line(0x0C);
+        lsr_b(1, 0);
+        if (bcc(CC)) {
+            line(0x04);
+        } else {
+            line(0x44);
+            bra();
+        }
+    } while (dbf(2));
+    line(0x0D);
+    nop();
+    nop();
+    line(0x05);
+    mask_pop();
+    bus_hold([] { andi_b(0xBF, absl(PORT_CONTROL)); });
+    movem_l_from(postinc(7), static_cast<uint16_t>(D(1, 3) | A(0, 0)));
+    KIT_RTS();
+}
+
+// $0FEF8E: D1 bits 0-2 = register. D0.l = its eight bits, sampled on TH bit 0 first.
+void link_dev_read_reg()
+{
+    movem_l_to(D(1, 3), predec(7));
+    mask_push();
+    KIT_CALL(0x0FEF98, bsr_w, SELECT_REG);
+    moveq(0, 0);
+    moveq(7, 2);
+    line(0x04);
+    line(0x06);
+    uint32_t head = here();
+    do {
+        at(head);
+        line(0x0C);
+        bus_hold([] { move_b(port(), dn(3)); });
+        lsl_b(2, 3);
+        roxr_b(1, 0);
+        line(0x04);
+        nop();
+        nop();
+    } while (dbf(2));
+    line(0x0E);
+    mask_pop();
+    movem_l_from(postinc(7), D(1, 3));
+    KIT_RTS();
+}
+
+// $0FEC72: with an output mode, shadow bits 1, 0 := 1, 0 and lines 4, 2, 3 updated, then the
+// line-1 pulse. D0-D3 kept.
+void link_dev_outputs_b1_on()
+{
+    tst_b(var(OUTPUT_MODE));
+    if (bcc(EQ))
+        KIT_RTS();
+    move_l(dn(0), predec(7));
+    mask_push();
+    move_b(var(OUTPUT_SHADOW), dn(0));
+    bclr(imm(0), dn(0));
+    bset(imm(1), dn(0));
+    move_b(dn(0), var(OUTPUT_SHADOW));
+    line_from_bit(0, 2, 0x04);
+    line(0x02);
+    line(0x0B);
+    line(0x0F);
+    line(0x09);
+    line(0x01);
+    mask_pop();
+    move_l(postinc(7), dn(0));
+    KIT_RTS();
+}
+
+// $0FECEA: with an output mode, shadow bit 0 := 0 (mode 2) or 1, bit 1 := 0, lines 2, 3, 4
+// updated, then the line-1 pulse. D0.b = the shadow.
+void link_dev_outputs_b1_off()
+{
+    tst_b(var(OUTPUT_MODE));
+    if (bcc(EQ))
+        KIT_RTS();
+    mask_push();
+    move_b(var(OUTPUT_SHADOW), dn(0));
+    cmpi_b(2, var(OUTPUT_MODE));
+    if (!bcc(NE)) {
+        bclr(imm(0), dn(0));
+        line(0x02);
+        bra();
+    } else {
+        bset(imm(0), dn(0));
+        line(0x0A);
+    }
+    bclr(imm(1), dn(0));
+    move_b(dn(0), var(OUTPUT_SHADOW));
+    line(0x03);
+    line_from_bit(0, 2, 0x04);
+    line(0x0F);
+    line(0x09);
+    line(0x01);
+    mask_pop();
+    KIT_RTS();
+}
+
+namespace {
+void line1(uint8_t level)
+{
+    mask_push();
+    line(0x07);
+    line(level);
+    mask_pop();
+}
+// One sense sample with line 7 at `line7`: D0.l = TH (1 or 0).
+void sense(uint8_t line7)
+{
+    mask_push();
+    line(line7);
+    line(0x08);
+    moveq(0, 0);
+    bus_hold([] {
+        btst(imm(6), port());
+        if (!bcc(EQ))
+            moveq(1, 0);
+    });
+    line(0x00);
+    mask_pop();
+}
+} // namespace
+
+// $0FED7C and $0FED9A: line 7 low, then line 1 low or high.
+void link_dev_line1_low()
+{
+    line1(0x01);
+    KIT_RTS();
+}
+void link_dev_line1_high()
+{
+    line1(0x09);
+    KIT_RTS();
+}
+
+// $0FEDFA and $0FEE52: a sample of TH with line 7 high or low around line 0's strobe.
+void link_dev_sense_line7_high()
+{
+    sense(0x0F);
+    KIT_RTS();
+}
+void link_dev_sense_line7_low()
+{
+    sense(0x07);
+    KIT_RTS();
+}
+
+// $0FF0D8: D0.l counts of 7,570 cycles with interrupts masked; D0 = $FFFFFFFF after.
+void link_delay_masked()
+{
+    movem_l_to(D(1, 2), predec(7));
+    move_from_sr(dn(2));
+    ori_sr(0x0700);
+    for (;;) {
+        move_l(imm(235), dn(1));
+        subq_l(1, dn(0));
+        if (bcc(CS))
+            break;
+        for (;;) {
+            if (!dbf(1)) {
+                bra();
+                break;
+            }
+            nop();
+            nop();
+            nop();
+            bra();
+        }
+    }
+    move_to_sr(dn(2));
+    movem_l_from(postinc(7), D(1, 2));
+    KIT_RTS();
+}

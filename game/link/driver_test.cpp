@@ -1,0 +1,614 @@
+// The link driver on this system's port (every sample of $A10007 reads $FF): the pin sequences
+// of the register access and the output updates, the entry by number, the tick's watch and
+// debounce, the initialisation, the functions and the dialler.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "game/link/link_test_support.h"
+#include "runtime/cpu/m68k.h"
+#include "runtime/machine/machine_state.h"
+
+using namespace link_test;
+
+namespace {
+
+constexpr uint32_t PORT = 0xA10007;
+
+struct Driver : ::testing::Test {
+    GuestBench bench;
+    void SetUp() override { ASSERT_TRUE(use_link(bench)); }
+    std::vector<uint32_t> port_writes() const
+    {
+        std::vector<uint32_t> out;
+        for (const ByteWrite& w : bench.log().io_writes())
+            if (w.address == PORT)
+                out.push_back(w.value);
+        return out;
+    }
+    int port_reads() const
+    {
+        int n = 0;
+        for (const Access& a : bench.log().entries())
+            n += !a.write() && a.address == PORT;
+        return n;
+    }
+    void function(uint32_t n, uint16_t sr = 0x2000)
+    {
+        m68k_regs.d[0] = n;
+        m68k_regs.sr = sr;
+        ASSERT_TRUE(bench.call(0x0FD80E));
+    }
+};
+
+TEST_F(Driver, RegisterWriteSendsTheValueOnTh)
+{
+    m68k_regs.d[0] = 0x123456A5;
+    m68k_regs.d[1] = 3;
+    m68k_regs.sr = 0x2300;
+    ASSERT_TRUE(bench.call_keeping(0x0FEED6, {"d0", "", std::nullopt}));
+    EXPECT_EQ(m68k_regs.d[0], 0x12345600u);
+    EXPECT_EQ(bench.peek8(0xFFFF69), 0xA5);
+    EXPECT_EQ(m68k_regs.sr & 0x0700, 0x0300) << "mask back";
+    std::vector<uint32_t> w = port_writes();
+    ASSERT_EQ(w.size(), 30u);
+    EXPECT_EQ(w[0], 0x05u);
+    EXPECT_EQ(w[11], 0x04u);
+    std::vector<int> th;
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(w[12 + 2 * i], 0x0Cu);
+        th.push_back(w[13 + 2 * i] == 0x44 ? 1 : w[13 + 2 * i] == 0x04 ? 0 : -1);
+    }
+    EXPECT_EQ(th, (std::vector<int>{1, 0, 1, 0, 0, 1, 0, 1}));
+    EXPECT_EQ(w[28], 0x0Du);
+    EXPECT_EQ(w[29], 0x05u);
+    EXPECT_EQ(bench.peek8(0xA1000D) & 0x40, 0) << "TH an input again";
+}
+
+TEST_F(Driver, SelectionCarriesTheRegisterAndTheShadow)
+{
+    struct Case {
+        uint16_t reg;
+        uint8_t shadow;
+        std::vector<uint32_t> selection;
+    };
+    const Case cases[] = {
+        {2, 0x00, {0x06, 0x02, 0x03, 0x04, 0x0F, 0x09, 0x01, 0x0E, 0x0B, 0x02}},
+        {5, 0x07, {0x0E, 0x0A, 0x0B, 0x0C, 0x0F, 0x09, 0x01, 0x0E, 0x03, 0x0A}},
+    };
+    for (const Case& c : cases) {
+        bench.ram8(0xFFFF5E, c.shadow);
+        m68k_regs.d[0] = 0;
+        m68k_regs.d[1] = c.reg;
+        ASSERT_TRUE(bench.call(0x0FEED6));
+        std::vector<uint32_t> w = port_writes();
+        EXPECT_EQ(std::vector<uint32_t>(w.begin() + 1, w.begin() + 11), c.selection);
+    }
+}
+
+TEST_F(Driver, RegisterReadWithoutADeviceGivesFf)
+{
+    for (uint16_t reg : {0, 2, 6}) {
+        m68k_regs.d[0] = 0x12345678;
+        m68k_regs.d[1] = reg;
+        ASSERT_TRUE(bench.call_keeping(0x0FEF8E, {"d0", "", std::nullopt}));
+        EXPECT_EQ(m68k_regs.d[0], 0xFFu);
+        EXPECT_EQ(port_writes().size(), 29u);
+        EXPECT_EQ(port_reads(), 8);
+    }
+}
+
+TEST_F(Driver, OutputUpdates)
+{
+    struct Case {
+        uint32_t routine;
+        uint8_t mode, shadow;
+        std::vector<uint32_t> writes;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {0x0FECEA, 1, 0x07, {0x0A, 0x03, 0x0C, 0x0F, 0x09, 0x01}, 0x05},
+        {0x0FECEA, 2, 0x07, {0x02, 0x03, 0x0C, 0x0F, 0x09, 0x01}, 0x04},
+        {0x0FEC72, 1, 0x00, {0x04, 0x02, 0x0B, 0x0F, 0x09, 0x01}, 0x02},
+        {0x0FECEA, 0, 0x07, {}, 0x07},
+        {0x0FEC72, 0, 0x07, {}, 0x07},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.routine << " mode " << int(c.mode));
+        bench.ram8(0xFFFF35, c.mode);
+        bench.ram8(0xFFFF5E, c.shadow);
+        m68k_regs.d[0] = 0xAAAAAAAA;
+        m68k_regs.sr = 0x2100;
+        bool off = c.routine == 0x0FECEA && c.mode != 0;
+        ASSERT_TRUE(bench.call_keeping(c.routine, {off ? "d0" : "", "", std::nullopt}));
+        EXPECT_EQ(port_writes(), c.writes);
+        EXPECT_EQ(bench.peek8(0xFFFF5E), c.after);
+        if (off) {
+            EXPECT_EQ(m68k_regs.d[0], 0xAAAAAA00u | c.after);
+        }
+        if (c.mode == 0) {
+            EXPECT_TRUE(bench.log().io_writes().empty());
+        }
+    }
+}
+
+TEST_F(Driver, EntryRefusesNumbersFromSixteenWithoutTouchingSr)
+{
+    for (uint32_t n : {16u, 0xFFFFFFFFu, 0x00010002u}) {
+        m68k_regs.d[0] = n;
+        m68k_regs.sr = 0x2301;
+        ASSERT_TRUE(bench.call_keeping(0x0FD80E, {"d0", "", std::nullopt}));
+        EXPECT_EQ(m68k_regs.sr & 0xFF00, 0x2300) << "mask not raised";
+        EXPECT_EQ(m68k_regs.d[0], 0xFFFFFFFFu);
+        for (const Access& a : bench.log().entries())
+            EXPECT_FALSE(a.write() && a.address < 0xFFFE00) << describe(a);
+    }
+    for (uint32_t n : {6u, 11u}) {
+        m68k_regs.d[0] = n;
+        m68k_regs.sr = 0x2304;
+        ASSERT_TRUE(bench.call_keeping(0x0FD80E, {"d0", "", uint16_t{0x2300}})) << "the flags of step 2 come back";
+        EXPECT_EQ(m68k_regs.d[0], 0xFFFFFFFFu);
+    }
+    bench.ram16(0xFFFF0C, 1); // busy: function 1 refuses silently
+    m68k_regs.d[0] = 1;
+    m68k_regs.sr = 0x2000;
+    ASSERT_TRUE(bench.call_keeping(0x0FD80E, {"d0", "", uint16_t{0x2000}}));
+    EXPECT_EQ(m68k_regs.d[0], 4u);
+}
+
+// Three polls reading $F7 take the link down: registers 3 := 0, 1 := 4, 1 := $80, 3 := $80,
+// then line 1 low unless kept; the sense inputs are still sampled.
+TEST_F(Driver, TickTakesTheLinkDownAfterThreeClearPolls)
+{
+    for (uint16_t keep : {0, 1}) {
+        SCOPED_TRACE(keep);
+        GuestBench b;
+        ASSERT_TRUE(use_link(b));
+        b.stand_in(0x0FEF8E, [] { m68k_regs.d[0] = 0xF7; });
+        b.ram8(0xFFFF34, 1);
+        b.ram8(0xFFFF5B, 0);
+        b.ram16(0xFFFF14, 1);
+        b.ram16(0xFFFF1C, keep);
+        for (int frame = 1; frame <= 24; ++frame) {
+            for (uint32_t r = 0; r < 8; ++r)
+                m68k_regs.d[r] = 0x11111111u * r;
+            ASSERT_TRUE(b.call_keeping(0x0FD82E, {"", "", std::nullopt})) << frame;
+            EXPECT_EQ(b.peek16(0xFFFF1A), frame % 8 == 0 ? 1 : 0) << frame;
+            EXPECT_EQ(b.calls(0x0FEF8E), frame / 8);
+            if (frame < 24) {
+                EXPECT_EQ(b.peek8(0xFFFF34), 1);
+                if (frame % 8) {
+                    EXPECT_TRUE(b.log().io_writes().empty()) << frame;
+                }
+            }
+        }
+        EXPECT_EQ(b.peek8(0xFFFF31), 11);
+        EXPECT_EQ(b.peek8(0xFFFF34), 0);
+        EXPECT_EQ(b.peek16(0xFFFF14), 0);
+        EXPECT_EQ(b.peek8(0xFFFF67), 0x80);
+        EXPECT_EQ(b.peek8(0xFFFF69), 0x80);
+        std::vector<uint32_t> w;
+        for (const ByteWrite& x : b.log().io_writes())
+            if (x.address == PORT)
+                w.push_back(x.value);
+        ASSERT_EQ(w.size(), 4 * 30u + (keep ? 0 : 2) + 3);
+        std::vector<uint32_t> values;
+        for (int i = 0; i < 4; ++i) {
+            uint32_t v = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                v |= (w[static_cast<size_t>(30 * i + 13 + 2 * bit)] == 0x44 ? 1u : 0u) << bit;
+            values.push_back(v);
+        }
+        EXPECT_EQ(values, (std::vector<uint32_t>{0x00, 0x04, 0x80, 0x80}));
+        std::vector<uint32_t> tail(w.begin() + 120, w.end());
+        EXPECT_EQ(tail, keep ? (std::vector<uint32_t>{0x0F, 0x08, 0x00}) : (std::vector<uint32_t>{0x07, 0x01, 0x0F, 0x08, 0x00}));
+    }
+}
+
+TEST_F(Driver, TickDebouncesTheSenseInputsOverElevenPolls)
+{
+    int a = 0, b_in = 1;
+    bench.stand_in(0x0FEDFA, [&] { m68k_regs.d[0] = static_cast<uint32_t>(a); });
+    bench.stand_in(0x0FEE52, [&] { m68k_regs.d[0] = static_cast<uint32_t>(b_in); });
+    bench.ram16(0xFFFF18, 1);
+    for (int n = 1; n <= 12; ++n) {
+        ASSERT_TRUE(bench.call(0x0FD82E));
+        EXPECT_EQ(bench.peek8(0xFFFF57), n < 11 ? n : 11);
+        EXPECT_EQ(bench.peek16(0xFFFF18), n < 11 ? 1 : 0) << n;
+    }
+    a = 1;
+    ASSERT_TRUE(bench.call(0x0FD82E));
+    EXPECT_EQ(bench.peek8(0xFFFF57), 0);
+    EXPECT_EQ(bench.peek16(0xFFFF18), 1);
+    EXPECT_EQ(bench.calls(0x0FEE52), 12) << "input B not sampled when A is 1";
+}
+
+TEST_F(Driver, InitWithoutADeviceFails)
+{
+    bench.ram_fill(0xFFFF06, 6, 0x11);
+    bench.ram8(0xFFFF5E, 0x07);
+    bench.ram8(0xFFFF61, 0x22);
+    bench.ram16(0xFFFF0C, 0x3333);
+    function(0);
+    EXPECT_EQ(m68k_regs.d[0], 0xFFFFFFFFu);
+    EXPECT_EQ(bench.peek8(0xFFFF5E), 0);
+    EXPECT_EQ(bench.peek32(0xFFFF06), 0x11111111u) << "stub not installed";
+    EXPECT_EQ(bench.peek8(0xFFFF61), 0x22);
+    EXPECT_EQ(bench.peek16(0xFFFF0C), 0x3333);
+    std::vector<ByteWrite> io = bench.log().io_writes();
+    ASSERT_FALSE(io.empty());
+    EXPECT_EQ(io[1].address, 0xA1000Du);
+    EXPECT_EQ(io[1].value, 0x1Fu) << "port control set up in the first bus hold";
+}
+
+// With a device that answers 25 (a read stand-in), the full set-up: the stub, the region, the
+// variant, the cleared state, the registers' idle values.
+TEST_F(Driver, InitWithADeviceSetsTheDriverUp)
+{
+    uint8_t reg6 = 0xC5;
+    bench.stand_in(0x0FEF8E, [&] { m68k_regs.d[0] = m68k_regs.d[1] == 6 ? reg6 : 25; });
+    bench.record_calls(0x0FF0D8);
+    bench.ram16(0xFFFF0C, 1);
+    bench.ram16(0xFFFF1C, 1);
+    function(0);
+    EXPECT_EQ(m68k_regs.d[0], 0u);
+    EXPECT_EQ(bench.peek16(0xFFFF06), 0x4EF9);
+    EXPECT_EQ(bench.peek32(0xFFFF08), 0x000FDEF6u);
+    EXPECT_EQ(bench.vdp_reg(0), 0x14);
+    EXPECT_EQ(bench.vdp_reg(10), 0x80);
+    EXPECT_EQ(bench.peek8(0xFFFF61), 1);
+    EXPECT_EQ(bench.peek16(0xFFFF0C), 0);
+    EXPECT_EQ(bench.peek16(0xFFFF1C), 0);
+    EXPECT_EQ(bench.peek8(0xFFFF35), 2);
+    EXPECT_EQ(bench.peek8(0xFFFF66), 0);
+    EXPECT_EQ(bench.peek8(0xFFFF67), 0x80);
+    EXPECT_EQ(bench.peek8(0xFFFF69), 0x80);
+    EXPECT_EQ(bench.calls(0x0FF0D8), 1);
+}
+
+// The masked wait charges 7,570 cycles a count: 500 counts are 3,785,000 cycles more than none.
+TEST_F(Driver, MaskedDelayCharges7570CyclesACount)
+{
+    uint32_t span[2];
+    for (int i = 0; i < 2; ++i) {
+        m68k_regs.d[0] = i ? 500 : 0;
+        m68k_regs.sr = 0x2300;
+        ASSERT_TRUE(bench.call_keeping(0x0FF0D8, {"d0", "", uint16_t{0x2300}}));
+        EXPECT_EQ(m68k_regs.d[0], 0xFFFFFFFFu);
+        span[i] = bench.log().entries().back().cycle - bench.log().entries().front().cycle;
+    }
+    EXPECT_EQ(span[1] - span[0], 3785000u);
+}
+
+// Dialling '5' on an overseas console: the waits 65,535 and 3,202, five pulse cycles, 712, and
+// driver function 2 started; function 3 returns 0.
+TEST_F(Driver, DiallingAFive)
+{
+    std::vector<uint32_t> waits;
+    bench.stand_in(0x0FF236, [&] { waits.push_back(m68k_regs.d[0] & 0xFFFF); });
+    ASSERT_TRUE(bench.count_calls(0x0FDA04));
+    bench.ram16(0xFFFF1E, 1);
+    for (uint32_t i = 0; i < 5; ++i)
+        bench.ram8(0xFFC500 + i, std::vector<uint8_t>{0, 0, 0, '5', 0}[i]);
+    m68k_regs.a[0] = 0xFFC500;
+    function(3);
+    EXPECT_EQ(m68k_regs.d[0], 0u);
+    EXPECT_EQ(m68k_regs.a[0], 0xFFC500u);
+    std::vector<uint32_t> want = {65535, 3202, 3202, 61, 61, 39};
+    for (int i = 0; i < 4; ++i)
+        want.insert(want.end(), {39, 61, 61, 39});
+    want.push_back(712);
+    EXPECT_EQ(waits, want);
+    EXPECT_EQ(bench.calls(0x0FDA04), 1);
+    EXPECT_EQ(bench.peek8(0xFFFF2F), 2) << "operation 2";
+    EXPECT_EQ(bench.peek8(0xFFFF55), 0);
+}
+
+TEST_F(Driver, DialWaitCountsAndKeepsItsRegisters)
+{
+    uint32_t span[2];
+    for (int i = 0; i < 2; ++i) {
+        m68k_regs.d[0] = 0xAB000000u | static_cast<uint32_t>(i ? 3 : 1);
+        m68k_regs.d[1] = 0x5555;
+        ASSERT_TRUE(bench.call_keeping(0x0FF236, {"", "", std::nullopt}));
+        span[i] = bench.log().entries().back().cycle - bench.log().entries().front().cycle;
+    }
+    EXPECT_EQ(span[1] - span[0], 2 * 7538u);
+}
+
+// A scripted register 2 for function 15: bit 1 from the generator, one call a read.
+struct Pulse {
+    std::function<bool(int)> high;
+    int reads = 0;
+};
+
+TEST_F(Driver, MeasurePulseClassesAndTheCap)
+{
+    struct Case {
+        const char* what;
+        int high; // consecutive high reads after one low one, repeated; 0: always high
+        uint16_t result;
+    };
+    const Case cases[] = {
+        {"silent line", 0, 1},     {"$B0", 0xB0 + 1, 5},     {"$11F", 0x11F + 1, 5},   {"$1C0", 0x1C0 + 1, 4},
+        {"$D20", 0xD20 + 1, 3},    {"$650", 0x650 + 1, 6},   {"$6C0", 0x6C0 + 1, 2},   {"$6D7", 0x6D7 + 1, 2},
+        {"$7F capped", 0x7F + 1, 1}, {"$120 capped", 0x120 + 1, 1}, {"$6D8 capped", 0x6D8 + 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuestBench b;
+        ASSERT_TRUE(use_link(b));
+        int reads = 0;
+        int period = c.high + 1;
+        b.stand_in(0x0FEF8E, [&] {
+            bool high = c.high == 0 || reads % period != 0;
+            ++reads;
+            m68k_regs.d[0] = high ? 0xFF : 0xFD;
+        });
+        m68k_regs.d[0] = 15;
+        m68k_regs.d[7] = 0x77;
+        m68k_regs.sr = 0x2000;
+        ASSERT_TRUE(b.call(0x0FD80E));
+        EXPECT_EQ(m68k_regs.d[0], c.result);
+        EXPECT_EQ(b.peek16(0xFFFF0E), c.result);
+        EXPECT_EQ(m68k_regs.d[7], 0x77u);
+        EXPECT_EQ(m68k_regs.sr, 0x2000);
+        if (c.high == 0) {
+            EXPECT_EQ(reads, 4096);
+        }
+        if (c.result == 1 && c.high) {
+            // The first measurement takes one period; each later one waits out a high run
+            // first, so two.
+            EXPECT_EQ(reads, period + 1 + 16 * 2 * period) << "one measurement and 16 more, then the cap";
+        }
+    }
+    bench.ram16(0xFFFF0C, 2);
+    function(15);
+    EXPECT_EQ(m68k_regs.d[0], 0xFFFFFFFFu);
+    EXPECT_EQ(bench.peek16(0xFFFF0E), 0xFFFF);
+}
+
+TEST_F(Driver, FunctionsEightToFourteen)
+{
+    struct Out {
+        uint8_t shadow;
+        uint32_t d1;
+        std::vector<uint32_t> writes;
+        uint8_t after;
+    };
+    for (const Out& o : {Out{0x00, 1, {0x02, 0x03, 0x0C, 0x0F, 0x09, 0x01}, 0x04}, Out{0x07, 0, {0x0A, 0x0B, 0x04, 0x0F, 0x09, 0x01}, 0x03},
+                         Out{0x07, 0x100, {0x0A, 0x0B, 0x04, 0x0F, 0x09, 0x01}, 0x03}}) {
+        bench.ram8(0xFFFF5E, o.shadow);
+        m68k_regs.d[1] = o.d1;
+        function(8);
+        EXPECT_EQ(port_writes(), o.writes);
+        EXPECT_EQ(bench.peek8(0xFFFF5E), o.after);
+        EXPECT_EQ(m68k_regs.d[0], 32u);
+    }
+    function(9);
+    EXPECT_EQ(port_writes(), (std::vector<uint32_t>{0x07, 0x09}));
+    bench.ram8(0xFFFF66, 0x55);
+    function(10);
+    EXPECT_EQ(bench.peek8(0xFFFF66), 0x18);
+    EXPECT_EQ(bench.peek8(0xFFFF67), 0x01);
+    EXPECT_EQ(bench.peek8(0xFFFF69), 0x00);
+    bench.ram8(0xFFFF66, 0x00);
+    function(13);
+    EXPECT_EQ(bench.peek8(0xFFFF66), 0x1A);
+    EXPECT_EQ(bench.peek16(0xFFFF14), 1);
+    EXPECT_EQ(bench.peek16(0xFFFF12), 1);
+    function(12);
+    EXPECT_EQ(bench.peek8(0xFFFF66), 0x18);
+    EXPECT_EQ(bench.peek16(0xFFFF14), 0);
+    EXPECT_EQ(bench.peek16(0xFFFF12), 0);
+    bench.ram16(0xFFFF0E, 0x1234);
+    bench.ram16(0xFFFF0C, 2);
+    for (uint32_t f : {12u, 13u, 14u}) {
+        function(f);
+        EXPECT_EQ(bench.peek8(0xFFFF66), 0x18);
+        EXPECT_EQ(bench.peek16(0xFFFF14), 0);
+    }
+    EXPECT_EQ(m68k_regs.d[0], 0xFFFFFFFFu);
+    EXPECT_EQ(bench.peek16(0xFFFF0E), 0x1234);
+    bench.ram16(0xFFFF0C, 0);
+    bench.ram16(0xFFFF14, 1);
+    function(14);
+    EXPECT_EQ(m68k_regs.d[0], 0u);
+    EXPECT_EQ(bench.peek16(0xFFFF0C), 1);
+    EXPECT_EQ(bench.peek8(0xFFFF2F), 6);
+    EXPECT_EQ(bench.peek16(0xFFFF0E), 0);
+    EXPECT_EQ(bench.peek16(0xFFFF14), 1);
+    EXPECT_EQ(bench.peek32(0xFFFF08), 0x000FDEF6u);
+}
+
+TEST_F(Driver, FunctionsOneToSeven)
+{
+    bench.ram16(0xFFFF0C, 0);
+    bench.ram8(0xFFFF34, 0);
+    function(2);
+    EXPECT_EQ(m68k_regs.d[0], 8u);
+    EXPECT_EQ(bench.peek16(0xFFFF0C), 1);
+    EXPECT_EQ(bench.peek8(0xFFFF2F), 2);
+    // Function 3 with operation 3 and a long record: 31 bytes and a zero.
+    bench.ram16(0xFFFF0C, 0);
+    bench.ram16(0xFFFF1E, 0);
+    bench.ram_fill(0xFFC500, 40, '7');
+    bench.ram8(0xFFC500, 0);
+    m68k_regs.a[0] = 0xFFC500;
+    function(3);
+    EXPECT_EQ(m68k_regs.d[0], 0u);
+    EXPECT_EQ(bench.peek8(0xFFFF2F), 3);
+    EXPECT_EQ(bench.peek8(0xFFFF36), 0) << "the three header bytes copied whatever they hold";
+    EXPECT_EQ(bench.peek8(0xFFFF54), '7');
+    EXPECT_EQ(bench.peek8(0xFFFF55), 0);
+    function(3);
+    EXPECT_EQ(m68k_regs.d[0], 0xFFFFFFFFu) << "busy";
+    bench.ram16(0xFFFF0C, 0);
+    bench.ram8(0xFFFF5C, 0xFF);
+    function(3);
+    EXPECT_EQ(m68k_regs.d[0], 0xFFFFFFFFu) << "dial lock";
+    // Function 4 and 5.
+    bench.ram16(0xFFFF10, 1);
+    m68k_regs.d[1] = 0;
+    function(4);
+    EXPECT_EQ(bench.peek16(0xFFFF10), 0);
+    m68k_regs.d[1] = 7;
+    function(5);
+    EXPECT_EQ(port_writes(), (std::vector<uint32_t>{0x0A, 0x03, 0x04, 0x0F, 0x09, 0x01}));
+    EXPECT_EQ(bench.peek8(0xFFFF35), 0);
+    EXPECT_EQ(m68k_regs.d[0], 20u);
+    // Function 7 without a device.
+    bench.ram8(0xFFFF34, 1);
+    bench.ram16(0xFFFF0C, 1);
+    function(7);
+    EXPECT_EQ(m68k_regs.d[0], 0xFFFFFFFFu);
+    EXPECT_EQ(bench.peek8(0xFFFF34), 0);
+    EXPECT_EQ(bench.peek16(0xFFFF0C), 0);
+    std::vector<uint32_t> w = port_writes();
+    ASSERT_GE(w.size(), 4u);
+    EXPECT_EQ(w[0], 0x05u);
+    EXPECT_EQ(w[1], 0x0Eu);
+}
+
+} // namespace
+
+namespace {
+
+// Through the entry every function leaves the other registers as they were and the caller's SR
+// with the flags of the number's doubling (Z for function 0 only); D0 is the function's result
+// or four times its number.
+TEST_F(Driver, EveryFunctionsExitContractThroughTheEntry)
+{
+    struct Case {
+        uint32_t n, d0;
+    };
+    const Case cases[] = {{0, 0xFFFFFFFF}, {1, 4},  {2, 8},  {3, 0xFFFFFFFF}, {4, 16}, {5, 20}, {7, 0xFFFFFFFF}, {8, 32},
+                          {9, 36},         {10, 40}, {12, 48}, {13, 52},      {14, 0xFFFFFFFF}, {15, 0xFFFFFFFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        bench.ram16(0xFFFF0C, 1); // busy: functions 3, 14 and 15 refuse
+        m68k_regs.d[0] = c.n;
+        m68k_regs.d[1] = 1;
+        m68k_regs.a[0] = 0xFFC500;
+        m68k_regs.sr = 0x2300;
+        uint16_t sr = static_cast<uint16_t>(0x2300 | (c.n == 0 ? 0x04 : 0));
+        ASSERT_TRUE(bench.call_keeping(0x0FD80E, {"d0", "", sr}));
+        EXPECT_EQ(m68k_regs.d[0], c.d0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Driver, TickUnderReadSuppressTestsWhatD3Holds)
+{
+    for (uint32_t d3 : {0x00000008u, 0xFFFFFFF7u}) {
+        GuestBench b;
+        ASSERT_TRUE(use_link(b));
+        ASSERT_TRUE(b.count_calls(0x0FEF8E));
+        b.ram8(0xFFFF34, 1);
+        b.ram8(0xFFFF5B, 7);
+        b.ram16(0xFFFF22, 2);
+        m68k_regs.d[3] = d3;
+        ASSERT_TRUE(b.call_keeping(0x0FD82E, {"", "", std::nullopt}));
+        EXPECT_EQ(b.calls(0x0FEF8E), 0) << "the device is not read";
+        EXPECT_EQ(b.peek16(0xFFFF14), d3 & 8 ? 1 : 0);
+        EXPECT_EQ(b.peek8(0xFFFF31), d3 & 8 ? 0 : 1);
+        EXPECT_EQ(b.peek16(0xFFFF1A), 1);
+        EXPECT_EQ(b.peek8(0xFFFF5B), 0);
+    }
+}
+
+TEST_F(Driver, InitVariantAndRegion)
+{
+    struct Case {
+        uint8_t reg6, version;
+        uint8_t variant;
+        uint16_t overseas, mode;
+    };
+    for (const Case& c : {Case{0xC0, 0x80, 1, 1, 0}, Case{0xDF, 0x00, 1, 0, 0}, Case{0xE0, 0xA0, 0, 1, 1},
+                          Case{0xA0, 0x20, 0, 0, 0}, Case{0x00, 0x80, 0, 1, 1}}) {
+        SCOPED_TRACE(int(c.reg6));
+        for (int twice = 0; twice < 2; ++twice) {
+            GuestBench b;
+            ASSERT_TRUE(use_link(b));
+            b.stand_in(0x0FEF8E, [&] { m68k_regs.d[0] = m68k_regs.d[1] == 6 ? c.reg6 : 25; });
+            b.record_calls(0x0FF0D8);
+            machine.bus.version = c.version;
+            for (int i = 0; i <= twice; ++i) {
+                m68k_regs.d[0] = 0;
+                ASSERT_TRUE(b.call(0x0FD80E));
+            }
+            EXPECT_EQ(b.peek8(0xFFFF61), c.variant);
+            EXPECT_EQ(b.peek16(0xFFFF1E), c.overseas);
+            EXPECT_EQ(b.peek16(0xFFFF20), c.mode);
+        }
+    }
+}
+
+TEST_F(Driver, HintInstallAndClear)
+{
+    m68k_regs.a[0] = 0x00123456;
+    m68k_regs.sr = 0x2500;
+    bench.ram16(0xFFFF18, 1);
+    ASSERT_TRUE(bench.call_keeping(0x0FDE80, {"", "", std::nullopt}));
+    std::vector<uint8_t> stub;
+    for (uint32_t i = 0; i < 6; ++i)
+        stub.push_back(bench.peek8(0xFFFF06 + i));
+    EXPECT_EQ(stub, (std::vector<uint8_t>{0x4E, 0xF9, 0x00, 0x0F, 0xDE, 0xF6}));
+    EXPECT_EQ(bench.vdp_reg(0), 0x14);
+    EXPECT_EQ(bench.vdp_reg(10), 0x80);
+    EXPECT_EQ(bench.peek32(0xFFFF2A), 0x00FFFFFEu);
+    EXPECT_EQ(m68k_regs.sr & 0xFF00, 0x2500);
+    for (uint32_t a = 0xFFFF0C; a <= 0xFFFF22; a += 2)
+        bench.ram16(a, 0x7777);
+    ASSERT_TRUE(bench.call_keeping(0x0FDECA, {"", "", std::nullopt}));
+    for (uint32_t a : {0xFFFF0Cu, 0xFFFF0Eu, 0xFFFF10u, 0xFFFF12u, 0xFFFF14u, 0xFFFF16u, 0xFFFF22u})
+        EXPECT_EQ(bench.peek16(a), 0) << a;
+    for (uint32_t a : {0xFFFF18u, 0xFFFF1Au, 0xFFFF1Cu})
+        EXPECT_EQ(bench.peek16(a), 0x7777) << a;
+}
+
+TEST_F(Driver, DialRequestPaths)
+{
+    struct Case {
+        uint16_t overseas;
+        uint8_t third;
+        bool operation3;
+    };
+    for (const Case& c : {Case{1, 3, true}, Case{1, 2, false}, Case{0, 2, true}}) {
+        GuestBench b;
+        ASSERT_TRUE(use_link(b));
+        b.stand_in(0x0FF236, [] {});
+        b.ram16(0xFFFF1E, c.overseas);
+        for (uint32_t i = 0; i < 5; ++i)
+            b.ram8(0xFFC500 + i, std::vector<uint8_t>{1, 0, c.third, '1', 0}[i]);
+        m68k_regs.a[0] = 0xFFC500;
+        m68k_regs.d[0] = 3;
+        ASSERT_TRUE(b.call(0x0FD80E));
+        EXPECT_EQ(m68k_regs.d[0], 0u);
+        EXPECT_EQ(b.peek8(0xFFFF2F), c.operation3 ? 3 : 0);
+        EXPECT_EQ(b.peek16(0xFFFF0C), c.operation3 ? 1 : 0) << "record byte 0 = 1: no operation 2 after a dial";
+    }
+}
+
+TEST_F(Driver, SetOutputsChoices)
+{
+    struct Case {
+        uint8_t choice;
+        std::vector<uint32_t> writes;
+        uint8_t mode_after;
+    };
+    for (const Case& c : {Case{0, {0x02, 0x03, 0x04, 0x0F, 0x09, 0x01}, 0}, Case{1, {0x02, 0x03, 0x04, 0x0F, 0x09, 0x01}, 2},
+                          Case{2, {0x04, 0x02, 0x0B, 0x0F, 0x09, 0x01}, 0}}) {
+        bench.ram8(0xFFFF5E, 0x00);
+        m68k_regs.d[1] = c.choice;
+        function(5);
+        EXPECT_EQ(port_writes(), c.writes) << int(c.choice);
+        EXPECT_EQ(bench.peek8(0xFFFF35), c.mode_after);
+    }
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+// The protocol step: two consoles in one RAM (role 0 at $FFC600, role 1 at a second context),
+// the test moving one byte each way per step between their serial rings; the handshake, the
+// exchange of pairs, the end marks, errors on the line, silence, and a hostile peer.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/link/link_test_support.h"
+#include "runtime/cpu/m68k.h"
+
+using namespace link_test;
+
+namespace {
+
+constexpr uint32_t PEER = 0xFFD800;
+
+// A ring's oldest byte taken, or a byte put, straight in RAM (the poll's part on the bench).
+bool ring_pop(GuestBench& b, uint32_t ring, uint8_t* v)
+{
+    uint16_t cap = b.peek16(ring), rd = b.peek16(ring + 2), wr = b.peek16(ring + 4);
+    if (rd & 0x8000)
+        return false;
+    *v = b.peek8(ring + 6 + rd);
+    uint16_t next = static_cast<uint16_t>((rd + 1) % cap);
+    wr &= 0x7FFF;
+    b.ram16(ring + 4, wr);
+    b.ram16(ring + 2, static_cast<uint16_t>(next == wr ? 0x8000 | next : next));
+    return true;
+}
+bool ring_push(GuestBench& b, uint32_t ring, uint8_t v)
+{
+    uint16_t cap = b.peek16(ring), rd = b.peek16(ring + 2), wr = b.peek16(ring + 4);
+    if (wr & 0x8000)
+        return false;
+    b.ram8(ring + 6 + wr, v);
+    uint16_t next = static_cast<uint16_t>((wr + 1) % cap);
+    rd &= 0x7FFF;
+    b.ram16(ring + 2, rd);
+    b.ram16(ring + 4, static_cast<uint16_t>(next == rd ? 0x8000 | next : next));
+    return true;
+}
+
+struct Side {
+    explicit Side(uint32_t c) : context(c) {}
+    uint32_t context;
+    std::vector<uint8_t> words; // the data bytes to send, then the end
+    size_t next = 0;
+    bool end_put = false;
+    std::vector<uint32_t> pairs;
+    std::vector<uint8_t> line; // every byte this side put on the line
+    uint8_t error = 0;
+    bool active = true;
+};
+
+struct Loopback {
+    GuestBench bench;
+    Side a{CONTEXT}, b{PEER};
+    // Called for every byte on the line from a (to_b) or from b: return false to lose it.
+    std::function<bool(bool to_b, size_t index, uint8_t& byte)> fault;
+    int steps = 0;
+
+    Loopback()
+    {
+        EXPECT_TRUE(use_link(bench));
+        bench.set_call_budget(200000);
+    }
+    void open(Side& s, uint16_t role)
+    {
+        m68k_regs.a[5] = s.context;
+        m68k_regs.d[0] = role;
+        EXPECT_TRUE(bench.call(0x0FF25E));
+    }
+    // One system V-blank of one side: the word to send (the next one once the last has gone),
+    // the step, the status and the pair.
+    void step(Side& s)
+    {
+        m68k_regs.a[5] = s.context;
+        if (bench.peek16(s.context + 10) == 0xFFFF && !s.end_put) {
+            uint16_t w = 0xFFFE;
+            if (s.next < s.words.size())
+                w = s.words[s.next++];
+            else
+                s.end_put = true;
+            m68k_regs.d[0] = w;
+            EXPECT_TRUE(bench.call(0x0FF2F0));
+        }
+        EXPECT_TRUE(bench.call(0x0FF326)) << "step " << steps;
+        EXPECT_TRUE(bench.call(0x0FF306));
+        if (m68k_regs.sr & SR_C) {
+            s.error = static_cast<uint8_t>(m68k_regs.d[0]);
+            s.active = false;
+        } else if (m68k_regs.d[0] == 0) {
+            s.active = false;
+        }
+        EXPECT_TRUE(bench.call(0x0FF2EA));
+        if (m68k_regs.d[0] != 0xFFFFFFFF)
+            s.pairs.push_back(m68k_regs.d[0]);
+    }
+    void carry(Side& from, Side& to, bool to_b)
+    {
+        uint8_t v;
+        if (!ring_pop(bench, from.context + 274, &v))
+            return;
+        size_t index = from.line.size();
+        from.line.push_back(v);
+        if (fault && !fault(to_b, index, v))
+            return;
+        ring_push(bench, to.context + 204, v);
+    }
+    void run(int limit)
+    {
+        for (steps = 0; steps < limit && (a.active || b.active); ++steps) {
+            step(a);
+            step(b);
+            carry(a, b, true);
+            carry(b, a, false);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+};
+
+std::vector<uint8_t> pattern(int n, int seed)
+{
+    std::vector<uint8_t> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(static_cast<uint8_t>(i * 37 + seed * 11 + (i >> 3)));
+    return v;
+}
+
+// The data frames a side's block stream carries: its bytes ($FF doubled), the end mark, fill.
+std::vector<uint8_t> frames(const std::vector<uint8_t>& words)
+{
+    std::vector<uint8_t> f;
+    for (uint8_t w : words) {
+        f.push_back(w);
+        if (w == 0xFF)
+            f.push_back(0xFF);
+    }
+    f.push_back(0xFF);
+    f.push_back(0xFE);
+    size_t p = (f.size() - 2) % 8;
+    f.insert(f.end(), 25 - p, 0x00);
+    return f;
+}
+
+// The block stream: what follows the single $FF that ends the side's handshake.
+std::vector<uint8_t> block_stream(const std::vector<uint8_t>& line)
+{
+    for (size_t i = 0; i < line.size(); ++i)
+        if (line[i] == 0xFF)
+            return std::vector<uint8_t>(line.begin() + static_cast<long>(i + 1), line.end());
+    return {};
+}
+
+void expect_stream(const Side& s)
+{
+    std::vector<uint8_t> stream = block_stream(s.line), data;
+    std::string why;
+    ASSERT_TRUE(decode_line(stream, &data, &why)) << why;
+    std::vector<uint8_t> want = frames(s.words);
+    ASSERT_LE(data.size(), want.size());
+    EXPECT_GE(data.size() + 8, want.size()) << "all but the last, partial block";
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), want.begin()));
+    LineModel model;
+    model.data(want);
+    EXPECT_EQ(stream, model.line) << "the whole stream, partial block included";
+}
+
+TEST(Loopback, HandshakeFiveHundredPairsAndTheEnd)
+{
+    Loopback l;
+    l.a.words = pattern(500, 0);
+    l.b.words = pattern(500, 1);
+    l.open(l.a, 0);
+    l.open(l.b, 1);
+    l.run(4000);
+    EXPECT_EQ(l.a.error, 0);
+    EXPECT_EQ(l.b.error, 0);
+    EXPECT_FALSE(l.a.active);
+    EXPECT_FALSE(l.b.active);
+    ASSERT_EQ(l.a.pairs.size(), 500u);
+    ASSERT_EQ(l.b.pairs.size(), 500u);
+    for (size_t i = 0; i < 500; ++i) {
+        EXPECT_EQ(l.a.pairs[i], uint32_t(l.a.words[i]) << 16 | l.b.words[i]) << i;
+        EXPECT_EQ(l.b.pairs[i], uint32_t(l.b.words[i]) << 16 | l.a.words[i]) << i;
+    }
+    expect_stream(l.a);
+    expect_stream(l.b);
+    EXPECT_EQ(l.bench.peek16(CONTEXT + 180) + l.bench.peek16(PEER + 180), 0) << "nothing corrected";
+}
+
+struct Damage {
+    const char* what;
+    size_t block, pos;
+    uint8_t flip; // 0: the byte is lost
+    uint8_t error; // both sides' error bytes; 0 = none, 1 = any error
+};
+
+TEST(Loopback, DamageOnTheLine)
+{
+    const Damage cases[] = {
+        {"one bit of d2 corrected", 3, 4, 0x10, 0},
+        {"one bit of a code byte corrected", 5, 5, 0x02, 0},
+        {"two bits of one pair", 4, 7, 0x21, 0x84},
+        {"a bad check byte", 6, 8, 0x01, 0x85},
+        {"a bad check byte in block 0 reports 127", 0, 1, 0x40, 0xFF},
+        {"a lost byte", 2, 6, 0x00, 1},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.what);
+        Loopback l;
+        l.a.words = pattern(200, 2);
+        l.b.words = pattern(200, 3);
+        size_t start = 0;
+        l.fault = [&](bool to_b, size_t index, uint8_t& byte) {
+            if (!to_b)
+                return true;
+            if (start == 0 && byte == 0xFF)
+                start = index + 1;
+            if (start && index == start + d.block * 14 + d.pos) {
+                if (d.flip == 0)
+                    return false;
+                byte ^= d.flip;
+            }
+            return true;
+        };
+        l.open(l.a, 0);
+        l.open(l.b, 1);
+        l.run(3000);
+        EXPECT_FALSE(l.a.active);
+        EXPECT_FALSE(l.b.active);
+        if (d.error == 0) {
+            EXPECT_EQ(l.a.error, 0);
+            EXPECT_EQ(l.b.error, 0);
+            EXPECT_EQ(l.b.pairs.size(), 200u);
+            EXPECT_EQ(l.bench.peek16(PEER + 180), 1) << "one correction";
+        } else if (d.error == 1) {
+            EXPECT_NE(l.a.error, 0);
+            EXPECT_NE(l.b.error, 0);
+        } else {
+            EXPECT_EQ(l.a.error, d.error);
+            EXPECT_EQ(l.b.error, d.error);
+        }
+        if (d.block == 0 && d.pos == 1) {
+            std::vector<uint8_t> want = {0xFF, 0x7F, 0x00};
+            std::vector<uint8_t> stream = block_stream(l.b.line), data;
+            const size_t data_at[8] = {0, 3, 4, 6, 7, 10, 11, 13};
+            for (size_t i = 0; i < stream.size(); ++i)
+                for (size_t p : data_at)
+                    if (i % 14 == p)
+                        data.push_back(stream[i]);
+            EXPECT_EQ(l.bench.peek8(PEER + 164), 0x7F);
+            EXPECT_NE(std::search(data.begin(), data.end(), want.begin(), want.end()), data.end())
+                << "role 1's control code carries 127";
+        }
+    }
+}
+
+TEST(Loopback, SilenceEndsRoleZeroAndMovesRoleOneOn)
+{
+    Loopback l;
+    l.open(l.a, 0);
+    for (int n = 1; n <= 2401; ++n) {
+        l.step(l.a);
+        l.a.line.clear();
+        uint8_t v;
+        while (ring_pop(l.bench, CONTEXT + 274, &v)) {
+        }
+        if (n < 2401) {
+            ASSERT_TRUE(l.a.active) << n;
+        }
+    }
+    EXPECT_FALSE(l.a.active);
+    EXPECT_EQ(l.a.error, 1);
+    EXPECT_EQ(l.bench.peek16(CONTEXT + 4), 0);
+
+    l.open(l.b, 1);
+    for (int n = 1; n <= 7; ++n) {
+        l.step(l.b);
+        EXPECT_EQ(l.bench.peek16(PEER + 4), n < 7 ? 0x0104 : 0x0108) << n;
+    }
+    uint8_t v;
+    EXPECT_TRUE(ring_pop(l.bench, PEER + 274, &v)) << "role 1 calls with a $00";
+    EXPECT_EQ(v, 0x00);
+}
+
+// Random streams into one side: no write outside its context and the stack, every step within
+// a bounded number of cycles, and the side ends or keeps running without a fault.
+TEST(HostilePeer, RandomStreamsStayInsideTheContext)
+{
+    std::mt19937 rng(59);
+    GuestBench bench;
+    ASSERT_TRUE(use_link(bench));
+    bench.set_call_budget(60000);
+    const uint8_t likely[] = {0x00, 0x85, 0xFF, 0xFE, 0xFC, 0x7F, 0x80, 0x01};
+    int outside = 0;
+    for (int stream = 0; stream < 10000 && outside == 0; ++stream) {
+        uint16_t role = static_cast<uint16_t>(stream & 1);
+        m68k_regs.a[5] = CONTEXT;
+        m68k_regs.d[0] = role;
+        ASSERT_TRUE(bench.call(0x0FF25E));
+        // Half the streams skip the handshake into the exchange with a random block position.
+        if (stream & 2) {
+            bench.ram16(CONTEXT + 4, static_cast<uint16_t>(role << 8 | 0x18));
+            bench.ram16(CONTEXT + 6, 60);
+            bench.ram8(CONTEXT + 2, 0xF0);
+            bench.ram8(CONTEXT + 161, static_cast<uint8_t>(4 * (rng() % 14)));
+        }
+        int steps = 20 + static_cast<int>(rng() % 60);
+        for (int s = 0; s < steps; ++s) {
+            int n = static_cast<int>(rng() % 5);
+            for (int i = 0; i < n; ++i) {
+                uint8_t v = rng() % 3 ? static_cast<uint8_t>(rng()) : likely[rng() % 8];
+                ring_push(bench, CONTEXT + 204, v);
+            }
+            bench.ram16(CONTEXT + 10, static_cast<uint16_t>(rng() % 4 ? rng() & 0xFF : 0xFFFE + (rng() & 1)));
+            m68k_regs.a[5] = CONTEXT;
+            ASSERT_TRUE(bench.call(0x0FF326)) << "stream " << stream << " step " << s;
+            for (const Access& a : bench.log().entries()) {
+                if (!a.write())
+                    continue;
+                bool inside = a.address >= CONTEXT && a.address + a.size() <= CONTEXT + 344;
+                bool stack = a.address >= 0xFFFE00 && a.address < 0xFFFF00;
+                if (!inside && !stack && ++outside < 5)
+                    ADD_FAILURE() << "stream " << stream << " step " << s << ": " << describe(a);
+            }
+            uint8_t v;
+            if (rng() % 2) {
+                ring_pop(bench, CONTEXT + 274, &v);
+            }
+        }
+    }
+    EXPECT_EQ(outside, 0);
+}
+
+} // namespace
