@@ -53,7 +53,8 @@ void render_save_states()
         char label[16];
         std::snprintf(label, sizeof label, "SLOT %d", j + 1);
         overlay_text(c + 152, r + 80, label, ACCENT, 1);
-        overlay_text(c + 152, r + 101, state_menu.slot_exists[j] ? "LOAD" : "NEW", TEXT, 1);
+        const char* action = !state_menu.slot_exists[j] ? "NEW" : state_menu.slot_refusal[j].empty() ? "LOAD" : "REFUSED";
+        overlay_text(c + 152, r + 101, action, TEXT, 1);
         if (j == state_menu.selection)
             overlay_text(c + 28, r + 162, "SELECTED", ACCENT, 1);
     }
@@ -130,6 +131,9 @@ bool save_states_menu_open()
     if (state_menu.mode != STATE_MENU_CLOSED)
         return false;
     slot_thumbnails_load();
+    // A slot whose file would be refused shows so before Enter is pressed.
+    for (int j = 0; j < SLOT_COUNT; ++j)
+        state_menu.slot_refusal[j] = state_menu.slot_exists[j] ? state_probe(slot_file(j + 1, false)) : std::string();
     state_menu.status.clear();
     state_menu.mode = STATE_MENU_SAVE_STATES;
     state_menu.selection = 0;
@@ -203,6 +207,7 @@ bool state_menu_save_slot()
         return false;
     }
     slot_thumbnail_write(slot, rewind_history.thumbnail);
+    state_menu.slot_refusal[slot - 1].clear();
     state_menu.status = "SLOT " + std::to_string(slot) + " SAVED";
     return true;
 }

@@ -15,6 +15,7 @@ struct StateMenu {
     std::string status; // at most 63 characters
     bool slot_exists[SLOT_COUNT] = {};
     bool thumb_loaded[SLOT_COUNT] = {};
+    std::string slot_refusal[SLOT_COUNT]; // why an existing slot's file would be refused, found at opening
     uint32_t thumbs[SLOT_COUNT][THUMB_W * THUMB_H] = {};
 };
 extern StateMenu state_menu;

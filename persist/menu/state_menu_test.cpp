@@ -125,6 +125,14 @@ TEST_F(Menu, RefusedLoadShowsItsReasonInTheStatusLine)
     for (const Case& c : cases) {
         std::ofstream(slot_file(1, false), std::ios::binary | std::ios::trunc) << c.bytes;
         ASSERT_TRUE(save_states_menu_open());
+        // Known at opening: the card says REFUSED, not LOAD, before Enter is pressed.
+        EXPECT_EQ("LOAD FAILED: " + state_menu.slot_refusal[0], c.status);
+        {
+            const uint32_t* pixels;
+            int w, h;
+            ASSERT_TRUE(state_menu_render(&pixels, &w, &h));
+            EXPECT_GT(count_colour(152 + 8 * 4, 101, 8 * 3, 8, TEXT), 3 * 6) << "the fifth to seventh letters";
+        }
         EXPECT_FALSE(state_menu_confirm()) << c.bytes;
         EXPECT_EQ(state_menu.mode, STATE_MENU_SAVE_STATES) << "the menu stays open";
         EXPECT_EQ(state_menu.status, c.status);

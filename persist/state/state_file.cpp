@@ -403,41 +403,89 @@ int refuse(const char* reason)
 
 const std::string& state_load_refusal() { return last_refusal; }
 
+namespace {
+// A file read and checked as far as that needs no loading.
+struct LoadPlan {
+    std::string path;
+    std::vector<uint8_t> bytes;
+    FileLayout layout;
+    bool framed = false;
+    const SessionSave* session = nullptr;
+    bool changed_here = false;
+};
+
+// Reads the file and makes the checks that need nothing loaded: the short reason of a refusal
+// (with its standard-error line in `message`), or null.
+const char* load_prepare(const std::string& name, LoadPlan& p, std::string& message)
+{
+    char text[600];
+    std::string why;
+    if (!persist_resolve_path(name, &p.path)) {
+        std::snprintf(text, sizeof text, "[LOAD] empty/missing %s\n", name.c_str());
+        message = text;
+        return "missing or unreadable";
+    }
+    if (!read_whole(p.path, p.bytes, why)) {
+        if (why == "is a directory" || why == "is not a regular file")
+            std::snprintf(text, sizeof text, "[LOAD] refused %s: it %s, not a save state\n", p.path.c_str(),
+                          why.c_str());
+        else
+            std::snprintf(text, sizeof text, "[LOAD] empty/missing %s\n", p.path.c_str());
+        message = text;
+        return "missing or unreadable";
+    }
+    if (p.bytes.size() < 8 || std::memcmp(p.bytes.data(), STATE_FILE_MAGIC, 8) != 0) {
+        std::snprintf(text, sizeof text, "[LOAD] %s is not an own-backend save (old format?)\n", p.path.c_str());
+        message = text;
+        return "not a save state";
+    }
+    p.framed = p.bytes.size() <= STATE_MAX_SIZE && parse_layout(p.bytes, p.layout);
+    const uint64_t key = XXH64(p.bytes.data(), p.bytes.size(), 0);
+    p.session = p.framed ? session_find(key) : nullptr;
+    // A file saved at this path in this session and changed since is not resumed.
+    const auto saved_here = saved_paths.find(p.path);
+    p.changed_here = !p.session && saved_here != saved_paths.end() && saved_here->second != key;
+    // A native block that cannot resume here is refused before anything is touched.
+    if (!p.session && p.layout.native && !p.changed_here)
+        return native_refusal(p.layout, message, p.path);
+    return nullptr;
+}
+} // namespace
+
+std::string state_probe(const std::string& name)
+{
+    LoadPlan p;
+    std::string message;
+    if (const char* reason = load_prepare(name, p, message))
+        return reason;
+    const size_t n = p.bytes.size();
+    const uint32_t fm = n >= STATE_FM_LENGTH_AT + 4 ? get_le<uint32_t>(p.bytes.data() + STATE_FM_LENGTH_AT) : 0;
+    const bool whole_blocks = n >= STATE_FM_LENGTH_AT + 4 && fm <= FM_MAX_STATE_BYTES && n >= STATE_FIXED_SIZE + fm;
+    if (!p.framed || !whole_blocks)
+        return "damaged or truncated";
+    if (p.changed_here)
+        return "changed since it was saved";
+    if (!p.session && !p.layout.native)
+        return "not saved in this session";
+    return {};
+}
+
 int state_load(const std::string& name)
 {
     last_refusal.clear();
-    std::string path;
-    std::vector<uint8_t> bytes;
-    std::string why;
-    if (!persist_resolve_path(name, &path)) {
-        std::fprintf(stderr, "[LOAD] empty/missing %s\n", name.c_str());
-        return refuse("missing or unreadable");
-    }
-    if (!read_whole(path, bytes, why)) {
-        if (why == "is a directory" || why == "is not a regular file")
-            std::fprintf(stderr, "[LOAD] refused %s: it %s, not a save state\n", path.c_str(), why.c_str());
-        else
-            std::fprintf(stderr, "[LOAD] empty/missing %s\n", path.c_str());
-        return refuse("missing or unreadable");
-    }
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), STATE_FILE_MAGIC, 8) != 0) {
-        std::fprintf(stderr, "[LOAD] %s is not an own-backend save (old format?)\n", path.c_str());
-        return refuse("not a save state");
-    }
-    FileLayout layout;
-    const bool framed = bytes.size() <= STATE_MAX_SIZE && parse_layout(bytes, layout);
-    const uint64_t key = XXH64(bytes.data(), bytes.size(), 0);
-    const SessionSave* session = framed ? session_find(key) : nullptr;
-    // A file saved at this path in this session and changed since is not resumed.
-    const auto saved_here = saved_paths.find(path);
-    const bool changed_here = !session && saved_here != saved_paths.end() && saved_here->second != key;
-    // A native block that cannot resume here is refused before anything is touched.
+    LoadPlan plan;
     std::string message;
-    if (!session && layout.native && !changed_here)
-        if (const char* reason = native_refusal(layout, message, path)) {
-            std::fputs(message.c_str(), stderr);
-            return refuse(reason);
-        }
+    if (const char* reason = load_prepare(name, plan, message)) {
+        std::fputs(message.c_str(), stderr);
+        return refuse(reason);
+    }
+    const std::string& path = plan.path;
+    const std::vector<uint8_t>& bytes = plan.bytes;
+    const FileLayout& layout = plan.layout;
+    const bool framed = plan.framed;
+    const SessionSave* session = plan.session;
+    const bool changed_here = plan.changed_here;
+    message.clear();
     std::vector<uint8_t> rollback;
     if (!take_snapshot(rollback)) {
         std::fprintf(stderr, "[LOAD] could not preserve current state: %s\n", path.c_str());

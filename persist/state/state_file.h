@@ -11,6 +11,9 @@ int state_load(const std::string& path);
 // The short reason of the last refused load (for the state menu's status line), empty after a
 // load that succeeded.
 const std::string& state_load_refusal();
+// The reason a load of the file would be refused, as far as that is known without loading it
+// (framing, seal, build, run mode, session), or empty. Changes nothing.
+std::string state_probe(const std::string& path);
 
 // Called after a successful load. Seams: the rewind history, the audio output and the feedback
 // replay install theirs (rewind_reset, audio_reset, replay_attach_loaded_state).

@@ -183,14 +183,24 @@ TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)
     for (size_t cut = 1000; cut < blocks_end; cut += 9973)
         cases.push_back({"cut at " + std::to_string(cut), {good.begin(), good.begin() + static_cast<long>(cut)},
                          "failed/truncated"});
+    size_t probes_named = 0;
     for (const Case& c : cases) {
         write_file(dir + "/bad.bin", c.bytes);
+        // The state menu's look before a load: the same reason, or none where only loading tells.
+        const std::string probed = state_probe("bad.bin");
+        EXPECT_TRUE(same(digest(), before)) << c.what << " (probe)";
         testing::internal::CaptureStderr();
         EXPECT_EQ(state_load("bad.bin"), 0) << c.what;
         std::string err = testing::internal::GetCapturedStderr();
+        // Without a native block only loading tells a damaged block from another session's file.
+        if (!probed.empty() && probed != "not saved in this session") {
+            EXPECT_EQ(probed, state_load_refusal()) << c.what;
+        }
+        probes_named += !probed.empty();
         EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
         EXPECT_TRUE(same(digest(), before)) << c.what;
     }
+    EXPECT_GT(probes_named, cases.size() / 2) << "the cuts and the damaged framing are known without loading";
     // Saved here, then damaged on disk: named as damaged, not as another session's file.
     auto flipped = good;
     flipped[5000] ^= 0x01;
@@ -230,6 +240,7 @@ TEST_F(StateFile, AFileOfThisBuildResumesWithoutItsSession)
     const SnapshotDigest later = digest();
     state_session_forget(); // as if another runner process had written it
     testing::internal::CaptureStderr();
+    EXPECT_EQ(state_probe("other.bin"), "");
     ASSERT_EQ(state_load("other.bin"), 1);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[LOAD] loaded"), std::string::npos) << err;
@@ -358,6 +369,9 @@ TEST_F(StateFile, FilesThatCannotResumeHereAreRefusedWithTheirReason)
                      "damaged or truncated"});
     for (const Case& c : cases) {
         write_file(dir + "/bad.bin", c.bytes);
+        const std::string probed = state_probe("bad.bin");
+        EXPECT_TRUE(probed.empty() || probed == c.reason) << c.what << ": " << probed;
+        EXPECT_TRUE(same(digest(), before)) << c.what << " (probe)";
         testing::internal::CaptureStderr();
         EXPECT_EQ(state_load("bad.bin"), 0) << c.what;
         const std::string err = testing::internal::GetCapturedStderr();
