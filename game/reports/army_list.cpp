@@ -13,7 +13,8 @@ constexpr uint32_t LABELS = 0x0EF5FB;
 } // namespace
 
 // $011096: counts the armies' units by category (a type with bit 4 of +25 counts 1, any other
-// its strength), prints two lines an army and waits for A, B or C.
+// its strength), prints two lines an army and waits for A, B or C. The forms taken end at
+// $0111E6, 34 bytes before the category table.
 void draw_army_list()
 {
     move_w(imm(0x80BF), ram(TEXT_TILE_WORD));
@@ -35,7 +36,7 @@ void draw_army_list()
         uint32_t head = here();
         do {
             at(head);
-            KIT_CALL(0x0110DA, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+            KIT_CALL(0x0110DC, jsr(EA_ABSL), PRINT_PSTRING_TILES);
             addq_l(6, an(1));
         } while (dbf(4));
     }
@@ -45,12 +46,12 @@ void draw_army_list()
         uint32_t head = here();
         do {
             at(head);
-            KIT_CALL(0x0110EE, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+            KIT_CALL(0x0110F0, jsr(EA_ABSL), PRINT_PSTRING_TILES);
             addq_l(6, an(1));
         } while (dbf(4));
     }
     subq_l(2, an(1));
-    KIT_CALL(0x0110FC, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+    KIT_CALL(0x0110FE, jsr(EA_ABSL), PRINT_PSTRING_TILES);
     lea(ram(TALLY), 0);
     moveq(55, 0);
     {
@@ -96,17 +97,17 @@ void draw_army_list()
                     move_b(disp(2, 4), dn(2));
                     andi_w(0x0F, dn(2));
                 weighed:
-                    at(0x01115A);
+                    at(0x011160);
                     add_w(dn(1), dn(1));
                     add_w(dn(2), index(1, 0, xd_w(1)));
                     add_w(dn(2), disp(1, 26));
                 next_unit:
-                    at(0x011164);
+                    at(0x01116A);
                     lea(disp(2, 24), 2);
                 } while (dbf(6));
             }
         next_army:
-            at(0x01116C);
+            at(0x011172);
             lea(disp(0, ARMY_SIZE), 0);
             lea(disp(1, 28), 1);
         } while (dbf(7));
@@ -121,8 +122,8 @@ void draw_army_list()
         do {
             at(army);
             for (int half = 0; half < 2; ++half) {
-                static constexpr uint32_t NAME_SITES[2] = {0x011186, 0x0111A8};
-                static constexpr uint32_t NUMBER_SITES[2] = {0x011194, 0x0111B6};
+                static constexpr uint32_t NAME_SITES[2] = {0x011192, 0x0111B6};
+                static constexpr uint32_t NUMBER_SITES[2] = {0x0111A2, 0x0111C6};
                 lea(disp(2, ARMY_NAME), 0);
                 KIT_CALL(NAME_SITES[half], jsr(EA_ABSL), PRINT_8CHAR_TILES);
                 addq_l(2, an(1));
@@ -144,6 +145,6 @@ void draw_army_list()
             lea(disp(2, ARMY_SIZE), 2);
         } while (dbf(4));
     }
-    KIT_CALL(0x0111CC, jsr(EA_ABSL), WAIT_BUTTON);
+    KIT_CALL(0x0111DE, jsr(EA_ABSL), WAIT_BUTTON);
     KIT_RTS();
 }

@@ -40,22 +40,22 @@ open:
 void draw_army_control_dialog()
 {
     move_w(imm(0x0E86), absl(COLOUR_12_LINE_1));
-    clr_w(absl(COLOUR_13_LINE_1));
+    move_w(imm(0), absl(COLOUR_13_LINE_1));
     move_l(an(0), predec(7));
-    clr_b(ram(DISPLAY_READY));
+    move_b(imm(0), ram(DISPLAY_READY));
     move_l(imm(0x160CFF11), ram(MENU_WINDOW));
     move_w(imm(0x80BF), ram(TEXT_TILE_WORD));
     move_w(imm(0x8607), ram(TEXT_BASE_WORD));
-    window_frame(0x0120C4, 0x0C6CFA, 0xFF8314, 19, 15);
+    window_frame(0x0120C8, 0x0C6CFA, 0xFF8314, 19, 15);
     lea(absl(0x0EF4A5), 0);
     lea(absl(0xFF8528), 1);
-    KIT_CALL(0x0120F0, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+    KIT_CALL(0x0120F4, jsr(EA_ABSL), PRINT_PSTRING_TILES);
     lea(absl(0x0EF1AF), 0);
     lea(absl(0xFF851A), 1);
-    KIT_CALL(0x012102, jsr(EA_ABSL), PRINT_PSTRING_TILES);
-    lea(ram(ARMY_RECORDS), 2);
+    KIT_CALL(0x012106, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+    lea(absl(ARMY_RECORDS), 2);
     lea(absl(0xFF8616), 3);
-    moveq(7, 6);
+    move_w(imm(7), dn(6));
     {
         uint32_t head = here();
         do {
@@ -64,10 +64,10 @@ void draw_army_control_dialog()
             btst(imm(0), disp(2, ARMY_ALLIANCE));
             if (!bcc(EQ))
                 move_w(imm(0xA607), ram(TEXT_BASE_WORD));
-            at(0x012128);
+            at(0x012130);
             lea(disp(2, ARMY_NAME), 0);
             movea_l(an(3), 1);
-            KIT_CALL(0x01212E, jsr(EA_ABSL), PRINT_8CHAR_TILES);
+            KIT_CALL(0x012136, jsr(EA_ABSL), PRINT_8CHAR_TILES);
             lea(disp(2, ARMY_SIZE), 2);
             lea(disp(3, 128), 3);
         } while (dbf(6));
@@ -75,16 +75,16 @@ void draw_army_control_dialog()
     move_w(imm(0x8607), ram(TEXT_BASE_WORD));
     lea(absl(0x0EF49E), 0);
     lea(absl(0xFF839E), 1);
-    KIT_CALL(0x012150, jsr(EA_ABSL), PRINT_PSTRING_BIG);
+    KIT_CALL(0x01215A, jsr(EA_ABSL), PRINT_PSTRING_BIG);
     move_w(ram(TEXT_TILE_WORD), ram(MENU_TEXT_START));
     move_b(imm(1), ram(DISPLAY_READY));
     move_w(imm(1), ram(MENU_PER_ROW));
     move_w(imm(1), ram(MENU_STEPS));
-    KIT_CALL(0x01216E, jsr(EA_ABSL), MENU_CLEAR_LIST_POINTER);
+    KIT_CALL(0x012178, jsr(EA_ABSL), MENU_CLEAR_LIST_POINTER);
     move_w(imm(4), ram(WORK_LIST_SIZE));
     move_w(imm(8), ram(WORK_LIST));
-    lea(ram(WORK_LIST_ENTRIES), 1);
-    lea(ram(ARMY_RECORDS), 2);
+    lea(absl(WORK_LIST_ENTRIES), 1);
+    lea(absl(ARMY_RECORDS), 2);
     moveq(7, 6);
     {
         uint32_t head = here();
@@ -95,7 +95,7 @@ void draw_army_control_dialog()
         } while (dbf(6));
     }
     movea_l(postinc(7), 0);
-    KIT_CALL(0x01219E, jsr(EA_ABSL), MENU_BUILD);
+    KIT_CALL(0x0121A4, jsr(EA_ABSL), MENU_BUILD);
     KIT_TAIL(CONTROL_LOOP); // falls into the loop
 }
 
@@ -118,7 +118,7 @@ void army_control_dialog_loop()
 }
 
 // $0121FC: the army's control byte (A1 at its work-list element) steps 1, 2, $80, 1; out of play
-// (0) stays.
+// (0) stays. The forms taken end at $012220, 20 bytes before the draw routine.
 void army_control_step()
 {
     movea_l(ind(1), 6);
@@ -129,7 +129,9 @@ void army_control_step()
         cmpi_b(3, disp(6, ARMY_CONTROL));
         if (!bcc(NE))
             move_b(imm(0x80), disp(6, ARMY_CONTROL));
+        at(0x01221C);
     }
+    at(0x01221C);
     bra_w();
     KIT_TAIL(CONTROL_LOOP);
 }

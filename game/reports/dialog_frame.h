@@ -26,13 +26,16 @@ inline void window_frame(uint32_t site, uint32_t map, uint32_t cell, int width, 
 
 // `longs` longs of the image's item table at `table` to the MenuEntry table (more than the
 // table holds: the bytes after its end word come along).
-inline void copy_items(uint32_t table, int longs)
+inline void copy_items(uint32_t table, int longs, bool word_count = false)
 {
     using namespace kit;
     using namespace reports_ram;
     lea(absl(table), 0);
     lea(absl(MENU_TABLE), 1);
-    moveq(static_cast<int8_t>(longs - 1), 0);
+    if (word_count)
+        move_w(imm(static_cast<uint32_t>(longs - 1)), dn(0));
+    else
+        moveq(static_cast<int8_t>(longs - 1), 0);
     uint32_t head = here();
     do {
         at(head);

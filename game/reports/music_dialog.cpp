@@ -22,17 +22,17 @@ void music_dialog_open()
 // $011E30: the window, the army names and labels, the items; then the dialog loop.
 void draw_music_dialog()
 {
-    clr_b(ram(DISPLAY_READY));
+    move_b(imm(0), ram(DISPLAY_READY));
     move_l(imm(0x0F05FF11), ram(MENU_WINDOW));
     move_w(imm(0x80BF), ram(TEXT_TILE_WORD));
-    window_frame(0x011E4E, 0x0C6C7A, 0xFF820A, 29, 19);
+    window_frame(0x011E54, 0x0C6C7A, 0xFF820A, 29, 19);
     lea(absl(0x0EF44B), 0);
     lea(absl(0xFF8628), 1);
-    KIT_CALL(0x011E7C, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+    KIT_CALL(0x011E80, jsr(EA_ABSL), PRINT_PSTRING_TILES);
     lea(absl(0x0EF1AF), 0);
     lea(absl(0xFF8610), 1);
-    KIT_CALL(0x011E8E, jsr(EA_ABSL), PRINT_PSTRING_TILES);
-    lea(ram(ARMY_RECORDS), 2);
+    KIT_CALL(0x011E92, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+    lea(absl(ARMY_RECORDS), 2);
     lea(absl(0xFF870C), 3);
     moveq(7, 6);
     uint32_t head = here();
@@ -40,22 +40,22 @@ void draw_music_dialog()
         at(head);
         lea(disp(2, ARMY_NAME), 0);
         movea_l(an(3), 1);
-        KIT_CALL(0x011EA6, jsr(EA_ABSL), PRINT_8CHAR_TILES);
+        KIT_CALL(0x011EAC, jsr(EA_ABSL), PRINT_8CHAR_TILES);
         lea(disp(2, ARMY_SIZE), 2);
         lea(disp(3, 128), 3);
     } while (dbf(6));
     lea(absl(0x0EF446), 0);
     lea(absl(0xFF828C), 1);
-    KIT_CALL(0x011EC2, jsr(EA_ABSL), PRINT_PSTRING_BIG);
+    KIT_CALL(0x011ECA, jsr(EA_ABSL), PRINT_PSTRING_BIG);
     lea(absl(0x0EF428), 0);
     lea(absl(0xFF848C), 1);
-    KIT_CALL(0x011ED4, jsr(EA_ABSL), PRINT_PSTRING_BIG);
+    KIT_CALL(0x011EDC, jsr(EA_ABSL), PRINT_PSTRING_BIG);
     move_w(ram(TEXT_TILE_WORD), ram(MENU_TEXT_START));
     move_b(imm(1), ram(DISPLAY_READY));
     move_w(imm(1), ram(MENU_PER_ROW));
     move_w(imm(1), ram(MENU_STEPS));
-    KIT_CALL(0x011EF2, jsr(EA_ABSL), MENU_CLEAR_LIST_POINTER);
-    copy_items(0x011F22, 36);
+    KIT_CALL(0x011EFA, jsr(EA_ABSL), MENU_CLEAR_LIST_POINTER);
+    copy_items(0x011F22, 36, true);
     KIT_TAIL(MUSIC_LOOP); // falls into the loop
 }
 
@@ -67,6 +67,7 @@ void music_dialog_loop()
         jmp(ind(0));
         KIT_TAIL_COMPUTED(areg(0));
     }
+    at(0x011F20);
     KIT_RTS();
 }
 
@@ -95,7 +96,7 @@ void music_switch_toggle()
     tst_l(ram(CURRENT_ARMY));
     if (bcc_w(EQ))
         KIT_TAIL(MUSIC_LOOP);
-    KIT_CALL(0x011FF8, jsr(EA_ABSL), ARMY_MUSIC_PLAY);
+    KIT_CALL(0x011FF6, jsr(EA_ABSL), ARMY_MUSIC_PLAY);
     bra_w();
     KIT_TAIL(MUSIC_LOOP);
 }
@@ -120,7 +121,7 @@ void army_music_step()
     cmpi_b(8, disp(1, ARMY_MUSIC));
     if (!bcc(NE))
         clr_b(disp(1, ARMY_MUSIC));
-    at(0x012028);
+    at(0x01202A);
     cmpa_l(ram(CURRENT_ARMY), 1);
     if (!bcc(NE))
         KIT_CALL(0x012030, jsr(EA_ABSL), ARMY_MUSIC_PLAY);

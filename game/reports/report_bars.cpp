@@ -109,6 +109,7 @@ void report_bar_cell_fill()
         addq_l(2, an(1));
         KIT_RTS();
     }
+    at(0x011042);
     move_l(dn(0), dn(3));
     move_w(dn(1), dn(4));
     lsl_w(2, 4);

@@ -92,6 +92,7 @@ void settings_window_loop()
         jmp(ind(0));
         KIT_TAIL_COMPUTED(areg(0));
     }
+    at(0x012508);
     KIT_RTS();
 }
 

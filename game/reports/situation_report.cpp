@@ -35,17 +35,17 @@ void draw_situation_report()
     move_w(imm(0x801D), dn(0));
     moveq(39, 1);
     moveq(27, 2);
-    KIT_CALL(0x010C3A, jsr(EA_ABSL), UNPACK_TILEMAP_RECT);
+    KIT_CALL(0x010C38, jsr(EA_ABSL), UNPACK_TILEMAP_RECT);
     lea(absl(0x0EF5D6), 0);
     lea(absl(0xFF8484), 1);
-    KIT_CALL(0x010C4C, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+    KIT_CALL(0x010C4A, jsr(EA_ABSL), PRINT_PSTRING_TILES);
     adda_w(imm(0x07EA), 1);
-    KIT_CALL(0x010C56, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+    KIT_CALL(0x010C54, jsr(EA_ABSL), PRINT_PSTRING_TILES);
     lea(disp(1, 28), 1);
-    KIT_CALL(0x010C60, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+    KIT_CALL(0x010C5E, jsr(EA_ABSL), PRINT_PSTRING_TILES);
     // The map's last date: the date moved on by days left - 1 for printing, then put back.
     move_l(ram(YEAR), predec(7));
-    lea(absl(0xFF8C8C), 1);
+    lea(ram(0xFF8C8C), 1);
     moveq(0, 7);
     move_b(ram(DAYS_LEFT), dn(7));
     subq_w(2, dn(7));
@@ -54,14 +54,14 @@ void draw_situation_report()
         do {
             at(head);
             move_w(dn(7), predec(7));
-            KIT_CALL(0x010C7C, jsr(EA_ABSL), ADVANCE_DATE);
+            KIT_CALL(0x010C78, jsr(EA_ABSL), ADVANCE_DATE);
             move_w(postinc(7), dn(7));
         } while (dbf(7));
     }
-    at(0x010C88);
+    at(0x010C84);
     static constexpr uint32_t DATE_FIELDS[3] = {YEAR, MONTH, DAY};
-    static constexpr uint32_t NUMBER_SITES[3] = {0x010C92, 0x010CA8, 0x010CBE};
-    static constexpr uint32_t SEPARATOR_SITES[2] = {0x010C9E, 0x010CB4};
+    static constexpr uint32_t NUMBER_SITES[3] = {0x010C8C, 0x010CA6, 0x010CC0};
+    static constexpr uint32_t SEPARATOR_SITES[2] = {0x010C98, 0x010CB2};
     for (int i = 0; i < 3; ++i) {
         moveq(0, 1);
         move_b(ram(DATE_FIELDS[i]), dn(1));
@@ -89,10 +89,10 @@ void draw_situation_report()
     lea(absl(0x0EF11B), 0);
     adda_w(dn(0), 0);
     lea(absl(0xFF81BE), 1);
-    KIT_CALL(0x010D18, jsr(EA_ABSL), PRINT_PSTRING_BIG);
+    KIT_CALL(0x010D16, jsr(EA_ABSL), PRINT_PSTRING_BIG);
     // Count the sites of every cell into the 8-bit counters.
     lea(ram(COUNTS), 0);
-    moveq(32, 0);
+    move_w(imm(32), dn(0));
     {
         uint32_t head = here();
         do {
@@ -114,9 +114,7 @@ void draw_situation_report()
             move_b(index(2, 0, xd_w(0)), dn(1));
             if (bcc(EQ))
                 goto next_cell;
-            move_b(dn(1), dn(2));
-            andi_b(0xF0, dn(2));
-            cmpi_b(0xC0, dn(2));
+            cmpi_b(0xC0, dn(1));
             if (bcc(CC))
                 goto next_cell;
             moveq(0, 2);
@@ -131,7 +129,7 @@ void draw_situation_report()
             andi_w(0x0F, dn(2));
             addq_b(1, index(3, 0x41, xd_w(2)));
         next_cell:
-            at(0x010D72);
+            at(0x010D74);
         } while (dbf(7));
     }
     clr_b(ram(DISPLAY_READY));
@@ -223,7 +221,7 @@ void draw_situation_report()
                     move_w(dn(2), postinc(4)); // whatever the bars left in D2
                     addq_w(1, ram(WORK_LIST));
                 next_listed:
-                    at(0x010E72);
+                    at(0x010E74);
                     addq_w(1, dn(5));
                     cmpi_w(4096, dn(5));
                 } while (bcc(NE));
@@ -237,8 +235,8 @@ void draw_situation_report()
     tst_w(ram(WORK_LIST));
     if (!bcc(NE)) {
         for (;;) {
-            at(0x010E8C);
-            KIT_CALL(0x010E8C, jsr(EA_ABSL), WAIT_BUTTON);
+            at(0x010E8A);
+            KIT_CALL(0x010E8A, jsr(EA_ABSL), WAIT_BUTTON);
             cmpi_w(1, dn(0));
             if (!bcc(EQ))
                 break;
@@ -246,12 +244,13 @@ void draw_situation_report()
         tst_b(dn(0));
         KIT_RTS();
     }
+    at(0x010E9A);
     move_w(imm(1), ram(MENU_PER_ROW));
     move_w(imm(1), ram(MENU_STEPS));
     lea(pcdisp(0x010ECA), 0);
-    KIT_CALL(0x010EB0, jsr(EA_ABSL), MENU_BUILD);
-    KIT_CALL(0x010EB6, jsr(EA_ABSL), MENU_CLEAR_LIST_POINTER);
-    KIT_CALL(0x010EBC, jsr(EA_ABSL), MENU_RUN_AT);
+    KIT_CALL(0x010EAA, jsr(EA_ABSL), MENU_BUILD);
+    KIT_CALL(0x010EB0, jsr(EA_ABSL), MENU_CLEAR_LIST_POINTER);
+    KIT_CALL(0x010EB6, jsr(EA_ABSL), MENU_RUN_AT); // the forms taken end at $010EBE
     KIT_RTS();
 }
 
@@ -271,22 +270,20 @@ void report_site_item_draw()
     btst(imm(0), dn(1));
     if (!bcc(EQ))
         move_w(imm(0xC607), ram(TEXT_BASE_WORD));
-    at(0x010F00);
+    at(0x010EFE);
     move_l(an(1), ram(TEXT_DEST));
     moveq(0, 1);
     move_b(ind(0), dn(1));
     moveq(1, 3);
-    KIT_CALL(0x010F0C, jsr(EA_ABSL), PRINT_NUMBER);
+    KIT_CALL(0x010F08, jsr(EA_ABSL), PRINT_NUMBER);
     moveq(0, 1);
     move_b(disp(0, 1), dn(1));
     moveq(1, 3);
-    KIT_CALL(0x010F1A, jsr(EA_ABSL), PRINT_NUMBER);
+    KIT_CALL(0x010F16, jsr(EA_ABSL), PRINT_NUMBER);
     addq_l(2, an(1));
-    moveq(0, 1);
     move_b(ind(0), dn(1));
-    moveq(0, 2);
     move_b(disp(0, 1), dn(2));
-    KIT_CALL(0x010F28, jsr(EA_ABSL), TABLE_TEXT_PRINT);
+    KIT_CALL(0x010F24, bsr_w, TABLE_TEXT_PRINT);
     clr_b(ram(TEXT_MODE));
     KIT_RTS();
 }
@@ -299,15 +296,13 @@ void print_weather_lines()
     addq_l(2, an(1));
     moveq(0, 1);
     move_b(ram(WEATHER), dn(1));
-    move_w(dn(1), dn(6));
-    add_w(dn(1), dn(1));
-    add_w(dn(6), dn(1));
+    mulu(imm(3), 1);
     lea(absl(0x0EF109), 0);
     adda_w(dn(1), 0);
-    KIT_CALL(0x010F50, jsr(EA_ABSL), PRINT_PSTRING_BIG);
+    KIT_CALL(0x010F4E, jsr(EA_ABSL), PRINT_PSTRING_BIG);
     addq_l(2, an(1));
     lea(absl(0x0EF5B2), 0);
-    KIT_CALL(0x010F5E, jsr(EA_ABSL), PRINT_PSTRING_BIG);
+    KIT_CALL(0x010F5C, jsr(EA_ABSL), PRINT_PSTRING_BIG);
     addq_l(2, an(1));
     tst_b(ram(WEATHER_SWITCH));
     if (bcc(EQ))
@@ -319,8 +314,8 @@ void print_weather_lines()
     tst_b(ram(WEATHER_TREND));
     if (!bcc(NE))
         lea(absl(0x0EF5D4), 0);
-    at(0x010F80);
-    KIT_CALL(0x010F80, jsr(EA_ABSL), PRINT_PSTRING_BIG);
+    at(0x010F82);
+    KIT_CALL(0x010F82, jsr(EA_ABSL), PRINT_PSTRING_BIG);
     addq_l(2, an(1));
     moveq(0, 1);
     move_b(ram(WEATHER_COUNTER), dn(1));

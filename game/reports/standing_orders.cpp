@@ -11,12 +11,13 @@ constexpr uint32_t ORDERS_MENU = 0x011318;
 constexpr uint32_t ITEM_TABLE = 0x011348;
 
 // A draw routine: the table's text in place of the item's own while the bit is clear.
-void order_label(int bit, uint32_t clear_text)
+void order_label(uint32_t entry, int bit, uint32_t clear_text)
 {
     movea_l(ram(CURRENT_ARMY), 6);
     btst(imm(static_cast<uint32_t>(bit)), disp(6, ARMY_ORDERS));
     if (!bcc(NE))
         lea(absl(clear_text), 0);
+    at(entry + 18);
     jmp(absl(PRINT_PSTRING_BIG));
     KIT_TAIL(PRINT_PSTRING_BIG);
 }
@@ -26,7 +27,7 @@ void order_toggle(uint8_t mask)
 {
     movea_l(ram(CURRENT_ARMY), 6);
     eori_b(mask, disp(6, ARMY_ORDERS));
-    bra();
+    bra_w();
     KIT_TAIL(ORDERS_MENU);
 }
 } // namespace
@@ -72,15 +73,16 @@ void standing_orders_menu()
         jmp(ind(0));
         KIT_TAIL_COMPUTED(areg(0));
     }
+    at(0x01133C);
     clr_b(ram(CURSOR_ACTIVE));
     KIT_CALL(0x011340, jsr(EA_ABSL), MAP_SCREEN_SETUP);
     KIT_RTS();
 }
 
-void standing_order_label_bit0() { order_label(0, 0x0EF590); } // $011390
-void standing_order_label_bit1() { order_label(1, 0x0EF558); } // $0113A8
-void standing_order_label_bit2() { order_label(2, 0x0EF56A); } // $0113C0
-void standing_order_label_bit3() { order_label(3, 0x0EF57D); } // $0113D8
+void standing_order_label_bit0() { order_label(0x011390, 0, 0x0EF590); } // $011390
+void standing_order_label_bit1() { order_label(0x0113A8, 1, 0x0EF558); } // $0113A8
+void standing_order_label_bit2() { order_label(0x0113C0, 2, 0x0EF56A); } // $0113C0
+void standing_order_label_bit3() { order_label(0x0113D8, 3, 0x0EF57D); } // $0113D8
 void standing_order_toggle_bit0() { order_toggle(0x01); }      // $0113F0
 void standing_order_toggle_bit2() { order_toggle(0x04); }      // $0113FE
 void standing_order_toggle_bit1() { order_toggle(0x02); }      // $01140C

@@ -195,7 +195,7 @@ void draw_slot_summary()
     } while (dbf(1));
     movea_l(an(0), 3);
     lea(absl(NAME_COPY), 0);
-    KIT_CALL(0x011D50, jsr(EA_ABSL), PRINT_8CHAR_TILES);
+    KIT_CALL(0x011D52, jsr(EA_ABSL), PRINT_8CHAR_TILES);
     addq_l(2, an(1));
     // Year, month, day: slot offsets +$28, +$2A, +$2C, the separator between them.
     for (int i = 0; i < 3; ++i) {

@@ -37,6 +37,7 @@ void one_item_loop(uint32_t entry, uint32_t table)
         jmp(ind(0));
         KIT_TAIL_COMPUTED(areg(0));
     }
+    at(entry + 36);
     KIT_RTS();
 }
 } // namespace
@@ -57,7 +58,7 @@ void draw_cpu_turn_display_dialog()
     if (!bcc(NE))
         move_b(imm(1), ram(FOURTH_VIEW_OFFERED));
     at(0x012286);
-    one_item_window(0x012298, 0x0EF502);
+    one_item_window(0x0122A2, 0x0EF502);
     KIT_TAIL(CPU_LOOP); // falls into the loop
 }
 
@@ -97,7 +98,7 @@ void cpu_turn_display_step()
         if (!bcc(NE))
             clr_b(ram(CPU_TURN_VIEW));
     }
-    at(0x012374);
+    at(0x012376);
     cmpi_b(4, ram(CPU_TURN_VIEW));
     if (!bcc(NE))
         clr_b(ram(CPU_TURN_VIEW));
@@ -117,7 +118,7 @@ void weather_dialog_open()
 // $01238C: the window; then the loop.
 void draw_weather_dialog()
 {
-    one_item_window(0x0123A0, 0x0EF525);
+    one_item_window(0x0123A8, 0x0EF525);
     KIT_TAIL(WEATHER_LOOP); // falls into the loop
 }
 

@@ -22,11 +22,11 @@ void whole_map_view()
         // Both layers with the units, blinking.
         at(0x011246);
         lea(absl(BITMAP_TOP_LEFT), 1);
-        KIT_CALL(0x01124C, jsr(EA_ABSL), 0x0133D0); // bitmap_view_name_table
+        KIT_CALL(0x01124C, bsr_w, 0x0133D0); // bitmap_view_name_table
         move_w(imm(CELL_LAYER_WORD), dn(2));
         lea(absl(BITMAP_TOP_LEFT), 1);
-        KIT_CALL(0x01125C, jsr(EA_ABSL), 0x01342C); // bitmap_view_setup
-        KIT_CALL(0x011262, jsr(EA_ABSL), 0x013518); // bitmap_view_plot_units
+        KIT_CALL(0x01125A, bsr_w, 0x01342C); // bitmap_view_setup
+        KIT_CALL(0x01125E, bsr_w, 0x013518); // bitmap_view_plot_units
         lea(absl(BLANK_PLANE), 0);
         move_w(imm(895), dn(0));
         uint32_t head = here();
@@ -37,11 +37,11 @@ void whole_map_view()
         move_b(imm(BLINK_FRAMES), ram(BLINK_COUNTDOWN));
         move_b(imm(3), absl(VBLANK_MODE));
         for (;;) {
-            at(0x011282);
-            KIT_CALL(0x011282, jsr(EA_ABSL), WAIT_BUTTON);
+            at(0x011280);
+            KIT_CALL(0x011280, jsr(EA_ABSL), WAIT_BUTTON);
             if (bcc(EQ)) {
-                at(0x0112AE);
-                KIT_CALL(0x0112AE, jsr(EA_ABSL), 0x009D90); // map_tiles_load
+                at(0x0112B4);
+                KIT_CALL(0x0112B4, jsr(EA_ABSL), 0x009D90); // map_tiles_load
                 jmp(absl(MAP_SCREEN_SETUP));
                 KIT_TAIL(MAP_SCREEN_SETUP);
             }
@@ -52,10 +52,10 @@ void whole_map_view()
                 break;
             // The cells alone, the unseen ones marked.
             lea(absl(BITMAP_TOP_LEFT), 1);
-            KIT_CALL(0x01129A, jsr(EA_ABSL), 0x0133D0);
+            KIT_CALL(0x011298, bsr_w, 0x0133D0);
             move_w(imm(CELL_LAYER_WORD), dn(2));
             lea(absl(BITMAP_TOP_LEFT), 1);
-            KIT_CALL(0x0112A6, jsr(EA_ABSL), 0x01342C);
+            KIT_CALL(0x0112A6, bsr_w, 0x01342C);
             move_b(imm(1), absl(VBLANK_MODE));
             bra();
         }
