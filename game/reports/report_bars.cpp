@@ -67,35 +67,34 @@ void report_bar_draw()
         if ((dreg(3) & 0xFFFF) > room)
             dreg(3) = (dreg(3) & 0xFFFF0000) | room;
     }
-    move_w(dn(1), dn(6));
-    add_w(dn(3), dn(6));
+    move_w(dn(1), dn(2));
+    add_w(dn(3), dn(2));
     move_w(dn(1), dn(3));
     lsr_w(3, 3);
-    move_w(dn(3), dn(4));
-    add_w(dn(4), dn(4));
-    adda_w(dn(4), 1);
-    move_w(dn(6), dn(5));
+    adda_w(dn(3), 1);
+    adda_w(dn(3), 1);
+    move_w(dn(2), dn(5));
     lsr_w(3, 5);
-    andi_w(7, dn(6));
+    andi_w(7, dn(2));
     andi_w(7, dn(1));
     sub_w(dn(3), dn(5));
     if (!bcc(EQ)) {
         subq_w(1, dn(5));
         do {
-            at(0x01101C);
-            move_w(dn(5), predec(7));
+            // The end pixel and the counter kept across each cell's fill.
+            at(0x01101A);
+            movem_w_to(D(2, 2) | D(5, 5), predec(7));
             moveq(8, 2);
             KIT_CALL(0x011020, bsr_w, 0x01103A);
-            move_w(postinc(7), dn(5));
+            movem_w_from(postinc(7), D(2, 2) | D(5, 5));
             moveq(0, 1);
         } while (dbf(5));
         moveq(0, 1);
     }
-    at(0x01102E);
-    move_w(dn(6), dn(2));
+    at(0x011030);
     KIT_CALL(0x011030, bsr_w, 0x01103A);
     subq_l(2, an(1));
-    move_w(dn(6), dn(1));
+    move_w(dn(2), dn(1));
     KIT_RTS();
 }
 
