@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/kit/layout.h"
+#include "game/reports/reports_routines.h"
 #include "game/sysprog/sysprog_routines.h"
 #include "game/testing/ram_builders.h"
 #include "game/title/title_test_support.h"
@@ -29,7 +30,7 @@ struct Flow : TitleBench {
     void SetUp() override
     {
         TitleBench::SetUp();
-        ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_sysprog_routines}));
+        ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_sysprog_routines, register_reports_routines}));
         bench.stand_in(0x01405A, [this] {
             uint8_t before = bench.peek8(0xFF0140);
             uint8_t held = frames < static_cast<int>(held_script.size()) ? held_script[frames] : 0x10;
@@ -287,7 +288,7 @@ struct Continue : Flow {
             m68k_regs.d[0] = 1;
             m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x0F);
         });
-        signature_check_stand_in(bench);
+        save_signature_in_image(bench);
         bench.continuation(0x00863E);
         bench.continuation(0x005EAA);
     }
