@@ -110,39 +110,26 @@ inline const char* const kSaveAreas = R"(
  rts
 2:
  at 0x11AE6
+ .macro area from, count
+ lea \from,%a0
+ moveq #0,%d0
+ move.w #\count,%d1
+ save_bytes %d1
+ bsr.w __piece_start+0x11BCE-0x11AAE
+ .endm
  lea 0x5400(%a0),%a2
  bsr.w __piece_start+0x11C06-0x11AAE
  movea.l %a0,%a1
  moveq #0,%d2
- lea (0xFFCC00).l,%a0
- moveq #0,%d0
- move.w #255,%d1
- save_bytes %d1
- bsr.w __piece_start+0x11BCE-0x11AAE
- lea (0xFFA000).l,%a0
- moveq #0,%d0
- move.w #4095,%d1
- save_bytes %d1
- bsr.w __piece_start+0x11BCE-0x11AAE
+ area (0xFFCC00).l, 255
+ area (0xFFA000).l, 4095
  lea (0xFFB000).l,%a0
  moveq #0,%d0
  units save_bytes
  bsr.w __piece_start+0x11BCE-0x11AAE
- lea (0xFFC800).l,%a0
- moveq #0,%d0
- move.w #511,%d1
- save_bytes %d1
- bsr.w __piece_start+0x11BCE-0x11AAE
- lea (0xFF4000).l,%a0
- moveq #0,%d0
- move.w #511,%d1
- save_bytes %d1
- bsr.w __piece_start+0x11BCE-0x11AAE
- lea (0xFFCA00).l,%a0
- moveq #0,%d0
- move.w #255,%d1
- save_bytes %d1
- bsr.w __piece_start+0x11BCE-0x11AAE
+ area (0xFFC800).l, 511
+ area (0xFF4000).l, 511
+ area (0xFFCA00).l, 255
  at 0x11BB0
  moveq #1,%d0
  rts
@@ -150,49 +137,28 @@ inline const char* const kSaveAreas = R"(
 
 // $0119AA save_game_load.
 inline const char* const kLoadAreas = R"(
+ .macro area from, count
+ lea \from,%a0
+ moveq #0,%d4
+ move.w #\count,%d1
+ load_bytes %d1
+ jsr (0x011BB4).l
+ cmp.l %d4,%d0
+ bne.w 7f
+ .endm
  movea.l %a0,%a1
  moveq #0,%d2
- lea (0xCC00).w,%a0
- moveq #0,%d4
- move.w #255,%d1
- load_bytes %d1
- jsr (0x011BB4).l
- cmp.l %d4,%d0
- bne.w 7f
- lea (0xA000).w,%a0
- moveq #0,%d4
- move.w #4095,%d1
- load_bytes %d1
- jsr (0x011BB4).l
- cmp.l %d4,%d0
- bne.w 7f
+ area (0xCC00).w, 255
+ area (0xA000).w, 4095
  lea (0xB000).w,%a0
  moveq #0,%d4
  units load_bytes
  jsr (0x011BB4).l
  cmp.l %d4,%d0
  bne.w 7f
- lea (0xC800).w,%a0
- moveq #0,%d4
- move.w #511,%d1
- load_bytes %d1
- jsr (0x011BB4).l
- cmp.l %d4,%d0
- bne.w 7f
- lea (0xFF4000).l,%a0
- moveq #0,%d4
- move.w #511,%d1
- load_bytes %d1
- jsr (0x011BB4).l
- cmp.l %d4,%d0
- bne.w 7f
- lea (0xCA00).w,%a0
- moveq #0,%d4
- move.w #255,%d1
- load_bytes %d1
- jsr (0x011BB4).l
- cmp.l %d4,%d0
- bne.w 7f
+ area (0xC800).w, 511
+ area (0xFF4000).l, 511
+ area (0xCA00).w, 255
  at 0x11A92
  moveq #0,%d0
  move.b (0xCC17).w,%d0

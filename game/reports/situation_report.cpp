@@ -15,6 +15,22 @@ constexpr uint32_t TABLE_TEXT_PRINT = 0x009CAE;
 // The list menu's MenuEntry table runs from $FFE420 to the work list at $FFEC00: 143 entries
 // and the end marker.
 constexpr uint16_t SITE_LIST_ROOM = 143;
+// One row's three bars from D1 = 0 at A1, of the counters at (An): class 0 + class 2 in colour 1,
+// class 1 in colour 2, class 3 in colour 3; the calls at `site`, + 14, + 28.
+void three_bars(int counters, uint32_t site)
+{
+    moveq(0, 1);
+    move_b(ind(counters), dn(2));
+    add_b(disp(counters, 0x20), dn(2));
+    move_l(imm(0x11111111), dn(0));
+    KIT_CALL(site, bsr_w, 0x010FE6);
+    move_b(disp(counters, 0x10), dn(2));
+    move_l(imm(0x22222222), dn(0));
+    KIT_CALL(site + 14, bsr_w, 0x010FE6);
+    move_b(disp(counters, 0x30), dn(2));
+    move_l(imm(0x33333333), dn(0));
+    KIT_CALL(site + 28, bsr_w, 0x010FE6);
+}
 } // namespace
 
 // $010BEA: builds the report and leaves with D0 (flags as a move): 0 (Z) close, -1 (N) the army
@@ -137,17 +153,7 @@ void draw_situation_report()
     // Totals row: class 0 + class 2, class 1, class 3.
     lea(ram(COUNTS), 4);
     lea(absl(0xFF8CB2), 1);
-    moveq(0, 1);
-    move_b(ind(4), dn(2));
-    add_b(disp(4, 0x20), dn(2));
-    move_l(imm(0x11111111), dn(0));
-    KIT_CALL(0x010D98, bsr_w, 0x010FE6);
-    move_b(disp(4, 0x10), dn(2));
-    move_l(imm(0x22222222), dn(0));
-    KIT_CALL(0x010DA6, bsr_w, 0x010FE6);
-    move_b(disp(4, 0x30), dn(2));
-    move_l(imm(0x33333333), dn(0));
-    KIT_CALL(0x010DB4, bsr_w, 0x010FE6);
+    three_bars(4, 0x010D98);
     // One row an army: name, then its three bars.
     moveq(7, 7);
     lea(ram(ARMY_RECORDS), 0);
@@ -160,17 +166,7 @@ void draw_situation_report()
             movem_l_to(D(7, 7) | A(0, 1), predec(7));
             lea(disp(0, ARMY_NAME), 0);
             KIT_CALL(0x010DD2, jsr(EA_ABSL), PRINT_8CHAR_TILES);
-            moveq(0, 1);
-            move_b(ind(3), dn(2));
-            add_b(disp(3, 0x20), dn(2));
-            move_l(imm(0x11111111), dn(0));
-            KIT_CALL(0x010DE6, bsr_w, 0x010FE6);
-            move_b(disp(3, 0x10), dn(2));
-            move_l(imm(0x22222222), dn(0));
-            KIT_CALL(0x010DF4, bsr_w, 0x010FE6);
-            move_b(disp(3, 0x30), dn(2));
-            move_l(imm(0x33333333), dn(0));
-            KIT_CALL(0x010E02, bsr_w, 0x010FE6);
+            three_bars(3, 0x010DE6);
             movem_l_from(postinc(7), D(7, 7) | A(0, 1));
             lea(disp(0, ARMY_SIZE), 0);
             lea(disp(1, 256), 1);
