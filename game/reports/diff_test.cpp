@@ -164,4 +164,26 @@ TEST_F(Diff, ReportBars)
             }
 }
 
+TEST_F(Diff, MenuLoopsWithTheirTableCopies)
+{
+    DiffHarness h({{0x011318, kOrdersMenu, 0x011348}, {0x0122F2, kCpuTurnLoop, 0x012318}}, {register_reports_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        ASSERT_TRUE(b.rom().pattern(0x011348, 300, [](uint32_t i) { return 0x30 + i; }));
+        ASSERT_TRUE(b.rom().pattern(0x012318, 300, [](uint32_t i) { return 0x90 + i; }));
+        b.stand_in(0x009F38, nullptr);
+        b.continuation(0x0113F0);
+        b.continuation(0x012360);
+    });
+    for (int32_t choice : {0, 1})
+        for (uint32_t entry : {0x011318u, 0x0122F2u})
+            EXPECT_TRUE(h.agrees(entry, [choice, entry](GuestBench& b) {
+                b.stand_in(MENU_RUN, [choice, entry] {
+                    m68k_regs.d[0] = static_cast<uint32_t>(choice);
+                    m68k_regs.a[0] = entry == 0x011318 ? 0x0113F0 : 0x012360;
+                    flags_from_d0();
+                });
+            })) << choice << " " << std::hex << entry;
+}
+
 } // namespace

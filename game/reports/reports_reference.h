@@ -268,4 +268,40 @@ inline const char* const kBars = R"(
  rts
 )";
 
+// $011318 standing_orders_menu: the 288-byte table copy, the menu, a jump to the chosen toggle
+// or, after B, the cursor off and the map screen.
+inline const char* const kOrdersMenu = R"(
+ move.w #0xE090,(0xCD40).w
+ lea (0x011348).l,%a0
+ lea (0xFFE420).l,%a1
+ moveq #71,%d0
+1:
+ move.l (%a0)+,(%a1)+
+ dbf %d0,1b
+ jsr (0x007D64).l
+ beq.s 2f
+ jmp (%a0)
+2:
+ clr.b (0xD148).w
+ jsr (0x009F38).l
+ rts
+)";
+
+// $0122F2 cpu_turn_display_dialog_loop (and, with its own table, the weather and settings loops):
+// the item table copied on every pass, the menu, B closes, a choice jumps.
+inline const char* const kCpuTurnLoop = R"(
+ move.w #0x8090,(0xCD40).w
+ lea (0x012318).l,%a0
+ lea (0xFFE420).l,%a1
+ moveq #71,%d0
+1:
+ move.l (%a0)+,(%a1)+
+ dbf %d0,1b
+ jsr (0x007D64).l
+ beq.s 2f
+ jmp (%a0)
+2:
+ rts
+)";
+
 } // namespace reports_reference
