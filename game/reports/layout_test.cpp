@@ -65,10 +65,10 @@ TEST_F(Layout, SaveAndLoad)
     answers.clear();
     for (int32_t d : {0, 1, 1, 1})
         answers.push_back({d, 0, WORK_LIST_ENTRIES});
-    bench.stand_in(0x011DC6, [this] {
-        static int n = 0;
+    int confirms = 0;
+    bench.stand_in(0x011DC6, [&confirms] {
         m68k_regs.a[0] = SLOT_0;
-        m68k_regs.d[0] = n++ == 0 ? 0 : 1;
+        m68k_regs.d[0] = confirms++ == 0 ? 0 : 1;
         flags_from_d0();
     });
     run(0x011AAE);

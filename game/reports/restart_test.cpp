@@ -21,6 +21,7 @@ struct OnTheFiber : ReportsBench {
     std::vector<Level> turns;
     std::vector<uint32_t> title_a7;
     bool returned = false;
+    int menu_calls = 0;
     uint32_t entry = 0x0118F2; // what a turn calls from its menu
 
     void SetUp() override
@@ -35,8 +36,7 @@ struct OnTheFiber : ReportsBench {
             bench.stand_in(a, nullptr);
         // The slot list: A on slot 0, then "yes" in the confirmation.
         bench.stand_in(MENU_RUN, [this] {
-            static int n = 0;
-            bool list = n++ % 2 == 0;
+            bool list = menu_calls++ % 2 == 0;
             m68k_regs.d[0] = 1;
             m68k_regs.a[0] = list ? 0 : 0x011E0A;
             m68k_regs.a[1] = WORK_LIST_ENTRIES;
