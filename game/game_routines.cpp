@@ -14,6 +14,7 @@
 #include "game/unit_menus/unit_menus_routines.h"
 #include "game/combat/combat_routines.h"
 #include "game/link/link_routines.h"
+#include "game/reports/reports_routines.h"
 
 void register_game_routines(DispatchTableBuilder& builder)
 {
@@ -31,6 +32,7 @@ void register_game_routines(DispatchTableBuilder& builder)
     register_unit_menus_routines(builder);
     register_combat_routines(builder);
     register_link_routines(builder);
+    register_reports_routines(builder);
 }
 
 bool game_dispatch_table_build()

@@ -66,7 +66,7 @@ TEST_F(RoadImageTest, StandInsStandWhereNothingIsTranslated)
         ASSERT_TRUE(m68k_assemble(s.source, s.address, &code, &error)) << error;
         EXPECT_TRUE(std::equal(code.begin(), code.end(), image.begin() + s.address)) << "its code is at its address";
     }
-    for (uint32_t address : {0x00054Au, 0x002006u, 0x010F2Eu, 0x019E7Au})
+    for (uint32_t address : {0x00054Au, 0x002006u, 0x019E7Au})
         EXPECT_TRUE(std::any_of(road_stand_ins().begin(), road_stand_ins().end(),
                                 [address](const RoadStandIn& s) { return s.address == address; }))
             << std::hex << address;

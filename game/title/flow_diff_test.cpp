@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/reports/reports_reference.h"
+#include "game/reports/reports_routines.h"
 #include "game/testing/diff_harness.h"
 #include "game/title/menu_reference.h"
 #include "game/title/menu_test_support.h"
@@ -70,7 +72,7 @@ DiffHarness with_menu_engine(std::vector<ReferencePiece> pieces)
 {
     for (ReferencePiece& p : menu_reference::pieces())
         pieces.push_back(std::move(p));
-    return DiffHarness(std::move(pieces), {register_system_routines, register_title_routines});
+    return DiffHarness(std::move(pieces), {register_system_routines, register_title_routines, register_reports_routines});
 }
 
 // begin_play: the chosen flag's test (its refused side ends in the mend that drops the set-up
@@ -556,7 +558,7 @@ const char* const kContinue = R"(
 
 TEST_F(FlowDiff, ContinuingACampaign)
 {
-    DiffHarness h = with_menu_engine({{0x00603C, kContinue, 0x006088}});
+    DiffHarness h = with_menu_engine({{0x00603C, kContinue, 0x006088}, {0x011BB4, reports_reference::kSlotRoutines, 0x011C1A}});
     ASSERT_TRUE(h.ready()) << h.error();
     auto script = std::make_shared<std::vector<Frame>>();
     h.common([script](GuestBench& b) {
@@ -578,7 +580,7 @@ TEST_F(FlowDiff, ContinuingACampaign)
         b.ram32(0xFFCD34, 0x0A051F14);
         b.ram32(0xFFCD38, 0);
         // Slot 1 signed, the others empty.
-        signature_check_stand_in(b);
+        save_signature_in_image(b);
         sign_slot(0x205503);
         logging_stand_in(b, 0x011C66, 0xFF0E00, {8});
         logging_stand_in(b, 0x011946, 0xFF0E10, {8, 10});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/kit/layout.h"
+#include "game/reports/reports_routines.h"
 #include "game/sysprog/sysprog_routines.h"
 #include "game/testing/ram_builders.h"
 #include "game/title/title_test_support.h"
@@ -29,7 +30,8 @@ struct Flow : TitleBench {
     void SetUp() override
     {
         TitleBench::SetUp();
-        ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_sysprog_routines}));
+        ASSERT_TRUE(bench.use(
+            {register_system_routines, register_title_routines, register_sysprog_routines, register_reports_routines}));
         // stand-ins: the frame step feeds the scripted pads; the screens, the font upload, the printers
         // and the sounds the flow starts are noted; menu runs give the scripted picks
         bench.stand_in(0x01405A, [this] {
@@ -289,7 +291,7 @@ struct Continue : Flow {
             m68k_regs.d[0] = 1;
             m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x0F);
         });
-        signature_check_stand_in(bench);
+        save_signature_in_image(bench);
         bench.continuation(0x00863E);
         bench.continuation(0x005EAA);
     }

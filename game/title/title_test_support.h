@@ -70,23 +70,11 @@ inline void battery_ram_on()
     machine.bus.sram_size = 0x10000;
 }
 
-// The save slots' signature as the game checks it: the image's 64 bytes at $011C1A against the
-// slot's at A2, A2 + 2, ...; a match leaves A2 past them (+128), D0 = 0 and Z, a mismatch
-// D0 = -1 and N.
-inline void signature_check_stand_in(GuestBench& b)
+// The image's 64 save-signature bytes at $011C1A, which the real check ($011BE8) compares with a
+// slot's.
+inline void save_signature_in_image(GuestBench& b)
 {
     ASSERT_TRUE(b.rom().pattern(0x011C1A, 64, [](uint32_t i) { return 0x41 + i; }));
-    b.stand_in(0x011BE8, [] {
-        for (uint32_t i = 0; i < 64; ++i)
-            if (m68k_read8(m68k_regs.a[2] + 2 * i) != m68k_read8(0x011C1A + i)) {
-                m68k_regs.d[0] = 0xFFFFFFFF;
-                m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | 0x08);
-                return;
-            }
-        m68k_regs.a[2] += 128;
-        m68k_regs.d[0] = 0;
-        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | 0x04);
-    });
 }
 
 // Signs the save slot at `slot`: the signature on odd addresses from slot + $5400.

@@ -1,0 +1,189 @@
+// Differential checks: the slot routines, saving and loading the six areas, and the report
+// bars against reference programs written from their descriptions, access by access.
+#include "game/reports/reports_reference.h"
+#include "game/reports/reports_test_support.h"
+#include "game/testing/diff_harness.h"
+
+namespace {
+
+using namespace reports_test;
+using namespace reports_reference;
+
+struct Diff : ::testing::Test {
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "no cross assembler";
+    }
+};
+
+void image_signature(GuestBench& b)
+{
+    ASSERT_TRUE(b.rom().pattern(SIGNATURE, 64, [](uint32_t i) { return 0x41 + i; }));
+}
+
+void signed_slot(uint32_t slot, uint32_t last_byte)
+{
+    for (uint32_t i = 0; i < 64; ++i)
+        m68k_write8(slot + SLOT_SIGNATURE + 2 * i, static_cast<uint8_t>(i == 63 ? last_byte : 0x41 + i));
+}
+
+TEST_F(Diff, SlotRoutines)
+{
+    DiffHarness h({{0x011BB4, kSlotRoutines, 0x011C1A}}, {register_reports_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        battery_ram_on();
+        image_signature(b);
+        for (uint32_t i = 0; i < 8; ++i)
+            m68k_write8(SLOT_1 + 2 * i, static_cast<uint8_t>(0x80 + 17 * i));
+    });
+    for (uint32_t entry : {0x011BB4u, 0x011BCEu})
+        EXPECT_TRUE(h.agrees(entry, [](GuestBench&) { m68k_regs.a[2] = SLOT_1; })) << std::hex << entry;
+    EXPECT_TRUE(h.agrees(0x011C06, [](GuestBench&) { m68k_regs.a[2] = SLOT_0 + SLOT_SIGNATURE; }));
+    for (uint32_t last : {0x41u + 63, 0u})
+        EXPECT_TRUE(h.agrees(0x011BE8, [last](GuestBench&) {
+            signed_slot(SLOT_2, last);
+            m68k_regs.a[2] = SLOT_2 + SLOT_SIGNATURE;
+        })) << last;
+    EXPECT_TRUE(h.agrees(0x011BE8, [](GuestBench&) { m68k_regs.a[2] = SLOT_0 + SLOT_SIGNATURE; }));
+}
+
+void areas(GuestBench& b, uint8_t seed)
+{
+    const std::pair<uint32_t, uint32_t> spans[] = {{0xFFCC00, 256}, {0xFFA000, 4096}, {0xFFB000, 6144},
+                                                   {0xFFC800, 512}, {0xFF4000, 512},  {0xFFCA00, 256}};
+    for (auto [from, n] : spans)
+        for (uint32_t i = 0; i < n; ++i)
+            b.ram8(from + i, static_cast<uint8_t>(seed + 3 * i + (i >> 5)));
+    b.ram8(ARMY_NUMBER, 6);
+}
+
+TEST_F(Diff, SavingTheAreas)
+{
+    DiffHarness h({{0x011AAE, kSaveAreas, 0x011BB4}, {0x011BB4, kSlotRoutines, 0x011C1A}}, {register_reports_routines},
+                  kAreaMacros);
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        battery_ram_on();
+        image_signature(b);
+        for (uint32_t a : {0x011C66u, 0x0126D2u, 0x012776u})
+            b.stand_in(a, nullptr);
+        areas(b, 5);
+    });
+    for (int32_t choice : {0, 1})
+        for (uint8_t mode : {0, 1})
+            EXPECT_TRUE(h.agrees(0x011AAE, [choice, mode](GuestBench& b) {
+                b.ram8(MAP_LOOP_MODE, mode);
+                b.stand_in(MENU_RUN, [choice] {
+                    m68k_regs.d[0] = static_cast<uint32_t>(choice);
+                    flags_from_d0();
+                });
+                b.stand_in(0x011DC6, [] {
+                    m68k_regs.a[0] = SLOT_1;
+                    m68k_regs.d[0] = 1;
+                    flags_from_d0();
+                });
+            })) << choice << " " << int(mode);
+}
+
+TEST_F(Diff, LoadingTheAreas)
+{
+    DiffHarness h({{0x0119AA, kLoadAreas, 0x011AAE}, {0x011BB4, kSlotRoutines, 0x011C1A}}, {register_reports_routines},
+                  kAreaMacros);
+    ASSERT_TRUE(h.ready()) << h.error();
+    // A slot saved from one state; the load over another, sound or with one bad sum.
+    for (int bad = -1; bad < 6; bad += 1) {
+        h.common([bad](GuestBench& b) {
+            battery_ram_on();
+            areas(b, 9);
+            uint32_t a1 = SLOT_0;
+            uint32_t sums[6] = {};
+            const std::pair<uint32_t, uint32_t> spans[] = {{0xFFCC00, 256}, {0xFFA000, 4096}, {0xFFB000, 6144},
+                                                           {0xFFC800, 512}, {0xFF4000, 512},  {0xFFCA00, 256}};
+            for (int k = 0; k < 6; ++k)
+                for (uint32_t i = 0; i < spans[k].second; ++i) {
+                    if (k == 2 && (i % 24) >= 18 && (i % 24) < 22)
+                        continue;
+                    uint8_t v = b.peek8(spans[k].first + i);
+                    m68k_write8(a1, v);
+                    a1 += 2;
+                    sums[k] += v;
+                }
+            for (int k = 0; k < 6; ++k)
+                for (uint32_t i = 0; i < 4; ++i)
+                    m68k_write8(SLOT_0 + SLOT_SUMS + 8 * static_cast<uint32_t>(k) + 2 * i,
+                                static_cast<uint8_t>((sums[k] + (k == bad)) >> (24 - 8 * i)));
+            areas(b, 200);
+        });
+        EXPECT_TRUE(h.agrees(0x0119AA, [](GuestBench&) {
+            m68k_regs.a[0] = SLOT_0;
+            m68k_regs.a[2] = SLOT_0 + SLOT_SUMS;
+        })) << "bad area " << bad + 1;
+    }
+}
+
+TEST_F(Diff, ReportBars)
+{
+    DiffHarness h({{0x010FA8, kBars, 0}}, {register_reports_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        m68k_write16(VDP_CONTROL, 0x8F02);
+        b.ram8(SCRATCH + 0x40, 40);
+        // Strip tile words as the set-up writes them, tiles with some pixels already painted.
+        for (uint32_t c = 0; c < 13; ++c)
+            b.ram16(0xFF84B2 + 2 * c, static_cast<uint16_t>(0xA04F + c));
+        m68k_write32(VDP_CONTROL, 0x49E00000);
+        for (uint32_t i = 0; i < 13 * 8; ++i)
+            m68k_write32(VDP_DATA, 0x10000000u * (i & 1));
+    });
+    EXPECT_TRUE(h.agrees(0x010FA8));
+    struct Case {
+        uint8_t count;
+        uint16_t start;
+        uint32_t cell;
+    };
+    for (Case c : {Case{0, 0, 0}, Case{10, 0, 0}, Case{20, 1, 3}, Case{5, 3, 9}, Case{40, 0, 0}, Case{1, 6, 2},
+                   Case{4, 0, 5}})
+        EXPECT_TRUE(h.agrees(0x010FE6, [c](GuestBench&) {
+            m68k_regs.d[2] = c.count;
+            m68k_regs.d[1] = c.start;
+            m68k_regs.d[0] = 0x22222222;
+            m68k_regs.a[1] = 0xFF84B2 + 2 * c.cell;
+            m68k_regs.a[4] = SCRATCH;
+        })) << int(c.count) << "/" << c.start;
+    for (uint16_t first = 0; first < 8; first += 3)
+        for (uint16_t after : {0, 1, 5, 8})
+            if (after == 0 || after > first) {
+                EXPECT_TRUE(h.agrees(0x01103A, [first, after](GuestBench&) {
+                    m68k_regs.d[1] = first;
+                    m68k_regs.d[2] = after;
+                    m68k_regs.d[0] = 0x33333333;
+                    m68k_regs.a[1] = 0xFF84B4;
+                })) << first << "-" << after;
+            }
+}
+
+TEST_F(Diff, MenuLoopsWithTheirTableCopies)
+{
+    DiffHarness h({{0x011318, kOrdersMenu, 0x011348}, {0x0122F2, kCpuTurnLoop, 0x012318}}, {register_reports_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        ASSERT_TRUE(b.rom().pattern(0x011348, 300, [](uint32_t i) { return 0x30 + i; }));
+        ASSERT_TRUE(b.rom().pattern(0x012318, 300, [](uint32_t i) { return 0x90 + i; }));
+        b.stand_in(0x009F38, nullptr);
+        b.continuation(0x0113F0);
+        b.continuation(0x012360);
+    });
+    for (int32_t choice : {0, 1})
+        for (uint32_t entry : {0x011318u, 0x0122F2u})
+            EXPECT_TRUE(h.agrees(entry, [choice, entry](GuestBench& b) {
+                b.stand_in(MENU_RUN, [choice, entry] {
+                    m68k_regs.d[0] = static_cast<uint32_t>(choice);
+                    m68k_regs.a[0] = entry == 0x011318 ? 0x0113F0 : 0x012360;
+                    flags_from_d0();
+                });
+            })) << choice << " " << std::hex << entry;
+}
+
+} // namespace

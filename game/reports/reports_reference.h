@@ -1,0 +1,307 @@
+#pragma once
+// Reference 68000 programs of the saved-game and report-bar routines, written from their
+// descriptions, for the differential harness (GNU as syntax; `at` lines as the harness reads
+// them).
+
+namespace reports_reference {
+
+// $011BB4 save_ram_read_long, $011BCE save_ram_write_long, $011BE8 check_save_signature,
+// $011C06 write_save_signature.
+inline const char* const kSlotRoutines = R"(
+ rol.l #8,%d0
+ move.b (%a2),%d0
+ addq.l #2,%a2
+ rol.l #8,%d0
+ move.b (%a2),%d0
+ addq.l #2,%a2
+ rol.l #8,%d0
+ move.b (%a2),%d0
+ addq.l #2,%a2
+ rol.l #8,%d0
+ move.b (%a2),%d0
+ addq.l #2,%a2
+ rts
+ at 0x11BCE
+ rol.l #8,%d0
+ move.b %d0,(%a2)
+ addq.l #2,%a2
+ rol.l #8,%d0
+ move.b %d0,(%a2)
+ addq.l #2,%a2
+ rol.l #8,%d0
+ move.b %d0,(%a2)
+ addq.l #2,%a2
+ rol.l #8,%d0
+ move.b %d0,(%a2)
+ addq.l #2,%a2
+ rts
+ at 0x11BE8
+ lea (0x011C1A).l,%a6
+ move.w #63,%d1
+1:
+ move.b (%a2),%d2
+ addq.l #2,%a2
+ cmp.b (%a6)+,%d2
+ bne.s 2f
+ dbf %d1,1b
+ moveq #0,%d0
+ rts
+2:
+ moveq #-1,%d0
+ rts
+ at 0x11C06
+ lea (0x011C1A).l,%a6
+ move.w #63,%d1
+3:
+ move.b (%a6)+,(%a2)
+ addq.l #2,%a2
+ dbf %d1,3b
+ rts
+)";
+
+// The copy-and-sum loops of a save (D1 + 1 bytes from (A0)+ to every other address from A1)
+// and of a load (the other way), and the unit records' 18 + 2 bytes.
+inline const char* const kAreaMacros = R"(
+ .macro save_bytes counter
+9:
+ move.b (%a0)+,%d2
+ move.b %d2,(%a1)
+ addq.l #2,%a1
+ add.l %d2,%d0
+ dbf \counter,9b
+ .endm
+ .macro load_bytes counter
+9:
+ move.b (%a1),%d2
+ addq.l #2,%a1
+ move.b %d2,(%a0)+
+ add.l %d2,%d4
+ dbf \counter,9b
+ .endm
+ .macro units copy
+ move.w #255,%d1
+8:
+ moveq #17,%d3
+ \copy %d3
+ addq.l #4,%a0
+ moveq #1,%d3
+ \copy %d3
+ dbf %d1,8b
+ .endm
+)";
+
+// $011AAE save_game_write.
+inline const char* const kSaveAreas = R"(
+ lea (0x0EF468).l,%a0
+ bsr.w __piece_start+0x11C66-0x11AAE
+ jsr (0x007D64).l
+ beq.s 1f
+ bsr.w __piece_start+0x11DC6-0x11AAE
+ beq.s 1f
+ tst.b (0xCDE6).w
+ beq.s 2f
+ move.b #2,(0xCC24).w
+ move.l %a0,-(%sp)
+ jsr (0x0126D2).l
+ jsr (0x012776).l
+ movea.l (%sp)+,%a0
+ bra.s 2f
+1:
+ rts
+2:
+ at 0x11AE6
+ .macro area from, count
+ lea \from,%a0
+ moveq #0,%d0
+ move.w #\count,%d1
+ save_bytes %d1
+ bsr.w __piece_start+0x11BCE-0x11AAE
+ .endm
+ lea 0x5400(%a0),%a2
+ bsr.w __piece_start+0x11C06-0x11AAE
+ movea.l %a0,%a1
+ moveq #0,%d2
+ area (0xFFCC00).l, 255
+ area (0xFFA000).l, 4095
+ lea (0xFFB000).l,%a0
+ moveq #0,%d0
+ units save_bytes
+ bsr.w __piece_start+0x11BCE-0x11AAE
+ area (0xFFC800).l, 511
+ area (0xFF4000).l, 511
+ area (0xFFCA00).l, 255
+ at 0x11BB0
+ moveq #1,%d0
+ rts
+)";
+
+// $0119AA save_game_load.
+inline const char* const kLoadAreas = R"(
+ .macro area from, count
+ lea \from,%a0
+ moveq #0,%d4
+ move.w #\count,%d1
+ load_bytes %d1
+ jsr (0x011BB4).l
+ cmp.l %d4,%d0
+ bne.w 7f
+ .endm
+ movea.l %a0,%a1
+ moveq #0,%d2
+ area (0xCC00).w, 255
+ area (0xA000).w, 4095
+ lea (0xB000).w,%a0
+ moveq #0,%d4
+ units load_bytes
+ jsr (0x011BB4).l
+ cmp.l %d4,%d0
+ bne.w 7f
+ area (0xC800).w, 511
+ area (0xFF4000).l, 511
+ area (0xCA00).w, 255
+ at 0x11A92
+ moveq #0,%d0
+ move.b (0xCC17).w,%d0
+ mulu.w #32,%d0
+ lea (0xC800).w,%a0
+ adda.l %d0,%a0
+ move.l %a0,(0xCC10).w
+ moveq #0,%d0
+ rts
+7:
+ moveq #-1,%d0
+ rts
+)";
+
+// $010FA8 report_bar_tiles_setup, $010FE6 report_bar_draw, $01103A report_bar_cell_fill.
+inline const char* const kBars = R"(
+ move.l #0x49E00000,(0xC00004).l
+ lea (0xC00000).l,%a5
+ move.w #0x074F,%d7
+1:
+ move.w #0,(%a5)
+ dbf %d7,1b
+ lea (0xFF84B2).l,%a1
+ move.w #0xA04F,%d5
+ move.w #8,%d6
+2:
+ moveq #12,%d7
+3:
+ move.w %d5,(%a1)+
+ addq.w #1,%d5
+ dbf %d7,3b
+ adda.w #230,%a1
+ dbf %d6,2b
+ rts
+ at 0x10FE6
+ moveq #0,%d3
+ move.b %d2,%d3
+ moveq #0,%d4
+ move.b 0x40(%a4),%d4
+ mulu.w #100,%d3
+ move.l %d4,%d5
+ lsr.l #1,%d5
+ add.l %d5,%d3
+ divu.w %d4,%d3
+ move.w %d1,%d2
+ add.w %d3,%d2
+ move.w %d1,%d3
+ lsr.w #3,%d3
+ adda.w %d3,%a1
+ adda.w %d3,%a1
+ move.w %d2,%d5
+ lsr.w #3,%d5
+ andi.w #7,%d2
+ andi.w #7,%d1
+ sub.w %d3,%d5
+ beq.s 5f
+ subq.w #1,%d5
+4:
+ movem.w %d2/%d5,-(%sp)
+ moveq #8,%d2
+ bsr.w __piece_start+0x1103A-0x10FA8
+ movem.w (%sp)+,%d2/%d5
+ moveq #0,%d1
+ dbf %d5,4b
+ moveq #0,%d1
+5:
+ bsr.w __piece_start+0x1103A-0x10FA8
+ subq.l #2,%a1
+ move.w %d2,%d1
+ rts
+ at 0x1103A
+ tst.w %d2
+ bne.s 6f
+ addq.l #2,%a1
+ rts
+6:
+ move.l %d0,%d3
+ move.w %d1,%d4
+ lsl.w #2,%d4
+ lsr.l %d4,%d3
+ moveq #8,%d4
+ sub.w %d2,%d4
+ lsl.w #2,%d4
+ move.l %d0,%d5
+ lsl.l %d4,%d5
+ and.l %d5,%d3
+ move.w (%a1)+,%d6
+ lsl.w #5,%d6
+ moveq #0,%d7
+ move.w %d6,%d7
+ andi.w #0x3FFF,%d7
+ swap %d7
+ move.w %d6,%d5
+ moveq #14,%d4
+ lsr.w %d4,%d5
+ or.w %d5,%d7
+ lea (0xC00004).l,%a6
+ move.l %d7,(%a6)
+ move.l -4(%a6),%d5
+ or.l %d5,%d3
+ addi.l #0x40000000,%d7
+ move.l %d7,(%a6)
+ moveq #7,%d4
+7:
+ move.l %d3,-4(%a6)
+ dbf %d4,7b
+ rts
+)";
+
+// $011318 standing_orders_menu: the 288-byte table copy, the menu, a jump to the chosen toggle
+// or, after B, the cursor off and the map screen.
+inline const char* const kOrdersMenu = R"(
+ move.w #0xE090,(0xCD40).w
+ lea (0x011348).l,%a0
+ lea (0xFFE420).l,%a1
+ moveq #71,%d0
+1:
+ move.l (%a0)+,(%a1)+
+ dbf %d0,1b
+ jsr (0x007D64).l
+ beq.s 2f
+ jmp (%a0)
+2:
+ clr.b (0xD148).w
+ jsr (0x009F38).l
+ rts
+)";
+
+// $0122F2 cpu_turn_display_dialog_loop (and, with its own table, the weather and settings loops):
+// the item table copied on every pass, the menu, B closes, a choice jumps.
+inline const char* const kCpuTurnLoop = R"(
+ move.w #0x8090,(0xCD40).w
+ lea (0x012318).l,%a0
+ lea (0xFFE420).l,%a1
+ moveq #71,%d0
+1:
+ move.l (%a0)+,(%a1)+
+ dbf %d0,1b
+ jsr (0x007D64).l
+ beq.s 2f
+ jmp (%a0)
+2:
+ rts
+)";
+
+} // namespace reports_reference
