@@ -106,4 +106,43 @@ void sysprog_editor_put_char();      // $0FBC0E
 void sysprog_editor_finish();        // $0FBC18
 void sysprog_text_cursor();          // $0FBD02
 
+// State 4: the main screen, its sub-states and the cursor handlers.
+void sysprog_state_main();           // $0FB242
+void sysprog_main_setup();           // $0FB2EE
+void sysprog_substate_entry_0();     // $0FB296
+void sysprog_substate_entry_4();     // $0FB29A
+void sysprog_substate_entry_8();     // $0FB29E
+void sysprog_substate_entry_12();    // $0FB2A2
+void sysprog_substate_entry_16();    // $0FB2A6
+void sysprog_substate_entry_20();    // $0FB2AA
+void sysprog_substate_entry_24();    // $0FB2AE
+void sysprog_substate_entry_28();    // $0FB2B2
+void sysprog_substate_entry_32();    // $0FB2B6
+void sysprog_substate_entry_36();    // $0FB2BA, $0FB2BE
+void sysprog_substate_entry_44();    // $0FB2C2
+void sysprog_substate_entry_48();    // $0FB2C6
+void sysprog_substate_entry_52();    // $0FB2CA
+void sysprog_substate_entry_56();    // $0FB2CE
+void sysprog_substate_entry_60();    // $0FB2D2
+void sysprog_substate_entry_64();    // $0FB2D6
+void sysprog_substate_entry_68();    // $0FB2DA
+void sysprog_substate_entry_72();    // $0FB2DE, $0FB2E6
+void sysprog_substate_entry_76();    // $0FB2E2
+void sysprog_substate_entry_84();    // $0FB2EA
+void sysprog_sub_menu_start();       // $0FB4E6
+void sysprog_sub_menu_mode();        // $0FB512
+void sysprog_sub_enter_number();     // $0FB5F2
+void sysprog_sub_wait_ready();       // $0FB632
+void sysprog_sub_menu_quit();        // $0FB664
+void sysprog_sub_dial_failed();      // $0FB6CE
+void sysprog_key_object();           // $0FB8DA
+void sysprog_cursor_entry_options(); // $0FB90E, $0FB912, $0FB916, $0FB926, $0FB936, $0FB93E
+void sysprog_cursor_entry_editor();  // $0FB91A
+void sysprog_cursor_entry_hide();    // the other entries of $0FB90E-$0FB961
+void sysprog_cursor_entry_value();   // $0FB942, $0FB946
+void sysprog_option_chooser();       // $0FB970
+void sysprog_value_chooser();        // $0FBC7A
+void sysprog_cursor_hide();          // $0FBCFA
+void sysprog_cursor_colour_cycle();  // $0FBD3A
+
 void register_sysprog_routines(DispatchTableBuilder& builder);
