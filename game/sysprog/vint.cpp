@@ -204,7 +204,9 @@ void sysprog_draw_decimal2()
     KIT_TAIL(0x0FA846);
 }
 
-// $0FA846: D7.b as two hex digits, high nibble first.
+// $0FA846: D7.b as two hex digits, high nibble first. The push, shift and mask reach $0FA84E,
+// four bytes short of the BSR.S at $0FA852 that the program's description names; the call
+// keeps that site and its return address $0FA854.
 void sysprog_draw_hex2()
 {
     KORV_TAKE_STACK_DROP();
