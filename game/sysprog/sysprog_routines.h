@@ -69,6 +69,13 @@ void sysprog_link_init();            // $0FA9C6
 void sysprog_clear_link_area();      // $0FAA52
 void sysprog_load_art();             // $0FAA68
 
+// The art decompressor.
+void sysprog_decomp_art_to_vram();     // $0FA3A6
+void sysprog_art_decode_loop();        // $0FA3EE
+void sysprog_art_row_to_vdp();         // $0FA466
+void sysprog_art_row_to_vdp_xor();     // $0FA470
+void sysprog_decomp_art_build_codes(); // $0FA492
+
 // Objects.
 void sysprog_object_move();          // $0FA5DC
 void sysprog_object_clear();         // $0FA5F6
