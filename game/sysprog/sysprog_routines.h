@@ -152,4 +152,19 @@ void sysprog_value_chooser();        // $0FBC7A
 void sysprog_cursor_hide();          // $0FBCFA
 void sysprog_cursor_colour_cycle();  // $0FBD3A
 
+// The menu engine, the glyph upload and the save-slot chooser.
+void sysprog_choose_save_slot();     // $0FC068
+void sysprog_check_save_signature(); // $0FC174
+void sysprog_menu_build();           // $0FC1E6
+void sysprog_menu_add_list();        // $0FC272
+void sysprog_menu_run();             // $0FC2BE
+void sysprog_menu_dir_none();        // $0FC350
+void sysprog_menu_dir_up();          // $0FC354, $0FC35C
+void sysprog_menu_dir_down();        // $0FC358
+void sysprog_menu_cursor_up();       // $0FC362
+void sysprog_menu_cursor_down();     // $0FC396
+void sysprog_menu_draw();            // $0FC3B2
+void sysprog_menu_locate();          // $0FC44E
+void sysprog_upload_glyphs();        // $0FC4D8
+
 void register_sysprog_routines(DispatchTableBuilder& builder);
