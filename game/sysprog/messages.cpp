@@ -208,11 +208,10 @@ void sysprog_draw_keypad()
             cmpi_b(0x3E, dn(7));
             if (bcc(EQ)) {
                 at(0x0FAB84);
-                lea(pcdisp(0x0F9426), 6);
+                lea(absl(0x0F9426), 6);
                 moveq(4, 7);
                 moveq(1, 6);
-                bra();
-                KORV_HAND_BACK_STACK_DROP();
+                KORV_HAND_BACK_STACK_DROP(); // falls into the copy
                 KIT_TAIL(0x0FAB8E);
             }
             KIT_CALL(0x0FAB76, bsr_s, BIG_CHAR);
