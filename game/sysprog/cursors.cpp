@@ -109,12 +109,12 @@ void sysprog_value_chooser()
 {
     KORV_TAKE_STACK_DROP();
     cmpi_b(1, absw(static_cast<int16_t>(0xC547)));
-    if (!bcc(EQ)) {
+    if (bcc(NE)) {
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(HIDE);
     }
     cmpi_b(60, absw(static_cast<int16_t>(0xC541)));
-    if (!bcc(EQ)) {
+    if (bcc(NE)) {
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(HIDE);
     }

@@ -274,11 +274,13 @@ void sysprog_text_cursor()
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(0x0FA5F6);
     }
+    at(0x0FBD12);
     bset(imm(7), ind(0));
     if (!bcc(NE)) {
         move_l(absl(0x0F943A), disp(0, 12));
         clr_w(disp(0, FRAME));
     }
+    at(0x0FBD24);
     move_w(absw(static_cast<int16_t>(0xB032)), dn(1));
     lsl_w(4, 1);
     addi_w(200, dn(1));

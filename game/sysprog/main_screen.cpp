@@ -22,6 +22,16 @@ bool first_call()
     return !bcc(NE);
 }
 
+// A sub-state's first call: JMP to the message of the sub-state, whose RTS ends the call.
+#define FIRST_CALL_SHOWS_MESSAGE()                                                              \
+    do {                                                                                        \
+        if (first_call()) {                                                                     \
+            jmp(absl(SHOW_SUBSTATE_MESSAGE));                                                   \
+            KORV_HAND_BACK_STACK_DROP();                                                        \
+            KIT_TAIL(SHOW_SUBSTATE_MESSAGE);                                                    \
+        }                                                                                       \
+    } while (0)
+
 // The decided bit taken (BCLR); false: nothing to do this frame.
 bool decided()
 {
@@ -143,11 +153,7 @@ void sysprog_substate_entry_84() { bra_w_entry<0x0FB42C>(); } // $0FB2EA
 void sysprog_sub_menu_start()
 {
     KORV_TAKE_STACK_DROP();
-    if (first_call()) {
-        jmp(absl(SHOW_SUBSTATE_MESSAGE));
-        KORV_HAND_BACK_STACK_DROP();
-        KIT_TAIL(SHOW_SUBSTATE_MESSAGE);
-    }
+    FIRST_CALL_SHOWS_MESSAGE();
     if (decided()) {
         move_w(imm(28), absw(SUBSTATE));
         tst_b(absw(CHOICE));
@@ -164,11 +170,7 @@ void sysprog_sub_menu_start()
 void sysprog_sub_menu_mode()
 {
     KORV_TAKE_STACK_DROP();
-    if (first_call()) {
-        jmp(absl(SHOW_SUBSTATE_MESSAGE));
-        KORV_HAND_BACK_STACK_DROP();
-        KIT_TAIL(SHOW_SUBSTATE_MESSAGE);
-    }
+    FIRST_CALL_SHOWS_MESSAGE();
     if (decided()) {
         move_w(imm(20), ind(6));
         move_b(imm(2), absl(0xFF0051));
@@ -206,11 +208,7 @@ void sysprog_sub_wait_ready()
 void sysprog_sub_menu_quit()
 {
     KORV_TAKE_STACK_DROP();
-    if (first_call()) {
-        jmp(absl(SHOW_SUBSTATE_MESSAGE));
-        KORV_HAND_BACK_STACK_DROP();
-        KIT_TAIL(SHOW_SUBSTATE_MESSAGE);
-    }
+    FIRST_CALL_SHOWS_MESSAGE();
     if (decided()) {
         tst_b(absw(CHOICE));
         if (!bcc(EQ)) {
@@ -255,11 +253,7 @@ void sysprog_sub_enter_number()
 void sysprog_sub_dial_failed()
 {
     KORV_TAKE_STACK_DROP();
-    if (first_call()) {
-        jmp(absl(SHOW_SUBSTATE_MESSAGE));
-        KORV_HAND_BACK_STACK_DROP();
-        KIT_TAIL(SHOW_SUBSTATE_MESSAGE);
-    }
+    FIRST_CALL_SHOWS_MESSAGE();
     if (decided()) {
         move_b(imm(2), absw(static_cast<int16_t>(0xC501)));
         moveq(1, 0);

@@ -308,3 +308,59 @@ TEST_F(MainScreen, LayoutFitsTheAddresses)
 }
 
 } // namespace
+
+namespace {
+
+// The value chooser, the hiding, the text cursor and the colour cycle fill $0FBC7A-$0FBD6E.
+TEST_F(MainScreen, CursorHandlersFitTheirAddresses)
+{
+    bench.ram8(0xFFC547, 1);
+    bench.ram16(0xFFC584, 5);
+    kit::LayoutRecorder layout(0x0FBC7A);
+    auto value = [&](uint16_t word, uint8_t pressed, uint8_t choice) {
+        bench.ram16(SUBSTATE, word);
+        bench.ram8(0xFF0141, pressed);
+        bench.ram8(0xFFC545, choice);
+        m68k_regs.a[0] = 0xFFB000;
+        m68k_regs.a[6] = SUBSTATE;
+        layout.restart(0x0FBC7A);
+        ASSERT_TRUE(bench.call(0x0FBC7A));
+    };
+    value(0x003C, 0x00, 0); // first frame
+    value(0x803C, 0x40, 0); // decided
+    value(0x803C, 0x01, 0); // Up at 0
+    value(0x803C, 0x01, 2); // Up
+    value(0x803C, 0x02, 5); // Down at the limit
+    value(0x803C, 0x02, 1); // Down
+    value(0x803C, 0x04, 1); // neither
+    value(0x8038, 0x00, 1); // sub-state 56: hidden
+    bench.ram8(0xFFC547, 0);
+    value(0x803C, 0x00, 1); // another peer kind: hidden
+    for (uint16_t sub : {uint16_t{16}, uint16_t{20}}) {
+        bench.ram16(SUBSTATE, sub);
+        bench.ram16(0xFFB040, 0x0008);
+        m68k_regs.a[0] = 0xFFB040;
+        layout.restart(0x0FBD02);
+        ASSERT_TRUE(bench.call(0x0FBD02));
+    }
+    bench.ram16(0xFFB040, 0x8008);
+    bench.ram16(SUBSTATE, 16);
+    m68k_regs.a[0] = 0xFFB040;
+    layout.restart(0x0FBD02);
+    ASSERT_TRUE(bench.call(0x0FBD02));
+    for (uint16_t wait : {uint16_t{0}, uint16_t{3}}) {
+        bench.ram16(0xFFB03C, wait);
+        bench.ram16(0xFFB03A, 0);
+        m68k_regs.a[0] = 0xFFB000;
+        layout.restart(0x0FBD3A);
+        ASSERT_TRUE(bench.call(0x0FBD3A));
+    }
+    // Only the hex pair's pinned call (see the V-blank service's tests) is out of place.
+    std::string errors = layout.errors();
+    for (size_t at; (at = errors.find("the call at $0FA852 placed at $0FA84E\n")) != std::string::npos;)
+        errors.erase(at, 38);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(layout.tiles(0x0FBC7A, 0x0FBD6E), "");
+}
+
+} // namespace

@@ -323,10 +323,12 @@ void sysprog_upload_glyphs()
         moveq(7, 7);
         do {
             lsr_b(1, 5);
-            if (bcc(CS))
+            if (!bcc(CC)) {
                 or_b(dn(1), dn(4));
-            else
+                bra();
+            } else {
                 or_b(dn(2), dn(4));
+            }
             ror_l(4, 4);
         } while (dbf(7));
         move_l(dn(4), absl(0xC00000));
