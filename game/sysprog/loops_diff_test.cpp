@@ -2,6 +2,7 @@
 // storing a dial record, a large message block, the save signature check and the glyph upload.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "game/sysprog/sysprog_test_support.h"
@@ -181,6 +182,152 @@ TEST(SysprogLoopsDiff, TextSignatureAndGlyphsAgreeWithTheReference68000)
     for (uint32_t base : {0x205503u, 0x20AA03u})
         EXPECT_TRUE(h.agrees(0x0FC174, [base](GuestBench&) { m68k_regs.a[2] = base + 0x5400; }));
     EXPECT_TRUE(h.agrees(0x0FC4D8));
+}
+
+} // namespace
+
+namespace {
+
+// The pads' readers, one piece from $0FA4E0 (the bus wait, both ports, the TH cycle).
+const char* const kPads = R"(
+ move.w #0x0100,0xA11100
+1: btst #0,0xA11100
+ bne.s 1b
+ bsr.s 2f
+ move.w #0,0xA11100
+ rts
+2: lea 0xFF0140,%a5
+ lea 0xA10003,%a6
+ bsr.w 3f
+ addq.w #2,%a6
+3: move.b #0,(%a6)
+ nop
+ nop
+ move.b (%a6),%d7
+ lsl.b #2,%d7
+ move.b #0x40,(%a6)
+ andi.w #0xC0,%d7
+ move.b (%a6),%d6
+ andi.w #0x3F,%d6
+ or.b %d6,%d7
+ not.b %d7
+ move.b (%a5),%d6
+ eor.b %d7,%d6
+ move.b %d7,(%a5)+
+ and.b %d7,%d6
+ move.b %d6,(%a5)+
+ rts
+)";
+
+// The menu cursor's moves and the locate step.
+const char* const kCursor = R"(
+ subq.b #1,%d2
+ bpl.s 9f
+ moveq #0,%d2
+ subq.b #1,0xFFFFCD3B.w
+ bpl.s 9f
+ move.w 0xFFFFCDBC.w,%d2
+ subq.w #1,%d2
+ lea 0xFFFFE420.w,%a6
+ move.w 0xFFFFCD32.w,%d6
+ mulu #14,%d6
+1: cmpi.w #0xFFFF,(%a6)
+ beq.s 2f
+ adda.w %d6,%a6
+ addq.b #1,0xFFFFCD3B.w
+ bra.s 1b
+2: sub.b %d2,0xFFFFCD3B.w
+9: moveq #1,%d0
+ rts
+)";
+
+const char* const kCursorDown = R"(
+ addq.b #1,%d2
+ cmp.w 0xFFFFCDBC.w,%d2
+ bne.s 9f
+ addq.b #1,0xFFFFCD3B.w
+ tst.b 0xFFFFCD3D.w
+ beq.s 9f
+ clr.b 0xFFFFCD3B.w
+ moveq #0,%d2
+9: moveq #1,%d0
+ rts
+)";
+
+const char* const kLocate = R"(
+ moveq #0,%d1
+ move.b 0xFFFFCD3B.w,%d1
+ mulu 0xFFFFCD32.w,%d1
+ moveq #0,%d2
+ move.b 0xFFFFCD3A.w,%d2
+ add.w %d2,%d1
+ mulu #14,%d1
+ lea 0xFFFFE420.w,%a3
+ adda.w %d1,%a3
+ moveq #0,%d1
+ move.b 0xFFFFCD3B.w,%d1
+ mulu 0xFFFFCD32.w,%d1
+ moveq #0,%d2
+ move.b 0xFFFFCD39.w,%d2
+ mulu 0xFFFFCD32.w,%d2
+ add.w %d2,%d1
+ moveq #0,%d2
+ move.b 0xFFFFCD38.w,%d2
+ add.w %d2,%d1
+ move.b %d1,0xFFFFC545.w
+ mulu #14,%d1
+ lea 0xFFFFE420.w,%a2
+ adda.w %d1,%a2
+ rts
+)";
+
+TEST(SysprogLoopsDiff, PadsAgreeWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FA4E0, kPads, 0x0FA53A}}, sysprog_test::routines());
+    ASSERT_TRUE(h.ready()) << h.error();
+    for (auto [p1, p2, before] : {std::tuple{0x00u, 0x00u, 0x00u}, std::tuple{0xC1u, 0x12u, 0x41u}, std::tuple{0x3Fu, 0x80u, 0xFFu}})
+        EXPECT_TRUE(h.agrees(0x0FA4E0, [p1, p2, before](GuestBench& b) {
+            machine.bus.port_ctrl[0] = machine.bus.port_ctrl[1] = 0x40;
+            machine.bus.pad_word[0] = static_cast<uint16_t>(p1);
+            machine.bus.pad_word[1] = static_cast<uint16_t>(p2);
+            b.ram8(0xFF0140, static_cast<uint8_t>(before));
+            b.ram8(0xFF0142, static_cast<uint8_t>(before));
+        }));
+}
+
+TEST(SysprogLoopsDiff, MenuCursorAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FC362, kCursor, 0x0FC396}, {0x0FC396, kCursorDown, 0x0FC3B2}, {0x0FC44E, kLocate}},
+                  sysprog_test::routines());
+    ASSERT_TRUE(h.ready()) << h.error();
+    // Seven rows of two entries, five visible.
+    h.common([](GuestBench& b) {
+        b.ram_fill(0xFFE420, 14 * 14, 0);
+        b.ram32(0xFFE420 + 14 * 14, 0xFFFFFFFF);
+        b.ram16(0xFFCD32, 2);
+        b.ram16(0xFFCDBC, 5);
+    });
+    struct Case {
+        uint8_t row, first, last_drawn;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{2, 1, 0}, Case{0, 2, 0}, Case{4, 0, 0}, Case{4, 2, 0xFF}}) {
+        auto set = [c](GuestBench& b) {
+            m68k_regs.d[1] = 1;
+            m68k_regs.d[2] = c.row;
+            b.ram8(0xFFCD3B, c.first);
+            b.ram8(0xFFCD3D, c.last_drawn);
+            b.ram8(0xFFCD38, 1);
+            b.ram8(0xFFCD39, c.row);
+            b.ram8(0xFFCD3A, 0);
+        };
+        EXPECT_TRUE(h.agrees(0x0FC362, set));
+        EXPECT_TRUE(h.agrees(0x0FC396, set));
+        EXPECT_TRUE(h.agrees(0x0FC44E, set));
+    }
 }
 
 } // namespace
