@@ -2,7 +2,7 @@
 // table and the bare returns that tables reach.
 #include "game/kit/kit.h"
 #include "game/sysprog/sysprog_routines.h"
-#include "game/sysprog/table_entry.h"
+#include "game/sysprog/sysprog_kit.h"
 
 using namespace kit;
 

@@ -2,13 +2,12 @@
 // the value chooser, hiding, and the cursor's colour cycle.
 #include "game/kit/kit.h"
 #include "game/sysprog/sysprog_routines.h"
-#include "game/sysprog/table_entry.h"
+#include "game/sysprog/sysprog_kit.h"
 
 using namespace kit;
 using sysprog::bra_w_entry;
 
 namespace {
-constexpr uint32_t SOUND = 0x0FA5BC;
 constexpr uint32_t HIDE = 0x0FBCFA;
 constexpr uint32_t BASE_TABLE = 0x0FB961;
 constexpr uint32_t FRAME_TABLE = 0x0FBA40;
@@ -16,15 +15,6 @@ constexpr uint32_t COLOUR_TABLE = 0x0FBD6E;
 constexpr int16_t CHOICE = static_cast<int16_t>(0xC545);
 
 enum : int16_t { FLAGS = 2, FRAME_LOW = 7, POS_Y = 36, POS_X = 32, COLOUR_STEP = 58, COLOUR_WAIT = 60 };
-
-// The sound `id`, the low word of D7 kept around the call.
-#define CURSOR_SOUND(site, id)                                                                  \
-    do {                                                                                        \
-        move_w(dn(7), predec(7));                                                               \
-        move_b(imm(id), dn(7));                                                                 \
-        KIT_CALL((site), jsr(EA_ABSL), SOUND);                                                  \
-        move_w(postinc(7), dn(7));                                                              \
-    } while (0)
 
 // +36 := y, 4 higher on an overseas console.
 void option_y(uint16_t y)
@@ -74,7 +64,7 @@ void sysprog_option_chooser()
     if (!bcc(EQ)) {
         tst_b(absw(CHOICE));
         if (!bcc(EQ)) {
-            CURSOR_SOUND(0x0FB9BC, 173);
+            SYSPROG_SOUND(0x0FB9BC, 173);
             clr_b(absw(CHOICE));
             option_y(240);
         }
@@ -83,7 +73,7 @@ void sysprog_option_chooser()
         if (!bcc(EQ)) {
             tst_b(absw(CHOICE));
             if (!bcc(NE)) {
-                CURSOR_SOUND(0x0FB9F0, 173);
+                SYSPROG_SOUND(0x0FB9F0, 173);
                 move_b(imm(1), absw(CHOICE));
                 option_y(272);
             }
@@ -92,7 +82,7 @@ void sysprog_option_chooser()
     cmpi_b(15, dn(1));
     if (!bcc(LS)) {
         bset(imm(7), absw(static_cast<int16_t>(0xC544)));
-        CURSOR_SOUND(0x0FBA1C, 0xAB);
+        SYSPROG_SOUND(0x0FBA1C, 0xAB);
     }
     add_b(absw(CHOICE), dn(0));
     btst(imm(7), absl(0xFF0042));
@@ -129,7 +119,7 @@ void sysprog_value_chooser()
     cmpi_b(15, dn(0));
     if (!bcc(LS)) {
         scc(T, absw(static_cast<int16_t>(0xC544)));
-        CURSOR_SOUND(0x0FBCB2, 0xAB);
+        SYSPROG_SOUND(0x0FBCB2, 0xAB);
         at(0x0FBCBA);
         KORV_HAND_BACK_STACK_DROP();
         KIT_RTS();
@@ -162,7 +152,7 @@ void sysprog_value_chooser()
         addq_b(1, absw(CHOICE));
     }
     at(0x0FBCDE);
-    CURSOR_SOUND(0x0FBCE4, 173);
+    SYSPROG_SOUND(0x0FBCE4, 173);
     move_b(absw(CHOICE), dn(7));
     lea(absw(static_cast<int16_t>(0x8718)), 5);
     jmp(absl(0x0FA846));
@@ -189,4 +179,3 @@ void sysprog_cursor_colour_cycle()
     bset(imm(0), absw(static_cast<int16_t>(0xC412)));
     KIT_RTS();
 }
-#undef CURSOR_SOUND

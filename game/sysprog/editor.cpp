@@ -1,6 +1,7 @@
 // The number-entry editor of sub-state 16: the keypad cursor (object 0), the record buffer it
 // edits, the dial string it builds, and the text cursor under the number line (object 1).
 #include "game/kit/kit.h"
+#include "game/sysprog/sysprog_kit.h"
 #include "game/sysprog/sysprog_routines.h"
 
 using namespace kit;
@@ -9,22 +10,12 @@ namespace {
 constexpr uint32_t KEYPAD = 0x0FBBFE;
 constexpr uint32_t BUFFER = 0xFFC520;
 constexpr uint32_t BUFFER_END = BUFFER + 20;
-constexpr uint32_t SOUND = 0x0FA5BC;
 constexpr uint32_t BIG_CHAR = 0x0FAB4A;
 constexpr uint32_t PUT_CHAR = 0x0FBC0E;
 constexpr uint32_t FINISH = 0x0FBC18;
 
 enum : int16_t { FLAGS = 2, FRAME = 6, POS_X = 32, POS_Y = 36, TEXT_POS = 50, COLUMN = 52, ROW = 53, KEY = 54,
                  KEY_LOW = 55, PAD_NEW = 57 };
-
-// The sound D7.b (set here), the low word of D7 kept around the call.
-#define EDITOR_SOUND(site, id)                                                                  \
-    do {                                                                                        \
-        move_w(dn(7), predec(7));                                                               \
-        move_b(imm(id), dn(7));                                                                 \
-        KIT_CALL((site), jsr(EA_ABSL), SOUND);                                                  \
-        move_w(postinc(7), dn(7));                                                              \
-    } while (0)
 
 // The text position one to the right, unless it stands on the end of the number or at 17.
 void move_right()
@@ -122,7 +113,7 @@ void sysprog_number_editor()
         } else {
             btst(imm(3), dn(0));
             if (!bcc_w(EQ)) {
-                EDITOR_SOUND(0x0FBAD0, 173);
+                SYSPROG_SOUND(0x0FBAD0, 173);
                 bra_w();
                 move_right();
             }
@@ -133,7 +124,7 @@ void sysprog_number_editor()
     // A or C: the key's action.
     cmpi_b(15, dn(0));
     if (!bcc(LS)) {
-        EDITOR_SOUND(0x0FBAE8, 0xAB);
+        SYSPROG_SOUND(0x0FBAE8, 0xAB);
         move_w(disp(0, KEY), dn(0));
         cmpi_w(0x003D, dn(0));
         if (bcc_w(HI)) {
@@ -180,7 +171,7 @@ void sysprog_number_editor()
         KORV_HAND_BACK_STACK_DROP();
         KIT_RTS();
     }
-    EDITOR_SOUND(0x0FBB5C, 173);
+    SYSPROG_SOUND(0x0FBB5C, 173);
     btst(imm(0), dn(0));
     if (!bcc(EQ)) {
         tst_b(disp(0, ROW));
@@ -289,4 +280,3 @@ void sysprog_text_cursor()
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();
 }
-#undef EDITOR_SOUND

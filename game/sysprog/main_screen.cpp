@@ -2,7 +2,7 @@
 // object's handler and the sub-states of the menus before a call.
 #include "game/kit/kit.h"
 #include "game/sysprog/sysprog_routines.h"
-#include "game/sysprog/table_entry.h"
+#include "game/sysprog/sysprog_kit.h"
 
 using namespace kit;
 using sysprog::bra_w_entry;

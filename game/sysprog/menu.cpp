@@ -3,7 +3,7 @@
 // signature check.
 #include "game/kit/kit.h"
 #include "game/sysprog/sysprog_routines.h"
-#include "game/sysprog/table_entry.h"
+#include "game/sysprog/sysprog_kit.h"
 
 using namespace kit;
 using sysprog::bra_w_entry;

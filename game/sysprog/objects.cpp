@@ -2,7 +2,7 @@
 // pieces of a mapping written as sprite entries, and the clearing of records.
 #include "game/kit/kit.h"
 #include "game/sysprog/sysprog_routines.h"
-#include "game/sysprog/table_entry.h"
+#include "game/sysprog/sysprog_kit.h"
 
 using namespace kit;
 
