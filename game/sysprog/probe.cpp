@@ -2,6 +2,7 @@
 // probe at every start that resets the link only for the link device, and the way out.
 #include "game/kit/kit.h"
 #include "game/sysprog/sysprog_routines.h"
+#include "port/restart/restart_point.h"
 
 using namespace kit;
 
@@ -79,18 +80,21 @@ void sysprog_link_reset_finish()
 }
 
 // $0FAA10: back into the game through the reset vector when the header byte at $0001C5 is "0",
-// else the system program's boot again.
+// else the system program's boot again. Both are loop entries: they go through the port's
+// restart point (A7 as it stands), so no native frames stay behind.
 void sysprog_exit()
 {
     KORV_TAKE_STACK_DROP();
     cmpi_b(0x30, absl(0x0001C5));
     if (bcc_w(NE)) {
+        restart_at(SYSPROG_BOOT);
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(SYSPROG_BOOT);
     }
     KIT_CALL(0x0FAA1C, bsr_s, 0x0FAA24);
     movea_l(absw(0x0004), 0);
     jmp(ind(0));
+    restart_at(m68k_regs.a[0] & 0xFFFFFF);
     KORV_HAND_BACK_STACK_DROP();
     KIT_TAIL_COMPUTED(m68k_regs.a[0]);
 }
