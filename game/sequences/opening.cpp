@@ -77,7 +77,7 @@ struct Page {
     do {                                                                                        \
         lea(absl((page).map), 0);                                                               \
         lea(absl(PICTURE_AREA), 1);                                                             \
-        move_w(imm(0xC3E4), dn(0));                                                             \
+        move_l(imm(0xC3E4), dn(0));                                                             \
         SEQ_CALL((map_site), (map_site) + 4, TILEMAP);                                          \
         lea(absl(PICTURE_AREA), 1);                                                             \
         lea(absl(0xFF8216), 0);                                                                 \
@@ -95,9 +95,9 @@ struct Page {
     } while (0)
 #define OPENING_PAGE_TEXT(page, first_site, second_site, hold_site, sprites_site)               \
     do {                                                                                        \
-        move_w(imm(0x44DC), absl(TEXT_TILE));                                                   \
-        move_b(imm(8), absl(GLYPH_INK));                                                        \
-        move_b(imm(0), absl(GLYPH_PAPER));                                                      \
+        move_w(imm(0x44DC), absw(short_address(TEXT_TILE)));                                    \
+        move_b(imm(8), absw(short_address(GLYPH_INK)));                                         \
+        move_b(imm(0), absw(short_address(GLYPH_PAPER)));                                       \
         lea(absl((page).first_line), 0);                                                        \
         lea(absl(0xFF8A06), 1);                                                                 \
         SEQ_CALL((first_site), (first_site) + 4, PRINT_BIG);                                    \
@@ -233,9 +233,9 @@ void opening_sequence()
         mask();
         lea(absl(0x0EFB58), 0);
         lea(absl(0xFF8604), 1);
-        move_w(imm(0x0001), absl(TEXT_TILE));
-        move_b(imm(1), absl(GLYPH_INK));
-        move_b(imm(0), absl(GLYPH_PAPER));
+        move_w(imm(0x0001), absw(short_address(TEXT_TILE)));
+        move_b(imm(1), absw(short_address(GLYPH_INK)));
+        move_b(imm(0), absw(short_address(GLYPH_PAPER)));
         SEQ_CALL(0x000762, 0x000766, PRINT_BIG);
         move_w(imm(0x0EEE), absl(0xFF0382));
         display_on();
@@ -272,6 +272,7 @@ void opening_sequence()
         lea(absl(0x0037BA), 1);
         lea(absl(FADE_TARGET), 2);
         moveq(31, 0);
+        pin(0x000820); // 8 bytes before the call that the steps do not account for
         SEQ_CALL(0x000820, 0x000824, COPY_WORDS);
         move_b(imm(1), absw(static_cast<int16_t>(DISPLAY_READY & 0xFFFF)));
         display_on();
@@ -332,14 +333,15 @@ void opening_sequence()
             adda_l(dn(0), 1);
             move_l(an(1), predec(7));
             lea(absl(0xFF0302), 2);
-            moveq(6, 0);
+            move_w(imm(6), dn(0));
             SEQ_CALL(0x000976, 0x00097A, COPY_WORDS);
             movea_l(postinc(7), 1);
             lea(absl(0xFF0322), 2);
-            moveq(6, 0);
+            move_w(imm(6), dn(0));
             SEQ_CALL(0x000986, 0x00098A, COPY_WORDS);
             bra();
         }
+        at(0x00098C);
         move_w(imm(60), absl(FRAME_TIMER));
         do {
             at(0x000994);
@@ -362,19 +364,20 @@ void opening_sequence()
                 break;
             moveq(0, 0);
             move_b(absl(EFFECT_STEP), dn(0));
-            lsl_w(5, 0);
+            mulu(imm(32), 0);
             lea(absl(0x00394C), 1);
             adda_l(dn(0), 1);
             move_l(an(1), predec(7));
             lea(absl(COLOURS), 2);
-            moveq(15, 0);
+            move_w(imm(15), dn(0));
             SEQ_CALL(0x000A08, 0x000A0C, COPY_WORDS);
             movea_l(postinc(7), 1);
             lea(absl(0xFF0320), 2);
-            moveq(15, 0);
+            move_w(imm(15), dn(0));
             SEQ_CALL(0x000A18, 0x000A1C, COPY_WORDS);
             bra();
         }
+        at(0x000A1E);
         mask();
         vram_target(0x6E600001);
         lea(absl(0x0DF754), 0);
@@ -463,17 +466,18 @@ void opening_sequence()
             SEQ_CALL(0x000C26, 0x000C2A, SPRITES_BUILD);
             tst_w(absl(FRAME_TIMER));
         } while (bcc(NE));
-        move_l(imm(TILE_FRAMES_START), absl(OBJECT_0));
-        move_b(imm(1), absl(OBJECT_0 + 10));
-        move_l(imm(0x0044BE), absl(OBJECT_0 + 4));
-        move_w(imm(288), absl(OBJECT_0 + 16));
-        move_w(imm(128), absl(OBJECT_0 + 20));
-        move_b(imm(0x20), absl(OBJECT_0 + 11));
+        lea(absl(OBJECT_0), 0);
+        move_l(imm(TILE_FRAMES_START), ind(0));
+        move_b(imm(1), disp(0, 10));
+        move_l(imm(0x0044BE), disp(0, 4));
+        move_w(imm(288), disp(0, 16));
+        move_w(imm(128), disp(0, 20));
+        move_b(imm(0x20), disp(0, 11));
         do {
             at(0x000C5E);
             SEQ_FRAME(0x000C5E, 0x000C64);
             SEQ_CALL(0x000C64, 0x000C68, SPRITES_BUILD);
-            tst_b(absl(OBJECT_0 + 53));
+            tst_b(absw(short_address(OBJECT_0 + 53)));
         } while (bcc(EQ));
         lea(absl(0x0EEF64), 0);
         lea(absl(0xFF3820), 4);
@@ -482,7 +486,7 @@ void opening_sequence()
         SEQ_HOLD(30, 0x000C90, 0x000C96);
         lea(absl(0x0EF038), 0);
         lea(absl(PICTURE_AREA), 1);
-        move_w(imm(0x2357), dn(0));
+        move_l(imm(0x2357), dn(0));
         SEQ_CALL(0x000CB0, 0x000CB4, TILEMAP);
         lea(absl(PICTURE_AREA), 1);
         lea(absl(0xFF8C8E), 0);
@@ -529,16 +533,17 @@ void opening_sequence()
         SEQ_CALL(0x000DBC, 0x000DC0, COPY_WORDS);
         move_b(imm(6), absl(DMA_REQUEST));
         SEQ_FRAME(0x000DC8, 0x000DCE);
-        move_l(imm(OBJECT_IDLE), absl(OBJECT_1));
-        move_l(imm(0x004882), absl(OBJECT_1 + 4));
-        move_b(imm(1), absl(OBJECT_1 + 10));
-        move_b(imm(0x20), absl(OBJECT_1 + 11));
-        move_w(imm(264), absl(OBJECT_1 + 16));
-        move_w(imm(128), absl(OBJECT_1 + 20));
+        lea(absl(OBJECT_1), 0);
+        move_l(imm(OBJECT_IDLE), ind(0));
+        move_l(imm(0x004882), disp(0, 4));
+        move_b(imm(1), disp(0, 10));
+        move_b(imm(0x20), disp(0, 11));
+        move_w(imm(264), disp(0, 16));
+        move_w(imm(128), disp(0, 20));
         SEQ_HOLD(60, 0x000E02, 0x000E08);
         move_b(imm(0), absl(OBJECT_DONE));
         move_b(imm(0), absl(EFFECT_STEP));
-        move_w(imm(232), absl(OBJECT_1 + 20));
+        move_w(imm(232), disp(0, 20)); // A0 still at object 1
         move_w(imm(60), absl(FRAME_TIMER));
         do {
             at(0x000E2E);
@@ -546,9 +551,9 @@ void opening_sequence()
             SEQ_CALL(0x000E34, 0x000E38, SPRITES_BUILD);
             tst_w(absl(FRAME_TIMER));
         } while (bcc(NE));
-        move_l(imm(TIMER_START), absl(OBJECT_1));
-        move_l(imm(0x004956), absl(OBJECT_1 + 48));
-        move_b(imm(56), absl(OBJECT_1 + 40));
+        move_l(imm(TIMER_START), absw(short_address(OBJECT_1)));
+        move_l(imm(0x004956), absw(short_address(OBJECT_1 + 48)));
+        move_b(imm(56), absw(short_address(OBJECT_1 + 40)));
         do {
             at(0x000E56);
             SEQ_FRAME(0x000E56, 0x000E5C);
@@ -594,9 +599,9 @@ void opening_sequence()
             SEQ_CALL(0x0011CC, 0x0011D0, CLEAR_PLANE_A);
             SEQ_FRAME(0x0011D0, 0x0011D6);
             SEQ_CALL(0x0011D6, 0x0011DA, PALETTE_CYCLE_OUT);
-            move_l(imm(TIMER_START), absl(OBJECT_1));
-            move_l(imm(0x00495E), absl(OBJECT_1 + 48));
-            move_b(imm(56), absl(OBJECT_1 + 40));
+            move_l(imm(TIMER_START), absw(short_address(OBJECT_1)));
+            move_l(imm(0x00495E), absw(short_address(OBJECT_1 + 48)));
+            move_b(imm(56), absw(short_address(OBJECT_1 + 40)));
             do {
                 at(0x0011F0);
                 SEQ_FRAME(0x0011F0, 0x0011F6);
@@ -619,9 +624,9 @@ void opening_sequence()
             SEQ_FRAME(0x0012EC, 0x0012F2);
             SEQ_CALL(0x0012F2, 0x0012F6, CLEAR_PLANE_A);
             SEQ_CALL(0x0012F6, 0x0012FA, PALETTE_CYCLE_OUT);
-            move_l(imm(TIMER_START), absl(OBJECT_1));
-            move_l(imm(0x00496E), absl(OBJECT_1 + 48));
-            move_b(imm(56), absl(OBJECT_1 + 40));
+            move_l(imm(TIMER_START), absw(short_address(OBJECT_1)));
+            move_l(imm(0x00496E), absw(short_address(OBJECT_1 + 48)));
+            move_b(imm(56), absw(short_address(OBJECT_1 + 40)));
             do {
                 at(0x001310);
                 SEQ_FRAME(0x001310, 0x001316);
@@ -638,9 +643,9 @@ void opening_sequence()
             static constexpr Page p7{0x0E2E52, 0x0E350A, 0x10221A, 1};
             SEQ_CALL(0x0013FE, 0x001402, CLEAR_PLANE_A);
             SEQ_CALL(0x001402, 0x001406, PALETTE_CYCLE_OUT);
-            move_l(imm(TIMER_START), absl(OBJECT_1));
-            move_l(imm(0x004966), absl(OBJECT_1 + 48));
-            move_b(imm(56), absl(OBJECT_1 + 40));
+            move_l(imm(TIMER_START), absw(short_address(OBJECT_1)));
+            move_l(imm(0x004966), absw(short_address(OBJECT_1 + 48)));
+            move_b(imm(56), absw(short_address(OBJECT_1 + 40)));
             do {
                 at(0x00141C);
                 SEQ_FRAME(0x00141C, 0x001422);

@@ -122,3 +122,9 @@ inline void z80_request(uint8_t code)
     move_w(imm(0), absl(Z80_BUSREQ));
 }
 } // namespace seq
+
+namespace seq {
+// The layout goes on at `address`: the steps account for no instruction in the bytes before it.
+inline void pin(uint32_t address) { kit::note_returned(address); }
+constexpr int16_t short_address(uint32_t address) { return static_cast<int16_t>(address & 0xFFFF); }
+} // namespace seq
