@@ -40,3 +40,84 @@ TEST_F(SequenceLayout, OpeningOnePass)
 }
 
 } // namespace
+
+namespace {
+
+struct CallLayout : SequenceLayout {
+    QuietFrames quiet;
+    void SetUp() override
+    {
+        SequenceLayout::SetUp();
+        quiet.install(bench);
+        quiet.pressed = start_every(50);
+    }
+    // Runs `entry` by call (or to a continuation) under a recorder; the errors and the tiling.
+    void check(uint32_t entry, uint32_t to, std::function<void()> prepare = nullptr,
+               std::vector<std::pair<uint32_t, uint32_t>> data = {})
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << entry);
+        kit::LayoutRecorder layout(entry);
+        if (prepare)
+            prepare();
+        ASSERT_TRUE(bench.call(entry));
+        EXPECT_EQ(layout.errors(), "");
+        if (to) {
+            EXPECT_EQ(layout.tiles(entry, to, data), "");
+        }
+    }
+};
+
+TEST_F(CallLayout, Helpers)
+{
+    check(0x0018EE, 0x001912, [this] {
+        bench.ram8(0xFF1000, 1);
+        m68k_regs.a[0] = 0xFF1000;
+        m68k_regs.a[1] = 0xFF8000;
+    });
+    check(0x001912, 0x00191C);
+    check(0x00191C, 0x001926);
+    check(0x001926, 0x00193E);
+    check(0x00193E, 0x00195C);
+    check(0x00195C, 0x001972);
+    check(0x001F92, 0, [this] { bench.ram8(0xFF0132, 0); });
+    check(0x001F92, 0x001FC6, [this] { bench.ram8(0xFF0132, 9); });
+    check(0x001FC6, 0, [this] { bench.ram8(0xFF0132, 0); });
+    check(0x001FC6, 0x002006, [this] { bench.ram8(0xFF0132, 9); });
+    check(0x0023F4, 0x002460);
+}
+
+TEST_F(CallLayout, MarkersAndTheirHandlers)
+{
+    check(0x002460, 0x0024D4);
+    m68k_regs.a[0] = 0xFFD100;
+    check(0x0024D4, 0x0024F0);
+}
+
+TEST_F(CallLayout, Briefing)
+{
+    check(0x002006, 0);
+    check(0x0020EC, 0x002120);
+}
+
+TEST_F(CallLayout, OutcomeMessage)
+{
+    m68k_regs.d[0] = 0;
+    check(0x001D3E, 0x001F92);
+}
+
+TEST_F(CallLayout, EndingBothVariants)
+{
+    bench.continuation(0x001972);
+    m68k_regs.d[0] = 0;
+    check(0x00151E, 0);
+    m68k_regs.d[0] = 1;
+    check(0x00151E, 0);
+}
+
+TEST_F(CallLayout, ClosingRoll)
+{
+    bench.continuation(0x00037C);
+    check(0x001972, 0x001BB0);
+}
+
+} // namespace

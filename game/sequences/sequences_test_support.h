@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "game/game_routines.h"
@@ -89,6 +90,33 @@ void trace_waits(GuestBench& bench, WaitTrace* trace, F each)
         each(trace->waits.back());
         real();
     });
+}
+
+} // namespace seq_test
+
+namespace seq_test {
+
+// wait_vblank stood in by what the sequences wait for: the frame timer counted down, the pads'
+// new presses from a script (frame number -> $FF0141). For routines run by call().
+struct QuietFrames {
+    int frames = 0;
+    std::function<uint8_t(int)> pressed = [](int) { return uint8_t(0); };
+    void install(GuestBench& bench)
+    {
+        bench.stand_in(0x005AC6, [this, &bench] {
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0700) | 0x0300);
+            frames += 1;
+            if (uint16_t t = bench.peek16(0xFF0150))
+                bench.ram16(0xFF0150, static_cast<uint16_t>(t - 1));
+            bench.ram8(0xFF0141, pressed(frames));
+        });
+    }
+};
+
+// Start pressed every `period` frames.
+inline std::function<uint8_t(int)> start_every(int period)
+{
+    return [period](int frame) { return uint8_t(frame % period == 0 ? 0x80 : 0); };
 }
 
 } // namespace seq_test

@@ -64,6 +64,14 @@ inline bool sequence_fixture_streams(FixtureImage& img)
     // Map 0's briefing text and outcome message 0: one last line of two characters each.
     ok = ok && img.place_be32(0x109420, SEQUENCE_FIXTURE_TEXTS) && img.place_be32(0x116A0C, SEQUENCE_FIXTURE_TEXTS) &&
          img.place(SEQUENCE_FIXTURE_TEXTS, {0x41, 0x21, 0x22});
+    // The closing roll's 18 letter lines: line n is the one letter 'A' + n at x 160 + n, y 40,
+    // from the left on even lines.
+    for (uint32_t n = 0; n < 18; ++n) {
+        const uint32_t text = SEQUENCE_FIXTURE_TEXTS + 0x100 + 2 * n, layout = SEQUENCE_FIXTURE_TEXTS + 0x200 + 4 * n;
+        ok = ok && img.place_be32(0x0EDD86 + 4 * n, text) && img.place_be32(0x0EE0B6 + 4 * n, layout) &&
+             img.place(text, {static_cast<uint8_t>('A' + n), 0xFF}) &&
+             img.place(layout, {0x00, static_cast<uint8_t>(160 + n), 40, static_cast<uint8_t>(n % 2 == 0 ? 1 : 0)});
+    }
     return ok;
 }
 
