@@ -86,37 +86,55 @@ TEST_F(CallLayout, Helpers)
     check(0x0023F4, 0x002460);
 }
 
-TEST_F(CallLayout, MarkersAndTheirHandlers)
+// The marker builder with a map of one marker and with a full list of eight (the fixture's map
+// 1), and the two marker handlers on every path.
+struct MarkerLayout : CallLayout {
+    void build_image(FixtureImage& img) override
+    {
+        std::vector<uint8_t> eight;
+        for (uint8_t i = 0; i < 8; ++i)
+            eight.insert(eight.end(), {0x00, static_cast<uint8_t>(0x10 + i), 0x00, 0x20});
+        EXPECT_TRUE(img.place(0x004A22 + 32, eight));
+    }
+};
+
+TEST_F(MarkerLayout, MarkersAndTheirHandlers)
 {
-    check(0x002460, 0x0024D4);
+    kit::LayoutRecorder layout(0x002460);
+    for (uint8_t map : {0, 1}) {
+        bench.ram8(0xFFCC37, map);
+        layout.restart(0x002460);
+        ASSERT_TRUE(bench.call(0x002460));
+    }
     m68k_regs.a[0] = 0xFFD100;
-    check(0x0024D4, 0x0024F0);
+    for (uint8_t count : {uint8_t(1), uint8_t(9), uint8_t(8)}) {
+        bench.ram8(0xFFD100 + 54, 1);
+        bench.ram8(0xFFD100 + 55, count);
+        layout.restart(0x0024F0);
+        ASSERT_TRUE(bench.call(0x0024F0));
+    }
+    bench.ram8(0xFFD100 + 54, 2);
+    layout.restart(0x0024F0);
+    ASSERT_TRUE(bench.call(0x0024F0));
+    layout.restart(0x0024D4);
+    ASSERT_TRUE(bench.call(0x0024D4));
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x002460, 0x002534), "");
 }
 
-TEST_F(CallLayout, Briefing)
+// The next-map entry up to the body it falls into.
+TEST_F(CallLayout, NextMapBriefingFallsIntoTheBody)
 {
-    check(0x002006, 0);
+    bench.continuation(0x002120);
     check(0x0020EC, 0x002120);
 }
 
-TEST_F(CallLayout, OutcomeMessage)
-{
-    m68k_regs.d[0] = 0;
-    check(0x001D3E, 0x001F92);
-}
-
-TEST_F(CallLayout, EndingBothVariants)
-{
-    bench.continuation(0x001972);
-    m68k_regs.d[0] = 0;
-    check(0x00151E, 0);
-    m68k_regs.d[0] = 1;
-    check(0x00151E, 0);
-}
-
+// The closing roll's own span (the letter builder stood in by letters that arrive at once).
 TEST_F(CallLayout, ClosingRoll)
 {
     bench.continuation(0x00037C);
+    bench.stand_in(0x001BB0, [this] { bench.ram8(0xFF0134, 1); });
+    bench.set_call_budget(400000000);
     check(0x001972, 0x001BB0);
 }
 

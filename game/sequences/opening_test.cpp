@@ -27,6 +27,7 @@ struct Opening : SequenceBench {
     std::vector<uint16_t> cram_at_wait; // CRAM entry 1 at every wait
     std::vector<bool> cram_is_target;   // CRAM equal to the fade target at every wait
     int title_entries = 0;
+    std::function<void(const WaitTrace::Wait&)> on_wait = [](const WaitTrace::Wait&) {};
 
     Screen screen() const
     {
@@ -42,7 +43,8 @@ struct Opening : SequenceBench {
     void SetUp() override
     {
         SequenceBench::SetUp();
-        trace_waits(bench, &trace, [this](const WaitTrace::Wait&) {
+        trace_waits(bench, &trace, [this](const WaitTrace::Wait& w) {
+            on_wait(w);
             bool target = true;
             for (unsigned i = 0; i < 64; ++i)
                 target = target && bench.cram(i) == bench.peek16(0xFF0380 + 2 * i);
@@ -131,8 +133,19 @@ TEST_F(Opening, OnePassFrameByFrame)
 // The scroll words where the steps leave them, and CRAM against the fade target and black.
 TEST_F(Opening, ScrollsAndPalettesAsTheStepsLeaveThem)
 {
+    // While the request byte is 8 (step 5.29) a colour changed in the buffer does not reach CRAM.
+    uint16_t before = 0xFFFF;
+    on_wait = [&](const WaitTrace::Wait& w) {
+        if (w.ret == 0x000AB2 && before == 0xFFFF) {
+            before = bench.cram(5);
+            bench.ram16(0xFF030A, static_cast<uint16_t>(before ^ 0x0EEE));
+        }
+    };
     bench.start(0);
     ASSERT_GE(run_to_wait(0x000ACE), 0) << "5.30's hold";
+    EXPECT_EQ(bench.peek8(0xFF013A), 8);
+    EXPECT_EQ(bench.cram(5), before);
+    EXPECT_NE(bench.peek16(0xFF030A), before);
     EXPECT_EQ(bench.peek16(0xFF0204), 56) << "5.29 stops at 56";
     ASSERT_GE(run_to_wait(0x000F4E), 0) << "screen 8's last frame";
     EXPECT_EQ(bench.peek16(0xFF0200), 0xFEF8) << "a slide-out ends at $FEF8";

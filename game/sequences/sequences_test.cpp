@@ -204,3 +204,83 @@ TEST_F(Sequences, ClosingRollShowsEighteenLinesAndEndsInTheOpening)
 }
 
 } // namespace
+
+namespace {
+
+using namespace seq_test;
+
+// The outcome kind picks the message number: 0-2 from $FFCC30/32/34, 3 and above message 0.
+TEST_F(Sequences, OutcomeKindPicksTheMessage)
+{
+    struct Case {
+        uint8_t kind, number;
+    } cases[] = {{0, 0x11}, {1, 0x22}, {2, 0x33}, {3, 0}, {4, 0}, {255, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        bench.ram8(0xFFCC30, 0x11);
+        bench.ram8(0xFFCC31, 0x99);
+        bench.ram8(0xFFCC32, 0x22);
+        bench.ram8(0xFFCC34, 0x33);
+        bench.ram8(0xFF0830, 0x77);
+        // Each message number reads the fixture's one-line text through the patch's table.
+        quiet.pressed = start_every(40);
+        bench.stand_in(0x1000D0, [this] { m68k_regs.a[0] = SEQUENCE_FIXTURE_TEXTS; });
+        m68k_regs.d[0] = 0xFFFFFF00u | c.kind;
+        ASSERT_TRUE(bench.call(0x001D3E));
+        EXPECT_EQ(bench.peek8(0xFF0830), c.number);
+        EXPECT_EQ(bench.peek8(0xFF0110), 6);
+        EXPECT_EQ(bench.peek8(0xFFCD35), 0);
+    }
+}
+
+// The briefing from the campaign's intro: the map's one marker, the title page, the text, and the
+// return.
+TEST_F(Sequences, CampaignIntroRunsTheBriefingAndReturns)
+{
+    int request_first_frame = -1;
+    quiet.pressed = [&](int frame) -> uint8_t {
+        if (frame == 1)
+            request_first_frame = bench.peek8(0xFF013A);
+        return frame % 40 == 0 ? 0x80 : 0;
+    };
+    ASSERT_TRUE(bench.count_calls(0x001F92));
+    ASSERT_TRUE(bench.call(0x002006));
+    EXPECT_EQ(request_first_frame, 8) << "the first frame keeps CRAM";
+    EXPECT_EQ(bench.peek8(0xFF0110), 6);
+    EXPECT_EQ(bench.calls(0x001F92), 2) << "two characters typed, a click each";
+    EXPECT_EQ(bench.peek8(0xFFD10A), 0) << "the marker objects cleared";
+    EXPECT_EQ(bench.peek8(0xFF0134), 0x41) << "the last line's header";
+}
+
+// The ending: variant 0 types 8 strings from $0EFE89, any other variant 20 captions and 7 typed
+// strings from $0EFC70; the picture slides for 32 frames to scroll 0; then the closing roll.
+TEST_F(Sequences, EndingVariantsAndTheirStrings)
+{
+    struct Case {
+        uint8_t variant;
+        int typed, printed;
+    } cases[] = {{0, 8, 0}, {1, 7, 20}, {0x80, 7, 20}};
+    ASSERT_TRUE(bench.count_calls(0x0018EE));
+    ASSERT_TRUE(bench.count_calls(0x008166));
+    bench.continuation(0x001972);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.variant));
+        int typed = bench.calls(0x0018EE), printed = bench.calls(0x008166);
+        int slide_frames = 0;
+        quiet.pressed = [&](int frame) -> uint8_t {
+            uint16_t scroll = bench.peek16(0xFF0200);
+            slide_frames += scroll > 0 && scroll < 0x0100;
+            return frame % 200 == 0 ? 0x80 : 0;
+        };
+        m68k_regs.d[0] = c.variant;
+        ASSERT_TRUE(bench.call(0x00151E));
+        EXPECT_EQ(bench.calls(0x0018EE) - typed, c.typed);
+        EXPECT_EQ(bench.calls(0x008166) - printed, c.printed);
+        EXPECT_EQ(slide_frames, 31) << "256 pixels in 32 frames of 8";
+        EXPECT_EQ(bench.peek16(0xFF0200), 0);
+        EXPECT_EQ(bench.peek8(0xFF0138), c.variant);
+        EXPECT_EQ(bench.continued().back(), "continued at $001972");
+    }
+}
+
+} // namespace
