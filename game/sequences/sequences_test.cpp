@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/sequences/sequences_test_support.h"
+#include "game/testing/exit_contract.h"
 
 namespace {
 
@@ -280,6 +281,52 @@ TEST_F(Sequences, EndingVariantsAndTheirStrings)
         EXPECT_EQ(bench.peek16(0xFF0200), 0);
         EXPECT_EQ(bench.peek8(0xFF0138), c.variant);
         EXPECT_EQ(bench.continued().back(), "continued at $001972");
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace seq_test;
+
+// The registers each small routine may change and the condition codes it leaves; everything else
+// (the other registers, the system byte, the stack) as at entry.
+TEST_F(Sequences, ExitContracts)
+{
+    struct Case {
+        const char* name;
+        uint32_t entry;
+        ExitContract contract;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"wait_frames_82", 0x001926, {"", "", 0x2304}, [] { m68k_regs.sr = 0x2700; }},
+        {"wait_frame_timer", 0x00192E, {"", "", 0x2304}, [] { m68k_regs.sr = 0x2700; }},
+        {"ending_palette_load", 0x00193E, {"d0/a1-a2", "", std::nullopt}, nullptr},
+        {"caption_rows_clear", 0x00195C, {"d0/a6", "", std::nullopt}, nullptr},
+        {"typing_end_sound, delay 0", 0x001FC6, {"", "Z1", std::nullopt}, [this] { bench.ram8(0xFF0132, 0); }},
+        {"typing_char_sound, delay 0", 0x001F92, {"", "Z1", std::nullopt}, [this] { bench.ram8(0xFF0132, 0); }},
+        {"typing_char_sound", 0x001F92, {"", "", 0x2300}, [this] { bench.ram8(0xFF0132, 9); }},
+        {"typing_end_sound", 0x001FC6, {"d0", "", 0x2300}, [this] { bench.ram8(0xFF0132, 9); }},
+        {"letters_stop_all", 0x001CB0, {"d0/d7/a0-a1", "", std::nullopt}, nullptr},
+        {"letter_line_build", 0x001BB0, {"d0-d1/a0-a2/a4", "", std::nullopt}, [this] { bench.ram8(0xFF0136, 3); }},
+        {"letter_fly_right", 0x001CCC, {"", "", std::nullopt}, [] { m68k_regs.a[0] = 0xFFD100; }},
+        {"letter_fly_left", 0x001CEE, {"", "", std::nullopt}, [] { m68k_regs.a[0] = 0xFFD100; }},
+        {"briefing_map_markers", 0x002460, {"d0/d7/a0-a2", "", std::nullopt}, nullptr},
+        {"briefing_marker_start", 0x0024D4, {"", "", std::nullopt}, [] { m68k_regs.a[0] = 0xFFD100; }},
+        {"briefing_marker_blink", 0x0024F0, {"", "", std::nullopt}, [] { m68k_regs.a[0] = 0xFFD100; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 7; ++i)
+            m68k_regs.d[i] = 0x11111111u * (i + 1);
+        for (int i = 0; i < 7; ++i)
+            m68k_regs.a[i] = 0x00F00000u + 0x100u * i;
+        m68k_regs.sr = 0x2704;
+        if (c.prepare)
+            c.prepare();
+        EXPECT_TRUE(bench.call_keeping(c.entry, c.contract));
     }
 }
 
