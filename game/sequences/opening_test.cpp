@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "game/kit/kit.h"
 #include "game/sequences/sequences_test_support.h"
 
 namespace {
@@ -210,5 +211,47 @@ INSTANTIATE_TEST_SUITE_P(Buttons, OpeningPress,
                                            Press{700, PAD_START, true}, Press{1300, PAD_START, true},
                                            Press{95, PAD_A, false}, Press{95, PAD_B, false},
                                            Press{95, PAD_C, false}));
+
+// From the ending (entered the way a capture enters it) through the closing roll to the opening
+// and, with Start, to the title again: the stack and the native frames as after the boot.
+struct EndingToTitle : Opening {
+    struct Entry {
+        uint32_t a7;
+        int native_frames;
+    };
+    std::vector<Entry> titles;
+    static int native_frames()
+    {
+        int n = 0;
+        for (DispatchFrame* f = dispatch_frame_top; f; f = f->next)
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(EndingToTitle, TheEndingNeverReturnsAndTheOpeningLeadsToTheTitle)
+{
+    bench.stand_in(0x005EAA, [this] {
+        titles.push_back({m68k_regs.a[7], native_frames()});
+        if (titles.size() == 1) {
+            m68k_regs.d[0] = 0; // the capture's variant
+            restart_at(0x00151E);
+        }
+        for (;;)
+            if (korv_jsr(0x005EB0, 0x005AC6, 0x005EB4, kit::timing::BSR, dispatch_slot<0x005AC6>()))
+                return;
+    });
+    ASSERT_TRUE(bench.count_calls(0x001972));
+    ASSERT_TRUE(bench.count_calls(0x00054A));
+    bench.start(0);
+    auto pads = [](int frame) -> std::pair<uint16_t, uint16_t> { return {frame % 90 < 2 ? PAD_START : 0, 0}; };
+    for (int i = 0; i < 12000 && titles.size() < 2; ++i)
+        bench.run_frames(1, pads);
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(bench.calls(0x001972), 1) << "the ending went on into the closing roll";
+    EXPECT_EQ(bench.calls(0x00054A), 2) << "the roll went on into the opening";
+    EXPECT_EQ(titles[1].a7, titles[0].a7);
+    EXPECT_EQ(titles[1].native_frames, titles[0].native_frames);
+}
 
 } // namespace
