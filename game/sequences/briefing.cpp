@@ -36,33 +36,8 @@ void campaign_intro_sequence()
     SEQ_FRAME(0x00203C, 0x002042);
     move_to_sr(imm(0x2700));
     SEQ_CALL(0x002046, 0x00204A, VRAM_CLEAR);
-    move_l(imm(0x40000000), absl(VDP_CONTROL));
-    lea(absl(0x0DB37A), 0);
-    SEQ_CALL(0x00205A, 0x00205E, ART_TO_VRAM);
-    move_l(imm(0x7C000001), absl(VDP_CONTROL));
-    lea(absl(0x0ECEB0), 0);
-    SEQ_CALL(0x00206E, 0x002072, ART_TO_VRAM);
-    lea(absl(0x0DF572), 0);
-    moveq(0, 0);
-    lea(absl(PICTURE_AREA), 1);
-    SEQ_CALL(0x002080, 0x002084, TILEMAP);
-    lea(absl(PICTURE_AREA), 1);
-    lea(absl(PLANE_B), 0);
-    moveq(39, 1);
-    moveq(27, 2);
-    SEQ_CALL(0x002094, 0x002098, COPY_RECT);
-    lea(absl(0x004868), 1);
-    lea(absl(0xFF0386), 2);
-    moveq(12, 0);
-    SEQ_CALL(0x0020A6, 0x0020AA, COPY_WORDS);
-    move_w(imm(0x0C86), absl(0xFF0384));
-    lea(absl(0x0ECEE4), 1);
-    lea(absl(0xFF03A0), 2);
-    moveq(4, 0);
-    SEQ_CALL(0x0020C0, 0x0020C4, COPY_WORDS);
-    move_b(imm(0), absl(OBJECT_DONE));
-    move_b(imm(0), absl(DMA_REQUEST)); // from here every frame sends the colour buffer
-    move_w(imm(0x8174), absl(VDP_CONTROL));
+    SEQ_BRIEFING_BACKDROP(0x00205A, 0x00205E, 0x00206E, 0x002072, 0x002080, 0x002084, 0x002094, 0x002098, 0x0020A6,
+                          0x0020AA, 0x0020C0, 0x0020C4); // from here every frame sends the colour buffer
     SEQ_CALL(0x0020DC, 0x0020E0, FADE_IN);
     at(0x0020EA);
     bra();

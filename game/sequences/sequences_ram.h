@@ -128,3 +128,38 @@ namespace seq {
 inline void pin(uint32_t address) { kit::note_returned(address); }
 constexpr int16_t short_address(uint32_t address) { return static_cast<int16_t>(address & 0xFFFF); }
 } // namespace seq
+
+// The briefing backdrop of the intro and the outcome message: its art at VRAM $0000 and $7C00,
+// its 40 x 28 tile map into the plane-B buffer and its colours into the fade target (line 0
+// colours 2-15, line 1 colours 0-4). `ret` is each call's return address.
+#define SEQ_BRIEFING_BACKDROP(art0, art0_ret, art1, art1_ret, map, map_ret, copy, copy_ret, words0, words0_ret,  \
+                              words1, words1_ret)                                                             \
+    do {                                                                                                      \
+        ::kit::move_l(::kit::imm(0x40000000), ::kit::absl(::seq::VDP_CONTROL));                               \
+        ::kit::lea(::kit::absl(0x0DB37A), 0);                                                                 \
+        SEQ_CALL((art0), (art0_ret), ::seq::ART_TO_VRAM);                                                     \
+        ::kit::move_l(::kit::imm(0x7C000001), ::kit::absl(::seq::VDP_CONTROL));                               \
+        ::kit::lea(::kit::absl(0x0ECEB0), 0);                                                                 \
+        SEQ_CALL((art1), (art1_ret), ::seq::ART_TO_VRAM);                                                     \
+        ::kit::lea(::kit::absl(0x0DF572), 0);                                                                 \
+        ::kit::lea(::kit::absl(::seq::PICTURE_AREA), 1);                                                      \
+        ::kit::moveq(0, 0);                                                                                   \
+        SEQ_CALL((map), (map_ret), ::seq::TILEMAP);                                                           \
+        ::kit::lea(::kit::absl(::seq::PICTURE_AREA), 1);                                                      \
+        ::kit::lea(::kit::absl(::seq::PLANE_B), 0);                                                           \
+        ::kit::moveq(39, 1);                                                                                  \
+        ::kit::moveq(27, 2);                                                                                  \
+        SEQ_CALL((copy), (copy_ret), ::seq::COPY_RECT);                                                       \
+        ::kit::lea(::kit::absl(0x004868), 1);                                                                 \
+        ::kit::lea(::kit::absl(0xFF0386), 2);                                                                 \
+        ::kit::moveq(12, 0);                                                                                  \
+        SEQ_CALL((words0), (words0_ret), ::seq::COPY_WORDS);                                                  \
+        ::kit::move_w(::kit::imm(0x0C86), ::kit::absl(0xFF0384));                                             \
+        ::kit::lea(::kit::absl(0x0ECEE4), 1);                                                                 \
+        ::kit::lea(::kit::absl(0xFF03A0), 2);                                                                 \
+        ::kit::moveq(4, 0);                                                                                   \
+        SEQ_CALL((words1), (words1_ret), ::seq::COPY_WORDS);                                                  \
+        ::kit::move_b(::kit::imm(0), ::kit::absl(::seq::OBJECT_DONE));                                        \
+        ::kit::move_b(::kit::imm(0), ::kit::absl(::seq::DMA_REQUEST));                                        \
+        ::kit::move_w(::kit::imm(0x8174), ::kit::absl(::seq::VDP_CONTROL));                                   \
+    } while (0)
