@@ -15,11 +15,6 @@ constexpr uint32_t ENDING_PALETTE = 0x00193E;
 constexpr uint32_t CAPTION_CLEAR = 0x00195C;
 constexpr uint32_t CLOSING_ROLL = 0x001972;
 
-struct Variant {
-    uint32_t art, map;
-    uint32_t sites[16]; // call sites of the scene, in order
-};
-
 // Steps 7-16 of either variant: background and picture art, the background in plane B, the
 // picture unpacked, the target palette, the fade-in and the 32-frame slide of the picture.
 #define ENDING_SCENE(art, map, s, scroll_first)                                                 \
