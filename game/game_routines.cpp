@@ -15,6 +15,7 @@
 #include "game/combat/combat_routines.h"
 #include "game/link/link_routines.h"
 #include "game/reports/reports_routines.h"
+#include "game/sequences/sequences_routines.h"
 
 void register_game_routines(DispatchTableBuilder& builder)
 {
@@ -33,6 +34,7 @@ void register_game_routines(DispatchTableBuilder& builder)
     register_combat_routines(builder);
     register_link_routines(builder);
     register_reports_routines(builder);
+    register_sequences_routines(builder);
 }
 
 bool game_dispatch_table_build()

@@ -1,5 +1,5 @@
 // The boot end to end: a fixture image through the port's restartable entry and the frame
-// scheduler, from the reset code through a stand-in opening and the soft reset that a Start
+// scheduler, from the reset code through the opening and the soft reset that a Start
 // press asks for, to the jump to the title screen.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@
 #include "game/system/system_routines.h"
 #include "game/testing/boot_fixture.h"
 #include "game/testing/guest_bench.h"
-#include "game/testing/opening_stand_in.h"
+#include "game/sequences/sequences_routines.h"
+#include "game/testing/sequence_fixture.h"
+#include "game/title/title_routines.h"
 #include "port/hook/port_game_hook.h"
 #include "port/restart/restart_point.h"
 #include "runtime/bus/bus.h"
@@ -20,17 +22,19 @@ namespace {
 
 using namespace kit;
 
+constexpr uint32_t SEQUENCE_TRANSFERS = 0x0B0F00;
+
 uint8_t driver_byte(uint32_t address) { return boot_fixture_driver_byte(address); }
 
 std::vector<uint8_t> fixture_image()
 {
     FixtureImage img;
     EXPECT_TRUE(boot_fixture_tables(img)) << img.last_error();
+    EXPECT_TRUE(sequence_fixture_streams(img) && sequence_fixture_transfers(img, SEQUENCE_TRANSFERS)) << img.last_error();
     return img.finish();
 }
 
 // What the stand-ins saw.
-int opening_waits;
 int title_entries;
 uint32_t title_a7;
 uint16_t title_sr;
@@ -49,14 +53,14 @@ struct BootEndToEnd : ::testing::Test {
         ASSERT_EQ(image.size(), FIXTURE_IMAGE_SIZE);
         ASSERT_TRUE(bench.rom().bytes(0, image));
         machine_reset(); // battery-RAM window from the image header
-        ASSERT_TRUE(bench.use({register_system_routines}));
+        ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_sequences_routines}));
         port_reset();
         port_install();
-        opening_waits = title_entries = 0;
+        title_entries = 0;
         title_new_presses.clear();
         bench.record_calls(0x0FA006); // expansion-port probe: no device
         bench.record_calls(0x0054F0); // V-blank mode 1
-        stand_in_opening(bench, &opening_waits);
+        bench.stand_in(SEQUENCE_TRANSFERS, [] {}); // mode 6's transfer routines
         // The title: notes how it was entered, then watches pad 1's new presses.
         bench.stand_in(0x005EAA, [] {
             title_entries += 1;
@@ -77,11 +81,11 @@ TEST_F(BootEndToEnd, StartInTheOpeningRestartsIntoTheTitleWithStartHeld)
     bench.start(0);
     int pressed_at = -1, released_at = -1;
     auto pads = [&](int frame) -> std::pair<uint16_t, uint16_t> {
-        if (pressed_at < 0 && opening_waits >= 3)
-            pressed_at = frame;
+        if (pressed_at < 0 && bench.peek8(0xFF0100) == 1) // the opening's first frames
+            pressed_at = frame + 3;
         if (released_at < 0 && title_new_presses.size() >= 5)
             released_at = frame;
-        bool start = pressed_at >= 0 && (released_at < 0 || frame >= released_at + 2);
+        bool start = pressed_at >= 0 && frame >= pressed_at && (released_at < 0 || frame >= released_at + 2);
         if (released_at >= 0 && frame < released_at + 2)
             start = false;
         return {start ? PAD_START : 0, 0};
@@ -89,7 +93,7 @@ TEST_F(BootEndToEnd, StartInTheOpeningRestartsIntoTheTitleWithStartHeld)
     for (int i = 0; i < 200 && title_new_presses.size() < 12; ++i)
         bench.run_frames(1, pads);
 
-    ASSERT_GE(opening_waits, 3) << "the opening was reached and ran frames";
+    ASSERT_GE(pressed_at, 0) << "the opening was reached";
     ASSERT_EQ(title_entries, 1);
     EXPECT_EQ(restart_point.restarts, 1u);
     EXPECT_EQ(restart_point.pending_soft_reset, 0u);

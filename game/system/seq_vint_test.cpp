@@ -156,7 +156,7 @@ TEST_F(SeqVint, StepRunsTheRoutineOfTheCurrentSequenceStep)
     }
 }
 
-TEST_F(SeqVint, Mode6CallsTheRequestedRoutineAndCopiesColoursOnlyForRequest8)
+TEST_F(SeqVint, Mode6CallsTheRequestedRoutineAndCopiesColoursUnlessRequest8)
 {
     for (uint8_t request = 0; request < 10; ++request) {
         SCOPED_TRACE(int(request));
@@ -182,9 +182,9 @@ TEST_F(SeqVint, Mode6CallsTheRequestedRoutineAndCopiesColoursOnlyForRequest8)
         EXPECT_EQ(s.a1, TRANSFERS + 0x100u * request);
         EXPECT_EQ(s.d0, 4u * request);
         EXPECT_EQ(s.ret, 0x002D54u);
-        EXPECT_EQ(s.a5, request == 8 ? 0xC00004u : 0x00555555u);
+        EXPECT_EQ(s.a5, request != 8 ? 0xC00004u : 0x00555555u);
         for (unsigned i = 0; i < 64; ++i)
-            ASSERT_EQ(bench.cram(i), request == 8 ? bench.peek16(0xFF0300 + 2 * i) : 0x0002) << i;
+            ASSERT_EQ(bench.cram(i), request != 8 ? bench.peek16(0xFF0300 + 2 * i) : 0x0002) << i;
         EXPECT_EQ(machine.bus.z80_busreq, 0);
         EXPECT_EQ(m68k_regs.a[7], GAME_STACK_TOP);
     }
@@ -215,26 +215,38 @@ TEST_F(SeqVint, Mode6ChainsIntoTheSequenceRoutines)
     EXPECT_EQ(m68k_regs.a[7], GAME_STACK_TOP);
 }
 
-// The palette transfer's accesses: the DMA start from $FF0300, then CRAM entry 0 once more.
+// The palette transfer's accesses: the DMA start from $FF0300, then CRAM entry 0 once more;
+// with the request byte at 8 the routine goes from the request test straight to the table.
 TEST_F(SeqVint, Mode6PaletteTransferOrder)
 {
-    bench.ram8(0xFF013A, 8);
-    uint64_t before = bench.bus_accesses();
-    ASSERT_TRUE(bench.call(0x002CB2));
-    std::vector<BusAccessEntry> want = {
+    const std::vector<BusAccessEntry> head = {
         {0xFFFEFC, ACCESS_W32}, {0xFF0100, ACCESS_R8},  {0xFF0032, ACCESS_R16}, {0xC00004, ACCESS_W16},
         {0xC00004, ACCESS_W32}, {0xFF0200, ACCESS_R16}, {0xC00000, ACCESS_W16}, {0xFF0202, ACCESS_R16},
-        {0xC00000, ACCESS_W16}, {0xFF013A, ACCESS_R8},  {0xA11100, ACCESS_W16}, {0xC00004, ACCESS_W32},
-        {0xC00004, ACCESS_W32}, {0xC00004, ACCESS_W16}, {0xC00004, ACCESS_W16}, {0xFFFEFA, ACCESS_W16},
-        {0xA11100, ACCESS_R8},  {0xFFFEFA, ACCESS_R16}, {0xC00004, ACCESS_W16}, {0xA11100, ACCESS_W16},
-        {0xC00004, ACCESS_W32}, {0xFF0300, ACCESS_R16}, {0xC00000, ACCESS_W16}, {0xFF013A, ACCESS_R8},
-        {0x004A1A, ACCESS_R32}, {0xFFFEF8, ACCESS_W32},
+        {0xC00000, ACCESS_W16}, {0xFF013A, ACCESS_R8},
     };
-    ASSERT_EQ(bench.bus_accesses() - before, want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-        const BusAccessEntry& e = bus_access.ring.entries[(bus_access.ring.counter - want.size() + i) & 63];
-        EXPECT_EQ(e.address & 0xFFFFFF, want[i].address) << i;
-        EXPECT_EQ(e.kind, want[i].kind) << i;
+    const std::vector<BusAccessEntry> upload = {
+        {0xA11100, ACCESS_W16}, {0xC00004, ACCESS_W32}, {0xC00004, ACCESS_W32}, {0xC00004, ACCESS_W16},
+        {0xC00004, ACCESS_W16}, {0xFFFEFA, ACCESS_W16}, {0xA11100, ACCESS_R8},  {0xFFFEFA, ACCESS_R16},
+        {0xC00004, ACCESS_W16}, {0xA11100, ACCESS_W16}, {0xC00004, ACCESS_W32}, {0xFF0300, ACCESS_R16},
+        {0xC00000, ACCESS_W16},
+    };
+    for (uint8_t request : {uint8_t(0), uint8_t(8), uint8_t(7), uint8_t(9)}) {
+        SCOPED_TRACE(int(request));
+        bench.ram8(0xFF013A, request);
+        std::vector<BusAccessEntry> want = head;
+        if (request != 8)
+            want.insert(want.end(), upload.begin(), upload.end());
+        want.push_back({0xFF013A, ACCESS_R8});
+        want.push_back({0x0049FAu + 4u * request, ACCESS_R32});
+        want.push_back({0xFFFEF8, ACCESS_W32});
+        uint64_t before = bench.bus_accesses();
+        ASSERT_TRUE(bench.call(0x002CB2));
+        ASSERT_EQ(bench.bus_accesses() - before, want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            const BusAccessEntry& e = bus_access.ring.entries[(bus_access.ring.counter - want.size() + i) & 63];
+            EXPECT_EQ(e.address & 0xFFFFFF, want[i].address) << i;
+            EXPECT_EQ(e.kind, want[i].kind) << i;
+        }
     }
 }
 
@@ -276,7 +288,7 @@ TEST_F(SeqVint, Mode6StartButtonWhileTheSequenceFlagIsSet)
         hook_answer = c.answer;
         bench.ram8(0xFF0100, c.flag);
         bench.ram8(0xFF0141, c.pressed);
-        bench.ram8(0xFF013A, 8);
+        bench.ram8(0xFF013A, 0);
         bench.ram16(0xFF0032, 0x8C81);
         bench.ram16(0xFF0200, 0x0007);
         ASSERT_TRUE(bench.call(0x002CB2));
@@ -301,7 +313,7 @@ TEST_F(SeqVint, VblankRoutineRunsMode6ThroughItsTableEntry)
     struct Case {
         uint8_t request;
         bool colours;
-    } cases[] = {{8, true}, {0, false}};
+    } cases[] = {{8, false}, {0, true}, {9, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.request));
         for (Seen& s : seen)

@@ -11,8 +11,9 @@ constexpr uint32_t DMA_REQUEST = 0xFF013A;
 } // namespace
 
 // $002CB2: Start leaves the sequence while $FF0100 is set; register 12 and the whole-screen
-// horizontal scroll; the colour buffer to CRAM when the request byte is 8; then the transfer
-// routine that the request byte selects in the image's table at $0049FA.
+// horizontal scroll; the colour buffer to CRAM unless the request byte is 8 (the sequences set 8
+// to keep CRAM while they rebuild a screen and 0 before their fades); then the transfer routine
+// that the request byte selects in the image's table at $0049FA.
 void vint_mode6_sequence()
 {
     KORV_TAKE_STACK_DROP();
@@ -36,7 +37,7 @@ void vint_mode6_sequence()
     move_w(absl(0xFF0200), ind(0));
     move_w(absl(0xFF0202), ind(0));
     cmpi_b(8, absl(DMA_REQUEST));
-    if (!bcc(NE)) {
+    if (!bcc(EQ)) {
         lea(absl(CONTROL), 5);
         vdp_dma::start_fixed(0x94009340, 0x96819580, 0xC000, 0x0080);
         move_l(imm(0xC0000000), ind(5));

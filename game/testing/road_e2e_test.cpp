@@ -34,16 +34,24 @@ struct Stretch {
 };
 const Stretch ROAD[] = {
     // Start pressed in the opening's third frame and held into the title, then released.
-    {"title", "WAIT_RAM8 $FF0201 $03\n"
+    {"title", "WAIT_RAM8 $FF0100 $01\n"
+              "WAIT 3\n"
               "HOLD START\n"
               "WAIT_RAM8 $FFCDA6 $FF\n"
               "WAIT 8\n"
               "RELEASE START\n"
               "WAIT 60\n"},
-    // Down to the second item, the new campaign; A on the army's turn screen.
+    // Down to the second item, the new campaign; Start on the briefing's title page and on its
+    // one text page; A on the army's turn screen.
     {"turn", "PRESS DOWN 7\n"
              "WAIT 20\n"
              "PRESS A 3\n"
+             "WAIT_RAM8 $FF0134 $01\n"
+             "WAIT 80\n"
+             "PRESS START 3\n"
+             "WAIT_RAM8 $FF0134 $41\n"
+             "WAIT 40\n"
+             "PRESS START 3\n"
              "WAIT 300\n"
              "PRESS A 3\n"
              "WAIT 200\n"},

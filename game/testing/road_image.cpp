@@ -1,6 +1,7 @@
 #include "game/testing/road_image.h"
 
 #include "game/testing/encoders.h"
+#include "game/testing/sequence_fixture.h"
 #include "host/main/korvrun_boot_image.h"
 
 namespace {
@@ -15,17 +16,9 @@ constexpr const char* RETURN_AT_ONCE = R"(
 const std::vector<RoadStandIn>& road_stand_ins()
 {
     static const std::vector<RoadStandIn> list = {
-        {0x00054A, "opening_sequence",
-         "the scripted opening: the road only needs its frames to run and Start to reach the soft restart",
-         BOOT_OPENING},
-        {0x002006, "campaign_intro_sequence",
-         "the campaign's opening briefing, a scripted screen that the new campaign calls before play", RETURN_AT_ONCE},
-        {0x002CB2, "vint_mode6_sequence", "mode 6's button test, called by the interpreted opening each frame",
-         BOOT_MODE6, true},
-        {0x005AC6, "wait_vblank", "the wait for V-blank of the interpreted opening", BOOT_WAIT_VBLANK, true},
         {0x019E7A, "army_turn_auto", "the computer army's turn: its armies make no move on the road", RETURN_AT_ONCE},
-        {ROAD_OPENING_FRAME, "opening_frame_step",
-         "the opening's per-frame routine, entry 0 of the scripted screens' table $0049FA that mode 6 calls each frame",
+        {ROAD_OPENING_FRAME, "sequence_transfers",
+         "the scripted screens' transfer routines, the ten entries of the table $0049FA that mode 6 calls each frame",
          RETURN_AT_ONCE},
     };
     return list;
@@ -437,9 +430,15 @@ bool road_menus(FixtureImage& img, std::string* error)
 // Left 4, Right 8), the step routine of that direction or the bare return.
 bool road_cursor_steps(FixtureImage& img, std::string* error)
 {
-    // (And the scripted screens' per-frame routine of the opening, through their table.)
-    if (!img.place_be32(0x0049FA, ROAD_OPENING_FRAME)) {
-        *error = "the road's sequence table: " + img.last_error();
+    // (And the scripted screens' transfer routines and packed data, for the opening and the
+    // campaign's briefing.)
+    for (uint32_t n = 0; n < 10; ++n)
+        if (!img.place_be32(0x0049FA + 4 * n, ROAD_OPENING_FRAME)) {
+            *error = "the road's sequence table: " + img.last_error();
+            return false;
+        }
+    if (!sequence_fixture_streams(img)) {
+        *error = "the road's sequence streams: " + img.last_error();
         return false;
     }
     const uint32_t none = 0x008958;

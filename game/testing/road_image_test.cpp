@@ -66,7 +66,7 @@ TEST_F(RoadImageTest, StandInsStandWhereNothingIsTranslated)
         ASSERT_TRUE(m68k_assemble(s.source, s.address, &code, &error)) << error;
         EXPECT_TRUE(std::equal(code.begin(), code.end(), image.begin() + s.address)) << "its code is at its address";
     }
-    for (uint32_t address : {0x00054Au, 0x002006u, 0x019E7Au})
+    for (uint32_t address : {0x019E7Au})
         EXPECT_TRUE(std::any_of(road_stand_ins().begin(), road_stand_ins().end(),
                                 [address](const RoadStandIn& s) { return s.address == address; }))
             << std::hex << address;
@@ -189,7 +189,7 @@ TEST_F(RoadImageTest, RoutineTablesNameTheirRoutines)
         {0x00A7FE + 16, 0x00AE40, "command menu, second item: the attack"},
         {0x00A924 + 6, 0x00C6B0, "after the move, first item: the action's end"},
         {0x0088F8 + 6, 0x0088BE, "map menu: the end of the turn (D0 = 1)"},
-        {0x0049FA, ROAD_OPENING_FRAME, "the opening's frame routine"},
+        {0x0049FA, ROAD_OPENING_FRAME, "the scripted screens' transfer routines"},
         {0x00A924 + 16, 0x00D3BC, "after the move, second item: the attack's weapon gate"},
         {0x00D318 + 2, 0x00D326, "weapon menu: its entries' drawing"},
         {0x00D5CC + 2, 0x00D5D8, "target menu: its entries' drawing"},

@@ -1,6 +1,6 @@
 // The boot end to end into the real title: a fixture image through the port's restartable entry
 // and the frame scheduler, from the reset code and the expansion-port probe (no device) through
-// a stand-in opening and the soft reset that a Start press asks for, into the title screen and
+// the opening and the soft reset that a Start press asks for, into the title screen and
 // its menu, with every routine of the game translated; the title's colours, font and items built
 // from the synthetic image, and no address on the way served by the interpreter.
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include "game/kit/kit.h"
 #include "game/testing/boot_fixture.h"
 #include "game/testing/guest_bench.h"
-#include "game/testing/opening_stand_in.h"
+#include "game/testing/sequence_fixture.h"
 #include "game/title/title_test_support.h"
 #include "port/hook/port_game_hook.h"
 #include "port/restart/restart_point.h"
@@ -27,6 +27,7 @@ using title_test::glyph_row;
 using title_test::pixels;
 
 constexpr uint32_t TEXTS = 0x0C0000;
+constexpr uint32_t SEQUENCE_TRANSFERS = 0x0B0F00;
 constexpr uint32_t FONT_GLYPHS = 169;
 
 // The four title items: cell (column, row) within the menu's window, text, draw routine, handler.
@@ -66,10 +67,10 @@ std::vector<uint8_t> title_image()
         for (uint32_t r = 0; r < 8; ++r)
             font.push_back(glyph_row(g, r));
     EXPECT_TRUE(img.place(0x03850E, font));
+    EXPECT_TRUE(sequence_fixture_streams(img) && sequence_fixture_transfers(img, SEQUENCE_TRANSFERS)) << img.last_error();
     return img.finish();
 }
 
-int opening_waits;
 
 struct BootIntoTheTitle : ::testing::Test {
     GuestBench bench;
@@ -82,8 +83,7 @@ struct BootIntoTheTitle : ::testing::Test {
         ASSERT_TRUE(bench.use({register_game_routines}));
         port_reset();
         port_install();
-        opening_waits = 0;
-        stand_in_opening(bench, &opening_waits);
+        bench.stand_in(SEQUENCE_TRANSFERS, [] {}); // mode 6's transfer routines
     }
     void TearDown() override { port_reset(); }
 };
@@ -94,16 +94,16 @@ TEST_F(BootIntoTheTitle, StartInTheOpeningLeadsToTheTitleMenu)
     bench.start(0);
     int pressed_at = -1;
     auto pads = [&](int frame) -> std::pair<uint16_t, uint16_t> {
-        if (pressed_at < 0 && opening_waits >= 3)
-            pressed_at = frame;
-        bool start = pressed_at >= 0 && frame < pressed_at + 4;
+        if (pressed_at < 0 && bench.peek8(0xFF0100) == 1) // the opening's first frames
+            pressed_at = frame + 3;
+        bool start = pressed_at >= 0 && frame >= pressed_at && frame < pressed_at + 4;
         return {start ? PAD_START : 0, 0};
     };
     for (int i = 0; i < 120; ++i)
         bench.run_frames(1, pads);
     const std::string errors = testing::internal::GetCapturedStderr();
 
-    ASSERT_GE(opening_waits, 3) << "the opening was reached and ran frames";
+    ASSERT_GE(pressed_at, 0) << "the opening was reached";
     EXPECT_EQ(restart_point.restarts, 1u);
     EXPECT_EQ(errors.find("dispatch miss"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("interior-label miss"), std::string::npos) << errors;

@@ -350,7 +350,7 @@ TEST_F(RunnerEndToEnd, InputScriptActionsAndExit)
 void write_boot_image(const fs::path& path)
 {
     std::string error;
-    ASSERT_TRUE(korvrun_write_boot_image(path.string(), BOOT_OPENING, &error)) << error;
+    ASSERT_TRUE(korvrun_write_boot_image(path.string(), &error)) << error;
 }
 
 // Addresses listed by an evidence file of the user folder (its "0x..." lines).
@@ -379,7 +379,8 @@ TEST_F(RunnerEndToEnd, BootReachesTheTitleThroughTheSoftRestartWithStartHeld)
         return;
 
     // Start pressed in the opening and held into the title, then released; 64 title frames.
-    std::ofstream(user / "boot.txt") << "WAIT_RAM8 $FF0201 $03\n"
+    std::ofstream(user / "boot.txt") << "WAIT_RAM8 $FF0100 $01\n"
+                                        "WAIT 3\n"
                                         "HOLD START\n"
                                         "WAIT_RAM8 $FFCDA6 $FF\n"
                                         "WAIT 8\n"

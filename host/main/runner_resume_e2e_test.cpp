@@ -36,9 +36,6 @@ loop:
     bra.s   loop
 )";
 
-// The opening of the boot image, left alone: it counts frames at $FF0201 and calls mode 6's
-// button test; with Start held it leaves through the game's translated soft restart to the title.
-constexpr const char* OPENING = BOOT_OPENING;
 
 struct Hash {
     bool found = false;
@@ -72,7 +69,7 @@ protected:
         img.set_vector(1, 0x000224);
         img.place(0x000224, code);
         if (!img.write((dir_ / "counter.bin").string(), &error_) ||
-            !korvrun_write_boot_image((dir_ / "boot.bin").string(), OPENING, &error_))
+            !korvrun_write_boot_image((dir_ / "boot.bin").string(), &error_))
             return;
         images_ok_ = true;
     }
@@ -188,7 +185,7 @@ int saved_chain_depth(const fs::path& file)
 // the sound driver's load, the VRAM clear) are still running when slot 1 is saved.
 TEST_F(RunnerResume, NestedTranslatedCallsResumeInAnotherProcess)
 {
-    const std::string to_restart = "WAIT_RAM8 $FF0201 $03\nHOLD START\nWAIT 6\n";
+    const std::string to_restart = "WAIT_RAM8 $FF0100 $01\nWAIT 3\nHOLD START\nWAIT 6\n";
     const KorvrunRun a = run("boot.bin", to_restart + "SAVE_STATE native_save_1.bin\n", 0, false, false, true);
     ASSERT_EQ(a.exit_code, 0) << a.err;
     EXPECT_GE(saved_chain_depth(slot()), 2) << "saved inside nested translated calls";

@@ -1,0 +1,141 @@
+// Layouts of the sequence routines: the kit's instruction lengths from each entry reach the call
+// sites, labels and next entries that the routines' descriptions give.
+#include <gtest/gtest.h>
+
+#include "game/kit/layout.h"
+#include "game/sequences/sequences_test_support.h"
+
+namespace {
+
+using namespace seq_test;
+
+struct SequenceLayout : SequenceBench {
+    // A V-blank that only does what the loops wait for (the wait flag, the frame timer), so the
+    // recorder sees the game fiber's instructions alone.
+    void quiet_vblank()
+    {
+        bench.stand_in(0x00518C, [this] {
+            bench.ram8(0xFF0120, 0);
+            if (uint16_t t = bench.peek16(0xFF0150))
+                bench.ram16(0xFF0150, static_cast<uint16_t>(t - 1));
+            frames += 1;
+        });
+    }
+    int frames = 0;
+};
+
+// The opening over one pass, from its entry to the branch back to it.
+TEST_F(SequenceLayout, OpeningOnePass)
+{
+    quiet_vblank();
+    WaitTrace trace;
+    trace_waits(bench, &trace, [](const WaitTrace::Wait&) {});
+    kit::LayoutRecorder layout(0x00054A);
+    bench.start(0x00054A);
+    for (int i = 0; i < 8000 && trace.count(0x00059A) < 2; ++i)
+        bench.run_frames(1);
+    ASSERT_EQ(trace.count(0x00059A), 2) << "a whole pass";
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x00054A, 0x00151E, {{0x000818, 0x000820}}), "");
+}
+
+} // namespace
+
+namespace {
+
+struct CallLayout : SequenceLayout {
+    QuietFrames quiet;
+    void SetUp() override
+    {
+        SequenceLayout::SetUp();
+        quiet.install(bench);
+        quiet.pressed = start_every(50);
+    }
+    // Runs `entry` by call (or to a continuation) under a recorder; the errors and the tiling.
+    void check(uint32_t entry, uint32_t to, std::function<void()> prepare = nullptr,
+               std::vector<std::pair<uint32_t, uint32_t>> data = {})
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << entry);
+        kit::LayoutRecorder layout(entry);
+        if (prepare)
+            prepare();
+        ASSERT_TRUE(bench.call(entry));
+        EXPECT_EQ(layout.errors(), "");
+        if (to) {
+            EXPECT_EQ(layout.tiles(entry, to, data), "");
+        }
+    }
+};
+
+TEST_F(CallLayout, Helpers)
+{
+    check(0x0018EE, 0x001912, [this] {
+        bench.ram8(0xFF1000, 1);
+        m68k_regs.a[0] = 0xFF1000;
+        m68k_regs.a[1] = 0xFF8000;
+    });
+    check(0x001912, 0x00191C);
+    check(0x00191C, 0x001926);
+    check(0x001926, 0x00193E);
+    check(0x00193E, 0x00195C);
+    check(0x00195C, 0x001972);
+    check(0x001F92, 0, [this] { bench.ram8(0xFF0132, 0); });
+    check(0x001F92, 0x001FC6, [this] { bench.ram8(0xFF0132, 9); });
+    check(0x001FC6, 0, [this] { bench.ram8(0xFF0132, 0); });
+    check(0x001FC6, 0x002006, [this] { bench.ram8(0xFF0132, 9); });
+    check(0x0023F4, 0x002460);
+}
+
+// The marker builder with a map of one marker and with a full list of eight (the fixture's map
+// 1), and the two marker handlers on every path.
+struct MarkerLayout : CallLayout {
+    void build_image(FixtureImage& img) override
+    {
+        std::vector<uint8_t> eight;
+        for (uint8_t i = 0; i < 8; ++i)
+            eight.insert(eight.end(), {0x00, static_cast<uint8_t>(0x10 + i), 0x00, 0x20});
+        EXPECT_TRUE(img.place(0x004A22 + 32, eight));
+    }
+};
+
+TEST_F(MarkerLayout, MarkersAndTheirHandlers)
+{
+    kit::LayoutRecorder layout(0x002460);
+    for (uint8_t map : {0, 1}) {
+        bench.ram8(0xFFCC37, map);
+        layout.restart(0x002460);
+        ASSERT_TRUE(bench.call(0x002460));
+    }
+    m68k_regs.a[0] = 0xFFD100;
+    for (uint8_t count : {uint8_t(1), uint8_t(9), uint8_t(8)}) {
+        bench.ram8(0xFFD100 + 54, 1);
+        bench.ram8(0xFFD100 + 55, count);
+        layout.restart(0x0024F0);
+        ASSERT_TRUE(bench.call(0x0024F0));
+    }
+    bench.ram8(0xFFD100 + 54, 2);
+    layout.restart(0x0024F0);
+    ASSERT_TRUE(bench.call(0x0024F0));
+    layout.restart(0x0024D4);
+    ASSERT_TRUE(bench.call(0x0024D4));
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x002460, 0x002534), "");
+}
+
+// The next-map entry up to the body it falls into.
+TEST_F(CallLayout, NextMapBriefingFallsIntoTheBody)
+{
+    bench.continuation(0x002120);
+    check(0x0020EC, 0x002120);
+}
+
+// The closing roll's own span (the letter builder stood in by letters that arrive at once).
+TEST_F(CallLayout, ClosingRoll)
+{
+    bench.continuation(0x00037C);
+    bench.stand_in(0x001BB0, [this] { bench.ram8(0xFF0134, 1); });
+    bench.set_call_budget(400000000);
+    check(0x001972, 0x001BB0);
+}
+
+} // namespace
