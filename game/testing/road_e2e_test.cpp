@@ -530,7 +530,8 @@ TEST_F(RoadEndToEnd, TheFightsResultIsInBothUnitsBackOnTheMap)
 // The next day: the player ended the turn, the computer's army played (its stand-in, the only
 // routine the interpreter served there besides those of the title and the turn screen), the
 // end of the day moved the date one day on (28 to 29 June 41) and took a day from the map's 20;
-// the player's army has its turn screen up (V-blank mode 1), the riflemen where they moved.
+// the player's army has its turn screen up (V-blank mode 1), the riflemen where they moved (or
+// their slot freed, when the fight's draws destroyed them).
 TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersTurnToTheNextDay)
 {
     const RoadRun r = play_to(NEXT_DAY);
@@ -543,7 +544,8 @@ TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersTurnToTheNextDay)
     EXPECT_EQ(b8(r.ram, 0xFFCC17), 0);
     EXPECT_EQ(b32(r.ram, 0xFFCC10) & 0xFFFFFF, 0xFFC800u);
     EXPECT_EQ(b8(r.ram, 0xFF0110), 1) << "the army's turn screen";
-    EXPECT_EQ(b8(r.ram, 0xFFB000), 7);
+    // The riflemen where they moved, unless the fight (its record is still there) destroyed them.
+    EXPECT_EQ(b8(r.ram, 0xFFB000), b8(r.ram, SIDE0 + 6) == 0 ? 0xFF : 7);
     EXPECT_EQ(b8(r.ram, 0xFFB001), 4);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "next_day.png");
