@@ -13,6 +13,7 @@
 #include "game/unit_actions/unit_actions_routines.h"
 #include "game/unit_menus/unit_menus_routines.h"
 #include "game/combat/combat_routines.h"
+#include "game/cpu_turn/cpu_turn_routines.h"
 
 void register_game_routines(DispatchTableBuilder& builder)
 {
@@ -29,6 +30,7 @@ void register_game_routines(DispatchTableBuilder& builder)
     register_unit_actions_routines(builder);
     register_unit_menus_routines(builder);
     register_combat_routines(builder);
+    register_cpu_turn_routines(builder);
 }
 
 bool game_dispatch_table_build()
