@@ -42,6 +42,8 @@ inline ExitContract keeping(const char* changes, const char* flags = "")
 
 inline uint32_t d(int n) { return m68k_regs.d[n]; }
 inline uint32_t a(int n) { return m68k_regs.a[n]; }
+// A work-RAM address as the game's registers and pointers hold it (LEA of a short address).
+constexpr uint32_t ptr(uint32_t address) { return 0xFF000000u | address; }
 inline uint32_t cell(int row, int column) { return static_cast<uint32_t>(row * 64 + column); }
 
 struct TurnBench : ::testing::Test {
@@ -170,7 +172,7 @@ struct TurnBench : ::testing::Test {
     void acting(unsigned slot, uint8_t action, unsigned index)
     {
         uint32_t u = unit_record(slot);
-        bench.ram32(CURRENT_UNIT, u);
+        bench.ram32(CURRENT_UNIT, ptr(u));
         bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(bench.peek16(u + unit::TYPE)));
         bench.ram8(AI_UNIT_INDEX, static_cast<uint8_t>(index));
         bench.ram8(AI_ACTION, action);

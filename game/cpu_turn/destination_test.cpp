@@ -140,7 +140,7 @@ TEST_F(Destination, ReachPointsOfMovingAndPlanningPasses)
     square_map(16);
     unit(0, 5, 5, 3, 0);
     bench.ram32(AI_UNIT, unit_record(0));
-    bench.ram32(CURRENT_UNIT, unit_record(0));
+    bench.ram32(CURRENT_UNIT, ptr(unit_record(0)));
     bench.ram8(AI_ARMY, 0);
     ASSERT_TRUE(bench.rom().words(REACH_POINTS_BY_DAY, {11, 12, 13, 14, 15, 16, 17, 18}));
     struct Case {
