@@ -58,19 +58,7 @@ struct TurnBench : ::testing::Test {
             bench.ram8(unit_record(static_cast<unsigned>(i)), 0xFF);
         for (unsigned n = 0; n < 8; ++n)
             bench.ram8(army_record(n) + army::CONTROL, 0);
-        // Terrain: one row a code, the movement kind and the feature code equal to the code.
-        for (unsigned code = 0; code < 69; ++code) {
-            TerrainRow row;
-            for (auto& pair : row)
-                pair = {static_cast<uint8_t>(code < 4 ? code : 0), static_cast<uint8_t>(code < 4 ? code : 0)};
-            ASSERT_TRUE(bench.rom().terrain_row(code, row));
-        }
-        // Costs by movement kind for every class: kind 0 impassable, 1 and 3 cost 1, 2 costs 2.
-        ASSERT_TRUE(bench.rom().pattern(MOVE_COSTS, 60 * 20, [](uint32_t i) {
-            uint32_t kind = i % 60;
-            return kind == 0 ? 255 : kind == 2 ? 2 : kind < 4 ? 1 : 255;
-        }));
-        ASSERT_TRUE(bench.rom().pattern(CLASS_VALUES, 69, [](uint32_t i) { return i < 4 ? CLASS_VALUE[i] : 0; }));
+        tables();
         bench.ram8(GROUND_CONDITION, 0);
         bench.ram_fill(MAP_CELLS, 4096, WALL);
         // The turn's later parts: priority 0, no unloading, no ranged threat, no service.
@@ -85,6 +73,24 @@ struct TurnBench : ::testing::Test {
             m68k_regs.d[0] = ranged ? 1 : 0;
         });
         note(UNITS_REPLENISH, "replenish");
+    }
+
+    // The image tables of the test terrain.
+    void tables()
+    {
+        // Terrain: one row a code, the movement kind and the feature code equal to the code.
+        for (unsigned code = 0; code < 69; ++code) {
+            TerrainRow row;
+            for (auto& pair : row)
+                pair = {static_cast<uint8_t>(code < 4 ? code : 0), static_cast<uint8_t>(code < 4 ? code : 0)};
+            ASSERT_TRUE(bench.rom().terrain_row(code, row));
+        }
+        // Costs by movement kind for every class: kind 0 impassable, 1 and 3 cost 1, 2 costs 2.
+        ASSERT_TRUE(bench.rom().pattern(MOVE_COSTS, 60 * 20, [](uint32_t i) {
+            uint32_t kind = i % 60;
+            return kind == 0 ? 255 : kind == 2 ? 2 : kind < 4 ? 1 : 255;
+        }));
+        ASSERT_TRUE(bench.rom().pattern(CLASS_VALUES, 69, [](uint32_t i) { return i < 4 ? CLASS_VALUE[i] : 0; }));
     }
 
     uint8_t priority = 0;
