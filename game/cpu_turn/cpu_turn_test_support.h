@@ -21,7 +21,8 @@ namespace cpu_turn_test {
 using namespace cpu_turn_ram;
 
 // Terrain codes of the test map: 0 impassable, 1 plain (cost 1), 2 rough (cost 2), 3 hill (cost 1);
-// their feature codes are the codes themselves, with class values 0, 1, 2 and 5.
+// their feature codes are the codes themselves, with class values 0, 1, 2 and 5; codes from 4 on
+// move as plain ground with feature code 0.
 enum : uint8_t { WALL = 0, PLAIN = 1, ROUGH = 2, HILL = 3 };
 constexpr uint8_t CLASS_VALUE[4] = {0, 1, 2, 5};
 
@@ -82,7 +83,7 @@ struct TurnBench : ::testing::Test {
         for (unsigned code = 0; code < 69; ++code) {
             TerrainRow row;
             for (auto& pair : row)
-                pair = {static_cast<uint8_t>(code < 4 ? code : 0), static_cast<uint8_t>(code < 4 ? code : 0)};
+                pair = {static_cast<uint8_t>(code < 4 ? code : uint32_t{PLAIN}), static_cast<uint8_t>(code < 4 ? code : 0)};
             ASSERT_TRUE(bench.rom().terrain_row(code, row));
         }
         // Costs by movement kind for every class: kind 0 impassable, 1 and 3 cost 1, 2 costs 2.
