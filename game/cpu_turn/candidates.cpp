@@ -27,10 +27,9 @@ void stamp_neighbours(uint32_t site, bool add)
     KIT_CALL(site, bsr_w, 0x01FA2A); // jump_hex_cell_neighbours
     move_b(ram(AI_STAMP_VALUE), dn(4));
     movea_l(ram(AI_STAMP_MAP), 4);
-    moveq(-1, 0);
     for (uint32_t entry = NB_N1; entry <= NB_N6; entry += 4) {
-        cmp_b(ram(entry), 0);
-        if (bcc(EQ))
+        tst_b(ram(entry));
+        if (bcc(MI))
             continue;
         movea_l(ram(AI_STAMP_MAP), 4);
         adda_w(ram(entry + 2), 4);

@@ -47,6 +47,24 @@ inline uint32_t a(int n) { return m68k_regs.a[n]; }
 constexpr uint32_t ptr(uint32_t address) { return 0xFF000000u | address; }
 inline uint32_t cell(int row, int column) { return static_cast<uint32_t>(row * 64 + column); }
 
+// The image tables of the test terrain.
+inline void put_turn_tables(GuestBench& bench)
+{
+    // Terrain: one row a code, the movement kind and the feature code equal to the code.
+    for (unsigned code = 0; code < 69; ++code) {
+        TerrainRow row;
+        for (auto& pair : row)
+            pair = {static_cast<uint8_t>(code < 4 ? code : uint32_t{PLAIN}), static_cast<uint8_t>(code < 4 ? code : 0)};
+        ASSERT_TRUE(bench.rom().terrain_row(code, row));
+    }
+    // Costs by movement kind for every class: kind 0 impassable, 1 and 3 cost 1, 2 costs 2.
+    ASSERT_TRUE(bench.rom().pattern(MOVE_COSTS, 60 * 20, [](uint32_t i) {
+        uint32_t kind = i % 60;
+        return kind == 0 ? 255 : kind == 2 ? 2 : kind < 4 ? 1 : 255;
+    }));
+    ASSERT_TRUE(bench.rom().pattern(CLASS_VALUES, 69, [](uint32_t i) { return i < 4 ? CLASS_VALUE[i] : 0; }));
+}
+
 struct TurnBench : ::testing::Test {
     GuestBench bench;
     std::vector<std::string> trace;
@@ -77,22 +95,7 @@ struct TurnBench : ::testing::Test {
     }
 
     // The image tables of the test terrain.
-    void tables()
-    {
-        // Terrain: one row a code, the movement kind and the feature code equal to the code.
-        for (unsigned code = 0; code < 69; ++code) {
-            TerrainRow row;
-            for (auto& pair : row)
-                pair = {static_cast<uint8_t>(code < 4 ? code : uint32_t{PLAIN}), static_cast<uint8_t>(code < 4 ? code : 0)};
-            ASSERT_TRUE(bench.rom().terrain_row(code, row));
-        }
-        // Costs by movement kind for every class: kind 0 impassable, 1 and 3 cost 1, 2 costs 2.
-        ASSERT_TRUE(bench.rom().pattern(MOVE_COSTS, 60 * 20, [](uint32_t i) {
-            uint32_t kind = i % 60;
-            return kind == 0 ? 255 : kind == 2 ? 2 : kind < 4 ? 1 : 255;
-        }));
-        ASSERT_TRUE(bench.rom().pattern(CLASS_VALUES, 69, [](uint32_t i) { return i < 4 ? CLASS_VALUE[i] : 0; }));
-    }
+    void tables() { put_turn_tables(bench); }
 
     uint8_t priority = 0;
     std::vector<uint32_t> ranged_units; // units the weapon test answers 1 for

@@ -178,40 +178,39 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  bsr.w __piece_start+0x1FA2A-0x1F8FE
  move.b (0xFF0862).l,%d4
  movea.l (0xFF0864).l,%a4
- moveq #-1,%d0
- cmp.b (0xCD58).w,%d0
- beq.s 1f
+ tst.b (0xCD58).w
+ bmi.s 1f
  movea.l (0xFF0864).l,%a4
  adda.w (0xCD5A).w,%a4
  move.b %d4,(%a4)
-1: cmp.b (0xCD5C).w,%d0
- beq.s 1f
+1: tst.b (0xCD5C).w
+ bmi.s 1f
  movea.l (0xFF0864).l,%a4
  adda.w (0xCD5E).w,%a4
  move.b %d4,(%a4)
-1: cmp.b (0xCD60).w,%d0
- beq.s 1f
+1: tst.b (0xCD60).w
+ bmi.s 1f
  movea.l (0xFF0864).l,%a4
  adda.w (0xCD62).w,%a4
  move.b %d4,(%a4)
-1: cmp.b (0xCD64).w,%d0
- beq.s 1f
+1: tst.b (0xCD64).w
+ bmi.s 1f
  movea.l (0xFF0864).l,%a4
  adda.w (0xCD66).w,%a4
  move.b %d4,(%a4)
-1: cmp.b (0xCD68).w,%d0
- beq.s 1f
+1: tst.b (0xCD68).w
+ bmi.s 1f
  movea.l (0xFF0864).l,%a4
  adda.w (0xCD6A).w,%a4
  move.b %d4,(%a4)
-1: cmp.b (0xCD6C).w,%d0
- beq.s 1f
+1: tst.b (0xCD6C).w
+ bmi.s 1f
  movea.l (0xFF0864).l,%a4
  adda.w (0xCD6E).w,%a4
  move.b %d4,(%a4)
 1: movem.l (%a7)+,%d0-%d6
  rts
-)"},
+)", 0x01F994},
     // hex_neighbours_walk_0860
     {0x01F994, R"(
  movem.l %d0-%d6/%a0-%a6,-(%a7)
@@ -220,40 +219,39 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  bsr.w __piece_start+0x1FA2A-0x1F994
  move.b (0xFF0862).l,%d4
  movea.l (0xFF0864).l,%a4
- moveq #-1,%d0
- cmp.b (0xCD58).w,%d0
- beq.s 1f
+ tst.b (0xCD58).w
+ bmi.s 1f
  movea.l (0xFF0864).l,%a4
  adda.w (0xCD5A).w,%a4
  add.b %d4,(%a4)
-1: cmp.b (0xCD5C).w,%d0
- beq.s 1f
+1: tst.b (0xCD5C).w
+ bmi.s 1f
  movea.l (0xFF0864).l,%a4
  adda.w (0xCD5E).w,%a4
  add.b %d4,(%a4)
-1: cmp.b (0xCD60).w,%d0
- beq.s 1f
+1: tst.b (0xCD60).w
+ bmi.s 1f
  movea.l (0xFF0864).l,%a4
  adda.w (0xCD62).w,%a4
  add.b %d4,(%a4)
-1: cmp.b (0xCD64).w,%d0
- beq.s 1f
+1: tst.b (0xCD64).w
+ bmi.s 1f
  movea.l (0xFF0864).l,%a4
  adda.w (0xCD66).w,%a4
  add.b %d4,(%a4)
-1: cmp.b (0xCD68).w,%d0
- beq.s 1f
+1: tst.b (0xCD68).w
+ bmi.s 1f
  movea.l (0xFF0864).l,%a4
  adda.w (0xCD6A).w,%a4
  add.b %d4,(%a4)
-1: cmp.b (0xCD6C).w,%d0
- beq.s 1f
+1: tst.b (0xCD6C).w
+ bmi.s 1f
  movea.l (0xFF0864).l,%a4
  adda.w (0xCD6E).w,%a4
  add.b %d4,(%a4)
 1: movem.l (%a7)+,%d0-%d6/%a0-%a6
  rts
-)"},
+)", 0x01FA2A},
     // path_setup_08e4 (the jump entry of hex_cell_neighbours in front of it is the map's)
     {0x01FA30, R"(
  move.l %a6,-(%a7)
