@@ -9,13 +9,14 @@ using namespace cpu_turn_ram;
 
 namespace {
 
-// One weapon slot of the close-range scan: the weapon whose index word is at `weapon` counts
+// One weapon slot of the close-range scan: the weapon whose index `load_index` puts in D0 counts
 // when its mode byte for D7 is set and its reach nibble is below 2; D0.b keeps the best value
-// against the class D2. `skip` ends the slot (no ammunition, or a test failed).
-void close_weapon_slot(Ea weapon, uint32_t record_call)
+// against the class D2.
+template <class F>
+void close_weapon_slot(F&& load_index, uint32_t record_call)
 {
     move_l(dn(0), predec(7));
-    move_w(weapon, dn(0));
+    load_index();
     KIT_CALL(record_call, bsr_w, 0x020124); // weapon_record
     move_l(postinc(7), dn(0));
     tst_b(index(2, 10, xd_w(7)));
@@ -153,21 +154,13 @@ void close_weapon_value()
     do {
         tst_b(index(0, unit::AMMO, xd_w(6)));
         if (!bcc(EQ)) {
-            move_l(dn(0), predec(7));
-            move_w(dn(6), dn(0));
-            add_w(dn(0), dn(0));
-            move_w(index(6, ai_type::WEAPONS, xd_w(0)), dn(0));
-            KIT_CALL(0x02006C, bsr_w, 0x020124); // weapon_record
-            move_l(postinc(7), dn(0));
-            tst_b(index(2, 10, xd_w(7)));
-            if (!bcc(EQ)) {
-                cmpi_b(0x20, disp(2, 9));
-                if (!bcc(CC)) {
-                    cmp_b(index(2, 2, xd_w(2)), 0);
-                    if (!bcc(CC))
-                        move_b(index(2, 2, xd_w(2)), dn(0));
-                }
-            }
+            close_weapon_slot(
+                [] {
+                    move_w(dn(6), dn(0));
+                    add_w(dn(0), dn(0));
+                    move_w(index(6, ai_type::WEAPONS, xd_w(0)), dn(0));
+                },
+                0x02006C);
         }
         addq_w(1, dn(6));
         cmpi_w(3, dn(6));
@@ -181,7 +174,7 @@ void close_weapon_value4()
     KIT_CALL(0x0200EE, bsr_w, 0x020022); // close_weapon_value
     tst_b(disp(0, unit::AMMO + 3));
     if (!bcc(EQ))
-        close_weapon_slot(disp(6, ai_type::WEAPONS + 6), 0x0200FE);
+        close_weapon_slot([] { move_w(disp(6, ai_type::WEAPONS + 6), dn(0)); }, 0x0200FE);
     KIT_RTS();
 }
 

@@ -53,14 +53,7 @@ struct Attack : TurnBench {
         ASSERT_TRUE(bench.rom().weapon(1, mine));
         ASSERT_TRUE(bench.rom().weapon(2, weapon_of(counter)));
     }
-    static Weapon weapon_of(uint8_t value)
-    {
-        Weapon w;
-        w.effect = {value, 0, 0, 0, 0};
-        w.shots_class0 = 1;
-        w.full_ammo = {1, 1, 1, 1};
-        return w;
-    }
+    static Weapon weapon_of(uint8_t value) { return close_weapon(value); }
     void enemy(unsigned slot, uint8_t row, uint8_t column, uint8_t army_number = 1, uint8_t strength = 7)
     {
         unit(slot, row, column, T_ENEMY, army_number, strength);

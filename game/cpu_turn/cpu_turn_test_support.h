@@ -65,6 +65,35 @@ inline void put_turn_tables(GuestBench& bench)
     ASSERT_TRUE(bench.rom().pattern(CLASS_VALUES, 69, [](uint32_t i) { return i < 4 ? CLASS_VALUE[i] : 0; }));
 }
 
+// A close-range weapon of `value` against every class, usable in every mode, one shot.
+inline Weapon close_weapon(uint8_t value)
+{
+    Weapon w;
+    w.effect = {value, value, value, value, value};
+    w.shots_class0 = 1;
+    w.full_ammo = {1, 1, 1, 1};
+    return w;
+}
+
+// Unit `slot`: its cell, type, army, status, supply and flag byte +16; ammunition 3 in slot 1,
+// empty cargo slots, the rest 0.
+inline void put_unit(GuestBench& bench, unsigned slot, uint8_t row, uint8_t column, uint16_t type, uint8_t army_number,
+                     uint8_t status = 0x05, uint8_t supply = 20, uint8_t flags = 0)
+{
+    uint32_t u = unit_record(slot);
+    for (uint32_t i = 0; i < 24; ++i)
+        bench.ram8(u + i, 0);
+    bench.ram8(u + unit::ROW, row);
+    bench.ram8(u + unit::COLUMN, column);
+    bench.ram16(u + unit::TYPE, type);
+    bench.ram8(u + unit::STATUS, status);
+    bench.ram8(u + unit::SUPPLY, supply);
+    bench.ram8(u + unit::ARMY, army_number);
+    bench.ram8(u + unit::FLAGS, flags);
+    for (uint32_t c = 0; c < 4; ++c)
+        bench.ram8(u + unit::CARGO + c, 0xFF);
+}
+
 struct TurnBench : ::testing::Test {
     GuestBench bench;
     std::vector<std::string> trace;
@@ -154,17 +183,7 @@ struct TurnBench : ::testing::Test {
     void unit(unsigned slot, uint8_t row, uint8_t column, uint16_t type, uint8_t army_number, uint8_t status = 0x05,
               uint8_t supply = 20)
     {
-        uint32_t u = unit_record(slot);
-        for (uint32_t i = 0; i < 24; ++i)
-            bench.ram8(u + i, 0);
-        bench.ram8(u + unit::ROW, row);
-        bench.ram8(u + unit::COLUMN, column);
-        bench.ram16(u + unit::TYPE, type);
-        bench.ram8(u + unit::STATUS, status);
-        bench.ram8(u + unit::SUPPLY, supply);
-        bench.ram8(u + unit::ARMY, army_number);
-        for (uint32_t c = 0; c < 4; ++c)
-            bench.ram8(u + unit::CARGO + c, 0xFF);
+        put_unit(bench, slot, row, column, type, army_number, status, supply);
     }
     // A unit type: allowance, movement class, kind, flags +25, target class.
     void type(uint16_t t, uint8_t allowance, uint8_t klass = 1, uint8_t kind = 1, uint8_t flags25 = 0,

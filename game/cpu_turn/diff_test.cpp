@@ -15,19 +15,8 @@ enum : uint16_t { T_FOOT = 1, T_ENEMY = 2, T_CARRIED = 3 };
 void put(GuestBench& b, unsigned slot, uint8_t row, uint8_t column, uint16_t type, uint8_t army_number,
          uint8_t status = 0x05, uint8_t flags = 0)
 {
-    uint32_t u = unit_record(slot);
-    for (uint32_t i = 0; i < 24; ++i)
-        b.ram8(u + i, 0);
-    b.ram8(u + unit::ROW, row);
-    b.ram8(u + unit::COLUMN, column);
-    b.ram16(u + unit::TYPE, type);
-    b.ram8(u + unit::STATUS, status);
-    b.ram8(u + unit::SUPPLY, 20);
-    b.ram8(u + unit::AMMO, 3);
-    b.ram8(u + unit::ARMY, army_number);
-    b.ram8(u + unit::FLAGS, flags);
-    for (uint32_t c = 0; c < 4; ++c)
-        b.ram8(u + unit::CARGO + c, 0xFF);
+    put_unit(b, slot, row, column, type, army_number, status, 20, flags);
+    b.ram8(unit_record(slot) + unit::AMMO, 3);
 }
 
 void army_of(GuestBench& b, unsigned n, unsigned first, uint8_t slots, uint8_t alliance, uint8_t row, uint8_t column)
@@ -169,11 +158,7 @@ void world(GuestBench& b)
 {
     put_turn_tables(b);
     ASSERT_TRUE(b.rom().words(PATH_OFFSETS, path_offsets()));
-    Weapon w;
-    w.effect = {30, 30, 30, 30, 30};
-    w.shots_class0 = 1;
-    w.full_ammo = {1, 1, 1, 1};
-    ASSERT_TRUE(b.rom().weapon(1, w));
+    ASSERT_TRUE(b.rom().weapon(1, close_weapon(30)));
     UnitType t;
     t.move_points = 3;
     t.movement_class = 1;

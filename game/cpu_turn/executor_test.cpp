@@ -142,11 +142,7 @@ TEST_F(Executor, NeutralSiteIsCapturedOwnSiteIsNot)
 
 TEST_F(Executor, Action17AndKindsThatNeverFight)
 {
-    Weapon w;
-    w.effect = {40, 40, 40, 40, 40};
-    w.shots_class0 = 1;
-    w.full_ammo = {1, 1, 1, 1};
-    ASSERT_TRUE(bench.rom().weapon(1, w));
+    ASSERT_TRUE(bench.rom().weapon(1, close_weapon(40)));
     UnitType fighter;
     fighter.move_points = 3;
     fighter.movement_class = 1;
@@ -258,11 +254,7 @@ TEST_F(CombatStart, WithoutATargetOrAWeaponTheActionEnds)
 TEST_F(CombatStart, SetsTheCombatCellsAndShowsThePair)
 {
     bench.record_calls(0x00DF4A);
-    Weapon w;
-    w.effect = {40, 40, 40, 40, 40};
-    w.shots_class0 = 1;
-    w.full_ammo = {1, 1, 1, 1};
-    ASSERT_TRUE(bench.rom().weapon(5, w));
+    ASSERT_TRUE(bench.rom().weapon(5, close_weapon(40)));
     UnitType fighter;
     fighter.move_points = 3;
     fighter.kind = 1;

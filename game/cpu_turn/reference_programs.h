@@ -175,40 +175,18 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  movem.l %d0-%d6,-(%a7)
  move.b (0xFF0860).l,(0xCD54).w
  move.b (0xFF0861).l,(0xCD55).w
- bsr.w __piece_start+0x1FA2A-0x1F8FE
+ bsr.w __piece_start+0x1FA2A-0x01F8FE
  move.b (0xFF0862).l,%d4
  movea.l (0xFF0864).l,%a4
- tst.b (0xCD58).w
+ .irp entry,0xCD58,0xCD5C,0xCD60,0xCD64,0xCD68,0xCD6C
+ tst.b (\entry).w
  bmi.s 1f
  movea.l (0xFF0864).l,%a4
- adda.w (0xCD5A).w,%a4
+ adda.w (\entry+2).w,%a4
  move.b %d4,(%a4)
-1: tst.b (0xCD5C).w
- bmi.s 1f
- movea.l (0xFF0864).l,%a4
- adda.w (0xCD5E).w,%a4
- move.b %d4,(%a4)
-1: tst.b (0xCD60).w
- bmi.s 1f
- movea.l (0xFF0864).l,%a4
- adda.w (0xCD62).w,%a4
- move.b %d4,(%a4)
-1: tst.b (0xCD64).w
- bmi.s 1f
- movea.l (0xFF0864).l,%a4
- adda.w (0xCD66).w,%a4
- move.b %d4,(%a4)
-1: tst.b (0xCD68).w
- bmi.s 1f
- movea.l (0xFF0864).l,%a4
- adda.w (0xCD6A).w,%a4
- move.b %d4,(%a4)
-1: tst.b (0xCD6C).w
- bmi.s 1f
- movea.l (0xFF0864).l,%a4
- adda.w (0xCD6E).w,%a4
- move.b %d4,(%a4)
-1: movem.l (%a7)+,%d0-%d6
+1:
+ .endr
+ movem.l (%a7)+,%d0-%d6
  rts
 )", 0x01F994},
     // hex_neighbours_walk_0860
@@ -216,40 +194,18 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  movem.l %d0-%d6/%a0-%a6,-(%a7)
  move.b (0xFF0860).l,(0xCD54).w
  move.b (0xFF0861).l,(0xCD55).w
- bsr.w __piece_start+0x1FA2A-0x1F994
+ bsr.w __piece_start+0x1FA2A-0x01F994
  move.b (0xFF0862).l,%d4
  movea.l (0xFF0864).l,%a4
- tst.b (0xCD58).w
+ .irp entry,0xCD58,0xCD5C,0xCD60,0xCD64,0xCD68,0xCD6C
+ tst.b (\entry).w
  bmi.s 1f
  movea.l (0xFF0864).l,%a4
- adda.w (0xCD5A).w,%a4
+ adda.w (\entry+2).w,%a4
  add.b %d4,(%a4)
-1: tst.b (0xCD5C).w
- bmi.s 1f
- movea.l (0xFF0864).l,%a4
- adda.w (0xCD5E).w,%a4
- add.b %d4,(%a4)
-1: tst.b (0xCD60).w
- bmi.s 1f
- movea.l (0xFF0864).l,%a4
- adda.w (0xCD62).w,%a4
- add.b %d4,(%a4)
-1: tst.b (0xCD64).w
- bmi.s 1f
- movea.l (0xFF0864).l,%a4
- adda.w (0xCD66).w,%a4
- add.b %d4,(%a4)
-1: tst.b (0xCD68).w
- bmi.s 1f
- movea.l (0xFF0864).l,%a4
- adda.w (0xCD6A).w,%a4
- add.b %d4,(%a4)
-1: tst.b (0xCD6C).w
- bmi.s 1f
- movea.l (0xFF0864).l,%a4
- adda.w (0xCD6E).w,%a4
- add.b %d4,(%a4)
-1: movem.l (%a7)+,%d0-%d6/%a0-%a6
+1:
+ .endr
+ movem.l (%a7)+,%d0-%d6/%a0-%a6
  rts
 )", 0x01FA2A},
     // path_setup_08e4 (the jump entry of hex_cell_neighbours in front of it is the map's)
