@@ -275,3 +275,43 @@ TEST_F(CombatStart, SetsTheCombatCellsAndShowsThePair)
 }
 
 } // namespace
+
+namespace {
+
+using namespace cpu_turn_test;
+
+// Mend: the setter tests the acting type's flag on both ways and refines the acting unit: after
+// the fresh reach the next record's column byte (here 2, bit 1 set) does not stand in for it.
+TEST_F(Setter, RefinementFollowsTheActingTypesFlag)
+{
+    unit(1, 9, 2, T_FOOT, 0); // the record after the acting unit's: column 2
+    terrain(4, 8, HILL); // beside (5, 8), the farthest path cell this turn reaches
+    set(5, 12, 0, 0, T_FOOT);
+    EXPECT_EQ(where(), std::make_pair(4, 8));
+    EXPECT_EQ(destination_of(0), cell(4, 8));
+    for (uint32_t i = 0; i < 4096; ++i)
+        ASSERT_LT(bench.peek8(CELL_FLAGS + i), 0x80) << i; // no record word written into the flags
+}
+
+// Mend: the refinement's search for a reached cell stops at the list's end; its last pair is the
+// centre then.
+TEST_F(Executor, RefinementCentreSearchStopsAtTheListsEnd)
+{
+    place(T_FOOT, 5, 5);
+    reach_from(5, 5, 1, 3, 0x00);
+    bench.ram16(unit_record(0) + unit::DESTINATION, static_cast<uint16_t>(0x1000 | cell(12, 12)));
+    const std::pair<int, int> pairs[] = {{12, 12}, {12, 11}};
+    uint32_t p = STEP_LIST;
+    for (auto [r, c] : pairs) {
+        bench.ram8(p++, static_cast<uint8_t>(c));
+        bench.ram8(p++, static_cast<uint8_t>(r));
+    }
+    bench.ram16(p, 0x0505); // beyond the end: would be found reached
+    m68k_regs.a[2] = p;
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call(0x01F0D0));
+    EXPECT_EQ(bench.peek16(NB_ROW), 0x0C0B);
+    EXPECT_EQ(destination_of(0), 0x1000 | cell(12, 11));
+}
+
+} // namespace
