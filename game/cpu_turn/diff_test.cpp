@@ -267,7 +267,8 @@ TEST_F(Diff, AccessorsAndTheirWalks)
         m68k_regs.a[0] = unit_record(1);
         m68k_regs.d[3] = 1;
     }));
-    for (auto [row, column] : {std::pair<uint32_t, uint32_t>{5, 8}, {8, 8}, {2, 13}, {9, 9}, {0x45, 0x88}}) {
+    for (auto cell_pair : {std::pair<uint32_t, uint32_t>{5, 8}, {8, 8}, {2, 13}, {9, 9}, {0x45, 0x88}}) {
+        uint32_t row = cell_pair.first, column = cell_pair.second;
         EXPECT_TRUE(agrees(0x01F78C, [row, column](GuestBench&) {
             m68k_regs.d[1] = row;
             m68k_regs.d[2] = column;
@@ -366,7 +367,8 @@ TEST_F(Diff, FrameAndDestinationChoice)
 
 TEST_F(Diff, AttackEvaluationAndCandidateChoice)
 {
-    for (auto [index, army_number] : {std::pair<uint32_t, uint32_t>{0, 1}, {1, 1}, {0, 0xFF}, {0, 2}}) {
+    for (auto target : {std::pair<uint32_t, uint32_t>{0, 1}, {1, 1}, {0, 0xFF}, {0, 2}}) {
+        uint32_t index = target.first, army_number = target.second;
         EXPECT_TRUE(agrees(0x01FEE8, [index, army_number](GuestBench&) {
             m68k_regs.d[1] = index;
             m68k_regs.d[2] = army_number;
