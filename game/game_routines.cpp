@@ -16,6 +16,7 @@
 #include "game/link/link_routines.h"
 #include "game/reports/reports_routines.h"
 #include "game/sequences/sequences_routines.h"
+#include "game/cpu_turn/cpu_turn_routines.h"
 
 void register_game_routines(DispatchTableBuilder& builder)
 {
@@ -35,6 +36,7 @@ void register_game_routines(DispatchTableBuilder& builder)
     register_link_routines(builder);
     register_reports_routines(builder);
     register_sequences_routines(builder);
+    register_cpu_turn_routines(builder);
 }
 
 bool game_dispatch_table_build()

@@ -1,0 +1,54 @@
+// Layout checks: the straight-line routines, run along their one path, fill the addresses from
+// each entry to the next routine's with each call at its site. (The routines with branches and
+// loops are laid out against the reference programs, whose pieces end at the next entries.)
+#include "game/kit/layout.h"
+#include "game/cpu_turn/cpu_turn_test_support.h"
+
+namespace {
+
+using namespace cpu_turn_test;
+
+struct Layout : TurnBench {
+    // Runs `entry` under a recorder and checks that it fills [entry, end).
+    void tiles(uint32_t entry, uint32_t end, const std::function<void()>& prepare = nullptr)
+    {
+        kit::LayoutRecorder rec(entry);
+        if (prepare)
+            prepare();
+        bench.call(entry);
+        *return_request = 0;
+        EXPECT_EQ(rec.errors(), "") << std::hex << entry;
+        EXPECT_EQ(rec.tiles(entry, end), "") << std::hex << entry;
+    }
+};
+
+TEST_F(Layout, StraightLineRoutines)
+{
+    type(1, 3, 1);
+    army(0, 0, 2, 0x01);
+    turn_of(0);
+    unit(0, 5, 5, 1, 0);
+    acting(0, 1, 0);
+    // Callees with branches of their own return at once here.
+    for (uint32_t callee : {0x01F446u, 0x0201BAu, 0x00B3FAu, 0x00B83Au, 0x0193E2u, 0x00F53Au, 0x005AF4u, 0x019B26u, 0x019B40u})
+        bench.stand_in(callee, nullptr);
+    m68k_regs.a[0] = unit_record(0);
+    m68k_regs.a[1] = unit_record(0);
+    tiles(0x01F730, 0x01F74C);
+    tiles(0x01F74C, 0x01F768);
+    tiles(0x01F768, 0x01F78A);
+    tiles(0x01FA46, 0x01FA56);
+    tiles(0x01FAA6, 0x01FAD0);
+    tiles(0x01FB08, 0x01FB18);
+    tiles(0x020124, 0x020138);
+    tiles(0x020138, 0x0201BA);
+    tiles(0x0201F8, 0x020214);
+    tiles(0x020214, 0x020226);
+    tiles(0x020226, 0x020236);
+    tiles(0x020236, 0x02025C, [] { m68k_regs.d[3] = 0; });
+    tiles(0x02025C, 0x02026A);
+    tiles(0x01F338, 0x01F348);
+    tiles(0x01F316, 0x01F338, [] { m68k_regs.a[0] = unit_record(0); });
+}
+
+} // namespace
