@@ -3,10 +3,27 @@ enable_testing()
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 
+# Test code (tests, benchmarks and the test-only libraries they share) keeps line tables as its
+# only debug information, which is enough for a failure's file and line and a backtrace's
+# functions; shipped code keeps its full debug information. KORV_TEST_FULL_DEBUG=ON for more.
+option(KORV_TEST_FULL_DEBUG "full debug information in test code" OFF)
+add_library(korv_test_code INTERFACE)
+if(NOT KORV_TEST_FULL_DEBUG)
+  target_compile_options(korv_test_code INTERFACE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
+# Test executables are linked with lld where it is installed: they are relinked after every
+# change to a library.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KORV_HAVE_LLD)
+if(KORV_HAVE_LLD)
+  target_link_options(korv_test_code INTERFACE -fuse-ld=lld)
+endif()
+
 function(korv_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads korv_warnings)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads korv_warnings
+                        korv_test_code)
   target_compile_definitions(${name} PRIVATE KORV_TESTDATA_DIR="${KORV_TESTDATA_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
@@ -20,7 +37,8 @@ function(korv_add_benchmark name)
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main korv_warnings)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main korv_warnings
+                        korv_test_code)
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt, in name order.
@@ -33,3 +51,25 @@ macro(korv_add_subfolders)
     endif()
   endforeach()
 endmacro()
+
+# korv_unity_sources(target FOLDER dir SOURCES a.cpp b.cpp ...) compiles the named sources of a
+# test target (paths under `dir`, relative to the project) as one unity translation unit. Only
+# sources checked to build together are named (cmake/KorvUnityTests.cmake); any other source of
+# the target, such as a new one, is compiled alone. KORV_TEST_UNITY=OFF compiles every source alone.
+option(KORV_TEST_UNITY "unity builds for the test sources named in cmake/KorvUnityTests.cmake" ON)
+function(korv_unity_sources target)
+  cmake_parse_arguments(U "" "FOLDER" "SOURCES" ${ARGN})
+  if(NOT KORV_TEST_UNITY OR NOT TARGET ${target})
+    return()
+  endif()
+  list(GET U_SOURCES 0 first)
+  string(REGEX REPLACE "\\.[a-z]+$" "" first "${first}")
+  foreach(src IN LISTS U_SOURCES)
+    set_property(SOURCE ${PROJECT_SOURCE_DIR}/${U_FOLDER}/${src} TARGET_DIRECTORY ${target}
+                 PROPERTY UNITY_GROUP ${target}_${first})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # g++ takes the included sources for headers, and their fixtures in anonymous namespaces for
+  # types a header should not define.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()

@@ -47,3 +47,9 @@ struct FlatBus {
 struct FlatBusChecked : FlatBus {
     static constexpr bool check_pc_range = true;
 };
+
+// interp_step and interp_decode on the flat memory. Compiled once, in flat_bus_test.cpp: the
+// interpreter's handlers instantiated for a bus policy are most of a translation unit's cost.
+int flat_bus_step();
+struct DecodedInsn;
+void flat_bus_decode(uint32_t pc, DecodedInsn& record);

@@ -10,7 +10,6 @@
 #include "runtime/cpu/sched_state.h"
 #include "runtime/interp/flat_bus_test.h"
 #include "runtime/interp/interp.h"
-#include "runtime/interp/interp_impl.h"
 #include "runtime/machine/machine_state.h"
 
 namespace {
@@ -84,7 +83,7 @@ void BM_InterpStepFlatBus(benchmark::State& state)
     load([](uint32_t a, uint16_t w) { FlatBus::write16(a, w); });
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i)
-            if (interp_detail::step<FlatBus>() != INTERP_OK)
+            if (flat_bus_step() != INTERP_OK)
                 state.SkipWithError("step failed");
         run_cycles = 0;
         slice_insn_start = native_insn_count;

@@ -367,7 +367,7 @@ TEST_F(Interp, StatusRegisterWrites)
         m68k_regs.pc = 0x100;
         m68k_regs.sr = c.before;
         uint64_t writes = FlatBus::sr_writes;
-        ASSERT_EQ(interp_detail::step<FlatBus>(), INTERP_OK);
+        ASSERT_EQ(flat_bus_step(), INTERP_OK);
         EXPECT_EQ(m68k_regs.sr, c.after) << std::hex << c.op;
         EXPECT_EQ(FlatBus::sr_writes - writes, c.checks ? 1u : 0u) << std::hex << c.op;
     }

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/cpu/m68k.h"
 #include "runtime/interp/flat_bus_test.h"
-#include "runtime/interp/interp_impl.h"
+#include "runtime/interp/interp.h"
 #include "runtime/interp/json_lite_test.h"
 
 namespace {
@@ -192,7 +193,7 @@ FileResult run_lines(std::istream& f)
         if (vector == 3 && (op & 0xF000) == 0x6000) {
             load(in);
             m.track = true;
-            int st = interp_detail::step<FlatBus>();
+            int st = flat_bus_step();
             m.track = false;
             std::string diff = st == INTERP_REFUSED ? compare(in, in) : " status " + std::to_string(st);
             if (diff.empty())
@@ -208,10 +209,10 @@ FileResult run_lines(std::istream& f)
         }
         load(in);
         m.track = true;
-        int st = interp_detail::step<FlatBus>();
+        int st = flat_bus_step();
         m.track = false;
         DecodedInsn d;
-        interp_detail::decode<FlatBus>((in.pc - 4) & 0xFFFFFF, d);
+        flat_bus_decode((in.pc - 4) & 0xFFFFFF, d);
         if (st == INTERP_REFUSED && !interp_kind_executed(d.kind)) {
             ++res.refused;
         } else {

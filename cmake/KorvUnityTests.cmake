@@ -1,0 +1,67 @@
+# Test sources built as unity translation units (korv_unity_sources in KorvTesting.cmake): one
+# call a unity source, of sources checked to build together (no two define one name at file
+# scope) and pass. A source added to a target later is compiled alone until it is listed here.
+korv_unity_sources(runner_test FOLDER host/main SOURCES frame_control_test.cpp frame_tick_test.cpp)
+korv_unity_sources(battle_test FOLDER game/battle SOURCES battle_test.cpp captions_test.cpp diff_test.cpp)
+korv_unity_sources(battle_anim_test FOLDER game/battle_anim SOURCES shots_test.cpp effects_test.cpp
+  figures_test.cpp layout_test.cpp diff_test.cpp)
+korv_unity_sources(combat_test FOLDER game/combat SOURCES weapons_test.cpp sides_test.cpp fire_test.cpp
+  scatter_test.cpp removal_test.cpp rearm_test.cpp diff_test.cpp)
+korv_unity_sources(combat_sequence_test FOLDER game/combat SOURCES sequence_test.cpp sequence_diff_test.cpp)
+korv_unity_sources(combat_loadout_test FOLDER game/combat SOURCES loadout_test.cpp service_diff_test.cpp)
+korv_unity_sources(combat_merge_test FOLDER game/combat SOURCES merge_test.cpp merge_menu_test.cpp)
+korv_unity_sources(drawing_test FOLDER game/drawing SOURCES pure_test.cpp diff_test.cpp map_bitmap_test.cpp
+  overview_test.cpp scene_test.cpp conversion_test.cpp)
+korv_unity_sources(map_loop_test FOLDER game/map_loop SOURCES date_weather_test.cpp end_of_day_test.cpp
+  rotation_test.cpp map_loop_test.cpp command_loop_test.cpp layout_test.cpp diff_test.cpp)
+korv_unity_sources(map_screen_test FOLDER game/map_screen SOURCES view_test.cpp scroll_test.cpp
+  production_test.cpp window_test.cpp panel_test.cpp screen_test.cpp layout_test.cpp diff_test.cpp)
+korv_unity_sources(map_view_test FOLDER game/map_view SOURCES hex_grid_test.cpp reach_test.cpp fog_test.cpp
+  frame_step_test.cpp screens_test.cpp view_test.cpp layout_test.cpp diff_test.cpp)
+korv_unity_sources(map_view_test FOLDER game/map_view SOURCES layers_diff_test.cpp exit_contract_test.cpp)
+korv_unity_sources(orders_commands_test FOLDER game/orders SOURCES orders_scenarios.cpp layout_test.cpp
+  diff_test.cpp cursor_states_test.cpp command_menu_test.cpp move_test.cpp construction_test.cpp
+  order_menu_test.cpp)
+korv_unity_sources(orders_attack_test FOLDER game/orders SOURCES attack_layout_test.cpp attack_orders_test.cpp
+  strike_test.cpp capture_test.cpp map_end_notice_test.cpp capture_restart_test.cpp attack_diff_test.cpp)
+korv_unity_sources(sysprog_test FOLDER game/sysprog SOURCES probe_test.cpp tilemap_decomp_test.cpp
+  tilemap_diff_test.cpp)
+korv_unity_sources(system_test FOLDER game/system SOURCES boot_test.cpp vint_test.cpp pads_test.cpp
+  utilities_test.cpp screen_clears_test.cpp fades_test.cpp seq_dma_test.cpp art_decomp_test.cpp)
+korv_unity_sources(system_test FOLDER game/system SOURCES tilemap_decomp_test.cpp sprites_test.cpp
+  objects_test.cpp seq_steps_test.cpp seq_effects_test.cpp seq_vint_test.cpp layout_test.cpp)
+korv_unity_sources(vblank_modes_test FOLDER game/system SOURCES vint_map_test.cpp vint_modes_1_3_test.cpp
+  vram_queue_test.cpp vint_modes_4_5_test.cpp vblank_interp_test.cpp sprites_diff_test.cpp
+  decomp_diff_test.cpp)
+korv_unity_sources(title_test FOLDER game/title SOURCES scenario_test.cpp title_flow_test.cpp setup_test.cpp
+  starts_test.cpp text_print_test.cpp big_glyphs_test.cpp numbers_test.cpp screen_helpers_test.cpp)
+korv_unity_sources(title_test FOLDER game/title SOURCES sound_buttons_test.cpp lzss_test.cpp menu_test.cpp
+  exit_contract_test.cpp diff_test.cpp layout_test.cpp scenario_layout_test.cpp)
+korv_unity_sources(title_menu_test FOLDER game/title SOURCES menu_layout_test.cpp menu_diff_test.cpp
+  menu_exit_contract_test.cpp flow_diff_test.cpp)
+korv_unity_sources(unit_actions_test FOLDER game/unit_actions SOURCES unit_context_test.cpp messages_test.cpp
+  panel_lines_test.cpp layout_test.cpp placing_finish_test.cpp cargo_test.cpp cell_order_test.cpp
+  diff_test.cpp)
+korv_unity_sources(unit_actions_test FOLDER game/unit_actions SOURCES type_pages_test.cpp
+  exit_contract_test.cpp)
+korv_unity_sources(unit_menus_test FOLDER game/unit_menus SOURCES menu_screen_test.cpp unit_creation_test.cpp
+  list_screen_test.cpp unit_lists_test.cpp unit_rows_test.cpp values_panel_test.cpp production_screen_test.cpp
+  type_window_test.cpp)
+korv_unity_sources(unit_menus_test FOLDER game/unit_menus SOURCES exit_contract_test.cpp menu_flows_test.cpp
+  type_list_screen_test.cpp site_list_test.cpp command_menu_test.cpp layout_test.cpp diff_test.cpp)
+korv_unity_sources(host_hd_test FOLDER host/hd SOURCES hd_pack_test.cpp hd_gpu_validate_test.cpp
+  hd_frame_loop_test.cpp)
+korv_unity_sources(host_input_test FOLDER host/input SOURCES input_test.cpp gamepad_sdl_test.cpp)
+korv_unity_sources(host_options_test FOLDER host/options SOURCES options_test.cpp environment_test.cpp)
+korv_unity_sources(feedback_replay_test FOLDER persist/replay SOURCES replay_record_test.cpp
+  replay_playback_test.cpp replay_hash_test.cpp)
+korv_unity_sources(rewind_test FOLDER persist/rewind SOURCES snapshot_ring_test.cpp rewind_test.cpp)
+korv_unity_sources(snapshot_test FOLDER persist/snapshot SOURCES rb_state_test.cpp sections_test.cpp)
+korv_unity_sources(bus_test FOLDER runtime/bus SOURCES bus_test.cpp z80_test.cpp)
+korv_unity_sources(cpu_test FOLDER runtime/cpu SOURCES m68k_state_test.cpp bus_access_test.cpp)
+korv_unity_sources(hd_job_test FOLDER runtime/hd SOURCES hd_job_test.cpp hd_frame_test.cpp)
+korv_unity_sources(interp_test FOLDER runtime/interp SOURCES interp_vectors_test.cpp interp_run_test.cpp
+  interp_asm_test.cpp json_lite_test.cpp)
+korv_unity_sources(machine_test FOLDER runtime/machine SOURCES state_hash_test.cpp machine_block_test.cpp)
+korv_unity_sources(platform_test FOLDER platform SOURCES file_dialog_test.cpp file_replace_test.cpp
+  pacer_test.cpp paths_test.cpp process_test.cpp)
