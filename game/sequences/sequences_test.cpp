@@ -225,7 +225,7 @@ TEST_F(Sequences, OutcomeKindPicksTheMessage)
         bench.ram8(0xFF0830, 0x77);
         // Each message number reads the fixture's one-line text through the patch's table.
         quiet.pressed = start_every(40);
-        bench.stand_in(0x1000D0, [this] { m68k_regs.a[0] = SEQUENCE_FIXTURE_TEXTS; });
+        bench.stand_in(0x1000D0, [] { m68k_regs.a[0] = SEQUENCE_FIXTURE_TEXTS; });
         m68k_regs.d[0] = 0xFFFFFF00u | c.kind;
         ASSERT_TRUE(bench.call(0x001D3E));
         EXPECT_EQ(bench.peek8(0xFF0830), c.number);

@@ -287,13 +287,16 @@ TEST(SysprogLoopsDiff, PadsAgreeWithTheReference68000)
         GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
     DiffHarness h({{0x0FA4E0, kPads, 0x0FA53A}}, sysprog_test::routines());
     ASSERT_TRUE(h.ready()) << h.error();
-    for (auto [p1, p2, before] : {std::tuple{0x00u, 0x00u, 0x00u}, std::tuple{0xC1u, 0x12u, 0x41u}, std::tuple{0x3Fu, 0x80u, 0xFFu}})
-        EXPECT_TRUE(h.agrees(0x0FA4E0, [p1, p2, before](GuestBench& b) {
+    struct Case {
+        unsigned p1, p2, before;
+    };
+    for (const Case c : {Case{0x00u, 0x00u, 0x00u}, Case{0xC1u, 0x12u, 0x41u}, Case{0x3Fu, 0x80u, 0xFFu}})
+        EXPECT_TRUE(h.agrees(0x0FA4E0, [c](GuestBench& b) {
             machine.bus.port_ctrl[0] = machine.bus.port_ctrl[1] = 0x40;
-            machine.bus.pad_word[0] = static_cast<uint16_t>(p1);
-            machine.bus.pad_word[1] = static_cast<uint16_t>(p2);
-            b.ram8(0xFF0140, static_cast<uint8_t>(before));
-            b.ram8(0xFF0142, static_cast<uint8_t>(before));
+            machine.bus.pad_word[0] = static_cast<uint16_t>(c.p1);
+            machine.bus.pad_word[1] = static_cast<uint16_t>(c.p2);
+            b.ram8(0xFF0140, static_cast<uint8_t>(c.before));
+            b.ram8(0xFF0142, static_cast<uint8_t>(c.before));
         }));
 }
 
