@@ -12,6 +12,7 @@
 #include "game/cpu_turn/cpu_turn_routines.h"
 #include "game/game_routines.h"
 #include "game/testing/guest_bench.h"
+#include "game/testing/traced_bench.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/dispatch/call_kit.h"
@@ -94,10 +95,7 @@ inline void put_unit(GuestBench& bench, unsigned slot, uint8_t row, uint8_t colu
         bench.ram8(u + unit::CARGO + c, 0xFF);
 }
 
-struct TurnBench : ::testing::Test {
-    GuestBench bench;
-    std::vector<std::string> trace;
-
+struct TurnBench : TracedBench {
     void SetUp() override
     {
         ASSERT_TRUE(bench.use({register_game_routines}));
@@ -129,22 +127,6 @@ struct TurnBench : ::testing::Test {
     uint8_t priority = 0;
     std::vector<uint32_t> ranged_units; // units the weapon test answers 1 for
 
-    // A stand-in that notes `name` and then runs `body`.
-    void note(uint32_t address, std::string name, std::function<void()> body = nullptr)
-    {
-        bench.stand_in(address, [this, name = std::move(name), body = std::move(body)] {
-            trace.push_back(name);
-            if (body)
-                body();
-        });
-    }
-    std::string joined() const
-    {
-        std::string out;
-        for (const std::string& t : trace)
-            out += (out.empty() ? "" : " ") + t;
-        return out;
-    }
 
     // The map: `code` on rows and columns [0, side), walls elsewhere.
     void square_map(int side, uint8_t code = PLAIN)

@@ -12,6 +12,7 @@
 #include "game/map_loop/map_ram.h"
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
+#include "game/testing/traced_bench.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 
@@ -19,35 +20,9 @@ namespace map_test {
 
 using namespace map_ram;
 
-struct MapBench : ::testing::Test {
-    GuestBench bench;
-    std::vector<std::string> trace; // the stand-ins' names in the order they ran
-
+struct MapBench : TracedBench {
     void SetUp() override { ASSERT_TRUE(bench.use({register_system_routines, register_map_loop_routines})); }
 
-    // A stand-in that notes `name` and then runs `body`.
-    void note(uint32_t address, std::string name, std::function<void()> body = nullptr)
-    {
-        bench.stand_in(address, [this, name = std::move(name), body = std::move(body)] {
-            trace.push_back(name);
-            if (body)
-                body();
-        });
-    }
-    int count(const std::string& name) const
-    {
-        int n = 0;
-        for (const std::string& t : trace)
-            n += t == name;
-        return n;
-    }
-    std::string joined() const
-    {
-        std::string out;
-        for (const std::string& t : trace)
-            out += (out.empty() ? "" : " ") + t;
-        return out;
-    }
 
     // Army `n`: control byte, alliance mask, home cell, funds, block of `slots` unit slots from
     // unit slot `first`.

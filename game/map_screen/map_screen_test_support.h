@@ -15,6 +15,7 @@
 #include "game/map_view/map_view_routines.h"
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
+#include "game/testing/traced_bench.h"
 #include "game/testing/image_records.h"
 #include "game/title/title_routines.h"
 #include "runtime/cpu/m68k.h"
@@ -26,37 +27,11 @@ using namespace map_screen_ram;
 constexpr uint32_t FRAME_TICK = 0x01405A;
 constexpr uint32_t WAIT_VBLANK = 0x005AC6;
 
-struct ScreenBench : ::testing::Test {
-    GuestBench bench;
-    std::vector<std::string> trace; // the stand-ins' names in the order they ran
-
+struct ScreenBench : TracedBench {
     void SetUp() override
     {
         ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_map_view_routines,
                                register_drawing_routines, register_map_loop_routines, register_map_screen_routines}));
-    }
-    // A stand-in that notes `name` and then runs `body`.
-    void note(uint32_t address, std::string name, std::function<void()> body = nullptr)
-    {
-        bench.stand_in(address, [this, name = std::move(name), body = std::move(body)] {
-            trace.push_back(name);
-            if (body)
-                body();
-        });
-    }
-    int count(const std::string& name) const
-    {
-        int n = 0;
-        for (const std::string& t : trace)
-            n += t == name;
-        return n;
-    }
-    std::string joined() const
-    {
-        std::string out;
-        for (const std::string& t : trace)
-            out += (out.empty() ? "" : " ") + t;
-        return out;
     }
     void set_z_from_d0()
     {

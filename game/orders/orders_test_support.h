@@ -14,6 +14,7 @@
 #include "game/orders/orders_scenarios.h"
 #include "game/orders/orders_routines.h"
 #include "game/testing/guest_bench.h"
+#include "game/testing/traced_bench.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/dispatch/call_kit.h"
@@ -44,28 +45,9 @@ inline ExitContract keeping(const char* changes, const char* flags = "")
     return c;
 }
 
-struct OrdersBench : ::testing::Test {
-    GuestBench bench;
-    std::vector<std::string> trace; // the stand-ins' names in the order they ran
-
+struct OrdersBench : TracedBench {
     void SetUp() override { ASSERT_TRUE(bench.use({register_orders_routines})); }
 
-    // A stand-in that notes `name` and then runs `body`.
-    void note(uint32_t address, std::string name, std::function<void()> body = nullptr)
-    {
-        bench.stand_in(address, [this, name = std::move(name), body = std::move(body)] {
-            trace.push_back(name);
-            if (body)
-                body();
-        });
-    }
-    std::string joined() const
-    {
-        std::string out;
-        for (const std::string& t : trace)
-            out += (out.empty() ? "" : " ") + t;
-        return out;
-    }
     static void set_nz_of_byte(uint8_t v)
     {
         m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0C) | (v == 0 ? 0x04 : 0) | (v & 0x80 ? 0x08 : 0));

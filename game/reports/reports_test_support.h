@@ -12,6 +12,7 @@
 #include "game/reports/reports_ram.h"
 #include "game/reports/reports_routines.h"
 #include "game/testing/guest_bench.h"
+#include "game/testing/traced_bench.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/machine/machine_state.h"
@@ -43,37 +44,12 @@ inline void battery_ram_on()
 inline uint32_t army_record(unsigned n) { return ARMY_RECORDS + ARMY_SIZE * n; }
 inline uint32_t unit_record(unsigned n) { return UNIT_RECORDS + 24 * n; }
 
-struct ReportsBench : ::testing::Test {
-    GuestBench bench;
-    std::vector<std::string> trace;
-
+struct ReportsBench : TracedBench {
     void SetUp() override
     {
         ASSERT_TRUE(bench.use({register_reports_routines}));
         battery_ram_on();
         m68k_write16(VDP_CONTROL, 0x8F02);
-    }
-    void note(uint32_t address, std::string name, std::function<void()> body = nullptr)
-    {
-        bench.stand_in(address, [this, name = std::move(name), body = std::move(body)] {
-            trace.push_back(name);
-            if (body)
-                body();
-        });
-    }
-    std::string joined() const
-    {
-        std::string out;
-        for (const std::string& t : trace)
-            out += (out.empty() ? "" : " ") + t;
-        return out;
-    }
-    int count(const std::string& name) const
-    {
-        int n = 0;
-        for (const std::string& t : trace)
-            n += t == name;
-        return n;
     }
     // Scripted results of a menu or button routine at `address`: D0 with its flags, A0 and A1.
     struct Answer {

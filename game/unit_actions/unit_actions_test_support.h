@@ -15,6 +15,7 @@
 #include "game/orders/orders_routines.h"
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
+#include "game/testing/traced_bench.h"
 #include "game/title/title_routines.h"
 #include "game/unit_actions/unit_actions_ram.h"
 #include "game/unit_actions/unit_actions_routines.h"
@@ -27,10 +28,7 @@ namespace ua_test {
 
 using namespace unit_actions_ram;
 
-struct UnitBench : ::testing::Test {
-    GuestBench bench;
-    std::vector<std::string> trace; // the stand-ins' names in the order they ran
-
+struct UnitBench : TracedBench {
     void SetUp() override
     {
         ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_map_view_routines,
@@ -38,29 +36,6 @@ struct UnitBench : ::testing::Test {
                                register_unit_menus_routines}));
     }
 
-    // A stand-in that notes `name` and then runs `body`.
-    void note(uint32_t address, std::string name, std::function<void()> body = nullptr)
-    {
-        bench.stand_in(address, [this, name = std::move(name), body = std::move(body)] {
-            trace.push_back(name);
-            if (body)
-                body();
-        });
-    }
-    std::string joined() const
-    {
-        std::string out;
-        for (const std::string& t : trace)
-            out += (out.empty() ? "" : " ") + t;
-        return out;
-    }
-    int count(const std::string& name) const
-    {
-        int n = 0;
-        for (const std::string& t : trace)
-            n += t == name;
-        return n;
-    }
 
     void unit(unsigned slot, uint8_t row, uint8_t column, uint16_t type, uint8_t status, uint8_t army_number = 0,
               uint8_t supply = 0)

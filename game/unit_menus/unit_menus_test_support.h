@@ -11,6 +11,7 @@
 
 #include "game/kit/kit.h"
 #include "game/testing/guest_bench.h"
+#include "game/testing/traced_bench.h"
 #include "game/unit_menus/unit_menus_ram.h"
 #include "game/unit_menus/unit_menus_routines.h"
 #include "runtime/cpu/bus_access.h"
@@ -20,35 +21,9 @@ namespace menus_test {
 
 using namespace unit_menus_ram;
 
-struct MenusBench : ::testing::Test {
-    GuestBench bench;
-    std::vector<std::string> trace; // the stand-ins' names in the order they ran
-
+struct MenusBench : TracedBench {
     void SetUp() override { ASSERT_TRUE(bench.use({register_unit_menus_routines})); }
 
-    // A stand-in that notes `name` and then runs `body`.
-    void note(uint32_t address, std::string name, std::function<void()> body = nullptr)
-    {
-        bench.stand_in(address, [this, name = std::move(name), body = std::move(body)] {
-            trace.push_back(name);
-            if (body)
-                body();
-        });
-    }
-    std::string joined() const
-    {
-        std::string out;
-        for (const std::string& t : trace)
-            out += (out.empty() ? "" : " ") + t;
-        return out;
-    }
-    int count(const std::string& name) const
-    {
-        int n = 0;
-        for (const std::string& t : trace)
-            n += t == name;
-        return n;
-    }
 
     // Army `n` with `slots` unit slots from slot `first`, made current.
     void army(unsigned n, uint32_t funds, unsigned first, uint8_t slots, uint8_t country = 0)
