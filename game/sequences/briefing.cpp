@@ -151,8 +151,7 @@ void briefing_body()
     move_b(absl(MAP_NUMBER), dn(0));
     add_w(dn(0), dn(0));
     SEQ_CALL(0x002378, 0x00237E, BRIEFING_TEXT);
-    for (int i = 0; i < 5; ++i)
-        nop();
+    pin(0x002388); // 10 bytes after the text call that the steps do not account for
     for (;;) {
         at(0x002388);
         move_b(imm(9), absl(EFFECT_COUNTDOWN));
