@@ -18,6 +18,9 @@ constexpr uint32_t TYPING_END_SOUND = 0x001FC6;
 constexpr uint32_t MARKER_TABLE = 0x004A22;
 constexpr uint32_t MARKER_PIECES = 0x00377A;
 constexpr uint32_t DATE_SEPARATOR = 0x0EF080;
+constexpr uint32_t LINE = 0x002346;
+constexpr uint32_t COUNTED = 0x002392;
+constexpr uint32_t LINE_END = 0x00239A;
 } // namespace
 
 // $002006: the briefing backdrop on an empty screen, faded in; then the body.
@@ -27,18 +30,18 @@ void campaign_intro_sequence()
     SEQ_CALL(0x002006, 0x00200A, OBJECTS_CLEAR);
     SEQ_CALL(0x00200A, 0x00200E, SPRITE_BUFFER_CLEAR);
     SEQ_CALL(0x00200E, 0x002012, CLEAR_PLANES);
-    move_b(imm(0), absw(static_cast<int16_t>(WINDOW_GEOMETRY & 0xFFFF)));
+    move_b(imm(0), absl(WINDOW_GEOMETRY));
     move_w(imm(0), absl(HSCROLL_A));
     move_w(imm(0), absl(HSCROLL_B));
-    move_b(imm(1), absw(static_cast<int16_t>(DISPLAY_READY & 0xFFFF)));
+    move_b(imm(1), absl(DISPLAY_READY));
     move_b(imm(6), absl(VBLANK_MODE));
     move_b(imm(8), absl(DMA_REQUEST)); // this frame keeps CRAM as the screen before left it
-    SEQ_FRAME(0x00203C, 0x002042);
+    SEQ_FRAME(0x002042, 0x002048);
     move_to_sr(imm(0x2700));
-    SEQ_CALL(0x002046, 0x00204A, VRAM_CLEAR);
-    SEQ_BRIEFING_BACKDROP(0x00205A, 0x00205E, 0x00206E, 0x002072, 0x002080, 0x002084, 0x002094, 0x002098, 0x0020A6,
-                          0x0020AA, 0x0020C0, 0x0020C4); // from here every frame sends the colour buffer
-    SEQ_CALL(0x0020DC, 0x0020E0, FADE_IN);
+    SEQ_CALL(0x00204C, 0x002052, VRAM_CLEAR);
+    SEQ_BRIEFING_BACKDROP(0x002062, 0x002066, 0x002076, 0x00207A, 0x002088, 0x00208C, 0x00209C, 0x0020A0, 0x0020AE,
+                          0x0020B2, 0x0020C8, 0x0020CC); // from here every frame sends the colour buffer
+    SEQ_CALL(0x0020E4, 0x0020EA, FADE_IN);
     at(0x0020EA);
     bra();
     KORV_HAND_BACK_STACK_DROP();
@@ -66,14 +69,14 @@ void next_map_briefing()
 // The screen cleared and the text colours set: black but colour 2 of line 0 (white), glyph tile 1.
 #define BRIEFING_CLEAR(s0)                                                                      \
     do {                                                                                        \
-        SEQ_CALL((s0), (s0) + 6, OBJECTS_CLEAR);                                                \
-        SEQ_CALL((s0) + 6, (s0) + 12, SPRITE_BUFFER_CLEAR);                                     \
-        SEQ_CALL((s0) + 12, (s0) + 18, CLEAR_PLANES);                                           \
+        SEQ_CALL((s0), (s0) + 4, OBJECTS_CLEAR);                                                \
+        SEQ_CALL((s0) + 4, (s0) + 8, SPRITE_BUFFER_CLEAR);                                      \
+        SEQ_CALL((s0) + 8, (s0) + 12, CLEAR_PLANES);                                             \
         move_b(imm(8), absl(DMA_REQUEST));                                                      \
-        SEQ_FRAME((s0) + 26, (s0) + 32);                                                        \
+        SEQ_FRAME((s0) + 20, (s0) + 24);                                                        \
         move_w(imm(0x0EEE), absl(0xFF0304));                                                    \
         move_b(imm(0), absl(DMA_REQUEST));                                                      \
-        SEQ_FRAME((s0) + 48, (s0) + 54);                                                        \
+        SEQ_FRAME((s0) + 40, (s0) + 44);                                                        \
         move_w(imm(1), absl(TEXT_TILE));                                                        \
         move_b(imm(2), absl(GLYPH_INK));                                                        \
         move_b(imm(0), absl(GLYPH_PAPER));                                                      \
@@ -92,73 +95,76 @@ void briefing_body()
     SEQ_CALL(0x00215C, 0x002160, MAP_MARKERS);
     do {
         at(0x002160);
-        SEQ_FRAME(0x002160, 0x002166);
-        SEQ_CALL(0x002166, 0x00216C, SPRITES_BUILD);
+        SEQ_FRAME(0x002160, 0x002164);
+        SEQ_CALL(0x002164, 0x002168, SPRITES_BUILD);
         tst_b(absl(OBJECT_DONE));
     } while (bcc(EQ));
     move_b(imm(0), absl(DMA_REQUEST)); // the fading colours reach CRAM
-    SEQ_CALL(0x00217C, 0x002182, FADE_OUT);
-    SEQ_HOLD(30, 0x00218A, 0x002190);
-    BRIEFING_CLEAR(0x002198);
+    SEQ_CALL(0x002178, 0x00217C, FADE_OUT);
+    SEQ_HOLD(30, 0x002184, 0x00218A);
+    BRIEFING_CLEAR(0x002192);
     // The title page.
     lea(absl(0x0EF242), 0);
     lea(absl(0xFF848C), 1);
-    SEQ_CALL(0x002200, 0x002206, PRINT_BIG);
+    SEQ_CALL(0x0021EA, 0x0021EE, PRINT_BIG);
     lea(absl(0xFFCC00), 0);
     lea(absl(0xFF84A0), 1);
     moveq(7, 7);
-    SEQ_CALL(0x002214, 0x00221A, PRINT_BIG_BODY);
+    SEQ_CALL(0x0021FC, 0x002200, PRINT_BIG_BODY);
     lea(absl(0x0EF499), 0);
     lea(absl(0xFF8794), 1);
-    SEQ_CALL(0x002226, 0x00222C, PRINT_BIG);
+    SEQ_CALL(0x00220C, 0x002210, PRINT_BIG);
     moveq(0, 6);
     move_b(absl(0xFFCC2E), dn(6));
     lsl_w(2, 6);
     lea(absl(0x0EF11B), 0);
     adda_w(dn(6), 0);
     lea(absl(0xFF87A0), 1);
-    SEQ_CALL(0x002246, 0x00224C, PRINT_BIG);
+    SEQ_CALL(0x002228, 0x00222C, PRINT_BIG);
     lea(absl(0x0EF47E), 0);
     lea(absl(0xFF8990), 1);
-    SEQ_CALL(0x002258, 0x00225E, PRINT_BIG);
+    SEQ_CALL(0x002238, 0x00223C, PRINT_BIG);
     lea(absl(0xFF89A0), 1);
     moveq(0, 1);
     move_b(absl(0xFFCC14), dn(1));
     moveq(1, 3);
-    SEQ_CALL(0x002270, 0x002276, PRINT_NUMBER_BIG);
+    SEQ_CALL(0x00224C, 0x002250, PRINT_NUMBER_BIG);
     lea(absl(DATE_SEPARATOR), 0);
-    SEQ_CALL(0x00227C, 0x002282, PRINT_BIG);
+    SEQ_CALL(0x002256, 0x00225A, PRINT_BIG);
     moveq(0, 1);
     move_b(absl(0xFFCC15), dn(1));
     moveq(1, 3);
-    SEQ_CALL(0x00228E, 0x002294, PRINT_NUMBER_BIG);
+    SEQ_CALL(0x002264, 0x002268, PRINT_NUMBER_BIG);
     lea(absl(DATE_SEPARATOR), 0);
-    SEQ_CALL(0x00229A, 0x0022A0, PRINT_BIG);
+    SEQ_CALL(0x00226E, 0x002272, PRINT_BIG);
     moveq(0, 1);
     move_b(absl(0xFFCC16), dn(1));
     moveq(1, 3);
-    SEQ_CALL(0x0022AC, 0x0022B2, PRINT_NUMBER_BIG);
-    SEQ_WAIT_START(0x0022B2, 0x0022B8);
-    SEQ_CALL(0x0022C2, 0x0022C8, FADE_OUT);
-    SEQ_HOLD(30, 0x0022D0, 0x0022D6);
-    BRIEFING_CLEAR(0x0022DE);
-    SEQ_HOLD(30, 0x00234E, 0x002354);
+    SEQ_CALL(0x00227C, 0x002280, PRINT_NUMBER_BIG);
+    SEQ_WAIT_START(0x002280, 0x002286);
+    SEQ_CALL(0x002290, 0x002294, FADE_OUT);
+    SEQ_HOLD(30, 0x00229C, 0x0022A2);
+    BRIEFING_CLEAR(0x0022AA);
+    SEQ_HOLD(30, 0x0022FE, 0x002304);
     // The text.
     lea(absl(0x023EB6), 0);
     lea(absl(0xFF2000), 4);
-    SEQ_CALL(0x002368, 0x00236E, LZSS);
+    SEQ_CALL(0x002318, 0x00231C, LZSS);
     moveq(0, 0);
     move_b(absl(MAP_NUMBER), dn(0));
     add_w(dn(0), dn(0));
-    SEQ_CALL(0x002378, 0x00237E, BRIEFING_TEXT);
-    pin(0x002388); // 10 bytes after the text call that the steps do not account for
+    SEQ_CALL(0x002326, 0x00232C, BRIEFING_TEXT);
+    pin(here() + 10); // the five NOPs after the text call, not run as instructions
+    const uint32_t page = here();
     for (;;) {
-        at(0x002388);
+        // A page.
+        at(page);
         move_b(imm(9), absl(EFFECT_COUNTDOWN));
         lea(absl(0xFF9208), 2);
         moveq(0, 5);
         for (;;) {
-            at(0x002396);
+            // A line: its header, then its characters unless bit 7 marks it empty.
+            at(LINE);
             movea_l(an(2), 1);
             moveq(0, 6);
             move_b(postinc(0), dn(6));
@@ -166,29 +172,32 @@ void briefing_body()
             btst(imm(7), dn(6));
             if (!bcc(NE)) {
                 andi_w(0x003F, dn(6));
+                const uint32_t character = here();
                 do {
+                    at(character);
                     movem_l_to(D(5, 6) | A(2, 2), predec(7));
                     moveq(0, 7);
-                    SEQ_CALL(0x0023B4, 0x0023BA, PRINT_BIG_BODY);
-                    SEQ_CALL(0x0023BA, 0x0023BE, TYPING_CHAR_SOUND);
+                    SEQ_CALL(0x002362, 0x002368, PRINT_BIG_BODY);
+                    SEQ_CALL(0x002368, 0x00236C, TYPING_CHAR_SOUND);
                     movem_l_from(postinc(7), D(5, 6) | A(2, 2));
                     moveq(0, 0);
                     move_b(absl(EFFECT_COUNTDOWN), dn(0));
+                    const uint32_t frame = here();
                     do {
-                        SEQ_FRAME(0x0023CA, 0x0023D0);
+                        at(frame);
+                        SEQ_FRAME(0x002378, 0x00237E);
                         move_b(absl(PAD_PRESSED), dn(1));
                         andi_b(0x70, dn(1));
                         if (!bcc(EQ))
                             move_b(imm(0), absl(EFFECT_COUNTDOWN));
+                        at(COUNTED);
                     } while (dbf(0));
                 } while (dbf(6));
             }
+            at(LINE_END);
             btst(imm(6), absl(OBJECT_DONE));
-            if (!bcc(EQ)) {
-                SEQ_WAIT_START(0x0023F0, 0x0023F6);
-                SEQ_CALL(0x002400, 0x002406, FADE_OUT);
-                KIT_RTS();
-            }
+            if (bcc(NE))
+                goto text_end;
             addq_b(1, dn(5));
             cmpi_b(7, dn(5));
             if (bcc(CC))
@@ -198,13 +207,17 @@ void briefing_body()
             bra();
         }
         // The page is full: Start, the planes cleared, the next page.
-        SEQ_WAIT_START(0x002420, 0x002426);
+        SEQ_WAIT_START(0x0023B6, 0x0023BC);
         movem_l_to(A(0, 1), predec(7));
-        SEQ_CALL(0x002434, 0x00243A, CLEAR_PLANES);
+        SEQ_CALL(0x0023CA, 0x0023D0, CLEAR_PLANES);
         movem_l_from(postinc(7), A(0, 1));
-        SEQ_FRAME(0x00243E, 0x002444);
-        bra();
+        SEQ_FRAME(0x0023D4, 0x0023DA);
+        bra_w();
     }
+text_end:
+    SEQ_WAIT_START(0x0023DE, 0x0023E4);
+    SEQ_CALL(0x0023EE, 0x0023F2, FADE_OUT);
+    KIT_RTS();
 }
 
 // $002460: up to 8 marker objects from the map's marker list (x 0 ends it); the records after

@@ -2,6 +2,8 @@
 // sites, labels and next entries that the routines' descriptions give.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "game/kit/layout.h"
 #include "game/sequences/sequences_test_support.h"
 
@@ -136,6 +138,85 @@ TEST_F(CallLayout, ClosingRoll)
     bench.stand_in(0x001BB0, [this] { bench.ram8(0xFF0134, 1); });
     bench.set_call_budget(400000000);
     check(0x001972, 0x001BB0);
+}
+
+} // namespace
+
+namespace {
+
+// The long screens run whole under one recorder, every path they have: each instruction on the
+// layout that the call sites of their descriptions fix, and the span filled to the next entry.
+struct LongLayout : CallLayout {
+    // A text of two pages: a line of two characters, an empty line, five lines of one (A speeds
+    // the typing up now and then), a line of one, the end header with bits 6 and 7.
+    void lay_text(uint32_t text_call)
+    {
+        const uint8_t text[] = {0x01, 'A', 'B', 0x80, 0x00, 'C', 0x00, 'C', 0x00, 'C', 0x00, 'C', 0x00, 'C',
+                                0x00, 'D', 0xC0};
+        for (uint32_t i = 0; i < sizeof text; ++i)
+            bench.ram8(0xFF1000 + i, text[i]);
+        bench.stand_in(text_call, [] { m68k_regs.a[0] = 0xFF1000; });
+        quiet.pressed = [](int frame) -> uint8_t { return frame % 100 == 0 ? 0x80 : frame % 37 == 0 ? 0x40 : 0; };
+    }
+    // The distinct call sites inside [from, to) that reach `target`.
+    static std::set<uint32_t> sites(const kit::LayoutRecorder& layout, uint32_t from, uint32_t to, uint32_t target)
+    {
+        std::set<uint32_t> out;
+        for (const kit::LayoutCall& c : layout.calls_from(from, to))
+            if (c.target == target)
+                out.insert(c.site);
+        return out;
+    }
+};
+
+TEST_F(LongLayout, EndingBothVariants)
+{
+    bench.continuation(0x001972);
+    quiet.pressed = start_every(200);
+    kit::LayoutRecorder layout(0x00151E);
+    for (uint8_t variant : {1, 0}) {
+        layout.restart(0x00151E);
+        m68k_regs.d[0] = variant;
+        ASSERT_TRUE(bench.call(0x00151E));
+    }
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x00151E, 0x0018EE), "");
+    using Sites = std::set<uint32_t>;
+    EXPECT_EQ(sites(layout, 0x00151E, 0x0018EE, 0x0018EE), (Sites{0x001724, 0x00188E, 0x0018C8, 0x0018D2}));
+    EXPECT_EQ(sites(layout, 0x00151E, 0x0018EE, 0x00193E), (Sites{0x0016E6, 0x00182E}));
+    EXPECT_EQ(sites(layout, 0x00151E, 0x0018EE, 0x00191C).size(), 7u) << "wait_frames_60 seven times";
+    EXPECT_EQ(sites(layout, 0x00151E, 0x0018EE, 0x001912).size(), 1u) << "wait_frames_120 once";
+}
+
+TEST_F(LongLayout, OutcomeMessageEveryKindAndPath)
+{
+    lay_text(0x1000D0);
+    kit::LayoutRecorder layout(0x001D3E);
+    for (uint8_t kind : {0, 2, 3}) {
+        layout.restart(0x001D3E);
+        m68k_regs.d[0] = kind;
+        ASSERT_TRUE(bench.call(0x001D3E));
+    }
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x001D3E, 0x001F92), "");
+    EXPECT_EQ(sites(layout, 0x001D3E, 0x001F92, 0x001FC6), (std::set<uint32_t>{0x001F42}));
+}
+
+// The intro jumps into the body at $0020EA; the next-map entry falls into it at $002120. The five
+// NOPs after the body's text call are not run.
+TEST_F(LongLayout, IntroNextMapAndTheBriefingBody)
+{
+    lay_text(0x1000C0);
+    kit::LayoutRecorder layout(0x002006);
+    ASSERT_TRUE(bench.call(0x002006));
+    layout.restart(0x0020EC);
+    ASSERT_TRUE(bench.call(0x0020EC));
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x002006, 0x002120), "");
+    EXPECT_EQ(layout.tiles(0x002120, 0x0023F4, {{0x00232C, 0x002336}}), "");
+    EXPECT_EQ(sites(layout, 0x002120, 0x0023F4, 0x0023F4), (std::set<uint32_t>{0x00213A}));
+    EXPECT_EQ(sites(layout, 0x002120, 0x0023F4, 0x001FC6), (std::set<uint32_t>{0x0023B0}));
+    EXPECT_EQ(sites(layout, 0x002120, 0x0023F4, 0x1000C0), (std::set<uint32_t>{0x002326}));
 }
 
 } // namespace
