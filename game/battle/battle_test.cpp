@@ -476,7 +476,7 @@ TEST_F(Battle, ExitContracts)
 TEST_F(Battle, LayoutsMeetTheirNamedAddresses)
 {
     bench.continuation(0x0150B0);
-    bench.record_calls(0x008592); // the recorder follows the battle routines only
+    ASSERT_TRUE(bench.count_calls(0x008592)); // the recorder follows the battle routines only
     kit::LayoutRecorder layout(0x014CB0);
     ASSERT_TRUE(bench.call(0x014CB0));
     layout.restart(0x014CBE);

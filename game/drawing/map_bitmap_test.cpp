@@ -232,7 +232,7 @@ TEST_F(Bitmap, PlotKeepsTheNeighboursOfASharedLong)
 
 TEST_F(Bitmap, Layout)
 {
-    bench.record_calls(0x008284);
+    ASSERT_TRUE(bench.count_calls(0x008284));
     auto cell = [this](uint8_t fog, uint8_t flag, uint16_t byte) {
         return [this, fog, flag, byte] {
             bench.ram8(0xFFCDA5, fog);
@@ -291,6 +291,7 @@ TEST_F(Bitmap, ExitContractsOfTheInnerRoutines)
         m68k_regs.d[3] = m68k_regs.d[4] = 1;
         vram_write_at(0x0420);
     };
+    // stand-ins: each inner routine's own contract is checked, not its callees'
     bench.record_calls(0x008284);
     bench.record_calls(0x0138C0);
     bench.record_calls(0x005B1E);

@@ -108,9 +108,9 @@ TEST_F(Overview, SetUpLoadsTheGraphicsTheFrameAndTheObjects)
 TEST_F(Overview, Layout)
 {
     EXPECT_EQ(layout_of(bench, 0x0138C0, 0x013918, {nullptr}), "");
-    bench.record_calls(0x0138C0);
-    bench.record_calls(0x013EEA);
-    bench.record_calls(0x013E38);
+    ASSERT_TRUE(bench.count_calls(0x0138C0));
+    ASSERT_TRUE(bench.count_calls(0x013EEA));
+    ASSERT_TRUE(bench.count_calls(0x013E38));
     EXPECT_EQ(layout_of(bench, 0x0136FA, 0x0137C6, {nullptr}), "");
 }
 

@@ -97,7 +97,7 @@ struct MiniMap : MapBench {
             bench.ram8(0xFF0141, f < pressed.size() ? pressed[f] : 0x10);
             bench.ram8(0xFF0140, f < held.size() ? held[f] : 0);
         });
-        bench.record_calls(0x012DC0);
+        ASSERT_TRUE(bench.count_calls(0x012DC0));
         bench.continuation(0x00FFDC);
         // The step table: the bits up 0, down 1, left 2, right 3.
         const uint32_t steps[16] = {0x00FF96, 0x00FF98, 0x00FFA2, 0x00FF96, 0x00FFB2, 0x00FFCC, 0x00FFD0, 0x00FF96,

@@ -55,8 +55,9 @@ struct Flow : TitleBench {
             m68k_regs.a[1] += 2 * n;
             bench.ram32(0xFFCD00, m68k_regs.a[1]);
         });
+        // stand-ins: the screen reset and the font upload are whole-screen work the cases only count
         bench.record_calls(0x00A138);
-        bench.record_calls(0x0081FE);
+        ASSERT_TRUE(bench.count_calls(0x0081FE));
         // The emulated expansion port reads $FF: masks that are not 0 give identifier $F.
         ASSERT_TRUE(bench.rom().bytes(0x0FA5B4, {0x40, 0x0C, 0x00, 0x0C, 0x40, 0x03, 0x00, 0x03}));
         ASSERT_TRUE(bench.rom().bytes(0x0EF15E, {0x01, 0x07, 0x08}));
@@ -278,6 +279,7 @@ struct Continue : Flow {
         const uint32_t slots[3] = {0x200003, 0x205503, 0x20AA03};
         for (uint32_t i = 0; i < 3; ++i)
             bench.ram32(0xFFEC04 + 4 * i, slots[i]);
+        // stand-in: the menu pick is the case's
         bench.stand_in(0x007D64, [this] {
             int c = runs < choices.size() ? choices[runs] : -1;
             ++runs;
@@ -292,6 +294,7 @@ struct Continue : Flow {
             m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x0F);
         });
         save_signature_in_image(bench);
+        // continuations: the map loop and the title screen do not come back
         bench.continuation(0x00863E);
         bench.continuation(0x005EAA);
     }
