@@ -85,6 +85,8 @@ struct MiniMap : MapBench {
         bench.ram8(ORIGIN_ROW, 11);
         bench.ram8(CURSOR_COLUMN, 1);
         bench.ram8(CURSOR_ROW, 2);
+        // stand-ins: the overview sprite's setup is the drawing's work (its own tests run it); the frame step feeds
+        // the scripted pads; the map menu screen does not come back
         bench.stand_in(0x0136FA, [this] {
             bench.ram16(PICTURE_OBJECT + O_X, 368);
             bench.ram16(PICTURE_OBJECT + O_Y, 144);
@@ -178,6 +180,8 @@ struct MapMenu : MapBench {
     void SetUp() override
     {
         MapBench::SetUp();
+        // stand-ins: the frames, the window's art and map and the menu engine are screens noted in order; the menu
+        // pick is the case's; the command menu and the picked handler do not come back
         bench.stand_in(0x01405A, [this] { order.push_back("frame " + std::to_string(bench.peek8(PICTURE_OBJECT + O_FLAGS))); });
         bench.stand_in(0x005C60, [this] { order.push_back("tilemap"); });
         bench.stand_in(0x005B30, [this] { order.push_back("art"); });

@@ -454,6 +454,7 @@ TEST_F(Units, ScrollLinesVisitTheirCells)
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> cells;
+        // stand-in: the cell's own redraw is noted; the cases check which cells the scroll visits
         bench.stand_in(0x012A30, [&] {
             cells.push_back((m68k_regs.a[2] & 0xFFFFFF) - UNITS_IN_VIEW);
             m68k_regs.a[2] += 2;
