@@ -88,6 +88,7 @@ TEST_F(Orders, WeatherAndTheAttackersCellRefuseTheAttack)
         {1, 0, 1, 0, 0x00D0DC}, // barred terrain
         {1, 0, 26, 0, 0x00D0DC}, {1, 0, 29, 3, 0x00D0DC}, {1, 0, 29, 2, 0}, {1, 0, 26, 1, 0},
     };
+    ASSERT_TRUE(bench.count_calls(UNIT_WEAPON_PICK));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " weather " << int(c.weather) << " code " << int(c.cell_code)
                                         << " army " << int(c.army_number));
@@ -100,12 +101,13 @@ TEST_F(Orders, WeatherAndTheAttackersCellRefuseTheAttack)
         in_hand(0);
         cell(10, 10, c.cell_code);
         size_t before = bench.continued().size();
+        int picks = bench.calls(UNIT_WEAPON_PICK);
         ASSERT_TRUE(run(0x00AE40));
         if (c.message) {
             ASSERT_EQ(bench.continued().size(), before + 1);
             EXPECT_EQ(bench.continued().back(), cont(c.message));
             EXPECT_TRUE(strike_a0.empty());
-            EXPECT_EQ(count(UNIT_WEAPON_PICK), c.message == 0x00D184 ? 0 : 1) << "the weather is tested first";
+            EXPECT_EQ(bench.calls(UNIT_WEAPON_PICK) - picks, c.message == 0x00D184 ? 0 : 1) << "the weather is tested first";
         } else {
             EXPECT_EQ(strike_a0.size(), 1u);
         }
@@ -115,12 +117,13 @@ TEST_F(Orders, WeatherAndTheAttackersCellRefuseTheAttack)
 TEST_F(Orders, KindFortyThreeChoosesItsTarget)
 {
     bench.continuation(0x00B18A);
+    ASSERT_TRUE(bench.count_calls(UNIT_MAP_CELL));
     unit(0, 10, 10, 2, 3, 0, 0, {0, 2, 0, 0});
     in_hand(0);
     ASSERT_TRUE(run(0x00AE40));
     EXPECT_EQ(bench.continued().back(), cont(0x00B18A));
     EXPECT_EQ(bench.peek16(WEAPON_SLOT), 1);
-    EXPECT_EQ(count(UNIT_MAP_CELL), 0);
+    EXPECT_EQ(bench.calls(UNIT_MAP_CELL), 0);
 }
 
 struct RangeSetup : Orders {
