@@ -11,6 +11,7 @@ struct Orders : AttackBench {
     void SetUp() override
     {
         AttackBench::SetUp();
+        // stand-in: the strike runs the battle screen; the cases note what it is handed (the strike tests run it)
         bench.stand_in(STRIKE_RESOLVE, [this] {
             strike_a0.push_back(m68k_regs.a[0]);
             trace.push_back("strike");
@@ -116,6 +117,7 @@ TEST_F(Orders, WeatherAndTheAttackersCellRefuseTheAttack)
 
 TEST_F(Orders, KindFortyThreeChoosesItsTarget)
 {
+    // continuation: the range set-up goes on into the target choice, which does not come back
     bench.continuation(0x00B18A);
     ASSERT_TRUE(bench.count_calls(UNIT_MAP_CELL));
     unit(0, 10, 10, 2, 3, 0, 0, {0, 2, 0, 0});
@@ -132,6 +134,7 @@ struct RangeSetup : Orders {
     void SetUp() override
     {
         Orders::SetUp();
+        // stand-in: the reach is noted with its arguments (its own tests flood the map)
         bench.stand_in(MAP_REACH_COMPUTE, [this] {
             reach_class = m68k_read8(REACH_CLASS);
             reach_points = m68k_read16(REACH_POINTS);
@@ -178,6 +181,7 @@ struct Confirm : Orders {
     void SetUp() override
     {
         Orders::SetUp();
+        // stand-in: the flash is frames, noted with its cells
         note(TARGET_CELL_FLASH, [this] { flashes.push_back({m68k_regs.d[1], m68k_regs.d[2]}); });
         unit(0, 10, 10, 2, 3, 0, 0, {3, 3, 3, 3});
         in_hand(0);
