@@ -15,6 +15,7 @@ struct Shots : AnimBench {
     void SetUp() override
     {
         AnimBench::SetUp();
+        // stand-in: the start handler is the case's own
         bench.stand_in(START_HANDLER, [this] {
             seen_a0 = m68k_regs.a[0] & 0xFFFFFF;
             seen_a1 = m68k_regs.a[1] & 0xFFFFFF;
@@ -43,6 +44,7 @@ TEST_F(Shots, EffectStartPlacesTheObjectAtTheScaledOffset)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bench.rom().clear();
+        // stand-in: the start handler is the case's own
         bench.stand_in(START_HANDLER, [this] {
             seen_a0 = m68k_regs.a[0] & 0xFFFFFF;
             seen_a1 = m68k_regs.a[1] & 0xFFFFFF;
