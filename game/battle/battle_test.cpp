@@ -480,6 +480,7 @@ TEST_F(Battle, ExitContracts)
 
 TEST_F(Battle, LayoutsMeetTheirNamedAddresses)
 {
+    // continuation: the battle sequence does not come back here
     bench.continuation(0x0150B0);
     bench.record_calls(0x008592); // the recorder follows the battle routines only
     kit::LayoutRecorder layout(0x014CB0);

@@ -150,6 +150,7 @@ TEST_F(Flow, LayoutItemTogglesAndStoresItsLetters)
     const Case cases[] = {{'A', 'C', 1}, {'A', 'X', 0}, {0xFF, 0xFF, 0}, {'C', 'A', 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
+        // continuation: the continue item goes on into the saved game, which does not come back
         bench.continuation(CONTINUE);
         m68k_write8(0x20FFF9, c.first);
         m68k_write8(0x20FFFB, c.second);
@@ -195,6 +196,7 @@ TEST_F(Flow, LinkDeviceTakesTheFiveItemTable)
         ASSERT_TRUE(bench.rom().longs(at + 2, {TEXT0 + 16 * (8 + i), 0x006026u, 0x0D0000u + i}));
     }
     ASSERT_TRUE(bench.rom().be16(0x005F92 + 70, 0xFFFF));
+    // continuation: the item's handler is the case's own and does not come back
     bench.continuation(0x0D0000);
     run_title(walk(0, 0x40));
     EXPECT_EQ(bench.continued().back(), "continued at $0D0000");
@@ -229,6 +231,7 @@ TEST_F(Flow, TitleLayoutFitsTheAddresses)
     ASSERT_TRUE(bench.rom().longs(0x005F94, {TEXT0, 0x006026u, 0x0D0000u}));
     ASSERT_TRUE(bench.rom().be16(0x005FA0, 0xFFFF));
     ASSERT_TRUE(bench.rom().bytes(TEXT0, {0x00, 0x01}));
+    // continuation: the item's handler is the case's own and does not come back
     bench.continuation(0x0D0000);
     layout.restart(0x005EAA);
     run_title(walk(0, 0x40));
