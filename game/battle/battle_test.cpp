@@ -57,6 +57,7 @@ TEST_F(Battle, ExchangeRecordsFromTwoUnits)
         bench.ram8(BATTLE_KIND, p.kind);
         bench.ram8(STRIKE_FLAG, 1);
         bench.ram8(DISPLAY_MODE, 0);
+        // continuation: the battle sequence plays the battle screen and does not come back here
         bench.continuation(0x0150B0);
         ASSERT_TRUE(bench.call(0x014E5C));
         EXPECT_EQ(bench.peek8(COUNT_CODE_SIDE0), p.code0) << int(p.terrain0);
@@ -96,6 +97,7 @@ TEST_F(Battle, StrikeFillsSideZeroAndGoesOnToTheSequence)
         bench.ram32(WEAPON, 0x030D96 + 28);
         bench.rom().bytes(0x030D96 + 28, {0, 21, 0, 0, 0, 0, 0, 0x35});
         bench.ram8(COMBATANT_SIDE0 + combatant::BANNER_RANK, 9);
+        // continuation: the battle sequence does not come back here
         bench.continuation(0x0150B0);
         ASSERT_TRUE(bench.call(0x014D34));
         EXPECT_EQ(bench.continued().back(), "continued at $0150B0");
@@ -155,6 +157,7 @@ TEST_F(Battle, FrameLoopPansPrintsAndReturnsToTheMap)
     auto shifts = std::make_shared<std::vector<int16_t>>();
     auto colour_frame = std::make_shared<int>(-1);
     auto texts = std::make_shared<std::vector<int>>();
+    // stand-ins: the frame step is a frame, counted; the objects' shift and the printer are noted with their frame
     bench.stand_in(FRAME_TICK, [=, this] {
         ++*frames;
         if (*frames == 30)
@@ -221,6 +224,7 @@ TEST_F(Battle, PieceFramesAtFourScales)
         auto seen = std::make_shared<std::vector<std::pair<int, int>>>();
         auto offsets = std::make_shared<std::vector<int8_t>>();
         auto heights = std::make_shared<std::vector<int8_t>>();
+        // stand-in: the animation step is noted with its arguments (the drawing's own tests run it)
         bench.stand_in(SPRITE_ANIMATION_STEP, [=] {
             seen->push_back({static_cast<int>(D(1) & 0xFFFF), static_cast<int>(D(2) & 0xFFFF)});
             offsets->push_back(static_cast<int8_t>(D(3)));
@@ -404,6 +408,7 @@ TEST_F(Battle, SideObjectsOfBothSides)
     EXPECT_EQ(bench.peek32(OBJECTS_SIDE0), 0x016000u + 8);
     // Three effect objects to start: from +32, one record apart, and the count used up.
     auto started = std::make_shared<std::vector<uint32_t>>();
+    // stand-in: the effect start is noted with its object (the battle animation's tests run it)
     bench.stand_in(EFFECT_OBJECT_START, [started] { started->push_back(A(1)); });
     bench.ram8(OBJECTS_SIDE0 + object::EFFECTS_LEFT, 3);
     bench.ram32(OBJECTS_SIDE0 + object::LINK, 0xFFFFD640);
@@ -475,6 +480,7 @@ TEST_F(Battle, ExitContracts)
 
 TEST_F(Battle, LayoutsMeetTheirNamedAddresses)
 {
+    // continuation: the battle sequence does not come back here
     bench.continuation(0x0150B0);
     bench.record_calls(0x008592); // the recorder follows the battle routines only
     kit::LayoutRecorder layout(0x014CB0);

@@ -52,6 +52,7 @@ struct Captions : BattleBench {
         }
         EXPECT_TRUE(bench.rom().bytes(TERRAIN_NAMES + 8 * 5, {0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37}));
         // The banner's tile map: the base word plus the word's index.
+        // stand-in: the banner's tile map is the player's data; the case writes a map whose words show their index
         bench.stand_in(DECOMP_TILEMAP, [] {
             for (uint32_t i = 0; i < 16; ++i)
                 m68k_write16(A(1) + 2 * i, static_cast<uint16_t>(D(0) + i));

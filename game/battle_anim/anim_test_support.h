@@ -1,6 +1,6 @@
 #pragma once
 // The bench of the battle-animation tests: the game's lists, stand-ins for the routines of
-// subsystems built elsewhere (direction and sine, the side's effect start, the number printer,
+// subsystems built elsewhere (the side's effect start, the number printer,
 // sound requests recorded), hand-built ObjectRecords, and a frame step that runs one object's
 // handler under the frame step's contract (countdown, reload, handler call, movement).
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/battle_anim/battle_anim_routines.h"
+#include "game/drawing/drawing_routines.h"
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
 #include "game/title/title_routines.h"
@@ -30,13 +31,8 @@ inline uint32_t fx(double pixels) { return static_cast<uint32_t>(static_cast<int
 
 // The sine word of the model table (256 steps to a turn, 256 = 1.0).
 inline int16_t model_sine(int angle) { return static_cast<int16_t>(std::lround(256.0 * std::sin(angle * M_PI / 128.0))); }
-inline int model_angle(int16_t x, int16_t y)
-{
-    if (x == 0 && y == 0)
-        return -1;
-    int a = static_cast<int>(std::lround(std::atan2(static_cast<double>(y), static_cast<double>(x)) * 128.0 / M_PI));
-    return a & 255;
-}
+// Byte q of the model arctangent table: the angle of y / x = q / 256 in 256ths of a turn.
+inline uint8_t model_arctangent(int q) { return static_cast<uint8_t>(std::lround(std::atan(q / 256.0) * 128.0 / M_PI)); }
 
 struct Print {
     uint32_t number, width_less_one, cell;
@@ -52,26 +48,24 @@ struct AnimBench : ::testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_battle_anim_routines}));
+        ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_drawing_routines,
+                               register_battle_anim_routines}));
         bench.ram_fill(0xFFD000, 0x1000, 0);
-        // stand-ins: the sounds and the prints are noted; the side starts are noted; the trigonometry
-        // reads the image's tables, so models of it give the values the cases work out
+        // The direction and arctangent tables the trigonometry reads are the player's data: the
+        // model tables stand in for them, and the real routines run.
+        std::vector<uint16_t> directions;
+        for (int k = 0; k < 256; ++k)
+            directions.push_back(static_cast<uint16_t>(model_sine(k)));
+        ASSERT_TRUE(bench.rom().words(0x013AD2, directions));
+        std::vector<uint8_t> arctangents;
+        for (int q = 0; q <= 256; ++q)
+            arctangents.push_back(model_arctangent(q));
+        ASSERT_TRUE(bench.rom().bytes(0x013D36, arctangents));
+        // stand-ins: the sounds and the prints are noted; the side starts are noted
         bench.stand_in(0x008564, [this] { sounds.push_back(static_cast<uint8_t>(m68k_regs.d[0])); });
         bench.stand_in(0x015DFC, [this] { side_starts.push_back(m68k_regs.a[0] & 0xFFFFFF); });
         bench.stand_in(0x0082C0, [this] {
             prints.push_back({m68k_regs.d[1], m68k_regs.d[3], m68k_regs.a[1] & 0xFFFFFF, bench.peek16(0xFFCD04), bench.peek8(0xFFCD92)});
-        });
-        // sin_cos_lookup: D2.w = sine, D1.w = cosine, D0.w = 2 x ((angle + 64) mod 256).
-        bench.stand_in(0x013A9E, [] {
-            int a = static_cast<int>(m68k_regs.d[0] & 0xFF);
-            int c = (a + 64) & 255;
-            m68k_regs.d[2] = (m68k_regs.d[2] & 0xFFFF0000) | static_cast<uint16_t>(model_sine(a));
-            m68k_regs.d[1] = (m68k_regs.d[1] & 0xFFFF0000) | static_cast<uint16_t>(model_sine(c));
-            m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF0000) | static_cast<uint16_t>(2 * c);
-        });
-        // vector_angle: D0 = the angle of (D1.w, D2.w), -1 for a zero vector.
-        bench.stand_in(0x013CD2, [] {
-            m68k_regs.d[0] = static_cast<uint32_t>(model_angle(static_cast<int16_t>(m68k_regs.d[1]), static_cast<int16_t>(m68k_regs.d[2])));
         });
         bench.ram32(0xFFCD10, TYPE0);
         bench.ram32(0xFFCD8A, TYPE1);

@@ -91,6 +91,7 @@ TEST_F(AnimBench, BlastPuffsAroundTheirObjectUntilItGoesOff)
     object(EFFECT0, 0x0166C0, 0, 0, 256, 1);
     put(EFFECT0, 32, 0xFFFFD380, 4);
     uint32_t seed = 0x00010001;
+    // stand-in: the random draws are the case's
     bench.stand_in(0x005AF4, [&] {
         seed = seed * 7 + 0x00530011;
         bench.ram32(0xFF0020, seed);
@@ -219,6 +220,7 @@ TEST_F(AnimBench, SideCounts)
         bool side1 = c.side || c.routine == 0x016826;
         bench.ram8(side1 ? 0xFFD09C : 0xFFD07C, c.count);
         object(FIGURE0, 0x0168B6, 100, 100, 256, c.side);
+        // stand-in: the explosion start is its own tests'; here only the counts are checked
         bench.stand_in(0x01687E, [] {});
         ASSERT_TRUE(run(c.routine, FIGURE0));
         EXPECT_EQ(bench.peek8(side1 ? 0xFFD09C : 0xFFD07C), c.after);

@@ -234,6 +234,7 @@ struct Movers : AnimBench {
     void SetUp() override
     {
         AnimBench::SetUp();
+        // stand-in: the effect start is noted with its object (its own tests run it)
         bench.stand_in(0x015E34, [this] {
             started.push_back(m68k_regs.a[1] & 0xFFFFFF);
             put(m68k_regs.a[1] & 0xFFFFFF, 8, 0x0D, 1);

@@ -15,6 +15,7 @@ struct Shots : AnimBench {
     void SetUp() override
     {
         AnimBench::SetUp();
+        // stand-in: the start handler is the case's own
         bench.stand_in(START_HANDLER, [this] {
             seen_a0 = m68k_regs.a[0] & 0xFFFFFF;
             seen_a1 = m68k_regs.a[1] & 0xFFFFFF;
@@ -43,6 +44,7 @@ TEST_F(Shots, EffectStartPlacesTheObjectAtTheScaledOffset)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bench.rom().clear();
+        // stand-in: the start handler is the case's own
         bench.stand_in(START_HANDLER, [this] {
             seen_a0 = m68k_regs.a[0] & 0xFFFFFF;
             seen_a1 = m68k_regs.a[1] & 0xFFFFFF;
@@ -283,6 +285,36 @@ TEST_F(Shots, StraightShotEntries)
         EXPECT_EQ(l(EFFECT0, 24), c.shift == 3 ? 0x00080000u : 0x00040000u);
         EXPECT_EQ(l(EFFECT0, 28), 0u);
         EXPECT_EQ(b(EFFECT0, 38), c.shift == 3 ? 25 : 50);
+    }
+}
+
+// The straight shot's velocity is the direction-table pair of the vector's angle, shifted by
+// s + 8: a slanting aim and a target on the shot itself (the zero vector's -1 reads as angle 255).
+TEST_F(Shots, StraightShotAimsByTheTables)
+{
+    struct Case {
+        const char* name;
+        int to_x, to_y;
+        int angle;
+    } cases[] = {
+        // (192, 64): shallow, q = 64 x 256 / 192 = 85 (truncated), the angle is arctangent byte 85
+        {"slanting down-right", 292, 164, model_arctangent(85)},
+        // (-192, -64): the same q, 128 + the byte
+        {"slanting up-left", -92, 36, 128 + model_arctangent(85)},
+        // (64, -192): steep, q = 85 again, 256 - (64 - the byte)
+        {"steep up-right", 164, -92, 256 - (64 - model_arctangent(85))},
+        {"on the shot itself", 100, 100, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        object(FIGURE1, 0, 100, 100, 256, 1);
+        object(0xFFD680, 0, c.to_x, c.to_y, 256);
+        object(EFFECT0, 0x0160C0, 100, 100, 256, 1);
+        put(EFFECT0, 32, 0xFFFFD680, 4);
+        ASSERT_TRUE(run(0x0160C0, FIGURE1, EFFECT0));
+        int a = c.angle & 255;
+        EXPECT_EQ(l(EFFECT0, 24), static_cast<uint32_t>(model_sine((a + 64) & 255) * 2048));
+        EXPECT_EQ(l(EFFECT0, 28), static_cast<uint32_t>(model_sine(a) * 2048));
     }
 }
 

@@ -19,6 +19,7 @@ struct PartnerMenu : MergeBench {
     void SetUp() override
     {
         MergeBench::SetUp();
+        // stand-in: the entry drawer is noted with its record; its own tests print it
         bench.stand_in(DRAW_ENTRY, [this] { drawn.push_back(m68k_regs.a[0] & 0xFFFFFF); });
         // The window's tile map and art are the player's data.
         // stand-ins: the window's art and map are not what the cases check

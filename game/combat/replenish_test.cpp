@@ -49,6 +49,8 @@ struct Replenish : CombatBench {
             m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_Z) | ((level_d0 & 0xFF) ? 0 : SR_Z));
         });
         ASSERT_TRUE(bench.count_calls(0x00CA90)); // the unit is taken in hand as the game does
+        // stand-ins: the two messages are windows held for frames, counted; the cursor states run the map loop,
+        // counted
         bench.stand_in(0x00F5D4, [this] { ++serviced_msgs; });
         bench.stand_in(0x00F5C6, [this] { ++no_supply_msgs; });
         bench.stand_in(0x00A638, [this] { ++dispatches; });

@@ -40,6 +40,7 @@ struct Resolve : CombatBench {
             army_at_capture = bench.peek8(0xFFCC17);
             losing_army = bench.peek8(0xFFCDBB);
         });
+        // stand-in: the action's finish redraws the map and may leave for the map loop, counted
         bench.stand_in(0x00C6B0, [this] { ++finishes; });
         UnitType t;
         t.full_strength = 12;

@@ -1,5 +1,5 @@
 // Target scatter: a random neighbour inside the map, the cursor moved onto it and the three-frame
-// impact marker, with the neighbour lookup and the screen routines as stand-ins.
+// impact marker, with the screen routines as stand-ins.
 #include <vector>
 
 #include "game/combat/combat_test_support.h"
@@ -25,25 +25,25 @@ struct Scatter : CombatBench {
     {
         CombatBench::SetUp();
         bench.ram_fill(0xFFD100, 0x100, 0);
-        // stand-ins: the random draws and the neighbour test answer as the case sets; the frame, the
-        // cursor and the panel are noted
+        // stand-ins: the random draws answer as the case sets; the frame, the cursor and the panel
+        // are noted
         bench.stand_in(0x005AF4, [this] {
             bench.ram16(0xFF0020, drawn < draws.size() ? draws[drawn] : 0);
             ++drawn;
         });
-        // neighbour_cell_in_bounds on a 10 x 10 model map.
-        bench.stand_in(0x00C612, [] {
-            int d = static_cast<int>(m68k_regs.d[0] & 0xFFFF);
-            int c = static_cast<int>(m68k_regs.d[1] & 0xFF) + DC[d];
-            int r = static_cast<int>(m68k_regs.d[2] & 0xFF) + DR[d];
-            bool in = c >= 0 && c < 10 && r >= 0 && r < 10;
-            if (in) {
-                m68k_regs.d[1] = static_cast<uint32_t>(c);
-                m68k_regs.d[2] = static_cast<uint32_t>(r);
-            }
-            m68k_regs.d[0] = in ? 1 : 0;
-            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_Z) | (in ? 0 : SR_Z));
-        });
+        // The real neighbour lookup: the offset tables (the player's data; the same for even and
+        // odd rows here) in the image and a map of 10 x 10 cells.
+        std::vector<uint8_t> offsets;
+        for (int d = 0; d < 6; ++d) {
+            offsets.push_back(static_cast<uint8_t>(DC[d]));
+            offsets.push_back(static_cast<uint8_t>(DR[d]));
+        }
+        ASSERT_TRUE(bench.rom().bytes(0x00C65A, offsets));
+        ASSERT_TRUE(bench.rom().bytes(0x00C666, offsets));
+        bench.ram8(0xFFCC20, 0);
+        bench.ram8(0xFFCC21, 0);
+        bench.ram8(0xFFCC22, 10);
+        bench.ram8(0xFFCC23, 10);
         bench.stand_in(0x00A0EE, [this] { ++panel; });
         bench.stand_in(0x009CC8, [this] { ++cursor; });
         // decomp_art_to_ram: 576 bytes from A4, byte i = i / 2 (the frames tell apart).

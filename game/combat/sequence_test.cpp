@@ -437,6 +437,7 @@ TEST_F(Sequence, AttackBreaksAnAlliance)
     bench.ram8(ARMY0 + 11, 0x03);
     bench.ram8(ARMY1 + 11, 0x03);
     std::vector<std::string> seen;
+    // stand-in: the alliance break is noted with what it sees (its own tests run it)
     bench.stand_in(0x00B540, [this, &seen] {
         seen.push_back("break " + std::to_string(m68k_regs.d[0] & 0xFF) + " ammo " + std::to_string(ammo(ATTACKER, 0)));
     });
@@ -450,6 +451,7 @@ struct FlowEntry : Sequence {
     void SetUp() override
     {
         Sequence::SetUp();
+        // continuations: the flow goes on into the sides' set-up or the missed shot, which do not come back here
         bench.continuation(0x00D73C);
         bench.continuation(0x00DB0A);
     }
@@ -528,6 +530,7 @@ TEST_F(FlowEntry, AllianceBitTakenModuloEight)
         SCOPED_TRACE(std::to_string(c.army) + "/" + std::to_string(c.mask));
         world();
         int breaks = 0;
+        // stand-in: the alliance break is counted
         bench.stand_in(0x00B540, [&breaks] { ++breaks; });
         bench.ram8(unit_address(TARGET) + 15, c.army);
         bench.ram8(ARMY0 + 11, c.mask);

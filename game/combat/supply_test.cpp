@@ -29,6 +29,7 @@ struct Supply : CombatBench {
         CombatBench::SetUp();
         ASSERT_TRUE(bench.count_calls(0x00D060)); // the weapon pick runs as it is
         bench.ram_fill(0xFFC800, 0x100, 0);
+        // stand-in: whether the cell allows the action is the case's choice (the cell tests run it)
         bench.stand_in(0x00C444, [this] {
             ++cell_tests;
             m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~SR_Z) | (cell_allows ? 0 : SR_Z));

@@ -206,6 +206,7 @@ struct TargetLine : TargetMenu {
     void SetUp() override
     {
         TargetMenu::SetUp();
+        // stand-ins: the view move and the printers are noted with their places; their own tests draw them
         bench.stand_in(0x0090D2, [this] {
             printed.push_back("view " + std::to_string(bench.peek8(0xFFCDA0)) + " " + std::to_string(m68k_regs.a[0] == unit_address(4)));
             m68k_regs.a[0] = m68k_regs.a[1] = 0;

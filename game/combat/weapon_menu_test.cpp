@@ -166,6 +166,7 @@ TEST_F(WeaponMenu, AnEmptySlotAsksAgainFromTheStrip)
 
 TEST_F(WeaponMenu, WeatherGate)
 {
+    // continuation: the weapon choice goes on into the attack, which does not come back here
     bench.continuation(0x00D404);
     struct Case {
         uint8_t kind, flags, weather;
@@ -235,6 +236,7 @@ struct EntryDraw : WeaponMenu {
                           m68k_regs.d[3] & 0xFFFF, m68k_regs.a[1] & 0xFFFFFF, bench.peek8(0xFFCD92));
             printed.push_back(s);
         };
+        // stand-ins: the printers are noted with their places; their own tests draw the glyphs
         bench.stand_in(0x00CA50, [this, note] {
             note("name");
             m68k_regs.a[0] = 0x00ABCDEF;

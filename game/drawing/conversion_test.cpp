@@ -43,6 +43,9 @@ struct Conversion : DrawingBench {
         // Type 5's conversion row 2: places 0, 2, 4 = types 8, 9, 10; places 1, 3 empty.
         ASSERT_TRUE(bench.rom().be8(0x0280EC + 12 * 5 + 7, 2));
         ASSERT_TRUE(bench.rom().words(0x02A144 + 10 * 2, {8, 0xFFFF, 9, 0x8000, 10}));
+        // stand-ins: the supply level and the available types answer as each case sets (their own tests compute them);
+        // the scene set-up and the printers are noted; the menu pick is the case's; the rearm's payment is modelled
+        // from its steps so the conversion's own reads and writes are what the cases check
         bench.stand_in(0x00E686, [this] { m68k_regs.d[0] = supply; });
         bench.stand_in(0x009A06, [this] { m68k_regs.d[0] = avail[m68k_regs.d[0] & 0xFFFF]; });
         bench.stand_in(0x00F3F8, [this] { scene_types.push_back((m68k_regs.a[0] - TYPES) / 34); });

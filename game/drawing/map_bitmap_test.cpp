@@ -1,8 +1,10 @@
 // The whole-map bitmap against a model of its pixels written from the description: cell
 // addressing with the odd rows' half-cell shift, the fog switch, unit marks and name blocks.
+#include <algorithm>
 #include <random>
 
 #include "game/drawing/drawing_test_support.h"
+#include "game/map_view/map_view_routines.h"
 #include "game/title/title_routines.h"
 
 namespace {
@@ -14,9 +16,20 @@ constexpr uint32_t CELL_PICTURES = 0x0C7C26, UNIT_PICTURES = 0x01397C;
 struct Bitmap : DrawingBench {
     std::vector<uint8_t> cells, terrain; // MapCells; terrain value of a cell byte
     std::vector<uint8_t> pictures, unit_pictures;
+    // The real terrain lookup reads the rows in the image: each code gives its terrain value in
+    // every ground condition (written over the rows a set-up put there).
+    void terrain_rows()
+    {
+        for (unsigned code = 0; code < 69; ++code) {
+            TerrainRow row;
+            row.fill({7, terrain[code]});
+            std::vector<uint8_t> bytes = terrain_row_bytes(row);
+            std::copy(bytes.begin(), bytes.end(), rom_image + TERRAIN_ROW_TABLE + 12 * code);
+        }
+    }
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use({register_drawing_routines, register_title_routines}));
+        ASSERT_TRUE(bench.use({register_drawing_routines, register_title_routines, register_map_view_routines}));
         m68k_write16(0xC00004, 0x8F02);
         std::mt19937 rng(1104);
         for (int i = 0; i < 69; ++i)
@@ -35,14 +48,8 @@ struct Bitmap : DrawingBench {
             cells.push_back(static_cast<uint8_t>(rng() % 69));
             bench.ram8(0xFFA000 + i, cells.back());
         }
-        // The terrain lookup of the map display code: D0 := the terrain value of the cell.
-        bench.stand_in(0x019B26, [this] {
-            uint32_t col = m68k_regs.d[1] & 63, row = m68k_regs.d[2] & 63;
-            m68k_regs.d[1] = (m68k_regs.d[1] & 0xFFFF0000u) | col;
-            m68k_regs.d[2] = (m68k_regs.d[2] & 0xFFFF0000u) | row;
-            uint8_t b = bench.peek8(0xFFA000 + 64 * row + col);
-            m68k_regs.d[0] = b < 69 ? terrain[b] : 0;
-        });
+        terrain_rows();
+        // stand-in: the frame step is a frame, counted
         bench.record_calls(0x01405A);
         for (int i = 0; i < 256; ++i)
             bench.ram8(0xFFB000 + 24 * i, 0xFF); // every unit slot free
@@ -119,6 +126,7 @@ TEST_F(Bitmap, ColumnSixtyThreeOfAnOddRowReachesStripThirtyTwo)
     const uint8_t* pic = &pictures[6 * 12];
     bench.ram8(0xFFA000 + 64 * 1 + 63, 68);
     terrain[68] = 12;
+    terrain_rows();
     setup(0xC001);
     for (unsigned r = 0; r < 3; ++r) {
         EXPECT_EQ(pixel(0x0020, 254, 3 + r), unsigned(pic[r] >> 4));
@@ -151,6 +159,7 @@ TEST_F(Bitmap, OtherFirstWordsClearAndDrawOtherPatterns)
 {
     fill_vram(0, 0x10000, 0x5A5A5A5A);
     terrain.assign(69, 13); // every cell empty
+    terrain_rows();
     setup(0xC081);
     for (uint32_t a = 0x1020; a < 0x7320; a += 4)
         ASSERT_EQ(vram32(a), 0u) << a;
@@ -232,7 +241,7 @@ TEST_F(Bitmap, PlotKeepsTheNeighboursOfASharedLong)
 
 TEST_F(Bitmap, Layout)
 {
-    bench.record_calls(0x008284);
+    ASSERT_TRUE(bench.count_calls(0x008284));
     auto cell = [this](uint8_t fog, uint8_t flag, uint16_t byte) {
         return [this, fog, flag, byte] {
             bench.ram8(0xFFCDA5, fog);
@@ -291,6 +300,7 @@ TEST_F(Bitmap, ExitContractsOfTheInnerRoutines)
         m68k_regs.d[3] = m68k_regs.d[4] = 1;
         vram_write_at(0x0420);
     };
+    // stand-ins: each inner routine's own contract is checked, not its callees'
     bench.record_calls(0x008284);
     bench.record_calls(0x0138C0);
     bench.record_calls(0x005B1E);

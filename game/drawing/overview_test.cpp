@@ -3,6 +3,7 @@
 #include <random>
 
 #include "game/drawing/drawing_test_support.h"
+#include "game/map_view/map_view_routines.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ struct Overview : DrawingBench {
     void SetUp() override
     {
         DrawingBench::SetUp();
+        ASSERT_TRUE(bench.use({register_drawing_routines, register_map_view_routines}));
         std::mt19937 rng(1105);
         for (int i = 0; i < 69; ++i)
             terrain.push_back(static_cast<uint8_t>(1 + rng() % 40));
@@ -26,16 +28,13 @@ struct Overview : DrawingBench {
             cells.push_back(static_cast<uint8_t>(rng()));
             bench.ram8(0xFFA000 + i, cells.back());
         }
-        // The terrain attribute lookup of the map display code: D0 := the terrain value.
-        bench.stand_in(0x019B40, [this] {
-            uint8_t b = static_cast<uint8_t>(m68k_regs.d[0]);
-            if (b < 69) {
-                m68k_regs.d[1] = 7;
-                m68k_regs.d[0] = terrain[b];
-            } else {
-                m68k_regs.d[0] = 0;
-            }
-        });
+        // The real terrain lookup: each code's row gives its terrain value in every ground condition.
+        for (unsigned code = 0; code < 69; ++code) {
+            TerrainRow row;
+            row.fill({7, terrain[code]});
+            ASSERT_TRUE(bench.rom().terrain_row(code, row));
+        }
+        // stand-in: the art decoder notes its sources (the art is the player's data)
         bench.stand_in(0x005B1E, [this] { art_sources.push_back(m68k_regs.a[0]); });
     }
     unsigned colour(unsigned x, unsigned y) const
@@ -108,9 +107,9 @@ TEST_F(Overview, SetUpLoadsTheGraphicsTheFrameAndTheObjects)
 TEST_F(Overview, Layout)
 {
     EXPECT_EQ(layout_of(bench, 0x0138C0, 0x013918, {nullptr}), "");
-    bench.record_calls(0x0138C0);
-    bench.record_calls(0x013EEA);
-    bench.record_calls(0x013E38);
+    ASSERT_TRUE(bench.count_calls(0x0138C0));
+    ASSERT_TRUE(bench.count_calls(0x013EEA));
+    ASSERT_TRUE(bench.count_calls(0x013E38));
     EXPECT_EQ(layout_of(bench, 0x0136FA, 0x0137C6, {nullptr}), "");
 }
 

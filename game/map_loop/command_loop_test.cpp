@@ -66,6 +66,7 @@ struct CommandLoop : MapBench {
             m68k_regs.a[0] = menu_handler;
             m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (menu_handler ? 0 : 0x04));
         });
+        // stand-in: the routine's answer is the case's (1)
         note(0x0088BE, "return_d0_one", [] { m68k_regs.d[0] = 1; });
         army(0, army::CONTROL_PLAYER);
         current_army(0);
@@ -148,6 +149,7 @@ TEST_F(CommandLoop, StartOpensTheMapMenu)
     // A chosen item: its handler runs in place of the loop.
     trace.clear();
     menu_handler = 0x00C000;
+    // continuation: the picked handler runs in place of the loop and does not come back
     bench.continuation(0x00C000);
     script = {{0, START}};
     run();
@@ -219,6 +221,8 @@ struct EditMode : CommandLoop {
     void SetUp() override
     {
         CommandLoop::SetUp();
+        // stand-ins: the candidate menu's pick is the case's; the quick step, the redraw and the list screen are
+        // screens noted in order
         note(0x00A210, "candidates", [] { m68k_write8(MENU_CHOICE, 27); });
         note(0x008C78, "quick");
         note(0x00982C, "available");
@@ -279,6 +283,7 @@ TEST_F(EditMode, UnitEditingOpensTheUnitMenuOrTheListScreen)
     ASSERT_TRUE(bench.use({register_system_routines, register_map_view_routines, register_map_loop_routines}));
     unit(9, 5, 6, 4, 0x05, 0);
     menu_handler = 0x00C100;
+    // stand-in: the handler is the case's own
     note(0x00C100, "handler");
     bench.ram8(MENU_CURSOR_OBJECT + 8, 1);
     script = {{0, A}};

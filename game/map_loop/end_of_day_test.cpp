@@ -32,8 +32,9 @@ struct EndOfDay : MapBench {
             m68k_write8(u, 0xFF);
             m68k_regs.a[6] = 0x12345678;
         });
-        // Stand-ins stay: the unit removal and the notice are not built yet; the income is a
-        // given sum per army so that the pay-out is checked apart from the site walk.
+        // Stand-ins stay: the unit removal redraws the panels and goes on at the map view, and the
+        // notice is a screen; the income is a given sum per army so that the pay-out is checked
+        // apart from the site walk (the income's own tests walk the sites).
         // Income: 100 x (army number + 1).
         bench.stand_in(SIDE_SITES, [] { m68k_regs.d[0] = 100u * (m68k_read8(CURRENT_ARMY_NUMBER) + 1u); });
         bench.record_calls(NOTICE);
@@ -86,6 +87,7 @@ TEST_F(EndOfDay, TheLastDayEndsTheMapAtTheLoopsStackLevel)
     bench.ram32(MAP_LOOP_STACK, level);
     m68k_regs.a[7] -= 0x40; // the turn's call chain below the loop's level
     uint32_t notice_d0 = 0, notice_a7 = 0;
+    // stand-in: the notice is a screen; the case notes its arguments
     bench.stand_in(NOTICE, [&] {
         notice_d0 = m68k_regs.d[0];
         notice_a7 = m68k_regs.a[7];
@@ -118,6 +120,7 @@ void quiet_day(GuestBench& fresh)
     ASSERT_TRUE(fresh.rom().bytes(MONTH_LENGTHS, {0, 32, 29, 32, 31, 32, 31, 32, 32, 31, 32, 31}));
     for (unsigned i = 0; i < UNIT_COUNT; ++i)
         fresh.ram8(unit_record(i), 0xFF);
+    // stand-in: the income is counted; its own tests walk the sites
     fresh.record_calls(SIDE_SITES);
     fresh.ram8(DAYS_LEFT, 5);
     fresh.ram8(DATE_MONTH, 3);
@@ -205,6 +208,7 @@ struct MapEnd : MapBench {
     void SetUp() override
     {
         MapBench::SetUp();
+        // stand-ins: the load and the briefing are noted; the map start, the title and the ending do not come back
         note(0x006488, "load", [] { trace_map = m68k_read8(MAP_TO_LOAD); });
         note(0x0020EC, "briefing");
         bench.continuation(0x0085D4);

@@ -21,6 +21,8 @@ int hook_answer_at_map_start(uint32_t pc) { return pc == 0x0085D4 ? 1 : 0; }
 
 TEST_F(MapBench, MapStartResetsTheMapStateAndBuildsTheFirstTurn)
 {
+    // stand-ins: the tile load, the turn change, the screen set-up, the panel and the fog steps are screens noted in
+    // order; the map loop does not come back
     for (const auto& [address, name] : std::vector<std::pair<uint32_t, std::string>>{
              {0x009D90, "tiles"}, {0x008C5A, "change"}, {0x009F38, "setup"}, {0x009A52, "panel"},
              {0x0126D2, "clear"}, {0x012776, "build"}, {0x0126E4, "apply"}})
@@ -104,6 +106,7 @@ struct Loop : MapBench {
             m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (m68k_regs.d[0] ? 0 : 0x04));
         });
         bench.stand_in(AUTO_TURN, [this] { record("auto"); });
+        // stand-ins: the end of the day and the production screen are screens (real_days runs the day for real)
         if (!real_days)
             bench.stand_in(0x008D5E, [this] { trace.push_back("day"); });
         bench.stand_in(PRODUCTION_SCREEN, [this] {
@@ -223,6 +226,8 @@ struct OnTheFiber : MapBench {
         bench.vblank_stand_in();
         month_tables();
         all_units_free();
+        // stand-ins: the screens of the map start are not what the cases check; the reset goes straight into the map;
+        // the command loop and the load are noted
         for (uint32_t a : {0x009D90u, 0x008C5Au, 0x009F38u, 0x009A52u, 0x00989Au, 0x0093FCu, 0x0126D2u, 0x012776u,
                            0x0126E4u, 0x00899Au, 0x00F6BCu, 0x00B730u, 0x0020ECu})
             bench.stand_in(a, nullptr);

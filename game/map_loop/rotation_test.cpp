@@ -60,6 +60,7 @@ TEST_F(Rotation, NoArmyInPlayRunsTheEndOfTheDayAtEveryPass)
 {
     controls({});
     int days = 0;
+    // stand-in: the end of the day is noted and makes the case's army play
     note(END_OF_DAY, "day", [&] {
         if (++days == 3)
             m68k_write8(army_record(4) + army::CONTROL, 2);
@@ -102,6 +103,7 @@ TEST_F(Rotation, ComputerTurnDisplayFlag)
 
 TEST_F(Rotation, TurnChangeOpensTheTurn)
 {
+    // stand-ins: the music, the turn screen, the centring and the panel are screens noted in order
     note(0x008542, "music");
     note(0x008B1A, "screen");
     note(0x008FB2, "centre", [this] {
@@ -122,6 +124,7 @@ TEST_F(Rotation, TurnFanfarePlaysAsOftenAsItsSetting)
 {
     for (uint8_t setting : {uint8_t(0), uint8_t(1), uint8_t(3)}) {
         trace.clear();
+        // stand-ins: the sound request is noted with its code; the V-blank waits are frames
         note(0x008564, "b0", [] { EXPECT_EQ(m68k_regs.d[0] & 0xFF, 0xB0u); });
         note(0x005AC6, "frame");
         bench.ram8(FANFARE_SETTING, setting);
@@ -141,6 +144,8 @@ struct TurnScreen : MapBench {
     {
         MapBench::SetUp();
         month_tables();
+        // stand-ins: the screen reset, the printers, the weather lines, the patch's date, the fanfare and the button
+        // wait are noted in order with their arguments (the road test runs the turn screen for real)
         note(0x00A138, "reset");
         note(0x00816A, "name", [] {
             EXPECT_EQ(m68k_regs.a[0], army_record(2) + army::NAME);

@@ -35,8 +35,9 @@ struct Upkeep : MapBench {
         ASSERT_TRUE(bench.use({register_system_routines, register_map_view_routines, register_unit_actions_routines,
                                register_map_loop_routines}));
         all_units_free();
-        // Stand-ins stay: the home-cell capture and the unit removal are not built yet; the
-        // centring and the message (held for 90 frames) are only checked for their order.
+        // Stand-ins stay: the home-cell capture is noted with its army (its own tests run it); the
+        // unit removal redraws the panels and goes on at the map view; the centring and the
+        // message (held for 90 frames) are screens checked for their order.
         bench.stand_in(CAPTURE, [this] {
             captures += 1;
             capture_army = m68k_read8(CAPTURE_ARMY);

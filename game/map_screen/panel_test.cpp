@@ -29,6 +29,7 @@ struct Panel : ScreenBench {
         ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_map_view_routines,
                                register_drawing_routines, register_map_loop_routines, register_unit_actions_routines,
                                register_map_screen_routines}));
+        // stand-in: the frame step is a frame, counted
         bench.stand_in(FRAME_TICK, [this] { ticks += 1; });
         // The digit and kind printers stay stand-ins: the panel is checked for what it hands them.
         bench.stand_in(0x00C968, [this] { digits.push_back({d(1), bench.peek16(TEXT_TILE_WORD), bench.peek8(GLYPH_INK)}); });

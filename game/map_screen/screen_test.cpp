@@ -10,6 +10,7 @@ struct Setup : ScreenBench {
     void SetUp() override
     {
         ScreenBench::SetUp();
+        // stand-in: the frame step is a frame; the cases note the display state at each
         note(FRAME_TICK, "tick", [this] {
             trace.back() += "(" + std::to_string(bench.peek8(VBLANK_MODE)) + "," + std::to_string(bench.peek8(DISPLAY_READY)) + ")";
         });
@@ -143,6 +144,7 @@ TEST_F(Setup, ScreenResetStartsClean)
 
 TEST_F(Setup, PanelFrameAndWeatherIcon)
 {
+    // stand-in: the unpack is noted with its arguments; its own tests check what it writes
     bench.stand_in(0x00829A, [this] {
         trace.push_back("unpack");
         EXPECT_EQ(m68k_regs.a[0], PANEL_FRAME_MAP);
@@ -171,6 +173,7 @@ struct Tiles : ScreenBench {
     void SetUp() override
     {
         ScreenBench::SetUp();
+        // stand-in: the font upload is noted with its colours; its own tests check what it writes
         note(0x0081FE, "font", [this] { EXPECT_EQ(bench.peek16(GLYPH_COLOURS), 0x0C0D); });
         // The art decoder as a stand-in: one marker word at the VRAM address set.
         bench.stand_in(0x005B1E, [this] {
@@ -237,6 +240,7 @@ TEST_F(Tiles, UnitTilesPlainOrMaskedByTheArmyColourSetting)
 
 TEST_F(Tiles, PanelStripUnderTheWholeMapView)
 {
+    // stand-in: the unpack is noted with its arguments; its own tests check what it writes
     note(0x00829A, "unpack", [this] {
         EXPECT_EQ(m68k_regs.a[0], STRIP_MAP);
         EXPECT_EQ(d(0) & 0xFFFF, 0xA01Du);
@@ -257,6 +261,8 @@ struct PlaneB : ScreenBench {
     void SetUp() override
     {
         ScreenBench::SetUp();
+        // stand-ins: the V-blank waits are frames, counted; the printers are noted with their places (their own tests
+        // check the glyphs)
         bench.stand_in(WAIT_VBLANK, [this] { waits += 1; });
         note(0x008166, "text", [this] {
             EXPECT_EQ(m68k_regs.a[1] & 0xFFFFFF, cell(PLANE_B, 5, 34));
@@ -325,6 +331,8 @@ struct Candidates : ScreenBench {
     void SetUp() override
     {
         ScreenBench::SetUp();
+        // stand-ins: the menu engine is a screen noted with its list; the menu pick is the case's; the panel frame is
+        // noted
         note(0x007C4E, "build", [this] {
             EXPECT_EQ(m68k_regs.a[0], 0x00A274u);
             EXPECT_EQ(bench.peek16(WORK_LIST), 68);

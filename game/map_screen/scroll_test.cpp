@@ -23,6 +23,7 @@ struct Scroll : ScreenBench {
         for (auto [a, n] : {std::pair<uint32_t, const char*>{0x012E14, "draw_up"}, {0x012E44, "draw_down"},
                             {0x012E78, "draw_left"}, {0x012EA8, "draw_right"}, {0x01296C, "units_up"},
                             {0x01299C, "units_down"}, {0x0129CA, "units_left"}, {0x0129FE, "units_right"}}) {
+            // stand-ins: the layers' scroll steps are noted in order (their own tests run them)
             note(a, n);
         }
         // The objects are shifted by the real routine; the frames note where the first one is.

@@ -11,6 +11,7 @@ struct View : ScreenBench {
     void SetUp() override
     {
         ScreenBench::SetUp();
+        // stand-ins: the map redraw and the panel are screens noted in order
         note(0x012DC0, "redraw");
         note(0x009A52, "panel");
         bounds(2, 3, 50, 41);
@@ -199,6 +200,7 @@ TEST_F(View, FrontEndsWithRedrawAlwaysRedraw)
 
 TEST_F(View, ShowingScrollsTheViewToAFarCell)
 {
+    // stand-ins: the scroll steps are noted; the cases check which ones the far cell needs
     note(0x00915E, "up");
     note(0x0091FA, "down");
     note(0x009298, "left");
@@ -248,6 +250,7 @@ TEST_F(View, ShowingScrollsTheViewToAFarCell)
 
 TEST_F(View, NothingMovesWhileAComputerTurnPlaysWithoutTheMap)
 {
+    // stand-in: noted, as no scroll may run
     note(0x00915E, "up");
     bench.ram8(CPU_TURN_DISPLAY, 1);
     view(10, 10, 3, 3);

@@ -11,6 +11,7 @@ struct ListAnimation : ScreenBench {
     void SetUp() override
     {
         ScreenBench::SetUp();
+        // stand-in: the V-blank wait is a frame, counted
         bench.stand_in(WAIT_VBLANK, [this] { waits += 1; });
         // Plane A: every cell its own word.
         for (unsigned r = 0; r < 32; ++r)
@@ -99,6 +100,7 @@ struct OfferWindow : ScreenBench {
     void SetUp() override
     {
         ScreenBench::SetUp();
+        // stand-in: the V-blank wait is a frame
         bench.stand_in(WAIT_VBLANK, nullptr);
         current_army(1);
         bench.ram32(army_record(1) + army::FUNDS, 500);
@@ -125,6 +127,7 @@ struct OfferWindow : ScreenBench {
             m68k_regs.a[0] = h;
             set_z_from_d0();
         });
+        // stand-ins: the fog and the screen set-up are screens noted in order
         note(0x0126E4, "fog");
         note(0x009F38, "setup");
     }

@@ -17,6 +17,7 @@ struct Contracts : MapBench {
         unit(1, {.row = 12, .column = 12, .army = 1});
         bench.ram32(CURRENT_UNIT, ptr(unit_at(0)));
         bench.ram32(CURRENT_UNIT_TYPE, unit_type::TABLE);
+        // stand-in: whether a unit can engage is the case's choice; the contracts are the routines' own
         bench.stand_in(0x00DD7E, [] { m68k_regs.d[1] = 1; });
         UnitType t;
         t.sight = 2;

@@ -40,6 +40,7 @@ struct Fog : MapBench {
 TEST_F(Fog, RingWalkerOrder)
 {
     std::vector<std::pair<int, int>> visits;
+    // stand-in: the visitor the walker calls is the case's own
     bench.stand_in(0x030000, [&] {
         visits.push_back({static_cast<int16_t>(m68k_regs.d[3]), static_cast<int16_t>(m68k_regs.d[4])});
     });
@@ -68,6 +69,7 @@ TEST_F(Fog, RingWalkerOrder)
 TEST_F(Fog, RingWalkerVisitsEachRingCellAndTheColumnCellsTwiceOnEvenRadii)
 {
     std::map<std::pair<int, int>, int> visits;
+    // stand-in: the visitor the walker calls is the case's own
     bench.stand_in(0x030000, [&] { ++visits[{static_cast<int16_t>(m68k_regs.d[3]), static_cast<int16_t>(m68k_regs.d[4])}]; });
     for (int r = 1; r <= 15; ++r) {
         visits.clear();

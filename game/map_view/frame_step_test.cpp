@@ -17,6 +17,7 @@ struct FrameStep : MapBench {
     void SetUp() override
     {
         MapBench::SetUp();
+        // stand-in: the V-blank wait is a frame, counted
         bench.record_calls(0x005AC6);
         // The map list: records 0-7, then 8, then 9.
         ASSERT_TRUE(bench.rom().words(SPRITE_ORDER_MAP, {0xFF, 0xD100, 7, 0xFF, 0xD300, 0, 0xFF, 0xD340, 0}));
@@ -27,6 +28,7 @@ struct FrameStep : MapBench {
         ASSERT_TRUE(bench.rom().words(SPRITE_FRAME_TABLES + 4, {0x0009, 0x0003}));
         ASSERT_TRUE(bench.rom().bytes(SPRITE_PIECES, {0x00, 0x15, 0x01, 0x00, 0x08, 0x10, 0x00, 0x01, 0x01, 0x00}));
         ASSERT_TRUE(bench.rom().bytes(SPRITE_PIECES + 15, {0xF8, 0x05, 0x02, 0x00, 0xF0}));
+        // stand-ins: the object handlers are the case's own
         bench.stand_in(HANDLER_A, [this] { calls.push_back("A" + std::to_string((m68k_regs.a[0] & 0xFFFFFF) == record(0))); m68k_regs.d[0] = 0xDEAD; });
         bench.stand_in(HANDLER_B, [this] {
             calls.push_back("B");

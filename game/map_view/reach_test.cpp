@@ -7,6 +7,7 @@
 #include <random>
 
 #include "game/map_view/map_view_test_support.h"
+#include "game/unit_actions/unit_actions_routines.h"
 
 namespace {
 
@@ -393,7 +394,9 @@ struct Targets : Reach {
         ASSERT_TRUE(bench.rom().unit_type(1, UnitType{}));
         // Boarding on terrain class 1 (code 1: class 1) with column 1 allowed.
         ASSERT_TRUE(bench.rom().pattern(BOARDING_ROWS, 6 * 8, [](uint32_t i) { return i == 1 * 6 + 1 ? 1 : 0; }));
-        bench.stand_in(0x00D060, [] { m68k_regs.d[0] = 0xFFFFFFFF; });
+        // The real weapon pick: no type here carries a cargo weapon.
+        ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_map_view_routines,
+                               register_unit_actions_routines}));
     }
 };
 
@@ -440,11 +443,12 @@ TEST_F(Targets, CarrierStrengthCompare)
 }
 
 struct Capacity : Reach {
-    int pick_slot = -1;
     void SetUp() override
     {
         Reach::SetUp();
-        bench.stand_in(0x00D060, [this] { m68k_regs.d[0] = static_cast<uint32_t>(pick_slot); });
+        // The real weapon pick finds the carrier's kind-132 weapon in slot 1.
+        ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_map_view_routines,
+                               register_unit_actions_routines}));
         for (int k = 1; k <= 7; ++k) {
             UnitType t;
             t.flags24 = static_cast<uint8_t>(k << 5);
@@ -459,7 +463,11 @@ struct Capacity : Reach {
         bench.rom().clear();
         UnitType carrier;
         carrier.capacity = word;
+        carrier.weapons = {0, 1, 0, 0};
         EXPECT_TRUE(bench.rom().unit_type(3, carrier));
+        Weapon cargo;
+        cargo.kind = 132;
+        EXPECT_TRUE(bench.rom().weapon(1, cargo));
         for (int j = 1; j <= 7; ++j) {
             UnitType t;
             t.flags24 = static_cast<uint8_t>(j << 5);
@@ -472,7 +480,6 @@ struct Capacity : Reach {
         }
         unit(50, c);
         bench.ram8(unit_at(50) + 7, ammo);
-        pick_slot = ammo ? 1 : -1;
         m68k_regs.a[6] = unit_at(50);
         m68k_regs.a[3] = unit_type::TABLE + 34 * 3;
         m68k_regs.d[1] = static_cast<uint32_t>(k - 1);

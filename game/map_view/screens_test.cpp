@@ -85,6 +85,8 @@ struct MiniMap : MapBench {
         bench.ram8(ORIGIN_ROW, 11);
         bench.ram8(CURSOR_COLUMN, 1);
         bench.ram8(CURSOR_ROW, 2);
+        // stand-ins: the overview sprite's setup is the drawing's work (its own tests run it); the frame step feeds
+        // the scripted pads; the map menu screen does not come back
         bench.stand_in(0x0136FA, [this] {
             bench.ram16(PICTURE_OBJECT + O_X, 368);
             bench.ram16(PICTURE_OBJECT + O_Y, 144);
@@ -97,7 +99,7 @@ struct MiniMap : MapBench {
             bench.ram8(0xFF0141, f < pressed.size() ? pressed[f] : 0x10);
             bench.ram8(0xFF0140, f < held.size() ? held[f] : 0);
         });
-        bench.record_calls(0x012DC0);
+        ASSERT_TRUE(bench.count_calls(0x012DC0));
         bench.continuation(0x00FFDC);
         // The step table: the bits up 0, down 1, left 2, right 3.
         const uint32_t steps[16] = {0x00FF96, 0x00FF98, 0x00FFA2, 0x00FF96, 0x00FFB2, 0x00FFCC, 0x00FFD0, 0x00FF96,
@@ -178,6 +180,8 @@ struct MapMenu : MapBench {
     void SetUp() override
     {
         MapBench::SetUp();
+        // stand-ins: the frames, the window's art and map and the menu engine are screens noted in order; the menu
+        // pick is the case's; the command menu and the picked handler do not come back
         bench.stand_in(0x01405A, [this] { order.push_back("frame " + std::to_string(bench.peek8(PICTURE_OBJECT + O_FLAGS))); });
         bench.stand_in(0x005C60, [this] { order.push_back("tilemap"); });
         bench.stand_in(0x005B30, [this] { order.push_back("art"); });

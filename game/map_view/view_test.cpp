@@ -190,7 +190,7 @@ TEST_F(View, RedrawOfAWindow)
     EXPECT_EQ(bench.peek8(DISPLAY_READY), 0x77) << "no redraw while a computer army plays unseen";
     EXPECT_EQ(bench.peek8(VIEW_UPDATE), 0);
     bench.ram8(CPU_TURN_DISPLAY, 0);
-    bench.record_calls(0x01293E);
+    ASSERT_TRUE(bench.count_calls(0x01293E));
     ASSERT_TRUE(bench.call(0x012DC0));
     EXPECT_EQ(bench.calls(0x01293E), 1);
     EXPECT_EQ(bench.peek8(DISPLAY_READY), 1);
@@ -239,6 +239,7 @@ TEST_F(View, DrawingNeverReadsOutsideTheMap)
     fill_map(20); // neighbour-dependent everywhere
     bench.ram8(ORIGIN_COLUMN, 0);
     bench.ram8(ORIGIN_ROW, 0);
+    // stand-in: the unit layer reads the unit records, which lie next to the map; its own tests check it
     bench.record_calls(0x01293E);
     bench.log().begin();
     ASSERT_TRUE(bench.call(0x012DC0));
@@ -453,6 +454,7 @@ TEST_F(Units, ScrollLinesVisitTheirCells)
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> cells;
+        // stand-in: the cell's own redraw is noted; the cases check which cells the scroll visits
         bench.stand_in(0x012A30, [&] {
             cells.push_back((m68k_regs.a[2] & 0xFFFFFF) - UNITS_IN_VIEW);
             m68k_regs.a[2] += 2;

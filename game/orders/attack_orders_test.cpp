@@ -11,6 +11,7 @@ struct Orders : AttackBench {
     void SetUp() override
     {
         AttackBench::SetUp();
+        // stand-in: the strike runs the battle screen; the cases note what it is handed (the strike tests run it)
         bench.stand_in(STRIKE_RESOLVE, [this] {
             strike_a0.push_back(m68k_regs.a[0]);
             trace.push_back("strike");
@@ -88,6 +89,7 @@ TEST_F(Orders, WeatherAndTheAttackersCellRefuseTheAttack)
         {1, 0, 1, 0, 0x00D0DC}, // barred terrain
         {1, 0, 26, 0, 0x00D0DC}, {1, 0, 29, 3, 0x00D0DC}, {1, 0, 29, 2, 0}, {1, 0, 26, 1, 0},
     };
+    ASSERT_TRUE(bench.count_calls(UNIT_WEAPON_PICK));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " weather " << int(c.weather) << " code " << int(c.cell_code)
                                         << " army " << int(c.army_number));
@@ -100,12 +102,13 @@ TEST_F(Orders, WeatherAndTheAttackersCellRefuseTheAttack)
         in_hand(0);
         cell(10, 10, c.cell_code);
         size_t before = bench.continued().size();
+        int picks = bench.calls(UNIT_WEAPON_PICK);
         ASSERT_TRUE(run(0x00AE40));
         if (c.message) {
             ASSERT_EQ(bench.continued().size(), before + 1);
             EXPECT_EQ(bench.continued().back(), cont(c.message));
             EXPECT_TRUE(strike_a0.empty());
-            EXPECT_EQ(count(UNIT_WEAPON_PICK), c.message == 0x00D184 ? 0 : 1) << "the weather is tested first";
+            EXPECT_EQ(bench.calls(UNIT_WEAPON_PICK) - picks, c.message == 0x00D184 ? 0 : 1) << "the weather is tested first";
         } else {
             EXPECT_EQ(strike_a0.size(), 1u);
         }
@@ -114,13 +117,15 @@ TEST_F(Orders, WeatherAndTheAttackersCellRefuseTheAttack)
 
 TEST_F(Orders, KindFortyThreeChoosesItsTarget)
 {
+    // continuation: the range set-up goes on into the target choice, which does not come back
     bench.continuation(0x00B18A);
+    ASSERT_TRUE(bench.count_calls(UNIT_MAP_CELL));
     unit(0, 10, 10, 2, 3, 0, 0, {0, 2, 0, 0});
     in_hand(0);
     ASSERT_TRUE(run(0x00AE40));
     EXPECT_EQ(bench.continued().back(), cont(0x00B18A));
     EXPECT_EQ(bench.peek16(WEAPON_SLOT), 1);
-    EXPECT_EQ(count(UNIT_MAP_CELL), 0);
+    EXPECT_EQ(bench.calls(UNIT_MAP_CELL), 0);
 }
 
 struct RangeSetup : Orders {
@@ -129,6 +134,7 @@ struct RangeSetup : Orders {
     void SetUp() override
     {
         Orders::SetUp();
+        // stand-in: the reach is noted with its arguments (its own tests flood the map)
         bench.stand_in(MAP_REACH_COMPUTE, [this] {
             reach_class = m68k_read8(REACH_CLASS);
             reach_points = m68k_read16(REACH_POINTS);
@@ -175,6 +181,7 @@ struct Confirm : Orders {
     void SetUp() override
     {
         Orders::SetUp();
+        // stand-in: the flash is frames, noted with its cells
         note(TARGET_CELL_FLASH, [this] { flashes.push_back({m68k_regs.d[1], m68k_regs.d[2]}); });
         unit(0, 10, 10, 2, 3, 0, 0, {3, 3, 3, 3});
         in_hand(0);

@@ -1,7 +1,7 @@
 #pragma once
 // The bench of the attack, strike, capture and map-end tests: the real map-view and system
-// routines, stand-ins for the routines of subsystems built elsewhere (modelled from their
-// descriptions where the code under test uses their results), and builders for the records and
+// routines and the lookups the orders use, stand-ins for the panels, screens and frames (noted in
+// order) and for the unit removal (which goes on at the map view), and builders for the records and
 // image tables these routines read.
 #include <gtest/gtest.h>
 
@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "game/combat/combat_routines.h"
+#include "game/map_screen/map_screen_routines.h"
 #include "game/map_view/map_view_routines.h"
 #include "game/orders/attack_ram.h"
 #include "game/orders/orders_routines.h"
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
+#include "game/unit_actions/unit_actions_routines.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 
@@ -22,8 +25,8 @@ namespace attack_test {
 using namespace attack_ram;
 
 
-// The stand-ins modelled from their descriptions, shared by the benches and the differential
-// cases. unit_map_cell: A6 := the unit in hand, D6.w := its cell index, A0 := its MapCells byte,
+// Models written from the routines' descriptions for the differential cases, where both sides
+// call the same stand-in. unit_map_cell: A6 := the unit in hand, D6.w := its cell index, A0 := its MapCells byte,
 // D0 := that byte.
 inline void unit_map_cell_model()
 {
@@ -86,21 +89,22 @@ struct AttackBench : ::testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use({register_system_routines, register_map_view_routines, register_orders_routines}));
+        // The cell and cursor lookups, the terrain value, the weapon pick and the experience cap
+        // run for real.
+        ASSERT_TRUE(bench.use({register_system_routines, register_map_view_routines, register_map_screen_routines,
+                               register_unit_actions_routines, register_combat_routines, register_orders_routines}));
         fresh_ram();
         for (uint32_t a : continuations())
             bench.continuation(a);
+        // stand-ins: the panels, the redraws, the frames, the flash, the battle start, the sound, the screen reset and
+        // the printers are screens and frames noted in order; the reach (a flood fill with its own tests) and the type
+        // marks are noted with their arguments; the unit removal goes on at the map view
         for (uint32_t a : {STATUS_PANEL_FRAME_DRAW, STATUS_PANEL_DRAW, BUILD_VISIBILITY_BITMAP, UNIT_ACTION_FINISH_ENTRY,
                            REDRAW_MAP_VIEW, VIEW_SHOW_CELL, FRAME_TICK, TARGET_CELL_FLASH, BATTLE_START_STRIKE,
                            UNIT_TYPE_AVAIL_SET, MAP_REACH_COMPUTE, SOUND_COMMAND, SCREEN_RESET, PRINT_DATE,
                            PRINT_PSTRING_BIG, PRINT_PSTRING_BIG_BODY})
             note(a);
-        model_unit_map_cell();
-        model_cell_terrain_value();
-        model_experience_cap();
-        model_weapon_pick();
         model_unit_remove();
-        model_cursor_cell();
     }
 
     // Work RAM of a map with no unit, no army in play, no home cell, sites at full value.
@@ -147,33 +151,8 @@ struct AttackBench : ::testing::Test {
             n += s == hex(address);
         return n;
     }
-    void model_unit_map_cell() { note(UNIT_MAP_CELL, unit_map_cell_model); }
-    // cell_terrain_value: the n-th site cell of the map owns SiteValues byte n; other cells the
-    // spare byte.
+    // Whether a MapCells byte is a site cell (it owns a SiteValues byte).
     static bool site_cell(uint8_t byte) { return byte < 0x80 && m68k_read8(map_ram::TERRAIN_SITE_TABLE + byte) != 0; }
-    void model_cell_terrain_value()
-    {
-        note(CELL_TERRAIN_VALUE, [] {
-            uint32_t index = m68k_regs.a[0] & 0xFFF;
-            uint8_t byte = m68k_read8(MAP_CELLS + index);
-            m68k_regs.a[6] = m68k_regs.a[0];
-            m68k_regs.a[4] = map_ram::TERRAIN_SITE_TABLE;
-            if (!site_cell(byte)) {
-                m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF0000) | 8;
-                m68k_regs.d[1] = 50;
-                m68k_regs.a[1] = 0xFFFFCDB1;
-                return;
-            }
-            uint32_t n = 0;
-            for (uint32_t i = 0; i < index; ++i)
-                n += site_cell(m68k_read8(MAP_CELLS + i));
-            m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFFFF00) | m68k_read8(map_ram::TERRAIN_SITE_TABLE + byte);
-            m68k_regs.d[1] = m68k_read8(SITE_VALUES + n);
-            m68k_regs.a[1] = 0xFFFFC900 + n;
-        });
-    }
-    void model_experience_cap() { note(UNIT_EXPERIENCE_CAP, experience_cap_model); }
-    void model_weapon_pick() { note(UNIT_WEAPON_PICK, weapon_pick_model); }
     std::vector<uint32_t> removed;
     void model_unit_remove()
     {
@@ -185,18 +164,6 @@ struct AttackBench : ::testing::Test {
                 m68k_regs.d[r] = 0xDEAD0000u + r;
         });
     }
-    // cursor_cell: A0 := the cell under the map cursor, D1/D2 its column/row.
-    void model_cursor_cell()
-    {
-        note(CURSOR_CELL, [] {
-            uint32_t col = (m68k_read8(CURSOR_COLUMN) + m68k_read8(ORIGIN_COLUMN)) & 0xFF;
-            uint32_t row = (m68k_read8(CURSOR_ROW) + m68k_read8(ORIGIN_ROW)) & 0xFF;
-            m68k_regs.a[0] = 0xFFA000 + row * 64 + col;
-            m68k_regs.d[1] = col;
-            m68k_regs.d[2] = row;
-        });
-    }
-
     // Test data in the image, written over what an earlier set-up put there.
     static void poke_rom(uint32_t address, const std::vector<uint8_t>& data)
     {

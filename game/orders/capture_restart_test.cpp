@@ -46,6 +46,8 @@ struct OnTheFiber : AttackBench {
         type(1, 5, {0, 0, 0, 0});
         site_table({{0x40, 0xA0}, {0x41, 0xA1}});
         ASSERT_TRUE(bench.rom().bytes(CAPTURE_CODE_BASE, {0x10, 0x00, 0x40, 0x00, 0x19, 0x00, 0x49, 0x00}));
+        // stand-ins: the notice is a screen; the reset goes straight into the map loop; the turn is the case's
+        // assault; the map end starts the loop again
         note(END_OF_MAP_NOTICE);
         // The reset code: straight into the map loop.
         bench.stand_in(GAME_RESET_PC, [] {

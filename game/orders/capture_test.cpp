@@ -24,6 +24,8 @@ struct Capture : AttackBench {
         site_table({{0x18, 0x88}, {0x48, 0xA8}, {0x30, 0xC1}, {0x31, 0xD1}, {0x32, 0xF1}});
         ASSERT_TRUE(bench.rom().bytes(CAPTURE_CODE_BASE, {0x10, 0x00, 0x40, 0x00, 0x19, 0x00, 0x49, 0x00}));
         ASSERT_TRUE(bench.rom().bytes(CAPTURE_BONUS, {0, 1, 2, 200}));
+        // stand-ins: the notice is a screen; the map end, the ending and the title do not come back; each is noted
+        // with its arguments
         note(END_OF_MAP_NOTICE, [this] { notices.push_back(static_cast<uint16_t>(m68k_regs.d[0])); });
         bench.stand_in(MAP_END, [this] { map_end_d0.push_back(m68k_regs.d[0]); end_a7.push_back(m68k_regs.a[7]); trace.push_back("map_end"); });
         bench.stand_in(ENDING_SEQUENCE, [this] { ending_d0.push_back(m68k_regs.d[0]); end_a7.push_back(m68k_regs.a[7]); trace.push_back("ending"); });
@@ -191,6 +193,7 @@ TEST_F(Capture, APlainSiteThatIsNobodysHomeOnlyChangesHands)
 TEST_F(Capture, ANobodysHomeKindSiteNamesNoArmy)
 {
     int updates = 0;
+    // stand-in: the capture update is noted with its army (the capture tests above run it)
     bench.stand_in(CAPTURE_UPDATE, [&updates] {
         updates += 1;
         m68k_regs.d[0] = m68k_read8(CAPTURE_ARMY);

@@ -340,6 +340,7 @@ TEST_F(Construction, ComputerArmyConstructionByKind)
         trace.clear();
         bench.ram32(army_record(2) + army::FUNDS, funds);
         bench.ram16(EQUIPMENT_SLOT, 3);
+        // stand-in: the item handler is the case's own
         note(0x00C600, "item", [this] {
             EXPECT_EQ(a(6), MAP_CELLS_SIGN_EXTENDED + cell(ROW, COLUMN));
             EXPECT_EQ(d(5), 500u);

@@ -19,6 +19,8 @@ struct Notice : AttackBench {
     void SetUp() override
     {
         AttackBench::SetUp();
+        // stand-ins: the printers are noted with their places (their own tests check the glyphs); the sound is noted
+        // with its frame; the outcome message is a screen; the button wait answers at once
         // The printers as their descriptions give them: four bytes of plane buffer a character.
         note(PRINT_PSTRING_BIG, [this] {
             uint32_t a0 = m68k_regs.a[0] & 0xFFFFFF;

@@ -266,6 +266,7 @@ TEST_F(Boarding, NoCarrierOnTheCellEndsAfterTheTable)
 TEST_F(Boarding, ACallerSeesWhetherTheUnitWentAboard)
 {
     constexpr uint32_t CALLER = 0x03F000;
+    // stand-in: a caller written for the case, in the form the computer's callers take
     bench.stand_in(CALLER, [] {
         using namespace kit;
         KIT_CALL(CALLER, jsr(EA_ABSL), 0x00BFC6);

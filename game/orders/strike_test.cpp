@@ -43,6 +43,7 @@ struct Strike : AttackBench {
         wrecked_table({{0, 5}, {3, 0x80}, {0x40, 0x06}, {0x41, 0x07}, {0x42, 0x08}, {0x47, 0x09}});
         site_table({{0x40, 0xA1}, {0x41, 0x08}, {0x42, 0x02}, {0x43, 0xA0}, {0x47, 0xA8}});
         ASSERT_TRUE(bench.rom().longs(SHOT_HANDLERS, {0x015000, 0x015100, 0x015200, 0x015300}));
+        // stand-ins: the cell capture and the type marks are noted with their arguments (their own tests run them)
         bench.stand_in(CELL_CAPTURE, [this] {
             captures.push_back({m68k_read8(CAPTURE_ARMY), m68k_read8(CURRENT_ARMY_NUMBER)});
             trace.push_back("cell_capture");
@@ -100,6 +101,7 @@ TEST_F(Strike, StrikingAnAllysCellEndsTheAllianceBothWays)
     in_hand(0);
     cell(20, 20, 0x40);
     std::vector<uint8_t> masks;
+    // stand-in: the rolls' display is the battle screen; the case notes the alliances it sees
     bench.stand_in(STRIKE_ROLLS_SHOWN, [&masks] {
         masks = {m68k_read8(army_record(0) + army::ALLIANCE), m68k_read8(army_record(1) + army::ALLIANCE)};
         m68k_write8(DISPLAY_MODE, 2);
@@ -173,6 +175,7 @@ TEST_F(Strike, ANobodysHomeKindSiteNamesNoArmyWhenWrecked)
     in_hand(0);
     cell(40, 41, 0x47);
     int updates = 0;
+    // stand-in: the capture update is noted with its army
     bench.stand_in(CAPTURE_UPDATE, [&updates] {
         updates += 1;
         EXPECT_LT(m68k_read8(CAPTURE_ARMY), 8) << "an army number";

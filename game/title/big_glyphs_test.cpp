@@ -136,6 +136,7 @@ struct TurnScreenDate : TitleBench {
     void SetUp() override
     {
         TitleBench::SetUp();
+        // stand-ins: the date's step and printers are noted; the cases check which date is printed, not its glyphs
         bench.stand_in(0x008CDC, [this] { bench.ram8(0xFFCC16, static_cast<uint8_t>(bench.peek8(0xFFCC16) + 1)); });
         bench.stand_in(0x008BD8, [this] { dates_printed.push_back(bench.peek32(0xFFCC14)); });
         bench.stand_in(0x008166, [this] { texts.push_back(m68k_regs.a[0]); });

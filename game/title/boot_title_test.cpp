@@ -83,6 +83,7 @@ struct BootIntoTheTitle : ::testing::Test {
         ASSERT_TRUE(bench.use({register_game_routines}));
         port_reset();
         port_install();
+        // stand-in: mode 6's transfer routines copy data the boot tests do not read
         bench.stand_in(SEQUENCE_TRANSFERS, [] {}); // mode 6's transfer routines
     }
     void TearDown() override { port_reset(); }

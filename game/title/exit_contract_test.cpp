@@ -43,6 +43,7 @@ struct ExitContracts : TitleBench {
         bench.ram32(0xFFE42E, 0xFFFFFFFF);
         bench.ram32(0xFFCC10, 0xFFB000);
         bench.ram8(0xFFCC1A, 1);
+        // stand-in: the frame step is a frame; the contracts are the routines' own
         bench.record_calls(0x01405A);
         bench.ram8(0xFF0141, 0x40); // A: ends wait_button at once
     }

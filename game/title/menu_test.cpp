@@ -347,6 +347,7 @@ TEST_F(Menu, DrawCountsRowsRoundedUp)
 
 TEST_F(Menu, DrawOfARamWindowShowsItThroughTheCursorObject)
 {
+    // stand-ins: the cursor object's pattern upload and animation reset are the drawing's own tests'
     bench.record_calls(0x013EEA);
     bench.record_calls(0x013E38);
     bench.ram8(0xFFE200, 16);

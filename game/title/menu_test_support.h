@@ -55,6 +55,7 @@ using Script = std::shared_ptr<std::vector<Frame>>;
 inline void pad_script(GuestBench& b, const Script& script, Frame after)
 {
     auto next = std::make_shared<size_t>(0);
+    // stand-in: the frame step feeds the scripted pads (a whole frame)
     b.stand_in(0x01405A, [&b, script, next, after] {
         const Frame f = *next < script->size() ? (*script)[*next] : after;
         ++*next;
@@ -68,6 +69,7 @@ inline void pad_script(GuestBench& b, const Script& script, Frame after)
 // within the rows drawn), each reporting a move in D0.
 inline void vertical_moves(GuestBench& b)
 {
+    // stand-ins: the direction moves, the same for both sides of the differential cases
     b.stand_in(0x007F04, [] {
         m68k_regs.d[2] = m68k_regs.d[2] ? m68k_regs.d[2] - 1 : 0;
         m68k_regs.d[0] = (m68k_regs.d[0] & ~0xFFu) | 1;

@@ -327,6 +327,7 @@ TEST_F(Scenarios, CarryOverDayByDay)
             EXPECT_EQ(m68k_regs.d[0] & 0xFF, 3u);
             EXPECT_EQ(bench.peek32(0xFFCD10), 0x02B1F2u + 34 * bench.peek16(bench.peek32(0xFFCD0C) + 2));
         });
+        // stand-in: the type marks are counted; their own tests check them
         bench.record_calls(0x009868);
         // Army 1 is the player's (two slots from $FFB030, one free); army 0 the computer's.
         for (int a = 0; a < 8; ++a) {
@@ -370,6 +371,7 @@ TEST_F(Scenarios, CarryOverDayByDay)
 // With no army of the player's the load is abandoned: A7 from $FFCDA6 and the title screen.
 TEST_F(Scenarios, CarryOverWithoutAPlayerArmyGoesToTheTitle)
 {
+    // continuation: the title screen does not come back
     bench.continuation(0x005EAA);
     for (int a = 0; a < 8; ++a)
         bench.ram8(army(a) + 9, 2);
@@ -383,6 +385,7 @@ TEST_F(Scenarios, CarryOverWithoutAPlayerArmyGoesToTheTitle)
 // player's list skipped; map number $FF selects the record ahead of the table.
 TEST_F(Scenarios, LoadPicksTheRecordOfTheMapNumber)
 {
+    // stand-in: the carry-over is noted in order; its own tests run it
     bench.stand_in(0x006832, [this] { order.push_back(0x006832); });
     for (uint8_t map : {uint8_t{0}, uint8_t{0xFF}}) {
         SCOPED_TRACE(map);
@@ -398,6 +401,7 @@ TEST_F(Scenarios, LoadPicksTheRecordOfTheMapNumber)
 // at $0064D2, each routine ending where the next begins.
 TEST_F(Scenarios, LoaderLayoutFitsTheAddresses)
 {
+    // stand-ins: the layout is the loader's own
     bench.record_calls(0x006832);
     bench.record_calls(0x00650E);
     kit::LayoutRecorder layout(0x006488);

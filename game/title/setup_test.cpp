@@ -119,6 +119,7 @@ TEST_F(Setup, RetriesWithoutAScenarioKeepTheStackLevel)
 TEST_F(Setup, HandlersRunAndTheScreenIsRebuilt)
 {
     uint32_t handler_a0 = 0, handler_a1 = 0;
+    // stand-in: the handler is the case's own
     bench.stand_in(0x0C5000, [&] {
         handler_a0 = m68k_regs.a[0];
         handler_a1 = m68k_regs.a[1];
@@ -161,6 +162,8 @@ TEST_F(Setup, OptionsWithAScenario)
     }
     for (bool backed_out : {true, false}) {
         SCOPED_TRACE(backed_out);
+        // stand-ins: the report screen answers as the case sets; the army list and the plane clear are counted; the
+        // bitmap view does not come back
         bench.continuation(0x01342C);
         bench.record_calls(0x011096);
         bench.record_calls(0x008592);
@@ -182,6 +185,7 @@ TEST_F(Setup, OptionsWithAScenario)
 TEST_F(Setup, ChooseMapListsAllScenariosAndLoadsTheChosenOne)
 {
     int chosen = -1;
+    // stand-in: the menu pick is the case's
     bench.stand_in(0x007D64, [&] {
         if (chosen < 0) {
             m68k_regs.d[0] = 0;
@@ -193,8 +197,8 @@ TEST_F(Setup, ChooseMapListsAllScenariosAndLoadsTheChosenOne)
         m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x0F);
     });
     uint8_t unit_at_load = 0;
+    // stand-in: the load notes the units as it finds them; the loader's own tests run it
     bench.stand_in(0x006488, [&] { unit_at_load = bench.peek8(0xFFB000 + 24 * 100); });
-    bench.stand_in(0x008104, nullptr);
     bench.continuation(0x01342C);
     bench.ram8(0xFFCC37, 7);
     bench.ram_fill(0xFFB000, 256 * 24, 0x33);
@@ -231,6 +235,7 @@ TEST_F(Setup, ChooseMapListsAllScenariosAndLoadsTheChosenOne)
 TEST_F(Setup, ListEntryPrintsNumberNameAndDate)
 {
     std::vector<std::string> printed;
+    // stand-ins: the printers note what they print and where; their own tests check the glyphs
     bench.stand_in(0x0082C0, [&] {
         printed.push_back("n" + std::to_string(m68k_regs.d[1]) + "@" + hex_text(m68k_regs.a[1], 6) + " d3=" +
                           std::to_string(m68k_regs.d[3]) + " mode=" + std::to_string(bench.peek8(0xFFCD92)));
@@ -276,6 +281,7 @@ TEST_F(Sequence, RunsItsMenuAndRecomputesTheRanges)
         bench.record_calls(a);
     ASSERT_TRUE(bench.rom().pattern(0x006A48, 4008, [](uint32_t i) { return i * 3 + 1; }));
     int passes = 0;
+    // stand-in: the handler is the case's own
     bench.stand_in(0x0C6000, [&] {
         ++passes;
         bench.ram8(0xFFE420, 0xEE); // undone by the next copy
@@ -286,6 +292,7 @@ TEST_F(Sequence, RunsItsMenuAndRecomputesTheRanges)
     std::vector<uint32_t> choices = {0x0C6000, 0x0C6000, 0};
     size_t runs = 0;
     std::vector<uint8_t> first_bytes;
+    // stand-in: the menu pick is the case's
     bench.stand_in(0x007D6A, [&] {
         first_bytes.push_back(bench.peek8(0xFFE420));
         uint32_t h = runs < choices.size() ? choices[runs] : 0;
@@ -310,6 +317,7 @@ TEST_F(Sequence, RunsItsMenuAndRecomputesTheRanges)
 // no scenario chosen, the variant when the title's menu matched sequence 1; then the set-up screen.
 TEST_F(Setup, SingleMapGameStartsBlank)
 {
+    // stand-ins: the screen reset is counted; the set-up screen does not come back; the record read notes its record
     bench.record_calls(0x00A138);
     bench.continuation(SETUP);
     uint32_t record = 0;
@@ -345,9 +353,11 @@ TEST_F(Setup, SingleMapGameStartsBlank)
 TEST_F(Setup, SingleMapGameEndsAtTheTitleUnlessStartIsHeld)
 {
     ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_map_loop_routines}));
+    // stand-ins: the screen reset and the briefing are screens; the set-up screen, the title and the map start do not
+    // come back; the load notes its map
     bench.record_calls(0x00A138);
-    bench.record_calls(0x0064F0);
-    bench.record_calls(0x0068E0);
+    ASSERT_TRUE(bench.count_calls(0x0064F0));
+    ASSERT_TRUE(bench.count_calls(0x0068E0));
     bench.continuation(SETUP);
     bench.continuation(0x005EAA);
     bench.continuation(0x0085D4);
@@ -379,10 +389,12 @@ TEST_F(Setup, SingleMapGameEndsAtTheTitleUnlessStartIsHeld)
 TEST_F(Setup, BeginPlayRemovesMarkedArmies)
 {
     std::vector<uint32_t> a7s;
+    // stand-in: the map start runs the map loop, which does not come back
     bench.stand_in(0x0085D4, [&] {
         a7s.push_back(m68k_regs.a[7]);
         *return_request = 100000;
     });
+    // stand-in: the available types are counted (not used on this path)
     bench.record_calls(0x00982C);
     // Terrain 10: site kind 2 of army 3; terrain 11: kind 5 of army 1; terrain 12: no site.
     ASSERT_TRUE(bench.rom().terrain_site(10, 0x23));
@@ -424,6 +436,7 @@ TEST_F(Setup, BeginPlayRemovesMarkedArmies)
 // menu description, the options up to begin_play, begin_play up to the map list.
 TEST_F(Setup, LayoutFitsTheAddresses)
 {
+    // stand-in: the handler is the case's own
     bench.stand_in(0x0C5000, nullptr);
     kit::LayoutRecorder layout(SETUP);
     bench.ram8(0xFFCAF6, 1);

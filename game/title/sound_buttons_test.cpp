@@ -137,6 +137,7 @@ TEST_F(Buttons, WaitButtonEndsOnAnAnswer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         size_t frame = 0;
+        // stand-in: the frame step feeds the scripted presses (a whole frame)
         bench.stand_in(0x01405A, [&] {
             bench.ram8(0xFF0141, frame < c.presses.size() ? c.presses[frame] : 0);
             ++frame;

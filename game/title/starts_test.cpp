@@ -129,6 +129,7 @@ TEST_F(Starts, OptionsLayout)
     for (uint8_t chosen : {uint8_t{0}, uint8_t{1}})
         for (uint32_t option : {0x00627Au, 0x0062B8u, 0x0062CCu, 0x0062DAu, 0x0062E8u, 0x0062F6u}) {
             bench.ram8(0xFFCDB9, chosen);
+            // stand-ins: the report screen answers as the case sets (backed out or not)
             bench.stand_in(0x010BEA, [] { m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x04); });
             for (int twice = 0; twice < 2; ++twice) {
                 layout.restart(option);
@@ -152,6 +153,7 @@ TEST_F(Starts, OptionsLayout)
 TEST_F(Starts, MapListLayout)
 {
     bool choose = false;
+    // stand-in: the menu pick is the case's
     bench.stand_in(0x007D64, [&] {
         m68k_regs.a[1] = 0xFFEC0A;
         m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (choose ? 0 : 0x04));
@@ -184,6 +186,7 @@ TEST_F(Starts, MapListLayout)
 TEST_F(Starts, SequenceScreenLayout)
 {
     int runs = 0;
+    // stand-in: the menu pick is the case's; the handler is the case's own
     bench.stand_in(0x007D6A, [&] {
         m68k_regs.a[0] = 0x0C6000;
         m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (runs++ ? 0x04 : 0));
@@ -228,6 +231,7 @@ TEST_F(Starts, ExitContracts)
     };
     bench.ram16(0xFFEC04, 3);
     bench.ram32(0xFFEC06, 0x07EF28 + 3 * 112);
+    // stand-in: the replenishment is its own tests'
     bench.record_calls(0x00E3C2);
     bench.ram32(0xFFCC10, 0xFFC800);
     for (const Case& c : cases) {

@@ -55,8 +55,9 @@ struct Flow : TitleBench {
             m68k_regs.a[1] += 2 * n;
             bench.ram32(0xFFCD00, m68k_regs.a[1]);
         });
+        // stand-ins: the screen reset and the font upload are whole-screen work the cases only count
         bench.record_calls(0x00A138);
-        bench.record_calls(0x0081FE);
+        ASSERT_TRUE(bench.count_calls(0x0081FE));
         // The emulated expansion port reads $FF: masks that are not 0 give identifier $F.
         ASSERT_TRUE(bench.rom().bytes(0x0FA5B4, {0x40, 0x0C, 0x00, 0x0C, 0x40, 0x03, 0x00, 0x03}));
         ASSERT_TRUE(bench.rom().bytes(0x0EF15E, {0x01, 0x07, 0x08}));
@@ -149,6 +150,7 @@ TEST_F(Flow, LayoutItemTogglesAndStoresItsLetters)
     const Case cases[] = {{'A', 'C', 1}, {'A', 'X', 0}, {0xFF, 0xFF, 0}, {'C', 'A', 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
+        // continuation: the continue item goes on into the saved game, which does not come back
         bench.continuation(CONTINUE);
         m68k_write8(0x20FFF9, c.first);
         m68k_write8(0x20FFFB, c.second);
@@ -194,6 +196,7 @@ TEST_F(Flow, LinkDeviceTakesTheFiveItemTable)
         ASSERT_TRUE(bench.rom().longs(at + 2, {TEXT0 + 16 * (8 + i), 0x006026u, 0x0D0000u + i}));
     }
     ASSERT_TRUE(bench.rom().be16(0x005F92 + 70, 0xFFFF));
+    // continuation: the item's handler is the case's own and does not come back
     bench.continuation(0x0D0000);
     run_title(walk(0, 0x40));
     EXPECT_EQ(bench.continued().back(), "continued at $0D0000");
@@ -228,6 +231,7 @@ TEST_F(Flow, TitleLayoutFitsTheAddresses)
     ASSERT_TRUE(bench.rom().longs(0x005F94, {TEXT0, 0x006026u, 0x0D0000u}));
     ASSERT_TRUE(bench.rom().be16(0x005FA0, 0xFFFF));
     ASSERT_TRUE(bench.rom().bytes(TEXT0, {0x00, 0x01}));
+    // continuation: the item's handler is the case's own and does not come back
     bench.continuation(0x0D0000);
     layout.restart(0x005EAA);
     run_title(walk(0, 0x40));
@@ -278,6 +282,7 @@ struct Continue : Flow {
         const uint32_t slots[3] = {0x200003, 0x205503, 0x20AA03};
         for (uint32_t i = 0; i < 3; ++i)
             bench.ram32(0xFFEC04 + 4 * i, slots[i]);
+        // stand-in: the menu pick is the case's
         bench.stand_in(0x007D64, [this] {
             int c = runs < choices.size() ? choices[runs] : -1;
             ++runs;
@@ -292,6 +297,7 @@ struct Continue : Flow {
             m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x0F);
         });
         save_signature_in_image(bench);
+        // continuations: the map loop and the title screen do not come back
         bench.continuation(0x00863E);
         bench.continuation(0x005EAA);
     }

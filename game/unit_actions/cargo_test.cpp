@@ -344,6 +344,7 @@ TEST_F(Cargo, TheAbortRestoresTheFogOnlyInCursorStateZero)
 {
     for (uint8_t state : {uint8_t(0), uint8_t(2)}) {
         trace.clear();
+        // stand-in: the fog redraw is a screen, noted
         note(0x0126E4, "fog");
         bench.ram8(CURSOR_STATE, state);
         bench.call(0x00C1A0);
@@ -455,6 +456,7 @@ TEST_F(Cargo, AKind38CarrierKeepsItsUnitsAboardInWeather3And5)
     t.kind = 38;
     type(7, t);
     in_hand(0, 7);
+    // continuation: the message stub goes on at the cursor states, which do not come back
     bench.continuation(0x00D1AE);
     for (uint8_t weather : {uint8_t(3), uint8_t(5), uint8_t(4)}) {
         size_t before = bench.continued().size();

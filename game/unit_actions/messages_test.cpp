@@ -91,6 +91,7 @@ TEST_F(Messages, EachStubShowsItsTextAndContinuesAtItsRoutine)
         {0x00D192, 0x0EF9BE, 0x00C1A0}, {0x00D1A0, 0x0EF9EA, 0x00C1A0}, {0x00D1AE, 0x0EFA01, 0x00A638},
     };
     uint32_t shown = 0;
+    // stand-in: the message window is a screen held for frames; the case notes its text
     bench.stand_in(0x00D1BC, [&] { shown = m68k_regs.a[0]; });
     // continuations: where each stub goes on is the check
     for (uint32_t next : {0x00A638u, 0x00A0EEu, 0x00B88Cu, 0x00C1A0u, 0x00C0F6u})

@@ -229,6 +229,7 @@ TEST_F(Finish, TheBreakInKeepsTheVblankModeAcrossTheScreenReset)
         bench.ram8(CPU_TURN_DISPLAY, flag);
         bench.ram8(VBLANK_MODE, 0);
         uint32_t menu_a7 = 0;
+        // stand-in: the command menu is a screen; the case notes its stack level
         note(0x0100CA, "command_menu", [&] { menu_a7 = m68k_regs.a[7]; });
         bench.call(0x00C6B0);
         EXPECT_EQ(count("screen_reset"), flag);
@@ -254,6 +255,7 @@ struct BreakIn : Finish {
         bench.vblank_stand_in();
         bench.ram8(army_record(2) + army::CONTROL, army::CONTROL_COMPUTER);
         bench.ram8(PAD1_HELD, 0x40);
+        // stand-ins: the reset goes straight into the turn; the turn is the case's chain of calls
         bench.stand_in(0x000224, [] {
             m68k_regs.a[7] = 0xFFFFFF00;
             korv_tail(0x008662, dispatch_slot<0x008662>());

@@ -17,6 +17,8 @@ struct CommandMenu : MenusBench {
     void SetUp() override
     {
         MenusBench::SetUp();
+        // stand-ins: the window's art and map, the menu engine, the fog and the computer's display step are screens
+        // noted in order with what they see
         note(0x005C60, "decomp_tilemap", [this] {
             EXPECT_EQ(a(0), 0x03AFE6u);
             EXPECT_EQ(a(1) & 0xFFFFFF, WINDOW_TILES);
@@ -87,6 +89,7 @@ TEST_F(CommandMenu, EnteringHoldsTheSpeedUpOff)
     interp_set_hooks(pcs, 1, port_hook);
     AutoFastForward = 16;
     menu_result(0x007D64, 0);
+    // stand-in: the menu build is noted with the fast-forward it sees
     note(0x007C4E, "menu_build", [] { EXPECT_EQ(AutoFastForward, 0); });
     ASSERT_TRUE(bench.call(0x0100CA));
     EXPECT_EQ(auto_ff.menu_suspension, 1u);

@@ -152,6 +152,7 @@ struct ListMenu : ListScreen {
     uint8_t bits_at_menu = 0;
     void menu(int32_t result, uint32_t handler)
     {
+        // stand-in: the menu screen answers as the case picks
         note(0x00F78E, "show_menu_screen", [this, result, handler] {
             menu_a0 = a(0);
             menu_a1 = a(1);

@@ -51,6 +51,7 @@ struct ArmyListFlow : Flow {
     void SetUp() override
     {
         Flow::SetUp();
+        // continuation: the view move goes on into the map view, which does not come back here
         bench.continuation(0x009090);
         ASSERT_TRUE(bench.rom().menu(UNIT_LIST_ITEMS, {MenuItem::list(0, 0x0108F8, 0x00ABC0)}));
         ASSERT_TRUE(bench.rom().menu(CHOICE_ITEMS, {MenuItem::plain(0x0EF3FC, 0x010834)}));

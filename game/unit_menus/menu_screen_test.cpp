@@ -14,6 +14,8 @@ struct MenuScreen : MenusBench {
     uint32_t window_at_title = 0;
     void stand_ins(int32_t result)
     {
+        // stand-ins: the window's art and map, the printer and the menu engine are screens noted in order; the menu
+        // pick is the case's
         note(0x005B30, "decomp_art_to_ram", [this] {
             EXPECT_EQ(a(0), MENU_PATTERNS);
             EXPECT_EQ(a(4), WORK_AREA);

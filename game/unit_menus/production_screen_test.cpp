@@ -74,6 +74,8 @@ struct Production : TypeList {
     {
         TypeList::SetUp();
         ASSERT_TRUE(bench.use({register_unit_menus_routines, register_map_view_routines}));
+        // stand-ins: the backdrop, the printers and the menu engine are screens noted with their arguments; the menu
+        // pick is the case's
         note(0x007D5E, "menu_clear_list_pointer");
         note(0x00F81C, "draw_window_backdrop");
         note(0x008166, "print_pstring_big", [this] {

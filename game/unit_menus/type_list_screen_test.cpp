@@ -18,6 +18,8 @@ struct TypeScreen : MenusBench {
     void SetUp() override
     {
         MenusBench::SetUp();
+        // stand-ins: the backdrop, the printer, the list build and the menu engine are screens noted with their
+        // arguments; the menu pick and the handler are the case's
         note(0x007D5E, "menu_clear_list_pointer");
         note(0x00F81C, "draw_window_backdrop");
         note(0x008166, "print_pstring_big", [this] {

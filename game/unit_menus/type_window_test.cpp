@@ -18,6 +18,8 @@ struct KindWindow : MenusBench {
     void SetUp() override
     {
         MenusBench::SetUp();
+        // stand-ins: the palette, the printers, the unpack and the values are drawing noted with their arguments
+        // (their own tests draw them)
         note(0x008284, "load_palette_table", [this] { EXPECT_EQ(a(0), 0x0C7868u); });
         // Labels three big characters wide: A1 12 bytes on, A0 past a 4-byte text.
         note(0x008166, "print_pstring_big", [this] {
@@ -102,6 +104,7 @@ TEST_F(KindWindow, TheHandlerShowsTheChosenTypesKindAndWaitsForAButton)
     bench.ram8(LIST_CURSOR_ACTIVE, 1);
     for (int32_t button : {1, 0, -1}) {
         uint8_t ready_at_wait = 0xAA;
+        // stand-in: the button the player presses is the case's
         note(0x0084B8, "wait_button", [&, button] {
             ready_at_wait = bench.peek8(DISPLAY_READY);
             m68k_regs.d[0] = static_cast<uint32_t>(button);

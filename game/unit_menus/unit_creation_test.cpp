@@ -10,6 +10,7 @@ struct Creation : MenusBench {
     void SetUp() override
     {
         MenusBench::SetUp();
+        // stand-ins: the unit's sight and the fog are noted with what they see (their own tests run them)
         note(0x01280A, "mark_unit_visibility", [this] {
             vis_d1 = d(1);
             vis_d2 = d(2);

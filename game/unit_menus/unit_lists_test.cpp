@@ -157,6 +157,7 @@ struct Windows : Lists {
         });
         note(0x00829A, "unpack_tilemap_rect");
         // Each heading is three characters wide: A1 moves six bytes on.
+        // stand-ins: the printers and the menu engine are screens noted with their arguments
         note(0x008104, "print_pstring_tiles", [this] {
             heading_cells.push_back(a(1));
             m68k_regs.a[1] += 6;
@@ -202,6 +203,7 @@ TEST_F(Windows, TheListWindowLoadsItsFontAndDrawsItsHeadings)
 TEST_F(Windows, TheChoiceMenuCallsTheChosenHandler)
 {
     int handled = 0;
+    // stand-in: the handler is the case's own
     note(0x00ABC0, "handler", [&] { ++handled; });
     note(0x008166, "print_pstring_big", [this] {
         EXPECT_EQ(a(0), CHOICE_TITLE);
@@ -265,6 +267,7 @@ struct Screens : Lists {
             m68k_regs.a[0] = handler;
             flags_from_d0();
         });
+        // continuation: the view move goes on into the map view, which does not come back here
         bench.continuation(0x009090);
         army(0, 0, 100, 4);
     }
@@ -378,6 +381,7 @@ TEST_F(Screens, TheListChoiceMenuReplacesTheListUnsorted)
     // Second confirm: the choice menu's handler builds the ready list (slots 1 and 3 in slot
     // order, kinds 0 and 1: not sorted again); then cancel.
     answers = {{-1, 0}, {1, 0}, {0, 0}};
+    // stand-ins: the handler is the case's own; the menu picks are the case's
     bench.stand_in(0x00ABC0, nullptr);
     note(0x007D64, "menu_run", [this] {
         answers.pop_front();

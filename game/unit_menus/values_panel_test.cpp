@@ -15,6 +15,7 @@ struct Panel : MenusBench {
     void SetUp() override
     {
         ASSERT_TRUE(bench.use({register_unit_menus_routines, register_title_routines}));
+        // stand-in: the tile upload is noted with the display state it sees
         note(0x012D00, "upload_unit_tiles", [this] {
             upload_d0 = d(0) & 0xFFFF;
             upload_a0 = a(0);
