@@ -421,6 +421,14 @@ void print_counter_lines()
     std::fputs(vbla_counter_line().c_str(), stderr);
 }
 
+// Whether something other than the present takes this frame's picture: HD frames, frame-buffer
+// hashes, the screenshot at exit, a screenshot the input script has still to take.
+bool pictures_needed(const Runner& r)
+{
+    return hd_scale != 0 || r.options.hash_frames > 0 || !r.env.screenshot_at_exit.empty() ||
+           (input_script_active() && input_script_screenshot_ahead());
+}
+
 // One iteration of the frame loop; false when the frame limit is reached (the running flag
 // stays set then).
 bool frame_iteration(Runner& r)
@@ -482,6 +490,11 @@ bool frame_iteration(Runner& r)
     const bool ff = fast_forward_on(s);
     r.skip.before_tick(s, ff);
     run_frame_hd_requested = hd_scale != 0 && !o.benchmark() && r.skip.will_present(s, ff);
+    // The turbo gate decides before the tick, so that a frame it will not present need not be
+    // drawn; the benchmark (under turbo) presents nothing.
+    const bool turbo_due = !turbo || r.turbo_gate.due(now_ticks(), r.refresh_ticks);
+    const bool will_present = !o.benchmark() && r.skip.will_present(s, ff) && turbo_due;
+    run_frame_lines_wanted = will_present || !(turbo || ff) || pictures_needed(r);
     audio_set_running(!turbo && !ff);
     phase[PHASE_INPUT] = since(t0);
 
@@ -591,7 +604,7 @@ bool frame_iteration(Runner& r)
     if (!turbo)
         r.turbo_gate.reset();
     else if (show)
-        show = r.turbo_gate.due(now_ticks(), r.refresh_ticks);
+        show = turbo_due;
     if (show) {
         present_frame(r);
         pace(r, turbo);
@@ -1211,6 +1224,8 @@ int runner_main(int argc, char** argv)
     while (frame_iteration(r)) {
     }
     const bool parked = glue_game_parked();
+    if (r.env.run_done)
+        std::fprintf(stderr, "[VDP] lines rendered: %llu\n", static_cast<unsigned long long>(run_frame_rendered_lines));
 
     if (r.script_exit)
         return script_exit(r);
