@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+#include <zlib.h>
 
 #include "host/audio/audio_output.h"
 #include "host/audio/wav_capture.h"
@@ -69,7 +70,6 @@
 #include "runtime/sound/engine_worker.h"
 #include "runtime/sound/fm_shadow.h"
 #include "runtime/sound/mixer.h"
-#include "runtime/util/crc32.h"
 #include "runtime/vdp/render.h"
 
 namespace {
@@ -858,7 +858,7 @@ bool read_image(const std::string& path, std::vector<uint8_t>& image, int& code)
     return true;
 }
 
-bool image_identity_ok(const std::vector<uint8_t>& image)
+bool image_identity_ok(const std::vector<uint8_t>& image, uint32_t crc)
 {
     if (image.size() != IMAGE_SIZE) {
         std::fprintf(stderr,
@@ -867,7 +867,6 @@ bool image_identity_ok(const std::vector<uint8_t>& image)
                      GAME_TITLE, static_cast<unsigned>(image.size()), IMAGE_SIZE);
         return false;
     }
-    const uint32_t crc = crc32_update(0, image.data(), image.size());
     if (crc != IMAGE_CRC) {
         std::fprintf(stderr,
                      "ROM identity mismatch for %s: CRC32=%08X, expected=%08X. Refusing to execute address-specific "
@@ -939,6 +938,8 @@ void shift_heap_for_tests()
 int runner_main(int argc, char** argv)
 {
     shift_heap_for_tests();
+    // The build fingerprint (a hash of the whole executable) is worked out beside the start-up.
+    evidence_build_fingerprint_start();
     auto runner = std::make_unique<Runner>();
     Runner& r = *runner;
     if (argc > 0 && argv[0])
@@ -1007,14 +1008,15 @@ int runner_main(int argc, char** argv)
     int code = 0;
     if (!read_image(image_path, image, code))
         return code;
-    if (!image_identity_ok(image))
+    r.image_crc = static_cast<uint32_t>(
+        ::crc32(0, image.data(), static_cast<uInt>(image.size()))); // at most IMAGE_SIZE_MAX
+    if (!image_identity_ok(image, r.image_crc))
         return fail("Start the game through Korvantis (the launcher): it makes the translated image kv-tr.md from "
                     "your own cartridge image.\n",
                     1);
     // A diagnostic replay puts the recorded mod settings back before anything reads them.
     if (!o.replay_report_path.empty() && !replay_restore_mods(o.replay_report_path.c_str()))
         return fail("[feedback-replay] cannot restore recorded mods\n", 1);
-    r.image_crc = crc32_update(0, image.data(), image.size());
     input_script_reset();
     if (!o.input_script_path.empty())
         input_script_load(o.input_script_path);

@@ -176,7 +176,11 @@ ReplayWriterRing* replay_ring_create(bool start_thread)
     if (!r)
         return nullptr;
     try {
-        r->ring.assign(REPLAY_RING_BYTES + 32, 0);
+        r->ring.bytes.reset(static_cast<uint8_t*>(std::calloc(REPLAY_RING_BYTES + 32, 1)));
+        if (!r->ring.data()) {
+            delete r;
+            return nullptr;
+        }
         if (start_thread) {
             r->thread = std::thread([r] { replay_writer_thread(r); });
             // "genesis-replay-writer" cut to the 15 characters Linux allows, as the engine

@@ -160,13 +160,16 @@ def figures(paths, entries):
 
 
 def startup(name, paths):
-    total, by_fn = 0, {}
+    total, main, by_fn = 0, 0, {}
     for p in paths:
         d = parse(p)
         total += d["total"]
+        if re.search(r"-0*1$", p):
+            main = d["total"]
         for (fn, _, _), cost in d["self"].items():
             by_fn[fn] = by_fn.get(fn, 0) + cost
-    print(f"{name}: run of one frame (start-up, the frame, shutdown), all threads {total / 1e6:.1f} M instructions")
+    print(f"{name}: run of one frame (start-up, the frame, shutdown): emulation thread {main / 1e6:.1f} M, "
+          f"all threads {total / 1e6:.1f} M instructions")
     for fn, cost in sorted(by_fn.items(), key=lambda kv: -kv[1])[:8]:
         print(f"  {cost / 1e6:8.1f} M  {fn[:100]}")
 
