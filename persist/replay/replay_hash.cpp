@@ -46,8 +46,23 @@ uint32_t fnv_word(const uint8_t* p, uint32_t h)
     std::memcpy(&w, p, 8);
     if (w == 0)
         return h * PRIME_POW8;
+#if defined(__x86_64__)
+    // The xor of a byte is the xor of the state's low byte with it, straight from memory.
+    asm("xorb 0(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 1(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 2(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 3(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 4(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 5(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 6(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 7(%[p]), %b[h]\n\timull $16777619, %[h], %[h]"
+        : [h] "+r"(h)
+        : [p] "r"(p), "m"(*reinterpret_cast<const uint8_t(*)[8]>(p))
+        : "cc");
+#else
     for (size_t k = 0; k < 8; ++k)
         h = (h ^ p[k]) * PRIME;
+#endif
     return h;
 }
 } // namespace
@@ -80,6 +95,20 @@ const uint8_t zero_block[ReplayGroupHash::BLOCK] = {};
 struct SpanCursor {
     const SnapshotSpan* span;
     size_t used = 0; // bytes of *span already read
+
+    // True, and past them, when the next n bytes lie in one span and equal dst's; otherwise
+    // where it was.
+    bool skip_same(const uint8_t* dst, size_t n)
+    {
+        while (span->size == used) {
+            ++span;
+            used = 0;
+        }
+        if (!span->data || span->size - used < n || std::memcmp(dst, span->data + used, n) != 0)
+            return false;
+        used += n;
+        return true;
+    }
 
     // Puts the next n bytes (at most a block) at dst; with `compare` only where they differ.
     // True when dst changed or nothing was compared.
@@ -128,8 +157,14 @@ uint32_t ReplayGroupHash::update(const SnapshotSpan* spans, size_t count)
     changed_.assign(blocks, 0);
     zero_.resize(blocks);
     results_.resize(blocks);
+    // Runs of blocks that are the same are passed over with one comparison.
+    constexpr size_t RUN = 8;
     for (size_t b = 0; b < blocks; ++b) {
         const size_t at = b * BLOCK, n = std::min(BLOCK, size - at);
+        if (b % RUN == 0 && at + RUN * BLOCK <= common && in.skip_same(last_.data() + at, RUN * BLOCK)) {
+            b += RUN - 1;
+            continue;
+        }
         // Only a block of the same length as before can be unchanged.
         const bool compare = at < old && n == std::min(BLOCK, old - at);
         if (in.take(last_.data() + at, n, compare)) {

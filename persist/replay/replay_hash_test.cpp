@@ -96,28 +96,41 @@ TEST(ReplayGroupHash, SpansEqualPlainFnvOfTheirBytes)
 
 // Blocks that stay the same after a block that changes start from a new state each time: the
 // results for their states' low bytes are kept and used again, and dropped when a block changes
-// (also when only its length does). Each result is the plain FNV-1a of the group.
+// (also when only its length does). Runs of same blocks are passed over at once, also where a
+// span ends inside one. Each result is the plain FNV-1a of the group.
 TEST(ReplayGroupHash, UnchangedBlocksAfterAChangeEqualPlainFnv)
 {
     std::mt19937 rng(63);
-    std::vector<uint8_t> data(6 * B + 40);
+    std::vector<uint8_t> data(20 * B + 40);
     for (auto& x : data)
         x = static_cast<uint8_t>(rng() % 4 ? rng() : 0);
     std::fill(data.begin() + 3 * B, data.begin() + 4 * B, 0); // one zero block
+    const size_t split = 11 * B + 7;                          // the second span starts inside a run
     ReplayGroupHash h;
-    EXPECT_EQ(h.update(data.data(), data.size()), replay_fnv1a32(data.data(), data.size()));
+    auto update = [&] {
+        // The first span's bytes are followed by others that are not the group's.
+        std::vector<uint8_t> head(data.begin(), data.begin() + split);
+        head.resize(split + B, 0xEE);
+        const SnapshotSpan spans[] = {{head.data(), split}, {data.data() + split, data.size() - split}};
+        return h.update(spans, 2);
+    };
+    EXPECT_EQ(update(), replay_fnv1a32(data.data(), data.size()));
     // The first byte takes only 4 values, so the later blocks see the same low bytes again.
     for (int step = 0; step < 40; ++step) {
         data[0] = static_cast<uint8_t>(step % 4);
         if (step == 10)
             data[2 * B + 5] ^= 0x10; // a later block changes once
+        if (step == 12)
+            data[17 * B + 1] ^= 0x08; // one block inside a run of same blocks
+        if (step == 14)
+            data[split + 1] ^= 0x04; // the block a span starts in
         if (step == 20)
             data.resize(data.size() - 3); // the short last block loses its end
         if (step == 25)
             data.resize(data.size() + 3, 0x33); // and gets it back, other bytes
         if (step == 30)
             data[4 * B - 1] = 1; // the zero block is not zero any more
-        ASSERT_EQ(h.update(data.data(), data.size()), replay_fnv1a32(data.data(), data.size())) << "step " << step;
+        ASSERT_EQ(update(), replay_fnv1a32(data.data(), data.size())) << "step " << step;
     }
 }
 
