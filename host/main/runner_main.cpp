@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+#include <zlib.h>
 
 #include "host/audio/audio_output.h"
 #include "host/audio/wav_capture.h"
@@ -69,7 +70,6 @@
 #include "runtime/sound/engine_worker.h"
 #include "runtime/sound/fm_shadow.h"
 #include "runtime/sound/mixer.h"
-#include "runtime/util/crc32.h"
 #include "runtime/vdp/render.h"
 
 namespace {
@@ -421,6 +421,14 @@ void print_counter_lines()
     std::fputs(vbla_counter_line().c_str(), stderr);
 }
 
+// Whether something other than the present takes this frame's picture: HD frames, frame-buffer
+// hashes, the screenshot at exit, a screenshot the input script has still to take.
+bool pictures_needed(const Runner& r)
+{
+    return hd_scale != 0 || r.options.hash_frames > 0 || !r.env.screenshot_at_exit.empty() ||
+           (input_script_active() && input_script_screenshot_ahead());
+}
+
 // One iteration of the frame loop; false when the frame limit is reached (the running flag
 // stays set then).
 bool frame_iteration(Runner& r)
@@ -482,6 +490,11 @@ bool frame_iteration(Runner& r)
     const bool ff = fast_forward_on(s);
     r.skip.before_tick(s, ff);
     run_frame_hd_requested = hd_scale != 0 && !o.benchmark() && r.skip.will_present(s, ff);
+    // The turbo gate decides before the tick, so that a frame it will not present need not be
+    // drawn; the benchmark (under turbo) presents nothing.
+    const bool turbo_due = !turbo || r.turbo_gate.due(now_ticks(), r.refresh_ticks);
+    const bool will_present = !o.benchmark() && r.skip.will_present(s, ff) && turbo_due;
+    run_frame_lines_wanted = will_present || !(turbo || ff) || pictures_needed(r);
     audio_set_running(!turbo && !ff);
     phase[PHASE_INPUT] = since(t0);
 
@@ -591,7 +604,7 @@ bool frame_iteration(Runner& r)
     if (!turbo)
         r.turbo_gate.reset();
     else if (show)
-        show = r.turbo_gate.due(now_ticks(), r.refresh_ticks);
+        show = turbo_due;
     if (show) {
         present_frame(r);
         pace(r, turbo);
@@ -845,7 +858,7 @@ bool read_image(const std::string& path, std::vector<uint8_t>& image, int& code)
     return true;
 }
 
-bool image_identity_ok(const std::vector<uint8_t>& image)
+bool image_identity_ok(const std::vector<uint8_t>& image, uint32_t crc)
 {
     if (image.size() != IMAGE_SIZE) {
         std::fprintf(stderr,
@@ -854,7 +867,6 @@ bool image_identity_ok(const std::vector<uint8_t>& image)
                      GAME_TITLE, static_cast<unsigned>(image.size()), IMAGE_SIZE);
         return false;
     }
-    const uint32_t crc = crc32_update(0, image.data(), image.size());
     if (crc != IMAGE_CRC) {
         std::fprintf(stderr,
                      "ROM identity mismatch for %s: CRC32=%08X, expected=%08X. Refusing to execute address-specific "
@@ -926,6 +938,8 @@ void shift_heap_for_tests()
 int runner_main(int argc, char** argv)
 {
     shift_heap_for_tests();
+    // The build fingerprint (a hash of the whole executable) is worked out beside the start-up.
+    evidence_build_fingerprint_start();
     auto runner = std::make_unique<Runner>();
     Runner& r = *runner;
     if (argc > 0 && argv[0])
@@ -994,14 +1008,15 @@ int runner_main(int argc, char** argv)
     int code = 0;
     if (!read_image(image_path, image, code))
         return code;
-    if (!image_identity_ok(image))
+    r.image_crc = static_cast<uint32_t>(
+        ::crc32(0, image.data(), static_cast<uInt>(image.size()))); // at most IMAGE_SIZE_MAX
+    if (!image_identity_ok(image, r.image_crc))
         return fail("Start the game through Korvantis (the launcher): it makes the translated image kv-tr.md from "
                     "your own cartridge image.\n",
                     1);
     // A diagnostic replay puts the recorded mod settings back before anything reads them.
     if (!o.replay_report_path.empty() && !replay_restore_mods(o.replay_report_path.c_str()))
         return fail("[feedback-replay] cannot restore recorded mods\n", 1);
-    r.image_crc = crc32_update(0, image.data(), image.size());
     input_script_reset();
     if (!o.input_script_path.empty())
         input_script_load(o.input_script_path);
@@ -1211,6 +1226,8 @@ int runner_main(int argc, char** argv)
     while (frame_iteration(r)) {
     }
     const bool parked = glue_game_parked();
+    if (r.env.run_done)
+        std::fprintf(stderr, "[VDP] lines rendered: %llu\n", static_cast<unsigned long long>(run_frame_rendered_lines));
 
     if (r.script_exit)
         return script_exit(r);

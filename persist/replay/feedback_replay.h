@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,14 @@ struct ReplayRecordHeader {
 };
 static_assert(sizeof(ReplayRecordHeader) == REPLAY_RECORD_HEADER);
 
+// Zeroed bytes from calloc: the zeroed pages the system hands a large block are not touched
+// (nor resident) until used.
+struct ReplayRingBytes {
+    std::unique_ptr<uint8_t, void (*)(void*)> bytes{nullptr, &std::free};
+    uint8_t* data() const { return bytes.get(); }
+    uint8_t& operator[](size_t i) const { return bytes.get()[i]; }
+};
+
 // One producer (the emulation thread), one consumer (the writer thread).
 struct ReplayWriterRing {
     std::thread thread;
@@ -41,7 +51,7 @@ struct ReplayWriterRing {
     std::atomic<int32_t> tail{0};
     std::atomic<int32_t> head{0};
     int32_t producer_head = 0;
-    std::vector<uint8_t> ring;
+    ReplayRingBytes ring;
 };
 
 // The ring's text for an error word ("" for none).

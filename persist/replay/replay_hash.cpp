@@ -14,6 +14,30 @@ constexpr uint32_t prime_power(int n)
 }
 constexpr uint32_t PRIME_POW8 = prime_power(8), PRIME_POW64 = prime_power(64);
 
+// P^n mod 2^32.
+uint32_t prime_pow(size_t n)
+{
+    uint32_t r = 1, b = PRIME;
+    for (; n; n >>= 1, b *= b)
+        if (n & 1)
+            r *= b;
+    return r;
+}
+
+bool all_zero(const uint8_t* p, size_t n)
+{
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i)
+        any |= p[i];
+    return any == 0;
+}
+
 // Eight bytes from state h; a zero byte leaves the xor alone, so eight of them multiply by the
 // prime's 8th power.
 uint32_t fnv_word(const uint8_t* p, uint32_t h)
@@ -22,8 +46,23 @@ uint32_t fnv_word(const uint8_t* p, uint32_t h)
     std::memcpy(&w, p, 8);
     if (w == 0)
         return h * PRIME_POW8;
+#if defined(__x86_64__)
+    // The xor of a byte is the xor of the state's low byte with it, straight from memory.
+    asm("xorb 0(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 1(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 2(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 3(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 4(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 5(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 6(%[p]), %b[h]\n\timull $16777619, %[h], %[h]\n\t"
+        "xorb 7(%[p]), %b[h]\n\timull $16777619, %[h], %[h]"
+        : [h] "+r"(h)
+        : [p] "r"(p), "m"(*reinterpret_cast<const uint8_t(*)[8]>(p))
+        : "cc");
+#else
     for (size_t k = 0; k < 8; ++k)
         h = (h ^ p[k]) * PRIME;
+#endif
     return h;
 }
 } // namespace
@@ -56,6 +95,20 @@ const uint8_t zero_block[ReplayGroupHash::BLOCK] = {};
 struct SpanCursor {
     const SnapshotSpan* span;
     size_t used = 0; // bytes of *span already read
+
+    // True, and past them, when the next n bytes lie in one span and equal dst's; otherwise
+    // where it was.
+    bool skip_same(const uint8_t* dst, size_t n)
+    {
+        while (span->size == used) {
+            ++span;
+            used = 0;
+        }
+        if (!span->data || span->size - used < n || std::memcmp(dst, span->data + used, n) != 0)
+            return false;
+        used += n;
+        return true;
+    }
 
     // Puts the next n bytes (at most a block) at dst; with `compare` only where they differ.
     // True when dst changed or nothing was compared.
@@ -101,10 +154,27 @@ uint32_t ReplayGroupHash::update(const SnapshotSpan* spans, size_t count)
     // The first block whose bytes differ; every differing block is copied.
     size_t first = blocks;
     SpanCursor in{spans};
+    changed_.assign(blocks, 0);
+    zero_.resize(blocks);
+    results_.resize(blocks);
+    // Runs of blocks that are the same are passed over with one comparison.
+    constexpr size_t RUN = 8;
     for (size_t b = 0; b < blocks; ++b) {
         const size_t at = b * BLOCK, n = std::min(BLOCK, size - at);
-        if (in.take(last_.data() + at, n, at + n <= common) && first == blocks)
-            first = b;
+        if (b % RUN == 0 && at + RUN * BLOCK <= common && in.skip_same(last_.data() + at, RUN * BLOCK)) {
+            b += RUN - 1;
+            continue;
+        }
+        // Only a block of the same length as before can be unchanged.
+        const bool compare = at < old && n == std::min(BLOCK, old - at);
+        if (in.take(last_.data() + at, n, compare)) {
+            changed_[b] = 1;
+            zero_[b] = all_zero(last_.data() + at, n);
+            if (results_[b])
+                results_[b]->known = {};
+            if (first == blocks)
+                first = b;
+        }
     }
     if (!valid_) {
         first = 0;
@@ -124,10 +194,34 @@ uint32_t ReplayGroupHash::update(const SnapshotSpan* spans, size_t count)
     starts_.resize(blocks);
     for (size_t b = first; b < blocks; ++b) {
         starts_[b] = h;
-        const size_t at = b * BLOCK;
-        h = replay_fnv1a32_skip_zero(last_.data() + at, std::min(BLOCK, size - at), h);
+        h = hash_block(b, h);
     }
     hash_ = h;
     valid_ = true;
     return h;
+}
+
+uint32_t ReplayGroupHash::hash_block(size_t b, uint32_t h)
+{
+    const size_t at = b * BLOCK, n = std::min(BLOCK, last_.size() - at);
+    const uint8_t* p = last_.data() + at;
+    static const uint32_t pow_block = prime_pow(BLOCK);
+    const uint32_t pow = n == BLOCK ? pow_block : prime_pow(n);
+    if (zero_[b])
+        return h * pow; // a zero byte leaves the xor alone
+    if (changed_[b])
+        return replay_fnv1a32_skip_zero(p, n, h);
+    std::unique_ptr<LowByteResults>& r = results_[b];
+    if (!r) {
+        r = std::make_unique<LowByteResults>();
+        r->known = {};
+    }
+    const uint32_t low = h & 0xFF;
+    uint64_t& word = r->known[low >> 6];
+    const uint64_t bit = 1ull << (low & 63);
+    if (!(word & bit)) {
+        r->value[low] = replay_fnv1a32_skip_zero(p, n, low);
+        word |= bit;
+    }
+    return pow * (h & ~0xFFu) + r->value[low];
 }

@@ -3,8 +3,15 @@
 // hashed and the hash state at the start of each block; a checkpoint is hashed again from
 // its first changed block on (FNV-1a runs in byte order, so nothing before it changes), and
 // runs of zero bytes are one multiplication each.
+//
+// An unchanged block after a changed one starts from a new state h. The xor of a byte touches
+// only the state's low 8 bits and the multiplication carries upward only, so over n bytes
+// FNV(h) = P^n x (h & ~0xFF) + FNV(h & 0xFF): the block's result for each of the 256 low bytes
+// is kept once worked out, until the block changes.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "persist/snapshot/rb_state.h"
@@ -22,8 +29,18 @@ public:
     void reset() { valid_ = false; }
 
 private:
+    // A block's FNV-1a from each low byte worked out so far.
+    struct LowByteResults {
+        std::array<uint32_t, 256> value;
+        std::array<uint64_t, 4> known;
+    };
+    uint32_t hash_block(size_t b, uint32_t h);
+
     std::vector<uint8_t> last_;
     std::vector<uint32_t> starts_; // hash state at the start of block i
+    std::vector<uint8_t> changed_; // block i differs from the last bytes
+    std::vector<uint8_t> zero_;    // block i is all zero
+    std::vector<std::unique_ptr<LowByteResults>> results_;
     uint32_t hash_ = 0;
     bool valid_ = false;
 };

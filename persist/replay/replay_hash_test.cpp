@@ -94,6 +94,66 @@ TEST(ReplayGroupHash, SpansEqualPlainFnvOfTheirBytes)
     }
 }
 
+// Blocks that stay the same after a block that changes start from a new state each time: the
+// results for their states' low bytes are kept and used again, and dropped when a block changes
+// (also when only its length does). Runs of same blocks are passed over at once, also where a
+// span ends inside one. Each result is the plain FNV-1a of the group.
+TEST(ReplayGroupHash, UnchangedBlocksAfterAChangeEqualPlainFnv)
+{
+    std::mt19937 rng(63);
+    std::vector<uint8_t> data(20 * B + 40);
+    for (auto& x : data)
+        x = static_cast<uint8_t>(rng() % 4 ? rng() : 0);
+    std::fill(data.begin() + 3 * B, data.begin() + 4 * B, 0); // one zero block
+    const size_t split = 11 * B + 7;                          // the second span starts inside a run
+    ReplayGroupHash h;
+    auto update = [&] {
+        // The first span's bytes are followed by others that are not the group's.
+        std::vector<uint8_t> head(data.begin(), data.begin() + split);
+        head.resize(split + B, 0xEE);
+        const SnapshotSpan spans[] = {{head.data(), split}, {data.data() + split, data.size() - split}};
+        return h.update(spans, 2);
+    };
+    EXPECT_EQ(update(), replay_fnv1a32(data.data(), data.size()));
+    // The first byte takes only 4 values, so the later blocks see the same low bytes again.
+    for (int step = 0; step < 40; ++step) {
+        data[0] = static_cast<uint8_t>(step % 4);
+        if (step == 10)
+            data[2 * B + 5] ^= 0x10; // a later block changes once
+        if (step == 12)
+            data[17 * B + 1] ^= 0x08; // one block inside a run of same blocks
+        if (step == 14)
+            data[split + 1] ^= 0x04; // the block a span starts in
+        if (step == 20)
+            data.resize(data.size() - 3); // the short last block loses its end
+        if (step == 25)
+            data.resize(data.size() + 3, 0x33); // and gets it back, other bytes
+        if (step == 30)
+            data[4 * B - 1] = 1; // the zero block is not zero any more
+        ASSERT_EQ(update(), replay_fnv1a32(data.data(), data.size())) << "step " << step;
+    }
+}
+
+// The identity the kept results rest on: FNV-1a over n bytes from h equals P^n times h's bits
+// above the low byte plus FNV-1a over them from the low byte alone.
+TEST(ReplayGroupHash, LowByteSplitHoldsOnRandomBlocks)
+{
+    std::mt19937 rng(6300);
+    for (int k = 0; k < 50; ++k) {
+        std::vector<uint8_t> v(1 + rng() % 700);
+        for (auto& x : v)
+            x = static_cast<uint8_t>(rng());
+        const uint32_t h = static_cast<uint32_t>(rng());
+        uint32_t direct = h, from_low = h & 0xFF, pow = 1;
+        for (uint8_t x : v) {
+            direct = (direct ^ x) * 16777619u;
+            from_low = (from_low ^ x) * 16777619u;
+            pow *= 16777619u;
+        }
+        EXPECT_EQ(direct, pow * (h & ~0xFFu) + from_low) << k;
+    }
+}
+
 // Zero runs are skipped by words and by 64-byte chunks: non-zero bytes at chunk and word edges.
 TEST(ReplayGroupHash, ZeroRunsSkipExactly)
 {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include <sys/mman.h>
 #include <unistd.h>
 #include <new>
 
@@ -49,6 +50,32 @@ template <class F> bool ring_each(const ReplayWriterRing* r, uint32_t pos, size_
     if (n - first && !fn(r->ring.data(), n - first))
         return false;
     return true;
+}
+
+// Gives the system back the whole pages of the consumed ring range [from, to) once it holds
+// 64 KiB (they read as zero when next used), so the ring's resident part stays near what is in
+// flight; returns where the next range starts (a page start, or `from`). Called before the tail
+// moves past `to`. The producer fills the free space from its head on and reaches these bytes
+// last: they are released only while more than the largest record lies between.
+uint32_t release_consumed(const ReplayWriterRing* r, uint32_t from, uint32_t to)
+{
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uint32_t n = (to - from) & MASK;
+    if (page == 0 || (page & (page - 1)) != 0 || n < (1u << 16))
+        return from;
+    const uint32_t head = static_cast<uint32_t>(r->head.load(std::memory_order_acquire));
+    if (((from - head) & MASK) <= REPLAY_BLOB_MAX + (1u << 20))
+        return from;
+    ring_each(r, from, n, [](uint8_t* p, size_t k) {
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + k) & ~(page - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+        return true;
+    });
+    // The page `to` lies in is not whole yet: the next range starts at its start.
+    const uintptr_t in_page = (reinterpret_cast<uintptr_t>(r->ring.data()) + (to & MASK)) & (page - 1);
+    return (to - static_cast<uint32_t>(in_page)) & MASK;
 }
 
 const char* const SIDECARS[5] = {"", ".sav", ".config.ini", ".mods.toml", ".mods.txt"};
@@ -176,7 +203,11 @@ ReplayWriterRing* replay_ring_create(bool start_thread)
     if (!r)
         return nullptr;
     try {
-        r->ring.assign(REPLAY_RING_BYTES + 32, 0);
+        r->ring.bytes.reset(static_cast<uint8_t*>(std::calloc(REPLAY_RING_BYTES + 32, 1)));
+        if (!r->ring.data()) {
+            delete r;
+            return nullptr;
+        }
         if (start_thread) {
             r->thread = std::thread([r] { replay_writer_thread(r); });
             // "genesis-replay-writer" cut to the 15 characters Linux allows, as the engine
@@ -272,6 +303,7 @@ bool replay_writer_thread(ReplayWriterRing* r)
     using clock = std::chrono::steady_clock;
     auto last_flush = clock::now();
     bool unflushed = false;
+    uint32_t released = static_cast<uint32_t>(r->tail.load(std::memory_order_relaxed));
     for (;;) {
         const uint32_t tail = static_cast<uint32_t>(r->tail.load(std::memory_order_relaxed));
         const uint32_t head = static_cast<uint32_t>(r->head.load(std::memory_order_acquire));
@@ -288,8 +320,9 @@ bool replay_writer_thread(ReplayWriterRing* r)
                 return true;
             }
             unflushed = out.report != nullptr;
-            r->tail.store(static_cast<int32_t>((tail + REPLAY_RECORD_HEADER + h.length) & MASK),
-                          std::memory_order_release);
+            const uint32_t next = (tail + REPLAY_RECORD_HEADER + h.length) & MASK;
+            released = release_consumed(r, released, next);
+            r->tail.store(static_cast<int32_t>(next), std::memory_order_release);
         }
         if (unflushed && out.report && clock::now() - last_flush >= std::chrono::milliseconds(100)) {
             if (std::fflush(out.sav) != 0 || std::fflush(out.report) != 0) {

@@ -156,6 +156,13 @@ bool path_inside_user_folder(const std::string& p)
 void input_script_reset() { st = State{}; }
 
 bool input_script_active() { return st.active; }
+bool input_script_screenshot_ahead()
+{
+    for (size_t i = st.next; i < st.directives.size(); ++i)
+        if (st.directives[i].kind == IS_SCREENSHOT)
+            return true;
+    return false;
+}
 int input_script_count() { return static_cast<int>(st.directives.size()); }
 uint8_t input_script_forced(int p) { return p >= 0 && p < 6 && st.active ? st.forced[p] : 0; }
 bool input_script_scripted(int p) { return p >= 0 && p < 6 && st.active && st.scripted[p]; }

@@ -26,6 +26,8 @@ void input_script_reset();
 bool input_script_load(const std::string& path);
 bool input_script_parse_line(const std::string& line, int line_number);
 bool input_script_active();
+// True while a SCREENSHOT directive is still to run (it takes the presented picture).
+bool input_script_screenshot_ahead();
 int input_script_count();
 // After every frame; `frame` is the number of frames run so far (1 on the first call).
 void input_script_run_frame(uint64_t frame);

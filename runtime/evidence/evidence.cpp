@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <future>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -97,14 +99,45 @@ bool folder_set;
 std::string build_id;
 uint32_t fingerprint;
 bool fingerprint_done;
+std::mutex fingerprint_lock;
+std::future<uint32_t> fingerprint_job;
 
 uint32_t fnv32(uint32_t h, const uint8_t* p, size_t n)
 {
-    for (size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 16777619u;
+    constexpr uint32_t PRIME = 16777619u;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        h = (h ^ p[i]) * PRIME;
+        h = (h ^ p[i + 1]) * PRIME;
+        h = (h ^ p[i + 2]) * PRIME;
+        h = (h ^ p[i + 3]) * PRIME;
+        h = (h ^ p[i + 4]) * PRIME;
+        h = (h ^ p[i + 5]) * PRIME;
+        h = (h ^ p[i + 6]) * PRIME;
+        h = (h ^ p[i + 7]) * PRIME;
     }
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * PRIME;
     return h;
+}
+
+// FNV-1a of the running executable (the compile stamp's when it cannot be read).
+uint32_t fingerprint_of_executable()
+{
+    uint32_t h = 0x811C9DC5u;
+    FILE* f = std::fopen("/proc/self/exe", "rb");
+    if (f) {
+        std::vector<uint8_t> buf(65536);
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
+            h = fnv32(h, buf.data(), n);
+        std::fclose(f);
+    } else {
+        std::fprintf(stderr, "[evidence] cannot read the executable for its build fingerprint; using the compile stamp\n");
+        const char* stamp = build_stamp_string();
+        h = fnv32(h, reinterpret_cast<const uint8_t*>(stamp), std::strlen(stamp));
+    }
+    return h ? h : 1;
 }
 
 std::string clean_text(std::string s)
@@ -448,35 +481,38 @@ void write_async()
 
 } // namespace
 
+void evidence_build_fingerprint_start()
+{
+    std::lock_guard<std::mutex> hold(fingerprint_lock);
+    if (fingerprint_done || fingerprint_job.valid())
+        return;
+    try {
+        fingerprint_job = std::async(std::launch::async, fingerprint_of_executable);
+    } catch (...) {
+        // No thread: the first caller works it out.
+    }
+}
+
 uint32_t evidence_build_fingerprint()
 {
-    if (fingerprint_done)
-        return fingerprint;
-    fingerprint_done = true;
-    uint32_t h = 0x811C9DC5u;
-    FILE* f = std::fopen("/proc/self/exe", "rb");
-    if (f) {
-        std::vector<uint8_t> buf(65536);
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
-            h = fnv32(h, buf.data(), n);
-        std::fclose(f);
-    } else {
-        std::fprintf(stderr, "[evidence] cannot read the executable for its build fingerprint; using the compile stamp\n");
-        const char* stamp = build_stamp_string();
-        h = fnv32(h, reinterpret_cast<const uint8_t*>(stamp), std::strlen(stamp));
+    std::lock_guard<std::mutex> hold(fingerprint_lock);
+    if (!fingerprint_done) {
+        fingerprint = fingerprint_job.valid() ? fingerprint_job.get() : fingerprint_of_executable();
+        fingerprint_done = true;
     }
-    fingerprint = h ? h : 1;
     return fingerprint;
 }
 
 const char* build_stamp_string()
 {
-    static char stamp[256];
-    if (!stamp[0])
-        std::snprintf(stamp, sizeof stamp, "game %s git %s; engine git %s; compiled %s %s; %s", "0.1.0",
+    // Made once, also when the fingerprint's thread asks first.
+    static const std::string stamp = [] {
+        char text[256];
+        std::snprintf(text, sizeof text, "game %s git %s; engine git %s; compiled %s %s; %s", "0.1.0",
                       KORV_GAME_REVISION, KORV_ENGINE_REVISION, __DATE__, __TIME__, "release");
-    return stamp;
+        return std::string(text);
+    }();
+    return stamp.c_str();
 }
 
 const std::string& evidence_build_id() { return build_id; }
@@ -496,11 +532,17 @@ void evidence_session_begin(const uint8_t* image, size_t size)
         return;
     const char* fresh = std::getenv("GENESIS_EVIDENCE_FRESH");
     fresh_requested = fresh_requested || (fresh && *fresh && *fresh != '0');
-    uint32_t rom = 0x811C9DC5u;
-    if (image && size)
-        rom = fnv32(rom, image, size);
+    // The image's hash on a thread of its own too, beside the executable's.
+    auto rom_hash = [image, size] { return image && size ? fnv32(0x811C9DC5u, image, size) : 0x811C9DC5u; };
+    std::future<uint32_t> rom_job;
+    try {
+        rom_job = std::async(std::launch::async, rom_hash);
+    } catch (...) {
+    }
+    const uint32_t exe = evidence_build_fingerprint();
+    const uint32_t rom = rom_job.valid() ? rom_job.get() : rom_hash();
     char id[64];
-    std::snprintf(id, sizeof id, "exe=%08x rom=%08x", evidence_build_fingerprint(), rom);
+    std::snprintf(id, sizeof id, "exe=%08x rom=%08x", exe, rom);
     build_id = id;
     begun = true;
     launch_frames_now = 0;

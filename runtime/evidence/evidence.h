@@ -28,6 +28,9 @@ void evidence_final_flush();
 // The runner's --fresh-evidence: every file of this build starts afresh (before the session begins).
 void evidence_request_fresh();
 
+// FNV-1a of the executable, worked out once, on a thread of its own when
+// evidence_build_fingerprint_start ran first (callers wait for it).
+void evidence_build_fingerprint_start();
 uint32_t evidence_build_fingerprint();
 const char* build_stamp_string();
 // The build id "exe=%08x rom=%08x".

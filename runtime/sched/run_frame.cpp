@@ -9,6 +9,8 @@
 #include "runtime/vdp/line_table.h"
 
 bool run_frame_hd_requested;
+bool run_frame_lines_wanted = true;
+uint64_t run_frame_rendered_lines;
 
 void line_hook_trampoline(void* sink_ptr, unsigned line, const uint32_t* argb, unsigned length)
 {
@@ -72,6 +74,11 @@ void render_visible_line(VdpState& vdp, unsigned line, LineRoutine routine, void
         }
         return;
     }
+    if (!run_frame_lines_wanted && !run_frame_hd_requested) {
+        vdp_status_line(vdp, line);
+        return;
+    }
+    run_frame_rendered_lines += 1;
     LineRecord rec;
     rec.vdp = &vdp;
     rec.line = line;

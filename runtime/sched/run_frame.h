@@ -44,5 +44,11 @@ const uint32_t* line_record_argb(LineRecord& rec);
 void scaled_line_write(int line, const uint8_t* indices, unsigned length);
 // Set by the frame loop when it wants an HD frame of this frame.
 extern bool run_frame_hd_requested;
+// Cleared by the frame loop for a frame whose picture nothing needs (one fast-forward or turbo
+// does not present): its visible lines then only get what rendering leaves for the guest to
+// read (vdp_status_line); the line routine is not called. True by default.
+extern bool run_frame_lines_wanted;
+// Lines rendered by run_frame so far (for the benchmark's report).
+extern uint64_t run_frame_rendered_lines;
 
 void run_frame(LineRoutine routine, void* user, const LineSinkExtension* extension);

@@ -619,6 +619,12 @@ void vdp_compose_layers(uint8_t* out, const uint8_t* plane_a, const uint8_t* pla
                              shadow_op[x], highlight_op[x], backdrop & 0x3F, shadow_highlight);
 }
 
+void vdp_status_line(VdpState& vdp, unsigned line)
+{
+    if (vdp.regs[1] & 0x40)
+        vdp_sprite_line(vdp, line, (vdp.regs[12] & 1) ? 320 : 256);
+}
+
 unsigned vdp_render_line(VdpState& vdp, unsigned line, ScanlineIndices& out)
 {
     const uint8_t* regs = vdp.regs;

@@ -45,6 +45,10 @@ extern const std::array<uint8_t, 64> vdp_priority_table;
 // Renders line `line` (0-223/239, or 0-447/479 in interlace mode 2); returns the width.
 unsigned vdp_render_line(VdpState& vdp, unsigned line, ScanlineIndices& out);
 
+// What rendering line `line` leaves in the VDP that the guest can read, without the picture: the
+// sprite pass of the same width (its overflow and collision flags) when the display is on.
+void vdp_status_line(VdpState& vdp, unsigned line);
+
 // Sprite pass alone: fills the sprite buffers over `width` pixels and updates the sprite
 // overflow and collision flags.
 void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width);

@@ -246,6 +246,33 @@ TEST(VdpRender, MatchesReferenceOnRandomStates)
     }
 }
 
+// A line that is not drawn still leaves the sprite flags a drawn line leaves (the reference's),
+// with the display on; with it off, none.
+TEST(VdpRender, StatusLineLeavesTheFlagsOfARenderedLine)
+{
+    static VdpState v;
+    unsigned flagged = 0;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        for (bool display : {true, false}) {
+            Randomiser r(seed);
+            r.fill(v);
+            v.regs[1] = uint8_t(display ? v.regs[1] | 0x40 : v.regs[1] & ~0x40);
+            v.sprite_overflow = v.sprite_collision = 0;
+            bool want_overflow = false, want_collision = false;
+            for (unsigned line = 0; line < visible_lines(v); ++line) {
+                vdp_status_line(v, line);
+                const RefLine ref = ref_render(v, line);
+                want_overflow |= display && ref.overflow;
+                want_collision |= display && ref.collision;
+            }
+            EXPECT_EQ(bool(v.sprite_overflow), want_overflow) << "seed " << seed << " display " << display;
+            EXPECT_EQ(bool(v.sprite_collision), want_collision) << "seed " << seed << " display " << display;
+            flagged += want_overflow + want_collision;
+        }
+    }
+    EXPECT_GT(flagged, 0u) << "no scene sets a flag";
+}
+
 TEST(VdpRender, ComposeMatchesPriorityTableForEveryInput)
 {
     // Every combination of plane bits 7-6, sprite kind and priority, with and without

@@ -11,6 +11,7 @@ executions of the instruction at each handler's symbol address (the files need
 by a call or by a jump from another handler.
 
 usage: frame_cost.py --binary RUNNER NAME N1 FILES1... -- N2 FILES2...
+       frame_cost.py --startup NAME FILES...   (one run of one frame: totals and the costliest functions)
 """
 import re
 import subprocess
@@ -158,7 +159,24 @@ def figures(paths, entries):
     return threads
 
 
+def startup(name, paths):
+    total, main, by_fn = 0, 0, {}
+    for p in paths:
+        d = parse(p)
+        total += d["total"]
+        if re.search(r"-0*1$", p):
+            main = d["total"]
+        for (fn, _, _), cost in d["self"].items():
+            by_fn[fn] = by_fn.get(fn, 0) + cost
+    print(f"{name}: run of one frame (start-up, the frame, shutdown): emulation thread {main / 1e6:.1f} M, "
+          f"all threads {total / 1e6:.1f} M instructions")
+    for fn, cost in sorted(by_fn.items(), key=lambda kv: -kv[1])[:8]:
+        print(f"  {cost / 1e6:8.1f} M  {fn[:100]}")
+
+
 def main(argv):
+    if argv[:1] == ["--startup"]:
+        return startup(argv[1], argv[2:])
     if argv[:1] != ["--binary"]:
         sys.exit(__doc__)
     entries = handler_entries(argv[1])
