@@ -1,0 +1,179 @@
+// The computer army's turn: the driver, the standing orders, the capture, attack, supply and
+// construction passes and the unloading choice, on the bench against synthetic tables and a
+// 16 x 16 map.
+#include <cstdio>
+
+#include "game/kit/layout.h"
+#include "game/cpu_turn/cpu_turn_test_support.h"
+#include "game/cpu_turn/driver_routines.h"
+
+namespace {
+
+using namespace cpu_turn_test;
+
+// The driver's fifty callees in table order.
+struct Callee {
+    uint32_t address;
+    const char* name;
+};
+constexpr Callee DRIVER_CALLS[50] = {
+    {0x01EA02, "remove"}, {0x009EE4, "text"}, {0x0126E4, "visibility"}, {0x01159C, "replenish"},
+    {0x00EE48, "service"}, {0x01E706, "prepass"}, {0x020462, "nearest"}, {0x022BD2, "base_reach"},
+    {0x01EC1C, "p1ec1c"}, {0x01E53E, "p1e53e"}, {0x01DE92, "resupply"}, {0x01BF56, "construct"},
+    {0x01C94A, "weapon"}, {0x01C62A, "p1c62a"}, {0x01B5BC, "attack_unit"}, {0x01D746, "p1d746"},
+    {0x01A02E, "capture"}, {0x01B898, "supply"}, {0x01D908, "p1d908"}, {0x01ABE6, "attack_best"},
+    {0x01ABE6, "attack_best"}, {0x01B5BC, "attack_unit"}, {0x01A02E, "capture"}, {0x019FC8, "capture_t"},
+    {0x01B136, "board"}, {0x01B3B8, "pickup"}, {0x01CE2C, "p1ce2c"}, {0x01CAB6, "p1cab6"},
+    {0x01C40E, "battle"}, {0x01E53E, "p1e53e"}, {0x01BF56, "construct"}, {0x01C94A, "weapon"},
+    {0x01C62A, "p1c62a"}, {0x01A02E, "capture"}, {0x019FC8, "capture_t"}, {0x01B898, "supply"},
+    {0x01E48C, "p1e48c"}, {0x01DA42, "p1da42"}, {0x01ABE6, "attack_best"}, {0x01ABE6, "attack_best"},
+    {0x01B3B8, "pickup"}, {0x01CE2C, "p1ce2c"}, {0x01D43A, "unload"}, {0x01CAB6, "p1cab6"},
+    {0x01E7E8, "p1e7e8"}, {0x0207EE, "production"}, {0x01B136, "board"}, {0x01B136, "board"},
+    {0x0207EE, "production"}, {0x020558, "clear22"},
+};
+
+// The return address each call pushes: the next JSR site, or the byte write after it.
+constexpr uint32_t DRIVER_RETURNS[50] = {
+    0x019EB2, 0x019EBE, 0x019EC4, 0x019ECA, 0x019ED0, 0x019ED4, 0x019ED8, 0x019EDE, 0x019EEA, 0x019EEE,
+    0x019EF2, 0x019EF6, 0x019EFA, 0x019EFE, 0x019F02, 0x019F06, 0x019F0A, 0x019F0E, 0x019F12, 0x019F1E,
+    0x019F2A, 0x019F2E, 0x019F32, 0x019F36, 0x019F3A, 0x019F3E, 0x019F42, 0x019F46, 0x019F4A, 0x019F56,
+    0x019F5A, 0x019F5E, 0x019F62, 0x019F66, 0x019F6A, 0x019F6E, 0x019F72, 0x019F76, 0x019F82, 0x019F8E,
+    0x019F92, 0x019F96, 0x019F9A, 0x019F9E, 0x019FA2, 0x019FA6, 0x019FB2, 0x019FBE, 0x019FC2, 0x019FC6,
+};
+
+struct Driver : TurnBench {
+    std::vector<std::string> modes;    // "$FF0808/$FF085C" at each call
+    std::vector<uint32_t> returns;     // the return address on the stack at each call
+    int stop_at = 0;                   // raise a return request in this call (1-50)
+    int calls = 0;
+    bool real_text = false;            // the real text routine runs at call 2
+
+    void SetUp() override
+    {
+        TurnBench::SetUp();
+        for (const Callee& c : DRIVER_CALLS)
+            if (!real_text || c.address != 0x009EE4)
+                note(c.address, c.name, [this] {
+                char m[8];
+                std::snprintf(m, sizeof m, "%d/%d", bench.peek8(AI_PASS_VARIANT), bench.peek8(AI_SCORING_MODE));
+                modes.emplace_back(m);
+                returns.push_back(m68k_read32(m68k_regs.a[7]) & 0xFFFFFF);
+                calls += 1;
+                if (calls == stop_at)
+                    *return_request = 1;
+            });
+        army(3, 10, 4, 0x09, army::CONTROL_COMPUTER, 12, 7);
+        bench.ram32(CURRENT_ARMY, army_record(3));
+        bench.ram8(CURRENT_ARMY_NUMBER, 3);
+        bench.ram8(AI_PASS_VARIANT, 7);
+        bench.ram8(AI_SCORING_MODE, 7);
+    }
+    void run()
+    {
+        ASSERT_TRUE(bench.call(0x019E7A));
+    }
+};
+
+TEST_F(Driver, FiftyCallsInTableOrderWithTheModeBytesAtEach)
+{
+    run();
+    ASSERT_EQ(trace.size(), 50u);
+    for (size_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(trace[i], DRIVER_CALLS[i].name) << "call " << i + 1;
+        EXPECT_EQ(returns[i], DRIVER_RETURNS[i]) << "call " << i + 1;
+    }
+    // Calls 1-8 see what earlier code left (7/7 here); then the eight byte writes.
+    for (size_t i = 0; i < 50; ++i) {
+        int n = static_cast<int>(i) + 1;
+        std::string want = n <= 8 ? "7/7" : n <= 19 ? "0/7" : n == 20 ? "0/0" : n <= 29 ? "0/1" : n <= 38 ? "1/1"
+                         : n == 39 ? "1/0" : n <= 46 ? "1/1" : n == 47 ? "0/1" : "1/1";
+        EXPECT_EQ(modes[i], want) << "call " << n;
+    }
+    EXPECT_EQ(bench.peek8(AI_ARMY), 3);
+    EXPECT_EQ(bench.peek8(AI_HOME_ROW), 12);
+    EXPECT_EQ(bench.peek8(AI_HOME_COLUMN), 7);
+    EXPECT_EQ(bench.peek32(AI_FIRST_UNIT), unit_record(10));
+    EXPECT_EQ(bench.peek8(AI_SLOT_COUNT), 4);
+    EXPECT_EQ(bench.peek8(AI_ALLIANCE), 0x09);
+}
+
+TEST_F(Driver, TheArmyIsCopiedOnceAtTheStart)
+{
+    army(5, 40, 9, 0x20, army::CONTROL_COMPUTER, 30, 31);
+    note(0x01EA02, "remove", [this] {
+        bench.ram32(CURRENT_ARMY, army_record(5));
+        bench.ram8(CURRENT_ARMY_NUMBER, 5);
+    });
+    run();
+    EXPECT_EQ(trace.size(), 50u);
+    EXPECT_EQ(bench.peek8(AI_ARMY), 3);
+    EXPECT_EQ(bench.peek8(AI_HOME_ROW), 12);
+    EXPECT_EQ(bench.peek32(AI_FIRST_UNIT), unit_record(10));
+    EXPECT_EQ(bench.peek8(AI_SLOT_COUNT), 4);
+}
+
+TEST_F(Driver, AReturnRequestEndsTheListInThatCall)
+{
+    for (int k : {1, 19, 49}) {
+        trace.clear();
+        calls = 0;
+        stop_at = k;
+        bench.call(0x019E7A);
+        *return_request = 0;
+        EXPECT_EQ(trace.size(), static_cast<size_t>(k)) << "request in call " << k;
+        EXPECT_EQ(count("clear22"), 0) << k;
+    }
+}
+
+struct DriverText : Driver {
+    void SetUp() override
+    {
+        real_text = true;
+        Driver::SetUp();
+    }
+};
+
+TEST_F(DriverText, TheOpeningLineOnlyWhileTheTurnIsNotShown)
+{
+    // The real text routine: its glyph printer and frame wait noted.
+    note(0x008166, "print", [this] { trace.back() += m68k_regs.a[0] == 0x0EF28B ? "(0EF28B)" : "(?)"; });
+    note(0x005AC6, "wait");
+    for (int shown : {1, 0}) {
+        trace.clear();
+        bench.ram8(CPU_TURN_DISPLAY, static_cast<uint8_t>(shown));
+        run();
+        ASSERT_GE(trace.size(), 3u);
+        if (shown)
+            EXPECT_EQ(trace[0] + " " + trace[1] + " " + trace[2] + " " + trace[3], "remove print(0EF28B) wait visibility");
+        else
+            EXPECT_EQ(trace[0] + " " + trace[1], "remove visibility");
+        EXPECT_EQ(count("print(0EF28B)"), shown);
+        EXPECT_EQ(count("wait"), shown);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Driver, TheDriverFillsItsAddressesWithEachCallAtItsSite)
+{
+    kit::LayoutRecorder rec(0x019E7A);
+    run();
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x019E7A, 0x019FC8), "");
+    std::vector<kit::LayoutCall> made = rec.calls_from(0x019E7A, 0x019FC8);
+    ASSERT_EQ(made.size(), 50u);
+    for (size_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(made[i].target, DRIVER_CALLS[i].address) << i + 1;
+        EXPECT_EQ(made[i].return_address, DRIVER_RETURNS[i]) << i + 1;
+    }
+}
+
+TEST_F(Driver, ExitContract)
+{
+    // The callees return at once here; the driver itself leaves A0 at the text and the rest.
+    EXPECT_TRUE(bench.call_keeping(0x019E7A, keeping("a0", "")));
+}
+
+} // namespace
