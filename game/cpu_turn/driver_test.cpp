@@ -177,3 +177,279 @@ TEST_F(Driver, ExitContract)
 }
 
 } // namespace
+
+// ---- The standing orders.
+namespace {
+
+constexpr uint32_t STANDING_ORDERS_RUN = 0x011428;
+constexpr uint32_t SERVICE_FULL = 0xFFCDB8;
+
+// The turn's routines run for real; what is not built yet stands in.
+struct TurnRoutines : TurnBench {
+    void SetUp() override
+    {
+        stand_ins_for_later_parts = false;
+        TurnBench::SetUp();
+        note(0x01CA2E, "weapon_usable", [this] { m68k_regs.d[0] = weapon_usable; });
+    }
+    uint32_t weapon_usable = 0;
+};
+
+struct StandingOrders : TurnRoutines {
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        army(0, 0, 3, 0x01, army::CONTROL_PLAYER);
+        turn_of(0);
+        note(0x009F38, "setup");
+        note(0x00909C, "show_cell", [this] { trace.back() += "(" + std::to_string(d(2)) + "," + std::to_string(d(1)) + ")"; });
+        note(0x00869A, "fanfare");
+    }
+};
+
+TEST_F(StandingOrders, ThePhasesRunInTheirOrderWhateverTheBitNumbers)
+{
+    note(0x01159C, "replenish");
+    note(0x011652, "move");
+    note(0x011518, "capture");
+    note(0x011498, "build");
+    bench.ram8(ORIGIN_ROW, 10);
+    bench.ram8(CURSOR_ROW, 3);
+    bench.ram8(ORIGIN_COLUMN, 20);
+    bench.ram8(CURSOR_COLUMN, 5);
+    struct Case {
+        uint8_t bits;
+        const char* phases;
+    } cases[] = {
+        {0x0F, "replenish move capture build "},
+        {0x00, ""},
+        {0x09, "move build "},
+        {0xF4, "capture "},
+    };
+    for (const Case& c : cases) {
+        trace.clear();
+        bench.ram8(0xFFD148, 1);
+        bench.ram8(army_record(0) + army::STANDING_ORDERS, c.bits);
+        ASSERT_TRUE(bench.call(STANDING_ORDERS_RUN));
+        EXPECT_EQ(joined(), std::string("setup ") + c.phases + "show_cell(13,25) fanfare") << int(c.bits);
+        EXPECT_EQ(bench.peek8(0xFFD148), 0);
+    }
+}
+
+TEST_F(StandingOrders, APhaseThatChangesTheBitsChangesTheLaterTests)
+{
+    note(0x01159C, "replenish", [this] { bench.ram8(army_record(0) + army::STANDING_ORDERS, 0x08); });
+    note(0x011652, "move");
+    note(0x011498, "build");
+    bench.ram8(army_record(0) + army::STANDING_ORDERS, 0x03);
+    ASSERT_TRUE(bench.call(STANDING_ORDERS_RUN));
+    EXPECT_EQ(joined(), "setup replenish build show_cell(0,0) fanfare");
+}
+
+TEST_F(StandingOrders, ThePauseIsThirtyFrameSteps)
+{
+    note(0x01405A, "f");
+    m68k_regs.d[7] = 0x12345678;
+    ASSERT_TRUE(bench.call_keeping(0x011644, keeping("d7")));
+    EXPECT_EQ(count("f"), 30);
+    EXPECT_EQ(d(7), 0x0000FFFFu);
+}
+
+struct Replenish : StandingOrders {
+    uint8_t refill = 0;      // what the service adds to the supply
+    uint8_t full = 1;        // $FFCDB8 after the service
+    bool servable = true;
+    void SetUp() override
+    {
+        StandingOrders::SetUp();
+        type(1, 5);
+        note(0x00E686, "level", [this] {
+            m68k_regs.d[0] = servable ? 2 : 0;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (servable ? 0 : 0x04));
+        });
+        note(0x00E3C2, "serve", [this] {
+            uint32_t u = m68k_read32(CURRENT_UNIT) & 0xFFFFFF;
+            m68k_write8(u + unit::SUPPLY, static_cast<uint8_t>(m68k_read8(u + unit::SUPPLY) + refill));
+            m68k_write8(SERVICE_FULL, full);
+        });
+        note(0x009090, "view");
+        note(0x00C7B4, "panel", [this] { trace.back() += m68k_read32(CURRENT_UNIT) == 0xFFD000 ? "(before)" : "(after)"; });
+        note(0x00A0EE, "frame");
+        note(0x01405A, "f");
+    }
+    std::string run_and_join()
+    {
+        trace.clear();
+        EXPECT_TRUE(bench.call(0x01159C));
+        std::string out;
+        int frames = 0;
+        for (const std::string& t : trace)
+            if (t == "f")
+                frames += 1;
+            else
+                out += (out.empty() ? "" : " ") + t;
+        return out + " frames=" + std::to_string(frames);
+    }
+};
+
+TEST_F(Replenish, AChangedUnitIsShownTwiceAndMarkedOnlyWhenServedInFull)
+{
+    unit(0, 2, 2, 1, 0, 0x05, 10);
+    refill = 5;
+    full = 0;
+    EXPECT_EQ(run_and_join(), "level serve view panel(before) panel(after) frame frames=60");
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::STATUS) & 0x40, 0) << "cut short by the funds: no served mark";
+    // Served again by a later call in the same turn, now in full.
+    full = 1;
+    EXPECT_EQ(run_and_join(), "level serve view panel(before) panel(after) frame frames=60");
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::STATUS) & 0x40, 0x40);
+    // Marked: not served again.
+    EXPECT_EQ(run_and_join(), " frames=0");
+}
+
+TEST_F(Replenish, NoChangeNoRefusalNoMark)
+{
+    unit(0, 2, 2, 1, 0, 0x05, 10);
+    refill = 0;
+    EXPECT_EQ(run_and_join(), "level serve frames=0");
+    servable = false;
+    EXPECT_EQ(run_and_join(), "level frames=0");
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::STATUS) & 0x40, 0);
+}
+
+TEST_F(Replenish, FreeAndActedSlotsAreSkippedAndAnArmyWithoutSlotsWalksNone)
+{
+    refill = 1;
+    unit(1, 3, 3, 1, 0, 0x85, 10); // acted
+    unit(2, 4, 4, 1, 0, 0x15, 10); // aboard: the supply level decides
+    EXPECT_EQ(run_and_join(), "level serve view panel(before) panel(after) frame frames=60");
+    // Slot count 0: no record walked (a 16-bit count of $FFFF would walk 65,536).
+    bench.ram8(army_record(0) + army::SLOT_COUNT, 0);
+    unit(0, 2, 2, 1, 0, 0x05, 10);
+    EXPECT_EQ(run_and_join(), " frames=0");
+}
+
+TEST_F(StandingOrders, BuildOnOwnCellsOfTheTwoKinds)
+{
+    type(1, 5);
+    note(0x00D060, "pick", [] { m68k_regs.d[0] = 0; });
+    note(0x00CA90, "context");
+    note(0x009090, "view");
+    note(0x00BF66, "build");
+    note(0x009A52, "panel");
+    bench.ram8(CURRENT_ARMY_NUMBER, 2);
+    struct Case {
+        uint8_t code;
+        bool builds;
+    } cases[] = {{9 + 2, true}, {26 + 2, true}, {9 + 3, false}, {26 + 1, false}, {4, false}};
+    for (const Case& c : cases) {
+        trace.clear();
+        bench.ram8(army_record(0) + army::SLOT_COUNT, 1);
+        unit(0, 2, 2, 1, 0);
+        terrain(2, 2, c.code);
+        bench.ram16(COMBAT_SLOT, 0x1234);
+        ASSERT_TRUE(bench.call(0x011498));
+        EXPECT_EQ(joined(), c.builds ? "pick context view build panel" : "pick") << int(c.code);
+        EXPECT_EQ(bench.peek16(COMBAT_SLOT), 0);
+    }
+    // A carried unit never builds.
+    trace.clear();
+    unit(0, 2, 2, 1, 0, 0x15);
+    terrain(2, 2, 9 + 2);
+    ASSERT_TRUE(bench.call(0x011498));
+    EXPECT_EQ(joined(), "");
+}
+
+TEST_F(StandingOrders, CaptureOnlyWithTheCaptureFlagAndAHostileCell)
+{
+    type(1, 5, 1, 1, 0x01);
+    type(2, 5);
+    note(0x00B83A, "owner", [this] {
+        trace.back() += "(" + std::to_string((m68k_regs.a[0] & 0xFFFFFF) - MAP_CELLS) + ")";
+        m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x04); // hostile
+    });
+    note(0x00CA90, "context");
+    note(0x009090, "view");
+    note(0x00B3FA, "resolve");
+    note(0x009A52, "panel");
+    bench.ram8(army_record(0) + army::SLOT_COUNT, 3);
+    unit(0, 3, 7, 1, 0);
+    unit(1, 4, 4, 2, 0);       // no capture flag
+    unit(2, 5, 5, 1, 0, 0x15); // aboard
+    ASSERT_TRUE(bench.call(0x011518));
+    EXPECT_EQ(joined(), "owner(199) context view resolve panel");
+    EXPECT_EQ(bench.peek32(CURRENT_UNIT_TYPE), unit_type_record(2)) << "the last type looked up";
+}
+
+// The move phase over the real reach and path trace; the shown move and the action's end noted.
+struct MovePhase : StandingOrders {
+    void SetUp() override
+    {
+        StandingOrders::SetUp();
+        ASSERT_TRUE(bench.rom().words(0x00AE10, path_offsets())); // the path trace's neighbour steps
+        type(1, 3, 1);
+        note(0x00AB34, "move", [this] { trace.back() += "(" + std::to_string(d(2)) + "," + std::to_string(d(1)) + ")"; });
+        note(0x00C6B0, "finish");
+        note(0x009A52, "panel");
+        bench.ram8(army_record(0) + army::SLOT_COUNT, 1);
+    }
+    void order(unsigned slot, int row, int column)
+    {
+        bench.ram16(unit_record(slot) + unit::DESTINATION, static_cast<uint16_t>(0x1000 | cell(row, column)));
+    }
+};
+
+TEST_F(MovePhase, ADestinationWithinReachIsReachedAndTheOrderCleared)
+{
+    unit(0, 5, 5, 1, 0, 0x05, 20);
+    order(0, 5, 7);
+    ASSERT_TRUE(bench.call(0x011652));
+    EXPECT_EQ(joined(), "move(5,7) finish setup panel");
+    EXPECT_EQ(destination_of(0), cell(5, 7));
+}
+
+TEST_F(MovePhase, AFarDestinationStopsShortAndKeepsTheOrder)
+{
+    unit(0, 5, 2, 1, 0, 0x05, 20);
+    order(0, 5, 12);
+    ASSERT_TRUE(bench.call(0x011652));
+    EXPECT_EQ(joined(), "move(5,5) finish setup panel");
+    EXPECT_EQ(destination_of(0), 0x1000 | cell(5, 12));
+}
+
+TEST_F(MovePhase, SupplyCapsTheReachAndZeroSupplyMovesOnTheSpot)
+{
+    unit(0, 5, 2, 1, 0, 0x05, 1);
+    order(0, 5, 12);
+    ASSERT_TRUE(bench.call(0x011652));
+    EXPECT_EQ(joined(), "move(5,3) finish setup panel");
+    trace.clear();
+    unit(0, 5, 2, 1, 0, 0x05, 0);
+    order(0, 5, 12);
+    ASSERT_TRUE(bench.call(0x011652));
+    EXPECT_EQ(joined(), "move(5,2) finish setup panel");
+}
+
+TEST_F(MovePhase, ADestinationThePathReachCannotGetToMakesNoMove)
+{
+    unit(0, 5, 2, 1, 0, 0x05, 20);
+    order(0, 40, 40); // off the 16 x 16 ground: walls all the way
+    ASSERT_TRUE(bench.call(0x011652));
+    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(destination_of(0), 0x1000 | cell(40, 40));
+}
+
+TEST_F(MovePhase, UnitsWithoutAnOrderCarriedOrActedAreNotTouched)
+{
+    bench.ram8(army_record(0) + army::SLOT_COUNT, 3);
+    unit(0, 5, 2, 1, 0, 0x05, 20);
+    unit(1, 6, 2, 1, 0, 0x15, 20);
+    order(1, 6, 5);
+    unit(2, 7, 2, 1, 0, 0x85, 20);
+    order(2, 7, 5);
+    ASSERT_TRUE(bench.call(0x011652));
+    EXPECT_EQ(joined(), "");
+}
+
+} // namespace

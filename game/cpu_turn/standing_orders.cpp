@@ -258,6 +258,7 @@ void standing_orders_move()
             if (m68k_peek8(SPENT_MAP + (peek16((areg(6) + unit::DESTINATION) & 0xFFFFFF) & 0x0FFF)) == 0xFF)
                 continue;
             KIT_CALL(0x0116AE, bsr_w, 0x011750);        // standing_move_path_prepare
+            uint32_t list_end = areg(2);
             movea_l(ram(CURRENT_UNIT), 6);
             lea(ram(SPENT_MAP), 0);
             move_w(disp(6, unit::DESTINATION), dn(6));
@@ -291,13 +292,17 @@ void standing_orders_move()
             if (!arrived) {
                 lea(ram(CELL_FLAGS), 0);
                 addq_l(2, an(2));
-                // The unit's own cell ends this walk: it is reached and never has bit 1.
+                // The unit's own cell ends this walk: it is reached and never has bit 1. Mend:
+                // the walk stops there even when the reach left its flag byte 0 (a reach of 0
+                // points), instead of reading on past the step list.
                 for (;;) {
                     move_b(postinc(2), dn(1));
                     move_b(postinc(2), dn(2));
                     move_w(dn(2), dn(3));
                     lsl_w(6, 3);
                     add_w(dn(1), dn(3));
+                    if (areg(2) >= list_end)
+                        break;
                     tst_b(index(0, 0, xd_w(3)));
                     if (bcc(EQ))
                         continue;
