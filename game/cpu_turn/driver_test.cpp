@@ -1,6 +1,7 @@
 // The computer army's turn: the driver, the standing orders, the capture, attack, supply and
 // construction passes and the unloading choice, on the bench against synthetic tables and a
 // 16 x 16 map.
+#include <array>
 #include <cstdio>
 
 #include "game/kit/layout.h"
@@ -449,6 +450,303 @@ TEST_F(MovePhase, UnitsWithoutAnOrderCarriedOrActedAreNotTouched)
     unit(2, 7, 2, 1, 0, 0x85, 20);
     order(2, 7, 5);
     ASSERT_TRUE(bench.call(0x011652));
+    EXPECT_EQ(joined(), "");
+}
+
+} // namespace
+
+// ---- The capture passes.
+namespace {
+
+constexpr uint32_t CAPTURE_EVALUATE = 0x01A080;
+constexpr uint32_t COVERED_TEST = 0x01A23A;
+
+// Ground of code 4 (feature 0, no site); sites on codes 1-3 with the terrain classes given.
+struct Capture : TurnRoutines {
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        type(1, 10, 1, 1, 0x01); // captures
+        type(2, 10, 1, 1, 0x00);
+        army(0, 0, 3, 0x01, army::CONTROL_COMPUTER, 5, 25);
+        army(2, 10, 1, 0x05);
+        turn_of(0);
+        bench.ram8(AI_ENEMY_ROW, 60);
+        bench.ram8(AI_ENEMY_COLUMN, 60);
+        bench.ram8(AI_PASS_VARIANT, 0);
+    }
+    void classes(uint8_t plain, uint8_t rough, uint8_t hill)
+    {
+        ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, plain, rough, hill}));
+    }
+    // The unit in `slot` evaluates as the acting unit with slot index `index`.
+    void evaluate(unsigned slot, unsigned index, uint8_t allowance)
+    {
+        acting(slot, 1, index);
+        bench.ram8(AI_ALLOWANCE, allowance);
+        ASSERT_TRUE(bench.call(CAPTURE_EVALUATE));
+    }
+    uint8_t score(int row, int column) const { return bench.peek8(SCORE_MAP + cell(row, column)); }
+};
+
+TEST_F(Capture, TheWorkedScoreForAnEvenAndAnOddSlot)
+{
+    classes(0xFF, 0xFF, 0x31);
+    terrain(5, 5, HILL); // distance 7 from the unit, 20 from home
+    unit(0, 5, 12, 1, 0);
+    unit(1, 5, 12, 1, 0);
+    evaluate(0, 0, 10);
+    EXPECT_EQ(score(5, 5), 192);
+    evaluate(1, 1, 10);
+    EXPECT_EQ(score(5, 5), 179);
+    EXPECT_EQ(bench.peek8(0xFF08F0), 5);
+    EXPECT_EQ(bench.peek8(0xFF08F1), 12);
+}
+
+TEST_F(Capture, OwnAndAlliedSitesAreNoTargetsAHolderOf8To15Is)
+{
+    classes(0x21, 0x01, 0x91); // army 2 (allied: masks share bit 0), own, holder 9
+    terrain(4, 5, PLAIN);
+    terrain(6, 5, ROUGH);
+    terrain(5, 5, HILL);
+    unit(0, 5, 12, 1, 0);
+    evaluate(0, 0, 10);
+    EXPECT_EQ(score(4, 5), 0);
+    EXPECT_EQ(score(6, 5), 0);
+    EXPECT_EQ(score(5, 5), 192);
+}
+
+TEST_F(Capture, ClassZeroScoresBonus3AtAnyDistanceWithoutTheCoveredTest)
+{
+    classes(0xFF, 0xFF, 0x30);
+    terrain(5, 5, HILL);
+    unit(0, 5, 12, 1, 0);
+    ASSERT_TRUE(bench.count_calls(COVERED_TEST));
+    evaluate(0, 0, 2);
+    EXPECT_EQ(score(5, 5), 194);
+    EXPECT_EQ(bench.calls(COVERED_TEST), 0);
+}
+
+TEST_F(Capture, ADistanceEqualToTheReachPointsGoesThroughTheCoveredTest)
+{
+    classes(0xFF, 0xFF, 0x31);
+    terrain(5, 5, HILL);
+    unit(0, 5, 12, 1, 0);
+    ASSERT_TRUE(bench.count_calls(COVERED_TEST));
+    evaluate(0, 0, 8); // 7 below 8: scored at once
+    EXPECT_EQ(bench.calls(COVERED_TEST), 0);
+    EXPECT_EQ(score(5, 5), 192);
+    evaluate(0, 0, 7); // 7: the covered test, which answers 0 in the first variant
+    EXPECT_EQ(bench.calls(COVERED_TEST), 1);
+    EXPECT_EQ(score(5, 5), 192);
+}
+
+TEST_F(Capture, ASiteAnotherCapturerReachesIsCovered)
+{
+    classes(0xFF, 0xFF, 0x31);
+    terrain(5, 5, HILL);
+    unit(0, 5, 12, 1, 0);
+    bench.ram8(AI_PASS_VARIANT, 1);
+    struct Case {
+        uint16_t type;
+        uint8_t status;
+        int column;
+        uint8_t want;
+    } cases[] = {
+        {1, 0x05, 3, 0},   // a capturer two cells away covers it
+        {1, 0x15, 3, 192}, // aboard: never covers
+        {2, 0x05, 3, 192}, // no capture flag
+        {1, 0x05, 13, 192}, // eight cells away: beyond the 6-point reach
+    };
+    for (const Case& c : cases) {
+        unit(1, 5, static_cast<uint8_t>(c.column), c.type, 0, c.status);
+        evaluate(0, 0, 7);
+        EXPECT_EQ(score(5, 5), c.want) << c.type << " " << int(c.status) << " " << c.column;
+    }
+    // Near the enemy base (distance 5) a site is never covered; at 6 it is.
+    unit(1, 5, 3, 1, 0);
+    bench.ram8(AI_ENEMY_ROW, 5);
+    bench.ram8(AI_ENEMY_COLUMN, 0);
+    evaluate(0, 0, 7);
+    EXPECT_EQ(score(5, 5), 192);
+    bench.ram8(AI_ENEMY_COLUMN, 11);
+    evaluate(0, 0, 7);
+    EXPECT_EQ(score(5, 5), 0);
+}
+
+TEST_F(Capture, ACapturerOnAScoredCellMakesItTheHighest)
+{
+    classes(0xFF, 0xFF, 0x31);
+    terrain(5, 5, HILL);
+    unit(0, 5, 5, 1, 0);
+    evaluate(0, 0, 10);
+    EXPECT_EQ(score(5, 5), 0xFF);
+    unit(0, 5, 6, 1, 0); // on ground that is no site: stays 0
+    evaluate(0, 0, 10);
+    EXPECT_EQ(score(5, 6), 0);
+}
+
+TEST_F(Capture, ACarrierSpreadsTheSiteOverItsNeighboursWithinItsTerrain)
+{
+    classes(0xFF, 0xFF, 0x31);
+    terrain(5, 5, HILL);
+    terrain(4, 6, ROUGH); // a neighbour the carrier may not enter
+    // Terrain group 1 of the carrier: table at $01BC06 + 4 refuses rough and hills.
+    ASSERT_TRUE(bench.rom().be32(0x01BC06 + 4, 0x030000));
+    ASSERT_TRUE(bench.rom().bytes(0x030000, {1, 1, 0, 0}));
+    UnitType carrier;
+    carrier.move_points = 10;
+    carrier.movement_class = 1;
+    carrier.boarding_column = 1;
+    ASSERT_TRUE(bench.rom().unit_type(3, carrier));
+    unit(0, 5, 12, 3, 0, 0x25);
+    evaluate(0, 0, 10);
+    // Every neighbour of (5,5) (an odd row) takes its score; (4,6) and the hill are refused.
+    int taken = 0;
+    for (auto [r, c] : std::vector<std::pair<int, int>>{{6, 5}, {6, 6}, {5, 4}, {5, 6}, {4, 5}})
+        taken += score(r, c) != 0;
+    EXPECT_EQ(taken, 5);
+    EXPECT_EQ(score(4, 6), 0);
+    EXPECT_EQ(score(5, 5), 0);
+    EXPECT_EQ(score(5, 4), score(5, 6));
+}
+
+TEST_F(Capture, TheAllianceTest)
+{
+    army(1, 20, 1, 0x03);
+    struct Case {
+        uint8_t army_number;
+        uint32_t want;
+    } cases[] = {{0, 0x01}, {1, 0x01}, {2, 0x01}, {3, 0}, {8, 0}, {15, 0}, {0xFF, 0}};
+    bench.ram8(army_record(3) + army::ALLIANCE, 0x08);
+    for (const Case& c : cases) {
+        m68k_regs.d[0] = 0xABCDEF00u | c.army_number;
+        m68k_regs.a[0] = 0x123456;
+        ASSERT_TRUE(bench.call_keeping(0x01ABB4, keeping("d0", c.want ? "Z0" : "Z1")));
+        EXPECT_EQ(d(0), c.want) << int(c.army_number);
+    }
+}
+
+TEST_F(Capture, TheCarrierTestFindsACapturerInAnySlot)
+{
+    unit(1, 1, 1, 2, 0);
+    unit(2, 1, 2, 1, 0);
+    struct Case {
+        std::array<uint8_t, 4> cargo;
+        uint32_t want;
+    } cases[] = {
+        {{0xFF, 0xFF, 0xFF, 2}, 1},
+        {{1, 1, 0xFF, 2}, 1},
+        {{1, 0xFF, 0xFF, 0xFF}, 0},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, 0},
+    };
+    for (const Case& c : cases) {
+        unit(0, 3, 3, 2, 0, 0x25);
+        for (uint32_t k = 0; k < 4; ++k)
+            bench.ram8(unit_record(0) + unit::CARGO + k, c.cargo[k]);
+        m68k_regs.a[0] = unit_record(0);
+        ASSERT_TRUE(bench.call_keeping(0x01AB60, keeping("d0/a1/a6")));
+        EXPECT_EQ(d(0), c.want);
+    }
+}
+
+// The pass's frame: which units act.
+TEST_F(Capture, ThePassesActWithCapturersAndWithCarriersOfCapturers)
+{
+    note(0x01A080, "evaluate");
+    note(0x01EEC8, "range");
+    note(0x01F36C, "pick", [this] { bench.ram8(AI_DEST_ROW, 0xFF); });
+    bench.ram8(army_record(0) + army::SLOT_COUNT, 4);
+    turn_of(0);
+    unit(0, 1, 1, 1, 0);       // capturer
+    unit(1, 1, 2, 2, 0);       // not
+    unit(2, 1, 3, 2, 0, 0x25); // carrier with the capturer of slot 3
+    unit(3, 1, 3, 1, 0, 0x15);
+    bench.ram8(unit_record(2) + unit::CARGO, 3);
+    ASSERT_TRUE(bench.call(0x01A02E));
+    EXPECT_EQ(joined(), "evaluate range pick");
+    EXPECT_EQ(bench.peek8(AI_UNIT_INDEX), 0);
+    trace.clear();
+    ASSERT_TRUE(bench.call(0x019FC8));
+    EXPECT_EQ(joined(), "evaluate range pick");
+    EXPECT_EQ(bench.peek8(AI_UNIT_INDEX), 2);
+    EXPECT_EQ(bench.peek8(AI_ACTION), 1);
+    // A slot count of 1 examines slot 0 only; of 0 still slot 0.
+    for (uint8_t slots : {1, 0}) {
+        trace.clear();
+        bench.ram8(AI_SLOT_COUNT, slots);
+        unit(0, 1, 1, 2, 0);
+        unit(1, 1, 2, 1, 0);
+        ASSERT_TRUE(bench.call(0x01A02E));
+        EXPECT_EQ(joined(), "") << int(slots);
+    }
+}
+
+// The move-and-capture step: its ways out, by the callees noted.
+struct MoveAndCapture : TurnRoutines {
+    uint8_t moved = 1, select = 0;
+    bool takeable = true;
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        type(1, 5, 1, 1, 0x01);
+        type(2, 5);
+        army(0, 0, 1, 0x01);
+        turn_of(0);
+        unit(0, 2, 2, 1, 0, 0x25);
+        acting(0, 1, 0);
+        bench.ram8(AI_DEST_ROW, 3);
+        bench.ram8(AI_DEST_COLUMN, 3);
+        bench.ram8(AI_PASS_VARIANT, 0);
+        note(0x01FA56, "move", [this] { m68k_regs.d[0] = moved; m68k_regs.a[0] = unit_record(0); });
+        note(0x01A414, "select", [this] { m68k_regs.d[0] = select; });
+        note(0x01F316, "owner", [this] { m68k_regs.sr = static_cast<uint16_t>(takeable ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04); });
+        note(0x01F338, "take");
+        note(0x0204D0, "finish");
+        note(0x00C246, "place", [this] { trace.back() += "(" + std::to_string(d(2)) + "," + std::to_string(d(1)) + ")"; });
+        bench.continuation(0x01EF38);
+    }
+};
+
+TEST_F(MoveAndCapture, EachWayOutEndsAsTheTableSays)
+{
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(joined(), "move select owner take");
+    trace.clear();
+    takeable = false;
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(joined(), "move select owner finish");
+    trace.clear();
+    moved = 0;
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(joined(), "move finish");
+    trace.clear();
+    moved = 1;
+    unit(0, 2, 2, 2, 0, 0x25); // no capture flag
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(joined(), "move select finish");
+    // A yes from the target choice sets the cargo down on $FF083A/$FF083B.
+    trace.clear();
+    select = 1;
+    bench.ram8(AI_PRIORITY, 0);
+    bench.ram8(AI_CARGO_SLOT, 3);
+    bench.ram8(AI_TARGET_ROW, 7);
+    bench.ram8(AI_TARGET_COLUMN, 9);
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(joined(), "move select place(7,9) finish");
+    EXPECT_EQ(bench.peek32(0xFFCD7C) & 0xFFFFFF, unit_record(0) + 13);
+    EXPECT_EQ(bench.peek32(0xFFCD78) & 0xFFFFFF, unit_record(0));
+    EXPECT_EQ(a(0) & 0xFFFFFF, unit_record(0));
+    // The second variant hands everything to the executor; no cell: nothing at all.
+    trace.clear();
+    bench.ram8(AI_PASS_VARIANT, 1);
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(joined(), "");
+    ASSERT_EQ(bench.continued().size(), 1u);
+    bench.ram8(AI_DEST_ROW, 0xFF);
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(bench.continued().size(), 1u);
     EXPECT_EQ(joined(), "");
 }
 
