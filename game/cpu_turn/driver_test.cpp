@@ -751,3 +751,366 @@ TEST_F(MoveAndCapture, EachWayOutEndsAsTheTableSays)
 }
 
 } // namespace
+
+// ---- The attack passes.
+namespace {
+
+// The draw random_next gives for `seed`: the seed's high word, and the sum of the halves of
+// seed x 41 in the low word.
+uint32_t draw_of(uint32_t seed)
+{
+    uint32_t m = seed * 41;
+    return (seed & 0xFFFF0000u) | (((m & 0xFFFF) + (m >> 16)) & 0xFFFF);
+}
+// A seed whose draw satisfies `want`, searched over the low words of seeds with high word `high`.
+template <class F>
+uint32_t seed_for(uint16_t high, F&& want)
+{
+    for (uint32_t low = 1; low < 0x10000; ++low) {
+        uint32_t seed = (uint32_t{high} << 16) | low;
+        if (want(draw_of(seed)))
+            return seed;
+    }
+    ADD_FAILURE() << "no seed";
+    return 1;
+}
+
+struct AttackBest : TurnRoutines {
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        type(1, 0, 1, 1);
+        type(2, 5, 1, 2);
+        army(0, 0, 1, 0x01, army::CONTROL_COMPUTER, 60, 60);
+        army(1, 10, 1, 0x02);
+        turn_of(0);
+        unit(0, 8, 8, 1, 0);
+    }
+};
+
+TEST_F(AttackBest, TheRandomGateOfCarriersAndCapturers)
+{
+    ASSERT_TRUE(bench.count_calls(0x01AC78));
+    bench.ram8(AI_PASS_VARIANT, 1);
+    struct Case {
+        uint32_t draw;
+        int acts;
+    } cases[] = {{0x11000000, 0}, {0x10FFFFFF, 1}, {0x00000000, 1}, {0xFFFFFFFF, 0}};
+    int expected = 0;
+    for (const Case& c : cases) {
+        unit(0, 8, 8, 1, 0, 0x25);
+        bench.ram32(RANDOM_SEED, seed_for(static_cast<uint16_t>(c.draw >> 16), [&](uint32_t v) { return v == c.draw; }));
+        ASSERT_TRUE(bench.call(0x01ABE6));
+        expected += c.acts;
+        EXPECT_EQ(bench.calls(0x01AC78), expected) << std::hex << c.draw;
+    }
+    // No carrying bit and neither capture nor build flag: no draw.
+    unit(0, 8, 8, 1, 0, 0x05);
+    bench.ram32(RANDOM_SEED, 0x12345678);
+    ASSERT_TRUE(bench.call(0x01ABE6));
+    EXPECT_EQ(bench.calls(0x01AC78), expected + 1);
+}
+
+// The exchange values of the attack evaluation stand in (issue 50's routine computes them from
+// the weapon tables); the rule of the pass turns them into the value spread round the target.
+struct AttackValue : AttackBest {
+    uint8_t relation = 5, attack = 0, counter = 0;
+    uint16_t gap = 0;
+    void SetUp() override
+    {
+        AttackBest::SetUp();
+        note(0x00DD82, "weapon", [] { m68k_regs.d[1] = 1; });
+        note(0x01FEE8, "exchange", [this] {
+            bench.ram8(AI_RELATION, relation);
+            bench.ram8(AI_ATTACK_VALUE, attack);
+            bench.ram8(AI_COUNTER_VALUE, counter);
+            bench.ram16(AI_STRENGTH_GAP, gap);
+        });
+    }
+    uint8_t value_round(uint8_t target_status, uint8_t mode)
+    {
+        unit(10, 8, 10, 2, 1, target_status);
+        acting(0, 2, 0);
+        bench.ram8(AI_PASS_VARIANT, 0);
+        bench.ram8(AI_SCORING_MODE, mode);
+        m68k_regs.a[0] = unit_record(0);
+        EXPECT_TRUE(bench.call(0x01AC78));
+        return bench.peek8(SCORE_MAP + cell(8, 9));
+    }
+};
+
+TEST_F(AttackValue, TheRulesOfTheTwoModes)
+{
+    struct Case {
+        uint8_t mode, status, relation, attack, counter;
+        uint16_t gap;
+        uint8_t want;
+    } cases[] = {
+        // Broad rule, priority 40 (the target carries units): W - R/3 + P.
+        {1, 0x25, 5, 10, 30, 0, 40},   // W = R/3 keeps (0 + 40)
+        {1, 0x25, 5, 9, 30, 0, 0},     // one less rejects
+        {1, 0x25, 5, 215, 0, 0, 255},  // sum 255
+        {1, 0x25, 5, 216, 0, 0, 250},  // sum 256: 250
+        {1, 0x25, 5, 160, 0, 15, 156}, // 200 less 300 in 8 bits
+        {1, 0x25, 5, 160, 0, 5, 100},  // 200 less half
+        {1, 0x25, 5, 0, 0, 0, 0},      // W = 0 rejects
+        {1, 0x25, 0, 100, 0, 0, 0},    // K = 0 rejects
+        // Strict rule: K below 4 rejects, 4 takes the priority, above 4 the exchange.
+        {0, 0x25, 3, 100, 0, 0, 0},
+        {0, 0x25, 4, 100, 0, 0, 40},
+        {0, 0x05, 4, 100, 0, 0, 0},    // K = 4 with priority 0
+        {0, 0x25, 5, 10, 30, 0, 40},
+        {0, 0x05, 5, 7, 0, 0, 0},      // 7 is swept away, below 8
+        {0, 0x05, 5, 8, 0, 0, 8},
+    };
+    for (const Case& c : cases) {
+        relation = c.relation, attack = c.attack, counter = c.counter, gap = c.gap;
+        EXPECT_EQ(value_round(c.status, c.mode), c.want)
+            << int(c.mode) << " K" << int(c.relation) << " W" << int(c.attack) << " R" << int(c.counter) << " S" << c.gap;
+    }
+}
+
+TEST_F(AttackValue, TargetsOutOfReachAlliedOrHiddenAreNotValued)
+{
+    relation = 5, attack = 100;
+    bench.ram8(AI_SCORING_MODE, 1);
+    type(8, 3, 1, 1); // reach 3: a target at distance 4 is out of the strict half's limit
+    unit(0, 8, 8, 8, 0);
+    unit(10, 8, 12, 2, 1, 0x05);
+    acting(0, 2, 0);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call(0x01AC78));
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 11)), 0);
+    bench.ram8(AI_PASS_VARIANT, 1); // no distance test in the second half
+    ASSERT_TRUE(bench.call(0x01AC78));
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 11)), 100);
+    bench.ram8(army_record(1) + army::ALLIANCE, 0x03); // allied now
+    ASSERT_TRUE(bench.call(0x01AC78));
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 11)), 0);
+}
+
+struct Priority : AttackBest {
+    uint8_t run(uint32_t target)
+    {
+        m68k_regs.a[0] = target;
+        m68k_regs.a[6] = unit_type_record(bench.peek16(target + unit::TYPE));
+        EXPECT_TRUE(bench.call_keeping(0x01ADE6, keeping("d0-d2/a1/a2/a4")));
+        return bench.peek8(AI_PRIORITY);
+    }
+};
+
+TEST_F(Priority, EachPartAndTheEightBitWrap)
+{
+    ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x1F, 0x13, 0xFF}));
+    UnitType t;
+    t.move_points = 5;
+    t.flags25 = 0x01;
+    t.capacity = 0x0008;
+    t.flags24 = 0x08;
+    ASSERT_TRUE(bench.rom().unit_type(3, t));
+    t.flags25 = 0;
+    t.capacity = 0;
+    t.flags24 = 0x02; // bit 1 of +24 and bit 3 of +4 add nothing
+    ASSERT_TRUE(bench.rom().unit_type(4, t));
+    army(0, 0, 1, 0x01, army::CONTROL_COMPUTER, 8, 10);
+    turn_of(0);
+    uint32_t target = unit_record(10);
+    // At home, carrying, on a marked cell, a usable weapon, cargo room: 320 wraps to 64.
+    put_unit(bench, 10, 8, 10, 3, 1, 0x25);
+    bench.ram8(AVOID_MAP + cell(8, 10), 1);
+    weapon_usable = 1;
+    EXPECT_EQ(run(target), 64);
+    bench.ram8(AVOID_MAP + cell(8, 10), 0);
+    EXPECT_EQ(run(target), 34); // unmarked: 10 for the capture flag instead of 40
+    weapon_usable = 0;
+    EXPECT_EQ(run(target), 245);
+    put_unit(bench, 10, 8, 10, 4, 1, 0x0D);
+    EXPECT_EQ(run(target), 170);
+    // The distance part: 160 - 10 d, 10 more below 2, 10 more from 2 to 5 on a low-class site.
+    struct Case {
+        int column;
+        uint8_t code;
+        uint8_t want;
+    } cases[] = {{11, 4, 160}, {12, 4, 140}, {12, ROUGH, 150}, {12, PLAIN, 140}, {15, ROUGH, 120}, {16, ROUGH, 100},
+                 {25, 4, 10}, {26, 4, 0}};
+    for (const Case& c : cases) {
+        terrain(8, c.column, c.code);
+        put_unit(bench, 10, 8, static_cast<uint8_t>(c.column), 4, 1, 0x05);
+        EXPECT_EQ(run(target), c.want) << c.column << " " << int(c.code);
+    }
+}
+
+TEST_F(AttackBest, KindsThatHoldTheirCellAttackFromIt)
+{
+    bool no_enemy = false;
+    type(5, 3, 1, 18);
+    unit(0, 8, 8, 5, 0);
+    acting(0, 2, 0);
+    bench.ram8(AI_PASS_VARIANT, 0);
+    bench.ram16(AI_DEST, 0x0909);
+    note(0x01FB18, "choose", [this, &no_enemy] { bench.ram16(AI_TARGET, no_enemy ? 0xFFFF : 0x0809); });
+    ASSERT_TRUE(bench.call(0x01AFAE));
+    EXPECT_EQ(bench.peek16(AI_DEST), 0x0808);
+    no_enemy = true;
+    ASSERT_TRUE(bench.call(0x01AFAE));
+    EXPECT_EQ(bench.peek16(AI_DEST), 0xFFFF);
+    bench.ram8(AI_PASS_VARIANT, 1);
+    bench.ram16(AI_DEST, 0x0909);
+    ASSERT_TRUE(bench.call(0x01AFAE));
+    EXPECT_EQ(bench.peek16(AI_DEST), 0x0909);
+}
+
+// ---- The attack-unit pass.
+struct AttackUnit : AttackBest {
+    void SetUp() override
+    {
+        AttackBest::SetUp();
+        Weapon w;
+        w.effect = {50, 0, 0, 0, 0};
+        w.range = 2;
+        ASSERT_TRUE(bench.rom().weapon(1, w));
+        w.range = 5;
+        ASSERT_TRUE(bench.rom().weapon(2, w));
+        UnitType t;
+        t.move_points = 3;
+        t.movement_class = 1;
+        t.weapons = {0, 1, 2, 0};
+        ASSERT_TRUE(bench.rom().unit_type(6, t));
+        unit(0, 8, 8, 6, 0);
+        bench.ram8(unit_record(0) + unit::AMMO + 1, 3);
+        bench.ram8(unit_record(0) + unit::AMMO + 2, 3);
+        acting(0, 22, 0);
+        army(1, 10, 3, 0x02);
+    }
+    uint8_t choose()
+    {
+        m68k_regs.a[0] = unit_record(0);
+        EXPECT_TRUE(bench.call(0x01B678));
+        return static_cast<uint8_t>(d(0));
+    }
+};
+
+TEST_F(AttackUnit, DistanceOneNeverTwoWithRangeTwo)
+{
+    struct Case {
+        int column;
+        uint8_t ammo2;
+        bool chosen;
+        uint16_t slot;
+    } cases[] = {{9, 3, false, 0}, {10, 0, true, 1}, {11, 0, false, 0}, {11, 3, true, 2}, {13, 3, true, 2}, {14, 3, false, 0}};
+    for (const Case& c : cases) {
+        unit(10, 8, static_cast<uint8_t>(c.column), 2, 1);
+        bench.ram8(unit_record(0) + unit::AMMO + 2, c.ammo2);
+        bench.ram16(AI_WEAPON_FOUND, 7);
+        uint8_t best = choose();
+        EXPECT_EQ(bench.peek8(AI_DEST_ROW), c.chosen ? 8 : 0xFF) << c.column;
+        EXPECT_EQ(best != 0, c.chosen) << c.column;
+        EXPECT_EQ(bench.peek16(AI_WEAPON_FOUND), c.chosen ? c.slot : 7) << c.column;
+    }
+}
+
+TEST_F(AttackUnit, TheTopScoreIs183)
+{
+    unit(10, 8, 10, 2, 1, 0x2F);
+    bench.ram32(RANDOM_SEED, seed_for(0x1234, [](uint32_t v) { return (v & 0x3F) == 63; }));
+    EXPECT_EQ(choose(), 183);
+    EXPECT_EQ(bench.peek16(AI_DEST), 0x080A);
+}
+
+TEST_F(AttackUnit, TiesGoToTheFirstCellInMapOrder)
+{
+    note(0x01FB08, "draw", [] { m68k_regs.d[0] = 0; }); // both draws 0: the scores tie
+    unit(10, 9, 12, 2, 1, 0x03);
+    unit(11, 7, 12, 2, 1, 0x03);
+    unit(12, 8, 11, 2, 1, 0x02);
+    EXPECT_EQ(choose(), 6);
+    EXPECT_EQ(bench.peek16(AI_DEST), 0x070C);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(9, 12)), 6);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 11)), 4);
+}
+
+TEST_F(AttackUnit, WeightsByCarryingAndCaptureFlag)
+{
+    note(0x01FB08, "draw", [] { m68k_regs.d[0] = 0xFFFFFFC1; }); // low six bits 1
+    type(7, 3, 1, 2, 0x01);
+    unit(10, 8, 12, 2, 1, 0x23); // carrying: 3 x 8
+    EXPECT_EQ(choose(), 25);
+    unit(10, 8, 12, 7, 1, 0x03); // capture flag: 3 x 6
+    EXPECT_EQ(choose(), 19);
+    unit(10, 8, 12, 2, 1, 0x03); // 3 x 2
+    EXPECT_EQ(choose(), 7);
+}
+
+TEST_F(AttackUnit, TheWeatherTest)
+{
+    struct Case {
+        uint8_t weather, kind, flags_attacker, flags_target;
+        uint32_t want;
+    } cases[] = {
+        {0, 37, 0x02, 0x00, 1}, {3, 37, 0, 0, 0}, {5, 41, 0, 0, 0}, {3, 36, 0, 0, 1}, {3, 42, 0, 0, 1},
+        {2, 37, 0, 0, 1},       {4, 39, 0, 0, 1}, {2, 1, 0x02, 0x00, 0}, {2, 1, 0x02, 0x03, 1}, {2, 1, 0xFD, 0x00, 1},
+    };
+    for (const Case& c : cases) {
+        bench.ram8(WEATHER_SHOWN, c.weather);
+        UnitType a, t;
+        a.kind = c.kind;
+        a.flags25 = c.flags_attacker;
+        t.flags25 = c.flags_target;
+        bench.rom().clear();
+        tables();
+        ASSERT_TRUE(bench.rom().unit_type(1, a));
+        ASSERT_TRUE(bench.rom().unit_type(2, t));
+        m68k_regs.a[6] = unit_type_record(1);
+        m68k_regs.a[4] = unit_type_record(2);
+        ASSERT_TRUE(bench.call_keeping(0x01B858, keeping("d0/d1")));
+        EXPECT_EQ(d(0), c.want) << int(c.weather) << " " << int(c.kind);
+    }
+}
+
+// The engage step fires with the weapon found for the target chosen, and ends the action when
+// nobody stands on the chosen cell.
+TEST_F(AttackUnit, TheCombatUsesTheSlotOfTheChosenTarget)
+{
+    note(0x00DF4A, "combat");
+    note(0x0204D0, "finish");
+    note(0x01FB08, "draw", [] { m68k_regs.d[0] = 0; });
+    unit(10, 8, 10, 2, 1, 0x0F); // strength 15 at 2: slot 1 fits
+    unit(11, 8, 12, 2, 1, 0x01); // strength 1 at 4, later: only slot 2 reaches, and is noted last
+    bench.ram8(unit_record(0) + unit::AMMO + 2, 3);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call(0x01B606));
+    EXPECT_EQ(joined(), "draw draw combat");
+    EXPECT_EQ(bench.peek16(AI_WEAPON_FOUND), 2);
+    EXPECT_EQ(bench.peek16(COMBAT_SLOT), 1);
+    EXPECT_EQ(bench.peek32(COMBAT_WEAPON), weapon::TABLE + weapon::SIZE * 1);
+    EXPECT_EQ(bench.peek32(DEFENDER) & 0xFFFFFF, unit_record(10));
+    EXPECT_EQ(bench.peek32(DEFENDER_TYPE), unit_type_record(2));
+}
+
+TEST_F(AttackUnit, NobodyOnTheChosenCellEndsTheActionWithoutCombat)
+{
+    note(0x00DF4A, "combat");
+    note(0x0204D0, "finish");
+    note(0x01F78C, "find", [] { m68k_regs.d[1] = 0xFF; m68k_regs.d[2] = 0xFF; });
+    unit(10, 8, 10, 2, 1, 0x0F);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call(0x01B606));
+    EXPECT_EQ(joined(), "find finish");
+}
+
+TEST_F(AttackUnit, ThePassSkipsCarriersAndUnitsAboard)
+{
+    note(0x01B606, "engage");
+    bench.ram8(army_record(0) + army::SLOT_COUNT, 3);
+    turn_of(0);
+    unit(0, 8, 8, 6, 0, 0x05);
+    unit(1, 8, 9, 6, 0, 0x25);
+    unit(2, 8, 10, 6, 0, 0x85);
+    ASSERT_TRUE(bench.call(0x01B5BC));
+    EXPECT_EQ(joined(), "engage");
+    EXPECT_EQ(bench.peek8(AI_ACTION), 22);
+    EXPECT_EQ(bench.peek32(CURRENT_UNIT) & 0xFFFFFF, unit_record(0));
+}
+
+} // namespace
