@@ -1114,3 +1114,257 @@ TEST_F(AttackUnit, ThePassSkipsCarriersAndUnitsAboard)
 }
 
 } // namespace
+
+// ---- The supply-seeking pass.
+namespace {
+
+struct SupplySeek : TurnRoutines {
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        Weapon w;
+        w.full_ammo = {7, 1, 1, 1};
+        ASSERT_TRUE(bench.rom().weapon(1, w));
+        w.full_ammo = {6, 1, 1, 1};
+        ASSERT_TRUE(bench.rom().weapon(2, w));
+        UnitType t;
+        t.move_points = 5;
+        t.movement_class = 1;
+        t.weapons = {1, 0, 0, 0};
+        ASSERT_TRUE(bench.rom().unit_type(1, t));
+        t.weapons = {2, 0, 0, 0};
+        ASSERT_TRUE(bench.rom().unit_type(2, t));
+        t.kind = 40;
+        ASSERT_TRUE(bench.rom().unit_type(3, t));
+        army(0, 0, 1, 0x01);
+        turn_of(0);
+        note(0x01B9CA, "seek", [this] { trace.back() += std::to_string(bench.peek8(AI_NEED_KIND)); });
+        note(0x01EEC8, "range");
+        note(0x01F36C, "pick", [this] { bench.ram8(AI_DEST_ROW, 0xFF); });
+    }
+    bool seeks(uint16_t type, uint8_t supply, std::array<uint8_t, 3> ammo)
+    {
+        trace.clear();
+        unit(0, 5, 5, type, 0, 0x05, supply);
+        for (uint32_t s = 0; s < 3; ++s)
+            bench.ram8(unit_record(0) + unit::AMMO + s, ammo[s]);
+        EXPECT_TRUE(bench.call(0x01B8C6));
+        return count("seek1") + count("seek2") == 1;
+    }
+};
+
+TEST_F(SupplySeek, SupplyOfFourMovesQualifiesOneMoreDoesNot)
+{
+    EXPECT_TRUE(seeks(1, 20, {7, 0, 0}));
+    EXPECT_FALSE(seeks(1, 21, {7, 0, 0}));
+    EXPECT_TRUE(seeks(1, 0, {7, 0, 0}));
+}
+
+TEST_F(SupplySeek, AmmunitionBelowAThirdOfTheStockRoundedUp)
+{
+    // Stock 7: a third rounded up is 3; stock 6: 2. The three ammunition bytes are summed.
+    EXPECT_TRUE(seeks(1, 30, {2, 0, 0}));
+    EXPECT_FALSE(seeks(1, 30, {3, 0, 0}));
+    EXPECT_FALSE(seeks(1, 30, {1, 1, 1}));
+    EXPECT_TRUE(seeks(2, 30, {1, 0, 0}));
+    EXPECT_FALSE(seeks(2, 30, {0, 2, 0}));
+    EXPECT_FALSE(seeks(3, 30, {0, 0, 0})) << "kind 40 never seeks ammunition";
+    EXPECT_TRUE(seeks(3, 20, {0, 0, 0})) << "but it seeks supply";
+}
+
+TEST_F(SupplySeek, TheNeedKindAndTheVariants)
+{
+    UnitType t;
+    t.move_points = 5;
+    t.weapons = {2, 0, 0, 0};
+    t.flags24 = 0x10;
+    ASSERT_TRUE(bench.rom().unit_type(4, t));
+    seeks(4, 30, {0, 0, 0});
+    EXPECT_EQ(joined(), "seek2 range pick");
+    seeks(4, 20, {0, 0, 0});
+    EXPECT_EQ(joined(), "seek1 range pick") << "by supply: kind 1";
+    EXPECT_EQ(bench.peek16(AI_NEED_KIND), 0);
+    // The pass runs the walk in variant 0 and then 1 and puts the caller's variant back.
+    trace.clear();
+    std::string variants;
+    note(0x01B8C6, "run", [&variants] { variants += std::to_string(m68k_read8(0xFF0808)); });
+    bench.ram8(AI_PASS_VARIANT, 7);
+    ASSERT_TRUE(bench.call(0x01B898));
+    EXPECT_EQ(variants, "01");
+    EXPECT_EQ(bench.peek8(AI_PASS_VARIANT), 7);
+}
+
+// Own service sites on hills (feature 3, army 0); the permission table lets every terrain in.
+struct SupplyCells : TurnRoutines {
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0xFF, 0x15, 0x05}));
+        ASSERT_TRUE(bench.rom().be32(0x01BE12, 0x030000));
+        ASSERT_TRUE(bench.rom().bytes(0x030000, {0, 0, 1, 1}));
+        ASSERT_TRUE(bench.rom().be32(0x01BC06, 0x030010));
+        ASSERT_TRUE(bench.rom().bytes(0x030010, {1, 1, 1, 1}));
+        type(1, 5, 1, 1);
+        army(0, 0, 2, 0x01);
+        turn_of(0);
+        bench.ram8(AI_NEED_KIND, 1);
+    }
+    void evaluate()
+    {
+        acting(0, 3, 0);
+        m68k_regs.a[6] = unit_type_record(1);
+        ASSERT_TRUE(bench.call(0x01B9CA));
+    }
+    uint8_t score(int row, int column) const { return bench.peek8(SCORE_MAP + cell(row, column)); }
+};
+
+TEST_F(SupplyCells, OwnSitesScoredByDistanceTheOwnCell250)
+{
+    terrain(5, 5, HILL);
+    terrain(5, 8, HILL);
+    terrain(9, 9, ROUGH); // a site of army 1
+    unit(0, 5, 5, 1, 0);
+    evaluate();
+    EXPECT_EQ(score(5, 5), 250);
+    EXPECT_EQ(score(5, 8), 247);
+    EXPECT_EQ(score(9, 9), 0);
+    EXPECT_EQ(score(6, 6), 0);
+}
+
+TEST_F(SupplyCells, NeighboursOfOwnServingUnits)
+{
+    UnitType t;
+    t.move_points = 5;
+    t.flags24 = 0x04; // needs the service of bit 6
+    ASSERT_TRUE(bench.rom().unit_type(2, t));
+    t.flags24 = 0;
+    t.flags25 = 0x40; // serves it
+    ASSERT_TRUE(bench.rom().unit_type(3, t));
+    unit(0, 2, 2, 2, 0);
+    unit(1, 8, 8, 3, 0);
+    bench.ram8(unit_record(1) + unit::AMMO, 1);
+    acting(0, 3, 0);
+    m68k_regs.a[6] = unit_type_record(2);
+    ASSERT_TRUE(bench.call(0x01B9CA));
+    EXPECT_EQ(score(8, 9), 250 - 10); // a neighbour of the server: six rows and four columns more
+    EXPECT_EQ(score(8, 8), 0);       // the server's own cell
+    // Without ammunition in its first slot a server of bit 6 alone does not count.
+    bench.ram8(unit_record(1) + unit::AMMO, 0);
+    ASSERT_TRUE(bench.call(0x01B9CA));
+    EXPECT_EQ(score(8, 9), 0);
+}
+
+TEST_F(SupplyCells, TheFlagMapCopyIsAllOfIt)
+{
+    for (uint32_t i = 0; i < 0x1000; ++i)
+        bench.ram8(CELL_FLAGS + i, static_cast<uint8_t>(i * 7));
+    ASSERT_TRUE(bench.call_keeping(0x01BBEE, keeping("d0/a1/a2")));
+    bool same = true;
+    for (uint32_t i = 0; i < 0x1000; ++i)
+        same = same && bench.peek8(AVOID_MAP + i) == static_cast<uint8_t>(i * 7);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(a(1) & 0xFFFFFF, 0xFF8000u);
+    EXPECT_EQ(a(2) & 0xFFFFFF, 0xFF2000u);
+    EXPECT_EQ(d(0) & 0xFFFF, 0xFFFFu);
+}
+
+TEST_F(SupplyCells, MoveOrBoard)
+{
+    unit(0, 2, 2, 1, 0);
+    acting(0, 3, 0);
+    note(0x01FA56, "move", [] { m68k_regs.d[0] = 1; });
+    note(0x00BFC6, "board");
+    note(0x0204D0, "finish");
+    bench.continuation(0x01EF38);
+    bench.ram8(AI_PASS_VARIANT, 0);
+    bench.ram16(AI_DEST, 0x0304);
+    ASSERT_TRUE(bench.call(0x01BB98));
+    EXPECT_EQ(joined(), "move finish");
+    trace.clear();
+    bench.ram8(AVOID_MAP + cell(3, 4), 0x02); // a carrier's cell
+    ASSERT_TRUE(bench.call(0x01BB98));
+    EXPECT_EQ(joined(), "move board");
+    EXPECT_EQ(bench.peek8(CELL_FLAGS + cell(3, 4)), 2);
+    trace.clear();
+    bench.ram8(AI_PASS_VARIANT, 1);
+    ASSERT_TRUE(bench.call(0x01BB98));
+    EXPECT_EQ(bench.continued().size(), 1u);
+    bench.ram8(AI_DEST_ROW, 0xFF);
+    ASSERT_TRUE(bench.call(0x01BB98));
+    EXPECT_EQ(joined(), "");
+}
+
+// ---- The construction pass's site scores.
+struct ConstructSites : TurnRoutines {
+    std::vector<uint8_t> picks; // the rows pick_destination_cell gives in turn
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        // Feature 1 nothing, 2 a buildable site (code 7, score 4), 3 an owned site (code 0, score 2).
+        ASSERT_TRUE(bench.rom().bytes(0x01C3AA, {0xFF, 0xFF, 7, 0}));
+        ASSERT_TRUE(bench.rom().bytes(0x01C346, {0, 9, 4, 2}));
+        ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0xFF, 0x3F, 0x0F}));
+        type(1, 5, 1, 1, 0x08);
+        army(0, 0, 1, 0x01, army::CONTROL_COMPUTER, 8, 2);
+        turn_of(0);
+        unit(0, 12, 12, 1, 0);
+        acting(0, 13, 0);
+    }
+    uint8_t score(int row, int column) const { return bench.peek8(SCORE_MAP + cell(row, column)); }
+};
+
+TEST_F(ConstructSites, ScoreTwoIsDroppedWithinFiveOfHome)
+{
+    terrain(8, 7, HILL);  // distance 5 from home
+    terrain(8, 8, HILL);  // 6
+    terrain(3, 3, ROUGH); // buildable, no test
+    terrain(4, 4, PLAIN);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call(0x01BFE2));
+    EXPECT_EQ(score(8, 7), 0);
+    EXPECT_EQ(score(8, 8), 2);
+    EXPECT_EQ(score(3, 3), 4);
+    EXPECT_EQ(score(4, 4), 0);
+    EXPECT_EQ(a(0) & 0xFFFFFF, unit_record(0));
+    // Another army's owned site scores nothing; the unit's own site scores 10.
+    ASSERT_TRUE(bench.rom().bytes(0x01C3AA + 4, {0}));
+    terrain(12, 12, ROUGH);
+    ASSERT_TRUE(bench.call(0x01BFE2));
+    EXPECT_EQ(score(12, 12), 10);
+}
+
+TEST_F(ConstructSites, ThePassChoosesAmongTheThreeCourses)
+{
+    note(0x01C28E, "at_cell");
+    note(0x01BFE2, "evaluate");
+    note(0x01EEC8, "range");
+    note(0x01F36C, "pick", [this] { bench.ram8(AI_DEST_ROW, picks.empty() ? 0xFF : picks.front()); if (!picks.empty()) picks.erase(picks.begin()); });
+    note(0x01C1F8, "after_move");
+    note(0x01C0CA, "search");
+    note(0x01C256, "move_only");
+    struct Case {
+        uint8_t mark, ammo;
+        std::vector<uint8_t> picks;
+        const char* want;
+    } cases[] = {
+        {13, 1, {}, "at_cell"},
+        {0, 1, {3}, "evaluate range pick after_move"},
+        {0, 1, {0xFF, 4}, "evaluate range pick search range pick move_only"},
+        {0, 1, {0xFF, 0xFF}, "evaluate range pick search range pick"},
+        {0, 0, {3}, ""},
+    };
+    for (const Case& c : cases) {
+        trace.clear();
+        picks = c.picks;
+        unit(0, 12, 12, 1, 0);
+        bench.ram8(unit_record(0) + ai_unit::MISSION, c.mark);
+        bench.ram8(unit_record(0) + unit::AMMO, c.ammo);
+        ASSERT_TRUE(bench.call(0x01BF56));
+        EXPECT_EQ(joined(), c.want);
+    }
+}
+
+} // namespace
