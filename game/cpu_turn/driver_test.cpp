@@ -1368,3 +1368,146 @@ TEST_F(ConstructSites, ThePassChoosesAmongTheThreeCourses)
 }
 
 } // namespace
+
+// ---- Where a carrier sets its capturer down.
+namespace {
+
+struct Unload : TurnRoutines {
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        ASSERT_TRUE(bench.rom().bytes(0x022CF0, {1, 1, 1, 1}));
+        type(1, 4, 1, 1, 0x01); // the capturer
+        type(2, 8, 1, 1, 0x00); // the carrier
+        army(0, 0, 3, 0x01);
+        turn_of(0);
+        unit(0, 6, 6, 2, 0, 0x25);
+        acting(0, 1, 0);
+        bench.ram16(AI_DEST, 0x0606);
+    }
+    uint8_t choose(uint8_t start_nibble)
+    {
+        bench.ram32(RANDOM_SEED, seed_for(0x0101, [&](uint32_t v) { return (v & 0x0F) == start_nibble; }));
+        EXPECT_TRUE(bench.call_keeping(0x01A73C, keeping("d0/a1/a2/a4")));
+        return static_cast<uint8_t>(d(0));
+    }
+};
+
+TEST_F(Unload, TheCountdownAmongTheEligibleNeighbours)
+{
+    // Neighbours of (6,6), an even row: 1 (7,5), 2 (7,6), 3 (6,5), 4 (6,7), 5 (5,5), 6 (5,6).
+    bench.ram8(0xFF0834, 2);
+    for (auto [r, c] : std::vector<std::pair<int, int>>{{7, 5}, {6, 5}, {6, 7}, {5, 6}})
+        terrain(r, c, WALL);
+    EXPECT_EQ(choose(0), 1); // start 6: 2, 5, 2, 5, 2, 5
+    EXPECT_EQ(bench.peek16(AI_TARGET), 0x0505);
+    EXPECT_EQ(choose(1), 1); // start 7: one more, candidate 2
+    EXPECT_EQ(bench.peek16(AI_TARGET), 0x0706);
+    // One eligible neighbour is taken whatever the draw; none gives 0 and $FF/$FF.
+    terrain(7, 6, WALL);
+    EXPECT_EQ(choose(9), 1);
+    EXPECT_EQ(bench.peek16(AI_TARGET), 0x0505);
+    terrain(5, 5, WALL);
+    EXPECT_EQ(choose(3), 0);
+    EXPECT_EQ(bench.peek16(AI_TARGET), 0xFFFF);
+}
+
+TEST_F(Unload, AtTheMapEdgeOffMapNeighboursAreSkipped)
+{
+    bench.ram8(0xFF0834, 2);
+    square_map(2, 4);
+    unit(0, 0, 0, 2, 0, 0x25);
+    bench.ram16(AI_DEST, 0x0000);
+    EXPECT_EQ(choose(0), 1);
+    uint16_t chosen = bench.peek16(AI_TARGET);
+    EXPECT_TRUE(chosen == 0x0100 || chosen == 0x0001) << std::hex << chosen;
+}
+
+TEST_F(Unload, TheSiteDistanceTestAndItsWrap)
+{
+    ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0xFF, 0x31, 0x01}));
+    terrain(6, 12, ROUGH); // a site of army 3 at 6 from (6,6); (6,13) an own site
+    terrain(6, 13, HILL);
+    bench.ram8(0xFF0834, 1);
+    struct Case {
+        uint8_t reach;
+        int column;
+        bool passes;
+    } cases[] = {{3, 6, true}, {2, 6, false}, {3, 5, false}, {130, 10, true}, {130, 6, false}, {0, 12, true}, {0, 13, false}};
+    for (const Case& c : cases) {
+        bench.ram8(0xFF08F4, c.reach);
+        m68k_regs.d[2] = 6;
+        m68k_regs.d[1] = static_cast<uint32_t>(c.column);
+        ASSERT_TRUE(bench.call_keeping(0x01AA3E, keeping("d1/d2/a1/a2")));
+        EXPECT_EQ(d(2) & 0xFF, c.passes ? 6u : 0xFFu) << int(c.reach) << " " << c.column;
+        EXPECT_EQ(d(1) & 0xFF, c.passes ? static_cast<uint32_t>(c.column) : 0xFFu);
+    }
+    // Area mode 2: every candidate passes untouched.
+    bench.ram8(0xFF0834, 2);
+    m68k_regs.d[2] = 6;
+    m68k_regs.d[1] = 5;
+    ASSERT_TRUE(bench.call_keeping(0x01AA3E, keeping("")));
+}
+
+TEST_F(Unload, TheCarriedCapturerIsTheFirstInSlotOrder)
+{
+    unit(1, 1, 1, 1, 0, 0x15);
+    unit(2, 1, 1, 1, 0, 0x15);
+    struct Case {
+        std::array<uint8_t, 4> cargo;
+        uint32_t want;
+        uint8_t index, slot;
+    } cases[] = {
+        {{0x80, 0xFF, 2, 1}, 1, 2, 2},
+        {{0, 2, 1, 0xFF}, 1, 2, 1},
+        {{1, 0xFF, 0xFF, 0xFF}, 1, 1, 0},
+        {{0, 0x81, 0xFE, 0}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        bench.ram8(AI_PRIORITY, 0x77);
+        bench.ram8(AI_CARGO_SLOT, 0x77);
+        for (uint32_t k = 0; k < 4; ++k)
+            bench.ram8(unit_record(0) + unit::CARGO + k, c.cargo[k]);
+        m68k_regs.a[0] = unit_record(0);
+        ASSERT_TRUE(bench.call_keeping(0x01A4FC, keeping("d0/a1/a6")));
+        EXPECT_EQ(d(0), c.want);
+        EXPECT_EQ(bench.peek8(AI_PRIORITY), c.want ? c.index : 0x77);
+        EXPECT_EQ(bench.peek8(AI_CARGO_SLOT), c.want ? c.slot : 0x77);
+    }
+}
+
+TEST_F(Unload, AWeaponOfNoAttack)
+{
+    struct Case {
+        uint8_t effect2, range_low, stock_mode1;
+        uint32_t want;
+    } cases[] = {{0, 0, 1, 1}, {1, 0, 1, 0}, {0, 1, 1, 0}, {0, 0, 0, 0}};
+    unsigned index = 3;
+    for (const Case& c : cases) {
+        Weapon w;
+        w.effect = {0, 0, c.effect2, 0, 0};
+        w.initiative = c.range_low;
+        w.full_ammo = {0, c.stock_mode1, 0, 0};
+        ASSERT_TRUE(bench.rom().weapon(index, w));
+        bench.ram8(unit_record(0) + unit::FLAGS, 0x20); // weapon mode 1
+        m68k_regs.a[0] = unit_record(0);
+        m68k_regs.d[0] = index;
+        ASSERT_TRUE(bench.call_keeping(0x01AB1A, keeping("d0/a2")));
+        EXPECT_EQ(d(0), c.want) << index;
+        index += 1;
+    }
+}
+
+TEST_F(Unload, NoCarryingBitNoCandidate)
+{
+    unit(0, 6, 6, 2, 0, 0x05);
+    bench.ram8(0xFF0834, 9);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call_keeping(0x01A414, keeping("d0-d2/a1-a4/a6", "Z1 N0 V0 C0")));
+    EXPECT_EQ(d(0), 0u);
+    EXPECT_EQ(bench.peek8(0xFF0834), 0);
+    EXPECT_EQ(a(0), unit_record(0));
+}
+
+} // namespace
