@@ -346,7 +346,8 @@ void capture_scores_to_neighbours()
 void ai_move_and_capture()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (!bcc(NE)) {
+    if (bcc(EQ)) {
+        at(0x01A3BA);
         KIT_RTS();
     }
     tst_b(ram(AI_PASS_VARIANT));
@@ -354,24 +355,26 @@ void ai_move_and_capture()
         bra_w();
         KIT_TAIL(0x01EF38); // execute_unit_action
     }
-    KIT_CALL(0x01A396, bsr_w, 0x01FA56); // move_unit_to_destination
+    at(0x01A394);
+    KIT_CALL(0x01A394, bsr_w, 0x01FA56); // move_unit_to_destination
     tst_b(dn(0));
     if (!bcc(EQ)) {
-        KIT_CALL(0x01A39E, bsr_w, 0x01A414); // ai_target_cell_select
+        KIT_CALL(0x01A39C, bsr_w, 0x01A414); // ai_target_cell_select
         tst_b(dn(0));
         if (bcc(NE))
             KIT_TAIL(0x01A3C2); // ai_unload_cargo_at_cell
-        KIT_CALL(0x01A3A6, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x01A3A4, bsr_w, 0x01F730); // unit_type_record
         btst(imm(0), disp(6, ai_type::FLAGS));
         if (!bcc(EQ)) {
-            KIT_CALL(0x01A3B2, bsr_w, 0x01F316); // unit_cell_owner_check
+            KIT_CALL(0x01A3B0, bsr_w, 0x01F316); // unit_cell_owner_check
             if (!bcc(EQ)) {
-                KIT_CALL(0x01A3B8, bsr_w, 0x01F338); // ai_capture_cell
+                KIT_CALL(0x01A3B6, bsr_w, 0x01F338); // ai_capture_cell
                 KIT_RTS();
             }
         }
     }
-    KIT_CALL(0x01A3BE, bsr_w, 0x0204D0); // update_screen_after_action
+    at(0x01A3BC);
+    KIT_CALL(0x01A3BC, bsr_w, 0x0204D0); // update_screen_after_action
     KIT_RTS();
 }
 
@@ -422,6 +425,7 @@ void unit_carries_capture_unit()
             }
         }
     }
+    at(0x01AB8C);
     moveq(1, 0);
     KIT_RTS();
 }
@@ -432,6 +436,7 @@ void cargo_slot_capture_test()
 {
     cmpi_b(0xFF, dn(0));
     if (bcc(EQ)) {
+        at(0x01ABB2);
         KIT_RTS();
     }
     andi_l(0xFF, dn(0));

@@ -2,6 +2,7 @@
 // construction passes and the unloading choice, on the bench against synthetic tables and a
 // 16 x 16 map.
 #include <array>
+#include <memory>
 #include <cstdio>
 
 #include "game/kit/layout.h"
@@ -1508,6 +1509,103 @@ TEST_F(Unload, NoCarryingBitNoCandidate)
     EXPECT_EQ(d(0), 0u);
     EXPECT_EQ(bench.peek8(0xFF0834), 0);
     EXPECT_EQ(a(0), unit_record(0));
+}
+
+} // namespace
+
+// ---- Layout: the routines whose entries and next entries fix every form, run along each path
+// under one recorder, fill their addresses with each call at its site.
+namespace {
+
+struct Layout : TurnRoutines {
+    std::unique_ptr<kit::LayoutRecorder> rec;
+    void start(uint32_t entry)
+    {
+        rec.reset(); // one recorder attached at a time
+        rec = std::make_unique<kit::LayoutRecorder>(entry);
+    }
+    void run(uint32_t entry, const std::function<void()>& prepare = nullptr)
+    {
+        rec->restart(entry);
+        if (prepare)
+            prepare();
+        bench.call(entry);
+    }
+    void check(uint32_t from, uint32_t to)
+    {
+        EXPECT_EQ(rec->errors(), "") << std::hex << from;
+        EXPECT_EQ(rec->tiles(from, to), "") << std::hex << from;
+    }
+};
+
+TEST_F(Layout, StandingOrdersDispatcherAndPause)
+{
+    for (uint32_t callee : {0x009F38u, 0x00909Cu, 0x00869Au, 0x01159Cu, 0x011652u, 0x011518u, 0x011498u, 0x01405Au})
+        bench.stand_in(callee, nullptr);
+    army(0, 0, 1, 0x01);
+    turn_of(0);
+    start(0x011428);
+    for (uint8_t bits : {0x0F, 0x00})
+        run(0x011428, [this, bits] { bench.ram8(army_record(0) + army::STANDING_ORDERS, bits); });
+    check(0x011428, 0x011498);
+    start(0x011644);
+    run(0x011644);
+    check(0x011644, 0x011652);
+}
+
+TEST_F(Layout, SupplyPassAndTheCarrierTests)
+{
+    bench.stand_in(0x01B8C6, nullptr);
+    start(0x01B898);
+    run(0x01B898);
+    check(0x01B898, 0x01B8C6);
+    type(1, 3, 1, 1, 0x01);
+    type(2, 3, 1, 1, 0x00);
+    army(0, 0, 3, 0x01);
+    turn_of(0);
+    unit(1, 1, 1, 2, 0);
+    unit(2, 1, 1, 1, 0);
+    unit(0, 2, 2, 2, 0, 0x25);
+    start(0x01AB60);
+    for (std::array<uint8_t, 4> cargo : {std::array<uint8_t, 4>{0xFF, 1, 0xFF, 1}, {2, 0xFF, 0xFF, 0xFF}}) {
+        run(0x01AB60, [&] {
+            for (uint32_t k = 0; k < 4; ++k)
+                bench.ram8(unit_record(0) + unit::CARGO + k, cargo[k]);
+            m68k_regs.a[0] = unit_record(0);
+        });
+    }
+    check(0x01AB60, 0x01ABB4);
+}
+
+TEST_F(Layout, MoveAndCaptureAndTheUnloadFilter)
+{
+    for (uint32_t callee : {0x01FA56u, 0x01A414u, 0x01F316u, 0x01F338u, 0x0204D0u, 0x01EF38u, 0x01A3C2u, 0x01AA3Eu, 0x01AAC0u})
+        bench.stand_in(callee, nullptr);
+    type(1, 3, 1, 1, 0x01);
+    type(2, 3, 1, 1, 0x00);
+    army(0, 0, 1, 0x01);
+    turn_of(0);
+    start(0x01A37E);
+    struct Path {
+        uint8_t dest, variant, moved, select;
+        uint16_t type;
+        bool takeable;
+    } paths[] = {{0xFF, 0, 1, 0, 1, true}, {3, 1, 1, 0, 1, true}, {3, 0, 0, 0, 1, true}, {3, 0, 1, 1, 1, true},
+                 {3, 0, 1, 0, 2, true}, {3, 0, 1, 0, 1, false}, {3, 0, 1, 0, 1, true}};
+    for (const Path& p : paths) {
+        bench.stand_in(0x01FA56, [p] { m68k_regs.d[0] = p.moved; m68k_regs.a[0] = unit_record(0); });
+        bench.stand_in(0x01A414, [p] { m68k_regs.d[0] = p.select; });
+        bench.stand_in(0x01F316, [p] { m68k_regs.sr = static_cast<uint16_t>(p.takeable ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04); });
+        run(0x01A37E, [&] {
+            unit(0, 2, 2, p.type, 0);
+            bench.ram8(AI_DEST_ROW, p.dest);
+            bench.ram8(AI_PASS_VARIANT, p.variant);
+        });
+    }
+    check(0x01A37E, 0x01A3C2);
+    start(0x01A974);
+    run(0x01A974);
+    check(0x01A974, 0x01AA3E);
 }
 
 } // namespace

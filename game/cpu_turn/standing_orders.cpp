@@ -77,18 +77,22 @@ void standing_orders_run()
     btst(imm(1), disp(6, army::STANDING_ORDERS));
     if (!bcc(EQ))
         KIT_CALL(0x011454, bsr_w, 0x01159C); // army_units_replenish
+    at(0x011458);
     movea_l(ram(CURRENT_ARMY), 6);
     btst(imm(0), disp(6, army::STANDING_ORDERS));
     if (!bcc(EQ))
         KIT_CALL(0x011464, bsr_w, 0x011652); // standing_orders_move
+    at(0x011468);
     movea_l(ram(CURRENT_ARMY), 6);
     btst(imm(2), disp(6, army::STANDING_ORDERS));
     if (!bcc(EQ))
         KIT_CALL(0x011474, bsr_w, 0x011518); // standing_orders_capture
+    at(0x011478);
     movea_l(ram(CURRENT_ARMY), 6);
     btst(imm(3), disp(6, army::STANDING_ORDERS));
     if (!bcc(EQ))
         KIT_CALL(0x011484, bsr_w, 0x011498); // standing_orders_build
+    at(0x011488);
     move_w(postinc(7), dn(2));
     move_w(postinc(7), dn(1));
     KIT_CALL(0x01148C, jsr(EA_ABSL), 0x00909C); // view_show_cell
@@ -222,9 +226,10 @@ void army_units_replenish()
 void pause_frames_1d()
 {
     moveq(29, 7);
-    do
+    do {
+        at(0x011646);
         KIT_CALL(0x011646, jsr(EA_ABSL), 0x01405A); // frame_tick
-    while (dbf(7));
+    } while (dbf(7));
     KIT_RTS();
 }
 
