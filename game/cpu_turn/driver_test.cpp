@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "game/kit/layout.h"
+#include "game/testing/diff_harness.h"
 #include "game/cpu_turn/cpu_turn_test_support.h"
 #include "game/cpu_turn/driver_routines.h"
 
@@ -1606,6 +1607,296 @@ TEST_F(Layout, MoveAndCaptureAndTheUnloadFilter)
     start(0x01A974);
     run(0x01A974);
     check(0x01A974, 0x01AA3E);
+}
+
+} // namespace
+
+// ---- Differential cases: reference 68000 programs written from the steps, assembled at the
+// routines' addresses, against the translated routines, access by access.
+namespace {
+
+std::string hex(uint32_t v)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%X", v);
+    return b;
+}
+
+// The driver: the copy, then the list of the call table with the eight byte writes; a call is
+// BSR.W where the next site is 4 bytes on, JSR abs.L where it is 6.
+std::string driver_reference()
+{
+    std::string s = R"(
+ move.b (-0x33E9).w,(0xFF0800).l
+ movea.l (-0x33F0).w,%a0
+ move.b 12(%a0),(0xFF0802).l
+ move.b 13(%a0),(0xFF0803).l
+ move.l 4(%a0),(0xFF0804).l
+ move.b 8(%a0),(0xFF0820).l
+ move.b 11(%a0),(0xFF0821).l
+)";
+    struct Write {
+        int before;
+        uint32_t cell;
+        int value;
+    } writes[] = {{9, 0xFF0808, 0}, {20, 0xFF085C, 0}, {21, 0xFF085C, 1}, {30, 0xFF0808, 1},
+                  {39, 0xFF085C, 0}, {40, 0xFF085C, 1}, {47, 0xFF0808, 0}, {48, 0xFF0808, 1}};
+    uint32_t site = 0x019EAE;
+    for (int n = 1; n <= 50; ++n) {
+        for (const Write& w : writes)
+            if (w.before == n) {
+                s += " move.b #" + std::to_string(w.value) + ",(" + hex(w.cell) + ").l\n";
+                site += 8;
+            }
+        if (n == 2) {
+            s += " movea.l #0x0EF28B,%a0\n";
+            site += 6;
+        }
+        s += " at " + hex(site) + "\n";
+        uint32_t target = DRIVER_CALLS[n - 1].address;
+        uint32_t next = DRIVER_RETURNS[n - 1];
+        if (next - site == 4)
+            s += " bsr.w __piece_start+" + hex(target) + "-0x19E7A\n";
+        else
+            s += " jsr (" + hex(target) + ").l\n";
+        site = next;
+    }
+    s += " at 0x19FC6\n rts\n";
+    return s;
+}
+
+std::vector<ReferencePiece> driver_pieces()
+{
+    return {
+        {0x019E7A, driver_reference(), 0x019FC8},
+        // pause_frames_1d
+        {0x011644, R"(
+ moveq #29,%d7
+1: jsr (0x1405A).l
+ dbf %d7,1b
+ rts
+)", 0x011652},
+        // unit_carries_capture_unit, cargo_slot_capture_test
+        {0x01AB60, R"(
+ move.b 10(%a0),%d0
+ bsr.w __piece_start+0x1AB90-0x1AB60
+ bne.s 1f
+ move.b 11(%a0),%d0
+ bsr.w __piece_start+0x1AB90-0x1AB60
+ bne.s 1f
+ move.b 12(%a0),%d0
+ bsr.w __piece_start+0x1AB90-0x1AB60
+ bne.s 1f
+ move.b 13(%a0),%d0
+ bsr.w __piece_start+0x1AB90-0x1AB60
+ bne.s 1f
+ moveq #0,%d0
+ rts
+1: moveq #1,%d0
+ rts
+ at 0x1AB90
+ cmpi.b #0xFF,%d0
+ beq.s 2f
+ andi.l #0xFF,%d0
+ mulu.w #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ bsr.w __piece_start+0x1F74C-0x1AB60
+ btst #0,25(%a6)
+2: rts
+)", 0x01ABB4},
+        // unload_candidates_filter: candidates 6 down to 1
+        {0x01A974, [] {
+             std::string s = " movem.l %d1-%d2,-(%a7)\n";
+             for (int k = 6; k >= 1; --k) {
+                 std::string row = hex(0xFF0870 + 2 * static_cast<uint32_t>(k)), column = hex(0xFF0871 + 2 * static_cast<uint32_t>(k));
+                 s += " move.b (" + row + ").l,%d2\n move.b (" + column + ").l,%d1\n";
+                 s += " bsr.w __piece_start+0x1AA3E-0x1A974\n bsr.w __piece_start+0x1AAC0-0x1A974\n";
+                 s += " move.b %d2,(" + row + ").l\n move.b %d1,(" + column + ").l\n";
+             }
+             return s + " movem.l (%a7)+,%d1-%d2\n rts\n";
+         }(), 0x01AA3E},
+        // army_pass_seek_supply
+        {0x01B898, R"(
+ move.b (0xFF0808).l,(0xFF0809).l
+ move.b #0,(0xFF0808).l
+ bsr.w __piece_start+0x1B8C6-0x1B898
+ move.b #1,(0xFF0808).l
+ bsr.w __piece_start+0x1B8C6-0x1B898
+ move.b (0xFF0809).l,(0xFF0808).l
+ rts
+)", 0x01B8C6},
+        // standing_orders_run
+        {0x011428, R"(
+ clr.b (-0x2EB8).w
+ bsr.w __piece_start+0x9F38-0x11428
+ moveq #0,%d1
+ moveq #0,%d2
+ move.b (-0x32DF).w,%d2
+ add.b (-0x32E1).w,%d2
+ move.b (-0x32E2).w,%d1
+ add.b (-0x32E0).w,%d1
+ move.w %d1,-(%a7)
+ move.w %d2,-(%a7)
+ movea.l (-0x33F0).w,%a6
+ btst #1,24(%a6)
+ beq.s 1f
+ bsr.w __piece_start+0x1159C-0x11428
+1: movea.l (-0x33F0).w,%a6
+ btst #0,24(%a6)
+ beq.s 1f
+ bsr.w __piece_start+0x11652-0x11428
+1: movea.l (-0x33F0).w,%a6
+ btst #2,24(%a6)
+ beq.s 1f
+ bsr.w __piece_start+0x11518-0x11428
+1: movea.l (-0x33F0).w,%a6
+ btst #3,24(%a6)
+ beq.s 1f
+ bsr.w __piece_start+0x11498-0x11428
+1: move.w (%a7)+,%d2
+ move.w (%a7)+,%d1
+ jsr (0x909C).l
+ jmp (0x869A).l
+)", 0x011498},
+        // ai_move_and_capture
+        {0x01A37E, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ beq.s 1f
+ bra.w __piece_start+0x1EF38-0x1A37E
+1: bsr.w __piece_start+0x1FA56-0x1A37E
+ tst.b %d0
+ beq.s 8f
+ bsr.w __piece_start+0x1A414-0x1A37E
+ tst.b %d0
+ bne.s 7f
+ bsr.w __piece_start+0x1F730-0x1A37E
+ btst #0,25(%a6)
+ beq.s 8f
+ bsr.w __piece_start+0x1F316-0x1A37E
+ beq.s 8f
+ bsr.w __piece_start+0x1F338-0x1A37E
+9: rts
+8: bsr.w __piece_start+0x204D0-0x1A37E
+ rts
+7:
+)", 0x01A3C2},
+        // flag_map_save_to_1000
+        {0x01BBEE, R"(
+ lea (0xFF7000).l,%a1
+ lea (0xFF1000).l,%a2
+ move.w #0x3FF,%d0
+1: move.l (%a1)+,(%a2)+
+ dbf %d0,1b
+ rts
+)"},
+    };
+}
+
+struct DriverDiff : ::testing::Test {
+    static std::unique_ptr<DiffHarness> harness;
+    static void SetUpTestSuite()
+    {
+        if (!DiffHarness::available())
+            return;
+        harness = std::make_unique<DiffHarness>(driver_pieces(), std::vector<RegistrationFn>{register_game_routines});
+        harness->common([](GuestBench& b) {
+            put_turn_tables(b);
+            for (const Callee& c : DRIVER_CALLS)
+                b.stand_in(c.address, nullptr);
+            for (uint32_t plain : {0x01405Au, 0x01B8C6u, 0x009F38u, 0x00909Cu, 0x00869Au, 0x011652u, 0x011518u, 0x011498u,
+                                   0x01EF38u, 0x01F338u, 0x0204D0u, 0x01A3C2u})
+                b.stand_in(plain, nullptr);
+            b.stand_in(0x01FA56, [&b] { m68k_regs.d[0] = b.peek8(0xFF0839) & 1; m68k_regs.a[0] = unit_record(0); });
+            b.stand_in(0x01A414, [&b] { m68k_regs.d[0] = b.peek8(0xFF0839) == 5 ? 1 : 0; });
+            b.stand_in(0x01F730, [&b] { m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[0] + unit::TYPE) & 0xFFFFFF)); });
+            b.stand_in(0x01F316, [&b] { m68k_regs.sr = static_cast<uint16_t>(b.peek8(0xFF0839) == 7 ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04); });
+            b.stand_in(0x01AA3E, [] { if (m68k_regs.d[1] & 1) m68k_regs.d[2] |= 0xFF, m68k_regs.d[1] |= 0xFF; });
+            b.stand_in(0x01AAC0, [] { m68k_regs.d[0] = 0x77; });
+            // The type look-up: the reference runs only its own code.
+            b.stand_in(0x01F74C, [&b] { m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[1] + unit::TYPE) & 0xFFFFFF)); });
+            for (unsigned n = 0; n < 8; ++n)
+                b.ram8(army_record(n) + army::CONTROL, 0);
+            UnitType t;
+            t.flags25 = 0x01;
+            b.rom().unit_type(1, t);
+            t.flags25 = 0;
+            b.rom().unit_type(2, t);
+            for (unsigned u = 0; u < 4; ++u)
+                put_unit(b, u, 2, static_cast<uint8_t>(u), u == 2 ? 1 : 2, 0);
+            b.ram32(army_record(0) + army::FIRST_UNIT, unit_record(0));
+            b.ram8(army_record(0) + army::SLOT_COUNT, 4);
+            b.ram8(army_record(0) + army::ALLIANCE, 0x21);
+            b.ram8(army_record(0) + army::HOME_ROW, 9);
+            b.ram8(army_record(0) + army::HOME_COLUMN, 10);
+            b.ram32(CURRENT_ARMY, army_record(0));
+            b.ram8(CURRENT_ARMY_NUMBER, 0);
+            b.ram32(AI_FIRST_UNIT, unit_record(0));
+        });
+    }
+    static void TearDownTestSuite() { harness.reset(); }
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+        ASSERT_TRUE(harness->ready()) << harness->error();
+    }
+};
+std::unique_ptr<DiffHarness> DriverDiff::harness;
+
+TEST_F(DriverDiff, TheDriverAndThePause)
+{
+    EXPECT_TRUE(harness->agrees(0x019E7A));
+    EXPECT_TRUE(harness->agrees(0x011644));
+}
+
+TEST_F(DriverDiff, TheStandingOrdersDispatcherTheSupplyPassAndTheMoveAndCaptureStep)
+{
+    for (uint8_t bits : {0x00, 0x0F, 0x05, 0xFA})
+        EXPECT_TRUE(harness->agrees(0x011428, [bits](GuestBench& b) {
+            b.ram8(army_record(0) + army::STANDING_ORDERS, bits);
+            b.ram8(0xFFCD21, 200);
+            b.ram8(0xFFCD1F, 100);
+            b.ram8(0xFFCD1E, 3);
+            b.ram8(0xFFCD20, 9);
+        }));
+    EXPECT_TRUE(harness->agrees(0x01B898, [](GuestBench& b) { b.ram8(AI_PASS_VARIANT, 9); }));
+    // By the stand-ins: an odd destination column moves the unit, column 5 sets the cargo down,
+    // column 7 is a site that can be taken; type 1 has the capture flag.
+    struct Path {
+        uint8_t row, column, variant;
+        uint32_t unit_slot;
+    } paths[] = {{0xFF, 3, 0, 2}, {3, 3, 1, 2}, {3, 2, 0, 2}, {3, 5, 0, 2}, {3, 7, 0, 2}, {3, 9, 0, 2}, {3, 7, 0, 1}};
+    for (const Path& p : paths)
+        EXPECT_TRUE(harness->agrees(0x01A37E, [p](GuestBench& b) {
+            b.ram8(0xFF0838, p.row);
+            b.ram8(0xFF0839, p.column);
+            b.ram8(AI_PASS_VARIANT, p.variant);
+            b.ram16(unit_record(0) + unit::TYPE, p.unit_slot == 2 ? 1 : 2);
+        }));
+}
+
+TEST_F(DriverDiff, TheCarrierTestsAndTheUnloadFilter)
+{
+    for (std::array<uint8_t, 4> cargo : {std::array<uint8_t, 4>{0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 1, 3, 2}, {2, 0xFF, 0xFF, 0xFF}, {1, 3, 0xFF, 0}}) {
+        EXPECT_TRUE(harness->agrees(0x01AB60, [cargo](GuestBench& b) {
+            for (uint32_t k = 0; k < 4; ++k)
+                b.ram8(unit_record(0) + unit::CARGO + k, cargo[k]);
+            m68k_regs.a[0] = unit_record(0);
+        }));
+    }
+    EXPECT_TRUE(harness->agrees(0x01A974, [](GuestBench& b) {
+        for (uint32_t k = 1; k <= 6; ++k) {
+            b.ram8(HC_CELL + 2 * k, static_cast<uint8_t>(k));
+            b.ram8(HC_CELL + 2 * k + 1, static_cast<uint8_t>(10 + k));
+        }
+    }));
+    EXPECT_TRUE(harness->agrees(0x01BBEE, [](GuestBench& b) {
+        for (uint32_t i = 0; i < 0x1000; i += 3)
+            b.ram8(CELL_FLAGS + i, static_cast<uint8_t>(i));
+    }));
 }
 
 } // namespace
