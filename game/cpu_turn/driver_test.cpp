@@ -1379,7 +1379,7 @@ struct Unload : TurnRoutines {
     {
         TurnRoutines::SetUp();
         square_map(16, 4);
-        ASSERT_TRUE(bench.rom().bytes(0x022CF0, {1, 1, 1, 1}));
+        ASSERT_TRUE(bench.rom().bytes(0x022CF0, {1, 1, 1, 0})); // no set-down on hills
         type(1, 4, 1, 1, 0x01); // the capturer
         type(2, 8, 1, 1, 0x00); // the carrier
         army(0, 0, 3, 0x01);
@@ -1897,6 +1897,70 @@ TEST_F(DriverDiff, TheCarrierTestsAndTheUnloadFilter)
         for (uint32_t i = 0; i < 0x1000; i += 3)
             b.ram8(CELL_FLAGS + i, static_cast<uint8_t>(i));
     }));
+}
+
+} // namespace
+
+// ---- Exit contracts of the helpers with a register contract of their own.
+namespace {
+
+TEST_F(AttackUnit, WeaponValueContract)
+{
+    unit(10, 8, 10, 2, 1);
+    m68k_regs.a[1] = unit_record(0);
+    m68k_regs.a[6] = unit_type_record(2);
+    m68k_regs.d[3] = 2;
+    m68k_regs.d[4] = 0;
+    bench.ram16(AI_WEAPON_FOUND, 9);
+    ASSERT_TRUE(bench.call_keeping(0x01B7A4, keeping("d0/d1/d4/a2/a4/a6", "Z0")));
+    EXPECT_EQ(d(0), 1u);
+    EXPECT_EQ(d(4), 2u);
+    EXPECT_EQ(a(4), unit_type_record(2));
+    EXPECT_EQ(a(6), unit_type_record(6));
+    EXPECT_EQ(bench.peek16(AI_WEAPON_FOUND), 1);
+    // Out of every range: 0 and $FF0930 kept.
+    m68k_regs.a[6] = unit_type_record(2);
+    m68k_regs.d[3] = 9;
+    m68k_regs.d[4] = 0;
+    ASSERT_TRUE(bench.call_keeping(0x01B7A4, keeping("d0/d1/d4/a2/a4/a6", "Z1")));
+    EXPECT_EQ(d(0), 0u);
+    EXPECT_EQ(bench.peek16(AI_WEAPON_FOUND), 1);
+}
+
+TEST_F(Capture, CoveredTestAndMarkedCellContracts)
+{
+    classes(0xFF, 0xFF, 0x31);
+    unit(0, 5, 12, 1, 0);
+    unit(1, 5, 3, 1, 0);
+    acting(0, 1, 0);
+    bench.ram8(AI_PASS_VARIANT, 1);
+    m68k_regs.d[1] = cell(5, 5);
+    ASSERT_TRUE(bench.call_keeping(COVERED_TEST, keeping("d0/a1", "Z0")));
+    EXPECT_EQ(d(0), 1u);
+    bench.ram8(AI_PASS_VARIANT, 0);
+    m68k_regs.d[1] = cell(5, 5);
+    ASSERT_TRUE(bench.call_keeping(COVERED_TEST, keeping("d0/a1", "Z1")));
+    EXPECT_EQ(d(0), 0u);
+    bench.ram8(AVOID_MAP + cell(5, 3), 4);
+    m68k_regs.a[0] = unit_record(1);
+    ASSERT_TRUE(bench.call_keeping(0x01AF8E, keeping("d0-d2/a1", "Z0")));
+    EXPECT_EQ(d(0), 1u);
+    EXPECT_EQ(d(1) & 0xFFFF, cell(5, 3));
+    EXPECT_EQ(a(1) & 0xFFFFFF, AVOID_MAP);
+}
+
+TEST_F(Unload, TerrainTestContract)
+{
+    for (uint8_t code : {uint8_t{4}, uint8_t{ROUGH}, uint8_t{HILL}}) {
+        terrain(3, 3, code);
+        m68k_regs.d[2] = 3;
+        m68k_regs.d[1] = 3;
+        ASSERT_TRUE(bench.call_keeping(0x01AAC0, keeping("d0-d2/a4")));
+        EXPECT_EQ(d(2) & 0xFF, code == HILL ? 0xFFu : 3u) << int(code);
+        EXPECT_EQ(d(1) & 0xFF, code == HILL ? 0xFFu : 3u) << int(code);
+    }
+    m68k_regs.d[2] = 0xFF;
+    ASSERT_TRUE(bench.call_keeping(0x01AAC0, keeping("")));
 }
 
 } // namespace
