@@ -10,7 +10,6 @@ void register_cpu_turn_driver_routines(DispatchTableBuilder& builder)
         {0x011644, pause_frames_1d},
         {0x011652, standing_orders_move},
         {0x011750, standing_move_path_prepare},
-        {0x019E7A, army_turn_auto},
         {0x019FC8, army_pass_capture_by_transport},
         {0x01A02E, army_pass_capture},
         {0x01A080, capture_cells_evaluate},
@@ -50,4 +49,11 @@ void register_cpu_turn_driver_routines(DispatchTableBuilder& builder)
         {0x01BF56, army_pass_construct},
         {0x01BFE2, construct_site_evaluate},
     });
+}
+
+// Seam: the driver joins the table once the passes of the later issues have landed; until then
+// the map loop runs the road's stand-in at $019E7A, and the tests add the driver with this list.
+void register_army_turn_auto(DispatchTableBuilder& builder)
+{
+    builder.add({{0x019E7A, army_turn_auto}});
 }

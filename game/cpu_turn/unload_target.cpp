@@ -19,11 +19,10 @@ constexpr uint32_t AI_COUNTDOWN = 0xFF0850;      // b
 constexpr uint32_t AI_COUNTDOWN_START = 0xFF0851; // b
 constexpr uint8_t UNLOAD_REACH_CLASS = 17;
 
-// A reach of `points` of class 17 from $FF0838/$FF0839 for the acting army; `own_units` sets bit
-// 4 of the army byte.
-void reach_from_destination(uint16_t points, bool own_units, uint32_t site)
+// The parameters of a reach of `points` of class 17 from $FF0838/$FF0839 for the acting army;
+// `own_units` sets bit 4 of the army byte.
+void reach_from_destination(uint16_t points, bool own_units)
 {
-    (void)site;
     move_b(ram(AI_DEST_ROW), ram(REACH_START_ROW));
     move_b(ram(AI_DEST_COLUMN), ram(REACH_START_COLUMN));
     move_b(imm(UNLOAD_REACH_CLASS), ram(REACH_CLASS));
@@ -227,7 +226,7 @@ void ai_capturer_nearby_check()
     bool near = false;
     cmpi_b(6, dn(0));
     if (bcc(CC)) {
-        reach_from_destination(6, true, 0);
+        reach_from_destination(6, true);
         KIT_CALL(0x01A6D0, bsr_w, 0x01FA46); // call_map_range_saving_regs
         movea_l(ram(AI_FIRST_UNIT), 0);
         moveq(0, 3);
@@ -270,7 +269,7 @@ void ai_unload_cell_choose()
     movem_l_to(D(1, 4) | A(0, 0), predec(7));
     move_b(imm(0xFF), ram(AI_TARGET_COLUMN));
     move_b(imm(0xFF), ram(AI_TARGET_ROW));
-    reach_from_destination(2, false, 0);
+    reach_from_destination(2, false);
     KIT_CALL(0x01A772, bsr_w, 0x01FA46); // call_map_range_saving_regs
     move_b(ram(AI_DEST_ROW), ram(HC_ORIGIN_ROW));
     move_b(ram(AI_DEST_COLUMN), ram(HC_ORIGIN_COLUMN));
@@ -329,7 +328,6 @@ void unload_candidates_filter()
     movem_l_to(D(1, 2), predec(7));
     for (uint32_t k = 6; k >= 1; --k) {
         uint32_t row = HC_CELL + 2 * k;
-        uint32_t block = 0x01A978 + 32 * (6 - k);
         move_b(ram(row), dn(2));
         move_b(ram(row + 1), dn(1));
         switch (k) {
@@ -340,7 +338,6 @@ void unload_candidates_filter()
         case 2: KIT_CALL(0x01A9F8 + 12, bsr_w, 0x01AA3E); KIT_CALL(0x01A9F8 + 16, bsr_w, 0x01AAC0); break;
         default: KIT_CALL(0x01AA18 + 12, bsr_w, 0x01AA3E); KIT_CALL(0x01AA18 + 16, bsr_w, 0x01AAC0); break;
         }
-        (void)block;
         move_b(dn(2), ram(row));
         move_b(dn(1), ram(row + 1));
     }
@@ -427,8 +424,6 @@ void candidate_terrain_test()
 // (weapon_noattack_usable).
 void unit_noattack_weapon_find()
 {
-    static constexpr uint32_t sites[3] = {0x01AAEC, 0x01AAFC, 0x01AB0C};
-    (void)sites;
     for (uint32_t s = 0; s < 3; ++s) {
         tst_b(disp(0, static_cast<int16_t>(unit::AMMO + s)));
         if (bcc(EQ))
