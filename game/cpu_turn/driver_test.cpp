@@ -1332,11 +1332,15 @@ TEST_F(ConstructSites, ScoreTwoIsDroppedWithinFiveOfHome)
     EXPECT_EQ(score(3, 3), 4);
     EXPECT_EQ(score(4, 4), 0);
     EXPECT_EQ(a(0) & 0xFFFFFF, unit_record(0));
-    // Another army's owned site scores nothing; the unit's own site scores 10.
-    ASSERT_TRUE(bench.rom().bytes(0x01C3AA + 4, {0}));
+    // The unit's own cell, when it is a site, scores 10.
     terrain(12, 12, ROUGH);
     ASSERT_TRUE(bench.call(0x01BFE2));
     EXPECT_EQ(score(12, 12), 10);
+    // The hills are army 0's sites: for army 1 they score nothing; the buildable site still does.
+    bench.ram8(AI_ARMY, 1);
+    ASSERT_TRUE(bench.call(0x01BFE2));
+    EXPECT_EQ(score(8, 8), 0);
+    EXPECT_EQ(score(3, 3), 4);
 }
 
 TEST_F(ConstructSites, ThePassChoosesAmongTheThreeCourses)
