@@ -107,6 +107,8 @@ struct TurnBench : TracedBench {
         tables();
         bench.ram8(GROUND_CONDITION, 0);
         bench.ram_fill(MAP_CELLS, 4096, WALL);
+        if (!stand_ins_for_later_parts)
+            return;
         // The turn's later parts: priority 0, no unloading, no ranged threat, no service.
         note(TARGET_PRIORITY, "priority", [this] { bench.ram8(AI_PRIORITY, priority); });
         note(TARGET_CELL_SELECT, "cell_select", [] { m68k_regs.d[0] = 0; });
@@ -124,6 +126,7 @@ struct TurnBench : TracedBench {
     // The image tables of the test terrain.
     void tables() { put_turn_tables(bench); }
 
+    bool stand_ins_for_later_parts = true; // false: the real routines at those addresses run
     uint8_t priority = 0;
     std::vector<uint32_t> ranged_units; // units the weapon test answers 1 for
 

@@ -1,0 +1,1971 @@
+// The computer army's turn: the driver, the standing orders, the capture, attack, supply and
+// construction passes and the unloading choice, on the bench against synthetic tables and a
+// 16 x 16 map.
+#include <array>
+#include <memory>
+#include <cstdio>
+
+#include "game/kit/layout.h"
+#include "game/testing/diff_harness.h"
+#include "game/cpu_turn/cpu_turn_test_support.h"
+#include "game/cpu_turn/driver_routines.h"
+
+namespace {
+
+using namespace cpu_turn_test;
+
+// The driver's fifty callees in table order.
+struct Callee {
+    uint32_t address;
+    const char* name;
+};
+constexpr Callee DRIVER_CALLS[50] = {
+    {0x01EA02, "remove"}, {0x009EE4, "text"}, {0x0126E4, "visibility"}, {0x01159C, "replenish"},
+    {0x00EE48, "service"}, {0x01E706, "prepass"}, {0x020462, "nearest"}, {0x022BD2, "base_reach"},
+    {0x01EC1C, "p1ec1c"}, {0x01E53E, "p1e53e"}, {0x01DE92, "resupply"}, {0x01BF56, "construct"},
+    {0x01C94A, "weapon"}, {0x01C62A, "p1c62a"}, {0x01B5BC, "attack_unit"}, {0x01D746, "p1d746"},
+    {0x01A02E, "capture"}, {0x01B898, "supply"}, {0x01D908, "p1d908"}, {0x01ABE6, "attack_best"},
+    {0x01ABE6, "attack_best"}, {0x01B5BC, "attack_unit"}, {0x01A02E, "capture"}, {0x019FC8, "capture_t"},
+    {0x01B136, "board"}, {0x01B3B8, "pickup"}, {0x01CE2C, "p1ce2c"}, {0x01CAB6, "p1cab6"},
+    {0x01C40E, "battle"}, {0x01E53E, "p1e53e"}, {0x01BF56, "construct"}, {0x01C94A, "weapon"},
+    {0x01C62A, "p1c62a"}, {0x01A02E, "capture"}, {0x019FC8, "capture_t"}, {0x01B898, "supply"},
+    {0x01E48C, "p1e48c"}, {0x01DA42, "p1da42"}, {0x01ABE6, "attack_best"}, {0x01ABE6, "attack_best"},
+    {0x01B3B8, "pickup"}, {0x01CE2C, "p1ce2c"}, {0x01D43A, "unload"}, {0x01CAB6, "p1cab6"},
+    {0x01E7E8, "p1e7e8"}, {0x0207EE, "production"}, {0x01B136, "board"}, {0x01B136, "board"},
+    {0x0207EE, "production"}, {0x020558, "clear22"},
+};
+
+// The return address each call pushes: the next JSR site, or the byte write after it.
+constexpr uint32_t DRIVER_RETURNS[50] = {
+    0x019EB2, 0x019EBE, 0x019EC4, 0x019ECA, 0x019ED0, 0x019ED4, 0x019ED8, 0x019EDE, 0x019EEA, 0x019EEE,
+    0x019EF2, 0x019EF6, 0x019EFA, 0x019EFE, 0x019F02, 0x019F06, 0x019F0A, 0x019F0E, 0x019F12, 0x019F1E,
+    0x019F2A, 0x019F2E, 0x019F32, 0x019F36, 0x019F3A, 0x019F3E, 0x019F42, 0x019F46, 0x019F4A, 0x019F56,
+    0x019F5A, 0x019F5E, 0x019F62, 0x019F66, 0x019F6A, 0x019F6E, 0x019F72, 0x019F76, 0x019F82, 0x019F8E,
+    0x019F92, 0x019F96, 0x019F9A, 0x019F9E, 0x019FA2, 0x019FA6, 0x019FB2, 0x019FBE, 0x019FC2, 0x019FC6,
+};
+
+struct Driver : TurnBench {
+    std::vector<std::string> modes;    // "$FF0808/$FF085C" at each call
+    std::vector<uint32_t> returns;     // the return address on the stack at each call
+    int stop_at = 0;                   // raise a return request in this call (1-50)
+    int calls = 0;
+    bool real_text = false;            // the real text routine runs at call 2
+
+    void SetUp() override
+    {
+        TurnBench::SetUp();
+        ASSERT_TRUE(bench.use({register_game_routines, register_army_turn_auto}));
+        for (const Callee& c : DRIVER_CALLS)
+            if (!real_text || c.address != 0x009EE4)
+                note(c.address, c.name, [this] {
+                char m[8];
+                std::snprintf(m, sizeof m, "%d/%d", bench.peek8(AI_PASS_VARIANT), bench.peek8(AI_SCORING_MODE));
+                modes.emplace_back(m);
+                returns.push_back(m68k_read32(m68k_regs.a[7]) & 0xFFFFFF);
+                calls += 1;
+                if (calls == stop_at)
+                    *return_request = 1;
+            });
+        army(3, 10, 4, 0x09, army::CONTROL_COMPUTER, 12, 7);
+        bench.ram32(CURRENT_ARMY, army_record(3));
+        bench.ram8(CURRENT_ARMY_NUMBER, 3);
+        bench.ram8(AI_PASS_VARIANT, 7);
+        bench.ram8(AI_SCORING_MODE, 7);
+    }
+    void run()
+    {
+        ASSERT_TRUE(bench.call(0x019E7A));
+    }
+};
+
+TEST_F(Driver, FiftyCallsInTableOrderWithTheModeBytesAtEach)
+{
+    run();
+    ASSERT_EQ(trace.size(), 50u);
+    for (size_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(trace[i], DRIVER_CALLS[i].name) << "call " << i + 1;
+        EXPECT_EQ(returns[i], DRIVER_RETURNS[i]) << "call " << i + 1;
+    }
+    // Calls 1-8 see what earlier code left (7/7 here); then the eight byte writes.
+    for (size_t i = 0; i < 50; ++i) {
+        int n = static_cast<int>(i) + 1;
+        std::string want = n <= 8 ? "7/7" : n <= 19 ? "0/7" : n == 20 ? "0/0" : n <= 29 ? "0/1" : n <= 38 ? "1/1"
+                         : n == 39 ? "1/0" : n <= 46 ? "1/1" : n == 47 ? "0/1" : "1/1";
+        EXPECT_EQ(modes[i], want) << "call " << n;
+    }
+    EXPECT_EQ(bench.peek8(AI_ARMY), 3);
+    EXPECT_EQ(bench.peek8(AI_HOME_ROW), 12);
+    EXPECT_EQ(bench.peek8(AI_HOME_COLUMN), 7);
+    EXPECT_EQ(bench.peek32(AI_FIRST_UNIT), unit_record(10));
+    EXPECT_EQ(bench.peek8(AI_SLOT_COUNT), 4);
+    EXPECT_EQ(bench.peek8(AI_ALLIANCE), 0x09);
+}
+
+TEST_F(Driver, TheArmyIsCopiedOnceAtTheStart)
+{
+    army(5, 40, 9, 0x20, army::CONTROL_COMPUTER, 30, 31);
+    note(0x01EA02, "remove", [this] {
+        bench.ram32(CURRENT_ARMY, army_record(5));
+        bench.ram8(CURRENT_ARMY_NUMBER, 5);
+    });
+    run();
+    EXPECT_EQ(trace.size(), 50u);
+    EXPECT_EQ(bench.peek8(AI_ARMY), 3);
+    EXPECT_EQ(bench.peek8(AI_HOME_ROW), 12);
+    EXPECT_EQ(bench.peek32(AI_FIRST_UNIT), unit_record(10));
+    EXPECT_EQ(bench.peek8(AI_SLOT_COUNT), 4);
+}
+
+TEST_F(Driver, AReturnRequestEndsTheListInThatCall)
+{
+    for (int k : {1, 19, 49}) {
+        trace.clear();
+        calls = 0;
+        stop_at = k;
+        bench.call(0x019E7A);
+        *return_request = 0;
+        EXPECT_EQ(trace.size(), static_cast<size_t>(k)) << "request in call " << k;
+        EXPECT_EQ(count("clear22"), 0) << k;
+    }
+}
+
+struct DriverText : Driver {
+    void SetUp() override
+    {
+        real_text = true;
+        Driver::SetUp();
+    }
+};
+
+TEST_F(DriverText, TheOpeningLineOnlyWhileTheTurnIsNotShown)
+{
+    // The real text routine: its glyph printer and frame wait noted.
+    note(0x008166, "print", [this] { trace.back() += m68k_regs.a[0] == 0x0EF28B ? "(0EF28B)" : "(?)"; });
+    note(0x005AC6, "wait");
+    for (int shown : {1, 0}) {
+        trace.clear();
+        bench.ram8(CPU_TURN_DISPLAY, static_cast<uint8_t>(shown));
+        run();
+        ASSERT_GE(trace.size(), 3u);
+        if (shown)
+            EXPECT_EQ(trace[0] + " " + trace[1] + " " + trace[2] + " " + trace[3], "remove print(0EF28B) wait visibility");
+        else
+            EXPECT_EQ(trace[0] + " " + trace[1], "remove visibility");
+        EXPECT_EQ(count("print(0EF28B)"), shown);
+        EXPECT_EQ(count("wait"), shown);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Driver, TheDriverFillsItsAddressesWithEachCallAtItsSite)
+{
+    kit::LayoutRecorder rec(0x019E7A);
+    run();
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x019E7A, 0x019FC8), "");
+    std::vector<kit::LayoutCall> made = rec.calls_from(0x019E7A, 0x019FC8);
+    ASSERT_EQ(made.size(), 50u);
+    for (size_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(made[i].target, DRIVER_CALLS[i].address) << i + 1;
+        EXPECT_EQ(made[i].return_address, DRIVER_RETURNS[i]) << i + 1;
+    }
+}
+
+TEST_F(Driver, ExitContract)
+{
+    // The callees return at once here; the driver itself leaves A0 at the text and the rest.
+    EXPECT_TRUE(bench.call_keeping(0x019E7A, keeping("a0", "")));
+}
+
+} // namespace
+
+// ---- The standing orders.
+namespace {
+
+constexpr uint32_t STANDING_ORDERS_RUN = 0x011428;
+constexpr uint32_t SERVICE_FULL = 0xFFCDB8;
+
+// The turn's routines run for real; what is not built yet stands in.
+struct TurnRoutines : TurnBench {
+    void SetUp() override
+    {
+        stand_ins_for_later_parts = false;
+        TurnBench::SetUp();
+        note(0x01CA2E, "weapon_usable", [this] { m68k_regs.d[0] = weapon_usable; });
+    }
+    uint32_t weapon_usable = 0;
+};
+
+struct StandingOrders : TurnRoutines {
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        army(0, 0, 3, 0x01, army::CONTROL_PLAYER);
+        turn_of(0);
+        note(0x009F38, "setup");
+        note(0x00909C, "show_cell", [this] { trace.back() += "(" + std::to_string(d(2)) + "," + std::to_string(d(1)) + ")"; });
+        note(0x00869A, "fanfare");
+    }
+};
+
+TEST_F(StandingOrders, ThePhasesRunInTheirOrderWhateverTheBitNumbers)
+{
+    note(0x01159C, "replenish");
+    note(0x011652, "move");
+    note(0x011518, "capture");
+    note(0x011498, "build");
+    bench.ram8(ORIGIN_ROW, 10);
+    bench.ram8(CURSOR_ROW, 3);
+    bench.ram8(ORIGIN_COLUMN, 20);
+    bench.ram8(CURSOR_COLUMN, 5);
+    struct Case {
+        uint8_t bits;
+        const char* phases;
+    } cases[] = {
+        {0x0F, "replenish move capture build "},
+        {0x00, ""},
+        {0x09, "move build "},
+        {0xF4, "capture "},
+    };
+    for (const Case& c : cases) {
+        trace.clear();
+        bench.ram8(0xFFD148, 1);
+        bench.ram8(army_record(0) + army::STANDING_ORDERS, c.bits);
+        ASSERT_TRUE(bench.call(STANDING_ORDERS_RUN));
+        EXPECT_EQ(joined(), std::string("setup ") + c.phases + "show_cell(13,25) fanfare") << int(c.bits);
+        EXPECT_EQ(bench.peek8(0xFFD148), 0);
+    }
+}
+
+TEST_F(StandingOrders, APhaseThatChangesTheBitsChangesTheLaterTests)
+{
+    note(0x01159C, "replenish", [this] { bench.ram8(army_record(0) + army::STANDING_ORDERS, 0x08); });
+    note(0x011652, "move");
+    note(0x011498, "build");
+    bench.ram8(army_record(0) + army::STANDING_ORDERS, 0x03);
+    ASSERT_TRUE(bench.call(STANDING_ORDERS_RUN));
+    EXPECT_EQ(joined(), "setup replenish build show_cell(0,0) fanfare");
+}
+
+TEST_F(StandingOrders, ThePauseIsThirtyFrameSteps)
+{
+    note(0x01405A, "f");
+    m68k_regs.d[7] = 0x12345678;
+    ASSERT_TRUE(bench.call_keeping(0x011644, keeping("d7")));
+    EXPECT_EQ(count("f"), 30);
+    EXPECT_EQ(d(7), 0x0000FFFFu);
+}
+
+struct Replenish : StandingOrders {
+    uint8_t refill = 0;      // what the service adds to the supply
+    uint8_t full = 1;        // $FFCDB8 after the service
+    bool servable = true;
+    void SetUp() override
+    {
+        StandingOrders::SetUp();
+        type(1, 5);
+        note(0x00E686, "level", [this] {
+            m68k_regs.d[0] = servable ? 2 : 0;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (servable ? 0 : 0x04));
+        });
+        note(0x00E3C2, "serve", [this] {
+            uint32_t u = m68k_read32(CURRENT_UNIT) & 0xFFFFFF;
+            m68k_write8(u + unit::SUPPLY, static_cast<uint8_t>(m68k_read8(u + unit::SUPPLY) + refill));
+            m68k_write8(SERVICE_FULL, full);
+        });
+        note(0x009090, "view");
+        note(0x00C7B4, "panel", [this] { trace.back() += m68k_read32(CURRENT_UNIT) == 0xFFD000 ? "(before)" : "(after)"; });
+        note(0x00A0EE, "frame");
+        note(0x01405A, "f");
+    }
+    std::string run_and_join()
+    {
+        trace.clear();
+        EXPECT_TRUE(bench.call(0x01159C));
+        std::string out;
+        int frames = 0;
+        for (const std::string& t : trace)
+            if (t == "f")
+                frames += 1;
+            else
+                out += (out.empty() ? "" : " ") + t;
+        return out + " frames=" + std::to_string(frames);
+    }
+};
+
+TEST_F(Replenish, AChangedUnitIsShownTwiceAndMarkedOnlyWhenServedInFull)
+{
+    unit(0, 2, 2, 1, 0, 0x05, 10);
+    refill = 5;
+    full = 0;
+    EXPECT_EQ(run_and_join(), "level serve view panel(before) panel(after) frame frames=60");
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::STATUS) & 0x40, 0) << "cut short by the funds: no served mark";
+    // Served again by a later call in the same turn, now in full.
+    full = 1;
+    EXPECT_EQ(run_and_join(), "level serve view panel(before) panel(after) frame frames=60");
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::STATUS) & 0x40, 0x40);
+    // Marked: not served again.
+    EXPECT_EQ(run_and_join(), " frames=0");
+}
+
+TEST_F(Replenish, NoChangeNoRefusalNoMark)
+{
+    unit(0, 2, 2, 1, 0, 0x05, 10);
+    refill = 0;
+    EXPECT_EQ(run_and_join(), "level serve frames=0");
+    servable = false;
+    EXPECT_EQ(run_and_join(), "level frames=0");
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::STATUS) & 0x40, 0);
+}
+
+TEST_F(Replenish, FreeAndActedSlotsAreSkippedAndAnArmyWithoutSlotsWalksNone)
+{
+    refill = 1;
+    unit(1, 3, 3, 1, 0, 0x85, 10); // acted
+    unit(2, 4, 4, 1, 0, 0x15, 10); // aboard: the supply level decides
+    EXPECT_EQ(run_and_join(), "level serve view panel(before) panel(after) frame frames=60");
+    // Slot count 0: no record walked (a 16-bit count of $FFFF would walk 65,536).
+    bench.ram8(army_record(0) + army::SLOT_COUNT, 0);
+    unit(0, 2, 2, 1, 0, 0x05, 10);
+    EXPECT_EQ(run_and_join(), " frames=0");
+}
+
+TEST_F(StandingOrders, BuildOnOwnCellsOfTheTwoKinds)
+{
+    type(1, 5);
+    note(0x00D060, "pick", [] { m68k_regs.d[0] = 0; });
+    note(0x00CA90, "context");
+    note(0x009090, "view");
+    note(0x00BF66, "build");
+    note(0x009A52, "panel");
+    bench.ram8(CURRENT_ARMY_NUMBER, 2);
+    struct Case {
+        uint8_t code;
+        bool builds;
+    } cases[] = {{9 + 2, true}, {26 + 2, true}, {9 + 3, false}, {26 + 1, false}, {4, false}};
+    for (const Case& c : cases) {
+        trace.clear();
+        bench.ram8(army_record(0) + army::SLOT_COUNT, 1);
+        unit(0, 2, 2, 1, 0);
+        terrain(2, 2, c.code);
+        bench.ram16(COMBAT_SLOT, 0x1234);
+        ASSERT_TRUE(bench.call(0x011498));
+        EXPECT_EQ(joined(), c.builds ? "pick context view build panel" : "pick") << int(c.code);
+        EXPECT_EQ(bench.peek16(COMBAT_SLOT), 0);
+    }
+    // A carried unit never builds.
+    trace.clear();
+    unit(0, 2, 2, 1, 0, 0x15);
+    terrain(2, 2, 9 + 2);
+    ASSERT_TRUE(bench.call(0x011498));
+    EXPECT_EQ(joined(), "");
+}
+
+TEST_F(StandingOrders, CaptureOnlyWithTheCaptureFlagAndAHostileCell)
+{
+    type(1, 5, 1, 1, 0x01);
+    type(2, 5);
+    note(0x00B83A, "owner", [this] {
+        trace.back() += "(" + std::to_string((m68k_regs.a[0] & 0xFFFFFF) - MAP_CELLS) + ")";
+        m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x04); // hostile
+    });
+    note(0x00CA90, "context");
+    note(0x009090, "view");
+    note(0x00B3FA, "resolve");
+    note(0x009A52, "panel");
+    bench.ram8(army_record(0) + army::SLOT_COUNT, 3);
+    unit(0, 3, 7, 1, 0);
+    unit(1, 4, 4, 2, 0);       // no capture flag
+    unit(2, 5, 5, 1, 0, 0x15); // aboard
+    ASSERT_TRUE(bench.call(0x011518));
+    EXPECT_EQ(joined(), "owner(199) context view resolve panel");
+    EXPECT_EQ(bench.peek32(CURRENT_UNIT_TYPE), unit_type_record(2)) << "the last type looked up";
+}
+
+// The move phase over the real reach and path trace; the shown move and the action's end noted.
+struct MovePhase : StandingOrders {
+    void SetUp() override
+    {
+        StandingOrders::SetUp();
+        ASSERT_TRUE(bench.rom().words(0x00AE10, path_offsets())); // the path trace's neighbour steps
+        type(1, 3, 1);
+        note(0x00AB34, "move", [this] { trace.back() += "(" + std::to_string(d(2)) + "," + std::to_string(d(1)) + ")"; });
+        note(0x00C6B0, "finish");
+        note(0x009A52, "panel");
+        bench.ram8(army_record(0) + army::SLOT_COUNT, 1);
+    }
+    void order(unsigned slot, int row, int column)
+    {
+        bench.ram16(unit_record(slot) + unit::DESTINATION, static_cast<uint16_t>(0x1000 | cell(row, column)));
+    }
+};
+
+TEST_F(MovePhase, ADestinationWithinReachIsReachedAndTheOrderCleared)
+{
+    unit(0, 5, 5, 1, 0, 0x05, 20);
+    order(0, 5, 7);
+    ASSERT_TRUE(bench.call(0x011652));
+    EXPECT_EQ(joined(), "move(5,7) finish setup panel");
+    EXPECT_EQ(destination_of(0), cell(5, 7));
+}
+
+TEST_F(MovePhase, AFarDestinationStopsShortAndKeepsTheOrder)
+{
+    unit(0, 5, 2, 1, 0, 0x05, 20);
+    order(0, 5, 12);
+    ASSERT_TRUE(bench.call(0x011652));
+    EXPECT_EQ(joined(), "move(5,5) finish setup panel");
+    EXPECT_EQ(destination_of(0), 0x1000 | cell(5, 12));
+}
+
+TEST_F(MovePhase, SupplyCapsTheReachAndZeroSupplyMovesOnTheSpot)
+{
+    unit(0, 5, 2, 1, 0, 0x05, 1);
+    order(0, 5, 12);
+    ASSERT_TRUE(bench.call(0x011652));
+    EXPECT_EQ(joined(), "move(5,3) finish setup panel");
+    trace.clear();
+    unit(0, 5, 2, 1, 0, 0x05, 0);
+    order(0, 5, 12);
+    ASSERT_TRUE(bench.call(0x011652));
+    EXPECT_EQ(joined(), "move(5,2) finish setup panel");
+}
+
+TEST_F(MovePhase, ADestinationThePathReachCannotGetToMakesNoMove)
+{
+    unit(0, 5, 2, 1, 0, 0x05, 20);
+    order(0, 40, 40); // off the 16 x 16 ground: walls all the way
+    ASSERT_TRUE(bench.call(0x011652));
+    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(destination_of(0), 0x1000 | cell(40, 40));
+}
+
+TEST_F(MovePhase, UnitsWithoutAnOrderCarriedOrActedAreNotTouched)
+{
+    bench.ram8(army_record(0) + army::SLOT_COUNT, 3);
+    unit(0, 5, 2, 1, 0, 0x05, 20);
+    unit(1, 6, 2, 1, 0, 0x15, 20);
+    order(1, 6, 5);
+    unit(2, 7, 2, 1, 0, 0x85, 20);
+    order(2, 7, 5);
+    ASSERT_TRUE(bench.call(0x011652));
+    EXPECT_EQ(joined(), "");
+}
+
+} // namespace
+
+// ---- The capture passes.
+namespace {
+
+constexpr uint32_t CAPTURE_EVALUATE = 0x01A080;
+constexpr uint32_t COVERED_TEST = 0x01A23A;
+
+// Ground of code 4 (feature 0, no site); sites on codes 1-3 with the terrain classes given.
+struct Capture : TurnRoutines {
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        type(1, 10, 1, 1, 0x01); // captures
+        type(2, 10, 1, 1, 0x00);
+        army(0, 0, 3, 0x01, army::CONTROL_COMPUTER, 5, 25);
+        army(2, 10, 1, 0x05);
+        turn_of(0);
+        bench.ram8(AI_ENEMY_ROW, 60);
+        bench.ram8(AI_ENEMY_COLUMN, 60);
+        bench.ram8(AI_PASS_VARIANT, 0);
+    }
+    void classes(uint8_t plain, uint8_t rough, uint8_t hill)
+    {
+        ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, plain, rough, hill}));
+    }
+    // The unit in `slot` evaluates as the acting unit with slot index `index`.
+    void evaluate(unsigned slot, unsigned index, uint8_t allowance)
+    {
+        acting(slot, 1, index);
+        bench.ram8(AI_ALLOWANCE, allowance);
+        ASSERT_TRUE(bench.call(CAPTURE_EVALUATE));
+    }
+    uint8_t score(int row, int column) const { return bench.peek8(SCORE_MAP + cell(row, column)); }
+};
+
+TEST_F(Capture, TheWorkedScoreForAnEvenAndAnOddSlot)
+{
+    classes(0xFF, 0xFF, 0x31);
+    terrain(5, 5, HILL); // distance 7 from the unit, 20 from home
+    unit(0, 5, 12, 1, 0);
+    unit(1, 5, 12, 1, 0);
+    evaluate(0, 0, 10);
+    EXPECT_EQ(score(5, 5), 192);
+    evaluate(1, 1, 10);
+    EXPECT_EQ(score(5, 5), 179);
+    EXPECT_EQ(bench.peek8(0xFF08F0), 5);
+    EXPECT_EQ(bench.peek8(0xFF08F1), 12);
+}
+
+TEST_F(Capture, OwnAndAlliedSitesAreNoTargetsAHolderOf8To15Is)
+{
+    classes(0x21, 0x01, 0x91); // army 2 (allied: masks share bit 0), own, holder 9
+    terrain(4, 5, PLAIN);
+    terrain(6, 5, ROUGH);
+    terrain(5, 5, HILL);
+    unit(0, 5, 12, 1, 0);
+    evaluate(0, 0, 10);
+    EXPECT_EQ(score(4, 5), 0);
+    EXPECT_EQ(score(6, 5), 0);
+    EXPECT_EQ(score(5, 5), 192);
+}
+
+TEST_F(Capture, ClassZeroScoresBonus3AtAnyDistanceWithoutTheCoveredTest)
+{
+    classes(0xFF, 0xFF, 0x30);
+    terrain(5, 5, HILL);
+    unit(0, 5, 12, 1, 0);
+    ASSERT_TRUE(bench.count_calls(COVERED_TEST));
+    evaluate(0, 0, 2);
+    EXPECT_EQ(score(5, 5), 194);
+    EXPECT_EQ(bench.calls(COVERED_TEST), 0);
+}
+
+TEST_F(Capture, ADistanceEqualToTheReachPointsGoesThroughTheCoveredTest)
+{
+    classes(0xFF, 0xFF, 0x31);
+    terrain(5, 5, HILL);
+    unit(0, 5, 12, 1, 0);
+    ASSERT_TRUE(bench.count_calls(COVERED_TEST));
+    evaluate(0, 0, 8); // 7 below 8: scored at once
+    EXPECT_EQ(bench.calls(COVERED_TEST), 0);
+    EXPECT_EQ(score(5, 5), 192);
+    evaluate(0, 0, 7); // 7: the covered test, which answers 0 in the first variant
+    EXPECT_EQ(bench.calls(COVERED_TEST), 1);
+    EXPECT_EQ(score(5, 5), 192);
+}
+
+TEST_F(Capture, ASiteAnotherCapturerReachesIsCovered)
+{
+    classes(0xFF, 0xFF, 0x31);
+    terrain(5, 5, HILL);
+    unit(0, 5, 12, 1, 0);
+    bench.ram8(AI_PASS_VARIANT, 1);
+    struct Case {
+        uint16_t type;
+        uint8_t status;
+        int column;
+        uint8_t want;
+    } cases[] = {
+        {1, 0x05, 3, 0},   // a capturer two cells away covers it
+        {1, 0x15, 3, 192}, // aboard: never covers
+        {2, 0x05, 3, 192}, // no capture flag
+        {1, 0x05, 13, 192}, // eight cells away: beyond the 6-point reach
+    };
+    for (const Case& c : cases) {
+        unit(1, 5, static_cast<uint8_t>(c.column), c.type, 0, c.status);
+        evaluate(0, 0, 7);
+        EXPECT_EQ(score(5, 5), c.want) << c.type << " " << int(c.status) << " " << c.column;
+    }
+    // Near the enemy base (distance 5) a site is never covered; at 6 it is.
+    unit(1, 5, 3, 1, 0);
+    bench.ram8(AI_ENEMY_ROW, 5);
+    bench.ram8(AI_ENEMY_COLUMN, 0);
+    evaluate(0, 0, 7);
+    EXPECT_EQ(score(5, 5), 192);
+    bench.ram8(AI_ENEMY_COLUMN, 11);
+    evaluate(0, 0, 7);
+    EXPECT_EQ(score(5, 5), 0);
+}
+
+TEST_F(Capture, ACapturerOnAScoredCellMakesItTheHighest)
+{
+    classes(0xFF, 0xFF, 0x31);
+    terrain(5, 5, HILL);
+    unit(0, 5, 5, 1, 0);
+    evaluate(0, 0, 10);
+    EXPECT_EQ(score(5, 5), 0xFF);
+    unit(0, 5, 6, 1, 0); // on ground that is no site: stays 0
+    evaluate(0, 0, 10);
+    EXPECT_EQ(score(5, 6), 0);
+}
+
+TEST_F(Capture, ACarrierSpreadsTheSiteOverItsNeighboursWithinItsTerrain)
+{
+    classes(0xFF, 0xFF, 0x31);
+    terrain(5, 5, HILL);
+    terrain(4, 6, ROUGH); // a neighbour the carrier may not enter
+    // Terrain group 1 of the carrier: table at $01BC06 + 4 refuses rough and hills.
+    ASSERT_TRUE(bench.rom().be32(0x01BC06 + 4, 0x030000));
+    ASSERT_TRUE(bench.rom().bytes(0x030000, {1, 1, 0, 0}));
+    UnitType carrier;
+    carrier.move_points = 10;
+    carrier.movement_class = 1;
+    carrier.boarding_column = 1;
+    ASSERT_TRUE(bench.rom().unit_type(3, carrier));
+    unit(0, 5, 12, 3, 0, 0x25);
+    evaluate(0, 0, 10);
+    // Every neighbour of (5,5) (an odd row) takes its score; (4,6) and the hill are refused.
+    int taken = 0;
+    for (auto [r, c] : std::vector<std::pair<int, int>>{{6, 5}, {6, 6}, {5, 4}, {5, 6}, {4, 5}})
+        taken += score(r, c) != 0;
+    EXPECT_EQ(taken, 5);
+    EXPECT_EQ(score(4, 6), 0);
+    EXPECT_EQ(score(5, 5), 0);
+    EXPECT_EQ(score(5, 4), score(5, 6));
+}
+
+TEST_F(Capture, TheAllianceTest)
+{
+    army(1, 20, 1, 0x03);
+    struct Case {
+        uint8_t army_number;
+        uint32_t want;
+    } cases[] = {{0, 0x01}, {1, 0x01}, {2, 0x01}, {3, 0}, {8, 0}, {15, 0}, {0xFF, 0}};
+    bench.ram8(army_record(3) + army::ALLIANCE, 0x08);
+    for (const Case& c : cases) {
+        m68k_regs.d[0] = 0xABCDEF00u | c.army_number;
+        m68k_regs.a[0] = 0x123456;
+        ASSERT_TRUE(bench.call_keeping(0x01ABB4, keeping("d0", c.want ? "Z0" : "Z1")));
+        EXPECT_EQ(d(0), c.want) << int(c.army_number);
+    }
+}
+
+TEST_F(Capture, TheCarrierTestFindsACapturerInAnySlot)
+{
+    unit(1, 1, 1, 2, 0);
+    unit(2, 1, 2, 1, 0);
+    struct Case {
+        std::array<uint8_t, 4> cargo;
+        uint32_t want;
+    } cases[] = {
+        {{0xFF, 0xFF, 0xFF, 2}, 1},
+        {{1, 1, 0xFF, 2}, 1},
+        {{1, 0xFF, 0xFF, 0xFF}, 0},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, 0},
+    };
+    for (const Case& c : cases) {
+        unit(0, 3, 3, 2, 0, 0x25);
+        for (uint32_t k = 0; k < 4; ++k)
+            bench.ram8(unit_record(0) + unit::CARGO + k, c.cargo[k]);
+        m68k_regs.a[0] = unit_record(0);
+        ASSERT_TRUE(bench.call_keeping(0x01AB60, keeping("d0/a1/a6")));
+        EXPECT_EQ(d(0), c.want);
+    }
+}
+
+// The pass's frame: which units act.
+TEST_F(Capture, ThePassesActWithCapturersAndWithCarriersOfCapturers)
+{
+    note(0x01A080, "evaluate");
+    note(0x01EEC8, "range");
+    note(0x01F36C, "pick", [this] { bench.ram8(AI_DEST_ROW, 0xFF); });
+    bench.ram8(army_record(0) + army::SLOT_COUNT, 4);
+    turn_of(0);
+    unit(0, 1, 1, 1, 0);       // capturer
+    unit(1, 1, 2, 2, 0);       // not
+    unit(2, 1, 3, 2, 0, 0x25); // carrier with the capturer of slot 3
+    unit(3, 1, 3, 1, 0, 0x15);
+    bench.ram8(unit_record(2) + unit::CARGO, 3);
+    ASSERT_TRUE(bench.call(0x01A02E));
+    EXPECT_EQ(joined(), "evaluate range pick");
+    EXPECT_EQ(bench.peek8(AI_UNIT_INDEX), 0);
+    trace.clear();
+    ASSERT_TRUE(bench.call(0x019FC8));
+    EXPECT_EQ(joined(), "evaluate range pick");
+    EXPECT_EQ(bench.peek8(AI_UNIT_INDEX), 2);
+    EXPECT_EQ(bench.peek8(AI_ACTION), 1);
+    // A slot count of 1 examines slot 0 only; of 0 still slot 0.
+    for (uint8_t slots : {1, 0}) {
+        trace.clear();
+        bench.ram8(AI_SLOT_COUNT, slots);
+        unit(0, 1, 1, 2, 0);
+        unit(1, 1, 2, 1, 0);
+        ASSERT_TRUE(bench.call(0x01A02E));
+        EXPECT_EQ(joined(), "") << int(slots);
+    }
+}
+
+// The move-and-capture step: its ways out, by the callees noted.
+struct MoveAndCapture : TurnRoutines {
+    uint8_t moved = 1, select = 0;
+    bool takeable = true;
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        type(1, 5, 1, 1, 0x01);
+        type(2, 5);
+        army(0, 0, 1, 0x01);
+        turn_of(0);
+        unit(0, 2, 2, 1, 0, 0x25);
+        acting(0, 1, 0);
+        bench.ram8(AI_DEST_ROW, 3);
+        bench.ram8(AI_DEST_COLUMN, 3);
+        bench.ram8(AI_PASS_VARIANT, 0);
+        note(0x01FA56, "move", [this] { m68k_regs.d[0] = moved; m68k_regs.a[0] = unit_record(0); });
+        note(0x01A414, "select", [this] { m68k_regs.d[0] = select; });
+        note(0x01F316, "owner", [this] { m68k_regs.sr = static_cast<uint16_t>(takeable ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04); });
+        note(0x01F338, "take");
+        note(0x0204D0, "finish");
+        note(0x00C246, "place", [this] { trace.back() += "(" + std::to_string(d(2)) + "," + std::to_string(d(1)) + ")"; });
+        bench.continuation(0x01EF38);
+    }
+};
+
+TEST_F(MoveAndCapture, EachWayOutEndsAsTheTableSays)
+{
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(joined(), "move select owner take");
+    trace.clear();
+    takeable = false;
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(joined(), "move select owner finish");
+    trace.clear();
+    moved = 0;
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(joined(), "move finish");
+    trace.clear();
+    moved = 1;
+    unit(0, 2, 2, 2, 0, 0x25); // no capture flag
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(joined(), "move select finish");
+    // A yes from the target choice sets the cargo down on $FF083A/$FF083B.
+    trace.clear();
+    select = 1;
+    bench.ram8(AI_PRIORITY, 0);
+    bench.ram8(AI_CARGO_SLOT, 3);
+    bench.ram8(AI_TARGET_ROW, 7);
+    bench.ram8(AI_TARGET_COLUMN, 9);
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(joined(), "move select place(7,9) finish");
+    EXPECT_EQ(bench.peek32(0xFFCD7C) & 0xFFFFFF, unit_record(0) + 13);
+    EXPECT_EQ(bench.peek32(0xFFCD78) & 0xFFFFFF, unit_record(0));
+    EXPECT_EQ(a(0) & 0xFFFFFF, unit_record(0));
+    // The second variant hands everything to the executor; no cell: nothing at all.
+    trace.clear();
+    bench.ram8(AI_PASS_VARIANT, 1);
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(joined(), "");
+    ASSERT_EQ(bench.continued().size(), 1u);
+    bench.ram8(AI_DEST_ROW, 0xFF);
+    ASSERT_TRUE(bench.call(0x01A37E));
+    EXPECT_EQ(bench.continued().size(), 1u);
+    EXPECT_EQ(joined(), "");
+}
+
+} // namespace
+
+// ---- The attack passes.
+namespace {
+
+// The draw random_next gives for `seed`: the seed's high word, and the sum of the halves of
+// seed x 41 in the low word.
+uint32_t draw_of(uint32_t seed)
+{
+    uint32_t m = seed * 41;
+    return (seed & 0xFFFF0000u) | (((m & 0xFFFF) + (m >> 16)) & 0xFFFF);
+}
+// A seed whose draw satisfies `want`, searched over the low words of seeds with high word `high`.
+template <class F>
+uint32_t seed_for(uint16_t high, F&& want)
+{
+    for (uint32_t low = 1; low < 0x10000; ++low) {
+        uint32_t seed = (uint32_t{high} << 16) | low;
+        if (want(draw_of(seed)))
+            return seed;
+    }
+    ADD_FAILURE() << "no seed";
+    return 1;
+}
+
+struct AttackBest : TurnRoutines {
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        type(1, 0, 1, 1);
+        type(2, 5, 1, 2);
+        army(0, 0, 1, 0x01, army::CONTROL_COMPUTER, 60, 60);
+        army(1, 10, 1, 0x02);
+        turn_of(0);
+        unit(0, 8, 8, 1, 0);
+    }
+};
+
+TEST_F(AttackBest, TheRandomGateOfCarriersAndCapturers)
+{
+    ASSERT_TRUE(bench.count_calls(0x01AC78));
+    bench.ram8(AI_PASS_VARIANT, 1);
+    struct Case {
+        uint32_t draw;
+        int acts;
+    } cases[] = {{0x11000000, 0}, {0x10FFFFFF, 1}, {0x00000000, 1}, {0xFFFFFFFF, 0}};
+    int expected = 0;
+    for (const Case& c : cases) {
+        unit(0, 8, 8, 1, 0, 0x25);
+        bench.ram32(RANDOM_SEED, seed_for(static_cast<uint16_t>(c.draw >> 16), [&](uint32_t v) { return v == c.draw; }));
+        ASSERT_TRUE(bench.call(0x01ABE6));
+        expected += c.acts;
+        EXPECT_EQ(bench.calls(0x01AC78), expected) << std::hex << c.draw;
+    }
+    // No carrying bit and neither capture nor build flag: no draw.
+    unit(0, 8, 8, 1, 0, 0x05);
+    bench.ram32(RANDOM_SEED, 0x12345678);
+    ASSERT_TRUE(bench.call(0x01ABE6));
+    EXPECT_EQ(bench.calls(0x01AC78), expected + 1);
+}
+
+// The exchange values of the attack evaluation stand in (issue 50's routine computes them from
+// the weapon tables); the rule of the pass turns them into the value spread round the target.
+struct AttackValue : AttackBest {
+    uint8_t relation = 5, attack = 0, counter = 0;
+    uint16_t gap = 0;
+    void SetUp() override
+    {
+        AttackBest::SetUp();
+        note(0x00DD82, "weapon", [] { m68k_regs.d[1] = 1; });
+        note(0x01FEE8, "exchange", [this] {
+            bench.ram8(AI_RELATION, relation);
+            bench.ram8(AI_ATTACK_VALUE, attack);
+            bench.ram8(AI_COUNTER_VALUE, counter);
+            bench.ram16(AI_STRENGTH_GAP, gap);
+        });
+    }
+    uint8_t value_round(uint8_t target_status, uint8_t mode)
+    {
+        unit(10, 8, 10, 2, 1, target_status);
+        acting(0, 2, 0);
+        bench.ram8(AI_PASS_VARIANT, 0);
+        bench.ram8(AI_SCORING_MODE, mode);
+        m68k_regs.a[0] = unit_record(0);
+        EXPECT_TRUE(bench.call(0x01AC78));
+        return bench.peek8(SCORE_MAP + cell(8, 9));
+    }
+};
+
+TEST_F(AttackValue, TheRulesOfTheTwoModes)
+{
+    struct Case {
+        uint8_t mode, status, relation, attack, counter;
+        uint16_t gap;
+        uint8_t want;
+    } cases[] = {
+        // Broad rule, priority 40 (the target carries units): W - R/3 + P.
+        {1, 0x25, 5, 10, 30, 0, 40},   // W = R/3 keeps (0 + 40)
+        {1, 0x25, 5, 9, 30, 0, 0},     // one less rejects
+        {1, 0x25, 5, 215, 0, 0, 255},  // sum 255
+        {1, 0x25, 5, 216, 0, 0, 250},  // sum 256: 250
+        {1, 0x25, 5, 160, 0, 15, 156}, // 200 less 300 in 8 bits
+        {1, 0x25, 5, 160, 0, 5, 100},  // 200 less half
+        {1, 0x25, 5, 0, 0, 0, 0},      // W = 0 rejects
+        {1, 0x25, 0, 100, 0, 0, 0},    // K = 0 rejects
+        // Strict rule: K below 4 rejects, 4 takes the priority, above 4 the exchange.
+        {0, 0x25, 3, 100, 0, 0, 0},
+        {0, 0x25, 4, 100, 0, 0, 40},
+        {0, 0x05, 4, 100, 0, 0, 0},    // K = 4 with priority 0
+        {0, 0x25, 5, 10, 30, 0, 40},
+        {0, 0x05, 5, 7, 0, 0, 0},      // 7 is swept away, below 8
+        {0, 0x05, 5, 8, 0, 0, 8},
+    };
+    for (const Case& c : cases) {
+        relation = c.relation, attack = c.attack, counter = c.counter, gap = c.gap;
+        EXPECT_EQ(value_round(c.status, c.mode), c.want)
+            << int(c.mode) << " K" << int(c.relation) << " W" << int(c.attack) << " R" << int(c.counter) << " S" << c.gap;
+    }
+}
+
+TEST_F(AttackValue, TargetsOutOfReachAlliedOrHiddenAreNotValued)
+{
+    relation = 5, attack = 100;
+    bench.ram8(AI_SCORING_MODE, 1);
+    type(8, 3, 1, 1); // reach 3: a target at distance 4 is out of the strict half's limit
+    unit(0, 8, 8, 8, 0);
+    unit(10, 8, 12, 2, 1, 0x05);
+    acting(0, 2, 0);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call(0x01AC78));
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 11)), 0);
+    bench.ram8(AI_PASS_VARIANT, 1); // no distance test in the second half
+    ASSERT_TRUE(bench.call(0x01AC78));
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 11)), 100);
+    bench.ram8(army_record(1) + army::ALLIANCE, 0x03); // allied now
+    ASSERT_TRUE(bench.call(0x01AC78));
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 11)), 0);
+}
+
+struct Priority : AttackBest {
+    uint8_t run(uint32_t target)
+    {
+        m68k_regs.a[0] = target;
+        m68k_regs.a[6] = unit_type_record(bench.peek16(target + unit::TYPE));
+        EXPECT_TRUE(bench.call_keeping(0x01ADE6, keeping("d0-d2/a1/a2/a4")));
+        return bench.peek8(AI_PRIORITY);
+    }
+};
+
+TEST_F(Priority, EachPartAndTheEightBitWrap)
+{
+    ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x1F, 0x13, 0xFF}));
+    UnitType t;
+    t.move_points = 5;
+    t.flags25 = 0x01;
+    t.capacity = 0x0008;
+    t.flags24 = 0x08;
+    ASSERT_TRUE(bench.rom().unit_type(3, t));
+    t.flags25 = 0;
+    t.capacity = 0;
+    t.flags24 = 0x02; // bit 1 of +24 and bit 3 of +4 add nothing
+    ASSERT_TRUE(bench.rom().unit_type(4, t));
+    army(0, 0, 1, 0x01, army::CONTROL_COMPUTER, 8, 10);
+    turn_of(0);
+    uint32_t target = unit_record(10);
+    // At home, carrying, on a marked cell, a usable weapon, cargo room: 320 wraps to 64.
+    put_unit(bench, 10, 8, 10, 3, 1, 0x25);
+    bench.ram8(AVOID_MAP + cell(8, 10), 1);
+    weapon_usable = 1;
+    EXPECT_EQ(run(target), 64);
+    bench.ram8(AVOID_MAP + cell(8, 10), 0);
+    EXPECT_EQ(run(target), 34); // unmarked: 10 for the capture flag instead of 40
+    weapon_usable = 0;
+    EXPECT_EQ(run(target), 245);
+    put_unit(bench, 10, 8, 10, 4, 1, 0x0D);
+    EXPECT_EQ(run(target), 170);
+    // The distance part: 160 - 10 d, 10 more below 2, 10 more from 2 to 5 on a low-class site.
+    struct Case {
+        int column;
+        uint8_t code;
+        uint8_t want;
+    } cases[] = {{11, 4, 160}, {12, 4, 140}, {12, ROUGH, 150}, {12, PLAIN, 140}, {15, ROUGH, 120}, {16, ROUGH, 100},
+                 {25, 4, 10}, {26, 4, 0}};
+    for (const Case& c : cases) {
+        terrain(8, c.column, c.code);
+        put_unit(bench, 10, 8, static_cast<uint8_t>(c.column), 4, 1, 0x05);
+        EXPECT_EQ(run(target), c.want) << c.column << " " << int(c.code);
+    }
+}
+
+TEST_F(AttackBest, KindsThatHoldTheirCellAttackFromIt)
+{
+    bool no_enemy = false;
+    type(5, 3, 1, 18);
+    unit(0, 8, 8, 5, 0);
+    acting(0, 2, 0);
+    bench.ram8(AI_PASS_VARIANT, 0);
+    bench.ram16(AI_DEST, 0x0909);
+    note(0x01FB18, "choose", [this, &no_enemy] { bench.ram16(AI_TARGET, no_enemy ? 0xFFFF : 0x0809); });
+    ASSERT_TRUE(bench.call(0x01AFAE));
+    EXPECT_EQ(bench.peek16(AI_DEST), 0x0808);
+    no_enemy = true;
+    ASSERT_TRUE(bench.call(0x01AFAE));
+    EXPECT_EQ(bench.peek16(AI_DEST), 0xFFFF);
+    bench.ram8(AI_PASS_VARIANT, 1);
+    bench.ram16(AI_DEST, 0x0909);
+    ASSERT_TRUE(bench.call(0x01AFAE));
+    EXPECT_EQ(bench.peek16(AI_DEST), 0x0909);
+}
+
+// ---- The attack-unit pass.
+struct AttackUnit : AttackBest {
+    void SetUp() override
+    {
+        AttackBest::SetUp();
+        Weapon w;
+        w.effect = {50, 0, 0, 0, 0};
+        w.range = 2;
+        ASSERT_TRUE(bench.rom().weapon(1, w));
+        w.range = 5;
+        ASSERT_TRUE(bench.rom().weapon(2, w));
+        UnitType t;
+        t.move_points = 3;
+        t.movement_class = 1;
+        t.weapons = {0, 1, 2, 0};
+        ASSERT_TRUE(bench.rom().unit_type(6, t));
+        unit(0, 8, 8, 6, 0);
+        bench.ram8(unit_record(0) + unit::AMMO + 1, 3);
+        bench.ram8(unit_record(0) + unit::AMMO + 2, 3);
+        acting(0, 22, 0);
+        army(1, 10, 3, 0x02);
+    }
+    uint8_t choose()
+    {
+        m68k_regs.a[0] = unit_record(0);
+        EXPECT_TRUE(bench.call(0x01B678));
+        return static_cast<uint8_t>(d(0));
+    }
+};
+
+TEST_F(AttackUnit, DistanceOneNeverTwoWithRangeTwo)
+{
+    struct Case {
+        int column;
+        uint8_t ammo2;
+        bool chosen;
+        uint16_t slot;
+    } cases[] = {{9, 3, false, 0}, {10, 0, true, 1}, {11, 0, false, 0}, {11, 3, true, 2}, {13, 3, true, 2}, {14, 3, false, 0}};
+    for (const Case& c : cases) {
+        unit(10, 8, static_cast<uint8_t>(c.column), 2, 1);
+        bench.ram8(unit_record(0) + unit::AMMO + 2, c.ammo2);
+        bench.ram16(AI_WEAPON_FOUND, 7);
+        uint8_t best = choose();
+        EXPECT_EQ(bench.peek8(AI_DEST_ROW), c.chosen ? 8 : 0xFF) << c.column;
+        EXPECT_EQ(best != 0, c.chosen) << c.column;
+        EXPECT_EQ(bench.peek16(AI_WEAPON_FOUND), c.chosen ? c.slot : 7) << c.column;
+    }
+}
+
+TEST_F(AttackUnit, TheTopScoreIs183)
+{
+    unit(10, 8, 10, 2, 1, 0x2F);
+    bench.ram32(RANDOM_SEED, seed_for(0x1234, [](uint32_t v) { return (v & 0x3F) == 63; }));
+    EXPECT_EQ(choose(), 183);
+    EXPECT_EQ(bench.peek16(AI_DEST), 0x080A);
+}
+
+TEST_F(AttackUnit, TiesGoToTheFirstCellInMapOrder)
+{
+    note(0x01FB08, "draw", [] { m68k_regs.d[0] = 0; }); // both draws 0: the scores tie
+    unit(10, 9, 12, 2, 1, 0x03);
+    unit(11, 7, 12, 2, 1, 0x03);
+    unit(12, 8, 11, 2, 1, 0x02);
+    EXPECT_EQ(choose(), 6);
+    EXPECT_EQ(bench.peek16(AI_DEST), 0x070C);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(9, 12)), 6);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 11)), 4);
+}
+
+TEST_F(AttackUnit, WeightsByCarryingAndCaptureFlag)
+{
+    note(0x01FB08, "draw", [] { m68k_regs.d[0] = 0xFFFFFFC1; }); // low six bits 1
+    type(7, 3, 1, 2, 0x01);
+    unit(10, 8, 12, 2, 1, 0x23); // carrying: 3 x 8
+    EXPECT_EQ(choose(), 25);
+    unit(10, 8, 12, 7, 1, 0x03); // capture flag: 3 x 6
+    EXPECT_EQ(choose(), 19);
+    unit(10, 8, 12, 2, 1, 0x03); // 3 x 2
+    EXPECT_EQ(choose(), 7);
+}
+
+TEST_F(AttackUnit, TheWeatherTest)
+{
+    struct Case {
+        uint8_t weather, kind, flags_attacker, flags_target;
+        uint32_t want;
+    } cases[] = {
+        {0, 37, 0x02, 0x00, 1}, {3, 37, 0, 0, 0}, {5, 41, 0, 0, 0}, {3, 36, 0, 0, 1}, {3, 42, 0, 0, 1},
+        {2, 37, 0, 0, 1},       {4, 39, 0, 0, 1}, {2, 1, 0x02, 0x00, 0}, {2, 1, 0x02, 0x03, 1}, {2, 1, 0xFD, 0x00, 1},
+    };
+    for (const Case& c : cases) {
+        bench.ram8(WEATHER_SHOWN, c.weather);
+        UnitType a, t;
+        a.kind = c.kind;
+        a.flags25 = c.flags_attacker;
+        t.flags25 = c.flags_target;
+        bench.rom().clear();
+        tables();
+        ASSERT_TRUE(bench.rom().unit_type(1, a));
+        ASSERT_TRUE(bench.rom().unit_type(2, t));
+        m68k_regs.a[6] = unit_type_record(1);
+        m68k_regs.a[4] = unit_type_record(2);
+        ASSERT_TRUE(bench.call_keeping(0x01B858, keeping("d0/d1")));
+        EXPECT_EQ(d(0), c.want) << int(c.weather) << " " << int(c.kind);
+    }
+}
+
+// The engage step fires with the weapon found for the target chosen, and ends the action when
+// nobody stands on the chosen cell.
+TEST_F(AttackUnit, TheCombatUsesTheSlotOfTheChosenTarget)
+{
+    note(0x00DF4A, "combat");
+    note(0x0204D0, "finish");
+    note(0x01FB08, "draw", [] { m68k_regs.d[0] = 0; });
+    unit(10, 8, 10, 2, 1, 0x0F); // strength 15 at 2: slot 1 fits
+    unit(11, 8, 12, 2, 1, 0x01); // strength 1 at 4, later: only slot 2 reaches, and is noted last
+    bench.ram8(unit_record(0) + unit::AMMO + 2, 3);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call(0x01B606));
+    EXPECT_EQ(joined(), "draw draw combat");
+    EXPECT_EQ(bench.peek16(AI_WEAPON_FOUND), 2);
+    EXPECT_EQ(bench.peek16(COMBAT_SLOT), 1);
+    EXPECT_EQ(bench.peek32(COMBAT_WEAPON), weapon::TABLE + weapon::SIZE * 1);
+    EXPECT_EQ(bench.peek32(DEFENDER) & 0xFFFFFF, unit_record(10));
+    EXPECT_EQ(bench.peek32(DEFENDER_TYPE), unit_type_record(2));
+}
+
+TEST_F(AttackUnit, NobodyOnTheChosenCellEndsTheActionWithoutCombat)
+{
+    note(0x00DF4A, "combat");
+    note(0x0204D0, "finish");
+    note(0x01F78C, "find", [] { m68k_regs.d[1] = 0xFF; m68k_regs.d[2] = 0xFF; });
+    unit(10, 8, 10, 2, 1, 0x0F);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call(0x01B606));
+    EXPECT_EQ(joined(), "find finish");
+}
+
+TEST_F(AttackUnit, ThePassSkipsCarriersAndUnitsAboard)
+{
+    note(0x01B606, "engage");
+    bench.ram8(army_record(0) + army::SLOT_COUNT, 3);
+    turn_of(0);
+    unit(0, 8, 8, 6, 0, 0x05);
+    unit(1, 8, 9, 6, 0, 0x25);
+    unit(2, 8, 10, 6, 0, 0x85);
+    ASSERT_TRUE(bench.call(0x01B5BC));
+    EXPECT_EQ(joined(), "engage");
+    EXPECT_EQ(bench.peek8(AI_ACTION), 22);
+    EXPECT_EQ(bench.peek32(CURRENT_UNIT) & 0xFFFFFF, unit_record(0));
+}
+
+} // namespace
+
+// ---- The supply-seeking pass.
+namespace {
+
+struct SupplySeek : TurnRoutines {
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        Weapon w;
+        w.full_ammo = {7, 1, 1, 1};
+        ASSERT_TRUE(bench.rom().weapon(1, w));
+        w.full_ammo = {6, 1, 1, 1};
+        ASSERT_TRUE(bench.rom().weapon(2, w));
+        UnitType t;
+        t.move_points = 5;
+        t.movement_class = 1;
+        t.weapons = {1, 0, 0, 0};
+        ASSERT_TRUE(bench.rom().unit_type(1, t));
+        t.weapons = {2, 0, 0, 0};
+        ASSERT_TRUE(bench.rom().unit_type(2, t));
+        t.kind = 40;
+        ASSERT_TRUE(bench.rom().unit_type(3, t));
+        army(0, 0, 1, 0x01);
+        turn_of(0);
+        note(0x01B9CA, "seek", [this] { trace.back() += std::to_string(bench.peek8(AI_NEED_KIND)); });
+        note(0x01EEC8, "range");
+        note(0x01F36C, "pick", [this] { bench.ram8(AI_DEST_ROW, 0xFF); });
+    }
+    bool seeks(uint16_t type, uint8_t supply, std::array<uint8_t, 3> ammo)
+    {
+        trace.clear();
+        unit(0, 5, 5, type, 0, 0x05, supply);
+        for (uint32_t s = 0; s < 3; ++s)
+            bench.ram8(unit_record(0) + unit::AMMO + s, ammo[s]);
+        EXPECT_TRUE(bench.call(0x01B8C6));
+        return count("seek1") + count("seek2") == 1;
+    }
+};
+
+TEST_F(SupplySeek, SupplyOfFourMovesQualifiesOneMoreDoesNot)
+{
+    EXPECT_TRUE(seeks(1, 20, {7, 0, 0}));
+    EXPECT_FALSE(seeks(1, 21, {7, 0, 0}));
+    EXPECT_TRUE(seeks(1, 0, {7, 0, 0}));
+}
+
+TEST_F(SupplySeek, AmmunitionBelowAThirdOfTheStockRoundedUp)
+{
+    // Stock 7: a third rounded up is 3; stock 6: 2. The three ammunition bytes are summed.
+    EXPECT_TRUE(seeks(1, 30, {2, 0, 0}));
+    EXPECT_FALSE(seeks(1, 30, {3, 0, 0}));
+    EXPECT_FALSE(seeks(1, 30, {1, 1, 1}));
+    EXPECT_TRUE(seeks(2, 30, {1, 0, 0}));
+    EXPECT_FALSE(seeks(2, 30, {0, 2, 0}));
+    EXPECT_FALSE(seeks(3, 30, {0, 0, 0})) << "kind 40 never seeks ammunition";
+    EXPECT_TRUE(seeks(3, 20, {0, 0, 0})) << "but it seeks supply";
+}
+
+TEST_F(SupplySeek, TheNeedKindAndTheVariants)
+{
+    UnitType t;
+    t.move_points = 5;
+    t.weapons = {2, 0, 0, 0};
+    t.flags24 = 0x10;
+    ASSERT_TRUE(bench.rom().unit_type(4, t));
+    seeks(4, 30, {0, 0, 0});
+    EXPECT_EQ(joined(), "seek2 range pick");
+    seeks(4, 20, {0, 0, 0});
+    EXPECT_EQ(joined(), "seek1 range pick") << "by supply: kind 1";
+    EXPECT_EQ(bench.peek16(AI_NEED_KIND), 0);
+    // The pass runs the walk in variant 0 and then 1 and puts the caller's variant back.
+    trace.clear();
+    std::string variants;
+    note(0x01B8C6, "run", [&variants] { variants += std::to_string(m68k_read8(0xFF0808)); });
+    bench.ram8(AI_PASS_VARIANT, 7);
+    ASSERT_TRUE(bench.call(0x01B898));
+    EXPECT_EQ(variants, "01");
+    EXPECT_EQ(bench.peek8(AI_PASS_VARIANT), 7);
+}
+
+// Own service sites on hills (feature 3, army 0); the permission table lets every terrain in.
+struct SupplyCells : TurnRoutines {
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0xFF, 0x15, 0x05}));
+        ASSERT_TRUE(bench.rom().be32(0x01BE12, 0x030000));
+        ASSERT_TRUE(bench.rom().bytes(0x030000, {0, 0, 1, 1}));
+        ASSERT_TRUE(bench.rom().be32(0x01BC06, 0x030010));
+        ASSERT_TRUE(bench.rom().bytes(0x030010, {1, 1, 1, 1}));
+        type(1, 5, 1, 1);
+        army(0, 0, 2, 0x01);
+        turn_of(0);
+        bench.ram8(AI_NEED_KIND, 1);
+    }
+    void evaluate()
+    {
+        acting(0, 3, 0);
+        m68k_regs.a[6] = unit_type_record(1);
+        ASSERT_TRUE(bench.call(0x01B9CA));
+    }
+    uint8_t score(int row, int column) const { return bench.peek8(SCORE_MAP + cell(row, column)); }
+};
+
+TEST_F(SupplyCells, OwnSitesScoredByDistanceTheOwnCell250)
+{
+    terrain(5, 5, HILL);
+    terrain(5, 8, HILL);
+    terrain(9, 9, ROUGH); // a site of army 1
+    unit(0, 5, 5, 1, 0);
+    evaluate();
+    EXPECT_EQ(score(5, 5), 250);
+    EXPECT_EQ(score(5, 8), 247);
+    EXPECT_EQ(score(9, 9), 0);
+    EXPECT_EQ(score(6, 6), 0);
+}
+
+TEST_F(SupplyCells, NeighboursOfOwnServingUnits)
+{
+    UnitType t;
+    t.move_points = 5;
+    t.flags24 = 0x04; // needs the service of bit 6
+    ASSERT_TRUE(bench.rom().unit_type(2, t));
+    t.flags24 = 0;
+    t.flags25 = 0x40; // serves it
+    ASSERT_TRUE(bench.rom().unit_type(3, t));
+    unit(0, 2, 2, 2, 0);
+    unit(1, 8, 8, 3, 0);
+    bench.ram8(unit_record(1) + unit::AMMO, 1);
+    acting(0, 3, 0);
+    m68k_regs.a[6] = unit_type_record(2);
+    ASSERT_TRUE(bench.call(0x01B9CA));
+    EXPECT_EQ(score(8, 9), 250 - 10); // a neighbour of the server: six rows and four columns more
+    EXPECT_EQ(score(8, 8), 0);       // the server's own cell
+    // Without ammunition in its first slot a server of bit 6 alone does not count.
+    bench.ram8(unit_record(1) + unit::AMMO, 0);
+    ASSERT_TRUE(bench.call(0x01B9CA));
+    EXPECT_EQ(score(8, 9), 0);
+}
+
+TEST_F(SupplyCells, TheFlagMapCopyIsAllOfIt)
+{
+    for (uint32_t i = 0; i < 0x1000; ++i)
+        bench.ram8(CELL_FLAGS + i, static_cast<uint8_t>(i * 7));
+    ASSERT_TRUE(bench.call_keeping(0x01BBEE, keeping("d0/a1/a2")));
+    bool same = true;
+    for (uint32_t i = 0; i < 0x1000; ++i)
+        same = same && bench.peek8(AVOID_MAP + i) == static_cast<uint8_t>(i * 7);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(a(1) & 0xFFFFFF, 0xFF8000u);
+    EXPECT_EQ(a(2) & 0xFFFFFF, 0xFF2000u);
+    EXPECT_EQ(d(0) & 0xFFFF, 0xFFFFu);
+}
+
+TEST_F(SupplyCells, MoveOrBoard)
+{
+    unit(0, 2, 2, 1, 0);
+    acting(0, 3, 0);
+    note(0x01FA56, "move", [] { m68k_regs.d[0] = 1; });
+    note(0x00BFC6, "board");
+    note(0x0204D0, "finish");
+    bench.continuation(0x01EF38);
+    bench.ram8(AI_PASS_VARIANT, 0);
+    bench.ram16(AI_DEST, 0x0304);
+    ASSERT_TRUE(bench.call(0x01BB98));
+    EXPECT_EQ(joined(), "move finish");
+    trace.clear();
+    bench.ram8(AVOID_MAP + cell(3, 4), 0x02); // a carrier's cell
+    ASSERT_TRUE(bench.call(0x01BB98));
+    EXPECT_EQ(joined(), "move board");
+    EXPECT_EQ(bench.peek8(CELL_FLAGS + cell(3, 4)), 2);
+    trace.clear();
+    bench.ram8(AI_PASS_VARIANT, 1);
+    ASSERT_TRUE(bench.call(0x01BB98));
+    EXPECT_EQ(bench.continued().size(), 1u);
+    bench.ram8(AI_DEST_ROW, 0xFF);
+    ASSERT_TRUE(bench.call(0x01BB98));
+    EXPECT_EQ(joined(), "");
+}
+
+// ---- The construction pass's site scores.
+struct ConstructSites : TurnRoutines {
+    std::vector<uint8_t> picks; // the rows pick_destination_cell gives in turn
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        // Feature 1 nothing, 2 a buildable site (code 7, score 4), 3 an owned site (code 0, score 2).
+        ASSERT_TRUE(bench.rom().bytes(0x01C3AA, {0xFF, 0xFF, 7, 0}));
+        ASSERT_TRUE(bench.rom().bytes(0x01C346, {0, 9, 4, 2}));
+        ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0xFF, 0x3F, 0x0F}));
+        type(1, 5, 1, 1, 0x08);
+        army(0, 0, 1, 0x01, army::CONTROL_COMPUTER, 8, 2);
+        turn_of(0);
+        unit(0, 12, 12, 1, 0);
+        acting(0, 13, 0);
+    }
+    uint8_t score(int row, int column) const { return bench.peek8(SCORE_MAP + cell(row, column)); }
+};
+
+TEST_F(ConstructSites, ScoreTwoIsDroppedWithinFiveOfHome)
+{
+    terrain(8, 7, HILL);  // distance 5 from home
+    terrain(8, 8, HILL);  // 6
+    terrain(3, 3, ROUGH); // buildable, no test
+    terrain(4, 4, PLAIN);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call(0x01BFE2));
+    EXPECT_EQ(score(8, 7), 0);
+    EXPECT_EQ(score(8, 8), 2);
+    EXPECT_EQ(score(3, 3), 4);
+    EXPECT_EQ(score(4, 4), 0);
+    EXPECT_EQ(a(0) & 0xFFFFFF, unit_record(0));
+    // The unit's own cell, when it is a site, scores 10.
+    terrain(12, 12, ROUGH);
+    ASSERT_TRUE(bench.call(0x01BFE2));
+    EXPECT_EQ(score(12, 12), 10);
+    // The hills are army 0's sites: for army 1 they score nothing; the buildable site still does.
+    bench.ram8(AI_ARMY, 1);
+    ASSERT_TRUE(bench.call(0x01BFE2));
+    EXPECT_EQ(score(8, 8), 0);
+    EXPECT_EQ(score(3, 3), 4);
+}
+
+TEST_F(ConstructSites, ThePassChoosesAmongTheThreeCourses)
+{
+    note(0x01C28E, "at_cell");
+    note(0x01BFE2, "evaluate");
+    note(0x01EEC8, "range");
+    note(0x01F36C, "pick", [this] { bench.ram8(AI_DEST_ROW, picks.empty() ? 0xFF : picks.front()); if (!picks.empty()) picks.erase(picks.begin()); });
+    note(0x01C1F8, "after_move");
+    note(0x01C0CA, "search");
+    note(0x01C256, "move_only");
+    struct Case {
+        uint8_t mark, ammo;
+        std::vector<uint8_t> picks;
+        const char* want;
+    } cases[] = {
+        {13, 1, {}, "at_cell"},
+        {0, 1, {3}, "evaluate range pick after_move"},
+        {0, 1, {0xFF, 4}, "evaluate range pick search range pick move_only"},
+        {0, 1, {0xFF, 0xFF}, "evaluate range pick search range pick"},
+        {0, 0, {3}, ""},
+    };
+    for (const Case& c : cases) {
+        trace.clear();
+        picks = c.picks;
+        unit(0, 12, 12, 1, 0);
+        bench.ram8(unit_record(0) + ai_unit::MISSION, c.mark);
+        bench.ram8(unit_record(0) + unit::AMMO, c.ammo);
+        ASSERT_TRUE(bench.call(0x01BF56));
+        EXPECT_EQ(joined(), c.want);
+    }
+}
+
+} // namespace
+
+// ---- Where a carrier sets its capturer down.
+namespace {
+
+struct Unload : TurnRoutines {
+    void SetUp() override
+    {
+        TurnRoutines::SetUp();
+        square_map(16, 4);
+        ASSERT_TRUE(bench.rom().bytes(0x022CF0, {1, 1, 1, 0})); // no set-down on hills
+        type(1, 4, 1, 1, 0x01); // the capturer
+        type(2, 8, 1, 1, 0x00); // the carrier
+        army(0, 0, 3, 0x01);
+        turn_of(0);
+        unit(0, 6, 6, 2, 0, 0x25);
+        acting(0, 1, 0);
+        bench.ram16(AI_DEST, 0x0606);
+    }
+    uint8_t choose(uint8_t start_nibble)
+    {
+        bench.ram32(RANDOM_SEED, seed_for(0x0101, [&](uint32_t v) { return (v & 0x0F) == start_nibble; }));
+        EXPECT_TRUE(bench.call_keeping(0x01A73C, keeping("d0/a1/a2/a4")));
+        return static_cast<uint8_t>(d(0));
+    }
+};
+
+TEST_F(Unload, TheCountdownAmongTheEligibleNeighbours)
+{
+    // Neighbours of (6,6), an even row: 1 (7,5), 2 (7,6), 3 (6,5), 4 (6,7), 5 (5,5), 6 (5,6).
+    bench.ram8(0xFF0834, 2);
+    for (auto [r, c] : std::vector<std::pair<int, int>>{{7, 5}, {6, 5}, {6, 7}, {5, 6}})
+        terrain(r, c, WALL);
+    EXPECT_EQ(choose(0), 1); // start 6: 2, 5, 2, 5, 2, 5
+    EXPECT_EQ(bench.peek16(AI_TARGET), 0x0505);
+    EXPECT_EQ(choose(1), 1); // start 7: one more, candidate 2
+    EXPECT_EQ(bench.peek16(AI_TARGET), 0x0706);
+    // One eligible neighbour is taken whatever the draw; none gives 0 and $FF/$FF.
+    terrain(7, 6, WALL);
+    EXPECT_EQ(choose(9), 1);
+    EXPECT_EQ(bench.peek16(AI_TARGET), 0x0505);
+    terrain(5, 5, WALL);
+    EXPECT_EQ(choose(3), 0);
+    EXPECT_EQ(bench.peek16(AI_TARGET), 0xFFFF);
+}
+
+TEST_F(Unload, AtTheMapEdgeOffMapNeighboursAreSkipped)
+{
+    bench.ram8(0xFF0834, 2);
+    square_map(2, 4);
+    unit(0, 0, 0, 2, 0, 0x25);
+    bench.ram16(AI_DEST, 0x0000);
+    EXPECT_EQ(choose(0), 1);
+    uint16_t chosen = bench.peek16(AI_TARGET);
+    EXPECT_TRUE(chosen == 0x0100 || chosen == 0x0001) << std::hex << chosen;
+}
+
+TEST_F(Unload, TheSiteDistanceTestAndItsWrap)
+{
+    ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0xFF, 0x31, 0x01}));
+    terrain(6, 12, ROUGH); // a site of army 3 at 6 from (6,6); (6,13) an own site
+    terrain(6, 13, HILL);
+    bench.ram8(0xFF0834, 1);
+    struct Case {
+        uint8_t reach;
+        int column;
+        bool passes;
+    } cases[] = {{3, 6, true}, {2, 6, false}, {3, 5, false}, {130, 10, true}, {130, 6, false}, {0, 12, true}, {0, 13, false}};
+    for (const Case& c : cases) {
+        bench.ram8(0xFF08F4, c.reach);
+        m68k_regs.d[2] = 6;
+        m68k_regs.d[1] = static_cast<uint32_t>(c.column);
+        ASSERT_TRUE(bench.call_keeping(0x01AA3E, keeping("d1/d2/a1/a2")));
+        EXPECT_EQ(d(2) & 0xFF, c.passes ? 6u : 0xFFu) << int(c.reach) << " " << c.column;
+        EXPECT_EQ(d(1) & 0xFF, c.passes ? static_cast<uint32_t>(c.column) : 0xFFu);
+    }
+    // Area mode 2: every candidate passes untouched.
+    bench.ram8(0xFF0834, 2);
+    m68k_regs.d[2] = 6;
+    m68k_regs.d[1] = 5;
+    ASSERT_TRUE(bench.call_keeping(0x01AA3E, keeping("")));
+}
+
+TEST_F(Unload, TheCarriedCapturerIsTheFirstInSlotOrder)
+{
+    unit(1, 1, 1, 1, 0, 0x15);
+    unit(2, 1, 1, 1, 0, 0x15);
+    struct Case {
+        std::array<uint8_t, 4> cargo;
+        uint32_t want;
+        uint8_t index, slot;
+    } cases[] = {
+        {{0x80, 0xFF, 2, 1}, 1, 2, 2},
+        {{0, 2, 1, 0xFF}, 1, 2, 1},
+        {{1, 0xFF, 0xFF, 0xFF}, 1, 1, 0},
+        {{0, 0x81, 0xFE, 0}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        bench.ram8(AI_PRIORITY, 0x77);
+        bench.ram8(AI_CARGO_SLOT, 0x77);
+        for (uint32_t k = 0; k < 4; ++k)
+            bench.ram8(unit_record(0) + unit::CARGO + k, c.cargo[k]);
+        m68k_regs.a[0] = unit_record(0);
+        ASSERT_TRUE(bench.call_keeping(0x01A4FC, keeping("d0/a1/a6")));
+        EXPECT_EQ(d(0), c.want);
+        EXPECT_EQ(bench.peek8(AI_PRIORITY), c.want ? c.index : 0x77);
+        EXPECT_EQ(bench.peek8(AI_CARGO_SLOT), c.want ? c.slot : 0x77);
+    }
+}
+
+TEST_F(Unload, AWeaponOfNoAttack)
+{
+    struct Case {
+        uint8_t effect2, range_low, stock_mode1;
+        uint32_t want;
+    } cases[] = {{0, 0, 1, 1}, {1, 0, 1, 0}, {0, 1, 1, 0}, {0, 0, 0, 0}};
+    unsigned index = 3;
+    for (const Case& c : cases) {
+        Weapon w;
+        w.effect = {0, 0, c.effect2, 0, 0};
+        w.initiative = c.range_low;
+        w.full_ammo = {0, c.stock_mode1, 0, 0};
+        ASSERT_TRUE(bench.rom().weapon(index, w));
+        bench.ram8(unit_record(0) + unit::FLAGS, 0x20); // weapon mode 1
+        m68k_regs.a[0] = unit_record(0);
+        m68k_regs.d[0] = index;
+        ASSERT_TRUE(bench.call_keeping(0x01AB1A, keeping("d0/a2")));
+        EXPECT_EQ(d(0), c.want) << index;
+        index += 1;
+    }
+}
+
+TEST_F(Unload, NoCarryingBitNoCandidate)
+{
+    unit(0, 6, 6, 2, 0, 0x05);
+    bench.ram8(0xFF0834, 9);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call_keeping(0x01A414, keeping("d0-d2/a1-a4/a6", "Z1 N0 V0 C0")));
+    EXPECT_EQ(d(0), 0u);
+    EXPECT_EQ(bench.peek8(0xFF0834), 0);
+    EXPECT_EQ(a(0), unit_record(0));
+}
+
+} // namespace
+
+// ---- Layout: the routines whose entries and next entries fix every form, run along each path
+// under one recorder, fill their addresses with each call at its site.
+namespace {
+
+struct Layout : TurnRoutines {
+    std::unique_ptr<kit::LayoutRecorder> rec;
+    void start(uint32_t entry)
+    {
+        rec.reset(); // one recorder attached at a time
+        rec = std::make_unique<kit::LayoutRecorder>(entry);
+    }
+    void run(uint32_t entry, const std::function<void()>& prepare = nullptr)
+    {
+        rec->restart(entry);
+        if (prepare)
+            prepare();
+        bench.call(entry);
+    }
+    void check(uint32_t from, uint32_t to)
+    {
+        EXPECT_EQ(rec->errors(), "") << std::hex << from;
+        EXPECT_EQ(rec->tiles(from, to), "") << std::hex << from;
+    }
+};
+
+TEST_F(Layout, StandingOrdersDispatcherAndPause)
+{
+    for (uint32_t callee : {0x009F38u, 0x00909Cu, 0x00869Au, 0x01159Cu, 0x011652u, 0x011518u, 0x011498u, 0x01405Au})
+        bench.stand_in(callee, nullptr);
+    army(0, 0, 1, 0x01);
+    turn_of(0);
+    start(0x011428);
+    for (uint8_t bits : {0x0F, 0x00})
+        run(0x011428, [this, bits] { bench.ram8(army_record(0) + army::STANDING_ORDERS, bits); });
+    check(0x011428, 0x011498);
+    start(0x011644);
+    run(0x011644);
+    check(0x011644, 0x011652);
+}
+
+TEST_F(Layout, SupplyPassAndTheCarrierTests)
+{
+    bench.stand_in(0x01B8C6, nullptr);
+    start(0x01B898);
+    run(0x01B898);
+    check(0x01B898, 0x01B8C6);
+    type(1, 3, 1, 1, 0x01);
+    type(2, 3, 1, 1, 0x00);
+    army(0, 0, 3, 0x01);
+    turn_of(0);
+    unit(1, 1, 1, 2, 0);
+    unit(2, 1, 1, 1, 0);
+    unit(0, 2, 2, 2, 0, 0x25);
+    start(0x01AB60);
+    for (std::array<uint8_t, 4> cargo : {std::array<uint8_t, 4>{0xFF, 1, 0xFF, 1}, {2, 0xFF, 0xFF, 0xFF}}) {
+        run(0x01AB60, [&] {
+            for (uint32_t k = 0; k < 4; ++k)
+                bench.ram8(unit_record(0) + unit::CARGO + k, cargo[k]);
+            m68k_regs.a[0] = unit_record(0);
+        });
+    }
+    check(0x01AB60, 0x01ABB4);
+}
+
+TEST_F(Layout, MoveAndCaptureAndTheUnloadFilter)
+{
+    for (uint32_t callee : {0x01FA56u, 0x01A414u, 0x01F316u, 0x01F338u, 0x0204D0u, 0x01EF38u, 0x01A3C2u, 0x01AA3Eu, 0x01AAC0u})
+        bench.stand_in(callee, nullptr);
+    type(1, 3, 1, 1, 0x01);
+    type(2, 3, 1, 1, 0x00);
+    army(0, 0, 1, 0x01);
+    turn_of(0);
+    start(0x01A37E);
+    struct Path {
+        uint8_t dest, variant, moved, select;
+        uint16_t type;
+        bool takeable;
+    } paths[] = {{0xFF, 0, 1, 0, 1, true}, {3, 1, 1, 0, 1, true}, {3, 0, 0, 0, 1, true}, {3, 0, 1, 1, 1, true},
+                 {3, 0, 1, 0, 2, true}, {3, 0, 1, 0, 1, false}, {3, 0, 1, 0, 1, true}};
+    for (const Path& p : paths) {
+        bench.stand_in(0x01FA56, [p] { m68k_regs.d[0] = p.moved; m68k_regs.a[0] = unit_record(0); });
+        bench.stand_in(0x01A414, [p] { m68k_regs.d[0] = p.select; });
+        bench.stand_in(0x01F316, [p] { m68k_regs.sr = static_cast<uint16_t>(p.takeable ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04); });
+        run(0x01A37E, [&] {
+            unit(0, 2, 2, p.type, 0);
+            bench.ram8(AI_DEST_ROW, p.dest);
+            bench.ram8(AI_PASS_VARIANT, p.variant);
+        });
+    }
+    check(0x01A37E, 0x01A3C2);
+    start(0x01A974);
+    run(0x01A974);
+    check(0x01A974, 0x01AA3E);
+}
+
+} // namespace
+
+// ---- Differential cases: reference 68000 programs written from the steps, assembled at the
+// routines' addresses, against the translated routines, access by access.
+namespace {
+
+std::string hex(uint32_t v)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%X", v);
+    return b;
+}
+
+// The driver: the copy, then the list of the call table with the eight byte writes; a call is
+// BSR.W where the next site is 4 bytes on, JSR abs.L where it is 6.
+std::string driver_reference()
+{
+    std::string s = R"(
+ move.b (-0x33E9).w,(0xFF0800).l
+ movea.l (-0x33F0).w,%a0
+ move.b 12(%a0),(0xFF0802).l
+ move.b 13(%a0),(0xFF0803).l
+ move.l 4(%a0),(0xFF0804).l
+ move.b 8(%a0),(0xFF0820).l
+ move.b 11(%a0),(0xFF0821).l
+)";
+    struct Write {
+        int before;
+        uint32_t cell;
+        int value;
+    } writes[] = {{9, 0xFF0808, 0}, {20, 0xFF085C, 0}, {21, 0xFF085C, 1}, {30, 0xFF0808, 1},
+                  {39, 0xFF085C, 0}, {40, 0xFF085C, 1}, {47, 0xFF0808, 0}, {48, 0xFF0808, 1}};
+    uint32_t site = 0x019EAE;
+    for (int n = 1; n <= 50; ++n) {
+        for (const Write& w : writes)
+            if (w.before == n) {
+                s += " move.b #" + std::to_string(w.value) + ",(" + hex(w.cell) + ").l\n";
+                site += 8;
+            }
+        if (n == 2) {
+            s += " movea.l #0x0EF28B,%a0\n";
+            site += 6;
+        }
+        s += " at " + hex(site) + "\n";
+        uint32_t target = DRIVER_CALLS[n - 1].address;
+        uint32_t next = DRIVER_RETURNS[n - 1];
+        if (next - site == 4)
+            s += " bsr.w __piece_start+" + hex(target) + "-0x19E7A\n";
+        else
+            s += " jsr (" + hex(target) + ").l\n";
+        site = next;
+    }
+    s += " at 0x19FC6\n rts\n";
+    return s;
+}
+
+std::vector<ReferencePiece> driver_pieces()
+{
+    return {
+        {0x019E7A, driver_reference(), 0x019FC8},
+        // pause_frames_1d
+        {0x011644, R"(
+ moveq #29,%d7
+1: jsr (0x1405A).l
+ dbf %d7,1b
+ rts
+)", 0x011652},
+        // unit_carries_capture_unit, cargo_slot_capture_test
+        {0x01AB60, R"(
+ move.b 10(%a0),%d0
+ bsr.w __piece_start+0x1AB90-0x1AB60
+ bne.s 1f
+ move.b 11(%a0),%d0
+ bsr.w __piece_start+0x1AB90-0x1AB60
+ bne.s 1f
+ move.b 12(%a0),%d0
+ bsr.w __piece_start+0x1AB90-0x1AB60
+ bne.s 1f
+ move.b 13(%a0),%d0
+ bsr.w __piece_start+0x1AB90-0x1AB60
+ bne.s 1f
+ moveq #0,%d0
+ rts
+1: moveq #1,%d0
+ rts
+ at 0x1AB90
+ cmpi.b #0xFF,%d0
+ beq.s 2f
+ andi.l #0xFF,%d0
+ mulu.w #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ bsr.w __piece_start+0x1F74C-0x1AB60
+ btst #0,25(%a6)
+2: rts
+)", 0x01ABB4},
+        // unload_candidates_filter: candidates 6 down to 1
+        {0x01A974, [] {
+             std::string s = " movem.l %d1-%d2,-(%a7)\n";
+             for (int k = 6; k >= 1; --k) {
+                 std::string row = hex(0xFF0870 + 2 * static_cast<uint32_t>(k)), column = hex(0xFF0871 + 2 * static_cast<uint32_t>(k));
+                 s += " move.b (" + row + ").l,%d2\n move.b (" + column + ").l,%d1\n";
+                 s += " bsr.w __piece_start+0x1AA3E-0x1A974\n bsr.w __piece_start+0x1AAC0-0x1A974\n";
+                 s += " move.b %d2,(" + row + ").l\n move.b %d1,(" + column + ").l\n";
+             }
+             return s + " movem.l (%a7)+,%d1-%d2\n rts\n";
+         }(), 0x01AA3E},
+        // army_pass_seek_supply
+        {0x01B898, R"(
+ move.b (0xFF0808).l,(0xFF0809).l
+ move.b #0,(0xFF0808).l
+ bsr.w __piece_start+0x1B8C6-0x1B898
+ move.b #1,(0xFF0808).l
+ bsr.w __piece_start+0x1B8C6-0x1B898
+ move.b (0xFF0809).l,(0xFF0808).l
+ rts
+)", 0x01B8C6},
+        // standing_orders_run
+        {0x011428, R"(
+ clr.b (-0x2EB8).w
+ bsr.w __piece_start+0x9F38-0x11428
+ moveq #0,%d1
+ moveq #0,%d2
+ move.b (-0x32DF).w,%d2
+ add.b (-0x32E1).w,%d2
+ move.b (-0x32E2).w,%d1
+ add.b (-0x32E0).w,%d1
+ move.w %d1,-(%a7)
+ move.w %d2,-(%a7)
+ movea.l (-0x33F0).w,%a6
+ btst #1,24(%a6)
+ beq.s 1f
+ bsr.w __piece_start+0x1159C-0x11428
+1: movea.l (-0x33F0).w,%a6
+ btst #0,24(%a6)
+ beq.s 1f
+ bsr.w __piece_start+0x11652-0x11428
+1: movea.l (-0x33F0).w,%a6
+ btst #2,24(%a6)
+ beq.s 1f
+ bsr.w __piece_start+0x11518-0x11428
+1: movea.l (-0x33F0).w,%a6
+ btst #3,24(%a6)
+ beq.s 1f
+ bsr.w __piece_start+0x11498-0x11428
+1: move.w (%a7)+,%d2
+ move.w (%a7)+,%d1
+ jsr (0x909C).l
+ jmp (0x869A).l
+)", 0x011498},
+        // ai_move_and_capture
+        {0x01A37E, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ beq.s 1f
+ bra.w __piece_start+0x1EF38-0x1A37E
+1: bsr.w __piece_start+0x1FA56-0x1A37E
+ tst.b %d0
+ beq.s 8f
+ bsr.w __piece_start+0x1A414-0x1A37E
+ tst.b %d0
+ bne.s 7f
+ bsr.w __piece_start+0x1F730-0x1A37E
+ btst #0,25(%a6)
+ beq.s 8f
+ bsr.w __piece_start+0x1F316-0x1A37E
+ beq.s 8f
+ bsr.w __piece_start+0x1F338-0x1A37E
+9: rts
+8: bsr.w __piece_start+0x204D0-0x1A37E
+ rts
+7:
+)", 0x01A3C2},
+        // flag_map_save_to_1000
+        {0x01BBEE, R"(
+ lea (0xFF7000).l,%a1
+ lea (0xFF1000).l,%a2
+ move.w #0x3FF,%d0
+1: move.l (%a1)+,(%a2)+
+ dbf %d0,1b
+ rts
+)"},
+    };
+}
+
+struct DriverDiff : ::testing::Test {
+    static std::unique_ptr<DiffHarness> harness;
+    static void SetUpTestSuite()
+    {
+        if (!DiffHarness::available())
+            return;
+        harness = std::make_unique<DiffHarness>(driver_pieces(), std::vector<RegistrationFn>{register_game_routines, register_army_turn_auto});
+        harness->common([](GuestBench& b) {
+            put_turn_tables(b);
+            for (const Callee& c : DRIVER_CALLS)
+                b.stand_in(c.address, nullptr);
+            for (uint32_t plain : {0x01405Au, 0x01B8C6u, 0x009F38u, 0x00909Cu, 0x00869Au, 0x011652u, 0x011518u, 0x011498u,
+                                   0x01EF38u, 0x01F338u, 0x0204D0u, 0x01A3C2u})
+                b.stand_in(plain, nullptr);
+            b.stand_in(0x01FA56, [&b] { m68k_regs.d[0] = b.peek8(0xFF0839) & 1; m68k_regs.a[0] = unit_record(0); });
+            b.stand_in(0x01A414, [&b] { m68k_regs.d[0] = b.peek8(0xFF0839) == 5 ? 1 : 0; });
+            b.stand_in(0x01F730, [&b] { m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[0] + unit::TYPE) & 0xFFFFFF)); });
+            b.stand_in(0x01F316, [&b] { m68k_regs.sr = static_cast<uint16_t>(b.peek8(0xFF0839) == 7 ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04); });
+            b.stand_in(0x01AA3E, [] { if (m68k_regs.d[1] & 1) m68k_regs.d[2] |= 0xFF, m68k_regs.d[1] |= 0xFF; });
+            b.stand_in(0x01AAC0, [] { m68k_regs.d[0] = 0x77; });
+            // The type look-up: the reference runs only its own code.
+            b.stand_in(0x01F74C, [&b] { m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[1] + unit::TYPE) & 0xFFFFFF)); });
+            for (unsigned n = 0; n < 8; ++n)
+                b.ram8(army_record(n) + army::CONTROL, 0);
+            UnitType t;
+            t.flags25 = 0x01;
+            b.rom().unit_type(1, t);
+            t.flags25 = 0;
+            b.rom().unit_type(2, t);
+            for (unsigned u = 0; u < 4; ++u)
+                put_unit(b, u, 2, static_cast<uint8_t>(u), u == 2 ? 1 : 2, 0);
+            b.ram32(army_record(0) + army::FIRST_UNIT, unit_record(0));
+            b.ram8(army_record(0) + army::SLOT_COUNT, 4);
+            b.ram8(army_record(0) + army::ALLIANCE, 0x21);
+            b.ram8(army_record(0) + army::HOME_ROW, 9);
+            b.ram8(army_record(0) + army::HOME_COLUMN, 10);
+            b.ram32(CURRENT_ARMY, army_record(0));
+            b.ram8(CURRENT_ARMY_NUMBER, 0);
+            b.ram32(AI_FIRST_UNIT, unit_record(0));
+        });
+    }
+    static void TearDownTestSuite() { harness.reset(); }
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+        ASSERT_TRUE(harness->ready()) << harness->error();
+    }
+};
+std::unique_ptr<DiffHarness> DriverDiff::harness;
+
+TEST_F(DriverDiff, TheDriverAndThePause)
+{
+    EXPECT_TRUE(harness->agrees(0x019E7A));
+    EXPECT_TRUE(harness->agrees(0x011644));
+}
+
+TEST_F(DriverDiff, TheStandingOrdersDispatcherTheSupplyPassAndTheMoveAndCaptureStep)
+{
+    for (uint8_t bits : {0x00, 0x0F, 0x05, 0xFA})
+        EXPECT_TRUE(harness->agrees(0x011428, [bits](GuestBench& b) {
+            b.ram8(army_record(0) + army::STANDING_ORDERS, bits);
+            b.ram8(0xFFCD21, 200);
+            b.ram8(0xFFCD1F, 100);
+            b.ram8(0xFFCD1E, 3);
+            b.ram8(0xFFCD20, 9);
+        }));
+    EXPECT_TRUE(harness->agrees(0x01B898, [](GuestBench& b) { b.ram8(AI_PASS_VARIANT, 9); }));
+    // By the stand-ins: an odd destination column moves the unit, column 5 sets the cargo down,
+    // column 7 is a site that can be taken; type 1 has the capture flag.
+    struct Path {
+        uint8_t row, column, variant;
+        uint32_t unit_slot;
+    } paths[] = {{0xFF, 3, 0, 2}, {3, 3, 1, 2}, {3, 2, 0, 2}, {3, 5, 0, 2}, {3, 7, 0, 2}, {3, 9, 0, 2}, {3, 7, 0, 1}};
+    for (const Path& p : paths)
+        EXPECT_TRUE(harness->agrees(0x01A37E, [p](GuestBench& b) {
+            b.ram8(0xFF0838, p.row);
+            b.ram8(0xFF0839, p.column);
+            b.ram8(AI_PASS_VARIANT, p.variant);
+            b.ram16(unit_record(0) + unit::TYPE, p.unit_slot == 2 ? 1 : 2);
+        }));
+}
+
+TEST_F(DriverDiff, TheCarrierTestsAndTheUnloadFilter)
+{
+    for (std::array<uint8_t, 4> cargo : {std::array<uint8_t, 4>{0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 1, 3, 2}, {2, 0xFF, 0xFF, 0xFF}, {1, 3, 0xFF, 0}}) {
+        EXPECT_TRUE(harness->agrees(0x01AB60, [cargo](GuestBench& b) {
+            for (uint32_t k = 0; k < 4; ++k)
+                b.ram8(unit_record(0) + unit::CARGO + k, cargo[k]);
+            m68k_regs.a[0] = unit_record(0);
+        }));
+    }
+    EXPECT_TRUE(harness->agrees(0x01A974, [](GuestBench& b) {
+        for (uint32_t k = 1; k <= 6; ++k) {
+            b.ram8(HC_CELL + 2 * k, static_cast<uint8_t>(k));
+            b.ram8(HC_CELL + 2 * k + 1, static_cast<uint8_t>(10 + k));
+        }
+    }));
+    EXPECT_TRUE(harness->agrees(0x01BBEE, [](GuestBench& b) {
+        for (uint32_t i = 0; i < 0x1000; i += 3)
+            b.ram8(CELL_FLAGS + i, static_cast<uint8_t>(i));
+    }));
+}
+
+} // namespace
+
+// ---- Exit contracts of the helpers with a register contract of their own.
+namespace {
+
+TEST_F(AttackUnit, WeaponValueContract)
+{
+    unit(10, 8, 10, 2, 1);
+    m68k_regs.a[1] = unit_record(0);
+    m68k_regs.a[6] = unit_type_record(2);
+    m68k_regs.d[3] = 2;
+    m68k_regs.d[4] = 0;
+    bench.ram16(AI_WEAPON_FOUND, 9);
+    ASSERT_TRUE(bench.call_keeping(0x01B7A4, keeping("d0/d1/d4/a2/a4/a6", "Z0")));
+    EXPECT_EQ(d(0), 1u);
+    EXPECT_EQ(d(4), 2u);
+    EXPECT_EQ(a(4), unit_type_record(2));
+    EXPECT_EQ(a(6), unit_type_record(6));
+    EXPECT_EQ(bench.peek16(AI_WEAPON_FOUND), 1);
+    // Out of every range: 0 and $FF0930 kept.
+    m68k_regs.a[6] = unit_type_record(2);
+    m68k_regs.d[3] = 9;
+    m68k_regs.d[4] = 0;
+    ASSERT_TRUE(bench.call_keeping(0x01B7A4, keeping("d0/d1/d4/a2/a4/a6", "Z1")));
+    EXPECT_EQ(d(0), 0u);
+    EXPECT_EQ(bench.peek16(AI_WEAPON_FOUND), 1);
+}
+
+TEST_F(Capture, CoveredTestAndMarkedCellContracts)
+{
+    classes(0xFF, 0xFF, 0x31);
+    unit(0, 5, 12, 1, 0);
+    unit(1, 5, 3, 1, 0);
+    acting(0, 1, 0);
+    bench.ram8(AI_PASS_VARIANT, 1);
+    m68k_regs.d[1] = cell(5, 5);
+    ASSERT_TRUE(bench.call_keeping(COVERED_TEST, keeping("d0/a1", "Z0")));
+    EXPECT_EQ(d(0), 1u);
+    bench.ram8(AI_PASS_VARIANT, 0);
+    m68k_regs.d[1] = cell(5, 5);
+    ASSERT_TRUE(bench.call_keeping(COVERED_TEST, keeping("d0/a1", "Z1")));
+    EXPECT_EQ(d(0), 0u);
+    bench.ram8(AVOID_MAP + cell(5, 3), 4);
+    m68k_regs.a[0] = unit_record(1);
+    ASSERT_TRUE(bench.call_keeping(0x01AF8E, keeping("d0-d2/a1", "Z0")));
+    EXPECT_EQ(d(0), 1u);
+    EXPECT_EQ(d(1) & 0xFFFF, cell(5, 3));
+    EXPECT_EQ(a(1) & 0xFFFFFF, AVOID_MAP);
+}
+
+TEST_F(Unload, TerrainTestContract)
+{
+    for (uint8_t code : {uint8_t{4}, uint8_t{ROUGH}, uint8_t{HILL}}) {
+        terrain(3, 3, code);
+        m68k_regs.d[2] = 3;
+        m68k_regs.d[1] = 3;
+        ASSERT_TRUE(bench.call_keeping(0x01AAC0, keeping("d0-d2/a4")));
+        EXPECT_EQ(d(2) & 0xFF, code == HILL ? 0xFFu : 3u) << int(code);
+        EXPECT_EQ(d(1) & 0xFF, code == HILL ? 0xFFu : 3u) << int(code);
+    }
+    m68k_regs.d[2] = 0xFF;
+    ASSERT_TRUE(bench.call_keeping(0x01AAC0, keeping("")));
+}
+
+} // namespace
