@@ -1,0 +1,714 @@
+// The first pass group on a 16 x 16 map: the construction sub-passes (site scores, the corridor
+// search with its values and the restored map, the walk, the arrival mark and the building
+// beside a site), the unit merge, the supply pass and the weapon attack pass against enemy sites.
+#include "game/cpu_turn/construction_routines.h"
+#include "game/cpu_turn/cpu_turn_test_support.h"
+
+namespace {
+
+using namespace cpu_turn_test;
+using namespace construction_ram;
+
+// Terrain codes of the pass group's tests, each its own feature code.
+enum : uint8_t {
+    SWAP = 44,     // exchanged with the corridor code during the search
+    CORRIDOR = 49,
+    VALUED = 50,   // class value 10
+    OWN_SITE = 52, // item entry 0, site entry 2, owned by army 0
+    BUILD = 53,    // item entry 7, site entry 9
+    BESIDE = 54,   // site entry 5: a cell to build beside
+    FOREIGN = 55,  // item entry 0, site entry 2, owned by army 3
+    VALUED_SITE = 56, // a site cell (site byte from $FFC900), otherwise as OWN_SITE
+    ENEMY3 = 60,   // army 1's site of terrain class 3
+    ENEMY4 = 61,   // army 1's site of terrain class 4
+    ENEMY0 = 62,   // army 1's site of terrain class 0
+    ALLY4 = 63,    // army 2's site of class 4
+    NOBODY4 = 64,  // owner nibble 9: nobody's
+};
+
+constexpr uint32_t ARMY_ALLIANCE_TEST = 0x01ABB4;
+constexpr uint32_t ATTACK_ORDER_START = 0x00AE40;
+constexpr uint32_t UNIT_MERGE_SCENE = 0x00E9E2;
+constexpr uint32_t UNIT_ACTION_FINISH_ENTRY = 0x00C6AC;
+constexpr uint32_t BUILD_CODE1 = 0x00BCE8; // an item routine: 100 funds, the cell becomes code 1
+constexpr uint32_t CONSTRUCTION_COSTS = 0x00BF96;
+constexpr uint32_t CONSTRUCTION_ROUTINES = 0x00BFA6;
+constexpr uint32_t TERRAIN_SITE_TABLE = 0x019B7C;
+
+enum : uint16_t { T_BUILDER = 1, T_FOOT = 2, T_SITE_GUN = 3, T_SERVICE = 4 };
+enum : uint16_t { W_SITE = 1, W_FIELD = 2 };
+
+struct PassGroup : TurnBench {
+    void SetUp() override
+    {
+        bench.rom().clear();
+        trace.clear();
+        TurnBench::SetUp();
+        // The test terrain again, with the codes of these tests as their own feature codes.
+        bench.rom().clear();
+        for (unsigned code = 0; code < 69; ++code) {
+            bool own_feature = code < 4 || (code >= SWAP && code <= NOBODY4);
+            TerrainRow row;
+            for (auto& pair : row)
+                pair = {static_cast<uint8_t>(code < 4 ? code : uint32_t{PLAIN}), static_cast<uint8_t>(own_feature ? code : 0)};
+            ASSERT_TRUE(bench.rom().terrain_row(code, row));
+        }
+        // Costs as the test terrain's; the class-5 cost of plain ground is each test's own.
+        auto cost = [](uint32_t i) {
+            uint32_t kind = i % 60;
+            return kind == 0 ? 255 : kind == 2 ? 2 : kind < 4 ? 1 : 255;
+        };
+        constexpr uint32_t CLASS5_PLAIN = 60 * 5 + PLAIN;
+        ASSERT_TRUE(bench.rom().pattern(MOVE_COSTS, CLASS5_PLAIN, cost));
+        ASSERT_TRUE(bench.rom().pattern(MOVE_COSTS + CLASS5_PLAIN + 1, 60 * 20 - CLASS5_PLAIN - 1,
+                                        [&](uint32_t i) { return cost(i + CLASS5_PLAIN + 1); }));
+        ASSERT_TRUE(bench.rom().words(PATH_OFFSETS, path_offsets()));
+        ASSERT_TRUE(bench.rom().words(REACH_POINTS_BY_DAY, std::vector<uint16_t>(8, 250)));
+        ASSERT_TRUE(bench.rom().pattern(ITEM_TABLE, 100, [](uint32_t f) {
+            return f == OWN_SITE || f == FOREIGN || f == VALUED_SITE ? 0 : f == BUILD ? 7 : f == PLAIN ? 5 : 0xFF;
+        }));
+        ASSERT_TRUE(bench.rom().pattern(SITE_TABLE, 100, [](uint32_t f) {
+            return f == OWN_SITE || f == FOREIGN || f == VALUED_SITE ? 2 : f == BUILD ? 9 : f == BESIDE ? 5 : 0;
+        }));
+        ASSERT_TRUE(bench.rom().pattern(TERRAIN_CLASSES, 100, [](uint32_t f) -> uint32_t {
+            switch (f) {
+            case FOREIGN: return 0x30;
+            case ENEMY3: return 0x13;
+            case ENEMY4: return 0x14;
+            case ENEMY0: return 0x10;
+            case ALLY4: return 0x24;
+            case NOBODY4: return 0x94;
+            default: return f < 4 ? 0x81 : 0x00;
+            }
+        }));
+        ASSERT_TRUE(bench.rom().pattern(CLASS_VALUES, 100, [](uint32_t f) {
+            return f < 4 ? CLASS_VALUE[f] : f == VALUED ? 10 : 0;
+        }));
+        ASSERT_TRUE(bench.rom().pattern(TERRAIN_SITE_TABLE, 69, [](uint32_t code) { return code == VALUED_SITE ? 0x10 : 0; }));
+        // Item 5 builds plain ground for 100.
+        ASSERT_TRUE(bench.rom().words(CONSTRUCTION_COSTS + 2 * ITEM_AT_SITE, {100}));
+        ASSERT_TRUE(bench.rom().longs(CONSTRUCTION_ROUTINES + 4 * ITEM_AT_SITE, {BUILD_CODE1}));
+        ASSERT_TRUE(bench.rom().longs(CONSTRUCTION_ROUTINES + 4 * 9, {BUILD_CODE1}));
+        ASSERT_TRUE(bench.rom().words(CONSTRUCTION_COSTS + 2 * 9, {100}));
+        // The driver's alliance test (another half of the turn): the acting army's mask AND the
+        // other army's, armies 8 and up none.
+        note(ARMY_ALLIANCE_TEST, "alliance", [this] {
+            uint8_t n = static_cast<uint8_t>(m68k_regs.d[0]);
+            uint32_t v = n < 8 ? (bench.peek8(AI_ALLIANCE) & bench.peek8(army_record(n & 7) + army::ALLIANCE)) : 0;
+            m68k_regs.d[0] = v;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0Fu) | (v == 0 ? 4u : 0u));
+        });
+        // The strike resolution opens combat scenes; the pass relies only on the order running.
+        note(ATTACK_ORDER_START, "attack_order");
+        // The merge scene is a full-screen scene with art and pad input; here it moves the
+        // points as its contract says: mode 0 into the current unit, 1 into the partner.
+        note(UNIT_MERGE_SCENE, "merge_scene", [this] { merge_scene_model(); });
+        note(0x00C6B0, "finish");
+        // The computer's moves hidden; the action prints that then wait a frame each return.
+        bench.ram8(CPU_TURN_DISPLAY, 1);
+        bench.stand_in(0x009EE4, nullptr);
+        bench.stand_in(0x009F0A, nullptr);
+        note(UNIT_ACTION_FINISH_ENTRY, "build_finish");
+        square_map(16);
+        type_of(T_BUILDER, 3, 0x08);
+        type_of(T_FOOT, 3, 0x00, 8);
+        type_of(T_SITE_GUN, 6, 0x00, 8, W_SITE);
+        Weapon site;
+        site.initiative = 1;
+        site.full_ammo = {1, 1, 1, 1};
+        ASSERT_TRUE(bench.rom().weapon(W_SITE, site));
+        ASSERT_TRUE(bench.rom().weapon(W_FIELD, close_weapon(40)));
+        army_of(0, 0, 8, 0x01);
+        army_of(1, 8, 8, 0x02, 8, 14);
+        army_of(2, 16, 8, 0x05, 0, 15);
+        bench.ram32(army_record(0) + army::FUNDS, 1000);
+        turn_of(0);
+        bench.ram8(AI_ENEMY_ROW, 8);
+        bench.ram8(AI_ENEMY_COLUMN, 14);
+    }
+    // Army n as the scenario leaves it: its first UnitRecord as a sign-extended pointer.
+    void army_of(unsigned n, unsigned first, uint8_t slots, uint8_t alliance, uint8_t home_row = 8, uint8_t home_column = 2)
+    {
+        army(n, first, slots, alliance, n ? army::CONTROL_PLAYER : army::CONTROL_COMPUTER, home_row, home_column);
+        bench.ram32(army_record(n) + army::FIRST_UNIT, ptr(unit_record(first)));
+    }
+    void type_of(uint16_t t, uint8_t allowance, uint8_t flags25, uint8_t full_strength = 8, uint16_t weapon = W_FIELD)
+    {
+        UnitType u;
+        u.move_points = allowance;
+        u.movement_class = 1;
+        u.kind = 1;
+        u.flags25 = flags25;
+        u.full_strength = full_strength;
+        u.weapons = {weapon, 0, 0, 0};
+        ASSERT_TRUE(bench.rom().unit_type(t, u));
+    }
+    // Unit `slot` of army 0 with slot-1 ammunition `ammo`.
+    void own(unsigned slot, int row, int column, uint16_t t, uint8_t strength = 5, uint8_t ammo = 3)
+    {
+        unit(slot, static_cast<uint8_t>(row), static_cast<uint8_t>(column), t, 0, strength);
+        bench.ram8(unit_record(slot) + unit::AMMO, ammo);
+    }
+    // The class-5 entry cost of plain ground (and of the codes moving as it).
+    void corridor_cost(uint8_t cost) { ASSERT_TRUE(bench.rom().bytes(MOVE_COSTS + 60 * 5 + PLAIN, {cost})); }
+    std::pair<int, int> where(unsigned slot) const
+    {
+        return {bench.peek8(unit_record(slot)) & 0x3F, bench.peek8(unit_record(slot) + 1)};
+    }
+    uint8_t score(int row, int column) const { return bench.peek8(SCORE_MAP + cell(row, column)); }
+    uint8_t corridor(int row, int column) const { return bench.peek8(AVOID_MAP + cell(row, column)); }
+    uint8_t code_at(int row, int column) const { return bench.peek8(MAP_CELLS + cell(row, column)); }
+    // The unit's action opened by the pass's frame (the pass's own steps before the sub-pass).
+    void opened(unsigned slot, uint8_t action)
+    {
+        acting(slot, action, slot);
+        bench.ram32(CURRENT_UNIT, ptr(unit_record(slot)));
+        m68k_regs.a[0] = unit_record(slot);
+        m68k_regs.a[6] = unit_type_record(bench.peek16(unit_record(slot) + unit::TYPE));
+        m68k_regs.d[3] = slot;
+    }
+    void merge_scene_model()
+    {
+        uint32_t current = bench.peek32(CURRENT_UNIT) & 0xFFFFFF;
+        uint32_t partner = bench.peek32(DEFENDER) & 0xFFFFFF;
+        bool into_current = bench.peek8(0xFFCDA4) == 0;
+        uint32_t to = into_current ? current : partner;
+        uint32_t from = into_current ? partner : current;
+        uint8_t full = m68k_peek8(unit_type_record(bench.peek16(current + unit::TYPE)) + 18) & 0x0F;
+        while ((bench.peek8(to + 4) & 0x0F) < full && (bench.peek8(from + 4) & 0x0F) > 0) {
+            bench.ram8(to + 4, static_cast<uint8_t>(bench.peek8(to + 4) + 1));
+            bench.ram8(from + 4, static_cast<uint8_t>(bench.peek8(from + 4) - 1));
+        }
+        for (uint32_t r : {partner, current}) {
+            if ((bench.peek8(r + 4) & 0x0F) == 0)
+                bench.ram8(r, 0xFF);
+            bench.ram8(r + 4, static_cast<uint8_t>(bench.peek8(r + 4) | 0x80));
+        }
+    }
+};
+
+// ---- The corridor search.
+
+struct CorridorCase {
+    const char* name;
+    uint8_t cost;       // class-5 cost of every plain cell
+    int home_column;    // home and enemy base on row 8, the corridor cell at (8, 8)
+    int enemy_column;   // -1: the enemy base walled off at (30, 30)
+    uint8_t value;      // the corridor value of (8, 8)
+};
+
+TEST_F(PassGroup, CorridorValuesFromTheTwoReaches)
+{
+    const CorridorCase cases[] = {
+        {"30 + 40", 10, 5, 12, 185},
+        {"127 + 127 = 254", 127, 7, 9, 1},
+        {"127 + 255 overflows", 127, 7, 10, 5},
+        {"0 + 255 does not overflow", 10, 8, -1, 0},
+    };
+    for (const CorridorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        corridor_cost(c.cost);
+        terrain(8, 8, CORRIDOR);
+        terrain(7, 8, VALUED);
+        terrain(3, 3, SWAP);
+        terrain(2, 2, CORRIDOR | 0x80);
+        bench.ram8(AI_HOME_ROW, 8);
+        bench.ram8(AI_HOME_COLUMN, static_cast<uint8_t>(c.home_column));
+        bench.ram8(AI_ENEMY_ROW, static_cast<uint8_t>(c.enemy_column < 0 ? 30 : 8));
+        bench.ram8(AI_ENEMY_COLUMN, static_cast<uint8_t>(c.enemy_column < 0 ? 30 : c.enemy_column));
+        std::vector<uint8_t> before(4096);
+        for (uint32_t i = 0; i < 4096; ++i)
+            before[i] = bench.peek8(MAP_CELLS + i);
+        ASSERT_TRUE(bench.call(0x01C0CA));
+        for (uint32_t i = 0; i < 4096; ++i)
+            ASSERT_EQ(bench.peek8(MAP_CELLS + i), before[i]) << i;
+        EXPECT_EQ(corridor(8, 8), c.value);
+        EXPECT_EQ(bench.peek8(MAP_COPY + cell(8, 8)), CORRIDOR);
+        // Only the code-49 cell holds a value; $B1 is no corridor cell.
+        for (uint32_t i = 0; i < 4096; ++i)
+            if (i != cell(8, 8)) {
+                ASSERT_EQ(bench.peek8(AVOID_MAP + i), 0) << i;
+            }
+        // Its neighbours: the value plus their class value (10 for (7, 8), 1 for plain); a
+        // corridor cell is no neighbour of itself.
+        uint8_t plain = c.value ? static_cast<uint8_t>(c.value + 1) : 0;
+        EXPECT_EQ(score(7, 8), c.value ? c.value + 10 : 0);
+        EXPECT_EQ(score(7, 7), plain);
+        EXPECT_EQ(score(8, 9), plain);
+        EXPECT_EQ(score(9, 8), plain);
+        EXPECT_EQ(score(8, 7), plain);
+        EXPECT_EQ(score(8, 8), 0);
+        // The reach maps hold the reach from home; the parameters are the home reach's.
+        EXPECT_EQ(bench.peek16(REACH_START_ROW) & 0x7FFF, 0x0800 | c.home_column);
+        EXPECT_EQ(bench.peek8(REACH_ARMY), 0x10);
+        EXPECT_EQ(bench.peek8(REACH_CLASS), 5);
+        EXPECT_EQ(bench.peek16(REACH_POINTS), 250);
+    }
+}
+
+TEST_F(PassGroup, CorridorCellOutOfReachOfBothBasesIsValuedFive)
+{
+    terrain(30, 30, CORRIDOR); // among walls: neither reach gets there
+    terrain(29, 30, VALUED);
+    ASSERT_TRUE(bench.call(0x01C0CA));
+    EXPECT_EQ(corridor(30, 30), 5);
+    EXPECT_EQ(score(29, 30), 15);
+    EXPECT_EQ(score(30, 31), 5);
+}
+
+// Two corridor cells side by side: the cell beside both keeps the higher mark; a corridor cell
+// is marked as the neighbour of the other one; a mark above 255 is 255.
+TEST_F(PassGroup, NeighbourOfTwoCorridorCellsKeepsTheHigherMark)
+{
+    corridor_cost(10);
+    terrain(8, 8, CORRIDOR);  // 30 + 40: 185
+    terrain(8, 9, CORRIDOR);  // 40 + 30: 185
+    terrain(7, 4, CORRIDOR);  // home's neighbour: 10 + 90 = 100 -> 155
+    terrain(6, 4, VALUED);
+    bench.ram8(AI_HOME_ROW, 8);
+    bench.ram8(AI_HOME_COLUMN, 5);
+    bench.ram8(AI_ENEMY_COLUMN, 12);
+    ASSERT_TRUE(bench.call(0x01C0CA));
+    EXPECT_EQ(corridor(8, 8), 185);
+    EXPECT_EQ(corridor(8, 9), 185);
+    // Beside each other they take each other's mark plus the class value of code 44, 0: the
+    // exchanged map's.
+    EXPECT_EQ(score(8, 9), 185);
+    EXPECT_EQ(score(8, 8), 185);
+    // (7, 8) is beside both; (7, 9) only beside (8, 9).
+    EXPECT_EQ(score(7, 8), 186);
+    EXPECT_EQ(score(7, 9), 186);
+    // 250 - 5 = 245 + 10 holds at 255.
+    terrain(8, 8, PLAIN);
+    terrain(8, 9, PLAIN);
+    terrain(7, 4, PLAIN);
+    terrain(0, 1, CORRIDOR);
+    terrain(0, 0, VALUED);
+    bench.ram8(AI_HOME_ROW, 0);
+    bench.ram8(AI_HOME_COLUMN, 1);
+    bench.ram8(AI_ENEMY_ROW, 0);
+    bench.ram8(AI_ENEMY_COLUMN, 1);
+    ASSERT_TRUE(bench.call(0x01C0CA));
+    EXPECT_EQ(corridor(0, 1), 255);
+    EXPECT_EQ(score(0, 0), 255);
+    EXPECT_EQ(score(0, 2), 255);
+}
+
+// ---- The pass's own site scores.
+
+TEST_F(PassGroup, SiteScoresByItemSiteOwnerAndDistanceFromHome)
+{
+    own(0, 12, 12, T_BUILDER);
+    opened(0, ACTION_CONSTRUCT);
+    terrain(8, 7, OWN_SITE);     // distance 5 from home (8, 2): 2 taken back
+    terrain(8, 8, OWN_SITE);     // distance 6: 2
+    terrain(2, 10, BUILD);       // item entry 7: the site entry 9 wherever it is
+    terrain(8, 3, BUILD);
+    terrain(3, 12, FOREIGN);     // item entry 0 but another army's: nothing
+    terrain(4, 12, VALUED_SITE); // the first site cell of the map: $FFC900 byte 0
+    terrain(5, 12, VALUED_SITE); // the second: byte 1
+    bench.ram8(SITE_VALUES + 0, 249);
+    bench.ram8(SITE_VALUES + 1, 250);
+    terrain(12, 12, BUILD);      // the unit's own cell, scored: 10
+    ASSERT_TRUE(bench.call(0x01BFE2));
+    EXPECT_EQ(score(8, 7), 0);
+    EXPECT_EQ(score(8, 8), 2);
+    EXPECT_EQ(score(2, 10), 9);
+    EXPECT_EQ(score(8, 3), 9);
+    EXPECT_EQ(score(3, 12), 0);
+    EXPECT_EQ(score(4, 12), 2);
+    EXPECT_EQ(score(5, 12), 0);
+    EXPECT_EQ(score(12, 12), 10);
+    EXPECT_EQ(score(5, 5), 0); // plain: item entry 5
+    int scored = 0;
+    for (uint32_t i = 0; i < 4096; ++i)
+        scored += bench.peek8(SCORE_MAP + i) != 0;
+    EXPECT_EQ(scored, 5);
+}
+
+TEST_F(PassGroup, UnscoredOwnCellStaysZero)
+{
+    own(0, 12, 12, T_BUILDER);
+    opened(0, ACTION_CONSTRUCT);
+    ASSERT_TRUE(bench.call(0x01BFE2));
+    EXPECT_EQ(score(12, 12), 0);
+}
+
+// ---- Building and walking.
+
+// The marked unit builds item 5 on its own cell beside a site of entry 5; the first matching
+// neighbour ends the search.
+TEST_F(PassGroup, ArrivedUnitBuildsBesideSiteFive)
+{
+    own(0, 8, 8, T_BUILDER);
+    bench.ram8(unit_record(0) + ai_unit::MISSION, ARRIVED);
+    terrain(9, 7, BESIDE);
+    opened(0, ACTION_CONSTRUCT);
+    ASSERT_TRUE(bench.call(0x01C28E));
+    EXPECT_EQ(bench.peek8(unit_record(0) + ai_unit::MISSION), 0);
+    EXPECT_EQ(code_at(8, 8), PLAIN);
+    EXPECT_EQ(code_at(9, 7), BESIDE);
+    EXPECT_EQ(bench.peek32(army_record(0) + army::FUNDS), 900u);
+    EXPECT_EQ(joined(), "build_finish");
+}
+
+TEST_F(PassGroup, ArrivedUnitWithoutSiteBesideKeepsItsMark)
+{
+    own(0, 8, 8, T_BUILDER);
+    bench.ram8(unit_record(0) + ai_unit::MISSION, ARRIVED);
+    terrain(8, 8, HILL);
+    terrain(6, 8, BESIDE); // two rows off: no neighbour
+    opened(0, ACTION_CONSTRUCT);
+    ASSERT_TRUE(bench.call(0x01C28E));
+    EXPECT_EQ(bench.peek8(unit_record(0) + ai_unit::MISSION), ARRIVED);
+    EXPECT_EQ(code_at(8, 8), HILL);
+    EXPECT_EQ(bench.peek32(army_record(0) + army::FUNDS), 1000u);
+}
+
+// Mend: at the map's corner the off-map neighbours are passed over, not read as the cell at
+// row 63, column 63.
+TEST_F(PassGroup, OffMapNeighbourIsNotTheFarCorner)
+{
+    own(0, 0, 0, T_BUILDER);
+    bench.ram8(unit_record(0) + ai_unit::MISSION, ARRIVED);
+    terrain(63, 63, BESIDE);
+    opened(0, ACTION_CONSTRUCT);
+    ASSERT_TRUE(bench.call(0x01C28E));
+    EXPECT_EQ(bench.peek8(unit_record(0) + ai_unit::MISSION), ARRIVED);
+    EXPECT_EQ(bench.peek32(army_record(0) + army::FUNDS), 1000u);
+    // An on-map neighbour still counts.
+    terrain(0, 1, BESIDE);
+    ASSERT_TRUE(bench.call(0x01C28E));
+    EXPECT_EQ(bench.peek8(unit_record(0) + ai_unit::MISSION), 0);
+    EXPECT_EQ(bench.peek32(army_record(0) + army::FUNDS), 900u);
+}
+
+// Funds below the price: nothing is built, the mark is gone.
+TEST_F(PassGroup, ArrivedUnitShortOfFundsLosesItsMark)
+{
+    bench.ram32(army_record(0) + army::FUNDS, 99);
+    own(0, 8, 8, T_BUILDER);
+    bench.ram8(unit_record(0) + ai_unit::MISSION, ARRIVED);
+    terrain(8, 8, HILL);
+    terrain(8, 9, BESIDE);
+    opened(0, ACTION_CONSTRUCT);
+    ASSERT_TRUE(bench.call(0x01C28E));
+    EXPECT_EQ(bench.peek8(unit_record(0) + ai_unit::MISSION), 0);
+    EXPECT_EQ(code_at(8, 8), HILL);
+    EXPECT_EQ(d(0), 1u);
+}
+
+struct WalkCase {
+    const char* name;
+    uint16_t routine;
+    int dest_row, dest_column;
+    uint8_t variant;
+    int row, column;       // where the unit ends
+    uint8_t mission;       // its byte +22 after
+    uint32_t funds;
+    const char* trace;
+};
+
+TEST_F(PassGroup, AfterMoveAndMoveOnlyBySideOfEachBranch)
+{
+    const WalkCase cases[] = {
+        {"after-move on the chosen cell builds its item", 0xC1F8, 5, 5, 0, 5, 5, 0, 900, "build_finish"},
+        {"after-move elsewhere only walks, even onto the cell", 0xC1F8, 5, 7, 0, 5, 7, 0, 1000, "finish"},
+        {"after-move on a cell of item $FF builds nothing", 0xC1F8, 5, 5, 0, 5, 5, 0, 1000, ""},
+        {"after-move without a chosen cell", 0xC1F8, 0xFF, 0xFF, 0, 5, 5, 0, 1000, ""},
+        {"after-move in the planning variant goes to the executor", 0xC1F8, 5, 7, 1, 5, 7, 0, 1000, "finish"},
+        {"move-only onto the cell marks the unit", 0xC256, 5, 7, 0, 5, 7, ARRIVED, 1000, "finish"},
+        {"move-only without a chosen cell", 0xC256, 0xFF, 0xFF, 0, 5, 5, 0, 1000, ""},
+        {"move-only in the planning variant sets no mark", 0xC256, 5, 7, 1, 5, 7, 0, 1000, "finish"},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        own(0, 5, 5, T_BUILDER);
+        if (c.trace[0] == 0 && c.dest_row == 5 && c.dest_column == 5)
+            terrain(5, 5, HILL); // feature 3: item $FF
+        opened(0, ACTION_CONSTRUCT);
+        bench.ram8(AI_PASS_VARIANT, c.variant);
+        reach_from(5, 5, 1, c.variant ? 250 : 3, 0x00);
+        bench.ram8(AI_DEST_ROW, static_cast<uint8_t>(c.dest_row));
+        bench.ram8(AI_DEST_COLUMN, static_cast<uint8_t>(c.dest_column));
+        ASSERT_TRUE(bench.call(0x010000u | c.routine));
+        EXPECT_EQ(where(0), std::make_pair(c.row, c.column));
+        EXPECT_EQ(bench.peek8(unit_record(0) + ai_unit::MISSION), c.mission);
+        EXPECT_EQ(bench.peek32(army_record(0) + army::FUNDS), c.funds);
+        EXPECT_EQ(joined(), c.trace);
+    }
+}
+
+// ---- The construction pass.
+
+TEST_F(PassGroup, ConstructionPassSendsEachUnitItsWay)
+{
+    // Unit 0 cannot build (type flag), unit 1 is empty in slot 1, unit 2 is marked, unit 3 has a
+    // scored cell in reach, unit 4 walks next to the corridor cell.
+    army_of(0, 0, 5, 0x01);
+    turn_of(0);
+    corridor_cost(1);
+    own(0, 1, 1, T_FOOT);
+    own(1, 1, 3, T_BUILDER, 5, 0);
+    own(2, 3, 3, T_BUILDER);
+    bench.ram8(unit_record(2) + ai_unit::MISSION, ARRIVED);
+    terrain(3, 4, BESIDE);
+    own(3, 12, 12, T_BUILDER);
+    terrain(12, 13, BUILD);
+    own(4, 8, 9, T_BUILDER);
+    terrain(8, 11, CORRIDOR);
+    bench.ram8(AI_ENEMY_COLUMN, 14);
+    ASSERT_TRUE(bench.call(0x01BF56));
+    EXPECT_EQ(bench.peek8(AI_ACTION), ACTION_CONSTRUCT);
+    // Unit 2 built on its cell.
+    EXPECT_EQ(bench.peek8(unit_record(2) + ai_unit::MISSION), 0);
+    EXPECT_EQ(code_at(3, 3), PLAIN);
+    // Unit 3 walked onto the scored cell (building waits for its next pass).
+    EXPECT_EQ(where(3), std::make_pair(12, 13));
+    // Unit 4 walked beside the corridor cell and is marked there.
+    auto [r, c] = where(4);
+    EXPECT_EQ(bench.peek8(unit_record(4) + ai_unit::MISSION), ARRIVED);
+    EXPECT_TRUE((r == 8 && c == 10) || (r == 7 && (c == 10 || c == 11)) || (r == 9 && (c == 10 || c == 11)));
+    EXPECT_EQ(where(0), std::make_pair(1, 1));
+    EXPECT_EQ(where(1), std::make_pair(1, 3));
+    EXPECT_EQ(bench.peek32(army_record(0) + army::FUNDS), 900u);
+    EXPECT_EQ(a(7), 0xFFFFFF00u);
+}
+
+// ---- The merge.
+
+TEST_F(PassGroup, MergeThreeAndThreeOfEight)
+{
+    army_of(0, 0, 2, 0x01);
+    turn_of(0);
+    own(0, 5, 5, T_FOOT, 3);
+    own(1, 5, 8, T_FOOT, 3);
+    ASSERT_TRUE(bench.call(0x01C40E));
+    EXPECT_EQ(count("merge_scene"), 1);
+    EXPECT_EQ(bench.peek8(0xFFCDA4), 0);
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::STATUS), 0x80 | 6);
+    EXPECT_EQ(bench.peek8(unit_record(1)), 0xFF);
+    auto [r, c] = where(0);
+    EXPECT_EQ(bench.peek8(MAP_CELLS + cell(r, c)), PLAIN);
+    EXPECT_EQ(std::abs(c - 8) + std::abs(r - 5) <= 2, true);
+}
+
+TEST_F(PassGroup, MergeMarksOnlyPartnersThatFit)
+{
+    struct Case {
+        const char* name;
+        uint8_t own_strength, other_strength;
+        uint16_t other_type;
+        uint8_t other_army;
+        uint8_t other_status;
+        bool marked;
+    } cases[] = {
+        {"3 + 5 of 8 fits exactly", 3, 5, T_FOOT, 0, 0, true},
+        {"3 + 6 of 8 does not", 3, 6, T_FOOT, 0, 0, false},
+        {"another type", 3, 3, T_BUILDER, 0, 0, false},
+        {"aboard a carrier", 3, 3, T_FOOT, 0, unit::STATUS_ABOARD, false},
+        {"carrying units", 3, 3, T_FOOT, 0, unit::STATUS_CARRIES, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        army_of(0, 0, 2, 0x01);
+        turn_of(0);
+        own(0, 5, 5, T_FOOT, k.own_strength);
+        own(1, 5, 9, k.other_type, static_cast<uint8_t>(k.other_strength | k.other_status));
+        bench.ram16(AI_MERGE_TYPE, T_FOOT);
+        bench.ram8(AI_MERGE_INDEX, 0);
+        bench.ram8(AI_MERGE_STRENGTH, k.own_strength);
+        m68k_regs.a[6] = unit_type_record(T_FOOT);
+        ASSERT_TRUE(bench.call(0x01C4A2));
+        EXPECT_EQ(score(5, 8), k.marked ? 2 : 0);
+        EXPECT_EQ(score(5, 10), k.marked ? 2 : 0);
+        EXPECT_EQ(score(5, 9), 0);
+        EXPECT_EQ(score(5, 4), 0); // the acting unit's own record is never marked
+    }
+}
+
+// The partner on the better cell takes the acting unit in; equal cells: the acting unit does.
+TEST_F(PassGroup, MergeDirectionByCellClass)
+{
+    for (bool partner_better : {true, false}) {
+        SCOPED_TRACE(partner_better);
+        SetUp();
+        army_of(0, 0, 2, 0x01);
+        turn_of(0);
+        own(0, 5, 5, T_FOOT, 3);
+        own(1, 5, 7, T_FOOT, 2);
+        if (partner_better)
+            terrain(5, 7, HILL);
+        opened(0, ACTION_MERGE);
+        bench.ram16(AI_MERGE_TYPE, T_FOOT);
+        bench.ram8(AI_MERGE_INDEX, 0);
+        bench.ram8(AI_MERGE_STRENGTH, 3);
+        bench.ram8(AI_DEST_ROW, 5);
+        bench.ram8(AI_DEST_COLUMN, 6);
+        ASSERT_TRUE(bench.call(0x01C526));
+        EXPECT_EQ(bench.peek8(AI_MERGE_CHOICE), partner_better ? 2 : 1);
+        EXPECT_EQ(a(1) & 0xFFFFFF, unit_record(1));
+        EXPECT_EQ(a(6), unit_type_record(T_FOOT));
+    }
+}
+
+TEST_F(PassGroup, MergeWithoutPartnerBesideTheCellDoesNotMove)
+{
+    army_of(0, 0, 2, 0x01);
+    turn_of(0);
+    own(0, 5, 5, T_FOOT, 3);
+    unit(8, 5, 7, T_FOOT, 1, 3); // another army's unit of the type
+    opened(0, ACTION_MERGE);
+    bench.ram16(AI_MERGE_TYPE, T_FOOT);
+    bench.ram8(AI_MERGE_INDEX, 0);
+    bench.ram8(AI_MERGE_STRENGTH, 3);
+    bench.ram8(AI_DEST_ROW, 5);
+    bench.ram8(AI_DEST_COLUMN, 6);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call(0x01C5EC));
+    EXPECT_EQ(bench.peek8(AI_MERGE_CHOICE), 0);
+    EXPECT_EQ(where(0), std::make_pair(5, 5));
+    EXPECT_EQ(joined(), "");
+}
+
+// ---- The weapon attack pass.
+
+TEST_F(PassGroup, WeaponAttackTakesTheClassFourSite)
+{
+    army_of(0, 0, 1, 0x01);
+    turn_of(0);
+    own(0, 5, 5, T_SITE_GUN);
+    terrain(5, 8, ENEMY3);
+    terrain(8, 5, ENEMY4);
+    ASSERT_TRUE(bench.call(0x01C94A));
+    EXPECT_EQ(score(5, 8), 3);
+    EXPECT_EQ(score(8, 5), 250);
+    EXPECT_EQ(where(0), std::make_pair(8, 5));
+    EXPECT_EQ(bench.peek8(AI_ACTION), ACTION_WEAPON_ATTACK);
+    EXPECT_EQ(count("attack_order"), 1);
+}
+
+TEST_F(PassGroup, WeaponAttackOnlyInWeatherZeroAndOne)
+{
+    for (uint8_t weather : {0, 1, 2, 5}) {
+        SCOPED_TRACE(weather);
+        SetUp();
+        army_of(0, 0, 1, 0x01);
+        turn_of(0);
+        own(0, 5, 5, T_SITE_GUN);
+        terrain(8, 5, ENEMY4);
+        bench.ram8(WEATHER_SHOWN, weather);
+        bench.ram8(AI_ACTION, 0);
+        ASSERT_TRUE(bench.call(0x01C94A));
+        bool acts = weather <= 1;
+        EXPECT_EQ(bench.peek8(AI_ACTION), acts ? ACTION_WEAPON_ATTACK : 0);
+        EXPECT_EQ(where(0), acts ? std::make_pair(8, 5) : std::make_pair(5, 5));
+        EXPECT_EQ(count("attack_order"), acts ? 1 : 0);
+    }
+}
+
+TEST_F(PassGroup, EnemySiteMarksByOwnerClassAndOccupant)
+{
+    own(0, 5, 5, T_SITE_GUN);
+    terrain(5, 5, ENEMY3);     // the unit's own cell: 255
+    terrain(1, 1, ENEMY0);     // class 0: 0
+    terrain(1, 2, ALLY4);      // army 2, allied: 0
+    terrain(1, 3, NOBODY4);    // owner nibble 9: 0
+    terrain(1, 4, FOREIGN);    // army 3: its class 0
+    terrain(2, 1, ENEMY4);     // occupied by an enemy unit: 0
+    unit(8, 2, 1, T_FOOT, 1);
+    terrain(2, 2, ENEMY4);     // occupied by a hidden unit: kept
+    put_unit(bench, 9, 2, 2, T_FOOT, 1, 0x05, 20, unit::FLAGS_HIDDEN);
+    terrain(2, 3, ENEMY3);
+    terrain(0, 0, PLAIN);      // own army's (owner nibble 8 for plain: none)
+    bench.ram8(army_record(2) + army::ALLIANCE, 0x05);
+    bench.ram8(AI_ALLIANCE, 0x05);
+    opened(0, ACTION_WEAPON_ATTACK);
+    ASSERT_TRUE(bench.call(0x01C9B8));
+    EXPECT_EQ(score(5, 5), 255);
+    EXPECT_EQ(score(1, 1), 0);
+    EXPECT_EQ(score(1, 2), 0);
+    EXPECT_EQ(score(1, 3), 0);
+    EXPECT_EQ(score(1, 4), 0);
+    EXPECT_EQ(score(2, 1), 0);
+    EXPECT_EQ(score(2, 2), 250);
+    EXPECT_EQ(score(2, 3), 3);
+    EXPECT_EQ(count("alliance"), 7);
+}
+
+struct WeaponCase {
+    const char* name;
+    uint8_t ammo;
+    std::array<uint8_t, 5> effect;
+    uint8_t initiative;
+    uint8_t mode_ammo;   // WeaponRecord byte +10 + m, m = 2
+    uint32_t d0;
+};
+
+TEST_F(PassGroup, WeaponUsableTestsInOrder)
+{
+    const WeaponCase cases[] = {
+        {"a site weapon", 3, {0, 0, 0, 0, 0}, 1, 1, 1},
+        {"no ammunition", 0, {0, 0, 0, 0, 0}, 1, 1, 0},
+        {"not usable in the mode", 3, {0, 0, 0, 0, 0}, 1, 0, 0},
+        {"a value against class 4", 3, {0, 0, 0, 0, 9}, 1, 1, 0},
+        {"a value against class 0", 3, {9, 0, 0, 0, 0}, 1, 1, 0},
+        {"low nibble of +9 zero", 3, {0, 0, 0, 0, 0}, 0, 1, 0},
+    };
+    unsigned n = 0;
+    for (const WeaponCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned index = 7 + n, t_index = 9 + n;
+        ++n;
+        Weapon w;
+        w.effect = c.effect;
+        w.initiative = c.initiative;
+        w.range = 3;
+        w.full_ammo = {1, 1, c.mode_ammo, 1};
+        ASSERT_TRUE(bench.rom().weapon(index, w));
+        UnitType t;
+        t.capacity = 0x4000; // byte +16 bits 5-6: mode 2
+        t.weapons = {static_cast<uint16_t>(index), 0, 0, 0};
+        ASSERT_TRUE(bench.rom().unit_type(t_index, t));
+        own(0, 5, 5, static_cast<uint16_t>(t_index), 5, c.ammo);
+        m68k_regs.a[0] = unit_record(0);
+        m68k_regs.a[6] = unit_type_record(t_index);
+        ASSERT_TRUE(bench.call_keeping(0x01CA2E, keeping(c.ammo ? "d0/a2" : "d0", c.d0 ? "Z0" : "Z1")));
+        EXPECT_EQ(d(0), c.d0);
+        if (c.ammo) {
+            EXPECT_EQ(a(2), 0x030D96u + 14 * index);
+        }
+    }
+}
+
+// Variant 1: the chosen site is handed to the executor, no attack order here.
+TEST_F(PassGroup, WeaponAttackPlanningVariantGoesThroughTheExecutor)
+{
+    army_of(0, 0, 1, 0x01);
+    turn_of(0);
+    own(0, 5, 2, T_SITE_GUN);
+    terrain(5, 14, ENEMY4);
+    bench.ram8(AI_PASS_VARIANT, 1);
+    ASSERT_TRUE(bench.call(0x01C94A));
+    EXPECT_EQ(count("attack_order"), 0);
+    EXPECT_EQ(count("finish"), 1);
+    EXPECT_GT(where(0).second, 2);
+}
+
+// A unit on an enemy site stays and attacks at once.
+TEST_F(PassGroup, WeaponAttackFromItsOwnCell)
+{
+    army_of(0, 0, 1, 0x01);
+    turn_of(0);
+    own(0, 5, 5, T_SITE_GUN);
+    terrain(5, 5, ENEMY3);
+    terrain(8, 5, ENEMY4);
+    ASSERT_TRUE(bench.call(0x01C94A));
+    EXPECT_EQ(where(0), std::make_pair(5, 5));
+    EXPECT_EQ(joined(), "alliance alliance attack_order");
+}
+
+} // namespace
