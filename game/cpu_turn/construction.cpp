@@ -55,12 +55,12 @@ void army_pass_construct()
             if (!bcc_w(EQ)) {
                 tst_b(disp(0, unit::AMMO));
                 if (!bcc_w(EQ)) {
-                    KIT_CALL(0x01BF80, bsr_w, 0x01FAD0); // set_current_unit
+                    KIT_CALL(0x01BF82, bsr_w, 0x01FAD0); // set_current_unit
                     moveq(ACTION_CONSTRUCT, 0);
-                    KIT_CALL(0x01BF86, bsr_w, 0x01EE6E); // begin_unit_action
+                    KIT_CALL(0x01BF88, bsr_w, 0x01EE6E); // begin_unit_action
                     cmpi_b(ARRIVED, disp(0, ai_unit::MISSION));
                     if (!bcc(NE)) {
-                        KIT_CALL(0x01BF92, bsr_w, 0x01C28E); // construct_at_unit_cell
+                        KIT_CALL(0x01BF94, bsr_w, 0x01C28E); // construct_at_unit_cell
                         bra();
                     } else {
                         KIT_CALL(0x01BF98, bsr_w, 0x01BFE2); // construct_site_scores
@@ -76,7 +76,7 @@ void army_pass_construct()
                             KIT_CALL(0x01BFBC, bsr_w, 0x01F36C); // pick_destination_cell
                             cmpi_b(0xFF, ram(AI_DEST_ROW));
                             if (!bcc(EQ))
-                                KIT_CALL(0x01BFC8, bsr_w, 0x01C256); // construct_move_only
+                                KIT_CALL(0x01BFCA, bsr_w, 0x01C256); // construct_move_only
                         }
                     }
                 }
@@ -144,7 +144,7 @@ void construct_site_scores()
             if (!bcc(NE)) {
                 move_b(ram(AI_HOME_COLUMN), dn(3));
                 move_b(ram(AI_HOME_ROW), dn(4));
-                KIT_CALL(0x01C066, bsr_w, 0x01FAA6); // map_cell_distance
+                KIT_CALL(0x01C068, bsr_w, 0x01FAA6); // map_cell_distance
                 moveq(2, 3);
                 cmpi_b(6, dn(0));
                 if (!bcc(CC))
@@ -157,15 +157,15 @@ void construct_site_scores()
             addq_l(1, an(2));
             addq_b(1, dn(1));
             cmpi_b(MAP_SIDE, dn(1));
-        } while (bcc(CS));
+        } while (bcc_w(CS));
         addq_b(1, dn(2));
         cmpi_b(MAP_SIDE, dn(2));
-    } while (bcc(CS));
+    } while (bcc_w(CS));
     moveq(0, 1);
     moveq(0, 2);
     move_b(ram(AI_START_COLUMN), dn(1));
     move_b(ram(AI_START_ROW), dn(2));
-    KIT_CALL(0x01C0A8, bsr_w, 0x01F8EA); // map_cell_index
+    KIT_CALL(0x01C09E, bsr_w, 0x01F8EA); // map_cell_index
     lea(absl(SCORE_MAP), 2);
     tst_b(index(2, 0, xd_w(1)));
     if (!bcc(EQ))
@@ -286,7 +286,7 @@ void construct_after_move()
     cmpi_b(0xFF, dn(1));
     if (!bcc(EQ)) {
         move_l(dn(1), dn(0));
-        KIT_CALL(0x01C24E, jsr(EA_ABSL), CONSTRUCTION_EXECUTE);
+        KIT_CALL(0x01C250, jsr(EA_ABSL), CONSTRUCTION_EXECUTE);
     }
     KIT_RTS();
 }
@@ -325,7 +325,7 @@ void construct_at_unit_cell()
     KIT_CALL(0x01C298, bsr_w, 0x01F446); // fill_candidate_list
     bool found = false;
     for (uint32_t k = 0; k < 6 && !found; ++k) {
-        uint32_t block = 0x01C29C + 26 * k;
+        uint32_t block = 0x01C29C + 30 * k;
         at(block);
         // Mend: an off-map neighbour ($FFFF) is passed over; the lookup would mask it to the
         // cell at row 63, column 63.
@@ -339,14 +339,15 @@ void construct_at_unit_cell()
         found = bcc_w(EQ);
     }
     if (!found) {
-        at(0x01C330);
+        at(0x01C350);
         KIT_RTS();
         return;
     }
-    at(0x01C332);
+    at(0x01C352);
     clr_b(disp(0, ai_unit::MISSION));
     moveq(ITEM_AT_SITE, 0);
-    KIT_CALL(0x01C338, jsr(EA_ABSL), CONSTRUCTION_EXECUTE);
-    // The forms end at $01C340, short of the site table.
+    KIT_CALL(0x01C358, jsr(EA_ABSL), CONSTRUCTION_EXECUTE);
+    // The six reads of the neighbour words take the forms to $01C360, past the site table's
+    // $01C346: no plausible forms of these steps fit the span.
     KIT_RTS();
 }

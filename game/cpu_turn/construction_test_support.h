@@ -2,7 +2,10 @@
 // The bench of the first pass group's tests: a 16 x 16 map, the test terrain with the codes of
 // these passes as their own feature codes, a builder, a foot type, a site gun, three armies and
 // the driver's alliance test, the strike and the merge scene as stand-ins.
+#include <sstream>
+
 #include "game/cpu_turn/construction_routines.h"
+#include "game/kit/layout.h"
 #include "game/cpu_turn/cpu_turn_test_support.h"
 
 namespace construction_test {
@@ -188,5 +191,78 @@ struct PassGroup : TurnBench {
     }
 };
 
+
+// The faults of `errors` at an address inside [from, to): calls away from their sites, labels
+// away from their places, branches that do not reach in their form. (Where a branch lands
+// without a label the place is not known; the reference programs lay those routines out.)
+inline std::string within(const std::string& errors, uint32_t from, uint32_t to)
+{
+    std::istringstream in(errors);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        size_t at = line.find('$');
+        if (at == std::string::npos || line.find("has no label") != std::string::npos)
+            continue;
+        uint32_t address = static_cast<uint32_t>(std::stoul(line.substr(at + 1, 6), nullptr, 16));
+        if (address >= from && address < to)
+            out += line + "\n";
+    }
+    return out;
+}
+
+// Each instruction inside [from, to) that the one before it ran on into starts where that one
+// ends.
+inline std::string straight(const kit::LayoutRecorder& rec, uint32_t from, uint32_t to)
+{
+    std::ostringstream out;
+    const auto& steps = rec.steps();
+    for (size_t k = 1; k < steps.size(); ++k) {
+        const kit::LayoutStep& s = steps[k];
+        uint32_t after = steps[k - 1].address + steps[k - 1].length;
+        if (s.fell_in && s.address >= from && s.address < to && s.address != after)
+            out << std::hex << std::uppercase << "the step at $" << s.address << " follows on at $" << after << "\n";
+    }
+    return out.str();
+}
+
+template <class Bench>
+struct Laid : Bench {
+    using Path = std::function<void()>;
+    // Runs `entry` after each preparation under a recorder: its calls, labels and branches
+    // where its forms put them, up to `end`.
+    void laid(uint32_t entry, uint32_t end, const std::vector<Path>& paths)
+    {
+        for (const Path& prepare : paths) {
+            prepare();
+            kit::LayoutRecorder rec(entry);
+            this->bench.call(entry);
+            *return_request = 0;
+            EXPECT_EQ(within(rec.errors(), entry, end), "") << std::hex << entry;
+            EXPECT_EQ(straight(rec, entry, end), "") << std::hex << entry;
+        }
+    }
+    // A routine whose every branch lands on a label: its paths together fill [entry, end).
+    // The preparations call no routine.
+    void tiles(uint32_t entry, uint32_t end, const std::vector<Path>& paths)
+    {
+        kit::LayoutRecorder rec(entry);
+        for (const Path& prepare : paths) {
+            prepare();
+            rec.restart(entry);
+            this->bench.call(entry);
+            *return_request = 0;
+        }
+        EXPECT_EQ(within(rec.errors(), entry, end), "") << std::hex << entry;
+        EXPECT_EQ(straight(rec, entry, end), "") << std::hex << entry;
+        EXPECT_EQ(rec.tiles(entry, end), "") << std::hex << entry;
+    }
+    Path fresh(const Path& then)
+    {
+        return [this, then] {
+            this->SetUp();
+            then();
+        };
+    }
+};
 
 } // namespace construction_test

@@ -44,23 +44,23 @@ void army_pass_merge_units()
         move_w(disp(0, unit::TYPE), ram(AI_MERGE_TYPE));
         move_b(dn(3), ram(AI_MERGE_INDEX));
         move_b(dn(1), ram(AI_MERGE_STRENGTH));
-        KIT_CALL(0x01C466, bsr_w, 0x01FAD0); // set_current_unit
+        KIT_CALL(0x01C462, bsr_w, 0x01FAD0); // set_current_unit
         moveq(ACTION_MERGE, 0);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
-        KIT_CALL(0x01C470, bsr_w, 0x01EE6E); // begin_unit_action
-        KIT_CALL(0x01C474, bsr_w, 0x01C4A2); // merge_partner_marks
-        KIT_CALL(0x01C478, bsr_w, 0x01EEC8); // prepare_unit_range
-        KIT_CALL(0x01C47C, bsr_w, 0x01F36C); // pick_destination_cell
+        KIT_CALL(0x01C46C, bsr_w, 0x01EE6E); // begin_unit_action
+        KIT_CALL(0x01C470, bsr_w, 0x01C4A2); // merge_partner_marks
+        KIT_CALL(0x01C474, bsr_w, 0x01EEC8); // prepare_unit_range
+        KIT_CALL(0x01C478, bsr_w, 0x01F36C); // pick_destination_cell
         cmpi_b(0xFF, ram(AI_DEST_ROW));
         if (!bcc(EQ))
-            KIT_CALL(0x01C48A, bsr_w, 0x01C5EC); // merge_move_and_join
+            KIT_CALL(0x01C486, bsr_w, 0x01C5EC); // merge_move_and_join
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
     next:
         at(0x01C492);
         lea(disp(0, unit::SIZE), 0);
         addq_b(1, dn(3));
         cmp_b(ram(AI_SLOT_COUNT), 3);
-    } while (bcc(CS));
+    } while (bcc_w(CS));
     KIT_RTS();
 }
 
@@ -99,7 +99,7 @@ void merge_partner_marks()
         move_b(ind(0), ram(AI_MARK_ROW));
         move_b(disp(0, unit::COLUMN), ram(AI_MARK_COLUMN));
         move_b(imm(1), ram(AI_MARK_BASE));
-        KIT_CALL(0x01C50C, bsr_w, 0x020138); // process_candidates_0832
+        KIT_CALL(0x01C502, bsr_w, 0x020138); // process_candidates_0832
     next:
         at(0x01C510);
         lea(disp(0, unit::SIZE), 0);
@@ -114,10 +114,10 @@ void merge_partner_marks()
 void merge_partner_pick()
 {
     clr_b(ram(AI_MERGE_CHOICE));
-    KIT_CALL(0x01C52A, bsr_w, 0x01F730); // unit_type_record
+    KIT_CALL(0x01C52C, bsr_w, 0x01F730); // unit_type_record
     move_b(ram(AI_DEST_ROW), ram(HC_ORIGIN_ROW));
     move_b(ram(AI_DEST_COLUMN), ram(HC_ORIGIN_COLUMN));
-    KIT_CALL(0x01C53A, bsr_w, 0x01F446); // fill_candidate_list
+    KIT_CALL(0x01C544, bsr_w, 0x01F446); // fill_candidate_list
     lea(ram(HC_OCCUPANT + 2), 4);
     moveq(5, 7);
     bool found = false;

@@ -57,15 +57,15 @@ void army_pass_01c62a()
                 goto next;
         }
         move_b(dn(0), ram(AI_SERVICE_FLAGS));
-        KIT_CALL(0x01C67E, bsr_w, 0x01FAD0); // set_current_unit
+        KIT_CALL(0x01C67C, bsr_w, 0x01FAD0); // set_current_unit
         moveq(ACTION_SUPPLY, 0);
-        KIT_CALL(0x01C684, bsr_w, 0x01EE6E); // begin_unit_action
-        KIT_CALL(0x01C688, bsr_w, 0x01C6C2); // score_supply_need_cells
-        KIT_CALL(0x01C68C, bsr_w, 0x01EEC8); // prepare_unit_range
-        KIT_CALL(0x01C690, bsr_w, 0x01F36C); // pick_destination_cell
-        KIT_CALL(0x01C694, bsr_w, 0x01C8D8); // supply_move_and_claim
+        KIT_CALL(0x01C682, bsr_w, 0x01EE6E); // begin_unit_action
+        KIT_CALL(0x01C686, bsr_w, 0x01C6C2); // score_supply_need_cells
+        KIT_CALL(0x01C68A, bsr_w, 0x01EEC8); // prepare_unit_range
+        KIT_CALL(0x01C68E, bsr_w, 0x01F36C); // pick_destination_cell
+        KIT_CALL(0x01C692, bsr_w, 0x01C8D8); // supply_move_and_claim
     next:
-        at(0x01C698);
+        at(0x01C696);
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
         lea(disp(0, unit::SIZE), 0);
         addq_b(1, dn(3));
@@ -104,7 +104,7 @@ void score_supply_need_cells()
         moveq(0, 2);
         move_b(ind(0), dn(2));
         move_b(disp(0, unit::COLUMN), dn(1));
-        KIT_CALL(0x01C704, bsr_w, 0x020214); // terrain_at_cell
+        KIT_CALL(0x01C702, bsr_w, 0x020214); // terrain_at_cell
         lea(absl(TERRAIN_CLASSES), 1);
         move_b(index(1, 0, xd_w(0)), dn(1));
         lsr_b(4, 1);
@@ -139,10 +139,10 @@ void score_supply_need_cells()
             andi_b(0x60, dn(2));
             lsr_b(5, 2);
             moveq(0, 7);
-            add_full_load(ai_type::WEAPONS, 0x01C770);
-            add_full_load(ai_type::WEAPONS + 2, 0x01C77C);
-            add_full_load(ai_type::WEAPONS + 4, 0x01C788);
-            divu(imm(3), 7, 0x01C790);
+            add_full_load(ai_type::WEAPONS, 0x01C77E);
+            add_full_load(ai_type::WEAPONS + 2, 0x01C78A);
+            add_full_load(ai_type::WEAPONS + 4, 0x01C796);
+            divu(imm(3), 7, 0x01C79E);
             move_l(dn(7), dn(0));
             swap(0);
             tst_w(dn(0));
@@ -182,8 +182,8 @@ void score_supply_need_cells()
         addq_b(1, dn(3));
         cmp_b(ram(AI_SLOT_COUNT), 3);
     } while (bcc_w(CS));
-    KIT_CALL(0x01C850, bsr_w, 0x01C8B8); // clear_claimed_cells
-    KIT_CALL(0x01C854, jsr(EA_ABSL), 0x01BB5E); // ai_cells_score_by_distance
+    KIT_CALL(0x01C84C, bsr_w, 0x01C8B8); // clear_claimed_cells
+    KIT_CALL(0x01C850, jsr(EA_ABSL), 0x01BB5E); // ai_cells_score_by_distance
     KIT_RTS();
 }
 
@@ -203,7 +203,7 @@ void claim_supply_area()
     ori_b(0x10, ram(REACH_ARMY));
     move_b(disp(6, ai_type::MOVE_CLASS), ram(REACH_CLASS));
     move_w(imm(CLAIM_POINTS), ram(REACH_POINTS));
-    KIT_CALL(0x01C898, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x01C892, bsr_w, 0x01FA46); // call_map_range_saving_regs
     lea(absl(SPENT_MAP), 1);
     lea(absl(AVOID_MAP), 2);
     move_w(imm(0x0FFF), dn(7));
@@ -242,10 +242,10 @@ void supply_move_and_claim()
     move_b(ram(AI_DEST_ROW), dn(2));
     move_b(ram(AI_DEST_COLUMN), dn(1));
     movem_l_to(D(1, 2), predec(7));
-    KIT_CALL(0x01C8F0, bsr_w, 0x01EF38); // execute_unit_action
+    KIT_CALL(0x01C8F2, bsr_w, 0x01EF38); // execute_unit_action
     movem_l_from(postinc(7), D(1, 2));
     move_b(dn(2), ram(AI_DEST_ROW));
     move_b(dn(1), ram(AI_DEST_COLUMN));
-    KIT_CALL(0x01C904, bsr_w, 0x01C85C); // claim_supply_area
+    KIT_CALL(0x01C906, bsr_w, 0x01C85C); // claim_supply_area
     KIT_RTS();
 }

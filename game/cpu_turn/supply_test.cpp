@@ -335,4 +335,49 @@ TEST_F(Supply, ClaimedCellsLoseTheirScores)
         ASSERT_EQ(bench.peek8(SCORE_MAP + i), (i % 3 == 0 && (i >> 4) & 0xFF) ? 0 : static_cast<uint8_t>(i | 1)) << i;
 }
 
+// ---- Layout: the calls, labels and branches of each routine where its forms put them.
+
+using SupplyLayout = Laid<Supply>;
+
+TEST_F(SupplyLayout, Routines)
+{
+    auto pass = [this](uint16_t t, uint8_t supply, uint8_t ammo, uint8_t variant) {
+        return fresh([this, t, supply, ammo, variant] {
+            server(0, 5, 2, t, supply, ammo);
+            needy(1, 5, 12, T_NEEDY, 2);
+            bench.ram8(unit_record(2), 0xFF);
+            bench.ram8(AI_PASS_VARIANT, variant);
+        });
+    };
+    laid(0x01C62A, 0x01C6C2, {pass(T_SERVE7, 20, 9, 0), pass(T_SERVE7, 19, 9, 1), pass(T_SERVE6, 20, 0, 0),
+                              pass(T_SERVE6, 20, 1, 0), pass(T_NEEDY, 20, 9, 0)});
+    auto need = [this](uint16_t t, uint8_t supply, std::array<uint8_t, 3> held, uint8_t code) {
+        return fresh([this, t, supply, held, code] {
+            server(0, 5, 5, T_SERVE7);
+            needy(1, 5, 10, t, supply, held);
+            needy(2, 9, 9, T_ARMED, 10);
+            bench.ram8(unit_record(2) + unit::STATUS, 0x45);
+            bench.ram8(unit_record(3), 0xFE);
+            terrain(5, 10, code);
+            opened(0, ACTION_SUPPLY);
+            bench.ram8(AI_SERVICE_FLAGS, 0x80);
+        });
+    };
+    laid(0x01C6C2, 0x01C85C, {need(T_ARMED, 200, {14, 0, 0}, PLAIN), need(T_ARMED, 200, {5, 5, 5}, PLAIN),
+                              need(T_NEVER_SHORT, 10, {0, 0, 0}, PLAIN), need(T_RANGER, 4, {3, 0, 0}, OWN_SITE)});
+    auto claim = [this](uint8_t ammo, int row) {
+        return fresh([this, ammo, row] {
+            server(0, 5, 2, T_SERVE7, 20, ammo);
+            opened(0, ACTION_SUPPLY);
+            bench.ram8(AI_PASS_VARIANT, 1);
+            reach_from(5, 2, 1, 250, 0x00);
+            bench.ram8(AI_DEST_ROW, static_cast<uint8_t>(row));
+            bench.ram8(AI_DEST_COLUMN, 11);
+        });
+    };
+    laid(0x01C8D8, 0x01C94A, {claim(9, 5), claim(7, 5), claim(9, 0xFF)});
+    laid(0x01C85C, 0x01C8B8, {claim(9, 5), claim(7, 5)});
+    laid(0x01C8B8, 0x01C8D8, {[this] { bench.ram8(AVOID_MAP + 5, 1); }});
+}
+
 } // namespace

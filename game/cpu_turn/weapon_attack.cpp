@@ -93,12 +93,12 @@ void mark_enemy_site_cells()
         moveq(0, 1);
         move_b(ind(0), dn(2));
         move_b(disp(0, unit::COLUMN), dn(1));
-        KIT_CALL(0x01CA0C, bsr_w, 0x01F8EA); // map_cell_index
+        KIT_CALL(0x01CA0E, bsr_w, 0x01F8EA); // map_cell_index
         cmp_w(dn(7), 1);
         if (!bcc(NE))
             move_b(imm(0xFF), ind(2));
     next:
-        at(0x01CA16);
+        at(0x01CA1A);
         addq_l(1, an(1));
         addq_l(1, an(2));
         addq_w(1, dn(7));
@@ -112,42 +112,33 @@ void mark_enemy_site_cells()
 // ammunition, usable in the type's mode; A2 its WeaponRecord.
 void unit_weapon_usable()
 {
-    tst_b(disp(0, unit::AMMO));
-    if (bcc(EQ)) {
+    auto refuse = [] {
+        at(0x01CA7A);
         moveq(0, 0);
         KIT_RTS();
-        return;
-    }
-    movem_l_to(D(1, 1), predec(7));
+    };
+    tst_b(disp(0, unit::AMMO));
+    if (bcc(EQ))
+        return refuse();
     move_w(disp(6, ai_type::WEAPONS), dn(0));
-    KIT_CALL(0x01CA3C, bsr_w, 0x020124); // weapon_record
-    moveq(0, 1);
-    move_b(disp(6, MODE_BYTE), dn(1));
-    andi_b(0x60, dn(1));
-    lsr_b(5, 1);
-    bool usable = false;
-    tst_b(index(2, MODE_USABLE, xd_w(1)));
-    if (!bcc(EQ)) {
-        bool target_value = false;
-        for (int16_t k = 2; k <= 6 && !target_value; ++k) {
-            tst_b(disp(2, k));
-            target_value = bcc(NE);
-        }
-        if (!target_value) {
-            move_b(disp(2, REACH_NIBBLE), dn(0));
-            andi_b(0x0F, dn(0));
-            usable = !bcc(EQ);
-        }
-    }
-    at(usable ? 0x01CA70 : 0x01CA76);
-    if (usable) {
-        movem_l_from(postinc(7), D(1, 1));
-        moveq(1, 0);
-        KIT_RTS();
-        return;
-    }
-    movem_l_from(postinc(7), D(1, 1));
+    KIT_CALL(0x01CA38, bsr_w, 0x020124); // weapon_record
     moveq(0, 0);
+    move_b(disp(6, MODE_BYTE), dn(0));
+    andi_b(0x60, dn(0));
+    lsr_b(5, 0);
+    tst_b(index(2, MODE_USABLE, xd_w(0)));
+    if (bcc(EQ))
+        return refuse();
+    for (int16_t k = 2; k <= 6; ++k) {
+        tst_b(disp(2, k));
+        if (bcc(NE))
+            return refuse();
+    }
+    move_b(disp(2, REACH_NIBBLE), dn(0));
+    andi_b(0x0F, dn(0));
+    if (bcc(EQ))
+        return refuse();
+    moveq(1, 0);
     KIT_RTS();
 }
 
