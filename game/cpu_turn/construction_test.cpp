@@ -531,4 +531,51 @@ TEST_F(PassGroup, WeaponAttackFromItsOwnCell)
     EXPECT_EQ(joined(), "alliance alliance attack_order");
 }
 
+// ---- Exit contracts: only the registers each routine's description names change (with those
+// of the callees it names), and the stack comes back as it was.
+
+TEST_F(PassGroup, HelperExitContracts)
+{
+    own(0, 5, 5, T_FOOT, 3);
+    own(1, 5, 7, T_FOOT, 3);
+    terrain(5, 7, HILL);
+    opened(0, ACTION_MERGE);
+    bench.ram16(AI_MERGE_TYPE, T_FOOT);
+    bench.ram8(AI_MERGE_INDEX, 0);
+    bench.ram8(AI_MERGE_STRENGTH, 3);
+    bench.ram8(AI_DEST_ROW, 5);
+    bench.ram8(AI_DEST_COLUMN, 6);
+    m68k_regs.d[1] = 7;
+    m68k_regs.d[2] = 5;
+    EXPECT_TRUE(bench.call_keeping(0x01C5DC, keeping("d0/a4")));
+    EXPECT_EQ(d(0), 5u);
+    EXPECT_EQ(a(4), CLASS_VALUES);
+    m68k_regs.a[0] = unit_record(0);
+    EXPECT_TRUE(bench.call_keeping(0x01C526, keeping("d0-d2/d4/d7/a1/a4/a6")));
+    EXPECT_EQ(bench.peek8(AI_MERGE_CHOICE), 2);
+    // The marks: the clearing of the score map leaves D7 run out as well.
+    m68k_regs.a[6] = unit_type_record(T_FOOT);
+    EXPECT_TRUE(bench.call_keeping(0x01C4A2, keeping("d0/d1/d3/d7/a0")));
+    EXPECT_EQ(score(5, 8), 2);
+
+    opened(0, ACTION_WEAPON_ATTACK);
+    terrain(8, 5, ENEMY4);
+    EXPECT_TRUE(bench.call_keeping(0x01C9B8, keeping("d0-d4/d7/a0-a3")));
+    EXPECT_EQ(score(8, 5), 250);
+
+    opened(0, ACTION_SUPPLY);
+    bench.ram8(AI_DEST_ROW, 5);
+    bench.ram8(AI_DEST_COLUMN, 6);
+    bench.ram8(unit_record(0) + unit::AMMO, 9);
+    EXPECT_TRUE(bench.call_keeping(0x01C85C, keeping("d7/a0-a2/a6")));
+    EXPECT_EQ(bench.peek8(AVOID_MAP + cell(5, 6)), 1);
+    bench.ram8(AI_SERVICE_FLAGS, 0x80);
+    EXPECT_TRUE(bench.call_keeping(0x01C6C2, keeping("d0-d4/d7/a0-a2/a4/a6")));
+
+    terrain(8, 8, CORRIDOR);
+    corridor_cost(1);
+    EXPECT_TRUE(bench.call_keeping(0x01C0CA, keeping("d0/d7/a1-a3")));
+    EXPECT_NE(corridor(8, 8), 0);
+}
+
 } // namespace
