@@ -195,7 +195,7 @@ void construct_site_search()
         }
         addq_l(1, an(1));
     } while (dbf(7));
-    corridor_reach(AI_ENEMY_ROW, 0x01C13A);
+    corridor_reach(AI_ENEMY_ROW, 0x01C12E);
     // The points from the enemy base on the corridor cells.
     lea(ram(MAP_CELLS), 1);
     lea(absl(SPENT_MAP), 2);
@@ -209,7 +209,7 @@ void construct_site_search()
         addq_l(1, an(3));
     } while (dbf(7));
     move_w(ram(AI_HOME_ROW), ram(REACH_START_ROW));
-    KIT_CALL(0x01C16C, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x01C15E, bsr_w, 0x01FA46); // call_map_range_saving_regs
     // Corridor value: 255 less the two sums of points (250 when they overflow).
     lea(ram(MAP_CELLS), 1);
     lea(absl(SPENT_MAP), 2);
@@ -242,7 +242,7 @@ void construct_site_search()
             move_w(dn(7), dn(0));
             andi_w(0x3F, dn(0));
             move_b(dn(0), ram(AI_MARK_COLUMN));
-            KIT_CALL(0x01C1DC, bsr_w, 0x020138); // process_candidates_0832
+            KIT_CALL(0x01C1BC, bsr_w, 0x020138); // process_candidates_0832
         }
         addq_w(1, dn(7));
         cmpi_w(WORK_MAP_SIZE, dn(7));

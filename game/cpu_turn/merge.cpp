@@ -150,7 +150,7 @@ void merge_partner_pick()
                 }
             }
         }
-        at(0x01C58C);
+        at(0x01C59A);
         addq_l(2, an(4));
     } while (dbf(7));
     if (!found) {
@@ -158,16 +158,14 @@ void merge_partner_pick()
         KIT_RTS();
         return;
     }
-    at(0x01C598);
-    moveq(0, 1);
-    moveq(0, 2);
+    at(0x01C5A8);
     move_b(ind(1), dn(2));
     move_b(disp(1, unit::COLUMN), dn(1));
-    KIT_CALL(0x01C5A2, bsr_w, 0x01C5DC); // cell_class_at
+    KIT_CALL(0x01C5AE, bsr_w, 0x01C5DC); // cell_class_at
     move_b(dn(0), dn(4));
     move_b(ram(AI_DEST_ROW), dn(2));
     move_b(ram(AI_DEST_COLUMN), dn(1));
-    KIT_CALL(0x01C5B4, bsr_w, 0x01C5DC); // cell_class_at
+    KIT_CALL(0x01C5C0, bsr_w, 0x01C5DC); // cell_class_at
     cmp_b(dn(4), 0);
     if (!bcc(CC)) {
         move_b(imm(2), ram(AI_MERGE_CHOICE));

@@ -62,7 +62,7 @@ void army_pass_attack_weapon()
 void mark_enemy_site_cells()
 {
     KIT_CALL(0x01C9B8, bsr_w, 0x01F6B0); // clear_work_map_3000
-    lea(ram(MAP_CELLS), 1);
+    lea(absl(MAP_CELLS), 1);
     lea(absl(SCORE_MAP), 2);
     moveq(0, 7);
     uint32_t head = here();
@@ -70,7 +70,7 @@ void mark_enemy_site_cells()
         at(head);
         moveq(0, 0);
         move_b(ind(1), dn(0));
-        KIT_CALL(0x01C9CC, bsr_w, 0x020226); // terrain_entry_of_code
+        KIT_CALL(0x01C9CE, bsr_w, 0x020226); // terrain_entry_of_code
         lea(absl(TERRAIN_CLASSES), 3);
         move_b(index(3, 0, xd_w(0)), dn(4));
         move_b(dn(4), dn(0));
@@ -81,7 +81,7 @@ void mark_enemy_site_cells()
         cmp_b(ram(AI_ARMY), 0);
         if (bcc(EQ))
             goto next;
-        KIT_CALL(0x01C9EC, jsr(EA_ABSL), ARMY_ALLIANCE_TEST);
+        KIT_CALL(0x01C9EE, jsr(EA_ABSL), ARMY_ALLIANCE_TEST);
         if (bcc(NE))
             goto next;
         andi_b(0x0F, dn(4));
@@ -93,18 +93,18 @@ void mark_enemy_site_cells()
         moveq(0, 1);
         move_b(ind(0), dn(2));
         move_b(disp(0, unit::COLUMN), dn(1));
-        KIT_CALL(0x01CA0E, bsr_w, 0x01F8EA); // map_cell_index
+        KIT_CALL(0x01CA10, bsr_w, 0x01F8EA); // map_cell_index
         cmp_w(dn(7), 1);
         if (!bcc(NE))
             move_b(imm(0xFF), ind(2));
     next:
-        at(0x01CA1A);
+        at(0x01CA1C);
         addq_l(1, an(1));
         addq_l(1, an(2));
         addq_w(1, dn(7));
         cmpi_w(WORK_MAP_SIZE, dn(7));
     } while (bcc(CS));
-    KIT_CALL(0x01CA26, bsr_w, 0x02026A); // clear_cells_of_visible_units
+    KIT_CALL(0x01CA28, bsr_w, 0x02026A); // clear_cells_of_visible_units
     KIT_RTS();
 }
 
