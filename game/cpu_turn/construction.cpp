@@ -52,31 +52,31 @@ void army_pass_construct()
         if (!bcc_w(EQ)) {
             KIT_CALL(0x01BF6C, bsr_w, 0x01F730); // unit_type_record
             btst(imm(3), disp(6, ai_type::FLAGS));
-            if (!bcc_w(EQ)) {
+            if (!bcc(EQ)) {
                 tst_b(disp(0, unit::AMMO));
-                if (!bcc_w(EQ)) {
-                    KIT_CALL(0x01BF82, bsr_w, 0x01FAD0); // set_current_unit
+                if (!bcc(EQ)) {
+                    KIT_CALL(0x01BF7E, bsr_w, 0x01FAD0); // set_current_unit
                     moveq(ACTION_CONSTRUCT, 0);
-                    KIT_CALL(0x01BF88, bsr_w, 0x01EE6E); // begin_unit_action
+                    KIT_CALL(0x01BF84, bsr_w, 0x01EE6E); // begin_unit_action
                     cmpi_b(ARRIVED, disp(0, ai_unit::MISSION));
                     if (!bcc(NE)) {
-                        KIT_CALL(0x01BF94, bsr_w, 0x01C28E); // construct_at_unit_cell
+                        KIT_CALL(0x01BF90, bsr_w, 0x01C28E); // construct_at_unit_cell
                         bra();
                     } else {
-                        KIT_CALL(0x01BF98, bsr_w, 0x01BFE2); // construct_site_scores
-                        KIT_CALL(0x01BF9C, bsr_w, 0x01EEC8); // prepare_unit_range
-                        KIT_CALL(0x01BFA0, bsr_w, 0x01F36C); // pick_destination_cell
+                        KIT_CALL(0x01BF96, bsr_w, 0x01BFE2); // construct_site_scores
+                        KIT_CALL(0x01BF9A, bsr_w, 0x01EEC8); // prepare_unit_range
+                        KIT_CALL(0x01BF9E, bsr_w, 0x01F36C); // pick_destination_cell
                         cmpi_b(0xFF, ram(AI_DEST_ROW));
                         if (!bcc(EQ)) {
-                            KIT_CALL(0x01BFAE, bsr_w, 0x01C1F8); // construct_after_move
+                            KIT_CALL(0x01BFAC, bsr_w, 0x01C1F8); // construct_after_move
                             bra();
                         } else {
-                            KIT_CALL(0x01BFB4, bsr_w, 0x01C0CA); // construct_site_search
-                            KIT_CALL(0x01BFB8, bsr_w, 0x01EEC8); // prepare_unit_range
-                            KIT_CALL(0x01BFBC, bsr_w, 0x01F36C); // pick_destination_cell
+                            KIT_CALL(0x01BFB2, bsr_w, 0x01C0CA); // construct_site_search
+                            KIT_CALL(0x01BFB6, bsr_w, 0x01EEC8); // prepare_unit_range
+                            KIT_CALL(0x01BFBA, bsr_w, 0x01F36C); // pick_destination_cell
                             cmpi_b(0xFF, ram(AI_DEST_ROW));
                             if (!bcc(EQ))
-                                KIT_CALL(0x01BFCA, bsr_w, 0x01C256); // construct_move_only
+                                KIT_CALL(0x01BFC8, bsr_w, 0x01C256); // construct_move_only
                         }
                     }
                 }
@@ -87,7 +87,7 @@ void army_pass_construct()
         lea(disp(0, unit::SIZE), 0);
         addq_b(1, dn(3));
         cmp_b(ram(AI_SLOT_COUNT), 3);
-    } while (bcc(CS));
+    } while (bcc_w(CS));
     KIT_RTS();
 }
 
@@ -132,7 +132,7 @@ void construct_site_scores()
                 goto next;
             move_w(dn(0), dn(5));
             movem_l_to(D(1, 2), predec(7));
-            KIT_CALL(0x01C03A, jsr(EA_ABSL), CELL_TERRAIN_VALUE);
+            KIT_CALL(0x01C03C, jsr(EA_ABSL), CELL_TERRAIN_VALUE);
             move_b(dn(1), dn(3));
             movem_l_from(postinc(7), D(1, 2));
             cmpi_b(250, dn(3));
@@ -144,7 +144,7 @@ void construct_site_scores()
             if (!bcc(NE)) {
                 move_b(ram(AI_HOME_COLUMN), dn(3));
                 move_b(ram(AI_HOME_ROW), dn(4));
-                KIT_CALL(0x01C068, bsr_w, 0x01FAA6); // map_cell_distance
+                KIT_CALL(0x01C06A, bsr_w, 0x01FAA6); // map_cell_distance
                 moveq(2, 3);
                 cmpi_b(6, dn(0));
                 if (!bcc(CC))
@@ -152,7 +152,7 @@ void construct_site_scores()
             }
             move_b(dn(3), ind(2));
         next:
-            at(0x01C076);
+            at(0x01C07A);
             addq_l(1, an(0));
             addq_l(1, an(2));
             addq_b(1, dn(1));
@@ -165,7 +165,7 @@ void construct_site_scores()
     moveq(0, 2);
     move_b(ram(AI_START_COLUMN), dn(1));
     move_b(ram(AI_START_ROW), dn(2));
-    KIT_CALL(0x01C09E, bsr_w, 0x01F8EA); // map_cell_index
+    KIT_CALL(0x01C0A2, bsr_w, 0x01F8EA); // map_cell_index
     lea(absl(SCORE_MAP), 2);
     tst_b(index(2, 0, xd_w(1)));
     if (!bcc(EQ))

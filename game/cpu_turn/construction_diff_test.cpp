@@ -89,6 +89,42 @@ void models(GuestBench& b)
         m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0Fu) | (v == 0 ? 4u : 0u));
     });
     b.stand_in(0x02026A, [&b] { b.ram8(SCORE_MAP + cell(5, 8), 0); });
+    b.stand_in(0x01F70A, [&b] {
+        uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
+        m68k_regs.d[0] = b.peek8(u) < 0xFE && !(b.peek8(u + unit::STATUS) & 0x80) ? 1 : 0;
+    });
+    for (uint32_t plain : {0x01FAD0u, 0x01EE6Eu, 0x01F994u, 0x01BB5Eu})
+        b.stand_in(plain, nullptr);
+    // The reach for the pass: A0 = the acting unit as the real one leaves it.
+    b.stand_in(0x01EEC8, [&b] { m68k_regs.a[0] = b.peek32(AI_UNIT); });
+    // The best score (the first of equal ones), $FFFF when none is above 0.
+    b.stand_in(0x01F36C, [&b] {
+        uint8_t best = 0;
+        uint16_t at = 0xFFFF;
+        for (uint32_t i = 0; i < 4096; ++i)
+            if (b.peek8(SCORE_MAP + i) > best) {
+                best = b.peek8(SCORE_MAP + i);
+                at = static_cast<uint16_t>((i / 64) << 8 | (i % 64));
+            }
+        b.ram16(AI_DEST, at);
+    });
+    b.stand_in(0x01FAA6, [] {
+        auto& d = m68k_regs.d;
+        int dr = std::abs(static_cast<int>(d[2] & 0x3F) - static_cast<int>(d[4] & 0x3F));
+        int dc = std::abs(static_cast<int>(d[1] & 0x3F) - static_cast<int>(d[3] & 0x3F));
+        d[0] = (d[0] & ~0xFFu) | static_cast<uint32_t>(dr + dc);
+    });
+    b.stand_in(0x00CA00, [] { m68k_regs.d[1] = 50; });
+}
+
+// The sub-passes of the passes, noted on both sides by a byte count at $FF0F00 + k.
+void sub_passes(GuestBench& b, std::initializer_list<uint32_t> entries)
+{
+    uint32_t k = 0;
+    for (uint32_t entry : entries) {
+        uint32_t at = 0xFF0F00 + k++;
+        b.stand_in(entry, [&b, at] { b.ram8(at, static_cast<uint8_t>(b.peek8(at) + 1)); });
+    }
 }
 
 // Army 0 (units 0-3) and army 1 (8-9) on a 16 x 16 map of plain ground with enemy, allied and
@@ -263,6 +299,108 @@ TEST_F(PassDiff, EnemySitesAndTheSlotOneWeapon)
         m68k_regs.a[0] = unit_record(0);
         m68k_regs.a[6] = unit_type_record(D_GUN);
     }));
+}
+
+TEST_F(PassDiff, SiteScores)
+{
+    auto scored = [](int row, int column, uint8_t site_byte) {
+        return [row, column, site_byte](GuestBench& b) {
+            ASSERT_TRUE(b.rom().pattern(ITEM_TABLE, 100, [](uint32_t f) {
+                return f == OWN_SITE ? 0 : f == BUILD ? 7 : f == PLAIN ? 5 : 0xFF;
+            }));
+            ASSERT_TRUE(b.rom().pattern(SITE_TABLE, 100, [](uint32_t f) { return f == OWN_SITE ? 2 : f == BUILD ? 9 : 0; }));
+            b.ram8(MAP_CELLS + cell(8, 7), OWN_SITE);
+            b.ram8(MAP_CELLS + cell(8, 9), OWN_SITE);
+            b.ram8(MAP_CELLS + cell(3, 3), BUILD);
+            b.ram8(MAP_CELLS + cell(row, column), BUILD);
+            b.ram16(AI_START_ROW, static_cast<uint16_t>(row << 8 | column));
+            b.stand_in(0x00CA00, [site_byte] { m68k_regs.d[1] = site_byte; });
+        };
+    };
+    EXPECT_TRUE(agrees(0x01BFE2, scored(5, 5, 50)));
+    EXPECT_TRUE(agrees(0x01BFE2, scored(12, 1, 250)));
+}
+
+TEST_F(PassDiff, SupplyNeedScores)
+{
+    auto need = [](uint8_t supply, uint8_t held, uint8_t flags24, uint8_t code) {
+        return [supply, held, flags24, code](GuestBench& b) {
+            ASSERT_TRUE(b.rom().pattern(0x0E0000, 256, [](uint32_t) { return 1; }));
+            for (uint32_t g = 0; g < 16; ++g) {
+                ASSERT_TRUE(b.rom().be32(SERVICE_ROWS + 4 * g, 0x0E0000));
+                ASSERT_TRUE(b.rom().be32(OWN_SITE_ROWS + 4 * g, g == 0 ? 0x0E0000 : 0x0E0100));
+            }
+            Weapon w;
+            w.full_ammo = {0, 200, 0, 0};
+            ASSERT_TRUE(b.rom().weapon(5, w));
+            UnitType t;
+            t.move_points = 30;
+            t.flags24 = flags24;
+            t.flags25 = 0x40;
+            t.weapons = {5, 5, 1, 0};
+            ASSERT_TRUE(b.rom().unit_type(7, t));
+            for (unsigned slot : {1u, 2u}) {
+                b.ram16(unit_record(slot) + unit::TYPE, 7);
+                b.ram8(unit_record(slot) + unit::SUPPLY, supply);
+                b.ram8(unit_record(slot) + unit::AMMO, held);
+                b.ram8(unit_record(slot) + unit::FLAGS, 0x20);
+            }
+            b.ram8(unit_record(2) + unit::STATUS, 0x45);
+            b.ram8(unit_record(3), 0xFE);
+            b.ram8(MAP_CELLS + cell(5, 7), code);
+            b.ram8(AI_SERVICE_FLAGS, 0x80);
+        };
+    };
+    EXPECT_TRUE(agrees(0x01C6C2, need(200, 10, 0x08, PLAIN)));
+    EXPECT_TRUE(agrees(0x01C6C2, need(200, 100, 0x08, PLAIN)));
+    EXPECT_TRUE(agrees(0x01C6C2, need(60, 100, 0x18, PLAIN)));
+    EXPECT_TRUE(agrees(0x01C6C2, need(10, 0, 0x08, OWN_SITE)));
+    EXPECT_TRUE(agrees(0x01C6C2, need(10, 0, 0x04, PLAIN)));
+}
+
+TEST_F(PassDiff, PassWalks)
+{
+    // Construction: unit 0 marked, unit 1 with a chosen cell, unit 2 without; the gun type
+    // can build.
+    EXPECT_TRUE(agrees(0x01BF56, [](GuestBench& b) {
+        UnitType t;
+        t.flags25 = 0x08;
+        t.full_strength = 8;
+        ASSERT_TRUE(b.rom().unit_type(6, t));
+        for (unsigned slot : {0u, 1u, 2u})
+            b.ram16(unit_record(slot) + unit::TYPE, 6);
+        b.ram8(unit_record(0) + ai_unit::MISSION, ARRIVED);
+        b.ram8(unit_record(2) + unit::AMMO, 0);
+        sub_passes(b, {0x01C28E, 0x01BFE2, 0x01C1F8, 0x01C0CA, 0x01C256});
+    }));
+    EXPECT_TRUE(agrees(0x01C40E, [](GuestBench& b) {
+        b.ram8(SCORE_MAP + 7, 3);
+        sub_passes(b, {0x01C4A2, 0x01C5EC});
+    }));
+    EXPECT_TRUE(agrees(0x01C40E, [](GuestBench& b) {
+        b.ram8(AI_SLOT_COUNT, 0);
+        sub_passes(b, {0x01C4A2, 0x01C5EC});
+    }));
+    for (uint8_t weather : {0, 1, 2}) {
+        EXPECT_TRUE(agrees(0x01C94A, [weather](GuestBench& b) {
+            b.ram8(WEATHER_SHOWN, weather);
+            b.ram8(SCORE_MAP + 9, 4);
+            sub_passes(b, {0x01C9B8, 0x01CA7E});
+        }));
+    }
+    for (uint8_t variant : {0, 1}) {
+        EXPECT_TRUE(agrees(0x01C62A, [variant](GuestBench& b) {
+            UnitType t;
+            t.flags25 = 0x40;
+            ASSERT_TRUE(b.rom().unit_type(6, t));
+            b.ram16(unit_record(0) + unit::TYPE, 6);
+            b.ram16(unit_record(1) + unit::TYPE, 6);
+            b.ram8(unit_record(1) + unit::SUPPLY, 19);
+            b.ram8(AI_PASS_VARIANT, variant);
+            b.ram8(SCORE_MAP + 9, 4);
+            sub_passes(b, {0x01C6C2, 0x01C8D8});
+        }));
+    }
 }
 
 } // namespace

@@ -174,16 +174,16 @@ void score_supply_need_cells()
             move_b(disp(0, unit::COLUMN), ram(AI_STAMP_COLUMN));
             move_b(ram(AI_PRIORITY), ram(AI_STAMP_VALUE));
             move_l(imm(SCORE_MAP), ram(AI_STAMP_MAP));
-            KIT_CALL(0x01C838, bsr_w, 0x01F994); // hex_neighbours_walk_0860
+            KIT_CALL(0x01C812, bsr_w, 0x01F994); // hex_neighbours_walk_0860
         }
     next:
-        at(0x01C83C);
+        at(0x01C816);
         lea(disp(0, unit::SIZE), 0);
         addq_b(1, dn(3));
         cmp_b(ram(AI_SLOT_COUNT), 3);
     } while (bcc_w(CS));
-    KIT_CALL(0x01C84C, bsr_w, 0x01C8B8); // clear_claimed_cells
-    KIT_CALL(0x01C850, jsr(EA_ABSL), 0x01BB5E); // ai_cells_score_by_distance
+    KIT_CALL(0x01C826, bsr_w, 0x01C8B8); // clear_claimed_cells
+    KIT_CALL(0x01C82A, jsr(EA_ABSL), 0x01BB5E); // ai_cells_score_by_distance
     KIT_RTS();
 }
 
