@@ -4,6 +4,7 @@
 #include "game/cpu_turn/construction_routines.h"
 #include "game/cpu_turn/cpu_turn_ram.h"
 #include "game/cpu_turn/cpu_turn_routines.h"
+#include "game/cpu_turn/pass_walk.h"
 
 using namespace kit;
 using namespace cpu_turn_ram;
@@ -41,8 +42,7 @@ void corridor_reach(uint32_t start, uint32_t site)
 // $01BF56: the construction pass over the army's units that can build.
 void army_pass_construct()
 {
-    movea_l(ram(AI_FIRST_UNIT), 0);
-    moveq(0, 3);
+    pass_walk::start();
     uint32_t head = here();
     do {
         at(head);
@@ -84,10 +84,7 @@ void army_pass_construct()
         }
         at(0x01BFCC);
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
-        lea(disp(0, unit::SIZE), 0);
-        addq_b(1, dn(3));
-        cmp_b(ram(AI_SLOT_COUNT), 3);
-    } while (bcc_w(CS));
+    } while (pass_walk::next(true));
     KIT_RTS();
 }
 
@@ -255,17 +252,10 @@ void construct_site_search()
 // planning variant hands the unit to the executor.
 void construct_after_move()
 {
-    cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
-        KIT_RTS();
+    bool ended;
+    pass_walk::chosen_cell_or_executor(ended);
+    if (ended)
         return;
-    }
-    tst_b(ram(AI_PASS_VARIANT));
-    if (!bcc(EQ)) {
-        bra_w();
-        KIT_TAIL(0x01EF38); // execute_unit_action
-        return;
-    }
     move_w(ram(AI_START_ROW), dn(0));
     cmp_w(ram(AI_DEST), 0);
     if (!bcc(EQ)) {
@@ -295,17 +285,10 @@ void construct_after_move()
 // planning variant hands the unit to the executor.
 void construct_move_only()
 {
-    cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
-        KIT_RTS();
+    bool ended;
+    pass_walk::chosen_cell_or_executor(ended);
+    if (ended)
         return;
-    }
-    tst_b(ram(AI_PASS_VARIANT));
-    if (!bcc(EQ)) {
-        bra_w();
-        KIT_TAIL(0x01EF38); // execute_unit_action
-        return;
-    }
     KIT_CALL(0x01C26C, bsr_w, 0x01FA56); // move_unit_to_destination
     KIT_CALL(0x01C270, bsr_w, 0x0204D0); // update_screen_after_action
     movea_l(ram(AI_UNIT), 0);

@@ -3,6 +3,7 @@
 #include "game/cpu_turn/construction_routines.h"
 #include "game/cpu_turn/cpu_turn_ram.h"
 #include "game/cpu_turn/cpu_turn_routines.h"
+#include "game/cpu_turn/pass_walk.h"
 
 using namespace kit;
 using namespace cpu_turn_ram;
@@ -17,8 +18,7 @@ constexpr uint8_t NEVER_MERGES = 4;    // bit of UnitTypeRecord +25
 // $01C40E: the merge pass over the army's understrength units.
 void army_pass_merge_units()
 {
-    movea_l(ram(AI_FIRST_UNIT), 0);
-    moveq(0, 3);
+    pass_walk::start();
     uint32_t head = here();
     do {
         at(head);
@@ -57,10 +57,7 @@ void army_pass_merge_units()
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
     next:
         at(0x01C492);
-        lea(disp(0, unit::SIZE), 0);
-        addq_b(1, dn(3));
-        cmp_b(ram(AI_SLOT_COUNT), 3);
-    } while (bcc_w(CS));
+    } while (pass_walk::next(true));
     KIT_RTS();
 }
 
@@ -69,8 +66,7 @@ void army_pass_merge_units()
 void merge_partner_marks()
 {
     KIT_CALL(0x01C4A2, bsr_w, 0x01F6B0); // clear_work_map_3000
-    movea_l(ram(AI_FIRST_UNIT), 0);
-    moveq(0, 3);
+    pass_walk::start();
     uint32_t head = here();
     do {
         at(head);
@@ -102,10 +98,7 @@ void merge_partner_marks()
         KIT_CALL(0x01C502, bsr_w, 0x020138); // process_candidates_0832
     next:
         at(0x01C510);
-        lea(disp(0, unit::SIZE), 0);
-        addq_b(1, dn(3));
-        cmp_b(ram(AI_SLOT_COUNT), 3);
-    } while (bcc(CS));
+    } while (pass_walk::next(false));
     KIT_RTS();
 }
 

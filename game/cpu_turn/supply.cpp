@@ -4,6 +4,7 @@
 #include "game/cpu_turn/construction_routines.h"
 #include "game/cpu_turn/cpu_turn_ram.h"
 #include "game/cpu_turn/cpu_turn_routines.h"
+#include "game/cpu_turn/pass_walk.h"
 
 using namespace kit;
 using namespace cpu_turn_ram;
@@ -32,8 +33,7 @@ void army_pass_01c62a()
     move_b(ram(AI_PASS_VARIANT), ram(AI_SAVED_VARIANT));
     move_b(imm(1), ram(AI_PASS_VARIANT));
     KIT_CALL(0x01C63C, bsr_w, 0x01F6CE); // clear_work_map_1000
-    movea_l(ram(AI_FIRST_UNIT), 0);
-    moveq(0, 3);
+    pass_walk::start();
     uint32_t head = here();
     do {
         at(head);
@@ -67,10 +67,7 @@ void army_pass_01c62a()
     next:
         at(0x01C696);
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
-        lea(disp(0, unit::SIZE), 0);
-        addq_b(1, dn(3));
-        cmp_b(ram(AI_SLOT_COUNT), 3);
-    } while (bcc(CS));
+    } while (pass_walk::next(false));
     clr_b(ram(AI_SERVICE_FLAGS));
     move_b(ram(AI_SAVED_VARIANT), ram(AI_PASS_VARIANT));
     KIT_RTS();
@@ -81,8 +78,7 @@ void army_pass_01c62a()
 void score_supply_need_cells()
 {
     KIT_CALL(0x01C6C2, bsr_w, 0x01F6B0); // clear_work_map_3000
-    movea_l(ram(AI_FIRST_UNIT), 0);
-    moveq(0, 3);
+    pass_walk::start();
     uint32_t head = here();
     do {
         at(head);
@@ -178,10 +174,7 @@ void score_supply_need_cells()
         }
     next:
         at(0x01C816);
-        lea(disp(0, unit::SIZE), 0);
-        addq_b(1, dn(3));
-        cmp_b(ram(AI_SLOT_COUNT), 3);
-    } while (bcc_w(CS));
+    } while (pass_walk::next(true));
     KIT_CALL(0x01C826, bsr_w, 0x01C8B8); // clear_claimed_cells
     KIT_CALL(0x01C82A, jsr(EA_ABSL), 0x01BB5E); // ai_cells_score_by_distance
     KIT_RTS();

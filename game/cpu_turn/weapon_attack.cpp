@@ -3,6 +3,7 @@
 #include "game/cpu_turn/construction_routines.h"
 #include "game/cpu_turn/cpu_turn_ram.h"
 #include "game/cpu_turn/cpu_turn_routines.h"
+#include "game/cpu_turn/pass_walk.h"
 
 using namespace kit;
 using namespace cpu_turn_ram;
@@ -20,8 +21,7 @@ constexpr uint8_t SITE_CLASS_BEST = 4;
 // $01C94A: the weapon attack pass over the army's units.
 void army_pass_attack_weapon()
 {
-    movea_l(ram(AI_FIRST_UNIT), 0);
-    moveq(0, 3);
+    pass_walk::start();
     uint32_t head = here();
     do {
         at(head);
@@ -50,10 +50,7 @@ void army_pass_attack_weapon()
     next:
         at(0x01C996);
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
-        lea(disp(0, unit::SIZE), 0);
-        addq_b(1, dn(3));
-        cmp_b(ram(AI_SLOT_COUNT), 3);
-    } while (bcc(CS));
+    } while (pass_walk::next(false));
     KIT_RTS();
 }
 
@@ -146,17 +143,10 @@ void unit_weapon_usable()
 // variant hands it to the executor.
 void move_then_attack_order()
 {
-    cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
-        KIT_RTS();
+    bool ended;
+    pass_walk::chosen_cell_or_executor(ended);
+    if (ended)
         return;
-    }
-    tst_b(ram(AI_PASS_VARIANT));
-    if (!bcc(EQ)) {
-        bra_w();
-        KIT_TAIL(0x01EF38); // execute_unit_action
-        return;
-    }
     move_w(ram(AI_DEST), dn(0));
     cmp_w(ram(AI_START_ROW), 0);
     if (!bcc(EQ)) {
