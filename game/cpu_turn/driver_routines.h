@@ -50,9 +50,6 @@ void supply_cells_evaluate();        // $01B9CA
 void supply_move_or_board();         // $01BB98
 void flag_map_save_to_1000();        // $01BBEE
 
-// ---- The construction pass.
-void army_pass_construct();          // $01BF56
-void construct_site_evaluate();      // $01BFE2
 
 // ---- The standing orders.
 void standing_orders_run();          // $011428

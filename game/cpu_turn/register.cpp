@@ -1,3 +1,4 @@
+#include "game/cpu_turn/construction_routines.h"
 #include "game/cpu_turn/cpu_turn_routines.h"
 #include "game/cpu_turn/driver_routines.h"
 
@@ -67,4 +68,5 @@ void register_cpu_turn_routines(DispatchTableBuilder& builder)
         {0x0206B0, find_path_stop_cell},
     });
     register_cpu_turn_driver_routines(builder);
+    register_cpu_turn_construction_routines(builder);
 }

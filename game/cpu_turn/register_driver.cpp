@@ -46,8 +46,6 @@ void register_cpu_turn_driver_routines(DispatchTableBuilder& builder)
         {0x01B9CA, supply_cells_evaluate},
         {0x01BB98, supply_move_or_board},
         {0x01BBEE, flag_map_save_to_1000},
-        {0x01BF56, army_pass_construct},
-        {0x01BFE2, construct_site_evaluate},
     });
 }
 
