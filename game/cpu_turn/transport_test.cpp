@@ -1,10 +1,295 @@
-// Carriers and transports: the cargo tests, boarding and pick-up, the transport passes, the
-// unloading draws, the pass into the enemy army's reach and the enemy reach count map.
+// Carriers and transports on a 16 x 16 map: the cargo tests, boarding and pick-up, the transport
+// passes, the unloading draws, the pass into the enemy army's reach and the enemy reach count map.
+#include <functional>
+#include <random>
+#include <set>
+
 #include "game/cpu_turn/cpu_turn_test_support.h"
 #include "game/cpu_turn/transport_routines.h"
 
 namespace {
 
 using namespace cpu_turn_test;
+
+// Carried types by cargo class (+24 bits 5-7), a plain unit, and the test's transports.
+enum : uint16_t {
+    T_CLASS0 = 20, T_CLASS1 = 21, T_CLASS2 = 22, T_CLASS5 = 25, T_CLASS6 = 26, T_CLASS7 = 27,
+    T_PLAIN = 1, T_CARRIER = 2, T_ENEMY = 3,
+};
+constexpr uint32_t SET_DOWN_CELLS = 0x01BCE6;
+constexpr uint32_t WAIT_CELLS = 0x01D3D6;
+constexpr uint32_t PERMISSION_TABLES = 0x01BC06;
+constexpr uint32_t ALLIANCE_TEST = 0x01ABB4;
+constexpr uint32_t CELL_TERRAIN_TEST = 0x01E4E8;
+constexpr uint32_t THREAT_LEVEL = 0xFF085A;
+constexpr uint32_t CARRIED_UNIT = 0xFFCD78;
+
+struct Transport : TurnBench {
+    void SetUp() override
+    {
+        TurnBench::SetUp();
+        ASSERT_TRUE(bench.rom().words(PATH_OFFSETS, path_offsets()));
+        for (uint16_t t = T_CLASS0; t <= T_CLASS7; ++t)
+            carried_type(t, static_cast<uint8_t>(t - T_CLASS0));
+        type(T_PLAIN, 3, 1);
+        type(T_ENEMY, 3, 1, 2);
+        square_map(16);
+        army(0, 0, 16, 0x01, army::CONTROL_COMPUTER, 2, 2);
+        army(1, 32, 8, 0x02, army::CONTROL_PLAYER, 13, 13);
+        turn_of(0);
+        bench.ram8(CPU_TURN_DISPLAY, 1);
+        note(0x00C6B0, "finish");
+        // Allied: the acting army itself (Z clear, D0 1); others and 8 up not (Z set, D0 0).
+        bench.stand_in(ALLIANCE_TEST, [this] {
+            bool allied = (m68k_regs.d[0] & 0xFF) == bench.peek8(AI_ARMY);
+            m68k_regs.d[0] = allied ? 1 : 0;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (allied ? 0 : 0x04));
+        });
+        note(CELL_TERRAIN_TEST, "cell_terrain", [] { m68k_regs.d[0] = 0; });
+        // Every plain cell takes a unit set down; a wall does not.
+        ASSERT_TRUE(bench.rom().pattern(SET_DOWN_CELLS, 256, [](uint32_t f) { return f == PLAIN ? 1 : 0; }));
+        ASSERT_TRUE(bench.rom().pattern(TERRAIN_CLASSES, 256, [](uint32_t) { return 0xFF; }));
+    }
+    void carried_type(uint16_t t, uint8_t cargo_class, uint8_t flags25 = 0, uint16_t weapon = 0)
+    {
+        UnitType u;
+        u.move_points = 3;
+        u.movement_class = 1;
+        u.kind = 1;
+        u.flags24 = static_cast<uint8_t>(cargo_class << 5);
+        u.flags25 = flags25;
+        u.weapons = {weapon, 0, 0, 0};
+        ASSERT_TRUE(bench.rom().unit_type(t, u));
+    }
+    void carrier_type(uint16_t t, uint16_t capacity, uint8_t flags24 = 0, uint8_t flags25 = 0, uint8_t allowance = 3,
+                      uint8_t klass = 1)
+    {
+        UnitType u;
+        u.move_points = allowance;
+        u.movement_class = klass;
+        u.kind = 5;
+        u.capacity = capacity;
+        u.flags24 = flags24;
+        u.flags25 = flags25;
+        ASSERT_TRUE(bench.rom().unit_type(t, u));
+    }
+    // Slot `carrier` carries the units of slots `cargo` (each put aboard on its cell).
+    void load(unsigned carrier, const std::vector<unsigned>& cargo)
+    {
+        uint32_t c = unit_record(carrier);
+        for (size_t k = 0; k < cargo.size(); ++k) {
+            bench.ram8(c + unit::CARGO + static_cast<uint32_t>(k), static_cast<uint8_t>(cargo[k]));
+            uint32_t u = unit_record(cargo[k]);
+            bench.ram8(u + unit::ROW, bench.peek8(c));
+            bench.ram8(u + unit::COLUMN, bench.peek8(c + 1));
+            bench.ram8(u + unit::STATUS, static_cast<uint8_t>(bench.peek8(u + unit::STATUS) | 0x10));
+        }
+        if (!cargo.empty())
+            bench.ram8(c + unit::STATUS, static_cast<uint8_t>(bench.peek8(c + unit::STATUS) | 0x20));
+    }
+    void with_type(unsigned slot) { m68k_regs.a[6] = unit_type_record(bench.peek16(unit_record(slot) + unit::TYPE)); }
+    std::pair<int, int> where(unsigned slot) const
+    {
+        return {bench.peek8(unit_record(slot)), bench.peek8(unit_record(slot) + 1)};
+    }
+    uint8_t mission(unsigned slot) const { return bench.peek8(unit_record(slot) + ai_unit::MISSION); }
+    // The countdowns of the unloading draws: the random draw answers `n` - 1 for countdown n.
+    void draws(std::vector<uint8_t> countdowns)
+    {
+        draw_list = std::move(countdowns);
+        drawn = 0;
+        bench.stand_in(0x01FB08, [this] {
+            uint8_t n = drawn < draw_list.size() ? draw_list[drawn] : 1;
+            ++drawn;
+            m68k_regs.d[0] = static_cast<uint32_t>(n - 1);
+        });
+    }
+    std::vector<uint8_t> draw_list;
+    size_t drawn = 0;
+};
+
+// ---- Cargo tests.
+
+TEST_F(Transport, CargoTestsTable)
+{
+    struct Case {
+        const char* what;
+        uint16_t capacity;
+        std::vector<uint16_t> aboard; // carried types in slots +10 on
+        int count, state, kinds;
+    };
+    const Case cases[] = {
+        {"capacity word 0, nothing aboard", 0x0000, {}, 0, 1, 1},
+        {"largest field 4 counts as 2: one aboard", 0x4000, {T_CLASS5}, 1, 0, 0},
+        {"largest field 4 counts as 2: two aboard", 0x4000, {T_CLASS5, T_CLASS5}, 2, 1, 0},
+        {"largest field 1, none aboard", 0x1000, {}, 0, 0, 0},
+        {"largest field 1, one aboard", 0x1000, {T_CLASS5}, 1, 1, 1},
+        {"class-1 field 2 only, one class-1", 0x0002, {T_CLASS1}, 1, 0, 1},
+        {"class-1 field 1, class-5 field 3: one class-1", 0x3001, {T_CLASS1}, 1, 0, 1},
+        {"class-1 field 1, class-5 field 3: one class-5", 0x3001, {T_CLASS5}, 1, 0, 0},
+        {"class-1 field 1, class-5 field 3: three class-5", 0x3001, {T_CLASS5, T_CLASS5, T_CLASS5}, 3, 1, 1},
+        {"class-2 field 3 reached, class 5 room", 0x4018, {T_CLASS2, T_CLASS2, T_CLASS2}, 3, 1, 1},
+    };
+    uint16_t carrier = 40;
+    for (const Case& c : cases) {
+        carrier_type(++carrier, c.capacity);
+        unit(0, 5, 5, carrier, 0);
+        std::vector<unsigned> slots;
+        for (size_t k = 0; k < c.aboard.size(); ++k) {
+            unit(static_cast<unsigned>(1 + k), 5, 5, c.aboard[k], 0);
+            slots.push_back(static_cast<unsigned>(1 + k));
+        }
+        load(0, slots);
+        m68k_regs.a[0] = unit_record(0);
+        with_type(0);
+        ASSERT_TRUE(bench.call_keeping(0x01CBC2, keeping("d0"))) << c.what;
+        EXPECT_EQ(d(0), static_cast<uint32_t>(c.count)) << c.what;
+        m68k_regs.d[1] = 0xABCD0000;
+        m68k_regs.d[2] = 0x12345600;
+        ASSERT_TRUE(bench.call_keeping(0x01CB58, keeping("d0-d2", c.state ? "Z0" : "Z1"))) << c.what;
+        EXPECT_EQ(d(0), static_cast<uint32_t>(c.state)) << c.what;
+        EXPECT_EQ(d(2), 0x12345600u | static_cast<uint32_t>(c.count)) << c.what;
+        EXPECT_EQ(d(1), 0xABCD0000u | (c.capacity >> 12)) << c.what;
+        ASSERT_TRUE(bench.call_keeping(0x01CBEE, keeping("d0-d1/a1", c.kinds ? "Z0" : "Z1"))) << c.what;
+        EXPECT_EQ(d(0), static_cast<uint32_t>(c.kinds)) << c.what;
+        EXPECT_EQ(a(6), unit_type_record(carrier)) << c.what << ": A6 back on the transport's type";
+        for (unsigned s = 0; s < 4; ++s)
+            unit(s, 0xFF, 0xFF, T_PLAIN, 0);
+    }
+    // Slots 255, 3, 255, 70: only 3 is below $40.
+    unit(0, 5, 5, carrier, 0);
+    unit(3, 5, 5, T_CLASS1, 0);
+    for (auto [k, v] : {std::pair{0u, 255}, {1u, 3}, {2u, 255}, {3u, 70}})
+        bench.ram8(unit_record(0) + unit::CARGO + k, static_cast<uint8_t>(v));
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call(0x01CBC2));
+    EXPECT_EQ(d(0), 1u);
+}
+
+// Mend: a passenger of cargo class 0, 6 or 7 has no counter and counts nowhere.
+TEST_F(Transport, ClasslessPassengerChangesNothingOutsideTheCounters)
+{
+    carrier_type(T_CARRIER, 0x7FFF);
+    for (uint16_t t : {T_CLASS0, T_CLASS6, T_CLASS7}) {
+        unit(0, 5, 5, T_CARRIER, 0);
+        unit(1, 5, 5, t, 0);
+        unit(2, 5, 5, T_CLASS5, 0);
+        load(0, {1, 2});
+        for (uint32_t at = AI_BLOCK; at < AI_BLOCK_END; ++at)
+            bench.ram8(at, static_cast<uint8_t>(at * 7));
+        turn_of(0);
+        std::vector<uint8_t> before;
+        for (uint32_t at = 0xFF0000; at < 0xFFFD00; ++at)
+            before.push_back(bench.peek8(at));
+        m68k_regs.a[0] = unit_record(0);
+        with_type(0);
+        ASSERT_TRUE(bench.call(0x01CBEE));
+        for (uint32_t at = 0xFF0000; at < 0xFFFD00; ++at) {
+            if (at >= AI_CARGO_COUNTS && at < AI_CARGO_COUNTS + 5)
+                continue;
+            ASSERT_EQ(bench.peek8(at), before[at - 0xFF0000]) << std::hex << at << " class type " << std::dec << t;
+        }
+        for (uint32_t k = 0; k < 5; ++k)
+            EXPECT_EQ(bench.peek8(AI_CARGO_COUNTS + k), k == 4 ? 1 : 0) << k << " type " << t;
+    }
+}
+
+TEST_F(Transport, CountersStartAfreshAtEachScan)
+{
+    carrier_type(T_CARRIER, 0x3009);
+    unit(0, 5, 5, T_CARRIER, 0);
+    for (unsigned s = 1; s <= 3; ++s)
+        unit(s, 5, 5, s == 1 ? T_CLASS1 : T_CLASS5, 0);
+    load(0, {1, 2, 3});
+    m68k_regs.a[0] = unit_record(0);
+    with_type(0);
+    ASSERT_TRUE(bench.call(0x01CBEE));
+    EXPECT_EQ(bench.peek8(AI_CARGO_COUNTS), 1);
+    EXPECT_EQ(bench.peek8(AI_CARGO_COUNTS + 4), 2);
+    // The count of the next scan: one class-5 unit left aboard.
+    bench.ram8(unit_record(0) + unit::CARGO, 0xFF);
+    bench.ram8(unit_record(0) + unit::CARGO + 1, 0x82);
+    ASSERT_TRUE(bench.call(0x01CBEE));
+    EXPECT_EQ(bench.peek8(AI_CARGO_COUNTS), 0);
+    EXPECT_EQ(bench.peek8(AI_CARGO_COUNTS + 4), 1);
+    EXPECT_EQ(d(0), 0u);
+}
+
+// ---- Unloading draws.
+
+struct Unloading : Transport {
+    void SetUp() override
+    {
+        Transport::SetUp();
+        carrier_type(T_CARRIER, 0x0012, 0x04);
+        unit(0, 7, 7, T_CARRIER, 0);
+        acting(0, 10, 0);
+    }
+    // The neighbour entry k (1-6) of the candidate list.
+    std::pair<int, int> entry(uint32_t k) const { return {bench.peek8(HC_CELL + 2 * k), bench.peek8(HC_CELL + 2 * k + 1)}; }
+};
+
+TEST_F(Unloading, SixNeighboursByCountdown)
+{
+    std::map<std::pair<int, int>, int> chosen;
+    for (uint8_t n = 1; n <= 16; ++n) {
+        draws({n});
+        ASSERT_TRUE(bench.call_keeping(0x01D056, keeping("d0-d4/d7/a0/a2"))) << int(n);
+        ASSERT_NE(d(2) & 0xFF, 0xFFu) << int(n);
+        auto want = entry(1 + n % 6);
+        EXPECT_EQ(std::make_pair(int(d(2) & 0xFF), int(d(1) & 0xFF)), want) << "countdown " << int(n);
+        EXPECT_EQ(bench.peek8(AI_RANDOM_COUNT), 0);
+        EXPECT_EQ(a(0), unit_record(0));
+        chosen[want] += 1;
+    }
+    for (uint32_t k = 1; k <= 6; ++k)
+        EXPECT_EQ(chosen[entry(k)], k == 1 || k == 6 ? 2 : 3) << "entry " << k;
+}
+
+TEST_F(Unloading, RejectedNeighbours)
+{
+    // (7, 7) is an odd row: entries (8,7) (8,8) (7,6) (7,8) (6,7) (6,8).
+    terrain(8, 7, WALL);   // out of the reach and closed
+    terrain(7, 6, HILL);   // reached, but its feature code takes nobody
+    unit(5, 8, 8, T_ENEMY, 1);  // another army's unit
+    unit(6, 6, 7, T_PLAIN, 0);  // an own unit
+    for (uint8_t n = 1; n <= 16; ++n) {
+        draws({n});
+        ASSERT_TRUE(bench.call(0x01D056));
+        int row = static_cast<int>(d(2) & 0xFF), column = static_cast<int>(d(1) & 0xFF);
+        // Accepted: (7, 8) and (6, 8), in entry order.
+        EXPECT_EQ(std::make_pair(row, column), n % 2 ? std::make_pair(6, 8) : std::make_pair(7, 8)) << int(n);
+    }
+    // Nothing acceptable: D2.b = $FF after one sweep.
+    terrain(7, 8, WALL);
+    terrain(6, 8, WALL);
+    draws({16});
+    m68k_regs.d[2] = 0x12345600;
+    ASSERT_TRUE(bench.call(0x01D056));
+    EXPECT_EQ(d(2) & 0xFF, 0xFFu);
+    EXPECT_EQ(bench.peek8(AI_RANDOM_COUNT), 16);
+}
+
+// Mend: the flag byte is read at $FF7000 + the index word, whatever D3's upper word holds.
+TEST_F(Unloading, CellTestReadsTheIndexWordOnly)
+{
+    reach_from(7, 7, 11, 6, 0x10);
+    for (uint32_t upper : {0x00000000u, 0x00010000u, 0xFFFF0000u}) {
+        m68k_regs.d[2] = 7;
+        m68k_regs.d[1] = 8;
+        m68k_regs.d[3] = upper | cell(7, 8);
+        m68k_regs.d[4] = 0xFFFF;
+        ASSERT_TRUE(bench.call_keeping(0x01D1F2, keeping("d0/a2")));
+        EXPECT_EQ(d(2), 7u) << std::hex << upper;
+        EXPECT_EQ(a(2) & 0xFFFFFF, SET_DOWN_CELLS) << std::hex << upper;
+    }
+    // Occupied: rejected with D2.b = $FF, D1 kept.
+    m68k_regs.d[2] = 0x00000007;
+    m68k_regs.d[3] = cell(7, 8);
+    m68k_regs.d[4] = 0x0100;
+    ASSERT_TRUE(bench.call_keeping(0x01D1F2, keeping("d0/d2/a2")));
+    EXPECT_EQ(d(2), 0xFFu);
+    EXPECT_EQ(d(1), 8u);
+}
 
 } // namespace
