@@ -73,12 +73,15 @@ struct Transport : TurnBench {
         u.flags25 = flags25;
         ASSERT_TRUE(bench.rom().unit_type(t, u));
     }
-    // Slot `carrier` carries the units of slots `cargo` (each put aboard on its cell).
+    // Slot `carrier` carries the units of slots `cargo` (each put aboard on its cell; $40 and up
+    // leave the cargo slot empty).
     void load(unsigned carrier, const std::vector<unsigned>& cargo)
     {
         uint32_t c = unit_record(carrier);
         for (size_t k = 0; k < cargo.size(); ++k) {
             bench.ram8(c + unit::CARGO + static_cast<uint32_t>(k), static_cast<uint8_t>(cargo[k]));
+            if (cargo[k] >= 0x40)
+                continue;
             uint32_t u = unit_record(cargo[k]);
             bench.ram8(u + unit::ROW, bench.peek8(c));
             bench.ram8(u + unit::COLUMN, bench.peek8(c + 1));
@@ -290,6 +293,104 @@ TEST_F(Unloading, CellTestReadsTheIndexWordOnly)
     ASSERT_TRUE(bench.call_keeping(0x01D1F2, keeping("d0/d2/a2")));
     EXPECT_EQ(d(2), 0xFFu);
     EXPECT_EQ(d(1), 8u);
+}
+
+// The delivery move of the first group: a transport from (7, 7) over hill ground (which takes
+// nobody set down) to (7, 8), its target (7, 9).
+struct Delivery : Unloading {
+    void SetUp() override
+    {
+        Unloading::SetUp();
+        note(0x012DC0, "redraw");
+        note(0x008FDE, "centre");
+        ASSERT_TRUE(bench.count_calls(0x01D022));
+        ASSERT_TRUE(bench.count_calls(0x01D056));
+        terrain(7, 7, HILL);
+        bench.ram8(unit_record(0) + 20, 7);
+        bench.ram8(unit_record(0) + 21, 9);
+        for (unsigned s = 1; s <= 4; ++s)
+            unit(s, 0, 0, s == 4 ? T_CLASS5 : T_CLASS1, 0);
+    }
+    // Only (7, 9) of the destination's neighbours takes a unit.
+    void one_free_neighbour()
+    {
+        for (auto [r, c] : {std::pair{8, 8}, {8, 9}, {6, 8}, {6, 9}})
+            terrain(r, c, WALL);
+    }
+    void deliver(uint32_t entry)
+    {
+        reach_from(7, 7, 1, 3, 0x00);
+        bench.ram8(AI_DEST_ROW, 7);
+        bench.ram8(AI_DEST_COLUMN, 8);
+        m68k_regs.a[0] = unit_record(0);
+        ASSERT_TRUE(bench.call(entry));
+    }
+    bool aboard(unsigned slot) const { return bench.peek8(unit_record(slot) + unit::STATUS) & 0x10; }
+};
+
+TEST_F(Delivery, EmptyTransportStillMovesAndDrawsThreeTimes)
+{
+    draws({1, 1, 1, 1});
+    deliver(0x01D2E0);
+    EXPECT_EQ(where(0), std::make_pair(7, 8));
+    EXPECT_EQ(drawn, 3u);
+    EXPECT_EQ(bench.calls(0x01D022), 3);
+    EXPECT_EQ(joined(), "finish");
+}
+
+TEST_F(Delivery, OneFreeNeighbourSetsDownOneUnit)
+{
+    one_free_neighbour();
+    load(0, {1, 2});
+    draws({5, 5, 5});
+    deliver(0x01D2E0);
+    EXPECT_EQ(where(0), std::make_pair(7, 8));
+    EXPECT_EQ(where(1), std::make_pair(7, 9));
+    EXPECT_FALSE(aboard(1));
+    EXPECT_TRUE(aboard(2));
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::CARGO), 0x81);
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::CARGO + 1), 2);
+    EXPECT_NE(bench.peek8(unit_record(0) + unit::STATUS) & 0x20, 0);
+    EXPECT_EQ(drawn, 2u); // no cell for the second unit: the third slot is not tried
+}
+
+TEST_F(Delivery, FourthSlotNeverUnloadedNearTheTarget)
+{
+    load(0, {1, 0xFF, 0xFF, 4});
+    draws({1, 2, 3});
+    deliver(0x01D2E0);
+    EXPECT_FALSE(aboard(1));
+    EXPECT_TRUE(aboard(4));
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::CARGO + 3), 4);
+    EXPECT_EQ(bench.calls(0x01D022), 3);
+}
+
+// The second group's unloading on arrival: slot +10 set down, no cell for +11: +11..+13 stay.
+TEST_F(Delivery, OnArrivalStopsAtTheFirstSlotWithoutACell)
+{
+    one_free_neighbour();
+    load(0, {1, 2, 3, 4});
+    draws({1, 1, 1, 1});
+    deliver(0x01D5C0);
+    EXPECT_EQ(where(0), std::make_pair(7, 8));
+    EXPECT_EQ(destination_of(0), 0x1000 | cell(7, 8));
+    EXPECT_FALSE(aboard(1));
+    for (unsigned s : {2u, 3u, 4u})
+        EXPECT_TRUE(aboard(s)) << s;
+    EXPECT_NE(bench.peek8(unit_record(0) + unit::STATUS) & 0x20, 0);
+    EXPECT_EQ(bench.calls(0x01D056), 2);
+    EXPECT_EQ(joined(), "centre redraw finish");
+}
+
+TEST_F(Delivery, OnArrivalUnloadsAllFourSlots)
+{
+    load(0, {1, 2, 3, 4});
+    draws({1, 1, 1, 1});
+    deliver(0x01D5C0);
+    for (unsigned s : {1u, 2u, 3u, 4u})
+        EXPECT_FALSE(aboard(s)) << s;
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::STATUS) & 0x20, 0);
+    EXPECT_EQ(bench.calls(0x01D056), 4);
 }
 
 } // namespace
