@@ -39,6 +39,9 @@ struct Transport : TurnBench {
         turn_of(0);
         bench.ram8(CPU_TURN_DISPLAY, 1);
         note(0x00C6B0, "finish");
+        // The action texts of the opened actions are not looked at here.
+        bench.record_calls(0x009EE4);
+        bench.record_calls(0x009F0A);
         // Allied: the acting army itself (Z clear, D0 1); others and 8 up not (Z set, D0 0).
         bench.stand_in(ALLIANCE_TEST, [this] {
             bool allied = (m68k_regs.d[0] & 0xFF) == bench.peek8(AI_ARMY);
@@ -49,6 +52,8 @@ struct Transport : TurnBench {
         // Every plain cell takes a unit set down; a wall does not.
         ASSERT_TRUE(bench.rom().pattern(SET_DOWN_CELLS, 256, [](uint32_t f) { return f == PLAIN ? 1 : 0; }));
         ASSERT_TRUE(bench.rom().pattern(TERRAIN_CLASSES, 256, [](uint32_t) { return 0xFF; }));
+        // The long-range variant's points: 6 on every day.
+        ASSERT_TRUE(bench.rom().words(REACH_POINTS_BY_DAY, std::vector<uint16_t>(8, 6)));
     }
     void carried_type(uint16_t t, uint8_t cargo_class, uint8_t flags25 = 0, uint16_t weapon = 0)
     {
@@ -391,6 +396,203 @@ TEST_F(Delivery, OnArrivalUnloadsAllFourSlots)
         EXPECT_FALSE(aboard(s)) << s;
     EXPECT_EQ(bench.peek8(unit_record(0) + unit::STATUS) & 0x20, 0);
     EXPECT_EQ(bench.calls(0x01D056), 4);
+}
+
+// ---- Boarding a carrier.
+
+// A carrier type 10 with two places for class 2 that the reach marks as a boarding target on
+// plain ground (its strength test skipped), and the boarder type 11 of class 2 without capacity.
+enum : uint16_t { T_BOARDABLE = 10, T_BOARDER = 11, T_BOARDER_5 = 12 };
+
+struct Boarding : Transport {
+    void SetUp() override
+    {
+        Transport::SetUp();
+        UnitType carrier;
+        carrier.move_points = 3;
+        carrier.movement_class = 1;
+        carrier.kind = 5;
+        carrier.capacity = 2 << 3;
+        carrier.full_strength = 5;
+        carrier.boarding_column = 1;
+        carrier.flags25 = 0x10;
+        ASSERT_TRUE(bench.rom().unit_type(T_BOARDABLE, carrier));
+        carried_type(T_BOARDER, 2);
+        carried_type(T_BOARDER_5, 5);
+        ASSERT_TRUE(bench.rom().pattern(BOARDING_ROWS, 6 * 8, [](uint32_t i) { return i == PLAIN * 6 + 1 ? 1 : 0; }));
+        bench.stand_in(0x00D060, [] { m68k_regs.d[0] = 0xFFFFFFFF; });
+        ASSERT_TRUE(bench.count_calls(0x00BFC6));
+        // The transport reach origin far from everything.
+        bench.ram8(AI_TRANSPORT_ROW, 15);
+        bench.ram8(AI_TRANSPORT_COLUMN, 0);
+        note(0x012DC0, "redraw");
+        note(0x008FDE, "centre");
+    }
+    bool aboard(unsigned slot) const { return bench.peek8(unit_record(slot) + unit::STATUS) & 0x10; }
+};
+
+TEST_F(Boarding, NineFromHomeMayBoardTenIsSkipped)
+{
+    // Home (2, 2): (2, 11) is 9 away, (2, 12) is 10.
+    for (int column : {11, 12}) {
+        unit(0, 2, static_cast<uint8_t>(column), T_BOARDER, 0);
+        unit(1, 2, static_cast<uint8_t>(column + 2), T_BOARDABLE, 0);
+        bench.ram8(AI_ACTION, 0);
+        ASSERT_TRUE(bench.call(0x01B136)) << column;
+        if (column == 11) {
+            EXPECT_TRUE(aboard(0));
+            EXPECT_EQ(bench.peek8(unit_record(1) + unit::CARGO), 0);
+            EXPECT_EQ(mission(0), 0) << "the board mark is cleared on boarding";
+            EXPECT_EQ(bench.calls(0x00BFC6), 1);
+        } else {
+            EXPECT_FALSE(aboard(0));
+            EXPECT_EQ(where(0), std::make_pair(2, 12));
+            EXPECT_EQ(mission(0), 0);
+            EXPECT_EQ(bench.peek8(AI_ACTION), 0) << "no action opened";
+        }
+    }
+}
+
+TEST_F(Boarding, CarrierCellScoresByItsPointsLeft)
+{
+    unit(0, 5, 5, T_BOARDER, 0);
+    acting(0, 5, 0);
+    for (uint8_t supply : {8, 9, 10}) {
+        unit(1, 5, 7, T_BOARDABLE, 0, 0x05, supply);
+        m68k_regs.a[0] = unit_record(0);
+        with_type(0);
+        // A2 is the unit search's (it does not keep it).
+        ASSERT_TRUE(bench.call_keeping(0x01B2FA, keeping("d0-d2/d7/a1-a6"))) << int(supply);
+        ASSERT_NE(flags_at(5, 7) & 0x02, 0) << "the carrier's cell is a boarding target";
+        // 3 x 3 = 9 points of its own: only more than that scores, 250 minus the 2 points spent.
+        EXPECT_EQ(bench.peek8(SCORE_MAP + cell(5, 7)), supply > 9 ? 248 : 0) << int(supply);
+        EXPECT_EQ(a(0), unit_record(0));
+        EXPECT_EQ(a(6), unit_type_record(T_BOARDABLE));
+    }
+}
+
+TEST_F(Boarding, LongRangeVariantNeverBoards)
+{
+    unit(0, 2, 8, T_BOARDER, 0);
+    unit(1, 2, 10, T_BOARDABLE, 0);
+    bench.ram8(AI_PASS_VARIANT, 1);
+    ASSERT_TRUE(bench.call(0x01B136));
+    EXPECT_EQ(bench.calls(0x00BFC6), 0);
+    EXPECT_FALSE(aboard(0));
+    EXPECT_EQ(mission(0), 5);
+    // The executor took the carrier's cell and, it being held, moved the unit beside it.
+    EXPECT_EQ(where(0), std::make_pair(3, 9));
+}
+
+// A carrier without a free cargo byte refuses the boarding: the unit stays, keeps its mark.
+TEST_F(Boarding, RefusedBoardingKeepsTheMark)
+{
+    UnitType roomy;
+    roomy.move_points = 3;
+    roomy.movement_class = 1;
+    roomy.kind = 5;
+    roomy.capacity = 7 << 3;
+    roomy.full_strength = 5;
+    roomy.boarding_column = 1;
+    roomy.flags25 = 0x10;
+    ASSERT_TRUE(bench.rom().unit_type(13, roomy));
+    unit(0, 2, 8, T_BOARDER, 0);
+    unit(1, 2, 10, 13, 0);
+    for (unsigned s = 2; s < 6; ++s)
+        unit(s, 0, 0, T_CLASS1, 0);
+    load(1, {2, 3, 4, 5});
+    ASSERT_TRUE(bench.call(0x01B136));
+    EXPECT_EQ(bench.calls(0x00BFC6), 1);
+    EXPECT_FALSE(aboard(0));
+    EXPECT_EQ(mission(0), 5);
+    for (uint32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(bench.peek8(unit_record(1) + unit::CARGO + k), 2 + k);
+}
+
+TEST_F(Boarding, MarkedUnitSkipsTheTestsAndClassFiveNeedsAQuietCell)
+{
+    // Marked: boards even from 12 away from home.
+    unit(0, 2, 14, T_BOARDER, 0);
+    bench.ram8(unit_record(0) + ai_unit::MISSION, 5);
+    unit(1, 3, 14, T_BOARDABLE, 0);
+    ASSERT_TRUE(bench.call(0x01B136));
+    EXPECT_TRUE(aboard(0));
+    // Class 5 on a cell an enemy unit reaches (bases 12 apart: 6 points) is skipped; out of its
+    // reach it is sent.
+    bench.ram8(AI_ENEMY, 1);
+    bench.ram8(AI_ENEMY_ROW, 2);
+    bench.ram8(AI_ENEMY_COLUMN, 14);
+    for (int column : {9, 7}) {
+        unit(0, 8, static_cast<uint8_t>(column), T_BOARDER_5, 0);
+        unit(1, 8, 3, T_BOARDABLE, 0);
+        unit(32, 8, 14, T_ENEMY, 1);
+        trace.clear();
+        ASSERT_TRUE(bench.call(0x01B136));
+        EXPECT_EQ(mission(0), column == 7 ? 5 : 0) << column;
+        EXPECT_EQ(joined().substr(0, 12), "cell_terrain") << column;
+    }
+}
+
+// ---- Pick-up of waiting units.
+
+struct Pickup : Boarding {
+    void SetUp() override
+    {
+        Boarding::SetUp();
+        // Transport type 14: classes 1 and 5, permission row 0 open on plain ground.
+        UnitType t;
+        t.move_points = 4;
+        t.movement_class = 1;
+        t.kind = 5;
+        t.capacity = 0x2001;
+        ASSERT_TRUE(bench.rom().unit_type(T_PICKER, t));
+        carried_type(T_WAITER, 5);
+        ASSERT_TRUE(bench.rom().be32(PERMISSION_TABLES, 0x0E1000));
+        ASSERT_TRUE(bench.rom().pattern(0x0E1000, 256, [](uint32_t code) { return code == PLAIN ? 1 : 0; }));
+        unit(0, 8, 12, T_PICKER, 0);
+        acting(0, 4, 0);
+    }
+    void waiter(unsigned slot, int row, int column, uint8_t strength)
+    {
+        unit(slot, static_cast<uint8_t>(row), static_cast<uint8_t>(column), T_WAITER, 0, strength);
+        bench.ram8(unit_record(slot) + ai_unit::MISSION, 5);
+    }
+    uint8_t score(int row, int column) const { return bench.peek8(SCORE_MAP + cell(row, column)); }
+    static constexpr uint16_t T_PICKER = 14, T_WAITER = 15;
+};
+
+TEST_F(Pickup, StrongerWaitersAreIgnoredEqualOnesCount)
+{
+    for (uint8_t strength : {5, 6}) {
+        waiter(1, 8, 4, strength);
+        ASSERT_TRUE(bench.call_keeping(0x01B438, keeping("d0-d1/d3/d7/a0-a4/a6"))) << int(strength);
+        EXPECT_EQ(score(8, 7), strength == 5 ? 3 : 0) << int(strength);
+        EXPECT_EQ(score(8, 4), 0) << "the waiter's own cell";
+        EXPECT_EQ(a(0), unit_record(0));
+        EXPECT_EQ(a(6), unit_type_record(T_PICKER));
+        EXPECT_EQ(d(3) & 0xFFFF, 0xFFFFu);
+    }
+}
+
+TEST_F(Pickup, CellReachedByTwoKeepsTheLargerCount)
+{
+    waiter(1, 8, 4, 5);
+    waiter(2, 8, 7, 5);
+    terrain(9, 6, HILL); // reached, closed to the transport by its permission table
+    ASSERT_TRUE(bench.call(0x01B438));
+    EXPECT_EQ(score(8, 6), 2) << "2 from (8, 4), 1 from (8, 7)";
+    EXPECT_EQ(score(8, 5), 2) << "1 from (8, 4), 2 from (8, 7)";
+    EXPECT_EQ(score(8, 10), 3);
+    EXPECT_EQ(score(9, 6), 0);
+}
+
+TEST_F(Pickup, PassDrivesTheTransportThenRunsTheBoardingPass)
+{
+    waiter(1, 8, 6, 5);
+    ASSERT_TRUE(bench.count_calls(0x01B136));
+    ASSERT_TRUE(bench.call(0x01B3B8));
+    EXPECT_EQ(bench.calls(0x01B136), 1);
+    EXPECT_NE(where(0), std::make_pair(8, 12)) << "the transport moved toward the waiter";
 }
 
 } // namespace
