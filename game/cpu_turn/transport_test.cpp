@@ -51,7 +51,10 @@ struct Transport : TurnBench {
         note(CELL_TERRAIN_TEST, "cell_terrain", [] { m68k_regs.d[0] = 0; });
         // Every plain cell takes a unit set down; a wall does not.
         ASSERT_TRUE(bench.rom().pattern(SET_DOWN_CELLS, 256, [](uint32_t f) { return f == PLAIN ? 1 : 0; }));
-        ASSERT_TRUE(bench.rom().pattern(TERRAIN_CLASSES, 256, [](uint32_t) { return 0xFF; }));
+        // Terrain classes: plain no site, rough class 2 and hill class 1 (of army 15, none in play).
+        ASSERT_TRUE(bench.rom().pattern(TERRAIN_CLASSES, 256, [](uint32_t f) {
+            return f == ROUGH ? 0xF2 : f == HILL ? 0xF1 : 0xFF;
+        }));
         // The long-range variant's points: 6 on every day.
         ASSERT_TRUE(bench.rom().words(REACH_POINTS_BY_DAY, std::vector<uint16_t>(8, 6)));
     }
@@ -593,6 +596,262 @@ TEST_F(Pickup, PassDrivesTheTransportThenRunsTheBoardingPass)
     ASSERT_TRUE(bench.call(0x01B3B8));
     EXPECT_EQ(bench.calls(0x01B136), 1);
     EXPECT_NE(where(0), std::make_pair(8, 12)) << "the transport moved toward the waiter";
+}
+
+// ---- Transport passes A and B.
+
+// The hex distance of two cells on the neighbour rule of the candidate list (odd rows half a
+// column to the right), by a breadth-first walk.
+int hex_steps(int r0, int c0, int r1, int c1)
+{
+    std::map<std::pair<int, int>, int> seen{{{r0, c0}, 0}};
+    std::vector<std::pair<int, int>> ring{{r0, c0}};
+    for (int d = 0; d < 128; ++d) {
+        std::vector<std::pair<int, int>> next;
+        for (auto [r, c] : ring) {
+            if (r == r1 && c == c1)
+                return d;
+            int p = r & 1;
+            for (auto [dr, dc] : {std::pair{1, -1 + p}, {1, p}, {0, -1}, {0, 1}, {-1, -1 + p}, {-1, p}}) {
+                std::pair<int, int> n{r + dr, c + dc};
+                if (seen.emplace(n, d + 1).second)
+                    next.push_back(n);
+            }
+        }
+        ring = std::move(next);
+    }
+    return -1;
+}
+
+std::vector<std::pair<int, int>> hex_around(int r, int c)
+{
+    int p = r & 1;
+    std::vector<std::pair<int, int>> out;
+    for (auto [dr, dc] : {std::pair{1, -1 + p}, {1, p}, {0, -1}, {0, 1}, {-1, -1 + p}, {-1, p}})
+        if (r + dr >= 0 && r + dr < 64 && c + dc >= 0 && c + dc < 64)
+            out.emplace_back(r + dr, c + dc);
+    return out;
+}
+
+enum : uint16_t { T_GROUP_A = 16, T_GROUP_B = 17 };
+
+struct Passes : Transport {
+    void SetUp() override
+    {
+        Transport::SetUp();
+        carrier_type(T_GROUP_A, 0x3000, 0x00, 0x02);  // pass A: +25 bit 1, class-5 field 3
+        carrier_type(T_GROUP_B, 0x2000, 0x08, 0x00);  // pass B: +24 bit 3, class-5 field 2
+        bench.ram8(AI_ENEMY, 1);
+        bench.ram8(AI_ENEMY_ROW, 13);
+        bench.ram8(AI_ENEMY_COLUMN, 13);
+        note(0x012DC0, "redraw");
+        note(0x008FDE, "centre");
+    }
+    void cargo(unsigned carrier, unsigned count)
+    {
+        std::vector<unsigned> slots;
+        for (unsigned k = 0; k < count; ++k) {
+            unit(8 + k, 0, 0, T_CLASS5, 0);
+            slots.push_back(8 + k);
+        }
+        load(carrier, slots);
+    }
+    uint16_t target_of(unsigned slot) const { return bench.peek16(unit_record(slot) + 20); }
+};
+
+TEST_F(Passes, PassAPassesOverRoomAndDeliversWhenFull)
+{
+    // One class-5 unit aboard of a field of 3 (held at 2): room left, skipped outright.
+    unit(0, 5, 5, T_GROUP_A, 0);
+    cargo(0, 1);
+    bench.ram16(unit_record(0) + 20, 0x0102);
+    bench.ram8(AI_ACTION, 0);
+    ASSERT_TRUE(bench.call(0x01CAB6));
+    EXPECT_EQ(bench.peek8(AI_ACTION), 0);
+    EXPECT_EQ(target_of(0), 0x0102);
+    // Two aboard: full; the target is the enemy base and the action 14, next to it or not.
+    for (auto [row, column] : {std::pair{5, 5}, {13, 12}}) {
+        unit(0, static_cast<uint8_t>(row), static_cast<uint8_t>(column), T_GROUP_A, 0);
+        cargo(0, 2);
+        ASSERT_TRUE(bench.call(0x01CAB6));
+        EXPECT_EQ(bench.peek8(AI_ACTION), 14);
+        EXPECT_EQ(target_of(0), 0x0D0D);
+    }
+    // Empty: the return leg, action 15.
+    unit(0, 5, 5, T_GROUP_A, 0);
+    ASSERT_TRUE(bench.call(0x01CAB6));
+    EXPECT_EQ(bench.peek8(AI_ACTION), 15);
+}
+
+TEST_F(Passes, PassATargetCellsTakeOneDrawEach)
+{
+    // Class-2 (rough) cells: (8, 9), (9, 8) held by an enemy, (10, 10), and (0, 15) walled off
+    // from the class-7 30-point reach from the target (8, 8).
+    for (auto [r, c] : {std::pair{8, 9}, {9, 8}, {10, 10}, {0, 15}})
+        terrain(r, c, ROUGH);
+    for (auto [r, c] : hex_around(0, 15))
+        terrain(r, c, WALL);
+    unit(9, 9, 8, T_ENEMY, 1);
+    unit(0, 3, 3, T_GROUP_A, 0);
+    acting(0, 14, 0);
+    bench.ram16(unit_record(0) + 20, 0x0808);
+    draws({4, 9, 15, 1, 1});
+    ASSERT_TRUE(bench.call(0x01CCEC));
+    EXPECT_EQ(drawn, 3u) << "one draw per reached class-2 cell, the held one included";
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            int want = (r == 8 && c == 9) ? 4 : (r == 10 && c == 10) ? 15 : 0;
+            ASSERT_EQ(bench.peek8(SCORE_MAP + cell(r, c)), want) << r << "," << c;
+        }
+}
+
+TEST_F(Passes, PassAReturnMarksClassTwoCellsNearHome)
+{
+    // Home (2, 2): rough cells at distance 5 and 6.
+    terrain(2, 7, ROUGH);
+    terrain(2, 8, ROUGH);
+    ASSERT_TRUE(bench.call(0x01CD8E));
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 7)), 1);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 8)), 0);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 6)), 0);
+}
+
+// The free area that a class-11 60-point reach gets to from the target (8, 8): a strip along
+// row 8 from column 3 to 10 with the wall (8, 4) ringed by plain ground.
+struct Landing : Passes {
+    void SetUp() override
+    {
+        Passes::SetUp();
+        bench.ram_fill(MAP_CELLS, 4096, WALL);
+        for (int c = 3; c <= 10; ++c)
+            terrain(8, c, PLAIN);
+        for (auto [r, c] : hex_around(8, 4))
+            terrain(r, c, PLAIN);
+        terrain(8, 4, WALL);
+        unit(0, 3, 3, T_GROUP_B, 0);
+        acting(0, 8, 0);
+        bench.ram16(unit_record(0) + 20, 0x0808);
+    }
+    // Every cell against the model: 250 minus its distance to the target when a reached free
+    // cell touches it, else 0.
+    void check_against_the_model()
+    {
+        std::set<std::pair<int, int>> reached;
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 64; ++c)
+                if (flags_at(r, c) & 1)
+                    reached.insert({r, c});
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c) {
+                int n = 0;
+                for (auto nb : hex_around(r, c))
+                    n += reached.count(nb) ? 1 : 0;
+                int want = n ? 250 - hex_steps(8, 8, r, c) : 0;
+                ASSERT_EQ(bench.peek8(SCORE_MAP + cell(r, c)), want) << r << "," << c;
+            }
+    }
+};
+
+TEST_F(Landing, ThreeAwayWithOneNeighbourOutscoresFourAwayWithSix)
+{
+    ASSERT_TRUE(bench.call(0x01CF2C));
+    EXPECT_EQ(bench.peek16(AI_TRANSPORT_ROW), 0x0808);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 11)), 247) << "distance 3, one free neighbour";
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 4)), 246) << "distance 4, six free neighbours";
+    check_against_the_model();
+    // The transport reaching both cells picks the nearer one.
+    bench.ram_fill(CELL_FLAGS, 4096, 0);
+    bench.ram8(CELL_FLAGS + cell(8, 11), 1);
+    bench.ram8(CELL_FLAGS + cell(8, 4), 1);
+    ASSERT_TRUE(bench.call(0x01F36C));
+    EXPECT_EQ(bench.peek16(AI_DEST), 0x080B);
+}
+
+TEST_F(Landing, CellsOfEveryRecordLeaveTheArea)
+{
+    unit(9, 8, 10, T_ENEMY, 1);          // another army's unit
+    unit(10, 8, 9, T_CLASS5, 0, 0x15);   // a unit aboard a carrier
+    ASSERT_TRUE(bench.call(0x01CF2C));
+    EXPECT_EQ(flags_at(8, 10), 0);
+    EXPECT_EQ(flags_at(8, 9), 0);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 11)), 0) << "its only reached neighbour is held";
+    check_against_the_model();
+}
+
+TEST_F(Passes, PassBReturnScoresClassOneCellsByPointsFromHome)
+{
+    // Home (2, 2); hill (class 1) cells at 4 and 9 points, one at 10; the transport on (2, 6).
+    for (int c : {6, 11, 12})
+        terrain(2, c, HILL);
+    unit(0, 2, 9, T_GROUP_B, 0);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call(0x01D22C));
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 6)), 4);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 11)), 9);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 12)), 0);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 2)), 0);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 9)), 0) << "plain: not class 1";
+    // Standing on a scored cell: 250 there.
+    unit(0, 2, 6, T_GROUP_B, 0);
+    ASSERT_TRUE(bench.call(0x01D22C));
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 6)), 250);
+}
+
+TEST_F(Passes, PassBWeatherStopsTheDeliveryNotTheReturn)
+{
+    ASSERT_TRUE(bench.count_calls(0x01D2E0));
+    ASSERT_TRUE(bench.count_calls(0x01FA56));
+    struct Case {
+        uint8_t weather, variant;
+        uint32_t entry;
+        int unloads, moves;
+    };
+    const Case cases[] = {
+        {3, 0, 0x01D2BA, 0, 0}, {5, 0, 0x01D2BA, 0, 0}, {4, 0, 0x01D2BA, 1, 1}, {0, 0, 0x01D2BA, 1, 1},
+        {3, 0, 0x01D3A6, 0, 1}, {5, 0, 0x01D3A6, 0, 1},
+    };
+    int unloads = 0, moves = 0;
+    for (const Case& c : cases) {
+        unit(0, 5, 5, T_GROUP_B, 0);
+        acting(0, 8, 0);
+        reach_from(5, 5, 1, 3, 0x00);
+        bench.ram8(WEATHER_SHOWN, c.weather);
+        bench.ram8(AI_PASS_VARIANT, c.variant);
+        bench.ram16(AI_DEST, 0x0506);
+        m68k_regs.a[0] = unit_record(0);
+        ASSERT_TRUE(bench.call(c.entry));
+        unloads += c.unloads;
+        moves += c.moves;
+        EXPECT_EQ(bench.calls(0x01D2E0), unloads) << int(c.weather) << " " << std::hex << c.entry;
+        EXPECT_EQ(bench.calls(0x01FA56), moves) << int(c.weather) << " " << std::hex << c.entry;
+        EXPECT_EQ(where(0), c.moves ? std::make_pair(5, 6) : std::make_pair(5, 5));
+    }
+    // Variant 1: both legs through the executor, weather or not.
+    bench.continuation(0x01EF38);
+    bench.ram8(WEATHER_SHOWN, 3);
+    bench.ram8(AI_PASS_VARIANT, 1);
+    for (uint32_t entry : {0x01D2BAu, 0x01D3A6u, 0x01CDF0u, 0x01CE0Cu, 0x01D726u, 0x01B59Cu})
+        ASSERT_TRUE(bench.call(entry));
+    EXPECT_EQ(bench.continued().size(), 6u);
+}
+
+TEST_F(Passes, PassBWaitsNearHomeOnlyOnAMarkedCellWithRoom)
+{
+    ASSERT_TRUE(bench.rom().pattern(WAIT_CELLS, 256, [](uint32_t f) { return f == HILL ? 1 : 0; }));
+    terrain(2, 11, HILL);
+    struct Case {
+        int row, column, aboard;
+        bool waits;
+    };
+    // Home (2, 2): (2, 11) is 9 away on a marked cell; (2, 12) is 10 away; (2, 10) unmarked.
+    const Case cases[] = {{2, 11, 1, true}, {2, 11, 2, false}, {2, 12, 1, false}, {2, 10, 1, false}};
+    for (const Case& c : cases) {
+        unit(0, static_cast<uint8_t>(c.row), static_cast<uint8_t>(c.column), T_GROUP_B, 0);
+        cargo(0, static_cast<unsigned>(c.aboard));
+        bench.ram8(AI_ACTION, 0);
+        ASSERT_TRUE(bench.call(0x01CE2C));
+        EXPECT_EQ(bench.peek8(AI_ACTION), c.waits ? 0 : 8) << c.column << " " << c.aboard;
+    }
 }
 
 } // namespace
