@@ -854,4 +854,285 @@ TEST_F(Passes, PassBWaitsNearHomeOnlyOnAMarkedCellWithRoom)
     }
 }
 
+// ---- The transport unloading pass of the second group.
+
+enum : uint16_t { T_UNLOADER = 18 };
+
+struct SecondGroup : Passes {
+    void SetUp() override
+    {
+        Passes::SetUp();
+        carrier_type(T_UNLOADER, 0x2012, 0x04, 0x00); // classes 1 and 2, class-5 field 2, +24 bit 2
+    }
+};
+
+TEST_F(SecondGroup, HomeScoreWrapsModulo256)
+{
+    // The transport's own reach as given: 240 points to the home cell (2, 2), 0 to its own cell
+    // (2, 7) five away, and 3 to (2, 5) three away.
+    unit(0, 2, 7, T_UNLOADER, 0);
+    bench.stand_in(0x01FA46, [this] {
+        bench.ram_fill(SPENT_MAP, 4096, 0xFF);
+        bench.ram8(SPENT_MAP + cell(2, 2), 240);
+        bench.ram8(SPENT_MAP + cell(2, 7), 0);
+        bench.ram8(SPENT_MAP + cell(2, 5), 3);
+        bench.ram8(SPENT_MAP + cell(2, 8), 1);
+    });
+    m68k_regs.a[0] = unit_record(0);
+    with_type(0);
+    ASSERT_TRUE(bench.call_keeping(0x01D54A, keeping("d0-d4/d7/a1-a2")));
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 2)), 9) << "(240 + 25) - 256";
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 7)), 0) << "distance 5, its own cell";
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 5)), 3 + 4);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 8)), 0) << "distance 6";
+    EXPECT_EQ(bench.peek16(REACH_START_ROW), 0x0207);
+    EXPECT_EQ(bench.peek8(REACH_ARMY), 0x10);
+    EXPECT_EQ(bench.peek16(REACH_POINTS), 250);
+}
+
+TEST_F(SecondGroup, EnemyBaseScore)
+{
+    unit(0, 2, 7, T_UNLOADER, 0);
+    ASSERT_TRUE(bench.call_keeping(0x01D500, keeping("d0/d7/a1-a2")));
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(13, 13)), 255);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(13, 10)), 252);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(20, 20)), 0) << "unreached";
+    EXPECT_EQ(bench.peek8(REACH_ARMY), 0x11);
+}
+
+TEST_F(SecondGroup, WhoTakesPart)
+{
+    struct Case {
+        const char* what;
+        uint16_t type;
+        unsigned aboard;
+        int action;
+    };
+    carrier_type(30, 0x2010, 0x04);  // no class-1 field
+    carrier_type(31, 0x2012, 0x04, 0x02); // +25 bit 1
+    carrier_type(32, 0x2012, 0x00);  // +24 bit 2 clear
+    carrier_type(33, 0x0012, 0x04);  // no class-5 field: a loaded one is always ready
+    const Case cases[] = {
+        {"empty: home", T_UNLOADER, 0, 11},
+        {"one aboard, room: stays", T_UNLOADER, 1, 0},
+        {"two aboard: full", T_UNLOADER, 2, 10},
+        {"kinds scan 1", 33, 1, 10},
+        {"no class-1 field", 30, 2, 0},
+        {"+25 bit 1", 31, 2, 0},
+        {"+24 bit 2 clear", 32, 2, 0},
+    };
+    for (const Case& c : cases) {
+        unit(0, 5, 5, c.type, 0);
+        cargo(0, c.aboard);
+        bench.ram8(AI_ACTION, 0);
+        ASSERT_TRUE(bench.call(0x01D43A)) << c.what;
+        EXPECT_EQ(bench.peek8(AI_ACTION), c.action) << c.what;
+    }
+    // Four slot bytes of $40 or more: empty.
+    unit(0, 5, 5, T_UNLOADER, 0);
+    for (uint32_t k = 0; k < 4; ++k)
+        bench.ram8(unit_record(0) + unit::CARGO + k, static_cast<uint8_t>(0x40 + 0x30 * k));
+    ASSERT_TRUE(bench.call(0x01D43A));
+    EXPECT_EQ(bench.peek8(AI_ACTION), 11);
+}
+
+// ---- The pass into the enemy army's reach.
+
+enum : uint16_t { T_ARMED5 = 19, T_BIT1 = 28, T_CONTACT_CARRIER = 29 };
+
+struct Contact : Passes {
+    void SetUp() override
+    {
+        Passes::SetUp();
+        Weapon w;
+        w.effect = {30, 0, 0, 0, 0};
+        ASSERT_TRUE(bench.rom().weapon(1, w));
+        carried_type(T_ARMED5, 5, 0, 1);
+        UnitType b1;
+        b1.move_points = 3;
+        b1.movement_class = 1;
+        b1.kind = 3;
+        b1.flags25 = 0x02;
+        ASSERT_TRUE(bench.rom().unit_type(T_BIT1, b1));
+        carrier_type(T_CONTACT_CARRIER, 0x2001);
+        unit(0, 8, 8, T_CONTACT_CARRIER, 0);
+        acting(0, 18, 0);
+        bench.ram16(AI_DEST, 0xFFFF);
+    }
+    bool aboard(unsigned slot) const { return bench.peek8(unit_record(slot) + unit::STATUS) & 0x10; }
+};
+
+TEST_F(Contact, OnlyClassFiveIsSetDownUnarmedOnACountedCell)
+{
+    unit(1, 0, 0, T_CLASS1, 0);
+    unit(2, 0, 0, T_CLASS5, 0);
+    load(0, {1, 2});
+    for (uint8_t count : {0, 1}) {
+        bench.ram8(SCORE_MAP + cell(8, 8), count);
+        ASSERT_TRUE(bench.call(0x01DBC6)) << int(count);
+        EXPECT_TRUE(aboard(1));
+        EXPECT_EQ(aboard(2), count == 0) << int(count);
+    }
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::CARGO), 1);
+    EXPECT_EQ(bench.peek8(unit_record(0) + unit::CARGO + 1), 0x82);
+}
+
+TEST_F(Contact, ArmedCargoOnlyWithinNineOfANonAlliedBitOneType)
+{
+    struct Case {
+        const char* what;
+        int row, column;
+        uint8_t army;
+        uint16_t type;
+        bool unloads;
+    };
+    const Case cases[] = {
+        {"distance 9, another army's +25 bit 1", 8, 17 - 0, 1, T_BIT1, true},
+        {"distance 10", 8, 18, 1, T_BIT1, false},
+        {"own army, next to it", 8, 9, 0, T_BIT1, false},
+        {"no +25 bit 1", 8, 9, 1, T_ENEMY, false},
+        {"army 9 counts as not allied", 8, 12, 9, T_BIT1, true},
+    };
+    square_map(20);
+    for (const Case& c : cases) {
+        unit(0, 8, 8, T_CONTACT_CARRIER, 0);
+        unit(1, 0, 0, T_ARMED5, 0);
+        load(0, {1});
+        unit(40, static_cast<uint8_t>(c.row), static_cast<uint8_t>(c.column), c.type, c.army);
+        bench.ram8(SCORE_MAP + cell(8, 8), 5); // the count is not read for an armed unit
+        ASSERT_TRUE(bench.call(0x01DBC6)) << c.what;
+        EXPECT_EQ(!aboard(1), c.unloads) << c.what;
+    }
+}
+
+TEST_F(Contact, NoCountedCellOpensTheActionOnly)
+{
+    bench.ram8(THREAT_LEVEL, 0);
+    unit(0, 8, 8, T_PLAIN, 0);
+    ASSERT_TRUE(bench.call(0x01DA42));
+    EXPECT_EQ(bench.peek8(AI_ACTION), 18);
+    EXPECT_EQ(where(0), std::make_pair(8, 8));
+    // With an enemy unit in counting reach of a cell the unit reaches, it moves there.
+    unit(32, 8, 12, T_ENEMY, 1);
+    bench.ram8(AI_ENEMY_ROW, 2);
+    bench.ram8(AI_ENEMY_COLUMN, 14); // 12 from home: 6 points
+    ASSERT_TRUE(bench.call(0x01DA42));
+    EXPECT_NE(where(0), std::make_pair(8, 8));
+}
+
+TEST_F(Contact, WeaponTest)
+{
+    Weapon longer;
+    longer.range = 2;
+    ASSERT_TRUE(bench.rom().weapon(2, longer));
+    struct Case {
+        const char* what;
+        uint8_t threat, ammo;
+        uint16_t weapon;
+        uint8_t b3, b4;
+        uint32_t result;
+    };
+    const Case cases[] = {
+        {"threat 0: any unit", 0, 0, 0, 0, 0, 1},
+        {"no ammunition", 1, 0, 2, 1, 1, 0},
+        {"range 2, +3 and +4 set", 1, 1, 2, 1, 1, 1},
+        {"range 0", 1, 1, 1, 1, 1, 0},
+        {"+3 zero", 1, 1, 2, 0, 1, 0},
+        {"+4 zero", 2, 1, 2, 1, 0, 0},
+    };
+    uint16_t t = 50;
+    for (const Case& c : cases) {
+        UnitType u;
+        u.name = std::string("abc") + static_cast<char>(c.b3) + static_cast<char>(c.b4) + "def";
+        u.weapons = {c.weapon, 0, 0, 0};
+        ASSERT_TRUE(bench.rom().unit_type(++t, u));
+        unit(0, 8, 8, t, 0);
+        bench.ram8(unit_record(0) + unit::AMMO, c.ammo);
+        bench.ram8(THREAT_LEVEL, c.threat);
+        m68k_regs.a[0] = unit_record(0);
+        with_type(0);
+        ASSERT_TRUE(bench.call_keeping(0x01DD6A, keeping("d0-d1/a2"))) << c.what;
+        EXPECT_EQ(d(0), c.result) << c.what;
+    }
+}
+
+// ---- The enemy reach count map.
+
+struct CountMap : Passes {
+    void SetUp() override
+    {
+        Passes::SetUp();
+        square_map(20);
+        unit(32, 8, 8, T_ENEMY, 1);
+    }
+    uint8_t count(int row, int column) const { return bench.peek8(SCORE_MAP + cell(row, column)); }
+    void base_at(int column)
+    {
+        bench.ram8(AI_ENEMY_ROW, 2);
+        bench.ram8(AI_ENEMY_COLUMN, static_cast<uint8_t>(column));
+    }
+};
+
+TEST_F(CountMap, PointsByTheDistanceOfTheBases)
+{
+    struct Case {
+        int base_column, points;
+    };
+    // Home (2, 2): bases 12, 11, 9, 8 and 2 away.
+    const Case cases[] = {{14, 6}, {13, 3}, {11, 3}, {10, 2}, {4, 0}};
+    for (const Case& c : cases) {
+        base_at(c.base_column);
+        ASSERT_TRUE(bench.call_keeping(0x01DB5A, keeping("d0-d4/d6-d7/a0-a2/a6"))) << c.base_column;
+        EXPECT_EQ(bench.peek16(REACH_POINTS), c.points) << c.base_column;
+        EXPECT_EQ(count(8, 8), 1) << c.base_column;
+        EXPECT_EQ(count(8, 8 + c.points), 1) << c.base_column;
+        EXPECT_EQ(count(8, 9 + c.points), 0) << c.base_column;
+    }
+}
+
+TEST_F(CountMap, UncountedUnitsAndDoubling)
+{
+    base_at(14);
+    UnitType flagged;
+    flagged.movement_class = 1;
+    for (uint8_t bit = 1; bit <= 5; ++bit) {
+        flagged.flags25 = static_cast<uint8_t>(1 << bit);
+        ASSERT_TRUE(bench.rom().unit_type(60 + bit, flagged));
+        unit(32 + bit, 19, static_cast<uint8_t>(3 * bit), static_cast<uint16_t>(60 + bit), 1);
+    }
+    flagged.flags25 = 0xC1; // bits 0, 6 and 7 do not matter
+    ASSERT_TRUE(bench.rom().unit_type(70, flagged));
+    unit(40, 0, 19, 70, 1);
+    put_unit(bench, 41, 15, 15, T_ENEMY, 1, 0x05, 20, 0x80); // hidden
+    unit(42, 16, 16, T_ENEMY, 2);                            // another army
+    ASSERT_TRUE(bench.call(0x01DB5A));
+    EXPECT_EQ(count(8, 8), 1);
+    EXPECT_EQ(count(0, 19), 1);
+    for (uint8_t bit = 1; bit <= 5; ++bit)
+        EXPECT_EQ(count(19, 3 * bit), 0) << int(bit);
+    EXPECT_EQ(count(15, 15), 0);
+    EXPECT_EQ(count(16, 16), 0);
+    // A second scan without clearing doubles every count.
+    std::vector<uint8_t> once(4096);
+    for (uint32_t i = 0; i < 4096; ++i)
+        once[i] = bench.peek8(SCORE_MAP + i);
+    ASSERT_TRUE(bench.call(0x01DC70));
+    for (uint32_t i = 0; i < 4096; ++i)
+        ASSERT_EQ(bench.peek8(SCORE_MAP + i), 2 * once[i]) << i;
+}
+
+// Whatever D3 holds on entry, all 256 records are walked.
+TEST_F(CountMap, WalksTheWholeTable)
+{
+    base_at(14);
+    unit(255, 19, 19, T_ENEMY, 1);
+    for (uint32_t d3 : {0x00000000u, 0x00000300u, 0xFFFFFFFFu}) {
+        bench.ram_fill(SCORE_MAP, 4096, 0);
+        m68k_regs.d[3] = d3;
+        ASSERT_TRUE(bench.call(0x01DC70));
+        EXPECT_EQ(count(19, 19), 1) << std::hex << d3;
+        EXPECT_EQ(count(8, 8), 1) << std::hex << d3;
+    }
+}
+
 } // namespace
