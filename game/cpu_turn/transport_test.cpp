@@ -1135,4 +1135,150 @@ TEST_F(CountMap, WalksTheWholeTable)
     }
 }
 
+// ---- Property: the cargo lists stay whole through every pass.
+
+struct Property : Passes {
+    void SetUp() override
+    {
+        Passes::SetUp();
+        UnitType carrier;
+        carrier.move_points = 3;
+        carrier.movement_class = 1;
+        carrier.kind = 5;
+        carrier.capacity = 2 << 3;
+        carrier.full_strength = 5;
+        carrier.boarding_column = 1;
+        carrier.flags25 = 0x10;
+        ASSERT_TRUE(bench.rom().unit_type(T_BOARDABLE, carrier));
+        carried_type(T_BOARDER, 2);
+        carried_type(T_BOARDER_5, 5);
+        carrier_type(14, 0x2001, 0x00, 0x00, 4);  // the pick-up pass's transport
+        carrier_type(T_UNLOADER, 0x2012, 0x04, 0x00);
+        ASSERT_TRUE(bench.rom().pattern(BOARDING_ROWS, 6 * 8, [](uint32_t) { return 1; }));
+        bench.stand_in(0x00D060, [] { m68k_regs.d[0] = 0xFFFFFFFF; });
+        ASSERT_TRUE(bench.rom().be32(PERMISSION_TABLES, 0x0E1000));
+        ASSERT_TRUE(bench.rom().pattern(0x0E1000, 256, [](uint32_t code) { return code != WALL ? 1 : 0; }));
+        ASSERT_TRUE(bench.rom().pattern(WAIT_CELLS, 256, [](uint32_t f) { return f == HILL ? 1 : 0; }));
+    }
+
+    // A random position: army 0's ten units (transports of every pass, carriers, boarders and
+    // cargo) on distinct cells of mixed ground, some carried, and two enemy units.
+    void position(unsigned seed)
+    {
+        std::mt19937 rng(seed);
+        auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        square_map(16);
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c)
+                if (pick(5) == 0)
+                    terrain(r, c, pick(2) ? ROUGH : HILL);
+        for (unsigned slot = 0; slot < 48; ++slot)
+            bench.ram8(unit_record(slot), 0xFF);
+        const uint16_t kinds[] = {T_GROUP_A, T_GROUP_B, T_UNLOADER, 14, T_BOARDABLE, T_BOARDER, T_BOARDER_5, T_CLASS1, T_CLASS5, T_CLASS5};
+        std::set<std::pair<int, int>> used;
+        auto free_cell = [&] {
+            for (;;) {
+                std::pair<int, int> c{pick(9), pick(9)};
+                if (used.insert(c).second)
+                    return c;
+            }
+        };
+        for (unsigned slot = 0; slot < 10; ++slot) {
+            auto [r, c] = free_cell();
+            uint16_t t = kinds[pick(10)];
+            unit(slot, static_cast<uint8_t>(r), static_cast<uint8_t>(c), t, 0, static_cast<uint8_t>(1 + pick(9)),
+                 static_cast<uint8_t>(3 + pick(27)));
+            if (pick(3) == 0)
+                bench.ram8(unit_record(slot) + ai_unit::MISSION, 5);
+        }
+        // Cargo: each carrier type takes up to two free cargo units.
+        for (unsigned carrier = 0; carrier < 10; ++carrier) {
+            uint16_t t = bench.peek16(unit_record(carrier) + unit::TYPE);
+            if (t != T_GROUP_A && t != T_GROUP_B && t != T_UNLOADER && t != 14 && t != T_BOARDABLE)
+                continue;
+            std::vector<unsigned> cargo;
+            for (unsigned u = 0; u < 10 && cargo.size() < 2; ++u) {
+                uint16_t ut = bench.peek16(unit_record(u) + unit::TYPE);
+                bool carried = ut == T_CLASS1 || ut == T_CLASS5 || ut == T_BOARDER || ut == T_BOARDER_5;
+                if (carried && !(bench.peek8(unit_record(u) + unit::STATUS) & 0x10) && pick(2))
+                    cargo.push_back(u);
+            }
+            if (!cargo.empty())
+                load(carrier, cargo);
+        }
+        for (unsigned e = 32; e < 34; ++e) {
+            auto [r, c] = free_cell();
+            unit(e, static_cast<uint8_t>(r), static_cast<uint8_t>(c), T_ENEMY, 1);
+        }
+        bench.ram8(AI_TRANSPORT_ROW, static_cast<uint8_t>(8 + pick(8)));
+        bench.ram8(AI_TRANSPORT_COLUMN, static_cast<uint8_t>(pick(16)));
+        bench.ram8(THREAT_LEVEL, static_cast<uint8_t>(pick(3)));
+        bench.ram8(WEATHER_SHOWN, static_cast<uint8_t>(pick(6)));
+    }
+
+    // Every aboard unit listed by exactly one carrier of its army; every listed slot occupied and
+    // aboard; no carrier reached again along the chain of carriers.
+    ::testing::AssertionResult lists_whole() const
+    {
+        std::map<unsigned, std::vector<unsigned>> carriers_of;
+        for (unsigned c = 0; c < 16; ++c) {
+            uint32_t cr = unit_record(c);
+            if (bench.peek8(cr) >= 0xFE)
+                continue;
+            for (uint32_t k = 0; k < 4; ++k) {
+                uint8_t v = bench.peek8(cr + unit::CARGO + k);
+                if (v >= 0x40)
+                    continue;
+                uint32_t u = unit_record(v);
+                if (bench.peek8(u) >= 0xFE)
+                    return ::testing::AssertionFailure() << "carrier " << c << " lists the free slot " << int(v);
+                if (!(bench.peek8(u + unit::STATUS) & 0x10))
+                    return ::testing::AssertionFailure() << "carrier " << c << " lists " << int(v) << ", not aboard";
+                carriers_of[v].push_back(c);
+            }
+        }
+        for (unsigned u = 0; u < 16; ++u) {
+            uint32_t ur = unit_record(u);
+            if (bench.peek8(ur) >= 0xFE || !(bench.peek8(ur + unit::STATUS) & 0x10))
+                continue;
+            if (carriers_of[u].size() != 1)
+                return ::testing::AssertionFailure() << "unit " << u << " aboard, listed " << carriers_of[u].size() << " times";
+        }
+        for (auto& [u, cs] : carriers_of) {
+            std::set<unsigned> seen{u};
+            unsigned at = cs.front();
+            while (true) {
+                if (!seen.insert(at).second)
+                    return ::testing::AssertionFailure() << "cargo chain of " << u << " loops at " << at;
+                auto it = carriers_of.find(at);
+                if (it == carriers_of.end())
+                    break;
+                at = it->second.front();
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(Property, CargoListsStayWholeThroughEveryPass)
+{
+    const uint32_t passes[] = {0x01B136, 0x01B3B8, 0x01CE2C, 0x01D43A, 0x01CAB6, 0x01DA42};
+    ASSERT_TRUE(bench.count_calls(0x00BFC6));
+    ASSERT_TRUE(bench.count_calls(0x00C246));
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        position(seed);
+        ASSERT_TRUE(lists_whole()) << "seed " << seed << " as built";
+        for (uint8_t variant : {0, 1}) {
+            bench.ram8(AI_PASS_VARIANT, variant);
+            for (uint32_t pass : passes) {
+                ASSERT_TRUE(bench.call(pass)) << "seed " << seed << std::hex << " pass " << pass;
+                ASSERT_TRUE(lists_whole()) << "seed " << seed << " variant " << int(variant) << std::hex << " after " << pass;
+            }
+        }
+    }
+    // The positions board and set down units.
+    EXPECT_GT(bench.calls(0x00BFC6), 5);
+    EXPECT_GT(bench.calls(0x00C246), 50);
+}
+
 } // namespace
