@@ -135,7 +135,7 @@ void ai_site_within_three_moves()
     move_b(disp(6, ai_type::MOVE_CLASS), ram(REACH_CLASS));
     move_b(ram(AI_ARMY), ram(REACH_ARMY));
     KIT_CALL(0x01B268, bsr_w, 0x01FA46); // call_map_range_saving_regs
-    KIT_CALL(0x01B26C, bsr_s, 0x01B286); // reach_foreign_site_test
+    KIT_CALL(0x01B26C, bsr_w, 0x01B286); // reach_foreign_site_test
     tst_b(dn(0));
     if (bcc(EQ))
         moveq(0, 0);
@@ -312,7 +312,7 @@ void army_pass_transport_pickup()
         moveq(4, 0);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         KIT_CALL(0x01B3FC, bsr_w, 0x01EE6E); // begin_unit_action
-        KIT_CALL(0x01B400, bsr_s, 0x01B438); // pickup_cells_score
+        KIT_CALL(0x01B400, bsr_w, 0x01B438); // pickup_cells_score
         KIT_CALL(0x01B404, bsr_w, 0x01EEC8); // prepare_unit_range
         KIT_CALL(0x01B408, bsr_w, 0x01F36C); // pick_destination_cell
         cmpi_b(0xFF, ram(AI_DEST_ROW));

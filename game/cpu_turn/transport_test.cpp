@@ -598,6 +598,76 @@ TEST_F(Pickup, PassDrivesTheTransportThenRunsTheBoardingPass)
     EXPECT_NE(where(0), std::make_pair(8, 12)) << "the transport moved toward the waiter";
 }
 
+// The return addresses the calls of the boarding and pick-up passes push are the Part's.
+std::set<uint32_t> pushed_returns(GuestBench& b, uint32_t from, uint32_t to)
+{
+    std::set<uint32_t> out;
+    const auto& log = b.log().entries();
+    for (size_t i = 0; i < log.size(); ++i) {
+        const Access& x = log[i];
+        if (!x.write() || x.address < 0xFFF000)
+            continue;
+        uint32_t v = x.value;
+        if (x.size() == 2 && i + 1 < log.size() && log[i + 1].write() && log[i + 1].size() == 2 &&
+            log[i + 1].address + 2 == x.address)
+            v = (log[i + 1].value << 16) | x.value;
+        else if (x.size() == 2 && i > 0 && log[i - 1].write() && log[i - 1].size() == 2 && x.address + 2 == log[i - 1].address)
+            v = (x.value << 16) | log[i - 1].value;
+        if (v >= from && v < to)
+            out.insert(v);
+    }
+    return out;
+}
+
+TEST_F(Pickup, CallsPushTheReturnAddressesOfThePart)
+{
+    const std::set<uint32_t> board_all = {
+        0x01B146, 0x01B150, 0x01B168, 0x01B204, 0x01B194, 0x01B1A2, 0x01B1A6, 0x01B1B6, 0x01B1E0, 0x01B20C,
+        0x01B214, 0x01B21A, 0x01B21E, 0x01B222, 0x01B226, 0x01B22A, 0x01B2E8, 0x01B26C, 0x01B270, 0x01B2A2,
+        0x01B2BA, 0x01B2FE, 0x01B324, 0x01B34C, 0x01B350, 0x01B39A, 0x01B3A4, 0x01B3B6};
+    const std::set<uint32_t> pickup_all = {0x01B3C4, 0x01B3CE, 0x01B3E6, 0x01B3EE, 0x01B3F6, 0x01B400,
+                                           0x01B404, 0x01B408, 0x01B40C, 0x01B41C, 0x01B420, 0x01B43C,
+                                           0x01B45C, 0x01B51E, 0x01B4CA, 0x01B5B6, 0x01B5BA};
+    auto within = [](const std::set<uint32_t>& got, const std::set<uint32_t>& all) {
+        for (uint32_t v : got)
+            if (!all.count(v))
+                return ::testing::AssertionFailure() << "pushed " << v;
+        return ::testing::AssertionSuccess();
+    };
+    auto has = [](const std::set<uint32_t>& got, std::initializer_list<uint32_t> want) {
+        for (uint32_t v : want)
+            if (!got.count(v))
+                return ::testing::AssertionFailure() << "missing " << v;
+        return ::testing::AssertionSuccess();
+    };
+    // The pick-up pass with the board-carrier pass after the move.
+    waiter(1, 8, 6, 5);
+    ASSERT_TRUE(bench.call(0x01B3B8));
+    std::set<uint32_t> got = pushed_returns(bench, 0x01B136, 0x01B5C0);
+    std::set<uint32_t> all = board_all;
+    all.insert(pickup_all.begin(), pickup_all.end());
+    EXPECT_TRUE(within(got, all));
+    EXPECT_TRUE(has(got, {0x01B3C4, 0x01B3CE, 0x01B3E6, 0x01B3EE, 0x01B3F6, 0x01B400, 0x01B404, 0x01B408, 0x01B40C,
+                          0x01B41C, 0x01B420, 0x01B43C, 0x01B45C, 0x01B51E, 0x01B4CA, 0x01B5B6, 0x01B5BA}));
+    // Boarding: a unit of cargo class 2 near a carrier, one of class 5, one that captures beside
+    // a foreign site.
+    for (unsigned s = 0; s < 16; ++s)
+        bench.ram8(unit_record(s), 0xFF);
+    unit(0, 2, 8, T_BOARDER, 0);
+    unit(1, 2, 10, T_BOARDABLE, 0);
+    unit(2, 6, 6, T_BOARDER_5, 0);
+    type(30, 3, 1, 1, 0x01);
+    unit(3, 8, 3, 30, 0);
+    terrain(8, 5, ROUGH);
+    ASSERT_TRUE(bench.call(0x01B136));
+    got = pushed_returns(bench, 0x01B136, 0x01B5C0);
+    EXPECT_TRUE(within(got, board_all));
+    EXPECT_TRUE(has(got, {0x01B146, 0x01B150, 0x01B168, 0x01B1E0, 0x01B214, 0x01B21A, 0x01B21E, 0x01B222, 0x01B226,
+                          0x01B22A, 0x01B2E8, 0x01B2FE, 0x01B324, 0x01B34C, 0x01B350, 0x01B39A, 0x01B3A4,
+                          0x01B194, 0x01B1A2, 0x01B1A6, 0x01B1B6, 0x01B204, 0x01B20C, 0x01B26C, 0x01B270,
+                          0x01B2A2, 0x01B2BA}));
+}
+
 // ---- Transport passes A and B.
 
 // The hex distance of two cells on the neighbour rule of the candidate list (odd rows half a
