@@ -51,9 +51,10 @@ struct Transport : TurnBench {
         note(CELL_TERRAIN_TEST, "cell_terrain", [] { m68k_regs.d[0] = 0; });
         // Every plain cell takes a unit set down; a wall does not.
         ASSERT_TRUE(bench.rom().pattern(SET_DOWN_CELLS, 256, [](uint32_t f) { return f == PLAIN ? 1 : 0; }));
-        // Terrain classes: plain no site, rough class 2 and hill class 1 (of army 15, none in play).
+        // Terrain classes: plain no site, rough class 2 of army 15 (none in play), hill class 1 of
+        // army 0.
         ASSERT_TRUE(bench.rom().pattern(TERRAIN_CLASSES, 256, [](uint32_t f) {
-            return f == ROUGH ? 0xF2 : f == HILL ? 0xF1 : 0xFF;
+            return f == ROUGH ? 0xF2 : f == HILL ? 0x01 : 0xFF;
         }));
         // The long-range variant's points: 6 on every day.
         ASSERT_TRUE(bench.rom().words(REACH_POINTS_BY_DAY, std::vector<uint16_t>(8, 6)));
@@ -668,6 +669,90 @@ TEST_F(Pickup, CallsPushTheReturnAddressesOfThePart)
                           0x01B2A2, 0x01B2BA}));
 }
 
+TEST_F(Boarding, SiteTestsAndTheirExits)
+{
+    // The transport reach origin (8, 2): 5 and 6 away.
+    bench.ram8(AI_TRANSPORT_ROW, 8);
+    bench.ram8(AI_TRANSPORT_COLUMN, 2);
+    for (auto [column, far] : {std::pair{7, 0u}, {8, 1u}}) {
+        unit(0, 8, static_cast<uint8_t>(column), T_BOARDER, 0);
+        m68k_regs.a[0] = unit_record(0);
+        m68k_regs.d[0] = 0xFFFFFFFF;
+        ASSERT_TRUE(bench.call_keeping(0x01B2CC, keeping("d0-d2/d4")));
+        EXPECT_EQ(d(0), far) << column;
+    }
+    // Sites within three moves (9 points): rough (army 15, entered for 2) counts 8 cells away
+    // and not 9; hill (army 0's) does not count, a plain cell is no site.
+    type(30, 3, 1, 1, 0x01);
+    struct Case {
+        int row, column;
+        uint8_t code;
+        uint32_t found;
+    };
+    const Case cases[] = {{8, 13, ROUGH, 1}, {8, 14, ROUGH, 0}, {8, 13, HILL, 0}, {8, 13, PLAIN, 0}};
+    for (const Case& c : cases) {
+        square_map(16);
+        terrain(c.row, c.column, c.code);
+        unit(0, 8, 5, 30, 0);
+        m68k_regs.a[0] = unit_record(0);
+        with_type(0);
+        ASSERT_TRUE(bench.call_keeping(0x01B242, keeping("d0/d7/a2-a3/a5"))) << c.column << " " << int(c.code);
+        EXPECT_EQ(d(0), c.found) << c.column << " " << int(c.code);
+        EXPECT_EQ(bench.peek16(REACH_POINTS), 9);
+        ASSERT_TRUE(bench.call_keeping(0x01B286, keeping("d0/d7/a2-a3/a5")));
+        EXPECT_EQ(d(0), c.found);
+    }
+}
+
+TEST_F(Transport, CargoSlotAndWeaponTestExits)
+{
+    Weapon w;
+    w.effect = {30, 0, 0, 0, 0};
+    ASSERT_TRUE(bench.rom().weapon(3, w));
+    carried_type(40, 5, 0, 3);
+    carrier_type(T_CARRIER, 0x2001);
+    unit(0, 5, 5, T_CARRIER, 0);
+    unit(1, 0, 0, T_CLASS1, 0);
+    unit(2, 0, 0, 40, 0);
+    load(0, {1, 0xC2, 2});
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call_keeping(0x01DDCE, keeping("d0-d1/a1/a6")));
+    EXPECT_EQ(d(0), 2u);
+    EXPECT_EQ(a(1), unit_record(2));
+    EXPECT_EQ(a(6), unit_type_record(40));
+    // Slot bytes: empty ($80 up: $FF, N), class 1 (Z clear), class 5 (Z, $A0).
+    m68k_regs.d[0] = 0xABCDEFC2;
+    ASSERT_TRUE(bench.call_keeping(0x01DE04, keeping("d0", "Z0 N1")));
+    EXPECT_EQ(d(0), 0xFFu);
+    m68k_regs.d[0] = 0x00000001;
+    ASSERT_TRUE(bench.call_keeping(0x01DE04, keeping("d0/a1/a6", "Z0")));
+    m68k_regs.d[0] = 0x00000002;
+    ASSERT_TRUE(bench.call_keeping(0x01DE04, keeping("d0/a1/a6", "Z1")));
+    EXPECT_EQ(d(0) & 0xFF, 0xA0u);
+    // Nothing of class 5 aboard.
+    load(0, {1, 0xFF, 0xFF, 0x81});
+    ASSERT_TRUE(bench.call_keeping(0x01DDCE, keeping("d0-d1/a1/a6")));
+    EXPECT_EQ(d(0) & 0xFF, 0xFFu);
+    // Weapon words: the third one only, then none.
+    with_type(2);
+    ASSERT_TRUE(bench.call_keeping(0x01DE5C, keeping("d0/a5", "Z0")));
+    m68k_regs.a[6] = unit_type_record(T_CLASS1);
+    ASSERT_TRUE(bench.call_keeping(0x01DE5C, keeping("d0/a5", "Z1")));
+    m68k_regs.d[0] = 0xFFFF0003;
+    ASSERT_TRUE(bench.call_keeping(0x01DE7A, keeping("d0/a5", "Z0")));
+    EXPECT_EQ(d(0), 42u);
+    EXPECT_EQ(a(5), weapon::TABLE + 42);
+    // The tally: D0 = class - 1, A1 the counters, A6 the carried unit's type.
+    m68k_regs.d[0] = 0xFFFF0002;
+    ASSERT_TRUE(bench.call_keeping(0x01CCC2, keeping("d0/a1/a6")));
+    EXPECT_EQ(d(0) & 0xFF, 4u);
+    EXPECT_EQ(a(1), AI_CARGO_COUNTS);
+    EXPECT_EQ(a(6), unit_type_record(40));
+    m68k_regs.a[0] = unit_record(0);
+    m68k_regs.a[6] = 0x12345678;
+    ASSERT_TRUE(bench.call_keeping(0x01CC78, keeping("d0/a1")));
+}
+
 // ---- Transport passes A and B.
 
 // The hex distance of two cells on the neighbour rule of the candidate list (odd rows half a
@@ -1088,6 +1173,21 @@ TEST_F(Contact, NoCountedCellOpensTheActionOnly)
     bench.ram8(AI_ENEMY_COLUMN, 14); // 12 from home: 6 points
     ASSERT_TRUE(bench.call(0x01DA42));
     EXPECT_NE(where(0), std::make_pair(8, 8));
+}
+
+TEST_F(Contact, ThreatMaxOverTheOwnReach)
+{
+    bench.ram8(SCORE_MAP + cell(8, 10), 3);
+    bench.ram8(SCORE_MAP + cell(8, 12), 7);
+    bench.ram8(SCORE_MAP + cell(30, 30), 9); // out of the reach
+    m68k_regs.d[0] = 0xFFFFFFFF;
+    ASSERT_TRUE(bench.call_keeping(0x01DD18, keeping("d0/d7/a0-a2/a6")));
+    EXPECT_EQ(d(0), 7u);
+    EXPECT_EQ(a(0), unit_record(0));
+    EXPECT_EQ(a(6), unit_type_record(T_CONTACT_CARRIER));
+    EXPECT_EQ(bench.peek16(REACH_POINTS), 250);
+    EXPECT_EQ(bench.peek8(REACH_ARMY), 0) << "its own army, zones of control counted";
+    ASSERT_TRUE(bench.call_keeping(0x01DDA4, keeping("a0/a6")));
 }
 
 TEST_F(Contact, WeaponTest)
