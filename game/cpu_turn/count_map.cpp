@@ -271,7 +271,7 @@ void unit_own_reach_250()
     move_b(disp(0, unit::ARMY), ram(REACH_ARMY));
     move_b(disp(6, ai_type::MOVE_CLASS), ram(REACH_CLASS));
     move_w(imm(250), ram(REACH_POINTS));
-    KIT_CALL(0x01DDC8, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x01DDC6, bsr_w, 0x01FA46); // call_map_range_saving_regs
     KIT_RTS();
 }
 
@@ -308,7 +308,7 @@ void cargo_slot_is_class5()
     mulu(imm(unit::SIZE), 0);
     movea_l(ram(AI_FIRST_UNIT), 1);
     adda_l(dn(0), 1);
-    KIT_CALL(0x01DE20, jsr(EA_ABSL), 0x01F74C); // unit_type_record_a1
+    KIT_CALL(0x01DE22, bsr_w, 0x01F74C); // unit_type_record_a1
     move_b(disp(6, T_CARGO), dn(0));
     andi_b(0xE0, dn(0));
     cmpi_b(CARGO_CLASS_5, dn(0));

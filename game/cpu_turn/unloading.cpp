@@ -249,12 +249,12 @@ void transport_score_enemy_base()
     move_b(dn(0), ram(REACH_ARMY));
     move_w(imm(250), ram(REACH_POINTS));
     move_b(imm(11), ram(REACH_CLASS));
-    KIT_CALL(0x01D528, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x01D526, bsr_w, 0x01FA46); // call_map_range_saving_regs
     lea(ram(SPENT_MAP), 1);
     lea(ram(SCORE_MAP), 2);
     move_w(imm(0x0FFF), dn(7));
     do {
-        at(0x01D538);
+        at(0x01D53A);
         move_b(postinc(1), dn(0));
         addq_b(1, dn(0));
         neg_b(dn(0));
