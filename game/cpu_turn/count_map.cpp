@@ -162,14 +162,14 @@ void near_army_unit_scan()
     cmpi_b(12, dn(0));
     if (bcc(CS)) {
         andi_l(0xFF, dn(0));
-        divu(imm(3), 0, 0x01DC98);
+        divu(imm(3), 0, 0x01DC9A);
         moveq(0, 6);
         move_w(dn(0), dn(6));
     }
     lea(ram(UNIT_RECORDS), 0);
     move_w(imm(UNIT_COUNT - 1), dn(3));
     do {
-        at(0x01DCA8);
+        at(0x01DCAA);
         cmpi_b(unit::ROW_FREE, ind(0));
         if (bcc(CC))
             continue;
@@ -180,7 +180,7 @@ void near_army_unit_scan()
         btst(imm(7), disp(0, unit::FLAGS));
         if (!bcc(EQ))
             continue;
-        KIT_CALL(0x01DCC2, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x01DCC4, bsr_w, 0x01F730); // unit_type_record
         move_b(disp(6, ai_type::FLAGS), dn(0));
         andi_b(0x3E, dn(0));
         if (!bcc(EQ))
@@ -190,12 +190,12 @@ void near_army_unit_scan()
         ori_b(0x10, ram(REACH_ARMY));
         move_w(dn(6), ram(REACH_POINTS));
         move_b(imm(5), ram(REACH_CLASS));
-        KIT_CALL(0x01DCEE, bsr_w, 0x01FA46); // call_map_range_saving_regs
+        KIT_CALL(0x01DCEC, bsr_w, 0x01FA46); // call_map_range_saving_regs
         lea(ram(CELL_FLAGS), 1);
         lea(ram(SCORE_MAP), 2);
         move_w(imm(0x0FFF), dn(7));
         do {
-            at(0x01DCFE);
+            at(0x01DD00);
             btst(imm(0), postinc(1));
             if (!bcc(EQ))
                 addq_b(1, ind(2));

@@ -26,6 +26,30 @@ void reach_square(GuestBench& b)
         }
 }
 
+
+// The models of the landed routines under the draw and the count map, on both sides: the hex
+// distance, the terrain look-up, the random step.
+void models(GuestBench& b)
+{
+    b.stand_in(0x00F53A, [] {
+        auto& d = m68k_regs.d;
+        int xa = 2 * static_cast<int>(d[1] & 0xFF) + static_cast<int>(d[2] & 1);
+        int xb = 2 * static_cast<int>(d[3] & 0xFF) + static_cast<int>(d[4] & 1);
+        int dy = std::abs(static_cast<int>(d[2] & 0xFF) - static_cast<int>(d[4] & 0xFF)), dx = std::abs(xa - xb);
+        d[1] = (d[1] & ~0xFFu) | static_cast<uint32_t>(dy >= dx ? dy : (dx + dy) / 2);
+    });
+    b.stand_in(0x019B26, [&b] {
+        uint32_t i = (m68k_regs.d[2] & 0x3F) * 64 + (m68k_regs.d[1] & 0x3F);
+        uint8_t code = b.peek8(MAP_CELLS + i);
+        m68k_regs.d[0] = code < 4 ? code : 0;
+    });
+    b.stand_in(0x005AF4, [&b] {
+        uint32_t seed = b.peek32(RANDOM_SEED) * 41u + 7u;
+        b.ram32(RANDOM_SEED, seed);
+        m68k_regs.d[0] = seed >> 3;
+    });
+}
+
 void world(GuestBench& b)
 {
     UnitType t;
@@ -57,6 +81,15 @@ void world(GuestBench& b)
     b.ram8(AI_ENEMY, 1);
     b.ram16(AI_ENEMY_ROW, 0x0A0C);
     b.stand_in(0x0193E2, [&b] { reach_square(b); });
+    models(b);
+    // The ground: plain (1) with a wall (0) and a hill (3); a unit may be set down on plain.
+    b.ram_fill(MAP_CELLS, 4096, 1);
+    b.ram8(MAP_CELLS + cell(6, 5), 0);
+    b.ram8(MAP_CELLS + cell(5, 4), 3);
+    ASSERT_TRUE(b.rom().pattern(0x01BCE6, 256, [](uint32_t f) { return f == 1 ? 1 : 0; }));
+    b.ram8(AI_HOME_ROW, 2);
+    b.ram8(AI_HOME_COLUMN, 2);
+    b.ram32(RANDOM_SEED, 0x31415926);
 }
 
 struct TransportDiff : ::testing::Test {
@@ -127,6 +160,60 @@ TEST_F(TransportDiff, ThreatMaximumAndEnemyBaseScores)
     }));
     EXPECT_TRUE(agrees(0x01DD18));
     EXPECT_TRUE(agrees(0x01D500));
+}
+
+TEST_F(TransportDiff, EnemyReachCountMap)
+{
+    struct Case {
+        uint8_t base_row, base_column;
+    };
+    // Bases 12 or more, 9-11, 3-8 and 0-2 apart.
+    const Case cases[] = {{2, 14}, {2, 12}, {2, 8}, {2, 3}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(agrees(0x01DB5A, [c](GuestBench& b) {
+            b.ram8(AI_ENEMY_ROW, c.base_row);
+            b.ram8(AI_ENEMY_COLUMN, c.base_column);
+            put_unit(b, 40, 8, 8, T_CARRIER, 1);
+            put_unit(b, 41, 9, 9, T_CLASS1, 1, 0x05, 20, 0x80); // hidden
+            put_unit(b, 42, 3, 9, T_CLASS5, 1);
+            put_unit(b, 43, 3, 12, T_CLASS5, 2);                // another army
+            put_unit(b, 255, 12, 12, T_CLASS1, 1);
+        })) << int(c.base_column);
+}
+
+TEST_F(TransportDiff, UnloadingDraws)
+{
+    // The carrier at (5, 5): its neighbours (6, 5) walled, (5, 4) hill, (4, 5) held by a unit.
+    for (uint32_t seed : {0x31415926u, 0x00000001u, 0x2A6D365Au, 0xDEADBEEFu, 0x12345678u}) {
+        auto prepare = [seed](GuestBench& b) {
+            b.ram32(RANDOM_SEED, seed);
+            put_unit(b, 40, 4, 5, T_CLASS1, 1);
+            b.ram16(unit_record(0) + 20, 0x0505);
+            m68k_regs.d[3] = 0;
+        };
+        EXPECT_TRUE(agrees(0x01D056, prepare)) << seed;
+        EXPECT_TRUE(agrees(0x01D022, prepare)) << seed;
+    }
+    // No neighbour acceptable: the carrier on a plain cell ringed by walls.
+    EXPECT_TRUE(agrees(0x01D056, [](GuestBench& b) {
+        for (int r = 4; r <= 6; ++r)
+            for (int c = 4; c <= 6; ++c)
+                b.ram8(MAP_CELLS + cell(r, c), (r == 5 && c == 5) ? 1 : 0);
+        m68k_regs.d[3] = 0;
+    }));
+    // The cell test on its own: reached or not, set-down ground or not, free or held.
+    for (uint32_t occupant : {0xFFFFu, 0x0001u})
+        for (int column : {4, 6, 7})
+            EXPECT_TRUE(agrees(0x01D1F2, [occupant, column](GuestBench& b) {
+                reach_square(b);
+                m68k_regs.d[2] = 5;
+                m68k_regs.d[1] = static_cast<uint32_t>(column);
+                m68k_regs.d[3] = cell(5, column);
+                m68k_regs.d[4] = occupant;
+                b.ram16(REACH_START_ROW, 0x0505);
+                b.ram16(REACH_POINTS, 1);
+                reach_square(b);
+            })) << occupant << " " << column;
 }
 
 } // namespace

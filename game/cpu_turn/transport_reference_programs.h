@@ -136,6 +136,186 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  dbf %d7,1b
  rts
 )"},
+    // enemy_reach_map_build
+    {0x01DB5A, R"(
+ bsr.w __piece_start+0x1F6B0-0x1DB5A
+ bsr.w __piece_start+0x1DC70-0x1DB5A
+ rts
+)"},
+    // near_army_unit_scan
+    {0x01DC70, R"(
+ move.b (0xFF086A).l,%d2
+ move.b (0xFF086B).l,%d1
+ move.b (0xFF0802).l,%d4
+ move.b (0xFF0803).l,%d3
+ bsr.w __piece_start+0x1FAA6-0x1DC70
+ moveq #6,%d6
+ cmpi.b #12,%d0
+ bcc.s 1f
+ andi.l #0xFF,%d0
+ divu #3,%d0
+ moveq #0,%d6
+ move.w %d0,%d6
+1: lea (0xB000).w,%a0
+ move.w #255,%d3
+2: cmpi.b #0xFE,(%a0)
+ bcc.s 4f
+ move.b 15(%a0),%d0
+ cmp.b (0xFF0868).l,%d0
+ bne.s 4f
+ btst #7,16(%a0)
+ bne.s 4f
+ bsr.w __piece_start+0x1F730-0x1DC70
+ move.b 25(%a6),%d0
+ andi.b #0x3E,%d0
+ bne.s 4f
+ move.w (%a0),(0xCD4E).w
+ move.b 15(%a0),(0xCD52).w
+ ori.b #0x10,(0xCD52).w
+ move.w %d6,(0xCD4C).w
+ move.b #5,(0xCD4A).w
+ bsr.w __piece_start+0x1FA46-0x1DC70
+ lea (0xFF7000).l,%a1
+ lea (0xFF3000).l,%a2
+ move.w #0xFFF,%d7
+3: btst #0,(%a1)+
+ beq.s 5f
+ addq.b #1,(%a2)
+5: addq.l #1,%a2
+ dbf %d7,3b
+4: adda.w #24,%a0
+ dbf %d3,2b
+ rts
+)", 0x01DD18},
+    // unload_cell_pick_by_target, unload_cell_pick, unload_neighbour_draw
+    {0x01D022, R"(
+ movea.l (0xFF0814).l,%a0
+ move.b 20(%a0),(0xCD4E).w
+ move.b 21(%a0),(0xCD4F).w
+ move.w #60,(0xCD4C).w
+ move.b #11,(0xCD4A).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x1D022
+ bra.w __piece_start+0x1D080-0x1D022
+ at 0x1D056
+ movea.l (0xFF0814).l,%a0
+ move.w (%a0),(0xFFCD4E).l
+ move.w #6,(0xCD4C).w
+ move.b #11,(0xCD4A).w
+ move.b (0xFF0800).l,(0xCD52).w
+ bset #4,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x1D022
+ at 0x1D080
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ move.b %d2,(0xFF0870).l
+ move.b %d1,(0xFF0871).l
+ bsr.w __piece_start+0x1F446-0x1D022
+ bsr.w __piece_start+0x1FB08-0x1D022
+ andi.b #0x0F,%d0
+ addq.b #1,%d0
+ move.b %d0,(0xFF083E).l
+ move.b #0xFF,%d7
+7:
+ move.b (0xFF0872).l,%d2
+ move.b (0xFF0873).l,%d1
+ move.w (0xFF0882).l,%d3
+ move.w (0xFF08A2).l,%d4
+ bsr.w __piece_start+0x1D1F2-0x1D022
+ cmpi.b #0xFF,%d2
+ beq.s 1f
+ moveq #0,%d7
+ tst.b (0xFF083E).l
+ beq.w 9f
+ subq.b #1,(0xFF083E).l
+1:
+ move.b (0xFF0874).l,%d2
+ move.b (0xFF0875).l,%d1
+ move.w (0xFF0884).l,%d3
+ move.w (0xFF08A4).l,%d4
+ bsr.w __piece_start+0x1D1F2-0x1D022
+ cmpi.b #0xFF,%d2
+ beq.s 2f
+ moveq #0,%d7
+ tst.b (0xFF083E).l
+ beq.w 9f
+ subq.b #1,(0xFF083E).l
+2:
+ move.b (0xFF0876).l,%d2
+ move.b (0xFF0877).l,%d1
+ move.w (0xFF0886).l,%d3
+ move.w (0xFF08A6).l,%d4
+ bsr.w __piece_start+0x1D1F2-0x1D022
+ cmpi.b #0xFF,%d2
+ beq.s 3f
+ moveq #0,%d7
+ tst.b (0xFF083E).l
+ beq.w 9f
+ subq.b #1,(0xFF083E).l
+3:
+ move.b (0xFF0878).l,%d2
+ move.b (0xFF0879).l,%d1
+ move.w (0xFF0888).l,%d3
+ move.w (0xFF08A8).l,%d4
+ bsr.w __piece_start+0x1D1F2-0x1D022
+ cmpi.b #0xFF,%d2
+ beq.s 4f
+ moveq #0,%d7
+ tst.b (0xFF083E).l
+ beq.w 9f
+ subq.b #1,(0xFF083E).l
+4:
+ move.b (0xFF087A).l,%d2
+ move.b (0xFF087B).l,%d1
+ move.w (0xFF088A).l,%d3
+ move.w (0xFF08AA).l,%d4
+ bsr.w __piece_start+0x1D1F2-0x1D022
+ cmpi.b #0xFF,%d2
+ beq.s 5f
+ moveq #0,%d7
+ tst.b (0xFF083E).l
+ beq.w 9f
+ subq.b #1,(0xFF083E).l
+5:
+ move.b (0xFF087C).l,%d2
+ move.b (0xFF087D).l,%d1
+ move.w (0xFF088C).l,%d3
+ move.w (0xFF08AC).l,%d4
+ bsr.w __piece_start+0x1D1F2-0x1D022
+ cmpi.b #0xFF,%d2
+ beq.s 6f
+ moveq #0,%d7
+ tst.b (0xFF083E).l
+ beq.w 9f
+ subq.b #1,(0xFF083E).l
+6:
+ cmpi.b #0xFF,%d7
+ beq.s 6f
+ bra.w 7b
+6: move.b #0xFF,%d2
+9: rts
+)", 0x01D1F2},
+    // unload_cell_test (the index word in D3 with its upper word clear, as the cases give it)
+    {0x01D1F2, R"(
+ lea (0xFF7000).l,%a2
+ adda.l %d3,%a2
+ btst #0,(%a2)
+ beq.s 1f
+ movem.l %d1-%d2,-(%a7)
+ moveq #0,%d0
+ jsr (0x19B26).l
+ movem.l (%a7)+,%d1-%d2
+ lea (0x1BCE6).l,%a2
+ tst.b 0(%a2,%d0.l)
+ beq.s 1f
+ cmpi.w #0xFFFF,%d4
+ bne.s 1f
+ rts
+1: move.b #0xFF,%d2
+ rts
+)"},
     };
     return list;
 }

@@ -41,7 +41,7 @@ void unload_cell_pick_by_target()
     ori_b(0x10, dn(0));
     move_b(dn(0), ram(REACH_ARMY));
     KIT_CALL(0x01D04E, bsr_w, 0x01FA46); // call_map_range_saving_regs
-    bra();
+    bra_w();
     KIT_TAIL(0x01D080); // unload_neighbour_draw
 }
 
@@ -49,7 +49,7 @@ void unload_cell_pick_by_target()
 void unload_cell_pick()
 {
     movea_l(ram(AI_UNIT), 0);
-    move_w(ind(0), ram(REACH_START_ROW));
+    move_w(ind(0), absl(REACH_START_ROW)); // abs.L: the forms fill the span to $01D080
     move_w(imm(6), ram(REACH_POINTS));
     move_b(imm(11), ram(REACH_CLASS));
     move_b(ram(AI_ARMY), ram(REACH_ARMY));
@@ -66,26 +66,26 @@ void unload_neighbour_draw()
     move_b(disp(0, unit::COLUMN), dn(1));
     move_b(dn(2), ram(HC_ORIGIN_ROW));
     move_b(dn(1), ram(HC_ORIGIN_COLUMN));
-    KIT_CALL(0x01D090, bsr_w, 0x01F446); // fill_candidate_list
-    KIT_CALL(0x01D094, bsr_w, 0x01FB08); // random_keep_d1
+    KIT_CALL(0x01D092, bsr_w, 0x01F446); // fill_candidate_list
+    KIT_CALL(0x01D096, bsr_w, 0x01FB08); // random_keep_d1
     andi_b(0x0F, dn(0));
     addq_b(1, dn(0));
     move_b(dn(0), ram(AI_RANDOM_COUNT));
     move_b(imm(0xFF), dn(7));
     for (;;) {
         for (uint32_t k = 1; k <= 6; ++k) {
-            at(0x01D0A8 + 40 * (k - 1));
+            at(0x01D0AA + 52 * (k - 1));
             move_b(ram(HC_CELL + 2 * k), dn(2));
             move_b(ram(HC_CELL + 2 * k + 1), dn(1));
             move_w(ram(HC_INDEX + 2 * k), dn(3));
             move_w(ram(HC_OCCUPANT + 2 * k), dn(4));
-            KIT_CALL(0x01D0BC + 40 * (k - 1), bsr_w, 0x01D1F2); // unload_cell_test
+            KIT_CALL(0x01D0C2 + 52 * (k - 1), bsr_w, 0x01D1F2); // unload_cell_test
             cmpi_b(0xFF, dn(2));
             if (bcc(EQ))
                 continue;
             moveq(0, 7);
             tst_b(ram(AI_RANDOM_COUNT));
-            if (bcc(EQ)) {
+            if (bcc_w(EQ)) {
                 KIT_RTS();
                 return;
             }
@@ -116,7 +116,7 @@ void unload_cell_test()
     if (!bcc(EQ)) {
         movem_l_to(D(1, 2), predec(7));
         moveq(0, 0);
-        KIT_CALL(0x01D204, jsr(EA_ABSL), 0x019B26); // map_terrain_at
+        KIT_CALL(0x01D206, jsr(EA_ABSL), 0x019B26); // map_terrain_at
         movem_l_from(postinc(7), D(1, 2));
         lea(absl(SET_DOWN_CELLS), 2);
         tst_b(index(2, 0, xd_l(0)));
