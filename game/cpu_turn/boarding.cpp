@@ -126,8 +126,8 @@ void army_pass_board_carrier()
 // the unit at A0 (type A6).
 void ai_site_within_three_moves()
 {
-    move_l(an(0), predec(7));
-    move_w(ind(0), ram(REACH_START_ROW));
+    movem_l_to(A(0, 0), predec(7));
+    move_w(ind(0), absl(REACH_START_ROW)); // abs.L, as the calls' return addresses place them
     moveq(0, 0);
     move_b(disp(6, ai_type::ALLOWANCE), dn(0));
     mulu(imm(3), 0);
@@ -137,11 +137,14 @@ void ai_site_within_three_moves()
     KIT_CALL(0x01B268, bsr_w, 0x01FA46); // call_map_range_saving_regs
     KIT_CALL(0x01B26C, bsr_w, 0x01B286); // reach_foreign_site_test
     tst_b(dn(0));
-    if (bcc(EQ))
+    if (bcc_w(EQ)) {
         moveq(0, 0);
-    else
-        moveq(1, 0);
-    movea_l(postinc(7), 0);
+        movem_l_from(postinc(7), A(0, 0));
+        KIT_RTS();
+        return;
+    }
+    moveq(1, 0);
+    movem_l_from(postinc(7), A(0, 0));
     KIT_RTS();
 }
 
@@ -153,7 +156,7 @@ void reach_foreign_site_test()
     lea(ram(SPENT_MAP), 3);
     move_w(imm(0x0FFF), dn(7));
     do {
-        at(0x01B292);
+        at(0x01B294);
         cmpi_b(0xFF, ind(3));
         if (bcc(EQ))
             continue;
@@ -163,7 +166,7 @@ void reach_foreign_site_test()
         lea(absl(TERRAIN_CLASSES), 5);
         move_b(index(5, 0, xd_w(0)), dn(0));
         cmpi_b(0xFF, dn(0));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             continue;
         lsr_b(4, 0);
         KIT_CALL(0x01B2B6, bsr_w, 0x01ABB4); // army_alliance_test
@@ -202,7 +205,7 @@ void unit_far_from_transport_origin()
 void carrier_cells_score()
 {
     KIT_CALL(0x01B2FA, bsr_w, 0x01F6B0); // clear_work_map_3000
-    move_w(ind(0), ram(REACH_START_ROW));
+    move_w(ind(0), absl(REACH_START_ROW)); // abs.L, as the calls' return addresses place them
     moveq(0, 0);
     move_b(disp(6, ai_type::ALLOWANCE), dn(0));
     mulu(imm(3), 0);
@@ -215,7 +218,7 @@ void carrier_cells_score()
     lea(ram(SCORE_MAP), 5);
     moveq(0, 7);
     do {
-        at(0x01B330);
+        at(0x01B338);
         btst(imm(1), ind(4));
         if (!bcc(EQ)) {
             move_w(dn(7), dn(1));

@@ -43,6 +43,16 @@ void models(GuestBench& b)
         uint8_t code = b.peek8(MAP_CELLS + i);
         m68k_regs.d[0] = code < 4 ? code : 0;
     });
+    b.stand_in(0x019B40, [] {
+        uint8_t code = static_cast<uint8_t>(m68k_regs.d[0]);
+        m68k_regs.d[0] = code < 4 ? code : 0;
+    });
+    // Allied: the acting army itself.
+    b.stand_in(0x01ABB4, [&b] {
+        bool allied = (m68k_regs.d[0] & 0xFF) == b.peek8(AI_ARMY);
+        m68k_regs.d[0] = allied ? 1 : 0;
+        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (allied ? 0 : 0x04));
+    });
     b.stand_in(0x005AF4, [&b] {
         uint32_t seed = b.peek32(RANDOM_SEED) * 41u + 7u;
         b.ram32(RANDOM_SEED, seed);
@@ -90,6 +100,12 @@ void world(GuestBench& b)
     b.ram8(AI_HOME_ROW, 2);
     b.ram8(AI_HOME_COLUMN, 2);
     b.ram32(RANDOM_SEED, 0x31415926);
+    ASSERT_TRUE(b.rom().pattern(TERRAIN_CLASSES, 256, [](uint32_t f) { return f == 2 ? 0xF2 : f == 3 ? 0x01 : 0xFF; }));
+    for (unsigned n = 0; n < 8; ++n)
+        b.ram8(army_record(n) + army::CONTROL, 0);
+    b.ram32(army_record(0) + army::FIRST_UNIT, unit_record(0));
+    b.ram8(army_record(0) + army::SLOT_COUNT, 8);
+    b.ram8(army_record(0) + army::CONTROL, army::CONTROL_COMPUTER);
 }
 
 struct TransportDiff : ::testing::Test {
@@ -214,6 +230,37 @@ TEST_F(TransportDiff, UnloadingDraws)
                 b.ram16(REACH_POINTS, 1);
                 reach_square(b);
             })) << occupant << " " << column;
+}
+
+TEST_F(TransportDiff, SitesWithinThreeMovesAndCarrierCells)
+{
+    // Terrain classes: code 2 a site of army 15, code 3 one of army 0, the rest no site.
+    struct Site {
+        int row, column;
+        uint8_t code;
+    };
+    const std::vector<std::vector<Site>> maps = {{}, {{5, 12, 2}}, {{5, 7, 3}}, {{5, 7, 3}, {6, 8, 2}}, {{20, 20, 2}}};
+    for (const auto& sites : maps)
+        EXPECT_TRUE(agrees(0x01B242, [&sites](GuestBench& b) {
+            for (const Site& s : sites)
+                b.ram8(MAP_CELLS + cell(s.row, s.column), s.code);
+            m68k_regs.a[0] = unit_record(1);
+            m68k_regs.a[6] = unit_type_record(T_CLASS1);
+        })) << sites.size();
+    // Carriers of the army on boarding-target cells, with points left below, at and above three
+    // moves of their type.
+    for (uint8_t supply : {8, 9, 10, 30})
+        EXPECT_TRUE(agrees(0x01B2FA, [supply](GuestBench& b) {
+            put_unit(b, 5, 6, 7, T_CARRIER, 0, 0x05, supply);
+            put_unit(b, 6, 3, 4, T_CARRIER, 0, 0x05, 20);
+            b.stand_in(0x0193E2, [&b] {
+                reach_square(b);
+                b.ram8(CELL_FLAGS + cell(6, 7), 0x42);
+                b.ram8(CELL_FLAGS + cell(3, 4), 0x42);
+            });
+            m68k_regs.a[0] = unit_record(1);
+            m68k_regs.a[6] = unit_type_record(T_CLASS1);
+        })) << int(supply);
 }
 
 } // namespace

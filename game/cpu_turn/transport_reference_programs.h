@@ -11,6 +11,97 @@ namespace cpu_turn_test {
 inline const std::vector<ReferencePiece>& transport_reference_pieces()
 {
     static const std::vector<ReferencePiece> list = {
+    // ai_site_within_three_moves, reach_foreign_site_test
+    {0x01B242, R"(
+ movem.l %a0,-(%a7)
+ move.w (%a0),(0xFFCD4E).l
+ moveq #0,%d0
+ move.b 8(%a6),%d0
+ mulu #3,%d0
+ move.w %d0,(0xCD4C).w
+ move.b 13(%a6),(0xCD4A).w
+ move.b (0xFF0800).l,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x1B242
+ at 0x1B26C
+ bsr.w __piece_start+0x1B286-0x1B242
+ at 0x1B270
+ tst.b %d0
+ beq.w 1f
+ moveq #1,%d0
+ movem.l (%a7)+,%a0
+ rts
+1: moveq #0,%d0
+ movem.l (%a7)+,%a0
+ rts
+ at 0x1B286
+ lea (0xA000).w,%a2
+ lea (0xFF5000).l,%a3
+ move.w #0xFFF,%d7
+2: cmpi.b #0xFF,(%a3)
+ beq.s 3f
+ moveq #0,%d0
+ move.b (%a2),%d0
+ bsr.w __piece_start+0x20226-0x1B242
+ at 0x1B2A2
+ lea (0x22C8C).l,%a5
+ move.b 0(%a5,%d0.w),%d0
+ cmpi.b #0xFF,%d0
+ beq.w 3f
+ lsr.b #4,%d0
+ bsr.w __piece_start+0x1ABB4-0x1B242
+ at 0x1B2BA
+ bne.s 3f
+ moveq #1,%d0
+ rts
+3: addq.l #1,%a3
+ addq.l #1,%a2
+ dbf %d7,2b
+ moveq #0,%d0
+ rts
+)", 0x01B2CC},
+    // carrier_cells_score
+    {0x01B2FA, R"(
+ bsr.w __piece_start+0x1F6B0-0x1B2FA
+ move.w (%a0),(0xFFCD4E).l
+ moveq #0,%d0
+ move.b 8(%a6),%d0
+ mulu #3,%d0
+ move.w %d0,(0xCD4C).w
+ move.b 13(%a6),(0xCD4A).w
+ move.b (0xFF0800).l,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x1B2FA
+ at 0x1B324
+ lea (0xFF5000).l,%a3
+ lea (0xFF7000).l,%a4
+ lea (0xFF3000).l,%a5
+ moveq #0,%d7
+1: btst #1,(%a4)
+ beq.s 2f
+ move.w %d7,%d1
+ andi.w #0x3F,%d1
+ move.w %d7,%d2
+ lsr.w #6,%d2
+ bsr.w __piece_start+0x1F78A-0x1B2FA
+ at 0x1B34C
+ bsr.w __piece_start+0x1F74C-0x1B2FA
+ at 0x1B350
+ moveq #0,%d0
+ move.b 8(%a6),%d0
+ mulu #3,%d0
+ cmp.b 5(%a1),%d0
+ bcc.s 2f
+ move.b (%a3),%d0
+ addq.b #6,%d0
+ neg.b %d0
+ move.b %d0,(%a5)
+2: addq.l #1,%a3
+ addq.l #1,%a4
+ addq.l #1,%a5
+ addq.w #1,%d7
+ cmpi.w #0x1000,%d7
+ bcs.s 1b
+ rts
+)"},
     // unit_cargo_count
     {0x01CBC2, R"(
  moveq #0,%d0
