@@ -1,6 +1,7 @@
 // Boarding a carrier: the units that should travel aboard go to the nearest own unit that can
 // take them, and the transports with room drive to the units waiting for them.
 #include "game/cpu_turn/cpu_turn_ram.h"
+#include "game/cpu_turn/transport_kit.h"
 #include "game/cpu_turn/transport_routines.h"
 #include "game/map_view/map_view_kit.h"
 
@@ -422,18 +423,5 @@ void pickup_cells_score()
 // $01B59C: the transport moves to the chosen cell (variant 0) or sets out through the executor.
 void transport_pickup_move()
 {
-    cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
-        KIT_RTS();
-        return;
-    }
-    tst_b(ram(AI_PASS_VARIANT));
-    if (!bcc(EQ)) {
-        jmp(absl(0x01EF38));
-        KIT_TAIL(0x01EF38); // execute_unit_action
-        return;
-    }
-    KIT_CALL(0x01B5B2, bsr_w, 0x01FA56); // move_unit_to_destination
-    KIT_CALL(0x01B5B6, bsr_w, 0x0204D0); // update_screen_after_action
-    KIT_RTS();
+    transport_kit::move_or_execute(0x01B5B2);
 }

@@ -1,6 +1,7 @@
 // The transport passes of the first group: full transports deliver toward the nearest enemy
 // army's base, empty ones go back near home, loaded ones near home may wait for more cargo.
 #include "game/cpu_turn/cpu_turn_ram.h"
+#include "game/cpu_turn/transport_kit.h"
 #include "game/cpu_turn/transport_routines.h"
 #include "game/map_view/map_view_kit.h"
 
@@ -444,18 +445,5 @@ void transport_landing_finish()
 // $01D3A6: the chosen return of pass B.
 void transport_home_finish()
 {
-    cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
-        KIT_RTS();
-        return;
-    }
-    tst_b(ram(AI_PASS_VARIANT));
-    if (!bcc(EQ)) {
-        jmp(absl(0x01EF38));
-        KIT_TAIL(0x01EF38); // execute_unit_action
-        return;
-    }
-    KIT_CALL(0x01D3B8, bsr_w, 0x01FA56); // move_unit_to_destination
-    KIT_CALL(0x01D3BC, bsr_w, 0x0204D0); // update_screen_after_action
-    KIT_RTS();
+    transport_kit::move_or_execute(0x01D3B8);
 }

@@ -310,10 +310,11 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  move.b %d0,(0xFF083E).l
  move.b #0xFF,%d7
 7:
- move.b (0xFF0872).l,%d2
- move.b (0xFF0873).l,%d1
- move.w (0xFF0882).l,%d3
- move.w (0xFF08A2).l,%d4
+ .irp k,1,2,3,4,5,6
+ move.b (0xFF0870+2*\k).l,%d2
+ move.b (0xFF0871+2*\k).l,%d1
+ move.w (0xFF0880+2*\k).l,%d3
+ move.w (0xFF08A0+2*\k).l,%d4
  bsr.w __piece_start+0x1D1F2-0x1D022
  cmpi.b #0xFF,%d2
  beq.s 1f
@@ -322,70 +323,11 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  beq.w 9f
  subq.b #1,(0xFF083E).l
 1:
- move.b (0xFF0874).l,%d2
- move.b (0xFF0875).l,%d1
- move.w (0xFF0884).l,%d3
- move.w (0xFF08A4).l,%d4
- bsr.w __piece_start+0x1D1F2-0x1D022
- cmpi.b #0xFF,%d2
- beq.s 2f
- moveq #0,%d7
- tst.b (0xFF083E).l
- beq.w 9f
- subq.b #1,(0xFF083E).l
-2:
- move.b (0xFF0876).l,%d2
- move.b (0xFF0877).l,%d1
- move.w (0xFF0886).l,%d3
- move.w (0xFF08A6).l,%d4
- bsr.w __piece_start+0x1D1F2-0x1D022
- cmpi.b #0xFF,%d2
- beq.s 3f
- moveq #0,%d7
- tst.b (0xFF083E).l
- beq.w 9f
- subq.b #1,(0xFF083E).l
-3:
- move.b (0xFF0878).l,%d2
- move.b (0xFF0879).l,%d1
- move.w (0xFF0888).l,%d3
- move.w (0xFF08A8).l,%d4
- bsr.w __piece_start+0x1D1F2-0x1D022
- cmpi.b #0xFF,%d2
- beq.s 4f
- moveq #0,%d7
- tst.b (0xFF083E).l
- beq.w 9f
- subq.b #1,(0xFF083E).l
-4:
- move.b (0xFF087A).l,%d2
- move.b (0xFF087B).l,%d1
- move.w (0xFF088A).l,%d3
- move.w (0xFF08AA).l,%d4
- bsr.w __piece_start+0x1D1F2-0x1D022
- cmpi.b #0xFF,%d2
- beq.s 5f
- moveq #0,%d7
- tst.b (0xFF083E).l
- beq.w 9f
- subq.b #1,(0xFF083E).l
-5:
- move.b (0xFF087C).l,%d2
- move.b (0xFF087D).l,%d1
- move.w (0xFF088C).l,%d3
- move.w (0xFF08AC).l,%d4
- bsr.w __piece_start+0x1D1F2-0x1D022
- cmpi.b #0xFF,%d2
- beq.s 6f
- moveq #0,%d7
- tst.b (0xFF083E).l
- beq.w 9f
- subq.b #1,(0xFF083E).l
-6:
+ .endr
  cmpi.b #0xFF,%d7
- beq.s 6f
+ beq.s 8f
  bra.w 7b
-6: move.b #0xFF,%d2
+8: move.b #0xFF,%d2
 9: rts
 )", 0x01D1F2},
     // unload_cell_test (the index word in D3 with its upper word clear, as the cases give it)

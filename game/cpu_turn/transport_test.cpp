@@ -405,22 +405,27 @@ TEST_F(Delivery, OnArrivalUnloadsAllFourSlots)
 // ---- Boarding a carrier.
 
 // A carrier type 10 with two places for class 2 that the reach marks as a boarding target on
-// plain ground (its strength test skipped), and the boarder type 11 of class 2 without capacity.
+// plain ground (its strength test skipped), and the boarder types 11 (class 2) and 12 (class 5).
 enum : uint16_t { T_BOARDABLE = 10, T_BOARDER = 11, T_BOARDER_5 = 12 };
+
+void boarding_types(Transport& t, uint16_t carrier_index = T_BOARDABLE, uint16_t capacity = 2 << 3)
+{
+    UnitType carrier;
+    carrier.move_points = 3;
+    carrier.movement_class = 1;
+    carrier.kind = 5;
+    carrier.capacity = capacity;
+    carrier.full_strength = 5;
+    carrier.boarding_column = 1;
+    carrier.flags25 = 0x10;
+    ASSERT_TRUE(t.bench.rom().unit_type(carrier_index, carrier));
+}
 
 struct Boarding : Transport {
     void SetUp() override
     {
         Transport::SetUp();
-        UnitType carrier;
-        carrier.move_points = 3;
-        carrier.movement_class = 1;
-        carrier.kind = 5;
-        carrier.capacity = 2 << 3;
-        carrier.full_strength = 5;
-        carrier.boarding_column = 1;
-        carrier.flags25 = 0x10;
-        ASSERT_TRUE(bench.rom().unit_type(T_BOARDABLE, carrier));
+        boarding_types(*this);
         carried_type(T_BOARDER, 2);
         carried_type(T_BOARDER_5, 5);
         ASSERT_TRUE(bench.rom().pattern(BOARDING_ROWS, 6 * 8, [](uint32_t i) { return i == PLAIN * 6 + 1 ? 1 : 0; }));
@@ -491,15 +496,7 @@ TEST_F(Boarding, LongRangeVariantNeverBoards)
 // A carrier without a free cargo byte refuses the boarding: the unit stays, keeps its mark.
 TEST_F(Boarding, RefusedBoardingKeepsTheMark)
 {
-    UnitType roomy;
-    roomy.move_points = 3;
-    roomy.movement_class = 1;
-    roomy.kind = 5;
-    roomy.capacity = 7 << 3;
-    roomy.full_strength = 5;
-    roomy.boarding_column = 1;
-    roomy.flags25 = 0x10;
-    ASSERT_TRUE(bench.rom().unit_type(13, roomy));
+    boarding_types(*this, 13, 7 << 3);
     unit(0, 2, 8, T_BOARDER, 0);
     unit(1, 2, 10, 13, 0);
     for (unsigned s = 2; s < 6; ++s)
@@ -1311,15 +1308,7 @@ struct Property : Passes {
     void SetUp() override
     {
         Passes::SetUp();
-        UnitType carrier;
-        carrier.move_points = 3;
-        carrier.movement_class = 1;
-        carrier.kind = 5;
-        carrier.capacity = 2 << 3;
-        carrier.full_strength = 5;
-        carrier.boarding_column = 1;
-        carrier.flags25 = 0x10;
-        ASSERT_TRUE(bench.rom().unit_type(T_BOARDABLE, carrier));
+        boarding_types(*this);
         carried_type(T_BOARDER, 2);
         carried_type(T_BOARDER_5, 5);
         carrier_type(14, 0x2001, 0x00, 0x00, 4);  // the pick-up pass's transport
@@ -1429,6 +1418,35 @@ struct Property : Passes {
         return ::testing::AssertionSuccess();
     }
 };
+
+// Every pass tests its slot count after the slot: with a count of 0 the first record is
+// examined once, and the second not at all.
+TEST_F(Property, FirstRecordExaminedWithASlotCountOfZero)
+{
+    struct Case {
+        uint32_t pass;
+        uint16_t type;
+        uint8_t mission, action;
+    };
+    const Case cases[] = {
+        {0x01B136, T_BOARDER, 5, 5}, {0x01B3B8, 14, 0, 4},      {0x01CAB6, T_GROUP_A, 0, 15},
+        {0x01CE2C, T_GROUP_B, 0, 9}, {0x01D43A, T_UNLOADER, 0, 11}, {0x01DA42, T_PLAIN, 0, 18},
+    };
+    bench.ram8(THREAT_LEVEL, 0);
+    for (const Case& c : cases) {
+        for (unsigned slot : {0u, 1u}) {
+            unit(slot, 5, static_cast<uint8_t>(5 + 3 * slot), c.type, 0);
+            bench.ram8(unit_record(slot) + ai_unit::MISSION, c.mission);
+        }
+        turn_of(0);
+        bench.ram8(AI_SLOT_COUNT, 0);
+        bench.ram8(AI_ACTION, 0);
+        bench.ram8(AI_UNIT_INDEX, 0xEE);
+        ASSERT_TRUE(bench.call(c.pass)) << std::hex << c.pass;
+        EXPECT_EQ(bench.peek8(AI_ACTION), c.action) << std::hex << c.pass;
+        EXPECT_EQ(bench.peek8(AI_UNIT_INDEX), 0) << std::hex << c.pass << ": slot 0 only";
+    }
+}
 
 TEST_F(Property, CargoListsStayWholeThroughEveryPass)
 {

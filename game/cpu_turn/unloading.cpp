@@ -2,6 +2,7 @@
 // and unloading of the first pass group's deliveries, and the transport unloading pass of the
 // second group.
 #include "game/cpu_turn/cpu_turn_ram.h"
+#include "game/cpu_turn/transport_kit.h"
 #include "game/cpu_turn/transport_routines.h"
 
 using namespace kit;
@@ -362,18 +363,5 @@ void transport_move_and_unload_on_arrival()
 // executor.
 void transport_move_only()
 {
-    cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
-        KIT_RTS();
-        return;
-    }
-    tst_b(ram(AI_PASS_VARIANT));
-    if (!bcc(EQ)) {
-        jmp(absl(0x01EF38));
-        KIT_TAIL(0x01EF38); // execute_unit_action
-        return;
-    }
-    KIT_CALL(0x01D738, bsr_w, 0x01FA56); // move_unit_to_destination
-    KIT_CALL(0x01D73C, bsr_w, 0x0204D0); // update_screen_after_action
-    KIT_RTS();
+    transport_kit::move_or_execute(0x01D738);
 }
