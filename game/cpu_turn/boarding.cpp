@@ -92,34 +92,27 @@ bool wants_to_board(bool& board)
 // $01B136: the board-carrier pass (action code 5).
 void army_pass_board_carrier()
 {
-    movea_l(ram(AI_FIRST_UNIT), 0);
-    moveq(0, 3);
-    do {
-        at(0x01B13E);
-        movem_l_to(D(3, 3) | A(0, 0), predec(7));
-        KIT_CALL(0x01B142, bsr_w, 0x01F70A); // unit_can_act
+    if (transport_kit::unit_walk(0x01B13E, 0x01B22A, [] {
+        MV_HELPER_CALL(0x01B142, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (!bcc_w(EQ)) {
-            KIT_CALL(0x01B14C, bsr_w, 0x01F730); // unit_type_record
+            MV_HELPER_CALL(0x01B14C, bsr_w, 0x01F730); // unit_type_record
             bool board = false;
             if (wants_to_board(board))
-                return;
+                return true;
             if (board) {
-                KIT_CALL(0x01B210, bsr_w, 0x01FAD0); // set_current_unit
+                MV_HELPER_CALL(0x01B210, bsr_w, 0x01FAD0); // set_current_unit
                 moveq(5, 0);
-                KIT_CALL(0x01B216, bsr_w, 0x01EE6E); // begin_unit_action
-                KIT_CALL(0x01B21A, bsr_w, 0x01B2FA); // carrier_cells_score
-                KIT_CALL(0x01B21E, bsr_w, 0x01EEC8); // prepare_unit_range
-                KIT_CALL(0x01B222, bsr_w, 0x01F36C); // pick_destination_cell
-                KIT_CALL(0x01B226, bsr_w, 0x01B37A); // board_carrier_move
+                MV_HELPER_CALL(0x01B216, bsr_w, 0x01EE6E); // begin_unit_action
+                MV_HELPER_CALL(0x01B21A, bsr_w, 0x01B2FA); // carrier_cells_score
+                MV_HELPER_CALL(0x01B21E, bsr_w, 0x01EEC8); // prepare_unit_range
+                MV_HELPER_CALL(0x01B222, bsr_w, 0x01F36C); // pick_destination_cell
+                MV_HELPER_CALL(0x01B226, bsr_w, 0x01B37A); // board_carrier_move
             }
         }
-        at(0x01B22A);
-        movem_l_from(postinc(7), D(3, 3) | A(0, 0));
-        adda_w(imm(unit::SIZE), 0);
-        addq_b(1, dn(3));
-        cmp_b(ram(AI_SLOT_COUNT), 3);
-    } while (bcc(CS));
+        return false;
+    }))
+        return;
     KIT_RTS();
 }
 

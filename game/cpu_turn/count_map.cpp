@@ -2,6 +2,7 @@
 // carriers move to the reachable cell that the most units of the nearest enemy army reach, and a
 // carrier sets one cargo-class-5 unit down when enemies are close.
 #include "game/cpu_turn/cpu_turn_ram.h"
+#include "game/cpu_turn/transport_kit.h"
 #include "game/cpu_turn/transport_routines.h"
 
 using namespace kit;
@@ -19,52 +20,49 @@ constexpr uint8_t CARGO_CLASS_5 = 0xA0;
 void army_pass_01da42()
 {
     KIT_CALL(0x01DA42, bsr_w, 0x01DB5A); // enemy_reach_map_build
-    movea_l(ram(AI_FIRST_UNIT), 0);
-    moveq(0, 3);
-    do {
-        at(0x01DA4E);
-        movem_l_to(D(3, 3) | A(0, 0), predec(7));
-        KIT_CALL(0x01DA52, bsr_w, 0x01F70A); // unit_can_act
+    if (transport_kit::unit_walk(0x01DA4E, 0x01DAB8, [] {
+        MV_HELPER_CALL(0x01DA52, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (bcc(EQ))
-            continue;
-        KIT_CALL(0x01DA5A, bsr_w, 0x01F730); // unit_type_record
+            return false;
+        MV_HELPER_CALL(0x01DA5A, bsr_w, 0x01F730); // unit_type_record
         tst_b(disp(6, ai_type::FLAGS));
         if (!bcc(EQ))
-            continue;
+            return false;
         move_w(disp(6, unit_type::CAPACITY), dn(0));
         if (!bcc(EQ)) {
             andi_w(0x0FF8, dn(0));
             if (!bcc(EQ))
-                continue;
+                return false;
             btst(imm(5), disp(0, unit::STATUS));
             if (bcc(EQ))
-                continue;
+                return false;
         } else {
-            KIT_CALL(0x01DA7A, bsr_w, 0x01DD6A); // contact_weapon_test
+            MV_HELPER_CALL(0x01DA7A, bsr_w, 0x01DD6A); // contact_weapon_test
             tst_b(dn(0));
             if (bcc(EQ))
-                continue;
+                return false;
             cmpi_b(18, disp(6, ai_type::KIND));
             if (bcc(EQ))
-                continue;
+                return false;
             cmpi_b(29, disp(6, ai_type::KIND));
             if (bcc(EQ))
-                continue;
+                return false;
         }
-        KIT_CALL(0x01DA92, bsr_w, 0x01FAD0); // set_current_unit
+        MV_HELPER_CALL(0x01DA92, bsr_w, 0x01FAD0); // set_current_unit
         moveq(18, 0);
-        KIT_CALL(0x01DA98, bsr_w, 0x01EE6E); // begin_unit_action
-        KIT_CALL(0x01DA9C, bsr_w, 0x01DD18); // unit_reach_threat_max
+        MV_HELPER_CALL(0x01DA98, bsr_w, 0x01EE6E); // begin_unit_action
+        MV_HELPER_CALL(0x01DA9C, bsr_w, 0x01DD18); // unit_reach_threat_max
         tst_b(dn(0));
         if (bcc(EQ))
-            continue;
+            return false;
         move_b(imm(1), ram(AI_IGNORE_UNITS));
-        KIT_CALL(0x01DAAC, bsr_w, 0x01EEC8); // prepare_unit_range
-        KIT_CALL(0x01DAB0, bsr_w, 0x01F36C); // pick_destination_cell
-        KIT_CALL(0x01DAB4, bsr_w, 0x01DBC6); // contact_move_and_unload
-    } while (at(0x01DAB8), movem_l_from(postinc(7), D(3, 3) | A(0, 0)), adda_w(imm(unit::SIZE), 0), addq_b(1, dn(3)),
-             cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+        MV_HELPER_CALL(0x01DAAC, bsr_w, 0x01EEC8); // prepare_unit_range
+        MV_HELPER_CALL(0x01DAB0, bsr_w, 0x01F36C); // pick_destination_cell
+        MV_HELPER_CALL(0x01DAB4, bsr_w, 0x01DBC6); // contact_move_and_unload
+        return false;
+    }))
+        return;
     KIT_RTS();
 }
 

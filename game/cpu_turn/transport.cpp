@@ -45,55 +45,52 @@ bool open_delivery(uint32_t site, uint8_t action)
 // capacity.
 void army_pass_transport_01cab6()
 {
-    movea_l(ram(AI_FIRST_UNIT), 0);
-    moveq(0, 3);
-    do {
-        at(0x01CABE);
-        movem_l_to(D(3, 3) | A(0, 0), predec(7));
-        KIT_CALL(0x01CAC2, bsr_w, 0x01F70A); // unit_can_act
+    if (transport_kit::unit_walk(0x01CABE, 0x01CB3E, [] {
+        MV_HELPER_CALL(0x01CAC2, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (bcc(EQ))
-            continue;
-        KIT_CALL(0x01CACA, bsr_w, 0x01F730); // unit_type_record
+            return false;
+        MV_HELPER_CALL(0x01CACA, bsr_w, 0x01F730); // unit_type_record
         move_w(disp(6, unit_type::CAPACITY), dn(0));
         andi_w(0x7FFF, dn(0));
         if (bcc(EQ))
-            continue;
+            return false;
         btst(imm(1), disp(6, ai_type::FLAGS));
         if (bcc(EQ))
-            continue;
+            return false;
         bool deliver = true;
         btst(imm(5), disp(0, unit::STATUS));
         if (bcc(EQ)) {
             deliver = false;
         } else {
-            KIT_CALL(0x01CAEA, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
+            MV_HELPER_CALL(0x01CAEA, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
             tst_b(dn(0));
             if (bcc(EQ)) {
-                KIT_CALL(0x01CAF2, bsr_w, 0x01CB58); // unit_cargo_state
+                MV_HELPER_CALL(0x01CAF2, bsr_w, 0x01CB58); // unit_cargo_state
                 tst_b(dn(0));
                 if (bcc(EQ))
-                    continue;
+                    return false;
             }
         }
         if (deliver) {
             if (open_delivery(0x01CAFA, 14))
-                return;
-            KIT_CALL(0x01CB10, bsr_w, 0x01CCEC); // transport_score_target_cells
-            KIT_CALL(0x01CB14, bsr_w, 0x01EEC8); // prepare_unit_range
-            KIT_CALL(0x01CB18, bsr_w, 0x01F36C); // pick_destination_cell
-            KIT_CALL(0x01CB1C, bsr_w, 0x01CDF0); // transport_deliver_finish
-            continue;
+                return true;
+            MV_HELPER_CALL(0x01CB10, bsr_w, 0x01CCEC); // transport_score_target_cells
+            MV_HELPER_CALL(0x01CB14, bsr_w, 0x01EEC8); // prepare_unit_range
+            MV_HELPER_CALL(0x01CB18, bsr_w, 0x01F36C); // pick_destination_cell
+            MV_HELPER_CALL(0x01CB1C, bsr_w, 0x01CDF0); // transport_deliver_finish
+            return false;
         }
-        KIT_CALL(0x01CB24, bsr_w, 0x01FAD0); // set_current_unit
+        MV_HELPER_CALL(0x01CB24, bsr_w, 0x01FAD0); // set_current_unit
         moveq(15, 0);
-        KIT_CALL(0x01CB2A, bsr_w, 0x01EE6E); // begin_unit_action
-        KIT_CALL(0x01CB2E, bsr_w, 0x01CD8E); // transport_mark_home_cells
-        KIT_CALL(0x01CB32, bsr_w, 0x01EEC8); // prepare_unit_range
-        KIT_CALL(0x01CB36, bsr_w, 0x01F36C); // pick_destination_cell
-        KIT_CALL(0x01CB3A, bsr_w, 0x01CE0C); // transport_return_finish
-    } while (at(0x01CB3E), movem_l_from(postinc(7), D(3, 3) | A(0, 0)), adda_w(imm(unit::SIZE), 0), addq_b(1, dn(3)),
-             cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+        MV_HELPER_CALL(0x01CB2A, bsr_w, 0x01EE6E); // begin_unit_action
+        MV_HELPER_CALL(0x01CB2E, bsr_w, 0x01CD8E); // transport_mark_home_cells
+        MV_HELPER_CALL(0x01CB32, bsr_w, 0x01EEC8); // prepare_unit_range
+        MV_HELPER_CALL(0x01CB36, bsr_w, 0x01F36C); // pick_destination_cell
+        MV_HELPER_CALL(0x01CB3A, bsr_w, 0x01CE0C); // transport_return_finish
+        return false;
+    }))
+        return;
     KIT_RTS();
 }
 
@@ -220,23 +217,19 @@ void transport_return_finish()
 // for class 2, 3 or 5.
 void army_pass_transport_01ce2c()
 {
-    movea_l(ram(AI_FIRST_UNIT), 0);
-    moveq(0, 3);
-    do {
-        at(0x01CE34);
-        movem_l_to(D(3, 3) | A(0, 0), predec(7));
-        KIT_CALL(0x01CE38, bsr_w, 0x01F70A); // unit_can_act
+    if (transport_kit::unit_walk(0x01CE34, 0x01CF00, [] {
+        MV_HELPER_CALL(0x01CE38, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (bcc(EQ))
-            continue;
-        KIT_CALL(0x01CE40, bsr_w, 0x01F730); // unit_type_record
+            return false;
+        MV_HELPER_CALL(0x01CE40, bsr_w, 0x01F730); // unit_type_record
         move_w(disp(6, unit_type::CAPACITY), dn(0));
         andi_w(0x71F8, dn(0));
         if (bcc(EQ))
-            continue;
+            return false;
         btst(imm(3), disp(6, T_CARGO));
         if (bcc(EQ))
-            continue;
+            return false;
         bool deliver = true;
         btst(imm(5), disp(0, unit::STATUS));
         if (bcc(EQ)) {
@@ -247,49 +240,50 @@ void army_pass_transport_01ce2c()
             move_b(ram(AI_HOME_COLUMN), dn(1));
             move_b(disp(0, unit::COLUMN), dn(3));
             move_b(ind(0), dn(4));
-            KIT_CALL(0x01CE74, bsr_w, 0x01FAA6); // map_cell_distance
+            MV_HELPER_CALL(0x01CE74, bsr_w, 0x01FAA6); // map_cell_distance
             move_l(postinc(7), dn(3));
             cmpi_b(10, dn(0));
             if (bcc(CS)) {
                 move_b(ind(0), dn(2));
                 move_b(disp(0, unit::COLUMN), dn(1));
-                KIT_CALL(0x01CE88, bsr_w, 0x020214); // terrain_at_cell
+                MV_HELPER_CALL(0x01CE88, bsr_w, 0x020214); // terrain_at_cell
                 lea(absl(WAIT_CELLS), 1);
                 tst_b(index(1, 0, xd_w(0)));
                 if (!bcc(EQ)) {
-                    KIT_CALL(0x01CE98, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
+                    MV_HELPER_CALL(0x01CE98, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
                     tst_b(dn(0));
                     if (bcc(EQ)) {
-                        KIT_CALL(0x01CEA0, bsr_w, 0x01CB58); // unit_cargo_state
+                        MV_HELPER_CALL(0x01CEA0, bsr_w, 0x01CB58); // unit_cargo_state
                         tst_b(dn(0));
                         if (bcc(EQ))
-                            continue;
+                            return false;
                     }
                 }
             }
         }
         if (deliver) {
             if (open_delivery(0x01CEA8, 8))
-                return;
-            KIT_CALL(0x01CEBE, bsr_w, 0x01CF2C); // transport_score_landing_cells
-            KIT_CALL(0x01CEC2, bsr_w, 0x01EEC8); // prepare_unit_range
-            KIT_CALL(0x01CEC6, bsr_w, 0x01F36C); // pick_destination_cell
+                return true;
+            MV_HELPER_CALL(0x01CEBE, bsr_w, 0x01CF2C); // transport_score_landing_cells
+            MV_HELPER_CALL(0x01CEC2, bsr_w, 0x01EEC8); // prepare_unit_range
+            MV_HELPER_CALL(0x01CEC6, bsr_w, 0x01F36C); // pick_destination_cell
             cmpi_b(0xFF, ram(AI_DEST_ROW));
             if (!bcc(EQ))
-                KIT_CALL(0x01CED4, bsr_w, 0x01D2BA); // transport_landing_finish
-            continue;
+                MV_HELPER_CALL(0x01CED4, bsr_w, 0x01D2BA); // transport_landing_finish
+            return false;
         }
-        KIT_CALL(0x01CEDC, bsr_w, 0x01FAD0); // set_current_unit
+        MV_HELPER_CALL(0x01CEDC, bsr_w, 0x01FAD0); // set_current_unit
         moveq(9, 0);
-        KIT_CALL(0x01CEE2, bsr_w, 0x01EE6E); // begin_unit_action
-        KIT_CALL(0x01CEE6, bsr_w, 0x01D22C); // transport_score_home_cells
-        KIT_CALL(0x01CEEA, bsr_w, 0x01EEC8); // prepare_unit_range
-        KIT_CALL(0x01CEEE, bsr_w, 0x01F36C); // pick_destination_cell
+        MV_HELPER_CALL(0x01CEE2, bsr_w, 0x01EE6E); // begin_unit_action
+        MV_HELPER_CALL(0x01CEE6, bsr_w, 0x01D22C); // transport_score_home_cells
+        MV_HELPER_CALL(0x01CEEA, bsr_w, 0x01EEC8); // prepare_unit_range
+        MV_HELPER_CALL(0x01CEEE, bsr_w, 0x01F36C); // pick_destination_cell
         cmpi_b(0xFF, ram(AI_DEST_ROW));
         if (!bcc(EQ))
-            KIT_CALL(0x01CEFC, bsr_w, 0x01D3A6); // transport_home_finish
-    } while (at(0x01CF00), movem_l_from(postinc(7), D(3, 3) | A(0, 0)), adda_w(imm(unit::SIZE), 0), addq_b(1, dn(3)),
-             cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+            MV_HELPER_CALL(0x01CEFC, bsr_w, 0x01D3A6); // transport_home_finish
+        return false;
+    }))
+        return;
     KIT_RTS();
 }
 

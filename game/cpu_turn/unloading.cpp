@@ -179,63 +179,60 @@ void unload_listed_unit()
 // class-2 capacities, +25 bit 1 clear and +24 bit 2 set.
 void army_pass_transport_unload()
 {
-    movea_l(ram(AI_FIRST_UNIT), 0);
-    moveq(0, 3);
-    do {
-        at(0x01D442);
-        movem_l_to(D(3, 3) | A(0, 0), predec(7));
-        KIT_CALL(0x01D446, bsr_w, 0x01F70A); // unit_can_act
+    if (transport_kit::unit_walk(0x01D442, 0x01D4D8, [] {
+        MV_HELPER_CALL(0x01D446, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (bcc(EQ))
-            continue;
-        KIT_CALL(0x01D44E, bsr_w, 0x01F730); // unit_type_record
+            return false;
+        MV_HELPER_CALL(0x01D44E, bsr_w, 0x01F730); // unit_type_record
         move_w(disp(6, unit_type::CAPACITY), dn(0));
         andi_w(0x0007, dn(0));
         if (bcc(EQ))
-            continue;
+            return false;
         move_w(disp(6, unit_type::CAPACITY), dn(0));
         andi_w(0x0038, dn(0));
         if (bcc(EQ))
-            continue;
+            return false;
         btst(imm(1), disp(6, ai_type::FLAGS));
         if (!bcc(EQ))
-            continue;
+            return false;
         btst(imm(2), disp(6, T_CARGO));
         if (bcc(EQ))
-            continue;
-        KIT_CALL(0x01D476, bsr_w, 0x01CBC2); // unit_cargo_count
+            return false;
+        MV_HELPER_CALL(0x01D476, bsr_w, 0x01CBC2); // unit_cargo_count
         tst_b(dn(0));
         if (bcc(EQ)) {
-            KIT_CALL(0x01D47E, bsr_w, 0x01FAD0); // set_current_unit
+            MV_HELPER_CALL(0x01D47E, bsr_w, 0x01FAD0); // set_current_unit
             moveq(11, 0);
-            KIT_CALL(0x01D484, bsr_w, 0x01EE6E); // begin_unit_action
-            KIT_CALL(0x01D488, bsr_w, 0x01D54A); // transport_score_home_base
-            KIT_CALL(0x01D48C, bsr_w, 0x01EEC8); // prepare_unit_range
-            KIT_CALL(0x01D490, bsr_w, 0x01F36C); // pick_destination_cell
+            MV_HELPER_CALL(0x01D484, bsr_w, 0x01EE6E); // begin_unit_action
+            MV_HELPER_CALL(0x01D488, bsr_w, 0x01D54A); // transport_score_home_base
+            MV_HELPER_CALL(0x01D48C, bsr_w, 0x01EEC8); // prepare_unit_range
+            MV_HELPER_CALL(0x01D490, bsr_w, 0x01F36C); // pick_destination_cell
             cmpi_b(0xFF, ram(AI_DEST_ROW));
             if (!bcc(EQ))
-                KIT_CALL(0x01D49E, bsr_w, 0x01D726); // transport_move_only
-            continue;
+                MV_HELPER_CALL(0x01D49E, bsr_w, 0x01D726); // transport_move_only
+            return false;
         }
-        KIT_CALL(0x01D4A6, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
+        MV_HELPER_CALL(0x01D4A6, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
         tst_b(dn(0));
         if (bcc(EQ)) {
-            KIT_CALL(0x01D4AE, bsr_w, 0x01CB58); // unit_cargo_state
+            MV_HELPER_CALL(0x01D4AE, bsr_w, 0x01CB58); // unit_cargo_state
             tst_b(dn(0));
             if (bcc(EQ))
-                continue;
+                return false;
         }
-        KIT_CALL(0x01D4B6, bsr_w, 0x01FAD0); // set_current_unit
+        MV_HELPER_CALL(0x01D4B6, bsr_w, 0x01FAD0); // set_current_unit
         moveq(10, 0);
-        KIT_CALL(0x01D4BC, bsr_w, 0x01EE6E); // begin_unit_action
-        KIT_CALL(0x01D4C0, bsr_s, 0x01D500); // transport_score_enemy_base
-        KIT_CALL(0x01D4C2, bsr_w, 0x01EEC8); // prepare_unit_range
-        KIT_CALL(0x01D4C6, bsr_w, 0x01F36C); // pick_destination_cell
+        MV_HELPER_CALL(0x01D4BC, bsr_w, 0x01EE6E); // begin_unit_action
+        MV_HELPER_CALL(0x01D4C0, bsr_s, 0x01D500); // transport_score_enemy_base
+        MV_HELPER_CALL(0x01D4C2, bsr_w, 0x01EEC8); // prepare_unit_range
+        MV_HELPER_CALL(0x01D4C6, bsr_w, 0x01F36C); // pick_destination_cell
         cmpi_b(0xFF, ram(AI_DEST_ROW));
         if (!bcc(EQ))
-            KIT_CALL(0x01D4D4, bsr_w, 0x01D5C0); // transport_move_and_unload_on_arrival
-    } while (at(0x01D4D8), movem_l_from(postinc(7), D(3, 3) | A(0, 0)), adda_w(imm(unit::SIZE), 0), addq_b(1, dn(3)),
-             cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+            MV_HELPER_CALL(0x01D4D4, bsr_w, 0x01D5C0); // transport_move_and_unload_on_arrival
+        return false;
+    }))
+        return;
     KIT_RTS();
 }
 
