@@ -22,7 +22,6 @@ constexpr uint32_t PERMISSION_TABLES = 0x01BC06;
 constexpr uint32_t ALLIANCE_TEST = 0x01ABB4;
 constexpr uint32_t CELL_TERRAIN_TEST = 0x01E4E8;
 constexpr uint32_t THREAT_LEVEL = 0xFF085A;
-constexpr uint32_t CARRIED_UNIT = 0xFFCD78;
 
 struct Transport : TurnBench {
     void SetUp() override
