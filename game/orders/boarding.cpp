@@ -12,8 +12,8 @@ using namespace orders_ram;
 // Mend: a boarding without a free cargo slot (a carrier may be offered with more places than its
 // four cargo bytes) or without a carrier on the cell is refused as an order is: the unit stays on
 // its cell, the carrier as it was, and the unit's action is finished. The result the caller sees
-// is bit 4 of the unit's +4 after the call: set, the unit is aboard; clear, refused. Seam: the
-// computer army's boarding actions ($01B37A, $01BB98) are not built yet; they test that bit.
+// is bit 4 of the unit's +4 after the call: set, the unit is aboard; clear, refused. The computer
+// army's boarding move ($01B37A) tests that bit; seam: $01BB98 is not built yet and is to test it.
 void unit_board_carrier()
 {
     movea_l(ram(CURRENT_UNIT), 5);

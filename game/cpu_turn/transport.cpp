@@ -1,0 +1,443 @@
+// The transport passes of the first group: full transports deliver toward the nearest enemy
+// army's base, empty ones go back near home, loaded ones near home may wait for more cargo.
+#include "game/cpu_turn/cpu_turn_ram.h"
+#include "game/cpu_turn/transport_kit.h"
+#include "game/cpu_turn/transport_routines.h"
+#include "game/map_view/map_view_kit.h"
+
+using namespace kit;
+using namespace cpu_turn_ram;
+
+namespace {
+
+constexpr uint32_t WAIT_CELLS = 0x01D3D6; // b by feature code: a loaded transport may wait here
+constexpr uint32_t TARGET_ROW = 20;       // UnitRecord +20/+21: the delivery target cell
+constexpr uint32_t TARGET_COLUMN = 21;
+
+// D0.b := the terrain class (low nibble of the terrain class table) of the MapCells byte at A1;
+// true on a return request.
+bool terrain_class_of_cell(uint32_t site)
+{
+    moveq(0, 0);
+    move_b(ind(1), dn(0));
+    MV_HELPER_CALL(site, bsr_w, 0x020226); // terrain_entry_of_code
+    lea(absl(TERRAIN_CLASSES), 5);
+    move_b(index(5, 0, xd_w(0)), dn(0));
+    andi_b(0x0F, dn(0));
+    return false;
+}
+
+// Steps 3a-3c of a delivery leg: the unit current, its target the enemy base, the action opened;
+// true on a return request.
+bool open_delivery(uint32_t site, uint8_t action)
+{
+    MV_HELPER_CALL(site, bsr_w, 0x01FAD0); // set_current_unit
+    move_b(ram(AI_ENEMY_ROW), disp(0, TARGET_ROW));
+    move_b(ram(AI_ENEMY_COLUMN), disp(0, TARGET_COLUMN));
+    moveq(static_cast<int8_t>(action), 0);
+    MV_HELPER_CALL(site + 18, bsr_w, 0x01EE6E); // begin_unit_action
+    return false;
+}
+
+} // namespace
+
+// $01CAB6: transport pass A (action codes 14 and 15) over the types with +25 bit 1 and a
+// capacity.
+void army_pass_transport_01cab6()
+{
+    if (transport_kit::unit_walk(0x01CABE, 0x01CB3E, [] {
+        MV_HELPER_CALL(0x01CAC2, bsr_w, 0x01F70A); // unit_can_act
+        tst_b(dn(0));
+        if (bcc(EQ))
+            return false;
+        MV_HELPER_CALL(0x01CACA, bsr_w, 0x01F730); // unit_type_record
+        move_w(disp(6, unit_type::CAPACITY), dn(0));
+        andi_w(0x7FFF, dn(0));
+        if (bcc(EQ))
+            return false;
+        btst(imm(1), disp(6, ai_type::FLAGS));
+        if (bcc(EQ))
+            return false;
+        bool deliver = true;
+        btst(imm(5), disp(0, unit::STATUS));
+        if (bcc(EQ)) {
+            deliver = false;
+        } else {
+            MV_HELPER_CALL(0x01CAEA, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
+            tst_b(dn(0));
+            if (bcc(EQ)) {
+                MV_HELPER_CALL(0x01CAF2, bsr_w, 0x01CB58); // unit_cargo_state
+                tst_b(dn(0));
+                if (bcc(EQ))
+                    return false;
+            }
+        }
+        if (deliver) {
+            if (open_delivery(0x01CAFA, 14))
+                return true;
+            MV_HELPER_CALL(0x01CB10, bsr_w, 0x01CCEC); // transport_score_target_cells
+            MV_HELPER_CALL(0x01CB14, bsr_w, 0x01EEC8); // prepare_unit_range
+            MV_HELPER_CALL(0x01CB18, bsr_w, 0x01F36C); // pick_destination_cell
+            MV_HELPER_CALL(0x01CB1C, bsr_w, 0x01CDF0); // transport_deliver_finish
+            return false;
+        }
+        MV_HELPER_CALL(0x01CB24, bsr_w, 0x01FAD0); // set_current_unit
+        moveq(15, 0);
+        MV_HELPER_CALL(0x01CB2A, bsr_w, 0x01EE6E); // begin_unit_action
+        MV_HELPER_CALL(0x01CB2E, bsr_w, 0x01CD8E); // transport_mark_home_cells
+        MV_HELPER_CALL(0x01CB32, bsr_w, 0x01EEC8); // prepare_unit_range
+        MV_HELPER_CALL(0x01CB36, bsr_w, 0x01F36C); // pick_destination_cell
+        MV_HELPER_CALL(0x01CB3A, bsr_w, 0x01CE0C); // transport_return_finish
+        return false;
+    }))
+        return;
+    KIT_RTS();
+}
+
+// $01CCEC: the reached terrain-class-2 cells of a class-7 30-point reach from the current unit's
+// target cell scored 1-16 at random (one draw per cell), occupied cells cleared.
+void transport_score_target_cells()
+{
+    KIT_CALL(0x01CCEC, bsr_w, 0x01F6B0); // clear_work_map_3000
+    movea_l(ram(AI_UNIT), 0);
+    move_b(disp(0, TARGET_ROW), ram(REACH_START_ROW));
+    move_b(disp(0, TARGET_COLUMN), ram(REACH_START_COLUMN));
+    move_w(imm(30), ram(REACH_POINTS));
+    move_b(ram(AI_ARMY), dn(0));
+    ori_b(0x10, dn(0));
+    move_b(dn(0), ram(REACH_ARMY));
+    move_b(imm(7), ram(REACH_CLASS));
+    KIT_CALL(0x01CD1C, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    lea(ram(MAP_CELLS), 1);
+    lea(ram(SCORE_MAP), 2);
+    moveq(0, 2);
+    do {
+        moveq(0, 1);
+        do {
+            at(0x01CD2C);
+            if (terrain_class_of_cell(0x01CD32))
+                return;
+            cmpi_b(2, dn(0));
+            if (bcc(EQ)) {
+                movem_l_to(D(1, 2), predec(7));
+                KIT_CALL(0x01CD46, bsr_w, 0x01F8EA); // map_cell_index
+                lea(ram(CELL_FLAGS), 5);
+                btst(imm(0), index(5, 0, xd_w(1)));
+                movem_l_from(postinc(7), D(1, 2));
+                if (!bcc(EQ)) {
+                    KIT_CALL(0x01CD5A, bsr_w, 0x01FB08); // random_keep_d1
+                    andi_b(0x0F, dn(0));
+                    addq_b(1, dn(0));
+                    move_b(dn(0), ind(2));
+                }
+            }
+            addq_l(1, an(1));
+            addq_l(1, an(2));
+            addq_b(1, dn(1));
+            cmpi_b(64, dn(1));
+        } while (bcc(CS));
+        addq_b(1, dn(2));
+        cmpi_b(64, dn(2));
+    } while (bcc(CS));
+    KIT_CALL(0x01CD88, bsr_w, 0x02026A); // clear_cells_of_visible_units
+    KIT_RTS();
+}
+
+// $01CD8E: the terrain-class-2 cells within 5 of the home cell marked 1.
+void transport_mark_home_cells()
+{
+    KIT_CALL(0x01CD8E, bsr_w, 0x01F6B0); // clear_work_map_3000
+    move_b(ram(AI_HOME_ROW), dn(2));
+    move_b(ram(AI_HOME_COLUMN), dn(1));
+    lea(ram(MAP_CELLS), 1);
+    lea(ram(SCORE_MAP), 2);
+    moveq(0, 4);
+    do {
+        moveq(0, 3);
+        do {
+            at(0x01CDA6);
+            if (terrain_class_of_cell(0x01CDAC))
+                return;
+            cmpi_b(2, dn(0));
+            if (bcc(EQ)) {
+                KIT_CALL(0x01CDC0, bsr_w, 0x01FAA6); // map_cell_distance
+                cmpi_b(6, dn(0));
+                if (bcc(CS))
+                    move_b(imm(1), ind(2));
+            }
+            addq_l(1, an(1));
+            addq_l(1, an(2));
+            addq_b(1, dn(3));
+            cmpi_b(64, dn(3));
+        } while (bcc(CS));
+        addq_b(1, dn(4));
+        cmpi_b(64, dn(4));
+    } while (bcc(CS));
+    KIT_RTS();
+}
+
+// $01CDF0: the chosen delivery: moved and unloaded (variant 0) or through the executor.
+void transport_deliver_finish()
+{
+    cmpi_b(0xFF, ram(AI_DEST_ROW));
+    if (bcc(EQ)) {
+        KIT_RTS();
+        return;
+    }
+    tst_b(ram(AI_PASS_VARIANT));
+    if (bcc(EQ)) {
+        jmp(absl(0x01D2E0));
+        KIT_TAIL(0x01D2E0); // transport_move_and_unload_near_target
+        return;
+    }
+    jmp(absl(0x01EF38));
+    KIT_TAIL(0x01EF38); // execute_unit_action
+}
+
+// $01CE0C: the chosen return: moved (variant 0) or through the executor.
+void transport_return_finish()
+{
+    cmpi_b(0xFF, ram(AI_DEST_ROW));
+    if (bcc(EQ)) {
+        KIT_RTS();
+        return;
+    }
+    tst_b(ram(AI_PASS_VARIANT));
+    if (bcc(EQ)) {
+        KIT_CALL(0x01CE1E, bsr_w, 0x01FA56); // move_unit_to_destination
+        KIT_CALL(0x01CE22, bsr_w, 0x0204D0); // update_screen_after_action
+        KIT_RTS();
+        return;
+    }
+    jmp(absl(0x01EF38));
+    KIT_TAIL(0x01EF38); // execute_unit_action
+}
+
+// $01CE2C: transport pass B (action codes 8 and 9) over the types with +24 bit 3 and a capacity
+// for class 2, 3 or 5.
+void army_pass_transport_01ce2c()
+{
+    if (transport_kit::unit_walk(0x01CE34, 0x01CF00, [] {
+        MV_HELPER_CALL(0x01CE38, bsr_w, 0x01F70A); // unit_can_act
+        tst_b(dn(0));
+        if (bcc(EQ))
+            return false;
+        MV_HELPER_CALL(0x01CE40, bsr_w, 0x01F730); // unit_type_record
+        move_w(disp(6, unit_type::CAPACITY), dn(0));
+        andi_w(0x71F8, dn(0));
+        if (bcc(EQ))
+            return false;
+        btst(imm(3), disp(6, T_CARGO));
+        if (bcc(EQ))
+            return false;
+        bool deliver = true;
+        btst(imm(5), disp(0, unit::STATUS));
+        if (bcc(EQ)) {
+            deliver = false;
+        } else {
+            move_l(dn(3), predec(7));
+            move_b(ram(AI_HOME_ROW), dn(2));
+            move_b(ram(AI_HOME_COLUMN), dn(1));
+            move_b(disp(0, unit::COLUMN), dn(3));
+            move_b(ind(0), dn(4));
+            MV_HELPER_CALL(0x01CE74, bsr_w, 0x01FAA6); // map_cell_distance
+            move_l(postinc(7), dn(3));
+            cmpi_b(10, dn(0));
+            if (bcc(CS)) {
+                move_b(ind(0), dn(2));
+                move_b(disp(0, unit::COLUMN), dn(1));
+                MV_HELPER_CALL(0x01CE88, bsr_w, 0x020214); // terrain_at_cell
+                lea(absl(WAIT_CELLS), 1);
+                tst_b(index(1, 0, xd_w(0)));
+                if (!bcc(EQ)) {
+                    MV_HELPER_CALL(0x01CE98, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
+                    tst_b(dn(0));
+                    if (bcc(EQ)) {
+                        MV_HELPER_CALL(0x01CEA0, bsr_w, 0x01CB58); // unit_cargo_state
+                        tst_b(dn(0));
+                        if (bcc(EQ))
+                            return false;
+                    }
+                }
+            }
+        }
+        if (deliver) {
+            if (open_delivery(0x01CEA8, 8))
+                return true;
+            MV_HELPER_CALL(0x01CEBE, bsr_w, 0x01CF2C); // transport_score_landing_cells
+            MV_HELPER_CALL(0x01CEC2, bsr_w, 0x01EEC8); // prepare_unit_range
+            MV_HELPER_CALL(0x01CEC6, bsr_w, 0x01F36C); // pick_destination_cell
+            cmpi_b(0xFF, ram(AI_DEST_ROW));
+            if (!bcc(EQ))
+                MV_HELPER_CALL(0x01CED4, bsr_w, 0x01D2BA); // transport_landing_finish
+            return false;
+        }
+        MV_HELPER_CALL(0x01CEDC, bsr_w, 0x01FAD0); // set_current_unit
+        moveq(9, 0);
+        MV_HELPER_CALL(0x01CEE2, bsr_w, 0x01EE6E); // begin_unit_action
+        MV_HELPER_CALL(0x01CEE6, bsr_w, 0x01D22C); // transport_score_home_cells
+        MV_HELPER_CALL(0x01CEEA, bsr_w, 0x01EEC8); // prepare_unit_range
+        MV_HELPER_CALL(0x01CEEE, bsr_w, 0x01F36C); // pick_destination_cell
+        cmpi_b(0xFF, ram(AI_DEST_ROW));
+        if (!bcc(EQ))
+            MV_HELPER_CALL(0x01CEFC, bsr_w, 0x01D3A6); // transport_home_finish
+        return false;
+    }))
+        return;
+    KIT_RTS();
+}
+
+// $01CF2C: the cells next to the free part of a class-11 60-point reach from the current unit's
+// target cell scored 250 minus their distance to the target.
+void transport_score_landing_cells()
+{
+    KIT_CALL(0x01CF2C, bsr_w, 0x01F6B0); // clear_work_map_3000
+    movea_l(ram(AI_UNIT), 0);
+    move_b(disp(0, TARGET_ROW), ram(REACH_START_ROW));
+    move_b(disp(0, TARGET_COLUMN), ram(REACH_START_COLUMN));
+    move_w(disp(0, TARGET_ROW), ram(AI_TRANSPORT_ROW));
+    move_w(imm(60), ram(REACH_POINTS));
+    move_b(imm(11), ram(REACH_CLASS));
+    move_b(ram(AI_ARMY), dn(0));
+    ori_b(0x10, dn(0));
+    move_b(dn(0), ram(REACH_ARMY));
+    KIT_CALL(0x01CF62, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    // Every occupied record's cell out of the reached area.
+    lea(ram(UNIT_RECORDS), 0);
+    move_w(imm(UNIT_COUNT - 1), dn(5));
+    do {
+        at(0x01CF6E);
+        cmpi_b(unit::ROW_FREE, ind(0));
+        if (bcc(CC))
+            continue;
+        move_b(ind(0), dn(2));
+        move_b(disp(0, unit::COLUMN), dn(1));
+        KIT_CALL(0x01CF7E, bsr_w, 0x01F8EA); // map_cell_index
+        lea(ram(CELL_FLAGS), 1);
+        andi_l(0xFFFF, dn(1));
+        adda_l(dn(1), 1);
+        clr_b(ind(1));
+    } while (adda_w(imm(unit::SIZE), 0), dbf(5));
+    // Each reached free cell adds 2 to its neighbours.
+    lea(ram(CELL_FLAGS), 1);
+    moveq(0, 4);
+    do {
+        moveq(0, 3);
+        do {
+            at(0x01CFA0);
+            btst(imm(0), ind(1));
+            if (!bcc(EQ)) {
+                move_b(dn(4), ram(AI_STAMP_ROW));
+                move_b(dn(3), ram(AI_STAMP_COLUMN));
+                move_b(imm(2), ram(AI_STAMP_VALUE));
+                move_l(imm(SCORE_MAP), ram(AI_STAMP_MAP));
+                KIT_CALL(0x01CFC6, bsr_w, 0x01F994); // hex_neighbours_walk_0860
+            }
+            addq_l(1, an(1));
+            addq_b(1, dn(3));
+            cmpi_b(64, dn(3));
+        } while (bcc(CS));
+        addq_b(1, dn(4));
+        cmpi_b(64, dn(4));
+    } while (bcc(CS));
+    // The cells so raised scored by their distance to the target.
+    move_b(ram(AI_TRANSPORT_ROW), dn(2));
+    move_b(ram(AI_TRANSPORT_COLUMN), dn(1));
+    lea(ram(SCORE_MAP), 1);
+    moveq(0, 4);
+    do {
+        moveq(0, 3);
+        do {
+            at(0x01CFEC);
+            cmpi_b(2, ind(1));
+            if (!bcc(CS)) {
+                KIT_CALL(0x01CFF4, bsr_w, 0x01FAA6); // map_cell_distance
+                move_b(imm(250), dn(7));
+                sub_b(dn(0), dn(7));
+                move_b(dn(7), ind(1));
+            }
+            addq_l(1, an(1));
+            addq_b(1, dn(3));
+            cmpi_b(64, dn(3));
+        } while (bcc(CS));
+        addq_b(1, dn(4));
+        cmpi_b(64, dn(4));
+    } while (bcc(CS));
+    KIT_RTS();
+}
+
+// $01D22C: the terrain-class-1 cells that a class-5 10-point reach from home gets to for fewer
+// than 10 points scored those points; the transport's own cell, when scored, 250.
+void transport_score_home_cells()
+{
+    move_w(ram(AI_HOME_ROW), ram(REACH_START_ROW));
+    move_b(ram(AI_ARMY), dn(0));
+    ori_b(0x10, dn(0));
+    move_b(dn(0), ram(REACH_ARMY));
+    move_w(imm(10), ram(REACH_POINTS));
+    move_b(imm(5), ram(REACH_CLASS));
+    KIT_CALL(0x01D250, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x01D254, bsr_w, 0x01F6B0); // clear_work_map_3000
+    lea(ram(MAP_CELLS), 1);
+    lea(ram(SCORE_MAP), 2);
+    lea(ram(SPENT_MAP), 3);
+    moveq(0, 7);
+    do {
+        at(0x01D264);
+        cmpi_b(10, ind(3));
+        if (bcc(CS)) {
+            if (terrain_class_of_cell(0x01D272))
+                return;
+            cmpi_b(1, dn(0));
+            if (bcc(EQ))
+                move_b(ind(3), ind(2));
+        }
+        addq_l(1, an(1));
+        addq_l(1, an(2));
+        addq_l(1, an(3));
+        addq_w(1, dn(7));
+        cmpi_w(0x1000, dn(7));
+    } while (bcc(CS));
+    move_b(ind(0), dn(2));
+    move_b(disp(0, unit::COLUMN), dn(1));
+    KIT_CALL(0x01D2A4, bsr_w, 0x01F8EA); // map_cell_index
+    lea(ram(SCORE_MAP), 1);
+    tst_b(index(1, 0, xd_w(1)));
+    if (!bcc(EQ))
+        move_b(imm(250), index(1, 0, xd_w(1)));
+    KIT_RTS();
+}
+
+// $01D2BA: the chosen delivery of pass B: through the executor (variant 1), held back by
+// weather 3 and 5, else moved and unloaded.
+void transport_landing_finish()
+{
+    cmpi_b(0xFF, ram(AI_DEST_ROW));
+    if (bcc(EQ)) {
+        KIT_RTS();
+        return;
+    }
+    tst_b(ram(AI_PASS_VARIANT));
+    if (!bcc(EQ)) {
+        jmp(absl(0x01EF38));
+        KIT_TAIL(0x01EF38); // execute_unit_action
+        return;
+    }
+    cmpi_b(3, ram(WEATHER_SHOWN));
+    if (bcc(EQ)) {
+        KIT_RTS();
+        return;
+    }
+    cmpi_b(5, ram(WEATHER_SHOWN));
+    if (bcc(EQ)) {
+        KIT_RTS();
+        return;
+    }
+    KIT_TAIL(0x01D2E0); // transport_move_and_unload_near_target
+}
+
+// $01D3A6: the chosen return of pass B.
+void transport_home_finish()
+{
+    transport_kit::move_or_execute(0x01D3B8);
+}

@@ -1,0 +1,266 @@
+// The cargo, slot and weapon tests, the threat maximum and the enemy-base scoring against
+// reference 68000 programs written from their descriptions: agreement access by access on a
+// small world, along each loop and both sides of each branch.
+#include "game/cpu_turn/cpu_turn_test_support.h"
+#include "game/cpu_turn/reference_programs.h"
+#include "game/cpu_turn/transport_reference_programs.h"
+
+namespace {
+
+using namespace cpu_turn_test;
+
+enum : uint16_t { T_CARRIER = 1, T_CLASS1 = 2, T_CLASS5 = 3, T_ARMED5 = 4 };
+
+// A reach model on both sides: every cell within `points` columns and rows of the start (a
+// square) is reached for the larger of the two distances.
+void reach_square(GuestBench& b)
+{
+    int row = b.peek8(REACH_START_ROW) & 0x3F, column = b.peek8(REACH_START_COLUMN) & 0x3F;
+    int points = b.peek16(REACH_POINTS);
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c) {
+            int d = std::max(std::abs(r - row), std::abs(c - column));
+            bool in = d <= points && d < 255;
+            b.ram8(SPENT_MAP + cell(r, c), static_cast<uint8_t>(in ? d : 255));
+            b.ram8(CELL_FLAGS + cell(r, c), in ? 0x41 : 0x00);
+        }
+}
+
+
+// The models of the landed routines under the draw and the count map, on both sides: the hex
+// distance, the terrain look-up, the random step.
+void models(GuestBench& b)
+{
+    b.stand_in(0x00F53A, [] {
+        auto& d = m68k_regs.d;
+        int xa = 2 * static_cast<int>(d[1] & 0xFF) + static_cast<int>(d[2] & 1);
+        int xb = 2 * static_cast<int>(d[3] & 0xFF) + static_cast<int>(d[4] & 1);
+        int dy = std::abs(static_cast<int>(d[2] & 0xFF) - static_cast<int>(d[4] & 0xFF)), dx = std::abs(xa - xb);
+        d[1] = (d[1] & ~0xFFu) | static_cast<uint32_t>(dy >= dx ? dy : (dx + dy) / 2);
+    });
+    b.stand_in(0x019B26, [&b] {
+        uint32_t i = (m68k_regs.d[2] & 0x3F) * 64 + (m68k_regs.d[1] & 0x3F);
+        uint8_t code = b.peek8(MAP_CELLS + i);
+        m68k_regs.d[0] = code < 4 ? code : 0;
+    });
+    b.stand_in(0x019B40, [] {
+        uint8_t code = static_cast<uint8_t>(m68k_regs.d[0]);
+        m68k_regs.d[0] = code < 4 ? code : 0;
+    });
+    // Allied: the acting army itself.
+    b.stand_in(0x01ABB4, [&b] {
+        bool allied = (m68k_regs.d[0] & 0xFF) == b.peek8(AI_ARMY);
+        m68k_regs.d[0] = allied ? 1 : 0;
+        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x04) | (allied ? 0 : 0x04));
+    });
+    b.stand_in(0x005AF4, [&b] {
+        uint32_t seed = b.peek32(RANDOM_SEED) * 41u + 7u;
+        b.ram32(RANDOM_SEED, seed);
+        m68k_regs.d[0] = seed >> 3;
+    });
+}
+
+void world(GuestBench& b)
+{
+    UnitType t;
+    t.move_points = 3;
+    t.movement_class = 1;
+    t.capacity = 0x2001;
+    ASSERT_TRUE(b.rom().unit_type(T_CARRIER, t));
+    t.capacity = 0;
+    t.flags24 = 1 << 5;
+    ASSERT_TRUE(b.rom().unit_type(T_CLASS1, t));
+    t.flags24 = 5 << 5;
+    ASSERT_TRUE(b.rom().unit_type(T_CLASS5, t));
+    t.weapons = {0, 0, 2, 0};
+    ASSERT_TRUE(b.rom().unit_type(T_ARMED5, t));
+    Weapon w;
+    w.effect = {25, 0, 0, 0, 0};
+    ASSERT_TRUE(b.rom().weapon(2, w));
+    for (int i = 0; i < 256; ++i)
+        b.ram8(unit_record(static_cast<unsigned>(i)), 0xFF);
+    put_unit(b, 0, 5, 5, T_CARRIER, 0);
+    put_unit(b, 1, 5, 5, T_CLASS1, 0, 0x15);
+    put_unit(b, 2, 5, 5, T_CLASS5, 0, 0x15);
+    put_unit(b, 3, 5, 5, T_ARMED5, 0, 0x15);
+    b.ram8(AI_ARMY, 0);
+    b.ram32(AI_FIRST_UNIT, unit_record(0));
+    b.ram8(AI_SLOT_COUNT, 4);
+    b.ram32(AI_UNIT, unit_record(0));
+    b.ram32(AI_UNIT_TYPE, unit_type_record(T_CARRIER));
+    b.ram8(AI_ENEMY, 1);
+    b.ram16(AI_ENEMY_ROW, 0x0A0C);
+    b.stand_in(0x0193E2, [&b] { reach_square(b); });
+    models(b);
+    // The ground: plain (1) with a wall (0) and a hill (3); a unit may be set down on plain.
+    b.ram_fill(MAP_CELLS, 4096, 1);
+    b.ram8(MAP_CELLS + cell(6, 5), 0);
+    b.ram8(MAP_CELLS + cell(5, 4), 3);
+    ASSERT_TRUE(b.rom().pattern(0x01BCE6, 256, [](uint32_t f) { return f == 1 ? 1 : 0; }));
+    b.ram8(AI_HOME_ROW, 2);
+    b.ram8(AI_HOME_COLUMN, 2);
+    b.ram32(RANDOM_SEED, 0x31415926);
+    ASSERT_TRUE(b.rom().pattern(TERRAIN_CLASSES, 256, [](uint32_t f) { return f == 2 ? 0xF2 : f == 3 ? 0x01 : 0xFF; }));
+    for (unsigned n = 0; n < 8; ++n)
+        b.ram8(army_record(n) + army::CONTROL, 0);
+    b.ram32(army_record(0) + army::FIRST_UNIT, unit_record(0));
+    b.ram8(army_record(0) + army::SLOT_COUNT, 8);
+    b.ram8(army_record(0) + army::CONTROL, army::CONTROL_COMPUTER);
+}
+
+struct TransportDiff : ::testing::Test {
+    static std::unique_ptr<DiffHarness> harness;
+    static void SetUpTestSuite()
+    {
+        if (!DiffHarness::available())
+            return;
+        std::vector<ReferencePiece> pieces = reference_pieces();
+        for (const ReferencePiece& p : transport_reference_pieces())
+            pieces.push_back(p);
+        harness = std::make_unique<DiffHarness>(pieces, std::vector<RegistrationFn>{register_game_routines});
+        harness->common(world);
+    }
+    static void TearDownTestSuite() { harness.reset(); }
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+        ASSERT_TRUE(harness->ready()) << harness->error();
+    }
+    static ::testing::AssertionResult agrees(uint32_t entry, const DiffHarness::Prepare& prepare = nullptr)
+    {
+        return harness->agrees(entry, prepare);
+    }
+};
+std::unique_ptr<DiffHarness> TransportDiff::harness;
+
+// The carrier's four cargo bytes.
+void cargo(GuestBench& b, uint8_t s0, uint8_t s1, uint8_t s2, uint8_t s3)
+{
+    const uint8_t v[4] = {s0, s1, s2, s3};
+    for (uint32_t k = 0; k < 4; ++k)
+        b.ram8(unit_record(0) + unit::CARGO + k, v[k]);
+    m68k_regs.a[0] = unit_record(0);
+}
+
+TEST_F(TransportDiff, CargoCountAndClassFiveSlots)
+{
+    const uint8_t slots[][4] = {
+        {0xFF, 0xFF, 0xFF, 0xFF}, {0x3F, 0x40, 0x01, 0xFF}, {0xFF, 3, 0xFF, 70}, {1, 1, 2, 0x82}, {1, 0x80, 0xC3, 3},
+        {2, 3, 1, 0xFF},
+    };
+    for (auto& s : slots) {
+        auto prepare = [&s](GuestBench& b) { cargo(b, s[0], s[1], s[2], s[3]); };
+        EXPECT_TRUE(agrees(0x01CBC2, prepare));
+        EXPECT_TRUE(agrees(0x01DDCE, prepare));
+    }
+    for (uint32_t byte : {0x00u, 0x01u, 0x02u, 0x7Fu, 0x80u, 0xFFu, 0x12345603u})
+        EXPECT_TRUE(agrees(0x01DE04, [byte](GuestBench&) { m68k_regs.d[0] = byte; })) << byte;
+}
+
+TEST_F(TransportDiff, WeaponWords)
+{
+    for (uint16_t type : {T_CLASS1, T_ARMED5})
+        EXPECT_TRUE(agrees(0x01DE5C, [type](GuestBench&) { m68k_regs.a[6] = unit_type_record(type); })) << type;
+    for (uint32_t index : {0u, 2u, 0xFFFF0002u})
+        EXPECT_TRUE(agrees(0x01DE7A, [index](GuestBench&) { m68k_regs.d[0] = index; })) << index;
+}
+
+TEST_F(TransportDiff, ThreatMaximumAndEnemyBaseScores)
+{
+    EXPECT_TRUE(agrees(0x01DD18, [](GuestBench& b) {
+        b.ram8(SCORE_MAP + cell(5, 9), 4);
+        b.ram8(SCORE_MAP + cell(6, 6), 9);
+        b.ram8(SCORE_MAP + cell(7, 7), 9);
+        b.ram8(SCORE_MAP + cell(40, 40), 200); // beyond the reach
+    }));
+    EXPECT_TRUE(agrees(0x01DD18));
+    EXPECT_TRUE(agrees(0x01D500));
+}
+
+TEST_F(TransportDiff, EnemyReachCountMap)
+{
+    struct Case {
+        uint8_t base_row, base_column;
+    };
+    // Bases 12 or more, 9-11, 3-8 and 0-2 apart.
+    const Case cases[] = {{2, 14}, {2, 12}, {2, 8}, {2, 3}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(agrees(0x01DB5A, [c](GuestBench& b) {
+            b.ram8(AI_ENEMY_ROW, c.base_row);
+            b.ram8(AI_ENEMY_COLUMN, c.base_column);
+            put_unit(b, 40, 8, 8, T_CARRIER, 1);
+            put_unit(b, 41, 9, 9, T_CLASS1, 1, 0x05, 20, 0x80); // hidden
+            put_unit(b, 42, 3, 9, T_CLASS5, 1);
+            put_unit(b, 43, 3, 12, T_CLASS5, 2);                // another army
+            put_unit(b, 255, 12, 12, T_CLASS1, 1);
+        })) << int(c.base_column);
+}
+
+TEST_F(TransportDiff, UnloadingDraws)
+{
+    // The carrier at (5, 5): its neighbours (6, 5) walled, (5, 4) hill, (4, 5) held by a unit.
+    for (uint32_t seed : {0x31415926u, 0x00000001u, 0x2A6D365Au, 0xDEADBEEFu, 0x12345678u}) {
+        auto prepare = [seed](GuestBench& b) {
+            b.ram32(RANDOM_SEED, seed);
+            put_unit(b, 40, 4, 5, T_CLASS1, 1);
+            b.ram16(unit_record(0) + 20, 0x0505);
+            m68k_regs.d[3] = 0;
+        };
+        EXPECT_TRUE(agrees(0x01D056, prepare)) << seed;
+        EXPECT_TRUE(agrees(0x01D022, prepare)) << seed;
+    }
+    // No neighbour acceptable: the carrier on a plain cell ringed by walls.
+    EXPECT_TRUE(agrees(0x01D056, [](GuestBench& b) {
+        for (int r = 4; r <= 6; ++r)
+            for (int c = 4; c <= 6; ++c)
+                b.ram8(MAP_CELLS + cell(r, c), (r == 5 && c == 5) ? 1 : 0);
+        m68k_regs.d[3] = 0;
+    }));
+    // The cell test on its own: reached or not, set-down ground or not, free or held.
+    for (uint32_t occupant : {0xFFFFu, 0x0001u})
+        for (int column : {4, 6, 7})
+            EXPECT_TRUE(agrees(0x01D1F2, [occupant, column](GuestBench& b) {
+                reach_square(b);
+                m68k_regs.d[2] = 5;
+                m68k_regs.d[1] = static_cast<uint32_t>(column);
+                m68k_regs.d[3] = cell(5, column);
+                m68k_regs.d[4] = occupant;
+                b.ram16(REACH_START_ROW, 0x0505);
+                b.ram16(REACH_POINTS, 1);
+                reach_square(b);
+            })) << occupant << " " << column;
+}
+
+TEST_F(TransportDiff, SitesWithinThreeMovesAndCarrierCells)
+{
+    // Terrain classes: code 2 a site of army 15, code 3 one of army 0, the rest no site.
+    struct Site {
+        int row, column;
+        uint8_t code;
+    };
+    const std::vector<std::vector<Site>> maps = {{}, {{5, 12, 2}}, {{5, 7, 3}}, {{5, 7, 3}, {6, 8, 2}}, {{20, 20, 2}}};
+    for (const auto& sites : maps)
+        EXPECT_TRUE(agrees(0x01B242, [&sites](GuestBench& b) {
+            for (const Site& s : sites)
+                b.ram8(MAP_CELLS + cell(s.row, s.column), s.code);
+            m68k_regs.a[0] = unit_record(1);
+            m68k_regs.a[6] = unit_type_record(T_CLASS1);
+        })) << sites.size();
+    // Carriers of the army on boarding-target cells, with points left below, at and above three
+    // moves of their type.
+    for (uint8_t supply : {8, 9, 10, 30})
+        EXPECT_TRUE(agrees(0x01B2FA, [supply](GuestBench& b) {
+            put_unit(b, 5, 6, 7, T_CARRIER, 0, 0x05, supply);
+            put_unit(b, 6, 3, 4, T_CARRIER, 0, 0x05, 20);
+            b.stand_in(0x0193E2, [&b] {
+                reach_square(b);
+                b.ram8(CELL_FLAGS + cell(6, 7), 0x42);
+                b.ram8(CELL_FLAGS + cell(3, 4), 0x42);
+            });
+            m68k_regs.a[0] = unit_record(1);
+            m68k_regs.a[6] = unit_type_record(T_CLASS1);
+        })) << int(supply);
+}
+
+} // namespace

@@ -1,0 +1,356 @@
+#pragma once
+// Reference 68000 programs of the cargo, slot and weapon tests, the threat maximum over a unit's
+// reach and the enemy-base scoring, written from their step descriptions and assembled at the
+// routines' addresses for the differential tests (calls as branches to `__piece_start+TARGET-ENTRY`).
+#include <vector>
+
+#include "game/testing/diff_harness.h"
+
+namespace cpu_turn_test {
+
+inline const std::vector<ReferencePiece>& transport_reference_pieces()
+{
+    static const std::vector<ReferencePiece> list = {
+    // ai_site_within_three_moves, reach_foreign_site_test
+    {0x01B242, R"(
+ movem.l %a0,-(%a7)
+ move.w (%a0),(0xFFCD4E).l
+ moveq #0,%d0
+ move.b 8(%a6),%d0
+ mulu #3,%d0
+ move.w %d0,(0xCD4C).w
+ move.b 13(%a6),(0xCD4A).w
+ move.b (0xFF0800).l,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x1B242
+ at 0x1B26C
+ bsr.w __piece_start+0x1B286-0x1B242
+ at 0x1B270
+ tst.b %d0
+ beq.w 1f
+ moveq #1,%d0
+ movem.l (%a7)+,%a0
+ rts
+1: moveq #0,%d0
+ movem.l (%a7)+,%a0
+ rts
+ at 0x1B286
+ lea (0xA000).w,%a2
+ lea (0xFF5000).l,%a3
+ move.w #0xFFF,%d7
+2: cmpi.b #0xFF,(%a3)
+ beq.s 3f
+ moveq #0,%d0
+ move.b (%a2),%d0
+ bsr.w __piece_start+0x20226-0x1B242
+ at 0x1B2A2
+ lea (0x22C8C).l,%a5
+ move.b 0(%a5,%d0.w),%d0
+ cmpi.b #0xFF,%d0
+ beq.w 3f
+ lsr.b #4,%d0
+ bsr.w __piece_start+0x1ABB4-0x1B242
+ at 0x1B2BA
+ bne.s 3f
+ moveq #1,%d0
+ rts
+3: addq.l #1,%a3
+ addq.l #1,%a2
+ dbf %d7,2b
+ moveq #0,%d0
+ rts
+)", 0x01B2CC},
+    // carrier_cells_score
+    {0x01B2FA, R"(
+ bsr.w __piece_start+0x1F6B0-0x1B2FA
+ move.w (%a0),(0xFFCD4E).l
+ moveq #0,%d0
+ move.b 8(%a6),%d0
+ mulu #3,%d0
+ move.w %d0,(0xCD4C).w
+ move.b 13(%a6),(0xCD4A).w
+ move.b (0xFF0800).l,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x1B2FA
+ at 0x1B324
+ lea (0xFF5000).l,%a3
+ lea (0xFF7000).l,%a4
+ lea (0xFF3000).l,%a5
+ moveq #0,%d7
+1: btst #1,(%a4)
+ beq.s 2f
+ move.w %d7,%d1
+ andi.w #0x3F,%d1
+ move.w %d7,%d2
+ lsr.w #6,%d2
+ bsr.w __piece_start+0x1F78A-0x1B2FA
+ at 0x1B34C
+ bsr.w __piece_start+0x1F74C-0x1B2FA
+ at 0x1B350
+ moveq #0,%d0
+ move.b 8(%a6),%d0
+ mulu #3,%d0
+ cmp.b 5(%a1),%d0
+ bcc.s 2f
+ move.b (%a3),%d0
+ addq.b #6,%d0
+ neg.b %d0
+ move.b %d0,(%a5)
+2: addq.l #1,%a3
+ addq.l #1,%a4
+ addq.l #1,%a5
+ addq.w #1,%d7
+ cmpi.w #0x1000,%d7
+ bcs.s 1b
+ rts
+)"},
+    // unit_cargo_count
+    {0x01CBC2, R"(
+ moveq #0,%d0
+ cmpi.b #0x40,10(%a0)
+ bcc.s 1f
+ addq.l #1,%d0
+1: cmpi.b #0x40,11(%a0)
+ bcc.s 2f
+ addq.l #1,%d0
+2: cmpi.b #0x40,12(%a0)
+ bcc.s 3f
+ addq.l #1,%d0
+3: cmpi.b #0x40,13(%a0)
+ bcc.s 4f
+ addq.l #1,%d0
+4: rts
+)", 0x01CBEE},
+    // unit_reach_threat_max
+    {0x01DD18, R"(
+ bsr.w __piece_start+0x1DDA4-0x1DD18
+ moveq #0,%d0
+ lea (0xFF7000).l,%a1
+ lea (0xFF3000).l,%a2
+ move.w #0xFFF,%d7
+1: btst #0,(%a1)
+ beq.s 2f
+ cmp.b (%a2),%d0
+ bcc.s 2f
+ move.b (%a2),%d0
+2: addq.l #1,%a1
+ addq.l #1,%a2
+ dbf %d7,1b
+ rts
+)"},
+    // unit_own_reach_250
+    {0x01DDA4, R"(
+ movea.l (0xFF0814).l,%a0
+ movea.l (0xFF082C).l,%a6
+ move.w (%a0),(0xCD4E).w
+ move.b 15(%a0),(0xCD52).w
+ move.b 13(%a6),(0xCD4A).w
+ move.w #250,(0xCD4C).w
+ bsr.w __piece_start+0x1FA46-0x1DDA4
+ rts
+)"},
+    // cargo_slot_find_class5
+    {0x01DDCE, R"(
+ moveq #0,%d1
+ move.b 10(%a0,%d1.w),%d0
+ bsr.s __piece_start+0x1DE04-0x1DDCE
+ beq.s 9f
+ moveq #1,%d1
+ move.b 10(%a0,%d1.w),%d0
+ bsr.s __piece_start+0x1DE04-0x1DDCE
+ beq.s 9f
+ moveq #2,%d1
+ move.b 10(%a0,%d1.w),%d0
+ bsr.s __piece_start+0x1DE04-0x1DDCE
+ beq.s 9f
+ moveq #3,%d1
+ move.b 10(%a0,%d1.w),%d0
+ bsr.s __piece_start+0x1DE04-0x1DDCE
+ beq.s 9f
+ move.b #0xFF,%d0
+ rts
+9: move.l %d1,%d0
+ rts
+)"},
+    // cargo_slot_is_class5
+    {0x01DE04, R"(
+ andi.l #0xFF,%d0
+ cmpi.b #0x80,%d0
+ bcs.s 1f
+ move.b #0xFF,%d0
+ rts
+1: mulu #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ bsr.w __piece_start+0x1F74C-0x1DE04
+ move.b 24(%a6),%d0
+ andi.b #0xE0,%d0
+ cmpi.b #0xA0,%d0
+ rts
+)", 0x01DE34},
+    // type_weapon_byte2_any
+    {0x01DE5C, R"(
+ move.w 26(%a6),%d0
+ bsr.s __piece_start+0x1DE7A-0x1DE5C
+ bne.s 9f
+ move.w 28(%a6),%d0
+ bsr.s __piece_start+0x1DE7A-0x1DE5C
+ bne.s 9f
+ move.w 30(%a6),%d0
+ bsr.s __piece_start+0x1DE7A-0x1DE5C
+9: rts
+)"},
+    // weapon_byte2_test
+    {0x01DE7A, R"(
+ andi.l #0xFFFF,%d0
+ mulu #14,%d0
+ lea (0x30D96).l,%a5
+ adda.l %d0,%a5
+ tst.b 2(%a5)
+ rts
+)", 0x01DE92},
+    // transport_score_enemy_base
+    {0x01D500, R"(
+ bsr.w __piece_start+0x1F6B0-0x1D500
+ move.w (0xFF086A).l,(0xCD4E).w
+ move.b (0xFF0868).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ move.w #250,(0xCD4C).w
+ move.b #11,(0xCD4A).w
+ bsr.w __piece_start+0x1FA46-0x1D500
+ lea (0xFF5000).l,%a1
+ lea (0xFF3000).l,%a2
+ move.w #0xFFF,%d7
+1: move.b (%a1)+,%d0
+ addq.b #1,%d0
+ neg.b %d0
+ move.b %d0,(%a2)+
+ dbf %d7,1b
+ rts
+)"},
+    // enemy_reach_map_build
+    {0x01DB5A, R"(
+ bsr.w __piece_start+0x1F6B0-0x1DB5A
+ bsr.w __piece_start+0x1DC70-0x1DB5A
+ rts
+)"},
+    // near_army_unit_scan
+    {0x01DC70, R"(
+ move.b (0xFF086A).l,%d2
+ move.b (0xFF086B).l,%d1
+ move.b (0xFF0802).l,%d4
+ move.b (0xFF0803).l,%d3
+ bsr.w __piece_start+0x1FAA6-0x1DC70
+ moveq #6,%d6
+ cmpi.b #12,%d0
+ bcc.s 1f
+ andi.l #0xFF,%d0
+ divu #3,%d0
+ moveq #0,%d6
+ move.w %d0,%d6
+1: lea (0xB000).w,%a0
+ move.w #255,%d3
+2: cmpi.b #0xFE,(%a0)
+ bcc.s 4f
+ move.b 15(%a0),%d0
+ cmp.b (0xFF0868).l,%d0
+ bne.s 4f
+ btst #7,16(%a0)
+ bne.s 4f
+ bsr.w __piece_start+0x1F730-0x1DC70
+ move.b 25(%a6),%d0
+ andi.b #0x3E,%d0
+ bne.s 4f
+ move.w (%a0),(0xCD4E).w
+ move.b 15(%a0),(0xCD52).w
+ ori.b #0x10,(0xCD52).w
+ move.w %d6,(0xCD4C).w
+ move.b #5,(0xCD4A).w
+ bsr.w __piece_start+0x1FA46-0x1DC70
+ lea (0xFF7000).l,%a1
+ lea (0xFF3000).l,%a2
+ move.w #0xFFF,%d7
+3: btst #0,(%a1)+
+ beq.s 5f
+ addq.b #1,(%a2)
+5: addq.l #1,%a2
+ dbf %d7,3b
+4: adda.w #24,%a0
+ dbf %d3,2b
+ rts
+)", 0x01DD18},
+    // unload_cell_pick_by_target, unload_cell_pick, unload_neighbour_draw
+    {0x01D022, R"(
+ movea.l (0xFF0814).l,%a0
+ move.b 20(%a0),(0xCD4E).w
+ move.b 21(%a0),(0xCD4F).w
+ move.w #60,(0xCD4C).w
+ move.b #11,(0xCD4A).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x1D022
+ bra.w __piece_start+0x1D080-0x1D022
+ at 0x1D056
+ movea.l (0xFF0814).l,%a0
+ move.w (%a0),(0xFFCD4E).l
+ move.w #6,(0xCD4C).w
+ move.b #11,(0xCD4A).w
+ move.b (0xFF0800).l,(0xCD52).w
+ bset #4,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x1D022
+ at 0x1D080
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ move.b %d2,(0xFF0870).l
+ move.b %d1,(0xFF0871).l
+ bsr.w __piece_start+0x1F446-0x1D022
+ bsr.w __piece_start+0x1FB08-0x1D022
+ andi.b #0x0F,%d0
+ addq.b #1,%d0
+ move.b %d0,(0xFF083E).l
+ move.b #0xFF,%d7
+7:
+ .irp k,1,2,3,4,5,6
+ move.b (0xFF0870+2*\k).l,%d2
+ move.b (0xFF0871+2*\k).l,%d1
+ move.w (0xFF0880+2*\k).l,%d3
+ move.w (0xFF08A0+2*\k).l,%d4
+ bsr.w __piece_start+0x1D1F2-0x1D022
+ cmpi.b #0xFF,%d2
+ beq.s 1f
+ moveq #0,%d7
+ tst.b (0xFF083E).l
+ beq.w 9f
+ subq.b #1,(0xFF083E).l
+1:
+ .endr
+ cmpi.b #0xFF,%d7
+ beq.s 8f
+ bra.w 7b
+8: move.b #0xFF,%d2
+9: rts
+)", 0x01D1F2},
+    // unload_cell_test (the index word in D3 with its upper word clear, as the cases give it)
+    {0x01D1F2, R"(
+ lea (0xFF7000).l,%a2
+ adda.l %d3,%a2
+ btst #0,(%a2)
+ beq.s 1f
+ movem.l %d1-%d2,-(%a7)
+ moveq #0,%d0
+ jsr (0x19B26).l
+ movem.l (%a7)+,%d1-%d2
+ lea (0x1BCE6).l,%a2
+ tst.b 0(%a2,%d0.l)
+ beq.s 1f
+ cmpi.w #0xFFFF,%d4
+ bne.s 1f
+ rts
+1: move.b #0xFF,%d2
+ rts
+)"},
+    };
+    return list;
+}
+
+} // namespace cpu_turn_test

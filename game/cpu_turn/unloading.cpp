@@ -1,0 +1,364 @@
+// Unloading of cargo: a free neighbour of the transport drawn for each carried unit, the move
+// and unloading of the first pass group's deliveries, and the transport unloading pass of the
+// second group.
+#include "game/cpu_turn/cpu_turn_ram.h"
+#include "game/cpu_turn/transport_kit.h"
+#include "game/cpu_turn/transport_routines.h"
+
+using namespace kit;
+using namespace cpu_turn_ram;
+
+namespace {
+
+constexpr uint32_t SET_DOWN_CELLS = 0x01BCE6; // b by feature code: a unit may be set down here
+constexpr uint32_t CARRIED_UNIT = 0xFFCD78;   // l: the UnitRecord being set down
+constexpr uint32_t TARGET_ROW = 20;           // UnitRecord +20/+21: the delivery target cell
+constexpr uint32_t TARGET_COLUMN = 21;
+
+// The carried unit of the cargo slot at A0 + `slot` (a value below $40 in D0) handed to
+// unit_place_from_list through $FFCD78/$FFCD7C.
+void name_carried_unit(int16_t slot)
+{
+    mulu(imm(unit::SIZE), 0);
+    movea_l(ram(AI_FIRST_UNIT), 1);
+    adda_l(dn(0), 1);
+    move_l(an(1), ram(CARRIED_UNIT));
+    lea(disp(0, slot), 1);
+    move_l(an(1), ram(CARRIER_SLOT_POINTER));
+}
+
+} // namespace
+
+// $01D022: a free neighbour of the transport that a class-11 60-point reach from its target cell
+// gets to, drawn at random: D2.b = its row ($FF none), D1.b = its column.
+void unload_cell_pick_by_target()
+{
+    movea_l(ram(AI_UNIT), 0);
+    move_b(disp(0, TARGET_ROW), ram(REACH_START_ROW));
+    move_b(disp(0, TARGET_COLUMN), ram(REACH_START_COLUMN));
+    move_w(imm(60), ram(REACH_POINTS));
+    move_b(imm(11), ram(REACH_CLASS));
+    move_b(ram(AI_ARMY), dn(0));
+    ori_b(0x10, dn(0));
+    move_b(dn(0), ram(REACH_ARMY));
+    KIT_CALL(0x01D04E, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    bra_w();
+    KIT_TAIL(0x01D080); // unload_neighbour_draw
+}
+
+// $01D056: as $01D022 with a class-11 6-point reach from the transport's own cell.
+void unload_cell_pick()
+{
+    movea_l(ram(AI_UNIT), 0);
+    move_w(ind(0), absl(REACH_START_ROW)); // abs.L: the forms fill the span to $01D080
+    move_w(imm(6), ram(REACH_POINTS));
+    move_b(imm(11), ram(REACH_CLASS));
+    move_b(ram(AI_ARMY), ram(REACH_ARMY));
+    bset(imm(4), ram(REACH_ARMY));
+    KIT_CALL(0x01D07C, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_TAIL(0x01D080); // unload_neighbour_draw
+}
+
+// $01D080: with m accepted neighbours v(0)..v(m-1) in entry order and a countdown n of 1-16, the
+// cell v(n mod m); D2.b = $FF when none is accepted.
+void unload_neighbour_draw()
+{
+    move_b(ind(0), dn(2));
+    move_b(disp(0, unit::COLUMN), dn(1));
+    move_b(dn(2), ram(HC_ORIGIN_ROW));
+    move_b(dn(1), ram(HC_ORIGIN_COLUMN));
+    KIT_CALL(0x01D092, bsr_w, 0x01F446); // fill_candidate_list
+    KIT_CALL(0x01D096, bsr_w, 0x01FB08); // random_keep_d1
+    andi_b(0x0F, dn(0));
+    addq_b(1, dn(0));
+    move_b(dn(0), ram(AI_RANDOM_COUNT));
+    move_b(imm(0xFF), dn(7));
+    for (;;) {
+        for (uint32_t k = 1; k <= 6; ++k) {
+            at(0x01D0AA + 52 * (k - 1));
+            move_b(ram(HC_CELL + 2 * k), dn(2));
+            move_b(ram(HC_CELL + 2 * k + 1), dn(1));
+            move_w(ram(HC_INDEX + 2 * k), dn(3));
+            move_w(ram(HC_OCCUPANT + 2 * k), dn(4));
+            KIT_CALL(0x01D0C2 + 52 * (k - 1), bsr_w, 0x01D1F2); // unload_cell_test
+            cmpi_b(0xFF, dn(2));
+            if (bcc(EQ))
+                continue;
+            moveq(0, 7);
+            tst_b(ram(AI_RANDOM_COUNT));
+            if (bcc_w(EQ)) {
+                KIT_RTS();
+                return;
+            }
+            subq_b(1, ram(AI_RANDOM_COUNT));
+        }
+        cmpi_b(0xFF, dn(7));
+        if (bcc(EQ))
+            break;
+        bra_w();
+    }
+    move_b(imm(0xFF), dn(2));
+    KIT_RTS();
+}
+
+// $01D1F2: the candidate D2/D1 (index word D3.w, occupant word D4.w) kept when the last reach got
+// to it, its ground takes a unit set down and nobody stands on it; else D2.b := $FF.
+//
+// The CellFlagMap byte is read at $FF7000 + the index word: the 68000 code adds all of D3, whose
+// upper word is whatever the pick's caller left there.
+void unload_cell_test()
+{
+    lea(ram(CELL_FLAGS), 2);
+    const uint32_t d3 = dreg(3);
+    dreg(3) = d3 & 0xFFFF;
+    adda_l(dn(3), 2);
+    dreg(3) = d3;
+    btst(imm(0), ind(2));
+    if (!bcc(EQ)) {
+        movem_l_to(D(1, 2), predec(7));
+        moveq(0, 0);
+        KIT_CALL(0x01D206, jsr(EA_ABSL), 0x019B26); // map_terrain_at
+        movem_l_from(postinc(7), D(1, 2));
+        lea(absl(SET_DOWN_CELLS), 2);
+        tst_b(index(2, 0, xd_l(0)));
+        if (!bcc(EQ)) {
+            cmpi_w(0xFFFF, dn(4));
+            if (bcc(EQ)) {
+                KIT_RTS();
+                return;
+            }
+        }
+    }
+    at(0x01D224);
+    move_b(imm(0xFF), dn(2));
+    KIT_RTS();
+}
+
+// $01D2E0: the transport moved to the chosen cell, then the units of cargo slots +10 to +12 set
+// down on neighbours drawn afresh for each slot (slot +13 stays aboard).
+void transport_move_and_unload_near_target()
+{
+    cmpi_b(0xFF, ram(AI_DEST_ROW));
+    if (bcc(EQ)) {
+        KIT_RTS();
+        return;
+    }
+    KIT_CALL(0x01D2EA, bsr_w, 0x01FA56); // move_unit_to_destination
+    tst_b(dn(0));
+    if (!bcc(EQ)) {
+        for (int16_t slot = unit::CARGO; slot < static_cast<int16_t>(unit::CARGO + 3); ++slot) {
+            at(0x01D2F2 + 32 * static_cast<uint32_t>(slot - 10));
+            KIT_CALL(0x01D2F2 + 32 * static_cast<uint32_t>(slot - 10), bsr_w, 0x01D022); // unload_cell_pick_by_target
+            cmpi_b(0xFF, dn(2));
+            if (bcc(EQ))
+                break;
+            moveq(0, 0);
+            move_b(disp(0, slot), dn(0));
+            cmpi_b(0x40, dn(0));
+            if (bcc(CC))
+                continue;
+            name_carried_unit(slot);
+            KIT_CALL(0x01D30E + 32 * static_cast<uint32_t>(slot - 10), bsr_w, 0x01D3C6); // unload_listed_unit
+        }
+    }
+    at(0x01D39E);
+    KIT_CALL(0x01D39E, jsr(EA_ABSL), 0x0204D0); // update_screen_after_action
+    KIT_RTS();
+}
+
+// $01D3C6: the unit named by $FFCD7C set down on the cell D2/D1, A0 kept.
+void unload_listed_unit()
+{
+    move_l(an(0), predec(7));
+    KIT_CALL(0x01D3C8, jsr(EA_ABSL), 0x00C246); // unit_place_from_list
+    movea_l(postinc(7), 0);
+    KIT_RTS();
+}
+
+// $01D43A: the transport unloading pass (action codes 10 and 11) over the types with class-1 and
+// class-2 capacities, +25 bit 1 clear and +24 bit 2 set.
+void army_pass_transport_unload()
+{
+    if (transport_kit::unit_walk(0x01D442, 0x01D4D8, [] {
+        MV_HELPER_CALL(0x01D446, bsr_w, 0x01F70A); // unit_can_act
+        tst_b(dn(0));
+        if (bcc(EQ))
+            return false;
+        MV_HELPER_CALL(0x01D44E, bsr_w, 0x01F730); // unit_type_record
+        move_w(disp(6, unit_type::CAPACITY), dn(0));
+        andi_w(0x0007, dn(0));
+        if (bcc(EQ))
+            return false;
+        move_w(disp(6, unit_type::CAPACITY), dn(0));
+        andi_w(0x0038, dn(0));
+        if (bcc(EQ))
+            return false;
+        btst(imm(1), disp(6, ai_type::FLAGS));
+        if (!bcc(EQ))
+            return false;
+        btst(imm(2), disp(6, T_CARGO));
+        if (bcc(EQ))
+            return false;
+        MV_HELPER_CALL(0x01D476, bsr_w, 0x01CBC2); // unit_cargo_count
+        tst_b(dn(0));
+        if (bcc(EQ)) {
+            MV_HELPER_CALL(0x01D47E, bsr_w, 0x01FAD0); // set_current_unit
+            moveq(11, 0);
+            MV_HELPER_CALL(0x01D484, bsr_w, 0x01EE6E); // begin_unit_action
+            MV_HELPER_CALL(0x01D488, bsr_w, 0x01D54A); // transport_score_home_base
+            MV_HELPER_CALL(0x01D48C, bsr_w, 0x01EEC8); // prepare_unit_range
+            MV_HELPER_CALL(0x01D490, bsr_w, 0x01F36C); // pick_destination_cell
+            cmpi_b(0xFF, ram(AI_DEST_ROW));
+            if (!bcc(EQ))
+                MV_HELPER_CALL(0x01D49E, bsr_w, 0x01D726); // transport_move_only
+            return false;
+        }
+        MV_HELPER_CALL(0x01D4A6, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
+        tst_b(dn(0));
+        if (bcc(EQ)) {
+            MV_HELPER_CALL(0x01D4AE, bsr_w, 0x01CB58); // unit_cargo_state
+            tst_b(dn(0));
+            if (bcc(EQ))
+                return false;
+        }
+        MV_HELPER_CALL(0x01D4B6, bsr_w, 0x01FAD0); // set_current_unit
+        moveq(10, 0);
+        MV_HELPER_CALL(0x01D4BC, bsr_w, 0x01EE6E); // begin_unit_action
+        MV_HELPER_CALL(0x01D4C0, bsr_s, 0x01D500); // transport_score_enemy_base
+        MV_HELPER_CALL(0x01D4C2, bsr_w, 0x01EEC8); // prepare_unit_range
+        MV_HELPER_CALL(0x01D4C6, bsr_w, 0x01F36C); // pick_destination_cell
+        cmpi_b(0xFF, ram(AI_DEST_ROW));
+        if (!bcc(EQ))
+            MV_HELPER_CALL(0x01D4D4, bsr_w, 0x01D5C0); // transport_move_and_unload_on_arrival
+        return false;
+    }))
+        return;
+    KIT_RTS();
+}
+
+// $01D500: each cell scored 255 minus the points a class-11 250-point reach from the enemy base
+// spends on it (0 unreached).
+void transport_score_enemy_base()
+{
+    KIT_CALL(0x01D500, bsr_w, 0x01F6B0); // clear_work_map_3000
+    move_w(ram(AI_ENEMY_ROW), ram(REACH_START_ROW));
+    move_b(ram(AI_ENEMY), dn(0));
+    ori_b(0x10, dn(0));
+    move_b(dn(0), ram(REACH_ARMY));
+    move_w(imm(250), ram(REACH_POINTS));
+    move_b(imm(11), ram(REACH_CLASS));
+    KIT_CALL(0x01D526, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    lea(ram(SPENT_MAP), 1);
+    lea(ram(SCORE_MAP), 2);
+    move_w(imm(0x0FFF), dn(7));
+    do {
+        at(0x01D53A);
+        move_b(postinc(1), dn(0));
+        addq_b(1, dn(0));
+        neg_b(dn(0));
+        move_b(dn(0), postinc(2));
+    } while (dbf(7));
+    KIT_RTS();
+}
+
+// $01D54A: the cells within 5 of home that the transport's own 250-point reach gets to, scored
+// the points spent plus (5 - distance) squared, modulo 256.
+void transport_score_home_base()
+{
+    KIT_CALL(0x01D54A, bsr_w, 0x01F6B0); // clear_work_map_3000
+    move_w(ind(0), ram(REACH_START_ROW));
+    move_b(ram(AI_ARMY), dn(0));
+    ori_b(0x10, dn(0));
+    move_b(dn(0), ram(REACH_ARMY));
+    move_w(imm(250), ram(REACH_POINTS));
+    move_b(disp(6, ai_type::MOVE_CLASS), ram(REACH_CLASS));
+    KIT_CALL(0x01D572, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    lea(ram(SPENT_MAP), 1);
+    lea(ram(SCORE_MAP), 2);
+    moveq(0, 7);
+    do {
+        at(0x01D57E);
+        cmpi_b(0xFF, ind(1));
+        if (!bcc(EQ)) {
+            move_b(ram(AI_HOME_COLUMN), dn(1));
+            move_b(ram(AI_HOME_ROW), dn(2));
+            move_w(dn(7), dn(3));
+            andi_w(0x3F, dn(3));
+            move_w(dn(7), dn(4));
+            lsr_w(6, 4);
+            KIT_CALL(0x01D59A, bsr_w, 0x01FAA6); // map_cell_distance
+            cmpi_b(6, dn(0));
+            if (bcc(CS)) {
+                moveq(5, 1);
+                sub_b(dn(0), dn(1));
+                mulu(dn(1), 1);
+                add_b(ind(1), dn(1));
+                move_b(dn(1), ind(2));
+            }
+        }
+        addq_l(1, an(1));
+        addq_l(1, an(2));
+        addq_w(1, dn(7));
+        cmpi_w(0x1000, dn(7));
+    } while (bcc(CS));
+    KIT_RTS();
+}
+
+// $01D5C0: the transport sent to the chosen cell; on arriving there, the units of all four
+// cargo slots set down on neighbours drawn afresh for each slot.
+void transport_move_and_unload_on_arrival()
+{
+    cmpi_b(0xFF, ram(AI_DEST_ROW));
+    if (bcc(EQ)) {
+        KIT_RTS();
+        return;
+    }
+    movea_l(ram(AI_UNIT), 0);
+    moveq(0, 0);
+    move_b(ram(AI_DEST_ROW), dn(0));
+    lsl_w(6, 0);
+    moveq(0, 1);
+    move_b(ram(AI_DEST_COLUMN), dn(1));
+    add_w(dn(1), dn(0));
+    ori_w(ai_unit::DEST_PENDING, dn(0));
+    move_w(disp(0, unit::DESTINATION), dn(1));
+    andi_w(ai_unit::DEST_KEPT, dn(1));
+    or_w(dn(1), dn(0));
+    move_w(dn(0), disp(0, unit::DESTINATION));
+    KIT_CALL(0x01D5EC, bsr_w, 0x01FA30); // path_setup_08e4
+    KIT_CALL(0x01D5F0, jsr(EA_ABSL), 0x00AB34); // unit_move_execute
+    tst_b(dn(0));
+    if (!bcc(EQ)) {
+        movea_l(ram(AI_UNIT), 0);
+        move_w(ram(AI_DEST), dn(0));
+        cmp_w(ind(0), 0);
+        if (bcc(EQ)) {
+            for (int16_t slot = unit::CARGO; slot < static_cast<int16_t>(unit::CARGO + 4); ++slot) {
+                at(0x01D608 + 36 * static_cast<uint32_t>(slot - 10));
+                KIT_CALL(0x01D608 + 36 * static_cast<uint32_t>(slot - 10), jsr(EA_ABSL), 0x01D056); // unload_cell_pick
+                cmpi_b(0xFF, dn(2));
+                if (bcc(EQ))
+                    break;
+                moveq(0, 0);
+                move_b(disp(0, slot), dn(0));
+                cmpi_b(0x40, dn(0));
+                if (bcc(CC))
+                    continue;
+                name_carried_unit(slot);
+                move_l(an(0), predec(7));
+                KIT_CALL(0x01D626 + 36 * static_cast<uint32_t>(slot - 10), jsr(EA_ABSL), 0x00C246); // unit_place_from_list
+                movea_l(postinc(7), 0);
+            }
+        }
+    }
+    at(0x01D71E);
+    KIT_CALL(0x01D71E, jsr(EA_ABSL), 0x0204D0); // update_screen_after_action
+    KIT_RTS();
+}
+
+// $01D726: the chosen cell of an empty transport: moved there (variant 0) or through the
+// executor.
+void transport_move_only()
+{
+    transport_kit::move_or_execute(0x01D738);
+}
