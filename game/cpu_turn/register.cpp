@@ -1,4 +1,5 @@
 #include "game/cpu_turn/cpu_turn_routines.h"
+#include "game/cpu_turn/removal_routines.h"
 
 void register_cpu_turn_routines(DispatchTableBuilder& builder)
 {
@@ -65,4 +66,5 @@ void register_cpu_turn_routines(DispatchTableBuilder& builder)
         {0x020602, trace_path_back},
         {0x0206B0, find_path_stop_cell},
     });
+    register_cpu_turn_removal_routines(builder);
 }
