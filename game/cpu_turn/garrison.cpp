@@ -16,7 +16,7 @@ bool next_slot()
     lea(disp(0, unit::SIZE), 0);
     addq_b(1, dn(3));
     cmp_b(ram(AI_SLOT_COUNT), 3);
-    return bcc(CS);
+    return bcc_w(CS);
 }
 
 // Z set when the byte of `table` at the kind of the type at A6 is 0; D0 = the kind, `an` the table.

@@ -8,24 +8,25 @@ using namespace kit;
 using namespace cpu_turn_ram;
 using namespace removal_ram;
 
-// $01E706: byte +22 = 17 cleared on the released units.
+// $01E706: byte +22 = 17 cleared on the released units. (The forms end at $01E7AE; the
+// threshold table of the withdrawal follows at $01E7C0.)
 void army_units_mark_prepass()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 7);
     do {
         cmpi_b(0xFF, ind(0));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             continue;
         cmpi_b(MARK_WITHDRAWING, disp(0, ai_unit::MISSION));
-        if (bcc(NE))
+        if (bcc_w(NE))
             continue;
         move_b(disp(0, unit::STATUS), dn(0));
         andi_b(0x0F, dn(0));
         cmpi_b(4, dn(0));
-        if (bcc(CS))
+        if (bcc_w(CS))
             continue;
-        KIT_CALL(0x01E726, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x01E730, bsr_w, 0x01F730); // unit_type_record
         moveq(0, 0);
         move_b(disp(6, TYPE_SITE_CLASS), dn(0));
         andi_b(0xF0, dn(0));
@@ -34,7 +35,7 @@ void army_units_mark_prepass()
         movea_l(index(4, 0, xd_w(0)), 4);
         move_b(ind(0), dn(2));
         move_b(disp(0, unit::COLUMN), dn(1));
-        KIT_CALL(0x01E742, bsr_w, 0x020214); // terrain_at_cell
+        KIT_CALL(0x01E750, bsr_w, 0x020214); // terrain_at_cell
         lea(absl(TERRAIN_CLASSES), 1);
         move_b(index(1, 0, xd_w(0)), dn(1));
         lsr_b(4, 1);
@@ -55,7 +56,7 @@ void army_units_mark_prepass()
             cmp_b(dn(1), 0);
             if (!bcc(CC))
                 moveq(4, 2);
-            KIT_CALL(0x01E784, bsr_w, 0x01FB08); // random_keep_d1
+            KIT_CALL(0x01E78C, bsr_w, 0x01FB08); // random_keep_d1
             andi_b(0x0F, dn(0));
             cmp_b(dn(2), 0);
             if (bcc(CC))

@@ -131,12 +131,12 @@ void remove_units_low_counter_no_target()
         movea_l(ram(AI_UNIT), 0);
         move_w(ind(0), ram(AI_DEST));
         move_b(imm(1), ram(AI_SCORING_MODE));
-        KIT_CALL(0x01EB16, bsr_w, 0x01FB18); // choose_best_candidate
+        KIT_CALL(0x01EB16, jsr(EA_ABSL), 0x01FB18); // choose_best_candidate
         cmpi_b(0xFF, ram(AI_TARGET_ROW));
-        if (bcc(NE))
+        if (bcc_w(NE))
             continue;
-        KIT_CALL(0x01EB24, bsr_w, 0x01FAD0); // set_current_unit
-        KIT_CALL(0x01EB28, jsr(EA_ABSL), UNIT_REMOVE_AND_REFRESH);
+        KIT_CALL(0x01EB28, bsr_w, 0x01FAD0); // set_current_unit
+        KIT_CALL(0x01EB2C, jsr(EA_ABSL), UNIT_REMOVE_AND_REFRESH);
     } while (next_slot());
     KIT_RTS();
 }
@@ -148,13 +148,13 @@ namespace {
 template <uint32_t entry, uint32_t lists, bool flags>
 void reach_list_test()
 {
-    move_w(ind(0), ram(REACH_START_ROW));
+    move_w(ind(0), absl(REACH_START_ROW));
     move_b(ram(AI_ARMY), ram(REACH_ARMY));
     moveq(0, 0);
     move_b(disp(0, unit::SUPPLY), dn(0));
     move_w(dn(0), ram(REACH_POINTS));
     move_b(disp(6, ai_type::MOVE_CLASS), ram(REACH_CLASS));
-    KIT_CALL(entry + 0x1C, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(entry + 0x1E, bsr_w, 0x01FA46); // call_map_range_saving_regs
     moveq(0, 0);
     move_b(disp(6, TYPE_SITE_CLASS), dn(0));
     andi_b(0xF0, dn(0));
@@ -162,7 +162,7 @@ void reach_list_test()
     lea(absl(lists), 4);
     movea_l(index(4, 0, xd_w(0)), 4);
     lea(absl(flags ? CELL_FLAGS : SPENT_MAP), 1);
-    lea(ram(MAP_CELLS), 2);
+    lea(absl(MAP_CELLS), 2);
     move_w(imm(0xFFF), dn(7));
     do {
         if constexpr (flags) {
@@ -176,12 +176,12 @@ void reach_list_test()
         }
         moveq(0, 0);
         move_b(ind(2), dn(0));
-        KIT_CALL(entry + 0x4E, bsr_w, 0x020226); // terrain_entry_of_code
+        KIT_CALL(entry + 0x52, bsr_w, 0x020226); // terrain_entry_of_code
         tst_b(index(4, 0, xd_w(0)));
-        if (bcc(NE)) {
-            moveq(1, 0);
-            KIT_RTS();
-        }
+        if (bcc(EQ))
+            continue;
+        moveq(1, 0);
+        KIT_RTS();
     } while (addq_l(1, an(2)), dbf(7));
     moveq(0, 0);
     KIT_RTS();
@@ -203,7 +203,7 @@ void remove_unit_site_test()
     move_b(ram(AI_ARMY), ram(REACH_ARMY));
     move_w(imm(250), ram(REACH_POINTS));
     move_b(imm(11), ram(REACH_CLASS));
-    KIT_CALL(0x0221B6, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x0221B8, jsr(EA_ABSL), 0x01FA46); // call_map_range_saving_regs
     lea(ram(MAP_CELLS), 1);
     lea(absl(TERRAIN_CLASSES), 2);
     lea(absl(SITE_CODES), 3);
@@ -212,11 +212,11 @@ void remove_unit_site_test()
     moveq(0, 7);
     do {
         cmpi_b(0xFF, ind(4));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             continue;
         moveq(0, 0);
         move_b(ind(1), dn(0));
-        KIT_CALL(0x0221D8, jsr(EA_ABSL), 0x020226); // terrain_entry_of_code
+        KIT_CALL(0x0221E4, jsr(EA_ABSL), 0x020226); // terrain_entry_of_code
         move_b(index(3, 0, xd_w(0)), dn(1));
         cmpi_b(0xFF, dn(1));
         if (bcc(EQ))
@@ -224,8 +224,10 @@ void remove_unit_site_test()
         tst_b(dn(1));
         if (!bcc(EQ)) {
             cmpi_b(7, dn(1));
-            if (!bcc(NE))
+            if (!bcc(NE)) {
                 addq_b(1, dn(6));
+                bra();
+            }
             continue;
         }
         move_b(index(2, 0, xd_w(0)), dn(0));
@@ -253,19 +255,19 @@ void remove_unit_site_test()
             move_b(ram(AI_HOME_ROW), dn(4));
             moveq(0, 3);
             move_b(ram(AI_HOME_COLUMN), dn(3));
-            KIT_CALL(0x022240, jsr(EA_ABSL), 0x01FAA6); // map_cell_distance
+            KIT_CALL(0x022242, jsr(EA_ABSL), 0x01FAA6); // map_cell_distance
             cmpi_b(6, dn(0));
             if (bcc(CS))
                 continue;
         }
         movea_l(an(1), 0);
         movem_l_to(D(6, 7) | A(1, 2) | A(4, 4) | A(6, 6), predec(7));
-        KIT_CALL(0x022250, jsr(EA_ABSL), CELL_TERRAIN_VALUE);
+        KIT_CALL(0x022254, jsr(EA_ABSL), CELL_TERRAIN_VALUE);
         movem_l_from(postinc(7), D(6, 7) | A(1, 2) | A(4, 4) | A(6, 6));
         cmpi_b(250, dn(1));
         if (bcc(CC))
             continue;
         addq_b(1, dn(6));
-    } while (addq_l(1, an(1)), addq_l(1, an(4)), addq_w(1, dn(7)), cmpi_w(0x1000, dn(7)), bcc(CS));
+    } while (addq_l(1, an(1)), addq_l(1, an(4)), addq_w(1, dn(7)), cmpi_w(0x1000, dn(7)), bcc_w(CS));
     KIT_RTS();
 }
