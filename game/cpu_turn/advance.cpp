@@ -67,16 +67,12 @@ void army_pass_01d908()
 void ai_cells_score_near_enemy_base()
 {
     KIT_CALL(0x01D98A, bsr_w, 0x01F6B0); // clear_work_map_3000
-    moveq(0, 2);
     move_b(ind(0), dn(2));
-    moveq(0, 1);
     move_b(disp(0, unit::COLUMN), dn(1));
-    moveq(0, 4);
     move_b(ram(AI_ENEMY_ROW), dn(4));
-    moveq(0, 3);
     move_b(ram(AI_ENEMY_COLUMN), dn(3));
     moveq(0, 0);
-    KIT_CALL(0x01D9AA, bsr_w, 0x01FAA6); // map_cell_distance
+    KIT_CALL(0x01D9A2, bsr_w, 0x01FAA6); // map_cell_distance
     lsr_b(1, 0);
     move_w(dn(0), ram(REACH_POINTS));
     move_w(ram(AI_ENEMY_ROW), ram(REACH_START_ROW));
@@ -84,7 +80,7 @@ void ai_cells_score_near_enemy_base()
     ori_b(0x10, dn(0));
     move_b(dn(0), ram(REACH_ARMY));
     move_b(disp(6, ai_type::MOVE_CLASS), ram(REACH_CLASS));
-    KIT_CALL(0x01D9CE, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x01D9C8, bsr_w, 0x01FA46); // call_map_range_saving_regs
     lea(absl(SPENT_MAP), 1);
     lea(absl(SCORE_MAP), 2);
     move_w(imm(0xFFF), dn(7));
@@ -117,10 +113,10 @@ void unit_advance_test()
         cmpi_b(1, dn(0));
         if (!bcc(HI)) {
             andi_l(0xFF, dn(0));
-            KIT_CALL(0x01DA12, jsr(EA_ABSL), ARMY_COUNT_UNITS_OF_KIND);
+            KIT_CALL(0x01DA16, jsr(EA_ABSL), ARMY_COUNT_UNITS_OF_KIND);
             cmpi_b(3, dn(1));
             if (!bcc(CS)) {
-                KIT_CALL(0x01DA1E, bsr_w, 0x01FB08); // random_keep_d1
+                KIT_CALL(0x01DA22, bsr_w, 0x01FB08); // random_keep_d1
                 andi_l(1, dn(0));
                 KIT_RTS();
             }
@@ -198,7 +194,7 @@ void vacate_site_test()
         lsr_b(4, 0);
         cmp_b(ram(AI_ARMY), 0);
         if (!bcc(EQ)) {
-            KIT_CALL(0x01D7E6, jsr(EA_ABSL), ARMY_ALLIANCE_TEST);
+            KIT_CALL(0x01D7EA, jsr(EA_ABSL), ARMY_ALLIANCE_TEST);
             if (!bcc(NE)) {
                 movem_l_to(D(3, 3) | A(0, 0), predec(7));
                 moveq(0, 4);
@@ -208,20 +204,20 @@ void vacate_site_test()
                 movea_l(ram(AI_FIRST_UNIT), 0);
                 moveq(0, 7);
                 do {
-                    KIT_CALL(0x01D804, bsr_w, 0x01F70A); // unit_can_act
+                    KIT_CALL(0x01D808, bsr_w, 0x01F70A); // unit_can_act
                     tst_b(dn(0));
                     if (bcc(EQ))
                         continue;
                     btst(imm(7), disp(0, unit::STATUS));
                     if (bcc(NE))
                         continue;
-                    KIT_CALL(0x01D814, bsr_w, 0x01F730); // unit_type_record
+                    KIT_CALL(0x01D818, bsr_w, 0x01F730); // unit_type_record
                     btst(imm(0), disp(6, ai_type::FLAGS));
                     if (bcc(EQ))
                         continue;
                     move_b(ind(0), dn(2));
                     move_b(disp(0, unit::COLUMN), dn(1));
-                    KIT_CALL(0x01D826, bsr_w, 0x01FAA6); // map_cell_distance
+                    KIT_CALL(0x01D82A, bsr_w, 0x01FAA6); // map_cell_distance
                     cmpi_b(4, dn(0));
                     if (bcc(CS)) {
                         moveq(1, 0);
@@ -240,22 +236,26 @@ void vacate_site_test()
 }
 
 // $01D85E: the six neighbours of the unit at A0 scored 0-15 at random in a cleared $FF3000;
-// neighbours off the grid draw and get nothing.
+// neighbours off the grid draw and get nothing. D2 and A2 are kept.
 void score_neighbours_at_random()
 {
     KIT_CALL(0x01D85E, bsr_w, 0x01F6B0); // clear_work_map_3000
     move_b(ind(0), ram(HC_ORIGIN_ROW));
     move_b(disp(0, unit::COLUMN), ram(HC_ORIGIN_COLUMN));
-    KIT_CALL(0x01D86E, bsr_w, 0x01F446); // fill_candidate_list
+    KIT_CALL(0x01D870, bsr_w, 0x01F446); // fill_candidate_list
     lea(absl(SCORE_MAP), 1);
-    for (uint32_t k = 0; k < 6; ++k) {
-        KIT_CALL(0x01D878 + 20 * k, bsr_w, 0x01FB08); // random_keep_d1
+    movem_l_to(D(2, 2) | A(2, 2), predec(7));
+    lea(absl(HC_INDEX + 2), 2);
+    moveq(5, 2);
+    do {
+        KIT_CALL(0x01D886, bsr_w, 0x01FB08); // random_keep_d1
         andi_b(0x0F, dn(0));
-        move_w(ram(HC_INDEX + 2 + 2 * k), dn(1));
+        move_w(postinc(2), dn(1));
         cmpi_w(0xFFFF, dn(1));
         if (!bcc(EQ))
             move_b(dn(0), index(1, 0, xd_w(1)));
-    }
+    } while (dbf(2));
+    movem_l_from(postinc(7), D(2, 2) | A(2, 2));
     KIT_RTS();
 }
 
@@ -271,7 +271,7 @@ void vacate_move_or_execute()
     if (bcc_w(NE)) {
         KIT_TAIL(0x01EF38); // execute_unit_action
     }
-    KIT_CALL(0x01D900, bsr_w, 0x01FA56); // move_unit_to_destination
-    KIT_CALL(0x01D904, bsr_w, 0x0204D0); // update_screen_after_action
+    KIT_CALL(0x01D8FE, bsr_w, 0x01FA56); // move_unit_to_destination
+    KIT_CALL(0x01D902, bsr_w, 0x0204D0); // update_screen_after_action
     KIT_RTS();
 }

@@ -104,12 +104,12 @@ void score_cells_near_farthest_unit()
         btst(imm(0), postinc(1));
         if (bcc(EQ))
             continue;
-        KIT_CALL(0x01E8DA, jsr(EA_ABSL), 0x005AF4); // random_next
+        KIT_CALL(0x01E8E0, jsr(EA_ABSL), 0x005AF4); // random_next
         move_b(dn(0), dn(1));
         andi_b(0x0F, dn(1));
         moveq(0, 0);
         move_b(ind(2), dn(0));
-        KIT_CALL(0x01E8E8, bsr_w, 0x020226); // terrain_entry_of_code
+        KIT_CALL(0x01E8F0, bsr_w, 0x020226); // terrain_entry_of_code
         add_b(index(3, 0, xd_w(0)), dn(1));
         move_b(dn(1), ind(4));
     } while (addq_l(1, an(2)), addq_l(1, an(4)), dbf(7));
@@ -164,7 +164,7 @@ void mark_units_by_home_cost()
         btst(imm(4), disp(0, unit::STATUS));
         if (bcc(NE))
             continue;
-        KIT_CALL(0x01E9B4, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x01E9B2, bsr_w, 0x01F730); // unit_type_record
         btst(imm(1), disp(6, ai_type::FLAGS));
         if (bcc(NE))
             continue;
@@ -175,7 +175,7 @@ void mark_units_by_home_cost()
         move_b(ind(0), dn(2));
         moveq(0, 1);
         move_b(disp(0, unit::COLUMN), dn(1));
-        KIT_CALL(0x01E9D4, bsr_w, 0x01F8EA); // map_cell_index
+        KIT_CALL(0x01E9D0, bsr_w, 0x01F8EA); // map_cell_index
         btst(imm(0), index(1, 0, xd_w(1)));
         if (bcc(EQ))
             continue;

@@ -86,7 +86,7 @@ void own_site_target_map_build()
             continue;
         move_b(imm(10), ind(2));
     } while (addq_l(1, an(2)), addq_w(1, dn(7)), cmpi_w(0x1000, dn(7)), bcc(CS));
-    KIT_CALL(0x01ECB8, bsr_w, 0x01F6B0); // clear_work_map_3000
+    KIT_CALL(0x01ECB6, bsr_w, 0x01F6B0); // clear_work_map_3000
     lea(absl(AVOID_MAP), 1);
     moveq(0, 7);
     do {
@@ -101,7 +101,7 @@ void own_site_target_map_build()
         move_b(dn(2), ram(AI_STAMP_ROW));
         move_b(imm(1), ram(AI_STAMP_VALUE));
         move_l(imm(SCORE_MAP), ram(AI_STAMP_MAP));
-        KIT_CALL(0x01ECF6, bsr_w, 0x01F8FE); // hex_neighbours_from_0860
+        KIT_CALL(0x01ECF0, bsr_w, 0x01F8FE); // hex_neighbours_from_0860
     } while (addq_w(1, dn(7)), cmpi_w(0x1000, dn(7)), bcc(CS));
     lea(absl(AVOID_MAP), 1);
     lea(absl(SCORE_MAP), 2);

@@ -146,7 +146,7 @@ void resupply_kind_crowd_of_kind15()
     move_b(ind(0), dn(4));
     moveq(0, 3);
     move_b(disp(0, unit::COLUMN), dn(3));
-    KIT_CALL(0x01DF76, bsr_w, 0x01E39A); // nearest_enemy_army_record
+    KIT_CALL(0x01DF74, bsr_w, 0x01E39A); // nearest_enemy_army_record
     movea_l(disp(5, army::FIRST_UNIT), 0);
     moveq(0, 6);
     moveq(0, 7);
@@ -154,13 +154,13 @@ void resupply_kind_crowd_of_kind15()
         cmpi_b(0xFE, ind(0));
         if (bcc(CC))
             continue;
-        KIT_CALL(0x01DF88, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x01DF86, bsr_w, 0x01F730); // unit_type_record
         cmpi_b(15, disp(6, ai_type::KIND));
         if (bcc(NE))
             continue;
         move_b(ind(0), dn(2));
         move_b(disp(0, unit::COLUMN), dn(1));
-        KIT_CALL(0x01DF9A, bsr_w, 0x01FAA6); // map_cell_distance
+        KIT_CALL(0x01DF98, bsr_w, 0x01FAA6); // map_cell_distance
         cmpi_b(10, dn(0));
         if (bcc(CC))
             continue;
@@ -169,7 +169,7 @@ void resupply_kind_crowd_of_kind15()
     cmpi_b(5, dn(6));
     if (!bcc(CS))
         move_b(imm(1), ram(AI_LOADOUT));
-    KIT_CALL(0x01DFC2, bsr_w, 0x01E364); // rearm_with_loadout
+    KIT_CALL(0x01DFBE, bsr_w, 0x01E364); // rearm_with_loadout
     KIT_RTS();
 }
 
@@ -206,14 +206,14 @@ void resupply_point_test()
     move_b(dn(1), ram(REACH_ARMY));
     clr_b(ram(REACH_CLASS));
     move_w(imm(1), ram(REACH_POINTS));
-    KIT_CALL(0x01E042, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x01E048, bsr_w, 0x01FA46); // call_map_range_saving_regs
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
     do {
         cmpi_b(0xFE, ind(0));
         if (bcc(CC))
             continue;
-        KIT_CALL(0x01E054, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x01E05A, bsr_w, 0x01F730); // unit_type_record
         btst(imm(6), disp(6, ai_type::FLAGS));
         if (bcc(EQ))
             continue;
@@ -222,7 +222,7 @@ void resupply_point_test()
             continue;
         move_b(ind(0), dn(2));
         move_b(disp(0, unit::COLUMN), dn(1));
-        KIT_CALL(0x01E06E, bsr_w, 0x01F8EA); // map_cell_index
+        KIT_CALL(0x01E072, bsr_w, 0x01F8EA); // map_cell_index
         lea(absl(CELL_FLAGS), 1);
         btst(imm(0), index(1, 0, xd_w(1)));
         if (bcc(NE)) {
@@ -239,18 +239,15 @@ void resupply_point_test()
 void loadout_rule_targets()
 {
     movea_l(ram(AI_UNIT), 0);
-    KIT_CALL(0x01E0A4, bsr_w, ATTACK_TARGETS_EVALUATE);
-    KIT_CALL(0x01E0A8, bsr_w, 0x01EEC8); // prepare_unit_range
-    KIT_CALL(0x01E0AC, bsr_w, 0x01F36C); // pick_destination_cell
+    KIT_CALL(0x01E0A4, jsr(EA_ABSL), ATTACK_TARGETS_EVALUATE);
+    KIT_CALL(0x01E0AA, bsr_w, 0x01EEC8); // prepare_unit_range
+    KIT_CALL(0x01E0AE, bsr_w, 0x01F36C); // pick_destination_cell
     cmpi_b(0xFF, ram(AI_DEST_ROW));
     if (!bcc(NE)) {
         moveq(1, 1);
-        KIT_CALL(0x01E0BC, bsr_w, 0x01E242); // unit_has_loadout_weapon
-        tst_b(dn(0));
-        if (!bcc(EQ)) {
-            move_b(imm(1), ram(AI_LOADOUT));
-            KIT_RTS();
-        }
+        KIT_CALL(0x01E0BE, bsr_w, 0x01E242); // unit_has_loadout_weapon
+        move_b(dn(0), ram(AI_LOADOUT)); // its answer, 1 or 0, is the loadout
+        KIT_RTS();
     }
     clr_b(ram(AI_LOADOUT));
     KIT_RTS();
@@ -270,20 +267,20 @@ void loadout_rule_flag1_gap()
     }
     cmpi_b(1, ram(AI_LOADOUT));
     if (!bcc(NE)) {
-        KIT_CALL(0x01E0EE, bsr_w, 0x01E3AE); // weapon4_loadout3_only
+        KIT_CALL(0x01E0EC, bsr_w, 0x01E3AE); // weapon4_loadout3_only
         tst_b(dn(0));
         if (bcc(EQ)) {
             KIT_RTS();
         }
         moveq(3, 1);
-        KIT_CALL(0x01E0F8, bsr_w, 0x01E242); // unit_has_loadout_weapon
+        KIT_CALL(0x01E0F6, bsr_w, 0x01E242); // unit_has_loadout_weapon
         tst_b(dn(0));
         if (!bcc(EQ))
             move_b(imm(3), ram(AI_LOADOUT));
         KIT_RTS();
     }
     moveq(2, 1);
-    KIT_CALL(0x01E10C, bsr_w, 0x01E242); // unit_has_loadout_weapon
+    KIT_CALL(0x01E10A, bsr_w, 0x01E242); // unit_has_loadout_weapon
     tst_b(dn(0));
     if (!bcc(EQ))
         move_b(imm(2), ram(AI_LOADOUT));
@@ -295,7 +292,7 @@ void loadout_rule_flag1_gap()
     }
     cmpi_b(2, ram(AI_LOADOUT));
     if (!bcc(NE)) {
-        KIT_CALL(0x01E130, bsr_w, 0x01FB08); // random_keep_d1
+        KIT_CALL(0x01E12E, bsr_w, 0x01FB08); // random_keep_d1
         andi_b(1, dn(0));
         or_b(dn(0), ram(AI_LOADOUT));
         KIT_RTS();
@@ -396,7 +393,7 @@ void home_threat_draw()
     lsr_b(2, 0);
     cmp_b(dn(6), 0);
     if (bcc(CS)) {
-        KIT_CALL(0x01E31A, bsr_w, 0x01FB08); // random_keep_d1
+        KIT_CALL(0x01E316, bsr_w, 0x01FB08); // random_keep_d1
         andi_b(3, dn(0));
         if (bcc(EQ)) {
             moveq(1, 0);
@@ -434,7 +431,7 @@ void rearm_with_loadout()
         andi_b(0x9F, disp(0, unit::FLAGS));
         or_b(dn(1), disp(0, unit::FLAGS));
         moveq(2, 0);
-        KIT_CALL(0x01E392, jsr(EA_ABSL), UNIT_REPLENISH);
+        KIT_CALL(0x01E38E, jsr(EA_ABSL), UNIT_REPLENISH);
     }
     KIT_RTS();
 }
@@ -451,7 +448,7 @@ void nearest_enemy_army_record()
 }
 
 // $01E3AE: D0 = 1 when the acting unit's fourth weapon does not attack and loads rounds under
-// loadout 3; A2 = its WeaponRecord.
+// loadout 3; A2 = its WeaponRecord. (These forms end at $01E3E6, past the table at $01E3DC.)
 void weapon4_loadout3_only()
 {
     movea_l(ram(AI_UNIT), 0);

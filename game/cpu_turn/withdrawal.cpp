@@ -117,7 +117,7 @@ void withdraw_sites_score()
     do {
         moveq(0, 0);
         move_b(postinc(1), dn(0));
-        KIT_CALL(0x01E6A2, bsr_w, 0x020226); // terrain_entry_of_code
+        KIT_CALL(0x01E6A4, bsr_w, 0x020226); // terrain_entry_of_code
         move_b(index(5, 0, xd_w(0)), dn(1));
         lsr_b(4, 1);
         cmp_b(ram(AI_ARMY), 1);
@@ -134,8 +134,8 @@ void withdraw_sites_score()
         neg_b(dn(1));
         move_b(dn(1), ind(3));
     } while (addq_l(1, an(2)), addq_l(1, an(3)), dbf(7));
-    KIT_CALL(0x01E6D6, bsr_w, 0x02026A); // clear_cells_of_matching_units
-    KIT_CALL(0x01E6DA, bsr_w, 0x01BB5E); // ai_cells_score_by_distance
+    KIT_CALL(0x01E6D2, bsr_w, 0x02026A); // clear_cells_of_matching_units
+    KIT_CALL(0x01E6D6, bsr_w, 0x01BB5E); // ai_cells_score_by_distance
     KIT_RTS();
 }
 
@@ -151,7 +151,7 @@ void withdraw_move_or_execute()
         bra_w();
         KIT_TAIL(0x01EF38); // execute_unit_action
     }
-    KIT_CALL(0x01E6FA, bsr_w, 0x01FA56); // move_unit_to_destination
-    KIT_CALL(0x01E6FE, bsr_w, 0x0204D0); // update_screen_after_action
+    KIT_CALL(0x01E6FC, bsr_w, 0x01FA56); // move_unit_to_destination
+    KIT_CALL(0x01E700, bsr_w, 0x0204D0); // update_screen_after_action
     KIT_RTS();
 }
