@@ -13,15 +13,6 @@ namespace {
 constexpr uint32_t ARMY_PASS_ATTACK_BEST = 0x01ABE6;
 constexpr uint32_t ARMY_ALLIANCE_TEST = 0x01ABB4;
 constexpr uint32_t ARMY_COUNT_UNITS_OF_KIND = 0x0229BC;
-
-bool next_slot()
-{
-    movem_l_from(postinc(7), D(3, 3) | A(0, 0));
-    lea(disp(0, unit::SIZE), 0);
-    addq_b(1, dn(3));
-    cmp_b(ram(AI_SLOT_COUNT), 3);
-    return bcc(CS);
-}
 } // namespace
 
 // $01D908: with the campaign setting $FFCC27 not 0, the attack pass, then the advance, action 20,
@@ -58,7 +49,7 @@ void army_pass_01d908()
         if (bcc(EQ))
             continue;
         KIT_CALL(0x01D962, bsr_w, 0x01DA3C); // advance_execute
-    } while (next_slot());
+    } while (removal_walk::next_slot(false));
     KIT_RTS();
 }
 
@@ -174,7 +165,7 @@ void army_pass_01d746()
         if (bcc(EQ))
             continue;
         KIT_CALL(0x01D7A2, bsr_w, 0x01D8EA); // vacate_move_or_execute
-    } while (next_slot());
+    } while (removal_walk::next_slot(false));
     KIT_RTS();
 }
 

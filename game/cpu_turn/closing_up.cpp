@@ -34,8 +34,7 @@ void army_pass_01e7e8()
         if (bcc(EQ))
             continue;
         KIT_CALL(0x01E828, bsr_w, 0x01EF38); // execute_unit_action
-    } while (movem_l_from(postinc(7), D(3, 3) | A(0, 0)), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)),
-             cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+    } while (removal_walk::next_slot(false));
     KIT_RTS();
 }
 

@@ -10,15 +10,6 @@ using namespace cpu_turn_ram;
 using namespace removal_ram;
 
 namespace {
-bool next_slot()
-{
-    movem_l_from(postinc(7), D(3, 3) | A(0, 0));
-    lea(disp(0, unit::SIZE), 0);
-    addq_b(1, dn(3));
-    cmp_b(ram(AI_SLOT_COUNT), 3);
-    return bcc_w(CS);
-}
-
 // Z set when the byte of `table` at the kind of the type at A6 is 0; D0 = the kind, `an` the table.
 void kind_test(uint32_t table, int reg)
 {
@@ -62,7 +53,7 @@ void army_pass_01ec1c()
         KIT_CALL(0x01EC60, bsr_w, 0x01EEC8); // prepare_unit_range
         KIT_CALL(0x01EC64, bsr_w, 0x01F36C); // pick_destination_cell
         KIT_CALL(0x01EC68, bsr_w, 0x01EDF2); // garrison_move_and_attack
-    } while (next_slot());
+    } while (removal_walk::next_slot(true));
     KIT_RTS();
 }
 
@@ -244,7 +235,7 @@ void army_pass_01e48c()
         moveq(21, 0);
         KIT_CALL(0x01E4B8, bsr_w, 0x01EE6E); // begin_unit_action
         KIT_CALL(0x01E4BC, bsr_w, 0x01E508); // hold_pass_finish
-    } while (next_slot());
+    } while (removal_walk::next_slot(true));
     KIT_RTS();
 }
 

@@ -27,12 +27,7 @@ void army_units_mark_prepass()
         if (bcc_w(CS))
             continue;
         KIT_CALL(0x01E730, bsr_w, 0x01F730); // unit_type_record
-        moveq(0, 0);
-        move_b(disp(6, TYPE_SITE_CLASS), dn(0));
-        andi_b(0xF0, dn(0));
-        lsr_b(2, 0);
-        lea(absl(SERVICE_SITE_LISTS), 4);
-        movea_l(index(4, 0, xd_w(0)), 4);
+        removal_walk::site_class_row(SERVICE_SITE_LISTS, 0, 4);
         move_b(ind(0), dn(2));
         move_b(disp(0, unit::COLUMN), dn(1));
         KIT_CALL(0x01E750, bsr_w, 0x020214); // terrain_at_cell

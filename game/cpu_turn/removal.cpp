@@ -13,17 +13,6 @@ using namespace removal_ram;
 namespace {
 constexpr uint32_t UNIT_REMOVE_AND_REFRESH = 0x00E81C;
 constexpr uint32_t CELL_TERRAIN_VALUE = 0x00CA00;
-
-// The end of a slot of a walk: the slot's D3/A0 back from the stack, the next slot while D3 is
-// below the slot count. True when the walk goes on.
-bool next_slot()
-{
-    movem_l_from(postinc(7), D(3, 3) | A(0, 0));
-    lea(disp(0, unit::SIZE), 0);
-    addq_b(1, dn(3));
-    cmp_b(ram(AI_SLOT_COUNT), 3);
-    return bcc_w(CS);
-}
 } // namespace
 
 // $01EA02: the three removal walks in turn.
@@ -60,7 +49,7 @@ void remove_units_no_site()
         movea_l(ram(AI_UNIT), 0);
         KIT_CALL(0x01EA46, bsr_w, 0x01FAD0); // set_current_unit
         KIT_CALL(0x01EA4A, jsr(EA_ABSL), UNIT_REMOVE_AND_REFRESH);
-    } while (next_slot());
+    } while (removal_walk::next_slot(true));
     KIT_RTS();
 }
 
@@ -97,7 +86,7 @@ void remove_units_low_counter()
             continue;
         KIT_CALL(0x01EAAA, bsr_w, 0x01FAD0); // set_current_unit
         KIT_CALL(0x01EAAE, jsr(EA_ABSL), UNIT_REMOVE_AND_REFRESH);
-    } while (next_slot());
+    } while (removal_walk::next_slot(true));
     KIT_RTS();
 }
 
@@ -137,7 +126,7 @@ void remove_units_low_counter_no_target()
             continue;
         KIT_CALL(0x01EB28, bsr_w, 0x01FAD0); // set_current_unit
         KIT_CALL(0x01EB2C, jsr(EA_ABSL), UNIT_REMOVE_AND_REFRESH);
-    } while (next_slot());
+    } while (removal_walk::next_slot(true));
     KIT_RTS();
 }
 
@@ -155,12 +144,7 @@ void reach_list_test()
     move_w(dn(0), ram(REACH_POINTS));
     move_b(disp(6, ai_type::MOVE_CLASS), ram(REACH_CLASS));
     KIT_CALL(entry + 0x1E, bsr_w, 0x01FA46); // call_map_range_saving_regs
-    moveq(0, 0);
-    move_b(disp(6, TYPE_SITE_CLASS), dn(0));
-    andi_b(0xF0, dn(0));
-    lsr_b(2, 0);
-    lea(absl(lists), 4);
-    movea_l(index(4, 0, xd_w(0)), 4);
+    removal_walk::site_class_row(lists, 0, 4);
     lea(absl(flags ? CELL_FLAGS : SPENT_MAP), 1);
     lea(absl(MAP_CELLS), 2);
     move_w(imm(0xFFF), dn(7));

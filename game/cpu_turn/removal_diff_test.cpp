@@ -44,19 +44,19 @@ void models(GuestBench& b)
     auto& d = m68k_regs.d;
     auto& a = m68k_regs.a;
     auto type_of = [](uint32_t unit) { return unit_type_record(m68k_read16((unit & 0xFFFFFF) + unit::TYPE)); };
-    b.stand_in(0x01F70A, [&d, &a] {
+    b.stand_in(0x01F70A, [] {
         uint32_t u = a[0] & 0xFFFFFF;
         d[0] = read8(u) >= 0xFE || (read8(u + unit::STATUS) & 0x90) ? 0 : 1;
     });
-    b.stand_in(0x01F730, [&a, type_of] { a[6] = type_of(a[0]); });
-    b.stand_in(0x01FAD0, [&a, type_of] {
+    b.stand_in(0x01F730, [type_of] { a[6] = type_of(a[0]); });
+    b.stand_in(0x01FAD0, [type_of] {
         a[6] = type_of(a[0]);
         m68k_write32(CURRENT_UNIT, a[0]);
         m68k_write32(CURRENT_UNIT_TYPE, a[6]);
         for (uint32_t i = 0; i < 24; ++i)
             m68k_write8(UNIT_COPY + i, read8(a[0] + i));
     });
-    b.stand_in(0x01EE6E, [&d, &a] {
+    b.stand_in(0x01EE6E, [] {
         m68k_write8(AI_UNIT_INDEX, static_cast<uint8_t>(d[3]));
         m68k_write8(AI_ACTION, static_cast<uint8_t>(d[0]));
         m68k_write32(AI_UNIT, a[0]);
@@ -88,17 +88,17 @@ void models(GuestBench& b)
         }
     });
     auto feature = [](uint32_t code) { return code < 69 ? code + read8(GROUND_CONDITION) : 0; };
-    b.stand_in(0x020226, [&d, feature] { d[0] = feature(d[0] & 0xFF); });
-    b.stand_in(0x020214, [&d, feature] {
+    b.stand_in(0x020226, [feature] { d[0] = feature(d[0] & 0xFF); });
+    b.stand_in(0x020214, [feature] {
         d[2] = (d[2] & 0xFFFF0000u) | (d[2] & 0x3F);
         d[0] = feature(read8(MAP_CELLS + 64 * (d[2] & 0x3F) + (d[1] & 0x3F)));
     });
-    b.stand_in(0x01FAA6, [&d] {
+    b.stand_in(0x01FAA6, [] {
         int n = hex_steps(static_cast<int>(d[2] & 0x3F), static_cast<int>(d[1] & 0x3F), static_cast<int>(d[4] & 0x3F),
                           static_cast<int>(d[3] & 0x3F));
         d[0] = (d[0] & ~0xFFu) | static_cast<uint32_t>(n);
     });
-    b.stand_in(0x00CA00, [&d, &a] { d[1] = read8(a[0]) == 13 ? 250 : 50; });
+    b.stand_in(0x00CA00, [] { d[1] = read8(a[0]) == 13 ? 250 : 50; });
     b.stand_in(0x0204D0, [] {
         uint32_t u = m68k_read32(CURRENT_UNIT) & 0xFFFFFF;
         m68k_write8(u + unit::STATUS, read8(u + unit::STATUS) | 0x80);
@@ -108,10 +108,10 @@ void models(GuestBench& b)
         m68k_write32(RANDOM_SEED, seed);
         return seed >> 8;
     };
-    b.stand_in(0x01FB08, [&d, draw] { d[0] = draw(); });
-    b.stand_in(0x005AF4, [&d, draw] { d[0] = draw(), d[1] = 0x1234; });
+    b.stand_in(0x01FB08, [draw] { d[0] = draw(); });
+    b.stand_in(0x005AF4, [draw] { d[0] = draw(), d[1] = 0x1234; });
     for (uint32_t at : {0x01F6B0u, 0x01F6CEu})
-        b.stand_in(at, [&d, at] {
+        b.stand_in(at, [at] {
             for (uint32_t i = 0; i < 4096; ++i)
                 m68k_write8((at == 0x01F6B0 ? SCORE_MAP : AVOID_MAP) + i, 0);
             d[7] |= 0xFFFF;
@@ -128,7 +128,7 @@ void models(GuestBench& b)
             m68k_write16(HC_INDEX + 2 + 2 * static_cast<uint32_t>(k++), static_cast<uint16_t>(n));
     });
     // The unit's own reach: 3 points from its cell.
-    b.stand_in(0x01EEC8, [&a] {
+    b.stand_in(0x01EEC8, [] {
         a[0] = m68k_read32(AI_UNIT);
         m68k_write16(REACH_START_ROW, m68k_read16(a[0] & 0xFFFFFF));
         m68k_write16(REACH_POINTS, 3);
@@ -143,7 +143,7 @@ void models(GuestBench& b)
                 best = read8(SCORE_MAP + i), at = i;
         m68k_write16(AI_DEST, best ? static_cast<uint16_t>((at / 64) << 8 | (at % 64)) : 0xFFFF);
     });
-    b.stand_in(0x01FA56, [&d] {
+    b.stand_in(0x01FA56, [] {
         uint32_t u = m68k_read32(AI_UNIT) & 0xFFFFFF;
         m68k_write16(u, m68k_read16(AI_DEST));
         d[0] = 1;
@@ -168,7 +168,7 @@ void models(GuestBench& b)
                 m68k_write8(SCORE_MAP + i, static_cast<uint8_t>(250 - hex_steps(read8(AI_START_ROW), read8(AI_START_COLUMN),
                                                                                  static_cast<int>(i / 64), static_cast<int>(i % 64))));
     });
-    b.stand_in(0x01F78A, [&d, &a] {
+    b.stand_in(0x01F78A, [] {
         uint32_t row = d[2] & 0x3F, column = d[1] & 0x3F;
         d[1] = d[2] = 0xFF;
         for (unsigned s = 0; s < 16; ++s) {
@@ -179,20 +179,20 @@ void models(GuestBench& b)
             }
         }
     });
-    b.stand_in(0x01F74C, [&a, type_of] { a[6] = type_of(a[1]); });
-    b.stand_in(0x01F8EA, [&d] {
+    b.stand_in(0x01F74C, [type_of] { a[6] = type_of(a[1]); });
+    b.stand_in(0x01F8EA, [] {
         d[2] = (d[2] & 0x3F) * 64;
         d[1] = d[2] + (d[1] & 0x3F);
     });
-    b.stand_in(0x020124, [&d, &a] {
+    b.stand_in(0x020124, [] {
         d[0] = 14 * (d[0] & 0xFFFF);
         a[2] = WEAPON_TABLE + d[0];
     });
-    b.stand_in(0x01ABB4, [&d] {
+    b.stand_in(0x01ABB4, [] {
         d[0] = (d[0] & 0xFF) >= 8 ? 0 : read8(AI_ALLIANCE) & read8(army_record(d[0] & 7) + army::ALLIANCE);
         m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0Fu) | (d[0] ? 0 : 4));
     });
-    b.stand_in(0x0229BC, [&d] {
+    b.stand_in(0x0229BC, [] {
         uint8_t n = 0;
         for (unsigned s = 0; s < 6; ++s)
             n += read8(unit_record(s)) < 0xFE && read8(unit_type_record(m68k_read16(unit_record(s) + 2)) + ai_type::KIND) == (d[0] & 0xFF);

@@ -4,6 +4,7 @@
 // enemy base, stepping off sites, closing up on the farthest unit, and the removal site count.
 #include <cstdint>
 
+#include "game/kit/kit.h"
 #include "runtime/dispatch/dispatch.h"
 
 namespace removal_ram {
@@ -23,6 +24,33 @@ constexpr uint8_t MARK_WITHDRAWING = 17;
 constexpr uint32_t TYPE_SITE_CLASS = 23;            // b: high nibble
 constexpr uint32_t TYPE_CARGO_CLASS = 24;           // b
 } // namespace removal_ram
+
+namespace removal_walk {
+// The end of a slot of an army walk: D3/A0 of the slot back from the stack, the next slot while
+// D3 is below the slot count $FF0820 (BCS.W when `wide`, else BCS.S). True when the walk goes on.
+inline bool next_slot(bool wide)
+{
+    using namespace kit;
+    movem_l_from(postinc(7), D(3, 3) | A(0, 0));
+    lea(disp(0, 24), 0);
+    addq_b(1, dn(3));
+    cmp_b(absl(0xFF0820), 3);
+    return wide ? bcc_w(CS) : bcc(CS);
+}
+
+// A`list` := the byte row of the site-class table `lists` for the type at A6 (its +23 high
+// nibble); D`scratch` := the class times 4.
+inline void site_class_row(uint32_t lists, int scratch, int list)
+{
+    using namespace kit;
+    moveq(0, scratch);
+    move_b(disp(6, removal_ram::TYPE_SITE_CLASS), dn(scratch));
+    andi_b(0xF0, dn(scratch));
+    lsr_b(2, scratch);
+    lea(absl(lists), list);
+    movea_l(index(list, 0, xd_w(scratch)), list);
+}
+} // namespace removal_walk
 
 // ---- Removal at the start of the turn.
 void army_pass_remove_units();               // $01EA02

@@ -6,6 +6,7 @@
 #include "game/cpu_turn/removal_routines.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -739,6 +740,16 @@ TEST_F(Withdrawal, StrongUnitsOnlyInTheSecondCallOnSixtyFourOfTheDraws)
             EXPECT_EQ(bench.peek8(AI_SAVED_VARIANT), driver);
         }
     }
+    // Over all 256 low bytes of the draw in the second call: 64 take the unit.
+    int taken_draws = 0;
+    for (uint16_t v = 0; v < 256; ++v) {
+        script({static_cast<uint16_t>(0xAB00 | v), 0x00FF});
+        unit(0, 5, 5, 1, 0, 4);
+        bench.ram8(AI_PASS_VARIANT, 1);
+        ASSERT_TRUE(bench.call(0x01E53E));
+        taken_draws += mark_of(0) == MARK_WITHDRAWING;
+    }
+    EXPECT_EQ(taken_draws, 64);
     // At full strength never, unless marked; bit 5 keeps an unmarked unit out.
     EXPECT_FALSE(taken(8, 0, {0}));
     EXPECT_EQ(drawn, 0u);
@@ -1068,6 +1079,90 @@ TEST_F(ClosingUp, HomeCostMarks)
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 11)), 3);
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 5)), 0);
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(10, 10)), 0);
+}
+
+// ---- Exit contracts of the routines whose registers their callers rely on.
+
+struct Contracts : Second {
+    void SetUp() override
+    {
+        Second::SetUp();
+        square_map(16, OPEN);
+        army(0, 0, 4, 0x01, army::CONTROL_COMPUTER, 2, 2);
+        army(1, 8, 4, 0x02, army::CONTROL_PLAYER, 14, 14);
+        turn_of(0);
+        bench.ram8(AI_ENEMY, 1);
+        bench.ram16(AI_ENEMY_ROW, 0x0E0E);
+        table(SITE_CODES, 100, 0xFF, {{12, 0}});
+        table(TERRAIN_CLASSES, 0x100, 0xFF, {{12, 0x04}, {13, 0x14}});
+        list(SERVICE_SITE_LISTS, 0, {12});
+        list(SUPPLY_SITE_LISTS, 0, {OPEN});
+        Weapon w;
+        w.full_ammo = {0, 3, 0, 0};
+        ASSERT_TRUE(bench.rom().weapon(1, w));
+        UnitType t = with(13, 0x40);
+        t.weapons = {1, 1, 1, 1};
+        a_type(1, t);
+        a_type(2, with(0, 0x01));
+        terrain(5, 8, 12);
+        terrain(9, 9, 13);
+        unit(0, 5, 5, 1, 0);
+        unit(1, 9, 9, 2, 0);
+        unit(2, 5, 8, 1, 0);
+        unit(8, 12, 12, 2, 1);
+        acting(0, 23, 0);
+        script({0x0101});
+    }
+};
+
+TEST_F(Contracts, RegistersChangedAndKept)
+{
+    struct Case {
+        const char* what;
+        uint32_t entry;
+        const char* changes;
+        const char* flags;
+        std::function<void()> prepare;
+    };
+    auto at_unit = [](unsigned slot, uint16_t type) {
+        return [slot, type] {
+            m68k_regs.a[0] = unit_record(slot);
+            m68k_regs.a[6] = unit_type_record(type);
+            m68k_regs.d[3] = slot;
+        };
+    };
+    const Case cases[] = {
+        {"reach_list_test_points", 0x01EB48, "d0/d7/a1-a2/a4", "", at_unit(0, 1)},
+        {"reach_list_test_flags", 0x01EBB2, "d0/d7/a1-a2/a4", "", at_unit(0, 1)},
+        {"remove_unit_site_test", 0x0221A0, "d0-d4/d6-d7/a0-a4", "", at_unit(0, 1)},
+        {"unit_on_own_site_test, on a site", 0x01EDBE, "d0-d2/d6/a3", "Z0", [] { m68k_regs.a[0] = unit_record(2); }},
+        {"unit_on_own_site_test, off", 0x01EDBE, "d0-d2/d6/a3", "Z1", [] { m68k_regs.a[0] = unit_record(0); }},
+        {"map_code_own_site_test", 0x01ED24, "d0-d2/d6/a3", "Z0",
+         [] {
+             m68k_regs.d[0] = 12;
+             m68k_regs.d[7] = cell(5, 8);
+         }},
+        {"resupply_point_test, on an own site", 0x01DFC8, "d0-d2/a1", "", at_unit(2, 1)},
+        {"resupply_point_test, on a cell of neither list", 0x01DFC8, "d0-d2/a1", "", at_unit(1, 2)},
+        {"resupply_point_test, with the search", 0x01DFC8, "d0-d3/a0-a1/a6", "", at_unit(0, 1)},
+        {"unit_has_loadout_weapon", 0x01E242, "d0/a0/a2/a6", "", [] { m68k_regs.d[1] = 1; }},
+        {"nearest_enemy_army_record", 0x01E39A, "d0/a5", "", nullptr},
+        {"enemy_flag1_count", 0x01E28C, "d0/d3/d6/a0/a5-a6", "", nullptr},
+        {"enemy_flagpair_count", 0x01E32A, "d0/d3/d6/a0/a5-a6", "", nullptr},
+        {"home_threat_draw", 0x01E2BE, "d0-d4/d6-d7/a0/a5-a6", "", nullptr},
+        {"weapon4_loadout3_only", 0x01E3AE, "d0/a0/a2/a6", "", nullptr},
+        {"unit_advance_test, kind 13", 0x01D9F4, "d0", "", at_unit(0, 1)},
+        {"unit_advance_test, kind 0", 0x01D9F4, "d0-d1/a6", "", at_unit(1, 2)},
+        {"ai_cells_score_near_enemy_base", 0x01D98A, "d0-d4/d7/a1-a2", "", at_unit(0, 1)},
+        {"vacate_site_test, an enemy site", 0x01D7C2, "d0-d2/d4/d7/a4/a6", "", at_unit(1, 2)},
+        {"vacate_site_test, no site", 0x01D7C2, "d0-d2/d7/a4", "", at_unit(0, 1)},
+        {"mark_units_by_home_cost", 0x01E964, "d0-d2/d7/a0-a3/a6", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.prepare)
+            c.prepare();
+        EXPECT_TRUE(bench.call_keeping(c.entry, keeping(c.changes, c.flags))) << c.what;
+    }
 }
 
 } // namespace

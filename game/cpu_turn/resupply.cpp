@@ -14,17 +14,6 @@ constexpr uint32_t UNIT_REPLENISH = 0x00E3C2;
 constexpr uint32_t ARMY_COUNT_UNITS_OF_KIND = 0x0229BC;
 constexpr uint32_t ATTACK_TARGETS_EVALUATE = 0x01AC78;
 
-// D1 := the site class of the type at A6 times 4; A1 := the byte row of `lists` for it.
-void site_list(uint32_t lists)
-{
-    moveq(0, 1);
-    move_b(disp(6, TYPE_SITE_CLASS), dn(1));
-    andi_b(0xF0, dn(1));
-    lsr_b(2, 1);
-    lea(absl(lists), 1);
-    movea_l(index(1, 0, xd_w(1)), 1);
-}
-
 // The frame of the two kind routines that run the target rule and then `second`.
 template <uint32_t entry, uint32_t second>
 void targets_then()
@@ -81,8 +70,7 @@ void army_pass_resupply_by_kind()
         lea(absl(RESUPPLY_KIND_ROUTINES), 1);
         movea_l(index(1, 0, xd_w(0)), 1);
         KIT_CALL_COMPUTED(0x01DEC6, jsr(EA_IND), m68k_regs.a[1]);
-    } while (movem_l_from(postinc(7), D(3, 3) | A(0, 0)), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)),
-             cmp_b(ram(AI_SLOT_COUNT), 3), bcc_w(CS));
+    } while (removal_walk::next_slot(true));
     KIT_RTS();
 }
 
@@ -187,14 +175,14 @@ void resupply_point_test()
     lsr_b(4, 1);
     cmp_b(ram(AI_ARMY), 1);
     if (!bcc(NE)) {
-        site_list(SERVICE_SITE_LISTS);
+        removal_walk::site_class_row(SERVICE_SITE_LISTS, 1, 1);
         tst_b(index(1, 0, xd_w(0)));
         if (bcc(NE)) {
             moveq(1, 0);
             KIT_RTS();
         }
     }
-    site_list(SUPPLY_SITE_LISTS);
+    removal_walk::site_class_row(SUPPLY_SITE_LISTS, 1, 1);
     tst_b(index(1, 0, xd_w(0)));
     if (bcc(EQ)) {
         moveq(0, 0);

@@ -88,8 +88,7 @@ void army_units_withdraw()
         if (bcc(EQ))
             continue;
         KIT_CALL(0x01E62C, bsr_w, 0x01E6E6); // withdraw_move_or_execute
-    } while (movem_l_from(postinc(7), D(3, 3) | A(0, 0)), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)),
-             cmp_b(ram(AI_SLOT_COUNT), 3), bcc_w(CS));
+    } while (removal_walk::next_slot(true));
     KIT_RTS();
 }
 
@@ -98,12 +97,7 @@ void army_units_withdraw()
 void withdraw_sites_score()
 {
     KIT_CALL(0x01E650, bsr_w, 0x01F6B0); // clear_work_map_3000
-    moveq(0, 0);
-    move_b(disp(6, TYPE_SITE_CLASS), dn(0));
-    andi_b(0xF0, dn(0));
-    lsr_b(2, 0);
-    lea(absl(SERVICE_SITE_LISTS), 4);
-    movea_l(index(4, 0, xd_w(0)), 4);
+    removal_walk::site_class_row(SERVICE_SITE_LISTS, 0, 4);
     move_w(ind(0), ram(REACH_START_ROW));
     move_w(imm(250), ram(REACH_POINTS));
     move_b(disp(6, ai_type::MOVE_CLASS), ram(REACH_CLASS));
