@@ -112,6 +112,15 @@ struct Second : TurnBench {
         table(row, 0x100, 0, set);
     }
     void a_type(uint16_t n, UnitType t) { ASSERT_TRUE(bench.rom().unit_type(n, t)); }
+    // The 16 x 16 open map, army 0 (home (2, 2), `own` slots from slot 0) in its turn and army 1
+    // (home (14, 14), `enemy` slots from slot 8).
+    void two_armies(uint8_t own, uint8_t enemy)
+    {
+        square_map(16, OPEN);
+        army(0, 0, own, 0x01, army::CONTROL_COMPUTER, 2, 2);
+        army(1, 8, enemy, 0x02, army::CONTROL_PLAYER, 14, 14);
+        turn_of(0);
+    }
     uint8_t status_of(unsigned slot) const { return bench.peek8(unit_record(slot) + unit::STATUS); }
     uint8_t mark_of(unsigned slot) const { return bench.peek8(unit_record(slot) + ai_unit::MISSION); }
     bool free_slot(unsigned slot) const { return bench.peek8(unit_record(slot)) == 0xFF; }
@@ -138,10 +147,7 @@ struct Removal : Second {
     void SetUp() override
     {
         Second::SetUp();
-        square_map(16, OPEN);
-        army(0, 0, 4, 0x01, army::CONTROL_COMPUTER, 2, 2);
-        army(1, 8, 4, 0x02, army::CONTROL_PLAYER, 14, 14);
-        turn_of(0);
+        two_armies(4, 4);
         // Codes 10-16: sites of the kinds the site count tells apart.
         table(SITE_CODES, 100, 0xFF, {{10, 0}, {11, 0}, {12, 0}, {13, 0}, {14, 0}, {15, 7}, {16, 5}});
         table(TERRAIN_CLASSES, 0x100, 0xFF,
@@ -364,10 +370,7 @@ struct Garrison : Second {
     void SetUp() override
     {
         Second::SetUp();
-        square_map(16, OPEN);
-        army(0, 0, 2, 0x01, army::CONTROL_COMPUTER, 2, 2);
-        army(1, 8, 2, 0x02, army::CONTROL_PLAYER, 14, 14);
-        turn_of(0);
+        two_armies(2, 2);
         table(TERRAIN_CLASSES, 0x100, 0xFF, {{12, 0x04}, {13, 0x14}});
         table(GARRISON_KINDS, 42, 0, {{3, 1}});
         table(HOLD_KINDS, 42, 0, {{3, 1}});
@@ -479,10 +482,7 @@ struct Resupply : Second {
     void SetUp() override
     {
         Second::SetUp();
-        square_map(16, OPEN);
-        army(0, 0, 4, 0x01, army::CONTROL_COMPUTER, 2, 2);
-        army(1, 8, 8, 0x02, army::CONTROL_PLAYER, 14, 14);
-        turn_of(0);
+        two_armies(4, 8);
         bench.ram8(AI_ENEMY, 1);
         table(TERRAIN_CLASSES, 0x100, 0xFF, {{12, 0x04}, {13, 0x14}});
         list(SERVICE_SITE_LISTS, 0, {12});
@@ -1087,10 +1087,7 @@ struct Contracts : Second {
     void SetUp() override
     {
         Second::SetUp();
-        square_map(16, OPEN);
-        army(0, 0, 4, 0x01, army::CONTROL_COMPUTER, 2, 2);
-        army(1, 8, 4, 0x02, army::CONTROL_PLAYER, 14, 14);
-        turn_of(0);
+        two_armies(4, 4);
         bench.ram8(AI_ENEMY, 1);
         bench.ram16(AI_ENEMY_ROW, 0x0E0E);
         table(SITE_CODES, 100, 0xFF, {{12, 0}});
