@@ -2,6 +2,7 @@
 #include "game/cpu_turn/cpu_turn_routines.h"
 #include "game/cpu_turn/driver_routines.h"
 #include "game/cpu_turn/transport_routines.h"
+#include "game/cpu_turn/removal_routines.h"
 
 void register_cpu_turn_routines(DispatchTableBuilder& builder)
 {
@@ -71,4 +72,5 @@ void register_cpu_turn_routines(DispatchTableBuilder& builder)
     register_cpu_turn_driver_routines(builder);
     register_cpu_turn_construction_routines(builder);
     register_cpu_turn_transport_routines(builder);
+    register_cpu_turn_removal_routines(builder);
 }
