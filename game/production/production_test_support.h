@@ -44,6 +44,8 @@ enum : uint8_t {
     SITE_FOE3 = 24, // site code 0, army 1 class 3
     SITE_SKIP = 25, // site code 5: never counted
     LOW2 = 34,      // value $22: low nibble 2 of the value, owner 15 class 0 in the table
+    HEAVY = 40,     // costs 6 points
+    OWN1_ROUGH = 41, // army 0, class 1, costs 2 points
 };
 
 struct TerrainInfo {
@@ -54,13 +56,21 @@ constexpr TerrainInfo TERRAIN[] = {
     {OWN3, 0x03, 0, 0xFF},      {OWN4, 0x04, 1, 0xFF},      {FOE2, 0x12, 0, 0xFF},     {FOE1, 0x11, 0, 0xFF},
     {FOE3, 0x13, 0, 0xFF},      {NEXT, 0xF0, 1, 0xFF},      {FOE4, 0x14, 1, 0xFF},     {SITE7, 0xF0, 0, 7},
     {SITE_OWN3, 0x03, 0, 0},    {SITE_OWN2, 0x02, 0, 0},    {SITE_OWN4, 0x04, 0, 0},   {SITE_FOE3, 0x13, 0, 0},
-    {SITE_SKIP, 0x03, 0, 5},    {LOW2, 0xF0, 0, 0xFF},
+    {SITE_SKIP, 0x03, 0, 5},    {LOW2, 0xF0, 0, 0xFF},     {HEAVY, 0xF0, 0, 0xFF},    {OWN1_ROUGH, 0x01, 0, 0xFF},
 };
 
 inline uint32_t d(int n) { return m68k_regs.d[n]; }
 inline uint32_t a(int n) { return m68k_regs.a[n]; }
 constexpr uint32_t ptr(uint32_t address) { return 0xFF000000u | address; }
 constexpr uint32_t cell(int row, int column) { return static_cast<uint32_t>(row * 64 + column); }
+
+// The hex distance of two cells (odd rows half a cell to the right).
+inline int hex_distance(int r1, int c1, int r2, int c2)
+{
+    int x1 = 2 * c1 + (r1 & 1), x2 = 2 * c2 + (r2 & 1);
+    int dr = r1 > r2 ? r1 - r2 : r2 - r1, dc = x1 > x2 ? x1 - x2 : x2 - x1;
+    return dc <= dr ? dr : (dc + dr) / 2;
+}
 
 struct ProductionBench : TracedBench {
     std::deque<uint16_t> draws; // the values random_next gives, in order (0 when run out)
@@ -101,14 +111,14 @@ struct ProductionBench : TracedBench {
     {
         for (unsigned code = 0; code < 69; ++code) {
             TerrainRow row;
-            uint8_t kind = code == WALL ? 0 : code == ROUGH ? 2 : 1;
+            uint8_t kind = code == WALL ? 0 : code == ROUGH || code == OWN1_ROUGH ? 2 : code == HEAVY ? 3 : 1;
             for (auto& pair : row)
                 pair = {kind, static_cast<uint8_t>(code)};
             ASSERT_TRUE(bench.rom().terrain_row(code, row));
         }
         ASSERT_TRUE(bench.rom().pattern(MOVE_COSTS, 60 * 20, [](uint32_t i) {
             uint32_t kind = i % 60;
-            return kind == 0 ? 255 : kind == 2 ? 2 : kind < 4 ? 1 : 255;
+            return kind == 0 ? 255 : kind == 2 ? 2 : kind == 3 ? 6 : kind == 1 ? 1 : 255;
         }));
         auto lookup = [](uint32_t v, int what) -> uint8_t {
             for (const TerrainInfo& t : TERRAIN)
