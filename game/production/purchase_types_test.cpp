@@ -60,7 +60,7 @@ TEST_F(Types, KindTwentySevenByTheUnitsClearOfMaskE6)
         {16, 3, 0},
         {22, 3, 1},  // 25: quotient 4, below 4
         {30, 3, 1},  // 33: quotient 5, below 4
-        {32, 4, 0},  // 36 would be a multiple; 35: remainder 5, but 4 units already
+        {32, 4, 0},  // 36: a multiple of 6
     };
     for (const Case& c : cases) {
         reset(60);
