@@ -31,25 +31,24 @@ void production_affordable()
 {
     andi_l(0x0000FFFF, dn(0));
     cmpi_w(NO_TYPE, dn(0));
-    if (bcc(EQ)) {
-        moveq(0, 0);
-        KIT_RTS();
+    if (!bcc(EQ)) {
+        mulu(imm(unit_type::SIZE), 0);
+        lea(absl(unit_type::TABLE), 6);
+        adda_l(dn(0), 6);
+        movea_l(absl(CURRENT_ARMY), 5);
+        move_l(ind(5), dn(0));
+        moveq(0, 1);
+        move_b(disp(6, ptype::STRENGTH), dn(1));
+        andi_b(0x0F, dn(1));
+        mulu(disp(6, ptype::PRICE), 1);
+        cmp_l(dn(1), 0);
+        if (!bcc(CS)) {
+            moveq(1, 0);
+            KIT_RTS();
+        }
     }
-    mulu(imm(unit_type::SIZE), 0);
-    lea(absl(unit_type::TABLE), 6);
-    adda_l(dn(0), 6);
-    movea_l(ram(CURRENT_ARMY), 5);
-    move_l(ind(5), dn(0));
-    moveq(0, 1);
-    move_b(disp(6, ptype::STRENGTH), dn(1));
-    andi_b(0x0F, dn(1));
-    mulu(disp(6, ptype::PRICE), 1);
-    cmp_l(dn(1), 0);
-    if (bcc(CS)) {
-        moveq(0, 0);
-        KIT_RTS();
-    }
-    moveq(1, 0);
+    at(0x0227EC);
+    moveq(0, 0);
     KIT_RTS();
 }
 
@@ -82,7 +81,7 @@ void placement_random_cell()
         if (bcc(EQ))
             break;
     }
-    move_l(imm(NO_CELL), dn(2));
+    move_w(imm(NO_CELL), dn(2)); // the upper word is 0 here
 chosen:
     KIT_RTS();
 }
@@ -108,7 +107,7 @@ void army_count_units_of_kind()
         cmpi_b(unit::ROW_FREE, ind(0));
         if (bcc(CC))
             continue;
-        KIT_CALL(0x0229D2, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x0229D0, bsr_w, 0x01F730); // unit_type_record
         cmp_b(disp(6, ptype::KIND), 0);
         if (bcc(NE))
             continue;

@@ -21,7 +21,7 @@ void mark_occupied_cells()
             continue;
         move_b(disp(0, unit::COLUMN), dn(1));
         move_b(ind(0), dn(2));
-        KIT_CALL(0x0226F6, bsr_w, 0x01F8EA); // map_cell_index
+        KIT_CALL(0x0226F4, bsr_w, 0x01F8EA); // map_cell_index
         move_b(imm(1), index(1, 0, xd_w(1)));
     } while (lea(disp(0, unit::SIZE), 0), dbf(3));
     movea_l(postinc(7), 0);

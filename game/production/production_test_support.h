@@ -64,6 +64,31 @@ inline uint32_t a(int n) { return m68k_regs.a[n]; }
 constexpr uint32_t ptr(uint32_t address) { return 0xFF000000u | address; }
 constexpr uint32_t cell(int row, int column) { return static_cast<uint32_t>(row * 64 + column); }
 
+// The image tables of the test terrain.
+inline void put_production_tables(GuestBench& bench)
+{
+    for (unsigned code = 0; code < 69; ++code) {
+        TerrainRow row;
+        uint8_t kind = code == WALL ? 0 : code == ROUGH || code == OWN1_ROUGH ? 2 : code == HEAVY ? 3 : 1;
+        for (auto& pair : row)
+            pair = {kind, static_cast<uint8_t>(code)};
+        ASSERT_TRUE(bench.rom().terrain_row(code, row));
+    }
+    ASSERT_TRUE(bench.rom().pattern(MOVE_COSTS, 60 * 20, [](uint32_t i) {
+        uint32_t kind = i % 60;
+        return kind == 0 ? 255 : kind == 2 ? 2 : kind == 3 ? 6 : kind == 1 ? 1 : 255;
+    }));
+    auto lookup = [](uint32_t v, int what) -> uint8_t {
+        for (const TerrainInfo& t : TERRAIN)
+            if (t.code == v)
+                return what == 0 ? t.owner_class : what == 1 ? t.next_to_home : t.site;
+        return what == 0 ? 0xF0 : what == 1 ? 0 : 0xFF;
+    };
+    ASSERT_TRUE(bench.rom().pattern(TERRAIN_OWNER_CLASS, 100, [&](uint32_t i) { return lookup(i, 0); }));
+    ASSERT_TRUE(bench.rom().pattern(NEXT_TO_HOME, 100, [&](uint32_t i) { return lookup(i, 1); }));
+    ASSERT_TRUE(bench.rom().pattern(SITE_CODES, 100, [&](uint32_t i) { return lookup(i, 2); }));
+}
+
 // The hex distance of two cells (odd rows half a cell to the right).
 inline int hex_distance(int r1, int c1, int r2, int c2)
 {
@@ -107,29 +132,7 @@ struct ProductionBench : TracedBench {
         note(0x009A52, "status_panel_draw");
     }
 
-    void tables()
-    {
-        for (unsigned code = 0; code < 69; ++code) {
-            TerrainRow row;
-            uint8_t kind = code == WALL ? 0 : code == ROUGH || code == OWN1_ROUGH ? 2 : code == HEAVY ? 3 : 1;
-            for (auto& pair : row)
-                pair = {kind, static_cast<uint8_t>(code)};
-            ASSERT_TRUE(bench.rom().terrain_row(code, row));
-        }
-        ASSERT_TRUE(bench.rom().pattern(MOVE_COSTS, 60 * 20, [](uint32_t i) {
-            uint32_t kind = i % 60;
-            return kind == 0 ? 255 : kind == 2 ? 2 : kind == 3 ? 6 : kind == 1 ? 1 : 255;
-        }));
-        auto lookup = [](uint32_t v, int what) -> uint8_t {
-            for (const TerrainInfo& t : TERRAIN)
-                if (t.code == v)
-                    return what == 0 ? t.owner_class : what == 1 ? t.next_to_home : t.site;
-            return what == 0 ? 0xF0 : what == 1 ? 0 : 0xFF;
-        };
-        ASSERT_TRUE(bench.rom().pattern(TERRAIN_OWNER_CLASS, 100, [&](uint32_t i) { return lookup(i, 0); }));
-        ASSERT_TRUE(bench.rom().pattern(NEXT_TO_HOME, 100, [&](uint32_t i) { return lookup(i, 1); }));
-        ASSERT_TRUE(bench.rom().pattern(SITE_CODES, 100, [&](uint32_t i) { return lookup(i, 2); }));
-    }
+    void tables() { put_production_tables(bench); }
 
     // ---- Map.
     void fill(int row0, int column0, int rows, int columns, uint8_t code)

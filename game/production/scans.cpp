@@ -177,7 +177,7 @@ void other_army_count_units_of_kind()
         cmpi_b(unit::ROW_FREE, ind(0));
         if (bcc(CC))
             continue;
-        KIT_CALL(0x02289E, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x02289C, bsr_w, 0x01F730); // unit_type_record
         cmp_b(disp(6, ptype::KIND), 6);
         if (bcc(NE))
             continue;
