@@ -115,6 +115,156 @@ const std::vector<ReferencePiece>& pieces()
  beq.s 1b
 9: rts
 )"},
+        // placement_mark_class2
+        {0x022358, R"(
+ bsr.w __piece_start+0x226D4-0x22358
+ bsr.w __piece_start+0x1F6B0-0x22358
+ clr.b (0xFF08E2).l
+ lea (0xFF1000).l,%a1
+ lea (0xFF3000).l,%a2
+ lea (0xA000).w,%a3
+ lea (0x22C8C).l,%a4
+ move.b (0xFF0803).l,%d3
+ move.b (0xFF0802).l,%d4
+ moveq #0,%d2
+1: moveq #0,%d1
+2: tst.b (%a1)
+ bne.s 3f
+ bsr.w __piece_start+0x1FAA6-0x22358
+ cmpi.b #6,%d0
+ bcc.s 3f
+ moveq #0,%d0
+ move.b (%a3),%d0
+ bsr.w __piece_start+0x20226-0x22358
+ tst.b %d0
+ beq.s 3f
+ move.b 0(%a4,%d0.w),%d0
+ move.b %d0,%d7
+ lsr.b #4,%d7
+ cmp.b (0xFF0800).l,%d7
+ bne.s 3f
+ andi.b #0xF,%d0
+ cmpi.b #2,%d0
+ bne.s 3f
+ move.b #1,(%a2)
+ move.b #1,(0xFF08E2).l
+3: addq.l #1,%a1
+ addq.l #1,%a2
+ addq.l #1,%a3
+ addq.b #1,%d1
+ cmpi.b #64,%d1
+ bcs.s 2b
+ addq.b #1,%d2
+ cmpi.b #64,%d2
+ bcs.s 1b
+ rts
+)"},
+        // placement_mark_class1
+        {0x0224A8, R"(
+ bsr.w __piece_start+0x226D4-0x224A8
+ bsr.w __piece_start+0x1F6B0-0x224A8
+ clr.b (0xFF08E2).l
+ lea (0xFF1000).l,%a1
+ lea (0xFF3000).l,%a2
+ lea (0xA000).w,%a3
+ lea (0x22C8C).l,%a4
+ move.b (0xFF0803).l,%d3
+ move.b (0xFF0802).l,%d4
+ moveq #0,%d2
+1: moveq #0,%d1
+2: tst.b (%a1)
+ bne.s 3f
+ bsr.w __piece_start+0x1FAA6-0x224A8
+ cmpi.b #6,%d0
+ bcc.s 3f
+ moveq #0,%d0
+ move.b (%a3),%d0
+ bsr.w __piece_start+0x20226-0x224A8
+ tst.b %d0
+ beq.s 3f
+ move.b 0(%a4,%d0.w),%d0
+ move.b %d0,%d7
+ lsr.b #4,%d7
+ cmp.b (0xFF0800).l,%d7
+ bne.s 3f
+ andi.b #0xF,%d0
+ cmpi.b #1,%d0
+ bne.s 3f
+ move.b #1,(%a2)
+ move.b #1,(0xFF08E2).l
+3: addq.l #1,%a1
+ addq.l #1,%a2
+ addq.l #1,%a3
+ addq.b #1,%d1
+ cmpi.b #64,%d1
+ bcs.s 2b
+ addq.b #1,%d2
+ cmpi.b #64,%d2
+ bcs.s 1b
+ rts
+)"},
+        // placement_mark_class34
+        {0x02253C, R"(
+ bsr.w __piece_start+0x226D4-0x2253C
+ bsr.w __piece_start+0x1F6B0-0x2253C
+ clr.b (0xFF08E2).l
+ lea (0xFF1000).l,%a1
+ lea (0xFF3000).l,%a2
+ lea (0xA000).w,%a3
+ lea (0x22C8C).l,%a4
+ move.b (0xFF0803).l,%d3
+ move.b (0xFF0802).l,%d4
+ moveq #0,%d2
+1: moveq #0,%d1
+2: bsr.w __piece_start+0x1FAA6-0x2253C
+ cmpi.b #6,%d0
+ bcc.s 3f
+ cmpi.b #2,%d0
+ bcs.s 4f
+ moveq #0,%d0
+ move.b (%a3),%d0
+ bsr.w __piece_start+0x20226-0x2253C
+ move.b 0(%a4,%d0.w),%d0
+ move.b %d0,%d7
+ lsr.b #4,%d7
+ cmp.b (0xFF0800).l,%d7
+ bne.s 3f
+ andi.b #0xF,%d0
+ cmpi.b #3,%d0
+ bne.s 3f
+ tst.b (%a1)
+ bne.s 3f
+ move.b #1,(%a2)
+ move.b #1,(0xFF08E2).l
+ bra.s 3f
+4: moveq #0,%d0
+ move.b (%a3),%d0
+ bsr.w __piece_start+0x20226-0x2253C
+ tst.b %d0
+ beq.s 3f
+ lea (0x22C28).l,%a5
+ tst.b 0(%a5,%d0.w)
+ beq.s 3f
+ tst.b (%a1)
+ bne.s 3f
+ move.b #1,(%a2)
+ move.b #1,(0xFF08E2).l
+ move.b 0(%a4,%d0.w),%d7
+ andi.b #0xF,%d7
+ cmpi.b #4,%d7
+ bne.s 3f
+ move.b #4,(%a2)
+3: addq.l #1,%a1
+ addq.l #1,%a2
+ addq.l #1,%a3
+ addq.b #1,%d1
+ cmpi.b #64,%d1
+ bcs.w 2b
+ addq.b #1,%d2
+ cmpi.b #64,%d2
+ bcs.w 1b
+ rts
+)"},
         // army_free_unit_slot
         {0x022330, R"(
  movea.l (0xFF0804).l,%a0
@@ -225,6 +375,39 @@ const std::vector<ReferencePiece>& pieces()
  bcs.s 1b
  rts
 )"},
+        // base_threat_army_scan
+        {0x022AA8, R"(
+ movea.l 4(%a5),%a0
+ moveq #0,%d5
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 3f
+ btst #5,16(%a0)
+ bne.s 3f
+ bsr.w __piece_start+0x1F730-0x22AA8
+ move.b 1(%a0),%d1
+ move.b (%a0),%d2
+ btst #1,25(%a6)
+ beq.s 4f
+ move.b (0xFF0803).l,%d3
+ move.b (0xFF0802).l,%d4
+ bsr.w __piece_start+0x1FAA6-0x22AA8
+ bra.s 5f
+4: bsr.w __piece_start+0x1F8EA-0x22AA8
+ lea (0xFF5000).l,%a1
+ move.b 0(%a1,%d1.w),%d0
+5: cmpi.b #6,%d0
+ bcs.s 6f
+ cmpi.b #18,%d0
+ bcc.s 3f
+ move.b #1,(0xFF085A).l
+3: lea 24(%a0),%a0
+ addq.b #1,%d5
+ cmp.b 8(%a5),%d5
+ bcs.s 1b
+ rts
+6: move.b #2,(0xFF085A).l
+ rts
+)"},
         // army_count_units_of_kind
         {0x0229BC, R"(
  movem.l %d3/%a0,-(%a7)
@@ -325,6 +508,19 @@ void world(GuestBench& b)
         b.ram_fill(OCCUPIED_MAP, 4096, 0);
         m68k_regs.d[7] |= 0xFFFF;
     });
+    b.stand_in(0x01F6B0, [&b] { // clear_work_map_3000
+        b.ram_fill(PLACEMENT_MAP, 4096, 0);
+        m68k_regs.d[7] |= 0xFFFF;
+    });
+    b.stand_in(0x01FAA6, [] { // map_cell_distance
+        auto& d = m68k_regs.d;
+        int dist = hex_distance(static_cast<int>(d[2] & 63), static_cast<int>(d[1] & 63), static_cast<int>(d[4] & 63),
+                                static_cast<int>(d[3] & 63));
+        d[0] = (d[0] & 0xFFFFFF00u) | static_cast<uint32_t>(dist);
+    });
+    b.stand_in(0x020226, [] { // terrain_entry_of_code: the test terrain's value is its code
+        m68k_regs.d[0] = m68k_regs.d[0] < 69 ? m68k_regs.d[0] : 0;
+    });
     b.stand_in(0x008FD0, nullptr); // the map screen's redraws after a creation
     b.stand_in(0x009A52, nullptr);
 }
@@ -368,6 +564,43 @@ TEST_F(Diff, SlotWalks)
         b.stand_in(0x0227F0, [] { m68k_regs.d[5] = (m68k_regs.d[6] * 7) & 0xFF; });
     }));
     EXPECT_TRUE(agrees(0x0226D4));
+}
+
+TEST_F(Diff, PlacementAndThreatWalks)
+{
+    auto busy = [](GuestBench& b) {
+        b.ram8(MAP_CELLS + cell(9, 11), OWN4);
+        b.ram8(MAP_CELLS + cell(10, 11), NEXT);
+        b.ram8(MAP_CELLS + cell(11, 10), FOE4);
+        b.ram8(MAP_CELLS + cell(12, 12), OWN2 | 0x80);
+        b.ram8(unit_record(2), 8);
+        b.ram8(unit_record(2) + 1, 10);
+    };
+    for (uint32_t entry : {0x022358u, 0x0224A8u, 0x02253Cu}) {
+        EXPECT_TRUE(agrees(entry)) << std::hex << entry;
+        EXPECT_TRUE(agrees(entry, busy)) << std::hex << entry;
+        EXPECT_TRUE(agrees(entry, [](GuestBench& b) {
+            b.ram8(AI_HOME_ROW, 0);
+            b.ram8(AI_HOME_COLUMN, 63);
+        })) << std::hex << entry;
+    }
+    // The threat of army 1: reach-measured units, a distance-measured one, one with +16 bit 5.
+    for (int variant = 0; variant < 3; ++variant) {
+        EXPECT_TRUE(agrees(0x022AA8, [variant](GuestBench& b) {
+            UnitType t;
+            t.kind = 5;
+            t.flags25 = 0x02;
+            ASSERT_TRUE(b.rom().unit_type(90, t));
+            for (int i = 0; i < 4096; ++i)
+                b.ram8(SPENT_MAP + static_cast<uint32_t>(i), static_cast<uint8_t>(i % 7 == 0 ? 0xFF : (i * 3) % 40));
+            if (variant == 1)
+                b.ram16(unit_record(21) + unit::TYPE, 90);
+            if (variant == 2)
+                b.ram8(unit_record(20) + unit::FLAGS, 0x20);
+            b.ram8(AI_THREAT, 0);
+            m68k_regs.a[5] = army_record(1);
+        }));
+    }
 }
 
 TEST_F(Diff, PriceAndCell)

@@ -40,20 +40,21 @@ static void walk_setup()
     move_b(absl(AI_HOME_ROW), dn(4));
     moveq(0, 2);
 }
-static bool next_column()
+// The loop ends: BCS.W where the loop body is too long for BCS.S.
+static bool next_column(bool wide = false)
 {
     addq_l(1, an(1));
     addq_l(1, an(2));
     addq_l(1, an(3));
     addq_b(1, dn(1));
     cmpi_b(MAP_SIDE, dn(1));
-    return bcc(CS);
+    return wide ? bcc_w(CS) : bcc(CS);
 }
-static bool next_row()
+static bool next_row(bool wide = false)
 {
     addq_b(1, dn(2));
     cmpi_b(MAP_SIDE, dn(2));
-    return bcc(CS);
+    return wide ? bcc_w(CS) : bcc(CS);
 }
 
 // D0 = the owner/class byte of terrain value D0 (A4), D7 = its owner nibble; true when the owner
@@ -93,11 +94,11 @@ static void mark_own_class()
             tst_b(ind(1));
             if (bcc(NE))
                 continue;
-            KIT_CALL(Entry + 0x2E, bsr_w, 0x01FAA6); // map_cell_distance
+            KIT_CALL(Entry + 0x38, bsr_w, 0x01FAA6); // map_cell_distance
             cmpi_b(NEAR_HOME, dn(0));
             if (bcc(CC))
                 continue;
-            TERRAIN_OF_A3(Entry + 0x3C);
+            TERRAIN_OF_A3(Entry + 0x46);
             tst_b(dn(0));
             if (bcc(EQ))
                 continue;
@@ -130,13 +131,13 @@ void placement_mark_class34()
     do {
         moveq(0, 1);
         do {
-            KIT_CALL(0x02256A, bsr_w, 0x01FAA6); // map_cell_distance
+            KIT_CALL(0x022570, bsr_w, 0x01FAA6); // map_cell_distance
             cmpi_b(NEAR_HOME, dn(0));
             if (bcc(CC))
                 continue;
             cmpi_b(2, dn(0));
             if (!bcc(CS)) {
-                TERRAIN_OF_A3(0x02257C);
+                TERRAIN_OF_A3(0x022584);
                 if (!own_terrain())
                     continue;
                 cmpi_b(3, dn(0));
@@ -147,9 +148,10 @@ void placement_mark_class34()
                     continue;
                 move_b(imm(MARK_PLACE), ind(2));
                 move_b(imm(1), absl(AI_PLACED));
+                bra();
                 continue;
             }
-            TERRAIN_OF_A3(0x0225B0);
+            TERRAIN_OF_A3(0x0225B8);
             tst_b(dn(0));
             if (bcc(EQ))
                 continue;
@@ -168,8 +170,8 @@ void placement_mark_class34()
             if (bcc(NE))
                 continue;
             move_b(imm(MARK_PREFERRED), ind(2));
-        } while (next_column());
-    } while (next_row());
+        } while (next_column(true));
+    } while (next_row(true));
     KIT_RTS();
 }
 

@@ -224,8 +224,10 @@ void prod_site_test_kind28()
         tst_b(dn(1));
         if (!bcc(EQ)) {
             cmpi_b(7, dn(1));
-            if (bcc(EQ))
-                addq_b(1, dn(6));
+            if (bcc(NE))
+                continue;
+            addq_b(1, dn(6));
+            bra();
             continue;
         }
         move_b(index(2, 0, xd_w(0)), dn(0));

@@ -229,16 +229,17 @@ void base_threat_army_scan()
         btst(imm(5), disp(0, unit::FLAGS));
         if (bcc(NE))
             continue;
-        KIT_CALL(0x022ABE, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x022ABC, bsr_w, 0x01F730); // unit_type_record
         move_b(disp(0, unit::COLUMN), dn(1));
         move_b(ind(0), dn(2));
         btst(imm(1), disp(6, ptype::FLAGS25));
         if (!bcc(EQ)) {
             move_b(absl(AI_HOME_COLUMN), dn(3));
             move_b(absl(AI_HOME_ROW), dn(4));
-            KIT_CALL(0x022AD8, bsr_w, 0x01FAA6); // map_cell_distance
+            KIT_CALL(0x022ADA, bsr_w, 0x01FAA6); // map_cell_distance
+            bra();
         } else {
-            KIT_CALL(0x022ADE, bsr_w, 0x01F8EA); // map_cell_index
+            KIT_CALL(0x022AE0, bsr_w, 0x01F8EA); // map_cell_index
             lea(ram(SPENT_MAP), 1);
             move_b(index(1, 0, xd_w(1)), dn(0));
         }

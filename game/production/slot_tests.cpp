@@ -112,6 +112,7 @@ void prod_test_kinds_14_15()
 {
     if (!slot_none(15)) {
         PROD_COUNT(0x021F2A, 15);
+        bra();
     } else {
         if (slot_none(14))
             PROD_NO();
