@@ -4,14 +4,74 @@
 #include "game/testing/diff_harness.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
 using namespace production_test;
 
+// placement_mark_class2 and placement_mark_class1: one walk, the class compared differs.
+ReferencePiece own_class_piece(uint32_t entry, int klass)
+{
+    std::string source = R"(
+ bsr.w __piece_start+0x226D4-ENTRY
+ bsr.w __piece_start+0x1F6B0-ENTRY
+ clr.b (0xFF08E2).l
+ lea (0xFF1000).l,%a1
+ lea (0xFF3000).l,%a2
+ lea (0xA000).w,%a3
+ lea (0x22C8C).l,%a4
+ move.b (0xFF0803).l,%d3
+ move.b (0xFF0802).l,%d4
+ moveq #0,%d2
+1: moveq #0,%d1
+2: tst.b (%a1)
+ bne.s 3f
+ bsr.w __piece_start+0x1FAA6-ENTRY
+ cmpi.b #6,%d0
+ bcc.s 3f
+ moveq #0,%d0
+ move.b (%a3),%d0
+ bsr.w __piece_start+0x20226-ENTRY
+ tst.b %d0
+ beq.s 3f
+ move.b 0(%a4,%d0.w),%d0
+ move.b %d0,%d7
+ lsr.b #4,%d7
+ cmp.b (0xFF0800).l,%d7
+ bne.s 3f
+ andi.b #0xF,%d0
+ cmpi.b #CLASS,%d0
+ bne.s 3f
+ move.b #1,(%a2)
+ move.b #1,(0xFF08E2).l
+3: addq.l #1,%a1
+ addq.l #1,%a2
+ addq.l #1,%a3
+ addq.b #1,%d1
+ cmpi.b #64,%d1
+ bcs.s 2b
+ addq.b #1,%d2
+ cmpi.b #64,%d2
+ bcs.s 1b
+ rts
+)";
+    auto replace = [&source](const std::string& from, const std::string& to) {
+        for (size_t at = source.find(from); at != std::string::npos; at = source.find(from, at + to.size()))
+            source.replace(at, from.size(), to);
+    };
+    char hex_entry[16];
+    snprintf(hex_entry, sizeof hex_entry, "0x%X", entry);
+    replace("ENTRY", hex_entry);
+    replace("CLASS", std::to_string(klass));
+    return {entry, source};
+}
+
 const std::vector<ReferencePiece>& pieces()
 {
     static const std::vector<ReferencePiece> list = {
+        own_class_piece(0x022358, 2),
+        own_class_piece(0x0224A8, 1),
         // army_production: three scans, then list A, or list B under threat level 2.
         {0x0207EE, R"(
  bsr.w __piece_start+0x22B36-0x207EE
@@ -114,94 +174,6 @@ const std::vector<ReferencePiece>& pieces()
  andi.b #3,%d0
  beq.s 1b
 9: rts
-)"},
-        // placement_mark_class2
-        {0x022358, R"(
- bsr.w __piece_start+0x226D4-0x22358
- bsr.w __piece_start+0x1F6B0-0x22358
- clr.b (0xFF08E2).l
- lea (0xFF1000).l,%a1
- lea (0xFF3000).l,%a2
- lea (0xA000).w,%a3
- lea (0x22C8C).l,%a4
- move.b (0xFF0803).l,%d3
- move.b (0xFF0802).l,%d4
- moveq #0,%d2
-1: moveq #0,%d1
-2: tst.b (%a1)
- bne.s 3f
- bsr.w __piece_start+0x1FAA6-0x22358
- cmpi.b #6,%d0
- bcc.s 3f
- moveq #0,%d0
- move.b (%a3),%d0
- bsr.w __piece_start+0x20226-0x22358
- tst.b %d0
- beq.s 3f
- move.b 0(%a4,%d0.w),%d0
- move.b %d0,%d7
- lsr.b #4,%d7
- cmp.b (0xFF0800).l,%d7
- bne.s 3f
- andi.b #0xF,%d0
- cmpi.b #2,%d0
- bne.s 3f
- move.b #1,(%a2)
- move.b #1,(0xFF08E2).l
-3: addq.l #1,%a1
- addq.l #1,%a2
- addq.l #1,%a3
- addq.b #1,%d1
- cmpi.b #64,%d1
- bcs.s 2b
- addq.b #1,%d2
- cmpi.b #64,%d2
- bcs.s 1b
- rts
-)"},
-        // placement_mark_class1
-        {0x0224A8, R"(
- bsr.w __piece_start+0x226D4-0x224A8
- bsr.w __piece_start+0x1F6B0-0x224A8
- clr.b (0xFF08E2).l
- lea (0xFF1000).l,%a1
- lea (0xFF3000).l,%a2
- lea (0xA000).w,%a3
- lea (0x22C8C).l,%a4
- move.b (0xFF0803).l,%d3
- move.b (0xFF0802).l,%d4
- moveq #0,%d2
-1: moveq #0,%d1
-2: tst.b (%a1)
- bne.s 3f
- bsr.w __piece_start+0x1FAA6-0x224A8
- cmpi.b #6,%d0
- bcc.s 3f
- moveq #0,%d0
- move.b (%a3),%d0
- bsr.w __piece_start+0x20226-0x224A8
- tst.b %d0
- beq.s 3f
- move.b 0(%a4,%d0.w),%d0
- move.b %d0,%d7
- lsr.b #4,%d7
- cmp.b (0xFF0800).l,%d7
- bne.s 3f
- andi.b #0xF,%d0
- cmpi.b #1,%d0
- bne.s 3f
- move.b #1,(%a2)
- move.b #1,(0xFF08E2).l
-3: addq.l #1,%a1
- addq.l #1,%a2
- addq.l #1,%a3
- addq.b #1,%d1
- cmpi.b #64,%d1
- bcs.s 2b
- addq.b #1,%d2
- cmpi.b #64,%d2
- bcs.s 1b
- rts
 )"},
         // placement_mark_class34
         {0x02253C, R"(

@@ -216,4 +216,42 @@ struct ProductionBench : TracedBench {
     }
 };
 
+// The purchase tests' bench: type 100 + k of every kind k in its slot, army 0 at home (10, 10).
+struct PurchaseBench : ProductionBench {
+    unsigned next_slot = 0;
+    void SetUp() override
+    {
+        ProductionBench::SetUp();
+        for (unsigned k = 0; k < KIND_COUNT; ++k) {
+            type(static_cast<uint16_t>(100 + k), static_cast<uint8_t>(k));
+            slot(k, static_cast<uint16_t>(100 + k));
+        }
+        army(0, 0, 40, 50000, army::CONTROL_COMPUTER, 0x01, 10, 10);
+        turn_of(0);
+    }
+    // Army 0 afresh: `slots` unit slots, none occupied.
+    void reset(uint8_t slots)
+    {
+        for (unsigned s = 0; s < 100; ++s)
+            free_slot(s);
+        next_slot = 0;
+        bench.ram8(army_record(0) + army::SLOT_COUNT, slots);
+        bench.ram8(AI_SLOT_COUNT, slots);
+    }
+    // n units of `type_index` in the next slots of army 0.
+    void own_type(uint16_t type_index, unsigned n, uint8_t supply = 20)
+    {
+        for (unsigned i = 0; i < n; ++i, ++next_slot)
+            unit(next_slot, 1, static_cast<uint8_t>(next_slot % 60), type_index, 0, 0, supply);
+    }
+    // The test's verdict, checked to be a whole long 0 or 1.
+    uint32_t verdict(uint32_t entry)
+    {
+        m68k_regs.d[0] = 0xDEADBEEF;
+        EXPECT_TRUE(bench.call(entry));
+        EXPECT_TRUE(d(0) == 0 || d(0) == 1) << std::hex << d(0);
+        return d(0);
+    }
+};
+
 } // namespace production_test

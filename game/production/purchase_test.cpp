@@ -5,41 +5,14 @@ namespace {
 
 using namespace production_test;
 
-struct Purchase : ProductionBench {
-    unsigned next_slot = 0;
+struct Purchase : PurchaseBench {
     void SetUp() override
     {
-        ProductionBench::SetUp();
-        for (unsigned k = 0; k < KIND_COUNT; ++k) {
-            type(static_cast<uint16_t>(100 + k), static_cast<uint8_t>(k));
-            slot(k, static_cast<uint16_t>(100 + k));
-        }
-        army(0, 0, 40, 50000, army::CONTROL_COMPUTER, 0x01, 10, 10);
+        PurchaseBench::SetUp();
         army(1, 100, 40, 0, army::CONTROL_COMPUTER, 0x02, 30, 30);
-        turn_of(0);
     }
-    // Army 0 afresh: `slots` unit slots, none occupied.
-    void reset(uint8_t slots)
-    {
-        for (unsigned s = 0; s < 100; ++s)
-            free_slot(s);
-        next_slot = 0;
-        bench.ram8(army_record(0) + army::SLOT_COUNT, slots);
-        bench.ram8(AI_SLOT_COUNT, slots);
-    }
-    // n units of `kind` (type 100 + kind, or `type_index`) in the next slots of army 0.
-    void own(unsigned kind, unsigned n, int type_index = -1)
-    {
-        for (unsigned i = 0; i < n; ++i)
-            unit(next_slot++, 1, static_cast<uint8_t>(i % 60), static_cast<uint16_t>(type_index < 0 ? 100 + kind : type_index), 0);
-    }
-    uint32_t verdict(uint32_t entry)
-    {
-        m68k_regs.d[0] = 0xDEADBEEF;
-        EXPECT_TRUE(bench.call(entry));
-        EXPECT_TRUE(d(0) == 0 || d(0) == 1) << std::hex << d(0);
-        return d(0);
-    }
+    // n units of `kind` in the next slots of army 0.
+    void own(unsigned kind, unsigned n) { own_type(static_cast<uint16_t>(100 + kind), n); }
 };
 
 TEST_F(Purchase, CountThresholdTests)

@@ -5,37 +5,13 @@ namespace {
 
 using namespace production_test;
 
-struct Types : ProductionBench {
-    unsigned next_slot = 0;
+struct Types : PurchaseBench {
     void SetUp() override
     {
-        ProductionBench::SetUp();
-        for (unsigned k = 0; k < KIND_COUNT; ++k) {
-            type(static_cast<uint16_t>(100 + k), static_cast<uint8_t>(k));
-            slot(k, static_cast<uint16_t>(100 + k));
-        }
-        army(0, 0, 40, 50000, army::CONTROL_COMPUTER, 0x01, 10, 10);
-        turn_of(0);
+        PurchaseBench::SetUp();
         fill(0, 0, 30, 30, PLAIN);
     }
-    void reset(uint8_t slots)
-    {
-        for (unsigned s = 0; s < 100; ++s)
-            free_slot(s);
-        next_slot = 0;
-        bench.ram8(AI_SLOT_COUNT, slots);
-    }
-    void own(uint16_t type_index, unsigned n, uint8_t supply = 20)
-    {
-        for (unsigned i = 0; i < n; ++i, ++next_slot)
-            unit(next_slot, 1, static_cast<uint8_t>(next_slot % 60), type_index, 0, 0, supply);
-    }
-    uint32_t verdict(uint32_t entry)
-    {
-        m68k_regs.d[0] = 0xDEADBEEF;
-        EXPECT_TRUE(bench.call(entry));
-        return d(0);
-    }
+    void own(uint16_t type_index, unsigned n, uint8_t supply = 20) { own_type(type_index, n, supply); }
 };
 
 TEST_F(Types, KindTwentySevenByTheUnitsClearOfMaskE6)

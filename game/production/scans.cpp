@@ -4,6 +4,7 @@
 #include "game/cpu_turn/cpu_turn_routines.h"
 #include "game/production/production_ram.h"
 #include "game/production/production_routines.h"
+#include "game/production/test_steps.h"
 
 using namespace kit;
 using namespace production_ram;
@@ -140,18 +141,7 @@ void enemy_count_units_of_kind()
 {
     moveq(0, 5);
     clr_b(dn(1));
-    lea(ram(ARMY_RECORDS), 5);
-    moveq(0, 7);
-    do {
-        cmpi_b(army::CONTROL_PLAYER, disp(5, army::CONTROL));
-        if (bcc(NE))
-            continue;
-        move_b(disp(5, army::ALLIANCE), dn(0));
-        and_b(absl(AI_ALLIANCE), dn(0));
-        if (bcc(NE))
-            continue;
-        addq_b(1, dn(1));
-    } while (lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
+    production_steps::count_hostile_players();
     lea(ram(ARMY_RECORDS), 5);
     moveq(0, 7);
     do {

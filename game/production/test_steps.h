@@ -1,5 +1,6 @@
 #pragma once
-// Steps the purchase tests share: the slot-word check, the count of a kind and the verdicts.
+// Steps the production routines share: the slot-word check, the count of a kind, the verdicts,
+// the walk over an army's slots and the count of hostile player armies.
 #include "game/production/production_ram.h"
 
 namespace production_steps {
@@ -27,6 +28,24 @@ inline void slots_over(uint16_t n, uint32_t pc)
     moveq(0, 0);
     move_b(absl(AI_SLOT_COUNT), dn(0));
     divu(imm(n), 0, pc);
+}
+
+// D1.b = the armies whose control byte is 1 (the player's) and that are not allied with the
+// current one (A5 and D7 walk the records, D0 a scratch).
+inline void count_hostile_players()
+{
+    lea(ram(ARMY_RECORDS), 5);
+    moveq(0, 7);
+    do {
+        cmpi_b(army::CONTROL_PLAYER, disp(5, army::CONTROL));
+        if (bcc(NE))
+            continue;
+        move_b(disp(5, army::ALLIANCE), dn(0));
+        and_b(absl(AI_ALLIANCE), dn(0));
+        if (bcc(NE))
+            continue;
+        addq_b(1, dn(1));
+    } while (lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
 }
 
 } // namespace production_steps

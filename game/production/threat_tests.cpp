@@ -13,18 +13,7 @@ void home_threat_sum()
 {
     clr_b(absl(AI_SCRATCH));
     moveq(0, 1);
-    lea(ram(ARMY_RECORDS), 5);
-    moveq(0, 7);
-    do {
-        cmpi_b(army::CONTROL_PLAYER, disp(5, army::CONTROL));
-        if (bcc(NE))
-            continue;
-        move_b(disp(5, army::ALLIANCE), dn(0));
-        and_b(absl(AI_ALLIANCE), dn(0));
-        if (bcc(NE))
-            continue;
-        addq_b(1, dn(1));
-    } while (lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
+    production_steps::count_hostile_players();
     move_w(dn(1), predec(7)); // the player count, kept over the army sums
     lea(ram(ARMY_RECORDS), 5);
     moveq(0, 7);
