@@ -310,6 +310,44 @@ const std::vector<ReferencePiece>& pieces()
  bcs.s 1b
  rts
 )"},
+        // army_count_flag0_units
+        {0x022714, R"(
+ moveq #0,%d0
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ bsr.w __piece_start+0x1F730-0x22714
+ btst #0,25(%a6)
+ beq.s 2f
+ addq.b #1,%d0
+2: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+)"},
+        // army_count_capacity_units
+        {0x022746, R"(
+ moveq #0,%d6
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ bsr.w __piece_start+0x1F730-0x22746
+ move.w 16(%a6),%d0
+ andi.w #7,%d0
+ beq.s 2f
+ move.b 25(%a6),%d0
+ andi.b #0x22,%d0
+ bne.s 2f
+ addq.b #1,%d6
+2: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+)"},
         // production_affordable
         {0x0227B6, R"(
  andi.l #0xFFFF,%d0
@@ -536,6 +574,29 @@ TEST_F(Diff, SlotWalks)
         b.stand_in(0x0227F0, [] { m68k_regs.d[5] = (m68k_regs.d[6] * 7) & 0xFF; });
     }));
     EXPECT_TRUE(agrees(0x0226D4));
+    // The counts by type bits: +25 bit 0; a capacity in +16 bits 0-2 with +25 bits 1 and 5 clear.
+    auto types = [](GuestBench& b) {
+        const uint8_t flags25[] = {0x01, 0x00, 0x02, 0x20, 0x21, 0x01};
+        const uint16_t capacity[] = {0x0001, 0x0008, 0x0004, 0x0002, 0x0007, 0x0000};
+        for (unsigned i = 0; i < 6; ++i) {
+            UnitType t;
+            t.kind = 9;
+            t.flags25 = flags25[i];
+            t.capacity = capacity[i];
+            ASSERT_TRUE(b.rom().unit_type(90 + i, t));
+            b.ram8(unit_record(i), 40);
+            b.ram8(unit_record(i) + 1, static_cast<uint8_t>(10 + i));
+            b.ram16(unit_record(i) + unit::TYPE, static_cast<uint16_t>(90 + i));
+        }
+        b.ram8(unit_record(2), 0xFE);
+    };
+    for (uint32_t entry : {0x022714u, 0x022746u}) {
+        EXPECT_TRUE(agrees(entry, types)) << std::hex << entry;
+        EXPECT_TRUE(agrees(entry, [types](GuestBench& b) {
+            types(b);
+            b.ram8(AI_SLOT_COUNT, 0);
+        })) << std::hex << entry;
+    }
 }
 
 TEST_F(Diff, PlacementAndThreatWalks)

@@ -11,7 +11,7 @@ void army_count_flag0_units()
 {
     moveq(0, 0);
     movea_l(absl(AI_FIRST_UNIT), 0);
-    PROD_WALK(0x022722, absl(AI_SLOT_COUNT), {
+    PROD_WALK(0x022724, absl(AI_SLOT_COUNT), {
         btst(imm(0), disp(6, ptype::FLAGS25));
         if (bcc(EQ))
             continue;
@@ -26,7 +26,7 @@ void army_count_capacity_units()
 {
     moveq(0, 6);
     movea_l(absl(AI_FIRST_UNIT), 0);
-    PROD_WALK(0x022754, absl(AI_SLOT_COUNT), {
+    PROD_WALK(0x022756, absl(AI_SLOT_COUNT), {
         move_w(disp(6, ptype::CAPACITY), dn(0));
         andi_w(7, dn(0));
         if (bcc(EQ))
