@@ -17,6 +17,7 @@
 #include "game/reports/reports_routines.h"
 #include "game/sequences/sequences_routines.h"
 #include "game/cpu_turn/cpu_turn_routines.h"
+#include "game/production/production_routines.h"
 
 void register_game_routines(DispatchTableBuilder& builder)
 {
@@ -37,6 +38,7 @@ void register_game_routines(DispatchTableBuilder& builder)
     register_reports_routines(builder);
     register_sequences_routines(builder);
     register_cpu_turn_routines(builder);
+    register_production_routines(builder);
 }
 
 bool game_dispatch_table_build()

@@ -1,0 +1,185 @@
+// Count-threshold purchase tests: the army's units of a kind against a fixed number or a share of
+// its unit slots, behind gates on the slot word, the production mode, the enemy counts, the funds
+// and the enemy base flag; kind 37 weighs the nearest enemy army's units.
+#include "game/cpu_turn/cpu_turn_routines.h"
+#include "game/production/production_routines.h"
+#include "game/production/test_steps.h"
+
+using namespace production_steps;
+
+// The kinds 6, 4 and 1: slot word, mode 2, then count < slot count / 10.
+template <uint32_t Entry, unsigned Kind>
+static void count_below_tenth()
+{
+    if (slot_none(Kind))
+        PROD_NO();
+    if (mode_2())
+        PROD_NO();
+    PROD_COUNT(Entry + 0x12, Kind);
+    slots_over(10, Entry + 0x1C);
+    PROD_YES_WHEN_D1_BELOW_D0();
+}
+
+// $021B28, $021B5A, $021B8C.
+void prod_test_kind06() { count_below_tenth<0x021B28, 6>(); }
+void prod_test_kind04() { count_below_tenth<0x021B5A, 4>(); }
+void prod_test_kind01() { count_below_tenth<0x021B8C, 1>(); }
+
+// $0217E2: fewer than 2 of kind 9, outside mode 2.
+void prod_test_kind09()
+{
+    if (slot_none(9))
+        PROD_NO();
+    if (mode_2())
+        PROD_NO();
+    PROD_COUNT(0x0217F4, 9);
+    cmpi_b(2, dn(1));
+    if (bcc(CS))
+        PROD_YES();
+    PROD_NO();
+}
+
+// $021B0C: none of kind 20 yet.
+void prod_test_kind20()
+{
+    if (slot_none(20))
+        PROD_NO();
+    PROD_COUNT(0x021B16, 20);
+    tst_b(dn(1));
+    if (bcc(EQ))
+        PROD_YES();
+    PROD_NO();
+}
+
+// $021C56: while the enemy has units of kind 15, kind 19 below slot count / 16.
+void prod_test_kind19()
+{
+    if (slot_none(19))
+        PROD_NO();
+    tst_b(absl(ENEMY_KIND_COUNTS + 15));
+    if (bcc(EQ))
+        PROD_NO();
+    PROD_COUNT(0x021C6A, 19);
+    slots_over(16, 0x021C74);
+    PROD_YES_WHEN_D1_BELOW_D0();
+}
+
+// $021A9C: only while the enemy base lies out of reach; kind 39 below slot count / 10, and the
+// flag stored again on a yes.
+void prod_test_kind39()
+{
+    tst_b(absl(AI_ENEMY_BEYOND));
+    if (bcc(EQ))
+        PROD_NO();
+    if (slot_none(39))
+        PROD_NO();
+    PROD_COUNT(0x021AB0, 39);
+    slots_over(10, 0x021ABA);
+    cmp_b(dn(0), 1);
+    if (bcc(CC))
+        PROD_NO();
+    move_b(imm(1), absl(AI_ENEMY_BEYOND));
+    PROD_YES();
+}
+
+// $021BBE: from 10000 in funds, kind 11 below slot count / 6 with the enemy base out of reach,
+// slot count / 10 within it.
+void prod_test_kind11()
+{
+    if (slot_none(11))
+        PROD_NO();
+    movea_l(ram(CURRENT_ARMY), 5);
+    move_l(ind(5), dn(0));
+    cmpi_l(10000, dn(0));
+    if (bcc(CS))
+        PROD_NO();
+    PROD_COUNT(0x021BD6, 11);
+    tst_b(absl(AI_ENEMY_BEYOND));
+    if (!bcc(EQ)) {
+        slots_over(6, 0x021BE8);
+        PROD_YES_WHEN_D1_BELOW_D0();
+    }
+    slots_over(10, 0x021BF6);
+    PROD_YES_WHEN_D1_BELOW_D0();
+}
+
+// Kinds 13 and 14 together below 3, the own kind counted first.
+template <uint32_t Entry, unsigned Kind, unsigned Other>
+static void pair_below_three()
+{
+    if (slot_none(Kind))
+        PROD_NO();
+    PROD_COUNT(Entry + 0x08, Kind);
+    move_l(dn(1), predec(7));
+    PROD_COUNT(Entry + 0x10, Other);
+    move_l(postinc(7), dn(0));
+    add_b(dn(0), dn(1));
+    cmpi_b(3, dn(1));
+    if (bcc(CS))
+        PROD_YES();
+    PROD_NO();
+}
+
+// $02204C, $02207C.
+void prod_test_kind13() { pair_below_three<0x02204C, 13, 14>(); }
+void prod_test_kind14() { pair_below_three<0x02207C, 14, 13>(); }
+
+// $0216F2: against the nearest enemy army: while it has units of kind 41, kind-37 units of a full
+// strength below 6 up to their number; else kind 37 below that army's kinds 37-40 and below slot
+// count / 8.
+void prod_test_kind37()
+{
+    if (slot_none(37))
+        PROD_NO();
+    moveq(0, 0);
+    move_b(absl(AI_ENEMY), dn(0));
+    lsl_w(5, 0);
+    lea(ram(ARMY_RECORDS), 5);
+    adda_w(dn(0), 5);
+    movea_l(disp(5, army::FIRST_UNIT), 0);
+    moveq(0, 5);
+    PROD_WALK(0x021718, disp(5, army::SLOT_COUNT), {
+        cmpi_b(41, disp(6, ptype::KIND));
+        if (bcc(NE))
+            continue;
+        addq_b(1, dn(5));
+    });
+    tst_b(dn(5));
+    if (bcc(EQ)) {
+        movea_l(disp(5, army::FIRST_UNIT), 0);
+        moveq(0, 5);
+        PROD_WALK(0x021742, disp(5, army::SLOT_COUNT), {
+            cmpi_b(37, disp(6, ptype::KIND));
+            if (bcc(CS))
+                continue;
+            cmpi_b(41, disp(6, ptype::KIND));
+            if (bcc(CC))
+                continue;
+            addq_b(1, dn(5));
+        });
+        PROD_COUNT(0x021762, 37);
+        cmp_b(dn(5), 1);
+        if (bcc(CC))
+            PROD_NO();
+        slots_over(8, 0x021770);
+        PROD_YES_WHEN_D1_BELOW_D0();
+    }
+    move_b(dn(5), absl(AI_SCRATCH));
+    movea_l(absl(AI_FIRST_UNIT), 0);
+    moveq(0, 5);
+    PROD_WALK(0x02179A, absl(AI_SLOT_COUNT), {
+        cmpi_b(37, disp(6, ptype::KIND));
+        if (bcc(NE))
+            continue;
+        move_b(disp(6, ptype::STRENGTH), dn(0));
+        andi_b(0x0F, dn(0));
+        cmpi_b(6, dn(0));
+        if (bcc(CC))
+            continue;
+        addq_b(1, dn(5));
+    });
+    cmp_b(absl(AI_SCRATCH), 5);
+    if (bcc(CS))
+        PROD_YES();
+    PROD_NO();
+}

@@ -1,0 +1,709 @@
+// Differential cases: reference 68000 programs written from the routines' steps, assembled at
+// their addresses and run in the interpreter against the translated routines.
+#include "game/production/production_test_support.h"
+#include "game/testing/diff_harness.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace production_test;
+
+// placement_mark_class2 and placement_mark_class1: one walk, the class compared differs.
+ReferencePiece own_class_piece(uint32_t entry, int klass)
+{
+    std::string source = R"(
+ bsr.w __piece_start+0x226D4-ENTRY
+ bsr.w __piece_start+0x1F6B0-ENTRY
+ clr.b (0xFF08E2).l
+ lea (0xFF1000).l,%a1
+ lea (0xFF3000).l,%a2
+ lea (0xA000).w,%a3
+ lea (0x22C8C).l,%a4
+ move.b (0xFF0803).l,%d3
+ move.b (0xFF0802).l,%d4
+ moveq #0,%d2
+1: moveq #0,%d1
+2: tst.b (%a1)
+ bne.s 3f
+ bsr.w __piece_start+0x1FAA6-ENTRY
+ cmpi.b #6,%d0
+ bcc.s 3f
+ moveq #0,%d0
+ move.b (%a3),%d0
+ bsr.w __piece_start+0x20226-ENTRY
+ tst.b %d0
+ beq.s 3f
+ move.b 0(%a4,%d0.w),%d0
+ move.b %d0,%d7
+ lsr.b #4,%d7
+ cmp.b (0xFF0800).l,%d7
+ bne.s 3f
+ andi.b #0xF,%d0
+ cmpi.b #CLASS,%d0
+ bne.s 3f
+ move.b #1,(%a2)
+ move.b #1,(0xFF08E2).l
+3: addq.l #1,%a1
+ addq.l #1,%a2
+ addq.l #1,%a3
+ addq.b #1,%d1
+ cmpi.b #64,%d1
+ bcs.s 2b
+ addq.b #1,%d2
+ cmpi.b #64,%d2
+ bcs.s 1b
+ rts
+)";
+    auto replace = [&source](const std::string& from, const std::string& to) {
+        for (size_t at = source.find(from); at != std::string::npos; at = source.find(from, at + to.size()))
+            source.replace(at, from.size(), to);
+    };
+    char hex_entry[16];
+    snprintf(hex_entry, sizeof hex_entry, "0x%X", entry);
+    replace("ENTRY", hex_entry);
+    replace("CLASS", std::to_string(klass));
+    return {entry, source};
+}
+
+const std::vector<ReferencePiece>& pieces()
+{
+    static const std::vector<ReferencePiece> list = {
+        own_class_piece(0x022358, 2),
+        own_class_piece(0x0224A8, 1),
+        // army_production: three scans, then list A, or list B under threat level 2.
+        {0x0207EE, R"(
+ bsr.w __piece_start+0x22B36-0x207EE
+ bsr.w __piece_start+0x22784-0x207EE
+ bsr.w __piece_start+0x22A3C-0x207EE
+ cmpi.b #2,(0xFF085A).l
+ beq.w 1f
+ bsr.w __piece_start+0x215CC-0x207EE
+ bsr.w __piece_start+0x21572-0x207EE
+ bsr.w __piece_start+0x2168E-0x207EE
+ bsr.w __piece_start+0x21632-0x207EE
+ bsr.w __piece_start+0x20AF8-0x207EE
+ bsr.w __piece_start+0x209C6-0x207EE
+ bsr.w __piece_start+0x20B52-0x207EE
+ bsr.w __piece_start+0x2128E-0x207EE
+ bsr.w __piece_start+0x20C1E-0x207EE
+ bsr.w __piece_start+0x20CEA-0x207EE
+ bsr.w __piece_start+0x20C84-0x207EE
+ bsr.w __piece_start+0x21060-0x207EE
+ bsr.w __piece_start+0x20F98-0x207EE
+ bsr.w __piece_start+0x20FFC-0x207EE
+ bsr.w __piece_start+0x210EE-0x207EE
+ bsr.w __piece_start+0x21150-0x207EE
+ bsr.w __piece_start+0x20F32-0x207EE
+ bsr.w __piece_start+0x213DE-0x207EE
+ bsr.w __piece_start+0x21444-0x207EE
+ bsr.w __piece_start+0x2131C-0x207EE
+ bsr.w __piece_start+0x20DB4-0x207EE
+ bsr.w __piece_start+0x20E6A-0x207EE
+ bsr.w __piece_start+0x20BB8-0x207EE
+ bsr.w __piece_start+0x214AA-0x207EE
+ bsr.w __piece_start+0x2150E-0x207EE
+ bsr.w __piece_start+0x208FA-0x207EE
+ bsr.w __piece_start+0x2122A-0x207EE
+ bsr.w __piece_start+0x211C6-0x207EE
+ bsr.w __piece_start+0x20A2C-0x207EE
+ bsr.w __piece_start+0x20A92-0x207EE
+ bsr.w __piece_start+0x20D50-0x207EE
+ bsr.w __piece_start+0x20960-0x207EE
+ rts
+1:
+ bsr.w __piece_start+0x20F98-0x207EE
+ bsr.w __piece_start+0x20FFC-0x207EE
+ bsr.w __piece_start+0x210EE-0x207EE
+ bsr.w __piece_start+0x213DE-0x207EE
+ bsr.w __piece_start+0x21444-0x207EE
+ bsr.w __piece_start+0x2131C-0x207EE
+ bsr.w __piece_start+0x2168E-0x207EE
+ bsr.w __piece_start+0x21150-0x207EE
+ bsr.w __piece_start+0x20F32-0x207EE
+ bsr.w __piece_start+0x20B52-0x207EE
+ bsr.w __piece_start+0x2128E-0x207EE
+ bsr.w __piece_start+0x20C1E-0x207EE
+ bsr.w __piece_start+0x20CEA-0x207EE
+ bsr.w __piece_start+0x20C84-0x207EE
+ bsr.w __piece_start+0x21060-0x207EE
+ bsr.w __piece_start+0x20DB4-0x207EE
+ bsr.w __piece_start+0x20E6A-0x207EE
+ bsr.w __piece_start+0x20BB8-0x207EE
+ bsr.w __piece_start+0x214AA-0x207EE
+ bsr.w __piece_start+0x2150E-0x207EE
+ bsr.w __piece_start+0x21572-0x207EE
+ bsr.w __piece_start+0x208FA-0x207EE
+ bsr.w __piece_start+0x2122A-0x207EE
+ bsr.w __piece_start+0x211C6-0x207EE
+ bsr.w __piece_start+0x20A2C-0x207EE
+ bsr.w __piece_start+0x20A92-0x207EE
+ bsr.w __piece_start+0x20D50-0x207EE
+ bsr.w __piece_start+0x20960-0x207EE
+ rts
+)", 0x0208FA},
+        // prod_option_kind37: the common form of the buying loop.
+        {0x0208FA, R"(
+1: bsr.w __piece_start+0x216F2-0x208FA
+ tst.b %d0
+ beq.s 9f
+ bsr.w __piece_start+0x22330-0x208FA
+ tst.b %d0
+ beq.s 9f
+ bsr.w __piece_start+0x224A8-0x208FA
+ tst.b (0xFF08E2).l
+ beq.s 9f
+ move.w (0x9F28).w,%d0
+ bsr.w __piece_start+0x227B6-0x208FA
+ tst.b %d0
+ beq.s 9f
+ move.w (0x9F28).w,%d0
+ mulu #34,%d0
+ lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.l %a6,(0xCD10).w
+ bsr.w __piece_start+0x22684-0x208FA
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ move.l %a0,(0xCD0C).w
+ bsr.w __piece_start+0x22BBA-0x208FA
+ bsr.w __piece_start+0x1FB08-0x208FA
+ andi.b #3,%d0
+ beq.s 1b
+9: rts
+)"},
+        // placement_mark_class34
+        {0x02253C, R"(
+ bsr.w __piece_start+0x226D4-0x2253C
+ bsr.w __piece_start+0x1F6B0-0x2253C
+ clr.b (0xFF08E2).l
+ lea (0xFF1000).l,%a1
+ lea (0xFF3000).l,%a2
+ lea (0xA000).w,%a3
+ lea (0x22C8C).l,%a4
+ move.b (0xFF0803).l,%d3
+ move.b (0xFF0802).l,%d4
+ moveq #0,%d2
+1: moveq #0,%d1
+2: bsr.w __piece_start+0x1FAA6-0x2253C
+ cmpi.b #6,%d0
+ bcc.s 3f
+ cmpi.b #2,%d0
+ bcs.s 4f
+ moveq #0,%d0
+ move.b (%a3),%d0
+ bsr.w __piece_start+0x20226-0x2253C
+ move.b 0(%a4,%d0.w),%d0
+ move.b %d0,%d7
+ lsr.b #4,%d7
+ cmp.b (0xFF0800).l,%d7
+ bne.s 3f
+ andi.b #0xF,%d0
+ cmpi.b #3,%d0
+ bne.s 3f
+ tst.b (%a1)
+ bne.s 3f
+ move.b #1,(%a2)
+ move.b #1,(0xFF08E2).l
+ bra.s 3f
+4: moveq #0,%d0
+ move.b (%a3),%d0
+ bsr.w __piece_start+0x20226-0x2253C
+ tst.b %d0
+ beq.s 3f
+ lea (0x22C28).l,%a5
+ tst.b 0(%a5,%d0.w)
+ beq.s 3f
+ tst.b (%a1)
+ bne.s 3f
+ move.b #1,(%a2)
+ move.b #1,(0xFF08E2).l
+ move.b 0(%a4,%d0.w),%d7
+ andi.b #0xF,%d7
+ cmpi.b #4,%d7
+ bne.s 3f
+ move.b #4,(%a2)
+3: addq.l #1,%a1
+ addq.l #1,%a2
+ addq.l #1,%a3
+ addq.b #1,%d1
+ cmpi.b #64,%d1
+ bcs.w 2b
+ addq.b #1,%d2
+ cmpi.b #64,%d2
+ bcs.w 1b
+ rts
+)"},
+        // army_free_unit_slot
+        {0x022330, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ moveq #0,%d0
+ rts
+2: moveq #1,%d0
+ rts
+)"},
+        // placement_random_cell
+        {0x022684, R"(
+ bsr.w __piece_start+0x1FB08-0x22684
+ andi.b #0x1F,%d0
+ move.b %d0,(0xFF083E).l
+1: lea (0xFF3000).l,%a1
+ moveq #0,%d2
+2: moveq #0,%d1
+3: cmpi.b #4,(%a1)
+ beq.s 9f
+ tst.b (%a1)
+ beq.s 4f
+ tst.b (0xFF083E).l
+ beq.s 9f
+ subq.b #1,(0xFF083E).l
+4: addq.l #1,%a1
+ addq.b #1,%d1
+ cmpi.b #64,%d1
+ bcs.s 3b
+ addq.b #1,%d2
+ cmpi.b #64,%d2
+ bcs.s 2b
+ cmp.b (0xFF083E).l,%d0
+ bne.s 1b
+ move.w #255,%d2
+9: rts
+)", 0x0226D4},
+        // mark_occupied_cells
+        {0x0226D4, R"(
+ move.l %a0,-(%a7)
+ bsr.w __piece_start+0x1F6CE-0x226D4
+ lea (0xB000).w,%a0
+ lea (0xFF1000).l,%a1
+ move.w #255,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ move.b 1(%a0),%d1
+ move.b (%a0),%d2
+ bsr.w __piece_start+0x1F8EA-0x226D4
+ move.b #1,0(%a1,%d1.w)
+2: lea 24(%a0),%a0
+ dbf %d3,1b
+ movea.l (%a7)+,%a0
+ rts
+)"},
+        // enemy_kind_counts_build
+        {0x022784, R"(
+ lea (0xFF0900).l,%a0
+ moveq #0,%d6
+1: movem.l %d6/%a0,-(%a7)
+ bsr.w __piece_start+0x227F0-0x22784
+ movem.l (%a7)+,%d6/%a0
+ move.b %d5,(%a0)+
+ addq.b #1,%d6
+ cmpi.b #42,%d6
+ bcs.s 1b
+ rts
+)"},
+        // army_count_flag0_units
+        {0x022714, R"(
+ moveq #0,%d0
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ bsr.w __piece_start+0x1F730-0x22714
+ btst #0,25(%a6)
+ beq.s 2f
+ addq.b #1,%d0
+2: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+)"},
+        // army_count_capacity_units
+        {0x022746, R"(
+ moveq #0,%d6
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ bsr.w __piece_start+0x1F730-0x22746
+ move.w 16(%a6),%d0
+ andi.w #7,%d0
+ beq.s 2f
+ move.b 25(%a6),%d0
+ andi.b #0x22,%d0
+ bne.s 2f
+ addq.b #1,%d6
+2: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+)"},
+        // production_affordable
+        {0x0227B6, R"(
+ andi.l #0xFFFF,%d0
+ cmpi.w #0xFFFF,%d0
+ beq.s 2f
+ mulu #34,%d0
+ lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ movea.l (0xFFCC10).l,%a5
+ move.l (%a5),%d0
+ moveq #0,%d1
+ move.b 18(%a6),%d1
+ andi.b #0xF,%d1
+ mulu 14(%a6),%d1
+ cmp.l %d1,%d0
+ bcs.s 2f
+ moveq #1,%d0
+ rts
+2: moveq #0,%d0
+ rts
+)", 0x0227F0},
+        // other_army_count_units_of_kind
+        {0x022890, R"(
+ movea.l 4(%a5),%a0
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ bsr.w __piece_start+0x1F730-0x22890
+ cmp.b 22(%a6),%d6
+ bne.s 2f
+ addq.b #1,%d5
+2: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b 8(%a5),%d3
+ bcs.s 1b
+ rts
+)"},
+        // base_threat_army_scan
+        {0x022AA8, R"(
+ movea.l 4(%a5),%a0
+ moveq #0,%d5
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 3f
+ btst #5,16(%a0)
+ bne.s 3f
+ bsr.w __piece_start+0x1F730-0x22AA8
+ move.b 1(%a0),%d1
+ move.b (%a0),%d2
+ btst #1,25(%a6)
+ beq.s 4f
+ move.b (0xFF0803).l,%d3
+ move.b (0xFF0802).l,%d4
+ bsr.w __piece_start+0x1FAA6-0x22AA8
+ bra.s 5f
+4: bsr.w __piece_start+0x1F8EA-0x22AA8
+ lea (0xFF5000).l,%a1
+ move.b 0(%a1,%d1.w),%d0
+5: cmpi.b #6,%d0
+ bcs.s 6f
+ cmpi.b #18,%d0
+ bcc.s 3f
+ move.b #1,(0xFF085A).l
+3: lea 24(%a0),%a0
+ addq.b #1,%d5
+ cmp.b 8(%a5),%d5
+ bcs.s 1b
+ rts
+6: move.b #2,(0xFF085A).l
+ rts
+)"},
+        // army_count_units_of_kind
+        {0x0229BC, R"(
+ movem.l %d3/%a0,-(%a7)
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d1
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ bsr.w __piece_start+0x1F730-0x229BC
+ cmp.b 22(%a6),%d0
+ bne.s 2f
+ addq.b #1,%d1
+2: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ movem.l (%a7)+,%d3/%a0
+ rts
+)"},
+    };
+    return list;
+}
+
+// Army 0 at home (10, 10) with 8 slots, three of them taken; army 1 the player's with units of
+// kinds 5 and 6; stripes of own classes round home; a seeded generator.
+void world(GuestBench& b)
+{
+    put_production_tables(b);
+    for (int i = 0; i < 256; ++i)
+        b.ram8(unit_record(static_cast<unsigned>(i)), 0xFF);
+    for (unsigned n = 0; n < 8; ++n)
+        for (uint32_t i = 0; i < army::SIZE; ++i)
+            b.ram8(army_record(n) + i, 0);
+    const uint8_t stripes[] = {OWN2, OWN1, OWN3, PLAIN};
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c)
+            b.ram8(MAP_CELLS + cell(r, c), r < 32 && c < 32 ? stripes[(r + c) % 4] : uint8_t{WALL});
+    for (unsigned k = 0; k < KIND_COUNT; ++k) {
+        UnitType t;
+        t.kind = static_cast<uint8_t>(k);
+        t.full_strength = 3;
+        t.price = static_cast<uint16_t>(50 + k);
+        t.movement_class = 1;
+        ASSERT_TRUE(b.rom().unit_type(100 + k, t));
+        b.ram16(slot_word(k), static_cast<uint16_t>(100 + k));
+    }
+    auto army_at = [&b](unsigned n, unsigned first, uint8_t slots, uint32_t funds, uint8_t control, uint8_t alliance) {
+        uint32_t at = army_record(n);
+        b.ram32(at, funds);
+        b.ram32(at + army::FIRST_UNIT, unit_record(first));
+        b.ram8(at + army::SLOT_COUNT, slots);
+        b.ram8(at + army::CONTROL, control);
+        b.ram8(at + army::ALLIANCE, alliance);
+        b.ram8(at + army::HOME_ROW, 10);
+        b.ram8(at + army::HOME_COLUMN, 10);
+    };
+    army_at(0, 0, 8, 20000, army::CONTROL_COMPUTER, 0x01);
+    army_at(1, 20, 6, 0, army::CONTROL_PLAYER, 0x02);
+    auto put = [&b](unsigned s, uint8_t row, uint8_t column, uint16_t type) {
+        for (uint32_t i = 0; i < 24; ++i)
+            b.ram8(unit_record(s) + i, 0);
+        b.ram8(unit_record(s), row);
+        b.ram8(unit_record(s) + 1, column);
+        b.ram16(unit_record(s) + unit::TYPE, type);
+    };
+    put(0, 40, 1, 137);
+    put(1, 40, 2, 105);
+    put(3, 40, 3, 137);
+    put(20, 9, 9, 105);
+    put(21, 11, 12, 106);
+    put(23, 12, 8, 105);
+    b.ram8(AI_ARMY, 0);
+    b.ram8(AI_HOME_ROW, 10);
+    b.ram8(AI_HOME_COLUMN, 10);
+    b.ram32(AI_FIRST_UNIT, unit_record(0));
+    b.ram8(AI_SLOT_COUNT, 8);
+    b.ram8(AI_ALLIANCE, 0x01);
+    b.ram32(CURRENT_ARMY, army_record(0));
+    b.ram8(CURRENT_ARMY_NUMBER, 0);
+    b.ram8(AI_ENEMY, 1);
+    b.ram8(CPU_TURN_DISPLAY, 1);
+    b.ram32(RANDOM_SEED, 0x31415926);
+    m68k_write16(0xC00004, 0x8F02);
+    // The accessors the pieces call, as models (the reference runs only its own pieces).
+    b.stand_in(0x01FB08, [&b] { // random_keep_d1: a seeded sequence
+        uint32_t seed = b.peek32(RANDOM_SEED) * 1103515245u + 12345u;
+        b.ram32(RANDOM_SEED, seed);
+        m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF0000u) | (seed >> 16);
+    });
+    b.stand_in(0x01F730, [&b] { // unit_type_record
+        m68k_regs.a[6] = unit_type::TABLE + unit_type::SIZE * b.peek16((m68k_regs.a[0] & 0xFFFFFF) + unit::TYPE);
+    });
+    b.stand_in(0x01F8EA, [] { // map_cell_index
+        m68k_regs.d[2] = (m68k_regs.d[2] & 63) * 64;
+        m68k_regs.d[1] = m68k_regs.d[2] + (m68k_regs.d[1] & 63);
+    });
+    b.stand_in(0x01F6CE, [&b] { // clear_work_map_1000
+        b.ram_fill(OCCUPIED_MAP, 4096, 0);
+        m68k_regs.d[7] |= 0xFFFF;
+    });
+    b.stand_in(0x01F6B0, [&b] { // clear_work_map_3000
+        b.ram_fill(PLACEMENT_MAP, 4096, 0);
+        m68k_regs.d[7] |= 0xFFFF;
+    });
+    b.stand_in(0x01FAA6, [] { // map_cell_distance
+        auto& d = m68k_regs.d;
+        int dist = hex_distance(static_cast<int>(d[2] & 63), static_cast<int>(d[1] & 63), static_cast<int>(d[4] & 63),
+                                static_cast<int>(d[3] & 63));
+        d[0] = (d[0] & 0xFFFFFF00u) | static_cast<uint32_t>(dist);
+    });
+    b.stand_in(0x020226, [] { // terrain_entry_of_code: the test terrain's value is its code
+        m68k_regs.d[0] = m68k_regs.d[0] < 69 ? m68k_regs.d[0] : 0;
+    });
+    b.stand_in(0x008FD0, nullptr); // the map screen's redraws after a creation
+    b.stand_in(0x009A52, nullptr);
+}
+
+struct Diff : ::testing::Test {
+    static std::unique_ptr<DiffHarness> harness;
+    static void SetUpTestSuite()
+    {
+        if (!DiffHarness::available())
+            return;
+        harness = std::make_unique<DiffHarness>(pieces(), std::vector<RegistrationFn>{register_game_routines});
+        harness->common(world);
+    }
+    static void TearDownTestSuite() { harness.reset(); }
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+        ASSERT_TRUE(harness->ready()) << harness->error();
+    }
+    static ::testing::AssertionResult agrees(uint32_t entry, const DiffHarness::Prepare& prepare = nullptr)
+    {
+        return harness->agrees(entry, prepare);
+    }
+};
+std::unique_ptr<DiffHarness> Diff::harness;
+
+TEST_F(Diff, SlotWalks)
+{
+    EXPECT_TRUE(agrees(0x022330));
+    EXPECT_TRUE(agrees(0x022330, [](GuestBench& b) { b.ram8(AI_SLOT_COUNT, 0); }));
+    EXPECT_TRUE(agrees(0x022330, [](GuestBench& b) { b.ram8(AI_SLOT_COUNT, 2); }));
+    for (uint32_t kind : {37u, 5u, 6u, 41u}) {
+        EXPECT_TRUE(agrees(0x0229BC, [kind](GuestBench&) { m68k_regs.d[0] = kind; }));
+        EXPECT_TRUE(agrees(0x022890, [kind](GuestBench&) {
+            m68k_regs.d[6] = kind;
+            m68k_regs.a[5] = army_record(1);
+        }));
+    }
+    EXPECT_TRUE(agrees(0x022784, [](GuestBench& b) {
+        b.stand_in(0x0227F0, [] { m68k_regs.d[5] = (m68k_regs.d[6] * 7) & 0xFF; });
+    }));
+    EXPECT_TRUE(agrees(0x0226D4));
+    // The counts by type bits: +25 bit 0; a capacity in +16 bits 0-2 with +25 bits 1 and 5 clear.
+    auto types = [](GuestBench& b) {
+        const uint8_t flags25[] = {0x01, 0x00, 0x02, 0x20, 0x21, 0x01};
+        const uint16_t capacity[] = {0x0001, 0x0008, 0x0004, 0x0002, 0x0007, 0x0000};
+        for (unsigned i = 0; i < 6; ++i) {
+            UnitType t;
+            t.kind = 9;
+            t.flags25 = flags25[i];
+            t.capacity = capacity[i];
+            ASSERT_TRUE(b.rom().unit_type(90 + i, t));
+            b.ram8(unit_record(i), 40);
+            b.ram8(unit_record(i) + 1, static_cast<uint8_t>(10 + i));
+            b.ram16(unit_record(i) + unit::TYPE, static_cast<uint16_t>(90 + i));
+        }
+        b.ram8(unit_record(2), 0xFE);
+    };
+    for (uint32_t entry : {0x022714u, 0x022746u}) {
+        EXPECT_TRUE(agrees(entry, types)) << std::hex << entry;
+        EXPECT_TRUE(agrees(entry, [types](GuestBench& b) {
+            types(b);
+            b.ram8(AI_SLOT_COUNT, 0);
+        })) << std::hex << entry;
+    }
+}
+
+TEST_F(Diff, PlacementAndThreatWalks)
+{
+    auto busy = [](GuestBench& b) {
+        b.ram8(MAP_CELLS + cell(9, 11), OWN4);
+        b.ram8(MAP_CELLS + cell(10, 11), NEXT);
+        b.ram8(MAP_CELLS + cell(11, 10), FOE4);
+        b.ram8(MAP_CELLS + cell(12, 12), OWN2 | 0x80);
+        b.ram8(unit_record(2), 8);
+        b.ram8(unit_record(2) + 1, 10);
+    };
+    for (uint32_t entry : {0x022358u, 0x0224A8u, 0x02253Cu}) {
+        EXPECT_TRUE(agrees(entry)) << std::hex << entry;
+        EXPECT_TRUE(agrees(entry, busy)) << std::hex << entry;
+        EXPECT_TRUE(agrees(entry, [](GuestBench& b) {
+            b.ram8(AI_HOME_ROW, 0);
+            b.ram8(AI_HOME_COLUMN, 63);
+        })) << std::hex << entry;
+    }
+    // The threat of army 1: reach-measured units, a distance-measured one, one with +16 bit 5.
+    for (int variant = 0; variant < 3; ++variant) {
+        EXPECT_TRUE(agrees(0x022AA8, [variant](GuestBench& b) {
+            UnitType t;
+            t.kind = 5;
+            t.flags25 = 0x02;
+            ASSERT_TRUE(b.rom().unit_type(90, t));
+            for (int i = 0; i < 4096; ++i)
+                b.ram8(SPENT_MAP + static_cast<uint32_t>(i), static_cast<uint8_t>(i % 7 == 0 ? 0xFF : (i * 3) % 40));
+            if (variant == 1)
+                b.ram16(unit_record(21) + unit::TYPE, 90);
+            if (variant == 2)
+                b.ram8(unit_record(20) + unit::FLAGS, 0x20);
+            b.ram8(AI_THREAT, 0);
+            m68k_regs.a[5] = army_record(1);
+        }));
+    }
+}
+
+TEST_F(Diff, PriceAndCell)
+{
+    for (uint32_t t : {0xFFFFu, 105u, 141u, 0x1234FFFFu})
+        EXPECT_TRUE(agrees(0x0227B6, [t](GuestBench&) { m68k_regs.d[0] = t; }));
+    EXPECT_TRUE(agrees(0x0227B6, [](GuestBench& b) {
+        b.ram32(army_record(0), 3 * 141);
+        m68k_regs.d[0] = 141;
+    }));
+    EXPECT_TRUE(agrees(0x022684));
+    EXPECT_TRUE(agrees(0x022684, [](GuestBench& b) {
+        b.ram_fill(PLACEMENT_MAP, 4096, 0);
+        b.ram8(PLACEMENT_MAP + 4000, 1);
+    }));
+    EXPECT_TRUE(agrees(0x022684, [](GuestBench& b) {
+        b.ram_fill(PLACEMENT_MAP, 4096, 0);
+        b.ram8(PLACEMENT_MAP + 10, 1);
+        b.ram8(PLACEMENT_MAP + 15, 4);
+        b.ram8(PLACEMENT_MAP + 20, 1);
+    }));
+    EXPECT_TRUE(agrees(0x022684, [](GuestBench& b) { b.ram_fill(PLACEMENT_MAP, 4096, 0); }));
+}
+
+TEST_F(Diff, OptionLoopAndDispatcher)
+{
+    // Kind 37 against a nearest enemy with units of kinds 37-40: buys, draws, repeats or not.
+    // Kind 37 with its test, marking and creation as models: the test answers yes `yes` times, the
+    // marks are two cells, the creation charges the price and takes the slot.
+    for (uint32_t seed : {1u, 2u, 3u, 77u}) {
+        for (int yes : {0, 1, 3}) {
+            EXPECT_TRUE(agrees(0x0208FA, [seed, yes](GuestBench& b) {
+                b.ram32(RANDOM_SEED, seed);
+                b.ram8(0xFF0951, static_cast<uint8_t>(yes));
+                b.stand_in(0x0216F2, [&b] {
+                    uint8_t left = b.peek8(0xFF0951);
+                    m68k_regs.d[0] = left ? 1 : 0;
+                    b.ram8(0xFF0951, static_cast<uint8_t>(left ? left - 1 : 0));
+                });
+                b.stand_in(0x0224A8, [&b] {
+                    b.ram_fill(PLACEMENT_MAP, 4096, 0);
+                    b.ram8(PLACEMENT_MAP + cell(8, 9), 1);
+                    b.ram8(PLACEMENT_MAP + cell(12, 11), 1);
+                    b.ram8(AI_PLACED, 1);
+                });
+                b.stand_in(0x022BBA, [&b] {
+                    uint32_t at = army_record(0);
+                    b.ram32(at, b.peek32(at) - 3 * (50 + 37));
+                    b.ram16((m68k_regs.a[0] & 0xFFFFFF) + unit::TYPE, 137);
+                });
+            }));
+        }
+    }
+    // The dispatcher with its options stood in.
+    auto lists = [](uint8_t threat) {
+        return [threat](GuestBench& b) {
+            const uint32_t options[] = {0x0208FA, 0x020960, 0x0209C6, 0x020A2C, 0x020A92, 0x020AF8, 0x020B52,
+                                        0x020BB8, 0x020C1E, 0x020C84, 0x020CEA, 0x020D50, 0x020DB4, 0x020E6A,
+                                        0x020F32, 0x020F98, 0x020FFC, 0x021060, 0x0210EE, 0x021150, 0x0211C6,
+                                        0x02122A, 0x02128E, 0x02131C, 0x0213DE, 0x021444, 0x0214AA, 0x02150E,
+                                        0x021572, 0x0215CC, 0x021632, 0x02168E};
+            for (uint32_t o : options)
+                b.stand_in(o, [o, &b] { b.ram8(0xFF0950, static_cast<uint8_t>(o)); });
+            b.stand_in(0x022A3C, [threat, &b] { b.ram8(AI_THREAT, threat); });
+            b.stand_in(0x022B36, nullptr);
+            b.stand_in(0x022784, nullptr);
+        };
+    };
+    EXPECT_TRUE(agrees(0x0207EE, lists(2)));
+    EXPECT_TRUE(agrees(0x0207EE, lists(1)));
+}
+
+} // namespace
