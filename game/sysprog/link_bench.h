@@ -70,6 +70,36 @@ struct Peer {
     std::vector<uint32_t> pairs;
 };
 
+// The other console running a block transfer: the sync byte until it sees the console's, then
+// its bytes (the sync byte again after them); the console's bytes after its sync collected.
+struct PeerStream {
+    std::vector<uint8_t> bytes;
+    size_t next = 0;
+    bool synced = false, console_synced = false;
+    std::vector<uint8_t> received;
+
+    void attach(Peer& p)
+    {
+        p.next_value = [this]() -> uint16_t {
+            if (!synced || next >= bytes.size())
+                return 0x2F;
+            return bytes[next++];
+        };
+        p.on_pair = [this](uint16_t, uint16_t console) {
+            if (console == 0x2F && !synced) {
+                synced = true;
+                return;
+            }
+            if (synced && !console_synced && console == 0x2F)
+                return;
+            if (synced) {
+                console_synced = true;
+                received.push_back(static_cast<uint8_t>(console));
+            }
+        };
+    }
+};
+
 // A call from inside a stand-in, as a JSR would make it.
 inline void jsr(uint32_t target)
 {
@@ -185,14 +215,21 @@ struct LinkBench {
     // its return noted (registers kept in at_return), then the fiber parked.
     void start(uint32_t target, std::function<void()> setup = nullptr)
     {
-        bench.stand_in(0x000224, [this, target, setup] {
+        run([target, setup] {
+            if (setup)
+                setup();
+            jsr(target);
+        });
+    }
+    // `body` on the game fiber from the reset code (it calls the routines with jsr).
+    void run(std::function<void()> body)
+    {
+        bench.stand_in(0x000224, [this, body] {
             resets += 1;
             m68k_regs.a[7] = 0xFFFFFF00;
             if (resets == 1) {
                 m68k_regs.sr = 0x2000;
-                if (setup)
-                    setup();
-                jsr(target);
+                body();
                 at_return = m68k_regs;
                 returned = true;
             }
@@ -200,6 +237,17 @@ struct LinkBench {
                 korv_idle_poll_yield();
         });
         bench.start(0);
+    }
+    // The link connected as the calling side (the other console answering), then `body`.
+    void run_connected(std::function<void()> body)
+    {
+        open_peer(1);
+        run([body] {
+            m68k_regs.d[0] = 0;
+            m68k_regs.d[7] = 1800;
+            jsr(0x0FAE66);
+            body();
+        });
     }
     // Frames until `done` holds (checked after each), at most `limit`; the frames run.
     int run_until(const std::function<bool()>& done, int limit, GuestBench::PadScript pads = nullptr)
