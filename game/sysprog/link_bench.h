@@ -13,6 +13,7 @@
 
 #include "game/link/link_routines.h"
 #include "game/link/link_test_support.h"
+#include "game/reports/reports_routines.h"
 #include "game/sysprog/sysprog_link_routines.h"
 #include "game/sysprog/sysprog_test_support.h"
 #include "port/hook/port_game_hook.h"
@@ -125,7 +126,7 @@ struct LinkBench {
     LinkBench()
     {
         EXPECT_TRUE(bench.use({register_system_routines, register_title_routines, register_sysprog_routines,
-                               register_link_routines}));
+                               register_link_routines, register_reports_routines}));
         link_test::write_tables(bench.rom());
         EXPECT_TRUE(bench.rom().be32(0x000004, 0x000224));
         EXPECT_TRUE(bench.rom().be8(0x0001C5, 0x30));
