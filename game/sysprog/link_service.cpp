@@ -59,8 +59,10 @@ void sysprog_vint_link_service()
     KIT_CALL(0x0FACC2, jsr(EA_ABSL), SERIAL_POLL);
     btst(imm(6), absl(LINK_FLAGS));
     if (bcc_w(EQ)) {
+        // To the RTS of `link_pad_record_update`.
+        at(SERVICE_RTS);
         KORV_HAND_BACK_STACK_DROP();
-        KIT_TAIL(SERVICE_RTS);
+        KIT_RTS();
     }
     bclr(imm(4), absl(LINK_FLAGS));
     move_b(absl(LINK_FLAGS), dn(7));

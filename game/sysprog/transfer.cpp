@@ -122,8 +122,10 @@ void link_transfer_receive_step()
     KORV_TAKE_STACK_DROP();
     btst(imm(6), ind(5));
     if (bcc(NE)) {
+        // To the RTS of `link_transfer_sync`.
+        at(SYNC_RTS);
         KORV_HAND_BACK_STACK_DROP();
-        KIT_TAIL(SYNC_RTS);
+        KIT_RTS();
     }
     btst(imm(0), ind(5));
     if (bcc(NE)) {
@@ -142,8 +144,10 @@ void link_transfer_receive_step()
     }
     subq_w(1, w(RECEIVE_INDEX));
     if (bcc(PL)) {
+        // To the RTS of `link_transfer_sync`.
+        at(SYNC_RTS);
         KORV_HAND_BACK_STACK_DROP();
-        KIT_TAIL(SYNC_RTS);
+        KIT_RTS();
     }
     KORV_HAND_BACK_STACK_DROP();
     KIT_TAIL(RECEIVE_FAIL);
