@@ -332,16 +332,16 @@ void link_frame_check()
         moveq(0, 0);
         KIT_RTS();
     }
-    at(0x0FAECC);
+    at(0x0FAECE);
     btst(imm(4), absl(LINK_FLAGS));
     if (!bcc(EQ)) {
         moveq(-1, 0);
         KIT_RTS();
     }
-    at(0x0FAED8);
+    at(0x0FAEDC);
     bclr(imm(6), absl(LINK_FLAGS));
     moveq(0, 0);
-    // The forms end at $0FAEE4; the Part names nothing up to $0FAF2E.
+    // The forms end at $0FAEE8; the Part names nothing up to $0FAF2E.
     KIT_RTS();
 }
 
@@ -354,6 +354,7 @@ void sysprog_link_await_result()
         at(0x0FAF34);
         tst_w(w(0xFF0E));
         if (bcc(MI)) {
+            at(0x0FAF4C);
             set_carry();
             KIT_RTS();
         }
@@ -393,6 +394,7 @@ void link_device_mode_by_pad()
     btst(imm(12), dn(0));
     if (!bcc(EQ))
         moveq(2, 1);
+    at(0x0FAFA2);
     cmp_b(ind(1), 1);
     if (!bcc(EQ)) {
         move_b(dn(1), ind(1));
@@ -402,6 +404,7 @@ void link_device_mode_by_pad()
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(DRIVER);
     }
+    at(0x0FAFB2);
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();
 }

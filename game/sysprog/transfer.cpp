@@ -67,14 +67,14 @@ void link_block_transfer()
             KORV_HAND_BACK_STACK_DROP();
             KIT_RTS();
         }
-        at(0x0FB05C);
+        at(0x0FB05E);
         lea(w(FLAGS), 5);
-        KIT_CALL(0x0FB060, bsr_s, 0x0FB0CE);
-        KIT_CALL(0x0FB062, bsr_w, 0x0FB184);
+        KIT_CALL(0x0FB062, bsr_s, 0x0FB0CE);
+        KIT_CALL(0x0FB064, bsr_w, 0x0FB184);
         subq_w(1, w(0xC56E));
         if (!bcc(NE))
             clr_b(w(0xC549));
-        at(0x0FB070);
+        at(0x0FB072);
         cmpi_b(0xC0, ind(5));
         if (!bcc(CS))
             break;
@@ -92,16 +92,16 @@ void link_block_transfer()
             cmpi_b(1, dn(0));
             if (!bcc(NE))
                 move_w(disp(6, 6), w(0xC584));
-            at(0x0FB0A8);
+            at(0x0FB0AA);
             moveq(0, 0);
             KORV_HAND_BACK_STACK_DROP();
             KIT_RTS();
         }
-        at(0x0FB0AC);
+        at(0x0FB0AE);
         moveq(-1, 0);
     }
-    // The forms end at $0FB0B0; the Part names nothing up to $0FB0BC.
-    at(0x0FB0AE);
+    // The forms end at $0FB0B2; the Part names nothing up to $0FB0BC.
+    at(0x0FB0B0);
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();
 }
