@@ -137,11 +137,11 @@ void sysprog_start_link()
     move_l(imm(0x0FAC90), w(0xFF08));
     move_l(imm(0x80148A3F), absl(0xC00004));
     move_w(imm(1800), dn(7));
-    KIT_CALL(0x0FB416, jsr(EA_ABSL), 0x0FAE66);
+    KIT_CALL(0x0FB410, jsr(EA_ABSL), 0x0FAE66);
     if (bcc_w(CS))
         TAIL_TO(SET_SUB_LINK_FAILED);
     move_b(imm(0xFF), w(0xC542));
-    WAIT_FRAMES(0x0FB426, 7);
+    WAIT_FRAMES(0x0FB422, 7);
     TAIL_TO(0x0FB42C);
 }
 
@@ -195,6 +195,7 @@ void sysprog_resume_identify()
         move_w(imm(4), w(0xC400));
         set_substate(84);
     }
+    at(0x0FB48E);
     RETURN();
 }
 

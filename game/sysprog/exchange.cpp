@@ -133,6 +133,7 @@ void sysprog_set_transfer_mode()
     tst_b(w(0xC580));
     if (!bcc(EQ))
         move_b(imm(2), w(0xC557));
+    at(0x0FBF9A);
     KIT_RTS();
 }
 
@@ -155,6 +156,7 @@ void sysprog_saved_game_exchange()
     KIT_CALL(0x0FBFB4, bsr_w, 0x0FC062);
     KIT_CALL(0x0FBFB8, jsr(EA_ABSL), 0x0FAE2A);
     if (bcc(CS)) {
+        at(0x0FC002);
         KORV_HAND_BACK_STACK_DROP();
         KIT_RTS();
     }
@@ -162,12 +164,13 @@ void sysprog_saved_game_exchange()
     KIT_CALL(0x0FBFC2, jsr(EA_ABSL), BLOCK_TRANSFER);
     btst(imm(0), w(0xC548));
     if (bcc(NE)) {
+        at(0x0FC002);
         KORV_HAND_BACK_STACK_DROP();
         KIT_RTS();
     }
     move_b(absl(0xFF5400), dn(0));
     cmp_b(w(0xC580), 0);
-    if (bcc(EQ)) {
+    if (bcc_w(EQ)) {
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(IDENTIFY_OK);
     }
@@ -182,9 +185,12 @@ void sysprog_saved_game_exchange()
         move_b(dn(0), w(0xC583));
         add_w(dn(0), dn(0));
         add_w(dn(0), dn(0));
-        move_l(pcindex(SLOT_BASES, xd_w(0)), w(0xC588));
+        lea(pcdisp(SLOT_BASES), 0);
+        move_l(index(0, 0, xd_w(0)), w(0xC588));
     }
-    KIT_CALL(0x0FBFFE, bsr_s, 0x0FC040);
+    at(0x0FC000);
+    KIT_CALL(0x0FC000, bsr_s, 0x0FC040);
+    at(0x0FC002);
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();
 }
@@ -215,6 +221,7 @@ void sysprog_load_send_slot()
     movea_l(w(0xC588), 6);
     move_w(imm(SLOT_BYTES - 1), dn(7));
     do {
+        at(0x0FC04E);
         move_b(ind(6), postinc(5));
         addq_l(2, an(6));
     } while (dbf(7));

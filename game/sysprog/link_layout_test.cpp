@@ -200,4 +200,106 @@ TEST_F(Layout, TransferFillsItsAddresses)
     EXPECT_EQ(layout.tiles(0x0FB0BC, 0x0FB242, {{0x0FB0CA, 0x0FB0CE}}), "");
 }
 
+// The call's routines and the exchange's: each branch once, their callees standing in.
+TEST_F(Layout, CallAndExchangeRoutinesFitTheirAddresses)
+{
+    for (uint32_t at : {0x0FAA04u, 0x0FA73Cu, 0x0FAE66u, 0x0FB00Cu, 0x0FAEB0u, 0x0FAE42u, 0x0FAF2Eu, 0x0FAA10u,
+                        0x0FAA9Eu, 0x0FAE2Au, 0x0FAB30u})
+        bench.stand_in(at, nullptr);
+    int tick = 0;
+    uint16_t outcome = 0xFFFF;
+    int outcome_at = 1;
+    bench.stand_in(0x0FA73C, [&] {
+        if (++tick == outcome_at)
+            m68k_write16(0xFFFF0E, outcome);
+    });
+    ASSERT_TRUE(bench.rom().longs(0x0FBE8C, {0x200003, 0x205503, 0x20AA03}));
+    kit::LayoutRecorder layout(0x0FB380);
+    auto dial = [&](uint16_t result, int at_tick, uint8_t flag, uint8_t count) {
+        outcome = result;
+        outcome_at = at_tick;
+        tick = 0;
+        bench.ram8(0xFFC501, flag);
+        bench.ram8(0xFFC502, count);
+        layout.restart(0x0FB380);
+        ASSERT_TRUE(bench.call(0x0FB380));
+    };
+    dial(0xFFFF, 2881, 1, 3); // late
+    dial(0xFFFF, 3, 2, 1);    // early, no redial
+    dial(0xFFFF, 1, 1, 1);    // early, the last attempt
+    dial(0x0001, 2, 1, 1);    // connected: into the link start
+    auto carry = [&](uint32_t at, bool set) {
+        bench.stand_in(at, [set] { m68k_regs.sr = static_cast<uint16_t>(set ? (m68k_regs.sr | SR_C) : (m68k_regs.sr & ~SR_C)); });
+    };
+    carry(0x0FAE66, true);
+    layout.restart(0x0FB3F0);
+    ASSERT_TRUE(bench.call(0x0FB3F0));
+    carry(0x0FAF2E, false);
+    layout.restart(0x0FB490);
+    ASSERT_TRUE(bench.call(0x0FB490));
+    carry(0x0FAF2E, true);
+    layout.restart(0x0FB490);
+    ASSERT_TRUE(bench.call(0x0FB490));
+    for (uint8_t mode : {0, 2}) {
+        bench.ram8(0xFF0051, mode);
+        layout.restart(0x0FB4A4);
+        ASSERT_TRUE(bench.call(0x0FB4A4));
+    }
+    carry(0x0FAF2E, false);
+    layout.restart(0x0FB4A4);
+    ASSERT_TRUE(bench.call(0x0FB4A4));
+    // The identification's outcomes: accepted, refused (kind "0" and peer 0; peer 1).
+    for (uint32_t d0 : {0u, 0xFFFFFFFFu}) {
+        bench.stand_in(0x0FB00C, [d0] { m68k_regs.d[0] = d0; });
+        for (uint8_t peer : {0, 1}) {
+            bench.ram8(0xFFC547, peer);
+            layout.restart(0x0FB42C);
+            ASSERT_TRUE(bench.call(0x0FB42C));
+        }
+    }
+    for (bool ok : {false, true}) {
+        carry(0x0FAE42, !ok);
+        layout.restart(0x0FB47C);
+        ASSERT_TRUE(bench.call(0x0FB47C));
+    }
+    layout.restart(0x0FB4DA);
+    ASSERT_TRUE(bench.call(0x0FB4DA));
+    layout.restart(0x0FB83A);
+    ASSERT_TRUE(bench.call(0x0FB83A));
+    // The exchange: a reconnection that failed, a link error, equal directions, a kind-"1"
+    // cartridge sending the slot the peer names, a kind-"0" cartridge.
+    struct Case {
+        bool reconnected, error;
+        uint8_t peer_flag, digit;
+    };
+    for (const Case& c : {Case{false, false, 0, '0'}, Case{true, true, 0, '0'}, Case{true, false, 0, '0'},
+                          Case{true, false, 1, '1'}, Case{true, false, 1, '0'}}) {
+        carry(0x0FAE2A, !c.reconnected);
+        bench.stand_in(0x0FB00C, [c] {
+            m68k_write8(0xFFC548, c.error ? 1 : 0);
+            m68k_write8(0xFF5400, c.peer_flag);
+            m68k_write8(0xFF5402, 2);
+        });
+        rom_image[0x0001C5] = c.digit;
+        bench.ram8(0xFFC580, 0);
+        bench.ram32(0xFFC588, 0x200003);
+        layout.restart(0x0FBFB4);
+        ASSERT_TRUE(bench.call(0x0FBFB4));
+    }
+    rom_image[0x0001C5] = '0';
+    for (uint8_t flag : {0, 1}) {
+        bench.ram8(0xFFC580, flag);
+        layout.restart(0x0FBF88);
+        ASSERT_TRUE(bench.call(0x0FBF88));
+    }
+    layout.restart(0x0FBF9C);
+    ASSERT_TRUE(bench.call(0x0FBF9C));
+    EXPECT_EQ(own_errors(layout), "");
+    EXPECT_EQ(layout.tiles(0x0FB380, 0x0FB47C), "");
+    EXPECT_EQ(layout.tiles(0x0FB47C, 0x0FB4C8), "");
+    EXPECT_EQ(layout.tiles(0x0FB4DA, 0x0FB4E6), "");
+    EXPECT_EQ(layout.tiles(0x0FB83A, 0x0FB848), "");
+    EXPECT_EQ(layout.tiles(0x0FBF88, 0x0FC068), "");
+}
+
 } // namespace
