@@ -137,6 +137,12 @@ struct LinkBench {
         m68k_write16(0xC00004, 0x8F02);
         bench.ram16(0xFF0040, 0xFFFF);
         bench.ram16(0xFFFF18, 1); // the device is ready
+        // The H-blank routine in RAM as the driver's set-up leaves it (a JMP); its target, the
+        // image's H-blank service, stands in and leaves nothing.
+        bench.ram16(0xFFFF06, 0x4EF9);
+        bench.ram32(0xFFFF08, 0x0FDEF6);
+        bench.stand_in(0x0FAC90, nullptr);
+        bench.stand_in(0x0FDEF6, nullptr);
         bench.stand_in(0x0FD80E, [this] { driver(); });
         bench.stand_in(0x0FD82E, [this] { tick(); });
     }
