@@ -101,6 +101,40 @@ struct PeerStream {
     }
 };
 
+// A saved game as the game stores it: six areas of data, the signature at $2A00 and each area's
+// byte sum (most significant byte first) from $2A40; 10,880 data bytes.
+inline std::vector<uint8_t> saved_game(uint8_t seed)
+{
+    std::vector<uint8_t> d(10880, 0);
+    for (uint32_t i = 0; i < 10752; ++i)
+        d[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 9));
+    for (uint32_t i = 0; i < 64; ++i)
+        d[0x2A00 + i] = static_cast<uint8_t>(0x41 + i);
+    const uint32_t area_at[7] = {0, 256, 4352, 9472, 9984, 10496, 10752};
+    for (int a = 0; a < 6; ++a) {
+        uint32_t sum = 0;
+        for (uint32_t i = area_at[a]; i < area_at[a + 1]; ++i)
+            sum += d[i];
+        for (int k = 0; k < 4; ++k)
+            d[0x2A40 + 4 * a + k] = static_cast<uint8_t>(sum >> (24 - 8 * k));
+    }
+    return d;
+}
+
+// A slot's data bytes (every other address from its base), and their writing.
+inline std::vector<uint8_t> slot(uint32_t base)
+{
+    std::vector<uint8_t> v(10880);
+    for (uint32_t i = 0; i < v.size(); ++i)
+        v[i] = m68k_read8(base + 2 * i);
+    return v;
+}
+inline void write_slot(uint32_t base, const std::vector<uint8_t>& v)
+{
+    for (uint32_t i = 0; i < v.size(); ++i)
+        m68k_write8(base + 2 * i, v[i]);
+}
+
 // A call from inside a stand-in, as a JSR would make it.
 inline void jsr(uint32_t target)
 {
