@@ -23,9 +23,9 @@
 
 namespace sysprog_link_test {
 
-constexpr uint32_t CONTEXT = 0xFFC600;
-constexpr uint32_t PEER = 0xFFD800;
-constexpr uint32_t LINK_FLAGS = 0xFF0050;
+inline constexpr uint32_t CONTEXT = 0xFFC600;
+inline constexpr uint32_t PEER = 0xFFD800;
+inline constexpr uint32_t LINK_FLAGS = 0xFF0050;
 
 // The two serial units joined: what one side writes to its transmit register the other reads
 // from its receive register at a later poll. `fault` may change a byte or lose it (false).
@@ -299,6 +299,20 @@ struct LinkBench {
             n += 1;
         }
         return n;
+    }
+};
+
+// A bench whose link context is open with the re-entry guard held, so that the protocol's step
+// does nothing and the pair the test puts at +14 is the one delivered.
+struct HeldLink : ::testing::Test {
+    LinkBench lb;
+    GuestBench& bench = lb.bench;
+    void SetUp() override
+    {
+        m68k_regs.a[5] = CONTEXT;
+        m68k_regs.d[0] = 0;
+        ASSERT_TRUE(bench.call(0x0FF25E));
+        bench.ram8(CONTEXT + 2, 0x81);
     }
 };
 

@@ -31,17 +31,7 @@ std::string own_errors(const kit::LayoutRecorder& r)
     return out;
 }
 
-struct Layout : ::testing::Test {
-    LinkBench lb;
-    GuestBench& bench = lb.bench;
-    void SetUp() override
-    {
-        m68k_regs.a[5] = CONTEXT;
-        m68k_regs.d[0] = 0;
-        ASSERT_TRUE(bench.call(0x0FF25E));
-        bench.ram8(CONTEXT + 2, 0x81);
-    }
-};
+struct Layout : HeldLink {};
 
 TEST_F(Layout, ServiceAndExchangesFillTheirAddresses)
 {

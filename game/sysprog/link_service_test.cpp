@@ -9,16 +9,7 @@ using namespace sysprog_link_test;
 
 namespace {
 
-struct Service : ::testing::Test {
-    LinkBench lb;
-    GuestBench& bench = lb.bench;
-    void SetUp() override
-    {
-        m68k_regs.a[5] = CONTEXT;
-        m68k_regs.d[0] = 0;
-        ASSERT_TRUE(bench.call(0x0FF25E));
-        bench.ram8(CONTEXT + 2, 0x81); // open, the step held off by the guard
-    }
+struct Service : HeldLink {
     void pair(uint32_t p) { bench.ram32(CONTEXT + 14, p); }
     void service() { ASSERT_TRUE(bench.call(0x0FACA4)); }
 };

@@ -19,7 +19,6 @@ using namespace sysprog_link_test;
 
 namespace {
 
-constexpr uint32_t SLOT_BYTES = 10880;
 
 bool write_all(int fd, const void* p, size_t n)
 {
