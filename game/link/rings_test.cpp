@@ -1,5 +1,5 @@
 // The byte rings and the serial unit's poll on the emulated port (status 0: nothing received,
-// the transmitter never busy).
+// the transmitter never busy) and on a bench serial unit that receives.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +8,7 @@
 #include "game/link/link_references.h"
 #include "game/link/link_test_support.h"
 #include "game/testing/diff_harness.h"
+#include "runtime/bus/bus.h"
 #include "runtime/cpu/m68k.h"
 
 using namespace link_test;
@@ -183,6 +184,55 @@ TEST(SerialPoll, OneByteOutPerPollAndNothingIn)
     EXPECT_EQ(b.peek16(CONTEXT + 190), 0) << "no counts";
 }
 
+
+// A serial unit that has received `incoming` (status bit 1), with a receive error on the bytes
+// flagged in `errors` (status bit 2); the transmitter is always busy (bit 0).
+struct ReceivingUnit : SerialUnitHook {
+    std::vector<uint8_t> incoming;
+    std::vector<bool> errors;
+    size_t next = 0;
+    uint8_t read(uint32_t address) override
+    {
+        if (address == 0xA1001F)
+            return next < incoming.size() ? static_cast<uint8_t>(0x03 | (errors[next] ? 0x04 : 0)) : 0x01;
+        if (address == 0xA1001D && next < incoming.size())
+            return incoming[next++];
+        return 0;
+    }
+    void write(uint32_t, uint8_t) override {}
+};
+
+// The receive half: a good byte goes into the receive ring; a byte with a receive error is
+// read and dropped and counted at +190 (255 + 1 = 0); a byte that finds the ring full is
+// dropped and counted at +191.
+TEST(SerialPoll, ReceivedBytesErrorsAndAFullRing)
+{
+    GuestBench b;
+    ASSERT_TRUE(use_link(b));
+    ReceivingUnit unit;
+    serial_unit_hook = &unit;
+    m68k_regs.a[5] = CONTEXT;
+    m68k_regs.d[0] = 0xFFFF;
+    ASSERT_TRUE(b.call(0x0FF25E));
+    unit.incoming = {0x41, 0x42, 0x43};
+    unit.errors = {false, true, false};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(b.call(0x0FFF0C));
+    EXPECT_EQ(ring_bytes(b, CONTEXT + 204), (std::vector<uint8_t>{0x41, 0x43}));
+    EXPECT_EQ(b.peek8(CONTEXT + 190), 1);
+    EXPECT_EQ(b.peek8(CONTEXT + 191), 0);
+    b.ram8(CONTEXT + 190, 255);
+    unit.incoming.assign(1 + 62 + 1, 0x55);
+    unit.errors.assign(unit.incoming.size(), false);
+    unit.errors[0] = true;
+    unit.next = 0;
+    for (size_t i = 0; i < unit.incoming.size(); ++i)
+        ASSERT_TRUE(b.call(0x0FFF0C));
+    EXPECT_EQ(b.peek8(CONTEXT + 190), 0) << "the count wraps";
+    EXPECT_EQ(ring_bytes(b, CONTEXT + 204).size(), 64u) << "the ring full";
+    EXPECT_EQ(b.peek8(CONTEXT + 191), 1) << "the byte that found it full counted";
+    serial_unit_hook = nullptr;
+}
 
 
 // The ring routines against a reference written from their steps: every access, the registers

@@ -29,8 +29,8 @@ struct Boot : ::testing::Test {
         vdp.push_back(REG1_PAL);
         ASSERT_TRUE(bench.rom().words(VDP_TABLE, vdp));
     }
-    // The state routines as stand-ins (4, 8 and 12; the latter two are seams of the link):
-    // each notes the state word; `act` runs on pass n (counted from 0); the loop is left
+    // The state routines as stand-ins (4, 8 and 12: the loop's dispatch is under test, not the
+    // states' screens): each notes the state word; `act` runs on pass n (counted from 0); the loop is left
     // after `last` passes.
     void states_run(int last, std::function<void(int)> act)
     {

@@ -186,7 +186,6 @@ void sysprog_clear_link_area()
 }
 
 // $0FA9C6: the device initialised and set up, the link context opened unstarted (D0 = -1).
-// Seams: the driver's calls and the open are the expansion-port link's.
 void sysprog_link_init()
 {
     KORV_TAKE_STACK_DROP();

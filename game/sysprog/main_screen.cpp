@@ -109,7 +109,6 @@ void sysprog_main_setup()
         KIT_RTS();
     }
     KIT_CALL(0x0FB34A, bsr_w, 0x0FAA52);
-    // Seam: the link start reaches the driver and the protocol of the link.
     KIT_CALL(0x0FB34E, bsr_w, 0x0FA9C6);
     KIT_CALL(0x0FB352, bsr_w, 0x0FA73C);
     cmpi_b(0x31, absw(0x01C5));
@@ -126,8 +125,7 @@ void sysprog_main_setup()
     KIT_RTS();
 }
 
-// The sub-state table at $0FB296. Seams: the routines of the call, the identification, the
-// exchange and the open line are built with the link.
+// The sub-state table at $0FB296.
 void sysprog_substate_entry_0() { bra_w_entry<0x0FB2EE>(); }  // $0FB296
 void sysprog_substate_entry_4() { bra_w_entry<0x0FB4E6>(); }  // $0FB29A
 void sysprog_substate_entry_8() { bra_w_entry<0x0FB512>(); }  // $0FB29E

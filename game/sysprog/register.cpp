@@ -1,3 +1,4 @@
+#include "game/sysprog/sysprog_link_routines.h"
 #include "game/sysprog/sysprog_routines.h"
 
 void register_sysprog_routines(DispatchTableBuilder& builder)
@@ -168,4 +169,5 @@ void register_sysprog_routines(DispatchTableBuilder& builder)
         {0x0FC44E, sysprog_menu_locate},
         {0x0FC4D8, sysprog_upload_glyphs},
     });
+    register_sysprog_link_routines(builder);
 }

@@ -1,8 +1,8 @@
 // The system program end to end on the frame scheduler: the reset code (a stand-in) jumps to
 // the boot; the main screen comes up with the device ready; a number is typed on the keypad
-// with pad 1 and stored as record 2 by Start on the key "2"; the call that follows (a seam of
-// the link, standing in as the quit of the open line) leaves through the way out, which
-// reaches the game's reset through the port's restart point.
+// with pad 1 and stored as record 2 by Start on the key "2"; the dial that follows (standing in
+// as the quit of the open line; the call itself is tested over the link) leaves through the
+// way out, which reaches the game's reset through the port's restart point.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -44,10 +44,11 @@ struct SysprogEndToEnd : ::testing::Test {
             for (;;)
                 korv_idle_poll_yield();
         });
-        // Seams of the link: the driver, the protocol's open, the driver's tick, the link
-        // service in the V-blank, and the dialling sub-state, which leaves here.
-        for (uint32_t at : {0x0FD80Eu, 0x0FF25Eu, 0x0FD82Eu, 0x0FACA4u})
+        // The device (the driver and its tick) stands in; the link service runs and is counted;
+        // the dialling sub-state leaves here.
+        for (uint32_t at : {0x0FD80Eu, 0x0FD82Eu})
             bench.record_calls(at);
+        bench.count_calls(0x0FACA4);
         bench.stand_in(0x0FB380, [] { request_tail_call(0x0FAA10); });
     }
     void TearDown() override { port_reset(); }

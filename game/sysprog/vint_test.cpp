@@ -35,9 +35,9 @@ struct Vint : ::testing::Test {
         m68k_write16(0xC00004, 0x8174);    // display, V-blank interrupt, DMA
         m68k_write16(0xC00004, 0x8F02);    // auto-increment 2
         bench.ram16(0xFF0040, 0xFFFF);
-        // Seams: the link driver's tick and the link service.
+        // The link driver's tick stands in (the device); the link service runs and is counted.
         bench.record_calls(0x0FD82E);
-        bench.record_calls(0x0FACA4);
+        bench.count_calls(0x0FACA4);
         bench.count_calls(0x0FBF2C);
         big_font(bench);
         for (uint32_t i = 0; i < 640; i += 2)

@@ -83,7 +83,11 @@ void io_area_write(BusState& bus, uint32_t address, uint8_t v)
     case 0x8: bus.port_ctrl[0] = v; break;
     case 0xA: bus.port_ctrl[1] = v; break;
     case 0xC: bus.port_ctrl[2] = v; break;
-    default: break; // version register and serial registers
+    case 0x0: break; // version register
+    default:
+        if (serial_unit_hook) [[unlikely]]
+            serial_unit_hook->write((address & 0xFFFFFF) | 1, v);
+        break;
     }
 }
 
@@ -105,6 +109,8 @@ void vdp_port_write(BusState& bus, uint32_t a, uint16_t word)
 }
 
 } // namespace
+
+SerialUnitHook* serial_unit_hook = nullptr;
 
 void ym_timers_sync(BusState& bus, uint64_t now)
 {
@@ -203,7 +209,7 @@ uint8_t io_area_read(BusState& bus, uint32_t address)
     case 0x8: return bus.port_ctrl[0];
     case 0xA: return bus.port_ctrl[1];
     case 0xC: return bus.port_ctrl[2];
-    default: return 0; // serial registers
+    default: return serial_unit_hook ? serial_unit_hook->read((address & 0xFFFFFF) | 1) : 0;
     }
 }
 

@@ -67,6 +67,16 @@ void machine_write8(BusState& bus, uint32_t address, uint8_t byte);
 void ym_timers_sync(BusState& bus, uint64_t now);
 void ym_port_write(BusState& bus, unsigned port, uint8_t value, uint64_t now);
 
+// A model of the serial unit behind the I/O area's serial registers ($A1000F-$A1001F, odd
+// addresses), for test benches: none in the shipped machine, where they read 0 and ignore
+// writes. `address` is the register's odd address.
+struct SerialUnitHook {
+    virtual ~SerialUnitHook() = default;
+    virtual uint8_t read(uint32_t address) = 0;
+    virtual void write(uint32_t address, uint8_t value) = 0;
+};
+extern SerialUnitHook* serial_unit_hook;
+
 uint8_t io_area_read(BusState& bus, uint32_t address);
 uint8_t pad_port_read(BusState& bus, unsigned port);
 

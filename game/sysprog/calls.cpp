@@ -1,0 +1,526 @@
+// State 4's sub-states of a call: dialling, answering, originating, the link start, the link
+// failure screen, the identification, the choice of direction and slot, and the open line.
+#include "game/kit/kit.h"
+#include "game/sysprog/sysprog_kit.h"
+#include "game/sysprog/sysprog_link_routines.h"
+
+using namespace kit;
+
+namespace {
+constexpr uint32_t LINK_FLAGS = 0xFF0050;
+constexpr uint32_t LINK_MODE = 0xFF0051;
+constexpr Ea w(uint16_t a) { return absw(static_cast<int16_t>(a)); }
+constexpr uint16_t SUBSTATE = 0xC540;
+constexpr uint32_t DRIVER = 0x0FD80E;
+constexpr uint32_t WAIT_VINT = 0x0FA73C;
+constexpr uint32_t SHOW_MESSAGE_24 = 0x0FAA04;
+constexpr uint32_t SHOW_SUBSTATE_MESSAGE = 0x0FAA88;
+constexpr uint32_t DRAW_MESSAGE = 0x0FAA9E;
+constexpr uint32_t EXIT = 0x0FAA10;
+constexpr uint32_t START_LINK = 0x0FB3F0;
+constexpr uint32_t SET_SUB_LINK_FAILED = 0x0FB4C0;
+constexpr uint32_t RESTART_MAIN = 0x0FB4DA;
+constexpr uint32_t AWAIT_RESULT = 0x0FAF2E;
+constexpr uint32_t REQUEST_CLOSE = 0x0FAEB0;
+constexpr uint32_t RECONNECT_LONG = 0x0FAE42;
+constexpr uint32_t LINE_SETUP = 0x0FAF7C;
+constexpr uint32_t MODE_BY_PAD = 0x0FAF94;
+constexpr uint32_t MONITOR = 0x0FB886;
+constexpr uint32_t IDENTIFY_OK = 0x0FB442;
+constexpr uint32_t IDENTIFY_FAILED = 0x0FB462;
+constexpr uint32_t EXCHANGE = 0x0FBFB4;
+constexpr uint32_t DRAW_FOOTER = 0x0FB83A;
+constexpr uint32_t DIRECT_TRANSFER = 0x0FB8B4;
+constexpr uint32_t CHOOSE_SLOT = 0x0FC068;
+constexpr uint32_t CHECK_SIGNATURE = 0x0FC174;
+
+// The first call of a sub-state (BSET #7 of the sub-state word found the bit clear).
+bool first_call()
+{
+    bset(imm(7), w(SUBSTATE));
+    return !bcc(NE);
+}
+
+// BCLR #7 of the decided byte: true when a decision was made.
+bool decided()
+{
+    bclr(imm(7), w(0xC544));
+    return !bcc(EQ);
+}
+
+void set_substate(uint16_t n) { move_w(imm(n), w(SUBSTATE)); }
+
+// D7 + 1 frames.
+#define WAIT_FRAMES(site, count)                                                                \
+    do {                                                                                        \
+        moveq((count), 7);                                                                      \
+        do {                                                                                    \
+            KIT_CALL((site), jsr(EA_ABSL), WAIT_VINT);                                          \
+        } while (dbf(7));                                                                       \
+    } while (0)
+
+#define TAIL_TO(target)                                                                         \
+    do {                                                                                        \
+        KORV_HAND_BACK_STACK_DROP();                                                            \
+        KIT_TAIL(target);                                                                       \
+    } while (0)
+
+#define RETURN()                                                                                \
+    do {                                                                                        \
+        KORV_HAND_BACK_STACK_DROP();                                                            \
+        KIT_RTS();                                                                              \
+    } while (0)
+
+// Sound D7 with D7 kept.
+#define SOUND(site, id) SYSPROG_SOUND((site), (id))
+} // namespace
+
+// $0FB380, sub-state 68: message 24, the dial, then a frame at a time until the driver reports
+// connected (the link start) or failed: late -> device reset and the number entry; early ->
+// sub-state 44, or a redial after 60 frames while attempts are left.
+void sysprog_sub_dial()
+{
+    KORV_TAKE_STACK_DROP();
+    KIT_CALL(0x0FB380, bsr_w, SHOW_MESSAGE_24);
+    for (;;) {
+        at(0x0FB384);
+        moveq(3, 0);
+        lea(w(0xC500), 0);
+        KIT_CALL(0x0FB38A, jsr(EA_ABSL), DRIVER);
+        moveq(0, 7);
+        for (;;) {
+            at(0x0FB392);
+            KIT_CALL(0x0FB392, jsr(EA_ABSL), WAIT_VINT);
+            addq_w(1, dn(7));
+            move_w(w(0xFF0E), dn(0));
+            cmpi_w(1, dn(0));
+            if (bcc(EQ)) {
+                at(0x0FB3EE);
+                moveq(0, 0);
+                TAIL_TO(START_LINK);
+            }
+            addq_w(1, dn(0));
+            if (!bcc(NE))
+                break;
+        }
+        cmpi_w(2880, dn(7));
+        if (!bcc(LS)) {
+            moveq(0, 0);
+            KIT_CALL(0x0FB3B0, jsr(EA_ABSL), DRIVER);
+            set_substate(16);
+            RETURN();
+        }
+        at(0x0FB3BE);
+        cmpi_b(1, w(0xC501));
+        if (bcc(NE))
+            break;
+        moveq(0, 0);
+        KIT_CALL(0x0FB3C8, jsr(EA_ABSL), DRIVER);
+        move_w(imm(1), w(0xFF1C));
+        WAIT_FRAMES(0x0FB3D6, 59);
+        subq_b(1, w(0xC502));
+        if (!bcc(NE))
+            break;
+    }
+    at(0x0FB3E6);
+    set_substate(44);
+    RETURN();
+}
+
+// $0FB3F0: D0 = role: no errors yet, the H-blank interrupt on for the driver, the link opened
+// and its first exchange awaited (1,801 frames); then 8 frames and the identification.
+void sysprog_start_link()
+{
+    KORV_TAKE_STACK_DROP();
+    clr_b(w(0xC549));
+    move_w(imm(1), w(0xFF1C));
+    move_l(imm(0x0FAC90), w(0xFF08));
+    move_l(imm(0x80148A3F), absl(0xC00004));
+    move_w(imm(1800), dn(7));
+    KIT_CALL(0x0FB410, jsr(EA_ABSL), 0x0FAE66);
+    if (bcc_w(CS))
+        TAIL_TO(SET_SUB_LINK_FAILED);
+    move_b(imm(0xFF), w(0xC542));
+    WAIT_FRAMES(0x0FB422, 7);
+    TAIL_TO(0x0FB42C);
+}
+
+// $0FB42C, sub-state 84: the identification blocks exchanged (mode 0), resumed after a link
+// error at `sysprog_resume_identify`.
+void sysprog_sub_identify()
+{
+    KORV_TAKE_STACK_DROP();
+    move_l(imm(0x0FB47C), w(0xC54A));
+    clr_b(w(0xC557));
+    KIT_CALL(0x0FB438, jsr(EA_ABSL), 0x0FB00C);
+    tst_w(dn(0));
+    if (bcc(NE))
+        TAIL_TO(IDENTIFY_FAILED);
+    TAIL_TO(IDENTIFY_OK);
+}
+
+// $0FB442: the peer accepted: link mode bit 2, the direction choice (52), no errors, and the
+// closing exchange.
+void sysprog_identify_ok()
+{
+    KORV_TAKE_STACK_DROP();
+    bclr(imm(1), absl(LINK_MODE));
+    bset(imm(2), absl(LINK_MODE));
+    set_substate(52);
+    clr_b(w(0xC549));
+    jmp(absl(REQUEST_CLOSE));
+    TAIL_TO(REQUEST_CLOSE);
+}
+
+// $0FB462: refused: sub-state 64 on a "0" cartridge with a kind-0 peer, else the way out.
+void sysprog_identify_failed()
+{
+    KORV_TAKE_STACK_DROP();
+    cmpi_b(0x30, absw(0x01C5));
+    if (bcc_w(NE))
+        TAIL_TO(EXIT);
+    tst_b(w(0xC547));
+    if (bcc_w(NE))
+        TAIL_TO(EXIT);
+    set_substate(64);
+    RETURN();
+}
+
+// $0FB47C: after the link-error screen: reconnect, then state 4 again with sub-state 84.
+void sysprog_resume_identify()
+{
+    KORV_TAKE_STACK_DROP();
+    KIT_CALL(0x0FB47C, bsr_w, RECONNECT_LONG);
+    if (!bcc(CS)) {
+        move_w(imm(4), w(0xC400));
+        set_substate(84);
+    }
+    at(0x0FB48E);
+    RETURN();
+}
+
+// $0FB490, sub-states 72 and 80: message 24, driver operation 1; the link start as the
+// answering side, or sub-state 12.
+void sysprog_sub_answer()
+{
+    KORV_TAKE_STACK_DROP();
+    KIT_CALL(0x0FB490, bsr_w, SHOW_MESSAGE_24);
+    moveq(1, 0);
+    KIT_CALL(0x0FB496, jsr(EA_ABSL), AWAIT_RESULT);
+    if (bcc(CS))
+        TAIL_TO(SET_SUB_LINK_FAILED);
+    moveq(1, 0);
+    bra_w();
+    TAIL_TO(START_LINK);
+}
+
+// $0FB4A4, sub-state 76: message 24, driver operation 2; the link start as the calling side;
+// failed: state 4 anew, or sub-state 12 with link mode bit 1.
+void sysprog_sub_originate()
+{
+    KORV_TAKE_STACK_DROP();
+    KIT_CALL(0x0FB4A4, bsr_w, SHOW_MESSAGE_24);
+    moveq(2, 0);
+    KIT_CALL(0x0FB4AA, bsr_w, AWAIT_RESULT);
+    if (!bcc(CS)) {
+        moveq(0, 0);
+        bra_w();
+        TAIL_TO(START_LINK);
+    }
+    at(0x0FB4B6);
+    btst(imm(1), absl(LINK_MODE));
+    if (bcc(EQ))
+        TAIL_TO(RESTART_MAIN);
+    TAIL_TO(SET_SUB_LINK_FAILED);
+}
+
+// $0FB4C0: sub-state 12.
+void sysprog_set_sub_link_failed()
+{
+    set_substate(12);
+    // The forms end at $0FB4C8; the Part names nothing up to $0FB4DA.
+    KIT_RTS();
+}
+
+// $0FB4DA: state 4 from its full set-up, sub-state 0.
+void sysprog_restart_main()
+{
+    move_w(imm(4), w(0xC400));
+    clr_w(w(SUBSTATE));
+    KIT_RTS();
+}
+
+// $0FB542, sub-state 12: the link-failure screen (leave at once on a cartridge not of kind
+// "0"); after errors the link reopened unstarted; then the device mode. A decision: leave, a
+// new state 4, the mode menu, or the same side connecting again.
+void sysprog_sub_link_failed()
+{
+    KORV_TAKE_STACK_DROP();
+    if (first_call()) {
+        cmpi_b(0x30, absw(0x01C5));
+        if (bcc_w(NE))
+            TAIL_TO(EXIT);
+        move_b(imm(0xFF), w(0xC542));
+        KIT_CALL(0x0FB556, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
+        moveq(32, 7);
+        KIT_CALL(0x0FB55E, jsr(EA_ABSL), DRAW_MESSAGE);
+        tst_b(w(0xC549));
+        if (!bcc(EQ)) {
+            WAIT_FRAMES(0x0FB56C, 59);
+            move_w(imm(1), w(0xFF1C));
+            move_b(imm(0x80), absl(LINK_FLAGS));
+            lea(w(0xC600), 5);
+            moveq(-1, 0);
+            KIT_CALL(0x0FB58A, jsr(EA_ABSL), 0x0FF25E);
+        }
+        clr_b(w(0xC546));
+        moveq(5, 0);
+        moveq(1, 1);
+        jmp(absl(DRIVER));
+        TAIL_TO(DRIVER);
+    }
+    if (!decided())
+        RETURN();
+    bclr(imm(0), w(0xC548));
+    tst_b(w(0xC545));
+    if (bcc_w(NE))
+        TAIL_TO(EXIT);
+    tst_b(w(0xC547));
+    if (!bcc(EQ)) {
+        clr_w(w(SUBSTATE));
+        move_w(imm(4), w(0xC400));
+        RETURN();
+    }
+    set_substate(8);
+    btst(imm(1), absl(LINK_MODE));
+    if (bcc(NE))
+        RETURN();
+    clr_b(w(0xC542));
+    move_w(imm(76), dn(0));
+    btst(imm(0), absl(LINK_MODE));
+    if (!bcc(EQ))
+        move_w(imm(80), dn(0));
+    move_w(dn(0), w(SUBSTATE));
+    RETURN();
+}
+
+// $0FB68A: after the link-error screen: reconnect, then state 4 again with sub-state 32.
+void sysprog_resume_line_open()
+{
+    KORV_TAKE_STACK_DROP();
+    KIT_CALL(0x0FB68A, bsr_w, RECONNECT_LONG);
+    if (!bcc(CS)) {
+        move_w(imm(4), w(0xC400));
+        set_substate(32);
+    }
+    RETURN();
+}
+
+namespace {
+// Sub-states 32 and 64: the wait (no V-blank wait) until the exchange kind fell to 0 or an
+// error is latched.
+void await_line_closed()
+{
+    for (;;) {
+        move_b(absl(LINK_FLAGS), dn(0));
+        andi_b(0x03, dn(0));
+        if (bcc(EQ))
+            return;
+        tst_b(w(0xC548));
+        if (!bcc(EQ))
+            return;
+    }
+}
+} // namespace
+
+// $0FB698, sub-state 32: the closing exchange, message 32 over the screen, the wait for the link
+// to go down, the device's line set-up; later calls the monitor.
+void sysprog_sub_line_open()
+{
+    KORV_TAKE_STACK_DROP();
+    if (!first_call())
+        TAIL_TO(MONITOR);
+    clr_b(w(0xC545));
+    KIT_CALL(0x0FB6A4, jsr(EA_ABSL), REQUEST_CLOSE);
+    moveq(0, 7);
+    move_b(w(0xC541), dn(7));
+    KIT_CALL(0x0FB6B0, jsr(EA_ABSL), DRAW_MESSAGE);
+    await_line_closed();
+    jmp(absl(LINE_SETUP));
+    TAIL_TO(LINE_SETUP);
+}
+
+// $0FB6FE, sub-state 52: the direction; a cartridge not of kind "0" goes straight to the
+// exchange, a peer of kind 1 or more chooses for this console (56).
+void sysprog_sub_choose_direction()
+{
+    KORV_TAKE_STACK_DROP();
+    if (first_call()) {
+        move_b(absw(0x01C5), dn(0));
+        subi_b(0x30, dn(0));
+        if (bcc_w(NE))
+            TAIL_TO(DIRECT_TRANSFER);
+        KIT_CALL(0x0FB710, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
+        move_b(w(0xC547), dn(0));
+        if (bcc(EQ))
+            RETURN();
+        set_substate(56);
+        clr_b(w(0xC580));
+        cmpi_b(1, dn(0));
+        if (!bcc(NE))
+            move_b(imm(1), w(0xC580));
+        RETURN();
+    }
+    if (!decided())
+        RETURN();
+    set_substate(60);
+    clr_b(w(0xC580));
+    tst_b(w(0xC545));
+    if (!bcc(EQ)) {
+        move_b(imm(1), w(0xC580));
+        set_substate(56);
+    }
+    RETURN();
+}
+
+// $0FB756, sub-state 56: the slot that receives (or, with a peer of kind 2 or more, sends),
+// chosen inside the call; then 60, and the exchange unless the peer is of kind 1.
+void sysprog_sub_receive_slot()
+{
+    KORV_TAKE_STACK_DROP();
+    if (first_call()) {
+        KIT_CALL(0x0FB75E, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
+        KIT_CALL(0x0FB764, bsr_w, DRAW_FOOTER);
+    }
+    andi_sr(0xF8FF);
+    KIT_CALL(0x0FB76C, jsr(EA_ABSL), CHOOSE_SLOT);
+    SOUND(0x0FB776, 0xAB);
+    move_l(an(0), w(0xC588));
+    move_b(w(0xC545), w(0xC582));
+    set_substate(60);
+    cmpi_b(1, w(0xC547));
+    if (bcc(EQ))
+        RETURN();
+    jmp(absl(EXCHANGE));
+    TAIL_TO(EXCHANGE);
+}
+
+// $0FB798, sub-state 60: the slot whose game is sent (one with a valid signature; none at all
+// -> 52), or with a kind-1 peer the value of the value chooser; then the exchange.
+void sysprog_sub_send_slot()
+{
+    KORV_TAKE_STACK_DROP();
+    if (first_call()) {
+        KIT_CALL(0x0FB79C, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
+        cmpi_b(1, w(0xC547));
+        if (bcc(NE))
+            RETURN();
+        moveq(88, 7);
+        KIT_CALL(0x0FB7AE, jsr(EA_ABSL), DRAW_MESSAGE);
+        bra_w();
+        TAIL_TO(DRAW_FOOTER);
+    }
+    cmpi_b(1, w(0xC547));
+    if (bcc(EQ)) {
+        if (!decided())
+            RETURN();
+        move_b(w(0xC545), w(0xC583));
+        jmp(absl(EXCHANGE));
+        TAIL_TO(EXCHANGE);
+    }
+    andi_sr(0xF8FF);
+    for (;;) {
+        KIT_CALL(0x0FB7D4, jsr(EA_ABSL), CHOOSE_SLOT);
+        lea(disp(0, 0x5400), 2);
+        KIT_CALL(0x0FB7DE, jsr(EA_ABSL), CHECK_SIGNATURE);
+        tst_l(dn(0));
+        if (!bcc(MI)) {
+            move_l(an(0), w(0xC588));
+            move_b(w(0xC545), w(0xC583));
+            SOUND(0x0FB7F2, 0xAB);
+            jmp(absl(EXCHANGE));
+            TAIL_TO(EXCHANGE);
+        }
+        SOUND(0x0FB802, 0xAE);
+        bool any = false;
+        for (uint32_t at_signature : {0x205403u, 0x20A903u, 0x20FE03u}) {
+            lea(absl(at_signature), 2);
+            KIT_CALL(0x0FB80E, jsr(EA_ABSL), CHECK_SIGNATURE);
+            tst_l(dn(0));
+            if (!bcc(MI)) {
+                any = true;
+                break;
+            }
+        }
+        if (!any)
+            break;
+    }
+    set_substate(52);
+    RETURN();
+}
+
+// $0FB83A: the footer text at $0FB848 in large characters at $FF8708.
+void sysprog_draw_footer()
+{
+    KORV_TAKE_STACK_DROP();
+    lea(pcdisp(0x0FB848), 6);
+    lea(absl(0xFF8708), 5);
+    bra_w();
+    TAIL_TO(0x0FAB30);
+}
+
+// $0FB850, sub-state 64: the refused identification: the error latch set, the closing
+// exchange, messages 64 and 32, the device's line set-up; later calls the monitor.
+void sysprog_sub_transfer_failed()
+{
+    KORV_TAKE_STACK_DROP();
+    if (!first_call())
+        TAIL_TO(MONITOR);
+    bset(imm(0), w(0xC548));
+    clr_b(w(0xC545));
+    KIT_CALL(0x0FB862, jsr(EA_ABSL), REQUEST_CLOSE);
+    KIT_CALL(0x0FB868, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
+    moveq(32, 7);
+    KIT_CALL(0x0FB870, jsr(EA_ABSL), DRAW_MESSAGE);
+    await_line_closed();
+    jmp(absl(LINE_SETUP));
+    TAIL_TO(LINE_SETUP);
+}
+
+// $0FB886: once a frame on the open line: the device no longer ready marks the way out for the
+// frame it is ready again; Start or the mark leave; else the B button sets the device mode.
+void sysprog_line_open_monitor()
+{
+    KORV_TAKE_STACK_DROP();
+    tst_w(w(0xFF18));
+    if (!bcc(NE)) {
+        move_b(imm(0xFF), w(0xC545));
+        RETURN();
+    }
+    tst_b(w(0xC545));
+    if (bcc_w(NE))
+        TAIL_TO(EXIT);
+    move_w(absl(0xFF0140), dn(0));
+    btst(imm(7), dn(0));
+    if (bcc_w(NE))
+        TAIL_TO(EXIT);
+    jmp(absl(MODE_BY_PAD));
+    TAIL_TO(MODE_BY_PAD);
+}
+
+// $0FB8B4: D0.b = kind digit - "0" (not 0): "1" sends, above "1" receives into the slot of its
+// identification word's low byte; then the exchange.
+void sysprog_direct_transfer()
+{
+    KORV_TAKE_STACK_DROP();
+    KIT_CALL(0x0FB8B4, bsr_w, DRAW_FOOTER);
+    cmpi_b(1, dn(0));
+    if (bcc(EQ)) {
+        clr_b(w(0xC580));
+    } else {
+        move_b(imm(1), w(0xC580));
+        move_b(w(0xC587), w(0xC582));
+    }
+    jmp(absl(EXCHANGE));
+    TAIL_TO(EXCHANGE);
+}

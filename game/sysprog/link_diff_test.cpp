@@ -1,0 +1,469 @@
+// The link service's computed jump through its exchange table, the block transfer's loop and
+// header tables, and the connection wait, against reference 68000 programs written from their
+// steps. The protocol's calls and the V-blank wait are stand-ins on both sides.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+#include "game/sysprog/sysprog_link_routines.h"
+#include "game/sysprog/sysprog_test_support.h"
+#include "game/testing/diff_harness.h"
+#include "runtime/cpu/m68k.h"
+
+namespace {
+
+const char* const kService = R"(
+ .equ set_sub_link_failed, __piece_start + 0x0FB4C0 - 0x0FACA4
+service:
+ move.b 0xFF0050,%d7
+ bmi.s active
+ move.w 0xFF0140,0xFFFFC54E.w
+ move.w 0xFF0142,0xFFFFC550.w
+ rts
+active:
+ lea 0xFFFFC600.w,%a5
+ jsr 0x0FFF0C
+ btst #6,0xFF0050
+ beq.w done
+ bclr #4,0xFF0050
+ move.b 0xFF0050,%d7
+ andi.w #7,%d7
+ lsl.w #2,%d7
+ jmp 2(%pc,%d7.w)
+at 0x0FACEC
+ bra.w pads
+ bra.w pads
+ bra.w byte
+ bra.w close
+at 0x0FACFC
+pads:
+ moveq #0,%d0
+ move.b 0xFF0140,%d0
+ jsr 0x0FF2F0
+ jsr 0x0FF326
+ jsr 0x0FF306
+ bcs.w error
+ tst.b %d0
+ beq.w stop
+ lea 0xFFFFC54E.w,%a0
+ lea 0xFFFFC550.w,%a1
+ btst #0,0xFF0051
+ beq.s 1f
+ exg %a0,%a1
+1: jsr 0x0FF2E4
+ cmpi.w #-1,%d0
+ beq.s retry
+ bsr.s update
+ move.b %d0,0xFFFFC552.w
+ movea.l %a1,%a0
+ jsr 0x0FF2EA
+ bsr.s update
+ move.b %d0,0xFFFFC553.w
+ rts
+at 0x0FAD56
+update:
+ eor.b %d0,(%a0)
+ move.b (%a0),%d1
+ move.b %d0,(%a0)+
+ and.b %d0,%d1
+ move.b %d1,(%a0)+
+at 0x0FAD60
+done:
+ rts
+at 0x0FAD62
+retry:
+ bset #4,0xFF0050
+ rts
+at 0x0FAD6C
+byte:
+ moveq #0,%d0
+ move.b 0xFFFFC554.w,%d0
+ jsr 0x0FF2F0
+ jsr 0x0FF326
+ jsr 0x0FF306
+ bcs.w error
+ tst.b %d0
+ beq.s stop
+ lea 0xFFFFC54E.w,%a0
+ lea 0xFFFFC550.w,%a1
+ btst #0,0xFF0051
+ beq.s 2f
+ exg %a0,%a1
+2: jsr 0x0FF2E4
+ cmpi.w #-1,%d0
+ beq.s retry
+ move.b %d0,(%a0)
+ move.b %d0,0xFFFFC552.w
+ jsr 0x0FF2EA
+ move.b %d0,(%a1)
+ move.b %d0,0xFFFFC553.w
+ rts
+at 0x0FADC0
+close:
+ moveq #-2,%d0
+ jsr 0x0FF2F0
+ jsr 0x0FF326
+ jsr 0x0FF306
+ bcs.w error
+ tst.b %d0
+ beq.s stop
+ jsr 0x0FF2E4
+ jsr 0x0FF2EA
+ rts
+at 0x0FADEA
+stop:
+ andi.b #0x80,0xFF0050
+ rts
+at 0x0FADF4
+error:
+ bset #4,0xFF0050
+ bset #0,0xFFFFC548.w
+ bne.s 3f
+ addq.b #1,0xFFFFC549.w
+ cmpi.b #4,0xFFFFC549.w
+ bcc.s give_up
+ move.w #8,0xFFFFC400.w
+3: rts
+at 0x0FAE18
+give_up:
+ bset #0,0xFFFFC548.w
+ move.w #4,0xFFFFC400.w
+ bsr.w set_sub_link_failed
+ rts
+)";
+
+// The block transfer with `link_frame_check` (its caller's per-frame test).
+const char* const kFrameCheck = R"(
+ tst.b 0xFF0050
+ bmi.s 1f
+ moveq #0,%d0
+ rts
+1: btst #4,0xFF0050
+ beq.s 2f
+ moveq #-1,%d0
+ rts
+2: bclr #6,0xFF0050
+ moveq #0,%d0
+ rts
+)";
+
+const char* const kTransfer = R"(
+ .equ wait_vint, __piece_start + 0x0FA73C - 0x0FB00C
+ .equ frame_check, __piece_start + 0x0FAEC2 - 0x0FB00C
+ .equ ident, __piece_start + 0x0FB20A - 0x0FB00C
+ .equ receive, __piece_start + 0x0FB0CE - 0x0FB00C
+ .equ send, __piece_start + 0x0FB184 - 0x0FB00C
+transfer:
+ move.w #240,0xFFFFC56E.w
+ move.b #1,0xFFFFC41C.w
+ bsr.w ident
+ move.w #300,0xFFFFC558.w
+ clr.l 0xFFFFC562.w
+ move.w 0xFFFFC55C.w,0xFFFFC55A.w
+ bsr.w init_flags
+ move.b #0x2F,0xFFFFC554.w
+ andi.b #0xFC,0xFF0050
+ ori.b #2,0xFF0050
+ clr.b 0xFFFFC41C.w
+loop:
+ bsr.w wait_vint
+ bsr.w frame_check
+ bpl.s taken
+ btst #0,0xFFFFC548.w
+ beq.s loop
+ rts
+taken:
+ lea 0xFFFFC556.w,%a5
+ bsr.s receive
+ bsr.w send
+ subq.w #1,0xFFFFC56E.w
+ bne.s 1f
+ clr.b 0xFFFFC549.w
+1: cmpi.b #0xC0,(%a5)
+ bcs.s loop
+ andi.b #0xFC,0xFF0050
+ tst.b 0xFFFFC557.w
+ bne.s out
+ movea.l 0xFFFFC566.w,%a6
+ move.w (%a6),%d0
+ cmp.w 0x01C2.w,%d0
+ bne.s refused
+ move.b 3(%a6),%d0
+ subi.b #0x30,%d0
+ move.b %d0,0xFFFFC547.w
+ cmpi.b #1,%d0
+ bne.s 2f
+ move.w 6(%a6),0xFFFFC584.w
+2: moveq #0,%d0
+ rts
+refused:
+ moveq #-1,%d0
+out:
+ rts
+ .space 10
+at 0x0FB0BC
+init_flags:
+ moveq #0,%d0
+ move.b 0xFFFFC557.w,%d0
+ move.b 6(%pc,%d0.w),0xFFFFC556.w
+ rts
+)";
+
+// From $0FB0CE, after the image's four initial-flag bytes.
+const char* const kTransferSteps = R"(
+receive:
+ btst #6,(%a5)
+ bne.s finished
+ btst #0,(%a5)
+ bne.s store
+ btst #2,(%a5)
+ bne.s header
+ cmpi.b #0x2F,0xFFFFC553.w
+ beq.s sync
+ subq.w #1,0xFFFFC558.w
+ bpl.s finished
+at 0x0FB0EE
+fail:
+ bset #6,(%a5)
+ bset #3,(%a5)
+ rts
+at 0x0FB0F8
+sync:
+ clr.w 0xFFFFC558.w
+ bset #2,(%a5)
+finished:
+ rts
+at 0x0FB102
+store:
+ bset #0,(%a5)
+ move.w 0xFFFFC558.w,%d0
+ addq.w #1,0xFFFFC558.w
+ movea.l 0xFFFFC566.w,%a6
+ move.b 0xFFFFC553.w,0(%a6,%d0.w)
+ cmp.w 0xFFFFC55E.w,%d0
+ bcs.s 1f
+ bset #6,(%a5)
+1: rts
+at 0x0FB124
+header:
+ btst #4,(%a5)
+ bne.s 2f
+ cmpi.b #0x2F,0xFFFFC553.w
+ beq.s 3f
+ tst.b 0xFFFFC557.w
+ beq.s store
+ bset #4,(%a5)
+2: move.b 0xFFFFC553.w,%d1
+ move.w 0xFFFFC562.w,%d0
+ jsr 8(%pc,%d0.w)
+ addq.w #4,0xFFFFC562.w
+3: rts
+at 0x0FB14E
+ bra.w h0
+ bra.w h1
+ bra.w h2
+ bra.w h3
+ bra.w h4
+at 0x0FB162
+h0:
+ tst.b %d1
+ bne.s fail
+ rts
+h1:
+ move.b %d1,0xFFFFC558.w
+ rts
+h2:
+ move.b %d1,0xFFFFC559.w
+ rts
+h3:
+ move.b %d1,0xFFFFC55E.w
+ rts
+h4:
+ move.b %d1,0xFFFFC55F.w
+ bset #0,(%a5)
+ rts
+at 0x0FB184
+send:
+ btst #7,(%a5)
+ bne.s 9f
+ btst #1,(%a5)
+ bne.s data
+ tst.b 0xFFFFC557.w
+ beq.s data
+ move.w 0xFFFFC564.w,%d0
+ jsr 0x3A(%pc,%d0.w)
+ move.b %d1,0xFFFFC554.w
+ addq.w #4,0xFFFFC564.w
+9: rts
+data:
+ bset #1,(%a5)
+ move.w 0xFFFFC55A.w,%d0
+ addq.w #1,0xFFFFC55A.w
+ movea.l 0xFFFFC56A.w,%a6
+ move.b 0(%a6,%d0.w),0xFFFFC554.w
+ cmp.w 0xFFFFC560.w,%d0
+ bls.s 1f
+ bset #7,(%a5)
+ rts
+1: subi.w #64,%d0
+ bcs.s 2f
+ move.w %d0,0xFFFFC55C.w
+2: rts
+at 0x0FB1D6
+ bra.w s0
+ bra.w s1
+ bra.w s2
+ bra.w s3
+ bra.w s4
+at 0x0FB1EA
+s0:
+ moveq #0,%d1
+ rts
+s1:
+ move.b 0xFFFFC55A.w,%d1
+ rts
+s2:
+ move.b 0xFFFFC55B.w,%d1
+ rts
+s3:
+ move.b 0xFFFFC560.w,%d1
+ rts
+s4:
+ move.b 0xFFFFC561.w,%d1
+ bset #1,(%a5)
+ rts
+at 0x0FB20A
+ident:
+ tst.b 0xFFFFC557.w
+ bne.s 1f
+ lea 0xFF4000,%a6
+ move.l %a6,0xFFFFC56A.w
+ move.l #0xFF5400,0xFFFFC566.w
+ clr.w 0xFFFFC55C.w
+ move.w #8,0xFFFFC560.w
+ move.w #8,0xFFFFC55E.w
+ move.l 0x0001C2.l,(%a6)+
+ move.w 0x01C6.w,(%a6)+
+ move.w 0xFFFFC586.w,(%a6)+
+1: rts
+)";
+
+TEST(LinkDiff, ServiceAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FACA4, kService, 0x0FAE2A}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    struct Case {
+        uint8_t flags, mode;
+        uint8_t status; // 0 down, 1 up, 2 error
+        uint32_t pair;
+        uint8_t latch, count;
+    };
+    const Case cases[] = {
+        {0x00, 0, 1, 0x00120034, 0, 0}, {0x80, 0, 1, 0x00120034, 0, 0}, {0xC0, 0, 1, 0x00120034, 0, 0},
+        {0xC1, 1, 1, 0x00120034, 0, 0}, {0xC2, 0, 1, 0x002F0041, 0, 0}, {0xC2, 1, 1, 0x002F0041, 0, 0},
+        {0xC3, 0, 1, 0x00120034, 0, 0}, {0xC0, 0, 1, 0xFFFFFFFF, 0, 0}, {0xC2, 0, 1, 0xFFFFFFFF, 0, 0},
+        {0xC0, 0, 0, 0, 0, 0},          {0xC2, 0, 0, 0, 0, 0},          {0xC3, 0, 0, 0, 0, 0},
+        {0xC0, 0, 2, 0, 0, 0},          {0xC2, 0, 2, 0, 0, 2},          {0xC3, 0, 2, 0, 0, 3},
+        {0xC0, 0, 2, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.flags) << " status " << int(c.status) << " pair " << c.pair);
+        EXPECT_TRUE(h.agrees(0x0FACA4, [c](GuestBench& b) {
+            b.stand_in(0x0FFF0C, nullptr);
+            b.stand_in(0x0FF2F0, [] { m68k_write16(0xFFC60A, static_cast<uint16_t>(m68k_regs.d[0])); });
+            b.stand_in(0x0FF326, nullptr);
+            b.stand_in(0x0FF306, [c] {
+                m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x1F);
+                if (c.status == 2) {
+                    m68k_regs.d[0] = (m68k_regs.d[0] & ~0xFFu) | 3;
+                    m68k_regs.sr |= SR_C;
+                } else {
+                    m68k_regs.d[0] = c.status;
+                    m68k_regs.sr |= c.status ? 0 : SR_Z;
+                }
+            });
+            b.stand_in(0x0FF2E4, [c] { m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF0000u) | (c.pair >> 16); });
+            b.stand_in(0x0FF2EA, [c] { m68k_regs.d[0] = c.pair; });
+            b.stand_in(0x0FB4C0, [] { m68k_write16(0xFFC540, 12); });
+            b.ram8(0xFF0050, c.flags);
+            b.ram8(0xFF0051, c.mode);
+            b.ram16(0xFF0140, 0x7710);
+            b.ram16(0xFF0142, 0x2202);
+            b.ram32(0xFFC54E, 0x10004401);
+            b.ram8(0xFFC554, 0x2F);
+            b.ram8(0xFFC548, c.latch);
+            b.ram8(0xFFC549, c.count);
+        }));
+    }
+}
+
+// Mode 0 (the identification, equal, other kind and refused), mode 3 with its header, a header
+// that fails, no sync within 301 exchanges, and a link error, each with its exchanges scripted
+// by the V-blank wait's stand-in.
+TEST(LinkDiff, TransferAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FAEC2, kFrameCheck, 0x0FAEE8}, {0x0FB00C, kTransfer, 0x0FB0CA}, {0x0FB0CE, kTransferSteps, 0x0FB242}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        ASSERT_TRUE(b.rom().words(0x0001C2, {0x4B56, 0x5830, 0x0102}));
+        ASSERT_TRUE(b.rom().bytes(0x0FB0CA, {0x00, 0x40, 0x80, 0x00}));
+    });
+    struct Case {
+        uint8_t mode;
+        std::vector<uint8_t> peer;
+        int incomplete;
+        bool error;
+        uint16_t send_end;
+    };
+    const Case cases[] = {
+        {0, {0x00, 0x2F, 0x2F, 0x4B, 0x56, 'X', '1', 0, 0, 0, 7, 0}, 1, false, 0},
+        {0, {0x2F, 0x4B, 0x56, 'X', '2', 0, 0, 0, 0, 0}, 0, false, 0},
+        {0, {0x2F, 0x4B, 0x57, 'X', '0', 0, 0, 0, 0, 0}, 0, false, 0},
+        {3, {0x2F, 0x2F, 0, 0, 0, 0, 3, 1, 2, 3, 4}, 0, false, 3},
+        {3, {0x2F, 1, 0, 0, 0, 3}, 0, false, 3},
+        {1, std::vector<uint8_t>(302, 0x00), 0, false, 100},
+        {3, {0x2F, 0}, 2, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", " << c.peer.size() << " bytes");
+        EXPECT_TRUE(h.agrees(0x0FB00C, [c](GuestBench& b) {
+            auto peer = std::make_shared<std::deque<uint8_t>>(c.peer.begin(), c.peer.end());
+            auto incomplete = std::make_shared<int>(c.incomplete);
+            const bool error = c.error;
+            b.stand_in(0x0FA73C, [peer, incomplete, error] {
+                uint8_t f = m68k_read8(0xFF0050);
+                if (*incomplete > 0 && peer->size() < 2) {
+                    *incomplete -= 1;
+                    m68k_write8(0xFF0050, static_cast<uint8_t>(f | 0x50));
+                    if (error)
+                        m68k_write8(0xFFC548, 1);
+                    return;
+                }
+                m68k_write8(0xFF0050, static_cast<uint8_t>((f | 0x40) & ~0x10));
+                uint8_t v = 0x2F;
+                if (!peer->empty()) {
+                    v = peer->front();
+                    peer->pop_front();
+                }
+                m68k_write8(0xFFC553, v);
+            });
+            b.ram8(0xFF0050, 0x80);
+            b.ram8(0xFFC548, 0);
+            b.ram8(0xFFC557, c.mode);
+            b.ram32(0xFFC566, 0xFF5400);
+            b.ram32(0xFFC56A, 0xFF4000);
+            b.ram16(0xFFC560, c.send_end);
+            b.ram16(0xFFC55C, 0);
+            b.ram16(0xFFC586, 0x0003);
+            for (uint32_t i = 0; i < 128; ++i)
+                b.ram8(0xFF4000 + i, static_cast<uint8_t>(i * 5 + 1));
+        }));
+    }
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+// Two consoles end to end, each a bench in its own process, their serial units joined by two
+// pipes and run in lockstep frame by frame: after each frame a console sends what its unit put
+// on the line in that frame and takes the other's bytes of the same frame. Both boot the
+// system program; A originates, B answers the device's call; they identify each other; A sends
+// its second slot and B receives into its first; B's open line is left with Start. The device
+// is a stand-in playing a connected line; the slot chooser's answer is the player's choice.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include "game/sysprog/link_bench.h"
+
+using namespace sysprog_link_test;
+
+namespace {
+
+
+bool write_all(int fd, const void* p, size_t n)
+{
+    const char* c = static_cast<const char*>(p);
+    while (n) {
+        ssize_t k = ::write(fd, c, n);
+        if (k <= 0)
+            return false;
+        c += k;
+        n -= static_cast<size_t>(k);
+    }
+    return true;
+}
+bool read_all(int fd, void* p, size_t n)
+{
+    char* c = static_cast<char*>(p);
+    while (n) {
+        ssize_t k = ::read(fd, c, n);
+        if (k <= 0)
+            return false;
+        c += k;
+        n -= static_cast<size_t>(k);
+    }
+    return true;
+}
+
+// This console's serial unit, its far end the other process.
+struct PipeUnit : SerialUnitHook {
+    int out = -1, in = -1;
+    std::vector<uint8_t> sent;
+    std::deque<uint8_t> received;
+    // Bytes this console sent, counted, that the line loses (index into its whole stream).
+    std::vector<size_t> lose;
+    size_t count = 0;
+    uint8_t read(uint32_t address) override
+    {
+        if (address == 0xA1001F)
+            return received.empty() ? 0x00 : 0x02;
+        if (address == 0xA1001D && !received.empty()) {
+            uint8_t v = received.front();
+            received.pop_front();
+            return v;
+        }
+        return 0;
+    }
+    void write(uint32_t address, uint8_t value) override
+    {
+        if (address != 0xA1001B)
+            return;
+        size_t index = count++;
+        for (size_t l : lose)
+            if (l == index)
+                return;
+        sent.push_back(value);
+    }
+    // The frame's end: this side's bytes and done mark out, the other's in. False when the
+    // other side has ended (or the pipe broke).
+    bool frame_end(bool done, bool* other_done)
+    {
+        uint32_t head[2] = {done ? 1u : 0u, static_cast<uint32_t>(sent.size())};
+        if (!write_all(out, head, sizeof head) || (!sent.empty() && !write_all(out, sent.data(), sent.size())))
+            return false;
+        sent.clear();
+        uint32_t theirs[2];
+        if (!read_all(in, theirs, sizeof theirs))
+            return false;
+        std::vector<uint8_t> bytes(theirs[1]);
+        if (theirs[1] && !read_all(in, bytes.data(), bytes.size()))
+            return false;
+        received.insert(received.end(), bytes.begin(), bytes.end());
+        *other_done = theirs[0] != 0;
+        return true;
+    }
+};
+
+struct Console {
+    bool sender;
+    LinkBench lb;
+    GuestBench& bench = lb.bench;
+    PipeUnit unit;
+    int frames = 0;
+    int state12_frames = 0;
+    int error_screens = 0;
+    bool pressed_start = false;
+
+    explicit Console(bool is_sender) : sender(is_sender)
+    {
+        serial_unit_hook = &unit;
+        EXPECT_TRUE(sysprog_test::screen_data(bench));
+        sysprog_test::battery_ram_on();
+        EXPECT_TRUE(bench.rom().words(0x0FA1D4, {0x8004, 0x8174, 0x8238, 0x833C, 0x8407, 0x856C, 0x8600, 0x8700,
+                                                 0x8800, 0x8900, 0x8A00, 0x8B00, 0x8C81, 0x8D3F, 0x8F02, 0x817C}));
+        EXPECT_TRUE(bench.rom().words(0x0001C2, {0x4B56}));
+        EXPECT_TRUE(bench.rom().bytes(0x0FB0CA, {0x00, 0x40, 0x80, 0x00}));
+        EXPECT_TRUE(bench.rom().longs(0x0FBE8C, {0x200003, 0x205503, 0x20AA03}));
+        EXPECT_TRUE(bench.rom().pattern(0x0FC1A6, 64, [](uint32_t i) { return 0x41 + i; }));
+        EXPECT_TRUE(bench.rom().pattern(0x011C1A, 64, [](uint32_t i) { return 0x41 + i; }));
+        machine.bus.port_ctrl[0] = machine.bus.port_ctrl[1] = 0x40;
+        // The player's slot: A sends its second, B receives into its first.
+        bench.stand_in(0x0FC068, [this] {
+            m68k_regs.a[0] = sender ? 0x205503 : 0x200003;
+            m68k_write8(0xFFC545, sender ? 1 : 0);
+        });
+        bench.count_calls(0x0FBE14);
+    }
+    // Between two frames: the device's call and the player's choices.
+    void script()
+    {
+        uint16_t sub = bench.peek16(0xFFC540);
+        uint16_t state = bench.peek16(0xFFC402);
+        if (state == 0x8004 && sub == 0x8010 && frames > 5) {
+            if (sender) {
+                bench.ram16(0xFFC540, 76); // originate
+                bench.ram8(0xFF0051, 0);
+            } else {
+                bench.ram16(0xFFFF10, 1); // the device reports a call
+            }
+        }
+        if (!sender && (sub & 0x7F) == 72)
+            bench.ram16(0xFFFF10, 0);
+        if (state == 0x8004 && sub == 0x8034) {
+            bench.ram8(0xFFC545, sender ? 0 : 1);
+            bench.ram8(0xFFC544, 0x80);
+        }
+        if ((state & 0x7FFF) == 12)
+            state12_frames += 1;
+        if (!sender && state == 0x8004 && sub == 0x8020 && !pressed_start && bench.peek8(0xFFC546) == 1) {
+            pressed_start = true;
+            pad = PAD_START;
+        } else {
+            pad = 0;
+        }
+    }
+    uint16_t pad = 0;
+    // Runs in lockstep until this side is done (B: back at the game's reset) or the other is.
+    void run(int limit)
+    {
+        lb.bench.stand_in(0x000224, [this] {
+            lb.resets += 1;
+            m68k_regs.a[7] = 0xFFFFFF00;
+            if (lb.resets == 1) {
+                request_tail_call(0x0FA020);
+                return;
+            }
+            for (;;)
+                korv_idle_poll_yield();
+        });
+        bench.start(0);
+        bool other_done = false;
+        for (frames = 0; frames < limit; ++frames) {
+            script();
+            uint16_t p = pad;
+            bench.run_frames(1, [p](int) { return std::pair<uint16_t, uint16_t>{p, 0}; });
+            bool done = lb.resets >= 2;
+            if (!unit.frame_end(done, &other_done) || done || other_done)
+                break;
+        }
+        error_screens = bench.calls(0x0FBE14);
+    }
+};
+
+struct Outcome {
+    int b_frames = 0, b_state12 = 0, b_errors = 0, b_resets = 0;
+    std::vector<uint8_t> b_slot0, b_slot1;
+    bool b_load_ok = false;
+    int a_status = -1;
+};
+
+// A in a child process, B here. `lose` = indices of A's line bytes that the line drops.
+Outcome exchange(const std::vector<size_t>& lose)
+{
+    Outcome r;
+    int a_to_b[2], b_to_a[2];
+    if (pipe(a_to_b) != 0 || pipe(b_to_a) != 0) {
+        ADD_FAILURE() << "pipes";
+        return r;
+    }
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(a_to_b[0]);
+        close(b_to_a[1]);
+        int code = 0;
+        {
+            Console a(true);
+            a.unit.out = a_to_b[1];
+            a.unit.in = b_to_a[0];
+            a.unit.lose = lose;
+            std::vector<uint8_t> mine = saved_game(9), other = saved_game(44);
+            write_slot(0x205503, mine);
+            write_slot(0x200003, other);
+            std::vector<uint8_t> before(0x10000);
+            for (uint32_t i = 0; i < 0x10000; ++i)
+                before[i] = m68k_read8(0x200000 + i);
+            a.run(60000);
+            for (uint32_t i = 0; i < 0x10000; ++i)
+                if (m68k_read8(0x200000 + i) != before[i])
+                    code |= 1; // A's battery RAM changed
+            if (a.state12_frames < 10880)
+                code |= 2;
+            if (::testing::Test::HasFailure())
+                code |= 4;
+        }
+        _exit(code);
+    }
+    close(a_to_b[1]);
+    close(b_to_a[0]);
+    {
+        Console b(false);
+        b.unit.out = b_to_a[1];
+        b.unit.in = a_to_b[0];
+        write_slot(0x200003, saved_game(200));
+        write_slot(0x205503, saved_game(201));
+        b.run(60000);
+        close(b_to_a[1]);
+        close(a_to_b[0]);
+        r.b_frames = b.frames;
+        r.b_state12 = b.state12_frames;
+        r.b_errors = b.error_screens;
+        r.b_resets = b.lb.resets;
+        r.b_slot0 = slot(0x200003);
+        r.b_slot1 = slot(0x205503);
+        m68k_regs.a[2] = 0x200003 + 0x5400;
+        bool sig = b.bench.call(0x011BE8) && m68k_regs.d[0] == 0;
+        m68k_regs.a[0] = 0x200003;
+        bool sums = b.bench.call(0x0119AA) && m68k_regs.d[0] == 0;
+        r.b_load_ok = sig && sums;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    r.a_status = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    return r;
+}
+
+TEST(TwoConsoles, ASavedGameCrossesTheLinkAndTheGameLoadsIt)
+{
+    Outcome r = exchange({});
+    EXPECT_EQ(r.a_status, 0) << "A: bit 0 battery RAM changed, bit 1 under 10,880 frames, bit 2 a failure";
+    EXPECT_EQ(r.b_resets, 2) << "B left the open line through the game's reset";
+    EXPECT_EQ(r.b_slot0, saved_game(9)) << "A's second slot, byte for byte, signature included";
+    EXPECT_EQ(r.b_slot1, saved_game(201)) << "B's other slot untouched";
+    EXPECT_GE(r.b_state12, 10880);
+    EXPECT_EQ(r.b_errors, 0);
+    EXPECT_TRUE(r.b_load_ok) << "the game's load accepts the received slot";
+}
+
+TEST(TwoConsoles, ALostByteMidTransferResumesAndTheSlotStillMatches)
+{
+    Outcome r = exchange({12000});
+    EXPECT_EQ(r.a_status, 0);
+    EXPECT_EQ(r.b_resets, 2);
+    EXPECT_EQ(r.b_errors, 1) << "one link-error screen on B";
+    EXPECT_EQ(r.b_slot0, saved_game(9));
+    EXPECT_TRUE(r.b_load_ok);
+}
+
+} // namespace
