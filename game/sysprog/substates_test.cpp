@@ -1,0 +1,234 @@
+// The link-failure screen's decisions, the refused transfer's open line and the direct transfer
+// of a cartridge not of kind "0": each routine called as the sub-state table calls it.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "game/sysprog/link_bench.h"
+
+using namespace sysprog_link_test;
+
+namespace {
+
+constexpr uint32_t SUBSTATE = 0xFFC540;
+
+struct Substates : ::testing::Test {
+    LinkBench lb;
+    GuestBench& bench = lb.bench;
+    void SetUp() override { ASSERT_TRUE(sysprog_test::screen_data(bench)); }
+};
+
+// Sub-state 12 after its first call ($800C: entered): the decision byte's bit 7, then the second
+// option, the peer's kind and the link mode pick the way on. The error latch is cleared on
+// every decision.
+TEST_F(Substates, LinkFailureDecisions)
+{
+    struct Case {
+        const char* name;
+        uint8_t decided, option, peer, mode;
+        uint16_t substate, state;
+        uint8_t latch, c542;
+    };
+    const Case cases[] = {
+        {"no decision", 0x00, 0, 0, 0, 0x800C, 0xFFFF, 1, 0xFF},
+        {"decision byte without bit 7", 0x7F, 0, 0, 0, 0x800C, 0xFFFF, 1, 0xFF},
+        {"peer of another kind: state 4 anew", 0x80, 0, 1, 0, 0x0000, 4, 0, 0xFF},
+        {"peer kind $FF", 0x80, 0, 0xFF, 1, 0x0000, 4, 0, 0xFF},
+        {"mode 2: the mode menu", 0x80, 0, 0, 2, 8, 0xFFFF, 0, 0xFF},
+        {"mode 3: the mode menu", 0x80, 0, 0, 3, 8, 0xFFFF, 0, 0xFF},
+        {"mode 0: connect again by calling", 0x80, 0, 0, 0, 76, 0xFFFF, 0, 0x00},
+        {"mode 1: connect again by answering", 0x80, 0, 0, 1, 80, 0xFFFF, 0, 0x00},
+        {"mode 5: bit 0 only counts", 0x80, 0, 0, 5, 80, 0xFFFF, 0, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.ram16(SUBSTATE, 0x800C);
+        bench.ram16(0xFFC400, 0xFFFF);
+        bench.ram8(0xFFC542, 0xFF);
+        bench.ram8(0xFFC544, c.decided);
+        bench.ram8(0xFFC545, c.option);
+        bench.ram8(0xFFC547, c.peer);
+        bench.ram8(0xFFC548, 0x03);
+        bench.ram8(0xFF0051, c.mode);
+        ASSERT_TRUE(bench.call_keeping(0x0FB542, {"d0", "", std::nullopt}));
+        EXPECT_EQ(bench.peek16(SUBSTATE), c.substate);
+        EXPECT_EQ(bench.peek16(0xFFC400), c.state);
+        EXPECT_EQ(bench.peek8(0xFFC548), c.latch == 1 ? 0x03 : 0x02) << "only bit 0 of the latch";
+        EXPECT_EQ(bench.peek8(0xFFC542), c.c542);
+        EXPECT_EQ(bench.peek8(0xFFC544), c.decided & 0x7F);
+        EXPECT_TRUE(lb.driver_calls.empty());
+    }
+}
+
+// The second option leaves through the way out: a kind-"0" cartridge goes to the game's reset.
+TEST_F(Substates, LinkFailureSecondOptionLeaves)
+{
+    bench.ram16(SUBSTATE, 0x800C);
+    bench.ram8(0xFFC544, 0x80);
+    bench.ram8(0xFFC545, 1);
+    bench.ram8(0xFFC547, 1); // tested after the option: it does not count
+    lb.start(0x0FB542);
+    bench.run_frames(2);
+    EXPECT_FALSE(lb.returned);
+    EXPECT_EQ(lb.resets, 2) << "the reset code reached again";
+    EXPECT_EQ(bench.peek16(0xFF0040), 0) << "the V-blank handed back";
+    EXPECT_NE(bench.peek16(0xFFC400), 4) << "no new state 4";
+}
+
+// The first call on a kind-"0" cartridge without errors: the screen, no wait and no reopening,
+// then driver function 5 with D1 = 1 and the device mode 0.
+TEST_F(Substates, LinkFailureFirstCallSetsTheDeviceMode)
+{
+    ASSERT_TRUE(bench.count_calls(0x0FAA88));
+    ASSERT_TRUE(bench.count_calls(0x0FF25E));
+    bench.ram16(SUBSTATE, 12);
+    bench.ram8(0xFFC549, 0);
+    bench.ram8(0xFFC546, 2);
+    bench.ram8(0xFF0050, 0x00);
+    ASSERT_TRUE(bench.call(0x0FB542));
+    EXPECT_EQ(bench.peek16(SUBSTATE), 0x800C);
+    EXPECT_EQ(bench.peek8(0xFFC542), 0xFF);
+    EXPECT_EQ(bench.peek8(0xFFC546), 0);
+    EXPECT_EQ(bench.calls(0x0FAA88), 1);
+    EXPECT_EQ(bench.calls(0x0FF25E), 0) << "no errors: the link is not reopened";
+    EXPECT_EQ(bench.peek8(0xFF0050), 0x00);
+    EXPECT_EQ(lb.ticks, 0) << "no frames waited";
+    ASSERT_EQ(lb.driver_calls.size(), 1u);
+    EXPECT_EQ(lb.driver_calls[0], (std::pair<uint16_t, uint16_t>{5, 1}));
+}
+
+// After link errors: 60 frames, then the link reopened unstarted ($80, $FFFF1C = 1).
+TEST_F(Substates, LinkFailureAfterErrorsReopensTheLinkAfterSixtyFrames)
+{
+    ASSERT_TRUE(bench.count_calls(0x0FF25E));
+    bench.ram16(SUBSTATE, 12);
+    bench.ram8(0xFFC549, 2);
+    bench.ram8(0xFF0050, 0xD2);
+    bench.ram16(0xFFFF1C, 0);
+    int at = -1;
+    lb.start(0x0FB542, [&] { at = lb.ticks; });
+    lb.run_until([&] { return lb.returned; }, 200);
+    ASSERT_TRUE(lb.returned);
+    EXPECT_GE(lb.ticks - at, 60);
+    EXPECT_LE(lb.ticks - at, 61);
+    EXPECT_EQ(bench.calls(0x0FF25E), 1);
+    EXPECT_EQ(bench.peek16(0xFFFF1C), 1);
+    EXPECT_EQ(bench.peek8(0xFF0050) & 0x80, 0x80);
+    ASSERT_FALSE(lb.driver_calls.empty());
+    EXPECT_EQ(lb.driver_calls.back(), (std::pair<uint16_t, uint16_t>{5, 1}));
+}
+
+// A cartridge not of kind "0" leaves at the first call, before anything is shown.
+TEST_F(Substates, LinkFailureOnAnotherKindLeavesAtOnce)
+{
+    int restarts = 0;
+    bench.stand_in(0x0FA020, [&] {
+        restarts += 1;
+        for (;;)
+            korv_idle_poll_yield();
+    });
+    ASSERT_TRUE(bench.count_calls(0x0FAA88));
+    rom_image[0x0001C5] = 0x31;
+    bench.ram16(SUBSTATE, 12);
+    bench.ram8(0xFFC542, 0);
+    lb.start(0x0FB542);
+    bench.run_frames(2);
+    EXPECT_FALSE(lb.returned);
+    EXPECT_EQ(bench.calls(0x0FAA88), 0);
+    EXPECT_EQ(bench.peek8(0xFFC542), 0);
+    EXPECT_EQ(restarts, 1) << "the system program starts again";
+}
+
+// Sub-state 64's first call: the latch set (so the wait ends at once), the option cleared, the
+// closing exchange, the screen, then the device's line set-up (function 7, function 5 with
+// D1 = 2). Its later calls are the open line's monitor.
+TEST_F(Substates, RefusedTransferOpensTheLine)
+{
+    ASSERT_TRUE(bench.count_calls(0x0FAA88));
+    ASSERT_TRUE(bench.count_calls(0x0FAA9E));
+    bench.ram16(SUBSTATE, 64);
+    bench.ram8(0xFFC548, 0);
+    bench.ram8(0xFFC545, 0xFF);
+    bench.ram8(0xFF0050, 0x80);
+    bench.ram8(0xFFC546, 0);
+    ASSERT_TRUE(bench.call(0x0FB850));
+    EXPECT_EQ(bench.peek16(SUBSTATE), 0x8040);
+    EXPECT_EQ(bench.peek8(0xFFC548) & 1, 1);
+    EXPECT_EQ(bench.peek8(0xFFC545), 0);
+    EXPECT_EQ(bench.peek8(0xFF0050), 0xE3) << "the closing exchange requested";
+    EXPECT_EQ(bench.calls(0x0FAA88), 1);
+    EXPECT_EQ(bench.calls(0x0FAA9E), 2) << "the sub-state's message, then message 32 over it";
+    ASSERT_EQ(lb.driver_calls.size(), 2u);
+    EXPECT_EQ(lb.driver_calls[0].first, 7);
+    EXPECT_EQ(lb.driver_calls[1], (std::pair<uint16_t, uint16_t>{5, 2}));
+    EXPECT_EQ(bench.peek8(0xFFC546), 1);
+    EXPECT_EQ(lb.ticks, 0) << "no frame waited";
+
+    // Later calls: B held sets the mode once; released sets it back.
+    lb.driver_calls.clear();
+    for (uint16_t pad : {0x1000, 0x1000, 0x0000}) {
+        bench.ram16(0xFF0140, pad);
+        ASSERT_TRUE(bench.call(0x0FB850));
+    }
+    ASSERT_EQ(lb.driver_calls.size(), 2u);
+    EXPECT_EQ(lb.driver_calls[0], (std::pair<uint16_t, uint16_t>{5, 3}));
+    EXPECT_EQ(lb.driver_calls[1], (std::pair<uint16_t, uint16_t>{5, 2}));
+    EXPECT_EQ(bench.peek16(SUBSTATE), 0x8040);
+}
+
+TEST_F(Substates, RefusedTransferLaterCallLeavesOnStart)
+{
+    bench.ram16(SUBSTATE, 0x8040);
+    bench.ram8(0xFFC545, 0);
+    lb.start(0x0FB850, [] { m68k_write16(0xFF0140, 0x0080); });
+    bench.run_frames(2);
+    EXPECT_FALSE(lb.returned);
+    EXPECT_EQ(lb.resets, 2);
+    for (auto& c : lb.driver_calls)
+        EXPECT_NE(c.first, 5) << "no mode change";
+}
+
+// The direct transfer: kind 1 sends (the receive choice kept), above 1 receives into the slot of
+// the identification word's low byte; the footer drawn, D0 kept into the exchange.
+TEST_F(Substates, DirectTransferSetsTheDirection)
+{
+    struct Case {
+        uint8_t d0, direction, choice;
+    };
+    for (const Case& c : {Case{1, 0, 0x5A}, Case{2, 1, 0x02}, Case{9, 1, 0x02}, Case{0xFF, 1, 0x02}}) {
+        SCOPED_TRACE(int(c.d0));
+        ASSERT_TRUE(bench.count_calls(0x0FAB30));
+        std::optional<uint32_t> d0_at_exchange, a6, a5;
+        bench.stand_in(0x0FAB30, [&] {
+            a6 = m68k_regs.a[6];
+            a5 = m68k_regs.a[5];
+        });
+        bench.stand_in(0x0FBFB4, [&] { d0_at_exchange = m68k_regs.d[0]; });
+        bench.ram8(0xFFC580, 0x77);
+        bench.ram8(0xFFC582, 0x5A);
+        bench.ram16(0xFFC586, 0x0002);
+        m68k_regs.d[0] = 0x12345600u | c.d0;
+        ASSERT_TRUE(bench.call(0x0FB8B4));
+        EXPECT_EQ(bench.peek8(0xFFC580), c.direction);
+        EXPECT_EQ(bench.peek8(0xFFC582), c.choice);
+        ASSERT_TRUE(d0_at_exchange.has_value()) << "the exchange entered";
+        EXPECT_EQ(*d0_at_exchange, 0x12345600u | c.d0);
+        EXPECT_EQ(a6, std::optional<uint32_t>(0x0FB848));
+        EXPECT_EQ(a5, std::optional<uint32_t>(0xFF8708));
+    }
+}
+
+// Sub-state 52 on a kind-"1" cartridge goes to the direct transfer with D0 = 1: it sends.
+TEST_F(Substates, ChooseDirectionOnAnotherKindTransfersDirectly)
+{
+    rom_image[0x0001C5] = 0x31;
+    bool exchanged = false;
+    bench.stand_in(0x0FBFB4, [&] { exchanged = true; });
+    bench.ram16(SUBSTATE, 52);
+    bench.ram8(0xFFC580, 0x77);
+    ASSERT_TRUE(bench.call(0x0FB6FE));
+    EXPECT_TRUE(exchanged);
+    EXPECT_EQ(bench.peek8(0xFFC580), 0);
+}
+
+} // namespace
