@@ -231,4 +231,118 @@ TEST_F(Substates, ChooseDirectionOnAnotherKindTransfersDirectly)
     EXPECT_EQ(bench.peek8(0xFFC580), 0);
 }
 
+// The exit contracts of the connection routines, the driver-result wait, the device set-ups,
+// the resume entries and the small set-ups: the registers each is said to change, its carry,
+// the rest and the stack as they were. The V-blank wait stands in as one frame's exchange,
+// complete after `incomplete` frames.
+struct Contracts : HeldLink {
+    int incomplete = 0;
+    void SetUp() override
+    {
+        HeldLink::SetUp();
+        bench.stand_in(0x0FA73C, [this] {
+            if (incomplete-- > 0)
+                m68k_write8(LINK_FLAGS, static_cast<uint8_t>(m68k_read8(LINK_FLAGS) | 0x10));
+        });
+    }
+    void carry_from(uint32_t at, bool set)
+    {
+        bench.stand_in(at, [set] { m68k_regs.sr = static_cast<uint16_t>(set ? (m68k_regs.sr | SR_C) : (m68k_regs.sr & ~SR_C)); });
+    }
+};
+
+TEST_F(Contracts, ConnectionRoutines)
+{
+    struct Case {
+        const char* name;
+        uint32_t entry;
+        uint8_t mode;
+        int incomplete;
+        uint16_t d7;
+        const char* flags;
+        uint32_t d0;
+    };
+    const Case cases[] = {
+        {"wait, connected at the second frame", 0x0FAE66, 0, 1, 3, "C0", 0},
+        {"wait, connected at the last frame", 0x0FAE66, 0, 3, 3, "C0", 0},
+        {"wait, timed out", 0x0FAE66, 0, 4, 3, "C1", 0xFFFFFFFF},
+        {"long reconnection as the answering side", 0x0FAE42, 1, 2, 0, "C0", 0},
+        {"short reconnection", 0x0FAE54, 0, 0, 0, "C0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.ram8(0xFF0051, c.mode);
+        bench.ram8(LINK_FLAGS, 0x80);
+        bench.ram16(0xFFC400, 0xFFFF);
+        incomplete = c.incomplete;
+        m68k_regs.d[0] = c.mode;
+        m68k_regs.d[7] = 0xABCD0000u | c.d7;
+        m68k_regs.a[5] = 0;
+        ASSERT_TRUE(bench.call_keeping(c.entry, {"d0/d7/a5", c.flags, std::nullopt}));
+        EXPECT_EQ(m68k_regs.a[5] & 0xFFFFFF, CONTEXT);
+        if (c.d0 == 0) {
+            EXPECT_EQ(m68k_regs.d[0], 0u);
+        } else {
+            EXPECT_EQ(m68k_regs.d[7] & 0xFFFF, 0xFFFFu) << "D7 = -1 after a time-out";
+        }
+    }
+    // Wait and reconnect: inactive, and a latched error (the latch taken), both carry clear.
+    for (auto [flags, latch] : {std::pair<uint8_t, uint8_t>{0x00, 0}, {0x83, 1}}) {
+        bench.ram8(LINK_FLAGS, flags);
+        bench.ram8(0xFFC548, latch);
+        ASSERT_TRUE(bench.call_keeping(0x0FAE2A, {"d0/d7/a5", "C0", std::nullopt}));
+        EXPECT_EQ(bench.peek8(0xFFC548) & 1, 0);
+    }
+}
+
+TEST_F(Contracts, DriverResultWaitAndDeviceSetUps)
+{
+    for (auto [outcome, carry] : {std::pair<uint16_t, const char*>{0x0001, "C0"}, {0xFFFF, "C1"}, {0x8000, "C1"}}) {
+        SCOPED_TRACE(outcome);
+        bench.stand_in(0x0FD80E, [outcome] {
+            m68k_write16(0xFFFF0E, outcome);
+            m68k_write16(0xFFFF14, 1);
+        });
+        m68k_regs.d[0] = 2;
+        ASSERT_TRUE(bench.call_keeping(0x0FAF2E, {"d0", carry, std::nullopt}));
+        if (outcome == 1) {
+            EXPECT_EQ(m68k_regs.d[0], 0u);
+        }
+    }
+    bench.stand_in(0x0FD80E, nullptr);
+    ASSERT_TRUE(bench.call_keeping(0x0FAF7C, {"d0-d1", "", std::nullopt}));
+    EXPECT_EQ(m68k_regs.d[0], 5u);
+    EXPECT_EQ(m68k_regs.d[1], 2u);
+    bench.ram8(0xFFC546, 1);
+    m68k_regs.d[0] = 0x0000;
+    // The mode in D1 and A1 at the mode byte on both ways; D0 only when the driver is called.
+    ASSERT_TRUE(bench.call_keeping(0x0FAF94, {"d1/a1", "", std::nullopt})) << "no change of mode";
+    m68k_regs.d[0] = 0x1000;
+    ASSERT_TRUE(bench.call_keeping(0x0FAF94, {"d0-d1/a1", "", std::nullopt}));
+    EXPECT_EQ(m68k_regs.d[1], 3u);
+}
+
+TEST_F(Contracts, ResumesAndSetUps)
+{
+    for (bool failed : {false, true}) {
+        SCOPED_TRACE(failed);
+        for (uint32_t reconnect : {0x0FAE42u, 0x0FAE54u})
+            carry_from(reconnect, failed);
+        bench.stand_in(0x0FBE98, nullptr);
+        for (uint32_t resume : {0x0FB68Au, 0x0FB47Cu, 0x0FBF74u}) {
+            SCOPED_TRACE(resume);
+            bench.ram16(0xFFC400, 0xFFFF);
+            ASSERT_TRUE(bench.call_keeping(resume, {"", "", std::nullopt}));
+            EXPECT_EQ(bench.peek16(0xFFC400) == 0xFFFF, failed) << "a state requested only when reconnected";
+        }
+    }
+    for (uint32_t at : {0x0FB4C0u, 0x0FB4DAu, 0x0FBF88u, 0x0FBF9Cu}) {
+        SCOPED_TRACE(at);
+        ASSERT_TRUE(bench.call_keeping(at, {"", "", std::nullopt}));
+    }
+    EXPECT_EQ(bench.peek32(0xFFC566), 0xFF5400u);
+    EXPECT_EQ(bench.peek32(0xFFC56A), 0xFF4000u);
+    EXPECT_EQ(bench.peek16(0xFFC560), 0x2A7F);
+}
+
 } // namespace
