@@ -1,5 +1,5 @@
 // The link service's computed jump through its exchange table, the block transfer's loop and
-// header tables, and the connection wait, against reference 68000 programs written from their
+// header tables, the connection wait and the driver-result wait, against reference 68000 programs written from their
 // steps. The protocol's calls and the V-blank wait are stand-ins on both sides.
 #include <gtest/gtest.h>
 
@@ -462,6 +462,146 @@ TEST(LinkDiff, TransferAgreesWithTheReference68000)
             b.ram16(0xFFC586, 0x0003);
             for (uint32_t i = 0; i < 128; ++i)
                 b.ram8(0xFF4000 + i, static_cast<uint8_t>(i * 5 + 1));
+        }));
+    }
+}
+
+// The give-up, the wait for the link to go down, the two reconnections and the connection wait
+// ($0FAE18-$0FAEB0).
+const char* const kConnect = R"(
+ .equ wait_vint, __piece_start + 0x0FA73C - 0x0FAE18
+ .equ set_sub_link_failed, __piece_start + 0x0FB4C0 - 0x0FAE18
+give_up:
+ bset #0,0xFFFFC548.w
+ move.w #4,0xFFFFC400.w
+ bsr.w set_sub_link_failed
+ rts
+at 0x0FAE2A
+wait_down:
+ move.b 0xFF0050,%d0
+ bpl.s connected_rts
+ bclr #0,0xFFFFC548.w
+ bne.s connected_rts
+ andi.w #0x000F,%d0
+ beq.s long
+ bra.s wait_down
+at 0x0FAE42
+long:
+ move.b 0xFF0051,%d0
+ andi.w #1,%d0
+ move.w #10800,%d7
+ bra.w connect
+at 0x0FAE54
+short:
+ move.b 0xFF0051,%d0
+ andi.w #1,%d0
+ move.w #1800,%d7
+ bra.w connect
+at 0x0FAE66
+connect:
+ move.w %d7,-(%sp)
+ lea 0xFFFFC600.w,%a5
+ jsr 0x0FF25E
+ move.b #0xC2,0xFF0050
+ move.b #0x7F,0xFFFFC554.w
+ move.w (%sp)+,%d7
+at 0x0FAE82
+wait:
+ bsr.w wait_vint
+ bclr #4,0xFF0050
+ beq.s connected
+ dbf %d7,wait
+ bsr.s give_up
+ ori #1,%ccr
+ rts
+at 0x0FAE9C
+connected:
+ andi.b #0xFC,0xFF0050
+ bset #5,0xFF0050
+ moveq #0,%d0
+connected_rts:
+ rts
+)";
+
+// The driver-result wait ($0FAF2E-$0FAF52).
+const char* const kAwaitResult = R"(
+ jsr 0x0FD80E
+at 0x0FAF34
+poll:
+ tst.w 0xFFFFFF0E.w
+ bmi.s failed
+ cmpi.w #1,0xFFFFFF0E.w
+ bne.s poll
+ tst.w 0xFFFFFF14.w
+ beq.s poll
+ moveq #0,%d0
+ rts
+at 0x0FAF4C
+failed:
+ ori #1,%ccr
+ rts
+)";
+
+// The connection wait with D7 + 1 frames, each frame's exchange complete after `incomplete`
+// frames: connected at the first, a middle and the last frame, timed out, and D7 = 0; the
+// reconnections with the role from the link mode, at their last frame and timed out; the wait
+// for the link to go down.
+TEST(LinkDiff, ConnectionWaitAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FAE18, kConnect, 0x0FAEB0}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    struct Case {
+        uint32_t entry;
+        uint16_t d0, d7;
+        uint8_t mode, flags, latch;
+        int incomplete;
+    };
+    const Case cases[] = {
+        {0x0FAE66, 0, 3, 0, 0x80, 0, 0},    {0x0FAE66, 1, 3, 0, 0x80, 0, 2},     {0x0FAE66, 0, 3, 0, 0x80, 0, 3},
+        {0x0FAE66, 0, 3, 0, 0x80, 0, 4},    {0x0FAE66, 0, 0, 0, 0x80, 0, 1},     {0x0FAE66, 0, 0, 0, 0x00, 0, 0},
+        {0x0FAE42, 7, 7, 3, 0x80, 0, 5},    {0x0FAE42, 7, 7, 2, 0x80, 0, 10801}, {0x0FAE54, 7, 7, 1, 0x80, 0, 1801},
+        {0x0FAE54, 7, 7, 0, 0x80, 0, 1800}, {0x0FAE2A, 7, 7, 0, 0x00, 0, 0},     {0x0FAE2A, 7, 7, 0, 0x83, 1, 0},
+        {0x0FAE2A, 7, 7, 1, 0x80, 0, 1},    {0x0FAE2A, 7, 7, 0, 0xF0, 0, 0},
+    };
+    h.set_budget(200'000'000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.entry << " d7 " << c.d7 << " incomplete " << std::dec << c.incomplete);
+        EXPECT_TRUE(h.agrees(c.entry, [c](GuestBench& b) {
+            auto incomplete = std::make_shared<int>(c.incomplete);
+            b.stand_in(0x0FA73C, [incomplete] {
+                if ((*incomplete)-- > 0)
+                    m68k_write8(0xFF0050, static_cast<uint8_t>(m68k_read8(0xFF0050) | 0x10));
+            });
+            b.stand_in(0x0FF25E, [] { m68k_write16(0xFFC700, static_cast<uint16_t>(m68k_regs.d[0])); });
+            b.stand_in(0x0FB4C0, [] { m68k_write16(0xFFC540, 12); });
+            m68k_regs.d[0] = 0x55550000u | c.d0;
+            m68k_regs.d[7] = 0x77770000u | c.d7;
+            b.ram8(0xFF0050, c.flags);
+            b.ram8(0xFF0051, c.mode);
+            b.ram8(0xFFC548, c.latch);
+            b.ram16(0xFFC400, 0xFFFF);
+        }));
+    }
+}
+
+// The driver-result wait on each outcome the driver leaves at once (the poll has no frame of its
+// own, so a pending operation would spin on a bench without a V-blank).
+TEST(LinkDiff, DriverResultWaitAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FAF2E, kAwaitResult, 0x0FAF52}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    for (auto [outcome, ready] : {std::pair<uint16_t, uint16_t>{1, 1}, {1, 0x8000}, {0xFFFF, 0}, {0x8000, 1}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << outcome << " " << ready);
+        EXPECT_TRUE(h.agrees(0x0FAF2E, [outcome, ready](GuestBench& b) {
+            b.stand_in(0x0FD80E, [outcome, ready] {
+                m68k_write16(0xFFFF0E, outcome);
+                m68k_write16(0xFFFF14, ready);
+            });
+            m68k_regs.d[0] = 2;
         }));
     }
 }
