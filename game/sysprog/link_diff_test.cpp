@@ -1,6 +1,6 @@
 // The link service's computed jump through its exchange table, the block transfer's loop and
-// header tables, the connection wait and the driver-result wait, against reference 68000 programs written from their
-// steps. The protocol's calls and the V-blank wait are stand-ins on both sides.
+// header tables, the connection wait and the driver-result wait, against reference 68000
+// programs written from their steps. The protocol's calls and the V-blank wait are stand-ins on both sides.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -602,6 +602,154 @@ TEST(LinkDiff, DriverResultWaitAgreesWithTheReference68000)
                 m68k_write16(0xFFFF14, ready);
             });
             m68k_regs.d[0] = 2;
+        }));
+    }
+}
+
+// Sub-state 68, the dial ($0FB380-$0FB3F0); the link start that follows stands in.
+const char* const kDial = R"(
+ .equ message_24, __piece_start + 0x0FAA04 - 0x0FB380
+ bsr.w message_24
+at 0x0FB384
+dial:
+ moveq #3,%d0
+ lea 0xFFFFC500.w,%a0
+ jsr 0x0FD80E
+ moveq #0,%d7
+at 0x0FB392
+frame:
+ jsr 0x0FA73C
+ addq.w #1,%d7
+ move.w 0xFFFFFF0E.w,%d0
+ cmpi.w #1,%d0
+ beq.s connected
+ addq.w #1,%d0
+ bne.s frame
+ cmpi.w #2880,%d7
+ bls.s early
+ moveq #0,%d0
+ jsr 0x0FD80E
+ move.w #16,0xFFFFC540.w
+ rts
+at 0x0FB3BE
+early:
+ cmpi.b #1,0xFFFFC501.w
+ bne.s no_redial
+ moveq #0,%d0
+ jsr 0x0FD80E
+ move.w #1,0xFFFFFF1C.w
+ moveq #59,%d7
+1: jsr 0x0FA73C
+ dbf %d7,1b
+ subq.b #1,0xFFFFC502.w
+ bne.s dial
+at 0x0FB3E6
+no_redial:
+ move.w #44,0xFFFFC540.w
+ rts
+at 0x0FB3EE
+connected:
+ moveq #0,%d0
+)";
+
+// The send slot's image into the send buffer, every other byte of the slot ($0FC040-$0FC062).
+const char* const kLoadSendSlot = R"(
+ lea 0xFF4000,%a5
+ movea.l 0xFFFFC588.w,%a6
+ move.w #10879,%d7
+at 0x0FC04E
+1: move.b (%a6),(%a5)+
+ addq.l #2,%a6
+ dbf %d7,1b
+ move.w #12,0xFFFFC400.w
+ clr.w 0xFFFFC55C.w
+ rts
+)";
+
+// The dial: connected, a result other than 1 or $FFFF before the failure, failures at frame
+// 2,880 (early) and 2,881 (late), redials with the flag 1 until the count runs out, no redial
+// with another flag.
+TEST(LinkDiff, DialAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FB380, kDial, 0x0FB3F0}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.set_budget(400'000'000);
+    struct Case {
+        std::vector<std::pair<int, uint16_t>> results; // per dial: frame after it, result
+        uint8_t flag, count;
+    };
+    const Case cases[] = {
+        {{{5, 0x0001}}, 1, 3},
+        {{{1, 0x0001}}, 0, 0},
+        {{{3, 0x0002}, {0, 0}}, 2, 1},
+        {{{2880, 0xFFFF}}, 2, 1},
+        {{{2881, 0xFFFF}}, 1, 3},
+        {{{4, 0xFFFF}, {7, 0xFFFF}, {1, 0xFFFF}}, 1, 3},
+        {{{4, 0xFFFF}, {9, 0x0001}}, 1, 3},
+        {{{4, 0xFFFF}, {3000, 0xFFFF}}, 1, 3},
+        {{{1, 0xFFFF}}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.results.size() << " dials, first at " << c.results[0].first << " flag "
+                                        << int(c.flag) << " count " << int(c.count));
+        EXPECT_TRUE(h.agrees(0x0FB380, [c](GuestBench& b) {
+            struct Line {
+                std::vector<std::pair<int, uint16_t>> results;
+                size_t dials = 0;
+                int frames = -1;
+                bool second_result = false;
+            };
+            auto line = std::make_shared<Line>();
+            line->results = c.results;
+            b.stand_in(0x0FAA04, nullptr);
+            b.stand_in(0x0FB3F0, nullptr);
+            b.stand_in(0x0FD80E, [line] {
+                if (m68k_regs.d[0] == 3 && line->dials < line->results.size()) {
+                    m68k_write16(0xFFFF0E, 0);
+                    line->frames = 0;
+                    line->dials += 1;
+                }
+            });
+            b.stand_in(0x0FA73C, [line] {
+                if (line->frames < 0)
+                    return;
+                line->frames += 1;
+                auto [at, result] = line->results[line->dials - 1];
+                if (line->frames == at) {
+                    m68k_write16(0xFFFF0E, result);
+                    if (result != 1 && result != 0xFFFF)
+                        line->second_result = true;
+                } else if (line->second_result && line->frames == at + 2) {
+                    m68k_write16(0xFFFF0E, 0xFFFF);
+                    line->second_result = false;
+                    line->frames = -1;
+                }
+            });
+            b.ram8(0xFFC501, c.flag);
+            b.ram8(0xFFC502, c.count);
+            b.ram16(0xFFC540, 0x8044);
+            b.ram16(0xFFFF1C, 0);
+        }));
+    }
+}
+
+// The send slot loaded from each slot base, and from the odd address of a slot's data.
+TEST(LinkDiff, SendSlotLoadAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FC040, kLoadSendSlot, 0x0FC062}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    for (uint32_t base : {0x200003u, 0x205503u, 0x20AA03u, 0x200002u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << base);
+        EXPECT_TRUE(h.agrees(0x0FC040, [base](GuestBench& b) {
+            b.ram32(0xFFC588, base);
+            b.ram16(0xFFC55C, 0x1234);
+            b.ram16(0xFFC400, 0xFFFF);
+            for (uint32_t i = 0; i < 2 * 10880; i += 97)
+                m68k_write8(base + i, static_cast<uint8_t>(i));
         }));
     }
 }
