@@ -2,6 +2,7 @@
 // of a cartridge not of kind "0": each routine called as the sub-state table calls it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "game/sysprog/link_bench.h"
@@ -343,6 +344,64 @@ TEST_F(Contracts, ResumesAndSetUps)
     EXPECT_EQ(bench.peek32(0xFFC566), 0xFF5400u);
     EXPECT_EQ(bench.peek32(0xFFC56A), 0xFF4000u);
     EXPECT_EQ(bench.peek16(0xFFC560), 0x2A7F);
+}
+
+// The sub-states and states 8 and 12 with every callee standing in (leaving nothing): only the
+// registers their own steps load change, and the stack comes back balanced.
+TEST_F(Contracts, SubstatesAndStatesWithTheirCalleesStandingIn)
+{
+    for (uint32_t at : {0x0FAA04u, 0x0FAA88u, 0x0FAA8Eu, 0x0FAA9Eu, 0x0FAB30u, 0x0FA5BCu, 0x0FA234u, 0x0FA604u,
+                        0x0FAA68u, 0x0FA822u, 0x0FA316u, 0x0FA2E6u, 0x0FB00Cu, 0x0FAA10u, 0x0FBFB4u, 0x0FB3F0u,
+                        0x0FAEB0u, 0x0FAF7Cu, 0x000400u})
+        bench.stand_in(at, nullptr);
+    bench.stand_in(0x0FC068, [] { m68k_regs.a[0] = 0x205503; });
+    bench.stand_in(0x0FC174, [] { m68k_regs.d[0] = 0; });
+    struct Case {
+        const char* name;
+        uint32_t entry;
+        uint16_t substate;
+        const char* changes;
+        std::function<void()> setup;
+    };
+    const Case cases[] = {
+        {"dial, connected", 0x0FB380, 68, "d0/d7/a0", [] { m68k_write16(0xFFFF0E, 1); }},
+        {"dial, failed early without a redial", 0x0FB380, 68, "d0/d7/a0",
+         [] {
+             m68k_write16(0xFFFF0E, 0xFFFF);
+             m68k_write8(0xFFC501, 2);
+         }},
+        {"answer, failed", 0x0FB490, 72, "d0", [] { m68k_write16(0xFFFF0E, 0xFFFF); }},
+        {"originate, connected", 0x0FB4A4, 76, "d0", [] { m68k_write16(0xFFFF0E, 1); }},
+        {"direction, first call, kind-0 peer", 0x0FB6FE, 52, "d0", [] { m68k_write8(0xFFC547, 0); }},
+        {"direction, first call, kind-1 peer", 0x0FB6FE, 52, "d0", [] { m68k_write8(0xFFC547, 1); }},
+        {"direction, a decision", 0x0FB6FE, 0x8034, "", [] { m68k_write8(0xFFC544, 0x80); }},
+        {"receive slot, kind-1 peer (the footer drawn)", 0x0FB756, 56, "a0/a5-a6", [] { m68k_write8(0xFFC547, 1); }},
+        {"send slot, first call, kind-0 peer", 0x0FB798, 60, "", [] { m68k_write8(0xFFC547, 0); }},
+        {"send slot, a valid slot", 0x0FB798, 0x803C, "d0/a0/a2", [] { m68k_write8(0xFFC547, 0); }},
+        {"state 8", 0x0FBE14, 0, "d7/a0/a6", [] { m68k_write32(0xFFC54A, 0x000400); }},
+        {"state 12, received", 0x0FBE98, 0, "d7/a5-a6",
+         [] {
+             m68k_write16(0xFFC402, 0x000C);
+             m68k_write8(0xFFC580, 1);
+             m68k_write32(0xFFC588, 0x200003);
+         }},
+        {"state 12, a link error", 0x0FBE98, 0, "d7", [] {
+             m68k_write16(0xFFC402, 0x800C);
+             m68k_write8(0xFFC548, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.ram16(0xFFC540, c.substate);
+        bench.ram8(0xFFC544, 0);
+        bench.ram8(0xFFC548, 0);
+        bench.ram8(0xFFC580, 0);
+        bench.ram8(0xFFC501, 1);
+        bench.ram8(0xFFC502, 1);
+        bench.stand_in(0x0FD80E, [] { m68k_write16(0xFFFF14, 1); });
+        c.setup();
+        EXPECT_TRUE(bench.call_keeping(c.entry, {c.changes, "", std::nullopt}));
+    }
 }
 
 } // namespace
