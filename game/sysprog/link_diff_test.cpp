@@ -1,6 +1,6 @@
 // The link service's computed jump through its exchange table, the block transfer's loop and
-// header tables, and the connection wait, against reference 68000 programs written from their
-// steps. The protocol's calls and the V-blank wait are stand-ins on both sides.
+// header tables, the connection wait and the driver-result wait, against reference 68000
+// programs written from their steps. The protocol's calls and the V-blank wait are stand-ins on both sides.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -462,6 +462,294 @@ TEST(LinkDiff, TransferAgreesWithTheReference68000)
             b.ram16(0xFFC586, 0x0003);
             for (uint32_t i = 0; i < 128; ++i)
                 b.ram8(0xFF4000 + i, static_cast<uint8_t>(i * 5 + 1));
+        }));
+    }
+}
+
+// The give-up, the wait for the link to go down, the two reconnections and the connection wait
+// ($0FAE18-$0FAEB0).
+const char* const kConnect = R"(
+ .equ wait_vint, __piece_start + 0x0FA73C - 0x0FAE18
+ .equ set_sub_link_failed, __piece_start + 0x0FB4C0 - 0x0FAE18
+give_up:
+ bset #0,0xFFFFC548.w
+ move.w #4,0xFFFFC400.w
+ bsr.w set_sub_link_failed
+ rts
+at 0x0FAE2A
+wait_down:
+ move.b 0xFF0050,%d0
+ bpl.s connected_rts
+ bclr #0,0xFFFFC548.w
+ bne.s connected_rts
+ andi.w #0x000F,%d0
+ beq.s long
+ bra.s wait_down
+at 0x0FAE42
+long:
+ move.b 0xFF0051,%d0
+ andi.w #1,%d0
+ move.w #10800,%d7
+ bra.w connect
+at 0x0FAE54
+short:
+ move.b 0xFF0051,%d0
+ andi.w #1,%d0
+ move.w #1800,%d7
+ bra.w connect
+at 0x0FAE66
+connect:
+ move.w %d7,-(%sp)
+ lea 0xFFFFC600.w,%a5
+ jsr 0x0FF25E
+ move.b #0xC2,0xFF0050
+ move.b #0x7F,0xFFFFC554.w
+ move.w (%sp)+,%d7
+at 0x0FAE82
+wait:
+ bsr.w wait_vint
+ bclr #4,0xFF0050
+ beq.s connected
+ dbf %d7,wait
+ bsr.s give_up
+ ori #1,%ccr
+ rts
+at 0x0FAE9C
+connected:
+ andi.b #0xFC,0xFF0050
+ bset #5,0xFF0050
+ moveq #0,%d0
+connected_rts:
+ rts
+)";
+
+// The driver-result wait ($0FAF2E-$0FAF52).
+const char* const kAwaitResult = R"(
+ jsr 0x0FD80E
+at 0x0FAF34
+poll:
+ tst.w 0xFFFFFF0E.w
+ bmi.s failed
+ cmpi.w #1,0xFFFFFF0E.w
+ bne.s poll
+ tst.w 0xFFFFFF14.w
+ beq.s poll
+ moveq #0,%d0
+ rts
+at 0x0FAF4C
+failed:
+ ori #1,%ccr
+ rts
+)";
+
+// The connection wait with D7 + 1 frames, each frame's exchange complete after `incomplete`
+// frames: connected at the first, a middle and the last frame, timed out, and D7 = 0; the
+// reconnections with the role from the link mode, at their last frame and timed out; the wait
+// for the link to go down.
+TEST(LinkDiff, ConnectionWaitAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FAE18, kConnect, 0x0FAEB0}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    struct Case {
+        uint32_t entry;
+        uint16_t d0, d7;
+        uint8_t mode, flags, latch;
+        int incomplete;
+    };
+    const Case cases[] = {
+        {0x0FAE66, 0, 3, 0, 0x80, 0, 0},    {0x0FAE66, 1, 3, 0, 0x80, 0, 2},     {0x0FAE66, 0, 3, 0, 0x80, 0, 3},
+        {0x0FAE66, 0, 3, 0, 0x80, 0, 4},    {0x0FAE66, 0, 0, 0, 0x80, 0, 1},     {0x0FAE66, 0, 0, 0, 0x00, 0, 0},
+        {0x0FAE42, 7, 7, 3, 0x80, 0, 5},    {0x0FAE42, 7, 7, 2, 0x80, 0, 10801}, {0x0FAE54, 7, 7, 1, 0x80, 0, 1801},
+        {0x0FAE54, 7, 7, 0, 0x80, 0, 1800}, {0x0FAE2A, 7, 7, 0, 0x00, 0, 0},     {0x0FAE2A, 7, 7, 0, 0x83, 1, 0},
+        {0x0FAE2A, 7, 7, 1, 0x80, 0, 1},    {0x0FAE2A, 7, 7, 0, 0xF0, 0, 0},
+    };
+    h.set_budget(200'000'000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.entry << " d7 " << c.d7 << " incomplete " << std::dec << c.incomplete);
+        EXPECT_TRUE(h.agrees(c.entry, [c](GuestBench& b) {
+            auto incomplete = std::make_shared<int>(c.incomplete);
+            b.stand_in(0x0FA73C, [incomplete] {
+                if ((*incomplete)-- > 0)
+                    m68k_write8(0xFF0050, static_cast<uint8_t>(m68k_read8(0xFF0050) | 0x10));
+            });
+            b.stand_in(0x0FF25E, [] { m68k_write16(0xFFC700, static_cast<uint16_t>(m68k_regs.d[0])); });
+            b.stand_in(0x0FB4C0, [] { m68k_write16(0xFFC540, 12); });
+            m68k_regs.d[0] = 0x55550000u | c.d0;
+            m68k_regs.d[7] = 0x77770000u | c.d7;
+            b.ram8(0xFF0050, c.flags);
+            b.ram8(0xFF0051, c.mode);
+            b.ram8(0xFFC548, c.latch);
+            b.ram16(0xFFC400, 0xFFFF);
+        }));
+    }
+}
+
+// The driver-result wait on each outcome the driver leaves at once (the poll has no frame of its
+// own, so a pending operation would spin on a bench without a V-blank).
+TEST(LinkDiff, DriverResultWaitAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FAF2E, kAwaitResult, 0x0FAF52}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    for (auto [outcome, ready] : {std::pair<uint16_t, uint16_t>{1, 1}, {1, 0x8000}, {0xFFFF, 0}, {0x8000, 1}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << outcome << " " << ready);
+        EXPECT_TRUE(h.agrees(0x0FAF2E, [outcome, ready](GuestBench& b) {
+            b.stand_in(0x0FD80E, [outcome, ready] {
+                m68k_write16(0xFFFF0E, outcome);
+                m68k_write16(0xFFFF14, ready);
+            });
+            m68k_regs.d[0] = 2;
+        }));
+    }
+}
+
+// Sub-state 68, the dial ($0FB380-$0FB3F0); the link start that follows stands in.
+const char* const kDial = R"(
+ .equ message_24, __piece_start + 0x0FAA04 - 0x0FB380
+ bsr.w message_24
+at 0x0FB384
+dial:
+ moveq #3,%d0
+ lea 0xFFFFC500.w,%a0
+ jsr 0x0FD80E
+ moveq #0,%d7
+at 0x0FB392
+frame:
+ jsr 0x0FA73C
+ addq.w #1,%d7
+ move.w 0xFFFFFF0E.w,%d0
+ cmpi.w #1,%d0
+ beq.s connected
+ addq.w #1,%d0
+ bne.s frame
+ cmpi.w #2880,%d7
+ bls.s early
+ moveq #0,%d0
+ jsr 0x0FD80E
+ move.w #16,0xFFFFC540.w
+ rts
+at 0x0FB3BE
+early:
+ cmpi.b #1,0xFFFFC501.w
+ bne.s no_redial
+ moveq #0,%d0
+ jsr 0x0FD80E
+ move.w #1,0xFFFFFF1C.w
+ moveq #59,%d7
+1: jsr 0x0FA73C
+ dbf %d7,1b
+ subq.b #1,0xFFFFC502.w
+ bne.s dial
+at 0x0FB3E6
+no_redial:
+ move.w #44,0xFFFFC540.w
+ rts
+at 0x0FB3EE
+connected:
+ moveq #0,%d0
+)";
+
+// The send slot's image into the send buffer, every other byte of the slot ($0FC040-$0FC062).
+const char* const kLoadSendSlot = R"(
+ lea 0xFF4000,%a5
+ movea.l 0xFFFFC588.w,%a6
+ move.w #10879,%d7
+at 0x0FC04E
+1: move.b (%a6),(%a5)+
+ addq.l #2,%a6
+ dbf %d7,1b
+ move.w #12,0xFFFFC400.w
+ clr.w 0xFFFFC55C.w
+ rts
+)";
+
+// The dial: connected, a result other than 1 or $FFFF before the failure, failures at frame
+// 2,880 (early) and 2,881 (late), redials with the flag 1 until the count runs out, no redial
+// with another flag.
+TEST(LinkDiff, DialAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FB380, kDial, 0x0FB3F0}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.set_budget(400'000'000);
+    struct Case {
+        std::vector<std::pair<int, uint16_t>> results; // per dial: frame after it, result
+        uint8_t flag, count;
+    };
+    const Case cases[] = {
+        {{{5, 0x0001}}, 1, 3},
+        {{{1, 0x0001}}, 0, 0},
+        {{{3, 0x0002}, {0, 0}}, 2, 1},
+        {{{2880, 0xFFFF}}, 2, 1},
+        {{{2881, 0xFFFF}}, 1, 3},
+        {{{4, 0xFFFF}, {7, 0xFFFF}, {1, 0xFFFF}}, 1, 3},
+        {{{4, 0xFFFF}, {9, 0x0001}}, 1, 3},
+        {{{4, 0xFFFF}, {3000, 0xFFFF}}, 1, 3},
+        {{{1, 0xFFFF}}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.results.size() << " dials, first at " << c.results[0].first << " flag "
+                                        << int(c.flag) << " count " << int(c.count));
+        EXPECT_TRUE(h.agrees(0x0FB380, [c](GuestBench& b) {
+            struct Line {
+                std::vector<std::pair<int, uint16_t>> results;
+                size_t dials = 0;
+                int frames = -1;
+                bool second_result = false;
+            };
+            auto line = std::make_shared<Line>();
+            line->results = c.results;
+            b.stand_in(0x0FAA04, nullptr);
+            b.stand_in(0x0FB3F0, nullptr);
+            b.stand_in(0x0FD80E, [line] {
+                if (m68k_regs.d[0] == 3 && line->dials < line->results.size()) {
+                    m68k_write16(0xFFFF0E, 0);
+                    line->frames = 0;
+                    line->dials += 1;
+                }
+            });
+            b.stand_in(0x0FA73C, [line] {
+                if (line->frames < 0)
+                    return;
+                line->frames += 1;
+                auto [at, result] = line->results[line->dials - 1];
+                if (line->frames == at) {
+                    m68k_write16(0xFFFF0E, result);
+                    if (result != 1 && result != 0xFFFF)
+                        line->second_result = true;
+                } else if (line->second_result && line->frames == at + 2) {
+                    m68k_write16(0xFFFF0E, 0xFFFF);
+                    line->second_result = false;
+                    line->frames = -1;
+                }
+            });
+            b.ram8(0xFFC501, c.flag);
+            b.ram8(0xFFC502, c.count);
+            b.ram16(0xFFC540, 0x8044);
+            b.ram16(0xFFFF1C, 0);
+        }));
+    }
+}
+
+// The send slot loaded from each slot base, and from the odd address of a slot's data.
+TEST(LinkDiff, SendSlotLoadAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FC040, kLoadSendSlot, 0x0FC062}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    for (uint32_t base : {0x200003u, 0x205503u, 0x20AA03u, 0x200002u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << base);
+        EXPECT_TRUE(h.agrees(0x0FC040, [base](GuestBench& b) {
+            b.ram32(0xFFC588, base);
+            b.ram16(0xFFC55C, 0x1234);
+            b.ram16(0xFFC400, 0xFFFF);
+            for (uint32_t i = 0; i < 2 * 10880; i += 97)
+                m68k_write8(base + i, static_cast<uint8_t>(i));
         }));
     }
 }

@@ -1,0 +1,407 @@
+// The link-failure screen's decisions, the refused transfer's open line and the direct transfer
+// of a cartridge not of kind "0": each routine called as the sub-state table calls it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "game/sysprog/link_bench.h"
+
+using namespace sysprog_link_test;
+
+namespace {
+
+constexpr uint32_t SUBSTATE = 0xFFC540;
+
+struct Substates : ::testing::Test {
+    LinkBench lb;
+    GuestBench& bench = lb.bench;
+    void SetUp() override { ASSERT_TRUE(sysprog_test::screen_data(bench)); }
+};
+
+// Sub-state 12 after its first call ($800C: entered): the decision byte's bit 7, then the second
+// option, the peer's kind and the link mode pick the way on. The error latch is cleared on
+// every decision.
+TEST_F(Substates, LinkFailureDecisions)
+{
+    struct Case {
+        const char* name;
+        uint8_t decided, option, peer, mode;
+        uint16_t substate, state;
+        uint8_t latch, c542;
+    };
+    const Case cases[] = {
+        {"no decision", 0x00, 0, 0, 0, 0x800C, 0xFFFF, 1, 0xFF},
+        {"decision byte without bit 7", 0x7F, 0, 0, 0, 0x800C, 0xFFFF, 1, 0xFF},
+        {"peer of another kind: state 4 anew", 0x80, 0, 1, 0, 0x0000, 4, 0, 0xFF},
+        {"peer kind $FF", 0x80, 0, 0xFF, 1, 0x0000, 4, 0, 0xFF},
+        {"mode 2: the mode menu", 0x80, 0, 0, 2, 8, 0xFFFF, 0, 0xFF},
+        {"mode 3: the mode menu", 0x80, 0, 0, 3, 8, 0xFFFF, 0, 0xFF},
+        {"mode 0: connect again by calling", 0x80, 0, 0, 0, 76, 0xFFFF, 0, 0x00},
+        {"mode 1: connect again by answering", 0x80, 0, 0, 1, 80, 0xFFFF, 0, 0x00},
+        {"mode 5: bit 0 only counts", 0x80, 0, 0, 5, 80, 0xFFFF, 0, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.ram16(SUBSTATE, 0x800C);
+        bench.ram16(0xFFC400, 0xFFFF);
+        bench.ram8(0xFFC542, 0xFF);
+        bench.ram8(0xFFC544, c.decided);
+        bench.ram8(0xFFC545, c.option);
+        bench.ram8(0xFFC547, c.peer);
+        bench.ram8(0xFFC548, 0x03);
+        bench.ram8(0xFF0051, c.mode);
+        ASSERT_TRUE(bench.call_keeping(0x0FB542, {"d0", "", std::nullopt}));
+        EXPECT_EQ(bench.peek16(SUBSTATE), c.substate);
+        EXPECT_EQ(bench.peek16(0xFFC400), c.state);
+        EXPECT_EQ(bench.peek8(0xFFC548), c.latch == 1 ? 0x03 : 0x02) << "only bit 0 of the latch";
+        EXPECT_EQ(bench.peek8(0xFFC542), c.c542);
+        EXPECT_EQ(bench.peek8(0xFFC544), c.decided & 0x7F);
+        EXPECT_TRUE(lb.driver_calls.empty());
+    }
+}
+
+// The second option leaves through the way out: a kind-"0" cartridge goes to the game's reset.
+TEST_F(Substates, LinkFailureSecondOptionLeaves)
+{
+    bench.ram16(SUBSTATE, 0x800C);
+    bench.ram8(0xFFC544, 0x80);
+    bench.ram8(0xFFC545, 1);
+    bench.ram8(0xFFC547, 1); // tested after the option: it does not count
+    lb.start(0x0FB542);
+    bench.run_frames(2);
+    EXPECT_FALSE(lb.returned);
+    EXPECT_EQ(lb.resets, 2) << "the reset code reached again";
+    EXPECT_EQ(bench.peek16(0xFF0040), 0) << "the V-blank handed back";
+    EXPECT_NE(bench.peek16(0xFFC400), 4) << "no new state 4";
+}
+
+// The first call on a kind-"0" cartridge without errors: the screen, no wait and no reopening,
+// then driver function 5 with D1 = 1 and the device mode 0.
+TEST_F(Substates, LinkFailureFirstCallSetsTheDeviceMode)
+{
+    ASSERT_TRUE(bench.count_calls(0x0FAA88));
+    ASSERT_TRUE(bench.count_calls(0x0FF25E));
+    bench.ram16(SUBSTATE, 12);
+    bench.ram8(0xFFC549, 0);
+    bench.ram8(0xFFC546, 2);
+    bench.ram8(0xFF0050, 0x00);
+    ASSERT_TRUE(bench.call(0x0FB542));
+    EXPECT_EQ(bench.peek16(SUBSTATE), 0x800C);
+    EXPECT_EQ(bench.peek8(0xFFC542), 0xFF);
+    EXPECT_EQ(bench.peek8(0xFFC546), 0);
+    EXPECT_EQ(bench.calls(0x0FAA88), 1);
+    EXPECT_EQ(bench.calls(0x0FF25E), 0) << "no errors: the link is not reopened";
+    EXPECT_EQ(bench.peek8(0xFF0050), 0x00);
+    EXPECT_EQ(lb.ticks, 0) << "no frames waited";
+    ASSERT_EQ(lb.driver_calls.size(), 1u);
+    EXPECT_EQ(lb.driver_calls[0], (std::pair<uint16_t, uint16_t>{5, 1}));
+}
+
+// After link errors: 60 frames, then the link reopened unstarted ($80, $FFFF1C = 1).
+TEST_F(Substates, LinkFailureAfterErrorsReopensTheLinkAfterSixtyFrames)
+{
+    ASSERT_TRUE(bench.count_calls(0x0FF25E));
+    bench.ram16(SUBSTATE, 12);
+    bench.ram8(0xFFC549, 2);
+    bench.ram8(0xFF0050, 0xD2);
+    bench.ram16(0xFFFF1C, 0);
+    int at = -1;
+    lb.start(0x0FB542, [&] { at = lb.ticks; });
+    lb.run_until([&] { return lb.returned; }, 200);
+    ASSERT_TRUE(lb.returned);
+    EXPECT_GE(lb.ticks - at, 60);
+    EXPECT_LE(lb.ticks - at, 61);
+    EXPECT_EQ(bench.calls(0x0FF25E), 1);
+    EXPECT_EQ(bench.peek16(0xFFFF1C), 1);
+    EXPECT_EQ(bench.peek8(0xFF0050) & 0x80, 0x80);
+    ASSERT_FALSE(lb.driver_calls.empty());
+    EXPECT_EQ(lb.driver_calls.back(), (std::pair<uint16_t, uint16_t>{5, 1}));
+}
+
+// A cartridge not of kind "0" leaves at the first call, before anything is shown.
+TEST_F(Substates, LinkFailureOnAnotherKindLeavesAtOnce)
+{
+    int restarts = 0;
+    bench.stand_in(0x0FA020, [&] {
+        restarts += 1;
+        for (;;)
+            korv_idle_poll_yield();
+    });
+    ASSERT_TRUE(bench.count_calls(0x0FAA88));
+    rom_image[0x0001C5] = 0x31;
+    bench.ram16(SUBSTATE, 12);
+    bench.ram8(0xFFC542, 0);
+    lb.start(0x0FB542);
+    bench.run_frames(2);
+    EXPECT_FALSE(lb.returned);
+    EXPECT_EQ(bench.calls(0x0FAA88), 0);
+    EXPECT_EQ(bench.peek8(0xFFC542), 0);
+    EXPECT_EQ(restarts, 1) << "the system program starts again";
+}
+
+// Sub-state 64's first call: the latch set (so the wait ends at once), the option cleared, the
+// closing exchange, the screen, then the device's line set-up (function 7, function 5 with
+// D1 = 2). Its later calls are the open line's monitor.
+TEST_F(Substates, RefusedTransferOpensTheLine)
+{
+    ASSERT_TRUE(bench.count_calls(0x0FAA88));
+    ASSERT_TRUE(bench.count_calls(0x0FAA9E));
+    bench.ram16(SUBSTATE, 64);
+    bench.ram8(0xFFC548, 0);
+    bench.ram8(0xFFC545, 0xFF);
+    bench.ram8(0xFF0050, 0x80);
+    bench.ram8(0xFFC546, 0);
+    ASSERT_TRUE(bench.call(0x0FB850));
+    EXPECT_EQ(bench.peek16(SUBSTATE), 0x8040);
+    EXPECT_EQ(bench.peek8(0xFFC548) & 1, 1);
+    EXPECT_EQ(bench.peek8(0xFFC545), 0);
+    EXPECT_EQ(bench.peek8(0xFF0050), 0xE3) << "the closing exchange requested";
+    EXPECT_EQ(bench.calls(0x0FAA88), 1);
+    EXPECT_EQ(bench.calls(0x0FAA9E), 2) << "the sub-state's message, then message 32 over it";
+    ASSERT_EQ(lb.driver_calls.size(), 2u);
+    EXPECT_EQ(lb.driver_calls[0].first, 7);
+    EXPECT_EQ(lb.driver_calls[1], (std::pair<uint16_t, uint16_t>{5, 2}));
+    EXPECT_EQ(bench.peek8(0xFFC546), 1);
+    EXPECT_EQ(lb.ticks, 0) << "no frame waited";
+
+    // Later calls: B held sets the mode once; released sets it back.
+    lb.driver_calls.clear();
+    for (uint16_t pad : {0x1000, 0x1000, 0x0000}) {
+        bench.ram16(0xFF0140, pad);
+        ASSERT_TRUE(bench.call(0x0FB850));
+    }
+    ASSERT_EQ(lb.driver_calls.size(), 2u);
+    EXPECT_EQ(lb.driver_calls[0], (std::pair<uint16_t, uint16_t>{5, 3}));
+    EXPECT_EQ(lb.driver_calls[1], (std::pair<uint16_t, uint16_t>{5, 2}));
+    EXPECT_EQ(bench.peek16(SUBSTATE), 0x8040);
+}
+
+TEST_F(Substates, RefusedTransferLaterCallLeavesOnStart)
+{
+    bench.ram16(SUBSTATE, 0x8040);
+    bench.ram8(0xFFC545, 0);
+    lb.start(0x0FB850, [] { m68k_write16(0xFF0140, 0x0080); });
+    bench.run_frames(2);
+    EXPECT_FALSE(lb.returned);
+    EXPECT_EQ(lb.resets, 2);
+    for (auto& c : lb.driver_calls)
+        EXPECT_NE(c.first, 5) << "no mode change";
+}
+
+// The direct transfer: kind 1 sends (the receive choice kept), above 1 receives into the slot of
+// the identification word's low byte; the footer drawn, D0 kept into the exchange.
+TEST_F(Substates, DirectTransferSetsTheDirection)
+{
+    struct Case {
+        uint8_t d0, direction, choice;
+    };
+    for (const Case& c : {Case{1, 0, 0x5A}, Case{2, 1, 0x02}, Case{9, 1, 0x02}, Case{0xFF, 1, 0x02}}) {
+        SCOPED_TRACE(int(c.d0));
+        ASSERT_TRUE(bench.count_calls(0x0FAB30));
+        std::optional<uint32_t> d0_at_exchange, a6, a5;
+        bench.stand_in(0x0FAB30, [&] {
+            a6 = m68k_regs.a[6];
+            a5 = m68k_regs.a[5];
+        });
+        bench.stand_in(0x0FBFB4, [&] { d0_at_exchange = m68k_regs.d[0]; });
+        bench.ram8(0xFFC580, 0x77);
+        bench.ram8(0xFFC582, 0x5A);
+        bench.ram16(0xFFC586, 0x0002);
+        m68k_regs.d[0] = 0x12345600u | c.d0;
+        ASSERT_TRUE(bench.call(0x0FB8B4));
+        EXPECT_EQ(bench.peek8(0xFFC580), c.direction);
+        EXPECT_EQ(bench.peek8(0xFFC582), c.choice);
+        ASSERT_TRUE(d0_at_exchange.has_value()) << "the exchange entered";
+        EXPECT_EQ(*d0_at_exchange, 0x12345600u | c.d0);
+        EXPECT_EQ(a6, std::optional<uint32_t>(0x0FB848));
+        EXPECT_EQ(a5, std::optional<uint32_t>(0xFF8708));
+    }
+}
+
+// Sub-state 52 on a kind-"1" cartridge goes to the direct transfer with D0 = 1: it sends.
+TEST_F(Substates, ChooseDirectionOnAnotherKindTransfersDirectly)
+{
+    rom_image[0x0001C5] = 0x31;
+    bool exchanged = false;
+    bench.stand_in(0x0FBFB4, [&] { exchanged = true; });
+    bench.ram16(SUBSTATE, 52);
+    bench.ram8(0xFFC580, 0x77);
+    ASSERT_TRUE(bench.call(0x0FB6FE));
+    EXPECT_TRUE(exchanged);
+    EXPECT_EQ(bench.peek8(0xFFC580), 0);
+}
+
+// The exit contracts of the connection routines, the driver-result wait, the device set-ups,
+// the resume entries and the small set-ups: the registers each is said to change, its carry,
+// the rest and the stack as they were. The V-blank wait stands in as one frame's exchange,
+// complete after `incomplete` frames.
+struct Contracts : HeldLink {
+    int incomplete = 0;
+    void SetUp() override
+    {
+        HeldLink::SetUp();
+        bench.stand_in(0x0FA73C, [this] {
+            if (incomplete-- > 0)
+                m68k_write8(LINK_FLAGS, static_cast<uint8_t>(m68k_read8(LINK_FLAGS) | 0x10));
+        });
+    }
+    void carry_from(uint32_t at, bool set)
+    {
+        bench.stand_in(at, [set] { m68k_regs.sr = static_cast<uint16_t>(set ? (m68k_regs.sr | SR_C) : (m68k_regs.sr & ~SR_C)); });
+    }
+};
+
+TEST_F(Contracts, ConnectionRoutines)
+{
+    struct Case {
+        const char* name;
+        uint32_t entry;
+        uint8_t mode;
+        int incomplete;
+        uint16_t d7;
+        const char* flags;
+        uint32_t d0;
+    };
+    const Case cases[] = {
+        {"wait, connected at the second frame", 0x0FAE66, 0, 1, 3, "C0", 0},
+        {"wait, connected at the last frame", 0x0FAE66, 0, 3, 3, "C0", 0},
+        {"wait, timed out", 0x0FAE66, 0, 4, 3, "C1", 0xFFFFFFFF},
+        {"long reconnection as the answering side", 0x0FAE42, 1, 2, 0, "C0", 0},
+        {"short reconnection", 0x0FAE54, 0, 0, 0, "C0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.ram8(0xFF0051, c.mode);
+        bench.ram8(LINK_FLAGS, 0x80);
+        bench.ram16(0xFFC400, 0xFFFF);
+        incomplete = c.incomplete;
+        m68k_regs.d[0] = c.mode;
+        m68k_regs.d[7] = 0xABCD0000u | c.d7;
+        m68k_regs.a[5] = 0;
+        ASSERT_TRUE(bench.call_keeping(c.entry, {"d0/d7/a5", c.flags, std::nullopt}));
+        EXPECT_EQ(m68k_regs.a[5] & 0xFFFFFF, CONTEXT);
+        if (c.d0 == 0) {
+            EXPECT_EQ(m68k_regs.d[0], 0u);
+        } else {
+            EXPECT_EQ(m68k_regs.d[7] & 0xFFFF, 0xFFFFu) << "D7 = -1 after a time-out";
+        }
+    }
+    // Wait and reconnect: inactive, and a latched error (the latch taken), both carry clear.
+    for (auto [flags, latch] : {std::pair<uint8_t, uint8_t>{0x00, 0}, {0x83, 1}}) {
+        bench.ram8(LINK_FLAGS, flags);
+        bench.ram8(0xFFC548, latch);
+        ASSERT_TRUE(bench.call_keeping(0x0FAE2A, {"d0/d7/a5", "C0", std::nullopt}));
+        EXPECT_EQ(bench.peek8(0xFFC548) & 1, 0);
+    }
+}
+
+TEST_F(Contracts, DriverResultWaitAndDeviceSetUps)
+{
+    for (auto [outcome, carry] : {std::pair<uint16_t, const char*>{0x0001, "C0"}, {0xFFFF, "C1"}, {0x8000, "C1"}}) {
+        SCOPED_TRACE(outcome);
+        bench.stand_in(0x0FD80E, [outcome] {
+            m68k_write16(0xFFFF0E, outcome);
+            m68k_write16(0xFFFF14, 1);
+        });
+        m68k_regs.d[0] = 2;
+        ASSERT_TRUE(bench.call_keeping(0x0FAF2E, {"d0", carry, std::nullopt}));
+        if (outcome == 1) {
+            EXPECT_EQ(m68k_regs.d[0], 0u);
+        }
+    }
+    bench.stand_in(0x0FD80E, nullptr);
+    ASSERT_TRUE(bench.call_keeping(0x0FAF7C, {"d0-d1", "", std::nullopt}));
+    EXPECT_EQ(m68k_regs.d[0], 5u);
+    EXPECT_EQ(m68k_regs.d[1], 2u);
+    bench.ram8(0xFFC546, 1);
+    m68k_regs.d[0] = 0x0000;
+    // The mode in D1 and A1 at the mode byte on both ways; D0 only when the driver is called.
+    ASSERT_TRUE(bench.call_keeping(0x0FAF94, {"d1/a1", "", std::nullopt})) << "no change of mode";
+    m68k_regs.d[0] = 0x1000;
+    ASSERT_TRUE(bench.call_keeping(0x0FAF94, {"d0-d1/a1", "", std::nullopt}));
+    EXPECT_EQ(m68k_regs.d[1], 3u);
+}
+
+TEST_F(Contracts, ResumesAndSetUps)
+{
+    for (bool failed : {false, true}) {
+        SCOPED_TRACE(failed);
+        for (uint32_t reconnect : {0x0FAE42u, 0x0FAE54u})
+            carry_from(reconnect, failed);
+        bench.stand_in(0x0FBE98, nullptr);
+        for (uint32_t resume : {0x0FB68Au, 0x0FB47Cu, 0x0FBF74u}) {
+            SCOPED_TRACE(resume);
+            bench.ram16(0xFFC400, 0xFFFF);
+            ASSERT_TRUE(bench.call_keeping(resume, {"", "", std::nullopt}));
+            EXPECT_EQ(bench.peek16(0xFFC400) == 0xFFFF, failed) << "a state requested only when reconnected";
+        }
+    }
+    for (uint32_t at : {0x0FB4C0u, 0x0FB4DAu, 0x0FBF88u, 0x0FBF9Cu}) {
+        SCOPED_TRACE(at);
+        ASSERT_TRUE(bench.call_keeping(at, {"", "", std::nullopt}));
+    }
+    EXPECT_EQ(bench.peek32(0xFFC566), 0xFF5400u);
+    EXPECT_EQ(bench.peek32(0xFFC56A), 0xFF4000u);
+    EXPECT_EQ(bench.peek16(0xFFC560), 0x2A7F);
+}
+
+// The sub-states and states 8 and 12 with every callee standing in (leaving nothing): only the
+// registers their own steps load change, and the stack comes back balanced.
+TEST_F(Contracts, SubstatesAndStatesWithTheirCalleesStandingIn)
+{
+    for (uint32_t at : {0x0FAA04u, 0x0FAA88u, 0x0FAA8Eu, 0x0FAA9Eu, 0x0FAB30u, 0x0FA5BCu, 0x0FA234u, 0x0FA604u,
+                        0x0FAA68u, 0x0FA822u, 0x0FA316u, 0x0FA2E6u, 0x0FB00Cu, 0x0FAA10u, 0x0FBFB4u, 0x0FB3F0u,
+                        0x0FAEB0u, 0x0FAF7Cu, 0x000400u})
+        bench.stand_in(at, nullptr);
+    bench.stand_in(0x0FC068, [] { m68k_regs.a[0] = 0x205503; });
+    bench.stand_in(0x0FC174, [] { m68k_regs.d[0] = 0; });
+    struct Case {
+        const char* name;
+        uint32_t entry;
+        uint16_t substate;
+        const char* changes;
+        std::function<void()> setup;
+    };
+    const Case cases[] = {
+        {"dial, connected", 0x0FB380, 68, "d0/d7/a0", [] { m68k_write16(0xFFFF0E, 1); }},
+        {"dial, failed early without a redial", 0x0FB380, 68, "d0/d7/a0",
+         [] {
+             m68k_write16(0xFFFF0E, 0xFFFF);
+             m68k_write8(0xFFC501, 2);
+         }},
+        {"answer, failed", 0x0FB490, 72, "d0", [] { m68k_write16(0xFFFF0E, 0xFFFF); }},
+        {"originate, connected", 0x0FB4A4, 76, "d0", [] { m68k_write16(0xFFFF0E, 1); }},
+        {"direction, first call, kind-0 peer", 0x0FB6FE, 52, "d0", [] { m68k_write8(0xFFC547, 0); }},
+        {"direction, first call, kind-1 peer", 0x0FB6FE, 52, "d0", [] { m68k_write8(0xFFC547, 1); }},
+        {"direction, a decision", 0x0FB6FE, 0x8034, "", [] { m68k_write8(0xFFC544, 0x80); }},
+        {"receive slot, kind-1 peer (the footer drawn)", 0x0FB756, 56, "a0/a5-a6", [] { m68k_write8(0xFFC547, 1); }},
+        {"send slot, first call, kind-0 peer", 0x0FB798, 60, "", [] { m68k_write8(0xFFC547, 0); }},
+        {"send slot, a valid slot", 0x0FB798, 0x803C, "d0/a0/a2", [] { m68k_write8(0xFFC547, 0); }},
+        {"state 8", 0x0FBE14, 0, "d7/a0/a6", [] { m68k_write32(0xFFC54A, 0x000400); }},
+        {"state 12, received", 0x0FBE98, 0, "d7/a5-a6",
+         [] {
+             m68k_write16(0xFFC402, 0x000C);
+             m68k_write8(0xFFC580, 1);
+             m68k_write32(0xFFC588, 0x200003);
+         }},
+        {"state 12, a link error", 0x0FBE98, 0, "d7", [] {
+             m68k_write16(0xFFC402, 0x800C);
+             m68k_write8(0xFFC548, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.ram16(0xFFC540, c.substate);
+        bench.ram8(0xFFC544, 0);
+        bench.ram8(0xFFC548, 0);
+        bench.ram8(0xFFC580, 0);
+        bench.ram8(0xFFC501, 1);
+        bench.ram8(0xFFC502, 1);
+        bench.stand_in(0x0FD80E, [] { m68k_write16(0xFFFF14, 1); });
+        c.setup();
+        EXPECT_TRUE(bench.call_keeping(c.entry, {c.changes, "", std::nullopt}));
+    }
+}
+
+} // namespace
