@@ -2,6 +2,9 @@
 // against reference 68000 programs written from their descriptions.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "game/game_routines.h"
 #include "game/testing/diff_harness.h"
 
@@ -177,6 +180,163 @@ const char* const kLetterLine = R"(
 9: rts
 )";
 
+// The outcome message from its entry (the callees stood in) through the typing steps: pages of
+// seven lines, empty lines, the delay and its speed-up, the line-end pause, the page and message
+// ends, with the two typing sounds.
+const char* const kOutcome = R"(
+ move.w #0x2700,%sr
+ move.w #0x8134,(0xC00004).l
+ cmpi.b #3,%d0
+ bcs.w 1f
+ move.b #0,(0xFF0830).l
+ bra.s 2f
+ at 0x1D5C
+1: andi.w #0xFF,%d0
+ add.w %d0,%d0
+ lea (0xFFCC30).l,%a0
+ move.b 0(%a0,%d0.w),(0xFF0830).l
+2: jsr (0x289E).l
+ jsr (0x36A0).l
+ jsr (0x286E).l
+ move.b #0,(0xFFCD35).l
+ move.w #0,(0xFF0200).l
+ move.w #0,(0xFF0202).l
+ move.b #1,(0xFFCDA0).l
+ move.b #6,(0xFF0110).l
+ move.b #8,(0xFF013A).l
+ jsr (0x5AC6).l
+ move.w #0x2700,%sr
+ jsr (0x5052).l
+ move.l #0x40000000,(0xC00004).l
+ lea (0xDB37A).l,%a0
+ jsr (0x5B1E).l
+ move.l #0x7C000001,(0xC00004).l
+ lea (0xECEB0).l,%a0
+ jsr (0x5B1E).l
+ lea (0xDF572).l,%a0
+ lea (0xFF5000).l,%a1
+ moveq #0,%d0
+ jsr (0x5C60).l
+ lea (0xFF5000).l,%a1
+ lea (0xFF9000).l,%a0
+ moveq #39,%d1
+ moveq #27,%d2
+ jsr (0x281E).l
+ lea (0x4868).l,%a1
+ lea (0xFF0386).l,%a2
+ moveq #12,%d0
+ jsr (0x284E).l
+ move.w #0x0C86,(0xFF0384).l
+ lea (0xECEE4).l,%a1
+ lea (0xFF03A0).l,%a2
+ moveq #4,%d0
+ jsr (0x284E).l
+ move.b #0,(0xFF0134).l
+ move.b #0,(0xFF013A).l
+ move.w #0x8174,(0xC00004).l
+ jsr (0x5DBA).l
+ move.w #0x0EEE,(0xFF0304).l
+ move.w #30,(0xFF0150).l
+3: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 3b
+ jsr (0x342A).l
+ move.w #0x03E4,(0xFFCD04).l
+ move.b #2,(0xFFCD06).l
+ move.b #0,(0xFFCD07).l
+ lea (0x2539A).l,%a0
+ lea (0xFF2000).l,%a4
+ jsr (0x7B98).l
+ moveq #0,%d0
+ move.b (0xFF0830).l,%d0
+ add.w %d0,%d0
+ jsr (0x1000D0).l
+ at 0x1EC4
+| Typing step 1: the page.
+10: move.b #9,(0xFF0132).l
+ lea (0xFF8208).l,%a2
+ moveq #0,%d5
+| Step 2: the line and its header.
+ at 0x1ED4
+11: movea.l %a2,%a1
+ moveq #0,%d6
+ move.b (%a0)+,%d6
+ move.b %d6,(0xFF0134).l
+ btst #7,%d6
+ bne.w 14f
+| Step 3: (header AND $3F) + 1 characters, each followed by $FF0132 + 1 frames.
+ andi.w #0x3F,%d6
+12: movem.l %d5-%d6/%a2,-(%sp)
+ moveq #0,%d7
+ at 0x1EF2
+ jsr (0x816A).l
+ bsr.w 0x1F92
+ movem.l (%sp)+,%d5-%d6/%a2
+ moveq #0,%d0
+ move.b (0xFF0132).l,%d0
+13: jsr (0x5AC6).l
+ move.b (0xFF0141).l,%d1
+ andi.b #0x70,%d1
+ beq.s 4f
+ move.b #0,(0xFF0132).l
+4: dbf %d0,13b
+ dbf %d6,12b
+| Steps 4 and 5: the last line ends the message, the seventh the page.
+ at 0x1F2A
+14: btst #6,(0xFF0134).l
+ bne.s 17f
+ addq.b #1,%d5
+ cmpi.b #7,%d5
+ bcc.w 15f
+ adda.w #0x180,%a2
+ at 0x1F42
+ bsr.w 0x1FC6
+ bra.w 11b
+| Step 6: the page end.
+15: jsr (0x5AC6).l
+ btst #7,(0xFF0141).l
+ beq.s 15b
+ jsr (0x2888).l
+ move.w #0x03E4,(0xFFCD04).l
+ jsr (0x5AC6).l
+ bra.w 10b
+| Step 7: the message end.
+ at 0x1F72
+17: jsr (0x5AC6).l
+ btst #7,(0xFF0141).l
+ beq.w 17b
+ jsr (0x2888).l
+ jsr (0x5AC6).l
+ rts
+| The character sound: $B2 with the bus held while the delay is not 0.
+ at 0x1F92
+ tst.b (0xFF0132).l
+ beq.s 1f
+ move.w #0x2700,%sr
+ move.w #0x0100,(0xA11100).l
+2: btst #0,(0xA11100).l
+ bne.s 2b
+ move.b #0xB2,(0xA01C0A).l
+ move.w #0,(0xA11100).l
+ move.w #0x2300,%sr
+1: rts
+| The line-end sound: $B3 and 31 frames while the delay is not 0.
+ at 0x1FC6
+ tst.b (0xFF0132).l
+ beq.s 1f
+ move.w #0x2700,%sr
+ move.w #0x0100,(0xA11100).l
+2: btst #0,(0xA11100).l
+ bne.s 2b
+ move.b #0xB3,(0xA01C0A).l
+ move.w #0,(0xA11100).l
+ move.w #0x2300,%sr
+ moveq #30,%d0
+3: jsr (0x5AC6).l
+ dbf %d0,3b
+1: rts
+)";
+
 struct SequencesDiff : ::testing::Test {
     void SetUp() override
     {
@@ -286,6 +446,57 @@ TEST_F(SequencesDiff, LetterLineBuild)
     });
     for (uint8_t line = 0; line < 5; ++line)
         EXPECT_TRUE(h.agrees(0x001BB0, [line](GuestBench& b) { b.ram8(0xFF0136, line); })) << int(line);
+}
+
+TEST_F(SequencesDiff, OutcomeMessageTyping)
+{
+    DiffHarness h({{0x001D3E, kOutcome, 0x002006}}, {register_game_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.set_budget(200000000);
+    using Pad = std::function<uint8_t(int)>;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> text;
+        Pad pressed;
+    };
+    const Pad start_only = [](int frame) -> uint8_t { return frame % 90 == 0 ? 0x80 : 0; };
+    const Pad with_abc = [](int frame) -> uint8_t {
+        return frame % 150 == 0 ? 0x80 : frame % 41 == 0 ? 0x40 : frame % 67 == 0 ? 0x10 : frame % 29 == 0 ? 0x01 : 0;
+    };
+    // A page of seven lines (one empty, one of three characters), then a last line of one.
+    const std::vector<uint8_t> two_pages = {0x02, 'A', 'B', 'C', 0x80, 0x00, 'D', 0x00, 'E', 0x00, 'F',
+                                            0x00, 'G', 0x00, 'H', 0x40, 'I'};
+    const Case cases[] = {
+        {"two pages", two_pages, start_only},
+        {"two pages, sped up", two_pages, with_abc},
+        {"an empty last line", {0x00, 'A', 0xC0}, start_only},
+        {"the seventh line the last", {0x00, 'A', 0x80, 0x00, 'B', 0x80, 0x00, 'C', 0x80, 0x41, 'D', 'E'}, start_only},
+        {"Start only late", {0x01, 'A', 'B', 0x40, 'C'}, [](int frame) -> uint8_t { return frame > 300 ? 0x80 : 0; }},
+    };
+    for (const Case& c : cases)
+        for (uint8_t kind : {uint8_t(0), uint8_t(2), uint8_t(3), uint8_t(255)}) {
+            EXPECT_TRUE(h.agrees(0x001D3E, [&c, kind](GuestBench& b) {
+                for (uint32_t a : {0x00289Eu, 0x0036A0u, 0x00286Eu, 0x005052u, 0x005B1Eu, 0x005C60u, 0x00281Eu,
+                                   0x00284Eu, 0x005DBAu, 0x00342Au, 0x007B98u, 0x002888u})
+                    b.stand_in(a, nullptr);
+                auto frame = std::make_shared<int>(0);
+                Pad pressed = c.pressed;
+                b.stand_in(0x005AC6, [&b, frame, pressed] {
+                    *frame += 1;
+                    b.ram8(0xFF0141, pressed(*frame));
+                    if (uint16_t t = b.peek16(0xFF0150))
+                        b.ram16(0xFF0150, static_cast<uint16_t>(t - 1));
+                });
+                b.stand_in(0x1000D0, [] { m68k_regs.a[0] = 0xFF1000; });
+                b.stand_in(0x00816A, [] { m68k_regs.a[0] += 1; });
+                for (uint32_t i = 0; i < c.text.size(); ++i)
+                    b.ram8(0xFF1000 + i, c.text[i]);
+                b.ram8(0xFFCC30, 5);
+                b.ram8(0xFFCC32, 6);
+                b.ram8(0xFFCC34, 7);
+                m68k_regs.d[0] = 0x1234FF00u | kind;
+            })) << c.what << " " << int(kind);
+        }
 }
 
 } // namespace
