@@ -308,8 +308,12 @@ const char* const kOutcome = R"(
  jsr (0x2888).l
  jsr (0x5AC6).l
  rts
+)";
+
+// The two typing sounds: $B2 per character, $B3 and 31 frames per line end, while the delay is
+// not 0.
+const char* const kTypingSounds = R"(
 | The character sound: $B2 with the bus held while the delay is not 0.
- at 0x1F92
  tst.b (0xFF0132).l
  beq.s 1f
  move.w #0x2700,%sr
@@ -336,6 +340,201 @@ const char* const kOutcome = R"(
  dbf %d0,3b
 1: rts
 )";
+
+// The briefing body from its entry (the callees but the markers and the sounds stood in): the
+// markers until they end, the title page, then the text typed as the outcome message's but on
+// plane B, its page end keeping the text position across the plane clear.
+const char* const kClearScreen = R"(
+ .macro clear_screen
+ bsr.w 0x289E
+ bsr.w 0x36A0
+ bsr.w 0x286E
+ move.b #8,(0xFF013A).l
+ bsr.w 0x5AC6
+ move.w #0x0EEE,(0xFF0304).l
+ move.b #0,(0xFF013A).l
+ bsr.w 0x5AC6
+ move.w #1,(0xFFCD04).l
+ move.b #2,(0xFFCD06).l
+ move.b #0,(0xFFCD07).l
+ move.b #8,(0xFF013A).l
+ .endm
+)";
+
+const char* const kBriefingBody = R"(
+| Steps 1-5: the picture 90 frames, the map picture, 90 frames, the markers until they end.
+ move.w #90,(0xFF0150).l
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ move.w #0x2700,%sr
+ bsr.w 0x23F4
+ move.b #8,(0xFF013A).l
+ move.w #90,(0xFF0150).l
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ bsr.w 0x2460
+1: bsr.w 0x5AC6
+ bsr.w 0x3512
+ tst.b (0xFF0134).l
+ beq.s 1b
+ move.b #0,(0xFF013A).l
+ bsr.w 0x5E42
+ move.w #30,(0xFF0150).l
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+| Step 6.
+ at 0x2192
+ clear_screen
+| Step 7: the title page.
+ lea (0xEF242).l,%a0
+ lea (0xFF848C).l,%a1
+ bsr.w 0x8166
+ lea (0xFFCC00).l,%a0
+ lea (0xFF84A0).l,%a1
+ moveq #7,%d7
+ bsr.w 0x816A
+ lea (0xEF499).l,%a0
+ lea (0xFF8794).l,%a1
+ bsr.w 0x8166
+ moveq #0,%d6
+ move.b (0xFFCC2E).l,%d6
+ lsl.w #2,%d6
+ lea (0xEF11B).l,%a0
+ adda.w %d6,%a0
+ lea (0xFF87A0).l,%a1
+ bsr.w 0x8166
+ lea (0xEF47E).l,%a0
+ lea (0xFF8990).l,%a1
+ bsr.w 0x8166
+ lea (0xFF89A0).l,%a1
+ moveq #0,%d1
+ move.b (0xFFCC14).l,%d1
+ moveq #1,%d3
+ bsr.w 0x83AC
+ lea (0xEF080).l,%a0
+ bsr.w 0x8166
+ moveq #0,%d1
+ move.b (0xFFCC15).l,%d1
+ moveq #1,%d3
+ bsr.w 0x83AC
+ lea (0xEF080).l,%a0
+ bsr.w 0x8166
+ moveq #0,%d1
+ move.b (0xFFCC16).l,%d1
+ moveq #1,%d3
+ bsr.w 0x83AC
+| Steps 8 and 9.
+ at 0x2280
+1: jsr (0x5AC6).l
+ btst #7,(0xFF0141).l
+ beq.s 1b
+ bsr.w 0x5E42
+ move.w #30,(0xFF0150).l
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0x22AA
+ clear_screen
+ move.w #30,(0xFF0150).l
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+| Steps 10 and 11.
+ lea (0x23EB6).l,%a0
+ lea (0xFF2000).l,%a4
+ bsr.w 0x7B98
+ moveq #0,%d0
+ move.b (0xFFCC37).l,%d0
+ add.w %d0,%d0
+ at 0x2326
+ jsr (0x1000C0).l
+ nop
+ nop
+ nop
+ nop
+ nop
+| Step 12: the page.
+10: move.b #9,(0xFF0132).l
+ lea (0xFF9208).l,%a2
+ moveq #0,%d5
+| Steps 13 and 14: the line, its characters and their frames.
+ at 0x2346
+11: movea.l %a2,%a1
+ moveq #0,%d6
+ move.b (%a0)+,%d6
+ move.b %d6,(0xFF0134).l
+ btst #7,%d6
+ bne.s 14f
+ andi.w #0x3F,%d6
+12: movem.l %d5-%d6/%a2,-(%sp)
+ moveq #0,%d7
+ jsr (0x816A).l
+ bsr.w 0x1F92
+ movem.l (%sp)+,%d5-%d6/%a2
+ moveq #0,%d0
+ move.b (0xFF0132).l,%d0
+13: jsr (0x5AC6).l
+ move.b (0xFF0141).l,%d1
+ andi.b #0x70,%d1
+ beq.s 4f
+ move.b #0,(0xFF0132).l
+4: dbf %d0,13b
+ dbf %d6,12b
+| Steps 15-17.
+ at 0x239A
+14: btst #6,(0xFF0134).l
+ bne.s 17f
+ addq.b #1,%d5
+ cmpi.b #7,%d5
+ bcc.s 15f
+ lea 384(%a2),%a2
+ bsr.w 0x1FC6
+ bra.s 11b
+15: jsr (0x5AC6).l
+ btst #7,(0xFF0141).l
+ beq.s 15b
+ movem.l %a0-%a1,-(%sp)
+ jsr (0x286E).l
+ movem.l (%sp)+,%a0-%a1
+ jsr (0x5AC6).l
+ bra.w 10b
+17: jsr (0x5AC6).l
+ btst #7,(0xFF0141).l
+ beq.s 17b
+ bsr.w 0x5E42
+ rts
+)";
+
+using Pad = std::function<uint8_t(int)>;
+
+// The callees of a typing screen stood in: the frame wait counts the timer down and lays the
+// pad's new presses of each frame; the text call points A0 at `text`; the printer takes one
+// character. `sprites_build` ends the objects on its third call.
+void typing_bench(GuestBench& b, const std::vector<uint8_t>& text, const Pad& pressed, uint32_t text_call)
+{
+    for (uint32_t a : {0x00289Eu, 0x0036A0u, 0x00286Eu, 0x005052u, 0x005B1Eu, 0x005C60u, 0x00281Eu, 0x00284Eu,
+                       0x005DBAu, 0x00342Au, 0x007B98u, 0x002888u, 0x005E42u, 0x008166u, 0x0083ACu, 0x0023F4u})
+        b.stand_in(a, nullptr);
+    auto frame = std::make_shared<int>(0);
+    b.stand_in(0x005AC6, [&b, frame, pressed] {
+        *frame += 1;
+        b.ram8(0xFF0141, pressed(*frame));
+        if (uint16_t t = b.peek16(0xFF0150))
+            b.ram16(0xFF0150, static_cast<uint16_t>(t - 1));
+    });
+    auto builds = std::make_shared<int>(0);
+    b.stand_in(0x003512, [&b, builds] {
+        if (++*builds == 3)
+            b.ram8(0xFF0134, 1);
+    });
+    b.stand_in(text_call, [] { m68k_regs.a[0] = 0xFF1000; });
+    b.stand_in(0x00816A, [] { m68k_regs.a[0] += 1; });
+    for (uint32_t i = 0; i < text.size(); ++i)
+        b.ram8(0xFF1000 + i, static_cast<uint8_t>(text[i]));
+}
 
 struct SequencesDiff : ::testing::Test {
     void SetUp() override
@@ -450,10 +649,9 @@ TEST_F(SequencesDiff, LetterLineBuild)
 
 TEST_F(SequencesDiff, OutcomeMessageTyping)
 {
-    DiffHarness h({{0x001D3E, kOutcome, 0x002006}}, {register_game_routines});
+    DiffHarness h({{0x001D3E, kOutcome, 0x001F92}, {0x001F92, kTypingSounds, 0x002006}}, {register_game_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     h.set_budget(200000000);
-    using Pad = std::function<uint8_t(int)>;
     struct Case {
         const char* what;
         std::vector<uint8_t> text;
@@ -476,27 +674,61 @@ TEST_F(SequencesDiff, OutcomeMessageTyping)
     for (const Case& c : cases)
         for (uint8_t kind : {uint8_t(0), uint8_t(2), uint8_t(3), uint8_t(255)}) {
             EXPECT_TRUE(h.agrees(0x001D3E, [&c, kind](GuestBench& b) {
-                for (uint32_t a : {0x00289Eu, 0x0036A0u, 0x00286Eu, 0x005052u, 0x005B1Eu, 0x005C60u, 0x00281Eu,
-                                   0x00284Eu, 0x005DBAu, 0x00342Au, 0x007B98u, 0x002888u})
-                    b.stand_in(a, nullptr);
-                auto frame = std::make_shared<int>(0);
-                Pad pressed = c.pressed;
-                b.stand_in(0x005AC6, [&b, frame, pressed] {
-                    *frame += 1;
-                    b.ram8(0xFF0141, pressed(*frame));
-                    if (uint16_t t = b.peek16(0xFF0150))
-                        b.ram16(0xFF0150, static_cast<uint16_t>(t - 1));
-                });
-                b.stand_in(0x1000D0, [] { m68k_regs.a[0] = 0xFF1000; });
-                b.stand_in(0x00816A, [] { m68k_regs.a[0] += 1; });
-                for (uint32_t i = 0; i < c.text.size(); ++i)
-                    b.ram8(0xFF1000 + i, c.text[i]);
+                typing_bench(b, c.text, c.pressed, 0x1000D0);
                 b.ram8(0xFFCC30, 5);
                 b.ram8(0xFFCC32, 6);
                 b.ram8(0xFFCC34, 7);
                 m68k_regs.d[0] = 0x1234FF00u | kind;
             })) << c.what << " " << int(kind);
         }
+}
+
+TEST_F(SequencesDiff, BriefingBodyTyping)
+{
+    DiffHarness h({{0x002120, kBriefingBody, 0x0023F4}, {0x001F92, kTypingSounds, 0x002006}, {0x002460, kMarkers, 0x002534}},
+                  {register_game_routines}, kClearScreen);
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.set_budget(200000000);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> text;
+        Pad pressed;
+    };
+    const Pad start_only = [](int frame) -> uint8_t { return frame % 90 == 0 ? 0x80 : 0; };
+    const Pad with_abc = [](int frame) -> uint8_t {
+        return frame % 150 == 0 ? 0x80 : frame % 41 == 0 ? 0x40 : frame % 67 == 0 ? 0x20 : frame % 29 == 0 ? 0x01 : 0;
+    };
+    const std::vector<uint8_t> two_pages = {0x02, 'A', 'B', 'C', 0x80, 0x00, 'D', 0x00, 'E', 0x00, 'F',
+                                            0x00, 'G', 0x00, 'H', 0x40, 'I'};
+    const Case cases[] = {
+        {"two pages", two_pages, start_only},
+        {"two pages, sped up", two_pages, with_abc},
+        {"an empty last line", {0x00, 'A', 0xC0}, start_only},
+        {"the seventh line the last", {0x00, 'A', 0x80, 0x00, 'B', 0x80, 0x00, 'C', 0x80, 0x41, 'D', 'E'}, start_only},
+    };
+    h.common([](GuestBench& b) {
+        // Map 1: two markers.
+        const uint16_t markers[] = {0x0010, 0x0020, 0x0030, 0x0040, 0x0000};
+        for (uint32_t i = 0; i < std::size(markers); ++i)
+            EXPECT_TRUE(b.rom().be16(0x004A42 + 2 * i, markers[i]));
+        b.ram8(0xFFCC37, 1);
+        b.ram8(0xFFCC2E, 3);
+        b.ram8(0xFFCC14, 12);
+        b.ram8(0xFFCC15, 4);
+        b.ram8(0xFFCC16, 30);
+    });
+    // The translated body goes on after the text call at $002336 without running the five NOPs
+    // before it; here the text call returns past them on the reference side too, so the typing
+    // compares.
+    for (const Case& c : cases)
+        EXPECT_TRUE(h.agrees(0x002120, [&c](GuestBench& b) {
+            typing_bench(b, c.text, c.pressed, 0x1000C0);
+            b.stand_in(0x1000C0, [&b] {
+                m68k_regs.a[0] = 0xFF1000;
+                if (b.peek32(m68k_regs.a[7]) == 0x00232C)
+                    b.ram32(m68k_regs.a[7], 0x002336);
+            });
+        })) << c.what;
 }
 
 } // namespace
