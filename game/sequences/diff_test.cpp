@@ -508,6 +508,126 @@ const char* const kBriefingBody = R"(
  rts
 )";
 
+// The closing roll from its entry to its jump back to the opening: the set-up, 18 entries built
+// and flown in, each but the last held, masked and removed; the last until a new Start.
+const char* const kClosingRoll = R"(
+| Set-up, steps 1-16.
+ jsr (0x5E42).l
+ move.w #0x2700,%sr
+ move.b #6,(0xFF0110).l
+ move.b #0,(0xFF013A).l
+ jsr (0x5052).l
+ jsr (0x286E).l
+ move.l #0x40000000,(0xC00004).l
+ lea (0xECEEE).l,%a0
+ jsr (0x5B1E).l
+ move.l #0x5C000000,(0xC00004).l
+ lea (0xED6C6).l,%a0
+ jsr (0x5B1E).l
+ move.l #0x40000002,(0xC00004).l
+ lea (0xD3C04).l,%a0
+ jsr (0x5B1E).l
+ lea (0xEDCD8).l,%a1
+ lea (0xFF0380).l,%a2
+ moveq #31,%d0
+ jsr (0x284E).l
+ lea (0xD49BC).l,%a1
+ lea (0xFF03C0).l,%a2
+ moveq #5,%d0
+ jsr (0x284E).l
+ lea (0xD4908).l,%a0
+ lea (0xFF5000).l,%a1
+ move.w #0x4400,%d0
+ jsr (0x5C60).l
+ lea (0xFF5000).l,%a1
+ lea (0xFF9000).l,%a0
+ moveq #39,%d1
+ moveq #27,%d2
+ jsr (0x281E).l
+ jsr (0x36A0).l
+ jsr (0x5AC6).l
+ jsr (0x5DBA).l
+ move.w #0x2700,%sr
+ move.w #0x0100,(0xA11100).l
+1: btst #0,(0xA11100).l
+ bne.s 1b
+ move.b #0x82,(0xA01C0A).l
+ move.w #0,(0xA11100).l
+ move.w #90,(0xFF0150).l
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ move.w #0x8C89,(0xFF0032).l
+ move.b #0,(0xFF0136).l
+ move.b #0,(0xFF0134).l
+ at 0x1A94
+10: jsr (0x1BB0).l
+ jsr (0x3512).l
+| Step 17: the letters fly in; step 18: the last entry stays.
+2: jsr (0x5AC6).l
+ jsr (0x3512).l
+ tst.b (0xFF0134).l
+ beq.s 2b
+ cmpi.b #17,(0xFF0136).l
+ bcs.s 3f
+| Steps 27-29.
+ move.b #0,(0xFF013A).l
+4: jsr (0x5AC6).l
+ btst #7,(0xFF0141).l
+ beq.s 4b
+ jsr (0x5E42).l
+ jsr (0x1CB0).l
+ jsr (0x286E).l
+ move.w #0,(0xFF0200).l
+ jsr (0x5AC6).l
+ move.w #0x8C81,(0xFF0032).l
+ jmp (0x37C).w
+| Steps 19-22: the hold, the tile buffer, the mask run of masks 0 to 10.
+ at 0x1B02
+3: bsr.w 0x1926
+ lea (0xECEEE).l,%a0
+ lea (0xFF0800).l,%a4
+ jsr (0x5B30).l
+ lea (0xED6C6).l,%a0
+ lea (0xFF2400).l,%a4
+ jsr (0x5B30).l
+ move.b #1,(0xFF0132).l
+ move.b #0xFF,(0xFF0130).l
+5: jsr (0x5AC6).l
+ moveq #4,%d0
+ jsr (0x2C12).l
+ cmpi.b #11,(0xFF0130).l
+ bcs.s 5b
+| Steps 23-26.
+ move.b #0,(0xFF013A).l
+ move.b #0,(0xFF0134).l
+ bsr.w 0x3512
+ bsr.w 0x2888
+ bsr.w 0x5AC6
+ addq.b #1,(0xFF0136).l
+ bsr.w 0x1CB0
+ bsr.w 0x3512
+ bsr.w 0x5AC6
+ lea (0xECEEE).l,%a0
+ lea (0xFF0800).l,%a4
+ bsr.w 0x5B30
+ lea (0xED6C6).l,%a0
+ lea (0xFF2400).l,%a4
+ bsr.w 0x5B30
+ move.b #4,(0xFF013A).l
+ bsr.w 0x5AC6
+ bra.w 10b
+)";
+
+// The 82-frame wait and the frame-timer wait it falls into.
+const char* const kWait82 = R"(
+ move.w #82,(0xFF0150).l
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ rts
+)";
+
 using Pad = std::function<uint8_t(int)>;
 
 // The callees of a typing screen stood in: the frame wait counts the timer down and lays the
@@ -729,6 +849,54 @@ TEST_F(SequencesDiff, BriefingBodyTyping)
                     b.ram32(m68k_regs.a[7], 0x002336);
             });
         })) << c.what;
+}
+
+TEST_F(SequencesDiff, ClosingRollEntries)
+{
+    DiffHarness h({{0x001972, kClosingRoll, 0x001BB0},
+                   {0x001BB0, kLetterLine},
+                   {0x001CB0, kLetters, 0x001D1C},
+                   {0x001926, kWait82, 0x00193E}},
+                  {register_game_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.set_budget(400000000);
+    h.common([](GuestBench& b) {
+        // Every entry two letters, from either side.
+        for (uint32_t n = 0; n < 18; ++n)
+            EXPECT_TRUE(b.rom().be32(0x0EDD86 + 4 * n, 0x0B2000) && b.rom().be32(0x0EE0B6 + 4 * n, 0x0B2100));
+        EXPECT_TRUE(b.rom().bytes(0x0B2000, {'O', 'K', 0xFF}) &&
+                    b.rom().bytes(0x0B2100, {0x00, 0xA0, 0x30, 0x01, 0x00, 0xB0, 0x30, 0x00}));
+        for (uint32_t a : {0x005E42u, 0x005052u, 0x00286Eu, 0x005B1Eu, 0x00284Eu, 0x005C60u, 0x00281Eu, 0x0036A0u,
+                           0x005DBAu, 0x005B30u, 0x002888u})
+            b.stand_in(a, nullptr);
+        // The mask step counts its step on; the sprite builder lets the letters arrive on every
+        // third call.
+        b.stand_in(0x002C12, [&b] { b.ram8(0xFF0130, static_cast<uint8_t>(b.peek8(0xFF0130) + 1)); });
+        auto builds = std::make_shared<int>(0);
+        b.stand_in(0x003512, [&b, builds] {
+            if (++*builds % 3 == 0)
+                b.ram8(0xFF0134, 1);
+        });
+        b.continuation(0x00037C);
+        b.ram_fill(0xFFD100, 80 * 64, 0x00);
+    });
+    // Start held from the ending (a press in every frame) and Start pressed now and then, with A,
+    // B and C between.
+    using Pad = std::function<uint8_t(int)>;
+    const Pad pads[] = {
+        [](int) -> uint8_t { return 0x80; },
+        [](int frame) -> uint8_t { return frame % 500 == 0 ? 0x80 : frame % 7 == 0 ? 0x70 : 0; },
+    };
+    for (const Pad& pressed : pads)
+        EXPECT_TRUE(h.agrees(0x001972, [&pressed](GuestBench& b) {
+            auto frame = std::make_shared<int>(0);
+            b.stand_in(0x005AC6, [&b, frame, pressed] {
+                *frame += 1;
+                b.ram8(0xFF0141, pressed(*frame));
+                if (uint16_t t = b.peek16(0xFF0150))
+                    b.ram16(0xFF0150, static_cast<uint16_t>(t - 1));
+            });
+        }));
 }
 
 } // namespace
