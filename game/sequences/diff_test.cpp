@@ -630,6 +630,43 @@ const char* const kWait82 = R"(
 
 using Pad = std::function<uint8_t(int)>;
 
+// The frame wait: the frame timer counted down and the pad's new presses of the frame laid.
+void frame_wait(GuestBench& b, const Pad& pressed)
+{
+    auto frame = std::make_shared<int>(0);
+    b.stand_in(0x005AC6, [&b, frame, pressed] {
+        *frame += 1;
+        b.ram8(0xFF0141, pressed(*frame));
+        if (uint16_t t = b.peek16(0xFF0150))
+            b.ram16(0xFF0150, static_cast<uint16_t>(t - 1));
+    });
+}
+
+// Typed texts and the pads that page them: a page of seven lines (one empty, one of three
+// characters) and a last line of one; an empty last line; a seventh line that is the last.
+struct TypingCase {
+    const char* what;
+    std::vector<uint8_t> text;
+    Pad pressed;
+};
+std::vector<TypingCase> typing_cases()
+{
+    const Pad start_only = [](int frame) -> uint8_t { return frame % 90 == 0 ? 0x80 : 0; };
+    const Pad with_abc = [](int frame) -> uint8_t {
+        return frame % 150 == 0 ? 0x80 : frame % 41 == 0 ? 0x40 : frame % 67 == 0 ? 0x20 : frame % 53 == 0 ? 0x10
+               : frame % 29 == 0 ? 0x01 : 0;
+    };
+    const std::vector<uint8_t> two_pages = {0x02, 'A', 'B', 'C', 0x80, 0x00, 'D', 0x00, 'E', 0x00, 'F',
+                                            0x00, 'G', 0x00, 'H', 0x40, 'I'};
+    return {
+        {"two pages", two_pages, start_only},
+        {"two pages, sped up", two_pages, with_abc},
+        {"an empty last line", {0x00, 'A', 0xC0}, start_only},
+        {"the seventh line the last", {0x00, 'A', 0x80, 0x00, 'B', 0x80, 0x00, 'C', 0x80, 0x41, 'D', 'E'}, start_only},
+        {"Start only late", {0x01, 'A', 'B', 0x40, 'C'}, [](int frame) -> uint8_t { return frame > 300 ? 0x80 : 0; }},
+    };
+}
+
 // The callees of a typing screen stood in: the frame wait counts the timer down and lays the
 // pad's new presses of each frame; the text call points A0 at `text`; the printer takes one
 // character. `sprites_build` ends the objects on its third call.
@@ -638,13 +675,7 @@ void typing_bench(GuestBench& b, const std::vector<uint8_t>& text, const Pad& pr
     for (uint32_t a : {0x00289Eu, 0x0036A0u, 0x00286Eu, 0x005052u, 0x005B1Eu, 0x005C60u, 0x00281Eu, 0x00284Eu,
                        0x005DBAu, 0x00342Au, 0x007B98u, 0x002888u, 0x005E42u, 0x008166u, 0x0083ACu, 0x0023F4u})
         b.stand_in(a, nullptr);
-    auto frame = std::make_shared<int>(0);
-    b.stand_in(0x005AC6, [&b, frame, pressed] {
-        *frame += 1;
-        b.ram8(0xFF0141, pressed(*frame));
-        if (uint16_t t = b.peek16(0xFF0150))
-            b.ram16(0xFF0150, static_cast<uint16_t>(t - 1));
-    });
+    frame_wait(b, pressed);
     auto builds = std::make_shared<int>(0);
     b.stand_in(0x003512, [&b, builds] {
         if (++*builds == 3)
@@ -772,26 +803,7 @@ TEST_F(SequencesDiff, OutcomeMessageTyping)
     DiffHarness h({{0x001D3E, kOutcome, 0x001F92}, {0x001F92, kTypingSounds, 0x002006}}, {register_game_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     h.set_budget(200000000);
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> text;
-        Pad pressed;
-    };
-    const Pad start_only = [](int frame) -> uint8_t { return frame % 90 == 0 ? 0x80 : 0; };
-    const Pad with_abc = [](int frame) -> uint8_t {
-        return frame % 150 == 0 ? 0x80 : frame % 41 == 0 ? 0x40 : frame % 67 == 0 ? 0x10 : frame % 29 == 0 ? 0x01 : 0;
-    };
-    // A page of seven lines (one empty, one of three characters), then a last line of one.
-    const std::vector<uint8_t> two_pages = {0x02, 'A', 'B', 'C', 0x80, 0x00, 'D', 0x00, 'E', 0x00, 'F',
-                                            0x00, 'G', 0x00, 'H', 0x40, 'I'};
-    const Case cases[] = {
-        {"two pages", two_pages, start_only},
-        {"two pages, sped up", two_pages, with_abc},
-        {"an empty last line", {0x00, 'A', 0xC0}, start_only},
-        {"the seventh line the last", {0x00, 'A', 0x80, 0x00, 'B', 0x80, 0x00, 'C', 0x80, 0x41, 'D', 'E'}, start_only},
-        {"Start only late", {0x01, 'A', 'B', 0x40, 'C'}, [](int frame) -> uint8_t { return frame > 300 ? 0x80 : 0; }},
-    };
-    for (const Case& c : cases)
+    for (const TypingCase& c : typing_cases())
         for (uint8_t kind : {uint8_t(0), uint8_t(2), uint8_t(3), uint8_t(255)}) {
             EXPECT_TRUE(h.agrees(0x001D3E, [&c, kind](GuestBench& b) {
                 typing_bench(b, c.text, c.pressed, 0x1000D0);
@@ -809,23 +821,6 @@ TEST_F(SequencesDiff, BriefingBodyTyping)
                   {register_game_routines}, kClearScreen);
     ASSERT_TRUE(h.ready()) << h.error();
     h.set_budget(200000000);
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> text;
-        Pad pressed;
-    };
-    const Pad start_only = [](int frame) -> uint8_t { return frame % 90 == 0 ? 0x80 : 0; };
-    const Pad with_abc = [](int frame) -> uint8_t {
-        return frame % 150 == 0 ? 0x80 : frame % 41 == 0 ? 0x40 : frame % 67 == 0 ? 0x20 : frame % 29 == 0 ? 0x01 : 0;
-    };
-    const std::vector<uint8_t> two_pages = {0x02, 'A', 'B', 'C', 0x80, 0x00, 'D', 0x00, 'E', 0x00, 'F',
-                                            0x00, 'G', 0x00, 'H', 0x40, 'I'};
-    const Case cases[] = {
-        {"two pages", two_pages, start_only},
-        {"two pages, sped up", two_pages, with_abc},
-        {"an empty last line", {0x00, 'A', 0xC0}, start_only},
-        {"the seventh line the last", {0x00, 'A', 0x80, 0x00, 'B', 0x80, 0x00, 'C', 0x80, 0x41, 'D', 'E'}, start_only},
-    };
     h.common([](GuestBench& b) {
         // Map 1: two markers.
         const uint16_t markers[] = {0x0010, 0x0020, 0x0030, 0x0040, 0x0000};
@@ -840,7 +835,7 @@ TEST_F(SequencesDiff, BriefingBodyTyping)
     // The translated body goes on after the text call at $002336 without running the five NOPs
     // before it; here the text call returns past them on the reference side too, so the typing
     // compares.
-    for (const Case& c : cases)
+    for (const TypingCase& c : typing_cases())
         EXPECT_TRUE(h.agrees(0x002120, [&c](GuestBench& b) {
             typing_bench(b, c.text, c.pressed, 0x1000C0);
             b.stand_in(0x1000C0, [&b] {
@@ -882,21 +877,12 @@ TEST_F(SequencesDiff, ClosingRollEntries)
     });
     // Start held from the ending (a press in every frame) and Start pressed now and then, with A,
     // B and C between.
-    using Pad = std::function<uint8_t(int)>;
     const Pad pads[] = {
         [](int) -> uint8_t { return 0x80; },
         [](int frame) -> uint8_t { return frame % 500 == 0 ? 0x80 : frame % 7 == 0 ? 0x70 : 0; },
     };
     for (const Pad& pressed : pads)
-        EXPECT_TRUE(h.agrees(0x001972, [&pressed](GuestBench& b) {
-            auto frame = std::make_shared<int>(0);
-            b.stand_in(0x005AC6, [&b, frame, pressed] {
-                *frame += 1;
-                b.ram8(0xFF0141, pressed(*frame));
-                if (uint16_t t = b.peek16(0xFF0150))
-                    b.ram16(0xFF0150, static_cast<uint16_t>(t - 1));
-            });
-        }));
+        EXPECT_TRUE(h.agrees(0x001972, [&pressed](GuestBench& b) { frame_wait(b, pressed); }));
 }
 
 } // namespace
