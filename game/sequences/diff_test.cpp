@@ -180,6 +180,29 @@ const char* const kLetterLine = R"(
 9: rts
 )";
 
+// The typing of one line's (header AND $3F) + 1 characters, each followed by $FF0132 + 1 frames
+// in which a new A, B or C sets the delay to 0 (the outcome message and the briefing body type
+// alike).
+const char* const kTypeCharacters = R"(
+ .macro type_characters
+ andi.w #0x3F,%d6
+12: movem.l %d5-%d6/%a2,-(%sp)
+ moveq #0,%d7
+ jsr (0x816A).l
+ bsr.w 0x1F92
+ movem.l (%sp)+,%d5-%d6/%a2
+ moveq #0,%d0
+ move.b (0xFF0132).l,%d0
+13: jsr (0x5AC6).l
+ move.b (0xFF0141).l,%d1
+ andi.b #0x70,%d1
+ beq.s 4f
+ move.b #0,(0xFF0132).l
+4: dbf %d0,13b
+ dbf %d6,12b
+ .endm
+)";
+
 // The outcome message from its entry (the callees stood in) through the typing steps: pages of
 // seven lines, empty lines, the delay and its speed-up, the line-end pause, the page and message
 // ends, with the two typing sounds.
@@ -265,22 +288,7 @@ const char* const kOutcome = R"(
  btst #7,%d6
  bne.w 14f
 | Step 3: (header AND $3F) + 1 characters, each followed by $FF0132 + 1 frames.
- andi.w #0x3F,%d6
-12: movem.l %d5-%d6/%a2,-(%sp)
- moveq #0,%d7
- at 0x1EF2
- jsr (0x816A).l
- bsr.w 0x1F92
- movem.l (%sp)+,%d5-%d6/%a2
- moveq #0,%d0
- move.b (0xFF0132).l,%d0
-13: jsr (0x5AC6).l
- move.b (0xFF0141).l,%d1
- andi.b #0x70,%d1
- beq.s 4f
- move.b #0,(0xFF0132).l
-4: dbf %d0,13b
- dbf %d6,12b
+ type_characters
 | Steps 4 and 5: the last line ends the message, the seventh the page.
  at 0x1F2A
 14: btst #6,(0xFF0134).l
@@ -468,21 +476,7 @@ const char* const kBriefingBody = R"(
  move.b %d6,(0xFF0134).l
  btst #7,%d6
  bne.s 14f
- andi.w #0x3F,%d6
-12: movem.l %d5-%d6/%a2,-(%sp)
- moveq #0,%d7
- jsr (0x816A).l
- bsr.w 0x1F92
- movem.l (%sp)+,%d5-%d6/%a2
- moveq #0,%d0
- move.b (0xFF0132).l,%d0
-13: jsr (0x5AC6).l
- move.b (0xFF0141).l,%d1
- andi.b #0x70,%d1
- beq.s 4f
- move.b #0,(0xFF0132).l
-4: dbf %d0,13b
- dbf %d6,12b
+ type_characters
 | Steps 15-17.
  at 0x239A
 14: btst #6,(0xFF0134).l
@@ -800,7 +794,8 @@ TEST_F(SequencesDiff, LetterLineBuild)
 
 TEST_F(SequencesDiff, OutcomeMessageTyping)
 {
-    DiffHarness h({{0x001D3E, kOutcome, 0x001F92}, {0x001F92, kTypingSounds, 0x002006}}, {register_game_routines});
+    DiffHarness h({{0x001D3E, kOutcome, 0x001F92}, {0x001F92, kTypingSounds, 0x002006}}, {register_game_routines},
+                  kTypeCharacters);
     ASSERT_TRUE(h.ready()) << h.error();
     h.set_budget(200000000);
     for (const TypingCase& c : typing_cases())
@@ -818,7 +813,7 @@ TEST_F(SequencesDiff, OutcomeMessageTyping)
 TEST_F(SequencesDiff, BriefingBodyTyping)
 {
     DiffHarness h({{0x002120, kBriefingBody, 0x0023F4}, {0x001F92, kTypingSounds, 0x002006}, {0x002460, kMarkers, 0x002534}},
-                  {register_game_routines}, kClearScreen);
+                  {register_game_routines}, std::string(kClearScreen) + kTypeCharacters);
     ASSERT_TRUE(h.ready()) << h.error();
     h.set_budget(200000000);
     h.common([](GuestBench& b) {
