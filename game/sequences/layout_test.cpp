@@ -220,3 +220,31 @@ TEST_F(LongLayout, IntroNextMapAndTheBriefingBody)
 }
 
 } // namespace
+
+namespace {
+
+// The letter builder over a line with a character of every class, both directions and the end:
+// every branch lands on its label and reaches it in its form, and the instructions fill the span
+// up to the end byte's RTS. The glyph loads sit after the loop's branch back, before that RTS.
+// (The steps account for 238 of the 256 bytes before $001CB0; the last 18 are left open.)
+struct LetterLayout : CallLayout {
+    void build_image(FixtureImage& img) override
+    {
+        const std::vector<uint8_t> codes = {0, 3, 64, 38, 42, 46, 33, 32, 63, 65, 96, 97, 254, 0xFF};
+        std::vector<uint8_t> layout;
+        for (uint8_t i = 0; i + 1u < codes.size(); ++i)
+            layout.insert(layout.end(), {0x00, static_cast<uint8_t>(0x40 + 8 * i), 0x10, static_cast<uint8_t>(i % 2)});
+        EXPECT_TRUE(img.place_be32(0x0EDD86 + 4 * 18, 0x0B2000) && img.place_be32(0x0EE0B6 + 4 * 18, 0x0B2100) &&
+                    img.place(0x0B2000, codes) && img.place(0x0B2100, layout))
+            << img.last_error();
+        for (uint32_t code = 0; code < 4; ++code)
+            EXPECT_TRUE(img.place_be32(0x0EDD18 + 4 * code, 0x0B3000 + 8 * code));
+    }
+};
+
+TEST_F(LetterLayout, LetterLineBuild)
+{
+    check(0x001BB0, 0x001C9E, [this] { bench.ram8(0xFF0136, 18); });
+}
+
+} // namespace

@@ -20,7 +20,7 @@ constexpr int OBJECT_RECORDS = 80;
 
 // $001BB0: one object per character of line $FF0136, from $FFD100 on: its piece list, its final
 // y, and a start 288 pixels to the side it comes from. The object table holds 80 records: a line
-// longer than that ends at the 80th character.
+// longer than that ends at its 81st character, a line of 80 still at its end byte.
 void letter_line_build()
 {
     lea(absl(OBJECTS), 0);
@@ -31,13 +31,17 @@ void letter_line_build()
     movea_l(index(1, 0, xd_w(0)), 1);
     lea(absl(LAYOUT_TABLE), 2);
     movea_l(index(2, 0, xd_w(0)), 2);
+    uint32_t head = here();
     for (int built = 0;; ++built) {
-        if (built == OBJECT_RECORDS) // the table's end: no record beyond it is written
-            KIT_RTS();
+        at(head);
         moveq(0, 0);
         move_b(postinc(1), dn(0));
         cmpi_b(0xFF, dn(0));
-        if (bcc_w(EQ))
+        if (bcc_w(EQ)) {
+            at(0x001C9C);
+            KIT_RTS();
+        }
+        if (built == OBJECT_RECORDS) // the table's end: no record beyond it is written
             KIT_RTS();
         move_b(imm(0x80), disp(0, 11));
         cmpi_b(4, dn(0));
@@ -45,32 +49,40 @@ void letter_line_build()
             cmpi_b(3, dn(0));
             if (!bcc(NE))
                 move_b(imm(0xA0), disp(0, 11));
+            at(0x001BF8);
             lsl_w(2, 0);
             lea(absl(PIECE_TABLE), 4);
             movea_l(index(4, 0, xd_w(0)), 4);
+            bra();
         } else {
+            at(0x001C06);
             struct Special {
                 uint8_t code, glyph;
             };
             static constexpr Special specials[] = {{64, 62}, {38, 63}, {42, 64}, {46, 65}, {33, 66}};
+            uint32_t stub = 0x001C7E; // the glyph loads sit after the loop's branch back
             bool found = false;
             for (const Special& s : specials) {
                 cmpi_b(s.code, dn(0));
                 if (bcc(EQ)) {
+                    at(stub);
                     moveq(static_cast<int8_t>(s.glyph), 0);
                     bra();
                     found = true;
                     break;
                 }
+                stub += 4;
             }
             if (!found) {
                 cmpi_b(64, dn(0));
                 if (bcc(CS)) {
+                    at(0x001C92);
                     addq_b(4, dn(0));
                     bra();
                 } else {
                     cmpi_b(97, dn(0));
                     if (bcc(CC)) {
+                        at(0x001C96);
                         subi_b(71, dn(0));
                         bra();
                     } else {
@@ -78,10 +90,12 @@ void letter_line_build()
                     }
                 }
             }
+            at(0x001C34);
             lsl_w(3, 0);
             lea(absl(GLYPH_PIECES), 4);
             adda_w(dn(0), 4);
         }
+        at(0x001C3E);
         move_l(an(4), disp(0, 4));
         move_w(postinc(2), dn(0));
         moveq(0, 1);
@@ -94,13 +108,15 @@ void letter_line_build()
             move_l(imm(FLY_RIGHT), ind(0));
             bra();
         } else {
+            at(0x001C62);
             addi_w(288, dn(0));
             move_l(imm(FLY_LEFT), ind(0));
         }
+        at(0x001C6C);
         move_w(dn(0), disp(0, 16));
         move_b(imm(1), disp(0, 10));
         lea(disp(0, 64), 0);
-        bra();
+        bra_w();
     }
 }
 
