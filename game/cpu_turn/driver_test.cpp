@@ -192,7 +192,6 @@ constexpr uint32_t SERVICE_FULL = 0xFFCDB8;
 struct TurnRoutines : TurnBench {
     void SetUp() override
     {
-        stand_ins_for_later_parts = false;
         TurnBench::SetUp();
         note(0x01CA2E, "weapon_usable", [this] { m68k_regs.d[0] = weapon_usable; });
     }
