@@ -27,6 +27,17 @@ struct Attack : TurnBench {
         bench.ram8(AI_UNIT_INDEX, 0);
         bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(T_ACTING));
         types();
+        // The weapon test of the priority belongs to a later subsystem: no usable weapon.
+        bench.stand_in(0x01CA2E, [] { m68k_regs.d[0] = 0; });
+        priority_from_home(0);
+    }
+    // The real priority of a target on row 11 (as (11, 10), candidate 1 of (10, 10)): home on
+    // that row k columns away gives (16 - k) x 10 for k from 6 to 15 and 0 from 16 on.
+    void priority_from_home(uint8_t priority)
+    {
+        int k = priority == 0 ? 20 : 16 - priority / 10;
+        bench.ram8(AI_HOME_ROW, 11);
+        bench.ram8(AI_HOME_COLUMN, static_cast<uint8_t>(10 + k));
     }
     uint8_t relation_value = 5;
     uint8_t acting_range = 0;
@@ -202,7 +213,7 @@ TEST_F(Attack, CandidateScoresAsTables)
         {"strict, relation 4, priority 0", 0, 4, 0, 99, 0, 7, 7, -1},
         {"strict, relation 3", 0, 3, 50, 99, 0, 7, 7, -1},
         {"attack 10 against counter 33", 1, 5, 0, 10, 33, 7, 7, -1},
-        {"attack 10 against counter 32", 1, 5, 7, 10, 32, 7, 7, 7},
+        {"attack 10 against counter 32", 1, 5, 10, 10, 32, 7, 7, 10},
         {"200 + 100 wraps", 0, 5, 100, 200, 0, 7, 7, 44},
         {"gap 10 leaves 0", 1, 5, 20, 0x50, 0, 12, 2, 0},
         {"lenient, relation 0", 1, 0, 20, 50, 0, 7, 7, -1},
@@ -213,7 +224,7 @@ TEST_F(Attack, CandidateScoresAsTables)
         attack = c.attack;
         counter = c.counter;
         types();
-        priority = c.priority;
+        priority_from_home(c.priority);
         bench.ram8(AI_SCORING_MODE, c.mode);
         bench.ram8(unit_record(0) + unit::STATUS, c.my_strength);
         enemy(4, 11, 10, 1, c.their_strength); // candidate 1 of (10, 10)
@@ -248,8 +259,8 @@ TEST_F(Attack, OwnAlliedAndAbsentNeighboursAreNoTargets)
 
 TEST_F(Attack, TiesFollowTheDraw)
 {
-    // Two equal enemies on candidates 1 (11, 10) and 3 (10, 11): r odd takes the first.
-    priority = 9;
+    // Two equal enemies on candidates 1 (11, 10) and 3 (10, 11), both far from home: r odd
+    // takes the first.
     enemy(4, 11, 10);
     enemy(5, 10, 11);
     for (uint16_t low = 0; low < 4; ++low) {
@@ -274,7 +285,7 @@ TEST_F(Attack, HiddenCandidateIsRejected)
 {
     relation_value = 4;
     types();
-    priority = 30;
+    priority_from_home(30);
     bench.ram8(AI_SCORING_MODE, 0);
     enemy(4, 3, 3);            // evaluated in full first: relation 4 left behind
     evaluate(0, 1);
@@ -290,13 +301,13 @@ TEST_F(Attack, HiddenCandidateIsRejected)
 TEST_F(Attack, CandidateScoreContract)
 {
     enemy(4, 11, 10);
-    priority = 5;
+    priority_from_home(10);
     bench.ram8(AI_SCORING_MODE, 1);
     m68k_regs.d[1] = 0;
     m68k_regs.d[2] = 1;
     ASSERT_TRUE(bench.call_keeping(0x01FDF0, keeping("d0-d2/d7/a1-a6")));
     EXPECT_EQ(d(0) & 0xFF, 1u);
-    EXPECT_EQ(d(1) & 0xFF, 15u);
+    EXPECT_EQ(d(1) & 0xFF, 20u); // attack 10 + priority 10
     m68k_regs.d[2] = 0;
     ASSERT_TRUE(bench.call_keeping(0x01FDF0, keeping("d0-d2/d7/a1-a6")));
     EXPECT_EQ(d(0), 0xFFu);

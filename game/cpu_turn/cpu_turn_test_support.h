@@ -1,7 +1,6 @@
 #pragma once
-// Shared pieces of the computer-turn tests: a bench with every landed routine, stand-ins for the
-// routines of the turn's later parts, a terrain of three codes with their costs and class values,
-// and builders for armies, units and unit types.
+// Shared pieces of the computer-turn tests: a bench with every landed routine, a terrain of three
+// codes with their costs and class values, and builders for armies, units and unit types.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,13 +25,6 @@ using namespace cpu_turn_ram;
 // move as plain ground with feature code 0.
 enum : uint8_t { WALL = 0, PLAIN = 1, ROUGH = 2, HILL = 3 };
 constexpr uint8_t CLASS_VALUE[4] = {0, 1, 2, 5};
-
-// Routines of the turn's parts not built yet, which the code under test calls.
-constexpr uint32_t TARGET_PRIORITY = 0x01ADE6;
-constexpr uint32_t TARGET_CELL_SELECT = 0x01A414;
-constexpr uint32_t UNLOAD_AT_CELL = 0x01A3C2;
-constexpr uint32_t UNIT_WEAPON_VALUE = 0x01B7A4;
-constexpr uint32_t UNITS_REPLENISH = 0x01159C;
 
 inline ExitContract keeping(const char* changes, const char* flags = "")
 {
@@ -107,29 +99,10 @@ struct TurnBench : TracedBench {
         tables();
         bench.ram8(GROUND_CONDITION, 0);
         bench.ram_fill(MAP_CELLS, 4096, WALL);
-        if (!stand_ins_for_later_parts)
-            return;
-        // The turn's later parts: priority 0, no unloading, no ranged threat, no service.
-        note(TARGET_PRIORITY, "priority", [this] { bench.ram8(AI_PRIORITY, priority); });
-        note(TARGET_CELL_SELECT, "cell_select", [] { m68k_regs.d[0] = 0; });
-        bench.continuation(UNLOAD_AT_CELL);
-        note(UNIT_WEAPON_VALUE, "weapon_value", [this] {
-            uint32_t unit = m68k_regs.a[1] & 0xFFFFFF;
-            bool ranged = false;
-            for (uint32_t r : ranged_units)
-                ranged = ranged || r == unit;
-            m68k_regs.d[0] = ranged ? 1 : 0;
-        });
-        note(UNITS_REPLENISH, "replenish");
     }
 
     // The image tables of the test terrain.
     void tables() { put_turn_tables(bench); }
-
-    bool stand_ins_for_later_parts = true; // false: the real routines at those addresses run
-    uint8_t priority = 0;
-    std::vector<uint32_t> ranged_units; // units the weapon test answers 1 for
-
 
     // The map: `code` on rows and columns [0, side), walls elsewhere.
     void square_map(int side, uint8_t code = PLAIN)
@@ -180,6 +153,20 @@ struct TurnBench : TracedBench {
         u.kind = kind;
         u.flags25 = flags25;
         u.target_class = target_class;
+        ASSERT_TRUE(bench.rom().unit_type(t, u));
+    }
+    // A type armed in slot 0 with weapon `w`: range 3 and 50 against every class, so it can fire
+    // at two cells (the avoid map's test) once its unit holds ammunition in slot 0.
+    void ranged_type(uint16_t t, uint8_t w, uint8_t kind = 2)
+    {
+        Weapon weapon = close_weapon(50);
+        weapon.range = 3;
+        ASSERT_TRUE(bench.rom().weapon(w, weapon));
+        UnitType u;
+        u.move_points = 3;
+        u.movement_class = 1;
+        u.kind = kind;
+        u.weapons = {w, 0, 0, 0};
         ASSERT_TRUE(bench.rom().unit_type(t, u));
     }
     // The unit in slot `slot` made current and its action opened with `action` (as a pass does).

@@ -192,7 +192,6 @@ constexpr uint32_t SERVICE_FULL = 0xFFCDB8;
 struct TurnRoutines : TurnBench {
     void SetUp() override
     {
-        stand_ins_for_later_parts = false;
         TurnBench::SetUp();
         note(0x01CA2E, "weapon_usable", [this] { m68k_regs.d[0] = weapon_usable; });
     }
@@ -1503,6 +1502,168 @@ TEST_F(Unload, AWeaponOfNoAttack)
         ASSERT_TRUE(bench.call_keeping(0x01AB1A, keeping("d0/a2")));
         EXPECT_EQ(d(0), c.want) << index;
         index += 1;
+    }
+}
+
+// A weapon of no attack counts in the first slot with ammunition that holds one.
+TEST_F(Unload, TheFirstSlotWithAWeaponOfNoAttack)
+{
+    Weapon none; // no attack value, stock in mode 0, low nibble of +9 clear
+    none.full_ammo = {1, 0, 0, 0};
+    ASSERT_TRUE(bench.rom().weapon(5, none));
+    ASSERT_TRUE(bench.rom().weapon(6, close_weapon(30)));
+    UnitType carrier;
+    carrier.weapons = {6, 5, 5, 0};
+    ASSERT_TRUE(bench.rom().unit_type(7, carrier));
+    struct Case {
+        std::array<uint8_t, 3> ammo;
+        uint8_t flags; // +16: bits 5-6 the weapon mode
+        uint32_t want;
+    } cases[] = {
+        {{0, 0, 0}, 0x00, 0}, // no ammunition anywhere
+        {{3, 0, 0}, 0x00, 0}, // slot 0 attacks
+        {{3, 2, 0}, 0x00, 1}, // slot 1
+        {{0, 0, 1}, 0x00, 1}, // slot 2
+        {{0, 2, 1}, 0x20, 0}, // mode 1 has no stock of it
+    };
+    for (const Case& c : cases) {
+        unit(0, 6, 6, 7, 0, 0x25);
+        for (uint32_t k = 0; k < 3; ++k)
+            bench.ram8(unit_record(0) + unit::AMMO + k, c.ammo[k]);
+        bench.ram8(unit_record(0) + unit::FLAGS, c.flags);
+        m68k_regs.a[0] = unit_record(0);
+        m68k_regs.a[6] = unit_type_record(7);
+        m68k_regs.d[0] = 0xABCD1234;
+        ASSERT_TRUE(bench.call_keeping(0x01AAE0, keeping("d0/a2")));
+        EXPECT_EQ(d(0), c.want) << int(c.ammo[0]) << int(c.ammo[1]) << int(c.ammo[2]) << "/" << int(c.flags);
+    }
+}
+
+// The area mode: 2 with supply below 7 or the enemy base within 5; else 1 when the last reach
+// gets to a site of an army neither the acting one nor allied (a neutral one too), 0 when not.
+TEST_F(Unload, TheAreaMode)
+{
+    // Feature codes: 0 (code 4, the ground) a site of army 0, 1 a neutral one, 2 of army 2
+    // (allied), 3 of army 1.
+    ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0x01, 0x83, 0x21, 0x11}));
+    army(1, 8, 1, 0x02);
+    army(2, 9, 1, 0x01);
+    struct Case {
+        const char* what;
+        uint8_t supply, base_column, code;
+        bool reached;
+        uint32_t want;
+    } cases[] = {
+        {"supply 6", 6, 40, HILL, true, 2},
+        {"supply 7, an enemy site reached", 7, 40, HILL, true, 1},
+        {"base at 5", 20, 11, HILL, true, 2},
+        {"base at 6", 20, 12, HILL, true, 1},
+        {"enemy site not reached", 20, 40, HILL, false, 0},
+        {"own site", 20, 40, 4, true, 0},
+        {"allied site", 20, 40, ROUGH, true, 0},
+        {"neutral site", 20, 40, PLAIN, true, 1},
+    };
+    for (const Case& c : cases) {
+        unit(0, 6, 6, 2, 0, 0x25, c.supply);
+        bench.ram8(AI_ENEMY_ROW, 6);
+        bench.ram8(AI_ENEMY_COLUMN, c.base_column);
+        bench.ram_fill(SPENT_MAP, 4096, 0xFF);
+        bench.ram8(SPENT_MAP + cell(6, 6), 0);
+        terrain(3, 9, c.code);
+        if (c.reached)
+            bench.ram8(SPENT_MAP + cell(3, 9), 3);
+        ASSERT_TRUE(bench.call_keeping(0x01A5EA, keeping("d0/a1-a3")));
+        EXPECT_EQ(d(0), c.want) << c.what;
+        terrain(3, 9, 4);
+    }
+}
+
+// A capturer of the army, not aboard, within a 6-point reach (class 17, units passed through) of
+// the stop cell, with the enemy base 6 or more away from it.
+TEST_F(Unload, ACapturerNearTheStopCell)
+{
+    struct Case {
+        const char* what;
+        uint8_t base_column, column, status;
+        uint16_t type;
+        uint8_t slot_count;
+        uint32_t want;
+    } cases[] = {
+        {"3 cells away", 40, 9, 0x05, 1, 3, 1},
+        {"6 cells away", 40, 12, 0x05, 1, 3, 1},
+        {"7 cells away", 40, 13, 0x05, 1, 3, 0},
+        {"aboard", 40, 8, 0x15, 1, 3, 0},
+        {"no capture flag", 40, 8, 0x05, 2, 3, 0},
+        {"the base 5 away", 11, 8, 0x05, 1, 3, 0},
+        {"the base 6 away", 12, 8, 0x05, 1, 3, 1},
+        {"slot count 0: the first slot only", 40, 8, 0x05, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        unit(1, 6, c.column, c.type, 0, c.status);
+        bench.ram8(AI_SLOT_COUNT, c.slot_count);
+        bench.ram8(AI_ENEMY_ROW, 6);
+        bench.ram8(AI_ENEMY_COLUMN, c.base_column);
+        ASSERT_TRUE(bench.call_keeping(0x01A67C, keeping("d0/a1/a6")));
+        EXPECT_EQ(d(0), c.want) << c.what;
+    }
+    // With no slot the first is still looked at: a capturer in it answers.
+    unit(0, 6, 7, 1, 0, 0x05);
+    bench.ram8(AI_SLOT_COUNT, 0);
+    ASSERT_TRUE(bench.call(0x01A67C));
+    EXPECT_EQ(d(0), 1u);
+}
+
+// The yes path: a carrier with a capturer aboard stops by a site of army 1; the capturer goes on
+// the one neighbour left free. Little supply (mode 2) skips the test of a capturer nearby.
+TEST_F(Unload, TheCarrierSetsItsCapturerDown)
+{
+    ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0xFF, 0xFF, 0x11}));
+    // The permission tables of terrain groups 0 and 1 (type +23 high nibble): group 1 refuses
+    // the ground (terrain value 0) the carrier stands on.
+    ASSERT_TRUE(bench.rom().longs(0x01BC06, {0x0E2000, 0x0E2010}));
+    ASSERT_TRUE(bench.rom().bytes(0x0E2000, {1, 1, 1, 1}));
+    ASSERT_TRUE(bench.rom().bytes(0x0E2010, {0, 1, 1, 1}));
+    UnitType grouped;
+    grouped.move_points = 8;
+    grouped.movement_class = 1;
+    grouped.kind = 1;
+    grouped.boarding_column = 1; // +23 high nibble: terrain group 1
+    ASSERT_TRUE(bench.rom().unit_type(3, grouped));
+    army(1, 8, 1, 0x02);
+    struct Case {
+        const char* what;
+        uint8_t supply;
+        uint16_t carrier;
+        uint8_t nearby_status;
+        uint32_t want;
+    } cases[] = {
+        {"mode 1, nobody near", 20, 2, 0x15, 1},
+        {"mode 1, a capturer near", 20, 2, 0x05, 0},
+        {"mode 2, a capturer near", 6, 2, 0x05, 1},
+        {"own cell refused", 20, 3, 0x15, 0},
+    };
+    for (const Case& c : cases) {
+        unit(0, 6, 6, c.carrier, 0, 0x25, c.supply);
+        bench.ram8(unit_record(0) + unit::CARGO, 1);
+        unit(1, 6, 6, 1, 0, 0x15);     // aboard
+        unit(2, 6, 9, 1, 0, c.nearby_status);
+        terrain(6, 7, HILL);           // army 1's site, where no capturer is set down
+        for (auto [r, col] : std::vector<std::pair<int, int>>{{7, 5}, {6, 5}, {5, 5}, {5, 6}})
+            terrain(r, col, WALL);
+        bench.ram8(AI_ENEMY_ROW, 6);
+        bench.ram8(AI_ENEMY_COLUMN, 40);
+        bench.ram8(0xFF0834, 9);
+        bench.ram16(AI_TARGET, 0xFFFF);
+        m68k_regs.a[0] = unit_record(0);
+        ASSERT_TRUE(bench.call(0x01A414));
+        EXPECT_EQ(d(0), c.want) << c.what;
+        EXPECT_EQ(bench.peek8(0xFF0834), 0) << c.what;
+        if (c.want) {
+            EXPECT_EQ(bench.peek16(AI_TARGET), 0x0706) << c.what;
+            EXPECT_EQ(bench.peek8(AI_PRIORITY), 1) << c.what;   // the capturer's slot
+            EXPECT_EQ(bench.peek8(AI_CARGO_SLOT), 0) << c.what; // in cargo slot 0
+            EXPECT_EQ(bench.peek8(0xFF08F4), 4) << c.what;      // its reach points
+        }
     }
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 using namespace cpu_turn_test;
 
-enum : uint16_t { T_FOOT = 1, T_CARRIED = 2, T_SERVICE = 3, T_CAPTURER = 4, T_NEVER = 5, T_ENEMY = 6 };
+enum : uint16_t { T_FOOT = 1, T_CARRIED = 2, T_SERVICE = 3, T_CAPTURER = 4, T_NEVER = 5, T_ENEMY = 6, T_RANGED = 10 };
 
 struct Executor : TurnBench {
     void SetUp() override
@@ -16,6 +16,7 @@ struct Executor : TurnBench {
         TurnBench::SetUp();
         map_and_types();
         ASSERT_TRUE(bench.count_calls(0x01FB18));
+        ASSERT_TRUE(bench.count_calls(0x01159C)); // army_units_replenish
         bench.continuation(0x01B04E);
     }
     void map_and_types()
@@ -27,6 +28,7 @@ struct Executor : TurnBench {
         type(T_CAPTURER, 3, 1, 1, 0x03);
         type(T_NEVER, 3, 1, 18, 0x00);
         type(T_ENEMY, 3, 1, 2, 0x00);
+        ranged_type(T_RANGED, 3);
         square_map(16);
         army(0, 0, 8, 0x01, army::CONTROL_COMPUTER, 0, 0);
         army(1, 8, 8, 0x02, army::CONTROL_PLAYER, 15, 15);
@@ -98,13 +100,12 @@ TEST_F(Executor, StopCellInTheAvoidMapTakesTheAvoidingReach)
 {
     // An enemy with a ranged weapon at (5, 8): its 3-point range covers the stop cell (5, 5).
     place(T_CARRIED, 5, 2);
-    unit(8, 5, 8, T_ENEMY, 1);
-    ranged_units = {unit_record(8)};
+    unit(8, 5, 8, T_RANGED, 1);
+    bench.ram8(unit_record(8) + unit::AMMO, 2);
     std::vector<uint8_t> cells(4096);
     for (uint32_t i = 0; i < 4096; ++i)
         cells[i] = bench.peek8(MAP_CELLS + i);
     execute(5, 12);
-    EXPECT_EQ(trace.front(), "weapon_value");
     for (uint32_t i = 0; i < 4096; ++i)
         ASSERT_EQ(bench.peek8(MAP_CELLS + i), cells[i]) << i;
     EXPECT_EQ(bench.peek8(AVOID_MAP + cell(5, 5)), 1);
@@ -117,10 +118,11 @@ TEST_F(Executor, StopCellInTheAvoidMapTakesTheAvoidingReach)
 TEST_F(Executor, ServiceTypesSkipTheAvoidTest)
 {
     place(T_SERVICE, 5, 2);
-    unit(8, 5, 8, T_ENEMY, 1);
-    ranged_units = {unit_record(8)};
+    unit(8, 5, 8, T_RANGED, 1);
+    bench.ram8(unit_record(8) + unit::AMMO, 2);
     execute(5, 12);
-    EXPECT_EQ(joined(), "finish replenish");
+    EXPECT_EQ(joined(), "finish");
+    EXPECT_EQ(bench.calls(0x01159C), 1); // the service types replenish the army at the end
     EXPECT_EQ(where(), std::make_pair(5, 5));
 }
 
@@ -175,7 +177,7 @@ TEST_F(Executor, Action17AndKindsThatNeverFight)
         execute(5, 7);
         EXPECT_EQ(bench.calls(0x01FB18) - before, c.choices) << c.type << "/" << int(c.action);
         EXPECT_EQ(bench.continued().size() - continued, c.combat ? 1u : 0u) << c.type;
-        EXPECT_EQ(joined(), c.combat ? "weapon_value priority" : c.choices ? "weapon_value priority finish" : "weapon_value finish") << c.type;
+        EXPECT_EQ(joined(), c.combat ? "" : "finish") << c.type;
     }
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 using namespace cpu_turn_test;
 
-enum : uint16_t { T_FOOT = 1, T_SERVICE = 2 };
+enum : uint16_t { T_FOOT = 1, T_SERVICE = 2, T_RANGED = 3 };
 
 struct Scans : TurnBench {
     void SetUp() override
@@ -15,6 +15,7 @@ struct Scans : TurnBench {
         TurnBench::SetUp();
         type(T_FOOT, 3, 1);
         type(T_SERVICE, 3, 1, 1, 0x80);
+        ranged_type(T_RANGED, 3);
         square_map(16);
     }
 };
@@ -140,18 +141,21 @@ TEST_F(Scans, AvoidMapAndTheReachAroundIt)
     unit(0, 5, 5, T_FOOT, 0);
     unit(1, 9, 2, T_FOOT, 0);              // own visible: its cell
     unit(2, 12, 12, T_FOOT, 0, 0x15);      // aboard: nothing
-    unit(8, 5, 9, T_FOOT, 1);              // ranged: its 3-point range
+    unit(8, 5, 9, T_RANGED, 1);            // ranged: its 3-point range
     unit(9, 12, 2, T_FOOT, 1);             // no ranged weapon: nothing
-    unit(10, 1, 12, T_FOOT, 1);
+    unit(10, 1, 12, T_RANGED, 1);
     bench.ram8(unit_record(10) + unit::FLAGS, 0x80); // hidden, ranged: its range all the same
+    unit(11, 14, 2, T_RANGED, 1);          // ranged without ammunition: nothing
+    for (unsigned slot : {8u, 10u})
+        bench.ram8(unit_record(slot) + unit::AMMO, 1);
     acting(0, 6, 0);
-    ranged_units = {unit_record(8), unit_record(10)};
     bench.ram_fill(AVOID_MAP, 4096, 7);
     ASSERT_TRUE(bench.call(0x020316));
     EXPECT_EQ(bench.peek8(AVOID_MAP + cell(9, 2)), 1);
     EXPECT_EQ(bench.peek8(AVOID_MAP + cell(5, 5)), 1);
     EXPECT_EQ(bench.peek8(AVOID_MAP + cell(12, 12)), 0);
     EXPECT_EQ(bench.peek8(AVOID_MAP + cell(12, 2)), 0);
+    EXPECT_EQ(bench.peek8(AVOID_MAP + cell(14, 2)), 0);
     EXPECT_EQ(bench.peek8(AVOID_MAP + cell(5, 6)), 1);  // 3 cells from (5, 9)
     EXPECT_EQ(bench.peek8(AVOID_MAP + cell(5, 12)), 1);
     EXPECT_EQ(bench.peek8(AVOID_MAP + cell(1, 9)), 1);
@@ -180,14 +184,19 @@ TEST_F(Scans, AvoidMapAndTheReachAroundIt)
 TEST_F(Scans, EndOfAnActionServesForServiceTypes)
 {
     note(0x00C6B0, "finish");
+    ASSERT_TRUE(bench.count_calls(0x01159C)); // army_units_replenish
     army(0, 0, 4, 0x01);
     turn_of(0);
     for (uint16_t t : {T_FOOT, T_SERVICE}) {
         trace.clear();
+        int before = bench.calls(0x01159C);
         unit(0, 5, 5, t, 0);
         bench.ram32(AI_UNIT, unit_record(0));
         ASSERT_TRUE(bench.call(0x0204D0));
-        EXPECT_EQ(joined(), t == T_SERVICE ? "finish replenish" : "finish");
+        EXPECT_EQ(joined(), "finish");
+        EXPECT_EQ(bench.calls(0x01159C) - before, t == T_SERVICE ? 1 : 0);
+        if (t == T_SERVICE)
+            continue; // the army walk leaves its own registers
         EXPECT_EQ(a(0), unit_record(0));
         EXPECT_EQ(a(6), unit_type_record(t));
     }
