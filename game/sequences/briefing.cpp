@@ -154,7 +154,8 @@ void briefing_body()
     move_b(absl(MAP_NUMBER), dn(0));
     add_w(dn(0), dn(0));
     SEQ_CALL(0x002326, 0x00232C, BRIEFING_TEXT);
-    pin(here() + 10); // the five NOPs after the text call, not run as instructions
+    for (int i = 0; i < 5; ++i) // the five NOPs after the text call
+        nop();
     const uint32_t page = here();
     for (;;) {
         // A page.

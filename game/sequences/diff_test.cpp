@@ -827,17 +827,10 @@ TEST_F(SequencesDiff, BriefingBodyTyping)
         b.ram8(0xFFCC15, 4);
         b.ram8(0xFFCC16, 30);
     });
-    // The translated body goes on after the text call at $002336 without running the five NOPs
-    // before it; here the text call returns past them on the reference side too, so the typing
-    // compares.
     for (const TypingCase& c : typing_cases())
         EXPECT_TRUE(h.agrees(0x002120, [&c](GuestBench& b) {
             typing_bench(b, c.text, c.pressed, 0x1000C0);
-            b.stand_in(0x1000C0, [&b] {
-                m68k_regs.a[0] = 0xFF1000;
-                if (b.peek32(m68k_regs.a[7]) == 0x00232C)
-                    b.ram32(m68k_regs.a[7], 0x002336);
-            });
+            b.stand_in(0x1000C0, [] { m68k_regs.a[0] = 0xFF1000; });
         })) << c.what;
 }
 

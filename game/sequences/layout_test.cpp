@@ -202,8 +202,7 @@ TEST_F(LongLayout, OutcomeMessageEveryKindAndPath)
     EXPECT_EQ(sites(layout, 0x001D3E, 0x001F92, 0x001FC6), (std::set<uint32_t>{0x001F42}));
 }
 
-// The intro jumps into the body at $0020EA; the next-map entry falls into it at $002120. The five
-// NOPs after the body's text call are not run.
+// The intro jumps into the body at $0020EA; the next-map entry falls into it at $002120.
 TEST_F(LongLayout, IntroNextMapAndTheBriefingBody)
 {
     lay_text(0x1000C0);
@@ -213,7 +212,7 @@ TEST_F(LongLayout, IntroNextMapAndTheBriefingBody)
     ASSERT_TRUE(bench.call(0x0020EC));
     EXPECT_EQ(layout.errors(), "");
     EXPECT_EQ(layout.tiles(0x002006, 0x002120), "");
-    EXPECT_EQ(layout.tiles(0x002120, 0x0023F4, {{0x00232C, 0x002336}}), "");
+    EXPECT_EQ(layout.tiles(0x002120, 0x0023F4), "");
     EXPECT_EQ(sites(layout, 0x002120, 0x0023F4, 0x0023F4), (std::set<uint32_t>{0x00213A}));
     EXPECT_EQ(sites(layout, 0x002120, 0x0023F4, 0x001FC6), (std::set<uint32_t>{0x0023B0}));
     EXPECT_EQ(sites(layout, 0x002120, 0x0023F4, 0x1000C0), (std::set<uint32_t>{0x002326}));
