@@ -114,18 +114,18 @@ void transport_score_target_cells()
     do {
         moveq(0, 1);
         do {
-            at(0x01CD2C);
+            at(0x01CD30);
             if (terrain_class_of_cell(0x01CD32))
                 return;
             cmpi_b(2, dn(0));
             if (bcc(EQ)) {
                 movem_l_to(D(1, 2), predec(7));
-                KIT_CALL(0x01CD46, bsr_w, 0x01F8EA); // map_cell_index
+                KIT_CALL(0x01CD4E, bsr_w, 0x01F8EA); // map_cell_index
                 lea(ram(CELL_FLAGS), 5);
                 btst(imm(0), index(5, 0, xd_w(1)));
                 movem_l_from(postinc(7), D(1, 2));
                 if (!bcc(EQ)) {
-                    KIT_CALL(0x01CD5A, bsr_w, 0x01FB08); // random_keep_d1
+                    KIT_CALL(0x01CD64, bsr_w, 0x01FB08); // random_keep_d1
                     andi_b(0x0F, dn(0));
                     addq_b(1, dn(0));
                     move_b(dn(0), ind(2));
@@ -139,7 +139,7 @@ void transport_score_target_cells()
         addq_b(1, dn(2));
         cmpi_b(64, dn(2));
     } while (bcc(CS));
-    KIT_CALL(0x01CD88, bsr_w, 0x02026A); // clear_cells_of_visible_units
+    KIT_CALL(0x01CD84, bsr_w, 0x02026A); // clear_cells_of_visible_units
     KIT_RTS();
 }
 
@@ -155,12 +155,12 @@ void transport_mark_home_cells()
     do {
         moveq(0, 3);
         do {
-            at(0x01CDA6);
-            if (terrain_class_of_cell(0x01CDAC))
+            at(0x01CDAC);
+            if (terrain_class_of_cell(0x01CDB0))
                 return;
             cmpi_b(2, dn(0));
             if (bcc(EQ)) {
-                KIT_CALL(0x01CDC0, bsr_w, 0x01FAA6); // map_cell_distance
+                KIT_CALL(0x01CDC8, bsr_w, 0x01FAA6); // map_cell_distance
                 cmpi_b(6, dn(0));
                 if (bcc(CS))
                     move_b(imm(1), ind(2));

@@ -263,4 +263,56 @@ TEST_F(TransportDiff, SitesWithinThreeMovesAndCarrierCells)
         })) << int(supply);
 }
 
+TEST_F(TransportDiff, TargetAndHomeCellScores)
+{
+    // Class-2 ground (code 2): near the target, beyond the 30-point reach, under a unit, and at
+    // hex distances 0, 5 and 6 from the home cell (2, 2).
+    struct Ground {
+        int row, column;
+    };
+    const Ground grounds[] = {{5, 7}, {6, 8}, {50, 50}, {9, 9}, {2, 2}, {2, 7}, {2, 8}, {7, 2}, {8, 2}};
+    auto ground = [&grounds](GuestBench& b) {
+        for (const Ground& g : grounds)
+            b.ram8(MAP_CELLS + cell(g.row, g.column), 2);
+        put_unit(b, 40, 9, 9, T_CLASS1, 1);
+    };
+    for (uint32_t seed : {0x31415926u, 0x2A6D365Au, 0xDEADBEEFu})
+        EXPECT_TRUE(agrees(0x01CCEC, [&ground, seed](GuestBench& b) {
+            ground(b);
+            b.ram32(RANDOM_SEED, seed);
+            b.ram16(unit_record(0) + 20, 0x0507);
+        })) << seed;
+    EXPECT_TRUE(agrees(0x01CD8E, ground));
+    EXPECT_TRUE(agrees(0x01CD8E, [&ground](GuestBench& b) {
+        ground(b);
+        b.ram8(AI_HOME_ROW, 8);
+        b.ram8(AI_HOME_COLUMN, 8);
+    }));
+}
+
+TEST_F(TransportDiff, HomeBaseScores)
+{
+    // The transport's own reach everywhere, then with the home cell spent 240 (the bonus wraps),
+    // cells near home unreached, and a far home cell.
+    auto transport = [](GuestBench& b) {
+        m68k_regs.a[0] = unit_record(0);
+        m68k_regs.a[6] = unit_type_record(T_CARRIER);
+    };
+    EXPECT_TRUE(agrees(0x01D54A, transport));
+    EXPECT_TRUE(agrees(0x01D54A, [&transport](GuestBench& b) {
+        transport(b);
+        b.stand_in(0x0193E2, [&b] {
+            reach_square(b);
+            b.ram8(SPENT_MAP + cell(2, 2), 240);
+            b.ram8(SPENT_MAP + cell(2, 3), 0xFF);
+            b.ram8(SPENT_MAP + cell(3, 2), 231);
+        });
+    }));
+    EXPECT_TRUE(agrees(0x01D54A, [&transport](GuestBench& b) {
+        transport(b);
+        b.ram8(AI_HOME_ROW, 60);
+        b.ram8(AI_HOME_COLUMN, 1);
+    }));
+}
+
 } // namespace

@@ -349,6 +349,118 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
 1: move.b #0xFF,%d2
  rts
 )"},
+    // transport_score_target_cells
+    {0x01CCEC, R"(
+ bsr.w __piece_start+0x1F6B0-0x1CCEC
+ movea.l (0xFF0814).l,%a0
+ move.b 20(%a0),(0xCD4E).w
+ move.b 21(%a0),(0xCD4F).w
+ move.w #30,(0xCD4C).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ move.b #7,(0xCD4A).w
+ bsr.w __piece_start+0x1FA46-0x1CCEC
+ lea (0xA000).w,%a1
+ lea (0xFF3000).l,%a2
+ moveq #0,%d2
+1: moveq #0,%d1
+2: moveq #0,%d0
+ move.b (%a1),%d0
+ bsr.w __piece_start+0x20226-0x1CCEC
+ lea (0x22C8C).l,%a5
+ move.b 0(%a5,%d0.w),%d0
+ andi.b #0x0F,%d0
+ cmpi.b #2,%d0
+ bne.s 3f
+ movem.l %d1-%d2,-(%a7)
+ bsr.w __piece_start+0x1F8EA-0x1CCEC
+ lea (0xFF7000).l,%a5
+ btst #0,0(%a5,%d1.w)
+ movem.l (%a7)+,%d1-%d2
+ beq.s 3f
+ bsr.w __piece_start+0x1FB08-0x1CCEC
+ andi.b #0x0F,%d0
+ addq.b #1,%d0
+ move.b %d0,(%a2)
+3: addq.l #1,%a1
+ addq.l #1,%a2
+ addq.b #1,%d1
+ cmpi.b #64,%d1
+ bcs.s 2b
+ addq.b #1,%d2
+ cmpi.b #64,%d2
+ bcs.s 1b
+ bsr.w __piece_start+0x2026A-0x1CCEC
+ rts
+)"},
+    // transport_mark_home_cells
+    {0x01CD8E, R"(
+ bsr.w __piece_start+0x1F6B0-0x1CD8E
+ move.b (0xFF0802).l,%d2
+ move.b (0xFF0803).l,%d1
+ lea (0xA000).w,%a1
+ lea (0xFF3000).l,%a2
+ moveq #0,%d4
+1: moveq #0,%d3
+2: moveq #0,%d0
+ move.b (%a1),%d0
+ bsr.w __piece_start+0x20226-0x1CD8E
+ lea (0x22C8C).l,%a5
+ move.b 0(%a5,%d0.w),%d0
+ andi.b #0x0F,%d0
+ cmpi.b #2,%d0
+ bne.s 3f
+ bsr.w __piece_start+0x1FAA6-0x1CD8E
+ cmpi.b #6,%d0
+ bcc.s 3f
+ move.b #1,(%a2)
+3: addq.l #1,%a1
+ addq.l #1,%a2
+ addq.b #1,%d3
+ cmpi.b #64,%d3
+ bcs.s 2b
+ addq.b #1,%d4
+ cmpi.b #64,%d4
+ bcs.s 1b
+ rts
+)"},
+    // transport_score_home_base
+    {0x01D54A, R"(
+ bsr.w __piece_start+0x1F6B0-0x1D54A
+ move.w (%a0),(0xCD4E).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ move.w #250,(0xCD4C).w
+ move.b 13(%a6),(0xCD4A).w
+ bsr.w __piece_start+0x1FA46-0x1D54A
+ lea (0xFF5000).l,%a1
+ lea (0xFF3000).l,%a2
+ moveq #0,%d7
+1: cmpi.b #0xFF,(%a1)
+ beq.s 3f
+ move.b (0xFF0803).l,%d1
+ move.b (0xFF0802).l,%d2
+ move.w %d7,%d3
+ andi.w #0x3F,%d3
+ move.w %d7,%d4
+ lsr.w #6,%d4
+ bsr.w __piece_start+0x1FAA6-0x1D54A
+ cmpi.b #6,%d0
+ bcc.s 3f
+ moveq #5,%d1
+ sub.b %d0,%d1
+ mulu %d1,%d1
+ add.b (%a1),%d1
+ move.b %d1,(%a2)
+3: addq.l #1,%a1
+ addq.l #1,%a2
+ addq.w #1,%d7
+ cmpi.w #0x1000,%d7
+ bcs.s 1b
+ rts
+)"},
     };
     return list;
 }

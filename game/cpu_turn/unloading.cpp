@@ -272,7 +272,7 @@ void transport_score_home_base()
     move_b(dn(0), ram(REACH_ARMY));
     move_w(imm(250), ram(REACH_POINTS));
     move_b(disp(6, ai_type::MOVE_CLASS), ram(REACH_CLASS));
-    KIT_CALL(0x01D572, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x01D56C, bsr_w, 0x01FA46); // call_map_range_saving_regs
     lea(ram(SPENT_MAP), 1);
     lea(ram(SCORE_MAP), 2);
     moveq(0, 7);
