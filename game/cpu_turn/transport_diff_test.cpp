@@ -315,4 +315,29 @@ TEST_F(TransportDiff, HomeBaseScores)
     }));
 }
 
+TEST_F(TransportDiff, PickupCellScores)
+{
+    // The permission row of the transport type (the long at $01BC06) open but on hills (code 3).
+    // Waiting units of class 5 (board mark 5) around the transport at (5, 5), strength 5: one
+    // weaker, one as strong, one stronger, one aboard, one without the mark, one with few points
+    // left; a hill cell closed to the transport.
+    struct Waiter {
+        unsigned slot;
+        uint8_t row, column, status, supply, mark;
+    };
+    const Waiter waiters[] = {{4, 5, 9, 0x04, 20, 5}, {5, 8, 5, 0x05, 20, 5}, {6, 2, 2, 0x06, 20, 5},
+                              {7, 9, 9, 0x15, 20, 5}, {8, 3, 8, 0x05, 20, 4}, {9, 7, 7, 0x05, 1, 5}};
+    for (uint8_t slots : {4, 10})
+        EXPECT_TRUE(agrees(0x01B438, [&waiters, slots](GuestBench& b) {
+            ASSERT_TRUE(b.rom().be32(0x01BC06, 0x0E1000));
+            ASSERT_TRUE(b.rom().pattern(0x0E1000, 256, [](uint32_t code) { return code == 3 ? 0 : 1; }));
+            for (const Waiter& w : waiters) {
+                put_unit(b, w.slot, w.row, w.column, T_CLASS5, 0, w.status, w.supply);
+                b.ram8(unit_record(w.slot) + ai_unit::MISSION, w.mark);
+            }
+            b.ram8(MAP_CELLS + cell(6, 8), 3);
+            b.ram8(AI_SLOT_COUNT, slots);
+        })) << int(slots);
+}
+
 } // namespace

@@ -461,6 +461,90 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  bcs.s 1b
  rts
 )"},
+    // pickup_cells_score
+    {0x01B438, R"(
+ bsr.w __piece_start+0x1F6B0-0x1B438
+ at 0x1B43C
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.w 9f
+ btst #4,4(%a0)
+ bne.w 9f
+ jsr (0x1F730).l
+ at 0x1B45C
+ btst #0,25(%a6)
+ bne.s 2f
+ move.b 24(%a6),%d0
+ andi.b #0xE0,%d0
+ cmpi.b #0xA0,%d0
+ bne.w 9f
+2: cmpi.b #5,22(%a0)
+ bne.w 9f
+ movea.l (0xFF0814).l,%a1
+ move.b 4(%a1),%d1
+ andi.b #0x0F,%d1
+ move.b 4(%a0),%d0
+ andi.b #0x0F,%d0
+ cmp.b %d0,%d1
+ bcs.w 9f
+ move.w (%a0),(0xFFCD4E).l
+ moveq #0,%d0
+ move.b 8(%a6),%d0
+ move.b 13(%a6),(0xCD4A).w
+ moveq #0,%d1
+ move.b 5(%a0),%d1
+ cmp.b %d0,%d1
+ bcc.s 3f
+ move.l %d1,%d0
+3: move.w %d0,(0xCD4C).w
+ move.b (0xFF0800).l,(0xFFCD52).l
+ bsr.w __piece_start+0x1FA46-0x1B438
+ at 0x1B4CA
+ lea (0xFF7000).l,%a2
+ lea (0xFF5000).l,%a4
+ lea (0xFF3000).l,%a1
+ move.w #0x0FFF,%d7
+4: btst #0,(%a2)
+ beq.s 5f
+ cmpi.b #0xFF,(%a4)
+ beq.s 5f
+ move.b (%a4),%d0
+ cmp.b (%a1),%d0
+ bls.s 5f
+ move.b %d0,(%a1)
+5: addq.l #1,%a2
+ addq.l #1,%a4
+ addq.l #1,%a1
+ dbf %d7,4b
+ nop
+ nop
+9: adda.w #24,%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.w 1b
+ movea.l (0xFF0814).l,%a0
+ jsr (0x1F730).l
+ at 0x1B51E
+ lea (0xA000).w,%a1
+ lea (0xFF3000).l,%a2
+ moveq #0,%d0
+ move.b 23(%a6),%d0
+ andi.b #0xF0,%d0
+ lsr.b #2,%d0
+ lea (0x1BC06).l,%a3
+ movea.l 0(%a3,%d0.w),%a3
+ move.w #0x0FFF,%d3
+6: moveq #0,%d0
+ move.b (%a1),%d0
+ tst.b 0(%a3,%d0.w)
+ bne.s 7f
+ clr.b (%a2)
+7: addq.l #1,%a1
+ addq.l #1,%a2
+ dbf %d3,6b
+ rts
+)"},
     };
     return list;
 }
