@@ -112,13 +112,14 @@ void transport_score_target_cells()
     lea(ram(SCORE_MAP), 2);
     moveq(0, 2);
     do {
+        at(0x01CD2C);
         moveq(0, 1);
         do {
-            at(0x01CD30);
+            at(0x01CD2E);
             if (terrain_class_of_cell(0x01CD32))
                 return;
             cmpi_b(2, dn(0));
-            if (bcc(EQ)) {
+            if (!bcc(NE)) {
                 movem_l_to(D(1, 2), predec(7));
                 KIT_CALL(0x01CD4E, bsr_w, 0x01F8EA); // map_cell_index
                 lea(ram(CELL_FLAGS), 5);
@@ -131,6 +132,7 @@ void transport_score_target_cells()
                     move_b(dn(0), ind(2));
                 }
             }
+            at(0x01CD70);
             addq_l(1, an(1));
             addq_l(1, an(2));
             addq_b(1, dn(1));
@@ -153,18 +155,20 @@ void transport_mark_home_cells()
     lea(ram(SCORE_MAP), 2);
     moveq(0, 4);
     do {
+        at(0x01CDAA);
         moveq(0, 3);
         do {
             at(0x01CDAC);
             if (terrain_class_of_cell(0x01CDB0))
                 return;
             cmpi_b(2, dn(0));
-            if (bcc(EQ)) {
+            if (!bcc(NE)) {
                 KIT_CALL(0x01CDC8, bsr_w, 0x01FAA6); // map_cell_distance
                 cmpi_b(6, dn(0));
-                if (bcc(CS))
+                if (!bcc(CC))
                     move_b(imm(1), ind(2));
             }
+            at(0x01CDD6);
             addq_l(1, an(1));
             addq_l(1, an(2));
             addq_b(1, dn(3));
