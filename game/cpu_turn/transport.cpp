@@ -374,7 +374,7 @@ void transport_score_landing_cells()
 // than 10 points scored those points; the transport's own cell, when scored, 250.
 void transport_score_home_cells()
 {
-    move_w(ram(AI_HOME_ROW), ram(REACH_START_ROW));
+    move_w(ram(AI_HOME_ROW), absl(REACH_START_ROW)); // abs.L: the forms fill the span to $01D2BA
     move_b(ram(AI_ARMY), dn(0));
     ori_b(0x10, dn(0));
     move_b(dn(0), ram(REACH_ARMY));
@@ -387,15 +387,16 @@ void transport_score_home_cells()
     lea(ram(SPENT_MAP), 3);
     moveq(0, 7);
     do {
-        at(0x01D264);
+        at(0x01D26A);
         cmpi_b(10, ind(3));
-        if (bcc(CS)) {
-            if (terrain_class_of_cell(0x01D272))
+        if (!bcc(CC)) {
+            if (terrain_class_of_cell(0x01D274))
                 return;
             cmpi_b(1, dn(0));
-            if (bcc(EQ))
+            if (!bcc(NE))
                 move_b(ind(3), ind(2));
         }
+        at(0x01D28E);
         addq_l(1, an(1));
         addq_l(1, an(2));
         addq_l(1, an(3));
@@ -404,11 +405,12 @@ void transport_score_home_cells()
     } while (bcc(CS));
     move_b(ind(0), dn(2));
     move_b(disp(0, unit::COLUMN), dn(1));
-    KIT_CALL(0x01D2A4, bsr_w, 0x01F8EA); // map_cell_index
+    KIT_CALL(0x01D2A2, bsr_w, 0x01F8EA); // map_cell_index
     lea(ram(SCORE_MAP), 1);
     tst_b(index(1, 0, xd_w(1)));
     if (!bcc(EQ))
         move_b(imm(250), index(1, 0, xd_w(1)));
+    at(0x01D2B8);
     KIT_RTS();
 }
 

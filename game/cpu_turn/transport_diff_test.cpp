@@ -283,6 +283,16 @@ TEST_F(TransportDiff, TargetAndHomeCellScores)
             b.ram16(unit_record(0) + 20, 0x0507);
         })) << seed;
     EXPECT_TRUE(agrees(0x01CD8E, ground));
+    // Class-1 ground (hills, code 3) at 0, 3, 9 and 10 points from home; the transport's own
+    // cell 250 when it scores.
+    for (uint16_t transport_cell : {0x0504, 0x0202, 0x0505})
+        EXPECT_TRUE(agrees(0x01D22C, [&ground, transport_cell](GuestBench& b) {
+            ground(b);
+            for (auto [r, c] : {std::pair{2, 2}, {2, 11}, {2, 12}})
+                b.ram8(MAP_CELLS + cell(r, c), 3);
+            b.ram16(unit_record(0), transport_cell);
+            m68k_regs.a[0] = unit_record(0);
+        })) << transport_cell;
     EXPECT_TRUE(agrees(0x01CD8E, [&ground](GuestBench& b) {
         ground(b);
         b.ram8(AI_HOME_ROW, 8);

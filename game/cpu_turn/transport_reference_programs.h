@@ -545,6 +545,46 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  dbf %d3,6b
  rts
 )"},
+    // transport_score_home_cells
+    {0x01D22C, R"(
+ move.w (0xFF0802).l,(0xFFCD4E).l
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ move.w #10,(0xCD4C).w
+ move.b #5,(0xCD4A).w
+ bsr.w __piece_start+0x1FA46-0x1D22C
+ bsr.w __piece_start+0x1F6B0-0x1D22C
+ lea (0xA000).w,%a1
+ lea (0xFF3000).l,%a2
+ lea (0xFF5000).l,%a3
+ moveq #0,%d7
+1: cmpi.b #10,(%a3)
+ bcc.s 2f
+ moveq #0,%d0
+ move.b (%a1),%d0
+ bsr.w __piece_start+0x20226-0x1D22C
+ lea (0x22C8C).l,%a5
+ move.b 0(%a5,%d0.w),%d0
+ andi.b #0x0F,%d0
+ cmpi.b #1,%d0
+ bne.s 2f
+ move.b (%a3),(%a2)
+2: addq.l #1,%a1
+ addq.l #1,%a2
+ addq.l #1,%a3
+ addq.w #1,%d7
+ cmpi.w #0x1000,%d7
+ bcs.s 1b
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ bsr.w __piece_start+0x1F8EA-0x1D22C
+ lea (0xFF3000).l,%a1
+ tst.b 0(%a1,%d1.w)
+ beq.s 3f
+ move.b #250,0(%a1,%d1.w)
+3: rts
+)", 0x01D2BA},
     };
     return list;
 }

@@ -1062,7 +1062,7 @@ TEST_F(SecondGroup, ScoringLoopsKeepTheirLayout)
             bench.ram8(CELL_FLAGS + cell(r, c), 0x41);
         }
     });
-    for (auto [entry, end] : {std::pair{0x01CCEC, 0x01CD8E}, {0x01CD8E, 0x01CDF0}, {0x01D54A, 0x01D5C0}}) {
+    for (auto [entry, end] : {std::pair{0x01CCEC, 0x01CD8E}, {0x01CD8E, 0x01CDF0}, {0x01D22C, 0x01D2BA}, {0x01D54A, 0x01D5C0}}) {
         kit::LayoutRecorder rec(entry);
         m68k_regs.a[0] = unit_record(0);
         with_type(0);
