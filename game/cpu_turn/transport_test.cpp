@@ -242,6 +242,28 @@ struct Unloading : Transport {
     std::pair<int, int> entry(uint32_t k) const { return {bench.peek8(HC_CELL + 2 * k), bench.peek8(HC_CELL + 2 * k + 1)}; }
 };
 
+// The draw's two entries change only the low bytes of D1 and D2 and the low words of D3 and D4;
+// the entry by target loads A0 with the transport.
+TEST_F(Unloading, DrawEntriesKeepTheUpperPartsOfTheirResults)
+{
+    bench.ram16(unit_record(0) + 20, 0x0709);
+    for (uint32_t entry : {0x01D022u, 0x01D056u}) {
+        draws({3});
+        m68k_regs.a[0] = 0x00FF0000;
+        m68k_regs.d[1] = 0x12345678;
+        m68k_regs.d[2] = 0x9ABCDEF0;
+        m68k_regs.d[3] = 0x0F1E2D3C;
+        m68k_regs.d[4] = 0x4B5A6978;
+        ASSERT_TRUE(bench.call_keeping(entry, keeping("d0-d4/d7/a0/a2"))) << std::hex << entry;
+        EXPECT_NE(d(2) & 0xFF, 0xFFu) << std::hex << entry;
+        EXPECT_EQ(d(1) & 0xFFFFFF00, 0x12345600u) << std::hex << entry;
+        EXPECT_EQ(d(2) & 0xFFFFFF00, 0x9ABCDE00u) << std::hex << entry;
+        EXPECT_EQ(d(3) & 0xFFFF0000, 0x0F1E0000u) << std::hex << entry;
+        EXPECT_EQ(d(4) & 0xFFFF0000, 0x4B5A0000u) << std::hex << entry;
+        EXPECT_EQ(a(0), unit_record(0)) << std::hex << entry;
+    }
+}
+
 TEST_F(Unloading, SixNeighboursByCountdown)
 {
     std::map<std::pair<int, int>, int> chosen;
