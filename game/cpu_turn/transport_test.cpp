@@ -986,7 +986,8 @@ TEST_F(Passes, PassBReturnScoresClassOneCellsByPointsFromHome)
         terrain(2, c, HILL);
     unit(0, 2, 9, T_GROUP_B, 0);
     m68k_regs.a[0] = unit_record(0);
-    ASSERT_TRUE(bench.call(0x01D22C));
+    // The registers its steps name, the table pointer of the terrain look-up, nothing else.
+    ASSERT_TRUE(bench.call_keeping(0x01D22C, keeping("d0-d2/d7/a1-a3/a5")));
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 6)), 4);
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 11)), 9);
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 12)), 0);
