@@ -333,22 +333,23 @@ void pickup_cells_score()
     do {
         at(0x01B444);
         cmpi_b(unit::ROW_FREE, ind(0));
-        if (bcc(CC))
+        if (bcc_w(CC))
             continue;
         btst(imm(4), disp(0, unit::STATUS));
-        if (!bcc(EQ))
+        if (bcc_w(NE))
             continue;
-        KIT_CALL(0x01B458, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x01B456, jsr(EA_ABSL), 0x01F730); // unit_type_record
         btst(imm(0), disp(6, ai_type::FLAGS));
-        if (bcc(EQ)) {
+        if (!bcc(NE)) {
             move_b(disp(6, T_CARGO), dn(0));
             andi_b(0xE0, dn(0));
             cmpi_b(CARGO_CLASS_5, dn(0));
-            if (!bcc(EQ))
+            if (bcc_w(NE))
                 continue;
         }
+        at(0x01B474);
         cmpi_b(BOARD_MARK, disp(0, ai_unit::MISSION));
-        if (!bcc(EQ))
+        if (bcc_w(NE))
             continue;
         movea_l(ram(AI_UNIT), 1);
         move_b(disp(1, unit::STATUS), dn(1));
@@ -356,26 +357,27 @@ void pickup_cells_score()
         move_b(disp(0, unit::STATUS), dn(0));
         andi_b(0x0F, dn(0));
         cmp_b(dn(0), 1);
-        if (bcc(CS))
+        if (bcc_w(CS))
             continue;
-        move_w(ind(0), ram(REACH_START_ROW));
+        move_w(ind(0), absl(REACH_START_ROW)); // abs.L here and below, as the return addresses place them
         moveq(0, 0);
         move_b(disp(6, ai_type::ALLOWANCE), dn(0));
         move_b(disp(6, ai_type::MOVE_CLASS), ram(REACH_CLASS));
         moveq(0, 1);
         move_b(disp(0, unit::SUPPLY), dn(1));
         cmp_b(dn(0), 1);
-        if (bcc(CS))
+        if (!bcc(CC))
             move_l(dn(1), dn(0));
+        at(0x01B4B8);
         move_w(dn(0), ram(REACH_POINTS));
-        move_b(ram(AI_ARMY), ram(REACH_ARMY));
+        move_b(ram(AI_ARMY), absl(REACH_ARMY));
         KIT_CALL(0x01B4C6, bsr_w, 0x01FA46); // call_map_range_saving_regs
         lea(ram(CELL_FLAGS), 2);
         lea(ram(SPENT_MAP), 4);
         lea(ram(SCORE_MAP), 1);
         move_w(imm(0x0FFF), dn(7));
         do {
-            at(0x01B4DA);
+            at(0x01B4E0);
             btst(imm(0), ind(2));
             if (bcc(EQ))
                 continue;
@@ -384,15 +386,15 @@ void pickup_cells_score()
                 continue;
             move_b(ind(4), dn(0));
             cmp_b(ind(1), 0);
-            if (!bcc(HI))
+            if (bcc(LS))
                 continue;
             move_b(dn(0), ind(1));
-        } while (addq_l(1, an(2)), addq_l(1, an(4)), addq_l(1, an(1)), dbf(7));
+        } while (at(0x01B4F4), addq_l(1, an(2)), addq_l(1, an(4)), addq_l(1, an(1)), dbf(7));
         nop();
         nop();
-    } while (at(0x01B506), adda_w(imm(unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+    } while (at(0x01B502), adda_w(imm(unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc_w(CS));
     movea_l(ram(AI_UNIT), 0);
-    KIT_CALL(0x01B51A, bsr_w, 0x01F730); // unit_type_record
+    KIT_CALL(0x01B518, jsr(EA_ABSL), 0x01F730); // unit_type_record
     lea(ram(MAP_CELLS), 1);
     lea(ram(SCORE_MAP), 2);
     moveq(0, 0);
@@ -403,13 +405,13 @@ void pickup_cells_score()
     movea_l(index(3, 0, xd_w(0)), 3);
     move_w(imm(0x0FFF), dn(3));
     do {
-        at(0x01B53C);
+        at(0x01B542);
         moveq(0, 0);
         move_b(ind(1), dn(0));
         tst_b(index(3, 0, xd_w(0)));
-        if (bcc(EQ))
+        if (!bcc(NE))
             clr_b(ind(2));
-    } while (addq_l(1, an(1)), addq_l(1, an(2)), dbf(3));
+    } while (at(0x01B54E), addq_l(1, an(1)), addq_l(1, an(2)), dbf(3));
     KIT_RTS();
 }
 

@@ -112,25 +112,27 @@ void transport_score_target_cells()
     lea(ram(SCORE_MAP), 2);
     moveq(0, 2);
     do {
+        at(0x01CD2C);
         moveq(0, 1);
         do {
-            at(0x01CD2C);
+            at(0x01CD2E);
             if (terrain_class_of_cell(0x01CD32))
                 return;
             cmpi_b(2, dn(0));
-            if (bcc(EQ)) {
+            if (!bcc(NE)) {
                 movem_l_to(D(1, 2), predec(7));
-                KIT_CALL(0x01CD46, bsr_w, 0x01F8EA); // map_cell_index
+                KIT_CALL(0x01CD4E, bsr_w, 0x01F8EA); // map_cell_index
                 lea(ram(CELL_FLAGS), 5);
                 btst(imm(0), index(5, 0, xd_w(1)));
                 movem_l_from(postinc(7), D(1, 2));
                 if (!bcc(EQ)) {
-                    KIT_CALL(0x01CD5A, bsr_w, 0x01FB08); // random_keep_d1
+                    KIT_CALL(0x01CD64, bsr_w, 0x01FB08); // random_keep_d1
                     andi_b(0x0F, dn(0));
                     addq_b(1, dn(0));
                     move_b(dn(0), ind(2));
                 }
             }
+            at(0x01CD70);
             addq_l(1, an(1));
             addq_l(1, an(2));
             addq_b(1, dn(1));
@@ -139,7 +141,7 @@ void transport_score_target_cells()
         addq_b(1, dn(2));
         cmpi_b(64, dn(2));
     } while (bcc(CS));
-    KIT_CALL(0x01CD88, bsr_w, 0x02026A); // clear_cells_of_visible_units
+    KIT_CALL(0x01CD84, bsr_w, 0x02026A); // clear_cells_of_visible_units
     KIT_RTS();
 }
 
@@ -153,18 +155,20 @@ void transport_mark_home_cells()
     lea(ram(SCORE_MAP), 2);
     moveq(0, 4);
     do {
+        at(0x01CDAA);
         moveq(0, 3);
         do {
-            at(0x01CDA6);
-            if (terrain_class_of_cell(0x01CDAC))
+            at(0x01CDAC);
+            if (terrain_class_of_cell(0x01CDB0))
                 return;
             cmpi_b(2, dn(0));
-            if (bcc(EQ)) {
-                KIT_CALL(0x01CDC0, bsr_w, 0x01FAA6); // map_cell_distance
+            if (!bcc(NE)) {
+                KIT_CALL(0x01CDC8, bsr_w, 0x01FAA6); // map_cell_distance
                 cmpi_b(6, dn(0));
-                if (bcc(CS))
+                if (!bcc(CC))
                     move_b(imm(1), ind(2));
             }
+            at(0x01CDD6);
             addq_l(1, an(1));
             addq_l(1, an(2));
             addq_b(1, dn(3));
@@ -370,7 +374,7 @@ void transport_score_landing_cells()
 // than 10 points scored those points; the transport's own cell, when scored, 250.
 void transport_score_home_cells()
 {
-    move_w(ram(AI_HOME_ROW), ram(REACH_START_ROW));
+    move_w(ram(AI_HOME_ROW), absl(REACH_START_ROW)); // abs.L: the forms fill the span to $01D2BA
     move_b(ram(AI_ARMY), dn(0));
     ori_b(0x10, dn(0));
     move_b(dn(0), ram(REACH_ARMY));
@@ -383,15 +387,16 @@ void transport_score_home_cells()
     lea(ram(SPENT_MAP), 3);
     moveq(0, 7);
     do {
-        at(0x01D264);
+        at(0x01D26A);
         cmpi_b(10, ind(3));
-        if (bcc(CS)) {
-            if (terrain_class_of_cell(0x01D272))
+        if (!bcc(CC)) {
+            if (terrain_class_of_cell(0x01D274))
                 return;
             cmpi_b(1, dn(0));
-            if (bcc(EQ))
+            if (!bcc(NE))
                 move_b(ind(3), ind(2));
         }
+        at(0x01D28E);
         addq_l(1, an(1));
         addq_l(1, an(2));
         addq_l(1, an(3));
@@ -400,11 +405,12 @@ void transport_score_home_cells()
     } while (bcc(CS));
     move_b(ind(0), dn(2));
     move_b(disp(0, unit::COLUMN), dn(1));
-    KIT_CALL(0x01D2A4, bsr_w, 0x01F8EA); // map_cell_index
+    KIT_CALL(0x01D2A2, bsr_w, 0x01F8EA); // map_cell_index
     lea(ram(SCORE_MAP), 1);
     tst_b(index(1, 0, xd_w(1)));
     if (!bcc(EQ))
         move_b(imm(250), index(1, 0, xd_w(1)));
+    at(0x01D2B8);
     KIT_RTS();
 }
 

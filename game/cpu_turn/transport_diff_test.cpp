@@ -263,4 +263,91 @@ TEST_F(TransportDiff, SitesWithinThreeMovesAndCarrierCells)
         })) << int(supply);
 }
 
+TEST_F(TransportDiff, TargetAndHomeCellScores)
+{
+    // Class-2 ground (code 2): near the target, beyond the 30-point reach, under a unit, and at
+    // hex distances 0, 5 and 6 from the home cell (2, 2).
+    struct Ground {
+        int row, column;
+    };
+    const Ground grounds[] = {{5, 7}, {6, 8}, {50, 50}, {9, 9}, {2, 2}, {2, 7}, {2, 8}, {7, 2}, {8, 2}};
+    auto ground = [&grounds](GuestBench& b) {
+        for (const Ground& g : grounds)
+            b.ram8(MAP_CELLS + cell(g.row, g.column), 2);
+        put_unit(b, 40, 9, 9, T_CLASS1, 1);
+    };
+    for (uint32_t seed : {0x31415926u, 0x2A6D365Au, 0xDEADBEEFu})
+        EXPECT_TRUE(agrees(0x01CCEC, [&ground, seed](GuestBench& b) {
+            ground(b);
+            b.ram32(RANDOM_SEED, seed);
+            b.ram16(unit_record(0) + 20, 0x0507);
+        })) << seed;
+    EXPECT_TRUE(agrees(0x01CD8E, ground));
+    // Class-1 ground (hills, code 3) at 0, 3, 9 and 10 points from home; the transport's own
+    // cell 250 when it scores.
+    for (uint16_t transport_cell : {0x0504, 0x0202, 0x0505})
+        EXPECT_TRUE(agrees(0x01D22C, [&ground, transport_cell](GuestBench& b) {
+            ground(b);
+            for (auto [r, c] : {std::pair{2, 2}, {2, 11}, {2, 12}})
+                b.ram8(MAP_CELLS + cell(r, c), 3);
+            b.ram16(unit_record(0), transport_cell);
+            m68k_regs.a[0] = unit_record(0);
+        })) << transport_cell;
+    EXPECT_TRUE(agrees(0x01CD8E, [&ground](GuestBench& b) {
+        ground(b);
+        b.ram8(AI_HOME_ROW, 8);
+        b.ram8(AI_HOME_COLUMN, 8);
+    }));
+}
+
+TEST_F(TransportDiff, HomeBaseScores)
+{
+    // The transport's own reach everywhere, then with the home cell spent 240 (the bonus wraps),
+    // cells near home unreached, and a far home cell.
+    auto transport = [](GuestBench& b) {
+        m68k_regs.a[0] = unit_record(0);
+        m68k_regs.a[6] = unit_type_record(T_CARRIER);
+    };
+    EXPECT_TRUE(agrees(0x01D54A, transport));
+    EXPECT_TRUE(agrees(0x01D54A, [&transport](GuestBench& b) {
+        transport(b);
+        b.stand_in(0x0193E2, [&b] {
+            reach_square(b);
+            b.ram8(SPENT_MAP + cell(2, 2), 240);
+            b.ram8(SPENT_MAP + cell(2, 3), 0xFF);
+            b.ram8(SPENT_MAP + cell(3, 2), 231);
+        });
+    }));
+    EXPECT_TRUE(agrees(0x01D54A, [&transport](GuestBench& b) {
+        transport(b);
+        b.ram8(AI_HOME_ROW, 60);
+        b.ram8(AI_HOME_COLUMN, 1);
+    }));
+}
+
+TEST_F(TransportDiff, PickupCellScores)
+{
+    // The permission row of the transport type (the long at $01BC06) open but on hills (code 3).
+    // Waiting units of class 5 (board mark 5) around the transport at (5, 5), strength 5: one
+    // weaker, one as strong, one stronger, one aboard, one without the mark, one with few points
+    // left; a hill cell closed to the transport.
+    struct Waiter {
+        unsigned slot;
+        uint8_t row, column, status, supply, mark;
+    };
+    const Waiter waiters[] = {{4, 5, 9, 0x04, 20, 5}, {5, 8, 5, 0x05, 20, 5}, {6, 2, 2, 0x06, 20, 5},
+                              {7, 9, 9, 0x15, 20, 5}, {8, 3, 8, 0x05, 20, 4}, {9, 7, 7, 0x05, 1, 5}};
+    for (uint8_t slots : {4, 10})
+        EXPECT_TRUE(agrees(0x01B438, [&waiters, slots](GuestBench& b) {
+            ASSERT_TRUE(b.rom().be32(0x01BC06, 0x0E1000));
+            ASSERT_TRUE(b.rom().pattern(0x0E1000, 256, [](uint32_t code) { return code == 3 ? 0 : 1; }));
+            for (const Waiter& w : waiters) {
+                put_unit(b, w.slot, w.row, w.column, T_CLASS5, 0, w.status, w.supply);
+                b.ram8(unit_record(w.slot) + ai_unit::MISSION, w.mark);
+            }
+            b.ram8(MAP_CELLS + cell(6, 8), 3);
+            b.ram8(AI_SLOT_COUNT, slots);
+        })) << int(slots);
+}
+
 } // namespace

@@ -3,8 +3,10 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "game/cpu_turn/cpu_turn_test_support.h"
+#include "game/kit/layout.h"
 #include "game/cpu_turn/transport_routines.h"
 
 namespace {
@@ -239,6 +241,28 @@ struct Unloading : Transport {
     // The neighbour entry k (1-6) of the candidate list.
     std::pair<int, int> entry(uint32_t k) const { return {bench.peek8(HC_CELL + 2 * k), bench.peek8(HC_CELL + 2 * k + 1)}; }
 };
+
+// The draw's two entries change only the low bytes of D1 and D2 and the low words of D3 and D4;
+// the entry by target loads A0 with the transport.
+TEST_F(Unloading, DrawEntriesKeepTheUpperPartsOfTheirResults)
+{
+    bench.ram16(unit_record(0) + 20, 0x0709);
+    for (uint32_t entry : {0x01D022u, 0x01D056u}) {
+        draws({3});
+        m68k_regs.a[0] = 0x00FF0000;
+        m68k_regs.d[1] = 0x12345678;
+        m68k_regs.d[2] = 0x9ABCDEF0;
+        m68k_regs.d[3] = 0x0F1E2D3C;
+        m68k_regs.d[4] = 0x4B5A6978;
+        ASSERT_TRUE(bench.call_keeping(entry, keeping("d0-d4/d7/a0/a2"))) << std::hex << entry;
+        EXPECT_NE(d(2) & 0xFF, 0xFFu) << std::hex << entry;
+        EXPECT_EQ(d(1) & 0xFFFFFF00, 0x12345600u) << std::hex << entry;
+        EXPECT_EQ(d(2) & 0xFFFFFF00, 0x9ABCDE00u) << std::hex << entry;
+        EXPECT_EQ(d(3) & 0xFFFF0000, 0x0F1E0000u) << std::hex << entry;
+        EXPECT_EQ(d(4) & 0xFFFF0000, 0x4B5A0000u) << std::hex << entry;
+        EXPECT_EQ(a(0), unit_record(0)) << std::hex << entry;
+    }
+}
 
 TEST_F(Unloading, SixNeighboursByCountdown)
 {
@@ -535,6 +559,20 @@ TEST_F(Boarding, MarkedUnitSkipsTheTestsAndClassFiveNeedsAQuietCell)
 
 // ---- Pick-up of waiting units.
 
+// The recorder's faults that name an address in [from, to): the routine's own, not its callees'.
+std::string own_faults(const std::string& faults, uint32_t from, uint32_t to)
+{
+    std::string out;
+    std::istringstream in(faults);
+    for (std::string line; std::getline(in, line);) {
+        size_t p = line.find('$');
+        uint32_t at = p == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(line.substr(p + 1, 6), nullptr, 16));
+        if (at >= from && at < to)
+            out += line + "\n";
+    }
+    return out;
+}
+
 struct Pickup : Boarding {
     void SetUp() override
     {
@@ -572,6 +610,18 @@ TEST_F(Pickup, StrongerWaitersAreIgnoredEqualOnesCount)
         EXPECT_EQ(a(6), unit_type_record(T_PICKER));
         EXPECT_EQ(d(3) & 0xFFFF, 0xFFFFu);
     }
+}
+
+TEST_F(Pickup, ScoringKeepsItsLayout)
+{
+    // A weaker, an equal and a stronger waiter, and a hill closed to the transport.
+    waiter(1, 8, 4, 4);
+    waiter(2, 8, 7, 5);
+    waiter(3, 8, 9, 6);
+    terrain(9, 6, HILL);
+    kit::LayoutRecorder rec(0x01B438);
+    ASSERT_TRUE(bench.call(0x01B438));
+    EXPECT_EQ(own_faults(rec.errors(), 0x01B438, 0x01B59C), "");
 }
 
 TEST_F(Pickup, CellReachedByTwoKeepsTheLargerCount)
@@ -936,7 +986,8 @@ TEST_F(Passes, PassBReturnScoresClassOneCellsByPointsFromHome)
         terrain(2, c, HILL);
     unit(0, 2, 9, T_GROUP_B, 0);
     m68k_regs.a[0] = unit_record(0);
-    ASSERT_TRUE(bench.call(0x01D22C));
+    // The registers its steps name, the table pointer of the terrain look-up, nothing else.
+    ASSERT_TRUE(bench.call_keeping(0x01D22C, keeping("d0-d2/d7/a1-a3/a5")));
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 6)), 4);
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 11)), 9);
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 12)), 0);
@@ -1016,6 +1067,32 @@ struct SecondGroup : Passes {
         carrier_type(T_UNLOADER, 0x2012, 0x04, 0x00); // classes 1 and 2, class-5 field 2, +24 bit 2
     }
 };
+
+// The scoring loops under a layout recorder: every label and call site where the instruction
+// forms before it put it, along paths through both sides of their tests.
+TEST_F(SecondGroup, ScoringLoopsKeepTheirLayout)
+{
+    terrain(8, 9, ROUGH);
+    terrain(2, 6, ROUGH);
+    unit(0, 2, 7, T_UNLOADER, 0);
+    acting(0, 14, 0);
+    bench.ram16(unit_record(0) + 20, 0x0808);
+    bench.stand_in(0x01FA46, [this] {
+        bench.ram_fill(SPENT_MAP, 4096, 0xFF);
+        bench.ram_fill(CELL_FLAGS, 4096, 0x00);
+        for (auto [r, c] : {std::pair{8, 9}, {2, 6}, {2, 2}}) {
+            bench.ram8(SPENT_MAP + cell(r, c), 2);
+            bench.ram8(CELL_FLAGS + cell(r, c), 0x41);
+        }
+    });
+    for (auto [entry, end] : {std::pair{0x01CCEC, 0x01CD8E}, {0x01CD8E, 0x01CDF0}, {0x01D22C, 0x01D2BA}, {0x01D54A, 0x01D5C0}}) {
+        kit::LayoutRecorder rec(entry);
+        m68k_regs.a[0] = unit_record(0);
+        with_type(0);
+        ASSERT_TRUE(bench.call(entry)) << std::hex << entry;
+        EXPECT_EQ(own_faults(rec.errors(), entry, end), "") << std::hex << entry;
+    }
+}
 
 TEST_F(SecondGroup, HomeScoreWrapsModulo256)
 {

@@ -272,7 +272,7 @@ void transport_score_home_base()
     move_b(dn(0), ram(REACH_ARMY));
     move_w(imm(250), ram(REACH_POINTS));
     move_b(disp(6, ai_type::MOVE_CLASS), ram(REACH_CLASS));
-    KIT_CALL(0x01D572, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x01D56C, bsr_w, 0x01FA46); // call_map_range_saving_regs
     lea(ram(SPENT_MAP), 1);
     lea(ram(SCORE_MAP), 2);
     moveq(0, 7);
@@ -288,7 +288,7 @@ void transport_score_home_base()
             lsr_w(6, 4);
             KIT_CALL(0x01D59A, bsr_w, 0x01FAA6); // map_cell_distance
             cmpi_b(6, dn(0));
-            if (bcc(CS)) {
+            if (!bcc(CC)) {
                 moveq(5, 1);
                 sub_b(dn(0), dn(1));
                 mulu(dn(1), 1);
@@ -296,6 +296,7 @@ void transport_score_home_base()
                 move_b(dn(1), ind(2));
             }
         }
+        at(0x01D5AE);
         addq_l(1, an(1));
         addq_l(1, an(2));
         addq_w(1, dn(7));
