@@ -162,19 +162,20 @@ const std::vector<ReferencePiece>& pieces()
  mulu #34,%d0
  lea (0x2B1F2).l,%a6
  adda.l %d0,%a6
- move.l %a6,(0xCD10).w
+ move.l %a6,(0xFFCD10).l
  bsr.w __piece_start+0x22684-0x208FA
  cmpi.b #0xFF,%d2
  beq.s 9f
  move.b %d2,(%a0)
  move.b %d1,1(%a0)
- move.l %a0,(0xCD0C).w
+ move.l %a0,(0xFFCD0C).l
  bsr.w __piece_start+0x22BBA-0x208FA
  bsr.w __piece_start+0x1FB08-0x208FA
  andi.b #3,%d0
- beq.s 1b
+ bne.s 9f
+ bra.s 1b
 9: rts
-)"},
+)", 0x020960},
         // placement_mark_class34
         {0x02253C, R"(
  bsr.w __piece_start+0x226D4-0x2253C
