@@ -238,6 +238,91 @@ const std::vector<ReferencePiece>& pieces()
  bcs.w 1b
  rts
 )"},
+        // placement_mark_reach_class1: a class-11 reach of 16 points from home, then the own class-1
+        // free cells below distance 6 reached with less than 14 spent; $FF08E2 not cleared.
+        {0x0223EC, R"(
+ bsr.w __piece_start+0x226D4-0x223EC
+ bsr.w __piece_start+0x1F6B0-0x223EC
+ move.w (0xFF0802).l,(0xCD4E).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ move.w #16,(0xCD4C).w
+ move.b #11,(0xCD4A).w
+ bsr.w __piece_start+0x1FA46-0x223EC
+ lea (0xFF1000).l,%a1
+ lea (0xFF3000).l,%a2
+ lea (0xA000).w,%a3
+ lea (0x22C8C).l,%a4
+ lea (0xFF5000).l,%a5
+ move.b (0xFF0803).l,%d3
+ move.b (0xFF0802).l,%d4
+ moveq #0,%d7
+1: move.w %d7,%d2
+ lsr.w #6,%d2
+ move.w %d7,%d1
+ andi.w #63,%d1
+ bsr.w __piece_start+0x1FAA6-0x223EC
+ cmpi.b #6,%d0
+ bcc.s 2f
+ cmpi.b #14,0(%a5,%d7.w)
+ bcc.s 2f
+ tst.b 0(%a1,%d7.w)
+ bne.s 2f
+ moveq #0,%d0
+ move.b 0(%a3,%d7.w),%d0
+ bsr.w __piece_start+0x20226-0x223EC
+ move.b 0(%a4,%d0.w),%d0
+ move.b %d0,%d1
+ lsr.b #4,%d1
+ cmp.b (0xFF0800).l,%d1
+ bne.s 2f
+ andi.b #0xF,%d0
+ cmpi.b #1,%d0
+ bne.s 2f
+ move.b #1,0(%a2,%d7.w)
+ move.b #1,(0xFF08E2).l
+2: addq.w #1,%d7
+ cmpi.w #4096,%d7
+ bcs.s 1b
+ rts
+)"},
+        // placement_mark_class34_reach: each mark of placement_mark_class34 kept only when a
+        // 10-point reach of the kind-34 type from its cell spends exactly 10 somewhere.
+        {0x02260A, R"(
+ bsr.w __piece_start+0x2253C-0x2260A
+ moveq #0,%d0
+ move.w (0x9F10).w,%d0
+ mulu #34,%d0
+ lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ lea (0xFF3000).l,%a2
+ moveq #0,%d3
+1: tst.b 0(%a2,%d3.w)
+ beq.s 3f
+ move.w %d3,%d2
+ lsr.w #6,%d2
+ move.b %d2,(0xCD4E).w
+ move.w %d3,%d1
+ andi.b #63,%d1
+ move.b %d1,(0xCD4F).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ move.w #10,(0xCD4C).w
+ move.b 13(%a6),(0xCD4A).w
+ bsr.w __piece_start+0x1FA46-0x2260A
+ lea (0xFF5000).l,%a1
+ move.w #4095,%d7
+2: cmpi.b #10,(%a1)+
+ dbeq %d7,2b
+ beq.s 3f
+ clr.b 0(%a2,%d3.w)
+3: addq.w #1,%d3
+ cmpi.w #4096,%d3
+ bcs.s 1b
+ rts
+)"},
         // army_free_unit_slot
         {0x022330, R"(
  movea.l (0xFF0804).l,%a0
@@ -635,6 +720,49 @@ TEST_F(Diff, PlacementAndThreatWalks)
             m68k_regs.a[5] = army_record(1);
         }));
     }
+}
+
+TEST_F(Diff, ReachPlacementWalks)
+{
+    // Open ground, a home boxed in by walls (short reaches), a home in the corner; $FF08E2 given 0
+    // and 1 beforehand.
+    auto boxed = [](GuestBench& b) {
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 64; ++c)
+                if (r < 7 || r > 13 || c < 7 || c > 13)
+                    b.ram8(MAP_CELLS + cell(r, c), WALL);
+    };
+    auto corner = [](GuestBench& b) {
+        b.ram8(AI_HOME_ROW, 0);
+        b.ram8(AI_HOME_COLUMN, 0);
+    };
+    for (uint32_t entry : {0x0223ECu, 0x02260Au})
+        for (uint8_t placed : {0, 1}) {
+            auto with = [placed](const DiffHarness::Prepare& p) {
+                return [placed, p](GuestBench& b) {
+                    // The reach as a model: the hex distance from the start on every cell but a
+                    // wall, up to the points; $FF elsewhere.
+                    b.stand_in(0x01FA46, [&b] {
+                        int r0 = b.peek8(REACH_START_ROW), c0 = b.peek8(REACH_START_COLUMN);
+                        int points = b.peek16(REACH_POINTS);
+                        for (int r = 0; r < 64; ++r)
+                            for (int c = 0; c < 64; ++c) {
+                                int dist = hex_distance(r0, c0, r, c);
+                                bool wall = b.peek8(MAP_CELLS + cell(r, c)) == WALL;
+                                b.ram8(SPENT_MAP + cell(r, c), static_cast<uint8_t>(wall || dist > points ? 0xFF : dist));
+                            }
+                    });
+                    b.ram8(AI_PLACED, placed);
+                    b.ram8(MAP_CELLS + cell(10, 11), NEXT);
+                    b.ram8(MAP_CELLS + cell(9, 10), OWN4);
+                    if (p)
+                        p(b);
+                };
+            };
+            EXPECT_TRUE(agrees(entry, with(nullptr))) << std::hex << entry << " " << int(placed);
+            EXPECT_TRUE(agrees(entry, with(boxed))) << std::hex << entry << " " << int(placed);
+            EXPECT_TRUE(agrees(entry, with(corner))) << std::hex << entry << " " << int(placed);
+        }
 }
 
 TEST_F(Diff, PriceAndCell)
