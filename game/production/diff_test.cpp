@@ -323,6 +323,54 @@ const std::vector<ReferencePiece>& pieces()
  bcs.s 1b
  rts
 )"},
+        // base_threat_level_check: an 18-point class-5 reach from home, then the hostile armies
+        // in play scanned until one gives level 2.
+        {0x022A3C, R"(
+ move.w (0xFF0802).l,(0xCD4E).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ move.w #18,(0xCD4C).w
+ move.b #5,(0xCD4A).w
+ bsr.w __piece_start+0x1FA46-0x22A3C
+ clr.b (0xFF085A).l
+ lea (0xC800).w,%a5
+ moveq #0,%d7
+1: cmp.b (0xFF0800).l,%d7
+ beq.s 2f
+ tst.b 9(%a5)
+ beq.s 2f
+ move.b 11(%a5),%d0
+ and.b (0xFF0821).l,%d0
+ bne.s 2f
+ bsr.w __piece_start+0x22AA8-0x22A3C
+ cmpi.b #2,(0xFF085A).l
+ beq.s 3f
+2: lea 32(%a5),%a5
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bcs.s 1b
+3: rts
+)"},
+        // enemy_base_reach_check: a 70-point class-5 reach from home; $FF080D = 1 when it leaves
+        // the nearest enemy base unreached. Only D1, D2 and A1 change.
+        {0x022BD2, R"(
+ clr.b (0xFF080D).l
+ move.b #5,(0xCD4A).w
+ move.w (0xFF0802).l,(0xCD4E).w
+ move.b (0xFF0800).l,(0xCD52).w
+ ori.b #0x10,(0xCD52).w
+ move.w #70,(0xCD4C).w
+ bsr.w __piece_start+0x1FA46-0x22BD2
+ move.b (0xFF086A).l,%d2
+ move.b (0xFF086B).l,%d1
+ bsr.w __piece_start+0x1F8EA-0x22BD2
+ lea (0xFF5000).l,%a1
+ cmpi.b #0xFF,0(%a1,%d1.w)
+ bne.s 1f
+ move.b #1,(0xFF080D).l
+1: rts
+)"},
         // army_free_unit_slot
         {0x022330, R"(
  movea.l (0xFF0804).l,%a0
@@ -722,6 +770,67 @@ TEST_F(Diff, PlacementAndThreatWalks)
     }
 }
 
+// The reach as a model (call_map_range_saving_regs): the hex distance from the start on every
+// cell but a wall, up to the points; $FF elsewhere.
+void reach_model(GuestBench& b)
+{
+    b.stand_in(0x01FA46, [&b] {
+        int r0 = b.peek8(REACH_START_ROW), c0 = b.peek8(REACH_START_COLUMN);
+        int points = b.peek16(REACH_POINTS);
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 64; ++c) {
+                int dist = hex_distance(r0, c0, r, c);
+                bool wall = b.peek8(MAP_CELLS + cell(r, c)) == WALL;
+                b.ram8(SPENT_MAP + cell(r, c), static_cast<uint8_t>(wall || dist > points ? 0xFF : dist));
+            }
+    });
+}
+
+TEST_F(Diff, HomeThreatAndEnemyBase)
+{
+    // Army 1's units near home (level 2), moved 6-17 away (level 1) or farther (0); a second
+    // hostile army 2 of the computer, allied or not; a unit behind a wall.
+    struct Case {
+        int row_shift;
+        uint8_t alliance2;
+        bool wall;
+    };
+    const Case cases[] = {{0, 0x04, false}, {8, 0x04, false}, {20, 0x04, false}, {20, 0x01, false}, {8, 0x01, true}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(agrees(0x022A3C, [c](GuestBench& b) {
+            reach_model(b);
+            for (unsigned s : {20u, 21u, 23u})
+                b.ram8(unit_record(s), static_cast<uint8_t>(b.peek8(unit_record(s)) + c.row_shift));
+            uint32_t at = army_record(2);
+            b.ram32(at + army::FIRST_UNIT, unit_record(40));
+            b.ram8(at + army::SLOT_COUNT, 2);
+            b.ram8(at + army::CONTROL, army::CONTROL_COMPUTER);
+            b.ram8(at + army::ALLIANCE, c.alliance2);
+            for (uint32_t i = 0; i < 24; ++i)
+                b.ram8(unit_record(40) + i, 0);
+            b.ram8(unit_record(40), 13);
+            b.ram8(unit_record(40) + 1, 10);
+            b.ram16(unit_record(40) + unit::TYPE, 105);
+            if (c.wall)
+                b.ram8(MAP_CELLS + cell(13, 10), WALL);
+        })) << c.row_shift << " " << int(c.alliance2);
+    }
+    // The nearest enemy base on home, in reach, beyond 70 points, on a wall.
+    const int bases[][2] = {{10, 10}, {20, 25}, {60, 60}, {31, 31}};
+    for (const auto& base : bases) {
+        for (bool wall : {false, true}) {
+            EXPECT_TRUE(agrees(0x022BD2, [base, wall](GuestBench& b) {
+                reach_model(b);
+                b.ram8(AI_ENEMY_ROW, static_cast<uint8_t>(base[0]));
+                b.ram8(AI_ENEMY_COLUMN, static_cast<uint8_t>(base[1]));
+                b.ram8(AI_ENEMY_BEYOND, 1);
+                if (wall)
+                    b.ram8(MAP_CELLS + cell(base[0], base[1]), WALL);
+            })) << base[0] << "," << base[1] << " " << wall;
+        }
+    }
+}
+
 TEST_F(Diff, ReachPlacementWalks)
 {
     // Open ground, a home boxed in by walls (short reaches), a home in the corner; $FF08E2 given 0
@@ -740,18 +849,7 @@ TEST_F(Diff, ReachPlacementWalks)
         for (uint8_t placed : {0, 1}) {
             auto with = [placed](const DiffHarness::Prepare& p) {
                 return [placed, p](GuestBench& b) {
-                    // The reach as a model: the hex distance from the start on every cell but a
-                    // wall, up to the points; $FF elsewhere.
-                    b.stand_in(0x01FA46, [&b] {
-                        int r0 = b.peek8(REACH_START_ROW), c0 = b.peek8(REACH_START_COLUMN);
-                        int points = b.peek16(REACH_POINTS);
-                        for (int r = 0; r < 64; ++r)
-                            for (int c = 0; c < 64; ++c) {
-                                int dist = hex_distance(r0, c0, r, c);
-                                bool wall = b.peek8(MAP_CELLS + cell(r, c)) == WALL;
-                                b.ram8(SPENT_MAP + cell(r, c), static_cast<uint8_t>(wall || dist > points ? 0xFF : dist));
-                            }
-                    });
+                    reach_model(b);
                     b.ram8(AI_PLACED, placed);
                     b.ram8(MAP_CELLS + cell(10, 11), NEXT);
                     b.ram8(MAP_CELLS + cell(9, 10), OWN4);

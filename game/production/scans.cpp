@@ -191,14 +191,14 @@ static void home_reach_parameters(uint16_t points)
 void base_threat_level_check()
 {
     home_reach_parameters(THREAT_REACH);
-    KIT_CALL(0x022A64, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x022A5E, bsr_w, 0x01FA46); // call_map_range_saving_regs
     clr_b(absl(AI_THREAT));
     lea(ram(ARMY_RECORDS), 5);
     moveq(0, 7);
     do {
         if (!hostile_in_play())
             continue;
-        KIT_CALL(0x022A90, bsr_w, 0x022AA8); // base_threat_army_scan
+        KIT_CALL(0x022A88, bsr_w, 0x022AA8); // base_threat_army_scan
         cmpi_b(2, absl(AI_THREAT));
         if (bcc(EQ))
             break;
@@ -255,10 +255,10 @@ void enemy_base_reach_check()
     move_b(absl(AI_ARMY), ram(REACH_ARMY));
     ori_b(0x10, ram(REACH_ARMY));
     move_w(imm(BASE_REACH), ram(REACH_POINTS));
-    KIT_CALL(0x022C00, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x022BFA, bsr_w, 0x01FA46); // call_map_range_saving_regs
     move_b(absl(AI_ENEMY_ROW), dn(2));
     move_b(absl(AI_ENEMY_COLUMN), dn(1));
-    KIT_CALL(0x022C0C, bsr_w, 0x01F8EA); // map_cell_index
+    KIT_CALL(0x022C0A, bsr_w, 0x01F8EA); // map_cell_index
     lea(ram(SPENT_MAP), 1);
     cmpi_b(0xFF, index(1, 0, xd_w(1)));
     if (bcc(NE))
