@@ -371,6 +371,58 @@ const std::vector<ReferencePiece>& pieces()
  move.b #1,(0xFF080D).l
 1: rts
 )"},
+        // enemy_count_units_of_kind: the player's hostile armies counted first; with one, a walk
+        // over the hostile armies in play but those of control 2, else one over all of them.
+        {0x0227F0, R"(
+ moveq #0,%d5
+ clr.b %d1
+ lea (0xC800).w,%a5
+ moveq #0,%d7
+1: cmpi.b #1,9(%a5)
+ bne.s 2f
+ move.b 11(%a5),%d0
+ and.b (0xFF0821).l,%d0
+ bne.s 2f
+ addq.b #1,%d1
+2: lea 32(%a5),%a5
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bcs.s 1b
+ tst.b %d1
+ beq.s 5f
+ lea (0xC800).w,%a5
+ moveq #0,%d7
+3: cmp.b (0xFF0800).l,%d7
+ beq.s 4f
+ tst.b 9(%a5)
+ beq.s 4f
+ move.b 11(%a5),%d0
+ and.b (0xFF0821).l,%d0
+ bne.s 4f
+ cmpi.b #2,9(%a5)
+ beq.s 4f
+ bsr.w __piece_start+0x22890-0x227F0
+4: lea 32(%a5),%a5
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bcs.s 3b
+ rts
+5: lea (0xC800).w,%a5
+ moveq #0,%d7
+6: cmp.b (0xFF0800).l,%d7
+ beq.s 7f
+ tst.b 9(%a5)
+ beq.s 7f
+ move.b 11(%a5),%d0
+ and.b (0xFF0821).l,%d0
+ bne.s 7f
+ bsr.w __piece_start+0x22890-0x227F0
+7: lea 32(%a5),%a5
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bcs.s 6b
+ rts
+)"},
         // army_free_unit_slot
         {0x022330, R"(
  movea.l (0xFF0804).l,%a0
@@ -829,6 +881,39 @@ TEST_F(Diff, HomeThreatAndEnemyBase)
             })) << base[0] << "," << base[1] << " " << wall;
         }
     }
+}
+
+TEST_F(Diff, EnemyCountOfKind)
+{
+    // Army 1 the player's or the computer's (drawn or not), allied or not; army 2 of the computer
+    // with units of kinds 5 and 6; army 3 out of play with the same units.
+    struct Case {
+        uint8_t control1, alliance1, control2;
+    };
+    const Case cases[] = {{army::CONTROL_PLAYER, 0x02, army::CONTROL_COMPUTER}, {army::CONTROL_PLAYER, 0x02, 0x80},
+                          {army::CONTROL_PLAYER, 0x01, army::CONTROL_COMPUTER}, {army::CONTROL_COMPUTER, 0x02, army::CONTROL_COMPUTER},
+                          {0x80, 0x02, 0x80}};
+    for (const Case& c : cases)
+        for (uint8_t kind : {5, 6, 7}) {
+            EXPECT_TRUE(agrees(0x0227F0, [c, kind](GuestBench& b) {
+                b.ram8(army_record(1) + army::CONTROL, c.control1);
+                b.ram8(army_record(1) + army::ALLIANCE, c.alliance1);
+                for (unsigned n : {2u, 3u}) {
+                    uint32_t at = army_record(n);
+                    b.ram32(at + army::FIRST_UNIT, unit_record(40));
+                    b.ram8(at + army::SLOT_COUNT, 3);
+                    b.ram8(at + army::CONTROL, n == 2 ? c.control2 : 0);
+                    b.ram8(at + army::ALLIANCE, 0x04);
+                }
+                for (unsigned s = 40; s < 43; ++s) {
+                    for (uint32_t i = 0; i < 24; ++i)
+                        b.ram8(unit_record(s) + i, 0);
+                    b.ram8(unit_record(s), static_cast<uint8_t>(s - 20));
+                    b.ram16(unit_record(s) + unit::TYPE, static_cast<uint16_t>(s == 41 ? 106 : 105));
+                }
+                m68k_regs.d[6] = 0xABCDEF00u | kind;
+            })) << int(c.control1) << " " << int(c.alliance1) << " " << int(c.control2) << " " << int(kind);
+        }
 }
 
 TEST_F(Diff, ReachPlacementWalks)

@@ -136,24 +136,29 @@ static bool hostile_in_play()
 }
 
 // $0227F0: D5 = the units of kind D6.b in the hostile armies; while some non-allied army is the
-// player's, armies with control byte 2 are left out.
+// player's, armies with control byte 2 are left out. One walk for each case.
 void enemy_count_units_of_kind()
 {
     moveq(0, 5);
     clr_b(dn(1));
     production_steps::count_hostile_players();
+    tst_b(dn(1));
+    const bool players = !bcc(EQ);
+    if (!players)
+        at(0x02285A);
     lea(ram(ARMY_RECORDS), 5);
     moveq(0, 7);
     do {
         if (!hostile_in_play())
             continue;
-        tst_b(dn(1));
-        if (!bcc(EQ)) {
+        if (players) {
             cmpi_b(army::CONTROL_COMPUTER, disp(5, army::CONTROL));
             if (bcc(EQ))
                 continue;
+            KIT_CALL(0x022848, bsr_w, 0x022890); // other_army_count_units_of_kind
+        } else {
+            KIT_CALL(0x02287A, bsr_w, 0x022890); // other_army_count_units_of_kind
         }
-        KIT_CALL(0x022860, bsr_w, 0x022890); // other_army_count_units_of_kind
     } while (lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
     KIT_RTS();
 }
