@@ -176,6 +176,35 @@ const std::vector<ReferencePiece>& pieces()
  bra.s 1b
 9: rts
 )", 0x020960},
+        // prod_option_kind39: the buying steps once, no closing draw.
+        {0x020AF8, R"(
+ bsr.w __piece_start+0x21A9C-0x20AF8
+ tst.b %d0
+ beq.s 9f
+ bsr.w __piece_start+0x22330-0x20AF8
+ tst.b %d0
+ beq.s 9f
+ bsr.w __piece_start+0x223EC-0x20AF8
+ tst.b (0xFF08E2).l
+ beq.s 9f
+ move.w (0x9F38).w,%d0
+ bsr.w __piece_start+0x227B6-0x20AF8
+ tst.b %d0
+ beq.s 9f
+ move.w (0x9F38).w,%d0
+ mulu #34,%d0
+ lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.l %a6,(0xFFCD10).l
+ bsr.w __piece_start+0x22684-0x20AF8
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ move.l %a0,(0xFFCD0C).l
+ bsr.w __piece_start+0x22BBA-0x20AF8
+9: rts
+)", 0x020B52},
         // placement_mark_class34
         {0x02253C, R"(
  bsr.w __piece_start+0x226D4-0x2253C
@@ -998,6 +1027,28 @@ TEST_F(Diff, OptionLoopAndDispatcher)
                 });
             }));
         }
+    }
+    // Kind 39 buys one unit at most, whatever the funds; its test refusing, the marks missing,
+    // the price too high.
+    for (int variant = 0; variant < 4; ++variant) {
+        EXPECT_TRUE(agrees(0x020AF8, [variant](GuestBench& b) {
+            b.stand_in(0x021A9C, [variant] { m68k_regs.d[0] = variant == 1 ? 0 : 1; });
+            b.stand_in(0x0223EC, [&b, variant] {
+                b.ram_fill(PLACEMENT_MAP, 4096, 0);
+                if (variant != 2) {
+                    b.ram8(PLACEMENT_MAP + cell(8, 9), 1);
+                    b.ram8(PLACEMENT_MAP + cell(12, 11), 4);
+                }
+                b.ram8(AI_PLACED, variant == 2 ? 0 : 1);
+            });
+            b.stand_in(0x022BBA, [&b] {
+                uint32_t at = army_record(0);
+                b.ram32(at, b.peek32(at) - 3 * (50 + 39));
+                b.ram16((m68k_regs.a[0] & 0xFFFFFF) + unit::TYPE, 139);
+            });
+            if (variant == 3)
+                b.ram32(army_record(0), 3 * (50 + 39) - 1);
+        })) << variant;
     }
     // The dispatcher with its options stood in.
     auto lists = [](uint8_t threat) {
