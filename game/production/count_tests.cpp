@@ -15,8 +15,8 @@ static void count_below_tenth()
         PROD_NO();
     if (mode_2())
         PROD_NO();
-    PROD_COUNT(Entry + 0x12, Kind);
-    slots_over(10, Entry + 0x1C);
+    PROD_COUNT(Entry + 0x14, Kind);
+    slots_over(10, Entry + 0x20);
     PROD_YES_WHEN_D1_BELOW_D0();
 }
 
@@ -73,7 +73,7 @@ void prod_test_kind39()
         PROD_NO();
     if (slot_none(39))
         PROD_NO();
-    PROD_COUNT(0x021AB0, 39);
+    PROD_COUNT(0x021AAE, 39);
     slots_over(10, 0x021ABA);
     cmp_b(dn(0), 1);
     if (bcc(CC))

@@ -452,6 +452,44 @@ const std::vector<ReferencePiece>& pieces()
  bcs.s 6b
  rts
 )"},
+        // prod_test_kind06: slot word, mode 2, then the count of kind 6 below a tenth of the slots.
+        {0x021B28, R"(
+ cmpi.w #-1,(0x9E30).w
+ beq.s 8f
+ cmpi.b #2,(0xFF085E).l
+ beq.s 8f
+ moveq #6,%d0
+ bsr.w __piece_start+0x229BC-0x21B28
+ moveq #0,%d0
+ move.b (0xFF0820).l,%d0
+ divu #10,%d0
+ cmp.b %d0,%d1
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)"},
+        // prod_test_kind39: only with the enemy base beyond reach; the count of kind 39 below a
+        // tenth of the slots, the flag stored again on a yes.
+        {0x021A9C, R"(
+ tst.b (0xFF080D).l
+ beq.s 8f
+ cmpi.w #-1,(0x9F38).w
+ beq.s 8f
+ moveq #39,%d0
+ bsr.w __piece_start+0x229BC-0x21A9C
+ moveq #0,%d0
+ move.b (0xFF0820).l,%d0
+ divu #10,%d0
+ cmp.b %d0,%d1
+ bcc.s 8f
+ move.b #1,(0xFF080D).l
+ moveq #1,%d0
+ rts
+8: moveq #0,%d0
+ rts
+)", 0x021AD2},
         // army_free_unit_slot
         {0x022330, R"(
  movea.l (0xFF0804).l,%a0
@@ -942,6 +980,37 @@ TEST_F(Diff, EnemyCountOfKind)
                 }
                 m68k_regs.d[6] = 0xABCDEF00u | kind;
             })) << int(c.control1) << " " << int(c.alliance1) << " " << int(c.control2) << " " << int(kind);
+        }
+}
+
+TEST_F(Diff, CountThresholdTests)
+{
+    // Slot counts round the thresholds, 0-3 units of the kind, the gates each in turn.
+    struct Case {
+        uint8_t slots, units;
+        bool no_slot, mode2_or_flag0;
+    };
+    const Case cases[] = {{8, 0, false, false},  {10, 0, false, false}, {10, 1, false, false}, {29, 2, false, false},
+                          {30, 2, false, false}, {30, 3, false, false}, {30, 0, true, false},  {30, 0, false, true}};
+    for (const Case& c : cases)
+        for (uint32_t entry : {0x021B28u, 0x021A9Cu}) {
+            unsigned kind = entry == 0x021B28u ? 6 : 39;
+            EXPECT_TRUE(agrees(entry, [c, kind](GuestBench& b) {
+                b.ram8(AI_SLOT_COUNT, c.slots);
+                for (unsigned s = 0; s < c.slots; ++s) {
+                    if (s < 4 || s >= 8)
+                        b.ram8(unit_record(s), 0xFF);
+                }
+                for (unsigned u = 0; u < c.units; ++u) {
+                    b.ram8(unit_record(4 + u), 30);
+                    b.ram8(unit_record(4 + u) + 1, static_cast<uint8_t>(u));
+                    b.ram16(unit_record(4 + u) + unit::TYPE, static_cast<uint16_t>(100 + kind));
+                }
+                if (c.no_slot)
+                    b.ram16(slot_word(kind), NO_TYPE);
+                b.ram8(AI_MODE, c.mode2_or_flag0 ? 2 : 1);
+                b.ram8(AI_ENEMY_BEYOND, c.mode2_or_flag0 ? 0 : 1);
+            })) << std::hex << entry << std::dec << " " << int(c.slots) << " " << int(c.units);
         }
 }
 
