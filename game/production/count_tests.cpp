@@ -32,7 +32,7 @@ void prod_test_kind09()
         PROD_NO();
     if (mode_2())
         PROD_NO();
-    PROD_COUNT(0x0217F4, 9);
+    PROD_COUNT(0x0217F6, 9);
     cmpi_b(2, dn(1));
     if (bcc(CS))
         PROD_YES();

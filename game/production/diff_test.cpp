@@ -490,6 +490,34 @@ const std::vector<ReferencePiece>& pieces()
 8: moveq #0,%d0
  rts
 )", 0x021AD2},
+        // prod_test_kind09: slot word, mode 2, then fewer than 2 of kind 9.
+        {0x0217E2, R"(
+ cmpi.w #-1,(0x9E48).w
+ beq.s 8f
+ cmpi.b #2,(0xFF085E).l
+ beq.s 8f
+ moveq #9,%d0
+ bsr.w __piece_start+0x229BC-0x217E2
+ cmpi.b #2,%d1
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)"},
+        // prod_test_kind20: slot word, then none of kind 20.
+        {0x021B0C, R"(
+ cmpi.w #-1,(0x9EA0).w
+ beq.s 8f
+ moveq #20,%d0
+ bsr.w __piece_start+0x229BC-0x21B0C
+ tst.b %d1
+ beq.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)"},
         // army_free_unit_slot
         {0x022330, R"(
  movea.l (0xFF0804).l,%a0
@@ -985,7 +1013,8 @@ TEST_F(Diff, EnemyCountOfKind)
 
 TEST_F(Diff, CountThresholdTests)
 {
-    // Slot counts round the thresholds, 0-3 units of the kind, the gates each in turn.
+    // Kinds 6, 39, 9 and 20: slot counts round the thresholds, 0-3 units of the kind, the gates
+    // each in turn.
     struct Case {
         uint8_t slots, units;
         bool no_slot, mode2_or_flag0;
@@ -993,8 +1022,8 @@ TEST_F(Diff, CountThresholdTests)
     const Case cases[] = {{8, 0, false, false},  {10, 0, false, false}, {10, 1, false, false}, {29, 2, false, false},
                           {30, 2, false, false}, {30, 3, false, false}, {30, 0, true, false},  {30, 0, false, true}};
     for (const Case& c : cases)
-        for (uint32_t entry : {0x021B28u, 0x021A9Cu}) {
-            unsigned kind = entry == 0x021B28u ? 6 : 39;
+        for (uint32_t entry : {0x021B28u, 0x021A9Cu, 0x0217E2u, 0x021B0Cu}) {
+            unsigned kind = entry == 0x021B28u ? 6 : entry == 0x021A9Cu ? 39 : entry == 0x0217E2u ? 9 : 20;
             EXPECT_TRUE(agrees(entry, [c, kind](GuestBench& b) {
                 b.ram8(AI_SLOT_COUNT, c.slots);
                 for (unsigned s = 0; s < c.slots; ++s) {
