@@ -59,7 +59,7 @@ void prod_test_kind19()
     tst_b(absl(ENEMY_KIND_COUNTS + 15));
     if (bcc(EQ))
         PROD_NO();
-    PROD_COUNT(0x021C6A, 19);
+    PROD_COUNT(0x021C68, 19);
     slots_over(16, 0x021C74);
     PROD_YES_WHEN_D1_BELOW_D0();
 }
@@ -109,9 +109,9 @@ static void pair_below_three()
 {
     if (slot_none(Kind))
         PROD_NO();
-    PROD_COUNT(Entry + 0x08, Kind);
+    PROD_COUNT(Entry + 0x0A, Kind);
     move_l(dn(1), predec(7));
-    PROD_COUNT(Entry + 0x10, Other);
+    PROD_COUNT(Entry + 0x12, Other);
     move_l(postinc(7), dn(0));
     add_b(dn(0), dn(1));
     cmpi_b(3, dn(1));

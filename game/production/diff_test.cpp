@@ -518,6 +518,61 @@ const std::vector<ReferencePiece>& pieces()
 7: moveq #1,%d0
  rts
 )"},
+        // prod_test_kind19: slot word, the enemy's kind-15 count, then kind 19 below a sixteenth
+        // of the slots.
+        {0x021C56, R"(
+ cmpi.w #-1,(0x9E98).w
+ beq.s 8f
+ tst.b (0xFF090F).l
+ beq.s 8f
+ moveq #19,%d0
+ bsr.w __piece_start+0x229BC-0x21C56
+ moveq #0,%d0
+ move.b (0xFF0820).l,%d0
+ divu #16,%d0
+ cmp.b %d0,%d1
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)"},
+        // prod_test_kind13: kinds 13 and 14 together below 3, its own counted first.
+        {0x02204C, R"(
+ cmpi.w #-1,(0x9E68).w
+ beq.s 8f
+ moveq #13,%d0
+ bsr.w __piece_start+0x229BC-0x2204C
+ move.l %d1,-(%a7)
+ moveq #14,%d0
+ bsr.w __piece_start+0x229BC-0x2204C
+ move.l (%a7)+,%d0
+ add.b %d0,%d1
+ cmpi.b #3,%d1
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)"},
+        // prod_test_kind14: kinds 14 and 13 together below 3, its own counted first.
+        {0x02207C, R"(
+ cmpi.w #-1,(0x9E70).w
+ beq.s 8f
+ moveq #14,%d0
+ bsr.w __piece_start+0x229BC-0x2207C
+ move.l %d1,-(%a7)
+ moveq #13,%d0
+ bsr.w __piece_start+0x229BC-0x2207C
+ move.l (%a7)+,%d0
+ add.b %d0,%d1
+ cmpi.b #3,%d1
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)"},
         // army_free_unit_slot
         {0x022330, R"(
  movea.l (0xFF0804).l,%a0
@@ -1040,6 +1095,34 @@ TEST_F(Diff, CountThresholdTests)
                 b.ram8(AI_MODE, c.mode2_or_flag0 ? 2 : 1);
                 b.ram8(AI_ENEMY_BEYOND, c.mode2_or_flag0 ? 0 : 1);
             })) << std::hex << entry << std::dec << " " << int(c.slots) << " " << int(c.units);
+        }
+}
+
+TEST_F(Diff, KindNineteenAndPairTests)
+{
+    // Kind 19: 15-48 slots, 0-3 units, the enemy without kind 15; kinds 13 and 14: the two
+    // together round 3, either counted first.
+    for (uint8_t slots : {15, 16, 32, 48})
+        for (uint8_t units : {0, 1, 3})
+            for (uint8_t enemy15 : {0, 2}) {
+                EXPECT_TRUE(agrees(0x021C56, [slots, units, enemy15](GuestBench& b) {
+                    b.ram8(AI_SLOT_COUNT, slots);
+                    for (unsigned u = 0; u < units; ++u) {
+                        b.ram8(unit_record(4 + u), 30);
+                        b.ram16(unit_record(4 + u) + unit::TYPE, 119);
+                    }
+                    b.ram8(ENEMY_KIND_COUNTS + 15, enemy15);
+                })) << int(slots) << " " << int(units) << " " << int(enemy15);
+            }
+    const int pairs[][2] = {{0, 0}, {2, 0}, {1, 1}, {2, 1}, {0, 3}, {3, 3}};
+    for (const auto& p : pairs)
+        for (uint32_t entry : {0x02204Cu, 0x02207Cu}) {
+            EXPECT_TRUE(agrees(entry, [p](GuestBench& b) {
+                for (int u = 0; u < p[0] + p[1]; ++u) {
+                    b.ram8(unit_record(static_cast<unsigned>(4 + u)), 30);
+                    b.ram16(unit_record(static_cast<unsigned>(4 + u)) + unit::TYPE, u < p[0] ? 113 : 114);
+                }
+            })) << std::hex << entry << std::dec << " " << p[0] << "+" << p[1];
         }
 }
 
