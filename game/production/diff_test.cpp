@@ -3,12 +3,31 @@
 #include "game/production/production_test_support.h"
 #include "game/testing/diff_harness.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using namespace production_test;
+
+std::string hex(uint32_t value)
+{
+    char text[16];
+    snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+// `source` with each name of `names` replaced by its text, in the order given.
+std::string substituted(std::string source, const std::vector<std::pair<std::string, std::string>>& names)
+{
+    for (const auto& [from, to] : names)
+        for (size_t at = source.find(from); at != std::string::npos; at = source.find(from, at + to.size()))
+            source.replace(at, from.size(), to);
+    return source;
+}
 
 // placement_mark_class2 and placement_mark_class1: one walk, the class compared differs.
 ReferencePiece own_class_piece(uint32_t entry, int klass)
@@ -56,15 +75,34 @@ ReferencePiece own_class_piece(uint32_t entry, int klass)
  bcs.s 1b
  rts
 )";
-    auto replace = [&source](const std::string& from, const std::string& to) {
-        for (size_t at = source.find(from); at != std::string::npos; at = source.find(from, at + to.size()))
-            source.replace(at, from.size(), to);
-    };
-    char hex_entry[16];
-    snprintf(hex_entry, sizeof hex_entry, "0x%X", entry);
-    replace("ENTRY", hex_entry);
-    replace("CLASS", std::to_string(klass));
-    return {entry, source};
+    return {entry, substituted(source, {{"ENTRY", hex(entry)}, {"CLASS", std::to_string(klass)}})};
+}
+
+// prod_test_kind13 and prod_test_kind14: the two kinds together below 3, the own one counted
+// first and kept on the stack over the other's count.
+ReferencePiece pair_piece(uint32_t entry, unsigned own, unsigned other)
+{
+    const std::string source = R"(
+ cmpi.w #-1,(WORD).w
+ beq.s 8f
+ moveq #OWN,%d0
+ bsr.w __piece_start+0x229BC-ENTRY
+ move.l %d1,-(%a7)
+ moveq #OTHER,%d0
+ bsr.w __piece_start+0x229BC-ENTRY
+ move.l (%a7)+,%d0
+ add.b %d0,%d1
+ cmpi.b #3,%d1
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)";
+    return {entry, substituted(source, {{"ENTRY", hex(entry)},
+                                        {"WORD", hex(slot_word(own) & 0xFFFF)},
+                                        {"OTHER", std::to_string(other)},
+                                        {"OWN", std::to_string(own)}})};
 }
 
 const std::vector<ReferencePiece>& pieces()
@@ -537,42 +575,9 @@ const std::vector<ReferencePiece>& pieces()
 7: moveq #1,%d0
  rts
 )"},
-        // prod_test_kind13: kinds 13 and 14 together below 3, its own counted first.
-        {0x02204C, R"(
- cmpi.w #-1,(0x9E68).w
- beq.s 8f
- moveq #13,%d0
- bsr.w __piece_start+0x229BC-0x2204C
- move.l %d1,-(%a7)
- moveq #14,%d0
- bsr.w __piece_start+0x229BC-0x2204C
- move.l (%a7)+,%d0
- add.b %d0,%d1
- cmpi.b #3,%d1
- bcs.s 7f
-8: moveq #0,%d0
- rts
-7: moveq #1,%d0
- rts
-)"},
-        // prod_test_kind14: kinds 14 and 13 together below 3, its own counted first.
-        {0x02207C, R"(
- cmpi.w #-1,(0x9E70).w
- beq.s 8f
- moveq #14,%d0
- bsr.w __piece_start+0x229BC-0x2207C
- move.l %d1,-(%a7)
- moveq #13,%d0
- bsr.w __piece_start+0x229BC-0x2207C
- move.l (%a7)+,%d0
- add.b %d0,%d1
- cmpi.b #3,%d1
- bcs.s 7f
-8: moveq #0,%d0
- rts
-7: moveq #1,%d0
- rts
-)"},
+        // prod_test_kind13, prod_test_kind14
+        pair_piece(0x02204C, 13, 14),
+        pair_piece(0x02207C, 14, 13),
         // army_free_unit_slot
         {0x022330, R"(
  movea.l (0xFF0804).l,%a0
