@@ -78,6 +78,48 @@ ReferencePiece own_class_piece(uint32_t entry, int klass)
     return {entry, substituted(source, {{"ENTRY", hex(entry)}, {"CLASS", std::to_string(klass)}})};
 }
 
+// A single-kind option: test, free slot, marks, price, type record, cell, creation; with
+// `repeat`, a closing draw that starts over on bits 0-1 clear.
+ReferencePiece option_piece(uint32_t entry, uint32_t test, uint32_t place, unsigned kind, bool repeat, uint32_t end)
+{
+    const std::string source = R"(
+1: bsr.w __piece_start+TEST-ENTRY
+ tst.b %d0
+ beq.s 9f
+ bsr.w __piece_start+0x22330-ENTRY
+ tst.b %d0
+ beq.s 9f
+ bsr.w __piece_start+PLACE-ENTRY
+ tst.b (0xFF08E2).l
+ beq.s 9f
+ move.w (WORD).w,%d0
+ bsr.w __piece_start+0x227B6-ENTRY
+ tst.b %d0
+ beq.s 9f
+ move.w (WORD).w,%d0
+ mulu #34,%d0
+ lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.l %a6,(0xFFCD10).l
+ bsr.w __piece_start+0x22684-ENTRY
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ move.l %a0,(0xFFCD0C).l
+ bsr.w __piece_start+0x22BBA-ENTRY
+)";
+    const std::string closing = R"( bsr.w __piece_start+0x1FB08-ENTRY
+ andi.b #3,%d0
+ bne.s 9f
+ bra.s 1b
+)";
+    return {entry,
+            substituted(source + (repeat ? closing : "") + "9: rts\n",
+                        {{"ENTRY", hex(entry)}, {"TEST", hex(test)}, {"PLACE", hex(place)}, {"WORD", hex(slot_word(kind) & 0xFFFF)}}),
+            end};
+}
+
 // prod_test_kind13 and prod_test_kind14: the two kinds together below 3, the own one counted
 // first and kept on the stack over the other's count.
 ReferencePiece pair_piece(uint32_t entry, unsigned own, unsigned other)
@@ -181,68 +223,10 @@ const std::vector<ReferencePiece>& pieces()
  bsr.w __piece_start+0x20960-0x207EE
  rts
 )", 0x0208FA},
-        // prod_option_kind37: the common form of the buying loop.
-        {0x0208FA, R"(
-1: bsr.w __piece_start+0x216F2-0x208FA
- tst.b %d0
- beq.s 9f
- bsr.w __piece_start+0x22330-0x208FA
- tst.b %d0
- beq.s 9f
- bsr.w __piece_start+0x224A8-0x208FA
- tst.b (0xFF08E2).l
- beq.s 9f
- move.w (0x9F28).w,%d0
- bsr.w __piece_start+0x227B6-0x208FA
- tst.b %d0
- beq.s 9f
- move.w (0x9F28).w,%d0
- mulu #34,%d0
- lea (0x2B1F2).l,%a6
- adda.l %d0,%a6
- move.l %a6,(0xFFCD10).l
- bsr.w __piece_start+0x22684-0x208FA
- cmpi.b #0xFF,%d2
- beq.s 9f
- move.b %d2,(%a0)
- move.b %d1,1(%a0)
- move.l %a0,(0xFFCD0C).l
- bsr.w __piece_start+0x22BBA-0x208FA
- bsr.w __piece_start+0x1FB08-0x208FA
- andi.b #3,%d0
- bne.s 9f
- bra.s 1b
-9: rts
-)", 0x020960},
-        // prod_option_kind39: the buying steps once, no closing draw.
-        {0x020AF8, R"(
- bsr.w __piece_start+0x21A9C-0x20AF8
- tst.b %d0
- beq.s 9f
- bsr.w __piece_start+0x22330-0x20AF8
- tst.b %d0
- beq.s 9f
- bsr.w __piece_start+0x223EC-0x20AF8
- tst.b (0xFF08E2).l
- beq.s 9f
- move.w (0x9F38).w,%d0
- bsr.w __piece_start+0x227B6-0x20AF8
- tst.b %d0
- beq.s 9f
- move.w (0x9F38).w,%d0
- mulu #34,%d0
- lea (0x2B1F2).l,%a6
- adda.l %d0,%a6
- move.l %a6,(0xFFCD10).l
- bsr.w __piece_start+0x22684-0x20AF8
- cmpi.b #0xFF,%d2
- beq.s 9f
- move.b %d2,(%a0)
- move.b %d1,1(%a0)
- move.l %a0,(0xFFCD0C).l
- bsr.w __piece_start+0x22BBA-0x20AF8
-9: rts
-)", 0x020B52},
+        // prod_option_kind37: the common form of the buying loop; prod_option_kind39 without its
+        // closing draw.
+        option_piece(0x0208FA, 0x0216F2, 0x0224A8, 37, true, 0x020960),
+        option_piece(0x020AF8, 0x021A9C, 0x0223EC, 39, false, 0x020B52),
         // placement_mark_class34
         {0x02253C, R"(
  bsr.w __piece_start+0x226D4-0x2253C
