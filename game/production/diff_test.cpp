@@ -120,6 +120,34 @@ ReferencePiece option_piece(uint32_t entry, uint32_t test, uint32_t place, unsig
             end};
 }
 
+// A count-threshold test: the slot word, a second gate (`gate`, answering no on Z set), then the
+// count of the kind below the slot count / `divisor`.
+ReferencePiece threshold_piece(uint32_t entry, unsigned kind, const std::string& gate, unsigned divisor)
+{
+    const std::string source = R"(
+ cmpi.w #-1,(WORD).w
+ beq.s 8f
+ GATE
+ beq.s 8f
+ moveq #KIND,%d0
+ bsr.w __piece_start+0x229BC-ENTRY
+ moveq #0,%d0
+ move.b (0xFF0820).l,%d0
+ divu #DIVISOR,%d0
+ cmp.b %d0,%d1
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)";
+    return {entry, substituted(source, {{"ENTRY", hex(entry)},
+                                        {"WORD", hex(slot_word(kind) & 0xFFFF)},
+                                        {"GATE", gate},
+                                        {"KIND", std::to_string(kind)},
+                                        {"DIVISOR", std::to_string(divisor)}})};
+}
+
 // prod_test_kind13 and prod_test_kind14: the two kinds together below 3, the own one counted
 // first and kept on the stack over the other's count.
 ReferencePiece pair_piece(uint32_t entry, unsigned own, unsigned other)
@@ -475,23 +503,7 @@ const std::vector<ReferencePiece>& pieces()
  rts
 )"},
         // prod_test_kind06: slot word, mode 2, then the count of kind 6 below a tenth of the slots.
-        {0x021B28, R"(
- cmpi.w #-1,(0x9E30).w
- beq.s 8f
- cmpi.b #2,(0xFF085E).l
- beq.s 8f
- moveq #6,%d0
- bsr.w __piece_start+0x229BC-0x21B28
- moveq #0,%d0
- move.b (0xFF0820).l,%d0
- divu #10,%d0
- cmp.b %d0,%d1
- bcs.s 7f
-8: moveq #0,%d0
- rts
-7: moveq #1,%d0
- rts
-)"},
+        threshold_piece(0x021B28, 6, "cmpi.b #2,(0xFF085E).l", 10),
         // prod_test_kind39: only with the enemy base beyond reach; the count of kind 39 below a
         // tenth of the slots, the flag stored again on a yes.
         {0x021A9C, R"(
@@ -542,23 +554,7 @@ const std::vector<ReferencePiece>& pieces()
 )"},
         // prod_test_kind19: slot word, the enemy's kind-15 count, then kind 19 below a sixteenth
         // of the slots.
-        {0x021C56, R"(
- cmpi.w #-1,(0x9E98).w
- beq.s 8f
- tst.b (0xFF090F).l
- beq.s 8f
- moveq #19,%d0
- bsr.w __piece_start+0x229BC-0x21C56
- moveq #0,%d0
- move.b (0xFF0820).l,%d0
- divu #16,%d0
- cmp.b %d0,%d1
- bcs.s 7f
-8: moveq #0,%d0
- rts
-7: moveq #1,%d0
- rts
-)"},
+        threshold_piece(0x021C56, 19, "tst.b (0xFF090F).l", 16),
         // prod_test_kind13, prod_test_kind14
         pair_piece(0x02204C, 13, 14),
         pair_piece(0x02207C, 14, 13),
