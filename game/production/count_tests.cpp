@@ -68,18 +68,22 @@ void prod_test_kind19()
 // flag stored again on a yes.
 void prod_test_kind39()
 {
+    constexpr uint32_t no = 0x021ACE;
     tst_b(absl(AI_ENEMY_BEYOND));
     if (bcc(EQ))
-        PROD_NO();
+        goto refuse;
     if (slot_none(39))
-        PROD_NO();
+        goto refuse;
     PROD_COUNT(0x021AAE, 39);
     slots_over(10, 0x021ABA);
     cmp_b(dn(0), 1);
     if (bcc(CC))
-        PROD_NO();
+        goto refuse;
     move_b(imm(1), absl(AI_ENEMY_BEYOND));
     PROD_YES();
+refuse:
+    at(no);
+    PROD_NO();
 }
 
 // $021BBE: from 10000 in funds, kind 11 below slot count / 6 with the enemy base out of reach,

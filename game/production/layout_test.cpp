@@ -135,3 +135,35 @@ TEST_F(OptionLayout, SingleKindFormsFillTheSpansToTheNextEntries)
 }
 
 } // namespace
+
+namespace {
+
+using namespace production_test;
+
+struct TestLayout : ProductionBench {};
+
+// The kind-39 test over each of its exits fills its span to the next entry.
+TEST_F(TestLayout, KindThirtyNineFillsItsSpan)
+{
+    army(0, 0, 30, 60000, army::CONTROL_COMPUTER, 0x01, 10, 10);
+    turn_of(0);
+    bench.stand_in(0x0229BC, [] { m68k_regs.d[1] = 0; });
+    kit::LayoutRecorder rec(0x021A9C);
+    struct Run {
+        uint8_t flag;
+        uint16_t word;
+        uint8_t slots;
+    };
+    for (const Run& r : {Run{0, 5, 30}, Run{1, NO_TYPE, 30}, Run{1, 5, 5}, Run{1, 5, 30}}) {
+        bench.ram8(AI_ENEMY_BEYOND, r.flag);
+        slot(39, r.word);
+        bench.ram8(AI_SLOT_COUNT, r.slots);
+        rec.restart(0x021A9C);
+        ASSERT_TRUE(bench.call(0x021A9C));
+        *return_request = 0;
+    }
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x021A9C, 0x021AD2), "");
+}
+
+} // namespace
