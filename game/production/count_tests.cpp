@@ -15,8 +15,8 @@ static void count_below_tenth()
         PROD_NO();
     if (mode_2())
         PROD_NO();
-    PROD_COUNT(Entry + 0x12, Kind);
-    slots_over(10, Entry + 0x1C);
+    PROD_COUNT(Entry + 0x14, Kind);
+    slots_over(10, Entry + 0x20);
     PROD_YES_WHEN_D1_BELOW_D0();
 }
 
@@ -32,7 +32,7 @@ void prod_test_kind09()
         PROD_NO();
     if (mode_2())
         PROD_NO();
-    PROD_COUNT(0x0217F4, 9);
+    PROD_COUNT(0x0217F6, 9);
     cmpi_b(2, dn(1));
     if (bcc(CS))
         PROD_YES();
@@ -59,7 +59,7 @@ void prod_test_kind19()
     tst_b(absl(ENEMY_KIND_COUNTS + 15));
     if (bcc(EQ))
         PROD_NO();
-    PROD_COUNT(0x021C6A, 19);
+    PROD_COUNT(0x021C68, 19);
     slots_over(16, 0x021C74);
     PROD_YES_WHEN_D1_BELOW_D0();
 }
@@ -68,18 +68,22 @@ void prod_test_kind19()
 // flag stored again on a yes.
 void prod_test_kind39()
 {
+    constexpr uint32_t no = 0x021ACE;
     tst_b(absl(AI_ENEMY_BEYOND));
     if (bcc(EQ))
-        PROD_NO();
+        goto refuse;
     if (slot_none(39))
-        PROD_NO();
-    PROD_COUNT(0x021AB0, 39);
+        goto refuse;
+    PROD_COUNT(0x021AAE, 39);
     slots_over(10, 0x021ABA);
     cmp_b(dn(0), 1);
     if (bcc(CC))
-        PROD_NO();
+        goto refuse;
     move_b(imm(1), absl(AI_ENEMY_BEYOND));
     PROD_YES();
+refuse:
+    at(no);
+    PROD_NO();
 }
 
 // $021BBE: from 10000 in funds, kind 11 below slot count / 6 with the enemy base out of reach,
@@ -109,9 +113,9 @@ static void pair_below_three()
 {
     if (slot_none(Kind))
         PROD_NO();
-    PROD_COUNT(Entry + 0x08, Kind);
+    PROD_COUNT(Entry + 0x0A, Kind);
     move_l(dn(1), predec(7));
-    PROD_COUNT(Entry + 0x10, Other);
+    PROD_COUNT(Entry + 0x12, Other);
     move_l(postinc(7), dn(0));
     add_b(dn(0), dn(1));
     cmpi_b(3, dn(1));

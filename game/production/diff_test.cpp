@@ -3,12 +3,31 @@
 #include "game/production/production_test_support.h"
 #include "game/testing/diff_harness.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using namespace production_test;
+
+std::string hex(uint32_t value)
+{
+    char text[16];
+    snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+// `source` with each name of `names` replaced by its text, in the order given.
+std::string substituted(std::string source, const std::vector<std::pair<std::string, std::string>>& names)
+{
+    for (const auto& [from, to] : names)
+        for (size_t at = source.find(from); at != std::string::npos; at = source.find(from, at + to.size()))
+            source.replace(at, from.size(), to);
+    return source;
+}
 
 // placement_mark_class2 and placement_mark_class1: one walk, the class compared differs.
 ReferencePiece own_class_piece(uint32_t entry, int klass)
@@ -56,15 +75,104 @@ ReferencePiece own_class_piece(uint32_t entry, int klass)
  bcs.s 1b
  rts
 )";
-    auto replace = [&source](const std::string& from, const std::string& to) {
-        for (size_t at = source.find(from); at != std::string::npos; at = source.find(from, at + to.size()))
-            source.replace(at, from.size(), to);
-    };
-    char hex_entry[16];
-    snprintf(hex_entry, sizeof hex_entry, "0x%X", entry);
-    replace("ENTRY", hex_entry);
-    replace("CLASS", std::to_string(klass));
-    return {entry, source};
+    return {entry, substituted(source, {{"ENTRY", hex(entry)}, {"CLASS", std::to_string(klass)}})};
+}
+
+// A single-kind option: test, free slot, marks, price, type record, cell, creation; with
+// `repeat`, a closing draw that starts over on bits 0-1 clear.
+ReferencePiece option_piece(uint32_t entry, uint32_t test, uint32_t place, unsigned kind, bool repeat, uint32_t end)
+{
+    const std::string source = R"(
+1: bsr.w __piece_start+TEST-ENTRY
+ tst.b %d0
+ beq.s 9f
+ bsr.w __piece_start+0x22330-ENTRY
+ tst.b %d0
+ beq.s 9f
+ bsr.w __piece_start+PLACE-ENTRY
+ tst.b (0xFF08E2).l
+ beq.s 9f
+ move.w (WORD).w,%d0
+ bsr.w __piece_start+0x227B6-ENTRY
+ tst.b %d0
+ beq.s 9f
+ move.w (WORD).w,%d0
+ mulu #34,%d0
+ lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.l %a6,(0xFFCD10).l
+ bsr.w __piece_start+0x22684-ENTRY
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ move.l %a0,(0xFFCD0C).l
+ bsr.w __piece_start+0x22BBA-ENTRY
+)";
+    const std::string closing = R"( bsr.w __piece_start+0x1FB08-ENTRY
+ andi.b #3,%d0
+ bne.s 9f
+ bra.s 1b
+)";
+    return {entry,
+            substituted(source + (repeat ? closing : "") + "9: rts\n",
+                        {{"ENTRY", hex(entry)}, {"TEST", hex(test)}, {"PLACE", hex(place)}, {"WORD", hex(slot_word(kind) & 0xFFFF)}}),
+            end};
+}
+
+// A count-threshold test: the slot word, a second gate (`gate`, answering no on Z set), then the
+// count of the kind below the slot count / `divisor`.
+ReferencePiece threshold_piece(uint32_t entry, unsigned kind, const std::string& gate, unsigned divisor)
+{
+    const std::string source = R"(
+ cmpi.w #-1,(WORD).w
+ beq.s 8f
+ GATE
+ beq.s 8f
+ moveq #KIND,%d0
+ bsr.w __piece_start+0x229BC-ENTRY
+ moveq #0,%d0
+ move.b (0xFF0820).l,%d0
+ divu #DIVISOR,%d0
+ cmp.b %d0,%d1
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)";
+    return {entry, substituted(source, {{"ENTRY", hex(entry)},
+                                        {"WORD", hex(slot_word(kind) & 0xFFFF)},
+                                        {"GATE", gate},
+                                        {"KIND", std::to_string(kind)},
+                                        {"DIVISOR", std::to_string(divisor)}})};
+}
+
+// prod_test_kind13 and prod_test_kind14: the two kinds together below 3, the own one counted
+// first and kept on the stack over the other's count.
+ReferencePiece pair_piece(uint32_t entry, unsigned own, unsigned other)
+{
+    const std::string source = R"(
+ cmpi.w #-1,(WORD).w
+ beq.s 8f
+ moveq #OWN,%d0
+ bsr.w __piece_start+0x229BC-ENTRY
+ move.l %d1,-(%a7)
+ moveq #OTHER,%d0
+ bsr.w __piece_start+0x229BC-ENTRY
+ move.l (%a7)+,%d0
+ add.b %d0,%d1
+ cmpi.b #3,%d1
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)";
+    return {entry, substituted(source, {{"ENTRY", hex(entry)},
+                                        {"WORD", hex(slot_word(own) & 0xFFFF)},
+                                        {"OTHER", std::to_string(other)},
+                                        {"OWN", std::to_string(own)}})};
 }
 
 const std::vector<ReferencePiece>& pieces()
@@ -143,38 +251,10 @@ const std::vector<ReferencePiece>& pieces()
  bsr.w __piece_start+0x20960-0x207EE
  rts
 )", 0x0208FA},
-        // prod_option_kind37: the common form of the buying loop.
-        {0x0208FA, R"(
-1: bsr.w __piece_start+0x216F2-0x208FA
- tst.b %d0
- beq.s 9f
- bsr.w __piece_start+0x22330-0x208FA
- tst.b %d0
- beq.s 9f
- bsr.w __piece_start+0x224A8-0x208FA
- tst.b (0xFF08E2).l
- beq.s 9f
- move.w (0x9F28).w,%d0
- bsr.w __piece_start+0x227B6-0x208FA
- tst.b %d0
- beq.s 9f
- move.w (0x9F28).w,%d0
- mulu #34,%d0
- lea (0x2B1F2).l,%a6
- adda.l %d0,%a6
- move.l %a6,(0xCD10).w
- bsr.w __piece_start+0x22684-0x208FA
- cmpi.b #0xFF,%d2
- beq.s 9f
- move.b %d2,(%a0)
- move.b %d1,1(%a0)
- move.l %a0,(0xCD0C).w
- bsr.w __piece_start+0x22BBA-0x208FA
- bsr.w __piece_start+0x1FB08-0x208FA
- andi.b #3,%d0
- beq.s 1b
-9: rts
-)"},
+        // prod_option_kind37: the common form of the buying loop; prod_option_kind39 without its
+        // closing draw.
+        option_piece(0x0208FA, 0x0216F2, 0x0224A8, 37, true, 0x020960),
+        option_piece(0x020AF8, 0x021A9C, 0x0223EC, 39, false, 0x020B52),
         // placement_mark_class34
         {0x02253C, R"(
  bsr.w __piece_start+0x226D4-0x2253C
@@ -237,6 +317,247 @@ const std::vector<ReferencePiece>& pieces()
  bcs.w 1b
  rts
 )"},
+        // placement_mark_reach_class1: a class-11 reach of 16 points from home, then the own class-1
+        // free cells below distance 6 reached with less than 14 spent; $FF08E2 not cleared.
+        {0x0223EC, R"(
+ bsr.w __piece_start+0x226D4-0x223EC
+ bsr.w __piece_start+0x1F6B0-0x223EC
+ move.w (0xFF0802).l,(0xCD4E).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ move.w #16,(0xCD4C).w
+ move.b #11,(0xCD4A).w
+ bsr.w __piece_start+0x1FA46-0x223EC
+ lea (0xFF1000).l,%a1
+ lea (0xFF3000).l,%a2
+ lea (0xA000).w,%a3
+ lea (0x22C8C).l,%a4
+ lea (0xFF5000).l,%a5
+ move.b (0xFF0803).l,%d3
+ move.b (0xFF0802).l,%d4
+ moveq #0,%d7
+1: move.w %d7,%d2
+ lsr.w #6,%d2
+ move.w %d7,%d1
+ andi.w #63,%d1
+ bsr.w __piece_start+0x1FAA6-0x223EC
+ cmpi.b #6,%d0
+ bcc.s 2f
+ cmpi.b #14,0(%a5,%d7.w)
+ bcc.s 2f
+ tst.b 0(%a1,%d7.w)
+ bne.s 2f
+ moveq #0,%d0
+ move.b 0(%a3,%d7.w),%d0
+ bsr.w __piece_start+0x20226-0x223EC
+ move.b 0(%a4,%d0.w),%d0
+ move.b %d0,%d1
+ lsr.b #4,%d1
+ cmp.b (0xFF0800).l,%d1
+ bne.s 2f
+ andi.b #0xF,%d0
+ cmpi.b #1,%d0
+ bne.s 2f
+ move.b #1,0(%a2,%d7.w)
+ move.b #1,(0xFF08E2).l
+2: addq.w #1,%d7
+ cmpi.w #4096,%d7
+ bcs.s 1b
+ rts
+)"},
+        // placement_mark_class34_reach: each mark of placement_mark_class34 kept only when a
+        // 10-point reach of the kind-34 type from its cell spends exactly 10 somewhere.
+        {0x02260A, R"(
+ bsr.w __piece_start+0x2253C-0x2260A
+ moveq #0,%d0
+ move.w (0x9F10).w,%d0
+ mulu #34,%d0
+ lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ lea (0xFF3000).l,%a2
+ moveq #0,%d3
+1: tst.b 0(%a2,%d3.w)
+ beq.s 3f
+ move.w %d3,%d2
+ lsr.w #6,%d2
+ move.b %d2,(0xCD4E).w
+ move.w %d3,%d1
+ andi.b #63,%d1
+ move.b %d1,(0xCD4F).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ move.w #10,(0xCD4C).w
+ move.b 13(%a6),(0xCD4A).w
+ bsr.w __piece_start+0x1FA46-0x2260A
+ lea (0xFF5000).l,%a1
+ move.w #4095,%d7
+2: cmpi.b #10,(%a1)+
+ dbeq %d7,2b
+ beq.s 3f
+ clr.b 0(%a2,%d3.w)
+3: addq.w #1,%d3
+ cmpi.w #4096,%d3
+ bcs.s 1b
+ rts
+)"},
+        // base_threat_level_check: an 18-point class-5 reach from home, then the hostile armies
+        // in play scanned until one gives level 2.
+        {0x022A3C, R"(
+ move.w (0xFF0802).l,(0xCD4E).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ move.w #18,(0xCD4C).w
+ move.b #5,(0xCD4A).w
+ bsr.w __piece_start+0x1FA46-0x22A3C
+ clr.b (0xFF085A).l
+ lea (0xC800).w,%a5
+ moveq #0,%d7
+1: cmp.b (0xFF0800).l,%d7
+ beq.s 2f
+ tst.b 9(%a5)
+ beq.s 2f
+ move.b 11(%a5),%d0
+ and.b (0xFF0821).l,%d0
+ bne.s 2f
+ bsr.w __piece_start+0x22AA8-0x22A3C
+ cmpi.b #2,(0xFF085A).l
+ beq.s 3f
+2: lea 32(%a5),%a5
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bcs.s 1b
+3: rts
+)"},
+        // enemy_base_reach_check: a 70-point class-5 reach from home; $FF080D = 1 when it leaves
+        // the nearest enemy base unreached. Only D1, D2 and A1 change.
+        {0x022BD2, R"(
+ clr.b (0xFF080D).l
+ move.b #5,(0xCD4A).w
+ move.w (0xFF0802).l,(0xCD4E).w
+ move.b (0xFF0800).l,(0xCD52).w
+ ori.b #0x10,(0xCD52).w
+ move.w #70,(0xCD4C).w
+ bsr.w __piece_start+0x1FA46-0x22BD2
+ move.b (0xFF086A).l,%d2
+ move.b (0xFF086B).l,%d1
+ bsr.w __piece_start+0x1F8EA-0x22BD2
+ lea (0xFF5000).l,%a1
+ cmpi.b #0xFF,0(%a1,%d1.w)
+ bne.s 1f
+ move.b #1,(0xFF080D).l
+1: rts
+)"},
+        // enemy_count_units_of_kind: the player's hostile armies counted first; with one, a walk
+        // over the hostile armies in play but those of control 2, else one over all of them.
+        {0x0227F0, R"(
+ moveq #0,%d5
+ clr.b %d1
+ lea (0xC800).w,%a5
+ moveq #0,%d7
+1: cmpi.b #1,9(%a5)
+ bne.s 2f
+ move.b 11(%a5),%d0
+ and.b (0xFF0821).l,%d0
+ bne.s 2f
+ addq.b #1,%d1
+2: lea 32(%a5),%a5
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bcs.s 1b
+ tst.b %d1
+ beq.s 5f
+ lea (0xC800).w,%a5
+ moveq #0,%d7
+3: cmp.b (0xFF0800).l,%d7
+ beq.s 4f
+ tst.b 9(%a5)
+ beq.s 4f
+ move.b 11(%a5),%d0
+ and.b (0xFF0821).l,%d0
+ bne.s 4f
+ cmpi.b #2,9(%a5)
+ beq.s 4f
+ bsr.w __piece_start+0x22890-0x227F0
+4: lea 32(%a5),%a5
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bcs.s 3b
+ rts
+5: lea (0xC800).w,%a5
+ moveq #0,%d7
+6: cmp.b (0xFF0800).l,%d7
+ beq.s 7f
+ tst.b 9(%a5)
+ beq.s 7f
+ move.b 11(%a5),%d0
+ and.b (0xFF0821).l,%d0
+ bne.s 7f
+ bsr.w __piece_start+0x22890-0x227F0
+7: lea 32(%a5),%a5
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bcs.s 6b
+ rts
+)"},
+        // prod_test_kind06: slot word, mode 2, then the count of kind 6 below a tenth of the slots.
+        threshold_piece(0x021B28, 6, "cmpi.b #2,(0xFF085E).l", 10),
+        // prod_test_kind39: only with the enemy base beyond reach; the count of kind 39 below a
+        // tenth of the slots, the flag stored again on a yes.
+        {0x021A9C, R"(
+ tst.b (0xFF080D).l
+ beq.s 8f
+ cmpi.w #-1,(0x9F38).w
+ beq.s 8f
+ moveq #39,%d0
+ bsr.w __piece_start+0x229BC-0x21A9C
+ moveq #0,%d0
+ move.b (0xFF0820).l,%d0
+ divu #10,%d0
+ cmp.b %d0,%d1
+ bcc.s 8f
+ move.b #1,(0xFF080D).l
+ moveq #1,%d0
+ rts
+8: moveq #0,%d0
+ rts
+)", 0x021AD2},
+        // prod_test_kind09: slot word, mode 2, then fewer than 2 of kind 9.
+        {0x0217E2, R"(
+ cmpi.w #-1,(0x9E48).w
+ beq.s 8f
+ cmpi.b #2,(0xFF085E).l
+ beq.s 8f
+ moveq #9,%d0
+ bsr.w __piece_start+0x229BC-0x217E2
+ cmpi.b #2,%d1
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)"},
+        // prod_test_kind20: slot word, then none of kind 20.
+        {0x021B0C, R"(
+ cmpi.w #-1,(0x9EA0).w
+ beq.s 8f
+ moveq #20,%d0
+ bsr.w __piece_start+0x229BC-0x21B0C
+ tst.b %d1
+ beq.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)"},
+        // prod_test_kind19: slot word, the enemy's kind-15 count, then kind 19 below a sixteenth
+        // of the slots.
+        threshold_piece(0x021C56, 19, "tst.b (0xFF090F).l", 16),
+        // prod_test_kind13, prod_test_kind14
+        pair_piece(0x02204C, 13, 14),
+        pair_piece(0x02207C, 14, 13),
         // army_free_unit_slot
         {0x022330, R"(
  movea.l (0xFF0804).l,%a0
@@ -636,6 +957,192 @@ TEST_F(Diff, PlacementAndThreatWalks)
     }
 }
 
+// The reach as a model (call_map_range_saving_regs): the hex distance from the start on every
+// cell but a wall, up to the points; $FF elsewhere.
+void reach_model(GuestBench& b)
+{
+    b.stand_in(0x01FA46, [&b] {
+        int r0 = b.peek8(REACH_START_ROW), c0 = b.peek8(REACH_START_COLUMN);
+        int points = b.peek16(REACH_POINTS);
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 64; ++c) {
+                int dist = hex_distance(r0, c0, r, c);
+                bool wall = b.peek8(MAP_CELLS + cell(r, c)) == WALL;
+                b.ram8(SPENT_MAP + cell(r, c), static_cast<uint8_t>(wall || dist > points ? 0xFF : dist));
+            }
+    });
+}
+
+TEST_F(Diff, HomeThreatAndEnemyBase)
+{
+    // Army 1's units near home (level 2), moved 6-17 away (level 1) or farther (0); a second
+    // hostile army 2 of the computer, allied or not; a unit behind a wall.
+    struct Case {
+        int row_shift;
+        uint8_t alliance2;
+        bool wall;
+    };
+    const Case cases[] = {{0, 0x04, false}, {8, 0x04, false}, {20, 0x04, false}, {20, 0x01, false}, {8, 0x01, true}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(agrees(0x022A3C, [c](GuestBench& b) {
+            reach_model(b);
+            for (unsigned s : {20u, 21u, 23u})
+                b.ram8(unit_record(s), static_cast<uint8_t>(b.peek8(unit_record(s)) + c.row_shift));
+            uint32_t at = army_record(2);
+            b.ram32(at + army::FIRST_UNIT, unit_record(40));
+            b.ram8(at + army::SLOT_COUNT, 2);
+            b.ram8(at + army::CONTROL, army::CONTROL_COMPUTER);
+            b.ram8(at + army::ALLIANCE, c.alliance2);
+            for (uint32_t i = 0; i < 24; ++i)
+                b.ram8(unit_record(40) + i, 0);
+            b.ram8(unit_record(40), 13);
+            b.ram8(unit_record(40) + 1, 10);
+            b.ram16(unit_record(40) + unit::TYPE, 105);
+            if (c.wall)
+                b.ram8(MAP_CELLS + cell(13, 10), WALL);
+        })) << c.row_shift << " " << int(c.alliance2);
+    }
+    // The nearest enemy base on home, in reach, beyond 70 points, on a wall.
+    const int bases[][2] = {{10, 10}, {20, 25}, {60, 60}, {31, 31}};
+    for (const auto& base : bases) {
+        for (bool wall : {false, true}) {
+            EXPECT_TRUE(agrees(0x022BD2, [base, wall](GuestBench& b) {
+                reach_model(b);
+                b.ram8(AI_ENEMY_ROW, static_cast<uint8_t>(base[0]));
+                b.ram8(AI_ENEMY_COLUMN, static_cast<uint8_t>(base[1]));
+                b.ram8(AI_ENEMY_BEYOND, 1);
+                if (wall)
+                    b.ram8(MAP_CELLS + cell(base[0], base[1]), WALL);
+            })) << base[0] << "," << base[1] << " " << wall;
+        }
+    }
+}
+
+TEST_F(Diff, EnemyCountOfKind)
+{
+    // Army 1 the player's or the computer's (drawn or not), allied or not; army 2 of the computer
+    // with units of kinds 5 and 6; army 3 out of play with the same units.
+    struct Case {
+        uint8_t control1, alliance1, control2;
+    };
+    const Case cases[] = {{army::CONTROL_PLAYER, 0x02, army::CONTROL_COMPUTER}, {army::CONTROL_PLAYER, 0x02, 0x80},
+                          {army::CONTROL_PLAYER, 0x01, army::CONTROL_COMPUTER}, {army::CONTROL_COMPUTER, 0x02, army::CONTROL_COMPUTER},
+                          {0x80, 0x02, 0x80}};
+    for (const Case& c : cases)
+        for (uint8_t kind : {5, 6, 7}) {
+            EXPECT_TRUE(agrees(0x0227F0, [c, kind](GuestBench& b) {
+                b.ram8(army_record(1) + army::CONTROL, c.control1);
+                b.ram8(army_record(1) + army::ALLIANCE, c.alliance1);
+                for (unsigned n : {2u, 3u}) {
+                    uint32_t at = army_record(n);
+                    b.ram32(at + army::FIRST_UNIT, unit_record(40));
+                    b.ram8(at + army::SLOT_COUNT, 3);
+                    b.ram8(at + army::CONTROL, n == 2 ? c.control2 : 0);
+                    b.ram8(at + army::ALLIANCE, 0x04);
+                }
+                for (unsigned s = 40; s < 43; ++s) {
+                    for (uint32_t i = 0; i < 24; ++i)
+                        b.ram8(unit_record(s) + i, 0);
+                    b.ram8(unit_record(s), static_cast<uint8_t>(s - 20));
+                    b.ram16(unit_record(s) + unit::TYPE, static_cast<uint16_t>(s == 41 ? 106 : 105));
+                }
+                m68k_regs.d[6] = 0xABCDEF00u | kind;
+            })) << int(c.control1) << " " << int(c.alliance1) << " " << int(c.control2) << " " << int(kind);
+        }
+}
+
+TEST_F(Diff, CountThresholdTests)
+{
+    // Kinds 6, 39, 9 and 20: slot counts round the thresholds, 0-3 units of the kind, the gates
+    // each in turn.
+    struct Case {
+        uint8_t slots, units;
+        bool no_slot, mode2_or_flag0;
+    };
+    const Case cases[] = {{8, 0, false, false},  {10, 0, false, false}, {10, 1, false, false}, {29, 2, false, false},
+                          {30, 2, false, false}, {30, 3, false, false}, {30, 0, true, false},  {30, 0, false, true}};
+    for (const Case& c : cases)
+        for (uint32_t entry : {0x021B28u, 0x021A9Cu, 0x0217E2u, 0x021B0Cu}) {
+            unsigned kind = entry == 0x021B28u ? 6 : entry == 0x021A9Cu ? 39 : entry == 0x0217E2u ? 9 : 20;
+            EXPECT_TRUE(agrees(entry, [c, kind](GuestBench& b) {
+                b.ram8(AI_SLOT_COUNT, c.slots);
+                for (unsigned s = 0; s < c.slots; ++s) {
+                    if (s < 4 || s >= 8)
+                        b.ram8(unit_record(s), 0xFF);
+                }
+                for (unsigned u = 0; u < c.units; ++u) {
+                    b.ram8(unit_record(4 + u), 30);
+                    b.ram8(unit_record(4 + u) + 1, static_cast<uint8_t>(u));
+                    b.ram16(unit_record(4 + u) + unit::TYPE, static_cast<uint16_t>(100 + kind));
+                }
+                if (c.no_slot)
+                    b.ram16(slot_word(kind), NO_TYPE);
+                b.ram8(AI_MODE, c.mode2_or_flag0 ? 2 : 1);
+                b.ram8(AI_ENEMY_BEYOND, c.mode2_or_flag0 ? 0 : 1);
+            })) << std::hex << entry << std::dec << " " << int(c.slots) << " " << int(c.units);
+        }
+}
+
+TEST_F(Diff, KindNineteenAndPairTests)
+{
+    // Kind 19: 15-48 slots, 0-3 units, the enemy without kind 15; kinds 13 and 14: the two
+    // together round 3, either counted first.
+    for (uint8_t slots : {15, 16, 32, 48})
+        for (uint8_t units : {0, 1, 3})
+            for (uint8_t enemy15 : {0, 2}) {
+                EXPECT_TRUE(agrees(0x021C56, [slots, units, enemy15](GuestBench& b) {
+                    b.ram8(AI_SLOT_COUNT, slots);
+                    for (unsigned u = 0; u < units; ++u) {
+                        b.ram8(unit_record(4 + u), 30);
+                        b.ram16(unit_record(4 + u) + unit::TYPE, 119);
+                    }
+                    b.ram8(ENEMY_KIND_COUNTS + 15, enemy15);
+                })) << int(slots) << " " << int(units) << " " << int(enemy15);
+            }
+    const int pairs[][2] = {{0, 0}, {2, 0}, {1, 1}, {2, 1}, {0, 3}, {3, 3}};
+    for (const auto& p : pairs)
+        for (uint32_t entry : {0x02204Cu, 0x02207Cu}) {
+            EXPECT_TRUE(agrees(entry, [p](GuestBench& b) {
+                for (int u = 0; u < p[0] + p[1]; ++u) {
+                    b.ram8(unit_record(static_cast<unsigned>(4 + u)), 30);
+                    b.ram16(unit_record(static_cast<unsigned>(4 + u)) + unit::TYPE, u < p[0] ? 113 : 114);
+                }
+            })) << std::hex << entry << std::dec << " " << p[0] << "+" << p[1];
+        }
+}
+
+TEST_F(Diff, ReachPlacementWalks)
+{
+    // Open ground, a home boxed in by walls (short reaches), a home in the corner; $FF08E2 given 0
+    // and 1 beforehand.
+    auto boxed = [](GuestBench& b) {
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 64; ++c)
+                if (r < 7 || r > 13 || c < 7 || c > 13)
+                    b.ram8(MAP_CELLS + cell(r, c), WALL);
+    };
+    auto corner = [](GuestBench& b) {
+        b.ram8(AI_HOME_ROW, 0);
+        b.ram8(AI_HOME_COLUMN, 0);
+    };
+    for (uint32_t entry : {0x0223ECu, 0x02260Au})
+        for (uint8_t placed : {0, 1}) {
+            auto with = [placed](const DiffHarness::Prepare& p) {
+                return [placed, p](GuestBench& b) {
+                    reach_model(b);
+                    b.ram8(AI_PLACED, placed);
+                    b.ram8(MAP_CELLS + cell(10, 11), NEXT);
+                    b.ram8(MAP_CELLS + cell(9, 10), OWN4);
+                    if (p)
+                        p(b);
+                };
+            };
+            EXPECT_TRUE(agrees(entry, with(nullptr))) << std::hex << entry << " " << int(placed);
+            EXPECT_TRUE(agrees(entry, with(boxed))) << std::hex << entry << " " << int(placed);
+            EXPECT_TRUE(agrees(entry, with(corner))) << std::hex << entry << " " << int(placed);
+        }
+}
+
 TEST_F(Diff, PriceAndCell)
 {
     for (uint32_t t : {0xFFFFu, 105u, 141u, 0x1234FFFFu})
@@ -686,6 +1193,28 @@ TEST_F(Diff, OptionLoopAndDispatcher)
                 });
             }));
         }
+    }
+    // Kind 39 buys one unit at most, whatever the funds; its test refusing, the marks missing,
+    // the price too high.
+    for (int variant = 0; variant < 4; ++variant) {
+        EXPECT_TRUE(agrees(0x020AF8, [variant](GuestBench& b) {
+            b.stand_in(0x021A9C, [variant] { m68k_regs.d[0] = variant == 1 ? 0 : 1; });
+            b.stand_in(0x0223EC, [&b, variant] {
+                b.ram_fill(PLACEMENT_MAP, 4096, 0);
+                if (variant != 2) {
+                    b.ram8(PLACEMENT_MAP + cell(8, 9), 1);
+                    b.ram8(PLACEMENT_MAP + cell(12, 11), 4);
+                }
+                b.ram8(AI_PLACED, variant == 2 ? 0 : 1);
+            });
+            b.stand_in(0x022BBA, [&b] {
+                uint32_t at = army_record(0);
+                b.ram32(at, b.peek32(at) - 3 * (50 + 39));
+                b.ram16((m68k_regs.a[0] & 0xFFFFFF) + unit::TYPE, 139);
+            });
+            if (variant == 3)
+                b.ram32(army_record(0), 3 * (50 + 39) - 1);
+        })) << variant;
     }
     // The dispatcher with its options stood in.
     auto lists = [](uint8_t threat) {

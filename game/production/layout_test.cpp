@@ -1,5 +1,6 @@
 // Layout checks: the dispatcher's two call lists at the addresses their entries and returns
-// stand at, and the creation step's call site.
+// stand at, the creation step's call site, and the single-kind options from $0208FA, each run to
+// fill its span to the next entry.
 #include "game/kit/layout.h"
 #include "game/production/production_test_support.h"
 
@@ -50,6 +51,119 @@ TEST_F(Layout, CreationCallsFromItsSite)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].site, 0x022BC6u);
     EXPECT_EQ(calls[0].return_address, 0x022BCCu);
+}
+
+} // namespace
+
+namespace {
+
+using namespace production_test;
+
+// The option routines over scripted callees: each test, slot search, price check, cell choice
+// and draw takes the next answer of the script (1 = yes; a draw gives the answer itself), the
+// placement marks when its answer is 1, the creation takes none.
+struct OptionLayout : ProductionBench {
+    std::deque<uint8_t> script;
+    uint8_t next()
+    {
+        uint8_t v = script.empty() ? 0 : script.front();
+        if (!script.empty())
+            script.pop_front();
+        return v;
+    }
+    void answer_d0(uint32_t callee)
+    {
+        bench.stand_in(callee, [this] { m68k_regs.d[0] = next(); });
+    }
+    void callees(uint32_t test, uint32_t place)
+    {
+        answer_d0(test);
+        answer_d0(0x0227B6);
+        answer_d0(0x01FB08);
+        bench.stand_in(0x022330, [this] {
+            m68k_regs.d[0] = next();
+            m68k_regs.a[0] = unit_record(3);
+        });
+        bench.stand_in(place, [this] { bench.ram8(AI_PLACED, next()); });
+        bench.stand_in(0x022684, [this] {
+            bool found = next() != 0;
+            m68k_regs.d[1] = 6;
+            m68k_regs.d[2] = found ? 7 : 0xFF;
+        });
+        bench.stand_in(0x022BBA, nullptr);
+    }
+    // Runs `entry` once per script and checks that the runs together fill [entry, end).
+    void tiles(uint32_t entry, uint32_t end, uint32_t test, uint32_t place,
+               std::initializer_list<std::initializer_list<uint8_t>> scripts)
+    {
+        army(0, 0, 8, 60000, army::CONTROL_COMPUTER, 0x01, 10, 10);
+        turn_of(0);
+        callees(test, place);
+        kit::LayoutRecorder rec(entry);
+        for (auto s : scripts) {
+            script.assign(s.begin(), s.end());
+            rec.restart(entry);
+            ASSERT_TRUE(bench.call(entry));
+            *return_request = 0;
+        }
+        EXPECT_EQ(rec.errors(), "") << std::hex << entry;
+        EXPECT_EQ(rec.tiles(entry, end), "") << std::hex << entry;
+    }
+};
+
+// Test, slot, marks, price, cell (create), draw 0: again; then the test refuses. The other runs
+// end on a draw of 2 and at each check in turn.
+constexpr std::initializer_list<uint8_t> REPEAT_THEN_NO = {1, 1, 1, 1, 1, 0, 0};
+
+TEST_F(OptionLayout, SingleKindFormsFillTheSpansToTheNextEntries)
+{
+    struct Case {
+        uint32_t entry, end, test, place;
+    };
+    const Case cases[] = {
+        {0x0208FA, 0x020960, 0x0216F2, 0x0224A8}, {0x020960, 0x0209C6, 0x0217E2, 0x022358},
+        {0x0209C6, 0x020A2C, 0x02180A, 0x022358}, {0x020A2C, 0x020A92, 0x0218EC, 0x0224A8},
+        {0x020A92, 0x020AF8, 0x021992, 0x02260A}, {0x020B52, 0x020BB8, 0x021AD2, 0x022358},
+        {0x020BB8, 0x020C1E, 0x021B0C, 0x02253C}, {0x020C1E, 0x020C84, 0x021B28, 0x022358},
+        {0x020C84, 0x020CEA, 0x021B5A, 0x022358}, {0x020CEA, 0x020D50, 0x021B8C, 0x022358},
+        {0x020D50, 0x020DB4, 0x021BBE, 0x022358},
+    };
+    for (const Case& c : cases)
+        tiles(c.entry, c.end, c.test, c.place, {REPEAT_THEN_NO, {1, 1, 1, 1, 1, 2}, {1, 0}, {1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 1, 0}});
+    // The short form: one purchase, no draw; then each of its five exits.
+    tiles(0x020AF8, 0x020B52, 0x021A9C, 0x0223EC, {{1, 1, 1, 1, 1}, {0}, {1, 0}, {1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 1, 0}});
+}
+
+} // namespace
+
+namespace {
+
+using namespace production_test;
+
+struct TestLayout : ProductionBench {};
+
+// The kind-39 test over each of its exits fills its span to the next entry.
+TEST_F(TestLayout, KindThirtyNineFillsItsSpan)
+{
+    army(0, 0, 30, 60000, army::CONTROL_COMPUTER, 0x01, 10, 10);
+    turn_of(0);
+    bench.stand_in(0x0229BC, [] { m68k_regs.d[1] = 0; });
+    kit::LayoutRecorder rec(0x021A9C);
+    struct Run {
+        uint8_t flag;
+        uint16_t word;
+        uint8_t slots;
+    };
+    for (const Run& r : {Run{0, 5, 30}, Run{1, NO_TYPE, 30}, Run{1, 5, 5}, Run{1, 5, 30}}) {
+        bench.ram8(AI_ENEMY_BEYOND, r.flag);
+        slot(39, r.word);
+        bench.ram8(AI_SLOT_COUNT, r.slots);
+        rec.restart(0x021A9C);
+        ASSERT_TRUE(bench.call(0x021A9C));
+        *return_request = 0;
+    }
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x021A9C, 0x021AD2), "");
 }
 
 } // namespace

@@ -19,22 +19,24 @@ enum class End {
     no_draw,      // repeat without a draw
 };
 
-// A6 and $FFCD10 = the UnitTypeRecord of the type in the slot word of `kind`.
-void type_record(unsigned kind)
+// A6 and $FFCD10 = the UnitTypeRecord of the type in the slot word of `kind`; the store a long
+// address when `long_store`.
+void type_record(unsigned kind, bool long_store = false)
 {
     move_w(ram(slot_word(kind)), dn(0));
     mulu(imm(unit_type::SIZE), 0);
     lea(absl(unit_type::TABLE), 6);
     adda_l(dn(0), 6);
-    move_l(an(6), ram(CURRENT_UNIT_TYPE));
+    move_l(an(6), long_store ? absl(CURRENT_UNIT_TYPE) : ram(CURRENT_UNIT_TYPE));
 }
 
-// The chosen cell into the free slot at A0, and the slot into $FFCD0C.
-void cell_into_slot()
+// The chosen cell into the free slot at A0, and the slot into $FFCD0C (a long address when
+// `long_store`).
+void cell_into_slot(bool long_store = false)
 {
     move_b(dn(2), ind(0));
     move_b(dn(1), disp(0, unit::COLUMN));
-    move_l(an(0), ram(CURRENT_UNIT));
+    move_l(an(0), long_store ? absl(CURRENT_UNIT) : ram(CURRENT_UNIT));
 }
 
 // True when the pass is followed by another one (the draw in D0 masked as `end` asks).
@@ -86,51 +88,66 @@ bool repeat_on_draw(End end)
             goto out;                                                                           \
     } while (0)
 
-// One option over a single slot: the type record before the cell, or the cell first.
-template <uint32_t Base, uint32_t Test, uint32_t Place, unsigned Kind, bool CellFirst, End Ending>
+// One option over a single slot: the type record before the cell, or the cell first. `Wide`: the
+// forms of the options from $0208FA to $020DB4, whose two UnitInHand stores take long addresses
+// and whose repeat leaves on a draw not 0 and branches back to the entry.
+template <uint32_t Base, uint32_t Test, uint32_t Place, unsigned Kind, bool CellFirst, End Ending, bool Wide = false>
 static void single_slot_option()
 {
+    constexpr uint32_t wide = Wide ? 4 : 0;
     for (;;) {
         at(Base);
         OPTION_HEAD(Base, Test, Place);
         OPTION_AFFORD(Base + 0x20, Kind);
         if (CellFirst) {
             OPTION_CELL(Base + 0x28);
-            cell_into_slot();
-            type_record(Kind);
+            cell_into_slot(Wide);
+            type_record(Kind, Wide);
         } else {
-            type_record(Kind);
-            OPTION_CELL(Base + 0x3C);
-            cell_into_slot();
+            type_record(Kind, Wide);
+            OPTION_CELL(Base + 0x3C + wide / 2);
+            cell_into_slot(Wide);
         }
-        KIT_CALL(Base + 0x50, bsr_w, 0x022BBA); // production_create_unit
+        KIT_CALL(Base + 0x50 + wide, bsr_w, 0x022BBA); // production_create_unit
         if (Ending == End::one_unit)
             goto out;
         if (Ending == End::no_draw) {
             bra();
             continue;
         }
-        KIT_CALL(Base + 0x54, bsr_w, 0x01FB08); // random_keep_d1
+        KIT_CALL(Base + 0x54 + wide, bsr_w, 0x01FB08); // random_keep_d1
+        if (Wide) {
+            if (Ending == End::bits01_clear)
+                andi_b(3, dn(0));
+            else
+                andi_b(1, dn(0));
+            if (bcc(Ending == End::bit0_set ? EQ : NE))
+                goto out;
+            bra();
+            continue;
+        }
         if (!repeat_on_draw(Ending))
             goto out;
     }
 out:
+    if (Wide)
+        at(Base + (Ending == End::one_unit ? 0x58 : 0x64));
     KIT_RTS();
 }
 
 // ---- The common form: the type record first, a repeat on bits 0-1 clear.
-void prod_option_kind37() { single_slot_option<0x0208FA, 0x0216F2, 0x0224A8, 37, false, End::bits01_clear>(); }
-void prod_option_kind09() { single_slot_option<0x020960, 0x0217E2, 0x022358, 9, false, End::bits01_clear>(); }
-void prod_option_kind10() { single_slot_option<0x0209C6, 0x02180A, 0x022358, 10, false, End::bits01_clear>(); }
-void prod_option_kind38() { single_slot_option<0x020A2C, 0x0218EC, 0x0224A8, 38, false, End::bits01_clear>(); }
-void prod_option_kind34() { single_slot_option<0x020A92, 0x021992, 0x02260A, 34, false, End::bits01_clear>(); }
-void prod_option_kind39() { single_slot_option<0x020AF8, 0x021A9C, 0x0223EC, 39, false, End::one_unit>(); }
-void prod_option_kind02() { single_slot_option<0x020B52, 0x021AD2, 0x022358, 2, false, End::bits01_clear>(); }
-void prod_option_kind20() { single_slot_option<0x020BB8, 0x021B0C, 0x02253C, 20, false, End::bits01_clear>(); }
-void prod_option_kind06() { single_slot_option<0x020C1E, 0x021B28, 0x022358, 6, false, End::bits01_clear>(); }
-void prod_option_kind04() { single_slot_option<0x020C84, 0x021B5A, 0x022358, 4, false, End::bits01_clear>(); }
-void prod_option_kind01() { single_slot_option<0x020CEA, 0x021B8C, 0x022358, 1, false, End::bits01_clear>(); }
-void prod_option_kind11() { single_slot_option<0x020D50, 0x021BBE, 0x022358, 11, false, End::bits01_clear>(); }
+void prod_option_kind37() { single_slot_option<0x0208FA, 0x0216F2, 0x0224A8, 37, false, End::bits01_clear, true>(); }
+void prod_option_kind09() { single_slot_option<0x020960, 0x0217E2, 0x022358, 9, false, End::bits01_clear, true>(); }
+void prod_option_kind10() { single_slot_option<0x0209C6, 0x02180A, 0x022358, 10, false, End::bits01_clear, true>(); }
+void prod_option_kind38() { single_slot_option<0x020A2C, 0x0218EC, 0x0224A8, 38, false, End::bits01_clear, true>(); }
+void prod_option_kind34() { single_slot_option<0x020A92, 0x021992, 0x02260A, 34, false, End::bits01_clear, true>(); }
+void prod_option_kind39() { single_slot_option<0x020AF8, 0x021A9C, 0x0223EC, 39, false, End::one_unit, true>(); }
+void prod_option_kind02() { single_slot_option<0x020B52, 0x021AD2, 0x022358, 2, false, End::bits01_clear, true>(); }
+void prod_option_kind20() { single_slot_option<0x020BB8, 0x021B0C, 0x02253C, 20, false, End::bits01_clear, true>(); }
+void prod_option_kind06() { single_slot_option<0x020C1E, 0x021B28, 0x022358, 6, false, End::bits01_clear, true>(); }
+void prod_option_kind04() { single_slot_option<0x020C84, 0x021B5A, 0x022358, 4, false, End::bits01_clear, true>(); }
+void prod_option_kind01() { single_slot_option<0x020CEA, 0x021B8C, 0x022358, 1, false, End::bits01_clear, true>(); }
+void prod_option_kind11() { single_slot_option<0x020D50, 0x021BBE, 0x022358, 11, false, End::bits01_clear, true>(); }
 
 // ---- The single-slot options of the other lists' places.
 void prod_option_kind19() { single_slot_option<0x020F32, 0x021C56, 0x02253C, 19, false, End::bits01_clear>(); }

@@ -201,7 +201,7 @@ void placement_mark_reach_class1()
         lsr_w(6, 2);
         move_w(dn(7), dn(1));
         andi_w(MAP_SIDE - 1, dn(1));
-        KIT_CALL(0x022448, bsr_w, 0x01FAA6); // map_cell_distance
+        KIT_CALL(0x02244E, bsr_w, 0x01FAA6); // map_cell_distance
         cmpi_b(NEAR_HOME, dn(0));
         if (bcc(CC))
             continue;
@@ -213,7 +213,7 @@ void placement_mark_reach_class1()
             continue;
         moveq(0, 0);
         move_b(index(3, 0, xd_w(7)), dn(0));
-        KIT_CALL(0x022468, bsr_w, 0x020226); // terrain_entry_of_code
+        KIT_CALL(0x02246C, bsr_w, 0x020226); // terrain_entry_of_code
         move_b(index(4, 0, xd_w(0)), dn(0));
         move_b(dn(0), dn(1));
         lsr_b(4, 1);
@@ -257,7 +257,7 @@ void placement_mark_class34_reach()
         move_b(dn(0), ram(REACH_ARMY));
         move_w(imm(10), ram(REACH_POINTS));
         move_b(disp(6, ptype::MOVE_CLASS), ram(REACH_CLASS));
-        KIT_CALL(0x02265C, bsr_w, 0x01FA46); // call_map_range_saving_regs
+        KIT_CALL(0x02265A, bsr_w, 0x01FA46); // call_map_range_saving_regs
         lea(ram(SPENT_MAP), 1);
         move_w(imm(4095), dn(7));
         do

@@ -136,24 +136,29 @@ static bool hostile_in_play()
 }
 
 // $0227F0: D5 = the units of kind D6.b in the hostile armies; while some non-allied army is the
-// player's, armies with control byte 2 are left out.
+// player's, armies with control byte 2 are left out. One walk for each case.
 void enemy_count_units_of_kind()
 {
     moveq(0, 5);
     clr_b(dn(1));
     production_steps::count_hostile_players();
+    tst_b(dn(1));
+    const bool players = !bcc(EQ);
+    if (!players)
+        at(0x02285A);
     lea(ram(ARMY_RECORDS), 5);
     moveq(0, 7);
     do {
         if (!hostile_in_play())
             continue;
-        tst_b(dn(1));
-        if (!bcc(EQ)) {
+        if (players) {
             cmpi_b(army::CONTROL_COMPUTER, disp(5, army::CONTROL));
             if (bcc(EQ))
                 continue;
+            KIT_CALL(0x022848, bsr_w, 0x022890); // other_army_count_units_of_kind
+        } else {
+            KIT_CALL(0x02287A, bsr_w, 0x022890); // other_army_count_units_of_kind
         }
-        KIT_CALL(0x022860, bsr_w, 0x022890); // other_army_count_units_of_kind
     } while (lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
     KIT_RTS();
 }
@@ -191,14 +196,14 @@ static void home_reach_parameters(uint16_t points)
 void base_threat_level_check()
 {
     home_reach_parameters(THREAT_REACH);
-    KIT_CALL(0x022A64, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x022A5E, bsr_w, 0x01FA46); // call_map_range_saving_regs
     clr_b(absl(AI_THREAT));
     lea(ram(ARMY_RECORDS), 5);
     moveq(0, 7);
     do {
         if (!hostile_in_play())
             continue;
-        KIT_CALL(0x022A90, bsr_w, 0x022AA8); // base_threat_army_scan
+        KIT_CALL(0x022A88, bsr_w, 0x022AA8); // base_threat_army_scan
         cmpi_b(2, absl(AI_THREAT));
         if (bcc(EQ))
             break;
@@ -255,10 +260,10 @@ void enemy_base_reach_check()
     move_b(absl(AI_ARMY), ram(REACH_ARMY));
     ori_b(0x10, ram(REACH_ARMY));
     move_w(imm(BASE_REACH), ram(REACH_POINTS));
-    KIT_CALL(0x022C00, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x022BFA, bsr_w, 0x01FA46); // call_map_range_saving_regs
     move_b(absl(AI_ENEMY_ROW), dn(2));
     move_b(absl(AI_ENEMY_COLUMN), dn(1));
-    KIT_CALL(0x022C0C, bsr_w, 0x01F8EA); // map_cell_index
+    KIT_CALL(0x022C0A, bsr_w, 0x01F8EA); // map_cell_index
     lea(ram(SPENT_MAP), 1);
     cmpi_b(0xFF, index(1, 0, xd_w(1)));
     if (bcc(NE))
