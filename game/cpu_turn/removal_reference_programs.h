@@ -429,8 +429,9 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  bne.s 1f
  move.b #3,(0xFF086C).l
  rts
-1: clr.b (0xFF086C).l
+1: move.b #0,(0xFF086C).l
  rts
+ at 0x1E164
 )"},
     {0x01E164, R"(
  bsr.w __piece_start-0x1E164+0x1E32A
@@ -634,7 +635,7 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
 )"},
     {0x01E53E, R"(
  move.b (0xFF0808).l,(0xFF0809).l
- clr.b (0xFF0808).l
+ move.b #0,(0xFF0808).l
  bsr.w __piece_start-0x1E53E+0x1E580
  move.b (0xFF0809).l,(0xFF0808).l
  move.b (0xFF0808).l,(0xFF0809).l
@@ -642,6 +643,7 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  bsr.w __piece_start-0x1E53E+0x1E580
  move.b (0xFF0809).l,(0xFF0808).l
  rts
+ at 0x1E580
 )"},
     {0x01E580, R"(
  movea.l (0xFF0804).l,%a0

@@ -298,7 +298,8 @@ void loadout_rule_flagpair_absent()
         move_b(imm(3), ram(AI_LOADOUT));
         KIT_RTS();
     }
-    clr_b(ram(AI_LOADOUT));
+    at(0x01E15A);
+    move_b(imm(0), ram(AI_LOADOUT));
     KIT_RTS();
 }
 
