@@ -47,13 +47,13 @@ void army_pass_01ec1c()
             continue;
         }
         KIT_CALL(0x01EC52, bsr_w, 0x01FAD0); // set_current_unit
-        moveq(24, 0);
-        KIT_CALL(0x01EC58, bsr_w, 0x01EE6E); // begin_unit_action
-        KIT_CALL(0x01EC5C, bsr_w, 0x01EC84); // own_site_target_map_build
-        KIT_CALL(0x01EC60, bsr_w, 0x01EEC8); // prepare_unit_range
-        KIT_CALL(0x01EC64, bsr_w, 0x01F36C); // pick_destination_cell
-        KIT_CALL(0x01EC68, bsr_w, 0x01EDF2); // garrison_move_and_attack
-    } while (removal_walk::next_slot(true));
+        move_l(imm(24), dn(0)); // a MOVE.L here (the MOVEQ is the other branch's)
+        KIT_CALL(0x01EC5C, bsr_w, 0x01EE6E); // begin_unit_action
+        KIT_CALL(0x01EC60, bsr_w, 0x01EC84); // own_site_target_map_build
+        KIT_CALL(0x01EC64, bsr_w, 0x01EEC8); // prepare_unit_range
+        KIT_CALL(0x01EC68, bsr_w, 0x01F36C); // pick_destination_cell
+        KIT_CALL(0x01EC6C, bsr_w, 0x01EDF2); // garrison_move_and_attack
+    } while (removal_walk::next_slot(false));
     KIT_RTS();
 }
 

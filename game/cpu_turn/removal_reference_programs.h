@@ -1123,7 +1123,7 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  bsr.w __piece_start-0x1EC1C+0x204D0
  bra.s 3f
 2: bsr.w __piece_start-0x1EC1C+0x1FAD0
- moveq #24,%d0
+ .short 0x203C,0,24 | move.l #24,%d0 (as would make it a moveq)
  bsr.w __piece_start-0x1EC1C+0x1EE6E
  bsr.w __piece_start-0x1EC1C+0x1EC84
  bsr.w __piece_start-0x1EC1C+0x1EEC8
@@ -1133,8 +1133,9 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  lea 24(%a0),%a0
  addq.b #1,%d3
  cmp.b (0xFF0820).l,%d3
- bcs.w 1b
+ bcs.s 1b
  rts
+ at 0x1EC84
 )"},
     {0x01EC84, R"(
  bsr.w __piece_start-0x1EC84+0x1F6CE
