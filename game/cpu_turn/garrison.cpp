@@ -189,13 +189,14 @@ void unit_on_own_site_test()
 void garrison_move_and_attack()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
-        KIT_RTS();
+    if (!bcc(NE)) {
+        KIT_RTS(); // its own RTS: the routines end at $01EE3E, where the table begins
     }
-    KIT_CALL(0x01EDFC, bsr_w, 0x01FA56); // move_unit_to_destination
+    at(0x01EDFE);
+    KIT_CALL(0x01EDFE, bsr_w, 0x01FA56); // move_unit_to_destination
     movea_l(ram(AI_UNIT), 0);
     move_w(ind(0), ram(AI_DEST));
-    KIT_CALL(0x01EE0C, bsr_w, 0x01FB18); // choose_best_candidate
+    KIT_CALL(0x01EE0E, bsr_w, 0x01FB18); // choose_best_candidate
     cmpi_b(0xFF, ram(AI_TARGET_ROW));
     if (!bcc(EQ)) {
         movea_l(ram(AI_UNIT_TYPE), 6);
@@ -208,7 +209,8 @@ void garrison_move_and_attack()
             }
         }
     }
-    KIT_CALL(0x01EE36, bsr_w, 0x0204D0); // update_screen_after_action
+    at(0x01EE38);
+    KIT_CALL(0x01EE38, bsr_w, 0x0204D0); // update_screen_after_action
     KIT_RTS();
 }
 

@@ -41,6 +41,30 @@ TEST_F(SecondLayout, StraightLineAndTwoWayRoutines)
     tiles(0x01E148, 0x01E164, {[] { m68k_regs.d[6] = 0; }, [] { m68k_regs.d[6] = 1; }}); // loadout_rule_flagpair_absent
 }
 
+// The end of a garrison unit's move along its four ways out: no destination, no target, a kind
+// that does not attack (18, then 29), the tail jump to combat; the table follows at $01EE3E.
+TEST_F(SecondLayout, GarrisonMoveAndAttack)
+{
+    type(1, 3, 1, 18);
+    type(2, 3, 1, 29);
+    type(3, 3, 1, 5);
+    unit(0, 5, 5, 3, 0);
+    for (uint32_t callee : {0x01FA56u, 0x0204D0u, 0x01B04Eu})
+        bench.stand_in(callee, nullptr);
+    uint16_t target = 0xFFFF;
+    bench.stand_in(0x01FB18, [this, &target] { bench.ram16(AI_TARGET, target); });
+    auto way = [this, &target](uint16_t dest, uint16_t found, uint16_t t) {
+        return [this, &target, dest, found, t] {
+            bench.ram16(AI_DEST, dest);
+            target = found;
+            bench.ram32(AI_UNIT, unit_record(0));
+            bench.ram32(AI_UNIT_TYPE, unit_type_record(t));
+        };
+    };
+    tiles(0x01EDF2, 0x01EE3E, {way(0xFFFF, 0, 3), way(0x0506, 0xFFFF, 3), way(0x0506, 0x0607, 1), way(0x0506, 0x0607, 2),
+                               way(0x0506, 0x0607, 3)});
+}
+
 // The withdrawal pass's two calls of the unit loop sit where their return addresses are pushed.
 TEST_F(SecondLayout, WithdrawalPassCallSites)
 {

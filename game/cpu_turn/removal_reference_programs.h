@@ -1246,8 +1246,9 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
 )"},
     {0x01EDF2, R"(
  cmpi.b #0xFF,(0xFF0838).l
- beq.s 2f
- bsr.w __piece_start-0x1EDF2+0x1FA56
+ bne.s 3f
+ rts
+3: bsr.w __piece_start-0x1EDF2+0x1FA56
  movea.l (0xFF0814).l,%a0
  move.w (%a0),(0xFF0838).l
  bsr.w __piece_start-0x1EDF2+0x1FB18
@@ -1260,7 +1261,8 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  beq.s 1f
  jmp (0x1B04E).l
 1: bsr.w __piece_start-0x1EDF2+0x204D0
-2: rts
+ rts
+ at 0x1EE3E
 )"},
     {0x0221A0, R"(
  move.w (%a0),(0xCD4E).w
