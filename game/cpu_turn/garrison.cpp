@@ -47,13 +47,13 @@ void army_pass_01ec1c()
             continue;
         }
         KIT_CALL(0x01EC52, bsr_w, 0x01FAD0); // set_current_unit
-        moveq(24, 0);
-        KIT_CALL(0x01EC58, bsr_w, 0x01EE6E); // begin_unit_action
-        KIT_CALL(0x01EC5C, bsr_w, 0x01EC84); // own_site_target_map_build
-        KIT_CALL(0x01EC60, bsr_w, 0x01EEC8); // prepare_unit_range
-        KIT_CALL(0x01EC64, bsr_w, 0x01F36C); // pick_destination_cell
-        KIT_CALL(0x01EC68, bsr_w, 0x01EDF2); // garrison_move_and_attack
-    } while (removal_walk::next_slot(true));
+        move_l(imm(24), dn(0)); // a MOVE.L here (the MOVEQ is the other branch's)
+        KIT_CALL(0x01EC5C, bsr_w, 0x01EE6E); // begin_unit_action
+        KIT_CALL(0x01EC60, bsr_w, 0x01EC84); // own_site_target_map_build
+        KIT_CALL(0x01EC64, bsr_w, 0x01EEC8); // prepare_unit_range
+        KIT_CALL(0x01EC68, bsr_w, 0x01F36C); // pick_destination_cell
+        KIT_CALL(0x01EC6C, bsr_w, 0x01EDF2); // garrison_move_and_attack
+    } while (removal_walk::next_slot(false));
     KIT_RTS();
 }
 
@@ -189,13 +189,14 @@ void unit_on_own_site_test()
 void garrison_move_and_attack()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
-        KIT_RTS();
+    if (!bcc(NE)) {
+        KIT_RTS(); // its own RTS: the routines end at $01EE3E, where the table begins
     }
-    KIT_CALL(0x01EDFC, bsr_w, 0x01FA56); // move_unit_to_destination
+    at(0x01EDFE);
+    KIT_CALL(0x01EDFE, bsr_w, 0x01FA56); // move_unit_to_destination
     movea_l(ram(AI_UNIT), 0);
     move_w(ind(0), ram(AI_DEST));
-    KIT_CALL(0x01EE0C, bsr_w, 0x01FB18); // choose_best_candidate
+    KIT_CALL(0x01EE0E, bsr_w, 0x01FB18); // choose_best_candidate
     cmpi_b(0xFF, ram(AI_TARGET_ROW));
     if (!bcc(EQ)) {
         movea_l(ram(AI_UNIT_TYPE), 6);
@@ -208,7 +209,8 @@ void garrison_move_and_attack()
             }
         }
     }
-    KIT_CALL(0x01EE36, bsr_w, 0x0204D0); // update_screen_after_action
+    at(0x01EE38);
+    KIT_CALL(0x01EE38, bsr_w, 0x0204D0); // update_screen_after_action
     KIT_RTS();
 }
 

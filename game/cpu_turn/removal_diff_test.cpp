@@ -519,6 +519,42 @@ TEST_F(RemovalDiff, ResupplyKindRoutinesRulesAndMeasures)
             })) << std::hex << entry;
 }
 
+// The pass itself, through the image's kind table. Only entries from kind 3 on are written: the
+// ones of kinds 0 to 2 would lie on the reference bytes of the routine before the table.
+TEST_F(RemovalDiff, ResupplyPassThroughTheKindTable)
+{
+    struct Mapping {
+        uint32_t kind3, kind4, kind13;
+    };
+    for (const Mapping& m : {Mapping{0x01DEE0, 0x01DF54, 0x01DF2C}, Mapping{0x01DEF6, 0x01DF0C, 0x01DEE0}})
+        for (uint32_t seed : {1u, 0x31415926u}) {
+            EXPECT_TRUE(agrees(0x01DE92, [m, seed](GuestBench& b) {
+                ASSERT_TRUE(b.rom().be32(RESUPPLY_KIND_ROUTINES + 4 * 3, m.kind3));
+                ASSERT_TRUE(b.rom().be32(RESUPPLY_KIND_ROUTINES + 4 * 4, m.kind4));
+                ASSERT_TRUE(b.rom().be32(RESUPPLY_KIND_ROUTINES + 4 * 13, m.kind13));
+                b.ram32(RANDOM_SEED, seed);
+                b.ram16(unit_record(5) + unit::TYPE, T_ADVANCE);
+                b.ram8(unit_record(5) + unit::STATUS, 0x05);
+                b.ram8(unit_record(2) + unit::AMMO, 1);
+                b.ram8(unit_record(4), 0xFE); // a free slot in between
+            })) << std::hex << m.kind3 << " " << seed;
+            // Each acting slot's entry is read once, in slot order (3, 3, 4, 3 for slot 4 is
+            // free, then 13), and the kind routines ran.
+            std::vector<uint32_t> entries;
+            size_t kind_routine_reads = 0;
+            for (const Access& a : harness->reference_log()) {
+                if (a.address >= RESUPPLY_KIND_ROUTINES && a.address < RESUPPLY_KIND_ROUTINES + 0xB0 && !a.write())
+                    entries.push_back((a.address - RESUPPLY_KIND_ROUTINES) / 4);
+                // The owner nibble each kind routine's service-point test reads.
+                kind_routine_reads += a.address >= TERRAIN_CLASSES && a.address < TERRAIN_CLASSES + 0x100 && !a.write();
+            }
+            EXPECT_EQ(entries, (std::vector<uint32_t>{3, 3, 4, 3, 13}));
+            EXPECT_EQ(kind_routine_reads, 5u);
+        }
+    // No slot that may act: nothing is announced or dispatched.
+    EXPECT_TRUE(agrees(0x01DE92, [](GuestBench& b) { b.ram8(AI_SLOT_COUNT, 1), b.ram8(unit_record(0), 0xFF); }));
+}
+
 TEST_F(RemovalDiff, SteppingOffAndAdvance)
 {
     auto stepping = [](GuestBench& b) {

@@ -429,8 +429,9 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  bne.s 1f
  move.b #3,(0xFF086C).l
  rts
-1: clr.b (0xFF086C).l
+1: move.b #0,(0xFF086C).l
  rts
+ at 0x1E164
 )"},
     {0x01E164, R"(
  bsr.w __piece_start-0x1E164+0x1E32A
@@ -634,7 +635,7 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
 )"},
     {0x01E53E, R"(
  move.b (0xFF0808).l,(0xFF0809).l
- clr.b (0xFF0808).l
+ move.b #0,(0xFF0808).l
  bsr.w __piece_start-0x1E53E+0x1E580
  move.b (0xFF0809).l,(0xFF0808).l
  move.b (0xFF0808).l,(0xFF0809).l
@@ -642,6 +643,7 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  bsr.w __piece_start-0x1E53E+0x1E580
  move.b (0xFF0809).l,(0xFF0808).l
  rts
+ at 0x1E580
 )"},
     {0x01E580, R"(
  movea.l (0xFF0804).l,%a0
@@ -1121,7 +1123,7 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  bsr.w __piece_start-0x1EC1C+0x204D0
  bra.s 3f
 2: bsr.w __piece_start-0x1EC1C+0x1FAD0
- moveq #24,%d0
+ .short 0x203C,0,24 | move.l #24,%d0 (as would make it a moveq)
  bsr.w __piece_start-0x1EC1C+0x1EE6E
  bsr.w __piece_start-0x1EC1C+0x1EC84
  bsr.w __piece_start-0x1EC1C+0x1EEC8
@@ -1131,8 +1133,9 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  lea 24(%a0),%a0
  addq.b #1,%d3
  cmp.b (0xFF0820).l,%d3
- bcs.w 1b
+ bcs.s 1b
  rts
+ at 0x1EC84
 )"},
     {0x01EC84, R"(
  bsr.w __piece_start-0x1EC84+0x1F6CE
@@ -1243,8 +1246,9 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
 )"},
     {0x01EDF2, R"(
  cmpi.b #0xFF,(0xFF0838).l
- beq.s 2f
- bsr.w __piece_start-0x1EDF2+0x1FA56
+ bne.s 3f
+ rts
+3: bsr.w __piece_start-0x1EDF2+0x1FA56
  movea.l (0xFF0814).l,%a0
  move.w (%a0),(0xFF0838).l
  bsr.w __piece_start-0x1EDF2+0x1FB18
@@ -1257,7 +1261,8 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  beq.s 1f
  jmp (0x1B04E).l
 1: bsr.w __piece_start-0x1EDF2+0x204D0
-2: rts
+ rts
+ at 0x1EE3E
 )"},
     {0x0221A0, R"(
  move.w (%a0),(0xCD4E).w

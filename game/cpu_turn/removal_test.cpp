@@ -1109,6 +1109,8 @@ struct Contracts : Second {
         unit(8, 12, 12, 2, 1);
         acting(0, 23, 0);
         script({0x0101});
+        table(HOLD_KINDS, 42, 0, {{13, 1}});
+        table(GARRISON_KINDS, 42, 0, {{13, 1}});
     }
 };
 
@@ -1154,6 +1156,19 @@ TEST_F(Contracts, RegistersChangedAndKept)
         {"vacate_site_test, an enemy site", 0x01D7C2, "d0-d2/d4/d7/a4/a6", "", at_unit(1, 2)},
         {"vacate_site_test, no site", 0x01D7C2, "d0-d2/d7/a4", "", at_unit(0, 1)},
         {"mark_units_by_home_cost", 0x01E964, "d0-d2/d7/a0-a3/a6", "", nullptr},
+        {"hold_kind_test, a flagged kind", 0x01E4D6, "d0/a1", "Z0", at_unit(0, 1)},
+        {"hold_kind_test, kind 0", 0x01E4D6, "d0/a1", "Z1", at_unit(1, 2)},
+        {"garrison_kind_test, a flagged kind", 0x01EDAC, "d0/a4", "Z0", at_unit(0, 1)},
+        {"garrison_kind_test, kind 0", 0x01EDAC, "d0/a4", "Z1", at_unit(1, 2)},
+        {"own_site_value_test, an own class-4 site", 0x01ED32, "d0/d6/a3", "Z0",
+         [] { m68k_regs.d[0] = 12, m68k_regs.d[2] = 5, m68k_regs.d[1] = 8; }},
+        {"own_site_value_test, another army's", 0x01ED32, "d0/d6/a3", "Z1",
+         [] { m68k_regs.d[0] = 13, m68k_regs.d[2] = 9, m68k_regs.d[1] = 9; }},
+        {"garrison_unit_at_cell_test, a flagged unit there", 0x01ED6E, "d0/d3/a0/a4/a6", "Z0",
+         [] { m68k_regs.d[2] = 5, m68k_regs.d[1] = 8; }},
+        {"garrison_unit_at_cell_test, nobody there", 0x01ED6E, "d0/d3/a0/a4/a6", "Z1",
+         [] { m68k_regs.d[2] = 7, m68k_regs.d[1] = 7; }},
+        {"loadout_rule_flagpair_absent", 0x01E148, "d0/d3/d6/a0/a5-a6", "", nullptr},
     };
     for (const Case& c : cases) {
         if (c.prepare)

@@ -298,7 +298,8 @@ void loadout_rule_flagpair_absent()
         move_b(imm(3), ram(AI_LOADOUT));
         KIT_RTS();
     }
-    clr_b(ram(AI_LOADOUT));
+    at(0x01E15A);
+    move_b(imm(0), ram(AI_LOADOUT));
     KIT_RTS();
 }
 
@@ -436,7 +437,8 @@ void nearest_enemy_army_record()
 }
 
 // $01E3AE: D0 = 1 when the acting unit's fourth weapon does not attack and loads rounds under
-// loadout 3; A2 = its WeaponRecord. (These forms end at $01E3E6, past the table at $01E3DC.)
+// loadout 3; A2 = its WeaponRecord. (The steps take the 46 bytes to the table at $01E3DC before
+// their first exit, and shorter forms would leave A2 off the record: these end at $01E3E6.)
 void weapon4_loadout3_only()
 {
     movea_l(ram(AI_UNIT), 0);

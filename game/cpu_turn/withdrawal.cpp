@@ -12,12 +12,12 @@ using namespace removal_ram;
 void army_pass_01e53e()
 {
     move_b(ram(AI_PASS_VARIANT), ram(AI_SAVED_VARIANT));
-    clr_b(ram(AI_PASS_VARIANT));
-    KIT_CALL(0x01E54E, bsr_w, 0x01E580); // army_units_withdraw
+    move_b(imm(0), ram(AI_PASS_VARIANT));
+    KIT_CALL(0x01E550, bsr_w, 0x01E580); // army_units_withdraw
     move_b(ram(AI_SAVED_VARIANT), ram(AI_PASS_VARIANT));
     move_b(ram(AI_PASS_VARIANT), ram(AI_SAVED_VARIANT));
     move_b(imm(1), ram(AI_PASS_VARIANT));
-    KIT_CALL(0x01E56E, bsr_w, 0x01E580); // army_units_withdraw
+    KIT_CALL(0x01E570, bsr_w, 0x01E580); // army_units_withdraw
     move_b(ram(AI_SAVED_VARIANT), ram(AI_PASS_VARIANT));
     KIT_RTS();
 }

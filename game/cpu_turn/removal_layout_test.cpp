@@ -1,0 +1,80 @@
+// Layout checks of the second pass group: run under a recorder along each of their paths, the
+// routines fill the addresses from their entries to the next entry or table, with each call at
+// its site. (The loops and walks are laid out against their reference programs.)
+#include "game/kit/layout.h"
+#include "game/cpu_turn/cpu_turn_test_support.h"
+#include "game/cpu_turn/removal_routines.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace cpu_turn_test;
+using namespace removal_ram;
+
+struct SecondLayout : TurnBench {
+    // Runs `entry` once per set-up under one recorder and checks that together the runs fill
+    // [entry, end).
+    void tiles(uint32_t entry, uint32_t end, const std::vector<std::function<void()>>& paths = {nullptr})
+    {
+        kit::LayoutRecorder rec(entry);
+        for (const auto& prepare : paths) {
+            rec.restart(entry);
+            if (prepare)
+                prepare();
+            bench.call(entry);
+            *return_request = 0;
+        }
+        EXPECT_EQ(rec.errors(), "") << std::hex << entry;
+        EXPECT_EQ(rec.tiles(entry, end), "") << std::hex << entry;
+    }
+};
+
+TEST_F(SecondLayout, StraightLineAndTwoWayRoutines)
+{
+    for (uint32_t callee : {0x01EF38u, 0x01E580u, 0x01E32Au})
+        bench.stand_in(callee, nullptr);
+    tiles(0x01DA3C, 0x01DA42);           // advance_execute
+    tiles(0x01E39A, 0x01E3AE);           // nearest_enemy_army_record
+    tiles(0x01E53E, 0x01E580);           // army_pass_01e53e
+    tiles(0x01E148, 0x01E164, {[] { m68k_regs.d[6] = 0; }, [] { m68k_regs.d[6] = 1; }}); // loadout_rule_flagpair_absent
+}
+
+// The end of a garrison unit's move along its four ways out: no destination, no target, a kind
+// that does not attack (18, then 29), the tail jump to combat; the table follows at $01EE3E.
+TEST_F(SecondLayout, GarrisonMoveAndAttack)
+{
+    type(1, 3, 1, 18);
+    type(2, 3, 1, 29);
+    type(3, 3, 1, 5);
+    unit(0, 5, 5, 3, 0);
+    for (uint32_t callee : {0x01FA56u, 0x0204D0u, 0x01B04Eu})
+        bench.stand_in(callee, nullptr);
+    uint16_t target = 0xFFFF;
+    bench.stand_in(0x01FB18, [this, &target] { bench.ram16(AI_TARGET, target); });
+    auto way = [this, &target](uint16_t dest, uint16_t found, uint16_t t) {
+        return [this, &target, dest, found, t] {
+            bench.ram16(AI_DEST, dest);
+            target = found;
+            bench.ram32(AI_UNIT, unit_record(0));
+            bench.ram32(AI_UNIT_TYPE, unit_type_record(t));
+        };
+    };
+    tiles(0x01EDF2, 0x01EE3E, {way(0xFFFF, 0, 3), way(0x0506, 0xFFFF, 3), way(0x0506, 0x0607, 1), way(0x0506, 0x0607, 2),
+                               way(0x0506, 0x0607, 3)});
+}
+
+// The withdrawal pass's two calls of the unit loop sit where their return addresses are pushed.
+TEST_F(SecondLayout, WithdrawalPassCallSites)
+{
+    bench.stand_in(0x01E580, nullptr);
+    kit::LayoutRecorder rec(0x01E53E);
+    bench.call(0x01E53E);
+    std::vector<uint32_t> returns;
+    for (const auto& c : rec.calls_from(0x01E53E, 0x01E580))
+        returns.push_back(c.return_address);
+    EXPECT_EQ(returns, (std::vector<uint32_t>{0x01E554, 0x01E574}));
+}
+
+} // namespace
