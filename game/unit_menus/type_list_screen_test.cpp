@@ -1,5 +1,8 @@
 // The type list screen: the list of every class, the kind window's return, and the stepping
 // of the type offered for a kind.
+#include "game/map_view/map_view_routines.h"
+#include "game/system/system_routines.h"
+#include "game/title/title_routines.h"
 #include "game/unit_menus/unit_menus_test_support.h"
 
 namespace {
@@ -127,6 +130,57 @@ TEST_F(TypeScreen, NoOpenTypeOfTheKindEndsTheSearch)
     EXPECT_EQ(offered(), 40);
     EXPECT_EQ(count("build_type_list"), 1);
     EXPECT_EQ(count("menu_run_at"), 2);
+}
+
+
+// The screen with the real printer, type list build and menu set-up. Stand-ins: the backdrop and
+// the map-screen rebuild (whole screens: VDP reset, art and maps not in this image) and the
+// menu's pick (the player's choice).
+struct TypeScreenReal : MenusBench {
+    void SetUp() override
+    {
+        MenusBench::SetUp();
+        ASSERT_TRUE(bench.use({register_unit_menus_routines, register_map_view_routines, register_title_routines,
+                               register_system_routines}));
+        // The backdrop leaves the menu layout of its own window behind.
+        note(0x00F81C, "draw_window_backdrop", [this] {
+            bench.ram32(MENU_WINDOW_POSITION, 0x02032414);
+            bench.ram16(TEXT_TILE_WORD, 0x8152);
+            bench.ram16(MENU_PER_ROW, 3);
+            bench.ram16(MENU_COLUMN_STEP, 0x0C04);
+        });
+        note(0x009F38, "map_screen_setup");
+        menu_answers_at(0x007D6A, "menu_run_at");
+        ASSERT_TRUE(bench.rom().text(0x0EF622, "TYPES"));
+        ASSERT_TRUE(bench.rom().menu(0x00FB3C, {MenuItem::list(0, 0x00FB48, 0x00ABC0)}));
+        for (unsigned k = 0; k < 64; ++k)
+            bench.ram16(PRODUCTION_SLOTS + 8 * k, 0xFFFF);
+        // Kind 2 offers type 6 (class 3), kind 7 type 5 (class 0), kind 9 type 8 (class 1).
+        type(6, 2, 0xFC | 3);
+        type(5, KIND, 0xFC | 0);
+        type(8, 9, 0xFC | 1);
+        bench.ram16(PRODUCTION_SLOTS + 8 * 2, 6);
+        bench.ram16(PRODUCTION_SLOTS + 8 * KIND, 5);
+        bench.ram16(PRODUCTION_SLOTS + 8 * 9, 8);
+        army(0, 0, 0, 1, 4);
+        m68k_write16(0xC00004, 0x8F02); // the VDP's address step: 2
+    }
+};
+
+TEST_F(TypeScreenReal, ListsEveryClassInKindOrderAndLeavesOnCancel)
+{
+    menu_answers = {{0, 0, 0}};
+    ASSERT_TRUE(bench.call(0x00FA80));
+    EXPECT_EQ(bench.peek16(WORK_LIST_COUNT), 3);
+    EXPECT_EQ(bench.peek16(WORK_LIST_STRIDE), 4);
+    const unsigned listed[3] = {6, 5, 8};
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(bench.peek32(WORK_LIST_ENTRIES + 4 * i), unit_type_record(listed[i])) << i;
+        EXPECT_EQ(bench.peek32(0xFFE420 + 14 * i + 2) & 0xFFFFFF, WORK_LIST_ENTRIES + 4 * i) << i;
+    }
+    EXPECT_EQ(bench.peek32(0xFFE420 + 14 * 3), 0xFFFFFFFFu);
+    EXPECT_EQ(count("map_screen_setup"), 1);
+    EXPECT_EQ(bench.peek8(LIST_CURSOR_ACTIVE), 0);
 }
 
 } // namespace
