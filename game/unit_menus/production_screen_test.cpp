@@ -1,8 +1,6 @@
 // The production list screen: the type list, the panel texts, purchases through unit creation
 // in the first free slot, the refusals, and the data page.
 #include "game/map_view/map_view_routines.h"
-#include "game/system/system_routines.h"
-#include "game/title/title_routines.h"
 #include "game/unit_menus/unit_menus_test_support.h"
 
 namespace {
@@ -207,16 +205,7 @@ struct ProductionReal : TypeList {
     void SetUp() override
     {
         TypeList::SetUp();
-        ASSERT_TRUE(bench.use({register_unit_menus_routines, register_map_view_routines, register_title_routines,
-                               register_system_routines}));
-        // The backdrop leaves the menu layout of its own window behind.
-        note(0x00F81C, "draw_window_backdrop", [this] {
-            bench.ram32(MENU_WINDOW_POSITION, 0x02032414);
-            bench.ram16(TEXT_TILE_WORD, 0x8152);
-            bench.ram16(MENU_PER_ROW, 3);
-            bench.ram16(MENU_COLUMN_STEP, 0x0C04);
-        });
-        note(0x009F38, "map_screen_setup");
+        real_list_screen();
         menu_answers_at(0x007D6A, "menu_run_at");
         for (uint32_t t : {0x0EF257u, 0x0EF25Eu, 0x0EF266u, 0x0EF26Bu, 0x0EF270u, 0x0EF274u, 0x0EF27Au})
             ASSERT_TRUE(bench.rom().text(t, "AB"));

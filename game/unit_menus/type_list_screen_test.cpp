@@ -1,8 +1,5 @@
 // The type list screen: the list of every class, the kind window's return, and the stepping
 // of the type offered for a kind.
-#include "game/map_view/map_view_routines.h"
-#include "game/system/system_routines.h"
-#include "game/title/title_routines.h"
 #include "game/unit_menus/unit_menus_test_support.h"
 
 namespace {
@@ -140,16 +137,7 @@ struct TypeScreenReal : MenusBench {
     void SetUp() override
     {
         MenusBench::SetUp();
-        ASSERT_TRUE(bench.use({register_unit_menus_routines, register_map_view_routines, register_title_routines,
-                               register_system_routines}));
-        // The backdrop leaves the menu layout of its own window behind.
-        note(0x00F81C, "draw_window_backdrop", [this] {
-            bench.ram32(MENU_WINDOW_POSITION, 0x02032414);
-            bench.ram16(TEXT_TILE_WORD, 0x8152);
-            bench.ram16(MENU_PER_ROW, 3);
-            bench.ram16(MENU_COLUMN_STEP, 0x0C04);
-        });
-        note(0x009F38, "map_screen_setup");
+        real_list_screen();
         menu_answers_at(0x007D6A, "menu_run_at");
         ASSERT_TRUE(bench.rom().text(0x0EF622, "TYPES"));
         ASSERT_TRUE(bench.rom().menu(0x00FB3C, {MenuItem::list(0, 0x00FB48, 0x00ABC0)}));
