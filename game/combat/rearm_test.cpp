@@ -15,6 +15,7 @@ constexpr uint8_t KIND = 3;
 
 struct Rearm : CombatBench {
     uint8_t level = 3;
+    bool real_supply = false; // the real supply level reads the unit's cell and the army's units
     int finishes = 0, pauses = 0, alt_panels = 0, frames = 0, shows = 0;
     std::vector<uint32_t> alt_units; // $FFCD0C at each alternative panel
 
@@ -24,7 +25,8 @@ struct Rearm : CombatBench {
         bench.ram_fill(0xFFC800, 0x100, 0);
         // stand-ins: the panels, the view and the finish are screens noted in order; the supply level
         // answers as the case sets
-        bench.stand_in(0x00E686, [this] { m68k_regs.d[0] = level; });
+        if (!real_supply)
+            bench.stand_in(0x00E686, [this] { m68k_regs.d[0] = level; });
         ASSERT_TRUE(bench.count_calls(0x00CA90)); // the unit is taken in hand as the game does
         bench.stand_in(0x00C6B0, [this] {
             ++finishes;
@@ -204,6 +206,30 @@ TEST_F(Rearm, AnArmyWithoutSlotsWalksNoRecord)
     ASSERT_TRUE(bench.call(0x00EE48));
     EXPECT_EQ(contexts(), 0);
     EXPECT_EQ(bench.peek32(0xFFCD0C), 0x00123456u);
+}
+
+
+struct RearmOnSite : Rearm {
+    RearmOnSite() { real_supply = true; }
+};
+
+TEST_F(RearmOnSite, TheLevelTestReadsTheSiteUnderTheUnit)
+{
+    // Type 1 has site kind 0: an own site is cell code 26 or 9 plus the army number. No other
+    // unit stands near, so off a site the level is 0 and the test refuses with 4.
+    struct Case {
+        uint8_t code, army;
+        uint32_t result;
+    } cases[] = {{9, 0, 0}, {26, 0, 0}, {10, 1, 0}, {27, 1, 0}, {10, 0, 4}, {18, 0, 4}, {36, 0, 4}, {8, 1, 4}};
+    rows(5, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << int(c.code) << " army " << int(c.army));
+        bench.ram8(0xFFA000 + 3 * 64 + 3, c.code);
+        bench.ram8(0xFFCC17, c.army);
+        soldier(0, 0x05, 250);
+        ASSERT_TRUE(bench.call(0x00CA90)); // the unit in hand, as the army's service takes it
+        EXPECT_EQ(test(), c.result);
+    }
 }
 
 } // namespace

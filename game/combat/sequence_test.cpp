@@ -30,7 +30,6 @@ struct Sequence : CombatBench {
     std::vector<int> picks; // weapon-menu entries chosen in turn, -1 a cancel
     size_t picked = 0;
     int frames = 0;
-    static constexpr uint8_t HIT_ROW = 3, HIT_COLUMN = 6; // where a missed shot lands
     std::array<std::vector<uint8_t>, 2> at_exchange;
 
     int unit_number(uint32_t a) const { return static_cast<int>(((a & 0xFFFFFF) - UNIT_TABLE) / 24); }
@@ -39,7 +38,7 @@ struct Sequence : CombatBench {
     {
         CombatBench::SetUp();
         ASSERT_TRUE(bench.use({register_map_view_routines, register_combat_routines, register_orders_routines,
-                               register_title_routines}));
+                               register_title_routines, register_unit_actions_routines}));
         // The fixed seeds of the fight: each draw leaves the next scripted word.
         // stand-ins: the random draws and the menu picks are the case's; the battle display, the capture,
         // the finish, the frames and the panels are screens noted in order
@@ -87,17 +86,25 @@ struct Sequence : CombatBench {
         bench.stand_in(0x00C6B0, [this] { calls.push_back("finish"); });
         // The capture after an army's last unit: logged, never reached while army 1 keeps units.
         bench.stand_in(0x00B616, [this] { calls.push_back("capture"); });
-        // The neighbour's offset tables are the player's data: the shot lands on the cell set.
-        bench.stand_in(0x00C612, [] {
-            m68k_regs.d[1] = (m68k_regs.d[1] & ~0xFFu) | HIT_COLUMN;
-            m68k_regs.d[2] = (m68k_regs.d[2] & ~0xFFu) | HIT_ROW;
-            m68k_regs.d[0] = 1;
-            set_z(false);
-        });
         world();
+        bench.ram8(0xFFCC20, 0);
+        bench.ram8(0xFFCC21, 0);
+        bench.ram8(0xFFCC22, 10);
+        bench.ram8(0xFFCC23, 10);
     }
 
-    void world() { ASSERT_TRUE(sequence_test::world(bench)); }
+    void world()
+    {
+        ASSERT_TRUE(sequence_test::world(bench));
+        // The real neighbour lookup runs on offset tables (the player's data) that give every
+        // direction, on even and odd rows, the step row -1: a missed shot lands on the cell above
+        // the target whatever the draw. The map is 10 x 10 cells.
+        std::vector<uint8_t> offsets;
+        for (int d = 0; d < 6; ++d)
+            offsets.insert(offsets.end(), {0x00, 0xFF});
+        ASSERT_TRUE(bench.rom().bytes(0x00C65A, offsets));
+        ASSERT_TRUE(bench.rom().bytes(0x00C666, offsets));
+    }
     void weapon(unsigned i, const Weapon& w) { ASSERT_TRUE(bench.rom().weapon(i, w)); }
     void fighter(int u, uint8_t t, uint8_t row, uint8_t column, uint8_t status, std::array<uint8_t, 4> ammo,
                  uint8_t experience, uint8_t army_number, uint8_t supply)
@@ -662,6 +669,7 @@ TEST_F(SequenceLayout, MissedShot)
     // Undrawn, so the scatter shows nothing; each record on the way fails one test of the walk.
     auto landing = [](SL& t) {
         t.world();
+        t.bench.ram8(unit_address(TARGET) + 1, 6); // the shot lands above it: column 6, row 3
         t.bench.ram8(0xFFCDD2, 1);
         t.bench.ram32(0xFFCD82, weapon_address(11));
         t.fighter(20, 2, 3, 6, 0x14, {1, 1, 1, 1}, 0, 1, 0); // carried

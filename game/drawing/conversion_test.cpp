@@ -1,7 +1,10 @@
 // The unit conversion screen and its page driven on the bench, the routines of other
 // subsystems as stand-ins: the candidate list, the refusals, the cost and its colour, the
 // conversion and the cancel.
+#include "game/combat/combat_routines.h"
 #include "game/drawing/drawing_test_support.h"
+#include "game/map_screen/map_screen_routines.h"
+#include "game/map_view/map_view_routines.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ struct Conversion : DrawingBench {
     std::vector<std::vector<uint32_t>> numbers;        // D1, D3, A1, ink byte
     std::vector<std::vector<uint32_t>> names;          // A0, A1, D7, tile word
     std::vector<std::pair<uint32_t, uint8_t>> codes;   // A1, D0.b
+    bool real_callees = false; // the real supply level, availability and rearm payment
 
     void SetUp() override
     {
@@ -46,8 +50,10 @@ struct Conversion : DrawingBench {
         // stand-ins: the supply level and the available types answer as each case sets (their own tests compute them);
         // the scene set-up and the printers are noted; the menu pick is the case's; the rearm's payment is modelled
         // from its steps so the conversion's own reads and writes are what the cases check
-        bench.stand_in(0x00E686, [this] { m68k_regs.d[0] = supply; });
-        bench.stand_in(0x009A06, [this] { m68k_regs.d[0] = avail[m68k_regs.d[0] & 0xFFFF]; });
+        if (!real_callees) {
+            bench.stand_in(0x00E686, [this] { m68k_regs.d[0] = supply; });
+            bench.stand_in(0x009A06, [this] { m68k_regs.d[0] = avail[m68k_regs.d[0] & 0xFFFF]; });
+        }
         bench.stand_in(0x00F3F8, [this] { scene_types.push_back((m68k_regs.a[0] - TYPES) / 34); });
         bench.stand_in(0x007D64, [this] {
             int pick = menu_runs < menu_script.size() ? menu_script[menu_runs] : -1;
@@ -59,12 +65,13 @@ struct Conversion : DrawingBench {
                 m68k_regs.a[1] = 0xFFEC04 + 4u * static_cast<uint32_t>(pick);
             }
         });
-        bench.stand_in(0x00EFF8, [this] {
-            rearm.push_back({m68k_regs.d[1], m68k_regs.d[2]});
-            bench.ram16(UNIT + 2, static_cast<uint16_t>(m68k_regs.d[2]));
-            bench.ram32(ARMY, bench.peek32(ARMY) - m68k_regs.d[1]);
-            bench.ram8(UNIT + 14, 0);
-        });
+        if (!real_callees)
+            bench.stand_in(0x00EFF8, [this] {
+                rearm.push_back({m68k_regs.d[1], m68k_regs.d[2]});
+                bench.ram16(UNIT + 2, static_cast<uint16_t>(m68k_regs.d[2]));
+                bench.ram32(ARMY, bench.peek32(ARMY) - m68k_regs.d[1]);
+                bench.ram8(UNIT + 14, 0);
+            });
         bench.stand_in(0x00829A, [this] {
             rects.push_back({m68k_regs.a[0], m68k_regs.a[1] & 0xFFFFFF, m68k_regs.d[0] & 0xFFFF, m68k_regs.d[1] & 0xFFFF, m68k_regs.d[2] & 0xFFFF});
         });
@@ -301,6 +308,55 @@ TEST_F(Page, Layout)
                                                         m68k_regs.a[0] = 0xFFEC08;
                                                     }}),
               "");
+}
+
+
+// The conversion with the real supply level (the unit's copy on an own site), the real
+// availability entries and the real payment. Stand-in: the action's end (it redraws the map and
+// may leave for the map loop).
+struct ConversionPaid : Conversion {
+    ConversionPaid() { real_callees = true; }
+    void SetUp() override
+    {
+        Conversion::SetUp();
+        ASSERT_TRUE(bench.use({register_drawing_routines, register_combat_routines, register_map_screen_routines,
+                               register_map_view_routines}));
+        bench.stand_in(0x00C6B0, nullptr);
+        // The copy in hand at row 0, column 0, not aboard; that cell is army 0's site of code 9.
+        for (uint32_t i = 0; i < 24; ++i)
+            if (i != 14)
+                bench.ram8(0xFFD000 + i, bench.peek8(UNIT + i));
+        bench.ram8(0xFFCC17, 0);
+        bench.ram8(0xFFA000, 9);
+        ASSERT_TRUE(bench.rom().be8(type_record(8) + 12, 40)); // full supply counter
+        bench.ram8(0xFFCA02, 0x3F);                             // entry 3 for types 8, 9 and 10
+    }
+};
+
+TEST_F(ConversionPaid, AConfirmedCandidateIsPaidAndReequipped)
+{
+    menu_script = {0};
+    run();
+    EXPECT_EQ(scene_types, (std::vector<uint32_t>{8, 9, 10}));
+    EXPECT_EQ(bench.peek32(ARMY), 0u); // (300 - 100) x 5
+    EXPECT_EQ(bench.peek16(UNIT + 2), 8);
+    EXPECT_EQ(bench.peek8(UNIT + 5), 40);
+    EXPECT_EQ(bench.peek8(UNIT + 14), 77) << "byte +14 comes back from the unit copy";
+    EXPECT_EQ(bench.calls(0x009F38), 1);
+    // Off the site the level is 0: the refusal.
+    bench.ram8(0xFFA000, 10);
+    bench.ram16(UNIT + 2, 5);
+    bench.ram32(0xFFCD10, type_record(5));
+    run();
+    EXPECT_EQ(continued(), "continued at $00F648");
+    // Type 9 retired (entry 3 is taken, 2 is not): only 8 and 10 are listed.
+    bench.ram8(0xFFA000, 9);
+    bench.ram8(0xFFCA02, 0x3B);
+    scene_types.clear();
+    menu_script = {-1};
+    menu_runs = 0;
+    run();
+    EXPECT_EQ(scene_types, (std::vector<uint32_t>{8, 10}));
 }
 
 } // namespace

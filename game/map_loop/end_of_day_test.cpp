@@ -14,6 +14,7 @@ constexpr uint32_t LOSS_FLAGS = 0x019BC4;
 
 struct EndOfDay : MapBench {
     std::vector<uint32_t> removed;   // $FFCD0C at each removal
+    bool real_income = false;        // the real site walk on sites of the map
     void SetUp() override
     {
         MapBench::SetUp();
@@ -36,7 +37,8 @@ struct EndOfDay : MapBench {
         // notice is a screen; the income is a given sum per army so that the pay-out is checked
         // apart from the site walk (the income's own tests walk the sites).
         // Income: 100 x (army number + 1).
-        bench.stand_in(SIDE_SITES, [] { m68k_regs.d[0] = 100u * (m68k_read8(CURRENT_ARMY_NUMBER) + 1u); });
+        if (!real_income)
+            bench.stand_in(SIDE_SITES, [] { m68k_regs.d[0] = 100u * (m68k_read8(CURRENT_ARMY_NUMBER) + 1u); });
         bench.record_calls(NOTICE);
         bench.continuation(0x008D20);
     }
@@ -258,6 +260,37 @@ TEST_F(MapEnd, NextMapEndingOrTitle)
             EXPECT_EQ(m68k_regs.d[0], 1u);
         }
     }
+}
+
+
+struct EndOfDayIncome : EndOfDay {
+    EndOfDayIncome() { real_income = true; }
+    void SetUp() override
+    {
+        EndOfDay::SetUp();
+        ASSERT_TRUE(bench.use({register_system_routines, register_map_view_routines, register_map_loop_routines}));
+    }
+};
+
+TEST_F(EndOfDayIncome, EachArmyIsPaidTheRecoveredValuesOfItsSites)
+{
+    // Codes 20 and 21 are army 2's sites of either form, 22 army 3's; their values are the site
+    // bytes in map order, raised by the day's recovery before the pay-out.
+    ASSERT_TRUE(bench.rom().terrain_site(20, 0x82));
+    ASSERT_TRUE(bench.rom().terrain_site(21, 0xA2));
+    ASSERT_TRUE(bench.rom().terrain_site(22, 0x83));
+    bench.ram8(MAP_CELLS + 0 * 64 + 5, 20); // byte 0
+    bench.ram8(MAP_CELLS + 1 * 64 + 0, 21); // byte 1
+    bench.ram8(MAP_CELLS + 2 * 64 + 2, 22); // byte 2
+    bench.ram8(SITE_VALUES + 0, 95);        // 100 after the recovery
+    bench.ram8(SITE_VALUES + 1, 0);         // 10
+    bench.ram8(SITE_VALUES + 2, 50);        // 60
+    for (unsigned n = 0; n < 8; ++n)
+        army(n, army::CONTROL_COMPUTER, 0, 0xFF, 0xFF, 1000);
+    ASSERT_TRUE(bench.call(0x008D5E));
+    for (unsigned n = 0; n < 8; ++n)
+        EXPECT_EQ(bench.peek32(army_record(n)), 1000u + (n == 2 ? 110u : n == 3 ? 60u : 0u)) << "army " << n;
+    EXPECT_EQ(bench.peek8(CURRENT_ARMY_NUMBER), 8);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "game/map_loop/map_loop_test_support.h"
 #include "game/map_view/map_view_routines.h"
+#include "game/orders/orders_routines.h"
 #include "game/unit_actions/unit_actions_routines.h"
 
 namespace {
@@ -28,21 +29,23 @@ struct Upkeep : MapBench {
     uint8_t capture_army = 0xEE;
     std::vector<std::string> messages;
     std::vector<uint32_t> removed;
+    bool real_capture = false; // the real home-cell move on home sites in the image
     void SetUp() override
     {
         MapBench::SetUp();
         // The real hex distance and weapon pick: the threat count and the refill depend on them.
         ASSERT_TRUE(bench.use({register_system_routines, register_map_view_routines, register_unit_actions_routines,
-                               register_map_loop_routines}));
+                               register_map_loop_routines, register_orders_routines}));
         all_units_free();
         // Stand-ins stay: the home-cell capture is noted with its army (its own tests run it); the
         // unit removal redraws the panels and goes on at the map view; the centring and the
         // message (held for 90 frames) are screens checked for their order.
-        bench.stand_in(CAPTURE, [this] {
-            captures += 1;
-            capture_army = m68k_read8(CAPTURE_ARMY);
-            EXPECT_EQ(m68k_regs.d[0], 1u);
-        });
+        if (!real_capture)
+            bench.stand_in(CAPTURE, [this] {
+                captures += 1;
+                capture_army = m68k_read8(CAPTURE_ARMY);
+                EXPECT_EQ(m68k_regs.d[0], 1u);
+            });
         // The real weapon pick. Weapons 3, 4 and 6 are arms, 5 a reserve of supply: type 1
         // carries it in slot 2 (4 in stock in the cases below), type 2 in slot 1 (none in stock),
         // types 0 and 3 not at all.
@@ -209,6 +212,35 @@ TEST_F(Upkeep, ABlockOfNoSlotsWalksNoRecord)
     for (unsigned s = 0; s < UNIT_COUNT; ++s)
         ASSERT_EQ(status(s), 0xC0) << "slot " << s;
     EXPECT_EQ(bench.peek32(CURRENT_UNIT), 0x00C0FFEEu);
+}
+
+
+struct UpkeepMovesTheHome : Upkeep {
+    UpkeepMovesTheHome() { real_capture = true; }
+};
+
+TEST_F(UpkeepMovesTheHome, SixEnemiesNearMoveTheHomeToTheNearestOtherHomeSite)
+{
+    // Cell code $42 is army 2's home kind (site byte $A2); home sites at row 10, columns 10 (the
+    // present home), 13 (3 cells) and 17 (7 cells).
+    ASSERT_TRUE(bench.rom().be8(map_ram::TERRAIN_SITE_TABLE + 0x42, 0xA2));
+    bench.ram8(BOUND_COLUMN_MIN, 0);
+    bench.ram8(BOUND_ROW_MIN, 0);
+    bench.ram8(BOUND_COLUMN_MAX, 63);
+    bench.ram8(BOUND_ROW_MAX, 63);
+    cell(10, 10, 0x42);
+    cell(10, 17, 0x42);
+    cell(10, 13, 0x42);
+    for (unsigned i = 0; i < 5; ++i)
+        unit(100 + i, 10, 10, 0, 0, 0);
+    bench.ram16(RANDOM_HIGH, 0);
+    ASSERT_TRUE(bench.call(0x00899A));
+    EXPECT_EQ(bench.peek8(army_record(2) + army::HOME_ROW), 10);
+    EXPECT_EQ(bench.peek8(army_record(2) + army::HOME_COLUMN), 10) << "five enemies are no threat";
+    unit(105, 10, 11, 0, 0, 0);
+    ASSERT_TRUE(bench.call(0x00899A));
+    EXPECT_EQ(bench.peek8(army_record(2) + army::HOME_ROW), 10);
+    EXPECT_EQ(bench.peek8(army_record(2) + army::HOME_COLUMN), 13);
 }
 
 } // namespace

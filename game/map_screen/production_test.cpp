@@ -1,7 +1,9 @@
 // Unit availability by date, the per-kind production list by country and level, and the
 // production screen granting, offering and adopting new types against the funds.
 #include "game/map_screen/map_screen_test_support.h"
+#include "game/testing/encoders.h"
 #include "game/testing/image_records.h"
+#include "game/unit_menus/unit_menus_routines.h"
 
 namespace {
 
@@ -397,6 +399,78 @@ TEST_F(Production, CountryHasPlayerArmy)
         ASSERT_TRUE(bench.call_keeping(0x0095B0, {"d0/d6/a3", c.result ? "Z0" : "Z1", {}}));
         EXPECT_EQ(d(0), c.result ? 1u : 0u);
     }
+}
+
+
+// The production screen with the real offer window, list drawing, values panel and list animation.
+// Stand-ins: the menu's pick (the player's answer), the V-blank wait (a frame), and the backdrop,
+// the fog and the map-screen rebuild (whole screens: VDP reset, art and maps not in this image).
+struct ScreenWithWindow : Production {
+    int picks = 0;
+    void SetUp() override
+    {
+        Production::SetUp();
+        // The window's drawers of the unit menus run for real.
+        ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_map_view_routines,
+                               register_drawing_routines, register_map_loop_routines, register_map_screen_routines,
+                               register_unit_menus_routines}));
+        for (uint32_t a : {0x00F81Cu, 0x005AC6u, 0x0126E4u, 0x009F38u})
+            bench.stand_in(a, nullptr);
+        bench.stand_in(0x007D64, [this] {
+            picks += 1;
+            m68k_regs.d[0] = 1;
+            m68k_regs.a[0] = 0x00972C; // accept
+            m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x04);
+        });
+        ASSERT_TRUE(bench.rom().text(0x0EF185, "F"));
+        ASSERT_TRUE(bench.rom().text(0x0EF64E, "NEW"));
+        // The frame (40 x 28 cells) and the value box (13 x 5) as tile-map streams, and the
+        // decoder's bit masks.
+        std::vector<uint16_t> masks;
+        for (int j = 1; j <= 16; ++j)
+            masks.push_back(static_cast<uint16_t>((1u << j) - 1));
+        ASSERT_TRUE(bench.rom().words(0x005D8A, masks));
+        std::string error;
+        std::vector<uint8_t> stream;
+        TilemapOptions frame;
+        frame.base = 0xA01D;
+        ASSERT_TRUE(encode_tilemap(std::vector<uint16_t>(40 * 28, 0xA01D + 1), frame, &stream, &error)) << error;
+        ASSERT_TRUE(bench.rom().bytes(0x0C5B08, stream));
+        TilemapOptions box;
+        box.base = 0x801D;
+        ASSERT_TRUE(encode_tilemap(std::vector<uint16_t>(13 * 5, 0x801D + 2), box, &stream, &error)) << error;
+        ASSERT_TRUE(bench.rom().bytes(0x0C5C2A, stream));
+        ASSERT_TRUE(bench.rom().text(0x0F0000, "ACCEPT"));
+        ASSERT_TRUE(bench.rom().text(0x0F0010, "DECLINE"));
+        ASSERT_TRUE(bench.rom().menu(OFFER_MENU_TABLE, {MenuItem::plain(0x0F0000, 0x00972C), MenuItem::plain(0x0F0010, 0x00971E)}));
+        bench.ram8(DATE_YEAR, 41), bench.ram8(DATE_MONTH, 6), bench.ram8(DATE_DAY, 28);
+        bench.ram_fill(PRODUCTION_SLOTS, 512, 0xFF);
+        bench.ram32(army_record(0) + army::FUNDS, 1000);
+    }
+};
+
+TEST_F(ScreenWithWindow, PlayerAcceptsThroughTheDrawnWindow)
+{
+    type(60, 5, {0, 200, 41, 6, 1});
+    ASSERT_TRUE(bench.count_calls(0x00977C));
+    ASSERT_TRUE(bench.count_calls(0x0097B0));
+    ASSERT_TRUE(bench.call(0x0093FC));
+    EXPECT_EQ(bench.calls(0x00977C), 1); // a fill slides its position out
+    EXPECT_EQ(bench.calls(0x0097B0), 1);
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(bench.peek32(army_record(0) + army::FUNDS), 800u);
+    EXPECT_EQ(bench.peek8(AVAILABILITY_BITMAP + 15), 0x01); // type 60 buildable
+    EXPECT_EQ(bench.peek16(PRODUCTION_SLOTS + 40), 60);
+    // The funds before the charge in six cells after the one-letter label at row 2, column 29, the
+    // price in four after the label at row 5, column 31; base word $A607, blank code $14.
+    const uint16_t blank = 0xA607 + 0x14;
+    const uint16_t funds[] = {blank, blank, 0xA608, 0xA607, 0xA607, 0xA607};
+    for (unsigned i = 0; i < 6; ++i)
+        EXPECT_EQ(bench.peek16(0xFF813A + 2 + 2 * i), funds[i]) << i;
+    const uint16_t price[] = {blank, 0xA609, 0xA607, 0xA607};
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_EQ(bench.peek16(0xFF82BE + 2 + 2 * i), price[i]) << i;
+    EXPECT_EQ(bench.peek32(OFFER_DEV_RECORD), dev_record(60));
 }
 
 } // namespace

@@ -328,9 +328,23 @@ TEST_F(PlaneB, CellLookups)
 
 struct Candidates : ScreenBench {
     uint32_t chosen = 0; // WorkList entry confirmed, 0 = cancel
+    bool real_build = false; // the real menu_build lays the entries out from the table in the image
+    int pick = -1;           // with it: the MenuEntry whose data pointer the pick returns
     void SetUp() override
     {
         ScreenBench::SetUp();
+        if (real_build) {
+            // One list item over the WorkList; its drawer and handler are not followed here (the
+            // menu run is the case's pick, read back through the entry's data pointer).
+            ASSERT_TRUE(bench.rom().menu(0x00A274, {MenuItem::list(0, 0x008166, 0x00A26E)}));
+            note(0x007D64, "run", [this] {
+                m68k_regs.d[0] = pick >= 0 ? 1 : 0;
+                m68k_regs.a[1] = pick >= 0 ? bench.peek32(0xFFE420 + 14 * static_cast<uint32_t>(pick) + 2) : 0;
+                set_z_from_d0();
+            });
+            note(0x00A0EE, "frame");
+            return;
+        }
         // stand-ins: the menu engine is a screen noted with its list; the menu pick is the case's; the panel frame is
         // noted
         note(0x007C4E, "build", [this] {
@@ -371,6 +385,26 @@ TEST_F(Candidates, PicksACellCodeOrKeepsThePreviousOne)
         EXPECT_EQ(plane_a(24, 2), 0x7777);
         EXPECT_EQ(plane_a(25, 1), 0x7777);
         EXPECT_EQ(plane_a(25, 38), 0x7777);
+    }
+}
+
+
+struct CandidatesBuilt : Candidates {
+    CandidatesBuilt() { real_build = true; }
+};
+
+TEST_F(CandidatesBuilt, TheBuiltEntriesCarryTheNumbersInOrder)
+{
+    for (int k : {0, 27, 67}) {
+        SCOPED_TRACE(k);
+        pick = k;
+        bench.ram8(MENU_CHOICE, 0xEE);
+        ASSERT_TRUE(bench.call(0x00A210));
+        EXPECT_EQ(bench.peek8(MENU_CHOICE), k);
+        // 68 entries of 14 bytes, each pointing at its WorkList word, then the end mark.
+        EXPECT_EQ(bench.peek32(0xFFE420 + 14 * static_cast<uint32_t>(k) + 2) & 0xFFFFFF, WORK_LIST + 4 + 2u * static_cast<uint32_t>(k));
+        EXPECT_EQ(bench.peek32(0xFFE420 + 14 * 68), 0xFFFFFFFFu);
+        EXPECT_EQ(bench.peek8(0xFFCD37), 4) << "17 rows fill the 4-row window";
     }
 }
 

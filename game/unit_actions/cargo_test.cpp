@@ -28,6 +28,7 @@ struct Cargo : UnitBench {
     std::vector<uint8_t> sounds;        // D0.b of each sound_command
     std::vector<uint32_t> menu_choices; // data of the entry each menu_run chooses; 0 backs out
     size_t menu_runs = 0;
+    bool real_cells = false; // the real terrain lookup and unit-under-cursor walk on the map's records
     void SetUp() override
     {
         UnitBench::SetUp();
@@ -73,21 +74,23 @@ struct Cargo : UnitBench {
         cargo(0, {1, 0xFF, 2, 0xFF});
         in_hand(0, 1);
         // Terrain: value = column % 16, kind = row; the jeep cannot enter kind 12.
-        bench.stand_in(0x019B26, [this] {
-            uint32_t value = m68k_regs.d[1] & 0x0F;
-            m68k_regs.d[1] = m68k_regs.d[2] & 0x3F;
-            m68k_regs.d[0] = value_override >= 0 ? static_cast<uint32_t>(value_override) : value;
-        });
+        if (!real_cells)
+            bench.stand_in(0x019B26, [this] {
+                uint32_t value = m68k_regs.d[1] & 0x0F;
+                m68k_regs.d[1] = m68k_regs.d[2] & 0x3F;
+                m68k_regs.d[0] = value_override >= 0 ? static_cast<uint32_t>(value_override) : value;
+            });
         ASSERT_TRUE(bench.rom().pattern(CELL_ACTION_TABLE, 6 * 16, [](uint32_t i) { return i % 6 == 2 ? 1 : 0; }));
         ASSERT_TRUE(bench.rom().be8(MOVE_COST_ROWS + 60 * 3 + 12, 0xFF));
         // Units on cells: none unless listed.
-        bench.stand_in(0x012620, [this] {
-            m68k_regs.d[1] = static_cast<uint8_t>(m68k_read8(CURSOR_COLUMN) + m68k_read8(ORIGIN_COLUMN));
-            m68k_regs.d[2] = static_cast<uint8_t>(m68k_read8(CURSOR_ROW) + m68k_read8(ORIGIN_ROW));
-            uint32_t cell = (m68k_regs.d[2] << 8) | m68k_regs.d[1];
-            m68k_regs.d[0] = cell == occupied ? 1 : 0;
-            flags_from_d0();
-        });
+        if (!real_cells)
+            bench.stand_in(0x012620, [this] {
+                m68k_regs.d[1] = static_cast<uint8_t>(m68k_read8(CURSOR_COLUMN) + m68k_read8(ORIGIN_COLUMN));
+                m68k_regs.d[2] = static_cast<uint8_t>(m68k_read8(CURSOR_ROW) + m68k_read8(ORIGIN_ROW));
+                uint32_t cell = (m68k_regs.d[2] << 8) | m68k_regs.d[1];
+                m68k_regs.d[0] = cell == occupied ? 1 : 0;
+                flags_from_d0();
+            });
         // continuations: the cursor state dispatch and command menu run the map loop; $00D3BC is not built yet
         for (uint32_t c : {0x00A638u, 0x00C6ACu, 0x00D3BCu, 0x00A7CAu, 0x00B000u})
             bench.continuation(c);
@@ -467,6 +470,39 @@ TEST_F(Cargo, AKind38CarrierKeepsItsUnitsAboardInWeather3And5)
         EXPECT_EQ(bench.continued().back(), weather == 4 ? "continued at $00A7CA" : "continued at $00D1AE");
         EXPECT_EQ(menu_runs, weather == 4 ? 1u : 0u);
     }
+}
+
+
+// The unload on the map's own cells and unit records: the real terrain lookup reads cell codes
+// through the terrain pairs in the image, the real unit-under-cursor walk finds the unit standing
+// there.
+struct CargoOnTheMap : Cargo {
+    CargoOnTheMap() { real_cells = true; }
+};
+
+TEST_F(CargoOnTheMap, AStandingUnitAndABarredTerrainRefuseTheirCells)
+{
+    // Code 5 is kind 12 (barred to the jeep's class 3) in ground condition 0; code 0 is kind 0.
+    ASSERT_TRUE(bench.rom().bytes(TERRAIN_PAIRS + 12 * 5, {12, 0}));
+    bench.ram8(GROUND_CONDITION, 0);
+    uint16_t first = neighbour(10, 20, 1), second = neighbour(10, 20, 2), third = neighbour(10, 20, 3);
+    unit(3, static_cast<uint8_t>(second >> 8), static_cast<uint8_t>(second), 2, 0x02, 0); // stands on direction 2
+    bench.ram8(MAP_CELLS + (first >> 8) * 64u + (first & 0xFF), 5);                      // direction 1 barred
+    // The first unit: A on direction 1 (barred); the choice starts again at direction 1, Right
+    // for 7 frames to direction 2 (a unit there); again from direction 1, Right for 14 frames to
+    // direction 3: set down. The list then backs out.
+    menu_choices = {0xFFEC04};
+    pads = {{0, 0x40}};
+    for (int i = 0; i < 7; ++i)
+        pads.push_back({0x08, 0});
+    pads.push_back({0, 0x40});
+    for (int i = 0; i < 14; ++i)
+        pads.push_back({0x08, 0});
+    pads.push_back({0, 0x40});
+    bench.call(0x00C062);
+    EXPECT_EQ(messages, (std::vector<uint32_t>{0x0EF8A9, 0x0EF894}));
+    EXPECT_EQ(cell(1), third);
+    EXPECT_EQ(cell(3), second) << "the standing unit stays";
 }
 
 } // namespace

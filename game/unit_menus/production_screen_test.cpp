@@ -197,4 +197,52 @@ TEST_F(Production, WithoutAFreeSlotNoLiveUnitIsTouched)
     EXPECT_EQ(numbers[1].first, 0u);
 }
 
+
+// A purchase with the real printers, menu engine set-up and fog marking. Stand-ins: the backdrop
+// and the map-screen rebuild (whole screens: VDP reset, art and maps not in this image) and the
+// menu's pick (the player's choice).
+struct ProductionReal : TypeList {
+    void SetUp() override
+    {
+        TypeList::SetUp();
+        real_list_screen();
+        menu_answers_at(0x007D6A, "menu_run_at");
+        for (uint32_t t : {0x0EF257u, 0x0EF25Eu, 0x0EF266u, 0x0EF26Bu, 0x0EF270u, 0x0EF274u, 0x0EF27Au})
+            ASSERT_TRUE(bench.rom().text(t, "AB"));
+        // The list item: the WorkList's types, drawn by the row drawer, bought by create_unit_at_cursor.
+        ASSERT_TRUE(bench.rom().menu(0x00FA4E, {MenuItem::list(0, 0x00FB48, 0x00FC78)}));
+        all_units_free();
+        army(2, 400, 30, 4);
+        for (unsigned s = 30; s < 32; ++s)
+            unit(s, 1, 1, 10);
+        bench.ram8(unit_record(32), 0xFF);
+        bench.ram8(unit_record(33), 0xFF);
+        bench.ram8(DEPLOY_MASK, 0x0F);
+        cursor_cell(20, 21);
+    }
+    bool seen(int row, int column) const
+    {
+        int i = row * 64 + column;
+        return (bench.peek8(0xFF4000 + static_cast<uint32_t>(i >> 3)) >> (i & 7)) & 1;
+    }
+};
+
+TEST_F(ProductionReal, ABoughtUnitSeesItsCell)
+{
+    bench.ram_fill(0xFF4000, 512, 0);
+    bench.ram8(BOUND_COLUMN_MIN, 0);
+    bench.ram8(BOUND_ROW_MIN, 0);
+    bench.ram8(BOUND_COLUMN_MAX, 64);
+    bench.ram8(BOUND_ROW_MAX, 64);
+    menu_answers = {{1, 0x00FC78, WORK_LIST_ENTRIES}};
+    ASSERT_TRUE(bench.call(0x00F948));
+    EXPECT_EQ(bench.peek32(army_record(2)), 0u);
+    EXPECT_EQ(bench.peek8(unit_record(32)), 21);
+    EXPECT_EQ(bench.peek8(unit_record(32) + 1), 20);
+    EXPECT_EQ(bench.peek16(unit_record(32) + unit::TYPE), 10);
+    EXPECT_TRUE(seen(21, 20));
+    EXPECT_FALSE(seen(1, 1)); // only the bought unit is marked
+    EXPECT_EQ(count("map_screen_setup"), 1);
+}
+
 } // namespace

@@ -129,4 +129,46 @@ TEST_F(TypeScreen, NoOpenTypeOfTheKindEndsTheSearch)
     EXPECT_EQ(count("menu_run_at"), 2);
 }
 
+
+// The screen with the real printer, type list build and menu set-up. Stand-ins: the backdrop and
+// the map-screen rebuild (whole screens: VDP reset, art and maps not in this image) and the
+// menu's pick (the player's choice).
+struct TypeScreenReal : MenusBench {
+    void SetUp() override
+    {
+        MenusBench::SetUp();
+        real_list_screen();
+        menu_answers_at(0x007D6A, "menu_run_at");
+        ASSERT_TRUE(bench.rom().text(0x0EF622, "TYPES"));
+        ASSERT_TRUE(bench.rom().menu(0x00FB3C, {MenuItem::list(0, 0x00FB48, 0x00ABC0)}));
+        for (unsigned k = 0; k < 64; ++k)
+            bench.ram16(PRODUCTION_SLOTS + 8 * k, 0xFFFF);
+        // Kind 2 offers type 6 (class 3), kind 7 type 5 (class 0), kind 9 type 8 (class 1).
+        type(6, 2, 0xFC | 3);
+        type(5, KIND, 0xFC | 0);
+        type(8, 9, 0xFC | 1);
+        bench.ram16(PRODUCTION_SLOTS + 8 * 2, 6);
+        bench.ram16(PRODUCTION_SLOTS + 8 * KIND, 5);
+        bench.ram16(PRODUCTION_SLOTS + 8 * 9, 8);
+        army(0, 0, 0, 1, 4);
+        m68k_write16(0xC00004, 0x8F02); // the VDP's address step: 2
+    }
+};
+
+TEST_F(TypeScreenReal, ListsEveryClassInKindOrderAndLeavesOnCancel)
+{
+    menu_answers = {{0, 0, 0}};
+    ASSERT_TRUE(bench.call(0x00FA80));
+    EXPECT_EQ(bench.peek16(WORK_LIST_COUNT), 3);
+    EXPECT_EQ(bench.peek16(WORK_LIST_STRIDE), 4);
+    const unsigned listed[3] = {6, 5, 8};
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(bench.peek32(WORK_LIST_ENTRIES + 4 * i), unit_type_record(listed[i])) << i;
+        EXPECT_EQ(bench.peek32(0xFFE420 + 14 * i + 2) & 0xFFFFFF, WORK_LIST_ENTRIES + 4 * i) << i;
+    }
+    EXPECT_EQ(bench.peek32(0xFFE420 + 14 * 3), 0xFFFFFFFFu);
+    EXPECT_EQ(count("map_screen_setup"), 1);
+    EXPECT_EQ(bench.peek8(LIST_CURSOR_ACTIVE), 0);
+}
+
 } // namespace

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "game/kit/kit.h"
+#include "game/map_view/map_view_routines.h"
+#include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
 #include "game/testing/traced_bench.h"
+#include "game/title/title_routines.h"
 #include "game/unit_menus/unit_menus_ram.h"
 #include "game/unit_menus/unit_menus_routines.h"
 #include "runtime/cpu/bus_access.h"
@@ -23,6 +26,22 @@ using namespace unit_menus_ram;
 
 struct MenusBench : TracedBench {
     void SetUp() override { ASSERT_TRUE(bench.use({register_unit_menus_routines})); }
+
+    // A list screen with the real printers, fog and menu set-up. Stand-ins: the backdrop and the
+    // map-screen rebuild (whole screens: VDP reset, art and maps not in this image); the backdrop
+    // leaves the menu layout of its own window behind.
+    void real_list_screen()
+    {
+        ASSERT_TRUE(bench.use({register_unit_menus_routines, register_map_view_routines, register_title_routines,
+                               register_system_routines}));
+        note(0x00F81C, "draw_window_backdrop", [this] {
+            bench.ram32(MENU_WINDOW_POSITION, 0x02032414);
+            bench.ram16(TEXT_TILE_WORD, 0x8152);
+            bench.ram16(MENU_PER_ROW, 3);
+            bench.ram16(MENU_COLUMN_STEP, 0x0C04);
+        });
+        note(0x009F38, "map_screen_setup");
+    }
 
 
     // Army `n` with `slots` unit slots from slot `first`, made current.
