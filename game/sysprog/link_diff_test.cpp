@@ -594,7 +594,8 @@ TEST(LinkDiff, DriverResultWaitAgreesWithTheReference68000)
         GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
     DiffHarness h({{0x0FAF2E, kAwaitResult, 0x0FAF52}}, {register_sysprog_routines});
     ASSERT_TRUE(h.ready()) << h.error();
-    for (auto [outcome, ready] : {std::pair<uint16_t, uint16_t>{1, 1}, {1, 0x8000}, {0xFFFF, 0}, {0x8000, 1}}) {
+    for (auto c : {std::pair<uint16_t, uint16_t>{1, 1}, {1, 0x8000}, {0xFFFF, 0}, {0x8000, 1}}) {
+        const uint16_t outcome = c.first, ready = c.second;
         SCOPED_TRACE(testing::Message() << std::hex << outcome << " " << ready);
         EXPECT_TRUE(h.agrees(0x0FAF2E, [outcome, ready](GuestBench& b) {
             b.stand_in(0x0FD80E, [outcome, ready] {

@@ -298,7 +298,9 @@ TEST_F(Contracts, ConnectionRoutines)
 
 TEST_F(Contracts, DriverResultWaitAndDeviceSetUps)
 {
-    for (auto [outcome, carry] : {std::pair<uint16_t, const char*>{0x0001, "C0"}, {0xFFFF, "C1"}, {0x8000, "C1"}}) {
+    for (auto c : {std::pair<uint16_t, const char*>{0x0001, "C0"}, {0xFFFF, "C1"}, {0x8000, "C1"}}) {
+        const uint16_t outcome = c.first;
+        const char* const carry = c.second;
         SCOPED_TRACE(outcome);
         bench.stand_in(0x0FD80E, [outcome] {
             m68k_write16(0xFFFF0E, outcome);
