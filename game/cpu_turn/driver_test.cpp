@@ -188,7 +188,7 @@ namespace {
 constexpr uint32_t STANDING_ORDERS_RUN = 0x011428;
 constexpr uint32_t SERVICE_FULL = 0xFFCDB8;
 
-// The turn's routines run for real; what is not built yet stands in.
+// The turn's routines run for real; the weapon usability answer is the case's choice.
 struct TurnRoutines : TurnBench {
     void SetUp() override
     {

@@ -14,10 +14,10 @@ namespace {
 using namespace cpu_turn_test;
 using namespace removal_ram;
 
-// Routines of other parts of the turn that are not built yet, stood in from their descriptions.
+// Passes and counts of other parts of the turn whose answers the cases choose (the cells the
+// attack evaluation scores, the kind counts), stood in from their descriptions.
 constexpr uint32_t ARMY_PASS_ATTACK_BEST = 0x01ABE6;
 constexpr uint32_t ATTACK_TARGETS_EVALUATE = 0x01AC78;
-constexpr uint32_t ARMY_ALLIANCE_TEST = 0x01ABB4;
 constexpr uint32_t ARMY_COUNT_UNITS_OF_KIND = 0x0229BC;
 
 // Cell codes of the test map: under ground condition g the feature code of code c is c + g;
@@ -56,12 +56,6 @@ struct Second : TurnBench {
             bench.ram_fill(SCORE_MAP, 4096, 0);
             for (uint32_t c : target_cells)
                 bench.ram8(SCORE_MAP + c, 9);
-        });
-        bench.stand_in(ARMY_ALLIANCE_TEST, [this] {
-            uint8_t n = static_cast<uint8_t>(m68k_regs.d[0]);
-            uint32_t v = n >= 8 ? 0 : (bench.peek8(AI_ALLIANCE) & bench.peek8(army_record(n) + army::ALLIANCE));
-            m68k_regs.d[0] = v;
-            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0Fu) | (v ? 0 : 4));
         });
         bench.stand_in(ARMY_COUNT_UNITS_OF_KIND, [this] {
             uint8_t count = 0;

@@ -36,7 +36,6 @@ struct Contracts : ProductionBench {
         bench.ram8(AI_ENEMY_BEYOND, 1);
         for (unsigned k = 0; k < KIND_COUNT; ++k)
             bench.ram8(ENEMY_KIND_COUNTS + k, static_cast<uint8_t>(k % 3));
-        bench.stand_in(0x01E4E8, [] { m68k_regs.d[0] = 0; }); // unit_cell_terrain: not built yet
         bench.set_call_budget(1000000000);
         for (int i = 0; i < 64; ++i)
             draws.push_back(static_cast<uint16_t>(i * 37));

@@ -97,7 +97,6 @@ struct Options : ProductionBench {
             type(static_cast<uint16_t>(100 + k), t);
             slot(k, static_cast<uint16_t>(100 + k));
         }
-        bench.stand_in(0x01E4E8, [] { m68k_regs.d[0] = 0; }); // unit_cell_terrain: not built yet
         // The kind-34 placement runs a reach from every mark, as the game's own code does.
         bench.set_call_budget(1000000000);
     }
