@@ -255,6 +255,63 @@ const std::vector<ReferencePiece>& pieces()
         // closing draw.
         option_piece(0x0208FA, 0x0216F2, 0x0224A8, 37, true, 0x020960),
         option_piece(0x020AF8, 0x021A9C, 0x0223EC, 39, false, 0x020B52),
+        // prod_option_kinds_22_23: the common head, the funds gate of 2000, the kind chosen by the
+        // two price checks (a draw when both pass), its own price check, the purchase, a closing
+        // draw that starts over on bit 0 clear.
+        {0x020DB4, R"(
+1: bsr.w __piece_start+0x21C02-0x20DB4
+ tst.b %d0
+ beq.w 9f
+ bsr.w __piece_start+0x22330-0x20DB4
+ tst.b %d0
+ beq.w 9f
+ bsr.w __piece_start+0x2253C-0x20DB4
+ tst.b (0xFF08E2).l
+ beq.w 9f
+ movea.l (0xCC10).w,%a5
+ move.l (%a5),%d0
+ cmpi.l #2000,%d0
+ bcs.w 9f
+ move.w (0x9EB0).w,%d0
+ bsr.w __piece_start+0x227B6-0x20DB4
+ tst.b %d0
+ beq.s 3f
+ move.w (0x9EB8).w,%d0
+ bsr.w __piece_start+0x227B6-0x20DB4
+ tst.b %d0
+ beq.s 2f
+ bsr.w __piece_start+0x1FB08-0x20DB4
+ andi.b #1,%d0
+ beq.s 3f
+2: move.w (0x9EB0).w,%d0
+ bsr.w __piece_start+0x227B6-0x20DB4
+ tst.b %d0
+ beq.s 9f
+ move.w (0x9EB0).w,%d0
+ mulu #34,%d0
+ bra.s 4f
+3: move.w (0x9EB8).w,%d0
+ bsr.w __piece_start+0x227B6-0x20DB4
+ tst.b %d0
+ beq.s 9f
+ move.w (0x9EB8).w,%d0
+ mulu #34,%d0
+4: lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.l %a6,(0xFFCD10).l
+ bsr.w __piece_start+0x22684-0x20DB4
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ move.l %a0,(0xFFCD0C).l
+ bsr.w __piece_start+0x22BBA-0x20DB4
+ bsr.w __piece_start+0x1FB08-0x20DB4
+ andi.b #1,%d0
+ bne.s 9f
+ bra.w 1b
+9: rts
+)", 0x020E6A},
         // placement_mark_class34
         {0x02253C, R"(
  bsr.w __piece_start+0x226D4-0x2253C
@@ -1215,6 +1272,40 @@ TEST_F(Diff, OptionLoopAndDispatcher)
             if (variant == 3)
                 b.ram32(army_record(0), 3 * (50 + 39) - 1);
         })) << variant;
+    }
+    // Kinds 22/23: the funds gate on each side of 2000, each kind alone affordable, both (the
+    // draw chooses), neither; the test answers yes once or twice, so a repeat runs too.
+    struct TwoKinds {
+        uint32_t funds;
+        bool type22, type23;
+    };
+    for (const TwoKinds& v : {TwoKinds{1999, true, true}, TwoKinds{2000, true, true}, TwoKinds{60000, true, false},
+                              TwoKinds{60000, false, true}, TwoKinds{60000, false, false}}) {
+        for (uint32_t seed : {1u, 6u, 77u}) {
+            EXPECT_TRUE(agrees(0x020DB4, [seed, v](GuestBench& b) {
+                b.ram32(RANDOM_SEED, seed);
+                b.ram8(0xFF0951, 2);
+                b.ram32(army_record(0), v.funds);
+                b.ram16(slot_word(22), v.type22 ? 122 : NO_TYPE);
+                b.ram16(slot_word(23), v.type23 ? 123 : NO_TYPE);
+                b.stand_in(0x021C02, [&b] {
+                    uint8_t left = b.peek8(0xFF0951);
+                    m68k_regs.d[0] = left ? 1 : 0;
+                    b.ram8(0xFF0951, static_cast<uint8_t>(left ? left - 1 : 0));
+                });
+                b.stand_in(0x02253C, [&b] {
+                    b.ram_fill(PLACEMENT_MAP, 4096, 0);
+                    b.ram8(PLACEMENT_MAP + cell(8, 9), 1);
+                    b.ram8(PLACEMENT_MAP + cell(12, 11), 1);
+                    b.ram8(AI_PLACED, 1);
+                });
+                b.stand_in(0x022BBA, [&b] {
+                    uint32_t at = army_record(0);
+                    b.ram32(at, b.peek32(at) - 500);
+                    b.ram16((m68k_regs.a[0] & 0xFFFFFF) + unit::TYPE, 122);
+                });
+            })) << v.funds << ' ' << v.type22 << v.type23 << ' ' << seed;
+        }
     }
     // The dispatcher with its options stood in.
     auto lists = [](uint8_t threat) {

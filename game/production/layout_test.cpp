@@ -134,6 +134,46 @@ TEST_F(OptionLayout, SingleKindFormsFillTheSpansToTheNextEntries)
     tiles(0x020AF8, 0x020B52, 0x021A9C, 0x0223EC, {{1, 1, 1, 1, 1}, {0}, {1, 0}, {1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 1, 0}});
 }
 
+// The two-kind form over every path: both kinds chosen by the draw, each chosen because the other
+// failed, each price check failing, the cell choice failing, a repeat, and the funds gate below
+// 2000; together they fill the span to the next option at $020E6A.
+TEST_F(OptionLayout, KindsTwentyTwoTwentyThreeFillItsSpan)
+{
+    callees(0x021C02, 0x02253C);
+    kit::LayoutRecorder rec(0x020DB4);
+    struct Run {
+        uint32_t funds;
+        std::initializer_list<uint8_t> script;
+    };
+    // test, slot, marks, [gate], price 22, price 23, choice, price of the kind, cell, draw
+    const Run runs[] = {
+        {60000, {1, 1, 1, 1, 1, 1, 1, 1, 1}},    // both: kind 22, no repeat
+        {60000, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0}}, // both: kind 23, a repeat, then the test says no
+        {60000, {1, 1, 1, 0, 0}},                // kind 22 refused: kind 23, its price fails
+        {60000, {1, 1, 1, 1, 0, 0}},             // kind 23 refused: kind 22, its price fails
+        {60000, {1, 1, 1, 1, 1, 1, 1, 0}},       // no cell
+        {60000, {1, 0}},
+        {60000, {1, 1, 0}},
+        {1999, {1, 1, 1}},                       // the funds gate
+    };
+    for (const Run& r : runs) {
+        army(0, 0, 8, r.funds, army::CONTROL_COMPUTER, 0x01, 10, 10);
+        turn_of(0);
+        script.assign(r.script.begin(), r.script.end());
+        rec.restart(0x020DB4);
+        ASSERT_TRUE(bench.call(0x020DB4));
+        *return_request = 0;
+        EXPECT_TRUE(script.empty()) << r.funds;
+    }
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x020DB4, 0x020E6A), "");
+    // The first price check follows the 14-byte funds gate.
+    auto calls = rec.calls_from(0x020DB4, 0x020E6A);
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[3].site, 0x020DEAu);
+    EXPECT_EQ(calls[3].return_address, 0x020DEEu);
+}
+
 } // namespace
 
 namespace {

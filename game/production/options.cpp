@@ -179,39 +179,72 @@ void prod_option_kind36() { single_slot_option<0x02168E, 0x02227A, 0x02253C, 36,
     } while (0)
 
 // $020DB4: from 2000 in funds, kind 22 or 23, whichever is affordable, a draw choosing when both
-// are; a repeat on bit 0 clear.
+// are; a repeat on bit 0 clear. Its exits reach the single RTS at the end, most with a word
+// displacement; each kind has its own price check and type index, the type record is shared.
 void prod_option_kinds_22_23()
 {
     for (;;) {
         at(0x020DB4);
-        OPTION_HEAD(0x020DB4, 0x021C02, 0x02253C);
+        KIT_CALL(0x020DB4, bsr_w, 0x021C02); // prod_test_kinds_21_22
+        tst_b(dn(0));
+        if (bcc_w(EQ))
+            goto out;
+        KIT_CALL(0x020DBE, bsr_w, 0x022330); // army_free_unit_slot
+        tst_b(dn(0));
+        if (bcc_w(EQ))
+            goto out;
+        KIT_CALL(0x020DC8, bsr_w, 0x02253C); // placement_mark_class34
+        tst_b(absl(AI_PLACED));
+        if (bcc_w(EQ))
+            goto out;
         movea_l(ram(CURRENT_ARMY), 5);
         move_l(ind(5), dn(0));
         cmpi_l(2000, dn(0));
-        if (bcc(CS))
+        if (bcc_w(CS))
             goto out;
         unsigned kind;
         move_w(ram(slot_word(22)), dn(0));
-        KIT_CALL(0x020DD4, bsr_w, 0x0227B6); // production_affordable
+        KIT_CALL(0x020DEA, bsr_w, 0x0227B6); // production_affordable
         tst_b(dn(0));
         if (bcc(EQ)) {
             kind = 23;
         } else {
             move_w(ram(slot_word(23)), dn(0));
-            KIT_CALL(0x020DE2, bsr_w, 0x0227B6); // production_affordable
+            KIT_CALL(0x020DF6, bsr_w, 0x0227B6); // production_affordable
             tst_b(dn(0));
             if (bcc(EQ)) {
                 kind = 22;
             } else {
-                KIT_CALL(0x020DEA, bsr_w, 0x01FB08); // random_keep_d1
+                KIT_CALL(0x020DFE, bsr_w, 0x01FB08); // random_keep_d1
                 andi_b(1, dn(0));
                 kind = bcc(EQ) ? 23 : 22;
             }
         }
-        OPTION_AFFORD(0x020DFA, kind);
-        OPTION_TAIL(0x020E16, 0x020E2A, 0x020E2E, kind, End::bit0_clear);
+        at(kind == 22 ? 0x020E08 : 0x020E1E);
+        move_w(ram(slot_word(kind)), dn(0));
+        KIT_CALL(kind == 22 ? 0x020E0C : 0x020E22, bsr_w, 0x0227B6); // production_affordable
+        tst_b(dn(0));
+        if (bcc(EQ))
+            goto out;
+        move_w(ram(slot_word(kind)), dn(0));
+        mulu(imm(unit_type::SIZE), 0);
+        if (kind == 22)
+            bra();
+        at(0x020E32);
+        lea(absl(unit_type::TABLE), 6);
+        adda_l(dn(0), 6);
+        move_l(an(6), absl(CURRENT_UNIT_TYPE));
+        OPTION_CELL(0x020E40);
+        cell_into_slot(true);
+        KIT_CALL(0x020E56, bsr_w, 0x022BBA); // production_create_unit
+        KIT_CALL(0x020E5A, bsr_w, 0x01FB08); // random_keep_d1
+        andi_b(1, dn(0));
+        if (bcc(NE))
+            goto out;
+        bra_w();
     }
 out:
+    at(0x020E68);
     KIT_RTS();
 }
 
