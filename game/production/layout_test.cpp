@@ -134,6 +134,33 @@ TEST_F(OptionLayout, SingleKindFormsFillTheSpansToTheNextEntries)
     tiles(0x020AF8, 0x020B52, 0x021A9C, 0x0223EC, {{1, 1, 1, 1, 1}, {0}, {1, 0}, {1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 1, 0}});
 }
 
+// The single-slot options of the other list places, over each of their ends: a repeat, a stop on
+// the draw, and each exit of the checks; each fills its span to the next entry.
+TEST_F(OptionLayout, OtherSingleSlotFormsFillTheirSpans)
+{
+    using Scripts = std::initializer_list<std::initializer_list<uint8_t>>;
+    const Scripts bits01 = {REPEAT_THEN_NO, {1, 1, 1, 1, 1, 2}, {1, 0}, {1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 1, 0}};
+    const Scripts bit0_clear = {REPEAT_THEN_NO, {1, 1, 1, 1, 1, 1}, {1, 0}, {1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 1, 0}};
+    const Scripts bit0_set = {{1, 1, 1, 1, 1, 1, 0}, {1, 1, 1, 1, 1, 2}, {1, 0}, {1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 1, 0}};
+    const Scripts one_unit = {{1, 1, 1, 1, 1}, {0}, {1, 0}, {1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 1, 0}};
+    const Scripts no_draw = {{1, 1, 1, 1, 1, 0}, {1, 0}, {1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 1, 0}};
+    struct Case {
+        uint32_t entry, end, test, place;
+        const Scripts* scripts;
+    };
+    const Case cases[] = {
+        {0x020F32, 0x020F98, 0x021C56, 0x02253C, &bits01},     {0x020F98, 0x020FFC, 0x021C86, 0x02253C, &bits01},
+        {0x020FFC, 0x021060, 0x021CCE, 0x02253C, &bits01},     {0x0210EE, 0x021150, 0x021D5E, 0x02253C, &bit0_clear},
+        {0x0211C6, 0x02122A, 0x021DDA, 0x0224A8, &bits01},     {0x02122A, 0x02128E, 0x021E34, 0x0224A8, &bits01},
+        {0x0213DE, 0x021444, 0x021F60, 0x02253C, &bits01},     {0x021444, 0x0214AA, 0x021FA4, 0x02253C, &bits01},
+        {0x0214AA, 0x02150E, 0x02204C, 0x02253C, &bits01},     {0x02150E, 0x021572, 0x02207C, 0x02253C, &bits01},
+        {0x021572, 0x0215CC, 0x021FE8, 0x02253C, &one_unit},   {0x0215CC, 0x021632, 0x0220AC, 0x02253C, &bits01},
+        {0x021632, 0x02168E, 0x0222CA, 0x02253C, &no_draw},    {0x02168E, 0x0216F2, 0x02227A, 0x02253C, &bit0_set},
+    };
+    for (const Case& c : cases)
+        tiles(c.entry, c.end, c.test, c.place, *c.scripts);
+}
+
 // The two-kind form over every path: both kinds chosen by the draw, each chosen because the other
 // failed, each price check failing, the cell choice failing, a repeat, and the funds gate below
 // 2000; together they fill the span to the next option at $020E6A.

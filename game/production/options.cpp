@@ -88,82 +88,77 @@ bool repeat_on_draw(End end)
             goto out;                                                                           \
     } while (0)
 
-// One option over a single slot: the type record before the cell, or the cell first. `Wide`: the
-// forms of the options from $0208FA to $020DB4, whose two UnitInHand stores take long addresses
-// and whose repeat leaves on a draw not 0 and branches back to the entry.
-template <uint32_t Base, uint32_t Test, uint32_t Place, unsigned Kind, bool CellFirst, End Ending, bool Wide = false>
+// One option over a single slot: the type record before the cell, or the cell first. `Long`:
+// how many of its two UnitInHand stores take long addresses (1: the type record's), as the
+// option's span to the next entry leaves room for. Every exit reaches the single RTS.
+template <uint32_t Base, uint32_t Test, uint32_t Place, unsigned Kind, bool CellFirst, End Ending, unsigned Long>
 static void single_slot_option()
 {
-    constexpr uint32_t wide = Wide ? 4 : 0;
+    constexpr bool long_type = Long >= 1, long_cell = Long >= 2;
+    constexpr uint32_t stores = 2 * Long;
     for (;;) {
         at(Base);
         OPTION_HEAD(Base, Test, Place);
         OPTION_AFFORD(Base + 0x20, Kind);
         if (CellFirst) {
             OPTION_CELL(Base + 0x28);
-            cell_into_slot(Wide);
-            type_record(Kind, Wide);
+            cell_into_slot(long_cell);
+            type_record(Kind, long_type);
         } else {
-            type_record(Kind, Wide);
-            OPTION_CELL(Base + 0x3C + wide / 2);
-            cell_into_slot(Wide);
+            type_record(Kind, long_type);
+            OPTION_CELL(Base + 0x3C + (long_type ? 2 : 0));
+            cell_into_slot(long_cell);
         }
-        KIT_CALL(Base + 0x50 + wide, bsr_w, 0x022BBA); // production_create_unit
+        KIT_CALL(Base + 0x50 + stores, bsr_w, 0x022BBA); // production_create_unit
         if (Ending == End::one_unit)
             goto out;
         if (Ending == End::no_draw) {
             bra();
             continue;
         }
-        KIT_CALL(Base + 0x54 + wide, bsr_w, 0x01FB08); // random_keep_d1
-        if (Wide) {
-            if (Ending == End::bits01_clear)
-                andi_b(3, dn(0));
-            else
-                andi_b(1, dn(0));
-            if (bcc(Ending == End::bit0_set ? EQ : NE))
-                goto out;
-            bra();
-            continue;
-        }
-        if (!repeat_on_draw(Ending))
+        KIT_CALL(Base + 0x54 + stores, bsr_w, 0x01FB08); // random_keep_d1
+        if (Ending == End::bits01_clear)
+            andi_b(3, dn(0));
+        else
+            andi_b(1, dn(0));
+        if (bcc(Ending == End::bit0_set ? EQ : NE))
             goto out;
+        bra();
     }
 out:
-    if (Wide)
-        at(Base + (Ending == End::one_unit ? 0x58 : 0x64));
+    at(Base + stores + (Ending == End::one_unit ? 0x54 : Ending == End::no_draw ? 0x56 : 0x60));
     KIT_RTS();
 }
 
 // ---- The common form: the type record first, a repeat on bits 0-1 clear.
-void prod_option_kind37() { single_slot_option<0x0208FA, 0x0216F2, 0x0224A8, 37, false, End::bits01_clear, true>(); }
-void prod_option_kind09() { single_slot_option<0x020960, 0x0217E2, 0x022358, 9, false, End::bits01_clear, true>(); }
-void prod_option_kind10() { single_slot_option<0x0209C6, 0x02180A, 0x022358, 10, false, End::bits01_clear, true>(); }
-void prod_option_kind38() { single_slot_option<0x020A2C, 0x0218EC, 0x0224A8, 38, false, End::bits01_clear, true>(); }
-void prod_option_kind34() { single_slot_option<0x020A92, 0x021992, 0x02260A, 34, false, End::bits01_clear, true>(); }
-void prod_option_kind39() { single_slot_option<0x020AF8, 0x021A9C, 0x0223EC, 39, false, End::one_unit, true>(); }
-void prod_option_kind02() { single_slot_option<0x020B52, 0x021AD2, 0x022358, 2, false, End::bits01_clear, true>(); }
-void prod_option_kind20() { single_slot_option<0x020BB8, 0x021B0C, 0x02253C, 20, false, End::bits01_clear, true>(); }
-void prod_option_kind06() { single_slot_option<0x020C1E, 0x021B28, 0x022358, 6, false, End::bits01_clear, true>(); }
-void prod_option_kind04() { single_slot_option<0x020C84, 0x021B5A, 0x022358, 4, false, End::bits01_clear, true>(); }
-void prod_option_kind01() { single_slot_option<0x020CEA, 0x021B8C, 0x022358, 1, false, End::bits01_clear, true>(); }
-void prod_option_kind11() { single_slot_option<0x020D50, 0x021BBE, 0x022358, 11, false, End::bits01_clear, true>(); }
+void prod_option_kind37() { single_slot_option<0x0208FA, 0x0216F2, 0x0224A8, 37, false, End::bits01_clear, 2>(); }
+void prod_option_kind09() { single_slot_option<0x020960, 0x0217E2, 0x022358, 9, false, End::bits01_clear, 2>(); }
+void prod_option_kind10() { single_slot_option<0x0209C6, 0x02180A, 0x022358, 10, false, End::bits01_clear, 2>(); }
+void prod_option_kind38() { single_slot_option<0x020A2C, 0x0218EC, 0x0224A8, 38, false, End::bits01_clear, 2>(); }
+void prod_option_kind34() { single_slot_option<0x020A92, 0x021992, 0x02260A, 34, false, End::bits01_clear, 2>(); }
+void prod_option_kind39() { single_slot_option<0x020AF8, 0x021A9C, 0x0223EC, 39, false, End::one_unit, 2>(); }
+void prod_option_kind02() { single_slot_option<0x020B52, 0x021AD2, 0x022358, 2, false, End::bits01_clear, 2>(); }
+void prod_option_kind20() { single_slot_option<0x020BB8, 0x021B0C, 0x02253C, 20, false, End::bits01_clear, 2>(); }
+void prod_option_kind06() { single_slot_option<0x020C1E, 0x021B28, 0x022358, 6, false, End::bits01_clear, 2>(); }
+void prod_option_kind04() { single_slot_option<0x020C84, 0x021B5A, 0x022358, 4, false, End::bits01_clear, 2>(); }
+void prod_option_kind01() { single_slot_option<0x020CEA, 0x021B8C, 0x022358, 1, false, End::bits01_clear, 2>(); }
+void prod_option_kind11() { single_slot_option<0x020D50, 0x021BBE, 0x022358, 11, false, End::bits01_clear, 2>(); }
 
 // ---- The single-slot options of the other lists' places.
-void prod_option_kind19() { single_slot_option<0x020F32, 0x021C56, 0x02253C, 19, false, End::bits01_clear>(); }
-void prod_option_kind18() { single_slot_option<0x020F98, 0x021C86, 0x02253C, 18, false, End::bits01_clear>(); }
-void prod_option_kind29() { single_slot_option<0x020FFC, 0x021CCE, 0x02253C, 29, false, End::bits01_clear>(); }
-void prod_option_kind24() { single_slot_option<0x0210EE, 0x021D5E, 0x02253C, 24, false, End::bit0_clear>(); }
-void prod_option_kind40() { single_slot_option<0x0211C6, 0x021DDA, 0x0224A8, 40, true, End::bits01_clear>(); }
-void prod_option_kind41() { single_slot_option<0x02122A, 0x021E34, 0x0224A8, 41, true, End::bits01_clear>(); }
-void prod_option_kind16() { single_slot_option<0x0213DE, 0x021F60, 0x02253C, 16, true, End::bits01_clear>(); }
-void prod_option_kind17() { single_slot_option<0x021444, 0x021FA4, 0x02253C, 17, true, End::bits01_clear>(); }
-void prod_option_kind13() { single_slot_option<0x0214AA, 0x02204C, 0x02253C, 13, false, End::bits01_clear>(); }
-void prod_option_kind14() { single_slot_option<0x02150E, 0x02207C, 0x02253C, 14, false, End::bits01_clear>(); }
-void prod_option_kind27() { single_slot_option<0x021572, 0x021FE8, 0x02253C, 27, true, End::one_unit>(); }
-void prod_option_kind28() { single_slot_option<0x0215CC, 0x0220AC, 0x02253C, 28, true, End::bits01_clear>(); }
-void prod_option_kind26() { single_slot_option<0x021632, 0x0222CA, 0x02253C, 26, false, End::no_draw>(); }
-void prod_option_kind36() { single_slot_option<0x02168E, 0x02227A, 0x02253C, 36, true, End::bit0_set>(); }
+void prod_option_kind19() { single_slot_option<0x020F32, 0x021C56, 0x02253C, 19, false, End::bits01_clear, 2>(); }
+void prod_option_kind18() { single_slot_option<0x020F98, 0x021C86, 0x02253C, 18, false, End::bits01_clear, 1>(); }
+void prod_option_kind29() { single_slot_option<0x020FFC, 0x021CCE, 0x02253C, 29, false, End::bits01_clear, 1>(); }
+void prod_option_kind24() { single_slot_option<0x0210EE, 0x021D5E, 0x02253C, 24, false, End::bit0_clear, 0>(); }
+void prod_option_kind40() { single_slot_option<0x0211C6, 0x021DDA, 0x0224A8, 40, true, End::bits01_clear, 1>(); }
+void prod_option_kind41() { single_slot_option<0x02122A, 0x021E34, 0x0224A8, 41, true, End::bits01_clear, 1>(); }
+void prod_option_kind16() { single_slot_option<0x0213DE, 0x021F60, 0x02253C, 16, true, End::bits01_clear, 2>(); }
+void prod_option_kind17() { single_slot_option<0x021444, 0x021FA4, 0x02253C, 17, true, End::bits01_clear, 2>(); }
+void prod_option_kind13() { single_slot_option<0x0214AA, 0x02204C, 0x02253C, 13, false, End::bits01_clear, 1>(); }
+void prod_option_kind14() { single_slot_option<0x02150E, 0x02207C, 0x02253C, 14, false, End::bits01_clear, 1>(); }
+void prod_option_kind27() { single_slot_option<0x021572, 0x021FE8, 0x02253C, 27, true, End::one_unit, 2>(); }
+void prod_option_kind28() { single_slot_option<0x0215CC, 0x0220AC, 0x02253C, 28, true, End::bits01_clear, 2>(); }
+void prod_option_kind26() { single_slot_option<0x021632, 0x0222CA, 0x02253C, 26, false, End::no_draw, 2>(); }
+void prod_option_kind36() { single_slot_option<0x02168E, 0x02227A, 0x02253C, 36, true, End::bit0_set, 1>(); }
 
 // The purchase of the chosen kind after its price check: type record, cell, creation, closing
 // draw; `Again` continues the loop, out returns.
