@@ -234,3 +234,53 @@ TEST_F(TestLayout, KindThirtyNineFillsItsSpan)
 }
 
 } // namespace
+
+namespace {
+
+using namespace production_test;
+
+struct SeveralSlotLayout : ProductionBench {};
+
+// The options over several slots, each run over seeded random answers of every callee (tests,
+// counts, price checks, marks, cells, draws) and funds on both sides of their gates, until every
+// path has run: each fills its span to the next entry.
+TEST_F(SeveralSlotLayout, EachFillsItsSpan)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0xFFFF;
+    };
+    for (uint32_t callee : {0x021C02u, 0x021D16u, 0x021D5Eu, 0x021E86u, 0x021F20u, 0x0227B6u, 0x01FB08u, 0x0229BCu,
+                            0x022330u})
+        bench.stand_in(callee, [&next] {
+            m68k_regs.d[0] = (next() & 1) ? (next() & 0xFF) : 0;
+            m68k_regs.d[1] = next() & 1;
+            m68k_regs.a[0] = unit_record(3);
+        });
+    for (uint32_t place : {0x02253Cu, 0x022358u})
+        bench.stand_in(place, [this, &next] { bench.ram8(AI_PLACED, static_cast<uint8_t>(next() & 1)); });
+    bench.stand_in(0x022684, [&next] {
+        m68k_regs.d[1] = 6;
+        m68k_regs.d[2] = (next() & 1) ? 7 : 0xFF;
+    });
+    bench.stand_in(0x022BBA, nullptr);
+    const std::pair<uint32_t, uint32_t> spans[] = {
+        {0x020E6A, 0x020F32}, {0x021060, 0x0210EE}, {0x021150, 0x0211C6}, {0x02128E, 0x02131C}, {0x02131C, 0x0213DE}};
+    for (auto [entry, end] : spans) {
+        kit::LayoutRecorder rec(entry);
+        for (int run = 0; run < 400; ++run) {
+            army(0, 0, 8, (next() & 1) ? 60000 : next() % 3000, army::CONTROL_COMPUTER, 0x01, 10, 10);
+            turn_of(0);
+            for (unsigned k = 0; k < 42; ++k)
+                slot(k, (next() & 3) ? 5 : NO_TYPE);
+            rec.restart(entry);
+            ASSERT_TRUE(bench.call(entry));
+            *return_request = 0;
+        }
+        EXPECT_EQ(rec.errors(), "") << std::hex << entry;
+        EXPECT_EQ(rec.tiles(entry, end), "") << std::hex << entry;
+    }
+}
+
+} // namespace

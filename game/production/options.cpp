@@ -21,13 +21,25 @@ enum class End {
 
 // A6 and $FFCD10 = the UnitTypeRecord of the type in the slot word of `kind`; the store a long
 // address when `long_store`.
-void type_record(unsigned kind, bool long_store = false)
+// D0 = the slot word of `kind` x the record size.
+void type_offset(unsigned kind)
 {
     move_w(ram(slot_word(kind)), dn(0));
     mulu(imm(unit_type::SIZE), 0);
+}
+
+// A6 and $FFCD10 = the record at that offset.
+void type_address(bool long_store)
+{
     lea(absl(unit_type::TABLE), 6);
     adda_l(dn(0), 6);
     move_l(an(6), long_store ? absl(CURRENT_UNIT_TYPE) : ram(CURRENT_UNIT_TYPE));
+}
+
+void type_record(unsigned kind, bool long_store = false)
+{
+    type_offset(kind);
+    type_address(long_store);
 }
 
 // The chosen cell into the free slot at A0, and the slot into $FFCD0C (a long address when
@@ -37,17 +49,6 @@ void cell_into_slot(bool long_store = false)
     move_b(dn(2), ind(0));
     move_b(dn(1), disp(0, unit::COLUMN));
     move_l(an(0), long_store ? absl(CURRENT_UNIT) : ram(CURRENT_UNIT));
-}
-
-// True when the pass is followed by another one (the draw in D0 masked as `end` asks).
-bool repeat_on_draw(End end)
-{
-    if (end == End::bits01_clear) {
-        andi_b(3, dn(0));
-        return bcc(EQ);
-    }
-    andi_b(1, dn(0));
-    return end == End::bit0_clear ? bcc(EQ) : bcc(NE);
 }
 
 } // namespace
@@ -160,19 +161,6 @@ void prod_option_kind28() { single_slot_option<0x0215CC, 0x0220AC, 0x02253C, 28,
 void prod_option_kind26() { single_slot_option<0x021632, 0x0222CA, 0x02253C, 26, false, End::no_draw, 2>(); }
 void prod_option_kind36() { single_slot_option<0x02168E, 0x02227A, 0x02253C, 36, true, End::bit0_set, 1>(); }
 
-// The purchase of the chosen kind after its price check: type record, cell, creation, closing
-// draw; `Again` continues the loop, out returns.
-#define OPTION_TAIL(cell_site, create_site, draw_site, kind, ending)                            \
-    do {                                                                                        \
-        type_record(kind);                                                                      \
-        OPTION_CELL(cell_site);                                                                 \
-        cell_into_slot();                                                                       \
-        KIT_CALL((create_site), bsr_w, 0x022BBA); /* production_create_unit */                  \
-        KIT_CALL((draw_site), bsr_w, 0x01FB08);   /* random_keep_d1 */                          \
-        if (!repeat_on_draw(ending))                                                            \
-            goto out;                                                                           \
-    } while (0)
-
 // $020DB4: from 2000 in funds, kind 22 or 23, whichever is affordable, a draw choosing when both
 // are; a repeat on bit 0 clear. Its exits reach the single RTS at the end, most with a word
 // displacement; each kind has its own price check and type index, the type record is shared.
@@ -243,13 +231,30 @@ out:
     KIT_RTS();
 }
 
+// Steps 1 to 3 with word branches to a far RTS: `far` names which of the three exits need them.
+#define OPTION_HEAD_FAR(base, test, place, far1, far2, far3)                                    \
+    do {                                                                                        \
+        KIT_CALL((base), bsr_w, (test));                                                        \
+        tst_b(dn(0));                                                                           \
+        if ((far1) ? bcc_w(EQ) : bcc(EQ))                                                       \
+            goto out;                                                                           \
+        KIT_CALL((base) + ((far1) ? 0x0A : 0x08), bsr_w, 0x022330); /* army_free_unit_slot */   \
+        tst_b(dn(0));                                                                           \
+        if ((far2) ? bcc_w(EQ) : bcc(EQ))                                                       \
+            goto out;                                                                           \
+        KIT_CALL((base) + 0x10 + ((far1) ? 2 : 0) + ((far2) ? 2 : 0), bsr_w, (place));          \
+        tst_b(absl(AI_PLACED));                                                                 \
+        if ((far3) ? bcc_w(EQ) : bcc(EQ))                                                       \
+            goto out;                                                                           \
+    } while (0)
+
 // $020E6A: below 1000 in funds kind 21; else kinds 30 and 31, a draw choosing when both are
-// affordable; a repeat on bit 0 clear.
+// affordable; a repeat on bit 0 clear. Each kind has its own price check and type index.
 void prod_option_kinds_21_30_31()
 {
     for (;;) {
         at(0x020E6A);
-        OPTION_HEAD(0x020E6A, 0x021C02, 0x02253C);
+        OPTION_HEAD_FAR(0x020E6A, 0x021C02, 0x02253C, true, true, true);
         unsigned kind;
         movea_l(ram(CURRENT_ARMY), 5);
         cmpi_l(1000, ind(5));
@@ -257,52 +262,83 @@ void prod_option_kinds_21_30_31()
             kind = 21;
         } else {
             move_w(ram(slot_word(30)), dn(0));
-            KIT_CALL(0x020E96, bsr_w, 0x0227B6); // production_affordable
+            KIT_CALL(0x020E9C, bsr_w, 0x0227B6); // production_affordable
             tst_b(dn(0));
             if (bcc(EQ)) {
                 kind = 31;
             } else {
                 move_w(ram(slot_word(31)), dn(0));
-                KIT_CALL(0x020EA4, bsr_w, 0x0227B6); // production_affordable
+                KIT_CALL(0x020EA8, bsr_w, 0x0227B6); // production_affordable
                 tst_b(dn(0));
                 if (bcc(EQ)) {
                     kind = 30;
                 } else {
-                    KIT_CALL(0x020EAC, bsr_w, 0x01FB08); // random_keep_d1
+                    KIT_CALL(0x020EB0, bsr_w, 0x01FB08); // random_keep_d1
                     andi_b(1, dn(0));
-                    kind = bcc(NE) ? 30 : 31;
+                    kind = bcc(EQ) ? 31 : 30;
                 }
             }
         }
-        OPTION_AFFORD(0x020EC0, kind);
-        OPTION_TAIL(0x020EDC, 0x020EF0, 0x020EF4, kind, End::bit0_clear);
+        const uint32_t block = kind == 30 ? 0x020EBA : kind == 31 ? 0x020ED0 : 0x020EE6;
+        at(block);
+        OPTION_AFFORD(block + 4, kind);
+        type_offset(kind);
+        if (kind != 21)
+            bra();
+        at(0x020EFA);
+        type_address(true);
+        OPTION_CELL(0x020F08);
+        cell_into_slot(true);
+        KIT_CALL(0x020F1E, bsr_w, 0x022BBA); // production_create_unit
+        KIT_CALL(0x020F22, bsr_w, 0x01FB08); // random_keep_d1
+        andi_b(1, dn(0));
+        if (bcc(NE))
+            goto out;
+        bra_w();
     }
 out:
+    at(0x020F30);
     KIT_RTS();
 }
 
 // Kinds 7/8 and 0/3: the second kind on a draw with bits 0-1 clear, only while the army has a unit
-// of kind 38; the other kind is not tried.
+// of kind 38; the other kind is not tried. The closing draw branches back on bits 0-1 clear.
 template <uint32_t Base, uint32_t Test, unsigned First, unsigned Second>
 static void by_kind_38_option()
 {
     for (;;) {
         at(Base);
-        OPTION_HEAD(Base, Test, 0x022358);
-        unsigned kind = First;
+        OPTION_HEAD_FAR(Base, Test, 0x022358, true, false, false);
+        unsigned kind = Second;
         moveq(38, 0);
-        KIT_CALL(Base + 0x1C, bsr_w, 0x0229BC); // army_count_units_of_kind
+        KIT_CALL(Base + 0x20, bsr_w, 0x0229BC); // army_count_units_of_kind
         tst_b(dn(1));
-        if (!bcc(EQ)) {
-            KIT_CALL(Base + 0x24, bsr_w, 0x01FB08); // random_keep_d1
+        if (bcc(EQ)) {
+            kind = First;
+        } else {
+            KIT_CALL(Base + 0x28, bsr_w, 0x01FB08); // random_keep_d1
             andi_b(3, dn(0));
-            if (bcc(EQ))
-                kind = Second;
+            if (bcc(NE))
+                kind = First;
         }
-        OPTION_AFFORD(Base + 0x3A, kind);
-        OPTION_TAIL(Base + 0x56, Base + 0x6A, Base + 0x6E, kind, End::bits01_clear);
+        const uint32_t block = Base + (kind == Second ? 0x32 : 0x48);
+        at(block);
+        OPTION_AFFORD(block + 4, kind);
+        type_offset(kind);
+        if (kind == Second)
+            bra();
+        at(Base + 0x5C);
+        type_address(false);
+        OPTION_CELL(Base + 0x68);
+        cell_into_slot(false);
+        KIT_CALL(Base + 0x7C, bsr_w, 0x022BBA); // production_create_unit
+        KIT_CALL(Base + 0x80, bsr_w, 0x01FB08); // random_keep_d1
+        andi_b(3, dn(0));
+        if (!bcc_w(EQ))
+            break;
     }
 out:
+    at(Base + 0x8C);
     KIT_RTS();
 }
 
@@ -310,51 +346,76 @@ out:
 void prod_option_kinds_07_08() { by_kind_38_option<0x021060, 0x021D16, 7, 8>(); }
 void prod_option_kinds_00_03() { by_kind_38_option<0x02128E, 0x021E86, 0, 3>(); }
 
-// $021150: kind 25 when affordable, else kind 32; a repeat on bit 0 clear.
+// $021150: kind 25 when affordable, else kind 32; the closing draw branches back on bit 0 clear.
 void prod_option_kinds_25_32()
 {
     for (;;) {
         at(0x021150);
         OPTION_HEAD(0x021150, 0x021D5E, 0x02253C);
-        unsigned kind = 25;
         move_w(ram(slot_word(25)), dn(0));
         KIT_CALL(0x021170, bsr_w, 0x0227B6); // production_affordable
         tst_b(dn(0));
         if (bcc(EQ)) {
-            kind = 32;
-            OPTION_AFFORD(0x02117E, 32);
+            at(0x021182);
+            OPTION_AFFORD(0x021186, 32);
+            type_offset(32);
+        } else {
+            type_offset(25);
+            bra();
         }
-        OPTION_TAIL(0x02119A, 0x0211AE, 0x0211B2, kind, End::bit0_clear);
+        at(0x021196);
+        type_address(false);
+        OPTION_CELL(0x0211A2);
+        cell_into_slot(false);
+        KIT_CALL(0x0211B6, bsr_w, 0x022BBA); // production_create_unit
+        KIT_CALL(0x0211BA, bsr_w, 0x01FB08); // random_keep_d1
+        andi_b(1, dn(0));
+        if (!bcc(EQ))
+            break;
     }
 out:
+    at(0x0211C4);
     KIT_RTS();
 }
 
 // $02131C: kind 15 whenever its slot is present (the cell before the type record), else kind 14;
-// a repeat on bits 0-1 clear.
+// both share the closing draw, a repeat on bits 0-1 clear.
 void prod_option_kinds_14_15()
 {
     for (;;) {
         at(0x02131C);
-        OPTION_HEAD(0x02131C, 0x021F20, 0x02253C);
-        cmpi_w(NO_TYPE, ram(slot_word(15)));
+        OPTION_HEAD_FAR(0x02131C, 0x021F20, 0x02253C, true, true, true);
+        cmpi_w(NO_TYPE, absl(slot_word(15)));
         if (!bcc(EQ)) {
-            OPTION_AFFORD(0x021340, 15);
-            OPTION_CELL(0x021348);
-            cell_into_slot();
-            type_record(15);
-            KIT_CALL(0x021370, bsr_w, 0x022BBA); // production_create_unit
-            KIT_CALL(0x021374, bsr_w, 0x01FB08); // random_keep_d1
-            if (!repeat_on_draw(End::bits01_clear))
+            move_w(ram(slot_word(15)), dn(0));
+            KIT_CALL(0x02134C, bsr_w, 0x0227B6); // production_affordable
+            tst_b(dn(0));
+            if (bcc_w(EQ))
                 goto out;
-            continue;
+            OPTION_CELL(0x021356);
+            cell_into_slot(true);
+            type_record(15, true);
+            KIT_CALL(0x021382, bsr_w, 0x022BBA); // production_create_unit
+            bra();
+        } else {
+            at(0x021388);
+            cmpi_w(NO_TYPE, absl(slot_word(14)));
+            if (bcc(EQ))
+                goto out;
+            OPTION_AFFORD(0x021396, 14);
+            type_record(14, true);
+            OPTION_CELL(0x0213B4);
+            cell_into_slot(true);
+            KIT_CALL(0x0213CA, bsr_w, 0x022BBA); // production_create_unit
         }
-        cmpi_w(NO_TYPE, ram(slot_word(14)));
-        if (bcc(EQ))
+        at(0x0213CE);
+        KIT_CALL(0x0213CE, bsr_w, 0x01FB08); // random_keep_d1
+        andi_b(3, dn(0));
+        if (bcc(NE))
             goto out;
-        OPTION_AFFORD(0x02138A, 14);
-        OPTION_TAIL(0x0213A6, 0x0213BA, 0x0213BE, 14, End::bits01_clear);
+        bra_w();
     }
 out:
+    at(0x0213DC);
     KIT_RTS();
 }
