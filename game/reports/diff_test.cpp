@@ -125,7 +125,7 @@ TEST_F(Diff, LoadingTheAreas)
 
 TEST_F(Diff, ReportBars)
 {
-    DiffHarness h({{0x010FA8, kBars, 0}}, {register_reports_routines});
+    DiffHarness h({{0x010FA8, kBars, 0x011096}}, {register_reports_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     h.common([](GuestBench& b) {
         m68k_write16(VDP_CONTROL, 0x8F02);

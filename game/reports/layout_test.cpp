@@ -179,7 +179,7 @@ TEST_F(Layout, SaveLoadWindowAndSlots)
         m68k_regs.a[1] = WORK_LIST_ENTRIES;
         run(0x011DC6);
     }
-    expect_tiles(0x011C66, 0x011E16, {{0x011D16, 0x011D22}, {0x011DBE, 0x011DC6}});
+    expect_tiles(0x011C66, 0x011E16, {{0x011D16, 0x011D22}});
 }
 
 TEST_F(Layout, ReportBarsAndSequence)
@@ -201,7 +201,7 @@ TEST_F(Layout, ReportBarsAndSequence)
         m68k_regs.a[4] = SCRATCH;
         run(0x010FE6);
     }
-    expect_tiles(0x010FA8, 0x011096, {{0x01108E, 0x011096}});
+    expect_tiles(0x010FA8, 0x011096);
     kit::LayoutRecorder sequence(0x010BC0);
     rec = &sequence;
     for (int32_t d : {0, -1, 1}) {

@@ -236,34 +236,36 @@ inline const char* const kBars = R"(
  rts
 6:
  move.l %d0,%d3
- move.w %d1,%d4
- lsl.w #2,%d4
- lsr.l %d4,%d3
- moveq #8,%d4
- sub.w %d2,%d4
- lsl.w #2,%d4
- move.l %d0,%d5
- lsl.l %d4,%d5
- and.l %d5,%d3
+ add.w %d1,%d1
+ add.w %d1,%d1
+ lsr.l %d1,%d3
+ moveq #8,%d5
+ sub.w %d2,%d5
+ add.w %d5,%d5
+ add.w %d5,%d5
+ move.l %d0,%d4
+ lsl.l %d5,%d4
+ and.l %d4,%d3
  move.w (%a1)+,%d6
  lsl.w #5,%d6
  moveq #0,%d7
  move.w %d6,%d7
  andi.w #0x3FFF,%d7
  swap %d7
+ moveq #0,%d5
  move.w %d6,%d5
  moveq #14,%d4
- lsr.w %d4,%d5
- or.w %d5,%d7
- lea (0xC00004).l,%a6
- move.l %d7,(%a6)
- move.l -4(%a6),%d5
+ lsr.l %d4,%d5
+ or.l %d5,%d7
+ lea (0xC00000).l,%a6
+ move.l %d7,(0xC00004).l
+ move.l (%a6),%d5
  or.l %d5,%d3
  addi.l #0x40000000,%d7
- move.l %d7,(%a6)
+ move.l %d7,(0xC00004).l
  moveq #7,%d4
 7:
- move.l %d3,-4(%a6)
+ move.l %d3,(%a6)
  dbf %d4,7b
  rts
 )";
