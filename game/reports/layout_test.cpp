@@ -262,7 +262,7 @@ TEST_F(Layout, ArmyListWholeMapAndStandingOrders)
     ASSERT_TRUE(bench.rom().bytes(0x02B1F2 + 25, {0x10}));
     bench.ram16(unit_record(2) + 2, 1);
     run(0x011096);
-    expect_tiles(0x011096, 0x011208, {{0x0111E6, 0x011208}});
+    expect_tiles(0x011096, 0x011208);
     kit::LayoutRecorder view(0x011234);
     rec = &view;
     answers = {{1}, {-1}, {-1}, {0}};
