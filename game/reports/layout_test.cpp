@@ -247,7 +247,7 @@ TEST_F(Layout, SituationReport)
         bench.ram8(WEATHER_TREND, i == 3);
         run(0x010F2E);
     }
-    expect_tiles(0x010BEA, 0x010FA8, {{0x010EBE, 0x010ED6}});
+    expect_tiles(0x010BEA, 0x010FA8, {{0x010ECA, 0x010ED6}});
 }
 
 TEST_F(Layout, ArmyListWholeMapAndStandingOrders)

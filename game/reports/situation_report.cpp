@@ -228,25 +228,26 @@ void draw_situation_report()
             cmpi_w(8, dn(6));
         } while (bcc(NE));
     }
-    tst_w(ram(WORK_LIST));
-    if (!bcc(NE)) {
+    // The exits address the list and the menu window long.
+    tst_w(absl(WORK_LIST));
+    if (!bcc_w(NE)) {
         for (;;) {
-            at(0x010E8A);
-            KIT_CALL(0x010E8A, jsr(EA_ABSL), WAIT_BUTTON);
-            cmpi_w(1, dn(0));
+            at(0x010E8E);
+            KIT_CALL(0x010E8E, jsr(EA_ABSL), WAIT_BUTTON);
+            cmpi_l(1, dn(0));
             if (!bcc(EQ))
                 break;
         }
         tst_b(dn(0));
         KIT_RTS();
     }
-    at(0x010E9A);
-    move_w(imm(1), ram(MENU_PER_ROW));
-    move_w(imm(1), ram(MENU_STEPS));
-    lea(pcdisp(0x010ECA), 0);
-    KIT_CALL(0x010EAA, jsr(EA_ABSL), MENU_BUILD);
-    KIT_CALL(0x010EB0, jsr(EA_ABSL), MENU_CLEAR_LIST_POINTER);
-    KIT_CALL(0x010EB6, jsr(EA_ABSL), MENU_RUN_AT); // the forms taken end at $010EBE
+    at(0x010EA0);
+    move_w(imm(1), absl(MENU_PER_ROW));
+    move_w(imm(1), absl(MENU_STEPS));
+    lea(absl(0x010ECA), 0);
+    KIT_CALL(0x010EB6, jsr(EA_ABSL), MENU_BUILD);
+    KIT_CALL(0x010EBC, jsr(EA_ABSL), MENU_CLEAR_LIST_POINTER);
+    KIT_CALL(0x010EC2, jsr(EA_ABSL), MENU_RUN_AT);
     KIT_RTS();
 }
 
