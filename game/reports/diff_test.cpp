@@ -17,6 +17,31 @@ struct Diff : ::testing::Test {
     }
 };
 
+// A printer or other leaf callee as a stand-in that logs its call (its address and A0, A1, D1,
+// D2, D3) into work RAM from PRINT_LOG, which the harness compares, and moves A1 on by a cell.
+constexpr uint32_t PRINT_LOG = 0xFF6000;
+void logging_stand_in(GuestBench& b, uint32_t address)
+{
+    b.stand_in(address, [address] {
+        uint32_t at = PRINT_LOG + 4 + 24 * (static_cast<uint32_t>(m68k_peek8(PRINT_LOG) << 8 | m68k_peek8(PRINT_LOG + 1)));
+        const uint32_t fields[6] = {address, m68k_regs.a[0], m68k_regs.a[1], m68k_regs.d[1], m68k_regs.d[2],
+                                    m68k_regs.d[3]};
+        for (uint32_t f : fields) {
+            m68k_poke16(at, static_cast<uint16_t>(f >> 16));
+            m68k_poke16(at + 2, static_cast<uint16_t>(f));
+            at += 4;
+        }
+        uint16_t n = static_cast<uint16_t>(m68k_peek8(PRINT_LOG) << 8 | m68k_peek8(PRINT_LOG + 1));
+        m68k_poke16(PRINT_LOG, static_cast<uint16_t>(n + 1));
+        m68k_regs.a[1] += 2;
+    });
+}
+void logging_stand_ins(GuestBench& b, std::initializer_list<uint32_t> addresses)
+{
+    for (uint32_t a : addresses)
+        logging_stand_in(b, a);
+}
+
 void image_signature(GuestBench& b)
 {
     ASSERT_TRUE(b.rom().pattern(SIGNATURE, 64, [](uint32_t i) { return 0x41 + i; }));
@@ -184,6 +209,35 @@ TEST_F(Diff, MenuLoopsWithTheirTableCopies)
                     flags_from_d0();
                 });
             })) << choice << " " << std::hex << entry;
+}
+
+TEST_F(Diff, SlotSummary)
+{
+    DiffHarness h({{0x011BB4, kSlotRoutines, 0x011C1A}, {0x011D22, kSlotSummary, 0x011DC6}}, {register_reports_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        battery_ram_on();
+        image_signature(b);
+        logging_stand_ins(b, {PRINT_PSTRING_TILES, PRINT_8CHAR_TILES, PRINT_NUMBER});
+        // Slot 1 signed, with a name and a date; slot 2 signed but for its last byte.
+        signed_slot(SLOT_1, 0x41 + 63);
+        signed_slot(SLOT_2, 0);
+        for (uint32_t i = 0; i < 24; ++i) {
+            m68k_write8(SLOT_1 + 2 * i, static_cast<uint8_t>(0x61 + i));
+            m68k_write8(SLOT_2 + 2 * i, static_cast<uint8_t>(0x61 + i));
+        }
+        b.ram32(WORK_LIST_ENTRIES, SLOT_0);
+        b.ram32(WORK_LIST_ENTRIES + 4, SLOT_1);
+        b.ram32(WORK_LIST_ENTRIES + 8, SLOT_2);
+    });
+    for (uint32_t entry = 0; entry < 3; ++entry)
+        for (bool cursor : {false, true})
+            EXPECT_TRUE(h.agrees(0x011D22, [entry, cursor](GuestBench&) {
+                m68k_regs.a[0] = WORK_LIST_ENTRIES + 4 * entry;
+                m68k_regs.a[1] = 0xFF8512;
+                m68k_regs.d[0] = 0xFFE42E;
+                m68k_regs.a[2] = cursor ? 0xFFE42E : 0xFFE420;
+            })) << entry << " " << cursor;
 }
 
 } // namespace

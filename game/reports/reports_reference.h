@@ -306,4 +306,50 @@ inline const char* const kCpuTurnLoop = R"(
  rts
 )";
 
+// $011D22 draw_slot_summary: rendered glyphs under the cursor; the name (eight bytes of every
+// other address) and the date of a signed slot, the empty text twice otherwise.
+inline const char* const kSlotSummary = R"(
+ cmpa.l %d0,%a2
+ bne.s 1f
+ move.b #1,(0xFFCD92).l
+1:
+ movea.l (%a0),%a0
+ lea 0x5400(%a0),%a2
+ bsr.w __piece_start+0x11BE8-0x11D22
+ bmi.w 3f
+ movea.l %a0,%a3
+ lea (0xFFF000).l,%a4
+ moveq #7,%d1
+2:
+ move.b (%a3),(%a4)+
+ addq.l #2,%a3
+ dbf %d1,2b
+ movea.l %a0,%a3
+ lea (0xFFF000).l,%a0
+ jsr (0x008124).l
+ addq.l #2,%a1
+ .irp field, 0x28, 0x2A
+ moveq #0,%d1
+ move.b \field(%a3),%d1
+ moveq #1,%d3
+ jsr (0x0082C0).l
+ lea (0x0EF080).l,%a0
+ jsr (0x008104).l
+ .endr
+ moveq #0,%d1
+ move.b 0x2C(%a3),%d1
+ moveq #1,%d3
+ jsr (0x0082C0).l
+ bra.w 4f
+3:
+ lea (0x0EF082).l,%a0
+ jsr (0x008104).l
+ addq.l #2,%a1
+ lea (0x0EF082).l,%a0
+ jsr (0x008104).l
+4:
+ clr.b (0xFFCD92).l
+ rts
+)";
+
 } // namespace reports_reference

@@ -205,8 +205,9 @@ void draw_situation_report()
                     cmp_b(index(5, 0, xd_w(0)), 3);
                     if (bcc(NE))
                         goto next_listed;
-                    // Mend: the list stops where the menu's entry table would reach the list.
-                    if (m68k_read16(WORK_LIST) >= SITE_LIST_ROOM)
+                    // Mend: the list stops where the menu's entry table would reach the list
+                    // (read without a bus access).
+                    if ((m68k_peek8(WORK_LIST) << 8 | m68k_peek8(WORK_LIST + 1)) >= SITE_LIST_ROOM)
                         goto next_listed;
                     move_w(dn(5), dn(0));
                     andi_w(63, dn(0));
