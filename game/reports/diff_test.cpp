@@ -1,5 +1,7 @@
 // Differential checks: the slot routines, saving and loading the six areas, and the report
 // bars against reference programs written from their descriptions, access by access.
+#include <memory>
+
 #include "game/reports/reports_reference.h"
 #include "game/reports/reports_test_support.h"
 #include "game/testing/diff_harness.h"
@@ -18,11 +20,13 @@ struct Diff : ::testing::Test {
 };
 
 // A printer or other leaf callee as a stand-in that logs its call (its address and A0, A1, D1,
-// D2, D3) into work RAM from PRINT_LOG, which the harness compares, and moves A1 on by a cell.
+// D2, D3) into work RAM from PRINT_LOG, which the harness compares, and moves A1 on by a cell
+// (eight for the 8-character printer).
 constexpr uint32_t PRINT_LOG = 0xFF6000;
 void logging_stand_in(GuestBench& b, uint32_t address)
 {
-    b.stand_in(address, [address] {
+    const uint32_t step = address == PRINT_8CHAR_TILES ? 16 : 2;
+    b.stand_in(address, [address, step] {
         uint32_t at = PRINT_LOG + 4 + 24 * (static_cast<uint32_t>(m68k_peek8(PRINT_LOG) << 8 | m68k_peek8(PRINT_LOG + 1)));
         const uint32_t fields[6] = {address, m68k_regs.a[0], m68k_regs.a[1], m68k_regs.d[1], m68k_regs.d[2],
                                     m68k_regs.d[3]};
@@ -33,7 +37,7 @@ void logging_stand_in(GuestBench& b, uint32_t address)
         }
         uint16_t n = static_cast<uint16_t>(m68k_peek8(PRINT_LOG) << 8 | m68k_peek8(PRINT_LOG + 1));
         m68k_poke16(PRINT_LOG, static_cast<uint16_t>(n + 1));
-        m68k_regs.a[1] += 2;
+        m68k_regs.a[1] += step;
     });
 }
 void logging_stand_ins(GuestBench& b, std::initializer_list<uint32_t> addresses)
@@ -238,6 +242,80 @@ TEST_F(Diff, SlotSummary)
                 m68k_regs.d[0] = 0xFFE42E;
                 m68k_regs.a[2] = cursor ? 0xFFE42E : 0xFFE420;
             })) << entry << " " << cursor;
+}
+
+// A map of a few site cells: every 23rd cell holds terrain code (k mod 128) of the k-th such cell
+// (bit 7 set on every fifth), all others a code without a site; codes 3, 5, 77 and 100 are
+// flagged class-2 sites of armies 2, 3, 1 and 5. The total stays below 256, so no counter wraps.
+void report_map(GuestBench& b)
+{
+    static constexpr uint8_t OTHERS[10] = {0x21, 0xC3, 0x15, 0x32, 0x07, 0xF2, 0x10, 0x33, 0xB4, 0x3E};
+    std::vector<uint8_t> table(128);
+    for (uint32_t c = 0; c < 128; ++c)
+        table[c] = c % 16 == 0 ? 0 : OTHERS[c % 10];
+    table[3] = 0xA2;
+    table[5] = 0xA3;
+    table[77] = 0xA1;
+    table[100] = 0xA5;
+    ASSERT_TRUE(b.rom().bytes(0x019B7C, table));
+    for (uint32_t i = 0; i < 4096; ++i) {
+        uint32_t k = i / 23;
+        uint8_t code = i % 23 == 0 ? static_cast<uint8_t>(k % 128) : 16;
+        b.ram8(MAP_CELLS + i, static_cast<uint8_t>(code | (i % 23 == 0 && k % 5 == 0 ? 0x80 : 0)));
+    }
+    for (uint32_t n = 0; n < 8; ++n)
+        for (uint32_t i = 0; i < 8; ++i)
+            b.ram8(army_record(n) + ARMY_NAME + i, static_cast<uint8_t>(0x41 + 8 * n + i));
+    b.ram32(CURRENT_ARMY, army_record(0));
+    b.ram8(YEAR, 12);
+    b.ram8(MONTH, 4);
+    b.ram8(DAY, 30);
+    b.ram8(ARMY_NUMBER, 0);
+    b.ram8(CAMPAIGN_VALUE, 2);
+    b.ram8(WEATHER, 1);
+}
+
+TEST_F(Diff, SituationReport)
+{
+    DiffHarness h({{0x010BEA, kReport, 0x010ECA}, {0x010F2E, kWeatherLines, 0x010FA8}, {0x010FA8, kBars, 0x011096}},
+                  {register_reports_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        m68k_write16(VDP_CONTROL, 0x8F02);
+        report_map(b);
+        logging_stand_ins(b, {0x005B1E, 0x008284, 0x00829A, PRINT_PSTRING_TILES, 0x008CDC, PRINT_NUMBER,
+                              PRINT_PSTRING_BIG, PRINT_NUMBER_BIG, PRINT_8CHAR_TILES, 0x007C4E, 0x007D5E});
+        b.stand_in(0x007D6A, [] {
+            m68k_regs.d[0] = 1;
+            m68k_regs.a[1] = WORK_LIST_ENTRIES + 4;
+            flags_from_d0();
+        });
+    });
+    // Allied with armies 0 and 2 (the list holds the sites of armies 1, 3 and 5), on each count
+    // of days left; the weather lines on each side of their tests.
+    struct Case {
+        uint8_t alliance, days_left, gate, counter, trend;
+    };
+    for (Case c : {Case{0x05, 0, 0, 7, 1}, Case{0x05, 1, 1, 0, 1}, Case{0x05, 2, 1, 7, 0}, Case{0x05, 3, 1, 7, 1},
+                   Case{0xDD, 5, 0, 0, 0}})
+        EXPECT_TRUE(h.agrees(0x010BEA, [c](GuestBench& b) {
+            b.ram8(army_record(0) + ARMY_ALLIANCE, c.alliance);
+            b.ram8(DAYS_LEFT, c.days_left);
+            b.ram8(WEATHER_SWITCH, c.gate);
+            b.ram8(WEATHER_COUNTER, c.counter);
+            b.ram8(WEATHER_TREND, c.trend);
+        })) << int(c.alliance) << " " << int(c.days_left);
+    // Allied with everyone: no list; A is ignored, then B or C.
+    for (int32_t last : {0, -1})
+        EXPECT_TRUE(h.agrees(0x010BEA, [last](GuestBench& b) {
+            b.ram8(army_record(0) + ARMY_ALLIANCE, 0xFF);
+            auto presses = std::make_shared<std::deque<int32_t>>(std::deque<int32_t>{1, 1, last});
+            b.stand_in(0x0084B8, [presses] {
+                m68k_regs.d[0] = static_cast<uint32_t>(presses->front());
+                presses->pop_front();
+                flags_from_d0();
+            });
+        })) << last;
 }
 
 } // namespace

@@ -352,4 +352,232 @@ inline const char* const kSlotSummary = R"(
  rts
 )";
 
+// $010BEA draw_situation_report (to its list item table at $010ECA): the screen, the date moved
+// on for printing, the 8-bit site counters, the bars, then the site list army by army and the
+// menu or the button wait. Each bar call at the site its caller's description gives.
+inline const char* const kReport = R"(
+ clr.b (0xCDA0).w
+ move.l #0x020BFF0D,(0xCD34).w
+ move.w #0x80C4,(0xCD04).w
+ move.l #0x43A00000,(0xC00004).l
+ lea (0x0C6496).l,%a0
+ jsr (0x005B1E).l
+ lea (0x0C794C).l,%a0
+ jsr (0x008284).l
+ move.w #0x8607,(0xCD3E).w
+ lea (0x0C6ACC).l,%a0
+ lea (0xFF8000).l,%a1
+ move.w #0x801D,%d0
+ moveq #39,%d1
+ moveq #27,%d2
+ jsr (0x00829A).l
+ lea (0x0EF5D6).l,%a0
+ lea (0xFF8484).l,%a1
+ jsr (0x008104).l
+ adda.w #0x7EA,%a1
+ jsr (0x008104).l
+ lea 28(%a1),%a1
+ jsr (0x008104).l
+ move.l (0xCC14).w,-(%sp)
+ lea (0x8C8C).w,%a1
+ moveq #0,%d7
+ move.b (0xCC18).w,%d7
+ subq.w #2,%d7
+ bmi.s 2f
+1:
+ move.w %d7,-(%sp)
+ jsr (0x008CDC).l
+ move.w (%sp)+,%d7
+ dbf %d7,1b
+2:
+ .irp field, 0xCC14, 0xCC15
+ moveq #0,%d1
+ move.b (\field).w,%d1
+ moveq #1,%d3
+ jsr (0x0082C0).l
+ lea (0x0EF080).l,%a0
+ jsr (0x008104).l
+ .endr
+ moveq #0,%d1
+ move.b (0xCC16).w,%d1
+ moveq #1,%d3
+ jsr (0x0082C0).l
+ move.l (%sp)+,(0xCC14).w
+ lea (0xFF8184).l,%a1
+ at 0x10CD0
+ bsr.w __piece_start+0x10F2E-0x10BEA
+ lea (0x0EF5B9).l,%a0
+ lea (0xFF8308).l,%a1
+ jsr (0x008166).l
+ addq.l #2,%a1
+ jsr (0x008166).l
+ lea (0x0EF5C1).l,%a0
+ lea (0xFF8328).l,%a1
+ jsr (0x008166).l
+ moveq #0,%d0
+ move.b (0xCC2E).w,%d0
+ lsl.w #2,%d0
+ lea (0x0EF11B).l,%a0
+ adda.w %d0,%a0
+ lea (0xFF81BE).l,%a1
+ jsr (0x008166).l
+ lea (0xF000).w,%a0
+ move.w #32,%d0
+3:
+ clr.l (%a0)+
+ dbf %d0,3b
+ lea (0xA000).w,%a0
+ lea (0x019B7C).l,%a2
+ lea (0xF000).w,%a3
+ move.w #4095,%d7
+4:
+ moveq #0,%d0
+ move.b (%a0)+,%d0
+ andi.b #0x7F,%d0
+ move.b 0(%a2,%d0.w),%d1
+ beq.s 5f
+ cmpi.b #0xC0,%d1
+ bcc.s 5f
+ moveq #0,%d2
+ move.b %d1,%d2
+ andi.w #0x70,%d2
+ addq.b #1,0(%a3,%d2.w)
+ move.b %d1,%d2
+ andi.w #0x7F,%d2
+ addq.b #1,1(%a3,%d2.w)
+ addq.b #1,0x40(%a3)
+ move.b %d1,%d2
+ andi.w #0x0F,%d2
+ addq.b #1,0x41(%a3,%d2.w)
+5:
+ dbf %d7,4b
+ clr.b (0xCDA0).w
+ at 0x10D7C
+ bsr.w __piece_start+0x10FA8-0x10BEA
+ lea (0xF000).w,%a4
+ lea (0xFF8CB2).l,%a1
+ .macro bars counters, first
+ moveq #0,%d1
+ move.b (\counters),%d2
+ add.b 0x20(\counters),%d2
+ move.l #0x11111111,%d0
+ at \first
+ bsr.w __piece_start+0x10FE6-0x10BEA
+ move.b 0x10(\counters),%d2
+ move.l #0x22222222,%d0
+ at \first+14
+ bsr.w __piece_start+0x10FE6-0x10BEA
+ move.b 0x30(\counters),%d2
+ move.l #0x33333333,%d0
+ at \first+28
+ bsr.w __piece_start+0x10FE6-0x10BEA
+ .endm
+ bars %a4, 0x10D98
+ moveq #7,%d7
+ lea (0xC800).w,%a0
+ lea (0xFF84A2).l,%a1
+ lea (0xFFF001).l,%a3
+6:
+ movem.l %d7/%a0-%a1,-(%sp)
+ lea 16(%a0),%a0
+ jsr (0x008124).l
+ bars %a3, 0x10DE6
+ movem.l (%sp)+,%d7/%a0-%a1
+ lea 32(%a0),%a0
+ lea 256(%a1),%a1
+ addq.l #1,%a3
+ dbf %d7,6b
+ move.b #1,(0xCDA0).w
+ move.w (0xCD04).w,(0xCD40).w
+ clr.w (0xEC00).w
+ move.w #4,(0xEC02).w
+ lea (0xEC04).w,%a4
+ moveq #0,%d6
+7:
+ movea.l (0xCC10).w,%a5
+ move.b 11(%a5),%d0
+ btst %d6,%d0
+ bne.s 9f
+ move.b %d6,%d3
+ addi.b #0xA0,%d3
+ lea (0xA000).w,%a0
+ lea (0x019B7C).l,%a5
+ moveq #0,%d5
+8:
+ moveq #0,%d0
+ move.b 0(%a0,%d5.w),%d0
+ bmi.s 10f
+ cmp.b 0(%a5,%d0.w),%d3
+ bne.s 10f
+ move.w %d5,%d0
+ andi.w #63,%d0
+ move.b %d0,(%a4)+
+ move.w %d5,%d0
+ lsr.w #6,%d0
+ move.b %d0,(%a4)+
+ move.w %d2,(%a4)+
+ addq.w #1,(0xEC00).w
+10:
+ addq.w #1,%d5
+ cmpi.w #4096,%d5
+ bne.s 8b
+9:
+ addq.w #1,%d6
+ cmpi.w #8,%d6
+ bne.s 7b
+ tst.w (0xFFEC00).l
+ bne.w 12f
+11:
+ jsr (0x0084B8).l
+ cmpi.l #1,%d0
+ beq.s 11b
+ tst.b %d0
+ rts
+12:
+ move.w #1,(0xFFCD32).l
+ move.w #1,(0xFFCD30).l
+ lea (0x010ECA).l,%a0
+ jsr (0x007C4E).l
+ jsr (0x007D5E).l
+ jsr (0x007D6A).l
+ rts
+)";
+
+// $010F2E print_weather_lines.
+inline const char* const kWeatherLines = R"(
+ lea (0x0EF43A).l,%a0
+ jsr (0x008166).l
+ addq.l #2,%a1
+ moveq #0,%d1
+ move.b (0xCDAA).w,%d1
+ mulu.w #3,%d1
+ lea (0x0EF109).l,%a0
+ adda.w %d1,%a0
+ jsr (0x008166).l
+ addq.l #2,%a1
+ lea (0x0EF5B2).l,%a0
+ jsr (0x008166).l
+ addq.l #2,%a1
+ tst.b (0xCC26).w
+ beq.s 2f
+ tst.b (0xCC2C).w
+ beq.s 2f
+ lea (0x0EF5D2).l,%a0
+ tst.b (0xCC2D).w
+ bne.s 1f
+ lea (0x0EF5D4).l,%a0
+1:
+ jsr (0x008166).l
+ addq.l #2,%a1
+ moveq #0,%d1
+ move.b (0xCC2C).w,%d1
+ moveq #1,%d3
+ jsr (0x0083AC).l
+ rts
+2:
+ lea (0x0EF5CD).l,%a0
+ jsr (0x008166).l
+ rts
+)";
+
 } // namespace reports_reference
