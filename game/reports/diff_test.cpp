@@ -318,4 +318,32 @@ TEST_F(Diff, SituationReport)
         })) << last;
 }
 
+TEST_F(Diff, ArmyList)
+{
+    DiffHarness h({{0x011096, kArmyList, 0x011208}}, {register_reports_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        logging_stand_ins(b, {0x00829A, PRINT_PSTRING_BIG, PRINT_PSTRING_TILES, PRINT_8CHAR_TILES, PRINT_NUMBER,
+                              0x0084B8});
+        // Unit kinds 0-43 in categories 12, 11, ... ; types 0-9 of kinds 3 k + 1, type 4 counts 1.
+        ASSERT_TRUE(b.rom().pattern(0x011208, 44, [](uint32_t k) { return (12 - k % 13) & 0xFF; }));
+        for (uint32_t t = 0; t < 10; ++t) {
+            ASSERT_TRUE(b.rom().bytes(0x02B1F2 + 34 * t + 22, {static_cast<uint8_t>(3 * t + 1)}));
+            ASSERT_TRUE(b.rom().bytes(0x02B1F2 + 34 * t + 25, {static_cast<uint8_t>(t == 4 ? 0x1F : 0xEF)}));
+        }
+        // Army n has n + 1 slots (army 7 none) from unit 24 n; every third slot empty, one $FE.
+        for (uint32_t n = 0; n < 8; ++n) {
+            b.ram8(army_record(n) + ARMY_SLOTS, static_cast<uint8_t>(n == 7 ? 0 : n + 1));
+            b.ram32(army_record(n) + ARMY_FIRST_UNIT, unit_record(24 * n));
+            for (uint32_t u = 0; u < 8; ++u) {
+                uint32_t r = unit_record(24 * n + u);
+                b.ram8(r, u % 3 == 2 ? 0xFF : (u == 4 ? 0xFE : static_cast<uint8_t>(n)));
+                b.ram16(r + 2, static_cast<uint16_t>((n + u) % 10));
+                b.ram8(r + 4, static_cast<uint8_t>(0x30 + n + 2 * u));
+            }
+        }
+    });
+    EXPECT_TRUE(h.agrees(0x011096));
+}
+
 } // namespace

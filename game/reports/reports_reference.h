@@ -580,4 +580,101 @@ inline const char* const kWeatherLines = R"(
  rts
 )";
 
+// $011096 draw_army_list: the backdrop, title and labels, the tally of every army's units by
+// category, two lines an army, then a button.
+inline const char* const kArmyList = R"(
+ move.w #0x80BF,(0xFFCD04).l
+ move.w #0x8607,(0xFFCD3E).l
+ lea (0x0C6998).l,%a0
+ move.w #0x801D,%d0
+ lea (0xFF8000).l,%a1
+ moveq #39,%d1
+ moveq #27,%d2
+ jsr (0x00829A).l
+ lea (0x0EF5EA).l,%a0
+ lea (0xFF820E).l,%a1
+ jsr (0x008166).l
+ lea (0x0EF5FB).l,%a0
+ lea (0xFF8298).l,%a1
+ move.w #6,%d4
+1:
+ jsr (0x008104).l
+ addq.l #6,%a1
+ dbf %d4,1b
+ lea (0xFF8818).l,%a1
+ move.w #5,%d4
+2:
+ jsr (0x008104).l
+ addq.l #6,%a1
+ dbf %d4,2b
+ subq.l #2,%a1
+ jsr (0x008104).l
+ lea (0xFFF000).l,%a0
+ move.w #55,%d0
+3:
+ clr.l (%a0)+
+ dbf %d0,3b
+ lea (0xFFC800).l,%a0
+ lea (0xFFF000).l,%a1
+ move.w #7,%d7
+4:
+ moveq #0,%d6
+ move.b 8(%a0),%d6
+ beq.w 8f
+ subq.w #1,%d6
+ movea.l 4(%a0),%a2
+5:
+ cmpi.b #0xFF,(%a2)
+ beq.w 7f
+ move.w 2(%a2),%d0
+ mulu.w #34,%d0
+ lea (0x02B1F2).l,%a3
+ adda.l %d0,%a3
+ moveq #0,%d1
+ move.b 22(%a3),%d1
+ lea (0x011208).l,%a4
+ move.b 0(%a4,%d1.w),%d1
+ moveq #1,%d2
+ btst #4,25(%a3)
+ bne.w 6f
+ move.b 4(%a2),%d2
+ andi.w #0x0F,%d2
+6:
+ add.w %d1,%d1
+ add.w %d2,0(%a1,%d1.w)
+ add.w %d2,26(%a1)
+7:
+ lea 24(%a2),%a2
+ dbf %d6,5b
+8:
+ lea 32(%a0),%a0
+ lea 28(%a1),%a1
+ dbf %d7,4b
+ lea (0xFF8384).l,%a1
+ lea (0xFFC800).l,%a2
+ lea (0xFFF000).l,%a3
+ move.w #7,%d4
+9:
+ .macro line step
+ lea 16(%a2),%a0
+ jsr (0x008124).l
+ addq.l #2,%a1
+ move.w #6,%d5
+10:
+ moveq #0,%d1
+ move.w (%a3)+,%d1
+ moveq #2,%d3
+ jsr (0x0082C0).l
+ addq.l #2,%a1
+ dbf %d5,10b
+ \step
+ .endm
+ line "adda.w #0x536,%a1"
+ line "suba.w #0x54A,%a1"
+ lea 32(%a2),%a2
+ dbf %d4,9b
+ jsr (0x0084B8).l
+ rts
+)";
+
 } // namespace reports_reference
