@@ -346,4 +346,26 @@ TEST_F(Diff, ArmyList)
     EXPECT_TRUE(h.agrees(0x011096));
 }
 
+TEST_F(Diff, WholeMapView)
+{
+    DiffHarness h({{0x011234, kWholeMap, 0x0112C0}}, {register_reports_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        logging_stand_ins(b, {0x00A138, 0x0133D0, 0x01342C, 0x013518, 0x009D90, 0x009F38});
+        b.ram_fill(0xFF4500, 3584, 0x5A);
+        b.ram8(WHOLE_MAP_MODE, 1);
+    });
+    // A, C (fog), A, C (units again), B; B at once; C then B.
+    for (std::deque<int32_t> presses : {std::deque<int32_t>{1, -1, 1, -1, 0}, std::deque<int32_t>{0},
+                                        std::deque<int32_t>{-1, 0}})
+        EXPECT_TRUE(h.agrees(0x011234, [presses](GuestBench& b) {
+            auto script = std::make_shared<std::deque<int32_t>>(presses);
+            b.stand_in(0x0084B8, [script] {
+                m68k_regs.d[0] = static_cast<uint32_t>(script->front());
+                script->pop_front();
+                flags_from_d0();
+            });
+        })) << presses.size();
+}
+
 } // namespace

@@ -677,4 +677,42 @@ inline const char* const kArmyList = R"(
  rts
 )";
 
+// $011234 whole_map_view: both layers and the blinking dots; A does nothing, C toggles the
+// fog picture (its redraw without dots) and back, B leaves through the map screen.
+inline const char* const kWholeMap = R"(
+ move.l #0x0000FFFF,(0xCD34).w
+ jsr (0x00A138).l
+ clr.b (0xCDA5).w
+1:
+ lea (0xFF8082).l,%a1
+ bsr.w __piece_start+0x133D0-0x11234
+ move.w #0xC001,%d2
+ lea (0xFF8082).l,%a1
+ bsr.w __piece_start+0x1342C-0x11234
+ bsr.w __piece_start+0x13518-0x11234
+ lea (0xFF4500).l,%a0
+ move.w #895,%d0
+2:
+ clr.l (%a0)+
+ dbf %d0,2b
+ move.b #30,(0xCDB3).w
+ move.b #3,(0xFF0110).l
+3:
+ jsr (0x0084B8).l
+ beq.s 4f
+ bpl.s 3b
+ eori.b #1,(0xCDA5).w
+ beq.s 1b
+ lea (0xFF8082).l,%a1
+ bsr.w __piece_start+0x133D0-0x11234
+ move.w #0xC001,%d2
+ lea (0xFF8082).l,%a1
+ bsr.w __piece_start+0x1342C-0x11234
+ move.b #1,(0xFF0110).l
+ bra.s 3b
+4:
+ jsr (0x009D90).l
+ jmp (0x009F38).l
+)";
+
 } // namespace reports_reference
