@@ -368,4 +368,134 @@ TEST_F(Diff, WholeMapView)
         })) << presses.size();
 }
 
+// A scripted menu_run: each answer's D0 (with its flags), A0 and A1 in turn.
+void scripted_menu(GuestBench& b, std::vector<ReportsBench::Answer> answers)
+{
+    auto script = std::make_shared<std::deque<ReportsBench::Answer>>(answers.begin(), answers.end());
+    b.stand_in(MENU_RUN, [script] {
+        ReportsBench::Answer a = script->empty() ? ReportsBench::Answer{0} : script->front();
+        if (!script->empty())
+            script->pop_front();
+        m68k_regs.d[0] = static_cast<uint32_t>(a.d0);
+        m68k_regs.a[0] = a.a0;
+        m68k_regs.a[1] = a.a1;
+        flags_from_d0();
+    });
+}
+
+void army_names(GuestBench& b)
+{
+    for (uint32_t n = 0; n < 8; ++n)
+        for (uint32_t i = 0; i < 8; ++i)
+            b.ram8(army_record(n) + ARMY_NAME + i, static_cast<uint8_t>(0x41 + 8 * n + i));
+}
+
+TEST_F(Diff, MusicDialog)
+{
+    DiffHarness h({{0x011E2C, kMusicDialog, 0x011F22}, {0x011FCA, kMusicItems, 0x012064}}, {register_reports_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        ASSERT_TRUE(b.rom().pattern(0x011F22, 144, [](uint32_t i) { return 0x20 + i; }));
+        logging_stand_ins(b, {0x00A138, 0x005B1E, 0x00829A, PRINT_PSTRING_TILES, PRINT_8CHAR_TILES, PRINT_PSTRING_BIG,
+                              PRINT_NUMBER_BIG, 0x007D5E, SOUND_COMMAND, ARMY_MUSIC_PLAY});
+        army_names(b);
+        for (uint32_t n = 0; n < 8; ++n)
+            b.ram8(army_record(n) + ARMY_MUSIC, static_cast<uint8_t>(n));
+        b.ram8(FANFARE_COUNT, 23);
+    });
+    // The switch both ways with and without a current army; the music of army 7 (to 0) and of
+    // army 3, each the current army or not; then B.
+    for (uint32_t current : {0u, army_record(3)})
+        for (uint8_t on : {0, 1})
+            EXPECT_TRUE(h.agrees(0x011E2C, [current, on](GuestBench& b) {
+                b.ram32(CURRENT_ARMY, current);
+                b.ram8(MUSIC_SWITCH, on);
+                scripted_menu(b, {{1, 0x011FD8}, {1, 0x01201A, army_record(7)}, {1, 0x01201A, army_record(3)}, {0}});
+            })) << current << " " << int(on);
+    // The draw routines at their cells, the music name under the cursor or not.
+    for (uint8_t on : {0, 1})
+        for (uint32_t entry : {0x012000u, 0x011FCAu})
+            EXPECT_TRUE(h.agrees(entry, [on](GuestBench& b) {
+                b.ram8(MUSIC_SWITCH, on);
+                m68k_regs.a[1] = 0xFF8296;
+            })) << std::hex << entry << " " << int(on);
+    for (bool cursor : {false, true})
+        EXPECT_TRUE(h.agrees(0x01203A, [cursor](GuestBench&) {
+            m68k_regs.a[0] = army_record(5);
+            m68k_regs.a[1] = 0xFF8716;
+            m68k_regs.d[0] = 0xFFE43C;
+            m68k_regs.a[2] = cursor ? 0xFFE43C : 0xFFE420;
+        })) << cursor;
+}
+
+TEST_F(Diff, WeatherAndSettingsLoops)
+{
+    struct Loop {
+        uint32_t entry, table, handler;
+        const char* back;
+    };
+    for (Loop l : {Loop{0x0123F8, 0x01241E, 0x01244C, "beq.s"}, Loop{0x0124E2, 0x01250A, 0x0125BC, "beq.w"}}) {
+        DiffHarness h({{l.entry, table_loop(l.table, l.back), l.table}}, {register_reports_routines});
+        ASSERT_TRUE(h.ready()) << h.error();
+        h.common([l](GuestBench& b) {
+            ASSERT_TRUE(b.rom().pattern(l.table, 300, [](uint32_t i) { return 0x50 + 3 * i; }));
+            b.continuation(l.handler);
+        });
+        for (int32_t choice : {0, 1})
+            EXPECT_TRUE(h.agrees(l.entry, [choice, l](GuestBench& b) { scripted_menu(b, {{choice, l.handler}}); }))
+                << std::hex << l.entry << " " << choice;
+    }
+}
+
+TEST_F(Diff, ControlDialog)
+{
+    DiffHarness h({{0x012064, kControlDialog, 0x0121BC}, {0x0121FC, kControlStep, 0}, {0x012234, kControlDraw, 0x01226E}},
+                  {register_reports_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        logging_stand_ins(b, {0x0126C4, 0x00A138, 0x005B1E, 0x00829A, PRINT_PSTRING_TILES, PRINT_8CHAR_TILES,
+                              PRINT_PSTRING_BIG, 0x007D5E, MENU_BUILD});
+        army_names(b);
+        static constexpr uint8_t CONTROLS[8] = {1, 2, 0x80, 0, 1, 0x82, 2, 1};
+        for (uint32_t n = 0; n < 8; ++n) {
+            b.ram8(army_record(n) + ARMY_CONTROL, CONTROLS[n]);
+            b.ram8(army_record(n) + ARMY_ALLIANCE, static_cast<uint8_t>(n % 3 == 0 ? 0x03 : 0x02));
+        }
+    });
+    // The gate (sequence 5, a campaign from the title's item, neither) by each map-loop mode; a
+    // step of each control value, B refused once, then B.
+    struct Case {
+        uint8_t sequence, campaign, mode;
+    };
+    for (Case c : {Case{5, 0, 0}, Case{4, 1, 1}, Case{0, 0, 0}})
+        EXPECT_TRUE(h.agrees(0x012064, [c](GuestBench& b) {
+            b.ram8(SEQUENCE_MATCH, c.sequence);
+            b.ram8(CAMPAIGN_STARTED, c.campaign);
+            b.ram8(MAP_LOOP_MODE, c.mode);
+            std::vector<ReportsBench::Answer> answers;
+            for (uint32_t n : {0u, 1u, 2u, 3u, 5u})
+                answers.push_back({1, 0x0121FC, WORK_LIST_ENTRIES + 4 * n});
+            answers.push_back({0});
+            answers.push_back({0});
+            scripted_menu(b, answers);
+            auto survivors = std::make_shared<std::deque<int32_t>>(std::deque<int32_t>{1, 0});
+            b.stand_in(0x00B80A, [survivors] {
+                m68k_regs.d[0] = static_cast<uint32_t>(survivors->front());
+                survivors->pop_front();
+                flags_from_d0();
+            });
+        })) << int(c.sequence) << " " << int(c.campaign) << " " << int(c.mode);
+    // The control text of each value, under the cursor or not.
+    for (uint8_t control : {0, 1, 2, 0x80, 0x81})
+        for (bool cursor : {false, true})
+            EXPECT_TRUE(h.agrees(0x012234, [control, cursor](GuestBench& b) {
+                b.ram8(army_record(4) + ARMY_CONTROL, control);
+                b.ram32(WORK_LIST_ENTRIES + 16, army_record(4));
+                m68k_regs.a[0] = WORK_LIST_ENTRIES + 16;
+                m68k_regs.a[1] = 0xFF862C;
+                m68k_regs.d[0] = 0xFFE45A;
+                m68k_regs.a[2] = cursor ? 0xFFE45A : 0xFFE420;
+            })) << int(control) << " " << cursor;
+}
+
 } // namespace

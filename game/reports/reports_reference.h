@@ -3,6 +3,10 @@
 // descriptions, for the differential harness (GNU as syntax; `at` lines as the harness reads
 // them).
 
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
 namespace reports_reference {
 
 // $011BB4 save_ram_read_long, $011BCE save_ram_write_long, $011BE8 check_save_signature,
@@ -713,6 +717,247 @@ inline const char* const kWholeMap = R"(
 4:
  jsr (0x009D90).l
  jmp (0x009F38).l
+)";
+
+// $011E2C music_dialog_open, $011E30 draw_music_dialog and $011F16 music_dialog_loop: the
+// window, the two texts, the eight army names, the labels, the item table copied once, then
+// menu_run until B.
+inline const char* const kMusicDialog = R"(
+ bsr.w __piece_start+0x0A138-0x11E2C
+ at 0x11E30
+ move.b #0,(0xCDA0).w
+ move.l #0x0F05FF11,(0xCD34).w
+ move.w #0x80BF,(0xCD04).w
+ move.l #0x43A00000,(0xC00004).l
+ lea (0x0C6496).l,%a0
+ jsr (0x005B1E).l
+ lea (0x0C6C7A).l,%a0
+ move.w #0xA01D,%d0
+ lea (0xFF820A).l,%a1
+ moveq #28,%d1
+ moveq #18,%d2
+ jsr (0x00829A).l
+ lea (0x0EF44B).l,%a0
+ lea (0xFF8628).l,%a1
+ jsr (0x008104).l
+ lea (0x0EF1AF).l,%a0
+ lea (0xFF8610).l,%a1
+ jsr (0x008104).l
+ lea (0xFFC800).l,%a2
+ lea (0xFF870C).l,%a3
+ moveq #7,%d6
+1:
+ lea 16(%a2),%a0
+ movea.l %a3,%a1
+ jsr (0x008124).l
+ lea 32(%a2),%a2
+ lea 128(%a3),%a3
+ dbf %d6,1b
+ lea (0x0EF446).l,%a0
+ lea (0xFF828C).l,%a1
+ jsr (0x008166).l
+ lea (0x0EF428).l,%a0
+ lea (0xFF848C).l,%a1
+ jsr (0x008166).l
+ move.w (0xCD04).w,(0xCD40).w
+ move.b #1,(0xCDA0).w
+ move.w #1,(0xCD32).w
+ move.w #1,(0xCD30).w
+ jsr (0x007D5E).l
+ lea (0x011F22).l,%a0
+ lea (0xFFE420).l,%a1
+ move.w #35,%d0
+2:
+ move.l (%a0)+,(%a1)+
+ dbf %d0,2b
+ at 0x11F16
+ jsr (0x007D64).l
+ beq.s 3f
+ jmp (%a0)
+3:
+ rts
+)";
+
+// $011FCA-$012064: the music dialog's draw routines and handlers.
+inline const char* const kMusicItems = R"(
+ moveq #0,%d1
+ move.b (0xCC1B).w,%d1
+ moveq #1,%d3
+ jmp (0x0083AC).l
+ at 0x11FD8
+ eori.b #1,(0xCC1A).w
+ bne.s 1f
+ move.b #0xE1,%d0
+ jsr (0x008564).l
+ bra.w __piece_start+0x11F16-0x11FCA
+1:
+ tst.l (0xCC10).w
+ beq.w __piece_start+0x11F16-0x11FCA
+ jsr (0x008542).l
+ bra.w __piece_start+0x11F16-0x11FCA
+ at 0x12000
+ lea (0x0EF5AA).l,%a0
+ tst.b (0xCC1A).w
+ bne.s 2f
+ lea (0x0EF5AE).l,%a0
+2:
+ jsr (0x008166).l
+ rts
+ at 0x1201A
+ addq.b #1,10(%a1)
+ cmpi.b #8,10(%a1)
+ bne.s 3f
+ clr.b 10(%a1)
+3:
+ cmpa.l (0xCC10).w,%a1
+ bne.s 4f
+ jsr (0x008542).l
+4:
+ bra.w __piece_start+0x11F16-0x11FCA
+ at 0x1203A
+ cmpa.l %d0,%a2
+ bne.s 5f
+ move.b #1,(0xCD92).w
+5:
+ moveq #0,%d1
+ move.b 10(%a0),%d1
+ mulu.w #19,%d1
+ lea (0x0236D2).l,%a0
+ adda.l %d1,%a0
+ jsr (0x008104).l
+ move.b #0,(0xCD92).w
+ rts
+)";
+
+// A dialog loop that copies its item table on every pass: $FFCD40 := $8090, 72 longs from
+// `table` to $FFE420, menu_run; B closes, a choice jumps. `back` is the branch over the jump.
+inline std::string table_loop(uint32_t table, const char* back = "beq.s")
+{
+    char head[128];
+    std::snprintf(head, sizeof head, " move.w #0x8090,(0xCD40).w\n lea (0x%06X).l,%%a0\n", table);
+    return std::string(head) + " lea (0xFFE420).l,%a1\n moveq #71,%d0\n1:\n move.l (%a0)+,(%a1)+\n dbf %d0,1b\n"
+                               " jsr (0x007D64).l\n " + back + " 2f\n jmp (%a0)\n2:\n rts\n";
+}
+
+// $012064 army_control_dialog_open, $01208C draw_army_control_dialog and $0121AA
+// army_control_dialog_loop: the gate, the table by the map-loop mode, the window, the names
+// coloured by alliance bit 0, the work list of the eight ArmyRecords, menu_build, then menu_run
+// until B while the armies in play share no alliance bit.
+inline const char* const kControlDialog = R"(
+ cmpi.b #5,(0xCAF4).w
+ beq.s 1f
+ tst.b (0xCC38).w
+ bne.s 1f
+ jmp (0x0126C4).l
+1:
+ jsr (0x00A138).l
+ lea ((__piece_start-0x12064+0x121BC),%pc),%a0
+ tst.b (0xCDE6).w
+ beq.s 2f
+ lea ((__piece_start-0x12064+0x121D4),%pc),%a0
+2:
+ at 0x1208C
+ move.w #0x0E86,(0xFF0338).l
+ move.w #0,(0xFF033A).l
+ move.l %a0,-(%sp)
+ move.b #0,(0xCDA0).w
+ move.l #0x160CFF11,(0xCD34).w
+ move.w #0x80BF,(0xCD04).w
+ move.w #0x8607,(0xCD3E).w
+ move.l #0x43A00000,(0xC00004).l
+ lea (0x0C6496).l,%a0
+ jsr (0x005B1E).l
+ lea (0x0C6CFA).l,%a0
+ move.w #0xA01D,%d0
+ lea (0xFF8314).l,%a1
+ moveq #18,%d1
+ moveq #14,%d2
+ jsr (0x00829A).l
+ lea (0x0EF4A5).l,%a0
+ lea (0xFF8528).l,%a1
+ jsr (0x008104).l
+ lea (0x0EF1AF).l,%a0
+ lea (0xFF851A).l,%a1
+ jsr (0x008104).l
+ lea (0xFFC800).l,%a2
+ lea (0xFF8616).l,%a3
+ move.w #7,%d6
+3:
+ move.w #0x8607,(0xCD3E).w
+ btst #0,11(%a2)
+ beq.s 4f
+ move.w #0xA607,(0xCD3E).w
+4:
+ lea 16(%a2),%a0
+ movea.l %a3,%a1
+ jsr (0x008124).l
+ lea 32(%a2),%a2
+ lea 128(%a3),%a3
+ dbf %d6,3b
+ move.w #0x8607,(0xCD3E).w
+ lea (0x0EF49E).l,%a0
+ lea (0xFF839E).l,%a1
+ jsr (0x008166).l
+ move.w (0xCD04).w,(0xCD40).w
+ move.b #1,(0xCDA0).w
+ move.w #1,(0xCD32).w
+ move.w #1,(0xCD30).w
+ jsr (0x007D5E).l
+ move.w #4,(0xEC02).w
+ move.w #8,(0xEC00).w
+ lea (0xFFEC04).l,%a1
+ lea (0xFFC800).l,%a2
+ moveq #7,%d6
+5:
+ move.l %a2,(%a1)+
+ lea 32(%a2),%a2
+ dbf %d6,5b
+ movea.l (%sp)+,%a0
+ jsr (0x007C4E).l
+ at 0x121AA
+6:
+ jsr (0x007D64).l
+ beq.s 7f
+ jmp (%a0)
+7:
+ bsr.w __piece_start+0x0B80A-0x12064
+ bne.s 6b
+ rts
+)";
+
+// $0121FC army_control_step: 1, 2, $80, 1; 0 stays.
+inline const char* const kControlStep = R"(
+ movea.l (%a1),%a6
+ tst.b 9(%a6)
+ beq.s 1f
+ bclr #7,9(%a6)
+ addq.b #1,9(%a6)
+ cmpi.b #3,9(%a6)
+ bne.s 1f
+ move.b #0x80,9(%a6)
+1:
+ bra.w __piece_start+0x121AA-0x121FC
+)";
+
+// $012234 army_control_draw: the army's control text, rendered under the cursor.
+inline const char* const kControlDraw = R"(
+ cmpa.l %d0,%a2
+ bne.s 1f
+ move.b #1,(0xCD92).w
+1:
+ movea.l (%a0),%a6
+ move.b 9(%a6),%d6
+ andi.b #0x7F,%d6
+ lea (0x0EF4AE).l,%a0
+ beq.s 2f
+ lea (0x0EF4B3).l,%a0
+ cmpi.b #1,%d6
+ beq.s 2f
+ lea (0x0EF4B8).l,%a0
+2:
+ jsr (0x008104).l
+ clr.b (0xCD92).w
+ rts
 )";
 
 } // namespace reports_reference
