@@ -118,7 +118,8 @@ void army_control_dialog_loop()
 }
 
 // $0121FC: the army's control byte (A1 at its work-list element) steps 1, 2, $80, 1; out of play
-// (0) stays. The forms taken end at $012220, 20 bytes before the draw routine.
+// (0) stays. The steps end at $012220 in any plausible forms: the 20 bytes before the draw
+// routine are not code of this handler.
 void army_control_step()
 {
     movea_l(ind(1), 6);

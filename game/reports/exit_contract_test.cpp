@@ -1,5 +1,7 @@
 // Exit contracts: the registers each routine may change, the condition codes it leaves and the
 // stack as it was.
+#include <deque>
+
 #include "game/reports/reports_test_support.h"
 
 namespace {
@@ -53,7 +55,7 @@ TEST_F(Contracts, DrawRoutinesAndPrinters)
 {
     bench.ram32(CURRENT_ARMY, army_record(0));
     m68k_regs.a[1] = 0xFF8000;
-    EXPECT_TRUE(bench.call_keeping(0x010F2E, {"d0-d7/a0-a6", "", std::nullopt}));
+    EXPECT_TRUE(bench.call_keeping(0x010F2E, {"d1/d3/d6/a0-a1", "", std::nullopt}));
     m68k_regs.a[0] = WORK_LIST_ENTRIES;
     m68k_regs.d[0] = 0xFFE42E;
     m68k_regs.a[2] = 0xFFE42E;
@@ -63,6 +65,99 @@ TEST_F(Contracts, DrawRoutinesAndPrinters)
         m68k_regs.a[0] = 0x0E0000;
         EXPECT_TRUE(bench.call_keeping(e, {"a0/a6", "", std::nullopt})) << std::hex << e;
     }
+}
+
+// The results the routines name: D0 with its flags, A0 the chosen slot; the rest of the register
+// file free where the routine leaves it so, the stack balanced.
+TEST_F(Contracts, SaveAndLoad)
+{
+    for (uint32_t a : {0x011C66u, 0x0126D2u, 0x012776u})
+        bench.stand_in(a, nullptr);
+    answer_at(MENU_RUN, "menu");
+    bench.stand_in(0x011DC6, [] {
+        m68k_regs.a[0] = SLOT_1;
+        m68k_regs.d[0] = 1;
+        flags_from_d0();
+    });
+    answers = {{0}};
+    m68k_regs.d[0] = 0x12345678;
+    EXPECT_TRUE(bench.call_keeping(0x011AAE, {"d0-d7/a0-a6", "Z1 N0", std::nullopt}));
+    EXPECT_EQ(m68k_regs.d[0], 0u);
+    answers = {{1, 0, WORK_LIST_ENTRIES}};
+    EXPECT_TRUE(bench.call_keeping(0x011AAE, {"d0-d7/a0-a6", "Z0 N0", std::nullopt}));
+    EXPECT_EQ(m68k_regs.d[0], 1u);
+    // The slot just saved loads (D0 = 0, Z); with one sum byte changed it does not (D0 = -1, N).
+    for (bool bad : {false, true}) {
+        if (bad)
+            m68k_write8(SLOT_1 + SLOT_SUMS + 8 * 3 + 6, static_cast<uint8_t>(m68k_read8(SLOT_1 + SLOT_SUMS + 8 * 3 + 6) + 1));
+        m68k_regs.a[0] = SLOT_1;
+        m68k_regs.a[2] = SLOT_1 + SLOT_SUMS;
+        EXPECT_TRUE(bench.call_keeping(0x0119AA, {"d0-d4/a0-a2", bad ? "N1 Z0" : "N0 Z1", std::nullopt})) << bad;
+        EXPECT_EQ(m68k_regs.d[0], bad ? 0xFFFFFFFFu : 0u);
+    }
+}
+
+TEST_F(Contracts, SlotChoiceAndBackingOut)
+{
+    bench.stand_in(0x011C66, nullptr);
+    for (uint32_t a : {MENU_BUILD, 0x007D5Eu})
+        bench.stand_in(a, nullptr);
+    answer_at(MENU_RUN, "menu");
+    sign_slot(SLOT_2);
+    bench.ram32(WORK_LIST_ENTRIES, SLOT_0);
+    bench.ram32(WORK_LIST_ENTRIES + 8, SLOT_2);
+    // An empty slot at once; an occupied one confirmed, then declined: A0 the slot base (A1 as
+    // the menu leaves it).
+    struct Case {
+        uint32_t entry;
+        std::deque<Answer> menu;
+        uint32_t d0;
+        const char* flags;
+    };
+    for (const Case& c : {Case{WORK_LIST_ENTRIES, {}, 1, "Z0 N0"}, Case{WORK_LIST_ENTRIES + 8, {{1, 0x011E0A}}, 1, "Z0 N0"},
+                          Case{WORK_LIST_ENTRIES + 8, {{0}}, 0, "Z1 N0"}}) {
+        answers = c.menu;
+        m68k_regs.a[1] = c.entry;
+        EXPECT_TRUE(bench.call_keeping(0x011DC6, {"d0-d2/a0-a2/a6", c.flags, std::nullopt})) << c.d0;
+        EXPECT_EQ(m68k_regs.d[0], c.d0);
+        EXPECT_EQ(m68k_regs.a[0], bench.peek32(c.entry));
+    }
+    // B in the load window and in the system menu: D0 = 0 with Z.
+    answers = {{0}};
+    EXPECT_TRUE(bench.call_keeping(0x0118F2, {"d0-d7/a0-a6", "Z1 N0", std::nullopt}));
+    EXPECT_EQ(m68k_regs.d[0], 0u);
+    for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x00829Au, MENU_BUILD})
+        bench.stand_in(a, nullptr);
+    answers = {{0}};
+    m68k_regs.d[0] = 0x5555;
+    EXPECT_TRUE(bench.call_keeping(0x0117AA, {"d0-d7/a0-a6", "Z1 N0", std::nullopt}));
+    EXPECT_EQ(m68k_regs.d[0], 0u);
+}
+
+TEST_F(Contracts, ReportAndArmyList)
+{
+    for (uint32_t a : {0x005B1Eu, 0x008284u, 0x00829Au, 0x008CDCu, 0x008124u, 0x007C4Eu, 0x007D5Eu})
+        bench.stand_in(a, nullptr);
+    ASSERT_TRUE(bench.rom().bytes(0x019B7C, {0, 0xA1}));
+    bench.ram8(MAP_CELLS + 7, 1);
+    bench.ram32(CURRENT_ARMY, army_record(0));
+    // No list: B (D0 = 0, Z) or C (D0 = -1, N) after an ignored A; a list: D0 = 1, A1 its entry.
+    answer_at(0x0084B8, "button");
+    for (int32_t last : {0, -1}) {
+        bench.ram8(army_record(0) + ARMY_ALLIANCE, 0xFF);
+        answers = {{1}, {last}};
+        EXPECT_TRUE(bench.call_keeping(0x010BEA, {"d0-d7/a0-a6", last ? "N1 Z0" : "N0 Z1", std::nullopt})) << last;
+        EXPECT_EQ(m68k_regs.d[0], static_cast<uint32_t>(last));
+    }
+    bench.ram8(army_record(0) + ARMY_ALLIANCE, 0x01);
+    answers = {{1, 0, WORK_LIST_ENTRIES}};
+    answer_at(0x007D6A, "list");
+    EXPECT_TRUE(bench.call_keeping(0x010BEA, {"d0-d7/a0-a6", "N0 Z0", std::nullopt}));
+    EXPECT_EQ(m68k_regs.a[1], WORK_LIST_ENTRIES);
+    EXPECT_EQ(bench.peek16(WORK_LIST), 1);
+    // The army list changes what it likes but A7, and returns after the button.
+    answers = {{0}};
+    EXPECT_TRUE(bench.call_keeping(0x011096, {"d0-d7/a0-a6", "", std::nullopt}));
 }
 
 } // namespace

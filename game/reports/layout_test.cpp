@@ -179,7 +179,7 @@ TEST_F(Layout, SaveLoadWindowAndSlots)
         m68k_regs.a[1] = WORK_LIST_ENTRIES;
         run(0x011DC6);
     }
-    expect_tiles(0x011C66, 0x011E16, {{0x011D16, 0x011D22}, {0x011DBE, 0x011DC6}});
+    expect_tiles(0x011C66, 0x011E16, {{0x011D16, 0x011D22}});
 }
 
 TEST_F(Layout, ReportBarsAndSequence)
@@ -201,7 +201,7 @@ TEST_F(Layout, ReportBarsAndSequence)
         m68k_regs.a[4] = SCRATCH;
         run(0x010FE6);
     }
-    expect_tiles(0x010FA8, 0x011096, {{0x01108E, 0x011096}});
+    expect_tiles(0x010FA8, 0x011096);
     kit::LayoutRecorder sequence(0x010BC0);
     rec = &sequence;
     for (int32_t d : {0, -1, 1}) {
@@ -247,7 +247,7 @@ TEST_F(Layout, SituationReport)
         bench.ram8(WEATHER_TREND, i == 3);
         run(0x010F2E);
     }
-    expect_tiles(0x010BEA, 0x010FA8, {{0x010EBE, 0x010ED6}});
+    expect_tiles(0x010BEA, 0x010FA8, {{0x010ECA, 0x010ED6}});
 }
 
 TEST_F(Layout, ArmyListWholeMapAndStandingOrders)
@@ -262,7 +262,7 @@ TEST_F(Layout, ArmyListWholeMapAndStandingOrders)
     ASSERT_TRUE(bench.rom().bytes(0x02B1F2 + 25, {0x10}));
     bench.ram16(unit_record(2) + 2, 1);
     run(0x011096);
-    expect_tiles(0x011096, 0x011208, {{0x0111E6, 0x011208}});
+    expect_tiles(0x011096, 0x011208);
     kit::LayoutRecorder view(0x011234);
     rec = &view;
     answers = {{1}, {-1}, {-1}, {0}};

@@ -99,8 +99,7 @@ void report_bar_draw()
 }
 
 // $01103A: pixels D1 to D2 - 1 of the strip cell at A1 painted with the pattern D0 over what
-// pixel row 0 of its tile holds, into all 8 rows; A1 += 2. D2 = 0 paints nothing. The forms
-// taken end at $01108E, 8 bytes before the army list.
+// pixel row 0 of its tile holds, into all 8 rows; A1 += 2. D2 = 0 paints nothing.
 void report_bar_cell_fill()
 {
     tst_w(dn(2));
@@ -109,37 +108,41 @@ void report_bar_cell_fill()
         KIT_RTS();
     }
     at(0x011042);
+    // The pattern without the pixels left of D1 and right of D2 - 1.
     move_l(dn(0), dn(3));
-    move_w(dn(1), dn(4));
-    lsl_w(2, 4);
-    shift_r<L, alu::lsr>(4, 3);
-    moveq(8, 4);
-    sub_w(dn(2), dn(4));
-    lsl_w(2, 4);
-    move_l(dn(0), dn(5));
-    shift_r<L, alu::lsl>(4, 5);
-    and_l(dn(5), dn(3));
+    add_w(dn(1), dn(1));
+    add_w(dn(1), dn(1));
+    shift_r<L, alu::lsr>(1, 3);
+    moveq(8, 5);
+    sub_w(dn(2), dn(5));
+    add_w(dn(5), dn(5));
+    add_w(dn(5), dn(5));
+    move_l(dn(0), dn(4));
+    shift_r<L, alu::lsl>(5, 4);
+    and_l(dn(4), dn(3));
+    // The tile's VRAM address and the read command for it.
     move_w(postinc(1), dn(6));
     lsl_w(5, 6);
     moveq(0, 7);
     move_w(dn(6), dn(7));
     andi_w(0x3FFF, dn(7));
     swap(7);
+    moveq(0, 5);
     move_w(dn(6), dn(5));
     moveq(14, 4);
-    shift_r<W, alu::lsr>(4, 5);
-    or_w(dn(5), dn(7));
-    lea(absl(VDP_CONTROL), 6);
-    move_l(dn(7), ind(6));
-    move_l(disp(6, -4), dn(5));
+    shift_r<L, alu::lsr>(4, 5);
+    or_l(dn(5), dn(7));
+    lea(absl(VDP_DATA), 6);
+    move_l(dn(7), absl(VDP_CONTROL));
+    move_l(ind(6), dn(5));
     or_l(dn(5), dn(3));
     addi_l(0x40000000, dn(7));
-    move_l(dn(7), ind(6));
+    move_l(dn(7), absl(VDP_CONTROL));
     moveq(7, 4);
     uint32_t head = here();
     do {
         at(head);
-        move_l(dn(3), disp(6, -4));
+        move_l(dn(3), ind(6));
     } while (dbf(4));
     KIT_RTS();
 }

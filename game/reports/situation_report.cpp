@@ -205,8 +205,9 @@ void draw_situation_report()
                     cmp_b(index(5, 0, xd_w(0)), 3);
                     if (bcc(NE))
                         goto next_listed;
-                    // Mend: the list stops where the menu's entry table would reach the list.
-                    if (m68k_read16(WORK_LIST) >= SITE_LIST_ROOM)
+                    // Mend: the list stops where the menu's entry table would reach the list
+                    // (read without a bus access).
+                    if ((m68k_peek8(WORK_LIST) << 8 | m68k_peek8(WORK_LIST + 1)) >= SITE_LIST_ROOM)
                         goto next_listed;
                     move_w(dn(5), dn(0));
                     andi_w(63, dn(0));
@@ -228,25 +229,26 @@ void draw_situation_report()
             cmpi_w(8, dn(6));
         } while (bcc(NE));
     }
-    tst_w(ram(WORK_LIST));
-    if (!bcc(NE)) {
+    // The exits address the list and the menu window long.
+    tst_w(absl(WORK_LIST));
+    if (!bcc_w(NE)) {
         for (;;) {
-            at(0x010E8A);
-            KIT_CALL(0x010E8A, jsr(EA_ABSL), WAIT_BUTTON);
-            cmpi_w(1, dn(0));
+            at(0x010E8E);
+            KIT_CALL(0x010E8E, jsr(EA_ABSL), WAIT_BUTTON);
+            cmpi_l(1, dn(0));
             if (!bcc(EQ))
                 break;
         }
         tst_b(dn(0));
         KIT_RTS();
     }
-    at(0x010E9A);
-    move_w(imm(1), ram(MENU_PER_ROW));
-    move_w(imm(1), ram(MENU_STEPS));
-    lea(pcdisp(0x010ECA), 0);
-    KIT_CALL(0x010EAA, jsr(EA_ABSL), MENU_BUILD);
-    KIT_CALL(0x010EB0, jsr(EA_ABSL), MENU_CLEAR_LIST_POINTER);
-    KIT_CALL(0x010EB6, jsr(EA_ABSL), MENU_RUN_AT); // the forms taken end at $010EBE
+    at(0x010EA0);
+    move_w(imm(1), absl(MENU_PER_ROW));
+    move_w(imm(1), absl(MENU_STEPS));
+    lea(absl(0x010ECA), 0);
+    KIT_CALL(0x010EB6, jsr(EA_ABSL), MENU_BUILD);
+    KIT_CALL(0x010EBC, jsr(EA_ABSL), MENU_CLEAR_LIST_POINTER);
+    KIT_CALL(0x010EC2, jsr(EA_ABSL), MENU_RUN_AT);
     KIT_RTS();
 }
 

@@ -162,26 +162,26 @@ void draw_save_load_window()
 }
 
 // $011D22: a slot entry of the list: name and date of a signed slot, the empty text twice
-// otherwise; the entry under the cursor in rendered glyphs. The forms taken here end at $011DBE;
-// the 8 bytes before the confirmation are left unaccounted for.
+// otherwise; the entry under the cursor in rendered glyphs. The routine forms its RAM operands
+// long and its forward branches past the name in word form.
 void draw_slot_summary()
 {
     cmpa_l(dn(0), 2);
     if (!bcc(NE))
-        move_b(imm(1), ram(TEXT_MODE));
-    at(0x011D2C);
+        move_b(imm(1), absl(TEXT_MODE));
+    at(0x011D2E);
     movea_l(ind(0), 0);
     lea(disp(0, SLOT_SIGNATURE), 2);
-    KIT_CALL(0x011D32, bsr_w, 0x011BE8);
-    if (bcc(MI)) {
-        at(0x011D9E);
+    KIT_CALL(0x011D34, bsr_w, 0x011BE8);
+    if (bcc_w(MI)) {
+        at(0x011DA4);
         lea(absl(EMPTY_SLOT_TEXT), 0);
-        KIT_CALL(0x011DA4, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+        KIT_CALL(0x011DAA, jsr(EA_ABSL), PRINT_PSTRING_TILES);
         addq_l(2, an(1));
         lea(absl(EMPTY_SLOT_TEXT), 0);
-        KIT_CALL(0x011DB2, jsr(EA_ABSL), PRINT_PSTRING_TILES);
-        at(0x011DB8);
-        clr_b(ram(TEXT_MODE));
+        KIT_CALL(0x011DB8, jsr(EA_ABSL), PRINT_PSTRING_TILES);
+        at(0x011DBE);
+        clr_b(absl(TEXT_MODE));
         KIT_RTS();
     }
     movea_l(an(0), 3);
@@ -195,12 +195,12 @@ void draw_slot_summary()
     } while (dbf(1));
     movea_l(an(0), 3);
     lea(absl(NAME_COPY), 0);
-    KIT_CALL(0x011D52, jsr(EA_ABSL), PRINT_8CHAR_TILES);
+    KIT_CALL(0x011D56, jsr(EA_ABSL), PRINT_8CHAR_TILES);
     addq_l(2, an(1));
     // Year, month, day: slot offsets +$28, +$2A, +$2C, the separator between them.
     for (int i = 0; i < 3; ++i) {
-        static constexpr uint32_t NUMBER_SITES[3] = {0x011D62, 0x011D7C, 0x011D96};
-        static constexpr uint32_t SEPARATOR_SITES[2] = {0x011D6E, 0x011D88};
+        static constexpr uint32_t NUMBER_SITES[3] = {0x011D66, 0x011D80, 0x011D9A};
+        static constexpr uint32_t SEPARATOR_SITES[2] = {0x011D72, 0x011D8C};
         moveq(0, 1);
         move_b(disp(3, static_cast<int16_t>(0x28 + 2 * i)), dn(1));
         moveq(1, 3);
@@ -210,9 +210,9 @@ void draw_slot_summary()
         lea(absl(DATE_SEPARATOR), 0);
         KIT_CALL(SEPARATOR_SITES[i], jsr(EA_ABSL), PRINT_PSTRING_TILES);
     }
-    bra();
-    at(0x011DB8);
-    clr_b(ram(TEXT_MODE));
+    bra_w();
+    at(0x011DBE);
+    clr_b(absl(TEXT_MODE));
     KIT_RTS();
 }
 
