@@ -3,7 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "game/drawing/drawing_routines.h"
+#include "game/map_loop/map_loop_routines.h"
+#include "game/map_view/map_view_routines.h"
+#include "game/orders/orders_routines.h"
 #include "game/reports/reports_test_support.h"
+#include "game/title/title_routines.h"
 
 namespace {
 
@@ -16,8 +21,13 @@ struct Screens : ReportsBench {
     void SetUp() override
     {
         ReportsBench::SetUp();
-        for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x00829Au, 0x008166u, 0x008104u, 0x008124u, 0x0083ACu, 0x007D5Eu,
-                           0x007C4Eu, 0x009F38u, 0x009D90u})
+        ASSERT_TRUE(bench.use({register_reports_routines, register_title_routines, register_drawing_routines,
+                               register_map_loop_routines, register_orders_routines, register_map_view_routines}));
+        // Stand-ins: the frame step, screen_reset and the map screen's rebuild (which calls it)
+        // run a frame; the art and frame maps unpacked here are image data; the menus are
+        // scripted (the pad tests run the real engine). The printers, the bitmap layers, the
+        // weather and the survivors check run for real.
+        for (uint32_t a : {0x01405Au, 0x00A138u, 0x005B1Eu, 0x00829Au, 0x007D5Eu, 0x007C4Eu, 0x009F38u, 0x009D90u})
             bench.stand_in(a, nullptr);
     }
     void type(uint16_t t, uint8_t kind, bool counts_one)
@@ -32,12 +42,13 @@ struct Screens : ReportsBench {
         bench.ram8(unit_record(n) + 4, status);
     }
     uint16_t tally(unsigned army, unsigned word) const { return bench.peek16(SCRATCH + 28 * army + 2 * word); }
+    static uint32_t cell(unsigned row, unsigned column) { return 0xFF8000 + 128 * row + 2 * column; }
 };
 
 TEST_F(Screens, TheArmyListTally)
 {
     std::vector<uint32_t> numbers;
-    bench.stand_in(0x0082C0, [&numbers] { numbers.push_back(m68k_regs.d[1]); });
+    ASSERT_TRUE(bench.observe_calls(0x0082C0, [&numbers] { numbers.push_back(m68k_regs.d[1]); }));
     answers = {{0}};
     answer_at(0x0084B8, "button");
     ASSERT_TRUE(bench.rom().bytes(CATEGORIES, {0, 4, 12}));
@@ -65,19 +76,24 @@ TEST_F(Screens, TheArmyListTally)
     // Every army gets both lines: 8 x 14 numbers.
     ASSERT_EQ(numbers.size(), 112u);
     EXPECT_EQ(numbers[14 * 5 + 13], 1000u);
+    // Totals sit in columns 35-37 of rows 18-25: 1,000 takes the skipped cell 34 as well.
+    EXPECT_NE(bench.peek16(cell(18 + 5, 34)), 0);
+    EXPECT_NE(bench.peek16(cell(18 + 5, 35)), 0);
+    EXPECT_EQ(bench.peek16(cell(18 + 0, 34)), 0);
+    EXPECT_NE(bench.peek16(cell(18 + 0, 35)), 0);
     EXPECT_EQ(count("button"), 1);
 }
 
 TEST_F(Screens, TheWholeMapViewsButtons)
 {
     std::vector<std::string> draws;
-    bench.stand_in(0x0133D0, [&] { draws.push_back("names"); });
-    bench.stand_in(0x01342C, [&] {
+    ASSERT_TRUE(bench.observe_calls(0x0133D0, [&] { draws.push_back("names"); }));
+    ASSERT_TRUE(bench.observe_calls(0x01342C, [&] {
         draws.push_back("cells" + std::to_string(bench.peek8(WHOLE_MAP_MODE)));
         EXPECT_EQ(m68k_regs.d[2] & 0xFFFF, 0xC001u);
         EXPECT_EQ(m68k_regs.a[1], 0xFF8082u);
-    });
-    bench.stand_in(0x013518, [&] { draws.push_back("units"); });
+    }));
+    ASSERT_TRUE(bench.observe_calls(0x013518, [&] { draws.push_back("units"); }));
     std::vector<std::pair<int, int>> at_wait;
     answers = {{1}, {1}, {-1}, {-1}, {0}};
     answer_at(0x0084B8, "button");
@@ -105,6 +121,10 @@ TEST_F(Screens, TheWholeMapViewsButtons)
     EXPECT_EQ(bench.peek8(BLANK_PLANE + 896 * 4), 0x55);
     EXPECT_EQ(bench.peek8(0xFFCDB4), 1);
     EXPECT_EQ(bench.peek32(MENU_WINDOW), 0x0000FFFFu);
+    // The two name tables from row 1, column 1: the unit layer in plane A, the cells in plane B.
+    EXPECT_EQ(bench.peek16(0xFF8082), 0xE319);
+    EXPECT_EQ(bench.peek16(0xFF8082 + 128 + 2), 0xE319 + 24 + 1);
+    EXPECT_EQ(bench.peek16(0xFF9082), 0xC001);
 }
 
 TEST_F(Screens, StandingOrdersFlipBitsZeroToThreeOfTheCurrentArmy)
@@ -193,17 +213,20 @@ TEST_F(Dialogs, MusicSwitchAndPieces)
 TEST_F(Dialogs, ArmyControlCyclesAndRefusesToCloseOnOneSide)
 {
     int checks = 0;
-    std::vector<int> survivors = {1, 1, 0};
-    bench.stand_in(0x00B80A, [&] {
-        m68k_regs.d[0] = static_cast<uint32_t>(survivors[static_cast<size_t>(checks++)]);
-        flags_from_d0();
-    });
+    ASSERT_TRUE(bench.observe_calls(0x00B80A, [&checks] { ++checks; }));
+    // Army 0 plays alone (control 1, alliance bit 0); army 1 is out of play; army 2 (alliance
+    // bit 1) is the computer's with its turn always shown, which the check ignores.
+    for (unsigned n = 0; n < 8; ++n)
+        bench.ram8(army_record(n) + ARMY_CONTROL, 0);
     bench.ram8(army_record(0) + ARMY_CONTROL, 1);
-    bench.ram8(army_record(1) + ARMY_CONTROL, 0);
-    // Four steps of army 0, a step of army 1 (out of play), then B three times.
+    bench.ram8(army_record(0) + ARMY_ALLIANCE, 0x01);
+    bench.ram8(army_record(2) + ARMY_CONTROL, 0x80);
+    bench.ram8(army_record(2) + ARMY_ALLIANCE, 0x02);
+    // B (refused), four steps of army 0, a step of army 1, B (refused), a step of army 2 (to 1:
+    // two sides now), B.
     auto element = [](unsigned n) { return WORK_LIST_ENTRIES + 4 * n; };
-    menu({{1, 0x0121FC, element(0)}, {1, 0x0121FC, element(0)}, {1, 0x0121FC, element(0)}, {1, 0x0121FC, element(1)},
-          {0}, {0}, {0}});
+    menu({{0}, {1, 0x0121FC, element(0)}, {1, 0x0121FC, element(0)}, {1, 0x0121FC, element(0)},
+          {1, 0x0121FC, element(0)}, {1, 0x0121FC, element(1)}, {0}, {1, 0x0121FC, element(2)}, {0}});
     std::vector<uint8_t> seen;
     bench.stand_in(0x007D64, [&, this] {
         seen.push_back(bench.peek8(army_record(0) + ARMY_CONTROL));
@@ -216,9 +239,11 @@ TEST_F(Dialogs, ArmyControlCyclesAndRefusesToCloseOnOneSide)
     });
     bench.ram8(SEQUENCE_MATCH, 5);
     ASSERT_TRUE(bench.call(0x012064));
-    EXPECT_EQ(seen, (std::vector<uint8_t>{1, 2, 0x80, 1, 1, 1, 1}));
+    EXPECT_EQ(seen, (std::vector<uint8_t>{1, 1, 2, 0x80, 1, 2, 2, 2, 2}));
     EXPECT_EQ(bench.peek8(army_record(1) + ARMY_CONTROL), 0);
+    EXPECT_EQ(bench.peek8(army_record(2) + ARMY_CONTROL), 1);
     EXPECT_EQ(checks, 3) << "B refused twice while one side plays";
+    EXPECT_TRUE(answers.empty());
     EXPECT_EQ(bench.peek16(WORK_LIST), 8);
     EXPECT_EQ(bench.peek32(element(7)) & 0xFFFFFF, army_record(7));
 }
@@ -227,7 +252,11 @@ TEST_F(Dialogs, ArmyControlsDriverGate)
 {
     note(0x0126C4, "message");
     menu({{0}});
-    bench.stand_in(0x00B80A, [] { m68k_regs.d[0] = 0; flags_from_d0(); });
+    // Two armies in play on different sides: B closes.
+    bench.ram8(army_record(0) + ARMY_CONTROL, 1);
+    bench.ram8(army_record(0) + ARMY_ALLIANCE, 0x01);
+    bench.ram8(army_record(1) + ARMY_CONTROL, 2);
+    bench.ram8(army_record(1) + ARMY_ALLIANCE, 0x02);
     ASSERT_TRUE(bench.call(0x012064));
     EXPECT_EQ(joined(), "message");
     trace.clear();
@@ -275,28 +304,39 @@ TEST_F(Dialogs, ComputerTurnDisplayOffersThreeOnlyAfterSequenceThree)
 TEST_F(Dialogs, WeatherOffClearsAndOnRecomputes)
 {
     int updates = 0;
-    bench.stand_in(0x008EBA, [&, this] {
-        ++updates;
-        bench.ram8(WEATHER, bench.peek8(WEATHER_SWITCH) ? 2 : 0);
-        bench.ram8(0xFFCDAB, bench.peek8(WEATHER_SWITCH) ? 1 : 0);
-    });
-    bench.ram8(WEATHER_SWITCH, 1);
-    bench.ram8(WEATHER, 2);
-    bench.ram8(0xFFCDAB, 1);
+    ASSERT_TRUE(bench.observe_calls(0x008EBA, [&updates] { ++updates; }));
+    // What the weather routine makes of the counters with the weather on.
+    auto weather_state = [this](uint8_t on) {
+        bench.ram8(WEATHER_SWITCH, on);
+        bench.ram8(0xFFCC1F, 2);
+        bench.ram8(WEATHER_COUNTER, 3);
+        bench.ram8(WEATHER_TREND, 1);
+        bench.ram16(WEATHER, 0x7777);
+    };
+    weather_state(1);
+    ASSERT_TRUE(bench.call(0x008EBA));
+    const uint16_t computed = bench.peek16(WEATHER);
+    ASSERT_NE(computed, 0x7777);
+    updates = 0;
+    // On, then switched off: cleared at once.
+    weather_state(1);
     menu({{1, 0x01244C}, {0}});
     ASSERT_TRUE(bench.call(0x012386));
     EXPECT_EQ(bench.peek8(WEATHER_SWITCH), 0);
     EXPECT_EQ(bench.peek16(WEATHER), 0) << "$FFCDAA and $FFCDAB at once";
+    // Off, then switched on: computed from the counters at once.
+    weather_state(0);
     menu({{1, 0x01244C}, {0}});
     ASSERT_TRUE(bench.call(0x01238C));
     EXPECT_EQ(bench.peek8(WEATHER_SWITCH), 1);
-    EXPECT_EQ(bench.peek16(WEATHER), 0x0201);
+    EXPECT_EQ(bench.peek16(WEATHER), computed);
     EXPECT_EQ(updates, 2);
 }
 
 TEST_F(Dialogs, TheSettingsWindow)
 {
     int colourings = 0;
+    // stand-in: the unit tiles' colouring decompresses the image's unit art
     bench.stand_in(0x009E3C, [&colourings] { ++colourings; });
     bench.ram8(BATTLE_DISPLAY, 0);
     menu({{1, 0x0125BC}, {1, 0x0125BC}, {1, 0x0125BC}, {1, 0x0125D0}, {1, 0x0125DA}, {1, 0x0125E4}, {0}});

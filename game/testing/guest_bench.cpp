@@ -177,6 +177,18 @@ bool GuestBench::count_calls(uint32_t address)
     return true;
 }
 
+bool GuestBench::observe_calls(uint32_t address, std::function<void()> before)
+{
+    NativeRoutine real = dispatch_lookup(address & 0xFFFFFF);
+    if (!real)
+        return false;
+    install(address, [real, before = std::move(before)] {
+        before();
+        real();
+    });
+    return true;
+}
+
 int GuestBench::calls(uint32_t address) const
 {
     for (const StandIn& s : stand_ins)

@@ -36,6 +36,9 @@ public:
     // Counts the calls of the routine registered at `address` and runs it (call after use()).
     // False when nothing is registered there.
     bool count_calls(uint32_t address);
+    // Runs `before` at each call of the routine registered at `address`, then the routine itself
+    // (call after use()); its calls are counted too. False when nothing is registered there.
+    bool observe_calls(uint32_t address, std::function<void()> before);
     int calls(uint32_t address) const;
     // A stand-in for a place the code under test jumps to and does not come back from: notes
     // "continued at $XXXXXX" and ends the chain.
