@@ -1,8 +1,9 @@
 // The merge scene, its entry by mode, its number routines and the partner menu against reference
 // programs written from their descriptions; their layouts against the addresses named; their
 // exits.
-// Callees stand in on both sides alike where the comparison is of the routine's own accesses;
-// the stand-ins steer it down each path and give the answers a case chooses.
+// Callees stand in on both sides alike: the harness's reference runs on stand-ins only, so the
+// comparison is of the routine's own accesses; the stand-ins steer it down each path and give
+// the answers a case chooses. The layout and exit cases run on the merge bench, callees real.
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -664,6 +665,7 @@ TEST_F(MergeDiff, Layouts)
         bench.ram8(0xFFCDA4, c.mode);
         presses.assign(c.script.begin(), c.script.end());
         layout.restart(0x00E9E2);
+        m68k_regs.sr = 0x2300; // the game's mask, which the sound request sets again
         ASSERT_TRUE(bench.call_keeping(0x00E9E2, ExitContract{"d0-d7/a0-a6", "", std::nullopt}));
         if (c.mode != 2) {
             reset(c.flags25, 5);
@@ -672,6 +674,7 @@ TEST_F(MergeDiff, Layouts)
             bench.ram8(0xFFCDD2, c.display);
             m68k_regs.d[0] = c.mode;
             layout.restart(0x00EDD4);
+            m68k_regs.sr = 0x2300;
             ASSERT_TRUE(bench.call_keeping(0x00EDD4, ExitContract{"d0-d7/a0-a6", "", std::nullopt}));
         }
     }
@@ -679,11 +682,7 @@ TEST_F(MergeDiff, Layouts)
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE(run);
         reset();
-        ASSERT_TRUE(bench.rom().menu(0x00E9CA, {MenuItem::list(0, 0x0FF100, 0x0FF200)}));
-        bench.stand_in(0x0FF100, nullptr);
-        // The window's tile map and art are the player's data.
-        bench.stand_in(0x005C60, nullptr);
-        bench.stand_in(0x005B30, nullptr);
+        ASSERT_TRUE(bench.rom().menu(0x00E9CA, {MenuItem::list(0, 0x00C672, 0x0FF200)}));
         for (uint32_t a : {0x0EF1AFu, 0x0EF1B4u, 0x0EF1B6u, 0x0EF18Fu, 0x0EF1BCu})
             ASSERT_TRUE(bench.rom().text(a, "H"));
         bench.continuation(0x00F5E2);
@@ -701,6 +700,7 @@ TEST_F(MergeDiff, Layouts)
         else
             presses = {DOWN, 0, A, B};
         layout.restart(0x00E88C);
+        m68k_regs.sr = 0x2300;
         ASSERT_TRUE(bench.call_keeping(0x00E88C, ExitContract{"d0-d7/a0-a6", "", std::nullopt}));
     }
     EXPECT_EQ(layout.errors(), "");

@@ -1,6 +1,7 @@
 // The merge item: who is offered as a partner and how the list is laid out, the window, and the
-// ways out (no partner, no choice, a choice), with the game's menu engine, the real distance and
-// scripted pads; a chosen partner runs the merge scene on the pad to its commit.
+// ways out (no partner, no choice, a choice), with the game's menu engine, row routine, window
+// map and art, the real distance, view move and scripted pads; a chosen partner runs the merge
+// scene on the pad to its commit.
 #include "game/combat/merge_test_support.h"
 
 namespace {
@@ -9,33 +10,32 @@ using namespace merge_test;
 
 constexpr uint32_t ARMY = 0xFFC800;
 constexpr uint32_t LIST = 0xFFEC00;
-constexpr uint32_t DRAW_ENTRY = 0x0FF100; // the item table's entry printer (the player's data)
+// The item table's row routine: the list's entries hold a UnitTypeRecord and a UnitRecord, as
+// the carried-units rows do, and that row routine draws them.
+constexpr uint32_t DRAW_ENTRY = 0x00C672;
 constexpr uint32_t ENTRY_HANDLER = 0x0FF200;
 
 struct PartnerMenu : MergeBench {
-    std::vector<uint32_t> drawn; // the WorkList entries the menu drew
-    std::vector<uint32_t> tilemaps, arts;
-
     void SetUp() override
     {
         MergeBench::SetUp();
-        // stand-in: the entry drawer is noted with its record; its own tests print it
-        bench.stand_in(DRAW_ENTRY, [this] { drawn.push_back(m68k_regs.a[0] & 0xFFFFFF); });
-        // The window's tile map and art are the player's data.
-        // stand-ins: the window's art and map are not what the cases check
-        bench.stand_in(0x005C60, [this] { tilemaps.push_back(m68k_regs.a[1] & 0xFFFFFF); });
-        bench.stand_in(0x005B30, [this] { arts.push_back(m68k_regs.a[4] & 0xFFFFFF); });
-        // The message stub shows its text and goes on at the cursor states: the run stops there.
+        // The row routine, the window's tile map and its art run for real, counted.
+        for (uint32_t a : {DRAW_ENTRY, 0x005C60u, 0x005B30u})
+            ASSERT_TRUE(bench.count_calls(a));
+        // stand-in: the message stub shows its text and goes on at the cursor states, which do
+        // not come back
         bench.continuation(0x00F5E2);
         prepare(9);
     }
+    int drawn = 0, tilemaps = 0, arts = 0; // calls before this case
+    int since(int before, uint32_t a) const { return bench.calls(a) - before; }
     // The item table, the headings, the army of `slots` slots from unit 0, the unit in hand.
     void prepare(uint8_t slots)
     {
         reset();
-        drawn.clear();
-        tilemaps.clear();
-        arts.clear();
+        drawn = bench.calls(DRAW_ENTRY);
+        tilemaps = bench.calls(0x005C60);
+        arts = bench.calls(0x005B30);
         ASSERT_TRUE(bench.rom().menu(0x00E9CA, {MenuItem::list(0, DRAW_ENTRY, ENTRY_HANDLER)}));
         for (uint32_t a : {0x0EF1AFu, 0x0EF1B4u, 0x0EF1B6u, 0x0EF18Fu, 0x0EF1BCu})
             ASSERT_TRUE(bench.rom().text(a, "H"));
@@ -90,10 +90,20 @@ TEST_F(PartnerMenu, WhoIsOffered)
     EXPECT_EQ(bench.peek16(LIST + 12), 0);
     EXPECT_EQ(bench.peek8(LIST + 14), 7);
     EXPECT_EQ(bench.peek8(LIST + 15), 0);
-    EXPECT_EQ(drawn, std::vector<uint32_t>{LIST + 4}); // a window of one line
+    EXPECT_EQ(since(drawn, DRAW_ENTRY), 1); // a window of one line
+    // The row under the cursor: the type name and the strength as glyph tiles from $E021, at
+    // the window's row 3, column 1.
+    for (uint32_t k = 0; k < 11; ++k)
+        EXPECT_EQ(bench.peek16(0xFFE202 + 46 * 3 + 2 + 2 * k), 0xE021 + k) << k;
+    EXPECT_EQ(bench.peek16(0xFFE202 + 46 * 3 + 2 + 22), 1);
+    EXPECT_EQ(bench.peek16(0xFFCD04), 0xE021 + 11);
     // The window: its map and art, geometry, the headings' glyph tiles from 15 with their gaps.
-    EXPECT_EQ(tilemaps, std::vector<uint32_t>{0xFFE202});
-    EXPECT_EQ(arts, std::vector<uint32_t>{0xFFF000});
+    EXPECT_EQ(bench.peek16(0xFFE202), 1);
+    EXPECT_EQ(bench.peek16(0xFFE202 + 2 * (23 * 5 - 1)), 1);
+    EXPECT_EQ(bench.peek32(0xFFF000), 0x55555555u);
+    EXPECT_EQ(bench.peek32(0xFFF01C), 0x55555555u);
+    EXPECT_EQ(since(tilemaps, 0x005C60), 1);
+    EXPECT_EQ(since(arts, 0x005B30), 1);
     EXPECT_EQ(bench.peek16(0xFFE200), 0x1705);
     EXPECT_EQ(bench.peek32(0xFFCD34), 0x01830701u);
     EXPECT_EQ(bench.peek16(0xFFCD32), 1);
@@ -115,7 +125,7 @@ TEST_F(PartnerMenu, LeavingWithoutAChoice)
     run({B});
     ASSERT_EQ(continued(), std::vector<std::string>{"continued at $00A638"});
     EXPECT_EQ(bench.peek8(0xFFD148), 0);
-    EXPECT_EQ(centred_on, CURRENT);
+    EXPECT_EQ(cursor_cell(), (std::pair<int, int>{10, 10})) << "the view on the unit in hand";
     EXPECT_EQ(calls(0x00A138), 0); // no scene
     EXPECT_EQ(bench.peek8(unit_at(1) + 4), 0x03);
 }
@@ -128,8 +138,8 @@ TEST_F(PartnerMenu, NoPartnerShowsTheMessage)
     run({});
     EXPECT_EQ(continued(), std::vector<std::string>{"continued at $00F5E2"});
     EXPECT_EQ(bench.peek16(LIST), 0);
-    EXPECT_TRUE(tilemaps.empty());
-    EXPECT_TRUE(arts.empty());
+    EXPECT_EQ(since(tilemaps, 0x005C60), 0);
+    EXPECT_EQ(since(arts, 0x005B30), 0);
     EXPECT_EQ(frames, 0);
 }
 
@@ -144,7 +154,7 @@ TEST_F(PartnerMenu, ChoosingAPartnerRunsTheScene)
     EXPECT_EQ(bench.peek32(0xFFCD42), unit_at(2));
     EXPECT_EQ(bench.peek8(0xFFCDA4), 2);
     EXPECT_EQ(bench.peek32(0xFFCD0C), CURRENT);
-    EXPECT_EQ(centred_on, 0u);
+    EXPECT_EQ(cursor_cell(), (std::pair<int, int>{0, 0})) << "the view as it was";
     // (2 x own + 1 x partner's + 1) / 3; the partner keeps its own values.
     EXPECT_EQ(read(CURRENT), (Side{3, 14, {5, 2, 6, 167}, 67, 0x80})); // experience 201/3
     EXPECT_EQ(read(unit_at(2)), (Side{2, 21, {8, 5, 0, 100}, 0, 0x80}));
@@ -162,17 +172,19 @@ TEST_F(PartnerMenu, ArmyOfNoSlotsWalksNoRecord)
     EXPECT_EQ(bench.peek16(LIST), 0);
 }
 
-// Mend: the list stops at its room of 85 entries, short of the window art at $FFF000.
+// Mend: the list stops at its room of 85 entries, short of the window art at $FFF000 (the art
+// takes one tile here; the entries beyond the room would reach $FFF198).
 TEST_F(PartnerMenu, ListStopsAtItsRoom)
 {
     prepare(120);
     for (int n = 1; n < 120; ++n)
         unit(n, 10, 10);
-    bench.ram_fill(0xFFF000, 16, 0x5A);
+    bench.ram_fill(0xFFF020, 0x1C0, 0x5A);
     run({B});
     EXPECT_EQ(bench.peek16(LIST), 85);
     EXPECT_EQ(bench.peek32(LIST + 4 + 12 * 84 + 4), unit_at(85));
-    EXPECT_EQ(bench.peek32(0xFFF000), 0x5A5A5A5Au);
+    for (uint32_t a = 0xFFF020; a < 0xFFF1E0; ++a)
+        ASSERT_EQ(bench.peek8(a), 0x5A) << std::hex << a;
 }
 
 } // namespace

@@ -137,7 +137,7 @@ TEST_F(Scene, DrawnAutomaticMergeTakesTheMean)
     EXPECT_EQ(calls(0x009D90), 1);
     EXPECT_EQ(calls(0x009F38), 1);
     EXPECT_EQ(calls(0x0126E4), 1);
-    EXPECT_EQ(centred_on, 0u);
+    EXPECT_EQ(cursor_cell(), (std::pair<int, int>{0, 0})) << "the view as it was";
     // The figures follow the copies' strengths from pass to pass.
     EXPECT_EQ(figures, (std::vector<std::pair<int, int>>{{2, 3}, {3, 2}, {4, 1}}));
     for (uint32_t i = 0; i < 10; ++i) {
@@ -178,6 +178,22 @@ TEST_F(Scene, DrawnAutomaticMergeTakesTheMean)
     EXPECT_EQ(calls(0x00A138), 1);
     EXPECT_EQ(calls(0x00829A), 2);
     EXPECT_EQ(calls(0x01459C), 1);
+    // The backdrop tile at VRAM $03A0, both planes from their maps (where nothing is printed),
+    // the type's picture at VRAM $7240 with its ten colours from colour 3 of palette line 2.
+    for (uint32_t k = 0; k < 32; ++k) {
+        ASSERT_EQ(bench.vram(0x03A0 + k), 0x77) << k;
+        ASSERT_EQ(bench.vram(0x7240 + k), 0x99) << k;
+    }
+    EXPECT_EQ(bench.peek16(0xFF8000), 0x801D + 1);
+    EXPECT_EQ(bench.peek16(0xFF8000 + 128 * 27 + 2 * 39), 0x801D + 1);
+    EXPECT_EQ(bench.peek16(0xFF9000), 0x401D + 2);
+    EXPECT_EQ(bench.peek16(0xFF9000 + 128 * 27 + 2 * 39), 0x401D + 2);
+    EXPECT_EQ(bench.peek16(0xFF9000 + 128 * 28), 0) << "28 rows";
+    for (uint32_t k = 0; k < 10; ++k)
+        EXPECT_EQ(bench.peek16(0xFF0346 + 2 * k), 0x0200 + k);
+    // The commit's visibility: no fog, every cell seen.
+    EXPECT_EQ(bench.peek8(0xFF7000), 0xFF);
+    EXPECT_EQ(bench.peek8(0xFF7FFF), 0xFF);
 }
 
 // Mode 1 on the screen gives to the partner: its highlight, its mean, the current unit freed.
@@ -278,7 +294,7 @@ TEST_F(Scene, CancelRestoresThePartner)
     EXPECT_EQ(read(CURRENT), cur);
     EXPECT_EQ(bench.peek8(0xFFCD48), 3);
     EXPECT_EQ(sounds, (std::vector<uint8_t>{173, 173, 173, 172}));
-    EXPECT_EQ(centred_on, CURRENT);
+    EXPECT_EQ(cursor_cell(), (std::pair<int, int>{10, 10})) << "the view on the unit in hand";
     EXPECT_EQ(calls(0x009D90), 1);
     EXPECT_EQ(calls(0x009F38), 1);
     EXPECT_EQ(calls(0x0126E4), 0);

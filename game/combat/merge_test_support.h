@@ -1,7 +1,8 @@
 #pragma once
-// The bench of the merge tests: two units of one type, the scene's printers, pad reader,
-// palette and figure routines real; the frame step feeds a script of pad presses and watches the
-// highlight colours and the figures; the screens of the map phase are recorded stand-ins.
+// The bench of the merge tests: two units of one type; the scene's printers, pad reader, sound,
+// art, tile maps, palette, picture, figure, visibility and view routines real; the frame step
+// feeds a script of pad presses and watches the highlight colours and the figures; the screen
+// reset and the rebuilt map screen are recorded stand-ins.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,11 +18,13 @@
 #include "game/map_screen/map_screen_routines.h"
 #include "game/map_view/map_view_routines.h"
 #include "game/system/system_routines.h"
+#include "game/testing/encoders.h"
 #include "game/testing/guest_bench.h"
 #include "game/testing/image_records.h"
 #include "game/title/title_routines.h"
 #include "game/unit_actions/unit_actions_routines.h"
 #include "runtime/cpu/m68k.h"
+#include "runtime/machine/machine_state.h"
 
 namespace merge_test {
 
@@ -61,7 +64,7 @@ inline void merge_world(GuestBench& bench, uint8_t flags25 = 0, uint8_t reach = 
     t.name = "TROOPERS";
     t.full_strength = 4;
     t.move_points = reach;
-    t.flags25 = flags25;
+    t.flags25 = static_cast<uint8_t>(flags25 | 0x10); // bit 4: the picture is one plain block
     t.weapons = {1, 2, 3, 4};
     EXPECT_TRUE(bench.rom().unit_type(3, t));
     for (unsigned w = 1; w <= 4; ++w) {
@@ -83,6 +86,47 @@ inline void merge_world(GuestBench& bench, uint8_t flags25 = 0, uint8_t reach = 
     bench.ram32(0xFFCD42, PARTNER);
     bench.ram16(HIGHLIGHT_CURRENT, 0x0066);
     bench.ram16(HIGHLIGHT_PARTNER, 0x0066);
+}
+
+// The screens' data: the backdrop art (one tile of colour 7), both plane maps (40 x 28 of value
+// 1 and 2 on their bases) and the decoder's masks; the type's picture as one plain block
+// (graphics set 1: ten colours and one tile of colour 9); the partner window's map (23 x 5 words
+// of 1) and art (one tile of colour 5); the VDP's address step and the map's bounds 0-63.
+constexpr uint32_t PICTURE_ART = 0x0A0000;
+constexpr uint32_t WINDOW_MAP = 0x0398E6, WINDOW_ART = 0x03995C;
+inline void merge_screen_data(GuestBench& bench)
+{
+    std::vector<uint16_t> masks;
+    for (int j = 1; j <= 16; ++j)
+        masks.push_back(static_cast<uint16_t>((1u << j) - 1));
+    EXPECT_TRUE(bench.rom().words(0x005D8A, masks));
+    std::string error;
+    std::vector<uint8_t> stream;
+    EXPECT_TRUE(encode_art(std::vector<uint32_t>(8, 0x77777777), {}, &stream, &error)) << error;
+    EXPECT_TRUE(bench.rom().bytes(0x03B02C, stream));
+    EXPECT_TRUE(encode_art(std::vector<uint32_t>(8, 0x99999999), {}, &stream, &error)) << error;
+    EXPECT_TRUE(bench.rom().bytes(PICTURE_ART, stream));
+    TilemapOptions a, b;
+    a.base = 0x801D;
+    b.base = 0x401D;
+    EXPECT_TRUE(encode_tilemap(std::vector<uint16_t>(40 * 28, 0x801D + 1), a, &stream, &error)) << error;
+    EXPECT_TRUE(bench.rom().bytes(0x0C639C, stream));
+    EXPECT_TRUE(encode_tilemap(std::vector<uint16_t>(40 * 28, 0x401D + 2), b, &stream, &error)) << error;
+    EXPECT_TRUE(bench.rom().bytes(0x0C7A30, stream));
+    EXPECT_TRUE(bench.rom().words(0x087254, {1}));
+    std::vector<uint16_t> colours;
+    for (uint16_t k = 0; k < 10; ++k)
+        colours.push_back(static_cast<uint16_t>(0x0200 + k));
+    EXPECT_TRUE(bench.rom().words(0x092930 + 20, colours));
+    EXPECT_TRUE(bench.rom().words(0x0899B4 + 4, {static_cast<uint16_t>(PICTURE_ART >> 16),
+                                                 static_cast<uint16_t>(PICTURE_ART & 0xFFFF)}));
+    EXPECT_TRUE(encode_tilemap(std::vector<uint16_t>(23 * 5, 1), {}, &stream, &error)) << error;
+    EXPECT_TRUE(bench.rom().bytes(WINDOW_MAP, stream));
+    EXPECT_TRUE(encode_art(std::vector<uint32_t>(8, 0x55555555), {}, &stream, &error)) << error;
+    EXPECT_TRUE(bench.rom().bytes(WINDOW_ART, stream));
+    m68k_write16(0xC00004, 0x8F02);
+    bench.ram8(0xFFCC22, 63);
+    bench.ram8(0xFFCC23, 63);
 }
 
 // Unit record `at` of type 3 on (row, column); for the current unit also the copy at $FFD000.
@@ -112,26 +156,27 @@ struct MergeBench : ::testing::Test {
     std::vector<uint8_t> sounds;
     std::vector<std::pair<int, int>> figures; // (side 0, side 1) active figures at each pass frame
     std::vector<std::pair<uint16_t, uint16_t>> lit; // highlight words at each wait frame after a move
-    uint32_t centred_on = 0;
 
     void SetUp() override
     {
         ASSERT_TRUE(bench.use({register_combat_routines, register_title_routines, register_unit_actions_routines,
                                register_battle_routines, register_map_view_routines, register_map_screen_routines,
                                register_system_routines, register_drawing_routines}));
-        // The screen reset waits for a frame of the real scheduler; the backdrop art, tile maps
-        // and figure pictures are the player's data; the map screen, its visibility and view are
-        // the map phase's own: recorded only.
-        for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x00829Au, 0x01459Cu, 0x0126E4u, 0x009D90u, 0x009F38u})
-            bench.record_calls(a);
-        // stand-ins: the frame, the sounds and the view move are noted
-        bench.stand_in(0x008FDE, [this] { centred_on = m68k_regs.a[0]; });
-        bench.stand_in(0x008564, [this] { sounds.push_back(static_cast<uint8_t>(m68k_regs.d[0])); });
-        // The cursor states run the map's command flow, which does not come back: the run stops
-        // there.
+        // stand-in: the screen reset waits for a frame of the real scheduler
+        bench.record_calls(0x00A138);
+        // stand-ins: the map screen is rebuilt whole (its tile sets and its frames); the sound
+        // request the scene made before is taken there
+        for (uint32_t a : {0x009D90u, 0x009F38u})
+            bench.stand_in(a, [this] { take_sound(); });
+        // The art, tile maps, picture and visibility run for real, counted.
+        for (uint32_t a : {0x005B1Eu, 0x00829Au, 0x01459Cu, 0x0126E4u})
+            ASSERT_TRUE(bench.count_calls(a));
+        // stand-in: the cursor states run the map's command flow, which does not come back
         bench.continuation(0x00A638);
-        // The frame step: one press of the script a pass (or menu) frame, nothing during waits.
+        // stand-in: the frame step is a frame; it presses one key of the script a pass (or menu)
+        // frame, nothing during waits, and takes the sound requested before it.
         bench.stand_in(0x01405A, [this] {
+            take_sound();
             uint32_t back = bench.peek32(m68k_regs.a[7]) & 0xFFFFFF;
             ++frames;
             ++frames_at[back];
@@ -154,6 +199,20 @@ struct MergeBench : ::testing::Test {
         });
         reset();
     }
+    // The sound driver's request byte, when the real sound request wrote one since the last look.
+    void take_sound()
+    {
+        if (uint8_t v = bench.z80_ram(0x1C0A)) {
+            sounds.push_back(v);
+            machine.bus.z80_ram[0x1C0A] = 0;
+        }
+    }
+    // Where the view's cursor stands on the map (the real view move puts it on the unit).
+    std::pair<int, int> cursor_cell() const
+    {
+        return {bench.peek8(0xFFCD21) + static_cast<int8_t>(bench.peek8(0xFFCD1F)),
+                bench.peek8(0xFFCD20) + static_cast<int8_t>(bench.peek8(0xFFCD1E))};
+    }
     // A fresh case: image, work RAM and the records of the stand-ins.
     void reset(uint8_t flags25 = 0, uint8_t reach = 5)
     {
@@ -163,12 +222,13 @@ struct MergeBench : ::testing::Test {
         sounds.clear();
         figures.clear();
         lit.clear();
-        centred_on = 0;
         calls_before.clear();
         for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x00829Au, 0x01459Cu, 0x0126E4u, 0x009D90u, 0x009F38u})
             calls_before[a] = bench.calls(a);
         continued_before = bench.continued().size();
         merge_world(bench, flags25, reach);
+        merge_screen_data(bench);
+        machine.bus.z80_ram[0x1C0A] = 0;
     }
     std::map<uint32_t, int> calls_before;
     size_t continued_before = 0;

@@ -95,6 +95,13 @@ void jump_find_army_unit_at()
     KIT_TAIL(0x01F78C); // find_army_unit_at
 }
 
+// $01FA2A: the computer turn's jump into hex_cell_neighbours.
+void jump_hex_cell_neighbours()
+{
+    jmp(absl(0x01999C));
+    KIT_TAIL(0x01999C); // hex_cell_neighbours
+}
+
 // $01F78C: the unit not aboard a carrier on the cell D1 row / D2 column, armies 0-7 in play and
 // their slots in order: D1 = its index, D2 = its army, A1 = its record; none: D1 = D2 = $FF.
 void find_army_unit_at()

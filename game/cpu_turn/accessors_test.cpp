@@ -61,6 +61,36 @@ TEST_F(Accessors, NeighboursOfOddAndEvenRows)
     }
 }
 
+// The jump entry runs the map's neighbour routine: the same accesses, each 12 cycles (the JMP
+// to an absolute long address) later.
+TEST_F(Accessors, NeighbourJumpIsTheMapsRoutineAfterAJump)
+{
+    for (auto [row, column] : {std::pair{0, 0}, std::pair{5, 10}, std::pair{4, 63}}) {
+        bench.ram8(0xFFCD54, static_cast<uint8_t>(row));
+        bench.ram8(0xFFCD55, static_cast<uint8_t>(column));
+        ASSERT_TRUE(bench.call(0x01999C));
+        const std::vector<Access> direct = bench.log().entries();
+        const auto regs = m68k_regs;
+        std::vector<uint16_t> block;
+        for (uint32_t a = 0xFFCD56; a < 0xFFCD70; a += 2)
+            block.push_back(bench.peek16(a));
+        bench.ram_fill(0xFFCD56, 26, 0x55);
+        ASSERT_TRUE(bench.call(0x01FA2A));
+        const std::vector<Access>& jumped = bench.log().entries();
+        for (int r = 0; r < 8; ++r)
+            EXPECT_EQ(m68k_regs.d[r], regs.d[r]) << "D" << r;
+        EXPECT_EQ(m68k_regs.sr, regs.sr);
+        ASSERT_EQ(jumped.size(), direct.size()) << row << "," << column;
+        for (size_t i = 0; i < direct.size(); ++i) {
+            Access want = direct[i];
+            want.cycle += 12;
+            ASSERT_TRUE(jumped[i] == want) << row << "," << column << " access " << i;
+        }
+        for (uint32_t k = 0; k < block.size(); ++k)
+            EXPECT_EQ(bench.peek16(0xFFCD56 + 2 * k), block[k]);
+    }
+}
+
 TEST_F(Accessors, CornersKeepOnlyTheirOnMapNeighbours)
 {
     struct Case {

@@ -33,6 +33,7 @@ void unit_type_record();             // $01F730
 void unit_type_record_a1();          // $01F74C
 void army_unit_record();             // $01F768
 void jump_find_army_unit_at();       // $01F78A
+void jump_hex_cell_neighbours();     // $01FA2A
 void find_army_unit_at();            // $01F78C
 void candidate_cell_probe();         // $01F810
 void clip_cell_coords();             // $01F8B6

@@ -208,7 +208,7 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  movem.l (%a7)+,%d0-%d6/%a0-%a6
  rts
 )", 0x01FA2A},
-    // path_setup_08e4 (the jump entry of hex_cell_neighbours in front of it is the map's)
+    // path_setup_08e4 (after the jump entry $01FA2A)
     {0x01FA30, R"(
  move.l %a6,-(%a7)
  bsr.w __piece_start+0x205A4-0x1FA30

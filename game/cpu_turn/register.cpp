@@ -35,6 +35,7 @@ void register_cpu_turn_routines(DispatchTableBuilder& builder)
         {0x01F8EA, map_cell_index},
         {0x01F8FE, hex_neighbours_from_0860},
         {0x01F994, hex_neighbours_walk_0860},
+        {0x01FA2A, jump_hex_cell_neighbours},
         {0x01FA30, path_setup_08e4},
         {0x01FA46, call_map_range_saving_regs},
         {0x01FA56, move_unit_to_destination},

@@ -318,7 +318,10 @@ TEST_F(Scale, ScalesBelowTwoAndEmptyPicturesDrawNothing)
         unsigned w, h;
         uint32_t wt, ht;
     };
-    for (Case c : {Case{0, 1, 1, 0, 0}, Case{1, 2, 3, 1, 1}, Case{31, 1, 4, 1, 1}, Case{31, 8, 1, 1, 1}}) {
+    // Scale 1 on 32 tiles each way still scales to a tile of 256 / 256 pixels each way: only the
+    // scale keeps it from drawing.
+    for (Case c : {Case{0, 1, 1, 0, 0}, Case{1, 2, 3, 1, 1}, Case{1, 32, 32, 1, 1}, Case{31, 1, 4, 1, 1},
+                   Case{31, 8, 1, 1, 1}}) {
         SCOPED_TRACE(c.s);
         picture(rng, c.w, c.h);
         run(c.s, 0);

@@ -168,7 +168,7 @@ void neighbour_store(uint32_t at, bool test_row)
 }
 } // namespace
 
-// $01999C, $01FA2A: the centre index and the six neighbours of the cell ($FFCD54 row,
+// $01999C: the centre index and the six neighbours of the cell ($FFCD54 row,
 // $FFCD55 column) into the HexNeighbours block; off-grid neighbours get $FFFF pairs.
 void hex_cell_neighbours()
 {

@@ -177,11 +177,6 @@ TEST_F(Neighbours, EverySixNeighbourIsOneStepAway)
                 EXPECT_EQ(bfs_distance(row, column, coord >> 8, coord & 0xFF), 1);
             }
         }
-    // The second entry behaves as the first.
-    bench.ram8(NB_ROW, 0);
-    bench.ram8(NB_COLUMN, 0);
-    ASSERT_TRUE(bench.call(0x01FA2A));
-    EXPECT_EQ(bench.peek16(NB_N2 + 2), 64);
 }
 
 } // namespace

@@ -71,7 +71,7 @@ void reach_flood_fill();              // $0197DE
 void reach_visit_neighbour();         // $019894
 void reach_cost_map_build();          // $0198E4
 void reach_flood_seed();              // $019962
-void hex_cell_neighbours();           // $01999C, $01FA2A
+void hex_cell_neighbours();           // $01999C
 void map_terrain_at();                // $019B26
 void terrain_attr_lookup();           // $019B40
 

@@ -73,6 +73,5 @@ void register_map_view_routines(DispatchTableBuilder& builder)
         {0x01999C, hex_cell_neighbours},
         {0x019B26, map_terrain_at},
         {0x019B40, terrain_attr_lookup},
-        {0x01FA2A, hex_cell_neighbours},
     });
 }
