@@ -621,6 +621,70 @@ TEST_F(Scene, ShadowHighlightOperators)
     expect_reference(0);
 }
 
+// The sprite whose cells use up the line's 320 pixels is drawn whole, all its cells and their
+// operators, however it is flipped; the sprites after it are not drawn.
+TEST_F(Scene, SpriteThatUsesUpTheDotBudgetIsDrawnWhole)
+{
+    v.regs[12] = 0x89;
+    solid(1, 5);
+    fill_plane(0xC000, 0x8001); // high-priority plane A colour 5: plain pixels stay normal
+    for (unsigned p = 2; p <= 5; ++p) solid(p, 7);
+    solid(20, 15); // the crossing sprite's cells k = 0-3: shadow, highlight, colours 6 and 3
+    solid(21, 14);
+    solid(22, 6);
+    solid(23, 3);
+    solid(30, 15); // sprite 9's cells: shadow, colour 9, colour 9
+    solid(31, 9);
+    solid(32, 9);
+    // Sprites 0-8: 4 cells each past the right edge, 288 pixels of the budget.
+    for (unsigned i = 0; i < 9; ++i) sprite(i, 330, 0, 0x0C, 0x0002, i + 1);
+    sprite(9, 200, 0, 0x08, 0xE01E, 10); // 3 cells, palette 3, high: 8 pixels left
+    sprite(10, 40, 0, 0x0C, 0xE814, 11); // 4 cells, flipped, palette 3, high: 24 pixels over
+    sprite(11, 100, 0, 0x00, 0x8002, 0); // after the budget: not drawn
+    render(0);
+    struct Span {
+        unsigned from, to;
+        uint8_t index;
+    } spans[] = {
+        {32, 40, 5},        {40, 48, 0x33},     {48, 56, 0x36}, // flipped: cells k = 3, 2 on the left
+        {56, 64, 5 + 128},  {64, 72, 5 + 64},   {72, 100, 5},   // k = 1 highlights, k = 0 shadows
+        {100, 108, 5},      {200, 208, 5 + 64}, {208, 224, 0x39}, {224, 240, 5},
+    };
+    for (const Span& s : spans)
+        for (unsigned x = s.from; x < s.to; ++x) EXPECT_EQ(out.index[x], s.index) << "x " << x;
+    EXPECT_EQ(v.sprite_overflow, 1);
+    EXPECT_EQ(v.sprite_collision, 0);
+    expect_reference(0);
+}
+
+// Operator pixels take their place in the sprite order like any other: an earlier sprite's
+// operator hides a later sprite's pixel, and an operator under an earlier pixel does nothing.
+TEST_F(Scene, OperatorPixelsKeepTheSpriteOrder)
+{
+    v.regs[12] = 0x89;
+    solid(1, 5);
+    fill_plane(0xC000, 0x8001);
+    solid(3, 3);
+    solid(4, 3);
+    solid(21, 14);
+    solid(30, 15);
+    solid(31, 9);
+    sprite(0, 40, 0, 0x04, 0xE01E, 1); // shadow at 40-47, colour 9 at 48-55
+    sprite(1, 44, 0, 0x04, 0x8003, 2); // colour 3 at 44-59, seen at 56-59 only
+    sprite(2, 56, 0, 0x00, 0xE015, 0); // highlight at 56-63, seen at 60-63 only
+    render(0);
+    struct Span {
+        unsigned from, to;
+        uint8_t index;
+    } spans[] = {
+        {36, 40, 5}, {40, 48, 5 + 64}, {48, 56, 0x39}, {56, 60, 3}, {60, 64, 5 + 128}, {64, 72, 5},
+    };
+    for (const Span& s : spans)
+        for (unsigned x = s.from; x < s.to; ++x) EXPECT_EQ(out.index[x], s.index) << "x " << x;
+    EXPECT_EQ(v.sprite_collision, 1);
+    expect_reference(0);
+}
+
 TEST_F(Scene, InterlaceCellsAndSprites)
 {
     v.regs[12] = 0x87;
