@@ -521,56 +521,56 @@ void link_exchange_done()
 
 // $0FF6F2: one pair of own and peer byte into +14 (carry clear), or none ($FFFFFFFF, carry
 // set): skipped for each idle count, an underrun while the peer is only late, the end of the
-// pairing once a queue runs dry.
+// pairing once a queue runs dry. The first test's branch is of the word form: so the routine
+// fills its span up to $0FF760.
 void link_pair_take()
 {
     btst(imm(4), disp(5, FLAGS));
-    bool pair = false;
+    if (bcc_w(EQ))
+        goto none;
+    tst_b(disp(5, IDLE));
     if (!bcc(EQ)) {
-        tst_b(disp(5, IDLE));
-        if (!bcc(EQ)) {
-            subq_b(1, disp(5, IDLE));
+        subq_b(1, disp(5, IDLE));
+        bra();
+        goto none;
+    }
+    at(0x0FF708);
+    btst(imm(6), disp(5, SYNC));
+    if (!bcc(EQ)) {
+        move_b(disp(5, SYNC), dn(0));
+        andi_b(0x14, dn(0));
+        if (!bcc(NE)) {
+            addq_w(1, disp(5, UNDERRUNS));
             bra();
-        } else {
-            bool underrun = false;
-            btst(imm(6), disp(5, SYNC));
-            if (!bcc(EQ)) {
-                move_b(disp(5, SYNC), dn(0));
-                andi_b(0x14, dn(0));
-                if (!bcc(NE)) {
-                    addq_w(1, disp(5, UNDERRUNS));
-                    bra();
-                    underrun = true;
-                }
-            }
-            if (!underrun) {
-                lea(disp(5, PEER_QUEUE), 4);
-                KIT_CALL(0x0FF71E, bsr_w, RING_GET);
-                bool dry = bcc(CS);
-                if (!dry) {
-                    // The peer byte waits in D2 (its word saved) while the own byte is taken.
-                    move_w(dn(2), predec(7));
-                    moveq(0, 2);
-                    move_b(dn(0), dn(2));
-                    lea(disp(5, OWN_QUEUE), 4);
-                    KIT_CALL(0x0FF730, bsr_w, RING_GET);
-                    dry = bcc(CS);
-                    if (!dry) {
-                        andi_l(0x000000FF, dn(0));
-                        swap(0);
-                        move_b(dn(2), dn(0));
-                        move_l(dn(0), disp(5, PAIR));
-                        pair = true;
-                    }
-                    movem_w_from(postinc(7), D(2, 2));
-                }
-                if (dry)
-                    bclr(imm(4), disp(5, FLAGS));
-            }
+            goto none;
         }
     }
-    if (pair)
+    at(0x0FF720);
+    lea(disp(5, PEER_QUEUE), 4);
+    KIT_CALL(0x0FF724, bsr_w, RING_GET);
+    if (bcc(CS))
+        goto dry;
+    // The peer byte waits in D2 (its word saved) while the own byte is taken.
+    move_w(dn(2), predec(7));
+    moveq(0, 2);
+    move_b(dn(0), dn(2));
+    lea(disp(5, OWN_QUEUE), 4);
+    KIT_CALL(0x0FF734, bsr_w, RING_GET);
+    if (!bcc(CS)) {
+        andi_l(0x000000FF, dn(0));
+        swap(0);
+        move_b(dn(2), dn(0));
+        move_l(dn(0), disp(5, PAIR));
+        move_w(postinc(7), dn(2));
         KIT_RTS();
+    }
+    at(0x0FF74C);
+    move_w(postinc(7), dn(2));
+dry:
+    at(0x0FF74E);
+    bclr(imm(4), disp(5, FLAGS));
+none:
+    at(0x0FF754);
     moveq(-1, 0);
     move_l(dn(0), disp(5, PAIR));
     ori_sr(0x0001);
