@@ -456,10 +456,16 @@ TEST(ProtocolLayout, RoutinesTileUnderTheLoopbacks)
     }
     {
         // The control codes' merge: before the own code is sent; after it, equal numbers, a
-        // later and an earlier own number on both sides of the window of 64.
+        // later and an earlier own number on both sides of the window of 64. Before them, an
+        // idle send word.
         Loopback l;
         l.open(l.a, 0);
         const uint8_t merges[][3] = {{0x00, 9, 9}, {0x20, 9, 9}, {0x20, 10, 5}, {0x20, 100, 5}, {0x20, 5, 10}, {0x20, 5, 100}};
+        // An idle send word.
+        l.bench.ram8(CONTEXT + 2, 0x20);
+        l.bench.ram16(CONTEXT + 10, 0xFFFF);
+        layout.restart(0x0FF934);
+        ASSERT_TRUE(l.bench.call(0x0FF934));
         for (const auto& m : merges) {
             l.bench.ram8(CONTEXT + 167, m[0]);
             l.bench.ram8(CONTEXT + 164, m[1]);
@@ -470,7 +476,7 @@ TEST(ProtocolLayout, RoutinesTileUnderTheLoopbacks)
         }
     }
     const std::pair<uint32_t, uint32_t> spans[] = {
-        {0x0FF25E, 0x0FF2E4}, {0x0FF306, 0x0FF326}, {0x0FF6F2, 0x0FF7FE},
+        {0x0FF25E, 0x0FF2E4}, {0x0FF306, 0x0FF326}, {0x0FF6F2, 0x0FF7FE}, {0x0FF934, 0x0FFA3C}, {0x0FFA48, 0x0FFAE2},
     };
     for (auto [from, to] : spans) {
         EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;
