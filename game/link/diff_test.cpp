@@ -87,7 +87,7 @@ nocode:
 data_end:
  move.b %d0,18(%a5)
  btst #2,3(%a5)
- beq.s 2f
+ beq.w 2f
  move.b 179(%a5),%d0
  lsl.w #4,%d0
  move.b 18(%a5),%d0
@@ -428,7 +428,7 @@ const char* const kRoleStarts = R"(
  bcs.w timeout
  movea.l 192(%a5),%a4
  bsr.w ring_get
- bcs.w stay
+ bcs.s stay
  tst.b %d0
  bne.w stay
 )";
@@ -447,8 +447,9 @@ const char* const kRoleOneStarts = R"(
  bcs.w timeout
  movea.l 192(%a5),%a4
  bsr.w ring_get
- bcc.w stay
- subq.b #1,9(%a5)
+ bcs.s 1f
+ bra.w stay
+1: subq.b #1,9(%a5)
  bcc.w stay
 )";
 

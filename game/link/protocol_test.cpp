@@ -437,6 +437,18 @@ TEST(ProtocolLayout, RoutinesTileUnderTheLoopbacks)
         }
     }
     {
+        // Role 0 offering its options into a full transmit ring.
+        Loopback l;
+        l.before_call = restart;
+        l.open(l.a, 0);
+        ring_push(l.bench, CONTEXT + 204, 0x00);
+        l.step(l.a);
+        while (ring_push(l.bench, CONTEXT + 274, 0x55)) {
+        }
+        l.step(l.a);
+        EXPECT_EQ(l.a.error, 3);
+    }
+    {
         std::mt19937 rng(24);
         Loopback l;
         l.before_call = restart;
@@ -459,6 +471,7 @@ TEST(ProtocolLayout, RoutinesTileUnderTheLoopbacks)
         // later and an earlier own number on both sides of the window of 64. Before them, an
         // idle send word.
         Loopback l;
+        l.before_call = restart;
         l.open(l.a, 0);
         const uint8_t merges[][3] = {{0x00, 9, 9}, {0x20, 9, 9}, {0x20, 10, 5}, {0x20, 100, 5}, {0x20, 5, 10}, {0x20, 5, 100}};
         // An idle send word.
@@ -476,7 +489,9 @@ TEST(ProtocolLayout, RoutinesTileUnderTheLoopbacks)
         }
     }
     const std::pair<uint32_t, uint32_t> spans[] = {
-        {0x0FF25E, 0x0FF2E4}, {0x0FF306, 0x0FF326}, {0x0FF6F2, 0x0FF7FE}, {0x0FF934, 0x0FFA3C}, {0x0FFA48, 0x0FFAE2},
+        {0x0FF25E, 0x0FF2E4}, {0x0FF306, 0x0FF326}, {0x0FF3F6, 0x0FF578}, {0x0FF5C8, 0x0FF6B4}, {0x0FF6F2, 0x0FF7FE},
+        {0x0FF934, 0x0FFA3C}, {0x0FFA48, 0x0FFAE2}, {0x0FF326, 0x0FF360}, {0x0FF394, 0x0FF3C4}, {0x0FF578, 0x0FF5C8},
+        {0x0FF6B4, 0x0FF6F2}, {0x0FF7FE, 0x0FF84E}, {0x0FF8D0, 0x0FF934}, {0x0FFA3C, 0x0FFA48},
     };
     for (auto [from, to] : spans) {
         EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;

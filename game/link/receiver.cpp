@@ -243,28 +243,30 @@ void link_rx_pos_code()
 }
 
 // $0FF8D0: a pair's second byte corrected with the code byte's high nibble; the code byte and
-// the byte fed to the check; the block ends after position 13 on every path.
+// the byte fed to the check; the block ends after position 13 on every path. The options test
+// branches to the block-end test in the word form: so the routine fills its span up to the
+// transmitter's entry.
 void link_rx_pos_data_end()
 {
     move_b(dn(0), disp(5, PENDING));
     btst(imm(2), disp(5, OPTIONS));
-    if (!bcc(EQ)) {
+    if (!bcc_w(EQ)) {
         move_b(disp(5, RX_CODE), dn(0));
         lsl_w(4, 0);
         move_b(disp(5, PENDING), dn(0));
-        KIT_CALL(0x0FF8E6, bsr_w, PAIR_DECODE);
+        KIT_CALL(0x0FF8E8, bsr_w, PAIR_DECODE);
         if (!bcc(CS)) {
             move_b(dn(0), disp(5, PENDING));
             lsr_w(4, 0);
             andi_b(0xF0, dn(0));
             andi_b(0x0F, disp(5, RX_CODE));
             or_b(disp(5, RX_CODE), dn(0));
-            KIT_CALL(0x0FF900, bsr_w, RX_CHECK_UPDATE);
+            KIT_CALL(0x0FF902, bsr_w, RX_CHECK_UPDATE);
             move_b(disp(5, PENDING), dn(0));
-            KIT_CALL(0x0FF908, bsr_w, RX_CHECK_UPDATE);
+            KIT_CALL(0x0FF90A, bsr_w, RX_CHECK_UPDATE);
         }
     }
-    at(0x0FF90C);
+    at(0x0FF90E);
     move_from_sr(predec(7));
     cmpi_b(56, disp(5, RX_POS));
     if (!bcc(CS)) {
@@ -274,7 +276,7 @@ void link_rx_pos_data_end()
         move_w(disp(5, RX_CHECK), disp(5, RX_PREV));
         clr_w(disp(5, RX_CHECK));
     }
-    at(0x0FF92E);
+    at(0x0FF930);
     move_to_ccr(postinc(7));
     KIT_RTS();
 }
