@@ -349,22 +349,6 @@ TEST(HostilePeer, RandomStreamsStayInsideTheContext)
 
 namespace {
 
-// The recorder's faults whose first address lies in [from, to).
-std::string errors_within(const kit::LayoutRecorder& layout, uint32_t from, uint32_t to)
-{
-    std::string out, all = layout.errors();
-    for (size_t at = 0; at < all.size();) {
-        size_t end = all.find('\n', at);
-        std::string line = all.substr(at, end - at);
-        at = end == std::string::npos ? all.size() : end + 1;
-        size_t dollar = line.find('$');
-        uint32_t address = dollar == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(line.substr(dollar + 1, 6), nullptr, 16));
-        if (address >= from && address < to && out.find(line) == std::string::npos)
-            out += line + "\n";
-    }
-    return out;
-}
-
 // Every protocol routine under one layout recorder while two consoles talk, on a clean line and
 // on damaged ones, through silence and hostile streams: each instruction at the address its
 // forms give, each span filled up to the next routine's entry.
