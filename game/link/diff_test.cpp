@@ -87,7 +87,7 @@ nocode:
 data_end:
  move.b %d0,18(%a5)
  btst #2,3(%a5)
- beq.s 2f
+ beq.w 2f
  move.b 179(%a5),%d0
  lsl.w #4,%d0
  move.b 18(%a5),%d0
@@ -428,7 +428,7 @@ const char* const kRoleStarts = R"(
  bcs.w timeout
  movea.l 192(%a5),%a4
  bsr.w ring_get
- bcs.w stay
+ bcs.s stay
  tst.b %d0
  bne.w stay
 )";
@@ -447,9 +447,257 @@ const char* const kRoleOneStarts = R"(
  bcs.w timeout
  movea.l 192(%a5),%a4
  bsr.w ring_get
+ bcs.s 1f
+ bra.w stay
+1: subq.b #1,9(%a5)
  bcc.w stay
- subq.b #1,9(%a5)
+)";
+
+// Both dispatchers with their whole tables (the states' entries fixed), for the handshake.
+const char* const kDispatchAll = R"(
+ .equ a_start, __piece_start + 0x0FF3F6 - 0x0FF360
+ .equ a_listen, __piece_start + 0x0FF410 - 0x0FF360
+ .equ a_options, __piece_start + 0x0FF434 - 0x0FF360
+ .equ a_turnaround, __piece_start + 0x0FF480 - 0x0FF360
+ .equ a_sync, __piece_start + 0x0FF4D0 - 0x0FF360
+ .equ lead_in, __piece_start + 0x0FF502 - 0x0FF360
+ .equ exchange, __piece_start + 0x0FF51C - 0x0FF360
+ .equ st_close, __piece_start + 0x0FF578 - 0x0FF360
+ .equ st_abort, __piece_start + 0x0FF590 - 0x0FF360
+ .equ b_start, __piece_start + 0x0FF5A8 - 0x0FF360
+ .equ b_drain, __piece_start + 0x0FF5C8 - 0x0FF360
+ .equ b_probe, __piece_start + 0x0FF5EE - 0x0FF360
+ .equ b_options, __piece_start + 0x0FF61E - 0x0FF360
+ .equ b_sync, __piece_start + 0x0FF682 - 0x0FF360
+ movem.l %d2-%d3/%a4,-(%a7)
+ move.w %d0,-(%a7)
+ andi.w #0xFF,%d0
+ jmp table0(%pc,%d0.w)
+ .word 0
+table0:
+ bra.w a_start
+ bra.w a_listen
+ bra.w a_options
+ bra.w a_turnaround
+ bra.w a_sync
+ bra.w lead_in
+ bra.w exchange
+ bra.w st_close
+ bra.w st_abort
+ring_full:
+ move.b #3,%d0
+ bra.s fail
+unexpected:
+ move.b #2,%d0
+ bra.s fail
+timeout:
+ move.b #1,%d0
+ bra.s fail
+peer_abort:
+ move.b 165(%a5),%d0
+ bset #7,%d0
+fail:
+ move.b %d0,8(%a5)
+close:
+ move.w #1,%ccr
+ bra.s state_return
+stay:
+ moveq #0,%d0
+state_return:
+ movem.w (%a7)+,%d0
+ movem.l (%a7)+,%d2-%d3/%a4
+ rts
+dispatch1:
+ movem.l %d2-%d3/%a4,-(%a7)
+ move.w %d0,-(%a7)
+ andi.w #0xFF,%d0
+ jmp table1(%pc,%d0.w)
+table1:
+ bra.w b_start
+ bra.w b_drain
+ bra.w b_probe
+ bra.w b_options
+ bra.w b_sync
+ bra.w lead_in
+ bra.w exchange
+ bra.w st_close
+ bra.w st_abort
+)";
+
+// The handshake states of role 0, written from their steps: the listen, the options offered
+// until they come back (the $00s skipped), the turnaround's $00s and $FF with the skipped
+// options bytes, the sync's skipped bytes until the peer's $FF.
+const char* const kRoleZeroHandshake = R"(
+ .equ ring_full, __piece_start + 0x0FF394 - 0x0FF3F6
+ .equ unexpected, __piece_start + 0x0FF39A - 0x0FF3F6
+ .equ timeout, __piece_start + 0x0FF3A0 - 0x0FF3F6
+ .equ stay, __piece_start + 0x0FF3B8 - 0x0FF3F6
+ .equ ring_put, __piece_start + 0x0FFFA4 - 0x0FF3F6
+ .equ ring_get, __piece_start + 0x0FFFC2 - 0x0FF3F6
+ .equ send_word, __piece_start + 0x0FF934 - 0x0FF3F6
+ addq.w #4,(%a7)
+ move.w #2400,6(%a5)
+ bset #6,2(%a5)
+ bset #5,2(%a5)
+ bset #4,2(%a5)
+at 0x0FF410
+ subq.w #1,6(%a5)
+ bcs.w timeout
+ movea.l 192(%a5),%a4
+ bsr.w ring_get
+ bcs.s stay
+ tst.b %d0
+ bne.w stay
+ addq.w #4,(%a7)
+ move.w #60,6(%a5)
+ clr.b 9(%a5)
+at 0x0FF434
+ subq.w #1,6(%a5)
+ bcs.w timeout
+1: movea.l 192(%a5),%a4
+ bsr.w ring_get
+ bcc.w 2f
+ move.b 3(%a5),%d0
+ movea.l 196(%a5),%a4
+ bsr.w ring_put
+ bcs.w ring_full
+ addq.b #1,9(%a5)
+ bra.w stay
+2: tst.b %d0
+ beq.w 1b
+ cmp.b 3(%a5),%d0
+ bne.w unexpected
+ addq.w #4,(%a7)
+ move.b 9(%a5),%d0
+ andi.w #0xFF,%d0
+ addq.w #1,%d0
+ lsr.w #1,%d0
+ move.w %d0,6(%a5)
+at 0x0FF480
+ subq.w #1,6(%a5)
+ bcc.s 3f
+ addq.w #4,(%a7)
+ move.b 9(%a5),%d0
+ andi.w #0xFF,%d0
+ lsr.w #1,%d0
+ addq.w #1,%d0
+ btst #2,3(%a5)
+ beq.s 4f
+ addq.w #1,%d0
+4: move.w %d0,6(%a5)
+ moveq #-1,%d0
+ movea.l 196(%a5),%a4
+ bsr.w ring_put
+ bra.w stay
+3: moveq #0,%d0
+ movea.l 196(%a5),%a4
+ bsr.w ring_put
+5: movea.l 192(%a5),%a4
+ bsr.w ring_get
+ bcs.w stay
+ cmp.b 3(%a5),%d0
+ beq.s 5b
+ bra.w unexpected
+at 0x0FF4D0
+ subq.w #1,6(%a5)
+ bcs.w timeout
+ bsr.w send_word
+ bcs.w ring_full
+6: movea.l 192(%a5),%a4
+ bsr.w ring_get
+ bcs.w stay
+ cmp.b 3(%a5),%d0
+ beq.w 6b
+ cmpi.b #0xFF,%d0
+ bne.w unexpected
+ addq.w #4,(%a7)
+ bra.w stay
+)";
+
+// Role 1's: the drain of seven quiet steps, the probe's $00s and the options byte adopted, the
+// options echoed until the $00, the sync.
+const char* const kRoleOneHandshake = R"(
+ .equ ring_full, __piece_start + 0x0FF394 - 0x0FF5A8
+ .equ unexpected, __piece_start + 0x0FF39A - 0x0FF5A8
+ .equ timeout, __piece_start + 0x0FF3A0 - 0x0FF5A8
+ .equ stay, __piece_start + 0x0FF3B8 - 0x0FF5A8
+ .equ ring_put, __piece_start + 0x0FFFA4 - 0x0FF5A8
+ .equ ring_get, __piece_start + 0x0FFFC2 - 0x0FF5A8
+ .equ send_word, __piece_start + 0x0FF934 - 0x0FF5A8
+ addq.w #4,(%a7)
+ move.w #2400,6(%a5)
+ move.b #6,9(%a5)
+ bset #6,2(%a5)
+ bset #5,2(%a5)
+ bset #4,2(%a5)
+at 0x0FF5C8
+ subq.w #1,6(%a5)
+ bcs.w timeout
+ movea.l 192(%a5),%a4
+ bsr.w ring_get
+ bcs.s 1f
+ bra.w stay
+1: subq.b #1,9(%a5)
  bcc.w stay
+ addq.w #4,(%a7)
+ move.w #2400,6(%a5)
+at 0x0FF5EE
+ subq.w #1,6(%a5)
+ bcs.w timeout
+ movea.l 192(%a5),%a4
+ bsr.w ring_get
+ bcc.s 2f
+ moveq #0,%d0
+ movea.l 196(%a5),%a4
+ bsr.w ring_put
+ bra.w stay
+2: move.b %d0,3(%a5)
+ addq.w #4,(%a7)
+ move.w #60,6(%a5)
+ clr.b 9(%a5)
+at 0x0FF61E
+ subq.w #1,6(%a5)
+ bcs.w timeout
+3: movea.l 192(%a5),%a4
+ bsr.w ring_get
+ bcc.w 4f
+ move.b 3(%a5),%d0
+ movea.l 196(%a5),%a4
+ bsr.w ring_put
+ bcs.w ring_full
+ addq.b #1,9(%a5)
+ bra.w stay
+4: cmp.b 3(%a5),%d0
+ beq.w 3b
+ tst.b %d0
+ bne.w unexpected
+ addq.w #4,(%a7)
+ move.b 9(%a5),%d0
+ andi.w #0xFF,%d0
+ lsr.w #1,%d0
+ addq.w #1,%d0
+ btst #2,3(%a5)
+ beq.s 5f
+ addq.w #1,%d0
+5: move.w %d0,6(%a5)
+ moveq #-1,%d0
+ movea.l 196(%a5),%a4
+ bsr.w ring_put
+ bra.w stay
+at 0x0FF682
+ subq.w #1,6(%a5)
+ bcs.w timeout
+ bsr.w send_word
+ bcs.w ring_full
+6: movea.l 192(%a5),%a4
+ bsr.w ring_get
+ bcs.w stay
+ cmpi.b #0,%d0
+ beq.w 6b
+ cmpi.b #0xFF,%d0
+ bne.w unexpected
+ addq.w #4,(%a7)
+ bra.w stay
 )";
 
 TEST(StepDiff, DispatchAgreesWithTheReference68000)
@@ -487,6 +735,168 @@ TEST(StepDiff, DispatchAgreesWithTheReference68000)
             m68k_regs.a[5] = CONTEXT;
         })) << c.state << " " << c.timer << " " << int(c.flags);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The handshake through the step, every state of both roles with bytes in the receive ring that
+// drive each loop: skipped bytes, the byte that moves the state on, one it does not accept, an
+// empty ring, a full transmit ring, the timer at its end; the sends stood in by a counter.
+TEST(HandshakeDiff, StatesAgreeWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FF326, kStep}, {0x0FF360, kDispatchAll, 0x0FF3F6}, {0x0FF3F6, kRoleZeroHandshake, 0x0FF502},
+                   {0x0FF5A8, kRoleOneHandshake, 0x0FF6B4}, {0x0FFF88, kRings, 0x0FFFFE}},
+                  {register_system_routines, register_link_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    struct Case {
+        uint16_t state, timer;
+        uint8_t count;
+        std::vector<uint8_t> received;
+        bool tx_full;
+    };
+    const std::vector<uint8_t> none;
+    const Case cases[] = {
+        {0x0000, 0, 0, {0x12, 0x00}, false}, {0x0004, 9, 0, {0x00, 0x00}, false}, {0x0004, 0, 0, none, false},
+        {0x0008, 9, 7, none, false},         {0x0008, 9, 7, none, true},          {0x0008, 9, 7, {0x00, 0x00, 0x85, 0x01}, false},
+        {0x0008, 9, 200, {0x85}, false},     {0x0008, 9, 7, {0x00, 0x33}, false}, {0x0008, 0, 7, {0x85}, false},
+        {0x000C, 3, 7, {0x85, 0x85}, false}, {0x000C, 3, 7, {0x85, 0xFF}, false}, {0x000C, 0, 7, {0x85}, false},
+        {0x000C, 0, 255, none, false},       {0x0010, 4, 0, {0x85, 0x85, 0xFF, 0x41}, false},
+        {0x0010, 4, 0, {0x85, 0x00}, false}, {0x0010, 4, 0, none, false},         {0x0010, 0, 0, none, false},
+        {0x0100, 0, 0, {0x44}, false},       {0x0104, 9, 0, none, false},         {0x0104, 9, 3, {0x44}, false},
+        {0x0104, 9, 0, {0x44}, false},       {0x0108, 9, 0, none, false},         {0x0108, 9, 0, {0x05, 0x00}, false},
+        {0x0108, 0, 0, none, false},         {0x010C, 9, 5, none, false},         {0x010C, 9, 5, none, true},
+        {0x010C, 9, 5, {0x85, 0x85, 0x00, 0x85}, false}, {0x010C, 9, 9, {0x00}, false},
+        {0x010C, 9, 5, {0x85, 0x07}, false}, {0x0110, 4, 0, {0x00, 0x00, 0xFF}, false},
+        {0x0110, 4, 0, {0x00, 0x85}, false}, {0x0110, 4, 0, none, false},
+    };
+    for (const Case& c : cases) {
+        for (uint8_t options : {uint8_t(0x85), uint8_t(0x81)}) {
+            EXPECT_TRUE(h.agrees(0x0FF326, [c, options](GuestBench& b) {
+                b.ram_fill(CONTEXT, 344, 0);
+                b.ram8(CONTEXT + 2, 0xF0);
+                b.ram8(CONTEXT + 3, options);
+                b.ram16(CONTEXT + 4, c.state);
+                b.ram16(CONTEXT + 6, c.timer);
+                b.ram8(CONTEXT + 9, c.count);
+                b.ram32(CONTEXT + 192, CONTEXT + 204);
+                b.ram32(CONTEXT + 196, CONTEXT + 274);
+                const uint32_t rings[] = {CONTEXT + 204, CONTEXT + 274};
+                for (uint32_t r : rings) {
+                    b.ram16(r, 64);
+                    b.ram16(r + 2, 0x8000);
+                    b.ram16(r + 4, 0);
+                }
+                for (size_t i = 0; i < c.received.size(); ++i)
+                    b.ram8(CONTEXT + 210 + static_cast<uint32_t>(i), c.received[i]);
+                if (!c.received.empty()) {
+                    b.ram16(CONTEXT + 206, 0);
+                    b.ram16(CONTEXT + 208, static_cast<uint16_t>(c.received.size()));
+                }
+                if (c.tx_full) {
+                    b.ram16(CONTEXT + 276, 0);
+                    b.ram16(CONTEXT + 278, 0x8000);
+                }
+                b.stand_in(0x0FF934, [&b] { b.ram8(0xFFF000, static_cast<uint8_t>(b.peek8(0xFFF000) + 1)); });
+                m68k_regs.a[5] = CONTEXT;
+            })) << std::hex << c.state << " timer " << c.timer << " options " << int(options);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The opening from its steps: the guard, the clear of +4..+343 a word at a time, the no-data
+// words, the serial unit (its bus wait and both rings), the two queues, the role.
+const char* const kOpen = R"(
+ .equ serial_open, __piece_start + 0x0FFE92 - 0x0FF25E
+ .equ ring_init, __piece_start + 0x0FFF88 - 0x0FF25E
+ bset #0,2(%a5)
+ bne.w 9f
+ bclr #7,2(%a5)
+ movem.l %d0/%a4,-(%a7)
+ move.b #1,2(%a5)
+ move.b #0x85,3(%a5)
+ lea 4(%a5),%a1
+ move.w #169,%d1
+1: clr.w (%a1)+
+ dbf %d1,1b
+ moveq #-1,%d1
+ move.w %d1,10(%a5)
+ move.w %d1,12(%a5)
+ move.l %d1,14(%a5)
+ jsr (serial_open).l
+ moveq #70,%d0
+ lea 20(%a5),%a4
+ jsr (ring_init).l
+ lea 90(%a5),%a4
+ jsr (ring_init).l
+ movem.l (%a7)+,%d0/%a4
+ tst.w %d0
+ bne.s 2f
+ clr.w 4(%a5)
+ bset #7,2(%a5)
+ bra.s 3f
+2: cmpi.w #1,%d0
+ bne.s 3f
+ move.w #0x0100,4(%a5)
+ bset #7,2(%a5)
+3: bclr #0,2(%a5)
+9: rts
+)";
+
+const char* const kSerialOpen = R"(
+ .equ ring_init, __piece_start + 0x0FFF88 - 0x0FFE92
+ move.l %a4,-(%a7)
+ move.b #1,188(%a5)
+ clr.w 190(%a5)
+ move.w %sr,-(%a7)
+ move.w #0x2700,%sr
+ move.w #0x0100,(0xA11100).l
+1: btst #0,(0xA11100).l
+ bne.w 1b
+ move.b #0xB0,(0xA1001F).l
+ move.w #0,(0xA11100).l
+ move.w (%a7)+,%sr
+ lea 204(%a5),%a1
+ move.l %a1,192(%a5)
+ move.w #70,%d0
+ move.w %d0,200(%a5)
+ adda.w %d0,%a1
+ move.l %a1,196(%a5)
+ move.w #70,202(%a5)
+ move.w 200(%a5),%d0
+ movea.l 192(%a5),%a4
+ jsr (ring_init).l
+ move.w 202(%a5),%d0
+ movea.l 196(%a5),%a4
+ jsr (ring_init).l
+ bset #7,188(%a5)
+ movea.l (%a7)+,%a4
+ rts
+)";
+
+TEST(OpenDiff, AgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FF25E, kOpen, 0x0FF2E4}, {0x0FFE92, kSerialOpen, 0x0FFF0C}, {0x0FFF88, kRings, 0x0FFFFE}},
+                  {register_system_routines, register_link_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    for (uint32_t role : {0x00000000u, 0x00000001u, 0x00000002u, 0x0000FFFFu, 0xFFFF0001u})
+        for (uint8_t flags : {uint8_t(0x00), uint8_t(0xFE), uint8_t(0x01)})
+            EXPECT_TRUE(h.agrees(0x0FF25E, [role, flags](GuestBench& b) {
+                b.ram_fill(CONTEXT, 344, 0xA7);
+                b.ram8(CONTEXT + 2, flags);
+                m68k_regs.a[5] = CONTEXT;
+                m68k_regs.d[0] = role;
+                m68k_regs.sr = 0x2300;
+            })) << std::hex << role << " " << int(flags);
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "game/kit/layout.h"
 #include "game/link/link_routines.h"
 #include "game/system/system_routines.h"
 #include "game/testing/guest_bench.h"
@@ -170,6 +172,26 @@ inline bool decode_line(const std::vector<uint8_t>& line, std::vector<uint8_t>* 
         i += 14;
     }
     return true;
+}
+
+} // namespace link_test
+
+namespace link_test {
+
+// The recorder's faults whose first address lies in [from, to).
+inline std::string errors_within(const kit::LayoutRecorder& layout, uint32_t from, uint32_t to)
+{
+    std::string out, all = layout.errors();
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\n', at);
+        std::string line = all.substr(at, end - at);
+        at = end == std::string::npos ? all.size() : end + 1;
+        size_t dollar = line.find('$');
+        uint32_t address = dollar == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(line.substr(dollar + 1, 6), nullptr, 16));
+        if (address >= from && address < to && out.find(line) == std::string::npos)
+            out += line + "\n";
+    }
+    return out;
 }
 
 } // namespace link_test

@@ -33,16 +33,24 @@ bool timer_expired()
 // The state word's copy on the stack advanced to the next state.
 void next_state() { addq_w(4, ind(7)); }
 
-// The timer of the turnaround: count / 2 + 1, one more with code bytes.
-void arm_turnaround_timer()
+// The count zero-extended to a word (ANDI.W #$FF, as every handshake timer takes it).
+void count_to_d0()
 {
-    moveq(0, 0);
     move_b(disp(5, COUNT), dn(0));
+    andi_w(0x00FF, dn(0));
+}
+
+// The timer of the turnaround: count / 2 + 1, one more with code bytes (`stored` is the
+// address of the timer's store).
+void arm_turnaround_timer(uint32_t stored)
+{
+    count_to_d0();
     lsr_w(1, 0);
     addq_w(1, dn(0));
     btst(imm(2), disp(5, OPTIONS));
     if (!bcc(EQ))
         addq_w(1, dn(0));
+    at(stored);
     move_w(dn(0), disp(5, TIMER));
 }
 
@@ -81,7 +89,7 @@ void enable_exchange()
 
 // The sync states: the send word each step; bytes that `skip` (a test, Z set) accepts are
 // passed over until the peer's $FF moves the state on; any other byte fails.
-#define LINK_SYNC(send_site, take_site, skip)                                                   \
+#define LINK_SYNC(send_site, skip)                                                              \
     do {                                                                                        \
         KORV_TAKE_STACK_DROP();                                                                 \
         if (timer_expired())                                                                    \
@@ -89,14 +97,14 @@ void enable_exchange()
         KIT_CALL((send_site), bsr_w, SEND_WORD_ROUTINE);                                        \
         if (bcc_w(CS))                                                                          \
             LINK_TO(FAIL_RING_FULL);                                                            \
-        for (;;) {                                                                              \
-            LINK_TAKE(take_site);                                                               \
+        const uint32_t head = (send_site) + 8;                                                  \
+        do {                                                                                    \
+            at(head);                                                                           \
+            LINK_TAKE(head + 4);                                                                \
             if (bcc_w(CS))                                                                      \
                 LINK_TO(STAY);                                                                  \
             skip;                                                                               \
-            if (!bcc(EQ))                                                                       \
-                break;                                                                          \
-        }                                                                                       \
+        } while (bcc_w(EQ));                                                                    \
         cmpi_b(0xFF, dn(0));                                                                    \
         if (bcc_w(NE))                                                                          \
             LINK_TO(FAIL_UNEXPECTED);                                                           \
@@ -255,7 +263,7 @@ void link_a_listen()
     if (timer_expired())
         LINK_TO(FAIL_TIMEOUT);
     LINK_TAKE(0x0FF41C);
-    if (bcc_w(CS))
+    if (bcc(CS))
         LINK_TO(STAY);
     tst_b(dn(0));
     if (bcc_w(NE))
@@ -267,26 +275,26 @@ void link_a_listen()
 }
 
 // $0FF434: the options byte offered in every step without a byte; $00s skipped; the own
-// options byte back moves on with timer (count + 1) / 2.
+// options byte back moves on with timer (count + 1) / 2. The loop's branches are of the word
+// form: so the state fills its span up to the turnaround.
 void link_a_options()
 {
     KORV_TAKE_STACK_DROP();
     if (timer_expired())
         LINK_TO(FAIL_TIMEOUT);
-    for (;;) {
-        LINK_TAKE(0x0FF43E);
-        if (!bcc(CC))
-            LINK_OFFER_OPTIONS(0x0FF44C);
+    do {
+        at(0x0FF43C);
+        LINK_TAKE(0x0FF440);
+        if (!bcc_w(CC))
+            LINK_OFFER_OPTIONS(0x0FF450);
+        at(0x0FF460);
         tst_b(dn(0));
-        if (!bcc(EQ))
-            break;
-    }
+    } while (bcc_w(EQ));
     cmp_b(disp(5, OPTIONS), 0);
     if (bcc_w(NE))
         LINK_TO(FAIL_UNEXPECTED);
     next_state();
-    moveq(0, 0);
-    move_b(disp(5, COUNT), dn(0));
+    count_to_d0();
     addq_w(1, dn(0));
     lsr_w(1, 0);
     move_w(dn(0), disp(5, TIMER));
@@ -301,22 +309,22 @@ void link_a_turnaround()
     subq_w(1, disp(5, TIMER));
     if (!bcc(CC)) {
         next_state();
-        arm_turnaround_timer();
+        arm_turnaround_timer(0x0FF49E);
         moveq(-1, 0);
-        LINK_SEND(0x0FF4A6);
+        LINK_SEND(0x0FF4A8);
         bra_w();
         LINK_TO(STAY);
     }
+    at(0x0FF4B0);
     moveq(0, 0);
-    LINK_SEND(0x0FF4B2);
-    for (;;) {
-        LINK_TAKE(0x0FF4BA);
+    LINK_SEND(0x0FF4B6);
+    do {
+        at(0x0FF4BA);
+        LINK_TAKE(0x0FF4BE);
         if (bcc_w(CS))
             LINK_TO(STAY);
         cmp_b(disp(5, OPTIONS), 0);
-        if (!bcc(EQ))
-            break;
-    }
+    } while (bcc(EQ));
     bra_w();
     LINK_TO(FAIL_UNEXPECTED);
 }
@@ -324,7 +332,7 @@ void link_a_turnaround()
 // $0FF4D0: the send word each step; options bytes skipped until the peer's $FF.
 void link_a_sync()
 {
-    LINK_SYNC(0x0FF4D8, 0x0FF4E4, cmp_b(disp(5, OPTIONS), 0));
+    LINK_SYNC(0x0FF4D8, cmp_b(disp(5, OPTIONS), 0));
 }
 
 // ---- Shared states.
@@ -341,12 +349,14 @@ void link_st_lead_in()
         bra_w();
         LINK_TO(STAY);
     }
+    at(0x0FF514);
     next_state();
     move_w(imm(60), disp(5, TIMER));
     LINK_TO(EXCHANGE);
 }
 
-// $0FF51C: receive, test for the end, hold while no peer byte waits, send, pair.
+// $0FF51C: receive, test for the end, hold while no peer byte waits, send, pair. Its local
+// branches are of the word form: so the state fills its span up to the close.
 void link_st_exchange()
 {
     KORV_TAKE_STACK_DROP();
@@ -354,26 +364,30 @@ void link_st_exchange()
         LINK_TO(FAIL_TIMEOUT);
     KIT_CALL(0x0FF524, bsr_w, RX_STEP);
     KIT_CALL(0x0FF528, bsr_w, EXCHANGE_DONE);
-    if (!bcc(CS)) {
+    if (!bcc_w(CS)) {
         next_state();
         tst_w(dn(0));
-        if (!bcc(EQ))
+        if (!bcc_w(EQ))
             next_state();
+        at(0x0FF53A);
         bclr(imm(6), disp(5, FLAGS));
         move_w(imm(60), disp(5, TIMER));
         bra_w();
         LINK_TO(STAY);
     }
+    at(0x0FF54A);
     bclr(imm(6), disp(5, SYNC));
     tst_w(disp(5, PEER_QUEUE + RING_READ));
-    if (!bcc(PL))
+    if (!bcc_w(PL))
         bset(imm(6), disp(5, SYNC));
-    KIT_CALL(0x0FF556, bsr_w, SEND_WORD_ROUTINE);
+    at(0x0FF55E);
+    KIT_CALL(0x0FF55E, bsr_w, SEND_WORD_ROUTINE);
     if (bcc_w(CS))
         LINK_TO(FAIL_RING_FULL);
-    KIT_CALL(0x0FF55E, bsr_w, PAIR_TAKE);
-    if (!bcc(CS))
+    KIT_CALL(0x0FF566, bsr_w, PAIR_TAKE);
+    if (!bcc_w(CS))
         move_w(imm(60), disp(5, TIMER));
+    at(0x0FF574);
     bra_w();
     LINK_TO(STAY);
 }
@@ -423,8 +437,11 @@ void link_b_drain()
     if (timer_expired())
         LINK_TO(FAIL_TIMEOUT);
     LINK_TAKE(0x0FF5D4);
-    if (bcc_w(CC))
+    if (!bcc(CS)) {
+        bra_w();
         LINK_TO(STAY);
+    }
+    at(0x0FF5DE);
     subq_b(1, disp(5, COUNT));
     if (bcc_w(CC))
         LINK_TO(STAY);
@@ -439,50 +456,52 @@ void link_b_probe()
     KORV_TAKE_STACK_DROP();
     if (timer_expired())
         LINK_TO(FAIL_TIMEOUT);
-    LINK_TAKE(0x0FF5F8);
-    if (!bcc(CS)) {
-        move_b(dn(0), disp(5, OPTIONS));
-        next_state();
-        move_w(imm(60), disp(5, TIMER));
-        clr_b(disp(5, COUNT));
-        bra();
-        LINK_TO(B_OPTIONS);
+    LINK_TAKE(0x0FF5FA);
+    if (!bcc(CC)) {
+        moveq(0, 0);
+        LINK_SEND(0x0FF606);
+        bra_w();
+        LINK_TO(STAY);
     }
-    moveq(0, 0);
-    LINK_SEND(0x0FF616);
-    bra_w();
-    LINK_TO(STAY);
+    at(0x0FF60E);
+    move_b(dn(0), disp(5, OPTIONS));
+    next_state();
+    move_w(imm(60), disp(5, TIMER));
+    clr_b(disp(5, COUNT));
+    LINK_TO(B_OPTIONS);
 }
 
 // $0FF61E: the options byte echoed each quiet step and counted; the peer's $00 answers with $FF.
+// The loop's branches are of the word form, as the options state of role 0 has them.
 void link_b_options()
 {
     KORV_TAKE_STACK_DROP();
     if (timer_expired())
         LINK_TO(FAIL_TIMEOUT);
-    for (;;) {
-        LINK_TAKE(0x0FF628);
-        if (!bcc(CC))
-            LINK_OFFER_OPTIONS(0x0FF636);
+    do {
+        at(0x0FF626);
+        LINK_TAKE(0x0FF62A);
+        if (!bcc_w(CC))
+            LINK_OFFER_OPTIONS(0x0FF63A);
+        at(0x0FF64A);
         cmp_b(disp(5, OPTIONS), 0);
-        if (!bcc(EQ))
-            break;
-    }
+    } while (bcc_w(EQ));
     tst_b(dn(0));
     if (bcc_w(NE))
         LINK_TO(FAIL_UNEXPECTED);
     next_state();
-    arm_turnaround_timer();
+    arm_turnaround_timer(0x0FF670);
     moveq(-1, 0);
     LINK_SEND(0x0FF67A);
     bra_w();
     LINK_TO(STAY);
 }
 
-// $0FF682: the send word each step; $00s skipped until the peer's $FF.
+// $0FF682: the send word each step; $00s skipped until the peer's $FF (the skipped byte tested
+// by a compare with 0, where role 0 compares with its options byte).
 void link_b_sync()
 {
-    LINK_SYNC(0x0FF68A, 0x0FF696, tst_b(dn(0)));
+    LINK_SYNC(0x0FF68A, cmpi_b(0x00, dn(0)));
 }
 
 // ---- Exchange helpers.
@@ -521,56 +540,56 @@ void link_exchange_done()
 
 // $0FF6F2: one pair of own and peer byte into +14 (carry clear), or none ($FFFFFFFF, carry
 // set): skipped for each idle count, an underrun while the peer is only late, the end of the
-// pairing once a queue runs dry.
+// pairing once a queue runs dry. The first test's branch is of the word form: so the routine
+// fills its span up to $0FF760.
 void link_pair_take()
 {
     btst(imm(4), disp(5, FLAGS));
-    bool pair = false;
+    if (bcc_w(EQ))
+        goto none;
+    tst_b(disp(5, IDLE));
     if (!bcc(EQ)) {
-        tst_b(disp(5, IDLE));
-        if (!bcc(EQ)) {
-            subq_b(1, disp(5, IDLE));
+        subq_b(1, disp(5, IDLE));
+        bra();
+        goto none;
+    }
+    at(0x0FF708);
+    btst(imm(6), disp(5, SYNC));
+    if (!bcc(EQ)) {
+        move_b(disp(5, SYNC), dn(0));
+        andi_b(0x14, dn(0));
+        if (!bcc(NE)) {
+            addq_w(1, disp(5, UNDERRUNS));
             bra();
-        } else {
-            bool underrun = false;
-            btst(imm(6), disp(5, SYNC));
-            if (!bcc(EQ)) {
-                move_b(disp(5, SYNC), dn(0));
-                andi_b(0x14, dn(0));
-                if (!bcc(NE)) {
-                    addq_w(1, disp(5, UNDERRUNS));
-                    bra();
-                    underrun = true;
-                }
-            }
-            if (!underrun) {
-                lea(disp(5, PEER_QUEUE), 4);
-                KIT_CALL(0x0FF71E, bsr_w, RING_GET);
-                bool dry = bcc(CS);
-                if (!dry) {
-                    // The peer byte waits in D2 (its word saved) while the own byte is taken.
-                    move_w(dn(2), predec(7));
-                    moveq(0, 2);
-                    move_b(dn(0), dn(2));
-                    lea(disp(5, OWN_QUEUE), 4);
-                    KIT_CALL(0x0FF730, bsr_w, RING_GET);
-                    dry = bcc(CS);
-                    if (!dry) {
-                        andi_l(0x000000FF, dn(0));
-                        swap(0);
-                        move_b(dn(2), dn(0));
-                        move_l(dn(0), disp(5, PAIR));
-                        pair = true;
-                    }
-                    movem_w_from(postinc(7), D(2, 2));
-                }
-                if (dry)
-                    bclr(imm(4), disp(5, FLAGS));
-            }
+            goto none;
         }
     }
-    if (pair)
+    at(0x0FF720);
+    lea(disp(5, PEER_QUEUE), 4);
+    KIT_CALL(0x0FF724, bsr_w, RING_GET);
+    if (bcc(CS))
+        goto dry;
+    // The peer byte waits in D2 (its word saved) while the own byte is taken.
+    move_w(dn(2), predec(7));
+    moveq(0, 2);
+    move_b(dn(0), dn(2));
+    lea(disp(5, OWN_QUEUE), 4);
+    KIT_CALL(0x0FF734, bsr_w, RING_GET);
+    if (!bcc(CS)) {
+        andi_l(0x000000FF, dn(0));
+        swap(0);
+        move_b(dn(2), dn(0));
+        move_l(dn(0), disp(5, PAIR));
+        move_w(postinc(7), dn(2));
         KIT_RTS();
+    }
+    at(0x0FF74C);
+    move_w(postinc(7), dn(2));
+dry:
+    at(0x0FF74E);
+    bclr(imm(4), disp(5, FLAGS));
+none:
+    at(0x0FF754);
     moveq(-1, 0);
     move_l(dn(0), disp(5, PAIR));
     ori_sr(0x0001);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/kit/layout.h"
 #include "game/link/link_test_support.h"
 #include "runtime/cpu/m68k.h"
 
@@ -60,6 +61,8 @@ struct Loopback {
     Side a{CONTEXT}, b{PEER};
     // Called for every byte on the line from a (to_b) or from b: return false to lose it.
     std::function<bool(bool to_b, size_t index, uint8_t& byte)> fault;
+    // Called with the routine's address before each call the test makes.
+    std::function<void(uint32_t)> before_call = [](uint32_t) {};
     int steps = 0;
 
     Loopback()
@@ -67,11 +70,16 @@ struct Loopback {
         EXPECT_TRUE(use_link(bench));
         bench.set_call_budget(200000);
     }
+    bool call(uint32_t address)
+    {
+        before_call(address);
+        return bench.call(address);
+    }
     void open(Side& s, uint16_t role)
     {
         m68k_regs.a[5] = s.context;
         m68k_regs.d[0] = role;
-        EXPECT_TRUE(bench.call(0x0FF25E));
+        EXPECT_TRUE(call(0x0FF25E));
     }
     // One system V-blank of one side: the word to send (the next one once the last has gone),
     // the step, the status and the pair.
@@ -85,17 +93,17 @@ struct Loopback {
             else
                 s.end_put = true;
             m68k_regs.d[0] = w;
-            EXPECT_TRUE(bench.call(0x0FF2F0));
+            EXPECT_TRUE(call(0x0FF2F0));
         }
-        EXPECT_TRUE(bench.call(0x0FF326)) << "step " << steps;
-        EXPECT_TRUE(bench.call(0x0FF306));
+        EXPECT_TRUE(call(0x0FF326)) << "step " << steps;
+        EXPECT_TRUE(call(0x0FF306));
         if (m68k_regs.sr & SR_C) {
             s.error = static_cast<uint8_t>(m68k_regs.d[0]);
             s.active = false;
         } else if (m68k_regs.d[0] == 0) {
             s.active = false;
         }
-        EXPECT_TRUE(bench.call(0x0FF2EA));
+        EXPECT_TRUE(call(0x0FF2EA));
         if (m68k_regs.d[0] != 0xFFFFFFFF)
             s.pairs.push_back(m68k_regs.d[0]);
     }
@@ -335,6 +343,144 @@ TEST(HostilePeer, RandomStreamsStayInsideTheContext)
         }
     }
     EXPECT_EQ(outside, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Every protocol routine under one layout recorder while two consoles talk, on a clean line and
+// on damaged ones, through silence and hostile streams: each instruction at the address its
+// forms give, each span filled up to the next routine's entry.
+TEST(ProtocolLayout, RoutinesTileUnderTheLoopbacks)
+{
+    kit::LayoutRecorder layout(0x0FF25E);
+    auto restart = [&layout](uint32_t address) { layout.restart(address); };
+    {
+        Loopback l;
+        l.before_call = restart;
+        l.a.words = pattern(40, 4);
+        l.a.words.push_back(0xFF);
+        l.b.words = pattern(41, 5);
+        l.open(l.a, 0);
+        l.open(l.b, 1);
+        l.run(1000);
+        EXPECT_EQ(l.a.error + l.b.error, 0);
+    }
+    {
+        // Role 1's end mark arrives while role 0 still sends: its flush is armed on receipt.
+        Loopback l;
+        l.before_call = restart;
+        l.a.words = pattern(60, 8);
+        l.b.words = pattern(6, 9);
+        l.open(l.a, 0);
+        l.open(l.b, 1);
+        l.run(1000);
+    }
+    const Damage damage[] = {
+        {"one bit corrected", 1, 4, 0x10, 0}, {"a code byte corrected", 1, 5, 0x02, 0},
+        {"two bits", 2, 7, 0x21, 0},          {"a bad check byte", 2, 8, 0x01, 0},
+        {"block 0's check", 0, 1, 0x40, 0},   {"a lost byte", 1, 6, 0x00, 0},
+    };
+    for (const Damage& d : damage) {
+        Loopback l;
+        l.before_call = restart;
+        l.a.words = pattern(60, 6);
+        l.b.words = pattern(60, 7);
+        size_t start = 0;
+        l.fault = [&](bool to_b, size_t index, uint8_t& byte) {
+            if (!to_b)
+                return true;
+            if (start == 0 && byte == 0xFF)
+                start = index + 1;
+            if (start && index == start + d.block * 14 + d.pos) {
+                if (d.flip == 0)
+                    return false;
+                byte ^= d.flip;
+            }
+            return true;
+        };
+        l.open(l.a, 0);
+        l.open(l.b, 1);
+        l.run(1500);
+    }
+    {
+        Loopback l;
+        l.before_call = restart;
+        l.open(l.a, 0);
+        l.open(l.b, 1);
+        for (int n = 0; n < 2402; ++n) {
+            l.step(l.a);
+            if (n < 12)
+                l.step(l.b);
+            uint8_t v;
+            while (ring_pop(l.bench, CONTEXT + 274, &v)) {
+            }
+            while (ring_pop(l.bench, PEER + 274, &v)) {
+            }
+        }
+    }
+    {
+        // Role 0 offering its options into a full transmit ring.
+        Loopback l;
+        l.before_call = restart;
+        l.open(l.a, 0);
+        ring_push(l.bench, CONTEXT + 204, 0x00);
+        l.step(l.a);
+        while (ring_push(l.bench, CONTEXT + 274, 0x55)) {
+        }
+        l.step(l.a);
+        EXPECT_EQ(l.a.error, 3);
+    }
+    {
+        std::mt19937 rng(24);
+        Loopback l;
+        l.before_call = restart;
+        const uint8_t likely[] = {0x00, 0x85, 0xFF, 0xFE, 0xFC, 0x7F, 0x80, 0x01};
+        for (int stream = 0; stream < 400; ++stream) {
+            Side s(CONTEXT);
+            l.open(s, static_cast<uint16_t>(stream & 1));
+            for (int k = 0; k < 60 && s.active; ++k) {
+                for (int i = static_cast<int>(rng() % 5); i > 0; --i)
+                    ring_push(l.bench, CONTEXT + 204, rng() % 3 ? static_cast<uint8_t>(rng()) : likely[rng() % 8]);
+                l.step(s);
+                uint8_t v;
+                if (rng() % 2)
+                    ring_pop(l.bench, CONTEXT + 274, &v);
+            }
+        }
+    }
+    {
+        // The control codes' merge: before the own code is sent; after it, equal numbers, a
+        // later and an earlier own number on both sides of the window of 64. Before them, an
+        // idle send word.
+        Loopback l;
+        l.before_call = restart;
+        l.open(l.a, 0);
+        const uint8_t merges[][3] = {{0x00, 9, 9}, {0x20, 9, 9}, {0x20, 10, 5}, {0x20, 100, 5}, {0x20, 5, 10}, {0x20, 5, 100}};
+        // An idle send word.
+        l.bench.ram8(CONTEXT + 2, 0x20);
+        l.bench.ram16(CONTEXT + 10, 0xFFFF);
+        layout.restart(0x0FF934);
+        ASSERT_TRUE(l.bench.call(0x0FF934));
+        for (const auto& m : merges) {
+            l.bench.ram8(CONTEXT + 167, m[0]);
+            l.bench.ram8(CONTEXT + 164, m[1]);
+            l.bench.ram8(CONTEXT + 165, m[2]);
+            m68k_regs.a[5] = CONTEXT;
+            layout.restart(0x0FF760);
+            ASSERT_TRUE(l.bench.call(0x0FF760));
+        }
+    }
+    const std::pair<uint32_t, uint32_t> spans[] = {
+        {0x0FF25E, 0x0FF2E4}, {0x0FF306, 0x0FF326}, {0x0FF3F6, 0x0FF578}, {0x0FF5C8, 0x0FF6B4}, {0x0FF6F2, 0x0FF7FE},
+        {0x0FF934, 0x0FFA3C}, {0x0FFA48, 0x0FFAE2}, {0x0FF326, 0x0FF360}, {0x0FF394, 0x0FF3C4}, {0x0FF578, 0x0FF5C8},
+        {0x0FF6B4, 0x0FF6F2}, {0x0FF7FE, 0x0FF84E}, {0x0FF8D0, 0x0FF934}, {0x0FFA3C, 0x0FFA48},
+    };
+    for (auto [from, to] : spans) {
+        EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;
+        EXPECT_EQ(layout.tiles(from, to), "") << std::hex << from << "-" << to;
+    }
 }
 
 } // namespace

@@ -48,26 +48,31 @@ void link_rx_position_13() { position_entry<13>(); }
 void link_rx_control()
 {
     btst(imm(5), disp(5, SYNC));
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         move_b(disp(5, RX_CONTROL), disp(5, REPORTED));
         KIT_RTS();
     }
+    at(0x0FF770);
     move_b(disp(5, REPORTED), dn(0));
     sub_b(disp(5, RX_CONTROL), dn(0));
-    if (bcc(EQ))
-        KIT_RTS();
-    if (!bcc(CS)) {
-        cmpi_b(64, dn(0));
-        if (bcc(CC))
-            KIT_RTS();
+    if (!bcc(EQ)) {
+        if (!bcc(CC)) {
+            neg_b(dn(0));
+            cmpi_b(64, dn(0));
+            if (bcc(CS))
+                goto done;
+            bra();
+        } else {
+            at(0x0FF786);
+            cmpi_b(64, dn(0));
+            if (bcc(CC))
+                goto done;
+        }
+        at(0x0FF78C);
         move_b(disp(5, REPORTED), disp(5, RX_CONTROL));
-        KIT_RTS();
     }
-    neg_b(dn(0));
-    cmpi_b(64, dn(0));
-    if (bcc(CS))
-        KIT_RTS();
-    move_b(disp(5, REPORTED), disp(5, RX_CONTROL));
+done:
+    at(0x0FF792);
     KIT_RTS();
 }
 
@@ -76,43 +81,48 @@ void link_rx_step()
 {
     btst(imm(6), disp(5, FLAGS));
     if (bcc(EQ))
-        KIT_RTS();
+        goto done;
     KIT_CALL(0x0FF79C, bsr_s, RX_PARSE);
     if (bcc(CS))
-        KIT_RTS();
+        goto done;
     bclr(imm(0), disp(5, SYNC));
-    bool partner = bcc(NE);
-    if (!partner) {
+    if (!bcc(NE)) {
         cmpi_b(0xFF, dn(0));
-        if (!bcc(NE)) {
-            bset(imm(0), disp(5, SYNC));
-            KIT_RTS();
-        }
-    } else {
-        cmpi_b(0xFF, dn(0));
-        if (!bcc(EQ)) {
-            cmpi_b(0xFE, dn(0));
-            if (!bcc(NE)) {
-                bset(imm(2), disp(5, SYNC));
-                btst(imm(3), disp(5, SYNC));
-                if (!bcc(NE))
-                    KIT_CALL(0x0FF7CC, jsr(EA_ABSL), ARM_FLUSH);
-                KIT_RTS();
-            }
-            move_b(dn(0), disp(5, RX_CONTROL));
-            KIT_CALL(0x0FF7D8, bsr_s, RX_CONTROL_ROUTINE);
-            bset(imm(4), disp(5, SYNC));
-            move_b(imm(0xFC), disp(5, CONTROL_REQ));
-            KIT_RTS();
-        }
+        if (bcc(NE))
+            goto data;
+        bset(imm(0), disp(5, SYNC));
+        KIT_RTS();
     }
+    at(0x0FF7B6);
+    cmpi_b(0xFF, dn(0));
+    if (bcc(EQ))
+        goto data;
+    cmpi_b(0xFE, dn(0));
+    if (!bcc(NE)) {
+        bset(imm(2), disp(5, SYNC));
+        btst(imm(3), disp(5, SYNC));
+        if (bcc(NE))
+            goto done;
+        KIT_CALL(0x0FF7D0, bsr_w, ARM_FLUSH);
+        KIT_RTS();
+    }
+    at(0x0FF7D6);
+    move_b(dn(0), disp(5, RX_CONTROL));
+    KIT_CALL(0x0FF7DA, bsr_s, RX_CONTROL_ROUTINE);
+    bset(imm(4), disp(5, SYNC));
+    move_b(imm(0xFC), disp(5, CONTROL_REQ));
+    KIT_RTS();
+data:
     // A data byte: queued unless the peer's end mark or control code has come.
+    at(0x0FF7EA);
     move_b(disp(5, SYNC), dn(1));
     andi_b(0x14, dn(1));
-    if (bcc(NE))
-        KIT_RTS();
-    lea(disp(5, PEER_QUEUE), 4);
-    KIT_CALL(0x0FF7F8, jsr(EA_ABSL), RING_PUT);
+    if (!bcc(NE)) {
+        lea(disp(5, PEER_QUEUE), 4);
+        KIT_CALL(0x0FF7F8, bsr_w, RING_PUT);
+    }
+done:
+    at(0x0FF7FC);
     KIT_RTS();
 }
 
@@ -233,28 +243,30 @@ void link_rx_pos_code()
 }
 
 // $0FF8D0: a pair's second byte corrected with the code byte's high nibble; the code byte and
-// the byte fed to the check; the block ends after position 13 on every path.
+// the byte fed to the check; the block ends after position 13 on every path. The options test
+// branches to the block-end test in the word form: so the routine fills its span up to the
+// transmitter's entry.
 void link_rx_pos_data_end()
 {
     move_b(dn(0), disp(5, PENDING));
     btst(imm(2), disp(5, OPTIONS));
-    if (!bcc(EQ)) {
+    if (!bcc_w(EQ)) {
         move_b(disp(5, RX_CODE), dn(0));
         lsl_w(4, 0);
         move_b(disp(5, PENDING), dn(0));
-        KIT_CALL(0x0FF8E6, bsr_w, PAIR_DECODE);
+        KIT_CALL(0x0FF8E8, bsr_w, PAIR_DECODE);
         if (!bcc(CS)) {
             move_b(dn(0), disp(5, PENDING));
             lsr_w(4, 0);
             andi_b(0xF0, dn(0));
             andi_b(0x0F, disp(5, RX_CODE));
             or_b(disp(5, RX_CODE), dn(0));
-            KIT_CALL(0x0FF900, bsr_w, RX_CHECK_UPDATE);
+            KIT_CALL(0x0FF902, bsr_w, RX_CHECK_UPDATE);
             move_b(disp(5, PENDING), dn(0));
-            KIT_CALL(0x0FF908, bsr_w, RX_CHECK_UPDATE);
+            KIT_CALL(0x0FF90A, bsr_w, RX_CHECK_UPDATE);
         }
     }
-    at(0x0FF90C);
+    at(0x0FF90E);
     move_from_sr(predec(7));
     cmpi_b(56, disp(5, RX_POS));
     if (!bcc(CS)) {
@@ -264,7 +276,7 @@ void link_rx_pos_data_end()
         move_w(disp(5, RX_CHECK), disp(5, RX_PREV));
         clr_w(disp(5, RX_CHECK));
     }
-    at(0x0FF92E);
+    at(0x0FF930);
     move_to_ccr(postinc(7));
     KIT_RTS();
 }

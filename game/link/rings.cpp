@@ -8,7 +8,7 @@ using namespace kit;
 using namespace link;
 
 namespace {
-// Requests the Z80 bus and waits for the grant.
+// Requests the Z80 bus and waits for the grant (the wait's branch back in the word form).
 void hold_z80_bus()
 {
     move_w(imm(0x0100), absl(Z80_BUS));
@@ -16,12 +16,13 @@ void hold_z80_bus()
     do {
         at(head);
         btst(imm(0), absl(Z80_BUS));
-    } while (bcc(NE));
+    } while (bcc_w(NE));
 }
 } // namespace
 
 // $0FFE92: A5 = link context. Counters cleared, the unit set to $B0 (1200 bit/s, in and out, no
-// interrupt) with the Z80 off its bus, both serial rings set up empty, then the open bit.
+// interrupt) with the Z80 off its bus, both serial rings set up empty, then the open bit. The
+// rings are set up by JSR, as link_open sets up its queues.
 void link_serial_open()
 {
     move_l(an(4), predec(7));
@@ -42,10 +43,10 @@ void link_serial_open()
     move_w(imm(RING_SIZE), disp(5, TX_RING_SIZE));
     move_w(disp(5, RX_RING_SIZE), dn(0));
     movea_l(disp(5, RX_RING), 4);
-    KIT_CALL(0x0FFEE6, bsr_w, RING_INIT);
+    KIT_CALL(0x0FFEEE, jsr(EA_ABSL), RING_INIT);
     move_w(disp(5, TX_RING_SIZE), dn(0));
     movea_l(disp(5, TX_RING), 4);
-    KIT_CALL(0x0FFEF2, bsr_w, RING_INIT);
+    KIT_CALL(0x0FFEFC, jsr(EA_ABSL), RING_INIT);
     bset(imm(7), disp(5, SERIAL_FLAGS));
     movea_l(postinc(7), 4);
     KIT_RTS();
@@ -57,8 +58,9 @@ void link_serial_open()
 void link_serial_poll()
 {
     btst(imm(7), disp(5, SERIAL_FLAGS));
-    if (bcc(EQ))
+    if (!bcc(NE))
         KIT_RTS();
+    at(0x0FFF16);
     move_l(an(4), predec(7));
     move_from_sr(predec(7));
     move_to_sr(imm(0x2700));
@@ -72,20 +74,23 @@ void link_serial_poll()
             addq_b(1, disp(5, RX_ERRORS));
             bra();
         } else {
+            at(0x0FFF50);
             movea_l(disp(5, RX_RING), 4);
-            KIT_CALL(0x0FFF46, bsr_s, RING_PUT);
+            KIT_CALL(0x0FFF54, bsr_w, RING_PUT);
             if (!bcc(CC))
                 addq_b(1, disp(5, RX_OVERFLOWS));
         }
     }
+    at(0x0FFF5E);
     move_b(absl(SERIAL_CONTROL), dn(1));
     btst(imm(0), dn(1));
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         movea_l(disp(5, TX_RING), 4);
-        KIT_CALL(0x0FFF64, bsr_s, RING_GET);
+        KIT_CALL(0x0FFF6E, bsr_w, RING_GET);
         if (!bcc(CS))
             move_b(dn(0), absl(SERIAL_TX_DATA));
     }
+    at(0x0FFF7A);
     move_w(imm(0x0000), absl(Z80_BUS));
     move_to_sr(postinc(7));
     movea_l(postinc(7), 4);

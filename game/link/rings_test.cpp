@@ -269,3 +269,43 @@ TEST(RingsDiff, AgreesWithTheReference68000)
 }
 
 } // namespace
+
+namespace {
+
+// The serial unit's open and poll under one layout recorder: closed, open with nothing, a good
+// byte, a receive error, a full ring, a busy transmitter and an empty transmit ring. Each fills
+// its span up to the next entry.
+TEST(SerialLayout, OpenAndPollFillTheirSpans)
+{
+    GuestBench b;
+    ASSERT_TRUE(use_link(b));
+    ReceivingUnit unit;
+    serial_unit_hook = &unit;
+    kit::LayoutRecorder layout(0x0FFF0C);
+    m68k_regs.a[5] = CONTEXT;
+    b.ram8(CONTEXT + 188, 0x00);
+    ASSERT_TRUE(b.call(0x0FFF0C));
+    layout.restart(0x0FFE92);
+    ASSERT_TRUE(b.call(0x0FFE92));
+    unit.incoming.assign(66, 0x55);
+    unit.errors.assign(66, false);
+    unit.errors[1] = true;
+    for (int i = 0; i < 68; ++i) {
+        layout.restart(0x0FFF0C);
+        ASSERT_TRUE(b.call(0x0FFF0C));
+    }
+    serial_unit_hook = nullptr;
+    m68k_regs.a[4] = CONTEXT + 274;
+    m68k_regs.d[0] = 0x77;
+    layout.restart(0x0FFFA4);
+    ASSERT_TRUE(b.call(0x0FFFA4));
+    for (int i = 0; i < 2; ++i) {
+        layout.restart(0x0FFF0C);
+        ASSERT_TRUE(b.call(0x0FFF0C));
+    }
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x0FFE92, 0x0FFF0C), "");
+    EXPECT_EQ(layout.tiles(0x0FFF0C, 0x0FFF88), "");
+}
+
+} // namespace

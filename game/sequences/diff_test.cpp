@@ -127,7 +127,7 @@ const char* const kLetterLine = R"(
 3: lsl.w #2,%d0
  lea (0xEDD18).l,%a4
  movea.l 0(%a4,%d0.w),%a4
- bra.s 6f
+ bra.w 6f
 2: cmpi.b #64,%d0
  beq.s 10f
  cmpi.b #38,%d0
@@ -156,7 +156,7 @@ const char* const kLetterLine = R"(
  bne.s 7f
  subi.w #288,%d0
  move.l #0x1CCC,(%a0)
- bra.s 8f
+ bra.w 8f
 7: addi.w #288,%d0
  move.l #0x1CEE,(%a0)
 8: move.w %d0,16(%a0)
@@ -164,19 +164,19 @@ const char* const kLetterLine = R"(
  lea 64(%a0),%a0
  bra.w 1b
 10: moveq #62,%d0
- bra.s 5b
+ bra.w 5b
 11: moveq #63,%d0
- bra.s 5b
+ bra.w 5b
 12: moveq #64,%d0
- bra.s 5b
+ bra.w 5b
 13: moveq #65,%d0
- bra.s 5b
+ bra.w 5b
 14: moveq #66,%d0
- bra.s 5b
+ bra.w 5b
 20: addq.b #4,%d0
- bra.s 5b
+ bra.w 5b
 21: subi.b #71,%d0
- bra.s 5b
+ bra.w 5b
 9: rts
 )";
 
@@ -747,7 +747,7 @@ TEST_F(SequencesDiff, MarkersAndTheirHandlers)
 
 TEST_F(SequencesDiff, LetterLineBuild)
 {
-    DiffHarness h({{0x001BB0, kLetterLine}}, {register_game_routines});
+    DiffHarness h({{0x001BB0, kLetterLine, 0x001CB0}}, {register_game_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     // Line 0: every character class and the edges between them; line 1: empty; line 2: the
     // direction byte and the 16-bit starts; lines 3 and 4: 79 and 80 characters.
@@ -837,7 +837,7 @@ TEST_F(SequencesDiff, BriefingBodyTyping)
 TEST_F(SequencesDiff, ClosingRollEntries)
 {
     DiffHarness h({{0x001972, kClosingRoll, 0x001BB0},
-                   {0x001BB0, kLetterLine},
+                   {0x001BB0, kLetterLine, 0x001CB0},
                    {0x001CB0, kLetters, 0x001D1C},
                    {0x001926, kWait82, 0x00193E}},
                   {register_game_routines});

@@ -224,8 +224,8 @@ namespace {
 
 // The letter builder over a line with a character of every class, both directions and the end:
 // every branch lands on its label and reaches it in its form, and the instructions fill the span
-// up to the end byte's RTS. The glyph loads sit after the loop's branch back, before that RTS.
-// (The steps account for 238 of the 256 bytes before $001CB0; the last 18 are left open.)
+// up to the stop routine's entry. The glyph loads sit after the loop's branch back, before the
+// end byte's RTS.
 struct LetterLayout : CallLayout {
     void build_image(FixtureImage& img) override
     {
@@ -243,7 +243,7 @@ struct LetterLayout : CallLayout {
 
 TEST_F(LetterLayout, LetterLineBuild)
 {
-    check(0x001BB0, 0x001C9E, [this] { bench.ram8(0xFF0136, 18); });
+    check(0x001BB0, 0x001CB0, [this] { bench.ram8(0xFF0136, 18); });
 }
 
 } // namespace

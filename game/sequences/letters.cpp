@@ -20,7 +20,9 @@ constexpr int OBJECT_RECORDS = 80;
 
 // $001BB0: one object per character of line $FF0136, from $FFD100 on: its piece list, its final
 // y, and a start 288 pixels to the side it comes from. The object table holds 80 records: a line
-// longer than that ends at its 81st character, a line of 80 still at its end byte.
+// longer than that ends at its 81st character, a line of 80 still at its end byte. Every
+// unconditional branch here is of the word form (the same 10 cycles as the short one): so the
+// routine fills its span to $001CB0.
 void letter_line_build()
 {
     lea(absl(OBJECTS), 0);
@@ -38,7 +40,7 @@ void letter_line_build()
         move_b(postinc(1), dn(0));
         cmpi_b(0xFF, dn(0));
         if (bcc_w(EQ)) {
-            at(0x001C9C);
+            at(0x001CAE);
             KIT_RTS();
         }
         if (built == OBJECT_RECORDS) // the table's end: no record beyond it is written
@@ -53,49 +55,49 @@ void letter_line_build()
             lsl_w(2, 0);
             lea(absl(PIECE_TABLE), 4);
             movea_l(index(4, 0, xd_w(0)), 4);
-            bra();
+            bra_w();
         } else {
-            at(0x001C06);
+            at(0x001C08);
             struct Special {
                 uint8_t code, glyph;
             };
             static constexpr Special specials[] = {{64, 62}, {38, 63}, {42, 64}, {46, 65}, {33, 66}};
-            uint32_t stub = 0x001C7E; // the glyph loads sit after the loop's branch back
+            uint32_t stub = 0x001C82; // the glyph loads sit after the loop's branch back
             bool found = false;
             for (const Special& s : specials) {
                 cmpi_b(s.code, dn(0));
                 if (bcc(EQ)) {
                     at(stub);
                     moveq(static_cast<int8_t>(s.glyph), 0);
-                    bra();
+                    bra_w();
                     found = true;
                     break;
                 }
-                stub += 4;
+                stub += 6;
             }
             if (!found) {
                 cmpi_b(64, dn(0));
                 if (bcc(CS)) {
-                    at(0x001C92);
+                    at(0x001CA0);
                     addq_b(4, dn(0));
-                    bra();
+                    bra_w();
                 } else {
                     cmpi_b(97, dn(0));
                     if (bcc(CC)) {
-                        at(0x001C96);
+                        at(0x001CA6);
                         subi_b(71, dn(0));
-                        bra();
+                        bra_w();
                     } else {
                         subi_b(65, dn(0));
                     }
                 }
             }
-            at(0x001C34);
+            at(0x001C36);
             lsl_w(3, 0);
             lea(absl(GLYPH_PIECES), 4);
             adda_w(dn(0), 4);
         }
-        at(0x001C3E);
+        at(0x001C40);
         move_l(an(4), disp(0, 4));
         move_w(postinc(2), dn(0));
         moveq(0, 1);
@@ -106,13 +108,13 @@ void letter_line_build()
         if (!bcc(NE)) {
             subi_w(288, dn(0));
             move_l(imm(FLY_RIGHT), ind(0));
-            bra();
+            bra_w();
         } else {
-            at(0x001C62);
+            at(0x001C66);
             addi_w(288, dn(0));
             move_l(imm(FLY_LEFT), ind(0));
         }
-        at(0x001C6C);
+        at(0x001C70);
         move_w(dn(0), disp(0, 16));
         move_b(imm(1), disp(0, 10));
         lea(disp(0, 64), 0);

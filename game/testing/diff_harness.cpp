@@ -249,6 +249,14 @@ bool DiffHarness::run_reference(GuestBench& bench, uint32_t routine, std::string
         const uint32_t pc = m68k_regs.pc & 0xFFFFFF;
         if (pc == RETURN_ADDRESS && m68k_regs.a[7] == slot + 4)
             break;
+        bool skipped = false;
+        for (const auto& [from, to] : skips_)
+            if (pc == from) {
+                m68k_regs.pc = to;
+                skipped = true;
+            }
+        if (skipped)
+            continue;
         if (run_cycles - start > budget_) {
             *failure = "the reference ran past its budget of " + std::to_string(budget_) + " cycles at " + hex(pc);
             ok = false;

@@ -44,6 +44,9 @@ public:
     void common(Prepare prepare) { common_ = std::move(prepare); }
     // The most cycles either side may take per case.
     void set_budget(uint32_t cycles) { budget_ = cycles; }
+    // Bytes of a reference piece that the reference does not run: reaching `from` it goes on at
+    // `to` with no time and no access, as a translated routine goes over a span it pins.
+    void skip(uint32_t from, uint32_t to) { skips_.emplace_back(from & 0xFFFFFF, to & 0xFFFFFF); }
 
     // Runs `routine` on both sides after the common set-up, the register seed (D0-D7 and A0-A6
     // recognisable, SR $2700) and `prepare`; success when they agree in everything.
@@ -62,6 +65,7 @@ private:
     std::vector<RegistrationFn> translated_;
     Prepare common_;
     uint32_t budget_ = 60000000;
+    std::vector<std::pair<uint32_t, uint32_t>> skips_;
     std::string error_;
     mutable std::vector<Access> last_reference_log_;
 };

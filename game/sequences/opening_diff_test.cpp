@@ -1,0 +1,482 @@
+// The opening's first stretch, from its entry through screen 5 to $000ADE, against a reference
+// 68000 program written from its steps: the RAM clear, the holds and fades of screens 1 to 4,
+// the noise and colour loops of screen 5 (those counted by the step routines and those the
+// routine counts itself), the border, the plane-B fills and the climb of plane A.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/game_routines.h"
+#include "game/testing/diff_harness.h"
+#include "runtime/cpu/bus_access.h"
+#include "runtime/cpu/m68k.h"
+
+namespace {
+
+const char* const kOpeningFirstStretch = R"(
+| Start.
+ move.w #0x2700,%sr
+ move.w #0x8134,(0xC00004).l
+ at 0x556
+ jsr (0x5052).l
+ lea (0xFF0100).l,%a1
+ move.l #0x3BBF,%d0
+1: move.l #0,(%a1)+
+ dbf %d0,1b
+ move.b #1,(0xFF0100).l
+ at 0x57A
+ jsr (0x286E).w
+ move.b #1,(0xCDA0).w
+ move.b #6,(0xFF0110).l
+ move.b #8,(0xFF013A).l
+ at 0x594
+ jsr (0x5AC6).l
+| Screen 1.
+ move.w #0x2700,%sr
+ move.l #0x40000000,(0xC00004).l
+ lea (0x0CF980).l,%a0
+ at 0x5AE
+ jsr (0x5B1E).l
+ lea (0x0CFCB6).l,%a0
+ lea (0xFF5000).l,%a1
+ moveq #0,%d0
+ at 0x5C2
+ jsr (0x5C60).w
+ lea (0xFF5000).l,%a1
+ lea (0xFF861C).l,%a0
+ moveq #11,%d1
+ moveq #3,%d2
+ at 0x5D6
+ jsr (0x281E).l
+ lea (0x0CFCC2).l,%a1
+ lea (0xFF0300).l,%a2
+ moveq #15,%d0
+ at 0x5EA
+ jsr (0x284E).w
+ move.w #90,(0xFF0150).l
+ move.b #0,(0xFF013A).l
+ move.w #0x8174,(0xC00004).l
+ at 0x606
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0x614
+ jsr (0x5E42).w
+| Screen 2.
+ move.w #0x2700,%sr
+ move.w #0x8134,(0xC00004).l
+ move.b #6,(0xFF0110).l
+ at 0x62C
+ jsr (0x5052).l
+ jsr (0x286E).w
+ move.l #0x40000000,(0xC00004).l
+ lea (0x159FF2).l,%a0
+ at 0x646
+ jsr (0x5B1E).l
+ move.l #0x5FE00002,(0xC00004).l
+ lea (0x0E174A).l,%a0
+ at 0x65C
+ jsr (0x5B1E).l
+ lea (0x0D5340).l,%a1
+ lea (0xFF8610).l,%a0
+ moveq #22,%d1
+ moveq #4,%d2
+ at 0x672
+ jsr (0x281E).l
+ lea (0x0D55BE).l,%a1
+ lea (0xFF0380).l,%a2
+ moveq #15,%d0
+ at 0x686
+ jsr (0x284E).w
+ move.w #90,(0xFF0150).l
+ move.b #1,(0xCDA0).w
+ move.w #0x8174,(0xC00004).l
+ at 0x6A0
+ jsr (0x5DBA).w
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0x6B2
+ jsr (0x5E42).w
+| Screen 3.
+ move.w #0x8134,(0xC00004).l
+ at 0x6BE
+ jsr (0x286E).w
+ lea (0x0D5426).l,%a1
+ lea (0xFF829C).l,%a0
+ moveq #11,%d1
+ moveq #2,%d2
+ at 0x6D2
+ jsr (0x281E).w
+ lea (0x0D546E).l,%a1
+ lea (0xFF9614).l,%a0
+ moveq #21,%d1
+ moveq #3,%d2
+ at 0x6E6
+ jsr (0x281E).w
+ lea (0x0D551E).l,%a1
+ lea (0xFF9898).l,%a0
+ moveq #15,%d1
+ moveq #4,%d2
+ at 0x6FA
+ jsr (0x281E).w
+ lea (0x0D55BE).l,%a1
+ lea (0xFF0380).l,%a2
+ moveq #15,%d0
+ at 0x70C
+ jsr (0x284E).w
+ move.w #90,(0xFF0150).l
+ move.w #0x8174,(0xC00004).l
+ at 0x720
+ jsr (0x5DBA).w
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0x732
+ jsr (0x5E42).w
+| Screen 4.
+ jsr (0x286E).w
+ jsr (0x5AC6).l
+ move.w #0x2700,%sr
+ lea (0x0EFB58).l,%a0
+ lea (0xFF8604).l,%a1
+ move.w #1,(0xCD04).w
+ move.b #1,(0xCD06).w
+ move.b #0,(0xCD07).w
+ at 0x762
+ bsr.w 0x8166
+ move.w #0x0EEE,(0xFF0382).l
+ move.w #0x8174,(0xC00004).l
+ at 0x776
+ jsr (0x5DBA).w
+ move.w #60,(0xFF0150).l
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0x790
+ jsr (0x5E42).w
+| Screen 5: the scene built.
+ move.w #0x2700,%sr
+ move.w #0x8134,(0xC00004).l
+ at 0x7A0
+ jsr (0x286E).w
+ jsr (0x478).w
+ move.l #0x40000000,(0xC00004).l
+ lea (0x0D55DE).l,%a0
+ at 0x7B8
+ jsr (0x5B1E).l
+ lea (0x0DB1F6).l,%a0
+ lea (0xFF5000).l,%a1
+ moveq #0,%d0
+ at 0x7CC
+ jsr (0x5C60).w
+ lea (0xFF5000).l,%a1
+ lea (0xFF9000).l,%a0
+ moveq #39,%d1
+ moveq #27,%d2
+ at 0x7E0
+ jsr (0x281E).l
+ lea (0x0DB2AC).l,%a0
+ lea (0xFF5000).l,%a1
+ moveq #0,%d0
+ at 0x7F4
+ jsr (0x5C60).w
+ lea (0x0DB30E).l,%a0
+ lea (0xFF6000).l,%a1
+ moveq #0,%d0
+ at 0x806
+ jsr (0x5C60).w
+ lea (0x0037BA).l,%a1
+ lea (0xFF0380).l,%a2
+ moveq #31,%d0
+ at 0x818
+ .skip 8
+ at 0x820
+ jsr (0x284E).w
+ move.b #1,(0xCDA0).w
+ move.w #0x8174,(0xC00004).l
+ at 0x832
+ jsr (0x5DBA).w
+| 5.12: the noise, from step $FF while below 8.
+ move.b #1,(0xFF0132).l
+ move.b #0xFF,(0xFF0130).l
+ at 0x846
+1: jsr (0x5AC6).l
+ jsr (0x2B20).w
+ cmpi.b #8,(0xFF0130).l
+ bcs.s 1b
+ at 0x85A
+ jsr (0x2B7A).w
+| 5.14 to 5.17: colour cycle A, the opening program's start, the first animated frame.
+ move.w #0x2700,%sr
+ move.b #1,(0xFF0132).l
+ move.b #0,(0xFF0130).l
+ at 0x872
+1: jsr (0x5AC6).l
+ jsr (0x297C).w
+ cmpi.b #8,(0xFF0130).l
+ bcs.s 1b
+ at 0x886
+ jsr (0x29C2).w
+ move.w #60,(0xFF0150).l
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ move.b #1,(0xFF015A).l
+ at 0x8A8
+ jsr (0x28B2).w
+| 5.18: colour cycle B with the scene running.
+ move.b #0,(0xFF0130).l
+ move.b #1,(0xFF0132).l
+ at 0x8BC
+1: jsr (0x5AC6).l
+ jsr (0x2A34).w
+ jsr (0x28B2).w
+ jsr (0x2954).w
+ cmpi.b #8,(0xFF0130).l
+ bcs.s 1b
+| 5.19 and 5.20: 240 frames with command $83, then 90.
+ move.w #240,(0xFF0150).l
+ at 0x8E0
+1: jsr (0x5AC6).l
+ jsr (0x28B2).w
+ jsr (0x2918).w
+ jsr (0x2954).w
+ tst.w (0xFF0150).l
+ bne.s 1b
+ move.w #90,(0xFF0150).l
+ at 0x902
+1: jsr (0x5AC6).l
+ jsr (0x28B2).w
+ jsr (0x2954).w
+ tst.w (0xFF0150).l
+ bne.s 1b
+| 5.21: colour cycle C, counted here: rows 1 to 14 of $00387A into lines 0 and 1.
+ move.b #1,(0xFF0132).l
+ move.b #0,(0xFF0130).l
+ at 0x928
+1: jsr (0x5AC6).l
+ jsr (0x28B2).w
+ jsr (0x2954).w
+ subq.b #1,(0xFF0132).l
+ bne.s 1b
+ move.b #4,(0xFF0132).l
+ addq.b #1,(0xFF0130).l
+ cmpi.b #15,(0xFF0130).l
+ bcc.s 2f
+ moveq #0,%d0
+ move.b (0xFF0130).l,%d0
+ mulu #14,%d0
+ lea (0x00387A).l,%a1
+ adda.l %d0,%a1
+ move.l %a1,-(%sp)
+ lea (0xFF0302).l,%a2
+ move.w #6,%d0
+ at 0x976
+ jsr (0x284E).w
+ movea.l (%sp)+,%a1
+ lea (0xFF0322).l,%a2
+ move.w #6,%d0
+ at 0x986
+ jsr (0x284E).w
+ bra.s 1b
+| 5.22 and 5.23: 60 frames, then colour cycle D: rows 1 to 7 of $00394C.
+2: move.w #60,(0xFF0150).l
+ at 0x994
+1: jsr (0x5AC6).l
+ jsr (0x28B2).w
+ jsr (0x2954).w
+ tst.w (0xFF0150).l
+ bne.s 1b
+ move.b #0,(0xFF0130).l
+ move.b #1,(0xFF0132).l
+ at 0x9BA
+1: jsr (0x5AC6).l
+ jsr (0x28B2).w
+ jsr (0x2954).w
+ subq.b #1,(0xFF0132).l
+ bne.s 1b
+ move.b #4,(0xFF0132).l
+ addq.b #1,(0xFF0130).l
+ cmpi.b #8,(0xFF0130).l
+ bcc.s 2f
+ moveq #0,%d0
+ move.b (0xFF0130).l,%d0
+ mulu #32,%d0
+ lea (0x00394C).l,%a1
+ adda.l %d0,%a1
+ move.l %a1,-(%sp)
+ lea (0xFF0300).l,%a2
+ move.w #15,%d0
+ at 0xA08
+ jsr (0x284E).w
+ movea.l (%sp)+,%a1
+ lea (0xFF0320).l,%a2
+ move.w #15,%d0
+ at 0xA18
+ jsr (0x284E).w
+ bra.s 1b
+| 5.24 to 5.26: the next screen's art, the border until its step equals 12, 15 frames.
+2: move.w #0x2700,%sr
+ move.l #0x6E600001,(0xC00004).l
+ lea (0x0DF754).l,%a0
+ at 0xA32
+ jsr (0x5B1E).l
+ move.w #0,(0xFF0200).l
+ move.b #0,(0xFF0158).l
+ at 0xA48
+1: jsr (0x5AC6).l
+ jsr (0x2A76).w
+ cmpi.b #12,(0xFF0158).l
+ bne.s 1b
+ move.w #15,(0xFF0150).l
+ at 0xA64
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+| 5.27 to 5.31: the sound driver back, plane B's fills, plane A up while below 56, 30 frames.
+ move.w #0x2700,%sr
+ at 0xA76
+ jsr (0x3F2).l
+ lea (0xFF9A00).l,%a1
+ moveq #39,%d1
+ moveq #7,%d2
+ move.w #0x64FF,%d4
+ at 0xA8A
+ jsr (0x50D4).l
+ lea (0xFF9000).l,%a1
+ moveq #39,%d1
+ moveq #3,%d2
+ move.w #0x64FF,%d4
+ at 0xA9E
+ jsr (0x50D4).l
+ move.b #8,(0xFF013A).l
+ at 0xAAC
+1: jsr (0x5AC6).l
+ jsr (0x2CA0).w
+ cmpi.w #56,(0xFF0204).l
+ bcs.s 1b
+ move.w #30,(0xFF0150).l
+ at 0xAC8
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ move.w #0,(0xFF0204).l
+ at 0xADE
+ jsr (0x286E).w
+)";
+
+// How the stood-in callees behave in a case: the steps of the effect routines and of the
+// plane-A climb, and how far the V-blank counts the frame timer down.
+struct Models {
+    const char* what;
+    uint8_t effect_advance = 1; // effect_step added at each step of a step routine
+    uint8_t noise_length = 32, cycle_length = 8;
+    uint16_t climb = 1;        // vscroll_a added a frame
+    uint16_t timer_drop = 1;   // frame_timer taken off a frame (never below 0)
+};
+
+constexpr uint32_t NOTES = 0xFFF100; // the stand-ins' notes (outside the cleared RAM)
+constexpr uint32_t NOTES_END = 0xFFFC00;
+constexpr uint32_t STRETCH_END = 0x000ADE;
+
+// Every callee of the stretch stood in. The ones that take registers note their address and
+// inputs in RAM; the step routines count as their descriptions say, by the case's models. The
+// first call from beyond the stretch ends the case: its stand-in gives up its return address
+// and returns from the opening as an RTS would.
+void opening_callees(GuestBench& b, const Models& m)
+{
+    auto ended = [] {
+        if ((m68k_peek32(m68k_regs.a[7]) & 0xFFFFFF) <= STRETCH_END)
+            return false;
+        m68k_regs.a[7] += 4;
+        stack_drop_bytes = 4;
+        return true;
+    };
+    auto note = [&b](uint32_t routine) {
+        uint32_t at = b.peek32(NOTES);
+        if (at < NOTES + 4 || at + 32 > NOTES_END)
+            at = NOTES + 4;
+        const uint32_t words[] = {routine, m68k_regs.d[0], m68k_regs.d[1], m68k_regs.d[2], m68k_regs.d[4],
+                                  m68k_regs.a[0], m68k_regs.a[1], m68k_regs.a[2]};
+        for (uint32_t w : words) {
+            b.ram32(at, w);
+            at += 4;
+        }
+        b.ram32(NOTES, at);
+    };
+    for (uint32_t a : {0x005052u, 0x00286Eu, 0x005B1Eu, 0x005C60u, 0x00281Eu, 0x00284Eu, 0x0050D4u, 0x008166u,
+                       0x000478u, 0x0003F2u, 0x005DBAu, 0x005E42u, 0x002B7Au, 0x0029C2u})
+        b.stand_in(a, [ended, note, a] {
+            if (!ended())
+                note(a);
+        });
+    b.stand_in(0x005AC6, [&b, m, ended] {
+        if (ended())
+            return;
+        m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0700) | 0x0300);
+        uint16_t t = b.peek16(0xFF0150);
+        b.ram16(0xFF0150, static_cast<uint16_t>(t > m.timer_drop ? t - m.timer_drop : 0));
+    });
+    auto stepper = [&b, m, ended](uint8_t length) {
+        return [&b, m, ended, length] {
+            if (ended())
+                return;
+            uint8_t countdown = static_cast<uint8_t>(b.peek8(0xFF0132) - 1);
+            if (countdown == 0) {
+                countdown = length;
+                b.ram8(0xFF0130, static_cast<uint8_t>(b.peek8(0xFF0130) + m.effect_advance));
+            }
+            b.ram8(0xFF0132, countdown);
+        };
+    };
+    b.stand_in(0x002B20, stepper(m.noise_length));
+    b.stand_in(0x00297C, stepper(m.cycle_length));
+    b.stand_in(0x002A34, stepper(m.cycle_length));
+    // The scene's frame pair and scroll, and command $83: counted in RAM.
+    for (auto [a, counter] : {std::pair{0x0028B2u, 0xFFF000u}, {0x002954u, 0xFFF002u}, {0x002918u, 0xFFF004u}})
+        b.stand_in(a, [&b, ended, counter] {
+            if (!ended())
+                b.ram16(counter, static_cast<uint16_t>(b.peek16(counter) + 1));
+        });
+    b.stand_in(0x002A76, [&b, ended] {
+        if (!ended() && b.peek8(0xFF0158) < 12)
+            b.ram8(0xFF0158, static_cast<uint8_t>(b.peek8(0xFF0158) + 1));
+    });
+    b.stand_in(0x002CA0, [&b, m, ended] {
+        if (!ended())
+            b.ram16(0xFF0204, static_cast<uint16_t>(b.peek16(0xFF0204) + m.climb));
+    });
+}
+
+struct OpeningDiff : ::testing::Test {
+    void SetUp() override
+    {
+        if (!DiffHarness::available())
+            GTEST_SKIP() << "no 68000 cross assembler";
+    }
+};
+
+// The models of the descriptions; then holds at their least (the timer gone in one frame),
+// effect steps that jump past their end values, and a climb that steps over 56.
+TEST_F(OpeningDiff, FirstStretch)
+{
+    DiffHarness h({{0x00054A, kOpeningFirstStretch}}, {register_game_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.skip(0x000818, 0x000820);
+    h.set_budget(20000000);
+    const Models cases[] = {
+        {"as described"},
+        {"one-frame holds", 1, 32, 8, 1, 0xFFFF},
+        {"steps of 3, short lengths, a climb of 5", 3, 2, 1, 5, 1},
+        {"steps of 2, a climb of 7, timer off by 2", 2, 5, 3, 7, 2},
+    };
+    for (const Models& m : cases)
+        EXPECT_TRUE(h.agrees(0x00054A, [m](GuestBench& b) {
+            opening_callees(b, m);
+            b.ram_fill(0xFF0000, 0x10000, 0xA5);
+            b.ram32(NOTES, 0);
+        })) << m.what;
+}
+
+} // namespace
