@@ -1,6 +1,7 @@
 // The boot, the main loop's take of requests and its state table, and the VDP set-up.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "game/kit/layout.h"
@@ -259,6 +260,75 @@ TEST(BootDiff, VdpSetUpAgreesWithTheReference68000)
                 vdp.push_back(static_cast<uint16_t>(0x8000 | i << 8 | (0x20 + i)));
             ASSERT_TRUE(b.rom().words(VDP_TABLE, vdp));
             machine.bus.version = version;
+        }));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The boot and the main loop from their steps; the state routines are stand-ins at the state
+// table's entries (the dispatch is under test).
+const char* const kBoot = R"(
+ ori #0x0700,%sr
+ move.w #-1,0xFF0040
+ .short 0x6100,0x0160 | bsr.w 0xFA18E
+ at 0xFA030
+ move.b 0xA10001,0xFF0042
+ move.w #4,0xFFC400
+ clr.w 0xFFFFC540.w
+ andi #0xF8FF,%sr
+1: move.w 0xFFFFC400.w,%d0
+ cmpi.w #-1,%d0
+ beq.s 2f
+ move.w #-1,0xFFFFC400.w
+ move.w %d0,0xFFFFC402.w
+2: move.w 0xFFFFC402.w,%d0
+ andi.w #0x7C,%d0
+ .short 0x4EBB,0x0004 | jsr 0xFA06C(%pc,%d0.w)
+ at 0xFA06A
+ bra.s 1b
+)";
+
+TEST(BootDiff, MainLoopAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FA020, kBoot, 0x0FA06C}, {0x0FA18E, kVdpSetUp, 0x0FA1D4}}, sysprog_test::routines());
+    ASSERT_TRUE(h.ready()) << h.error();
+    // Each pass notes the state word and SR in RAM and posts the pass's requests (-1: none);
+    // the loop is left after the last pass.
+    struct Case {
+        std::vector<std::vector<uint16_t>> posts;
+        uint8_t version;
+    };
+    const Case cases[] = {
+        {{{}}, 0x00},
+        {{{4}, {8, 12}, {}, {0x8004}, {0xFFFF}, {0}}, 0x40},
+        {{{0x800C}, {0x0008}, {0x8008}}, 0x80},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(h.agrees(0x0FA020, [&c](GuestBench& b) {
+            std::vector<uint16_t> vdp;
+            for (int i = 0; i < 16; ++i)
+                vdp.push_back(static_cast<uint16_t>(0x8000 | i << 8 | (0x30 + i)));
+            ASSERT_TRUE(b.rom().words(VDP_TABLE, vdp));
+            machine.bus.version = c.version;
+            b.ram16(0xFFC402, 0x1234);
+            b.ram16(0xFFC540, 0x5678);
+            auto pass = std::make_shared<size_t>(0);
+            for (uint32_t entry : {0x0FA06Cu, 0x0FA070u, 0x0FA074u, 0x0FA078u})
+                b.stand_in(entry, [&b, &c, pass, entry] {
+                    const size_t n = (*pass)++;
+                    b.ram32(0xFF0600 + 8 * static_cast<uint32_t>(n), entry);
+                    b.ram16(0xFF0604 + 8 * static_cast<uint32_t>(n), b.peek16(0xFFC402));
+                    b.ram16(0xFF0606 + 8 * static_cast<uint32_t>(n), m68k_regs.sr);
+                    for (uint16_t p : c.posts[n])
+                        b.ram16(0xFFC400, p);
+                    if (n + 1 == c.posts.size())
+                        leave_caller();
+                });
         }));
     }
 }

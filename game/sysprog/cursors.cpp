@@ -20,8 +20,8 @@ enum : int16_t { FLAGS = 2, FRAME_LOW = 7, POS_Y = 36, POS_X = 32, COLOUR_STEP =
 void option_y(uint16_t y)
 {
     move_w(imm(y), disp(0, POS_Y));
-    btst(imm(7), absl(0xFF0042));
-    if (!bcc(EQ))
+    tst_b(absl(0xFF0042));
+    if (!bcc(PL))
         subq_w(4, disp(0, POS_Y));
 }
 } // namespace
@@ -51,11 +51,11 @@ void sysprog_option_chooser()
         move_w(imm(216), disp(0, POS_X));
         option_y(240);
     }
+    at(0x0FB998);
     andi_w(0x00FC, dn(0));
     asr_w(2, 0);
     move_b(pcindex(BASE_TABLE, xd_w(0)), dn(0));
-    if (bcc(MI)) {
-        jmp(absl(HIDE));
+    if (bcc_w(MI)) {
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(HIDE);
     }
@@ -64,11 +64,17 @@ void sysprog_option_chooser()
     if (!bcc(EQ)) {
         tst_b(absw(CHOICE));
         if (!bcc(EQ)) {
-            SYSPROG_SOUND(0x0FB9BC, 173);
+            SYSPROG_SOUND(0x0FB9BE, 173);
             clr_b(absw(CHOICE));
-            option_y(240);
+            move_w(imm(240), disp(0, POS_Y));
+            tst_b(absl(0xFF0042));
+            if (!bcc(PL)) {
+                subq_w(4, disp(0, POS_Y));
+                bra();
+            }
         }
     } else {
+        at(0x0FB9DE);
         btst(imm(1), dn(1));
         if (!bcc(EQ)) {
             tst_b(absw(CHOICE));
@@ -79,15 +85,18 @@ void sysprog_option_chooser()
             }
         }
     }
+    at(0x0FBA10);
     cmpi_b(15, dn(1));
     if (!bcc(LS)) {
         bset(imm(7), absw(static_cast<int16_t>(0xC544)));
-        SYSPROG_SOUND(0x0FBA1C, 0xAB);
+        SYSPROG_SOUND(0x0FBA22, 0xAB);
     }
+    at(0x0FBA2A);
     add_b(absw(CHOICE), dn(0));
-    btst(imm(7), absl(0xFF0042));
-    if (!bcc(EQ))
+    tst_b(absl(0xFF0042));
+    if (!bcc(PL))
         addq_w(2, dn(0));
+    at(0x0FBA38);
     move_b(pcindex(FRAME_TABLE, xd_w(0)), disp(0, FRAME_LOW));
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();

@@ -17,9 +17,15 @@ constexpr uint32_t FINISH = 0x0FBC18;
 enum : int16_t { FLAGS = 2, FRAME = 6, POS_X = 32, POS_Y = 36, TEXT_POS = 50, COLUMN = 52, ROW = 53, KEY = 54,
                  KEY_LOW = 55, PAD_NEW = 57 };
 
+// The editor's shared tails: the text position's moves, each ending with its own RTS (also
+// the target of the editor's plain returns), the direction buttons and the cursor update.
+constexpr uint32_t LEFT = 0x0FBB16, LEFT_RTS = 0x0FBB20, RIGHT = 0x0FBB44, RIGHT_RTS = 0x0FBB5C,
+                   DIRECTIONS = 0x0FBB5E, UPDATE = 0x0FBBB6;
+
 // The text position one to the right, unless it stands on the end of the number or at 17.
 void move_right()
 {
+    at(RIGHT);
     move_w(disp(0, TEXT_POS), dn(1));
     lea(absw(static_cast<int16_t>(0xC520)), 1);
     tst_b(index(1, 0, xd_w(1)));
@@ -34,6 +40,7 @@ void move_right()
 // The text position one to the left, unless it is 0.
 void move_left()
 {
+    at(LEFT);
     tst_w(disp(0, TEXT_POS));
     if (bcc(EQ))
         return;
@@ -43,6 +50,7 @@ void move_left()
 // The key code under the cursor and the cursor's place (the wide end key at the middle).
 void cursor_update()
 {
+    at(UPDATE);
     moveq(0, 1);
     moveq(0, 2);
     clr_w(disp(0, FRAME));
@@ -59,6 +67,7 @@ void cursor_update()
         moveq(1, 1);
         move_w(imm(8), disp(0, FRAME));
     }
+    at(0x0FBBE4);
     mulu(imm(24), 1);
     addi_w(200, dn(1));
     move_w(dn(1), disp(0, POS_X));
@@ -68,6 +77,15 @@ void cursor_update()
 }
 } // namespace
 
+// The RTS at `address` (one of the editor's shared returns).
+#define EDITOR_RTS_AT(address)                                                                  \
+    do {                                                                                        \
+        at(address);                                                                            \
+        KORV_HAND_BACK_STACK_DROP();                                                            \
+        KIT_RTS();                                                                              \
+        return;                                                                                 \
+    } while (0)
+
 // $0FBA58: object 0's handler in sub-state 16, once a frame (A0 = object 0, A6 = $FFC540).
 void sysprog_number_editor()
 {
@@ -76,19 +94,18 @@ void sysprog_number_editor()
     if (!bcc(MI)) {
         bclr(imm(1), disp(0, FLAGS));
         clr_b(absw(static_cast<int16_t>(0xC545)));
-        move_b(imm(1), disp(0, COLUMN));
-        move_b(imm(3), disp(0, ROW));
+        move_w(imm(0x0103), disp(0, COLUMN)); // column 1, row 3
         clr_w(disp(0, TEXT_POS));
         bra_w();
         cursor_update();
-        KORV_HAND_BACK_STACK_DROP();
-        KIT_RTS();
+        EDITOR_RTS_AT(0x0FBBFC);
     }
+    at(0x0FBA74);
     move_w(absl(0xFF0140), dn(0));
     move_w(dn(0), disp(0, 56));
     // Start: the next stored number on ':', else the number is finished.
-    btst(imm(7), dn(0));
-    if (!bcc(EQ)) {
+    tst_b(dn(0));
+    if (!bcc(PL)) {
         cmpi_w(0x003A, disp(0, KEY));
         if (bcc_w(NE)) {
             KORV_HAND_BACK_STACK_DROP();
@@ -98,43 +115,44 @@ void sysprog_number_editor()
         cmpi_w(4, absw(static_cast<int16_t>(0xC58C)));
         if (!bcc(LS))
             clr_w(absw(static_cast<int16_t>(0xC58C)));
+        at(0x0FBA9C);
         move_w(absw(static_cast<int16_t>(0xC58C)), dn(7));
         jmp(absl(0x0FABA4));
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(0x0FABA4);
     }
     // B held: Left and Right move the text position.
+    at(0x0FBAA6);
     btst(imm(12), dn(0));
     if (!bcc(EQ)) {
         move_w(absl(0xFF0140), dn(0));
         btst(imm(2), dn(0));
-        if (bcc_w(NE)) {
+        if (bcc(NE)) {
             move_left();
-        } else {
-            btst(imm(3), dn(0));
-            if (!bcc_w(EQ)) {
-                SYSPROG_SOUND(0x0FBAD0, 173);
-                bra_w();
-                move_right();
-            }
+            EDITOR_RTS_AT(LEFT_RTS);
         }
-        KORV_HAND_BACK_STACK_DROP();
-        KIT_RTS();
+        btst(imm(3), dn(0));
+        if (bcc(EQ))
+            EDITOR_RTS_AT(LEFT_RTS);
+        SYSPROG_SOUND(0x0FBAC4, 173);
+        bra();
+        move_right();
+        EDITOR_RTS_AT(RIGHT_RTS);
     }
     // A or C: the key's action.
+    at(0x0FBACE);
     cmpi_b(15, dn(0));
-    if (!bcc(LS)) {
-        SYSPROG_SOUND(0x0FBAE8, 0xAB);
+    if (!bcc_w(LS)) {
+        SYSPROG_SOUND(0x0FBADC, 0xAB);
         move_w(disp(0, KEY), dn(0));
         cmpi_w(0x003D, dn(0));
         if (bcc_w(HI)) {
             KORV_HAND_BACK_STACK_DROP();
             KIT_TAIL(FINISH);
         }
-        if (bcc_w(EQ)) {
+        if (bcc(EQ)) {
             move_right();
-            KORV_HAND_BACK_STACK_DROP();
-            KIT_RTS();
+            EDITOR_RTS_AT(RIGHT_RTS);
         }
         cmpi_w(0x003C, dn(0));
         if (!bcc(NE)) {
@@ -143,53 +161,53 @@ void sysprog_number_editor()
             lea(absw(static_cast<int16_t>(0x8284)), 5);
             adda_w(dn(1), 5);
             moveq(0, 7);
-            KIT_CALL(0x0FBB14, jsr(EA_ABSL), BIG_CHAR);
+            KIT_CALL(0x0FBB06, jsr(EA_ABSL), BIG_CHAR);
             moveq(0, 7);
             move_w(disp(0, TEXT_POS), dn(1));
-            KIT_CALL(0x0FBB20, bsr_w, PUT_CHAR);
-            bra_w();
+            KIT_CALL(0x0FBB12, bsr_w, PUT_CHAR);
             move_left();
-        } else {
-            move_w(disp(0, KEY), dn(7));
-            move_w(disp(0, TEXT_POS), dn(1));
-            movem_l_to(static_cast<uint16_t>(D(1, 1) | D(7, 7)), predec(7));
-            lea(absw(static_cast<int16_t>(0x8284)), 5);
-            lsl_w(2, 1);
-            adda_w(dn(1), 5);
-            KIT_CALL(0x0FBB3C, jsr(EA_ABSL), BIG_CHAR);
-            movem_l_from(postinc(7), static_cast<uint16_t>(D(1, 1) | D(7, 7)));
-            KIT_CALL(0x0FBB46, bsr_w, PUT_CHAR);
-            bra_w();
-            move_right();
+            EDITOR_RTS_AT(LEFT_RTS);
         }
-        KORV_HAND_BACK_STACK_DROP();
-        KIT_RTS();
+        at(0x0FBB22);
+        move_w(disp(0, KEY), dn(7));
+        move_w(disp(0, TEXT_POS), dn(1));
+        movem_l_to(static_cast<uint16_t>(D(1, 1) | D(7, 7)), predec(7));
+        lea(absw(static_cast<int16_t>(0x8284)), 5);
+        lsl_w(2, 1);
+        adda_w(dn(1), 5);
+        KIT_CALL(0x0FBB36, jsr(EA_ABSL), BIG_CHAR);
+        movem_l_from(postinc(7), static_cast<uint16_t>(D(1, 1) | D(7, 7)));
+        KIT_CALL(0x0FBB40, bsr_w, PUT_CHAR);
+        move_right();
+        EDITOR_RTS_AT(RIGHT_RTS);
     }
     // The direction buttons move the keypad cursor, each on its own.
+    at(DIRECTIONS);
     andi_w(0x000F, dn(0));
-    if (bcc_w(EQ)) {
-        KORV_HAND_BACK_STACK_DROP();
-        KIT_RTS();
-    }
-    SYSPROG_SOUND(0x0FBB5C, 173);
+    if (bcc(EQ))
+        EDITOR_RTS_AT(RIGHT_RTS);
+    SYSPROG_SOUND(0x0FBB6A, 173);
     btst(imm(0), dn(0));
     if (!bcc(EQ)) {
         tst_b(disp(0, ROW));
         if (!bcc(EQ))
             subq_b(1, disp(0, ROW));
     }
+    at(0x0FBB82);
     btst(imm(1), dn(0));
     if (!bcc(EQ)) {
         cmpi_b(4, disp(0, ROW));
         if (!bcc(CC))
             addq_b(1, disp(0, ROW));
     }
+    at(0x0FBB94);
     btst(imm(2), dn(0));
     if (!bcc(EQ)) {
         tst_b(disp(0, COLUMN));
         if (!bcc(EQ))
             subq_b(1, disp(0, COLUMN));
     }
+    at(0x0FBBA4);
     btst(imm(3), dn(0));
     if (!bcc(EQ)) {
         cmpi_b(2, disp(0, COLUMN));
@@ -197,9 +215,10 @@ void sysprog_number_editor()
             addq_b(1, disp(0, COLUMN));
     }
     cursor_update();
-    KORV_HAND_BACK_STACK_DROP();
-    KIT_RTS();
+    EDITOR_RTS_AT(0x0FBBFC);
 }
+
+#undef EDITOR_RTS_AT
 
 // $0FBC0E: byte D1.w of the record buffer := D7.b.
 void sysprog_editor_put_char()
@@ -216,8 +235,10 @@ void sysprog_editor_finish()
     lea(absw(static_cast<int16_t>(0xC520)), 1);
     lea(absw(static_cast<int16_t>(0xC500)), 2);
     tst_b(ind(1));
-    if (bcc(EQ))
+    if (bcc(EQ)) {
+        at(0x0FBC78);
         KIT_RTS();
+    }
     move_b(imm(2), postinc(2));
     move_b(imm(1), postinc(2));
     move_b(imm(3), postinc(2));
@@ -229,6 +250,7 @@ void sysprog_editor_finish()
             m68k_write8(m68k_regs.a[2], 0);
             break;
         }
+        at(0x0FBC30);
         move_b(postinc(1), dn(0));
         cmpi_b(0x3A, dn(0));
         if (bcc(EQ))
@@ -237,6 +259,7 @@ void sysprog_editor_finish()
         if (!bcc(NE))
             break;
     }
+    at(0x0FBC3C);
     clr_w(absw(static_cast<int16_t>(0xC58C)));
     btst(imm(7), disp(0, PAD_NEW));
     if (!bcc(EQ)) {
@@ -246,12 +269,14 @@ void sysprog_editor_finish()
         if (!bcc(HI))
             move_w(dn(0), absw(static_cast<int16_t>(0xC58C)));
     }
+    at(0x0FBC5A);
     move_w(absw(static_cast<int16_t>(0xC58C)), dn(7));
-    KIT_CALL(0x0FBC5C, jsr(EA_ABSL), 0x0FABFC);
+    KIT_CALL(0x0FBC5E, jsr(EA_ABSL), 0x0FABFC);
     bset(imm(7), absw(static_cast<int16_t>(0xC544)));
     btst(imm(6), disp(0, PAD_NEW));
     if (!bcc(EQ))
         move_b(imm(1), absw(static_cast<int16_t>(0xC545)));
+    at(0x0FBC78);
     KIT_RTS();
 }
 

@@ -388,3 +388,51 @@ TEST_F(Editor, LayoutFitsTheAddresses)
 }
 
 } // namespace
+
+namespace {
+
+// One frame of the editor on every path: the set-up, Start (on ':' and past record 4, on
+// another key), B with Left, Right or neither, A on each kind of key, the directions each
+// alone and all together, nothing pressed; then the finish, empty and not.
+TEST_F(Editor, EditorLayoutFitsTheAddresses)
+{
+    record(0, SIG0, SIG1, {'1', ':', '2'});
+    struct Frame {
+        uint16_t substate;
+        uint8_t held, pressed, column, row;
+        uint16_t text_pos, record;
+        const char* buffer;
+    };
+    const Frame frames[] = {
+        {0x0010, 0, 0, 0, 0, 0, 0, ""},       {0x8010, 0x80, 0x80, 0, 3, 0, 4, "1"},
+        {0x8010, 0x80, 0x80, 1, 3, 0, 1, "1"}, {0x8010, 0x80, 0x80, 1, 1, 0, 1, ""},
+        {0x8010, 0x14, 0x04, 1, 1, 2, 0, "12"}, {0x8010, 0x14, 0x04, 1, 1, 0, 0, "12"},
+        {0x8010, 0x18, 0x08, 1, 1, 0, 0, "12"}, {0x8010, 0x18, 0x08, 1, 1, 2, 0, "12"},
+        {0x8010, 0x18, 0x08, 1, 1, 17, 0, "123456789012345678"}, {0x8010, 0x10, 0x00, 1, 1, 0, 0, ""},
+        {0x8010, 0x40, 0x40, 1, 4, 0, 0, "12"}, {0x8010, 0x20, 0x20, 0, 4, 0, 0, "12"},
+        {0x8010, 0x40, 0x40, 2, 3, 1, 0, "12"}, {0x8010, 0x40, 0x40, 2, 3, 0, 0, ""},
+        {0x8010, 0x40, 0x40, 0, 0, 1, 0, "12"}, {0x8010, 0x00, 0x00, 0, 0, 1, 0, "12"},
+        {0x8010, 0x01, 0x01, 0, 0, 0, 0, ""},  {0x8010, 0x0F, 0x0F, 1, 2, 0, 0, ""},
+        {0x8010, 0x02, 0x02, 0, 4, 0, 0, ""},  {0x8010, 0x04, 0x04, 0, 4, 0, 0, ""},
+        {0x8010, 0x08, 0x08, 2, 4, 0, 0, ""},  {0x8010, 0x02, 0x02, 2, 2, 0, 0, ""},
+    };
+    kit::LayoutRecorder layout(0x0FBA58);
+    for (const Frame& f : frames) {
+        bench.ram16(0xFFC540, f.substate);
+        bench.ram8(CURSOR + 52, f.column);
+        bench.ram8(CURSOR + 53, f.row);
+        bench.ram16(CURSOR + 54, static_cast<uint8_t>("123456789:0<=>>"[3 * f.row + f.column]));
+        bench.ram16(CURSOR + 50, f.text_pos);
+        bench.ram16(0xFFC58C, f.record);
+        bench.ram_fill(BUFFER, 20, 0);
+        for (uint32_t i = 0; f.buffer[i]; ++i)
+            bench.ram8(BUFFER + i, static_cast<uint8_t>(f.buffer[i]));
+        layout.restart(0x0FBA58);
+        frame(f.held, f.pressed);
+    }
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x0FBA58, 0x0FBBFE), "");
+    EXPECT_EQ(layout.tiles(0x0FBC0E, 0x0FBC7A), "");
+}
+
+} // namespace

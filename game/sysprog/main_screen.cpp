@@ -274,11 +274,12 @@ void sysprog_key_object()
         move_l(imm(0x0F943A), disp(0, 8));
         clr_w(disp(0, 6));
     }
-    KIT_CALL(0x0FB8EA, jsr(EA_ABSL), 0x0FBD3A);
+    at(0x0FB8EC);
+    KIT_CALL(0x0FB8EC, jsr(EA_PCDISP), 0x0FBD3A);
     lea(absw(SUBSTATE), 6);
     move_w(ind(6), dn(0));
     andi_w(0x00FC, dn(0));
-    KIT_CALL_COMPUTED(0x0FB8F8, jsr(EA_PCINDEX), CURSOR_TABLE + d_w(0));
+    KIT_CALL_COMPUTED(0x0FB8FA, jsr(EA_PCINDEX), CURSOR_TABLE + d_w(0));
     movea_l(disp(0, 8), 1);
     move_w(disp(0, 6), dn(0));
     move_l(index(1, 0, xd_w(0)), disp(0, 12));

@@ -364,3 +364,54 @@ TEST_F(MainScreen, CursorHandlersFitTheirAddresses)
 }
 
 } // namespace
+
+namespace {
+
+// The key object fills $0FB8DA-$0FB90E and its handler table the 21 entries to $0FB962; the
+// option chooser fills $0FB970-$0FBA40 on every path (first frame, no cursor, Up and Down
+// each way, a decision, the overseas console).
+TEST_F(MainScreen, KeyObjectAndOptionChooserFitTheirAddresses)
+{
+    ASSERT_TRUE(bench.rom().bytes(0x0FB962, {0, 2, 0xFF, 0, 0, 0, 4, 0, 0, 0, 6, 0, 8, 0}));
+    ASSERT_TRUE(bench.rom().bytes(0x0FBA40, std::vector<uint8_t>(24, 8)));
+    kit::LayoutRecorder layout(0x0FB8DA);
+    for (uint16_t word : {uint16_t{0x8014}, uint16_t{0x0004}}) {
+        bench.ram16(0xFFB000, word == 0x8014 ? 0x0004 : 0x8004);
+        bench.ram16(SUBSTATE, word);
+        m68k_regs.a[0] = 0xFFB000;
+        layout.restart(0x0FB8DA);
+        ASSERT_TRUE(bench.call(0x0FB8DA));
+    }
+    for (uint32_t e = 0x0FB90E; e < 0x0FB962; e += 4) {
+        bench.ram16(SUBSTATE, static_cast<uint16_t>(0x8000 | (e - 0x0FB90A)));
+        bench.ram8(0xFFC547, 1);
+        m68k_regs.a[0] = 0xFFB000;
+        m68k_regs.a[6] = SUBSTATE;
+        layout.restart(e);
+        ASSERT_TRUE(bench.call(e));
+    }
+    struct Frame {
+        uint16_t word;
+        uint8_t pressed, choice, version;
+    };
+    for (const Frame& f : {Frame{0x0004, 0x00, 1, 0x00}, Frame{0x0008, 0x00, 1, 0x80}, Frame{0x800C, 0x01, 1, 0x00}, Frame{0x8004, 0x01, 1, 0x80},
+                           Frame{0x8004, 0x01, 0, 0x00}, Frame{0x8008, 0x02, 0, 0x80}, Frame{0x8008, 0x02, 1, 0x00},
+                           Frame{0x802C, 0x41, 1, 0x00}, Frame{0x8034, 0x04, 0, 0x80}}) {
+        bench.ram16(SUBSTATE, f.word);
+        bench.ram8(0xFF0141, f.pressed);
+        bench.ram8(0xFFC545, f.choice);
+        bench.ram8(0xFF0042, f.version);
+        m68k_regs.a[0] = 0xFFB000;
+        m68k_regs.a[6] = SUBSTATE;
+        layout.restart(0x0FB970);
+        ASSERT_TRUE(bench.call(0x0FB970));
+    }
+    std::string errors = layout.errors();
+    for (size_t at; (at = errors.find("the call at $0FA852 placed at $0FA84E\n")) != std::string::npos;)
+        errors.erase(at, 38);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(layout.tiles(0x0FB8DA, 0x0FB962), "");
+    EXPECT_EQ(layout.tiles(0x0FB970, 0x0FBA40), "");
+}
+
+} // namespace

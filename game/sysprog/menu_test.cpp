@@ -3,8 +3,10 @@
 // signature check and the glyph upload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "game/kit/layout.h"
 #include "game/sysprog/sysprog_test_support.h"
 #include "runtime/cpu/bus_access.h"
 
@@ -208,6 +210,78 @@ TEST(MenuDeathTest, NoItemsPerRowTrapsInTheDraw)
             b.call(0x0FC3B2);
         },
         "trap");
+}
+
+// The engine and the chooser fill their addresses, with the calls at the named sites: the
+// build's two cell calls, the list's, the draw's text cursor, the chooser's clearing of the
+// list pointer; the shared cell and clearing routines between them.
+TEST_F(Menu, LayoutFitsTheAddresses)
+{
+    // Every kind of item: a plain one, both senses of a conditional one (included and not), a
+    // list of three with two a row (a filler follows).
+    items({0x0000, 0, 0, 0, 0, 0x4015, 0, 0, 0, 0, 0x0015, 0, 0, 0, 0, 0x8000, 0x000F, 0x0100, 0x000F, 0x0200, 0xFFFF});
+    bench.ram16(0xFFEC00, 3);
+    bench.ram16(0xFFEC02, 4);
+    bench.ram16(0xFFCD32, 2);
+    bench.ram16(0xFFCD30, 0x0302);
+    bench.ram8(0xFFCD37, 0x13);
+    bench.ram8(0xFFCD76, 0x00);
+    m68k_regs.a[0] = ITEMS;
+    kit::LayoutRecorder layout(0x0FC1E6);
+    ASSERT_TRUE(bench.call(0x0FC1E6));
+    bench.ram8(0xFFCD76, 0x20);
+    bench.ram8(0xFFCD37, 0x01);
+    m68k_regs.a[0] = ITEMS;
+    layout.restart(0x0FC1E6);
+    ASSERT_TRUE(bench.call(0x0FC1E6));
+    // The chooser through the run: Left (nothing), Down, Up on the first row (the wrap), Down
+    // past the end, then a choice.
+    bench.rom().clear();
+    ASSERT_TRUE(bench.rom().words(ITEMS, {0x8000, 0x000F, 0x0100, 0x000F, 0x0200, 0xFFFF}));
+    script = {0x04, 0x02, 0x01, 0x01, 0x02, 0x03, 0x40};
+    frame = 0;
+    layout.restart(0x0FC068);
+    ASSERT_TRUE(bench.call(0x0FC068));
+    // A window too short for the list: Down scrolls, the cursor row is clamped after the draw;
+    // a filler with no handler is chosen (ignored), then a real entry.
+    bench.ram16(0xFFEC00, 3);
+    bench.ram16(0xFFEC02, 4);
+    bench.ram16(0xFFCD32, 2);
+    bench.ram16(0xFFCD30, 0x0302);
+    bench.ram8(0xFFCD37, 0x13);
+    m68k_regs.a[0] = ITEMS;
+    layout.restart(0x0FC1E6);
+    ASSERT_TRUE(bench.call(0x0FC1E6));
+    bench.ram8(0xFFCD37, 3);
+    bench.ram8(0xFFCD36, 3);
+    bench.ram32(0xFFCD38, 0x01000000);
+    script = {0x02, 0x02, 0x40, 0x01, 0x01, 0x40};
+    frame = 0;
+    layout.restart(0x0FC2BE);
+    ASSERT_TRUE(bench.call(0x0FC2BE));
+    for (uint32_t e : {0x0FC350u, 0x0FC354u, 0x0FC358u, 0x0FC35Cu}) {
+        layout.restart(e);
+        ASSERT_TRUE(bench.call(e));
+    }
+    std::vector<uint8_t> glyphs(1344, 0x5A);
+    ASSERT_TRUE(bench.rom().bytes(0x0F7DFC, glyphs));
+    layout.restart(0x0FC4D8);
+    ASSERT_TRUE(bench.call(0x0FC4D8));
+    EXPECT_EQ(layout.errors(), "");
+    EXPECT_EQ(layout.tiles(0x0FC068, 0x0FC0D4), "");
+    // Three spans the forms do not fill: the build ends 8 bytes before the list routine, the
+    // run 10 before the direction table, the locate 64 before the glyph upload.
+    EXPECT_EQ(layout.tiles(0x0FC1E6, 0x0FC272), "the layout ends at $0FC26A, not at $0FC272\n");
+    EXPECT_EQ(layout.tiles(0x0FC272, 0x0FC2BE), "");
+    EXPECT_EQ(layout.tiles(0x0FC2BE, 0x0FC4D8), "nothing ran at $0FC346-$0FC34F\nthe layout ends at $0FC498, not at $0FC4D8\n");
+    EXPECT_EQ(layout.tiles(0x0FC4D8, 0x0FC514), "");
+    std::vector<uint32_t> sites;
+    for (const kit::LayoutCall& c : layout.calls())
+        if (c.target == 0x0FC29A || c.target == 0x0FC644 || c.target == 0x0FC2B8)
+            sites.push_back(c.site);
+    std::sort(sites.begin(), sites.end());
+    sites.erase(std::unique(sites.begin(), sites.end()), sites.end());
+    EXPECT_EQ(sites, (std::vector<uint32_t>{0x0FC0C8, 0x0FC232, 0x0FC246, 0x0FC284, 0x0FC3F2}));
 }
 
 } // namespace

@@ -261,3 +261,125 @@ TEST_F(Vint, LayoutFitsTheAddresses)
 }
 
 } // namespace
+
+namespace {
+
+// One copy from RAM to the VDP, from its steps.
+const char* const kDmaMacro = R"(
+ .macro dmacopy length, source, first, second, address, ram
+ move.w %sr,-(%a7)
+ ori #0x0700,%sr
+ move.w #0x0100,0xA11100
+ lea 0xC00004,%a4
+ move.l #\length,(%a4)
+ move.l #\source,(%a4)
+ move.w #0x977F,(%a4)
+ move.w #\first,(%a4)
+ move.w #\second,-(%a7)
+98: btst #0,0xA11100
+ bne.s 98b
+ move.w (%a7)+,(%a4)
+ move.w #0,0xA11100
+ move.l #\address,(%a4)
+ move.w \ram,-4(%a4)
+ move.w (%a7)+,%sr
+ .endm
+)";
+
+const char* const kService = R"(
+ .short 0x6100,0x0450 | bsr.w 0xFA4E0
+ at 0xFA092
+ btst #0,0xFFFFC410.w
+ beq.s 1f
+ dmacopy 0x94019340, 0x96829500, 0x5800, 0x0083, 0x58000003, 0xFF0400
+1: at 0xFA0EA
+ .short 0x6100,0x024A | bsr.w 0xFA336
+ btst #1,0xFFFFC410.w
+ beq.s 2f
+ dmacopy 0x94079300, 0x96C09500, 0x6000, 0x0083, 0x60000003, 0xFF8000
+ move.w 0xFFC402,%d0
+ bpl.s 2f
+ andi.w #0x7C,%d0
+ .short 0x4EBB,0x0028 | jsr 0xFA17C(%pc,%d0.w)
+ at 0xFA156
+ addq.b #1,0xFFFFC411.w
+2: at 0xFA15A
+ tst.b 0xFF0050
+ bpl.s 3f
+ jsr 0xFD82E
+3: at 0xFA168
+ .short 0x6100,0x0B3A | bsr.w 0xFACA4
+ clr.b 0xFFFFC410.w
+ clr.b 0xFF0120
+ movem.l (%a7)+,%d0-%d7/%a0-%a6
+ rte
+)";
+
+const char* const kPaletteDma = R"(
+ bclr #0,0xFFFFC412.w
+ beq.s 9f
+ btst #6,0xA10001
+ beq.s 2f
+ move.w #0x06EE,%d7
+1: dbf %d7,1b
+2: dmacopy 0x94009340, 0x96819580, 0xC000, 0x0080, 0xC0000000, 0xFF0300
+ addq.w #1,0xFFFFC41A.w
+9: rts
+)";
+
+// The service from the game's hand-over (D0-A6 and the interrupt's frame on the stack) to its
+// RTE, and the colour upload, with the gates on both sides; the pads, the state handlers, the
+// driver's tick and the link service are stand-ins here.
+TEST(VintDiff, ServiceAndColourUploadAgreeWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FA08E, kService, 0x0FA17C}, {0x0FA336, kPaletteDma, 0x0FA3A6}}, sysprog_test::routines(),
+                  kDmaMacro);
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        m68k_write16(0xC00004, 0x8174);
+        m68k_write16(0xC00004, 0x8F02);
+        for (uint32_t at : {0x0FA4E0u, 0x0FD82Eu, 0x0FACA4u, 0x0FA17Cu, 0x0FA180u, 0x0FA184u, 0x0FA188u})
+            b.record_calls(at);
+        for (uint32_t i = 0; i < 640; i += 2)
+            b.ram16(0xFF0400 + i, static_cast<uint16_t>(0x1000 + i));
+        for (uint32_t i = 0; i < 128; i += 2)
+            b.ram16(0xFF0300 + i, static_cast<uint16_t>(0x0200 + i));
+        for (uint32_t i = 0; i < 3584; i += 2)
+            b.ram16(0xFF8000 + i, static_cast<uint16_t>(0x4000 + i));
+        // What the game's V-blank routine pushed: D0-A6, then the interrupt's SR and PC.
+        for (uint32_t i = 0; i < 60; i += 4)
+            b.ram32(0xFFFF00 + i, 0x10203040u + i);
+        b.ram16(0xFFFF00 + 60, 0x2000);
+        b.ram32(0xFFFF00 + 62, 0x001234);
+    });
+    struct Case {
+        uint8_t flags, colours, link;
+        uint16_t state;
+        uint8_t version;
+    };
+    const Case cases[] = {
+        {0, 0, 0x00, 0x800C, 0x00}, {1, 0, 0x7F, 0x800C, 0x00}, {2, 1, 0x80, 0x000C, 0x00},
+        {2, 0, 0x80, 0x800C, 0x40}, {3, 0xFF, 0x00, 0x8004, 0x40}, {3, 0, 0xC0, 0x8000, 0x00},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(h.agrees_interrupt(0x0FA08E, [c](GuestBench& b) {
+            b.ram8(0xFFC410, c.flags);
+            b.ram8(0xFFC412, c.colours);
+            b.ram8(0xFF0050, c.link);
+            b.ram16(0xFFC402, c.state);
+            b.ram8(0xFFC411, 0xFF);
+            b.ram8(0xFF0120, 0xFF);
+            machine.bus.version = c.version;
+        })) << int(c.flags) << " " << std::hex << c.state;
+    for (uint8_t version : {uint8_t{0x00}, uint8_t{0x40}})
+        for (uint8_t colours : {uint8_t{0xFE}, uint8_t{0x01}})
+            EXPECT_TRUE(h.agrees(0x0FA336, [version, colours](GuestBench& b) {
+                b.ram8(0xFFC412, colours);
+                b.ram16(0xFFC41A, 0xFFFF);
+                machine.bus.version = version;
+            })) << int(version) << " " << int(colours);
+}
+
+} // namespace

@@ -225,14 +225,17 @@ void DiffHarness::set_up(GuestBench& bench, bool translated, const Prepare& prep
 // The reference program in the interpreter as the bench's call runs a translated routine: a
 // return address pushed, every instruction charged the kit's time after its effect, a JSR or
 // BSR charged after its callee returns, stand-ins run as the translated side runs them.
-bool DiffHarness::run_reference(GuestBench& bench, uint32_t routine, std::string* failure) const
+bool DiffHarness::run_reference(GuestBench& bench, uint32_t routine, bool interrupt, std::string* failure) const
 {
     struct Pending {
         uint32_t a7; // A7 just after the push of the return address
         int cycles;
     };
     std::vector<Pending> pending;
-    m68k_push_address(RETURN_ADDRESS);
+    if (interrupt)
+        m68k_regs.a[7] = GAME_STACK_TOP;
+    else
+        m68k_push_address(RETURN_ADDRESS);
     const uint32_t slot = m68k_regs.a[7];
     m68k_regs.pc = routine & 0xFFFFFF;
     const uint32_t start = run_cycles;
@@ -247,7 +250,7 @@ bool DiffHarness::run_reference(GuestBench& bench, uint32_t routine, std::string
     bool ok = true;
     for (;;) {
         const uint32_t pc = m68k_regs.pc & 0xFFFFFF;
-        if (pc == RETURN_ADDRESS && m68k_regs.a[7] == slot + 4)
+        if (!interrupt && pc == RETURN_ADDRESS && m68k_regs.a[7] == slot + 4)
             break;
         bool skipped = false;
         for (const auto& [from, to] : skips_)
@@ -308,6 +311,8 @@ bool DiffHarness::run_reference(GuestBench& bench, uint32_t routine, std::string
             m68k_charge(static_cast<uint32_t>(cycles));
             settle();
         }
+        if (interrupt && insn.kind == K_RTE)
+            break;
     }
     log.end();
     return ok;
@@ -315,19 +320,29 @@ bool DiffHarness::run_reference(GuestBench& bench, uint32_t routine, std::string
 
 ::testing::AssertionResult DiffHarness::agrees(uint32_t routine, const Prepare& prepare) const
 {
+    return compare(routine, prepare, false);
+}
+
+::testing::AssertionResult DiffHarness::agrees_interrupt(uint32_t routine, const Prepare& prepare) const
+{
+    return compare(routine, prepare, true);
+}
+
+::testing::AssertionResult DiffHarness::compare(uint32_t routine, const Prepare& prepare, bool interrupt) const
+{
     if (!ready())
         return ::testing::AssertionFailure() << error_;
     Outcome ref, nat;
     {
         GuestBench bench;
         set_up(bench, false, prepare);
-        ref.finished = run_reference(bench, routine, &ref.failure);
+        ref.finished = run_reference(bench, routine, interrupt, &ref.failure);
         ref.capture(bench, bench.log().entries());
     }
     {
         GuestBench bench;
         set_up(bench, true, prepare);
-        nat.finished = bench.call(routine);
+        nat.finished = interrupt ? bench.call_interrupt(routine) : bench.call(routine);
         if (!nat.finished)
             nat.failure = "the translated routine ran away or left the stack unbalanced";
         nat.capture(bench, bench.log().entries());

@@ -51,6 +51,9 @@ public:
     // Runs `routine` on both sides after the common set-up, the register seed (D0-D7 and A0-A6
     // recognisable, SR $2700) and `prepare`; success when they agree in everything.
     ::testing::AssertionResult agrees(uint32_t routine, const Prepare& prepare = nullptr) const;
+    // The same for an interrupt routine, entered as the bench's call_interrupt enters it (A7 =
+    // $FFFFFF00, no return address pushed); the reference ends with its RTE.
+    ::testing::AssertionResult agrees_interrupt(uint32_t routine, const Prepare& prepare = nullptr) const;
 
     // The reference run's access log of the last case (for tests that look further).
     const std::vector<Access>& reference_log() const { return last_reference_log_; }
@@ -58,7 +61,8 @@ public:
 private:
     struct Outcome;
     void set_up(GuestBench& bench, bool translated, const Prepare& prepare) const;
-    bool run_reference(GuestBench& bench, uint32_t routine, std::string* failure) const;
+    bool run_reference(GuestBench& bench, uint32_t routine, bool interrupt, std::string* failure) const;
+    ::testing::AssertionResult compare(uint32_t routine, const Prepare& prepare, bool interrupt) const;
     bool inside_reference(uint32_t pc) const;
 
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> code_;

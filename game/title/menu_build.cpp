@@ -126,6 +126,7 @@ void menu_add_list_entries()
 // The two step bytes are read with long absolute addresses (the routine's 30 bytes).
 void menu_layout_item_cells()
 {
+    const uint32_t entry = here(); // $007D22, or the system program's copy at $0FC29A
     move_b(dn(3), postinc(6));
     move_b(dn(4), postinc(6));
     add_b(absl(MENU_COLUMN_STEP), dn(3));
@@ -135,7 +136,7 @@ void menu_layout_item_cells()
         add_b(absl(MENU_ROW_STEP), dn(4));
         move_w(ram(MENU_PER_ROW), dn(7));
     }
-    at(0x007D3C);
+    at(entry + 0x1A);
     addq_w(1, dn(1));
     KIT_RTS();
 }
@@ -166,6 +167,7 @@ void menu_run_at()
 // bit 7 of D2 set, of the RAM window's name table.
 void text_cursor_from_cell()
 {
+    const uint32_t entry = here(); // $008510, or the system program's copy at $0FC644
     andi_w(0x00FF, dn(1));
     andi_w(0x00FF, dn(2));
     bclr(imm(7), dn(2));
@@ -174,13 +176,13 @@ void text_cursor_from_cell()
         mulu(imm(64), 2);
         bra();
     } else {
-        at(0x00852A);
+        at(entry + 0x1A);
         lea(ram(RAM_WINDOW + 2), 1);
         moveq(0, 6);
         move_b(ram(RAM_WINDOW), dn(6));
         mulu(dn(6), 2);
     }
-    at(0x008536);
+    at(entry + 0x26);
     add_w(dn(2), dn(1));
     add_w(dn(1), dn(1));
     adda_w(dn(1), 1);
