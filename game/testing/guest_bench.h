@@ -56,6 +56,11 @@ public:
     // The most cycles one call may charge (checked at least every charge past the fast-path
     // limit); 60 million (about eight seconds of the console) unless set.
     void set_call_budget(uint32_t cycles) { budget_ = cycles; }
+    // Strict calls (off unless set): a call reaching an address where no routine is registered
+    // fails the test with the address; the floor does not run it, and the chain ends at the
+    // next charge checked (every charge once the cycle count is past the fast-path limit) or
+    // at the call's end.
+    void set_strict(bool on) { strict_ = on; }
     // The accesses of the last call (or since log().begin()).
     AccessLog& log() { return log_; }
     const AccessLog& log() const { return log_; }
@@ -98,6 +103,7 @@ private:
     RomBuilder rom_;
     AccessLog log_;
     uint32_t budget_ = 60000000;
+    bool strict_ = false;
     std::vector<std::string> continued_;
     int frames_ = 0;
     int vblanks_ = 0;
