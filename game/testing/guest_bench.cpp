@@ -205,6 +205,23 @@ bool GuestBench::count_calls(uint32_t address)
     return true;
 }
 
+bool GuestBench::wrap(uint32_t address, std::function<void()> after)
+{
+    NativeRoutine real = dispatch_lookup(address & 0xFFFFFF);
+    if (!real)
+        return false;
+    install(address, [real, after = std::move(after)] {
+        real();
+        // The caller's frame: the routine's tail jumps run here, so `after` sees its end.
+        DispatchFrame* frame = dispatch_frame_top;
+        if (frame && frame->pending && *return_request == 0)
+            run_pending_tail_calls(frame);
+        if (after)
+            after();
+    });
+    return true;
+}
+
 int GuestBench::calls(uint32_t address) const
 {
     for (const StandIn& s : stand_ins)

@@ -36,6 +36,10 @@ public:
     // Counts the calls of the routine registered at `address` and runs it (call after use()).
     // False when nothing is registered there.
     bool count_calls(uint32_t address);
+    // Runs the routine registered at `address` to its end, its tail jumps included, then
+    // `after` (before its caller goes on); counted as count_calls does. False when nothing is
+    // registered there.
+    bool wrap(uint32_t address, std::function<void()> after);
     int calls(uint32_t address) const;
     // A stand-in for a place the code under test jumps to and does not come back from: notes
     // "continued at $XXXXXX" and ends the chain.

@@ -62,6 +62,35 @@ TEST(GuestBench, CountedCallsStillRunTheRegisteredRoutine)
     EXPECT_EQ(m68k_regs.a[7], GAME_STACK_TOP);
 }
 
+void jumps_to_the_bump() { KORV_TAIL(0x002000); }
+
+// Calls $004100, then copies $FF1000 to $FF1002.
+void calls_the_jumper()
+{
+    KORV_JSR(0x001000, 0x004100, 0x001006, 20);
+    m68k_write8(0xFF1002, m68k_read8(0xFF1000));
+    korv_rts();
+}
+
+TEST(GuestBench, AWrappedRoutineRunsToItsEndTailJumpsIncludedBeforeTheAfterStep)
+{
+    GuestBench bench;
+    ASSERT_TRUE(bench.use({[](DispatchTableBuilder& b) {
+        b.add(0x001000, calls_the_jumper);
+        b.add(0x002000, bumps_ram_and_returns);
+        b.add(0x004100, jumps_to_the_bump);
+    }}));
+    EXPECT_FALSE(bench.wrap(0x007000, nullptr)) << "nothing registered there";
+    std::vector<int> seen;
+    ASSERT_TRUE(bench.wrap(0x004100, [&] { seen.push_back(bench.peek8(0xFF1000) * 10 + bench.peek8(0xFF1002)); }));
+    bench.ram8(0xFF1000, 5);
+    EXPECT_TRUE(bench.call(0x001000));
+    EXPECT_EQ(seen, std::vector<int>{60}) << "after the jump's target, before the caller went on";
+    EXPECT_EQ(bench.peek8(0xFF1002), 6);
+    EXPECT_EQ(bench.calls(0x004100), 1);
+    EXPECT_EQ(m68k_regs.a[7], GAME_STACK_TOP);
+}
+
 TEST(GuestBench, CallReportsAnUnbalancedStack)
 {
     GuestBench bench;
