@@ -78,8 +78,16 @@ uint32_t budget_cycles;
 struct Missed {};
 bool strict_call = false;
 uint64_t miss_base = 0;
+// Long calls: the watchdogs are reset every watchdog_period cycles.
+uint32_t watchdog_period = 0;
+uint32_t watchdog_base = 0;
 void budget_check()
 {
+    if (watchdog_period && run_cycles - watchdog_base >= watchdog_period) {
+        watchdog_base = run_cycles;
+        bus_access.watchdog = 0;
+        slice_insn_start = native_insn_count;
+    }
     if (strict_call && floor_state.calls != miss_base)
         throw Missed{};
     if (run_cycles - budget_base > budget_cycles)
@@ -91,8 +99,10 @@ void budget_check()
 // stack-drop state is put back and the test fails with the routine's address and its last
 // accesses, or with the address missed.
 template <class F>
-bool run_budgeted(uint32_t address, uint32_t budget, bool strict, AccessLog& log, F&& body)
+bool run_budgeted(uint32_t address, uint32_t budget, bool strict, uint32_t period, AccessLog& log, F&& body)
 {
+    watchdog_period = period;
+    watchdog_base = run_cycles;
     DispatchFrame* saved_top = dispatch_frame_top;
     uint32_t saved_drop = stack_drop_bytes;
     uint32_t saved_a7 = m68k_regs.a[7];
@@ -138,6 +148,7 @@ bool run_budgeted(uint32_t address, uint32_t budget, bool strict, AccessLog& log
     if (strict)
         floor_state.policy = saved_policy;
     strict_call = false;
+    watchdog_period = 0;
     log.end();
     glue_watchdog_hook = nullptr;
     return ok;
@@ -245,7 +256,7 @@ bool GuestBench::call(uint32_t address)
     uint32_t slot = m68k_regs.a[7];
     uint32_t saved_drop = stack_drop_bytes;
     stack_drop_bytes = 0;
-    bool finished = run_budgeted(address, budget_, strict_, log_, [address] { call_68k_address(address); });
+    bool finished = run_budgeted(address, budget_, strict_, watchdog_period_, log_, [address] { call_68k_address(address); });
     stack_drop_bytes = saved_drop;
     if (!finished) {
         m68k_regs.a[7] = slot + 4;
@@ -263,7 +274,7 @@ bool GuestBench::call(uint32_t address)
 bool GuestBench::call_interrupt(uint32_t address)
 {
     m68k_regs.a[7] = GAME_STACK_TOP;
-    bool finished = run_budgeted(address, budget_, strict_, log_, [address] { call_68k_address(address); });
+    bool finished = run_budgeted(address, budget_, strict_, watchdog_period_, log_, [address] { call_68k_address(address); });
     *return_request = 0;
     return finished;
 }

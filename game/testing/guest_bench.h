@@ -65,6 +65,9 @@ public:
     // next charge checked (every charge once the cycle count is past the fast-path limit) or
     // at the call's end.
     void set_strict(bool on) { strict_ = on; }
+    // Long calls (off unless set): a call resets the bus and instruction watchdogs after every
+    // `cycles` it charges, as the game fiber's yields at the end of each slice would.
+    void set_watchdog_period(uint32_t cycles) { watchdog_period_ = cycles; }
     // The accesses of the last call (or since log().begin()).
     AccessLog& log() { return log_; }
     const AccessLog& log() const { return log_; }
@@ -108,6 +111,7 @@ private:
     AccessLog log_;
     uint32_t budget_ = 60000000;
     bool strict_ = false;
+    uint32_t watchdog_period_ = 0;
     std::vector<std::string> continued_;
     int frames_ = 0;
     int vblanks_ = 0;

@@ -91,6 +91,24 @@ TEST(GuestBench, AWrappedRoutineRunsToItsEndTailJumpsIncludedBeforeTheAfterStep)
     EXPECT_EQ(m68k_regs.a[7], GAME_STACK_TOP);
 }
 
+// Reads work RAM eleven million times, 4 cycles each, with no yield.
+void reads_for_a_long_time()
+{
+    for (int i = 0; i < 11000000; ++i) {
+        m68k_read8(0xFF1000);
+        m68k_charge(4);
+    }
+    korv_rts();
+}
+
+TEST(GuestBench, ALongCallWithAWatchdogPeriodOutlivesTheBusWatchdog)
+{
+    GuestBench bench;
+    dispatch_install(0x004200, reads_for_a_long_time);
+    bench.set_watchdog_period(262 * 488);
+    EXPECT_TRUE(bench.call(0x004200)) << "past the bus watchdog's ten million accesses";
+}
+
 TEST(GuestBench, CallReportsAnUnbalancedStack)
 {
     GuestBench bench;
