@@ -516,7 +516,8 @@ TEST(ComputerTurn, ArmyOnesSecondTurnStartsWithTheModeBytesArmyTwoLeft)
     Outcome run = play({}, {1, 2, 1});
     ASSERT_TRUE(run.ran);
     ASSERT_EQ(run.modes.size(), 3u);
-    EXPECT_EQ(run.modes[0][0], std::make_pair(0, 0)) << "the scenario's bytes";
+    EXPECT_EQ(run.modes[0][0], std::make_pair(1, 1)) << "the scenario's bytes, as a finished turn leaves them";
+    EXPECT_EQ(run.modes[1][0], std::make_pair(1, 1)) << "as army 1's turn left them";
     for (size_t k = 0; k < 8; ++k)
         EXPECT_EQ(run.modes[2][k], std::make_pair(1, 1)) << "call " << k + 1 << " of the third turn";
     EXPECT_EQ(joined(run.faults), "");

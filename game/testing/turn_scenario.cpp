@@ -438,6 +438,9 @@ bool build(GuestBench& bench, const Options& options, std::string* error)
     bench.ram32(CURRENT_ARMY, army_record(1));
     bench.ram8(CURRENT_ARMY_NUMBER, 1);
     bench.ram32(MAP_LOOP_STACK, 0xFFFFFF00);
+    // The turn block as an earlier army's turn leaves it (nothing clears it between turns).
+    bench.ram8(AI_PASS_VARIANT, 1);
+    bench.ram8(AI_SCORING_MODE, 1);
     return true;
 }
 
