@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "game/cpu_turn/cpu_turn_ram.h"
-#include "game/cpu_turn/cpu_turn_test_support.h"
 #include "game/production/production_ram.h"
 #include "game/testing/encoders.h"
+#include "game/testing/turn_tables.h"
 #include "runtime/cpu/m68k.h"
 
 namespace turn_scenario {
@@ -20,25 +20,11 @@ constexpr uint32_t CAPTURE_BONUS = 0x00B506;       // b by type +9 / 5
 constexpr uint32_t ATTACK_TERRAIN = 0x00AFFA;      // b by terrain code: < 0 no attack from there
 constexpr uint32_t CONSTRUCTION_COSTS = 0x00BF96;  // 8 w
 constexpr uint32_t CONSTRUCTION_ROUTINES = 0x00BFA6; // 8 l
-constexpr uint32_t PERMISSION_TABLES = 0x01BC06;   // 16 l, rows by feature code
-constexpr uint32_t SET_DOWN_CELLS = 0x01BCE6;
-constexpr uint32_t SERVICE_TABLES = 0x01BE12;      // 16 l
-constexpr uint32_t SITE_TABLE = 0x01C346;          // site scores of the construction
-constexpr uint32_t ITEM_TABLE = 0x01C3AA;          // construction items
-constexpr uint32_t WAIT_CELLS = 0x01D3D6;
-constexpr uint32_t RESUPPLY_KIND_ROUTINES = 0x01E3DC; // 42 l
-constexpr uint32_t HOLD_KINDS = 0x01E50E;
-constexpr uint32_t WITHDRAW_THRESHOLDS = 0x01E7C0; // 20 w
-constexpr uint32_t GARRISON_KINDS = 0x01EE3E;
-constexpr uint32_t UNLOAD_TERRAIN = 0x022CF0;
-constexpr uint32_t OPENING_TEXT = 0x0EF28B;
 constexpr uint32_t PANEL_FRAME_MAP = 0x03981C;     // packed tile map of the status panel's frame
 constexpr uint16_t PANEL_FRAME_WORD = 0xA6B0;      // its base word
 constexpr unsigned PANEL_FRAME_WORDS = 38 * 6;
-// Rows and texts of the scenario, in image space no table uses.
-constexpr uint32_t RELATION_ROWS = 0x0E4000;       // 42 rows of 42 b (64 apart)
-constexpr uint32_t SERVICE_ROWS = 0x0E5000;        // 2 rows of 100 b
-constexpr uint32_t ACTION_TEXT_AREA = 0x0E6000;
+// The rows and texts the turn's pointer tables point to, in image space no table uses.
+constexpr uint32_t TURN_DATA = 0x0E4000;
 constexpr unsigned KINDS = 42;
 constexpr unsigned VALUES = 100;
 
@@ -121,90 +107,65 @@ void put_tables(Writer& w)
             "capture codes");
     w.check(rom.pattern(CAPTURE_BONUS, 21, [](uint32_t i) { return i / 4; }), "capture bonus");
     w.check(rom.pattern(ATTACK_TERRAIN, 128, [](uint32_t code) { return code == WALL ? 0x80 : 0; }), "attack terrain");
-    // By terrain value: owner and class of sites ($FF elsewhere), class values, the tables of
-    // the passes.
-    w.check(rom.pattern(TERRAIN_OWNER_CLASS, VALUES, [](uint32_t v) -> uint32_t {
-        if (!is_site(v))
-            return 0xFF;
-        unsigned a = site_army(v);
-        return (a == NOBODY ? 0xF0 : a << 4) | site_class(v);
-    }), "terrain classes");
-    w.check(rom.pattern(CLASS_VALUES, VALUES, [](uint32_t v) -> uint32_t {
-        if (is_site(v))
-            return 6 + site_class(v);
-        return v == PLAIN ? 1 : v == ROUGH ? 2 : v == HILL ? 5 : v == ROAD ? 10 : v == HOLD_A || v == HOLD_B ? 3 : 0;
-    }), "class values");
-    w.check(rom.pattern(NEXT_TO_HOME, VALUES, [](uint32_t v) { return v == PLAIN || v == HILL ? 1 : 0; }),
-            "next to home");
-    // Construction: plain ground builds item 1 beside a class-1 site mark; own sites by the
-    // own-site rules; the corridor code item 5.
-    w.check(rom.pattern(ITEM_TABLE, VALUES, [](uint32_t v) -> uint32_t {
-        if (is_site(v))
-            return site_class(v) <= 1 ? 0 : 0xFF;
-        return v == FORD ? 5 : v == PLAIN ? 7 : 0xFF;
-    }), "item table");
-    w.check(rom.pattern(SITE_TABLE, VALUES, [](uint32_t v) -> uint32_t {
-        if (is_site(v))
-            return 2;
-        return v == PLAIN ? 1 : v == FORD ? 9 : 0;
-    }), "site scores");
+    // The construction items: the orders' handlers, at their prices.
     w.check(rom.words(CONSTRUCTION_COSTS, {400, 100, 150, 100, 300, 100, 500, 100}), "construction costs");
     w.check(rom.longs(CONSTRUCTION_ROUTINES, {0x00BCC8, 0x00BCE8, 0x00BD08, 0x00BD52, 0x00BCE8, 0x00BE5C, 0x00BE7C,
                                               0x00BCE8}),
             "construction routines");
-    auto ground = [](uint32_t v) { return v == PLAIN || v == ROUGH || v == HILL || v == ROAD || is_site(v); };
-    w.check(rom.pattern(SET_DOWN_CELLS, VALUES, [&](uint32_t v) { return ground(v) ? 1 : 0; }), "set-down cells");
-    w.check(rom.pattern(UNLOAD_TERRAIN, VALUES, [&](uint32_t v) { return ground(v) ? 1 : 0; }), "unload terrain");
-    w.check(rom.pattern(WAIT_CELLS, VALUES, [](uint32_t v) { return v == PLAIN ? 1 : 0; }), "waiting cells");
-    // Service terrain: row 0 (every selector) serves on sites; row 1 (own sites that serve
-    // anyway) on class 0 sites.
-    w.check(rom.pattern(SERVICE_ROWS, VALUES, [](uint32_t v) { return is_site(v) ? 1 : 0; }), "service row");
-    w.check(rom.pattern(SERVICE_ROWS + 0x100, VALUES, [](uint32_t v) { return is_site(v) && site_class(v) == 0; }),
-            "own-site row");
-    w.check(rom.longs(PERMISSION_TABLES, std::vector<uint32_t>(16, SERVICE_ROWS)), "permission tables");
-    w.check(rom.longs(SERVICE_TABLES, std::vector<uint32_t>(16, SERVICE_ROWS + 0x100)), "service tables");
-    // The second pass group's kind tables.
-    w.check(rom.pattern(HOLD_KINDS, KINDS, [](uint32_t k) { return k == 3 ? 1 : 0; }), "hold kinds");
-    w.check(rom.pattern(GARRISON_KINDS, KINDS, [](uint32_t k) { return k == 1 ? 1 : 0; }), "garrison kinds");
-    w.check(rom.words(WITHDRAW_THRESHOLDS, {0, 0, 0, 0, 0, 200, 150, 100, 50, 0, 255, 200, 150, 100, 50, 255, 255, 200,
-                                            150, 100}),
-            "withdrawal thresholds");
-    {
-        std::vector<uint32_t> routines(KINDS, 0x01DEDE); // the shared RTS: not resupplied
-        routines[1] = 0x01DEE0;
-        routines[2] = 0x01DEF6;
-        routines[3] = 0x01DF0C;
-        routines[8] = 0x01DF2C;
-        routines[18] = 0x01DF54;
-        w.check(rom.longs(RESUPPLY_KIND_ROUTINES, routines), "resupply kinds");
+    // The turn's and production's own tables, through the shared writer.
+    TurnTables tables;
+    for (uint32_t v = 0; v < VALUES; ++v) {
+        bool site = is_site(v);
+        unsigned a = site ? site_army(v) : 0, k = site ? site_class(v) : 0;
+        // Owner and class of sites ($FF elsewhere).
+        tables.terrain_classes[v] = site ? static_cast<uint8_t>((a == NOBODY ? 0xF0 : a << 4) | k) : 0xFF;
+        tables.class_values[v] = site ? static_cast<uint8_t>(6 + k)
+                          : v == PLAIN ? 1 : v == ROUGH ? 2 : v == HILL ? 5 : v == ROAD ? 10
+                          : v == HOLD_A || v == HOLD_B ? 3 : 0;
+        tables.next_to_home[v] = v == PLAIN || v == HILL;
+        // Construction: own sites of classes 0-1 by the own-site rules, plain ground always
+        // (score 1), the corridor's gap item 5 (score 9).
+        tables.site_codes[v] = site ? (k <= 1 ? 0 : 0xFF) : v == FORD ? 5 : v == PLAIN ? 7 : 0xFF;
+        tables.site_scores[v] = site ? 2 : v == PLAIN ? 1 : v == FORD ? 9 : 0;
+        bool ground = v == PLAIN || v == ROUGH || v == HILL || v == ROAD || site;
+        tables.set_down[v] = ground;
+        tables.unload_terrain[v] = ground;
+        tables.transport_waits[v] = v == PLAIN;
+        // Service terrain: every terrain group serves on sites; an own site of class 0 serves
+        // anyway.
+        for (auto& row : tables.permission_rows)
+            row[v] = site;
+        for (auto& row : tables.service_rows)
+            row[v] = site && k == 0;
     }
-    // Attack relations: fighting kinds attack every kind (5; 3 against service and transport
-    // kinds), the others none.
-    {
-        std::vector<uint32_t> rows(KINDS);
-        for (unsigned k = 0; k < KINDS; ++k) {
-            rows[k] = RELATION_ROWS + 64 * k;
-            bool fights = k == 1 || k == 2 || k == 3 || k == 8 || k == 18 || k == 29;
-            w.check(rom.pattern(rows[k], KINDS, [&](uint32_t other) {
-                return !fights ? 0 : other == 15 || other == 20 || other == 13 ? 3 : 5;
-            }), "relation row");
-        }
-        w.check(rom.longs(ATTACK_RELATIONS, rows), "attack relations");
+    tables.hold_kinds[3] = 1;    // the guns hold the hold cells
+    tables.garrison_kinds[1] = 1; // the riflemen garrison
+    for (uint16_t st = 0; st < 4; ++st)
+        for (uint16_t c = 0; c < 5; ++c)
+            tables.withdraw_thresholds[st][c] = static_cast<uint16_t>((4 - st) * (5 - c) * 12);
+    tables.resupply_routines.fill(RESUPPLY_NONE);
+    tables.resupply_routines[1] = RESUPPLY_TARGETS_THEN_FLAG1;
+    tables.resupply_routines[2] = RESUPPLY_TARGETS_THEN_FLAGPAIR;
+    tables.resupply_routines[3] = RESUPPLY_FLAGPAIR_THEN_TARGETS;
+    tables.resupply_routines[8] = RESUPPLY_HOME_THREAT;
+    tables.resupply_routines[18] = RESUPPLY_CROWD_OF_KIND15;
+    // Fighting kinds attack every kind (5; 3 against service, building and transport kinds),
+    // the others none.
+    for (unsigned k = 0; k < KINDS; ++k) {
+        bool fights = k == 1 || k == 2 || k == 3 || k == 8 || k == 18 || k == 29;
+        for (unsigned other = 0; other < KINDS; ++other)
+            tables.attack_relations[k][other] = !fights ? 0 : other == 15 || other == 20 || other == 13 ? 3 : 5;
     }
-    w.check(rom.words(PATH_OFFSETS, cpu_turn_test::path_offsets()), "path offsets");
-    w.check(rom.words(REACH_POINTS_BY_DAY, {24, 12, 14, 16, 18, 20, 22, 26}), "reach points by day");
-    {
-        std::vector<uint32_t> texts;
-        uint32_t at = ACTION_TEXT_AREA;
-        for (unsigned code = 0; code < 26; ++code) {
-            texts.push_back(at);
-            uint32_t end = at;
-            w.check(rom.text(at, "ACT" + std::to_string(code), &end), "action text");
-            at = end;
-        }
-        w.check(rom.longs(ACTION_TEXTS, texts), "action texts");
+    tables.reach_points_by_day = {24, 12, 14, 16, 18, 20, 22, 26};
+    tables.neighbour_offsets = turn_hex_neighbour_offsets();
+    tables.action_texts = turn_pass_action_texts();
+    tables.opening_text = "ENEMY TURN";
+    std::string failed;
+    if (w.ok && !turn_tables_write(rom, tables, TURN_DATA, &failed)) {
+        w.ok = false;
+        if (w.error)
+            *w.error = "turn tables: " + failed;
     }
-    w.check(rom.text(OPENING_TEXT, "ENEMY TURN"), "opening text");
     // The status panel's frame, drawn while the turn is shown: one flat word.
     {
         std::vector<uint8_t> packed;
