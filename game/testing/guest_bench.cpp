@@ -12,6 +12,7 @@
 #include "runtime/cpu/bus_access.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/fiber/watchdog_hook.h"
+#include "runtime/floor/floor.h"
 #include "runtime/interp/interp.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sched/run_frame.h"
@@ -73,18 +74,35 @@ void install(uint32_t address, std::function<void()> body)
 struct Runaway {};
 uint32_t budget_base;
 uint32_t budget_cycles;
+// Strict calls: the floor's count of misses when the call began.
+struct Missed {};
+bool strict_call = false;
+uint64_t miss_base = 0;
+// Long calls: the watchdogs are reset every watchdog_period cycles.
+uint32_t watchdog_period = 0;
+uint32_t watchdog_base = 0;
 void budget_check()
 {
+    if (watchdog_period && run_cycles - watchdog_base >= watchdog_period) {
+        watchdog_base = run_cycles;
+        bus_access.watchdog = 0;
+        slice_insn_start = native_insn_count;
+    }
+    if (strict_call && floor_state.calls != miss_base)
+        throw Missed{};
     if (run_cycles - budget_base > budget_cycles)
         throw Runaway{};
 }
 
-// Runs `body` with the access log recording and the budget armed. A runaway unwinds back here
-// (translated routines own no resources), the dispatch and stack-drop state is put back and
-// the test fails with the routine's address and its last accesses.
+// Runs `body` with the access log recording and the budget armed. A runaway (or, in strict
+// mode, a miss) unwinds back here (translated routines own no resources), the dispatch and
+// stack-drop state is put back and the test fails with the routine's address and its last
+// accesses, or with the address missed.
 template <class F>
-bool run_budgeted(uint32_t address, uint32_t budget, AccessLog& log, F&& body)
+bool run_budgeted(uint32_t address, uint32_t budget, bool strict, uint32_t period, AccessLog& log, F&& body)
 {
+    watchdog_period = period;
+    watchdog_base = run_cycles;
     DispatchFrame* saved_top = dispatch_frame_top;
     uint32_t saved_drop = stack_drop_bytes;
     uint32_t saved_a7 = m68k_regs.a[7];
@@ -93,23 +111,44 @@ bool run_budgeted(uint32_t address, uint32_t budget, AccessLog& log, F&& body)
     budget_base = run_cycles;
     budget_cycles = budget;
     glue_watchdog_hook = budget_check;
+    int saved_policy = floor_state.policy;
+    strict_call = strict;
+    miss_base = floor_state.calls;
+    if (strict)
+        floor_state.policy = 0; // a miss is only counted, never run
     log.begin();
-    bool ok = true;
-    try {
-        body();
-    } catch (const Runaway&) {
-        ok = false;
+    auto unwound = [&] {
         dispatch_frame_top = saved_top;
         stack_drop_bytes = saved_drop;
         *return_request = 0;
         kit::fused_block = kit::FusedBlock{};
         m68k_regs.a[7] = saved_a7;
+    };
+    bool ok = true;
+    try {
+        body();
+        if (strict && floor_state.calls != miss_base)
+            throw Missed{};
+    } catch (const Runaway&) {
+        ok = false;
+        unwound();
         size_t n = log.size();
         char head[96];
         std::snprintf(head, sizeof head, "routine $%06X ran away: past its budget of %u cycles", address & 0xFFFFFF,
                       budget);
         ADD_FAILURE() << head << "; its last accesses:\n" << log.dump(n > 16 ? n - 16 : 0, 16);
+    } catch (const Missed&) {
+        ok = false;
+        unwound();
+        char head[96];
+        std::snprintf(head, sizeof head, "the call of $%06X reached an address with no routine registered",
+                      address & 0xFFFFFF);
+        ADD_FAILURE() << head << " (the last misses: " << floor_recent_misses_text() << ")";
     }
+    if (strict)
+        floor_state.policy = saved_policy;
+    strict_call = false;
+    watchdog_period = 0;
     log.end();
     glue_watchdog_hook = nullptr;
     return ok;
@@ -189,6 +228,23 @@ bool GuestBench::observe_calls(uint32_t address, std::function<void()> before)
     return true;
 }
 
+bool GuestBench::wrap(uint32_t address, std::function<void()> after)
+{
+    NativeRoutine real = dispatch_lookup(address & 0xFFFFFF);
+    if (!real)
+        return false;
+    install(address, [real, after = std::move(after)] {
+        real();
+        // The caller's frame: the routine's tail jumps run here, so `after` sees its end.
+        DispatchFrame* frame = dispatch_frame_top;
+        if (frame && frame->pending && *return_request == 0)
+            run_pending_tail_calls(frame);
+        if (after)
+            after();
+    });
+    return true;
+}
+
 int GuestBench::calls(uint32_t address) const
 {
     for (const StandIn& s : stand_ins)
@@ -212,7 +268,7 @@ bool GuestBench::call(uint32_t address)
     uint32_t slot = m68k_regs.a[7];
     uint32_t saved_drop = stack_drop_bytes;
     stack_drop_bytes = 0;
-    bool finished = run_budgeted(address, budget_, log_, [address] { call_68k_address(address); });
+    bool finished = run_budgeted(address, budget_, strict_, watchdog_period_, log_, [address] { call_68k_address(address); });
     stack_drop_bytes = saved_drop;
     if (!finished) {
         m68k_regs.a[7] = slot + 4;
@@ -230,7 +286,7 @@ bool GuestBench::call(uint32_t address)
 bool GuestBench::call_interrupt(uint32_t address)
 {
     m68k_regs.a[7] = GAME_STACK_TOP;
-    bool finished = run_budgeted(address, budget_, log_, [address] { call_68k_address(address); });
+    bool finished = run_budgeted(address, budget_, strict_, watchdog_period_, log_, [address] { call_68k_address(address); });
     *return_request = 0;
     return finished;
 }

@@ -39,6 +39,10 @@ public:
     // Runs `before` at each call of the routine registered at `address`, then the routine itself
     // (call after use()); its calls are counted too. False when nothing is registered there.
     bool observe_calls(uint32_t address, std::function<void()> before);
+    // Runs the routine registered at `address` to its end, its tail jumps included, then
+    // `after` (before its caller goes on); counted as count_calls does. False when nothing is
+    // registered there.
+    bool wrap(uint32_t address, std::function<void()> after);
     int calls(uint32_t address) const;
     // A stand-in for a place the code under test jumps to and does not come back from: notes
     // "continued at $XXXXXX" and ends the chain.
@@ -59,6 +63,14 @@ public:
     // The most cycles one call may charge (checked at least every charge past the fast-path
     // limit); 60 million (about eight seconds of the console) unless set.
     void set_call_budget(uint32_t cycles) { budget_ = cycles; }
+    // Strict calls (off unless set): a call reaching an address where no routine is registered
+    // fails the test with the address; the floor does not run it, and the chain ends at the
+    // next charge checked (every charge once the cycle count is past the fast-path limit) or
+    // at the call's end.
+    void set_strict(bool on) { strict_ = on; }
+    // Long calls (off unless set): a call resets the bus and instruction watchdogs after every
+    // `cycles` it charges, as the game fiber's yields at the end of each slice would.
+    void set_watchdog_period(uint32_t cycles) { watchdog_period_ = cycles; }
     // The accesses of the last call (or since log().begin()).
     AccessLog& log() { return log_; }
     const AccessLog& log() const { return log_; }
@@ -101,6 +113,8 @@ private:
     RomBuilder rom_;
     AccessLog log_;
     uint32_t budget_ = 60000000;
+    bool strict_ = false;
+    uint32_t watchdog_period_ = 0;
     std::vector<std::string> continued_;
     int frames_ = 0;
     int vblanks_ = 0;

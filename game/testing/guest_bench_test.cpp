@@ -6,6 +6,7 @@
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/dispatch/call_kit.h"
+#include "runtime/floor/floor.h"
 
 namespace {
 
@@ -59,6 +60,53 @@ TEST(GuestBench, CountedCallsStillRunTheRegisteredRoutine)
     EXPECT_EQ(bench.calls(0x002000), 2);
     EXPECT_EQ(bench.peek8(0xFF1000), 7) << "the real routine ran each time";
     EXPECT_EQ(m68k_regs.a[7], GAME_STACK_TOP);
+}
+
+void jumps_to_the_bump() { KORV_TAIL(0x002000); }
+
+// Calls $004100, then copies $FF1000 to $FF1002.
+void calls_the_jumper()
+{
+    KORV_JSR(0x001000, 0x004100, 0x001006, 20);
+    m68k_write8(0xFF1002, m68k_read8(0xFF1000));
+    korv_rts();
+}
+
+TEST(GuestBench, AWrappedRoutineRunsToItsEndTailJumpsIncludedBeforeTheAfterStep)
+{
+    GuestBench bench;
+    ASSERT_TRUE(bench.use({[](DispatchTableBuilder& b) {
+        b.add(0x001000, calls_the_jumper);
+        b.add(0x002000, bumps_ram_and_returns);
+        b.add(0x004100, jumps_to_the_bump);
+    }}));
+    EXPECT_FALSE(bench.wrap(0x007000, nullptr)) << "nothing registered there";
+    std::vector<int> seen;
+    ASSERT_TRUE(bench.wrap(0x004100, [&] { seen.push_back(bench.peek8(0xFF1000) * 10 + bench.peek8(0xFF1002)); }));
+    bench.ram8(0xFF1000, 5);
+    EXPECT_TRUE(bench.call(0x001000));
+    EXPECT_EQ(seen, std::vector<int>{60}) << "after the jump's target, before the caller went on";
+    EXPECT_EQ(bench.peek8(0xFF1002), 6);
+    EXPECT_EQ(bench.calls(0x004100), 1);
+    EXPECT_EQ(m68k_regs.a[7], GAME_STACK_TOP);
+}
+
+// Reads work RAM eleven million times, 4 cycles each, with no yield.
+void reads_for_a_long_time()
+{
+    for (int i = 0; i < 11000000; ++i) {
+        m68k_read8(0xFF1000);
+        m68k_charge(4);
+    }
+    korv_rts();
+}
+
+TEST(GuestBench, ALongCallWithAWatchdogPeriodOutlivesTheBusWatchdog)
+{
+    GuestBench bench;
+    dispatch_install(0x004200, reads_for_a_long_time);
+    bench.set_watchdog_period(262 * 488);
+    EXPECT_TRUE(bench.call(0x004200)) << "past the bus watchdog's ten million accesses";
 }
 
 TEST(GuestBench, CallReportsAnUnbalancedStack)
@@ -171,6 +219,45 @@ TEST(GuestBenchBudget, ARunawayFailsItsTestAndTheBenchGoesOn)
     // The machine is usable afterwards.
     dispatch_install(0x001000, writes_every_device);
     EXPECT_TRUE(bench.call(0x001000));
+}
+
+// Calls $004000 (the JSR charged on its return), then writes $FF1001 := 7.
+void calls_an_unregistered_address()
+{
+    KORV_JSR(0x001000, 0x004000, 0x001006, 20);
+    m68k_write8(0xFF1001, 7);
+    m68k_charge(4);
+    korv_rts();
+}
+
+TEST(GuestBenchStrict, ACallOfAnUnregisteredAddressFailsAndEndsTheChainOnlyInStrictMode)
+{
+    GuestBench bench;
+    dispatch_install(0x002000, calls_an_unregistered_address);
+    // Default: the miss goes to the floor (off here) and the caller goes on.
+    floor_state.policy = 0;
+    EXPECT_TRUE(bench.call(0x002000));
+    EXPECT_EQ(bench.peek8(0xFF1001), 7);
+    bench.ram8(0xFF1001, 0);
+    floor_state_reset();
+    floor_state.policy = 1;
+    bench.set_strict(true);
+    run_cycles = fast_path_limit; // every charge now reaches the bench's check
+    uint32_t a7 = m68k_regs.a[7];
+    bool finished = true;
+    EXPECT_NONFATAL_FAILURE(finished = bench.call(0x002000),
+                            "the call of $002000 reached an address with no routine registered (the last misses: "
+                            "$004000)");
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(bench.peek8(0xFF1001), 0) << "the caller stopped at the miss";
+    EXPECT_EQ(m68k_regs.a[7], a7);
+    EXPECT_EQ(dispatch_frame_top, nullptr);
+    EXPECT_EQ(floor_state.policy, 1) << "the floor's policy is put back";
+    // A registered callee passes in strict mode.
+    dispatch_install(0x004000, bumps_ram_and_returns);
+    EXPECT_TRUE(bench.call(0x002000));
+    EXPECT_EQ(bench.peek8(0xFF1001), 7);
+    floor_state_reset();
 }
 
 // Sets D1, clears D2's low byte, leaves Z set and C clear (as "MOVEQ #5,D1 ; CLR.B D2" would).

@@ -146,6 +146,50 @@ std::vector<uint8_t> road_map_cells()
     return cells;
 }
 
+TurnTables road_turn_tables()
+{
+    // Terrain values of the road's codes (the second byte of their terrain rows).
+    constexpr uint8_t PLAIN = ROAD_PLAIN - 1, FOREST = ROAD_FOREST - 1;
+    TurnTables t;
+    // Kinds 0-3 are the road's riflemen, tanks, guns and scouts; each gets a resupply rule of its
+    // own, every other kind none.
+    t.resupply_routines.fill(RESUPPLY_NONE);
+    t.resupply_routines[0] = RESUPPLY_TARGETS_THEN_FLAG1;
+    t.resupply_routines[1] = RESUPPLY_TARGETS_THEN_FLAGPAIR;
+    t.resupply_routines[2] = RESUPPLY_FLAGPAIR_THEN_TARGETS;
+    t.resupply_routines[3] = RESUPPLY_HOME_THREAT;
+    // The guns hold their ground and garrison their army's sites.
+    t.hold_kinds[2] = 1;
+    t.garrison_kinds[2] = 1;
+    // A weak, green unit withdraws most often: (4 - strength) x (5 - experience / 50) x 10.
+    for (uint16_t s = 0; s < 4; ++s)
+        for (uint16_t c = 0; c < 5; ++c)
+            t.withdraw_thresholds[s][c] = static_cast<uint16_t>((4 - s) * (5 - c) * 10);
+    // Nothing is built on the road's terrain, and no terrain is a site.
+    t.site_codes.fill(0xFF);
+    t.terrain_classes.fill(0xFF);
+    // Land takes units set down and placed, and is open to every terrain group; sea and the
+    // outside are not.
+    for (uint8_t land : {PLAIN, FOREST}) {
+        t.set_down[land] = 1;
+        t.next_to_home[land] = 1;
+        t.unload_terrain[land] = 1;
+        for (auto& row : t.permission_rows)
+            row[land] = 1;
+    }
+    t.class_values[PLAIN] = 2;
+    t.class_values[FOREST] = 4;
+    t.reach_points_by_day = {12, 14, 16, 18, 20, 18, 16, 14};
+    t.neighbour_offsets = turn_hex_neighbour_offsets();
+    // Every kind of the road attacks every other one in full.
+    for (uint32_t a = 0; a < road_unit_types().size(); ++a)
+        for (uint32_t b = 0; b < road_unit_types().size(); ++b)
+            t.attack_relations[road_unit_types()[a].kind][road_unit_types()[b].kind] = 6;
+    t.action_texts = turn_pass_action_texts();
+    t.opening_text = "COMPUTER TURN";
+    return t;
+}
+
 namespace {
 
 bool place_or_say(FixtureImage& img, uint32_t at, const std::vector<uint8_t>& bytes, const char* what,

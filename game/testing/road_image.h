@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/testing/image_records.h"
+#include "game/testing/turn_tables.h"
 #include "tools/fixture/fixture_image.h"
 
 // A routine of a subsystem not translated yet, as 68000 code the interpreter
@@ -94,6 +95,11 @@ constexpr uint32_t ROAD_BATTLE_PICTURE_MAP = 0x0A5700;
 constexpr uint32_t ROAD_MAP_MENU = 0x0088F8;
 constexpr uint32_t ROAD_MAP_MENU_TITLE = 0x0EF247;
 constexpr uint32_t ROAD_END_TURN = 0x0088BE;
+
+// The tables of the computer's turn and production for the road's terrain and unit kinds, and
+// the free space where the rows and texts they point to lie.
+TurnTables road_turn_tables();
+constexpr uint32_t ROAD_TURN_DATA = 0x0A8000;
 
 // Lays the road's image out (boot, title and campaign tables, stand-ins); false
 // with a message.
