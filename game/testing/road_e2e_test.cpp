@@ -82,8 +82,8 @@ const Stretch ROAD[] = {
     // The battle plays out (400 frames) and the map screen comes back.
     {"fought", "WAIT_RAM8 $FF0110 $00\n"
                "WAIT 30\n"},
-    // Start opens the map menu, A on its item ends the turn. The computer's army plays (its
-    // stand-in), the day ends and the player's army has the next day's first turn.
+    // Start opens the map menu, A on its item ends the turn. The computer's army plays its turn,
+    // the day ends and the player's army has the next day's first turn.
     {"next day", "PRESS START 3\n"
                  "WAIT 100\n"
                  "PRESS A 3\n"
@@ -152,7 +152,7 @@ protected:
         r.run = run_korvrun(
             KORVRUN_BIN,
             {"--input-script", (r.user / "road.txt").string(), "--measure-runtime",
-             std::to_string(exit_frame == 0 ? 3000 : exit_frame), "--runtime-uncapped", (dir_ / "road.bin").string()},
+             std::to_string(exit_frame == 0 ? 8000 : exit_frame), "--runtime-uncapped", (dir_ / "road.bin").string()},
             {{"GENESIS_USER_DIR", r.user.string()}, {"GENESIS_FORCE_INTERP", "0"}, {"GENESIS_RUN_DONE", "1"}}, r.user);
         std::smatch m;
         if (std::regex_search(r.run.err, m, std::regex(R"(RUN_DONE frames=\d+ state=([0-9a-f]{16}))")))
@@ -421,7 +421,7 @@ TEST_F(RoadEndToEnd, AUnitTakenInHandMovesAlongItsPath)
     struct Unit {
         uint32_t slot;
         uint8_t row, column;
-    } const others[] = {{1, 5, 6}, {2, 6, 5}, {3, 7, 3}, {6, 10, 10}, {7, 11, 11}, {8, 12, 9}};
+    } const others[] = {{1, 5, 6}, {2, 6, 5}, {3, 7, 3}, {6, 10, 10}, {7, 8, 7}, {8, 12, 9}};
     for (const Unit& u : others) {
         EXPECT_EQ(b8(r.ram, 0xFFB000 + 24 * u.slot), u.row) << "slot " << u.slot;
         EXPECT_EQ(b8(r.ram, 0xFFB001 + 24 * u.slot), u.column) << "slot " << u.slot;
@@ -527,11 +527,13 @@ TEST_F(RoadEndToEnd, TheFightsResultIsInBothUnitsBackOnTheMap)
     expect_golden_picture(r, "fought.png");
 }
 
-// The next day: the player ended the turn, the computer's army played (its stand-in, the only
-// routine the interpreter served there besides those of the title and the turn screen), the
-// end of the day moved the date one day on (28 to 29 June 41) and took a day from the map's 20;
-// the player's army has its turn screen up (V-blank mode 1), the riflemen where they moved (or
-// their slot freed, when the fight's draws destroyed them).
+// The next day: the player ended the turn, the computer's army played its turn through the
+// translated passes (the interpreter served none of it), the end of the day moved the date one
+// day on (28 to 29 June 41) and took a day from the map's 20; the player's army has its turn
+// screen up (V-blank mode 1), the riflemen where they moved (or their slot freed, when a
+// fight's draws destroyed them). The computer's units acted: one that is still in play stands
+// on a cell other than its own at the start, and one gained experience in a fight with a unit
+// of the player's army, which lost strength to it.
 TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersTurnToTheNextDay)
 {
     const RoadRun r = play_to(NEXT_DAY);
@@ -544,13 +546,33 @@ TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersTurnToTheNextDay)
     EXPECT_EQ(b8(r.ram, 0xFFCC17), 0);
     EXPECT_EQ(b32(r.ram, 0xFFCC10) & 0xFFFFFF, 0xFFC800u);
     EXPECT_EQ(b8(r.ram, 0xFF0110), 1) << "the army's turn screen";
-    // The riflemen where they moved, unless the fight (its record is still there) destroyed them.
-    EXPECT_EQ(b8(r.ram, 0xFFB000), b8(r.ram, SIDE0 + 6) == 0 ? 0xFF : 7);
+    // The riflemen where they moved, unless a fight destroyed them (the combat records now hold
+    // the computer's last fight).
+    EXPECT_TRUE(b8(r.ram, 0xFFB000) == 7 || b8(r.ram, 0xFFB000) == 0xFF) << int(b8(r.ram, 0xFFB000));
     EXPECT_EQ(b8(r.ram, 0xFFB001), 4);
+    // The computer's first three units (slots 6-8), placed as the road's armies say.
+    const RoadArmy& computer = road_armies()[1];
+    bool moved = false, fought = false;
+    for (uint32_t k = 0; k < 3; ++k) {
+        const uint32_t unit = 0xFFB000 + 24 * (6 + k);
+        if (b8(r.ram, unit) < 0xFE &&
+            (b8(r.ram, unit) != computer.units[k].row || b8(r.ram, unit + 1) != computer.units[k].column))
+            moved = true;
+        if (b8(r.ram, unit) < 0xFE && b8(r.ram, unit + 14) > 0)
+            fought = true;
+    }
+    EXPECT_TRUE(moved) << "a computer unit moved";
+    EXPECT_TRUE(fought) << "a computer unit fought";
+    // The player's units other than the riflemen (slots 1-3), placed at their types' full
+    // strength: one of them lost strength or was destroyed.
+    bool hit = false;
+    for (uint32_t slot = 1; slot <= 3; ++slot) {
+        const uint8_t full = road_unit_types()[road_armies()[0].units[slot].type].full_strength;
+        hit = hit || b8(r.ram, 0xFFB000 + 24 * slot) >= 0xFE || (b8(r.ram, 0xFFB004 + 24 * slot) & 0x0F) < full;
+    }
+    EXPECT_TRUE(hit) << "the computer's fight cost the player strength";
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "next_day.png");
-    const std::vector<uint32_t> served = evidence_addresses(r.user / "floor_coverage.toml");
-    EXPECT_NE(std::find(served.begin(), served.end(), 0x019E7Au), served.end()) << "the computer's turn was played";
 }
 
 // Save-state slot 1 on the next day's turn screen; the turn begun (A) and played a few frames;

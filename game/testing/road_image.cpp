@@ -16,7 +16,6 @@ constexpr const char* RETURN_AT_ONCE = R"(
 const std::vector<RoadStandIn>& road_stand_ins()
 {
     static const std::vector<RoadStandIn> list = {
-        {0x019E7A, "army_turn_auto", "the computer army's turn: its armies make no move on the road", RETURN_AT_ONCE},
         {ROAD_OPENING_FRAME, "sequence_transfers",
          "the scripted screens' transfer routines, the ten entries of the table $0049FA that mode 6 calls each frame",
          RETURN_AT_ONCE},
@@ -94,7 +93,7 @@ const std::vector<RoadArmy>& road_armies()
 {
     static const std::vector<RoadArmy> armies = {
         {"BLUE ARMY", 6, 1, 500, 0x01, 5, 4, {{5, 4, 0}, {5, 6, 1}, {6, 5, 2}, {7, 3, 3}}},
-        {"RED ARMY ", 6, 2, 400, 0x02, 10, 10, {{10, 10, 0}, {11, 11, 1}, {12, 9, 2}, {8, 4, 0}}},
+        {"RED ARMY ", 6, 2, 400, 0x02, 10, 10, {{10, 10, 0}, {8, 7, 1}, {12, 9, 2}, {8, 4, 0}}},
     };
     return armies;
 }
@@ -595,7 +594,8 @@ bool road_image_build(FixtureImage& img, std::string* error)
         return false;
     }
     if (!road_campaign_tables(img, error) || !road_map_graphics(img, error) || !road_move_costs(img, error) ||
-        !road_menus(img, error) || !road_cursor_steps(img, error) || !road_battle_graphics(img, error))
+        !road_menus(img, error) || !road_cursor_steps(img, error) || !road_battle_graphics(img, error) ||
+        !turn_tables_write(img, road_turn_tables(), ROAD_TURN_DATA, error))
         return false;
     for (const RoadStandIn& s : road_stand_ins()) {
         std::vector<uint8_t> code;
