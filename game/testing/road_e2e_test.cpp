@@ -92,6 +92,15 @@ const Stretch ROAD[] = {
 };
 constexpr size_t TITLE = 0, TURN = 1, MOVED = 2, BATTLE = 3, FOUGHT = 4, NEXT_DAY = 5;
 
+// The road's script up to the end of a checkpoint's stretch.
+std::string road_to(size_t checkpoint)
+{
+    std::string script;
+    for (size_t i = 0; i <= checkpoint; ++i)
+        script += ROAD[i].script;
+    return script;
+}
+
 struct RoadRun {
     KorvrunRun run;
     std::string hash;   // the machine-state hash at the end of the run
@@ -123,23 +132,9 @@ protected:
         ASSERT_TRUE(image_ok_) << error_;
     }
 
-    // Plays the road to `checkpoint` in a fresh user folder (`name`), unpaced, with the
-    // translated routines. With `exit_frame` 0 the script ends the run at the checkpoint (and
-    // the frame it ends at is noted); otherwise the run ends after that many frames.
-    static RoadRun play(size_t checkpoint, const std::string& name, unsigned exit_frame = 0)
-    {
-        return play_script(road_to(checkpoint) + "DUMP_RAM ram.bin\nDUMP_VRAM vram.bin\nSCREENSHOT road.png\n", name,
-                           exit_frame);
-    }
-    // The road's script up to the end of a checkpoint's stretch.
-    static std::string road_to(size_t checkpoint)
-    {
-        std::string script;
-        for (size_t i = 0; i <= checkpoint; ++i)
-            script += ROAD[i].script;
-        return script;
-    }
-    // Runs a script as `play` does.
+    // Runs a script (ended by EXIT 5 unless `exit_frame` is given), unpaced, with the translated
+    // routines, in a fresh user folder (`name`). With `exit_frame` 0 the frame the script ends at
+    // is noted; otherwise the run ends after that many frames.
     static RoadRun play_script(std::string script, const std::string& name, unsigned exit_frame)
     {
         RoadRun r;
@@ -171,16 +166,18 @@ protected:
 
     // Plays to the checkpoint, where the script ends the run; then twice more to the frame it
     // ended at: both later runs give the same machine-state hash, and the same work RAM there.
-    static RoadRun play_to(size_t checkpoint)
+    static RoadRun play_to(size_t checkpoint) { return play_to(road_to(checkpoint), ROAD[checkpoint].checkpoint); }
+    // The same for a script of its own (the dumps and the screenshot added at its end).
+    static RoadRun play_to(const std::string& script, const std::string& name)
     {
-        const std::string name = ROAD[checkpoint].checkpoint;
-        RoadRun a = play(checkpoint, name);
+        const std::string whole = script + "DUMP_RAM ram.bin\nDUMP_VRAM vram.bin\nSCREENSHOT road.png\n";
+        RoadRun a = play_script(whole, name, 0);
         EXPECT_EQ(a.run.exit_code, 5) << name << ": the script did not reach its end\n" << a.run.err;
         EXPECT_EQ(a.ram.size(), 0x10000u) << name;
         if (a.frame == 0)
             return a;
-        const RoadRun b = play(checkpoint, name + "_hash", a.frame + 1);
-        const RoadRun c = play(checkpoint, name + "_again", a.frame + 1);
+        const RoadRun b = play_script(whole, name + "_hash", a.frame + 1);
+        const RoadRun c = play_script(whole, name + "_again", a.frame + 1);
         EXPECT_NE(b.hash, "") << b.run.err;
         EXPECT_EQ(b.hash, c.hash) << name << ": two runs differ";
         EXPECT_TRUE(a.ram == b.ram && b.ram == c.ram) << name << ": work RAM at the checkpoint differs between runs";
@@ -311,6 +308,33 @@ void expect_golden_picture(const RoadRun& r, const std::string& golden_name)
     for (size_t i = 0; i < std::min(pixels.size(), want.size()); ++i)
         differ += pixels[i] != want[i];
     EXPECT_EQ(differ, 0u) << "bytes of the picture differ from " << golden;
+}
+
+// FNV-1a (64 bits) of work RAM from `from` up to `to`, in hex.
+std::string ram_hash(const std::string& ram, uint32_t from, uint32_t to)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (uint32_t a = from; a < to; ++a)
+        h = (h ^ b8(ram, a)) * 0x100000001B3ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+// The unit records, army records and MapCells of a run against the hashes kept beside the test
+// (rewritten instead with KORV_ROAD_REGENERATE, as the pictures are).
+void expect_golden_hashes(const RoadRun& r, const std::string& golden_name)
+{
+    const std::string now = "units " + ram_hash(r.ram, 0xFFB000, 0xFFC800) + "\narmies " +
+                            ram_hash(r.ram, 0xFFC800, 0xFFC900) + "\ncells " + ram_hash(r.ram, 0xFFA000, 0xFFB000) +
+                            "\n";
+    const fs::path golden = fs::path(ROAD_GOLDEN_DIR) / golden_name;
+    if (std::getenv("KORV_ROAD_REGENERATE")) {
+        std::ofstream(golden) << now;
+        std::printf("road: golden hashes %s rewritten\n", golden.c_str());
+        return;
+    }
+    EXPECT_EQ(now, read_whole_file(golden)) << "the records after the computer's turn differ from " << golden;
 }
 
 // The interpreter served only the named stand-ins: every address of the evidence files is one
@@ -527,18 +551,29 @@ TEST_F(RoadEndToEnd, TheFightsResultIsInBothUnitsBackOnTheMap)
     expect_golden_picture(r, "fought.png");
 }
 
-// The next day: the player ended the turn, the computer's army played its turn through the
-// translated passes (the interpreter served none of it), the end of the day moved the date one
-// day on (28 to 29 June 41) and took a day from the map's 20; the player's army has its turn
-// screen up (V-blank mode 1), the riflemen where they moved (or their slot freed, when a
-// fight's draws destroyed them). The computer's units acted: one that is still in play stands
-// on a cell other than its own at the start, and one gained experience in a fight with a unit
-// of the player's army, which lost strength to it.
-TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersTurnToTheNextDay)
+// The end of the player's turn and the computer's turn to the next day, with the computer's
+// turns hidden (the new campaign's display setting 1) or shown (setting 3, written where the
+// settings screen would), and a dump of work RAM 200 frames into the computer's turn.
+std::string turn_script(bool shown)
 {
-    const RoadRun r = play_to(NEXT_DAY);
-    if (HasFatalFailure() || r.ram.size() != 0x10000)
-        return;
+    std::string script = road_to(FOUGHT);
+    if (shown)
+        script += "WRITE_RAM8 $FFCC27 $03\n";
+    script += "PRESS START 3\nWAIT 100\nPRESS A 3\n";
+    script += shown ? "WAIT_RAM8 $FFCC17 $01\n" : "WAIT_RAM8 $FFCDD2 $01\n";
+    return script + "WAIT 200\nDUMP_RAM turn.bin\nWAIT_RAM8 $FFCC16 $1D\nWAIT 30\n";
+}
+
+// The next day after the computer's turn: the end of the day moved the date one day on (28 to
+// 29 June 41) and took a day from the map's 20; the player's army has its turn screen up
+// (V-blank mode 1), the riflemen where they moved (or their slot freed, when a fight's draws
+// destroyed them). The computer's units acted: one still in play stands on a cell other than
+// its own at the start, its riflemen took the town of nobody (a unit of army 1 on it, the cell
+// now army 1's town), and one of its fights cost a unit of the player's army (slots 1-3, which
+// the player's own fight did not touch) strength. The interpreter served none of it. The unit
+// records, army records and MapCells hash to the script's golden values.
+void expect_computer_turn_played(const RoadRun& r, const std::string& golden)
+{
     EXPECT_EQ(b8(r.ram, 0xFFCC14), 41);
     EXPECT_EQ(b8(r.ram, 0xFFCC15), 6);
     EXPECT_EQ(b8(r.ram, 0xFFCC16), 29);
@@ -546,25 +581,21 @@ TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersTurnToTheNextDay)
     EXPECT_EQ(b8(r.ram, 0xFFCC17), 0);
     EXPECT_EQ(b32(r.ram, 0xFFCC10) & 0xFFFFFF, 0xFFC800u);
     EXPECT_EQ(b8(r.ram, 0xFF0110), 1) << "the army's turn screen";
-    // The riflemen where they moved, unless a fight destroyed them (the combat records now hold
-    // the computer's last fight).
     EXPECT_TRUE(b8(r.ram, 0xFFB000) == 7 || b8(r.ram, 0xFFB000) == 0xFF) << int(b8(r.ram, 0xFFB000));
     EXPECT_EQ(b8(r.ram, 0xFFB001), 4);
     // The computer's first three units (slots 6-8), placed as the road's armies say.
     const RoadArmy& computer = road_armies()[1];
-    bool moved = false, fought = false;
+    bool moved = false, on_town = false;
     for (uint32_t k = 0; k < 3; ++k) {
         const uint32_t unit = 0xFFB000 + 24 * (6 + k);
-        if (b8(r.ram, unit) < 0xFE &&
-            (b8(r.ram, unit) != computer.units[k].row || b8(r.ram, unit + 1) != computer.units[k].column))
-            moved = true;
-        if (b8(r.ram, unit) < 0xFE && b8(r.ram, unit + 14) > 0)
-            fought = true;
+        if (b8(r.ram, unit) >= 0xFE)
+            continue;
+        moved = moved || b8(r.ram, unit) != computer.units[k].row || b8(r.ram, unit + 1) != computer.units[k].column;
+        on_town = on_town || (b8(r.ram, unit) == ROAD_TOWN_ROW && b8(r.ram, unit + 1) == ROAD_TOWN_COLUMN);
     }
     EXPECT_TRUE(moved) << "a computer unit moved";
-    EXPECT_TRUE(fought) << "a computer unit fought";
-    // The player's units other than the riflemen (slots 1-3), placed at their types' full
-    // strength: one of them lost strength or was destroyed.
+    EXPECT_TRUE(on_town) << "a computer unit stands on the town";
+    EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * ROAD_TOWN_ROW + ROAD_TOWN_COLUMN), ROAD_TOWN_ARMY1) << "the town taken";
     bool hit = false;
     for (uint32_t slot = 1; slot <= 3; ++slot) {
         const uint8_t full = road_unit_types()[road_armies()[0].units[slot].type].full_strength;
@@ -572,7 +603,43 @@ TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersTurnToTheNextDay)
     }
     EXPECT_TRUE(hit) << "the computer's fight cost the player strength";
     expect_only_stand_ins_interpreted(r);
+    expect_golden_hashes(r, golden);
+}
+
+// Hidden: 200 frames into the computer's turn the display flag is set, the map screen is not
+// up (V-blank mode 5) and the turn's opening line stands on plane B from row 5, column 34, in
+// the text tile word the printer takes ($A022 on: its first letter's two upper tiles).
+TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersHiddenTurnToTheNextDay)
+{
+    const RoadRun r = play_to(turn_script(false), "next day");
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    const std::string turn = read_whole_file(r.user / "turn.bin");
+    ASSERT_EQ(turn.size(), 0x10000u);
+    EXPECT_EQ(b8(turn, 0xFFCC17), 1) << "army 1's turn";
+    EXPECT_EQ(b8(turn, 0xFFCDD2), 1);
+    EXPECT_EQ(b8(turn, 0xFF0110), 5);
+    EXPECT_EQ(b16(turn, 0xFF9000 + 5 * 128 + 34 * 2), 0xA022);
+    EXPECT_EQ(b16(turn, 0xFF9000 + 5 * 128 + 35 * 2), 0xA023);
+    expect_computer_turn_played(r, "turn_hidden.txt");
     expect_golden_picture(r, "next_day.png");
+}
+
+// Shown: 200 frames into the computer's turn the display flag is clear and the map screen is
+// up (V-blank mode 0) with no opening line on plane B.
+TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersShownTurnToTheNextDay)
+{
+    const RoadRun r = play_to(turn_script(true), "next day shown");
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    const std::string turn = read_whole_file(r.user / "turn.bin");
+    ASSERT_EQ(turn.size(), 0x10000u);
+    EXPECT_EQ(b8(turn, 0xFFCC17), 1) << "army 1's turn";
+    EXPECT_EQ(b8(turn, 0xFFCDD2), 0);
+    EXPECT_EQ(b8(turn, 0xFF0110), 0);
+    EXPECT_NE(b16(turn, 0xFF9000 + 5 * 128 + 34 * 2), 0xA022);
+    EXPECT_EQ(b8(r.ram, 0xFFCC27), 3) << "the setting kept";
+    expect_computer_turn_played(r, "turn_shown.txt");
 }
 
 // Save-state slot 1 on the next day's turn screen; the turn begun (A) and played a few frames;

@@ -56,6 +56,12 @@ constexpr uint8_t ROAD_PLAIN = 1;
 constexpr uint8_t ROAD_FOREST = 2;
 constexpr uint8_t ROAD_SEA = 3;
 constexpr uint8_t ROAD_OUTSIDE = 4;
+// The towns, sites of site kind 1: a town of nobody, of army 0 and of army 1 (each on plain
+// ground); the map has one town of nobody.
+constexpr uint8_t ROAD_TOWN_NOBODY = 5;
+constexpr uint8_t ROAD_TOWN_ARMY0 = 6;
+constexpr uint8_t ROAD_TOWN_ARMY1 = 7;
+constexpr uint8_t ROAD_TOWN_ROW = 10, ROAD_TOWN_COLUMN = 8;
 
 // Where the road keeps the data that its tables point to (free space of the
 // image).
