@@ -606,40 +606,50 @@ void expect_computer_turn_played(const RoadRun& r, const std::string& golden)
     expect_golden_hashes(r, golden);
 }
 
-// Hidden: 200 frames into the computer's turn the display flag is set, the map screen is not
-// up (V-blank mode 5) and the turn's opening line stands on plane B from row 5, column 34, in
-// the text tile word the printer takes ($A022 on: its first letter's two upper tiles).
-TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersHiddenTurnToTheNextDay)
+// 200 frames into the computer's turn (army 1's): hidden, the display flag is set, the map
+// screen is not up (V-blank mode 5) and the turn's opening line stands on plane B from row 5,
+// column 34, in the text tile word the printer takes ($A022 on: its first letter's two upper
+// tiles); shown, the flag is clear and the map screen is up (V-blank mode 0) with no opening
+// line there. Then the next day, as the computer's turn left it.
+struct TurnCase {
+    bool shown;
+    const char* name;
+    const char* golden;
+};
+class RoadTurn : public RoadEndToEnd {
+protected:
+    RoadRun play_turn(const TurnCase& c)
+    {
+        const RoadRun r = play_to(turn_script(c.shown), c.name);
+        if (HasFatalFailure() || r.ram.size() != 0x10000)
+            return r;
+        const std::string turn = read_whole_file(r.user / "turn.bin");
+        EXPECT_EQ(turn.size(), 0x10000u);
+        if (turn.size() != 0x10000u)
+            return r;
+        EXPECT_EQ(b8(turn, 0xFFCC17), 1) << "army 1's turn";
+        EXPECT_EQ(b8(turn, 0xFFCDD2), c.shown ? 0 : 1);
+        EXPECT_EQ(b8(turn, 0xFF0110), c.shown ? 0 : 5);
+        const uint32_t opening = 0xFF9000 + 5 * 128 + 34 * 2;
+        EXPECT_EQ(b16(turn, opening) == 0xA022 && b16(turn, opening + 2) == 0xA023, !c.shown) << "the opening line";
+        expect_computer_turn_played(r, c.golden);
+        return r;
+    }
+};
+
+TEST_F(RoadTurn, EndingTheTurnLeadsThroughTheComputersHiddenTurnToTheNextDay)
 {
-    const RoadRun r = play_to(turn_script(false), "next day");
-    if (HasFatalFailure() || r.ram.size() != 0x10000)
-        return;
-    const std::string turn = read_whole_file(r.user / "turn.bin");
-    ASSERT_EQ(turn.size(), 0x10000u);
-    EXPECT_EQ(b8(turn, 0xFFCC17), 1) << "army 1's turn";
-    EXPECT_EQ(b8(turn, 0xFFCDD2), 1);
-    EXPECT_EQ(b8(turn, 0xFF0110), 5);
-    EXPECT_EQ(b16(turn, 0xFF9000 + 5 * 128 + 34 * 2), 0xA022);
-    EXPECT_EQ(b16(turn, 0xFF9000 + 5 * 128 + 35 * 2), 0xA023);
-    expect_computer_turn_played(r, "turn_hidden.txt");
-    expect_golden_picture(r, "next_day.png");
+    const RoadRun r = play_turn({false, "next day", "turn_hidden.txt"});
+    if (!HasFatalFailure() && r.ram.size() == 0x10000)
+        expect_golden_picture(r, "next_day.png");
 }
 
-// Shown: 200 frames into the computer's turn the display flag is clear and the map screen is
-// up (V-blank mode 0) with no opening line on plane B.
-TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersShownTurnToTheNextDay)
+TEST_F(RoadTurn, EndingTheTurnLeadsThroughTheComputersShownTurnToTheNextDay)
 {
-    const RoadRun r = play_to(turn_script(true), "next day shown");
-    if (HasFatalFailure() || r.ram.size() != 0x10000)
-        return;
-    const std::string turn = read_whole_file(r.user / "turn.bin");
-    ASSERT_EQ(turn.size(), 0x10000u);
-    EXPECT_EQ(b8(turn, 0xFFCC17), 1) << "army 1's turn";
-    EXPECT_EQ(b8(turn, 0xFFCDD2), 0);
-    EXPECT_EQ(b8(turn, 0xFF0110), 0);
-    EXPECT_NE(b16(turn, 0xFF9000 + 5 * 128 + 34 * 2), 0xA022);
-    EXPECT_EQ(b8(r.ram, 0xFFCC27), 3) << "the setting kept";
-    expect_computer_turn_played(r, "turn_shown.txt");
+    const RoadRun r = play_turn({true, "next day shown", "turn_shown.txt"});
+    if (!HasFatalFailure() && r.ram.size() == 0x10000) {
+        EXPECT_EQ(b8(r.ram, 0xFFCC27), 3) << "the setting kept";
+    }
 }
 
 // Save-state slot 1 on the next day's turn screen; the turn begun (A) and played a few frames;

@@ -1,10 +1,10 @@
 #pragma once
 // The road's cartridge: a small synthetic image that the shipped runner plays
 // from the reset through the title and a new campaign into the player's first
-// turn, a fight on the battle screen and the next day. It holds the tables those
-// screens read, at their image addresses, and
-// small 68000 stand-ins for the routines of subsystems the runner has no
-// translation of yet.
+// turn, a fight on the battle screen, the computer army's turn and the next day.
+// It holds the tables those screens and the computer's turn read, at their image
+// addresses, and small 68000 stand-ins for routines the runner cannot run on the
+// image's data yet.
 #include <cstdint>
 #include <string>
 #include <vector>

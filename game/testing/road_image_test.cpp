@@ -93,13 +93,14 @@ TEST_F(RoadImageTest, ScenarioLoadingReadsTheRoadsCampaign)
 
     // MapCells: plain land, forest where (7 row + 3 column) is a multiple of 11,
     // the sea in the corner from row 13, column 13; outside: bit 7 on the terrain
-    // code 4 in columns 0 and 17-63, $A2 in rows 0 and 17-63.
+    // code 4 in columns 0 and 17-63, $A2 in rows 0 and 17-63; the town of nobody (code 5) at
+    // row 10, column 8.
     struct Cell {
         uint32_t row, column;
         uint8_t value;
     } const cells[] = {{1, 1, 1},      {1, 5, 2},    {2, 10, 2},    {1, 8, 1},     {5, 4, 1},    {12, 15, 1},
                        {12, 16, 2},    {13, 13, 3},  {16, 16, 3},   {13, 12, 1},   {5, 0, 0x84}, {5, 17, 0x84},
-                       {16, 63, 0x84}, {0, 5, 0xA2}, {17, 5, 0xA2}, {63, 63, 0xA2}};
+                       {16, 63, 0x84}, {0, 5, 0xA2}, {17, 5, 0xA2}, {63, 63, 0xA2}, {10, 8, 5}};
     for (const Cell& c : cells)
         EXPECT_EQ(bench.peek8(0xFFA000 + 64 * c.row + c.column), c.value) << c.row << "," << c.column;
 
