@@ -61,6 +61,3 @@ void standing_orders_move();         // $011652
 void standing_move_path_prepare();   // $011750
 
 void register_cpu_turn_driver_routines(DispatchTableBuilder& builder);
-// Seam: the driver alone, not in the game's table yet: its passes read tables the road's image
-// does not hold yet, so the road keeps its stand-in at $019E7A.
-void register_army_turn_auto(DispatchTableBuilder& builder);

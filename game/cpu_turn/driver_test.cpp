@@ -54,7 +54,7 @@ struct Driver : TurnBench {
     void SetUp() override
     {
         TurnBench::SetUp();
-        ASSERT_TRUE(bench.use({register_game_routines, register_army_turn_auto}));
+        ASSERT_TRUE(bench.use({register_game_routines}));
         for (const Callee& c : DRIVER_CALLS)
             if (!real_text || c.address != 0x009EE4)
                 note(c.address, c.name, [this] {
@@ -1967,7 +1967,7 @@ struct DriverDiff : ::testing::Test {
     {
         if (!DiffHarness::available())
             return;
-        harness = std::make_unique<DiffHarness>(driver_pieces(), std::vector<RegistrationFn>{register_game_routines, register_army_turn_auto});
+        harness = std::make_unique<DiffHarness>(driver_pieces(), std::vector<RegistrationFn>{register_game_routines});
         harness->common([](GuestBench& b) {
             put_turn_tables(b);
             for (const Callee& c : DRIVER_CALLS)

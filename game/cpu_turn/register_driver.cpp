@@ -4,6 +4,7 @@ void register_cpu_turn_driver_routines(DispatchTableBuilder& builder)
 {
     builder.add({
         {0x011428, standing_orders_run},
+        {0x019E7A, army_turn_auto},
         {0x011498, standing_orders_build},
         {0x011518, standing_orders_capture},
         {0x01159C, army_units_replenish},
@@ -49,9 +50,3 @@ void register_cpu_turn_driver_routines(DispatchTableBuilder& builder)
     });
 }
 
-// Seam: the driver joins the table once the passes of the later issues have landed; until then
-// the map loop runs the road's stand-in at $019E7A, and the tests add the driver with this list.
-void register_army_turn_auto(DispatchTableBuilder& builder)
-{
-    builder.add({{0x019E7A, army_turn_auto}});
-}

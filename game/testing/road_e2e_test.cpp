@@ -82,8 +82,8 @@ const Stretch ROAD[] = {
     // The battle plays out (400 frames) and the map screen comes back.
     {"fought", "WAIT_RAM8 $FF0110 $00\n"
                "WAIT 30\n"},
-    // Start opens the map menu, A on its item ends the turn. The computer's army plays (its
-    // stand-in), the day ends and the player's army has the next day's first turn.
+    // Start opens the map menu, A on its item ends the turn. The computer's army plays its turn,
+    // the day ends and the player's army has the next day's first turn.
     {"next day", "PRESS START 3\n"
                  "WAIT 100\n"
                  "PRESS A 3\n"
@@ -91,6 +91,15 @@ const Stretch ROAD[] = {
                  "WAIT 30\n"},
 };
 constexpr size_t TITLE = 0, TURN = 1, MOVED = 2, BATTLE = 3, FOUGHT = 4, NEXT_DAY = 5;
+
+// The road's script up to the end of a checkpoint's stretch.
+std::string road_to(size_t checkpoint)
+{
+    std::string script;
+    for (size_t i = 0; i <= checkpoint; ++i)
+        script += ROAD[i].script;
+    return script;
+}
 
 struct RoadRun {
     KorvrunRun run;
@@ -123,23 +132,9 @@ protected:
         ASSERT_TRUE(image_ok_) << error_;
     }
 
-    // Plays the road to `checkpoint` in a fresh user folder (`name`), unpaced, with the
-    // translated routines. With `exit_frame` 0 the script ends the run at the checkpoint (and
-    // the frame it ends at is noted); otherwise the run ends after that many frames.
-    static RoadRun play(size_t checkpoint, const std::string& name, unsigned exit_frame = 0)
-    {
-        return play_script(road_to(checkpoint) + "DUMP_RAM ram.bin\nDUMP_VRAM vram.bin\nSCREENSHOT road.png\n", name,
-                           exit_frame);
-    }
-    // The road's script up to the end of a checkpoint's stretch.
-    static std::string road_to(size_t checkpoint)
-    {
-        std::string script;
-        for (size_t i = 0; i <= checkpoint; ++i)
-            script += ROAD[i].script;
-        return script;
-    }
-    // Runs a script as `play` does.
+    // Runs a script (ended by EXIT 5 unless `exit_frame` is given), unpaced, with the translated
+    // routines, in a fresh user folder (`name`). With `exit_frame` 0 the frame the script ends at
+    // is noted; otherwise the run ends after that many frames.
     static RoadRun play_script(std::string script, const std::string& name, unsigned exit_frame)
     {
         RoadRun r;
@@ -152,7 +147,7 @@ protected:
         r.run = run_korvrun(
             KORVRUN_BIN,
             {"--input-script", (r.user / "road.txt").string(), "--measure-runtime",
-             std::to_string(exit_frame == 0 ? 3000 : exit_frame), "--runtime-uncapped", (dir_ / "road.bin").string()},
+             std::to_string(exit_frame == 0 ? 8000 : exit_frame), "--runtime-uncapped", (dir_ / "road.bin").string()},
             {{"GENESIS_USER_DIR", r.user.string()}, {"GENESIS_FORCE_INTERP", "0"}, {"GENESIS_RUN_DONE", "1"}}, r.user);
         std::smatch m;
         if (std::regex_search(r.run.err, m, std::regex(R"(RUN_DONE frames=\d+ state=([0-9a-f]{16}))")))
@@ -171,16 +166,18 @@ protected:
 
     // Plays to the checkpoint, where the script ends the run; then twice more to the frame it
     // ended at: both later runs give the same machine-state hash, and the same work RAM there.
-    static RoadRun play_to(size_t checkpoint)
+    static RoadRun play_to(size_t checkpoint) { return play_to(road_to(checkpoint), ROAD[checkpoint].checkpoint); }
+    // The same for a script of its own (the dumps and the screenshot added at its end).
+    static RoadRun play_to(const std::string& script, const std::string& name)
     {
-        const std::string name = ROAD[checkpoint].checkpoint;
-        RoadRun a = play(checkpoint, name);
+        const std::string whole = script + "DUMP_RAM ram.bin\nDUMP_VRAM vram.bin\nSCREENSHOT road.png\n";
+        RoadRun a = play_script(whole, name, 0);
         EXPECT_EQ(a.run.exit_code, 5) << name << ": the script did not reach its end\n" << a.run.err;
         EXPECT_EQ(a.ram.size(), 0x10000u) << name;
         if (a.frame == 0)
             return a;
-        const RoadRun b = play(checkpoint, name + "_hash", a.frame + 1);
-        const RoadRun c = play(checkpoint, name + "_again", a.frame + 1);
+        const RoadRun b = play_script(whole, name + "_hash", a.frame + 1);
+        const RoadRun c = play_script(whole, name + "_again", a.frame + 1);
         EXPECT_NE(b.hash, "") << b.run.err;
         EXPECT_EQ(b.hash, c.hash) << name << ": two runs differ";
         EXPECT_TRUE(a.ram == b.ram && b.ram == c.ram) << name << ": work RAM at the checkpoint differs between runs";
@@ -313,6 +310,33 @@ void expect_golden_picture(const RoadRun& r, const std::string& golden_name)
     EXPECT_EQ(differ, 0u) << "bytes of the picture differ from " << golden;
 }
 
+// FNV-1a (64 bits) of work RAM from `from` up to `to`, in hex.
+std::string ram_hash(const std::string& ram, uint32_t from, uint32_t to)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (uint32_t a = from; a < to; ++a)
+        h = (h ^ b8(ram, a)) * 0x100000001B3ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+// The unit records, army records and MapCells of a run against the hashes kept beside the test
+// (rewritten instead with KORV_ROAD_REGENERATE, as the pictures are).
+void expect_golden_hashes(const RoadRun& r, const std::string& golden_name)
+{
+    const std::string now = "units " + ram_hash(r.ram, 0xFFB000, 0xFFC800) + "\narmies " +
+                            ram_hash(r.ram, 0xFFC800, 0xFFC900) + "\ncells " + ram_hash(r.ram, 0xFFA000, 0xFFB000) +
+                            "\n";
+    const fs::path golden = fs::path(ROAD_GOLDEN_DIR) / golden_name;
+    if (std::getenv("KORV_ROAD_REGENERATE")) {
+        std::ofstream(golden) << now;
+        std::printf("road: golden hashes %s rewritten\n", golden.c_str());
+        return;
+    }
+    EXPECT_EQ(now, read_whole_file(golden)) << "the records after the computer's turn differ from " << golden;
+}
+
 // The interpreter served only the named stand-ins: every address of the evidence files is one
 // of them, and none has a translated routine.
 void expect_only_stand_ins_interpreted(const RoadRun& r)
@@ -421,7 +445,7 @@ TEST_F(RoadEndToEnd, AUnitTakenInHandMovesAlongItsPath)
     struct Unit {
         uint32_t slot;
         uint8_t row, column;
-    } const others[] = {{1, 5, 6}, {2, 6, 5}, {3, 7, 3}, {6, 10, 10}, {7, 11, 11}, {8, 12, 9}};
+    } const others[] = {{1, 5, 6}, {2, 6, 5}, {3, 7, 3}, {6, 10, 10}, {7, 8, 7}, {8, 12, 9}};
     for (const Unit& u : others) {
         EXPECT_EQ(b8(r.ram, 0xFFB000 + 24 * u.slot), u.row) << "slot " << u.slot;
         EXPECT_EQ(b8(r.ram, 0xFFB001 + 24 * u.slot), u.column) << "slot " << u.slot;
@@ -527,16 +551,29 @@ TEST_F(RoadEndToEnd, TheFightsResultIsInBothUnitsBackOnTheMap)
     expect_golden_picture(r, "fought.png");
 }
 
-// The next day: the player ended the turn, the computer's army played (its stand-in, the only
-// routine the interpreter served there besides those of the title and the turn screen), the
-// end of the day moved the date one day on (28 to 29 June 41) and took a day from the map's 20;
-// the player's army has its turn screen up (V-blank mode 1), the riflemen where they moved (or
-// their slot freed, when the fight's draws destroyed them).
-TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersTurnToTheNextDay)
+// The end of the player's turn and the computer's turn to the next day, with the computer's
+// turns hidden (the new campaign's display setting 1) or shown (setting 3, written where the
+// settings screen would), and a dump of work RAM 200 frames into the computer's turn.
+std::string turn_script(bool shown)
 {
-    const RoadRun r = play_to(NEXT_DAY);
-    if (HasFatalFailure() || r.ram.size() != 0x10000)
-        return;
+    std::string script = road_to(FOUGHT);
+    if (shown)
+        script += "WRITE_RAM8 $FFCC27 $03\n";
+    script += "PRESS START 3\nWAIT 100\nPRESS A 3\n";
+    script += shown ? "WAIT_RAM8 $FFCC17 $01\n" : "WAIT_RAM8 $FFCDD2 $01\n";
+    return script + "WAIT 200\nDUMP_RAM turn.bin\nWAIT_RAM8 $FFCC16 $1D\nWAIT 30\n";
+}
+
+// The next day after the computer's turn: the end of the day moved the date one day on (28 to
+// 29 June 41) and took a day from the map's 20; the player's army has its turn screen up
+// (V-blank mode 1), the riflemen where they moved (or their slot freed, when a fight's draws
+// destroyed them). The computer's units acted: one still in play stands on a cell other than
+// its own at the start, its riflemen took the town of nobody (a unit of army 1 on it, the cell
+// now army 1's town), and one of its fights cost a unit of the player's army (slots 1-3, which
+// the player's own fight did not touch) strength. The interpreter served none of it. The unit
+// records, army records and MapCells hash to the script's golden values.
+void expect_computer_turn_played(const RoadRun& r, const std::string& golden)
+{
     EXPECT_EQ(b8(r.ram, 0xFFCC14), 41);
     EXPECT_EQ(b8(r.ram, 0xFFCC15), 6);
     EXPECT_EQ(b8(r.ram, 0xFFCC16), 29);
@@ -544,13 +581,75 @@ TEST_F(RoadEndToEnd, EndingTheTurnLeadsThroughTheComputersTurnToTheNextDay)
     EXPECT_EQ(b8(r.ram, 0xFFCC17), 0);
     EXPECT_EQ(b32(r.ram, 0xFFCC10) & 0xFFFFFF, 0xFFC800u);
     EXPECT_EQ(b8(r.ram, 0xFF0110), 1) << "the army's turn screen";
-    // The riflemen where they moved, unless the fight (its record is still there) destroyed them.
-    EXPECT_EQ(b8(r.ram, 0xFFB000), b8(r.ram, SIDE0 + 6) == 0 ? 0xFF : 7);
+    EXPECT_TRUE(b8(r.ram, 0xFFB000) == 7 || b8(r.ram, 0xFFB000) == 0xFF) << int(b8(r.ram, 0xFFB000));
     EXPECT_EQ(b8(r.ram, 0xFFB001), 4);
+    // The computer's first three units (slots 6-8), placed as the road's armies say.
+    const RoadArmy& computer = road_armies()[1];
+    bool moved = false, on_town = false;
+    for (uint32_t k = 0; k < 3; ++k) {
+        const uint32_t unit = 0xFFB000 + 24 * (6 + k);
+        if (b8(r.ram, unit) >= 0xFE)
+            continue;
+        moved = moved || b8(r.ram, unit) != computer.units[k].row || b8(r.ram, unit + 1) != computer.units[k].column;
+        on_town = on_town || (b8(r.ram, unit) == ROAD_TOWN_ROW && b8(r.ram, unit + 1) == ROAD_TOWN_COLUMN);
+    }
+    EXPECT_TRUE(moved) << "a computer unit moved";
+    EXPECT_TRUE(on_town) << "a computer unit stands on the town";
+    EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * ROAD_TOWN_ROW + ROAD_TOWN_COLUMN), ROAD_TOWN_ARMY1) << "the town taken";
+    bool hit = false;
+    for (uint32_t slot = 1; slot <= 3; ++slot) {
+        const uint8_t full = road_unit_types()[road_armies()[0].units[slot].type].full_strength;
+        hit = hit || b8(r.ram, 0xFFB000 + 24 * slot) >= 0xFE || (b8(r.ram, 0xFFB004 + 24 * slot) & 0x0F) < full;
+    }
+    EXPECT_TRUE(hit) << "the computer's fight cost the player strength";
     expect_only_stand_ins_interpreted(r);
-    expect_golden_picture(r, "next_day.png");
-    const std::vector<uint32_t> served = evidence_addresses(r.user / "floor_coverage.toml");
-    EXPECT_NE(std::find(served.begin(), served.end(), 0x019E7Au), served.end()) << "the computer's turn was played";
+    expect_golden_hashes(r, golden);
+}
+
+// 200 frames into the computer's turn (army 1's): hidden, the display flag is set, the map
+// screen is not up (V-blank mode 5) and the turn's opening line stands on plane B from row 5,
+// column 34, in the text tile word the printer takes ($A022 on: its first letter's two upper
+// tiles); shown, the flag is clear and the map screen is up (V-blank mode 0) with no opening
+// line there. Then the next day, as the computer's turn left it.
+struct TurnCase {
+    bool shown;
+    const char* name;
+    const char* golden;
+};
+class RoadTurn : public RoadEndToEnd {
+protected:
+    RoadRun play_turn(const TurnCase& c)
+    {
+        const RoadRun r = play_to(turn_script(c.shown), c.name);
+        if (HasFatalFailure() || r.ram.size() != 0x10000)
+            return r;
+        const std::string turn = read_whole_file(r.user / "turn.bin");
+        EXPECT_EQ(turn.size(), 0x10000u);
+        if (turn.size() != 0x10000u)
+            return r;
+        EXPECT_EQ(b8(turn, 0xFFCC17), 1) << "army 1's turn";
+        EXPECT_EQ(b8(turn, 0xFFCDD2), c.shown ? 0 : 1);
+        EXPECT_EQ(b8(turn, 0xFF0110), c.shown ? 0 : 5);
+        const uint32_t opening = 0xFF9000 + 5 * 128 + 34 * 2;
+        EXPECT_EQ(b16(turn, opening) == 0xA022 && b16(turn, opening + 2) == 0xA023, !c.shown) << "the opening line";
+        expect_computer_turn_played(r, c.golden);
+        return r;
+    }
+};
+
+TEST_F(RoadTurn, EndingTheTurnLeadsThroughTheComputersHiddenTurnToTheNextDay)
+{
+    const RoadRun r = play_turn({false, "next day", "turn_hidden.txt"});
+    if (!HasFatalFailure() && r.ram.size() == 0x10000)
+        expect_golden_picture(r, "next_day.png");
+}
+
+TEST_F(RoadTurn, EndingTheTurnLeadsThroughTheComputersShownTurnToTheNextDay)
+{
+    const RoadRun r = play_turn({true, "next day shown", "turn_shown.txt"});
+    if (!HasFatalFailure() && r.ram.size() == 0x10000) {
+        EXPECT_EQ(b8(r.ram, 0xFFCC27), 3) << "the setting kept";
+    }
 }
 
 // Save-state slot 1 on the next day's turn screen; the turn begun (A) and played a few frames;

@@ -16,7 +16,6 @@ constexpr const char* RETURN_AT_ONCE = R"(
 const std::vector<RoadStandIn>& road_stand_ins()
 {
     static const std::vector<RoadStandIn> list = {
-        {0x019E7A, "army_turn_auto", "the computer army's turn: its armies make no move on the road", RETURN_AT_ONCE},
         {ROAD_OPENING_FRAME, "sequence_transfers",
          "the scripted screens' transfer routines, the ten entries of the table $0049FA that mode 6 calls each frame",
          RETURN_AT_ONCE},
@@ -52,6 +51,9 @@ const std::vector<UnitType>& road_unit_types()
             u.price = r.price;
             u.kind = r.kind;
             u.weapons = r.weapons;
+            // The riflemen take sites.
+            if (r.kind == 0)
+                u.flags25 = 0x01;
             t.push_back(u);
         }
         return t;
@@ -94,7 +96,7 @@ const std::vector<RoadArmy>& road_armies()
 {
     static const std::vector<RoadArmy> armies = {
         {"BLUE ARMY", 6, 1, 500, 0x01, 5, 4, {{5, 4, 0}, {5, 6, 1}, {6, 5, 2}, {7, 3, 3}}},
-        {"RED ARMY ", 6, 2, 400, 0x02, 10, 10, {{10, 10, 0}, {11, 11, 1}, {12, 9, 2}, {8, 4, 0}}},
+        {"RED ARMY ", 6, 2, 400, 0x02, 10, 10, {{10, 10, 0}, {8, 7, 1}, {12, 9, 2}, {8, 4, 0}}},
     };
     return armies;
 }
@@ -143,6 +145,7 @@ std::vector<uint8_t> road_map_cells()
                 code = ROAD_FOREST;
             cells[row * 64 + column] = code;
         }
+    cells[ROAD_TOWN_ROW * 64 + ROAD_TOWN_COLUMN] = ROAD_TOWN_NOBODY;
     return cells;
 }
 
@@ -176,6 +179,20 @@ TurnTables road_turn_tables()
         t.unload_terrain[land] = 1;
         for (auto& row : t.permission_rows)
             row[land] = 1;
+    }
+    // The towns (terrain values 4-6): sites of class 2 held by nobody (owner 8), army 0 and army
+    // 1; land as above, worth more, and a service site of their army for every terrain group.
+    for (uint8_t owner = 0; owner < 3; ++owner) {
+        const uint8_t town = ROAD_TOWN_NOBODY - 1 + owner;
+        t.terrain_classes[town] = static_cast<uint8_t>((owner == 0 ? 8 : owner - 1) << 4 | 2);
+        t.set_down[town] = 1;
+        t.next_to_home[town] = 1;
+        t.unload_terrain[town] = 1;
+        t.class_values[town] = 10;
+        for (auto& row : t.permission_rows)
+            row[town] = 1;
+        for (auto& row : t.service_rows)
+            row[town] = 1;
     }
     t.class_values[PLAIN] = 2;
     t.class_values[FOREST] = 4;
@@ -245,14 +262,23 @@ bool road_campaign_tables(FixtureImage& img, std::string* error)
             return false;
     // Terrain rows: movement kind = terrain class = the code's own kind in every
     // ground condition (plain 0, forest 1, sea 2, outside 3).
-    for (uint8_t code : {ROAD_PLAIN, ROAD_FOREST, ROAD_SEA, ROAD_OUTSIDE}) {
+    // The towns move like plain land; their terrain values are their own (4-6).
+    for (uint8_t code : {ROAD_PLAIN, ROAD_FOREST, ROAD_SEA, ROAD_OUTSIDE, ROAD_TOWN_NOBODY, ROAD_TOWN_ARMY0,
+                         ROAD_TOWN_ARMY1}) {
         TerrainRow row;
+        const uint8_t kind = code >= ROAD_TOWN_NOBODY ? ROAD_PLAIN - 1 : code - 1;
         for (TerrainPair& p : row)
-            p = {static_cast<uint8_t>(code - 1), static_cast<uint8_t>(code - 1)};
+            p = {kind, static_cast<uint8_t>(code - 1)};
         if (!place_or_say(img, TERRAIN_ROW_TABLE + 12u * code, terrain_row_bytes(row), "terrain row", error))
             return false;
     }
-    return true;
+    // The towns' site bytes (kind 1; owner 8 nobody, army 0, army 1), the town code of army 0
+    // and of nobody plus 1 for site kind 1, and the capture bonus of every type (+9 below 5): 5,
+    // so that a unit of strength 10 takes a full town in one action.
+    return place_or_say(img, TERRAIN_SITE_TABLE + ROAD_TOWN_NOBODY, {0x18, 0x10, 0x11}, "town site bytes", error) &&
+           place_or_say(img, 0x00B4FE, {0, ROAD_TOWN_ARMY0, 0, 0}, "capture codes", error) &&
+           place_or_say(img, 0x00B502, {0, ROAD_TOWN_ARMY0, 0, 0}, "nobody's codes", error) &&
+           place_or_say(img, 0x00B506, {5}, "capture bonus", error);
 }
 
 // Tiles of one colour each, `count` of them, tile i in colour first + i (mod
@@ -370,7 +396,7 @@ bool road_map_graphics(FixtureImage& img, std::string* error)
     // the plain graphic n), and graphic n draws the six cells of a map cell with map tile n.
     std::vector<uint8_t> graphics(128);
     for (uint32_t code = 0; code < 128; ++code)
-        graphics[code] = static_cast<uint8_t>(code <= ROAD_OUTSIDE ? code : ROAD_OUTSIDE);
+        graphics[code] = static_cast<uint8_t>(code <= ROAD_OUTSIDE ? code : code <= ROAD_TOWN_ARMY1 ? 5 : ROAD_OUTSIDE);
     if (!place_or_say(img, ROAD_GROUND_GRAPHICS, graphics, "ground graphics", error))
         return false;
     for (uint32_t c = 0; c < 6; ++c)
@@ -379,7 +405,7 @@ bool road_map_graphics(FixtureImage& img, std::string* error)
             return false;
         }
     std::vector<uint8_t> words;
-    for (uint32_t g = 0; g <= ROAD_OUTSIDE; ++g)
+    for (uint32_t g = 0; g <= 5; ++g) // graphic 5: the towns
         for (uint32_t i = 0; i < 6; ++i) {
             words.push_back(0x00);
             words.push_back(static_cast<uint8_t>(g));
@@ -595,7 +621,8 @@ bool road_image_build(FixtureImage& img, std::string* error)
         return false;
     }
     if (!road_campaign_tables(img, error) || !road_map_graphics(img, error) || !road_move_costs(img, error) ||
-        !road_menus(img, error) || !road_cursor_steps(img, error) || !road_battle_graphics(img, error))
+        !road_menus(img, error) || !road_cursor_steps(img, error) || !road_battle_graphics(img, error) ||
+        !turn_tables_write(img, road_turn_tables(), ROAD_TURN_DATA, error))
         return false;
     for (const RoadStandIn& s : road_stand_ins()) {
         std::vector<uint8_t> code;

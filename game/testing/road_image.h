@@ -1,10 +1,10 @@
 #pragma once
 // The road's cartridge: a small synthetic image that the shipped runner plays
 // from the reset through the title and a new campaign into the player's first
-// turn, a fight on the battle screen and the next day. It holds the tables those
-// screens read, at their image addresses, and
-// small 68000 stand-ins for the routines of subsystems the runner has no
-// translation of yet.
+// turn, a fight on the battle screen, the computer army's turn and the next day.
+// It holds the tables those screens and the computer's turn read, at their image
+// addresses, and small 68000 stand-ins for routines the runner cannot run on the
+// image's data yet.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,6 +56,12 @@ constexpr uint8_t ROAD_PLAIN = 1;
 constexpr uint8_t ROAD_FOREST = 2;
 constexpr uint8_t ROAD_SEA = 3;
 constexpr uint8_t ROAD_OUTSIDE = 4;
+// The towns, sites of site kind 1: a town of nobody, of army 0 and of army 1 (each on plain
+// ground); the map has one town of nobody.
+constexpr uint8_t ROAD_TOWN_NOBODY = 5;
+constexpr uint8_t ROAD_TOWN_ARMY0 = 6;
+constexpr uint8_t ROAD_TOWN_ARMY1 = 7;
+constexpr uint8_t ROAD_TOWN_ROW = 10, ROAD_TOWN_COLUMN = 8;
 
 // Where the road keeps the data that its tables point to (free space of the
 // image).

@@ -66,10 +66,10 @@ TEST_F(RoadImageTest, StandInsStandWhereNothingIsTranslated)
         ASSERT_TRUE(m68k_assemble(s.source, s.address, &code, &error)) << error;
         EXPECT_TRUE(std::equal(code.begin(), code.end(), image.begin() + s.address)) << "its code is at its address";
     }
-    for (uint32_t address : {0x019E7Au})
-        EXPECT_TRUE(std::any_of(road_stand_ins().begin(), road_stand_ins().end(),
-                                [address](const RoadStandIn& s) { return s.address == address; }))
-            << std::hex << address;
+    // The computer's turn is played by the translated driver.
+    EXPECT_NE(dispatch_lookup(0x019E7A), nullptr);
+    EXPECT_FALSE(std::any_of(road_stand_ins().begin(), road_stand_ins().end(),
+                             [](const RoadStandIn& s) { return s.address == 0x019E7A; }));
 }
 
 // The game's scenario loading on the road's image: map 0's record, packed map
@@ -93,13 +93,14 @@ TEST_F(RoadImageTest, ScenarioLoadingReadsTheRoadsCampaign)
 
     // MapCells: plain land, forest where (7 row + 3 column) is a multiple of 11,
     // the sea in the corner from row 13, column 13; outside: bit 7 on the terrain
-    // code 4 in columns 0 and 17-63, $A2 in rows 0 and 17-63.
+    // code 4 in columns 0 and 17-63, $A2 in rows 0 and 17-63; the town of nobody (code 5) at
+    // row 10, column 8.
     struct Cell {
         uint32_t row, column;
         uint8_t value;
     } const cells[] = {{1, 1, 1},      {1, 5, 2},    {2, 10, 2},    {1, 8, 1},     {5, 4, 1},    {12, 15, 1},
                        {12, 16, 2},    {13, 13, 3},  {16, 16, 3},   {13, 12, 1},   {5, 0, 0x84}, {5, 17, 0x84},
-                       {16, 63, 0x84}, {0, 5, 0xA2}, {17, 5, 0xA2}, {63, 63, 0xA2}};
+                       {16, 63, 0x84}, {0, 5, 0xA2}, {17, 5, 0xA2}, {63, 63, 0xA2}, {10, 8, 5}};
     for (const Cell& c : cells)
         EXPECT_EQ(bench.peek8(0xFFA000 + 64 * c.row + c.column), c.value) << c.row << "," << c.column;
 
@@ -131,7 +132,7 @@ TEST_F(RoadImageTest, ScenarioLoadingReadsTheRoadsCampaign)
         uint16_t type;
         uint8_t strength, supply, ammo0, ammo1, army;
     } const units[] = {{0, 5, 4, 0, 10, 8, 9, 0, 0}, {1, 5, 6, 1, 10, 6, 6, 9, 0},   {2, 6, 5, 2, 8, 5, 4, 0, 0},
-                       {3, 7, 3, 3, 6, 4, 9, 0, 0},  {6, 10, 10, 0, 10, 8, 9, 0, 1}, {7, 11, 11, 1, 10, 6, 6, 9, 1},
+                       {3, 7, 3, 3, 6, 4, 9, 0, 0},  {6, 10, 10, 0, 10, 8, 9, 0, 1}, {7, 8, 7, 1, 10, 6, 6, 9, 1},
                        {8, 12, 9, 2, 8, 5, 4, 0, 1}, {9, 8, 4, 0, 10, 8, 9, 0, 1}};
     for (const Unit& u : units) {
         const uint32_t at = 0xFFB000 + 24 * u.slot;
