@@ -777,8 +777,220 @@ const char* const kOpeningMiddleStretch = R"(
  subq.w #8,(0xFF0200).l
  cmpi.w #0xFF00,(0xFF0200).l
  bcc.s 1b
+)";
+
+// Page 5's first call, where the middle stretch ends.
+const char* const kOpeningMiddleEnd = R"(
  at 0x11CC
  jsr (0x2888).w
+)";
+
+// The last stretch: story pages 5 to 7, each after the colours stepped back, a sprite
+// animation and the colours stepped forward; the fade and the branch back to the entry.
+const char* const kOpeningLastStretch = R"(
+ at 0x11D0
+ jsr (0x5AC6).l
+ at 0x11D6
+ jsr (0x34A2).w
+ move.l #0x27C2,(0xD140).w
+ move.l #0x495E,(0xD170).w
+ move.b #56,(0xD168).w
+ at 0x11F0
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.b (0xFF0134).l
+ beq.s 1b
+ move.w #30,(0xFF0150).l
+ at 0x120A
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ lea (0xE2484).l,%a0
+ lea (0xFF0800).l,%a4
+ at 0x1224
+ jsr (0x5B30).l
+ move.b #2,(0xFF013A).l
+ at 0x1232
+ jsr (0x5AC6).l
+ at 0x1238
+ jsr (0x342A).w
+ lea (0xE2DD6).l,%a0
+ lea (0xFF5000).l,%a1
+ move.l #0xC3E4,%d0
+ at 0x124E
+ jsr (0x5C60).w
+ lea (0xFF5000).l,%a1
+ lea (0xFF8216).l,%a0
+ moveq #17,%d1
+ moveq #13,%d2
+ at 0x1262
+ jsr (0x281E).l
+ move.w #128,(0xFF0200).l
+ move.b #1,(0xFF013A).l
+ at 0x1278
+1: jsr (0x5AC6).l
+ subq.w #8,(0xFF0200).l
+ bne.s 1b
+ at 0x1286
+ jsr (0x5AC6).l
+ move.w #0x44DC,(0xCD04).w
+ move.b #8,(0xCD06).w
+ move.b #0,(0xCD07).w
+ lea (0x10217B).l,%a0
+ lea (0xFF8A06).l,%a1
+ at 0x12AA
+ bsr.w 0x8166
+ lea (0xFF8B86).l,%a1
+ at 0x12B4
+ bsr.w 0x8166
+ move.w #120,(0xFF0150).l
+ at 0x12C0
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0x12D2
+1: jsr (0x5AC6).l
+ subq.w #8,(0xFF0200).l
+ cmpi.w #0xFF00,(0xFF0200).l
+ bcc.s 1b
+| Screen 13: story page 6.
+ at 0x12E8
+ jsr (0x2888).w
+ at 0x12EC
+ jsr (0x5AC6).l
+ at 0x12F2
+ jsr (0x2888).w
+ at 0x12F6
+ jsr (0x34A2).w
+ move.l #0x27C2,(0xD140).w
+ move.l #0x496E,(0xD170).w
+ move.b #56,(0xD168).w
+ at 0x1310
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.b (0xFF0134).l
+ beq.s 1b
+ move.w #30,(0xFF0150).l
+ at 0x132A
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0x1338
+ jsr (0x342A).w
+ lea (0xE357C).l,%a0
+ lea (0xFF0800).l,%a4
+ at 0x1348
+ jsr (0x5B30).l
+ move.b #2,(0xFF013A).l
+ at 0x1356
+ jsr (0x5AC6).l
+ lea (0xE416E).l,%a0
+ lea (0xFF5000).l,%a1
+ move.l #0xC3E4,%d0
+ at 0x136E
+ jsr (0x5C60).w
+ lea (0xFF5000).l,%a1
+ lea (0xFF8216).l,%a0
+ moveq #17,%d1
+ moveq #13,%d2
+ at 0x1382
+ jsr (0x281E).l
+ move.w #128,(0xFF0200).l
+ move.b #1,(0xFF013A).l
+ at 0x1398
+1: jsr (0x5AC6).l
+ subq.w #8,(0xFF0200).l
+ bne.s 1b
+ at 0x13A6
+ jsr (0x5AC6).l
+ move.w #0x44DC,(0xCD04).w
+ move.b #8,(0xCD06).w
+ move.b #0,(0xCD07).w
+ lea (0x1021DD).l,%a0
+ lea (0xFF8A06).l,%a1
+ at 0x13CA
+ bsr.w 0x8166
+ move.w #120,(0xFF0150).l
+ at 0x13D6
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0x13E8
+1: jsr (0x5AC6).l
+ subq.w #8,(0xFF0200).l
+ cmpi.w #0xFF00,(0xFF0200).l
+ bcc.s 1b
+| Screen 14: story page 7.
+ at 0x13FE
+ jsr (0x2888).w
+ at 0x1402
+ jsr (0x34A2).w
+ move.l #0x27C2,(0xD140).w
+ move.l #0x4966,(0xD170).w
+ move.b #56,(0xD168).w
+ at 0x141C
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.b (0xFF0134).l
+ beq.s 1b
+ move.w #30,(0xFF0150).l
+ at 0x1436
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0x1444
+ jsr (0x342A).w
+ lea (0xE2E52).l,%a0
+ lea (0xFF0800).l,%a4
+ at 0x1454
+ jsr (0x5B30).l
+ move.b #2,(0xFF013A).l
+ at 0x1462
+ jsr (0x5AC6).l
+ lea (0xE350A).l,%a0
+ lea (0xFF5000).l,%a1
+ move.l #0xC3E4,%d0
+ at 0x147A
+ jsr (0x5C60).w
+ lea (0xFF5000).l,%a1
+ lea (0xFF8216).l,%a0
+ moveq #17,%d1
+ moveq #13,%d2
+ at 0x148E
+ jsr (0x281E).l
+ move.w #128,(0xFF0200).l
+ move.b #1,(0xFF013A).l
+ at 0x14A4
+1: jsr (0x5AC6).l
+ subq.w #8,(0xFF0200).l
+ bne.s 1b
+ at 0x14B2
+ jsr (0x5AC6).l
+ move.w #0x44DC,(0xCD04).w
+ move.b #8,(0xCD06).w
+ move.b #0,(0xCD07).w
+ lea (0x10221A).l,%a0
+ lea (0xFF8A06).l,%a1
+ at 0x14D6
+ bsr.w 0x8166
+ lea (0xFF8B86).l,%a1
+ at 0x14E0
+ bsr.w 0x8166
+ move.w #120,(0xFF0150).l
+ at 0x14EC
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.w (0xFF0150).l
+ bne.s 1b
+| The end: the fade, scroll and register 11 back, the branch to the start.
+ at 0x14FE
+ jsr (0x5E42).w
+ move.w #0,(0xFF0200).l
+ move.w #0x8B00,(0xC00004).l
+ move.b #0,(0xFF013A).l
+ bra.w __piece_start
 )";
 
 // How the stood-in callees behave in a case: the steps of the effect routines and of the
@@ -800,9 +1012,19 @@ constexpr uint32_t NOTES_END = 0xFFFC00;
 // and returns from the opening as an RTS would.
 void opening_callees(GuestBench& b, const Models& m, uint32_t stretch_end)
 {
-    auto ended = [stretch_end] {
-        if ((m68k_peek32(m68k_regs.a[7]) & 0xFFFFFF) <= stretch_end)
-            return false;
+    auto ended = [&b, stretch_end] {
+        const uint32_t ret = m68k_peek32(m68k_regs.a[7]) & 0xFFFFFF;
+        if (stretch_end) {
+            if (ret <= stretch_end)
+                return false;
+        } else {
+            // A whole pass: the end comes with the second pass's first call.
+            if (ret != 0x00055C)
+                return false;
+            b.ram16(0xFFF008, static_cast<uint16_t>(b.peek16(0xFFF008) + 1));
+            if (b.peek16(0xFFF008) < 2)
+                return false;
+        }
         m68k_regs.a[7] += 4;
         stack_drop_bytes = 4;
         return true;
@@ -821,7 +1043,7 @@ void opening_callees(GuestBench& b, const Models& m, uint32_t stretch_end)
     };
     for (uint32_t a : {0x005052u, 0x00286Eu, 0x005B1Eu, 0x005C60u, 0x00281Eu, 0x00284Eu, 0x0050D4u, 0x008166u,
                        0x000478u, 0x0003F2u, 0x005DBAu, 0x005E42u, 0x002B7Au, 0x0029C2u, 0x005B30u, 0x002534u,
-                       0x00289Eu, 0x002888u, 0x0036A0u, 0x00342Au})
+                       0x00289Eu, 0x002888u, 0x0036A0u, 0x00342Au, 0x0034A2u})
         b.stand_in(a, [ended, note, a] {
             if (!ended())
                 note(a);
@@ -918,7 +1140,8 @@ TEST_F(OpeningDiff, FirstStretch)
 // steps that jump past their end values.
 TEST_F(OpeningDiff, MiddleStretch)
 {
-    DiffHarness h({{0x00054A, std::string(kOpeningFirstStretch) + kOpeningMiddleStretch}}, {register_game_routines});
+    DiffHarness h({{0x00054A, std::string(kOpeningFirstStretch) + kOpeningMiddleStretch + kOpeningMiddleEnd}},
+                  {register_game_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     h.skip(0x000818, 0x000820);
     h.set_budget(40000000);
@@ -933,6 +1156,26 @@ TEST_F(OpeningDiff, MiddleStretch)
             b.ram32(NOTES, 0);
             b.ram16(0xFFF006, 0);
         })) << m.what;
+}
+
+// A whole pass: the three stretches and the branch back to the entry, to the second pass's
+// first call.
+TEST_F(OpeningDiff, WholePassAndTheBranchBack)
+{
+    DiffHarness h({{0x00054A, std::string(kOpeningFirstStretch) + kOpeningMiddleStretch + kOpeningMiddleEnd +
+                                  kOpeningLastStretch, 0x00151E}},
+                  {register_game_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.skip(0x000818, 0x000820);
+    h.set_budget(60000000);
+    const Models m{"as described"};
+    EXPECT_TRUE(h.agrees(0x00054A, [m](GuestBench& b) {
+        opening_callees(b, m, 0);
+        b.ram_fill(0xFF0000, 0x10000, 0xA5);
+        b.ram32(NOTES, 0);
+        b.ram16(0xFFF006, 0);
+        b.ram16(0xFFF008, 0);
+    }));
 }
 
 } // namespace
