@@ -370,6 +370,67 @@ const char* const kOpeningFirstStretch = R"(
 // title picture with its colour cycle, object script, dissolve and colour fade, the sprite
 // scene, the four story pages with their slides.
 const char* const kOpeningMiddleStretch = R"(
+| The steps every story page shares: the art, the picture slid in, the text, the hold, the
+| slide out.
+ .macro page_art art, s_art, s_frame
+ lea (\art).l,%a0
+ lea (0xFF0800).l,%a4
+ at \s_art
+ jsr (0x5B30).l
+ move.b #2,(0xFF013A).l
+ at \s_frame
+ jsr (0x5AC6).l
+ .endm
+ .macro page_picture map, s_map, s_copy, s_slide, s_frame
+ lea (\map).l,%a0
+ lea (0xFF5000).l,%a1
+ move.l #0xC3E4,%d0
+ at \s_map
+ jsr (0x5C60).w
+ lea (0xFF5000).l,%a1
+ lea (0xFF8216).l,%a0
+ moveq #17,%d1
+ moveq #13,%d2
+ at \s_copy
+ jsr (0x281E).l
+ move.w #128,(0xFF0200).l
+ move.b #1,(0xFF013A).l
+ at \s_slide
+1: jsr (0x5AC6).l
+ subq.w #8,(0xFF0200).l
+ bne.s 1b
+ at \s_frame
+ jsr (0x5AC6).l
+ .endm
+ .macro page_line line, s_print
+ move.w #0x44DC,(0xCD04).w
+ move.b #8,(0xCD06).w
+ move.b #0,(0xCD07).w
+ lea (\line).l,%a0
+ lea (0xFF8A06).l,%a1
+ at \s_print
+ bsr.w 0x8166
+ .endm
+ .macro page_second_line s_print
+ lea (0xFF8B86).l,%a1
+ at \s_print
+ bsr.w 0x8166
+ .endm
+ .macro page_hold s_hold
+ move.w #120,(0xFF0150).l
+ at \s_hold
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.w (0xFF0150).l
+ bne.s 1b
+ .endm
+ .macro page_slide_out s_slide
+ at \s_slide
+1: jsr (0x5AC6).l
+ subq.w #8,(0xFF0200).l
+ cmpi.w #0xFF00,(0xFF0200).l
+ bcc.s 1b
+ .endm
 | Screen 6: the title picture.
  lea (0x0DFBF4).l,%a1
  lea (0xFF8296).l,%a0
@@ -579,204 +640,42 @@ const char* const kOpeningMiddleStretch = R"(
  at 0xE7E
  jsr (0x342A).w
 | Screen 8: story page 1.
- lea (0xE1978).l,%a0
- lea (0xFF0800).l,%a4
- at 0xE8E
- jsr (0x5B30).l
- move.b #2,(0xFF013A).l
- at 0xE9C
- jsr (0x5AC6).l
- lea (0xE23F6).l,%a0
- lea (0xFF5000).l,%a1
- move.l #0xC3E4,%d0
- at 0xEB4
- jsr (0x5C60).w
- lea (0xFF5000).l,%a1
- lea (0xFF8216).l,%a0
- moveq #17,%d1
- moveq #13,%d2
- at 0xEC8
- jsr (0x281E).l
- move.w #128,(0xFF0200).l
- move.b #1,(0xFF013A).l
- at 0xEDE
-1: jsr (0x5AC6).l
- subq.w #8,(0xFF0200).l
- bne.s 1b
- at 0xEEC
- jsr (0x5AC6).l
- move.w #0x44DC,(0xCD04).w
- move.b #8,(0xCD06).w
- move.b #0,(0xCD07).w
- lea (0x102000).l,%a0
- lea (0xFF8A06).l,%a1
- at 0xF10
- bsr.w 0x8166
- move.w #120,(0xFF0150).l
- at 0xF1C
-1: jsr (0x5AC6).l
- jsr (0x3512).w
- tst.w (0xFF0150).l
- bne.s 1b
- at 0xF2E
-1: jsr (0x5AC6).l
- subq.w #8,(0xFF0200).l
- cmpi.w #0xFF00,(0xFF0200).l
- bcc.s 1b
+ page_art 0xE1978, 0xE8E, 0xE9C
+ page_picture 0xE23F6, 0xEB4, 0xEC8, 0xEDE, 0xEEC
+ page_line 0x102000, 0xF10
+ page_hold 0xF1C
+ page_slide_out 0xF2E
  at 0xF44
  jsr (0x2888).w
  jsr (0x5AC6).l
 | Screen 9: story page 2.
- lea (0xE547E).l,%a0
- lea (0xFF0800).l,%a4
- at 0xF5A
- jsr (0x5B30).l
- move.b #2,(0xFF013A).l
- at 0xF68
- jsr (0x5AC6).l
- lea (0xE5E1E).l,%a0
- lea (0xFF5000).l,%a1
- move.l #0xC3E4,%d0
- at 0xF80
- jsr (0x5C60).w
- lea (0xFF5000).l,%a1
- lea (0xFF8216).l,%a0
- moveq #17,%d1
- moveq #13,%d2
- at 0xF94
- jsr (0x281E).l
- move.w #128,(0xFF0200).l
- move.b #1,(0xFF013A).l
- at 0xFAA
-1: jsr (0x5AC6).l
- subq.w #8,(0xFF0200).l
- bne.s 1b
- at 0xFB8
- jsr (0x5AC6).l
- move.w #0x44DC,(0xCD04).w
- move.b #8,(0xCD06).w
- move.b #0,(0xCD07).w
- lea (0x102039).l,%a0
- lea (0xFF8A06).l,%a1
- at 0xFDC
- bsr.w 0x8166
+ page_art 0xE547E, 0xF5A, 0xF68
+ page_picture 0xE5E1E, 0xF80, 0xF94, 0xFAA, 0xFB8
+ page_line 0x102039, 0xFDC
  lea (0x10206E).l,%a0
- lea (0xFF8B86).l,%a1
- at 0xFEC
- bsr.w 0x8166
- move.w #120,(0xFF0150).l
- at 0xFF8
-1: jsr (0x5AC6).l
- jsr (0x3512).w
- tst.w (0xFF0150).l
- bne.s 1b
- at 0x100A
-1: jsr (0x5AC6).l
- subq.w #8,(0xFF0200).l
- cmpi.w #0xFF00,(0xFF0200).l
- bcc.s 1b
+ page_second_line 0xFEC
+ page_hold 0xFF8
+ page_slide_out 0x100A
  at 0x1020
  jsr (0x2888).w
  jsr (0x5AC6).l
 | Screen 10: story page 3.
- lea (0xE41EC).l,%a0
- lea (0xFF0800).l,%a4
- at 0x1036
- jsr (0x5B30).l
- move.b #2,(0xFF013A).l
- at 0x1044
- jsr (0x5AC6).l
- lea (0xE4B56).l,%a0
- lea (0xFF5000).l,%a1
- move.l #0xC3E4,%d0
- at 0x105C
- jsr (0x5C60).w
- lea (0xFF5000).l,%a1
- lea (0xFF8216).l,%a0
- moveq #17,%d1
- moveq #13,%d2
- at 0x1070
- jsr (0x281E).l
- move.w #128,(0xFF0200).l
- move.b #1,(0xFF013A).l
- at 0x1086
-1: jsr (0x5AC6).l
- subq.w #8,(0xFF0200).l
- bne.s 1b
- at 0x1094
- jsr (0x5AC6).l
- move.w #0x44DC,(0xCD04).w
- move.b #8,(0xCD06).w
- move.b #0,(0xCD07).w
- lea (0x1020A7).l,%a0
- lea (0xFF8A06).l,%a1
- at 0x10B8
- bsr.w 0x8166
- lea (0xFF8B86).l,%a1
- at 0x10C2
- bsr.w 0x8166
- move.w #120,(0xFF0150).l
- at 0x10CE
-1: jsr (0x5AC6).l
- jsr (0x3512).w
- tst.w (0xFF0150).l
- bne.s 1b
- at 0x10E0
-1: jsr (0x5AC6).l
- subq.w #8,(0xFF0200).l
- cmpi.w #0xFF00,(0xFF0200).l
- bcc.s 1b
+ page_art 0xE41EC, 0x1036, 0x1044
+ page_picture 0xE4B56, 0x105C, 0x1070, 0x1086, 0x1094
+ page_line 0x1020A7, 0x10B8
+ page_second_line 0x10C2
+ page_hold 0x10CE
+ page_slide_out 0x10E0
  at 0x10F6
  jsr (0x2888).w
  jsr (0x5AC6).l
 | Screen 11: story page 4.
- lea (0xE4BCA).l,%a0
- lea (0xFF0800).l,%a4
- at 0x110C
- jsr (0x5B30).l
- move.b #2,(0xFF013A).l
- at 0x111A
- jsr (0x5AC6).l
- lea (0xE53EE).l,%a0
- lea (0xFF5000).l,%a1
- move.l #0xC3E4,%d0
- at 0x1132
- jsr (0x5C60).w
- lea (0xFF5000).l,%a1
- lea (0xFF8216).l,%a0
- moveq #17,%d1
- moveq #13,%d2
- at 0x1146
- jsr (0x281E).l
- move.w #128,(0xFF0200).l
- move.b #1,(0xFF013A).l
- at 0x115C
-1: jsr (0x5AC6).l
- subq.w #8,(0xFF0200).l
- bne.s 1b
- at 0x116A
- jsr (0x5AC6).l
- move.w #0x44DC,(0xCD04).w
- move.b #8,(0xCD06).w
- move.b #0,(0xCD07).w
- lea (0x102105).l,%a0
- lea (0xFF8A06).l,%a1
- at 0x118E
- bsr.w 0x8166
- lea (0xFF8B86).l,%a1
- at 0x1198
- bsr.w 0x8166
- move.w #120,(0xFF0150).l
- at 0x11A4
-1: jsr (0x5AC6).l
- jsr (0x3512).w
- tst.w (0xFF0150).l
- bne.s 1b
- at 0x11B6
-1: jsr (0x5AC6).l
- subq.w #8,(0xFF0200).l
- cmpi.w #0xFF00,(0xFF0200).l
- bcc.s 1b
+ page_art 0xE4BCA, 0x110C, 0x111A
+ page_picture 0xE53EE, 0x1132, 0x1146, 0x115C, 0x116A
+ page_line 0x102105, 0x118E
+ page_second_line 0x1198
+ page_hold 0x11A4
+ page_slide_out 0x11B6
 )";
 
 // Page 5's first call, where the middle stretch ends.
@@ -788,6 +687,7 @@ const char* const kOpeningMiddleEnd = R"(
 // The last stretch: story pages 5 to 7, each after the colours stepped back, a sprite
 // animation and the colours stepped forward; the fade and the branch back to the entry.
 const char* const kOpeningLastStretch = R"(
+| Screen 12: story page 5. (Its first call ends the middle stretch.)
  at 0x11D0
  jsr (0x5AC6).l
  at 0x11D6
@@ -805,55 +705,14 @@ const char* const kOpeningLastStretch = R"(
 1: jsr (0x5AC6).l
  tst.w (0xFF0150).l
  bne.s 1b
- lea (0xE2484).l,%a0
- lea (0xFF0800).l,%a4
- at 0x1224
- jsr (0x5B30).l
- move.b #2,(0xFF013A).l
- at 0x1232
- jsr (0x5AC6).l
+ page_art 0xE2484, 0x1224, 0x1232
  at 0x1238
  jsr (0x342A).w
- lea (0xE2DD6).l,%a0
- lea (0xFF5000).l,%a1
- move.l #0xC3E4,%d0
- at 0x124E
- jsr (0x5C60).w
- lea (0xFF5000).l,%a1
- lea (0xFF8216).l,%a0
- moveq #17,%d1
- moveq #13,%d2
- at 0x1262
- jsr (0x281E).l
- move.w #128,(0xFF0200).l
- move.b #1,(0xFF013A).l
- at 0x1278
-1: jsr (0x5AC6).l
- subq.w #8,(0xFF0200).l
- bne.s 1b
- at 0x1286
- jsr (0x5AC6).l
- move.w #0x44DC,(0xCD04).w
- move.b #8,(0xCD06).w
- move.b #0,(0xCD07).w
- lea (0x10217B).l,%a0
- lea (0xFF8A06).l,%a1
- at 0x12AA
- bsr.w 0x8166
- lea (0xFF8B86).l,%a1
- at 0x12B4
- bsr.w 0x8166
- move.w #120,(0xFF0150).l
- at 0x12C0
-1: jsr (0x5AC6).l
- jsr (0x3512).w
- tst.w (0xFF0150).l
- bne.s 1b
- at 0x12D2
-1: jsr (0x5AC6).l
- subq.w #8,(0xFF0200).l
- cmpi.w #0xFF00,(0xFF0200).l
- bcc.s 1b
+ page_picture 0xE2DD6, 0x124E, 0x1262, 0x1278, 0x1286
+ page_line 0x10217B, 0x12AA
+ page_second_line 0x12B4
+ page_hold 0x12C0
+ page_slide_out 0x12D2
 | Screen 13: story page 6.
  at 0x12E8
  jsr (0x2888).w
@@ -878,50 +737,11 @@ const char* const kOpeningLastStretch = R"(
  bne.s 1b
  at 0x1338
  jsr (0x342A).w
- lea (0xE357C).l,%a0
- lea (0xFF0800).l,%a4
- at 0x1348
- jsr (0x5B30).l
- move.b #2,(0xFF013A).l
- at 0x1356
- jsr (0x5AC6).l
- lea (0xE416E).l,%a0
- lea (0xFF5000).l,%a1
- move.l #0xC3E4,%d0
- at 0x136E
- jsr (0x5C60).w
- lea (0xFF5000).l,%a1
- lea (0xFF8216).l,%a0
- moveq #17,%d1
- moveq #13,%d2
- at 0x1382
- jsr (0x281E).l
- move.w #128,(0xFF0200).l
- move.b #1,(0xFF013A).l
- at 0x1398
-1: jsr (0x5AC6).l
- subq.w #8,(0xFF0200).l
- bne.s 1b
- at 0x13A6
- jsr (0x5AC6).l
- move.w #0x44DC,(0xCD04).w
- move.b #8,(0xCD06).w
- move.b #0,(0xCD07).w
- lea (0x1021DD).l,%a0
- lea (0xFF8A06).l,%a1
- at 0x13CA
- bsr.w 0x8166
- move.w #120,(0xFF0150).l
- at 0x13D6
-1: jsr (0x5AC6).l
- jsr (0x3512).w
- tst.w (0xFF0150).l
- bne.s 1b
- at 0x13E8
-1: jsr (0x5AC6).l
- subq.w #8,(0xFF0200).l
- cmpi.w #0xFF00,(0xFF0200).l
- bcc.s 1b
+ page_art 0xE357C, 0x1348, 0x1356
+ page_picture 0xE416E, 0x136E, 0x1382, 0x1398, 0x13A6
+ page_line 0x1021DD, 0x13CA
+ page_hold 0x13D6
+ page_slide_out 0x13E8
 | Screen 14: story page 7.
  at 0x13FE
  jsr (0x2888).w
@@ -942,48 +762,11 @@ const char* const kOpeningLastStretch = R"(
  bne.s 1b
  at 0x1444
  jsr (0x342A).w
- lea (0xE2E52).l,%a0
- lea (0xFF0800).l,%a4
- at 0x1454
- jsr (0x5B30).l
- move.b #2,(0xFF013A).l
- at 0x1462
- jsr (0x5AC6).l
- lea (0xE350A).l,%a0
- lea (0xFF5000).l,%a1
- move.l #0xC3E4,%d0
- at 0x147A
- jsr (0x5C60).w
- lea (0xFF5000).l,%a1
- lea (0xFF8216).l,%a0
- moveq #17,%d1
- moveq #13,%d2
- at 0x148E
- jsr (0x281E).l
- move.w #128,(0xFF0200).l
- move.b #1,(0xFF013A).l
- at 0x14A4
-1: jsr (0x5AC6).l
- subq.w #8,(0xFF0200).l
- bne.s 1b
- at 0x14B2
- jsr (0x5AC6).l
- move.w #0x44DC,(0xCD04).w
- move.b #8,(0xCD06).w
- move.b #0,(0xCD07).w
- lea (0x10221A).l,%a0
- lea (0xFF8A06).l,%a1
- at 0x14D6
- bsr.w 0x8166
- lea (0xFF8B86).l,%a1
- at 0x14E0
- bsr.w 0x8166
- move.w #120,(0xFF0150).l
- at 0x14EC
-1: jsr (0x5AC6).l
- jsr (0x3512).w
- tst.w (0xFF0150).l
- bne.s 1b
+ page_art 0xE2E52, 0x1454, 0x1462
+ page_picture 0xE350A, 0x147A, 0x148E, 0x14A4, 0x14B2
+ page_line 0x10221A, 0x14D6
+ page_second_line 0x14E0
+ page_hold 0x14EC
 | The end: the fade, scroll and register 11 back, the branch to the start.
  at 0x14FE
  jsr (0x5E42).w
