@@ -37,7 +37,7 @@ void link_dev_write_reg()
     move_b(dn(0), index(0, 0, xd_w(1)));
     mask_push();
     line(0x05);
-    KIT_CALL(0x0FEEF0, bsr_w, SELECT_REG);
+    KIT_CALL(0x0FEEF2, bsr_w, SELECT_REG);
     moveq(7, 2);
     bus_hold([] { ori_b(0x40, absl(PORT_CONTROL)); });
     line(0x04);
@@ -46,12 +46,15 @@ void link_dev_write_reg()
         at(head);
         line(0x0C);
         lsr_b(1, 0);
+        const uint32_t clear = here() + 2 + 8 + 2; // past the branch, the $44 and the BRA.S
         if (bcc(CC)) {
+            at(clear);
             line(0x04);
         } else {
             line(0x44);
             bra();
         }
+        at(clear + 8);
     } while (dbf(2));
     line(0x0D);
     nop();

@@ -225,19 +225,19 @@ const char* const kDeviceMacros = R"(
 2:
  .endm
  .macro hold_begin
- move.w 0xA11100,0xFFFF24.w
+ move.w 0xA11100,(0xFFFF24).l
  move.w #0x0100,0xA11100
  nop
  .endm
  .macro hold_end
- move.w 0xFFFF24.w,0xA11100
+ move.w (0xFFFF24).l,0xA11100
  .endm
 )";
 
 const char* const kWrite = R"(
  .equ select, __piece_start + 0x0FF004 - 0x0FEED6
  movem.l %d1-%d3/%a0,-(%a7)
- lea 0xFFFF66.w,%a0
+ lea (0xFFFF66).l,%a0
  move.b %d0,0(%a0,%d1.w)
  move.w %sr,-(%a7)
  ori.w #0x0700,%sr
@@ -296,7 +296,7 @@ const char* const kRead = R"(
 const char* const kSelect = R"(
  move.l %d0,-(%a7)
  line 2, %d1, 0x06
- move.b 0xFFFF5E.w,%d0
+ move.b (0xFFFF5E).l,%d0
  line 0, %d0, 0x02
  line 1, %d0, 0x03
  line 2, %d0, 0x04

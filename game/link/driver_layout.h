@@ -1,5 +1,5 @@
 #pragma once
-// The link driver's variables at the top of work RAM (reached with absolute short addresses),
+// The link driver's variables at the top of work RAM (reached with absolute long addresses),
 // the device's port and the driver routines that call each other.
 #include <cstdint>
 
@@ -69,8 +69,8 @@ constexpr uint32_t DIAL_STROBE_WAIT = 0x0FF216;
 constexpr uint32_t DIAL_IDLE_WAIT = 0x0FF226;
 constexpr uint32_t DIAL_WAIT = 0x0FF236;
 
-// A driver variable as the absolute short operand that reaches it.
-constexpr kit::Ea var(uint32_t address) { return kit::absw(static_cast<int16_t>(address & 0xFFFF)); }
+// A driver variable: an absolute long operand (the forms that fill the routines' spans).
+constexpr kit::Ea var(uint32_t address) { return kit::absl(address); }
 inline kit::Ea port() { return kit::absl(PORT_DATA); }
 
 // A line pattern on the device's data register.
@@ -80,12 +80,15 @@ inline void line(uint8_t pattern) { kit::move_b(kit::imm(pattern), port()); }
 inline void line_from_bit(int reg, int bit, uint8_t low)
 {
     kit::btst(kit::imm(static_cast<uint32_t>(bit)), kit::dn(reg));
+    const uint32_t set = kit::here() + 2 + 8 + 2; // past the branch, the clear pattern, the BRA.S
     if (kit::bcc(kit::NE)) {
+        kit::at(set);
         line(static_cast<uint8_t>(low | 0x08));
     } else {
         line(low);
         kit::bra();
     }
+    kit::at(set + 8);
 }
 
 // The bus hold around port accesses: the $A11100 word saved and written back, the bus requested.

@@ -612,3 +612,154 @@ TEST_F(Driver, SetOutputsChoices)
 }
 
 } // namespace
+
+namespace {
+
+// The driver's routines under one layout recorder over the paths of the tests above (fresh
+// benches, the device's reads stood in where a scenario needs a device): each instruction at
+// the address its forms give, each checked routine's span filled up to the next entry.
+TEST(DriverLayout, RoutinesFillTheirSpans)
+{
+    kit::LayoutRecorder layout(0x0FD80E);
+    auto call = [&layout](GuestBench& b, uint32_t address) {
+        layout.restart(address);
+        return b.call(address);
+    };
+    auto function = [&call](GuestBench& b, uint32_t n, uint32_t d1 = 0) {
+        m68k_regs.d[0] = n;
+        m68k_regs.d[1] = d1;
+        m68k_regs.a[0] = 0xFFC500;
+        m68k_regs.sr = 0x2000;
+        EXPECT_TRUE(call(b, 0x0FD80E)) << n;
+    };
+    using Scenario = std::function<void(GuestBench&)>;
+    const Scenario scenarios[] = {
+        // Initialisation without a device and with one, in both regions and variants.
+        [&](GuestBench& b) { function(b, 0); },
+        [&](GuestBench& b) {
+            b.stand_in(0x0FEF8E, [] { m68k_regs.d[0] = m68k_regs.d[1] == 6 ? 0xC5 : 25; });
+            b.ram16(0xFFFF1C, 1);
+            machine.bus.version = 0x80;
+            function(b, 0);
+        },
+        [&](GuestBench& b) {
+            b.stand_in(0x0FEF8E, [] { m68k_regs.d[0] = m68k_regs.d[1] == 6 ? 0x00 : 25; });
+            machine.bus.version = 0x00;
+            function(b, 0);
+            machine.bus.version = 0xA0;
+            function(b, 0);
+        },
+        // Functions 1 to 15, idle and busy.
+        [&](GuestBench& b) {
+            for (uint16_t busy : {0, 1, 2})
+                for (uint32_t n = 1; n < 16; ++n) {
+                    if (n == 3 || n == 15)
+                        continue;
+                    b.ram16(0xFFFF0C, busy);
+                    b.ram16(0xFFFF14, busy & 1);
+                    b.ram8(0xFFFF34, busy & 1);
+                    b.ram8(0xFFFF5E, busy ? 0x07 : 0x00);
+                    for (uint32_t d1 : {0u, 1u, 2u, 7u})
+                        function(b, n, d1);
+                }
+            for (uint32_t n : {16u, 0xFFFFFFFFu})
+                function(b, n);
+        },
+        // Dialling: the record's paths, a digit of every kind, the lock.
+        [&](GuestBench& b) {
+            b.stand_in(0x0FF236, [] {});
+            for (uint16_t overseas : {0, 1})
+                for (uint8_t first : {0, 1})
+                    for (uint8_t third : {2, 3}) {
+                        const uint8_t record[] = {first, 0, third, '0', '5', '9', '#', '*', 'A', ',', 0};
+                        for (uint32_t i = 0; i < sizeof record; ++i)
+                            b.ram8(0xFFC500 + i, record[i]);
+                        b.ram16(0xFFFF0C, 0);
+                        b.ram16(0xFFFF1E, overseas);
+                        function(b, 3);
+                    }
+            b.ram_fill(0xFFC500, 40, '7');
+            b.ram8(0xFFC500, 0);
+            b.ram16(0xFFFF0C, 0);
+            b.ram16(0xFFFF1E, 0);
+            function(b, 3);
+            b.ram16(0xFFFF0C, 0);
+            b.ram8(0xFFFF5C, 0xFF);
+            function(b, 3);
+            b.ram16(0xFFFF0C, 1);
+            function(b, 3);
+        },
+        // Function 15 on a silent line, on pulses of each class, and busy.
+        [&](GuestBench& b) {
+            for (int high : {0, 0xB0 + 1, 0x1C0 + 1, 0xD20 + 1, 0x650 + 1, 0x6C0 + 1, 0x7F + 1}) {
+                int reads = 0, period = high + 1;
+                b.stand_in(0x0FEF8E, [&reads, high, period] {
+                    bool h = high == 0 || reads % period != 0;
+                    ++reads;
+                    m68k_regs.d[0] = h ? 0xFF : 0xFD;
+                });
+                b.ram16(0xFFFF0C, 0);
+                function(b, 15);
+            }
+            b.ram16(0xFFFF0C, 2);
+            function(b, 15);
+        },
+        // The tick: the watch and its three clear polls, kept and not, the debounce of both
+        // sense inputs, the read suppress.
+        [&](GuestBench& b) {
+            b.stand_in(0x0FEF8E, [] { m68k_regs.d[0] = 0xF7; });
+            for (uint16_t keep : {0, 1}) {
+                b.ram8(0xFFFF34, 1);
+                b.ram8(0xFFFF5B, 0);
+                b.ram16(0xFFFF14, 1);
+                b.ram16(0xFFFF1C, keep);
+                for (int frame = 0; frame < 24; ++frame)
+                    EXPECT_TRUE(call(b, 0x0FD82E));
+            }
+            b.stand_in(0x0FEF8E, [] { m68k_regs.d[0] = 0xFF; });
+            b.ram8(0xFFFF34, 1);
+            for (int frame = 0; frame < 16; ++frame)
+                EXPECT_TRUE(call(b, 0x0FD82E));
+            b.ram8(0xFFFF34, 0);
+            for (uint16_t status : {0, 1})
+                for (int frame = 0; frame < 13; ++frame) {
+                    b.ram16(0xFFFF18, status);
+                    EXPECT_TRUE(call(b, 0x0FD82E));
+                }
+            for (uint32_t d3 : {0x00000008u, 0xFFFFFFF7u}) {
+                b.ram8(0xFFFF34, 1);
+                b.ram8(0xFFFF5B, 7);
+                b.ram16(0xFFFF22, 2);
+                m68k_regs.d[3] = d3;
+                EXPECT_TRUE(call(b, 0x0FD82E));
+            }
+        },
+        // The H-interrupt installer and the clear; the masked delay.
+        [&](GuestBench& b) {
+            EXPECT_TRUE(call(b, 0x0FDE80));
+            EXPECT_TRUE(call(b, 0x0FDECA));
+            for (uint32_t n : {0u, 2u}) {
+                m68k_regs.d[0] = n;
+                EXPECT_TRUE(call(b, 0x0FF0D8));
+            }
+        },
+    };
+    for (const Scenario& s : scenarios) {
+        GuestBench b;
+        ASSERT_TRUE(use_link(b));
+        s(b);
+    }
+    machine.bus.version = 0;
+    // The routines that fill their spans so far: the installer and the clear with every driver
+    // variable an absolute long operand, the dial exits, the line-1 function. The other
+    // routines' forms still end short of their next entries (a seam left open).
+    const std::pair<uint32_t, uint32_t> spans[] = {
+        {0x0FDABC, 0x0FDACA}, {0x0FDCB4, 0x0FDCBA}, {0x0FDE80, 0x0FDECA}, {0x0FDECA, 0x0FDEF6},
+    };
+    for (auto [from, to] : spans) {
+        EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;
+        EXPECT_EQ(layout.tiles(from, to), "") << std::hex << from << "-" << to;
+    }
+}
+
+} // namespace

@@ -622,6 +622,47 @@ const char* const kWait82 = R"(
  rts
 )";
 
+// The typewriter printer, the frame waits and the ending's palette: D1 + 1 characters with 10
+// frames after each, the timer waits of 120, 60 and 82 frames (at least one frame), the two
+// colours and the copy of nine.
+const char* const kHelpers = R"(
+ moveq #0,%d1
+ move.b (%a0)+,%d1
+ at 0x18F2
+1: moveq #0,%d7
+ move.l %d1,-(%a7)
+ at 0x18F6
+ jsr (0x816A).l
+ move.l (%a7)+,%d1
+ move.w #9,%d0
+ at 0x1902
+2: jsr (0x5AC6).l
+ dbf %d0,2b
+ dbf %d1,1b
+ rts
+ at 0x1912
+ move.w #120,(0xFF0150).l
+ bra.s 3f
+ at 0x191C
+ move.w #60,(0xFF0150).l
+ bra.s 3f
+ at 0x1926
+ move.w #82,(0xFF0150).l
+ at 0x192E
+3: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 3b
+ rts
+ at 0x193E
+ move.l #0x00000220,(0xFF0300).l
+ lea (0x4FAE).l,%a1
+ lea (0xFF0320).l,%a2
+ moveq #8,%d0
+ at 0x1956
+ jsr (0x284E).w
+ rts
+)";
+
 using Pad = std::function<uint8_t(int)>;
 
 // The frame wait: the frame timer counted down and the pad's new presses of the frame laid.
@@ -694,6 +735,33 @@ TEST_F(SequencesDiff, CaptionClear)
     DiffHarness h({{0x00195C, kCaptionClear, 0x001972}}, {register_game_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     EXPECT_TRUE(h.agrees(0x00195C, [](GuestBench& b) { b.ram_fill(0xFF8900, 0x700, 0x77); }));
+}
+
+TEST_F(SequencesDiff, TypewriterWaitsAndPalette)
+{
+    DiffHarness h({{0x0018EE, kHelpers, 0x00195C}}, {register_game_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        b.stand_in(0x00816A, [] {
+            m68k_regs.a[0] += 1;
+            m68k_regs.a[1] += 4;
+        });
+        b.stand_in(0x00284E, nullptr);
+        frame_wait(b, [](int) { return uint8_t(0); });
+        const uint8_t text[] = {0x03, 'A', 'B', 'C', 'D'};
+        for (uint32_t i = 0; i < sizeof text; ++i)
+            b.ram8(0xFF1000 + i, text[i]);
+    });
+    for (uint8_t length : {uint8_t(0), uint8_t(1), uint8_t(3)})
+        EXPECT_TRUE(h.agrees(0x0018EE, [length](GuestBench& b) {
+            b.ram8(0xFF1000, length);
+            m68k_regs.a[0] = 0xFF1000;
+            m68k_regs.a[1] = 0xFF8604;
+        })) << int(length);
+    for (uint32_t wait : {0x001912u, 0x00191Cu, 0x001926u, 0x00192Eu})
+        for (uint16_t timer : {uint16_t(0), uint16_t(1), uint16_t(5)})
+            EXPECT_TRUE(h.agrees(wait, [timer](GuestBench& b) { b.ram16(0xFF0150, timer); })) << wait << " " << timer;
+    EXPECT_TRUE(h.agrees(0x00193E));
 }
 
 TEST_F(SequencesDiff, LetterHandlersAndTheStop)

@@ -1,5 +1,5 @@
-// The opening's first stretch, from its entry through screen 5 to $000ADE, against a reference
-// 68000 program written from its steps: the RAM clear, the holds and fades of screens 1 to 4,
+// The opening's first stretches, from its entry through screen 5 to $000ADE and on through the
+// story pages to $0011CC, against reference 68000 programs written from their steps. The first: the RAM clear, the holds and fades of screens 1 to 4,
 // the noise and colour loops of screen 5 (those counted by the step routines and those the
 // routine counts itself), the border, the plane-B fills and the climb of plane A.
 #include <gtest/gtest.h>
@@ -366,6 +366,416 @@ const char* const kOpeningFirstStretch = R"(
  jsr (0x286E).w
 )";
 
+// The middle stretch, from $000ADE on (screen 6's first call closes the first stretch): the
+// title picture with its colour cycle, object script, dissolve and colour fade, the sprite
+// scene, the four story pages with their slides.
+const char* const kOpeningMiddleStretch = R"(
+| The steps every story page shares: the art, the picture slid in, the text, the hold, the
+| slide out.
+ .macro page_art art, s_art, s_frame
+ lea (\art).l,%a0
+ lea (0xFF0800).l,%a4
+ at \s_art
+ jsr (0x5B30).l
+ move.b #2,(0xFF013A).l
+ at \s_frame
+ jsr (0x5AC6).l
+ .endm
+ .macro page_picture map, s_map, s_copy, s_slide, s_frame
+ lea (\map).l,%a0
+ lea (0xFF5000).l,%a1
+ move.l #0xC3E4,%d0
+ at \s_map
+ jsr (0x5C60).w
+ lea (0xFF5000).l,%a1
+ lea (0xFF8216).l,%a0
+ moveq #17,%d1
+ moveq #13,%d2
+ at \s_copy
+ jsr (0x281E).l
+ move.w #128,(0xFF0200).l
+ move.b #1,(0xFF013A).l
+ at \s_slide
+1: jsr (0x5AC6).l
+ subq.w #8,(0xFF0200).l
+ bne.s 1b
+ at \s_frame
+ jsr (0x5AC6).l
+ .endm
+ .macro page_line line, s_print
+ move.w #0x44DC,(0xCD04).w
+ move.b #8,(0xCD06).w
+ move.b #0,(0xCD07).w
+ lea (\line).l,%a0
+ lea (0xFF8A06).l,%a1
+ at \s_print
+ bsr.w 0x8166
+ .endm
+ .macro page_second_line s_print
+ lea (0xFF8B86).l,%a1
+ at \s_print
+ bsr.w 0x8166
+ .endm
+ .macro page_hold s_hold
+ move.w #120,(0xFF0150).l
+ at \s_hold
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.w (0xFF0150).l
+ bne.s 1b
+ .endm
+ .macro page_slide_out s_slide
+ at \s_slide
+1: jsr (0x5AC6).l
+ subq.w #8,(0xFF0200).l
+ cmpi.w #0xFF00,(0xFF0200).l
+ bcc.s 1b
+ .endm
+| Screen 6: the title picture.
+ lea (0x0DFBF4).l,%a1
+ lea (0xFF8296).l,%a0
+ moveq #17,%d1
+ moveq #3,%d2
+ at 0xAF2
+ jsr (0x281E).w
+ lea (0x0E170A).l,%a1
+ lea (0xFF0300).l,%a2
+ moveq #31,%d0
+ at 0xB04
+ jsr (0x284E).w
+ lea (0x003A54).l,%a1
+ lea (0xFF0324).l,%a2
+ moveq #9,%d0
+ at 0xB16
+ jsr (0x284E).w
+ move.b #0,(0xFF013A).l
+ at 0xB22
+ jsr (0x5AC6).l
+ move.w #0x2700,%sr
+ move.l #0x40000000,(0xC00004).l
+ lea (0x0DB37A).l,%a0
+ at 0xB3C
+ jsr (0x5B1E).l
+ lea (0x0DF64E).l,%a0
+ at 0xB48
+ jsr (0x5B1E).l
+ move.l #0x6AE00001,(0xC00004).l
+ lea (0x0DF662).l,%a0
+ at 0xB5E
+ jsr (0x5B1E).l
+ move.l #0x76E00001,(0xC00004).l
+ lea (0x15A968).l,%a0
+ at 0xB74
+ jsr (0x5B1E).l
+ move.w #0x0100,(0xA11100).l
+1: btst #0,(0xA11100).l
+ bne.s 1b
+ move.b #0x81,(0xA01C0A).l
+ move.w #0,(0xA11100).l
+ lea (0x0DF572).l,%a0
+ lea (0xFF5000).l,%a1
+ moveq #0,%d0
+ at 0xBAA
+ jsr (0x5C60).w
+ lea (0xFF5000).l,%a1
+ lea (0xFF9000).l,%a0
+ moveq #39,%d1
+ moveq #27,%d2
+ at 0xBBE
+ jsr (0x281E).l
+ move.b #8,(0xFF013A).l
+ at 0xBCC
+ jsr (0x5AC6).l
+| 6.13: steps 0 to 14 of colour cycle C.
+ move.b #1,(0xFF0132).l
+ move.b #0xFF,(0xFF0130).l
+ move.b #0,(0xFF013A).l
+ at 0xBEA
+1: jsr (0x5AC6).l
+ jsr (0x2BA4).w
+ cmpi.b #15,(0xFF0130).l
+ bcs.s 1b
+ move.w #30,(0xFF0150).l
+ at 0xC06
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0xC14
+ jsr (0x2534).w
+ move.w #120,(0xFF0150).l
+ at 0xC20
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.w (0xFF0150).l
+ bne.s 1b
+| 6.17 and 6.18: object 0's script until its done byte.
+ lea (0xFFD100).l,%a0
+ move.l #0x26D4,(%a0)
+ move.b #1,10(%a0)
+ move.l #0x44BE,4(%a0)
+ move.w #288,16(%a0)
+ move.w #128,20(%a0)
+ move.b #0x20,11(%a0)
+ at 0xC5E
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.b (0xD135).w
+ beq.s 1b
+ lea (0x0EEF64).l,%a0
+ lea (0xFF3820).l,%a4
+ at 0xC7A
+ jsr (0x5B30).l
+ move.b #9,(0xFF013A).l
+ move.w #30,(0xFF0150).l
+ at 0xC90
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ lea (0x0EF038).l,%a0
+ lea (0xFF5000).l,%a1
+ move.l #0x2357,%d0
+ at 0xCB0
+ jsr (0x5C60).w
+ lea (0xFF5000).l,%a1
+ lea (0xFF8C8E).l,%a0
+ moveq #26,%d1
+ moveq #1,%d2
+ at 0xCC4
+ jsr (0x281E).l
+ move.w #0x0ECA,(0xFF0322).l
+ move.w #720,(0xFF0150).l
+ at 0xCDA
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+| 6.24 to 6.29: the art buffers, the dissolve, the colour fade.
+ move.w #0x2700,%sr
+ lea (0x0DF754).l,%a0
+ lea (0xFF0800).l,%a4
+ at 0xCF8
+ jsr (0x5B30).l
+ lea (0x0DFC84).l,%a0
+ lea (0xFF10A0).l,%a4
+ at 0xD0A
+ jsr (0x5B30).l
+ move.b #1,(0xFF0132).l
+ move.b #0xFF,(0xFF0130).l
+ at 0xD20
+1: jsr (0x5AC6).l
+ moveq #3,%d0
+ jsr (0x2C12).w
+ cmpi.b #11,(0xFF0130).l
+ bcs.s 1b
+ move.b #0,(0xFF013A).l
+ at 0xD3E
+ jsr (0x289E).w
+ move.b #1,(0xFF0132).l
+ move.b #0xFF,(0xFF0130).l
+ at 0xD52
+1: jsr (0x5AC6).l
+ jsr (0x2C5E).w
+ cmpi.b #8,(0xFF0130).l
+ bcs.s 1b
+ move.w #30,(0xFF0150).l
+ at 0xD6E
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0xD7C
+ jsr (0x2888).w
+ jsr (0x36A0).w
+ jsr (0x5AC6).l
+| Screen 7: the sprite scene.
+ lea (0x0E1752).l,%a0
+ lea (0xFF0800).l,%a4
+ at 0xD96
+ jsr (0x5B30).l
+ lea (0x0E1958).l,%a1
+ lea (0xFF0320).l,%a2
+ moveq #15,%d0
+ at 0xDAA
+ jsr (0x284E).w
+ lea (0x0E2464).l,%a1
+ lea (0xFF0340).l,%a2
+ moveq #15,%d0
+ at 0xDBC
+ jsr (0x284E).w
+ move.b #6,(0xFF013A).l
+ at 0xDC8
+ jsr (0x5AC6).l
+ lea (0xFFD140).l,%a0
+ move.l #0x27BC,(%a0)
+ move.l #0x4882,4(%a0)
+ move.b #1,10(%a0)
+ move.b #0x20,11(%a0)
+ move.w #264,16(%a0)
+ move.w #128,20(%a0)
+ move.w #60,(0xFF0150).l
+ at 0xE02
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ move.b #0,(0xFF0134).l
+ move.b #0,(0xFF0130).l
+ move.w #232,20(%a0)
+ move.w #60,(0xFF0150).l
+ at 0xE2E
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.w (0xFF0150).l
+ bne.s 1b
+ move.l #0x27C2,(0xD140).w
+ move.l #0x4956,(0xD170).w
+ move.b #56,(0xD168).w
+ at 0xE56
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.b (0xFF0134).l
+ beq.s 1b
+ move.w #30,(0xFF0150).l
+ at 0xE70
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0xE7E
+ jsr (0x342A).w
+| Screen 8: story page 1.
+ page_art 0xE1978, 0xE8E, 0xE9C
+ page_picture 0xE23F6, 0xEB4, 0xEC8, 0xEDE, 0xEEC
+ page_line 0x102000, 0xF10
+ page_hold 0xF1C
+ page_slide_out 0xF2E
+ at 0xF44
+ jsr (0x2888).w
+ jsr (0x5AC6).l
+| Screen 9: story page 2.
+ page_art 0xE547E, 0xF5A, 0xF68
+ page_picture 0xE5E1E, 0xF80, 0xF94, 0xFAA, 0xFB8
+ page_line 0x102039, 0xFDC
+ lea (0x10206E).l,%a0
+ page_second_line 0xFEC
+ page_hold 0xFF8
+ page_slide_out 0x100A
+ at 0x1020
+ jsr (0x2888).w
+ jsr (0x5AC6).l
+| Screen 10: story page 3.
+ page_art 0xE41EC, 0x1036, 0x1044
+ page_picture 0xE4B56, 0x105C, 0x1070, 0x1086, 0x1094
+ page_line 0x1020A7, 0x10B8
+ page_second_line 0x10C2
+ page_hold 0x10CE
+ page_slide_out 0x10E0
+ at 0x10F6
+ jsr (0x2888).w
+ jsr (0x5AC6).l
+| Screen 11: story page 4.
+ page_art 0xE4BCA, 0x110C, 0x111A
+ page_picture 0xE53EE, 0x1132, 0x1146, 0x115C, 0x116A
+ page_line 0x102105, 0x118E
+ page_second_line 0x1198
+ page_hold 0x11A4
+ page_slide_out 0x11B6
+)";
+
+// Page 5's first call, where the middle stretch ends.
+const char* const kOpeningMiddleEnd = R"(
+ at 0x11CC
+ jsr (0x2888).w
+)";
+
+// The last stretch: story pages 5 to 7, each after the colours stepped back, a sprite
+// animation and the colours stepped forward; the fade and the branch back to the entry.
+const char* const kOpeningLastStretch = R"(
+| Screen 12: story page 5. (Its first call ends the middle stretch.)
+ at 0x11D0
+ jsr (0x5AC6).l
+ at 0x11D6
+ jsr (0x34A2).w
+ move.l #0x27C2,(0xD140).w
+ move.l #0x495E,(0xD170).w
+ move.b #56,(0xD168).w
+ at 0x11F0
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.b (0xFF0134).l
+ beq.s 1b
+ move.w #30,(0xFF0150).l
+ at 0x120A
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ page_art 0xE2484, 0x1224, 0x1232
+ at 0x1238
+ jsr (0x342A).w
+ page_picture 0xE2DD6, 0x124E, 0x1262, 0x1278, 0x1286
+ page_line 0x10217B, 0x12AA
+ page_second_line 0x12B4
+ page_hold 0x12C0
+ page_slide_out 0x12D2
+| Screen 13: story page 6.
+ at 0x12E8
+ jsr (0x2888).w
+ at 0x12EC
+ jsr (0x5AC6).l
+ at 0x12F2
+ jsr (0x2888).w
+ at 0x12F6
+ jsr (0x34A2).w
+ move.l #0x27C2,(0xD140).w
+ move.l #0x496E,(0xD170).w
+ move.b #56,(0xD168).w
+ at 0x1310
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.b (0xFF0134).l
+ beq.s 1b
+ move.w #30,(0xFF0150).l
+ at 0x132A
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0x1338
+ jsr (0x342A).w
+ page_art 0xE357C, 0x1348, 0x1356
+ page_picture 0xE416E, 0x136E, 0x1382, 0x1398, 0x13A6
+ page_line 0x1021DD, 0x13CA
+ page_hold 0x13D6
+ page_slide_out 0x13E8
+| Screen 14: story page 7.
+ at 0x13FE
+ jsr (0x2888).w
+ at 0x1402
+ jsr (0x34A2).w
+ move.l #0x27C2,(0xD140).w
+ move.l #0x4966,(0xD170).w
+ move.b #56,(0xD168).w
+ at 0x141C
+1: jsr (0x5AC6).l
+ jsr (0x3512).w
+ tst.b (0xFF0134).l
+ beq.s 1b
+ move.w #30,(0xFF0150).l
+ at 0x1436
+1: jsr (0x5AC6).l
+ tst.w (0xFF0150).l
+ bne.s 1b
+ at 0x1444
+ jsr (0x342A).w
+ page_art 0xE2E52, 0x1454, 0x1462
+ page_picture 0xE350A, 0x147A, 0x148E, 0x14A4, 0x14B2
+ page_line 0x10221A, 0x14D6
+ page_second_line 0x14E0
+ page_hold 0x14EC
+| The end: the fade, scroll and register 11 back, the branch to the start.
+ at 0x14FE
+ jsr (0x5E42).w
+ move.w #0,(0xFF0200).l
+ move.w #0x8B00,(0xC00004).l
+ move.b #0,(0xFF013A).l
+ bra.w __piece_start
+)";
+
 // How the stood-in callees behave in a case: the steps of the effect routines and of the
 // plane-A climb, and how far the V-blank counts the frame timer down.
 struct Models {
@@ -378,17 +788,26 @@ struct Models {
 
 constexpr uint32_t NOTES = 0xFFF100; // the stand-ins' notes (outside the cleared RAM)
 constexpr uint32_t NOTES_END = 0xFFFC00;
-constexpr uint32_t STRETCH_END = 0x000ADE;
 
 // Every callee of the stretch stood in. The ones that take registers note their address and
 // inputs in RAM; the step routines count as their descriptions say, by the case's models. The
 // first call from beyond the stretch ends the case: its stand-in gives up its return address
 // and returns from the opening as an RTS would.
-void opening_callees(GuestBench& b, const Models& m)
+void opening_callees(GuestBench& b, const Models& m, uint32_t stretch_end)
 {
-    auto ended = [] {
-        if ((m68k_peek32(m68k_regs.a[7]) & 0xFFFFFF) <= STRETCH_END)
-            return false;
+    auto ended = [&b, stretch_end] {
+        const uint32_t ret = m68k_peek32(m68k_regs.a[7]) & 0xFFFFFF;
+        if (stretch_end) {
+            if (ret <= stretch_end)
+                return false;
+        } else {
+            // A whole pass: the end comes with the second pass's first call.
+            if (ret != 0x00055C)
+                return false;
+            b.ram16(0xFFF008, static_cast<uint16_t>(b.peek16(0xFFF008) + 1));
+            if (b.peek16(0xFFF008) < 2)
+                return false;
+        }
         m68k_regs.a[7] += 4;
         stack_drop_bytes = 4;
         return true;
@@ -406,7 +825,8 @@ void opening_callees(GuestBench& b, const Models& m)
         b.ram32(NOTES, at);
     };
     for (uint32_t a : {0x005052u, 0x00286Eu, 0x005B1Eu, 0x005C60u, 0x00281Eu, 0x00284Eu, 0x0050D4u, 0x008166u,
-                       0x000478u, 0x0003F2u, 0x005DBAu, 0x005E42u, 0x002B7Au, 0x0029C2u})
+                       0x000478u, 0x0003F2u, 0x005DBAu, 0x005E42u, 0x002B7Au, 0x0029C2u, 0x005B30u, 0x002534u,
+                       0x00289Eu, 0x002888u, 0x0036A0u, 0x00342Au, 0x0034A2u})
         b.stand_in(a, [ended, note, a] {
             if (!ended())
                 note(a);
@@ -433,6 +853,26 @@ void opening_callees(GuestBench& b, const Models& m)
     b.stand_in(0x002B20, stepper(m.noise_length));
     b.stand_in(0x00297C, stepper(m.cycle_length));
     b.stand_in(0x002A34, stepper(m.cycle_length));
+    b.stand_in(0x002BA4, stepper(4));
+    b.stand_in(0x002C5E, stepper(4));
+    // The dissolve raises its step at every call and notes its request value.
+    b.stand_in(0x002C12, [&b, m, ended, note] {
+        if (ended())
+            return;
+        note(0x002C12);
+        b.ram8(0xFF0130, static_cast<uint8_t>(b.peek8(0xFF0130) + m.effect_advance));
+    });
+    // The sprite builder: every seventh call the objects' scripts set their done bytes.
+    b.stand_in(0x003512, [&b, ended] {
+        if (ended())
+            return;
+        uint16_t n = static_cast<uint16_t>(b.peek16(0xFFF006) + 1);
+        b.ram16(0xFFF006, n);
+        if (n % 7 == 0) {
+            b.ram8(0xFFD135, 1);
+            b.ram8(0xFF0134, 1);
+        }
+    });
     // The scene's frame pair and scroll, and command $83: counted in RAM.
     for (auto [a, counter] : {std::pair{0x0028B2u, 0xFFF000u}, {0x002954u, 0xFFF002u}, {0x002918u, 0xFFF004u}})
         b.stand_in(a, [&b, ended, counter] {
@@ -473,10 +913,52 @@ TEST_F(OpeningDiff, FirstStretch)
     };
     for (const Models& m : cases)
         EXPECT_TRUE(h.agrees(0x00054A, [m](GuestBench& b) {
-            opening_callees(b, m);
+            opening_callees(b, m, 0x000ADE);
             b.ram_fill(0xFF0000, 0x10000, 0xA5);
             b.ram32(NOTES, 0);
         })) << m.what;
+}
+
+// The middle stretch after the first, run on from the entry: the models of the descriptions and
+// steps that jump past their end values.
+TEST_F(OpeningDiff, MiddleStretch)
+{
+    DiffHarness h({{0x00054A, std::string(kOpeningFirstStretch) + kOpeningMiddleStretch + kOpeningMiddleEnd}},
+                  {register_game_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.skip(0x000818, 0x000820);
+    h.set_budget(40000000);
+    const Models cases[] = {
+        {"as described"},
+        {"steps of 3, short lengths, a climb of 5", 3, 2, 1, 5, 1},
+    };
+    for (const Models& m : cases)
+        EXPECT_TRUE(h.agrees(0x00054A, [m](GuestBench& b) {
+            opening_callees(b, m, 0x0011CC);
+            b.ram_fill(0xFF0000, 0x10000, 0xA5);
+            b.ram32(NOTES, 0);
+            b.ram16(0xFFF006, 0);
+        })) << m.what;
+}
+
+// A whole pass: the three stretches and the branch back to the entry, to the second pass's
+// first call.
+TEST_F(OpeningDiff, WholePassAndTheBranchBack)
+{
+    DiffHarness h({{0x00054A, std::string(kOpeningFirstStretch) + kOpeningMiddleStretch + kOpeningMiddleEnd +
+                                  kOpeningLastStretch, 0x00151E}},
+                  {register_game_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.skip(0x000818, 0x000820);
+    h.set_budget(60000000);
+    const Models m{"as described"};
+    EXPECT_TRUE(h.agrees(0x00054A, [m](GuestBench& b) {
+        opening_callees(b, m, 0);
+        b.ram_fill(0xFF0000, 0x10000, 0xA5);
+        b.ram32(NOTES, 0);
+        b.ram16(0xFFF006, 0);
+        b.ram16(0xFFF008, 0);
+    }));
 }
 
 } // namespace
