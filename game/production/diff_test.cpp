@@ -175,6 +175,37 @@ ReferencePiece pair_piece(uint32_t entry, unsigned own, unsigned other)
                                         {"OWN", std::to_string(own)}})};
 }
 
+// prod_test_kind16 and prod_test_kind17: kinds 15, 16 and 17 counted in that order (the sum in
+// D1 over the draw) below the drawn 0-3 plus half the slot count.
+ReferencePiece half_slots_piece(uint32_t entry, unsigned kind, uint32_t end)
+{
+    const std::string source = R"(
+ cmpi.w #-1,(WORD).w
+ beq.s 9f
+ move.b #15,%d0
+ bsr.w __piece_start+0x229BC-ENTRY
+ move.b %d1,%d2
+ move.b #16,%d0
+ bsr.w __piece_start+0x229BC-ENTRY
+ add.b %d1,%d2
+ move.b #17,%d0
+ bsr.w __piece_start+0x229BC-ENTRY
+ add.b %d2,%d1
+ bsr.w __piece_start+0x1FB08-ENTRY
+ andi.b #3,%d0
+ move.b (0xFF0820).l,%d2
+ lsr.b #1,%d2
+ add.b %d2,%d0
+ cmp.b %d0,%d1
+ bcc.s 9f
+ moveq #1,%d0
+ rts
+9: moveq #0,%d0
+ rts
+)";
+    return {entry, substituted(source, {{"ENTRY", hex(entry)}, {"WORD", hex(slot_word(kind) & 0xFFFF)}}), end};
+}
+
 const std::vector<ReferencePiece>& pieces()
 {
     static const std::vector<ReferencePiece> list = {
@@ -611,6 +642,29 @@ const std::vector<ReferencePiece>& pieces()
 )"},
         // prod_test_kind19: slot word, the enemy's kind-15 count, then kind 19 below a sixteenth
         // of the slots.
+        // prod_test_kind02: not in mode 2, a home threat of 4 class-0 units within 15, fewer
+        // than 3 of kind 2.
+        {0x021AD2, R"(
+ cmpi.w #-1,(0x9E10).w
+ beq.s 9f
+ cmpi.b #2,(0xFF085E).l
+ beq.s 9f
+ moveq #15,%d5
+ moveq #0,%d6
+ bsr.w __piece_start+0x228BE-0x21AD2
+ cmpi.b #4,(0xFF0830).l
+ bcs.s 9f
+ move.b #2,%d0
+ bsr.w __piece_start+0x229BC-0x21AD2
+ cmpi.b #3,%d1
+ bcc.s 9f
+ moveq #1,%d0
+ rts
+9: moveq #0,%d0
+ rts
+)", 0x021B0C},
+        half_slots_piece(0x021F60, 16, 0x021FA4),
+        half_slots_piece(0x021FA4, 17, 0x021FE8),
         threshold_piece(0x021C56, 19, "tst.b (0xFF090F).l", 16),
         // prod_test_kind13, prod_test_kind14
         pair_piece(0x02204C, 13, 14),
@@ -1166,6 +1220,45 @@ TEST_F(Diff, KindNineteenAndPairTests)
                 }
             })) << std::hex << entry << std::dec << " " << p[0] << "+" << p[1];
         }
+}
+
+TEST_F(Diff, ThreatAndHalfTheSlotsTests)
+{
+    // Kind 2 with the home threat count as a model: the slot word, mode 2, a threat of 3 and 4,
+    // 2 and 3 own units of kind 2.
+    struct Kind2 {
+        bool slot;
+        uint8_t mode, threat, own;
+    };
+    for (const Kind2& c : {Kind2{false, 0, 9, 0}, Kind2{true, 2, 9, 0}, Kind2{true, 0, 3, 0}, Kind2{true, 1, 4, 2},
+                           Kind2{true, 0, 4, 3}, Kind2{true, 0, 200, 1}}) {
+        EXPECT_TRUE(agrees(0x021AD2, [c](GuestBench& b) {
+            if (!c.slot)
+                b.ram16(slot_word(2), NO_TYPE);
+            b.ram8(AI_MODE, c.mode);
+            b.ram8(0xFF0951, c.threat);
+            b.stand_in(0x0228BE, [&b] { b.ram8(AI_SCRATCH, b.peek8(0xFF0951)); });
+            for (unsigned u = 0; u < c.own; ++u) {
+                b.ram8(unit_record(4 + u), 30);
+                b.ram16(unit_record(4 + u) + unit::TYPE, 102);
+            }
+        })) << int(c.mode) << " " << int(c.threat) << " " << int(c.own);
+    }
+    // Kinds 16 and 17: slot counts 0, 1 and 8, own units of kinds 15-17 round the limit, three seeds.
+    for (uint32_t entry : {0x021F60u, 0x021FA4u})
+        for (uint8_t slots : {0, 1, 8})
+            for (unsigned own : {0u, 3u, 5u})
+                for (uint32_t seed : {1u, 2u, 5u}) {
+                    EXPECT_TRUE(agrees(entry, [slots, own, seed](GuestBench& b) {
+                        b.ram8(AI_SLOT_COUNT, slots);
+                        b.ram32(RANDOM_SEED, seed);
+                        for (unsigned u = 0; u < own; ++u) {
+                            b.ram8(unit_record(3 + u), 30);
+                            b.ram16(unit_record(3 + u) + unit::TYPE, static_cast<uint16_t>(115 + u % 3));
+                        }
+                    })) << std::hex << entry << std::dec << " " << int(slots) << " " << own << " " << seed;
+                }
+    EXPECT_TRUE(agrees(0x021F60, [](GuestBench& b) { b.ram16(slot_word(16), NO_TYPE); }));
 }
 
 TEST_F(Diff, ReachPlacementWalks)

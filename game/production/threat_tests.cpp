@@ -75,19 +75,23 @@ void home_threat_army_sum()
 void prod_test_kind02()
 {
     if (slot_none(2))
-        PROD_NO();
+        goto no;
     if (mode_2())
-        PROD_NO();
+        goto no;
     moveq(15, 5);
     moveq(0, 6);
-    KIT_CALL(0x021AEA, bsr_w, 0x0228BE); // home_threat_sum
+    KIT_CALL(0x021AE8, bsr_w, 0x0228BE); // home_threat_sum
     cmpi_b(4, absl(AI_SCRATCH));
     if (bcc(CS))
-        PROD_NO();
-    PROD_COUNT(0x021AF8, 2);
+        goto no;
+    move_b(imm(2), dn(0));
+    KIT_CALL(0x021AFA, bsr_w, 0x0229BC); // army_count_units_of_kind
     cmpi_b(3, dn(1));
-    if (bcc(CS))
-        PROD_YES();
+    if (bcc(CC))
+        goto no;
+    PROD_YES();
+no:
+    at(0x021B08);
     PROD_NO();
 }
 
@@ -123,19 +127,28 @@ template <uint32_t Entry, unsigned Kind>
 static void half_the_slots()
 {
     if (slot_none(Kind))
-        PROD_NO();
-    PROD_COUNT(Entry + 0x08, 15);
+        goto no;
+    move_b(imm(15), dn(0));
+    KIT_CALL(Entry + 0x0C, bsr_w, 0x0229BC); // army_count_units_of_kind
     move_b(dn(1), dn(2));
-    PROD_COUNT(Entry + 0x10, 16);
+    move_b(imm(16), dn(0));
+    KIT_CALL(Entry + 0x16, bsr_w, 0x0229BC); // army_count_units_of_kind
     add_b(dn(1), dn(2));
-    PROD_COUNT(Entry + 0x18, 17);
+    move_b(imm(17), dn(0));
+    KIT_CALL(Entry + 0x20, bsr_w, 0x0229BC); // army_count_units_of_kind
     add_b(dn(2), dn(1));
-    KIT_CALL(Entry + 0x1E, bsr_w, 0x01FB08); // random_keep_d1
+    KIT_CALL(Entry + 0x26, bsr_w, 0x01FB08); // random_keep_d1
     andi_b(3, dn(0));
     move_b(absl(AI_SLOT_COUNT), dn(2));
     lsr_b(1, 2);
     add_b(dn(2), dn(0));
-    PROD_YES_WHEN_D1_BELOW_D0();
+    cmp_b(dn(0), 1);
+    if (bcc(CC))
+        goto no;
+    PROD_YES();
+no:
+    at(Entry + 0x40);
+    PROD_NO();
 }
 
 // $021F60, $021FA4.
