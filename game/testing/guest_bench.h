@@ -37,7 +37,8 @@ public:
     // False when nothing is registered there.
     bool count_calls(uint32_t address);
     // Runs `before` at each call of the routine registered at `address`, then the routine itself
-    // (call after use()); its calls are counted too. False when nothing is registered there.
+    // (call after use()); its calls are counted too. A second observer at the same address wraps
+    // the first. False when nothing is registered there.
     bool observe_calls(uint32_t address, std::function<void()> before);
     int calls(uint32_t address) const;
     // A stand-in for a place the code under test jumps to and does not come back from: notes
