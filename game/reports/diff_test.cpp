@@ -1,5 +1,6 @@
-// Differential checks: the slot routines, saving and loading the six areas, and the report
-// bars against reference programs written from their descriptions, access by access.
+// Differential checks against reference programs written from the routines' descriptions,
+// access by access: the slots, saving and loading, the slot summary, the report with its walks
+// and bars, the army list, the whole-map view, the standing orders and the dialogs.
 #include <memory>
 
 #include "game/reports/reports_reference.h"

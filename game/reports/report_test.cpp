@@ -2,7 +2,9 @@
 // the site list and its bound, the date line and the three ways out.
 #include <vector>
 
+#include "game/map_loop/map_loop_routines.h"
 #include "game/reports/reports_test_support.h"
+#include "game/title/title_routines.h"
 
 namespace {
 
@@ -142,11 +144,13 @@ struct Report : ReportsBench {
     void SetUp() override
     {
         ReportsBench::SetUp();
-        for (uint32_t a : {0x005B1Eu, 0x008284u, 0x00829Au, 0x008104u, 0x008124u, 0x0082C0u, 0x008166u, 0x0083ACu,
-                           0x007C4Eu, 0x007D5Eu, 0x009CAEu, 0x010FA8u})
+        ASSERT_TRUE(bench.use({register_reports_routines, register_title_routines, register_map_loop_routines}));
+        // Stand-ins: the art and background map are image data; the list menu is scripted. The
+        // printers, the bars and the date's advance run for real.
+        for (uint32_t a : {0x005B1Eu, 0x00829Au, 0x007C4Eu, 0x007D5Eu})
             bench.stand_in(a, nullptr);
-        bench.stand_in(0x010FE6, [this] { bars_seen.push_back(m68k_regs.d[2] & 0xFF); });
-        bench.stand_in(0x008CDC, [this] { ++dates_moved; bench.ram8(DAY, static_cast<uint8_t>(bench.peek8(DAY) + 1)); });
+        ASSERT_TRUE(bench.observe_calls(0x010FE6, [this] { bars_seen.push_back(m68k_regs.d[2] & 0xFF); }));
+        ASSERT_TRUE(bench.observe_calls(0x008CDC, [this] { ++dates_moved; }));
         bench.stand_in(0x007D6A, [this] {
             ++menus;
             m68k_regs.d[0] = 1;
@@ -238,13 +242,14 @@ TEST_F(Report, TheLastDateAndItsRestoration)
         uint8_t days_left;
         int moves;
     };
+    std::vector<uint8_t> days;
+    ASSERT_TRUE(bench.observe_calls(0x0082C0, [&days] { days.push_back(static_cast<uint8_t>(m68k_regs.d[1])); }));
     for (Case c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{3, 2}}) {
         bench.ram8(DAYS_LEFT, c.days_left);
         bench.ram32(YEAR, 0x2C050A03);
         dates_moved = 0;
         answers = {{0}};
-        std::vector<uint8_t> days;
-        bench.stand_in(0x0082C0, [&days] { days.push_back(static_cast<uint8_t>(m68k_regs.d[1])); });
+        days.clear();
         ASSERT_TRUE(bench.call(0x010BEA));
         EXPECT_EQ(dates_moved, c.moves) << int(c.days_left);
         ASSERT_EQ(days.size(), 3u);

@@ -1,7 +1,7 @@
 #pragma once
-// Reference 68000 programs of the saved-game and report-bar routines, written from their
-// descriptions, for the differential harness (GNU as syntax; `at` lines as the harness reads
-// them).
+// Reference 68000 programs of the saved-game routines, the report, its bars, the army list, the
+// whole-map view and the dialogs, written from their descriptions, for the differential harness
+// (GNU as syntax; `at` lines as the harness reads them).
 
 #include <cstdint>
 #include <cstdio>

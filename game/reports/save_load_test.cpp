@@ -3,8 +3,11 @@
 #include <array>
 #include <vector>
 
+#include "game/map_loop/map_loop_routines.h"
+#include "game/map_screen/map_screen_routines.h"
 #include "game/map_view/map_view_routines.h"
 #include "game/reports/reports_test_support.h"
+#include "game/title/title_routines.h"
 #include "runtime/dispatch/call_kit.h"
 
 namespace {
@@ -161,10 +164,15 @@ struct Loaded : Slots {
     void SetUp() override
     {
         Slots::SetUp();
-        for (uint32_t a : {0x00989Au, 0x008EBAu, 0x008CAAu, 0x008FB2u})
-            note(a, "after");
+        ASSERT_TRUE(bench.use({register_reports_routines, register_map_view_routines, register_map_screen_routines,
+                               register_map_loop_routines, register_title_routines}));
+        // The production list, the weather and the turn's music run for real; the view's
+        // centring redraws the map view from the image's tiles, and screen_reset runs a frame.
+        for (uint32_t a : {0x00989Au, 0x008EBAu, 0x008CAAu})
+            ASSERT_TRUE(bench.observe_calls(a, [this] { trace.push_back("after"); }));
+        note(0x008FB2, "after");
         note(0x00A138, "screen_reset");
-        bench.stand_in(0x008166, [this] { printed.push_back(m68k_regs.a[0]); });
+        ASSERT_TRUE(bench.observe_calls(0x008166, [this] { printed.push_back(m68k_regs.a[0]); }));
         // The failure screen waits for ever: the second wait ends the chain.
         bench.stand_in(0x005AC6, [this] {
             if (++waits >= 2)

@@ -37,7 +37,8 @@ public:
     // False when nothing is registered there.
     bool count_calls(uint32_t address);
     // Runs `before` at each call of the routine registered at `address`, then the routine itself
-    // (call after use()); its calls are counted too. False when nothing is registered there.
+    // (call after use()); its calls are counted too. A second observer at the same address wraps
+    // the first. False when nothing is registered there.
     bool observe_calls(uint32_t address, std::function<void()> before);
     // Runs the routine registered at `address` to its end, its tail jumps included, then
     // `after` (before its caller goes on); counted as count_calls does. False when nothing is
