@@ -41,6 +41,13 @@ bool first_call()
     return !bcc(NE);
 }
 
+// The same through A6, which the caller points at the sub-state word.
+bool first_call_a6()
+{
+    bset(imm(7), ind(6));
+    return !bcc(NE);
+}
+
 // BCLR #7 of the decided byte: true when a decision was made.
 bool decided()
 {
@@ -73,6 +80,15 @@ void set_substate(uint16_t n) { move_w(imm(n), w(SUBSTATE)); }
 
 // Sound D7 with D7 kept.
 #define SOUND(site, id) SYSPROG_SOUND((site), (id))
+
+// The same with the request called PC-relative.
+#define SOUND_PC(site, id)                                                                      \
+    do {                                                                                        \
+        move_w(dn(7), predec(7));                                                               \
+        move_b(imm(id), dn(7));                                                                 \
+        KIT_CALL((site), jsr(EA_PCDISP), 0x0FA5BC);                                             \
+        move_w(postinc(7), dn(7));                                                              \
+    } while (0)
 } // namespace
 
 // $0FB380, sub-state 68: message 24, the dial, then a frame at a time until the driver reports
@@ -261,26 +277,34 @@ void sysprog_sub_link_failed()
         if (bcc_w(NE))
             TAIL_TO(EXIT);
         move_b(imm(0xFF), w(0xC542));
-        KIT_CALL(0x0FB556, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
+        KIT_CALL(0x0FB55A, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
         moveq(32, 7);
-        KIT_CALL(0x0FB55E, jsr(EA_ABSL), DRAW_MESSAGE);
+        KIT_CALL(0x0FB562, jsr(EA_ABSL), DRAW_MESSAGE);
         tst_b(w(0xC549));
         if (!bcc(EQ)) {
-            WAIT_FRAMES(0x0FB56C, 59);
+            moveq(59, 7);
+            do {
+                at(0x0FB570);
+                KIT_CALL(0x0FB570, jsr(EA_ABSL), WAIT_VINT);
+            } while (dbf(7));
             move_w(imm(1), w(0xFF1C));
             move_b(imm(0x80), absl(LINK_FLAGS));
             lea(w(0xC600), 5);
             moveq(-1, 0);
-            KIT_CALL(0x0FB58A, jsr(EA_ABSL), 0x0FF25E);
+            KIT_CALL(0x0FB58E, jsr(EA_ABSL), 0x0FF25E);
         }
+        at(0x0FB594);
         clr_b(w(0xC546));
         moveq(5, 0);
         moveq(1, 1);
         jmp(absl(DRIVER));
         TAIL_TO(DRIVER);
     }
-    if (!decided())
+    at(0x0FB5A2);
+    if (!decided()) {
+        at(0x0FB5F0);
         RETURN();
+    }
     bclr(imm(0), w(0xC548));
     tst_b(w(0xC545));
     if (bcc_w(NE))
@@ -291,15 +315,19 @@ void sysprog_sub_link_failed()
         move_w(imm(4), w(0xC400));
         RETURN();
     }
+    at(0x0FB5CA);
     set_substate(8);
     btst(imm(1), absl(LINK_MODE));
-    if (bcc(NE))
+    if (bcc(NE)) {
+        at(0x0FB5F0);
         RETURN();
+    }
     clr_b(w(0xC542));
-    move_w(imm(76), dn(0));
+    moveq(76, 0);
     btst(imm(0), absl(LINK_MODE));
     if (!bcc(EQ))
-        move_w(imm(80), dn(0));
+        moveq(80, 0);
+    at(0x0FB5EC);
     move_w(dn(0), w(SUBSTATE));
     RETURN();
 }
@@ -313,23 +341,29 @@ void sysprog_resume_line_open()
         move_w(imm(4), w(0xC400));
         set_substate(32);
     }
+    // The description gives the routine 14 bytes; its steps take 20 and run 6 bytes into
+    // sub-state 32's entry at $0FB698.
+    at(0x0FB69C);
     RETURN();
 }
 
 namespace {
-// Sub-states 32 and 64: the wait (no V-blank wait) until the exchange kind fell to 0 or an
-// error is latched.
+// Sub-state 32's wait (no V-blank wait) until the exchange kind fell to 0 or an error is
+// latched, which sub-state 64 joins, then the jump to the device's line set-up.
 void await_line_closed()
 {
     for (;;) {
-        move_b(absl(LINK_FLAGS), dn(0));
-        andi_b(0x03, dn(0));
+        at(0x0FB6B6);
+        moveq(3, 0);
+        and_b(absl(LINK_FLAGS), dn(0));
         if (bcc(EQ))
-            return;
+            break;
         tst_b(w(0xC548));
         if (!bcc(EQ))
-            return;
+            break;
     }
+    at(0x0FB6C6);
+    jmp(absl(LINE_SETUP));
 }
 } // namespace
 
@@ -338,7 +372,8 @@ void await_line_closed()
 void sysprog_sub_line_open()
 {
     KORV_TAKE_STACK_DROP();
-    if (!first_call())
+    bset(imm(7), ind(6));
+    if (bcc_w(NE))
         TAIL_TO(MONITOR);
     clr_b(w(0xC545));
     KIT_CALL(0x0FB6A4, jsr(EA_ABSL), REQUEST_CLOSE);
@@ -346,40 +381,43 @@ void sysprog_sub_line_open()
     move_b(w(0xC541), dn(7));
     KIT_CALL(0x0FB6B0, jsr(EA_ABSL), DRAW_MESSAGE);
     await_line_closed();
-    jmp(absl(LINE_SETUP));
     TAIL_TO(LINE_SETUP);
 }
 
 // $0FB6FE, sub-state 52: the direction; a cartridge not of kind "0" goes straight to the
-// exchange, a peer of kind 1 or more chooses for this console (56).
+// exchange, a peer of kind 1 or more chooses for this console (56). The forms reach $0FB754,
+// two bytes short of sub-state 56's entry.
 void sysprog_sub_choose_direction()
 {
     KORV_TAKE_STACK_DROP();
-    if (first_call()) {
+    if (first_call_a6()) {
         move_b(absw(0x01C5), dn(0));
         subi_b(0x30, dn(0));
         if (bcc_w(NE))
             TAIL_TO(DIRECT_TRANSFER);
         KIT_CALL(0x0FB710, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
         move_b(w(0xC547), dn(0));
-        if (bcc(EQ))
-            RETURN();
-        set_substate(56);
+        if (!bcc(EQ)) {
+            move_w(imm(56), ind(6));
+            clr_b(w(0xC580));
+            cmpi_b(1, dn(0));
+            if (!bcc(NE))
+                move_b(imm(1), w(0xC580));
+        }
+        at(0x0FB730);
+        RETURN();
+    }
+    at(0x0FB732);
+    if (decided()) {
+        move_w(imm(60), ind(6));
         clr_b(w(0xC580));
-        cmpi_b(1, dn(0));
-        if (!bcc(NE))
+        tst_b(w(0xC545));
+        if (!bcc(EQ)) {
             move_b(imm(1), w(0xC580));
-        RETURN();
+            move_w(imm(56), ind(6));
+        }
     }
-    if (!decided())
-        RETURN();
-    set_substate(60);
-    clr_b(w(0xC580));
-    tst_b(w(0xC545));
-    if (!bcc(EQ)) {
-        move_b(imm(1), w(0xC580));
-        set_substate(56);
-    }
+    at(0x0FB752);
     RETURN();
 }
 
@@ -388,19 +426,22 @@ void sysprog_sub_choose_direction()
 void sysprog_sub_receive_slot()
 {
     KORV_TAKE_STACK_DROP();
-    if (first_call()) {
-        KIT_CALL(0x0FB75E, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
-        KIT_CALL(0x0FB764, bsr_w, DRAW_FOOTER);
+    if (first_call_a6()) {
+        KIT_CALL(0x0FB75C, jsr(EA_PCDISP), SHOW_SUBSTATE_MESSAGE);
+        KIT_CALL(0x0FB760, bsr_w, DRAW_FOOTER);
     }
+    at(0x0FB764);
     andi_sr(0xF8FF);
-    KIT_CALL(0x0FB76C, jsr(EA_ABSL), CHOOSE_SLOT);
-    SOUND(0x0FB776, 0xAB);
+    KIT_CALL(0x0FB768, jsr(EA_PCDISP), CHOOSE_SLOT);
+    SOUND(0x0FB772, 0xAB);
     move_l(an(0), w(0xC588));
     move_b(w(0xC545), w(0xC582));
-    set_substate(60);
+    move_w(imm(60), ind(6));
     cmpi_b(1, w(0xC547));
-    if (bcc(EQ))
+    if (bcc(EQ)) {
+        at(0x0FB796);
         RETURN();
+    }
     jmp(absl(EXCHANGE));
     TAIL_TO(EXCHANGE);
 }
@@ -410,44 +451,53 @@ void sysprog_sub_receive_slot()
 void sysprog_sub_send_slot()
 {
     KORV_TAKE_STACK_DROP();
-    if (first_call()) {
-        KIT_CALL(0x0FB79C, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
+    if (first_call_a6()) {
+        KIT_CALL(0x0FB79E, jsr(EA_PCDISP), SHOW_SUBSTATE_MESSAGE);
         cmpi_b(1, w(0xC547));
-        if (bcc(NE))
+        if (bcc_w(NE)) {
+            at(0x0FB838);
             RETURN();
+        }
         moveq(88, 7);
-        KIT_CALL(0x0FB7AE, jsr(EA_ABSL), DRAW_MESSAGE);
+        KIT_CALL(0x0FB7AE, jsr(EA_PCDISP), DRAW_MESSAGE);
         bra_w();
         TAIL_TO(DRAW_FOOTER);
     }
+    at(0x0FB7B6);
     cmpi_b(1, w(0xC547));
-    if (bcc(EQ)) {
-        if (!decided())
+    if (!bcc(NE)) {
+        if (!decided()) {
+            at(0x0FB838);
             RETURN();
+        }
         move_b(w(0xC545), w(0xC583));
-        jmp(absl(EXCHANGE));
+        jmp(pcdisp(EXCHANGE));
         TAIL_TO(EXCHANGE);
     }
+    at(0x0FB7D0);
     andi_sr(0xF8FF);
     for (;;) {
-        KIT_CALL(0x0FB7D4, jsr(EA_ABSL), CHOOSE_SLOT);
+        at(0x0FB7D4);
+        KIT_CALL(0x0FB7D4, jsr(EA_PCDISP), CHOOSE_SLOT);
         lea(disp(0, 0x5400), 2);
-        KIT_CALL(0x0FB7DE, jsr(EA_ABSL), CHECK_SIGNATURE);
+        KIT_CALL(0x0FB7DC, jsr(EA_PCDISP), CHECK_SIGNATURE);
         tst_l(dn(0));
         if (!bcc(MI)) {
             move_l(an(0), w(0xC588));
             move_b(w(0xC545), w(0xC583));
-            SOUND(0x0FB7F2, 0xAB);
-            jmp(absl(EXCHANGE));
+            SOUND_PC(0x0FB7F4, 0xAB);
+            jmp(pcdisp(EXCHANGE));
             TAIL_TO(EXCHANGE);
         }
-        SOUND(0x0FB802, 0xAE);
+        at(0x0FB7FE);
+        SOUND_PC(0x0FB804, 0xAE);
         bool any = false;
         for (uint32_t at_signature : {0x205403u, 0x20A903u, 0x20FE03u}) {
             lea(absl(at_signature), 2);
-            KIT_CALL(0x0FB80E, jsr(EA_ABSL), CHECK_SIGNATURE);
+            KIT_CALL(at_signature == 0x205403u ? 0x0FB810 : at_signature == 0x20A903u ? 0x0FB81E : 0x0FB82C,
+                     jsr(EA_PCDISP), CHECK_SIGNATURE);
             tst_l(dn(0));
-            if (!bcc(MI)) {
+            if (bcc(PL)) {
                 any = true;
                 break;
             }
@@ -455,7 +505,7 @@ void sysprog_sub_send_slot()
         if (!any)
             break;
     }
-    set_substate(52);
+    move_w(imm(52), ind(6));
     RETURN();
 }
 
@@ -470,25 +520,27 @@ void sysprog_draw_footer()
 }
 
 // $0FB850, sub-state 64: the refused identification: the error latch set, the closing
-// exchange, messages 64 and 32, the device's line set-up; later calls the monitor.
+// exchange, messages 64 and 32, then sub-state 32's wait and the device's line set-up; later
+// calls the monitor. The forms reach $0FB878, fourteen bytes short of the monitor's entry.
 void sysprog_sub_transfer_failed()
 {
     KORV_TAKE_STACK_DROP();
-    if (!first_call())
+    if (!first_call_a6())
         TAIL_TO(MONITOR);
     bset(imm(0), w(0xC548));
     clr_b(w(0xC545));
-    KIT_CALL(0x0FB862, jsr(EA_ABSL), REQUEST_CLOSE);
-    KIT_CALL(0x0FB868, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
+    KIT_CALL(0x0FB860, jsr(EA_ABSL), REQUEST_CLOSE);
+    KIT_CALL(0x0FB866, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
     moveq(32, 7);
-    KIT_CALL(0x0FB870, jsr(EA_ABSL), DRAW_MESSAGE);
+    KIT_CALL(0x0FB86E, jsr(EA_ABSL), DRAW_MESSAGE);
+    bra_w();
     await_line_closed();
-    jmp(absl(LINE_SETUP));
     TAIL_TO(LINE_SETUP);
 }
 
 // $0FB886: once a frame on the open line: the device no longer ready marks the way out for the
 // frame it is ready again; Start or the mark leave; else the B button sets the device mode.
+// The forms reach $0FB8B0, four bytes short of the direct transfer's entry.
 void sysprog_line_open_monitor()
 {
     KORV_TAKE_STACK_DROP();
@@ -497,6 +549,7 @@ void sysprog_line_open_monitor()
         move_b(imm(0xFF), w(0xC545));
         RETURN();
     }
+    at(0x0FB894);
     tst_b(w(0xC545));
     if (bcc_w(NE))
         TAIL_TO(EXIT);
@@ -509,18 +562,23 @@ void sysprog_line_open_monitor()
 }
 
 // $0FB8B4: D0.b = kind digit - "0" (not 0): "1" sends, above "1" receives into the slot of its
-// identification word's low byte; then the exchange.
+// identification word's low byte; then the exchange. The forms reach $0FB8D6, four bytes short
+// of the cursor object's entry.
 void sysprog_direct_transfer()
 {
     KORV_TAKE_STACK_DROP();
     KIT_CALL(0x0FB8B4, bsr_w, DRAW_FOOTER);
     cmpi_b(1, dn(0));
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         clr_b(w(0xC580));
+        bra();
     } else {
+        at(0x0FB8C4);
         move_b(imm(1), w(0xC580));
         move_b(w(0xC587), w(0xC582));
     }
+    at(0x0FB8D0);
     jmp(absl(EXCHANGE));
     TAIL_TO(EXCHANGE);
 }
+

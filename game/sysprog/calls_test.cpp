@@ -180,6 +180,7 @@ TEST_F(Calls, TheOpenLineClosesTheLinkThenSetsTheDevice)
         m68k_regs.d[7] = 1800;
         jsr(0x0FAE66);
         m68k_write16(0xFFC540, 32);
+        m68k_regs.a[6] = 0xFFC540; // as the sub-state table's caller leaves it
         jsr(0x0FB698);
     });
     lb.run_until([&] { return lb.returned; }, 3000);

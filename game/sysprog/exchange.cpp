@@ -22,12 +22,22 @@ constexpr uint32_t IDENTIFY_FAILED = 0x0FB462;
 constexpr uint16_t SLOT_BYTES = 10880;
 } // namespace
 
+// The sound `id` from `site` with the whole of D7 pushed and popped around it.
+#define STATE_SOUND(site, id)                                                                   \
+    do {                                                                                        \
+        move_l(dn(7), predec(7));                                                               \
+        moveq(static_cast<int8_t>(id), 7);                                                      \
+        KIT_CALL((site), jsr(EA_ABSL), 0x0FA5BC);                                               \
+        move_l(postinc(7), dn(7));                                                              \
+    } while (0)
+
 // $0FBE14, state 8: sound 174, the pad exchange again, the screen rebuilt with message 72 for
-// 120 frames, the latch cleared, then the resume address in $FFC54A.
+// 120 frames, the latch cleared, then the resume address in $FFC54A. The forms reach $0FBE70,
+// 28 bytes short of the slot base table at $0FBE8C.
 void sysprog_state_link_error()
 {
     KORV_TAKE_STACK_DROP();
-    SYSPROG_SOUND(0x0FBE1A, 0xAE);
+    STATE_SOUND(0x0FBE18, 0xAE);
     andi_b(0xFC, absl(LINK_FLAGS));
     bset(imm(7), w(0xC402));
     move_b(imm(1), w(0xC41C));
@@ -66,27 +76,32 @@ void sysprog_state_transfer_save()
         tst_b(w(0xC580));
         if (!bcc(EQ))
             moveq(84, 7);
-        KIT_CALL(0x0FBEAC, bsr_w, SHOW_MESSAGE);
-        KIT_CALL(0x0FBEB0, bsr_w, 0x0FBF88);
-        KIT_CALL(0x0FBEB4, bsr_w, 0x0FBF9C);
+        at(0x0FBEAA);
+        KIT_CALL(0x0FBEAA, bsr_w, SHOW_MESSAGE);
+        KIT_CALL(0x0FBEAE, bsr_w, 0x0FBF88);
+        KIT_CALL(0x0FBEB2, bsr_w, 0x0FBF9C);
     }
+    at(0x0FBEB6);
     move_l(imm(0x0FBF74), w(0xC54A));
-    KIT_CALL(0x0FBEC0, jsr(EA_ABSL), BLOCK_TRANSFER);
+    KIT_CALL(0x0FBEBE, jsr(EA_ABSL), BLOCK_TRANSFER);
     btst(imm(0), w(0xC548));
     if (bcc(NE)) {
+        at(0x0FBF2A);
         KORV_HAND_BACK_STACK_DROP();
         KIT_RTS();
     }
+    // The port's check (no guest time): a receive that ended without its data.
     const bool received_nothing = m68k_peek8(0xFFC580) != 0 && (m68k_peek8(0xFFC556) & 0x08) != 0;
     uint16_t next_substate = 32;
     if (received_nothing) {
         next_substate = 64;
     } else {
         moveq(92, 7);
-        KIT_CALL(0x0FBED2, bsr_w, SHOW_MESSAGE);
+        KIT_CALL(0x0FBECE, bsr_w, SHOW_MESSAGE);
         moveq(120, 7);
         do {
-            KIT_CALL(0x0FBED8, bsr_w, WAIT_VINT);
+            at(0x0FBED4);
+            KIT_CALL(0x0FBED4, bsr_w, WAIT_VINT);
         } while (dbf(7));
         tst_b(w(0xC580));
         if (!bcc(EQ)) {
@@ -94,24 +109,29 @@ void sysprog_state_transfer_save()
             movea_l(w(0xC588), 5);
             move_w(imm(SLOT_BYTES - 1), dn(7));
             do {
+                at(0x0FBEF0);
                 move_b(postinc(6), ind(5));
                 addq_l(2, an(5));
             } while (dbf(7));
         }
-        SYSPROG_SOUND(0x0FBF02, 0xB0);
+        at(0x0FBEF8);
+        STATE_SOUND(0x0FBEFC, 0xB0);
     }
+    at(0x0FBF04);
     move_w(imm(0x8004), w(0xC400));
     move_w(imm(next_substate), w(0xC540));
     move_l(imm(0x0FB68A), w(0xC54A));
     cmpi_b(0x30, absw(0x01C5));
     if (!bcc(NE)) {
         tst_b(w(0xC547));
-        if (!bcc(NE)) {
+        if (bcc(EQ)) {
+            at(0x0FBF2A);
             KORV_HAND_BACK_STACK_DROP();
             KIT_RTS();
         }
     }
-    jmp(absl(EXIT));
+    at(0x0FBF26);
+    jmp(pcdisp(EXIT));
     KORV_HAND_BACK_STACK_DROP();
     KIT_TAIL(EXIT);
 }

@@ -756,3 +756,104 @@ TEST(LinkDiff, SendSlotLoadAgreesWithTheReference68000)
 }
 
 } // namespace
+
+namespace {
+
+// State 12 from its steps, with the transfer mode and the buffer set-up; the message, the
+// block transfer, the frame wait, the sound and the way out stand in.
+const char* const kTransferSave = R"(
+ .equ show, __piece_start + 0x0FAA8E - 0x0FBE98
+ .equ wait, __piece_start + 0x0FA73C - 0x0FBE98
+ .equ leave, __piece_start + 0x0FAA10 - 0x0FBE98
+ bset #7,0xFFFFC402.w
+ bne.s 1f
+ moveq #80,%d7
+ tst.b 0xFFFFC580.w
+ beq.s 2f
+ moveq #84,%d7
+2: bsr.w show
+ bsr.w mode
+ bsr.w buffers
+1: move.l #0x0FBF74,0xFFFFC54A.w
+ jsr 0xFB00C
+ btst #0,0xFFFFC548.w
+ bne.s 9f
+ moveq #92,%d7
+ bsr.w show
+ moveq #120,%d7
+3: bsr.w wait
+ dbf %d7,3b
+ tst.b 0xFFFFC580.w
+ beq.s 4f
+ lea 0xFF5400,%a6
+ movea.l 0xFFFFC588.w,%a5
+ move.w #10879,%d7
+5: move.b (%a6)+,(%a5)
+ addq.l #2,%a5
+ dbf %d7,5b
+4: move.l %d7,-(%a7)
+ moveq #-80,%d7
+ jsr 0xFA5BC
+ move.l (%a7)+,%d7
+ move.w #0x8004,0xFFFFC400.w
+ move.w #32,0xFFFFC540.w
+ move.l #0x0FB68A,0xFFFFC54A.w
+ cmpi.b #0x30,0x01C5.w
+ bne.s 6f
+ tst.b 0xFFFFC547.w
+ beq.s 9f
+6: jmp leave(%pc)
+9: rts
+ at 0x0FBF2C
+ .org 0x0FBF88 - 0x0FBE98
+mode:
+ move.b #1,0xFFFFC557.w
+ tst.b 0xFFFFC580.w
+ beq.s 1f
+ move.b #2,0xFFFFC557.w
+1: rts
+buffers:
+ move.l #0xFF4000,0xFFFFC56A.w
+ move.l #0xFF5400,0xFFFFC566.w
+ move.w #0x2A7F,0xFFFFC560.w
+ rts
+)";
+
+// Both sides of the first call, a re-entry, the receiving side's copy of the 10,880 bytes into
+// every other battery address of its slot, a link error, and the ways out by kind.
+TEST(LinkDiff, TransferSaveAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FBE98, kTransferSave, 0x0FBFB4}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    struct Case {
+        uint16_t state;
+        uint8_t receives, latch, digit, peer;
+        uint32_t slot;
+    };
+    const Case cases[] = {
+        {0x000C, 0, 0, '0', 0, 0x200003}, {0x000C, 1, 0, '0', 0, 0x205503}, {0x800C, 1, 0, '0', 0, 0x20AA03},
+        {0x000C, 1, 1, '0', 0, 0x205503}, {0x800C, 0, 0, '1', 0, 0x200003}, {0x800C, 1, 0, '0', 2, 0x200003},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(h.agrees(0x0FBE98, [c](GuestBench& b) {
+            sysprog_test::battery_ram_on();
+            for (uint32_t i = 0; i < 0x10000; i += 2)
+                m68k_write8(0x200001 + i, static_cast<uint8_t>(i >> 3));
+            for (uint32_t i = 0; i < 10880; ++i)
+                b.ram8(0xFF5400 + i, static_cast<uint8_t>(i * 7 + 3));
+            b.ram16(0xFFC402, c.state);
+            b.ram8(0xFFC580, c.receives);
+            b.ram8(0xFFC547, c.peer);
+            b.ram8(0xFFC556, 0x00);
+            b.ram32(0xFFC588, c.slot);
+            rom_image[0x0001C5] = c.digit;
+            for (uint32_t at : {0x0FAA8Eu, 0x0FA73Cu, 0x0FA5BCu, 0x0FAA10u})
+                b.record_calls(at);
+            b.stand_in(0x0FB00C, [c] { m68k_write8(0xFFC548, c.latch); });
+        })) << std::hex << c.state << " " << int(c.receives) << " " << int(c.latch) << " " << c.digit;
+    rom_image[0x0001C5] = '0';
+}
+
+} // namespace

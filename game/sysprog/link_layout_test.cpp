@@ -293,3 +293,155 @@ TEST_F(Layout, CallAndExchangeRoutinesFitTheirAddresses)
 }
 
 } // namespace
+
+namespace {
+
+// The sub-states after the identification, the open line, the resume after an error, and
+// states 8 and 12: every branch once, their callees standing in.
+TEST_F(Layout, SubStatesAndTransferStatesFitTheirAddresses)
+{
+    for (uint32_t at : {0x0FAA88u, 0x0FAA9Eu, 0x0FAA8Eu, 0x0FAA10u, 0x0FAEB0u, 0x0FAF7Cu, 0x0FAF94u, 0x0FD80Eu,
+                        0x0FF25Eu, 0x0FC068u, 0x0FBFB4u, 0x0FAB30u, 0x0FA234u, 0x0FA604u, 0x0FAA68u, 0x0FA822u,
+                        0x0FA316u, 0x0FA2E6u, 0x0FA5BCu, 0x0FBF88u, 0x0FBF9Cu})
+        bench.stand_in(at, nullptr);
+    bench.stand_in(0x0FA73C, nullptr);
+    auto carry = [&](uint32_t at, bool set) {
+        bench.stand_in(at, [set] { m68k_regs.sr = static_cast<uint16_t>(set ? (m68k_regs.sr | SR_C) : (m68k_regs.sr & ~SR_C)); });
+    };
+    kit::LayoutRecorder layout(0x0FB542);
+    auto run = [&](uint32_t routine, uint16_t word, uint8_t decided = 0, uint8_t choice = 0) {
+        bench.ram16(0xFFC540, word);
+        bench.ram8(0xFFC544, decided);
+        bench.ram8(0xFFC545, choice);
+        m68k_regs.a[6] = 0xFFC540;
+        layout.restart(routine);
+        ASSERT_TRUE(bench.call(routine));
+    };
+    // Sub-state 12: the first call on both kinds of cartridge, with and without errors; the
+    // later calls: no decision, leave, another peer kind, the mode menu, a side connecting again.
+    for (uint8_t digit : {uint8_t{'1'}, uint8_t{'0'}})
+        for (uint8_t errors : {uint8_t{0}, uint8_t{2}}) {
+            rom_image[0x0001C5] = digit;
+            bench.ram8(0xFFC549, errors);
+            run(0x0FB542, 0x000C);
+        }
+    run(0x0FB542, 0x800C);
+    run(0x0FB542, 0x800C, 0x80, 1);
+    bench.ram8(0xFFC547, 1);
+    run(0x0FB542, 0x800C, 0x80, 0);
+    bench.ram8(0xFFC547, 0);
+    for (uint8_t mode : {uint8_t{2}, uint8_t{0}, uint8_t{1}}) {
+        bench.ram8(0xFF0051, mode);
+        run(0x0FB542, 0x800C, 0x80, 0);
+    }
+    // The resume of the open line, both outcomes.
+    for (bool failed : {true, false}) {
+        carry(0x0FAE42, failed);
+        run(0x0FB68A, 0x8020);
+    }
+    // Sub-states 32 and 64, first and later calls; the monitor's ways.
+    bench.ram8(0xFF0050, 0x81);
+    bench.ram8(0xFFC548, 0x01);
+    run(0x0FB698, 0x0020);
+    bench.ram8(0xFF0050, 0x00);
+    bench.ram8(0xFFC548, 0x00);
+    run(0x0FB698, 0x0020);
+    run(0x0FB6CC, 0x8024);
+    run(0x0FB698, 0x8020);
+    run(0x0FB850, 0x0040);
+    run(0x0FB850, 0x8040);
+    struct Monitor {
+        uint16_t ready, pad;
+        uint8_t choice;
+    };
+    for (const Monitor& m : {Monitor{0, 0, 0}, Monitor{1, 0, 0xFF}, Monitor{1, 0x0080, 0}, Monitor{1, 0x1000, 0}}) {
+        bench.ram16(0xFFFF18, m.ready);
+        bench.ram16(0xFF0140, m.pad);
+        run(0x0FB886, 0x8020, 0, m.choice);
+    }
+    // Sub-state 52: a cartridge of kind "1" (the direct transfer both ways), kind "0" with each
+    // peer kind, the later calls.
+    for (uint8_t digit : {uint8_t{'1'}, uint8_t{'2'}}) {
+        rom_image[0x0001C5] = digit;
+        run(0x0FB6FE, 0x0034);
+    }
+    rom_image[0x0001C5] = '0';
+    for (uint8_t peer : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+        bench.ram8(0xFFC547, peer);
+        run(0x0FB6FE, 0x0034);
+    }
+    run(0x0FB6FE, 0x8034);
+    run(0x0FB6FE, 0x8034, 0x80, 0);
+    run(0x0FB6FE, 0x8034, 0x80, 1);
+    // Sub-state 56, first and later calls, peer kind 1 and not.
+    for (uint8_t peer : {uint8_t{1}, uint8_t{0}}) {
+        bench.ram8(0xFFC547, peer);
+        run(0x0FB756, 0x0038);
+        run(0x0FB756, 0x8038);
+    }
+    // Sub-state 60: first calls with each peer kind; a kind-1 peer's value, decided or not; the
+    // slot loop: a valid slot, an invalid one then none valid.
+    bench.stand_in(0x0FC068, [] { m68k_regs.a[0] = 0x205503; });
+    for (uint8_t peer : {uint8_t{0}, uint8_t{1}}) {
+        bench.ram8(0xFFC547, peer);
+        run(0x0FB798, 0x003C);
+    }
+    run(0x0FB798, 0x803C);
+    run(0x0FB798, 0x803C, 0x80, 1);
+    bench.ram8(0xFFC547, 0);
+    bench.stand_in(0x0FC174, [] { m68k_regs.d[0] = 0; });
+    run(0x0FB798, 0x803C);
+    int checks = 0;
+    bench.stand_in(0x0FC174, [&checks] { m68k_regs.d[0] = ++checks == 2 ? 0 : 0xFFFFFFFFu; });
+    run(0x0FB798, 0x803C);
+    bench.stand_in(0x0FC174, [] { m68k_regs.d[0] = 0xFFFFFFFFu; });
+    run(0x0FB798, 0x803C);
+    // The direct transfer, both kinds.
+    for (uint32_t d0 : {1u, 2u}) {
+        m68k_regs.d[0] = d0;
+        layout.restart(0x0FB8B4);
+        ASSERT_TRUE(bench.call(0x0FB8B4));
+    }
+    // State 8, then state 12: its first call both ways, a link error, a receive, the two ways
+    // out (a receive without its data takes the port's own path, past the guest's code).
+    bench.ram32(0xFFC54A, 0x0FB68A);
+    carry(0x0FAE42, true);
+    layout.restart(0x0FBE14);
+    ASSERT_TRUE(bench.call(0x0FBE14));
+    struct Transfer {
+        uint16_t state;
+        uint8_t receives, latch, flags, digit, peer;
+    };
+    for (const Transfer& t : {Transfer{0x000C, 0, 0, 0, '0', 0}, Transfer{0x000C, 1, 1, 0, '0', 0},
+                              Transfer{0x800C, 1, 0, 0, '0', 0},
+                              Transfer{0x800C, 0, 0, 0, '1', 0}, Transfer{0x800C, 0, 0, 0, '0', 1}}) {
+        bench.ram16(0xFFC402, t.state);
+        bench.ram8(0xFFC580, t.receives);
+        bench.stand_in(0x0FB00C, [t] {
+            m68k_write8(0xFFC548, t.latch);
+            m68k_write8(0xFFC556, t.flags);
+        });
+        rom_image[0x0001C5] = t.digit;
+        bench.ram8(0xFFC547, t.peer);
+        bench.ram32(0xFFC588, 0x205503);
+        layout.restart(0x0FBE98);
+        ASSERT_TRUE(bench.call(0x0FBE98));
+    }
+    rom_image[0x0001C5] = '0';
+    EXPECT_EQ(own_errors(layout), "");
+    EXPECT_EQ(layout.tiles(0x0FB542, 0x0FB5F2), "");
+    EXPECT_EQ(layout.tiles(0x0FB698, 0x0FB6CE), "the instruction at $0FB69C overlaps the one before it\n")
+        << "only the resume's RTS, which runs into sub-state 32";
+    EXPECT_EQ(layout.tiles(0x0FB756, 0x0FB83A), "");
+    EXPECT_EQ(layout.tiles(0x0FBE98, 0x0FBF2C), "");
+    // The spans the steps do not fit: the open line's resume takes 6 bytes more than its 14;
+    // sub-state 52 ends 2 bytes, sub-state 64 14, the monitor and the direct transfer 4 and
+    // state 8 28 short of the next entries.
+    EXPECT_EQ(layout.tiles(0x0FB68A, 0x0FB698), "the layout ends at $0FB69C, not at $0FB698\n");
+    EXPECT_EQ(layout.tiles(0x0FB6FE, 0x0FB756), "the layout ends at $0FB754, not at $0FB756\n");
+    EXPECT_EQ(layout.tiles(0x0FB850, 0x0FB8DA),
+              "nothing ran at $0FB878-$0FB885\nnothing ran at $0FB8B0-$0FB8B3\nthe layout ends at $0FB8D6, not at $0FB8DA\n");
+    EXPECT_EQ(layout.tiles(0x0FBE14, 0x0FBE8C), "the layout ends at $0FBE70, not at $0FBE8C\n");
+}
+
+} // namespace

@@ -22,14 +22,16 @@ bool first_call()
     return !bcc(NE);
 }
 
-// A sub-state's first call: JMP to the message of the sub-state, whose RTS ends the call.
-#define FIRST_CALL_SHOWS_MESSAGE()                                                              \
+// A sub-state's first call: JMP to the message of the sub-state, whose RTS ends the call; the
+// later calls go on at `later`.
+#define FIRST_CALL_SHOWS_MESSAGE(later)                                                         \
     do {                                                                                        \
         if (first_call()) {                                                                     \
             jmp(absl(SHOW_SUBSTATE_MESSAGE));                                                   \
             KORV_HAND_BACK_STACK_DROP();                                                        \
             KIT_TAIL(SHOW_SUBSTATE_MESSAGE);                                                    \
         }                                                                                       \
+        at(later);                                                                              \
     } while (0)
 
 // The decided bit taken (BCLR); false: nothing to do this frame.
@@ -94,27 +96,27 @@ void sysprog_main_setup()
     KIT_CALL(0x0FB30E, bsr_w, 0x0FAC24);
     move_l(imm(0x43A00000), absl(0xC00004));
     lea(pcdisp(0x0F8344), 0);
-    KIT_CALL(0x0FB31C, bsr_w, 0x0FA3A6);
+    KIT_CALL(0x0FB320, bsr_w, 0x0FA3A6);
     lea(pcdisp(0x0FBD92), 6);
-    KIT_CALL(0x0FB324, bsr_w, 0x0FA316);
+    KIT_CALL(0x0FB328, bsr_w, 0x0FA316);
     move_w(imm(0x2607), absw(static_cast<int16_t>(0xCD3E)));
     move_w(imm(4), absw(static_cast<int16_t>(0xB000)));
     andi_sr(0xF8FF);
-    KIT_CALL(0x0FB338, bsr_w, 0x0FA73C);
-    KIT_CALL(0x0FB33C, bsr_w, 0x0FA2E6);
+    KIT_CALL(0x0FB33C, bsr_w, 0x0FA73C);
+    KIT_CALL(0x0FB340, bsr_w, 0x0FA2E6);
     clr_b(absw(static_cast<int16_t>(0xC41C)));
     tst_w(absw(SUBSTATE));
     if (bcc(NE)) {
         at(0x0FB37E);
         KIT_RTS();
     }
-    KIT_CALL(0x0FB34A, bsr_w, 0x0FAA52);
-    KIT_CALL(0x0FB34E, bsr_w, 0x0FA9C6);
-    KIT_CALL(0x0FB352, bsr_w, 0x0FA73C);
+    KIT_CALL(0x0FB34E, bsr_w, 0x0FAA52);
+    KIT_CALL(0x0FB352, bsr_w, 0x0FA9C6);
+    KIT_CALL(0x0FB356, bsr_w, 0x0FA73C);
     cmpi_b(0x31, absw(0x01C5));
     if (!bcc(NE))
         move_w(imm(2), absw(static_cast<int16_t>(0xC586)));
-    at(0x0FB364);
+    at(0x0FB368);
     move_w(imm(16), absw(SUBSTATE));
     tst_w(absw(static_cast<int16_t>(0xFF18)));
     if (!bcc(NE)) {
@@ -151,7 +153,7 @@ void sysprog_substate_entry_84() { bra_w_entry<0x0FB42C>(); } // $0FB2EA
 void sysprog_sub_menu_start()
 {
     KORV_TAKE_STACK_DROP();
-    FIRST_CALL_SHOWS_MESSAGE();
+    FIRST_CALL_SHOWS_MESSAGE(0x0FB4F2);
     if (decided()) {
         move_w(imm(28), absw(SUBSTATE));
         tst_b(absw(CHOICE));
@@ -160,6 +162,7 @@ void sysprog_sub_menu_start()
             move_w(imm(20), ind(6));
         }
     }
+    at(0x0FB510);
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();
 }
@@ -168,7 +171,7 @@ void sysprog_sub_menu_start()
 void sysprog_sub_menu_mode()
 {
     KORV_TAKE_STACK_DROP();
-    FIRST_CALL_SHOWS_MESSAGE();
+    FIRST_CALL_SHOWS_MESSAGE(0x0FB51E);
     if (decided()) {
         move_w(imm(20), ind(6));
         move_b(imm(2), absl(0xFF0051));
@@ -176,6 +179,7 @@ void sysprog_sub_menu_mode()
         if (!bcc(EQ))
             move_b(imm(3), absl(0xFF0051));
     }
+    at(0x0FB540);
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();
 }
@@ -190,23 +194,26 @@ void sysprog_sub_wait_ready()
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(SHOW_SUBSTATE_MESSAGE);
     }
+    at(0x0FB640);
     tst_w(absw(static_cast<int16_t>(0xFF18)));
     if (!bcc(EQ)) {
         moveq(0, 0);
         move_b(absl(0xFF0051), dn(0));
-        clr_b(absw(SUBSTATE));
+        clr_b(ind(6));
         move_b(pcindex(0x0FB65C, xd_w(0)), absw(static_cast<int16_t>(0xC541)));
         clr_b(absw(static_cast<int16_t>(0xC542)));
     }
+    at(0x0FB65A);
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();
 }
 
-// $0FB664, sub-state 28: first option -> 8; second leaves the system program.
+// $0FB664, sub-state 28: first option -> 8; second leaves the system program. The forms reach
+// $0FB68A, fourteen bytes short of sub-state 32's entry at $0FB698.
 void sysprog_sub_menu_quit()
 {
     KORV_TAKE_STACK_DROP();
-    FIRST_CALL_SHOWS_MESSAGE();
+    FIRST_CALL_SHOWS_MESSAGE(0x0FB670);
     if (decided()) {
         tst_b(absw(CHOICE));
         if (!bcc(EQ)) {
@@ -214,8 +221,10 @@ void sysprog_sub_menu_quit()
             KORV_HAND_BACK_STACK_DROP();
             KIT_TAIL(0x0FAA10);
         }
+        at(0x0FB684);
         move_w(imm(8), ind(6));
     }
+    at(0x0FB688);
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();
 }
@@ -227,22 +236,24 @@ void sysprog_sub_enter_number()
     KORV_TAKE_STACK_DROP();
     if (first_call()) {
         move_w(imm(8), absw(static_cast<int16_t>(0xB040)));
-        KIT_CALL(0x0FB600, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
+        KIT_CALL(0x0FB5FE, jsr(EA_ABSL), SHOW_SUBSTATE_MESSAGE);
         lea(pcdisp(0x0FBBFE), 6);
-        KIT_CALL(0x0FB60A, jsr(EA_ABSL), 0x0FAB66);
+        KIT_CALL(0x0FB608, jsr(EA_PCDISP), 0x0FAB66);
         moveq(0, 7);
-        KIT_CALL(0x0FB612, jsr(EA_ABSL), 0x0FABA4);
-        jmp(absl(0x0FAC5C));
+        KIT_CALL(0x0FB60E, jsr(EA_PCDISP), 0x0FABA4);
+        jmp(pcdisp(0x0FAC5C));
         KORV_HAND_BACK_STACK_DROP();
         KIT_TAIL(0x0FAC5C);
     }
+    at(0x0FB616);
     if (decided()) {
-        KIT_CALL(0x0FB624, bsr_w, 0x0FAC88);
-        move_w(imm(44), absw(SUBSTATE));
+        KIT_CALL(0x0FB61E, bsr_w, 0x0FAC88);
+        move_w(imm(44), ind(6));
         tst_b(absw(CHOICE));
         if (!bcc(NE))
-            move_w(imm(68), absw(SUBSTATE));
+            move_w(imm(68), ind(6));
     }
+    at(0x0FB630);
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();
 }
@@ -251,16 +262,18 @@ void sysprog_sub_enter_number()
 void sysprog_sub_dial_failed()
 {
     KORV_TAKE_STACK_DROP();
-    FIRST_CALL_SHOWS_MESSAGE();
+    FIRST_CALL_SHOWS_MESSAGE(0x0FB6DA);
     if (decided()) {
         move_b(imm(2), absw(static_cast<int16_t>(0xC501)));
         moveq(1, 0);
         tst_b(absw(CHOICE));
         if (!bcc(EQ))
             moveq(3, 0);
+        at(0x0FB6F2);
         move_b(dn(0), absw(static_cast<int16_t>(0xC502)));
         move_w(imm(68), ind(6));
     }
+    at(0x0FB6FA);
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();
 }

@@ -415,3 +415,77 @@ TEST_F(MainScreen, KeyObjectAndOptionChooserFitTheirAddresses)
 }
 
 } // namespace
+
+namespace {
+
+// The set-up fills $0FB2EE-$0FB380 (both ways out, with the art entry it calls); the sub-states
+// of the menus before a call
+// fill their spans on every path (first call, no decision, each option), with the link mode
+// table and the bare returns between them.
+TEST_F(MainScreen, SetUpAndMenuSubStatesFitTheirAddresses)
+{
+    ASSERT_TRUE(bench.rom().bytes(0x0FB65C, {68, 72, 76, 80, 0, 0}));
+    for (uint32_t at : {0x0FAA88u, 0x0FAB66u, 0x0FABA4u, 0x0FAC5Cu, 0x0FAC88u, 0x0FAA10u, 0x0FC4D8u})
+        bench.record_calls(at);
+    kit::LayoutRecorder layout(0x0FB2EE);
+    for (uint16_t sub : {uint16_t{0x0010}, uint16_t{0x0000}}) {
+        bench.ram16(SUBSTATE, sub);
+        bench.ram16(0xFFFF18, sub ? 1 : 0);
+        layout.restart(0x0FB2EE);
+        ASSERT_TRUE(bench.call(0x0FB2EE));
+    }
+    std::vector<uint8_t> xor_art = sysprog_test::one_tile_art(3);
+    xor_art[0] = 0x80;
+    ASSERT_TRUE(bench.rom().bytes(0x0E0000, xor_art));
+    m68k_regs.a[0] = 0x0E0000;
+    layout.restart(0x0FA3A6);
+    ASSERT_TRUE(bench.call(0x0FA3A6));
+    bench.ram16(0xFFFF18, 1);
+    ASSERT_TRUE(bench.rom().be8(0x0001C5, 0x31));
+    bench.ram16(SUBSTATE, 0);
+    layout.restart(0x0FB2EE);
+    ASSERT_TRUE(bench.call(0x0FB2EE));
+    struct Call {
+        uint32_t routine;
+        uint16_t word;
+        uint8_t decided, choice;
+    };
+    const Call calls[] = {
+        {0x0FB4E6, 0x0004, 0, 0}, {0x0FB4E6, 0x8004, 0, 0}, {0x0FB4E6, 0x8004, 0x80, 0}, {0x0FB4E6, 0x8004, 0x80, 1},
+        {0x0FB512, 0x0008, 0, 0}, {0x0FB512, 0x8008, 0, 0}, {0x0FB512, 0x8008, 0x80, 0}, {0x0FB512, 0x8008, 0x80, 1},
+        {0x0FB5F2, 0x0010, 0, 0}, {0x0FB5F2, 0x8010, 0, 0}, {0x0FB5F2, 0x8010, 0x80, 0}, {0x0FB5F2, 0x8010, 0x80, 1},
+        {0x0FB632, 0x0014, 0, 0}, {0x0FB632, 0x8014, 0, 0}, {0x0FB664, 0x001C, 0, 0}, {0x0FB664, 0x801C, 0, 0},
+        {0x0FB664, 0x801C, 0x80, 0}, {0x0FB664, 0x801C, 0x80, 1}, {0x0FB6CE, 0x002C, 0, 0}, {0x0FB6CE, 0x802C, 0, 0},
+        {0x0FB6CE, 0x802C, 0x80, 0}, {0x0FB6CE, 0x802C, 0x80, 1}, {0x0FB662, 0x8018, 0, 0}, {0x0FB6CC, 0x8024, 0, 0},
+        {0x0FB6FC, 0x8030, 0, 0},
+    };
+    for (const Call& c : calls) {
+        bench.ram16(SUBSTATE, c.word);
+        bench.ram8(0xFFC544, c.decided);
+        bench.ram8(0xFFC545, c.choice);
+        bench.ram16(0xFFFF18, 0);
+        m68k_regs.a[6] = SUBSTATE;
+        layout.restart(c.routine);
+        ASSERT_TRUE(bench.call(c.routine));
+    }
+    bench.ram16(SUBSTATE, 0x8014);
+    bench.ram16(0xFFFF18, 1);
+    bench.ram8(0xFF0051, 2);
+    m68k_regs.a[6] = SUBSTATE;
+    layout.restart(0x0FB632);
+    ASSERT_TRUE(bench.call(0x0FB632));
+    std::string errors = layout.errors();
+    for (size_t at; (at = errors.find("the call at $0FA852 placed at $0FA84E\n")) != std::string::npos;)
+        errors.erase(at, 38);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(layout.tiles(0x0FB2EE, 0x0FB380), "");
+    // The art entry (run by the set-up, and once on an XOR stream) ends four bytes before its
+    // decode loop.
+    EXPECT_EQ(layout.tiles(0x0FA3A6, 0x0FA3EE), "the layout ends at $0FA3EA, not at $0FA3EE\n");
+    EXPECT_EQ(layout.tiles(0x0FB4E6, 0x0FB542), "");
+    // Sub-state 28 ends 14 bytes before sub-state 32.
+    EXPECT_EQ(layout.tiles(0x0FB5F2, 0x0FB698, {{0x0FB65C, 0x0FB662}}), "the layout ends at $0FB68A, not at $0FB698\n");
+    EXPECT_EQ(layout.tiles(0x0FB6CC, 0x0FB6FE), "");
+}
+
+} // namespace

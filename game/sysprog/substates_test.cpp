@@ -152,6 +152,7 @@ TEST_F(Substates, RefusedTransferOpensTheLine)
     bench.ram8(0xFFC545, 0xFF);
     bench.ram8(0xFF0050, 0x80);
     bench.ram8(0xFFC546, 0);
+    m68k_regs.a[6] = SUBSTATE; // as the sub-state table's caller leaves it
     ASSERT_TRUE(bench.call(0x0FB850));
     EXPECT_EQ(bench.peek16(SUBSTATE), 0x8040);
     EXPECT_EQ(bench.peek8(0xFFC548) & 1, 1);
@@ -169,6 +170,7 @@ TEST_F(Substates, RefusedTransferOpensTheLine)
     lb.driver_calls.clear();
     for (uint16_t pad : {0x1000, 0x1000, 0x0000}) {
         bench.ram16(0xFF0140, pad);
+        m68k_regs.a[6] = SUBSTATE;
         ASSERT_TRUE(bench.call(0x0FB850));
     }
     ASSERT_EQ(lb.driver_calls.size(), 2u);
@@ -181,7 +183,10 @@ TEST_F(Substates, RefusedTransferLaterCallLeavesOnStart)
 {
     bench.ram16(SUBSTATE, 0x8040);
     bench.ram8(0xFFC545, 0);
-    lb.start(0x0FB850, [] { m68k_write16(0xFF0140, 0x0080); });
+    lb.start(0x0FB850, [] {
+        m68k_write16(0xFF0140, 0x0080);
+        m68k_regs.a[6] = SUBSTATE;
+    });
     bench.run_frames(2);
     EXPECT_FALSE(lb.returned);
     EXPECT_EQ(lb.resets, 2);
@@ -227,6 +232,7 @@ TEST_F(Substates, ChooseDirectionOnAnotherKindTransfersDirectly)
     bench.stand_in(0x0FBFB4, [&] { exchanged = true; });
     bench.ram16(SUBSTATE, 52);
     bench.ram8(0xFFC580, 0x77);
+    m68k_regs.a[6] = SUBSTATE;
     ASSERT_TRUE(bench.call(0x0FB6FE));
     EXPECT_TRUE(exchanged);
     EXPECT_EQ(bench.peek8(0xFFC580), 0);
@@ -402,6 +408,7 @@ TEST_F(Contracts, SubstatesAndStatesWithTheirCalleesStandingIn)
         bench.ram8(0xFFC502, 1);
         bench.stand_in(0x0FD80E, [] { m68k_write16(0xFFFF14, 1); });
         c.setup();
+        m68k_regs.a[6] = SUBSTATE;
         EXPECT_TRUE(bench.call_keeping(c.entry, {c.changes, "", std::nullopt}));
     }
 }

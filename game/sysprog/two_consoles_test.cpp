@@ -187,6 +187,41 @@ struct Outcome {
     int a_status = -1;
 };
 
+// B's game continues the received campaign as the title's continue item does: its save
+// window (drawn by a stand-in, which lists the three slots), the first slot chosen in the
+// window's menu, the game's signature check and load with its sums; the screens after the load
+// and the map loop stand in. True when the game reached the map loop with one menu run and the
+// sums checked (a bad slot runs the menu again, and the second run backs out to the title).
+bool continue_from_title(GuestBench& bench)
+{
+    bench.stand_in(0x011C66, [&bench] {
+        const uint32_t slots[3] = {0x200003, 0x205503, 0x20AA03};
+        for (uint32_t i = 0; i < 3; ++i)
+            bench.ram32(0xFFEC04 + 4 * i, slots[i]);
+    });
+    int runs = 0;
+    bench.stand_in(0x007D64, [&runs] {
+        if (runs++ == 0) {
+            m68k_regs.a[1] = 0xFFEC04;
+            m68k_regs.d[0] = 1;
+            m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x0F);
+        } else {
+            m68k_regs.d[0] = 0;
+            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | 0x04);
+        }
+    });
+    for (uint32_t at : {0x00989Au, 0x008EBAu, 0x008CAAu, 0x008FB2u, 0x0126E4u, 0x009D90u, 0x008B1Au, 0x009F38u})
+        bench.record_calls(at);
+    if (!bench.count_calls(0x0119AA))
+        return false;
+    bench.continuation(0x00863E);
+    bench.continuation(0x005EAA);
+    if (!bench.call(0x00603C))
+        return false;
+    return runs == 1 && bench.calls(0x0119AA) == 1 && !bench.continued().empty() &&
+           bench.continued().back() == "continued at $00863E";
+}
+
 // A in a child process, B here. `lose` = indices of A's line bytes that the line drops.
 Outcome exchange(const std::vector<size_t>& lose)
 {
@@ -241,11 +276,7 @@ Outcome exchange(const std::vector<size_t>& lose)
         r.b_resets = b.lb.resets;
         r.b_slot0 = slot(0x200003);
         r.b_slot1 = slot(0x205503);
-        m68k_regs.a[2] = 0x200003 + 0x5400;
-        bool sig = b.bench.call(0x011BE8) && m68k_regs.d[0] == 0;
-        m68k_regs.a[0] = 0x200003;
-        bool sums = b.bench.call(0x0119AA) && m68k_regs.d[0] == 0;
-        r.b_load_ok = sig && sums;
+        r.b_load_ok = continue_from_title(b.bench);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -262,7 +293,7 @@ TEST(TwoConsoles, ASavedGameCrossesTheLinkAndTheGameLoadsIt)
     EXPECT_EQ(r.b_slot1, saved_game(201)) << "B's other slot untouched";
     EXPECT_GE(r.b_state12, 10880);
     EXPECT_EQ(r.b_errors, 0);
-    EXPECT_TRUE(r.b_load_ok) << "the game's load accepts the received slot";
+    EXPECT_TRUE(r.b_load_ok) << "the title's continue loads the received slot into the map loop";
 }
 
 TEST(TwoConsoles, ALostByteMidTransferResumesAndTheSlotStillMatches)

@@ -31,16 +31,17 @@ void tilemap_jump_slot7() { slot<0x005CEC>(); }
 // out of a copy); the saved registers back.
 void tilemap_decomp_finish()
 {
+    const uint32_t entry = here(); // $005D0E, or the system program's copy
     subq_l(1, an(0));
     cmpi_w(16, dn(6));
     if (!bcc(NE))
         subq_l(1, an(0));
-    at(0x005D18);
+    at(entry + 0x0A);
     move_w(an(0), dn(0));
     lsr_w(1, 0);
     if (!bcc(CC))
         addq_l(1, an(0));
-    at(0x005D20);
+    at(entry + 0x12);
     movem_l_from(postinc(7), SAVED);
     KIT_RTS();
 }
@@ -51,6 +52,7 @@ void tilemap_read_inline_value() { read_inline_value<GAME>(); }
 // $005DAA: consumes D0.w bits; below 9 left, the next stream byte joins the buffer.
 void tilemap_decomp_refill_bits()
 {
+    const uint32_t entry = here(); // $005DAA, or the system program's copy at $0FA9B6
     sub_w(dn(0), dn(6));
     cmpi_w(9, dn(6));
     if (!bcc(CC)) {
@@ -58,6 +60,6 @@ void tilemap_decomp_refill_bits()
         asl_w(8, 5);
         move_b(postinc(0), dn(5));
     }
-    at(0x005DB8);
+    at(entry + 0x0E);
     KIT_RTS();
 }
