@@ -9,7 +9,6 @@
 #include "game/game_routines.h"
 #include "game/sequences/helper_references.h"
 #include "game/testing/diff_harness.h"
-#include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 
 namespace {
@@ -192,18 +191,7 @@ using Pad = std::function<uint8_t(int)>;
 // the caption printer passes its string, the character printer its character.
 void ending_callees(GuestBench& b, const Pad& pressed)
 {
-    auto note = [&b](uint32_t routine) {
-        uint32_t at = b.peek32(NOTES);
-        if (at < NOTES + 4 || at + 28 > NOTES_END)
-            at = NOTES + 4;
-        const uint32_t words[] = {routine, m68k_regs.d[0], m68k_regs.d[1], m68k_regs.d[2],
-                                  m68k_regs.a[0], m68k_regs.a[1], m68k_regs.a[2]};
-        for (uint32_t w : words) {
-            b.ram32(at, w);
-            at += 4;
-        }
-        b.ram32(NOTES, at);
-    };
+    auto note = [&b](uint32_t routine) { note_call(b, NOTES, NOTES_END, routine); };
     for (uint32_t a : {0x005E42u, 0x00289Eu, 0x0036A0u, 0x00286Eu, 0x002888u, 0x005052u, 0x005B1Eu, 0x005C60u,
                        0x00281Eu, 0x00284Eu, 0x005DBAu})
         b.stand_in(a, [note, a] { note(a); });

@@ -1,5 +1,26 @@
 #pragma once
-// Reference programs of the sequence helpers, shared by the differential cases that run them.
+// Reference programs of the sequence helpers, shared by the differential cases that run them, and
+// the notes that those cases' stand-ins keep.
+#include <cstdint>
+
+#include "game/testing/guest_bench.h"
+#include "runtime/cpu/m68k.h"
+
+// A stood-in callee's note: its address and input registers appended to the list from `notes`
+// (whose first long points past the last note), starting again before it would pass `notes_end`.
+inline void note_call(GuestBench& b, uint32_t notes, uint32_t notes_end, uint32_t routine)
+{
+    uint32_t at = b.peek32(notes);
+    if (at < notes + 4 || at + 32 > notes_end)
+        at = notes + 4;
+    const uint32_t words[] = {routine, m68k_regs.d[0], m68k_regs.d[1], m68k_regs.d[2], m68k_regs.d[4],
+                              m68k_regs.a[0], m68k_regs.a[1], m68k_regs.a[2]};
+    for (uint32_t w : words) {
+        b.ram32(at, w);
+        at += 4;
+    }
+    b.ram32(notes, at);
+}
 
 inline constexpr const char* kCaptionClear = R"(
  lea (0xFF8980).l,%a6
