@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "game/game_routines.h"
+#include "game/sequences/helper_references.h"
 #include "game/testing/diff_harness.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
@@ -812,18 +813,7 @@ void opening_callees(GuestBench& b, const Models& m, uint32_t stretch_end)
         stack_drop_bytes = 4;
         return true;
     };
-    auto note = [&b](uint32_t routine) {
-        uint32_t at = b.peek32(NOTES);
-        if (at < NOTES + 4 || at + 32 > NOTES_END)
-            at = NOTES + 4;
-        const uint32_t words[] = {routine, m68k_regs.d[0], m68k_regs.d[1], m68k_regs.d[2], m68k_regs.d[4],
-                                  m68k_regs.a[0], m68k_regs.a[1], m68k_regs.a[2]};
-        for (uint32_t w : words) {
-            b.ram32(at, w);
-            at += 4;
-        }
-        b.ram32(NOTES, at);
-    };
+    auto note = [&b](uint32_t routine) { note_call(b, NOTES, NOTES_END, routine); };
     for (uint32_t a : {0x005052u, 0x00286Eu, 0x005B1Eu, 0x005C60u, 0x00281Eu, 0x00284Eu, 0x0050D4u, 0x008166u,
                        0x000478u, 0x0003F2u, 0x005DBAu, 0x005E42u, 0x002B7Au, 0x0029C2u, 0x005B30u, 0x002534u,
                        0x00289Eu, 0x002888u, 0x0036A0u, 0x00342Au, 0x0034A2u})
