@@ -63,6 +63,7 @@ void unit_can_act()
             return;
         }
     }
+    at(0x01F72C);
     moveq(0, 0);
     KIT_RTS();
 }
@@ -118,6 +119,7 @@ void find_army_unit_at()
             movea_l(disp(0, army::FIRST_UNIT), 0);
             moveq(0, 4);
             do {
+                at(0x01F7B0);
                 move_b(ind(0), dn(0));
                 cmpi_b(0xFE, dn(0));
                 if (!bcc(CC)) {
@@ -128,6 +130,7 @@ void find_army_unit_at()
                         if (!bcc(NE)) {
                             cmp_b(disp(0, unit::COLUMN), 2);
                             if (bcc(EQ)) {
+                                at(0x01F7EC);
                                 moveq(0, 1);
                                 move_b(dn(4), dn(1));
                                 moveq(0, 2);
@@ -140,17 +143,20 @@ void find_army_unit_at()
                         }
                     }
                 }
+                at(0x01F7CE);
                 lea(disp(0, unit::SIZE), 0);
                 addq_b(1, dn(4));
                 cmp_b(disp(2, army::SLOT_COUNT), 4);
             } while (bcc(CS));
         }
+        at(0x01F7DA);
         addq_w(1, dn(3));
         cmpi_w(ARMY_COUNT, dn(3));
     } while (bcc(CS));
     move_b(imm(0xFF), dn(1));
     move_b(imm(0xFF), dn(2));
     bra();
+    at(0x01F7F6);
     movem_l_from(postinc(7), D(0, 0) | D(3, 4) | A(0, 0));
     KIT_RTS();
 }

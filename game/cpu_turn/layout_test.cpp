@@ -52,4 +52,48 @@ TEST_F(Layout, StraightLineRoutines)
     tiles(0x01F316, 0x01F338, [] { m68k_regs.a[0] = unit_record(0); });
 }
 
+// The branching routines, run down each of their paths under one recorder: every label at its
+// address and the paths together fill the routine up to the next entry.
+struct BranchLayout : TurnBench {
+    void spans(uint32_t entry, uint32_t end, const std::vector<std::function<void()>>& paths)
+    {
+        kit::LayoutRecorder rec(entry);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            rec.restart(entry);
+            paths[i]();
+            bench.call(entry);
+            *return_request = 0;
+        }
+        EXPECT_EQ(rec.errors(), "") << std::hex << entry;
+        EXPECT_EQ(rec.tiles(entry, end), "") << std::hex << entry;
+    }
+};
+
+TEST_F(BranchLayout, UnitLookups)
+{
+    army(0, 0, 4, 0x01);
+    army(2, 4, 2, 0x04);
+    army(5, 8, 1, 0x20, 0);
+    unit(0, 6, 10, 1, 0);
+    unit(4, 5, 9, 1, 2, 0x10);
+    unit(5, 5, 9, 1, 2);
+    auto at = [](uint32_t row, uint32_t column) {
+        return [row, column] {
+            m68k_regs.d[1] = row;
+            m68k_regs.d[2] = column;
+        };
+    };
+    spans(0x01F78C, 0x01F7FC, {at(6, 10), at(5, 9), at(6, 11), at(7, 10), at(64 + 6, 10)});
+    // unit_can_act: a free slot, an acted unit, a unit aboard (its carrier looked for), a unit
+    // that may act.
+    type(1, 3, 1);
+    turn_of(0);
+    unit(1, 0xFE, 0, 1, 0);
+    unit(2, 3, 3, 1, 0, 0x85);
+    unit(3, 3, 3, 1, 0, 0x15);
+    auto record = [](unsigned slot) { return [slot] { m68k_regs.a[0] = unit_record(slot); m68k_regs.d[3] = slot; }; };
+    bench.stand_in(0x0204F2, nullptr); // the carrier search, laid out apart
+    spans(0x01F70A, 0x01F730, {record(1), record(2), record(3), record(0)});
+}
+
 } // namespace
