@@ -179,6 +179,7 @@ void candidate_cell_probe()
         move_w(imm(0xFFFF), ram(PROBE_UNIT));
         bra();
     } else {
+        at(0x01F850);
         move_b(dn(1), ram(PROBE_ROW));
         move_b(dn(2), ram(PROBE_COLUMN));
         KIT_CALL(0x01F85C, bsr_w, 0x01F8D6); // map_cell_index_row_first
@@ -193,6 +194,7 @@ void candidate_cell_probe()
         move_b(dn(1), ram(PROBE_UNIT));
         move_b(dn(2), ram(PROBE_UNIT + 1));
     }
+    at(0x01F894);
     movem_l_from(postinc(7), D(0, 2) | A(4, 4));
     KIT_RTS();
 }
@@ -208,6 +210,7 @@ void clip_cell_coords()
             return;
         }
     }
+    at(0x01F8C4);
     moveq(-1, 1);
     moveq(-1, 2);
     KIT_RTS();
@@ -255,6 +258,7 @@ void move_unit_to_destination()
         move_l(ram(AI_CARRIER_SLOT), ram(CARRIER_SLOT_POINTER));
         KIT_CALL(0x01FA7A, jsr(EA_ABSL), 0x00C3D8); // unit_switch_from_list
     }
+    at(0x01FA80);
     movem_l_to(A(0, 1) | A(6, 6), predec(7));
     moveq(0, 1);
     moveq(0, 2);

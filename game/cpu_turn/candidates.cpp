@@ -27,7 +27,11 @@ void stamp_neighbours(uint32_t site, bool add)
     KIT_CALL(site, bsr_w, 0x01FA2A); // jump_hex_cell_neighbours
     move_b(ram(AI_STAMP_VALUE), dn(4));
     movea_l(ram(AI_STAMP_MAP), 4);
-    for (uint32_t entry = NB_N1; entry <= NB_N6; entry += 4) {
+    // Each neighbour's test 18 bytes after the one before, the first 16 after the call.
+    for (uint32_t k = 0; k < 6; ++k) {
+        const uint32_t entry = NB_N1 + 4 * k;
+        if (k)
+            at(site + 0x10 + 0x12 * k);
         tst_b(ram(entry));
         if (bcc(MI))
             continue;
@@ -38,6 +42,7 @@ void stamp_neighbours(uint32_t site, bool add)
         else
             move_b(dn(4), ind(4));
     }
+    at(site + 0x10 + 0x12 * 6);
 }
 
 } // namespace

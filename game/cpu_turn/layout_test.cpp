@@ -94,6 +94,42 @@ TEST_F(BranchLayout, UnitLookups)
     auto record = [](unsigned slot) { return [slot] { m68k_regs.a[0] = unit_record(slot); m68k_regs.d[3] = slot; }; };
     bench.stand_in(0x0204F2, nullptr); // the carrier search, laid out apart
     spans(0x01F70A, 0x01F730, {record(1), record(2), record(3), record(0)});
+    // The cell probe on and off the grid, and the clip on each side.
+    auto probe = [this](uint8_t row, uint8_t column) {
+        return [this, row, column] {
+            bench.ram8(PROBE_ROW, row);
+            bench.ram8(PROBE_ROW + 1, column);
+        };
+    };
+    spans(0x01F810, 0x01F89A, {probe(6, 10), probe(7, 7), probe(64, 3)});
+    spans(0x01F8B6, 0x01F8CA, {at(5, 5), at(64, 5), at(5, 64)});
+}
+
+// The two neighbour stamps: a cell with all six neighbours on the map and a corner.
+TEST_F(BranchLayout, NeighbourStamps)
+{
+    for (uint32_t entry : {0x01F8FEu, 0x01F994u}) {
+        auto stamp = [this](uint8_t row, uint8_t column) {
+            return [this, row, column] {
+                bench.ram8(0xFF0860, row);
+                bench.ram8(0xFF0861, column);
+                bench.ram8(0xFF0862, 3);
+                bench.ram32(0xFF0864, SCORE_MAP);
+            };
+        };
+        spans(entry, entry == 0x01F8FE ? 0x01F994 : 0x01FA2A, {stamp(5, 10), stamp(0, 0), stamp(63, 63)});
+    }
+}
+
+// The plain move, from aboard and from the map (the carrier search, the unit switch and the
+// move have layouts of their own).
+TEST_F(BranchLayout, PlainMove)
+{
+    bool aboard = false;
+    bench.stand_in(0x0204F2, [&aboard] { m68k_regs.d[0] = aboard ? 1 : 0; });
+    bench.stand_in(0x00C3D8, nullptr);
+    bench.stand_in(0x00AB34, nullptr);
+    spans(0x01FA56, 0x01FAA0, {[&aboard] { aboard = true; }, [&aboard] { aboard = false; }});
 }
 
 } // namespace
