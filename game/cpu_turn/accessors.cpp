@@ -10,15 +10,16 @@ using namespace cpu_turn_ram;
 
 namespace {
 
-// The body of the two map clears: 1,024 longs of 0 from `map`.
-void clear_work_map(uint32_t map)
+// The body of the two map clears from `entry`: 1,024 longs of 0 from `map`.
+void clear_work_map(uint32_t entry, uint32_t map)
 {
     movem_l_to(A(0, 0), predec(7));
     lea(absl(map), 0);
     move_w(imm(0x3FF), dn(7));
-    do
+    do {
+        at(entry + 0x0E);
         move_l(imm(0), postinc(0));
-    while (dbf(7));
+    } while (dbf(7));
     movem_l_from(postinc(7), A(0, 0));
     KIT_RTS();
 }
@@ -39,10 +40,10 @@ void type_record_of(int record)
 } // namespace
 
 // $01F6B0: the score map cleared.
-void clear_work_map_3000() { clear_work_map(SCORE_MAP); }
+void clear_work_map_3000() { clear_work_map(0x01F6B0, SCORE_MAP); }
 
 // $01F6CE: the avoid map cleared.
-void clear_work_map_1000() { clear_work_map(AVOID_MAP); }
+void clear_work_map_1000() { clear_work_map(0x01F6CE, AVOID_MAP); }
 
 // $01F70A: D0 = 1 (Z clear) when the unit at A0 may act this turn: in use, not acted, and on the
 // map or aboard a carrier it may act from.
@@ -292,9 +293,10 @@ void set_current_unit()
     movea_l(an(0), 2);
     lea(ram(UNIT_COPY), 3);
     moveq(23, 7);
-    do
+    do {
+        at(0x01FAE4);
         move_b(postinc(2), postinc(3));
-    while (dbf(7));
+    } while (dbf(7));
     KIT_RTS();
 }
 

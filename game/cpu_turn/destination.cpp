@@ -13,9 +13,11 @@ void mark_work_map_bits()
     lea(absl(CELL_FLAGS), 1);
     move_w(imm(0xFFF), dn(0));
     do {
+        at(0x01F356);
         bclr(imm(1), ind(1));
         if (!bcc(EQ))
             bset(imm(0), ind(1));
+        at(0x01F360);
         addq_l(1, an(1));
     } while (dbf(0));
     movem_l_from(postinc(7), D(0, 0) | A(1, 1));

@@ -132,4 +132,31 @@ TEST_F(BranchLayout, PlainMove)
     spans(0x01FA56, 0x01FAA0, {[&aboard] { aboard = true; }, [&aboard] { aboard = false; }});
 }
 
+// The loops: the map clears and the record copy.
+TEST_F(BranchLayout, Loops)
+{
+    spans(0x01F6B0, 0x01F6CE, {[] {}});
+    spans(0x01F6CE, 0x01F6EC, {[] {}});
+    unit(0, 5, 5, 1, 0);
+    spans(0x01FAD0, 0x01FAEC, {[] { m68k_regs.a[0] = unit_record(0); }});
+    // The reach bits into the move bits: a cell with bit 1 and one without.
+    bench.ram8(CELL_FLAGS + 7, 0x02);
+    spans(0x01F348, 0x01F36C, {[] {}});
+}
+
+// The score raise: a row of $FF, a sum held at 255, a score already higher, a lower one raised.
+TEST_F(BranchLayout, ScoreRaise)
+{
+    auto raise = [this](uint8_t row, uint8_t base, uint8_t score) {
+        return [this, row, base, score] {
+            bench.ram8(AI_MARK_BASE, base);
+            bench.ram8(SCORE_MAP + 64u * (row & 63) + 3, score);
+            m68k_regs.d[2] = row;
+            m68k_regs.d[1] = 3;
+        };
+    };
+    bench.ram8(0xFFA000 + 64 * 4 + 3, 3); // terrain 3: class value 5
+    spans(0x0201BA, 0x0201F8, {raise(0xFF, 0, 0), raise(4, 255, 0), raise(5, 10, 200), raise(6, 10, 2)});
+}
+
 } // namespace

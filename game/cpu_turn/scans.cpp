@@ -39,12 +39,14 @@ void raise_cell_score()
         cmpi_w(0xFF, dn(0));
         if (!bcc(LS))
             scc(T, dn(0));
+        at(0x0201DE);
         KIT_CALL(0x0201DE, bsr_w, 0x01F8EA); // map_cell_index
         lea(absl(SCORE_MAP), 4);
         cmp_b(index(4, 0, xd_w(1)), 0);
         if (!bcc(CS))
             move_b(dn(0), index(4, 0, xd_w(1)));
     }
+    at(0x0201F2);
     movem_l_from(postinc(7), D(0, 3) | A(4, 4));
     KIT_RTS();
 }
