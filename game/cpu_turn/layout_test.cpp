@@ -159,4 +159,55 @@ TEST_F(BranchLayout, ScoreRaise)
     spans(0x0201BA, 0x0201F8, {raise(0xFF, 0, 0), raise(4, 255, 0), raise(5, 10, 200), raise(6, 10, 2)});
 }
 
+// The reach set-up: supply below and above the allowance, the planning pass with and without
+// the units ignored (the reach itself is laid out in the map's folder).
+TEST_F(BranchLayout, ReachSetUp)
+{
+    type(1, 3, 1);
+    army(0, 0, 2, 0x01);
+    turn_of(0);
+    unit(0, 5, 5, 1, 0);
+    acting(0, 1, 0);
+    bench.stand_in(0x0193E2, nullptr);
+    auto pass = [this](uint8_t supply, uint8_t variant, uint8_t ignore) {
+        return [this, supply, variant, ignore] {
+            bench.ram8(unit_record(0) + unit::SUPPLY, supply);
+            bench.ram8(AI_PASS_VARIANT, variant);
+            bench.ram8(AI_IGNORE_UNITS, ignore);
+        };
+    };
+    // It ends 6 bytes short of $01EF38.
+    spans(0x01EEC8, 0x01EF32, {pass(1, 0, 0), pass(9, 0, 0), pass(9, 1, 0), pass(9, 1, 1)});
+}
+
+// The destination choice: actions 2, 5 and another; nothing flagged; a tie passed over, a tie
+// taken by the counter, a higher score.
+TEST_F(BranchLayout, DestinationChoice)
+{
+    type(1, 3, 1);
+    army(0, 0, 2, 0x01);
+    turn_of(0);
+    unit(0, 5, 5, 1, 0);
+    auto pick = [this](uint8_t action, bool scored, uint32_t seed = 0x00010000) {
+        return [this, action, scored, seed] {
+            acting(0, action, 0);
+            bench.ram_fill(SCORE_MAP, 4096, 0);
+            bench.ram_fill(CELL_FLAGS, 4096, 0);
+            if (!scored)
+                return;
+            // Equal scores on three cells, a higher one after them; the draw's counter decides
+            // which tie is taken.
+            for (uint32_t c : {100u, 200u, 300u})
+                bench.ram8(SCORE_MAP + c, 9);
+            bench.ram8(SCORE_MAP + 400, 12);
+            for (uint32_t c : {100u, 200u, 300u, 400u})
+                bench.ram8(CELL_FLAGS + c, 0x07);
+            bench.ram32(RANDOM_SEED, seed);
+        };
+    };
+    spans(0x01F36C, 0x01F42C,
+          {pick(2, true), pick(5, true), pick(7, true), pick(7, false), pick(2, false), pick(7, true, 0x12345678),
+           pick(7, true, 0x9ABCDEF1), pick(7, true, 0x0F0F0F0F)});
+}
+
 } // namespace
