@@ -335,6 +335,7 @@ void find_unit_carrier()
             movea_l(ram(AI_FIRST_UNIT), 1);
             moveq(0, 7);
             do {
+                at(0x02050E);
                 lea(disp(1, unit::CARGO), 2);
                 bool found = false;
                 for (int slot = 0; slot < 4 && !found; ++slot) {
@@ -344,6 +345,7 @@ void find_unit_carrier()
                     found = bcc(EQ);
                 }
                 if (found) {
+                    at(0x02053A);
                     btst(imm(7), disp(1, unit::STATUS));
                     if (bcc(NE))
                         break;
@@ -359,6 +361,7 @@ void find_unit_carrier()
             } while (bcc(CS));
         }
     }
+    at(0x020536);
     moveq(0, 0);
     KIT_RTS();
 }

@@ -210,4 +210,30 @@ TEST_F(BranchLayout, DestinationChoice)
            pick(7, true, 0x9ABCDEF1), pick(7, true, 0x0F0F0F0F)});
 }
 
+// The carrier search: a type that may not act from aboard, a unit not aboard, a carrier found
+// in each of its four slots, an acted carrier, and no carrier in the army.
+TEST_F(BranchLayout, CarrierSearch)
+{
+    type(1, 3, 1, 1, 0x02);
+    type(2, 3, 1, 1, 0x00);
+    army(0, 0, 4, 0x01);
+    turn_of(0);
+    unit(0, 5, 5, 1, 0, 0x15); // aboard
+    unit(1, 5, 5, 2, 0, 0x15); // aboard, of a type that may not act from there
+    unit(2, 5, 6, 1, 0, 0x05); // not aboard
+    unit(3, 5, 5, 1, 0, 0x25); // the carrier
+    auto search = [this](unsigned slot, uint8_t carrier_status, int cargo_slot) {
+        return [this, slot, carrier_status, cargo_slot] {
+            bench.ram8(unit_record(3) + unit::STATUS, carrier_status);
+            for (int k = 0; k < 4; ++k)
+                bench.ram8(unit_record(3) + unit::CARGO + static_cast<uint32_t>(k), k == cargo_slot ? 0 : 0xFF);
+            m68k_regs.a[0] = unit_record(slot);
+            m68k_regs.d[3] = slot;
+        };
+    };
+    spans(0x0204F2, 0x020552,
+          {search(1, 0x25, 0), search(2, 0x25, 0), search(0, 0x25, 0), search(0, 0x25, 1), search(0, 0x25, 2),
+           search(0, 0x25, 3), search(0, 0xA5, 0), search(0, 0x25, -1)});
+}
+
 } // namespace
