@@ -53,9 +53,10 @@ void fill_candidate_list()
     movem_l_to(D(0, 7) | A(0, 6), predec(7));
     lea(absl(HC_NEIGHBOURS), 0);
     moveq(59, 7);
-    do
+    do {
+        at(0x01F452);
         move_b(imm(0xFF), postinc(0));
-    while (dbf(7));
+    } while (dbf(7));
     moveq(0, 1);
     moveq(0, 2);
     move_b(ram(HC_ORIGIN_ROW), dn(1));
@@ -69,11 +70,13 @@ void fill_candidate_list()
     tst_w(dn(0));
     if (!bcc(NE))
         subq_w(1, dn(4));
+    at(0x01F47C);
     put_neighbour(3, 1);
     move_w(dn(2), dn(4));
     tst_w(dn(0));
     if (!bcc(EQ))
         addq_w(1, dn(4));
+    at(0x01F490);
     put_neighbour(3, 2);
     // Neighbours 3 and 4: the same row.
     move_w(dn(2), dn(4));
@@ -89,17 +92,20 @@ void fill_candidate_list()
     tst_w(dn(0));
     if (!bcc(NE))
         subq_w(1, dn(4));
+    at(0x01F4C8);
     put_neighbour(3, 5);
     move_w(dn(2), dn(4));
     tst_w(dn(0));
     if (!bcc(EQ))
         addq_w(1, dn(4));
+    at(0x01F4DC);
     put_neighbour(3, 6);
     // Each cell probed, the probe copied back into its entry.
     lea(absl(HC_CELL), 0);
     moveq(0, 6);
     moveq(6, 7);
     do {
+        at(0x01F4F2);
         move_w(index(0, 0, xd_w(6)), ram(PROBE_ROW));
         KIT_CALL(0x01F4FA, bsr_w, 0x01F810); // candidate_cell_probe
         move_w(ram(PROBE_ROW), index(0, 0, xd_w(6)));

@@ -236,4 +236,16 @@ TEST_F(BranchLayout, CarrierSearch)
            search(0, 0x25, 3), search(0, 0xA5, 0), search(0, 0x25, -1)});
 }
 
+// The candidate list of an even and an odd row.
+TEST_F(BranchLayout, CandidateList)
+{
+    auto origin = [this](uint8_t row, uint8_t column) {
+        return [this, row, column] {
+            bench.ram8(HC_ORIGIN_ROW, row);
+            bench.ram8(HC_ORIGIN_COLUMN, column);
+        };
+    };
+    spans(0x01F446, 0x01F52A, {origin(4, 10), origin(5, 10), origin(0, 0)});
+}
+
 } // namespace
