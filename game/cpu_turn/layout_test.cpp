@@ -248,4 +248,37 @@ TEST_F(BranchLayout, CandidateList)
     spans(0x01F446, 0x01F52A, {origin(4, 10), origin(5, 10), origin(0, 0)});
 }
 
+// The unit walks of the score and avoid maps: free slots, the acting unit, hidden and aboard
+// units, own and other armies' units with and without a weapon that reaches (the weapon value
+// is the attack evaluation's, not built yet: the case chooses it; the reach is the map's).
+TEST_F(BranchLayout, UnitWalks)
+{
+    type(1, 3, 1);
+    army(0, 0, 4, 0x01);
+    army(1, 4, 4, 0x02);
+    turn_of(0);
+    unit(0, 5, 5, 1, 0);
+    unit(1, 6, 6, 1, 0);
+    unit(2, 7, 7, 1, 0, 0x15);
+    unit(3, 8, 8, 1, 0);
+    bench.ram8(unit_record(3) + unit::FLAGS, 0x80);
+    unit(4, 9, 9, 1, 1);
+    unit(5, 10, 10, 1, 1);
+    bench.ram8(unit_record(6), 0xFE);
+    acting(0, 1, 0);
+    spans(0x02026A, 0x0202AE, {[] {}});
+    bool reaches = false;
+    bench.stand_in(0x01B7A4, [&reaches] {
+        m68k_regs.d[0] = reaches ? 1 : 0;
+        reaches = !reaches;
+    });
+    bench.stand_in(0x0193E2, nullptr);
+    spans(0x020316, 0x020392, {[] {}});
+    // The threat range and the 250-point reach around the avoid cells (the reach stands in).
+    bench.ram8(CELL_FLAGS + 9, 0x01);
+    spans(0x02039C, 0x0203E2, {[] { m68k_regs.a[0] = unit_record(4); }});
+    bench.ram8(AVOID_MAP + 9, 1);
+    spans(0x0203E8, 0x020432, {[] {}});
+}
+
 } // namespace

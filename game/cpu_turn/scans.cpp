@@ -112,6 +112,7 @@ void clear_cells_of_visible_units()
     lea(absl(SCORE_MAP), 0);
     move_w(imm(UNIT_COUNT - 1), dn(3));
     do {
+        at(0x020280);
         cmpi_b(0xFE, ind(2));
         if (bcc(CC))
             continue;
@@ -127,7 +128,7 @@ void clear_cells_of_visible_units()
         move_b(disp(2, unit::COLUMN), dn(1));
         KIT_CALL(0x02029C, bsr_w, 0x01F8EA); // map_cell_index
         clr_b(index(0, 0, xd_w(1)));
-    } while (lea(disp(2, unit::SIZE), 2), dbf(3));
+    } while (at(0x0202A4), lea(disp(2, unit::SIZE), 2), dbf(3));
     KIT_RTS();
 }
 
@@ -139,6 +140,7 @@ void mark_avoid_cells()
     lea(ram(UNIT_RECORDS), 3);
     move_w(imm(UNIT_COUNT - 1), dn(5));
     do {
+        at(0x020322);
         cmpi_b(0xFE, ind(3));
         if (bcc(CC))
             continue;
@@ -161,6 +163,7 @@ void mark_avoid_cells()
                 continue;
             }
         }
+        at(0x020360);
         movea_l(an(3), 1);
         movea_l(ram(AI_UNIT), 0);
         KIT_CALL(0x020368, bsr_w, 0x01F730); // unit_type_record
@@ -174,7 +177,7 @@ void mark_avoid_cells()
         if (bcc(EQ))
             continue;
         KIT_CALL(0x020384, bsr_w, 0x02039C); // mark_unit_threat_range
-    } while (lea(disp(3, unit::SIZE), 3), dbf(5));
+    } while (at(0x020388), lea(disp(3, unit::SIZE), 3), dbf(5));
     KIT_RTS();
 }
 
@@ -192,9 +195,11 @@ void mark_unit_threat_range()
     lea(absl(AVOID_MAP), 2);
     move_w(imm(0xFFF), dn(7));
     do {
+        at(0x0203D0);
         btst(imm(0), postinc(1));
         if (!bcc(EQ))
             move_b(imm(1), ind(2));
+        at(0x0203DA);
         addq_l(1, an(2));
     } while (dbf(7));
     KIT_RTS();
@@ -207,25 +212,29 @@ void mark_map_and_range()
     lea(ram(MAP_CELLS), 2);
     lea(absl(MAP_COPY), 1);
     move_w(imm(0x3FF), dn(7));
-    do
+    do {
+        at(0x0203F6);
         move_l(postinc(2), postinc(1));
-    while (dbf(7));
+    } while (dbf(7));
     lea(absl(AVOID_MAP), 1);
     lea(ram(MAP_CELLS), 2);
     move_w(imm(0xFFF), dn(7));
     do {
+        at(0x02040A);
         tst_b(postinc(1));
         if (!bcc(EQ))
             bset(imm(7), ind(2));
+        at(0x020412);
         addq_l(1, an(2));
     } while (dbf(7));
     KIT_CALL(0x020418, bsr_w, 0x020434); // unit_range_cost_250
     lea(absl(MAP_COPY), 1);
     lea(ram(MAP_CELLS), 2);
     move_w(imm(0x3FF), dn(7));
-    do
+    do {
+        at(0x02042A);
         move_l(postinc(1), postinc(2));
-    while (dbf(7));
+    } while (dbf(7));
     KIT_RTS();
 }
 
