@@ -281,4 +281,32 @@ TEST_F(BranchLayout, UnitWalks)
     spans(0x0203E8, 0x020432, {[] {}});
 }
 
+// The army scans: the nearest enemy (an army out of play, an ally, a farther and a nearer one),
+// the end of an action with and without the service (both its callees are other subsystems'
+// whole flows: recorded), and the mission bytes (free, 17, 13 and others).
+TEST_F(BranchLayout, ArmyScans)
+{
+    type(1, 3, 1, 1, 0x00);
+    type(2, 3, 1, 1, 0x40);
+    army(0, 0, 5, 0x01);
+    army(1, 8, 1, 0x03);
+    army(2, 9, 1, 0x04);
+    army(3, 10, 1, 0x08);
+    bench.ram8(army_record(3) + 12, 30);
+    turn_of(0);
+    spans(0x020462, 0x0204CE, {[] {}});
+    unit(0, 5, 5, 1, 0);
+    unit(1, 5, 6, 2, 0);
+    unit(2, 5, 7, 1, 0);
+    unit(3, 5, 8, 1, 0);
+    bench.ram8(unit_record(4), 0xFE);
+    bench.ram8(unit_record(1) + 22, 17);
+    bench.ram8(unit_record(2) + 22, 13);
+    bench.ram8(unit_record(3) + 22, 4);
+    spans(0x020558, 0x02058A, {[] {}});
+    bench.record_calls(0x00C6B0);
+    bench.record_calls(0x01159C);
+    spans(0x0204D0, 0x0204F2, {[this] { acting(0, 1, 0); }, [this] { acting(1, 1, 1); }});
+}
+
 } // namespace

@@ -260,6 +260,7 @@ void find_nearest_enemy_army()
     moveq(0, 7);
     lea(ram(ARMY_RECORDS), 6);
     do {
+        at(0x02046E);
         tst_b(disp(6, army::CONTROL));
         if (bcc(EQ))
             continue;
@@ -277,7 +278,7 @@ void find_nearest_enemy_army()
             continue;
         move_b(dn(0), dn(5));
         move_b(dn(6), dn(7));
-    } while (lea(disp(6, army::SIZE), 6), addq_w(1, dn(6)), cmpi_w(ARMY_COUNT, dn(6)), bcc(CS));
+    } while (at(0x0204A0), lea(disp(6, army::SIZE), 6), addq_w(1, dn(6)), cmpi_w(ARMY_COUNT, dn(6)), bcc(CS));
     move_b(dn(7), ram(AI_ENEMY));
     move_w(dn(7), dn(0));
     lsl_w(5, 0);
@@ -298,6 +299,7 @@ void update_screen_after_action()
     andi_b(0xC0, dn(0));
     if (!bcc(EQ))
         KIT_CALL(0x0204EA, jsr(EA_ABSL), 0x01159C); // army_units_replenish
+    at(0x0204F0);
     KIT_RTS();
 }
 
@@ -307,6 +309,7 @@ void clear_unit_byte_22()
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
     do {
+        at(0x020560);
         cmpi_b(0xFE, ind(0));
         if (bcc(CC))
             continue;
@@ -317,6 +320,6 @@ void clear_unit_byte_22()
         if (bcc(EQ))
             continue;
         clr_b(disp(0, ai_unit::MISSION));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+    } while (at(0x02057A), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
     KIT_RTS();
 }
