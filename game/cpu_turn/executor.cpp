@@ -149,6 +149,7 @@ void path_turn_end_cell()
             set_a_l(2, STEP_LIST - 2);
             break;
         }
+        at(0x01F068);
         moveq(0, 1);
         moveq(0, 2);
         subq_l(2, an(2));
@@ -174,6 +175,7 @@ void path_turn_end_cell()
         KIT_RTS();
         return;
     }
+    at(0x01F0A4);
     lea(absl(CELL_FLAGS), 0);
     addq_l(2, an(2));
     for (;;) {
@@ -185,6 +187,7 @@ void path_turn_end_cell()
             KIT_RTS();
             return;
         }
+        at(0x01F0AC);
         moveq(0, 1);
         moveq(0, 2);
         move_b(postinc(2), dn(1));
@@ -402,6 +405,7 @@ void ai_cells_score_by_distance()
     lea(absl(SCORE_MAP), 1);
     moveq(0, 7);
     do {
+        at(0x01BB72);
         tst_b(ind(1));
         if (!bcc(EQ)) {
             move_w(dn(7), dn(4));
@@ -413,6 +417,7 @@ void ai_cells_score_by_distance()
             neg_b(dn(0));
             move_b(dn(0), ind(1));
         }
+        at(0x01BB8C);
         addq_l(1, an(1));
         addq_w(1, dn(7));
         cmpi_w(0x1000, dn(7));

@@ -309,4 +309,11 @@ TEST_F(BranchLayout, ArmyScans)
     spans(0x0204D0, 0x0204F2, {[this] { acting(0, 1, 0); }, [this] { acting(1, 1, 1); }});
 }
 
+// The scores by distance: a scored and an unscored cell, up to the next pass at $01BB98.
+TEST_F(BranchLayout, ScoresByDistance)
+{
+    bench.ram8(SCORE_MAP + 70, 9);
+    spans(0x01BB5E, 0x01BB98, {[] {}});
+}
+
 } // namespace

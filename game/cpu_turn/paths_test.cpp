@@ -278,6 +278,35 @@ TEST_F(TurnEnd, OccupiedUnreachedAndFlagThreeFallBackTowardsTheUnit)
     EXPECT_EQ(destination_of(0) & 0x1000, 0x1000);
 }
 
+// The turn-end walk laid out along the cases above: each label at its address, and the walk
+// fills $01F056-$01F0CC, 4 bytes short of the refinement's entry $01F0D0.
+TEST_F(TurnEnd, LaidOutAlongItsPaths)
+{
+    kit::LayoutRecorder rec(0x0193E2);
+    auto run = [&rec, this](int points, std::pair<int, int> dest, std::vector<std::pair<int, int>> cells,
+                            std::pair<int, int> flag3 = {-1, -1}, std::pair<int, int> occupied = {-1, -1}) {
+        rec.restart(0x0193E2);
+        reach_from(5, 5, 1, points, 0x00);
+        if (flag3.first >= 0)
+            bench.ram8(CELL_FLAGS + cell(flag3.first, flag3.second), 3);
+        if (occupied.first >= 0)
+            bench.ram8(CELL_FLAGS + cell(occupied.first, occupied.second), 0x40);
+        destination(dest.first, dest.second);
+        list(cells);
+        rec.restart(0x01F056);
+        ASSERT_TRUE(bench.call(0x01F056));
+    };
+    const std::vector<std::pair<int, int>> row5 = {{5, 9}, {5, 8}, {5, 7}, {5, 6}, {5, 5}};
+    run(7, {5, 9}, row5);
+    run(2, {5, 9}, row5);
+    run(2, {5, 9}, row5, {5, 7});
+    run(7, {5, 9}, row5, {5, 9});
+    run(7, {5, 9}, row5, {-1, -1}, {5, 9});
+    run(7, {5, 5}, {{5, 5}});
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x01F056, 0x01F0CC), "");
+}
+
 TEST_F(TurnEnd, OwnCellDestination)
 {
     reach_from(5, 5, 1, 7, 0x00);
