@@ -81,19 +81,23 @@ void evaluate_attack_value()
                     move_w(dn(4), dn(0));
                     sub_w(dn(3), dn(0));
                 }
+                at(0x01FF5E);
                 move_w(dn(0), ram(AI_STRENGTH_GAP));
                 move_b(dn(2), ram(AI_EVAL_ARMY));
                 move_b(dn(1), ram(AI_EVAL_INDEX));
                 KIT_CALL(0x01FF70, bsr_w, 0x01FFBA); // weapon_exchange_values
                 bra();
+                at(0x01FF82);
                 movem_l_from(postinc(7), D(0, 5) | A(0, 6));
                 KIT_RTS();
                 return;
             }
         }
     }
+    at(0x01FF76);
     clr_b(ram(AI_ATTACK_VALUE));
     clr_b(ram(AI_COUNTER_VALUE));
+    at(0x01FF82);
     movem_l_from(postinc(7), D(0, 5) | A(0, 6));
     KIT_RTS();
 }
@@ -142,8 +146,10 @@ void close_weapon_value()
         move_b(disp(6, ai_type::PROTECT_VS_B1), dn(2));
         bra();
     } else {
+        at(0x020046);
         move_b(disp(6, ai_type::PROTECT), dn(2));
     }
+    at(0x02004A);
     moveq(100, 1);
     sub_b(dn(2), dn(1));
     moveq(0, 2);
@@ -152,6 +158,7 @@ void close_weapon_value()
     moveq(0, 0);
     moveq(0, 6);
     do {
+        at(0x02005C);
         tst_b(index(0, unit::AMMO, xd_w(6)));
         if (!bcc(EQ)) {
             close_weapon_slot(
@@ -162,6 +169,7 @@ void close_weapon_value()
                 },
                 0x02006C);
         }
+        at(0x02008A);
         addq_w(1, dn(6));
         cmpi_w(3, dn(6));
     } while (bcc(CS));
@@ -175,6 +183,7 @@ void close_weapon_value4()
     tst_b(disp(0, unit::AMMO + 3));
     if (!bcc(EQ))
         close_weapon_slot([] { move_w(disp(6, ai_type::WEAPONS + 6), dn(0)); }, 0x0200FE);
+    at(0x02011C);
     KIT_RTS();
 }
 

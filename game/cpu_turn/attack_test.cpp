@@ -2,6 +2,7 @@
 // count, the strength gap and the no-target paths; the candidate scores of the strict and the
 // lenient mode, the tie-break, and a hidden candidate rejected (mend).
 #include "game/cpu_turn/cpu_turn_test_support.h"
+#include "game/kit/layout.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ struct Attack : TurnBench {
     uint8_t relation_value = 5;
     uint8_t acting_range = 0;
     std::array<uint8_t, 4> acting_modes{1, 1, 1, 1};
+    std::array<uint16_t, 4> acting_weapons{1, 0, 0, 0}, enemy_weapons{2, 0, 0, 0};
+    uint8_t enemy_flags25 = 0;
+    kit::LayoutRecorder* layout = nullptr; // when set, each evaluation is laid out from its entry
     // The types and weapons of both sides from the figures of the case.
     void types()
     {
@@ -52,11 +56,12 @@ struct Attack : TurnBench {
         UnitType acting;
         acting.kind = K_ACTING;
         acting.defence_other = protection;
-        acting.weapons = {1, 0, 0, 0};
+        acting.weapons = acting_weapons;
         ASSERT_TRUE(bench.rom().unit_type(T_ACTING, acting));
         UnitType enemy;
         enemy.kind = K_ENEMY;
-        enemy.weapons = {2, 0, 0, 0};
+        enemy.weapons = enemy_weapons;
+        enemy.flags25 = enemy_flags25;
         ASSERT_TRUE(bench.rom().unit_type(T_ENEMY, enemy));
         Weapon mine = weapon_of(attack);
         mine.range = acting_range;
@@ -74,6 +79,8 @@ struct Attack : TurnBench {
     {
         m68k_regs.d[1] = index;
         m68k_regs.d[2] = army_number;
+        if (layout)
+            layout->restart(0x01FEE8);
         ASSERT_TRUE(bench.call_keeping(0x01FEE8, keeping("")));
     }
     void choose()
@@ -82,6 +89,49 @@ struct Attack : TurnBench {
         ASSERT_TRUE(bench.call_keeping(0x01FB18, keeping("d7/a2-a6")));
     }
 };
+
+// The evaluation and its weapon scans laid out along their paths: no target, a hidden one, one
+// of relation 0, strength gaps both ways, slots without ammunition, of long reach, of mode 0, of
+// a value no better, the fourth slot, and protection by the target's type flag.
+TEST_F(Attack, LaidOutAlongTheirPaths)
+{
+    kit::LayoutRecorder rec(0x01FEE8);
+    layout = &rec;
+    enemy(4, 10, 11, 1, 2);
+    enemy(5, 10, 9, 1, 9);
+    acting_weapons = {1, 1, 0, 1};
+    enemy_weapons = {2, 2, 0, 1}; // the fourth slot better than the first three
+    types();
+    for (uint32_t s = 0; s < 4; ++s) {
+        bench.ram8(unit_record(0) + unit::AMMO + s, s == 1 ? 0 : 5);
+        bench.ram8(unit_record(4) + unit::AMMO + s, 5);
+        bench.ram8(unit_record(5) + unit::AMMO + s, 5);
+    }
+    evaluate(0, 1);
+    evaluate(1, 1);
+    evaluate(3, 0xFF);
+    bench.ram8(unit_record(5) + unit::FLAGS, 0x80);
+    evaluate(1, 1);
+    bench.ram8(unit_record(5) + unit::FLAGS, 0x00);
+    acting_range = 2;
+    enemy_flags25 = 0x02;
+    types();
+    evaluate(0, 1);
+    acting_range = 0;
+    acting_modes = {1, 1, 0, 1};
+    types();
+    bench.ram8(unit_record(0) + unit::FLAGS, 0x40);
+    bench.ram8(unit_record(0) + unit::AMMO + 3, 0);
+    evaluate(0, 1);
+    relation_value = 0;
+    types();
+    evaluate(0, 1);
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x01FEE8, 0x01FF88), "") << "50 bytes short of $01FFBA";
+    EXPECT_EQ(rec.tiles(0x01FFBA, 0x02000E), "") << "20 bytes short of $020022";
+    EXPECT_EQ(rec.tiles(0x020022, 0x020094), "");
+    EXPECT_EQ(rec.tiles(0x0200EE, 0x02011E), "") << "6 bytes short of $020124";
+}
 
 TEST_F(Attack, PassThroughAndReturnFire)
 {
