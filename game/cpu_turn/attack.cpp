@@ -209,6 +209,7 @@ void choose_best_candidate()
     moveq(0, 5);
     lea(absl(HC_OCCUPANT + 2), 0);
     do {
+        at(0x01FB3C);
         move_b(index(0, 0, xd_w(5)), dn(1));
         move_b(index(0, 1, xd_w(5)), dn(2));
         KIT_CALL(0x01FB44, bsr_w, 0x01FDF0); // candidate_attack_score
@@ -224,12 +225,14 @@ void choose_best_candidate()
     moveq(0, 5);
     lea(absl(AI_CANDIDATE_SCORES), 1);
     do {
+        at(0x01FB6C);
         cmpi_b(0xFF, index(0, 1, xd_w(5)));
         if (!bcc(EQ)) {
             cmp_b(index(1, 0, xd_w(6)), 3);
             if (!bcc(CC))
                 move_b(index(1, 0, xd_w(6)), dn(3));
         }
+        at(0x01FB7E);
         addq_w(2, dn(5));
         addq_w(1, dn(6));
         cmpi_w(6, dn(6));
@@ -242,9 +245,11 @@ void choose_best_candidate()
     move_b(dn(0), ram(AI_TIE_START));
     bool chosen = false;
     do {
+        at(0x01FBA4);
         moveq(0, 6);
         moveq(0, 5);
         do {
+            at(0x01FBA8);
             tst_b(ram(AI_TIE_COUNT));
             if (bcc(EQ)) {
                 chosen = true;
@@ -260,6 +265,7 @@ void choose_best_candidate()
                     move_w(index(2, 0, xd_w(5)), ram(AI_TARGET));
                 }
             }
+            at(0x01FBD8);
             addq_w(2, dn(5));
             addq_w(1, dn(6));
             cmpi_w(6, dn(6));
@@ -269,6 +275,7 @@ void choose_best_candidate()
         move_b(ram(AI_TIE_COUNT), dn(0));
         cmp_b(ram(AI_TIE_START), 0);
     } while (bcc(NE));
+    at(0x01FBF0);
     movem_l_from(postinc(7), D(0, 6) | A(0, 1));
     KIT_RTS();
 }
@@ -334,11 +341,13 @@ void candidate_attack_score()
                 full = false;
             }
         } else {
+            at(0x01FE8E);
             tst_b(dn(3));
             if (bcc(EQ))
                 break;
         }
         if (full) {
+            at(0x01FE92);
             moveq(0, 5);
             move_b(ram(AI_ATTACK_VALUE), dn(5));
             if (bcc(EQ))
@@ -352,6 +361,7 @@ void candidate_attack_score()
             sub_b(dn(0), dn(5));
             add_b(dn(4), dn(5));
         }
+        at(0x01FEB0);
         moveq(0, 0);
         move_b(dn(5), dn(0));
         mulu(ram(AI_STRENGTH_GAP), 0);
@@ -363,9 +373,11 @@ void candidate_attack_score()
         valid = true;
     } while (false);
     if (!valid) {
+        at(0x01FECA);
         moveq(0, 1);
         move_l(imm(0xFF), dn(0));
     }
+    at(0x01FED2);
     movem_l_from(postinc(7), D(3, 6) | A(0, 0));
     KIT_RTS();
 }

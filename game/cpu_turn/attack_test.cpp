@@ -86,6 +86,8 @@ struct Attack : TurnBench {
     void choose()
     {
         bench.ram16(AI_DEST, 0x0A0A);
+        if (layout)
+            layout->restart(0x01FB18);
         ASSERT_TRUE(bench.call_keeping(0x01FB18, keeping("d7/a2-a6")));
     }
 };
@@ -291,6 +293,53 @@ TEST_F(Attack, CandidateScoresAsTables)
             EXPECT_EQ(bench.peek8(HC_OCCUPANT + 5), 1) << c.what;
         }
     }
+}
+
+// The choice and the candidate score laid out along the paths of the score table, own and
+// allied neighbours, and ties taken on the first and on a later round.
+TEST_F(Attack, ChoiceLaidOutAlongItsPaths)
+{
+    kit::LayoutRecorder rec(0x01FB18);
+    layout = &rec;
+    // stand-in: the target priority is laid out with its own pass; the case gives its value
+    uint8_t priority = 0;
+    bench.stand_in(0x01ADE6, [this, &priority] { bench.ram8(AI_PRIORITY, priority); });
+    struct Case {
+        uint8_t mode, relation, priority, attack, counter, my_strength, their_strength;
+    };
+    const Case cases[] = {
+        {0, 4, 30, 99, 99, 7, 5}, {0, 4, 0, 99, 0, 7, 7}, {0, 3, 50, 99, 0, 7, 7}, {1, 5, 0, 10, 33, 7, 7},
+        {1, 5, 10, 10, 32, 7, 7}, {0, 5, 100, 200, 0, 7, 7}, {1, 5, 20, 0x50, 0, 12, 2}, {1, 0, 20, 50, 0, 7, 7},
+        {1, 5, 20, 0, 0, 7, 7},
+    };
+    for (const Case& c : cases) {
+        relation_value = c.relation;
+        attack = c.attack;
+        counter = c.counter;
+        types();
+        priority = c.priority;
+        bench.ram8(AI_SCORING_MODE, c.mode);
+        bench.ram8(unit_record(0) + unit::STATUS, c.my_strength);
+        enemy(4, 11, 10, 1, c.their_strength);
+        bench.ram32(RANDOM_SEED, 0x01234567);
+        choose();
+    }
+    relation_value = 5;
+    attack = 10;
+    counter = 0;
+    types();
+    priority = 0;
+    unit(12, 10, 11, T_ENEMY, 2, 7); // allied
+    unit(2, 9, 9, T_ENEMY, 0, 7);    // own
+    choose();
+    bench.ram8(unit_record(12), 0xFF);
+    bench.ram8(unit_record(2), 0xFF);
+    enemy(5, 10, 11);
+    for (uint32_t seed : {1u, 2u, 3u, 5u, 8u})
+        bench.ram32(RANDOM_SEED, seed), choose();
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x01FB18, 0x01FBF6), "");
+    EXPECT_EQ(rec.tiles(0x01FDF0, 0x01FED8), "");
 }
 
 TEST_F(Attack, OwnAlliedAndAbsentNeighboursAreNoTargets)
