@@ -34,6 +34,7 @@ void avoid_test(const uint32_t (&sites)[6], bool add_column)
         bra();
         return;
     }
+    at(sites[2]);
     KIT_CALL(sites[2], bsr_w, 0x020434); // unit_range_cost_250
     KIT_CALL(sites[3], bsr_w, 0x01FA30); // path_setup_08e4
     KIT_CALL(sites[4], bsr_w, 0x01F056); // path_turn_end_cell
@@ -70,15 +71,18 @@ void execute_unit_action()
     if (!bcc(NE)) {
         avoid_test({0x01EF76, 0x01EF90, 0x01EF96, 0x01EF9A, 0x01EF9E, 0}, true);
     } else {
+        at(0x01EF96);
         KIT_CALL(0x01EF96, bsr_w, 0x020434); // unit_range_cost_250
         KIT_CALL(0x01EF9A, bsr_w, 0x01FA30); // path_setup_08e4
         KIT_CALL(0x01EF9E, bsr_w, 0x01F056); // path_turn_end_cell
     }
+    at(0x01EFA2);
     movea_l(ram(AI_PATH_END), 2);
     acting_unit_in_a0_a6();
     btst(imm(1), disp(6, ai_type::FLAGS));
     if (!bcc(NE))
         KIT_CALL(0x01EFB0, bsr_w, 0x01F0D0); // refine_destination_by_terrain
+    at(0x01EFB4);
     KIT_CALL(0x01EFB4, bsr_w, 0x01F056); // path_turn_end_cell
     move_b(dn(2), ram(AI_DEST_ROW));
     move_b(dn(1), ram(AI_DEST_COLUMN));
@@ -96,6 +100,7 @@ void execute_unit_action()
                 return;
             }
         }
+        at(0x01EFEA);
         movea_l(ram(AI_UNIT), 0);
         btst(imm(5), disp(0, unit::STATUS));
         if (!bcc(EQ)) {
@@ -109,6 +114,7 @@ void execute_unit_action()
                 return;
             }
         }
+        at(0x01F012);
         cmpi_b(17, ram(AI_ACTION));
         if (!bcc(EQ)) {
             movea_l(ram(AI_UNIT), 0);
@@ -129,6 +135,7 @@ void execute_unit_action()
             }
         }
     }
+    at(0x01F050);
     KIT_CALL(0x01F050, bsr_w, 0x0204D0); // update_screen_after_action
     KIT_RTS();
 }
