@@ -344,7 +344,10 @@ TEST_F(CombatStart, SetsTheCombatCellsAndShowsThePair)
     bench.ram8(unit_record(0) + unit::AMMO + 1, 2);
     unit(8, 5, 6, T_ENEMY, 1);
     bench.ram16(AI_TARGET, 0x0506);
+    kit::LayoutRecorder rec(0x01B04E);
     ASSERT_TRUE(bench.call(0x01B04E));
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x01B04E, 0x01B0B0), "") << "4 bytes short of $01B0B4";
     EXPECT_EQ(bench.calls(0x00DF4A), 1);
     EXPECT_EQ(bench.peek32(DEFENDER) & 0xFFFFFF, unit_record(8));
     EXPECT_EQ(bench.peek32(DEFENDER_TYPE), unit_type_record(T_ENEMY));
