@@ -378,6 +378,7 @@ void ai_set_unit_destination()
         KIT_RTS();
         return;
     }
+    at(0x01B0C0);
     move_b(ram(AI_DEST_ROW), dn(0));
     lsl_l(6, 0);
     or_b(ram(AI_DEST_COLUMN), dn(0));
@@ -392,11 +393,13 @@ void ai_set_unit_destination()
     KIT_CALL(0x01B0E0, bsr_w, 0x01FA30); // path_setup_08e4
     KIT_CALL(0x01B0E4, bsr_w, 0x01F056); // path_turn_end_cell
     avoid_test({0x01B0EC, 0x01B106, 0x01B10C, 0x01B110, 0x01B114, 0}, false);
+    at(0x01B118);
     movea_l(ram(AI_PATH_END), 2);
     acting_unit_in_a0_a6();
     btst(imm(1), disp(6, ai_type::FLAGS));
     if (!bcc(NE))
         KIT_CALL(0x01B126, bsr_w, 0x01F0D0); // refine_destination_by_terrain
+    at(0x01B12A);
     KIT_CALL(0x01B12A, bsr_w, 0x01F056); // path_turn_end_cell
     KIT_CALL(0x01B12E, jsr(EA_ABSL), 0x00AB34); // unit_move_execute
     KIT_CALL(0x01B134, bsr_w, 0x0204D0); // update_screen_after_action
