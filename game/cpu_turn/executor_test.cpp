@@ -269,6 +269,8 @@ struct Setter : Executor {
         bench.ram8(AI_DEST_COLUMN, static_cast<uint8_t>(column));
         m68k_regs.a[0] = unit_record(0);
         m68k_regs.d[0] = d0;
+        if (layout)
+            layout->restart(0x01B0B4);
         ASSERT_TRUE(bench.call(0x01B0B4));
     }
 };
@@ -301,7 +303,11 @@ TEST_F(Setter, NoDestinationDoesNothing)
 
 TEST_F(Setter, MovesTowardsTheDestinationAndFinishes)
 {
+    // Its labels hold (its steps in their shortest forms run past the next entry $01B136).
+    kit::LayoutRecorder rec(0x0193E2);
+    layout = &rec;
     set(5, 12, 0, 0);
+    EXPECT_EQ(rec.errors(), "");
     EXPECT_EQ(where(), std::make_pair(5, 8));
     EXPECT_EQ(joined(), "finish");
 }
