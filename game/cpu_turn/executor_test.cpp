@@ -58,6 +58,24 @@ struct Executor : TurnBench {
         ASSERT_TRUE(bench.call(0x01EF38));
     }
     std::pair<int, int> where() const { return {bench.peek8(unit_record(0)) & 0x3F, bench.peek8(unit_record(0) + 1)}; }
+    // Types 7, 8 and 9 with a close weapon, of kinds 1, 29 and 18, each relation 5 to kind 2
+    // in the lenient scoring mode.
+    void fighters()
+    {
+        ASSERT_TRUE(bench.rom().weapon(1, close_weapon(40)));
+        UnitType fighter;
+        fighter.move_points = 3;
+        fighter.movement_class = 1;
+        fighter.weapons = {1, 0, 0, 0};
+        const std::pair<uint16_t, uint8_t> kinds[] = {{7, 1}, {8, 29}, {9, 18}};
+        for (auto [type_index, kind] : kinds) {
+            fighter.kind = kind;
+            ASSERT_TRUE(bench.rom().unit_type(type_index, fighter));
+            ASSERT_TRUE(bench.rom().be32(ATTACK_RELATIONS + 4u * kind, 0x0E0000));
+        }
+        ASSERT_TRUE(bench.rom().be8(0x0E0000 + 2, 5));
+        bench.ram8(AI_SCORING_MODE, 1);
+    }
 };
 
 TEST_F(Executor, FreeDestinationWithinReach)
@@ -150,22 +168,7 @@ TEST_F(Executor, NeutralSiteIsCapturedOwnSiteIsNot)
 
 TEST_F(Executor, Action17AndKindsThatNeverFight)
 {
-    ASSERT_TRUE(bench.rom().weapon(1, close_weapon(40)));
-    UnitType fighter;
-    fighter.move_points = 3;
-    fighter.movement_class = 1;
-    fighter.kind = 1;
-    fighter.weapons = {1, 0, 0, 0};
-    ASSERT_TRUE(bench.rom().unit_type(7, fighter));
-    fighter.kind = 29;
-    ASSERT_TRUE(bench.rom().unit_type(8, fighter));
-    fighter.kind = 18;
-    ASSERT_TRUE(bench.rom().unit_type(9, fighter));
-    ASSERT_TRUE(bench.rom().be32(ATTACK_RELATIONS + 4 * 1, 0x0E0000));
-    ASSERT_TRUE(bench.rom().be32(ATTACK_RELATIONS + 4 * 29, 0x0E0000));
-    ASSERT_TRUE(bench.rom().be32(ATTACK_RELATIONS + 4 * 18, 0x0E0000));
-    ASSERT_TRUE(bench.rom().be8(0x0E0000 + 2, 5));
-    bench.ram8(AI_SCORING_MODE, 1);
+    fighters();
     struct Case {
         uint16_t type;
         uint8_t action;
@@ -229,21 +232,7 @@ TEST_F(Executor, LaidOutAlongItsPaths)
         execute(5, 7);
     }
     // A target beside the destination: an attack, action 17, a kind that never fights.
-    ASSERT_TRUE(bench.rom().weapon(1, close_weapon(40)));
-    UnitType fighter;
-    fighter.move_points = 3;
-    fighter.movement_class = 1;
-    fighter.kind = 1;
-    fighter.weapons = {1, 0, 0, 0};
-    ASSERT_TRUE(bench.rom().unit_type(7, fighter));
-    fighter.kind = 29;
-    ASSERT_TRUE(bench.rom().unit_type(8, fighter));
-    fighter.kind = 18;
-    ASSERT_TRUE(bench.rom().unit_type(9, fighter));
-    for (uint32_t k : {1u, 29u, 18u})
-        ASSERT_TRUE(bench.rom().be32(ATTACK_RELATIONS + 4 * k, 0x0E0000));
-    ASSERT_TRUE(bench.rom().be8(0x0E0000 + 2, 5));
-    bench.ram8(AI_SCORING_MODE, 1);
+    fighters();
     for (auto [type_index, action] : {std::pair<uint16_t, uint8_t>{7, 6}, {7, 17}, {8, 6}, {9, 6}}) {
         place(type_index, 5, 5);
         bench.ram8(unit_record(0) + unit::AMMO, 3);
