@@ -10,15 +10,16 @@ using namespace cpu_turn_ram;
 
 namespace {
 
-// The body of the two map clears: 1,024 longs of 0 from `map`.
-void clear_work_map(uint32_t map)
+// The body of the two map clears from `entry`: 1,024 longs of 0 from `map`.
+void clear_work_map(uint32_t entry, uint32_t map)
 {
     movem_l_to(A(0, 0), predec(7));
     lea(absl(map), 0);
     move_w(imm(0x3FF), dn(7));
-    do
+    do {
+        at(entry + 0x0E);
         move_l(imm(0), postinc(0));
-    while (dbf(7));
+    } while (dbf(7));
     movem_l_from(postinc(7), A(0, 0));
     KIT_RTS();
 }
@@ -39,10 +40,10 @@ void type_record_of(int record)
 } // namespace
 
 // $01F6B0: the score map cleared.
-void clear_work_map_3000() { clear_work_map(SCORE_MAP); }
+void clear_work_map_3000() { clear_work_map(0x01F6B0, SCORE_MAP); }
 
 // $01F6CE: the avoid map cleared.
-void clear_work_map_1000() { clear_work_map(AVOID_MAP); }
+void clear_work_map_1000() { clear_work_map(0x01F6CE, AVOID_MAP); }
 
 // $01F70A: D0 = 1 (Z clear) when the unit at A0 may act this turn: in use, not acted, and on the
 // map or aboard a carrier it may act from.
@@ -63,6 +64,7 @@ void unit_can_act()
             return;
         }
     }
+    at(0x01F72C);
     moveq(0, 0);
     KIT_RTS();
 }
@@ -118,6 +120,7 @@ void find_army_unit_at()
             movea_l(disp(0, army::FIRST_UNIT), 0);
             moveq(0, 4);
             do {
+                at(0x01F7B0);
                 move_b(ind(0), dn(0));
                 cmpi_b(0xFE, dn(0));
                 if (!bcc(CC)) {
@@ -128,6 +131,7 @@ void find_army_unit_at()
                         if (!bcc(NE)) {
                             cmp_b(disp(0, unit::COLUMN), 2);
                             if (bcc(EQ)) {
+                                at(0x01F7EC);
                                 moveq(0, 1);
                                 move_b(dn(4), dn(1));
                                 moveq(0, 2);
@@ -140,17 +144,20 @@ void find_army_unit_at()
                         }
                     }
                 }
+                at(0x01F7CE);
                 lea(disp(0, unit::SIZE), 0);
                 addq_b(1, dn(4));
                 cmp_b(disp(2, army::SLOT_COUNT), 4);
             } while (bcc(CS));
         }
+        at(0x01F7DA);
         addq_w(1, dn(3));
         cmpi_w(ARMY_COUNT, dn(3));
     } while (bcc(CS));
     move_b(imm(0xFF), dn(1));
     move_b(imm(0xFF), dn(2));
     bra();
+    at(0x01F7F6);
     movem_l_from(postinc(7), D(0, 0) | D(3, 4) | A(0, 0));
     KIT_RTS();
 }
@@ -173,6 +180,7 @@ void candidate_cell_probe()
         move_w(imm(0xFFFF), ram(PROBE_UNIT));
         bra();
     } else {
+        at(0x01F850);
         move_b(dn(1), ram(PROBE_ROW));
         move_b(dn(2), ram(PROBE_COLUMN));
         KIT_CALL(0x01F85C, bsr_w, 0x01F8D6); // map_cell_index_row_first
@@ -187,6 +195,7 @@ void candidate_cell_probe()
         move_b(dn(1), ram(PROBE_UNIT));
         move_b(dn(2), ram(PROBE_UNIT + 1));
     }
+    at(0x01F894);
     movem_l_from(postinc(7), D(0, 2) | A(4, 4));
     KIT_RTS();
 }
@@ -202,6 +211,7 @@ void clip_cell_coords()
             return;
         }
     }
+    at(0x01F8C4);
     moveq(-1, 1);
     moveq(-1, 2);
     KIT_RTS();
@@ -249,6 +259,7 @@ void move_unit_to_destination()
         move_l(ram(AI_CARRIER_SLOT), ram(CARRIER_SLOT_POINTER));
         KIT_CALL(0x01FA7A, jsr(EA_ABSL), 0x00C3D8); // unit_switch_from_list
     }
+    at(0x01FA80);
     movem_l_to(A(0, 1) | A(6, 6), predec(7));
     moveq(0, 1);
     moveq(0, 2);
@@ -282,9 +293,10 @@ void set_current_unit()
     movea_l(an(0), 2);
     lea(ram(UNIT_COPY), 3);
     moveq(23, 7);
-    do
+    do {
+        at(0x01FAE4);
         move_b(postinc(2), postinc(3));
-    while (dbf(7));
+    } while (dbf(7));
     KIT_RTS();
 }
 
@@ -323,6 +335,7 @@ void find_unit_carrier()
             movea_l(ram(AI_FIRST_UNIT), 1);
             moveq(0, 7);
             do {
+                at(0x02050E);
                 lea(disp(1, unit::CARGO), 2);
                 bool found = false;
                 for (int slot = 0; slot < 4 && !found; ++slot) {
@@ -332,6 +345,7 @@ void find_unit_carrier()
                     found = bcc(EQ);
                 }
                 if (found) {
+                    at(0x02053A);
                     btst(imm(7), disp(1, unit::STATUS));
                     if (bcc(NE))
                         break;
@@ -347,6 +361,7 @@ void find_unit_carrier()
             } while (bcc(CS));
         }
     }
+    at(0x020536);
     moveq(0, 0);
     KIT_RTS();
 }

@@ -41,6 +41,7 @@ void prepare_unit_range()
     cmp_b(disp(6, ai_type::ALLOWANCE), 0);
     if (!bcc(CS))
         move_b(disp(6, ai_type::ALLOWANCE), dn(0));
+    at(0x01EEEC);
     move_w(dn(0), ram(REACH_POINTS));
     move_b(ram(AI_ARMY), ram(REACH_ARMY));
     tst_b(ram(AI_PASS_VARIANT));
@@ -55,6 +56,7 @@ void prepare_unit_range()
         if (!bcc(EQ))
             bset(imm(4), ram(REACH_ARMY));
     }
+    at(0x01EF26);
     KIT_CALL(0x01EF26, bsr_w, 0x01FA46); // call_map_range_saving_regs
     clr_b(ram(AI_IGNORE_UNITS));
     KIT_RTS();

@@ -81,19 +81,23 @@ void evaluate_attack_value()
                     move_w(dn(4), dn(0));
                     sub_w(dn(3), dn(0));
                 }
+                at(0x01FF5E);
                 move_w(dn(0), ram(AI_STRENGTH_GAP));
                 move_b(dn(2), ram(AI_EVAL_ARMY));
                 move_b(dn(1), ram(AI_EVAL_INDEX));
                 KIT_CALL(0x01FF70, bsr_w, 0x01FFBA); // weapon_exchange_values
                 bra();
+                at(0x01FF82);
                 movem_l_from(postinc(7), D(0, 5) | A(0, 6));
                 KIT_RTS();
                 return;
             }
         }
     }
+    at(0x01FF76);
     clr_b(ram(AI_ATTACK_VALUE));
     clr_b(ram(AI_COUNTER_VALUE));
+    at(0x01FF82);
     movem_l_from(postinc(7), D(0, 5) | A(0, 6));
     KIT_RTS();
 }
@@ -142,8 +146,10 @@ void close_weapon_value()
         move_b(disp(6, ai_type::PROTECT_VS_B1), dn(2));
         bra();
     } else {
+        at(0x020046);
         move_b(disp(6, ai_type::PROTECT), dn(2));
     }
+    at(0x02004A);
     moveq(100, 1);
     sub_b(dn(2), dn(1));
     moveq(0, 2);
@@ -152,6 +158,7 @@ void close_weapon_value()
     moveq(0, 0);
     moveq(0, 6);
     do {
+        at(0x02005C);
         tst_b(index(0, unit::AMMO, xd_w(6)));
         if (!bcc(EQ)) {
             close_weapon_slot(
@@ -162,6 +169,7 @@ void close_weapon_value()
                 },
                 0x02006C);
         }
+        at(0x02008A);
         addq_w(1, dn(6));
         cmpi_w(3, dn(6));
     } while (bcc(CS));
@@ -175,6 +183,7 @@ void close_weapon_value4()
     tst_b(disp(0, unit::AMMO + 3));
     if (!bcc(EQ))
         close_weapon_slot([] { move_w(disp(6, ai_type::WEAPONS + 6), dn(0)); }, 0x0200FE);
+    at(0x02011C);
     KIT_RTS();
 }
 
@@ -200,6 +209,7 @@ void choose_best_candidate()
     moveq(0, 5);
     lea(absl(HC_OCCUPANT + 2), 0);
     do {
+        at(0x01FB3C);
         move_b(index(0, 0, xd_w(5)), dn(1));
         move_b(index(0, 1, xd_w(5)), dn(2));
         KIT_CALL(0x01FB44, bsr_w, 0x01FDF0); // candidate_attack_score
@@ -215,12 +225,14 @@ void choose_best_candidate()
     moveq(0, 5);
     lea(absl(AI_CANDIDATE_SCORES), 1);
     do {
+        at(0x01FB6C);
         cmpi_b(0xFF, index(0, 1, xd_w(5)));
         if (!bcc(EQ)) {
             cmp_b(index(1, 0, xd_w(6)), 3);
             if (!bcc(CC))
                 move_b(index(1, 0, xd_w(6)), dn(3));
         }
+        at(0x01FB7E);
         addq_w(2, dn(5));
         addq_w(1, dn(6));
         cmpi_w(6, dn(6));
@@ -233,9 +245,11 @@ void choose_best_candidate()
     move_b(dn(0), ram(AI_TIE_START));
     bool chosen = false;
     do {
+        at(0x01FBA4);
         moveq(0, 6);
         moveq(0, 5);
         do {
+            at(0x01FBA8);
             tst_b(ram(AI_TIE_COUNT));
             if (bcc(EQ)) {
                 chosen = true;
@@ -251,6 +265,7 @@ void choose_best_candidate()
                     move_w(index(2, 0, xd_w(5)), ram(AI_TARGET));
                 }
             }
+            at(0x01FBD8);
             addq_w(2, dn(5));
             addq_w(1, dn(6));
             cmpi_w(6, dn(6));
@@ -260,6 +275,7 @@ void choose_best_candidate()
         move_b(ram(AI_TIE_COUNT), dn(0));
         cmp_b(ram(AI_TIE_START), 0);
     } while (bcc(NE));
+    at(0x01FBF0);
     movem_l_from(postinc(7), D(0, 6) | A(0, 1));
     KIT_RTS();
 }
@@ -325,11 +341,13 @@ void candidate_attack_score()
                 full = false;
             }
         } else {
+            at(0x01FE8E);
             tst_b(dn(3));
             if (bcc(EQ))
                 break;
         }
         if (full) {
+            at(0x01FE92);
             moveq(0, 5);
             move_b(ram(AI_ATTACK_VALUE), dn(5));
             if (bcc(EQ))
@@ -343,6 +361,7 @@ void candidate_attack_score()
             sub_b(dn(0), dn(5));
             add_b(dn(4), dn(5));
         }
+        at(0x01FEB0);
         moveq(0, 0);
         move_b(dn(5), dn(0));
         mulu(ram(AI_STRENGTH_GAP), 0);
@@ -354,9 +373,11 @@ void candidate_attack_score()
         valid = true;
     } while (false);
     if (!valid) {
+        at(0x01FECA);
         moveq(0, 1);
         move_l(imm(0xFF), dn(0));
     }
+    at(0x01FED2);
     movem_l_from(postinc(7), D(3, 6) | A(0, 0));
     KIT_RTS();
 }

@@ -2,6 +2,7 @@
 // count, the strength gap and the no-target paths; the candidate scores of the strict and the
 // lenient mode, the tie-break, and a hidden candidate rejected (mend).
 #include "game/cpu_turn/cpu_turn_test_support.h"
+#include "game/kit/layout.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ struct Attack : TurnBench {
     uint8_t relation_value = 5;
     uint8_t acting_range = 0;
     std::array<uint8_t, 4> acting_modes{1, 1, 1, 1};
+    std::array<uint16_t, 4> acting_weapons{1, 0, 0, 0}, enemy_weapons{2, 0, 0, 0};
+    uint8_t enemy_flags25 = 0;
+    kit::LayoutRecorder* layout = nullptr; // when set, each evaluation is laid out from its entry
     // The types and weapons of both sides from the figures of the case.
     void types()
     {
@@ -52,11 +56,12 @@ struct Attack : TurnBench {
         UnitType acting;
         acting.kind = K_ACTING;
         acting.defence_other = protection;
-        acting.weapons = {1, 0, 0, 0};
+        acting.weapons = acting_weapons;
         ASSERT_TRUE(bench.rom().unit_type(T_ACTING, acting));
         UnitType enemy;
         enemy.kind = K_ENEMY;
-        enemy.weapons = {2, 0, 0, 0};
+        enemy.weapons = enemy_weapons;
+        enemy.flags25 = enemy_flags25;
         ASSERT_TRUE(bench.rom().unit_type(T_ENEMY, enemy));
         Weapon mine = weapon_of(attack);
         mine.range = acting_range;
@@ -74,14 +79,61 @@ struct Attack : TurnBench {
     {
         m68k_regs.d[1] = index;
         m68k_regs.d[2] = army_number;
+        if (layout)
+            layout->restart(0x01FEE8);
         ASSERT_TRUE(bench.call_keeping(0x01FEE8, keeping("")));
     }
     void choose()
     {
         bench.ram16(AI_DEST, 0x0A0A);
+        if (layout)
+            layout->restart(0x01FB18);
         ASSERT_TRUE(bench.call_keeping(0x01FB18, keeping("d7/a2-a6")));
     }
 };
+
+// The evaluation and its weapon scans laid out along their paths: no target, a hidden one, one
+// of relation 0, strength gaps both ways, slots without ammunition, of long reach, of mode 0, of
+// a value no better, the fourth slot, and protection by the target's type flag.
+TEST_F(Attack, LaidOutAlongTheirPaths)
+{
+    kit::LayoutRecorder rec(0x01FEE8);
+    layout = &rec;
+    enemy(4, 10, 11, 1, 2);
+    enemy(5, 10, 9, 1, 9);
+    acting_weapons = {1, 1, 0, 1};
+    enemy_weapons = {2, 2, 0, 1}; // the fourth slot better than the first three
+    types();
+    for (uint32_t s = 0; s < 4; ++s) {
+        bench.ram8(unit_record(0) + unit::AMMO + s, s == 1 ? 0 : 5);
+        bench.ram8(unit_record(4) + unit::AMMO + s, 5);
+        bench.ram8(unit_record(5) + unit::AMMO + s, 5);
+    }
+    evaluate(0, 1);
+    evaluate(1, 1);
+    evaluate(3, 0xFF);
+    bench.ram8(unit_record(5) + unit::FLAGS, 0x80);
+    evaluate(1, 1);
+    bench.ram8(unit_record(5) + unit::FLAGS, 0x00);
+    acting_range = 2;
+    enemy_flags25 = 0x02;
+    types();
+    evaluate(0, 1);
+    acting_range = 0;
+    acting_modes = {1, 1, 0, 1};
+    types();
+    bench.ram8(unit_record(0) + unit::FLAGS, 0x40);
+    bench.ram8(unit_record(0) + unit::AMMO + 3, 0);
+    evaluate(0, 1);
+    relation_value = 0;
+    types();
+    evaluate(0, 1);
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x01FEE8, 0x01FF88), "") << "50 bytes short of $01FFBA";
+    EXPECT_EQ(rec.tiles(0x01FFBA, 0x02000E), "") << "20 bytes short of $020022";
+    EXPECT_EQ(rec.tiles(0x020022, 0x020094), "");
+    EXPECT_EQ(rec.tiles(0x0200EE, 0x02011E), "") << "6 bytes short of $020124";
+}
 
 TEST_F(Attack, PassThroughAndReturnFire)
 {
@@ -241,6 +293,53 @@ TEST_F(Attack, CandidateScoresAsTables)
             EXPECT_EQ(bench.peek8(HC_OCCUPANT + 5), 1) << c.what;
         }
     }
+}
+
+// The choice and the candidate score laid out along the paths of the score table, own and
+// allied neighbours, and ties taken on the first and on a later round.
+TEST_F(Attack, ChoiceLaidOutAlongItsPaths)
+{
+    kit::LayoutRecorder rec(0x01FB18);
+    layout = &rec;
+    // stand-in: the target priority is laid out with its own pass; the case gives its value
+    uint8_t priority = 0;
+    bench.stand_in(0x01ADE6, [this, &priority] { bench.ram8(AI_PRIORITY, priority); });
+    struct Case {
+        uint8_t mode, relation, priority, attack, counter, my_strength, their_strength;
+    };
+    const Case cases[] = {
+        {0, 4, 30, 99, 99, 7, 5}, {0, 4, 0, 99, 0, 7, 7}, {0, 3, 50, 99, 0, 7, 7}, {1, 5, 0, 10, 33, 7, 7},
+        {1, 5, 10, 10, 32, 7, 7}, {0, 5, 100, 200, 0, 7, 7}, {1, 5, 20, 0x50, 0, 12, 2}, {1, 0, 20, 50, 0, 7, 7},
+        {1, 5, 20, 0, 0, 7, 7},
+    };
+    for (const Case& c : cases) {
+        relation_value = c.relation;
+        attack = c.attack;
+        counter = c.counter;
+        types();
+        priority = c.priority;
+        bench.ram8(AI_SCORING_MODE, c.mode);
+        bench.ram8(unit_record(0) + unit::STATUS, c.my_strength);
+        enemy(4, 11, 10, 1, c.their_strength);
+        bench.ram32(RANDOM_SEED, 0x01234567);
+        choose();
+    }
+    relation_value = 5;
+    attack = 10;
+    counter = 0;
+    types();
+    priority = 0;
+    unit(12, 10, 11, T_ENEMY, 2, 7); // allied
+    unit(2, 9, 9, T_ENEMY, 0, 7);    // own
+    choose();
+    bench.ram8(unit_record(12), 0xFF);
+    bench.ram8(unit_record(2), 0xFF);
+    enemy(5, 10, 11);
+    for (uint32_t seed : {1u, 2u, 3u, 5u, 8u})
+        bench.ram32(RANDOM_SEED, seed), choose();
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x01FB18, 0x01FBF6), "");
+    EXPECT_EQ(rec.tiles(0x01FDF0, 0x01FED8), "");
 }
 
 TEST_F(Attack, OwnAlliedAndAbsentNeighboursAreNoTargets)

@@ -27,7 +27,11 @@ void stamp_neighbours(uint32_t site, bool add)
     KIT_CALL(site, bsr_w, 0x01FA2A); // jump_hex_cell_neighbours
     move_b(ram(AI_STAMP_VALUE), dn(4));
     movea_l(ram(AI_STAMP_MAP), 4);
-    for (uint32_t entry = NB_N1; entry <= NB_N6; entry += 4) {
+    // Each neighbour's test 18 bytes after the one before, the first 16 after the call.
+    for (uint32_t k = 0; k < 6; ++k) {
+        const uint32_t entry = NB_N1 + 4 * k;
+        if (k)
+            at(site + 0x10 + 0x12 * k);
         tst_b(ram(entry));
         if (bcc(MI))
             continue;
@@ -38,6 +42,7 @@ void stamp_neighbours(uint32_t site, bool add)
         else
             move_b(dn(4), ind(4));
     }
+    at(site + 0x10 + 0x12 * 6);
 }
 
 } // namespace
@@ -48,9 +53,10 @@ void fill_candidate_list()
     movem_l_to(D(0, 7) | A(0, 6), predec(7));
     lea(absl(HC_NEIGHBOURS), 0);
     moveq(59, 7);
-    do
+    do {
+        at(0x01F452);
         move_b(imm(0xFF), postinc(0));
-    while (dbf(7));
+    } while (dbf(7));
     moveq(0, 1);
     moveq(0, 2);
     move_b(ram(HC_ORIGIN_ROW), dn(1));
@@ -64,11 +70,13 @@ void fill_candidate_list()
     tst_w(dn(0));
     if (!bcc(NE))
         subq_w(1, dn(4));
+    at(0x01F47C);
     put_neighbour(3, 1);
     move_w(dn(2), dn(4));
     tst_w(dn(0));
     if (!bcc(EQ))
         addq_w(1, dn(4));
+    at(0x01F490);
     put_neighbour(3, 2);
     // Neighbours 3 and 4: the same row.
     move_w(dn(2), dn(4));
@@ -84,17 +92,20 @@ void fill_candidate_list()
     tst_w(dn(0));
     if (!bcc(NE))
         subq_w(1, dn(4));
+    at(0x01F4C8);
     put_neighbour(3, 5);
     move_w(dn(2), dn(4));
     tst_w(dn(0));
     if (!bcc(EQ))
         addq_w(1, dn(4));
+    at(0x01F4DC);
     put_neighbour(3, 6);
     // Each cell probed, the probe copied back into its entry.
     lea(absl(HC_CELL), 0);
     moveq(0, 6);
     moveq(6, 7);
     do {
+        at(0x01F4F2);
         move_w(index(0, 0, xd_w(6)), ram(PROBE_ROW));
         KIT_CALL(0x01F4FA, bsr_w, 0x01F810); // candidate_cell_probe
         move_w(ram(PROBE_ROW), index(0, 0, xd_w(6)));

@@ -13,9 +13,11 @@ void mark_work_map_bits()
     lea(absl(CELL_FLAGS), 1);
     move_w(imm(0xFFF), dn(0));
     do {
+        at(0x01F356);
         bclr(imm(1), ind(1));
         if (!bcc(EQ))
             bset(imm(0), ind(1));
+        at(0x01F360);
         addq_l(1, an(1));
     } while (dbf(0));
     movem_l_from(postinc(7), D(0, 0) | A(1, 1));
@@ -39,16 +41,20 @@ void pick_destination_cell()
         moveq(2, 7);
         bra();
     } else {
+        at(0x01F39E);
         cmpi_b(5, ram(AI_ACTION));
         if (!bcc(NE))
             moveq(1, 7);
     }
+    at(0x01F3AA);
     lea(absl(CELL_FLAGS), 2);
     lea(absl(SCORE_MAP), 4);
     moveq(0, 1);
     do {
+        at(0x01F3B8);
         moveq(0, 2);
         do {
+            at(0x01F3BA);
             move_b(postinc(4), dn(3));
             btst(dn(7), postinc(2));
             if (!bcc(EQ)) {
@@ -66,9 +72,11 @@ void pick_destination_cell()
                         }
                     }
                 } else {
+                    at(0x01F3DE);
                     take = !bcc(CC);
                 }
                 if (take) {
+                    at(0x01F3E0);
                     move_b(dn(3), ram(AI_PICK_SCORE));
                     move_b(dn(1), ram(AI_DEST_ROW));
                     move_b(dn(1), ram(AI_TARGET_ROW));
@@ -76,6 +84,7 @@ void pick_destination_cell()
                     move_b(dn(2), ram(AI_TARGET_COLUMN));
                 }
             }
+            at(0x01F3FE);
             addq_b(1, dn(2));
             cmpi_b(MAP_SIDE, dn(2));
         } while (bcc(CS));
@@ -87,6 +96,7 @@ void pick_destination_cell()
         move_w(imm(0xFFFF), ram(AI_DEST));
         move_w(imm(0xFFFF), ram(AI_TARGET));
     }
+    at(0x01F426);
     movem_l_from(postinc(7), D(0, 6));
     KIT_RTS();
 }

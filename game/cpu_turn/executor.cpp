@@ -34,6 +34,7 @@ void avoid_test(const uint32_t (&sites)[6], bool add_column)
         bra();
         return;
     }
+    at(sites[2]);
     KIT_CALL(sites[2], bsr_w, 0x020434); // unit_range_cost_250
     KIT_CALL(sites[3], bsr_w, 0x01FA30); // path_setup_08e4
     KIT_CALL(sites[4], bsr_w, 0x01F056); // path_turn_end_cell
@@ -70,15 +71,18 @@ void execute_unit_action()
     if (!bcc(NE)) {
         avoid_test({0x01EF76, 0x01EF90, 0x01EF96, 0x01EF9A, 0x01EF9E, 0}, true);
     } else {
+        at(0x01EF96);
         KIT_CALL(0x01EF96, bsr_w, 0x020434); // unit_range_cost_250
         KIT_CALL(0x01EF9A, bsr_w, 0x01FA30); // path_setup_08e4
         KIT_CALL(0x01EF9E, bsr_w, 0x01F056); // path_turn_end_cell
     }
+    at(0x01EFA2);
     movea_l(ram(AI_PATH_END), 2);
     acting_unit_in_a0_a6();
     btst(imm(1), disp(6, ai_type::FLAGS));
     if (!bcc(NE))
         KIT_CALL(0x01EFB0, bsr_w, 0x01F0D0); // refine_destination_by_terrain
+    at(0x01EFB4);
     KIT_CALL(0x01EFB4, bsr_w, 0x01F056); // path_turn_end_cell
     move_b(dn(2), ram(AI_DEST_ROW));
     move_b(dn(1), ram(AI_DEST_COLUMN));
@@ -96,6 +100,7 @@ void execute_unit_action()
                 return;
             }
         }
+        at(0x01EFEA);
         movea_l(ram(AI_UNIT), 0);
         btst(imm(5), disp(0, unit::STATUS));
         if (!bcc(EQ)) {
@@ -109,6 +114,7 @@ void execute_unit_action()
                 return;
             }
         }
+        at(0x01F012);
         cmpi_b(17, ram(AI_ACTION));
         if (!bcc(EQ)) {
             movea_l(ram(AI_UNIT), 0);
@@ -129,6 +135,7 @@ void execute_unit_action()
             }
         }
     }
+    at(0x01F050);
     KIT_CALL(0x01F050, bsr_w, 0x0204D0); // update_screen_after_action
     KIT_RTS();
 }
@@ -149,6 +156,7 @@ void path_turn_end_cell()
             set_a_l(2, STEP_LIST - 2);
             break;
         }
+        at(0x01F068);
         moveq(0, 1);
         moveq(0, 2);
         subq_l(2, an(2));
@@ -174,6 +182,7 @@ void path_turn_end_cell()
         KIT_RTS();
         return;
     }
+    at(0x01F0A4);
     lea(absl(CELL_FLAGS), 0);
     addq_l(2, an(2));
     for (;;) {
@@ -185,6 +194,7 @@ void path_turn_end_cell()
             KIT_RTS();
             return;
         }
+        at(0x01F0AC);
         moveq(0, 1);
         moveq(0, 2);
         move_b(postinc(2), dn(1));
@@ -368,6 +378,7 @@ void ai_set_unit_destination()
         KIT_RTS();
         return;
     }
+    at(0x01B0C0);
     move_b(ram(AI_DEST_ROW), dn(0));
     lsl_l(6, 0);
     or_b(ram(AI_DEST_COLUMN), dn(0));
@@ -382,11 +393,13 @@ void ai_set_unit_destination()
     KIT_CALL(0x01B0E0, bsr_w, 0x01FA30); // path_setup_08e4
     KIT_CALL(0x01B0E4, bsr_w, 0x01F056); // path_turn_end_cell
     avoid_test({0x01B0EC, 0x01B106, 0x01B10C, 0x01B110, 0x01B114, 0}, false);
+    at(0x01B118);
     movea_l(ram(AI_PATH_END), 2);
     acting_unit_in_a0_a6();
     btst(imm(1), disp(6, ai_type::FLAGS));
     if (!bcc(NE))
         KIT_CALL(0x01B126, bsr_w, 0x01F0D0); // refine_destination_by_terrain
+    at(0x01B12A);
     KIT_CALL(0x01B12A, bsr_w, 0x01F056); // path_turn_end_cell
     KIT_CALL(0x01B12E, jsr(EA_ABSL), 0x00AB34); // unit_move_execute
     KIT_CALL(0x01B134, bsr_w, 0x0204D0); // update_screen_after_action
@@ -402,6 +415,7 @@ void ai_cells_score_by_distance()
     lea(absl(SCORE_MAP), 1);
     moveq(0, 7);
     do {
+        at(0x01BB72);
         tst_b(ind(1));
         if (!bcc(EQ)) {
             move_w(dn(7), dn(4));
@@ -413,6 +427,7 @@ void ai_cells_score_by_distance()
             neg_b(dn(0));
             move_b(dn(0), ind(1));
         }
+        at(0x01BB8C);
         addq_l(1, an(1));
         addq_w(1, dn(7));
         cmpi_w(0x1000, dn(7));

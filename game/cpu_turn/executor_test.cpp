@@ -3,6 +3,7 @@
 // one, action code 17 and the kinds that never fight; the driver's destination setter and its
 // word (mend), and the combat start's endings without a target or a weapon (mends).
 #include "game/cpu_turn/cpu_turn_test_support.h"
+#include "game/kit/layout.h"
 
 namespace {
 
@@ -43,15 +44,38 @@ struct Executor : TurnBench {
         acting(0, 6, 0);
     }
     // The pass's planning reach (250 points, units counted) and the chosen cell, then the executor.
+    kit::LayoutRecorder* layout = nullptr; // when set, each run is laid out from its entry
     void execute(int row, int column)
     {
+        if (layout)
+            layout->restart(0x0193E2);
         reach_from(bench.peek8(unit_record(0)), bench.peek8(unit_record(0) + 1), 1, 250, 0x00);
+        if (layout)
+            layout->restart(0x01EF38);
         bench.ram8(AI_DEST_ROW, static_cast<uint8_t>(row));
         bench.ram8(AI_DEST_COLUMN, static_cast<uint8_t>(column));
         m68k_regs.a[0] = unit_record(0);
         ASSERT_TRUE(bench.call(0x01EF38));
     }
     std::pair<int, int> where() const { return {bench.peek8(unit_record(0)) & 0x3F, bench.peek8(unit_record(0) + 1)}; }
+    // Types 7, 8 and 9 with a close weapon, of kinds 1, 29 and 18, each relation 5 to kind 2
+    // in the lenient scoring mode.
+    void fighters()
+    {
+        ASSERT_TRUE(bench.rom().weapon(1, close_weapon(40)));
+        UnitType fighter;
+        fighter.move_points = 3;
+        fighter.movement_class = 1;
+        fighter.weapons = {1, 0, 0, 0};
+        const std::pair<uint16_t, uint8_t> kinds[] = {{7, 1}, {8, 29}, {9, 18}};
+        for (auto [type_index, kind] : kinds) {
+            fighter.kind = kind;
+            ASSERT_TRUE(bench.rom().unit_type(type_index, fighter));
+            ASSERT_TRUE(bench.rom().be32(ATTACK_RELATIONS + 4u * kind, 0x0E0000));
+        }
+        ASSERT_TRUE(bench.rom().be8(0x0E0000 + 2, 5));
+        bench.ram8(AI_SCORING_MODE, 1);
+    }
 };
 
 TEST_F(Executor, FreeDestinationWithinReach)
@@ -144,22 +168,7 @@ TEST_F(Executor, NeutralSiteIsCapturedOwnSiteIsNot)
 
 TEST_F(Executor, Action17AndKindsThatNeverFight)
 {
-    ASSERT_TRUE(bench.rom().weapon(1, close_weapon(40)));
-    UnitType fighter;
-    fighter.move_points = 3;
-    fighter.movement_class = 1;
-    fighter.kind = 1;
-    fighter.weapons = {1, 0, 0, 0};
-    ASSERT_TRUE(bench.rom().unit_type(7, fighter));
-    fighter.kind = 29;
-    ASSERT_TRUE(bench.rom().unit_type(8, fighter));
-    fighter.kind = 18;
-    ASSERT_TRUE(bench.rom().unit_type(9, fighter));
-    ASSERT_TRUE(bench.rom().be32(ATTACK_RELATIONS + 4 * 1, 0x0E0000));
-    ASSERT_TRUE(bench.rom().be32(ATTACK_RELATIONS + 4 * 29, 0x0E0000));
-    ASSERT_TRUE(bench.rom().be32(ATTACK_RELATIONS + 4 * 18, 0x0E0000));
-    ASSERT_TRUE(bench.rom().be8(0x0E0000 + 2, 5));
-    bench.ram8(AI_SCORING_MODE, 1);
+    fighters();
     struct Case {
         uint16_t type;
         uint8_t action;
@@ -181,6 +190,64 @@ TEST_F(Executor, Action17AndKindsThatNeverFight)
     }
 }
 
+// The executor laid out along the cases above, and a carrier's unloading with the cell choice
+// and the unloading standing in (the transport passes' own routines; the case chooses the
+// answer). The refinement, the weapon value, the target priority and the army's service are
+// laid out apart (stand-ins here; only the ranged type's weapon reaches, the priority is 0).
+TEST_F(Executor, LaidOutAlongItsPaths)
+{
+    kit::LayoutRecorder rec(0x01EF38);
+    layout = &rec;
+    bench.stand_in(0x01F0D0, nullptr);
+    bench.stand_in(0x01B7A4, [this] { m68k_regs.d[0] = bench.peek16((m68k_regs.a[1] & 0xFFFFFF) + 2) == T_RANGED; });
+    bench.stand_in(0x01ADE6, [this] { bench.ram8(AI_PRIORITY, 0); });
+    bench.record_calls(0x01159C);
+    bool unload = false;
+    bench.stand_in(0x01A414, [&unload] { m68k_regs.d[0] = unload ? 1 : 0; });
+    bench.continuation(0x01A3C2);
+    ASSERT_TRUE(bench.rom().pattern(map_ram::TERRAIN_SITE_TABLE, 69, [](uint32_t code) {
+        return code == 20 ? 0x18 : code == 21 ? 0x10 : 0x00;
+    }));
+    place(T_FOOT, 5, 5);
+    execute(5, 7);
+    place(T_CARRIED, 5, 2);
+    execute(5, 12);
+    place(T_CARRIED, 5, 2);
+    unit(8, 5, 8, T_RANGED, 1);
+    bench.ram8(unit_record(8) + unit::AMMO, 2);
+    execute(5, 12);
+    bench.ram8(unit_record(8), 0xFF);
+    place(T_SERVICE, 5, 2);
+    execute(5, 12);
+    for (uint8_t code : {20, 21}) {
+        place(T_CAPTURER, 5, 5);
+        terrain(5, 7, code);
+        execute(5, 7);
+    }
+    terrain(5, 7, PLAIN);
+    for (bool u : {false, true}) {
+        unload = u;
+        place(T_FOOT, 5, 5);
+        bench.ram8(unit_record(0) + unit::STATUS, 0x25);
+        execute(5, 7);
+    }
+    // A target beside the destination: an attack, action 17, a kind that never fights.
+    fighters();
+    for (auto [type_index, action] : {std::pair<uint16_t, uint8_t>{7, 6}, {7, 17}, {8, 6}, {9, 6}}) {
+        place(type_index, 5, 5);
+        bench.ram8(unit_record(0) + unit::AMMO, 3);
+        bench.ram8(AI_ACTION, action);
+        unit(8, 5, 8, T_ENEMY, 1);
+        execute(5, 7);
+    }
+    // A move stopped on the way.
+    bench.stand_in(0x00AB34, [] { m68k_regs.d[0] = 0; });
+    place(T_FOOT, 5, 5);
+    execute(5, 7);
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x01EF38, 0x01F056), "");
+}
+
 struct Setter : Executor {
     void set(int row, int column, uint32_t d0, uint16_t old, uint16_t type_index = T_CARRIED)
     {
@@ -191,6 +258,8 @@ struct Setter : Executor {
         bench.ram8(AI_DEST_COLUMN, static_cast<uint8_t>(column));
         m68k_regs.a[0] = unit_record(0);
         m68k_regs.d[0] = d0;
+        if (layout)
+            layout->restart(0x01B0B4);
         ASSERT_TRUE(bench.call(0x01B0B4));
     }
 };
@@ -223,7 +292,11 @@ TEST_F(Setter, NoDestinationDoesNothing)
 
 TEST_F(Setter, MovesTowardsTheDestinationAndFinishes)
 {
+    // Its labels hold (its steps in their shortest forms run past the next entry $01B136).
+    kit::LayoutRecorder rec(0x0193E2);
+    layout = &rec;
     set(5, 12, 0, 0);
+    EXPECT_EQ(rec.errors(), "");
     EXPECT_EQ(where(), std::make_pair(5, 8));
     EXPECT_EQ(joined(), "finish");
 }
@@ -266,7 +339,10 @@ TEST_F(CombatStart, SetsTheCombatCellsAndShowsThePair)
     bench.ram8(unit_record(0) + unit::AMMO + 1, 2);
     unit(8, 5, 6, T_ENEMY, 1);
     bench.ram16(AI_TARGET, 0x0506);
+    kit::LayoutRecorder rec(0x01B04E);
     ASSERT_TRUE(bench.call(0x01B04E));
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x01B04E, 0x01B0B0), "") << "4 bytes short of $01B0B4";
     EXPECT_EQ(bench.calls(0x00DF4A), 1);
     EXPECT_EQ(bench.peek32(DEFENDER) & 0xFFFFFF, unit_record(8));
     EXPECT_EQ(bench.peek32(DEFENDER_TYPE), unit_type_record(T_ENEMY));

@@ -38,6 +38,7 @@ void trace_unit_path()
     cmp_b(disp(6, unit::SUPPLY), 6);
     if (!bcc(CS))
         move_b(disp(6, unit::SUPPLY), dn(6));
+    at(0x0205DA);
     move_w(dn(6), ram(REACH_POINTS));
     move_b(ram(CURRENT_ARMY_NUMBER), ram(REACH_ARMY));
     move_b(ind(6), ram(REACH_START_ROW));
@@ -59,6 +60,7 @@ void trace_path_back()
     lea(absl(COST_MAP), 4);
     int pairs = 0;
     for (;;) {
+        at(0x020618);
         move_b(dn(1), postinc(2));
         move_b(dn(2), postinc(2));
         pairs += 1;
@@ -80,14 +82,17 @@ void trace_path_back()
         btst(imm(0), dn(1));
         if (!bcc(NE))
             addi_w(12, dn(5));
+        at(0x02063C);
         btst(imm(0), dn(2));
         if (!bcc(NE))
             addi_w(24, dn(5));
+        at(0x020646);
         lea(absl(PATH_OFFSETS), 6);
         adda_w(dn(5), 6);
         moveq(5, 7);
         bool found = false;
         do {
+            at(0x020650);
             move_w(dn(0), dn(5));
             add_w(postinc(6), dn(5));
             // Mend: an offset that leaves the 64 x 64 grid (an index outside 0-4095, or a cell
@@ -103,9 +108,10 @@ void trace_path_back()
                 found = true;
                 break;
             }
-        } while (dbf(7));
+        } while (at(0x020662), dbf(7));
         if (!found)
             break;
+        at(0x020668);
         move_w(dn(5), dn(0));
         move_w(dn(5), dn(1));
         andi_w(0x3F, dn(1));
@@ -113,6 +119,7 @@ void trace_path_back()
         lsr_w(6, 2);
         bra();
     }
+    at(0x020666);
     KIT_RTS();
 }
 
@@ -134,6 +141,7 @@ void find_path_stop_cell()
             KIT_RTS();
             return;
         }
+        at(0x0206C6);
         moveq(0, 1);
         moveq(0, 2);
         move_b(ind(5), dn(1));
@@ -144,6 +152,7 @@ void find_path_stop_cell()
             if (bcc(EQ))
                 break;
         }
+        at(0x0206DA);
         move_w(dn(2), dn(0));
         lsl_w(6, 0);
         add_w(dn(1), dn(0));
@@ -152,21 +161,30 @@ void find_path_stop_cell()
             btst(imm(0), index(4, 0, xd_w(0)));
             if (!bcc(EQ))
                 break;
+            at(0x0206F6);
             move_b(dn(2), ram(HC_ORIGIN_ROW));
             move_b(dn(1), ram(HC_ORIGIN_COLUMN));
             KIT_CALL(0x020702, bsr_w, 0x01F446); // fill_candidate_list
             bool taken = false;
-            for (uint32_t word = HC_INDEX + 2; word <= HC_INDEX + 12; word += 2) {
-                move_w(ram(word), dn(0));
+            // The six tests 16 bytes apart; the last one falls into the taken cell.
+            for (uint32_t k = 0; k < 6; ++k) {
+                if (k)
+                    at(0x020706 + 0x10 * k);
+                move_w(ram(HC_INDEX + 2 + 2 * k), dn(0));
                 if (bcc(MI))
                     continue;
                 btst(imm(0), index(4, 0, xd_w(0)));
-                if (bcc(NE)) {
-                    taken = true;
-                    break;
+                if (k < 5) {
+                    if (bcc(NE)) {
+                        taken = true;
+                        break;
+                    }
+                } else {
+                    taken = !bcc(EQ);
                 }
             }
             if (taken) {
+                at(0x020766);
                 moveq(0x3F, 1);
                 and_w(dn(0), dn(1));
                 move_w(dn(0), dn(2));
@@ -177,9 +195,11 @@ void find_path_stop_cell()
                 return;
             }
         }
+        at(0x0206F2);
         addq_l(2, an(5));
         bra();
     }
+    at(0x0206F0);
     KIT_RTS();
 }
 

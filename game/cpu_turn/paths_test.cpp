@@ -2,6 +2,7 @@
 // destination reached, occupied or beyond this turn's reach, the executor's walk over the list,
 // and the bounds the port adds (cost 0, offsets off the grid, a list with no stop cell).
 #include "game/cpu_turn/cpu_turn_test_support.h"
+#include "game/kit/layout.h"
 
 namespace {
 
@@ -125,6 +126,40 @@ TEST_F(Paths, StopCellsOfReachedOccupiedAndDistantDestinations)
     EXPECT_EQ(stop(), std::make_pair(5, 5));
 }
 
+// The three path routines laid out along the paths of the stop-cell cases: each label at its
+// address, and together they fill each routine. Own units on the destination and on its first
+// neighbours make the walk look for the first free neighbour at each place in turn.
+TEST_F(Paths, LaidOutAlongTheirPaths)
+{
+    kit::LayoutRecorder rec(0x0193E2);
+    auto run = [&rec, this](int row, int column, std::vector<std::pair<int, int>> own = {}) {
+        for (unsigned k = 0; k < 8; ++k)
+            bench.ram8(unit_record(20 + k), 0xFF);
+        for (size_t k = 0; k < own.size(); ++k)
+            unit(20 + static_cast<unsigned>(k), static_cast<uint8_t>(own[k].first),
+                 static_cast<uint8_t>(own[k].second), T_FOOT, 0);
+        rec.restart(0x0193E2);
+        reach_from(5, 5, 1, 250, 0x00);
+        destination(row, column);
+        rec.restart(0x0205A4);
+        ASSERT_TRUE(bench.call(0x0205A4));
+    };
+    run(5, 8);
+    run(6, 9);
+    run(5, 5);
+    // The neighbours of (5, 8) in their order.
+    const std::vector<std::pair<int, int>> around = {{5, 8}, {6, 8}, {6, 9}, {5, 7}, {5, 9}, {4, 8}, {4, 9}};
+    for (size_t n = 1; n <= around.size(); ++n)
+        run(5, 8, {around.begin(), around.begin() + static_cast<long>(n)});
+    // Beyond this turn's reach.
+    bench.ram8(unit_record(0) + unit::SUPPLY, 3);
+    run(5, 12);
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x0205A4, 0x0205FA), "") << "8 bytes short of $020602";
+    EXPECT_EQ(rec.tiles(0x020602, 0x020676), "") << "short of the offset tables at $020680";
+    EXPECT_EQ(rec.tiles(0x0206B0, 0x020776), "");
+}
+
 TEST_F(Paths, SetUpKeepsA6AndTheEnd)
 {
     reach_from(5, 5, 1, 250, 0x00);
@@ -241,6 +276,35 @@ TEST_F(TurnEnd, OccupiedUnreachedAndFlagThreeFallBackTowardsTheUnit)
     walk();
     EXPECT_EQ(stop(), std::make_pair(5, 8));
     EXPECT_EQ(destination_of(0) & 0x1000, 0x1000);
+}
+
+// The turn-end walk laid out along the cases above: each label at its address, and the walk
+// fills $01F056-$01F0CC, 4 bytes short of the refinement's entry $01F0D0.
+TEST_F(TurnEnd, LaidOutAlongItsPaths)
+{
+    kit::LayoutRecorder rec(0x0193E2);
+    auto run = [&rec, this](int points, std::pair<int, int> dest, std::vector<std::pair<int, int>> cells,
+                            std::pair<int, int> flag3 = {-1, -1}, std::pair<int, int> occupied = {-1, -1}) {
+        rec.restart(0x0193E2);
+        reach_from(5, 5, 1, points, 0x00);
+        if (flag3.first >= 0)
+            bench.ram8(CELL_FLAGS + cell(flag3.first, flag3.second), 3);
+        if (occupied.first >= 0)
+            bench.ram8(CELL_FLAGS + cell(occupied.first, occupied.second), 0x40);
+        destination(dest.first, dest.second);
+        list(cells);
+        rec.restart(0x01F056);
+        ASSERT_TRUE(bench.call(0x01F056));
+    };
+    const std::vector<std::pair<int, int>> row5 = {{5, 9}, {5, 8}, {5, 7}, {5, 6}, {5, 5}};
+    run(7, {5, 9}, row5);
+    run(2, {5, 9}, row5);
+    run(2, {5, 9}, row5, {5, 7});
+    run(7, {5, 9}, row5, {5, 9});
+    run(7, {5, 9}, row5, {-1, -1}, {5, 9});
+    run(7, {5, 5}, {{5, 5}});
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x01F056, 0x01F0CC), "");
 }
 
 TEST_F(TurnEnd, OwnCellDestination)

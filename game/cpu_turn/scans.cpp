@@ -39,12 +39,14 @@ void raise_cell_score()
         cmpi_w(0xFF, dn(0));
         if (!bcc(LS))
             scc(T, dn(0));
+        at(0x0201DE);
         KIT_CALL(0x0201DE, bsr_w, 0x01F8EA); // map_cell_index
         lea(absl(SCORE_MAP), 4);
         cmp_b(index(4, 0, xd_w(1)), 0);
         if (!bcc(CS))
             move_b(dn(0), index(4, 0, xd_w(1)));
     }
+    at(0x0201F2);
     movem_l_from(postinc(7), D(0, 3) | A(4, 4));
     KIT_RTS();
 }
@@ -110,6 +112,7 @@ void clear_cells_of_visible_units()
     lea(absl(SCORE_MAP), 0);
     move_w(imm(UNIT_COUNT - 1), dn(3));
     do {
+        at(0x020280);
         cmpi_b(0xFE, ind(2));
         if (bcc(CC))
             continue;
@@ -125,7 +128,7 @@ void clear_cells_of_visible_units()
         move_b(disp(2, unit::COLUMN), dn(1));
         KIT_CALL(0x02029C, bsr_w, 0x01F8EA); // map_cell_index
         clr_b(index(0, 0, xd_w(1)));
-    } while (lea(disp(2, unit::SIZE), 2), dbf(3));
+    } while (at(0x0202A4), lea(disp(2, unit::SIZE), 2), dbf(3));
     KIT_RTS();
 }
 
@@ -137,6 +140,7 @@ void mark_avoid_cells()
     lea(ram(UNIT_RECORDS), 3);
     move_w(imm(UNIT_COUNT - 1), dn(5));
     do {
+        at(0x020322);
         cmpi_b(0xFE, ind(3));
         if (bcc(CC))
             continue;
@@ -159,6 +163,7 @@ void mark_avoid_cells()
                 continue;
             }
         }
+        at(0x020360);
         movea_l(an(3), 1);
         movea_l(ram(AI_UNIT), 0);
         KIT_CALL(0x020368, bsr_w, 0x01F730); // unit_type_record
@@ -172,7 +177,7 @@ void mark_avoid_cells()
         if (bcc(EQ))
             continue;
         KIT_CALL(0x020384, bsr_w, 0x02039C); // mark_unit_threat_range
-    } while (lea(disp(3, unit::SIZE), 3), dbf(5));
+    } while (at(0x020388), lea(disp(3, unit::SIZE), 3), dbf(5));
     KIT_RTS();
 }
 
@@ -190,9 +195,11 @@ void mark_unit_threat_range()
     lea(absl(AVOID_MAP), 2);
     move_w(imm(0xFFF), dn(7));
     do {
+        at(0x0203D0);
         btst(imm(0), postinc(1));
         if (!bcc(EQ))
             move_b(imm(1), ind(2));
+        at(0x0203DA);
         addq_l(1, an(2));
     } while (dbf(7));
     KIT_RTS();
@@ -205,25 +212,29 @@ void mark_map_and_range()
     lea(ram(MAP_CELLS), 2);
     lea(absl(MAP_COPY), 1);
     move_w(imm(0x3FF), dn(7));
-    do
+    do {
+        at(0x0203F6);
         move_l(postinc(2), postinc(1));
-    while (dbf(7));
+    } while (dbf(7));
     lea(absl(AVOID_MAP), 1);
     lea(ram(MAP_CELLS), 2);
     move_w(imm(0xFFF), dn(7));
     do {
+        at(0x02040A);
         tst_b(postinc(1));
         if (!bcc(EQ))
             bset(imm(7), ind(2));
+        at(0x020412);
         addq_l(1, an(2));
     } while (dbf(7));
     KIT_CALL(0x020418, bsr_w, 0x020434); // unit_range_cost_250
     lea(absl(MAP_COPY), 1);
     lea(ram(MAP_CELLS), 2);
     move_w(imm(0x3FF), dn(7));
-    do
+    do {
+        at(0x02042A);
         move_l(postinc(1), postinc(2));
-    while (dbf(7));
+    } while (dbf(7));
     KIT_RTS();
 }
 
@@ -249,6 +260,7 @@ void find_nearest_enemy_army()
     moveq(0, 7);
     lea(ram(ARMY_RECORDS), 6);
     do {
+        at(0x02046E);
         tst_b(disp(6, army::CONTROL));
         if (bcc(EQ))
             continue;
@@ -266,7 +278,7 @@ void find_nearest_enemy_army()
             continue;
         move_b(dn(0), dn(5));
         move_b(dn(6), dn(7));
-    } while (lea(disp(6, army::SIZE), 6), addq_w(1, dn(6)), cmpi_w(ARMY_COUNT, dn(6)), bcc(CS));
+    } while (at(0x0204A0), lea(disp(6, army::SIZE), 6), addq_w(1, dn(6)), cmpi_w(ARMY_COUNT, dn(6)), bcc(CS));
     move_b(dn(7), ram(AI_ENEMY));
     move_w(dn(7), dn(0));
     lsl_w(5, 0);
@@ -287,6 +299,7 @@ void update_screen_after_action()
     andi_b(0xC0, dn(0));
     if (!bcc(EQ))
         KIT_CALL(0x0204EA, jsr(EA_ABSL), 0x01159C); // army_units_replenish
+    at(0x0204F0);
     KIT_RTS();
 }
 
@@ -296,6 +309,7 @@ void clear_unit_byte_22()
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
     do {
+        at(0x020560);
         cmpi_b(0xFE, ind(0));
         if (bcc(CC))
             continue;
@@ -306,6 +320,6 @@ void clear_unit_byte_22()
         if (bcc(EQ))
             continue;
         clr_b(disp(0, ai_unit::MISSION));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+    } while (at(0x02057A), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
     KIT_RTS();
 }
