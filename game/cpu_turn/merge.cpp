@@ -56,7 +56,7 @@ void army_pass_merge_units()
             KIT_CALL(0x01C486, bsr_w, 0x01C5EC); // merge_move_and_join
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
     next:
-        at(0x01C492);
+        at(0x01C48E);
     } while (pass_walk::next(true));
     KIT_RTS();
 }
@@ -97,7 +97,7 @@ void merge_partner_marks()
         move_b(imm(1), ram(AI_MARK_BASE));
         KIT_CALL(0x01C502, bsr_w, 0x020138); // process_candidates_0832
     next:
-        at(0x01C510);
+        at(0x01C506);
     } while (pass_walk::next(false));
     KIT_RTS();
 }
