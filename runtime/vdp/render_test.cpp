@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -369,6 +370,16 @@ protected:
         std::memcpy(v.vram + a, bytes, 8);
     }
     unsigned render(unsigned line) { return vdp_render_line(v, line, out); }
+    // Pixels [from, to) of the last rendered line all hold `index`.
+    struct Span {
+        unsigned from, to;
+        uint8_t index;
+    };
+    void expect_spans(std::initializer_list<Span> spans)
+    {
+        for (const Span& s : spans)
+            for (unsigned x = s.from; x < s.to; ++x) EXPECT_EQ(out.index[x], s.index) << "x " << x;
+    }
     // Renders the line and compares it with the reference.
     void expect_reference(unsigned line)
     {
@@ -642,16 +653,11 @@ TEST_F(Scene, SpriteThatUsesUpTheDotBudgetIsDrawnWhole)
     sprite(10, 40, 0, 0x0C, 0xE814, 11); // 4 cells, flipped, palette 3, high: 24 pixels over
     sprite(11, 100, 0, 0x00, 0x8002, 0); // after the budget: not drawn
     render(0);
-    struct Span {
-        unsigned from, to;
-        uint8_t index;
-    } spans[] = {
+    expect_spans({
         {32, 40, 5},        {40, 48, 0x33},     {48, 56, 0x36}, // flipped: cells k = 3, 2 on the left
         {56, 64, 5 + 128},  {64, 72, 5 + 64},   {72, 100, 5},   // k = 1 highlights, k = 0 shadows
         {100, 108, 5},      {200, 208, 5 + 64}, {208, 224, 0x39}, {224, 240, 5},
-    };
-    for (const Span& s : spans)
-        for (unsigned x = s.from; x < s.to; ++x) EXPECT_EQ(out.index[x], s.index) << "x " << x;
+    });
     EXPECT_EQ(v.sprite_overflow, 1);
     EXPECT_EQ(v.sprite_collision, 0);
     expect_reference(0);
@@ -673,14 +679,7 @@ TEST_F(Scene, OperatorPixelsKeepTheSpriteOrder)
     sprite(1, 44, 0, 0x04, 0x8003, 2); // colour 3 at 44-59, seen at 56-59 only
     sprite(2, 56, 0, 0x00, 0xE015, 0); // highlight at 56-63, seen at 60-63 only
     render(0);
-    struct Span {
-        unsigned from, to;
-        uint8_t index;
-    } spans[] = {
-        {36, 40, 5}, {40, 48, 5 + 64}, {48, 56, 0x39}, {56, 60, 3}, {60, 64, 5 + 128}, {64, 72, 5},
-    };
-    for (const Span& s : spans)
-        for (unsigned x = s.from; x < s.to; ++x) EXPECT_EQ(out.index[x], s.index) << "x " << x;
+    expect_spans({{36, 40, 5}, {40, 48, 5 + 64}, {48, 56, 0x39}, {56, 60, 3}, {60, 64, 5 + 128}, {64, 72, 5}});
     EXPECT_EQ(v.sprite_collision, 1);
     expect_reference(0);
 }
