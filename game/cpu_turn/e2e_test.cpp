@@ -126,7 +126,7 @@ struct TurnRun {
     bool setup(const ts::Options& o)
     {
         options = o;
-        if (!bench.use({register_game_routines, register_army_turn_auto}))
+        if (!bench.use({register_game_routines}))
             return false;
         std::string error;
         if (!ts::build(bench, o, &error)) {
