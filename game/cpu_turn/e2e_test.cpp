@@ -28,11 +28,9 @@ using namespace cpu_turn_ram;
 namespace ts = turn_scenario;
 
 constexpr uint32_t ARMY_TURN_AUTO = 0x019E7A;
-constexpr uint32_t COMBAT_FLOW = 0x00D688; // combat_flow_entry, where combat_pair_show goes on
 constexpr uint32_t WAIT_VBLANK = 0x005AC6;
 // Guest time: the game fiber's share of one frame, 262 slices of 488 cycles.
 constexpr uint64_t FRAME_CYCLES = 262 * 488;
-constexpr uint8_t COMBAT_LOSS = 3;
 
 // The driver's fifty callees, and the return address each call pushes.
 constexpr uint32_t DRIVER_CALLEES[50] = {
@@ -94,10 +92,7 @@ constexpr Written WRITTEN[] = {
     {0xFFFE00, 0xFFFEFF, "the 68000 stack"},
 };
 
-struct Combat {
-    uint32_t attacker, defender;
-    uint16_t slot;
-};
+using ts::Combat;
 
 uint64_t fnv1a(uint64_t h, uint8_t byte) { return (h ^ byte) * 0x100000001B3ull; }
 
@@ -141,15 +136,7 @@ struct TurnRun {
             frames += 1 + (run_cycles - frame_start) / FRAME_CYCLES;
             frame_start = run_cycles;
         });
-        bench.stand_in(COMBAT_FLOW, [this] {
-            Combat c{bench.peek32(CURRENT_UNIT) & 0xFFFFFF, bench.peek32(DEFENDER) & 0xFFFFFF,
-                     bench.peek16(COMBAT_SLOT)};
-            combats.push_back(c);
-            uint8_t status = bench.peek8(c.defender + unit::STATUS);
-            uint8_t strength = status & unit::STATUS_STRENGTH;
-            strength = strength > COMBAT_LOSS ? static_cast<uint8_t>(strength - COMBAT_LOSS) : 1;
-            bench.ram8(c.defender + unit::STATUS, static_cast<uint8_t>((status & 0xF0) | strength));
-        });
+        ts::stand_in_combat_flow(bench, &combats);
         // The callees run to their ends, then the state is taken where they return to the driver.
         for (size_t i = 0; i < 50; ++i)
             if (std::find(DRIVER_CALLEES, DRIVER_CALLEES + i, DRIVER_CALLEES[i]) == DRIVER_CALLEES + i &&

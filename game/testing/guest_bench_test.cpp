@@ -91,10 +91,12 @@ TEST(GuestBench, AWrappedRoutineRunsToItsEndTailJumpsIncludedBeforeTheAfterStep)
     EXPECT_EQ(m68k_regs.a[7], GAME_STACK_TOP);
 }
 
-// Reads work RAM eleven million times, 4 cycles each, with no yield.
-void reads_for_a_long_time()
+// Starts as a call that has already made all but 40,000 of the bus watchdog's accesses, then
+// reads work RAM 300,000 times, 4 cycles each, with no yield.
+void reads_past_the_bus_watchdog()
 {
-    for (int i = 0; i < 11000000; ++i) {
+    bus_access.watchdog = BUS_WATCHDOG_LIMIT - 40000;
+    for (int i = 0; i < 300000; ++i) {
         m68k_read8(0xFF1000);
         m68k_charge(4);
     }
@@ -104,9 +106,10 @@ void reads_for_a_long_time()
 TEST(GuestBench, ALongCallWithAWatchdogPeriodOutlivesTheBusWatchdog)
 {
     GuestBench bench;
-    dispatch_install(0x004200, reads_for_a_long_time);
+    dispatch_install(0x004200, reads_past_the_bus_watchdog);
+    run_cycles = fast_path_limit; // every charge reaches the bench's check
     bench.set_watchdog_period(262 * 488);
-    EXPECT_TRUE(bench.call(0x004200)) << "past the bus watchdog's ten million accesses";
+    EXPECT_TRUE(bench.call(0x004200)) << "the watchdog was reset a frame's worth of cycles in";
 }
 
 TEST(GuestBench, CallReportsAnUnbalancedStack)

@@ -329,6 +329,18 @@ std::vector<UnitPlan> units(const Options& options)
     return out;
 }
 
+void stand_in_combat_flow(GuestBench& bench, std::vector<Combat>* log)
+{
+    bench.stand_in(COMBAT_FLOW, [&bench, log] {
+        Combat c{bench.peek32(CURRENT_UNIT) & 0xFFFFFF, bench.peek32(DEFENDER) & 0xFFFFFF, bench.peek16(COMBAT_SLOT)};
+        log->push_back(c);
+        uint8_t status = bench.peek8(c.defender + unit::STATUS);
+        uint8_t strength = status & unit::STATUS_STRENGTH;
+        strength = strength > COMBAT_LOSS ? static_cast<uint8_t>(strength - COMBAT_LOSS) : 1;
+        bench.ram8(c.defender + unit::STATUS, static_cast<uint8_t>((status & 0xF0) | strength));
+    });
+}
+
 bool build(GuestBench& bench, const Options& options, std::string* error)
 {
     Writer w{bench, error};

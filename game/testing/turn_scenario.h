@@ -68,6 +68,17 @@ struct UnitPlan {
 // The units of the scenario, in slot order.
 std::vector<UnitPlan> units(const Options& options);
 
+// The combat flow's stand-in at $00D688 (where combat_pair_show goes on): notes the acting unit
+// ($FFCD0C), the defender ($FFCD42) and the weapon slot ($FFCD86) and takes a fixed loss of 3
+// strength points from the defender (never below 1), then returns to combat_pair_show's caller.
+struct Combat {
+    uint32_t attacker, defender;
+    uint16_t slot;
+};
+constexpr uint32_t COMBAT_FLOW = 0x00D688;
+constexpr uint8_t COMBAT_LOSS = 3;
+void stand_in_combat_flow(GuestBench& bench, std::vector<Combat>* log);
+
 // The playable window, inclusive.
 constexpr uint8_t FIRST_COLUMN = 8, FIRST_ROW = 8, LAST_COLUMN = 23, LAST_ROW = 23;
 
