@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         return 2;
     }
     GuestBench bench;
-    if (!bench.use({register_game_routines, register_army_turn_auto, register_runner})) {
+    if (!bench.use({register_game_routines, register_runner})) {
         std::fputs("korv-turn-frames: the dispatch table did not build\n", stderr);
         return 1;
     }
