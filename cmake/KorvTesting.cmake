@@ -19,22 +19,9 @@ if(KORV_HAVE_LLD)
   target_link_options(korv_test_code INTERFACE -fuse-ld=lld)
 endif()
 
-# Test sources share one precompiled header of the headers nearly all of them include
-# (cmake/korv_test_pch.h), built once in korv_test_pch; KorvUnityTests.cmake has each test target
-# reuse it. KORV_TEST_PCH=OFF compiles those headers in every source.
-option(KORV_TEST_PCH "one precompiled header for the test sources" ON)
-if(KORV_TEST_PCH)
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/korv_test_pch.cpp CONTENT "")
-  add_library(korv_test_pch OBJECT ${PROJECT_BINARY_DIR}/korv_test_pch.cpp)
-  target_include_directories(korv_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(korv_test_pch PRIVATE GTest::gtest Threads::Threads korv_warnings korv_test_code)
-  target_precompile_headers(korv_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/korv_test_pch.h)
-endif()
-
 function(korv_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  set_property(GLOBAL APPEND PROPERTY KORV_TEST_TARGETS ${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads korv_warnings
                         korv_test_code)
   target_compile_definitions(${name} PRIVATE KORV_TESTDATA_DIR="${KORV_TESTDATA_DIR}")
@@ -65,7 +52,24 @@ macro(korv_add_subfolders)
   endforeach()
 endmacro()
 
-# Test sources are compiled in unity groups of sources found to build together
-# (cmake/KorvUnityTests.cmake); KORV_TEST_UNITY=OFF compiles every source alone.
-option(KORV_TEST_UNITY "unity builds for the test sources" ON)
-set(KORV_TEST_UNITY_SIZE 8 CACHE STRING "most test sources in one unity group")
+# korv_unity_sources(target FOLDER dir SOURCES a.cpp b.cpp ...) compiles the named sources of a
+# test target (paths under `dir`, relative to the project) as one unity translation unit. Only
+# sources checked to build together are named (cmake/KorvUnityTests.cmake); any other source of
+# the target, such as a new one, is compiled alone. KORV_TEST_UNITY=OFF compiles every source alone.
+option(KORV_TEST_UNITY "unity builds for the test sources named in cmake/KorvUnityTests.cmake" ON)
+function(korv_unity_sources target)
+  cmake_parse_arguments(U "" "FOLDER" "SOURCES" ${ARGN})
+  if(NOT KORV_TEST_UNITY OR NOT TARGET ${target})
+    return()
+  endif()
+  list(GET U_SOURCES 0 first)
+  string(REGEX REPLACE "\\.[a-z]+$" "" first "${first}")
+  foreach(src IN LISTS U_SOURCES)
+    set_property(SOURCE ${PROJECT_SOURCE_DIR}/${U_FOLDER}/${src} TARGET_DIRECTORY ${target}
+                 PROPERTY UNITY_GROUP ${target}_${first})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # g++ takes the included sources for headers, and their fixtures in anonymous namespaces for
+  # types a header should not define.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()

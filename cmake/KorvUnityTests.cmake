@@ -1,166 +1,67 @@
-# How the test targets are compiled, set once every folder has added its sources (korv_add_test
-# records the targets in KORV_TEST_TARGETS):
-# - each reuses the precompiled header of korv_test_pch (KORV_TEST_PCH), unless it is built with
-#   a sanitizer, which a precompiled header must match;
-# - its sources are compiled in unity groups of up to KORV_TEST_UNITY_SIZE (KORV_TEST_UNITY).
-#
-# A source joins a group only where it builds and behaves as it does alone. On the lines that
-# begin in the first column (this code's file-scope declarations) the names each source defines
-# are found: functions, variables, types, aliases and macros. A source may follow the sources of
-# a group when
-# - no name they define at file scope occurs anywhere in it (no clash, and no overload or macro
-#   of theirs that a call of its own could pick up), and it defines no macro they use;
-# - it has every `using namespace` of theirs (it sees no namespace it would not see alone);
-# - it defines no macro before its last #include (the headers are already in).
-# A source that fits no group opens a new one; a source in no group of two is compiled alone.
-
-function(_korv_unity_facts path)
-  file(READ "${path}" text)
-  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" words "${text}")
-  list(REMOVE_DUPLICATES words)
-  file(STRINGS "${path}" lines REGEX "^[A-Za-z_#]")
-  set(names "")
-  set(macros "")
-  set(usings "")
-  set(alone OFF)
-  set(defined OFF)
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "//.*" "" line "${line}")
-    if(line MATCHES "^#[ \t]*define[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
-      list(APPEND macros ${CMAKE_MATCH_1})
-      set(defined ON)
-    elseif(line MATCHES "^#[ \t]*include")
-      if(defined)
-        set(alone ON)
-      endif()
-    elseif(line MATCHES "^using namespace ([A-Za-z0-9_:]+)")
-      list(APPEND usings ${CMAKE_MATCH_1})
-    elseif(line MATCHES "^namespace ([A-Za-z_][A-Za-z0-9_]*) *= *([A-Za-z0-9_:]+) *;")
-      list(APPEND usings "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
-    elseif(line MATCHES "^using ([A-Za-z_][A-Za-z0-9_]*) *=")
-      list(APPEND names ${CMAKE_MATCH_1})
-    elseif(line MATCHES "^using ([A-Za-z0-9_:]*::[A-Za-z_][A-Za-z0-9_]*) *;")
-      list(APPEND usings ${CMAKE_MATCH_1})
-    elseif(line MATCHES "^(#|namespace|template|extern \"C\"|static_assert|public:|private:|protected:|[A-Z][A-Z0-9_]*\\()")
-    elseif(line MATCHES "^(struct|class|union|enum)( class| struct)? ([A-Za-z_][A-Za-z0-9_]*)( *[^ ;]|$)")
-      list(APPEND names ${CMAKE_MATCH_3})
-    else()
-      # A declaration: the name is the last word before its first ( = { [ or ;, template
-      # arguments left out; a qualified name (a member defined out of its class) is not new.
-      set(prev "")
-      while(NOT prev STREQUAL line)
-        set(prev "${line}")
-        string(REGEX REPLACE "<[^<>]*>" "" line "${line}")
-      endwhile()
-      if(line MATCHES "^([^(={[;]*)[(={[;]")
-        set(head "${CMAKE_MATCH_1}")
-        if(NOT head MATCHES "operator" AND head MATCHES "(^|[^:A-Za-z0-9_])([A-Za-z_][A-Za-z0-9_]*)[ \t*&]*$")
-          list(APPEND names ${CMAKE_MATCH_2})
-        endif()
-      endif()
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES names)
-  set(_names "${names}" PARENT_SCOPE)
-  set(_macros "${macros}" PARENT_SCOPE)
-  set(_usings "${usings}" PARENT_SCOPE)
-  set(_words "${words}" PARENT_SCOPE)
-  set(_alone ${alone} PARENT_SCOPE)
-endfunction()
-
-# True in `out` when `list` and `other` share an element.
-function(_korv_unity_meet out list other)
-  set(meet OFF)
-  foreach(x IN LISTS list)
-    if(x IN_LIST other)
-      set(meet ON)
-      break()
-    endif()
-  endforeach()
-  set(${out} ${meet} PARENT_SCOPE)
-endfunction()
-
-function(korv_unity_groups target)
-  get_target_property(sources ${target} SOURCES)
-  get_target_property(dir ${target} SOURCE_DIR)
-  set(ngroups 0)
-  set(grouped 0)
-  foreach(src IN LISTS sources)
-    if(NOT src MATCHES "\\.cpp$")
-      continue()
-    endif()
-    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${dir}" OUTPUT_VARIABLE path)
-    _korv_unity_facts("${path}")
-    if(_alone)
-      continue()
-    endif()
-    # The first group this source may follow.
-    set(chosen "")
-    set(g 0)
-    while(g LESS ngroups)
-      math(EXPR g "${g} + 1")
-      if(NOT g_size_${g} LESS KORV_TEST_UNITY_SIZE)
-        continue()
-      endif()
-      _korv_unity_meet(clash "${g_names_${g}}" "${_words}")
-      if(NOT clash)
-        _korv_unity_meet(clash "${_macros}" "${g_words_${g}}")
-      endif()
-      if(NOT clash)
-        foreach(u IN LISTS g_usings_${g})
-          if(NOT u IN_LIST _usings)
-            set(clash ON)
-          endif()
-        endforeach()
-      endif()
-      if(NOT clash)
-        set(chosen ${g})
-        break()
-      endif()
-    endwhile()
-    if(chosen STREQUAL "")
-      math(EXPR ngroups "${ngroups} + 1")
-      set(chosen ${ngroups})
-      set(g_size_${chosen} 0)
-      set(g_sources_${chosen} "")
-      set(g_names_${chosen} "")
-      set(g_words_${chosen} "")
-      set(g_usings_${chosen} "")
-    endif()
-    math(EXPR g_size_${chosen} "${g_size_${chosen}} + 1")
-    list(APPEND g_sources_${chosen} "${path}")
-    list(APPEND g_names_${chosen} ${_names} ${_macros})
-    list(APPEND g_words_${chosen} ${_words})
-    list(APPEND g_usings_${chosen} ${_usings})
-  endforeach()
-  set(g 0)
-  while(g LESS ngroups)
-    math(EXPR g "${g} + 1")
-    if(g_size_${g} LESS 2)
-      continue()
-    endif()
-    math(EXPR grouped "${grouped} + 1")
-    foreach(path IN LISTS g_sources_${g})
-      set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP ${target}_${g})
-    endforeach()
-  endwhile()
-  if(grouped GREATER 0)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-    # g++ takes the included sources for headers, and their fixtures in anonymous namespaces for
-    # types a header should not define.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-  endif()
-endfunction()
-
-get_property(_korv_test_targets GLOBAL PROPERTY KORV_TEST_TARGETS)
-foreach(_t IN LISTS _korv_test_targets)
-  if(TARGET korv_test_pch)
-    get_target_property(_opts ${_t} COMPILE_OPTIONS)
-    if(NOT "${_opts}" MATCHES "-fsanitize")
-      target_precompile_headers(${_t} REUSE_FROM korv_test_pch)
-    endif()
-  endif()
-  if(KORV_TEST_UNITY)
-    korv_unity_groups(${_t})
-  endif()
-endforeach()
+# Test sources built as unity translation units (korv_unity_sources in KorvTesting.cmake): one
+# call a unity source, of sources checked to build together (no two define one name at file
+# scope) and pass. A source added to a target later is compiled alone until it is listed here.
+korv_unity_sources(runner_test FOLDER host/main SOURCES frame_control_test.cpp frame_tick_test.cpp)
+korv_unity_sources(battle_test FOLDER game/battle SOURCES battle_test.cpp captions_test.cpp diff_test.cpp)
+korv_unity_sources(battle_anim_test FOLDER game/battle_anim SOURCES shots_test.cpp effects_test.cpp
+  figures_test.cpp layout_test.cpp diff_test.cpp)
+korv_unity_sources(combat_test FOLDER game/combat SOURCES weapons_test.cpp sides_test.cpp fire_test.cpp
+  scatter_test.cpp removal_test.cpp rearm_test.cpp diff_test.cpp)
+korv_unity_sources(combat_sequence_test FOLDER game/combat SOURCES sequence_test.cpp sequence_diff_test.cpp)
+korv_unity_sources(combat_loadout_test FOLDER game/combat SOURCES loadout_test.cpp service_diff_test.cpp)
+korv_unity_sources(combat_merge_test FOLDER game/combat SOURCES merge_test.cpp merge_menu_test.cpp)
+korv_unity_sources(drawing_test FOLDER game/drawing SOURCES pure_test.cpp diff_test.cpp map_bitmap_test.cpp
+  overview_test.cpp scene_test.cpp conversion_test.cpp)
+korv_unity_sources(map_loop_test FOLDER game/map_loop SOURCES date_weather_test.cpp end_of_day_test.cpp
+  rotation_test.cpp map_loop_test.cpp command_loop_test.cpp layout_test.cpp diff_test.cpp)
+korv_unity_sources(map_screen_test FOLDER game/map_screen SOURCES view_test.cpp scroll_test.cpp
+  production_test.cpp window_test.cpp panel_test.cpp screen_test.cpp layout_test.cpp diff_test.cpp)
+korv_unity_sources(map_view_test FOLDER game/map_view SOURCES hex_grid_test.cpp reach_test.cpp fog_test.cpp
+  frame_step_test.cpp screens_test.cpp view_test.cpp layout_test.cpp diff_test.cpp)
+korv_unity_sources(map_view_test FOLDER game/map_view SOURCES layers_diff_test.cpp exit_contract_test.cpp)
+korv_unity_sources(orders_commands_test FOLDER game/orders SOURCES orders_scenarios.cpp layout_test.cpp
+  diff_test.cpp cursor_states_test.cpp command_menu_test.cpp move_test.cpp construction_test.cpp
+  order_menu_test.cpp)
+korv_unity_sources(orders_attack_test FOLDER game/orders SOURCES attack_layout_test.cpp attack_orders_test.cpp
+  strike_test.cpp capture_test.cpp map_end_notice_test.cpp capture_restart_test.cpp attack_diff_test.cpp)
+korv_unity_sources(sysprog_test FOLDER game/sysprog SOURCES probe_test.cpp tilemap_decomp_test.cpp
+  tilemap_diff_test.cpp)
+korv_unity_sources(system_test FOLDER game/system SOURCES boot_test.cpp vint_test.cpp pads_test.cpp
+  utilities_test.cpp screen_clears_test.cpp fades_test.cpp seq_dma_test.cpp art_decomp_test.cpp)
+korv_unity_sources(system_test FOLDER game/system SOURCES tilemap_decomp_test.cpp sprites_test.cpp
+  objects_test.cpp seq_steps_test.cpp seq_effects_test.cpp seq_vint_test.cpp layout_test.cpp)
+korv_unity_sources(vblank_modes_test FOLDER game/system SOURCES vint_map_test.cpp vint_modes_1_3_test.cpp
+  vram_queue_test.cpp vint_modes_4_5_test.cpp vblank_interp_test.cpp sprites_diff_test.cpp
+  decomp_diff_test.cpp)
+korv_unity_sources(title_test FOLDER game/title SOURCES scenario_test.cpp title_flow_test.cpp setup_test.cpp
+  starts_test.cpp text_print_test.cpp big_glyphs_test.cpp numbers_test.cpp screen_helpers_test.cpp)
+korv_unity_sources(title_test FOLDER game/title SOURCES sound_buttons_test.cpp lzss_test.cpp menu_test.cpp
+  exit_contract_test.cpp diff_test.cpp layout_test.cpp scenario_layout_test.cpp)
+korv_unity_sources(title_menu_test FOLDER game/title SOURCES menu_layout_test.cpp menu_diff_test.cpp
+  menu_exit_contract_test.cpp flow_diff_test.cpp)
+korv_unity_sources(unit_actions_test FOLDER game/unit_actions SOURCES unit_context_test.cpp messages_test.cpp
+  panel_lines_test.cpp layout_test.cpp placing_finish_test.cpp cargo_test.cpp cell_order_test.cpp
+  diff_test.cpp)
+korv_unity_sources(unit_actions_test FOLDER game/unit_actions SOURCES type_pages_test.cpp
+  exit_contract_test.cpp)
+korv_unity_sources(unit_menus_test FOLDER game/unit_menus SOURCES menu_screen_test.cpp unit_creation_test.cpp
+  list_screen_test.cpp unit_lists_test.cpp unit_rows_test.cpp values_panel_test.cpp production_screen_test.cpp
+  type_window_test.cpp)
+korv_unity_sources(unit_menus_test FOLDER game/unit_menus SOURCES exit_contract_test.cpp menu_flows_test.cpp
+  type_list_screen_test.cpp site_list_test.cpp command_menu_test.cpp layout_test.cpp diff_test.cpp)
+korv_unity_sources(host_hd_test FOLDER host/hd SOURCES hd_pack_test.cpp hd_gpu_validate_test.cpp
+  hd_frame_loop_test.cpp)
+korv_unity_sources(host_input_test FOLDER host/input SOURCES input_test.cpp gamepad_sdl_test.cpp)
+korv_unity_sources(host_options_test FOLDER host/options SOURCES options_test.cpp environment_test.cpp)
+korv_unity_sources(feedback_replay_test FOLDER persist/replay SOURCES replay_record_test.cpp
+  replay_playback_test.cpp replay_hash_test.cpp)
+korv_unity_sources(rewind_test FOLDER persist/rewind SOURCES snapshot_ring_test.cpp rewind_test.cpp)
+korv_unity_sources(snapshot_test FOLDER persist/snapshot SOURCES rb_state_test.cpp sections_test.cpp)
+korv_unity_sources(bus_test FOLDER runtime/bus SOURCES bus_test.cpp z80_test.cpp)
+korv_unity_sources(cpu_test FOLDER runtime/cpu SOURCES m68k_state_test.cpp bus_access_test.cpp)
+korv_unity_sources(hd_job_test FOLDER runtime/hd SOURCES hd_job_test.cpp hd_frame_test.cpp)
+korv_unity_sources(interp_test FOLDER runtime/interp SOURCES interp_vectors_test.cpp interp_run_test.cpp
+  interp_asm_test.cpp json_lite_test.cpp)
+korv_unity_sources(machine_test FOLDER runtime/machine SOURCES state_hash_test.cpp machine_block_test.cpp)
+korv_unity_sources(platform_test FOLDER platform SOURCES file_dialog_test.cpp file_replace_test.cpp
+  pacer_test.cpp paths_test.cpp process_test.cpp)
