@@ -438,7 +438,7 @@ TEST(ComputerTurn, OneTurnOfArmyOneMatchesTheGoldenCallByCall)
     for (size_t i = 0; i < 50; ++i)
         EXPECT_EQ(run.returns[i], DRIVER_RETURNS[i]) << "call " << i + 1;
     EXPECT_GT(run.combats, 0u) << "the scenario has a fight";
-    const std::string path = std::string(TURN_GOLDEN_DIR) + "/army1.txt";
+    const std::string path = std::string(TURN_GOLDEN_DIR "/army1.txt");
     const std::string& text = run.record;
     if (std::getenv("KORV_TURN_REGENERATE")) {
         std::ofstream(path, std::ios::binary) << text;
