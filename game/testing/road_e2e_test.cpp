@@ -2,7 +2,8 @@
 // with an input script, from the reset through the opening, the soft restart and the title
 // into a new campaign and the player's first turn, where a unit is taken in hand, moved and sent
 // into a fight; the battle screen plays it and the map comes back; the turn and the day end.
-// Each checkpoint is reached twice (two processes) and must give the same machine state.
+// The campaign is saved into battery RAM from the system menu and continued from the title in a
+// new process. Each checkpoint is reached twice (two processes) and must give the same machine state.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,12 +136,15 @@ protected:
     // Runs a script (ended by EXIT 5 unless `exit_frame` is given), unpaced, with the translated
     // routines, in a fresh user folder (`name`). With `exit_frame` 0 the frame the script ends at
     // is noted; otherwise the run ends after that many frames.
-    static RoadRun play_script(std::string script, const std::string& name, unsigned exit_frame)
+    static RoadRun play_script(std::string script, const std::string& name, unsigned exit_frame,
+                               const std::string& battery = {})
     {
         RoadRun r;
         r.user = dir_ / name;
         fs::remove_all(r.user);
         fs::create_directories(r.user);
+        if (!battery.empty())
+            std::ofstream(r.user / "road.srm", std::ios::binary) << battery;
         if (exit_frame == 0)
             script += "EXIT 5\n";
         std::ofstream(r.user / "road.txt") << script;
@@ -168,16 +172,17 @@ protected:
     // ended at: both later runs give the same machine-state hash, and the same work RAM there.
     static RoadRun play_to(size_t checkpoint) { return play_to(road_to(checkpoint), ROAD[checkpoint].checkpoint); }
     // The same for a script of its own (the dumps and the screenshot added at its end).
-    static RoadRun play_to(const std::string& script, const std::string& name)
+    // A run may start from a battery RAM file (`battery`, written into its user folder).
+    static RoadRun play_to(const std::string& script, const std::string& name, const std::string& battery = {})
     {
         const std::string whole = script + "DUMP_RAM ram.bin\nDUMP_VRAM vram.bin\nSCREENSHOT road.png\n";
-        RoadRun a = play_script(whole, name, 0);
+        RoadRun a = play_script(whole, name, 0, battery);
         EXPECT_EQ(a.run.exit_code, 5) << name << ": the script did not reach its end\n" << a.run.err;
         EXPECT_EQ(a.ram.size(), 0x10000u) << name;
         if (a.frame == 0)
             return a;
-        const RoadRun b = play_script(whole, name + "_hash", a.frame + 1);
-        const RoadRun c = play_script(whole, name + "_again", a.frame + 1);
+        const RoadRun b = play_script(whole, name + "_hash", a.frame + 1, battery);
+        const RoadRun c = play_script(whole, name + "_again", a.frame + 1, battery);
         EXPECT_NE(b.hash, "") << b.run.err;
         EXPECT_EQ(b.hash, c.hash) << name << ": two runs differ";
         EXPECT_TRUE(a.ram == b.ram && b.ram == c.ram) << name << ": work RAM at the checkpoint differs between runs";
@@ -650,6 +655,202 @@ TEST_F(RoadTurn, EndingTheTurnLeadsThroughTheComputersShownTurnToTheNextDay)
     if (!HasFatalFailure() && r.ram.size() == 0x10000) {
         EXPECT_EQ(b8(r.ram, 0xFFCC27), 3) << "the setting kept";
     }
+}
+
+// The battery RAM as the game addresses it: the .srm file holds $200000-$20FFFF, the game's
+// bytes on the odd addresses.
+constexpr uint32_t BATTERY_START = 0x200000, SLOT_1 = 0x205503;
+
+// The six areas of a slot as work RAM holds them: the CampaignState page, MapCells, the unit
+// records without bytes +18..+21, the army records and site bytes, the visibility bitmap, the
+// unit-type availability page.
+std::string slot_areas(const std::string& ram, int area)
+{
+    const struct {
+        uint32_t from, bytes;
+    } areas[6] = {{0xFFCC00, 256}, {0xFFA000, 4096}, {0xFFB000, 0}, {0xFFC800, 512}, {0xFF4000, 512}, {0xFFCA00, 256}};
+    std::string out;
+    if (area == 2) {
+        for (uint32_t r = 0; r < 256; ++r)
+            for (uint32_t i = 0; i < 24; ++i)
+                if (i < 18 || i >= 22)
+                    out += static_cast<char>(b8(ram, 0xFFB000 + 24 * r + i));
+        return out;
+    }
+    for (uint32_t i = 0; i < areas[area].bytes; ++i)
+        out += static_cast<char>(b8(ram, areas[area].from + i));
+    return out;
+}
+
+// Start on the player's first turn: the map menu, its second item (the system menu), the system
+// menu's first item (save), the save window's second slot (empty: taken without a question).
+// Work RAM is dumped on the frame the slot is chosen; the save changes none of the six areas
+// (the map loop's mode is 0).
+const char* const SAVE_TO_SLOT_1 = "PRESS START 3\n"
+                                   "WAIT 100\n"
+                                   "PRESS DOWN 7\n"
+                                   "WAIT 30\n"
+                                   "PRESS A 3\n"
+                                   "WAIT 120\n"
+                                   "PRESS A 3\n"
+                                   "WAIT_RAM16 $FFCD04 $E090\n"
+                                   "WAIT 60\n"
+                                   "PRESS DOWN 7\n"
+                                   "WAIT 30\n"
+                                   "DUMP_RAM chosen.bin\n"
+                                   "PRESS A 3\n"
+                                   "WAIT 60\n";
+
+// The save, then the process quits. The battery RAM file in the user folder holds slot 1: the
+// cartridge's signature from base + $5400 and, from base, the six areas as work RAM held them,
+// each area's byte sum from base + $5480 (8 addresses apart, most significant byte first), all
+// on odd addresses; even addresses and the other two slots stay zero. The file was replaced
+// whole: nothing else of its name is left in the folder.
+class RoadSave : public RoadEndToEnd {
+protected:
+    static const RoadRun& saved()
+    {
+        static const RoadRun run = play_to(road_to(TURN) + SAVE_TO_SLOT_1, "saved");
+        return run;
+    }
+    // Work RAM at the save and the battery RAM file it left, from one run of the save; false
+    // when it failed.
+    static bool saved_files(std::string* chosen, std::string* battery)
+    {
+        static const RoadRun s = play_script(road_to(TURN) + SAVE_TO_SLOT_1, "saved_once", 0);
+        *chosen = read_whole_file(s.user / "chosen.bin");
+        *battery = read_whole_file(s.user / "road.srm");
+        EXPECT_EQ(battery->size(), 0x10000u) << "the save left no battery RAM file";
+        return chosen->size() == 0x10000 && battery->size() == 0x10000;
+    }
+};
+
+TEST_F(RoadSave, SavingIntoTheSecondSlotWritesTheBatteryRamFile)
+{
+    const RoadRun& r = saved();
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    const std::string chosen = read_whole_file(r.user / "chosen.bin");
+    const std::string file = read_whole_file(r.user / "road.srm");
+    ASSERT_EQ(chosen.size(), 0x10000u);
+    ASSERT_EQ(file.size(), 0x10000u) << r.run.err;
+    EXPECT_EQ(b8(chosen, 0xFFCDE6), 0) << "the map loop's mode";
+    auto at = [&file](uint32_t address) { return static_cast<uint8_t>(file[address - BATTERY_START]); };
+    const std::vector<uint8_t> signature = road_save_signature();
+    for (uint32_t i = 0; i < 64; ++i)
+        EXPECT_EQ(at(SLOT_1 + 0x5400 + 2 * i), signature[i]) << "signature byte " << i;
+    uint32_t offset = 0;
+    for (int area = 0; area < 6; ++area) {
+        SCOPED_TRACE(area + 1);
+        const std::string want = slot_areas(chosen, area);
+        uint32_t sum = 0, differ = 0;
+        for (size_t i = 0; i < want.size(); ++i) {
+            differ += at(SLOT_1 + 2 * (offset + static_cast<uint32_t>(i))) != static_cast<uint8_t>(want[i]);
+            sum += static_cast<uint8_t>(want[i]);
+        }
+        EXPECT_EQ(differ, 0u) << "bytes of the area differ from work RAM";
+        uint32_t stored = 0;
+        for (uint32_t k = 0; k < 4; ++k)
+            stored = stored << 8 | at(SLOT_1 + 0x5480 + 8 * static_cast<uint32_t>(area) + 2 * k);
+        EXPECT_EQ(stored, sum) << "the area's sum";
+        offset += static_cast<uint32_t>(want.size());
+    }
+    EXPECT_EQ(offset, 0x2A00u) << "the six areas fill 10,752 bytes";
+    size_t outside = 0;
+    for (uint32_t a = BATTERY_START; a < BATTERY_START + 0x10000; ++a)
+        if ((a % 2 == 0 || a < SLOT_1 || a > SLOT_1 + 0x54AE) && at(a) != 0)
+            ++outside;
+    EXPECT_EQ(outside, 0u) << "bytes written outside the slot's odd addresses";
+    for (const auto& entry : fs::directory_iterator(r.user)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "road.srm" || name.rfind("road.srm", 0) != 0) << name << " left beside the file";
+    }
+    expect_only_stand_ins_interpreted(r);
+}
+
+// A new process on the saved folder: the title's first item (continue), the load window's
+// second slot; the army's turn screen is up with work RAM dumped, and A begins the turn.
+const char* const LOAD_SLOT_1 = "PRESS A 3\n"
+                                "WAIT_RAM16 $FFCD04 $E090\n"
+                                "WAIT 60\n"
+                                "PRESS DOWN 7\n"
+                                "WAIT 30\n"
+                                "PRESS A 3\n"
+                                "WAIT_RAM8 $FF0110 $01\n"
+                                "WAIT 60\n"
+                                "DUMP_RAM loaded.bin\n"
+                                "PRESS A 3\n"
+                                "WAIT 200\n";
+
+// The load gives back the six areas as they were at the save (the unit records' bytes +18..+21
+// are not stored), recomputes the current army pointer from the army number (the file's long is
+// made to name army 7's record, its sum kept right), shows the army's turn screen and goes on
+// into the map loop: the player's army has its turn on the map screen.
+TEST_F(RoadSave, ContinuingInANewProcessLoadsTheSecondSlot)
+{
+    std::string chosen, battery;
+    if (!saved_files(&chosen, &battery))
+        return;
+    const uint8_t pointer[4] = {0x00, 0xFF, 0xC8, 0xE0};
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < 256; ++i) {
+        char& byte = battery[SLOT_1 + 2 * i - BATTERY_START];
+        if (i >= 0x10 && i < 0x14)
+            byte = static_cast<char>(pointer[i - 0x10]);
+        sum += static_cast<uint8_t>(byte);
+    }
+    for (uint32_t k = 0; k < 4; ++k)
+        battery[SLOT_1 + 0x5480 + 2 * k - BATTERY_START] = static_cast<char>(sum >> (24 - 8 * k));
+    const RoadRun r = play_to(road_to(TITLE) + LOAD_SLOT_1, "continued", battery);
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    const std::string loaded = read_whole_file(r.user / "loaded.bin");
+    ASSERT_EQ(loaded.size(), 0x10000u);
+    for (int area = 0; area < 6; ++area) {
+        std::string got = slot_areas(loaded, area), want = slot_areas(chosen, area);
+        if (area == 0) // the current army pointer, checked below
+            got.replace(0x10, 4, 4, '\0'), want.replace(0x10, 4, 4, '\0');
+        EXPECT_TRUE(got == want) << "area " << area + 1;
+    }
+    EXPECT_EQ(b8(loaded, 0xFFCC17), 0);
+    EXPECT_EQ(b32(loaded, 0xFFCC10) & 0xFFFFFF, 0xFFC800u) << "the pointer recomputed from army 0";
+    EXPECT_EQ(b8(loaded, 0xFFCDE6), 0);
+    EXPECT_EQ(b8(r.ram, 0xFF0110), 0) << "V-blank mode of the map";
+    EXPECT_EQ(b8(r.ram, 0xFFCC17), 0) << "the player's army has the turn";
+    EXPECT_EQ(b32(r.ram, 0xFFCC10) & 0xFFFFFF, 0xFFC800u);
+    expect_panel_frame(r.ram, Panel::MAP);
+    expect_only_stand_ins_interpreted(r);
+    expect_golden_picture(r, "continued.png");
+}
+
+// One byte of area 2 (MapCells) damaged in the file: the load copies area 1 and the damaged
+// area 2 and stops at area 2's sum; the failure screen's two lines stand in the plane buffer
+// (from $FF850C and $FF880A, text tile word $E090 on) and frames keep coming on it.
+TEST_F(RoadSave, ADamagedSlotShowsTheFailureScreen)
+{
+    std::string chosen, battery;
+    if (!saved_files(&chosen, &battery))
+        return;
+    const uint32_t damaged = 0x10 * 64 + 0x30; // MapCells row 16, column 48
+    const uint32_t in_file = SLOT_1 + 2 * (256 + damaged) - BATTERY_START;
+    battery[in_file] = static_cast<char>(battery[in_file] ^ 0x5A);
+    const std::string script = road_to(TITLE) + "PRESS A 3\nWAIT_RAM16 $FFCD04 $E090\nWAIT 60\nPRESS DOWN 7\nWAIT 30\n"
+                                                "PRESS A 3\nWAIT 60\nDUMP_RAM failed.bin\nWAIT 120\n";
+    const RoadRun r = play_to(script, "damaged", battery);
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    const std::string failed = read_whole_file(r.user / "failed.bin");
+    ASSERT_EQ(failed.size(), 0x10000u);
+    EXPECT_TRUE(slot_areas(r.ram, 0) == slot_areas(chosen, 0)) << "area 1 loaded";
+    EXPECT_EQ(b8(r.ram, 0xFFA000 + damaged), (b8(chosen, 0xFFA000 + damaged) ^ 0x5A)) << "area 2 loaded as damaged";
+    EXPECT_EQ(b8(r.ram, 0xFFB000), 0) << "area 3 not loaded";
+    EXPECT_EQ(b16(r.ram, 0xFF850C), 0xE090) << "the first line's first glyph";
+    EXPECT_GT(b16(r.ram, 0xFF880A), 0xE090) << "the second line";
+    EXPECT_TRUE(failed.compare(0x8000, 0x2000, r.ram, 0x8000, 0x2000) == 0) << "the screen changed";
+    EXPECT_NE(failed, r.ram) << "the V-blank routine stopped";
+    EXPECT_GE(r.frame, 120u) << "frames went on";
+    expect_only_stand_ins_interpreted(r);
+    expect_golden_picture(r, "load_failed.png");
 }
 
 // Save-state slot 1 on the next day's turn screen; the turn begun (A) and played a few frames;

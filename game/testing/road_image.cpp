@@ -465,10 +465,59 @@ bool road_menus(FixtureImage& img, std::string* error)
     uint32_t attack = 0, end_turn = 0;
     if (!text("ATTACK", &attack) || !text("END TURN", &end_turn))
         return false;
-    // The map menu (Start with no order under way): its title and one item that ends the turn.
+    uint32_t system = 0;
+    if (!text("SYSTEM", &system))
+        return false;
+    // The map menu (Start with no order under way): its title, the item that ends the turn and
+    // the system menu.
     const std::vector<uint8_t> title = text_bytes("MAP");
     if (!place_or_say(img, ROAD_MAP_MENU_TITLE, title, "map menu title", error) ||
-        !place_or_say(img, ROAD_MAP_MENU, menu_bytes({MenuItem::plain(end_turn, ROAD_END_TURN)}), "map menu", error))
+        !place_or_say(img, ROAD_MAP_MENU,
+                      menu_bytes({MenuItem::plain(end_turn, ROAD_END_TURN), MenuItem::plain(system, ROAD_SYSTEM_MENU)}),
+                      "map menu", error))
+        return false;
+    // The system menu's items (save, load, surrender, quit), the confirmations behind the last
+    // two, and the save/load window's slot list and its confirmation of an occupied slot.
+    uint32_t save = 0, load = 0, quit = 0, yes = 0, no = 0;
+    if (!text("SAVE", &save) || !text("LOAD", &load) || !text("QUIT", &quit) || !text("YES", &yes) ||
+        !text("NO", &no))
+        return false;
+    const struct {
+        uint32_t at;
+        const char* text;
+    } fixed_texts[] = {{0x0EF423, "SYSTEM"},    {0x0EF45F, "END"},       {0x0EF463, "GIVE"},
+                       {0x0EF468, "SAVE GAME"}, {0x0EF473, "LOAD GAME"}, {0x0EF253, "QUIT"},
+                       {0x0EF080, "/"},         {0x0EF082, "EMPTY"},     {0x0EFF68, "SAVE DAMAGED"},
+                       {0x0EFF7F, "RESET"}};
+    for (const auto& t : fixed_texts)
+        if (!place_or_say(img, t.at, text_bytes(t.text), "system menu text", error))
+            return false;
+    const struct {
+        uint32_t at;
+        std::vector<MenuItem> items;
+    } tables[] = {
+        {0x011836, {MenuItem::plain(save, 0x011AAE), MenuItem::plain(load, 0x0118F2),
+                    MenuItem::plain(0x0EF463, 0x011860), MenuItem::plain(quit, 0x0118B6)}},
+        {0x011888, {MenuItem::plain(yes, 0x01189E), MenuItem::plain(no, 0x011882)}},
+        {0x0118D2, {MenuItem::plain(yes, 0x0118E8), MenuItem::plain(no, 0x0118CC)}},
+        // The slot list's handler long only has to be non-zero for the menu to take a choice;
+        // its callers run the slot confirmation themselves.
+        {0x011D16, {{0x8000, 0x011D22, 0x011DC6}}},
+        {0x011E16, {MenuItem::plain(yes, 0x011E0A), MenuItem::plain(no, 0x011E10)}},
+    };
+    for (const auto& t : tables)
+        if (!place_or_say(img, t.at, menu_bytes(t.items), "system menu table", error))
+            return false;
+    // The screens' art and their frames' tile maps (the palette table is the map's).
+    if (!road_art(img, 0x0C6496, 4, 11, "system menu art", error) ||
+        !road_tilemap(img, 0x0C6C32, 8, 16, 0xA099, "system menu frame map", error) ||
+        !road_tilemap(img, 0x0C6DF2, 27, 12, 0xA01D, "save window frame map", error))
+        return false;
+    // The save signature, and the battery RAM window in the header: odd bytes $200001-$20FFFF.
+    const std::vector<uint8_t> signature = road_save_signature();
+    const std::vector<uint8_t> window = {'R', 'A', 0xF8, 0x20, 0x00, 0x20, 0x00, 0x01, 0x00, 0x20, 0xFF, 0xFF};
+    if (!place_or_say(img, ROAD_SAVE_SIGNATURE, signature, "save signature", error) ||
+        !place_or_say(img, 0x0001B0, window, "battery RAM window", error))
         return false;
     // The menu window's frame: a record whose +2 long is its tile map (10 x 6 cells).
     const uint32_t frame = ROAD_CURSOR_MAPS + 0x200;
@@ -612,6 +661,14 @@ bool road_battle_graphics(FixtureImage& img, std::string* error)
 }
 
 } // namespace
+
+std::vector<uint8_t> road_save_signature()
+{
+    std::vector<uint8_t> signature(64);
+    for (uint32_t i = 0; i < 64; ++i)
+        signature[i] = static_cast<uint8_t>(0x4B + 7 * i);
+    return signature;
+}
 
 bool road_image_build(FixtureImage& img, std::string* error)
 {

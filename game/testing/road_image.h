@@ -1,7 +1,8 @@
 #pragma once
 // The road's cartridge: a small synthetic image that the shipped runner plays
 // from the reset through the title and a new campaign into the player's first
-// turn, a fight on the battle screen, the computer army's turn and the next day.
+// turn, a fight on the battle screen, the computer army's turn and the next day,
+// and saves the campaign into battery RAM from the system menu.
 // It holds the tables those screens and the computer's turn read, at their image
 // addresses, and small 68000 stand-ins for routines the runner cannot run on the
 // image's data yet.
@@ -101,6 +102,10 @@ constexpr uint32_t ROAD_BATTLE_PICTURE_MAP = 0x0A5700;
 constexpr uint32_t ROAD_MAP_MENU = 0x0088F8;
 constexpr uint32_t ROAD_MAP_MENU_TITLE = 0x0EF247;
 constexpr uint32_t ROAD_END_TURN = 0x0088BE;
+constexpr uint32_t ROAD_SYSTEM_MENU = 0x0117AA;
+// The 64 bytes a saved slot's signature copies.
+constexpr uint32_t ROAD_SAVE_SIGNATURE = 0x011C1A;
+std::vector<uint8_t> road_save_signature();
 
 // The tables of the computer's turn and production for the road's terrain and unit kinds, and
 // the free space where the rows and texts they point to lie.

@@ -201,14 +201,28 @@ TEST_F(RoadImageTest, RoutineTablesNameTheirRoutines)
         {0x016682 + 8 * 3, 0, "a figure hit (state 3) keeps its handler"},
         {0x016686 + 8 * 3, 0x0167FC, "the shot that hits it counts the hit"},
         {0x05E2AC + 4 * 0, ROAD_BATTLE_PICTURE, "picture 0 (plain land): no pairing class"},
+        {ROAD_MAP_MENU + 16, ROAD_SYSTEM_MENU, "the map menu's second item: the system menu"},
+        {0x011836 + 6, 0x011AAE, "system menu: save"},
+        {0x011836 + 16, 0x0118F2, "system menu: load"},
+        {0x01184C, 0x0EF463, "system menu: the third item's own text"},
+        {0x011836 + 26, 0x011860, "system menu: surrender"},
+        {0x011836 + 36, 0x0118B6, "system menu: quit"},
+        {0x011888 + 6, 0x01189E, "surrender confirmation: yes"},
+        {0x0118D2 + 6, 0x0118E8, "quit confirmation: yes"},
+        {0x011D16 + 2, 0x011D22, "slot list: its entries' drawing"},
+        {0x011E16 + 6, 0x011E0A, "slot confirmation: yes"},
+        {0x011E16 + 16, 0x011E10, "slot confirmation: no"},
+        {0x0001B4, 0x200001, "battery RAM from $200001"},
+        {0x0001B8, 0x20FFFF, "battery RAM to $20FFFF"},
     };
     for (const Long& l : longs)
         EXPECT_EQ(be32(l.at), l.value) << l.what;
     // The weapon and target menus are one list each (kind $8000: the list at $FFEC00).
-    for (uint32_t table : {0x00D318u, 0x00D5CCu})
+    for (uint32_t table : {0x00D318u, 0x00D5CCu, 0x011D16u})
         EXPECT_EQ(image[table] << 8 | image[table + 1], 0x8000) << std::hex << table;
     // Item tables end with the word $FFFF after their items (10 bytes each).
-    for (uint32_t end : {0x00A7FEu + 20, 0x00A924u + 20, 0x0088F8u + 10, 0x00D318u + 10, 0x00D5CCu + 10})
+    for (uint32_t end : {0x00A7FEu + 20, 0x00A924u + 20, 0x0088F8u + 20, 0x00D318u + 10, 0x00D5CCu + 10, 0x011836u + 40,
+                         0x011888u + 20, 0x0118D2u + 20, 0x011D16u + 10, 0x011E16u + 20})
         EXPECT_EQ(image[end] << 8 | image[end + 1], 0xFFFF) << std::hex << end;
     // Menus of the menu engine's command windows hold at least two items.
     for (uint32_t table : {0x00A7FEu, 0x00A924u})
