@@ -864,11 +864,13 @@ void opening_callees(GuestBench& b, const Models& m, uint32_t stretch_end)
         }
     });
     // The scene's frame pair and scroll, and command $83: counted in RAM.
-    for (auto [a, counter] : {std::pair{0x0028B2u, 0xFFF000u}, {0x002954u, 0xFFF002u}, {0x002918u, 0xFFF004u}})
-        b.stand_in(a, [&b, ended, counter] {
+    for (const std::pair<uint32_t, uint32_t>& site : {std::pair{0x0028B2u, 0xFFF000u}, {0x002954u, 0xFFF002u}, {0x002918u, 0xFFF004u}}) {
+        const uint32_t counter = site.second;
+        b.stand_in(site.first, [&b, ended, counter] {
             if (!ended())
                 b.ram16(counter, static_cast<uint16_t>(b.peek16(counter) + 1));
         });
+    }
     b.stand_in(0x002A76, [&b, ended] {
         if (!ended() && b.peek8(0xFF0158) < 12)
             b.ram8(0xFF0158, static_cast<uint8_t>(b.peek8(0xFF0158) + 1));
