@@ -1315,6 +1315,37 @@ TEST_F(Diff, PriceAndCell)
     EXPECT_TRUE(agrees(0x022684, [](GuestBench& b) { b.ram_fill(PLACEMENT_MAP, 4096, 0); }));
 }
 
+// The option loops' callees as models: the purchase test at `test` says yes as many times as
+// the byte $FF0951 counts, the placement at `place` marks two cells, and the creation charges
+// `price` and gives the slot `type`.
+void option_test_model(GuestBench& b, uint32_t test)
+{
+    b.stand_in(test, [&b] {
+        uint8_t left = b.peek8(0xFF0951);
+        m68k_regs.d[0] = left ? 1 : 0;
+        b.ram8(0xFF0951, static_cast<uint8_t>(left ? left - 1 : 0));
+    });
+}
+
+void two_marked_cells(GuestBench& b, uint32_t place)
+{
+    b.stand_in(place, [&b] {
+        b.ram_fill(PLACEMENT_MAP, 4096, 0);
+        b.ram8(PLACEMENT_MAP + cell(8, 9), 1);
+        b.ram8(PLACEMENT_MAP + cell(12, 11), 1);
+        b.ram8(AI_PLACED, 1);
+    });
+}
+
+void creation_model(GuestBench& b, uint32_t price, uint16_t type)
+{
+    b.stand_in(0x022BBA, [&b, price, type] {
+        uint32_t at = army_record(0);
+        b.ram32(at, b.peek32(at) - price);
+        b.ram16((m68k_regs.a[0] & 0xFFFFFF) + unit::TYPE, type);
+    });
+}
+
 TEST_F(Diff, OptionLoopAndDispatcher)
 {
     // Kind 37 against a nearest enemy with units of kinds 37-40: buys, draws, repeats or not.
@@ -1325,22 +1356,9 @@ TEST_F(Diff, OptionLoopAndDispatcher)
             EXPECT_TRUE(agrees(0x0208FA, [seed, yes](GuestBench& b) {
                 b.ram32(RANDOM_SEED, seed);
                 b.ram8(0xFF0951, static_cast<uint8_t>(yes));
-                b.stand_in(0x0216F2, [&b] {
-                    uint8_t left = b.peek8(0xFF0951);
-                    m68k_regs.d[0] = left ? 1 : 0;
-                    b.ram8(0xFF0951, static_cast<uint8_t>(left ? left - 1 : 0));
-                });
-                b.stand_in(0x0224A8, [&b] {
-                    b.ram_fill(PLACEMENT_MAP, 4096, 0);
-                    b.ram8(PLACEMENT_MAP + cell(8, 9), 1);
-                    b.ram8(PLACEMENT_MAP + cell(12, 11), 1);
-                    b.ram8(AI_PLACED, 1);
-                });
-                b.stand_in(0x022BBA, [&b] {
-                    uint32_t at = army_record(0);
-                    b.ram32(at, b.peek32(at) - 3 * (50 + 37));
-                    b.ram16((m68k_regs.a[0] & 0xFFFFFF) + unit::TYPE, 137);
-                });
+                option_test_model(b, 0x0216F2);
+                two_marked_cells(b, 0x0224A8);
+                creation_model(b, 3 * (50 + 37), 137);
             }));
         }
     }
@@ -1357,11 +1375,7 @@ TEST_F(Diff, OptionLoopAndDispatcher)
                 }
                 b.ram8(AI_PLACED, variant == 2 ? 0 : 1);
             });
-            b.stand_in(0x022BBA, [&b] {
-                uint32_t at = army_record(0);
-                b.ram32(at, b.peek32(at) - 3 * (50 + 39));
-                b.ram16((m68k_regs.a[0] & 0xFFFFFF) + unit::TYPE, 139);
-            });
+            creation_model(b, 3 * (50 + 39), 139);
             if (variant == 3)
                 b.ram32(army_record(0), 3 * (50 + 39) - 1);
         })) << variant;
@@ -1381,22 +1395,9 @@ TEST_F(Diff, OptionLoopAndDispatcher)
                 b.ram32(army_record(0), v.funds);
                 b.ram16(slot_word(22), v.type22 ? 122 : NO_TYPE);
                 b.ram16(slot_word(23), v.type23 ? 123 : NO_TYPE);
-                b.stand_in(0x021C02, [&b] {
-                    uint8_t left = b.peek8(0xFF0951);
-                    m68k_regs.d[0] = left ? 1 : 0;
-                    b.ram8(0xFF0951, static_cast<uint8_t>(left ? left - 1 : 0));
-                });
-                b.stand_in(0x02253C, [&b] {
-                    b.ram_fill(PLACEMENT_MAP, 4096, 0);
-                    b.ram8(PLACEMENT_MAP + cell(8, 9), 1);
-                    b.ram8(PLACEMENT_MAP + cell(12, 11), 1);
-                    b.ram8(AI_PLACED, 1);
-                });
-                b.stand_in(0x022BBA, [&b] {
-                    uint32_t at = army_record(0);
-                    b.ram32(at, b.peek32(at) - 500);
-                    b.ram16((m68k_regs.a[0] & 0xFFFFFF) + unit::TYPE, 122);
-                });
+                option_test_model(b, 0x021C02);
+                two_marked_cells(b, 0x02253C);
+                creation_model(b, 500, 122);
             })) << v.funds << ' ' << v.type22 << v.type23 << ' ' << seed;
         }
     }

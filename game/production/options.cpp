@@ -53,22 +53,24 @@ void cell_into_slot(bool long_store = false)
 
 } // namespace
 
-// Steps 1 to 3 of a pass: the test, a free slot (A0), the placement marks; out at a no.
-#define OPTION_HEAD(base, test, place)                                                          \
+// Steps 1 to 3 of a pass: the test, a free slot (A0), the placement marks; out at a no. `far1`
+// to `far3` name the exits that need a word branch to reach a far RTS.
+#define OPTION_HEAD_FAR(base, test, place, far1, far2, far3)                                    \
     do {                                                                                        \
         KIT_CALL((base), bsr_w, (test));                                                        \
         tst_b(dn(0));                                                                           \
-        if (bcc(EQ))                                                                            \
+        if ((far1) ? bcc_w(EQ) : bcc(EQ))                                                       \
             goto out;                                                                           \
-        KIT_CALL((base) + 0x08, bsr_w, 0x022330); /* army_free_unit_slot */                     \
+        KIT_CALL((base) + ((far1) ? 0x0A : 0x08), bsr_w, 0x022330); /* army_free_unit_slot */   \
         tst_b(dn(0));                                                                           \
-        if (bcc(EQ))                                                                            \
+        if ((far2) ? bcc_w(EQ) : bcc(EQ))                                                       \
             goto out;                                                                           \
-        KIT_CALL((base) + 0x10, bsr_w, (place));                                                \
+        KIT_CALL((base) + 0x10 + ((far1) ? 2 : 0) + ((far2) ? 2 : 0), bsr_w, (place));          \
         tst_b(absl(AI_PLACED));                                                                 \
-        if (bcc(EQ))                                                                            \
+        if ((far3) ? bcc_w(EQ) : bcc(EQ))                                                       \
             goto out;                                                                           \
     } while (0)
+#define OPTION_HEAD(base, test, place) OPTION_HEAD_FAR(base, test, place, false, false, false)
 
 // The price check of the slot word of `kind`; out when it fails.
 #define OPTION_AFFORD(site, kind)                                                               \
@@ -168,18 +170,7 @@ void prod_option_kinds_22_23()
 {
     for (;;) {
         at(0x020DB4);
-        KIT_CALL(0x020DB4, bsr_w, 0x021C02); // prod_test_kinds_21_22
-        tst_b(dn(0));
-        if (bcc_w(EQ))
-            goto out;
-        KIT_CALL(0x020DBE, bsr_w, 0x022330); // army_free_unit_slot
-        tst_b(dn(0));
-        if (bcc_w(EQ))
-            goto out;
-        KIT_CALL(0x020DC8, bsr_w, 0x02253C); // placement_mark_class34
-        tst_b(absl(AI_PLACED));
-        if (bcc_w(EQ))
-            goto out;
+        OPTION_HEAD_FAR(0x020DB4, 0x021C02, 0x02253C, true, true, true);
         movea_l(ram(CURRENT_ARMY), 5);
         move_l(ind(5), dn(0));
         cmpi_l(2000, dn(0));
@@ -230,23 +221,6 @@ out:
     at(0x020E68);
     KIT_RTS();
 }
-
-// Steps 1 to 3 with word branches to a far RTS: `far` names which of the three exits need them.
-#define OPTION_HEAD_FAR(base, test, place, far1, far2, far3)                                    \
-    do {                                                                                        \
-        KIT_CALL((base), bsr_w, (test));                                                        \
-        tst_b(dn(0));                                                                           \
-        if ((far1) ? bcc_w(EQ) : bcc(EQ))                                                       \
-            goto out;                                                                           \
-        KIT_CALL((base) + ((far1) ? 0x0A : 0x08), bsr_w, 0x022330); /* army_free_unit_slot */   \
-        tst_b(dn(0));                                                                           \
-        if ((far2) ? bcc_w(EQ) : bcc(EQ))                                                       \
-            goto out;                                                                           \
-        KIT_CALL((base) + 0x10 + ((far1) ? 2 : 0) + ((far2) ? 2 : 0), bsr_w, (place));          \
-        tst_b(absl(AI_PLACED));                                                                 \
-        if ((far3) ? bcc_w(EQ) : bcc(EQ))                                                       \
-            goto out;                                                                           \
-    } while (0)
 
 // $020E6A: below 1000 in funds kind 21; else kinds 30 and 31, a draw choosing when both are
 // affordable; a repeat on bit 0 clear. Each kind has its own price check and type index.
