@@ -160,4 +160,71 @@ TEST_F(Contracts, ReportAndArmyList)
     EXPECT_TRUE(bench.call_keeping(0x011096, {"d0-d7/a0-a6", "", std::nullopt}));
 }
 
+// The dialogs' draw routines and handlers: with the printers, the music and the weather standing
+// in (and each handler's loop, which then returns for it), each changes only the registers its
+// steps load (a product takes one data register as scratch), leaves the stack as found, and a draw
+// routine that lights the cursor entry leaves $FFCD92 clear.
+TEST_F(Contracts, DialogDrawRoutinesAndHandlers)
+{
+    for (uint32_t a : {0x011F16u, 0x0121AAu, 0x0122F2u, 0x0123F8u, 0x0124E2u, 0x011318u, WEATHER_UPDATE})
+        bench.stand_in(a, nullptr);
+    std::vector<uint32_t> printed_at;
+    for (uint32_t a : {PRINT_PSTRING_TILES, PRINT_PSTRING_BIG, PRINT_NUMBER_BIG})
+        bench.stand_in(a, [&printed_at] { printed_at.push_back(m68k_regs.a[1]); });
+    int played = 0;
+    bench.stand_in(ARMY_MUSIC_PLAY, [&played] { ++played; });
+    bench.stand_in(SOUND_COMMAND, nullptr);
+    const uint32_t army = army_record(2);
+    bench.ram32(WORK_LIST_ENTRIES, army);
+    bench.ram32(CURRENT_ARMY, army);
+    bench.ram8(army + ARMY_CONTROL, 2);
+    bench.ram8(army + ARMY_MUSIC, 7);
+    struct Case {
+        const char* name;
+        uint32_t entry;
+        const char* changes;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"music switch on", 0x012000, "a0", [this] { bench.ram8(MUSIC_SWITCH, 1); }},
+        {"music switch off", 0x012000, "a0", [this] { bench.ram8(MUSIC_SWITCH, 0); }},
+        {"fanfare count", 0x011FCA, "d1/d3", [this] { bench.ram8(FANFARE_COUNT, 0xFF); }},
+        {"music name, cursor", 0x01203A, "d1/a0", [army] { m68k_regs.a[0] = army; m68k_regs.d[0] = m68k_regs.a[2] = 0xFFE42E; }},
+        {"music name", 0x01203A, "d1/a0", [army] { m68k_regs.a[0] = army; m68k_regs.d[0] = 0xFFE420; m68k_regs.a[2] = 0xFFE42E; }},
+        {"control text, cursor", 0x012234, "d6/a0/a6", [] { m68k_regs.a[0] = WORK_LIST_ENTRIES; m68k_regs.d[0] = m68k_regs.a[2] = 0xFFE42E; }},
+        {"turn display 3", 0x012328, "d0/a0", [this] { m68k_regs.a[0] = 0x0EF000; bench.ram8(CPU_TURN_VIEW, 3); }},
+        {"weather switch", 0x01242E, "a0", [this] { m68k_regs.a[0] = 0x0EF000; bench.ram8(WEATHER_SWITCH, 0); }},
+        {"battle display", 0x012544, "d0/a0", [this] { m68k_regs.a[0] = 0x0EF000; bench.ram8(BATTLE_DISPLAY, 2); }},
+        {"unit colours", 0x012562, "a0", [] { m68k_regs.a[0] = 0x0EF000; }},
+        {"enemy unit data", 0x012580, "a0", [] { m68k_regs.a[0] = 0x0EF000; }},
+        {"defence choice", 0x01259E, "a0", [] { m68k_regs.a[0] = 0x0EF000; }},
+        {"music on", 0x011FD8, "", [this] { bench.ram8(MUSIC_SWITCH, 0); }},
+        {"music off: the stop code", 0x011FD8, "d0", [this] { bench.ram8(MUSIC_SWITCH, 1); }},
+        {"music step, current army", 0x01201A, "", [army] { m68k_regs.a[1] = army; }},
+        {"control step", 0x0121FC, "a6", [] { m68k_regs.a[1] = WORK_LIST_ENTRIES; }},
+        {"turn display step", 0x012360, "", [this] { bench.ram8(CPU_TURN_VIEW, 2); }},
+        {"weather toggle", 0x01244C, "", [] {}},
+        {"battle display step", 0x0125BC, "", [] {}},
+        {"unit colours toggle", 0x0125D0, "", [] {}},
+        {"enemy unit data toggle", 0x0125DA, "", [] {}},
+        {"defence choice toggle", 0x0125E4, "", [] {}},
+        {"order toggle bit 0", 0x0113F0, "a6", [] {}},
+        {"order toggle bit 3", 0x01141A, "a6", [] {}},
+    };
+    for (const Case& c : cases) {
+        m68k_regs.a[1] = 0xFF8400;
+        c.set();
+        const uint32_t a1 = m68k_regs.a[1];
+        printed_at.clear();
+        bench.ram8(TEXT_MODE, 0);
+        EXPECT_TRUE(bench.call_keeping(c.entry, {c.changes, "", std::nullopt})) << c.name;
+        EXPECT_EQ(bench.peek8(TEXT_MODE), 0) << c.name;
+        for (uint32_t at : printed_at)
+            EXPECT_EQ(at, a1) << c.name << ": every text printed at A1";
+    }
+    EXPECT_EQ(played, 2) << "music on with a current army, and its step";
+    EXPECT_EQ(bench.peek8(army + ARMY_MUSIC), 0) << "7 steps to 0";
+    EXPECT_EQ(bench.peek8(army + ARMY_CONTROL), 0x80) << "2 steps to $80";
+}
+
 } // namespace
