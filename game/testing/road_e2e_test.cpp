@@ -104,11 +104,12 @@ const Stretch ROAD[] = {
 constexpr size_t TITLE = 0, TURN = 1, MOVED = 2, BATTLE = 3, FOUGHT = 4, NEXT_DAY = 5;
 
 // The road's script up to the end of a checkpoint's stretch.
-std::string road_to(size_t checkpoint)
+// With `saves`, the machine is saved at the end of each stretch (stretch_<n>.state).
+std::string road_to(size_t checkpoint, bool saves = false)
 {
     std::string script;
     for (size_t i = 0; i <= checkpoint; ++i)
-        script += ROAD[i].script;
+        script += ROAD[i].script + (saves ? "SAVE_STATE stretch_" + std::to_string(i) + ".state\n" : "");
     return script;
 }
 
@@ -180,12 +181,16 @@ protected:
 
     // Plays to the checkpoint, where the script ends the run; then twice more to the frame it
     // ended at: both later runs give the same machine-state hash, and the same work RAM there.
-    static RoadRun play_to(size_t checkpoint) { return play_to(road_to(checkpoint), ROAD[checkpoint].checkpoint); }
+    static RoadRun play_to(size_t checkpoint)
+    {
+        return play_to(road_to(checkpoint, true), ROAD[checkpoint].checkpoint);
+    }
     // The same for a script of its own (the dumps and the screenshot added at its end).
     // A run may start from a battery RAM file (`battery`, written into its user folder).
     static RoadRun play_to(const std::string& script, const std::string& name, const std::string& battery = {})
     {
-        const std::string whole = script + "DUMP_RAM ram.bin\nDUMP_VRAM vram.bin\nSCREENSHOT road.png\n";
+        const std::string whole =
+            script + "DUMP_RAM ram.bin\nDUMP_VRAM vram.bin\nSCREENSHOT road.png\nSAVE_STATE road.state\n";
         RoadRun a = play_script(whole, name, 0, battery);
         EXPECT_EQ(a.run.exit_code, 5) << name << ": the script did not reach its end\n" << a.run.err;
         EXPECT_EQ(a.ram.size(), 0x10000u) << name;
@@ -215,6 +220,76 @@ uint16_t b16(const std::string& ram, uint32_t a)
 uint32_t b32(const std::string& ram, uint32_t a)
 {
     return static_cast<uint32_t>(b16(ram, a)) << 16 | b16(ram, a + 2);
+}
+
+// The machine as a save-state file holds it, as far as the checkpoints read it: the
+// guest blocks (the magic, the CPU block, work RAM, the console block with its frame count, the
+// FM and PSG blocks) and, in the native block behind them, the game fiber's used stack and its
+// dispatch frames, innermost first.
+struct SavedMachine {
+    bool ok = false;
+    std::string guest; // every guest block, byte for byte
+    uint32_t a7 = 0;
+    std::array<uint16_t, 64> cram{};
+    uint64_t stack_bytes = 0;
+    std::vector<uint32_t> frames; // the frames' 68000 targets
+};
+
+template <typename T> T le_at(const std::string& s, size_t at)
+{
+    T v{};
+    if (at + sizeof(T) <= s.size())
+        std::memcpy(&v, s.data() + at, sizeof(T));
+    return v;
+}
+
+SavedMachine saved_machine(const std::string& file)
+{
+    SavedMachine m;
+    constexpr size_t CPU_AT = 8, RAM_AT = CPU_AT + CPU_FILE_BLOCK_SIZE, CONSOLE_AT = RAM_AT + 0x10000;
+    constexpr size_t FM_LENGTH_AT = CONSOLE_AT + sizeof(MachineState) + 8, PSG_BLOCK = 72;
+    if (file.size() < FM_LENGTH_AT + 4 + PSG_BLOCK || file.compare(0, 8, std::string(STATE_FILE_MAGIC, 8)) != 0)
+        return m;
+    const size_t guest_end = FM_LENGTH_AT + 4 + PSG_BLOCK + le_at<uint32_t>(file, FM_LENGTH_AT);
+    if (guest_end + 16 > file.size() || file.compare(guest_end, 7, "GRNATV2") != 0)
+        return m;
+    m.guest = file.substr(0, guest_end);
+    m.a7 = le_at<uint32_t>(file, CPU_AT + offsetof(M68kRegisterFile, a) + 7 * 4);
+    for (size_t i = 0; i < 64; ++i)
+        m.cram[i] = le_at<uint16_t>(file, CONSOLE_AT + offsetof(MachineState, vdp) + offsetof(VdpState, cram) + 2 * i);
+    // The native block: magic, build, mode; then "sched" and "exec", each a length and its bytes.
+    size_t at = guest_end + 16;
+    at += 4 + le_at<uint32_t>(file, at);
+    const uint32_t exec_length = le_at<uint32_t>(file, at);
+    if (at + 4 + exec_length > file.size() || exec_length < 12 + FIBER_BLOB_HEADER)
+        return m;
+    const std::string exec = file.substr(at + 4, exec_length);
+    const uint64_t top = le_at<uint64_t>(exec, 0);
+    const size_t blob = 12;
+    if (le_at<uint32_t>(exec, blob) != FIBER_BLOB_MAGIC)
+        return m;
+    const uint64_t start = le_at<uint64_t>(exec, blob + 24);
+    m.stack_bytes = le_at<uint64_t>(exec, blob + 32);
+    const size_t stack_at = blob + FIBER_BLOB_HEADER + le_at<uint64_t>(exec, blob + 40);
+    for (uint64_t f = top; f != 0 && m.frames.size() < 64;) {
+        if (f < start || f - start + sizeof(DispatchFrame) > m.stack_bytes)
+            return m;
+        const size_t frame_at = stack_at + static_cast<size_t>(f - start);
+        m.frames.push_back(le_at<uint32_t>(exec, frame_at + offsetof(DispatchFrame, target)) & 0xFFFFFF);
+        f = le_at<uint64_t>(exec, frame_at + offsetof(DispatchFrame, next));
+    }
+    m.ok = true;
+    return m;
+}
+
+// CRAM holds the colour buffer $FF0300 as the last upload sent it (CRAM keeps bits 1-3 of each
+// nibble).
+void expect_cram_is_the_colour_buffer(const SavedMachine& m, const std::string& ram)
+{
+    size_t differ = 0;
+    for (uint32_t i = 0; i < 64; ++i)
+        differ += m.cram[i] != (b16(ram, 0xFF0300 + 2 * i) & 0x0EEE);
+    EXPECT_EQ(differ, 0u) << "CRAM colours other than the colour buffer's";
 }
 
 // Addresses listed by an evidence file of a user folder (its "0x..." lines).
@@ -352,6 +427,19 @@ void expect_golden_hashes(const RoadRun& r, const std::string& golden_name)
     EXPECT_EQ(now, read_whole_file(golden)) << "the records after the computer's turn differ from " << golden;
 }
 
+// The machine saved at a checkpoint's end (road.state): CRAM holds the colour buffer, and A7 lies
+// below the stack level the title or the map loop keeps at $FFCDA6.
+SavedMachine expect_checkpoint_machine(const RoadRun& r)
+{
+    const SavedMachine m = saved_machine(read_whole_file(r.user / "road.state"));
+    EXPECT_TRUE(m.ok) << "the checkpoint's save state";
+    if (m.ok && r.ram.size() == 0x10000) {
+        expect_cram_is_the_colour_buffer(m, r.ram);
+        EXPECT_LT(m.a7, b32(r.ram, 0xFFCDA6)) << "A7 above the kept stack level";
+    }
+    return m;
+}
+
 // The interpreter served only the named stand-ins: every address of the evidence files is one
 // of them, and none has a translated routine.
 void expect_only_stand_ins_interpreted(const RoadRun& r)
@@ -400,6 +488,7 @@ TEST_F(RoadEndToEnd, TheOpeningLeadsToTheTitle)
     if (HasFatalFailure() || r.ram.size() != 0x10000)
         return;
     expect_title_screen(r.ram);
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "title.png");
 }
@@ -437,6 +526,7 @@ TEST_F(RoadEndToEnd, ANewCampaignGivesThePlayerTheFirstTurn)
         for (uint32_t i = 0; i < t.text.size(); ++i)
             EXPECT_EQ(b16(r.ram, 0xFF8000 + t.row * 128 + 2 * (t.column + i)), 0x8607 + static_cast<uint8_t>(t.text[i]))
                 << t.text << " " << i;
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "first_turn.png");
 }
@@ -475,6 +565,7 @@ TEST_F(RoadEndToEnd, AUnitTakenInHandMovesAlongItsPath)
         EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * row + 4), ROAD_PLAIN) << "row " << row;
     EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * 7 + 13), ROAD_FOREST) << "forest at row 7, column 13";
     expect_panel_frame(r.ram, Panel::UNIT_DATA);
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "moved.png");
 }
@@ -513,6 +604,7 @@ TEST_F(RoadEndToEnd, TheAttackOrderOpensTheBattleScreen)
     }
     EXPECT_EQ(b8(r.ram, TARGET), 8);
     EXPECT_EQ(b8(r.ram, TARGET + 1), 4);
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "battle.png");
 }
@@ -567,6 +659,14 @@ TEST_F(RoadEndToEnd, TheFightsResultIsInBothUnitsBackOnTheMap)
         EXPECT_NE(b8(r.ram, 0xFFC800 + 32 + 9), 0) << "army 1 stays in play";
     }
     expect_panel_frame(r.ram, Panel::MAP);
+    // The action's end went back to the map loop through its stack level: the command loop waits
+    // with the stack and the fiber's native frames of the turn's start.
+    const SavedMachine now = expect_checkpoint_machine(r);
+    const SavedMachine turn = saved_machine(read_whole_file(r.user / ("stretch_" + std::to_string(TURN) + ".state")));
+    ASSERT_TRUE(turn.ok);
+    EXPECT_EQ(now.a7, turn.a7);
+    EXPECT_EQ(now.stack_bytes, turn.stack_bytes);
+    EXPECT_EQ(now.frames, turn.frames);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "fought.png");
 }
@@ -622,6 +722,7 @@ void expect_computer_turn_played(const RoadRun& r, const std::string& golden)
         hit = hit || b8(r.ram, 0xFFB000 + 24 * slot) >= 0xFE || (b8(r.ram, 0xFFB004 + 24 * slot) & 0x0F) < full;
     }
     EXPECT_TRUE(hit) << "the computer's fight cost the player strength";
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_hashes(r, golden);
 }
@@ -780,6 +881,7 @@ TEST_F(RoadSave, SavingIntoTheSecondSlotWritesTheBatteryRamFile)
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "road.srm" || name.rfind("road.srm", 0) != 0) << name << " left beside the file";
     }
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
 }
 
@@ -834,6 +936,7 @@ TEST_F(RoadSave, ContinuingInANewProcessLoadsTheSecondSlot)
     EXPECT_EQ(b8(r.ram, 0xFFCC17), 0) << "the player's army has the turn";
     EXPECT_EQ(b32(r.ram, 0xFFCC10) & 0xFFFFFF, 0xFFC800u);
     expect_panel_frame(r.ram, Panel::MAP);
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "continued.png");
 }
@@ -864,6 +967,7 @@ TEST_F(RoadSave, ADamagedSlotShowsTheFailureScreen)
     EXPECT_TRUE(failed.compare(0x8000, 0x2000, r.ram, 0x8000, 0x2000) == 0) << "the screen changed";
     EXPECT_NE(failed, r.ram) << "the V-blank routine stopped";
     EXPECT_GE(r.frame, 120u) << "frames went on";
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "load_failed.png");
 }
@@ -891,76 +995,6 @@ TEST_F(RoadEndToEnd, LoadingSlotOneGivesBackTheStateAtTheSave)
             EXPECT_NE(without_load.hash, at_save.hash) << "the frames between the save and the load change the state";
         }
     }
-}
-
-// The machine as a save-state file holds it, as far as the ending's checkpoints read it: the
-// guest blocks (the magic, the CPU block, work RAM, the console block with its frame count, the
-// FM and PSG blocks) and, in the native block behind them, the game fiber's used stack and its
-// dispatch frames, innermost first.
-struct SavedMachine {
-    bool ok = false;
-    std::string guest; // every guest block, byte for byte
-    uint32_t a7 = 0;
-    std::array<uint16_t, 64> cram{};
-    uint64_t stack_bytes = 0;
-    std::vector<uint32_t> frames; // the frames' 68000 targets
-};
-
-template <typename T> T le_at(const std::string& s, size_t at)
-{
-    T v{};
-    if (at + sizeof(T) <= s.size())
-        std::memcpy(&v, s.data() + at, sizeof(T));
-    return v;
-}
-
-SavedMachine saved_machine(const std::string& file)
-{
-    SavedMachine m;
-    constexpr size_t CPU_AT = 8, RAM_AT = CPU_AT + CPU_FILE_BLOCK_SIZE, CONSOLE_AT = RAM_AT + 0x10000;
-    constexpr size_t FM_LENGTH_AT = CONSOLE_AT + sizeof(MachineState) + 8, PSG_BLOCK = 72;
-    if (file.size() < FM_LENGTH_AT + 4 + PSG_BLOCK || file.compare(0, 8, std::string(STATE_FILE_MAGIC, 8)) != 0)
-        return m;
-    const size_t guest_end = FM_LENGTH_AT + 4 + PSG_BLOCK + le_at<uint32_t>(file, FM_LENGTH_AT);
-    if (guest_end + 16 > file.size() || file.compare(guest_end, 7, "GRNATV2") != 0)
-        return m;
-    m.guest = file.substr(0, guest_end);
-    m.a7 = le_at<uint32_t>(file, CPU_AT + offsetof(M68kRegisterFile, a) + 7 * 4);
-    for (size_t i = 0; i < 64; ++i)
-        m.cram[i] = le_at<uint16_t>(file, CONSOLE_AT + offsetof(MachineState, vdp) + offsetof(VdpState, cram) + 2 * i);
-    // The native block: magic, build, mode; then "sched" and "exec", each a length and its bytes.
-    size_t at = guest_end + 16;
-    at += 4 + le_at<uint32_t>(file, at);
-    const uint32_t exec_length = le_at<uint32_t>(file, at);
-    if (at + 4 + exec_length > file.size() || exec_length < 12 + FIBER_BLOB_HEADER)
-        return m;
-    const std::string exec = file.substr(at + 4, exec_length);
-    const uint64_t top = le_at<uint64_t>(exec, 0);
-    const size_t blob = 12;
-    if (le_at<uint32_t>(exec, blob) != FIBER_BLOB_MAGIC)
-        return m;
-    const uint64_t start = le_at<uint64_t>(exec, blob + 24);
-    m.stack_bytes = le_at<uint64_t>(exec, blob + 32);
-    const size_t stack_at = blob + FIBER_BLOB_HEADER + le_at<uint64_t>(exec, blob + 40);
-    for (uint64_t f = top; f != 0 && m.frames.size() < 64;) {
-        if (f < start || f - start + sizeof(DispatchFrame) > m.stack_bytes)
-            return m;
-        const size_t frame_at = stack_at + static_cast<size_t>(f - start);
-        m.frames.push_back(le_at<uint32_t>(exec, frame_at + offsetof(DispatchFrame, target)) & 0xFFFFFF);
-        f = le_at<uint64_t>(exec, frame_at + offsetof(DispatchFrame, next));
-    }
-    m.ok = true;
-    return m;
-}
-
-// CRAM holds the colour buffer $FF0300 as the last upload sent it (CRAM keeps bits 1-3 of each
-// nibble).
-void expect_cram_is_the_colour_buffer(const SavedMachine& m, const std::string& ram)
-{
-    size_t differ = 0;
-    for (uint32_t i = 0; i < 64; ++i)
-        differ += m.cram[i] != (b16(ram, 0xFF0300 + 2 * i) & 0x0EEE);
-    EXPECT_EQ(differ, 0u) << "CRAM colours other than the colour buffer's";
 }
 
 // Lines of two big glyphs typed from column 4, one every three rows from `first_row`: glyph k of
