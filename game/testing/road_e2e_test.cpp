@@ -1017,6 +1017,20 @@ void expect_typed_lines(const std::string& ram, uint32_t first_row, uint32_t lin
     EXPECT_EQ(cell(first_row + 3 * lines, 4), 0) << "no line after the last";
 }
 
+// A rectangle of a plane buffer from `cell` on, `columns` x `rows` cells, holds the tile map
+// unpacked at $FF5000 (`columns` words a row), whose first four words are the road's four-cell
+// picture map on the screen's base word.
+void expect_picture_copied(const std::string& ram, uint32_t cell, uint32_t columns, uint32_t rows, uint16_t base)
+{
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(b16(ram, 0xFF5000 + 2 * i), base) << "picture map word " << i;
+    size_t differ = 0;
+    for (uint32_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < columns; ++x)
+            differ += b16(ram, cell + 128 * y + 2 * x) != b16(ram, 0xFF5000 + 2 * (columns * y + x));
+    EXPECT_EQ(differ, 0u) << "cells of the plane other than the unpacked picture's";
+}
+
 // From the player's first turn the cursor goes right onto the tanks, which stand on army 1's
 // only base; A opens the command menu and its third item sends them against the base. The
 // assault takes it and knocks army 1 out: one side is left, the map is decided and the outcome
@@ -1148,6 +1162,11 @@ TEST_P(RoadEnding, TheCaptureOfTheEnemyBaseEndsTheCampaignAndTheGameComesBackToT
         EXPECT_EQ(b8(r, 0xFF0110), 6);
         EXPECT_EQ(b8(r, 0xFF0138), c.variant);
         EXPECT_EQ(b16(r, 0xFF0200), 0x0080);
+        // The picture in plane A from row 4, column 11; the cell before it and the row above are
+        // empty.
+        expect_picture_copied(r, 0xFF8216, 18, 14, 0x2100);
+        EXPECT_EQ(b16(r, 0xFF8214), 0);
+        EXPECT_EQ(b16(r, 0xFF8196), 0);
         EXPECT_EQ(m.cram[0], 0x0222);
         EXPECT_EQ(m.cram[1], 0x0442);
         for (uint32_t i = 0; i < 10; ++i)
@@ -1180,6 +1199,7 @@ TEST_P(RoadEnding, TheCaptureOfTheEnemyBaseEndsTheCampaignAndTheGameComesBackToT
         const SavedMachine& m = machine["roll"];
         EXPECT_EQ(b8(r, 0xFF0110), 6);
         EXPECT_EQ(b8(r, 0xFF0136), 17);
+        expect_picture_copied(r, 0xFF9000, 40, 28, 0x4400); // the roll's picture fills plane B
         EXPECT_NE(b8(r, 0xFF0134), 0) << "the last line's letters stand";
         for (uint32_t i = 0; i < road_roll_colours().size(); ++i)
             EXPECT_EQ(m.cram[i], road_roll_colours()[i]) << "colour " << i;
