@@ -3,10 +3,15 @@
 // into a new campaign and the player's first turn, where a unit is taken in hand, moved and sent
 // into a fight; the battle screen plays it and the map comes back; the turn and the day end.
 // The campaign is saved into battery RAM from the system menu and continued from the title in a
-// new process. Each checkpoint is reached twice (two processes) and must give the same machine state.
+// new process. The player's tanks take the enemy's base, which ends the campaign: the outcome
+// message, the ending, the closing roll, the opening and the title again.
+// Each checkpoint is reached twice (two processes) and must give the same machine state.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +26,12 @@
 #include "game/game_routines.h"
 #include "game/testing/road_image.h"
 #include "host/main/korvrun_run_test_support.h"
+#include "persist/state/state_file.h"
+#include "runtime/cpu/m68k.h"
 #include "runtime/dispatch/dispatch.h"
+#include "runtime/fiber/fiber_snapshot.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/sched/cpu_state.h"
 
 namespace fs = std::filesystem;
 
@@ -94,11 +104,12 @@ const Stretch ROAD[] = {
 constexpr size_t TITLE = 0, TURN = 1, MOVED = 2, BATTLE = 3, FOUGHT = 4, NEXT_DAY = 5;
 
 // The road's script up to the end of a checkpoint's stretch.
-std::string road_to(size_t checkpoint)
+// With `saves`, the machine is saved at the end of each stretch (stretch_<n>.state).
+std::string road_to(size_t checkpoint, bool saves = false)
 {
     std::string script;
     for (size_t i = 0; i <= checkpoint; ++i)
-        script += ROAD[i].script;
+        script += ROAD[i].script + (saves ? "SAVE_STATE stretch_" + std::to_string(i) + ".state\n" : "");
     return script;
 }
 
@@ -170,12 +181,16 @@ protected:
 
     // Plays to the checkpoint, where the script ends the run; then twice more to the frame it
     // ended at: both later runs give the same machine-state hash, and the same work RAM there.
-    static RoadRun play_to(size_t checkpoint) { return play_to(road_to(checkpoint), ROAD[checkpoint].checkpoint); }
+    static RoadRun play_to(size_t checkpoint)
+    {
+        return play_to(road_to(checkpoint, true), ROAD[checkpoint].checkpoint);
+    }
     // The same for a script of its own (the dumps and the screenshot added at its end).
     // A run may start from a battery RAM file (`battery`, written into its user folder).
     static RoadRun play_to(const std::string& script, const std::string& name, const std::string& battery = {})
     {
-        const std::string whole = script + "DUMP_RAM ram.bin\nDUMP_VRAM vram.bin\nSCREENSHOT road.png\n";
+        const std::string whole =
+            script + "DUMP_RAM ram.bin\nDUMP_VRAM vram.bin\nSCREENSHOT road.png\nSAVE_STATE road.state\n";
         RoadRun a = play_script(whole, name, 0, battery);
         EXPECT_EQ(a.run.exit_code, 5) << name << ": the script did not reach its end\n" << a.run.err;
         EXPECT_EQ(a.ram.size(), 0x10000u) << name;
@@ -205,6 +220,76 @@ uint16_t b16(const std::string& ram, uint32_t a)
 uint32_t b32(const std::string& ram, uint32_t a)
 {
     return static_cast<uint32_t>(b16(ram, a)) << 16 | b16(ram, a + 2);
+}
+
+// The machine as a save-state file holds it, as far as the checkpoints read it: the
+// guest blocks (the magic, the CPU block, work RAM, the console block with its frame count, the
+// FM and PSG blocks) and, in the native block behind them, the game fiber's used stack and its
+// dispatch frames, innermost first.
+struct SavedMachine {
+    bool ok = false;
+    std::string guest; // every guest block, byte for byte
+    uint32_t a7 = 0;
+    std::array<uint16_t, 64> cram{};
+    uint64_t stack_bytes = 0;
+    std::vector<uint32_t> frames; // the frames' 68000 targets
+};
+
+template <typename T> T le_at(const std::string& s, size_t at)
+{
+    T v{};
+    if (at + sizeof(T) <= s.size())
+        std::memcpy(&v, s.data() + at, sizeof(T));
+    return v;
+}
+
+SavedMachine saved_machine(const std::string& file)
+{
+    SavedMachine m;
+    constexpr size_t CPU_AT = 8, RAM_AT = CPU_AT + CPU_FILE_BLOCK_SIZE, CONSOLE_AT = RAM_AT + 0x10000;
+    constexpr size_t FM_LENGTH_AT = CONSOLE_AT + sizeof(MachineState) + 8, PSG_BLOCK = 72;
+    if (file.size() < FM_LENGTH_AT + 4 + PSG_BLOCK || file.compare(0, 8, std::string(STATE_FILE_MAGIC, 8)) != 0)
+        return m;
+    const size_t guest_end = FM_LENGTH_AT + 4 + PSG_BLOCK + le_at<uint32_t>(file, FM_LENGTH_AT);
+    if (guest_end + 16 > file.size() || file.compare(guest_end, 7, "GRNATV2") != 0)
+        return m;
+    m.guest = file.substr(0, guest_end);
+    m.a7 = le_at<uint32_t>(file, CPU_AT + offsetof(M68kRegisterFile, a) + 7 * 4);
+    for (size_t i = 0; i < 64; ++i)
+        m.cram[i] = le_at<uint16_t>(file, CONSOLE_AT + offsetof(MachineState, vdp) + offsetof(VdpState, cram) + 2 * i);
+    // The native block: magic, build, mode; then "sched" and "exec", each a length and its bytes.
+    size_t at = guest_end + 16;
+    at += 4 + le_at<uint32_t>(file, at);
+    const uint32_t exec_length = le_at<uint32_t>(file, at);
+    if (at + 4 + exec_length > file.size() || exec_length < 12 + FIBER_BLOB_HEADER)
+        return m;
+    const std::string exec = file.substr(at + 4, exec_length);
+    const uint64_t top = le_at<uint64_t>(exec, 0);
+    const size_t blob = 12;
+    if (le_at<uint32_t>(exec, blob) != FIBER_BLOB_MAGIC)
+        return m;
+    const uint64_t start = le_at<uint64_t>(exec, blob + 24);
+    m.stack_bytes = le_at<uint64_t>(exec, blob + 32);
+    const size_t stack_at = blob + FIBER_BLOB_HEADER + le_at<uint64_t>(exec, blob + 40);
+    for (uint64_t f = top; f != 0 && m.frames.size() < 64;) {
+        if (f < start || f - start + sizeof(DispatchFrame) > m.stack_bytes)
+            return m;
+        const size_t frame_at = stack_at + static_cast<size_t>(f - start);
+        m.frames.push_back(le_at<uint32_t>(exec, frame_at + offsetof(DispatchFrame, target)) & 0xFFFFFF);
+        f = le_at<uint64_t>(exec, frame_at + offsetof(DispatchFrame, next));
+    }
+    m.ok = true;
+    return m;
+}
+
+// CRAM holds the colour buffer $FF0300 as the last upload sent it (CRAM keeps bits 1-3 of each
+// nibble).
+void expect_cram_is_the_colour_buffer(const SavedMachine& m, const std::string& ram)
+{
+    size_t differ = 0;
+    for (uint32_t i = 0; i < 64; ++i)
+        differ += m.cram[i] != (b16(ram, 0xFF0300 + 2 * i) & 0x0EEE);
+    EXPECT_EQ(differ, 0u) << "CRAM colours other than the colour buffer's";
 }
 
 // Addresses listed by an evidence file of a user folder (its "0x..." lines).
@@ -294,10 +379,10 @@ bool write_png(const fs::path& path, uint32_t width, uint32_t height, const std:
 // The picture of a run against the golden picture kept beside the test; with
 // KORV_ROAD_REGENERATE set the run's picture replaces the golden one instead (on purpose only:
 // road_golden/regenerate.sh).
-void expect_golden_picture(const RoadRun& r, const std::string& golden_name)
+void expect_golden_picture(const RoadRun& r, const std::string& golden_name, const std::string& shot_name = "road.png")
 {
     const fs::path golden = fs::path(ROAD_GOLDEN_DIR) / golden_name;
-    const std::string shot = read_whole_file(r.user / "road.png");
+    const std::string shot = read_whole_file(r.user / shot_name);
     uint32_t w = 0, h = 0, gw = 0, gh = 0;
     std::vector<uint8_t> pixels, want;
     ASSERT_TRUE(png_pixels(shot, &w, &h, &pixels)) << "the run's screenshot";
@@ -342,6 +427,19 @@ void expect_golden_hashes(const RoadRun& r, const std::string& golden_name)
     EXPECT_EQ(now, read_whole_file(golden)) << "the records after the computer's turn differ from " << golden;
 }
 
+// The machine saved at a checkpoint's end (road.state): CRAM holds the colour buffer, and A7 lies
+// below the stack level the title or the map loop keeps at $FFCDA6.
+SavedMachine expect_checkpoint_machine(const RoadRun& r)
+{
+    const SavedMachine m = saved_machine(read_whole_file(r.user / "road.state"));
+    EXPECT_TRUE(m.ok) << "the checkpoint's save state";
+    if (m.ok && r.ram.size() == 0x10000) {
+        expect_cram_is_the_colour_buffer(m, r.ram);
+        EXPECT_LT(m.a7, b32(r.ram, 0xFFCDA6)) << "A7 above the kept stack level";
+    }
+    return m;
+}
+
 // The interpreter served only the named stand-ins: every address of the evidence files is one
 // of them, and none has a translated routine.
 void expect_only_stand_ins_interpreted(const RoadRun& r)
@@ -372,19 +470,25 @@ void expect_panel_frame(const std::string& ram, Panel panel)
 
 // Title: V-blank mode 1, the stack emptied, the four items on plane A from column 16, row 10,
 // two rows apart, the first one current (palette line 1).
+void expect_title_screen(const std::string& ram)
+{
+    EXPECT_EQ(b8(ram, 0xFF0110), 1);
+    EXPECT_EQ(b32(ram, 0xFFCDA6), 0xFFFFFF00u) << "the title's stack level: the stack emptied";
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint16_t base = i == 0 ? 0xA607 : 0x8607;
+        const uint32_t cell = 0xFF8000 + (10 + 2 * i) * 128 + 16 * 2;
+        EXPECT_EQ(b16(ram, cell), base + 1 + i) << "item " << i;
+        EXPECT_EQ(b16(ram, cell + 2), base + 0x14) << "item " << i;
+    }
+}
+
 TEST_F(RoadEndToEnd, TheOpeningLeadsToTheTitle)
 {
     const RoadRun r = play_to(TITLE);
     if (HasFatalFailure() || r.ram.size() != 0x10000)
         return;
-    EXPECT_EQ(b8(r.ram, 0xFF0110), 1);
-    EXPECT_EQ(b32(r.ram, 0xFFCDA6), 0xFFFFFF00u) << "the title's stack level: the stack emptied";
-    for (uint32_t i = 0; i < 4; ++i) {
-        const uint16_t base = i == 0 ? 0xA607 : 0x8607;
-        const uint32_t cell = 0xFF8000 + (10 + 2 * i) * 128 + 16 * 2;
-        EXPECT_EQ(b16(r.ram, cell), base + 1 + i) << "item " << i;
-        EXPECT_EQ(b16(r.ram, cell + 2), base + 0x14) << "item " << i;
-    }
+    expect_title_screen(r.ram);
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "title.png");
 }
@@ -422,6 +526,7 @@ TEST_F(RoadEndToEnd, ANewCampaignGivesThePlayerTheFirstTurn)
         for (uint32_t i = 0; i < t.text.size(); ++i)
             EXPECT_EQ(b16(r.ram, 0xFF8000 + t.row * 128 + 2 * (t.column + i)), 0x8607 + static_cast<uint8_t>(t.text[i]))
                 << t.text << " " << i;
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "first_turn.png");
 }
@@ -460,6 +565,7 @@ TEST_F(RoadEndToEnd, AUnitTakenInHandMovesAlongItsPath)
         EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * row + 4), ROAD_PLAIN) << "row " << row;
     EXPECT_EQ(b8(r.ram, 0xFFA000 + 64 * 7 + 13), ROAD_FOREST) << "forest at row 7, column 13";
     expect_panel_frame(r.ram, Panel::UNIT_DATA);
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "moved.png");
 }
@@ -498,6 +604,7 @@ TEST_F(RoadEndToEnd, TheAttackOrderOpensTheBattleScreen)
     }
     EXPECT_EQ(b8(r.ram, TARGET), 8);
     EXPECT_EQ(b8(r.ram, TARGET + 1), 4);
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "battle.png");
 }
@@ -552,6 +659,14 @@ TEST_F(RoadEndToEnd, TheFightsResultIsInBothUnitsBackOnTheMap)
         EXPECT_NE(b8(r.ram, 0xFFC800 + 32 + 9), 0) << "army 1 stays in play";
     }
     expect_panel_frame(r.ram, Panel::MAP);
+    // The action's end went back to the map loop through its stack level: the command loop waits
+    // with the stack and the fiber's native frames of the turn's start.
+    const SavedMachine now = expect_checkpoint_machine(r);
+    const SavedMachine turn = saved_machine(read_whole_file(r.user / ("stretch_" + std::to_string(TURN) + ".state")));
+    ASSERT_TRUE(turn.ok);
+    EXPECT_EQ(now.a7, turn.a7);
+    EXPECT_EQ(now.stack_bytes, turn.stack_bytes);
+    EXPECT_EQ(now.frames, turn.frames);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "fought.png");
 }
@@ -607,6 +722,7 @@ void expect_computer_turn_played(const RoadRun& r, const std::string& golden)
         hit = hit || b8(r.ram, 0xFFB000 + 24 * slot) >= 0xFE || (b8(r.ram, 0xFFB004 + 24 * slot) & 0x0F) < full;
     }
     EXPECT_TRUE(hit) << "the computer's fight cost the player strength";
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_hashes(r, golden);
 }
@@ -765,6 +881,7 @@ TEST_F(RoadSave, SavingIntoTheSecondSlotWritesTheBatteryRamFile)
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "road.srm" || name.rfind("road.srm", 0) != 0) << name << " left beside the file";
     }
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
 }
 
@@ -819,6 +936,7 @@ TEST_F(RoadSave, ContinuingInANewProcessLoadsTheSecondSlot)
     EXPECT_EQ(b8(r.ram, 0xFFCC17), 0) << "the player's army has the turn";
     EXPECT_EQ(b32(r.ram, 0xFFCC10) & 0xFFFFFF, 0xFFC800u);
     expect_panel_frame(r.ram, Panel::MAP);
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "continued.png");
 }
@@ -849,6 +967,7 @@ TEST_F(RoadSave, ADamagedSlotShowsTheFailureScreen)
     EXPECT_TRUE(failed.compare(0x8000, 0x2000, r.ram, 0x8000, 0x2000) == 0) << "the screen changed";
     EXPECT_NE(failed, r.ram) << "the V-blank routine stopped";
     EXPECT_GE(r.frame, 120u) << "frames went on";
+    expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "load_failed.png");
 }
@@ -877,5 +996,253 @@ TEST_F(RoadEndToEnd, LoadingSlotOneGivesBackTheStateAtTheSave)
         }
     }
 }
+
+// Lines of two big glyphs typed from column 4, one every three rows from `first_row`: glyph k of
+// line n takes the four tile words from `first_tile` + 8n + 4k, two cells wide and two rows high;
+// column 8 behind each line and the row behind the last line stay empty.
+void expect_typed_lines(const std::string& ram, uint32_t first_row, uint32_t lines, uint16_t first_tile)
+{
+    auto cell = [&ram](uint32_t row, uint32_t column) { return b16(ram, 0xFF8000 + 128 * row + 2 * column); };
+    for (uint32_t n = 0; n < lines; ++n) {
+        const uint32_t row = first_row + 3 * n;
+        for (uint32_t k = 0; k < 2; ++k) {
+            const uint16_t tile = static_cast<uint16_t>(first_tile + 8 * n + 4 * k);
+            EXPECT_EQ(cell(row, 4 + 2 * k), tile) << "line " << n << ", glyph " << k;
+            EXPECT_EQ(cell(row, 5 + 2 * k), tile + 1) << "line " << n << ", glyph " << k;
+            EXPECT_EQ(cell(row + 1, 4 + 2 * k), tile + 2) << "line " << n << ", glyph " << k;
+            EXPECT_EQ(cell(row + 1, 5 + 2 * k), tile + 3) << "line " << n << ", glyph " << k;
+        }
+        EXPECT_EQ(cell(row, 8), 0) << "line " << n << " has two glyphs";
+    }
+    EXPECT_EQ(cell(first_row + 3 * lines, 4), 0) << "no line after the last";
+}
+
+// A rectangle of a plane buffer from `cell` on, `columns` x `rows` cells, holds the tile map
+// unpacked at $FF5000 (`columns` words a row), whose first four words are the road's four-cell
+// picture map on the screen's base word.
+void expect_picture_copied(const std::string& ram, uint32_t cell, uint32_t columns, uint32_t rows, uint16_t base)
+{
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(b16(ram, 0xFF5000 + 2 * i), base) << "picture map word " << i;
+    size_t differ = 0;
+    for (uint32_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < columns; ++x)
+            differ += b16(ram, cell + 128 * y + 2 * x) != b16(ram, 0xFF5000 + 2 * (columns * y + x));
+    EXPECT_EQ(differ, 0u) << "cells of the plane other than the unpacked picture's";
+}
+
+// From the player's first turn the cursor goes right onto the tanks, which stand on army 1's
+// only base; A opens the command menu and its third item sends them against the base. The
+// assault takes it and knocks army 1 out: one side is left, the map is decided and the outcome
+// message is typed (V-blank mode 6).
+const char* const TAKE_THE_BASE = "HOLD RIGHT\n"
+                                  "WAIT_RAM8 $FFCD1E $05\n"
+                                  "RELEASE RIGHT\n"
+                                  "WAIT 20\n"
+                                  "PRESS A 3\n"
+                                  "WAIT 60\n"
+                                  "PRESS DOWN 7\n"
+                                  "WAIT 30\n"
+                                  "PRESS DOWN 7\n"
+                                  "WAIT 30\n"
+                                  "PRESS A 3\n"
+                                  "WAIT_RAM8 $FF0110 $06\n"
+                                  "WAIT 200\n";
+
+// One checkpoint of the ending's road: the stretch of script before it.
+struct EndingStop {
+    const char* name;
+    std::string script;
+};
+
+// The ending of the road in one script, from the boot to the title again; each checkpoint dumps
+// work RAM, saves the machine and takes a screenshot.
+struct EndingCase {
+    const char* name;
+    uint8_t variant;
+    unsigned frames; // the run's length: past the script's end, in the title
+};
+
+class RoadEnding : public RoadEndToEnd, public ::testing::WithParamInterface<EndingCase> {
+protected:
+    static std::vector<EndingStop> stops(const EndingCase& c)
+    {
+        std::string boot = ROAD[TITLE].script;
+        const std::string opening_wait = "WAIT_RAM8 $FF0100 $01\nWAIT 3\n";
+        boot.replace(0, opening_wait.size(), "");
+        std::vector<EndingStop> list = {
+            {"boot_opening", opening_wait},
+            {"title", boot},
+            // The variant-0 case stands the map in as the campaign's map 31 with its countdown
+            // running (the road holds one map): the quick win of map 31 selects the ending.
+            {"outcome", std::string(ROAD[TURN].script) + (c.variant == 0 ? "WRITE_RAM8 $FFCC37 $1F\nWRITE_RAM8 $FFCC2F $05\n" : "") +
+                            TAKE_THE_BASE},
+            {"slide", "PRESS START 3\nWAIT_RAM16 $FF0200 $0080\n"},
+            {"typed", c.variant == 0 ? "WAIT 400\n" : "WAIT 2300\n"},
+        };
+        if (c.variant == 0)
+            list.push_back({"page_2", "PRESS START 3\nWAIT 150\n"});
+        list.push_back({"roll", "PRESS START 3\nWAIT_RAM8 $FF0136 $11\nWAIT 300\n"});
+        list.push_back({"opening", "PRESS START 3\n" + opening_wait});
+        list.push_back({"title_again", "HOLD START\nWAIT_RAM8 $FF0110 $01\nWAIT 8\nRELEASE START\nWAIT 60\n"});
+        return list;
+    }
+    static std::string script(const EndingCase& c)
+    {
+        std::string all;
+        for (const EndingStop& s : stops(c))
+            all += s.script + "DUMP_RAM " + s.name + ".bin\nSAVE_STATE " + s.name + ".state\nSCREENSHOT " + s.name +
+                   ".png\n";
+        return all;
+    }
+};
+
+// The capture of the enemy base -> the outcome message -> the ending -> the closing roll's 18
+// entries -> Start -> the opening -> Start -> the title. Variant 1: the road's map has no
+// countdown, so the late win goes through the map end with its outcome 43. Variant 0: a quick win
+// of map 31 goes to the ending straight from the capture. At each checkpoint: the V-blank mode,
+// plane-buffer words, CRAM, the RAM named, the picture; two runs give the same machine.
+TEST_P(RoadEnding, TheCaptureOfTheEnemyBaseEndsTheCampaignAndTheGameComesBackToTheTitle)
+{
+    const EndingCase c = GetParam();
+    const std::string name = std::string("ending_") + c.name;
+    const RoadRun a = play_script(script(c), name, c.frames), b = play_script(script(c), name + "_again", c.frames);
+    ASSERT_EQ(a.run.exit_code, 0) << a.run.err;
+    ASSERT_NE(a.hash, "") << a.run.err;
+    EXPECT_EQ(a.hash, b.hash) << "two runs differ at the end";
+    std::map<std::string, std::string> ram;
+    std::map<std::string, SavedMachine> machine;
+    for (const EndingStop& s : stops(c)) {
+        SCOPED_TRACE(s.name);
+        ram[s.name] = read_whole_file(a.user / (std::string(s.name) + ".bin"));
+        machine[s.name] = saved_machine(read_whole_file(a.user / (std::string(s.name) + ".state")));
+        const SavedMachine again = saved_machine(read_whole_file(b.user / (std::string(s.name) + ".state")));
+        ASSERT_EQ(ram[s.name].size(), 0x10000u) << "the script did not reach the checkpoint\n" << a.run.err;
+        ASSERT_TRUE(machine[s.name].ok && again.ok) << "the checkpoint's save state";
+        EXPECT_TRUE(machine[s.name].guest == again.guest) << "two runs differ at the checkpoint";
+        EXPECT_EQ(machine[s.name].frames, again.frames);
+    }
+    const SavedMachine& boot = machine["boot_opening"];
+    const SavedMachine& title = machine["title"];
+    expect_title_screen(ram["title"]);
+
+    // The capture: the base is army 0's now and its value restarts at 20 (it is the map's first
+    // site); army 1 is out of play with no home cell and its slots freed; the tanks gained the
+    // assault's 10-15 and the 150 of a base. The town of nobody is not army 1's, so it stays.
+    {
+        SCOPED_TRACE("outcome");
+        const std::string& r = ram["outcome"];
+        EXPECT_EQ(b8(r, 0xFFA000 + 64 * ROAD_BASE_ROW + ROAD_BASE_COLUMN), ROAD_BASE_ARMY0);
+        EXPECT_EQ(b8(r, 0xFFC900), 20);
+        EXPECT_EQ(b8(r, 0xFFA000 + 64 * ROAD_TOWN_ROW + ROAD_TOWN_COLUMN), ROAD_TOWN_NOBODY);
+        EXPECT_EQ(b8(r, 0xFFC829), 0) << "army 1 out of play";
+        EXPECT_EQ(b16(r, 0xFFC82C), 0xFFFF) << "army 1 has no home cell";
+        EXPECT_EQ(b8(r, 0xFFC809), 1) << "the player's army plays on";
+        const uint32_t first = b32(r, 0xFFC824) & 0xFFFFFF;
+        for (uint32_t k = 0; k < b8(r, 0xFFC828); ++k)
+            EXPECT_EQ(b8(r, first + 24 * k), 0xFF) << "army 1's slot " << k;
+        const uint8_t experience = b8(r, 0xFFB018 + 14);
+        EXPECT_TRUE(experience >= 160 && experience <= 165) << int(experience);
+        EXPECT_EQ(b8(r, 0xFFCD48), 0);
+        EXPECT_EQ(b8(r, 0xFFCC39), c.variant == 0 ? 3 : 0) << "the quick-win counter";
+        EXPECT_EQ(b8(r, 0xFFCC33), ROAD_NEXT_MAP_LATE_WIN);
+        // Outcome message 0, one line of two glyphs from tile $3E4 at row 4, column 4.
+        EXPECT_EQ(b8(r, 0xFF0110), 6);
+        EXPECT_EQ(b8(r, 0xFF013A), 0);
+        expect_typed_lines(r, 4, 1, 0x03E4);
+        expect_cram_is_the_colour_buffer(machine["outcome"], r);
+        EXPECT_EQ(machine["outcome"].frames.at(1), 0x001D3Eu) << "the message runs, called from the notice";
+    }
+    // Half-way through the slide of the picture: the fade-in's target colours reached CRAM (the
+    // background's two of line 0, the picture's ten of line 1).
+    {
+        SCOPED_TRACE("slide");
+        const std::string& r = ram["slide"];
+        const SavedMachine& m = machine["slide"];
+        EXPECT_EQ(b8(r, 0xFF0110), 6);
+        EXPECT_EQ(b8(r, 0xFF0138), c.variant);
+        EXPECT_EQ(b16(r, 0xFF0200), 0x0080);
+        // The picture in plane A from row 4, column 11; the cell before it and the row above are
+        // empty.
+        expect_picture_copied(r, 0xFF8216, 18, 14, 0x2100);
+        EXPECT_EQ(b16(r, 0xFF8214), 0);
+        EXPECT_EQ(b16(r, 0xFF8196), 0);
+        EXPECT_EQ(m.cram[0], 0x0222);
+        EXPECT_EQ(m.cram[1], 0x0442);
+        for (uint32_t i = 0; i < 10; ++i)
+            EXPECT_EQ(m.cram[16 + i], road_ending_colours()[i] & 0x0EEE) << "line 1, colour " << i;
+        expect_cram_is_the_colour_buffer(m, r);
+        // The ending dropped the map's frames: its own is the fiber's outermost.
+        EXPECT_EQ(m.frames.back(), 0x00151Eu);
+        EXPECT_EQ(m.frames.size(), boot.frames.size());
+        EXPECT_EQ(m.a7, boot.a7);
+    }
+    // The typed page, waiting for Start: variant 1's seven lines (after the ten caption pages),
+    // variant 0's six; then variant 0's second page of two.
+    {
+        SCOPED_TRACE("typed");
+        const std::string& r = ram["typed"];
+        EXPECT_EQ(b8(r, 0xFF0110), 6);
+        EXPECT_EQ(b8(r, 0xFF013A), c.variant == 0 ? 0 : 8);
+        expect_typed_lines(r, 4, c.variant == 0 ? 6 : 7, 0xA200);
+        expect_cram_is_the_colour_buffer(machine["typed"], r);
+        if (c.variant == 0) {
+            SCOPED_TRACE("page_2");
+            expect_typed_lines(ram["page_2"], 4, 2, 0xA230);
+            expect_cram_is_the_colour_buffer(machine["page_2"], ram["page_2"]);
+        }
+    }
+    // The closing roll's last entry (17: the 18th), waiting for Start: the roll's colours are up.
+    {
+        SCOPED_TRACE("roll");
+        const std::string& r = ram["roll"];
+        const SavedMachine& m = machine["roll"];
+        EXPECT_EQ(b8(r, 0xFF0110), 6);
+        EXPECT_EQ(b8(r, 0xFF0136), 17);
+        expect_picture_copied(r, 0xFF9000, 40, 28, 0x4400); // the roll's picture fills plane B
+        EXPECT_NE(b8(r, 0xFF0134), 0) << "the last line's letters stand";
+        for (uint32_t i = 0; i < road_roll_colours().size(); ++i)
+            EXPECT_EQ(m.cram[i], road_roll_colours()[i]) << "colour " << i;
+        EXPECT_EQ(m.frames.back(), 0x001972u);
+        EXPECT_EQ(m.frames.size(), boot.frames.size());
+    }
+    // The opening again, then the title: the machine's stack and the fiber's native frames are
+    // those after the boot.
+    for (const auto& [stop, first] : {std::pair<std::string, const SavedMachine*>{"opening", &boot},
+                                      std::pair<std::string, const SavedMachine*>{"title_again", &title}}) {
+        SCOPED_TRACE(stop);
+        const SavedMachine& m = machine[stop];
+        EXPECT_EQ(m.a7, first->a7);
+        EXPECT_EQ(m.stack_bytes, first->stack_bytes);
+        EXPECT_EQ(m.frames, first->frames);
+        EXPECT_EQ(m.cram, first->cram);
+    }
+    EXPECT_EQ(b8(ram["opening"], 0xFF0100), 1);
+    EXPECT_EQ(b8(ram["opening"], 0xFF0110), 6);
+    EXPECT_TRUE(read_whole_file(a.user / "opening.png") == read_whole_file(a.user / "boot_opening.png"))
+        << "the opening's picture is the boot's";
+    expect_title_screen(ram["title_again"]);
+    uint32_t w = 0, h = 0, gw = 0, gh = 0;
+    std::vector<uint8_t> again, first;
+    EXPECT_TRUE(png_pixels(read_whole_file(a.user / "title_again.png"), &w, &h, &again) &&
+                png_pixels(read_whole_file(fs::path(ROAD_GOLDEN_DIR) / "title.png"), &gw, &gh, &first) &&
+                again == first)
+        << "the title's picture is the golden one of the first title";
+    for (const char* stop : {"outcome", "slide", "typed", "roll"})
+        expect_golden_picture(a, name + "_" + stop + ".png", std::string(stop) + ".png");
+    if (c.variant == 0)
+        expect_golden_picture(a, name + "_page_2.png", "page_2.png");
+    // The interpreter served only the road's stand-ins.
+    ram.clear();
+    RoadRun evidence = a;
+    evidence.ram = read_whole_file(a.user / "title_again.bin");
+    expect_only_stand_ins_interpreted(evidence);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, RoadEnding,
+                         ::testing::Values(EndingCase{"1", 1, 7400}, EndingCase{"0", 0, 5600}),
+                         [](const ::testing::TestParamInfo<EndingCase>& p) {
+                             return std::string("Variant") + p.param.name;
+                         });
 
 } // namespace

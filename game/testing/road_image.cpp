@@ -114,7 +114,8 @@ Scenario road_scenario()
     s.end_column = 17;
     s.first_row = 1;
     s.end_row = 17;
-    s.outcome = {0, 0, 0, 0, 0, 0};
+    // Outcome messages 0; a late win ends the campaign.
+    s.outcome = {0, 0, 0, ROAD_NEXT_MAP_LATE_WIN, 0, 0};
     s.production = {0, 0, 0, 0, 0, 0, 0, 0};
     const std::vector<RoadArmy>& armies = road_armies();
     for (size_t a = 0; a < armies.size(); ++a) {
@@ -146,6 +147,7 @@ std::vector<uint8_t> road_map_cells()
             cells[row * 64 + column] = code;
         }
     cells[ROAD_TOWN_ROW * 64 + ROAD_TOWN_COLUMN] = ROAD_TOWN_NOBODY;
+    cells[ROAD_BASE_ROW * 64 + ROAD_BASE_COLUMN] = ROAD_BASE_ARMY1;
     return cells;
 }
 
@@ -263,20 +265,24 @@ bool road_campaign_tables(FixtureImage& img, std::string* error)
     // Terrain rows: movement kind = terrain class = the code's own kind in every
     // ground condition (plain 0, forest 1, sea 2, outside 3).
     // The towns move like plain land; their terrain values are their own (4-6).
+    // The bases are plain land in both bytes.
     for (uint8_t code : {ROAD_PLAIN, ROAD_FOREST, ROAD_SEA, ROAD_OUTSIDE, ROAD_TOWN_NOBODY, ROAD_TOWN_ARMY0,
-                         ROAD_TOWN_ARMY1}) {
+                         ROAD_TOWN_ARMY1, ROAD_BASE_ARMY0, ROAD_BASE_ARMY1}) {
         TerrainRow row;
+        const bool base = code >= ROAD_BASE_ARMY0;
         const uint8_t kind = code >= ROAD_TOWN_NOBODY ? ROAD_PLAIN - 1 : code - 1;
         for (TerrainPair& p : row)
-            p = {kind, static_cast<uint8_t>(code - 1)};
+            p = {kind, static_cast<uint8_t>(base ? ROAD_PLAIN - 1 : code - 1)};
         if (!place_or_say(img, TERRAIN_ROW_TABLE + 12u * code, terrain_row_bytes(row), "terrain row", error))
             return false;
     }
-    // The towns' site bytes (kind 1; owner 8 nobody, army 0, army 1), the town code of army 0
-    // and of nobody plus 1 for site kind 1, and the capture bonus of every type (+9 below 5): 5,
-    // so that a unit of strength 10 takes a full town in one action.
+    // The towns' site bytes (kind 1; owner 8 nobody, army 0, army 1), the bases' (the home kind
+    // $A0 + army), the town and base codes of army 0 and the town code of nobody plus 1 for site
+    // kinds 1 and 2, and the capture bonus of every type (+9 below 5): 5, so that a unit of
+    // strength 10 takes a full town or base in one action.
     return place_or_say(img, TERRAIN_SITE_TABLE + ROAD_TOWN_NOBODY, {0x18, 0x10, 0x11}, "town site bytes", error) &&
-           place_or_say(img, 0x00B4FE, {0, ROAD_TOWN_ARMY0, 0, 0}, "capture codes", error) &&
+           place_or_say(img, TERRAIN_SITE_TABLE + ROAD_BASE_ARMY0, {0xA0, 0xA1}, "base site bytes", error) &&
+           place_or_say(img, 0x00B4FE, {0, ROAD_TOWN_ARMY0, ROAD_BASE_ARMY0, 0}, "capture codes", error) &&
            place_or_say(img, 0x00B502, {0, ROAD_TOWN_ARMY0, 0, 0}, "nobody's codes", error) &&
            place_or_say(img, 0x00B506, {5}, "capture bonus", error);
 }
@@ -396,7 +402,10 @@ bool road_map_graphics(FixtureImage& img, std::string* error)
     // the plain graphic n), and graphic n draws the six cells of a map cell with map tile n.
     std::vector<uint8_t> graphics(128);
     for (uint32_t code = 0; code < 128; ++code)
-        graphics[code] = static_cast<uint8_t>(code <= ROAD_OUTSIDE ? code : code <= ROAD_TOWN_ARMY1 ? 5 : ROAD_OUTSIDE);
+        graphics[code] = static_cast<uint8_t>(code <= ROAD_OUTSIDE         ? code
+                                              : code <= ROAD_TOWN_ARMY1    ? 5
+                                              : code >= ROAD_BASE_ARMY0 && code <= ROAD_BASE_ARMY1 ? ROAD_PLAIN
+                                                                                                   : ROAD_OUTSIDE);
     if (!place_or_say(img, ROAD_GROUND_GRAPHICS, graphics, "ground graphics", error))
         return false;
     for (uint32_t c = 0; c < 6; ++c)
@@ -465,7 +474,7 @@ bool road_menus(FixtureImage& img, std::string* error)
     uint32_t attack = 0, end_turn = 0;
     if (!text("ATTACK", &attack) || !text("END TURN", &end_turn))
         return false;
-    uint32_t system = 0;
+    uint32_t system = 0, take = 0;
     if (!text("SYSTEM", &system))
         return false;
     // The map menu (Start with no order under way): its title, the item that ends the turn and
@@ -481,6 +490,9 @@ bool road_menus(FixtureImage& img, std::string* error)
     uint32_t save = 0, load = 0, quit = 0, yes = 0, no = 0;
     if (!text("SAVE", &save) || !text("LOAD", &load) || !text("QUIT", &quit) || !text("YES", &yes) ||
         !text("NO", &no))
+        return false;
+    // The command menu's assault on the site under the unit, after the others.
+    if (!text("TAKE", &take))
         return false;
     const struct {
         uint32_t at;
@@ -537,7 +549,8 @@ bool road_menus(FixtureImage& img, std::string* error)
         return false;
     return place_or_say(
                img, ROAD_COMMAND_MENU,
-               menu_bytes({MenuItem::plain(move, ROAD_MOVE_ORDER), MenuItem::plain(attack, ROAD_ATTACK_ORDER)}),
+               menu_bytes({MenuItem::plain(move, ROAD_MOVE_ORDER), MenuItem::plain(attack, ROAD_ATTACK_ORDER),
+                           MenuItem::plain(take, ROAD_TAKE_SITE)}),
                "command menu", error) &&
            place_or_say(
                img, ROAD_AFTER_MOVE_MENU,
@@ -660,7 +673,59 @@ bool road_battle_graphics(FixtureImage& img, std::string* error)
            road_longs(img, 0x017F04, 9 * 4, 0x016C16, "side 1 figure handlers", error) && road_hit_table(img, error);
 }
 
+// The ending's texts and colours: variant 1's 20 captions and 7 typed lines from $0EFC70,
+// variant 0's 6 + 2 typed lines from $0EFE89 (two characters each, so that the typing is short),
+// the picture's ten colours of palette line 1 at $0CFFDA, and the closing roll's target colours
+// (32 from $0EDCD8 for lines 0 and 1, 6 from $0D49BC for line 2).
+bool road_ending_data(FixtureImage& img, std::string* error)
+{
+    struct Group {
+        uint32_t at;
+        char first;
+        uint32_t count;
+    } const groups[] = {{ROAD_ENDING_TEXTS_1, 'C', 20}, {0, 'T', 7}, {ROAD_ENDING_TEXTS_0, 'W', 8}};
+    uint32_t at = 0;
+    for (const Group& g : groups) {
+        if (g.at)
+            at = g.at;
+        for (uint32_t i = 0; i < g.count; ++i) {
+            const std::vector<uint8_t> bytes = text_bytes({g.first, static_cast<char>('A' + i)});
+            if (!place_or_say(img, at, bytes, "ending text", error))
+                return false;
+            at += static_cast<uint32_t>(bytes.size());
+        }
+    }
+    auto words = [](const std::vector<uint16_t>& colours) {
+        std::vector<uint8_t> bytes;
+        for (uint16_t c : colours) {
+            bytes.push_back(static_cast<uint8_t>(c >> 8));
+            bytes.push_back(static_cast<uint8_t>(c));
+        }
+        return bytes;
+    };
+    const std::vector<uint16_t> roll = road_roll_colours();
+    return place_or_say(img, ROAD_ENDING_COLOURS, words(road_ending_colours()), "ending colours", error) &&
+           place_or_say(img, ROAD_ROLL_COLOURS, words({roll.begin(), roll.begin() + 32}), "roll colours", error) &&
+           place_or_say(img, ROAD_ROLL_LINE_2_COLOURS, words({roll.begin() + 32, roll.end()}), "roll colours", error);
+}
+
 } // namespace
+
+std::vector<uint16_t> road_ending_colours()
+{
+    std::vector<uint16_t> colours;
+    for (uint16_t i = 0; i < 10; ++i)
+        colours.push_back(static_cast<uint16_t>((i * 0x0202 + 0x0020) & 0x0EEE));
+    return colours;
+}
+
+std::vector<uint16_t> road_roll_colours()
+{
+    std::vector<uint16_t> colours;
+    for (uint16_t i = 0; i < 38; ++i)
+        colours.push_back(static_cast<uint16_t>((0x0E02 + i * 0x0124) & 0x0EEE));
+    return colours;
+}
 
 std::vector<uint8_t> road_save_signature()
 {
@@ -679,6 +744,7 @@ bool road_image_build(FixtureImage& img, std::string* error)
     }
     if (!road_campaign_tables(img, error) || !road_map_graphics(img, error) || !road_move_costs(img, error) ||
         !road_menus(img, error) || !road_cursor_steps(img, error) || !road_battle_graphics(img, error) ||
+        !road_ending_data(img, error) ||
         !turn_tables_write(img, road_turn_tables(), ROAD_TURN_DATA, error))
         return false;
     for (const RoadStandIn& s : road_stand_ins()) {

@@ -2,7 +2,9 @@
 // The road's cartridge: a small synthetic image that the shipped runner plays
 // from the reset through the title and a new campaign into the player's first
 // turn, a fight on the battle screen, the computer army's turn and the next day,
-// and saves the campaign into battery RAM from the system menu.
+// saves the campaign into battery RAM from the system menu, and ends it: the
+// player takes the enemy's base, and the outcome message, the ending and the
+// closing roll lead back to the opening and the title.
 // It holds the tables those screens and the computer's turn read, at their image
 // addresses, and small 68000 stand-ins for routines the runner cannot run on the
 // image's data yet.
@@ -63,6 +65,14 @@ constexpr uint8_t ROAD_TOWN_NOBODY = 5;
 constexpr uint8_t ROAD_TOWN_ARMY0 = 6;
 constexpr uint8_t ROAD_TOWN_ARMY1 = 7;
 constexpr uint8_t ROAD_TOWN_ROW = 10, ROAD_TOWN_COLUMN = 8;
+// The armies' bases, sites of the home kind (site kind 2) that look and move like plain land:
+// code 18 + army. Army 1's only base stands under the player's tanks, so that taking it knocks
+// army 1 out and decides the map.
+constexpr uint8_t ROAD_BASE_ARMY0 = 18;
+constexpr uint8_t ROAD_BASE_ARMY1 = 19;
+constexpr uint8_t ROAD_BASE_ROW = 5, ROAD_BASE_COLUMN = 6;
+// The map won after its countdown (the road's is 0) names map 43: the end of the campaign.
+constexpr uint8_t ROAD_NEXT_MAP_LATE_WIN = 43;
 
 // Where the road keeps the data that its tables point to (free space of the
 // image).
@@ -85,6 +95,8 @@ constexpr uint32_t ROAD_ACTION_FINISH = 0x00C6B0;
 constexpr uint32_t ROAD_ATTACK_ORDER = 0x00AE40;
 // The attack after a move: the weapon choice, the target choice and the fight.
 constexpr uint32_t ROAD_WEAPON_GATE = 0x00D3BC;
+// The assault of the unit in hand on the site it stands on (the command menu's third item).
+constexpr uint32_t ROAD_TAKE_SITE = 0x00B3FA;
 // The one word of the unit-data panel's frame and of the weapon menu's strip: the first panel
 // tile, palette line 1, priority (the base word their callers give the decoder).
 constexpr uint16_t ROAD_PANEL_FLAT_WORD = 0xA6B0;
@@ -106,6 +118,18 @@ constexpr uint32_t ROAD_SYSTEM_MENU = 0x0117AA;
 // The 64 bytes a saved slot's signature copies.
 constexpr uint32_t ROAD_SAVE_SIGNATURE = 0x011C1A;
 std::vector<uint8_t> road_save_signature();
+
+// The ending's texts (length-prefixed, two characters each: variant 1's captions "CA".."CT" and
+// typed lines "TA".."TG", variant 0's typed lines "WA".."WH") and the picture's ten colours of
+// palette line 1.
+constexpr uint32_t ROAD_ENDING_TEXTS_1 = 0x0EFC70;
+constexpr uint32_t ROAD_ENDING_TEXTS_0 = 0x0EFE89;
+constexpr uint32_t ROAD_ENDING_COLOURS = 0x0CFFDA;
+std::vector<uint16_t> road_ending_colours();
+// The closing roll's 38 target colours: palette lines 0 and 1, then colours 0-5 of line 2.
+constexpr uint32_t ROAD_ROLL_COLOURS = 0x0EDCD8;
+constexpr uint32_t ROAD_ROLL_LINE_2_COLOURS = 0x0D49BC;
+std::vector<uint16_t> road_roll_colours();
 
 // The tables of the computer's turn and production for the road's terrain and unit kinds, and
 // the free space where the rows and texts they point to lie.

@@ -188,6 +188,7 @@ TEST_F(RoadImageTest, RoutineTablesNameTheirRoutines)
         {0x008918 + 4 * 15, 0x008958, "all four: no step"},
         {0x00A7FE + 6, 0x00AADA, "command menu, first item: the move"},
         {0x00A7FE + 16, 0x00AE40, "command menu, second item: the attack"},
+        {0x00A7FE + 26, 0x00B3FA, "command menu, third item: the assault on the site under the unit"},
         {0x00A924 + 6, 0x00C6B0, "after the move, first item: the action's end"},
         {0x0088F8 + 6, 0x0088BE, "map menu: the end of the turn (D0 = 1)"},
         {0x0049FA, ROAD_OPENING_FRAME, "the scripted screens' transfer routines"},
@@ -221,7 +222,7 @@ TEST_F(RoadImageTest, RoutineTablesNameTheirRoutines)
     for (uint32_t table : {0x00D318u, 0x00D5CCu, 0x011D16u})
         EXPECT_EQ(image[table] << 8 | image[table + 1], 0x8000) << std::hex << table;
     // Item tables end with the word $FFFF after their items (10 bytes each).
-    for (uint32_t end : {0x00A7FEu + 20, 0x00A924u + 20, 0x0088F8u + 20, 0x00D318u + 10, 0x00D5CCu + 10, 0x011836u + 40,
+    for (uint32_t end : {0x00A7FEu + 30, 0x00A924u + 20, 0x0088F8u + 20, 0x00D318u + 10, 0x00D5CCu + 10, 0x011836u + 40,
                          0x011888u + 20, 0x0118D2u + 20, 0x011D16u + 10, 0x011E16u + 20})
         EXPECT_EQ(image[end] << 8 | image[end + 1], 0xFFFF) << std::hex << end;
     // Menus of the menu engine's command windows hold at least two items.

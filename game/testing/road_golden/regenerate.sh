@@ -6,5 +6,5 @@ set -e
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 ninja -C "$build" road_e2e_test Korvrun
-KORV_ROAD_REGENERATE=1 "$build/game/testing/road_e2e_test" --gtest_filter='RoadEndToEnd.*:RoadTurn.*:RoadSave.*'
+KORV_ROAD_REGENERATE=1 "$build/game/testing/road_e2e_test" --gtest_filter='RoadEndToEnd.*:RoadTurn.*:RoadSave.*:Variants/RoadEnding.*'
 echo "The road's golden pictures in $here were REWRITTEN from this build; check them before committing."
