@@ -4,22 +4,24 @@
 #include "game/testing/sequence_fixture.h"
 #include "host/main/korvrun_boot_image.h"
 
-namespace {
+// The mode-6 V-blank jobs by request byte: 0 (and the unused 5 and 7) the plane and sprite
+// buffers, 1 the strips and then those buffers, 8 the buffers with no palette transfer; the
+// art jobs copy the tile buffer at $FF0800 once and clear the request: 2 to tile $3E4 on (the
+// opening's pages), 3 the dissolve's three pieces, 4 the roll's letters, 6 and 9 the opening's
+// later art.
+const std::array<uint32_t, 10>& road_sequence_transfers()
+{
+    static const std::array<uint32_t, 10> jobs = {0x002E40, 0x002D58, 0x002F2E, 0x0030A8, 0x00318A,
+                                                  0x002E40, 0x002FB2, 0x002E40, 0x002E40, 0x003004};
+    return jobs;
+}
 
-// A routine whose work the road does not need: it returns at once.
-constexpr const char* RETURN_AT_ONCE = R"(
-    rts
-)";
-
-} // namespace
-
+// The command loop's cursor step table: a long a combination of held directions (Up 1, Down 2,
+// Left 4, Right 8), the step routine of that direction or the bare return.
 const std::vector<RoadStandIn>& road_stand_ins()
 {
-    static const std::vector<RoadStandIn> list = {
-        {ROAD_OPENING_FRAME, "sequence_transfers",
-         "the scripted screens' transfer routines, the ten entries of the table $0049FA that mode 6 calls each frame",
-         RETURN_AT_ONCE},
-    };
+    // Every routine the road reaches is translated.
+    static const std::vector<RoadStandIn> list;
     return list;
 }
 
@@ -558,14 +560,12 @@ bool road_menus(FixtureImage& img, std::string* error)
                "after-move menu", error);
 }
 
-// The command loop's cursor step table: a long a combination of held directions (Up 1, Down 2,
-// Left 4, Right 8), the step routine of that direction or the bare return.
 bool road_cursor_steps(FixtureImage& img, std::string* error)
 {
     // (And the scripted screens' transfer routines and packed data, for the opening and the
     // campaign's briefing.)
     for (uint32_t n = 0; n < 10; ++n)
-        if (!img.place_be32(0x0049FA + 4 * n, ROAD_OPENING_FRAME)) {
+        if (!img.place_be32(0x0049FA + 4 * n, road_sequence_transfers()[n])) {
             *error = "the road's sequence table: " + img.last_error();
             return false;
         }

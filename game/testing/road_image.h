@@ -6,8 +6,9 @@
 // player takes the enemy's base, and the outcome message, the ending and the
 // closing roll lead back to the opening and the title.
 // It holds the tables those screens and the computer's turn read, at their image
-// addresses, and small 68000 stand-ins for routines the runner cannot run on the
-// image's data yet.
+// addresses; every routine it reaches is translated (the stand-in list below is
+// empty, and kept so that the checks over it stay in place).
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct RoadStandIn {
 };
 // Every stand-in of the image, in address order.
 const std::vector<RoadStandIn>& road_stand_ins();
+// The routines of the mode-6 transfer table $0049FA, by request byte.
+const std::array<uint32_t, 10>& road_sequence_transfers();
 
 // The campaign of the road: map 0 of a 64 x 64 MapCells image whose 16 x 16
 // playing area is columns 1-16, rows 1-16; two armies (army 0 the player's,
@@ -82,7 +85,6 @@ constexpr uint32_t ROAD_MAP_DATA_TABLE = 0x06F9D0;
 constexpr uint32_t ROAD_PLACEMENT_TABLE = 0x08026C;
 constexpr uint32_t ROAD_ARMY_NAMES = 0x0233F1;
 constexpr uint32_t ROAD_TEXTS = 0x0A3000;
-constexpr uint32_t ROAD_OPENING_FRAME = 0x0A3F00;
 constexpr uint32_t ROAD_GROUND_GRAPHICS = 0x0A3C00;
 constexpr uint32_t ROAD_MOVE_COSTS = 0x0238FA;
 constexpr uint32_t ROAD_CURSOR_MAPS = 0x0A3800;

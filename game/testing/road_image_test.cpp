@@ -66,6 +66,9 @@ TEST_F(RoadImageTest, StandInsStandWhereNothingIsTranslated)
         ASSERT_TRUE(m68k_assemble(s.source, s.address, &code, &error)) << error;
         EXPECT_TRUE(std::equal(code.begin(), code.end(), image.begin() + s.address)) << "its code is at its address";
     }
+    EXPECT_TRUE(road_stand_ins().empty()) << "every routine the road reaches is translated";
+    for (uint32_t job : road_sequence_transfers())
+        EXPECT_NE(dispatch_lookup(job), nullptr) << "mode-6 job $" << std::hex << job;
     // The computer's turn is played by the translated driver.
     EXPECT_NE(dispatch_lookup(0x019E7A), nullptr);
     EXPECT_FALSE(std::any_of(road_stand_ins().begin(), road_stand_ins().end(),
@@ -191,7 +194,11 @@ TEST_F(RoadImageTest, RoutineTablesNameTheirRoutines)
         {0x00A7FE + 26, 0x00B3FA, "command menu, third item: the assault on the site under the unit"},
         {0x00A924 + 6, 0x00C6B0, "after the move, first item: the action's end"},
         {0x0088F8 + 6, 0x0088BE, "map menu: the end of the turn (D0 = 1)"},
-        {0x0049FA, ROAD_OPENING_FRAME, "the scripted screens' transfer routines"},
+        {0x0049FA + 4 * 0, 0x002E40, "mode-6 job 0: the plane and sprite buffers"},
+        {0x0049FA + 4 * 1, 0x002D58, "mode-6 job 1: the strips, then the buffers"},
+        {0x0049FA + 4 * 2, 0x002F2E, "mode-6 job 2: the pages' art from tile $3E4 on"},
+        {0x0049FA + 4 * 4, 0x00318A, "mode-6 job 4: the roll's letter tiles"},
+        {0x0049FA + 4 * 8, 0x002E40, "mode-6 job 8: the buffers, no palette transfer"},
         {0x00A924 + 16, 0x00D3BC, "after the move, second item: the attack's weapon gate"},
         {0x00D318 + 2, 0x00D326, "weapon menu: its entries' drawing"},
         {0x00D5CC + 2, 0x00D5D8, "target menu: its entries' drawing"},
