@@ -444,7 +444,8 @@ bool road_map_graphics(FixtureImage& img, std::string* error)
 
 // Movement costs (a row of 60 bytes a movement class, a byte a movement kind): class 0, the
 // weapons' range, crosses everything at 1; foot (class 1) pays 2 in forest, wheels (class 2) 3;
-// neither enters the sea or the outside.
+// neither enters the sea or the outside. With them, the neighbour offsets of the player's path
+// trace at $00AE10.
 bool road_move_costs(FixtureImage& img, std::string* error)
 {
     const uint8_t rows[3][4] = {{1, 1, 1, 1}, {1, 2, 255, 255}, {1, 3, 255, 255}};
@@ -455,7 +456,14 @@ bool road_move_costs(FixtureImage& img, std::string* error)
         if (!place_or_say(img, ROAD_MOVE_COSTS + 60 * c, row, "movement costs", error))
             return false;
     }
-    return true;
+    // The player's path trace walks back over the same hex neighbours as the computer's.
+    std::vector<uint8_t> offsets;
+    for (const auto& set : turn_hex_neighbour_offsets())
+        for (int16_t o : set) {
+            offsets.push_back(static_cast<uint8_t>(static_cast<uint16_t>(o) >> 8));
+            offsets.push_back(static_cast<uint8_t>(o));
+        }
+    return place_or_say(img, 0x00AE10, offsets, "the path trace's neighbour offsets", error);
 }
 
 // The command menu of the unit in hand and the menu after its move, with their texts.

@@ -165,6 +165,9 @@ TEST_F(RoadImageTest, MapScreenTablesAreInPlace)
     // Packed art streams and the panel frame's tile map are not empty space.
     for (uint32_t at : {0x038A56u, 0x03540Eu, 0x03995Cu, 0x03A49Eu, 0x037E64u, 0x03981Cu})
         EXPECT_NE(be32(at) | be32(at + 4), 0u) << std::hex << at;
+    // The player's path trace steps over the same hex neighbours as the computer's turn.
+    EXPECT_TRUE(std::equal(image.begin() + 0x00AE10, image.begin() + 0x00AE10 + 48, image.begin() + TURN_NEIGHBOUR_OFFSETS));
+    EXPECT_EQ(be32(0x00AE10), 0x00400041u) << "odd row, odd column: the row below, c and c + 1";
     EXPECT_EQ(be32(0x06F9D0), static_cast<uint32_t>(ROAD_MAP_STREAM));
     EXPECT_EQ(be32(0x08026C), static_cast<uint32_t>(ROAD_PLACEMENT_STREAM));
 }
