@@ -142,7 +142,7 @@ void prod_test_kind37()
     adda_w(dn(0), 5);
     movea_l(disp(5, army::FIRST_UNIT), 0);
     moveq(0, 5);
-    PROD_WALK(0x021718, disp(5, army::SLOT_COUNT), {
+    PROD_WALK(0x021718, 0x021726, disp(5, army::SLOT_COUNT), {
         cmpi_b(41, disp(6, ptype::KIND));
         if (bcc(NE))
             continue;
@@ -152,7 +152,7 @@ void prod_test_kind37()
     if (bcc(EQ)) {
         movea_l(disp(5, army::FIRST_UNIT), 0);
         moveq(0, 5);
-        PROD_WALK(0x021742, disp(5, army::SLOT_COUNT), {
+        PROD_WALK(0x021742, 0x021758, disp(5, army::SLOT_COUNT), {
             cmpi_b(37, disp(6, ptype::KIND));
             if (bcc(CS))
                 continue;
@@ -171,7 +171,7 @@ void prod_test_kind37()
     move_b(dn(5), absl(AI_SCRATCH));
     movea_l(absl(AI_FIRST_UNIT), 0);
     moveq(0, 5);
-    PROD_WALK(0x02179A, absl(AI_SLOT_COUNT), {
+    PROD_WALK(0x02179A, 0x0217B6, absl(AI_SLOT_COUNT), {
         cmpi_b(37, disp(6, ptype::KIND));
         if (bcc(NE))
             continue;

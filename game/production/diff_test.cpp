@@ -669,6 +669,88 @@ const std::vector<ReferencePiece>& pieces()
         // prod_test_kind13, prod_test_kind14
         pair_piece(0x02204C, 13, 14),
         pair_piece(0x02207C, 14, 13),
+        // home_threat_sum: $FF0830 cleared, the non-allied player armies counted; then a walk
+        // over the armies but the current one that leaves out control byte 2 when there was
+        // one, those out of play and the allied ones, or the same walk without the control-2 test.
+        {0x0228BE, R"(
+ clr.b (0xFF0830).l
+ moveq #0,%d1
+ lea (0xC800).w,%a5
+ moveq #0,%d7
+1: cmpi.b #1,9(%a5)
+ bne.s 2f
+ move.b 11(%a5),%d0
+ and.b (0xFF0821).l,%d0
+ bne.s 2f
+ addq.b #1,%d1
+2: lea 32(%a5),%a5
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bcs.s 1b
+ tst.b %d1
+ beq.s 5f
+ lea (0xC800).w,%a5
+ moveq #0,%d7
+3: cmp.b (0xFF0800).l,%d7
+ beq.s 4f
+ cmpi.b #2,9(%a5)
+ beq.s 4f
+ tst.b 9(%a5)
+ beq.s 4f
+ move.b 11(%a5),%d0
+ and.b (0xFF0821).l,%d0
+ bne.s 4f
+ bsr.w __piece_start+0x22964-0x228BE
+4: lea 32(%a5),%a5
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bcs.s 3b
+ rts
+5: lea (0xC800).w,%a5
+ moveq #0,%d7
+6: cmp.b (0xFF0800).l,%d7
+ beq.s 7f
+ tst.b 9(%a5)
+ beq.s 7f
+ move.b 11(%a5),%d0
+ and.b (0xFF0821).l,%d0
+ bne.s 7f
+ bsr.w __piece_start+0x22964-0x228BE
+7: lea 32(%a5),%a5
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bcs.s 6b
+ rts
+)"},
+        // home_threat_army_sum: every occupied record of the army at A5 within distance D5.b of
+        // home whose type's class (+23 AND 7) is D6.b adds 1 to $FF0830; the slot index is a
+        // word on the stack.
+        {0x022964, R"(
+ movea.l 4(%a5),%a0
+ clr.w -(%a7)
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ move.b 1(%a0),%d1
+ move.b (%a0),%d2
+ move.b (0xFF0803).l,%d3
+ move.b (0xFF0802).l,%d4
+ bsr.w __piece_start+0x1FAA6-0x22964
+ cmp.b %d5,%d0
+ bhi.s 2f
+ bsr.w __piece_start+0x1F730-0x22964
+ move.b 23(%a6),%d0
+ andi.b #7,%d0
+ cmp.b %d6,%d0
+ bne.s 2f
+ addq.b #1,(0xFF0830).l
+2: lea 24(%a0),%a0
+ addq.b #1,1(%a7)
+ move.b 1(%a7),%d0
+ cmp.b 8(%a5),%d0
+ bcs.s 1b
+ addq.l #2,%a7
+ rts
+)"},
         // army_free_unit_slot
         {0x022330, R"(
  movea.l (0xFF0804).l,%a0
@@ -1160,6 +1242,75 @@ TEST_F(Diff, EnemyCountOfKind)
                 m68k_regs.d[6] = 0xABCDEF00u | kind;
             })) << int(c.control1) << " " << int(c.alliance1) << " " << int(c.control2) << " " << int(kind);
         }
+}
+
+// Armies 2 and 3 (control `control2` and $80, not allied) with units at distances 5-8 of home:
+// types of class 1 (one with +23 bit 3 set too) and of class 0, a free slot between them.
+void threat_armies(GuestBench& b, uint8_t control2)
+{
+    UnitType one;
+    one.kind = 18;
+    one.target_class = 1;
+    ASSERT_TRUE(b.rom().unit_type(90, one));
+    one.target_class = 9;
+    ASSERT_TRUE(b.rom().unit_type(91, one));
+    for (unsigned n : {2u, 3u}) {
+        uint32_t at = army_record(n);
+        b.ram32(at + army::FIRST_UNIT, unit_record(40 + 5 * (n - 2)));
+        b.ram8(at + army::SLOT_COUNT, 5);
+        b.ram8(at + army::CONTROL, n == 2 ? control2 : 0x80);
+        b.ram8(at + army::ALLIANCE, 0x04);
+    }
+    const uint16_t types[] = {90, 91, 105, 90, 90};
+    for (unsigned s = 0; s < 10; ++s) {
+        uint32_t u = unit_record(40 + s);
+        for (uint32_t i = 0; i < 24; ++i)
+            b.ram8(u + i, 0);
+        b.ram8(u, static_cast<uint8_t>(10 + 5 + (s % 4)));
+        b.ram8(u + 1, 10);
+        b.ram16(u + unit::TYPE, types[s % 5]);
+    }
+    b.ram8(unit_record(43), 0xFE);
+}
+
+TEST_F(Diff, HomeThreatSums)
+{
+    // The player's army 1 hostile, allied or of the computer; army 2 of control 2 or $80; the
+    // limits and classes of the three tests and a limit of 0.
+    struct Case {
+        uint8_t control1, alliance1, control2, limit, klass;
+    };
+    const Case cases[] = {{army::CONTROL_PLAYER, 0x02, army::CONTROL_COMPUTER, 6, 1},
+                          {army::CONTROL_PLAYER, 0x02, 0x80, 6, 1},
+                          {army::CONTROL_PLAYER, 0x01, army::CONTROL_COMPUTER, 6, 1},
+                          {army::CONTROL_COMPUTER, 0x02, army::CONTROL_COMPUTER, 7, 1},
+                          {army::CONTROL_PLAYER, 0x02, army::CONTROL_COMPUTER, 15, 0},
+                          {0, 0x02, 0x80, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(agrees(0x0228BE, [c](GuestBench& b) {
+            threat_armies(b, c.control2);
+            b.ram8(army_record(1) + army::CONTROL, c.control1);
+            b.ram8(army_record(1) + army::ALLIANCE, c.alliance1);
+            b.ram8(AI_SCRATCH, 0x77);
+            m68k_regs.d[5] = 0x12345600u | c.limit;
+            m68k_regs.d[6] = 0xABCDEF00u | c.klass;
+        })) << int(c.control1) << " " << int(c.alliance1) << " " << int(c.control2) << " " << int(c.limit);
+    }
+    // One army: the count wrapping from 255, a slot count of 0 (the first record only), a free
+    // first record.
+    for (int variant = 0; variant < 3; ++variant) {
+        EXPECT_TRUE(agrees(0x022964, [variant](GuestBench& b) {
+            threat_armies(b, army::CONTROL_COMPUTER);
+            b.ram8(AI_SCRATCH, variant == 0 ? 0xFF : 3);
+            if (variant == 1)
+                b.ram8(army_record(2) + army::SLOT_COUNT, 0);
+            if (variant == 2)
+                b.ram8(unit_record(40), 0xFF);
+            m68k_regs.a[5] = army_record(2);
+            m68k_regs.d[5] = 7;
+            m68k_regs.d[6] = 1;
+        })) << variant;
+    }
 }
 
 TEST_F(Diff, CountThresholdTests)

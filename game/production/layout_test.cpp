@@ -284,3 +284,132 @@ TEST_F(SeveralSlotLayout, EachFillsItsSpan)
 }
 
 } // namespace
+
+namespace {
+
+using namespace production_test;
+
+// The purchase tests and the threat sums over seeded random answers of every callee (counts,
+// threat runs, draws, distances, terrain values, reaches, cell values) and random gates (slot
+// words, mode, threat level, flags, funds, enemy counts, unit types), run until every path has
+// run: each fills its span from the entry to the end its steps reach.
+struct SeededTestLayout : ProductionBench {
+    uint32_t seed = 4242;
+    uint32_t next()
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    }
+    bool coin() { return next() & 1; }
+
+    void SetUp() override
+    {
+        ProductionBench::SetUp();
+        fill(0, 0, 64, 64, PLAIN);
+    }
+
+    // Every callee stood in but the routine under test.
+    void callees(uint32_t entry)
+    {
+        auto stand_in = [this, entry](uint32_t address, std::function<void()> body) {
+            if (address != entry)
+                bench.stand_in(address, std::move(body));
+        };
+        for (unsigned k = 0; k < KIND_COUNT; ++k) {
+            UnitType t = make_type(static_cast<uint8_t>(k));
+            t.flags24 = static_cast<uint8_t>(k * 37);
+            t.flags25 = static_cast<uint8_t>(k * 53);
+            t.move_points = static_cast<uint8_t>(k * 7);
+            t.target_class = static_cast<uint8_t>(k % 3);
+            type(static_cast<uint16_t>(100 + k), t);
+        }
+        auto small = [this](uint32_t reg) {
+            return [this, reg] {
+                uint32_t v = coin() ? next() % 4 : 0;
+                if (reg < 8)
+                    m68k_regs.d[reg] = v;
+            };
+        };
+        stand_in(0x0229BC, small(1));               // army_count_units_of_kind
+        stand_in(0x0227F0, small(5));               // enemy_count_units_of_kind
+        stand_in(0x0220F2, small(6));               // prod_site_test_kind28
+        stand_in(0x022714, small(0));               // army_count_flag0_units
+        stand_in(0x0229F4, small(1));               // army_count_kind_terrain_filtered
+        stand_in(0x022746, small(6));               // army_count_capacity_units
+        stand_in(0x022B72, [this] { m68k_regs.d[0] = coin(); }); // prod_slots_13_20_none
+        stand_in(0x0228BE, [this] { bench.ram8(AI_SCRATCH, static_cast<uint8_t>(coin() ? next() % 6 : 0)); });
+        stand_in(0x022964, nullptr);
+        stand_in(0x022890, [] { m68k_regs.d[5] += 1; }); // other_army_count_units_of_kind
+        stand_in(0x01FB08, [this] { m68k_regs.d[0] = next(); });
+        stand_in(0x01FAA6, [this] { m68k_regs.d[0] = next() % 10; }); // map_cell_distance
+        stand_in(0x01F8EA, [this] { m68k_regs.d[1] = next() % 4096; }); // map_cell_index
+        stand_in(0x020226, [this] { m68k_regs.d[0] = coin() ? 2 : next() % 100; }); // terrain_entry_of_code
+        stand_in(0x00CA00, [this] { m68k_regs.d[1] = coin() ? 249 : 250; }); // cell_terrain_value
+        stand_in(0x01F6B0, nullptr);
+        stand_in(0x01E4E8, [this] { m68k_regs.d[0] = coin(); });
+        stand_in(0x01F730, [this] {
+            m68k_regs.a[6] = unit_type::TABLE + unit_type::SIZE * (100 + next() % KIND_COUNT);
+        });
+        stand_in(0x01FA46, [this] { // call_map_range_saving_regs: nothing reached, or some cells
+            bool none = coin();
+            for (uint32_t i = 0; i < 4096; ++i) {
+                bool reached = !none && next() % 64 == 0;
+                bench.ram8(SPENT_MAP + i, reached ? static_cast<uint8_t>(next() % 20) : 0xFF);
+                bench.ram8(CELL_FLAGS + i, reached);
+            }
+        });
+    }
+
+    void state()
+    {
+        army(0, 0, static_cast<uint8_t>(next() % 40), coin() ? 20000 : 19999, army::CONTROL_COMPUTER, 0x01, 10, 10);
+        turn_of(0);
+        for (unsigned k = 0; k < KIND_COUNT; ++k) {
+            slot(k, (next() & 3) ? static_cast<uint16_t>(100 + k) : NO_TYPE);
+            bench.ram8(ENEMY_KIND_COUNTS + k, static_cast<uint8_t>((next() & 7) == 0 ? next() % 3 : 0));
+        }
+        bench.ram8(AI_MODE, static_cast<uint8_t>(next() % 3));
+        bench.ram8(AI_THREAT, static_cast<uint8_t>(next() % 3));
+        bench.ram8(AI_ENEMY_BEYOND, static_cast<uint8_t>(coin()));
+        for (unsigned s = 0; s < 8; ++s) {
+            if (coin())
+                unit(s, 10, static_cast<uint8_t>(s), static_cast<uint16_t>(100 + next() % KIND_COUNT), 0, 0,
+                     static_cast<uint8_t>(next() % 64));
+            else
+                free_slot(s);
+        }
+        for (unsigned n = 1; n < 8; ++n) {
+            army(n, 8 * n, static_cast<uint8_t>(next() % 4), 0, static_cast<uint8_t>(next() % 3),
+                 static_cast<uint8_t>(coin() ? 0x01 : 0x02), 20, 20);
+            for (unsigned s = 8 * n; s < 8 * n + 4; ++s)
+                unit(s, static_cast<uint8_t>(next() % 20), 10, static_cast<uint16_t>(100 + next() % KIND_COUNT),
+                     static_cast<uint8_t>(n));
+        }
+    }
+
+    // Runs `entry` `runs` times and checks that the runs tile [entry, end).
+    void spans(uint32_t entry, uint32_t end, int runs = 200)
+    {
+        callees(entry);
+        kit::LayoutRecorder rec(entry);
+        for (int run = 0; run < runs; ++run) {
+            state();
+            m68k_regs.d[5] = next() % 16;
+            m68k_regs.d[6] = next() % 3;
+            m68k_regs.a[5] = army_record(1 + next() % 7);
+            rec.restart(entry);
+            ASSERT_TRUE(bench.call(entry)) << std::hex << entry;
+            *return_request = 0;
+        }
+        EXPECT_EQ(rec.errors(), "") << std::hex << entry;
+        EXPECT_EQ(rec.tiles(entry, end), "") << std::hex << entry;
+    }
+};
+
+// The threat sums' steps end 6 bytes short of the next entries.
+TEST_F(SeededTestLayout, ThreatSum) { spans(0x0228BE, 0x02295E); }
+TEST_F(SeededTestLayout, ThreatArmySum) { spans(0x022964, 0x0229B6); }
+// The enemy count of a kind ends 4 bytes short of $022890.
+TEST_F(SeededTestLayout, EnemyCountOfKind) { spans(0x0227F0, 0x02288C); }
+
+} // namespace

@@ -8,21 +8,24 @@ using namespace production_steps;
 
 // $0228BE: $FF0830 = the units of class D6.b within distance D5.b of home in the counted armies:
 // not the current one, in play, not allied, and not of control byte 2 while some non-allied army
-// is the player's.
+// is the player's. One walk for each case; the steps end at $02295E.
 void home_threat_sum()
 {
     clr_b(absl(AI_SCRATCH));
     moveq(0, 1);
-    production_steps::count_hostile_players();
-    move_w(dn(1), predec(7)); // the player count, kept over the army sums
+    production_steps::count_hostile_players(0x0228C6);
+    tst_b(dn(1));
+    const bool players = !bcc(EQ);
+    if (!players)
+        at(0x02292C);
     lea(ram(ARMY_RECORDS), 5);
     moveq(0, 7);
     do {
+        at(players ? 0x0228F8 : 0x022932);
         cmp_b(absl(AI_ARMY), 7);
         if (bcc(EQ))
             continue;
-        tst_b(disp(7, 1));
-        if (!bcc(EQ)) {
+        if (players) {
             cmpi_b(army::CONTROL_COMPUTER, disp(5, army::CONTROL));
             if (bcc(EQ))
                 continue;
@@ -34,19 +37,22 @@ void home_threat_sum()
         and_b(absl(AI_ALLIANCE), dn(0));
         if (bcc(NE))
             continue;
-        KIT_CALL(0x022930, bsr_w, 0x022964); // home_threat_army_sum
-    } while (lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
-    addq_l(2, an(7));
+        if (players)
+            KIT_CALL(0x02291A, bsr_w, 0x022964); // home_threat_army_sum
+        else
+            KIT_CALL(0x02294C, bsr_w, 0x022964); // home_threat_army_sum
+    } while (at(players ? 0x02291E : 0x022950), lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
     KIT_RTS();
 }
 
 // $022964: $FF0830 raised by the units of the army at A5 of class D6.b within distance D5.b of
-// home (the slot index kept on the stack).
+// home (the slot index kept on the stack). The steps end at $0229B6.
 void home_threat_army_sum()
 {
     movea_l(disp(5, army::FIRST_UNIT), 0);
     clr_w(predec(7));
     do {
+        at(0x02296A);
         cmpi_b(unit::ROW_FREE, ind(0));
         if (bcc(CC))
             continue;
@@ -54,18 +60,18 @@ void home_threat_army_sum()
         move_b(ind(0), dn(2));
         move_b(absl(AI_HOME_COLUMN), dn(3));
         move_b(absl(AI_HOME_ROW), dn(4));
-        KIT_CALL(0x022988, bsr_w, 0x01FAA6); // map_cell_distance
+        KIT_CALL(0x022982, bsr_w, 0x01FAA6); // map_cell_distance
         cmp_b(dn(5), 0);
         if (bcc(HI))
             continue;
-        KIT_CALL(0x022990, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x02298A, bsr_w, 0x01F730); // unit_type_record
         move_b(disp(6, ptype::CLASS), dn(0));
         andi_b(7, dn(0));
         cmp_b(dn(6), 0);
         if (bcc(NE))
             continue;
         addq_b(1, absl(AI_SCRATCH));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, disp(7, 1)), move_b(disp(7, 1), dn(0)),
+    } while (at(0x0229A0), lea(disp(0, unit::SIZE), 0), addq_b(1, disp(7, 1)), move_b(disp(7, 1), dn(0)),
              cmp_b(disp(5, army::SLOT_COUNT), 0), bcc(CS));
     addq_l(2, an(7));
     KIT_RTS();

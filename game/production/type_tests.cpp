@@ -11,7 +11,7 @@ void army_count_flag0_units()
 {
     moveq(0, 0);
     movea_l(absl(AI_FIRST_UNIT), 0);
-    PROD_WALK(0x022724, absl(AI_SLOT_COUNT), {
+    PROD_WALK(0x022724, 0x022732, absl(AI_SLOT_COUNT), {
         btst(imm(0), disp(6, ptype::FLAGS25));
         if (bcc(EQ))
             continue;
@@ -26,7 +26,7 @@ void army_count_capacity_units()
 {
     moveq(0, 6);
     movea_l(absl(AI_FIRST_UNIT), 0);
-    PROD_WALK(0x022756, absl(AI_SLOT_COUNT), {
+    PROD_WALK(0x022756, 0x022770, absl(AI_SLOT_COUNT), {
         move_w(disp(6, ptype::CAPACITY), dn(0));
         andi_w(7, dn(0));
         if (bcc(EQ))
@@ -46,7 +46,7 @@ void army_count_kind_terrain_filtered()
     move_l(an(0), predec(7));
     moveq(0, 1);
     movea_l(absl(AI_FIRST_UNIT), 0);
-    PROD_WALK(0x022A06, absl(AI_SLOT_COUNT), {
+    PROD_WALK(0x022A06, 0x022A26, absl(AI_SLOT_COUNT), {
         cmp_b(disp(6, ptype::KIND), 0);
         if (bcc(NE))
             continue;
@@ -119,7 +119,7 @@ void prod_test_kind27()
     PROD_COUNT(0x021FF2, 27);
     moveq(0, 4);
     movea_l(absl(AI_FIRST_UNIT), 0);
-    PROD_WALK(0x022002, absl(AI_SLOT_COUNT), {
+    PROD_WALK(0x022002, 0x022012, absl(AI_SLOT_COUNT), {
         move_b(disp(6, ptype::FLAGS25), dn(0));
         andi_b(0xE6, dn(0));
         if (bcc(NE))
@@ -152,7 +152,7 @@ void prod_test_kind36()
         PROD_NO();
     moveq(0, 4);
     movea_l(absl(AI_FIRST_UNIT), 0);
-    PROD_WALK(0x022298, absl(AI_SLOT_COUNT), {
+    PROD_WALK(0x022298, 0x0222A6, absl(AI_SLOT_COUNT), {
         btst(imm(0), disp(6, ptype::FLAGS25));
         if (bcc(EQ))
             continue;
@@ -175,7 +175,7 @@ void prod_test_kind40()
     if (bcc(NE))
         PROD_NO();
     movea_l(absl(AI_FIRST_UNIT), 0);
-    PROD_WALK(0x021DF8, absl(AI_SLOT_COUNT), {
+    PROD_WALK(0x021DF8, 0x021E18, absl(AI_SLOT_COUNT), {
         btst(imm(1), disp(6, ptype::FLAGS24));
         if (bcc(EQ))
             continue;
