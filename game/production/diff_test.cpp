@@ -206,6 +206,37 @@ ReferencePiece half_slots_piece(uint32_t entry, unsigned kind, uint32_t end)
     return {entry, substituted(source, {{"ENTRY", hex(entry)}, {"WORD", hex(slot_word(kind) & 0xFFFF)}}), end};
 }
 
+// prod_test_kind18 and prod_test_kind29: the slot word, a class-1 home threat within 6, then
+// kinds 18 + 29 below 2 plus bit 0 of one draw.
+ReferencePiece close_threat_piece(uint32_t entry, unsigned kind)
+{
+    const std::string source = R"(
+ cmpi.w #-1,(WORD).w
+ beq.s 9f
+ moveq #6,%d5
+ moveq #1,%d6
+ bsr.w __piece_start+0x228BE-ENTRY
+ tst.b (0xFF0830).l
+ beq.s 9f
+ move.b #18,%d0
+ bsr.w __piece_start+0x229BC-ENTRY
+ move.b %d1,%d2
+ move.b #29,%d0
+ bsr.w __piece_start+0x229BC-ENTRY
+ add.b %d2,%d1
+ bsr.w __piece_start+0x1FB08-ENTRY
+ andi.b #1,%d0
+ addq.b #2,%d0
+ cmp.b %d0,%d1
+ bcc.s 9f
+ moveq #1,%d0
+ rts
+9: moveq #0,%d0
+ rts
+)";
+    return {entry, substituted(source, {{"ENTRY", hex(entry)}, {"WORD", hex(slot_word(kind) & 0xFFFF)}})};
+}
+
 const std::vector<ReferencePiece>& pieces()
 {
     static const std::vector<ReferencePiece> list = {
@@ -664,6 +695,94 @@ const std::vector<ReferencePiece>& pieces()
  rts
 )", 0x021B0C},
         half_slots_piece(0x021F60, 16, 0x021FA4),
+        close_threat_piece(0x021C86, 18),
+        close_threat_piece(0x021CCE, 29),
+        // prod_test_kind41: the slot word; the enemy's kinds 38 + 39 not 0; kind 41 below slot
+        // count / 16, and below half the enemy's (below 1 when that half is 0).
+        {0x021E34, R"(
+ cmpi.w #-1,(0x9F48).w
+ beq.s 9f
+ move.b #38,%d6
+ bsr.w __piece_start+0x227F0-0x21E34
+ move.b %d5,%d2
+ move.b #39,%d6
+ bsr.w __piece_start+0x227F0-0x21E34
+ add.b %d2,%d5
+ beq.s 9f
+ move.b #41,%d0
+ bsr.w __piece_start+0x229BC-0x21E34
+ moveq #0,%d0
+ move.b (0xFF0820).l,%d0
+ divu #16,%d0
+ cmp.b %d0,%d1
+ bcc.s 9f
+ move.b %d5,%d0
+ lsr.b #1,%d0
+ beq.s 8f
+ cmp.b %d0,%d1
+ bcc.s 9f
+7: moveq #1,%d0
+ rts
+8: tst.b %d1
+ beq.s 7b
+9: moveq #0,%d0
+ rts
+)"},
+        // prod_test_kind10: the slot word; fewer than 2 of kind 10; the enemy base beyond a
+        // class-5 reach of 250 from home; the cells a class-5 reach of 20 from the enemy base
+        // gets to whose terrain value has the low nibble 2 counted in $FF0830; kind 10 below
+        // that count.
+        {0x02180A, R"(
+ cmpi.w #-1,(0x9E50).w
+ beq.w 9f
+ move.b #10,%d0
+ bsr.w __piece_start+0x229BC-0x2180A
+ cmpi.b #2,%d1
+ bcc.w 9f
+ move.b #5,(0xCD4A).w
+ move.w #250,(0xCD4C).w
+ move.w (0xFF0802).l,(0xCD4E).w
+ move.b (0xFF0800).l,(0xCD52).w
+ bset #4,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x2180A
+ move.b (0xFF086A).l,%d2
+ move.b (0xFF086B).l,%d1
+ bsr.w __piece_start+0x1F8EA-0x2180A
+ lea (0xFF5000).l,%a1
+ cmpi.b #0xFF,0(%a1,%d1.w)
+ bne.w 9f
+ move.b #5,(0xCD4A).w
+ move.w #20,(0xCD4C).w
+ move.w (0xFF086A).l,(0xCD4E).w
+ move.b (0xFF0800).l,(0xCD52).w
+ bset #4,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x2180A
+ clr.b (0xFF0830).l
+ lea (0xFF7000).l,%a1
+ lea (0xA000).w,%a2
+ move.w #4095,%d7
+1: tst.b (%a1)+
+ beq.s 2f
+ moveq #0,%d0
+ move.b (%a2),%d0
+ bsr.w __piece_start+0x20226-0x2180A
+ andi.b #0xF,%d0
+ cmpi.b #2,%d0
+ bne.s 2f
+ addq.b #1,(0xFF0830).l
+2: addq.l #1,%a2
+ dbf %d7,1b
+ tst.b (0xFF0830).l
+ beq.s 9f
+ move.b #10,%d0
+ bsr.w __piece_start+0x229BC-0x2180A
+ cmp.b (0xFF0830).l,%d1
+ bcc.s 9f
+ moveq #1,%d0
+ rts
+9: moveq #0,%d0
+ rts
+)"},
         half_slots_piece(0x021FA4, 17, 0x021FE8),
         threshold_piece(0x021C56, 19, "tst.b (0xFF090F).l", 16),
         // prod_test_kind13, prod_test_kind14
@@ -1151,7 +1270,7 @@ TEST_F(Diff, PlacementAndThreatWalks)
 }
 
 // The reach as a model (call_map_range_saving_regs): the hex distance from the start on every
-// cell but a wall, up to the points; $FF elsewhere.
+// cell but a wall, up to the points, and a cell flag there; $FF and no flag elsewhere.
 void reach_model(GuestBench& b)
 {
     b.stand_in(0x01FA46, [&b] {
@@ -1162,6 +1281,7 @@ void reach_model(GuestBench& b)
                 int dist = hex_distance(r0, c0, r, c);
                 bool wall = b.peek8(MAP_CELLS + cell(r, c)) == WALL;
                 b.ram8(SPENT_MAP + cell(r, c), static_cast<uint8_t>(wall || dist > points ? 0xFF : dist));
+                b.ram8(CELL_FLAGS + cell(r, c), wall || dist > points ? 0 : 1);
             }
     });
 }
@@ -1311,6 +1431,88 @@ TEST_F(Diff, HomeThreatSums)
             m68k_regs.d[6] = 1;
         })) << variant;
     }
+}
+
+TEST_F(Diff, CloseThreatTests)
+{
+    // Kinds 18 and 29 with the home threat count as a model: the slot word, no threat, 0-3 own
+    // units of the two kinds (either kind), three seeds.
+    struct Case {
+        bool slot;
+        uint8_t threat, own18, own29;
+    };
+    const Case cases[] = {{false, 1, 0, 0}, {true, 0, 0, 0}, {true, 1, 0, 0}, {true, 2, 1, 0},
+                          {true, 1, 1, 1}, {true, 3, 0, 2}, {true, 1, 2, 1}};
+    for (uint32_t entry : {0x021C86u, 0x021CCEu})
+        for (const Case& c : cases)
+            for (uint32_t seed : {1u, 2u, 5u}) {
+                EXPECT_TRUE(agrees(entry, [entry, c, seed](GuestBench& b) {
+                    if (!c.slot)
+                        b.ram16(slot_word(entry == 0x021C86u ? 18 : 29), NO_TYPE);
+                    b.ram32(RANDOM_SEED, seed);
+                    b.ram8(0xFF0951, c.threat);
+                    b.stand_in(0x0228BE, [&b] { b.ram8(AI_SCRATCH, b.peek8(0xFF0951)); });
+                    for (unsigned u = 0; u < unsigned(c.own18 + c.own29); ++u) {
+                        b.ram8(unit_record(3 + u), 30);
+                        b.ram16(unit_record(3 + u) + unit::TYPE, u < c.own18 ? 118 : 129);
+                    }
+                })) << std::hex << entry << std::dec << " " << int(c.threat) << " " << int(c.own18) << "+"
+                    << int(c.own29) << " " << seed;
+            }
+}
+
+TEST_F(Diff, KindFortyOneAndKindTen)
+{
+    // Kind 41 with the enemy counts of kinds 38 and 39 as a model: sums of 0, 1, 6 and one that
+    // wraps; 15-48 slots; 0-3 own units of kind 41.
+    struct Enemy {
+        uint8_t k38, k39;
+    };
+    for (const Enemy& e : {Enemy{0, 0}, Enemy{1, 0}, Enemy{0, 1}, Enemy{4, 2}, Enemy{200, 57}})
+        for (uint8_t slots : {15, 16, 32, 48})
+            for (unsigned own : {0u, 1u, 3u}) {
+                EXPECT_TRUE(agrees(0x021E34, [e, slots, own](GuestBench& b) {
+                    b.ram8(AI_SLOT_COUNT, slots);
+                    b.ram8(0xFF0951, e.k38);
+                    b.ram8(0xFF0952, e.k39);
+                    b.stand_in(0x0227F0, [&b] {
+                        uint8_t kind = static_cast<uint8_t>(m68k_regs.d[6]);
+                        m68k_regs.d[5] = kind == 38 ? b.peek8(0xFF0951) : kind == 39 ? b.peek8(0xFF0952) : 99;
+                    });
+                    for (unsigned u = 0; u < own; ++u) {
+                        b.ram8(unit_record(3 + u), 30);
+                        b.ram16(unit_record(3 + u) + unit::TYPE, 141);
+                    }
+                })) << int(e.k38) << "+" << int(e.k39) << " " << int(slots) << " " << own;
+            }
+    EXPECT_TRUE(agrees(0x021E34, [](GuestBench& b) { b.ram16(slot_word(41), NO_TYPE); }));
+    // Kind 10: the enemy base on a wall (beyond every reach) or in reach, 0, 1 or 3 cells of low
+    // nibble 2 within 20 of it, 0-2 own units of kind 10.
+    struct Case {
+        bool wall;
+        int rough;
+        unsigned own;
+    };
+    const Case cases[] = {{false, 3, 0}, {true, 0, 0}, {true, 1, 0}, {true, 1, 1}, {true, 3, 1},
+                          {true, 3, 2}, {true, 3, 3}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(agrees(0x02180A, [c](GuestBench& b) {
+            reach_model(b);
+            b.ram8(AI_ENEMY_ROW, 20);
+            b.ram8(AI_ENEMY_COLUMN, 20);
+            if (c.wall)
+                b.ram8(MAP_CELLS + cell(20, 20), WALL);
+            const uint8_t rough[] = {ROUGH, FOE4, LOW2};
+            for (int i = 0; i < c.rough; ++i)
+                b.ram8(MAP_CELLS + cell(15 + 2 * i, 18), rough[i]);
+            b.ram8(MAP_CELLS + cell(2, 2), ROUGH); // beyond 20 of the base
+            for (unsigned u = 0; u < c.own; ++u) {
+                b.ram8(unit_record(3 + u), 30);
+                b.ram16(unit_record(3 + u) + unit::TYPE, 110);
+            }
+        })) << c.wall << " " << c.rough << " " << c.own;
+    }
+    EXPECT_TRUE(agrees(0x02180A, [](GuestBench& b) { b.ram16(slot_word(10), NO_TYPE); }));
 }
 
 TEST_F(Diff, CountThresholdTests)

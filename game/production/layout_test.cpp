@@ -409,6 +409,12 @@ struct SeededTestLayout : ProductionBench {
 // The threat sums' steps end 6 bytes short of the next entries.
 TEST_F(SeededTestLayout, ThreatSum) { spans(0x0228BE, 0x02295E); }
 TEST_F(SeededTestLayout, ThreatArmySum) { spans(0x022964, 0x0229B6); }
+// The kind-18 and kind-29 tests end 6 bytes short of the next entries.
+TEST_F(SeededTestLayout, KindEighteen) { spans(0x021C86, 0x021CC8); }
+TEST_F(SeededTestLayout, KindTwentyNine) { spans(0x021CCE, 0x021D10); }
+// The kind-41 and kind-10 tests end 6 bytes short of the next entries.
+TEST_F(SeededTestLayout, KindFortyOne) { spans(0x021E34, 0x021E80); }
+TEST_F(SeededTestLayout, KindTen) { spans(0x02180A, 0x0218E6, 100); }
 // The enemy count of a kind ends 4 bytes short of $022890.
 TEST_F(SeededTestLayout, EnemyCountOfKind) { spans(0x0227F0, 0x02288C); }
 

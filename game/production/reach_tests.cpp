@@ -7,10 +7,11 @@
 
 using namespace production_steps;
 
-// The reach parameters but the class: `points` from the cell word at `start`, the army byte
-// with bit 4 set (zones of control off).
-static void reach_setup(uint32_t start, uint16_t points)
+// The reach parameters: movement class `klass`, `points` from the cell word at `start`, the army
+// byte with bit 4 set (zones of control off).
+static void reach_setup(const Ea& klass, uint32_t start, uint16_t points)
 {
+    move_b(klass, ram(REACH_CLASS));
     move_w(imm(points), ram(REACH_POINTS));
     move_w(absl(start), ram(REACH_START_ROW));
     move_b(absl(AI_ARMY), ram(REACH_ARMY));
@@ -18,52 +19,58 @@ static void reach_setup(uint32_t start, uint16_t points)
 }
 
 // $02180A: fewer than 2 of kind 10; the enemy base beyond 250 points of class 5 from home; then
-// kind 10 below the cells of terrain value class 2 within 20 points of the enemy base.
+// kind 10 below the cells of terrain value class 2 within 20 points of the enemy base. The steps
+// end at $0218E6, 6 bytes short of the next entry.
 void prod_test_kind10()
 {
-    if (slot_none(10))
-        PROD_NO();
-    PROD_COUNT(0x021814, 10);
+    if (slot_none_w(10))
+        goto no;
+    move_b(imm(10), dn(0));
+    KIT_CALL(0x021818, bsr_w, 0x0229BC); // army_count_units_of_kind
     cmpi_b(2, dn(1));
-    if (bcc(CC))
-        PROD_NO();
-    reach_setup(AI_HOME, 250);
-    move_b(imm(5), ram(REACH_CLASS));
-    KIT_CALL(0x02183E, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    if (bcc_w(CC))
+        goto no;
+    reach_setup(imm(5), AI_HOME, 250);
+    KIT_CALL(0x021846, bsr_w, 0x01FA46); // call_map_range_saving_regs
     move_b(absl(AI_ENEMY_ROW), dn(2));
     move_b(absl(AI_ENEMY_COLUMN), dn(1));
-    KIT_CALL(0x02184A, bsr_w, 0x01F8EA); // map_cell_index
+    KIT_CALL(0x021856, bsr_w, 0x01F8EA); // map_cell_index
     lea(ram(SPENT_MAP), 1);
     cmpi_b(0xFF, index(1, 0, xd_w(1)));
-    if (bcc(NE))
-        PROD_NO();
-    reach_setup(AI_ENEMY_ROW, 20);
-    move_b(imm(5), ram(REACH_CLASS));
-    KIT_CALL(0x021878, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    if (bcc_w(NE))
+        goto no;
+    reach_setup(imm(5), AI_ENEMY_ROW, 20);
+    KIT_CALL(0x02188C, bsr_w, 0x01FA46); // call_map_range_saving_regs
     clr_b(absl(AI_SCRATCH));
     lea(ram(CELL_FLAGS), 1);
     lea(ram(MAP_CELLS), 2);
     move_w(imm(4095), dn(7));
     do {
+        at(0x0218A4);
         tst_b(postinc(1));
         if (!bcc(EQ)) {
             moveq(0, 0);
             move_b(ind(2), dn(0));
-            KIT_CALL(0x021896, bsr_w, 0x020226); // terrain_entry_of_code
+            KIT_CALL(0x0218AC, bsr_w, 0x020226); // terrain_entry_of_code
             andi_b(0x0F, dn(0));
             cmpi_b(2, dn(0));
-            if (bcc(EQ))
+            if (!bcc(NE))
                 addq_b(1, absl(AI_SCRATCH));
         }
+        at(0x0218C0);
         addq_l(1, an(2));
     } while (dbf(7));
     tst_b(absl(AI_SCRATCH));
     if (bcc(EQ))
-        PROD_NO();
-    PROD_COUNT(0x0218BC, 10);
+        goto no;
+    move_b(imm(10), dn(0));
+    KIT_CALL(0x0218D2, bsr_w, 0x0229BC); // army_count_units_of_kind
     cmp_b(absl(AI_SCRATCH), 1);
-    if (bcc(CS))
-        PROD_YES();
+    if (bcc(CC))
+        goto no;
+    PROD_YES();
+no:
+    at(0x0218E2);
     PROD_NO();
 }
 
@@ -74,8 +81,7 @@ void prod_test_kind34()
 {
     if (slot_none(34))
         PROD_NO();
-    reach_setup(AI_HOME, 20);
-    move_b(absw(static_cast<int16_t>(REACH_CLASS_TO_HOME)), ram(REACH_CLASS));
+    reach_setup(absw(static_cast<int16_t>(REACH_CLASS_TO_HOME)), AI_HOME, 20);
     KIT_CALL(0x0219BC, bsr_w, 0x01FA46); // call_map_range_saving_regs
     move_b(absl(AI_ENEMY_ROW), dn(2));
     move_b(absl(AI_ENEMY_COLUMN), dn(1));
@@ -85,8 +91,7 @@ void prod_test_kind34()
     if (bcc(NE))
         PROD_NO();
     KIT_CALL(0x0219D6, bsr_w, 0x01F6B0); // clear_work_map_3000
-    reach_setup(AI_ENEMY_ROW, 10);
-    move_b(absw(static_cast<int16_t>(REACH_CLASS_FROM_BASE)), ram(REACH_CLASS));
+    reach_setup(absw(static_cast<int16_t>(REACH_CLASS_FROM_BASE)), AI_ENEMY_ROW, 10);
     KIT_CALL(0x0219F8, bsr_w, 0x01FA46); // call_map_range_saving_regs
     lea(ram(SPENT_MAP), 1);
     lea(ram(PLACEMENT_MAP), 2);
@@ -102,8 +107,7 @@ void prod_test_kind34()
     mulu(imm(unit_type::SIZE), 0);
     lea(absl(unit_type::TABLE), 6);
     adda_l(dn(0), 6);
-    reach_setup(AI_HOME, 250);
-    move_b(disp(6, ptype::MOVE_CLASS), ram(REACH_CLASS));
+    reach_setup(disp(6, ptype::MOVE_CLASS), AI_HOME, 250);
     KIT_CALL(0x021A44, bsr_w, 0x01FA46); // call_map_range_saving_regs
     lea(ram(SPENT_MAP), 1);
     lea(ram(PLACEMENT_MAP), 2);

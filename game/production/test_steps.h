@@ -16,6 +16,13 @@ inline bool slot_none(unsigned kind)
     return bcc(EQ);
 }
 
+// The same with a word branch.
+inline bool slot_none_w(unsigned kind)
+{
+    cmpi_w(NO_TYPE, ram(slot_word(kind)));
+    return bcc_w(EQ);
+}
+
 // True when the production mode is 2.
 inline bool mode_2()
 {

@@ -102,26 +102,34 @@ no:
 }
 
 // Kinds 18 and 29: a class-1 unit within 6 of home, and the two kinds together below 2 plus bit 0
-// of one draw.
+// of one draw. The steps end at Entry + $42, 6 bytes short of the next entry.
 template <uint32_t Entry, unsigned Kind>
 static void close_threat()
 {
     if (slot_none(Kind))
-        PROD_NO();
+        goto no;
     moveq(6, 5);
     moveq(1, 6);
     KIT_CALL(Entry + 0x0C, bsr_w, 0x0228BE); // home_threat_sum
     tst_b(absl(AI_SCRATCH));
     if (bcc(EQ))
-        PROD_NO();
-    PROD_COUNT(Entry + 0x18, 18);
+        goto no;
+    move_b(imm(18), dn(0));
+    KIT_CALL(Entry + 0x1C, bsr_w, 0x0229BC); // army_count_units_of_kind
     move_b(dn(1), dn(2));
-    PROD_COUNT(Entry + 0x20, 29);
+    move_b(imm(29), dn(0));
+    KIT_CALL(Entry + 0x26, bsr_w, 0x0229BC); // army_count_units_of_kind
     add_b(dn(2), dn(1));
-    KIT_CALL(Entry + 0x26, bsr_w, 0x01FB08); // random_keep_d1
+    KIT_CALL(Entry + 0x2C, bsr_w, 0x01FB08); // random_keep_d1
     andi_b(1, dn(0));
     addq_b(2, dn(0));
-    PROD_YES_WHEN_D1_BELOW_D0();
+    cmp_b(dn(0), 1);
+    if (bcc(CC))
+        goto no;
+    PROD_YES();
+no:
+    at(Entry + 0x3E);
+    PROD_NO();
 }
 
 // $021C86, $021CCE.
@@ -162,33 +170,42 @@ void prod_test_kind16() { half_the_slots<0x021F60, 16>(); }
 void prod_test_kind17() { half_the_slots<0x021FA4, 17>(); }
 
 // $021E34: while the enemy has units of kinds 38 and 39: kind 41 below slot count / 16 and below
-// half their number (below 1 when that half is 0).
+// half their number (below 1 when that half is 0). The steps end at $021E80, 6 bytes short of
+// the next entry.
 void prod_test_kind41()
 {
     if (slot_none(41))
-        PROD_NO();
-    moveq(38, 6);
+        goto no;
+    move_b(imm(38), dn(6));
     KIT_CALL(0x021E40, bsr_w, 0x0227F0); // enemy_count_units_of_kind
     move_b(dn(5), dn(2));
-    moveq(39, 6);
+    move_b(imm(39), dn(6));
     KIT_CALL(0x021E4A, bsr_w, 0x0227F0); // enemy_count_units_of_kind
     add_b(dn(2), dn(5));
     if (bcc(EQ))
-        PROD_NO();
-    PROD_COUNT(0x021E54, 41);
-    moveq(0, 0);
-    move_b(absl(AI_SLOT_COUNT), dn(0));
-    lsr_b(4, 0);
+        goto no;
+    move_b(imm(41), dn(0));
+    KIT_CALL(0x021E56, bsr_w, 0x0229BC); // army_count_units_of_kind
+    slots_over(16, 0x021E62);
     cmp_b(dn(0), 1);
     if (bcc(CC))
-        PROD_NO();
+        goto no;
     move_b(dn(5), dn(0));
     lsr_b(1, 0);
     if (bcc(EQ)) {
+        at(0x021E78);
         tst_b(dn(1));
         if (bcc(EQ))
-            PROD_YES();
-        PROD_NO();
+            goto yes;
+        goto no;
     }
-    PROD_YES_WHEN_D1_BELOW_D0();
+    cmp_b(dn(0), 1);
+    if (bcc(CC))
+        goto no;
+yes:
+    at(0x021E74);
+    PROD_YES();
+no:
+    at(0x021E7C);
+    PROD_NO();
 }
