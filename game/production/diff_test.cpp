@@ -728,6 +728,56 @@ const std::vector<ReferencePiece>& pieces()
 9: moveq #0,%d0
  rts
 )"},
+        // prod_test_kind38: the slot word; fewer than 2 of kind 38; funds of 20000; then one or
+        // two cells of the army's own class-2 terrain below distance 6 of home.
+        {0x0218EC, R"(
+ cmpi.w #-1,(0x9F30).w
+ beq.w 9f
+ move.b #38,%d0
+ bsr.w __piece_start+0x229BC-0x218EC
+ cmpi.b #2,%d1
+ bcc.s 9f
+ movea.l (0xCC10).w,%a5
+ cmpi.l #20000,(%a5)
+ bcs.s 9f
+ lea (0xA000).w,%a1
+ lea (0x22C8C).l,%a2
+ move.b (0xFF0802).l,%d4
+ move.b (0xFF0803).l,%d3
+ moveq #0,%d2
+ moveq #0,%d6
+1: moveq #0,%d1
+2: bsr.w __piece_start+0x1FAA6-0x218EC
+ cmpi.b #6,%d0
+ bcc.s 3f
+ moveq #0,%d0
+ move.b (%a1),%d0
+ bsr.w __piece_start+0x20226-0x218EC
+ move.b 0(%a2,%d0.w),%d0
+ move.b %d0,%d7
+ andi.b #0xF,%d7
+ cmpi.b #2,%d7
+ bne.s 3f
+ lsr.b #4,%d0
+ cmp.b (0xFF0800).l,%d0
+ bne.s 3f
+ addq.b #1,%d6
+3: addq.l #1,%a1
+ addq.b #1,%d1
+ cmpi.b #64,%d1
+ bcs.s 2b
+ addq.b #1,%d2
+ cmpi.b #64,%d2
+ bcs.s 1b
+ tst.b %d6
+ beq.s 9f
+ cmpi.b #3,%d6
+ bcc.s 9f
+ moveq #1,%d0
+ rts
+9: moveq #0,%d0
+ rts
+)"},
         // prod_test_kind10: the slot word; fewer than 2 of kind 10; the enemy base beyond a
         // class-5 reach of 250 from home; the cells a class-5 reach of 20 from the enemy base
         // gets to whose terrain value has the low nibble 2 counted in $FF0830; kind 10 below
@@ -1513,6 +1563,37 @@ TEST_F(Diff, KindFortyOneAndKindTen)
         })) << c.wall << " " << c.rough << " " << c.own;
     }
     EXPECT_TRUE(agrees(0x02180A, [](GuestBench& b) { b.ram16(slot_word(10), NO_TYPE); }));
+}
+
+TEST_F(Diff, KindThirtyEight)
+{
+    // The slot word; 0-2 own units; funds round 20000; 0-3 own class-2 cells below distance 6
+    // (one at distance 6 and a foreign one besides).
+    struct Case {
+        bool slot;
+        unsigned own;
+        uint32_t funds;
+        int cells;
+    };
+    const Case cases[] = {{false, 0, 20000, 1}, {true, 2, 20000, 1}, {true, 1, 19999, 1}, {true, 0, 20000, 0},
+                          {true, 1, 20000, 1}, {true, 0, 0x80000000u, 2}, {true, 0, 20000, 3}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(agrees(0x0218EC, [c](GuestBench& b) {
+            b.ram_fill(MAP_CELLS, 4096, PLAIN);
+            const int near[][2] = {{10, 12}, {8, 10}, {13, 9}};
+            for (int i = 0; i < c.cells; ++i)
+                b.ram8(MAP_CELLS + cell(near[i][0], near[i][1]), OWN2);
+            b.ram8(MAP_CELLS + cell(10, 16), OWN2); // distance 6
+            b.ram8(MAP_CELLS + cell(11, 11), FOE2);
+            if (!c.slot)
+                b.ram16(slot_word(38), NO_TYPE);
+            b.ram32(army_record(0), c.funds);
+            for (unsigned u = 0; u < c.own; ++u) {
+                b.ram8(unit_record(3 + u), 30);
+                b.ram16(unit_record(3 + u) + unit::TYPE, 138);
+            }
+        })) << c.slot << " " << c.own << " " << c.funds << " " << c.cells;
+    }
 }
 
 TEST_F(Diff, CountThresholdTests)

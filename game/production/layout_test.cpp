@@ -295,6 +295,7 @@ using namespace production_test;
 // run: each fills its span from the entry to the end its steps reach.
 struct SeededTestLayout : ProductionBench {
     uint32_t seed = 4242;
+    uint32_t rare = 1;
     uint32_t next()
     {
         seed = seed * 1103515245u + 12345u;
@@ -341,9 +342,14 @@ struct SeededTestLayout : ProductionBench {
         stand_in(0x022964, nullptr);
         stand_in(0x022890, [] { m68k_regs.d[5] += 1; }); // other_army_count_units_of_kind
         stand_in(0x01FB08, [this] { m68k_regs.d[0] = next(); });
-        stand_in(0x01FAA6, [this] { m68k_regs.d[0] = next() % 10; }); // map_cell_distance
+        stand_in(0x01FAA6, [this] { // map_cell_distance: below 6 once in `rare` calls
+            m68k_regs.d[0] = next() % rare == 0 ? next() % 6 : 6 + next() % 4;
+        });
         stand_in(0x01F8EA, [this] { m68k_regs.d[1] = next() % 4096; }); // map_cell_index
-        stand_in(0x020226, [this] { m68k_regs.d[0] = coin() ? 2 : next() % 100; }); // terrain_entry_of_code
+        stand_in(0x020226, [this] { // terrain_entry_of_code
+            const uint8_t values[] = {OWN2, ROUGH, SITE7, SITE_OWN3, SITE_OWN4, SITE_FOE3, SITE_OWN2, PLAIN};
+            m68k_regs.d[0] = values[next() % 8];
+        });
         stand_in(0x00CA00, [this] { m68k_regs.d[1] = coin() ? 249 : 250; }); // cell_terrain_value
         stand_in(0x01F6B0, nullptr);
         stand_in(0x01E4E8, [this] { m68k_regs.d[0] = coin(); });
@@ -362,6 +368,8 @@ struct SeededTestLayout : ProductionBench {
 
     void state()
     {
+        const uint32_t rarities[] = {1, 64, 1024, 4096};
+        rare = rarities[next() % 4];
         army(0, 0, static_cast<uint8_t>(next() % 40), coin() ? 20000 : 19999, army::CONTROL_COMPUTER, 0x01, 10, 10);
         turn_of(0);
         for (unsigned k = 0; k < KIND_COUNT; ++k) {
@@ -415,6 +423,8 @@ TEST_F(SeededTestLayout, KindTwentyNine) { spans(0x021CCE, 0x021D10); }
 // The kind-41 and kind-10 tests end 6 bytes short of the next entries.
 TEST_F(SeededTestLayout, KindFortyOne) { spans(0x021E34, 0x021E80); }
 TEST_F(SeededTestLayout, KindTen) { spans(0x02180A, 0x0218E6, 100); }
+// The kind-38 test ends 20 bytes short of the next entry.
+TEST_F(SeededTestLayout, KindThirtyEight) { spans(0x0218EC, 0x02197E, 100); }
 // The enemy count of a kind ends 4 bytes short of $022890.
 TEST_F(SeededTestLayout, EnemyCountOfKind) { spans(0x0227F0, 0x02288C); }
 

@@ -131,19 +131,21 @@ found:
 }
 
 // $0218EC: fewer than 2 of kind 38, funds of 20000 or more, and one or two cells of the army's
-// own class-2 terrain below distance 6 of home.
+// own class-2 terrain below distance 6 of home. The steps end at $02197E, 20 bytes short of the
+// next entry.
 void prod_test_kind38()
 {
-    if (slot_none(38))
-        PROD_NO();
-    PROD_COUNT(0x0218F6, 38);
+    if (slot_none_w(38))
+        goto no;
+    move_b(imm(38), dn(0));
+    KIT_CALL(0x0218FA, bsr_w, 0x0229BC); // army_count_units_of_kind
     cmpi_b(2, dn(1));
     if (bcc(CC))
-        PROD_NO();
+        goto no;
     movea_l(ram(CURRENT_ARMY), 5);
     cmpi_l(20000, ind(5));
     if (bcc(CS))
-        PROD_NO();
+        goto no;
     lea(ram(MAP_CELLS), 1);
     lea(absl(TERRAIN_OWNER_CLASS), 2);
     move_b(absl(AI_HOME_ROW), dn(4));
@@ -151,15 +153,17 @@ void prod_test_kind38()
     moveq(0, 2);
     moveq(0, 6);
     do {
+        at(0x02192A);
         moveq(0, 1);
         do {
-            KIT_CALL(0x02192A, bsr_w, 0x01FAA6); // map_cell_distance
+            at(0x02192C);
+            KIT_CALL(0x02192C, bsr_w, 0x01FAA6); // map_cell_distance
             cmpi_b(NEAR_HOME, dn(0));
             if (bcc(CC))
                 continue;
             moveq(0, 0);
             move_b(ind(1), dn(0));
-            KIT_CALL(0x021938, bsr_w, 0x020226); // terrain_entry_of_code
+            KIT_CALL(0x02193A, bsr_w, 0x020226); // terrain_entry_of_code
             move_b(index(2, 0, xd_w(0)), dn(0));
             move_b(dn(0), dn(7));
             andi_b(0x0F, dn(7));
@@ -171,14 +175,17 @@ void prod_test_kind38()
             if (bcc(NE))
                 continue;
             addq_b(1, dn(6));
-        } while (addq_l(1, an(1)), addq_b(1, dn(1)), cmpi_b(MAP_SIDE, dn(1)), bcc(CS));
+        } while (at(0x02195A), addq_l(1, an(1)), addq_b(1, dn(1)), cmpi_b(MAP_SIDE, dn(1)), bcc(CS));
     } while (addq_b(1, dn(2)), cmpi_b(MAP_SIDE, dn(2)), bcc(CS));
     tst_b(dn(6));
     if (bcc(EQ))
-        PROD_NO();
+        goto no;
     cmpi_b(3, dn(6));
-    if (bcc(CS))
-        PROD_YES();
+    if (bcc(CC))
+        goto no;
+    PROD_YES();
+no:
+    at(0x02197A);
     PROD_NO();
 }
 
