@@ -778,6 +778,69 @@ const std::vector<ReferencePiece>& pieces()
 9: moveq #0,%d0
  rts
 )"},
+        // prod_test_kind34: the slot word; the enemy base beyond 20 points of home (class from
+        // $000005); the cells within 10 of the base (class from $00000B) marked in $FF3000; the
+        // slot type's class-reach of 250 from home to one of them; fewer than 2 of kind 34.
+        {0x021992, R"(
+ cmpi.w #-1,(0x9F10).w
+ beq.w 9f
+ move.b (0x0005).w,(0xCD4A).w
+ move.w #20,(0xCD4C).w
+ move.w (0xFF0802).l,(0xCD4E).w
+ move.b (0xFF0800).l,(0xCD52).w
+ bset #4,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x21992
+ move.b (0xFF086A).l,%d2
+ move.b (0xFF086B).l,%d1
+ bsr.w __piece_start+0x1F8EA-0x21992
+ lea (0xFF5000).l,%a1
+ cmpi.b #0xFF,0(%a1,%d1.w)
+ bne.w 9f
+ bsr.w __piece_start+0x1F6B0-0x21992
+ move.b (0x000B).w,(0xCD4A).w
+ move.w #10,(0xCD4C).w
+ move.w (0xFF086A).l,(0xCD4E).w
+ move.b (0xFF0800).l,(0xCD52).w
+ bset #4,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x21992
+ lea (0xFF5000).l,%a1
+ lea (0xFF3000).l,%a2
+ move.w #4095,%d7
+1: cmpi.b #0xFF,(%a1)+
+ beq.s 2f
+ move.b #1,(%a2)
+2: addq.l #1,%a2
+ dbf %d7,1b
+ moveq #0,%d0
+ move.w (0x9F10).w,%d0
+ mulu #34,%d0
+ lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.b 13(%a6),(0xCD4A).w
+ move.w #250,(0xCD4C).w
+ move.w (0xFF0802).l,(0xCD4E).w
+ move.b (0xFF0800).l,(0xCD52).w
+ bset #4,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x21992
+ lea (0xFF5000).l,%a1
+ lea (0xFF3000).l,%a2
+ move.w #4095,%d7
+3: cmpi.b #0xFF,(%a1)+
+ beq.s 4f
+ tst.b (%a2)
+ bne.s 5f
+4: addq.l #1,%a2
+ dbf %d7,3b
+ bra.s 9f
+5: move.b #34,%d0
+ bsr.w __piece_start+0x229BC-0x21992
+ cmpi.b #2,%d1
+ bcc.s 9f
+ moveq #1,%d0
+ rts
+9: moveq #0,%d0
+ rts
+)", 0x021A9C},
         // prod_test_kind10: the slot word; fewer than 2 of kind 10; the enemy base beyond a
         // class-5 reach of 250 from home; the cells a class-5 reach of 20 from the enemy base
         // gets to whose terrain value has the low nibble 2 counted in $FF0830; kind 10 below
@@ -1594,6 +1657,36 @@ TEST_F(Diff, KindThirtyEight)
             }
         })) << c.slot << " " << c.own << " " << c.funds << " " << c.cells;
     }
+}
+
+TEST_F(Diff, KindThirtyFour)
+{
+    // The enemy base in reach of home or beyond it; the base's surroundings open or all walls
+    // (nothing marked, so the slot type's reach finds no cell); 0-2 own units of kind 34. The
+    // model's points are distances, so walls and the points decide.
+    struct Case {
+        int base_row;
+        bool walled_base;
+        unsigned own;
+    };
+    const Case cases[] = {{20, false, 0}, {45, false, 0}, {45, false, 1}, {45, false, 2}, {45, true, 0}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(agrees(0x021992, [c](GuestBench& b) {
+            reach_model(b);
+            b.ram_fill(MAP_CELLS, 4096, PLAIN);
+            b.ram8(AI_ENEMY_ROW, static_cast<uint8_t>(c.base_row));
+            b.ram8(AI_ENEMY_COLUMN, 12);
+            for (int r = 0; r < 64 && c.walled_base; ++r)
+                for (int col = 0; col < 64; ++col)
+                    if (hex_distance(r, col, c.base_row, 12) <= 10)
+                        b.ram8(MAP_CELLS + cell(r, col), WALL);
+            for (unsigned u = 0; u < c.own; ++u) {
+                b.ram8(unit_record(3 + u), 30);
+                b.ram16(unit_record(3 + u) + unit::TYPE, 134);
+            }
+        })) << c.base_row << " " << c.walled_base << " " << c.own;
+    }
+    EXPECT_TRUE(agrees(0x021992, [](GuestBench& b) { b.ram16(slot_word(34), NO_TYPE); }));
 }
 
 TEST_F(Diff, CountThresholdTests)

@@ -425,6 +425,8 @@ TEST_F(SeededTestLayout, KindFortyOne) { spans(0x021E34, 0x021E80); }
 TEST_F(SeededTestLayout, KindTen) { spans(0x02180A, 0x0218E6, 100); }
 // The kind-38 test ends 20 bytes short of the next entry.
 TEST_F(SeededTestLayout, KindThirtyEight) { spans(0x0218EC, 0x02197E, 100); }
+// The kind-34 test fills its span.
+TEST_F(SeededTestLayout, KindThirtyFour) { spans(0x021992, 0x021A9C, 100); }
 // The enemy count of a kind ends 4 bytes short of $022890.
 TEST_F(SeededTestLayout, EnemyCountOfKind) { spans(0x0227F0, 0x02288C); }
 

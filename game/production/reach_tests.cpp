@@ -79,27 +79,29 @@ no:
 // from home gets to one of them and the army has fewer than 2 of kind 34.
 void prod_test_kind34()
 {
-    if (slot_none(34))
-        PROD_NO();
+    if (slot_none_w(34))
+        goto no;
     reach_setup(absw(static_cast<int16_t>(REACH_CLASS_TO_HOME)), AI_HOME, 20);
-    KIT_CALL(0x0219BC, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x0219BE, bsr_w, 0x01FA46); // call_map_range_saving_regs
     move_b(absl(AI_ENEMY_ROW), dn(2));
     move_b(absl(AI_ENEMY_COLUMN), dn(1));
-    KIT_CALL(0x0219C8, bsr_w, 0x01F8EA); // map_cell_index
+    KIT_CALL(0x0219CE, bsr_w, 0x01F8EA); // map_cell_index
     lea(ram(SPENT_MAP), 1);
     cmpi_b(0xFF, index(1, 0, xd_w(1)));
-    if (bcc(NE))
-        PROD_NO();
-    KIT_CALL(0x0219D6, bsr_w, 0x01F6B0); // clear_work_map_3000
+    if (bcc_w(NE))
+        goto no;
+    KIT_CALL(0x0219E2, bsr_w, 0x01F6B0); // clear_work_map_3000
     reach_setup(absw(static_cast<int16_t>(REACH_CLASS_FROM_BASE)), AI_ENEMY_ROW, 10);
-    KIT_CALL(0x0219F8, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x021A08, bsr_w, 0x01FA46); // call_map_range_saving_regs
     lea(ram(SPENT_MAP), 1);
     lea(ram(PLACEMENT_MAP), 2);
     move_w(imm(4095), dn(7));
     do {
+        at(0x021A1C);
         cmpi_b(0xFF, postinc(1));
         if (!bcc(EQ))
             move_b(imm(1), ind(2));
+        at(0x021A26);
         addq_l(1, an(2));
     } while (dbf(7));
     moveq(0, 0);
@@ -108,25 +110,33 @@ void prod_test_kind34()
     lea(absl(unit_type::TABLE), 6);
     adda_l(dn(0), 6);
     reach_setup(disp(6, ptype::MOVE_CLASS), AI_HOME, 250);
-    KIT_CALL(0x021A44, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x021A60, bsr_w, 0x01FA46); // call_map_range_saving_regs
     lea(ram(SPENT_MAP), 1);
     lea(ram(PLACEMENT_MAP), 2);
     move_w(imm(4095), dn(7));
     do {
+        at(0x021A74);
         cmpi_b(0xFF, postinc(1));
         if (!bcc(EQ)) {
             tst_b(ind(2));
             if (bcc(NE))
                 goto found;
         }
+        at(0x021A7E);
         addq_l(1, an(2));
     } while (dbf(7));
-    PROD_NO();
+    bra();
+    goto no;
 found:
-    PROD_COUNT(0x021A70, 34);
+    at(0x021A86);
+    move_b(imm(34), dn(0));
+    KIT_CALL(0x021A8A, bsr_w, 0x0229BC); // army_count_units_of_kind
     cmpi_b(2, dn(1));
-    if (bcc(CS))
-        PROD_YES();
+    if (bcc(CC))
+        goto no;
+    PROD_YES();
+no:
+    at(0x021A98);
     PROD_NO();
 }
 
