@@ -841,6 +841,89 @@ const std::vector<ReferencePiece>& pieces()
 9: moveq #0,%d0
  rts
 )", 0x021A9C},
+        // prod_test_kind28: threat level 2; the slot word; the site count not 0; kind 28 below it
+        // and below 1 + slot count / 12, at most 4.
+        {0x0220AC, R"(
+ cmpi.b #2,(0xFF085A).l
+ beq.s 9f
+ cmpi.w #-1,(0x9EE0).w
+ beq.s 9f
+ bsr.w __piece_start+0x220F2-0x220AC
+ tst.b %d6
+ beq.s 9f
+ moveq #28,%d0
+ bsr.w __piece_start+0x229BC-0x220AC
+ cmp.b %d6,%d1
+ bcc.s 9f
+ moveq #0,%d0
+ move.b (0xFF0820).l,%d0
+ divu #12,%d0
+ addq.b #1,%d0
+ cmpi.b #4,%d0
+ bcs.s 1f
+ moveq #4,%d0
+1: cmp.b %d0,%d1
+ bcc.s 9f
+ moveq #1,%d0
+ rts
+9: moveq #0,%d0
+ rts
+)", 0x0220F2},
+        // prod_site_test_kind28: over every cell, by its terrain value: site code $FF none, 7
+        // always, another none; code 0 on own terrain of class 3 or 4, or of class 2 from
+        // distance 6 of home, when the cell value is below 250.
+        {0x0220F2, R"(
+ lea (0xA000).w,%a1
+ lea (0x22C8C).l,%a2
+ lea (0x1C3AA).l,%a3
+ moveq #0,%d6
+ moveq #0,%d7
+1: moveq #0,%d0
+ move.b (%a1),%d0
+ bsr.w __piece_start+0x20226-0x220F2
+ move.b 0(%a3,%d0.w),%d1
+ cmpi.b #0xFF,%d1
+ beq.s 9f
+ tst.b %d1
+ beq.s 2f
+ cmpi.b #7,%d1
+ bne.s 9f
+ addq.b #1,%d6
+ bra.s 9f
+2: move.b 0(%a2,%d0.w),%d0
+ move.b %d0,%d1
+ lsr.b #4,%d1
+ cmp.b (0xFF0800).l,%d1
+ bne.s 9f
+ andi.b #0xF,%d0
+ cmpi.b #3,%d0
+ beq.s 3f
+ cmpi.b #4,%d0
+ beq.s 3f
+ cmpi.b #2,%d0
+ bne.s 9f
+ move.w %d7,%d2
+ lsr.w #6,%d2
+ move.w %d7,%d1
+ andi.w #63,%d1
+ move.b (0xFF0802).l,%d4
+ move.b (0xFF0803).l,%d3
+ bsr.w __piece_start+0x1FAA6-0x220F2
+ cmpi.b #6,%d0
+ bcs.s 9f
+3: movea.l %a1,%a0
+ movem.l %d6-%d7/%a1-%a2/%a4,-(%a7)
+ jsr (0xCA00).l
+ movem.l (%a7)+,%d6-%d7/%a1-%a2/%a4
+ cmpi.b #250,%d1
+ bcc.s 9f
+ addq.b #1,%d6
+9: addq.l #1,%a1
+ addq.w #1,%d7
+ cmpi.w #4096,%d7
+ bcs.w 1b
+ rts
+)"},
         // prod_test_kind10: the slot word; fewer than 2 of kind 10; the enemy base beyond a
         // class-5 reach of 250 from home; the cells a class-5 reach of 20 from the enemy base
         // gets to whose terrain value has the low nibble 2 counted in $FF0830; kind 10 below
@@ -1687,6 +1770,51 @@ TEST_F(Diff, KindThirtyFour)
         })) << c.base_row << " " << c.walled_base << " " << c.own;
     }
     EXPECT_TRUE(agrees(0x021992, [](GuestBench& b) { b.ram16(slot_word(34), NO_TYPE); }));
+}
+
+TEST_F(Diff, KindTwentyEightAndItsSites)
+{
+    // Kind 28 with the site count as a model: threat level 2, the slot word, 0, 2 and 5 sites,
+    // 11-40 slots, 0-4 own units of kind 28.
+    struct Case {
+        uint8_t threat, sites, slots;
+        unsigned own;
+        bool slot;
+    };
+    const Case cases[] = {{2, 5, 40, 0, true}, {1, 5, 40, 0, false}, {0, 0, 40, 0, true}, {0, 5, 40, 3, true},
+                          {0, 5, 40, 4, true}, {1, 2, 40, 1, true},  {1, 2, 40, 2, true}, {0, 5, 11, 0, true},
+                          {0, 5, 11, 1, true}, {0, 5, 24, 2, true},  {0, 9, 36, 3, true}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(agrees(0x0220AC, [c](GuestBench& b) {
+            b.ram8(AI_THREAT, c.threat);
+            b.ram8(AI_SLOT_COUNT, c.slots);
+            if (!c.slot)
+                b.ram16(slot_word(28), NO_TYPE);
+            b.ram8(0xFF0951, c.sites);
+            b.stand_in(0x0220F2, [&b] { m68k_regs.d[6] = b.peek8(0xFF0951); });
+            for (unsigned u = 0; u < c.own; ++u) {
+                b.ram8(unit_record(3 + u), 30);
+                b.ram16(unit_record(3 + u) + unit::TYPE, 128);
+            }
+        })) << int(c.threat) << " " << int(c.sites) << " " << int(c.slots) << " " << c.own;
+    }
+    // The site count over a map of every site kind: site code 7 anywhere, own class-3 and 4 sites
+    // next to home, own class-2 ones at distances 5 and 6, a foreign one, code 5, a cell value of
+    // 250; the cell value as a model (250 on column 40).
+    EXPECT_TRUE(agrees(0x0220F2, [](GuestBench& b) {
+        b.stand_in(0x00CA00, [] {
+            m68k_regs.d[1] = (m68k_regs.a[0] & 63) == 40 ? 250 : 249;
+        });
+        b.ram8(MAP_CELLS + cell(40, 40), SITE7);
+        b.ram8(MAP_CELLS + cell(50, 3), SITE7);
+        b.ram8(MAP_CELLS + cell(10, 11), SITE_OWN3);
+        b.ram8(MAP_CELLS + cell(10, 10), SITE_OWN4);
+        b.ram8(MAP_CELLS + cell(10, 15), SITE_OWN2);
+        b.ram8(MAP_CELLS + cell(10, 16), SITE_OWN2);
+        b.ram8(MAP_CELLS + cell(30, 40), SITE_OWN3);
+        b.ram8(MAP_CELLS + cell(20, 20), SITE_FOE3);
+        b.ram8(MAP_CELLS + cell(21, 20), SITE_SKIP);
+    }));
 }
 
 TEST_F(Diff, CountThresholdTests)

@@ -427,6 +427,9 @@ TEST_F(SeededTestLayout, KindTen) { spans(0x02180A, 0x0218E6, 100); }
 TEST_F(SeededTestLayout, KindThirtyEight) { spans(0x0218EC, 0x02197E, 100); }
 // The kind-34 test fills its span.
 TEST_F(SeededTestLayout, KindThirtyFour) { spans(0x021992, 0x021A9C, 100); }
+// The kind-28 test fills its span; its site count ends 14 bytes short of $0221A0.
+TEST_F(SeededTestLayout, KindTwentyEight) { spans(0x0220AC, 0x0220F2); }
+TEST_F(SeededTestLayout, KindTwentyEightSites) { spans(0x0220F2, 0x022192, 40); }
 // The enemy count of a kind ends 4 bytes short of $022890.
 TEST_F(SeededTestLayout, EnemyCountOfKind) { spans(0x0227F0, 0x02288C); }
 

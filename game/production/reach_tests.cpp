@@ -205,28 +205,35 @@ void prod_test_kind28()
 {
     cmpi_b(2, absl(AI_THREAT));
     if (bcc(EQ))
-        PROD_NO();
+        goto no;
     if (slot_none(28))
-        PROD_NO();
+        goto no;
     KIT_CALL(0x0220BE, bsr_w, 0x0220F2); // prod_site_test_kind28
     tst_b(dn(6));
     if (bcc(EQ))
-        PROD_NO();
+        goto no;
     PROD_COUNT(0x0220C8, 28);
     cmp_b(dn(6), 1);
     if (bcc(CC))
-        PROD_NO();
-    slots_over(12, 0x0220D6);
+        goto no;
+    slots_over(12, 0x0220D8);
     addq_b(1, dn(0));
     cmpi_b(4, dn(0));
-    if (bcc(CC))
+    if (!bcc(CS))
         moveq(4, 0);
-    PROD_YES_WHEN_D1_BELOW_D0();
+    at(0x0220E6);
+    cmp_b(dn(0), 1);
+    if (bcc(CC))
+        goto no;
+    PROD_YES();
+no:
+    at(0x0220EE);
+    PROD_NO();
 }
 
 // $0220F2: D6.b = the cells of the map that serve the army as sites: site code 7; or site code 0
 // on the army's own terrain of class 3 or 4, or of class 2 from distance 6 of home, whose cell
-// value is below 250.
+// value is below 250. The steps end at $022192, 14 bytes short of the next entry.
 void prod_site_test_kind28()
 {
     lea(ram(MAP_CELLS), 1);
@@ -235,9 +242,10 @@ void prod_site_test_kind28()
     moveq(0, 6);
     moveq(0, 7);
     do {
+        at(0x022106);
         moveq(0, 0);
         move_b(ind(1), dn(0));
-        KIT_CALL(0x022106, bsr_w, 0x020226); // terrain_entry_of_code
+        KIT_CALL(0x02210A, bsr_w, 0x020226); // terrain_entry_of_code
         move_b(index(3, 0, xd_w(0)), dn(1));
         cmpi_b(0xFF, dn(1));
         if (bcc(EQ))
@@ -251,6 +259,7 @@ void prod_site_test_kind28()
             bra();
             continue;
         }
+        at(0x022126);
         move_b(index(2, 0, xd_w(0)), dn(0));
         move_b(dn(0), dn(1));
         lsr_b(4, 1);
@@ -271,20 +280,21 @@ void prod_site_test_kind28()
                 andi_w(MAP_SIDE - 1, dn(1));
                 move_b(absl(AI_HOME_ROW), dn(4));
                 move_b(absl(AI_HOME_COLUMN), dn(3));
-                KIT_CALL(0x022160, bsr_w, 0x01FAA6); // map_cell_distance
+                KIT_CALL(0x022162, bsr_w, 0x01FAA6); // map_cell_distance
                 cmpi_b(NEAR_HOME, dn(0));
                 if (bcc(CS))
                     continue;
             }
         }
+        at(0x02216C);
         movea_l(an(1), 0);
         movem_l_to(0x16C0, predec(7)); // D6/D7/A1/A2/A4
-        KIT_CALL(0x022170, jsr(EA_ABSL), 0x00CA00); // cell_terrain_value
+        KIT_CALL(0x022172, jsr(EA_ABSL), 0x00CA00); // cell_terrain_value
         movem_l_from(postinc(7), 0x16C0);
         cmpi_b(250, dn(1));
         if (bcc(CC))
             continue;
         addq_b(1, dn(6));
-    } while (addq_l(1, an(1)), addq_w(1, dn(7)), cmpi_w(4096, dn(7)), bcc(CS));
+    } while (at(0x022184), addq_l(1, an(1)), addq_w(1, dn(7)), cmpi_w(4096, dn(7)), bcc_w(CS));
     KIT_RTS();
 }
