@@ -924,6 +924,98 @@ const std::vector<ReferencePiece>& pieces()
  bcs.w 1b
  rts
 )"},
+        // prod_test_kind26: threat level 2; the slot word; $FF0830 = the flag-0 units plus the
+        // kinds 30-32 off terrain $40/$41, not 0; the capacity units below the sum and below
+        // (sum + 3) / 2.
+        {0x0222CA, R"(
+ cmpi.b #2,(0xFF085A).l
+ beq.s 9f
+ cmpi.w #-1,(0x9ED0).w
+ beq.s 9f
+ bsr.w __piece_start+0x22714-0x222CA
+ move.b %d0,(0xFF0830).l
+ moveq #30,%d0
+ bsr.w __piece_start+0x229F4-0x222CA
+ add.b %d1,(0xFF0830).l
+ moveq #31,%d0
+ bsr.w __piece_start+0x229F4-0x222CA
+ add.b %d1,(0xFF0830).l
+ moveq #32,%d0
+ bsr.w __piece_start+0x229F4-0x222CA
+ add.b %d1,(0xFF0830).l
+ beq.s 9f
+ bsr.w __piece_start+0x22746-0x222CA
+ cmp.b (0xFF0830).l,%d6
+ bcc.s 9f
+ moveq #0,%d1
+ move.b (0xFF0830).l,%d1
+ addq.b #3,%d1
+ lsr.b #1,%d1
+ cmp.b %d1,%d6
+ bcc.s 9f
+ moveq #1,%d0
+ rts
+9: moveq #0,%d0
+ rts
+)", 0x022330},
+        // prod_test_kind27: the slot word; kind 27 counted; the units clear of +25 mask $E6
+        // divided by 6: the count below the quotient, a remainder, the count below 4.
+        {0x021FE8, R"(
+ cmpi.w #-1,(0x9ED8).w
+ beq.s 9f
+ moveq #27,%d0
+ bsr.w __piece_start+0x229BC-0x21FE8
+ moveq #0,%d4
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ bsr.w __piece_start+0x1F730-0x21FE8
+ move.b 25(%a6),%d0
+ andi.b #0xE6,%d0
+ bne.s 2f
+ addq.b #1,%d4
+2: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ divu #6,%d4
+ cmp.b %d4,%d1
+ bcc.s 9f
+ swap %d4
+ tst.w %d4
+ beq.s 9f
+ cmpi.b #4,%d1
+ bcc.s 9f
+ moveq #1,%d0
+ rts
+9: moveq #0,%d0
+ rts
+)"},
+        // prod_test_kinds_14_15: kind 15 counted when its slot is present, else kind 14 (none:
+        // no); below the drawn 0-3 plus half the slot count.
+        {0x021F20, R"(
+ cmpi.w #-1,(0x9E78).w
+ beq.s 1f
+ move.b #15,%d0
+ bsr.w __piece_start+0x229BC-0x21F20
+ bra.s 2f
+1: cmpi.w #-1,(0x9E70).w
+ beq.s 9f
+ move.b #14,%d0
+ bsr.w __piece_start+0x229BC-0x21F20
+2: bsr.w __piece_start+0x1FB08-0x21F20
+ andi.b #3,%d0
+ move.b (0xFF0820).l,%d2
+ lsr.b #1,%d2
+ add.b %d2,%d0
+ cmp.b %d0,%d1
+ bcc.s 9f
+ moveq #1,%d0
+ rts
+9: moveq #0,%d0
+ rts
+)", 0x021F60},
         // prod_test_kind10: the slot word; fewer than 2 of kind 10; the enemy base beyond a
         // class-5 reach of 250 from home; the cells a class-5 reach of 20 from the enemy base
         // gets to whose terrain value has the low nibble 2 counted in $FF0830; kind 10 below
@@ -1815,6 +1907,84 @@ TEST_F(Diff, KindTwentyEightAndItsSites)
         b.ram8(MAP_CELLS + cell(20, 20), SITE_FOE3);
         b.ram8(MAP_CELLS + cell(21, 20), SITE_SKIP);
     }));
+}
+
+TEST_F(Diff, KindTwentySixTwentySevenAndFifteen)
+{
+    // Kind 26 with the terrain-filtered count as a model (kind k gives $FF0951 + k - 30): threat
+    // level 2, the slot word, sums of 0, 1 and 4 and one that wraps, 0-3 capacity units (types
+    // with a capacity and +25 clear) beside flag-0 units.
+    struct Case {
+        uint8_t threat;
+        bool slot;
+        uint8_t filtered30, flag0, capacity;
+    };
+    const Case cases[] = {{2, true, 1, 1, 0}, {0, false, 1, 1, 0}, {0, true, 0, 0, 0}, {1, true, 1, 0, 0},
+                          {1, true, 1, 0, 1}, {0, true, 2, 2, 2}, {0, true, 2, 2, 3}, {0, true, 0xFE, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(agrees(0x0222CA, [c](GuestBench& b) {
+            b.ram8(AI_THREAT, c.threat);
+            if (!c.slot)
+                b.ram16(slot_word(26), NO_TYPE);
+            b.ram8(0xFF0951, c.filtered30);
+            b.stand_in(0x0229F4, [&b] {
+                m68k_regs.d[1] = static_cast<uint8_t>(b.peek8(0xFF0951) + m68k_regs.d[0] - 30);
+            });
+            UnitType flag0;
+            flag0.kind = 9;
+            flag0.flags25 = 0x01;
+            ASSERT_TRUE(b.rom().unit_type(90, flag0));
+            UnitType carrier;
+            carrier.kind = 9;
+            carrier.capacity = 0x0002;
+            ASSERT_TRUE(b.rom().unit_type(91, carrier));
+            for (unsigned u = 0; u < unsigned(c.flag0 + c.capacity); ++u) {
+                b.ram8(unit_record(3 + u), 30);
+                b.ram16(unit_record(3 + u) + unit::TYPE, u < c.flag0 ? 90 : 91);
+            }
+        })) << int(c.threat) << " " << int(c.filtered30) << " " << int(c.flag0) << " " << int(c.capacity);
+    }
+    // Kind 27: 5, 6, 12, 13, 19 and 25 units clear of mask $E6 (one with bits 0, 3 and 4, one
+    // with bit 1 beside them), 0-4 own units of kind 27, 26 slots.
+    for (unsigned clear : {5u, 6u, 12u, 13u, 19u, 25u})
+        for (unsigned own : {0u, 1u, 2u, 3u, 4u}) {
+            EXPECT_TRUE(agrees(0x021FE8, [clear, own](GuestBench& b) {
+                UnitType bits;
+                bits.kind = 9;
+                bits.flags25 = 0x19;
+                ASSERT_TRUE(b.rom().unit_type(90, bits));
+                bits.flags25 = 0x02;
+                ASSERT_TRUE(b.rom().unit_type(91, bits));
+                b.ram8(AI_SLOT_COUNT, 32);
+                for (unsigned s = 0; s < 32; ++s)
+                    b.ram8(unit_record(s), 0xFF);
+                for (unsigned u = 0; u < clear + 1; ++u) {
+                    b.ram8(unit_record(u), 30);
+                    b.ram16(unit_record(u) + unit::TYPE, u == clear ? 91 : u < own ? 127 : u == own ? 90 : 105);
+                }
+            })) << clear << " " << own;
+        }
+    // Kinds 14 and 15: either slot, both, neither; slot counts 0, 1 and 8; own units of both
+    // kinds; three seeds.
+    struct Slots {
+        bool s14, s15;
+    };
+    for (const Slots& sl : {Slots{true, true}, Slots{true, false}, Slots{false, true}, Slots{false, false}})
+        for (uint8_t slots : {0, 1, 8})
+            for (uint32_t seed : {1u, 2u, 5u}) {
+                EXPECT_TRUE(agrees(0x021F20, [sl, slots, seed](GuestBench& b) {
+                    b.ram8(AI_SLOT_COUNT, slots);
+                    b.ram32(RANDOM_SEED, seed);
+                    if (!sl.s14)
+                        b.ram16(slot_word(14), NO_TYPE);
+                    if (!sl.s15)
+                        b.ram16(slot_word(15), NO_TYPE);
+                    for (unsigned u = 0; u < 5; ++u) {
+                        b.ram8(unit_record(3 + u), 30);
+                        b.ram16(unit_record(3 + u) + unit::TYPE, u < 2 ? 115 : 114);
+                    }
+                })) << sl.s14 << sl.s15 << " " << int(slots) << " " << seed;
+            }
 }
 
 TEST_F(Diff, CountThresholdTests)

@@ -319,7 +319,7 @@ struct SeededTestLayout : ProductionBench {
         for (unsigned k = 0; k < KIND_COUNT; ++k) {
             UnitType t = make_type(static_cast<uint8_t>(k));
             t.flags24 = static_cast<uint8_t>(k * 37);
-            t.flags25 = static_cast<uint8_t>(k * 53);
+            t.flags25 = static_cast<uint8_t>(k % 2 ? 0 : k * 53);
             t.move_points = static_cast<uint8_t>(k * 7);
             t.target_class = static_cast<uint8_t>(k % 3);
             type(static_cast<uint16_t>(100 + k), t);
@@ -379,7 +379,7 @@ struct SeededTestLayout : ProductionBench {
         bench.ram8(AI_MODE, static_cast<uint8_t>(next() % 3));
         bench.ram8(AI_THREAT, static_cast<uint8_t>(next() % 3));
         bench.ram8(AI_ENEMY_BEYOND, static_cast<uint8_t>(coin()));
-        for (unsigned s = 0; s < 8; ++s) {
+        for (unsigned s = 0; s < 40; ++s) {
             if (coin())
                 unit(s, 10, static_cast<uint8_t>(s), static_cast<uint16_t>(100 + next() % KIND_COUNT), 0, 0,
                      static_cast<uint8_t>(next() % 64));
@@ -387,9 +387,9 @@ struct SeededTestLayout : ProductionBench {
                 free_slot(s);
         }
         for (unsigned n = 1; n < 8; ++n) {
-            army(n, 8 * n, static_cast<uint8_t>(next() % 4), 0, static_cast<uint8_t>(next() % 3),
+            army(n, 40 + 8 * n, static_cast<uint8_t>(next() % 4), 0, static_cast<uint8_t>(next() % 3),
                  static_cast<uint8_t>(coin() ? 0x01 : 0x02), 20, 20);
-            for (unsigned s = 8 * n; s < 8 * n + 4; ++s)
+            for (unsigned s = 40 + 8 * n; s < 44 + 8 * n; ++s)
                 unit(s, static_cast<uint8_t>(next() % 20), 10, static_cast<uint16_t>(100 + next() % KIND_COUNT),
                      static_cast<uint8_t>(n));
         }
@@ -430,6 +430,10 @@ TEST_F(SeededTestLayout, KindThirtyFour) { spans(0x021992, 0x021A9C, 100); }
 // The kind-28 test fills its span; its site count ends 14 bytes short of $0221A0.
 TEST_F(SeededTestLayout, KindTwentyEight) { spans(0x0220AC, 0x0220F2); }
 TEST_F(SeededTestLayout, KindTwentyEightSites) { spans(0x0220F2, 0x022192, 40); }
+// The kind-26 and kind-15 tests fill their spans; the kind-27 test ends 12 bytes short.
+TEST_F(SeededTestLayout, KindTwentySix) { spans(0x0222CA, 0x022330); }
+TEST_F(SeededTestLayout, KindTwentySeven) { spans(0x021FE8, 0x022040); }
+TEST_F(SeededTestLayout, KindsFourteenFifteen) { spans(0x021F20, 0x021F60); }
 // The enemy count of a kind ends 4 bytes short of $022890.
 TEST_F(SeededTestLayout, EnemyCountOfKind) { spans(0x0227F0, 0x02288C); }
 

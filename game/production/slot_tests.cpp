@@ -111,17 +111,27 @@ void prod_test_kind03()
 void prod_test_kinds_14_15()
 {
     if (!slot_none(15)) {
-        PROD_COUNT(0x021F2A, 15);
+        move_b(imm(15), dn(0));
+        KIT_CALL(0x021F2C, bsr_w, 0x0229BC); // army_count_units_of_kind
         bra();
     } else {
+        at(0x021F32);
         if (slot_none(14))
-            PROD_NO();
-        PROD_COUNT(0x021F3C, 14);
+            goto no;
+        move_b(imm(14), dn(0));
+        KIT_CALL(0x021F3E, bsr_w, 0x0229BC); // army_count_units_of_kind
     }
-    KIT_CALL(0x021F40, bsr_w, 0x01FB08); // random_keep_d1
+    at(0x021F42);
+    KIT_CALL(0x021F42, bsr_w, 0x01FB08); // random_keep_d1
     andi_b(3, dn(0));
     move_b(absl(AI_SLOT_COUNT), dn(2));
     lsr_b(1, 2);
     add_b(dn(2), dn(0));
-    PROD_YES_WHEN_D1_BELOW_D0();
+    cmp_b(dn(0), 1);
+    if (bcc(CC))
+        goto no;
+    PROD_YES();
+no:
+    at(0x021F5C);
+    PROD_NO();
 }

@@ -73,70 +73,76 @@ void prod_slots_13_20_none()
 }
 
 // $0222CA: outside threat level 2: the units with +25 bit 0 and those of kinds 30-32 off terrain
-// $40/$41 summed in $FF0830; a yes while the capacity units are fewer than the sum and fewer than
-// (sum + 3) / 2 in byte arithmetic.
+// $40/$41 summed in $FF0830 (the last addition's Z tells a sum of 0); a yes while the capacity
+// units are fewer than the sum and fewer than (sum + 3) / 2 in byte arithmetic.
 void prod_test_kind26()
 {
     cmpi_b(2, absl(AI_THREAT));
     if (bcc(EQ))
-        PROD_NO();
+        goto no;
     if (slot_none(26))
-        PROD_NO();
-    KIT_CALL(0x0222DE, bsr_w, 0x022714); // army_count_flag0_units
+        goto no;
+    KIT_CALL(0x0222DC, bsr_w, 0x022714); // army_count_flag0_units
     move_b(dn(0), absl(AI_SCRATCH));
     moveq(30, 0);
-    KIT_CALL(0x0222EA, bsr_w, 0x0229F4); // army_count_kind_terrain_filtered
+    KIT_CALL(0x0222E8, bsr_w, 0x0229F4); // army_count_kind_terrain_filtered
     add_b(dn(1), absl(AI_SCRATCH));
     moveq(31, 0);
     KIT_CALL(0x0222F4, bsr_w, 0x0229F4); // army_count_kind_terrain_filtered
     add_b(dn(1), absl(AI_SCRATCH));
     moveq(32, 0);
-    KIT_CALL(0x0222FE, bsr_w, 0x0229F4); // army_count_kind_terrain_filtered
+    KIT_CALL(0x022300, bsr_w, 0x0229F4); // army_count_kind_terrain_filtered
     add_b(dn(1), absl(AI_SCRATCH));
-    tst_b(absl(AI_SCRATCH));
     if (bcc(EQ))
-        PROD_NO();
-    KIT_CALL(0x02230E, bsr_w, 0x022746); // army_count_capacity_units
+        goto no;
+    KIT_CALL(0x02230C, bsr_w, 0x022746); // army_count_capacity_units
     cmp_b(absl(AI_SCRATCH), 6);
     if (bcc(CC))
-        PROD_NO();
+        goto no;
     moveq(0, 1);
     move_b(absl(AI_SCRATCH), dn(1));
     addq_b(3, dn(1));
     lsr_b(1, 1);
     cmp_b(dn(1), 6);
-    if (bcc(CS))
-        PROD_YES();
+    if (bcc(CC))
+        goto no;
+    PROD_YES();
+no:
+    at(0x02232C);
     PROD_NO();
 }
 
 // $021FE8: kind 27 below the quotient of the units clear of +25 mask $E6 by 6, only when that
-// division leaves a remainder, and below 4.
+// division leaves a remainder, and below 4. The steps end at $022040, 12 bytes short of the next
+// entry.
 void prod_test_kind27()
 {
     if (slot_none(27))
-        PROD_NO();
+        goto no;
     PROD_COUNT(0x021FF2, 27);
     moveq(0, 4);
     movea_l(absl(AI_FIRST_UNIT), 0);
-    PROD_WALK(0x022002, 0x022012, absl(AI_SLOT_COUNT), {
+    PROD_WALK(0x022006, 0x022016, absl(AI_SLOT_COUNT), {
         move_b(disp(6, ptype::FLAGS25), dn(0));
         andi_b(0xE6, dn(0));
         if (bcc(NE))
             continue;
         addq_b(1, dn(4));
     });
-    divu(imm(6), 4, 0x02201C);
+    divu(imm(6), 4, 0x022024);
     cmp_b(dn(4), 1);
     if (bcc(CC))
-        PROD_NO();
+        goto no;
     swap(4);
     tst_w(dn(4));
     if (bcc(EQ))
-        PROD_NO();
+        goto no;
     cmpi_b(4, dn(1));
-    if (bcc(CS))
-        PROD_YES();
+    if (bcc(CC))
+        goto no;
+    PROD_YES();
+no:
+    at(0x02203C);
     PROD_NO();
 }
 
