@@ -237,6 +237,78 @@ ReferencePiece close_threat_piece(uint32_t entry, unsigned kind)
     return {entry, substituted(source, {{"ENTRY", hex(entry)}, {"WORD", hex(slot_word(kind) & 0xFFFF)}})};
 }
 
+// The head of an option's pass: its test, a free slot, the marks; each no to 9f (`w1`-`w3`: the
+// exits that take a word branch).
+std::string option_head(uint32_t entry, uint32_t test, uint32_t place, bool w1, bool w2, bool w3)
+{
+    const std::string source = R"(
+1: bsr.w __piece_start+TEST-ENTRY
+ tst.b %d0
+ beq.B1 9f
+ bsr.w __piece_start+0x22330-ENTRY
+ tst.b %d0
+ beq.B2 9f
+ bsr.w __piece_start+PLACE-ENTRY
+ tst.b (0xFF08E2).l
+ beq.B3 9f
+)";
+    return substituted(source, {{"ENTRY", hex(entry)},
+                                {"TEST", hex(test)},
+                                {"PLACE", hex(place)},
+                                {"B1", w1 ? "w" : "s"},
+                                {"B2", w2 ? "w" : "s"},
+                                {"B3", w3 ? "w" : "s"}});
+}
+
+// prod_option_kinds_07_08 and prod_option_kinds_00_03: the second kind on a draw with bits 0-1
+// clear while the army has a unit of kind 38, else the first; its price check alone; type
+// record, cell, creation; a repeat on bits 0-1 clear.
+ReferencePiece by_kind_38_piece(uint32_t entry, uint32_t test, unsigned first, unsigned second)
+{
+    const std::string source = R"(
+ moveq #38,%d0
+ bsr.w __piece_start+0x229BC-ENTRY
+ tst.b %d1
+ beq.s 3f
+ bsr.w __piece_start+0x1FB08-ENTRY
+ andi.b #3,%d0
+ bne.s 3f
+ move.w (SECOND).w,%d0
+ bsr.w __piece_start+0x227B6-ENTRY
+ tst.b %d0
+ beq.s 9f
+ move.w (SECOND).w,%d0
+ mulu #34,%d0
+ bra.s 4f
+3: move.w (FIRST).w,%d0
+ bsr.w __piece_start+0x227B6-ENTRY
+ tst.b %d0
+ beq.s 9f
+ move.w (FIRST).w,%d0
+ mulu #34,%d0
+4: lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.l %a6,(0xCD10).w
+ bsr.w __piece_start+0x22684-ENTRY
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ move.l %a0,(0xCD0C).w
+ bsr.w __piece_start+0x22BBA-ENTRY
+ bsr.w __piece_start+0x1FB08-ENTRY
+ andi.b #3,%d0
+ beq.w 1b
+9: rts
+)";
+    return {entry,
+            option_head(entry, test, 0x022358, true, false, false) +
+                substituted(source, {{"ENTRY", hex(entry)},
+                                     {"FIRST", hex(slot_word(first) & 0xFFFF)},
+                                     {"SECOND", hex(slot_word(second) & 0xFFFF)}}),
+            entry + 0x8E};
+}
+
 const std::vector<ReferencePiece>& pieces()
 {
     static const std::vector<ReferencePiece> list = {
@@ -374,6 +446,140 @@ const std::vector<ReferencePiece>& pieces()
  bra.w 1b
 9: rts
 )", 0x020E6A},
+        // prod_option_kinds_21_30_31: below 1000 in funds kind 21; else kind 30 or 31 by their
+        // price checks, a draw (bit 0 set: kind 30) when both pass; the chosen kind's own price
+        // check, type record, cell, creation; a repeat on bit 0 clear.
+        {0x020E6A, option_head(0x020E6A, 0x021C02, 0x02253C, true, true, true) + R"(
+ movea.l (0xCC10).w,%a5
+ cmpi.l #1000,(%a5)
+ bcs.s 5f
+ move.w (0x9EF0).w,%d0
+ bsr.w __piece_start+0x227B6-0x20E6A
+ tst.b %d0
+ beq.s 3f
+ move.w (0x9EF8).w,%d0
+ bsr.w __piece_start+0x227B6-0x20E6A
+ tst.b %d0
+ beq.s 2f
+ bsr.w __piece_start+0x1FB08-0x20E6A
+ andi.b #1,%d0
+ beq.s 3f
+2: move.w (0x9EF0).w,%d0
+ bsr.w __piece_start+0x227B6-0x20E6A
+ tst.b %d0
+ beq.s 9f
+ move.w (0x9EF0).w,%d0
+ mulu #34,%d0
+ bra.s 4f
+3: move.w (0x9EF8).w,%d0
+ bsr.w __piece_start+0x227B6-0x20E6A
+ tst.b %d0
+ beq.s 9f
+ move.w (0x9EF8).w,%d0
+ mulu #34,%d0
+ bra.s 4f
+5: move.w (0x9EA8).w,%d0
+ bsr.w __piece_start+0x227B6-0x20E6A
+ tst.b %d0
+ beq.s 9f
+ move.w (0x9EA8).w,%d0
+ mulu #34,%d0
+4: lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.l %a6,(0xFFCD10).l
+ bsr.w __piece_start+0x22684-0x20E6A
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ move.l %a0,(0xFFCD0C).l
+ bsr.w __piece_start+0x22BBA-0x20E6A
+ bsr.w __piece_start+0x1FB08-0x20E6A
+ andi.b #1,%d0
+ bne.s 9f
+ bra.w 1b
+9: rts
+)", 0x020F32},
+        by_kind_38_piece(0x021060, 0x021D16, 7, 8),
+        by_kind_38_piece(0x02128E, 0x021E86, 0, 3),
+        // prod_option_kinds_25_32: kind 25 when affordable, else kind 32 after its own price
+        // check; type record, cell, creation; a repeat on bit 0 clear.
+        {0x021150, option_head(0x021150, 0x021D5E, 0x02253C, false, false, false) + R"(
+ move.w (0x9EC8).w,%d0
+ bsr.w __piece_start+0x227B6-0x21150
+ tst.b %d0
+ beq.s 3f
+ move.w (0x9EC8).w,%d0
+ mulu #34,%d0
+ bra.s 4f
+3: move.w (0x9F00).w,%d0
+ bsr.w __piece_start+0x227B6-0x21150
+ tst.b %d0
+ beq.s 9f
+ move.w (0x9F00).w,%d0
+ mulu #34,%d0
+4: lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.l %a6,(0xCD10).w
+ bsr.w __piece_start+0x22684-0x21150
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ move.l %a0,(0xCD0C).w
+ bsr.w __piece_start+0x22BBA-0x21150
+ bsr.w __piece_start+0x1FB08-0x21150
+ andi.b #1,%d0
+ beq.s 1b
+9: rts
+)", 0x0211C6},
+        // prod_option_kinds_14_15: kind 15 whenever its slot is present (its price check, then
+        // the cell before the type record), else kind 14 when present (price, type record,
+        // cell); the creation; a repeat on bits 0-1 clear.
+        {0x02131C, option_head(0x02131C, 0x021F20, 0x02253C, true, true, true) + R"(
+ cmpi.w #-1,(0xFF9E78).l
+ beq.s 3f
+ move.w (0x9E78).w,%d0
+ bsr.w __piece_start+0x227B6-0x2131C
+ tst.b %d0
+ beq.w 9f
+ bsr.w __piece_start+0x22684-0x2131C
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ move.l %a0,(0xFFCD0C).l
+ move.w (0x9E78).w,%d0
+ mulu #34,%d0
+ lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.l %a6,(0xFFCD10).l
+ bsr.w __piece_start+0x22BBA-0x2131C
+ bra.s 4f
+3: cmpi.w #-1,(0xFF9E70).l
+ beq.s 9f
+ move.w (0x9E70).w,%d0
+ bsr.w __piece_start+0x227B6-0x2131C
+ tst.b %d0
+ beq.s 9f
+ move.w (0x9E70).w,%d0
+ mulu #34,%d0
+ lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.l %a6,(0xFFCD10).l
+ bsr.w __piece_start+0x22684-0x2131C
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ move.l %a0,(0xFFCD0C).l
+ bsr.w __piece_start+0x22BBA-0x2131C
+4: bsr.w __piece_start+0x1FB08-0x2131C
+ andi.b #3,%d0
+ bne.s 9f
+ bra.w 1b
+9: rts
+)", 0x0213DE},
         // placement_mark_class34
         {0x02253C, R"(
  bsr.w __piece_start+0x226D4-0x2253C
@@ -2225,6 +2431,81 @@ TEST_F(Diff, OptionLoopAndDispatcher)
                 creation_model(b, 500, 122);
             })) << v.funds << ' ' << v.type22 << v.type23 << ' ' << seed;
         }
+    }
+    // The options over several slots, their tests answering yes twice, so a repeat runs too.
+    auto several = [](uint32_t test, uint32_t place, uint32_t seed, const DiffHarness::Prepare& p) {
+        return [test, place, seed, p](GuestBench& b) {
+            b.ram32(RANDOM_SEED, seed);
+            b.ram8(0xFF0951, 2);
+            option_test_model(b, test);
+            two_marked_cells(b, place);
+            creation_model(b, 500, 105);
+            p(b);
+        };
+    };
+    // Kinds 21/30/31: funds of 999 and 1000, kinds 30 and 31 each alone, both, neither.
+    struct Funds {
+        uint32_t funds;
+        bool k30, k31;
+    };
+    for (const Funds& f : {Funds{999, true, true}, Funds{1000, true, true}, Funds{1000, false, true},
+                           Funds{60000, true, false}, Funds{60000, false, false}})
+        for (uint32_t seed : {1u, 6u, 77u}) {
+            EXPECT_TRUE(agrees(0x020E6A, several(0x021C02, 0x02253C, seed, [f](GuestBench& b) {
+                b.ram32(army_record(0), f.funds);
+                if (!f.k30)
+                    b.ram16(slot_word(30), NO_TYPE);
+                if (!f.k31)
+                    b.ram16(slot_word(31), NO_TYPE);
+            }))) << f.funds << ' ' << f.k30 << f.k31 << ' ' << seed;
+        }
+    // Kinds 7/8 and 0/3: no unit of kind 38 or one; the second kind's slot present or not.
+    struct ByKind38 {
+        uint32_t entry, test;
+        unsigned second;
+    };
+    for (const ByKind38& o : {ByKind38{0x021060, 0x021D16, 8}, ByKind38{0x02128E, 0x021E86, 3}})
+        for (bool unit38 : {false, true})
+            for (bool second : {true, false})
+                for (uint32_t seed : {1u, 2u, 3u, 9u}) {
+                    EXPECT_TRUE(agrees(o.entry, several(o.test, 0x022358, seed, [o, unit38, second](GuestBench& b) {
+                        if (unit38)
+                            b.ram16(unit_record(0) + unit::TYPE, 138);
+                        if (!second)
+                            b.ram16(slot_word(o.second), NO_TYPE);
+                    }))) << std::hex << o.entry << std::dec << ' ' << unit38 << second << ' ' << seed;
+                }
+    // Kinds 25/32 and 14/15: either slot present, both, neither; funds too low for any.
+    struct Pair {
+        bool first, second;
+        uint32_t funds;
+    };
+    const Pair pairs[] = {{true, true, 60000}, {false, true, 60000}, {true, false, 60000}, {false, false, 60000},
+                          {true, true, 100}};
+    for (const Pair& pr : pairs)
+        for (uint32_t seed : {1u, 6u}) {
+            EXPECT_TRUE(agrees(0x021150, several(0x021D5E, 0x02253C, seed, [pr](GuestBench& b) {
+                b.ram32(army_record(0), pr.funds);
+                if (!pr.first)
+                    b.ram16(slot_word(25), NO_TYPE);
+                if (!pr.second)
+                    b.ram16(slot_word(32), NO_TYPE);
+            }))) << pr.first << pr.second << ' ' << pr.funds << ' ' << seed;
+            EXPECT_TRUE(agrees(0x02131C, several(0x021F20, 0x02253C, seed, [pr](GuestBench& b) {
+                b.ram32(army_record(0), pr.funds);
+                if (!pr.first)
+                    b.ram16(slot_word(15), NO_TYPE);
+                if (!pr.second)
+                    b.ram16(slot_word(14), NO_TYPE);
+            }))) << pr.first << pr.second << ' ' << pr.funds << ' ' << seed;
+        }
+    // No cell in either branch of kinds 14/15.
+    for (bool k15 : {true, false}) {
+        EXPECT_TRUE(agrees(0x02131C, several(0x021F20, 0x02253C, 1, [k15](GuestBench& b) {
+            if (!k15)
+                b.ram16(slot_word(15), NO_TYPE);
+            b.stand_in(0x022684, [] { m68k_regs.d[2] = 0xFF; });
+        }))) << k15;
     }
     // The dispatcher with its options stood in.
     auto lists = [](uint8_t threat) {
