@@ -121,15 +121,15 @@ ReferencePiece option_piece(uint32_t entry, uint32_t test, uint32_t place, unsig
 }
 
 // A count-threshold test: the slot word, a second gate (`gate`, answering no on Z set), then the
-// count of the kind below the slot count / `divisor`.
-ReferencePiece threshold_piece(uint32_t entry, unsigned kind, const std::string& gate, unsigned divisor)
+// count of the kind (D0.b set) below the slot count / `divisor`; the next entry at `end`.
+ReferencePiece threshold_piece(uint32_t entry, unsigned kind, const std::string& gate, unsigned divisor, uint32_t end)
 {
     const std::string source = R"(
  cmpi.w #-1,(WORD).w
  beq.s 8f
  GATE
  beq.s 8f
- moveq #KIND,%d0
+ move.b #KIND,%d0
  bsr.w __piece_start+0x229BC-ENTRY
  moveq #0,%d0
  move.b (0xFF0820).l,%d0
@@ -141,11 +141,13 @@ ReferencePiece threshold_piece(uint32_t entry, unsigned kind, const std::string&
 7: moveq #1,%d0
  rts
 )";
-    return {entry, substituted(source, {{"ENTRY", hex(entry)},
-                                        {"WORD", hex(slot_word(kind) & 0xFFFF)},
-                                        {"GATE", gate},
-                                        {"KIND", std::to_string(kind)},
-                                        {"DIVISOR", std::to_string(divisor)}})};
+    return {entry,
+            substituted(source, {{"ENTRY", hex(entry)},
+                                 {"WORD", hex(slot_word(kind) & 0xFFFF)},
+                                 {"GATE", gate},
+                                 {"KIND", std::to_string(kind)},
+                                 {"DIVISOR", std::to_string(divisor)}}),
+            end};
 }
 
 // prod_test_kind13 and prod_test_kind14: the two kinds together below 3, the own one counted
@@ -155,10 +157,10 @@ ReferencePiece pair_piece(uint32_t entry, unsigned own, unsigned other)
     const std::string source = R"(
  cmpi.w #-1,(WORD).w
  beq.s 8f
- moveq #OWN,%d0
+ move.b #OWN,%d0
  bsr.w __piece_start+0x229BC-ENTRY
  move.l %d1,-(%a7)
- moveq #OTHER,%d0
+ move.b #OTHER,%d0
  bsr.w __piece_start+0x229BC-ENTRY
  move.l (%a7)+,%d0
  add.b %d0,%d1
@@ -828,7 +830,34 @@ const std::vector<ReferencePiece>& pieces()
  rts
 )"},
         // prod_test_kind06: slot word, mode 2, then the count of kind 6 below a tenth of the slots.
-        threshold_piece(0x021B28, 6, "cmpi.b #2,(0xFF085E).l", 10),
+        threshold_piece(0x021B28, 6, "cmpi.b #2,(0xFF085E).l", 10, 0x021B5A),
+        threshold_piece(0x021B5A, 4, "cmpi.b #2,(0xFF085E).l", 10, 0x021B8C),
+        threshold_piece(0x021B8C, 1, "cmpi.b #2,(0xFF085E).l", 10, 0x021BBE),
+        // prod_test_kind11: the slot word; funds of 10000; kind 11 below the slot count divided
+        // by 6 with the enemy base out of reach, by 10 within it.
+        {0x021BBE, R"(
+ cmpi.w #-1,(0x9E58).w
+ beq.s 8f
+ movea.l (0xCC10).w,%a5
+ move.l (%a5),%d0
+ cmpi.l #10000,%d0
+ bcs.s 8f
+ moveq #11,%d0
+ bsr.w __piece_start+0x229BC-0x21BBE
+ moveq #0,%d0
+ move.b (0xFF0820).l,%d0
+ tst.b (0xFF080D).l
+ beq.s 1f
+ divu #6,%d0
+ bra.s 2f
+1: divu #10,%d0
+2: cmp.b %d0,%d1
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)"},
         // prod_test_kind39: only with the enemy base beyond reach; the count of kind 39 below a
         // tenth of the slots, the flag stored again on a yes.
         {0x021A9C, R"(
@@ -855,7 +884,7 @@ const std::vector<ReferencePiece>& pieces()
  beq.s 8f
  cmpi.b #2,(0xFF085E).l
  beq.s 8f
- moveq #9,%d0
+ move.b #9,%d0
  bsr.w __piece_start+0x229BC-0x217E2
  cmpi.b #2,%d1
  bcs.s 7f
@@ -863,12 +892,12 @@ const std::vector<ReferencePiece>& pieces()
  rts
 7: moveq #1,%d0
  rts
-)"},
+)", 0x02180A},
         // prod_test_kind20: slot word, then none of kind 20.
         {0x021B0C, R"(
  cmpi.w #-1,(0x9EA0).w
  beq.s 8f
- moveq #20,%d0
+ move.b #20,%d0
  bsr.w __piece_start+0x229BC-0x21B0C
  tst.b %d1
  beq.s 7f
@@ -876,7 +905,7 @@ const std::vector<ReferencePiece>& pieces()
  rts
 7: moveq #1,%d0
  rts
-)"},
+)", 0x021B28},
         // prod_test_kind19: slot word, the enemy's kind-15 count, then kind 19 below a sixteenth
         // of the slots.
         // prod_test_kind02: not in mode 2, a home threat of 4 class-0 units within 15, fewer
@@ -1278,7 +1307,7 @@ const std::vector<ReferencePiece>& pieces()
  rts
 )"},
         half_slots_piece(0x021FA4, 17, 0x021FE8),
-        threshold_piece(0x021C56, 19, "tst.b (0xFF090F).l", 16),
+        threshold_piece(0x021C56, 19, "tst.b (0xFF090F).l", 16, 0x021C86),
         // prod_test_kind13, prod_test_kind14
         pair_piece(0x02204C, 13, 14),
         pair_piece(0x02207C, 14, 13),
@@ -2204,8 +2233,14 @@ TEST_F(Diff, CountThresholdTests)
     const Case cases[] = {{8, 0, false, false},  {10, 0, false, false}, {10, 1, false, false}, {29, 2, false, false},
                           {30, 2, false, false}, {30, 3, false, false}, {30, 0, true, false},  {30, 0, false, true}};
     for (const Case& c : cases)
-        for (uint32_t entry : {0x021B28u, 0x021A9Cu, 0x0217E2u, 0x021B0Cu}) {
-            unsigned kind = entry == 0x021B28u ? 6 : entry == 0x021A9Cu ? 39 : entry == 0x0217E2u ? 9 : 20;
+        for (uint32_t entry : {0x021B28u, 0x021B5Au, 0x021B8Cu, 0x021A9Cu, 0x0217E2u, 0x021B0Cu, 0x021BBEu}) {
+            unsigned kind = entry == 0x021B28u   ? 6
+                            : entry == 0x021B5Au ? 4
+                            : entry == 0x021B8Cu ? 1
+                            : entry == 0x021A9Cu ? 39
+                            : entry == 0x0217E2u ? 9
+                            : entry == 0x021BBEu ? 11
+                                                 : 20;
             EXPECT_TRUE(agrees(entry, [c, kind](GuestBench& b) {
                 b.ram8(AI_SLOT_COUNT, c.slots);
                 for (unsigned s = 0; s < c.slots; ++s) {
@@ -2221,6 +2256,8 @@ TEST_F(Diff, CountThresholdTests)
                     b.ram16(slot_word(kind), NO_TYPE);
                 b.ram8(AI_MODE, c.mode2_or_flag0 ? 2 : 1);
                 b.ram8(AI_ENEMY_BEYOND, c.mode2_or_flag0 ? 0 : 1);
+                if (kind == 11 && c.units == 3)
+                    b.ram32(army_record(0), 9999);
             })) << std::hex << entry << std::dec << " " << int(c.slots) << " " << int(c.units);
         }
 }

@@ -434,6 +434,17 @@ TEST_F(SeededTestLayout, KindTwentyEightSites) { spans(0x0220F2, 0x022192, 40); 
 TEST_F(SeededTestLayout, KindTwentySix) { spans(0x0222CA, 0x022330); }
 TEST_F(SeededTestLayout, KindTwentySeven) { spans(0x021FE8, 0x022040); }
 TEST_F(SeededTestLayout, KindsFourteenFifteen) { spans(0x021F20, 0x021F60); }
+// The count-threshold tests: kinds 9, 20, 19, 6, 4 and 1 fill their spans; kind 11 ends 2 bytes
+// short, kinds 13 and 14 4 bytes short.
+TEST_F(SeededTestLayout, KindNine) { spans(0x0217E2, 0x02180A); }
+TEST_F(SeededTestLayout, KindTwenty) { spans(0x021B0C, 0x021B28); }
+TEST_F(SeededTestLayout, KindNineteen) { spans(0x021C56, 0x021C86); }
+TEST_F(SeededTestLayout, KindSix) { spans(0x021B28, 0x021B5A); }
+TEST_F(SeededTestLayout, KindFour) { spans(0x021B5A, 0x021B8C); }
+TEST_F(SeededTestLayout, KindOne) { spans(0x021B8C, 0x021BBE); }
+TEST_F(SeededTestLayout, KindEleven) { spans(0x021BBE, 0x021C00); }
+TEST_F(SeededTestLayout, KindThirteen) { spans(0x02204C, 0x022078); }
+TEST_F(SeededTestLayout, KindFourteen) { spans(0x02207C, 0x0220A8); }
 // The enemy count of a kind ends 4 bytes short of $022890.
 TEST_F(SeededTestLayout, EnemyCountOfKind) { spans(0x0227F0, 0x02288C); }
 
