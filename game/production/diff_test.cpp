@@ -1251,6 +1251,95 @@ const std::vector<ReferencePiece>& pieces()
 9: moveq #0,%d0
  rts
 )", 0x021F60},
+        // prod_test_kinds_21_22: $FF0830 = the counts of kinds 21, 22, 23 and 30; with kind 31's
+        // below slot count / 5.
+        {0x021C02, R"(
+ moveq #21,%d0
+ bsr.w __piece_start+0x229BC-0x21C02
+ move.b %d1,(0xFF0830).l
+ moveq #22,%d0
+ bsr.w __piece_start+0x229BC-0x21C02
+ add.b %d1,(0xFF0830).l
+ moveq #23,%d0
+ bsr.w __piece_start+0x229BC-0x21C02
+ add.b %d1,(0xFF0830).l
+ moveq #30,%d0
+ bsr.w __piece_start+0x229BC-0x21C02
+ add.b %d1,(0xFF0830).l
+ moveq #31,%d0
+ bsr.w __piece_start+0x229BC-0x21C02
+ add.b (0xFF0830).l,%d1
+ moveq #0,%d0
+ move.b (0xFF0820).l,%d0
+ divu #5,%d0
+ cmp.b %d0,%d1
+ bcs.s 7f
+ moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)", 0x021C56},
+        // prod_test_kind07: the slot word; mode 2; the enemy's kinds 37-39 not 0; a yes without
+        // kinds 7 and 8, else while they are fewer.
+        {0x021D16, R"(
+ cmpi.w #-1,(0x9E38).w
+ beq.s 8f
+ cmpi.b #2,(0xFF085E).l
+ beq.s 8f
+ move.b (0xFF0925).l,%d5
+ add.b (0xFF0926).l,%d5
+ add.b (0xFF0927).l,%d5
+ beq.s 8f
+ move.b #7,%d0
+ bsr.w __piece_start+0x229BC-0x21D16
+ move.b %d1,%d6
+ move.b #8,%d0
+ bsr.w __piece_start+0x229BC-0x21D16
+ add.b %d1,%d6
+ beq.s 7f
+ cmp.b %d5,%d6
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)", 0x021D5E},
+        // prod_test_kinds_24_25: the enemy's kinds 0-6 and 9-11 not 0, kept in $FF0830; kinds
+        // 24, 25 and 32 below them and below slot count / 6.
+        {0x021D5E, R"(
+ move.b (0xFF0900).l,%d6
+ add.b (0xFF0901).l,%d6
+ add.b (0xFF0902).l,%d6
+ add.b (0xFF0903).l,%d6
+ add.b (0xFF0904).l,%d6
+ add.b (0xFF0905).l,%d6
+ add.b (0xFF0906).l,%d6
+ add.b (0xFF0909).l,%d6
+ add.b (0xFF090A).l,%d6
+ add.b (0xFF090B).l,%d6
+ beq.s 8f
+ move.b %d6,(0xFF0830).l
+ moveq #24,%d0
+ bsr.w __piece_start+0x229BC-0x21D5E
+ move.b %d1,%d6
+ moveq #25,%d0
+ bsr.w __piece_start+0x229BC-0x21D5E
+ add.b %d1,%d6
+ moveq #32,%d0
+ bsr.w __piece_start+0x229BC-0x21D5E
+ add.b %d1,%d6
+ cmp.b (0xFF0830).l,%d6
+ bcc.s 8f
+ moveq #0,%d0
+ move.b (0xFF0820).l,%d0
+ divu #6,%d0
+ cmp.b %d0,%d6
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)", 0x021DDA},
         // prod_test_kind10: the slot word; fewer than 2 of kind 10; the enemy base beyond a
         // class-5 reach of 250 from home; the cells a class-5 reach of 20 from the enemy base
         // gets to whose terrain value has the low nibble 2 counted in $FF0830; kind 10 below
@@ -2220,6 +2309,51 @@ TEST_F(Diff, KindTwentySixTwentySevenAndFifteen)
                     }
                 })) << sl.s14 << sl.s15 << " " << int(slots) << " " << seed;
             }
+}
+
+TEST_F(Diff, SeveralSlotTests)
+{
+    // Own units of kinds 21-31, 7-8 and 24-32 by twos; enemy counts of kinds 37-39, 0-11 (7 and 8
+    // alone, or others, or a sum that wraps); slot counts round the shares; mode 2; slot 7 none.
+    struct Case {
+        uint8_t slots, mode;
+        unsigned own;
+        int enemy; // 0 none, 1 kinds 7 and 8 only, 2 some of 0-6, 9-11 and 37-39, 3 a wrapping sum
+        bool slot7;
+    };
+    const Case cases[] = {{4, 0, 0, 2, true},  {10, 0, 1, 2, true}, {10, 0, 2, 2, true},  {30, 1, 3, 2, true},
+                          {30, 2, 0, 2, true}, {30, 0, 0, 0, true}, {30, 0, 1, 1, true},  {30, 0, 0, 2, false},
+                          {60, 0, 4, 3, true}, {60, 0, 5, 2, true}, {60, 0, 2, 2, true}};
+    const uint16_t kinds[] = {121, 122, 123, 130, 131, 107, 108, 124, 125, 132};
+    for (const Case& c : cases)
+        for (uint32_t entry : {0x021C02u, 0x021D16u, 0x021D5Eu}) {
+            EXPECT_TRUE(agrees(entry, [c, &kinds](GuestBench& b) {
+                b.ram8(AI_SLOT_COUNT, c.slots);
+                b.ram8(AI_MODE, c.mode);
+                if (!c.slot7)
+                    b.ram16(slot_word(7), NO_TYPE);
+                for (unsigned s = 0; s < 8; ++s)
+                    b.ram8(unit_record(s), 0xFF);
+                for (unsigned u = 0; u < c.own && u < 8; ++u) {
+                    b.ram8(unit_record(u), 30);
+                    b.ram16(unit_record(u) + unit::TYPE, kinds[(u * 3) % 10]);
+                }
+                for (unsigned k = 0; k < KIND_COUNT; ++k)
+                    b.ram8(ENEMY_KIND_COUNTS + k, 0);
+                if (c.enemy == 1) {
+                    b.ram8(ENEMY_KIND_COUNTS + 7, 3);
+                    b.ram8(ENEMY_KIND_COUNTS + 8, 1);
+                }
+                if (c.enemy == 2) {
+                    b.ram8(ENEMY_KIND_COUNTS + 2, 1);
+                    b.ram8(ENEMY_KIND_COUNTS + 11, 1);
+                    b.ram8(ENEMY_KIND_COUNTS + 38, 2);
+                }
+                if (c.enemy == 3)
+                    for (unsigned k : {0u, 5u, 10u, 37u, 39u})
+                        b.ram8(ENEMY_KIND_COUNTS + k, 0x80);
+            })) << std::hex << entry << std::dec << " " << int(c.slots) << " " << c.own << " " << c.enemy;
+        }
 }
 
 TEST_F(Diff, CountThresholdTests)

@@ -445,6 +445,10 @@ TEST_F(SeededTestLayout, KindOne) { spans(0x021B8C, 0x021BBE); }
 TEST_F(SeededTestLayout, KindEleven) { spans(0x021BBE, 0x021C00); }
 TEST_F(SeededTestLayout, KindThirteen) { spans(0x02204C, 0x022078); }
 TEST_F(SeededTestLayout, KindFourteen) { spans(0x02207C, 0x0220A8); }
+// The tests of kinds 21/22, 7 and 24/25 fill their spans.
+TEST_F(SeededTestLayout, KindsTwentyOneTwentyTwo) { spans(0x021C02, 0x021C56); }
+TEST_F(SeededTestLayout, KindSeven) { spans(0x021D16, 0x021D5E); }
+TEST_F(SeededTestLayout, KindsTwentyFourTwentyFive) { spans(0x021D5E, 0x021DDA); }
 // The enemy count of a kind ends 4 bytes short of $022890.
 TEST_F(SeededTestLayout, EnemyCountOfKind) { spans(0x0227F0, 0x02288C); }
 
