@@ -1340,6 +1340,128 @@ const std::vector<ReferencePiece>& pieces()
 7: moveq #1,%d0
  rts
 )", 0x021DDA},
+        // prod_test_kind03: slot 0's word; mode 2; kinds 0 + 3 (the first count kept on the
+        // stack): none, a yes; not below half the slots, a no; else below the enemy's kinds 0-11.
+        {0x021E86, R"(
+ cmpi.w #-1,(0x9E00).w
+ beq.s 8f
+ cmpi.b #2,(0xFF085E).l
+ beq.s 8f
+ moveq #0,%d0
+ bsr.w __piece_start+0x229BC-0x21E86
+ move.l %d1,-(%a7)
+ moveq #3,%d0
+ bsr.w __piece_start+0x229BC-0x21E86
+ move.l (%a7)+,%d0
+ add.b %d0,%d1
+ beq.s 7f
+ moveq #0,%d0
+ move.b (0xFF0820).l,%d0
+ lsr.b #1,%d0
+ cmp.b %d0,%d1
+ bcc.s 8f
+ moveq #0,%d6
+ add.b (0xFF0900).l,%d6
+ add.b (0xFF0901).l,%d6
+ add.b (0xFF0902).l,%d6
+ add.b (0xFF0903).l,%d6
+ add.b (0xFF0904).l,%d6
+ add.b (0xFF0905).l,%d6
+ add.b (0xFF0906).l,%d6
+ add.b (0xFF0907).l,%d6
+ add.b (0xFF0908).l,%d6
+ add.b (0xFF0909).l,%d6
+ add.b (0xFF090A).l,%d6
+ add.b (0xFF090B).l,%d6
+ cmp.b %d6,%d1
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)"},
+        // prod_test_kind40: the slot word; no unit of kind 40 yet; a yes at the first unit of a
+        // type with +24 bit 1 whose +5 is at most the low byte of 4 x the type's +8.
+        {0x021DDA, R"(
+ cmpi.w #-1,(0x9F40).w
+ beq.s 8f
+ moveq #40,%d0
+ bsr.w __piece_start+0x229BC-0x21DDA
+ tst.b %d1
+ bne.s 8f
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ bsr.w __piece_start+0x1F730-0x21DDA
+ btst #1,24(%a6)
+ beq.s 2f
+ moveq #0,%d0
+ move.b 8(%a6),%d0
+ mulu #4,%d0
+ cmp.b 5(%a0),%d0
+ bcc.s 7f
+2: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)"},
+        // prod_test_kind36: a yes when no kind 13-20 can be bought; the slot word; fewer than 4
+        // units with +25 bit 0.
+        {0x02227A, R"(
+ bsr.w __piece_start+0x22B72-0x2227A
+ tst.b %d0
+ bne.s 7f
+ cmpi.w #-1,(0x9F20).w
+ beq.s 8f
+ moveq #0,%d4
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ bsr.w __piece_start+0x1F730-0x2227A
+ btst #0,25(%a6)
+ beq.s 2f
+ addq.b #1,%d4
+2: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ cmpi.b #4,%d4
+ bcc.s 8f
+7: moveq #1,%d0
+ rts
+8: moveq #0,%d0
+ rts
+)"},
+        // prod_slots_13_20_none: a no at the first of the slot words of kinds 13-20 that is
+        // not -1.
+        {0x022B72, R"(
+ cmpi.w #-1,(0x9E68).w
+ bne.s 8f
+ cmpi.w #-1,(0x9E70).w
+ bne.s 8f
+ cmpi.w #-1,(0x9E78).w
+ bne.s 8f
+ cmpi.w #-1,(0x9E80).w
+ bne.s 8f
+ cmpi.w #-1,(0x9E88).w
+ bne.s 8f
+ cmpi.w #-1,(0x9E90).w
+ bne.s 8f
+ cmpi.w #-1,(0x9E98).w
+ bne.s 8f
+ cmpi.w #-1,(0x9EA0).w
+ bne.s 8f
+ moveq #1,%d0
+ rts
+8: moveq #0,%d0
+ rts
+)", 0x022BBA},
         // prod_test_kind10: the slot word; fewer than 2 of kind 10; the enemy base beyond a
         // class-5 reach of 250 from home; the cells a class-5 reach of 20 from the enemy base
         // gets to whose terrain value has the low nibble 2 counted in $FF0830; kind 10 below
@@ -2354,6 +2476,85 @@ TEST_F(Diff, SeveralSlotTests)
                         b.ram8(ENEMY_KIND_COUNTS + k, 0x80);
             })) << std::hex << entry << std::dec << " " << int(c.slots) << " " << c.own << " " << c.enemy;
         }
+}
+
+TEST_F(Diff, KindsThreeFortyThirtySix)
+{
+    // Kind 3: slot 0, mode 2, own kinds 0 and 3 none or some, slot counts 1, 8 and 30, enemy
+    // kinds 0-11 none or some.
+    struct Kind3 {
+        bool slot;
+        uint8_t mode, slots;
+        unsigned own;
+        uint8_t enemy;
+    };
+    for (const Kind3& c : {Kind3{false, 0, 30, 0, 3}, Kind3{true, 2, 30, 0, 3}, Kind3{true, 0, 1, 0, 0},
+                           Kind3{true, 0, 1, 1, 9}, Kind3{true, 1, 8, 2, 3}, Kind3{true, 0, 30, 3, 3},
+                           Kind3{true, 0, 30, 3, 4}, Kind3{true, 0, 30, 2, 0}}) {
+        EXPECT_TRUE(agrees(0x021E86, [c](GuestBench& b) {
+            if (!c.slot)
+                b.ram16(slot_word(0), NO_TYPE);
+            b.ram8(AI_MODE, c.mode);
+            b.ram8(AI_SLOT_COUNT, c.slots);
+            for (unsigned u = 0; u < c.own; ++u) {
+                b.ram8(unit_record(3 + u), 30);
+                b.ram16(unit_record(3 + u) + unit::TYPE, u % 2 ? 100 : 103);
+            }
+            for (unsigned k = 0; k < 12; ++k)
+                b.ram8(ENEMY_KIND_COUNTS + k, 0);
+            b.ram8(ENEMY_KIND_COUNTS + 4, c.enemy / 2);
+            b.ram8(ENEMY_KIND_COUNTS + 11, static_cast<uint8_t>(c.enemy - c.enemy / 2));
+        })) << c.slot << " " << int(c.mode) << " " << int(c.slots) << " " << c.own << " " << int(c.enemy);
+    }
+    // Kind 40: a unit of kind 40 already; units of types with +24 bit 1 whose +5 is above, at or
+    // below 4 x +8 (one with +8 of 64, whose product wraps to 0); none with bit 1.
+    struct Kind40 {
+        bool own40;
+        uint8_t byte8, supply;
+        uint8_t flags24;
+    };
+    for (const Kind40& c : {Kind40{true, 5, 20, 0x02}, Kind40{false, 5, 21, 0x02}, Kind40{false, 5, 20, 0x02},
+                            Kind40{false, 5, 19, 0x03}, Kind40{false, 64, 1, 0x02}, Kind40{false, 64, 0, 0x02},
+                            Kind40{false, 5, 0, 0x01}}) {
+        EXPECT_TRUE(agrees(0x021DDA, [c](GuestBench& b) {
+            UnitType t;
+            t.kind = 9;
+            t.move_points = c.byte8;
+            t.flags24 = c.flags24;
+            ASSERT_TRUE(b.rom().unit_type(90, t));
+            b.ram8(unit_record(4), 30);
+            b.ram16(unit_record(4) + unit::TYPE, 90);
+            b.ram8(unit_record(4) + unit::SUPPLY, c.supply);
+            if (c.own40) {
+                b.ram8(unit_record(5), 30);
+                b.ram16(unit_record(5) + unit::TYPE, 140);
+            }
+        })) << c.own40 << " " << int(c.byte8) << " " << int(c.supply) << " " << int(c.flags24);
+    }
+    // Kind 36 with the slot words of kinds 13-20 as the bench leaves them (all present) or all
+    // -1, the first or the last present; its own slot; 3 and 4 units with +25 bit 0.
+    for (int slots = 0; slots < 4; ++slots)
+        for (unsigned flagged : {3u, 4u})
+            for (bool own : {true, false}) {
+                EXPECT_TRUE(agrees(0x02227A, [slots, flagged, own](GuestBench& b) {
+                    for (unsigned k = 13; k <= 20 && slots > 0; ++k)
+                        b.ram16(slot_word(k), NO_TYPE);
+                    if (slots == 2)
+                        b.ram16(slot_word(13), 113);
+                    if (slots == 3)
+                        b.ram16(slot_word(20), 120);
+                    if (!own)
+                        b.ram16(slot_word(36), NO_TYPE);
+                    UnitType t;
+                    t.kind = 9;
+                    t.flags25 = 0x01;
+                    ASSERT_TRUE(b.rom().unit_type(90, t));
+                    for (unsigned u = 0; u < flagged; ++u) {
+                        b.ram8(unit_record(2 + u), 30);
+                        b.ram16(unit_record(2 + u) + unit::TYPE, 90);
+                    }
+                })) << slots << " " << flagged << " " << own;
+            }
 }
 
 TEST_F(Diff, CountThresholdTests)

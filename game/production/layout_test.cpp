@@ -319,7 +319,7 @@ struct SeededTestLayout : ProductionBench {
         for (unsigned k = 0; k < KIND_COUNT; ++k) {
             UnitType t = make_type(static_cast<uint8_t>(k));
             t.flags24 = static_cast<uint8_t>(k * 37);
-            t.flags25 = static_cast<uint8_t>(k % 2 ? 0 : k * 53);
+            t.flags25 = static_cast<uint8_t>(k % 2 ? 0 : k * 53 + 1);
             t.move_points = static_cast<uint8_t>(k * 7);
             t.target_class = static_cast<uint8_t>(k % 3);
             type(static_cast<uint16_t>(100 + k), t);
@@ -375,6 +375,12 @@ struct SeededTestLayout : ProductionBench {
         for (unsigned k = 0; k < KIND_COUNT; ++k) {
             slot(k, (next() & 3) ? static_cast<uint16_t>(100 + k) : NO_TYPE);
             bench.ram8(ENEMY_KIND_COUNTS + k, static_cast<uint8_t>((next() & 7) == 0 ? next() % 3 : 0));
+        }
+        if (coin()) { // none of the kinds 13-20, or one of them
+            for (unsigned k = 13; k <= 20; ++k)
+                slot(k, NO_TYPE);
+            if (coin())
+                slot(13 + next() % 8, 5);
         }
         bench.ram8(AI_MODE, static_cast<uint8_t>(next() % 3));
         bench.ram8(AI_THREAT, static_cast<uint8_t>(next() % 3));
@@ -449,6 +455,12 @@ TEST_F(SeededTestLayout, KindFourteen) { spans(0x02207C, 0x0220A8); }
 TEST_F(SeededTestLayout, KindsTwentyOneTwentyTwo) { spans(0x021C02, 0x021C56); }
 TEST_F(SeededTestLayout, KindSeven) { spans(0x021D16, 0x021D5E); }
 TEST_F(SeededTestLayout, KindsTwentyFourTwentyFive) { spans(0x021D5E, 0x021DDA); }
+// The look at the slots of kinds 13-20 fills its span; the tests of kinds 3, 40 and 36 end 16,
+// 8 and 6 bytes short.
+TEST_F(SeededTestLayout, SlotsThirteenToTwenty) { spans(0x022B72, 0x022BBA); }
+TEST_F(SeededTestLayout, KindThree) { spans(0x021E86, 0x021F10); }
+TEST_F(SeededTestLayout, KindForty) { spans(0x021DDA, 0x021E2C); }
+TEST_F(SeededTestLayout, KindThirtySix) { spans(0x02227A, 0x0222C4); }
 // The enemy count of a kind ends 4 bytes short of $022890.
 TEST_F(SeededTestLayout, EnemyCountOfKind) { spans(0x0227F0, 0x02288C); }
 

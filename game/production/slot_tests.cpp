@@ -94,33 +94,39 @@ yes:
 }
 
 // $021E86: outside mode 2 with slot 0 present: a yes without kinds 0 and 3; else while they are
-// below half the slots and fewer than the enemy's kinds 0-11.
+// below half the slots and fewer than the enemy's kinds 0-11. The steps end at $021F10, 16 bytes
+// short of the next entry.
 void prod_test_kind03()
 {
     if (slot_none(0))
-        PROD_NO();
+        goto no;
     if (mode_2())
-        PROD_NO();
+        goto no;
     PROD_COUNT(0x021E9A, 0);
     move_l(dn(1), predec(7));
     PROD_COUNT(0x021EA2, 3);
     move_l(postinc(7), dn(0));
     add_b(dn(0), dn(1));
     if (bcc(EQ))
-        PROD_YES();
+        goto yes;
     moveq(0, 0);
     move_b(absl(AI_SLOT_COUNT), dn(0));
     lsr_b(1, 0);
     cmp_b(dn(0), 1);
     if (bcc(CC))
-        PROD_NO();
+        goto no;
     moveq(0, 6);
     for (unsigned kind = 0; kind < 12; ++kind)
         add_b(absl(ENEMY_KIND_COUNTS + kind), dn(6));
     cmp_b(dn(6), 1);
     if (bcc(CS))
-        PROD_YES();
+        goto yes;
+no:
+    at(0x021F08);
     PROD_NO();
+yes:
+    at(0x021F0C);
+    PROD_YES();
 }
 
 // $021F20: kind 15 when its slot is present, else kind 14 (none: no), below a draw of 0-3 plus

@@ -66,10 +66,15 @@ void army_count_kind_terrain_filtered()
 // $022B72: D0 = 1 when the army can buy none of the kinds 13 to 20, else 0.
 void prod_slots_13_20_none()
 {
-    for (unsigned kind = 13; kind <= 20; ++kind)
-        if (!slot_none(kind))
-            PROD_NO();
+    for (unsigned kind = 13; kind <= 20; ++kind) {
+        cmpi_w(NO_TYPE, ram(slot_word(kind)));
+        if (bcc(NE))
+            goto no;
+    }
     PROD_YES();
+no:
+    at(0x022BB6);
+    PROD_NO();
 }
 
 // $0222CA: outside threat level 2: the units with +25 bit 0 and those of kinds 30-32 off terrain
@@ -147,41 +152,47 @@ no:
 }
 
 // $02227A: a yes at once when the army can buy none of the kinds 13 to 20; else fewer than 4
-// units with +25 bit 0.
+// units with +25 bit 0. The steps end at $0222C4, 6 bytes short of the next entry.
 void prod_test_kind36()
 {
     KIT_CALL(0x02227A, bsr_w, 0x022B72); // prod_slots_13_20_none
     tst_b(dn(0));
     if (bcc(NE))
-        KIT_RTS();
+        goto yes;
     if (slot_none(36))
-        PROD_NO();
+        goto no;
     moveq(0, 4);
     movea_l(absl(AI_FIRST_UNIT), 0);
-    PROD_WALK(0x022298, 0x0222A6, absl(AI_SLOT_COUNT), {
+    PROD_WALK(0x02229A, 0x0222A8, absl(AI_SLOT_COUNT), {
         btst(imm(0), disp(6, ptype::FLAGS25));
         if (bcc(EQ))
             continue;
         addq_b(1, dn(4));
     });
     cmpi_b(4, dn(4));
-    if (bcc(CS))
-        PROD_YES();
+    if (bcc(CC))
+        goto no;
+yes:
+    at(0x0222BC);
+    PROD_YES();
+no:
+    at(0x0222C0);
     PROD_NO();
 }
 
 // $021DDA: none of kind 40 yet, and some unit of a type with +24 bit 1 whose supply byte +5 is at
-// most the low byte of 4 x its type's +8.
+// most the low byte of 4 x its type's +8. The steps end at $021E2C, 8 bytes short of the next
+// entry.
 void prod_test_kind40()
 {
     if (slot_none(40))
-        PROD_NO();
+        goto no;
     PROD_COUNT(0x021DE4, 40);
     tst_b(dn(1));
     if (bcc(NE))
-        PROD_NO();
+        goto no;
     movea_l(absl(AI_FIRST_UNIT), 0);
-    PROD_WALK(0x021DF8, 0x021E18, absl(AI_SLOT_COUNT), {
+    PROD_WALK(0x021DFA, 0x021E16, absl(AI_SLOT_COUNT), {
         btst(imm(1), disp(6, ptype::FLAGS24));
         if (bcc(EQ))
             continue;
@@ -190,7 +201,12 @@ void prod_test_kind40()
         mulu(imm(4), 0);
         cmp_b(disp(0, unit::SUPPLY), 0);
         if (bcc(CC))
-            PROD_YES();
+            goto yes;
     });
+no:
+    at(0x021E24);
     PROD_NO();
+yes:
+    at(0x021E28);
+    PROD_YES();
 }
