@@ -182,11 +182,11 @@ void prod_test_kind14() { pair_below_three<0x02207C, 14, 13>(); }
 
 // $0216F2: against the nearest enemy army: while it has units of kind 41, kind-37 units of a full
 // strength below 6 up to their number; else kind 37 below that army's kinds 37-40 and below slot
-// count / 8.
+// count / 8. The steps end at $0217D4, 14 bytes short of the next entry.
 void prod_test_kind37()
 {
-    if (slot_none(37))
-        PROD_NO();
+    if (slot_none_w(37))
+        goto no;
     moveq(0, 0);
     move_b(absl(AI_ENEMY), dn(0));
     lsl_w(5, 0);
@@ -194,17 +194,17 @@ void prod_test_kind37()
     adda_w(dn(0), 5);
     movea_l(disp(5, army::FIRST_UNIT), 0);
     moveq(0, 5);
-    PROD_WALK(0x021718, 0x021726, disp(5, army::SLOT_COUNT), {
+    PROD_WALK(0x02171A, 0x021728, disp(5, army::SLOT_COUNT), {
         cmpi_b(41, disp(6, ptype::KIND));
         if (bcc(NE))
             continue;
         addq_b(1, dn(5));
     });
     tst_b(dn(5));
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         movea_l(disp(5, army::FIRST_UNIT), 0);
         moveq(0, 5);
-        PROD_WALK(0x021742, 0x021758, disp(5, army::SLOT_COUNT), {
+        PROD_WALK(0x021746, 0x02175C, disp(5, army::SLOT_COUNT), {
             cmpi_b(37, disp(6, ptype::KIND));
             if (bcc(CS))
                 continue;
@@ -213,13 +213,18 @@ void prod_test_kind37()
                 continue;
             addq_b(1, dn(5));
         });
-        PROD_COUNT(0x021762, 37);
+        PROD_COUNT(0x02176A, 37);
         cmp_b(dn(5), 1);
         if (bcc(CC))
-            PROD_NO();
-        slots_over(8, 0x021770);
-        PROD_YES_WHEN_D1_BELOW_D0();
+            goto no;
+        slots_over(8, 0x02177A);
+        cmp_b(dn(0), 1);
+        if (bcc(CS))
+            goto yes;
+        bra();
+        goto no;
     }
+    at(0x021784);
     move_b(dn(5), absl(AI_SCRATCH));
     movea_l(absl(AI_FIRST_UNIT), 0);
     moveq(0, 5);
@@ -236,6 +241,11 @@ void prod_test_kind37()
     });
     cmp_b(absl(AI_SCRATCH), 5);
     if (bcc(CS))
-        PROD_YES();
+        goto yes;
+no:
+    at(0x0217CC);
     PROD_NO();
+yes:
+    at(0x0217D0);
+    PROD_YES();
 }

@@ -1462,6 +1462,82 @@ const std::vector<ReferencePiece>& pieces()
 8: moveq #0,%d0
  rts
 )", 0x022BBA},
+        // prod_test_kind37: the slot word; the nearest enemy army's units of kind 41 counted;
+        // none: its kinds 37-40, kind 37 below them and below slot count / 8; some: their number
+        // in $FF0830, the own kind-37 units of a full strength below 6 below it.
+        {0x0216F2, R"(
+ cmpi.w #-1,(0x9F28).w
+ beq.w 8f
+ moveq #0,%d0
+ move.b (0xFF0868).l,%d0
+ lsl.w #5,%d0
+ lea (0xC800).w,%a5
+ adda.w %d0,%a5
+ movea.l 4(%a5),%a0
+ moveq #0,%d5
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ bsr.w __piece_start+0x1F730-0x216F2
+ cmpi.b #41,22(%a6)
+ bne.s 2f
+ addq.b #1,%d5
+2: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b 8(%a5),%d3
+ bcs.s 1b
+ tst.b %d5
+ bne.s 5f
+ movea.l 4(%a5),%a0
+ moveq #0,%d5
+ moveq #0,%d3
+3: cmpi.b #0xFE,(%a0)
+ bcc.s 4f
+ bsr.w __piece_start+0x1F730-0x216F2
+ cmpi.b #37,22(%a6)
+ bcs.s 4f
+ cmpi.b #41,22(%a6)
+ bcc.s 4f
+ addq.b #1,%d5
+4: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b 8(%a5),%d3
+ bcs.s 3b
+ moveq #37,%d0
+ bsr.w __piece_start+0x229BC-0x216F2
+ cmp.b %d5,%d1
+ bcc.s 8f
+ moveq #0,%d0
+ move.b (0xFF0820).l,%d0
+ divu #8,%d0
+ cmp.b %d0,%d1
+ bcs.s 7f
+ bra.s 8f
+5: move.b %d5,(0xFF0830).l
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d5
+ moveq #0,%d3
+6: cmpi.b #0xFE,(%a0)
+ bcc.s 9f
+ bsr.w __piece_start+0x1F730-0x216F2
+ cmpi.b #37,22(%a6)
+ bne.s 9f
+ move.b 18(%a6),%d0
+ andi.b #0xF,%d0
+ cmpi.b #6,%d0
+ bcc.s 9f
+ addq.b #1,%d5
+9: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 6b
+ cmp.b (0xFF0830).l,%d5
+ bcs.s 7f
+8: moveq #0,%d0
+ rts
+7: moveq #1,%d0
+ rts
+)"},
         // prod_test_kind10: the slot word; fewer than 2 of kind 10; the enemy base beyond a
         // class-5 reach of 250 from home; the cells a class-5 reach of 20 from the enemy base
         // gets to whose terrain value has the low nibble 2 counted in $FF0830; kind 10 below
@@ -2555,6 +2631,53 @@ TEST_F(Diff, KindsThreeFortyThirtySix)
                     }
                 })) << slots << " " << flagged << " " << own;
             }
+}
+
+TEST_F(Diff, KindThirtySeven)
+{
+    // The nearest enemy army 2 with units of kind 41 or not, of kinds 37-40 (and 36, 41 at the
+    // edges); own kind-37 units of full strengths 5 and 6; slot counts 8 and 40.
+    struct Case {
+        unsigned enemy41, enemy37_40, own5, own6;
+        uint8_t slots, enemy_slots;
+    };
+    const Case cases[] = {{0, 0, 0, 0, 40, 6}, {0, 3, 0, 0, 8, 6},  {0, 3, 1, 0, 40, 6}, {0, 3, 3, 0, 40, 6},
+                          {0, 2, 1, 0, 16, 6}, {1, 0, 0, 2, 8, 6},  {1, 0, 1, 0, 40, 6}, {2, 1, 1, 3, 40, 6},
+                          {1, 1, 0, 0, 40, 0}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(agrees(0x0216F2, [c](GuestBench& b) {
+            UnitType t;
+            t.kind = 37;
+            t.full_strength = 6;
+            ASSERT_TRUE(b.rom().unit_type(90, t));
+            t.full_strength = 5;
+            ASSERT_TRUE(b.rom().unit_type(91, t));
+            b.ram8(AI_ENEMY, 2);
+            b.ram8(AI_SLOT_COUNT, c.slots);
+            uint32_t at = army_record(2);
+            b.ram32(at + army::FIRST_UNIT, unit_record(40));
+            b.ram8(at + army::SLOT_COUNT, c.enemy_slots);
+            b.ram8(at + army::CONTROL, army::CONTROL_COMPUTER);
+            const uint16_t edges[] = {136, 137, 138, 139, 140};
+            unsigned s = 40;
+            auto put = [&b, &s](uint16_t type) {
+                b.ram8(unit_record(s), 20);
+                b.ram8(unit_record(s) + 1, static_cast<uint8_t>(s));
+                b.ram16(unit_record(s) + unit::TYPE, type);
+                ++s;
+            };
+            put(136);
+            for (unsigned i = 0; i < c.enemy41; ++i)
+                put(141);
+            for (unsigned i = 0; i < c.enemy37_40; ++i)
+                put(edges[1 + i % 4]);
+            for (unsigned u = 0; u < c.own5 + c.own6; ++u) {
+                b.ram8(unit_record(3 + u), 30);
+                b.ram16(unit_record(3 + u) + unit::TYPE, u < c.own5 ? 91 : 90);
+            }
+        })) << c.enemy41 << " " << c.enemy37_40 << " " << c.own5 << "+" << c.own6 << " " << int(c.slots);
+    }
+    EXPECT_TRUE(agrees(0x0216F2, [](GuestBench& b) { b.ram16(slot_word(37), NO_TYPE); }));
 }
 
 TEST_F(Diff, CountThresholdTests)

@@ -320,6 +320,7 @@ struct SeededTestLayout : ProductionBench {
             UnitType t = make_type(static_cast<uint8_t>(k));
             t.flags24 = static_cast<uint8_t>(k * 37);
             t.flags25 = static_cast<uint8_t>(k % 2 ? 0 : k * 53 + 1);
+            t.capacity = static_cast<uint16_t>(k % 3 ? k : 0);
             t.move_points = static_cast<uint8_t>(k * 7);
             t.target_class = static_cast<uint8_t>(k % 3);
             type(static_cast<uint16_t>(100 + k), t);
@@ -461,6 +462,17 @@ TEST_F(SeededTestLayout, SlotsThirteenToTwenty) { spans(0x022B72, 0x022BBA); }
 TEST_F(SeededTestLayout, KindThree) { spans(0x021E86, 0x021F10); }
 TEST_F(SeededTestLayout, KindForty) { spans(0x021DDA, 0x021E2C); }
 TEST_F(SeededTestLayout, KindThirtySix) { spans(0x02227A, 0x0222C4); }
+// The kind-37 test ends 14 bytes short of the next entry; the army walks that count by type
+// bits and by kind off a terrain 4 bytes short each.
+TEST_F(SeededTestLayout, KindThirtySeven) { spans(0x0216F2, 0x0217D4); }
+TEST_F(SeededTestLayout, FlagZeroUnits) { spans(0x022714, 0x022742); }
+TEST_F(SeededTestLayout, CapacityUnits) { spans(0x022746, 0x022780); }
+TEST_F(SeededTestLayout, KindOffTerrainUnits) { spans(0x0229F4, 0x022A38); }
+// The tests of kinds 2, 16, 17 and 39 fill their spans.
+TEST_F(SeededTestLayout, KindTwo) { spans(0x021AD2, 0x021B0C); }
+TEST_F(SeededTestLayout, KindSixteen) { spans(0x021F60, 0x021FA4); }
+TEST_F(SeededTestLayout, KindSeventeen) { spans(0x021FA4, 0x021FE8); }
+TEST_F(SeededTestLayout, KindThirtyNine) { spans(0x021A9C, 0x021AD2); }
 // The enemy count of a kind ends 4 bytes short of $022890.
 TEST_F(SeededTestLayout, EnemyCountOfKind) { spans(0x0227F0, 0x02288C); }
 
