@@ -29,6 +29,99 @@ std::string substituted(std::string source, const std::vector<std::pair<std::str
     return source;
 }
 
+// An option's price check of the slot word at `word` (out to 9f), then D0 = the word x 34.
+std::string afford_and_offset(uint32_t entry, uint32_t word)
+{
+    const std::string source = R"(
+ move.w (WORD).w,%d0
+ bsr.w __piece_start+0x227B6-ENTRY
+ tst.b %d0
+ beq.s 9f
+ move.w (WORD).w,%d0
+ mulu #34,%d0
+)";
+    return substituted(source, {{"ENTRY", hex(entry)}, {"WORD", hex(word & 0xFFFF)}});
+}
+
+// The type record at the offset in D0 into A6 and $FFCD10, a marked cell (out to 9f) into the
+// free slot and the slot into $FFCD0C, the creation; the stores long when `long_stores`.
+std::string buy_tail(uint32_t entry, bool long_stores)
+{
+    const std::string source = R"(
+ lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.l %a6,TYPE
+ bsr.w __piece_start+0x22684-ENTRY
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ move.l %a0,UNIT
+ bsr.w __piece_start+0x22BBA-ENTRY
+)";
+    return substituted(source, {{"ENTRY", hex(entry)},
+                                {"TYPE", long_stores ? "(0xFFCD10).l" : "(0xCD10).w"},
+                                {"UNIT", long_stores ? "(0xFFCD0C).l" : "(0xCD0C).w"}});
+}
+
+// A reach of `points` from the cell word at `start` with movement class `klass` (an operand), the
+// army byte with bit 4 set, run through call_map_range_saving_regs.
+std::string reach_source(uint32_t entry, const std::string& klass, const std::string& start, unsigned points)
+{
+    const std::string source = R"(
+ move.b CLASS,(0xCD4A).w
+ move.w #POINTS,(0xCD4C).w
+ move.w (START).l,(0xCD4E).w
+ move.b (0xFF0800).l,(0xCD52).w
+ bset #4,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-ENTRY
+)";
+    return substituted(source, {{"ENTRY", hex(entry)}, {"CLASS", klass}, {"POINTS", std::to_string(points)}, {"START", start}});
+}
+
+// D1.b raised by the armies of control byte 1 not allied with the current one (labels 1 and 2).
+std::string player_armies_count()
+{
+    return R"(
+ lea (0xC800).w,%a5
+ moveq #0,%d7
+1: cmpi.b #1,9(%a5)
+ bne.s 2f
+ move.b 11(%a5),%d0
+ and.b (0xFF0821).l,%d0
+ bne.s 2f
+ addq.b #1,%d1
+2: lea 32(%a5),%a5
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bcs.s 1b
+)";
+}
+
+// `callee` run for each army but the current one that is in play and not allied (labels 6
+// and 7), then the return.
+std::string counted_armies_walk(uint32_t entry, uint32_t callee)
+{
+    const std::string source = R"(
+ lea (0xC800).w,%a5
+ moveq #0,%d7
+6: cmp.b (0xFF0800).l,%d7
+ beq.s 7f
+ tst.b 9(%a5)
+ beq.s 7f
+ move.b 11(%a5),%d0
+ and.b (0xFF0821).l,%d0
+ bne.s 7f
+ bsr.w __piece_start+CALLEE-ENTRY
+7: lea 32(%a5),%a5
+ addq.b #1,%d7
+ cmpi.b #8,%d7
+ bcs.s 6b
+ rts
+)";
+    return substituted(source, {{"ENTRY", hex(entry)}, {"CALLEE", hex(callee)}});
+}
+
 // placement_mark_class2 and placement_mark_class1: one walk, the class compared differs.
 ReferencePiece own_class_piece(uint32_t entry, int klass)
 {
@@ -92,22 +185,6 @@ ReferencePiece option_piece(uint32_t entry, uint32_t test, uint32_t place, unsig
  bsr.w __piece_start+PLACE-ENTRY
  tst.b (0xFF08E2).l
  beq.s 9f
- move.w (WORD).w,%d0
- bsr.w __piece_start+0x227B6-ENTRY
- tst.b %d0
- beq.s 9f
- move.w (WORD).w,%d0
- mulu #34,%d0
- lea (0x2B1F2).l,%a6
- adda.l %d0,%a6
- move.l %a6,(0xFFCD10).l
- bsr.w __piece_start+0x22684-ENTRY
- cmpi.b #0xFF,%d2
- beq.s 9f
- move.b %d2,(%a0)
- move.b %d1,1(%a0)
- move.l %a0,(0xFFCD0C).l
- bsr.w __piece_start+0x22BBA-ENTRY
 )";
     const std::string closing = R"( bsr.w __piece_start+0x1FB08-ENTRY
  andi.b #3,%d0
@@ -115,7 +192,8 @@ ReferencePiece option_piece(uint32_t entry, uint32_t test, uint32_t place, unsig
  bra.s 1b
 )";
     return {entry,
-            substituted(source + (repeat ? closing : "") + "9: rts\n",
+            substituted(source + afford_and_offset(entry, slot_word(kind)) + buy_tail(entry, true) +
+                            (repeat ? closing : "") + "9: rts\n",
                         {{"ENTRY", hex(entry)}, {"TEST", hex(test)}, {"PLACE", hex(place)}, {"WORD", hex(slot_word(kind) & 0xFFFF)}}),
             end};
 }
@@ -275,29 +353,8 @@ ReferencePiece by_kind_38_piece(uint32_t entry, uint32_t test, unsigned first, u
  bsr.w __piece_start+0x1FB08-ENTRY
  andi.b #3,%d0
  bne.s 3f
- move.w (SECOND).w,%d0
- bsr.w __piece_start+0x227B6-ENTRY
- tst.b %d0
- beq.s 9f
- move.w (SECOND).w,%d0
- mulu #34,%d0
- bra.s 4f
-3: move.w (FIRST).w,%d0
- bsr.w __piece_start+0x227B6-ENTRY
- tst.b %d0
- beq.s 9f
- move.w (FIRST).w,%d0
- mulu #34,%d0
-4: lea (0x2B1F2).l,%a6
- adda.l %d0,%a6
- move.l %a6,(0xCD10).w
- bsr.w __piece_start+0x22684-ENTRY
- cmpi.b #0xFF,%d2
- beq.s 9f
- move.b %d2,(%a0)
- move.b %d1,1(%a0)
- move.l %a0,(0xCD0C).w
- bsr.w __piece_start+0x22BBA-ENTRY
+)" + afford_and_offset(entry, slot_word(second)) + R"( bra.s 4f
+3:)" + afford_and_offset(entry, slot_word(first)) + "4:" + buy_tail(entry, false) + R"(
  bsr.w __piece_start+0x1FB08-ENTRY
  andi.b #3,%d0
  beq.w 1b
@@ -419,29 +476,8 @@ const std::vector<ReferencePiece>& pieces()
  bsr.w __piece_start+0x1FB08-0x20DB4
  andi.b #1,%d0
  beq.s 3f
-2: move.w (0x9EB0).w,%d0
- bsr.w __piece_start+0x227B6-0x20DB4
- tst.b %d0
- beq.s 9f
- move.w (0x9EB0).w,%d0
- mulu #34,%d0
- bra.s 4f
-3: move.w (0x9EB8).w,%d0
- bsr.w __piece_start+0x227B6-0x20DB4
- tst.b %d0
- beq.s 9f
- move.w (0x9EB8).w,%d0
- mulu #34,%d0
-4: lea (0x2B1F2).l,%a6
- adda.l %d0,%a6
- move.l %a6,(0xFFCD10).l
- bsr.w __piece_start+0x22684-0x20DB4
- cmpi.b #0xFF,%d2
- beq.s 9f
- move.b %d2,(%a0)
- move.b %d1,1(%a0)
- move.l %a0,(0xFFCD0C).l
- bsr.w __piece_start+0x22BBA-0x20DB4
+2:)" + afford_and_offset(0x020DB4, 0x9EB0) + R"( bra.s 4f
+3:)" + afford_and_offset(0x020DB4, 0x9EB8) + "4:" + buy_tail(0x020DB4, true) + R"(
  bsr.w __piece_start+0x1FB08-0x20DB4
  andi.b #1,%d0
  bne.s 9f
@@ -466,36 +502,9 @@ const std::vector<ReferencePiece>& pieces()
  bsr.w __piece_start+0x1FB08-0x20E6A
  andi.b #1,%d0
  beq.s 3f
-2: move.w (0x9EF0).w,%d0
- bsr.w __piece_start+0x227B6-0x20E6A
- tst.b %d0
- beq.s 9f
- move.w (0x9EF0).w,%d0
- mulu #34,%d0
- bra.s 4f
-3: move.w (0x9EF8).w,%d0
- bsr.w __piece_start+0x227B6-0x20E6A
- tst.b %d0
- beq.s 9f
- move.w (0x9EF8).w,%d0
- mulu #34,%d0
- bra.s 4f
-5: move.w (0x9EA8).w,%d0
- bsr.w __piece_start+0x227B6-0x20E6A
- tst.b %d0
- beq.s 9f
- move.w (0x9EA8).w,%d0
- mulu #34,%d0
-4: lea (0x2B1F2).l,%a6
- adda.l %d0,%a6
- move.l %a6,(0xFFCD10).l
- bsr.w __piece_start+0x22684-0x20E6A
- cmpi.b #0xFF,%d2
- beq.s 9f
- move.b %d2,(%a0)
- move.b %d1,1(%a0)
- move.l %a0,(0xFFCD0C).l
- bsr.w __piece_start+0x22BBA-0x20E6A
+2:)" + afford_and_offset(0x020E6A, 0x9EF0) + R"( bra.s 4f
+3:)" + afford_and_offset(0x020E6A, 0x9EF8) + R"( bra.s 4f
+5:)" + afford_and_offset(0x020E6A, 0x9EA8) + "4:" + buy_tail(0x020E6A, true) + R"(
  bsr.w __piece_start+0x1FB08-0x20E6A
  andi.b #1,%d0
  bne.s 9f
@@ -514,22 +523,7 @@ const std::vector<ReferencePiece>& pieces()
  move.w (0x9EC8).w,%d0
  mulu #34,%d0
  bra.s 4f
-3: move.w (0x9F00).w,%d0
- bsr.w __piece_start+0x227B6-0x21150
- tst.b %d0
- beq.s 9f
- move.w (0x9F00).w,%d0
- mulu #34,%d0
-4: lea (0x2B1F2).l,%a6
- adda.l %d0,%a6
- move.l %a6,(0xCD10).w
- bsr.w __piece_start+0x22684-0x21150
- cmpi.b #0xFF,%d2
- beq.s 9f
- move.b %d2,(%a0)
- move.b %d1,1(%a0)
- move.l %a0,(0xCD0C).w
- bsr.w __piece_start+0x22BBA-0x21150
+3:)" + afford_and_offset(0x021150, 0x9F00) + "4:" + buy_tail(0x021150, false) + R"(
  bsr.w __piece_start+0x1FB08-0x21150
  andi.b #1,%d0
  beq.s 1b
@@ -560,22 +554,7 @@ const std::vector<ReferencePiece>& pieces()
  bra.s 4f
 3: cmpi.w #-1,(0xFF9E70).l
  beq.s 9f
- move.w (0x9E70).w,%d0
- bsr.w __piece_start+0x227B6-0x2131C
- tst.b %d0
- beq.s 9f
- move.w (0x9E70).w,%d0
- mulu #34,%d0
- lea (0x2B1F2).l,%a6
- adda.l %d0,%a6
- move.l %a6,(0xFFCD10).l
- bsr.w __piece_start+0x22684-0x2131C
- cmpi.b #0xFF,%d2
- beq.s 9f
- move.b %d2,(%a0)
- move.b %d1,1(%a0)
- move.l %a0,(0xFFCD0C).l
- bsr.w __piece_start+0x22BBA-0x2131C
+)" + afford_and_offset(0x02131C, 0x9E70) + buy_tail(0x02131C, true) + R"(
 4: bsr.w __piece_start+0x1FB08-0x2131C
  andi.b #3,%d0
  bne.s 9f
@@ -782,18 +761,7 @@ const std::vector<ReferencePiece>& pieces()
         {0x0227F0, R"(
  moveq #0,%d5
  clr.b %d1
- lea (0xC800).w,%a5
- moveq #0,%d7
-1: cmpi.b #1,9(%a5)
- bne.s 2f
- move.b 11(%a5),%d0
- and.b (0xFF0821).l,%d0
- bne.s 2f
- addq.b #1,%d1
-2: lea 32(%a5),%a5
- addq.b #1,%d7
- cmpi.b #8,%d7
- bcs.s 1b
+)" + player_armies_count() + R"(
  tst.b %d1
  beq.s 5f
  lea (0xC800).w,%a5
@@ -813,22 +781,7 @@ const std::vector<ReferencePiece>& pieces()
  cmpi.b #8,%d7
  bcs.s 3b
  rts
-5: lea (0xC800).w,%a5
- moveq #0,%d7
-6: cmp.b (0xFF0800).l,%d7
- beq.s 7f
- tst.b 9(%a5)
- beq.s 7f
- move.b 11(%a5),%d0
- and.b (0xFF0821).l,%d0
- bne.s 7f
- bsr.w __piece_start+0x22890-0x227F0
-7: lea 32(%a5),%a5
- addq.b #1,%d7
- cmpi.b #8,%d7
- bcs.s 6b
- rts
-)"},
+5:)" + counted_armies_walk(0x0227F0, 0x022890)},
         // prod_test_kind06: slot word, mode 2, then the count of kind 6 below a tenth of the slots.
         threshold_piece(0x021B28, 6, "cmpi.b #2,(0xFF085E).l", 10, 0x021B5A),
         threshold_piece(0x021B5A, 4, "cmpi.b #2,(0xFF085E).l", 10, 0x021B8C),
@@ -1019,12 +972,7 @@ const std::vector<ReferencePiece>& pieces()
         {0x021992, R"(
  cmpi.w #-1,(0x9F10).w
  beq.w 9f
- move.b (0x0005).w,(0xCD4A).w
- move.w #20,(0xCD4C).w
- move.w (0xFF0802).l,(0xCD4E).w
- move.b (0xFF0800).l,(0xCD52).w
- bset #4,(0xCD52).w
- bsr.w __piece_start+0x1FA46-0x21992
+)" + reach_source(0x021992, "(0x0005).w", "0xFF0802", 20) + R"(
  move.b (0xFF086A).l,%d2
  move.b (0xFF086B).l,%d1
  bsr.w __piece_start+0x1F8EA-0x21992
@@ -1032,12 +980,7 @@ const std::vector<ReferencePiece>& pieces()
  cmpi.b #0xFF,0(%a1,%d1.w)
  bne.w 9f
  bsr.w __piece_start+0x1F6B0-0x21992
- move.b (0x000B).w,(0xCD4A).w
- move.w #10,(0xCD4C).w
- move.w (0xFF086A).l,(0xCD4E).w
- move.b (0xFF0800).l,(0xCD52).w
- bset #4,(0xCD52).w
- bsr.w __piece_start+0x1FA46-0x21992
+)" + reach_source(0x021992, "(0x000B).w", "0xFF086A", 10) + R"(
  lea (0xFF5000).l,%a1
  lea (0xFF3000).l,%a2
  move.w #4095,%d7
@@ -1051,12 +994,7 @@ const std::vector<ReferencePiece>& pieces()
  mulu #34,%d0
  lea (0x2B1F2).l,%a6
  adda.l %d0,%a6
- move.b 13(%a6),(0xCD4A).w
- move.w #250,(0xCD4C).w
- move.w (0xFF0802).l,(0xCD4E).w
- move.b (0xFF0800).l,(0xCD52).w
- bset #4,(0xCD52).w
- bsr.w __piece_start+0x1FA46-0x21992
+)" + reach_source(0x021992, "13(%a6)", "0xFF0802", 250) + R"(
  lea (0xFF5000).l,%a1
  lea (0xFF3000).l,%a2
  move.w #4095,%d7
@@ -1549,24 +1487,14 @@ const std::vector<ReferencePiece>& pieces()
  bsr.w __piece_start+0x229BC-0x2180A
  cmpi.b #2,%d1
  bcc.w 9f
- move.b #5,(0xCD4A).w
- move.w #250,(0xCD4C).w
- move.w (0xFF0802).l,(0xCD4E).w
- move.b (0xFF0800).l,(0xCD52).w
- bset #4,(0xCD52).w
- bsr.w __piece_start+0x1FA46-0x2180A
+)" + reach_source(0x02180A, "#5", "0xFF0802", 250) + R"(
  move.b (0xFF086A).l,%d2
  move.b (0xFF086B).l,%d1
  bsr.w __piece_start+0x1F8EA-0x2180A
  lea (0xFF5000).l,%a1
  cmpi.b #0xFF,0(%a1,%d1.w)
  bne.w 9f
- move.b #5,(0xCD4A).w
- move.w #20,(0xCD4C).w
- move.w (0xFF086A).l,(0xCD4E).w
- move.b (0xFF0800).l,(0xCD52).w
- bset #4,(0xCD52).w
- bsr.w __piece_start+0x1FA46-0x2180A
+)" + reach_source(0x02180A, "#5", "0xFF086A", 20) + R"(
  clr.b (0xFF0830).l
  lea (0xFF7000).l,%a1
  lea (0xA000).w,%a2
@@ -1604,18 +1532,7 @@ const std::vector<ReferencePiece>& pieces()
         {0x0228BE, R"(
  clr.b (0xFF0830).l
  moveq #0,%d1
- lea (0xC800).w,%a5
- moveq #0,%d7
-1: cmpi.b #1,9(%a5)
- bne.s 2f
- move.b 11(%a5),%d0
- and.b (0xFF0821).l,%d0
- bne.s 2f
- addq.b #1,%d1
-2: lea 32(%a5),%a5
- addq.b #1,%d7
- cmpi.b #8,%d7
- bcs.s 1b
+)" + player_armies_count() + R"(
  tst.b %d1
  beq.s 5f
  lea (0xC800).w,%a5
@@ -1635,22 +1552,7 @@ const std::vector<ReferencePiece>& pieces()
  cmpi.b #8,%d7
  bcs.s 3b
  rts
-5: lea (0xC800).w,%a5
- moveq #0,%d7
-6: cmp.b (0xFF0800).l,%d7
- beq.s 7f
- tst.b 9(%a5)
- beq.s 7f
- move.b 11(%a5),%d0
- and.b (0xFF0821).l,%d0
- bne.s 7f
- bsr.w __piece_start+0x22964-0x228BE
-7: lea 32(%a5),%a5
- addq.b #1,%d7
- cmpi.b #8,%d7
- bcs.s 6b
- rts
-)"},
+5:)" + counted_armies_walk(0x0228BE, 0x022964)},
         // home_threat_army_sum: every occupied record of the army at A5 within distance D5.b of
         // home whose type's class (+23 AND 7) is D6.b adds 1 to $FF0830; the slot index is a
         // word on the stack.
