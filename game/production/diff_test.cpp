@@ -859,8 +859,6 @@ const std::vector<ReferencePiece>& pieces()
 7: moveq #1,%d0
  rts
 )", 0x021B28},
-        // prod_test_kind19: slot word, the enemy's kind-15 count, then kind 19 below a sixteenth
-        // of the slots.
         // prod_test_kind02: not in mode 2, a home threat of 4 class-0 units within 15, fewer
         // than 3 of kind 2.
         {0x021AD2, R"(
@@ -1522,6 +1520,8 @@ const std::vector<ReferencePiece>& pieces()
  rts
 )"},
         half_slots_piece(0x021FA4, 17, 0x021FE8),
+        // prod_test_kind19: slot word, the enemy's kind-15 count, then kind 19 below a sixteenth
+        // of the slots.
         threshold_piece(0x021C56, 19, "tst.b (0xFF090F).l", 16, 0x021C86),
         // prod_test_kind13, prod_test_kind14
         pair_piece(0x02204C, 13, 14),
