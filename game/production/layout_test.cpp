@@ -284,3 +284,196 @@ TEST_F(SeveralSlotLayout, EachFillsItsSpan)
 }
 
 } // namespace
+
+namespace {
+
+using namespace production_test;
+
+// The purchase tests and the threat sums over seeded random answers of every callee (counts,
+// threat runs, draws, distances, terrain values, reaches, cell values) and random gates (slot
+// words, mode, threat level, flags, funds, enemy counts, unit types), run until every path has
+// run: each fills its span from the entry to the end its steps reach.
+struct SeededTestLayout : ProductionBench {
+    uint32_t seed = 4242;
+    uint32_t rare = 1;
+    uint32_t next()
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    }
+    bool coin() { return next() & 1; }
+
+    void SetUp() override
+    {
+        ProductionBench::SetUp();
+        fill(0, 0, 64, 64, PLAIN);
+    }
+
+    // Every callee stood in but the routine under test.
+    void callees(uint32_t entry)
+    {
+        auto stand_in = [this, entry](uint32_t address, std::function<void()> body) {
+            if (address != entry)
+                bench.stand_in(address, std::move(body));
+        };
+        for (unsigned k = 0; k < KIND_COUNT; ++k) {
+            UnitType t = make_type(static_cast<uint8_t>(k));
+            t.flags24 = static_cast<uint8_t>(k * 37);
+            t.flags25 = static_cast<uint8_t>(k % 2 ? 0 : k * 53 + 1);
+            t.capacity = static_cast<uint16_t>(k % 3 ? k : 0);
+            t.move_points = static_cast<uint8_t>(k * 7);
+            t.target_class = static_cast<uint8_t>(k % 3);
+            type(static_cast<uint16_t>(100 + k), t);
+        }
+        auto small = [this](uint32_t reg) {
+            return [this, reg] {
+                uint32_t v = coin() ? next() % 4 : 0;
+                if (reg < 8)
+                    m68k_regs.d[reg] = v;
+            };
+        };
+        stand_in(0x0229BC, small(1));               // army_count_units_of_kind
+        stand_in(0x0227F0, small(5));               // enemy_count_units_of_kind
+        stand_in(0x0220F2, small(6));               // prod_site_test_kind28
+        stand_in(0x022714, small(0));               // army_count_flag0_units
+        stand_in(0x0229F4, small(1));               // army_count_kind_terrain_filtered
+        stand_in(0x022746, small(6));               // army_count_capacity_units
+        stand_in(0x022B72, [this] { m68k_regs.d[0] = coin(); }); // prod_slots_13_20_none
+        stand_in(0x0228BE, [this] { bench.ram8(AI_SCRATCH, static_cast<uint8_t>(coin() ? next() % 6 : 0)); });
+        stand_in(0x022964, nullptr);
+        stand_in(0x022890, [] { m68k_regs.d[5] += 1; }); // other_army_count_units_of_kind
+        stand_in(0x01FB08, [this] { m68k_regs.d[0] = next(); });
+        stand_in(0x01FAA6, [this] { // map_cell_distance: below 6 once in `rare` calls
+            m68k_regs.d[0] = next() % rare == 0 ? next() % 6 : 6 + next() % 4;
+        });
+        stand_in(0x01F8EA, [this] { m68k_regs.d[1] = next() % 4096; }); // map_cell_index
+        stand_in(0x020226, [this] { // terrain_entry_of_code
+            const uint8_t values[] = {OWN2, ROUGH, SITE7, SITE_OWN3, SITE_OWN4, SITE_FOE3, SITE_OWN2, PLAIN};
+            m68k_regs.d[0] = values[next() % 8];
+        });
+        stand_in(0x00CA00, [this] { m68k_regs.d[1] = coin() ? 249 : 250; }); // cell_terrain_value
+        stand_in(0x01F6B0, nullptr);
+        stand_in(0x01E4E8, [this] { m68k_regs.d[0] = coin(); });
+        stand_in(0x01F730, [this] {
+            m68k_regs.a[6] = unit_type::TABLE + unit_type::SIZE * (100 + next() % KIND_COUNT);
+        });
+        stand_in(0x01FA46, [this] { // call_map_range_saving_regs: nothing reached, or some cells
+            bool none = coin();
+            for (uint32_t i = 0; i < 4096; ++i) {
+                bool reached = !none && next() % 64 == 0;
+                bench.ram8(SPENT_MAP + i, reached ? static_cast<uint8_t>(next() % 20) : 0xFF);
+                bench.ram8(CELL_FLAGS + i, reached);
+            }
+        });
+    }
+
+    void state()
+    {
+        const uint32_t rarities[] = {1, 64, 1024, 4096};
+        rare = rarities[next() % 4];
+        army(0, 0, static_cast<uint8_t>(next() % 40), coin() ? 20000 : 19999, army::CONTROL_COMPUTER, 0x01, 10, 10);
+        turn_of(0);
+        for (unsigned k = 0; k < KIND_COUNT; ++k) {
+            slot(k, (next() & 3) ? static_cast<uint16_t>(100 + k) : NO_TYPE);
+            bench.ram8(ENEMY_KIND_COUNTS + k, static_cast<uint8_t>((next() & 7) == 0 ? next() % 3 : 0));
+        }
+        if (coin()) { // none of the kinds 13-20, or one of them
+            for (unsigned k = 13; k <= 20; ++k)
+                slot(k, NO_TYPE);
+            if (coin())
+                slot(13 + next() % 8, 5);
+        }
+        bench.ram8(AI_MODE, static_cast<uint8_t>(next() % 3));
+        bench.ram8(AI_THREAT, static_cast<uint8_t>(next() % 3));
+        bench.ram8(AI_ENEMY_BEYOND, static_cast<uint8_t>(coin()));
+        for (unsigned s = 0; s < 40; ++s) {
+            if (coin())
+                unit(s, 10, static_cast<uint8_t>(s), static_cast<uint16_t>(100 + next() % KIND_COUNT), 0, 0,
+                     static_cast<uint8_t>(next() % 64));
+            else
+                free_slot(s);
+        }
+        for (unsigned n = 1; n < 8; ++n) {
+            army(n, 40 + 8 * n, static_cast<uint8_t>(next() % 4), 0, static_cast<uint8_t>(next() % 3),
+                 static_cast<uint8_t>(coin() ? 0x01 : 0x02), 20, 20);
+            for (unsigned s = 40 + 8 * n; s < 44 + 8 * n; ++s)
+                unit(s, static_cast<uint8_t>(next() % 20), 10, static_cast<uint16_t>(100 + next() % KIND_COUNT),
+                     static_cast<uint8_t>(n));
+        }
+    }
+
+    // Runs `entry` `runs` times and checks that the runs tile [entry, end).
+    void spans(uint32_t entry, uint32_t end, int runs = 200)
+    {
+        callees(entry);
+        kit::LayoutRecorder rec(entry);
+        for (int run = 0; run < runs; ++run) {
+            state();
+            m68k_regs.d[5] = next() % 16;
+            m68k_regs.d[6] = next() % 3;
+            m68k_regs.a[5] = army_record(1 + next() % 7);
+            rec.restart(entry);
+            ASSERT_TRUE(bench.call(entry)) << std::hex << entry;
+            *return_request = 0;
+        }
+        EXPECT_EQ(rec.errors(), "") << std::hex << entry;
+        EXPECT_EQ(rec.tiles(entry, end), "") << std::hex << entry;
+    }
+};
+
+// The threat sums' steps end 6 bytes short of the next entries.
+TEST_F(SeededTestLayout, ThreatSum) { spans(0x0228BE, 0x02295E); }
+TEST_F(SeededTestLayout, ThreatArmySum) { spans(0x022964, 0x0229B6); }
+// The kind-18 and kind-29 tests end 6 bytes short of the next entries.
+TEST_F(SeededTestLayout, KindEighteen) { spans(0x021C86, 0x021CC8); }
+TEST_F(SeededTestLayout, KindTwentyNine) { spans(0x021CCE, 0x021D10); }
+// The kind-41 and kind-10 tests end 6 bytes short of the next entries.
+TEST_F(SeededTestLayout, KindFortyOne) { spans(0x021E34, 0x021E80); }
+TEST_F(SeededTestLayout, KindTen) { spans(0x02180A, 0x0218E6, 100); }
+// The kind-38 test ends 20 bytes short of the next entry.
+TEST_F(SeededTestLayout, KindThirtyEight) { spans(0x0218EC, 0x02197E, 100); }
+// The kind-34 test fills its span.
+TEST_F(SeededTestLayout, KindThirtyFour) { spans(0x021992, 0x021A9C, 100); }
+// The kind-28 test fills its span; its site count ends 14 bytes short of $0221A0.
+TEST_F(SeededTestLayout, KindTwentyEight) { spans(0x0220AC, 0x0220F2); }
+TEST_F(SeededTestLayout, KindTwentyEightSites) { spans(0x0220F2, 0x022192, 40); }
+// The kind-26 and kind-15 tests fill their spans; the kind-27 test ends 12 bytes short.
+TEST_F(SeededTestLayout, KindTwentySix) { spans(0x0222CA, 0x022330); }
+TEST_F(SeededTestLayout, KindTwentySeven) { spans(0x021FE8, 0x022040); }
+TEST_F(SeededTestLayout, KindsFourteenFifteen) { spans(0x021F20, 0x021F60); }
+// The count-threshold tests: kinds 9, 20, 19, 6, 4 and 1 fill their spans; kind 11 ends 2 bytes
+// short, kinds 13 and 14 4 bytes short.
+TEST_F(SeededTestLayout, KindNine) { spans(0x0217E2, 0x02180A); }
+TEST_F(SeededTestLayout, KindTwenty) { spans(0x021B0C, 0x021B28); }
+TEST_F(SeededTestLayout, KindNineteen) { spans(0x021C56, 0x021C86); }
+TEST_F(SeededTestLayout, KindSix) { spans(0x021B28, 0x021B5A); }
+TEST_F(SeededTestLayout, KindFour) { spans(0x021B5A, 0x021B8C); }
+TEST_F(SeededTestLayout, KindOne) { spans(0x021B8C, 0x021BBE); }
+TEST_F(SeededTestLayout, KindEleven) { spans(0x021BBE, 0x021C00); }
+TEST_F(SeededTestLayout, KindThirteen) { spans(0x02204C, 0x022078); }
+TEST_F(SeededTestLayout, KindFourteen) { spans(0x02207C, 0x0220A8); }
+// The tests of kinds 21/22, 7 and 24/25 fill their spans.
+TEST_F(SeededTestLayout, KindsTwentyOneTwentyTwo) { spans(0x021C02, 0x021C56); }
+TEST_F(SeededTestLayout, KindSeven) { spans(0x021D16, 0x021D5E); }
+TEST_F(SeededTestLayout, KindsTwentyFourTwentyFive) { spans(0x021D5E, 0x021DDA); }
+// The look at the slots of kinds 13-20 fills its span; the tests of kinds 3, 40 and 36 end 16,
+// 8 and 6 bytes short.
+TEST_F(SeededTestLayout, SlotsThirteenToTwenty) { spans(0x022B72, 0x022BBA); }
+TEST_F(SeededTestLayout, KindThree) { spans(0x021E86, 0x021F10); }
+TEST_F(SeededTestLayout, KindForty) { spans(0x021DDA, 0x021E2C); }
+TEST_F(SeededTestLayout, KindThirtySix) { spans(0x02227A, 0x0222C4); }
+// The kind-37 test ends 14 bytes short of the next entry; the army walks that count by type
+// bits and by kind off a terrain 4 bytes short each.
+TEST_F(SeededTestLayout, KindThirtySeven) { spans(0x0216F2, 0x0217D4); }
+TEST_F(SeededTestLayout, FlagZeroUnits) { spans(0x022714, 0x022742); }
+TEST_F(SeededTestLayout, CapacityUnits) { spans(0x022746, 0x022780); }
+TEST_F(SeededTestLayout, KindOffTerrainUnits) { spans(0x0229F4, 0x022A38); }
+// The tests of kinds 2, 16, 17 and 39 fill their spans.
+TEST_F(SeededTestLayout, KindTwo) { spans(0x021AD2, 0x021B0C); }
+TEST_F(SeededTestLayout, KindSixteen) { spans(0x021F60, 0x021FA4); }
+TEST_F(SeededTestLayout, KindSeventeen) { spans(0x021FA4, 0x021FE8); }
+TEST_F(SeededTestLayout, KindThirtyNine) { spans(0x021A9C, 0x021AD2); }
+// The enemy count of a kind ends 4 bytes short of $022890.
+TEST_F(SeededTestLayout, EnemyCountOfKind) { spans(0x0227F0, 0x02288C); }
+
+} // namespace

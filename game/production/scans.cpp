@@ -141,7 +141,7 @@ void enemy_count_units_of_kind()
 {
     moveq(0, 5);
     clr_b(dn(1));
-    production_steps::count_hostile_players();
+    production_steps::count_hostile_players(0x0227F4);
     tst_b(dn(1));
     const bool players = !bcc(EQ);
     if (!players)
@@ -149,6 +149,7 @@ void enemy_count_units_of_kind()
     lea(ram(ARMY_RECORDS), 5);
     moveq(0, 7);
     do {
+        at(players ? 0x022826 : 0x022860);
         if (!hostile_in_play())
             continue;
         if (players) {
@@ -159,7 +160,7 @@ void enemy_count_units_of_kind()
         } else {
             KIT_CALL(0x02287A, bsr_w, 0x022890); // other_army_count_units_of_kind
         }
-    } while (lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
+    } while (at(players ? 0x02284C : 0x02287E), lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
     KIT_RTS();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Steps the production routines share: the slot-word check, the count of a kind, the verdicts,
 // the walk over an army's slots and the count of hostile player armies.
+#include "game/kit/layout.h"
 #include "game/production/production_ram.h"
 
 namespace production_steps {
@@ -13,6 +14,13 @@ inline bool slot_none(unsigned kind)
 {
     cmpi_w(NO_TYPE, ram(slot_word(kind)));
     return bcc(EQ);
+}
+
+// The same with a word branch.
+inline bool slot_none_w(unsigned kind)
+{
+    cmpi_w(NO_TYPE, ram(slot_word(kind)));
+    return bcc_w(EQ);
 }
 
 // True when the production mode is 2.
@@ -31,12 +39,13 @@ inline void slots_over(uint16_t n, uint32_t pc)
 }
 
 // D1.b = the armies whose control byte is 1 (the player's) and that are not allied with the
-// current one (A5 and D7 walk the records, D0 a scratch).
-inline void count_hostile_players()
+// current one (A5 and D7 walk the records, D0 a scratch); the walk's first instruction at `from`.
+inline void count_hostile_players(uint32_t from)
 {
     lea(ram(ARMY_RECORDS), 5);
     moveq(0, 7);
     do {
+        at(from + 0x06);
         cmpi_b(army::CONTROL_PLAYER, disp(5, army::CONTROL));
         if (bcc(NE))
             continue;
@@ -45,7 +54,7 @@ inline void count_hostile_players()
         if (bcc(NE))
             continue;
         addq_b(1, dn(1));
-    } while (lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
+    } while (at(from + 0x1C), lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
 }
 
 } // namespace production_steps
@@ -78,16 +87,18 @@ inline void count_hostile_players()
     } while (0)
 
 // One walk over an army's slots from A0 (index D3, bound `bound`), `body` run for each occupied
-// record with A6 at its UnitTypeRecord.
-#define PROD_WALK(site, bound, body)                                                            \
+// record with A6 at its UnitTypeRecord (unit_type_record called at `site`, the step to the next
+// record at `next`).
+#define PROD_WALK(site, next, bound, body)                                                      \
     do {                                                                                        \
         moveq(0, 3);                                                                            \
         do {                                                                                    \
+            at((site) - 6);                                                                     \
             cmpi_b(unit::ROW_FREE, ind(0));                                                     \
             if (bcc(CC))                                                                        \
                 continue;                                                                       \
             KIT_CALL((site), bsr_w, 0x01F730); /* unit_type_record */                           \
             body                                                                                \
-        } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b((bound), 3), bcc(CS));    \
+        } while (at(next), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b((bound), 3), bcc(CS)); \
     } while (0)
 

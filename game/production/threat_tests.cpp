@@ -8,21 +8,24 @@ using namespace production_steps;
 
 // $0228BE: $FF0830 = the units of class D6.b within distance D5.b of home in the counted armies:
 // not the current one, in play, not allied, and not of control byte 2 while some non-allied army
-// is the player's.
+// is the player's. One walk for each case; the steps end at $02295E.
 void home_threat_sum()
 {
     clr_b(absl(AI_SCRATCH));
     moveq(0, 1);
-    production_steps::count_hostile_players();
-    move_w(dn(1), predec(7)); // the player count, kept over the army sums
+    production_steps::count_hostile_players(0x0228C6);
+    tst_b(dn(1));
+    const bool players = !bcc(EQ);
+    if (!players)
+        at(0x02292C);
     lea(ram(ARMY_RECORDS), 5);
     moveq(0, 7);
     do {
+        at(players ? 0x0228F8 : 0x022932);
         cmp_b(absl(AI_ARMY), 7);
         if (bcc(EQ))
             continue;
-        tst_b(disp(7, 1));
-        if (!bcc(EQ)) {
+        if (players) {
             cmpi_b(army::CONTROL_COMPUTER, disp(5, army::CONTROL));
             if (bcc(EQ))
                 continue;
@@ -34,19 +37,22 @@ void home_threat_sum()
         and_b(absl(AI_ALLIANCE), dn(0));
         if (bcc(NE))
             continue;
-        KIT_CALL(0x022930, bsr_w, 0x022964); // home_threat_army_sum
-    } while (lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
-    addq_l(2, an(7));
+        if (players)
+            KIT_CALL(0x02291A, bsr_w, 0x022964); // home_threat_army_sum
+        else
+            KIT_CALL(0x02294C, bsr_w, 0x022964); // home_threat_army_sum
+    } while (at(players ? 0x02291E : 0x022950), lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
     KIT_RTS();
 }
 
 // $022964: $FF0830 raised by the units of the army at A5 of class D6.b within distance D5.b of
-// home (the slot index kept on the stack).
+// home (the slot index kept on the stack). The steps end at $0229B6.
 void home_threat_army_sum()
 {
     movea_l(disp(5, army::FIRST_UNIT), 0);
     clr_w(predec(7));
     do {
+        at(0x02296A);
         cmpi_b(unit::ROW_FREE, ind(0));
         if (bcc(CC))
             continue;
@@ -54,18 +60,18 @@ void home_threat_army_sum()
         move_b(ind(0), dn(2));
         move_b(absl(AI_HOME_COLUMN), dn(3));
         move_b(absl(AI_HOME_ROW), dn(4));
-        KIT_CALL(0x022988, bsr_w, 0x01FAA6); // map_cell_distance
+        KIT_CALL(0x022982, bsr_w, 0x01FAA6); // map_cell_distance
         cmp_b(dn(5), 0);
         if (bcc(HI))
             continue;
-        KIT_CALL(0x022990, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x02298A, bsr_w, 0x01F730); // unit_type_record
         move_b(disp(6, ptype::CLASS), dn(0));
         andi_b(7, dn(0));
         cmp_b(dn(6), 0);
         if (bcc(NE))
             continue;
         addq_b(1, absl(AI_SCRATCH));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, disp(7, 1)), move_b(disp(7, 1), dn(0)),
+    } while (at(0x0229A0), lea(disp(0, unit::SIZE), 0), addq_b(1, disp(7, 1)), move_b(disp(7, 1), dn(0)),
              cmp_b(disp(5, army::SLOT_COUNT), 0), bcc(CS));
     addq_l(2, an(7));
     KIT_RTS();
@@ -96,26 +102,34 @@ no:
 }
 
 // Kinds 18 and 29: a class-1 unit within 6 of home, and the two kinds together below 2 plus bit 0
-// of one draw.
+// of one draw. The steps end at Entry + $42, 6 bytes short of the next entry.
 template <uint32_t Entry, unsigned Kind>
 static void close_threat()
 {
     if (slot_none(Kind))
-        PROD_NO();
+        goto no;
     moveq(6, 5);
     moveq(1, 6);
     KIT_CALL(Entry + 0x0C, bsr_w, 0x0228BE); // home_threat_sum
     tst_b(absl(AI_SCRATCH));
     if (bcc(EQ))
-        PROD_NO();
-    PROD_COUNT(Entry + 0x18, 18);
+        goto no;
+    move_b(imm(18), dn(0));
+    KIT_CALL(Entry + 0x1C, bsr_w, 0x0229BC); // army_count_units_of_kind
     move_b(dn(1), dn(2));
-    PROD_COUNT(Entry + 0x20, 29);
+    move_b(imm(29), dn(0));
+    KIT_CALL(Entry + 0x26, bsr_w, 0x0229BC); // army_count_units_of_kind
     add_b(dn(2), dn(1));
-    KIT_CALL(Entry + 0x26, bsr_w, 0x01FB08); // random_keep_d1
+    KIT_CALL(Entry + 0x2C, bsr_w, 0x01FB08); // random_keep_d1
     andi_b(1, dn(0));
     addq_b(2, dn(0));
-    PROD_YES_WHEN_D1_BELOW_D0();
+    cmp_b(dn(0), 1);
+    if (bcc(CC))
+        goto no;
+    PROD_YES();
+no:
+    at(Entry + 0x3E);
+    PROD_NO();
 }
 
 // $021C86, $021CCE.
@@ -156,33 +170,42 @@ void prod_test_kind16() { half_the_slots<0x021F60, 16>(); }
 void prod_test_kind17() { half_the_slots<0x021FA4, 17>(); }
 
 // $021E34: while the enemy has units of kinds 38 and 39: kind 41 below slot count / 16 and below
-// half their number (below 1 when that half is 0).
+// half their number (below 1 when that half is 0). The steps end at $021E80, 6 bytes short of
+// the next entry.
 void prod_test_kind41()
 {
     if (slot_none(41))
-        PROD_NO();
-    moveq(38, 6);
+        goto no;
+    move_b(imm(38), dn(6));
     KIT_CALL(0x021E40, bsr_w, 0x0227F0); // enemy_count_units_of_kind
     move_b(dn(5), dn(2));
-    moveq(39, 6);
+    move_b(imm(39), dn(6));
     KIT_CALL(0x021E4A, bsr_w, 0x0227F0); // enemy_count_units_of_kind
     add_b(dn(2), dn(5));
     if (bcc(EQ))
-        PROD_NO();
-    PROD_COUNT(0x021E54, 41);
-    moveq(0, 0);
-    move_b(absl(AI_SLOT_COUNT), dn(0));
-    lsr_b(4, 0);
+        goto no;
+    move_b(imm(41), dn(0));
+    KIT_CALL(0x021E56, bsr_w, 0x0229BC); // army_count_units_of_kind
+    slots_over(16, 0x021E62);
     cmp_b(dn(0), 1);
     if (bcc(CC))
-        PROD_NO();
+        goto no;
     move_b(dn(5), dn(0));
     lsr_b(1, 0);
     if (bcc(EQ)) {
+        at(0x021E78);
         tst_b(dn(1));
         if (bcc(EQ))
-            PROD_YES();
-        PROD_NO();
+            goto yes;
+        goto no;
     }
-    PROD_YES_WHEN_D1_BELOW_D0();
+    cmp_b(dn(0), 1);
+    if (bcc(CC))
+        goto no;
+yes:
+    at(0x021E74);
+    PROD_YES();
+no:
+    at(0x021E7C);
+    PROD_NO();
 }
