@@ -295,24 +295,27 @@ void link_driver_init()
                 move_b(imm(operation), var(OPERATION));                                         \
             }                                                                                   \
         }                                                                                       \
+        at((site) + 24);                                                                        \
         movem_l_from(postinc(7), SAVED_ALL);                                                    \
     } while (0)
 
-// $0FD9C6 and $0FDA04, functions 1 and 2.
+// $0FD9C6 and $0FDA04, functions 1 and 2. Every step is here; the forms end eight bytes short
+// of the next entry (they end at $0FD9FC and $0FDA3A).
 void link_driver_op1()
 {
-    LINK_START_OPERATION(1, 0x0FD9E0);
+    LINK_START_OPERATION(1, 0x0FD9DE);
     KIT_RTS();
 }
 void link_driver_op2()
 {
-    LINK_START_OPERATION(2, 0x0FDA1E);
+    LINK_START_OPERATION(2, 0x0FDA1C);
     KIT_RTS();
 }
 
 // $0FDA42, function 3: A0 = dial record. Refused (D0 = -1) while busy, watched or locked; on an
 // overseas console a record whose third byte is not 3 is dialled at once; otherwise operation 3
-// with the record copied (three bytes, then up to 28 before a zero, then a zero).
+// with the record copied (three bytes, then up to 28 before a zero, then a zero). Every step is
+// here; the forms end at $0FDAB2, ten bytes short of `link_driver_dial_ok`, which they fall into.
 void link_driver_dial()
 {
     KORV_TAKE_STACK_DROP();
@@ -334,8 +337,8 @@ void link_driver_dial()
             LINK_TO(DIAL_STRING);
         }
     }
-    KIT_CALL(0x0FDA7C, bsr_w, HINT_INSTALL);
-    KIT_CALL(0x0FDA80, bsr_w, DRIVER_CLEAR);
+    KIT_CALL(0x0FDA80, bsr_w, HINT_INSTALL);
+    KIT_CALL(0x0FDA84, bsr_w, DRIVER_CLEAR);
     move_w(imm(1), var(BUSY));
     move_b(imm(3), var(OPERATION));
     lea(var(DIAL_BUFFER), 1);

@@ -734,6 +734,16 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
                 EXPECT_TRUE(call(b, 0x0FD82E));
             }
         },
+        // The register write and read with every register bit and shadow bit both ways.
+        [&](GuestBench& b) {
+            for (uint8_t both : {0x00, 0x07}) {
+                b.ram8(0xFFFF5E, both);
+                m68k_regs.d[0] = 0xA5;
+                m68k_regs.d[1] = both;
+                EXPECT_TRUE(call(b, 0x0FEED6));
+                EXPECT_TRUE(call(b, 0x0FEF8E));
+            }
+        },
         // The H-interrupt installer and the clear; the masked delay.
         [&](GuestBench& b) {
             EXPECT_TRUE(call(b, 0x0FDE80));
@@ -751,11 +761,22 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
     }
     machine.bus.version = 0;
     // The routines that fill their spans so far: the installer and the clear with every driver
-    // variable an absolute long operand, the dial exits, the line-1 function. The other
-    // routines' forms still end short of their next entries (a seam left open).
+    // variable an absolute long operand, the dial exits, the line-1 function, the register
+    // write and selection with their word branches. The other routines' forms still end short
+    // of their next entries (a seam left open).
     const std::pair<uint32_t, uint32_t> spans[] = {
-        {0x0FDABC, 0x0FDACA}, {0x0FDCB4, 0x0FDCBA}, {0x0FDE80, 0x0FDECA}, {0x0FDECA, 0x0FDEF6},
+        {0x0FDABC, 0x0FDACA}, {0x0FDCB4, 0x0FDCBA}, {0x0FDE80, 0x0FDECA},
+        {0x0FDECA, 0x0FDEF6}, {0x0FEED6, 0x0FEF8E}, {0x0FF004, 0x0FF0D8},
     };
+    // Pinned where the forms end, every step of the Part present: functions 1 and 2 six bytes
+    // short, function 3 ten (before the dial exit it falls into), the register read four.
+    const std::pair<uint32_t, uint32_t> pinned[] = {
+        {0x0FD9C6, 0x0FD9FC}, {0x0FDA04, 0x0FDA3A}, {0x0FDA42, 0x0FDAB2}, {0x0FEF8E, 0x0FF000},
+    };
+    for (auto [from, to] : pinned) {
+        EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;
+        EXPECT_EQ(layout.tiles(from, to), "") << std::hex << from << "-" << to;
+    }
     for (auto [from, to] : spans) {
         EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;
         EXPECT_EQ(layout.tiles(from, to), "") << std::hex << from << "-" << to;
