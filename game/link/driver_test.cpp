@@ -712,6 +712,13 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
                 b.ram16(0xFFFF0C, 0);
                 function(b, 15);
             }
+            // Bit 1 never rising, and once risen never falling.
+            for (bool rises : {false, true}) {
+                int reads = 0;
+                b.stand_in(0x0FEF8E, [&reads, rises] { m68k_regs.d[0] = reads++ > 0 && rises ? 0xFF : 0xFD; });
+                b.ram16(0xFFFF0C, 0);
+                function(b, 15);
+            }
             b.ram16(0xFFFF0C, 2);
             function(b, 15);
         },
@@ -781,9 +788,11 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
         {0x0FF216, 0x0FF226}, {0x0FF226, 0x0FF236},
     };
     // Pinned where the forms end, every step of the Part present: functions 1 and 2 six bytes
-    // short, function 3 ten (before the dial exit it falls into), the register read four.
+    // short, function 3 ten (before the dial exit it falls into), function 15 four, the register
+    // read four.
     const std::pair<uint32_t, uint32_t> pinned[] = {
-        {0x0FD9C6, 0x0FD9FC}, {0x0FDA04, 0x0FDA3A}, {0x0FDA42, 0x0FDAB2}, {0x0FEF8E, 0x0FF000},
+        {0x0FD9C6, 0x0FD9FC}, {0x0FDA04, 0x0FDA3A}, {0x0FDA42, 0x0FDAB2},
+        {0x0FDD82, 0x0FDE7C}, {0x0FEF8E, 0x0FF000},
     };
     for (auto [from, to] : pinned) {
         EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;
