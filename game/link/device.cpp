@@ -10,26 +10,28 @@ using namespace link;
 
 // $0FF004: D1 bits 0-2 = register. Line 6 takes register bit 2, lines 2-4 the output shadow,
 // the line-1 pulse, line 6 high, then lines 3 and 2 take register bits 1 and 0. D0, D1 kept.
+// Each line's two branches are word branches: with them the routine ends at $0FF0D8.
 void link_dev_select_reg()
 {
     move_l(dn(0), predec(7));
-    line_from_bit(1, 2, 0x06);
+    line_from_bit(1, 2, 0x06, true);
     move_b(var(OUTPUT_SHADOW), dn(0));
-    line_from_bit(0, 0, 0x02);
-    line_from_bit(0, 1, 0x03);
-    line_from_bit(0, 2, 0x04);
+    line_from_bit(0, 0, 0x02, true);
+    line_from_bit(0, 1, 0x03, true);
+    line_from_bit(0, 2, 0x04, true);
     line(0x0F);
     line(0x09);
     line(0x01);
     line(0x0E);
-    line_from_bit(1, 1, 0x03);
-    line_from_bit(1, 0, 0x02);
+    line_from_bit(1, 1, 0x03, true);
+    line_from_bit(1, 0, 0x02, true);
     move_l(postinc(7), dn(0));
     KIT_RTS();
 }
 
 // $0FEED6: D0.b = value, D1.w = register. The shadow stored, the register selected, TH made an
 // output, the eight bits sent bit 0 first, line 5 pulsed, TH an input again. D0.b = 0 after.
+// The data bit's two branches are word branches: with them the routine ends at $0FEF8E.
 void link_dev_write_reg()
 {
     movem_l_to(static_cast<uint16_t>(D(1, 3) | A(0, 0)), predec(7));
@@ -46,13 +48,13 @@ void link_dev_write_reg()
         at(head);
         line(0x0C);
         lsr_b(1, 0);
-        const uint32_t clear = here() + 2 + 8 + 2; // past the branch, the $44 and the BRA.S
-        if (bcc(CC)) {
+        const uint32_t clear = here() + 4 + 8 + 4; // past the branch, the $44 and the BRA.W
+        if (bcc_w(CC)) {
             at(clear);
             line(0x04);
         } else {
             line(0x44);
-            bra();
+            bra_w();
         }
         at(clear + 8);
     } while (dbf(2));
@@ -66,7 +68,8 @@ void link_dev_write_reg()
     KIT_RTS();
 }
 
-// $0FEF8E: D1 bits 0-2 = register. D0.l = its eight bits, sampled on TH bit 0 first.
+// $0FEF8E: D1 bits 0-2 = register. D0.l = its eight bits, sampled on TH bit 0 first. Every
+// step is here; the forms end at $0FF000, four bytes short of the selection's entry.
 void link_dev_read_reg()
 {
     movem_l_to(D(1, 3), predec(7));

@@ -9,6 +9,10 @@ using namespace kit;
 using namespace link;
 
 // $0FF104: A0 = dial record, entered by a jump from function 3 with its registers on the stack.
+// The record is copied through A2 and read from A2 + 3, so A0 still points at it for the test of
+// its byte 0; a ',' and a digit's last pulse cycle share the wait before the next character; a
+// digit's pulse cycles are counted on the byte its test leaves in D2 (n cycles whatever the
+// register's upper bits hold).
 void link_dial_string()
 {
     KORV_TAKE_STACK_DROP();
@@ -20,14 +24,13 @@ void link_dial_string()
     movea_l(an(0), 2);
     lea(var(DIAL_BUFFER), 1);
     moveq(30, 0);
-    uint32_t head = here();
     do {
-        at(head);
-        move_b(postinc(0), postinc(1));
+        at(0x0FF11E);
+        move_b(postinc(2), postinc(1));
     } while (dbf(0));
     clr_b(ind(1));
     bus_hold([] { move_b(imm(0x1F), absl(PORT_CONTROL)); });
-    KIT_CALL(0x0FF13A, bsr_w, DIAL_STROBE_WAIT);
+    KIT_CALL(0x0FF14C, bsr_w, DIAL_STROBE_WAIT);
     tst_b(var(OUTPUT_MODE));
     if (!bcc(EQ)) {
         move_b(var(OUTPUT_SHADOW), dn(1));
@@ -38,50 +41,55 @@ void link_dial_string()
         for (uint8_t p : {0x02, 0x0B, 0x0F, 0x09, 0x01})
             line(p);
     }
+    at(0x0FF1AC);
     move_w(imm(3202), dn(0));
-    KIT_CALL(0x0FF196, bsr_w, DIAL_WAIT);
-    lea(disp(2, 3), 2);
+    KIT_CALL(0x0FF1B0, bsr_w, DIAL_WAIT);
+    lea(disp(0, 3), 2);
     for (;;) {
+        at(0x0FF1B8);
         move_b(postinc(2), dn(1));
         if (bcc(EQ))
             break;
         cmpi_b(',', dn(1));
         if (!bcc(NE)) {
             move_w(imm(1250), dn(0));
-            KIT_CALL(0x0FF1AA, bsr_w, DIAL_WAIT);
             bra();
-            continue;
+        } else {
+            at(0x0FF1C8);
+            move_b(dn(1), dn(2));
+            subi_b('0', dn(2));
+            if (bcc(MI))
+                continue;
+            move_b(dn(1), dn(3));
+            subi_b(':', dn(3));
+            if (bcc(PL))
+                continue;
+            tst_b(dn(2));
+            if (!bcc(NE))
+                moveq(10, 2);
+            do {
+                at(0x0FF1DE);
+                KIT_CALL(0x0FF1DE, bsr_w, DIAL_IDLE_WAIT);
+                moveq(61, 0);
+                KIT_CALL(0x0FF1E4, bsr_w, DIAL_WAIT);
+                KIT_CALL(0x0FF1E8, bsr_w, DIAL_STROBE_WAIT);
+                moveq(39, 0);
+                KIT_CALL(0x0FF1EE, bsr_w, DIAL_WAIT);
+                subq_b(1, dn(2));
+            } while (bcc(NE));
+            move_w(imm(712), dn(0));
         }
-        move_b(dn(1), dn(2));
-        subi_b('0', dn(2));
-        if (bcc(MI))
-            continue;
-        move_b(dn(1), dn(3));
-        subi_b(':', dn(3));
-        if (bcc(PL))
-            continue;
-        tst_b(dn(2));
-        if (!bcc(NE))
-            moveq(10, 2);
-        subq_w(1, dn(2));
-        do {
-            KIT_CALL(0x0FF1CE, bsr_w, DIAL_IDLE_WAIT);
-            move_w(imm(61), dn(0));
-            KIT_CALL(0x0FF1D6, bsr_w, DIAL_WAIT);
-            KIT_CALL(0x0FF1DA, bsr_w, DIAL_STROBE_WAIT);
-            move_w(imm(39), dn(0));
-            KIT_CALL(0x0FF1E2, bsr_w, DIAL_WAIT);
-        } while (dbf(2));
-        move_w(imm(712), dn(0));
-        KIT_CALL(0x0FF1EC, bsr_w, DIAL_WAIT);
+        at(0x0FF1FA);
+        KIT_CALL(0x0FF1FA, bsr_w, DIAL_WAIT);
         bra();
     }
-    movea_l(disp(7, 16), 0); // the record's address as saved, above D0-D3
+    at(0x0FF200);
     cmpi_b(1, ind(0));
     if (!bcc(EQ)) {
         moveq(2, 0);
-        KIT_CALL(0x0FF200, jsr(EA_ABSL), DRIVER_CALL);
+        KIT_CALL(0x0FF208, bsr_w, DRIVER_CALL);
     }
+    at(0x0FF20C);
     movem_l_from(postinc(7), SAVED);
     move_to_sr(postinc(7));
     bra_w();

@@ -214,13 +214,14 @@ TEST(WaitsDiff, AgreeWithTheReference68000)
 namespace {
 
 // The register selection, write and read, written from their steps (lines as patterns on
-// $A10007, the bus holds around the control register and the samples).
+// $A10007, the bus holds around the control register and the samples). The selection's lines
+// and the write's data bit branch in the word form, which ends each at the next entry.
 const char* const kDeviceMacros = R"(
  .macro line bit, reg, low
  btst #\bit,\reg
- bne.s 1f
+ bne.w 1f
  move.b #\low,0xA10007
- bra.s 2f
+ bra.w 2f
 1: move.b #(\low+8),0xA10007
 2:
  .endm
@@ -250,9 +251,9 @@ const char* const kWrite = R"(
  move.b #4,0xA10007
 3: move.b #0x0C,0xA10007
  lsr.b #1,%d0
- bcc.s 4f
+ bcc.w 4f
  move.b #0x44,0xA10007
- bra.s 5f
+ bra.w 5f
 4: move.b #4,0xA10007
 5: dbf %d2,3b
  move.b #0x0D,0xA10007
@@ -314,7 +315,8 @@ TEST(DeviceDiff, RegisterAccessAgreesWithTheReference68000)
 {
     if (!DiffHarness::available())
         GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
-    DiffHarness h({{0x0FEED6, kWrite}, {0x0FEF8E, kRead}, {0x0FF004, kSelect}}, {register_link_routines}, kDeviceMacros);
+    DiffHarness h({{0x0FEED6, kWrite, 0x0FEF8E}, {0x0FEF8E, kRead}, {0x0FF004, kSelect, 0x0FF0D8}}, {register_link_routines},
+                  kDeviceMacros);
     ASSERT_TRUE(h.ready()) << h.error();
     for (uint8_t shadow : {0x00, 0x05, 0x07})
         for (uint16_t reg : {0, 3, 6})

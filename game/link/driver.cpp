@@ -295,24 +295,27 @@ void link_driver_init()
                 move_b(imm(operation), var(OPERATION));                                         \
             }                                                                                   \
         }                                                                                       \
+        at((site) + 24);                                                                        \
         movem_l_from(postinc(7), SAVED_ALL);                                                    \
     } while (0)
 
-// $0FD9C6 and $0FDA04, functions 1 and 2.
+// $0FD9C6 and $0FDA04, functions 1 and 2. Every step is here; the forms end eight bytes short
+// of the next entry (they end at $0FD9FC and $0FDA3A).
 void link_driver_op1()
 {
-    LINK_START_OPERATION(1, 0x0FD9E0);
+    LINK_START_OPERATION(1, 0x0FD9DE);
     KIT_RTS();
 }
 void link_driver_op2()
 {
-    LINK_START_OPERATION(2, 0x0FDA1E);
+    LINK_START_OPERATION(2, 0x0FDA1C);
     KIT_RTS();
 }
 
 // $0FDA42, function 3: A0 = dial record. Refused (D0 = -1) while busy, watched or locked; on an
 // overseas console a record whose third byte is not 3 is dialled at once; otherwise operation 3
-// with the record copied (three bytes, then up to 28 before a zero, then a zero).
+// with the record copied (three bytes, then up to 28 before a zero, then a zero). Every step is
+// here; the forms end at $0FDAB2, ten bytes short of `link_driver_dial_ok`, which they fall into.
 void link_driver_dial()
 {
     KORV_TAKE_STACK_DROP();
@@ -334,8 +337,8 @@ void link_driver_dial()
             LINK_TO(DIAL_STRING);
         }
     }
-    KIT_CALL(0x0FDA7C, bsr_w, HINT_INSTALL);
-    KIT_CALL(0x0FDA80, bsr_w, DRIVER_CLEAR);
+    KIT_CALL(0x0FDA80, bsr_w, HINT_INSTALL);
+    KIT_CALL(0x0FDA84, bsr_w, DRIVER_CLEAR);
     move_w(imm(1), var(BUSY));
     move_b(imm(3), var(OPERATION));
     lea(var(DIAL_BUFFER), 1);
@@ -586,14 +589,16 @@ void link_driver_op6()
     KIT_RTS();
 }
 
-// Reads register 2 until bit 1 is `until` (found = true) or `limit` reads have not found it;
-// D7 = the reads that did not.
-#define LINK_MEASURE_PHASE(until, limit, site, found)                                           \
+// Reads register 2 from `top` until bit 1 is `until` (found = true, a branch to the next phase)
+// or `limit` reads have not found it (found = false, falling out); D7 = the reads that did not.
+#define LINK_MEASURE_PHASE(top, until, limit, found)                                            \
     do {                                                                                        \
+        at(top);                                                                                \
         moveq(0, 7);                                                                            \
         for (;;) {                                                                              \
+            at((top) + 2);                                                                      \
             moveq(2, 1);                                                                        \
-            KIT_CALL((site), bsr_w, READ_REG);                                                  \
+            KIT_CALL((top) + 4, bsr_w, READ_REG);                                               \
             btst(imm(1), dn(0));                                                                \
             if (bcc((until) ? NE : EQ)) {                                                       \
                 (found) = true;                                                                 \
@@ -609,7 +614,6 @@ void link_driver_op6()
     } while (0)
 
 namespace {
-
 // The new measurements function 15 makes before it takes the line as silent.
 constexpr int MEASURE_AGAIN_CAP = 16;
 } // namespace
@@ -620,6 +624,8 @@ constexpr int MEASURE_AGAIN_CAP = 16;
 void link_driver_measure_pulse()
 {
     constexpr uint16_t SAVED = static_cast<uint16_t>(D(1, 7) | A(0, 6));
+    constexpr uint32_t PHASE_A = 0x0FDDBA, PHASE_B = 0x0FDDD8, PHASE_C = 0x0FDDF6, CLASSIFY = 0x0FDE14;
+    constexpr uint32_t AGAIN = 0x0FDE6A, EXIT = 0x0FDE6E;
     move_from_sr(predec(7));
     move_to_sr(imm(0x2700));
     movem_l_to(SAVED, predec(7));
@@ -628,13 +634,15 @@ void link_driver_measure_pulse()
         moveq(-1, 0);
         bra_w();
     } else {
+        at(0x0FDD9A);
         move_b(var(REGISTER_SHADOW), dn(0));
         andi_b(0xFD, dn(0));
         ori_b(0x18, dn(0));
         moveq(0, 1);
-        KIT_CALL(0x0FDDA2, jsr(EA_ABSL), WRITE_REG);
+        KIT_CALL(0x0FDDAA, jsr(EA_ABSL), WRITE_REG);
         move_l(imm(0x48000), dn(0));
         do {
+            at(0x0FDDB6);
             subq_l(1, dn(0));
         } while (bcc(NE));
         struct Window {
@@ -647,25 +655,32 @@ void link_driver_measure_pulse()
         int again = 0;
         for (;;) {
             bool found = false;
-            LINK_MEASURE_PHASE(false, 0x1000, 0x0FDDB8, found);
+            LINK_MEASURE_PHASE(PHASE_A, false, 0x1000, found);
             if (!found) {
                 moveq(1, 0);
+                bra_w();
                 break;
             }
-            LINK_MEASURE_PHASE(true, 0x3800, 0x0FDDD6, found);
+            LINK_MEASURE_PHASE(PHASE_B, true, 0x3800, found);
             if (!found) {
                 moveq(0, 0);
+                bra_w();
                 break;
             }
-            LINK_MEASURE_PHASE(false, 0x3800, 0x0FDDF4, found);
+            LINK_MEASURE_PHASE(PHASE_C, false, 0x3800, found);
             if (!found) {
                 moveq(1, 0);
+                bra_w();
                 break;
             }
+            at(CLASSIFY);
             int8_t result = -1;
             cmpi_w(0x0080, dn(7));
             if (!bcc(CS)) {
+                uint32_t window = CLASSIFY + 6;
                 for (const Window& w : windows) {
+                    at(window);
+                    window += 16;
                     cmpi_w(w.from, dn(7));
                     if (bcc(CS))
                         continue;
@@ -678,17 +693,22 @@ void link_driver_measure_pulse()
             }
             if (result >= 0) {
                 moveq(result, 0);
+                bra();
                 break;
             }
+            at(AGAIN);
             // A length in no window measures again; a line that never gives one is taken as
             // silent after the cap (the guest loop has no bound of its own).
             if (++again > MEASURE_AGAIN_CAP) {
                 set_d_l(0, 1);
+                kit::note_returned(EXIT); // the port's own way to the exit: no guest instruction
                 break;
             }
             bra_w();
         }
     }
+    // Every step is here; the forms end at $0FDE7C, four bytes short of the next entry.
+    at(EXIT);
     move_w(dn(0), var(OP_RESULT));
     movem_l_from(postinc(7), SAVED);
     move_to_sr(postinc(7));

@@ -76,17 +76,22 @@ inline kit::Ea port() { return kit::absl(PORT_DATA); }
 // A line pattern on the device's data register.
 inline void line(uint8_t pattern) { kit::move_b(kit::imm(pattern), port()); }
 
-// A line that takes bit `bit` of a data register: `low` with bit 3 set when the bit is 1.
-inline void line_from_bit(int reg, int bit, uint8_t low)
+// A line that takes bit `bit` of a data register: `low` with bit 3 set when the bit is 1. With
+// `word`, both branches take the word form (the register selection's; same time).
+inline void line_from_bit(int reg, int bit, uint8_t low, bool word = false)
 {
     kit::btst(kit::imm(static_cast<uint32_t>(bit)), kit::dn(reg));
-    const uint32_t set = kit::here() + 2 + 8 + 2; // past the branch, the clear pattern, the BRA.S
-    if (kit::bcc(kit::NE)) {
+    const uint32_t branch = word ? 4 : 2;
+    const uint32_t set = kit::here() + branch + 8 + branch; // past the branch, the clear pattern, the BRA
+    if (word ? kit::bcc_w(kit::NE) : kit::bcc(kit::NE)) {
         kit::at(set);
         line(static_cast<uint8_t>(low | 0x08));
     } else {
         line(low);
-        kit::bra();
+        if (word)
+            kit::bra_w();
+        else
+            kit::bra();
     }
     kit::at(set + 8);
 }

@@ -282,9 +282,12 @@ TEST_F(Driver, MaskedDelayCharges7570CyclesACount)
 }
 
 // Dialling '5' on an overseas console: the waits 65,535 and 3,202, five pulse cycles, 712, and
-// driver function 2 started; function 3 returns 0.
+// driver function 2 started; function 3 returns 0. The caller's D2 has bits 8-15 set: a count
+// taken from the word of D2 would pulse $FF05 times.
 TEST_F(Driver, DiallingAFive)
 {
+    const uint32_t d2 = 0x1234FF00; // the caller's D2: its upper bits do not change the count of pulses
+    m68k_regs.d[2] = d2;
     std::vector<uint32_t> waits;
     bench.stand_in(0x0FF236, [&] { waits.push_back(m68k_regs.d[0] & 0xFFFF); });
     ASSERT_TRUE(bench.count_calls(0x0FDA04));
@@ -303,6 +306,7 @@ TEST_F(Driver, DiallingAFive)
     EXPECT_EQ(bench.calls(0x0FDA04), 1);
     EXPECT_EQ(bench.peek8(0xFFFF2F), 2) << "operation 2";
     EXPECT_EQ(bench.peek8(0xFFFF55), 0);
+    EXPECT_EQ(m68k_regs.d[2], d2);
 }
 
 TEST_F(Driver, DialWaitCountsAndKeepsItsRegisters)
@@ -676,8 +680,15 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
                             b.ram8(0xFFC500 + i, record[i]);
                         b.ram16(0xFFFF0C, 0);
                         b.ram16(0xFFFF1E, overseas);
+                        // The output update in line, shadow bit 2 clear and set.
+                        b.ram8(0xFFFF35, 1);
+                        b.ram8(0xFFFF5E, first ? 0x04 : 0x00);
                         function(b, 3);
                     }
+            b.ram8(0xFFFF35, 0);
+            b.ram16(0xFFFF0C, 0);
+            b.ram8(0xFFC502, 2);
+            function(b, 3); // dialled with no output update
             b.ram_fill(0xFFC500, 40, '7');
             b.ram8(0xFFC500, 0);
             b.ram16(0xFFFF0C, 0);
@@ -698,6 +709,13 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
                     ++reads;
                     m68k_regs.d[0] = h ? 0xFF : 0xFD;
                 });
+                b.ram16(0xFFFF0C, 0);
+                function(b, 15);
+            }
+            // Bit 1 never rising, and once risen never falling.
+            for (bool rises : {false, true}) {
+                int reads = 0;
+                b.stand_in(0x0FEF8E, [&reads, rises] { m68k_regs.d[0] = reads++ > 0 && rises ? 0xFF : 0xFD; });
                 b.ram16(0xFFFF0C, 0);
                 function(b, 15);
             }
@@ -734,6 +752,16 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
                 EXPECT_TRUE(call(b, 0x0FD82E));
             }
         },
+        // The register write and read with every register bit and shadow bit both ways.
+        [&](GuestBench& b) {
+            for (uint8_t both : {0x00, 0x07}) {
+                b.ram8(0xFFFF5E, both);
+                m68k_regs.d[0] = 0xA5;
+                m68k_regs.d[1] = both;
+                EXPECT_TRUE(call(b, 0x0FEED6));
+                EXPECT_TRUE(call(b, 0x0FEF8E));
+            }
+        },
         // The H-interrupt installer and the clear; the masked delay.
         [&](GuestBench& b) {
             EXPECT_TRUE(call(b, 0x0FDE80));
@@ -751,11 +779,25 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
     }
     machine.bus.version = 0;
     // The routines that fill their spans so far: the installer and the clear with every driver
-    // variable an absolute long operand, the dial exits, the line-1 function. The other
-    // routines' forms still end short of their next entries (a seam left open).
+    // variable an absolute long operand, the dial exits, the line-1 function, the register
+    // write and selection with their word branches. The other routines' forms still end short
+    // of their next entries (a seam left open).
     const std::pair<uint32_t, uint32_t> spans[] = {
-        {0x0FDABC, 0x0FDACA}, {0x0FDCB4, 0x0FDCBA}, {0x0FDE80, 0x0FDECA}, {0x0FDECA, 0x0FDEF6},
+        {0x0FDABC, 0x0FDACA}, {0x0FDCB4, 0x0FDCBA}, {0x0FDE80, 0x0FDECA},
+        {0x0FDECA, 0x0FDEF6}, {0x0FEED6, 0x0FEF8E}, {0x0FF004, 0x0FF0D8}, {0x0FF104, 0x0FF216},
+        {0x0FF216, 0x0FF226}, {0x0FF226, 0x0FF236},
     };
+    // Pinned where the forms end, every step of the Part present: functions 1 and 2 six bytes
+    // short, function 3 ten (before the dial exit it falls into), function 15 four, the register
+    // read four.
+    const std::pair<uint32_t, uint32_t> pinned[] = {
+        {0x0FD9C6, 0x0FD9FC}, {0x0FDA04, 0x0FDA3A}, {0x0FDA42, 0x0FDAB2},
+        {0x0FDD82, 0x0FDE7C}, {0x0FEF8E, 0x0FF000},
+    };
+    for (auto [from, to] : pinned) {
+        EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;
+        EXPECT_EQ(layout.tiles(from, to), "") << std::hex << from << "-" << to;
+    }
     for (auto [from, to] : spans) {
         EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;
         EXPECT_EQ(layout.tiles(from, to), "") << std::hex << from << "-" << to;

@@ -557,6 +557,9 @@ TEST(LinkDiff, ConnectionWaitAgreesWithTheReference68000)
         uint16_t d0, d7;
         uint8_t mode, flags, latch;
         int incomplete;
+        int polls = 0; // reads of $FF0050 before the V-blank service's change (0: none)
+        uint32_t changed = 0;
+        uint8_t value = 0;
     };
     const Case cases[] = {
         {0x0FAE66, 0, 3, 0, 0x80, 0, 0},    {0x0FAE66, 1, 3, 0, 0x80, 0, 2},     {0x0FAE66, 0, 3, 0, 0x80, 0, 3},
@@ -564,6 +567,13 @@ TEST(LinkDiff, ConnectionWaitAgreesWithTheReference68000)
         {0x0FAE42, 7, 7, 3, 0x80, 0, 5},    {0x0FAE42, 7, 7, 2, 0x80, 0, 10801}, {0x0FAE54, 7, 7, 1, 0x80, 0, 1801},
         {0x0FAE54, 7, 7, 0, 0x80, 0, 1800}, {0x0FAE2A, 7, 7, 0, 0x00, 0, 0},     {0x0FAE2A, 7, 7, 0, 0x83, 1, 0},
         {0x0FAE2A, 7, 7, 1, 0x80, 0, 1},    {0x0FAE2A, 7, 7, 0, 0xF0, 0, 0},
+        // The wait for the link to go down, going round while the kind (bit 3 with it) is not 0:
+        // the exchange stopped (kind 0, into the reconnection), an error latched, the link inactive.
+        {0x0FAE2A, 7, 7, 1, 0xE3, 0, 0, 1, 0xFF0050, 0x80},
+        {0x0FAE2A, 7, 7, 0, 0xE3, 0, 2, 6, 0xFF0050, 0x80},
+        {0x0FAE2A, 7, 7, 0, 0xE3, 0, 0, 4, 0xFFC548, 0x01},
+        {0x0FAE2A, 7, 7, 0, 0x88, 0, 0, 3, 0xFF0050, 0x08},
+        {0x0FAE2A, 7, 7, 0, 0xC2, 0, 0, 2, 0xFF0050, 0xC0},
     };
     h.set_budget(200'000'000);
     for (const Case& c : cases) {
@@ -582,12 +592,15 @@ TEST(LinkDiff, ConnectionWaitAgreesWithTheReference68000)
             b.ram8(0xFF0051, c.mode);
             b.ram8(0xFFC548, c.latch);
             b.ram16(0xFFC400, 0xFFFF);
+            if (c.polls)
+                sysprog_test::change_after(b, 0xFF0050, c.polls, c.changed, c.value);
         }));
     }
 }
 
-// The driver-result wait on each outcome the driver leaves at once (the poll has no frame of its
-// own, so a pending operation would spin on a bench without a V-blank).
+// The driver-result wait on each outcome the driver leaves at once, and on outcomes that the
+// driver's tick changes while the wait polls: in progress, then connected (the ready word set a
+// few polls later, or at once) or failed.
 TEST(LinkDiff, DriverResultWaitAgreesWithTheReference68000)
 {
     if (!DiffHarness::available())
@@ -603,6 +616,40 @@ TEST(LinkDiff, DriverResultWaitAgreesWithTheReference68000)
                 m68k_write16(0xFFFF14, ready);
             });
             m68k_regs.d[0] = 2;
+        }));
+    }
+    struct Change {
+        uint32_t target;
+        uint8_t value;
+        int polls; // reads of $FFFF0E before it
+    };
+    struct Pending {
+        uint16_t outcome, ready;
+        std::vector<Change> changes;
+    };
+    const Pending pending[] = {
+        {0x0000, 0, {{0xFFFF0F, 0x01, 3}, {0xFFFF15, 0x01, 6}}},
+        {0x0002, 0, {{0xFFFF0E, 0xFF, 2}}},
+        {0x0001, 0, {{0xFFFF14, 0x80, 5}}},
+        {0x7FFF, 1, {{0xFFFF0E, 0x00, 1}, {0xFFFF0F, 0x01, 4}}},
+    };
+    for (const Pending& p : pending) {
+        SCOPED_TRACE(testing::Message() << std::hex << "pending " << p.outcome << " " << p.ready);
+        EXPECT_TRUE(h.agrees(0x0FAF2E, [p](GuestBench& b) {
+            b.stand_in(0x0FD80E, [p] {
+                m68k_write16(0xFFFF0E, p.outcome);
+                m68k_write16(0xFFFF14, p.ready);
+            });
+            auto seen = std::make_shared<int>(0);
+            b.log().tap([p, seen](const Access& a) {
+                if (a.address != 0xFFFF0E || a.write())
+                    return;
+                ++*seen;
+                for (const Change& c : p.changes)
+                    if (*seen == c.polls)
+                        m68k_poke8(c.target, c.value);
+            });
+            m68k_regs.d[0] = 1;
         }));
     }
 }

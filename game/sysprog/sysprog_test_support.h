@@ -111,3 +111,20 @@ inline ::testing::AssertionResult screen_data(GuestBench& b)
 }
 
 } // namespace sysprog_test
+
+#include <memory>
+
+namespace sysprog_test {
+
+// After the `polls`-th read of `address`, pokes `value` into `target`, as the V-blank service
+// stores a flag between two polls of a loop that does not wait for V-blank.
+inline void change_after(GuestBench& b, uint32_t address, int polls, uint32_t target, uint8_t value)
+{
+    auto seen = std::make_shared<int>(0);
+    b.log().tap([=](const Access& a) {
+        if (a.address == address && !a.write() && ++*seen == polls)
+            m68k_poke8(target, value);
+    });
+}
+
+} // namespace sysprog_test

@@ -68,8 +68,13 @@ void AccessLog::end()
 
 void AccessLog::observe(uint32_t address, uint8_t kind, uint32_t value)
 {
-    if (active)
-        active->entries_.push_back({address, kind, value, run_cycles - active->base_});
+    if (!active)
+        return;
+    active->entries_.push_back({address, kind, value, run_cycles - active->base_});
+    if (active->tap_) {
+        const Access a = active->entries_.back();
+        active->tap_(a);
+    }
 }
 
 std::vector<PortWord> AccessLog::vdp_control_words() const

@@ -3,6 +3,7 @@
 // the cycles charged before it, and views of it by device (VDP ports, Z80 RAM and the sound
 // request byte, PSG, I/O and control registers).
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -75,6 +76,11 @@ public:
     // The entries from `from` on, one a line, for failure messages (at most `count`).
     std::string dump(size_t from = 0, size_t count = 64) const;
 
+    // Runs after each access recorded, with the access as logged (kept across begin()). It may
+    // change memory through the side-effect-free pokes, as another agent would between two
+    // instructions: the V-blank service changing a flag that a loop polls.
+    void tap(std::function<void(const Access&)> f) { tap_ = std::move(f); }
+
     // The observer installed while recording (one log records at a time).
     static void observe(uint32_t address, uint8_t kind, uint32_t value);
 
@@ -82,4 +88,5 @@ private:
     std::vector<Access> entries_;
     uint32_t base_ = 0;
     bool recording_ = false;
+    std::function<void(const Access&)> tap_;
 };
