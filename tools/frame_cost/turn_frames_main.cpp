@@ -2,10 +2,12 @@
 // scenario (64 x 64 map, 8 armies, 200+ unit records) played on the real frame scheduler, one
 // frame at a time: the game fiber runs the turn of army 1 (or of armies 1 to N in order), waiting
 // for V-blank where the game does, the game's own V-blank routine serving each frame; at most
-// FRAMES frames. The combat flow and the battle displays are the scenario's stand-ins. Prints the frames, the 68000 cycles, the host time per
-// frame (median and max, with the frames over one 59.94 Hz period), the combats and the
-// interpreter's runs; exits 1 when a frame took longer than the period, the interpreter ran, a
-// call missed, the art decoder ran (the scenario's image holds no art) or the turns did not end.
+// FRAMES frames. The combat flow and the battle displays are the scenario's stand-ins. Prints
+// the frames, the 68000 cycles, the host time per frame (median and max, with the frames over
+// one 59.94 Hz period), the combats and the interpreter's runs. Exits 1 when a frame took longer
+// than the period (host time: a busy machine can cause it); 3 when the interpreter ran, a call
+// missed, the art decoder ran (the scenario's image holds no art), the turns did not end or the
+// bench could not be set up (the same on every run); else 0.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -74,14 +76,14 @@ int main(int argc, char** argv)
     GuestBench bench;
     if (!bench.use({register_game_routines, register_runner})) {
         std::fputs("korv-turn-frames: the dispatch table did not build\n", stderr);
-        return 1;
+        return 3;
     }
     turn_scenario::Options options;
     options.large = true;
     std::string error;
     if (!turn_scenario::build(bench, options, &error)) {
         std::fprintf(stderr, "korv-turn-frames: %s\n", error.c_str());
-        return 1;
+        return 3;
     }
     unsigned records = 0;
     for (unsigned s = 0; s < 256; ++s)
@@ -115,7 +117,7 @@ int main(int argc, char** argv)
     interpreted = dispatch_interp_runs - interpreted;
     if (ms.empty()) {
         std::fputs("korv-turn-frames: no frame ran\n", stderr);
-        return 1;
+        return 3;
     }
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
@@ -137,6 +139,7 @@ int main(int argc, char** argv)
                 floor_state.calls ? (" (" + floor_recent_misses_text() + ")").c_str() : "");
     if (bench.peek8(TURNS_DONE) == 0)
         std::printf("the turns did not end within %d frames\n", most_frames);
-    bool ok = over == 0 && interpreted == 0 && floor_state.calls == 0 && decoded == 0 && bench.peek8(TURNS_DONE) != 0;
-    return ok ? 0 : 1;
+    if (interpreted != 0 || floor_state.calls != 0 || decoded != 0 || bench.peek8(TURNS_DONE) == 0)
+        return 3;
+    return over == 0 ? 0 : 1;
 }
