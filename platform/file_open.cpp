@@ -65,11 +65,12 @@ bool path_resolves_inside(const std::string& path, const std::string& folder)
             return false;                                        // write through it would create its target
         while (probe.size() > 1 && probe.back() == '/')
             probe.pop_back();
+        // The parent, cut in place: "/" for a child of the root, "." for a bare name.
         const size_t slash = probe.rfind('/');
         if (slash == std::string::npos)
-            probe = ".";
+            probe.assign(1, '.');
         else
-            probe = slash == 0 ? "/" : probe.substr(0, slash);
+            probe.resize(slash == 0 ? 1 : slash);
     }
     if (root == "/")
         return true;

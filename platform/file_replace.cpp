@@ -212,8 +212,10 @@ bool file_move_aside(const std::string& path, const char* label, std::string* mo
         return false;
     for (unsigned attempt = 0; attempt < FILE_REPLACE_ATTEMPTS; ++attempt) {
         std::string aside = path + "." + label + "-" + stamp;
-        if (attempt > 0)
-            aside += "-" + std::to_string(attempt);
+        if (attempt > 0) {
+            aside += '-';
+            aside += std::to_string(attempt);
+        }
         // One rename that never replaces; where the file system lacks it, a hard link and an
         // unlink (the file is always under one of the names).
         if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {

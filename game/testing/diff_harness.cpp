@@ -391,10 +391,10 @@ bool DiffHarness::run_reference(GuestBench& bench, uint32_t routine, bool interr
     if (nat.stand_ins != ref.stand_ins) {
         d += "  stand-in calls differ:";
         for (const auto& [a, c] : nat.stand_ins)
-            d += " " + hex(a) + "x" + std::to_string(c);
+            d.append(" ").append(hex(a)).append("x").append(std::to_string(c));
         d += " (translated) /";
         for (const auto& [a, c] : ref.stand_ins)
-            d += " " + hex(a) + "x" + std::to_string(c);
+            d.append(" ").append(hex(a)).append("x").append(std::to_string(c));
         d += " (reference)\n";
     }
     if (nat.continued != ref.continued)

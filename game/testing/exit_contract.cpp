@@ -11,7 +11,7 @@ namespace {
 
 std::string hex(uint32_t v, int digits) { return hex_text(v, digits); }
 
-std::string register_name(int i) { return (i < 8 ? "D" : "A") + std::to_string(i & 7); }
+std::string register_name(int i) { return {i < 8 ? 'D' : 'A', static_cast<char>('0' + (i & 7))}; }
 
 bool parse_register(const std::string& s, size_t& at, int* index)
 {
@@ -109,7 +109,8 @@ EntryState entry_state()
         uint32_t was = r < 8 ? before.regs.d[r] : before.regs.a[r - 8];
         uint32_t is = r < 8 ? now.d[r] : now.a[r - 8];
         if (was != is)
-            broken += "  " + register_name(r) + " changed: " + hex(was, 8) + " -> " + hex(is, 8) + "\n";
+            broken.append("  ").append(register_name(r)).append(" changed: ").append(hex(was, 8)).append(" -> ")
+                .append(hex(is, 8)).append("\n");
     }
     if (contract.sr) {
         if (now.sr != *contract.sr)

@@ -20,6 +20,7 @@ constexpr uint32_t CAPTURE_BONUS = 0x00B506;       // b by type +9 / 5
 constexpr uint32_t ATTACK_TERRAIN = 0x00AFFA;      // b by terrain code: < 0 no attack from there
 constexpr uint32_t CONSTRUCTION_COSTS = 0x00BF96;  // 8 w
 constexpr uint32_t CONSTRUCTION_ROUTINES = 0x00BFA6; // 8 l
+constexpr uint32_t MENU_WINDOW = 0xFFCD34;       // l: origin column, row, width, height
 constexpr uint32_t PANEL_FRAME_MAP = 0x03981C;     // packed tile map of the status panel's frame
 constexpr uint16_t PANEL_FRAME_WORD = 0xA6B0;      // its base word
 constexpr unsigned PANEL_FRAME_WORDS = 38 * 6;
@@ -339,6 +340,8 @@ void stand_in_combat_flow(GuestBench& bench, std::vector<Combat>* log)
         strength = strength > COMBAT_LOSS ? static_cast<uint8_t>(strength - COMBAT_LOSS) : 1;
         bench.ram8(c.defender + unit::STATUS, static_cast<uint8_t>((status & 0xF0) | strength));
     });
+    bench.stand_in(BATTLE_EXCHANGE, [&bench] { bench.ram32(MENU_WINDOW, 0x0000FFFF); });
+    bench.stand_in(BATTLE_STRIKE, [] {});
 }
 
 bool build(GuestBench& bench, const Options& options, std::string* error)

@@ -75,7 +75,13 @@ struct Combat {
     uint32_t attacker, defender;
     uint16_t slot;
 };
+// The fight that a move can end in (a unit next to the moved one answers) runs in full; only its
+// battle display is stood in, as are the strike's: both draw the battle scene from art that the
+// scenario's image does not hold (decoding the stray bytes there writes over work RAM). The
+// exchange runs as in display mode 2 (it stores $0000FFFF in $FFCD34 and returns), the strike's
+// display returns at once. `stand_in_calls` counts them.
 constexpr uint32_t COMBAT_FLOW = 0x00D688;
+constexpr uint32_t BATTLE_EXCHANGE = 0x014E5C, BATTLE_STRIKE = 0x014D34;
 constexpr uint8_t COMBAT_LOSS = 3;
 void stand_in_combat_flow(GuestBench& bench, std::vector<Combat>* log);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,11 +17,10 @@ namespace {
 struct PackWriter {
     std::vector<uint8_t> bytes;
     uint32_t count = 0;
-    PackWriter()
+    PackWriter() : bytes(12, 0) // the magic, then the entry count
     {
         const char* magic = "GHDPACK1";
-        bytes.assign(magic, magic + 8);
-        bytes.resize(12, 0);
+        std::copy(magic, magic + 8, bytes.begin());
     }
     PackWriter& entry(uint8_t format, uint8_t scale, const std::vector<uint8_t>& key, const std::vector<uint8_t>& art)
     {

@@ -1,10 +1,13 @@
 // korv-turn-frames [--armies N] [--most FRAMES]: the computer's turns of the large
 // scenario (64 x 64 map, 8 armies, 200+ unit records) played on the real frame scheduler, one
 // frame at a time: the game fiber runs the turn of army 1 (or of armies 1 to N in order), waiting
-// for V-blank where the game does; at most FRAMES frames. The combat flow and the V-blank
-// interrupt are the bench's stand-ins. Prints the frames, the 68000 cycles, the host time per
-// frame (median and max, with the frames over one 59.94 Hz period), the combats and the
-// interpreter's runs; exits 1 when a frame took longer than the period or the interpreter ran.
+// for V-blank where the game does, the game's own V-blank routine serving each frame; at most
+// FRAMES frames. The combat flow and the battle displays are the scenario's stand-ins. Prints
+// the frames, the 68000 cycles, the host time per frame (median and max, with the frames over
+// one 59.94 Hz period), the combats and the interpreter's runs. Exits 1 when a frame took longer
+// than the period (host time: a busy machine can cause it); 3 when the interpreter ran, a call
+// missed, the art decoder ran (the scenario's image holds no art), the turns did not end or the
+// bench could not be set up (the same on every run); else 0.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +35,8 @@ constexpr uint32_t RUNNER = 0x0FFF00;      // the tool's game-fiber entry, in fr
 constexpr uint32_t TURNS_DONE = 0xFF0030;  // b: 1 once every turn is over
 constexpr uint32_t LAST_ARMY = 0xFF0031;   // b: the turns of armies 1 to this one
 constexpr double PERIOD_MS = 1000.0 / 59.94;
+constexpr uint32_t VINT = 0x00518C;
+constexpr uint32_t ART_DECODERS[] = {0x005B1E, 0x005B30}; // to the VDP, to RAM
 
 // The entry: the turns of armies 1 to LAST_ARMY, then frames of nothing.
 void turns_then_idle()
@@ -71,14 +76,14 @@ int main(int argc, char** argv)
     GuestBench bench;
     if (!bench.use({register_game_routines, register_runner})) {
         std::fputs("korv-turn-frames: the dispatch table did not build\n", stderr);
-        return 1;
+        return 3;
     }
     turn_scenario::Options options;
     options.large = true;
     std::string error;
     if (!turn_scenario::build(bench, options, &error)) {
         std::fprintf(stderr, "korv-turn-frames: %s\n", error.c_str());
-        return 1;
+        return 3;
     }
     unsigned records = 0;
     for (unsigned s = 0; s < 256; ++s)
@@ -94,9 +99,9 @@ int main(int argc, char** argv)
     // The combat flow's screens need the battle scene's art: a stand-in with a fixed loss.
     std::vector<turn_scenario::Combat> combats;
     turn_scenario::stand_in_combat_flow(bench, &combats);
-    // The V-blank interrupt clears the wait flag only: the game's V-blank routine, on this
-    // image without the map screen's art, goes into the link program's V-blank service.
-    bench.vblank_stand_in();
+    bench.count_calls(VINT);
+    for (uint32_t a : ART_DECODERS)
+        bench.count_calls(a);
     bench.start(RUNNER);
 
     std::vector<double> ms;
@@ -112,7 +117,7 @@ int main(int argc, char** argv)
     interpreted = dispatch_interp_runs - interpreted;
     if (ms.empty()) {
         std::fputs("korv-turn-frames: no frame ran\n", stderr);
-        return 1;
+        return 3;
     }
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
@@ -123,12 +128,18 @@ int main(int argc, char** argv)
     std::printf("frames %zu, 68000 cycles %llu (%.0f a frame)\n", ms.size(), static_cast<unsigned long long>(cycles),
                 static_cast<double>(cycles) / static_cast<double>(ms.size()));
     std::printf("host ms a frame: median %.3f, max %.3f; frames over %.2f ms: %zu\n", median, most, PERIOD_MS, over);
-    std::printf("combats %zu, V-blank interrupts %d\n", combats.size(), bench.vblanks());
+    int displays = bench.calls(turn_scenario::BATTLE_EXCHANGE) + bench.calls(turn_scenario::BATTLE_STRIKE);
+    int decoded = 0;
+    for (uint32_t a : ART_DECODERS)
+        decoded += bench.calls(a);
+    std::printf("combats %zu, battle displays stood in %d, V-blank interrupts %d, art decodes %d\n",
+                combats.size(), displays, bench.calls(VINT), decoded);
     std::printf("interpreter runs %llu, dispatch misses %llu%s\n", static_cast<unsigned long long>(interpreted),
                 static_cast<unsigned long long>(floor_state.calls),
                 floor_state.calls ? (" (" + floor_recent_misses_text() + ")").c_str() : "");
     if (bench.peek8(TURNS_DONE) == 0)
         std::printf("the turns did not end within %d frames\n", most_frames);
-    bool ok = over == 0 && interpreted == 0 && floor_state.calls == 0 && bench.peek8(TURNS_DONE) != 0;
-    return ok ? 0 : 1;
+    if (interpreted != 0 || floor_state.calls != 0 || decoded != 0 || bench.peek8(TURNS_DONE) == 0)
+        return 3;
+    return over == 0 ? 0 : 1;
 }
