@@ -181,6 +181,39 @@ korv_unity_sources(interp_test FOLDER runtime/interp SOURCES interp_vectors_test
 korv_unity_sources(machine_test FOLDER runtime/machine SOURCES state_hash_test.cpp machine_block_test.cpp)
 korv_unity_sources(platform_test FOLDER platform SOURCES file_dialog_test.cpp file_replace_test.cpp
   pacer_test.cpp paths_test.cpp process_test.cpp)
+korv_unity_sources(host_audio_test FOLDER host/audio SOURCES audio_bridge_test.cpp wav_capture_test.cpp)
+korv_unity_sources(cpu_turn_test FOLDER game/cpu_turn SOURCES accessors_test.cpp destination_test.cpp
+  attack_test.cpp)
+korv_unity_sources(cpu_turn_test FOLDER game/cpu_turn SOURCES paths_test.cpp layout_test.cpp)
+korv_unity_sources(cpu_turn_construction_test FOLDER game/cpu_turn SOURCES construction_test.cpp
+  supply_test.cpp)
+korv_unity_sources(cpu_turn_construction_test FOLDER game/cpu_turn SOURCES construction_layout_test.cpp
+  construction_diff_test.cpp)
+korv_unity_sources(link_test FOLDER game/link SOURCES rings_test.cpp code_test.cpp line_test.cpp
+  protocol_test.cpp driver_test.cpp receiver_test.cpp diff_test.cpp)
+korv_unity_sources(production_test FOLDER game/production SOURCES scans_test.cpp purchase_types_test.cpp)
+korv_unity_sources(production_test FOLDER game/production SOURCES placement_test.cpp purchase_test.cpp
+  options_test.cpp)
+korv_unity_sources(production_test FOLDER game/production SOURCES layout_test.cpp exit_contract_test.cpp
+  diff_test.cpp)
+korv_unity_sources(reports_test FOLDER game/reports SOURCES layout_test.cpp save_load_test.cpp report_test.cpp
+  menus_test.cpp screens_test.cpp diff_test.cpp)
+korv_unity_sources(reports_test FOLDER game/reports SOURCES restart_test.cpp exit_contract_test.cpp
+  menu_pads_test.cpp)
+korv_unity_sources(sequences_test FOLDER game/sequences SOURCES opening_test.cpp layout_test.cpp
+  sequences_test.cpp)
+korv_unity_sources(sequences_test FOLDER game/sequences SOURCES diff_test.cpp opening_diff_test.cpp)
+korv_unity_sources(sysprog_test FOLDER game/sysprog SOURCES boot_test.cpp objects_test.cpp vint_test.cpp
+  loops_diff_test.cpp text_diff_test.cpp)
+korv_unity_sources(sysprog_test FOLDER game/sysprog SOURCES editor_test.cpp art_decomp_test.cpp menu_test.cpp
+  main_screen_test.cpp helpers_test.cpp cursor_diff_test.cpp)
+korv_unity_sources(sysprog_link_test FOLDER game/sysprog SOURCES link_service_test.cpp transfer_test.cpp
+  exchange_test.cpp calls_test.cpp two_consoles_test.cpp)
+korv_unity_sources(sysprog_link_test FOLDER game/sysprog SOURCES link_layout_test.cpp substates_test.cpp)
+korv_unity_sources(guest_bench_test FOLDER game/testing SOURCES guest_bench_test.cpp diff_harness_test.cpp)
+korv_unity_sources(guest_bench_test FOLDER game/testing SOURCES image_records_test.cpp kit_cycles_test.cpp
+  encoders_test.cpp ram_builders_test.cpp)
+korv_unity_sources(launcher_test FOLDER launcher SOURCES bps_test.cpp launcher_io_test.cpp)
 
 get_property(_korv_unity_groups GLOBAL PROPERTY KORV_UNITY_GROUPS)
 foreach(_g IN LISTS _korv_unity_groups)
