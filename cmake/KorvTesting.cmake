@@ -19,9 +19,22 @@ if(KORV_HAVE_LLD)
   target_link_options(korv_test_code INTERFACE -fuse-ld=lld)
 endif()
 
+# Test sources share one precompiled header of the headers nearly all of them include
+# (cmake/korv_test_pch.h), built once in korv_test_pch; KorvUnityTests.cmake has each test target
+# reuse it. KORV_TEST_PCH=OFF compiles those headers in every source.
+option(KORV_TEST_PCH "one precompiled header for the test sources" ON)
+if(KORV_TEST_PCH)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/korv_test_pch.cpp CONTENT "")
+  add_library(korv_test_pch OBJECT ${PROJECT_BINARY_DIR}/korv_test_pch.cpp)
+  target_include_directories(korv_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(korv_test_pch PRIVATE GTest::gtest Threads::Threads korv_warnings korv_test_code)
+  target_precompile_headers(korv_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/korv_test_pch.h)
+endif()
+
 function(korv_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY KORV_TEST_TARGETS ${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads korv_warnings
                         korv_test_code)
   target_compile_definitions(${name} PRIVATE KORV_TESTDATA_DIR="${KORV_TESTDATA_DIR}")
@@ -64,9 +77,12 @@ function(korv_unity_sources target)
   endif()
   list(GET U_SOURCES 0 first)
   string(REGEX REPLACE "\\.[a-z]+$" "" first "${first}")
+  set_property(GLOBAL APPEND PROPERTY KORV_UNITY_GROUPS ${target}_${first})
   foreach(src IN LISTS U_SOURCES)
     set_property(SOURCE ${PROJECT_SOURCE_DIR}/${U_FOLDER}/${src} TARGET_DIRECTORY ${target}
                  PROPERTY UNITY_GROUP ${target}_${first})
+    set_property(GLOBAL APPEND PROPERTY KORV_UNITY_GROUP_${target}_${first}
+                 ${PROJECT_SOURCE_DIR}/${U_FOLDER}/${src})
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # g++ takes the included sources for headers, and their fixtures in anonymous namespaces for

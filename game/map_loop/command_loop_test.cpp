@@ -191,7 +191,7 @@ TEST_F(CommandLoop, HeldDirectionsStepTheCursorAfterFourQuietFrames)
         bench.ram8(CURSOR_ROW, c.row);
         script = {{c.held, 0}, {c.held, 0}, {c.held, 0}, {c.held, 0}};
         run();
-        EXPECT_EQ(joined(), std::string("f f f f ") + FOLLOW) << std::hex << int(c.held);
+        EXPECT_EQ(joined(), std::string("f f f f ").append(FOLLOW)) << std::hex << int(c.held);
         EXPECT_EQ(bench.peek8(CURSOR_COLUMN), c.to_column) << std::hex << int(c.held) << " from " << int(c.column);
         EXPECT_EQ(bench.peek8(CURSOR_ROW), c.to_row) << std::hex << int(c.held) << " from " << int(c.row);
     }
@@ -254,7 +254,7 @@ TEST_F(EditMode, TerrainEditingPlacesTheChosenCodeAndHomeCells)
         becomes(0); // no army check in the edit mode
         script = {{0, A}};
         run();
-        EXPECT_EQ(joined(), std::string("f redraw ") + FOLLOW);
+        EXPECT_EQ(joined(), std::string("f redraw ").append(FOLLOW));
         EXPECT_EQ(bench.peek8(MAP_CELLS + 4 * 64 + 3), c.code);
         for (unsigned n = 0; n < 8; ++n) {
             bool mine = c.home && n == static_cast<unsigned>(c.code - 26);

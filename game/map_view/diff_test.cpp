@@ -370,7 +370,7 @@ visit:
 
 TEST_F(Diff, FloodFill)
 {
-    DiffHarness h({{0x0197DE, std::string(kFlood) + kVisit, 0x0198E4}}, {register_map_view_routines});
+    DiffHarness h({{0x0197DE, std::string(kFlood).append(kVisit), 0x0198E4}}, {register_map_view_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     // One cell queued (the seed's registers), costs from a pattern with impassable cells and
     // a zone-of-control cell; the budget bounds the spread.
