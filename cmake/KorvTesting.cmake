@@ -22,7 +22,7 @@ endif()
 # Test sources share one precompiled header of the headers nearly all of them include
 # (cmake/korv_test_pch.h), built once in korv_test_pch; KorvUnityTests.cmake has each test target
 # reuse it. KORV_TEST_PCH=OFF compiles those headers in every source.
-option(KORV_TEST_PCH "one precompiled header for the test sources" ON)
+option(KORV_TEST_PCH "one precompiled header for the test sources" OFF)
 if(KORV_TEST_PCH)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/korv_test_pch.cpp CONTENT "")
   add_library(korv_test_pch OBJECT ${PROJECT_BINARY_DIR}/korv_test_pch.cpp)
