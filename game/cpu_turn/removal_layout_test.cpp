@@ -41,6 +41,30 @@ TEST_F(SecondLayout, StraightLineAndTwoWayRoutines)
     tiles(0x01E148, 0x01E164, {[] { m68k_regs.d[6] = 0; }, [] { m68k_regs.d[6] = 1; }}); // loadout_rule_flagpair_absent
 }
 
+// The fourth-weapon test's three ways out (the weapon attacks; it does not, without and with
+// loadout-3 rounds) end at the kind table at $01E3DC.
+TEST_F(SecondLayout, FourthWeaponTestEndsAtTheKindTable)
+{
+    Weapon w;
+    w.effect = {0, 0, 0, 0, 1};
+    w.full_ammo = {0, 0, 0, 8};
+    ASSERT_TRUE(bench.rom().weapon(1, w));
+    w.effect = {};
+    w.full_ammo = {4, 4, 4, 0};
+    ASSERT_TRUE(bench.rom().weapon(2, w));
+    w.full_ammo = {0, 0, 0, 8};
+    ASSERT_TRUE(bench.rom().weapon(3, w));
+    auto fourth = [this](uint16_t weapon) {
+        return [this, weapon] {
+            UnitType t;
+            t.weapons = {0, 0, 0, weapon};
+            EXPECT_TRUE(bench.rom().unit_type(weapon, t));
+            bench.ram32(AI_UNIT_TYPE, unit_type_record(weapon));
+        };
+    };
+    tiles(0x01E3AE, 0x01E3DC, {fourth(1), fourth(2), fourth(3)});
+}
+
 // The end of a garrison unit's move along its four ways out: no destination, no target, a kind
 // that does not attack (18, then 29), the tail jump to combat; the table follows at $01EE3E.
 TEST_F(SecondLayout, GarrisonMoveAndAttack)

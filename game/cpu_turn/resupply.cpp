@@ -437,25 +437,28 @@ void nearest_enemy_army_record()
 }
 
 // $01E3AE: D0 = 1 when the acting unit's fourth weapon does not attack and loads rounds under
-// loadout 3; A2 = its WeaponRecord. (The steps take the 46 bytes to the table at $01E3DC before
-// their first exit, and shorter forms would leave A2 off the record: these end at $01E3E6.)
+// loadout 3; A2 = its WeaponRecord, and no other register changed. The type is the one the action
+// start left at $FF082C, and the attack bytes +2 to +6 are walked with A2 put back after them, so
+// that the routine ends at the table at $01E3DC.
 void weapon4_loadout3_only()
 {
-    movea_l(ram(AI_UNIT), 0);
-    KIT_CALL(0x01E3B4, bsr_w, 0x01F730); // unit_type_record
-    move_w(disp(6, static_cast<int16_t>(ai_type::WEAPONS + 6)), dn(0));
-    KIT_CALL(0x01E3BC, bsr_w, 0x020124); // weapon_record
+    movea_l(ram(AI_UNIT_TYPE), 2);
+    move_w(disp(2, static_cast<int16_t>(ai_type::WEAPONS + 6)), dn(0));
+    KIT_CALL(0x01E3B8, bsr_w, 0x020124); // weapon_record
     moveq(0, 0);
-    move_b(disp(2, 2), dn(0));
-    for (int16_t k = 3; k <= 6; ++k)
-        add_b(disp(2, k), dn(0));
-    if (bcc(EQ)) {
+    addq_l(2, an(2));
+    move_b(postinc(2), dn(0));
+    for (int k = 0; k < 4; ++k)
+        add_b(postinc(2), dn(0));
+    subq_l(7, an(2)); // the flags stay the sum's
+    if (!bcc(NE)) {
         tst_b(disp(2, 13));
-        if (bcc(NE)) {
+        if (!bcc(EQ)) {
             moveq(1, 0);
             KIT_RTS();
         }
     }
+    at(0x01E3D8);
     moveq(0, 0);
     KIT_RTS();
 }
