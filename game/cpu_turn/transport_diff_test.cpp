@@ -158,6 +158,32 @@ TEST_F(TransportDiff, CargoCountAndClassFiveSlots)
         EXPECT_TRUE(agrees(0x01DE04, [byte](GuestBench&) { m68k_regs.d[0] = byte; })) << byte;
 }
 
+// The room and kinds tests over capacity words that make each field the largest, reach or stay
+// below its counter, with classes 1 and 5 aboard; the class tally for each carried unit.
+TEST_F(TransportDiff, CargoStateKindsAndTally)
+{
+    const uint16_t capacities[] = {0x0000, 0x4000, 0x1000, 0x0002, 0x3001, 0x2001, 0x01C0, 0x0E03, 0x0038, 0x7FFF};
+    const uint8_t slots[][4] = {
+        {0xFF, 0xFF, 0xFF, 0xFF}, {1, 0xFF, 0xFF, 0xFF}, {2, 0xFF, 0xFF, 0xFF}, {2, 3, 0xFF, 0xFF},
+        {1, 2, 3, 0xFF},          {0x82, 2, 0x40, 1},
+    };
+    for (uint16_t capacity : capacities)
+        for (auto& s : slots) {
+            auto prepare = [capacity, &s](GuestBench& b) {
+                UnitType t;
+                t.capacity = capacity;
+                ASSERT_TRUE(b.rom().unit_type(10, t));
+                cargo(b, s[0], s[1], s[2], s[3]);
+                m68k_regs.a[6] = unit_type_record(10);
+            };
+            EXPECT_TRUE(agrees(0x01CB58, prepare)) << std::hex << capacity << " " << int(s[0]);
+            EXPECT_TRUE(agrees(0x01CBEE, prepare)) << std::hex << capacity << " " << int(s[0]);
+            EXPECT_TRUE(agrees(0x01CC78, prepare)) << std::hex << capacity << " " << int(s[0]);
+        }
+    for (uint32_t index : {1u, 2u, 3u, 0xABCD0002u})
+        EXPECT_TRUE(agrees(0x01CCC2, [index](GuestBench&) { m68k_regs.d[0] = index; })) << index;
+}
+
 TEST_F(TransportDiff, WeaponWords)
 {
     for (uint16_t type : {T_CLASS1, T_ARMED5})

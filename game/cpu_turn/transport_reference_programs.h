@@ -102,6 +102,50 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  bcs.s 1b
  rts
 )"},
+    // unit_cargo_state: the count, the largest of the five fields held at 2, the compare
+    {0x01CB58, R"(
+ bsr.s __piece_start+0x1CBC2-0x1CB58
+ move.b %d0,%d2
+ moveq #0,%d0
+ move.w 16(%a6),%d1
+ andi.w #0x0007,%d1
+ cmp.b %d1,%d0
+ bcc.s 1f
+ move.b %d1,%d0
+1: move.w 16(%a6),%d1
+ andi.w #0x0038,%d1
+ lsr.w #3,%d1
+ cmp.b %d1,%d0
+ bcc.s 2f
+ move.b %d1,%d0
+2: move.w 16(%a6),%d1
+ andi.w #0x01C0,%d1
+ lsr.w #6,%d1
+ cmp.b %d1,%d0
+ bcc.s 3f
+ move.b %d1,%d0
+3: move.w 16(%a6),%d1
+ andi.w #0x0E00,%d1
+ lsr.w #8,%d1
+ lsr.w #1,%d1
+ cmp.b %d1,%d0
+ bcc.s 4f
+ move.b %d1,%d0
+4: move.w 16(%a6),%d1
+ andi.w #0x7000,%d1
+ lsr.w #8,%d1
+ lsr.w #4,%d1
+ cmp.b %d1,%d0
+ bcc.s 5f
+ move.b %d1,%d0
+5: cmpi.b #3,%d0
+ bcs.s 6f
+ moveq #2,%d0
+6: cmp.b %d0,%d2
+ scc %d0
+ andi.b #1,%d0
+ rts
+)", 0x01CBC2},
     // unit_cargo_count
     {0x01CBC2, R"(
  moveq #0,%d0
@@ -119,6 +163,94 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  addq.l #1,%d0
 4: rts
 )", 0x01CBEE},
+    // unit_cargo_kinds_scan: the counters rebuilt, classes 1-4 against their fields, class 5
+    {0x01CBEE, R"(
+ clr.l (0xFF08E8).l
+ clr.b (0xFF08EC).l
+ bsr.s __piece_start+0x1CC78-0x1CBEE
+ move.w 16(%a6),%d0
+ andi.w #0x0007,%d0
+ beq.s 1f
+ move.b (0xFF08E8).l,%d1
+ cmp.b %d0,%d1
+ bcc.s 9f
+1: move.w 16(%a6),%d0
+ andi.w #0x0038,%d0
+ beq.s 2f
+ lsr.w #3,%d0
+ move.b (0xFF08E9).l,%d1
+ cmp.b %d0,%d1
+ bcc.s 9f
+2: move.w 16(%a6),%d0
+ andi.w #0x01C0,%d0
+ beq.s 3f
+ lsr.w #6,%d0
+ move.b (0xFF08EA).l,%d1
+ cmp.b %d0,%d1
+ bcc.s 9f
+3: move.w 16(%a6),%d0
+ andi.w #0x0E00,%d0
+ beq.s 4f
+ lsr.w #8,%d0
+ lsr.w #1,%d0
+ move.b (0xFF08EB).l,%d1
+ cmp.b %d0,%d1
+ bcc.s 9f
+4: move.w 16(%a6),%d0
+ andi.w #0x7000,%d0
+ bne.s 5f
+ moveq #1,%d0
+ rts
+5: lsr.w #8,%d0
+ lsr.w #4,%d0
+ move.b (0xFF08EC).l,%d1
+ cmp.b %d0,%d1
+ bcc.s 9f
+ moveq #0,%d0
+ rts
+9: moveq #1,%d0
+ rts
+)", 0x01CC78},
+    // cargo_count_by_class: A6 kept round the four slots
+    {0x01CC78, R"(
+ movem.l %a6,-(%a7)
+ moveq #0,%d0
+ move.b 10(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 1f
+ bsr.w __piece_start+0x1CCC2-0x1CC78
+1: moveq #0,%d0
+ move.b 11(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 2f
+ bsr.w __piece_start+0x1CCC2-0x1CC78
+2: moveq #0,%d0
+ move.b 12(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 3f
+ bsr.w __piece_start+0x1CCC2-0x1CC78
+3: moveq #0,%d0
+ move.b 13(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 4f
+ bsr.w __piece_start+0x1CCC2-0x1CC78
+4: movem.l (%a7)+,%a6
+ rts
+)", 0x01CCC2},
+    // cargo_class_tally, as described (a class 0, 6 or 7 raises a byte past the counters)
+    {0x01CCC2, R"(
+ mulu.w #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ jsr (0x1F74C).l
+ moveq #0,%d0
+ move.b 24(%a6),%d0
+ lsr.b #5,%d0
+ subq.b #1,%d0
+ lea (0xFF08E8).l,%a1
+ addq.b #1,0(%a1,%d0.w)
+ rts
+)", 0x01CCEA},
     // unit_reach_threat_max
     {0x01DD18, R"(
  bsr.w __piece_start+0x1DDA4-0x1DD18

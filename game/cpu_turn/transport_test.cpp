@@ -573,6 +573,56 @@ std::string own_faults(const std::string& faults, uint32_t from, uint32_t to)
     return out;
 }
 
+// The cargo tests under a layout recorder, along both sides of every field and counter test:
+// each fills its span to the next routine (cargo_class_tally stops 2 bytes short of $01CCEC).
+TEST_F(Transport, CargoTestsFillTheirSpans)
+{
+    struct Case {
+        uint16_t capacity;
+        std::vector<uint16_t> aboard;
+    };
+    const Case cases[] = {
+        {0x0000, {}},
+        {0x4000, {T_CLASS5, T_CLASS5}},
+        {0x1000, {}},
+        {0x0002, {T_CLASS1}},
+        {0x3001, {T_CLASS1}},
+        {0x3001, {T_CLASS5}},
+        {0x3001, {T_CLASS5, T_CLASS5, T_CLASS5}},
+        {0x4018, {T_CLASS2, T_CLASS2, T_CLASS2}},
+        {0x01C0, {T_CLASS1, T_CLASS2, T_CLASS5, T_CLASS5}},
+        {0x0E03, {T_CLASS1, T_CLASS5}},
+        {0x7FFF, {T_CLASS1, T_CLASS2}},
+    };
+    struct Span {
+        uint32_t entry, end;
+    };
+    uint16_t carrier = 60;
+    for (Span span : {Span{0x01CB58, 0x01CBC2}, Span{0x01CBC2, 0x01CBEE}, Span{0x01CBEE, 0x01CC78},
+                      Span{0x01CC78, 0x01CCC2}, Span{0x01CCC2, 0x01CCEA}}) {
+        kit::LayoutRecorder rec(span.entry);
+        for (const Case& c : cases) {
+            carrier_type(++carrier, c.capacity);
+            unit(0, 5, 5, carrier, 0);
+            std::vector<unsigned> slots;
+            for (size_t k = 0; k < c.aboard.size(); ++k) {
+                unit(static_cast<unsigned>(1 + k), 5, 5, c.aboard[k], 0);
+                slots.push_back(static_cast<unsigned>(1 + k));
+            }
+            load(0, slots);
+            m68k_regs.a[0] = unit_record(0);
+            with_type(0);
+            m68k_regs.d[0] = 1; // the carried unit of cargo_class_tally
+            rec.restart(span.entry);
+            ASSERT_TRUE(bench.call(span.entry)) << std::hex << span.entry;
+            for (unsigned s = 0; s < 5; ++s)
+                unit(s, 0xFF, 0xFF, T_PLAIN, 0);
+        }
+        EXPECT_EQ(own_faults(rec.errors(), span.entry, span.end), "") << std::hex << span.entry;
+        EXPECT_EQ(rec.tiles(span.entry, span.end), "") << std::hex << span.entry;
+    }
+}
+
 struct Pickup : Boarding {
     void SetUp() override
     {
