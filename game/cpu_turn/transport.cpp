@@ -292,7 +292,8 @@ void army_pass_transport_01ce2c()
 }
 
 // $01CF2C: the cells next to the free part of a class-11 60-point reach from the current unit's
-// target cell scored 250 minus their distance to the target.
+// target cell scored 250 minus their distance to the target. The forms end at $01D012, 16 bytes
+// short of the unloading entry at $01D022.
 void transport_score_landing_cells()
 {
     KIT_CALL(0x01CF2C, bsr_w, 0x01F6B0); // clear_work_map_3000
@@ -305,38 +306,40 @@ void transport_score_landing_cells()
     move_b(ram(AI_ARMY), dn(0));
     ori_b(0x10, dn(0));
     move_b(dn(0), ram(REACH_ARMY));
-    KIT_CALL(0x01CF62, bsr_w, 0x01FA46); // call_map_range_saving_regs
-    // Every occupied record's cell out of the reached area.
+    KIT_CALL(0x01CF64, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    // Every occupied record's cell out of the reached area (map_cell_index leaves the whole
+    // index in D1).
     lea(ram(UNIT_RECORDS), 0);
     move_w(imm(UNIT_COUNT - 1), dn(5));
     do {
-        at(0x01CF6E);
+        at(0x01CF70);
         cmpi_b(unit::ROW_FREE, ind(0));
         if (bcc(CC))
             continue;
         move_b(ind(0), dn(2));
         move_b(disp(0, unit::COLUMN), dn(1));
-        KIT_CALL(0x01CF7E, bsr_w, 0x01F8EA); // map_cell_index
+        KIT_CALL(0x01CF7C, bsr_w, 0x01F8EA); // map_cell_index
         lea(ram(CELL_FLAGS), 1);
-        andi_l(0xFFFF, dn(1));
         adda_l(dn(1), 1);
         clr_b(ind(1));
-    } while (adda_w(imm(unit::SIZE), 0), dbf(5));
+    } while (at(0x01CF8A), adda_w(imm(unit::SIZE), 0), dbf(5));
     // Each reached free cell adds 2 to its neighbours.
     lea(ram(CELL_FLAGS), 1);
     moveq(0, 4);
     do {
+        at(0x01CF9A);
         moveq(0, 3);
         do {
-            at(0x01CFA0);
+            at(0x01CF9C);
             btst(imm(0), ind(1));
             if (!bcc(EQ)) {
                 move_b(dn(4), ram(AI_STAMP_ROW));
                 move_b(dn(3), ram(AI_STAMP_COLUMN));
                 move_b(imm(2), ram(AI_STAMP_VALUE));
                 move_l(imm(SCORE_MAP), ram(AI_STAMP_MAP));
-                KIT_CALL(0x01CFC6, bsr_w, 0x01F994); // hex_neighbours_walk_0860
+                KIT_CALL(0x01CFC0, bsr_w, 0x01F994); // hex_neighbours_walk_0860
             }
+            at(0x01CFC4);
             addq_l(1, an(1));
             addq_b(1, dn(3));
             cmpi_b(64, dn(3));
@@ -350,16 +353,18 @@ void transport_score_landing_cells()
     lea(ram(SCORE_MAP), 1);
     moveq(0, 4);
     do {
+        at(0x01CFEA);
         moveq(0, 3);
         do {
             at(0x01CFEC);
             cmpi_b(2, ind(1));
             if (!bcc(CS)) {
-                KIT_CALL(0x01CFF4, bsr_w, 0x01FAA6); // map_cell_distance
+                KIT_CALL(0x01CFF2, bsr_w, 0x01FAA6); // map_cell_distance
                 move_b(imm(250), dn(7));
                 sub_b(dn(0), dn(7));
                 move_b(dn(7), ind(1));
             }
+            at(0x01CFFE);
             addq_l(1, an(1));
             addq_b(1, dn(3));
             cmpi_b(64, dn(3));

@@ -184,6 +184,31 @@ TEST_F(TransportDiff, CargoStateKindsAndTally)
         EXPECT_TRUE(agrees(0x01CCC2, [index](GuestBench&) { m68k_regs.d[0] = index; })) << index;
 }
 
+// The landing scores from targets in the open, at a map corner and beside held cells. The
+// neighbour walk runs as a model on both sides: the value added to each on-map hex neighbour
+// (odd rows half a cell to the right) of the stamp's centre.
+TEST_F(TransportDiff, LandingCellScores)
+{
+    auto walk = [](GuestBench& b) {
+        int r = b.peek8(AI_STAMP_ROW), c = b.peek8(AI_STAMP_COLUMN), p = r & 1;
+        uint32_t map = b.peek32(AI_STAMP_MAP) & 0xFFFFFF;
+        for (auto [dr, dc] : {std::pair{-1, p - 1}, {-1, p}, {0, -1}, {0, 1}, {1, p - 1}, {1, p}}) {
+            int nr = r + dr, nc = c + dc;
+            if (nr >= 0 && nr < 64 && nc >= 0 && nc < 64) {
+                uint32_t at = map + static_cast<uint32_t>(nr * 64 + nc);
+                b.ram8(at, static_cast<uint8_t>(b.peek8(at) + b.peek8(AI_STAMP_VALUE)));
+            }
+        }
+    };
+    for (uint16_t target : {0x0808, 0x0000, 0x3F3F})
+        EXPECT_TRUE(agrees(0x01CF2C, [target, walk](GuestBench& b) {
+            b.stand_in(0x01F994, [&b, walk] { walk(b); });
+            b.ram16(unit_record(0) + 20, target);
+            put_unit(b, 4, 6, 6, T_CLASS1, 1);
+            b.ram8(unit_record(5), 0xFE);
+        })) << std::hex << target;
+}
+
 TEST_F(TransportDiff, WeaponWords)
 {
     for (uint16_t type : {T_CLASS1, T_ARMED5})

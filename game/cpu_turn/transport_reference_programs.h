@@ -251,6 +251,69 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  addq.b #1,0(%a1,%d0.w)
  rts
 )", 0x01CCEA},
+    // transport_score_landing_cells: the reach from the target, the held cells out of it, the
+    // neighbour walk, the distance scores
+    {0x01CF2C, R"(
+ bsr.w __piece_start+0x1F6B0-0x1CF2C
+ movea.l (0xFF0814).l,%a0
+ move.b 20(%a0),(0xCD4E).w
+ move.b 21(%a0),(0xCD4F).w
+ move.w 20(%a0),(0xFF0858).l
+ move.w #60,(0xCD4C).w
+ move.b #11,(0xCD4A).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x1CF2C
+ lea (0xB000).w,%a0
+ move.w #255,%d5
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ bsr.w __piece_start+0x1F8EA-0x1CF2C
+ lea (0xFF7000).l,%a1
+ adda.l %d1,%a1
+ clr.b (%a1)
+2: adda.w #24,%a0
+ dbf %d5,1b
+ lea (0xFF7000).l,%a1
+ moveq #0,%d4
+3: moveq #0,%d3
+4: btst #0,(%a1)
+ beq.s 5f
+ move.b %d4,(0xFF0860).l
+ move.b %d3,(0xFF0861).l
+ move.b #2,(0xFF0862).l
+ move.l #0xFF3000,(0xFF0864).l
+ bsr.w __piece_start+0x1F994-0x1CF2C
+5: addq.l #1,%a1
+ addq.b #1,%d3
+ cmpi.b #64,%d3
+ bcs.s 4b
+ addq.b #1,%d4
+ cmpi.b #64,%d4
+ bcs.s 3b
+ move.b (0xFF0858).l,%d2
+ move.b (0xFF0859).l,%d1
+ lea (0xFF3000).l,%a1
+ moveq #0,%d4
+6: moveq #0,%d3
+7: cmpi.b #2,(%a1)
+ bcs.s 8f
+ bsr.w __piece_start+0x1FAA6-0x1CF2C
+ move.b #250,%d7
+ sub.b %d0,%d7
+ move.b %d7,(%a1)
+8: addq.l #1,%a1
+ addq.b #1,%d3
+ cmpi.b #64,%d3
+ bcs.s 7b
+ addq.b #1,%d4
+ cmpi.b #64,%d4
+ bcs.s 6b
+ rts
+)"},
     // unit_reach_threat_max
     {0x01DD18, R"(
  bsr.w __piece_start+0x1DDA4-0x1DD18

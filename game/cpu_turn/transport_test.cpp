@@ -1018,6 +1018,17 @@ TEST_F(Landing, ThreeAwayWithOneNeighbourOutscoresFourAwayWithSix)
     EXPECT_EQ(bench.peek16(AI_DEST), 0x080B);
 }
 
+// Along the record walk (free and held slots), the neighbour walk and the distance scores, the
+// landing scores keep every label and call site where their forms put them.
+TEST_F(Landing, ScoringKeepsItsLayout)
+{
+    unit(9, 8, 10, T_ENEMY, 1);
+    kit::LayoutRecorder rec(0x01CF2C);
+    ASSERT_TRUE(bench.call(0x01CF2C));
+    EXPECT_EQ(own_faults(rec.errors(), 0x01CF2C, 0x01D022), "");
+    EXPECT_EQ(rec.tiles(0x01CF2C, 0x01D012), "") << "16 bytes short of $01D022";
+}
+
 TEST_F(Landing, CellsOfEveryRecordLeaveTheArea)
 {
     unit(9, 8, 10, T_ENEMY, 1);          // another army's unit
