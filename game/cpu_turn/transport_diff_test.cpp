@@ -217,6 +217,48 @@ TEST_F(TransportDiff, WeaponWords)
         EXPECT_TRUE(agrees(0x01DE7A, [index](GuestBench&) { m68k_regs.d[0] = index; })) << index;
 }
 
+// After a move that does not happen ($FF0838 = $FF): no cargo; no class-5 unit aboard; an
+// unarmed class-5 unit on an uncounted and on a counted cell; an armed one with nobody, an own
+// unit and another army's unit of a +25 bit 1 type near the carrier.
+TEST_F(TransportDiff, ContactUnloading)
+{
+    struct Case {
+        uint8_t slot0;       // the carrier's first cargo byte ($FF: nothing aboard)
+        uint8_t count;       // the count map at the carrier's cell
+        int contact_army;    // the army of the +25 bit 1 unit three cells away, -1 none
+        bool sets_down;
+    };
+    const Case cases[] = {{0xFF, 0, -1, false}, {1, 0, -1, false}, {2, 0, -1, false}, {2, 3, -1, true},
+                          {3, 3, -1, false},    {3, 0, 0, false},  {3, 0, 1, true}};
+    int placed = 0;
+    for (const Case& c : cases) {
+        placed = 0;
+        EXPECT_TRUE(agrees(0x01DBC6, [c, &placed](GuestBench& b) {
+            UnitType t;
+            t.flags25 = 0x02;
+            ASSERT_TRUE(b.rom().unit_type(11, t));
+            b.ram8(AI_DEST_ROW, 0xFF);
+            m68k_regs.d[3] = 0; // the index word alone names the flag byte on both sides
+            // The setting down and the redraw as models: the unit onto D2/D1, its slot emptied.
+            b.stand_in(0x00C246, [&b, &placed] {
+                ++placed;
+                uint32_t unit = b.peek32(0xFFCD78) & 0xFFFFFF, slot = b.peek32(CARRIER_SLOT_POINTER) & 0xFFFFFF;
+                b.ram8(unit + unit::ROW, static_cast<uint8_t>(m68k_regs.d[2]));
+                b.ram8(unit + unit::COLUMN, static_cast<uint8_t>(m68k_regs.d[1]));
+                b.ram8(slot, static_cast<uint8_t>(b.peek8(slot) | 0x80));
+            });
+            b.stand_in(0x0204D0, nullptr);
+            cargo(b, c.slot0, 0xFF, 0xFF, 0xFF);
+            b.ram8(unit_record(0) + unit::STATUS, c.slot0 == 0xFF ? 0x05 : 0x25);
+            b.ram8(SCORE_MAP + cell(5, 5), c.count);
+            if (c.contact_army >= 0)
+                put_unit(b, 20, 5, 8, 11, static_cast<uint8_t>(c.contact_army));
+        })) << int(c.slot0) << " " << int(c.count) << " " << c.contact_army;
+        EXPECT_EQ(placed, c.sets_down ? 2 : 0) << "both sides set the unit down, or neither: " << int(c.slot0) << " "
+                                               << int(c.count) << " " << c.contact_army;
+    }
+}
+
 TEST_F(TransportDiff, ThreatMaximumAndEnemyBaseScores)
 {
     EXPECT_TRUE(agrees(0x01DD18, [](GuestBench& b) {

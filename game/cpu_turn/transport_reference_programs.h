@@ -314,6 +314,54 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  bcs.s 6b
  rts
 )"},
+    // contact_move_and_unload: the move, then the class-5 cargo unit set down by contact or by
+    // the count of the carrier's cell
+    {0x01DBC6, R"(
+ bsr.w __piece_start+0x1B0B4-0x1DBC6
+ movea.l (0xFF0814).l,%a0
+ btst #5,4(%a0)
+ beq.s 9f
+ bsr.w __piece_start+0x1DDCE-0x1DBC6
+ cmpi.b #0xFF,%d0
+ beq.s 9f
+ bsr.w __piece_start+0x1DE5C-0x1DBC6
+ beq.s 3f
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ lea (0xB000).w,%a0
+ moveq #0,%d7
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ move.b 15(%a0),%d0
+ bsr.w __piece_start+0x1ABB4-0x1DBC6
+ tst.b %d0
+ bne.s 2f
+ bsr.w __piece_start+0x1F730-0x1DBC6
+ btst #1,25(%a6)
+ beq.s 2f
+ move.b (%a0),%d4
+ move.b 1(%a0),%d3
+ bsr.w __piece_start+0x1FAA6-0x1DBC6
+ cmpi.b #10,%d0
+ bcs.s 5f
+2: adda.w #24,%a0
+ addq.w #1,%d7
+ cmpi.w #256,%d7
+ bcs.s 1b
+9: rts
+3: move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ bsr.w __piece_start+0x1F8EA-0x1DBC6
+ lea (0xFF3000).l,%a1
+ tst.b 0(%a1,%d1.w)
+ beq.s 9b
+5: movea.l (0xFF0814).l,%a0
+ jsr (0x1D056).l
+ cmpi.b #0xFF,%d2
+ beq.s 9b
+ bsr.w __piece_start+0x1DE34-0x1DBC6
+ rts
+)"},
     // unit_reach_threat_max
     {0x01DD18, R"(
  bsr.w __piece_start+0x1DDA4-0x1DD18
@@ -381,6 +429,18 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  cmpi.b #0xA0,%d0
  rts
 )", 0x01DE34},
+    // cargo_unload_class5: D1/D2 kept round the slot search, the unit in hand named, placed
+    {0x01DE34, R"(
+ movem.l %d1-%d2,-(%a7)
+ bsr.s __piece_start+0x1DDCE-0x1DE34
+ movem.l (%a7)+,%d1-%d2
+ move.l %a1,(0xFFCD78).l
+ lea 10(%a0,%d0.w),%a0
+ move.l %a0,(0xFFCD7C).l
+ jsr (0xC246).l
+ jsr (0x204D0).l
+ rts
+)", 0x01DE5C},
     // type_weapon_byte2_any
     {0x01DE5C, R"(
  move.w 26(%a6),%d0

@@ -1294,6 +1294,37 @@ TEST_F(Contact, ArmedCargoOnlyWithinNineOfANonAlliedBitOneType)
     }
 }
 
+// Along its ways out (no cargo, no class-5 unit, an unarmed one off and on a counted cell, an
+// armed one with and without a unit in contact) the move and unloading keep their layout, and
+// so does the setting down.
+TEST_F(Contact, MoveAndUnloadKeepTheirLayout)
+{
+    square_map(20);
+    struct Way {
+        std::vector<uint16_t> aboard;
+        uint8_t count;
+        int contact_column; // of a +25 bit 1 unit of army 1 on row 8, 0 for none
+    };
+    const Way ways[] = {
+        {{}, 0, 0}, {{T_CLASS1}, 0, 0}, {{T_CLASS5}, 0, 0}, {{T_CLASS5}, 1, 0}, {{T_ARMED5}, 0, 0}, {{T_ARMED5}, 0, 12},
+    };
+    kit::LayoutRecorder rec(0x01DBC6);
+    for (const Way& w : ways) {
+        unit(0, 8, 8, T_CONTACT_CARRIER, 0);
+        unit(1, 0, 0, w.aboard.empty() ? uint16_t{T_PLAIN} : w.aboard[0], 0);
+        load(0, w.aboard.empty() ? std::vector<unsigned>{} : std::vector<unsigned>{1});
+        unit(40, 8, static_cast<uint8_t>(w.contact_column ? w.contact_column : 0), T_BIT1,
+             static_cast<uint8_t>(w.contact_column ? 1 : 0));
+        bench.ram8(SCORE_MAP + cell(8, 8), w.count);
+        rec.restart(0x01DBC6);
+        ASSERT_TRUE(bench.call(0x01DBC6));
+    }
+    EXPECT_EQ(own_faults(rec.errors(), 0x01DBC6, 0x01DC70), "");
+    EXPECT_EQ(rec.tiles(0x01DBC6, 0x01DC5E), "") << "18 bytes short of $01DC70";
+    EXPECT_EQ(own_faults(rec.errors(), 0x01DE34, 0x01DE5C), "");
+    EXPECT_EQ(rec.tiles(0x01DE34, 0x01DE5C), "");
+}
+
 TEST_F(Contact, NoCountedCellOpensTheActionOnly)
 {
     bench.ram8(THREAT_LEVEL, 0);
