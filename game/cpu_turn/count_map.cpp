@@ -20,7 +20,7 @@ constexpr uint8_t CARGO_CLASS_5 = 0xA0;
 void army_pass_01da42()
 {
     KIT_CALL(0x01DA42, bsr_w, 0x01DB5A); // enemy_reach_map_build
-    if (transport_kit::unit_walk(0x01DA4E, 0x01DAB8, [] {
+    if (transport_kit::unit_walk(0x01DA4E, 0x01DAB8, false, [] {
         MV_HELPER_CALL(0x01DA52, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (bcc(EQ))

@@ -35,17 +35,18 @@ bool open_delivery(uint32_t site, uint8_t action)
     move_b(ram(AI_ENEMY_ROW), disp(0, TARGET_ROW));
     move_b(ram(AI_ENEMY_COLUMN), disp(0, TARGET_COLUMN));
     moveq(static_cast<int8_t>(action), 0);
-    MV_HELPER_CALL(site + 18, bsr_w, 0x01EE6E); // begin_unit_action
+    MV_HELPER_CALL(site + 22, bsr_w, 0x01EE6E); // begin_unit_action
     return false;
 }
 
 } // namespace
 
 // $01CAB6: transport pass A (action codes 14 and 15) over the types with +25 bit 1 and a
-// capacity.
+// capacity. The branch to the return leg and the delivery's jump to the next slot take the word
+// form, with which the pass ends at $01CB58.
 void army_pass_transport_01cab6()
 {
-    if (transport_kit::unit_walk(0x01CABE, 0x01CB3E, [] {
+    if (transport_kit::unit_walk(0x01CABE, 0x01CB42, true, [] {
         MV_HELPER_CALL(0x01CAC2, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (bcc(EQ))
@@ -60,12 +61,12 @@ void army_pass_transport_01cab6()
             return false;
         bool deliver = true;
         btst(imm(5), disp(0, unit::STATUS));
-        if (bcc(EQ)) {
+        if (bcc_w(EQ)) {
             deliver = false;
         } else {
             MV_HELPER_CALL(0x01CAEA, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
             tst_b(dn(0));
-            if (bcc(EQ)) {
+            if (!bcc(NE)) {
                 MV_HELPER_CALL(0x01CAF2, bsr_w, 0x01CB58); // unit_cargo_state
                 tst_b(dn(0));
                 if (bcc(EQ))
@@ -73,21 +74,24 @@ void army_pass_transport_01cab6()
             }
         }
         if (deliver) {
+            at(0x01CAFA);
             if (open_delivery(0x01CAFA, 14))
                 return true;
-            MV_HELPER_CALL(0x01CB10, bsr_w, 0x01CCEC); // transport_score_target_cells
-            MV_HELPER_CALL(0x01CB14, bsr_w, 0x01EEC8); // prepare_unit_range
-            MV_HELPER_CALL(0x01CB18, bsr_w, 0x01F36C); // pick_destination_cell
-            MV_HELPER_CALL(0x01CB1C, bsr_w, 0x01CDF0); // transport_deliver_finish
+            MV_HELPER_CALL(0x01CB14, bsr_w, 0x01CCEC); // transport_score_target_cells
+            MV_HELPER_CALL(0x01CB18, bsr_w, 0x01EEC8); // prepare_unit_range
+            MV_HELPER_CALL(0x01CB1C, bsr_w, 0x01F36C); // pick_destination_cell
+            MV_HELPER_CALL(0x01CB20, bsr_w, 0x01CDF0); // transport_deliver_finish
+            bra_w();
             return false;
         }
-        MV_HELPER_CALL(0x01CB24, bsr_w, 0x01FAD0); // set_current_unit
+        at(0x01CB28);
+        MV_HELPER_CALL(0x01CB28, bsr_w, 0x01FAD0); // set_current_unit
         moveq(15, 0);
-        MV_HELPER_CALL(0x01CB2A, bsr_w, 0x01EE6E); // begin_unit_action
-        MV_HELPER_CALL(0x01CB2E, bsr_w, 0x01CD8E); // transport_mark_home_cells
-        MV_HELPER_CALL(0x01CB32, bsr_w, 0x01EEC8); // prepare_unit_range
-        MV_HELPER_CALL(0x01CB36, bsr_w, 0x01F36C); // pick_destination_cell
-        MV_HELPER_CALL(0x01CB3A, bsr_w, 0x01CE0C); // transport_return_finish
+        MV_HELPER_CALL(0x01CB2E, bsr_w, 0x01EE6E); // begin_unit_action
+        MV_HELPER_CALL(0x01CB32, bsr_w, 0x01CD8E); // transport_mark_home_cells
+        MV_HELPER_CALL(0x01CB36, bsr_w, 0x01EEC8); // prepare_unit_range
+        MV_HELPER_CALL(0x01CB3A, bsr_w, 0x01F36C); // pick_destination_cell
+        MV_HELPER_CALL(0x01CB3E, bsr_w, 0x01CE0C); // transport_return_finish
         return false;
     }))
         return;
@@ -180,40 +184,46 @@ void transport_mark_home_cells()
     KIT_RTS();
 }
 
-// $01CDF0: the chosen delivery: moved and unloaded (variant 0) or through the executor.
+// $01CDF0: the chosen delivery: moved and unloaded (variant 0) or through the executor, both by
+// BRA.W; no destination, the RTS at $01CE0A.
 void transport_deliver_finish()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
     if (bcc(EQ)) {
+        at(0x01CE0A);
         KIT_RTS();
         return;
     }
     tst_b(ram(AI_PASS_VARIANT));
-    if (bcc(EQ)) {
-        jmp(absl(0x01D2E0));
+    if (!bcc(NE)) {
+        bra_w();
         KIT_TAIL(0x01D2E0); // transport_move_and_unload_near_target
         return;
     }
-    jmp(absl(0x01EF38));
+    at(0x01CE06);
+    bra_w();
     KIT_TAIL(0x01EF38); // execute_unit_action
 }
 
-// $01CE0C: the chosen return: moved (variant 0) or through the executor.
+// $01CE0C: the chosen return: moved (variant 0) or through the executor (BRA.W); no destination,
+// the RTS after the move.
 void transport_return_finish()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
     if (bcc(EQ)) {
+        at(0x01CE26);
         KIT_RTS();
         return;
     }
     tst_b(ram(AI_PASS_VARIANT));
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         KIT_CALL(0x01CE1E, bsr_w, 0x01FA56); // move_unit_to_destination
         KIT_CALL(0x01CE22, bsr_w, 0x0204D0); // update_screen_after_action
         KIT_RTS();
         return;
     }
-    jmp(absl(0x01EF38));
+    at(0x01CE28);
+    bra_w();
     KIT_TAIL(0x01EF38); // execute_unit_action
 }
 
@@ -221,7 +231,7 @@ void transport_return_finish()
 // for class 2, 3 or 5.
 void army_pass_transport_01ce2c()
 {
-    if (transport_kit::unit_walk(0x01CE34, 0x01CF00, [] {
+    if (transport_kit::unit_walk(0x01CE34, 0x01CF00, true, [] {
         MV_HELPER_CALL(0x01CE38, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (bcc(EQ))

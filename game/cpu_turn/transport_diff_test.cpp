@@ -5,6 +5,8 @@
 #include "game/cpu_turn/reference_programs.h"
 #include "game/cpu_turn/transport_reference_programs.h"
 
+#include <map>
+
 namespace {
 
 using namespace cpu_turn_test;
@@ -257,6 +259,42 @@ TEST_F(TransportDiff, ContactUnloading)
         EXPECT_EQ(placed, c.sets_down ? 2 : 0) << "both sides set the unit down, or neither: " << int(c.slot0) << " "
                                                << int(c.count) << " " << c.contact_army;
     }
+}
+
+// Pass A over a carrier of the group with nothing, one unit (room left) and two units aboard
+// (full), in both variants, and a slot outside the group; the carrying out of a move stands in.
+TEST_F(TransportDiff, TransportPassA)
+{
+    std::map<uint32_t, int> moves; // the calls of the ways to carry a move out, both sides
+    for (uint8_t aboard : {0, 1, 2})
+        for (uint8_t variant : {0, 1})
+            EXPECT_TRUE(agrees(0x01CAB6, [aboard, variant, &moves](GuestBench& b) {
+                for (uint32_t callee : {0x01D2E0u, 0x01EF38u, 0x01FA56u})
+                    b.stand_in(callee, [callee, &moves] { ++moves[callee]; });
+                // The redraw and the action line's printing.
+                for (uint32_t callee : {0x0204D0u, 0x009EE4u, 0x009F0Au})
+                    b.stand_in(callee, nullptr);
+                UnitType t;
+                t.move_points = 3;
+                t.movement_class = 1;
+                t.capacity = 0x2000;
+                t.flags25 = 0x02;
+                ASSERT_TRUE(b.rom().unit_type(12, t));
+                put_unit(b, 4, 3, 3, 12, 0, aboard ? 0x25 : 0x05);
+                cargo(b, 0xFF, 0xFF, 0xFF, 0xFF);
+                for (uint8_t k = 0; k < aboard; ++k)
+                    b.ram8(unit_record(4) + unit::CARGO + k, 2);
+                b.ram8(MAP_CELLS + cell(3, 4), 2);
+                b.ram8(MAP_CELLS + cell(9, 11), 2);
+                b.ram8(AI_SLOT_COUNT, 5);
+                b.ram8(AI_PASS_VARIANT, variant);
+                b.ram8(AI_DEST_ROW, 0x55);
+                b.ram16(AI_ENEMY_ROW, 0x0305);
+                ASSERT_TRUE(b.rom().pattern(0x020776, 16, [](uint32_t) { return 3; })); // the long reach's points
+            })) << int(aboard) << " " << int(variant);
+    // Delivery in variant 0, the executor for the delivery and the return in variant 1, the
+    // plain move for the return in variant 0: once a side.
+    EXPECT_EQ(moves, (std::map<uint32_t, int>{{0x01D2E0, 2}, {0x01EF38, 4}, {0x01FA56, 2}}));
 }
 
 TEST_F(TransportDiff, ThreatMaximumAndEnemyBaseScores)

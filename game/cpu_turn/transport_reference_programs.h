@@ -362,6 +362,74 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  bsr.w __piece_start+0x1DE34-0x1DBC6
  rts
 )"},
+    // army_pass_transport_01cab6: the group's transports, full or hit by the kinds scan to the
+    // enemy base, empty ones home, loaded ones with room passed over
+    {0x01CAB6, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x1CAB6
+ tst.b %d0
+ beq.s 5f
+ bsr.w __piece_start+0x1F730-0x1CAB6
+ move.w 16(%a6),%d0
+ andi.w #0x7FFF,%d0
+ beq.s 5f
+ btst #1,25(%a6)
+ beq.s 5f
+ btst #5,4(%a0)
+ beq.w 4f
+ bsr.w __piece_start+0x1CBEE-0x1CAB6
+ tst.b %d0
+ bne.s 3f
+ bsr.w __piece_start+0x1CB58-0x1CAB6
+ tst.b %d0
+ beq.s 5f
+3: bsr.w __piece_start+0x1FAD0-0x1CAB6
+ move.b (0xFF086A).l,20(%a0)
+ move.b (0xFF086B).l,21(%a0)
+ moveq #14,%d0
+ bsr.w __piece_start+0x1EE6E-0x1CAB6
+ bsr.w __piece_start+0x1CCEC-0x1CAB6
+ bsr.w __piece_start+0x1EEC8-0x1CAB6
+ bsr.w __piece_start+0x1F36C-0x1CAB6
+ bsr.w __piece_start+0x1CDF0-0x1CAB6
+ bra.w 5f
+4: bsr.w __piece_start+0x1FAD0-0x1CAB6
+ moveq #15,%d0
+ bsr.w __piece_start+0x1EE6E-0x1CAB6
+ bsr.w __piece_start+0x1CD8E-0x1CAB6
+ bsr.w __piece_start+0x1EEC8-0x1CAB6
+ bsr.w __piece_start+0x1F36C-0x1CAB6
+ bsr.w __piece_start+0x1CE0C-0x1CAB6
+5: movem.l (%a7)+,%d3/%a0
+ adda.w #24,%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.w 1b
+ rts
+)", 0x01CB58},
+    // transport_deliver_finish
+    {0x01CDF0, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ bne.s 1f
+ bra.w __piece_start+0x1D2E0-0x1CDF0
+1: bra.w __piece_start+0x1EF38-0x1CDF0
+9: rts
+)", 0x01CE0C},
+    // transport_return_finish
+    {0x01CE0C, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ bne.s 1f
+ bsr.w __piece_start+0x1FA56-0x1CE0C
+ bsr.w __piece_start+0x204D0-0x1CE0C
+9: rts
+1: bra.w __piece_start+0x1EF38-0x1CE0C
+)", 0x01CE2C},
     // unit_reach_threat_max
     {0x01DD18, R"(
  bsr.w __piece_start+0x1DDA4-0x1DD18

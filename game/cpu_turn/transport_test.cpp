@@ -934,6 +934,56 @@ TEST_F(Passes, PassAPassesOverRoomAndDeliversWhenFull)
     EXPECT_EQ(bench.peek8(AI_ACTION), 15);
 }
 
+// Pass A and its two finishes along every way through a slot: a free slot, a type without
+// capacity, one outside the group, room left, full (both variants), empty (both variants).
+TEST_F(Passes, PassAKeepsItsLayout)
+{
+    carrier_type(T_GROUP_A + 20, 0x0000, 0x00, 0x02);
+    carrier_type(T_GROUP_A + 21, 0x3000, 0x00, 0x00);
+    struct Way {
+        uint16_t type;
+        unsigned aboard;
+        uint8_t variant;
+        bool free_slot;
+    };
+    const Way ways[] = {{T_GROUP_A, 0, 0, true},  {T_GROUP_A + 20, 0, 0, false}, {T_GROUP_A + 21, 0, 0, false},
+                        {T_GROUP_A, 1, 0, false}, {T_GROUP_A, 2, 0, false},      {T_GROUP_A, 2, 1, false},
+                        {T_GROUP_A, 0, 0, false}, {T_GROUP_A, 0, 1, false}};
+    int found = 0;
+    for (uint32_t callee : {0x01D2E0u, 0x01EF38u, 0x01FA56u, 0x0204D0u})
+        bench.stand_in(callee, nullptr);
+    // A rough cell beside the transport, near home and near the enemy base: both legs find it.
+    terrain(3, 4, ROUGH);
+    bench.ram8(AI_ENEMY_ROW, 3);
+    bench.ram8(AI_ENEMY_COLUMN, 5);
+    kit::LayoutRecorder rec(0x01CAB6);
+    for (const Way& w : ways) {
+        unit(0, 3, 3, w.type, 0);
+        if (w.free_slot)
+            bench.ram8(unit_record(0), 0xFF);
+        cargo(0, w.aboard);
+        bench.ram8(AI_SLOT_COUNT, 1);
+        bench.ram8(AI_PASS_VARIANT, w.variant);
+        bench.ram8(AI_DEST_ROW, 0xFF);
+        rec.restart(0x01CAB6);
+        ASSERT_TRUE(bench.call(0x01CAB6));
+        found += bench.peek8(AI_DEST_ROW) != 0xFF;
+    }
+    EXPECT_EQ(found, 4) << "a destination on both legs in both variants";
+    // A full transport with the enemy base out of its reach: no destination.
+    bench.ram8(AI_ENEMY_ROW, 40);
+    unit(0, 3, 3, T_GROUP_A, 0);
+    cargo(0, 2);
+    bench.ram8(AI_DEST_ROW, 0xFF);
+    rec.restart(0x01CAB6);
+    ASSERT_TRUE(bench.call(0x01CAB6));
+    EXPECT_EQ(bench.peek8(AI_DEST_ROW), 0xFF);
+    EXPECT_EQ(own_faults(rec.errors(), 0x01CAB6, 0x01CB58), "");
+    EXPECT_EQ(rec.tiles(0x01CAB6, 0x01CB58), "");
+    EXPECT_EQ(own_faults(rec.errors(), 0x01CDF0, 0x01CE2C), "");
+    EXPECT_EQ(rec.tiles(0x01CDF0, 0x01CE2C), "");
+}
+
 TEST_F(Passes, PassATargetCellsTakeOneDrawEach)
 {
     // Class-2 (rough) cells: (8, 9), (9, 8) held by an enemy, (10, 10), and (0, 15) walled off
