@@ -65,6 +65,55 @@ TEST_F(SecondLayout, FourthWeaponTestEndsAtTheKindTable)
     tiles(0x01E3AE, 0x01E3DC, {fourth(1), fourth(2), fourth(3)});
 }
 
+// The five kind routines fill the spans between the entries of the image's table, along the
+// service test's two answers and each rule's: the flag-pair rule leaving 3 or not; the threat
+// draw and the weapon test; the crowd count over a free slot, another kind, a far and a near
+// kind-15 unit (the crowd routine stops 4 bytes short of $01DFC8).
+TEST_F(SecondLayout, ResupplyKindRoutines)
+{
+    uint32_t served = 0, threat = 0, armed = 0;
+    uint8_t rule_loadout = 0;
+    bench.stand_in(0x01DFC8, [&served] { m68k_regs.d[0] = served; });
+    bench.stand_in(0x01E2BE, [&threat] { m68k_regs.d[0] = threat; });
+    bench.stand_in(0x01E242, [&armed] { m68k_regs.d[0] = armed; });
+    bench.stand_in(0x01E148, [this, &rule_loadout] { bench.ram8(AI_LOADOUT, rule_loadout); });
+    for (uint32_t callee : {0x01E09Eu, 0x01E0D2u, 0x01E164u, 0x01E364u})
+        bench.stand_in(callee, nullptr);
+    type(1, 3, 1, 15);
+    type(2, 3, 1, 4);
+    unit(0, 5, 5, 2, 0);
+    bench.ram32(AI_UNIT, unit_record(0));
+    bench.ram8(unit_record(8), 0xFF);
+    unit(9, 5, 6, 2, 1);
+    unit(10, 5, 20, 1, 1);
+    unit(11, 5, 7, 1, 1);
+    bench.ram32(army_record(1) + army::FIRST_UNIT, unit_record(8));
+    bench.ram8(army_record(1) + army::SLOT_COUNT, 4);
+    bench.ram8(AI_ENEMY, 1);
+    auto with = [&](uint32_t s, uint32_t t, uint32_t w, uint8_t l) {
+        return [&, s, t, w, l] { served = s, threat = t, armed = w, rule_loadout = l; };
+    };
+    tiles(0x01DEE0, 0x01DEF6, {with(0, 0, 0, 0), with(1, 0, 0, 0)});
+    tiles(0x01DEF6, 0x01DF0C, {with(0, 0, 0, 0), with(1, 0, 0, 0)});
+    tiles(0x01DF0C, 0x01DF2C, {with(0, 0, 0, 0), with(1, 0, 0, 3), with(1, 0, 0, 0)});
+    tiles(0x01DF2C, 0x01DF54, {with(0, 0, 0, 0), with(1, 0, 0, 0), with(1, 1, 0, 0), with(1, 1, 1, 0)});
+    kit::LayoutRecorder rec(0x01DF54);
+    for (auto prepare : {with(0, 0, 0, 0), with(1, 0, 0, 0)}) {
+        rec.restart(0x01DF54);
+        prepare();
+        bench.call(0x01DF54);
+    }
+    // A crowd of five.
+    for (unsigned s = 12; s < 16; ++s)
+        unit(s, 6, static_cast<uint8_t>(s - 8), 1, 1);
+    bench.ram8(army_record(1) + army::SLOT_COUNT, 8);
+    rec.restart(0x01DF54);
+    bench.call(0x01DF54);
+    EXPECT_EQ(bench.peek8(AI_LOADOUT), 1);
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x01DF54, 0x01DFC4), "");
+}
+
 // The end of a garrison unit's move along its four ways out: no destination, no target, a kind
 // that does not attack (18, then 29), the tail jump to combat; the table follows at $01EE3E.
 TEST_F(SecondLayout, GarrisonMoveAndAttack)

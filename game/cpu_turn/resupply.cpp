@@ -25,6 +25,7 @@ void targets_then()
         KIT_CALL(entry + 12, bsr_w, second);
         KIT_CALL(entry + 16, bsr_w, 0x01E364); // rearm_with_loadout
     }
+    at(entry + 20);
     KIT_RTS();
 }
 
@@ -90,28 +91,34 @@ void resupply_kind_flagpair_then_targets()
         cmpi_b(3, ram(AI_LOADOUT));
         if (!bcc(EQ))
             KIT_CALL(0x01DF22, bsr_w, 0x01E09E); // loadout_rule_targets
+        at(0x01DF26);
         KIT_CALL(0x01DF26, bsr_w, 0x01E364); // rearm_with_loadout
     }
+    at(0x01DF2A);
     KIT_RTS();
 }
 
 // $01DF2C: loadout 1, only on the home-threat draw and with loadout-1 weapons.
 void resupply_kind_home_threat()
 {
+    constexpr uint32_t RETURN = 0x01DF52;
     KIT_CALL(0x01DF2C, bsr_w, 0x01DFC8); // resupply_point_test
     tst_b(dn(0));
     if (bcc(EQ)) {
+        at(RETURN);
         KIT_RTS();
     }
     KIT_CALL(0x01DF34, bsr_w, 0x01E2BE); // home_threat_draw
     tst_b(dn(0));
     if (bcc(EQ)) {
+        at(RETURN);
         KIT_RTS();
     }
     moveq(1, 1);
     KIT_CALL(0x01DF3E, bsr_w, 0x01E242); // unit_has_loadout_weapon
     tst_b(dn(0));
     if (bcc(EQ)) {
+        at(RETURN);
         KIT_RTS();
     }
     move_b(imm(1), ram(AI_LOADOUT));
@@ -120,12 +127,13 @@ void resupply_kind_home_threat()
 }
 
 // $01DF54: loadout 1 when five or more kind-15 units of the nearest enemy stand nearer than 10,
-// else 0.
+// else 0. The forms end at $01DFC4, 4 bytes short of $01DFC8.
 void resupply_kind_crowd_of_kind15()
 {
     KIT_CALL(0x01DF54, bsr_w, 0x01DFC8); // resupply_point_test
     tst_b(dn(0));
     if (bcc_w(EQ)) {
+        at(0x01DFC2);
         KIT_RTS();
     }
     clr_b(ram(AI_LOADOUT));
@@ -139,6 +147,7 @@ void resupply_kind_crowd_of_kind15()
     moveq(0, 6);
     moveq(0, 7);
     do {
+        at(0x01DF80);
         cmpi_b(0xFE, ind(0));
         if (bcc(CC))
             continue;
@@ -153,10 +162,12 @@ void resupply_kind_crowd_of_kind15()
         if (bcc(CC))
             continue;
         addq_b(1, dn(6));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(7)), cmp_b(disp(5, army::SLOT_COUNT), 7), bcc(CS));
+    } while (at(0x01DFA4), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(7)), cmp_b(disp(5, army::SLOT_COUNT), 7),
+             bcc(CS));
     cmpi_b(5, dn(6));
     if (!bcc(CS))
         move_b(imm(1), ram(AI_LOADOUT));
+    at(0x01DFBE);
     KIT_CALL(0x01DFBE, bsr_w, 0x01E364); // rearm_with_loadout
     KIT_RTS();
 }
