@@ -114,6 +114,76 @@ TEST_F(SecondLayout, ResupplyKindRoutines)
     EXPECT_EQ(rec.tiles(0x01DF54, 0x01DFC4), "");
 }
 
+// The loadout rules and the measures of the nearest enemy army, each to the next entry, along
+// both answers of what they test: the rules' callees answer as each path sets them, the measures
+// walk an enemy army of a free slot, a flag-1 unit, a flag-pair unit and a plain one.
+TEST_F(SecondLayout, LoadoutRulesAndMeasures)
+{
+    uint32_t answer = 0;
+    uint8_t count = 0;
+    for (uint32_t callee : {0x01AC78u, 0x01EEC8u, 0x00E3C2u})
+        bench.stand_in(callee, nullptr);
+    bench.stand_in(0x01F36C, [this, &answer] { bench.ram8(AI_DEST_ROW, answer ? 0x05 : 0xFF); });
+    bench.stand_in(0x0229BC, [&count] { m68k_regs.d[1] = count; });
+    type(1, 3, 1, 4);
+    type(2, 3, 1, 4, 0x02);
+    UnitType pair;
+    pair.flags24 = 0x08;
+    pair.flags25 = 0x10;
+    ASSERT_TRUE(bench.rom().unit_type(3, pair));
+    Weapon w; // the types' weapon 0 loads rounds under loadout 0 only
+    w.full_ammo = {1, 0, 0, 0};
+    ASSERT_TRUE(bench.rom().weapon(0, w));
+    unit(0, 5, 5, 1, 0);
+    bench.ram32(AI_UNIT, unit_record(0));
+    bench.ram8(AI_SLOT_COUNT, 12);
+    bench.ram8(unit_record(8), 0xFF);
+    unit(9, 5, 6, 2, 1);
+    unit(10, 5, 20, 3, 1);
+    unit(11, 5, 7, 1, 1);
+    bench.ram32(army_record(1) + army::FIRST_UNIT, unit_record(8));
+    bench.ram8(army_record(1) + army::SLOT_COUNT, 4);
+    bench.ram8(AI_ENEMY, 1);
+    bench.ram8(AI_HOME_ROW, 5);
+    bench.ram8(AI_HOME_COLUMN, 9);
+    auto loadout = [&](uint8_t l, uint32_t a, uint8_t c) {
+        return [&, l, a, c] { bench.ram8(AI_LOADOUT, l), answer = a, count = c; };
+    };
+    tiles(0x01E09E, 0x01E0D2, {loadout(0, 0, 0), loadout(0, 1, 0)});
+    // The gap rule over acting types 1 (loadout 0 only), 4 (loadouts 2 and 3, a pure loadout-3
+    // fourth weapon) and 5 (loadout 3 only): no gap, then the loadout-1 and loadout-0 branches.
+    w.full_ammo = {0, 0, 2, 0};
+    ASSERT_TRUE(bench.rom().weapon(5, w));
+    w.full_ammo = {0, 0, 0, 4};
+    ASSERT_TRUE(bench.rom().weapon(7, w));
+    UnitType armed;
+    armed.weapons = {5, 0, 0, 7};
+    ASSERT_TRUE(bench.rom().unit_type(4, armed));
+    armed.weapons = {0, 0, 0, 7};
+    ASSERT_TRUE(bench.rom().unit_type(5, armed));
+    auto gap = [this](uint8_t slots, uint8_t l, uint16_t t) {
+        return [this, slots, l, t] {
+            bench.ram8(AI_SLOT_COUNT, slots);
+            bench.ram8(AI_LOADOUT, l);
+            bench.ram16(unit_record(0) + unit::TYPE, t);
+            bench.ram32(AI_UNIT_TYPE, unit_type_record(t));
+        };
+    };
+    tiles(0x01E0D2, 0x01E148, {gap(2, 0, 1), gap(12, 1, 1), gap(12, 1, 4), gap(12, 0, 4), gap(12, 0, 5), gap(12, 0, 1)});
+    bench.ram16(unit_record(0) + unit::TYPE, 1);
+    bench.ram8(AI_SLOT_COUNT, 12);
+    tiles(0x01E164, 0x01E18C, {[this] { bench.ram8(AI_ENEMY, 0); }, [this] { bench.ram8(AI_ENEMY, 1); },
+                               loadout(0, 0, 1)});
+    tiles(0x01E242, 0x01E28C, {[] { m68k_regs.d[1] = 0; }, [] { m68k_regs.d[1] = 3; }});
+    tiles(0x01E28C, 0x01E2BA); // 4 bytes short of $01E2BE
+    tiles(0x01E32A, 0x01E360); // 4 bytes short of $01E364
+    // The home threat: fewer units near home than a quarter of the slots, then more, drawn both
+    // ways (2 bytes short of $01E32A).
+    bench.stand_in(0x01FB08, [&count] { m68k_regs.d[0] = count; });
+    tiles(0x01E2BE, 0x01E328, {loadout(0, 0, 0), [this] { bench.ram8(AI_SLOT_COUNT, 4); }, loadout(0, 0, 1)});
+    tiles(0x01E364, 0x01E396, {loadout(0, 0, 0), loadout(3, 0, 0)}); // 4 bytes short of $01E39A
+}
+
 // The end of a garrison unit's move along its four ways out: no destination, no target, a kind
 // that does not attack (18, then 29), the tail jump to combat; the table follows at $01EE3E.
 TEST_F(SecondLayout, GarrisonMoveAndAttack)

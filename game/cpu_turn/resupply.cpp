@@ -30,7 +30,8 @@ void targets_then()
 }
 
 // D6.b = the units of the nearest enemy army whose type passes `counts` (A5 its ArmyRecord).
-template <uint32_t entry, class Test>
+// `next` is the address of the walk's step to the next slot.
+template <uint32_t entry, uint32_t next, class Test>
 void enemy_count(Test counts)
 {
     KIT_CALL(entry, bsr_w, 0x01E39A); // nearest_enemy_army_record
@@ -38,6 +39,7 @@ void enemy_count(Test counts)
     moveq(0, 3);
     moveq(0, 6);
     do {
+        at(entry + 12);
         cmpi_b(0xFE, ind(0));
         if (bcc(CC))
             continue;
@@ -45,7 +47,7 @@ void enemy_count(Test counts)
         if (!counts())
             continue;
         addq_b(1, dn(6));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(disp(5, army::SLOT_COUNT), 3), bcc(CS));
+    } while (at(next), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(disp(5, army::SLOT_COUNT), 3), bcc(CS));
     KIT_RTS();
 }
 } // namespace
@@ -248,6 +250,7 @@ void loadout_rule_targets()
         move_b(dn(0), ram(AI_LOADOUT)); // its answer, 1 or 0, is the loadout
         KIT_RTS();
     }
+    at(0x01E0CA);
     clr_b(ram(AI_LOADOUT));
     KIT_RTS();
 }
@@ -257,11 +260,13 @@ void loadout_rule_targets()
 // as the unit's weapons allow.
 void loadout_rule_flag1_gap()
 {
+    constexpr uint32_t RETURN = 0x01E106; // the RTS after the loadout-3 write
     KIT_CALL(0x01E0D2, bsr_w, 0x01E28C); // enemy_flag1_count
     move_b(ram(AI_SLOT_COUNT), dn(0));
     lsr_b(1, 0);
     cmp_b(dn(0), 6);
     if (bcc(CC)) {
+        at(RETURN);
         KIT_RTS();
     }
     cmpi_b(1, ram(AI_LOADOUT));
@@ -269,6 +274,7 @@ void loadout_rule_flag1_gap()
         KIT_CALL(0x01E0EC, bsr_w, 0x01E3AE); // weapon4_loadout3_only
         tst_b(dn(0));
         if (bcc(EQ)) {
+            at(RETURN);
             KIT_RTS();
         }
         moveq(3, 1);
@@ -276,17 +282,21 @@ void loadout_rule_flag1_gap()
         tst_b(dn(0));
         if (!bcc(EQ))
             move_b(imm(3), ram(AI_LOADOUT));
+        at(RETURN);
         KIT_RTS();
     }
+    at(0x01E108);
     moveq(2, 1);
     KIT_CALL(0x01E10A, bsr_w, 0x01E242); // unit_has_loadout_weapon
     tst_b(dn(0));
     if (!bcc(EQ))
         move_b(imm(2), ram(AI_LOADOUT));
+    at(0x01E11A);
     moveq(3, 1);
     KIT_CALL(0x01E11C, bsr_w, 0x01E242); // unit_has_loadout_weapon
     tst_b(dn(0));
     if (bcc(EQ)) {
+        at(RETURN);
         KIT_RTS();
     }
     cmpi_b(2, ram(AI_LOADOUT));
@@ -296,6 +306,7 @@ void loadout_rule_flag1_gap()
         or_b(dn(0), ram(AI_LOADOUT));
         KIT_RTS();
     }
+    at(0x01E13E);
     move_b(imm(3), ram(AI_LOADOUT));
     KIT_RTS();
 }
@@ -315,12 +326,14 @@ void loadout_rule_flagpair_absent()
 }
 
 // $01E164: loadout 3 when the nearest enemy army fields flag-pair units and the own army no unit
-// of kind 7 or 8.
+// of kind 7 or 8. The forms end at $01E18C; no routine the descriptions name fills the 182 bytes
+// to $01E242.
 void loadout_rule_flagpair_unanswered()
 {
     KIT_CALL(0x01E164, bsr_w, 0x01E32A); // enemy_flagpair_count
     tst_b(dn(6));
     if (bcc(EQ)) {
+        at(0x01E18A);
         KIT_RTS();
     }
     moveq(7, 0);
@@ -331,6 +344,7 @@ void loadout_rule_flagpair_unanswered()
     add_b(dn(6), dn(1));
     if (!bcc(NE))
         move_b(imm(3), ram(AI_LOADOUT));
+    at(0x01E18A);
     KIT_RTS();
 }
 
@@ -344,6 +358,7 @@ void unit_has_loadout_weapon()
         KIT_CALL(0x01E250 + 14 * k, bsr_w, 0x020124); // weapon_record
         tst_b(index(2, 10, xd_w(1)));
         if (bcc(NE)) {
+            at(0x01E288);
             moveq(1, 0);
             KIT_RTS();
         }
@@ -352,17 +367,19 @@ void unit_has_loadout_weapon()
     KIT_RTS();
 }
 
-// $01E28C: D6.b = the flag-1 units (type +25 bit 1) of the nearest enemy army.
+// $01E28C: D6.b = the flag-1 units (type +25 bit 1) of the nearest enemy army. The forms end at
+// $01E2BA, 4 bytes short of $01E2BE.
 void enemy_flag1_count()
 {
-    enemy_count<0x01E28C>([] {
+    enemy_count<0x01E28C, 0x01E2AC>([] {
         btst(imm(1), disp(6, ai_type::FLAGS));
         return !bcc(EQ);
     });
 }
 
 // $01E2BE: D0 = 1 on one draw in four when more of the nearest enemy's units other than flag-1
-// ones stand nearer than 20 to home than a quarter of the own slots; else 0.
+// ones stand nearer than 20 to home than a quarter of the own slots; else 0. The forms end at
+// $01E328, 2 bytes short of $01E32A.
 void home_threat_draw()
 {
     KIT_CALL(0x01E2BE, bsr_w, 0x01E39A); // nearest_enemy_army_record
@@ -374,6 +391,7 @@ void home_threat_draw()
     moveq(0, 6);
     moveq(0, 7);
     do {
+        at(0x01E2DA);
         cmpi_b(0xFE, ind(0));
         if (bcc(CC))
             continue;
@@ -388,26 +406,29 @@ void home_threat_draw()
         if (bcc(CC))
             continue;
         addq_b(1, dn(6));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(7)), cmp_b(disp(5, army::SLOT_COUNT), 7), bcc(CS));
+    } while (at(0x01E2FE), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(7)), cmp_b(disp(5, army::SLOT_COUNT), 7),
+             bcc(CS));
     move_b(ram(AI_SLOT_COUNT), dn(0));
     lsr_b(2, 0);
     cmp_b(dn(6), 0);
-    if (bcc(CS)) {
+    if (!bcc(CC)) {
         KIT_CALL(0x01E316, bsr_w, 0x01FB08); // random_keep_d1
         andi_b(3, dn(0));
-        if (bcc(EQ)) {
+        if (!bcc(NE)) {
             moveq(1, 0);
             KIT_RTS();
         }
     }
+    at(0x01E324);
     moveq(0, 0);
     KIT_RTS();
 }
 
 // $01E32A: D6.b = the flag-pair units (type +24 bit 3 and +25 bit 4) of the nearest enemy army.
+// The forms end at $01E360, 4 bytes short of $01E364.
 void enemy_flagpair_count()
 {
-    enemy_count<0x01E32A>([] {
+    enemy_count<0x01E32A, 0x01E352>([] {
         btst(imm(3), disp(6, TYPE_CARGO_CLASS));
         if (bcc(EQ))
             return false;
@@ -417,7 +438,8 @@ void enemy_flagpair_count()
 }
 
 // $01E364: the loadout $FF086C written into the acting unit and the unit serviced at level 2,
-// when one of its weapons loads rounds under it.
+// when one of its weapons loads rounds under it. The forms end at $01E396, 4 bytes short of
+// $01E39A.
 void rearm_with_loadout()
 {
     moveq(0, 1);
@@ -433,6 +455,7 @@ void rearm_with_loadout()
         moveq(2, 0);
         KIT_CALL(0x01E38E, jsr(EA_ABSL), UNIT_REPLENISH);
     }
+    at(0x01E394);
     KIT_RTS();
 }
 
