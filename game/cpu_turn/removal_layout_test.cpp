@@ -14,6 +14,18 @@ using namespace cpu_turn_test;
 using namespace removal_ram;
 
 struct SecondLayout : TurnBench {
+    // Army 1 the nearest enemy, four slots from 8: a free one, then units of types `a`, `b` and
+    // `c` on row 5 at columns 6, 20 and 7.
+    void enemy_army(uint16_t a, uint16_t b, uint16_t c)
+    {
+        bench.ram8(unit_record(8), 0xFF);
+        unit(9, 5, 6, a, 1);
+        unit(10, 5, 20, b, 1);
+        unit(11, 5, 7, c, 1);
+        bench.ram32(army_record(1) + army::FIRST_UNIT, unit_record(8));
+        bench.ram8(army_record(1) + army::SLOT_COUNT, 4);
+        bench.ram8(AI_ENEMY, 1);
+    }
     // Runs `entry` once per set-up under one recorder and checks that together the runs fill
     // [entry, end).
     void tiles(uint32_t entry, uint32_t end, const std::vector<std::function<void()>>& paths = {nullptr})
@@ -83,13 +95,7 @@ TEST_F(SecondLayout, ResupplyKindRoutines)
     type(2, 3, 1, 4);
     unit(0, 5, 5, 2, 0);
     bench.ram32(AI_UNIT, unit_record(0));
-    bench.ram8(unit_record(8), 0xFF);
-    unit(9, 5, 6, 2, 1);
-    unit(10, 5, 20, 1, 1);
-    unit(11, 5, 7, 1, 1);
-    bench.ram32(army_record(1) + army::FIRST_UNIT, unit_record(8));
-    bench.ram8(army_record(1) + army::SLOT_COUNT, 4);
-    bench.ram8(AI_ENEMY, 1);
+    enemy_army(2, 1, 1);
     auto with = [&](uint32_t s, uint32_t t, uint32_t w, uint8_t l) {
         return [&, s, t, w, l] { served = s, threat = t, armed = w, rule_loadout = l; };
     };
@@ -137,13 +143,7 @@ TEST_F(SecondLayout, LoadoutRulesAndMeasures)
     unit(0, 5, 5, 1, 0);
     bench.ram32(AI_UNIT, unit_record(0));
     bench.ram8(AI_SLOT_COUNT, 12);
-    bench.ram8(unit_record(8), 0xFF);
-    unit(9, 5, 6, 2, 1);
-    unit(10, 5, 20, 3, 1);
-    unit(11, 5, 7, 1, 1);
-    bench.ram32(army_record(1) + army::FIRST_UNIT, unit_record(8));
-    bench.ram8(army_record(1) + army::SLOT_COUNT, 4);
-    bench.ram8(AI_ENEMY, 1);
+    enemy_army(2, 3, 1);
     bench.ram8(AI_HOME_ROW, 5);
     bench.ram8(AI_HOME_COLUMN, 9);
     auto loadout = [&](uint8_t l, uint32_t a, uint8_t c) {

@@ -101,6 +101,21 @@ struct Transport : TurnBench {
             bench.ram8(c + unit::STATUS, static_cast<uint8_t>(bench.peek8(c + unit::STATUS) | 0x20));
     }
     void with_type(unsigned slot) { m68k_regs.a[6] = unit_type_record(bench.peek16(unit_record(slot) + unit::TYPE)); }
+    // Slot 0 a carrier of a new type `carrier` with `capacity`, the units of types `aboard` in
+    // slots 1 on carried; A0 and A6 on the carrier.
+    void carrying(uint16_t carrier, uint16_t capacity, const std::vector<uint16_t>& aboard)
+    {
+        carrier_type(carrier, capacity);
+        unit(0, 5, 5, carrier, 0);
+        std::vector<unsigned> slots;
+        for (size_t k = 0; k < aboard.size(); ++k) {
+            unit(static_cast<unsigned>(1 + k), 5, 5, aboard[k], 0);
+            slots.push_back(static_cast<unsigned>(1 + k));
+        }
+        load(0, slots);
+        m68k_regs.a[0] = unit_record(0);
+        with_type(0);
+    }
     std::pair<int, int> where(unsigned slot) const
     {
         return {bench.peek8(unit_record(slot)), bench.peek8(unit_record(slot) + 1)};
@@ -145,16 +160,7 @@ TEST_F(Transport, CargoTestsTable)
     };
     uint16_t carrier = 40;
     for (const Case& c : cases) {
-        carrier_type(++carrier, c.capacity);
-        unit(0, 5, 5, carrier, 0);
-        std::vector<unsigned> slots;
-        for (size_t k = 0; k < c.aboard.size(); ++k) {
-            unit(static_cast<unsigned>(1 + k), 5, 5, c.aboard[k], 0);
-            slots.push_back(static_cast<unsigned>(1 + k));
-        }
-        load(0, slots);
-        m68k_regs.a[0] = unit_record(0);
-        with_type(0);
+        carrying(++carrier, c.capacity, c.aboard);
         ASSERT_TRUE(bench.call_keeping(0x01CBC2, keeping("d0"))) << c.what;
         EXPECT_EQ(d(0), static_cast<uint32_t>(c.count)) << c.what;
         m68k_regs.d[1] = 0xABCD0000;
@@ -602,16 +608,7 @@ TEST_F(Transport, CargoTestsFillTheirSpans)
                       Span{0x01CC78, 0x01CCC2}, Span{0x01CCC2, 0x01CCEA}}) {
         kit::LayoutRecorder rec(span.entry);
         for (const Case& c : cases) {
-            carrier_type(++carrier, c.capacity);
-            unit(0, 5, 5, carrier, 0);
-            std::vector<unsigned> slots;
-            for (size_t k = 0; k < c.aboard.size(); ++k) {
-                unit(static_cast<unsigned>(1 + k), 5, 5, c.aboard[k], 0);
-                slots.push_back(static_cast<unsigned>(1 + k));
-            }
-            load(0, slots);
-            m68k_regs.a[0] = unit_record(0);
-            with_type(0);
+            carrying(++carrier, c.capacity, c.aboard);
             m68k_regs.d[0] = 1; // the carried unit of cargo_class_tally
             rec.restart(span.entry);
             ASSERT_TRUE(bench.call(span.entry)) << std::hex << span.entry;
