@@ -92,7 +92,7 @@ bool wants_to_board(bool& board)
 // $01B136: the board-carrier pass (action code 5).
 void army_pass_board_carrier()
 {
-    if (transport_kit::unit_walk(0x01B13E, 0x01B22A, [] {
+    if (transport_kit::unit_walk(0x01B13E, 0x01B22A, true, [] {
         MV_HELPER_CALL(0x01B142, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (!bcc_w(EQ)) {

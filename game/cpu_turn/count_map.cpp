@@ -20,7 +20,7 @@ constexpr uint8_t CARGO_CLASS_5 = 0xA0;
 void army_pass_01da42()
 {
     KIT_CALL(0x01DA42, bsr_w, 0x01DB5A); // enemy_reach_map_build
-    if (transport_kit::unit_walk(0x01DA4E, 0x01DAB8, [] {
+    if (transport_kit::unit_walk(0x01DA4E, 0x01DAB8, false, [] {
         MV_HELPER_CALL(0x01DA52, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (bcc(EQ))
@@ -76,19 +76,23 @@ void enemy_reach_map_build()
 
 // $01DBC6: the unit sent toward its chosen cell; a loaded carrier then sets its first cargo-
 // class-5 unit down beside itself when an armed one has a non-allied unit of a +25 bit 1 type
-// within 9, or an unarmed one stands on a counted cell.
+// within 9, or an unarmed one stands on a counted cell. Every early return goes to the RTS after
+// the walk at $01DC2E; the forms end at $01DC5E, 18 bytes short of $01DC70.
 void contact_move_and_unload()
 {
+    constexpr uint32_t RETURN = 0x01DC2E;
     KIT_CALL(0x01DBC6, bsr_w, 0x01B0B4); // ai_set_unit_destination
     movea_l(ram(AI_UNIT), 0);
     btst(imm(5), disp(0, unit::STATUS));
     if (bcc(EQ)) {
+        at(RETURN);
         KIT_RTS();
         return;
     }
     KIT_CALL(0x01DBD8, bsr_w, 0x01DDCE); // cargo_slot_find_class5
     cmpi_b(0xFF, dn(0));
     if (bcc(EQ)) {
+        at(RETURN);
         KIT_RTS();
         return;
     }
@@ -105,44 +109,50 @@ void contact_move_and_unload()
             if (bcc(CC))
                 continue;
             move_b(disp(0, unit::ARMY), dn(0));
-            KIT_CALL(0x01DC00, bsr_w, 0x01ABB4); // army_alliance_test
+            KIT_CALL(0x01DBFE, bsr_w, 0x01ABB4); // army_alliance_test
             tst_b(dn(0));
-            if (!bcc(EQ))
+            if (bcc(NE))
                 continue;
-            KIT_CALL(0x01DC08, bsr_w, 0x01F730); // unit_type_record
+            KIT_CALL(0x01DC06, bsr_w, 0x01F730); // unit_type_record
             btst(imm(1), disp(6, ai_type::FLAGS));
             if (bcc(EQ))
                 continue;
             move_b(ind(0), dn(4));
             move_b(disp(0, unit::COLUMN), dn(3));
-            KIT_CALL(0x01DC1C, bsr_w, 0x01FAA6); // map_cell_distance
+            KIT_CALL(0x01DC18, bsr_w, 0x01FAA6); // map_cell_distance
             cmpi_b(10, dn(0));
             if (bcc(CS)) {
                 unload = true;
                 break;
             }
-        } while (adda_w(imm(unit::SIZE), 0), addq_w(1, dn(7)), cmpi_w(UNIT_COUNT, dn(7)), bcc(CS));
+        } while (at(0x01DC22), adda_w(imm(unit::SIZE), 0), addq_w(1, dn(7)), cmpi_w(UNIT_COUNT, dn(7)), bcc(CS));
+        if (!unload) {
+            KIT_RTS();
+            return;
+        }
     } else {
+        at(0x01DC30);
         move_b(ind(0), dn(2));
         move_b(disp(0, unit::COLUMN), dn(1));
-        KIT_CALL(0x01DC40, bsr_w, 0x01F8EA); // map_cell_index
+        KIT_CALL(0x01DC36, bsr_w, 0x01F8EA); // map_cell_index
         lea(ram(SCORE_MAP), 1);
         tst_b(index(1, 0, xd_w(1)));
-        unload = !bcc(EQ);
+        if (bcc(EQ)) {
+            at(RETURN);
+            KIT_RTS();
+            return;
+        }
     }
-    if (!unload) {
-        KIT_RTS();
-        return;
-    }
-    at(0x01DC52);
+    at(0x01DC46);
     movea_l(ram(AI_UNIT), 0);
-    KIT_CALL(0x01DC58, jsr(EA_ABSL), 0x01D056); // unload_cell_pick
+    KIT_CALL(0x01DC4C, jsr(EA_ABSL), 0x01D056); // unload_cell_pick
     cmpi_b(0xFF, dn(2));
     if (bcc(EQ)) {
+        at(RETURN);
         KIT_RTS();
         return;
     }
-    KIT_CALL(0x01DC6A, bsr_w, 0x01DE34); // cargo_unload_class5
+    KIT_CALL(0x01DC58, bsr_w, 0x01DE34); // cargo_unload_class5
     KIT_RTS();
 }
 
@@ -313,17 +323,19 @@ void cargo_slot_is_class5()
     KIT_RTS();
 }
 
-// $01DE34: the first cargo-class-5 unit of the carrier at A0 set down on the cell D2/D1.
+// $01DE34: the first cargo-class-5 unit of the carrier at A0 set down on the cell D2/D1. The two
+// cells of the unit in hand are written by absolute long address, which ends the routine at
+// $01DE5C.
 void cargo_unload_class5()
 {
     movem_l_to(D(1, 2), predec(7));
     KIT_CALL(0x01DE38, bsr_s, 0x01DDCE); // cargo_slot_find_class5
     movem_l_from(postinc(7), D(1, 2));
-    move_l(an(1), ram(CARRIED_UNIT));
+    move_l(an(1), absl(CARRIED_UNIT));
     lea(index(0, static_cast<int8_t>(unit::CARGO), xd_w(0)), 0);
-    move_l(an(0), ram(CARRIER_SLOT_POINTER));
-    KIT_CALL(0x01DE50, jsr(EA_ABSL), 0x00C246); // unit_place_from_list
-    KIT_CALL(0x01DE56, jsr(EA_ABSL), 0x0204D0); // update_screen_after_action
+    move_l(an(0), absl(CARRIER_SLOT_POINTER));
+    KIT_CALL(0x01DE4E, jsr(EA_ABSL), 0x00C246); // unit_place_from_list
+    KIT_CALL(0x01DE54, jsr(EA_ABSL), 0x0204D0); // update_screen_after_action
     KIT_RTS();
 }
 

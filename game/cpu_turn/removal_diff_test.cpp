@@ -517,10 +517,24 @@ TEST_F(RemovalDiff, ResupplyKindRoutinesRulesAndMeasures)
                 b.ram8(AI_ENEMY, enemy);
                 acting_in(b, 5);
             })) << std::hex << entry;
+    // The fourth weapon: attacking (weapon 1), not attacking with loadout-3 rounds (2), and
+    // attack bytes wrapping to 0 without them (3).
+    for (uint16_t fourth : {1, 2, 3})
+        EXPECT_TRUE(agrees(0x01E3AE, [fourth](GuestBench& b) {
+            Weapon w;
+            w.effect = {0xC0, 0, 0, 0, 0x40};
+            w.full_ammo = {1, 1, 1, 0};
+            ASSERT_TRUE(b.rom().weapon(3, w));
+            UnitType t;
+            t.weapons = {1, 1, 1, fourth};
+            ASSERT_TRUE(b.rom().unit_type(20, t));
+            b.ram16(unit_record(5) + unit::TYPE, 20);
+            acting_in(b, 5);
+        })) << fourth;
 }
 
-// The pass itself, through the image's kind table. Only entries from kind 3 on are written: the
-// ones of kinds 0 to 2 would lie on the reference bytes of the routine before the table.
+// The pass itself, through the image's kind table: the entries of the kinds the world's units
+// have are written.
 TEST_F(RemovalDiff, ResupplyPassThroughTheKindTable)
 {
     struct Mapping {

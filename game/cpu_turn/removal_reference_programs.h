@@ -569,16 +569,17 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  at 0x1E3AE
 )"},
     {0x01E3AE, R"(
- movea.l (0xFF0814).l,%a0
- bsr.w __piece_start-0x1E3AE+0x1F730
- move.w 32(%a6),%d0
+ movea.l (0xFF082C).l,%a2
+ move.w 32(%a2),%d0
  bsr.w __piece_start-0x1E3AE+0x20124
  moveq #0,%d0
- move.b 2(%a2),%d0
- add.b 3(%a2),%d0
- add.b 4(%a2),%d0
- add.b 5(%a2),%d0
- add.b 6(%a2),%d0
+ addq.l #2,%a2
+ move.b (%a2)+,%d0
+ add.b (%a2)+,%d0
+ add.b (%a2)+,%d0
+ add.b (%a2)+,%d0
+ add.b (%a2)+,%d0
+ subq.l #7,%a2
  bne.s 1f
  tst.b 13(%a2)
  beq.s 1f
@@ -586,6 +587,7 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  rts
 1: moveq #0,%d0
  rts
+ at 0x1E3DC
 )"},
     {0x01E48C, R"(
  movea.l (0xFF0804).l,%a0

@@ -563,7 +563,7 @@ TEST_F(Resupply, GapRuleGivesTwoOrThreeByTheDraw)
     for (Case c : {Case{1, 0, 0x0002, 2}, Case{1, 0, 0x0003, 3}, Case{3, 0, 0x0001, 2}, Case{4, 0, 0x0000, 3},
                    Case{5, 1, 0, 3}, Case{1, 1, 0, 1}}) {
         unit(0, 5, 5, c.type, 0);
-        bench.ram32(AI_UNIT, unit_record(0));
+        acting(0, 23, 0);
         bench.ram8(AI_LOADOUT, c.before);
         script({c.draw});
         ASSERT_TRUE(bench.call(0x01E0D2));
@@ -577,6 +577,37 @@ TEST_F(Resupply, GapRuleGivesTwoOrThreeByTheDraw)
     bench.ram8(AI_LOADOUT, 0);
     ASSERT_TRUE(bench.call(0x01E0D2));
     EXPECT_EQ(bench.peek8(AI_LOADOUT), 0);
+}
+
+// The fourth weapon alone decides: attack bytes +2 to +6 adding up to 0 (also by wrapping at 256)
+// and loadout-3 rounds; A2 is left on its record whichever way the routine ends.
+TEST_F(Resupply, FourthWeaponTestSumsTheAttackBytes)
+{
+    Weapon w;
+    w.full_ammo = {0, 0, 0, 8};
+    w.effect = {0x80, 0, 0x80, 0, 0};
+    ASSERT_TRUE(bench.rom().weapon(5, w));
+    w.effect = {0, 0, 0, 0, 1};
+    ASSERT_TRUE(bench.rom().weapon(6, w));
+    struct Case {
+        uint16_t fourth;
+        uint32_t answer;
+    };
+    for (Case c : {Case{3, 1}, Case{5, 1}, Case{6, 0}, Case{1, 0}, Case{4, 0}}) {
+        armed(10 + c.fourth, {3, 3, 3, c.fourth});
+        unit(0, 5, 5, 10 + c.fourth, 0);
+        acting(0, 23, 0);
+        m68k_regs.d[0] = 0xFFFFFFFF;
+        ASSERT_TRUE(bench.call_keeping(0x01E3AE, keeping("d0/a2", "")));
+        EXPECT_EQ(d(0), c.answer) << c.fourth;
+        EXPECT_EQ(m68k_regs.a[2], WEAPON_TABLE + WEAPON_SIZE * c.fourth) << c.fourth;
+    }
+    // The first three weapons play no part.
+    armed(20, {4, 4, 4, 3});
+    unit(0, 5, 5, 20, 0);
+    acting(0, 23, 0);
+    ASSERT_TRUE(bench.call(0x01E3AE));
+    EXPECT_EQ(d(0), 1u);
 }
 
 TEST_F(Resupply, CrowdAndHomeThreatCountNearerThanTenAndTwenty)
@@ -1143,7 +1174,7 @@ TEST_F(Contracts, RegistersChangedAndKept)
         {"enemy_flag1_count", 0x01E28C, "d0/d3/d6/a0/a5-a6", "", nullptr},
         {"enemy_flagpair_count", 0x01E32A, "d0/d3/d6/a0/a5-a6", "", nullptr},
         {"home_threat_draw", 0x01E2BE, "d0-d4/d6-d7/a0/a5-a6", "", nullptr},
-        {"weapon4_loadout3_only", 0x01E3AE, "d0/a0/a2/a6", "", nullptr},
+        {"weapon4_loadout3_only", 0x01E3AE, "d0/a2", "", nullptr},
         {"unit_advance_test, kind 13", 0x01D9F4, "d0", "", at_unit(0, 1)},
         {"unit_advance_test, kind 0", 0x01D9F4, "d0-d1/a6", "", at_unit(1, 2)},
         {"ai_cells_score_near_enemy_base", 0x01D98A, "d0-d4/d7/a1-a2", "", at_unit(0, 1)},

@@ -25,11 +25,13 @@ void targets_then()
         KIT_CALL(entry + 12, bsr_w, second);
         KIT_CALL(entry + 16, bsr_w, 0x01E364); // rearm_with_loadout
     }
+    at(entry + 20);
     KIT_RTS();
 }
 
 // D6.b = the units of the nearest enemy army whose type passes `counts` (A5 its ArmyRecord).
-template <uint32_t entry, class Test>
+// `next` is the address of the walk's step to the next slot.
+template <uint32_t entry, uint32_t next, class Test>
 void enemy_count(Test counts)
 {
     KIT_CALL(entry, bsr_w, 0x01E39A); // nearest_enemy_army_record
@@ -37,6 +39,7 @@ void enemy_count(Test counts)
     moveq(0, 3);
     moveq(0, 6);
     do {
+        at(entry + 12);
         cmpi_b(0xFE, ind(0));
         if (bcc(CC))
             continue;
@@ -44,7 +47,7 @@ void enemy_count(Test counts)
         if (!counts())
             continue;
         addq_b(1, dn(6));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(disp(5, army::SLOT_COUNT), 3), bcc(CS));
+    } while (at(next), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(disp(5, army::SLOT_COUNT), 3), bcc(CS));
     KIT_RTS();
 }
 } // namespace
@@ -90,28 +93,34 @@ void resupply_kind_flagpair_then_targets()
         cmpi_b(3, ram(AI_LOADOUT));
         if (!bcc(EQ))
             KIT_CALL(0x01DF22, bsr_w, 0x01E09E); // loadout_rule_targets
+        at(0x01DF26);
         KIT_CALL(0x01DF26, bsr_w, 0x01E364); // rearm_with_loadout
     }
+    at(0x01DF2A);
     KIT_RTS();
 }
 
 // $01DF2C: loadout 1, only on the home-threat draw and with loadout-1 weapons.
 void resupply_kind_home_threat()
 {
+    constexpr uint32_t RETURN = 0x01DF52;
     KIT_CALL(0x01DF2C, bsr_w, 0x01DFC8); // resupply_point_test
     tst_b(dn(0));
     if (bcc(EQ)) {
+        at(RETURN);
         KIT_RTS();
     }
     KIT_CALL(0x01DF34, bsr_w, 0x01E2BE); // home_threat_draw
     tst_b(dn(0));
     if (bcc(EQ)) {
+        at(RETURN);
         KIT_RTS();
     }
     moveq(1, 1);
     KIT_CALL(0x01DF3E, bsr_w, 0x01E242); // unit_has_loadout_weapon
     tst_b(dn(0));
     if (bcc(EQ)) {
+        at(RETURN);
         KIT_RTS();
     }
     move_b(imm(1), ram(AI_LOADOUT));
@@ -120,12 +129,13 @@ void resupply_kind_home_threat()
 }
 
 // $01DF54: loadout 1 when five or more kind-15 units of the nearest enemy stand nearer than 10,
-// else 0.
+// else 0. The forms end at $01DFC4, 4 bytes short of $01DFC8.
 void resupply_kind_crowd_of_kind15()
 {
     KIT_CALL(0x01DF54, bsr_w, 0x01DFC8); // resupply_point_test
     tst_b(dn(0));
     if (bcc_w(EQ)) {
+        at(0x01DFC2);
         KIT_RTS();
     }
     clr_b(ram(AI_LOADOUT));
@@ -139,6 +149,7 @@ void resupply_kind_crowd_of_kind15()
     moveq(0, 6);
     moveq(0, 7);
     do {
+        at(0x01DF80);
         cmpi_b(0xFE, ind(0));
         if (bcc(CC))
             continue;
@@ -153,10 +164,12 @@ void resupply_kind_crowd_of_kind15()
         if (bcc(CC))
             continue;
         addq_b(1, dn(6));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(7)), cmp_b(disp(5, army::SLOT_COUNT), 7), bcc(CS));
+    } while (at(0x01DFA4), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(7)), cmp_b(disp(5, army::SLOT_COUNT), 7),
+             bcc(CS));
     cmpi_b(5, dn(6));
     if (!bcc(CS))
         move_b(imm(1), ram(AI_LOADOUT));
+    at(0x01DFBE);
     KIT_CALL(0x01DFBE, bsr_w, 0x01E364); // rearm_with_loadout
     KIT_RTS();
 }
@@ -237,6 +250,7 @@ void loadout_rule_targets()
         move_b(dn(0), ram(AI_LOADOUT)); // its answer, 1 or 0, is the loadout
         KIT_RTS();
     }
+    at(0x01E0CA);
     clr_b(ram(AI_LOADOUT));
     KIT_RTS();
 }
@@ -246,11 +260,13 @@ void loadout_rule_targets()
 // as the unit's weapons allow.
 void loadout_rule_flag1_gap()
 {
+    constexpr uint32_t RETURN = 0x01E106; // the RTS after the loadout-3 write
     KIT_CALL(0x01E0D2, bsr_w, 0x01E28C); // enemy_flag1_count
     move_b(ram(AI_SLOT_COUNT), dn(0));
     lsr_b(1, 0);
     cmp_b(dn(0), 6);
     if (bcc(CC)) {
+        at(RETURN);
         KIT_RTS();
     }
     cmpi_b(1, ram(AI_LOADOUT));
@@ -258,6 +274,7 @@ void loadout_rule_flag1_gap()
         KIT_CALL(0x01E0EC, bsr_w, 0x01E3AE); // weapon4_loadout3_only
         tst_b(dn(0));
         if (bcc(EQ)) {
+            at(RETURN);
             KIT_RTS();
         }
         moveq(3, 1);
@@ -265,17 +282,21 @@ void loadout_rule_flag1_gap()
         tst_b(dn(0));
         if (!bcc(EQ))
             move_b(imm(3), ram(AI_LOADOUT));
+        at(RETURN);
         KIT_RTS();
     }
+    at(0x01E108);
     moveq(2, 1);
     KIT_CALL(0x01E10A, bsr_w, 0x01E242); // unit_has_loadout_weapon
     tst_b(dn(0));
     if (!bcc(EQ))
         move_b(imm(2), ram(AI_LOADOUT));
+    at(0x01E11A);
     moveq(3, 1);
     KIT_CALL(0x01E11C, bsr_w, 0x01E242); // unit_has_loadout_weapon
     tst_b(dn(0));
     if (bcc(EQ)) {
+        at(RETURN);
         KIT_RTS();
     }
     cmpi_b(2, ram(AI_LOADOUT));
@@ -285,6 +306,7 @@ void loadout_rule_flag1_gap()
         or_b(dn(0), ram(AI_LOADOUT));
         KIT_RTS();
     }
+    at(0x01E13E);
     move_b(imm(3), ram(AI_LOADOUT));
     KIT_RTS();
 }
@@ -304,12 +326,14 @@ void loadout_rule_flagpair_absent()
 }
 
 // $01E164: loadout 3 when the nearest enemy army fields flag-pair units and the own army no unit
-// of kind 7 or 8.
+// of kind 7 or 8. The forms end at $01E18C; no routine the descriptions name fills the 182 bytes
+// to $01E242.
 void loadout_rule_flagpair_unanswered()
 {
     KIT_CALL(0x01E164, bsr_w, 0x01E32A); // enemy_flagpair_count
     tst_b(dn(6));
     if (bcc(EQ)) {
+        at(0x01E18A);
         KIT_RTS();
     }
     moveq(7, 0);
@@ -320,6 +344,7 @@ void loadout_rule_flagpair_unanswered()
     add_b(dn(6), dn(1));
     if (!bcc(NE))
         move_b(imm(3), ram(AI_LOADOUT));
+    at(0x01E18A);
     KIT_RTS();
 }
 
@@ -333,6 +358,7 @@ void unit_has_loadout_weapon()
         KIT_CALL(0x01E250 + 14 * k, bsr_w, 0x020124); // weapon_record
         tst_b(index(2, 10, xd_w(1)));
         if (bcc(NE)) {
+            at(0x01E288);
             moveq(1, 0);
             KIT_RTS();
         }
@@ -341,17 +367,19 @@ void unit_has_loadout_weapon()
     KIT_RTS();
 }
 
-// $01E28C: D6.b = the flag-1 units (type +25 bit 1) of the nearest enemy army.
+// $01E28C: D6.b = the flag-1 units (type +25 bit 1) of the nearest enemy army. The forms end at
+// $01E2BA, 4 bytes short of $01E2BE.
 void enemy_flag1_count()
 {
-    enemy_count<0x01E28C>([] {
+    enemy_count<0x01E28C, 0x01E2AC>([] {
         btst(imm(1), disp(6, ai_type::FLAGS));
         return !bcc(EQ);
     });
 }
 
 // $01E2BE: D0 = 1 on one draw in four when more of the nearest enemy's units other than flag-1
-// ones stand nearer than 20 to home than a quarter of the own slots; else 0.
+// ones stand nearer than 20 to home than a quarter of the own slots; else 0. The forms end at
+// $01E328, 2 bytes short of $01E32A.
 void home_threat_draw()
 {
     KIT_CALL(0x01E2BE, bsr_w, 0x01E39A); // nearest_enemy_army_record
@@ -363,6 +391,7 @@ void home_threat_draw()
     moveq(0, 6);
     moveq(0, 7);
     do {
+        at(0x01E2DA);
         cmpi_b(0xFE, ind(0));
         if (bcc(CC))
             continue;
@@ -377,26 +406,29 @@ void home_threat_draw()
         if (bcc(CC))
             continue;
         addq_b(1, dn(6));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(7)), cmp_b(disp(5, army::SLOT_COUNT), 7), bcc(CS));
+    } while (at(0x01E2FE), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(7)), cmp_b(disp(5, army::SLOT_COUNT), 7),
+             bcc(CS));
     move_b(ram(AI_SLOT_COUNT), dn(0));
     lsr_b(2, 0);
     cmp_b(dn(6), 0);
-    if (bcc(CS)) {
+    if (!bcc(CC)) {
         KIT_CALL(0x01E316, bsr_w, 0x01FB08); // random_keep_d1
         andi_b(3, dn(0));
-        if (bcc(EQ)) {
+        if (!bcc(NE)) {
             moveq(1, 0);
             KIT_RTS();
         }
     }
+    at(0x01E324);
     moveq(0, 0);
     KIT_RTS();
 }
 
 // $01E32A: D6.b = the flag-pair units (type +24 bit 3 and +25 bit 4) of the nearest enemy army.
+// The forms end at $01E360, 4 bytes short of $01E364.
 void enemy_flagpair_count()
 {
-    enemy_count<0x01E32A>([] {
+    enemy_count<0x01E32A, 0x01E352>([] {
         btst(imm(3), disp(6, TYPE_CARGO_CLASS));
         if (bcc(EQ))
             return false;
@@ -406,7 +438,8 @@ void enemy_flagpair_count()
 }
 
 // $01E364: the loadout $FF086C written into the acting unit and the unit serviced at level 2,
-// when one of its weapons loads rounds under it.
+// when one of its weapons loads rounds under it. The forms end at $01E396, 4 bytes short of
+// $01E39A.
 void rearm_with_loadout()
 {
     moveq(0, 1);
@@ -422,6 +455,7 @@ void rearm_with_loadout()
         moveq(2, 0);
         KIT_CALL(0x01E38E, jsr(EA_ABSL), UNIT_REPLENISH);
     }
+    at(0x01E394);
     KIT_RTS();
 }
 
@@ -437,25 +471,28 @@ void nearest_enemy_army_record()
 }
 
 // $01E3AE: D0 = 1 when the acting unit's fourth weapon does not attack and loads rounds under
-// loadout 3; A2 = its WeaponRecord. (The steps take the 46 bytes to the table at $01E3DC before
-// their first exit, and shorter forms would leave A2 off the record: these end at $01E3E6.)
+// loadout 3; A2 = its WeaponRecord, and no other register changed. The type is the one the action
+// start left at $FF082C, and the attack bytes +2 to +6 are walked with A2 put back after them, so
+// that the routine ends at the table at $01E3DC.
 void weapon4_loadout3_only()
 {
-    movea_l(ram(AI_UNIT), 0);
-    KIT_CALL(0x01E3B4, bsr_w, 0x01F730); // unit_type_record
-    move_w(disp(6, static_cast<int16_t>(ai_type::WEAPONS + 6)), dn(0));
-    KIT_CALL(0x01E3BC, bsr_w, 0x020124); // weapon_record
+    movea_l(ram(AI_UNIT_TYPE), 2);
+    move_w(disp(2, static_cast<int16_t>(ai_type::WEAPONS + 6)), dn(0));
+    KIT_CALL(0x01E3B8, bsr_w, 0x020124); // weapon_record
     moveq(0, 0);
-    move_b(disp(2, 2), dn(0));
-    for (int16_t k = 3; k <= 6; ++k)
-        add_b(disp(2, k), dn(0));
-    if (bcc(EQ)) {
+    addq_l(2, an(2));
+    move_b(postinc(2), dn(0));
+    for (int k = 0; k < 4; ++k)
+        add_b(postinc(2), dn(0));
+    subq_l(7, an(2)); // the flags stay the sum's
+    if (!bcc(NE)) {
         tst_b(disp(2, 13));
-        if (bcc(NE)) {
+        if (!bcc(EQ)) {
             moveq(1, 0);
             KIT_RTS();
         }
     }
+    at(0x01E3D8);
     moveq(0, 0);
     KIT_RTS();
 }

@@ -35,17 +35,18 @@ bool open_delivery(uint32_t site, uint8_t action)
     move_b(ram(AI_ENEMY_ROW), disp(0, TARGET_ROW));
     move_b(ram(AI_ENEMY_COLUMN), disp(0, TARGET_COLUMN));
     moveq(static_cast<int8_t>(action), 0);
-    MV_HELPER_CALL(site + 18, bsr_w, 0x01EE6E); // begin_unit_action
+    MV_HELPER_CALL(site + 22, bsr_w, 0x01EE6E); // begin_unit_action
     return false;
 }
 
 } // namespace
 
 // $01CAB6: transport pass A (action codes 14 and 15) over the types with +25 bit 1 and a
-// capacity.
+// capacity. The branch to the return leg and the delivery's jump to the next slot take the word
+// form, with which the pass ends at $01CB58.
 void army_pass_transport_01cab6()
 {
-    if (transport_kit::unit_walk(0x01CABE, 0x01CB3E, [] {
+    if (transport_kit::unit_walk(0x01CABE, 0x01CB42, true, [] {
         MV_HELPER_CALL(0x01CAC2, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (bcc(EQ))
@@ -60,12 +61,12 @@ void army_pass_transport_01cab6()
             return false;
         bool deliver = true;
         btst(imm(5), disp(0, unit::STATUS));
-        if (bcc(EQ)) {
+        if (bcc_w(EQ)) {
             deliver = false;
         } else {
             MV_HELPER_CALL(0x01CAEA, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
             tst_b(dn(0));
-            if (bcc(EQ)) {
+            if (!bcc(NE)) {
                 MV_HELPER_CALL(0x01CAF2, bsr_w, 0x01CB58); // unit_cargo_state
                 tst_b(dn(0));
                 if (bcc(EQ))
@@ -73,21 +74,24 @@ void army_pass_transport_01cab6()
             }
         }
         if (deliver) {
+            at(0x01CAFA);
             if (open_delivery(0x01CAFA, 14))
                 return true;
-            MV_HELPER_CALL(0x01CB10, bsr_w, 0x01CCEC); // transport_score_target_cells
-            MV_HELPER_CALL(0x01CB14, bsr_w, 0x01EEC8); // prepare_unit_range
-            MV_HELPER_CALL(0x01CB18, bsr_w, 0x01F36C); // pick_destination_cell
-            MV_HELPER_CALL(0x01CB1C, bsr_w, 0x01CDF0); // transport_deliver_finish
+            MV_HELPER_CALL(0x01CB14, bsr_w, 0x01CCEC); // transport_score_target_cells
+            MV_HELPER_CALL(0x01CB18, bsr_w, 0x01EEC8); // prepare_unit_range
+            MV_HELPER_CALL(0x01CB1C, bsr_w, 0x01F36C); // pick_destination_cell
+            MV_HELPER_CALL(0x01CB20, bsr_w, 0x01CDF0); // transport_deliver_finish
+            bra_w();
             return false;
         }
-        MV_HELPER_CALL(0x01CB24, bsr_w, 0x01FAD0); // set_current_unit
+        at(0x01CB28);
+        MV_HELPER_CALL(0x01CB28, bsr_w, 0x01FAD0); // set_current_unit
         moveq(15, 0);
-        MV_HELPER_CALL(0x01CB2A, bsr_w, 0x01EE6E); // begin_unit_action
-        MV_HELPER_CALL(0x01CB2E, bsr_w, 0x01CD8E); // transport_mark_home_cells
-        MV_HELPER_CALL(0x01CB32, bsr_w, 0x01EEC8); // prepare_unit_range
-        MV_HELPER_CALL(0x01CB36, bsr_w, 0x01F36C); // pick_destination_cell
-        MV_HELPER_CALL(0x01CB3A, bsr_w, 0x01CE0C); // transport_return_finish
+        MV_HELPER_CALL(0x01CB2E, bsr_w, 0x01EE6E); // begin_unit_action
+        MV_HELPER_CALL(0x01CB32, bsr_w, 0x01CD8E); // transport_mark_home_cells
+        MV_HELPER_CALL(0x01CB36, bsr_w, 0x01EEC8); // prepare_unit_range
+        MV_HELPER_CALL(0x01CB3A, bsr_w, 0x01F36C); // pick_destination_cell
+        MV_HELPER_CALL(0x01CB3E, bsr_w, 0x01CE0C); // transport_return_finish
         return false;
     }))
         return;
@@ -180,40 +184,46 @@ void transport_mark_home_cells()
     KIT_RTS();
 }
 
-// $01CDF0: the chosen delivery: moved and unloaded (variant 0) or through the executor.
+// $01CDF0: the chosen delivery: moved and unloaded (variant 0) or through the executor, both by
+// BRA.W; no destination, the RTS at $01CE0A.
 void transport_deliver_finish()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
     if (bcc(EQ)) {
+        at(0x01CE0A);
         KIT_RTS();
         return;
     }
     tst_b(ram(AI_PASS_VARIANT));
-    if (bcc(EQ)) {
-        jmp(absl(0x01D2E0));
+    if (!bcc(NE)) {
+        bra_w();
         KIT_TAIL(0x01D2E0); // transport_move_and_unload_near_target
         return;
     }
-    jmp(absl(0x01EF38));
+    at(0x01CE06);
+    bra_w();
     KIT_TAIL(0x01EF38); // execute_unit_action
 }
 
-// $01CE0C: the chosen return: moved (variant 0) or through the executor.
+// $01CE0C: the chosen return: moved (variant 0) or through the executor (BRA.W); no destination,
+// the RTS after the move.
 void transport_return_finish()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
     if (bcc(EQ)) {
+        at(0x01CE26);
         KIT_RTS();
         return;
     }
     tst_b(ram(AI_PASS_VARIANT));
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         KIT_CALL(0x01CE1E, bsr_w, 0x01FA56); // move_unit_to_destination
         KIT_CALL(0x01CE22, bsr_w, 0x0204D0); // update_screen_after_action
         KIT_RTS();
         return;
     }
-    jmp(absl(0x01EF38));
+    at(0x01CE28);
+    bra_w();
     KIT_TAIL(0x01EF38); // execute_unit_action
 }
 
@@ -221,7 +231,7 @@ void transport_return_finish()
 // for class 2, 3 or 5.
 void army_pass_transport_01ce2c()
 {
-    if (transport_kit::unit_walk(0x01CE34, 0x01CF00, [] {
+    if (transport_kit::unit_walk(0x01CE34, 0x01CF00, true, [] {
         MV_HELPER_CALL(0x01CE38, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (bcc(EQ))
@@ -292,7 +302,8 @@ void army_pass_transport_01ce2c()
 }
 
 // $01CF2C: the cells next to the free part of a class-11 60-point reach from the current unit's
-// target cell scored 250 minus their distance to the target.
+// target cell scored 250 minus their distance to the target. The forms end at $01D012, 16 bytes
+// short of the unloading entry at $01D022.
 void transport_score_landing_cells()
 {
     KIT_CALL(0x01CF2C, bsr_w, 0x01F6B0); // clear_work_map_3000
@@ -305,38 +316,40 @@ void transport_score_landing_cells()
     move_b(ram(AI_ARMY), dn(0));
     ori_b(0x10, dn(0));
     move_b(dn(0), ram(REACH_ARMY));
-    KIT_CALL(0x01CF62, bsr_w, 0x01FA46); // call_map_range_saving_regs
-    // Every occupied record's cell out of the reached area.
+    KIT_CALL(0x01CF64, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    // Every occupied record's cell out of the reached area (map_cell_index leaves the whole
+    // index in D1).
     lea(ram(UNIT_RECORDS), 0);
     move_w(imm(UNIT_COUNT - 1), dn(5));
     do {
-        at(0x01CF6E);
+        at(0x01CF70);
         cmpi_b(unit::ROW_FREE, ind(0));
         if (bcc(CC))
             continue;
         move_b(ind(0), dn(2));
         move_b(disp(0, unit::COLUMN), dn(1));
-        KIT_CALL(0x01CF7E, bsr_w, 0x01F8EA); // map_cell_index
+        KIT_CALL(0x01CF7C, bsr_w, 0x01F8EA); // map_cell_index
         lea(ram(CELL_FLAGS), 1);
-        andi_l(0xFFFF, dn(1));
         adda_l(dn(1), 1);
         clr_b(ind(1));
-    } while (adda_w(imm(unit::SIZE), 0), dbf(5));
+    } while (at(0x01CF8A), adda_w(imm(unit::SIZE), 0), dbf(5));
     // Each reached free cell adds 2 to its neighbours.
     lea(ram(CELL_FLAGS), 1);
     moveq(0, 4);
     do {
+        at(0x01CF9A);
         moveq(0, 3);
         do {
-            at(0x01CFA0);
+            at(0x01CF9C);
             btst(imm(0), ind(1));
             if (!bcc(EQ)) {
                 move_b(dn(4), ram(AI_STAMP_ROW));
                 move_b(dn(3), ram(AI_STAMP_COLUMN));
                 move_b(imm(2), ram(AI_STAMP_VALUE));
                 move_l(imm(SCORE_MAP), ram(AI_STAMP_MAP));
-                KIT_CALL(0x01CFC6, bsr_w, 0x01F994); // hex_neighbours_walk_0860
+                KIT_CALL(0x01CFC0, bsr_w, 0x01F994); // hex_neighbours_walk_0860
             }
+            at(0x01CFC4);
             addq_l(1, an(1));
             addq_b(1, dn(3));
             cmpi_b(64, dn(3));
@@ -350,16 +363,18 @@ void transport_score_landing_cells()
     lea(ram(SCORE_MAP), 1);
     moveq(0, 4);
     do {
+        at(0x01CFEA);
         moveq(0, 3);
         do {
             at(0x01CFEC);
             cmpi_b(2, ind(1));
             if (!bcc(CS)) {
-                KIT_CALL(0x01CFF4, bsr_w, 0x01FAA6); // map_cell_distance
+                KIT_CALL(0x01CFF2, bsr_w, 0x01FAA6); // map_cell_distance
                 move_b(imm(250), dn(7));
                 sub_b(dn(0), dn(7));
                 move_b(dn(7), ind(1));
             }
+            at(0x01CFFE);
             addq_l(1, an(1));
             addq_b(1, dn(3));
             cmpi_b(64, dn(3));

@@ -5,6 +5,8 @@
 #include "game/cpu_turn/reference_programs.h"
 #include "game/cpu_turn/transport_reference_programs.h"
 
+#include <map>
+
 namespace {
 
 using namespace cpu_turn_test;
@@ -158,12 +160,141 @@ TEST_F(TransportDiff, CargoCountAndClassFiveSlots)
         EXPECT_TRUE(agrees(0x01DE04, [byte](GuestBench&) { m68k_regs.d[0] = byte; })) << byte;
 }
 
+// The room and kinds tests over capacity words that make each field the largest, reach or stay
+// below its counter, with classes 1 and 5 aboard; the class tally for each carried unit.
+TEST_F(TransportDiff, CargoStateKindsAndTally)
+{
+    const uint16_t capacities[] = {0x0000, 0x4000, 0x1000, 0x0002, 0x3001, 0x2001, 0x01C0, 0x0E03, 0x0038, 0x7FFF};
+    const uint8_t slots[][4] = {
+        {0xFF, 0xFF, 0xFF, 0xFF}, {1, 0xFF, 0xFF, 0xFF}, {2, 0xFF, 0xFF, 0xFF}, {2, 3, 0xFF, 0xFF},
+        {1, 2, 3, 0xFF},          {0x82, 2, 0x40, 1},
+    };
+    for (uint16_t capacity : capacities)
+        for (auto& s : slots) {
+            auto prepare = [capacity, &s](GuestBench& b) {
+                UnitType t;
+                t.capacity = capacity;
+                ASSERT_TRUE(b.rom().unit_type(10, t));
+                cargo(b, s[0], s[1], s[2], s[3]);
+                m68k_regs.a[6] = unit_type_record(10);
+            };
+            EXPECT_TRUE(agrees(0x01CB58, prepare)) << std::hex << capacity << " " << int(s[0]);
+            EXPECT_TRUE(agrees(0x01CBEE, prepare)) << std::hex << capacity << " " << int(s[0]);
+            EXPECT_TRUE(agrees(0x01CC78, prepare)) << std::hex << capacity << " " << int(s[0]);
+        }
+    for (uint32_t index : {1u, 2u, 3u, 0xABCD0002u})
+        EXPECT_TRUE(agrees(0x01CCC2, [index](GuestBench&) { m68k_regs.d[0] = index; })) << index;
+}
+
+// The landing scores from targets in the open, at a map corner and beside held cells. The
+// neighbour walk runs as a model on both sides: the value added to each on-map hex neighbour
+// (odd rows half a cell to the right) of the stamp's centre.
+TEST_F(TransportDiff, LandingCellScores)
+{
+    auto walk = [](GuestBench& b) {
+        int r = b.peek8(AI_STAMP_ROW), c = b.peek8(AI_STAMP_COLUMN), p = r & 1;
+        uint32_t map = b.peek32(AI_STAMP_MAP) & 0xFFFFFF;
+        for (auto [dr, dc] : {std::pair{-1, p - 1}, {-1, p}, {0, -1}, {0, 1}, {1, p - 1}, {1, p}}) {
+            int nr = r + dr, nc = c + dc;
+            if (nr >= 0 && nr < 64 && nc >= 0 && nc < 64) {
+                uint32_t at = map + static_cast<uint32_t>(nr * 64 + nc);
+                b.ram8(at, static_cast<uint8_t>(b.peek8(at) + b.peek8(AI_STAMP_VALUE)));
+            }
+        }
+    };
+    for (uint16_t target : {0x0808, 0x0000, 0x3F3F})
+        EXPECT_TRUE(agrees(0x01CF2C, [target, walk](GuestBench& b) {
+            b.stand_in(0x01F994, [&b, walk] { walk(b); });
+            b.ram16(unit_record(0) + 20, target);
+            put_unit(b, 4, 6, 6, T_CLASS1, 1);
+            b.ram8(unit_record(5), 0xFE);
+        })) << std::hex << target;
+}
+
 TEST_F(TransportDiff, WeaponWords)
 {
     for (uint16_t type : {T_CLASS1, T_ARMED5})
         EXPECT_TRUE(agrees(0x01DE5C, [type](GuestBench&) { m68k_regs.a[6] = unit_type_record(type); })) << type;
     for (uint32_t index : {0u, 2u, 0xFFFF0002u})
         EXPECT_TRUE(agrees(0x01DE7A, [index](GuestBench&) { m68k_regs.d[0] = index; })) << index;
+}
+
+// After a move that does not happen ($FF0838 = $FF): no cargo; no class-5 unit aboard; an
+// unarmed class-5 unit on an uncounted and on a counted cell; an armed one with nobody, an own
+// unit and another army's unit of a +25 bit 1 type near the carrier.
+TEST_F(TransportDiff, ContactUnloading)
+{
+    struct Case {
+        uint8_t slot0;       // the carrier's first cargo byte ($FF: nothing aboard)
+        uint8_t count;       // the count map at the carrier's cell
+        int contact_army;    // the army of the +25 bit 1 unit three cells away, -1 none
+        bool sets_down;
+    };
+    const Case cases[] = {{0xFF, 0, -1, false}, {1, 0, -1, false}, {2, 0, -1, false}, {2, 3, -1, true},
+                          {3, 3, -1, false},    {3, 0, 0, false},  {3, 0, 1, true}};
+    int placed = 0;
+    for (const Case& c : cases) {
+        placed = 0;
+        EXPECT_TRUE(agrees(0x01DBC6, [c, &placed](GuestBench& b) {
+            UnitType t;
+            t.flags25 = 0x02;
+            ASSERT_TRUE(b.rom().unit_type(11, t));
+            b.ram8(AI_DEST_ROW, 0xFF);
+            m68k_regs.d[3] = 0; // the index word alone names the flag byte on both sides
+            // The setting down and the redraw as models: the unit onto D2/D1, its slot emptied.
+            b.stand_in(0x00C246, [&b, &placed] {
+                ++placed;
+                uint32_t unit = b.peek32(0xFFCD78) & 0xFFFFFF, slot = b.peek32(CARRIER_SLOT_POINTER) & 0xFFFFFF;
+                b.ram8(unit + unit::ROW, static_cast<uint8_t>(m68k_regs.d[2]));
+                b.ram8(unit + unit::COLUMN, static_cast<uint8_t>(m68k_regs.d[1]));
+                b.ram8(slot, static_cast<uint8_t>(b.peek8(slot) | 0x80));
+            });
+            b.stand_in(0x0204D0, nullptr);
+            cargo(b, c.slot0, 0xFF, 0xFF, 0xFF);
+            b.ram8(unit_record(0) + unit::STATUS, c.slot0 == 0xFF ? 0x05 : 0x25);
+            b.ram8(SCORE_MAP + cell(5, 5), c.count);
+            if (c.contact_army >= 0)
+                put_unit(b, 20, 5, 8, 11, static_cast<uint8_t>(c.contact_army));
+        })) << int(c.slot0) << " " << int(c.count) << " " << c.contact_army;
+        EXPECT_EQ(placed, c.sets_down ? 2 : 0) << "both sides set the unit down, or neither: " << int(c.slot0) << " "
+                                               << int(c.count) << " " << c.contact_army;
+    }
+}
+
+// Pass A over a carrier of the group with nothing, one unit (room left) and two units aboard
+// (full), in both variants, and a slot outside the group; the carrying out of a move stands in.
+TEST_F(TransportDiff, TransportPassA)
+{
+    std::map<uint32_t, int> moves; // the calls of the ways to carry a move out, both sides
+    for (uint8_t aboard : {0, 1, 2})
+        for (uint8_t variant : {0, 1})
+            EXPECT_TRUE(agrees(0x01CAB6, [aboard, variant, &moves](GuestBench& b) {
+                for (uint32_t callee : {0x01D2E0u, 0x01EF38u, 0x01FA56u})
+                    b.stand_in(callee, [callee, &moves] { ++moves[callee]; });
+                // The redraw and the action line's printing.
+                for (uint32_t callee : {0x0204D0u, 0x009EE4u, 0x009F0Au})
+                    b.stand_in(callee, nullptr);
+                UnitType t;
+                t.move_points = 3;
+                t.movement_class = 1;
+                t.capacity = 0x2000;
+                t.flags25 = 0x02;
+                ASSERT_TRUE(b.rom().unit_type(12, t));
+                put_unit(b, 4, 3, 3, 12, 0, aboard ? 0x25 : 0x05);
+                cargo(b, 0xFF, 0xFF, 0xFF, 0xFF);
+                for (uint8_t k = 0; k < aboard; ++k)
+                    b.ram8(unit_record(4) + unit::CARGO + k, 2);
+                b.ram8(MAP_CELLS + cell(3, 4), 2);
+                b.ram8(MAP_CELLS + cell(9, 11), 2);
+                b.ram8(AI_SLOT_COUNT, 5);
+                b.ram8(AI_PASS_VARIANT, variant);
+                b.ram8(AI_DEST_ROW, 0x55);
+                b.ram16(AI_ENEMY_ROW, 0x0305);
+                ASSERT_TRUE(b.rom().pattern(0x020776, 16, [](uint32_t) { return 3; })); // the long reach's points
+            })) << int(aboard) << " " << int(variant);
+    // Delivery in variant 0, the executor for the delivery and the return in variant 1, the
+    // plain move for the return in variant 0: once a side.
+    EXPECT_EQ(moves, (std::map<uint32_t, int>{{0x01D2E0, 2}, {0x01EF38, 4}, {0x01FA56, 2}}));
 }
 
 TEST_F(TransportDiff, ThreatMaximumAndEnemyBaseScores)

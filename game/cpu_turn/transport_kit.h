@@ -27,10 +27,11 @@ inline void move_or_execute(uint32_t move_site)
 
 // The unit walk of a pass: A0 from $FF0804 and D3 from 0; for each slot D3 and A0 pushed, the
 // slot's work, D3 and A0 popped, A0 += 24 and D3.b += 1, until D3.b reaches $FF0820 (tested
-// after the slot, so the first is always examined). `slot` answers true on a return request;
-// so does the walk, and the pass then returns at once.
+// after the slot, so the first is always examined; `word_branch`: the loop's BCS in its word
+// form). `slot` answers true on a return request; so does the walk, and the pass then returns
+// at once.
 template <class Slot>
-inline bool unit_walk(uint32_t loop_at, uint32_t next_at, Slot&& slot)
+inline bool unit_walk(uint32_t loop_at, uint32_t next_at, bool word_branch, Slot&& slot)
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
@@ -44,7 +45,7 @@ inline bool unit_walk(uint32_t loop_at, uint32_t next_at, Slot&& slot)
         adda_w(imm(unit::SIZE), 0);
         addq_b(1, dn(3));
         cmp_b(ram(AI_SLOT_COUNT), 3);
-    } while (bcc(CS));
+    } while (word_branch ? bcc_w(CS) : bcc(CS));
     return false;
 }
 

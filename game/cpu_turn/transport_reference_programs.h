@@ -102,6 +102,50 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  bcs.s 1b
  rts
 )"},
+    // unit_cargo_state: the count, the largest of the five fields held at 2, the compare
+    {0x01CB58, R"(
+ bsr.s __piece_start+0x1CBC2-0x1CB58
+ move.b %d0,%d2
+ moveq #0,%d0
+ move.w 16(%a6),%d1
+ andi.w #0x0007,%d1
+ cmp.b %d1,%d0
+ bcc.s 1f
+ move.b %d1,%d0
+1: move.w 16(%a6),%d1
+ andi.w #0x0038,%d1
+ lsr.w #3,%d1
+ cmp.b %d1,%d0
+ bcc.s 2f
+ move.b %d1,%d0
+2: move.w 16(%a6),%d1
+ andi.w #0x01C0,%d1
+ lsr.w #6,%d1
+ cmp.b %d1,%d0
+ bcc.s 3f
+ move.b %d1,%d0
+3: move.w 16(%a6),%d1
+ andi.w #0x0E00,%d1
+ lsr.w #8,%d1
+ lsr.w #1,%d1
+ cmp.b %d1,%d0
+ bcc.s 4f
+ move.b %d1,%d0
+4: move.w 16(%a6),%d1
+ andi.w #0x7000,%d1
+ lsr.w #8,%d1
+ lsr.w #4,%d1
+ cmp.b %d1,%d0
+ bcc.s 5f
+ move.b %d1,%d0
+5: cmpi.b #3,%d0
+ bcs.s 6f
+ moveq #2,%d0
+6: cmp.b %d0,%d2
+ scc %d0
+ andi.b #1,%d0
+ rts
+)", 0x01CBC2},
     // unit_cargo_count
     {0x01CBC2, R"(
  moveq #0,%d0
@@ -119,6 +163,273 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  addq.l #1,%d0
 4: rts
 )", 0x01CBEE},
+    // unit_cargo_kinds_scan: the counters rebuilt, classes 1-4 against their fields, class 5
+    {0x01CBEE, R"(
+ clr.l (0xFF08E8).l
+ clr.b (0xFF08EC).l
+ bsr.s __piece_start+0x1CC78-0x1CBEE
+ move.w 16(%a6),%d0
+ andi.w #0x0007,%d0
+ beq.s 1f
+ move.b (0xFF08E8).l,%d1
+ cmp.b %d0,%d1
+ bcc.s 9f
+1: move.w 16(%a6),%d0
+ andi.w #0x0038,%d0
+ beq.s 2f
+ lsr.w #3,%d0
+ move.b (0xFF08E9).l,%d1
+ cmp.b %d0,%d1
+ bcc.s 9f
+2: move.w 16(%a6),%d0
+ andi.w #0x01C0,%d0
+ beq.s 3f
+ lsr.w #6,%d0
+ move.b (0xFF08EA).l,%d1
+ cmp.b %d0,%d1
+ bcc.s 9f
+3: move.w 16(%a6),%d0
+ andi.w #0x0E00,%d0
+ beq.s 4f
+ lsr.w #8,%d0
+ lsr.w #1,%d0
+ move.b (0xFF08EB).l,%d1
+ cmp.b %d0,%d1
+ bcc.s 9f
+4: move.w 16(%a6),%d0
+ andi.w #0x7000,%d0
+ bne.s 5f
+ moveq #1,%d0
+ rts
+5: lsr.w #8,%d0
+ lsr.w #4,%d0
+ move.b (0xFF08EC).l,%d1
+ cmp.b %d0,%d1
+ bcc.s 9f
+ moveq #0,%d0
+ rts
+9: moveq #1,%d0
+ rts
+)", 0x01CC78},
+    // cargo_count_by_class: A6 kept round the four slots
+    {0x01CC78, R"(
+ movem.l %a6,-(%a7)
+ moveq #0,%d0
+ move.b 10(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 1f
+ bsr.w __piece_start+0x1CCC2-0x1CC78
+1: moveq #0,%d0
+ move.b 11(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 2f
+ bsr.w __piece_start+0x1CCC2-0x1CC78
+2: moveq #0,%d0
+ move.b 12(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 3f
+ bsr.w __piece_start+0x1CCC2-0x1CC78
+3: moveq #0,%d0
+ move.b 13(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 4f
+ bsr.w __piece_start+0x1CCC2-0x1CC78
+4: movem.l (%a7)+,%a6
+ rts
+)", 0x01CCC2},
+    // cargo_class_tally, as described (a class 0, 6 or 7 raises a byte past the counters)
+    {0x01CCC2, R"(
+ mulu.w #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ jsr (0x1F74C).l
+ moveq #0,%d0
+ move.b 24(%a6),%d0
+ lsr.b #5,%d0
+ subq.b #1,%d0
+ lea (0xFF08E8).l,%a1
+ addq.b #1,0(%a1,%d0.w)
+ rts
+)", 0x01CCEA},
+    // transport_score_landing_cells: the reach from the target, the held cells out of it, the
+    // neighbour walk, the distance scores
+    {0x01CF2C, R"(
+ bsr.w __piece_start+0x1F6B0-0x1CF2C
+ movea.l (0xFF0814).l,%a0
+ move.b 20(%a0),(0xCD4E).w
+ move.b 21(%a0),(0xCD4F).w
+ move.w 20(%a0),(0xFF0858).l
+ move.w #60,(0xCD4C).w
+ move.b #11,(0xCD4A).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(0xCD52).w
+ bsr.w __piece_start+0x1FA46-0x1CF2C
+ lea (0xB000).w,%a0
+ move.w #255,%d5
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ bsr.w __piece_start+0x1F8EA-0x1CF2C
+ lea (0xFF7000).l,%a1
+ adda.l %d1,%a1
+ clr.b (%a1)
+2: adda.w #24,%a0
+ dbf %d5,1b
+ lea (0xFF7000).l,%a1
+ moveq #0,%d4
+3: moveq #0,%d3
+4: btst #0,(%a1)
+ beq.s 5f
+ move.b %d4,(0xFF0860).l
+ move.b %d3,(0xFF0861).l
+ move.b #2,(0xFF0862).l
+ move.l #0xFF3000,(0xFF0864).l
+ bsr.w __piece_start+0x1F994-0x1CF2C
+5: addq.l #1,%a1
+ addq.b #1,%d3
+ cmpi.b #64,%d3
+ bcs.s 4b
+ addq.b #1,%d4
+ cmpi.b #64,%d4
+ bcs.s 3b
+ move.b (0xFF0858).l,%d2
+ move.b (0xFF0859).l,%d1
+ lea (0xFF3000).l,%a1
+ moveq #0,%d4
+6: moveq #0,%d3
+7: cmpi.b #2,(%a1)
+ bcs.s 8f
+ bsr.w __piece_start+0x1FAA6-0x1CF2C
+ move.b #250,%d7
+ sub.b %d0,%d7
+ move.b %d7,(%a1)
+8: addq.l #1,%a1
+ addq.b #1,%d3
+ cmpi.b #64,%d3
+ bcs.s 7b
+ addq.b #1,%d4
+ cmpi.b #64,%d4
+ bcs.s 6b
+ rts
+)"},
+    // contact_move_and_unload: the move, then the class-5 cargo unit set down by contact or by
+    // the count of the carrier's cell
+    {0x01DBC6, R"(
+ bsr.w __piece_start+0x1B0B4-0x1DBC6
+ movea.l (0xFF0814).l,%a0
+ btst #5,4(%a0)
+ beq.s 9f
+ bsr.w __piece_start+0x1DDCE-0x1DBC6
+ cmpi.b #0xFF,%d0
+ beq.s 9f
+ bsr.w __piece_start+0x1DE5C-0x1DBC6
+ beq.s 3f
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ lea (0xB000).w,%a0
+ moveq #0,%d7
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ move.b 15(%a0),%d0
+ bsr.w __piece_start+0x1ABB4-0x1DBC6
+ tst.b %d0
+ bne.s 2f
+ bsr.w __piece_start+0x1F730-0x1DBC6
+ btst #1,25(%a6)
+ beq.s 2f
+ move.b (%a0),%d4
+ move.b 1(%a0),%d3
+ bsr.w __piece_start+0x1FAA6-0x1DBC6
+ cmpi.b #10,%d0
+ bcs.s 5f
+2: adda.w #24,%a0
+ addq.w #1,%d7
+ cmpi.w #256,%d7
+ bcs.s 1b
+9: rts
+3: move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ bsr.w __piece_start+0x1F8EA-0x1DBC6
+ lea (0xFF3000).l,%a1
+ tst.b 0(%a1,%d1.w)
+ beq.s 9b
+5: movea.l (0xFF0814).l,%a0
+ jsr (0x1D056).l
+ cmpi.b #0xFF,%d2
+ beq.s 9b
+ bsr.w __piece_start+0x1DE34-0x1DBC6
+ rts
+)"},
+    // army_pass_transport_01cab6: the group's transports, full or hit by the kinds scan to the
+    // enemy base, empty ones home, loaded ones with room passed over
+    {0x01CAB6, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x1CAB6
+ tst.b %d0
+ beq.s 5f
+ bsr.w __piece_start+0x1F730-0x1CAB6
+ move.w 16(%a6),%d0
+ andi.w #0x7FFF,%d0
+ beq.s 5f
+ btst #1,25(%a6)
+ beq.s 5f
+ btst #5,4(%a0)
+ beq.w 4f
+ bsr.w __piece_start+0x1CBEE-0x1CAB6
+ tst.b %d0
+ bne.s 3f
+ bsr.w __piece_start+0x1CB58-0x1CAB6
+ tst.b %d0
+ beq.s 5f
+3: bsr.w __piece_start+0x1FAD0-0x1CAB6
+ move.b (0xFF086A).l,20(%a0)
+ move.b (0xFF086B).l,21(%a0)
+ moveq #14,%d0
+ bsr.w __piece_start+0x1EE6E-0x1CAB6
+ bsr.w __piece_start+0x1CCEC-0x1CAB6
+ bsr.w __piece_start+0x1EEC8-0x1CAB6
+ bsr.w __piece_start+0x1F36C-0x1CAB6
+ bsr.w __piece_start+0x1CDF0-0x1CAB6
+ bra.w 5f
+4: bsr.w __piece_start+0x1FAD0-0x1CAB6
+ moveq #15,%d0
+ bsr.w __piece_start+0x1EE6E-0x1CAB6
+ bsr.w __piece_start+0x1CD8E-0x1CAB6
+ bsr.w __piece_start+0x1EEC8-0x1CAB6
+ bsr.w __piece_start+0x1F36C-0x1CAB6
+ bsr.w __piece_start+0x1CE0C-0x1CAB6
+5: movem.l (%a7)+,%d3/%a0
+ adda.w #24,%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.w 1b
+ rts
+)", 0x01CB58},
+    // transport_deliver_finish
+    {0x01CDF0, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ bne.s 1f
+ bra.w __piece_start+0x1D2E0-0x1CDF0
+1: bra.w __piece_start+0x1EF38-0x1CDF0
+9: rts
+)", 0x01CE0C},
+    // transport_return_finish
+    {0x01CE0C, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ bne.s 1f
+ bsr.w __piece_start+0x1FA56-0x1CE0C
+ bsr.w __piece_start+0x204D0-0x1CE0C
+9: rts
+1: bra.w __piece_start+0x1EF38-0x1CE0C
+)", 0x01CE2C},
     // unit_reach_threat_max
     {0x01DD18, R"(
  bsr.w __piece_start+0x1DDA4-0x1DD18
@@ -186,6 +497,18 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  cmpi.b #0xA0,%d0
  rts
 )", 0x01DE34},
+    // cargo_unload_class5: D1/D2 kept round the slot search, the unit in hand named, placed
+    {0x01DE34, R"(
+ movem.l %d1-%d2,-(%a7)
+ bsr.s __piece_start+0x1DDCE-0x1DE34
+ movem.l (%a7)+,%d1-%d2
+ move.l %a1,(0xFFCD78).l
+ lea 10(%a0,%d0.w),%a0
+ move.l %a0,(0xFFCD7C).l
+ jsr (0xC246).l
+ jsr (0x204D0).l
+ rts
+)", 0x01DE5C},
     // type_weapon_byte2_any
     {0x01DE5C, R"(
  move.w 26(%a6),%d0

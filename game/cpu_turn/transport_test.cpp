@@ -101,6 +101,21 @@ struct Transport : TurnBench {
             bench.ram8(c + unit::STATUS, static_cast<uint8_t>(bench.peek8(c + unit::STATUS) | 0x20));
     }
     void with_type(unsigned slot) { m68k_regs.a[6] = unit_type_record(bench.peek16(unit_record(slot) + unit::TYPE)); }
+    // Slot 0 a carrier of a new type `carrier` with `capacity`, the units of types `aboard` in
+    // slots 1 on carried; A0 and A6 on the carrier.
+    void carrying(uint16_t carrier, uint16_t capacity, const std::vector<uint16_t>& aboard)
+    {
+        carrier_type(carrier, capacity);
+        unit(0, 5, 5, carrier, 0);
+        std::vector<unsigned> slots;
+        for (size_t k = 0; k < aboard.size(); ++k) {
+            unit(static_cast<unsigned>(1 + k), 5, 5, aboard[k], 0);
+            slots.push_back(static_cast<unsigned>(1 + k));
+        }
+        load(0, slots);
+        m68k_regs.a[0] = unit_record(0);
+        with_type(0);
+    }
     std::pair<int, int> where(unsigned slot) const
     {
         return {bench.peek8(unit_record(slot)), bench.peek8(unit_record(slot) + 1)};
@@ -145,16 +160,7 @@ TEST_F(Transport, CargoTestsTable)
     };
     uint16_t carrier = 40;
     for (const Case& c : cases) {
-        carrier_type(++carrier, c.capacity);
-        unit(0, 5, 5, carrier, 0);
-        std::vector<unsigned> slots;
-        for (size_t k = 0; k < c.aboard.size(); ++k) {
-            unit(static_cast<unsigned>(1 + k), 5, 5, c.aboard[k], 0);
-            slots.push_back(static_cast<unsigned>(1 + k));
-        }
-        load(0, slots);
-        m68k_regs.a[0] = unit_record(0);
-        with_type(0);
+        carrying(++carrier, c.capacity, c.aboard);
         ASSERT_TRUE(bench.call_keeping(0x01CBC2, keeping("d0"))) << c.what;
         EXPECT_EQ(d(0), static_cast<uint32_t>(c.count)) << c.what;
         m68k_regs.d[1] = 0xABCD0000;
@@ -573,6 +579,47 @@ std::string own_faults(const std::string& faults, uint32_t from, uint32_t to)
     return out;
 }
 
+// The cargo tests under a layout recorder, along both sides of every field and counter test:
+// each fills its span to the next routine (cargo_class_tally stops 2 bytes short of $01CCEC).
+TEST_F(Transport, CargoTestsFillTheirSpans)
+{
+    struct Case {
+        uint16_t capacity;
+        std::vector<uint16_t> aboard;
+    };
+    const Case cases[] = {
+        {0x0000, {}},
+        {0x4000, {T_CLASS5, T_CLASS5}},
+        {0x1000, {}},
+        {0x0002, {T_CLASS1}},
+        {0x3001, {T_CLASS1}},
+        {0x3001, {T_CLASS5}},
+        {0x3001, {T_CLASS5, T_CLASS5, T_CLASS5}},
+        {0x4018, {T_CLASS2, T_CLASS2, T_CLASS2}},
+        {0x01C0, {T_CLASS1, T_CLASS2, T_CLASS5, T_CLASS5}},
+        {0x0E03, {T_CLASS1, T_CLASS5}},
+        {0x7FFF, {T_CLASS1, T_CLASS2}},
+    };
+    struct Span {
+        uint32_t entry, end;
+    };
+    uint16_t carrier = 60;
+    for (Span span : {Span{0x01CB58, 0x01CBC2}, Span{0x01CBC2, 0x01CBEE}, Span{0x01CBEE, 0x01CC78},
+                      Span{0x01CC78, 0x01CCC2}, Span{0x01CCC2, 0x01CCEA}}) {
+        kit::LayoutRecorder rec(span.entry);
+        for (const Case& c : cases) {
+            carrying(++carrier, c.capacity, c.aboard);
+            m68k_regs.d[0] = 1; // the carried unit of cargo_class_tally
+            rec.restart(span.entry);
+            ASSERT_TRUE(bench.call(span.entry)) << std::hex << span.entry;
+            for (unsigned s = 0; s < 5; ++s)
+                unit(s, 0xFF, 0xFF, T_PLAIN, 0);
+        }
+        EXPECT_EQ(own_faults(rec.errors(), span.entry, span.end), "") << std::hex << span.entry;
+        EXPECT_EQ(rec.tiles(span.entry, span.end), "") << std::hex << span.entry;
+    }
+}
+
 struct Pickup : Boarding {
     void SetUp() override
     {
@@ -884,6 +931,56 @@ TEST_F(Passes, PassAPassesOverRoomAndDeliversWhenFull)
     EXPECT_EQ(bench.peek8(AI_ACTION), 15);
 }
 
+// Pass A and its two finishes along every way through a slot: a free slot, a type without
+// capacity, one outside the group, room left, full (both variants), empty (both variants).
+TEST_F(Passes, PassAKeepsItsLayout)
+{
+    carrier_type(T_GROUP_A + 20, 0x0000, 0x00, 0x02);
+    carrier_type(T_GROUP_A + 21, 0x3000, 0x00, 0x00);
+    struct Way {
+        uint16_t type;
+        unsigned aboard;
+        uint8_t variant;
+        bool free_slot;
+    };
+    const Way ways[] = {{T_GROUP_A, 0, 0, true},  {T_GROUP_A + 20, 0, 0, false}, {T_GROUP_A + 21, 0, 0, false},
+                        {T_GROUP_A, 1, 0, false}, {T_GROUP_A, 2, 0, false},      {T_GROUP_A, 2, 1, false},
+                        {T_GROUP_A, 0, 0, false}, {T_GROUP_A, 0, 1, false}};
+    int found = 0;
+    for (uint32_t callee : {0x01D2E0u, 0x01EF38u, 0x01FA56u, 0x0204D0u})
+        bench.stand_in(callee, nullptr);
+    // A rough cell beside the transport, near home and near the enemy base: both legs find it.
+    terrain(3, 4, ROUGH);
+    bench.ram8(AI_ENEMY_ROW, 3);
+    bench.ram8(AI_ENEMY_COLUMN, 5);
+    kit::LayoutRecorder rec(0x01CAB6);
+    for (const Way& w : ways) {
+        unit(0, 3, 3, w.type, 0);
+        if (w.free_slot)
+            bench.ram8(unit_record(0), 0xFF);
+        cargo(0, w.aboard);
+        bench.ram8(AI_SLOT_COUNT, 1);
+        bench.ram8(AI_PASS_VARIANT, w.variant);
+        bench.ram8(AI_DEST_ROW, 0xFF);
+        rec.restart(0x01CAB6);
+        ASSERT_TRUE(bench.call(0x01CAB6));
+        found += bench.peek8(AI_DEST_ROW) != 0xFF;
+    }
+    EXPECT_EQ(found, 4) << "a destination on both legs in both variants";
+    // A full transport with the enemy base out of its reach: no destination.
+    bench.ram8(AI_ENEMY_ROW, 40);
+    unit(0, 3, 3, T_GROUP_A, 0);
+    cargo(0, 2);
+    bench.ram8(AI_DEST_ROW, 0xFF);
+    rec.restart(0x01CAB6);
+    ASSERT_TRUE(bench.call(0x01CAB6));
+    EXPECT_EQ(bench.peek8(AI_DEST_ROW), 0xFF);
+    EXPECT_EQ(own_faults(rec.errors(), 0x01CAB6, 0x01CB58), "");
+    EXPECT_EQ(rec.tiles(0x01CAB6, 0x01CB58), "");
+    EXPECT_EQ(own_faults(rec.errors(), 0x01CDF0, 0x01CE2C), "");
+    EXPECT_EQ(rec.tiles(0x01CDF0, 0x01CE2C), "");
+}
+
 TEST_F(Passes, PassATargetCellsTakeOneDrawEach)
 {
     // Class-2 (rough) cells: (8, 9), (9, 8) held by an enemy, (10, 10), and (0, 15) walled off
@@ -966,6 +1063,17 @@ TEST_F(Landing, ThreeAwayWithOneNeighbourOutscoresFourAwayWithSix)
     bench.ram8(CELL_FLAGS + cell(8, 4), 1);
     ASSERT_TRUE(bench.call(0x01F36C));
     EXPECT_EQ(bench.peek16(AI_DEST), 0x080B);
+}
+
+// Along the record walk (free and held slots), the neighbour walk and the distance scores, the
+// landing scores keep every label and call site where their forms put them.
+TEST_F(Landing, ScoringKeepsItsLayout)
+{
+    unit(9, 8, 10, T_ENEMY, 1);
+    kit::LayoutRecorder rec(0x01CF2C);
+    ASSERT_TRUE(bench.call(0x01CF2C));
+    EXPECT_EQ(own_faults(rec.errors(), 0x01CF2C, 0x01D022), "");
+    EXPECT_EQ(rec.tiles(0x01CF2C, 0x01D012), "") << "16 bytes short of $01D022";
 }
 
 TEST_F(Landing, CellsOfEveryRecordLeaveTheArea)
@@ -1231,6 +1339,37 @@ TEST_F(Contact, ArmedCargoOnlyWithinNineOfANonAlliedBitOneType)
         ASSERT_TRUE(bench.call(0x01DBC6)) << c.what;
         EXPECT_EQ(!aboard(1), c.unloads) << c.what;
     }
+}
+
+// Along its ways out (no cargo, no class-5 unit, an unarmed one off and on a counted cell, an
+// armed one with and without a unit in contact) the move and unloading keep their layout, and
+// so does the setting down.
+TEST_F(Contact, MoveAndUnloadKeepTheirLayout)
+{
+    square_map(20);
+    struct Way {
+        std::vector<uint16_t> aboard;
+        uint8_t count;
+        int contact_column; // of a +25 bit 1 unit of army 1 on row 8, 0 for none
+    };
+    const Way ways[] = {
+        {{}, 0, 0}, {{T_CLASS1}, 0, 0}, {{T_CLASS5}, 0, 0}, {{T_CLASS5}, 1, 0}, {{T_ARMED5}, 0, 0}, {{T_ARMED5}, 0, 12},
+    };
+    kit::LayoutRecorder rec(0x01DBC6);
+    for (const Way& w : ways) {
+        unit(0, 8, 8, T_CONTACT_CARRIER, 0);
+        unit(1, 0, 0, w.aboard.empty() ? uint16_t{T_PLAIN} : w.aboard[0], 0);
+        load(0, w.aboard.empty() ? std::vector<unsigned>{} : std::vector<unsigned>{1});
+        unit(40, 8, static_cast<uint8_t>(w.contact_column ? w.contact_column : 0), T_BIT1,
+             static_cast<uint8_t>(w.contact_column ? 1 : 0));
+        bench.ram8(SCORE_MAP + cell(8, 8), w.count);
+        rec.restart(0x01DBC6);
+        ASSERT_TRUE(bench.call(0x01DBC6));
+    }
+    EXPECT_EQ(own_faults(rec.errors(), 0x01DBC6, 0x01DC70), "");
+    EXPECT_EQ(rec.tiles(0x01DBC6, 0x01DC5E), "") << "18 bytes short of $01DC70";
+    EXPECT_EQ(own_faults(rec.errors(), 0x01DE34, 0x01DE5C), "");
+    EXPECT_EQ(rec.tiles(0x01DE34, 0x01DE5C), "");
 }
 
 TEST_F(Contact, NoCountedCellOpensTheActionOnly)

@@ -179,7 +179,7 @@ void unload_listed_unit()
 // class-2 capacities, +25 bit 1 clear and +24 bit 2 set.
 void army_pass_transport_unload()
 {
-    if (transport_kit::unit_walk(0x01D442, 0x01D4D8, [] {
+    if (transport_kit::unit_walk(0x01D442, 0x01D4D8, true, [] {
         MV_HELPER_CALL(0x01D446, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (bcc(EQ))
