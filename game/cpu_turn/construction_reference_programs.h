@@ -52,6 +52,48 @@ inline const std::vector<ReferencePiece>& construction_reference_pieces()
  bcs.w 1b
  rts
 )", 0x01BFE2},
+    // construct_at_unit_cell: the cursor, the neighbour list around the unit's cell, the six
+    // neighbours in order against the site table, item 5 built at the first entry 5.
+    {0x01C28E, R"(
+ bsr.w __piece_start+0x1FAEC-0x1C28E
+ move.w (%a0),(0xFF0870).l
+ bsr.w __piece_start+0x1F446-0x1C28E
+ lea (0x1C346).l,%a1
+ move.b (0xFF0872).l,%d2
+ move.b (0xFF0873).l,%d1
+ bsr.w __piece_start+0x20214-0x1C28E
+ cmpi.b #5,0(%a1,%d0.w)
+ beq.w 5f
+ move.b (0xFF0874).l,%d2
+ move.b (0xFF0875).l,%d1
+ bsr.w __piece_start+0x20214-0x1C28E
+ cmpi.b #5,0(%a1,%d0.w)
+ beq.w 5f
+ move.b (0xFF0876).l,%d2
+ move.b (0xFF0877).l,%d1
+ bsr.w __piece_start+0x20214-0x1C28E
+ cmpi.b #5,0(%a1,%d0.w)
+ beq.w 5f
+ move.b (0xFF0878).l,%d2
+ move.b (0xFF0879).l,%d1
+ bsr.w __piece_start+0x20214-0x1C28E
+ cmpi.b #5,0(%a1,%d0.w)
+ beq.s 5f
+ move.b (0xFF087A).l,%d2
+ move.b (0xFF087B).l,%d1
+ bsr.w __piece_start+0x20214-0x1C28E
+ cmpi.b #5,0(%a1,%d0.w)
+ beq.s 5f
+ move.b (0xFF087C).l,%d2
+ move.b (0xFF087D).l,%d1
+ bsr.w __piece_start+0x20214-0x1C28E
+ cmpi.b #5,0(%a1,%d0.w)
+ bne.s 4f
+5: clr.b 22(%a0)
+ moveq #5,%d0
+ jsr (0xBF24).l
+4: rts
+)", 0x01C346},
     // construct_site_scores: rows and columns in order, the item entry $FF / 7 / 0, the owner,
     // the site byte, a score 2 near home taken back; the own cell at 10.
     {0x01BFE2, R"(
