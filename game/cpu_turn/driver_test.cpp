@@ -1684,7 +1684,8 @@ TEST_F(Unload, NoCarryingBitNoCandidate)
 // under one recorder, fill their addresses with each call at its site.
 namespace {
 
-struct Layout : TurnRoutines {
+template <class Base>
+struct Recorded : Base {
     std::unique_ptr<kit::LayoutRecorder> rec;
     void start(uint32_t entry)
     {
@@ -1696,7 +1697,7 @@ struct Layout : TurnRoutines {
         rec->restart(entry);
         if (prepare)
             prepare();
-        bench.call(entry);
+        this->bench.call(entry);
     }
     void check(uint32_t from, uint32_t to)
     {
@@ -1704,6 +1705,91 @@ struct Layout : TurnRoutines {
         EXPECT_EQ(rec->tiles(from, to), "") << std::hex << from;
     }
 };
+using Layout = Recorded<TurnRoutines>;
+using CaptureLayout = Recorded<Capture>;
+
+// The evaluation along its paths: class 0, a site within the allowance, one through the cover
+// test (covered or not), own, allied and nobody's sites, both slot parities, a capturer on and
+// off a scored cell, a carrier's spread and mask, and a unit of neither kind. The forms end
+// short of the next entries (pinned in the routines).
+TEST_F(CaptureLayout, TheEvaluationAndItsHelpers)
+{
+    classes(0xFF, 0x30, 0x31); // rough: class 0 of army 3, hills: class 1 of army 3
+    army(3, 40, 1, 0x02);
+    ASSERT_TRUE(bench.rom().be32(0x01BC06 + 4, 0x030000));
+    ASSERT_TRUE(bench.rom().bytes(0x030000, {1, 1, 0, 1}));
+    UnitType carrier;
+    carrier.move_points = 10;
+    carrier.movement_class = 1;
+    carrier.boarding_column = 1;
+    ASSERT_TRUE(bench.rom().unit_type(3, carrier));
+    struct Path {
+        uint8_t army_number, alliance;
+        int unit_column;
+        uint16_t type;
+        uint8_t status, variant, allowance;
+        unsigned index;
+    } paths[] = {
+        {0, 0x01, 12, 1, 0x05, 0, 10, 0}, {0, 0x01, 12, 1, 0x05, 0, 7, 1}, {0, 0x01, 12, 1, 0x05, 1, 7, 0},
+        {0, 0x01, 5, 1, 0x05, 0, 7, 0},   {0, 0x01, 12, 3, 0x25, 0, 10, 0}, {0, 0x01, 12, 2, 0x05, 0, 10, 1},
+        {0, 0x01, 6, 1, 0x05, 0, 10, 0},  {3, 0x01, 12, 1, 0x05, 0, 10, 0}, {0, 0x03, 12, 1, 0x05, 0, 10, 0},
+    };
+    start(0x01A080);
+    for (const Path& p : paths)
+        run(0x01A080, [&] {
+            terrain(5, 5, HILL);
+            terrain(6, 5, ROUGH);
+            terrain(4, 6, ROUGH);
+            unit(0, 5, static_cast<uint8_t>(p.unit_column), p.type, 0, p.status);
+            unit(1, 5, 3, 1, 0);
+            unit(2, 9, 9, 1, 0, 0x15);
+            acting(0, 1, p.index);
+            bench.ram8(AI_ARMY, p.army_number);
+            bench.ram8(AI_ALLIANCE, p.alliance);
+            bench.ram8(AI_PASS_VARIANT, p.variant);
+            bench.ram8(AI_ALLOWANCE, p.allowance);
+        });
+    check(0x01A080, 0x01A214);
+
+    // The cover test alone: near the enemy base, the first variant of a unit that carries
+    // nothing, then the slots: free, the acting one, aboard, no capture flag, out of reach, in.
+    start(0x01A23A);
+    auto covered = [&](int enemy_column, uint8_t variant, uint8_t carries, int last_column) {
+        run(0x01A23A, [&] {
+            bench.ram8(unit_record(0), 0xFE);
+            unit(1, 5, 12, 1, 0);
+            unit(2, 5, 3, 1, 0, 0x15);
+            unit(3, 5, 3, 2, 0);
+            unit(4, 5, static_cast<uint8_t>(last_column), 1, 0);
+            army(0, 0, 5, 0x01, army::CONTROL_COMPUTER, 5, 25);
+            turn_of(0);
+            acting(1, 1, 1);
+            bench.ram8(AI_ENEMY_ROW, 5);
+            bench.ram8(AI_ENEMY_COLUMN, static_cast<uint8_t>(enemy_column));
+            bench.ram8(AI_PASS_VARIANT, variant);
+            bench.ram8(0xFF08F2, carries);
+            m68k_regs.d[1] = cell(5, 5);
+        });
+    };
+    covered(9, 1, 0, 3);
+    covered(15, 0, 0, 3);
+    covered(15, 1, 0, 13);
+    covered(15, 0, 0x20, 4);
+    check(0x01A23A, 0x01A2F4);
+
+    start(0x01A30A);
+    for (auto [army_number, alliance] : std::vector<std::pair<uint8_t, uint8_t>>{{0, 0x01}, {3, 0x01}, {0, 0x03}})
+        run(0x01A30A, [&, army_number = army_number, alliance = alliance] {
+            terrain(5, 5, HILL);
+            terrain(6, 5, ROUGH);
+            terrain(8, 8, PLAIN);
+            for (auto [r, c] : std::vector<std::pair<int, int>>{{5, 5}, {6, 5}, {8, 8}, {9, 9}})
+                bench.ram8(SCORE_MAP + cell(r, c), 100);
+            bench.ram8(AI_ARMY, army_number);
+            bench.ram8(AI_ALLIANCE, alliance);
+        });
+    check(0x01A30A, 0x01A37A);
+}
 
 TEST_F(Layout, StandingOrdersDispatcherAndPause)
 {
@@ -1949,6 +2035,227 @@ std::vector<ReferencePiece> driver_pieces()
  rts
 7:
 )", 0x01A3C2},
+        // capture_cells_evaluate: the cell loop with its three site tests, the bonus by class,
+        // reach and cover, the score; then the own cell or the spread and the permission mask.
+        {0x01A080, R"(
+ bsr.w __piece_start+0x1F6B0-0x1A080
+ bsr.w __piece_start+0x1F6CE-0x1A080
+ movea.l (0xFF0814).l,%a0
+ move.b (%a0),(0xFF08F0).l
+ move.b 1(%a0),(0xFF08F1).l
+ move.b 4(%a0),%d0
+ andi.b #0x20,%d0
+ move.b %d0,(0xFF08F2).l
+ bsr.w __piece_start+0x1F730-0x1A080
+ moveq #0,%d1
+ lea (0xA000).w,%a1
+ lea (0xFF3000).l,%a2
+1: movem.l %a1-%a2,-(%a7)
+ moveq #0,%d0
+ move.b (%a1),%d0
+ bsr.w __piece_start+0x20226-0x1A080
+ lea (0x22C8C).l,%a3
+ move.b 0(%a3,%d0.w),%d7
+ cmpi.b #0xFF,%d7
+ beq.w 8f
+ move.b %d7,%d0
+ lsr.b #4,%d0
+ cmp.b (0xFF0800).l,%d0
+ beq.w 8f
+ bsr.w __piece_start+0x1ABB4-0x1A080
+ bne.w 8f
+ move.w %d1,%d6
+ moveq #3,%d5
+ move.b %d7,%d0
+ andi.b #0x0F,%d0
+ beq.s 4f
+ tst.b (0xFF08F2).l
+ bne.s 3f
+ move.w %d1,%d2
+ lsr.w #6,%d2
+ andi.w #0x3F,%d1
+ move.b (0xFF08F0).l,%d4
+ move.b (0xFF08F1).l,%d3
+ bsr.w __piece_start+0x1FAA6-0x1A080
+ move.w %d6,%d1
+ cmp.b (0xFF08E0).l,%d0
+ bcs.s 5f
+3: bsr.w __piece_start+0x1A23A-0x1A080
+ tst.b %d0
+ bne.s 8f
+5: moveq #1,%d5
+4: move.w %d6,%d2
+ lsr.w #6,%d2
+ move.w %d6,%d1
+ andi.w #0x3F,%d1
+ move.b (0xFF08F0).l,%d4
+ move.b (0xFF08F1).l,%d3
+ bsr.w __piece_start+0x1FAA6-0x1A080
+ andi.b #0xFC,%d0
+ move.b %d0,%d7
+ move.b (0xFF0802).l,%d4
+ move.b (0xFF0803).l,%d3
+ bsr.w __piece_start+0x1FAA6-0x1A080
+ btst #0,(0xFF0810).l
+ beq.s 6f
+ move.b #95,%d2
+ sub.b %d0,%d2
+ move.b %d2,%d0
+6: lsr.b #2,%d0
+ add.b %d0,%d7
+ move.b #200,%d0
+ sub.b %d7,%d0
+ add.b %d5,%d0
+ move.b %d0,(%a2)
+ move.w %d6,%d1
+8: movem.l (%a7)+,%a1-%a2
+ addq.l #1,%a1
+ addq.l #1,%a2
+ addq.w #1,%d1
+ cmpi.w #0x1000,%d1
+ bcs.w 1b
+ movea.l (0xFF0814).l,%a0
+ bsr.w __piece_start+0x1F730-0x1A080
+ btst #0,25(%a6)
+ beq.s 7f
+ moveq #0,%d1
+ moveq #0,%d2
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ bsr.w __piece_start+0x1F8EA-0x1A080
+ lea (0xFF3000).l,%a1
+ tst.b 0(%a1,%d1.w)
+ beq.s 9f
+ move.b #0xFF,0(%a1,%d1.w)
+ bra.s 9f
+7: btst #5,4(%a0)
+ beq.s 9f
+ bsr.w __piece_start+0x1A30A-0x1A080
+ moveq #0,%d0
+ move.b 23(%a6),%d0
+ andi.b #0xF0,%d0
+ lsr.b #2,%d0
+ lea (0x1BC06).l,%a3
+ movea.l 0(%a3,%d0.w),%a3
+ lea (0xA000).w,%a1
+ lea (0xFF3000).l,%a2
+ move.w #0xFFF,%d1
+0: moveq #0,%d0
+ move.b (%a1)+,%d0
+ bsr.w __piece_start+0x20226-0x1A080
+ tst.b 0(%a3,%d0.w)
+ bne.s 2f
+ clr.b (%a2)
+2: addq.l #1,%a2
+ dbf %d1,0b
+9: jsr (0x2026A).l
+ rts
+)", 0x01A214}, // the forms end short of $01A23A
+        // army_alliance_test
+        {0x01ABB4, R"(
+ move.l %a0,-(%a7)
+ cmpi.b #8,%d0
+ bcs.s 1f
+ moveq #0,%d0
+ bra.s 2f
+1: andi.l #7,%d0
+ lsl.l #5,%d0
+ lea (-0x3800).w,%a0
+ adda.w %d0,%a0
+ move.b (0xFF0821).l,%d0
+ and.b 11(%a0),%d0
+2: movea.l (%a7)+,%a0
+ rts
+)", 0x01ABDC}, // short of $01ABE6
+        // capture_site_covered_test: near the enemy base, the variant, the reach from the cell
+        // and the army's other capturers in it.
+        {0x01A23A, R"(
+ movem.l %d1-%d6/%a0/%a6,-(%a7)
+ move.w %d1,%d2
+ lsr.w #6,%d2
+ andi.b #0x3F,%d1
+ move.b (0xFF086A).l,%d4
+ move.b (0xFF086B).l,%d3
+ bsr.w __piece_start+0x1FAA6-0x1A23A
+ cmpi.b #6,%d0
+ bcs.w 8f
+ tst.b (0xFF08F2).l
+ bne.s 1f
+ tst.b (0xFF0808).l
+ beq.s 8f
+1: move.b %d2,(-0x32B2).w
+ move.b %d1,(-0x32B1).w
+ move.b #17,(-0x32B6).w
+ move.w #6,(-0x32B4).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(-0x32AE).w
+ bsr.w __piece_start+0x1FA46-0x1A23A
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+2: cmpi.b #0xFE,(%a0)
+ bcc.s 7f
+ cmp.b (0xFF0810).l,%d3
+ beq.s 7f
+ btst #4,4(%a0)
+ bne.s 7f
+ bsr.w __piece_start+0x1F730-0x1A23A
+ btst #0,25(%a6)
+ beq.s 7f
+ moveq #0,%d1
+ moveq #0,%d2
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ bsr.w __piece_start+0x1F8EA-0x1A23A
+ lea (0xFF5000).l,%a1
+ cmpi.b #0xFF,0(%a1,%d1.w)
+ bne.s 9f
+7: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 2b
+8: moveq #0,%d0
+ bra.s 0f
+9: moveq #1,%d0
+0: movem.l (%a7)+,%d1-%d6/%a0/%a6
+ rts
+)", 0x01A2F4}, // short of $01A30A
+        // capture_scores_to_neighbours: rows and columns; each scored site of no own or allied
+        // army hands its score to its six neighbours.
+        {0x01A30A, R"(
+ lea (0xA000).w,%a3
+ lea (0xFF3000).l,%a2
+ moveq #0,%d2
+1: moveq #0,%d1
+2: tst.b (%a2)
+ beq.s 8f
+ moveq #0,%d0
+ move.b (%a3),%d0
+ bsr.w __piece_start+0x20226-0x1A30A
+ lea (0x22C8C).l,%a4
+ move.b 0(%a4,%d0.w),%d0
+ cmpi.b #0xFF,%d0
+ beq.s 8f
+ lsr.b #4,%d0
+ cmp.b (0xFF0800).l,%d0
+ beq.s 8f
+ bsr.w __piece_start+0x1ABB4-0x1A30A
+ bne.s 8f
+ move.b (%a2),(0xFF0862).l
+ move.b %d2,(0xFF0860).l
+ move.b %d1,(0xFF0861).l
+ move.l #0xFF3000,(0xFF0864).l
+ bsr.w __piece_start+0x1F8FE-0x1A30A
+8: addq.l #1,%a2
+ addq.l #1,%a3
+ addq.b #1,%d1
+ cmpi.b #64,%d1
+ bne.s 2b
+ addq.b #1,%d2
+ cmpi.b #64,%d2
+ bne.s 1b
+ rts
+)", 0x01A37A}, // short of $01A37E
         // flag_map_save_to_1000
         {0x01BBEE, R"(
  lea (0xFF7000).l,%a1
@@ -2063,6 +2370,142 @@ TEST_F(DriverDiff, TheCarrierTestsAndTheUnloadFilter)
         for (uint32_t i = 0; i < 0x1000; i += 3)
             b.ram8(CELL_FLAGS + i, static_cast<uint8_t>(i));
     }));
+}
+
+// The capture evaluation and its helpers over a world of sites: rough cells are class-0 sites
+// of army 3, hills class-1 sites of army 3, plain no site. The callees of other groups are
+// models on both sides: the map clears, the code's feature (the code itself), the hex distance,
+// the cell index, the reach (points 2 a step in a diamond, $FF beyond) and the six stamps.
+struct CaptureDiff : DriverDiff {
+    static void models(GuestBench& b)
+    {
+        for (uint32_t map : {0xFF3000u, 0xFF1000u})
+            b.stand_in(map == 0xFF3000u ? 0x01F6B0 : 0x01F6CE, [&b, map] {
+                b.ram_fill(map, 0x1000, 0);
+                m68k_regs.d[7] |= 0xFFFF;
+            });
+        b.stand_in(0x020226, [] { m68k_regs.d[0] &= 0xFF; });
+        b.stand_in(0x01FAA6, [] {
+            auto& d = m68k_regs.d;
+            int r1 = d[2] & 0x3F, c1 = d[1] & 0x3F, r2 = d[4] & 0x3F, c2 = d[3] & 0x3F;
+            int x1 = 2 * c1 + (r1 & 1), x2 = 2 * c2 + (r2 & 1), dy = std::abs(r1 - r2), dx = std::abs(x1 - x2);
+            d[0] = (d[0] & ~0xFFu) | static_cast<uint32_t>(dy >= dx ? dy : (dx + dy) / 2);
+        });
+        b.stand_in(0x01F8EA, [] { m68k_regs.d[1] = (m68k_regs.d[2] & 0x3F) * 64 + (m68k_regs.d[1] & 0x3F); });
+        b.stand_in(0x01FA46, [&b] {
+            int row = b.peek8(0xFFCD4E) & 0x3F, column = b.peek8(0xFFCD4F) & 0x3F, points = b.peek16(0xFFCD4C);
+            for (int i = 0; i < 4096; ++i) {
+                int d = 2 * (std::abs(i / 64 - row) + std::abs(i % 64 - column));
+                b.ram8(SPENT_MAP + static_cast<uint32_t>(i), static_cast<uint8_t>(d <= points ? d : 0xFF));
+            }
+        });
+        b.stand_in(0x01F8FE, [&b] {
+            int r = b.peek8(AI_STAMP_ROW), c = b.peek8(AI_STAMP_COLUMN), p = r & 1;
+            const int steps[6][2] = {{1, -1 + p}, {1, p}, {0, -1}, {0, 1}, {-1, -1 + p}, {-1, p}};
+            for (const auto& st : steps) {
+                int nr = r + st[0], nc = c + st[1];
+                if (nr >= 0 && nr < 64 && nc >= 0 && nc < 64)
+                    b.ram8(b.peek32(AI_STAMP_MAP) + static_cast<uint32_t>(nr * 64 + nc), b.peek8(AI_STAMP_VALUE));
+            }
+        });
+        b.stand_in(0x02026A, [&b] { b.ram8(SCORE_MAP + cell(5, 3), 0); });
+    }
+    static void world(GuestBench& b, uint8_t army_number, uint8_t alliance)
+    {
+        ASSERT_TRUE(b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0xFF, 0x30, 0x31}));
+        ASSERT_TRUE(b.rom().be32(0x01BC06 + 4, 0x030000));
+        ASSERT_TRUE(b.rom().bytes(0x030000, {1, 1, 0, 1}));
+        UnitType t;
+        t.boarding_column = 1;
+        ASSERT_TRUE(b.rom().unit_type(3, t));
+        models(b);
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c)
+                b.ram8(MAP_CELLS + cell(r, c), PLAIN);
+        for (auto [r, c, code] : std::vector<std::array<int, 3>>{{5, 5, HILL}, {6, 5, ROUGH}, {4, 6, ROUGH}, {12, 2, HILL}, {13, 14, HILL}, {2, 9, ROUGH}})
+            b.ram8(MAP_CELLS + cell(r, c), static_cast<uint8_t>(code));
+        for (unsigned u = 0; u < 6; ++u)
+            b.ram8(unit_record(u), 0xFF);
+        b.ram32(AI_FIRST_UNIT, unit_record(0));
+        b.ram8(AI_SLOT_COUNT, 6);
+        b.ram8(AI_ARMY, army_number);
+        b.ram8(AI_ALLIANCE, alliance);
+        b.ram8(army_record(3) + army::ALLIANCE, 0x02);
+        b.ram8(AI_HOME_ROW, 0);
+        b.ram8(AI_HOME_COLUMN, 14);
+        b.ram8(AI_ENEMY_ROW, 14);
+        b.ram8(AI_ENEMY_COLUMN, 1);
+    }
+    // The acting unit in slot 0 at (row, column) of `type` and `status`, slot index `index`.
+    static void acting(GuestBench& b, int row, int column, uint16_t type, uint8_t status, unsigned index,
+                       uint8_t variant, uint8_t allowance)
+    {
+        put_unit(b, 0, static_cast<uint8_t>(row), static_cast<uint8_t>(column), type, 0, status);
+        b.ram32(AI_UNIT, unit_record(0));
+        b.ram8(AI_UNIT_INDEX, static_cast<uint8_t>(index));
+        b.ram8(AI_PASS_VARIANT, variant);
+        b.ram8(AI_ALLOWANCE, allowance);
+        m68k_regs.a[0] = unit_record(0);
+    }
+};
+
+TEST_F(CaptureDiff, TheEvaluationOverEveryKindOfSite)
+{
+    struct Case {
+        uint8_t army_number, alliance;
+        int row, column;
+        uint16_t type;
+        uint8_t status;
+        unsigned index;
+        uint8_t variant, allowance;
+    } cases[] = {
+        {0, 0x01, 5, 12, 1, 0x05, 0, 0, 10}, // within the allowance and beyond it, variant 0
+        {0, 0x01, 5, 12, 1, 0x05, 1, 0, 7},  // an odd slot; the distance 7 equal to the allowance
+        {0, 0x01, 5, 12, 1, 0x05, 0, 1, 7},  // variant 1: another capturer covers
+        {0, 0x01, 5, 5, 1, 0x05, 0, 0, 10},  // on a site: $FF
+        {0, 0x01, 8, 8, 1, 0x05, 0, 0, 10},  // on plain: stays 0
+        {0, 0x01, 5, 12, 3, 0x25, 0, 0, 10}, // a carrier: the spread and the mask
+        {0, 0x01, 5, 12, 2, 0x05, 1, 0, 10}, // neither
+        {3, 0x01, 5, 12, 1, 0x05, 0, 0, 10}, // army 3's own sites
+        {0, 0x03, 5, 12, 1, 0x05, 0, 0, 10}, // allied with army 3
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(harness->agrees(0x01A080, [c](GuestBench& b) {
+            world(b, c.army_number, c.alliance);
+            put_unit(b, 1, 5, 3, 1, 0);
+            put_unit(b, 2, 12, 4, 1, 0, 0x15);
+            acting(b, c.row, c.column, c.type, c.status, c.index, c.variant, c.allowance);
+        })) << c.row << "," << c.column << " type " << c.type << " variant " << int(c.variant);
+}
+
+TEST_F(CaptureDiff, TheCoverTestAndTheSpread)
+{
+    // Slots: 0 acting, 1 free, 2 aboard, 3 without the flag, 4 at `column` (in reach at 3 and 4).
+    struct Case {
+        int enemy_column, column;
+        uint8_t variant, carries;
+    } cases[] = {{9, 3, 1, 0}, {10, 3, 1, 0}, {15, 3, 0, 0}, {15, 3, 1, 0}, {15, 13, 1, 0}, {15, 4, 0, 0x20}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(harness->agrees(0x01A23A, [c](GuestBench& b) {
+            world(b, 0, 0x01);
+            acting(b, 5, 12, 1, 0x05, 0, c.variant, 10);
+            b.ram8(unit_record(1), 0xFE);
+            put_unit(b, 2, 5, 3, 1, 0, 0x15);
+            put_unit(b, 3, 5, 3, 2, 0);
+            put_unit(b, 4, 5, static_cast<uint8_t>(c.column), 1, 0);
+            b.ram8(AI_ENEMY_ROW, 5);
+            b.ram8(AI_ENEMY_COLUMN, static_cast<uint8_t>(c.enemy_column));
+            b.ram8(0xFF08F2, c.carries);
+            m68k_regs.d[1] = cell(5, 5);
+        })) << c.enemy_column << " " << c.column;
+    for (auto [army_number, alliance] : std::vector<std::pair<uint8_t, uint8_t>>{{0, 0x01}, {3, 0x01}, {0, 0x03}})
+        EXPECT_TRUE(harness->agrees(0x01A30A, [army_number = army_number, alliance = alliance](GuestBench& b) {
+            world(b, army_number, alliance);
+            // Two sites side by side: the later reads what the earlier wrote.
+            b.ram8(MAP_CELLS + cell(5, 6), HILL);
+            for (auto [r, c, v] : std::vector<std::array<int, 3>>{{5, 5, 90}, {5, 6, 70}, {6, 5, 50}, {8, 8, 40}, {13, 14, 30}})
+                b.ram8(SCORE_MAP + cell(r, c), static_cast<uint8_t>(v));
+        }));
 }
 
 } // namespace
