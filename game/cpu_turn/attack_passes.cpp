@@ -22,16 +22,6 @@ constexpr uint32_t GATE_LIMIT = 0x11000000; // a gated unit acts below this draw
 constexpr uint8_t KIND_HOLDS_CELL_A = 18;   // kinds that hold their own cell in the strict half
 constexpr uint8_t KIND_HOLDS_CELL_B = 29;
 
-// Kinds 18 and 29 (type at A6): true.
-bool holds_cell_kind()
-{
-    cmpi_b(KIND_HOLDS_CELL_A, disp(6, ai_type::KIND));
-    if (bcc(EQ))
-        return true;
-    cmpi_b(KIND_HOLDS_CELL_B, disp(6, ai_type::KIND));
-    return bcc(EQ);
-}
-
 // The first of weapon slots 0-2 of the acting unit (type at $FFCD10) that ai_unit_weapon_value
 // accepts against the target at `target` (its type `target_type`), read without bus accesses;
 // -1 for none. The engage step uses it so that the combat fires the weapon found for the chosen
@@ -313,58 +303,72 @@ void unit_cell_marked()
 // enemy stands next to it, and give up the action when none does.
 void attack_best_hold_cell()
 {
-    tst_b(ram(AI_PASS_VARIANT));
-    if (bcc(NE)) {
-        KIT_RTS();
-    }
-    movea_l(ram(AI_UNIT_TYPE), 6);
-    if (!holds_cell_kind()) {
-        KIT_RTS();
-    }
-    movea_l(ram(AI_UNIT), 0);
-    move_w(ind(0), ram(AI_DEST));
-    KIT_CALL(0x01AFD6, jsr(EA_ABSL), 0x01FB18); // choose_best_candidate
-    cmpi_b(0xFF, ram(AI_TARGET_ROW));
-    if (bcc(EQ))
+    do {
+        tst_b(ram(AI_PASS_VARIANT));
+        if (bcc(NE))
+            break;
+        movea_l(ram(AI_UNIT_TYPE), 6);
+        cmpi_b(KIND_HOLDS_CELL_A, disp(6, ai_type::KIND));
+        if (!bcc(EQ)) {
+            cmpi_b(KIND_HOLDS_CELL_B, disp(6, ai_type::KIND));
+            if (bcc(NE))
+                break;
+        }
+        at(0x01AFCC);
+        movea_l(ram(AI_UNIT), 0);
+        move_w(ind(0), ram(AI_DEST));
+        KIT_CALL(0x01AFD8, jsr(EA_ABSL), 0x01FB18); // choose_best_candidate
+        cmpi_b(0xFF, ram(AI_TARGET_ROW));
+        if (bcc(NE))
+            break;
         move_w(imm(0xFFFF), ram(AI_DEST));
+    } while (false);
+    at(0x01AFF0);
     KIT_RTS();
 }
 
 // $01AFF2: the enemy next to the destination attacked: through the executor in the second half
-// or with no enemy there, else a move (unless the unit stands there) and the combat.
+// or with no enemy there, else a move (unless the unit stands there) and the combat, which
+// follows at $01B04E.
 void attack_best_execute()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
-        KIT_RTS();
-    }
-    KIT_CALL(0x01AFFC, jsr(EA_ABSL), 0x01FB18); // choose_best_candidate
-    cmpi_b(0xFF, ram(AI_TARGET_ROW));
-    if (bcc(EQ)) {
-        jmp(absl(0x01EF38));
-        KIT_TAIL(0x01EF38); // execute_unit_action
-    }
-    tst_b(ram(AI_PASS_VARIANT));
-    if (bcc(NE)) {
-        jmp(absl(0x01EF38));
-        KIT_TAIL(0x01EF38); // execute_unit_action
-    }
-    move_w(ram(AI_START_ROW), dn(6));
-    cmp_w(ram(AI_DEST), 6);
-    if (bcc(EQ)) {
-        bra();
-        KIT_TAIL(0x01B04E); // ai_start_combat
-    }
-    KIT_CALL(0x01B030, jsr(EA_ABSL), 0x01FA56); // move_unit_to_destination
-    tst_b(dn(0));
-    if (!bcc(EQ)) {
-        movea_l(ram(AI_UNIT_TYPE), 6);
-        if (!holds_cell_kind()) {
-            bra();
-            KIT_TAIL(0x01B04E); // ai_start_combat
+    bool no_destination = bcc(EQ);
+    bool executor = false;
+    if (!no_destination) {
+        KIT_CALL(0x01AFFC, jsr(EA_ABSL), 0x01FB18); // choose_best_candidate
+        cmpi_b(0xFF, ram(AI_TARGET_ROW));
+        executor = bcc(EQ);
+        if (!executor) {
+            tst_b(ram(AI_PASS_VARIANT));
+            executor = bcc(NE);
         }
     }
-    KIT_CALL(0x01B048, jsr(EA_ABSL), 0x0204D0); // update_screen_after_action
+    if (executor) {
+        at(0x01B048);
+        jmp(absl(0x01EF38));
+        KIT_TAIL(0x01EF38); // execute_unit_action
+    }
+    if (!no_destination) {
+        move_w(ram(AI_START_ROW), dn(6));
+        cmp_w(ram(AI_DEST), 6);
+        if (bcc(EQ))
+            KIT_TAIL(0x01B04E); // ai_start_combat
+        KIT_CALL(0x01B022, jsr(EA_ABSL), 0x01FA56); // move_unit_to_destination
+        tst_b(dn(0));
+        if (!bcc(EQ)) {
+            movea_l(ram(AI_UNIT_TYPE), 6);
+            cmpi_b(KIND_HOLDS_CELL_A, disp(6, ai_type::KIND));
+            if (!bcc(EQ)) {
+                cmpi_b(KIND_HOLDS_CELL_B, disp(6, ai_type::KIND));
+                if (bcc(NE))
+                    KIT_TAIL(0x01B04E); // ai_start_combat
+            }
+        }
+        at(0x01B042);
+        KIT_CALL(0x01B042, bsr_w, 0x0204D0); // update_screen_after_action
+    }
+    at(0x01B046);
     KIT_RTS();
 }
 

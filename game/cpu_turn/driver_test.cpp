@@ -1791,6 +1791,37 @@ TEST_F(CaptureLayout, TheEvaluationAndItsHelpers)
     check(0x01A30A, 0x01A37A);
 }
 
+TEST_F(Layout, TheStrikeStepAndTheHoldOfItsCell)
+{
+    for (uint32_t callee : {0x01EF38u, 0x0204D0u, 0x01B04Eu})
+        bench.stand_in(callee, nullptr);
+    uint8_t target_row = 4, moved = 1;
+    bench.stand_in(0x01FB18, [&] { bench.ram8(AI_TARGET_ROW, target_row); });
+    bench.stand_in(0x01FA56, [&] { m68k_regs.d[0] = moved; });
+    struct Path {
+        uint8_t dest_row, target_row, variant, moved, kind;
+    } paths[] = {{0xFF, 4, 0, 1, 1}, {3, 0xFF, 0, 1, 1}, {3, 4, 1, 1, 1}, {2, 4, 0, 1, 1}, {3, 4, 0, 0, 1},
+                 {3, 4, 0, 1, 1},    {3, 4, 0, 1, 18},   {3, 4, 0, 1, 29}, {3, 0xFF, 0, 1, 29}};
+    uint16_t t = 10;
+    for (const Path& p : paths)
+        type(t++, 3, 1, p.kind);
+    for (uint32_t entry : {0x01AFF2u, 0x01AFAEu}) {
+        start(entry);
+        t = 10;
+        for (const Path& p : paths)
+            run(entry, [&, t = t++] {
+                target_row = p.target_row;
+                moved = p.moved;
+                unit(0, 2, 2, t, 0);
+                acting(0, 2, 0);
+                bench.ram8(AI_DEST_ROW, p.dest_row);
+                bench.ram8(AI_DEST_COLUMN, 2);
+                bench.ram8(AI_PASS_VARIANT, p.variant);
+            });
+        check(entry, entry == 0x01AFF2u ? 0x01B04E : 0x01AFF2);
+    }
+}
+
 TEST_F(Layout, StandingOrdersDispatcherAndPause)
 {
     for (uint32_t callee : {0x009F38u, 0x00909Cu, 0x00869Au, 0x01159Cu, 0x011652u, 0x011518u, 0x011498u, 0x01405Au})
@@ -2167,6 +2198,45 @@ std::vector<ReferencePiece> driver_pieces()
 2: movea.l (%a7)+,%a0
  rts
 )", 0x01ABDC}, // short of $01ABE6
+        // attack_best_hold_cell, attack_best_execute
+        {0x01AFAE, R"(
+ tst.b (0xFF0808).l
+ bne.s 9f
+ movea.l (0xFF082C).l,%a6
+ cmpi.b #18,22(%a6)
+ beq.s 1f
+ cmpi.b #29,22(%a6)
+ bne.s 9f
+1: movea.l (0xFF0814).l,%a0
+ move.w (%a0),(0xFF0838).l
+ jsr (0x1FB18).l
+ cmpi.b #0xFF,(0xFF083A).l
+ bne.s 9f
+ move.w #0xFFFF,(0xFF0838).l
+9: rts
+ at 0x1AFF2
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 8f
+ jsr (0x1FB18).l
+ cmpi.b #0xFF,(0xFF083A).l
+ beq.s 7f
+ tst.b (0xFF0808).l
+ bne.s 7f
+ move.w (0xFF083C).l,%d6
+ cmp.w (0xFF0838).l,%d6
+ beq.s __piece_start+0x1B04E-0x1AFAE
+ jsr (0x1FA56).l
+ tst.b %d0
+ beq.s 6f
+ movea.l (0xFF082C).l,%a6
+ cmpi.b #18,22(%a6)
+ beq.s 6f
+ cmpi.b #29,22(%a6)
+ bne.s __piece_start+0x1B04E-0x1AFAE
+6: bsr.w __piece_start+0x204D0-0x1AFAE
+8: rts
+7: jmp (0x1EF38).l
+)", 0x01B04E},
         // capture_site_covered_test: near the enemy base, the variant, the reach from the cell
         // and the army's other capturers in it.
         {0x01A23A, R"(
@@ -2506,6 +2576,39 @@ TEST_F(CaptureDiff, TheCoverTestAndTheSpread)
             for (auto [r, c, v] : std::vector<std::array<int, 3>>{{5, 5, 90}, {5, 6, 70}, {6, 5, 50}, {8, 8, 40}, {13, 14, 30}})
                 b.ram8(SCORE_MAP + cell(r, c), static_cast<uint8_t>(v));
         }));
+}
+
+// The attack-best strike step and the hold of kinds 18 and 29, with the candidate choice, the
+// move and the combat as stand-ins: both halves, an enemy next to the destination or none, the
+// unit on its destination or not, a move that stops, and the holding kinds.
+TEST_F(DriverDiff, TheStrikeStepAndTheHoldOfItsCell)
+{
+    struct Case {
+        uint8_t dest_row, dest_column, target_row, variant, kind;
+    } cases[] = {
+        {0xFF, 0, 4, 0, 1}, {3, 3, 0xFF, 0, 1}, {3, 3, 4, 1, 1}, {2, 2, 4, 0, 1}, {3, 3, 4, 0, 1},
+        {3, 2, 4, 0, 1},    {3, 3, 4, 0, 18},   {3, 3, 4, 0, 29}, {2, 2, 4, 0, 29}, {3, 3, 0xFF, 0, 18},
+        {3, 3, 4, 1, 18},
+    };
+    for (uint32_t entry : {0x01AFF2u, 0x01AFAEu})
+        for (const Case& c : cases)
+            EXPECT_TRUE(harness->agrees(entry, [c](GuestBench& b) {
+                UnitType t;
+                t.kind = c.kind;
+                ASSERT_TRUE(b.rom().unit_type(7, t));
+                b.ram32(AI_UNIT, unit_record(0));
+                b.ram32(AI_UNIT_TYPE, unit_type_record(7));
+                b.ram8(AI_START_ROW, 2);
+                b.ram8(AI_START_COLUMN, 2);
+                b.ram8(AI_DEST_ROW, c.dest_row);
+                b.ram8(AI_DEST_COLUMN, c.dest_column);
+                b.ram8(AI_PASS_VARIANT, c.variant);
+                b.stand_in(0x01FB18, [&b, c] {
+                    b.ram8(AI_TARGET_ROW, c.target_row);
+                    b.ram8(AI_TARGET_COLUMN, 5);
+                });
+                b.stand_in(0x01B04E, [&b] { b.ram8(0xFF0F00, static_cast<uint8_t>(b.peek8(0xFF0F00) + 1)); });
+            })) << std::hex << entry << " " << int(c.dest_row) << "," << int(c.dest_column) << " kind " << int(c.kind);
 }
 
 } // namespace
