@@ -378,10 +378,12 @@ void army_pass_attack_unit()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
+    uint32_t head = here();
     do {
+        at(head);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         do {
-            KIT_CALL(0x01B5C8, jsr(EA_ABSL), 0x01F70A); // unit_can_act
+            KIT_CALL(0x01B5C8, bsr_w, 0x01F70A); // unit_can_act
             tst_b(dn(0));
             if (bcc(EQ))
                 break;
@@ -396,8 +398,12 @@ void army_pass_attack_unit()
             KIT_CALL(0x01B5E8, jsr(EA_ABSL), 0x01FAD0); // set_current_unit
             KIT_CALL(0x01B5EE, bsr_w, 0x01B606);        // ai_attack_unit_engage
         } while (false);
+        at(0x01B5F2);
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+        lea(disp(0, unit::SIZE), 0);
+        addq_b(1, dn(3));
+        cmp_b(ram(AI_SLOT_COUNT), 3);
+    } while (bcc(CS));
     KIT_RTS();
 }
 
@@ -407,7 +413,9 @@ void ai_attack_unit_engage()
     KIT_CALL(0x01B606, bsr_w, 0x01B678); // ai_attack_unit_choose
     cmpi_b(0xFF, ram(AI_DEST_ROW));
     if (bcc(EQ)) {
+        at(0x01B66A);
         KIT_RTS();
+        return;
     }
     movea_l(ram(AI_UNIT), 0);
     KIT_CALL(0x01B61A, jsr(EA_ABSL), 0x01FAD0); // set_current_unit
@@ -419,6 +427,7 @@ void ai_attack_unit_engage()
     if (d_b(1) == 0xFF && d_b(2) == 0xFF) {
         KIT_CALL(0x01B632, jsr(EA_ABSL), 0x0204D0); // update_screen_after_action
         KIT_RTS();
+        return;
     }
     KIT_CALL(0x01B632, jsr(EA_ABSL), 0x01F74C); // unit_type_record_a1
     move_l(an(1), ram(DEFENDER));
@@ -435,12 +444,14 @@ void ai_attack_unit_engage()
     add_w(dn(0), dn(0));
     movea_l(ram(CURRENT_UNIT_TYPE), 2);
     move_w(index(2, static_cast<int8_t>(ai_type::WEAPONS), xd_w(0)), dn(0));
-    KIT_CALL(0x01B65A, jsr(EA_ABSL), 0x020124); // weapon_record
+    KIT_CALL(0x01B652, jsr(EA_ABSL), 0x020124); // weapon_record
     move_l(an(2), ram(COMBAT_WEAPON));
     move_w(dn(7), ram(COMBAT_SLOT));
     movea_l(an(0), 5);
     movea_l(an(1), 6);
-    KIT_CALL(0x01B670, jsr(EA_ABSL), 0x00DF4A); // combat_pair_show
+    KIT_CALL(0x01B664, jsr(EA_ABSL), 0x00DF4A); // combat_pair_show
+    at(0x01B66A);
+    // The steps' forms end here, 12 bytes short of $01B678: no inner address pins more.
     KIT_RTS();
 }
 

@@ -1822,6 +1822,47 @@ TEST_F(Layout, TheStrikeStepAndTheHoldOfItsCell)
     }
 }
 
+TEST_F(Layout, TheAttackUnitPassAndItsEngageStep)
+{
+    for (uint32_t callee : {0x01EE6Eu, 0x01FAD0u, 0x00DF4Au, 0x01B606u})
+        bench.stand_in(callee, nullptr);
+    army(0, 0, 4, 0x01);
+    turn_of(0);
+    unit(0, 1, 1, 1, 0);
+    unit(1, 1, 2, 1, 0, 0x13);
+    unit(2, 1, 3, 1, 0, 0x23);
+    unit(3, 1, 4, 1, 0, 0x83);
+    start(0x01B5BC);
+    run(0x01B5BC);
+    check(0x01B5BC, 0x01B606);
+}
+
+TEST_F(Layout, TheEngageStep)
+{
+    for (uint32_t callee : {0x01FAD0u, 0x00DF4Au, 0x0204D0u})
+        bench.stand_in(callee, nullptr);
+    army(0, 0, 4, 0x01);
+    army(1, 8, 1, 0x02);
+    turn_of(0);
+    unit(0, 1, 1, 1, 0);
+    type(2, 3);
+    unit(8, 4, 4, 2, 1);
+    uint8_t row = 0xFF;
+    bench.stand_in(0x01B678, [&] {
+        bench.ram8(AI_DEST_ROW, row);
+        bench.ram8(AI_DEST_COLUMN, 4);
+    });
+    start(0x01B606);
+    for (uint8_t r : {0xFF, 4}) {
+        row = r;
+        run(0x01B606, [&] {
+            acting(0, 22, 0);
+            bench.ram16(AI_WEAPON_FOUND, 0);
+        });
+    }
+    check(0x01B606, 0x01B66C);
+}
+
 TEST_F(Layout, StandingOrdersDispatcherAndPause)
 {
     for (uint32_t callee : {0x009F38u, 0x00909Cu, 0x00869Au, 0x01159Cu, 0x011652u, 0x011518u, 0x011498u, 0x01405Au})
@@ -2237,6 +2278,53 @@ std::vector<ReferencePiece> driver_pieces()
 8: rts
 7: jmp (0x1EF38).l
 )", 0x01B04E},
+        // army_pass_attack_unit, ai_attack_unit_engage
+        {0x01B5BC, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x1B5BC
+ tst.b %d0
+ beq.s 8f
+ btst #4,4(%a0)
+ bne.s 8f
+ btst #5,4(%a0)
+ bne.s 8f
+ moveq #22,%d0
+ jsr (0x1EE6E).l
+ jsr (0x1FAD0).l
+ bsr.w __piece_start+0x1B606-0x1B5BC
+8: movem.l (%a7)+,%d3/%a0
+ lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+ at 0x1B606
+ bsr.w __piece_start+0x1B678-0x1B5BC
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ movea.l (0xFF0814).l,%a0
+ jsr (0x1FAD0).l
+ move.b (0xFF0838).l,%d1
+ move.b (0xFF0839).l,%d2
+ jsr (0x1F78C).l
+ jsr (0x1F74C).l
+ move.l %a1,(-0x32BE).w
+ move.l %a6,(-0x3276).w
+ move.w (0xFF0930).l,%d7
+ move.w %d7,%d0
+ add.w %d0,%d0
+ movea.l (-0x32F0).w,%a2
+ move.w 26(%a2,%d0.w),%d0
+ jsr (0x20124).l
+ move.l %a2,(-0x327E).w
+ move.w %d7,(-0x327A).w
+ movea.l %a0,%a5
+ movea.l %a1,%a6
+ jsr (0xDF4A).l
+9: rts
+)", 0x01B66C}, // short of $01B678
         // capture_site_covered_test: near the enemy base, the variant, the reach from the cell
         // and the army's other capturers in it.
         {0x01A23A, R"(
@@ -2609,6 +2697,47 @@ TEST_F(DriverDiff, TheStrikeStepAndTheHoldOfItsCell)
                 });
                 b.stand_in(0x01B04E, [&b] { b.ram8(0xFF0F00, static_cast<uint8_t>(b.peek8(0xFF0F00) + 1)); });
             })) << std::hex << entry << " " << int(c.dest_row) << "," << int(c.dest_column) << " kind " << int(c.kind);
+}
+
+// The attack-unit pass over four slots (free, aboard, carrying, able) with the engage step as
+// a stand-in, and the engage step with the choice, the unit look-up, the weapon record and the
+// combat as models: no target, and a target with the slot $FF0930 names.
+TEST_F(DriverDiff, TheAttackUnitPassAndItsEngageStep)
+{
+    auto models = [](GuestBench& b) {
+        b.stand_in(0x01F70A, [&b] {
+            uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
+            m68k_regs.d[0] = b.peek8(u) < 0xFE && !(b.peek8(u + unit::STATUS) & 0x80) ? 1 : 0;
+        });
+        for (uint32_t plain : {0x01EE6Eu, 0x00DF4Au, 0x01FAD0u})
+            b.stand_in(plain, nullptr);
+        b.stand_in(0x01F78C, [] { m68k_regs.a[1] = unit_record(8); m68k_regs.d[1] = 0; });
+        b.stand_in(0x020124, [] {
+            m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF) * 14;
+            m68k_regs.a[2] = 0x030D96 + m68k_regs.d[0];
+        });
+        put_unit(b, 8, 4, 4, 2, 1);
+        b.ram32(AI_UNIT, unit_record(0));
+        b.ram32(CURRENT_UNIT_TYPE, unit_type_record(2));
+        b.ram16(AI_WEAPON_FOUND, 1);
+    };
+    for (uint8_t slots : {1, 4})
+        EXPECT_TRUE(harness->agrees(0x01B5BC, [models, slots](GuestBench& b) {
+            models(b);
+            b.ram8(unit_record(0), 0xFE);
+            b.ram8(unit_record(1) + unit::STATUS, 0x13);
+            b.ram8(unit_record(2) + unit::STATUS, 0x23);
+            b.ram8(AI_SLOT_COUNT, slots);
+            b.stand_in(0x01B606, [&b] { b.ram8(0xFF0F00, static_cast<uint8_t>(b.peek8(0xFF0F00) + 1)); });
+        })) << int(slots);
+    for (uint8_t row : {0xFF, 4})
+        EXPECT_TRUE(harness->agrees(0x01B606, [models, row](GuestBench& b) {
+            models(b);
+            b.stand_in(0x01B678, [&b, row] {
+                b.ram8(AI_DEST_ROW, row);
+                b.ram8(AI_DEST_COLUMN, 4);
+            });
+        })) << int(row);
 }
 
 } // namespace
