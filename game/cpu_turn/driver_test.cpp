@@ -2325,6 +2325,132 @@ std::vector<ReferencePiece> driver_pieces()
  jsr (0xDF4A).l
 9: rts
 )", 0x01B66C}, // short of $01B678
+        // standing_orders_build: the walk, the carried and weapon tests, the own cells of the
+        // two kinds, the building.
+        {0x011498, R"(
+ clr.w (-0x327A).w
+ movea.l (-0x33F0).w,%a4
+ movea.l 4(%a4),%a6
+ moveq #0,%d7
+ move.b 8(%a4),%d7
+ subq.w #1,%d7
+1: move.w %d7,-(%a7)
+ move.l %a6,(-0x32F4).w
+ cmpi.b #0xFE,(%a6)
+ bcc.s 8f
+ btst #7,4(%a6)
+ bne.s 8f
+ btst #4,4(%a6)
+ bne.s 8f
+ movea.l %a6,%a0
+ move.w #0x83,%d0
+ bsr.w __piece_start+0xD060-0x11498
+ tst.b %d0
+ bmi.s 8f
+ movea.l (-0x32F4).w,%a0
+ bsr.w __piece_start+0xA1B4-0x11498
+ sub.b (-0x33E9).w,%d0
+ cmpi.b #26,%d0
+ beq.s 2f
+ cmpi.b #9,%d0
+ bne.s 8f
+2: bsr.w __piece_start+0xCA90-0x11498
+ movea.l (-0x32F4).w,%a0
+ jsr (0x9090).l
+ bsr.w __piece_start+0xBF66-0x11498
+ bsr.w __piece_start+0x9A52-0x11498
+8: movea.l (-0x32F4).w,%a6
+ lea 24(%a6),%a6
+ move.w (%a7)+,%d7
+ dbf %d7,1b
+ rts
+)", 0x011514}, // short of $011518
+        // standing_orders_capture: the walk, the type's capture flag, the unit's own cell.
+        {0x011518, R"(
+ movea.l (-0x33F0).w,%a4
+ movea.l 4(%a4),%a6
+ moveq #0,%d7
+ move.b 8(%a4),%d7
+ subq.w #1,%d7
+1: move.w %d7,-(%a7)
+ move.l %a6,(-0x32F4).w
+ cmpi.b #0xFE,(%a6)
+ bcc.s 8f
+ btst #7,4(%a6)
+ bne.s 8f
+ btst #4,4(%a6)
+ bne.s 8f
+ move.w 2(%a6),%d6
+ mulu.w #34,%d6
+ movea.l #0x2B1F2,%a5
+ adda.w %d6,%a5
+ move.l %a5,(-0x32F0).w
+ btst #0,25(%a5)
+ beq.s 8f
+ move.w (%a6),%d6
+ lsl.b #2,%d6
+ lsr.w #2,%d6
+ lea (-0x6000).w,%a0
+ adda.w %d6,%a0
+ bsr.w __piece_start+0xB83A-0x11518
+ beq.s 8f
+ bsr.w __piece_start+0xCA90-0x11518
+ movea.l (-0x32F4).w,%a0
+ jsr (0x9090).l
+ bsr.w __piece_start+0xB3FA-0x11518
+ bsr.w __piece_start+0x9A52-0x11518
+8: movea.l (-0x32F4).w,%a6
+ lea 24(%a6),%a6
+ move.w (%a7)+,%d7
+ dbf %d7,1b
+ rts
+)", 0x011598}, // short of $01159C
+        // army_units_replenish: the walk, the served mark, the service and the 12-word compare,
+        // the two panels with their pauses, the served mark set when the funds sufficed.
+        {0x01159C, R"(
+ movea.l (-0x33F0).w,%a4
+ movea.l 4(%a4),%a6
+ moveq #0,%d7
+ move.b 8(%a4),%d7
+ subq.w #1,%d7
+1: move.w %d7,-(%a7)
+ move.l %a6,(-0x32F4).w
+ cmpi.b #0xFE,(%a6)
+ bcc.s 8f
+ btst #7,4(%a6)
+ bne.s 8f
+ btst #6,4(%a6)
+ bne.s 8f
+ bsr.w __piece_start+0xCA90-0x1159C
+ bsr.w __piece_start+0xE686-0x1159C
+ beq.s 8f
+ bsr.w __piece_start+0xE3C2-0x1159C
+ movea.l (-0x32F4).w,%a1
+ lea (-0x3000).w,%a2
+ moveq #11,%d3
+2: cmpm.w (%a2)+,(%a1)+
+ dbne %d3,2b
+ beq.s 8f
+ lea (-0x3000).w,%a0
+ jsr (0x9090).l
+ move.l (-0x32F4).w,-(%a7)
+ move.l #0xFFD000,(-0x32F4).w
+ bsr.w __piece_start+0xC7B4-0x1159C
+ bsr.w __piece_start+0x11644-0x1159C
+ move.l (%a7)+,(-0x32F4).w
+ bsr.w __piece_start+0xC7B4-0x1159C
+ bsr.w __piece_start+0x11644-0x1159C
+ bsr.w __piece_start+0xA0EE-0x1159C
+ tst.b (-0x3248).w
+ beq.s 8f
+ movea.l (-0x32F4).w,%a6
+ bset #6,4(%a6)
+8: movea.l (-0x32F4).w,%a6
+ lea 24(%a6),%a6
+ move.w (%a7)+,%d7
+ dbf %d7,1b
+ rts
+)", 0x011636}, // short of $011644
         // capture_site_covered_test: near the enemy base, the variant, the reach from the cell
         // and the army's other capturers in it.
         {0x01A23A, R"(
@@ -2435,11 +2561,15 @@ struct DriverDiff : ::testing::Test {
         harness = std::make_unique<DiffHarness>(driver_pieces(), std::vector<RegistrationFn>{register_game_routines});
         harness->common([](GuestBench& b) {
             put_turn_tables(b);
+            auto plain = [&b](uint32_t address) {
+                if (std::find(real.begin(), real.end(), address) == real.end())
+                    b.stand_in(address, nullptr);
+            };
             for (const Callee& c : DRIVER_CALLS)
-                b.stand_in(c.address, nullptr);
-            for (uint32_t plain : {0x01405Au, 0x01B8C6u, 0x009F38u, 0x00909Cu, 0x00869Au, 0x011652u, 0x011518u, 0x011498u,
-                                   0x01EF38u, 0x01F338u, 0x0204D0u, 0x01A3C2u})
-                b.stand_in(plain, nullptr);
+                plain(c.address);
+            for (uint32_t address : {0x01405Au, 0x01B8C6u, 0x009F38u, 0x00909Cu, 0x00869Au, 0x011652u, 0x011518u, 0x011498u,
+                                     0x01EF38u, 0x01F338u, 0x0204D0u, 0x01A3C2u})
+                plain(address);
             b.stand_in(0x01FA56, [&b] { m68k_regs.d[0] = b.peek8(0xFF0839) & 1; m68k_regs.a[0] = unit_record(0); });
             b.stand_in(0x01A414, [&b] { m68k_regs.d[0] = b.peek8(0xFF0839) == 5 ? 1 : 0; });
             b.stand_in(0x01F730, [&b] { m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[0] + unit::TYPE) & 0xFFFFFF)); });
@@ -2470,12 +2600,16 @@ struct DriverDiff : ::testing::Test {
     static void TearDownTestSuite() { harness.reset(); }
     void SetUp() override
     {
+        real.clear();
         if (!DiffHarness::available())
             GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
         ASSERT_TRUE(harness->ready()) << harness->error();
     }
+    // Passes and phases the common set-up leaves to run for real (the routine under test).
+    static std::vector<uint32_t> real;
 };
 std::unique_ptr<DiffHarness> DriverDiff::harness;
+std::vector<uint32_t> DriverDiff::real;
 
 TEST_F(DriverDiff, TheDriverAndThePause)
 {
@@ -2721,6 +2855,7 @@ TEST_F(DriverDiff, TheAttackUnitPassAndItsEngageStep)
         b.ram32(CURRENT_UNIT_TYPE, unit_type_record(2));
         b.ram16(AI_WEAPON_FOUND, 1);
     };
+    real = {0x01B5BC};
     for (uint8_t slots : {1, 4})
         EXPECT_TRUE(harness->agrees(0x01B5BC, [models, slots](GuestBench& b) {
             models(b);
@@ -2730,6 +2865,7 @@ TEST_F(DriverDiff, TheAttackUnitPassAndItsEngageStep)
             b.ram8(AI_SLOT_COUNT, slots);
             b.stand_in(0x01B606, [&b] { b.ram8(0xFF0F00, static_cast<uint8_t>(b.peek8(0xFF0F00) + 1)); });
         })) << int(slots);
+    EXPECT_FALSE(harness->reference_log().empty());
     for (uint8_t row : {0xFF, 4})
         EXPECT_TRUE(harness->agrees(0x01B606, [models, row](GuestBench& b) {
             models(b);
@@ -2738,6 +2874,95 @@ TEST_F(DriverDiff, TheAttackUnitPassAndItsEngageStep)
                 b.ram8(AI_DEST_COLUMN, 4);
             });
         })) << int(row);
+}
+
+// The build, capture and replenish walks over six slots (free, acted, aboard, served and
+// plain ones) with their callees as models: the weapon pick by the slot-0 ammunition, the cell
+// by MapCells, the owner test by the cell's low bit, the supply test by the supply byte and the
+// service that raises it (cut short by the funds at an odd value).
+void walk_models(GuestBench& b)
+{
+    b.stand_in(0x00D060, [&b] { m68k_regs.d[0] = b.peek8((m68k_regs.a[0] + unit::AMMO) & 0xFFFFFF) ? 0 : 0xFF; });
+    b.stand_in(0x00A1B4, [&b] {
+        uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
+        m68k_regs.a[0] = MAP_CELLS + cell(b.peek8(u) & 0x3F, b.peek8(u + 1));
+        m68k_regs.d[0] = (m68k_regs.d[0] & ~0xFFu) | b.peek8(m68k_regs.a[0]);
+    });
+    b.stand_in(0x00CA90, [&b] {
+        uint32_t u = b.peek32(CURRENT_UNIT) & 0xFFFFFF;
+        for (uint32_t i = 0; i < 24; ++i)
+            b.ram8(0xFFD000 + i, b.peek8(u + i));
+    });
+    b.stand_in(0x00B83A, [&b] {
+        bool take = b.peek8(m68k_regs.a[0] & 0xFFFFFF) & 1;
+        m68k_regs.sr = static_cast<uint16_t>(take ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04);
+    });
+    b.stand_in(0x00E686, [&b] {
+        bool served = b.peek8((b.peek32(CURRENT_UNIT) & 0xFFFFFF) + unit::SUPPLY) < 30;
+        m68k_regs.sr = static_cast<uint16_t>(served ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04);
+    });
+    b.stand_in(0x00E3C2, [&b] {
+        uint32_t u = b.peek32(CURRENT_UNIT) & 0xFFFFFF;
+        uint8_t supply = b.peek8(u + unit::SUPPLY);
+        if (supply != 20)
+            b.ram8(u + unit::SUPPLY, static_cast<uint8_t>(supply + 10));
+        b.ram8(0xFFCDB8, supply & 1 ? 0 : 1);
+    });
+    for (uint32_t counted : {0x00BF66u, 0x00B3FAu, 0x009A52u, 0x009090u, 0x00C7B4u, 0x00A0EEu})
+        b.stand_in(counted, [&b, counted] {
+            uint32_t at = 0xFF0F00 + (counted & 0x0F);
+            b.ram8(at, static_cast<uint8_t>(b.peek8(at) + 1));
+        });
+    UnitType t;
+    t.flags25 = 0x01;
+    ASSERT_TRUE(b.rom().unit_type(5, t));
+    for (unsigned u = 0; u < 6; ++u)
+        put_unit(b, u, 2, static_cast<uint8_t>(u), u == 2 ? 5 : u % 2 ? 1 : 5, 0, 0x03, static_cast<uint8_t>(5 + 4 * u));
+    b.ram8(unit_record(0), 0xFE);
+    b.ram8(unit_record(1) + unit::STATUS, 0x83);
+    b.ram8(unit_record(2) + unit::STATUS, 0x13);
+    b.ram8(unit_record(3) + unit::STATUS, 0x43);
+    for (unsigned u = 0; u < 5; ++u)
+        b.ram8(unit_record(u) + unit::AMMO, 9);
+    b.ram8(unit_record(3) + unit::SUPPLY, 16);
+    b.ram8(unit_record(4) + unit::SUPPLY, 20);
+    b.ram8(unit_record(5) + unit::SUPPLY, 25);
+    b.ram8(unit_record(5) + unit::AMMO, 0);
+    b.ram8(army_record(0) + army::SLOT_COUNT, 6);
+    for (int c = 0; c < 6; ++c)
+        b.ram8(MAP_CELLS + cell(2, c), static_cast<uint8_t>(c % 2 ? 26 : 9));
+    b.ram8(MAP_CELLS + cell(2, 4), 27);
+}
+
+TEST_F(Layout, TheBuildCaptureAndReplenishWalks)
+{
+    bench.stand_in(0x01405A, nullptr);
+    walk_models(bench);
+    army(0, 0, 6, 0x01);
+    turn_of(0);
+    struct Walk {
+        uint32_t entry, end;
+    } walks[] = {{0x011498, 0x011514}, {0x011518, 0x011598}, {0x01159C, 0x011636}};
+    for (const Walk& w : walks) {
+        start(w.entry);
+        for (uint8_t status3 : {0x43, 0x03})
+            run(w.entry, [&] { bench.ram8(unit_record(3) + unit::STATUS, status3); });
+        check(w.entry, w.end);
+    }
+}
+
+TEST_F(DriverDiff, TheBuildCaptureAndReplenishWalks)
+{
+    real = {0x011498, 0x011518, 0x01159C};
+    for (uint32_t entry : {0x011498u, 0x011518u, 0x01159Cu})
+        for (uint8_t slots : {1, 4, 6}) {
+            EXPECT_TRUE(harness->agrees(entry, [slots](GuestBench& b) {
+                walk_models(b);
+                b.ram8(army_record(0) + army::SLOT_COUNT, slots);
+                b.ram8(unit_record(3) + unit::STATUS, 0x03); // one more served unit in the first
+            })) << std::hex << entry << " " << int(slots);
+            EXPECT_FALSE(harness->reference_log().empty()); // the walk itself ran, not a stand-in
+        }
 }
 
 } // namespace

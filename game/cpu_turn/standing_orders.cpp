@@ -38,9 +38,12 @@ void slot_begin()
     move_l(an(6), ram(CURRENT_UNIT));
 }
 
-// The end of one slot: the next slot taken from $FFCD0C; true while slots are left.
-bool slot_end()
+// The end of one slot (labelled `next`, 0 for none): the next slot taken from $FFCD0C; true
+// while slots are left.
+bool slot_end(uint32_t next)
 {
+    if (next)
+        at(next);
     movea_l(ram(CURRENT_UNIT), 6);
     lea(disp(6, unit::SIZE), 6);
     move_w(postinc(7), dn(7));
@@ -107,6 +110,7 @@ void standing_orders_build()
     clr_w(ram(COMBAT_SLOT));
     if (walk_begin()) {
         do {
+            at(0x0114AC);
             slot_begin();
             if (free_or_acted())
                 continue;
@@ -128,13 +132,16 @@ void standing_orders_build()
                 if (bcc(NE))
                     continue;
             }
+            at(0x0114EE);
             KIT_CALL(0x0114EE, bsr_w, 0x00CA90); // unit_context_load
             movea_l(ram(CURRENT_UNIT), 0);
             KIT_CALL(0x0114F6, jsr(EA_ABSL), 0x009090); // view_show_unit
             KIT_CALL(0x0114FC, bsr_w, 0x00BF66);        // build_order_auto
             KIT_CALL(0x011500, bsr_w, 0x009A52);        // status_panel_draw
-        } while (slot_end());
+        } while (slot_end(0x011504));
     }
+    at(0x011512);
+    // The steps' forms end here, 4 bytes short of $011518: no inner address pins more.
     KIT_RTS();
 }
 
@@ -144,6 +151,7 @@ void standing_orders_capture()
 {
     if (walk_begin()) {
         do {
+            at(0x011528);
             slot_begin();
             if (free_or_acted())
                 continue;
@@ -171,8 +179,10 @@ void standing_orders_capture()
             KIT_CALL(0x01157A, jsr(EA_ABSL), 0x009090); // view_show_unit
             KIT_CALL(0x011580, bsr_w, 0x00B3FA);        // attack_cell_resolve
             KIT_CALL(0x011584, bsr_w, 0x009A52);        // status_panel_draw
-        } while (slot_end());
+        } while (slot_end(0x011588));
     }
+    at(0x011596);
+    // The steps' forms end here, 4 bytes short of $01159C: no inner address pins more.
     KIT_RTS();
 }
 
@@ -183,42 +193,46 @@ void army_units_replenish()
 {
     if (walk_begin()) {
         do {
+            at(0x0115AC);
             slot_begin();
             if (free_or_acted())
                 continue;
             btst(imm(6), disp(6, unit::STATUS));
             if (bcc(NE))
                 continue;
-            KIT_CALL(0x0115C4, bsr_w, 0x00CA90); // unit_context_load
-            KIT_CALL(0x0115C8, bsr_w, 0x00E686); // unit_supply_level
+            KIT_CALL(0x0115C8, bsr_w, 0x00CA90); // unit_context_load
+            KIT_CALL(0x0115CC, bsr_w, 0x00E686); // unit_supply_level
             if (bcc(EQ))
                 continue;
-            KIT_CALL(0x0115CE, bsr_w, 0x00E3C2); // unit_replenish
+            KIT_CALL(0x0115D2, bsr_w, 0x00E3C2); // unit_replenish
             movea_l(ram(CURRENT_UNIT), 1);
             lea(ram(UNIT_COPY), 2);
             moveq(11, 3);
-            do
+            do {
+                at(0x0115E0);
                 cmpm_w(2, 1);
-            while (dbcc(NE, 3));
+            } while (dbcc(NE, 3));
             if (bcc(EQ))
                 continue;
             lea(ram(UNIT_COPY), 0);
-            KIT_CALL(0x0115E6, jsr(EA_ABSL), 0x009090); // view_show_unit
+            KIT_CALL(0x0115EC, jsr(EA_ABSL), 0x009090); // view_show_unit
             move_l(ram(CURRENT_UNIT), predec(7));
             move_l(imm(0xFFD000), ram(CURRENT_UNIT));
-            KIT_CALL(0x0115F8, bsr_w, 0x00C7B4); // status_panel_frame_draw_alt
-            KIT_CALL(0x0115FC, bsr_w, 0x011644); // pause_frames_1d
+            KIT_CALL(0x0115FE, bsr_w, 0x00C7B4); // status_panel_frame_draw_alt
+            KIT_CALL(0x011602, bsr_w, 0x011644); // pause_frames_1d
             move_l(postinc(7), ram(CURRENT_UNIT));
-            KIT_CALL(0x011604, bsr_w, 0x00C7B4); // status_panel_frame_draw_alt
-            KIT_CALL(0x011608, bsr_w, 0x011644); // pause_frames_1d
-            KIT_CALL(0x01160C, bsr_w, 0x00A0EE); // status_panel_frame_draw
+            KIT_CALL(0x01160A, bsr_w, 0x00C7B4); // status_panel_frame_draw_alt
+            KIT_CALL(0x01160E, bsr_w, 0x011644); // pause_frames_1d
+            KIT_CALL(0x011612, bsr_w, 0x00A0EE); // status_panel_frame_draw
             tst_b(ram(SERVICE_FULL));
             if (bcc(EQ))
                 continue;
             movea_l(ram(CURRENT_UNIT), 6);
             bset(imm(6), disp(6, unit::STATUS));
-        } while (slot_end());
+        } while (slot_end(0x011626));
     }
+    at(0x011634);
+    // The steps' forms end here, 14 bytes short of $011644: no inner address pins more.
     KIT_RTS();
 }
 
@@ -322,7 +336,7 @@ void standing_orders_move()
             clr_b(ram(MOVE_SPRITE_ACTIVE));
             KIT_CALL(0x011722, bsr_w, 0x009F38); // map_screen_setup
             KIT_CALL(0x011726, bsr_w, 0x009A52); // status_panel_draw
-        } while (slot_end());
+        } while (slot_end(0)); // this walk's inner labels are not placed yet
     }
     KIT_RTS();
 }
