@@ -1707,6 +1707,26 @@ struct Recorded : Base {
 };
 using Layout = Recorded<TurnRoutines>;
 using CaptureLayout = Recorded<Capture>;
+using MoveLayout = Recorded<MovePhase>;
+
+// The move phase along its paths: the destination reached, one beyond this turn's reach (the
+// fall-back), the supply capping the reach, and a unit without an order.
+TEST_F(MoveLayout, TheMovePhase)
+{
+    bench.ram8(army_record(0) + army::SLOT_COUNT, 2);
+    struct Path {
+        int column, destination;
+        uint8_t supply;
+    } paths[] = {{5, 7, 20}, {2, 12, 20}, {2, 12, 1}};
+    start(0x011652);
+    for (const Path& p : paths)
+        run(0x011652, [&] {
+            unit(0, 5, static_cast<uint8_t>(p.column), 1, 0, 0x05, p.supply);
+            order(0, 5, p.destination);
+            unit(1, 8, 2, 1, 0, 0x05, 20);
+        });
+    check(0x011652, 0x01174C);
+}
 
 // The evaluation along its paths: class 0, a site within the allowance, one through the cover
 // test (covered or not), own, allied and nobody's sites, both slot parities, a capturer on and
@@ -2451,6 +2471,78 @@ std::vector<ReferencePiece> driver_pieces()
  dbf %d7,1b
  rts
 )", 0x011636}, // short of $011644
+        // standing_orders_move: the walk, the order tests, the path reach, the walk outward
+        // along the step list to the destination, the fall-back towards the unit, the move.
+        {0x011652, R"(
+ movea.l (-0x33F0).w,%a4
+ movea.l 4(%a4),%a6
+ moveq #0,%d7
+ move.b 8(%a4),%d7
+ subq.w #1,%d7
+1: move.w %d7,-(%a7)
+ move.l %a6,(-0x32F4).w
+ cmpi.b #0xFE,(%a6)
+ bcc.w 8f
+ btst #7,4(%a6)
+ bne.w 8f
+ btst #4,4(%a6)
+ bne.w 8f
+ btst #4,16(%a6)
+ beq.w 8f
+ bsr.w __piece_start+0xCA90-0x11652
+ movea.l (-0x32F4).w,%a6
+ movea.l (-0x32F0).w,%a5
+ move.b 13(%a5),(-0x32B6).w
+ move.b #16,(-0x32AE).w
+ move.w #250,(-0x32B4).w
+ move.b (%a6),(-0x32B2).w
+ move.b 1(%a6),(-0x32B1).w
+ jsr (0x193E2).l
+ bsr.w __piece_start+0x11750-0x11652
+ movea.l (-0x32F4).w,%a6
+ lea (0xFF5000).l,%a0
+ move.w 16(%a6),%d6
+ andi.w #0xFFF,%d6
+2: moveq #0,%d1
+ moveq #0,%d2
+ move.b -(%a2),%d2
+ move.b -(%a2),%d1
+ move.w %d2,%d3
+ lsl.w #6,%d3
+ add.w %d1,%d3
+ cmpi.b #0xFF,0(%a0,%d3.w)
+ beq.s 3f
+ cmp.w %d6,%d3
+ bne.s 2b
+ lea (0xFF7000).l,%a0
+ tst.b 0(%a0,%d3.w)
+ beq.s 3f
+ btst #1,0(%a0,%d3.w)
+ bne.s 3f
+ bclr #4,16(%a6)
+ bra.s 5f
+3: lea (0xFF7000).l,%a0
+ addq.l #2,%a2
+4: move.b (%a2)+,%d1
+ move.b (%a2)+,%d2
+ move.w %d2,%d3
+ lsl.w #6,%d3
+ add.w %d1,%d3
+ tst.b 0(%a0,%d3.w)
+ beq.s 4b
+ btst #1,0(%a0,%d3.w)
+ bne.s 4b
+5: bsr.w __piece_start+0xAB34-0x11652
+ bsr.w __piece_start+0xC6B0-0x11652
+ clr.b (-0x2DF8).w
+ bsr.w __piece_start+0x9F38-0x11652
+ bsr.w __piece_start+0x9A52-0x11652
+8: movea.l (-0x32F4).w,%a6
+ lea 24(%a6),%a6
+ move.w (%a7)+,%d7
+ dbf %d7,1b
+ rts
+)", 0x01174C}, // short of $011750
         // capture_site_covered_test: near the enemy base, the variant, the reach from the cell
         // and the army's other capturers in it.
         {0x01A23A, R"(
@@ -2948,6 +3040,54 @@ TEST_F(Layout, TheBuildCaptureAndReplenishWalks)
         for (uint8_t status3 : {0x43, 0x03})
             run(w.entry, [&] { bench.ram8(unit_record(3) + unit::STATUS, status3); });
         check(w.entry, w.end);
+    }
+}
+
+// The move phase with the reaches and the path as models: points 2 a step in a diamond, flag
+// $41 where reached ($43 on (2, 6), a cell the unit may not stop on), the step list along the
+// row from the destination to the unit.
+TEST_F(DriverDiff, TheMovePhase)
+{
+    real = {0x011652};
+    struct Case {
+        int destination;
+        uint8_t supply;
+        uint16_t order;
+    } cases[] = {{4, 20, 0x1000}, {9, 20, 0x1000}, {9, 6, 0x1000}, {6, 20, 0x1000}, {9, 20, 0}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(harness->agrees(0x011652, [c](GuestBench& b) {
+            b.stand_in(0x00CA90, [&b] { b.ram32(CURRENT_UNIT_TYPE, unit_type_record(2)); });
+            b.stand_in(0x009A52, nullptr);
+            auto reach = [&b](uint32_t points) {
+                int row = b.peek8(0xFFCD4E) & 0x3F, column = b.peek8(0xFFCD4F) & 0x3F;
+                for (int i = 0; i < 4096; ++i) {
+                    uint32_t d = static_cast<uint32_t>(2 * (std::abs(i / 64 - row) + std::abs(i % 64 - column)));
+                    b.ram8(SPENT_MAP + static_cast<uint32_t>(i), static_cast<uint8_t>(d <= points ? d : 0xFF));
+                    b.ram8(CELL_FLAGS + static_cast<uint32_t>(i), d <= points ? (i == 2 * 64 + 6 ? 0x43 : 0x41) : 0);
+                }
+            };
+            b.stand_in(0x0193E2, [&b, reach] { reach(b.peek16(0xFFCD4C)); });
+            b.stand_in(0x011750, [&b, reach] {
+                uint32_t u = b.peek32(CURRENT_UNIT) & 0xFFFFFF;
+                int row = b.peek8(u), column = b.peek8(u + 1), to = b.peek16(u + unit::DESTINATION) & 0x3F;
+                uint32_t at = 0xFFCE00;
+                for (int c2 = to;; c2 += column > to ? 1 : -1) {
+                    b.ram8(at++, static_cast<uint8_t>(c2));
+                    b.ram8(at++, static_cast<uint8_t>(row));
+                    if (c2 == column)
+                        break;
+                }
+                m68k_regs.a[2] = at;
+                reach(b.peek8(u + unit::SUPPLY));
+            });
+            for (uint32_t plain : {0x00AB34u, 0x00C6B0u})
+                b.stand_in(plain, nullptr);
+            b.ram8(unit_record(1) + unit::STATUS, 0x83);
+            b.ram8(unit_record(3) + unit::STATUS, 0x03);
+            b.ram8(unit_record(3) + unit::SUPPLY, c.supply);
+            b.ram16(unit_record(3) + unit::DESTINATION, static_cast<uint16_t>(c.order | cell(2, c.destination)));
+        })) << c.destination << " " << int(c.supply);
+        EXPECT_FALSE(harness->reference_log().empty());
     }
 }
 

@@ -50,14 +50,14 @@ bool slot_end(uint32_t next)
     return dbf(7);
 }
 
-// Free slot or acted mark: the slot is skipped.
-bool free_or_acted()
+// Free slot or acted mark: the slot is skipped (by word branches where the slot's end is far).
+bool free_or_acted(bool far = false)
 {
     cmpi_b(unit::ROW_FREE, ind(6));
-    if (bcc(CC))
+    if (far ? bcc_w(CC) : bcc(CC))
         return true;
     btst(imm(7), disp(6, unit::STATUS));
-    return bcc(NE);
+    return far ? bcc_w(NE) : bcc(NE);
 }
 
 } // namespace
@@ -253,16 +253,17 @@ void standing_orders_move()
 {
     if (walk_begin()) {
         do {
+            at(0x011662);
             slot_begin();
-            if (free_or_acted())
+            if (free_or_acted(true))
                 continue;
             btst(imm(4), disp(6, unit::STATUS));
-            if (bcc(NE))
+            if (bcc_w(NE))
                 continue;
             btst(imm(4), disp(6, unit::FLAGS));
-            if (bcc(EQ))
+            if (bcc_w(EQ))
                 continue;
-            KIT_CALL(0x01167C, bsr_w, 0x00CA90); // unit_context_load
+            KIT_CALL(0x01168E, bsr_w, 0x00CA90); // unit_context_load
             movea_l(ram(CURRENT_UNIT), 6);
             movea_l(ram(CURRENT_UNIT_TYPE), 5);
             move_b(disp(5, ai_type::MOVE_CLASS), ram(REACH_CLASS));
@@ -270,13 +271,15 @@ void standing_orders_move()
             move_w(imm(250), ram(REACH_POINTS));
             move_b(ind(6), ram(REACH_START_ROW));
             move_b(disp(6, unit::COLUMN), ram(REACH_START_COLUMN));
-            KIT_CALL(0x0116A8, jsr(EA_ABSL), 0x0193E2); // map_reach_compute
+            KIT_CALL(0x0116B6, jsr(EA_ABSL), 0x0193E2); // map_reach_compute
             // Mend: a destination that the 250-point path reach does not get to would have the
             // step list start outside the reach and not lead back to the unit; such a unit makes
             // no move and keeps its order.
-            if (m68k_peek8(SPENT_MAP + (peek16((areg(6) + unit::DESTINATION) & 0xFFFFFF) & 0x0FFF)) == 0xFF)
+            if (m68k_peek8(SPENT_MAP + (peek16((areg(6) + unit::DESTINATION) & 0xFFFFFF) & 0x0FFF)) == 0xFF) {
+                note_returned(0x01173C);
                 continue;
-            KIT_CALL(0x0116AE, bsr_w, 0x011750);        // standing_move_path_prepare
+            }
+            KIT_CALL(0x0116BC, bsr_w, 0x011750);        // standing_move_path_prepare
             uint32_t list_end = areg(2);
             movea_l(ram(CURRENT_UNIT), 6);
             lea(ram(SPENT_MAP), 0);
@@ -284,6 +287,7 @@ void standing_orders_move()
             andi_w(0x0FFF, dn(6));
             bool arrived = false;
             for (;;) {
+                at(0x0116D2);
                 moveq(0, 1);
                 moveq(0, 2);
                 move_b(predec(2), dn(2));
@@ -305,39 +309,48 @@ void standing_orders_move()
                 if (bcc(NE))
                     break;
                 bclr(imm(4), disp(6, unit::FLAGS));
+                bra();
                 arrived = true;
                 break;
             }
             if (!arrived) {
+                at(0x011708);
                 lea(ram(CELL_FLAGS), 0);
                 addq_l(2, an(2));
                 // The unit's own cell ends this walk: it is reached and never has bit 1. Mend:
                 // the walk stops there even when the reach left its flag byte 0 (a reach of 0
                 // points), instead of reading on past the step list.
                 for (;;) {
+                    at(0x011710);
                     move_b(postinc(2), dn(1));
                     move_b(postinc(2), dn(2));
                     move_w(dn(2), dn(3));
                     lsl_w(6, 3);
                     add_w(dn(1), dn(3));
-                    if (areg(2) >= list_end)
-                        break;
                     tst_b(index(0, 0, xd_w(3)));
-                    if (bcc(EQ))
-                        continue;
-                    btst(imm(1), index(0, 0, xd_w(3)));
-                    if (bcc(NE))
-                        continue;
-                    break;
+                    bool go_on = bcc(EQ);
+                    if (!go_on) {
+                        btst(imm(1), index(0, 0, xd_w(3)));
+                        go_on = bcc(NE);
+                    }
+                    if (!go_on)
+                        break;
+                    if (areg(2) >= list_end) {
+                        note_returned(0x011728);
+                        break;
+                    }
                 }
             }
-            KIT_CALL(0x011716, bsr_w, 0x00AB34); // unit_move_execute
-            KIT_CALL(0x01171A, bsr_w, 0x00C6B0); // unit_action_finish
+            at(0x011728);
+            KIT_CALL(0x011728, bsr_w, 0x00AB34); // unit_move_execute
+            KIT_CALL(0x01172C, bsr_w, 0x00C6B0); // unit_action_finish
             clr_b(ram(MOVE_SPRITE_ACTIVE));
-            KIT_CALL(0x011722, bsr_w, 0x009F38); // map_screen_setup
-            KIT_CALL(0x011726, bsr_w, 0x009A52); // status_panel_draw
-        } while (slot_end(0)); // this walk's inner labels are not placed yet
+            KIT_CALL(0x011734, bsr_w, 0x009F38); // map_screen_setup
+            KIT_CALL(0x011738, bsr_w, 0x009A52); // status_panel_draw
+        } while (slot_end(0x01173C));
     }
+    at(0x01174A);
+    // The steps' forms end here, 4 bytes short of $011750: no inner address pins more.
     KIT_RTS();
 }
 
@@ -348,6 +361,7 @@ void standing_move_path_prepare()
     movea_l(ram(CURRENT_UNIT), 6);
     btst(imm(4), disp(6, unit::STATUS));
     if (bcc(NE)) {
+        at(0x0117A8);
         KIT_RTS();
         return;
     }
@@ -356,7 +370,7 @@ void standing_move_path_prepare()
     move_w(dn(1), dn(2));
     lsr_w(6, 2);
     andi_w(0x003F, dn(1));
-    KIT_CALL(0x01176A, jsr(EA_ABSL), 0x00AD92); // move_path_trace
+    KIT_CALL(0x01176C, jsr(EA_ABSL), 0x00AD92); // move_path_trace
     move_l(an(2), predec(7));
     movea_l(ram(CURRENT_UNIT), 6);
     movea_l(ram(CURRENT_UNIT_TYPE), 5);
@@ -365,11 +379,13 @@ void standing_move_path_prepare()
     cmp_b(disp(6, unit::SUPPLY), 6);
     if (!bcc(CS))
         move_b(disp(6, unit::SUPPLY), dn(6));
+    at(0x01178C);
     move_w(dn(6), ram(REACH_POINTS));
     move_b(ram(CURRENT_ARMY_NUMBER), ram(REACH_ARMY));
     move_b(ind(6), ram(REACH_START_ROW));
     move_b(disp(6, unit::COLUMN), ram(REACH_START_COLUMN));
     KIT_CALL(0x0117A0, jsr(EA_ABSL), 0x0193E2); // map_reach_compute
     movea_l(postinc(7), 2);
+    at(0x0117A8);
     KIT_RTS();
 }
