@@ -463,59 +463,61 @@ void ai_attack_unit_choose()
     movea_l(an(0), 1);
     moveq(0, 3);
     do {
+        at(0x01B682);
         KIT_CALL(0x01B682, jsr(EA_ABSL), 0x020236); // load_army_unit_range
         tst_b(disp(0, army::CONTROL));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             continue;
         move_b(ram(AI_ALLIANCE), dn(0));
         and_b(disp(0, army::ALLIANCE), dn(0));
-        if (bcc(NE))
+        if (bcc_w(NE))
             continue;
         movea_l(ram(AI_OTHER_FIRST), 0);
         moveq(0, 4);
         do {
+            at(0x01B6A6);
             movem_l_to(D(3, 4), predec(7));
             do {
                 cmp_b(ram(AI_ARMY), 3);
-                if (bcc(EQ))
+                if (bcc_w(EQ))
                     break;
                 cmpi_b(unit::ROW_FREE, ind(0));
-                if (bcc(CC))
+                if (bcc_w(CC))
                     break;
                 btst(imm(4), disp(0, unit::STATUS));
-                if (bcc(NE))
+                if (bcc_w(NE))
                     break;
                 btst(imm(7), disp(0, unit::FLAGS));
-                if (bcc(NE))
+                if (bcc_w(NE))
                     break;
                 move_b(ind(0), dn(2));
                 move_b(disp(0, unit::COLUMN), dn(1));
                 move_b(ind(1), dn(4));
                 move_b(disp(1, unit::COLUMN), dn(3));
-                KIT_CALL(0x01B6E2, jsr(EA_ABSL), 0x01FAA6); // map_cell_distance
+                KIT_CALL(0x01B6DC, jsr(EA_ABSL), 0x01FAA6); // map_cell_distance
                 cmpi_b(2, dn(0));
-                if (bcc(CS))
+                if (bcc_w(CS))
                     break;
                 move_b(dn(0), dn(3));
-                KIT_CALL(0x01B6F0, jsr(EA_ABSL), 0x01F730); // unit_type_record
+                KIT_CALL(0x01B6EC, jsr(EA_ABSL), 0x01F730); // unit_type_record
                 moveq(0, 4);
                 move_b(disp(6, ai_type::TARGET_CLASS), dn(4));
                 andi_b(0x07, dn(4));
-                KIT_CALL(0x01B700, bsr_w, 0x01B7A4); // ai_unit_weapon_value
+                KIT_CALL(0x01B6FC, bsr_w, 0x01B7A4); // ai_unit_weapon_value
                 if (bcc(EQ))
                     break;
-                KIT_CALL(0x01B706, jsr(EA_ABSL), 0x01F730); // unit_type_record
+                KIT_CALL(0x01B702, jsr(EA_ABSL), 0x01F730); // unit_type_record
+                // The weight: 8 for a carrier, else 6 for a capturer, else 2.
+                moveq(8, 5);
                 btst(imm(5), disp(0, unit::STATUS));
-                if (!bcc(EQ)) {
-                    moveq(8, 5);
-                } else {
+                if (!bcc(NE)) {
+                    moveq(6, 5);
                     btst(imm(0), disp(6, ai_type::FLAGS));
-                    if (!bcc(EQ))
-                        moveq(6, 5);
-                    else
+                    if (!bcc(NE))
                         moveq(2, 5);
                 }
-                KIT_CALL(0x01B72C, jsr(EA_ABSL), 0x01FB08); // random_keep_d1
+                at(0x01B71E);
+                KIT_CALL(0x01B71E, jsr(EA_ABSL), 0x01FB08); // random_keep_d1
                 andi_b(0x3F, dn(0));
                 moveq(0, 6);
                 move_b(disp(0, unit::STATUS), dn(6));
@@ -524,26 +526,33 @@ void ai_attack_unit_choose()
                 add_b(dn(0), dn(6));
                 move_b(ind(0), dn(2));
                 move_b(disp(0, unit::COLUMN), dn(1));
-                KIT_CALL(0x01B74C, jsr(EA_ABSL), 0x01F8EA); // map_cell_index
+                KIT_CALL(0x01B73C, jsr(EA_ABSL), 0x01F8EA); // map_cell_index
                 lea(ram(SCORE_MAP), 2);
                 move_b(dn(6), index(2, 0, xd_w(1)));
             } while (false);
+            at(0x01B74C);
             movem_l_from(postinc(7), D(3, 4));
-        } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(4)), cmp_b(ram(AI_OTHER_SLOTS), 4), bcc(CS));
-    } while (addq_b(1, dn(3)), cmpi_b(8, dn(3)), bcc(CS));
+            lea(disp(0, unit::SIZE), 0);
+            addq_b(1, dn(4));
+            cmp_b(ram(AI_OTHER_SLOTS), 4);
+        } while (bcc_w(CS));
+    } while (at(0x01B760), addq_b(1, dn(3)), cmpi_b(8, dn(3)), bcc_w(CS));
     move_w(imm(0xFFFF), ram(AI_DEST));
     moveq(0, 0);
     lea(ram(SCORE_MAP), 2);
     moveq(0, 2);
     do {
+        at(0x01B77C);
         moveq(0, 1);
         do {
+            at(0x01B77E);
             cmp_b(ind(2), 0);
-            if (bcc(CS)) {
+            if (!bcc(CC)) {
                 move_b(ind(2), dn(0));
                 move_b(dn(2), ram(AI_DEST_ROW));
                 move_b(dn(1), ram(AI_DEST_COLUMN));
             }
+            at(0x01B790);
             addq_l(1, an(2));
             addq_b(1, dn(1));
             cmpi_b(64, dn(1));
@@ -562,15 +571,13 @@ void ai_unit_weapon_value()
     movea_l(an(6), 4);
     KIT_CALL(0x01B7A8, jsr(EA_ABSL), 0x01F74C); // unit_type_record_a1
     KIT_CALL(0x01B7AE, bsr_w, 0x01B858);        // ai_weather_fire_test
-    tst_b(dn(0));
-    if (!bcc(EQ)) {
+    // The weather test's MOVEQ leaves Z for its answer.
+    if (!bcc_w(EQ)) {
         for (uint32_t s = 0; s < 3; ++s) {
+            const uint32_t block = 0x01B7B6 + 50 * s;
+            at(block);
             move_w(disp(6, static_cast<int16_t>(ai_type::WEAPONS + 2 * s)), dn(0));
-            switch (s) {
-            case 0: KIT_CALL(0x01B7BA, jsr(EA_ABSL), 0x020124); break; // weapon_record
-            case 1: KIT_CALL(0x01B7EA, jsr(EA_ABSL), 0x020124); break;
-            default: KIT_CALL(0x01B81A, jsr(EA_ABSL), 0x020124); break;
-            }
+            KIT_CALL(block + 4, jsr(EA_ABSL), 0x020124); // weapon_record
             move_b(disp(2, 9), dn(1));
             lsr_b(4, 1);
             cmpi_b(2, dn(1));
@@ -588,9 +595,12 @@ void ai_unit_weapon_value()
             move_w(imm(s), ram(AI_WEAPON_FOUND));
             moveq(1, 0);
             KIT_RTS();
+            return;
         }
     }
+    at(0x01B84C);
     moveq(0, 0);
+    // The steps' forms end here, 8 bytes short of $01B858: no inner address pins more.
     KIT_RTS();
 }
 
@@ -599,35 +609,39 @@ void ai_unit_weapon_value()
 // their +25 bytes agrees.
 void ai_weather_fire_test()
 {
+    bool yes = false, no = false;
     tst_b(ram(WEATHER_SHOWN));
-    if (bcc(EQ)) {
-        moveq(1, 0);
-        KIT_RTS();
-    }
-    cmpi_b(0x25, disp(6, ai_type::KIND));
-    if (!bcc(CS)) {
-        cmpi_b(0x2A, disp(6, ai_type::KIND));
-        if (bcc(CS)) {
-            cmpi_b(3, ram(WEATHER_SHOWN));
-            bool no = bcc(EQ);
-            if (!no) {
-                cmpi_b(5, ram(WEATHER_SHOWN));
+    yes = bcc(EQ);
+    if (!yes) {
+        cmpi_b(0x25, disp(6, ai_type::KIND));
+        if (!bcc(CS)) {
+            cmpi_b(0x2A, disp(6, ai_type::KIND));
+            if (!bcc(CC)) {
+                cmpi_b(3, ram(WEATHER_SHOWN));
                 no = bcc(EQ);
-            }
-            if (no) {
-                moveq(0, 0);
-                KIT_RTS();
+                if (!no) {
+                    cmpi_b(5, ram(WEATHER_SHOWN));
+                    no = bcc(EQ);
+                }
             }
         }
+        if (!no) {
+            at(0x01B87E);
+            move_b(disp(6, ai_type::FLAGS), dn(0));
+            move_b(disp(4, ai_type::FLAGS), dn(1));
+            eor_b(dn(1), dn(0));
+            andi_b(0x02, dn(0));
+            no = bcc(NE);
+        }
     }
-    move_b(disp(6, ai_type::FLAGS), dn(0));
-    move_b(disp(4, ai_type::FLAGS), dn(1));
-    eor_b(dn(1), dn(0));
-    andi_b(0x02, dn(0));
-    if (bcc(NE)) {
-        moveq(0, 0);
+    if (!no) {
+        at(0x01B88E);
+        moveq(1, 0);
         KIT_RTS();
+        return;
     }
-    moveq(1, 0);
+    at(0x01B892);
+    moveq(0, 0);
+    // The steps' forms end here, 2 bytes short of $01B898: no inner address pins more.
     KIT_RTS();
 }

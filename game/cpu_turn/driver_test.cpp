@@ -1708,6 +1708,32 @@ struct Recorded : Base {
 using Layout = Recorded<TurnRoutines>;
 using CaptureLayout = Recorded<Capture>;
 using MoveLayout = Recorded<MovePhase>;
+using ChoiceLayout = Recorded<AttackUnit>;
+
+// The choice along its paths: its own army, an allied and an idle army, free, aboard and hidden
+// slots, a neighbour, a target out of range, the three weights, and the scan's equal scores.
+TEST_F(ChoiceLayout, TheTargetChoice)
+{
+    note(0x01FB08, "draw", [] { m68k_regs.d[0] = 0xFFFFFFC1; });
+    type(7, 3, 1, 2, 0x01);
+    army(1, 10, 8, 0x02);
+    army(2, 20, 1, 0x01);
+    army(3, 30, 1, 0x02, 0);
+    unit(10, 8, 12, 2, 1, 0x23);
+    unit(11, 8, 11, 7, 1, 0x03);
+    unit(12, 9, 12, 2, 1, 0x03);
+    unit(13, 8, 9, 2, 1, 0x03);
+    unit(14, 2, 2, 2, 1, 0x03);
+    unit(15, 8, 10, 2, 1, 0x13);
+    unit(16, 6, 8, 2, 1, 0x03);
+    bench.ram8(unit_record(16) + unit::FLAGS, 0x80);
+    bench.ram8(unit_record(17), 0xFF);
+    unit(20, 8, 6, 2, 2, 0x03);
+    unit(30, 8, 5, 2, 3, 0x03);
+    start(0x01B678);
+    run(0x01B678, [] { m68k_regs.a[0] = unit_record(0); });
+    check(0x01B678, 0x01B7A4);
+}
 
 // The move phase along its paths: the destination reached, one beyond this turn's reach (the
 // fall-back), the supply capping the reach, and a unit without an order.
@@ -2543,6 +2569,168 @@ std::vector<ReferencePiece> driver_pieces()
  dbf %d7,1b
  rts
 )", 0x01174C}, // short of $011750
+        // ai_attack_unit_choose: the armies, the slot tests, the score by weight and draw, the
+        // scan for the first highest score.
+        {0x01B678, R"(
+ jsr (0x1F6B0).l
+ movea.l %a0,%a1
+ moveq #0,%d3
+1: jsr (0x20236).l
+ tst.b 9(%a0)
+ beq.w 7f
+ move.b (0xFF0821).l,%d0
+ and.b 11(%a0),%d0
+ bne.w 7f
+ movea.l (0xFF0822).l,%a0
+ moveq #0,%d4
+2: movem.l %d3-%d4,-(%a7)
+ cmp.b (0xFF0800).l,%d3
+ beq.w 6f
+ cmpi.b #0xFE,(%a0)
+ bcc.w 6f
+ btst #4,4(%a0)
+ bne.w 6f
+ btst #7,16(%a0)
+ bne.w 6f
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ move.b (%a1),%d4
+ move.b 1(%a1),%d3
+ jsr (0x1FAA6).l
+ cmpi.b #2,%d0
+ bcs.w 6f
+ move.b %d0,%d3
+ jsr (0x1F730).l
+ moveq #0,%d4
+ move.b 23(%a6),%d4
+ andi.b #7,%d4
+ bsr.w __piece_start+0x1B7A4-0x1B678
+ beq.s 6f
+ jsr (0x1F730).l
+ moveq #8,%d5
+ btst #5,4(%a0)
+ bne.s 3f
+ moveq #6,%d5
+ btst #0,25(%a6)
+ bne.s 3f
+ moveq #2,%d5
+3: jsr (0x1FB08).l
+ andi.b #0x3F,%d0
+ moveq #0,%d6
+ move.b 4(%a0),%d6
+ andi.b #0x0F,%d6
+ mulu.w %d5,%d6
+ add.b %d0,%d6
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ jsr (0x1F8EA).l
+ lea (0xFF3000).l,%a2
+ move.b %d6,0(%a2,%d1.w)
+6: movem.l (%a7)+,%d3-%d4
+ lea 24(%a0),%a0
+ addq.b #1,%d4
+ cmp.b (0xFF0826).l,%d4
+ bcs.w 2b
+7: addq.b #1,%d3
+ cmpi.b #8,%d3
+ bcs.w 1b
+ move.w #0xFFFF,(0xFF0838).l
+ moveq #0,%d0
+ lea (0xFF3000).l,%a2
+ moveq #0,%d2
+4: moveq #0,%d1
+5: cmp.b (%a2),%d0
+ bcc.s 8f
+ move.b (%a2),%d0
+ move.b %d2,(0xFF0838).l
+ move.b %d1,(0xFF0839).l
+8: addq.l #1,%a2
+ addq.b #1,%d1
+ cmpi.b #64,%d1
+ bne.s 5b
+ addq.b #1,%d2
+ cmpi.b #64,%d2
+ bne.s 4b
+ rts
+)", 0x01B7A4},
+        // ai_unit_weapon_value (its three slots), ai_weather_fire_test
+        {0x01B7A4, R"(
+ addq.b #2,%d4
+ movea.l %a6,%a4
+ jsr (0x1F74C).l
+ bsr.w __piece_start+0x1B858-0x1B7A4
+ beq.w 3f
+ move.w 26(%a6),%d0
+ jsr (0x20124).l
+ move.b 9(%a2),%d1
+ lsr.b #4,%d1
+ cmpi.b #2,%d1
+ bcs.s 1f
+ cmp.b %d3,%d1
+ bcs.s 1f
+ tst.b 0(%a2,%d4.l)
+ beq.s 1f
+ tst.b 6(%a1)
+ beq.s 1f
+ move.w #0,(0xFF0930).l
+ moveq #1,%d0
+ rts
+1:
+ move.w 28(%a6),%d0
+ jsr (0x20124).l
+ move.b 9(%a2),%d1
+ lsr.b #4,%d1
+ cmpi.b #2,%d1
+ bcs.s 2f
+ cmp.b %d3,%d1
+ bcs.s 2f
+ tst.b 0(%a2,%d4.l)
+ beq.s 2f
+ tst.b 7(%a1)
+ beq.s 2f
+ move.w #1,(0xFF0930).l
+ moveq #1,%d0
+ rts
+2:
+ move.w 30(%a6),%d0
+ jsr (0x20124).l
+ move.b 9(%a2),%d1
+ lsr.b #4,%d1
+ cmpi.b #2,%d1
+ bcs.s 3f
+ cmp.b %d3,%d1
+ bcs.s 3f
+ tst.b 0(%a2,%d4.l)
+ beq.s 3f
+ tst.b 8(%a1)
+ beq.s 3f
+ move.w #2,(0xFF0930).l
+ moveq #1,%d0
+ rts
+3: moveq #0,%d0
+ rts
+)", 0x01B850}, // short of $01B858
+        {0x01B858, R"(
+ tst.b (-0x3256).w
+ beq.s 8f
+ cmpi.b #0x25,22(%a6)
+ bcs.s 5f
+ cmpi.b #0x2A,22(%a6)
+ bcc.s 5f
+ cmpi.b #3,(-0x3256).w
+ beq.s 9f
+ cmpi.b #5,(-0x3256).w
+ beq.s 9f
+5: move.b 25(%a6),%d0
+ move.b 25(%a4),%d1
+ eor.b %d1,%d0
+ andi.b #2,%d0
+ bne.s 9f
+8: moveq #1,%d0
+ rts
+9: moveq #0,%d0
+ rts
+)", 0x01B896}, // short of $01B898
         // capture_site_covered_test: near the enemy base, the variant, the reach from the cell
         // and the army's other capturers in it.
         {0x01A23A, R"(
@@ -3089,6 +3277,95 @@ TEST_F(DriverDiff, TheMovePhase)
         })) << c.destination << " " << int(c.supply);
         EXPECT_FALSE(harness->reference_log().empty());
     }
+}
+
+// The attack-unit choice over armies 1-3 with the callees as models: the distance (rows and
+// columns), the type look-up, the weapon answer by the target's column, the draw by the slot,
+// the cell index; ties on equal scores, a neighbour, an allied and an idle army.
+TEST_F(DriverDiff, TheAttackUnitChoice)
+{
+    auto world = [](GuestBench& b, int tie_column) {
+        b.stand_in(0x01F6B0, [&b] { b.ram_fill(SCORE_MAP, 0x1000, 0); });
+        b.stand_in(0x020236, [&b] {
+            uint32_t n = m68k_regs.d[3] & 7, rec = army_record(n);
+            m68k_regs.a[0] = rec;
+            b.ram32(0xFF0822, b.peek32(rec + army::FIRST_UNIT));
+            b.ram8(0xFF0826, b.peek8(rec + army::SLOT_COUNT));
+        });
+        b.stand_in(0x01FAA6, [] {
+            auto& d = m68k_regs.d;
+            int dr = std::abs(static_cast<int>(d[2] & 0x3F) - static_cast<int>(d[4] & 0x3F));
+            int dc = std::abs(static_cast<int>(d[1] & 0x3F) - static_cast<int>(d[3] & 0x3F));
+            d[0] = (d[0] & ~0xFFu) | static_cast<uint32_t>(std::max(dr, dc));
+        });
+        b.stand_in(0x01B7A4, [&b] {
+            bool fires = b.peek8((m68k_regs.a[0] & 0xFFFFFF) + unit::COLUMN) != 12;
+            m68k_regs.d[0] = fires ? 1 : 0;
+            m68k_regs.sr = static_cast<uint16_t>(fires ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04);
+        });
+        b.stand_in(0x01FB08, [] { m68k_regs.d[0] = 0x12345600u | ((m68k_regs.a[0] >> 3) & 0xFF); });
+        b.stand_in(0x01F8EA, [] { m68k_regs.d[1] = (m68k_regs.d[2] & 0x3F) * 64 + (m68k_regs.d[1] & 0x3F); });
+        UnitType t;
+        t.flags25 = 0x01;
+        ASSERT_TRUE(b.rom().unit_type(7, t));
+        for (unsigned n = 1; n < 4; ++n) {
+            b.ram32(army_record(n) + army::FIRST_UNIT, unit_record(8 * n));
+            b.ram8(army_record(n) + army::SLOT_COUNT, 6);
+            b.ram8(army_record(n) + army::CONTROL, n == 3 ? 0 : 1);
+            b.ram8(army_record(n) + army::ALLIANCE, n == 2 ? 0x01 : 0x02);
+        }
+        b.ram8(army_record(0) + army::CONTROL, 1);
+        b.ram8(AI_ALLIANCE, 0x21);
+        put_unit(b, 8, 2, 9, 2, 1, 0x23);
+        put_unit(b, 9, 2, 8, 7, 1, 0x05);
+        put_unit(b, 10, 5, 12, 2, 1, 0x07);
+        put_unit(b, 11, 3, 3, 2, 1, 0x05);
+        put_unit(b, 12, 9, static_cast<uint8_t>(tie_column), 2, 1, 0x23);
+        b.ram8(unit_record(13), 0xFE);
+        put_unit(b, 16, 7, 7, 2, 2, 0x09);
+        put_unit(b, 24, 7, 8, 2, 3, 0x09);
+        m68k_regs.a[0] = unit_record(0);
+    };
+    for (int tie : {9, 1, 2})
+        EXPECT_TRUE(harness->agrees(0x01B678, [world, tie](GuestBench& b) { world(b, tie); })) << tie;
+}
+
+// The weapon answer over three slots with the weather test for real: weapon 1 of range 1, weapon
+// 2 of range 3 without attack on class 2, weapon 3 of range 4; ammunition, distance, weather
+// and kinds varied.
+TEST_F(DriverDiff, TheWeaponAnswerAndTheWeatherTest)
+{
+    struct Case {
+        uint8_t distance, target_class, ammo2, weather, kind, flags_target;
+    } cases[] = {{2, 1, 3, 0, 1, 0}, {2, 2, 3, 0, 1, 0}, {4, 2, 3, 0, 1, 0}, {4, 2, 0, 0, 1, 0}, {5, 1, 3, 0, 1, 0},
+                 {2, 1, 3, 3, 0x26, 0}, {2, 1, 3, 5, 0x29, 0}, {2, 1, 3, 4, 0x26, 0}, {2, 1, 3, 3, 0x2A, 0},
+                 {2, 1, 3, 2, 1, 0x02}, {2, 1, 3, 2, 1, 0}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(harness->agrees(0x01B7A4, [c](GuestBench& b) {
+            b.stand_in(0x020124, [] {
+                m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF) * 14;
+                m68k_regs.a[2] = 0x030D96 + m68k_regs.d[0];
+            });
+            ASSERT_TRUE(b.rom().bytes(0x030D96 + 14, {0, 0, 5, 5, 5, 5, 5, 0, 0, 0x10}));
+            ASSERT_TRUE(b.rom().bytes(0x030D96 + 28, {0, 0, 5, 5, 0, 5, 5, 0, 0, 0x30}));
+            ASSERT_TRUE(b.rom().bytes(0x030D96 + 42, {0, 0, 5, 5, 5, 5, 5, 0, 0, 0x40}));
+            UnitType t;
+            t.kind = c.kind;
+            t.weapons = {1, 2, 3, 0};
+            ASSERT_TRUE(b.rom().unit_type(8, t));
+            t.kind = 1;
+            t.flags25 = c.flags_target;
+            ASSERT_TRUE(b.rom().unit_type(9, t));
+            put_unit(b, 5, 3, 3, 8, 0);
+            for (uint32_t k = 0; k < 3; ++k)
+                b.ram8(unit_record(5) + unit::AMMO + k, k == 2 ? c.ammo2 : 3);
+            b.ram8(0xFFCDAA, c.weather);
+            b.ram16(AI_WEAPON_FOUND, 7);
+            m68k_regs.a[1] = unit_record(5);
+            m68k_regs.a[6] = unit_type_record(9);
+            m68k_regs.d[3] = c.distance;
+            m68k_regs.d[4] = c.target_class;
+        })) << int(c.distance) << " class " << int(c.target_class) << " weather " << int(c.weather);
 }
 
 TEST_F(DriverDiff, TheBuildCaptureAndReplenishWalks)
