@@ -25,6 +25,7 @@ void army_pass_capture_by_transport()
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
     do {
+        at(0x019FD0);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         do {
             KIT_CALL(0x019FD4, bsr_w, 0x01F70A); // unit_can_act
@@ -51,6 +52,7 @@ void army_pass_capture_by_transport()
             KIT_CALL(0x01A012, bsr_w, 0x01F36C); // pick_destination_cell
             KIT_CALL(0x01A016, bsr_w, 0x01A37E); // ai_move_and_capture
         } while (false);
+        at(0x01A01A);
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
         lea(disp(0, unit::SIZE), 0);
         addq_b(1, dn(3));
@@ -65,6 +67,7 @@ void army_pass_capture()
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
     do {
+        at(0x01A036);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         do {
             KIT_CALL(0x01A03A, bsr_w, 0x01F70A); // unit_can_act
@@ -75,14 +78,15 @@ void army_pass_capture()
             btst(imm(0), disp(6, ai_type::FLAGS));
             if (bcc_w(EQ))
                 break;
-            KIT_CALL(0x01A050, bsr_w, 0x01FAD0); // set_current_unit
+            KIT_CALL(0x01A052, bsr_w, 0x01FAD0); // set_current_unit
             moveq(1, 0);
-            KIT_CALL(0x01A056, bsr_w, 0x01EE6E); // begin_unit_action
-            KIT_CALL(0x01A05A, bsr_w, 0x01A080); // capture_cells_evaluate
-            KIT_CALL(0x01A05E, bsr_w, 0x01EEC8); // prepare_unit_range
-            KIT_CALL(0x01A062, bsr_w, 0x01F36C); // pick_destination_cell
-            KIT_CALL(0x01A066, bsr_w, 0x01A37E); // ai_move_and_capture
+            KIT_CALL(0x01A058, bsr_w, 0x01EE6E); // begin_unit_action
+            KIT_CALL(0x01A05C, bsr_w, 0x01A080); // capture_cells_evaluate
+            KIT_CALL(0x01A060, bsr_w, 0x01EEC8); // prepare_unit_range
+            KIT_CALL(0x01A064, bsr_w, 0x01F36C); // pick_destination_cell
+            KIT_CALL(0x01A068, bsr_w, 0x01A37E); // ai_move_and_capture
         } while (false);
+        at(0x01A06C);
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
         lea(disp(0, unit::SIZE), 0);
         addq_b(1, dn(3));

@@ -1909,6 +1909,30 @@ TEST_F(Layout, TheEngageStep)
     check(0x01B606, 0x01B66C);
 }
 
+TEST_F(Layout, TheTwoCapturePasses)
+{
+    for (uint32_t callee : {0x01EE6Eu, 0x01A080u, 0x01EEC8u, 0x01F36Cu, 0x01A37Eu, 0x01FAD0u})
+        bench.stand_in(callee, nullptr);
+    bench.stand_in(0x01AB60, [this] { m68k_regs.d[0] = bench.peek8((m68k_regs.a[0] & 0xFFFFFF) + 1) == 3 ? 1 : 0; });
+    type(1, 3, 1, 1, 0x01);
+    type(2, 3, 1, 1, 0x00);
+    UnitType t;
+    t.capacity = 0x0010;
+    ASSERT_TRUE(bench.rom().unit_type(3, t));
+    army(0, 0, 5, 0x01);
+    turn_of(0);
+    bench.ram8(unit_record(0), 0xFE);
+    unit(1, 1, 1, 3, 0, 0x25);
+    unit(2, 1, 2, 1, 0);
+    unit(3, 1, 3, 2, 0, 0x25);
+    unit(4, 1, 4, 2, 0, 0x25);
+    for (auto [entry, end] : std::vector<std::pair<uint32_t, uint32_t>>{{0x019FC8, 0x01A02E}, {0x01A02E, 0x01A080}}) {
+        start(entry);
+        run(entry);
+        check(entry, end);
+    }
+}
+
 TEST_F(Layout, StandingOrdersDispatcherAndPause)
 {
     for (uint32_t callee : {0x009F38u, 0x00909Cu, 0x00869Au, 0x01159Cu, 0x011652u, 0x011518u, 0x011498u, 0x01405Au})
@@ -2731,6 +2755,60 @@ std::vector<ReferencePiece> driver_pieces()
 9: moveq #0,%d0
  rts
 )", 0x01B896}, // short of $01B898
+        // army_pass_capture_by_transport, army_pass_capture: the slot walks and their tests
+        {0x019FC8, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x19FC8
+ tst.b %d0
+ beq.w 8f
+ bsr.w __piece_start+0x1F730-0x19FC8
+ btst #5,4(%a0)
+ beq.w 8f
+ move.w 16(%a6),%d0
+ andi.w #0xFF8,%d0
+ bne.s 8f
+ bsr.w __piece_start+0x1AB60-0x19FC8
+ tst.b %d0
+ beq.w 8f
+ bsr.w __piece_start+0x1FAD0-0x19FC8
+ moveq #1,%d0
+ bsr.w __piece_start+0x1EE6E-0x19FC8
+ bsr.w __piece_start+0x1A080-0x19FC8
+ bsr.w __piece_start+0x1EEC8-0x19FC8
+ bsr.w __piece_start+0x1F36C-0x19FC8
+ bsr.w __piece_start+0x1A37E-0x19FC8
+8: movem.l (%a7)+,%d3/%a0
+ lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+ at 0x1A02E
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x19FC8
+ tst.b %d0
+ beq.w 8f
+ bsr.w __piece_start+0x1F730-0x19FC8
+ btst #0,25(%a6)
+ beq.w 8f
+ bsr.w __piece_start+0x1FAD0-0x19FC8
+ moveq #1,%d0
+ bsr.w __piece_start+0x1EE6E-0x19FC8
+ bsr.w __piece_start+0x1A080-0x19FC8
+ bsr.w __piece_start+0x1EEC8-0x19FC8
+ bsr.w __piece_start+0x1F36C-0x19FC8
+ bsr.w __piece_start+0x1A37E-0x19FC8
+8: movem.l (%a7)+,%d3/%a0
+ lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+)", 0x01A080},
         // capture_site_covered_test: near the enemy base, the variant, the reach from the cell
         // and the army's other capturers in it.
         {0x01A23A, R"(
@@ -3366,6 +3444,38 @@ TEST_F(DriverDiff, TheWeaponAnswerAndTheWeatherTest)
             m68k_regs.d[3] = c.distance;
             m68k_regs.d[4] = c.target_class;
         })) << int(c.distance) << " class " << int(c.target_class) << " weather " << int(c.weather);
+}
+
+// The two capture passes over four slots with their callees as stand-ins (the action frame,
+// the evaluation, the reach, the choice and the step counted): slot 2 a capturer, slot 3 a
+// carrier with a capturer aboard, slot 1 a carrier of a type with bits $0FF8, slot 0 free.
+TEST_F(DriverDiff, TheTwoCapturePasses)
+{
+    real = {0x019FC8, 0x01A02E};
+    for (uint32_t entry : {0x01A02Eu, 0x019FC8u})
+        for (uint8_t slots : {1, 4}) {
+            EXPECT_TRUE(harness->agrees(entry, [slots](GuestBench& b) {
+                b.stand_in(0x01F70A, [&b] {
+                    uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
+                    m68k_regs.d[0] = b.peek8(u) < 0xFE ? 1 : 0;
+                });
+                for (uint32_t counted : {0x01EE6Eu, 0x01A080u, 0x01EEC8u, 0x01F36Cu, 0x01A37Eu, 0x01FAD0u})
+                    b.stand_in(counted, [&b, counted] {
+                        uint32_t at = 0xFF0F00 + (counted & 0x0F);
+                        b.ram8(at, static_cast<uint8_t>(b.peek8(at) + 1));
+                    });
+                b.stand_in(0x01AB60, [&b] { m68k_regs.d[0] = b.peek8((m68k_regs.a[0] & 0xFFFFFF) + 1) == 3 ? 1 : 0; });
+                UnitType t;
+                t.capacity = 0x0010;
+                ASSERT_TRUE(b.rom().unit_type(3, t));
+                b.ram8(unit_record(0), 0xFE);
+                b.ram16(unit_record(1) + unit::TYPE, 3);
+                b.ram8(unit_record(1) + unit::STATUS, 0x25);
+                b.ram8(unit_record(3) + unit::STATUS, 0x25);
+                b.ram8(AI_SLOT_COUNT, slots);
+            })) << std::hex << entry << " " << int(slots);
+            EXPECT_FALSE(harness->reference_log().empty());
+        }
 }
 
 TEST_F(DriverDiff, TheBuildCaptureAndReplenishWalks)
