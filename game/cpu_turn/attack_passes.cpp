@@ -62,6 +62,7 @@ void army_pass_attack_best()
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
     do {
+        at(0x01ABEE);
         KIT_CALL(0x01ABEE, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (bcc(EQ))
@@ -75,11 +76,13 @@ void army_pass_attack_best()
             gated = !bcc(EQ);
         }
         if (gated) {
+            at(0x01AC0C);
             KIT_CALL(0x01AC0C, bsr_w, 0x01FB08); // random_keep_d1
             cmpi_l(GATE_LIMIT, dn(0));
             if (bcc(CC))
                 continue;
         }
+        at(0x01AC18);
         KIT_CALL(0x01AC18, bsr_w, 0x01FAD0); // set_current_unit
         moveq(2, 0);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
@@ -90,17 +93,20 @@ void army_pass_attack_best()
         KIT_CALL(0x01AC32, bsr_w, 0x01AFAE); // attack_best_hold_cell
         cmpi_b(0xFF, ram(AI_DEST_ROW));
         if (bcc(EQ)) {
+            at(0x01AC5A);
             movem_l_from(postinc(7), D(3, 3) | A(0, 0));
             continue;
         }
-        KIT_CALL(0x01AC42, bsr_w, 0x01AFF2); // attack_best_execute
+        KIT_CALL(0x01AC40, bsr_w, 0x01AFF2); // attack_best_execute
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
         tst_b(ram(AI_PASS_VARIANT));
         if (!bcc(NE)) {
             movea_l(ram(AI_FIRST_UNIT), 0);
             moveq(0, 3);
+            bra();
         }
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+    } while (at(0x01AC5E), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+    // The steps' forms end here, 10 bytes short of $01AC78: no inner address pins more.
     KIT_RTS();
 }
 

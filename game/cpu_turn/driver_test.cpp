@@ -1933,6 +1933,33 @@ TEST_F(Layout, TheTwoCapturePasses)
     }
 }
 
+TEST_F(Layout, TheAttackBestPass)
+{
+    for (uint32_t callee : {0x01EE6Eu, 0x01AC78u, 0x01EEC8u, 0x01FAD0u, 0x01AFAEu, 0x01AFF2u})
+        bench.stand_in(callee, nullptr);
+    uint32_t draw = 0;
+    bench.stand_in(0x01FB08, [&] { m68k_regs.d[0] = draw; });
+    int picks = 0;
+    bench.stand_in(0x01F36C, [&] { bench.ram8(AI_DEST_ROW, picks++ == 1 ? 3 : 0xFF); });
+    type(1, 3, 1, 1, 0x01);
+    type(2, 3, 1, 1, 0x00);
+    army(0, 0, 4, 0x01);
+    turn_of(0);
+    bench.ram8(unit_record(0), 0xFE);
+    unit(1, 1, 1, 1, 0);
+    unit(2, 1, 2, 2, 0);
+    unit(3, 1, 3, 2, 0, 0x83);
+    start(0x01ABE6);
+    for (uint8_t variant : {0, 1})
+        for (uint32_t d : {0x10FFFFFFu, 0x11000000u})
+            run(0x01ABE6, [&] {
+                draw = d;
+                picks = 0;
+                bench.ram8(AI_PASS_VARIANT, variant);
+            });
+    check(0x01ABE6, 0x01AC6E);
+}
+
 TEST_F(Layout, StandingOrdersDispatcherAndPause)
 {
     for (uint32_t callee : {0x009F38u, 0x00909Cu, 0x00869Au, 0x01159Cu, 0x011652u, 0x011518u, 0x011498u, 0x01405Au})
@@ -2809,6 +2836,47 @@ std::vector<ReferencePiece> driver_pieces()
  bcs.s 1b
  rts
 )", 0x01A080},
+        // army_pass_attack_best: the walk, the gate of carriers and capturers, the action, the
+        // strike and the start over in the strict half.
+        {0x01ABE6, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: bsr.w __piece_start+0x1F70A-0x1ABE6
+ tst.b %d0
+ beq.s 8f
+ bsr.w __piece_start+0x1F730-0x1ABE6
+ btst #5,4(%a0)
+ bne.s 2f
+ move.b 25(%a6),%d0
+ andi.b #9,%d0
+ beq.s 3f
+2: bsr.w __piece_start+0x1FB08-0x1ABE6
+ cmpi.l #0x11000000,%d0
+ bcc.s 8f
+3: bsr.w __piece_start+0x1FAD0-0x1ABE6
+ moveq #2,%d0
+ movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1EE6E-0x1ABE6
+ bsr.w __piece_start+0x1AC78-0x1ABE6
+ bsr.w __piece_start+0x1EEC8-0x1ABE6
+ bsr.w __piece_start+0x1F36C-0x1ABE6
+ bsr.w __piece_start+0x1AFAE-0x1ABE6
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 7f
+ bsr.w __piece_start+0x1AFF2-0x1ABE6
+ movem.l (%a7)+,%d3/%a0
+ tst.b (0xFF0808).l
+ bne.s 8f
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+ bra.s 8f
+7: movem.l (%a7)+,%d3/%a0
+8: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+)", 0x01AC6E}, // short of $01AC78
         // capture_site_covered_test: near the enemy base, the variant, the reach from the cell
         // and the army's other capturers in it.
         {0x01A23A, R"(
@@ -3474,6 +3542,43 @@ TEST_F(DriverDiff, TheTwoCapturePasses)
                 b.ram8(unit_record(3) + unit::STATUS, 0x25);
                 b.ram8(AI_SLOT_COUNT, slots);
             })) << std::hex << entry << " " << int(slots);
+            EXPECT_FALSE(harness->reference_log().empty());
+        }
+}
+
+// The attack-best pass over four slots with its callees as stand-ins: slot 0 free, slot 1 a
+// carrier through the gate, slots 2 and 3 ungated; the choice gives a destination to slot 2
+// only once, so the strict half starts the walk over once.
+TEST_F(DriverDiff, TheAttackBestPass)
+{
+    real = {0x01ABE6};
+    for (uint8_t variant : {0, 1})
+        for (uint32_t draw : {0x10FFFFFFu, 0x11000000u}) {
+            EXPECT_TRUE(harness->agrees(0x01ABE6, [variant, draw](GuestBench& b) {
+                b.stand_in(0x01F70A, [&b] {
+                    uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
+                    m68k_regs.d[0] = b.peek8(u) < 0xFE && !(b.peek8(u + unit::STATUS) & 0x80) ? 1 : 0;
+                });
+                b.stand_in(0x01FB08, [draw] { m68k_regs.d[0] = draw; });
+                for (uint32_t counted : {0x01EE6Eu, 0x01AC78u, 0x01EEC8u, 0x01FAD0u, 0x01AFAEu})
+                    b.stand_in(counted, [&b, counted] {
+                        uint32_t at = 0xFF0F00 + (counted & 0x0F);
+                        b.ram8(at, static_cast<uint8_t>(b.peek8(at) + 1));
+                    });
+                b.stand_in(0x01F36C, [&b] {
+                    bool first = (b.peek32(AI_UNIT) == 0) && b.peek8(0xFF0F10) == 0;
+                    b.ram8(AI_DEST_ROW, first ? 3 : 0xFF);
+                });
+                b.stand_in(0x01AFF2, [&b] {
+                    b.ram8(0xFF0F10, 1);
+                    uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
+                    b.ram8(u + unit::STATUS, static_cast<uint8_t>(b.peek8(u + unit::STATUS) | 0x80));
+                });
+                b.ram32(AI_UNIT, 0);
+                b.ram8(unit_record(0), 0xFE);
+                b.ram8(unit_record(1) + unit::STATUS, 0x25);
+                b.ram8(AI_PASS_VARIANT, variant);
+            })) << int(variant) << " " << std::hex << draw;
             EXPECT_FALSE(harness->reference_log().empty());
         }
 }
