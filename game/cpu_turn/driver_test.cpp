@@ -2705,62 +2705,25 @@ std::vector<ReferencePiece> driver_pieces()
  rts
 )", 0x01B7A4},
         // ai_unit_weapon_value (its three slots), ai_weather_fire_test
-        {0x01B7A4, R"(
+        {0x01B7A4, [] {
+             std::string s = R"(
  addq.b #2,%d4
  movea.l %a6,%a4
  jsr (0x1F74C).l
  bsr.w __piece_start+0x1B858-0x1B7A4
  beq.w 3f
- move.w 26(%a6),%d0
- jsr (0x20124).l
- move.b 9(%a2),%d1
- lsr.b #4,%d1
- cmpi.b #2,%d1
- bcs.s 1f
- cmp.b %d3,%d1
- bcs.s 1f
- tst.b 0(%a2,%d4.l)
- beq.s 1f
- tst.b 6(%a1)
- beq.s 1f
- move.w #0,(0xFF0930).l
- moveq #1,%d0
- rts
-1:
- move.w 28(%a6),%d0
- jsr (0x20124).l
- move.b 9(%a2),%d1
- lsr.b #4,%d1
- cmpi.b #2,%d1
- bcs.s 2f
- cmp.b %d3,%d1
- bcs.s 2f
- tst.b 0(%a2,%d4.l)
- beq.s 2f
- tst.b 7(%a1)
- beq.s 2f
- move.w #1,(0xFF0930).l
- moveq #1,%d0
- rts
-2:
- move.w 30(%a6),%d0
- jsr (0x20124).l
- move.b 9(%a2),%d1
- lsr.b #4,%d1
- cmpi.b #2,%d1
- bcs.s 3f
- cmp.b %d3,%d1
- bcs.s 3f
- tst.b 0(%a2,%d4.l)
- beq.s 3f
- tst.b 8(%a1)
- beq.s 3f
- move.w #2,(0xFF0930).l
- moveq #1,%d0
- rts
-3: moveq #0,%d0
- rts
-)", 0x01B850}, // short of $01B858
+)";
+             for (int k = 0; k < 3; ++k) {
+                 std::string next = std::to_string(k + 1) + "f";
+                 s += " move.w " + std::to_string(26 + 2 * k) + "(%a6),%d0\n jsr (0x20124).l\n";
+                 s += " move.b 9(%a2),%d1\n lsr.b #4,%d1\n cmpi.b #2,%d1\n bcs.s " + next + "\n";
+                 s += " cmp.b %d3,%d1\n bcs.s " + next + "\n tst.b 0(%a2,%d4.l)\n beq.s " + next + "\n";
+                 s += " tst.b " + std::to_string(6 + k) + "(%a1)\n beq.s " + next + "\n";
+                 s += " move.w #" + std::to_string(k) + ",(0xFF0930).l\n moveq #1,%d0\n rts\n";
+                 s += std::to_string(k + 1) + ":\n";
+             }
+             return s + " moveq #0,%d0\n rts\n";
+         }(), 0x01B850}, // short of $01B858
         {0x01B858, R"(
  tst.b (-0x3256).w
  beq.s 8f
@@ -2783,7 +2746,9 @@ std::vector<ReferencePiece> driver_pieces()
  rts
 )", 0x01B896}, // short of $01B898
         // army_pass_capture_by_transport, army_pass_capture: the slot walks and their tests
-        {0x019FC8, R"(
+        {0x019FC8, [] {
+             auto pass = [](const std::string& tests) {
+                 return std::string(R"(
  movea.l (0xFF0804).l,%a0
  moveq #0,%d3
 1: movem.l %d3/%a0,-(%a7)
@@ -2791,51 +2756,32 @@ std::vector<ReferencePiece> driver_pieces()
  tst.b %d0
  beq.w 8f
  bsr.w __piece_start+0x1F730-0x19FC8
- btst #5,4(%a0)
+)") + tests + R"(
+ bsr.w __piece_start+0x1FAD0-0x19FC8
+ moveq #1,%d0
+ bsr.w __piece_start+0x1EE6E-0x19FC8
+ bsr.w __piece_start+0x1A080-0x19FC8
+ bsr.w __piece_start+0x1EEC8-0x19FC8
+ bsr.w __piece_start+0x1F36C-0x19FC8
+ bsr.w __piece_start+0x1A37E-0x19FC8
+8: movem.l (%a7)+,%d3/%a0
+ lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+)";
+             };
+             return pass(R"( btst #5,4(%a0)
  beq.w 8f
  move.w 16(%a6),%d0
  andi.w #0xFF8,%d0
  bne.s 8f
  bsr.w __piece_start+0x1AB60-0x19FC8
  tst.b %d0
- beq.w 8f
- bsr.w __piece_start+0x1FAD0-0x19FC8
- moveq #1,%d0
- bsr.w __piece_start+0x1EE6E-0x19FC8
- bsr.w __piece_start+0x1A080-0x19FC8
- bsr.w __piece_start+0x1EEC8-0x19FC8
- bsr.w __piece_start+0x1F36C-0x19FC8
- bsr.w __piece_start+0x1A37E-0x19FC8
-8: movem.l (%a7)+,%d3/%a0
- lea 24(%a0),%a0
- addq.b #1,%d3
- cmp.b (0xFF0820).l,%d3
- bcs.s 1b
- rts
- at 0x1A02E
- movea.l (0xFF0804).l,%a0
- moveq #0,%d3
-1: movem.l %d3/%a0,-(%a7)
- bsr.w __piece_start+0x1F70A-0x19FC8
- tst.b %d0
- beq.w 8f
- bsr.w __piece_start+0x1F730-0x19FC8
- btst #0,25(%a6)
- beq.w 8f
- bsr.w __piece_start+0x1FAD0-0x19FC8
- moveq #1,%d0
- bsr.w __piece_start+0x1EE6E-0x19FC8
- bsr.w __piece_start+0x1A080-0x19FC8
- bsr.w __piece_start+0x1EEC8-0x19FC8
- bsr.w __piece_start+0x1F36C-0x19FC8
- bsr.w __piece_start+0x1A37E-0x19FC8
-8: movem.l (%a7)+,%d3/%a0
- lea 24(%a0),%a0
- addq.b #1,%d3
- cmp.b (0xFF0820).l,%d3
- bcs.s 1b
- rts
-)", 0x01A080},
+ beq.w 8f)") + " at 0x1A02E\n" + pass(R"( btst #0,25(%a6)
+ beq.w 8f)");
+         }(), 0x01A080},
         // army_pass_attack_best: the walk, the gate of carriers and capturers, the action, the
         // strike and the start over in the strict half.
         {0x01ABE6, R"(
