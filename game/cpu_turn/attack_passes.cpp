@@ -22,16 +22,6 @@ constexpr uint32_t GATE_LIMIT = 0x11000000; // a gated unit acts below this draw
 constexpr uint8_t KIND_HOLDS_CELL_A = 18;   // kinds that hold their own cell in the strict half
 constexpr uint8_t KIND_HOLDS_CELL_B = 29;
 
-// Kinds 18 and 29 (type at A6): true.
-bool holds_cell_kind()
-{
-    cmpi_b(KIND_HOLDS_CELL_A, disp(6, ai_type::KIND));
-    if (bcc(EQ))
-        return true;
-    cmpi_b(KIND_HOLDS_CELL_B, disp(6, ai_type::KIND));
-    return bcc(EQ);
-}
-
 // The first of weapon slots 0-2 of the acting unit (type at $FFCD10) that ai_unit_weapon_value
 // accepts against the target at `target` (its type `target_type`), read without bus accesses;
 // -1 for none. The engage step uses it so that the combat fires the weapon found for the chosen
@@ -72,6 +62,7 @@ void army_pass_attack_best()
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
     do {
+        at(0x01ABEE);
         KIT_CALL(0x01ABEE, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
         if (bcc(EQ))
@@ -85,11 +76,13 @@ void army_pass_attack_best()
             gated = !bcc(EQ);
         }
         if (gated) {
+            at(0x01AC0C);
             KIT_CALL(0x01AC0C, bsr_w, 0x01FB08); // random_keep_d1
             cmpi_l(GATE_LIMIT, dn(0));
             if (bcc(CC))
                 continue;
         }
+        at(0x01AC18);
         KIT_CALL(0x01AC18, bsr_w, 0x01FAD0); // set_current_unit
         moveq(2, 0);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
@@ -100,17 +93,20 @@ void army_pass_attack_best()
         KIT_CALL(0x01AC32, bsr_w, 0x01AFAE); // attack_best_hold_cell
         cmpi_b(0xFF, ram(AI_DEST_ROW));
         if (bcc(EQ)) {
+            at(0x01AC5A);
             movem_l_from(postinc(7), D(3, 3) | A(0, 0));
             continue;
         }
-        KIT_CALL(0x01AC42, bsr_w, 0x01AFF2); // attack_best_execute
+        KIT_CALL(0x01AC40, bsr_w, 0x01AFF2); // attack_best_execute
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
         tst_b(ram(AI_PASS_VARIANT));
         if (!bcc(NE)) {
             movea_l(ram(AI_FIRST_UNIT), 0);
             moveq(0, 3);
+            bra();
         }
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+    } while (at(0x01AC5E), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+    // The steps' forms end here, 10 bytes short of $01AC78: no inner address pins more.
     KIT_RTS();
 }
 
@@ -313,58 +309,72 @@ void unit_cell_marked()
 // enemy stands next to it, and give up the action when none does.
 void attack_best_hold_cell()
 {
-    tst_b(ram(AI_PASS_VARIANT));
-    if (bcc(NE)) {
-        KIT_RTS();
-    }
-    movea_l(ram(AI_UNIT_TYPE), 6);
-    if (!holds_cell_kind()) {
-        KIT_RTS();
-    }
-    movea_l(ram(AI_UNIT), 0);
-    move_w(ind(0), ram(AI_DEST));
-    KIT_CALL(0x01AFD6, jsr(EA_ABSL), 0x01FB18); // choose_best_candidate
-    cmpi_b(0xFF, ram(AI_TARGET_ROW));
-    if (bcc(EQ))
+    do {
+        tst_b(ram(AI_PASS_VARIANT));
+        if (bcc(NE))
+            break;
+        movea_l(ram(AI_UNIT_TYPE), 6);
+        cmpi_b(KIND_HOLDS_CELL_A, disp(6, ai_type::KIND));
+        if (!bcc(EQ)) {
+            cmpi_b(KIND_HOLDS_CELL_B, disp(6, ai_type::KIND));
+            if (bcc(NE))
+                break;
+        }
+        at(0x01AFCC);
+        movea_l(ram(AI_UNIT), 0);
+        move_w(ind(0), ram(AI_DEST));
+        KIT_CALL(0x01AFD8, jsr(EA_ABSL), 0x01FB18); // choose_best_candidate
+        cmpi_b(0xFF, ram(AI_TARGET_ROW));
+        if (bcc(NE))
+            break;
         move_w(imm(0xFFFF), ram(AI_DEST));
+    } while (false);
+    at(0x01AFF0);
     KIT_RTS();
 }
 
 // $01AFF2: the enemy next to the destination attacked: through the executor in the second half
-// or with no enemy there, else a move (unless the unit stands there) and the combat.
+// or with no enemy there, else a move (unless the unit stands there) and the combat, which
+// follows at $01B04E.
 void attack_best_execute()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
-        KIT_RTS();
-    }
-    KIT_CALL(0x01AFFC, jsr(EA_ABSL), 0x01FB18); // choose_best_candidate
-    cmpi_b(0xFF, ram(AI_TARGET_ROW));
-    if (bcc(EQ)) {
-        jmp(absl(0x01EF38));
-        KIT_TAIL(0x01EF38); // execute_unit_action
-    }
-    tst_b(ram(AI_PASS_VARIANT));
-    if (bcc(NE)) {
-        jmp(absl(0x01EF38));
-        KIT_TAIL(0x01EF38); // execute_unit_action
-    }
-    move_w(ram(AI_START_ROW), dn(6));
-    cmp_w(ram(AI_DEST), 6);
-    if (bcc(EQ)) {
-        bra();
-        KIT_TAIL(0x01B04E); // ai_start_combat
-    }
-    KIT_CALL(0x01B030, jsr(EA_ABSL), 0x01FA56); // move_unit_to_destination
-    tst_b(dn(0));
-    if (!bcc(EQ)) {
-        movea_l(ram(AI_UNIT_TYPE), 6);
-        if (!holds_cell_kind()) {
-            bra();
-            KIT_TAIL(0x01B04E); // ai_start_combat
+    bool no_destination = bcc(EQ);
+    bool executor = false;
+    if (!no_destination) {
+        KIT_CALL(0x01AFFC, jsr(EA_ABSL), 0x01FB18); // choose_best_candidate
+        cmpi_b(0xFF, ram(AI_TARGET_ROW));
+        executor = bcc(EQ);
+        if (!executor) {
+            tst_b(ram(AI_PASS_VARIANT));
+            executor = bcc(NE);
         }
     }
-    KIT_CALL(0x01B048, jsr(EA_ABSL), 0x0204D0); // update_screen_after_action
+    if (executor) {
+        at(0x01B048);
+        jmp(absl(0x01EF38));
+        KIT_TAIL(0x01EF38); // execute_unit_action
+    }
+    if (!no_destination) {
+        move_w(ram(AI_START_ROW), dn(6));
+        cmp_w(ram(AI_DEST), 6);
+        if (bcc(EQ))
+            KIT_TAIL(0x01B04E); // ai_start_combat
+        KIT_CALL(0x01B022, jsr(EA_ABSL), 0x01FA56); // move_unit_to_destination
+        tst_b(dn(0));
+        if (!bcc(EQ)) {
+            movea_l(ram(AI_UNIT_TYPE), 6);
+            cmpi_b(KIND_HOLDS_CELL_A, disp(6, ai_type::KIND));
+            if (!bcc(EQ)) {
+                cmpi_b(KIND_HOLDS_CELL_B, disp(6, ai_type::KIND));
+                if (bcc(NE))
+                    KIT_TAIL(0x01B04E); // ai_start_combat
+            }
+        }
+        at(0x01B042);
+        KIT_CALL(0x01B042, bsr_w, 0x0204D0); // update_screen_after_action
+    }
+    at(0x01B046);
     KIT_RTS();
 }
 
@@ -374,10 +384,12 @@ void army_pass_attack_unit()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
+    uint32_t head = here();
     do {
+        at(head);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         do {
-            KIT_CALL(0x01B5C8, jsr(EA_ABSL), 0x01F70A); // unit_can_act
+            KIT_CALL(0x01B5C8, bsr_w, 0x01F70A); // unit_can_act
             tst_b(dn(0));
             if (bcc(EQ))
                 break;
@@ -392,8 +404,12 @@ void army_pass_attack_unit()
             KIT_CALL(0x01B5E8, jsr(EA_ABSL), 0x01FAD0); // set_current_unit
             KIT_CALL(0x01B5EE, bsr_w, 0x01B606);        // ai_attack_unit_engage
         } while (false);
+        at(0x01B5F2);
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+        lea(disp(0, unit::SIZE), 0);
+        addq_b(1, dn(3));
+        cmp_b(ram(AI_SLOT_COUNT), 3);
+    } while (bcc(CS));
     KIT_RTS();
 }
 
@@ -403,7 +419,9 @@ void ai_attack_unit_engage()
     KIT_CALL(0x01B606, bsr_w, 0x01B678); // ai_attack_unit_choose
     cmpi_b(0xFF, ram(AI_DEST_ROW));
     if (bcc(EQ)) {
+        at(0x01B66A);
         KIT_RTS();
+        return;
     }
     movea_l(ram(AI_UNIT), 0);
     KIT_CALL(0x01B61A, jsr(EA_ABSL), 0x01FAD0); // set_current_unit
@@ -415,6 +433,7 @@ void ai_attack_unit_engage()
     if (d_b(1) == 0xFF && d_b(2) == 0xFF) {
         KIT_CALL(0x01B632, jsr(EA_ABSL), 0x0204D0); // update_screen_after_action
         KIT_RTS();
+        return;
     }
     KIT_CALL(0x01B632, jsr(EA_ABSL), 0x01F74C); // unit_type_record_a1
     move_l(an(1), ram(DEFENDER));
@@ -431,12 +450,14 @@ void ai_attack_unit_engage()
     add_w(dn(0), dn(0));
     movea_l(ram(CURRENT_UNIT_TYPE), 2);
     move_w(index(2, static_cast<int8_t>(ai_type::WEAPONS), xd_w(0)), dn(0));
-    KIT_CALL(0x01B65A, jsr(EA_ABSL), 0x020124); // weapon_record
+    KIT_CALL(0x01B652, jsr(EA_ABSL), 0x020124); // weapon_record
     move_l(an(2), ram(COMBAT_WEAPON));
     move_w(dn(7), ram(COMBAT_SLOT));
     movea_l(an(0), 5);
     movea_l(an(1), 6);
-    KIT_CALL(0x01B670, jsr(EA_ABSL), 0x00DF4A); // combat_pair_show
+    KIT_CALL(0x01B664, jsr(EA_ABSL), 0x00DF4A); // combat_pair_show
+    at(0x01B66A);
+    // The steps' forms end here, 12 bytes short of $01B678: no inner address pins more.
     KIT_RTS();
 }
 
@@ -448,59 +469,61 @@ void ai_attack_unit_choose()
     movea_l(an(0), 1);
     moveq(0, 3);
     do {
+        at(0x01B682);
         KIT_CALL(0x01B682, jsr(EA_ABSL), 0x020236); // load_army_unit_range
         tst_b(disp(0, army::CONTROL));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             continue;
         move_b(ram(AI_ALLIANCE), dn(0));
         and_b(disp(0, army::ALLIANCE), dn(0));
-        if (bcc(NE))
+        if (bcc_w(NE))
             continue;
         movea_l(ram(AI_OTHER_FIRST), 0);
         moveq(0, 4);
         do {
+            at(0x01B6A6);
             movem_l_to(D(3, 4), predec(7));
             do {
                 cmp_b(ram(AI_ARMY), 3);
-                if (bcc(EQ))
+                if (bcc_w(EQ))
                     break;
                 cmpi_b(unit::ROW_FREE, ind(0));
-                if (bcc(CC))
+                if (bcc_w(CC))
                     break;
                 btst(imm(4), disp(0, unit::STATUS));
-                if (bcc(NE))
+                if (bcc_w(NE))
                     break;
                 btst(imm(7), disp(0, unit::FLAGS));
-                if (bcc(NE))
+                if (bcc_w(NE))
                     break;
                 move_b(ind(0), dn(2));
                 move_b(disp(0, unit::COLUMN), dn(1));
                 move_b(ind(1), dn(4));
                 move_b(disp(1, unit::COLUMN), dn(3));
-                KIT_CALL(0x01B6E2, jsr(EA_ABSL), 0x01FAA6); // map_cell_distance
+                KIT_CALL(0x01B6DC, jsr(EA_ABSL), 0x01FAA6); // map_cell_distance
                 cmpi_b(2, dn(0));
-                if (bcc(CS))
+                if (bcc_w(CS))
                     break;
                 move_b(dn(0), dn(3));
-                KIT_CALL(0x01B6F0, jsr(EA_ABSL), 0x01F730); // unit_type_record
+                KIT_CALL(0x01B6EC, jsr(EA_ABSL), 0x01F730); // unit_type_record
                 moveq(0, 4);
                 move_b(disp(6, ai_type::TARGET_CLASS), dn(4));
                 andi_b(0x07, dn(4));
-                KIT_CALL(0x01B700, bsr_w, 0x01B7A4); // ai_unit_weapon_value
+                KIT_CALL(0x01B6FC, bsr_w, 0x01B7A4); // ai_unit_weapon_value
                 if (bcc(EQ))
                     break;
-                KIT_CALL(0x01B706, jsr(EA_ABSL), 0x01F730); // unit_type_record
+                KIT_CALL(0x01B702, jsr(EA_ABSL), 0x01F730); // unit_type_record
+                // The weight: 8 for a carrier, else 6 for a capturer, else 2.
+                moveq(8, 5);
                 btst(imm(5), disp(0, unit::STATUS));
-                if (!bcc(EQ)) {
-                    moveq(8, 5);
-                } else {
+                if (!bcc(NE)) {
+                    moveq(6, 5);
                     btst(imm(0), disp(6, ai_type::FLAGS));
-                    if (!bcc(EQ))
-                        moveq(6, 5);
-                    else
+                    if (!bcc(NE))
                         moveq(2, 5);
                 }
-                KIT_CALL(0x01B72C, jsr(EA_ABSL), 0x01FB08); // random_keep_d1
+                at(0x01B71E);
+                KIT_CALL(0x01B71E, jsr(EA_ABSL), 0x01FB08); // random_keep_d1
                 andi_b(0x3F, dn(0));
                 moveq(0, 6);
                 move_b(disp(0, unit::STATUS), dn(6));
@@ -509,26 +532,33 @@ void ai_attack_unit_choose()
                 add_b(dn(0), dn(6));
                 move_b(ind(0), dn(2));
                 move_b(disp(0, unit::COLUMN), dn(1));
-                KIT_CALL(0x01B74C, jsr(EA_ABSL), 0x01F8EA); // map_cell_index
+                KIT_CALL(0x01B73C, jsr(EA_ABSL), 0x01F8EA); // map_cell_index
                 lea(ram(SCORE_MAP), 2);
                 move_b(dn(6), index(2, 0, xd_w(1)));
             } while (false);
+            at(0x01B74C);
             movem_l_from(postinc(7), D(3, 4));
-        } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(4)), cmp_b(ram(AI_OTHER_SLOTS), 4), bcc(CS));
-    } while (addq_b(1, dn(3)), cmpi_b(8, dn(3)), bcc(CS));
+            lea(disp(0, unit::SIZE), 0);
+            addq_b(1, dn(4));
+            cmp_b(ram(AI_OTHER_SLOTS), 4);
+        } while (bcc_w(CS));
+    } while (at(0x01B760), addq_b(1, dn(3)), cmpi_b(8, dn(3)), bcc_w(CS));
     move_w(imm(0xFFFF), ram(AI_DEST));
     moveq(0, 0);
     lea(ram(SCORE_MAP), 2);
     moveq(0, 2);
     do {
+        at(0x01B77C);
         moveq(0, 1);
         do {
+            at(0x01B77E);
             cmp_b(ind(2), 0);
-            if (bcc(CS)) {
+            if (!bcc(CC)) {
                 move_b(ind(2), dn(0));
                 move_b(dn(2), ram(AI_DEST_ROW));
                 move_b(dn(1), ram(AI_DEST_COLUMN));
             }
+            at(0x01B790);
             addq_l(1, an(2));
             addq_b(1, dn(1));
             cmpi_b(64, dn(1));
@@ -547,15 +577,13 @@ void ai_unit_weapon_value()
     movea_l(an(6), 4);
     KIT_CALL(0x01B7A8, jsr(EA_ABSL), 0x01F74C); // unit_type_record_a1
     KIT_CALL(0x01B7AE, bsr_w, 0x01B858);        // ai_weather_fire_test
-    tst_b(dn(0));
-    if (!bcc(EQ)) {
+    // The weather test's MOVEQ leaves Z for its answer.
+    if (!bcc_w(EQ)) {
         for (uint32_t s = 0; s < 3; ++s) {
+            const uint32_t block = 0x01B7B6 + 50 * s;
+            at(block);
             move_w(disp(6, static_cast<int16_t>(ai_type::WEAPONS + 2 * s)), dn(0));
-            switch (s) {
-            case 0: KIT_CALL(0x01B7BA, jsr(EA_ABSL), 0x020124); break; // weapon_record
-            case 1: KIT_CALL(0x01B7EA, jsr(EA_ABSL), 0x020124); break;
-            default: KIT_CALL(0x01B81A, jsr(EA_ABSL), 0x020124); break;
-            }
+            KIT_CALL(block + 4, jsr(EA_ABSL), 0x020124); // weapon_record
             move_b(disp(2, 9), dn(1));
             lsr_b(4, 1);
             cmpi_b(2, dn(1));
@@ -573,9 +601,12 @@ void ai_unit_weapon_value()
             move_w(imm(s), ram(AI_WEAPON_FOUND));
             moveq(1, 0);
             KIT_RTS();
+            return;
         }
     }
+    at(0x01B84C);
     moveq(0, 0);
+    // The steps' forms end here, 8 bytes short of $01B858: no inner address pins more.
     KIT_RTS();
 }
 
@@ -584,35 +615,39 @@ void ai_unit_weapon_value()
 // their +25 bytes agrees.
 void ai_weather_fire_test()
 {
+    bool yes = false, no = false;
     tst_b(ram(WEATHER_SHOWN));
-    if (bcc(EQ)) {
-        moveq(1, 0);
-        KIT_RTS();
-    }
-    cmpi_b(0x25, disp(6, ai_type::KIND));
-    if (!bcc(CS)) {
-        cmpi_b(0x2A, disp(6, ai_type::KIND));
-        if (bcc(CS)) {
-            cmpi_b(3, ram(WEATHER_SHOWN));
-            bool no = bcc(EQ);
-            if (!no) {
-                cmpi_b(5, ram(WEATHER_SHOWN));
+    yes = bcc(EQ);
+    if (!yes) {
+        cmpi_b(0x25, disp(6, ai_type::KIND));
+        if (!bcc(CS)) {
+            cmpi_b(0x2A, disp(6, ai_type::KIND));
+            if (!bcc(CC)) {
+                cmpi_b(3, ram(WEATHER_SHOWN));
                 no = bcc(EQ);
-            }
-            if (no) {
-                moveq(0, 0);
-                KIT_RTS();
+                if (!no) {
+                    cmpi_b(5, ram(WEATHER_SHOWN));
+                    no = bcc(EQ);
+                }
             }
         }
+        if (!no) {
+            at(0x01B87E);
+            move_b(disp(6, ai_type::FLAGS), dn(0));
+            move_b(disp(4, ai_type::FLAGS), dn(1));
+            eor_b(dn(1), dn(0));
+            andi_b(0x02, dn(0));
+            no = bcc(NE);
+        }
     }
-    move_b(disp(6, ai_type::FLAGS), dn(0));
-    move_b(disp(4, ai_type::FLAGS), dn(1));
-    eor_b(dn(1), dn(0));
-    andi_b(0x02, dn(0));
-    if (bcc(NE)) {
-        moveq(0, 0);
+    if (!no) {
+        at(0x01B88E);
+        moveq(1, 0);
         KIT_RTS();
+        return;
     }
-    moveq(1, 0);
+    at(0x01B892);
+    moveq(0, 0);
+    // The steps' forms end here, 2 bytes short of $01B898: no inner address pins more.
     KIT_RTS();
 }

@@ -25,6 +25,7 @@ void army_pass_capture_by_transport()
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
     do {
+        at(0x019FD0);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         do {
             KIT_CALL(0x019FD4, bsr_w, 0x01F70A); // unit_can_act
@@ -51,6 +52,7 @@ void army_pass_capture_by_transport()
             KIT_CALL(0x01A012, bsr_w, 0x01F36C); // pick_destination_cell
             KIT_CALL(0x01A016, bsr_w, 0x01A37E); // ai_move_and_capture
         } while (false);
+        at(0x01A01A);
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
         lea(disp(0, unit::SIZE), 0);
         addq_b(1, dn(3));
@@ -65,6 +67,7 @@ void army_pass_capture()
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
     do {
+        at(0x01A036);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         do {
             KIT_CALL(0x01A03A, bsr_w, 0x01F70A); // unit_can_act
@@ -75,14 +78,15 @@ void army_pass_capture()
             btst(imm(0), disp(6, ai_type::FLAGS));
             if (bcc_w(EQ))
                 break;
-            KIT_CALL(0x01A050, bsr_w, 0x01FAD0); // set_current_unit
+            KIT_CALL(0x01A052, bsr_w, 0x01FAD0); // set_current_unit
             moveq(1, 0);
-            KIT_CALL(0x01A056, bsr_w, 0x01EE6E); // begin_unit_action
-            KIT_CALL(0x01A05A, bsr_w, 0x01A080); // capture_cells_evaluate
-            KIT_CALL(0x01A05E, bsr_w, 0x01EEC8); // prepare_unit_range
-            KIT_CALL(0x01A062, bsr_w, 0x01F36C); // pick_destination_cell
-            KIT_CALL(0x01A066, bsr_w, 0x01A37E); // ai_move_and_capture
+            KIT_CALL(0x01A058, bsr_w, 0x01EE6E); // begin_unit_action
+            KIT_CALL(0x01A05C, bsr_w, 0x01A080); // capture_cells_evaluate
+            KIT_CALL(0x01A060, bsr_w, 0x01EEC8); // prepare_unit_range
+            KIT_CALL(0x01A064, bsr_w, 0x01F36C); // pick_destination_cell
+            KIT_CALL(0x01A068, bsr_w, 0x01A37E); // ai_move_and_capture
         } while (false);
+        at(0x01A06C);
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
         lea(disp(0, unit::SIZE), 0);
         addq_b(1, dn(3));
@@ -103,16 +107,18 @@ void capture_cells_evaluate()
     move_b(disp(0, unit::STATUS), dn(0));
     andi_b(0x20, dn(0));
     move_b(dn(0), ram(AI_UNIT_CARRIES));
-    KIT_CALL(0x01A0A6, bsr_w, 0x01F730); // unit_type_record
+    KIT_CALL(0x01A0AA, bsr_w, 0x01F730); // unit_type_record
     moveq(0, 1);
     lea(ram(MAP_CELLS), 1);
     lea(ram(SCORE_MAP), 2);
+    uint32_t head = here();
     do {
+        at(head);
         movem_l_to(A(1, 2), predec(7));
         do {
             moveq(0, 0);
             move_b(ind(1), dn(0));
-            KIT_CALL(0x01A0BC, bsr_w, 0x020226); // terrain_entry_of_code
+            KIT_CALL(0x01A0C2, bsr_w, 0x020226); // terrain_entry_of_code
             lea(absl(TERRAIN_CLASSES), 3);
             move_b(index(3, 0, xd_w(0)), dn(7));
             cmpi_b(0xFF, dn(7));
@@ -123,15 +129,15 @@ void capture_cells_evaluate()
             cmp_b(ram(AI_ARMY), 0);
             if (bcc_w(EQ))
                 break;
-            KIT_CALL(0x01A0DA, bsr_w, 0x01ABB4); // army_alliance_test
+            KIT_CALL(0x01A0E6, bsr_w, 0x01ABB4); // army_alliance_test
             if (bcc_w(NE))
                 break;
+            // Class 0 scores with bonus 3 at once; the others with 1, unless covered.
             move_w(dn(1), dn(6));
+            moveq(3, 5);
             move_b(dn(7), dn(0));
             andi_b(0x0F, dn(0));
-            if (!bcc(NE)) {
-                moveq(3, 5);
-            } else {
+            if (!bcc(EQ)) {
                 bool covered_test = true;
                 tst_b(ram(AI_UNIT_CARRIES));
                 if (!bcc(NE)) {
@@ -140,28 +146,31 @@ void capture_cells_evaluate()
                     andi_w(0x3F, dn(1));
                     move_b(ram(AI_UNIT_ROW), dn(4));
                     move_b(ram(AI_UNIT_COLUMN), dn(3));
-                    KIT_CALL(0x01A110, bsr_w, 0x01FAA6); // map_cell_distance
+                    KIT_CALL(0x01A116, bsr_w, 0x01FAA6); // map_cell_distance
                     move_w(dn(6), dn(1));
                     cmp_b(ram(AI_ALLOWANCE), 0);
                     covered_test = !bcc(CS);
                 }
                 if (covered_test) {
-                    KIT_CALL(0x01A120, bsr_w, 0x01A23A); // capture_site_covered_test
+                    at(0x01A124);
+                    KIT_CALL(0x01A124, bsr_w, 0x01A23A); // capture_site_covered_test
                     tst_b(dn(0));
-                    if (bcc_w(NE))
+                    if (bcc(NE))
                         break;
                 }
+                at(0x01A12C);
                 moveq(1, 5);
             }
             // The score: 200 - (d1 + d2 / 4) + bonus, d1 the unit's distance rounded down to a
             // multiple of 4, d2 the distance from home (95 - d2 for an odd slot).
+            at(0x01A12E);
             move_w(dn(6), dn(2));
             lsr_w(6, 2);
             move_w(dn(6), dn(1));
             andi_w(0x3F, dn(1));
             move_b(ram(AI_UNIT_ROW), dn(4));
             move_b(ram(AI_UNIT_COLUMN), dn(3));
-            KIT_CALL(0x01A146, bsr_w, 0x01FAA6); // map_cell_distance
+            KIT_CALL(0x01A144, bsr_w, 0x01FAA6); // map_cell_distance
             andi_b(0xFC, dn(0));
             move_b(dn(0), dn(7));
             move_b(ram(AI_HOME_ROW), dn(4));
@@ -173,6 +182,7 @@ void capture_cells_evaluate()
                 sub_b(dn(0), dn(2));
                 move_b(dn(2), dn(0));
             }
+            at(0x01A170);
             lsr_b(2, 0);
             add_b(dn(0), dn(7));
             move_b(imm(200), dn(0));
@@ -181,6 +191,7 @@ void capture_cells_evaluate()
             move_b(dn(0), ind(2));
             move_w(dn(6), dn(1));
         } while (false);
+        at(0x01A180);
         movem_l_from(postinc(7), A(1, 2));
         addq_l(1, an(1));
         addq_l(1, an(2));
@@ -188,22 +199,25 @@ void capture_cells_evaluate()
         cmpi_w(0x1000, dn(1));
     } while (bcc_w(CS));
     movea_l(ram(AI_UNIT), 0);
-    KIT_CALL(0x01A1A6, bsr_w, 0x01F730); // unit_type_record
+    KIT_CALL(0x01A198, bsr_w, 0x01F730); // unit_type_record
     btst(imm(0), disp(6, ai_type::FLAGS));
     if (!bcc(EQ)) {
         moveq(0, 1);
         moveq(0, 2);
         move_b(ind(0), dn(2));
         move_b(disp(0, unit::COLUMN), dn(1));
-        KIT_CALL(0x01A1BE, bsr_w, 0x01F8EA); // map_cell_index
+        KIT_CALL(0x01A1AE, bsr_w, 0x01F8EA); // map_cell_index
         lea(ram(SCORE_MAP), 1);
         tst_b(index(1, 0, xd_w(1)));
-        if (!bcc(EQ))
+        if (!bcc(EQ)) {
             move_b(imm(0xFF), index(1, 0, xd_w(1)));
+            bra();
+        }
     } else {
+        at(0x01A1C6);
         btst(imm(5), disp(0, unit::STATUS));
         if (!bcc(EQ)) {
-            KIT_CALL(0x01A1DE, bsr_w, 0x01A30A); // capture_scores_to_neighbours
+            KIT_CALL(0x01A1CE, bsr_w, 0x01A30A); // capture_scores_to_neighbours
             moveq(0, 0);
             move_b(disp(6, ai_type::TARGET_CLASS), dn(0));
             andi_b(0xF0, dn(0));
@@ -213,18 +227,23 @@ void capture_cells_evaluate()
             lea(ram(MAP_CELLS), 1);
             lea(ram(SCORE_MAP), 2);
             move_w(imm(0x0FFF), dn(1));
+            uint32_t mask_head = here();
             do {
+                at(mask_head);
                 moveq(0, 0);
                 move_b(postinc(1), dn(0));
-                KIT_CALL(0x01A20A, bsr_w, 0x020226); // terrain_entry_of_code
+                KIT_CALL(0x01A1FA, bsr_w, 0x020226); // terrain_entry_of_code
                 tst_b(index(3, 0, xd_w(0)));
                 if (!bcc(NE))
                     clr_b(ind(2));
+                at(0x01A206);
                 addq_l(1, an(2));
             } while (dbf(1));
         }
     }
-    KIT_CALL(0x01A234, jsr(EA_ABSL), 0x02026A); // clear_cells_of_visible_units
+    at(0x01A20C);
+    KIT_CALL(0x01A20C, jsr(EA_ABSL), 0x02026A); // clear_cells_of_visible_units
+    // The steps' forms end here, 38 bytes short of $01A23A: no inner address pins more.
     KIT_RTS();
 }
 
@@ -238,11 +257,11 @@ void capture_site_covered_test()
     andi_b(0x3F, dn(1));
     move_b(ram(AI_ENEMY_ROW), dn(4));
     move_b(ram(AI_ENEMY_COLUMN), dn(3));
-    KIT_CALL(0x01A254, bsr_w, 0x01FAA6); // map_cell_distance
+    KIT_CALL(0x01A252, bsr_w, 0x01FAA6); // map_cell_distance
     bool covered = false;
     do {
         cmpi_b(6, dn(0));
-        if (bcc(CS))
+        if (bcc_w(CS))
             break;
         tst_b(ram(AI_UNIT_CARRIES));
         if (!bcc(NE)) {
@@ -250,6 +269,7 @@ void capture_site_covered_test()
             if (bcc(EQ))
                 break;
         }
+        at(0x01A26E);
         move_b(dn(2), ram(REACH_START_ROW));
         move_b(dn(1), ram(REACH_START_COLUMN));
         move_b(imm(CAPTURE_REACH_CLASS), ram(REACH_CLASS));
@@ -257,41 +277,54 @@ void capture_site_covered_test()
         move_b(ram(AI_ARMY), dn(0));
         ori_b(0x10, dn(0));
         move_b(dn(0), ram(REACH_ARMY));
-        KIT_CALL(0x01A28E, bsr_w, 0x01FA46); // call_map_range_saving_regs
+        KIT_CALL(0x01A290, bsr_w, 0x01FA46); // call_map_range_saving_regs
         movea_l(ram(AI_FIRST_UNIT), 0);
         moveq(0, 3);
+        uint32_t head = here();
         do {
-            cmpi_b(unit::ROW_FREE, ind(0));
-            if (bcc(CC))
-                continue;
-            cmp_b(ram(AI_UNIT_INDEX), 3);
-            if (bcc(EQ))
-                continue;
-            btst(imm(4), disp(0, unit::STATUS));
-            if (bcc(NE))
-                continue;
-            KIT_CALL(0x01A2B2, bsr_w, 0x01F730); // unit_type_record
-            btst(imm(0), disp(6, ai_type::FLAGS));
-            if (bcc(EQ))
-                continue;
-            moveq(0, 1);
-            moveq(0, 2);
-            move_b(ind(0), dn(2));
-            move_b(disp(0, unit::COLUMN), dn(1));
-            KIT_CALL(0x01A2C8, bsr_w, 0x01F8EA); // map_cell_index
-            lea(ram(SPENT_MAP), 1);
-            cmpi_b(0xFF, index(1, 0, xd_w(1)));
-            if (bcc(NE)) {
-                covered = true;
+            at(head);
+            do {
+                cmpi_b(unit::ROW_FREE, ind(0));
+                if (bcc(CC))
+                    break;
+                cmp_b(ram(AI_UNIT_INDEX), 3);
+                if (bcc(EQ))
+                    break;
+                btst(imm(4), disp(0, unit::STATUS));
+                if (bcc(NE))
+                    break;
+                KIT_CALL(0x01A2B2, bsr_w, 0x01F730); // unit_type_record
+                btst(imm(0), disp(6, ai_type::FLAGS));
+                if (bcc(EQ))
+                    break;
+                moveq(0, 1);
+                moveq(0, 2);
+                move_b(ind(0), dn(2));
+                move_b(disp(0, unit::COLUMN), dn(1));
+                KIT_CALL(0x01A2C8, bsr_w, 0x01F8EA); // map_cell_index
+                lea(ram(SPENT_MAP), 1);
+                cmpi_b(0xFF, index(1, 0, xd_w(1)));
+                covered = bcc(NE);
+            } while (false);
+            if (covered)
                 break;
-            }
-        } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+            at(0x01A2DA);
+            lea(disp(0, unit::SIZE), 0);
+            addq_b(1, dn(3));
+            cmp_b(ram(AI_SLOT_COUNT), 3);
+        } while (bcc(CS));
     } while (false);
-    if (covered)
+    if (covered) {
+        at(0x01A2EC);
         moveq(1, 0);
-    else
+    } else {
+        at(0x01A2E8);
         moveq(0, 0);
+        bra();
+    }
+    at(0x01A2EE);
     movem_l_from(postinc(7), D(1, 6) | A(0, 0) | A(6, 6));
+    // The steps' forms end here, 22 bytes short of $01A30A: no inner address pins more.
     KIT_RTS();
 }
 
@@ -302,9 +335,13 @@ void capture_scores_to_neighbours()
     lea(ram(MAP_CELLS), 3);
     lea(ram(SCORE_MAP), 2);
     moveq(0, 2);
+    uint32_t row_head = here();
     do {
+        at(row_head);
         moveq(0, 1);
+        uint32_t column_head = here();
         do {
+            at(column_head);
             do {
                 tst_b(ind(2));
                 if (bcc(EQ))
@@ -328,8 +365,9 @@ void capture_scores_to_neighbours()
                 move_b(dn(2), ram(AI_STAMP_ROW));
                 move_b(dn(1), ram(AI_STAMP_COLUMN));
                 move_l(imm(SCORE_MAP), ram(AI_STAMP_MAP));
-                KIT_CALL(0x01A362, bsr_w, 0x01F8FE); // hex_neighbours_from_0860
+                KIT_CALL(0x01A360, bsr_w, 0x01F8FE); // hex_neighbours_from_0860
             } while (false);
+            at(0x01A364);
             addq_l(1, an(2));
             addq_l(1, an(3));
             addq_b(1, dn(1));
@@ -338,6 +376,7 @@ void capture_scores_to_neighbours()
         addq_b(1, dn(2));
         cmpi_b(64, dn(2));
     } while (bcc(NE));
+    // The steps' forms end here, 4 bytes short of $01A37E: no inner address pins more.
     KIT_RTS();
 }
 
@@ -458,6 +497,7 @@ void army_alliance_test()
         moveq(0, 0);
         bra();
     } else {
+        at(0x01ABC0);
         andi_l(7, dn(0));
         lsl_l(5, 0);
         lea(ram(ARMY_RECORDS), 0);
@@ -465,6 +505,8 @@ void army_alliance_test()
         move_b(ram(AI_ALLIANCE), dn(0));
         and_b(disp(0, army::ALLIANCE), dn(0));
     }
+    at(0x01ABD8);
     movea_l(postinc(7), 0);
+    // The steps' forms end here, 10 bytes short of $01ABE6: no inner address pins more.
     KIT_RTS();
 }

@@ -306,31 +306,36 @@ void construct_at_unit_cell()
     KIT_CALL(0x01C28E, bsr_w, 0x01FAEC); // ai_cursor_to_unit
     move_w(ind(0), ram(HC_CELL));
     KIT_CALL(0x01C298, bsr_w, 0x01F446); // fill_candidate_list
+    // terrain_at_cell keeps A1, so the site table is set up once. The first three tests reach the
+    // building with word branches, the last three with short ones; the last falls into it.
+    lea(absl(SITE_TABLE), 1);
+    constexpr uint32_t BLOCKS[6] = {0x01C2A2, 0x01C2BC, 0x01C2D6, 0x01C2F0, 0x01C308, 0x01C320};
     bool found = false;
     for (uint32_t k = 0; k < 6 && !found; ++k) {
-        uint32_t block = 0x01C29C + 30 * k;
-        at(block);
+        at(BLOCKS[k]);
         // Mend: an off-map neighbour ($FFFF) is passed over; the lookup would mask it to the
-        // cell at row 63, column 63.
-        if (m68k_peek8(HC_NEIGHBOURS + 2 * k) == 0xFF)
+        // cell at row 63, column 63. The layout goes on at the next test.
+        if (m68k_peek8(HC_NEIGHBOURS + 2 * k) == 0xFF) {
+            note_returned(k < 5 ? BLOCKS[k + 1] : 0x01C344);
             continue;
+        }
         move_b(ram(HC_NEIGHBOURS + 2 * k), dn(2));
         move_b(ram(HC_NEIGHBOURS + 2 * k + 1), dn(1));
-        KIT_CALL(block + 12, bsr_w, 0x020214); // terrain_at_cell
-        lea(pcdisp(SITE_TABLE), 1);
+        KIT_CALL(BLOCKS[k] + 12, bsr_w, 0x020214); // terrain_at_cell
         cmpi_b(ITEM_AT_SITE, index(1, 0, xd_w(0)));
-        found = bcc_w(EQ);
+        if (k < 3)
+            found = bcc_w(EQ);
+        else if (k < 5)
+            found = bcc(EQ);
+        else
+            found = !bcc(NE);
     }
-    if (!found) {
-        at(0x01C350);
-        KIT_RTS();
-        return;
+    if (found) {
+        at(0x01C338);
+        clr_b(disp(0, ai_unit::MISSION));
+        moveq(ITEM_AT_SITE, 0);
+        KIT_CALL(0x01C33E, jsr(EA_ABSL), CONSTRUCTION_EXECUTE);
     }
-    at(0x01C352);
-    clr_b(disp(0, ai_unit::MISSION));
-    moveq(ITEM_AT_SITE, 0);
-    KIT_CALL(0x01C358, jsr(EA_ABSL), CONSTRUCTION_EXECUTE);
-    // The six reads of the neighbour words take the forms to $01C360, past the site table's
-    // $01C346: no plausible forms of these steps fit the span.
+    at(0x01C344);
     KIT_RTS();
 }

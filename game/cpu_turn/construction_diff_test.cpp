@@ -301,6 +301,32 @@ TEST_F(PassDiff, EnemySitesAndTheSlotOneWeapon)
     }));
 }
 
+// The arrived unit at (5, 5): the site of entry 5 at each neighbour in turn, at none, and at two
+// (the first in candidate order builds). The table after the routine stays as written.
+TEST_F(PassDiff, BuildBesideSiteFive)
+{
+    auto beside = [](std::initializer_list<int> ks) {
+        return [ks](GuestBench& b) {
+            ASSERT_TRUE(b.rom().pattern(SITE_TABLE, 100, [](uint32_t f) { return f == BESIDE ? 5 : f == HILL ? 4 : 0; }));
+            const int cells[6][2] = {{4, 5}, {4, 6}, {5, 6}, {6, 6}, {6, 5}, {5, 4}};
+            for (int k : ks)
+                b.ram8(MAP_CELLS + cell(cells[k][0], cells[k][1]), BESIDE);
+            b.ram8(MAP_CELLS + cell(4, 4), BESIDE); // two steps off
+            b.ram8(unit_record(0) + ai_unit::MISSION, ARRIVED);
+            b.stand_in(0x01FAEC, nullptr);
+            b.stand_in(0x00BF24, [&b] {
+                b.ram8(0xFF0F10, static_cast<uint8_t>(m68k_regs.d[0]));
+                b.ram8(0xFF0F11, static_cast<uint8_t>(b.peek8(0xFF0F11) + 1));
+            });
+            m68k_regs.a[0] = unit_record(0);
+        };
+    };
+    for (int k = 0; k < 6; ++k)
+        EXPECT_TRUE(agrees(0x01C28E, beside({k}))) << "neighbour " << k;
+    EXPECT_TRUE(agrees(0x01C28E, beside({})));
+    EXPECT_TRUE(agrees(0x01C28E, beside({4, 1})));
+}
+
 TEST_F(PassDiff, SiteScores)
 {
     auto scored = [](int row, int column, uint8_t site_byte) {

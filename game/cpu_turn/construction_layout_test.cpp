@@ -11,16 +11,22 @@ using Layout = Laid<PassGroup>;
 
 TEST_F(Layout, ConstructionRoutines)
 {
-    auto at_unit = [this](uint8_t code, int r, int c, uint32_t funds = 1000) {
-        return fresh([this, code, r, c, funds] {
+    // The site beside the unit at each of the six neighbours in candidate order, none, too
+    // little funds, and a unit at the map's corner (its off-map neighbours passed over).
+    auto at_unit = [this](uint8_t code, int r, int c, int sr, int sc, uint32_t funds = 1000) {
+        return fresh([this, code, r, c, sr, sc, funds] {
             bench.ram32(army_record(0) + army::FUNDS, funds);
             own(0, r, c, T_BUILDER);
             bench.ram8(unit_record(0) + ai_unit::MISSION, ARRIVED);
-            terrain(r == 8 ? 9 : 1, r == 8 ? 8 : 0, code);
+            terrain(sr, sc, code);
             opened(0, ACTION_CONSTRUCT);
         });
     };
-    laid(0x01C28E, 0x01C360, {at_unit(BESIDE, 8, 8), at_unit(PLAIN, 8, 8), at_unit(BESIDE, 8, 8, 50)});
+    laid(0x01C28E, 0x01C346,
+         {at_unit(BESIDE, 8, 8, 9, 7), at_unit(BESIDE, 8, 8, 9, 8), at_unit(BESIDE, 8, 8, 8, 7),
+          at_unit(BESIDE, 8, 8, 8, 9), at_unit(BESIDE, 8, 8, 7, 7), at_unit(BESIDE, 8, 8, 7, 8),
+          at_unit(PLAIN, 8, 8, 9, 8), at_unit(BESIDE, 8, 8, 9, 8, 50), at_unit(BESIDE, 0, 0, 0, 1),
+          at_unit(PLAIN, 0, 0, 1, 0)});
 
     auto walk = [this](uint8_t variant, int row, int column, uint8_t code) {
         return fresh([this, variant, row, column, code] {

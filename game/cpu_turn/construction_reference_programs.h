@@ -2,6 +2,7 @@
 // Reference 68000 programs of the first pass group, written from the routines' step lists and
 // assembled at their addresses for the differential tests. A call to another routine is written
 // as a branch to its address (`__piece_start+TARGET-ENTRY`).
+#include <string>
 #include <vector>
 
 #include "game/testing/diff_harness.h"
@@ -52,6 +53,24 @@ inline const std::vector<ReferencePiece>& construction_reference_pieces()
  bcs.w 1b
  rts
 )", 0x01BFE2},
+    // construct_at_unit_cell: the cursor, the neighbour list around the unit's cell, the six
+    // neighbours in order against the site table, item 5 built at the first entry 5.
+    {0x01C28E, [] {
+         std::string s = R"(
+ bsr.w __piece_start+0x1FAEC-0x1C28E
+ move.w (%a0),(0xFF0870).l
+ bsr.w __piece_start+0x1F446-0x1C28E
+ lea (0x1C346).l,%a1
+)";
+         const char* branches[6] = {"beq.w 5f", "beq.w 5f", "beq.w 5f", "beq.s 5f", "beq.s 5f", "bne.s 4f"};
+         for (int k = 0; k < 6; ++k) {
+             s += " move.b (" + std::to_string(0xFF0872 + 2 * k) + ").l,%d2\n";
+             s += " move.b (" + std::to_string(0xFF0873 + 2 * k) + ").l,%d1\n";
+             s += " bsr.w __piece_start+0x20214-0x1C28E\n cmpi.b #5,0(%a1,%d0.w)\n ";
+             s += std::string(branches[k]) + "\n";
+         }
+         return s + "5: clr.b 22(%a0)\n moveq #5,%d0\n jsr (0xBF24).l\n4: rts\n";
+     }(), 0x01C346},
     // construct_site_scores: rows and columns in order, the item entry $FF / 7 / 0, the owner,
     // the site byte, a score 2 near home taken back; the own cell at 10.
     {0x01BFE2, R"(

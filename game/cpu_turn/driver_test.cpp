@@ -1684,7 +1684,8 @@ TEST_F(Unload, NoCarryingBitNoCandidate)
 // under one recorder, fill their addresses with each call at its site.
 namespace {
 
-struct Layout : TurnRoutines {
+template <class Base>
+struct Recorded : Base {
     std::unique_ptr<kit::LayoutRecorder> rec;
     void start(uint32_t entry)
     {
@@ -1696,7 +1697,7 @@ struct Layout : TurnRoutines {
         rec->restart(entry);
         if (prepare)
             prepare();
-        bench.call(entry);
+        this->bench.call(entry);
     }
     void check(uint32_t from, uint32_t to)
     {
@@ -1704,6 +1705,260 @@ struct Layout : TurnRoutines {
         EXPECT_EQ(rec->tiles(from, to), "") << std::hex << from;
     }
 };
+using Layout = Recorded<TurnRoutines>;
+using CaptureLayout = Recorded<Capture>;
+using MoveLayout = Recorded<MovePhase>;
+using ChoiceLayout = Recorded<AttackUnit>;
+
+// The choice along its paths: its own army, an allied and an idle army, free, aboard and hidden
+// slots, a neighbour, a target out of range, the three weights, and the scan's equal scores.
+TEST_F(ChoiceLayout, TheTargetChoice)
+{
+    note(0x01FB08, "draw", [] { m68k_regs.d[0] = 0xFFFFFFC1; });
+    type(7, 3, 1, 2, 0x01);
+    army(1, 10, 8, 0x02);
+    army(2, 20, 1, 0x01);
+    army(3, 30, 1, 0x02, 0);
+    unit(10, 8, 12, 2, 1, 0x23);
+    unit(11, 8, 11, 7, 1, 0x03);
+    unit(12, 9, 12, 2, 1, 0x03);
+    unit(13, 8, 9, 2, 1, 0x03);
+    unit(14, 2, 2, 2, 1, 0x03);
+    unit(15, 8, 10, 2, 1, 0x13);
+    unit(16, 6, 8, 2, 1, 0x03);
+    bench.ram8(unit_record(16) + unit::FLAGS, 0x80);
+    bench.ram8(unit_record(17), 0xFF);
+    unit(20, 8, 6, 2, 2, 0x03);
+    unit(30, 8, 5, 2, 3, 0x03);
+    start(0x01B678);
+    run(0x01B678, [] { m68k_regs.a[0] = unit_record(0); });
+    check(0x01B678, 0x01B7A4);
+}
+
+// The move phase along its paths: the destination reached, one beyond this turn's reach (the
+// fall-back), the supply capping the reach, and a unit without an order.
+TEST_F(MoveLayout, TheMovePhase)
+{
+    bench.ram8(army_record(0) + army::SLOT_COUNT, 2);
+    struct Path {
+        int column, destination;
+        uint8_t supply;
+    } paths[] = {{5, 7, 20}, {2, 12, 20}, {2, 12, 1}};
+    start(0x011652);
+    for (const Path& p : paths)
+        run(0x011652, [&] {
+            unit(0, 5, static_cast<uint8_t>(p.column), 1, 0, 0x05, p.supply);
+            order(0, 5, p.destination);
+            unit(1, 8, 2, 1, 0, 0x05, 20);
+        });
+    check(0x011652, 0x01174C);
+}
+
+// The evaluation along its paths: class 0, a site within the allowance, one through the cover
+// test (covered or not), own, allied and nobody's sites, both slot parities, a capturer on and
+// off a scored cell, a carrier's spread and mask, and a unit of neither kind. The forms end
+// short of the next entries (pinned in the routines).
+TEST_F(CaptureLayout, TheEvaluationAndItsHelpers)
+{
+    classes(0xFF, 0x30, 0x31); // rough: class 0 of army 3, hills: class 1 of army 3
+    army(3, 40, 1, 0x02);
+    ASSERT_TRUE(bench.rom().be32(0x01BC06 + 4, 0x030000));
+    ASSERT_TRUE(bench.rom().bytes(0x030000, {1, 1, 0, 1}));
+    UnitType carrier;
+    carrier.move_points = 10;
+    carrier.movement_class = 1;
+    carrier.boarding_column = 1;
+    ASSERT_TRUE(bench.rom().unit_type(3, carrier));
+    struct Path {
+        uint8_t army_number, alliance;
+        int unit_column;
+        uint16_t type;
+        uint8_t status, variant, allowance;
+        unsigned index;
+    } paths[] = {
+        {0, 0x01, 12, 1, 0x05, 0, 10, 0}, {0, 0x01, 12, 1, 0x05, 0, 7, 1}, {0, 0x01, 12, 1, 0x05, 1, 7, 0},
+        {0, 0x01, 5, 1, 0x05, 0, 7, 0},   {0, 0x01, 12, 3, 0x25, 0, 10, 0}, {0, 0x01, 12, 2, 0x05, 0, 10, 1},
+        {0, 0x01, 6, 1, 0x05, 0, 10, 0},  {3, 0x01, 12, 1, 0x05, 0, 10, 0}, {0, 0x03, 12, 1, 0x05, 0, 10, 0},
+    };
+    start(0x01A080);
+    for (const Path& p : paths)
+        run(0x01A080, [&] {
+            terrain(5, 5, HILL);
+            terrain(6, 5, ROUGH);
+            terrain(4, 6, ROUGH);
+            unit(0, 5, static_cast<uint8_t>(p.unit_column), p.type, 0, p.status);
+            unit(1, 5, 3, 1, 0);
+            unit(2, 9, 9, 1, 0, 0x15);
+            acting(0, 1, p.index);
+            bench.ram8(AI_ARMY, p.army_number);
+            bench.ram8(AI_ALLIANCE, p.alliance);
+            bench.ram8(AI_PASS_VARIANT, p.variant);
+            bench.ram8(AI_ALLOWANCE, p.allowance);
+        });
+    check(0x01A080, 0x01A214);
+
+    // The cover test alone: near the enemy base, the first variant of a unit that carries
+    // nothing, then the slots: free, the acting one, aboard, no capture flag, out of reach, in.
+    start(0x01A23A);
+    auto covered = [&](int enemy_column, uint8_t variant, uint8_t carries, int last_column) {
+        run(0x01A23A, [&] {
+            bench.ram8(unit_record(0), 0xFE);
+            unit(1, 5, 12, 1, 0);
+            unit(2, 5, 3, 1, 0, 0x15);
+            unit(3, 5, 3, 2, 0);
+            unit(4, 5, static_cast<uint8_t>(last_column), 1, 0);
+            army(0, 0, 5, 0x01, army::CONTROL_COMPUTER, 5, 25);
+            turn_of(0);
+            acting(1, 1, 1);
+            bench.ram8(AI_ENEMY_ROW, 5);
+            bench.ram8(AI_ENEMY_COLUMN, static_cast<uint8_t>(enemy_column));
+            bench.ram8(AI_PASS_VARIANT, variant);
+            bench.ram8(0xFF08F2, carries);
+            m68k_regs.d[1] = cell(5, 5);
+        });
+    };
+    covered(9, 1, 0, 3);
+    covered(15, 0, 0, 3);
+    covered(15, 1, 0, 13);
+    covered(15, 0, 0x20, 4);
+    check(0x01A23A, 0x01A2F4);
+
+    start(0x01A30A);
+    for (auto [army_number, alliance] : std::vector<std::pair<uint8_t, uint8_t>>{{0, 0x01}, {3, 0x01}, {0, 0x03}})
+        run(0x01A30A, [&, army_number = army_number, alliance = alliance] {
+            terrain(5, 5, HILL);
+            terrain(6, 5, ROUGH);
+            terrain(8, 8, PLAIN);
+            for (auto [r, c] : std::vector<std::pair<int, int>>{{5, 5}, {6, 5}, {8, 8}, {9, 9}})
+                bench.ram8(SCORE_MAP + cell(r, c), 100);
+            bench.ram8(AI_ARMY, army_number);
+            bench.ram8(AI_ALLIANCE, alliance);
+        });
+    check(0x01A30A, 0x01A37A);
+}
+
+TEST_F(Layout, TheStrikeStepAndTheHoldOfItsCell)
+{
+    for (uint32_t callee : {0x01EF38u, 0x0204D0u, 0x01B04Eu})
+        bench.stand_in(callee, nullptr);
+    uint8_t target_row = 4, moved = 1;
+    bench.stand_in(0x01FB18, [&] { bench.ram8(AI_TARGET_ROW, target_row); });
+    bench.stand_in(0x01FA56, [&] { m68k_regs.d[0] = moved; });
+    struct Path {
+        uint8_t dest_row, target_row, variant, moved, kind;
+    } paths[] = {{0xFF, 4, 0, 1, 1}, {3, 0xFF, 0, 1, 1}, {3, 4, 1, 1, 1}, {2, 4, 0, 1, 1}, {3, 4, 0, 0, 1},
+                 {3, 4, 0, 1, 1},    {3, 4, 0, 1, 18},   {3, 4, 0, 1, 29}, {3, 0xFF, 0, 1, 29}};
+    uint16_t t = 10;
+    for (const Path& p : paths)
+        type(t++, 3, 1, p.kind);
+    for (uint32_t entry : {0x01AFF2u, 0x01AFAEu}) {
+        start(entry);
+        t = 10;
+        for (const Path& p : paths)
+            run(entry, [&, t = t++] {
+                target_row = p.target_row;
+                moved = p.moved;
+                unit(0, 2, 2, t, 0);
+                acting(0, 2, 0);
+                bench.ram8(AI_DEST_ROW, p.dest_row);
+                bench.ram8(AI_DEST_COLUMN, 2);
+                bench.ram8(AI_PASS_VARIANT, p.variant);
+            });
+        check(entry, entry == 0x01AFF2u ? 0x01B04E : 0x01AFF2);
+    }
+}
+
+TEST_F(Layout, TheAttackUnitPassAndItsEngageStep)
+{
+    for (uint32_t callee : {0x01EE6Eu, 0x01FAD0u, 0x00DF4Au, 0x01B606u})
+        bench.stand_in(callee, nullptr);
+    army(0, 0, 4, 0x01);
+    turn_of(0);
+    unit(0, 1, 1, 1, 0);
+    unit(1, 1, 2, 1, 0, 0x13);
+    unit(2, 1, 3, 1, 0, 0x23);
+    unit(3, 1, 4, 1, 0, 0x83);
+    start(0x01B5BC);
+    run(0x01B5BC);
+    check(0x01B5BC, 0x01B606);
+}
+
+TEST_F(Layout, TheEngageStep)
+{
+    for (uint32_t callee : {0x01FAD0u, 0x00DF4Au, 0x0204D0u})
+        bench.stand_in(callee, nullptr);
+    army(0, 0, 4, 0x01);
+    army(1, 8, 1, 0x02);
+    turn_of(0);
+    unit(0, 1, 1, 1, 0);
+    type(2, 3);
+    unit(8, 4, 4, 2, 1);
+    uint8_t row = 0xFF;
+    bench.stand_in(0x01B678, [&] {
+        bench.ram8(AI_DEST_ROW, row);
+        bench.ram8(AI_DEST_COLUMN, 4);
+    });
+    start(0x01B606);
+    for (uint8_t r : {0xFF, 4}) {
+        row = r;
+        run(0x01B606, [&] {
+            acting(0, 22, 0);
+            bench.ram16(AI_WEAPON_FOUND, 0);
+        });
+    }
+    check(0x01B606, 0x01B66C);
+}
+
+TEST_F(Layout, TheTwoCapturePasses)
+{
+    for (uint32_t callee : {0x01EE6Eu, 0x01A080u, 0x01EEC8u, 0x01F36Cu, 0x01A37Eu, 0x01FAD0u})
+        bench.stand_in(callee, nullptr);
+    bench.stand_in(0x01AB60, [this] { m68k_regs.d[0] = bench.peek8((m68k_regs.a[0] & 0xFFFFFF) + 1) == 3 ? 1 : 0; });
+    type(1, 3, 1, 1, 0x01);
+    type(2, 3, 1, 1, 0x00);
+    UnitType t;
+    t.capacity = 0x0010;
+    ASSERT_TRUE(bench.rom().unit_type(3, t));
+    army(0, 0, 5, 0x01);
+    turn_of(0);
+    bench.ram8(unit_record(0), 0xFE);
+    unit(1, 1, 1, 3, 0, 0x25);
+    unit(2, 1, 2, 1, 0);
+    unit(3, 1, 3, 2, 0, 0x25);
+    unit(4, 1, 4, 2, 0, 0x25);
+    for (auto [entry, end] : std::vector<std::pair<uint32_t, uint32_t>>{{0x019FC8, 0x01A02E}, {0x01A02E, 0x01A080}}) {
+        start(entry);
+        run(entry);
+        check(entry, end);
+    }
+}
+
+TEST_F(Layout, TheAttackBestPass)
+{
+    for (uint32_t callee : {0x01EE6Eu, 0x01AC78u, 0x01EEC8u, 0x01FAD0u, 0x01AFAEu, 0x01AFF2u})
+        bench.stand_in(callee, nullptr);
+    uint32_t draw = 0;
+    bench.stand_in(0x01FB08, [&] { m68k_regs.d[0] = draw; });
+    int picks = 0;
+    bench.stand_in(0x01F36C, [&] { bench.ram8(AI_DEST_ROW, picks++ == 1 ? 3 : 0xFF); });
+    type(1, 3, 1, 1, 0x01);
+    type(2, 3, 1, 1, 0x00);
+    army(0, 0, 4, 0x01);
+    turn_of(0);
+    bench.ram8(unit_record(0), 0xFE);
+    unit(1, 1, 1, 1, 0);
+    unit(2, 1, 2, 2, 0);
+    unit(3, 1, 3, 2, 0, 0x83);
+    start(0x01ABE6);
+    for (uint8_t variant : {0, 1})
+        for (uint32_t d : {0x10FFFFFFu, 0x11000000u})
+            run(0x01ABE6, [&] {
+                draw = d;
+                picks = 0;
+                bench.ram8(AI_PASS_VARIANT, variant);
+            });
+    check(0x01ABE6, 0x01AC6E);
+}
 
 TEST_F(Layout, StandingOrdersDispatcherAndPause)
 {
@@ -1949,6 +2204,714 @@ std::vector<ReferencePiece> driver_pieces()
  rts
 7:
 )", 0x01A3C2},
+        // capture_cells_evaluate: the cell loop with its three site tests, the bonus by class,
+        // reach and cover, the score; then the own cell or the spread and the permission mask.
+        {0x01A080, R"(
+ bsr.w __piece_start+0x1F6B0-0x1A080
+ bsr.w __piece_start+0x1F6CE-0x1A080
+ movea.l (0xFF0814).l,%a0
+ move.b (%a0),(0xFF08F0).l
+ move.b 1(%a0),(0xFF08F1).l
+ move.b 4(%a0),%d0
+ andi.b #0x20,%d0
+ move.b %d0,(0xFF08F2).l
+ bsr.w __piece_start+0x1F730-0x1A080
+ moveq #0,%d1
+ lea (0xA000).w,%a1
+ lea (0xFF3000).l,%a2
+1: movem.l %a1-%a2,-(%a7)
+ moveq #0,%d0
+ move.b (%a1),%d0
+ bsr.w __piece_start+0x20226-0x1A080
+ lea (0x22C8C).l,%a3
+ move.b 0(%a3,%d0.w),%d7
+ cmpi.b #0xFF,%d7
+ beq.w 8f
+ move.b %d7,%d0
+ lsr.b #4,%d0
+ cmp.b (0xFF0800).l,%d0
+ beq.w 8f
+ bsr.w __piece_start+0x1ABB4-0x1A080
+ bne.w 8f
+ move.w %d1,%d6
+ moveq #3,%d5
+ move.b %d7,%d0
+ andi.b #0x0F,%d0
+ beq.s 4f
+ tst.b (0xFF08F2).l
+ bne.s 3f
+ move.w %d1,%d2
+ lsr.w #6,%d2
+ andi.w #0x3F,%d1
+ move.b (0xFF08F0).l,%d4
+ move.b (0xFF08F1).l,%d3
+ bsr.w __piece_start+0x1FAA6-0x1A080
+ move.w %d6,%d1
+ cmp.b (0xFF08E0).l,%d0
+ bcs.s 5f
+3: bsr.w __piece_start+0x1A23A-0x1A080
+ tst.b %d0
+ bne.s 8f
+5: moveq #1,%d5
+4: move.w %d6,%d2
+ lsr.w #6,%d2
+ move.w %d6,%d1
+ andi.w #0x3F,%d1
+ move.b (0xFF08F0).l,%d4
+ move.b (0xFF08F1).l,%d3
+ bsr.w __piece_start+0x1FAA6-0x1A080
+ andi.b #0xFC,%d0
+ move.b %d0,%d7
+ move.b (0xFF0802).l,%d4
+ move.b (0xFF0803).l,%d3
+ bsr.w __piece_start+0x1FAA6-0x1A080
+ btst #0,(0xFF0810).l
+ beq.s 6f
+ move.b #95,%d2
+ sub.b %d0,%d2
+ move.b %d2,%d0
+6: lsr.b #2,%d0
+ add.b %d0,%d7
+ move.b #200,%d0
+ sub.b %d7,%d0
+ add.b %d5,%d0
+ move.b %d0,(%a2)
+ move.w %d6,%d1
+8: movem.l (%a7)+,%a1-%a2
+ addq.l #1,%a1
+ addq.l #1,%a2
+ addq.w #1,%d1
+ cmpi.w #0x1000,%d1
+ bcs.w 1b
+ movea.l (0xFF0814).l,%a0
+ bsr.w __piece_start+0x1F730-0x1A080
+ btst #0,25(%a6)
+ beq.s 7f
+ moveq #0,%d1
+ moveq #0,%d2
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ bsr.w __piece_start+0x1F8EA-0x1A080
+ lea (0xFF3000).l,%a1
+ tst.b 0(%a1,%d1.w)
+ beq.s 9f
+ move.b #0xFF,0(%a1,%d1.w)
+ bra.s 9f
+7: btst #5,4(%a0)
+ beq.s 9f
+ bsr.w __piece_start+0x1A30A-0x1A080
+ moveq #0,%d0
+ move.b 23(%a6),%d0
+ andi.b #0xF0,%d0
+ lsr.b #2,%d0
+ lea (0x1BC06).l,%a3
+ movea.l 0(%a3,%d0.w),%a3
+ lea (0xA000).w,%a1
+ lea (0xFF3000).l,%a2
+ move.w #0xFFF,%d1
+0: moveq #0,%d0
+ move.b (%a1)+,%d0
+ bsr.w __piece_start+0x20226-0x1A080
+ tst.b 0(%a3,%d0.w)
+ bne.s 2f
+ clr.b (%a2)
+2: addq.l #1,%a2
+ dbf %d1,0b
+9: jsr (0x2026A).l
+ rts
+)", 0x01A214}, // the forms end short of $01A23A
+        // army_alliance_test
+        {0x01ABB4, R"(
+ move.l %a0,-(%a7)
+ cmpi.b #8,%d0
+ bcs.s 1f
+ moveq #0,%d0
+ bra.s 2f
+1: andi.l #7,%d0
+ lsl.l #5,%d0
+ lea (-0x3800).w,%a0
+ adda.w %d0,%a0
+ move.b (0xFF0821).l,%d0
+ and.b 11(%a0),%d0
+2: movea.l (%a7)+,%a0
+ rts
+)", 0x01ABDC}, // short of $01ABE6
+        // attack_best_hold_cell, attack_best_execute
+        {0x01AFAE, R"(
+ tst.b (0xFF0808).l
+ bne.s 9f
+ movea.l (0xFF082C).l,%a6
+ cmpi.b #18,22(%a6)
+ beq.s 1f
+ cmpi.b #29,22(%a6)
+ bne.s 9f
+1: movea.l (0xFF0814).l,%a0
+ move.w (%a0),(0xFF0838).l
+ jsr (0x1FB18).l
+ cmpi.b #0xFF,(0xFF083A).l
+ bne.s 9f
+ move.w #0xFFFF,(0xFF0838).l
+9: rts
+ at 0x1AFF2
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 8f
+ jsr (0x1FB18).l
+ cmpi.b #0xFF,(0xFF083A).l
+ beq.s 7f
+ tst.b (0xFF0808).l
+ bne.s 7f
+ move.w (0xFF083C).l,%d6
+ cmp.w (0xFF0838).l,%d6
+ beq.s __piece_start+0x1B04E-0x1AFAE
+ jsr (0x1FA56).l
+ tst.b %d0
+ beq.s 6f
+ movea.l (0xFF082C).l,%a6
+ cmpi.b #18,22(%a6)
+ beq.s 6f
+ cmpi.b #29,22(%a6)
+ bne.s __piece_start+0x1B04E-0x1AFAE
+6: bsr.w __piece_start+0x204D0-0x1AFAE
+8: rts
+7: jmp (0x1EF38).l
+)", 0x01B04E},
+        // army_pass_attack_unit, ai_attack_unit_engage
+        {0x01B5BC, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x1B5BC
+ tst.b %d0
+ beq.s 8f
+ btst #4,4(%a0)
+ bne.s 8f
+ btst #5,4(%a0)
+ bne.s 8f
+ moveq #22,%d0
+ jsr (0x1EE6E).l
+ jsr (0x1FAD0).l
+ bsr.w __piece_start+0x1B606-0x1B5BC
+8: movem.l (%a7)+,%d3/%a0
+ lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+ at 0x1B606
+ bsr.w __piece_start+0x1B678-0x1B5BC
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ movea.l (0xFF0814).l,%a0
+ jsr (0x1FAD0).l
+ move.b (0xFF0838).l,%d1
+ move.b (0xFF0839).l,%d2
+ jsr (0x1F78C).l
+ jsr (0x1F74C).l
+ move.l %a1,(-0x32BE).w
+ move.l %a6,(-0x3276).w
+ move.w (0xFF0930).l,%d7
+ move.w %d7,%d0
+ add.w %d0,%d0
+ movea.l (-0x32F0).w,%a2
+ move.w 26(%a2,%d0.w),%d0
+ jsr (0x20124).l
+ move.l %a2,(-0x327E).w
+ move.w %d7,(-0x327A).w
+ movea.l %a0,%a5
+ movea.l %a1,%a6
+ jsr (0xDF4A).l
+9: rts
+)", 0x01B66C}, // short of $01B678
+        // standing_orders_build: the walk, the carried and weapon tests, the own cells of the
+        // two kinds, the building.
+        {0x011498, R"(
+ clr.w (-0x327A).w
+ movea.l (-0x33F0).w,%a4
+ movea.l 4(%a4),%a6
+ moveq #0,%d7
+ move.b 8(%a4),%d7
+ subq.w #1,%d7
+1: move.w %d7,-(%a7)
+ move.l %a6,(-0x32F4).w
+ cmpi.b #0xFE,(%a6)
+ bcc.s 8f
+ btst #7,4(%a6)
+ bne.s 8f
+ btst #4,4(%a6)
+ bne.s 8f
+ movea.l %a6,%a0
+ move.w #0x83,%d0
+ bsr.w __piece_start+0xD060-0x11498
+ tst.b %d0
+ bmi.s 8f
+ movea.l (-0x32F4).w,%a0
+ bsr.w __piece_start+0xA1B4-0x11498
+ sub.b (-0x33E9).w,%d0
+ cmpi.b #26,%d0
+ beq.s 2f
+ cmpi.b #9,%d0
+ bne.s 8f
+2: bsr.w __piece_start+0xCA90-0x11498
+ movea.l (-0x32F4).w,%a0
+ jsr (0x9090).l
+ bsr.w __piece_start+0xBF66-0x11498
+ bsr.w __piece_start+0x9A52-0x11498
+8: movea.l (-0x32F4).w,%a6
+ lea 24(%a6),%a6
+ move.w (%a7)+,%d7
+ dbf %d7,1b
+ rts
+)", 0x011514}, // short of $011518
+        // standing_orders_capture: the walk, the type's capture flag, the unit's own cell.
+        {0x011518, R"(
+ movea.l (-0x33F0).w,%a4
+ movea.l 4(%a4),%a6
+ moveq #0,%d7
+ move.b 8(%a4),%d7
+ subq.w #1,%d7
+1: move.w %d7,-(%a7)
+ move.l %a6,(-0x32F4).w
+ cmpi.b #0xFE,(%a6)
+ bcc.s 8f
+ btst #7,4(%a6)
+ bne.s 8f
+ btst #4,4(%a6)
+ bne.s 8f
+ move.w 2(%a6),%d6
+ mulu.w #34,%d6
+ movea.l #0x2B1F2,%a5
+ adda.w %d6,%a5
+ move.l %a5,(-0x32F0).w
+ btst #0,25(%a5)
+ beq.s 8f
+ move.w (%a6),%d6
+ lsl.b #2,%d6
+ lsr.w #2,%d6
+ lea (-0x6000).w,%a0
+ adda.w %d6,%a0
+ bsr.w __piece_start+0xB83A-0x11518
+ beq.s 8f
+ bsr.w __piece_start+0xCA90-0x11518
+ movea.l (-0x32F4).w,%a0
+ jsr (0x9090).l
+ bsr.w __piece_start+0xB3FA-0x11518
+ bsr.w __piece_start+0x9A52-0x11518
+8: movea.l (-0x32F4).w,%a6
+ lea 24(%a6),%a6
+ move.w (%a7)+,%d7
+ dbf %d7,1b
+ rts
+)", 0x011598}, // short of $01159C
+        // army_units_replenish: the walk, the served mark, the service and the 12-word compare,
+        // the two panels with their pauses, the served mark set when the funds sufficed.
+        {0x01159C, R"(
+ movea.l (-0x33F0).w,%a4
+ movea.l 4(%a4),%a6
+ moveq #0,%d7
+ move.b 8(%a4),%d7
+ subq.w #1,%d7
+1: move.w %d7,-(%a7)
+ move.l %a6,(-0x32F4).w
+ cmpi.b #0xFE,(%a6)
+ bcc.s 8f
+ btst #7,4(%a6)
+ bne.s 8f
+ btst #6,4(%a6)
+ bne.s 8f
+ bsr.w __piece_start+0xCA90-0x1159C
+ bsr.w __piece_start+0xE686-0x1159C
+ beq.s 8f
+ bsr.w __piece_start+0xE3C2-0x1159C
+ movea.l (-0x32F4).w,%a1
+ lea (-0x3000).w,%a2
+ moveq #11,%d3
+2: cmpm.w (%a2)+,(%a1)+
+ dbne %d3,2b
+ beq.s 8f
+ lea (-0x3000).w,%a0
+ jsr (0x9090).l
+ move.l (-0x32F4).w,-(%a7)
+ move.l #0xFFD000,(-0x32F4).w
+ bsr.w __piece_start+0xC7B4-0x1159C
+ bsr.w __piece_start+0x11644-0x1159C
+ move.l (%a7)+,(-0x32F4).w
+ bsr.w __piece_start+0xC7B4-0x1159C
+ bsr.w __piece_start+0x11644-0x1159C
+ bsr.w __piece_start+0xA0EE-0x1159C
+ tst.b (-0x3248).w
+ beq.s 8f
+ movea.l (-0x32F4).w,%a6
+ bset #6,4(%a6)
+8: movea.l (-0x32F4).w,%a6
+ lea 24(%a6),%a6
+ move.w (%a7)+,%d7
+ dbf %d7,1b
+ rts
+)", 0x011636}, // short of $011644
+        // standing_orders_move: the walk, the order tests, the path reach, the walk outward
+        // along the step list to the destination, the fall-back towards the unit, the move.
+        {0x011652, R"(
+ movea.l (-0x33F0).w,%a4
+ movea.l 4(%a4),%a6
+ moveq #0,%d7
+ move.b 8(%a4),%d7
+ subq.w #1,%d7
+1: move.w %d7,-(%a7)
+ move.l %a6,(-0x32F4).w
+ cmpi.b #0xFE,(%a6)
+ bcc.w 8f
+ btst #7,4(%a6)
+ bne.w 8f
+ btst #4,4(%a6)
+ bne.w 8f
+ btst #4,16(%a6)
+ beq.w 8f
+ bsr.w __piece_start+0xCA90-0x11652
+ movea.l (-0x32F4).w,%a6
+ movea.l (-0x32F0).w,%a5
+ move.b 13(%a5),(-0x32B6).w
+ move.b #16,(-0x32AE).w
+ move.w #250,(-0x32B4).w
+ move.b (%a6),(-0x32B2).w
+ move.b 1(%a6),(-0x32B1).w
+ jsr (0x193E2).l
+ bsr.w __piece_start+0x11750-0x11652
+ movea.l (-0x32F4).w,%a6
+ lea (0xFF5000).l,%a0
+ move.w 16(%a6),%d6
+ andi.w #0xFFF,%d6
+2: moveq #0,%d1
+ moveq #0,%d2
+ move.b -(%a2),%d2
+ move.b -(%a2),%d1
+ move.w %d2,%d3
+ lsl.w #6,%d3
+ add.w %d1,%d3
+ cmpi.b #0xFF,0(%a0,%d3.w)
+ beq.s 3f
+ cmp.w %d6,%d3
+ bne.s 2b
+ lea (0xFF7000).l,%a0
+ tst.b 0(%a0,%d3.w)
+ beq.s 3f
+ btst #1,0(%a0,%d3.w)
+ bne.s 3f
+ bclr #4,16(%a6)
+ bra.s 5f
+3: lea (0xFF7000).l,%a0
+ addq.l #2,%a2
+4: move.b (%a2)+,%d1
+ move.b (%a2)+,%d2
+ move.w %d2,%d3
+ lsl.w #6,%d3
+ add.w %d1,%d3
+ tst.b 0(%a0,%d3.w)
+ beq.s 4b
+ btst #1,0(%a0,%d3.w)
+ bne.s 4b
+5: bsr.w __piece_start+0xAB34-0x11652
+ bsr.w __piece_start+0xC6B0-0x11652
+ clr.b (-0x2DF8).w
+ bsr.w __piece_start+0x9F38-0x11652
+ bsr.w __piece_start+0x9A52-0x11652
+8: movea.l (-0x32F4).w,%a6
+ lea 24(%a6),%a6
+ move.w (%a7)+,%d7
+ dbf %d7,1b
+ rts
+)", 0x01174C}, // short of $011750
+        // ai_attack_unit_choose: the armies, the slot tests, the score by weight and draw, the
+        // scan for the first highest score.
+        {0x01B678, R"(
+ jsr (0x1F6B0).l
+ movea.l %a0,%a1
+ moveq #0,%d3
+1: jsr (0x20236).l
+ tst.b 9(%a0)
+ beq.w 7f
+ move.b (0xFF0821).l,%d0
+ and.b 11(%a0),%d0
+ bne.w 7f
+ movea.l (0xFF0822).l,%a0
+ moveq #0,%d4
+2: movem.l %d3-%d4,-(%a7)
+ cmp.b (0xFF0800).l,%d3
+ beq.w 6f
+ cmpi.b #0xFE,(%a0)
+ bcc.w 6f
+ btst #4,4(%a0)
+ bne.w 6f
+ btst #7,16(%a0)
+ bne.w 6f
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ move.b (%a1),%d4
+ move.b 1(%a1),%d3
+ jsr (0x1FAA6).l
+ cmpi.b #2,%d0
+ bcs.w 6f
+ move.b %d0,%d3
+ jsr (0x1F730).l
+ moveq #0,%d4
+ move.b 23(%a6),%d4
+ andi.b #7,%d4
+ bsr.w __piece_start+0x1B7A4-0x1B678
+ beq.s 6f
+ jsr (0x1F730).l
+ moveq #8,%d5
+ btst #5,4(%a0)
+ bne.s 3f
+ moveq #6,%d5
+ btst #0,25(%a6)
+ bne.s 3f
+ moveq #2,%d5
+3: jsr (0x1FB08).l
+ andi.b #0x3F,%d0
+ moveq #0,%d6
+ move.b 4(%a0),%d6
+ andi.b #0x0F,%d6
+ mulu.w %d5,%d6
+ add.b %d0,%d6
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ jsr (0x1F8EA).l
+ lea (0xFF3000).l,%a2
+ move.b %d6,0(%a2,%d1.w)
+6: movem.l (%a7)+,%d3-%d4
+ lea 24(%a0),%a0
+ addq.b #1,%d4
+ cmp.b (0xFF0826).l,%d4
+ bcs.w 2b
+7: addq.b #1,%d3
+ cmpi.b #8,%d3
+ bcs.w 1b
+ move.w #0xFFFF,(0xFF0838).l
+ moveq #0,%d0
+ lea (0xFF3000).l,%a2
+ moveq #0,%d2
+4: moveq #0,%d1
+5: cmp.b (%a2),%d0
+ bcc.s 8f
+ move.b (%a2),%d0
+ move.b %d2,(0xFF0838).l
+ move.b %d1,(0xFF0839).l
+8: addq.l #1,%a2
+ addq.b #1,%d1
+ cmpi.b #64,%d1
+ bne.s 5b
+ addq.b #1,%d2
+ cmpi.b #64,%d2
+ bne.s 4b
+ rts
+)", 0x01B7A4},
+        // ai_unit_weapon_value (its three slots), ai_weather_fire_test
+        {0x01B7A4, [] {
+             std::string s = R"(
+ addq.b #2,%d4
+ movea.l %a6,%a4
+ jsr (0x1F74C).l
+ bsr.w __piece_start+0x1B858-0x1B7A4
+ beq.w 3f
+)";
+             for (int k = 0; k < 3; ++k) {
+                 std::string next = std::to_string(k + 1) + "f";
+                 s += " move.w " + std::to_string(26 + 2 * k) + "(%a6),%d0\n jsr (0x20124).l\n";
+                 s += " move.b 9(%a2),%d1\n lsr.b #4,%d1\n cmpi.b #2,%d1\n bcs.s " + next + "\n";
+                 s += " cmp.b %d3,%d1\n bcs.s " + next + "\n tst.b 0(%a2,%d4.l)\n beq.s " + next + "\n";
+                 s += " tst.b " + std::to_string(6 + k) + "(%a1)\n beq.s " + next + "\n";
+                 s += " move.w #" + std::to_string(k) + ",(0xFF0930).l\n moveq #1,%d0\n rts\n";
+                 s += std::to_string(k + 1) + ":\n";
+             }
+             return s + " moveq #0,%d0\n rts\n";
+         }(), 0x01B850}, // short of $01B858
+        {0x01B858, R"(
+ tst.b (-0x3256).w
+ beq.s 8f
+ cmpi.b #0x25,22(%a6)
+ bcs.s 5f
+ cmpi.b #0x2A,22(%a6)
+ bcc.s 5f
+ cmpi.b #3,(-0x3256).w
+ beq.s 9f
+ cmpi.b #5,(-0x3256).w
+ beq.s 9f
+5: move.b 25(%a6),%d0
+ move.b 25(%a4),%d1
+ eor.b %d1,%d0
+ andi.b #2,%d0
+ bne.s 9f
+8: moveq #1,%d0
+ rts
+9: moveq #0,%d0
+ rts
+)", 0x01B896}, // short of $01B898
+        // army_pass_capture_by_transport, army_pass_capture: the slot walks and their tests
+        {0x019FC8, [] {
+             auto pass = [](const std::string& tests) {
+                 return std::string(R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x19FC8
+ tst.b %d0
+ beq.w 8f
+ bsr.w __piece_start+0x1F730-0x19FC8
+)") + tests + R"(
+ bsr.w __piece_start+0x1FAD0-0x19FC8
+ moveq #1,%d0
+ bsr.w __piece_start+0x1EE6E-0x19FC8
+ bsr.w __piece_start+0x1A080-0x19FC8
+ bsr.w __piece_start+0x1EEC8-0x19FC8
+ bsr.w __piece_start+0x1F36C-0x19FC8
+ bsr.w __piece_start+0x1A37E-0x19FC8
+8: movem.l (%a7)+,%d3/%a0
+ lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+)";
+             };
+             return pass(R"( btst #5,4(%a0)
+ beq.w 8f
+ move.w 16(%a6),%d0
+ andi.w #0xFF8,%d0
+ bne.s 8f
+ bsr.w __piece_start+0x1AB60-0x19FC8
+ tst.b %d0
+ beq.w 8f)") + " at 0x1A02E\n" + pass(R"( btst #0,25(%a6)
+ beq.w 8f)");
+         }(), 0x01A080},
+        // army_pass_attack_best: the walk, the gate of carriers and capturers, the action, the
+        // strike and the start over in the strict half.
+        {0x01ABE6, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: bsr.w __piece_start+0x1F70A-0x1ABE6
+ tst.b %d0
+ beq.s 8f
+ bsr.w __piece_start+0x1F730-0x1ABE6
+ btst #5,4(%a0)
+ bne.s 2f
+ move.b 25(%a6),%d0
+ andi.b #9,%d0
+ beq.s 3f
+2: bsr.w __piece_start+0x1FB08-0x1ABE6
+ cmpi.l #0x11000000,%d0
+ bcc.s 8f
+3: bsr.w __piece_start+0x1FAD0-0x1ABE6
+ moveq #2,%d0
+ movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1EE6E-0x1ABE6
+ bsr.w __piece_start+0x1AC78-0x1ABE6
+ bsr.w __piece_start+0x1EEC8-0x1ABE6
+ bsr.w __piece_start+0x1F36C-0x1ABE6
+ bsr.w __piece_start+0x1AFAE-0x1ABE6
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 7f
+ bsr.w __piece_start+0x1AFF2-0x1ABE6
+ movem.l (%a7)+,%d3/%a0
+ tst.b (0xFF0808).l
+ bne.s 8f
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+ bra.s 8f
+7: movem.l (%a7)+,%d3/%a0
+8: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+)", 0x01AC6E}, // short of $01AC78
+        // capture_site_covered_test: near the enemy base, the variant, the reach from the cell
+        // and the army's other capturers in it.
+        {0x01A23A, R"(
+ movem.l %d1-%d6/%a0/%a6,-(%a7)
+ move.w %d1,%d2
+ lsr.w #6,%d2
+ andi.b #0x3F,%d1
+ move.b (0xFF086A).l,%d4
+ move.b (0xFF086B).l,%d3
+ bsr.w __piece_start+0x1FAA6-0x1A23A
+ cmpi.b #6,%d0
+ bcs.w 8f
+ tst.b (0xFF08F2).l
+ bne.s 1f
+ tst.b (0xFF0808).l
+ beq.s 8f
+1: move.b %d2,(-0x32B2).w
+ move.b %d1,(-0x32B1).w
+ move.b #17,(-0x32B6).w
+ move.w #6,(-0x32B4).w
+ move.b (0xFF0800).l,%d0
+ ori.b #0x10,%d0
+ move.b %d0,(-0x32AE).w
+ bsr.w __piece_start+0x1FA46-0x1A23A
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+2: cmpi.b #0xFE,(%a0)
+ bcc.s 7f
+ cmp.b (0xFF0810).l,%d3
+ beq.s 7f
+ btst #4,4(%a0)
+ bne.s 7f
+ bsr.w __piece_start+0x1F730-0x1A23A
+ btst #0,25(%a6)
+ beq.s 7f
+ moveq #0,%d1
+ moveq #0,%d2
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ bsr.w __piece_start+0x1F8EA-0x1A23A
+ lea (0xFF5000).l,%a1
+ cmpi.b #0xFF,0(%a1,%d1.w)
+ bne.s 9f
+7: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 2b
+8: moveq #0,%d0
+ bra.s 0f
+9: moveq #1,%d0
+0: movem.l (%a7)+,%d1-%d6/%a0/%a6
+ rts
+)", 0x01A2F4}, // short of $01A30A
+        // capture_scores_to_neighbours: rows and columns; each scored site of no own or allied
+        // army hands its score to its six neighbours.
+        {0x01A30A, R"(
+ lea (0xA000).w,%a3
+ lea (0xFF3000).l,%a2
+ moveq #0,%d2
+1: moveq #0,%d1
+2: tst.b (%a2)
+ beq.s 8f
+ moveq #0,%d0
+ move.b (%a3),%d0
+ bsr.w __piece_start+0x20226-0x1A30A
+ lea (0x22C8C).l,%a4
+ move.b 0(%a4,%d0.w),%d0
+ cmpi.b #0xFF,%d0
+ beq.s 8f
+ lsr.b #4,%d0
+ cmp.b (0xFF0800).l,%d0
+ beq.s 8f
+ bsr.w __piece_start+0x1ABB4-0x1A30A
+ bne.s 8f
+ move.b (%a2),(0xFF0862).l
+ move.b %d2,(0xFF0860).l
+ move.b %d1,(0xFF0861).l
+ move.l #0xFF3000,(0xFF0864).l
+ bsr.w __piece_start+0x1F8FE-0x1A30A
+8: addq.l #1,%a2
+ addq.l #1,%a3
+ addq.b #1,%d1
+ cmpi.b #64,%d1
+ bne.s 2b
+ addq.b #1,%d2
+ cmpi.b #64,%d2
+ bne.s 1b
+ rts
+)", 0x01A37A}, // short of $01A37E
         // flag_map_save_to_1000
         {0x01BBEE, R"(
  lea (0xFF7000).l,%a1
@@ -1970,11 +2933,15 @@ struct DriverDiff : ::testing::Test {
         harness = std::make_unique<DiffHarness>(driver_pieces(), std::vector<RegistrationFn>{register_game_routines});
         harness->common([](GuestBench& b) {
             put_turn_tables(b);
+            auto plain = [&b](uint32_t address) {
+                if (std::find(real.begin(), real.end(), address) == real.end())
+                    b.stand_in(address, nullptr);
+            };
             for (const Callee& c : DRIVER_CALLS)
-                b.stand_in(c.address, nullptr);
-            for (uint32_t plain : {0x01405Au, 0x01B8C6u, 0x009F38u, 0x00909Cu, 0x00869Au, 0x011652u, 0x011518u, 0x011498u,
-                                   0x01EF38u, 0x01F338u, 0x0204D0u, 0x01A3C2u})
-                b.stand_in(plain, nullptr);
+                plain(c.address);
+            for (uint32_t address : {0x01405Au, 0x01B8C6u, 0x009F38u, 0x00909Cu, 0x00869Au, 0x011652u, 0x011518u, 0x011498u,
+                                     0x01EF38u, 0x01F338u, 0x0204D0u, 0x01A3C2u})
+                plain(address);
             b.stand_in(0x01FA56, [&b] { m68k_regs.d[0] = b.peek8(0xFF0839) & 1; m68k_regs.a[0] = unit_record(0); });
             b.stand_in(0x01A414, [&b] { m68k_regs.d[0] = b.peek8(0xFF0839) == 5 ? 1 : 0; });
             b.stand_in(0x01F730, [&b] { m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[0] + unit::TYPE) & 0xFFFFFF)); });
@@ -2005,12 +2972,16 @@ struct DriverDiff : ::testing::Test {
     static void TearDownTestSuite() { harness.reset(); }
     void SetUp() override
     {
+        real.clear();
         if (!DiffHarness::available())
             GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
         ASSERT_TRUE(harness->ready()) << harness->error();
     }
+    // Passes and phases the common set-up leaves to run for real (the routine under test).
+    static std::vector<uint32_t> real;
 };
 std::unique_ptr<DiffHarness> DriverDiff::harness;
+std::vector<uint32_t> DriverDiff::real;
 
 TEST_F(DriverDiff, TheDriverAndThePause)
 {
@@ -2063,6 +3034,513 @@ TEST_F(DriverDiff, TheCarrierTestsAndTheUnloadFilter)
         for (uint32_t i = 0; i < 0x1000; i += 3)
             b.ram8(CELL_FLAGS + i, static_cast<uint8_t>(i));
     }));
+}
+
+// The capture evaluation and its helpers over a world of sites: rough cells are class-0 sites
+// of army 3, hills class-1 sites of army 3, plain no site. The callees of other groups are
+// models on both sides: the map clears, the code's feature (the code itself), the hex distance,
+// the cell index, the reach (points 2 a step in a diamond, $FF beyond) and the six stamps.
+struct CaptureDiff : DriverDiff {
+    static void models(GuestBench& b)
+    {
+        for (uint32_t map : {0xFF3000u, 0xFF1000u})
+            b.stand_in(map == 0xFF3000u ? 0x01F6B0 : 0x01F6CE, [&b, map] {
+                b.ram_fill(map, 0x1000, 0);
+                m68k_regs.d[7] |= 0xFFFF;
+            });
+        b.stand_in(0x020226, [] { m68k_regs.d[0] &= 0xFF; });
+        b.stand_in(0x01FAA6, [] {
+            auto& d = m68k_regs.d;
+            int r1 = d[2] & 0x3F, c1 = d[1] & 0x3F, r2 = d[4] & 0x3F, c2 = d[3] & 0x3F;
+            int x1 = 2 * c1 + (r1 & 1), x2 = 2 * c2 + (r2 & 1), dy = std::abs(r1 - r2), dx = std::abs(x1 - x2);
+            d[0] = (d[0] & ~0xFFu) | static_cast<uint32_t>(dy >= dx ? dy : (dx + dy) / 2);
+        });
+        b.stand_in(0x01F8EA, [] { m68k_regs.d[1] = (m68k_regs.d[2] & 0x3F) * 64 + (m68k_regs.d[1] & 0x3F); });
+        b.stand_in(0x01FA46, [&b] {
+            int row = b.peek8(0xFFCD4E) & 0x3F, column = b.peek8(0xFFCD4F) & 0x3F, points = b.peek16(0xFFCD4C);
+            for (int i = 0; i < 4096; ++i) {
+                int d = 2 * (std::abs(i / 64 - row) + std::abs(i % 64 - column));
+                b.ram8(SPENT_MAP + static_cast<uint32_t>(i), static_cast<uint8_t>(d <= points ? d : 0xFF));
+            }
+        });
+        b.stand_in(0x01F8FE, [&b] {
+            int r = b.peek8(AI_STAMP_ROW), c = b.peek8(AI_STAMP_COLUMN), p = r & 1;
+            const int steps[6][2] = {{1, -1 + p}, {1, p}, {0, -1}, {0, 1}, {-1, -1 + p}, {-1, p}};
+            for (const auto& st : steps) {
+                int nr = r + st[0], nc = c + st[1];
+                if (nr >= 0 && nr < 64 && nc >= 0 && nc < 64)
+                    b.ram8(b.peek32(AI_STAMP_MAP) + static_cast<uint32_t>(nr * 64 + nc), b.peek8(AI_STAMP_VALUE));
+            }
+        });
+        b.stand_in(0x02026A, [&b] { b.ram8(SCORE_MAP + cell(5, 3), 0); });
+    }
+    static void world(GuestBench& b, uint8_t army_number, uint8_t alliance)
+    {
+        ASSERT_TRUE(b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0xFF, 0x30, 0x31}));
+        ASSERT_TRUE(b.rom().be32(0x01BC06 + 4, 0x030000));
+        ASSERT_TRUE(b.rom().bytes(0x030000, {1, 1, 0, 1}));
+        UnitType t;
+        t.boarding_column = 1;
+        ASSERT_TRUE(b.rom().unit_type(3, t));
+        models(b);
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c)
+                b.ram8(MAP_CELLS + cell(r, c), PLAIN);
+        for (auto [r, c, code] : std::vector<std::array<int, 3>>{{5, 5, HILL}, {6, 5, ROUGH}, {4, 6, ROUGH}, {12, 2, HILL}, {13, 14, HILL}, {2, 9, ROUGH}})
+            b.ram8(MAP_CELLS + cell(r, c), static_cast<uint8_t>(code));
+        for (unsigned u = 0; u < 6; ++u)
+            b.ram8(unit_record(u), 0xFF);
+        b.ram32(AI_FIRST_UNIT, unit_record(0));
+        b.ram8(AI_SLOT_COUNT, 6);
+        b.ram8(AI_ARMY, army_number);
+        b.ram8(AI_ALLIANCE, alliance);
+        b.ram8(army_record(3) + army::ALLIANCE, 0x02);
+        b.ram8(AI_HOME_ROW, 0);
+        b.ram8(AI_HOME_COLUMN, 14);
+        b.ram8(AI_ENEMY_ROW, 14);
+        b.ram8(AI_ENEMY_COLUMN, 1);
+    }
+    // The acting unit in slot 0 at (row, column) of `type` and `status`, slot index `index`.
+    static void acting(GuestBench& b, int row, int column, uint16_t type, uint8_t status, unsigned index,
+                       uint8_t variant, uint8_t allowance)
+    {
+        put_unit(b, 0, static_cast<uint8_t>(row), static_cast<uint8_t>(column), type, 0, status);
+        b.ram32(AI_UNIT, unit_record(0));
+        b.ram8(AI_UNIT_INDEX, static_cast<uint8_t>(index));
+        b.ram8(AI_PASS_VARIANT, variant);
+        b.ram8(AI_ALLOWANCE, allowance);
+        m68k_regs.a[0] = unit_record(0);
+    }
+};
+
+TEST_F(CaptureDiff, TheEvaluationOverEveryKindOfSite)
+{
+    struct Case {
+        uint8_t army_number, alliance;
+        int row, column;
+        uint16_t type;
+        uint8_t status;
+        unsigned index;
+        uint8_t variant, allowance;
+    } cases[] = {
+        {0, 0x01, 5, 12, 1, 0x05, 0, 0, 10}, // within the allowance and beyond it, variant 0
+        {0, 0x01, 5, 12, 1, 0x05, 1, 0, 7},  // an odd slot; the distance 7 equal to the allowance
+        {0, 0x01, 5, 12, 1, 0x05, 0, 1, 7},  // variant 1: another capturer covers
+        {0, 0x01, 5, 5, 1, 0x05, 0, 0, 10},  // on a site: $FF
+        {0, 0x01, 8, 8, 1, 0x05, 0, 0, 10},  // on plain: stays 0
+        {0, 0x01, 5, 12, 3, 0x25, 0, 0, 10}, // a carrier: the spread and the mask
+        {0, 0x01, 5, 12, 2, 0x05, 1, 0, 10}, // neither
+        {3, 0x01, 5, 12, 1, 0x05, 0, 0, 10}, // army 3's own sites
+        {0, 0x03, 5, 12, 1, 0x05, 0, 0, 10}, // allied with army 3
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(harness->agrees(0x01A080, [c](GuestBench& b) {
+            world(b, c.army_number, c.alliance);
+            put_unit(b, 1, 5, 3, 1, 0);
+            put_unit(b, 2, 12, 4, 1, 0, 0x15);
+            acting(b, c.row, c.column, c.type, c.status, c.index, c.variant, c.allowance);
+        })) << c.row << "," << c.column << " type " << c.type << " variant " << int(c.variant);
+}
+
+TEST_F(CaptureDiff, TheCoverTestAndTheSpread)
+{
+    // Slots: 0 acting, 1 free, 2 aboard, 3 without the flag, 4 at `column` (in reach at 3 and 4).
+    struct Case {
+        int enemy_column, column;
+        uint8_t variant, carries;
+    } cases[] = {{9, 3, 1, 0}, {10, 3, 1, 0}, {15, 3, 0, 0}, {15, 3, 1, 0}, {15, 13, 1, 0}, {15, 4, 0, 0x20}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(harness->agrees(0x01A23A, [c](GuestBench& b) {
+            world(b, 0, 0x01);
+            acting(b, 5, 12, 1, 0x05, 0, c.variant, 10);
+            b.ram8(unit_record(1), 0xFE);
+            put_unit(b, 2, 5, 3, 1, 0, 0x15);
+            put_unit(b, 3, 5, 3, 2, 0);
+            put_unit(b, 4, 5, static_cast<uint8_t>(c.column), 1, 0);
+            b.ram8(AI_ENEMY_ROW, 5);
+            b.ram8(AI_ENEMY_COLUMN, static_cast<uint8_t>(c.enemy_column));
+            b.ram8(0xFF08F2, c.carries);
+            m68k_regs.d[1] = cell(5, 5);
+        })) << c.enemy_column << " " << c.column;
+    for (auto [army_number, alliance] : std::vector<std::pair<uint8_t, uint8_t>>{{0, 0x01}, {3, 0x01}, {0, 0x03}})
+        EXPECT_TRUE(harness->agrees(0x01A30A, [army_number = army_number, alliance = alliance](GuestBench& b) {
+            world(b, army_number, alliance);
+            // Two sites side by side: the later reads what the earlier wrote.
+            b.ram8(MAP_CELLS + cell(5, 6), HILL);
+            for (auto [r, c, v] : std::vector<std::array<int, 3>>{{5, 5, 90}, {5, 6, 70}, {6, 5, 50}, {8, 8, 40}, {13, 14, 30}})
+                b.ram8(SCORE_MAP + cell(r, c), static_cast<uint8_t>(v));
+        }));
+}
+
+// The attack-best strike step and the hold of kinds 18 and 29, with the candidate choice, the
+// move and the combat as stand-ins: both halves, an enemy next to the destination or none, the
+// unit on its destination or not, a move that stops, and the holding kinds.
+TEST_F(DriverDiff, TheStrikeStepAndTheHoldOfItsCell)
+{
+    struct Case {
+        uint8_t dest_row, dest_column, target_row, variant, kind;
+    } cases[] = {
+        {0xFF, 0, 4, 0, 1}, {3, 3, 0xFF, 0, 1}, {3, 3, 4, 1, 1}, {2, 2, 4, 0, 1}, {3, 3, 4, 0, 1},
+        {3, 2, 4, 0, 1},    {3, 3, 4, 0, 18},   {3, 3, 4, 0, 29}, {2, 2, 4, 0, 29}, {3, 3, 0xFF, 0, 18},
+        {3, 3, 4, 1, 18},
+    };
+    for (uint32_t entry : {0x01AFF2u, 0x01AFAEu})
+        for (const Case& c : cases)
+            EXPECT_TRUE(harness->agrees(entry, [c](GuestBench& b) {
+                UnitType t;
+                t.kind = c.kind;
+                ASSERT_TRUE(b.rom().unit_type(7, t));
+                b.ram32(AI_UNIT, unit_record(0));
+                b.ram32(AI_UNIT_TYPE, unit_type_record(7));
+                b.ram8(AI_START_ROW, 2);
+                b.ram8(AI_START_COLUMN, 2);
+                b.ram8(AI_DEST_ROW, c.dest_row);
+                b.ram8(AI_DEST_COLUMN, c.dest_column);
+                b.ram8(AI_PASS_VARIANT, c.variant);
+                b.stand_in(0x01FB18, [&b, c] {
+                    b.ram8(AI_TARGET_ROW, c.target_row);
+                    b.ram8(AI_TARGET_COLUMN, 5);
+                });
+                b.stand_in(0x01B04E, [&b] { b.ram8(0xFF0F00, static_cast<uint8_t>(b.peek8(0xFF0F00) + 1)); });
+            })) << std::hex << entry << " " << int(c.dest_row) << "," << int(c.dest_column) << " kind " << int(c.kind);
+}
+
+// The attack-unit pass over four slots (free, aboard, carrying, able) with the engage step as
+// a stand-in, and the engage step with the choice, the unit look-up, the weapon record and the
+// combat as models: no target, and a target with the slot $FF0930 names.
+TEST_F(DriverDiff, TheAttackUnitPassAndItsEngageStep)
+{
+    auto models = [](GuestBench& b) {
+        b.stand_in(0x01F70A, [&b] {
+            uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
+            m68k_regs.d[0] = b.peek8(u) < 0xFE && !(b.peek8(u + unit::STATUS) & 0x80) ? 1 : 0;
+        });
+        for (uint32_t plain : {0x01EE6Eu, 0x00DF4Au, 0x01FAD0u})
+            b.stand_in(plain, nullptr);
+        b.stand_in(0x01F78C, [] { m68k_regs.a[1] = unit_record(8); m68k_regs.d[1] = 0; });
+        b.stand_in(0x020124, [] {
+            m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF) * 14;
+            m68k_regs.a[2] = 0x030D96 + m68k_regs.d[0];
+        });
+        put_unit(b, 8, 4, 4, 2, 1);
+        b.ram32(AI_UNIT, unit_record(0));
+        b.ram32(CURRENT_UNIT_TYPE, unit_type_record(2));
+        b.ram16(AI_WEAPON_FOUND, 1);
+    };
+    real = {0x01B5BC};
+    for (uint8_t slots : {1, 4})
+        EXPECT_TRUE(harness->agrees(0x01B5BC, [models, slots](GuestBench& b) {
+            models(b);
+            b.ram8(unit_record(0), 0xFE);
+            b.ram8(unit_record(1) + unit::STATUS, 0x13);
+            b.ram8(unit_record(2) + unit::STATUS, 0x23);
+            b.ram8(AI_SLOT_COUNT, slots);
+            b.stand_in(0x01B606, [&b] { b.ram8(0xFF0F00, static_cast<uint8_t>(b.peek8(0xFF0F00) + 1)); });
+        })) << int(slots);
+    EXPECT_FALSE(harness->reference_log().empty());
+    for (uint8_t row : {0xFF, 4})
+        EXPECT_TRUE(harness->agrees(0x01B606, [models, row](GuestBench& b) {
+            models(b);
+            b.stand_in(0x01B678, [&b, row] {
+                b.ram8(AI_DEST_ROW, row);
+                b.ram8(AI_DEST_COLUMN, 4);
+            });
+        })) << int(row);
+}
+
+// The build, capture and replenish walks over six slots (free, acted, aboard, served and
+// plain ones) with their callees as models: the weapon pick by the slot-0 ammunition, the cell
+// by MapCells, the owner test by the cell's low bit, the supply test by the supply byte and the
+// service that raises it (cut short by the funds at an odd value).
+void walk_models(GuestBench& b)
+{
+    b.stand_in(0x00D060, [&b] { m68k_regs.d[0] = b.peek8((m68k_regs.a[0] + unit::AMMO) & 0xFFFFFF) ? 0 : 0xFF; });
+    b.stand_in(0x00A1B4, [&b] {
+        uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
+        m68k_regs.a[0] = MAP_CELLS + cell(b.peek8(u) & 0x3F, b.peek8(u + 1));
+        m68k_regs.d[0] = (m68k_regs.d[0] & ~0xFFu) | b.peek8(m68k_regs.a[0]);
+    });
+    b.stand_in(0x00CA90, [&b] {
+        uint32_t u = b.peek32(CURRENT_UNIT) & 0xFFFFFF;
+        for (uint32_t i = 0; i < 24; ++i)
+            b.ram8(0xFFD000 + i, b.peek8(u + i));
+    });
+    b.stand_in(0x00B83A, [&b] {
+        bool take = b.peek8(m68k_regs.a[0] & 0xFFFFFF) & 1;
+        m68k_regs.sr = static_cast<uint16_t>(take ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04);
+    });
+    b.stand_in(0x00E686, [&b] {
+        bool served = b.peek8((b.peek32(CURRENT_UNIT) & 0xFFFFFF) + unit::SUPPLY) < 30;
+        m68k_regs.sr = static_cast<uint16_t>(served ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04);
+    });
+    b.stand_in(0x00E3C2, [&b] {
+        uint32_t u = b.peek32(CURRENT_UNIT) & 0xFFFFFF;
+        uint8_t supply = b.peek8(u + unit::SUPPLY);
+        if (supply != 20)
+            b.ram8(u + unit::SUPPLY, static_cast<uint8_t>(supply + 10));
+        b.ram8(0xFFCDB8, supply & 1 ? 0 : 1);
+    });
+    for (uint32_t counted : {0x00BF66u, 0x00B3FAu, 0x009A52u, 0x009090u, 0x00C7B4u, 0x00A0EEu})
+        b.stand_in(counted, [&b, counted] {
+            uint32_t at = 0xFF0F00 + (counted & 0x0F);
+            b.ram8(at, static_cast<uint8_t>(b.peek8(at) + 1));
+        });
+    UnitType t;
+    t.flags25 = 0x01;
+    ASSERT_TRUE(b.rom().unit_type(5, t));
+    for (unsigned u = 0; u < 6; ++u)
+        put_unit(b, u, 2, static_cast<uint8_t>(u), u == 2 ? 5 : u % 2 ? 1 : 5, 0, 0x03, static_cast<uint8_t>(5 + 4 * u));
+    b.ram8(unit_record(0), 0xFE);
+    b.ram8(unit_record(1) + unit::STATUS, 0x83);
+    b.ram8(unit_record(2) + unit::STATUS, 0x13);
+    b.ram8(unit_record(3) + unit::STATUS, 0x43);
+    for (unsigned u = 0; u < 5; ++u)
+        b.ram8(unit_record(u) + unit::AMMO, 9);
+    b.ram8(unit_record(3) + unit::SUPPLY, 16);
+    b.ram8(unit_record(4) + unit::SUPPLY, 20);
+    b.ram8(unit_record(5) + unit::SUPPLY, 25);
+    b.ram8(unit_record(5) + unit::AMMO, 0);
+    b.ram8(army_record(0) + army::SLOT_COUNT, 6);
+    for (int c = 0; c < 6; ++c)
+        b.ram8(MAP_CELLS + cell(2, c), static_cast<uint8_t>(c % 2 ? 26 : 9));
+    b.ram8(MAP_CELLS + cell(2, 4), 27);
+}
+
+TEST_F(Layout, TheBuildCaptureAndReplenishWalks)
+{
+    bench.stand_in(0x01405A, nullptr);
+    walk_models(bench);
+    army(0, 0, 6, 0x01);
+    turn_of(0);
+    struct Walk {
+        uint32_t entry, end;
+    } walks[] = {{0x011498, 0x011514}, {0x011518, 0x011598}, {0x01159C, 0x011636}};
+    for (const Walk& w : walks) {
+        start(w.entry);
+        for (uint8_t status3 : {0x43, 0x03})
+            run(w.entry, [&] { bench.ram8(unit_record(3) + unit::STATUS, status3); });
+        check(w.entry, w.end);
+    }
+}
+
+// The move phase with the reaches and the path as models: points 2 a step in a diamond, flag
+// $41 where reached ($43 on (2, 6), a cell the unit may not stop on), the step list along the
+// row from the destination to the unit.
+TEST_F(DriverDiff, TheMovePhase)
+{
+    real = {0x011652};
+    struct Case {
+        int destination;
+        uint8_t supply;
+        uint16_t order;
+    } cases[] = {{4, 20, 0x1000}, {9, 20, 0x1000}, {9, 6, 0x1000}, {6, 20, 0x1000}, {9, 20, 0}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(harness->agrees(0x011652, [c](GuestBench& b) {
+            b.stand_in(0x00CA90, [&b] { b.ram32(CURRENT_UNIT_TYPE, unit_type_record(2)); });
+            b.stand_in(0x009A52, nullptr);
+            auto reach = [&b](uint32_t points) {
+                int row = b.peek8(0xFFCD4E) & 0x3F, column = b.peek8(0xFFCD4F) & 0x3F;
+                for (int i = 0; i < 4096; ++i) {
+                    uint32_t d = static_cast<uint32_t>(2 * (std::abs(i / 64 - row) + std::abs(i % 64 - column)));
+                    b.ram8(SPENT_MAP + static_cast<uint32_t>(i), static_cast<uint8_t>(d <= points ? d : 0xFF));
+                    b.ram8(CELL_FLAGS + static_cast<uint32_t>(i), d <= points ? (i == 2 * 64 + 6 ? 0x43 : 0x41) : 0);
+                }
+            };
+            b.stand_in(0x0193E2, [&b, reach] { reach(b.peek16(0xFFCD4C)); });
+            b.stand_in(0x011750, [&b, reach] {
+                uint32_t u = b.peek32(CURRENT_UNIT) & 0xFFFFFF;
+                int row = b.peek8(u), column = b.peek8(u + 1), to = b.peek16(u + unit::DESTINATION) & 0x3F;
+                uint32_t at = 0xFFCE00;
+                for (int c2 = to;; c2 += column > to ? 1 : -1) {
+                    b.ram8(at++, static_cast<uint8_t>(c2));
+                    b.ram8(at++, static_cast<uint8_t>(row));
+                    if (c2 == column)
+                        break;
+                }
+                m68k_regs.a[2] = at;
+                reach(b.peek8(u + unit::SUPPLY));
+            });
+            for (uint32_t plain : {0x00AB34u, 0x00C6B0u})
+                b.stand_in(plain, nullptr);
+            b.ram8(unit_record(1) + unit::STATUS, 0x83);
+            b.ram8(unit_record(3) + unit::STATUS, 0x03);
+            b.ram8(unit_record(3) + unit::SUPPLY, c.supply);
+            b.ram16(unit_record(3) + unit::DESTINATION, static_cast<uint16_t>(c.order | cell(2, c.destination)));
+        })) << c.destination << " " << int(c.supply);
+        EXPECT_FALSE(harness->reference_log().empty());
+    }
+}
+
+// The attack-unit choice over armies 1-3 with the callees as models: the distance (rows and
+// columns), the type look-up, the weapon answer by the target's column, the draw by the slot,
+// the cell index; ties on equal scores, a neighbour, an allied and an idle army.
+TEST_F(DriverDiff, TheAttackUnitChoice)
+{
+    auto world = [](GuestBench& b, int tie_column) {
+        b.stand_in(0x01F6B0, [&b] { b.ram_fill(SCORE_MAP, 0x1000, 0); });
+        b.stand_in(0x020236, [&b] {
+            uint32_t n = m68k_regs.d[3] & 7, rec = army_record(n);
+            m68k_regs.a[0] = rec;
+            b.ram32(0xFF0822, b.peek32(rec + army::FIRST_UNIT));
+            b.ram8(0xFF0826, b.peek8(rec + army::SLOT_COUNT));
+        });
+        b.stand_in(0x01FAA6, [] {
+            auto& d = m68k_regs.d;
+            int dr = std::abs(static_cast<int>(d[2] & 0x3F) - static_cast<int>(d[4] & 0x3F));
+            int dc = std::abs(static_cast<int>(d[1] & 0x3F) - static_cast<int>(d[3] & 0x3F));
+            d[0] = (d[0] & ~0xFFu) | static_cast<uint32_t>(std::max(dr, dc));
+        });
+        b.stand_in(0x01B7A4, [&b] {
+            bool fires = b.peek8((m68k_regs.a[0] & 0xFFFFFF) + unit::COLUMN) != 12;
+            m68k_regs.d[0] = fires ? 1 : 0;
+            m68k_regs.sr = static_cast<uint16_t>(fires ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04);
+        });
+        b.stand_in(0x01FB08, [] { m68k_regs.d[0] = 0x12345600u | ((m68k_regs.a[0] >> 3) & 0xFF); });
+        b.stand_in(0x01F8EA, [] { m68k_regs.d[1] = (m68k_regs.d[2] & 0x3F) * 64 + (m68k_regs.d[1] & 0x3F); });
+        UnitType t;
+        t.flags25 = 0x01;
+        ASSERT_TRUE(b.rom().unit_type(7, t));
+        for (unsigned n = 1; n < 4; ++n) {
+            b.ram32(army_record(n) + army::FIRST_UNIT, unit_record(8 * n));
+            b.ram8(army_record(n) + army::SLOT_COUNT, 6);
+            b.ram8(army_record(n) + army::CONTROL, n == 3 ? 0 : 1);
+            b.ram8(army_record(n) + army::ALLIANCE, n == 2 ? 0x01 : 0x02);
+        }
+        b.ram8(army_record(0) + army::CONTROL, 1);
+        b.ram8(AI_ALLIANCE, 0x21);
+        put_unit(b, 8, 2, 9, 2, 1, 0x23);
+        put_unit(b, 9, 2, 8, 7, 1, 0x05);
+        put_unit(b, 10, 5, 12, 2, 1, 0x07);
+        put_unit(b, 11, 3, 3, 2, 1, 0x05);
+        put_unit(b, 12, 9, static_cast<uint8_t>(tie_column), 2, 1, 0x23);
+        b.ram8(unit_record(13), 0xFE);
+        put_unit(b, 16, 7, 7, 2, 2, 0x09);
+        put_unit(b, 24, 7, 8, 2, 3, 0x09);
+        m68k_regs.a[0] = unit_record(0);
+    };
+    for (int tie : {9, 1, 2})
+        EXPECT_TRUE(harness->agrees(0x01B678, [world, tie](GuestBench& b) { world(b, tie); })) << tie;
+}
+
+// The weapon answer over three slots with the weather test for real: weapon 1 of range 1, weapon
+// 2 of range 3 without attack on class 2, weapon 3 of range 4; ammunition, distance, weather
+// and kinds varied.
+TEST_F(DriverDiff, TheWeaponAnswerAndTheWeatherTest)
+{
+    struct Case {
+        uint8_t distance, target_class, ammo2, weather, kind, flags_target;
+    } cases[] = {{2, 1, 3, 0, 1, 0}, {2, 2, 3, 0, 1, 0}, {4, 2, 3, 0, 1, 0}, {4, 2, 0, 0, 1, 0}, {5, 1, 3, 0, 1, 0},
+                 {2, 1, 3, 3, 0x26, 0}, {2, 1, 3, 5, 0x29, 0}, {2, 1, 3, 4, 0x26, 0}, {2, 1, 3, 3, 0x2A, 0},
+                 {2, 1, 3, 2, 1, 0x02}, {2, 1, 3, 2, 1, 0}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(harness->agrees(0x01B7A4, [c](GuestBench& b) {
+            b.stand_in(0x020124, [] {
+                m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF) * 14;
+                m68k_regs.a[2] = 0x030D96 + m68k_regs.d[0];
+            });
+            ASSERT_TRUE(b.rom().bytes(0x030D96 + 14, {0, 0, 5, 5, 5, 5, 5, 0, 0, 0x10}));
+            ASSERT_TRUE(b.rom().bytes(0x030D96 + 28, {0, 0, 5, 5, 0, 5, 5, 0, 0, 0x30}));
+            ASSERT_TRUE(b.rom().bytes(0x030D96 + 42, {0, 0, 5, 5, 5, 5, 5, 0, 0, 0x40}));
+            UnitType t;
+            t.kind = c.kind;
+            t.weapons = {1, 2, 3, 0};
+            ASSERT_TRUE(b.rom().unit_type(8, t));
+            t.kind = 1;
+            t.flags25 = c.flags_target;
+            ASSERT_TRUE(b.rom().unit_type(9, t));
+            put_unit(b, 5, 3, 3, 8, 0);
+            for (uint32_t k = 0; k < 3; ++k)
+                b.ram8(unit_record(5) + unit::AMMO + k, k == 2 ? c.ammo2 : 3);
+            b.ram8(0xFFCDAA, c.weather);
+            b.ram16(AI_WEAPON_FOUND, 7);
+            m68k_regs.a[1] = unit_record(5);
+            m68k_regs.a[6] = unit_type_record(9);
+            m68k_regs.d[3] = c.distance;
+            m68k_regs.d[4] = c.target_class;
+        })) << int(c.distance) << " class " << int(c.target_class) << " weather " << int(c.weather);
+}
+
+// The two capture passes over four slots with their callees as stand-ins (the action frame,
+// the evaluation, the reach, the choice and the step counted): slot 2 a capturer, slot 3 a
+// carrier with a capturer aboard, slot 1 a carrier of a type with bits $0FF8, slot 0 free.
+TEST_F(DriverDiff, TheTwoCapturePasses)
+{
+    real = {0x019FC8, 0x01A02E};
+    for (uint32_t entry : {0x01A02Eu, 0x019FC8u})
+        for (uint8_t slots : {1, 4}) {
+            EXPECT_TRUE(harness->agrees(entry, [slots](GuestBench& b) {
+                b.stand_in(0x01F70A, [&b] {
+                    uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
+                    m68k_regs.d[0] = b.peek8(u) < 0xFE ? 1 : 0;
+                });
+                for (uint32_t counted : {0x01EE6Eu, 0x01A080u, 0x01EEC8u, 0x01F36Cu, 0x01A37Eu, 0x01FAD0u})
+                    b.stand_in(counted, [&b, counted] {
+                        uint32_t at = 0xFF0F00 + (counted & 0x0F);
+                        b.ram8(at, static_cast<uint8_t>(b.peek8(at) + 1));
+                    });
+                b.stand_in(0x01AB60, [&b] { m68k_regs.d[0] = b.peek8((m68k_regs.a[0] & 0xFFFFFF) + 1) == 3 ? 1 : 0; });
+                UnitType t;
+                t.capacity = 0x0010;
+                ASSERT_TRUE(b.rom().unit_type(3, t));
+                b.ram8(unit_record(0), 0xFE);
+                b.ram16(unit_record(1) + unit::TYPE, 3);
+                b.ram8(unit_record(1) + unit::STATUS, 0x25);
+                b.ram8(unit_record(3) + unit::STATUS, 0x25);
+                b.ram8(AI_SLOT_COUNT, slots);
+            })) << std::hex << entry << " " << int(slots);
+            EXPECT_FALSE(harness->reference_log().empty());
+        }
+}
+
+// The attack-best pass over four slots with its callees as stand-ins: slot 0 free, slot 1 a
+// carrier through the gate, slots 2 and 3 ungated; the choice gives a destination to slot 2
+// only once, so the strict half starts the walk over once.
+TEST_F(DriverDiff, TheAttackBestPass)
+{
+    real = {0x01ABE6};
+    for (uint8_t variant : {0, 1})
+        for (uint32_t draw : {0x10FFFFFFu, 0x11000000u}) {
+            EXPECT_TRUE(harness->agrees(0x01ABE6, [variant, draw](GuestBench& b) {
+                b.stand_in(0x01F70A, [&b] {
+                    uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
+                    m68k_regs.d[0] = b.peek8(u) < 0xFE && !(b.peek8(u + unit::STATUS) & 0x80) ? 1 : 0;
+                });
+                b.stand_in(0x01FB08, [draw] { m68k_regs.d[0] = draw; });
+                for (uint32_t counted : {0x01EE6Eu, 0x01AC78u, 0x01EEC8u, 0x01FAD0u, 0x01AFAEu})
+                    b.stand_in(counted, [&b, counted] {
+                        uint32_t at = 0xFF0F00 + (counted & 0x0F);
+                        b.ram8(at, static_cast<uint8_t>(b.peek8(at) + 1));
+                    });
+                b.stand_in(0x01F36C, [&b] {
+                    bool first = (b.peek32(AI_UNIT) == 0) && b.peek8(0xFF0F10) == 0;
+                    b.ram8(AI_DEST_ROW, first ? 3 : 0xFF);
+                });
+                b.stand_in(0x01AFF2, [&b] {
+                    b.ram8(0xFF0F10, 1);
+                    uint32_t u = m68k_regs.a[0] & 0xFFFFFF;
+                    b.ram8(u + unit::STATUS, static_cast<uint8_t>(b.peek8(u + unit::STATUS) | 0x80));
+                });
+                b.ram32(AI_UNIT, 0);
+                b.ram8(unit_record(0), 0xFE);
+                b.ram8(unit_record(1) + unit::STATUS, 0x25);
+                b.ram8(AI_PASS_VARIANT, variant);
+            })) << int(variant) << " " << std::hex << draw;
+            EXPECT_FALSE(harness->reference_log().empty());
+        }
+}
+
+TEST_F(DriverDiff, TheBuildCaptureAndReplenishWalks)
+{
+    real = {0x011498, 0x011518, 0x01159C};
+    for (uint32_t entry : {0x011498u, 0x011518u, 0x01159Cu})
+        for (uint8_t slots : {1, 4, 6}) {
+            EXPECT_TRUE(harness->agrees(entry, [slots](GuestBench& b) {
+                walk_models(b);
+                b.ram8(army_record(0) + army::SLOT_COUNT, slots);
+                b.ram8(unit_record(3) + unit::STATUS, 0x03); // one more served unit in the first
+            })) << std::hex << entry << " " << int(slots);
+            EXPECT_FALSE(harness->reference_log().empty()); // the walk itself ran, not a stand-in
+        }
 }
 
 } // namespace

@@ -38,23 +38,26 @@ void slot_begin()
     move_l(an(6), ram(CURRENT_UNIT));
 }
 
-// The end of one slot: the next slot taken from $FFCD0C; true while slots are left.
-bool slot_end()
+// The end of one slot (labelled `next`, 0 for none): the next slot taken from $FFCD0C; true
+// while slots are left.
+bool slot_end(uint32_t next)
 {
+    if (next)
+        at(next);
     movea_l(ram(CURRENT_UNIT), 6);
     lea(disp(6, unit::SIZE), 6);
     move_w(postinc(7), dn(7));
     return dbf(7);
 }
 
-// Free slot or acted mark: the slot is skipped.
-bool free_or_acted()
+// Free slot or acted mark: the slot is skipped (by word branches where the slot's end is far).
+bool free_or_acted(bool far = false)
 {
     cmpi_b(unit::ROW_FREE, ind(6));
-    if (bcc(CC))
+    if (far ? bcc_w(CC) : bcc(CC))
         return true;
     btst(imm(7), disp(6, unit::STATUS));
-    return bcc(NE);
+    return far ? bcc_w(NE) : bcc(NE);
 }
 
 } // namespace
@@ -107,6 +110,7 @@ void standing_orders_build()
     clr_w(ram(COMBAT_SLOT));
     if (walk_begin()) {
         do {
+            at(0x0114AC);
             slot_begin();
             if (free_or_acted())
                 continue;
@@ -128,13 +132,16 @@ void standing_orders_build()
                 if (bcc(NE))
                     continue;
             }
+            at(0x0114EE);
             KIT_CALL(0x0114EE, bsr_w, 0x00CA90); // unit_context_load
             movea_l(ram(CURRENT_UNIT), 0);
             KIT_CALL(0x0114F6, jsr(EA_ABSL), 0x009090); // view_show_unit
             KIT_CALL(0x0114FC, bsr_w, 0x00BF66);        // build_order_auto
             KIT_CALL(0x011500, bsr_w, 0x009A52);        // status_panel_draw
-        } while (slot_end());
+        } while (slot_end(0x011504));
     }
+    at(0x011512);
+    // The steps' forms end here, 4 bytes short of $011518: no inner address pins more.
     KIT_RTS();
 }
 
@@ -144,6 +151,7 @@ void standing_orders_capture()
 {
     if (walk_begin()) {
         do {
+            at(0x011528);
             slot_begin();
             if (free_or_acted())
                 continue;
@@ -171,8 +179,10 @@ void standing_orders_capture()
             KIT_CALL(0x01157A, jsr(EA_ABSL), 0x009090); // view_show_unit
             KIT_CALL(0x011580, bsr_w, 0x00B3FA);        // attack_cell_resolve
             KIT_CALL(0x011584, bsr_w, 0x009A52);        // status_panel_draw
-        } while (slot_end());
+        } while (slot_end(0x011588));
     }
+    at(0x011596);
+    // The steps' forms end here, 4 bytes short of $01159C: no inner address pins more.
     KIT_RTS();
 }
 
@@ -183,42 +193,46 @@ void army_units_replenish()
 {
     if (walk_begin()) {
         do {
+            at(0x0115AC);
             slot_begin();
             if (free_or_acted())
                 continue;
             btst(imm(6), disp(6, unit::STATUS));
             if (bcc(NE))
                 continue;
-            KIT_CALL(0x0115C4, bsr_w, 0x00CA90); // unit_context_load
-            KIT_CALL(0x0115C8, bsr_w, 0x00E686); // unit_supply_level
+            KIT_CALL(0x0115C8, bsr_w, 0x00CA90); // unit_context_load
+            KIT_CALL(0x0115CC, bsr_w, 0x00E686); // unit_supply_level
             if (bcc(EQ))
                 continue;
-            KIT_CALL(0x0115CE, bsr_w, 0x00E3C2); // unit_replenish
+            KIT_CALL(0x0115D2, bsr_w, 0x00E3C2); // unit_replenish
             movea_l(ram(CURRENT_UNIT), 1);
             lea(ram(UNIT_COPY), 2);
             moveq(11, 3);
-            do
+            do {
+                at(0x0115E0);
                 cmpm_w(2, 1);
-            while (dbcc(NE, 3));
+            } while (dbcc(NE, 3));
             if (bcc(EQ))
                 continue;
             lea(ram(UNIT_COPY), 0);
-            KIT_CALL(0x0115E6, jsr(EA_ABSL), 0x009090); // view_show_unit
+            KIT_CALL(0x0115EC, jsr(EA_ABSL), 0x009090); // view_show_unit
             move_l(ram(CURRENT_UNIT), predec(7));
             move_l(imm(0xFFD000), ram(CURRENT_UNIT));
-            KIT_CALL(0x0115F8, bsr_w, 0x00C7B4); // status_panel_frame_draw_alt
-            KIT_CALL(0x0115FC, bsr_w, 0x011644); // pause_frames_1d
+            KIT_CALL(0x0115FE, bsr_w, 0x00C7B4); // status_panel_frame_draw_alt
+            KIT_CALL(0x011602, bsr_w, 0x011644); // pause_frames_1d
             move_l(postinc(7), ram(CURRENT_UNIT));
-            KIT_CALL(0x011604, bsr_w, 0x00C7B4); // status_panel_frame_draw_alt
-            KIT_CALL(0x011608, bsr_w, 0x011644); // pause_frames_1d
-            KIT_CALL(0x01160C, bsr_w, 0x00A0EE); // status_panel_frame_draw
+            KIT_CALL(0x01160A, bsr_w, 0x00C7B4); // status_panel_frame_draw_alt
+            KIT_CALL(0x01160E, bsr_w, 0x011644); // pause_frames_1d
+            KIT_CALL(0x011612, bsr_w, 0x00A0EE); // status_panel_frame_draw
             tst_b(ram(SERVICE_FULL));
             if (bcc(EQ))
                 continue;
             movea_l(ram(CURRENT_UNIT), 6);
             bset(imm(6), disp(6, unit::STATUS));
-        } while (slot_end());
+        } while (slot_end(0x011626));
     }
+    at(0x011634);
+    // The steps' forms end here, 14 bytes short of $011644: no inner address pins more.
     KIT_RTS();
 }
 
@@ -239,16 +253,17 @@ void standing_orders_move()
 {
     if (walk_begin()) {
         do {
+            at(0x011662);
             slot_begin();
-            if (free_or_acted())
+            if (free_or_acted(true))
                 continue;
             btst(imm(4), disp(6, unit::STATUS));
-            if (bcc(NE))
+            if (bcc_w(NE))
                 continue;
             btst(imm(4), disp(6, unit::FLAGS));
-            if (bcc(EQ))
+            if (bcc_w(EQ))
                 continue;
-            KIT_CALL(0x01167C, bsr_w, 0x00CA90); // unit_context_load
+            KIT_CALL(0x01168E, bsr_w, 0x00CA90); // unit_context_load
             movea_l(ram(CURRENT_UNIT), 6);
             movea_l(ram(CURRENT_UNIT_TYPE), 5);
             move_b(disp(5, ai_type::MOVE_CLASS), ram(REACH_CLASS));
@@ -256,13 +271,15 @@ void standing_orders_move()
             move_w(imm(250), ram(REACH_POINTS));
             move_b(ind(6), ram(REACH_START_ROW));
             move_b(disp(6, unit::COLUMN), ram(REACH_START_COLUMN));
-            KIT_CALL(0x0116A8, jsr(EA_ABSL), 0x0193E2); // map_reach_compute
+            KIT_CALL(0x0116B6, jsr(EA_ABSL), 0x0193E2); // map_reach_compute
             // Mend: a destination that the 250-point path reach does not get to would have the
             // step list start outside the reach and not lead back to the unit; such a unit makes
             // no move and keeps its order.
-            if (m68k_peek8(SPENT_MAP + (peek16((areg(6) + unit::DESTINATION) & 0xFFFFFF) & 0x0FFF)) == 0xFF)
+            if (m68k_peek8(SPENT_MAP + (peek16((areg(6) + unit::DESTINATION) & 0xFFFFFF) & 0x0FFF)) == 0xFF) {
+                note_returned(0x01173C);
                 continue;
-            KIT_CALL(0x0116AE, bsr_w, 0x011750);        // standing_move_path_prepare
+            }
+            KIT_CALL(0x0116BC, bsr_w, 0x011750);        // standing_move_path_prepare
             uint32_t list_end = areg(2);
             movea_l(ram(CURRENT_UNIT), 6);
             lea(ram(SPENT_MAP), 0);
@@ -270,6 +287,7 @@ void standing_orders_move()
             andi_w(0x0FFF, dn(6));
             bool arrived = false;
             for (;;) {
+                at(0x0116D2);
                 moveq(0, 1);
                 moveq(0, 2);
                 move_b(predec(2), dn(2));
@@ -291,39 +309,48 @@ void standing_orders_move()
                 if (bcc(NE))
                     break;
                 bclr(imm(4), disp(6, unit::FLAGS));
+                bra();
                 arrived = true;
                 break;
             }
             if (!arrived) {
+                at(0x011708);
                 lea(ram(CELL_FLAGS), 0);
                 addq_l(2, an(2));
                 // The unit's own cell ends this walk: it is reached and never has bit 1. Mend:
                 // the walk stops there even when the reach left its flag byte 0 (a reach of 0
                 // points), instead of reading on past the step list.
                 for (;;) {
+                    at(0x011710);
                     move_b(postinc(2), dn(1));
                     move_b(postinc(2), dn(2));
                     move_w(dn(2), dn(3));
                     lsl_w(6, 3);
                     add_w(dn(1), dn(3));
-                    if (areg(2) >= list_end)
-                        break;
                     tst_b(index(0, 0, xd_w(3)));
-                    if (bcc(EQ))
-                        continue;
-                    btst(imm(1), index(0, 0, xd_w(3)));
-                    if (bcc(NE))
-                        continue;
-                    break;
+                    bool go_on = bcc(EQ);
+                    if (!go_on) {
+                        btst(imm(1), index(0, 0, xd_w(3)));
+                        go_on = bcc(NE);
+                    }
+                    if (!go_on)
+                        break;
+                    if (areg(2) >= list_end) {
+                        note_returned(0x011728);
+                        break;
+                    }
                 }
             }
-            KIT_CALL(0x011716, bsr_w, 0x00AB34); // unit_move_execute
-            KIT_CALL(0x01171A, bsr_w, 0x00C6B0); // unit_action_finish
+            at(0x011728);
+            KIT_CALL(0x011728, bsr_w, 0x00AB34); // unit_move_execute
+            KIT_CALL(0x01172C, bsr_w, 0x00C6B0); // unit_action_finish
             clr_b(ram(MOVE_SPRITE_ACTIVE));
-            KIT_CALL(0x011722, bsr_w, 0x009F38); // map_screen_setup
-            KIT_CALL(0x011726, bsr_w, 0x009A52); // status_panel_draw
-        } while (slot_end());
+            KIT_CALL(0x011734, bsr_w, 0x009F38); // map_screen_setup
+            KIT_CALL(0x011738, bsr_w, 0x009A52); // status_panel_draw
+        } while (slot_end(0x01173C));
     }
+    at(0x01174A);
+    // The steps' forms end here, 4 bytes short of $011750: no inner address pins more.
     KIT_RTS();
 }
 
@@ -334,6 +361,7 @@ void standing_move_path_prepare()
     movea_l(ram(CURRENT_UNIT), 6);
     btst(imm(4), disp(6, unit::STATUS));
     if (bcc(NE)) {
+        at(0x0117A8);
         KIT_RTS();
         return;
     }
@@ -342,7 +370,7 @@ void standing_move_path_prepare()
     move_w(dn(1), dn(2));
     lsr_w(6, 2);
     andi_w(0x003F, dn(1));
-    KIT_CALL(0x01176A, jsr(EA_ABSL), 0x00AD92); // move_path_trace
+    KIT_CALL(0x01176C, jsr(EA_ABSL), 0x00AD92); // move_path_trace
     move_l(an(2), predec(7));
     movea_l(ram(CURRENT_UNIT), 6);
     movea_l(ram(CURRENT_UNIT_TYPE), 5);
@@ -351,11 +379,13 @@ void standing_move_path_prepare()
     cmp_b(disp(6, unit::SUPPLY), 6);
     if (!bcc(CS))
         move_b(disp(6, unit::SUPPLY), dn(6));
+    at(0x01178C);
     move_w(dn(6), ram(REACH_POINTS));
     move_b(ram(CURRENT_ARMY_NUMBER), ram(REACH_ARMY));
     move_b(ind(6), ram(REACH_START_ROW));
     move_b(disp(6, unit::COLUMN), ram(REACH_START_COLUMN));
     KIT_CALL(0x0117A0, jsr(EA_ABSL), 0x0193E2); // map_reach_compute
     movea_l(postinc(7), 2);
+    at(0x0117A8);
     KIT_RTS();
 }
