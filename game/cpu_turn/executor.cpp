@@ -223,6 +223,7 @@ void refine_destination_by_terrain()
     move_l(imm(0xFFFFFFFF), ram(AI_CLASS_RECORDS + 4));
     lea(ram(STEP_LIST), 5);
     for (;;) {
+        at(0x01F0E8);
         move_b(postinc(5), ram(NB_COLUMN));
         move_b(postinc(5), ram(NB_ROW));
         move_l(an(5), predec(7));
@@ -238,6 +239,7 @@ void refine_destination_by_terrain()
         if (!bcc(EQ) || a24(5) >= end)
             break;
     }
+    at(0x01F116);
     static constexpr int ORDER[7] = {0, 3, 4, 1, 5, 2, 6};
     for (int i = 0; i < 7; ++i) {
         int k = ORDER[i];
@@ -254,6 +256,7 @@ void refine_destination_by_terrain()
     if (!bcc(EQ))
         move_b(ram(AI_CLASS_RECORDS), dn(2));
     for (int i = 1; i < 7; ++i) {
+        at(0x01F17A + 26 * static_cast<uint32_t>(i - 1));
         uint32_t k = static_cast<uint32_t>(ORDER[i]);
         move_b(ram(AI_CLASS_RECORDS + k), dn(3));
         cmpi_b(0xFF, dn(3));
@@ -266,6 +269,7 @@ void refine_destination_by_terrain()
         move_b(ram(NB_ROW + 4 * k), dn(0));
         move_b(ram(NB_COLUMN + 4 * k), dn(1));
     }
+    at(0x01F216);
     lsl_w(6, 0);
     add_w(dn(1), dn(0));
     ori_w(ai_unit::DEST_PENDING, dn(0));
@@ -300,6 +304,7 @@ void refine_class_record()
             }
         }
     }
+    at(0x01F26E);
     KIT_RTS();
 }
 

@@ -392,4 +392,51 @@ TEST_F(Executor, RefinementCentreSearchStopsAtTheListsEnd)
     EXPECT_EQ(destination_of(0), 0x1000 | cell(12, 11));
 }
 
+// The refinement down each of its paths: a centre found after unreached pairs with an unreached
+// neighbour and a higher one beside it; a centre and neighbours reached beyond the allowance; a
+// centre on the map's top row (off-grid neighbours, equal values passed over); an occupied
+// centre. The path trace is laid out with the path tests.
+TEST_F(Executor, RefinementLaidOutAlongItsPaths)
+{
+    kit::LayoutRecorder rec(0x0193E2);
+    bench.stand_in(0x0205A4, nullptr);
+    auto refine = [&](int row, int column, int to, int points, bool occupied) {
+        place(T_FOOT, row, column);
+        rec.restart(0x0193E2);
+        reach_from(row, column, 1, points, 0x00);
+        if (occupied)
+            bench.ram8(CELL_FLAGS + cell(row, to), flags_at(row, to) & 0xFE);
+        uint32_t p = STEP_LIST;
+        for (int c = to; c >= column; --c) {
+            bench.ram8(p++, static_cast<uint8_t>(c));
+            bench.ram8(p++, static_cast<uint8_t>(row));
+        }
+        m68k_regs.a[2] = p;
+        m68k_regs.a[0] = unit_record(0);
+        rec.restart(0x01F0D0);
+        ASSERT_TRUE(bench.call(0x01F0D0));
+    };
+    terrain(4, 8, HILL);
+    refine(5, 5, 12, 3, false);
+    EXPECT_EQ(bench.peek16(NB_ROW), 0x0508);
+    refine(5, 5, 12, 250, false);
+    EXPECT_EQ(destination_of(0), 0x1000 | cell(5, 12));
+    refine(0, 3, 3, 3, false);
+    EXPECT_EQ(destination_of(0), 0x1000 | cell(0, 3));
+    refine(5, 5, 7, 3, true);
+    EXPECT_EQ(bench.peek8(AI_CLASS_RECORDS), 0xFF);
+    // Each cell tried better than the one before it (the class value stands in, by cell).
+    const std::pair<int, int> rising[] = {{5, 5}, {5, 4}, {5, 6}, {6, 5}, {4, 5}, {6, 6}, {4, 6}};
+    bench.stand_in(0x0201F8, [&rising] {
+        for (uint32_t v = 0; v < 7; ++v)
+            if (rising[v] == std::make_pair(int(m68k_regs.d[2] & 0xFF), int(m68k_regs.d[1] & 0xFF)))
+                m68k_regs.d[3] = (m68k_regs.d[3] & ~0xFFu) | (v + 1);
+    });
+    refine(5, 5, 5, 3, false);
+    EXPECT_EQ(destination_of(0), 0x1000 | cell(4, 6));
+    EXPECT_EQ(rec.errors(), "");
+    // The steps in their shortest forms end 166 bytes before the owner test at $01F316.
+    EXPECT_EQ(rec.tiles(0x01F0D0, 0x01F270), "");
+}
+
 } // namespace
