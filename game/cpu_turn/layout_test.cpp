@@ -187,8 +187,7 @@ TEST_F(BranchLayout, ReachSetUp)
             bench.ram8(AI_IGNORE_UNITS, ignore);
         };
     };
-    // It ends 6 bytes short of $01EF38.
-    spans(0x01EEC8, 0x01EF32, {pass(1, 0, 0), pass(9, 0, 0), pass(9, 1, 0), pass(9, 1, 1)});
+    spans(0x01EEC8, 0x01EF38, {pass(1, 0, 0), pass(9, 0, 0), pass(9, 1, 0), pass(9, 1, 1)});
 }
 
 // The destination choice: actions 2, 5 and another; nothing flagged; a tie passed over, a tie
@@ -289,7 +288,7 @@ TEST_F(BranchLayout, UnitWalks)
     bench.ram8(CELL_FLAGS + 9, 0x01);
     spans(0x02039C, 0x0203E2, {[] { m68k_regs.a[0] = unit_record(4); }});
     bench.ram8(AVOID_MAP + 9, 1);
-    spans(0x0203E8, 0x020432, {[] {}});
+    spans(0x0203E8, 0x020434, {[] {}});
 }
 
 // The army scans: the nearest enemy (an army out of play, an ally, a farther and a nearer one),

@@ -310,12 +310,12 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  moveq #0,%d0
  move.b 5(%a0),%d0
  cmp.b 8(%a6),%d0
- bcs.s 1f
+ bcs.w 1f
  move.b 8(%a6),%d0
 1: move.w %d0,(0xCD4C).w
  move.b (0xFF0800).l,(0xCD52).w
  tst.b (0xFF0808).l
- beq.s 2f
+ beq.w 2f
  moveq #0,%d0
  move.b (0xCC16).w,%d0
  andi.b #7,%d0
@@ -323,12 +323,12 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  lea (0x20776).l,%a1
  move.w 0(%a1,%d0.w),(0xCD4C).w
  tst.b (0xFF080A).l
- beq.s 2f
+ beq.w 2f
  bset #4,(0xCD52).w
 2: bsr.w __piece_start+0x1FA46-0x1EEC8
  clr.b (0xFF080A).l
  rts
-)"},
+)", 0x01EF38},
     // mark_work_map_bits
     {0x01F348, R"(
  movem.l %d0/%a1,-(%a7)
@@ -674,7 +674,7 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  lea (0xA000).w,%a2
  move.w #0xFFF,%d7
 2: tst.b (%a1)+
- beq.s 3f
+ beq.w 3f
  bset #7,(%a2)
 3: addq.l #1,%a2
  dbf %d7,2b
@@ -685,7 +685,7 @@ inline const std::vector<ReferencePiece>& reference_pieces()
 4: move.l (%a1)+,(%a2)+
  dbf %d7,4b
  rts
-)"},
+)", 0x020434},
     // unit_range_cost_250
     {0x020434, R"(
  movea.l (0xFF0814).l,%a0

@@ -206,7 +206,8 @@ void mark_unit_threat_range()
 }
 
 // $0203E8: the acting unit's 250-point reach with every avoid cell impassable; MapCells saved
-// in $FF2000 and written back.
+// in $FF2000 and written back. The forward branch is a word branch, which fills the span to
+// $020434.
 void mark_map_and_range()
 {
     lea(ram(MAP_CELLS), 2);
@@ -222,17 +223,17 @@ void mark_map_and_range()
     do {
         at(0x02040A);
         tst_b(postinc(1));
-        if (!bcc(EQ))
+        if (!bcc_w(EQ))
             bset(imm(7), ind(2));
-        at(0x020412);
+        at(0x020414);
         addq_l(1, an(2));
     } while (dbf(7));
-    KIT_CALL(0x020418, bsr_w, 0x020434); // unit_range_cost_250
+    KIT_CALL(0x02041A, bsr_w, 0x020434); // unit_range_cost_250
     lea(absl(MAP_COPY), 1);
     lea(ram(MAP_CELLS), 2);
     move_w(imm(0x3FF), dn(7));
     do {
-        at(0x02042A);
+        at(0x02042C);
         move_l(postinc(1), postinc(2));
     } while (dbf(7));
     KIT_RTS();
