@@ -200,20 +200,21 @@ void candidate_cell_probe()
     KIT_RTS();
 }
 
-// $01F8B6: D1 = D2 = -1 when the row D1.b or the column D2.b is above 63.
+// $01F8B6: D1 = D2 = -1 when the row D1.b or the column D2.b is above 63. Word branches and
+// long immediates fill the span to $01F8D6.
 void clip_cell_coords()
 {
     cmpi_b(63, dn(2));
-    if (!bcc(HI)) {
+    if (!bcc_w(HI)) {
         cmpi_b(63, dn(1));
-        if (!bcc(HI)) {
+        if (!bcc_w(HI)) {
             KIT_RTS();
             return;
         }
     }
-    at(0x01F8C4);
-    moveq(-1, 1);
-    moveq(-1, 2);
+    at(0x01F8C8);
+    move_l(imm(0xFFFFFFFF), dn(1));
+    move_l(imm(0xFFFFFFFF), dn(2));
     KIT_RTS();
 }
 
@@ -247,25 +248,26 @@ void call_map_range_saving_regs()
 }
 
 // $01FA56: the acting unit moved to $FF0838/$FF0839, taken out of its carrier first when it
-// acts from aboard; D0 as the move returns it.
+// acts from aboard; D0 as the move returns it. A word branch and long operands fill the span to
+// $01FAA6.
 void move_unit_to_destination()
 {
     move_b(ram(AI_UNIT_INDEX), dn(3));
     movea_l(ram(AI_UNIT), 0);
     KIT_CALL(0x01FA62, bsr_w, 0x0204F2); // find_unit_carrier
     tst_b(dn(0));
-    if (!bcc(EQ)) {
-        move_l(ram(AI_CARRIER), ram(CURRENT_UNIT));
-        move_l(ram(AI_CARRIER_SLOT), ram(CARRIER_SLOT_POINTER));
-        KIT_CALL(0x01FA7A, jsr(EA_ABSL), 0x00C3D8); // unit_switch_from_list
+    if (!bcc_w(EQ)) {
+        move_l(ram(AI_CARRIER), absl(CURRENT_UNIT));
+        move_l(ram(AI_CARRIER_SLOT), absl(CARRIER_SLOT_POINTER));
+        KIT_CALL(0x01FA80, jsr(EA_ABSL), 0x00C3D8); // unit_switch_from_list
     }
-    at(0x01FA80);
+    at(0x01FA86);
     movem_l_to(A(0, 1) | A(6, 6), predec(7));
     moveq(0, 1);
     moveq(0, 2);
     move_b(ram(AI_DEST_ROW), dn(2));
     move_b(ram(AI_DEST_COLUMN), dn(1));
-    KIT_CALL(0x01FA94, jsr(EA_ABSL), 0x00AB34); // unit_move_execute
+    KIT_CALL(0x01FA9A, jsr(EA_ABSL), 0x00AB34); // unit_move_execute
     movem_l_from(postinc(7), A(0, 1) | A(6, 6));
     KIT_RTS();
 }

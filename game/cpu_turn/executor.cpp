@@ -333,30 +333,31 @@ void ai_capture_cell()
 }
 
 // $01B04E: the acting unit's combat against the unit on $FF083A/$FF083B with its best weapon.
+// JSRs to the unit look-ups fill the span to $01B0B4.
 void ai_start_combat()
 {
     movea_l(ram(AI_UNIT), 0);
     move_b(ram(AI_TARGET_ROW), dn(1));
     move_b(ram(AI_TARGET_COLUMN), dn(2));
-    KIT_CALL(0x01B060, bsr_w, 0x01F78C); // find_army_unit_at
+    KIT_CALL(0x01B060, jsr(EA_ABSL), 0x01F78C); // find_army_unit_at
     // Mend: no unit on the target cell any more: the action ends without a combat.
     if (d_b(1) == 0xFF) {
-        KIT_CALL(0x01B064, bsr_w, 0x0204D0); // update_screen_after_action
+        KIT_CALL(0x01B066, bsr_w, 0x0204D0); // update_screen_after_action
         KIT_RTS();
         return;
     }
     movea_l(an(1), 6);
     movea_l(an(0), 5);
     movem_l_to(A(0, 1), predec(7));
-    KIT_CALL(0x01B06C, jsr(EA_ABSL), 0x00DD82); // combat_best_weapon_mode3
+    KIT_CALL(0x01B06E, jsr(EA_ABSL), 0x00DD82); // combat_best_weapon_mode3
     movem_l_from(postinc(7), A(0, 1));
     // Mend: no weapon of the attacker applies (D1.w = 0, D0 then no slot): no combat either.
     if (d_w(1) == 0) {
-        KIT_CALL(0x01B076, bsr_w, 0x0204D0); // update_screen_after_action
+        KIT_CALL(0x01B078, bsr_w, 0x0204D0); // update_screen_after_action
         KIT_RTS();
         return;
     }
-    KIT_CALL(0x01B076, bsr_w, 0x01F74C); // unit_type_record_a1
+    KIT_CALL(0x01B078, jsr(EA_ABSL), 0x01F74C); // unit_type_record_a1
     move_l(an(1), ram(DEFENDER));
     move_l(an(6), ram(DEFENDER_TYPE));
     move_l(dn(0), predec(7));
@@ -371,7 +372,7 @@ void ai_start_combat()
     move_w(dn(0), ram(COMBAT_SLOT));
     movea_l(an(0), 5);
     movea_l(an(1), 6);
-    KIT_CALL(0x01B0A8, jsr(EA_ABSL), 0x00DF4A); // combat_pair_show
+    KIT_CALL(0x01B0AC, jsr(EA_ABSL), 0x00DF4A); // combat_pair_show
     KIT_RTS();
 }
 

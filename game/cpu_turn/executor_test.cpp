@@ -342,7 +342,7 @@ TEST_F(CombatStart, SetsTheCombatCellsAndShowsThePair)
     kit::LayoutRecorder rec(0x01B04E);
     ASSERT_TRUE(bench.call(0x01B04E));
     EXPECT_EQ(rec.errors(), "");
-    EXPECT_EQ(rec.tiles(0x01B04E, 0x01B0B0), "") << "4 bytes short of $01B0B4";
+    EXPECT_EQ(rec.tiles(0x01B04E, 0x01B0B4), "");
     EXPECT_EQ(bench.calls(0x00DF4A), 1);
     EXPECT_EQ(bench.peek32(DEFENDER) & 0xFFFFFF, unit_record(8));
     EXPECT_EQ(bench.peek32(DEFENDER_TYPE), unit_type_record(T_ENEMY));

@@ -113,7 +113,7 @@ TEST_F(BranchLayout, UnitLookups)
         };
     };
     spans(0x01F810, 0x01F89A, {probe(6, 10), probe(7, 7), probe(64, 3)});
-    spans(0x01F8B6, 0x01F8CA, {at(5, 5), at(64, 5), at(5, 64)});
+    spans(0x01F8B6, 0x01F8D6, {at(5, 5), at(64, 5), at(5, 64)});
 }
 
 // The two neighbour stamps: a cell with all six neighbours on the map and a corner.
@@ -140,7 +140,7 @@ TEST_F(BranchLayout, PlainMove)
     bench.stand_in(0x0204F2, [&aboard] { m68k_regs.d[0] = aboard ? 1 : 0; });
     bench.stand_in(0x00C3D8, nullptr);
     bench.stand_in(0x00AB34, nullptr);
-    spans(0x01FA56, 0x01FAA0, {[&aboard] { aboard = true; }, [&aboard] { aboard = false; }});
+    spans(0x01FA56, 0x01FAA6, {[&aboard] { aboard = true; }, [&aboard] { aboard = false; }});
 }
 
 // The loops: the map clears and the record copy.
@@ -215,7 +215,7 @@ TEST_F(BranchLayout, DestinationChoice)
             bench.ram32(RANDOM_SEED, seed);
         };
     };
-    spans(0x01F36C, 0x01F42C,
+    spans(0x01F36C, 0x01F446,
           {pick(2, true), pick(5, true), pick(7, true), pick(7, false), pick(2, false), pick(7, true, 0x12345678),
            pick(7, true, 0x9ABCDEF1), pick(7, true, 0x0F0F0F0F)});
 }
@@ -283,7 +283,7 @@ TEST_F(BranchLayout, UnitWalks)
         reaches = !reaches;
     });
     bench.stand_in(0x0193E2, nullptr);
-    spans(0x020316, 0x020392, {[] {}});
+    spans(0x020316, 0x02039C, {[] {}});
     // The threat range and the 250-point reach around the avoid cells (the reach stands in).
     bench.ram8(CELL_FLAGS + 9, 0x01);
     spans(0x02039C, 0x0203E2, {[] { m68k_regs.a[0] = unit_record(4); }});
@@ -304,7 +304,7 @@ TEST_F(BranchLayout, ArmyScans)
     army(3, 10, 1, 0x08);
     bench.ram8(army_record(3) + 12, 30);
     turn_of(0);
-    spans(0x020462, 0x0204CE, {[] {}});
+    spans(0x020462, 0x0204D0, {[] {}});
     unit(0, 5, 5, 1, 0);
     unit(1, 5, 6, 2, 0);
     unit(2, 5, 7, 1, 0);

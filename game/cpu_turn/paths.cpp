@@ -20,7 +20,8 @@ void own_cell_to_d1_d2(uint32_t record)
 } // namespace
 
 // $0205A4: the path to the current unit's destination traced, its reach for this turn computed
-// and the stop cell found: D1/D2 the stop cell, A2 the end of the step list, A5 its pair.
+// and the stop cell found: D1/D2 the stop cell, A2 the end of the step list, A5 its pair. JSRs
+// and a word branch fill the span to $020602.
 void trace_unit_path()
 {
     movea_l(ram(CURRENT_UNIT), 6);
@@ -29,23 +30,23 @@ void trace_unit_path()
     move_l(dn(1), dn(2));
     lsr_l(6, 2);
     andi_l(0x3F, dn(1));
-    KIT_CALL(0x0205BC, bsr_w, 0x020602); // trace_path_back
+    KIT_CALL(0x0205BC, jsr(EA_ABSL), 0x020602); // trace_path_back
     move_l(an(2), predec(7));
     movea_l(ram(CURRENT_UNIT), 6);
     movea_l(ram(CURRENT_UNIT_TYPE), 5);
     moveq(0, 6);
     move_b(disp(5, ai_type::ALLOWANCE), dn(6));
     cmp_b(disp(6, unit::SUPPLY), 6);
-    if (!bcc(CS))
+    if (!bcc_w(CS))
         move_b(disp(6, unit::SUPPLY), dn(6));
-    at(0x0205DA);
+    at(0x0205DE);
     move_w(dn(6), ram(REACH_POINTS));
     move_b(ram(CURRENT_ARMY_NUMBER), ram(REACH_ARMY));
     move_b(ind(6), ram(REACH_START_ROW));
     move_b(disp(6, unit::COLUMN), ram(REACH_START_COLUMN));
-    KIT_CALL(0x0205EE, bsr_w, 0x0193E2); // map_reach_compute
+    KIT_CALL(0x0205F2, jsr(EA_ABSL), 0x0193E2); // map_reach_compute
     movea_l(postinc(7), 2);
-    KIT_CALL(0x0205F4, bsr_w, 0x0206B0); // find_path_stop_cell
+    KIT_CALL(0x0205FA, jsr(EA_ABSL), 0x0206B0); // find_path_stop_cell
     KIT_RTS();
 }
 
