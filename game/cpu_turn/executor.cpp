@@ -377,15 +377,16 @@ void ai_start_combat()
 }
 
 // $01B0B4: the acting unit at A0 given the destination $FF0838/$FF0839 and moved towards it.
+// The row is read once, into D0, for the test and the word: that fills the span to $01B136.
 void ai_set_unit_destination()
 {
-    cmpi_b(0xFF, ram(AI_DEST_ROW));
+    move_b(ram(AI_DEST_ROW), dn(0));
+    cmpi_b(0xFF, dn(0));
     if (!bcc(NE)) {
         KIT_RTS();
         return;
     }
-    at(0x01B0C0);
-    move_b(ram(AI_DEST_ROW), dn(0));
+    at(0x01B0C2);
     lsl_l(6, 0);
     or_b(ram(AI_DEST_COLUMN), dn(0));
     bset(imm(12), dn(0));
@@ -396,19 +397,19 @@ void ai_set_unit_destination()
     andi_w(ai_unit::DEST_KEPT, dn(1));
     or_w(dn(1), dn(0));
     move_w(dn(0), disp(0, unit::DESTINATION));
-    KIT_CALL(0x01B0E0, bsr_w, 0x01FA30); // path_setup_08e4
-    KIT_CALL(0x01B0E4, bsr_w, 0x01F056); // path_turn_end_cell
-    avoid_test({0x01B0EC, 0x01B106, 0x01B10C, 0x01B110, 0x01B114, 0}, false);
-    at(0x01B118);
+    KIT_CALL(0x01B0DC, bsr_w, 0x01FA30); // path_setup_08e4
+    KIT_CALL(0x01B0E0, bsr_w, 0x01F056); // path_turn_end_cell
+    avoid_test({0x01B0E8, 0x01B102, 0x01B108, 0x01B10C, 0x01B110, 0}, false);
+    at(0x01B114);
     movea_l(ram(AI_PATH_END), 2);
     acting_unit_in_a0_a6();
     btst(imm(1), disp(6, ai_type::FLAGS));
     if (!bcc(NE))
-        KIT_CALL(0x01B126, bsr_w, 0x01F0D0); // refine_destination_by_terrain
-    at(0x01B12A);
-    KIT_CALL(0x01B12A, bsr_w, 0x01F056); // path_turn_end_cell
-    KIT_CALL(0x01B12E, jsr(EA_ABSL), 0x00AB34); // unit_move_execute
-    KIT_CALL(0x01B134, bsr_w, 0x0204D0); // update_screen_after_action
+        KIT_CALL(0x01B122, bsr_w, 0x01F0D0); // refine_destination_by_terrain
+    at(0x01B126);
+    KIT_CALL(0x01B126, bsr_w, 0x01F056); // path_turn_end_cell
+    KIT_CALL(0x01B12A, jsr(EA_ABSL), 0x00AB34); // unit_move_execute
+    KIT_CALL(0x01B130, bsr_w, 0x0204D0); // update_screen_after_action
     KIT_RTS();
 }
 

@@ -292,13 +292,28 @@ TEST_F(Setter, NoDestinationDoesNothing)
 
 TEST_F(Setter, MovesTowardsTheDestinationAndFinishes)
 {
-    // Its labels hold (its steps in their shortest forms run past the next entry $01B136).
     kit::LayoutRecorder rec(0x0193E2);
     layout = &rec;
     set(5, 12, 0, 0);
-    EXPECT_EQ(rec.errors(), "");
     EXPECT_EQ(where(), std::make_pair(5, 8));
     EXPECT_EQ(joined(), "finish");
+    // The other paths: the refinement taken, a stop cell in an enemy's range, no destination
+    // (the weapon test is laid out with the driver's routines).
+    bench.stand_in(0x01B7A4, [this] { m68k_regs.d[0] = bench.peek16((m68k_regs.a[1] & 0xFFFFFF) + 2) == T_RANGED; });
+    rec.restart(0x0193E2);
+    set(5, 12, 0, 0, T_FOOT);
+    unit(8, 5, 11, T_RANGED, 1);
+    bench.ram8(unit_record(8) + unit::AMMO, 2);
+    rec.restart(0x0193E2);
+    set(5, 12, 0, 0);
+    EXPECT_EQ(bench.peek8(AVOID_MAP + cell(5, 8)), 1);
+    bench.ram8(unit_record(8), 0xFF);
+    place(T_CARRIED, 5, 5);
+    bench.ram16(AI_DEST, 0xFF07);
+    rec.restart(0x01B0B4);
+    ASSERT_TRUE(bench.call(0x01B0B4));
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x01B0B4, 0x01B136), "");
 }
 
 struct CombatStart : Executor {

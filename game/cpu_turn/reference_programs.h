@@ -1380,11 +1380,11 @@ inline const std::vector<ReferencePiece>& reference_pieces()
 )", 0x01B0B4},
     // ai_set_unit_destination
     {0x01B0B4, R"(
- cmpi.b #0xFF,(0xFF0838).l
+ move.b (0xFF0838).l,%d0
+ cmpi.b #0xFF,%d0
  bne.s 1f
  rts
-1: move.b (0xFF0838).l,%d0
- lsl.l #6,%d0
+1: lsl.l #6,%d0
  or.b (0xFF0839).l,%d0
  bset #12,%d0
  move.w 16(%a0),%d1
@@ -1415,7 +1415,7 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  jsr (0xAB34).l
  bsr.w __piece_start+0x204D0-0x1B0B4
  rts
-)"},
+)", 0x01B136},
     };
     return list;
 }
