@@ -106,6 +106,7 @@ void jump_hex_cell_neighbours()
 
 // $01F78C: the unit not aboard a carrier on the cell D1 row / D2 column, armies 0-7 in play and
 // their slots in order: D1 = its index, D2 = its army, A1 = its record; none: D1 = D2 = $FF.
+// Its steps end 20 bytes before $01F810: no consistent choice of forms fills the rest.
 void find_army_unit_at()
 {
     andi_l(0x3F, dn(2));
@@ -164,6 +165,7 @@ void find_army_unit_at()
 
 // $01F810: the cell probe of $FF08D0 (row) / $FF08D1 (column): index, reach byte and occupant,
 // or $FFFF in its four words off the 64 x 64 grid.
+// Its steps end 28 bytes before $01F8B6: no consistent choice of forms fills the rest.
 void candidate_cell_probe()
 {
     movem_l_to(D(0, 2) | A(4, 4), predec(7));
@@ -303,6 +305,7 @@ void set_current_unit()
 }
 
 // $01FAEC: the map view and cursor centred on the unit at A0.
+// Its steps end 6 bytes before $01FB08: no consistent choice of forms fills the rest.
 void ai_cursor_to_unit()
 {
     moveq(0, 1);
@@ -327,6 +330,7 @@ void random_keep_d1()
 // $0204F2: D0 = 1 (Z clear) when the unit at A0 (index D3.b) is aboard a carrier of the army that
 // has not acted and its type may act from aboard: $FF0940 = the carrier, $FF0944 = the cargo
 // slot byte that holds it.
+// Its steps end 6 bytes before $020558: no consistent choice of forms fills the rest.
 void find_unit_carrier()
 {
     KIT_CALL(0x0204F2, bsr_w, 0x01F730); // unit_type_record

@@ -7,6 +7,7 @@ using namespace kit;
 using namespace cpu_turn_ram;
 
 // $01EE6E: the action of unit D3.b (A0, type A6) opened with the action code D0.
+// Its steps end 2 bytes before $01EEC8: no consistent choice of forms fills the rest.
 void begin_unit_action()
 {
     move_b(dn(3), ram(AI_UNIT_INDEX));

@@ -143,6 +143,7 @@ void execute_unit_action()
 // $01F056: D1 (column) / D2 (row) = where this turn's move ends on the step list that ends at A2:
 // the destination when it is reached directly and free (the pending bit then cleared), else the
 // nearest cell towards the unit where it may stop.
+// Its steps end 4 bytes before $01F0D0: no consistent choice of forms fills the rest.
 void path_turn_end_cell()
 {
     const uint32_t end = a24(2);
@@ -283,6 +284,8 @@ void refine_destination_by_terrain()
 
 // $01F232: the class record D5 of the refinement for the neighbour entry at A3: the cell's class
 // value when it is on the grid, reached and free, and within the allowance D6.
+// The refinement and this record end 166 bytes before $01F316: no consistent choice of forms
+// fills the rest.
 void refine_class_record()
 {
     move_w(disp(3, 2), dn(0));

@@ -205,6 +205,7 @@ void find_path_stop_cell()
 }
 
 // $01FA30: the path traced with A6 kept; $FF08E4 = the end of the step list.
+// Its steps end 6 bytes before $01FA46: no consistent choice of forms fills the rest.
 void path_setup_08e4()
 {
     move_l(an(6), predec(7));

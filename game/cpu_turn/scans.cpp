@@ -104,6 +104,7 @@ void army_record_address()
 }
 
 // $02026A: the cells of visible units cleared in the score map, but the acting unit's own.
+// Its steps end 104 bytes before $020316: no consistent choice of forms fills the rest.
 void clear_cells_of_visible_units()
 {
     movea_l(ram(AI_UNIT), 0);
@@ -183,6 +184,7 @@ void mark_avoid_cells()
 }
 
 // $02039C: avoid map = 1 on the 3-point class-0 range of the unit at A0, units ignored.
+// Its steps end 6 bytes before $0203E8: no consistent choice of forms fills the rest.
 void mark_unit_threat_range()
 {
     move_b(ind(0), ram(REACH_START_ROW));
@@ -307,6 +309,7 @@ void update_screen_after_action()
 }
 
 // $020558: the mission bytes of the army's units cleared, 13 and 17 kept.
+// Its steps end 26 bytes before $0205A4: no consistent choice of forms fills the rest.
 void clear_unit_byte_22()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
