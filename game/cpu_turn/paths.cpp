@@ -52,7 +52,8 @@ void trace_unit_path()
 
 // $020602: the step list from the cell D2 row / D1 column back to the start cell of the last
 // reach: each step to the first neighbour outside a zone of control whose points are the cell's
-// less its entry cost. A2 = the end of the list.
+// less its entry cost. A2 = the end of the list. Its forward branches are word branches, which
+// fill the span to the offset sets at $020680.
 void trace_path_back()
 {
     lea(ram(STEP_LIST), 2);
@@ -71,7 +72,7 @@ void trace_path_back()
         add_b(dn(1), dn(0));
         move_b(index(4, 0, xd_w(0)), dn(3));
         move_b(index(3, 0, xd_w(0)), dn(4));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             break;
         // Mend: a cost of 0, or one above the points left, would not lead nearer the start and
         // could lead back and forth for ever; a full list (the most a 250-point reach makes)
@@ -81,19 +82,19 @@ void trace_path_back()
         sub_b(dn(3), dn(4));
         moveq(0, 5);
         btst(imm(0), dn(1));
-        if (!bcc(NE))
+        if (!bcc_w(NE))
             addi_w(12, dn(5));
-        at(0x02063C);
+        at(0x020640);
         btst(imm(0), dn(2));
-        if (!bcc(NE))
+        if (!bcc_w(NE))
             addi_w(24, dn(5));
-        at(0x020646);
+        at(0x02064C);
         lea(absl(PATH_OFFSETS), 6);
         adda_w(dn(5), 6);
         moveq(5, 7);
         bool found = false;
         do {
-            at(0x020650);
+            at(0x020656);
             move_w(dn(0), dn(5));
             add_w(postinc(6), dn(5));
             // Mend: an offset that leaves the 64 x 64 grid (an index outside 0-4095, or a cell
@@ -102,17 +103,17 @@ void trace_path_back()
             if (d_w(5) >= MAP_SIDE * MAP_SIDE || column_step > 1 || column_step < -1)
                 continue;
             btst(imm(3), index(1, 0, xd_w(5)));
-            if (bcc(NE))
+            if (bcc_w(NE))
                 continue;
             cmp_b(index(3, 0, xd_w(5)), 4);
-            if (bcc(EQ)) {
+            if (bcc_w(EQ)) {
                 found = true;
                 break;
             }
-        } while (at(0x020662), dbf(7));
+        } while (at(0x02066C), dbf(7));
         if (!found)
             break;
-        at(0x020668);
+        at(0x020672);
         move_w(dn(5), dn(0));
         move_w(dn(5), dn(1));
         andi_w(0x3F, dn(1));
@@ -120,7 +121,7 @@ void trace_path_back()
         lsr_w(6, 2);
         bra();
     }
-    at(0x020666);
+    at(0x020670);
     KIT_RTS();
 }
 

@@ -156,7 +156,7 @@ TEST_F(Paths, LaidOutAlongTheirPaths)
     run(5, 12);
     EXPECT_EQ(rec.errors(), "");
     EXPECT_EQ(rec.tiles(0x0205A4, 0x020602), "");
-    EXPECT_EQ(rec.tiles(0x020602, 0x020676), "") << "short of the offset tables at $020680";
+    EXPECT_EQ(rec.tiles(0x020602, 0x020680), "");
     EXPECT_EQ(rec.tiles(0x0206B0, 0x020776), "");
 }
 

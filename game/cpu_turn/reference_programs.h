@@ -1094,14 +1094,14 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  add.b %d1,%d0
  move.b 0(%a4,%d0.w),%d3
  move.b 0(%a3,%d0.w),%d4
- beq.s 5f
+ beq.w 5f
  sub.b %d3,%d4
  moveq #0,%d5
  btst #0,%d1
- bne.s 2f
+ bne.w 2f
  addi.w #12,%d5
 2: btst #0,%d2
- bne.s 3f
+ bne.w 3f
  addi.w #24,%d5
 3: lea (0x20680).l,%a6
  adda.w %d5,%a6
@@ -1109,9 +1109,9 @@ inline const std::vector<ReferencePiece>& reference_pieces()
 4: move.w %d0,%d5
  add.w (%a6)+,%d5
  btst #3,0(%a1,%d5.w)
- bne.s 6f
+ bne.w 6f
  cmp.b 0(%a3,%d5.w),%d4
- beq.s 7f
+ beq.w 7f
 6: dbf %d7,4b
 5: rts
 7: move.w %d5,%d0
@@ -1120,7 +1120,7 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  move.w %d5,%d2
  lsr.w #6,%d2
  bra.s 1b
-)"},
+)", 0x020680},
     // find_path_stop_cell
     {0x0206B0, R"(
  movea.l (0xFF0814).l,%a0
