@@ -50,8 +50,8 @@ TEST_F(Layout, StraightLineRoutines)
     tiles(0x02025C, 0x02026A);
     tiles(0x01F338, 0x01F348);
     tiles(0x01F316, 0x01F338, [] { m68k_regs.a[0] = unit_record(0); });
-    // These end short of the next entry by 2, 6 and 6 bytes: the Parts name no instruction of
-    // theirs to place the rest.
+    // These end short of the next entry by 2 and 6 bytes: the Parts name no instruction of theirs
+    // to place the rest.
     tiles(0x01EE6E, 0x01EEC6, [] {
         m68k_regs.a[0] = unit_record(0);
         m68k_regs.a[6] = unit_type_record(1);
@@ -60,7 +60,7 @@ TEST_F(Layout, StraightLineRoutines)
     bench.stand_in(0x008FEA, nullptr); // the view move, laid out in the map screen's folder
     tiles(0x01FAEC, 0x01FB02, [] { m68k_regs.a[0] = unit_record(0); });
     bench.stand_in(0x0205A4, nullptr); // the path trace, laid out with the path tests
-    tiles(0x01FA30, 0x01FA40);
+    tiles(0x01FA30, 0x01FA46);
 }
 
 // The branching routines, run down each of their paths under one recorder: every label at its

@@ -205,13 +205,14 @@ void find_path_stop_cell()
     KIT_RTS();
 }
 
-// $01FA30: the path traced with A6 kept; $FF08E4 = the end of the step list.
-// Its steps end 6 bytes before $01FA46: no consistent choice of forms fills the rest.
+// $01FA30: the path traced with A6 kept; $FF08E4 = the end of the step list. A6 is pushed with
+// MOVEM, as random_keep_d1 and the map clears push their one register, and the trace is a JSR:
+// that fills the span to $01FA46.
 void path_setup_08e4()
 {
-    move_l(an(6), predec(7));
-    KIT_CALL(0x01FA32, bsr_w, 0x0205A4); // trace_unit_path
+    movem_l_to(A(6, 6), predec(7));
+    KIT_CALL(0x01FA34, jsr(EA_ABSL), 0x0205A4); // trace_unit_path
     move_l(an(2), ram(AI_PATH_END));
-    movea_l(postinc(7), 6);
+    movem_l_from(postinc(7), A(6, 6));
     KIT_RTS();
 }

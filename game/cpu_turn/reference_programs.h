@@ -211,12 +211,12 @@ inline const std::vector<ReferencePiece>& reference_pieces()
 )", 0x01FA2A},
     // path_setup_08e4 (after the jump entry $01FA2A)
     {0x01FA30, R"(
- move.l %a6,-(%a7)
- bsr.w __piece_start+0x205A4-0x1FA30
+ movem.l %a6,-(%a7)
+ jsr (0x205A4).l
  move.l %a2,(0xFF08E4).l
- movea.l (%a7)+,%a6
+ movem.l (%a7)+,%a6
  rts
-)"},
+)", 0x01FA46},
     {0x01FA46, R"(
  movem.l %d0-%d7/%a0-%a6,-(%a7)
  jsr (0x193E2).l
