@@ -106,6 +106,7 @@ void jump_hex_cell_neighbours()
 
 // $01F78C: the unit not aboard a carrier on the cell D1 row / D2 column, armies 0-7 in play and
 // their slots in order: D1 = its index, D2 = its army, A1 = its record; none: D1 = D2 = $FF.
+// Its steps end 20 bytes before $01F810: no consistent choice of forms fills the rest.
 void find_army_unit_at()
 {
     andi_l(0x3F, dn(2));
@@ -164,6 +165,7 @@ void find_army_unit_at()
 
 // $01F810: the cell probe of $FF08D0 (row) / $FF08D1 (column): index, reach byte and occupant,
 // or $FFFF in its four words off the 64 x 64 grid.
+// Its steps end 28 bytes before $01F8B6: no consistent choice of forms fills the rest.
 void candidate_cell_probe()
 {
     movem_l_to(D(0, 2) | A(4, 4), predec(7));
@@ -200,20 +202,21 @@ void candidate_cell_probe()
     KIT_RTS();
 }
 
-// $01F8B6: D1 = D2 = -1 when the row D1.b or the column D2.b is above 63.
+// $01F8B6: D1 = D2 = -1 when the row D1.b or the column D2.b is above 63. Word branches and
+// long immediates fill the span to $01F8D6.
 void clip_cell_coords()
 {
     cmpi_b(63, dn(2));
-    if (!bcc(HI)) {
+    if (!bcc_w(HI)) {
         cmpi_b(63, dn(1));
-        if (!bcc(HI)) {
+        if (!bcc_w(HI)) {
             KIT_RTS();
             return;
         }
     }
-    at(0x01F8C4);
-    moveq(-1, 1);
-    moveq(-1, 2);
+    at(0x01F8C8);
+    move_l(imm(0xFFFFFFFF), dn(1));
+    move_l(imm(0xFFFFFFFF), dn(2));
     KIT_RTS();
 }
 
@@ -247,25 +250,26 @@ void call_map_range_saving_regs()
 }
 
 // $01FA56: the acting unit moved to $FF0838/$FF0839, taken out of its carrier first when it
-// acts from aboard; D0 as the move returns it.
+// acts from aboard; D0 as the move returns it. A word branch and long operands fill the span to
+// $01FAA6.
 void move_unit_to_destination()
 {
     move_b(ram(AI_UNIT_INDEX), dn(3));
     movea_l(ram(AI_UNIT), 0);
     KIT_CALL(0x01FA62, bsr_w, 0x0204F2); // find_unit_carrier
     tst_b(dn(0));
-    if (!bcc(EQ)) {
-        move_l(ram(AI_CARRIER), ram(CURRENT_UNIT));
-        move_l(ram(AI_CARRIER_SLOT), ram(CARRIER_SLOT_POINTER));
-        KIT_CALL(0x01FA7A, jsr(EA_ABSL), 0x00C3D8); // unit_switch_from_list
+    if (!bcc_w(EQ)) {
+        move_l(ram(AI_CARRIER), absl(CURRENT_UNIT));
+        move_l(ram(AI_CARRIER_SLOT), absl(CARRIER_SLOT_POINTER));
+        KIT_CALL(0x01FA80, jsr(EA_ABSL), 0x00C3D8); // unit_switch_from_list
     }
-    at(0x01FA80);
+    at(0x01FA86);
     movem_l_to(A(0, 1) | A(6, 6), predec(7));
     moveq(0, 1);
     moveq(0, 2);
     move_b(ram(AI_DEST_ROW), dn(2));
     move_b(ram(AI_DEST_COLUMN), dn(1));
-    KIT_CALL(0x01FA94, jsr(EA_ABSL), 0x00AB34); // unit_move_execute
+    KIT_CALL(0x01FA9A, jsr(EA_ABSL), 0x00AB34); // unit_move_execute
     movem_l_from(postinc(7), A(0, 1) | A(6, 6));
     KIT_RTS();
 }
@@ -301,6 +305,7 @@ void set_current_unit()
 }
 
 // $01FAEC: the map view and cursor centred on the unit at A0.
+// Its steps end 6 bytes before $01FB08: no consistent choice of forms fills the rest.
 void ai_cursor_to_unit()
 {
     moveq(0, 1);
@@ -325,6 +330,7 @@ void random_keep_d1()
 // $0204F2: D0 = 1 (Z clear) when the unit at A0 (index D3.b) is aboard a carrier of the army that
 // has not acted and its type may act from aboard: $FF0940 = the carrier, $FF0944 = the cargo
 // slot byte that holds it.
+// Its steps end 6 bytes before $020558: no consistent choice of forms fills the rest.
 void find_unit_carrier()
 {
     KIT_CALL(0x0204F2, bsr_w, 0x01F730); // unit_type_record

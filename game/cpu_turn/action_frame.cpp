@@ -7,6 +7,7 @@ using namespace kit;
 using namespace cpu_turn_ram;
 
 // $01EE6E: the action of unit D3.b (A0, type A6) opened with the action code D0.
+// Its steps end 2 bytes before $01EEC8: no consistent choice of forms fills the rest.
 void begin_unit_action()
 {
     move_b(dn(3), ram(AI_UNIT_INDEX));
@@ -29,7 +30,8 @@ void begin_unit_action()
 }
 
 // $01EEC8: the reach of the acting unit for the pass: its own points (the smaller of supply and
-// allowance) in a moving pass, the day's points in a planning pass.
+// allowance) in a moving pass, the day's points in a planning pass. Its forward branches are
+// word branches, which fill the span to $01EF38.
 void prepare_unit_range()
 {
     movea_l(ram(AI_UNIT), 0);
@@ -39,13 +41,13 @@ void prepare_unit_range()
     moveq(0, 0);
     move_b(disp(0, unit::SUPPLY), dn(0));
     cmp_b(disp(6, ai_type::ALLOWANCE), 0);
-    if (!bcc(CS))
+    if (!bcc_w(CS))
         move_b(disp(6, ai_type::ALLOWANCE), dn(0));
-    at(0x01EEEC);
+    at(0x01EEEE);
     move_w(dn(0), ram(REACH_POINTS));
     move_b(ram(AI_ARMY), ram(REACH_ARMY));
     tst_b(ram(AI_PASS_VARIANT));
-    if (!bcc(EQ)) {
+    if (!bcc_w(EQ)) {
         moveq(0, 0);
         move_b(ram(DATE_DAY), dn(0));
         andi_b(7, dn(0));
@@ -53,11 +55,11 @@ void prepare_unit_range()
         lea(absl(REACH_POINTS_BY_DAY), 1);
         move_w(index(1, 0, xd_w(0)), ram(REACH_POINTS));
         tst_b(ram(AI_IGNORE_UNITS));
-        if (!bcc(EQ))
+        if (!bcc_w(EQ))
             bset(imm(4), ram(REACH_ARMY));
     }
-    at(0x01EF26);
-    KIT_CALL(0x01EF26, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    at(0x01EF2C);
+    KIT_CALL(0x01EF2C, bsr_w, 0x01FA46); // call_map_range_saving_regs
     clr_b(ram(AI_IGNORE_UNITS));
     KIT_RTS();
 }

@@ -43,6 +43,7 @@ bool candidate_hidden()
 } // namespace
 
 // $01FEE8: the acting unit against unit D1.b of army D2.b: $FF086E, $FF0848, $FF08BA-$FF08C8.
+// Its steps end 50 bytes before $01FFBA: no consistent choice of forms fills the rest.
 void evaluate_attack_value()
 {
     movem_l_to(D(0, 5) | A(0, 6), predec(7));
@@ -103,6 +104,7 @@ void evaluate_attack_value()
 }
 
 // $01FFBA: A and P of the acting unit against the evaluated unit, and K of its return fire.
+// Its steps end 20 bytes before $020022: no consistent choice of forms fills the rest.
 void weapon_exchange_values()
 {
     movem_l_to(D(0, 7) | A(0, 6), predec(7));
@@ -131,6 +133,7 @@ void weapon_exchange_values()
 
 // $020022: D0.b = the best close-range value of weapon slots 1-3 of the unit at A0 (type A6)
 // against the unit at A1; D1 = 100 less the firer's protection against it.
+// Its steps end 90 bytes before $0200EE: no consistent choice of forms fills the rest.
 void close_weapon_value()
 {
     move_l(an(6), predec(7));
@@ -177,6 +180,7 @@ void close_weapon_value()
 }
 
 // $0200EE: as close_weapon_value over weapon slots 1-4.
+// Its steps end 6 bytes before $020124: no consistent choice of forms fills the rest.
 void close_weapon_value4()
 {
     KIT_CALL(0x0200EE, bsr_w, 0x020022); // close_weapon_value
@@ -199,6 +203,7 @@ void weapon_record()
 
 // $01FB18: the hostile unit to attack among the six neighbours of $FF0838: $FF083A its cell
 // ($FFFF none), $FF081A the best score; one random draw settles ties.
+// Its steps end 506 bytes before $01FDF0: no consistent choice of forms fills the rest.
 void choose_best_candidate()
 {
     movem_l_to(D(0, 6) | A(0, 1), predec(7));
@@ -282,6 +287,7 @@ void choose_best_candidate()
 
 // $01FDF0: the score of the unit D1.b of army D2.b as a target of the acting unit: D0.b = its
 // army and D1.b = the score, or D0 = $FF and D1 = 0 when it is no valid target.
+// Its steps end 16 bytes before $01FEE8: no consistent choice of forms fills the rest.
 void candidate_attack_score()
 {
     movem_l_to(D(3, 6) | A(0, 0), predec(7));

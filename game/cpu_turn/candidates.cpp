@@ -48,6 +48,7 @@ void stamp_neighbours(uint32_t site, bool add)
 } // namespace
 
 // $01F446: HexCandidates for the origin $FF0870/$FF0871 and its six neighbours.
+// Its steps end 390 bytes before $01F6B0: no consistent choice of forms fills the rest.
 void fill_candidate_list()
 {
     movem_l_to(D(0, 7) | A(0, 6), predec(7));

@@ -143,6 +143,7 @@ void execute_unit_action()
 // $01F056: D1 (column) / D2 (row) = where this turn's move ends on the step list that ends at A2:
 // the destination when it is reached directly and free (the pending bit then cleared), else the
 // nearest cell towards the unit where it may stop.
+// Its steps end 4 bytes before $01F0D0: no consistent choice of forms fills the rest.
 void path_turn_end_cell()
 {
     const uint32_t end = a24(2);
@@ -223,6 +224,7 @@ void refine_destination_by_terrain()
     move_l(imm(0xFFFFFFFF), ram(AI_CLASS_RECORDS + 4));
     lea(ram(STEP_LIST), 5);
     for (;;) {
+        at(0x01F0E8);
         move_b(postinc(5), ram(NB_COLUMN));
         move_b(postinc(5), ram(NB_ROW));
         move_l(an(5), predec(7));
@@ -238,6 +240,7 @@ void refine_destination_by_terrain()
         if (!bcc(EQ) || a24(5) >= end)
             break;
     }
+    at(0x01F116);
     static constexpr int ORDER[7] = {0, 3, 4, 1, 5, 2, 6};
     for (int i = 0; i < 7; ++i) {
         int k = ORDER[i];
@@ -254,6 +257,7 @@ void refine_destination_by_terrain()
     if (!bcc(EQ))
         move_b(ram(AI_CLASS_RECORDS), dn(2));
     for (int i = 1; i < 7; ++i) {
+        at(0x01F17A + 26 * static_cast<uint32_t>(i - 1));
         uint32_t k = static_cast<uint32_t>(ORDER[i]);
         move_b(ram(AI_CLASS_RECORDS + k), dn(3));
         cmpi_b(0xFF, dn(3));
@@ -266,6 +270,7 @@ void refine_destination_by_terrain()
         move_b(ram(NB_ROW + 4 * k), dn(0));
         move_b(ram(NB_COLUMN + 4 * k), dn(1));
     }
+    at(0x01F216);
     lsl_w(6, 0);
     add_w(dn(1), dn(0));
     ori_w(ai_unit::DEST_PENDING, dn(0));
@@ -279,6 +284,8 @@ void refine_destination_by_terrain()
 
 // $01F232: the class record D5 of the refinement for the neighbour entry at A3: the cell's class
 // value when it is on the grid, reached and free, and within the allowance D6.
+// The refinement and this record end 166 bytes before $01F316: no consistent choice of forms
+// fills the rest.
 void refine_class_record()
 {
     move_w(disp(3, 2), dn(0));
@@ -300,6 +307,7 @@ void refine_class_record()
             }
         }
     }
+    at(0x01F26E);
     KIT_RTS();
 }
 
@@ -328,30 +336,31 @@ void ai_capture_cell()
 }
 
 // $01B04E: the acting unit's combat against the unit on $FF083A/$FF083B with its best weapon.
+// JSRs to the unit look-ups fill the span to $01B0B4.
 void ai_start_combat()
 {
     movea_l(ram(AI_UNIT), 0);
     move_b(ram(AI_TARGET_ROW), dn(1));
     move_b(ram(AI_TARGET_COLUMN), dn(2));
-    KIT_CALL(0x01B060, bsr_w, 0x01F78C); // find_army_unit_at
+    KIT_CALL(0x01B060, jsr(EA_ABSL), 0x01F78C); // find_army_unit_at
     // Mend: no unit on the target cell any more: the action ends without a combat.
     if (d_b(1) == 0xFF) {
-        KIT_CALL(0x01B064, bsr_w, 0x0204D0); // update_screen_after_action
+        KIT_CALL(0x01B066, bsr_w, 0x0204D0); // update_screen_after_action
         KIT_RTS();
         return;
     }
     movea_l(an(1), 6);
     movea_l(an(0), 5);
     movem_l_to(A(0, 1), predec(7));
-    KIT_CALL(0x01B06C, jsr(EA_ABSL), 0x00DD82); // combat_best_weapon_mode3
+    KIT_CALL(0x01B06E, jsr(EA_ABSL), 0x00DD82); // combat_best_weapon_mode3
     movem_l_from(postinc(7), A(0, 1));
     // Mend: no weapon of the attacker applies (D1.w = 0, D0 then no slot): no combat either.
     if (d_w(1) == 0) {
-        KIT_CALL(0x01B076, bsr_w, 0x0204D0); // update_screen_after_action
+        KIT_CALL(0x01B078, bsr_w, 0x0204D0); // update_screen_after_action
         KIT_RTS();
         return;
     }
-    KIT_CALL(0x01B076, bsr_w, 0x01F74C); // unit_type_record_a1
+    KIT_CALL(0x01B078, jsr(EA_ABSL), 0x01F74C); // unit_type_record_a1
     move_l(an(1), ram(DEFENDER));
     move_l(an(6), ram(DEFENDER_TYPE));
     move_l(dn(0), predec(7));
@@ -366,20 +375,21 @@ void ai_start_combat()
     move_w(dn(0), ram(COMBAT_SLOT));
     movea_l(an(0), 5);
     movea_l(an(1), 6);
-    KIT_CALL(0x01B0A8, jsr(EA_ABSL), 0x00DF4A); // combat_pair_show
+    KIT_CALL(0x01B0AC, jsr(EA_ABSL), 0x00DF4A); // combat_pair_show
     KIT_RTS();
 }
 
 // $01B0B4: the acting unit at A0 given the destination $FF0838/$FF0839 and moved towards it.
+// The row is read once, into D0, for the test and the word: that fills the span to $01B136.
 void ai_set_unit_destination()
 {
-    cmpi_b(0xFF, ram(AI_DEST_ROW));
+    move_b(ram(AI_DEST_ROW), dn(0));
+    cmpi_b(0xFF, dn(0));
     if (!bcc(NE)) {
         KIT_RTS();
         return;
     }
-    at(0x01B0C0);
-    move_b(ram(AI_DEST_ROW), dn(0));
+    at(0x01B0C2);
     lsl_l(6, 0);
     or_b(ram(AI_DEST_COLUMN), dn(0));
     bset(imm(12), dn(0));
@@ -390,19 +400,19 @@ void ai_set_unit_destination()
     andi_w(ai_unit::DEST_KEPT, dn(1));
     or_w(dn(1), dn(0));
     move_w(dn(0), disp(0, unit::DESTINATION));
-    KIT_CALL(0x01B0E0, bsr_w, 0x01FA30); // path_setup_08e4
-    KIT_CALL(0x01B0E4, bsr_w, 0x01F056); // path_turn_end_cell
-    avoid_test({0x01B0EC, 0x01B106, 0x01B10C, 0x01B110, 0x01B114, 0}, false);
-    at(0x01B118);
+    KIT_CALL(0x01B0DC, bsr_w, 0x01FA30); // path_setup_08e4
+    KIT_CALL(0x01B0E0, bsr_w, 0x01F056); // path_turn_end_cell
+    avoid_test({0x01B0E8, 0x01B102, 0x01B108, 0x01B10C, 0x01B110, 0}, false);
+    at(0x01B114);
     movea_l(ram(AI_PATH_END), 2);
     acting_unit_in_a0_a6();
     btst(imm(1), disp(6, ai_type::FLAGS));
     if (!bcc(NE))
-        KIT_CALL(0x01B126, bsr_w, 0x01F0D0); // refine_destination_by_terrain
-    at(0x01B12A);
-    KIT_CALL(0x01B12A, bsr_w, 0x01F056); // path_turn_end_cell
-    KIT_CALL(0x01B12E, jsr(EA_ABSL), 0x00AB34); // unit_move_execute
-    KIT_CALL(0x01B134, bsr_w, 0x0204D0); // update_screen_after_action
+        KIT_CALL(0x01B122, bsr_w, 0x01F0D0); // refine_destination_by_terrain
+    at(0x01B126);
+    KIT_CALL(0x01B126, bsr_w, 0x01F056); // path_turn_end_cell
+    KIT_CALL(0x01B12A, jsr(EA_ABSL), 0x00AB34); // unit_move_execute
+    KIT_CALL(0x01B130, bsr_w, 0x0204D0); // update_screen_after_action
     KIT_RTS();
 }
 

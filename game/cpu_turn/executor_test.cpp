@@ -292,13 +292,28 @@ TEST_F(Setter, NoDestinationDoesNothing)
 
 TEST_F(Setter, MovesTowardsTheDestinationAndFinishes)
 {
-    // Its labels hold (its steps in their shortest forms run past the next entry $01B136).
     kit::LayoutRecorder rec(0x0193E2);
     layout = &rec;
     set(5, 12, 0, 0);
-    EXPECT_EQ(rec.errors(), "");
     EXPECT_EQ(where(), std::make_pair(5, 8));
     EXPECT_EQ(joined(), "finish");
+    // The other paths: the refinement taken, a stop cell in an enemy's range, no destination
+    // (the weapon test is laid out with the driver's routines).
+    bench.stand_in(0x01B7A4, [this] { m68k_regs.d[0] = bench.peek16((m68k_regs.a[1] & 0xFFFFFF) + 2) == T_RANGED; });
+    rec.restart(0x0193E2);
+    set(5, 12, 0, 0, T_FOOT);
+    unit(8, 5, 11, T_RANGED, 1);
+    bench.ram8(unit_record(8) + unit::AMMO, 2);
+    rec.restart(0x0193E2);
+    set(5, 12, 0, 0);
+    EXPECT_EQ(bench.peek8(AVOID_MAP + cell(5, 8)), 1);
+    bench.ram8(unit_record(8), 0xFF);
+    place(T_CARRIED, 5, 5);
+    bench.ram16(AI_DEST, 0xFF07);
+    rec.restart(0x01B0B4);
+    ASSERT_TRUE(bench.call(0x01B0B4));
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(rec.tiles(0x01B0B4, 0x01B136), "");
 }
 
 struct CombatStart : Executor {
@@ -342,7 +357,7 @@ TEST_F(CombatStart, SetsTheCombatCellsAndShowsThePair)
     kit::LayoutRecorder rec(0x01B04E);
     ASSERT_TRUE(bench.call(0x01B04E));
     EXPECT_EQ(rec.errors(), "");
-    EXPECT_EQ(rec.tiles(0x01B04E, 0x01B0B0), "") << "4 bytes short of $01B0B4";
+    EXPECT_EQ(rec.tiles(0x01B04E, 0x01B0B4), "");
     EXPECT_EQ(bench.calls(0x00DF4A), 1);
     EXPECT_EQ(bench.peek32(DEFENDER) & 0xFFFFFF, unit_record(8));
     EXPECT_EQ(bench.peek32(DEFENDER_TYPE), unit_type_record(T_ENEMY));
@@ -390,6 +405,53 @@ TEST_F(Executor, RefinementCentreSearchStopsAtTheListsEnd)
     ASSERT_TRUE(bench.call(0x01F0D0));
     EXPECT_EQ(bench.peek16(NB_ROW), 0x0C0B);
     EXPECT_EQ(destination_of(0), 0x1000 | cell(12, 11));
+}
+
+// The refinement down each of its paths: a centre found after unreached pairs with an unreached
+// neighbour and a higher one beside it; a centre and neighbours reached beyond the allowance; a
+// centre on the map's top row (off-grid neighbours, equal values passed over); an occupied
+// centre. The path trace is laid out with the path tests.
+TEST_F(Executor, RefinementLaidOutAlongItsPaths)
+{
+    kit::LayoutRecorder rec(0x0193E2);
+    bench.stand_in(0x0205A4, nullptr);
+    auto refine = [&](int row, int column, int to, int points, bool occupied) {
+        place(T_FOOT, row, column);
+        rec.restart(0x0193E2);
+        reach_from(row, column, 1, points, 0x00);
+        if (occupied)
+            bench.ram8(CELL_FLAGS + cell(row, to), flags_at(row, to) & 0xFE);
+        uint32_t p = STEP_LIST;
+        for (int c = to; c >= column; --c) {
+            bench.ram8(p++, static_cast<uint8_t>(c));
+            bench.ram8(p++, static_cast<uint8_t>(row));
+        }
+        m68k_regs.a[2] = p;
+        m68k_regs.a[0] = unit_record(0);
+        rec.restart(0x01F0D0);
+        ASSERT_TRUE(bench.call(0x01F0D0));
+    };
+    terrain(4, 8, HILL);
+    refine(5, 5, 12, 3, false);
+    EXPECT_EQ(bench.peek16(NB_ROW), 0x0508);
+    refine(5, 5, 12, 250, false);
+    EXPECT_EQ(destination_of(0), 0x1000 | cell(5, 12));
+    refine(0, 3, 3, 3, false);
+    EXPECT_EQ(destination_of(0), 0x1000 | cell(0, 3));
+    refine(5, 5, 7, 3, true);
+    EXPECT_EQ(bench.peek8(AI_CLASS_RECORDS), 0xFF);
+    // Each cell tried better than the one before it (the class value stands in, by cell).
+    const std::pair<int, int> rising[] = {{5, 5}, {5, 4}, {5, 6}, {6, 5}, {4, 5}, {6, 6}, {4, 6}};
+    bench.stand_in(0x0201F8, [&rising] {
+        for (uint32_t v = 0; v < 7; ++v)
+            if (rising[v] == std::make_pair(int(m68k_regs.d[2] & 0xFF), int(m68k_regs.d[1] & 0xFF)))
+                m68k_regs.d[3] = (m68k_regs.d[3] & ~0xFFu) | (v + 1);
+    });
+    refine(5, 5, 5, 3, false);
+    EXPECT_EQ(destination_of(0), 0x1000 | cell(4, 6));
+    EXPECT_EQ(rec.errors(), "");
+    // The steps in their shortest forms end 166 bytes before the owner test at $01F316.
+    EXPECT_EQ(rec.tiles(0x01F0D0, 0x01F270), "");
 }
 
 } // namespace

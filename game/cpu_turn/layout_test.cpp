@@ -50,8 +50,8 @@ TEST_F(Layout, StraightLineRoutines)
     tiles(0x02025C, 0x02026A);
     tiles(0x01F338, 0x01F348);
     tiles(0x01F316, 0x01F338, [] { m68k_regs.a[0] = unit_record(0); });
-    // These end short of the next entry by 2, 6 and 6 bytes: the Parts name no instruction of
-    // theirs to place the rest.
+    // These end short of the next entry by 2 and 6 bytes: the Parts name no instruction of theirs
+    // to place the rest.
     tiles(0x01EE6E, 0x01EEC6, [] {
         m68k_regs.a[0] = unit_record(0);
         m68k_regs.a[6] = unit_type_record(1);
@@ -60,7 +60,7 @@ TEST_F(Layout, StraightLineRoutines)
     bench.stand_in(0x008FEA, nullptr); // the view move, laid out in the map screen's folder
     tiles(0x01FAEC, 0x01FB02, [] { m68k_regs.a[0] = unit_record(0); });
     bench.stand_in(0x0205A4, nullptr); // the path trace, laid out with the path tests
-    tiles(0x01FA30, 0x01FA40);
+    tiles(0x01FA30, 0x01FA46);
 }
 
 // The branching routines, run down each of their paths under one recorder: every label at its
@@ -113,7 +113,7 @@ TEST_F(BranchLayout, UnitLookups)
         };
     };
     spans(0x01F810, 0x01F89A, {probe(6, 10), probe(7, 7), probe(64, 3)});
-    spans(0x01F8B6, 0x01F8CA, {at(5, 5), at(64, 5), at(5, 64)});
+    spans(0x01F8B6, 0x01F8D6, {at(5, 5), at(64, 5), at(5, 64)});
 }
 
 // The two neighbour stamps: a cell with all six neighbours on the map and a corner.
@@ -140,7 +140,7 @@ TEST_F(BranchLayout, PlainMove)
     bench.stand_in(0x0204F2, [&aboard] { m68k_regs.d[0] = aboard ? 1 : 0; });
     bench.stand_in(0x00C3D8, nullptr);
     bench.stand_in(0x00AB34, nullptr);
-    spans(0x01FA56, 0x01FAA0, {[&aboard] { aboard = true; }, [&aboard] { aboard = false; }});
+    spans(0x01FA56, 0x01FAA6, {[&aboard] { aboard = true; }, [&aboard] { aboard = false; }});
 }
 
 // The loops: the map clears and the record copy.
@@ -187,8 +187,7 @@ TEST_F(BranchLayout, ReachSetUp)
             bench.ram8(AI_IGNORE_UNITS, ignore);
         };
     };
-    // It ends 6 bytes short of $01EF38.
-    spans(0x01EEC8, 0x01EF32, {pass(1, 0, 0), pass(9, 0, 0), pass(9, 1, 0), pass(9, 1, 1)});
+    spans(0x01EEC8, 0x01EF38, {pass(1, 0, 0), pass(9, 0, 0), pass(9, 1, 0), pass(9, 1, 1)});
 }
 
 // The destination choice: actions 2, 5 and another; nothing flagged; a tie passed over, a tie
@@ -216,7 +215,7 @@ TEST_F(BranchLayout, DestinationChoice)
             bench.ram32(RANDOM_SEED, seed);
         };
     };
-    spans(0x01F36C, 0x01F42C,
+    spans(0x01F36C, 0x01F446,
           {pick(2, true), pick(5, true), pick(7, true), pick(7, false), pick(2, false), pick(7, true, 0x12345678),
            pick(7, true, 0x9ABCDEF1), pick(7, true, 0x0F0F0F0F)});
 }
@@ -284,12 +283,12 @@ TEST_F(BranchLayout, UnitWalks)
         reaches = !reaches;
     });
     bench.stand_in(0x0193E2, nullptr);
-    spans(0x020316, 0x020392, {[] {}});
+    spans(0x020316, 0x02039C, {[] {}});
     // The threat range and the 250-point reach around the avoid cells (the reach stands in).
     bench.ram8(CELL_FLAGS + 9, 0x01);
     spans(0x02039C, 0x0203E2, {[] { m68k_regs.a[0] = unit_record(4); }});
     bench.ram8(AVOID_MAP + 9, 1);
-    spans(0x0203E8, 0x020432, {[] {}});
+    spans(0x0203E8, 0x020434, {[] {}});
 }
 
 // The army scans: the nearest enemy (an army out of play, an ally, a farther and a nearer one),
@@ -305,7 +304,7 @@ TEST_F(BranchLayout, ArmyScans)
     army(3, 10, 1, 0x08);
     bench.ram8(army_record(3) + 12, 30);
     turn_of(0);
-    spans(0x020462, 0x0204CE, {[] {}});
+    spans(0x020462, 0x0204D0, {[] {}});
     unit(0, 5, 5, 1, 0);
     unit(1, 5, 6, 2, 0);
     unit(2, 5, 7, 1, 0);

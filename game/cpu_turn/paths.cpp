@@ -20,7 +20,8 @@ void own_cell_to_d1_d2(uint32_t record)
 } // namespace
 
 // $0205A4: the path to the current unit's destination traced, its reach for this turn computed
-// and the stop cell found: D1/D2 the stop cell, A2 the end of the step list, A5 its pair.
+// and the stop cell found: D1/D2 the stop cell, A2 the end of the step list, A5 its pair. JSRs
+// and a word branch fill the span to $020602.
 void trace_unit_path()
 {
     movea_l(ram(CURRENT_UNIT), 6);
@@ -29,29 +30,30 @@ void trace_unit_path()
     move_l(dn(1), dn(2));
     lsr_l(6, 2);
     andi_l(0x3F, dn(1));
-    KIT_CALL(0x0205BC, bsr_w, 0x020602); // trace_path_back
+    KIT_CALL(0x0205BC, jsr(EA_ABSL), 0x020602); // trace_path_back
     move_l(an(2), predec(7));
     movea_l(ram(CURRENT_UNIT), 6);
     movea_l(ram(CURRENT_UNIT_TYPE), 5);
     moveq(0, 6);
     move_b(disp(5, ai_type::ALLOWANCE), dn(6));
     cmp_b(disp(6, unit::SUPPLY), 6);
-    if (!bcc(CS))
+    if (!bcc_w(CS))
         move_b(disp(6, unit::SUPPLY), dn(6));
-    at(0x0205DA);
+    at(0x0205DE);
     move_w(dn(6), ram(REACH_POINTS));
     move_b(ram(CURRENT_ARMY_NUMBER), ram(REACH_ARMY));
     move_b(ind(6), ram(REACH_START_ROW));
     move_b(disp(6, unit::COLUMN), ram(REACH_START_COLUMN));
-    KIT_CALL(0x0205EE, bsr_w, 0x0193E2); // map_reach_compute
+    KIT_CALL(0x0205F2, jsr(EA_ABSL), 0x0193E2); // map_reach_compute
     movea_l(postinc(7), 2);
-    KIT_CALL(0x0205F4, bsr_w, 0x0206B0); // find_path_stop_cell
+    KIT_CALL(0x0205FA, jsr(EA_ABSL), 0x0206B0); // find_path_stop_cell
     KIT_RTS();
 }
 
 // $020602: the step list from the cell D2 row / D1 column back to the start cell of the last
 // reach: each step to the first neighbour outside a zone of control whose points are the cell's
-// less its entry cost. A2 = the end of the list.
+// less its entry cost. A2 = the end of the list. Its forward branches are word branches, which
+// fill the span to the offset sets at $020680.
 void trace_path_back()
 {
     lea(ram(STEP_LIST), 2);
@@ -70,7 +72,7 @@ void trace_path_back()
         add_b(dn(1), dn(0));
         move_b(index(4, 0, xd_w(0)), dn(3));
         move_b(index(3, 0, xd_w(0)), dn(4));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             break;
         // Mend: a cost of 0, or one above the points left, would not lead nearer the start and
         // could lead back and forth for ever; a full list (the most a 250-point reach makes)
@@ -80,19 +82,19 @@ void trace_path_back()
         sub_b(dn(3), dn(4));
         moveq(0, 5);
         btst(imm(0), dn(1));
-        if (!bcc(NE))
+        if (!bcc_w(NE))
             addi_w(12, dn(5));
-        at(0x02063C);
+        at(0x020640);
         btst(imm(0), dn(2));
-        if (!bcc(NE))
+        if (!bcc_w(NE))
             addi_w(24, dn(5));
-        at(0x020646);
+        at(0x02064C);
         lea(absl(PATH_OFFSETS), 6);
         adda_w(dn(5), 6);
         moveq(5, 7);
         bool found = false;
         do {
-            at(0x020650);
+            at(0x020656);
             move_w(dn(0), dn(5));
             add_w(postinc(6), dn(5));
             // Mend: an offset that leaves the 64 x 64 grid (an index outside 0-4095, or a cell
@@ -101,17 +103,17 @@ void trace_path_back()
             if (d_w(5) >= MAP_SIDE * MAP_SIDE || column_step > 1 || column_step < -1)
                 continue;
             btst(imm(3), index(1, 0, xd_w(5)));
-            if (bcc(NE))
+            if (bcc_w(NE))
                 continue;
             cmp_b(index(3, 0, xd_w(5)), 4);
-            if (bcc(EQ)) {
+            if (bcc_w(EQ)) {
                 found = true;
                 break;
             }
-        } while (at(0x020662), dbf(7));
+        } while (at(0x02066C), dbf(7));
         if (!found)
             break;
-        at(0x020668);
+        at(0x020672);
         move_w(dn(5), dn(0));
         move_w(dn(5), dn(1));
         andi_w(0x3F, dn(1));
@@ -119,7 +121,7 @@ void trace_path_back()
         lsr_w(6, 2);
         bra();
     }
-    at(0x020666);
+    at(0x020670);
     KIT_RTS();
 }
 
@@ -203,12 +205,14 @@ void find_path_stop_cell()
     KIT_RTS();
 }
 
-// $01FA30: the path traced with A6 kept; $FF08E4 = the end of the step list.
+// $01FA30: the path traced with A6 kept; $FF08E4 = the end of the step list. A6 is pushed with
+// MOVEM, as random_keep_d1 and the map clears push their one register, and the trace is a JSR:
+// that fills the span to $01FA46.
 void path_setup_08e4()
 {
-    move_l(an(6), predec(7));
-    KIT_CALL(0x01FA32, bsr_w, 0x0205A4); // trace_unit_path
+    movem_l_to(A(6, 6), predec(7));
+    KIT_CALL(0x01FA34, jsr(EA_ABSL), 0x0205A4); // trace_unit_path
     move_l(an(2), ram(AI_PATH_END));
-    movea_l(postinc(7), 6);
+    movem_l_from(postinc(7), A(6, 6));
     KIT_RTS();
 }

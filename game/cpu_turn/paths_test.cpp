@@ -155,8 +155,8 @@ TEST_F(Paths, LaidOutAlongTheirPaths)
     bench.ram8(unit_record(0) + unit::SUPPLY, 3);
     run(5, 12);
     EXPECT_EQ(rec.errors(), "");
-    EXPECT_EQ(rec.tiles(0x0205A4, 0x0205FA), "") << "8 bytes short of $020602";
-    EXPECT_EQ(rec.tiles(0x020602, 0x020676), "") << "short of the offset tables at $020680";
+    EXPECT_EQ(rec.tiles(0x0205A4, 0x020602), "");
+    EXPECT_EQ(rec.tiles(0x020602, 0x020680), "");
     EXPECT_EQ(rec.tiles(0x0206B0, 0x020776), "");
 }
 

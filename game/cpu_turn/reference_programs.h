@@ -148,14 +148,15 @@ inline const std::vector<ReferencePiece>& reference_pieces()
     // clip_cell_coords, map_cell_index_row_first, map_cell_index
     {0x01F8B6, R"(
  cmpi.b #63,%d2
- bhi.s 1f
+ bhi.w 1f
  cmpi.b #63,%d1
- bhi.s 1f
+ bhi.w 1f
  rts
-1: moveq #-1,%d1
- moveq #-1,%d2
+| move.l #-1,%d1 and move.l #-1,%d2 as long immediates (the assembler would make them MOVEQ)
+1: .word 0x223C, 0xFFFF, 0xFFFF
+ .word 0x243C, 0xFFFF, 0xFFFF
  rts
-)"},
+)", 0x01F8D6},
     {0x01F8D6, R"(
  andi.l #0x3F,%d1
  andi.l #0x3F,%d2
@@ -210,12 +211,12 @@ inline const std::vector<ReferencePiece>& reference_pieces()
 )", 0x01FA2A},
     // path_setup_08e4 (after the jump entry $01FA2A)
     {0x01FA30, R"(
- move.l %a6,-(%a7)
- bsr.w __piece_start+0x205A4-0x1FA30
+ movem.l %a6,-(%a7)
+ jsr (0x205A4).l
  move.l %a2,(0xFF08E4).l
- movea.l (%a7)+,%a6
+ movem.l (%a7)+,%a6
  rts
-)"},
+)", 0x01FA46},
     {0x01FA46, R"(
  movem.l %d0-%d7/%a0-%a6,-(%a7)
  jsr (0x193E2).l
@@ -228,9 +229,9 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  movea.l (0xFF0814).l,%a0
  bsr.w __piece_start+0x204F2-0x1FA56
  tst.b %d0
- beq.s 1f
- move.l (0xFF0940).l,(0xCD0C).w
- move.l (0xFF0944).l,(0xCD7C).w
+ beq.w 1f
+ move.l (0xFF0940).l,(0xFFCD0C).l
+ move.l (0xFF0944).l,(0xFFCD7C).l
  jsr (0xC3D8).l
 1: movem.l %a0-%a1/%a6,-(%a7)
  moveq #0,%d1
@@ -240,7 +241,7 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  jsr (0xAB34).l
  movem.l (%a7)+,%a0-%a1/%a6
  rts
-)"},
+)", 0x01FAA6},
     // map_cell_distance, set_current_unit
     {0x01FAA6, R"(
  movem.l %d1-%d7,-(%a7)
@@ -310,12 +311,12 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  moveq #0,%d0
  move.b 5(%a0),%d0
  cmp.b 8(%a6),%d0
- bcs.s 1f
+ bcs.w 1f
  move.b 8(%a6),%d0
 1: move.w %d0,(0xCD4C).w
  move.b (0xFF0800).l,(0xCD52).w
  tst.b (0xFF0808).l
- beq.s 2f
+ beq.w 2f
  moveq #0,%d0
  move.b (0xCC16).w,%d0
  andi.b #7,%d0
@@ -323,12 +324,12 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  lea (0x20776).l,%a1
  move.w 0(%a1,%d0.w),(0xCD4C).w
  tst.b (0xFF080A).l
- beq.s 2f
+ beq.w 2f
  bset #4,(0xCD52).w
 2: bsr.w __piece_start+0x1FA46-0x1EEC8
  clr.b (0xFF080A).l
  rts
-)"},
+)", 0x01EF38},
     // mark_work_map_bits
     {0x01F348, R"(
  movem.l %d0/%a1,-(%a7)
@@ -347,17 +348,17 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  movem.l %d0-%d6,-(%a7)
  move.w #0xFFFF,(0xFF0838).l
  clr.b (0xFF0836).l
- bsr.w __piece_start+0x1FB08-0x1F36C
+ jsr (0x1FB08).l
  rol.l #4,%d0
  andi.b #0xF,%d0
  move.b %d0,(0xFF083E).l
  moveq #0,%d7
  cmpi.b #2,(0xFF0812).l
- bne.s 1f
+ bne.w 1f
  moveq #2,%d7
- bra.s 2f
+ bra.w 2f
 1: cmpi.b #5,(0xFF0812).l
- bne.s 2f
+ bne.w 2f
  moveq #1,%d7
 2: lea (0xFF7000).l,%a2
  lea (0xFF3000).l,%a4
@@ -365,17 +366,17 @@ inline const std::vector<ReferencePiece>& reference_pieces()
 3: moveq #0,%d2
 4: move.b (%a4)+,%d3
  btst %d7,(%a2)+
- beq.s 7f
+ beq.w 7f
  move.b (0xFF0836).l,%d4
  cmp.b %d3,%d4
- bne.s 5f
+ bne.w 5f
  tst.b %d4
- beq.s 7f
+ beq.w 7f
  tst.b (0xFF083E).l
- beq.s 7f
+ beq.w 7f
  subq.b #1,(0xFF083E).l
- bra.s 6f
-5: bcc.s 7f
+ bra.w 6f
+5: bcc.w 7f
 6: move.b %d3,(0xFF0836).l
  move.b %d1,(0xFF0838).l
  move.b %d1,(0xFF083A).l
@@ -383,17 +384,17 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  move.b %d2,(0xFF083B).l
 7: addq.b #1,%d2
  cmpi.b #64,%d2
- bcs.s 4b
+ bcs.w 4b
  addq.b #1,%d1
  cmpi.b #64,%d1
- bcs.s 3b
+ bcs.w 3b
  tst.b (0xFF0836).l
- bne.s 8f
+ bne.w 8f
  move.w #0xFFFF,(0xFF0838).l
  move.w #0xFFFF,(0xFF083A).l
 8: movem.l (%a7)+,%d0-%d6
  rts
-)"},
+)", 0x01F446},
     // fill_candidate_list
     {0x01F446, R"(
  movem.l %d0-%d7/%a0-%a6,-(%a7)
@@ -608,8 +609,8 @@ inline const std::vector<ReferencePiece>& reference_pieces()
 )"},
     // mark_avoid_cells
     {0x020316, R"(
- bsr.w __piece_start+0x1F6CE-0x20316
- lea (0xB000).w,%a3
+ jsr (0x1F6CE).l
+ lea (0xFFB000).l,%a3
  move.w #255,%d5
 1: cmpi.b #0xFE,(%a3)
  bcc.s 9f
@@ -624,13 +625,13 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  moveq #0,%d1
  move.b (%a3),%d2
  move.b 1(%a3),%d1
- bsr.w __piece_start+0x1F8EA-0x20316
+ jsr (0x1F8EA).l
  lea (0xFF1000).l,%a1
  move.b #1,0(%a1,%d1.w)
  bra.s 9f
 3: movea.l %a3,%a1
  movea.l (0xFF0814).l,%a0
- bsr.w __piece_start+0x1F730-0x20316
+ jsr (0x1F730).l
  moveq #0,%d4
  move.b 23(%a6),%d4
  andi.b #7,%d4
@@ -639,11 +640,11 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  movea.l %a1,%a0
  tst.b %d0
  beq.s 9f
- bsr.w __piece_start+0x2039C-0x20316
+ jsr (0x2039C).l
 9: lea 24(%a3),%a3
  dbf %d5,1b
  rts
-)"},
+)", 0x02039C},
     // mark_unit_threat_range
     {0x02039C, R"(
  move.b (%a0),(0xCD4E).w
@@ -674,7 +675,7 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  lea (0xA000).w,%a2
  move.w #0xFFF,%d7
 2: tst.b (%a1)+
- beq.s 3f
+ beq.w 3f
  bset #7,(%a2)
 3: addq.l #1,%a2
  dbf %d7,2b
@@ -685,7 +686,7 @@ inline const std::vector<ReferencePiece>& reference_pieces()
 4: move.l (%a1)+,(%a2)+
  dbf %d7,4b
  rts
-)"},
+)", 0x020434},
     // unit_range_cost_250
     {0x020434, R"(
  movea.l (0xFF0814).l,%a0
@@ -713,7 +714,7 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  move.b (0xFF0803).l,%d1
  move.b 12(%a6),%d4
  move.b 13(%a6),%d3
- bsr.w __piece_start+0x1FAA6-0x20462
+ jsr (0x1FAA6).l
  cmp.b %d5,%d0
  bhi.s 3f
  move.b %d0,%d5
@@ -730,7 +731,7 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  move.b 12(%a0),(0xFF086A).l
  move.b 13(%a0),(0xFF086B).l
  rts
-)"},
+)", 0x0204D0},
     // update_screen_after_action
     {0x0204D0, R"(
  jsr (0xC6B0).l
@@ -1061,24 +1062,24 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  move.l %d1,%d2
  lsr.l #6,%d2
  andi.l #0x3F,%d1
- bsr.w __piece_start+0x20602-0x205A4
+ jsr (0x20602).l
  move.l %a2,-(%a7)
  movea.l (0xCD0C).w,%a6
  movea.l (0xCD10).w,%a5
  moveq #0,%d6
  move.b 8(%a5),%d6
  cmp.b 5(%a6),%d6
- bcs.s 1f
+ bcs.w 1f
  move.b 5(%a6),%d6
 1: move.w %d6,(0xCD4C).w
  move.b (0xCC17).w,(0xCD52).w
  move.b (%a6),(0xCD4E).w
  move.b 1(%a6),(0xCD4F).w
- bsr.w __piece_start+0x193E2-0x205A4
+ jsr (0x193E2).l
  movea.l (%a7)+,%a2
- bsr.w __piece_start+0x206B0-0x205A4
+ jsr (0x206B0).l
  rts
-)"},
+)", 0x020602},
     // trace_path_back
     {0x020602, R"(
  lea (0xCE00).w,%a2
@@ -1093,14 +1094,14 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  add.b %d1,%d0
  move.b 0(%a4,%d0.w),%d3
  move.b 0(%a3,%d0.w),%d4
- beq.s 5f
+ beq.w 5f
  sub.b %d3,%d4
  moveq #0,%d5
  btst #0,%d1
- bne.s 2f
+ bne.w 2f
  addi.w #12,%d5
 2: btst #0,%d2
- bne.s 3f
+ bne.w 3f
  addi.w #24,%d5
 3: lea (0x20680).l,%a6
  adda.w %d5,%a6
@@ -1108,9 +1109,9 @@ inline const std::vector<ReferencePiece>& reference_pieces()
 4: move.w %d0,%d5
  add.w (%a6)+,%d5
  btst #3,0(%a1,%d5.w)
- bne.s 6f
+ bne.w 6f
  cmp.b 0(%a3,%d5.w),%d4
- beq.s 7f
+ beq.w 7f
 6: dbf %d7,4b
 5: rts
 7: move.w %d5,%d0
@@ -1119,7 +1120,7 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  move.w %d5,%d2
  lsr.w #6,%d2
  bra.s 1b
-)"},
+)", 0x020680},
     // find_path_stop_cell
     {0x0206B0, R"(
  movea.l (0xFF0814).l,%a0
@@ -1353,13 +1354,13 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  movea.l (0xFF0814).l,%a0
  move.b (0xFF083A).l,%d1
  move.b (0xFF083B).l,%d2
- bsr.w __piece_start+0x1F78C-0x1B04E
+ jsr (0x1F78C).l
  movea.l %a1,%a6
  movea.l %a0,%a5
  movem.l %a0-%a1,-(%a7)
  jsr (0xDD82).l
  movem.l (%a7)+,%a0-%a1
- bsr.w __piece_start+0x1F74C-0x1B04E
+ jsr (0x1F74C).l
  move.l %a1,(0xCD42).w
  move.l %a6,(0xCD8A).w
  move.l %d0,-(%a7)
@@ -1376,14 +1377,14 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  movea.l %a1,%a6
  jsr (0xDF4A).l
  rts
-)"},
+)", 0x01B0B4},
     // ai_set_unit_destination
     {0x01B0B4, R"(
- cmpi.b #0xFF,(0xFF0838).l
+ move.b (0xFF0838).l,%d0
+ cmpi.b #0xFF,%d0
  bne.s 1f
  rts
-1: move.b (0xFF0838).l,%d0
- lsl.l #6,%d0
+1: lsl.l #6,%d0
  or.b (0xFF0839).l,%d0
  bset #12,%d0
  move.w 16(%a0),%d1
@@ -1414,7 +1415,7 @@ inline const std::vector<ReferencePiece>& reference_pieces()
  jsr (0xAB34).l
  bsr.w __piece_start+0x204D0-0x1B0B4
  rts
-)"},
+)", 0x01B136},
     };
     return list;
 }

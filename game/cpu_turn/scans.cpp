@@ -104,6 +104,7 @@ void army_record_address()
 }
 
 // $02026A: the cells of visible units cleared in the score map, but the acting unit's own.
+// Its steps end 104 bytes before $020316: no consistent choice of forms fills the rest.
 void clear_cells_of_visible_units()
 {
     movea_l(ram(AI_UNIT), 0);
@@ -133,14 +134,15 @@ void clear_cells_of_visible_units()
 }
 
 // $020316: the avoid map: the cells of the acting army's visible units and the 3-point ranges
-// of the units with a weapon usable against the acting unit at two cells.
+// of the units with a weapon usable against the acting unit at two cells. JSRs and a long
+// operand for the unit records fill the span to $02039C.
 void mark_avoid_cells()
 {
-    KIT_CALL(0x020316, bsr_w, 0x01F6CE); // clear_work_map_1000
-    lea(ram(UNIT_RECORDS), 3);
+    KIT_CALL(0x020316, jsr(EA_ABSL), 0x01F6CE); // clear_work_map_1000
+    lea(absl(UNIT_RECORDS), 3);
     move_w(imm(UNIT_COUNT - 1), dn(5));
     do {
-        at(0x020322);
+        at(0x020326);
         cmpi_b(0xFE, ind(3));
         if (bcc(CC))
             continue;
@@ -156,32 +158,33 @@ void mark_avoid_cells()
                 moveq(0, 1);
                 move_b(ind(3), dn(2));
                 move_b(disp(3, unit::COLUMN), dn(1));
-                KIT_CALL(0x02034E, bsr_w, 0x01F8EA); // map_cell_index
+                KIT_CALL(0x020352, jsr(EA_ABSL), 0x01F8EA); // map_cell_index
                 lea(absl(AVOID_MAP), 1);
                 move_b(imm(1), index(1, 0, xd_w(1)));
                 bra();
                 continue;
             }
         }
-        at(0x020360);
+        at(0x020366);
         movea_l(an(3), 1);
         movea_l(ram(AI_UNIT), 0);
-        KIT_CALL(0x020368, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x02036E, jsr(EA_ABSL), 0x01F730); // unit_type_record
         moveq(0, 4);
         move_b(disp(6, ai_type::TARGET_CLASS), dn(4));
         andi_b(7, dn(4));
         moveq(2, 3);
-        KIT_CALL(0x020378, jsr(EA_ABSL), 0x01B7A4); // ai_unit_weapon_value
+        KIT_CALL(0x020380, jsr(EA_ABSL), 0x01B7A4); // ai_unit_weapon_value
         movea_l(an(1), 0);
         tst_b(dn(0));
         if (bcc(EQ))
             continue;
-        KIT_CALL(0x020384, bsr_w, 0x02039C); // mark_unit_threat_range
-    } while (at(0x020388), lea(disp(3, unit::SIZE), 3), dbf(5));
+        KIT_CALL(0x02038C, jsr(EA_ABSL), 0x02039C); // mark_unit_threat_range
+    } while (at(0x020392), lea(disp(3, unit::SIZE), 3), dbf(5));
     KIT_RTS();
 }
 
 // $02039C: avoid map = 1 on the 3-point class-0 range of the unit at A0, units ignored.
+// Its steps end 6 bytes before $0203E8: no consistent choice of forms fills the rest.
 void mark_unit_threat_range()
 {
     move_b(ind(0), ram(REACH_START_ROW));
@@ -206,7 +209,8 @@ void mark_unit_threat_range()
 }
 
 // $0203E8: the acting unit's 250-point reach with every avoid cell impassable; MapCells saved
-// in $FF2000 and written back.
+// in $FF2000 and written back. The forward branch is a word branch, which fills the span to
+// $020434.
 void mark_map_and_range()
 {
     lea(ram(MAP_CELLS), 2);
@@ -222,17 +226,17 @@ void mark_map_and_range()
     do {
         at(0x02040A);
         tst_b(postinc(1));
-        if (!bcc(EQ))
+        if (!bcc_w(EQ))
             bset(imm(7), ind(2));
-        at(0x020412);
+        at(0x020414);
         addq_l(1, an(2));
     } while (dbf(7));
-    KIT_CALL(0x020418, bsr_w, 0x020434); // unit_range_cost_250
+    KIT_CALL(0x02041A, bsr_w, 0x020434); // unit_range_cost_250
     lea(absl(MAP_COPY), 1);
     lea(ram(MAP_CELLS), 2);
     move_w(imm(0x3FF), dn(7));
     do {
-        at(0x02042A);
+        at(0x02042C);
         move_l(postinc(1), postinc(2));
     } while (dbf(7));
     KIT_RTS();
@@ -252,7 +256,8 @@ void unit_range_cost_250()
     KIT_RTS();
 }
 
-// $020462: the turn's enemy: the nearest army in play and not allied (the later of equals).
+// $020462: the turn's enemy: the nearest army in play and not allied (the later of equals). A JSR
+// to the distance fills the span to $0204D0.
 void find_nearest_enemy_army()
 {
     move_w(imm(0xFF), dn(5));
@@ -272,13 +277,13 @@ void find_nearest_enemy_army()
         move_b(ram(AI_HOME_COLUMN), dn(1));
         move_b(disp(6, army::HOME_ROW), dn(4));
         move_b(disp(6, army::HOME_COLUMN), dn(3));
-        KIT_CALL(0x020494, bsr_w, 0x01FAA6); // map_cell_distance
+        KIT_CALL(0x020494, jsr(EA_ABSL), 0x01FAA6); // map_cell_distance
         cmp_b(dn(5), 0);
         if (bcc(HI))
             continue;
         move_b(dn(0), dn(5));
         move_b(dn(6), dn(7));
-    } while (at(0x0204A0), lea(disp(6, army::SIZE), 6), addq_w(1, dn(6)), cmpi_w(ARMY_COUNT, dn(6)), bcc(CS));
+    } while (at(0x0204A2), lea(disp(6, army::SIZE), 6), addq_w(1, dn(6)), cmpi_w(ARMY_COUNT, dn(6)), bcc(CS));
     move_b(dn(7), ram(AI_ENEMY));
     move_w(dn(7), dn(0));
     lsl_w(5, 0);
@@ -304,6 +309,7 @@ void update_screen_after_action()
 }
 
 // $020558: the mission bytes of the army's units cleared, 13 and 17 kept.
+// Its steps end 26 bytes before $0205A4: no consistent choice of forms fills the rest.
 void clear_unit_byte_22()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
