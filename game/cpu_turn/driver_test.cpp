@@ -2086,6 +2086,28 @@ std::string driver_reference()
     return s;
 }
 
+// The standing orders' walk over the current army's unit list, around one order's tests and
+// work: the head (each record in turn, its address kept at $FFCD0C, the count on the stack,
+// then the in-use compare the body's first branch reads) and the step to the next record.
+std::string standing_order_walk(const std::string& before, const std::string& body)
+{
+    return before + R"(
+ movea.l (-0x33F0).w,%a4
+ movea.l 4(%a4),%a6
+ moveq #0,%d7
+ move.b 8(%a4),%d7
+ subq.w #1,%d7
+1: move.w %d7,-(%a7)
+ move.l %a6,(-0x32F4).w
+ cmpi.b #0xFE,(%a6)
+)" + body + R"(8: movea.l (-0x32F4).w,%a6
+ lea 24(%a6),%a6
+ move.w (%a7)+,%d7
+ dbf %d7,1b
+ rts
+)";
+}
+
 std::vector<ReferencePiece> driver_pieces()
 {
     return {
@@ -2424,16 +2446,7 @@ std::vector<ReferencePiece> driver_pieces()
 )", 0x01B66C}, // short of $01B678
         // standing_orders_build: the walk, the carried and weapon tests, the own cells of the
         // two kinds, the building.
-        {0x011498, R"(
- clr.w (-0x327A).w
- movea.l (-0x33F0).w,%a4
- movea.l 4(%a4),%a6
- moveq #0,%d7
- move.b 8(%a4),%d7
- subq.w #1,%d7
-1: move.w %d7,-(%a7)
- move.l %a6,(-0x32F4).w
- cmpi.b #0xFE,(%a6)
+        {0x011498, standing_order_walk(" clr.w (-0x327A).w\n", R"(
  bcc.s 8f
  btst #7,4(%a6)
  bne.s 8f
@@ -2456,22 +2469,9 @@ std::vector<ReferencePiece> driver_pieces()
  jsr (0x9090).l
  bsr.w __piece_start+0xBF66-0x11498
  bsr.w __piece_start+0x9A52-0x11498
-8: movea.l (-0x32F4).w,%a6
- lea 24(%a6),%a6
- move.w (%a7)+,%d7
- dbf %d7,1b
- rts
-)", 0x011514}, // short of $011518
+)"), 0x011514}, // short of $011518
         // standing_orders_capture: the walk, the type's capture flag, the unit's own cell.
-        {0x011518, R"(
- movea.l (-0x33F0).w,%a4
- movea.l 4(%a4),%a6
- moveq #0,%d7
- move.b 8(%a4),%d7
- subq.w #1,%d7
-1: move.w %d7,-(%a7)
- move.l %a6,(-0x32F4).w
- cmpi.b #0xFE,(%a6)
+        {0x011518, standing_order_walk("", R"(
  bcc.s 8f
  btst #7,4(%a6)
  bne.s 8f
@@ -2496,23 +2496,10 @@ std::vector<ReferencePiece> driver_pieces()
  jsr (0x9090).l
  bsr.w __piece_start+0xB3FA-0x11518
  bsr.w __piece_start+0x9A52-0x11518
-8: movea.l (-0x32F4).w,%a6
- lea 24(%a6),%a6
- move.w (%a7)+,%d7
- dbf %d7,1b
- rts
-)", 0x011598}, // short of $01159C
+)"), 0x011598}, // short of $01159C
         // army_units_replenish: the walk, the served mark, the service and the 12-word compare,
         // the two panels with their pauses, the served mark set when the funds sufficed.
-        {0x01159C, R"(
- movea.l (-0x33F0).w,%a4
- movea.l 4(%a4),%a6
- moveq #0,%d7
- move.b 8(%a4),%d7
- subq.w #1,%d7
-1: move.w %d7,-(%a7)
- move.l %a6,(-0x32F4).w
- cmpi.b #0xFE,(%a6)
+        {0x01159C, standing_order_walk("", R"(
  bcc.s 8f
  btst #7,4(%a6)
  bne.s 8f
@@ -2542,23 +2529,10 @@ std::vector<ReferencePiece> driver_pieces()
  beq.s 8f
  movea.l (-0x32F4).w,%a6
  bset #6,4(%a6)
-8: movea.l (-0x32F4).w,%a6
- lea 24(%a6),%a6
- move.w (%a7)+,%d7
- dbf %d7,1b
- rts
-)", 0x011636}, // short of $011644
+)"), 0x011636}, // short of $011644
         // standing_orders_move: the walk, the order tests, the path reach, the walk outward
         // along the step list to the destination, the fall-back towards the unit, the move.
-        {0x011652, R"(
- movea.l (-0x33F0).w,%a4
- movea.l 4(%a4),%a6
- moveq #0,%d7
- move.b 8(%a4),%d7
- subq.w #1,%d7
-1: move.w %d7,-(%a7)
- move.l %a6,(-0x32F4).w
- cmpi.b #0xFE,(%a6)
+        {0x011652, standing_order_walk("", R"(
  bcc.w 8f
  btst #7,4(%a6)
  bne.w 8f
@@ -2614,12 +2588,7 @@ std::vector<ReferencePiece> driver_pieces()
  clr.b (-0x2DF8).w
  bsr.w __piece_start+0x9F38-0x11652
  bsr.w __piece_start+0x9A52-0x11652
-8: movea.l (-0x32F4).w,%a6
- lea 24(%a6),%a6
- move.w (%a7)+,%d7
- dbf %d7,1b
- rts
-)", 0x01174C}, // short of $011750
+)"), 0x01174C}, // short of $011750
         // ai_attack_unit_choose: the armies, the slot tests, the score by weight and draw, the
         // scan for the first highest score.
         {0x01B678, R"(
