@@ -762,6 +762,29 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
                 EXPECT_TRUE(call(b, 0x0FEF8E));
             }
         },
+        // The tick's debounce: input A 0 with input B 1 to the count's cap, then B 0; the
+        // sense routines themselves.
+        [&](GuestBench& b) {
+            int in_b = 1;
+            b.stand_in(0x0FEDFA, [] { m68k_regs.d[0] = 0; });
+            b.stand_in(0x0FEE52, [&in_b] { m68k_regs.d[0] = static_cast<uint32_t>(in_b); });
+            for (int frame = 0; frame < 13; ++frame)
+                EXPECT_TRUE(call(b, 0x0FD82E));
+            in_b = 0;
+            EXPECT_TRUE(call(b, 0x0FD82E));
+        },
+        [&](GuestBench& b) {
+            EXPECT_TRUE(call(b, 0x0FEDFA));
+            EXPECT_TRUE(call(b, 0x0FEE52));
+        },
+        // Function 7 with a device that answers, line 1 kept and not.
+        [&](GuestBench& b) {
+            b.stand_in(0x0FEF8E, [] { m68k_regs.d[0] = 25; });
+            for (uint16_t keep : {0, 1}) {
+                b.ram16(0xFFFF1C, keep);
+                function(b, 7);
+            }
+        },
         // The H-interrupt installer and the clear; the masked delay.
         [&](GuestBench& b) {
             EXPECT_TRUE(call(b, 0x0FDE80));
@@ -778,22 +801,26 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
         s(b);
     }
     machine.bus.version = 0;
-    // The routines that fill their spans so far: the installer and the clear with every driver
-    // variable an absolute long operand, the dial exits, the line-1 function, the register
-    // write and selection with their word branches. The other routines' forms still end short
-    // of their next entries (a seam left open).
+    // The routines that fill their spans up to the next entry.
     const std::pair<uint32_t, uint32_t> spans[] = {
-        {0x0FDABC, 0x0FDACA}, {0x0FDCB4, 0x0FDCBA}, {0x0FDE80, 0x0FDECA},
-        {0x0FDECA, 0x0FDEF6}, {0x0FEED6, 0x0FEF8E}, {0x0FF004, 0x0FF0D8}, {0x0FF104, 0x0FF216},
-        {0x0FF216, 0x0FF226}, {0x0FF226, 0x0FF236},
+        {0x0FDABC, 0x0FDACA}, {0x0FDB0C, 0x0FDB8A}, {0x0FDB8A, 0x0FDC18}, {0x0FDCB4, 0x0FDCBA},
+        {0x0FDCBA, 0x0FDCF4}, {0x0FDCF4, 0x0FDD1C}, {0x0FDD1C, 0x0FDD22}, {0x0FDD22, 0x0FDD50},
+        {0x0FDD50, 0x0FDD82}, {0x0FDE80, 0x0FDECA}, {0x0FDECA, 0x0FDEF6}, {0x0FEC3A, 0x0FEC72},
+        {0x0FEED6, 0x0FEF8E}, {0x0FF004, 0x0FF0D8}, {0x0FF0D8, 0x0FF104}, {0x0FF104, 0x0FF216},
+        {0x0FF216, 0x0FF226}, {0x0FF226, 0x0FF236}, {0x0FD848, 0x0FD9C6},
     };
-    // Pinned where the forms end, every step of the Part present: functions 1 and 2 six bytes
-    // short, function 3 ten (before the dial exit it falls into), function 15 four, the register
-    // read four.
+    // Pinned where the forms end, every step present (next entry, bytes short): functions 1
+    // and 2 (6 each), function 3 (10, before the dial exit it falls into), function 4 (14),
+    // function 8 (14), function 15 (4), the tick (28), the output updates (14, 20), the line-1
+    // routines (4, 68), the sense routines (10, 54), the register read (4).
     const std::pair<uint32_t, uint32_t> pinned[] = {
-        {0x0FD9C6, 0x0FD9FC}, {0x0FDA04, 0x0FDA3A}, {0x0FDA42, 0x0FDAB2},
-        {0x0FDD82, 0x0FDE7C}, {0x0FEF8E, 0x0FF000},
+        {0x0FD9C6, 0x0FD9FC}, {0x0FDA04, 0x0FDA3A}, {0x0FDA42, 0x0FDAB2}, {0x0FDACA, 0x0FDAFE},
+        {0x0FDC18, 0x0FDCA6}, {0x0FDD82, 0x0FDE7C}, {0x0FEAEE, 0x0FEC1E}, {0x0FEC72, 0x0FECDC},
+        {0x0FECEA, 0x0FED68}, {0x0FED7C, 0x0FED96}, {0x0FED9A, 0x0FEDB4}, {0x0FEDFA, 0x0FEE48},
+        {0x0FEE52, 0x0FEEA0}, {0x0FEF8E, 0x0FF000},
     };
+    // No fault anywhere (the recorder keeps only the first 32).
+    EXPECT_EQ(layout.errors(), "");
     for (auto [from, to] : pinned) {
         EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;
         EXPECT_EQ(layout.tiles(from, to), "") << std::hex << from << "-" << to;
