@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "game/link/link_test_support.h"
@@ -828,6 +829,84 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
     for (auto [from, to] : spans) {
         EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;
         EXPECT_EQ(layout.tiles(from, to), "") << std::hex << from << "-" << to;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The routines called directly, on each side of their branches: only the registers their
+// results name change (D0 for the functions that answer), and the functions that save SR for
+// their whole body give it back with the caller's flags.
+TEST(DriverContracts, RoutinesCalledDirectly)
+{
+    struct Case {
+        const char* what;
+        uint32_t address;
+        std::function<void(GuestBench&)> prepare;
+        const char* changes;
+        std::optional<uint32_t> d0;
+        bool keeps_sr = false;
+    };
+    auto device = [](GuestBench& b) { b.stand_in(0x0FEF8E, [] { m68k_regs.d[0] = m68k_regs.d[1] == 6 ? 0xC0 : 25; }); };
+    auto busy = [](GuestBench& b) { b.ram16(0xFFFF0C, 1); };
+    auto d1 = [](uint32_t v) { return [v](GuestBench&) { m68k_regs.d[1] = v; }; };
+    const Case cases[] = {
+        {"init, no device", 0x0FD848, nullptr, "d0", 0xFFFFFFFFu},
+        {"init, device", 0x0FD848, device, "d0", 0u},
+        {"event, busy", 0x0FDACA, busy, "", std::nullopt},
+        {"event 0", 0x0FDACA, d1(0), "", std::nullopt},
+        {"event 1", 0x0FDACA, d1(1), "", std::nullopt},
+        {"event 2", 0x0FDACA, d1(2), "", std::nullopt},
+        {"outputs 0", 0x0FDB0C, d1(0), "", std::nullopt},
+        {"outputs 1", 0x0FDB0C, d1(1), "", std::nullopt},
+        {"outputs 2", 0x0FDB0C, d1(2), "", std::nullopt},
+        {"outputs 3", 0x0FDB0C, d1(3), "", std::nullopt},
+        {"reset, no device", 0x0FDB8A, nullptr, "d0", 0xFFFFFFFFu, true},
+        {"reset, device", 0x0FDB8A, device, "d0", 0u, true},
+        {"output bit 2 set", 0x0FDC18, d1(1), "", std::nullopt, true},
+        {"output bit 2 clear", 0x0FDC18, d1(0x100), "", std::nullopt, true},
+        {"line 1 high", 0x0FDCB4, nullptr, "", std::nullopt},
+        {"registers' defaults", 0x0FDCBA, nullptr, "", std::nullopt},
+        {"force off", 0x0FDCF4, nullptr, "", std::nullopt},
+        {"force off, busy", 0x0FDCF4, busy, "", std::nullopt},
+        {"force on", 0x0FDD22, nullptr, "", std::nullopt},
+        {"force on, busy", 0x0FDD22, busy, "", std::nullopt},
+        {"operation 6", 0x0FDD50, nullptr, "d0", 0u},
+        {"operation 6, busy", 0x0FDD50, busy, "d0", 0xFFFFFFFFu},
+        {"measure, busy", 0x0FDD82, busy, "d0", 0xFFFFFFFFu, true},
+        {"measure, silent line", 0x0FDD82, nullptr, "d0", 1u, true},
+        {"outputs b1 on, mode 0", 0x0FEC72, nullptr, "", std::nullopt}, // the mode test sets the flags
+        {"outputs b1 off, mode 0", 0x0FECEA, nullptr, "", std::nullopt},
+        {"tick, idle", 0x0FEAEE, nullptr, "", std::nullopt},
+        {"tick, frame 1", 0x0FEAEE, [](GuestBench& b) { b.ram8(0xFFFF34, 1); }, "", std::nullopt},
+        {"tick, take-down", 0x0FEAEE,
+         [](GuestBench& b) {
+             b.stand_in(0x0FEF8E, [] { m68k_regs.d[0] = 0xF7; });
+             b.ram8(0xFFFF34, 1);
+             b.ram8(0xFFFF5B, 7);
+             b.ram8(0xFFFF31, 2);
+         },
+         "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuestBench b;
+        ASSERT_TRUE(use_link(b));
+        for (int r = 0; r < 8; ++r) {
+            m68k_regs.d[r] = 0x11111111u * static_cast<uint32_t>(r + 1);
+            m68k_regs.a[r < 7 ? r : 6] = 0x00A00000u + 0x100u * static_cast<uint32_t>(r);
+        }
+        m68k_regs.d[1] = 0;
+        m68k_regs.sr = 0x2715;
+        if (c.prepare)
+            c.prepare(b);
+        ASSERT_TRUE(b.call_keeping(c.address, {c.changes, "", c.keeps_sr ? std::optional<uint16_t>(0x2715) : std::nullopt}));
+        if (c.d0) {
+            EXPECT_EQ(m68k_regs.d[0], *c.d0);
+        }
+        EXPECT_EQ(m68k_regs.sr & 0xFF00, 0x2700) << "the mask as it was";
     }
 }
 
