@@ -808,10 +808,10 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
         {0x0FDCBA, 0x0FDCF4}, {0x0FDCF4, 0x0FDD1C}, {0x0FDD1C, 0x0FDD22}, {0x0FDD22, 0x0FDD50},
         {0x0FDD50, 0x0FDD82}, {0x0FDE80, 0x0FDECA}, {0x0FDECA, 0x0FDEF6}, {0x0FEC3A, 0x0FEC72},
         {0x0FEED6, 0x0FEF8E}, {0x0FF004, 0x0FF0D8}, {0x0FF0D8, 0x0FF104}, {0x0FF104, 0x0FF216},
-        {0x0FF216, 0x0FF226}, {0x0FF226, 0x0FF236}, {0x0FD848, 0x0FD9C6},
+        {0x0FF216, 0x0FF226}, {0x0FF226, 0x0FF236}, {0x0FD848, 0x0FD9C6}, {0x0FD7CE, 0x0FD80E},
     };
     // Pinned where the forms end, every step present (next entry, bytes short): functions 1
-    // and 2 (6 each), function 3 (10, before the dial exit it falls into), function 4 (14),
+    // and 2 (8 each), function 3 (10, before the dial exit it falls into), function 4 (14),
     // function 8 (14), function 15 (4), the tick (28), the output updates (14, 20), the line-1
     // routines (4, 68), the sense routines (10, 54), the register read (4).
     const std::pair<uint32_t, uint32_t> pinned[] = {
