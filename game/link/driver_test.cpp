@@ -852,9 +852,25 @@ TEST(DriverContracts, RoutinesCalledDirectly)
     auto device = [](GuestBench& b) { b.stand_in(0x0FEF8E, [] { m68k_regs.d[0] = m68k_regs.d[1] == 6 ? 0xC0 : 25; }); };
     auto busy = [](GuestBench& b) { b.ram16(0xFFFF0C, 1); };
     auto d1 = [](uint32_t v) { return [v](GuestBench&) { m68k_regs.d[1] = v; }; };
+    // A dial record at A0 (third byte 2: dialled at once on an overseas console), the waits
+    // stood in.
+    auto record = [](GuestBench& b) {
+        b.stand_in(0x0FF236, [] {});
+        const uint8_t bytes[] = {0, 0, 2, '4', '2', 0};
+        for (uint32_t i = 0; i < sizeof bytes; ++i)
+            b.ram8(0xFFC500 + i, bytes[i]);
+        m68k_regs.a[0] = 0xFFC500;
+    };
     const Case cases[] = {
         {"init, no device", 0x0FD848, nullptr, "d0", 0xFFFFFFFFu},
         {"init, device", 0x0FD848, device, "d0", 0u},
+        {"operation 1", 0x0FD9C6, nullptr, "", std::nullopt},
+        {"operation 1, busy", 0x0FD9C6, busy, "", std::nullopt},
+        {"operation 2", 0x0FDA04, nullptr, "", std::nullopt},
+        {"operation 2, watched", 0x0FDA04, [](GuestBench& b) { b.ram8(0xFFFF34, 1); }, "", std::nullopt},
+        {"dial request", 0x0FDA42, record, "d0", 0u},
+        {"dial request, locked", 0x0FDA42, [record](GuestBench& b) { record(b); b.ram8(0xFFFF5C, 0xFF); }, "d0", 0xFFFFFFFFu},
+        {"dialled at once", 0x0FDA42, [record](GuestBench& b) { record(b); b.ram16(0xFFFF1E, 1); }, "d0", 0u},
         {"event, busy", 0x0FDACA, busy, "", std::nullopt},
         {"event 0", 0x0FDACA, d1(0), "", std::nullopt},
         {"event 1", 0x0FDACA, d1(1), "", std::nullopt},
@@ -894,10 +910,10 @@ TEST(DriverContracts, RoutinesCalledDirectly)
         SCOPED_TRACE(c.what);
         GuestBench b;
         ASSERT_TRUE(use_link(b));
-        for (int r = 0; r < 8; ++r) {
+        for (int r = 0; r < 8; ++r)
             m68k_regs.d[r] = 0x11111111u * static_cast<uint32_t>(r + 1);
-            m68k_regs.a[r < 7 ? r : 6] = 0x00A00000u + 0x100u * static_cast<uint32_t>(r);
-        }
+        for (int r = 0; r < 7; ++r)
+            m68k_regs.a[r] = 0x00A00000u + 0x100u * static_cast<uint32_t>(r);
         m68k_regs.d[1] = 0;
         m68k_regs.sr = 0x2715;
         if (c.prepare)
