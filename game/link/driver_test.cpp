@@ -243,6 +243,22 @@ TEST_F(Driver, InitWithoutADeviceFails)
     EXPECT_EQ(io[1].value, 0x1Fu) << "port control set up in the first bus hold";
 }
 
+// The presence test of the initialisation and of function 7 compares the read-back exactly:
+// 24 and 26 fail like $FF, 25 passes; only its low byte counts.
+TEST(DriverPresence, ReadBackMustBeTwentyFive)
+{
+    for (uint32_t n : {0u, 7u})
+        for (uint32_t back : {24u, 25u, 26u, 0xFFu, 0x1219u}) {
+            SCOPED_TRACE(::testing::Message() << "function " << n << " read-back " << back);
+            GuestBench b;
+            ASSERT_TRUE(use_link(b));
+            b.stand_in(0x0FEF8E, [back] { m68k_regs.d[0] = m68k_regs.d[1] == 6 ? 0 : back; });
+            m68k_regs.d[0] = n;
+            ASSERT_TRUE(b.call(0x0FD80E));
+            EXPECT_EQ(m68k_regs.d[0], (back & 0xFF) == 25 ? 0u : 0xFFFFFFFFu);
+        }
+}
+
 // With a device that answers 25 (a read stand-in), the full set-up: the stub, the region, the
 // variant, the cleared state, the registers' idle values.
 TEST_F(Driver, InitWithADeviceSetsTheDriverUp)
