@@ -1,14 +1,16 @@
-// The driver's per-frame tick against a reference 68000 program written from its steps: the
-// watch and its frame divider, the register-2 poll (read, or D3 under the read suppress), the
+// The driver's entry through its function table, and its per-frame tick, against reference
+// 68000 programs written from their steps. For the tick: the watch and its frame divider, the register-2 poll (read, or D3 under the read suppress), the
 // take-down after three clear polls with and without the kept line, and the debounce of the two
 // sense inputs. The register read, the sense samples (this port's $FF and 1 unless a case says
 // otherwise), the register reset and line 1 stand in; the calls of each are compared.
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "game/link/link_routines.h"
 #include "game/testing/diff_harness.h"
+#include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 
 namespace {
@@ -150,6 +152,71 @@ TEST(TickDiff, AgreesWithTheReference68000)
             m68k_regs.d[3] = c.d3;
             m68k_regs.sr = 0x2600;
         })) << c.what;
+}
+
+} // namespace
+
+namespace {
+
+// The function table from $0FD7CE (a BRA.W to each function; 6 and 11 to the answer for no
+// function) and the entry at $0FD80E with that answer.
+std::string entry_reference()
+{
+    const uint32_t functions[16] = {0x0FD848, 0x0FD9C6, 0x0FDA04, 0x0FDA42, 0x0FDACA, 0x0FDB0C, 0x0FD82A, 0x0FDB8A,
+                                    0x0FDC18, 0x0FDCB4, 0x0FDCBA, 0x0FD82A, 0x0FDCF4, 0x0FDD22, 0x0FDD50, 0x0FDD82};
+    std::string s = "table:\n";
+    for (uint32_t f : functions)
+        s += " bra.w __piece_start + " + std::to_string(f) + " - 0x0FD7CE\n";
+    s += R"(
+at 0x0FD80E
+ cmpi.l #16,%d0
+ bcc.w none
+ add.w %d0,%d0
+ add.w %d0,%d0
+ move.w %sr,-(%a7)
+ ori.w #0x0700,%sr
+ jsr table(%pc,%d0.w)
+ move.w (%a7)+,%sr
+ rts
+at 0x0FD82A
+none:
+ moveq #-1,%d0
+ rts
+)";
+    return s;
+}
+
+// Every number from 0 to 15 reaches its function (stood in: it notes D0 and the mask it runs
+// under, and changes the flags), with the caller's SR back; 16, -1 and $00010002 answer -1
+// without touching SR.
+TEST(EntryDiff, AgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FD7CE, entry_reference(), 0x0FD82E}}, {register_link_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    const uint32_t functions[] = {0x0FD848, 0x0FD9C6, 0x0FDA04, 0x0FDA42, 0x0FDACA, 0x0FDB0C, 0x0FDB8A,
+                                  0x0FDC18, 0x0FDCB4, 0x0FDCBA, 0x0FDCF4, 0x0FDD22, 0x0FDD50, 0x0FDD82};
+    h.common([&functions](GuestBench& b) {
+        for (uint32_t f : functions)
+            b.stand_in(f, [f] {
+                m68k_write16(0xFFC700, static_cast<uint16_t>(f));
+                m68k_write16(0xFFC702, static_cast<uint16_t>(m68k_regs.d[0]));
+                m68k_write16(0xFFC704, m68k_regs.sr);
+                m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr ^ 0x001F);
+            });
+    });
+    for (uint32_t n = 0; n < 16; ++n)
+        for (uint16_t sr : {0x2000, 0x2315})
+            EXPECT_TRUE(h.agrees(0x0FD80E, [n, sr](GuestBench&) {
+                m68k_regs.d[0] = n;
+                m68k_regs.sr = sr;
+            })) << n << " " << sr;
+    for (uint32_t n : {16u, 0xFFFFFFFFu, 0x00010002u})
+        EXPECT_TRUE(h.agrees(0x0FD80E, [n](GuestBench&) {
+            m68k_regs.d[0] = n;
+            m68k_regs.sr = 0x2315;
+        })) << n;
 }
 
 } // namespace
