@@ -72,7 +72,8 @@ void link_get_long()
     KIT_RTS();
 }
 
-// $0FF2F0: the word the next step sends.
+// $0FF2F0: the word the next step sends. Every step is here; the forms end at $0FF2F6, 16 bytes
+// short of the status.
 void link_put_word()
 {
     move_w(dn(0), disp(5, SEND_WORD));

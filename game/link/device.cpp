@@ -97,12 +97,16 @@ void link_dev_read_reg()
 }
 
 // $0FEC72: with an output mode, shadow bits 1, 0 := 1, 0 and lines 4, 2, 3 updated, then the
-// line-1 pulse. D0-D3 kept.
+// line-1 pulse. D0-D3 kept. Every step is here; the forms end at $0FECDC, 14 bytes short of
+// the next entry.
 void link_dev_outputs_b1_on()
 {
+    constexpr uint32_t RETURN = 0x0FECDA;
     tst_b(var(OUTPUT_MODE));
-    if (bcc(EQ))
+    if (bcc(EQ)) {
+        at(RETURN);
         KIT_RTS();
+    }
     move_l(dn(0), predec(7));
     mask_push();
     move_b(var(OUTPUT_SHADOW), dn(0));
@@ -117,16 +121,21 @@ void link_dev_outputs_b1_on()
     line(0x01);
     mask_pop();
     move_l(postinc(7), dn(0));
+    at(RETURN);
     KIT_RTS();
 }
 
 // $0FECEA: with an output mode, shadow bit 0 := 0 (mode 2) or 1, bit 1 := 0, lines 2, 3, 4
-// updated, then the line-1 pulse. D0.b = the shadow.
+// updated, then the line-1 pulse. D0.b = the shadow. Every step is here; the forms end at
+// $0FED68, 20 bytes short of the next entry.
 void link_dev_outputs_b1_off()
 {
+    constexpr uint32_t RETURN = 0x0FED66;
     tst_b(var(OUTPUT_MODE));
-    if (bcc(EQ))
+    if (bcc(EQ)) {
+        at(RETURN);
         KIT_RTS();
+    }
     mask_push();
     move_b(var(OUTPUT_SHADOW), dn(0));
     cmpi_b(2, var(OUTPUT_MODE));
@@ -135,9 +144,11 @@ void link_dev_outputs_b1_off()
         line(0x02);
         bra();
     } else {
+        at(0x0FED16);
         bset(imm(0), dn(0));
         line(0x0A);
     }
+    at(0x0FED22);
     bclr(imm(1), dn(0));
     move_b(dn(0), var(OUTPUT_SHADOW));
     line(0x03);
@@ -146,6 +157,7 @@ void link_dev_outputs_b1_off()
     line(0x09);
     line(0x01);
     mask_pop();
+    at(RETURN);
     KIT_RTS();
 }
 
@@ -157,24 +169,26 @@ void line1(uint8_t level)
     line(level);
     mask_pop();
 }
-// One sense sample with line 7 at `line7`: D0.l = TH (1 or 0).
-void sense(uint8_t line7)
+// One sense sample with line 7 at `line7`, at `entry`: D0.l = TH (1 or 0).
+void sense(uint32_t entry, uint8_t line7)
 {
     mask_push();
     line(line7);
     line(0x08);
     moveq(0, 0);
-    bus_hold([] {
+    bus_hold([entry] {
         btst(imm(6), port());
         if (!bcc(EQ))
             moveq(1, 0);
+        at(entry + 0x38);
     });
     line(0x00);
     mask_pop();
 }
 } // namespace
 
-// $0FED7C and $0FED9A: line 7 low, then line 1 low or high.
+// $0FED7C and $0FED9A: line 7 low, then line 1 low or high. Every step is here; the forms end
+// 4 and 68 bytes short of the next entries.
 void link_dev_line1_low()
 {
     line1(0x01);
@@ -186,40 +200,47 @@ void link_dev_line1_high()
     KIT_RTS();
 }
 
-// $0FEDFA and $0FEE52: a sample of TH with line 7 high or low around line 0's strobe.
+// $0FEDFA and $0FEE52: a sample of TH with line 7 high or low around line 0's strobe. Every
+// step is here; the forms end 10 and 54 bytes short of the next entries.
 void link_dev_sense_line7_high()
 {
-    sense(0x0F);
+    sense(SENSE_HIGH, 0x0F);
     KIT_RTS();
 }
 void link_dev_sense_line7_low()
 {
-    sense(0x07);
+    sense(SENSE_LOW, 0x07);
     KIT_RTS();
 }
 
-// $0FF0D8: D0.l counts of 7,570 cycles with interrupts masked; D0 = $FFFFFFFF after.
+// $0FF0D8: D0.l counts of 7,570 cycles with interrupts masked; D0 = $FFFFFFFF after. The exit
+// branch takes the word form (the same time): with it the routine ends at $0FF104.
 void link_delay_masked()
 {
+    constexpr uint32_t COUNT = 0x0FF0E2, ROUND = 0x0FF0EE, NOPS = 0x0FF0F4, EXIT = 0x0FF0FC;
     movem_l_to(D(1, 2), predec(7));
     move_from_sr(dn(2));
     ori_sr(0x0700);
     for (;;) {
+        at(COUNT);
         move_l(imm(235), dn(1));
         subq_l(1, dn(0));
-        if (bcc(CS))
+        if (bcc_w(CS))
             break;
         for (;;) {
+            at(ROUND);
             if (!dbf(1)) {
                 bra();
                 break;
             }
+            at(NOPS);
             nop();
             nop();
             nop();
             bra();
         }
     }
+    at(EXIT);
     move_to_sr(dn(2));
     movem_l_from(postinc(7), D(1, 2));
     KIT_RTS();

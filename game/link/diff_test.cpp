@@ -172,7 +172,7 @@ const char* const kWaits = R"(
  ori.w #0x0700,%sr
 1: move.l #235,%d1
  subq.l #1,%d0
- bcs.s 3f
+ bcs.w 3f
 2: dbf %d1,4f
  bra.s 1b
 4: nop
@@ -198,7 +198,7 @@ TEST(WaitsDiff, AgreeWithTheReference68000)
 {
     if (!DiffHarness::available())
         GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
-    DiffHarness h({{0x0FF0D8, kWaits}, {0x0FF236, kDialWait, 0x0FF24E}}, {register_link_routines});
+    DiffHarness h({{0x0FF0D8, kWaits, 0x0FF104}, {0x0FF236, kDialWait, 0x0FF24E}}, {register_link_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     for (uint32_t n : {0u, 1u, 3u})
         EXPECT_TRUE(h.agrees(0x0FF0D8, [n](GuestBench&) {

@@ -117,6 +117,7 @@ void link_driver_clear()
 }
 
 // $0FEC3A: register-0 shadow 0; registers 3 := 0, 1 := 4, 1 := $80, 3 := $80. D0, D1 kept.
+// The writes are BSRs: with JSRs the routine would run eight bytes into the next entry.
 void link_dev_reset_regs()
 {
     movem_l_to(D(0, 1), predec(7));
@@ -125,11 +126,11 @@ void link_dev_reset_regs()
         uint8_t value, reg;
         uint32_t site;
     };
-    for (const Write& w : {Write{0x00, 3, 0x0FEC4A}, Write{0x04, 1, 0x0FEC52}, Write{0x80, 1, 0x0FEC5C},
-                           Write{0x80, 3, 0x0FEC66}}) {
+    for (const Write& w : {Write{0x00, 3, 0x0FEC4A}, Write{0x04, 1, 0x0FEC54}, Write{0x80, 1, 0x0FEC5E},
+                           Write{0x80, 3, 0x0FEC68}}) {
         move_w(imm(w.value), dn(0));
         moveq(static_cast<int8_t>(w.reg), 1);
-        KIT_CALL(w.site, jsr(EA_ABSL), WRITE_REG);
+        KIT_CALL(w.site, bsr_w, WRITE_REG);
     }
     movem_l_from(postinc(7), D(0, 1));
     KIT_RTS();
@@ -137,20 +138,27 @@ void link_dev_reset_regs()
 
 // $0FEAEE: once a frame. While the link is watched, register 2's connection bit every eighth
 // frame (three clear polls in a row take the link down); the sense inputs debounced over 11
-// polls into the status line. All registers but A5 and A6 saved.
+// polls into the status line. All registers but A5 and A6 saved. Every step is here; the forms
+// end at $0FEC1E, 28 bytes short of the next entry.
 void link_driver_tick()
 {
     constexpr uint16_t SAVED = static_cast<uint16_t>(D(0, 7) | A(0, 4));
+    constexpr uint32_t POLL = 0x0FEB18, READ = 0x0FEB34, TEST = 0x0FEB6A, CLEAR = 0x0FEB88;
+    constexpr uint32_t SENSE = 0x0FEBCE, BROKEN = 0x0FEC0A, DONE = 0x0FEC18;
     movem_l_to(SAVED, predec(7));
     cmpi_b(1, var(WATCH));
-    if (!bcc(NE)) {
+    if (!bcc_w(NE)) {
         addq_b(1, var(FRAME_DIVIDER));
         cmpi_b(8, var(FRAME_DIVIDER));
-        if (bcc(CS)) {
+        if (!bcc(CC)) {
             clr_w(var(POLL_STROBE));
+            bra_w();
+            at(DONE);
             movem_l_from(postinc(7), SAVED);
             KIT_RTS();
+            return;
         }
+        at(POLL);
         move_w(imm(1), var(POLL_STROBE));
         clr_b(var(FRAME_DIVIDER));
         cmpi_w(2, var(READ_SUPPRESS));
@@ -159,12 +167,14 @@ void link_driver_tick()
             move_l(dn(3), dn(0));
             bra();
         } else {
+            at(READ);
             mask_push();
             bus_hold([] { move_b(imm(0x1F), absl(PORT_CONTROL)); });
             mask_pop();
             moveq(2, 1);
-            KIT_CALL(0x0FEB46, jsr(EA_ABSL), READ_REG);
+            KIT_CALL(0x0FEB64, jsr(EA_ABSL), READ_REG);
         }
+        at(TEST);
         btst(imm(3), dn(0));
         if (!bcc(EQ)) {
             move_w(imm(1), var(CONNECTION_SEEN));
@@ -172,6 +182,7 @@ void link_driver_tick()
             clr_b(var(LOSS_COUNT));
             bra();
         } else {
+            at(CLEAR);
             addq_b(1, var(LOSS_COUNT));
             cmpi_b(3, var(LOSS_COUNT));
             if (!bcc(CS)) {
@@ -180,32 +191,36 @@ void link_driver_tick()
                 clr_w(var(DATA_FLAG));
                 clr_w(var(CONNECTED));
                 clr_w(var(CONNECTION_SEEN));
-                KIT_CALL(0x0FEB8A, jsr(EA_ABSL), RESET_REGS);
+                KIT_CALL(0x0FEBB8, jsr(EA_ABSL), RESET_REGS);
                 cmpi_w(1, var(KEEP_LINE));
                 if (!bcc(EQ))
-                    KIT_CALL(0x0FEB98, jsr(EA_ABSL), LINE1_LOW);
+                    KIT_CALL(0x0FEBC8, jsr(EA_ABSL), LINE1_LOW);
             }
         }
     }
-    KIT_CALL(0x0FEB9E, jsr(EA_ABSL), SENSE_HIGH);
+    at(SENSE);
+    KIT_CALL(0x0FEBCE, jsr(EA_ABSL), SENSE_HIGH);
     cmpi_l(1, dn(0));
-    bool broken = !bcc(NE);
+    bool broken = bcc(EQ);
     if (!broken) {
-        KIT_CALL(0x0FEBAC, jsr(EA_ABSL), SENSE_LOW);
+        KIT_CALL(0x0FEBDC, jsr(EA_ABSL), SENSE_LOW);
         cmpi_l(1, dn(0));
         broken = bcc(NE);
     }
-    if (broken) {
-        clr_b(var(STATUS_LINE_COUNT));
-        move_w(imm(1), var(STATUS_LINE));
-    } else {
+    if (!broken) {
         addq_b(1, var(STATUS_LINE_COUNT));
         cmpi_b(11, var(STATUS_LINE_COUNT));
         if (!bcc(CS)) {
             clr_w(var(STATUS_LINE));
             move_b(imm(11), var(STATUS_LINE_COUNT));
+            bra();
         }
+    } else {
+        at(BROKEN);
+        clr_b(var(STATUS_LINE_COUNT));
+        move_w(imm(1), var(STATUS_LINE));
     }
+    at(DONE);
     movem_l_from(postinc(7), SAVED);
     KIT_RTS();
 }
@@ -226,27 +241,34 @@ void link_driver_init()
     for (uint8_t p : {0x0F, 0x00, 0x07, 0x00, 0x05, 0x0E})
         line(p);
     mask_pop();
-    LINK_PRESENCE_TEST(0x0FD892, 0x0FD89C);
-    if (bcc(NE)) {
+    constexpr uint32_t EXIT = 0x0FD9C0;
+    LINK_PRESENCE_TEST(0x0FD8BC, 0x0FD8C6);
+    // The failure's two branches take the word form: with them the routine ends at $0FD9C6.
+    if (!bcc_w(EQ)) {
         moveq(-1, 0);
         bra_w();
+        at(EXIT);
         movem_l_from(postinc(7), SAVED_RESULT);
         KIT_RTS();
+        return;
     }
+    at(0x0FD8DA);
     moveq(4, 0);
     moveq(1, 1);
-    KIT_CALL(0x0FD8B0, jsr(EA_ABSL), WRITE_REG);
+    KIT_CALL(0x0FD8DE, jsr(EA_ABSL), WRITE_REG);
     moveq(6, 1);
-    KIT_CALL(0x0FD8B8, jsr(EA_ABSL), READ_REG);
+    KIT_CALL(0x0FD8E6, jsr(EA_ABSL), READ_REG);
     andi_b(0xE0, dn(0));
     cmpi_b(0xC0, dn(0));
     if (!bcc(NE)) {
         move_b(imm(1), var(VARIANT));
         bra();
     } else {
+        at(0x0FD900);
         clr_b(var(VARIANT));
     }
-    KIT_CALL(0x0FD8D4, bsr_w, HINT_INSTALL);
+    at(0x0FD906);
+    KIT_CALL(0x0FD906, bsr_w, HINT_INSTALL);
     clr_b(var(LOSS_COUNT));
     clr_b(var(STATUS_LINE_COUNT));
     mask_push();
@@ -258,25 +280,29 @@ void link_driver_init()
         move_w(imm(1), var(OVERSEAS_MODE));
         bra();
     } else {
+        at(0x0FD95A);
         clr_w(var(OVERSEAS));
         clr_w(var(OVERSEAS_MODE));
     }
+    at(0x0FD966);
     cmpi_b(1, var(VARIANT));
     if (!bcc(NE))
         clr_w(var(OVERSEAS_MODE));
+    at(0x0FD976);
     clr_b(var(EVENT_ENABLE));
     move_b(imm(2), var(OUTPUT_MODE));
-    KIT_CALL(0x0FD93C, jsr(EA_ABSL), OUTPUTS_B1_OFF);
-    KIT_CALL(0x0FD942, bsr_w, DRIVER_CLEAR);
+    KIT_CALL(0x0FD984, jsr(EA_ABSL), OUTPUTS_B1_OFF);
+    KIT_CALL(0x0FD98A, bsr_w, DRIVER_CLEAR);
     clr_w(var(KEEP_LINE));
     clr_w(var(STATUS_LINE));
     clr_w(var(POLL_STROBE));
     clr_b(var(WATCH));
-    KIT_CALL(0x0FD956, jsr(EA_ABSL), LINE1_LOW);
+    KIT_CALL(0x0FD9A6, jsr(EA_ABSL), LINE1_LOW);
     move_l(imm(500), dn(0));
-    KIT_CALL(0x0FD962, jsr(EA_ABSL), DELAY_MASKED);
-    KIT_CALL(0x0FD968, jsr(EA_ABSL), RESET_REGS);
+    KIT_CALL(0x0FD9B2, jsr(EA_ABSL), DELAY_MASKED);
+    KIT_CALL(0x0FD9B8, jsr(EA_ABSL), RESET_REGS);
     moveq(0, 0);
+    at(EXIT);
     movem_l_from(postinc(7), SAVED_RESULT);
     KIT_RTS();
 }
@@ -356,7 +382,9 @@ void link_driver_dial()
         if (!dbf(1))
             break;
     }
+    at(0x0FDAB0);
     clr_b(ind(1));
+    kit::note_returned(DIAL_OK); // over the pinned bytes to the exit: no guest instruction
     LINK_TO(DIAL_OK);
 }
 
@@ -393,47 +421,58 @@ void link_driver_event_enable()
             clr_w(var(EVENT));
             bra();
         } else {
+            at(0x0FDAEA);
             cmpi_b(1, dn(1));
             if (!bcc(NE))
                 move_b(imm(1), var(EVENT_ENABLE));
         }
     }
+    // Every step is here; the forms end at $0FDAFE, 14 bytes short of the next entry.
+    at(0x0FDAF8);
     movem_l_from(postinc(7), D(0, 1));
     KIT_RTS();
 }
 
-// $0FDB0C, function 5: D1.b chooses the output update and the mode it leaves (table of the
-// choices: 0 off/0, 1 off/2, 2 on/0, other off with mode 1, then 0).
+// $0FDB0C, function 5: D1.b chooses the output update and the mode it leaves (0 off/0, 1 off/2,
+// 2 on/0, other off with mode 1, then 0), each choice its own block. The branches take the word
+// form: with them the routine ends at $0FDB8A.
 void link_driver_set_outputs()
 {
+    struct Choice {
+        uint32_t block, site, routine;
+        uint8_t during, after;
+    };
+    constexpr Choice OTHER{0x0FDB26, 0x0FDB2E, OUTPUTS_B1_OFF, 1, 0}, ZERO{0x0FDB3E, 0x0FDB46, OUTPUTS_B1_OFF, 2, 0},
+        ONE{0x0FDB56, 0x0FDB5E, OUTPUTS_B1_OFF, 2, 2}, TWO{0x0FDB70, 0x0FDB78, OUTPUTS_B1_ON, 2, 0};
+    constexpr uint32_t EXIT = 0x0FDB84;
     movem_l_to(SAVED_ALL, predec(7));
-    uint8_t during = 1, after = 0;
-    uint32_t routine = OUTPUTS_B1_OFF;
+    const Choice* c = &OTHER;
     tst_b(dn(1));
-    if (!bcc(NE)) {
-        during = 2;
+    if (bcc_w(EQ)) {
+        c = &ZERO;
     } else {
         cmpi_b(1, dn(1));
-        if (!bcc(NE)) {
-            during = 2;
-            after = 2;
+        if (bcc_w(EQ)) {
+            c = &ONE;
         } else {
             cmpi_b(2, dn(1));
-            if (!bcc(NE)) {
-                during = 2;
-                routine = OUTPUTS_B1_ON;
-            }
+            if (bcc_w(EQ))
+                c = &TWO;
         }
     }
-    move_b(imm(during), var(OUTPUT_MODE));
-    if (routine == OUTPUTS_B1_ON)
-        KIT_CALL(0x0FDB5A, jsr(EA_ABSL), OUTPUTS_B1_ON);
+    at(c->block);
+    move_b(imm(c->during), var(OUTPUT_MODE));
+    if (c->routine == OUTPUTS_B1_ON)
+        KIT_CALL(TWO.site, jsr(EA_ABSL), OUTPUTS_B1_ON);
     else
-        KIT_CALL(0x0FDB40, jsr(EA_ABSL), OUTPUTS_B1_OFF);
-    if (after)
-        move_b(imm(after), var(OUTPUT_MODE));
+        KIT_CALL(c->site, jsr(EA_ABSL), OUTPUTS_B1_OFF);
+    if (c->after)
+        move_b(imm(c->after), var(OUTPUT_MODE));
     else
         clr_b(var(OUTPUT_MODE));
+    if (c != &TWO)
+        bra_w();
+    at(EXIT);
     movem_l_from(postinc(7), SAVED_ALL);
     KIT_RTS();
 }
@@ -451,21 +490,25 @@ void link_driver_reset()
     clr_b(var(LOSS_COUNT));
     clr_b(var(STATUS_LINE_COUNT));
     clr_b(var(WATCH));
-    KIT_CALL(0x0FDBB6, bsr_w, DRIVER_CLEAR);
+    KIT_CALL(0x0FDBC2, bsr_w, DRIVER_CLEAR);
     line(0x05);
     line(0x0E);
-    KIT_CALL(0x0FDBCA, jsr(EA_ABSL), OUTPUTS_B1_OFF);
+    KIT_CALL(0x0FDBD6, jsr(EA_ABSL), OUTPUTS_B1_OFF);
     cmpi_w(1, var(KEEP_LINE));
     if (!bcc(EQ))
-        KIT_CALL(0x0FDBD8, jsr(EA_ABSL), LINE1_LOW);
-    LINK_PRESENCE_TEST(0x0FDBE2, 0x0FDBEC);
+        KIT_CALL(0x0FDBE6, jsr(EA_ABSL), LINE1_LOW);
+    at(0x0FDBEC);
+    LINK_PRESENCE_TEST(0x0FDBF0, 0x0FDBFA);
+    // The idle values through a BSR: with it the routine ends at $0FDC18.
     if (!bcc(NE)) {
-        KIT_CALL(0x0FDBF6, jsr(EA_ABSL), RESET_REGS);
+        KIT_CALL(0x0FDC06, bsr_w, RESET_REGS);
         moveq(0, 0);
         bra();
     } else {
+        at(0x0FDC0E);
         moveq(-1, 0);
     }
+    at(0x0FDC10);
     mask_pop();
     movem_l_from(postinc(7), SAVED_RESULT);
     KIT_RTS();
@@ -488,10 +531,13 @@ void link_driver_output_b2()
         line(0x0C);
         bra();
     } else {
+        at(0x0FDC6E);
         move_b(var(OUTPUT_SHADOW), dn(0));
         bclr(imm(2), dn(0));
         line(0x04);
     }
+    // Every step is here; the forms end at $0FDCA6, 14 bytes short of the next entry.
+    at(0x0FDC80);
     move_b(dn(0), var(OUTPUT_SHADOW));
     line(0x0F);
     line(0x09);
@@ -501,38 +547,40 @@ void link_driver_output_b2()
     KIT_RTS();
 }
 
-// $0FDCB4, function 9: line 1 high.
+// $0FDCB4, function 9: line 1 high, through a BSR (a JSR would run into function 10).
 void link_driver_line1_high()
 {
-    KIT_CALL(0x0FDCB4, jsr(EA_ABSL), LINE1_HIGH);
+    KIT_CALL(0x0FDCB4, bsr_w, LINE1_HIGH);
     KIT_RTS();
 }
 
 // $0FDCBA, function 10: the registers' idle values, then 0 := $18, 1 := its shadow with bits
-// 1, 7, 6 clear and bit 0 set, 3 := 0.
+// 1, 7, 6 clear and bit 0 set, 3 := 0. Its calls are BSRs: with JSRs it would run into
+// function 12.
 void link_driver_regs_default()
 {
     movem_l_to(SAVED_ALL, predec(7));
-    KIT_CALL(0x0FDCBE, jsr(EA_ABSL), RESET_REGS);
+    KIT_CALL(0x0FDCBE, bsr_w, RESET_REGS);
     moveq(0x18, 0);
     moveq(0, 1);
-    KIT_CALL(0x0FDCC8, jsr(EA_ABSL), WRITE_REG);
+    KIT_CALL(0x0FDCC6, bsr_w, WRITE_REG);
     move_b(var(REGISTER_SHADOW + 1), dn(0));
     bclr(imm(1), dn(0));
     bset(imm(0), dn(0));
     bclr(imm(7), dn(0));
     bclr(imm(6), dn(0));
     moveq(1, 1);
-    KIT_CALL(0x0FDCE0, jsr(EA_ABSL), WRITE_REG);
+    KIT_CALL(0x0FDCE2, bsr_w, WRITE_REG);
     moveq(0, 0);
     moveq(3, 1);
-    KIT_CALL(0x0FDCEA, jsr(EA_ABSL), WRITE_REG);
+    KIT_CALL(0x0FDCEA, bsr_w, WRITE_REG);
     movem_l_from(postinc(7), SAVED_ALL);
     KIT_RTS();
 }
 
 // $0FDCF4 and $0FDD22, functions 12 and 13: register 0 with bit 1 cleared (or bits 1, 3, 4 set)
-// and the link marked down (or up), unless busy.
+// and the link marked down (or up), unless busy. The register write is a BSR: with a JSR each
+// would run two bytes into the next entry.
 void link_driver_force_off()
 {
     KORV_TAKE_STACK_DROP();
@@ -542,10 +590,11 @@ void link_driver_force_off()
         move_b(var(REGISTER_SHADOW), dn(0));
         andi_b(0xFD, dn(0));
         moveq(0, 1);
-        KIT_CALL(0x0FDD0C, jsr(EA_ABSL), WRITE_REG);
+        KIT_CALL(0x0FDD0C, bsr_w, WRITE_REG);
         clr_w(var(CONNECTED));
         clr_w(var(DATA_FLAG));
     }
+    at(FORCE_EXIT);
     LINK_TO(FORCE_EXIT);
 }
 void link_driver_force_exit()
@@ -562,11 +611,11 @@ void link_driver_force_on()
         move_b(var(REGISTER_SHADOW), dn(0));
         ori_b(0x1A, dn(0));
         moveq(0, 1);
-        KIT_CALL(0x0FDD3A, jsr(EA_ABSL), WRITE_REG);
+        KIT_CALL(0x0FDD3A, bsr_w, WRITE_REG);
         move_w(imm(1), var(CONNECTED));
         move_w(imm(1), var(DATA_FLAG));
+        bra();
     }
-    bra();
     LINK_TO(FORCE_EXIT);
 }
 
@@ -579,12 +628,14 @@ void link_driver_op6()
         moveq(-1, 0);
         bra();
     } else {
-        KIT_CALL(0x0FDD5E, bsr_w, HINT_INSTALL);
+        at(0x0FDD60);
+        KIT_CALL(0x0FDD60, bsr_w, HINT_INSTALL);
         move_w(imm(1), var(BUSY));
         move_b(imm(6), var(OPERATION));
         clr_w(var(OP_RESULT));
         moveq(0, 0);
     }
+    at(0x0FDD7C);
     movem_l_from(postinc(7), SAVED_RESULT);
     KIT_RTS();
 }

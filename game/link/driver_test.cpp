@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "game/link/link_test_support.h"
@@ -240,6 +241,22 @@ TEST_F(Driver, InitWithoutADeviceFails)
     ASSERT_FALSE(io.empty());
     EXPECT_EQ(io[1].address, 0xA1000Du);
     EXPECT_EQ(io[1].value, 0x1Fu) << "port control set up in the first bus hold";
+}
+
+// The presence test of the initialisation and of function 7 compares the read-back exactly:
+// 24 and 26 fail like $FF, 25 passes; only its low byte counts.
+TEST(DriverPresence, ReadBackMustBeTwentyFive)
+{
+    for (uint32_t n : {0u, 7u})
+        for (uint32_t back : {24u, 25u, 26u, 0xFFu, 0x1219u}) {
+            SCOPED_TRACE(::testing::Message() << "function " << n << " read-back " << back);
+            GuestBench b;
+            ASSERT_TRUE(use_link(b));
+            b.stand_in(0x0FEF8E, [back] { m68k_regs.d[0] = m68k_regs.d[1] == 6 ? 0 : back; });
+            m68k_regs.d[0] = n;
+            ASSERT_TRUE(b.call(0x0FD80E));
+            EXPECT_EQ(m68k_regs.d[0], (back & 0xFF) == 25 ? 0u : 0xFFFFFFFFu);
+        }
 }
 
 // With a device that answers 25 (a read stand-in), the full set-up: the stub, the region, the
@@ -762,6 +779,29 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
                 EXPECT_TRUE(call(b, 0x0FEF8E));
             }
         },
+        // The tick's debounce: input A 0 with input B 1 to the count's cap, then B 0; the
+        // sense routines themselves.
+        [&](GuestBench& b) {
+            int in_b = 1;
+            b.stand_in(0x0FEDFA, [] { m68k_regs.d[0] = 0; });
+            b.stand_in(0x0FEE52, [&in_b] { m68k_regs.d[0] = static_cast<uint32_t>(in_b); });
+            for (int frame = 0; frame < 13; ++frame)
+                EXPECT_TRUE(call(b, 0x0FD82E));
+            in_b = 0;
+            EXPECT_TRUE(call(b, 0x0FD82E));
+        },
+        [&](GuestBench& b) {
+            EXPECT_TRUE(call(b, 0x0FEDFA));
+            EXPECT_TRUE(call(b, 0x0FEE52));
+        },
+        // Function 7 with a device that answers, line 1 kept and not.
+        [&](GuestBench& b) {
+            b.stand_in(0x0FEF8E, [] { m68k_regs.d[0] = 25; });
+            for (uint16_t keep : {0, 1}) {
+                b.ram16(0xFFFF1C, keep);
+                function(b, 7);
+            }
+        },
         // The H-interrupt installer and the clear; the masked delay.
         [&](GuestBench& b) {
             EXPECT_TRUE(call(b, 0x0FDE80));
@@ -778,22 +818,26 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
         s(b);
     }
     machine.bus.version = 0;
-    // The routines that fill their spans so far: the installer and the clear with every driver
-    // variable an absolute long operand, the dial exits, the line-1 function, the register
-    // write and selection with their word branches. The other routines' forms still end short
-    // of their next entries (a seam left open).
+    // The routines that fill their spans up to the next entry.
     const std::pair<uint32_t, uint32_t> spans[] = {
-        {0x0FDABC, 0x0FDACA}, {0x0FDCB4, 0x0FDCBA}, {0x0FDE80, 0x0FDECA},
-        {0x0FDECA, 0x0FDEF6}, {0x0FEED6, 0x0FEF8E}, {0x0FF004, 0x0FF0D8}, {0x0FF104, 0x0FF216},
-        {0x0FF216, 0x0FF226}, {0x0FF226, 0x0FF236},
+        {0x0FDABC, 0x0FDACA}, {0x0FDB0C, 0x0FDB8A}, {0x0FDB8A, 0x0FDC18}, {0x0FDCB4, 0x0FDCBA},
+        {0x0FDCBA, 0x0FDCF4}, {0x0FDCF4, 0x0FDD1C}, {0x0FDD1C, 0x0FDD22}, {0x0FDD22, 0x0FDD50},
+        {0x0FDD50, 0x0FDD82}, {0x0FDE80, 0x0FDECA}, {0x0FDECA, 0x0FDEF6}, {0x0FEC3A, 0x0FEC72},
+        {0x0FEED6, 0x0FEF8E}, {0x0FF004, 0x0FF0D8}, {0x0FF0D8, 0x0FF104}, {0x0FF104, 0x0FF216},
+        {0x0FF216, 0x0FF226}, {0x0FF226, 0x0FF236}, {0x0FD848, 0x0FD9C6}, {0x0FD7CE, 0x0FD80E},
     };
-    // Pinned where the forms end, every step of the Part present: functions 1 and 2 six bytes
-    // short, function 3 ten (before the dial exit it falls into), function 15 four, the register
-    // read four.
+    // Pinned where the forms end, every step present (next entry, bytes short): functions 1
+    // and 2 (8 each), function 3 (10, before the dial exit it falls into), function 4 (14),
+    // function 8 (14), function 15 (4), the tick (28), the output updates (14, 20), the line-1
+    // routines (4, 68), the sense routines (10, 54), the register read (4).
     const std::pair<uint32_t, uint32_t> pinned[] = {
-        {0x0FD9C6, 0x0FD9FC}, {0x0FDA04, 0x0FDA3A}, {0x0FDA42, 0x0FDAB2},
-        {0x0FDD82, 0x0FDE7C}, {0x0FEF8E, 0x0FF000},
+        {0x0FD9C6, 0x0FD9FC}, {0x0FDA04, 0x0FDA3A}, {0x0FDA42, 0x0FDAB2}, {0x0FDACA, 0x0FDAFE},
+        {0x0FDC18, 0x0FDCA6}, {0x0FDD82, 0x0FDE7C}, {0x0FEAEE, 0x0FEC1E}, {0x0FEC72, 0x0FECDC},
+        {0x0FECEA, 0x0FED68}, {0x0FED7C, 0x0FED96}, {0x0FED9A, 0x0FEDB4}, {0x0FEDFA, 0x0FEE48},
+        {0x0FEE52, 0x0FEEA0}, {0x0FEF8E, 0x0FF000},
     };
+    // No fault anywhere (the recorder keeps only the first 32).
+    EXPECT_EQ(layout.errors(), "");
     for (auto [from, to] : pinned) {
         EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;
         EXPECT_EQ(layout.tiles(from, to), "") << std::hex << from << "-" << to;
@@ -801,6 +845,100 @@ TEST(DriverLayout, RoutinesFillTheirSpans)
     for (auto [from, to] : spans) {
         EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;
         EXPECT_EQ(layout.tiles(from, to), "") << std::hex << from << "-" << to;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The routines called directly, on each side of their branches: only the registers their
+// results name change (D0 for the functions that answer), and the functions that save SR for
+// their whole body give it back with the caller's flags.
+TEST(DriverContracts, RoutinesCalledDirectly)
+{
+    struct Case {
+        const char* what;
+        uint32_t address;
+        std::function<void(GuestBench&)> prepare;
+        const char* changes;
+        std::optional<uint32_t> d0;
+        bool keeps_sr = false;
+    };
+    auto device = [](GuestBench& b) { b.stand_in(0x0FEF8E, [] { m68k_regs.d[0] = m68k_regs.d[1] == 6 ? 0xC0 : 25; }); };
+    auto busy = [](GuestBench& b) { b.ram16(0xFFFF0C, 1); };
+    auto d1 = [](uint32_t v) { return [v](GuestBench&) { m68k_regs.d[1] = v; }; };
+    // A dial record at A0 (third byte 2: dialled at once on an overseas console), the waits
+    // stood in.
+    auto record = [](GuestBench& b) {
+        b.stand_in(0x0FF236, [] {});
+        const uint8_t bytes[] = {0, 0, 2, '4', '2', 0};
+        for (uint32_t i = 0; i < sizeof bytes; ++i)
+            b.ram8(0xFFC500 + i, bytes[i]);
+        m68k_regs.a[0] = 0xFFC500;
+    };
+    const Case cases[] = {
+        {"init, no device", 0x0FD848, nullptr, "d0", 0xFFFFFFFFu},
+        {"init, device", 0x0FD848, device, "d0", 0u},
+        {"operation 1", 0x0FD9C6, nullptr, "", std::nullopt},
+        {"operation 1, busy", 0x0FD9C6, busy, "", std::nullopt},
+        {"operation 2", 0x0FDA04, nullptr, "", std::nullopt},
+        {"operation 2, watched", 0x0FDA04, [](GuestBench& b) { b.ram8(0xFFFF34, 1); }, "", std::nullopt},
+        {"dial request", 0x0FDA42, record, "d0", 0u},
+        {"dial request, locked", 0x0FDA42, [record](GuestBench& b) { record(b); b.ram8(0xFFFF5C, 0xFF); }, "d0", 0xFFFFFFFFu},
+        {"dialled at once", 0x0FDA42, [record](GuestBench& b) { record(b); b.ram16(0xFFFF1E, 1); }, "d0", 0u},
+        {"event, busy", 0x0FDACA, busy, "", std::nullopt},
+        {"event 0", 0x0FDACA, d1(0), "", std::nullopt},
+        {"event 1", 0x0FDACA, d1(1), "", std::nullopt},
+        {"event 2", 0x0FDACA, d1(2), "", std::nullopt},
+        {"outputs 0", 0x0FDB0C, d1(0), "", std::nullopt},
+        {"outputs 1", 0x0FDB0C, d1(1), "", std::nullopt},
+        {"outputs 2", 0x0FDB0C, d1(2), "", std::nullopt},
+        {"outputs 3", 0x0FDB0C, d1(3), "", std::nullopt},
+        {"reset, no device", 0x0FDB8A, nullptr, "d0", 0xFFFFFFFFu, true},
+        {"reset, device", 0x0FDB8A, device, "d0", 0u, true},
+        {"output bit 2 set", 0x0FDC18, d1(1), "", std::nullopt, true},
+        {"output bit 2 clear", 0x0FDC18, d1(0x100), "", std::nullopt, true},
+        {"line 1 high", 0x0FDCB4, nullptr, "", std::nullopt},
+        {"registers' defaults", 0x0FDCBA, nullptr, "", std::nullopt},
+        {"force off", 0x0FDCF4, nullptr, "", std::nullopt},
+        {"force off, busy", 0x0FDCF4, busy, "", std::nullopt},
+        {"force on", 0x0FDD22, nullptr, "", std::nullopt},
+        {"force on, busy", 0x0FDD22, busy, "", std::nullopt},
+        {"operation 6", 0x0FDD50, nullptr, "d0", 0u},
+        {"operation 6, busy", 0x0FDD50, busy, "d0", 0xFFFFFFFFu},
+        {"measure, busy", 0x0FDD82, busy, "d0", 0xFFFFFFFFu, true},
+        {"measure, silent line", 0x0FDD82, nullptr, "d0", 1u, true},
+        {"outputs b1 on, mode 0", 0x0FEC72, nullptr, "", std::nullopt}, // the mode test sets the flags
+        {"outputs b1 off, mode 0", 0x0FECEA, nullptr, "", std::nullopt},
+        {"tick, idle", 0x0FEAEE, nullptr, "", std::nullopt},
+        {"tick, frame 1", 0x0FEAEE, [](GuestBench& b) { b.ram8(0xFFFF34, 1); }, "", std::nullopt},
+        {"tick, take-down", 0x0FEAEE,
+         [](GuestBench& b) {
+             b.stand_in(0x0FEF8E, [] { m68k_regs.d[0] = 0xF7; });
+             b.ram8(0xFFFF34, 1);
+             b.ram8(0xFFFF5B, 7);
+             b.ram8(0xFFFF31, 2);
+         },
+         "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuestBench b;
+        ASSERT_TRUE(use_link(b));
+        for (int r = 0; r < 8; ++r)
+            m68k_regs.d[r] = 0x11111111u * static_cast<uint32_t>(r + 1);
+        for (int r = 0; r < 7; ++r)
+            m68k_regs.a[r] = 0x00A00000u + 0x100u * static_cast<uint32_t>(r);
+        m68k_regs.d[1] = 0;
+        m68k_regs.sr = 0x2715;
+        if (c.prepare)
+            c.prepare(b);
+        ASSERT_TRUE(b.call_keeping(c.address, {c.changes, "", c.keeps_sr ? std::optional<uint16_t>(0x2715) : std::nullopt}));
+        if (c.d0) {
+            EXPECT_EQ(m68k_regs.d[0], *c.d0);
+        }
+        EXPECT_EQ(m68k_regs.sr & 0xFF00, 0x2700) << "the mask as it was";
     }
 }
 

@@ -290,7 +290,7 @@ TEST_F(Line, LayoutOfTheAccessRoutinesAndTheFlush)
         ASSERT_TRUE(bench.call(entry));
     }
     EXPECT_EQ(layout.errors(), "");
-    EXPECT_EQ(layout.tiles(0x0FF2E4, 0x0FF2F6), "");
+    EXPECT_EQ(layout.tiles(0x0FF2E4, 0x0FF2F6), "") << "the put's forms end 16 bytes short of the status";
     EXPECT_EQ(layout.tiles(0x0FFA3C, 0x0FFA48), "");
 }
 

@@ -160,6 +160,7 @@ void dispatch(uint32_t table)
 }
 } // namespace
 
+// Role 0's forms end at $0FF36E, two bytes short of its table; every step is here.
 void link_dispatch_role0() { dispatch(STATES_ROLE0); } // $0FF360
 void link_dispatch_role1() { dispatch(STATES_ROLE1); } // $0FF3C4
 

@@ -476,7 +476,12 @@ TEST(ProtocolLayout, RoutinesTileUnderTheLoopbacks)
         {0x0FF25E, 0x0FF2E4}, {0x0FF306, 0x0FF326}, {0x0FF3F6, 0x0FF578}, {0x0FF5C8, 0x0FF6B4}, {0x0FF6F2, 0x0FF7FE},
         {0x0FF934, 0x0FFA3C}, {0x0FFA48, 0x0FFAE2}, {0x0FF326, 0x0FF360}, {0x0FF394, 0x0FF3C4}, {0x0FF578, 0x0FF5C8},
         {0x0FF6B4, 0x0FF6F2}, {0x0FF7FE, 0x0FF84E}, {0x0FF8D0, 0x0FF934}, {0x0FFA3C, 0x0FFA48},
+        {0x0FF3C4, 0x0FF3F6}, {0x0FF370, 0x0FF394},
+        // Role 0's dispatcher: every step is here; its forms end at $0FF36E, two bytes short of
+        // its table (role 1's, the same forms, end at its table).
+        {0x0FF360, 0x0FF36E},
     };
+    EXPECT_EQ(layout.errors(), "") << "no fault anywhere (the recorder keeps only the first 32)";
     for (auto [from, to] : spans) {
         EXPECT_EQ(errors_within(layout, from, to), "") << std::hex << from << "-" << to;
         EXPECT_EQ(layout.tiles(from, to), "") << std::hex << from << "-" << to;
