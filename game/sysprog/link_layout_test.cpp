@@ -430,17 +430,17 @@ TEST_F(Layout, SubStatesAndTransferStatesFitTheirAddresses)
     rom_image[0x0001C5] = '0';
     EXPECT_EQ(own_errors(layout), "");
     EXPECT_EQ(layout.tiles(0x0FB542, 0x0FB5F2), "");
-    EXPECT_EQ(layout.tiles(0x0FB698, 0x0FB6CE), "the instruction at $0FB69C overlaps the one before it\n")
-        << "only the resume's RTS, which runs into sub-state 32";
+    EXPECT_EQ(layout.tiles(0x0FB698, 0x0FB6CE), "");
     EXPECT_EQ(layout.tiles(0x0FB756, 0x0FB83A), "");
     EXPECT_EQ(layout.tiles(0x0FBE98, 0x0FBF2C), "");
-    // The spans the steps do not fit: the open line's resume takes 6 bytes more than its 14;
-    // sub-state 52 ends 2 bytes, sub-state 64 14, the monitor and the direct transfer 4 and
-    // state 8 28 short of the next entries.
-    EXPECT_EQ(layout.tiles(0x0FB68A, 0x0FB698), "the layout ends at $0FB69C, not at $0FB698\n");
+    // Sub-state 64's branch, then the open line's resume's tail up to the monitor's entry.
+    EXPECT_EQ(layout.tiles(0x0FB850, 0x0FB886), "");
+    // The spans the steps do not fit: the open line's resume ends 2 bytes, sub-state 52 2, the
+    // monitor and the direct transfer 4 and state 8 28 short of the next entries.
+    EXPECT_EQ(layout.tiles(0x0FB68A, 0x0FB698), "the layout ends at $0FB696, not at $0FB698\n");
     EXPECT_EQ(layout.tiles(0x0FB6FE, 0x0FB756), "the layout ends at $0FB754, not at $0FB756\n");
-    EXPECT_EQ(layout.tiles(0x0FB850, 0x0FB8DA),
-              "nothing ran at $0FB878-$0FB885\nnothing ran at $0FB8B0-$0FB8B3\nthe layout ends at $0FB8D6, not at $0FB8DA\n");
+    EXPECT_EQ(layout.tiles(0x0FB886, 0x0FB8DA),
+              "nothing ran at $0FB8B0-$0FB8B3\nthe layout ends at $0FB8D6, not at $0FB8DA\n");
     EXPECT_EQ(layout.tiles(0x0FBE14, 0x0FBE8C), "the layout ends at $0FBE70, not at $0FBE8C\n");
 }
 
