@@ -157,10 +157,12 @@ struct LinkBench {
     uint16_t dial_result = 0xFFFF;
     std::function<void()> on_tick;
 
-    LinkBench()
+    // `routines`: the dispatch table's lists (the whole game's for a console that goes on into it).
+    explicit LinkBench(std::vector<RegistrationFn> routines = {register_system_routines, register_title_routines,
+                                                               register_sysprog_routines, register_link_routines,
+                                                               register_reports_routines})
     {
-        EXPECT_TRUE(bench.use({register_system_routines, register_title_routines, register_sysprog_routines,
-                               register_link_routines, register_reports_routines}));
+        EXPECT_TRUE(bench.use(routines));
         link_test::write_tables(bench.rom());
         EXPECT_TRUE(bench.rom().be32(0x000004, 0x000224));
         EXPECT_TRUE(bench.rom().be8(0x0001C5, 0x30));
