@@ -533,7 +533,8 @@ void sysprog_draw_footer()
 
 // $0FB850, sub-state 64: the refused identification: the error latch set, the closing
 // exchange, messages 64 and 32, then sub-state 32's wait and the device's line set-up; later
-// calls the monitor. The forms reach $0FB878, fourteen bytes short of the monitor's entry.
+// calls the monitor. Its forms reach $0FB878; the open line's resume's tail fills the bytes up
+// to the monitor's entry.
 void sysprog_sub_transfer_failed()
 {
     KORV_TAKE_STACK_DROP();
