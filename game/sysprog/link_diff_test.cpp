@@ -1071,5 +1071,105 @@ TEST(LinkDiff, SendSlotAgreesWithTheReference68000)
     }
 }
 
+// The saved-game exchange ($0FBFB4) with its choice block's set-up ($0FC004-$0FC040), and
+// message 96 ($0FC062-$0FC068): the reconnection, the blocks swapped, the latch, equal
+// directions, the peer's slot index into the slot base table on a kind-"1" cartridge, then the
+// send slot's load (standing in, as the reconnection and the block transfer do).
+const char* const kExchange = R"(
+ bsr.w __piece_start + 0x0FC062 - 0x0FBFB4
+ jsr 0x0FAE2A
+ bcs.s done
+ bsr.s setup
+ jsr 0x0FB00C
+ btst #0,0xFFFFC548.w
+ bne.s done
+ move.b 0xFF5400,%d0
+ cmp.b 0xFFFFC580.w,%d0
+ beq.w __piece_start + 0x0FB442 - 0x0FBFB4
+ cmpi.b #0x31,0x01C5.w
+ bne.s load
+ moveq #0,%d0
+ move.b 0xFF5402,%d0
+ move.b %d0,0xFFFFC583.w
+ add.w %d0,%d0
+ add.w %d0,%d0
+ lea __piece_start + 0x0FBE8C - 0x0FBFB4(%pc),%a0
+ move.l 0(%a0,%d0.w),0xFFFFC588.w
+at 0x0FC000
+load:
+ bsr.s __piece_start + 0x0FC040 - 0x0FBFB4
+at 0x0FC002
+done:
+ rts
+at 0x0FC004
+setup:
+ move.b #3,0xFFFFC557.w
+ lea 0xFF4000,%a6
+ move.l %a6,0xFFFFC56A.w
+ clr.w 0xFFFFC55C.w
+ clr.w 0xFFFFC55A.w
+ move.l #0xFF5400,0xFFFFC566.w
+ move.w #3,0xFFFFC55E.w
+ move.w #3,0xFFFFC560.w
+ move.b 0xFFFFC580.w,(%a6)+
+ move.b 0xFFFFC582.w,(%a6)+
+ move.b 0xFFFFC583.w,(%a6)+
+ clr.b (%a6)+
+ rts
+)";
+
+const char* const kMessage96 = R"(
+ moveq #96,%d7
+ bra.w __piece_start + 0x0FAA9E - 0x0FC062
+)";
+
+TEST(LinkDiff, SavedGameExchangeAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FBFB4, kExchange, 0x0FC040}, {0x0FC062, kMessage96, 0x0FC068}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        EXPECT_TRUE(b.rom().longs(0x0FBE8C, {0x200003, 0x205503, 0x20AA03}));
+    });
+    struct Case {
+        const char* name;
+        bool reconnected, error;
+        uint8_t own_flag, peer_flag, peer_slot, digit;
+    };
+    const Case cases[] = {
+        {"the reconnection timed out", false, false, 0, 1, 0, '0'},
+        {"a link error in the blocks", true, true, 0, 1, 0, '0'},
+        {"equal directions", true, false, 1, 1, 0, '0'},
+        {"kind \"0\": the chosen slot", true, false, 0, 1, 2, '0'},
+        {"kind \"1\": the peer's slot 0", true, false, 0, 1, 0, '1'},
+        {"kind \"1\": the peer's slot 2", true, false, 1, 0, 2, '1'},
+        {"kind \"2\": the chosen slot", true, false, 1, 0, 1, '2'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(h.agrees(0x0FBFB4, [&c](GuestBench& b) {
+            for (uint32_t at : {0x0FC040u, 0x0FB442u, 0x0FB462u})
+                b.record_calls(at);
+            b.stand_in(0x0FAA9E, [] { m68k_write8(0xFFC741, static_cast<uint8_t>(m68k_regs.d[7])); });
+            b.stand_in(0x0FAE2A, [&c] {
+                m68k_regs.sr = static_cast<uint16_t>(c.reconnected ? (m68k_regs.sr & ~1) : (m68k_regs.sr | 1));
+            });
+            b.stand_in(0x0FB00C, [&c] {
+                m68k_write8(0xFFC548, c.error ? 1 : 0);
+                m68k_write8(0xFF5400, c.peer_flag);
+                m68k_write8(0xFF5402, c.peer_slot);
+            });
+            rom_image[0x0001C5] = c.digit;
+            b.ram8(0xFFC580, c.own_flag);
+            b.ram8(0xFFC582, 1);
+            b.ram8(0xFFC583, 2);
+            b.ram32(0xFFC588, 0x205503);
+            b.ram32(0xFF4000, 0xA5A5A5A5);
+        }));
+    }
+    rom_image[0x0001C5] = '0';
+}
+
 } // namespace
 
