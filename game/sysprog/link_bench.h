@@ -304,6 +304,35 @@ struct LinkBench {
     }
 };
 
+// The frame's exchange standing in for the V-blank wait: the peer's next byte (the sync byte
+// once they run out), or, while `incomplete` frames are left, an incomplete exchange that also
+// latches an error when `latch` is set.
+struct FrameExchange {
+    std::deque<uint8_t> peer;
+    int incomplete = 0;
+    bool latch = false;
+    void install(GuestBench& b)
+    {
+        b.stand_in(0x0FA73C, [this] {
+            uint8_t f = m68k_read8(LINK_FLAGS);
+            if (incomplete > 0) {
+                incomplete -= 1;
+                m68k_write8(LINK_FLAGS, static_cast<uint8_t>(f | 0x50));
+                if (latch)
+                    m68k_write8(0xFFC548, 1);
+                return;
+            }
+            m68k_write8(LINK_FLAGS, static_cast<uint8_t>((f | 0x40) & ~0x10));
+            uint8_t v = 0x2F;
+            if (!peer.empty()) {
+                v = peer.front();
+                peer.pop_front();
+            }
+            m68k_write8(0xFFC553, v);
+        });
+    }
+};
+
 // A bench whose link context is open with the re-entry guard held, so that the protocol's step
 // does nothing and the pair the test puts at +14 is the one delivered.
 struct HeldLink : ::testing::Test {

@@ -141,30 +141,11 @@ TEST_F(Layout, TransferFillsItsAddresses)
 {
     ASSERT_TRUE(bench.rom().words(0x0001C2, {0x4B56}));
     ASSERT_TRUE(bench.rom().bytes(0x0FB0CA, {0x00, 0x40, 0x80, 0x00}));
-    // The frame's exchange: the next peer byte, or (with `incomplete`) nothing.
-    std::deque<uint8_t> peer;
-    int incomplete = 0;
-    bool latch = false;
-    bench.stand_in(0x0FA73C, [&] {
-        uint8_t f = m68k_read8(LINK_FLAGS);
-        if (incomplete > 0) {
-            incomplete -= 1;
-            m68k_write8(LINK_FLAGS, static_cast<uint8_t>(f | 0x50));
-            if (latch)
-                m68k_write8(0xFFC548, 1);
-            return;
-        }
-        m68k_write8(LINK_FLAGS, static_cast<uint8_t>((f | 0x40) & ~0x10));
-        uint8_t b = 0x2F;
-        if (!peer.empty()) {
-            b = peer.front();
-            peer.pop_front();
-        }
-        m68k_write8(0xFFC553, b);
-    });
+    FrameExchange frames;
+    frames.install(bench);
     kit::LayoutRecorder layout(0x0FB00C);
     auto transfer = [&](uint8_t mode, std::vector<uint8_t> bytes, uint16_t send_end = 3) {
-        peer.assign(bytes.begin(), bytes.end());
+        frames.peer.assign(bytes.begin(), bytes.end());
         bench.ram8(LINK_FLAGS, 0x80);
         bench.ram8(0xFFC548, 0);
         bench.ram8(0xFFC557, mode);
@@ -175,15 +156,15 @@ TEST_F(Layout, TransferFillsItsAddresses)
         layout.restart(0x0FB00C);
         ASSERT_TRUE(bench.call(0x0FB00C));
     };
-    incomplete = 1;
+    frames.incomplete = 1;
     transfer(0, {0x00, 0x2F, 0x2F, 0x4B, 0x56, 'X', '1', 0, 0, 0, 7, 0});  // kind 1: word +6
     transfer(0, {0x2F, 0x4B, 0x56, 'X', '0', 0, 0, 0, 0, 0});              // kind 0
     transfer(0, {0x2F, 0x4B, 0x57, 'X', '0', 0, 0, 0, 0, 0});              // refused
     transfer(3, {0x2F, 0x2F, 0, 0, 0, 0, 3, 1, 2, 3, 4});                  // header and data
     transfer(3, {0x2F, 1, 0, 0, 0, 3});                                    // a bad header
     transfer(3, std::vector<uint8_t>(302, 0x00), 100);                     // no sync, 240 passes
-    incomplete = 1;
-    latch = true;
+    frames.incomplete = 1;
+    frames.latch = true;
     transfer(3, {});                                                       // a link error
     EXPECT_EQ(own_errors(layout), "");
     EXPECT_EQ(layout.tiles(0x0FB00C, 0x0FB0B2), "");

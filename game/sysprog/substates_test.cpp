@@ -260,6 +260,15 @@ struct Contracts : HeldLink {
     }
 };
 
+// A routine entered as the sub-state table enters it, and the registers it may change.
+struct SubstateCase {
+    const char* name;
+    uint32_t entry;
+    uint16_t substate;
+    const char* changes;
+    std::function<void()> setup;
+};
+
 TEST_F(Contracts, ConnectionRoutines)
 {
     struct Case {
@@ -366,14 +375,7 @@ TEST_F(Contracts, SubstatesAndStatesWithTheirCalleesStandingIn)
         bench.stand_in(at, nullptr);
     bench.stand_in(0x0FC068, [] { m68k_regs.a[0] = 0x205503; });
     bench.stand_in(0x0FC174, [] { m68k_regs.d[0] = 0; });
-    struct Case {
-        const char* name;
-        uint32_t entry;
-        uint16_t substate;
-        const char* changes;
-        std::function<void()> setup;
-    };
-    const Case cases[] = {
+    const SubstateCase cases[] = {
         {"dial, connected", 0x0FB380, 68, "d0/d7/a0", [] { m68k_write16(0xFFFF0E, 1); }},
         {"dial, failed early without a redial", 0x0FB380, 68, "d0/d7/a0",
          [] {
@@ -400,7 +402,7 @@ TEST_F(Contracts, SubstatesAndStatesWithTheirCalleesStandingIn)
              m68k_write8(0xFFC548, 1);
          }},
     };
-    for (const Case& c : cases) {
+    for (const SubstateCase& c : cases) {
         SCOPED_TRACE(c.name);
         bench.ram16(0xFFC540, c.substate);
         bench.ram8(0xFFC544, 0);
@@ -421,23 +423,8 @@ TEST_F(Contracts, BlockTransfer)
 {
     ASSERT_TRUE(bench.rom().words(0x0001C2, {0x4B56}));
     ASSERT_TRUE(bench.rom().bytes(0x0FB0CA, {0x00, 0x40, 0x80, 0x00}));
-    std::deque<uint8_t> peer;
-    bool error = false;
-    bench.stand_in(0x0FA73C, [&] {
-        uint8_t f = m68k_read8(LINK_FLAGS);
-        if (error) {
-            m68k_write8(LINK_FLAGS, static_cast<uint8_t>(f | 0x50));
-            m68k_write8(0xFFC548, 1);
-            return;
-        }
-        m68k_write8(LINK_FLAGS, static_cast<uint8_t>((f | 0x40) & ~0x10));
-        uint8_t b = 0x2F;
-        if (!peer.empty()) {
-            b = peer.front();
-            peer.pop_front();
-        }
-        m68k_write8(0xFFC553, b);
-    });
+    FrameExchange frames;
+    frames.install(bench);
     struct Case {
         const char* name;
         uint8_t mode;
@@ -454,8 +441,9 @@ TEST_F(Contracts, BlockTransfer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        peer.assign(c.bytes.begin(), c.bytes.end());
-        error = c.error;
+        frames.peer.assign(c.bytes.begin(), c.bytes.end());
+        frames.incomplete = c.error ? 1000 : 0;
+        frames.latch = c.error;
         bench.ram8(LINK_FLAGS, 0x80);
         bench.ram8(0xFFC548, 0);
         bench.ram8(0xFFC557, c.mode);
@@ -488,14 +476,7 @@ TEST_F(Contracts, LinkStartIdentificationOpenLineAndExchange)
         m68k_write8(0xFF5400, 1);
         m68k_write8(0xFF5402, 2);
     });
-    struct Case {
-        const char* name;
-        uint32_t entry;
-        uint16_t substate;
-        const char* changes;
-        std::function<void()> setup;
-    };
-    const Case cases[] = {
+    const SubstateCase cases[] = {
         {"link start, no peer", 0x0FB3F0, 0, "d7", [this] { carry_from(0x0FAE66, true); }},
         {"link start, then the identification accepted", 0x0FB3F0, 0, "d0/d7", [this] { carry_from(0x0FAE66, false); }},
         {"identification refused: sub-state 64", 0x0FB42C, 84, "d0", [&transfer_d0] { transfer_d0 = 0xFFFFFFFF; }},
@@ -529,7 +510,7 @@ TEST_F(Contracts, LinkStartIdentificationOpenLineAndExchange)
         {"send slot loaded", 0x0FC040, 60, "d7/a5-a6", [] { m68k_write32(0xFFC588, 0x200003); }},
         {"message 96", 0x0FC062, 60, "d7", nullptr},
     };
-    for (const Case& c : cases) {
+    for (const SubstateCase& c : cases) {
         SCOPED_TRACE(c.name);
         rom_image[0x0001C5] = '0';
         transfer_d0 = 0;
