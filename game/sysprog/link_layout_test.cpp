@@ -315,10 +315,12 @@ TEST_F(Layout, SubStatesAndTransferStatesFitTheirAddresses)
         bench.ram8(0xFF0051, mode);
         run(0x0FB542, 0x800C, 0x80, 0);
     }
-    // The resume of the open line, both outcomes.
+    // The resumes of the open line and of the transfer, both outcomes.
     for (bool failed : {true, false}) {
         carry(0x0FAE42, failed);
         run(0x0FB68A, 0x8020);
+        carry(0x0FAE54, failed);
+        run(0x0FBF74, 0x8020);
     }
     // Sub-states 32 and 64, first and later calls; the monitor's ways.
     bench.ram8(0xFF0050, 0x81);
@@ -417,12 +419,14 @@ TEST_F(Layout, SubStatesAndTransferStatesFitTheirAddresses)
     // Sub-state 64's branch, then the open line's resume's tail up to the monitor's entry.
     EXPECT_EQ(layout.tiles(0x0FB850, 0x0FB886), "");
     // The spans the steps do not fit: the open line's resume ends 2 bytes, sub-state 52 2, the
-    // monitor and the direct transfer 4 and state 8 28 short of the next entries.
+    // monitor and the direct transfer 4, state 8 28 and the transfer's resume 4 short of the
+    // next entries.
     EXPECT_EQ(layout.tiles(0x0FB68A, 0x0FB698), "the layout ends at $0FB696, not at $0FB698\n");
     EXPECT_EQ(layout.tiles(0x0FB6FE, 0x0FB756), "the layout ends at $0FB754, not at $0FB756\n");
     EXPECT_EQ(layout.tiles(0x0FB886, 0x0FB8DA),
               "nothing ran at $0FB8B0-$0FB8B3\nthe layout ends at $0FB8D6, not at $0FB8DA\n");
     EXPECT_EQ(layout.tiles(0x0FBE14, 0x0FBE8C), "the layout ends at $0FBE70, not at $0FBE8C\n");
+    EXPECT_EQ(layout.tiles(0x0FBF74, 0x0FBF88), "the layout ends at $0FBF84, not at $0FBF88\n");
 }
 
 } // namespace
