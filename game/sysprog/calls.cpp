@@ -332,18 +332,30 @@ void sysprog_sub_link_failed()
     RETURN();
 }
 
-// $0FB68A: after the link-error screen: reconnect, then state 4 again with sub-state 32.
+namespace {
+// $0FB878, the resume's tail in the bytes after sub-state 64's branch: state 4 requested with
+// sub-state 32; the RTS after it ends the resume.
+void request_line_open_again()
+{
+    at(0x0FB878);
+    move_w(imm(4), w(0xC400));
+    set_substate(32);
+}
+} // namespace
+
+// $0FB68A: after the link-error screen: reconnect, then state 4 again with sub-state 32. The
+// writes and their RTS would run 6 bytes into sub-state 32's entry in place; they sit at $0FB878
+// and the resume ends 2 bytes short of $0FB698.
 void sysprog_resume_line_open()
 {
     KORV_TAKE_STACK_DROP();
     KIT_CALL(0x0FB68A, bsr_w, RECONNECT_LONG);
     if (!bcc(CS)) {
-        move_w(imm(4), w(0xC400));
-        set_substate(32);
+        bra_w();
+        request_line_open_again();
+        RETURN();
     }
-    // The description gives the routine 14 bytes; its steps take 20 and run 6 bytes into
-    // sub-state 32's entry at $0FB698.
-    at(0x0FB69C);
+    at(0x0FB694);
     RETURN();
 }
 
@@ -521,7 +533,8 @@ void sysprog_draw_footer()
 
 // $0FB850, sub-state 64: the refused identification: the error latch set, the closing
 // exchange, messages 64 and 32, then sub-state 32's wait and the device's line set-up; later
-// calls the monitor. The forms reach $0FB878, fourteen bytes short of the monitor's entry.
+// calls the monitor. Its forms reach $0FB878; the open line's resume's tail fills the bytes up
+// to the monitor's entry.
 void sysprog_sub_transfer_failed()
 {
     KORV_TAKE_STACK_DROP();

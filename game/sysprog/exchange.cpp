@@ -143,6 +143,7 @@ void sysprog_resume_transfer()
     if (!bcc(CS))
         move_w(imm(12), w(0xC400));
     // The forms end at $0FBF84; the Part names nothing up to $0FBF88.
+    at(0x0FBF82);
     KIT_RTS();
 }
 

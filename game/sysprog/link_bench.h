@@ -157,10 +157,12 @@ struct LinkBench {
     uint16_t dial_result = 0xFFFF;
     std::function<void()> on_tick;
 
-    LinkBench()
+    // `routines`: the dispatch table's lists (the whole game's for a console that goes on into it).
+    explicit LinkBench(std::vector<RegistrationFn> routines = {register_system_routines, register_title_routines,
+                                                               register_sysprog_routines, register_link_routines,
+                                                               register_reports_routines})
     {
-        EXPECT_TRUE(bench.use({register_system_routines, register_title_routines, register_sysprog_routines,
-                               register_link_routines, register_reports_routines}));
+        EXPECT_TRUE(bench.use(routines));
         link_test::write_tables(bench.rom());
         EXPECT_TRUE(bench.rom().be32(0x000004, 0x000224));
         EXPECT_TRUE(bench.rom().be8(0x0001C5, 0x30));
@@ -299,6 +301,35 @@ struct LinkBench {
             n += 1;
         }
         return n;
+    }
+};
+
+// The frame's exchange standing in for the V-blank wait: the peer's next byte (the sync byte
+// once they run out), or, while `incomplete` frames are left, an incomplete exchange that also
+// latches an error when `latch` is set.
+struct FrameExchange {
+    std::deque<uint8_t> peer;
+    int incomplete = 0;
+    bool latch = false;
+    void install(GuestBench& b)
+    {
+        b.stand_in(0x0FA73C, [this] {
+            uint8_t f = m68k_read8(LINK_FLAGS);
+            if (incomplete > 0) {
+                incomplete -= 1;
+                m68k_write8(LINK_FLAGS, static_cast<uint8_t>(f | 0x50));
+                if (latch)
+                    m68k_write8(0xFFC548, 1);
+                return;
+            }
+            m68k_write8(LINK_FLAGS, static_cast<uint8_t>((f | 0x40) & ~0x10));
+            uint8_t v = 0x2F;
+            if (!peer.empty()) {
+                v = peer.front();
+                peer.pop_front();
+            }
+            m68k_write8(0xFFC553, v);
+        });
     }
 };
 

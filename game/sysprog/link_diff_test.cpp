@@ -903,4 +903,273 @@ TEST(LinkDiff, TransferSaveAgreesWithTheReference68000)
     rom_image[0x0001C5] = '0';
 }
 
+// The link start ($0FB3F0-$0FB42C): no errors yet, the H-blank routine's target and interrupt,
+// the connection wait of 1,801 frames, then sub-state 12 or the 8-frame wait before the
+// identification (both standing in).
+const char* const kStartLink = R"(
+ clr.b 0xFFFFC549.w
+ move.w #1,0xFFFFFF1C.w
+ move.l #0x0FAC90,0xFFFFFF08.w
+ move.l #0x80148A3F,0xC00004
+ move.w #1800,%d7
+ jsr 0x0FAE66
+ bcs.w __piece_start + 0x0FB4C0 - 0x0FB3F0
+ move.b #0xFF,0xFFFFC542.w
+ moveq #7,%d7
+at 0x0FB422
+1: jsr 0x0FA73C
+ dbf %d7,1b
+)";
+
+TEST(LinkDiff, LinkStartAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FB3F0, kStartLink, 0x0FB42C}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    for (uint32_t role : {0u, 1u})
+        for (bool connected : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "role " << role << (connected ? " connected" : " no peer"));
+            EXPECT_TRUE(h.agrees(0x0FB3F0, [role, connected](GuestBench& b) {
+                for (uint32_t at : {0x0FB4C0u, 0x0FB42Cu})
+                    b.record_calls(at);
+                // The connection wait notes its D0 and D7; each frame is counted.
+                b.stand_in(0x0FAE66, [connected] {
+                    m68k_write16(0xFFC700, static_cast<uint16_t>(m68k_regs.d[0]));
+                    m68k_write16(0xFFC702, static_cast<uint16_t>(m68k_regs.d[7]));
+                    m68k_regs.sr = static_cast<uint16_t>(connected ? (m68k_regs.sr & ~1) : (m68k_regs.sr | 1));
+                });
+                b.stand_in(0x0FA73C, [] { m68k_write8(0xFFC704, static_cast<uint8_t>(m68k_read8(0xFFC704) + 1)); });
+                b.ram8(0xFFC549, 3);
+                b.ram8(0xFFC542, 0);
+                m68k_regs.d[0] = role;
+            }));
+        }
+}
+
+// Sub-state 60 ($0FB798-$0FB83A): first call (message 60; with a kind-1 peer message 88 and the
+// footer); later calls with a kind-1 peer (the value once decided); with any other peer the
+// chooser and the signature check, the slots checked in order after a bad choice, and back to 52
+// when none holds a game.
+const char* const kSendSlot = R"(
+ .equ exchange, __piece_start + 0x0FBFB4 - 0x0FB798
+ .equ message, __piece_start + 0x0FAA88 - 0x0FB798
+ .equ draw_message, __piece_start + 0x0FAA9E - 0x0FB798
+ .equ footer, __piece_start + 0x0FB83A - 0x0FB798
+ .equ choose, __piece_start + 0x0FC068 - 0x0FB798
+ .equ check, __piece_start + 0x0FC174 - 0x0FB798
+ .equ sound, __piece_start + 0x0FA5BC - 0x0FB798
+ bset #7,(%a6)
+ bne.s later
+ jsr message(%pc)
+ cmpi.b #1,0xFFFFC547.w
+ bne.w done
+ moveq #88,%d7
+ jsr draw_message(%pc)
+ bra.w footer
+at 0x0FB7B6
+later:
+ cmpi.b #1,0xFFFFC547.w
+ bne.s slots
+ bclr #7,0xFFFFC544.w
+ beq.s done
+ move.b 0xFFFFC545.w,0xFFFFC583.w
+ jmp exchange(%pc)
+at 0x0FB7D0
+slots:
+ andi.w #0xF8FF,%sr
+at 0x0FB7D4
+again:
+ jsr choose(%pc)
+ lea 0x5400(%a0),%a2
+ jsr check(%pc)
+ tst.l %d0
+ bmi.s bad
+ move.l %a0,0xFFFFC588.w
+ move.b 0xFFFFC545.w,0xFFFFC583.w
+ move.w %d7,-(%a7)
+ move.b #0xAB,%d7
+ jsr sound(%pc)
+ move.w (%a7)+,%d7
+ jmp exchange(%pc)
+at 0x0FB7FE
+bad:
+ move.w %d7,-(%a7)
+ move.b #0xAE,%d7
+ jsr sound(%pc)
+ move.w (%a7)+,%d7
+ lea 0x205403,%a2
+ jsr check(%pc)
+ tst.l %d0
+ bpl.s again
+ lea 0x20A903,%a2
+ jsr check(%pc)
+ tst.l %d0
+ bpl.s again
+ lea 0x20FE03,%a2
+ jsr check(%pc)
+ tst.l %d0
+ bpl.s again
+ move.w #52,(%a6)
+at 0x0FB838
+done:
+ rts
+)";
+
+TEST(LinkDiff, SendSlotAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FB798, kSendSlot, 0x0FB83A}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    struct Case {
+        const char* name;
+        uint16_t substate;
+        uint8_t peer, decided;
+        std::vector<int> choices;  // the chooser's slot on each run
+        std::vector<int> valid;    // the slots whose signature holds
+    };
+    const Case cases[] = {
+        {"first call, kind-0 peer", 0x003C, 0, 0, {}, {}},
+        {"first call, kind-1 peer", 0x003C, 1, 0, {}, {}},
+        {"kind-1 peer, no decision", 0x803C, 1, 0, {}, {}},
+        {"kind-1 peer, the value decided", 0x803C, 1, 0x80, {}, {}},
+        {"a slot with a game", 0x803C, 0, 0, {1}, {1}},
+        {"an empty slot, then one with a game", 0x803C, 0, 0, {0, 2}, {2}},
+        {"two empty slots, the first with a game found first", 0x803C, 0, 0, {1, 2, 0}, {0}},
+        {"no slot with a game", 0x803C, 2, 0, {2}, {}},
+    };
+    const uint32_t bases[3] = {0x200003, 0x205503, 0x20AA03};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(h.agrees(0x0FB798, [&c, &bases](GuestBench& b) {
+            for (uint32_t at : {0x0FAA88u, 0x0FB83Au, 0x0FBFB4u})
+                b.record_calls(at);
+            b.stand_in(0x0FAA9E, [] { m68k_write8(0xFFC741, static_cast<uint8_t>(m68k_regs.d[7])); });
+            b.stand_in(0x0FA5BC, [] { m68k_write8(0xFFC742, static_cast<uint8_t>(m68k_regs.d[7])); });
+            auto runs = std::make_shared<size_t>(0);
+            b.stand_in(0x0FC068, [&c, &bases, runs] {
+                int slot = *runs < c.choices.size() ? c.choices[*runs] : 0;
+                *runs += 1;
+                m68k_regs.a[0] = bases[slot];
+                m68k_write8(0xFFC545, static_cast<uint8_t>(slot));
+            });
+            b.stand_in(0x0FC174, [&c, &bases] {
+                bool ok = false;
+                for (int v : c.valid)
+                    ok = ok || m68k_regs.a[2] == bases[v] + 0x5400;
+                m68k_regs.d[0] = ok ? 0 : 0xFFFFFFFFu;
+                m68k_write8(0xFFC743, static_cast<uint8_t>(m68k_read8(0xFFC743) + 1));
+            });
+            m68k_regs.a[6] = 0xFFC540;
+            m68k_regs.d[7] = 0x12345678;
+            b.ram16(0xFFC540, c.substate);
+            b.ram8(0xFFC547, c.peer);
+            b.ram8(0xFFC544, c.decided);
+            b.ram8(0xFFC545, 2);
+        }));
+    }
+}
+
+// The saved-game exchange ($0FBFB4) with its choice block's set-up ($0FC004-$0FC040), and
+// message 96 ($0FC062-$0FC068): the reconnection, the blocks swapped, the latch, equal
+// directions, the peer's slot index into the slot base table on a kind-"1" cartridge, then the
+// send slot's load (standing in, as the reconnection and the block transfer do).
+const char* const kExchange = R"(
+ bsr.w __piece_start + 0x0FC062 - 0x0FBFB4
+ jsr 0x0FAE2A
+ bcs.s done
+ bsr.s setup
+ jsr 0x0FB00C
+ btst #0,0xFFFFC548.w
+ bne.s done
+ move.b 0xFF5400,%d0
+ cmp.b 0xFFFFC580.w,%d0
+ beq.w __piece_start + 0x0FB442 - 0x0FBFB4
+ cmpi.b #0x31,0x01C5.w
+ bne.s load
+ moveq #0,%d0
+ move.b 0xFF5402,%d0
+ move.b %d0,0xFFFFC583.w
+ add.w %d0,%d0
+ add.w %d0,%d0
+ lea __piece_start + 0x0FBE8C - 0x0FBFB4(%pc),%a0
+ move.l 0(%a0,%d0.w),0xFFFFC588.w
+at 0x0FC000
+load:
+ bsr.s __piece_start + 0x0FC040 - 0x0FBFB4
+at 0x0FC002
+done:
+ rts
+at 0x0FC004
+setup:
+ move.b #3,0xFFFFC557.w
+ lea 0xFF4000,%a6
+ move.l %a6,0xFFFFC56A.w
+ clr.w 0xFFFFC55C.w
+ clr.w 0xFFFFC55A.w
+ move.l #0xFF5400,0xFFFFC566.w
+ move.w #3,0xFFFFC55E.w
+ move.w #3,0xFFFFC560.w
+ move.b 0xFFFFC580.w,(%a6)+
+ move.b 0xFFFFC582.w,(%a6)+
+ move.b 0xFFFFC583.w,(%a6)+
+ clr.b (%a6)+
+ rts
+)";
+
+const char* const kMessage96 = R"(
+ moveq #96,%d7
+ bra.w __piece_start + 0x0FAA9E - 0x0FC062
+)";
+
+TEST(LinkDiff, SavedGameExchangeAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FBFB4, kExchange, 0x0FC040}, {0x0FC062, kMessage96, 0x0FC068}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    h.common([](GuestBench& b) {
+        EXPECT_TRUE(b.rom().longs(0x0FBE8C, {0x200003, 0x205503, 0x20AA03}));
+    });
+    struct Case {
+        const char* name;
+        bool reconnected, error;
+        uint8_t own_flag, peer_flag, peer_slot, digit;
+    };
+    const Case cases[] = {
+        {"the reconnection timed out", false, false, 0, 1, 0, '0'},
+        {"a link error in the blocks", true, true, 0, 1, 0, '0'},
+        {"equal directions", true, false, 1, 1, 0, '0'},
+        {"kind \"0\": the chosen slot", true, false, 0, 1, 2, '0'},
+        {"kind \"1\": the peer's slot 0", true, false, 0, 1, 0, '1'},
+        {"kind \"1\": the peer's slot 2", true, false, 1, 0, 2, '1'},
+        {"kind \"2\": the chosen slot", true, false, 1, 0, 1, '2'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(h.agrees(0x0FBFB4, [&c](GuestBench& b) {
+            for (uint32_t at : {0x0FC040u, 0x0FB442u, 0x0FB462u})
+                b.record_calls(at);
+            b.stand_in(0x0FAA9E, [] { m68k_write8(0xFFC741, static_cast<uint8_t>(m68k_regs.d[7])); });
+            b.stand_in(0x0FAE2A, [&c] {
+                m68k_regs.sr = static_cast<uint16_t>(c.reconnected ? (m68k_regs.sr & ~1) : (m68k_regs.sr | 1));
+            });
+            b.stand_in(0x0FB00C, [&c] {
+                m68k_write8(0xFFC548, c.error ? 1 : 0);
+                m68k_write8(0xFF5400, c.peer_flag);
+                m68k_write8(0xFF5402, c.peer_slot);
+            });
+            rom_image[0x0001C5] = c.digit;
+            b.ram8(0xFFC580, c.own_flag);
+            b.ram8(0xFFC582, 1);
+            b.ram8(0xFFC583, 2);
+            b.ram32(0xFFC588, 0x205503);
+            b.ram32(0xFF4000, 0xA5A5A5A5);
+        }));
+    }
+    rom_image[0x0001C5] = '0';
+}
+
 } // namespace
+

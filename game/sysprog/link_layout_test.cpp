@@ -141,30 +141,11 @@ TEST_F(Layout, TransferFillsItsAddresses)
 {
     ASSERT_TRUE(bench.rom().words(0x0001C2, {0x4B56}));
     ASSERT_TRUE(bench.rom().bytes(0x0FB0CA, {0x00, 0x40, 0x80, 0x00}));
-    // The frame's exchange: the next peer byte, or (with `incomplete`) nothing.
-    std::deque<uint8_t> peer;
-    int incomplete = 0;
-    bool latch = false;
-    bench.stand_in(0x0FA73C, [&] {
-        uint8_t f = m68k_read8(LINK_FLAGS);
-        if (incomplete > 0) {
-            incomplete -= 1;
-            m68k_write8(LINK_FLAGS, static_cast<uint8_t>(f | 0x50));
-            if (latch)
-                m68k_write8(0xFFC548, 1);
-            return;
-        }
-        m68k_write8(LINK_FLAGS, static_cast<uint8_t>((f | 0x40) & ~0x10));
-        uint8_t b = 0x2F;
-        if (!peer.empty()) {
-            b = peer.front();
-            peer.pop_front();
-        }
-        m68k_write8(0xFFC553, b);
-    });
+    FrameExchange frames;
+    frames.install(bench);
     kit::LayoutRecorder layout(0x0FB00C);
     auto transfer = [&](uint8_t mode, std::vector<uint8_t> bytes, uint16_t send_end = 3) {
-        peer.assign(bytes.begin(), bytes.end());
+        frames.peer.assign(bytes.begin(), bytes.end());
         bench.ram8(LINK_FLAGS, 0x80);
         bench.ram8(0xFFC548, 0);
         bench.ram8(0xFFC557, mode);
@@ -175,15 +156,15 @@ TEST_F(Layout, TransferFillsItsAddresses)
         layout.restart(0x0FB00C);
         ASSERT_TRUE(bench.call(0x0FB00C));
     };
-    incomplete = 1;
+    frames.incomplete = 1;
     transfer(0, {0x00, 0x2F, 0x2F, 0x4B, 0x56, 'X', '1', 0, 0, 0, 7, 0});  // kind 1: word +6
     transfer(0, {0x2F, 0x4B, 0x56, 'X', '0', 0, 0, 0, 0, 0});              // kind 0
     transfer(0, {0x2F, 0x4B, 0x57, 'X', '0', 0, 0, 0, 0, 0});              // refused
     transfer(3, {0x2F, 0x2F, 0, 0, 0, 0, 3, 1, 2, 3, 4});                  // header and data
     transfer(3, {0x2F, 1, 0, 0, 0, 3});                                    // a bad header
     transfer(3, std::vector<uint8_t>(302, 0x00), 100);                     // no sync, 240 passes
-    incomplete = 1;
-    latch = true;
+    frames.incomplete = 1;
+    frames.latch = true;
     transfer(3, {});                                                       // a link error
     EXPECT_EQ(own_errors(layout), "");
     EXPECT_EQ(layout.tiles(0x0FB00C, 0x0FB0B2), "");
@@ -334,10 +315,12 @@ TEST_F(Layout, SubStatesAndTransferStatesFitTheirAddresses)
         bench.ram8(0xFF0051, mode);
         run(0x0FB542, 0x800C, 0x80, 0);
     }
-    // The resume of the open line, both outcomes.
+    // The resumes of the open line and of the transfer, both outcomes.
     for (bool failed : {true, false}) {
         carry(0x0FAE42, failed);
         run(0x0FB68A, 0x8020);
+        carry(0x0FAE54, failed);
+        run(0x0FBF74, 0x8020);
     }
     // Sub-states 32 and 64, first and later calls; the monitor's ways.
     bench.ram8(0xFF0050, 0x81);
@@ -430,18 +413,20 @@ TEST_F(Layout, SubStatesAndTransferStatesFitTheirAddresses)
     rom_image[0x0001C5] = '0';
     EXPECT_EQ(own_errors(layout), "");
     EXPECT_EQ(layout.tiles(0x0FB542, 0x0FB5F2), "");
-    EXPECT_EQ(layout.tiles(0x0FB698, 0x0FB6CE), "the instruction at $0FB69C overlaps the one before it\n")
-        << "only the resume's RTS, which runs into sub-state 32";
+    EXPECT_EQ(layout.tiles(0x0FB698, 0x0FB6CE), "");
     EXPECT_EQ(layout.tiles(0x0FB756, 0x0FB83A), "");
     EXPECT_EQ(layout.tiles(0x0FBE98, 0x0FBF2C), "");
-    // The spans the steps do not fit: the open line's resume takes 6 bytes more than its 14;
-    // sub-state 52 ends 2 bytes, sub-state 64 14, the monitor and the direct transfer 4 and
-    // state 8 28 short of the next entries.
-    EXPECT_EQ(layout.tiles(0x0FB68A, 0x0FB698), "the layout ends at $0FB69C, not at $0FB698\n");
+    // Sub-state 64's branch, then the open line's resume's tail up to the monitor's entry.
+    EXPECT_EQ(layout.tiles(0x0FB850, 0x0FB886), "");
+    // The spans the steps do not fit: the open line's resume ends 2 bytes, sub-state 52 2, the
+    // monitor and the direct transfer 4, state 8 28 and the transfer's resume 4 short of the
+    // next entries.
+    EXPECT_EQ(layout.tiles(0x0FB68A, 0x0FB698), "the layout ends at $0FB696, not at $0FB698\n");
     EXPECT_EQ(layout.tiles(0x0FB6FE, 0x0FB756), "the layout ends at $0FB754, not at $0FB756\n");
-    EXPECT_EQ(layout.tiles(0x0FB850, 0x0FB8DA),
-              "nothing ran at $0FB878-$0FB885\nnothing ran at $0FB8B0-$0FB8B3\nthe layout ends at $0FB8D6, not at $0FB8DA\n");
+    EXPECT_EQ(layout.tiles(0x0FB886, 0x0FB8DA),
+              "nothing ran at $0FB8B0-$0FB8B3\nthe layout ends at $0FB8D6, not at $0FB8DA\n");
     EXPECT_EQ(layout.tiles(0x0FBE14, 0x0FBE8C), "the layout ends at $0FBE70, not at $0FBE8C\n");
+    EXPECT_EQ(layout.tiles(0x0FBF74, 0x0FBF88), "the layout ends at $0FBF84, not at $0FBF88\n");
 }
 
 } // namespace

@@ -208,8 +208,7 @@ void sysprog_sub_wait_ready()
     KIT_RTS();
 }
 
-// $0FB664, sub-state 28: first option -> 8; second leaves the system program. The forms reach
-// $0FB68A, fourteen bytes short of sub-state 32's entry at $0FB698.
+// $0FB664, sub-state 28: first option -> 8; second leaves the system program.
 void sysprog_sub_menu_quit()
 {
     KORV_TAKE_STACK_DROP();

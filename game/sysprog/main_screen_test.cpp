@@ -483,8 +483,8 @@ TEST_F(MainScreen, SetUpAndMenuSubStatesFitTheirAddresses)
     // decode loop.
     EXPECT_EQ(layout.tiles(0x0FA3A6, 0x0FA3EE), "the layout ends at $0FA3EA, not at $0FA3EE\n");
     EXPECT_EQ(layout.tiles(0x0FB4E6, 0x0FB542), "");
-    // Sub-state 28 ends 14 bytes before sub-state 32.
-    EXPECT_EQ(layout.tiles(0x0FB5F2, 0x0FB698, {{0x0FB65C, 0x0FB662}}), "the layout ends at $0FB68A, not at $0FB698\n");
+    // Sub-states 16 to 28, up to the open line's resume.
+    EXPECT_EQ(layout.tiles(0x0FB5F2, 0x0FB68A, {{0x0FB65C, 0x0FB662}}), "");
     EXPECT_EQ(layout.tiles(0x0FB6CC, 0x0FB6FE), "");
 }
 

@@ -2,8 +2,10 @@
 // of a cartridge not of kind "0": each routine called as the sub-state table calls it.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "game/sysprog/link_bench.h"
 
@@ -258,6 +260,15 @@ struct Contracts : HeldLink {
     }
 };
 
+// A routine entered as the sub-state table enters it, and the registers it may change.
+struct SubstateCase {
+    const char* name;
+    uint32_t entry;
+    uint16_t substate;
+    const char* changes;
+    std::function<void()> setup;
+};
+
 TEST_F(Contracts, ConnectionRoutines)
 {
     struct Case {
@@ -364,14 +375,7 @@ TEST_F(Contracts, SubstatesAndStatesWithTheirCalleesStandingIn)
         bench.stand_in(at, nullptr);
     bench.stand_in(0x0FC068, [] { m68k_regs.a[0] = 0x205503; });
     bench.stand_in(0x0FC174, [] { m68k_regs.d[0] = 0; });
-    struct Case {
-        const char* name;
-        uint32_t entry;
-        uint16_t substate;
-        const char* changes;
-        std::function<void()> setup;
-    };
-    const Case cases[] = {
+    const SubstateCase cases[] = {
         {"dial, connected", 0x0FB380, 68, "d0/d7/a0", [] { m68k_write16(0xFFFF0E, 1); }},
         {"dial, failed early without a redial", 0x0FB380, 68, "d0/d7/a0",
          [] {
@@ -398,7 +402,7 @@ TEST_F(Contracts, SubstatesAndStatesWithTheirCalleesStandingIn)
              m68k_write8(0xFFC548, 1);
          }},
     };
-    for (const Case& c : cases) {
+    for (const SubstateCase& c : cases) {
         SCOPED_TRACE(c.name);
         bench.ram16(0xFFC540, c.substate);
         bench.ram8(0xFFC544, 0);
@@ -410,6 +414,131 @@ TEST_F(Contracts, SubstatesAndStatesWithTheirCalleesStandingIn)
         c.setup();
         m68k_regs.a[6] = SUBSTATE;
         EXPECT_TRUE(bench.call_keeping(c.entry, {c.changes, "", std::nullopt}));
+    }
+}
+
+// The block transfer with the frame's exchange standing in (the peer's next byte each frame):
+// it clobbers D0, D1, A5 (left at the flags) and A6 only, in every mode and on a link error.
+TEST_F(Contracts, BlockTransfer)
+{
+    ASSERT_TRUE(bench.rom().words(0x0001C2, {0x4B56}));
+    ASSERT_TRUE(bench.rom().bytes(0x0FB0CA, {0x00, 0x40, 0x80, 0x00}));
+    FrameExchange frames;
+    frames.install(bench);
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        std::vector<uint8_t> bytes;
+        bool error;
+        uint32_t d0; // mode 0's result
+    };
+    const Case cases[] = {
+        {"identification accepted", 0, {0x2F, 0x4B, 0x56, 'X', '0', 0, 0, 0, 0, 0}, false, 0},
+        {"identification refused", 0, {0x2F, 0x4B, 0x57, 'X', '0', 0, 0, 0, 0, 0}, false, 0xFFFFFFFF},
+        {"identification ended by a link error", 0, {}, true, 0xFFFFFFFF},
+        {"request block with its header", 3, {0x2F, 0, 0, 0, 0, 3, 1, 2, 3, 4}, false, 0},
+        {"request block ended by a link error", 3, {}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frames.peer.assign(c.bytes.begin(), c.bytes.end());
+        frames.incomplete = c.error ? 1000 : 0;
+        frames.latch = c.error;
+        bench.ram8(LINK_FLAGS, 0x80);
+        bench.ram8(0xFFC548, 0);
+        bench.ram8(0xFFC557, c.mode);
+        bench.ram32(0xFFC566, 0xFF5400);
+        bench.ram32(0xFFC56A, 0xFF4000);
+        bench.ram16(0xFFC560, 3);
+        bench.ram16(0xFFC55C, 0);
+        ASSERT_TRUE(bench.call_keeping(0x0FB00C, {"d0-d1/a5-a6", "", std::nullopt}));
+        EXPECT_EQ(m68k_regs.a[5] & 0xFFFFFF, 0xFFC556u);
+        if (c.mode == 0) {
+            EXPECT_EQ(m68k_regs.d[0], c.d0);
+        } else if (!c.error) {
+            EXPECT_EQ(bench.peek32(0xFF5400), 0x01020304u) << "the request block received";
+        }
+    }
+}
+
+// The link start, the identification's routines, the open line's sub-states and monitor, the
+// direct transfer, the footer and the exchange with its pieces, their callees standing in (the
+// footer's text drawing, the messages, the device, the block transfer): only what their own
+// steps load changes.
+TEST_F(Contracts, LinkStartIdentificationOpenLineAndExchange)
+{
+    for (uint32_t at : {0x0FAA88u, 0x0FAA9Eu, 0x0FAB30u, 0x0FAA10u, 0x0FAEB0u, 0x0FAF7Cu, 0x0FAF94u})
+        bench.stand_in(at, nullptr);
+    ASSERT_TRUE(bench.rom().longs(0x0FBE8C, {0x200003, 0x205503, 0x20AA03}));
+    uint32_t transfer_d0 = 0;
+    bench.stand_in(0x0FB00C, [&transfer_d0] {
+        m68k_regs.d[0] = transfer_d0;
+        m68k_write8(0xFF5400, 1);
+        m68k_write8(0xFF5402, 2);
+    });
+    const SubstateCase cases[] = {
+        {"link start, no peer", 0x0FB3F0, 0, "d7", [this] { carry_from(0x0FAE66, true); }},
+        {"link start, then the identification accepted", 0x0FB3F0, 0, "d0/d7", [this] { carry_from(0x0FAE66, false); }},
+        {"identification refused: sub-state 64", 0x0FB42C, 84, "d0", [&transfer_d0] { transfer_d0 = 0xFFFFFFFF; }},
+        {"identification accepted", 0x0FB442, 84, "", nullptr},
+        {"identification refused", 0x0FB462, 84, "", nullptr},
+        {"open line, first call", 0x0FB698, 32, "d0/d7", [] { m68k_write8(LINK_FLAGS, 0); }},
+        {"open line, later call: the monitor", 0x0FB698, 0x8020, "", [] { m68k_write16(0xFFFF18, 0); }},
+        {"refused transfer, first call", 0x0FB850, 64, "d0/d7", nullptr},
+        {"monitor, device not ready", 0x0FB886, 0x8020, "", [] { m68k_write16(0xFFFF18, 0); }},
+        {"monitor, B held", 0x0FB886, 0x8020, "d0",
+         [] {
+             m68k_write16(0xFFFF18, 1);
+             m68k_write8(0xFFC545, 0);
+             m68k_write16(0xFF0140, 0x1000);
+         }},
+        {"footer", 0x0FB83A, 52, "a5-a6", nullptr},
+        {"exchange, kind \"0\" (the peer's flag compared in D0)", 0x0FBFB4, 60, "d0/d7/a5-a6",
+         [this] {
+             carry_from(0x0FAE2A, false);
+             m68k_write8(0xFFC580, 0);
+             m68k_write32(0xFFC588, 0x205503);
+         }},
+        {"exchange, kind \"1\": the peer's slot (its base read through A0)", 0x0FBFB4, 60, "d0/d7/a0/a5-a6",
+         [this] {
+             carry_from(0x0FAE2A, false);
+             rom_image[0x0001C5] = '1';
+             m68k_write8(0xFFC580, 0);
+         }},
+        {"exchange, reconnection failed", 0x0FBFB4, 60, "d7", [this] { carry_from(0x0FAE2A, true); }},
+        {"choice block set up", 0x0FC004, 60, "a6", nullptr},
+        {"send slot loaded", 0x0FC040, 60, "d7/a5-a6", [] { m68k_write32(0xFFC588, 0x200003); }},
+        {"message 96", 0x0FC062, 60, "d7", nullptr},
+    };
+    for (const SubstateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        rom_image[0x0001C5] = '0';
+        transfer_d0 = 0;
+        bench.ram16(SUBSTATE, c.substate);
+        bench.ram8(0xFFC544, 0);
+        bench.ram8(0xFFC545, 0);
+        bench.ram8(0xFFC547, 0);
+        bench.ram8(0xFFC548, 0);
+        bench.ram16(0xFFFF18, 1);
+        bench.ram16(0xFF0140, 0);
+        m68k_regs.a[6] = SUBSTATE;
+        if (c.setup)
+            c.setup();
+        EXPECT_TRUE(bench.call_keeping(c.entry, {c.changes, "", std::nullopt}));
+    }
+    rom_image[0x0001C5] = '0';
+    EXPECT_EQ(m68k_regs.d[7] & 0xFFFF, 96u) << "message 96's number in D7";
+    ASSERT_TRUE(bench.call_keeping(0x0FC004, {"a6", "", std::nullopt}));
+    EXPECT_EQ(m68k_regs.a[6] & 0xFFFFFF, 0xFF4004u);
+    m68k_write32(0xFFC588, 0x200003);
+    ASSERT_TRUE(bench.call_keeping(0x0FC040, {"d7/a5-a6", "", std::nullopt}));
+    EXPECT_EQ(m68k_regs.d[7] & 0xFFFF, 0xFFFFu);
+    EXPECT_EQ(m68k_regs.a[5] & 0xFFFFFF, 0xFF6A80u);
+    // The direct transfer, both directions: D0 (the kind) kept across the footer.
+    bench.stand_in(0x0FBFB4, nullptr);
+    for (uint32_t kind : {1u, 2u}) {
+        m68k_regs.d[0] = kind;
+        ASSERT_TRUE(bench.call_keeping(0x0FB8B4, {"a5-a6", "", std::nullopt}));
     }
 }
 

@@ -2,8 +2,10 @@
 // pipes and run in lockstep frame by frame: after each frame a console sends what its unit put
 // on the line in that frame and takes the other's bytes of the same frame. Both boot the
 // system program; A originates, B answers the device's call; they identify each other; A sends
-// its second slot and B receives into its first; B's open line is left with Start. The device
-// is a stand-in playing a connected line; the slot chooser's answer is the player's choice.
+// its second slot and B receives into its first; B's open line is left with Start, and B's game
+// starts again: its title and the continue item's slot menu, driven by pads through the input
+// port, load the received slot. The device is a stand-in playing a connected line; the system
+// program's slot chooser's answer is the player's choice.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <deque>
 #include <vector>
 
+#include "game/game_routines.h"
 #include "game/sysprog/link_bench.h"
 
 using namespace sysprog_link_test;
@@ -96,7 +99,7 @@ struct PipeUnit : SerialUnitHook {
 
 struct Console {
     bool sender;
-    LinkBench lb;
+    LinkBench lb{std::vector<RegistrationFn>{register_game_routines}};
     GuestBench& bench = lb.bench;
     PipeUnit unit;
     int frames = 0;
@@ -117,12 +120,32 @@ struct Console {
         EXPECT_TRUE(bench.rom().pattern(0x0FC1A6, 64, [](uint32_t i) { return 0x41 + i; }));
         EXPECT_TRUE(bench.rom().pattern(0x011C1A, 64, [](uint32_t i) { return 0x41 + i; }));
         machine.bus.port_ctrl[0] = machine.bus.port_ctrl[1] = 0x40;
+        title_items();
         // The player's slot: A sends its second, B receives into its first.
         bench.stand_in(0x0FC068, [this] {
             m68k_regs.a[0] = sender ? 0x205503 : 0x200003;
             m68k_write8(0xFFC545, sender ? 1 : 0);
         });
         bench.count_calls(0x0FBE14);
+    }
+    // The title's item tables (four items, and five with a link device), continue first; each
+    // item's text three characters.
+    void title_items()
+    {
+        const uint32_t handlers[5] = {0x00603C, 0x006088, 0x0060EA, 0x005FDA, 0x006088};
+        for (uint32_t table : {0x005F58u, 0x005F92u}) {
+            uint32_t n = table == 0x005F58 ? 4 : 5;
+            for (uint32_t i = 0; i < n; ++i) {
+                uint32_t at = table + 14 * i;
+                EXPECT_TRUE(bench.rom().bytes(at, {0x00, static_cast<uint8_t>(3 * i)}));
+                EXPECT_TRUE(bench.rom().longs(at + 2, {0x0C0000 + 16 * i, handlers[i] == 0x005FDA ? 0x006004u : 0x006026u,
+                                                       handlers[i]}));
+            }
+            EXPECT_TRUE(bench.rom().be16(table + 14 * n, 0xFFFF));
+        }
+        for (uint32_t i = 0; i < 5; ++i)
+            EXPECT_TRUE(bench.rom().bytes(0x0C0000 + 16 * i, {0x02, 0x01, 0x02, static_cast<uint8_t>(i)}));
+        EXPECT_TRUE(bench.rom().bytes(0x0EF15E, {0x01, 0x07, 0x08}));
     }
     // Between two frames: the device's call and the player's choices.
     void script()
@@ -159,12 +182,8 @@ struct Console {
         lb.bench.stand_in(0x000224, [this] {
             lb.resets += 1;
             m68k_regs.a[7] = 0xFFFFFF00;
-            if (lb.resets == 1) {
-                request_tail_call(0x0FA020);
-                return;
-            }
-            for (;;)
-                korv_idle_poll_yield();
+            // The first start boots the system program, the one after it the game's title.
+            request_tail_call(lb.resets == 1 ? 0x0FA020 : 0x005EAA);
         });
         bench.start(0);
         bool other_done = false;
@@ -187,39 +206,59 @@ struct Outcome {
     int a_status = -1;
 };
 
-// B's game continues the received campaign as the title's continue item does: its save
-// window (drawn by a stand-in, which lists the three slots), the first slot chosen in the
-// window's menu, the game's signature check and load with its sums; the screens after the load
-// and the map loop stand in. True when the game reached the map loop with one menu run and the
-// sums checked (a bad slot runs the menu again, and the second run backs out to the title).
-bool continue_from_title(GuestBench& bench)
+// B's game, started again at its title, continues the received campaign as a player would:
+// A on the title's first item (continue), then A on the first slot of the save window's menu;
+// each press a few frames after the menu came up, through the input port. The game's signature
+// check and its load with the sums run; the screens after the load and the map loop stand in.
+// True when the map loop was reached after the title's menu and one slot menu (a bad signature
+// runs the slot menu again, a bad sum stops on the load's failure screen).
+bool continue_from_title(Console& b)
 {
-    bench.stand_in(0x011C66, [&bench] {
-        const uint32_t slots[3] = {0x200003, 0x205503, 0x20AA03};
-        for (uint32_t i = 0; i < 3; ++i)
-            bench.ram32(0xFFEC04 + 4 * i, slots[i]);
-    });
-    int runs = 0;
-    bench.stand_in(0x007D64, [&runs] {
-        if (runs++ == 0) {
-            m68k_regs.a[1] = 0xFFEC04;
-            m68k_regs.d[0] = 1;
-            m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & ~0x0F);
-        } else {
-            m68k_regs.d[0] = 0;
-            m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & ~0x0F) | 0x04);
-        }
-    });
+    GuestBench& bench = b.bench;
+    // The save window's frame: its art (one tile) and its map (27 x 12 words), and the art
+    // decoder's bit masks.
+    std::vector<uint16_t> masks;
+    for (int j = 1; j <= 16; ++j)
+        masks.push_back(static_cast<uint16_t>((1u << j) - 1));
+    std::vector<uint8_t> stream;
+    std::string error;
+    if (!bench.rom().words(0x005D8A, masks) || !encode_art(std::vector<uint32_t>(8, 0x55555555), {}, &stream, &error) ||
+        !bench.rom().bytes(0x0C6496, stream) || !encode_tilemap(std::vector<uint16_t>(27 * 12, 1), {}, &stream, &error) ||
+        !bench.rom().bytes(0x0C6DF2, stream))
+        return false;
+    // The slot list: the work list's three entries, each drawn by the slot summary.
+    if (!bench.rom().words(0x011D16, {0x8000, 0x0001, 0x1D22, 0x0001, 0x1DC6, 0xFFFF}))
+        return false;
     for (uint32_t at : {0x00989Au, 0x008EBAu, 0x008CAAu, 0x008FB2u, 0x0126E4u, 0x009D90u, 0x008B1Au, 0x009F38u})
         bench.record_calls(at);
-    if (!bench.count_calls(0x0119AA))
+    int frame = 0, menus = 0, menu_frame = -1;
+    for (uint32_t menu : {0x007D6Au, 0x007D64u})
+        if (!bench.observe_calls(menu, [&] {
+                menus += 1;
+                menu_frame = frame;
+            }))
+            return false;
+    if (!bench.count_calls(0x0119AA) || !bench.count_calls(0x011C66) || !bench.count_calls(0x011BE8))
         return false;
-    bench.continuation(0x00863E);
-    bench.continuation(0x005EAA);
-    if (!bench.call(0x00603C))
+    uint32_t loaded = 0;
+    if (!bench.observe_calls(0x011946, [&loaded] { loaded = m68k_regs.a[0]; }))
         return false;
-    return runs == 1 && bench.calls(0x0119AA) == 1 && !bench.continued().empty() &&
-           bench.continued().back() == "continued at $00863E";
+    bool map_loop = false;
+    bench.stand_in(0x00863E, [&map_loop] {
+        map_loop = true;
+        for (;;)
+            korv_idle_poll_yield();
+    });
+    auto pads = [&](int) -> std::pair<uint16_t, uint16_t> {
+        return {menu_frame >= 0 && frame == menu_frame + 8 ? uint16_t{PAD_A} : uint16_t{0}, 0};
+    };
+    for (frame = 0; frame < 900 && !map_loop; ++frame)
+        bench.run_frames(1, pads);
+    EXPECT_EQ(bench.calls(0x011C66), 1) << "the save window";
+    EXPECT_EQ(bench.calls(0x0119AA), 1) << "the load with its sums";
+    EXPECT_GE(bench.calls(0x011BE8), 1) << "the signature check";
+    EXPECT_EQ(loaded, 0x200003u) << "the first slot, which received A's";
+    return map_loop && menus == 2;
 }
 
 // A in a child process, B here. `lose` = indices of A's line bytes that the line drops.
@@ -276,7 +315,7 @@ Outcome exchange(const std::vector<size_t>& lose)
         r.b_resets = b.lb.resets;
         r.b_slot0 = slot(0x200003);
         r.b_slot1 = slot(0x205503);
-        r.b_load_ok = continue_from_title(b.bench);
+        r.b_load_ok = continue_from_title(b);
     }
     int status = 0;
     waitpid(child, &status, 0);

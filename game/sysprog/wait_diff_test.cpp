@@ -274,4 +274,38 @@ TEST(WaitDiff, OpenLineWaitAgreesWithTheReference68000)
     }
 }
 
+// The open line's resume ($0FB68A-$0FB698): the reconnection, then on success state 4 with
+// sub-state 32 through its tail at $0FB878 (up to the monitor's entry); a failed one returns.
+const char* const kResumeLineOpen = R"(
+ bsr.w __piece_start + 0x0FAE42 - 0x0FB68A
+ bcs.s 1f
+ bra.w __piece_start + 0x0FB878 - 0x0FB68A
+1: rts
+)";
+
+const char* const kResumeLineOpenTail = R"(
+ move.w #4,0xFFFFC400.w
+ move.w #32,0xFFFFC540.w
+ rts
+)";
+
+TEST(WaitDiff, OpenLineResumeAgreesWithTheReference68000)
+{
+    if (!DiffHarness::available())
+        GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
+    DiffHarness h({{0x0FB68A, kResumeLineOpen}, {0x0FB878, kResumeLineOpenTail, 0x0FB886}}, {register_sysprog_routines});
+    ASSERT_TRUE(h.ready()) << h.error();
+    for (bool failed : {true, false}) {
+        SCOPED_TRACE(failed);
+        EXPECT_TRUE(h.agrees(0x0FB68A, [failed](GuestBench& b) {
+            b.stand_in(0x0FAE42, [failed] {
+                m68k_regs.sr = static_cast<uint16_t>(failed ? (m68k_regs.sr | 1) : (m68k_regs.sr & ~1));
+                m68k_write8(0xFFC741, static_cast<uint8_t>(m68k_read8(0xFFC741) + 1));
+            });
+            b.ram16(0xFFC400, 0x0008);
+            b.ram16(0xFFC540, 0x8020);
+        }));
+    }
+}
+
 } // namespace
