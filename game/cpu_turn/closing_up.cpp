@@ -41,10 +41,10 @@ void army_pass_01e7e8()
 }
 
 // $01E846: $FF3000 = terrain value plus a draw 0-15 on the free cells within 5 class-7 points of
-// the farthest unit, and $FF080A = 1. With no farthest unit (no marked cell of a unit whose
-// type has +25 = 0, or no unit found on the chosen cell) the map stays clear, so the acting
-// unit does nothing more: the scan does not start from whatever cell D5 held.
-// The forms end at $01E962, 2 bytes short of $01E964.
+// the farthest unit, and $FF080A = 1. The first scan passes over marked cells on which the search
+// finds no unit; with no farthest unit left (no marked cell of a unit whose type has +25 = 0) the
+// map stays clear, so the acting unit does nothing more: no reach starts from whatever cell D5
+// held. The forms end at $01E962, 2 bytes short of $01E964.
 void score_cells_near_farthest_unit()
 {
     KIT_CALL(0x01E846, bsr_w, 0x01F6B0); // clear_work_map_3000
