@@ -16,19 +16,22 @@ constexpr uint32_t ARMY_COUNT_UNITS_OF_KIND = 0x0229BC;
 } // namespace
 
 // $01D908: with the campaign setting $FFCC27 not 0, the attack pass, then the advance, action 20,
-// with $FF0808 = 1.
+// with $FF0808 = 1. The forms end at $01D97A, 16 bytes short of $01D98A.
 void army_pass_01d908()
 {
     tst_b(ram(CPU_TURN_SETTING));
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         KIT_RTS();
     }
+    at(0x01D910);
     clr_b(ram(AI_SCORING_MODE));
     KIT_CALL(0x01D916, bsr_w, ARMY_PASS_ATTACK_BEST);
     move_b(imm(1), ram(AI_PASS_VARIANT));
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
+    uint32_t head = here();
     do {
+        at(head);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         KIT_CALL(0x01D92E, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
@@ -49,12 +52,13 @@ void army_pass_01d908()
         if (bcc(EQ))
             continue;
         KIT_CALL(0x01D962, bsr_w, 0x01DA3C); // advance_execute
-    } while (removal_walk::next_slot(false));
+    } while (removal_walk::next_slot(false, 0x01D966));
     KIT_RTS();
 }
 
 // $01D98A: $FF3000 = the points spent from the enemy base on the cells within half the unit's
 // distance to it, with the unit's movement class and units ignored.
+// The forms end at $01D9EE, 6 bytes short of $01D9F4.
 void ai_cells_score_near_enemy_base()
 {
     KIT_CALL(0x01D98A, bsr_w, 0x01F6B0); // clear_work_map_3000
@@ -75,17 +79,19 @@ void ai_cells_score_near_enemy_base()
     lea(absl(SPENT_MAP), 1);
     lea(absl(SCORE_MAP), 2);
     move_w(imm(0xFFF), dn(7));
+    uint32_t head = here();
     do {
+        at(head);
         move_b(postinc(1), dn(0));
         cmpi_b(0xFF, dn(0));
         if (!bcc(EQ))
             move_b(dn(0), ind(2));
-    } while (addq_l(1, an(2)), dbf(7));
+    } while (at(0x01D9E6), addq_l(1, an(2)), dbf(7));
     KIT_RTS();
 }
 
 // $01D9F4: D0 = 1 for kinds 13 and 14; for kinds 0 and 1 without cargo, on a draw in two when
-// the army holds three or more of the kind; else 0.
+// the army holds three or more of the kind; else 0. The forms end at $01DA36, 6 bytes short of $01DA3C.
 void unit_advance_test()
 {
     move_b(disp(6, ai_type::KIND), dn(0));
@@ -96,6 +102,7 @@ void unit_advance_test()
         always = bcc(EQ);
     }
     if (always) {
+        at(0x01DA2E);
         moveq(1, 0);
         KIT_RTS();
     }
@@ -113,6 +120,7 @@ void unit_advance_test()
             }
         }
     }
+    at(0x01DA32);
     moveq(0, 0);
     KIT_RTS();
 }
@@ -126,12 +134,14 @@ void advance_execute()
 
 // $01D746: units whose cargo word has bits in $7007 and none in $0FF8, not carrying, on a site
 // no own or allied army holds with an own capturing unit within 3: a step to a random
-// reachable neighbour, action 12.
+// reachable neighbour, action 12. The forms end at $01D7BA, 8 bytes short of $01D7C2.
 void army_pass_01d746()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
+    uint32_t head = here();
     do {
+        at(head);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         KIT_CALL(0x01D752, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
@@ -165,12 +175,13 @@ void army_pass_01d746()
         if (bcc(EQ))
             continue;
         KIT_CALL(0x01D7A2, bsr_w, 0x01D8EA); // vacate_move_or_execute
-    } while (removal_walk::next_slot(false));
+    } while (removal_walk::next_slot(false, 0x01D7A6));
     KIT_RTS();
 }
 
 // $01D7C2: D0 = 1 when the unit at A0 stands on a site of no army or of a non-allied one and a
 // capturing unit of the army that may act stands within 3 of it.
+// The forms end at $01D856, 8 bytes short of $01D85E.
 void vacate_site_test()
 {
     move_b(ind(0), dn(2));
@@ -194,7 +205,9 @@ void vacate_site_test()
                 move_b(disp(0, unit::COLUMN), dn(3));
                 movea_l(ram(AI_FIRST_UNIT), 0);
                 moveq(0, 7);
+                uint32_t head = here();
                 do {
+                    at(head);
                     KIT_CALL(0x01D808, bsr_w, 0x01F70A); // unit_can_act
                     tst_b(dn(0));
                     if (bcc(EQ))
@@ -211,23 +224,27 @@ void vacate_site_test()
                     KIT_CALL(0x01D82A, bsr_w, 0x01FAA6); // map_cell_distance
                     cmpi_b(4, dn(0));
                     if (bcc(CS)) {
+                        at(0x01D84A);
                         moveq(1, 0);
                         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
                         KIT_RTS();
                     }
-                } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(7)), cmp_b(ram(AI_SLOT_COUNT), 7), bcc(CS));
+                } while (at(0x01D834), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(7)), cmp_b(ram(AI_SLOT_COUNT), 7),
+                         bcc(CS));
                 moveq(0, 0);
                 movem_l_from(postinc(7), D(3, 3) | A(0, 0));
                 KIT_RTS();
             }
         }
     }
+    at(0x01D852);
     moveq(0, 0);
     KIT_RTS();
 }
 
 // $01D85E: the six neighbours of the unit at A0 scored 0-15 at random in a cleared $FF3000;
 // neighbours off the grid draw and get nothing. D2 and A2 are kept.
+// The forms end at $01D8A4, 70 bytes short of $01D8EA.
 void score_neighbours_at_random()
 {
     KIT_CALL(0x01D85E, bsr_w, 0x01F6B0); // clear_work_map_3000
@@ -238,14 +255,16 @@ void score_neighbours_at_random()
     movem_l_to(D(2, 2) | A(2, 2), predec(7));
     lea(absl(HC_INDEX + 2), 2);
     moveq(5, 2);
+    uint32_t head = here();
     do {
+        at(head);
         KIT_CALL(0x01D886, bsr_w, 0x01FB08); // random_keep_d1
         andi_b(0x0F, dn(0));
         move_w(postinc(2), dn(1));
         cmpi_w(0xFFFF, dn(1));
         if (!bcc(EQ))
             move_b(dn(0), index(1, 0, xd_w(1)));
-    } while (dbf(2));
+    } while (at(0x01D89A), dbf(2));
     movem_l_from(postinc(7), D(2, 2) | A(2, 2));
     KIT_RTS();
 }
@@ -256,6 +275,7 @@ void vacate_move_or_execute()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
     if (bcc(EQ)) {
+        at(0x01D906);
         KIT_RTS();
     }
     tst_b(ram(AI_PASS_VARIANT));

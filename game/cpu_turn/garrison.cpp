@@ -26,7 +26,9 @@ void army_pass_01ec1c()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
+    uint32_t head = here();
     do {
+        at(head);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         KIT_CALL(0x01EC28, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
@@ -46,6 +48,7 @@ void army_pass_01ec1c()
             bra();
             continue;
         }
+        at(0x01EC52);
         KIT_CALL(0x01EC52, bsr_w, 0x01FAD0); // set_current_unit
         move_l(imm(24), dn(0)); // a MOVE.L here (the MOVEQ is the other branch's)
         KIT_CALL(0x01EC5C, bsr_w, 0x01EE6E); // begin_unit_action
@@ -53,18 +56,21 @@ void army_pass_01ec1c()
         KIT_CALL(0x01EC64, bsr_w, 0x01EEC8); // prepare_unit_range
         KIT_CALL(0x01EC68, bsr_w, 0x01F36C); // pick_destination_cell
         KIT_CALL(0x01EC6C, bsr_w, 0x01EDF2); // garrison_move_and_attack
-    } while (removal_walk::next_slot(false));
+    } while (removal_walk::next_slot(false, 0x01EC70));
     KIT_RTS();
 }
 
 // $01EC84: $FF1000 = 10 on the free own sites; $FF3000 = 10 on them and 1 on their neighbours.
+// The forms end at $01ED1E, 6 bytes short of $01ED24.
 void own_site_target_map_build()
 {
     KIT_CALL(0x01EC84, bsr_w, 0x01F6CE); // clear_work_map_1000
     lea(ram(MAP_CELLS), 1);
     lea(absl(AVOID_MAP), 2);
     moveq(0, 7);
+    uint32_t head = here();
     do {
+        at(head);
         moveq(0, 0);
         move_b(postinc(1), dn(0));
         KIT_CALL(0x01EC98, bsr_w, 0x01ED24); // map_code_own_site_test
@@ -76,11 +82,13 @@ void own_site_target_map_build()
         if (bcc(NE))
             continue;
         move_b(imm(10), ind(2));
-    } while (addq_l(1, an(2)), addq_w(1, dn(7)), cmpi_w(0x1000, dn(7)), bcc(CS));
+    } while (at(0x01ECAC), addq_l(1, an(2)), addq_w(1, dn(7)), cmpi_w(0x1000, dn(7)), bcc(CS));
     KIT_CALL(0x01ECB6, bsr_w, 0x01F6B0); // clear_work_map_3000
     lea(absl(AVOID_MAP), 1);
     moveq(0, 7);
+    uint32_t stamp_head = here();
     do {
+        at(stamp_head);
         cmpi_b(10, postinc(1));
         if (bcc(NE))
             continue;
@@ -93,15 +101,17 @@ void own_site_target_map_build()
         move_b(imm(1), ram(AI_STAMP_VALUE));
         move_l(imm(SCORE_MAP), ram(AI_STAMP_MAP));
         KIT_CALL(0x01ECF0, bsr_w, 0x01F8FE); // hex_neighbours_from_0860
-    } while (addq_w(1, dn(7)), cmpi_w(0x1000, dn(7)), bcc(CS));
+    } while (at(0x01ECF4), addq_w(1, dn(7)), cmpi_w(0x1000, dn(7)), bcc(CS));
     lea(absl(AVOID_MAP), 1);
     lea(absl(SCORE_MAP), 2);
     move_w(imm(0xFFF), dn(7));
+    uint32_t copy_head = here();
     do {
+        at(copy_head);
         cmpi_b(10, ind(1));
         if (!bcc(NE))
             move_b(ind(1), ind(2));
-    } while (addq_l(1, an(1)), addq_l(1, an(2)), dbf(7));
+    } while (at(0x01ED14), addq_l(1, an(1)), addq_l(1, an(2)), dbf(7));
     KIT_RTS();
 }
 
@@ -136,21 +146,26 @@ void own_site_value_test()
                 other = !bcc(EQ);
             }
             if (other) {
+                at(0x01ED66);
                 moveq(1, 0);
                 KIT_RTS();
             }
         }
     }
+    at(0x01ED6A);
     moveq(0, 0);
     KIT_RTS();
 }
 
 // $01ED6E: D0 = 1 when a unit of a flagged kind of the army stands on the cell D2 row / D1 column.
+// The forms end at $01EDA4, 8 bytes short of $01EDAC.
 void garrison_unit_at_cell_test()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
+    uint32_t head = here();
     do {
+        at(head);
         cmpi_b(0xFE, ind(0));
         if (bcc(CC))
             continue;
@@ -163,10 +178,11 @@ void garrison_unit_at_cell_test()
         KIT_CALL(0x01ED86, bsr_w, 0x01F730); // unit_type_record
         KIT_CALL(0x01ED8A, bsr_s, 0x01EDAC); // garrison_kind_test
         if (bcc(NE)) {
+            at(0x01EDA0);
             moveq(1, 0);
             KIT_RTS();
         }
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+    } while (at(0x01ED8E), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
     moveq(0, 0);
     KIT_RTS();
 }
@@ -175,6 +191,7 @@ void garrison_unit_at_cell_test()
 void garrison_kind_test() { kind_test(GARRISON_KINDS, 4); }
 
 // $01EDBE: own_site_value_test for the cell of the unit at A0.
+// The forms end at $01EDCE, 36 bytes short of $01EDF2.
 void unit_on_own_site_test()
 {
     move_b(ind(0), dn(2));
@@ -219,7 +236,9 @@ void army_pass_01e48c()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
+    uint32_t head = here();
     do {
+        at(head);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         KIT_CALL(0x01E498, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
@@ -237,7 +256,7 @@ void army_pass_01e48c()
         moveq(21, 0);
         KIT_CALL(0x01E4B8, bsr_w, 0x01EE6E); // begin_unit_action
         KIT_CALL(0x01E4BC, bsr_w, 0x01E508); // hold_pass_finish
-    } while (removal_walk::next_slot(true));
+    } while (removal_walk::next_slot(true, 0x01E4C0));
     KIT_RTS();
 }
 
@@ -260,6 +279,7 @@ void unit_cell_terrain()
         moveq(0, 0);
         KIT_RTS();
     }
+    at(0x01E504);
     moveq(1, 0);
     KIT_RTS();
 }

@@ -14,7 +14,9 @@ void army_units_mark_prepass()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 7);
+    uint32_t head = here();
     do {
+        at(head);
         cmpi_b(0xFF, ind(0));
         if (bcc_w(EQ))
             continue;
@@ -51,13 +53,15 @@ void army_units_mark_prepass()
             cmp_b(dn(1), 0);
             if (!bcc(CC))
                 moveq(4, 2);
+            at(0x01E78C);
             KIT_CALL(0x01E78C, bsr_w, 0x01FB08); // random_keep_d1
             andi_b(0x0F, dn(0));
             cmp_b(dn(2), 0);
             if (bcc(CC))
                 continue;
         }
+        at(0x01E798);
         clr_b(disp(0, ai_unit::MISSION));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(7)), cmp_b(ram(AI_SLOT_COUNT), 7), bcc_w(CS));
+    } while (at(0x01E79C), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(7)), cmp_b(ram(AI_SLOT_COUNT), 7), bcc_w(CS));
     KIT_RTS();
 }

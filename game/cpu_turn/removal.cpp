@@ -30,7 +30,9 @@ void remove_units_no_site()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
+    uint32_t head = here();
     do {
+        at(head);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         KIT_CALL(0x01EA1C, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
@@ -49,7 +51,7 @@ void remove_units_no_site()
         movea_l(ram(AI_UNIT), 0);
         KIT_CALL(0x01EA46, bsr_w, 0x01FAD0); // set_current_unit
         KIT_CALL(0x01EA4A, jsr(EA_ABSL), UNIT_REMOVE_AND_REFRESH);
-    } while (removal_walk::next_slot(true));
+    } while (removal_walk::next_slot(true, 0x01EA50));
     KIT_RTS();
 }
 
@@ -59,7 +61,9 @@ void remove_units_low_counter()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
+    uint32_t head = here();
     do {
+        at(head);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         KIT_CALL(0x01EA72, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
@@ -76,6 +80,7 @@ void remove_units_low_counter()
             if (bcc(NE))
                 continue;
         }
+        at(0x01EA98);
         move_b(disp(0, unit::SUPPLY), dn(0));
         cmp_b(disp(6, ai_type::ALLOWANCE), 0);
         if (bcc(CC))
@@ -86,7 +91,7 @@ void remove_units_low_counter()
             continue;
         KIT_CALL(0x01EAAA, bsr_w, 0x01FAD0); // set_current_unit
         KIT_CALL(0x01EAAE, jsr(EA_ABSL), UNIT_REMOVE_AND_REFRESH);
-    } while (removal_walk::next_slot(true));
+    } while (removal_walk::next_slot(true, 0x01EAB4));
     KIT_RTS();
 }
 
@@ -97,7 +102,9 @@ void remove_units_low_counter_no_target()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
+    uint32_t head = here();
     do {
+        at(head);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         KIT_CALL(0x01EAD6, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
@@ -126,7 +133,7 @@ void remove_units_low_counter_no_target()
             continue;
         KIT_CALL(0x01EB28, bsr_w, 0x01FAD0); // set_current_unit
         KIT_CALL(0x01EB2C, jsr(EA_ABSL), UNIT_REMOVE_AND_REFRESH);
-    } while (removal_walk::next_slot(true));
+    } while (removal_walk::next_slot(true, 0x01EB32));
     KIT_RTS();
 }
 
@@ -148,7 +155,9 @@ void reach_list_test()
     lea(absl(flags ? CELL_FLAGS : SPENT_MAP), 1);
     lea(absl(MAP_CELLS), 2);
     move_w(imm(0xFFF), dn(7));
+    uint32_t head = here();
     do {
+        at(head);
         if constexpr (flags) {
             btst(imm(0), postinc(1));
             if (bcc(EQ))
@@ -166,7 +175,7 @@ void reach_list_test()
             continue;
         moveq(1, 0);
         KIT_RTS();
-    } while (addq_l(1, an(2)), dbf(7));
+    } while (at(entry + 0x60), addq_l(1, an(2)), dbf(7));
     moveq(0, 0);
     KIT_RTS();
 }
@@ -180,7 +189,7 @@ void reach_list_test_flags() { reach_list_test<0x01EBB2, SERVICE_SITE_LISTS, tru
 
 // $0221A0: D6.b = the number of sites the unit at A0 reaches with 250 class-11 points: cells of
 // site code 7, and own sites of class 3 or 4, or of class 2 at 6 or more from home, whose cell
-// value is below 250.
+// value is below 250. The forms end at $022276, 4 bytes short of $02227A.
 void remove_unit_site_test()
 {
     move_w(ind(0), ram(REACH_START_ROW));
@@ -194,7 +203,9 @@ void remove_unit_site_test()
     lea(absl(SPENT_MAP), 4);
     moveq(0, 6);
     moveq(0, 7);
+    uint32_t head = here();
     do {
+        at(head);
         cmpi_b(0xFF, ind(4));
         if (bcc_w(EQ))
             continue;
@@ -214,6 +225,7 @@ void remove_unit_site_test()
             }
             continue;
         }
+        at(0x022202);
         move_b(index(2, 0, xd_w(0)), dn(0));
         move_b(dn(0), dn(1));
         lsr_b(4, 1);
@@ -244,6 +256,7 @@ void remove_unit_site_test()
             if (bcc(CS))
                 continue;
         }
+        at(0x02224E);
         movea_l(an(1), 0);
         movem_l_to(D(6, 7) | A(1, 2) | A(4, 4) | A(6, 6), predec(7));
         KIT_CALL(0x022254, jsr(EA_ABSL), CELL_TERRAIN_VALUE);
@@ -252,6 +265,6 @@ void remove_unit_site_test()
         if (bcc(CC))
             continue;
         addq_b(1, dn(6));
-    } while (addq_l(1, an(1)), addq_l(1, an(4)), addq_w(1, dn(7)), cmpi_w(0x1000, dn(7)), bcc_w(CS));
+    } while (at(0x022266), addq_l(1, an(1)), addq_l(1, an(4)), addq_w(1, dn(7)), cmpi_w(0x1000, dn(7)), bcc_w(CS));
     KIT_RTS();
 }

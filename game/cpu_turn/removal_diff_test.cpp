@@ -469,7 +469,8 @@ TEST_F(RemovalDiff, ClosingUp)
     }));
     EXPECT_TRUE(agrees(0x01E964, [](GuestBench& b) { b.ram_fill(SCORE_MAP, 4096, 0); }));
     // Farthest units of a type with +25 = 0 (equal marks, the lower cell first). Without one
-    // the translated routine leaves the map clear where the reference starts from D5.
+    // both sides leave the map clear: the reference has the two tests of the mended routine
+    // (the search's answer in the first scan, D6 after it) and starts no reach from D5.
     for (uint16_t second : {0x0A0A, 0x0404, 0x0D02})
         EXPECT_TRUE(agrees(0x01E846, [second](GuestBench& b) {
             acting_in(b, 1);
@@ -479,7 +480,7 @@ TEST_F(RemovalDiff, ClosingUp)
             b.ram16(unit_record(4), second);
             b.ram16(unit_record(4) + unit::TYPE, T_TARGETLESS);
         })) << second;
-    EXPECT_FALSE(agrees(0x01E846, [](GuestBench& b) {
+    EXPECT_TRUE(agrees(0x01E846, [](GuestBench& b) {
         acting_in(b, 1);
         b.ram16(unit_record(2) + unit::TYPE, T_SITED);
         m68k_regs.d[5] = cell(5, 9);

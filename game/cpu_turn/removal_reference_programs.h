@@ -843,6 +843,8 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  move.w %d7,%d1
  andi.w #0x3F,%d1
  bsr.w __piece_start-0x1E846+0x1F78A
+ cmpi.b #0xFF,%d2
+ beq.s 2f
  bsr.w __piece_start-0x1E846+0x1F74C
  tst.b 25(%a6)
  bne.s 2f
@@ -854,13 +856,14 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  addq.w #1,%d7
  cmpi.w #0x1000,%d7
  bcs.s 1b
+ tst.b %d6
+ beq.w 9f
  move.w %d5,%d2
  lsr.w #6,%d2
  move.w %d5,%d1
  andi.w #0x3F,%d1
  bsr.w __piece_start-0x1E846+0x1F78A
- move.b (%a1),(0xCD4E).w
- move.b 1(%a1),(0xCD4F).w
+ move.w (%a1),(0xCD4E).w
  move.b (0xFF0800).l,%d0
  ori.b #0x10,%d0
  move.b %d0,(0xCD52).w
@@ -910,8 +913,10 @@ inline const std::vector<ReferencePiece>& removal_reference_pieces()
  addq.b #1,%d4
  cmpi.b #4,%d4
  bcs.s 5b
- move.b #1,(0xFF080A).l
+10: move.b #1,(0xFF080A).l
  rts
+9: bsr.w __piece_start-0x1E846+0x1F6B0
+ bra.s 10b
 )"},
     {0x01E964, R"(
  move.w (0xFF0802).l,(0xCD4E).w

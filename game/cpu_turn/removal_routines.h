@@ -26,11 +26,13 @@ constexpr uint32_t TYPE_CARGO_CLASS = 24;           // b
 } // namespace removal_ram
 
 namespace removal_walk {
-// The end of a slot of an army walk: D3/A0 of the slot back from the stack, the next slot while
-// D3 is below the slot count $FF0820 (BCS.W when `wide`, else BCS.S). True when the walk goes on.
-inline bool next_slot(bool wide)
+// The end of a slot of an army walk at `step`: D3/A0 of the slot back from the stack, the next
+// slot while D3 is below the slot count $FF0820 (BCS.W when `wide`, else BCS.S). True when the
+// walk goes on.
+inline bool next_slot(bool wide, uint32_t step)
 {
     using namespace kit;
+    at(step);
     movem_l_from(postinc(7), D(3, 3) | A(0, 0));
     lea(disp(0, 24), 0);
     addq_b(1, dn(3));

@@ -1202,4 +1202,77 @@ TEST_F(Contracts, RegistersChangedAndKept)
     }
 }
 
+// The passes and the helpers whose descriptions leave their registers to what they call: the
+// stack comes back balanced, its contents above A7 unchanged, and A7 restored. The six-draw
+// scoring keeps all but D0, D1 and A1 (and D7, which the cleared work map sets).
+TEST_F(Contracts, PassesAndWalksKeepTheStack)
+{
+    auto unit_regs = [](unsigned slot, uint16_t type) {
+        m68k_regs.a[0] = unit_record(slot);
+        m68k_regs.a[6] = unit_type_record(type);
+    };
+    struct Case {
+        const char* what;
+        uint32_t entry;
+        const char* changes;
+        std::function<void()> prepare;
+    };
+    const char* all = "d0-d7/a0-a6";
+    const Case cases[] = {
+        {"army_pass_remove_units", 0x01EA02, all, nullptr},
+        {"remove_units_no_site", 0x01EA10, all, nullptr},
+        {"remove_units_low_counter", 0x01EA66, all, nullptr},
+        {"remove_units_low_counter_no_target", 0x01EACA, all, nullptr},
+        {"army_units_mark_prepass", 0x01E706, all, nullptr},
+        {"army_pass_01ec1c", 0x01EC1C, all, nullptr},
+        {"own_site_target_map_build", 0x01EC84, all, nullptr},
+        {"garrison_move_and_attack", 0x01EDF2, all, [this] { bench.ram16(AI_DEST, 0x0508); }},
+        {"army_pass_01e48c", 0x01E48C, all, nullptr},
+        {"unit_cell_terrain", 0x01E4E8, all, [unit_regs] { unit_regs(1, 2); }},
+        {"hold_pass_finish", 0x01E508, all, nullptr},
+        {"army_pass_resupply_by_kind", 0x01DE92, all,
+         [this] {
+             ASSERT_TRUE(bench.rom().pattern(RESUPPLY_KIND_ROUTINES, 0xB0,
+                                             [](uint32_t i) { return 0x01DEE0u >> (8 * (3 - i % 4)); }));
+         }},
+        {"resupply_kind_targets_then_flag1", 0x01DEE0, all, [unit_regs] { unit_regs(0, 1); }},
+        {"resupply_kind_targets_then_flagpair", 0x01DEF6, all, [unit_regs] { unit_regs(0, 1); }},
+        {"resupply_kind_flagpair_then_targets", 0x01DF0C, all, [unit_regs] { unit_regs(0, 1); }},
+        {"resupply_kind_home_threat", 0x01DF2C, all, [unit_regs] { unit_regs(0, 1); }},
+        {"resupply_kind_crowd_of_kind15", 0x01DF54, all, [unit_regs] { unit_regs(0, 1); }},
+        {"loadout_rule_targets", 0x01E09E, all, nullptr},
+        {"loadout_rule_flag1_gap", 0x01E0D2, all, nullptr},
+        {"loadout_rule_flagpair_unanswered", 0x01E164, all, nullptr},
+        {"rearm_with_loadout", 0x01E364, all, nullptr},
+        {"army_pass_01e53e", 0x01E53E, all, nullptr},
+        {"army_units_withdraw", 0x01E580, all, nullptr},
+        {"withdraw_sites_score", 0x01E650, all, [unit_regs] { unit_regs(0, 1); }},
+        {"withdraw_move_or_execute, no cell", 0x01E6E6, all, [this] { bench.ram16(AI_DEST, 0xFFFF); }},
+        {"withdraw_move_or_execute, a move", 0x01E6E6, all,
+         [this] {
+             bench.ram16(AI_DEST, 0x0506);
+             bench.ram8(AI_PASS_VARIANT, 0);
+         }},
+        {"army_pass_01d908", 0x01D908, all, [this] { bench.ram8(CPU_TURN_SETTING, 1); }},
+        {"advance_execute", 0x01DA3C, all, nullptr},
+        {"army_pass_01d746", 0x01D746, all, nullptr},
+        {"score_neighbours_at_random", 0x01D85E, "d0-d1/d7/a1", [unit_regs] { unit_regs(0, 1); }},
+        {"vacate_move_or_execute", 0x01D8EA, all,
+         [this] {
+             bench.ram16(AI_DEST, 0x0506);
+             bench.ram8(AI_PASS_VARIANT, 0);
+         }},
+        {"army_pass_01e7e8", 0x01E7E8, all, nullptr},
+        {"score_cells_near_farthest_unit", 0x01E846, all, nullptr},
+    };
+    for (const Case& c : cases) {
+        acting(0, 23, 0);
+        bench.ram32(AI_FIRST_UNIT, unit_record(0));
+        if (c.prepare)
+            c.prepare();
+        EXPECT_TRUE(bench.call_keeping(c.entry, keeping(c.changes))) << c.what;
+        *return_request = 0;
+    }
+}
+
 } // namespace

@@ -53,11 +53,14 @@ void enemy_count(Test counts)
 } // namespace
 
 // $01DE92: the resupply pass, action 23: the kind routine of each unit that may act.
+// The forms end at $01DEDE, 2 bytes short of $01DEE0.
 void army_pass_resupply_by_kind()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
+    uint32_t head = here();
     do {
+        at(head);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         KIT_CALL(0x01DE9E, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
@@ -73,7 +76,7 @@ void army_pass_resupply_by_kind()
         lea(absl(RESUPPLY_KIND_ROUTINES), 1);
         movea_l(index(1, 0, xd_w(0)), 1);
         KIT_CALL_COMPUTED(0x01DEC6, jsr(EA_IND), m68k_regs.a[1]);
-    } while (removal_walk::next_slot(true));
+    } while (removal_walk::next_slot(true, 0x01DEC8));
     KIT_RTS();
 }
 
@@ -176,6 +179,7 @@ void resupply_kind_crowd_of_kind15()
 
 // $01DFC8: D0 = 1 when the unit at A0 (type A6) stands on an own site of its service list, or
 // on a cell of its supply list next to (or on) a supplying unit with stock.
+// The forms end at $01E09A, 4 bytes short of $01E09E.
 void resupply_point_test()
 {
     move_b(ind(0), dn(2));
@@ -190,17 +194,19 @@ void resupply_point_test()
     if (!bcc(NE)) {
         removal_walk::site_class_row(SERVICE_SITE_LISTS, 1, 1);
         tst_b(index(1, 0, xd_w(0)));
-        if (bcc(NE)) {
+        if (!bcc(EQ)) {
             moveq(1, 0);
             KIT_RTS();
         }
     }
+    at(0x01E00C);
     removal_walk::site_class_row(SUPPLY_SITE_LISTS, 1, 1);
     tst_b(index(1, 0, xd_w(0)));
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         moveq(0, 0);
         KIT_RTS();
     }
+    at(0x01E02C);
     move_w(ind(0), ram(REACH_START_ROW));
     move_b(ram(AI_ARMY), dn(1));
     ori_b(0x10, dn(1));
@@ -210,7 +216,9 @@ void resupply_point_test()
     KIT_CALL(0x01E048, bsr_w, 0x01FA46); // call_map_range_saving_regs
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
+    uint32_t head = here();
     do {
+        at(head);
         cmpi_b(0xFE, ind(0));
         if (bcc(CC))
             continue;
@@ -227,10 +235,11 @@ void resupply_point_test()
         lea(absl(CELL_FLAGS), 1);
         btst(imm(0), index(1, 0, xd_w(1)));
         if (bcc(NE)) {
+            at(0x01E096);
             moveq(1, 0);
             KIT_RTS();
         }
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+    } while (at(0x01E084), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
     moveq(0, 0);
     KIT_RTS();
 }

@@ -24,11 +24,14 @@ void army_pass_01e53e()
 
 // $01E580: the unit loop, action 17: marked units, and units below full strength on the
 // strength table's chance (0-3) or one in four in the driver's second call (4 and up).
+// The forms end at $01E646, 10 bytes short of $01E650.
 void army_units_withdraw()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
+    uint32_t head = here();
     do {
+        at(head);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
         KIT_CALL(0x01E58C, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
@@ -68,8 +71,9 @@ void army_units_withdraw()
                     continue;
                 }
             } else {
+                at(0x01E5F2);
                 tst_b(ram(AI_SAVED_VARIANT));
-                if (bcc(EQ))
+                if (bcc_w(EQ))
                     continue;
                 KIT_CALL(0x01E5FC, bsr_w, 0x01FB08); // random_keep_d1
                 cmpi_b(64, dn(0));
@@ -77,6 +81,7 @@ void army_units_withdraw()
                     continue;
             }
         }
+        at(0x01E606);
         KIT_CALL(0x01E606, bsr_w, 0x01FAD0); // set_current_unit
         move_b(imm(MARK_WITHDRAWING), disp(0, ai_unit::MISSION));
         moveq(MARK_WITHDRAWING, 0);
@@ -88,12 +93,12 @@ void army_units_withdraw()
         if (bcc(EQ))
             continue;
         KIT_CALL(0x01E62C, bsr_w, 0x01E6E6); // withdraw_move_or_execute
-    } while (removal_walk::next_slot(true));
+    } while (removal_walk::next_slot(true, 0x01E630));
     KIT_RTS();
 }
 
 // $01E650: $FF3000 = 250 - the distance on the free own sites of the unit's class within 250
-// points of its class.
+// points of its class. The forms end at $01E6DC, 10 bytes short of $01E6E6.
 void withdraw_sites_score()
 {
     KIT_CALL(0x01E650, bsr_w, 0x01F6B0); // clear_work_map_3000
@@ -108,7 +113,9 @@ void withdraw_sites_score()
     lea(absl(SCORE_MAP), 3);
     lea(absl(TERRAIN_CLASSES), 5);
     move_w(imm(0xFFF), dn(7));
+    uint32_t head = here();
     do {
+        at(head);
         moveq(0, 0);
         move_b(postinc(1), dn(0));
         KIT_CALL(0x01E6A4, bsr_w, 0x020226); // terrain_entry_of_code
@@ -127,7 +134,7 @@ void withdraw_sites_score()
         addq_b(6, dn(1));
         neg_b(dn(1));
         move_b(dn(1), ind(3));
-    } while (addq_l(1, an(2)), addq_l(1, an(3)), dbf(7));
+    } while (at(0x01E6CA), addq_l(1, an(2)), addq_l(1, an(3)), dbf(7));
     KIT_CALL(0x01E6D2, bsr_w, 0x02026A); // clear_cells_of_matching_units
     KIT_CALL(0x01E6D6, bsr_w, 0x01BB5E); // ai_cells_score_by_distance
     KIT_RTS();
@@ -138,6 +145,7 @@ void withdraw_move_or_execute()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
     if (bcc(EQ)) {
+        at(0x01E704);
         KIT_RTS();
     }
     tst_b(ram(AI_PASS_VARIANT));
@@ -145,6 +153,7 @@ void withdraw_move_or_execute()
         bra_w();
         KIT_TAIL(0x01EF38); // execute_unit_action
     }
+    at(0x01E6FC);
     KIT_CALL(0x01E6FC, bsr_w, 0x01FA56); // move_unit_to_destination
     KIT_CALL(0x01E700, bsr_w, 0x0204D0); // update_screen_after_action
     KIT_RTS();
