@@ -1106,10 +1106,12 @@ protected:
         std::vector<EndingStop> list = {
             {"boot_opening", opening_wait},
             {"title", boot},
-            // Map 0 is won on its first day, while its countdown runs: its outcome message, then
-            // map 31's briefing, title page and text page, and its first turn screen.
+            // Map 0 is won on its first day, while its countdown runs: its outcome message; then
+            // map 31's briefing (its colour cycle, its picture with the marker, its title page),
+            // its text page and map 31's first turn screen.
             {"first_outcome", std::string(ROAD[TURN].script) + take_the_base(5)},
-            {"briefing_colours", "PRESS START 3\nWAIT_RAM16 $FF0320 $" + hex4(road_briefing_colours()[0]) + "\nWAIT 60\n"},
+            {"briefing_colours",
+             "PRESS START 3\nWAIT_RAM16 $FF0320 $" + hex4(road_briefing_colours()[0]) + "\nWAIT 60\n"},
             {"briefing_picture", "WAIT_RAM16 $FFD110 $" + hex4(ROAD_SECOND_MARKER_X + 128) + "\nWAIT 20\n"},
             {"briefing", "WAIT_RAM8 $FF0134 $01\nWAIT 80\n"},
             {"second_start", "PRESS START 3\nWAIT_RAM8 $FF0134 $41\nWAIT 40\nPRESS START 3\nWAIT 300\n"},
@@ -1117,7 +1119,8 @@ protected:
             // The riflemen have acted: the day ends first. Variant 0 takes the base while map 31's
             // countdown still runs (a quick win of map 31 selects the ending); variant 1 after a
             // second day, when it has run out (a late win, through the map end with outcome 43).
-            {"outcome", end_the_day(ROAD_SECOND_COUNTDOWN - 1) + (c.variant == 0 ? "" : end_the_day(0)) + take_the_base(4)},
+            {"outcome",
+             end_the_day(ROAD_SECOND_COUNTDOWN - 1) + (c.variant == 0 ? "" : end_the_day(0)) + take_the_base(4)},
             {"slide", "PRESS START 3\nWAIT_RAM16 $FF0200 $0080\n"},
             {"typed", c.variant == 0 ? "WAIT 400\n" : "WAIT 2300\n"},
         };
@@ -1383,7 +1386,7 @@ TEST_P(RoadEnding, TheCaptureOfTheEnemyBaseEndsTheCampaignAndTheGameComesBackToT
     for (const char* stop : {"outcome", "slide", "typed", "roll"})
         expect_golden_picture(a, name + "_" + stop + ".png", std::string(stop) + ".png");
     // The way through map 31 is the same in both variants.
-    for (const char* stop : {"first_outcome", "briefing", "second_start", "placed"})
+    for (const char* stop : {"first_outcome", "briefing_colours", "briefing_picture", "briefing", "second_start", "placed"})
         expect_golden_picture(a, std::string("second_map_") + stop + ".png", std::string(stop) + ".png");
     if (c.variant == 0)
         expect_golden_picture(a, name + "_page_2.png", "page_2.png");
