@@ -137,6 +137,21 @@ Scenario road_scenario()
     return s;
 }
 
+namespace {
+
+// MapCells of a map whose playing area is columns 1-16, rows 1-16 (the code of each cell from
+// `code_at(row, column)`), the outside code everywhere else.
+template <typename F> std::vector<uint8_t> road_land(F code_at)
+{
+    std::vector<uint8_t> cells(4096, ROAD_OUTSIDE);
+    for (uint32_t row = 1; row <= 16; ++row)
+        for (uint32_t column = 1; column <= 16; ++column)
+            cells[row * 64 + column] = code_at(row, column);
+    return cells;
+}
+
+} // namespace
+
 Scenario road_second_scenario()
 {
     Scenario s = road_scenario();
@@ -157,16 +172,9 @@ Scenario road_second_scenario()
 
 std::vector<uint8_t> road_second_map_cells()
 {
-    std::vector<uint8_t> cells(4096, ROAD_OUTSIDE);
-    for (uint32_t row = 1; row <= 16; ++row)
-        for (uint32_t column = 1; column <= 16; ++column) {
-            uint8_t code = ROAD_PLAIN;
-            if (row >= 14)
-                code = ROAD_SEA;
-            else if ((row * 5 + column * 2) % 13 == 0)
-                code = ROAD_FOREST;
-            cells[row * 64 + column] = code;
-        }
+    std::vector<uint8_t> cells = road_land([](uint32_t row, uint32_t column) {
+        return row >= 14 ? ROAD_SEA : (row * 5 + column * 2) % 13 == 0 ? ROAD_FOREST : ROAD_PLAIN;
+    });
     cells[ROAD_SECOND_TOWN_ROW * 64 + ROAD_SECOND_TOWN_COLUMN] = ROAD_TOWN_NOBODY;
     cells[ROAD_SECOND_BASE_ROW * 64 + ROAD_SECOND_BASE_COLUMN] = ROAD_BASE_ARMY1;
     return cells;
@@ -174,16 +182,11 @@ std::vector<uint8_t> road_second_map_cells()
 
 std::vector<uint8_t> road_map_cells()
 {
-    std::vector<uint8_t> cells(4096, ROAD_OUTSIDE);
-    for (uint32_t row = 1; row <= 16; ++row)
-        for (uint32_t column = 1; column <= 16; ++column) {
-            uint8_t code = ROAD_PLAIN;
-            if (column >= 13 && row >= 13)
-                code = ROAD_SEA;
-            else if ((row * 7 + column * 3) % 11 == 0)
-                code = ROAD_FOREST;
-            cells[row * 64 + column] = code;
-        }
+    std::vector<uint8_t> cells = road_land([](uint32_t row, uint32_t column) {
+        return column >= 13 && row >= 13           ? ROAD_SEA
+               : (row * 7 + column * 3) % 11 == 0 ? ROAD_FOREST
+                                                  : ROAD_PLAIN;
+    });
     cells[ROAD_TOWN_ROW * 64 + ROAD_TOWN_COLUMN] = ROAD_TOWN_NOBODY;
     cells[ROAD_BASE_ROW * 64 + ROAD_BASE_COLUMN] = ROAD_BASE_ARMY1;
     return cells;

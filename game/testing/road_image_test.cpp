@@ -30,6 +30,18 @@ struct RoadImageTest : ::testing::Test {
         image = img.finish();
         ASSERT_FALSE(image.empty());
     }
+    // The game's scenario loading of map 0 as a new campaign's first map, on the image, with
+    // the first 16 unit slots free.
+    bool load_first_map(GuestBench& bench) const
+    {
+        if (!bench.rom().bytes(0, image))
+            return false;
+        bench.ram8(0xFFCC37, 0);
+        bench.ram8(0xFFCDC3, 1);
+        for (uint32_t u = 0; u < 16; ++u)
+            bench.ram8(0xFFB000 + 24 * u, 0xFF);
+        return bench.call(0x006488);
+    }
     uint32_t be32(uint32_t at) const
     {
         return static_cast<uint32_t>(image[at]) << 24 | image[at + 1] << 16 | image[at + 2] << 8 | image[at + 3];
@@ -81,12 +93,7 @@ TEST_F(RoadImageTest, ScenarioLoadingReadsTheRoadsCampaign)
 {
     GuestBench bench;
     ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_sysprog_routines}));
-    ASSERT_TRUE(bench.rom().bytes(0, image));
-    bench.ram8(0xFFCC37, 0);
-    bench.ram8(0xFFCDC3, 1);
-    for (uint32_t u = 0; u < 16; ++u)
-        bench.ram8(0xFFB000 + 24 * u, 0xFF);
-    ASSERT_TRUE(bench.call(0x006488));
+    ASSERT_TRUE(load_first_map(bench));
 
     EXPECT_EQ(bench.peek8(0xFFCC14), 41);
     EXPECT_EQ(bench.peek8(0xFFCC15), 6);
@@ -162,12 +169,7 @@ TEST_F(RoadImageTest, MapThirtyOneIsLoadedAsTheCampaignsNextMap)
 {
     GuestBench bench;
     ASSERT_TRUE(bench.use({register_game_routines}));
-    ASSERT_TRUE(bench.rom().bytes(0, image));
-    bench.ram8(0xFFCC37, 0);
-    bench.ram8(0xFFCDC3, 1);
-    for (uint32_t u = 0; u < 16; ++u)
-        bench.ram8(0xFFB000 + 24 * u, 0xFF);
-    ASSERT_TRUE(bench.call(0x006488));
+    ASSERT_TRUE(load_first_map(bench));
     ASSERT_EQ(bench.peek8(0xFFCC31), ROAD_SECOND_MAP) << "map 0's quick win leads to map 31";
     ASSERT_EQ(bench.peek8(0xFFCC2F), ROAD_COUNTDOWN);
     bench.ram8(0xFFCC37, ROAD_SECOND_MAP);
