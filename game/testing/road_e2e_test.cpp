@@ -3,8 +3,10 @@
 // into a new campaign and the player's first turn, where a unit is taken in hand, moved and sent
 // into a fight; the battle screen plays it and the map comes back; the turn and the day end.
 // The campaign is saved into battery RAM from the system menu and continued from the title in a
-// new process. The player's tanks take the enemy's base, which ends the campaign: the outcome
-// message, the ending, the closing roll, the opening and the title again.
+// new process. The player's tanks take the enemy's base, which wins map 0 while its countdown
+// runs: the outcome message, map 31's briefing and first turn, where the player puts a unit down
+// on the enemy's base and later takes it, which ends the campaign: the outcome message, the
+// ending, the closing roll, the opening and the title again.
 // Each checkpoint is reached twice (two processes) and must give the same machine state.
 #include <gtest/gtest.h>
 
@@ -1031,23 +1033,54 @@ void expect_picture_copied(const std::string& ram, uint32_t cell, uint32_t colum
     EXPECT_EQ(differ, 0u) << "cells of the plane other than the unpacked picture's";
 }
 
-// From the player's first turn the cursor goes right onto the tanks, which stand on army 1's
-// only base; A opens the command menu and its third item sends them against the base. The
-// assault takes it and knocks army 1 out: one side is left, the map is decided and the outcome
-// message is typed (V-blank mode 6).
-const char* const TAKE_THE_BASE = "HOLD RIGHT\n"
-                                  "WAIT_RAM8 $FFCD1E $05\n"
-                                  "RELEASE RIGHT\n"
-                                  "WAIT 20\n"
-                                  "PRESS A 3\n"
-                                  "WAIT 60\n"
-                                  "PRESS DOWN 7\n"
-                                  "WAIT 30\n"
-                                  "PRESS DOWN 7\n"
-                                  "WAIT 30\n"
-                                  "PRESS A 3\n"
-                                  "WAIT_RAM8 $FF0110 $06\n"
-                                  "WAIT 200\n";
+// From the player's turn the cursor goes right to view column `column`, onto the unit that
+// stands on army 1's only base; A opens the command menu and its third item sends the unit against
+// the base. The assault takes it and knocks army 1 out: one side is left, the map is decided and
+// the outcome message is typed (V-blank mode 6).
+std::string take_the_base(unsigned column)
+{
+    return "HOLD RIGHT\nWAIT_RAM8 $FFCD1E $0" + std::to_string(column) +
+           "\nRELEASE RIGHT\nWAIT 20\nPRESS A 3\nWAIT 60\nPRESS DOWN 7\nWAIT 30\nPRESS DOWN 7\nWAIT 30\nPRESS A 3\n"
+           "WAIT_RAM8 $FF0110 $06\nWAIT 200\n";
+}
+
+// On map 31's first turn the cursor goes right onto army 1's base next to the home cell, which
+// holds no unit: A opens the list menu there, A on its one item (placing an off-map unit) opens
+// the unit list; Up held until the cursor stands on its first row, and A, put the riflemen on the
+// base.
+const char* const PLACE_THE_RIFLEMEN = "PRESS A 3\n"
+                                       "WAIT 200\n"
+                                       "HOLD RIGHT\n"
+                                       "WAIT_RAM8 $FFCD1E $04\n"
+                                       "RELEASE RIGHT\n"
+                                       "WAIT 20\n"
+                                       "PRESS A 3\n"
+                                       "WAIT 60\n"
+                                       "PRESS A 3\n"
+                                       "WAIT 100\n"
+                                       "HOLD UP\n"
+                                       "WAIT_RAM8 $FFCD39 $00\n"
+                                       "RELEASE UP\n"
+                                       "WAIT 30\n"
+                                       "PRESS A 3\n"
+                                       "WAIT 100\n";
+
+// The end of the player's turn on map 31: Start, A on the map menu's first item; army 1 (no unit)
+// has its turn and the day ends, counting the countdown down to `countdown`; A on the next turn
+// screen brings the map back (V-blank mode 0).
+std::string end_the_day(unsigned countdown)
+{
+    return "PRESS START 3\nWAIT 100\nPRESS A 3\nWAIT_RAM8 $FFCC2F $0" + std::to_string(countdown) +
+           "\nWAIT 230\nPRESS A 3\nWAIT_RAM8 $FF0110 $00\nWAIT 60\n";
+}
+
+// Four hex digits, as the scripts write a word.
+std::string hex4(uint16_t v)
+{
+    char text[5];
+    std::snprintf(text, sizeof text, "%04X", v);
+    return text;
+}
 
 // One checkpoint of the ending's road: the stretch of script before it.
 struct EndingStop {
@@ -1073,10 +1106,21 @@ protected:
         std::vector<EndingStop> list = {
             {"boot_opening", opening_wait},
             {"title", boot},
-            // The variant-0 case stands the map in as the campaign's map 31 with its countdown
-            // running (the road holds one map): the quick win of map 31 selects the ending.
-            {"outcome", std::string(ROAD[TURN].script) + (c.variant == 0 ? "WRITE_RAM8 $FFCC37 $1F\nWRITE_RAM8 $FFCC2F $05\n" : "") +
-                            TAKE_THE_BASE},
+            // Map 0 is won on its first day, while its countdown runs: its outcome message; then
+            // map 31's briefing (its colour cycle, its picture with the marker, its title page),
+            // its text page and map 31's first turn screen.
+            {"first_outcome", std::string(ROAD[TURN].script) + take_the_base(5)},
+            {"briefing_colours",
+             "PRESS START 3\nWAIT_RAM16 $FF0320 $" + hex4(road_briefing_colours()[0]) + "\nWAIT 60\n"},
+            {"briefing_picture", "WAIT_RAM16 $FFD110 $" + hex4(ROAD_SECOND_MARKER_X + 128) + "\nWAIT 20\n"},
+            {"briefing", "WAIT_RAM8 $FF0134 $01\nWAIT 80\n"},
+            {"second_start", "PRESS START 3\nWAIT_RAM8 $FF0134 $41\nWAIT 40\nPRESS START 3\nWAIT 300\n"},
+            {"placed", PLACE_THE_RIFLEMEN},
+            // The riflemen have acted: the day ends first. Variant 0 takes the base while map 31's
+            // countdown still runs (a quick win of map 31 selects the ending); variant 1 after a
+            // second day, when it has run out (a late win, through the map end with outcome 43).
+            {"outcome",
+             end_the_day(ROAD_SECOND_COUNTDOWN - 1) + (c.variant == 0 ? "" : end_the_day(0)) + take_the_base(4)},
             {"slide", "PRESS START 3\nWAIT_RAM16 $FF0200 $0080\n"},
             {"typed", c.variant == 0 ? "WAIT 400\n" : "WAIT 2300\n"},
         };
@@ -1097,11 +1141,14 @@ protected:
     }
 };
 
-// The capture of the enemy base -> the outcome message -> the ending -> the closing roll's 18
-// entries -> Start -> the opening -> Start -> the title. Variant 1: the road's map has no
-// countdown, so the late win goes through the map end with its outcome 43. Variant 0: a quick win
-// of map 31 goes to the ending straight from the capture. At each checkpoint: the V-blank mode,
-// plane-buffer words, CRAM, the RAM named, the picture; two runs give the same machine.
+// Map 0 won on its first day (a quick win) -> its outcome message -> map 31's briefing -> map
+// 31's first turn, the riflemen put down on army 1's base -> the end of the day(s) -> the capture
+// of the base -> the outcome message -> the ending -> the closing roll's 18 entries -> Start ->
+// the opening -> Start -> the title. Variant 0: map 31 is won while its countdown runs, a quick
+// win of map 31, which goes to the ending straight from the capture. Variant 1: the capture comes
+// a day later, when the countdown has run out; the late win goes through the map end with its
+// outcome 43. At each checkpoint: the V-blank mode, plane-buffer words, CRAM, the RAM named, the
+// picture; two runs give the same machine.
 TEST_P(RoadEnding, TheCaptureOfTheEnemyBaseEndsTheCampaignAndTheGameComesBackToTheTitle)
 {
     const EndingCase c = GetParam();
@@ -1126,32 +1173,140 @@ TEST_P(RoadEnding, TheCaptureOfTheEnemyBaseEndsTheCampaignAndTheGameComesBackToT
     const SavedMachine& title = machine["title"];
     expect_title_screen(ram["title"]);
 
-    // The capture: the base is army 0's now and its value restarts at 20 (it is the map's first
-    // site); army 1 is out of play with no home cell and its slots freed; the tanks gained the
-    // assault's 10-15 and the 150 of a base. The town of nobody is not army 1's, so it stays.
-    {
-        SCOPED_TRACE("outcome");
-        const std::string& r = ram["outcome"];
-        EXPECT_EQ(b8(r, 0xFFA000 + 64 * ROAD_BASE_ROW + ROAD_BASE_COLUMN), ROAD_BASE_ARMY0);
+    // A capture: the base is army 0's now and its value restarts at 20 (it is the map's first
+    // site); army 1 is out of play with no home cell and its slots freed; the unit that took it
+    // gained the assault's 10-15 and the 150 of a base. The town of nobody is not army 1's, so it
+    // stays. The outcome message 0 is typed: one line of two glyphs from tile $3E4 at row 4,
+    // column 4, called from the notice.
+    struct Capture {
+        const char* stop;
+        uint8_t map, base_row, base_column, town_row, town_column, countdown, quick_wins;
+        uint32_t unit; // the slot of the unit that took the base
+    };
+    const Capture captures[] = {
+        {"first_outcome", 0, ROAD_BASE_ROW, ROAD_BASE_COLUMN, ROAD_TOWN_ROW, ROAD_TOWN_COLUMN, ROAD_COUNTDOWN, 0, 1},
+        {"outcome", ROAD_SECOND_MAP, ROAD_SECOND_BASE_ROW, ROAD_SECOND_BASE_COLUMN, ROAD_SECOND_TOWN_ROW,
+         ROAD_SECOND_TOWN_COLUMN, static_cast<uint8_t>(c.variant == 0 ? ROAD_SECOND_COUNTDOWN - 1 : 0),
+         static_cast<uint8_t>(c.variant == 0 ? 3 : 0), 0},
+    };
+    for (const Capture& k : captures) {
+        SCOPED_TRACE(k.stop);
+        const std::string& r = ram[k.stop];
+        EXPECT_EQ(b8(r, 0xFFCC37), k.map);
+        EXPECT_EQ(b8(r, 0xFFA000 + 64 * k.base_row + k.base_column), ROAD_BASE_ARMY0);
         EXPECT_EQ(b8(r, 0xFFC900), 20);
-        EXPECT_EQ(b8(r, 0xFFA000 + 64 * ROAD_TOWN_ROW + ROAD_TOWN_COLUMN), ROAD_TOWN_NOBODY);
+        EXPECT_EQ(b8(r, 0xFFA000 + 64 * k.town_row + k.town_column), ROAD_TOWN_NOBODY);
         EXPECT_EQ(b8(r, 0xFFC829), 0) << "army 1 out of play";
         EXPECT_EQ(b16(r, 0xFFC82C), 0xFFFF) << "army 1 has no home cell";
         EXPECT_EQ(b8(r, 0xFFC809), 1) << "the player's army plays on";
         const uint32_t first = b32(r, 0xFFC824) & 0xFFFFFF;
-        for (uint32_t k = 0; k < b8(r, 0xFFC828); ++k)
-            EXPECT_EQ(b8(r, first + 24 * k), 0xFF) << "army 1's slot " << k;
-        const uint8_t experience = b8(r, 0xFFB018 + 14);
+        for (uint32_t s = 0; s < b8(r, 0xFFC828); ++s)
+            EXPECT_EQ(b8(r, first + 24 * s), 0xFF) << "army 1's slot " << s;
+        const uint8_t experience = b8(r, 0xFFB000 + 24 * k.unit + 14);
         EXPECT_TRUE(experience >= 160 && experience <= 165) << int(experience);
         EXPECT_EQ(b8(r, 0xFFCD48), 0);
-        EXPECT_EQ(b8(r, 0xFFCC39), c.variant == 0 ? 3 : 0) << "the quick-win counter";
+        EXPECT_EQ(b8(r, 0xFFCC2F), k.countdown) << "the countdown";
+        EXPECT_EQ(b8(r, 0xFFCC39), k.quick_wins) << "the quick-win counter";
+        EXPECT_EQ(b8(r, 0xFFCC31), k.map == 0 ? ROAD_SECOND_MAP : 0);
         EXPECT_EQ(b8(r, 0xFFCC33), ROAD_NEXT_MAP_LATE_WIN);
-        // Outcome message 0, one line of two glyphs from tile $3E4 at row 4, column 4.
         EXPECT_EQ(b8(r, 0xFF0110), 6);
         EXPECT_EQ(b8(r, 0xFF013A), 0);
         expect_typed_lines(r, 4, 1, 0x03E4);
-        expect_cram_is_the_colour_buffer(machine["outcome"], r);
-        EXPECT_EQ(machine["outcome"].frames.at(1), 0x001D3Eu) << "the message runs, called from the notice";
+        expect_cram_is_the_colour_buffer(machine[k.stop], r);
+        EXPECT_EQ(machine[k.stop].frames.at(1), 0x001D3Eu) << "the message runs, called from the notice";
+    }
+    // The next-map briefing's colour cycle, ended: colour 2 of lines 0 and 1 $0C86, colours 0-4 of
+    // line 1 (but 2) the briefing's, colours 3-15 of line 0 the cycle table's last row (row 0), in
+    // CRAM.
+    // Map 31 is loaded as the campaign's next map: its record's name, days, countdown and the
+    // date one day on (the carry-over's one day); MapCells are map 31's; the player's four units
+    // stand off the map ($FE), army 1 has none.
+    {
+        SCOPED_TRACE("briefing_colours");
+        const std::string& r = ram["briefing_colours"];
+        const SavedMachine& m = machine["briefing_colours"];
+        EXPECT_EQ(b8(r, 0xFF0110), 6);
+        EXPECT_EQ(m.cram[2], 0x0C86);
+        for (uint32_t i = 0; i < 13; ++i)
+            EXPECT_EQ(m.cram[3 + i], road_briefing_cycle_table()[i]) << "line 0, colour " << 3 + i;
+        for (uint32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(m.cram[16 + i], i == 2 ? 0x0C86 : road_briefing_colours()[i]) << "line 1, colour " << i;
+        expect_cram_is_the_colour_buffer(m, r);
+        EXPECT_EQ(b8(r, 0xFFCC37), ROAD_SECOND_MAP);
+        EXPECT_EQ(b8(r, 0xFFCDC3), 0) << "a later map of the campaign";
+        EXPECT_EQ(r.substr(0xCC00, 8), "SECOND  ");
+        EXPECT_EQ(b8(r, 0xFFCC18), road_second_scenario().days);
+        EXPECT_EQ(b8(r, 0xFFCC2F), ROAD_SECOND_COUNTDOWN);
+        EXPECT_EQ(b8(r, 0xFFCC14), 41);
+        EXPECT_EQ(b8(r, 0xFFCC15), 6);
+        EXPECT_EQ(b8(r, 0xFFCC16), 29);
+        const std::vector<uint8_t> cells = road_second_map_cells();
+        size_t differ = 0;
+        for (uint32_t row = 1; row <= 16; ++row)
+            for (uint32_t column = 1; column <= 16; ++column)
+                differ += b8(r, 0xFFA000 + 64 * row + column) != cells[64 * row + column];
+        EXPECT_EQ(differ, 0u) << "cells of the map other than map 31's";
+        for (uint32_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(b8(r, 0xFFB000 + 24 * k), 0xFE) << "unit " << k << " off the map";
+            EXPECT_EQ(b16(r, 0xFFB002 + 24 * k), road_armies()[0].units[k].type) << "unit " << k;
+        }
+        for (uint32_t k = 6; k < 12; ++k)
+            EXPECT_EQ(b8(r, 0xFFB000 + 24 * k), 0xFF) << "army 1's slot " << k - 6;
+        EXPECT_EQ(b8(r, 0xFFC829), 2) << "army 1 back in play";
+    }
+    // Map 31's picture (its tile map on plane A from row 0, column 0, from tile $3E3) with its one
+    // marker in the first object record (x + 128, y + 120; the y its blink shows and hides is kept
+    // at +40), the other records idle.
+    {
+        SCOPED_TRACE("briefing_picture");
+        const std::string& r = ram["briefing_picture"];
+        EXPECT_EQ(b8(r, 0xFF0110), 6);
+        expect_picture_copied(r, 0xFF8000, 40, 28, 0x03E3);
+        EXPECT_EQ(b8(r, 0xFFD10A) & 1, 1);
+        EXPECT_EQ(b16(r, 0xFFD128), ROAD_SECOND_MARKER_Y + 120) << "the place its blink keeps";
+        EXPECT_EQ(b8(r, 0xFFD14A), 0) << "one marker";
+        expect_cram_is_the_colour_buffer(machine["briefing_picture"], r);
+    }
+    // The title page: its heading on plane A from glyph tile 1 (row 9, column 6), the campaign's
+    // name after it from column 16, in white (colour 2 of line 0).
+    {
+        SCOPED_TRACE("briefing");
+        const std::string& r = ram["briefing"];
+        const SavedMachine& m = machine["briefing"];
+        EXPECT_EQ(b8(r, 0xFF0110), 6);
+        EXPECT_EQ(b16(r, 0xFF8000 + 9 * 128 + 6 * 2), 0x0001);
+        EXPECT_NE(b16(r, 0xFF8000 + 9 * 128 + 16 * 2), 0);
+        EXPECT_EQ(m.cram[2], 0x0EEE);
+        expect_cram_is_the_colour_buffer(m, r);
+    }
+    // Map 31's first turn screen (V-blank mode 1) for the player's army, with the countdown's line
+    // at row 18, column 4; the port kept map 31's start.
+    {
+        SCOPED_TRACE("second_start");
+        const std::string& r = ram["second_start"];
+        const SavedMachine& m = machine["second_start"];
+        EXPECT_EQ(b8(r, 0xFF0110), 1);
+        EXPECT_EQ(b8(r, 0xFFCC17), 0);
+        EXPECT_EQ(b8(r, 0xFFCC16), 29) << "the date after the countdown's line";
+        EXPECT_NE(b16(r, 0xFF8000 + 18 * 128 + 4 * 2), 0) << "the countdown's line";
+        EXPECT_NE(a.run.err.find("Restart: start of map 31 kept"), std::string::npos);
+        expect_cram_is_the_colour_buffer(m, r);
+        EXPECT_LT(m.a7, b32(r, 0xFFCDA6)) << "A7 above the map loop's stack level";
+    }
+    // The riflemen put down on army 1's base, marked as having acted; the other three still off
+    // the map, all four listed for the placing.
+    {
+        SCOPED_TRACE("placed");
+        const std::string& r = ram["placed"];
+        EXPECT_EQ(b8(r, 0xFF0110), 0);
+        EXPECT_EQ(b8(r, 0xFFB000), ROAD_SECOND_BASE_ROW);
+        EXPECT_EQ(b8(r, 0xFFB001), ROAD_SECOND_BASE_COLUMN);
+        EXPECT_EQ(b8(r, 0xFFB004) & 0x80, 0x80);
+        for (uint32_t k = 1; k < 4; ++k)
+            EXPECT_EQ(b8(r, 0xFFB000 + 24 * k), 0xFE) << "unit " << k;
+        EXPECT_EQ(b16(r, 0xFFEC00), 4);
+        EXPECT_EQ(b8(r, 0xFFA000 + 64 * ROAD_SECOND_BASE_ROW + ROAD_SECOND_BASE_COLUMN), ROAD_BASE_ARMY1);
+        expect_cram_is_the_colour_buffer(machine["placed"], r);
     }
     // Half-way through the slide of the picture: the fade-in's target colours reached CRAM (the
     // background's two of line 0, the picture's ten of line 1).
@@ -1230,6 +1385,9 @@ TEST_P(RoadEnding, TheCaptureOfTheEnemyBaseEndsTheCampaignAndTheGameComesBackToT
         << "the title's picture is the golden one of the first title";
     for (const char* stop : {"outcome", "slide", "typed", "roll"})
         expect_golden_picture(a, name + "_" + stop + ".png", std::string(stop) + ".png");
+    // The way through map 31 is the same in both variants.
+    for (const char* stop : {"first_outcome", "briefing_colours", "briefing_picture", "briefing", "second_start", "placed"})
+        expect_golden_picture(a, std::string("second_map_") + stop + ".png", std::string(stop) + ".png");
     if (c.variant == 0)
         expect_golden_picture(a, name + "_page_2.png", "page_2.png");
     // The interpreter served only the road's stand-ins.
@@ -1240,7 +1398,7 @@ TEST_P(RoadEnding, TheCaptureOfTheEnemyBaseEndsTheCampaignAndTheGameComesBackToT
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, RoadEnding,
-                         ::testing::Values(EndingCase{"1", 1, 7400}, EndingCase{"0", 0, 5600}),
+                         ::testing::Values(EndingCase{"1", 1, 10200}, EndingCase{"0", 0, 7800}),
                          [](const ::testing::TestParamInfo<EndingCase>& p) {
                              return std::string("Variant") + p.param.name;
                          });

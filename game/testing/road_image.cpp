@@ -112,12 +112,13 @@ Scenario road_scenario()
     s.month = 6;
     s.day = 28;
     s.days = 20;
+    s.countdown = ROAD_COUNTDOWN;
     s.first_column = 1;
     s.end_column = 17;
     s.first_row = 1;
     s.end_row = 17;
-    // Outcome messages 0; a late win ends the campaign.
-    s.outcome = {0, 0, 0, ROAD_NEXT_MAP_LATE_WIN, 0, 0};
+    // Outcome messages 0; a quick win leads to map 31, a late win ends the campaign.
+    s.outcome = {0, ROAD_SECOND_MAP, 0, ROAD_NEXT_MAP_LATE_WIN, 0, 0};
     s.production = {0, 0, 0, 0, 0, 0, 0, 0};
     const std::vector<RoadArmy>& armies = road_armies();
     for (size_t a = 0; a < armies.size(); ++a) {
@@ -136,18 +137,56 @@ Scenario road_scenario()
     return s;
 }
 
-std::vector<uint8_t> road_map_cells()
+namespace {
+
+// MapCells of a map whose playing area is columns 1-16, rows 1-16 (the code of each cell from
+// `code_at(row, column)`), the outside code everywhere else.
+template <typename F> std::vector<uint8_t> road_land(F code_at)
 {
     std::vector<uint8_t> cells(4096, ROAD_OUTSIDE);
     for (uint32_t row = 1; row <= 16; ++row)
-        for (uint32_t column = 1; column <= 16; ++column) {
-            uint8_t code = ROAD_PLAIN;
-            if (column >= 13 && row >= 13)
-                code = ROAD_SEA;
-            else if ((row * 7 + column * 3) % 11 == 0)
-                code = ROAD_FOREST;
-            cells[row * 64 + column] = code;
-        }
+        for (uint32_t column = 1; column <= 16; ++column)
+            cells[row * 64 + column] = code_at(row, column);
+    return cells;
+}
+
+} // namespace
+
+Scenario road_second_scenario()
+{
+    Scenario s = road_scenario();
+    s.name = "SECOND  ";
+    s.map_data = 1;
+    s.day = 29;
+    s.days = 12;
+    s.countdown = ROAD_SECOND_COUNTDOWN;
+    s.briefing = 2;
+    s.outcome = {0, 0, 0, ROAD_NEXT_MAP_LATE_WIN, 0, 0};
+    // The player's army keeps its units and gets 100 more; army 1 has its base and nothing else.
+    s.armies[0].funds = 100;
+    s.armies[1].funds = 0;
+    s.armies[1].byte5 = ROAD_SECOND_BASE_ROW;
+    s.armies[1].byte4 = ROAD_SECOND_BASE_COLUMN;
+    return s;
+}
+
+std::vector<uint8_t> road_second_map_cells()
+{
+    std::vector<uint8_t> cells = road_land([](uint32_t row, uint32_t column) {
+        return row >= 14 ? ROAD_SEA : (row * 5 + column * 2) % 13 == 0 ? ROAD_FOREST : ROAD_PLAIN;
+    });
+    cells[ROAD_SECOND_TOWN_ROW * 64 + ROAD_SECOND_TOWN_COLUMN] = ROAD_TOWN_NOBODY;
+    cells[ROAD_SECOND_BASE_ROW * 64 + ROAD_SECOND_BASE_COLUMN] = ROAD_BASE_ARMY1;
+    return cells;
+}
+
+std::vector<uint8_t> road_map_cells()
+{
+    std::vector<uint8_t> cells = road_land([](uint32_t row, uint32_t column) {
+        return column >= 13 && row >= 13           ? ROAD_SEA
+               : (row * 7 + column * 3) % 11 == 0 ? ROAD_FOREST
+                                                  : ROAD_PLAIN;
+    });
     cells[ROAD_TOWN_ROW * 64 + ROAD_TOWN_COLUMN] = ROAD_TOWN_NOBODY;
     cells[ROAD_BASE_ROW * 64 + ROAD_BASE_COLUMN] = ROAD_BASE_ARMY1;
     return cells;
@@ -256,6 +295,20 @@ bool road_campaign_tables(FixtureImage& img, std::string* error)
     if (!place_or_say(img, ROAD_PLACEMENT_STREAM, stream, "unit placement", error) ||
         !place_or_say(img, ROAD_ARMY_NAMES, names, "army names", error))
         return false;
+    // Map 31 (map data 1): its record, packed map and placement, whose two lists are empty (the
+    // player's is skipped in any case, as its army brings its units).
+    std::vector<uint8_t> second;
+    if (!place_or_say(img, SCENARIO_TABLE + SCENARIO_SIZE * ROAD_SECOND_MAP, scenario_bytes(road_second_scenario()),
+                      "second scenario record", error) ||
+        !encode_lzss(road_second_map_cells(), {}, &second, error) ||
+        !place_or_say(img, ROAD_SECOND_MAP_STREAM, second, "second packed map", error) ||
+        !place_or_say(img, ROAD_SECOND_PLACEMENT_STREAM, {0xFF, 0xFF}, "second unit placement", error))
+        return false;
+    if (!img.place_be32(ROAD_MAP_DATA_TABLE + 4, ROAD_SECOND_MAP_STREAM) ||
+        !img.place_be32(ROAD_PLACEMENT_TABLE + 4, ROAD_SECOND_PLACEMENT_STREAM)) {
+        *error = img.last_error();
+        return false;
+    }
     for (size_t t = 0; t < road_unit_types().size(); ++t)
         if (!place_or_say(img, static_cast<uint32_t>(UNIT_TYPE_TABLE + UNIT_TYPE_SIZE * t),
                           unit_type_bytes(road_unit_types()[t]), "unit type", error))
@@ -287,6 +340,19 @@ bool road_campaign_tables(FixtureImage& img, std::string* error)
            place_or_say(img, 0x00B4FE, {0, ROAD_TOWN_ARMY0, ROAD_BASE_ARMY0, 0}, "capture codes", error) &&
            place_or_say(img, 0x00B502, {0, ROAD_TOWN_ARMY0, 0, 0}, "nobody's codes", error) &&
            place_or_say(img, 0x00B506, {5}, "capture bonus", error);
+}
+
+// A colour table of offset 0 and 64 colours (all four lines), colour 0 of each line black.
+bool road_palette(FixtureImage& img, uint32_t at, const char* what, std::string* error)
+{
+    std::vector<uint8_t> palette = {0x00, 63};
+    for (uint32_t c = 0; c < 64; ++c) {
+        const uint16_t colour =
+            c % 16 == 0 ? 0 : static_cast<uint16_t>(((c * 5) & 0xE) << 8 | ((c * 3) & 0xE) << 4 | ((c * 7) & 0xE));
+        palette.push_back(static_cast<uint8_t>(colour >> 8));
+        palette.push_back(static_cast<uint8_t>(colour));
+    }
+    return place_or_say(img, at, palette, what, error);
 }
 
 // Tiles of one colour each, `count` of them, tile i in colour first + i (mod
@@ -375,19 +441,10 @@ bool road_map_graphics(FixtureImage& img, std::string* error)
     if (!place_or_say(img, 0x039A1E, overlay, "unit overlay", error) ||
         !place_or_say(img, 0x039F5E, mask, "unit mask", error))
         return false;
-    // The map palette (all four lines, for ground conditions 0-2 and 3-5): a
-    // colour table of offset 0 and 64 colours.
-    for (uint32_t at : {0x03822Eu, 0x0382B0u}) {
-        std::vector<uint8_t> palette = {0x00, 63};
-        for (uint32_t c = 0; c < 64; ++c) {
-            const uint16_t colour =
-                c % 16 == 0 ? 0 : static_cast<uint16_t>(((c * 5) & 0xE) << 8 | ((c * 3) & 0xE) << 4 | ((c * 7) & 0xE));
-            palette.push_back(static_cast<uint8_t>(colour >> 8));
-            palette.push_back(static_cast<uint8_t>(colour));
-        }
-        if (!place_or_say(img, at, palette, "map palette", error))
+    // The map palette (all four lines, for ground conditions 0-2 and 3-5).
+    for (uint32_t at : {0x03822Eu, 0x0382B0u})
+        if (!road_palette(img, at, "map palette", error))
             return false;
-    }
     // The status panel's frames: the map's, 38 x 6 cells from the panel tiles, and the
     // unit-data one, one panel tile throughout; the menu window's tiles and its cursor
     // pictures, one for each menu size.
@@ -504,6 +561,29 @@ bool road_menus(FixtureImage& img, std::string* error)
     // The command menu's assault on the site under the unit, after the others.
     if (!text("TAKE", &take))
         return false;
+    // The list menu of an empty cell near the home cell: one item, the placing of an off-map unit
+    // (shown while the army has one); its title; the terrain values that no unit is put on next to
+    // the home cell (the sea and the outside).
+    uint32_t place = 0;
+    if (!text("PLACE", &place) ||
+        !place_or_say(img, 0x00F76C, menu_bytes({MenuItem::conditional(0, 1, false, place, 0x010502)}), "list menu",
+                      error) ||
+        !place_or_say(img, 0x0EF24D, text_bytes("UNIT"), "list menu title", error) ||
+        !place_or_say(img, 0x010234, {ROAD_SEA - 1, ROAD_OUTSIDE - 1, 0xFF}, "home exclusions", error))
+        return false;
+    // The unit list window: its list item (drawn by the unit row routine; the handler long only
+    // has to be non-zero), its ten headings, palette and frame map (its art is the system menu's).
+    if (!place_or_say(img, 0x01076C, menu_bytes({{0x8000, 0x0108F8, 0x0108F8}}), "unit list item", error) ||
+        !road_palette(img, 0x0C78CA, "unit list palette", error) ||
+        !road_tilemap(img, 0x0C664A, 40, 28, 0x805D, "unit list frame map", error))
+        return false;
+    uint32_t heading = 0x0EF1BE;
+    for (char h = '0'; h <= '9'; ++h) {
+        const std::vector<uint8_t> bytes = text_bytes({'H', h});
+        if (!place_or_say(img, heading, bytes, "unit list heading", error))
+            return false;
+        heading += static_cast<uint32_t>(bytes.size());
+    }
     const struct {
         uint32_t at;
         const char* text;
@@ -579,6 +659,18 @@ bool road_cursor_steps(FixtureImage& img, std::string* error)
         }
     if (!sequence_fixture_streams(img)) {
         *error = "the road's sequence streams: " + img.last_error();
+        return false;
+    }
+    // Map 31's briefing: picture 0 (map 0's), one marker, a one-line text of two characters. And
+    // the turn screen's line while a countdown runs.
+    if (!place_or_say(img, 0x004F82 + ROAD_SECOND_MAP, {0}, "second map picture", error) ||
+        !place_or_say(img, 0x004A22 + 32 * ROAD_SECOND_MAP,
+                      {0, ROAD_SECOND_MARKER_X, 0, ROAD_SECOND_MARKER_Y, 0, 0}, "second map marker", error) ||
+        !place_or_say(img, ROAD_SECOND_BRIEFING_TEXT, {0x41, 0x23, 0x24}, "second briefing text", error) ||
+        !place_or_say(img, 0x101F50, text_bytes("UNTIL"), "countdown line", error))
+        return false;
+    if (!img.place_be32(0x109420 + 4 * ROAD_SECOND_MAP, ROAD_SECOND_BRIEFING_TEXT)) {
+        *error = "the road's second briefing text pointer: " + img.last_error();
         return false;
     }
     const uint32_t none = 0x008958;
@@ -712,7 +804,9 @@ bool road_ending_data(FixtureImage& img, std::string* error)
         return bytes;
     };
     const std::vector<uint16_t> roll = road_roll_colours();
-    return place_or_say(img, ROAD_ENDING_COLOURS, words(road_ending_colours()), "ending colours", error) &&
+    return place_or_say(img, ROAD_BRIEFING_COLOURS, words(road_briefing_colours()), "briefing colours", error) &&
+           place_or_say(img, ROAD_BRIEFING_CYCLE, words(road_briefing_cycle_table()), "briefing colour cycle", error) &&
+           place_or_say(img, ROAD_ENDING_COLOURS, words(road_ending_colours()), "ending colours", error) &&
            place_or_say(img, ROAD_ROLL_COLOURS, words({roll.begin(), roll.begin() + 32}), "roll colours", error) &&
            place_or_say(img, ROAD_ROLL_LINE_2_COLOURS, words({roll.begin() + 32, roll.end()}), "roll colours", error);
 }
@@ -724,6 +818,19 @@ std::vector<uint16_t> road_ending_colours()
     std::vector<uint16_t> colours;
     for (uint16_t i = 0; i < 10; ++i)
         colours.push_back(static_cast<uint16_t>((i * 0x0202 + 0x0020) & 0x0EEE));
+    return colours;
+}
+
+std::vector<uint16_t> road_briefing_colours()
+{
+    return {0x0002, 0x0224, 0x0446, 0x0668, 0x088A};
+}
+
+std::vector<uint16_t> road_briefing_cycle_table()
+{
+    std::vector<uint16_t> colours;
+    for (uint16_t i = 0; i < 4 * 13; ++i)
+        colours.push_back(static_cast<uint16_t>((0x0A40 + i * 0x0116) & 0x0EEE));
     return colours;
 }
 

@@ -3,8 +3,10 @@
 // from the reset through the title and a new campaign into the player's first
 // turn, a fight on the battle screen, the computer army's turn and the next day,
 // saves the campaign into battery RAM from the system menu, and ends it: the
-// player takes the enemy's base, and the outcome message, the ending and the
-// closing roll lead back to the opening and the title.
+// player takes the enemy's base, which leads through the outcome message and a
+// briefing to the campaign's second map; taking the enemy's base there, the
+// outcome message, the ending and the closing roll lead back to the opening and
+// the title.
 // It holds the tables those screens and the computer's turn read, at their image
 // addresses; every routine it reaches is translated (the stand-in list below is
 // empty, and kept so that the checks over it stay in place).
@@ -74,13 +76,36 @@ constexpr uint8_t ROAD_TOWN_ROW = 10, ROAD_TOWN_COLUMN = 8;
 constexpr uint8_t ROAD_BASE_ARMY0 = 18;
 constexpr uint8_t ROAD_BASE_ARMY1 = 19;
 constexpr uint8_t ROAD_BASE_ROW = 5, ROAD_BASE_COLUMN = 6;
-// The map won after its countdown (the road's is 0) names map 43: the end of the campaign.
+// Map 0's countdown runs for its first day. Won while it runs, the map leads to the campaign's
+// second map, map 31; won after it, to map 43, the end of the campaign.
+constexpr uint8_t ROAD_COUNTDOWN = 1;
+constexpr uint8_t ROAD_SECOND_MAP = 31;
 constexpr uint8_t ROAD_NEXT_MAP_LATE_WIN = 43;
+
+// Map 31, the campaign's second map (map data 1): the player's army comes with its units off the
+// map and puts them down next to its home cell (row 5, column 4), where army 1's only base stands;
+// army 1 starts with no unit and no funds. A quick win of map 31 ends the campaign.
+Scenario road_second_scenario();
+std::vector<uint8_t> road_second_map_cells();
+constexpr uint8_t ROAD_SECOND_COUNTDOWN = 2;
+constexpr uint8_t ROAD_SECOND_BASE_ROW = 5, ROAD_SECOND_BASE_COLUMN = 5;
+constexpr uint8_t ROAD_SECOND_TOWN_ROW = 12, ROAD_SECOND_TOWN_COLUMN = 3;
+// Its briefing's one marker (x, y) and its one-line text.
+constexpr uint16_t ROAD_SECOND_MARKER_X = 0x0050, ROAD_SECOND_MARKER_Y = 0x0038;
+constexpr uint32_t ROAD_SECOND_BRIEFING_TEXT = 0x0B1400;
+// The briefings' colours: colours 0-4 of palette line 1 ($0ECEE4), and the next-map briefing's
+// colour cycle ($004992, four rows of colours 3-15 of line 0, shown from row 3 to row 0).
+constexpr uint32_t ROAD_BRIEFING_COLOURS = 0x0ECEE4;
+constexpr uint32_t ROAD_BRIEFING_CYCLE = 0x004992;
+std::vector<uint16_t> road_briefing_colours();
+std::vector<uint16_t> road_briefing_cycle_table(); // row 0 first
 
 // Where the road keeps the data that its tables point to (free space of the
 // image).
 constexpr uint32_t ROAD_MAP_STREAM = 0x0A0000;
 constexpr uint32_t ROAD_PLACEMENT_STREAM = 0x0A2000;
+constexpr uint32_t ROAD_SECOND_MAP_STREAM = 0x0A1000;
+constexpr uint32_t ROAD_SECOND_PLACEMENT_STREAM = 0x0A2100;
 constexpr uint32_t ROAD_MAP_DATA_TABLE = 0x06F9D0;
 constexpr uint32_t ROAD_PLACEMENT_TABLE = 0x08026C;
 constexpr uint32_t ROAD_ARMY_NAMES = 0x0233F1;

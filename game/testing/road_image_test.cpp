@@ -30,6 +30,18 @@ struct RoadImageTest : ::testing::Test {
         image = img.finish();
         ASSERT_FALSE(image.empty());
     }
+    // The game's scenario loading of map 0 as a new campaign's first map, on the image, with
+    // the first 16 unit slots free.
+    bool load_first_map(GuestBench& bench) const
+    {
+        if (!bench.rom().bytes(0, image))
+            return false;
+        bench.ram8(0xFFCC37, 0);
+        bench.ram8(0xFFCDC3, 1);
+        for (uint32_t u = 0; u < 16; ++u)
+            bench.ram8(0xFFB000 + 24 * u, 0xFF);
+        return bench.call(0x006488);
+    }
     uint32_t be32(uint32_t at) const
     {
         return static_cast<uint32_t>(image[at]) << 24 | image[at + 1] << 16 | image[at + 2] << 8 | image[at + 3];
@@ -81,12 +93,7 @@ TEST_F(RoadImageTest, ScenarioLoadingReadsTheRoadsCampaign)
 {
     GuestBench bench;
     ASSERT_TRUE(bench.use({register_system_routines, register_title_routines, register_sysprog_routines}));
-    ASSERT_TRUE(bench.rom().bytes(0, image));
-    bench.ram8(0xFFCC37, 0);
-    bench.ram8(0xFFCDC3, 1);
-    for (uint32_t u = 0; u < 16; ++u)
-        bench.ram8(0xFFB000 + 24 * u, 0xFF);
-    ASSERT_TRUE(bench.call(0x006488));
+    ASSERT_TRUE(load_first_map(bench));
 
     EXPECT_EQ(bench.peek8(0xFFCC14), 41);
     EXPECT_EQ(bench.peek8(0xFFCC15), 6);
@@ -152,6 +159,63 @@ TEST_F(RoadImageTest, ScenarioLoadingReadsTheRoadsCampaign)
     }
     for (uint32_t slot : {4u, 5u, 10u, 11u})
         EXPECT_EQ(bench.peek8(0xFFB000 + 24 * slot), 0xFF) << "slot " << slot << " stays free";
+}
+
+// Map 31 loaded by the game as the campaign's next map, after map 0 (the fresh-start flag clear):
+// the one day of the carry-over takes the date from 28 to 29 June 41, the record's name, days,
+// countdown and outcome bytes are in the campaign block, MapCells are map 31's, the player's
+// four units are kept off the map ($FE) and army 1 has its base and no unit.
+TEST_F(RoadImageTest, MapThirtyOneIsLoadedAsTheCampaignsNextMap)
+{
+    GuestBench bench;
+    ASSERT_TRUE(bench.use({register_game_routines}));
+    ASSERT_TRUE(load_first_map(bench));
+    ASSERT_EQ(bench.peek8(0xFFCC31), ROAD_SECOND_MAP) << "map 0's quick win leads to map 31";
+    ASSERT_EQ(bench.peek8(0xFFCC2F), ROAD_COUNTDOWN);
+    bench.ram8(0xFFCC37, ROAD_SECOND_MAP);
+    bench.ram8(0xFFCDC3, 0);
+    ASSERT_TRUE(bench.call(0x006488));
+
+    EXPECT_EQ(bench.peek8(0xFFCC14), 41);
+    EXPECT_EQ(bench.peek8(0xFFCC15), 6);
+    EXPECT_EQ(bench.peek8(0xFFCC16), 29);
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(bench.peek8(0xFFCC00 + i), static_cast<uint8_t>("SECOND  "[i]));
+    EXPECT_EQ(bench.peek8(0xFFCC18), 12) << "days of the map";
+    EXPECT_EQ(bench.peek8(0xFFCC2F), ROAD_SECOND_COUNTDOWN);
+    EXPECT_EQ(bench.peek8(0xFFCC31), 0);
+    EXPECT_EQ(bench.peek8(0xFFCC33), ROAD_NEXT_MAP_LATE_WIN);
+    EXPECT_EQ(bench.peek32(0xFFCC20), 0x01011111u) << "bounds: columns 1-16, rows 1-16";
+    // MapCells: plain land, forest where (5 row + 2 column) is a multiple of 13, the sea from row
+    // 14; army 1's base (code 19) next to the player's home cell, the town of nobody at row 12,
+    // column 3; outside as on map 0.
+    struct Cell {
+        uint32_t row, column;
+        uint8_t value;
+    } const cells[] = {{1, 4, 2},   {2, 8, 2},    {5, 4, 1},  {5, 5, ROAD_BASE_ARMY1}, {12, 3, ROAD_TOWN_NOBODY},
+                       {13, 9, 1},  {14, 1, 3},   {16, 16, 3}, {5, 0, 0x84},           {0, 5, 0xA2},
+                       {17, 5, 0xA2}, {5, 17, 0x84}};
+    for (const Cell& c : cells)
+        EXPECT_EQ(bench.peek8(0xFFA000 + 64 * c.row + c.column), c.value) << c.row << "," << c.column;
+    // The player's army: its home cell, the 100 of its entry on the sites' sum (map 0 left it
+    // none), its units kept off the map; army 1: in play, no funds, no unit.
+    EXPECT_EQ(bench.peek8(0xFFC809), 1);
+    EXPECT_EQ(bench.peek8(0xFFC80C), 5);
+    EXPECT_EQ(bench.peek8(0xFFC80D), 4);
+    EXPECT_EQ(bench.peek32(0xFFC800), 100u);
+    EXPECT_EQ(bench.peek8(0xFFC829), 2);
+    EXPECT_EQ(bench.peek32(0xFFC820), 0u);
+    EXPECT_EQ(bench.peek32(0xFFC824), 0xFFFFB090u);
+    for (uint32_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const uint32_t at = 0xFFB000 + 24 * k;
+        EXPECT_EQ(bench.peek8(at), 0xFE) << "off the map";
+        EXPECT_EQ(bench.peek16(at + 2), road_armies()[0].units[k].type);
+        EXPECT_EQ(bench.peek8(at + 4) & 0x0F, road_unit_types()[road_armies()[0].units[k].type].full_strength);
+        EXPECT_EQ(bench.peek32(at + 10), 0xFFFFFFFFu) << "carries no unit";
+    }
+    for (uint32_t slot = 4; slot < 12; ++slot)
+        EXPECT_EQ(bench.peek8(0xFFB000 + 24 * slot), 0xFF) << "slot " << slot << " free";
 }
 
 // The map screen's tile sets and tables stand where the map screen reads them.
@@ -223,17 +287,23 @@ TEST_F(RoadImageTest, RoutineTablesNameTheirRoutines)
         {0x011D16 + 2, 0x011D22, "slot list: its entries' drawing"},
         {0x011E16 + 6, 0x011E0A, "slot confirmation: yes"},
         {0x011E16 + 16, 0x011E10, "slot confirmation: no"},
+        {0x00F76C + 6, 0x010502, "list menu of an empty cell: placing an off-map unit"},
+        {0x01076C + 2, 0x0108F8, "unit list: its rows' drawing"},
+        {0x109420 + 4 * ROAD_SECOND_MAP, ROAD_SECOND_BRIEFING_TEXT, "map 31's briefing text"},
+        {0x06F9D0 + 4, ROAD_SECOND_MAP_STREAM, "map data 1: map 31's packed map"},
+        {0x08026C + 4, ROAD_SECOND_PLACEMENT_STREAM, "map data 1: map 31's unit placement"},
         {0x0001B4, 0x200001, "battery RAM from $200001"},
         {0x0001B8, 0x20FFFF, "battery RAM to $20FFFF"},
     };
     for (const Long& l : longs)
         EXPECT_EQ(be32(l.at), l.value) << l.what;
     // The weapon and target menus are one list each (kind $8000: the list at $FFEC00).
-    for (uint32_t table : {0x00D318u, 0x00D5CCu, 0x011D16u})
+    for (uint32_t table : {0x00D318u, 0x00D5CCu, 0x011D16u, 0x01076Cu})
         EXPECT_EQ(image[table] << 8 | image[table + 1], 0x8000) << std::hex << table;
     // Item tables end with the word $FFFF after their items (10 bytes each).
     for (uint32_t end : {0x00A7FEu + 30, 0x00A924u + 20, 0x0088F8u + 20, 0x00D318u + 10, 0x00D5CCu + 10, 0x011836u + 40,
-                         0x011888u + 20, 0x0118D2u + 20, 0x011D16u + 10, 0x011E16u + 20})
+                         0x011888u + 20, 0x0118D2u + 20, 0x011D16u + 10, 0x011E16u + 20, 0x00F76Cu + 10,
+                         0x01076Cu + 10})
         EXPECT_EQ(image[end] << 8 | image[end + 1], 0xFFFF) << std::hex << end;
     // Menus of the menu engine's command windows hold at least two items.
     for (uint32_t table : {0x00A7FEu, 0x00A924u})
