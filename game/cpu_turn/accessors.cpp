@@ -221,6 +221,7 @@ void clip_cell_coords()
 }
 
 // $01F8D6: D1 = the index of the cell D1 row / D2 column (both cut to 6 bits).
+// Its steps end 2 bytes before $01F8EA.
 void map_cell_index_row_first()
 {
     andi_l(0x3F, dn(1));
@@ -231,6 +232,7 @@ void map_cell_index_row_first()
 }
 
 // $01F8EA: D1 = the index of the cell D1 column / D2 row (both cut to 6 bits).
+// Its steps end 2 bytes before $01F8FE.
 void map_cell_index()
 {
     andi_l(0x3F, dn(1));
