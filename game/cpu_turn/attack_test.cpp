@@ -395,6 +395,13 @@ TEST_F(Attack, HiddenCandidateIsRejected)
     choose();
     EXPECT_EQ(bench.peek16(AI_TARGET), 0xFFFF);
     EXPECT_EQ(bench.peek8(HC_OCCUPANT + 5), 0xFF);
+    // The figures left by a unit that a weapon reaches (an ally beside the acting unit, no
+    // candidate itself) would score the hidden one in its place.
+    enemy(12, 9, 9, 2);
+    evaluate(0, 2);
+    ASSERT_EQ(bench.peek8(AI_RELATION), 4);
+    choose();
+    EXPECT_EQ(bench.peek16(AI_TARGET), 0xFFFF);
 }
 
 TEST_F(Attack, CandidateScoreContract)
