@@ -28,8 +28,7 @@ struct Attack : TurnBench {
         bench.ram8(AI_UNIT_INDEX, 0);
         bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(T_ACTING));
         types();
-        // The weapon test of the priority belongs to a later subsystem: no usable weapon.
-        bench.stand_in(0x01CA2E, [] { m68k_regs.d[0] = 0; });
+        // The priority's weapon test runs as built: the close weapons here are no site weapons.
         priority_from_home(0);
     }
     // The real priority of a target on row 11 (as (11, 10), candidate 1 of (10, 10)): home on
