@@ -1919,6 +1919,12 @@ TEST_F(Diff, SlotWalks)
         b.stand_in(0x0227F0, [] { m68k_regs.d[5] = (m68k_regs.d[6] * 7) & 0xFF; });
     }));
     EXPECT_TRUE(agrees(0x0226D4));
+    // The slots of kinds 13-20: all empty, and the first, the fifth and the last one taken.
+    for (int taken : {-1, 13, 17, 20})
+        EXPECT_TRUE(agrees(0x022B72, [taken](GuestBench& b) {
+            for (unsigned k = 13; k <= 20; ++k)
+                b.ram16(slot_word(k), static_cast<int>(k) == taken ? 5 : NO_TYPE);
+        }));
     // The counts by type bits: +25 bit 0; a capacity in +16 bits 0-2 with +25 bits 1 and 5 clear.
     auto types = [](GuestBench& b) {
         const uint8_t flags25[] = {0x01, 0x00, 0x02, 0x20, 0x21, 0x01};
