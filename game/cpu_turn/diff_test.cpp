@@ -485,6 +485,17 @@ TEST_F(Diff, PathsAndTheExecutor)
         EXPECT_TRUE(agrees(0x01F0D0, [&along_row, to](GuestBench& b) { along_row(b, to); }));
         EXPECT_TRUE(agrees(0x0206B0, [&along_row, to](GuestBench& b) { along_row(b, to); }));
     }
+    // The class record of one neighbour on its own: reached within the points, beyond them, and
+    // a neighbour off the map.
+    for (auto [k, points] : {std::pair<uint32_t, uint32_t>{1, 4}, {3, 1}, {5, 4}})
+        EXPECT_TRUE(agrees(0x01F232, [k, points](GuestBench& b) {
+            reach(b, 4);
+            b.ram16(NB_ROW, k == 5 ? 0x003F : 0x0506);
+            neighbours_model(b);
+            m68k_regs.a[3] = NB_N1 + 4 * (k - 1);
+            m68k_regs.d[5] = k;
+            m68k_regs.d[6] = points;
+        }));
     // The executor along its avoiding reach (the enemy's range covers the stop cell).
     EXPECT_TRUE(agrees(0x01EF38, [](GuestBench& b) {
         reach(b, 250);
