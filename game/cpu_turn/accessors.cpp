@@ -42,7 +42,7 @@ void type_record_of(int record)
 // $01F6B0: the score map cleared.
 void clear_work_map_3000() { clear_work_map(0x01F6B0, SCORE_MAP); }
 
-// $01F6CE: the avoid map cleared.
+// $01F6CE: the avoid map cleared. Its steps end 30 bytes before $01F70A.
 void clear_work_map_1000() { clear_work_map(0x01F6CE, AVOID_MAP); }
 
 // $01F70A: D0 = 1 (Z clear) when the unit at A0 may act this turn: in use, not acted, and on the
