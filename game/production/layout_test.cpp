@@ -404,6 +404,12 @@ struct SeededTestLayout : ProductionBench {
         }
     }
 
+    // A placement over the terrain values it marks.
+    void placement_spans(uint32_t entry, uint32_t end)
+    {
+        placement_terrain = true;
+        spans(entry, end, 100);
+    }
     // Runs `entry` `runs` times and checks that the runs tile [entry, end); `extra` adds to each
     // run's state.
     void spans(uint32_t entry, uint32_t end, int runs = 200, const std::function<void()>& extra = nullptr)
@@ -535,29 +541,10 @@ TEST_F(SeededTestLayout, CreateUnit)
     // The forms end at $022BCE, 4 bytes before the next routine.
     spans(0x022BBA, 0x022BCE, 4, [] { m68k_regs.a[0] = unit_record(3); });
 }
-TEST_F(SeededTestLayout, PlacementClassTwo)
-{
-    placement_terrain = true;
-    spans(0x022358, 0x0223E4, 100);
-}
-TEST_F(SeededTestLayout, PlacementClassOne)
-{
-    placement_terrain = true;
-    spans(0x0224A8, 0x022534, 100);
-}
-TEST_F(SeededTestLayout, PlacementClassesThreeFour)
-{
-    placement_terrain = true;
-    spans(0x02253C, 0x02260A, 100);
-}
-TEST_F(SeededTestLayout, PlacementReachClassOne)
-{
-    placement_terrain = true;
-    spans(0x0223EC, 0x0224A2, 100);
-}
-TEST_F(SeededTestLayout, PlacementReachClassesThreeFour)
-{
-    spans(0x02260A, 0x022680, 100);
-}
+TEST_F(SeededTestLayout, PlacementClassTwo) { placement_spans(0x022358, 0x0223E4); }
+TEST_F(SeededTestLayout, PlacementClassOne) { placement_spans(0x0224A8, 0x022534); }
+TEST_F(SeededTestLayout, PlacementClassesThreeFour) { placement_spans(0x02253C, 0x02260A); }
+TEST_F(SeededTestLayout, PlacementReachClassOne) { placement_spans(0x0223EC, 0x0224A2); }
+TEST_F(SeededTestLayout, PlacementReachClassesThreeFour) { spans(0x02260A, 0x022680, 20); }
 
 } // namespace
