@@ -42,7 +42,7 @@ void type_record_of(int record)
 // $01F6B0: the score map cleared.
 void clear_work_map_3000() { clear_work_map(0x01F6B0, SCORE_MAP); }
 
-// $01F6CE: the avoid map cleared.
+// $01F6CE: the avoid map cleared. Its steps end 30 bytes before $01F70A.
 void clear_work_map_1000() { clear_work_map(0x01F6CE, AVOID_MAP); }
 
 // $01F70A: D0 = 1 (Z clear) when the unit at A0 may act this turn: in use, not acted, and on the
@@ -221,6 +221,7 @@ void clip_cell_coords()
 }
 
 // $01F8D6: D1 = the index of the cell D1 row / D2 column (both cut to 6 bits).
+// Its steps end 2 bytes before $01F8EA.
 void map_cell_index_row_first()
 {
     andi_l(0x3F, dn(1));
@@ -231,6 +232,7 @@ void map_cell_index_row_first()
 }
 
 // $01F8EA: D1 = the index of the cell D1 column / D2 row (both cut to 6 bits).
+// Its steps end 2 bytes before $01F8FE.
 void map_cell_index()
 {
     andi_l(0x3F, dn(1));

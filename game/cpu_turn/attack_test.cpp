@@ -28,8 +28,7 @@ struct Attack : TurnBench {
         bench.ram8(AI_UNIT_INDEX, 0);
         bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(T_ACTING));
         types();
-        // The weapon test of the priority belongs to a later subsystem: no usable weapon.
-        bench.stand_in(0x01CA2E, [] { m68k_regs.d[0] = 0; });
+        // The priority's weapon test runs as built: the close weapons here are no site weapons.
         priority_from_home(0);
     }
     // The real priority of a target on row 11 (as (11, 10), candidate 1 of (10, 10)): home on
@@ -395,6 +394,13 @@ TEST_F(Attack, HiddenCandidateIsRejected)
     choose();
     EXPECT_EQ(bench.peek16(AI_TARGET), 0xFFFF);
     EXPECT_EQ(bench.peek8(HC_OCCUPANT + 5), 0xFF);
+    // The figures left by a unit that a weapon reaches (an ally beside the acting unit, no
+    // candidate itself) would score the hidden one in its place.
+    enemy(12, 9, 9, 2);
+    evaluate(0, 2);
+    ASSERT_EQ(bench.peek8(AI_RELATION), 4);
+    choose();
+    EXPECT_EQ(bench.peek16(AI_TARGET), 0xFFFF);
 }
 
 TEST_F(Attack, CandidateScoreContract)

@@ -305,6 +305,9 @@ TEST_F(Diff, AccessorsAndTheirWalks)
         }));
     EXPECT_TRUE(agrees(0x01F8D6));
     EXPECT_TRUE(agrees(0x01F8EA));
+    EXPECT_TRUE(agrees(0x01FAEC, [](GuestBench&) { m68k_regs.a[0] = unit_record(8); }));
+    for (unsigned n : {0u, 2u})
+        EXPECT_TRUE(agrees(0x02025C, [n](GuestBench&) { m68k_regs.d[3] = n; }));
     EXPECT_TRUE(agrees(0x01FA46, [](GuestBench& b) {
         b.ram16(REACH_START_ROW, 0x0505);
         b.ram16(REACH_POINTS, 3);
@@ -386,6 +389,14 @@ TEST_F(Diff, AttackEvaluationAndCandidateChoice)
         m68k_regs.a[6] = unit_type_record(T_ENEMY);
     }));
     EXPECT_TRUE(agrees(0x020124, [](GuestBench&) { m68k_regs.d[0] = 0x00050007; }));
+    // The exchange on its own: the acting unit against army 1's first unit, and against a free slot.
+    for (uint8_t index : {0, 3}) {
+        EXPECT_TRUE(agrees(0x01FFBA, [index](GuestBench& b) {
+            b.ram8(AI_EVAL_ARMY, 1);
+            b.ram8(AI_EVAL_INDEX, index);
+            m68k_regs.a[5] = unit_type_record(T_ENEMY);
+        }));
+    }
     for (uint8_t mode : {0, 1})
         for (uint16_t cell_word : {0x0507, 0x0909, 0x0102}) {
             EXPECT_TRUE(agrees(0x01FB18, [mode, cell_word](GuestBench& b) {
@@ -406,6 +417,12 @@ TEST_F(Diff, ScansAndMarks)
         }));
     }
     EXPECT_TRUE(agrees(0x0201BA, [](GuestBench&) { m68k_regs.d[2] = 0xFF; }));
+    // The class value of plain, hill and rough ground and of a wall.
+    for (auto at : {std::pair<uint32_t, uint32_t>{5, 5}, {4, 7}, {6, 6}, {20, 20}})
+        EXPECT_TRUE(agrees(0x0201F8, [at](GuestBench&) {
+            m68k_regs.d[2] = at.first;
+            m68k_regs.d[1] = at.second;
+        }));
     EXPECT_TRUE(agrees(0x020214, [](GuestBench&) {
         m68k_regs.d[2] = 4;
         m68k_regs.d[1] = 7;
@@ -468,6 +485,17 @@ TEST_F(Diff, PathsAndTheExecutor)
         EXPECT_TRUE(agrees(0x01F0D0, [&along_row, to](GuestBench& b) { along_row(b, to); }));
         EXPECT_TRUE(agrees(0x0206B0, [&along_row, to](GuestBench& b) { along_row(b, to); }));
     }
+    // The class record of one neighbour on its own: reached within the points, beyond them, and
+    // a neighbour off the map.
+    for (auto [k, points] : {std::pair<uint32_t, uint32_t>{1, 4}, {3, 1}, {5, 4}})
+        EXPECT_TRUE(agrees(0x01F232, [k, points](GuestBench& b) {
+            reach(b, 4);
+            b.ram16(NB_ROW, k == 5 ? 0x003F : 0x0506);
+            neighbours_model(b);
+            m68k_regs.a[3] = NB_N1 + 4 * (k - 1);
+            m68k_regs.d[5] = k;
+            m68k_regs.d[6] = points;
+        }));
     // The executor along its avoiding reach (the enemy's range covers the stop cell).
     EXPECT_TRUE(agrees(0x01EF38, [](GuestBench& b) {
         reach(b, 250);

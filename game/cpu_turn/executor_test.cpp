@@ -322,6 +322,18 @@ struct CombatStart : Executor {
         TurnBench::SetUp();
         map_and_types();
     }
+    // The acting unit at (5, 5) of type 7, armed with a close weapon in slot 1.
+    void armed_attacker()
+    {
+        ASSERT_TRUE(bench.rom().weapon(5, close_weapon(40)));
+        UnitType fighter;
+        fighter.move_points = 3;
+        fighter.kind = 1;
+        fighter.weapons = {0, 5, 0, 0};
+        ASSERT_TRUE(bench.rom().unit_type(7, fighter));
+        place(7, 5, 5);
+        bench.ram8(unit_record(0) + unit::AMMO + 1, 2);
+    }
 };
 
 // Mend: no unit on the target cell any more, or no weapon that applies: the action ends, no
@@ -341,17 +353,26 @@ TEST_F(CombatStart, WithoutATargetOrAWeaponTheActionEnds)
     EXPECT_EQ(bench.calls(0x00DF4A), 0);
 }
 
+// The same with an armed attacker: the empty target cell alone ends the action.
+TEST_F(CombatStart, AnArmedAttackerWithoutATargetEndsTheAction)
+{
+    bench.record_calls(0x00DF4A);
+    armed_attacker();
+    unit(8, 5, 7, T_ENEMY, 1); // next to the attacker, but not on the target cell
+    bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(7));
+    bench.ram16(AI_TARGET, 0x0506);
+    kit::LayoutRecorder rec(0x01B04E);
+    ASSERT_TRUE(bench.call(0x01B04E));
+    EXPECT_EQ(rec.errors(), "");
+    EXPECT_EQ(joined(), "finish");
+    EXPECT_EQ(bench.calls(0x00DF4A), 0);
+    EXPECT_EQ(bench.peek32(DEFENDER), 0u);
+}
+
 TEST_F(CombatStart, SetsTheCombatCellsAndShowsThePair)
 {
     bench.record_calls(0x00DF4A);
-    ASSERT_TRUE(bench.rom().weapon(5, close_weapon(40)));
-    UnitType fighter;
-    fighter.move_points = 3;
-    fighter.kind = 1;
-    fighter.weapons = {0, 5, 0, 0};
-    ASSERT_TRUE(bench.rom().unit_type(7, fighter));
-    place(7, 5, 5);
-    bench.ram8(unit_record(0) + unit::AMMO + 1, 2);
+    armed_attacker();
     unit(8, 5, 6, T_ENEMY, 1);
     bench.ram16(AI_TARGET, 0x0506);
     kit::LayoutRecorder rec(0x01B04E);

@@ -49,14 +49,21 @@ TEST_F(Layout, StraightLineRoutines)
     tiles(0x020236, 0x02025C, [] { m68k_regs.d[3] = 0; });
     tiles(0x02025C, 0x02026A);
     tiles(0x01F338, 0x01F348);
+    // The jump entry swaps the coordinates and runs on into the lookup at $01F78C.
+    tiles(0x01F78A, 0x01F78C, [] {
+        m68k_regs.d[1] = 5;
+        m68k_regs.d[2] = 5;
+    });
     tiles(0x01F316, 0x01F338, [] { m68k_regs.a[0] = unit_record(0); });
-    // These end short of the next entry by 2 and 6 bytes: the Parts name no instruction of theirs
-    // to place the rest.
+    // These end short of the next entry by 2, 2, 2 and 6 bytes: the Parts name no instruction of
+    // theirs to place the rest.
     tiles(0x01EE6E, 0x01EEC6, [] {
         m68k_regs.a[0] = unit_record(0);
         m68k_regs.a[6] = unit_type_record(1);
         m68k_regs.d[0] = 1;
     });
+    tiles(0x01F8D6, 0x01F8E8);
+    tiles(0x01F8EA, 0x01F8FC);
     bench.stand_in(0x008FEA, nullptr); // the view move, laid out in the map screen's folder
     tiles(0x01FAEC, 0x01FB02, [] { m68k_regs.a[0] = unit_record(0); });
     bench.stand_in(0x0205A4, nullptr); // the path trace, laid out with the path tests

@@ -330,3 +330,34 @@ TEST_F(TurnEnd, ForwardWalkStopsAtTheListsEnd)
 }
 
 } // namespace
+
+namespace {
+
+using namespace cpu_turn_test;
+
+struct TurnEndStart : Paths {};
+
+// Mend: a destination off the list with every pair reached: the backward walk ends at the list's
+// start and the forward walk takes its first free pair, not a pair read from the bytes before it
+// (here a reached free cell, then an unreached one).
+TEST_F(TurnEndStart, BackwardWalkStopsAtTheListsStart)
+{
+    reach_from(5, 5, 1, 3, 0x00);
+    destination(9, 9);
+    const std::pair<int, int> cells[] = {{5, 7}, {5, 6}, {5, 5}};
+    uint32_t p = STEP_LIST;
+    for (auto [r, c] : cells) {
+        bench.ram8(p++, static_cast<uint8_t>(c));
+        bench.ram8(p++, static_cast<uint8_t>(r));
+    }
+    bench.ram8(STEP_LIST - 2, 6); // (4, 6)
+    bench.ram8(STEP_LIST - 1, 4);
+    bench.ram8(STEP_LIST - 4, 0); // (0, 0), out of reach
+    bench.ram8(STEP_LIST - 3, 0);
+    m68k_regs.a[2] = p;
+    ASSERT_TRUE(bench.call_keeping(0x01F056, keeping("d1-d3/d6/a0/a2/a6")));
+    EXPECT_EQ(stop(), std::make_pair(5, 7));
+    EXPECT_EQ(destination_of(0), 0x1000 | cell(9, 9));
+}
+
+} // namespace

@@ -10,13 +10,16 @@ using namespace production_ram;
 
 // $022330: D0 = 1 with A0 = the first free UnitRecord of the army and D3 its index, else D0 = 0.
 // The first slot is looked at whatever the slot count.
+// Its steps end 4 bytes before $022358.
 void army_free_unit_slot()
 {
     movea_l(absl(AI_FIRST_UNIT), 0);
     moveq(0, 3);
     do {
+        at(0x022338);
         cmpi_b(unit::ROW_FREE, ind(0));
         if (bcc(CC)) {
+            at(0x022350);
             moveq(1, 0);
             KIT_RTS();
         }
@@ -60,11 +63,14 @@ void placement_random_cell()
     andi_b(0x1F, dn(0));
     move_b(dn(0), absl(AI_RANDOM_COUNT));
     for (;;) {
+        at(0x022692);
         lea(ram(PLACEMENT_MAP), 1);
         moveq(0, 2);
         do {
+            at(0x02269A);
             moveq(0, 1);
             do {
+                at(0x02269C);
                 cmpi_b(MARK_PREFERRED, ind(1));
                 if (bcc(EQ))
                     goto chosen;
@@ -75,14 +81,15 @@ void placement_random_cell()
                 if (bcc(EQ))
                     goto chosen;
                 subq_b(1, absl(AI_RANDOM_COUNT));
-            } while (addq_l(1, an(1)), addq_b(1, dn(1)), cmpi_b(MAP_SIDE, dn(1)), bcc(CS));
+            } while (at(0x0226B4), addq_l(1, an(1)), addq_b(1, dn(1)), cmpi_b(MAP_SIDE, dn(1)), bcc(CS));
         } while (addq_b(1, dn(2)), cmpi_b(MAP_SIDE, dn(2)), bcc(CS));
         cmp_b(absl(AI_RANDOM_COUNT), 0);
-        if (bcc(EQ))
+        if (!bcc(NE))
             break;
     }
     move_w(imm(NO_CELL), dn(2)); // the upper word is 0 here
 chosen:
+    at(0x0226D2);
     KIT_RTS();
 }
 
@@ -97,6 +104,7 @@ void production_create_unit()
 }
 
 // $0229BC: D1 = the army's occupied slots whose unit is of kind D0.b; D0, D3 and A0 kept.
+// Its steps end 4 bytes before $0229F4.
 void army_count_units_of_kind()
 {
     movem_l_to(0x0108, predec(7)); // D3/A0
@@ -104,6 +112,7 @@ void army_count_units_of_kind()
     moveq(0, 1);
     moveq(0, 3);
     do {
+        at(0x0229CA);
         cmpi_b(unit::ROW_FREE, ind(0));
         if (bcc(CC))
             continue;
@@ -112,7 +121,7 @@ void army_count_units_of_kind()
         if (bcc(NE))
             continue;
         addq_b(1, dn(1));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(absl(AI_SLOT_COUNT), 3), bcc(CS));
+    } while (at(0x0229DC), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(absl(AI_SLOT_COUNT), 3), bcc(CS));
     movem_l_from(postinc(7), 0x0108);
     KIT_RTS();
 }

@@ -447,6 +447,17 @@ const std::vector<ReferencePiece>& pieces()
         // prod_option_kind37: the common form of the buying loop; prod_option_kind39 without its
         // closing draw.
         option_piece(0x0208FA, 0x0216F2, 0x0224A8, 37, true, 0x020960),
+        // The other single-kind options of the same form, each with its own test, slot and marking.
+        option_piece(0x020960, 0x0217E2, 0x022358, 9, true, 0x0209C6),
+        option_piece(0x0209C6, 0x02180A, 0x022358, 10, true, 0x020A2C),
+        option_piece(0x020A2C, 0x0218EC, 0x0224A8, 38, true, 0x020A92),
+        option_piece(0x020A92, 0x021992, 0x02260A, 34, true, 0x020AF8),
+        option_piece(0x020B52, 0x021AD2, 0x022358, 2, true, 0x020BB8),
+        option_piece(0x020BB8, 0x021B0C, 0x02253C, 20, true, 0x020C1E),
+        option_piece(0x020C1E, 0x021B28, 0x022358, 6, true, 0x020C84),
+        option_piece(0x020C84, 0x021B5A, 0x022358, 4, true, 0x020CEA),
+        option_piece(0x020CEA, 0x021B8C, 0x022358, 1, true, 0x020D50),
+        option_piece(0x020F32, 0x021C56, 0x02253C, 19, true, 0x020F98),
         option_piece(0x020AF8, 0x021A9C, 0x0223EC, 39, false, 0x020B52),
         // prod_option_kinds_22_23: the common head, the funds gate of 2000, the kind chosen by the
         // two price checks (a draw when both pass), its own price check, the purchase, a closing
@@ -1919,6 +1930,12 @@ TEST_F(Diff, SlotWalks)
         b.stand_in(0x0227F0, [] { m68k_regs.d[5] = (m68k_regs.d[6] * 7) & 0xFF; });
     }));
     EXPECT_TRUE(agrees(0x0226D4));
+    // The slots of kinds 13-20: all empty, and the first, the fifth and the last one taken.
+    for (int taken : {-1, 13, 17, 20})
+        EXPECT_TRUE(agrees(0x022B72, [taken](GuestBench& b) {
+            for (unsigned k = 13; k <= 20; ++k)
+                b.ram16(slot_word(k), static_cast<int>(k) == taken ? 5 : NO_TYPE);
+        }));
     // The counts by type bits: +25 bit 0; a capacity in +16 bits 0-2 with +25 bits 1 and 5 clear.
     auto types = [](GuestBench& b) {
         const uint8_t flags25[] = {0x01, 0x00, 0x02, 0x20, 0x21, 0x01};
@@ -2790,6 +2807,26 @@ TEST_F(Diff, OptionLoopAndDispatcher)
             }));
         }
     }
+    // The options of the same form: bought twice, the closing draw decides whether they go on.
+    struct Single {
+        uint32_t entry, test, place;
+        unsigned kind;
+    };
+    for (const Single& o : {Single{0x020960, 0x0217E2, 0x022358, 9}, Single{0x0209C6, 0x02180A, 0x022358, 10},
+                            Single{0x020A2C, 0x0218EC, 0x0224A8, 38}, Single{0x020A92, 0x021992, 0x02260A, 34},
+                            Single{0x020B52, 0x021AD2, 0x022358, 2}, Single{0x020BB8, 0x021B0C, 0x02253C, 20},
+                            Single{0x020C1E, 0x021B28, 0x022358, 6}, Single{0x020C84, 0x021B5A, 0x022358, 4},
+                            Single{0x020CEA, 0x021B8C, 0x022358, 1},
+                            Single{0x020F32, 0x021C56, 0x02253C, 19}})
+        for (uint32_t seed : {2u, 77u}) {
+            EXPECT_TRUE(agrees(o.entry, [o, seed](GuestBench& b) {
+                b.ram32(RANDOM_SEED, seed);
+                b.ram8(0xFF0951, 2);
+                option_test_model(b, o.test);
+                two_marked_cells(b, o.place);
+                creation_model(b, 3 * (50 + o.kind), static_cast<uint16_t>(100 + o.kind));
+            })) << std::hex << o.entry << ' ' << seed;
+        }
     // Kind 39 buys one unit at most, whatever the funds; its test refusing, the marks missing,
     // the price too high.
     for (int variant = 0; variant < 4; ++variant) {

@@ -296,6 +296,7 @@ using namespace production_test;
 struct SeededTestLayout : ProductionBench {
     uint32_t seed = 4242;
     uint32_t rare = 1;
+    bool placement_terrain = false; // the terrain values that the placements mark
     uint32_t next()
     {
         seed = seed * 1103515245u + 12345u;
@@ -349,7 +350,8 @@ struct SeededTestLayout : ProductionBench {
         stand_in(0x01F8EA, [this] { m68k_regs.d[1] = next() % 4096; }); // map_cell_index
         stand_in(0x020226, [this] { // terrain_entry_of_code
             const uint8_t values[] = {OWN2, ROUGH, SITE7, SITE_OWN3, SITE_OWN4, SITE_FOE3, SITE_OWN2, PLAIN};
-            m68k_regs.d[0] = values[next() % 8];
+            const uint8_t placing[] = {OWN1, OWN2, OWN3, OWN4, FOE1, NEXT, FOE4, WALL};
+            m68k_regs.d[0] = placement_terrain ? placing[next() % 8] : values[next() % 8];
         });
         stand_in(0x00CA00, [this] { m68k_regs.d[1] = coin() ? 249 : 250; }); // cell_terrain_value
         stand_in(0x01F6B0, nullptr);
@@ -402,13 +404,22 @@ struct SeededTestLayout : ProductionBench {
         }
     }
 
-    // Runs `entry` `runs` times and checks that the runs tile [entry, end).
-    void spans(uint32_t entry, uint32_t end, int runs = 200)
+    // A placement over the terrain values it marks.
+    void placement_spans(uint32_t entry, uint32_t end)
+    {
+        placement_terrain = true;
+        spans(entry, end, 100);
+    }
+    // Runs `entry` `runs` times and checks that the runs tile [entry, end); `extra` adds to each
+    // run's state.
+    void spans(uint32_t entry, uint32_t end, int runs = 200, const std::function<void()>& extra = nullptr)
     {
         callees(entry);
         kit::LayoutRecorder rec(entry);
         for (int run = 0; run < runs; ++run) {
             state();
+            if (extra)
+                extra();
             m68k_regs.d[5] = next() % 16;
             m68k_regs.d[6] = next() % 3;
             m68k_regs.a[5] = army_record(1 + next() % 7);
@@ -475,5 +486,65 @@ TEST_F(SeededTestLayout, KindSeventeen) { spans(0x021FA4, 0x021FE8); }
 TEST_F(SeededTestLayout, KindThirtyNine) { spans(0x021A9C, 0x021AD2); }
 // The enemy count of a kind ends 4 bytes short of $022890.
 TEST_F(SeededTestLayout, EnemyCountOfKind) { spans(0x0227F0, 0x02288C); }
+
+
+// The common steps, the scans and the placements over the same seeded state: slot words and
+// free slots, funds on both sides of a price, marks of each value or none, the enemy base
+// reached or not. Each fills its span up to the end its steps reach (the pinned ends of the
+// routines' comments).
+TEST_F(SeededTestLayout, FreeSlot) { spans(0x022330, 0x022354); }
+TEST_F(SeededTestLayout, Affordable)
+{
+    spans(0x0227B6, 0x0227F0, 200, [this] {
+        m68k_regs.d[0] = coin() ? NO_TYPE : 100 + next() % KIND_COUNT;
+        bench.ram32(army_record(0), coin() ? next() % 4000 : 0x80000000u + next());
+    });
+}
+TEST_F(SeededTestLayout, RandomCell)
+{
+    spans(0x022684, 0x0226D4, 100, [this] {
+        bench.ram_fill(PLACEMENT_MAP, 4096, 0);
+        unsigned marks = next() % 4;
+        for (unsigned i = 0; i < marks; ++i)
+            bench.ram8(PLACEMENT_MAP + next() % 4096, (next() % 4) == 0 ? MARK_PREFERRED : MARK_PLACE);
+    });
+}
+TEST_F(SeededTestLayout, OccupiedCells) { spans(0x0226D4, 0x02270A, 20); }
+TEST_F(SeededTestLayout, CountOfAKind)
+{
+    spans(0x0229BC, 0x0229F0, 200, [this] { m68k_regs.d[0] = next() % KIND_COUNT; });
+}
+TEST_F(SeededTestLayout, OtherArmysCountOfAKind)
+{
+    spans(0x022890, 0x0228B6, 200, [this] { m68k_regs.d[0] = next() % KIND_COUNT; });
+}
+TEST_F(SeededTestLayout, EnemyKindCounts) { spans(0x022784, 0x0227A4, 50); }
+TEST_F(SeededTestLayout, ThreatLevel) { spans(0x022A3C, 0x022AA4, 100); }
+TEST_F(SeededTestLayout, ThreatArmyScan) { spans(0x022AA8, 0x022B1A, 100); }
+TEST_F(SeededTestLayout, ModePick)
+{
+    spans(0x022B36, 0x022B6C, 100, [this] {
+        const uint32_t funds[] = {8000, 7999, 3000, 2999, 0};
+        bench.ram32(army_record(0), funds[next() % 5]);
+    });
+}
+TEST_F(SeededTestLayout, EnemyBaseReach)
+{
+    spans(0x022BD2, 0x022C26, 40, [this] {
+        bench.ram8(AI_ENEMY_ROW, static_cast<uint8_t>(next() % 64));
+        bench.ram8(AI_ENEMY_COLUMN, static_cast<uint8_t>(next() % 64));
+    });
+}
+TEST_F(SeededTestLayout, CreateUnit)
+{
+    bench.stand_in(0x00FD64, nullptr);
+    // The forms end at $022BCE, 4 bytes before the next routine.
+    spans(0x022BBA, 0x022BCE, 4, [] { m68k_regs.a[0] = unit_record(3); });
+}
+TEST_F(SeededTestLayout, PlacementClassTwo) { placement_spans(0x022358, 0x0223E4); }
+TEST_F(SeededTestLayout, PlacementClassOne) { placement_spans(0x0224A8, 0x022534); }
+TEST_F(SeededTestLayout, PlacementClassesThreeFour) { placement_spans(0x02253C, 0x02260A); }
+TEST_F(SeededTestLayout, PlacementReachClassOne) { placement_spans(0x0223EC, 0x0224A2); }
+TEST_F(SeededTestLayout, PlacementReachClassesThreeFour) { spans(0x02260A, 0x022680, 20); }
 
 } // namespace

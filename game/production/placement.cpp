@@ -8,6 +8,7 @@ using namespace kit;
 using namespace production_ram;
 
 // $0226D4: $FF1000 = 1 on the cell of every occupied UnitRecord.
+// Its steps end 10 bytes before $022714.
 void mark_occupied_cells()
 {
     move_l(an(0), predec(7));
@@ -16,6 +17,7 @@ void mark_occupied_cells()
     lea(ram(OCCUPIED_MAP), 1);
     move_w(imm(UNIT_COUNT - 1), dn(3));
     do {
+        at(0x0226E8);
         cmpi_b(unit::ROW_FREE, ind(0));
         if (bcc(CC))
             continue;
@@ -23,7 +25,7 @@ void mark_occupied_cells()
         move_b(ind(0), dn(2));
         KIT_CALL(0x0226F4, bsr_w, 0x01F8EA); // map_cell_index
         move_b(imm(1), index(1, 0, xd_w(1)));
-    } while (lea(disp(0, unit::SIZE), 0), dbf(3));
+    } while (at(0x0226FE), lea(disp(0, unit::SIZE), 0), dbf(3));
     movea_l(postinc(7), 0);
     KIT_RTS();
 }
@@ -40,9 +42,11 @@ static void walk_setup()
     move_b(absl(AI_HOME_ROW), dn(4));
     moveq(0, 2);
 }
-// The loop ends: BCS.W where the loop body is too long for BCS.S.
-static bool next_column(bool wide = false)
+// The loop ends: BCS.W where the loop body is too long for BCS.S; `label` is where the column
+// step stands.
+static bool next_column(uint32_t label, bool wide = false)
 {
+    at(label);
     addq_l(1, an(1));
     addq_l(1, an(2));
     addq_l(1, an(3));
@@ -89,8 +93,10 @@ static void mark_own_class()
     clr_b(absl(AI_PLACED));
     walk_setup();
     do {
+        at(Entry + 0x32);
         moveq(0, 1);
         do {
+            at(Entry + 0x34);
             tst_b(ind(1));
             if (bcc(NE))
                 continue;
@@ -109,15 +115,15 @@ static void mark_own_class()
                 continue;
             move_b(imm(MARK_PLACE), ind(2));
             move_b(imm(1), absl(AI_PLACED));
-        } while (next_column());
+        } while (next_column(Entry + 0x74));
     } while (next_row());
     KIT_RTS();
 }
 
-// $022358: class 2 of the army's own terrain.
+// $022358: class 2 of the army's own terrain. Its steps end 8 bytes before $0223EC.
 void placement_mark_class2() { mark_own_class<0x022358, 2>(); }
 
-// $0224A8: class 1 of the army's own terrain.
+// $0224A8: class 1 of the army's own terrain. Its steps end 8 bytes before $02253C.
 void placement_mark_class1() { mark_own_class<0x0224A8, 1>(); }
 
 // $02253C: at distance 2-5 the army's own class 3 on free cells; at 0-1 every free cell the
@@ -129,8 +135,10 @@ void placement_mark_class34()
     clr_b(absl(AI_PLACED));
     walk_setup();
     do {
+        at(0x02256E);
         moveq(0, 1);
         do {
+            at(0x022570);
             KIT_CALL(0x022570, bsr_w, 0x01FAA6); // map_cell_distance
             cmpi_b(NEAR_HOME, dn(0));
             if (bcc(CC))
@@ -151,6 +159,7 @@ void placement_mark_class34()
                 bra();
                 continue;
             }
+            at(0x0225B4);
             TERRAIN_OF_A3(0x0225B8);
             tst_b(dn(0));
             if (bcc(EQ))
@@ -170,7 +179,7 @@ void placement_mark_class34()
             if (bcc(NE))
                 continue;
             move_b(imm(MARK_PREFERRED), ind(2));
-        } while (next_column(true));
+        } while (next_column(0x0225EE, true));
     } while (next_row(true));
     KIT_RTS();
 }
@@ -197,6 +206,7 @@ void placement_mark_reach_class1()
     move_b(absl(AI_HOME_ROW), dn(4));
     moveq(0, 7);
     do {
+        at(0x022444);
         move_w(dn(7), dn(2));
         lsr_w(6, 2);
         move_w(dn(7), dn(1));
@@ -226,7 +236,7 @@ void placement_mark_reach_class1()
             continue;
         move_b(imm(MARK_PLACE), index(2, 0, xd_w(7)));
         move_b(imm(1), absl(AI_PLACED));
-    } while (addq_w(1, dn(7)), cmpi_w(4096, dn(7)), bcc(CS));
+    } while (at(0x022498), addq_w(1, dn(7)), cmpi_w(4096, dn(7)), bcc(CS));
     KIT_RTS();
 }
 
@@ -243,6 +253,7 @@ void placement_mark_class34_reach()
     lea(ram(PLACEMENT_MAP), 2);
     moveq(0, 3);
     do {
+        at(0x022628);
         tst_b(index(2, 0, xd_w(3)));
         if (bcc(EQ))
             continue;
@@ -260,12 +271,13 @@ void placement_mark_class34_reach()
         KIT_CALL(0x02265A, bsr_w, 0x01FA46); // call_map_range_saving_regs
         lea(ram(SPENT_MAP), 1);
         move_w(imm(4095), dn(7));
-        do
+        do {
+            at(0x022668);
             cmpi_b(10, postinc(1));
-        while (dbcc(EQ, 7));
+        } while (dbcc(EQ, 7));
         if (bcc(EQ))
             continue;
         clr_b(index(2, 0, xd_w(3)));
-    } while (addq_w(1, dn(3)), cmpi_w(4096, dn(3)), bcc(CS));
+    } while (at(0x022676), addq_w(1, dn(3)), cmpi_w(4096, dn(3)), bcc(CS));
     KIT_RTS();
 }

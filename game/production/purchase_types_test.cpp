@@ -112,15 +112,7 @@ TEST_F(Types, KindTwentySixWeighsCapacityUnitsAgainstTheSum)
     excluded.capacity = 0x0004;
     excluded.flags25 = 0x20;
     type(62, excluded);
-    // Units of kinds 30-32: the terrain rating stands in (1 on terrain $40/$41).
-    std::vector<uint32_t> on_40;
-    bench.stand_in(0x01E4E8, [&] {
-        bool hit = false;
-        for (uint32_t u : on_40)
-            hit = hit || u == (m68k_regs.a[0] & 0xFFFFFF);
-        m68k_regs.d[0] = hit ? 1 : 0;
-        m68k_regs.d[2] = 0x3F;
-    });
+    // Units of kinds 30-32 on cells of feature code $40 or $41 (the code is the cell's value).
     struct Case {
         unsigned flag0, k30, k30_on_40, carriers, excluded;
         uint8_t threat;
@@ -132,17 +124,18 @@ TEST_F(Types, KindTwentySixWeighsCapacityUnitsAgainstTheSum)
         {1, 0, 0, 0, 0, 0, 1, 1},   // sum 1, no carrier
         {1, 0, 0, 1, 0, 1, 0, 1},   // sum 1, one carrier
         {0, 2, 1, 0, 0, 0, 1, 1},   // one of kind 30 on $40/$41 left out
+        {0, 2, 2, 0, 0, 0, 0, 0},   // both left out, on $40 and on $41
         {2, 2, 0, 2, 3, 0, 1, 4},   // (4 + 3) / 2 = 3; two carriers, the excluded ones not counted
         {2, 2, 0, 3, 0, 0, 0, 4},
         {3, 0, 0, 0, 0, 2, 0, -1},  // threat 2: nothing counted
     };
     for (const Case& c : cases) {
         reset(40);
-        on_40.clear();
+        fill(1, 0, 1, 64, PLAIN);
         own(60, c.flag0);
         for (unsigned i = 0; i < c.k30; ++i) {
             if (i < c.k30_on_40)
-                on_40.push_back(unit_record(next_slot));
+                terrain(1, static_cast<int>(next_slot % 60), i % 2 ? 0x41 : 0x40);
             own(130, 1);
         }
         own(61, c.carriers);

@@ -84,6 +84,7 @@ void army_production()
 }
 
 // $022B36: mode 0 from 8000 in funds, 1 from 3000, below that 1 or 2 by bit 0 of one draw.
+// Its steps end 6 bytes before $022B72.
 void production_mode_pick()
 {
     clr_b(absl(AI_MODE));
@@ -95,21 +96,24 @@ void production_mode_pick()
     cmpi_l(MODE_FAIR, ind(0));
     if (bcc(CC))
         goto done;
-    KIT_CALL(0x022B5E, bsr_w, 0x01FB08); // random_keep_d1
+    KIT_CALL(0x022B58, bsr_w, 0x01FB08); // random_keep_d1
     andi_b(1, dn(0));
     if (bcc(EQ))
         goto done;
     move_b(imm(2), absl(AI_MODE));
 done:
+    at(0x022B6A);
     KIT_RTS();
 }
 
 // $022784: EnemyKindCounts, kind 0 to 41.
+// Its steps end 18 bytes before $0227B6.
 void enemy_kind_counts_build()
 {
     lea(absl(ENEMY_KIND_COUNTS), 0);
     moveq(0, 6);
     do {
+        at(0x02278C);
         movem_l_to(0x0140, predec(7)); // D6/A0
         KIT_CALL(0x022790, bsr_w, 0x0227F0); // enemy_count_units_of_kind
         movem_l_from(postinc(7), 0x0140);
@@ -165,11 +169,13 @@ void enemy_count_units_of_kind()
 }
 
 // $022890: D5.b raised by the units of kind D6.b of the army at A5.
+// Its steps end 8 bytes before $0228BE.
 void other_army_count_units_of_kind()
 {
     movea_l(disp(5, army::FIRST_UNIT), 0);
     moveq(0, 3);
     do {
+        at(0x022896);
         cmpi_b(unit::ROW_FREE, ind(0));
         if (bcc(CC))
             continue;
@@ -178,7 +184,7 @@ void other_army_count_units_of_kind()
         if (bcc(NE))
             continue;
         addq_b(1, dn(5));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(disp(5, army::SLOT_COUNT), 3), bcc(CS));
+    } while (at(0x0228A8), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(disp(5, army::SLOT_COUNT), 3), bcc(CS));
     KIT_RTS();
 }
 
@@ -194,6 +200,7 @@ static void home_reach_parameters(uint16_t points)
 }
 
 // $022A3C: the threat level from the hostile units within an 18-point reach of home.
+// Its steps end 4 bytes before $022AA8.
 void base_threat_level_check()
 {
     home_reach_parameters(THREAT_REACH);
@@ -202,23 +209,27 @@ void base_threat_level_check()
     lea(ram(ARMY_RECORDS), 5);
     moveq(0, 7);
     do {
+        at(0x022A6E);
         if (!hostile_in_play())
             continue;
         KIT_CALL(0x022A88, bsr_w, 0x022AA8); // base_threat_army_scan
         cmpi_b(2, absl(AI_THREAT));
         if (bcc(EQ))
             break;
-    } while (lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
+    } while (at(0x022A96), lea(disp(5, army::SIZE), 5), addq_b(1, dn(7)), cmpi_b(ARMY_COUNT, dn(7)), bcc(CS));
+    at(0x022AA2);
     KIT_RTS();
 }
 
 // $022AA8: the threat level raised by the units of the army at A5: 2 for a unit measuring below
 // 6 (and the scan ends), 1 below 18; by hex distance for types with +25 bit 1, else by reach.
+// Its steps end 28 bytes before $022B36.
 void base_threat_army_scan()
 {
     movea_l(disp(5, army::FIRST_UNIT), 0);
     moveq(0, 5);
     do {
+        at(0x022AAE);
         cmpi_b(unit::ROW_FREE, ind(0));
         if (bcc(CC))
             continue;
@@ -235,12 +246,15 @@ void base_threat_army_scan()
             KIT_CALL(0x022ADA, bsr_w, 0x01FAA6); // map_cell_distance
             bra();
         } else {
+            at(0x022AE0);
             KIT_CALL(0x022AE0, bsr_w, 0x01F8EA); // map_cell_index
             lea(ram(SPENT_MAP), 1);
             move_b(index(1, 0, xd_w(1)), dn(0));
         }
+        at(0x022AEE);
         cmpi_b(THREAT_NEAR, dn(0));
         if (bcc(CS)) {
+            at(0x022B10);
             move_b(imm(2), absl(AI_THREAT));
             KIT_RTS();
         }
@@ -248,11 +262,12 @@ void base_threat_army_scan()
         if (bcc(CC))
             continue;
         move_b(imm(1), absl(AI_THREAT));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(5)), cmp_b(disp(5, army::SLOT_COUNT), 5), bcc(CS));
+    } while (at(0x022B02), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(5)), cmp_b(disp(5, army::SLOT_COUNT), 5), bcc(CS));
     KIT_RTS();
 }
 
 // $022BD2: $FF080D = 1 when the nearest enemy base lies beyond a 70-point reach of home.
+// Its steps end 2 bytes before the table at $022C28.
 void enemy_base_reach_check()
 {
     clr_b(absl(AI_ENEMY_BEYOND));
@@ -271,5 +286,6 @@ void enemy_base_reach_check()
         goto done;
     move_b(imm(1), absl(AI_ENEMY_BEYOND));
 done:
+    at(0x022C24);
     KIT_RTS();
 }
