@@ -2358,6 +2358,168 @@ std::vector<ReferencePiece> driver_pieces()
 2: movea.l (%a7)+,%a0
  rts
 )", 0x01ABDC}, // short of $01ABE6
+        // attack_targets_evaluate: the eight armies, the slot tests in their order, the two
+        // rules, the cap, the strength gap, the spread, then the sweep of values below 8.
+        {0x01AC78, R"(
+ bsr.w __piece_start+0x1F6B0-0x1AC78
+ bsr.w __piece_start+0x1F6CE-0x1AC78
+ bsr.w __piece_start+0x1F730-0x1AC78
+ movea.l %a6,%a5
+ moveq #0,%d3
+1: jsr (0x20236).l
+ tst.b 9(%a0)
+ beq.w 7f
+ move.b (0xFF0821).l,%d0
+ and.b 11(%a0),%d0
+ bne.w 7f
+ movea.l (0xFF0822).l,%a0
+ moveq #0,%d4
+2: cmpi.b #0xFE,(%a0)
+ bcc.w 6f
+ btst #4,4(%a0)
+ bne.w 6f
+ btst #7,16(%a0)
+ bne.w 6f
+ tst.b (0xFF0808).l
+ bne.s 3f
+ tst.b 8(%a5)
+ beq.s 3f
+ movem.l %d3-%d4,-(%a7)
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ move.b (0xFF083C).l,%d4
+ move.b (0xFF083D).l,%d3
+ jsr (0x1FAA6).l
+ movem.l (%a7)+,%d3-%d4
+ cmp.b 8(%a5),%d0
+ bhi.w 6f
+3: movem.l %d3/%a0/%a5,-(%a7)
+ movea.l (0xFF0814).l,%a5
+ movea.l %a0,%a6
+ jsr (0xDD82).l
+ movem.l (%a7)+,%d3/%a0/%a5
+ tst.w %d1
+ beq.w 6f
+ jsr (0x1F730).l
+ bsr.w __piece_start+0x1ADE6-0x1AC78
+ move.w (%a0),(0xFF0832).l
+ move.b %d3,%d2
+ move.b %d4,%d1
+ jsr (0x1FEE8).l
+ moveq #0,%d0
+ moveq #0,%d1
+ moveq #0,%d5
+ tst.b (0xFF085C).l
+ bne.s 4f
+ move.b (0xFF086E).l,%d0
+ cmpi.b #4,%d0
+ bcs.w 6f
+ bhi.s 5f
+ move.b (0xFF0830).l,%d5
+ beq.w 6f
+ bra.s 8f
+4: tst.b (0xFF086E).l
+ beq.w 6f
+5: move.b (0xFF08C8).l,%d0
+ divu.w #3,%d0
+ move.b (0xFF08BA).l,%d1
+ beq.w 6f
+ sub.b %d0,%d1
+ bcs.w 6f
+ add.b (0xFF0830).l,%d1
+ bcc.s 9f
+ move.b #250,%d1
+9: move.b %d1,%d5
+8: move.w %d5,%d1
+ mulu.w (0xFF0848).l,%d1
+ divu.w #10,%d1
+ sub.b %d1,%d5
+ move.b %d5,(0xFF0834).l
+ jsr (0x20138).l
+6: lea 24(%a0),%a0
+ addq.b #1,%d4
+ cmp.b (0xFF0826).l,%d4
+ bcs.w 2b
+7: addq.b #1,%d3
+ cmpi.b #8,%d3
+ bcs.w 1b
+ jsr (0x2026A).l
+ lea (0xFF3000).l,%a2
+ moveq #0,%d1
+ move.w #0xFFF,%d0
+1: cmpi.b #8,(%a2)
+ bcc.s 2f
+ move.b %d1,(%a2)
+2: addq.l #1,%a2
+ dbf %d0,1b
+ rts
+)", 0x01ADE6},
+        // target_priority_score: the distance part and its two extras, then the four bonuses.
+        {0x01ADE6, R"(
+ movem.l %d3-%d4,-(%a7)
+ move.b (0xFF0803).l,%d3
+ move.b (0xFF0802).l,%d4
+ move.b 1(%a0),%d1
+ move.b (%a0),%d2
+ jsr (0x1FAA6).l
+ movem.l (%a7)+,%d3-%d4
+ clr.b (0xFF0830).l
+ cmpi.b #16,%d0
+ bcc.s 4f
+ moveq #16,%d1
+ sub.b %d0,%d1
+ mulu.w #10,%d1
+ move.b %d1,(0xFF0830).l
+ cmpi.b #2,%d0
+ bcc.s 1f
+ addi.b #10,(0xFF0830).l
+ bra.s 4f
+1: cmpi.b #6,%d0
+ bcc.s 4f
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ jsr (0x20214).l
+ lea (0x22C8C).l,%a4
+ move.b 0(%a4,%d0.w),%d0
+ andi.b #0x0F,%d0
+ cmpi.b #8,%d0
+ bcc.s 4f
+ addi.b #10,(0xFF0830).l
+4: btst #5,4(%a0)
+ beq.s 5f
+ addi.b #40,(0xFF0830).l
+5: btst #0,25(%a6)
+ beq.s 6f
+ bsr.w __piece_start+0x1AF8E-0x1ADE6
+ beq.s 2f
+ addi.b #40,(0xFF0830).l
+ bra.s 6f
+2: addi.b #10,(0xFF0830).l
+6: jsr (0x1CA2E).l
+ tst.b %d0
+ beq.s 7f
+ addi.b #45,(0xFF0830).l
+7: move.w 16(%a6),%d0
+ andi.w #0x71F8,%d0
+ beq.s 8f
+ btst #3,24(%a6)
+ beq.s 8f
+ addi.b #25,(0xFF0830).l
+8: rts
+)", 0x01AEBC}, // short of $01AF8E
+        // unit_cell_marked
+        {0x01AF8E, R"(
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ jsr (0x1F8EA).l
+ lea (0xFF1000).l,%a1
+ tst.b 0(%a1,%d1.w)
+ beq.s 1f
+ moveq #1,%d0
+ rts
+1: moveq #0,%d0
+ rts
+)", 0x01AFAE},
         // attack_best_hold_cell, attack_best_execute
         {0x01AFAE, R"(
  tst.b (0xFF0808).l
@@ -3464,6 +3626,134 @@ TEST_F(DriverDiff, TheTwoCapturePasses)
 // The attack-best pass over four slots with its callees as stand-ins: slot 0 free, slot 1 a
 // carrier through the gate, slots 2 and 3 ungated; the choice gives a destination to slot 2
 // only once, so the strict half starts the walk over once.
+// The valuation over an enemy army whose slots take each way through the tests and the rules
+// (the exchange values per slot by a model on both sides), an army out of play and an allied
+// one; the priority and the marked-cell test run inside it, and on their own.
+TEST_F(DriverDiff, TheTargetValuationAndItsPriority)
+{
+    struct Slot {
+        uint8_t row, column, status, flags, relation, attack, counter, gap;
+    };
+    static constexpr Slot slots[] = {
+        {0xFE, 1, 0x05, 0, 5, 100, 0, 0},   // free
+        {2, 2, 0x15, 0, 5, 100, 0, 0},      // status bit 4
+        {2, 2, 0x05, 0x80, 5, 100, 0, 0},   // flag bit 7
+        {2, 4, 0x05, 0, 5, 100, 30, 3},     // one beyond a reach of 3
+        {2, 3, 0x05, 0, 5, 100, 30, 3},     // at the reach
+        {4, 7, 0x05, 0, 5, 100, 0, 0},      // no usable weapon (column 7, by the model)
+        {4, 2, 0x25, 0, 3, 60, 0, 0},       // K = 3
+        {5, 3, 0x25, 0, 4, 60, 0, 0},       // K = 4
+        {6, 2, 0x05, 0, 4, 60, 0, 0},       // K = 4, no carrying bit
+        {6, 4, 0x25, 0, 0, 60, 0, 0},       // K = 0
+        {7, 2, 0x25, 0, 5, 0, 0, 0},        // W = 0
+        {7, 4, 0x25, 0, 5, 9, 30, 0},       // W one below R / 3
+        {8, 2, 0x25, 0, 5, 10, 30, 0},      // W = R / 3
+        {8, 4, 0x25, 0, 6, 250, 0, 0},      // the cap
+        {9, 2, 0x25, 0, 6, 160, 0, 15},     // the gap wraps
+        {9, 5, 0x05, 0, 6, 7, 0, 0},        // below 8, swept
+    };
+    constexpr unsigned first = 10, count = sizeof slots / sizeof slots[0];
+    real = {0x01AC78};
+    // Models of the callees of other groups, on both sides: the army range, the spread (the value
+    // kept on the target's cell when not below what is there), the type's terrain class and the
+    // weapon answer (status bit 0).
+    auto callees = [](GuestBench& b) {
+        for (uint32_t map : {0xFF3000u, 0xFF1000u})
+            b.stand_in(map == 0xFF3000u ? 0x01F6B0 : 0x01F6CE, [&b, map] { b.ram_fill(map, 0x1000, 0); });
+        b.stand_in(0x01FAA6, [] {
+            auto& d = m68k_regs.d;
+            int r1 = d[2] & 0x3F, c1 = d[1] & 0x3F, r2 = d[4] & 0x3F, c2 = d[3] & 0x3F;
+            d[0] = (d[0] & ~0xFFu) | static_cast<uint32_t>(std::abs(r1 - r2) + std::abs(c1 - c2));
+        });
+        b.stand_in(0x01F8EA, [] { m68k_regs.d[1] = (m68k_regs.d[2] & 0x3F) * 64 + (m68k_regs.d[1] & 0x3F); });
+        b.stand_in(0x02026A, [&b] { b.ram8(SCORE_MAP + cell(4, 2), 0); });
+        b.stand_in(0x020236, [&b] {
+            m68k_regs.a[0] = army_record(m68k_regs.d[3] & 7);
+            b.ram32(AI_OTHER_FIRST, b.peek32(m68k_regs.a[0] + army::FIRST_UNIT));
+            b.ram8(AI_OTHER_SLOTS, b.peek8(m68k_regs.a[0] + army::SLOT_COUNT));
+        });
+        b.stand_in(0x020138, [&b] {
+            uint32_t at = SCORE_MAP + cell(b.peek8(AI_MARK_ROW) & 0x3F, b.peek8(AI_MARK_ROW + 1) & 0x3F);
+            if (b.peek8(AI_MARK_BASE) >= b.peek8(at))
+                b.ram8(at, b.peek8(AI_MARK_BASE));
+        });
+        b.stand_in(0x020214, [&b] { m68k_regs.d[0] = b.peek8(MAP_CELLS + cell(m68k_regs.d[2] & 0x3F, m68k_regs.d[1] & 0x3F)); });
+        b.stand_in(0x01CA2E, [&b] { m68k_regs.d[0] = b.peek8((m68k_regs.a[0] + unit::STATUS) & 0xFFFFFF) & 1; });
+        b.rom().bytes(TERRAIN_CLASSES, {0x13, 0x0F, 0x07, 0xFF, 0x28, 0x08});
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c)
+                b.ram8(MAP_CELLS + cell(r, c), static_cast<uint8_t>((r + c) % 6));
+    };
+    struct Case {
+        uint16_t acting_type;
+        uint8_t variant, mode;
+    } cases[] = {{3, 0, 0}, {3, 0, 1}, {4, 0, 0}, {3, 1, 1}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(harness->agrees(0x01AC78, [c, callees](GuestBench& b) {
+            callees(b);
+            UnitType t;
+            t.move_points = 3;
+            t.flags25 = 0x01;
+            t.capacity = 0x0008;
+            t.flags24 = 0x08;
+            b.rom().unit_type(3, t);
+            t.move_points = 0;
+            b.rom().unit_type(4, t);
+            b.stand_in(0x00DD82, [&b] { m68k_regs.d[1] = b.peek8((m68k_regs.a[6] + unit::COLUMN) & 0xFFFFFF) == 7 ? 0 : 0x101; });
+            b.stand_in(0x01FEE8, [&b] {
+                const Slot& s = slots[(m68k_regs.d[1] & 0xFF) % count];
+                b.ram8(AI_RELATION, s.relation);
+                b.ram8(AI_ATTACK_VALUE, s.attack);
+                b.ram8(AI_COUNTER_VALUE, s.counter);
+                b.ram16(AI_STRENGTH_GAP, s.gap);
+            });
+            for (unsigned k = 0; k < count; ++k) {
+                const Slot& s = slots[k];
+                put_unit(b, first + k, s.row, s.column, k % 2 ? 1 : 2, 1, s.status, 20, s.flags);
+            }
+            b.ram16(unit_record(0) + unit::TYPE, c.acting_type);
+            put_unit(b, 30, 12, 12, 1, 2);
+            put_unit(b, 31, 12, 13, 1, 3);
+            auto enlist = [&b](unsigned n, unsigned from, uint8_t slots_of, uint8_t control, uint8_t alliance) {
+                b.ram32(army_record(n) + army::FIRST_UNIT, unit_record(from));
+                b.ram8(army_record(n) + army::SLOT_COUNT, slots_of);
+                b.ram8(army_record(n) + army::CONTROL, control);
+                b.ram8(army_record(n) + army::ALLIANCE, alliance);
+            };
+            enlist(0, 0, 4, army::CONTROL_COMPUTER, 0x21);
+            enlist(1, first, count, army::CONTROL_COMPUTER, 0x02);
+            enlist(2, 30, 1, 0, 0x04);
+            enlist(3, 31, 1, army::CONTROL_PLAYER, 0x01);
+            b.ram8(AI_ALLIANCE, 0x21);
+            b.ram8(AI_HOME_ROW, 4);
+            b.ram8(AI_HOME_COLUMN, 3);
+            b.ram32(AI_UNIT, unit_record(0));
+            b.ram8(AI_START_ROW, 2);
+            b.ram8(AI_START_COLUMN, 0);
+            b.ram8(AI_PASS_VARIANT, c.variant);
+            b.ram8(AI_SCORING_MODE, c.mode);
+            m68k_regs.a[0] = unit_record(0);
+        })) << c.acting_type << " " << int(c.variant) << " " << int(c.mode);
+        EXPECT_FALSE(harness->reference_log().empty());
+    }
+    // The priority and the marked cell alone, a mark under the target and none.
+    for (uint8_t mark : {0, 3})
+        EXPECT_TRUE(harness->agrees(0x01ADE6, [mark, callees](GuestBench& b) {
+            callees(b);
+            UnitType t;
+            t.flags25 = 0x01;
+            t.capacity = 0x0008;
+            t.flags24 = 0x08;
+            b.rom().unit_type(3, t);
+            put_unit(b, 10, 4, 4, 3, 1, 0x25);
+            b.ram8(AVOID_MAP + cell(4, 4), mark);
+            b.ram8(AI_HOME_ROW, 4);
+            b.ram8(AI_HOME_COLUMN, 3);
+            m68k_regs.a[0] = unit_record(10);
+            m68k_regs.a[6] = unit_type_record(3);
+        })) << int(mark);
+}
+
 TEST_F(DriverDiff, TheAttackBestPass)
 {
     real = {0x01ABE6};
@@ -3574,6 +3864,111 @@ TEST_F(Unload, TerrainTestContract)
     }
     m68k_regs.d[2] = 0xFF;
     ASSERT_TRUE(bench.call_keeping(0x01AAC0, keeping("")));
+}
+
+} // namespace
+
+// ---- The attack-best valuation: layout along every path.
+namespace {
+
+using ValueLayout = Recorded<AttackValue>;
+
+// The valuation along its paths: an army out of play, an allied one, a free slot, status bit 4,
+// flag bit 7, a target one beyond the reach and one at it, no usable weapon, reach 0, no
+// distance test in the second half; then each way through the two rules and the cap.
+TEST_F(ValueLayout, TheTargetValuation)
+{
+    note(0x00DD82, "weapon", [] { m68k_regs.d[1] = m68k_regs.a[6] == unit_record(15) ? 0 : 1; });
+    type(8, 3, 1, 1);
+    army(1, 10, 7, 0x02);
+    army(2, 20, 1, 0x04, 0);
+    army(3, 30, 1, 0x01);
+    unit(0, 8, 8, 8, 0);
+    unit(10, 8, 10, 2, 1);
+    bench.ram8(unit_record(10), 0xFE);
+    unit(11, 8, 10, 2, 1, 0x15);
+    put_unit(bench, 12, 8, 10, 2, 1, 0x05, 20, 0x80);
+    unit(13, 8, 12, 2, 1);
+    unit(14, 8, 11, 2, 1);
+    unit(15, 8, 10, 2, 1);
+    unit(16, 9, 10, 2, 1, 0x25);
+    unit(20, 4, 4, 2, 2);
+    unit(30, 4, 6, 2, 3);
+    struct Path {
+        uint16_t acting_type;
+        uint8_t variant, mode, relation, attack, counter;
+    } paths[] = {
+        {8, 0, 1, 5, 100, 0}, {1, 0, 1, 5, 100, 0}, {8, 1, 1, 5, 100, 0},
+        {8, 1, 0, 3, 100, 0}, {8, 1, 0, 4, 100, 0}, {8, 1, 0, 5, 100, 30},
+        {8, 1, 1, 0, 100, 0}, {8, 1, 1, 5, 0, 0},   {8, 1, 1, 5, 9, 30},  {8, 1, 1, 5, 250, 0},
+    };
+    start(0x01AC78);
+    for (const Path& p : paths)
+        run(0x01AC78, [&] {
+            relation = p.relation, attack = p.attack, counter = p.counter, gap = 3;
+            bench.ram16(unit_record(0) + unit::TYPE, p.acting_type);
+            acting(0, 2, 0);
+            bench.ram8(AI_PASS_VARIANT, p.variant);
+            bench.ram8(AI_SCORING_MODE, p.mode);
+            m68k_regs.a[0] = unit_record(0);
+        });
+    // Strict rule, K = 4 with a priority of 0: the target with status bit 5 only.
+    run(0x01AC78, [&] {
+        relation = 4;
+        for (unsigned s = 13; s <= 16; ++s)
+            bench.ram8(unit_record(s) + unit::STATUS, s == 16 ? 0x05 : 0x15);
+        m68k_regs.a[0] = unit_record(0);
+    });
+    check(0x01AC78, 0x01ADE6);
+}
+
+using PriorityLayout = Recorded<Priority>;
+
+// The priority along its paths: the distance below 2, 2 to 5 on and off a site, 6 to 15 and 16
+// up; the carrying bit; the capture flag on a marked and an unmarked cell; a usable weapon;
+// cargo room with and without bit 3 of +24. Then the marked-cell test both ways.
+TEST_F(PriorityLayout, ThePriorityAndTheMarkedCell)
+{
+    ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x1F, 0x13, 0xFF}));
+    UnitType t;
+    t.flags25 = 0x01;
+    t.capacity = 0x0008;
+    t.flags24 = 0x08;
+    ASSERT_TRUE(bench.rom().unit_type(3, t));
+    t.flags25 = 0;
+    t.flags24 = 0x02;
+    ASSERT_TRUE(bench.rom().unit_type(4, t));
+    t.capacity = 0;
+    ASSERT_TRUE(bench.rom().unit_type(5, t));
+    army(0, 0, 1, 0x01, army::CONTROL_COMPUTER, 8, 10);
+    turn_of(0);
+    struct Path {
+        int column;
+        uint8_t code, status;
+        uint16_t type;
+        uint8_t mark;
+        uint32_t usable;
+    } paths[] = {{10, 4, 0x25, 3, 1, 1}, {11, 4, 0x05, 3, 0, 0}, {12, ROUGH, 0x05, 4, 0, 1}, {12, PLAIN, 0x05, 5, 0, 0},
+                 {16, 4, 0x05, 5, 0, 0}, {26, 4, 0x05, 5, 0, 0}};
+    start(0x01ADE6);
+    for (const Path& p : paths)
+        run(0x01ADE6, [&] {
+            terrain(8, p.column, p.code);
+            put_unit(bench, 10, 8, static_cast<uint8_t>(p.column), p.type, 1, p.status);
+            bench.ram8(AVOID_MAP + cell(8, p.column), p.mark);
+            weapon_usable = p.usable;
+            m68k_regs.a[0] = unit_record(10);
+            m68k_regs.a[6] = unit_type_record(p.type);
+        });
+    check(0x01ADE6, 0x01AEBC); // pinned short of $01AF8E
+    start(0x01AF8E);
+    for (uint8_t mark : {0, 1})
+        run(0x01AF8E, [&] {
+            bench.ram8(AVOID_MAP + cell(8, 10), mark);
+            put_unit(bench, 10, 8, 10, 3, 1);
+            m68k_regs.a[0] = unit_record(10);
+        });
+    check(0x01AF8E, 0x01AFAE);
 }
 
 } // namespace
