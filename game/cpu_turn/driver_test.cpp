@@ -2169,6 +2169,193 @@ std::vector<ReferencePiece> driver_pieces()
  move.b (0xFF0809).l,(0xFF0808).l
  rts
 )", 0x01B8C6},
+        // seek_supply_run: the supply test, the ammunition test against a third of the stock,
+        // the need kind, the action frame.
+        {0x01B8C6, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: jsr (0x1F70A).l
+ tst.b %d0
+ beq.w 9f
+ jsr (0x1F730).l
+ move.b #1,(0xFF080E).l
+ moveq #0,%d0
+ move.b 8(%a6),%d0
+ lsl.w #2,%d0
+ cmp.b 5(%a0),%d0
+ bcc.s 7f
+ cmpi.b #40,22(%a6)
+ beq.w 9f
+ move.b 6(%a0),%d4
+ add.b 7(%a0),%d4
+ add.b 8(%a0),%d4
+ moveq #0,%d1
+ move.b 16(%a0),%d1
+ andi.b #0x60,%d1
+ lsr.b #5,%d1
+ moveq #0,%d7
+ moveq #0,%d0
+ move.w 26(%a6),%d0
+ jsr (0x20124).l
+ add.b 10(%a2,%d1.w),%d7
+ moveq #0,%d0
+ move.w 28(%a6),%d0
+ jsr (0x20124).l
+ add.b 10(%a2,%d1.w),%d7
+ moveq #0,%d0
+ move.w 30(%a6),%d0
+ jsr (0x20124).l
+ add.b 10(%a2,%d1.w),%d7
+ divu.w #3,%d7
+ move.l %d7,%d0
+ swap %d0
+ tst.w %d0
+ beq.s 2f
+ addq.b #1,%d7
+2: cmp.b %d7,%d4
+ bcc.s 9f
+ btst #4,24(%a6)
+ beq.s 7f
+ move.b #2,(0xFF080E).l
+7: jsr (0x1FAD0).l
+ moveq #3,%d0
+ movem.l %d3/%a0,-(%a7)
+ jsr (0x1EE6E).l
+ bsr.w __piece_start+0x1B9CA-0x1B8C6
+ jsr (0x1EEC8).l
+ bsr.w __piece_start+0x1BBEE-0x1B8C6
+ jsr (0x1F348).l
+ jsr (0x1F36C).l
+ bsr.w __piece_start+0x1BB98-0x1B8C6
+ movem.l (%a7)+,%d3/%a0
+9: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.w 1b
+ clr.w (0xFF080E).l
+ rts
+)", 0x01B9B8}, // short of $01B9CA
+        // supply_cells_evaluate: own sites, the neighbours of serving units, the terrain filter
+        // over 4,095 cells, carriers; it runs on into $01BB5E (the bytes between skipped).
+        {0x01B9CA, R"(
+ jsr (0x1F6B0).l
+ moveq #0,%d0
+ move.b 23(%a6),%d0
+ andi.b #0xF0,%d0
+ lsr.b #2,%d0
+ lea (0x1BE12).l,%a4
+ movea.l 0(%a4,%d0.w),%a4
+ lea (-0x6000).w,%a1
+ lea (0xFF3000).l,%a2
+ lea (0x22C8C).l,%a3
+ move.w #0xFFF,%d2
+1: moveq #0,%d0
+ move.b (%a1)+,%d0
+ jsr (0x20226).l
+ move.b 0(%a3,%d0.w),%d1
+ lsr.b #4,%d1
+ cmp.b (0xFF0800).l,%d1
+ bne.s 2f
+ tst.b 0(%a4,%d0.w)
+ beq.s 2f
+ move.b #8,(%a2)
+2: addq.l #1,%a2
+ dbf %d2,1b
+ cmpi.b #2,(0xFF080E).l
+ beq.w 7f
+ move.b 24(%a6),%d0
+ andi.b #0x0C,%d0
+ lsl.b #4,%d0
+ move.b %d0,(0xFF080F).l
+ move.l %a6,-(%a7)
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+3: cmpi.b #0xFE,(%a0)
+ bcc.s 5f
+ jsr (0x1F730).l
+ move.b 25(%a6),%d0
+ andi.b #0xC0,%d0
+ and.b (0xFF080F).l,%d0
+ beq.s 5f
+ bmi.s 4f
+ tst.b 6(%a0)
+ beq.s 5f
+4: tst.w 16(%a6)
+ bne.s 5f
+ move.b (%a0),(0xFF0860).l
+ move.b 1(%a0),(0xFF0861).l
+ move.l #0xFF3000,(0xFF0864).l
+ move.b #1,(0xFF0862).l
+ jsr (0x1F994).l
+5: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 3b
+ movea.l (%a7)+,%a6
+ moveq #0,%d0
+ move.b 23(%a6),%d0
+ andi.b #0xF0,%d0
+ lsr.b #2,%d0
+ lea (0x1BC06).l,%a3
+ movea.l 0(%a3,%d0.w),%a3
+ moveq #0,%d7
+6: move.b %d7,%d1
+ andi.b #0x3F,%d1
+ move.w %d7,%d2
+ lsr.w #6,%d2
+ jsr (0x20214).l
+ tst.b 0(%a3,%d0.w)
+ bne.s 8f
+ lea (0xFF3000).l,%a2
+ clr.b 0(%a2,%d7.w)
+8: addq.w #1,%d7
+ cmpi.w #0xFFF,%d7
+ bcs.s 6b
+7: jsr (0x2026A).l
+ movea.l (0xFF0814).l,%a0
+ jsr (0x1F730).l
+ btst #1,25(%a6)
+ beq.s __piece_start+0x1BB5E-0x1B9CA
+ moveq #0,%d0
+ move.b 8(%a6),%d0
+ move.w %d0,(-0x32B4).w
+ move.b (0xFF0800).l,(-0x32AE).w
+ move.b 13(%a6),(-0x32B6).w
+ move.w (%a0),(-0x32B2).w
+ jsr (0x1FA46).l
+ lea (0xFF7000).l,%a1
+ lea (0xFF3000).l,%a2
+ move.w #0xFFF,%d0
+1: btst #1,(%a1)+
+ beq.s 2f
+ move.b #10,(%a2)
+2: addq.l #1,%a2
+ dbf %d0,1b
+)", 0x01BB44}, // runs on into $01BB5E
+        // supply_move_or_board
+        {0x01BB98, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 8f
+ tst.b (0xFF0808).l
+ bne.s 9f
+ bsr.w __piece_start+0x1FA56-0x1BB98
+ tst.b %d0
+ beq.s 7f
+ lea (0xFF0838).l,%a1
+ move.b (%a1)+,%d2
+ move.b (%a1),%d1
+ bsr.w __piece_start+0x1F8EA-0x1BB98
+ lea (0xFF1000).l,%a1
+ btst #1,0(%a1,%d1.w)
+ beq.s 7f
+ lea (0xFF7000).l,%a1
+ move.b #2,0(%a1,%d1.w)
+ jsr (0xBFC6).l
+8: rts
+7: bsr.w __piece_start+0x204D0-0x1BB98
+ rts
+9: jmp (0x1EF38).l
+)", 0x01BBEE},
         // standing_orders_run
         {0x011428, R"(
  clr.b (-0x2EB8).w
@@ -3062,6 +3249,7 @@ struct DriverDiff : ::testing::Test {
         if (!DiffHarness::available())
             return;
         harness = std::make_unique<DiffHarness>(driver_pieces(), std::vector<RegistrationFn>{register_game_routines});
+        harness->skip(0x01BB44, 0x01BB5E); // the span supply_cells_evaluate pins before its run-on
         harness->common([](GuestBench& b) {
             put_turn_tables(b);
             auto plain = [&b](uint32_t address) {
@@ -3754,6 +3942,126 @@ TEST_F(DriverDiff, TheTargetValuationAndItsPriority)
         })) << int(mark);
 }
 
+// The supply-seeking run over slots that take each way through its tests; the frame's callees
+// are models that note the need kind. Then the evaluation in both need kinds for a type that
+// may board and one that may not, and the move along its ways out.
+TEST_F(DriverDiff, TheSupplyRunItsCellsAndItsMove)
+{
+    real = {0x01B8C6};
+    auto types = [](GuestBench& b) {
+        Weapon w;
+        w.full_ammo = {7, 5, 1, 1};
+        b.rom().weapon(1, w);
+        w.full_ammo = {6, 1, 1, 1};
+        b.rom().weapon(2, w);
+        UnitType t;
+        t.move_points = 5;
+        t.movement_class = 1;
+        t.weapons = {1, 0, 0, 0};
+        t.flags24 = 0x0C;
+        t.flags25 = 0x40;
+        t.boarding_column = 1;
+        b.rom().unit_type(3, t);
+        t.weapons = {2, 0, 0, 0};
+        t.flags24 = 0x10;
+        t.flags25 = 0x82;
+        b.rom().unit_type(4, t);
+        t.kind = 40;
+        t.capacity = 0x0008;
+        b.rom().unit_type(5, t);
+    };
+    auto slots = [](GuestBench& b) {
+        struct Slot {
+            uint8_t row, column;
+            uint16_t type;
+            uint8_t supply, ammo, flags;
+        } table[] = {{0xFF, 0, 3, 0, 0, 0}, {5, 5, 3, 20, 0, 0},    {5, 6, 5, 30, 0, 0},
+                     {5, 7, 3, 30, 1, 0x20}, {5, 8, 4, 30, 0, 0},   {5, 9, 3, 30, 3, 0}, {9, 9, 4, 30, 2, 0}};
+        // Slot 3: stock 5 of mode 1, a third rounded up 2; slot 5 at 3 of 7 and slot 6 at 2 of 6
+        // are at their thresholds and do not qualify.
+        for (unsigned k = 0; k < 7; ++k) {
+            const Slot& s = table[k];
+            put_unit(b, k, s.row, s.column, s.type, 0, 0x05, s.supply, s.flags);
+            b.ram8(unit_record(k) + unit::AMMO, s.ammo);
+        }
+        b.ram8(army_record(0) + army::SLOT_COUNT, 7);
+        b.ram8(AI_SLOT_COUNT, 7);
+    };
+    EXPECT_TRUE(harness->agrees(0x01B8C6, [types, slots](GuestBench& b) {
+        types(b);
+        slots(b);
+        b.stand_in(0x01F70A, [&b] { m68k_regs.d[0] = b.peek8(m68k_regs.a[0] & 0xFFFFFF) < 0xFE ? 1 : 0; });
+        b.stand_in(0x020124, [] { m68k_regs.a[2] = 0x030D96 + 14 * (m68k_regs.d[0] & 0xFFFF); });
+        b.stand_in(0x01B9CA, [&b] {
+            uint32_t at = 0xFF0F00 + b.peek8(AI_NEED_KIND);
+            b.ram8(at, static_cast<uint8_t>(b.peek8(at) + 1));
+        });
+        for (uint32_t plain : {0x01FAD0u, 0x01EE6Eu, 0x01EEC8u, 0x01F348u})
+            b.stand_in(plain, nullptr);
+        b.stand_in(0x01F36C, [&b] { b.ram8(AI_DEST_ROW, 0xFF); });
+    }));
+    EXPECT_FALSE(harness->reference_log().empty());
+
+    auto world = [types, slots](GuestBench& b) {
+        types(b);
+        slots(b);
+        b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x0F, 0x05, 0x15});
+        b.rom().be32(0x01BE12, 0x030000);
+        b.rom().be32(0x01BE12 + 4, 0x030000);
+        b.rom().bytes(0x030000, {0, 1, 1, 1});
+        b.rom().be32(0x01BC06, 0x030010);
+        b.rom().be32(0x01BC06 + 4, 0x030010);
+        b.rom().bytes(0x030010, {1, 0, 1, 1});
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c)
+                b.ram8(MAP_CELLS + cell(r, c), static_cast<uint8_t>((r * 3 + c) % 4));
+        b.stand_in(0x01F6B0, [&b] { b.ram_fill(SCORE_MAP, 0x1000, 0); });
+        b.stand_in(0x020226, [] { m68k_regs.d[0] &= 3; });
+        b.stand_in(0x020214, [&b] { m68k_regs.d[0] = b.peek8(MAP_CELLS + cell(m68k_regs.d[2] & 0x3F, m68k_regs.d[1] & 0x3F)) & 3; });
+        b.stand_in(0x01F994, [&b] {
+            int r = b.peek8(AI_STAMP_ROW), c = b.peek8(AI_STAMP_COLUMN);
+            for (int dc : {-1, 1}) {
+                uint32_t at = b.peek32(AI_STAMP_MAP) + cell(r, (c + dc) & 0x3F);
+                b.ram8(at, static_cast<uint8_t>(b.peek8(at) + b.peek8(AI_STAMP_VALUE)));
+            }
+        });
+        b.stand_in(0x02026A, [&b] { b.ram8(SCORE_MAP + cell(5, 7), 0); });
+        b.stand_in(0x01FA46, [&b] {
+            for (uint32_t i = 0; i < 0x1000; ++i)
+                b.ram8(CELL_FLAGS + i, i % 7 == 0 ? 0x02 : 0x01);
+        });
+        b.stand_in(0x01BB5E, [&b] {
+            uint32_t sum = 0;
+            for (uint32_t i = 0; i < 0x1000; ++i)
+                sum = sum * 31 + b.peek8(SCORE_MAP + i);
+            b.ram32(0xFF0F00, sum);
+        });
+        b.ram32(AI_UNIT, unit_record(1));
+    };
+    for (uint16_t acting_type : {3, 4})
+        for (uint8_t need : {1, 2})
+            EXPECT_TRUE(harness->agrees(0x01B9CA, [world, acting_type, need](GuestBench& b) {
+                world(b);
+                b.ram16(unit_record(1) + unit::TYPE, acting_type);
+                b.ram8(AI_NEED_KIND, need);
+                m68k_regs.a[6] = unit_type_record(acting_type);
+            })) << acting_type << " " << int(need);
+
+    // The move: by the common model an odd destination column moves the unit.
+    struct Path {
+        uint8_t row, column, variant, carrier;
+    } paths[] = {{0xFF, 3, 0, 0}, {3, 3, 1, 0}, {3, 2, 0, 0}, {3, 3, 0, 0}, {3, 3, 0, 2}};
+    for (const Path& p : paths)
+        EXPECT_TRUE(harness->agrees(0x01BB98, [p](GuestBench& b) {
+            b.stand_in(0x01F8EA, [] { m68k_regs.d[1] = (m68k_regs.d[2] & 0x3F) * 64 + (m68k_regs.d[1] & 0x3F); });
+            b.stand_in(0x00BFC6, nullptr);
+            b.ram8(AI_DEST_ROW, p.row);
+            b.ram8(AI_DEST_COLUMN, p.column);
+            b.ram8(AI_PASS_VARIANT, p.variant);
+            b.ram8(AVOID_MAP + cell(p.row & 0x3F, p.column), p.carrier);
+        })) << int(p.row) << " " << int(p.column) << " " << int(p.variant) << " " << int(p.carrier);
+}
+
 TEST_F(DriverDiff, TheAttackBestPass)
 {
     real = {0x01ABE6};
@@ -3969,6 +4277,116 @@ TEST_F(PriorityLayout, ThePriorityAndTheMarkedCell)
             m68k_regs.a[0] = unit_record(10);
         });
     check(0x01AF8E, 0x01AFAE);
+}
+
+} // namespace
+
+// ---- The supply-seeking run, its cell evaluation and its move: layout along every path.
+namespace {
+
+using SeekLayout = Recorded<SupplySeek>;
+using CellsLayout = Recorded<SupplyCells>;
+
+// The run over a slot that may not act, one short of supply, one of kind 40, two short of
+// ammunition (a stock with and without a remainder, the type's bit 4 set and clear) and one
+// with ammunition enough.
+TEST_F(SeekLayout, TheRun)
+{
+    UnitType t;
+    t.move_points = 5;
+    t.weapons = {2, 0, 0, 0};
+    t.flags24 = 0x10;
+    ASSERT_TRUE(bench.rom().unit_type(4, t));
+    army(0, 0, 6, 0x01);
+    turn_of(0);
+    start(0x01B8C6);
+    run(0x01B8C6, [&] {
+        bench.ram8(unit_record(0), 0xFF);
+        unit(1, 5, 5, 1, 0, 0x05, 20);
+        unit(2, 5, 6, 3, 0, 0x05, 30);
+        unit(3, 5, 7, 1, 0, 0x05, 30);
+        unit(4, 5, 8, 4, 0, 0x05, 30);
+        unit(5, 5, 9, 1, 0, 0x05, 30);
+        for (unsigned s = 1; s <= 5; ++s)
+            bench.ram8(unit_record(s) + unit::AMMO, s == 5 ? 7 : 0);
+    });
+    check(0x01B8C6, 0x01B9B8); // pinned short of $01B9CA
+}
+
+// The evaluation in both need kinds: own and other sites, a free slot, a unit serving nothing
+// asked, one serving bit 6 with and without ammunition, one serving bit 7, a carrier; the
+// terrain filter both ways; a type that cannot board and one that can (cells with and without
+// bit 1 after the reach). Then the move: no destination, the second variant, no move, a cell
+// without and with a carrier.
+TEST_F(CellsLayout, TheEvaluationAndTheMove)
+{
+    // Terrain group 1: the same service sites, plain cells filtered out.
+    ASSERT_TRUE(bench.rom().be32(0x01BE12 + 4, 0x030000));
+    ASSERT_TRUE(bench.rom().be32(0x01BC06 + 4, 0x030020));
+    ASSERT_TRUE(bench.rom().bytes(0x030020, {1, 0, 1, 1}));
+    UnitType t;
+    t.move_points = 5;
+    t.boarding_column = 1;
+    t.flags24 = 0x0C; // asks for both services
+    ASSERT_TRUE(bench.rom().unit_type(2, t));
+    t.flags25 = 0x02; // and may board
+    ASSERT_TRUE(bench.rom().unit_type(5, t));
+    t.flags24 = 0;
+    t.flags25 = 0x40;
+    ASSERT_TRUE(bench.rom().unit_type(3, t));
+    t.flags25 = 0x80;
+    ASSERT_TRUE(bench.rom().unit_type(4, t));
+    t.capacity = 0x0008;
+    ASSERT_TRUE(bench.rom().unit_type(6, t));
+    bench.stand_in(0x01FA46, [this] {
+        for (uint32_t i = 0; i < 0x1000; ++i)
+            bench.ram8(CELL_FLAGS + i, i == cell(7, 7) ? 0x02 : 0x01);
+    });
+    army(0, 0, 7, 0x01);
+    turn_of(0);
+    terrain(5, 5, HILL);
+    terrain(9, 9, ROUGH);
+    terrain(3, 3, PLAIN);
+    start(0x01B9CA);
+    for (uint16_t acting_type : {2, 5})
+        for (uint8_t need : {1, 2})
+            run(0x01B9CA, [&] {
+                unit(0, 2, 2, acting_type, 0);
+                bench.ram8(unit_record(1), 0xFE);
+                unit(2, 8, 8, 1, 0);
+                unit(3, 8, 10, 3, 0);
+                unit(4, 10, 8, 3, 0);
+                bench.ram8(unit_record(4) + unit::AMMO, 1);
+                unit(5, 10, 10, 4, 0);
+                unit(6, 12, 10, 6, 0);
+                acting(0, 3, 0);
+                bench.ram8(AI_NEED_KIND, need);
+                m68k_regs.a[6] = unit_type_record(acting_type);
+            });
+    // The pinned run-on of the two runs of a type that may board.
+    EXPECT_EQ(rec->errors(), "label $01BB5E reached at $01BB44\nlabel $01BB5E reached at $01BB44\n");
+    EXPECT_EQ(rec->tiles(0x01B9CA, 0x01BB44), "");
+
+    unit(0, 2, 2, 1, 0);
+    acting(0, 3, 0);
+    uint8_t moved = 1;
+    bench.stand_in(0x01FA56, [&moved] { m68k_regs.d[0] = moved; });
+    for (uint32_t callee : {0x00BFC6u, 0x0204D0u})
+        bench.stand_in(callee, nullptr);
+    bench.continuation(0x01EF38);
+    struct Path {
+        uint8_t dest_row, variant, moved, carrier;
+    } paths[] = {{0xFF, 0, 1, 0}, {3, 1, 1, 0}, {3, 0, 0, 0}, {3, 0, 1, 0}, {3, 0, 1, 2}};
+    start(0x01BB98);
+    for (const Path& p : paths)
+        run(0x01BB98, [&] {
+            moved = p.moved;
+            bench.ram8(AI_DEST_ROW, p.dest_row);
+            bench.ram8(AI_DEST_COLUMN, 4);
+            bench.ram8(AI_PASS_VARIANT, p.variant);
+            bench.ram8(AVOID_MAP + cell(3, 4), p.carrier);
+        });
+    check(0x01BB98, 0x01BBEE);
 }
 
 } // namespace
