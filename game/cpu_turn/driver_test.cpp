@@ -2356,6 +2356,107 @@ std::vector<ReferencePiece> driver_pieces()
  rts
 9: jmp (0x1EF38).l
 )", 0x01BBEE},
+        // ai_unload_cell_choose: the reach and candidates, the countdown passes.
+        {0x01A73C, R"(
+ movem.l %d1-%d4/%a0,-(%a7)
+ move.b #0xFF,(0xFF083B).l
+ move.b #0xFF,(0xFF083A).l
+ move.b (0xFF0838).l,(-0x32B2).w
+ move.b (0xFF0839).l,(-0x32B1).w
+ move.b #17,(-0x32B6).w
+ move.w #2,(-0x32B4).w
+ move.b (0xFF0800).l,(-0x32AE).w
+ bsr.w __piece_start+0x1FA46-0x1A73C
+ move.b (0xFF0838).l,(0xFF0870).l
+ move.b (0xFF0839).l,(0xFF0871).l
+ bsr.w __piece_start+0x1F446-0x1A73C
+ bsr.w __piece_start+0x1A974-0x1A73C
+ bsr.w __piece_start+0x1FB08-0x1A73C
+ andi.b #0x0F,%d0
+ addq.b #6,%d0
+ move.b %d0,(0xFF0850).l
+ move.b %d0,(0xFF0851).l
+1: lea (0xFF0872).l,%a2
+ lea (0xFF0882).l,%a4
+ moveq #5,%d2
+2: tst.b (0xFF0850).l
+ beq.s 5f
+ cmpi.b #0xFF,(%a2)
+ beq.s 3f
+ moveq #0,%d1
+ move.w (%a4),%d1
+ lea (0xFF7000).l,%a1
+ btst #0,0(%a1,%d1.l)
+ beq.s 3f
+ subq.b #1,(0xFF0850).l
+ move.b (%a2),(0xFF083A).l
+ move.b 1(%a2),(0xFF083B).l
+3: addq.l #2,%a2
+ addq.l #2,%a4
+ dbf %d2,2b
+ move.b (0xFF0850).l,%d0
+ cmp.b (0xFF0851).l,%d0
+ bne.s 1b
+ moveq #0,%d0
+ bra.s 6f
+5: moveq #1,%d0
+6: movem.l (%a7)+,%d1-%d4/%a0
+ rts
+)", 0x01A80E}, // short of $01A974
+        // candidate_site_distance_test: the scan of the map for a site within twice the reach.
+        {0x01AA3E, R"(
+ cmpi.b #2,(0xFF0834).l
+ bne.s 1f
+ rts
+1: movem.l %d0/%d3-%d6/%a0,-(%a7)
+ cmpi.b #0xFF,%d2
+ beq.s 8f
+ lea (-0x6000).w,%a1
+ moveq #0,%d4
+2: moveq #0,%d3
+3: moveq #0,%d0
+ move.b (%a1),%d0
+ bsr.w __piece_start+0x20226-0x1AA3E
+ lea (0x22C8C).l,%a2
+ move.b 0(%a2,%d0.w),%d0
+ cmpi.b #0xFF,%d0
+ beq.s 4f
+ andi.b #0xF0,%d0
+ lsr.b #4,%d0
+ cmp.b (0xFF0800).l,%d0
+ beq.s 4f
+ bsr.w __piece_start+0x1ABB4-0x1AA3E
+ bne.s 4f
+ bsr.w __piece_start+0x1FAA6-0x1AA3E
+ move.b %d0,%d5
+ move.b (0xFF08F4).l,%d0
+ add.b %d0,%d0
+ cmp.b %d5,%d0
+ bcc.s 9f
+4: addq.l #1,%a1
+ addq.b #1,%d3
+ cmpi.b #64,%d3
+ bne.s 3b
+ addq.b #1,%d4
+ cmpi.b #64,%d4
+ bne.s 2b
+8: move.b #0xFF,%d2
+ move.b #0xFF,%d1
+9: movem.l (%a7)+,%d0/%d3-%d6/%a0
+ rts
+)", 0x01AABA}, // short of $01AAC0
+        // candidate_terrain_test
+        {0x01AAC0, R"(
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ bsr.w __piece_start+0x20214-0x1AAC0
+ lea (0x22CF0).l,%a4
+ tst.b 0(%a4,%d0.w)
+ bne.s 9f
+ move.b #0xFF,%d2
+ move.b #0xFF,%d1
+9: rts
+)", 0x01AAE0},
         // standing_orders_run
         {0x011428, R"(
  clr.b (-0x2EB8).w
@@ -3265,8 +3366,11 @@ struct DriverDiff : ::testing::Test {
             b.stand_in(0x01A414, [&b] { m68k_regs.d[0] = b.peek8(0xFF0839) == 5 ? 1 : 0; });
             b.stand_in(0x01F730, [&b] { m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[0] + unit::TYPE) & 0xFFFFFF)); });
             b.stand_in(0x01F316, [&b] { m68k_regs.sr = static_cast<uint16_t>(b.peek8(0xFF0839) == 7 ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04); });
-            b.stand_in(0x01AA3E, [] { if (m68k_regs.d[1] & 1) m68k_regs.d[2] |= 0xFF, m68k_regs.d[1] |= 0xFF; });
-            b.stand_in(0x01AAC0, [] { m68k_regs.d[0] = 0x77; });
+            // The unload filter's two tests, unless under test themselves.
+            if (std::find(real.begin(), real.end(), 0x01AA3Eu) == real.end()) {
+                b.stand_in(0x01AA3E, [] { if (m68k_regs.d[1] & 1) m68k_regs.d[2] |= 0xFF, m68k_regs.d[1] |= 0xFF; });
+                b.stand_in(0x01AAC0, [] { m68k_regs.d[0] = 0x77; });
+            }
             // The type look-up: the reference runs only its own code.
             b.stand_in(0x01F74C, [&b] { m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[1] + unit::TYPE) & 0xFFFFFF)); });
             for (unsigned n = 0; n < 8; ++n)
@@ -4062,6 +4166,74 @@ TEST_F(DriverDiff, TheSupplyRunItsCellsAndItsMove)
         })) << int(p.row) << " " << int(p.column) << " " << int(p.variant) << " " << int(p.carrier);
 }
 
+// The neighbour choice over draws of one and several passes, a map corner and no eligible
+// neighbour (the callees of other groups and the two tests are models here); then the two
+// tests themselves over a map of own, allied and other sites.
+TEST_F(DriverDiff, TheNeighbourChoiceAndItsTests)
+{
+    real = {0x01A73C};
+    struct Choice {
+        uint8_t row, column, draw, reach_every;
+    } choices[] = {{6, 6, 0, 3}, {6, 6, 7, 3}, {6, 6, 15, 2}, {0, 0, 4, 3}, {6, 6, 5, 0}};
+    for (const Choice& c : choices)
+        EXPECT_TRUE(harness->agrees(0x01A73C, [c](GuestBench& b) {
+            b.stand_in(0x01FA46, [&b, c] {
+                for (uint32_t i = 0; i < 0x1000; ++i)
+                    b.ram8(CELL_FLAGS + i, c.reach_every && i % c.reach_every != 0 ? 0x01 : 0x00);
+            });
+            b.stand_in(0x01F446, [&b] {
+                int r = b.peek8(HC_ORIGIN_ROW), col = b.peek8(HC_ORIGIN_COLUMN), p = r & 1;
+                const int steps[6][2] = {{1, -1 + p}, {1, p}, {0, -1}, {0, 1}, {-1, -1 + p}, {-1, p}};
+                for (uint32_t k = 1; k <= 6; ++k) {
+                    int nr = r + steps[k - 1][0], nc = col + steps[k - 1][1];
+                    bool on = nr >= 0 && nr < 64 && nc >= 0 && nc < 64;
+                    b.ram16(HC_CELL + 2 * k, on ? static_cast<uint16_t>(nr << 8 | nc) : 0xFFFF);
+                    b.ram16(HC_INDEX + 2 * k, on ? static_cast<uint16_t>(nr * 64 + nc) : 0);
+                }
+            });
+            b.stand_in(0x01FB08, [c] { m68k_regs.d[0] = 0x12345600u | c.draw; });
+            b.ram8(AI_DEST_ROW, c.row);
+            b.ram8(AI_DEST_COLUMN, c.column);
+        })) << int(c.row) << " " << int(c.draw) << " " << int(c.reach_every);
+
+    auto world = [](GuestBench& b) {
+        b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x11, 0x31, 0x01});
+        b.rom().bytes(0x022CF0, {1, 1, 1, 0});
+        b.stand_in(0x020226, [] { m68k_regs.d[0] &= 3; });
+        b.stand_in(0x020214, [&b] { m68k_regs.d[0] = b.peek8(MAP_CELLS + cell(m68k_regs.d[2] & 0x3F, m68k_regs.d[1] & 0x3F)) & 3; });
+        b.stand_in(0x01FAA6, [] {
+            auto& d = m68k_regs.d;
+            int r1 = d[2] & 0x3F, c1 = d[1] & 0x3F, r2 = d[4] & 0x3F, c2 = d[3] & 0x3F;
+            d[0] = (d[0] & ~0xFFu) | static_cast<uint32_t>(std::abs(r1 - r2) + std::abs(c1 - c2));
+        });
+        b.ram8(MAP_CELLS + cell(6, 12), 2); // army 3's
+        b.ram8(MAP_CELLS + cell(6, 4), 3);  // own
+        b.ram8(MAP_CELLS + cell(5, 9), 1);  // army 1's, allied
+        b.ram8(MAP_CELLS + cell(6, 9), 3);
+        b.ram8(army_record(1) + army::ALLIANCE, 0x01);
+        b.ram8(AI_ALLIANCE, 0x21);
+        b.ram8(AI_ARMY, 0);
+    };
+    real = {0x01AA3E, 0x01AAC0};
+    struct Site {
+        uint8_t mode, reach, row, column;
+    } sites[] = {{2, 3, 6, 9}, {1, 3, 0xFF, 0xFF}, {1, 3, 6, 9}, {1, 1, 6, 9}, {1, 0, 6, 12}, {1, 130, 6, 2}, {1, 0, 6, 4}};
+    for (const Site& s : sites)
+        EXPECT_TRUE(harness->agrees(0x01AA3E, [world, s](GuestBench& b) {
+            world(b);
+            b.ram8(0xFF0834, s.mode);
+            b.ram8(0xFF08F4, s.reach);
+            m68k_regs.d[2] = 0x1200 | s.row;
+            m68k_regs.d[1] = 0x3400 | s.column;
+        })) << int(s.mode) << " " << int(s.reach) << " " << int(s.column);
+    for (auto [row, column] : std::vector<std::pair<uint8_t, uint8_t>>{{0xFF, 0xFF}, {6, 9}, {5, 9}})
+        EXPECT_TRUE(harness->agrees(0x01AAC0, [world, row = row, column = column](GuestBench& b) {
+            world(b);
+            m68k_regs.d[2] = row;
+            m68k_regs.d[1] = column;
+        })) << int(column);
+}
+
 TEST_F(DriverDiff, TheAttackBestPass)
 {
     real = {0x01ABE6};
@@ -4387,6 +4559,65 @@ TEST_F(CellsLayout, TheEvaluationAndTheMove)
             bench.ram8(AVOID_MAP + cell(3, 4), p.carrier);
         });
     check(0x01BB98, 0x01BBEE);
+}
+
+} // namespace
+
+// ---- The neighbour-cell choice and its two tests: layout along every path.
+namespace {
+
+using UnloadLayout = Recorded<Unload>;
+
+// The site-distance test: area mode 2, no candidate, a site of the own army, of an allied one,
+// of another army too far and near enough, and a scan that finds none; the terrain test: no
+// candidate, a refused and an allowed terrain; the choice: the countdown over one and several
+// passes, a neighbour off the reach, none eligible, and neighbours off the map.
+TEST_F(UnloadLayout, TheChoiceAndItsTests)
+{
+    ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x11, 0x31, 0x01}));
+    army(1, 20, 1, 0x01);
+    terrain(6, 12, ROUGH);
+    terrain(6, 13, HILL);
+    terrain(6, 14, PLAIN);
+    struct Site {
+        uint8_t mode, reach, row;
+    } sites[] = {{2, 3, 6}, {1, 3, 0xFF}, {1, 3, 6}, {1, 0, 6}};
+    start(0x01AA3E);
+    for (const Site& s : sites)
+        run(0x01AA3E, [&] {
+            bench.ram8(0xFF0834, s.mode);
+            bench.ram8(0xFF08F4, s.reach);
+            m68k_regs.d[2] = s.row;
+            m68k_regs.d[1] = 9;
+        });
+    check(0x01AA3E, 0x01AABA); // pinned short of $01AAC0
+    start(0x01AAC0);
+    for (auto [row, column] : std::vector<std::pair<uint8_t, uint8_t>>{{0xFF, 0xFF}, {6, 13}, {6, 12}})
+        run(0x01AAC0, [&, row = row, column = column] {
+            m68k_regs.d[2] = row;
+            m68k_regs.d[1] = column;
+        });
+    check(0x01AAC0, 0x01AAE0);
+
+    auto choose_from = [&](int row, int column, uint8_t start_nibble) {
+        run(0x01A73C, [&] {
+            unit(0, static_cast<uint8_t>(row), static_cast<uint8_t>(column), 2, 0, 0x25);
+            bench.ram16(AI_DEST, static_cast<uint16_t>(row << 8 | column));
+            bench.ram8(0xFF0834, 2);
+            bench.ram32(RANDOM_SEED, seed_for(0x0101, [&](uint32_t v) { return (v & 0x0F) == start_nibble; }));
+        });
+    };
+    start(0x01A73C);
+    for (auto [r, c] : std::vector<std::pair<int, int>>{{7, 5}, {6, 5}, {6, 7}, {5, 6}})
+        terrain(r, c, WALL);
+    choose_from(6, 6, 0);
+    choose_from(6, 6, 1);
+    terrain(7, 6, WALL);
+    terrain(5, 5, WALL);
+    choose_from(6, 6, 3);
+    choose_from(0, 0, 2);
+    EXPECT_EQ(rec->errors(), "");
+    EXPECT_EQ(rec->tiles(0x01A73C, 0x01A80E), ""); // pinned short of $01A974
 }
 
 } // namespace

@@ -270,22 +270,25 @@ void ai_unload_cell_choose()
     move_b(imm(0xFF), ram(AI_TARGET_COLUMN));
     move_b(imm(0xFF), ram(AI_TARGET_ROW));
     reach_from_destination(2, false);
-    KIT_CALL(0x01A772, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x01A774, bsr_w, 0x01FA46); // call_map_range_saving_regs
     move_b(ram(AI_DEST_ROW), ram(HC_ORIGIN_ROW));
     move_b(ram(AI_DEST_COLUMN), ram(HC_ORIGIN_COLUMN));
-    KIT_CALL(0x01A782, bsr_w, 0x01F446); // fill_candidate_list
-    KIT_CALL(0x01A786, bsr_w, 0x01A974); // unload_candidates_filter
-    KIT_CALL(0x01A78A, bsr_w, 0x01FB08); // random_keep_d1
+    KIT_CALL(0x01A78C, bsr_w, 0x01F446); // fill_candidate_list
+    KIT_CALL(0x01A790, bsr_w, 0x01A974); // unload_candidates_filter
+    KIT_CALL(0x01A794, bsr_w, 0x01FB08); // random_keep_d1
     andi_b(0x0F, dn(0));
     addq_b(6, dn(0));
     move_b(dn(0), ram(AI_COUNTDOWN));
     move_b(dn(0), ram(AI_COUNTDOWN_START));
+    // Passes over candidates 1 to 6 until the countdown runs out, or one pass finds none.
     bool chosen = false;
-    for (;;) {
+    do {
+        at(0x01A7AA);
         lea(ram(HC_NEIGHBOURS), 2);
         lea(ram(HC_INDEX + 2), 4);
         moveq(5, 2);
         do {
+            at(0x01A7B8);
             tst_b(ram(AI_COUNTDOWN));
             if (bcc(EQ)) {
                 chosen = true;
@@ -303,6 +306,7 @@ void ai_unload_cell_choose()
                     move_b(disp(2, 1), ram(AI_TARGET_COLUMN));
                 }
             }
+            at(0x01A7EC);
             addq_l(2, an(2));
             addq_l(2, an(4));
         } while (dbf(2));
@@ -310,14 +314,17 @@ void ai_unload_cell_choose()
             break;
         move_b(ram(AI_COUNTDOWN), dn(0));
         cmp_b(ram(AI_COUNTDOWN_START), 0);
-        if (bcc(EQ))
-            break;
-    }
-    if (chosen)
+    } while (bcc(NE));
+    if (chosen) {
+        at(0x01A806);
         moveq(1, 0);
-    else
+    } else {
         moveq(0, 0);
+        bra();
+    }
+    at(0x01A808);
     movem_l_from(postinc(7), D(1, 4) | A(0, 0));
+    // The steps' forms end here, 358 bytes short of $01A974: no inner address pins more.
     KIT_RTS();
 }
 
@@ -351,9 +358,11 @@ void unload_candidates_filter()
 void candidate_site_distance_test()
 {
     cmpi_b(2, ram(AI_AREA_MODE));
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         KIT_RTS();
+        return;
     }
+    at(0x01AA4A);
     movem_l_to(D(0, 0) | D(3, 6) | A(0, 0), predec(7));
     bool pass = false;
     cmpi_b(0xFF, dn(2));
@@ -361,17 +370,19 @@ void candidate_site_distance_test()
         lea(ram(MAP_CELLS), 1);
         moveq(0, 4);
         do {
+            at(0x01AA5A);
             moveq(0, 3);
             do {
+                at(0x01AA5C);
                 moveq(0, 0);
                 move_b(ind(1), dn(0));
-                KIT_CALL(0x01AA62, bsr_w, 0x020226); // terrain_entry_of_code
+                KIT_CALL(0x01AA60, bsr_w, 0x020226); // terrain_entry_of_code
                 if (site_owner(2)) {
                     cmp_b(ram(AI_ARMY), 0);
                     if (!bcc(EQ)) {
-                        KIT_CALL(0x01AA80, bsr_w, 0x01ABB4); // army_alliance_test
+                        KIT_CALL(0x01AA82, bsr_w, 0x01ABB4); // army_alliance_test
                         if (!bcc(NE)) {
-                            KIT_CALL(0x01AA84, bsr_w, 0x01FAA6); // map_cell_distance
+                            KIT_CALL(0x01AA88, bsr_w, 0x01FAA6); // map_cell_distance
                             move_b(dn(0), dn(5));
                             move_b(ram(AI_CARGO_REACH), dn(0));
                             add_b(dn(0), dn(0));
@@ -383,6 +394,7 @@ void candidate_site_distance_test()
                         }
                     }
                 }
+                at(0x01AA9A);
                 addq_l(1, an(1));
                 addq_b(1, dn(3));
                 cmpi_b(64, dn(3));
@@ -394,10 +406,13 @@ void candidate_site_distance_test()
         } while (bcc(NE));
     }
     if (!pass) {
+        at(0x01AAAC);
         move_b(imm(0xFF), dn(2));
         move_b(imm(0xFF), dn(1));
     }
+    at(0x01AAB4);
     movem_l_from(postinc(7), D(0, 0) | D(3, 6) | A(0, 0));
+    // The steps' forms end here, 6 bytes short of $01AAC0: no inner address pins more.
     KIT_RTS();
 }
 
@@ -405,18 +420,19 @@ void candidate_site_distance_test()
 // terrain.
 void candidate_terrain_test()
 {
-    cmpi_b(0xFF, dn(2));
-    if (bcc(EQ)) {
-        KIT_RTS();
-    }
-    KIT_CALL(0x01AAC6, bsr_w, 0x020214); // terrain_at_cell
-    lea(absl(UNLOAD_TERRAIN), 4);
-    tst_b(index(4, 0, xd_w(0)));
-    if (bcc(NE)) {
-        KIT_RTS();
-    }
-    move_b(imm(0xFF), dn(2));
-    move_b(imm(0xFF), dn(1));
+    do {
+        cmpi_b(0xFF, dn(2));
+        if (bcc(EQ))
+            break;
+        KIT_CALL(0x01AAC6, bsr_w, 0x020214); // terrain_at_cell
+        lea(absl(UNLOAD_TERRAIN), 4);
+        tst_b(index(4, 0, xd_w(0)));
+        if (bcc(NE))
+            break;
+        move_b(imm(0xFF), dn(2));
+        move_b(imm(0xFF), dn(1));
+    } while (false);
+    at(0x01AADE);
     KIT_RTS();
 }
 
