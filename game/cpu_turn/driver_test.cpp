@@ -1736,19 +1736,20 @@ TEST_F(ChoiceLayout, TheTargetChoice)
 }
 
 // The move phase along its paths: the destination reached, one beyond this turn's reach (the
-// fall-back), the supply capping the reach, and a unit without an order.
+// fall-back), the supply capping the reach, a reach of 0 (the walk back stops on the unit's own
+// cell), a destination the path reach does not get to (no move), and a unit without an order.
 TEST_F(MoveLayout, TheMovePhase)
 {
     bench.ram8(army_record(0) + army::SLOT_COUNT, 2);
     struct Path {
-        int column, destination;
+        int column, destination_row, destination;
         uint8_t supply;
-    } paths[] = {{5, 7, 20}, {2, 12, 20}, {2, 12, 1}};
+    } paths[] = {{5, 5, 7, 20}, {2, 5, 12, 20}, {2, 5, 12, 1}, {2, 5, 12, 0}, {2, 40, 40, 20}};
     start(0x011652);
     for (const Path& p : paths)
         run(0x011652, [&] {
             unit(0, 5, static_cast<uint8_t>(p.column), 1, 0, 0x05, p.supply);
-            order(0, 5, p.destination);
+            order(0, p.destination_row, p.destination);
             unit(1, 8, 2, 1, 0, 0x05, 20);
         });
     check(0x011652, 0x01174C);
