@@ -4622,3 +4622,108 @@ TEST_F(UnloadLayout, TheChoiceAndItsTests)
 }
 
 } // namespace
+
+// ---- Helpers of the attack-unit pass, the alliance test, the flag-map copy and the move path
+// set-up: layout along every path.
+namespace {
+
+using HelperLayout = Recorded<AttackUnit>;
+
+// The weapon answer: the weather refusing, slot 0 of range below 2, slot 1 out of range, of no
+// effect on the class, without ammunition, and a slot that fires; the weather test along each of
+// its ways (fair, kinds 36, 37, 41 and 42 in weathers 3 and 5, the +25 bit agreeing or not).
+TEST_F(HelperLayout, TheWeaponAnswerAndTheWeather)
+{
+    unit(10, 8, 10, 2, 1);
+    struct Path {
+        uint8_t weather, distance, target_class, ammo1;
+    } paths[] = {{0, 2, 0, 3}, {0, 9, 0, 3}, {0, 2, 1, 3}, {0, 2, 0, 0}, {0, 6, 0, 3}};
+    start(0x01B7A4);
+    for (const Path& p : paths)
+        run(0x01B7A4, [&] {
+            bench.ram8(WEATHER_SHOWN, p.weather);
+            bench.ram8(unit_record(0) + unit::AMMO + 1, p.ammo1);
+            m68k_regs.a[1] = unit_record(0);
+            m68k_regs.a[6] = unit_type_record(2);
+            m68k_regs.d[3] = p.distance;
+            m68k_regs.d[4] = p.target_class;
+        });
+    // Slot 0 armed with range 2: out of range at 3, of no effect on class 1, without and with
+    // ammunition at 2.
+    UnitType armed;
+    armed.weapons = {1, 2, 0, 0};
+    ASSERT_TRUE(bench.rom().unit_type(8, armed));
+    struct Armed {
+        uint8_t distance, target_class, ammo0;
+    } armed_paths[] = {{3, 0, 3}, {2, 1, 3}, {2, 0, 0}, {2, 0, 3}};
+    for (const Armed& p : armed_paths)
+        run(0x01B7A4, [&] {
+            bench.ram16(unit_record(0) + unit::TYPE, 8);
+            bench.ram8(unit_record(0) + unit::AMMO, p.ammo0);
+            m68k_regs.a[1] = unit_record(0);
+            m68k_regs.a[6] = unit_type_record(2);
+            m68k_regs.d[3] = p.distance;
+            m68k_regs.d[4] = p.target_class;
+        });
+    // Kind 37 in weather 3: the weather refuses.
+    type(7, 3, 1, 37);
+    run(0x01B7A4, [&] {
+        bench.ram8(WEATHER_SHOWN, 3);
+        m68k_regs.a[1] = unit_record(0);
+        m68k_regs.a[6] = unit_type_record(2);
+        bench.ram16(unit_record(0) + unit::TYPE, 7);
+    });
+    check(0x01B7A4, 0x01B850); // pinned short of $01B858
+    bench.ram16(unit_record(0) + unit::TYPE, 6);
+    struct Weather {
+        uint8_t weather, kind, flags_attacker, flags_target;
+    } weathers[] = {{0, 37, 0x02, 0}, {3, 37, 0, 0}, {5, 41, 0, 0}, {3, 36, 0, 0}, {3, 42, 0, 0},
+                    {4, 39, 0, 0},    {2, 1, 0x02, 0}, {2, 1, 0x02, 0x02}};
+    start(0x01B858);
+    uint16_t t = 20;
+    for (const Weather& w : weathers) {
+        UnitType a, d;
+        a.kind = w.kind;
+        a.flags25 = w.flags_attacker;
+        d.flags25 = w.flags_target;
+        ASSERT_TRUE(bench.rom().unit_type(t, a));
+        ASSERT_TRUE(bench.rom().unit_type(static_cast<uint16_t>(t + 1), d));
+        run(0x01B858, [&] {
+            bench.ram8(WEATHER_SHOWN, w.weather);
+            m68k_regs.a[6] = unit_type_record(t);
+            m68k_regs.a[4] = unit_type_record(static_cast<uint16_t>(t + 1));
+        });
+        t = static_cast<uint16_t>(t + 2);
+    }
+    check(0x01B858, 0x01B896); // pinned short of $01B898
+}
+
+// The alliance test for an army number of 8 or more and below; the flag-map copy; the path
+// set-up of a unit aboard (status bit 4) and of units whose supply caps the reach or does not.
+TEST_F(Layout, TheAllianceTestTheCopyAndThePathSetUp)
+{
+    army(0, 0, 2, 0x01);
+    turn_of(0);
+    start(0x01ABB4);
+    for (uint8_t n : {3, 8})
+        run(0x01ABB4, [&] { m68k_regs.d[0] = n; });
+    check(0x01ABB4, 0x01ABDC); // pinned short of $01ABE6
+    start(0x01BBEE);
+    run(0x01BBEE);
+    check(0x01BBEE, 0x01BC06);
+
+    square_map(16, 4);
+    ASSERT_TRUE(bench.rom().words(0x00AE10, path_offsets()));
+    type(1, 3, 1);
+    start(0x011750);
+    for (auto [status, supply] : std::vector<std::pair<uint8_t, uint8_t>>{{0x15, 20}, {0x05, 20}, {0x05, 1}})
+        run(0x011750, [&, status = status, supply = supply] {
+            unit(0, 5, 2, 1, 0, status, supply);
+            bench.ram16(unit_record(0) + unit::DESTINATION, static_cast<uint16_t>(0x1000 | cell(5, 9)));
+            bench.ram32(CURRENT_UNIT, unit_record(0));
+            bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(1));
+        });
+    check(0x011750, 0x0117AA);
+}
+
+} // namespace
