@@ -4727,3 +4727,140 @@ TEST_F(Layout, TheAllianceTestTheCopyAndThePathSetUp)
 }
 
 } // namespace
+
+// ---- The target-cell decision and its helpers: layout along every path.
+namespace {
+
+TEST_F(UnloadLayout, TheDecisionAndItsHelpers)
+{
+    // The carried capturer: found in each of the four slots, after an empty slot and a unit
+    // without the capture flag, and not at all.
+    unit(1, 1, 1, 1, 0, 0x15);
+    unit(2, 1, 1, 1, 0, 0x15);
+    start(0x01A4FC);
+    for (std::array<uint8_t, 4> cargo : {std::array<uint8_t, 4>{1, 0xFF, 0xFF, 0xFF}, {0, 2, 1, 0xFF}, {0x80, 0xFF, 2, 1},
+                                         {0x80, 0x80, 0x80, 1}, {0, 0x81, 0xFE, 0}})
+        run(0x01A4FC, [&] {
+            for (uint32_t k = 0; k < 4; ++k)
+                bench.ram8(unit_record(0) + unit::CARGO + k, cargo[k]);
+            m68k_regs.a[0] = unit_record(0);
+        });
+    check(0x01A4FC, 0x01A5E8); // pinned short of $01A5EA
+
+    // A weapon of no attack: no stock, an attack byte at each of +2 to +6, the low nibble of +9,
+    // and one that qualifies; then the slots: none with ammunition, each slot in turn.
+    start(0x01AB1A);
+    unsigned index = 3;
+    for (int attack = -2; attack <= 4; ++attack) {
+        Weapon w;
+        if (attack >= 0)
+            w.effect[static_cast<size_t>(attack)] = 1;
+        w.initiative = attack == -2 ? 1 : 0;
+        w.full_ammo = {attack == 4 ? uint8_t{0} : uint8_t{1}, 0, 0, 0};
+        ASSERT_TRUE(bench.rom().weapon(index, w));
+        run(0x01AB1A, [&] {
+            bench.ram8(unit_record(0) + unit::FLAGS, 0);
+            m68k_regs.a[0] = unit_record(0);
+            m68k_regs.d[0] = index;
+        });
+        index += 1;
+    }
+    Weapon none;
+    none.full_ammo = {1, 0, 0, 0};
+    ASSERT_TRUE(bench.rom().weapon(5 + 10, none));
+    run(0x01AB1A, [&] {
+        m68k_regs.a[0] = unit_record(0);
+        m68k_regs.d[0] = 15;
+    });
+    check(0x01AB1A, 0x01AB60);
+    ASSERT_TRUE(bench.rom().weapon(16, close_weapon(30)));
+    UnitType carrier;
+    carrier.weapons = {16, 16, 15, 0};
+    ASSERT_TRUE(bench.rom().unit_type(7, carrier));
+    carrier.weapons = {15, 16, 16, 0};
+    ASSERT_TRUE(bench.rom().unit_type(8, carrier));
+    start(0x01AAE0);
+    struct Slots {
+        uint16_t type;
+        std::array<uint8_t, 3> ammo;
+    } slots[] = {{7, {0, 0, 0}}, {7, {3, 2, 1}}, {8, {1, 0, 0}}, {7, {0, 2, 0}}};
+    for (const Slots& s : slots)
+        run(0x01AAE0, [&] {
+            unit(0, 6, 6, s.type, 0, 0x25);
+            for (uint32_t k = 0; k < 3; ++k)
+                bench.ram8(unit_record(0) + unit::AMMO + k, s.ammo[k]);
+            m68k_regs.a[0] = unit_record(0);
+            m68k_regs.a[6] = unit_type_record(s.type);
+        });
+    check(0x01AAE0, 0x01AB1A);
+
+    // The area mode along its ways.
+    ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0x01, 0x83, 0x21, 0x11}));
+    army(1, 8, 1, 0x02);
+    army(2, 9, 1, 0x01);
+    struct Area {
+        uint8_t supply, base_column, code;
+        bool reached;
+    } areas[] = {{6, 40, HILL, true}, {20, 11, HILL, true}, {20, 40, HILL, true}, {20, 40, HILL, false},
+                 {20, 40, 4, true},   {20, 40, ROUGH, true}, {20, 40, 0x40, true}};
+    start(0x01A5EA);
+    for (const Area& c : areas)
+        run(0x01A5EA, [&] {
+            unit(0, 6, 6, 2, 0, 0x25, c.supply);
+            bench.ram8(AI_ENEMY_ROW, 6);
+            bench.ram8(AI_ENEMY_COLUMN, c.base_column);
+            bench.ram_fill(SPENT_MAP, 4096, 0xFF);
+            terrain(3, 9, c.code);
+            if (c.reached)
+                bench.ram8(SPENT_MAP + cell(3, 9), 3);
+        });
+    check(0x01A5EA, 0x01A674); // pinned short of $01A67C
+    terrain(3, 9, 4);
+    unit(0, 6, 6, 2, 0, 0x25);
+
+    // A capturer near the stop cell along its ways.
+    struct Near {
+        uint8_t base_column, column, status;
+        uint16_t type;
+        bool free_slot;
+    } nears[] = {{11, 8, 0x05, 1, false}, {40, 9, 0x05, 1, false}, {40, 13, 0x05, 1, false}, {40, 8, 0x15, 1, false},
+                 {40, 8, 0x05, 2, false}, {40, 8, 0x05, 1, true}};
+    start(0x01A67C);
+    for (const Near& c : nears)
+        run(0x01A67C, [&] {
+            unit(1, 6, c.column, c.type, 0, c.status);
+            if (c.free_slot)
+                bench.ram8(unit_record(1), 0xFE);
+            bench.ram8(AI_SLOT_COUNT, 3);
+            bench.ram8(AI_ENEMY_ROW, 6);
+            bench.ram8(AI_ENEMY_COLUMN, c.base_column);
+        });
+    check(0x01A67C, 0x01A728); // pinned short of $01A73C
+
+    // The decision, its helpers answering as each case needs.
+    struct Decision {
+        uint8_t status, capturer, noattack, terrain_code, area, nearby, chosen;
+    } decisions[] = {{0x05, 1, 0, 4, 1, 0, 1}, {0x25, 0, 0, 4, 1, 0, 1}, {0x25, 1, 0, HILL, 1, 0, 1}, {0x25, 1, 1, 4, 0, 0, 1},
+                     {0x25, 1, 0, 4, 1, 1, 1}, {0x25, 1, 0, 4, 1, 0, 1}, {0x25, 1, 0, 4, 2, 0, 0}};
+    Decision now{};
+    bench.stand_in(0x01A4FC, [&now] { m68k_regs.d[0] = now.capturer; });
+    bench.stand_in(0x01AAE0, [&now] { m68k_regs.d[0] = now.noattack; });
+    bench.stand_in(0x01A5EA, [&now] { m68k_regs.d[0] = now.area; });
+    bench.stand_in(0x01A67C, [&now] { m68k_regs.d[0] = now.nearby; });
+    bench.stand_in(0x01A73C, [&now] { m68k_regs.d[0] = now.chosen; });
+    bench.stand_in(0x01FA46, nullptr);
+    ASSERT_TRUE(bench.rom().be32(0x01BC06, 0x030000));
+    ASSERT_TRUE(bench.rom().bytes(0x030000, {1, 1, 1, 0}));
+    ASSERT_TRUE(bench.rom().bytes(0x01BCE6, {1, 1, 1, 1}));
+    start(0x01A414);
+    for (const Decision& c : decisions)
+        run(0x01A414, [&] {
+            now = c;
+            unit(0, 6, 6, 2, 0, c.status);
+            terrain(6, 6, c.terrain_code);
+            m68k_regs.a[0] = unit_record(0);
+        });
+    check(0x01A414, 0x01A4EE); // pinned short of $01A4FC
+}
+
+} // namespace
