@@ -2458,6 +2458,211 @@ std::vector<ReferencePiece> driver_pieces()
  move.b #0xFF,%d1
 9: rts
 )", 0x01AAE0},
+        // cargo_capturer_find: the four cargo slots in order.
+        {0x01A4FC, R"(
+ moveq #0,%d0
+ move.b 10(%a0),%d0
+ cmpi.b #0x80,%d0
+ bcc.s 1f
+ andi.w #0xFF,%d0
+ mulu.w #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ bsr.w __piece_start+0x1F74C-0x1A4FC
+ btst #0,25(%a6)
+ beq.s 1f
+ move.b 10(%a0),(0xFF0830).l
+ clr.b (0xFF0831).l
+ moveq #1,%d0
+ rts
+1:
+ move.b 11(%a0),%d0
+ cmpi.b #0x80,%d0
+ bcc.s 2f
+ andi.w #0xFF,%d0
+ mulu.w #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ bsr.w __piece_start+0x1F74C-0x1A4FC
+ btst #0,25(%a6)
+ beq.s 2f
+ move.b 11(%a0),(0xFF0830).l
+ move.b #1,(0xFF0831).l
+ moveq #1,%d0
+ rts
+2:
+ move.b 12(%a0),%d0
+ cmpi.b #0x80,%d0
+ bcc.s 3f
+ andi.w #0xFF,%d0
+ mulu.w #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ bsr.w __piece_start+0x1F74C-0x1A4FC
+ btst #0,25(%a6)
+ beq.s 3f
+ move.b 12(%a0),(0xFF0830).l
+ move.b #2,(0xFF0831).l
+ moveq #1,%d0
+ rts
+3:
+ move.b 13(%a0),%d0
+ cmpi.b #0x80,%d0
+ bcc.s 4f
+ andi.w #0xFF,%d0
+ mulu.w #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ bsr.w __piece_start+0x1F74C-0x1A4FC
+ btst #0,25(%a6)
+ beq.s 4f
+ move.b 13(%a0),(0xFF0830).l
+ move.b #3,(0xFF0831).l
+ moveq #1,%d0
+ rts
+4:
+ moveq #0,%d0
+ rts
+)", 0x01A5E8}, // short of $01A5EA
+        // unit_noattack_weapon_find over the three weapon slots, weapon_noattack_usable
+        {0x01AAE0, R"(
+ tst.b 6(%a0)
+ beq.s 1f
+ move.w 26(%a6),%d0
+ bsr.w __piece_start+0x1AB1A-0x1AAE0
+ tst.b %d0
+ bne.s 9f
+1:
+ tst.b 7(%a0)
+ beq.s 2f
+ move.w 28(%a6),%d0
+ bsr.w __piece_start+0x1AB1A-0x1AAE0
+ tst.b %d0
+ bne.s 9f
+2:
+ tst.b 8(%a0)
+ beq.s 3f
+ move.w 30(%a6),%d0
+ bsr.w __piece_start+0x1AB1A-0x1AAE0
+ tst.b %d0
+ bne.s 9f
+3:
+ moveq #0,%d0
+9: rts
+ at 0x1AB1A
+ bsr.w __piece_start+0x20124-0x1AAE0
+ moveq #0,%d0
+ move.b 16(%a0),%d0
+ andi.b #0x60,%d0
+ lsr.b #5,%d0
+ tst.b 10(%a2,%d0.w)
+ beq.s 8f
+ tst.b 2(%a2)
+ bne.s 8f
+ tst.b 3(%a2)
+ bne.s 8f
+ tst.b 4(%a2)
+ bne.s 8f
+ tst.b 5(%a2)
+ bne.s 8f
+ tst.b 6(%a2)
+ bne.s 8f
+ move.b 9(%a2),%d0
+ andi.b #0x0F,%d0
+ bne.s 8f
+ moveq #1,%d0
+ rts
+8: moveq #0,%d0
+ rts
+)", 0x01AB60},
+        // ai_unload_area_check: supply, the enemy base, the reached cells' sites.
+        {0x01A5EA, R"(
+ movem.l %d1-%d6/%a0,-(%a7)
+ movea.l (0xFF0814).l,%a0
+ cmpi.b #7,5(%a0)
+ bcc.s 1f
+ moveq #2,%d0
+ bra.s 9f
+1: move.b (0xFF086A).l,%d2
+ move.b (0xFF086B).l,%d1
+ move.b (%a0),%d4
+ move.b 1(%a0),%d3
+ bsr.w __piece_start+0x1FAA6-0x1A5EA
+ cmpi.b #6,%d0
+ bcc.s 2f
+ moveq #2,%d0
+ bra.s 9f
+2: lea (-0x6000).w,%a1
+ lea (0xFF5000).l,%a2
+ move.w #0xFFF,%d1
+3: cmpi.b #0xFF,(%a2)
+ beq.s 4f
+ moveq #0,%d0
+ move.b (%a1),%d0
+ bsr.w __piece_start+0x20226-0x1A5EA
+ lea (0x22C8C).l,%a3
+ move.b 0(%a3,%d0.w),%d0
+ cmpi.b #0xFF,%d0
+ beq.s 4f
+ andi.b #0xF0,%d0
+ lsr.b #4,%d0
+ cmp.b (0xFF0800).l,%d0
+ beq.s 4f
+ bsr.w __piece_start+0x1ABB4-0x1A5EA
+ bne.s 4f
+ moveq #1,%d0
+ bra.s 9f
+4: addq.l #1,%a1
+ addq.l #1,%a2
+ dbf %d1,3b
+ moveq #0,%d0
+9: movem.l (%a7)+,%d1-%d6/%a0
+ rts
+)", 0x01A674}, // short of $01A67C
+        // ai_capturer_nearby_check: the distance to the base, the 6-point reach, the slots.
+        {0x01A67C, R"(
+ movem.l %d1-%d6/%a0,-(%a7)
+ move.b (0xFF086A).l,%d2
+ move.b (0xFF086B).l,%d1
+ move.b (0xFF0838).l,%d4
+ move.b (0xFF0839).l,%d3
+ bsr.w __piece_start+0x1FAA6-0x1A67C
+ cmpi.b #6,%d0
+ bcs.s 8f
+ move.b (0xFF0838).l,(-0x32B2).w
+ move.b (0xFF0839).l,(-0x32B1).w
+ move.b #17,(-0x32B6).w
+ move.w #6,(-0x32B4).w
+ move.b (0xFF0800).l,(-0x32AE).w
+ ori.b #0x10,(-0x32AE).w
+ bsr.w __piece_start+0x1FA46-0x1A67C
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ btst #4,4(%a0)
+ bne.s 2f
+ bsr.w __piece_start+0x1F730-0x1A67C
+ btst #0,25(%a6)
+ beq.s 2f
+ moveq #0,%d1
+ moveq #0,%d2
+ move.b 1(%a0),%d1
+ move.b (%a0),%d2
+ bsr.w __piece_start+0x1F8EA-0x1A67C
+ lea (0xFF5000).l,%a1
+ cmpi.b #0xFF,0(%a1,%d1.w)
+ beq.s 2f
+ moveq #1,%d0
+ bra.s 9f
+2: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+8: moveq #0,%d0
+9: movem.l (%a7)+,%d1-%d6/%a0
+ rts
+)", 0x01A728}, // short of $01A73C
         // standing_orders_run
         {0x011428, R"(
  clr.b (-0x2EB8).w
@@ -4233,6 +4438,106 @@ TEST_F(DriverDiff, TheNeighbourChoiceAndItsTests)
             m68k_regs.d[2] = row;
             m68k_regs.d[1] = column;
         })) << int(column);
+}
+
+// The carried capturer, the weapon of no attack, the area mode and the capturer nearby, each
+// over the ways its walk can end (the callees of other groups are models on both sides).
+TEST_F(DriverDiff, TheDecisionHelpers)
+{
+    for (std::array<uint8_t, 4> cargo : {std::array<uint8_t, 4>{2, 0xFF, 0xFF, 0xFF}, {0, 2, 1, 0xFF}, {0x80, 0xFF, 2, 1},
+                                         {0x80, 0x80, 0x80, 2}, {0, 0x81, 0xFE, 3}})
+        EXPECT_TRUE(harness->agrees(0x01A4FC, [cargo](GuestBench& b) {
+            for (uint32_t k = 0; k < 4; ++k)
+                b.ram8(unit_record(0) + unit::CARGO + k, cargo[k]);
+            m68k_regs.a[0] = unit_record(0);
+        })) << int(cargo[0]) << " " << int(cargo[1]) << " " << int(cargo[2]) << " " << int(cargo[3]);
+
+    auto weapons = [](GuestBench& b) {
+        b.stand_in(0x020124, [] {
+            uint32_t index = m68k_regs.d[0] & 0xFFFF;
+            m68k_regs.a[2] = 0x030D96 + 14 * index;
+            m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF0000u) | ((14 * index) & 0xFFFF);
+        });
+        Weapon none;
+        none.full_ammo = {1, 0, 1, 0};
+        b.rom().weapon(3, none);
+        Weapon w = none;
+        w.effect = {0, 0, 0, 0, 2};
+        b.rom().weapon(4, w);
+        w = none;
+        w.initiative = 1;
+        b.rom().weapon(5, w);
+        UnitType t;
+        t.weapons = {4, 5, 3, 0};
+        b.rom().unit_type(5, t);
+    };
+    struct Slots {
+        std::array<uint8_t, 3> ammo;
+        uint8_t flags;
+    } slots[] = {{{0, 0, 0}, 0}, {{1, 1, 0}, 0}, {{1, 1, 1}, 0}, {{0, 0, 1}, 0x20}, {{0, 0, 1}, 0x40}};
+    for (const Slots& s : slots)
+        EXPECT_TRUE(harness->agrees(0x01AAE0, [weapons, s](GuestBench& b) {
+            weapons(b);
+            for (uint32_t k = 0; k < 3; ++k)
+                b.ram8(unit_record(0) + unit::AMMO + k, s.ammo[k]);
+            b.ram8(unit_record(0) + unit::FLAGS, s.flags);
+            m68k_regs.a[0] = unit_record(0);
+            m68k_regs.a[6] = unit_type_record(5);
+        })) << int(s.ammo[0]) << int(s.ammo[1]) << int(s.ammo[2]) << " " << int(s.flags);
+
+    auto world = [](GuestBench& b) {
+        b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x01, 0x21, 0x81, 0x31});
+        b.stand_in(0x020226, [] { m68k_regs.d[0] &= 7; });
+        b.stand_in(0x01FAA6, [] {
+            auto& d = m68k_regs.d;
+            int r1 = d[2] & 0x3F, c1 = d[1] & 0x3F, r2 = d[4] & 0x3F, c2 = d[3] & 0x3F;
+            d[0] = (d[0] & ~0xFFu) | static_cast<uint32_t>(std::abs(r1 - r2) + std::abs(c1 - c2));
+        });
+        b.stand_in(0x01F8EA, [] { m68k_regs.d[1] = (m68k_regs.d[2] & 0x3F) * 64 + (m68k_regs.d[1] & 0x3F); });
+        b.ram8(army_record(2) + army::ALLIANCE, 0x01);
+        b.ram8(AI_ALLIANCE, 0x21);
+        b.ram8(AI_ARMY, 0);
+        b.ram32(AI_UNIT, unit_record(0));
+        b.ram8(AI_SLOT_COUNT, 4);
+        b.ram_fill(SPENT_MAP, 0x1000, 0xFF);
+    };
+    // Sites: code 1 own, 2 of army 2 (allied), 3 of army 8 (never allied), 4 of army 3.
+    struct Area {
+        uint8_t supply, base_column, code;
+        bool reached;
+    } areas[] = {{6, 40, 4, true}, {7, 40, 4, true}, {20, 5, 4, true}, {20, 6, 4, true}, {20, 40, 4, false},
+                 {20, 40, 1, true}, {20, 40, 2, true}, {20, 40, 3, true}, {20, 40, 4, true}};
+    for (const Area& c : areas)
+        EXPECT_TRUE(harness->agrees(0x01A5EA, [world, c](GuestBench& b) {
+            world(b);
+            b.ram8(unit_record(0) + unit::SUPPLY, c.supply);
+            b.ram8(AI_ENEMY_ROW, 2);
+            b.ram8(AI_ENEMY_COLUMN, c.base_column);
+            b.ram8(MAP_CELLS + cell(9, 9), c.code);
+            b.ram8(SPENT_MAP + cell(3, 3), 1);
+            if (c.reached)
+                b.ram8(SPENT_MAP + cell(9, 9), 2);
+        })) << int(c.supply) << " " << int(c.base_column) << " " << int(c.code) << " " << c.reached;
+
+    // By the reach model cells of column 5 and less are reached; slot 2 holds the capturer.
+    struct Near {
+        uint8_t base_column, column, status, slot_count;
+    } nears[] = {{9, 3, 0x05, 4}, {10, 3, 0x05, 4}, {40, 3, 0x05, 4}, {40, 9, 0x05, 4}, {40, 3, 0x15, 4}, {40, 3, 0x05, 1}, {40, 3, 0x05, 0}};
+    for (const Near& c : nears)
+        EXPECT_TRUE(harness->agrees(0x01A67C, [world, c](GuestBench& b) {
+            world(b);
+            b.stand_in(0x01FA46, [&b] {
+                for (uint32_t i = 0; i < 0x1000; ++i)
+                    b.ram8(SPENT_MAP + i, (i & 0x3F) <= 5 ? 1 : 0xFF);
+            });
+            b.ram8(unit_record(2) + unit::COLUMN, c.column);
+            b.ram8(unit_record(2) + unit::STATUS, c.status);
+            b.ram8(AI_SLOT_COUNT, c.slot_count);
+            b.ram8(AI_DEST_ROW, 2);
+            b.ram8(AI_DEST_COLUMN, 4);
+            b.ram8(AI_ENEMY_ROW, 2);
+            b.ram8(AI_ENEMY_COLUMN, c.base_column);
+        })) << int(c.base_column) << " " << int(c.column) << " " << int(c.status) << " " << int(c.slot_count);
 }
 
 TEST_F(DriverDiff, TheAttackBestPass)
