@@ -5169,3 +5169,30 @@ TEST_F(UnloadLayout, TheDecisionAndItsHelpers)
 }
 
 } // namespace
+
+namespace {
+
+// The set-down: one straight path, its two calls at their sites.
+TEST_F(UnloadLayout, TheSetDown)
+{
+    for (uint32_t callee : {0x00C246u, 0x0204D0u})
+        bench.stand_in(callee, nullptr);
+    start(0x01A3C2);
+    run(0x01A3C2, [&] {
+        bench.ram8(AI_PRIORITY, 1);
+        bench.ram8(AI_CARGO_SLOT, 2);
+        m68k_regs.a[0] = unit_record(0);
+    });
+    check(0x01A3C2, 0x01A40A); // pinned short of $01A414
+    // A0 kept; D0-D2 and A1 are the routine's, the callees here change nothing.
+    bench.ram8(AI_TARGET_ROW, 4);
+    bench.ram8(AI_TARGET_COLUMN, 5);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call_keeping(0x01A3C2, keeping("d0-d2/a1")));
+    EXPECT_EQ(bench.peek32(0xFFCD7C), unit_record(0) + unit::CARGO + 2);
+    EXPECT_EQ(bench.peek32(0xFFCD78), unit_record(1));
+    EXPECT_EQ(d(2) & 0xFF, 4u);
+    EXPECT_EQ(d(1) & 0xFF, 5u);
+}
+
+} // namespace
