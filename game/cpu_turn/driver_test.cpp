@@ -1752,6 +1752,8 @@ TEST_F(MoveLayout, TheMovePhase)
             order(0, p.destination_row, p.destination);
             unit(1, 8, 2, 1, 0, 0x05, 20);
         });
+    // The mend of a count of 0: no record walked.
+    run(0x011652, [&] { bench.ram8(army_record(0) + army::SLOT_COUNT, 0); });
     check(0x011652, 0x01174C);
 }
 
@@ -3948,6 +3950,9 @@ TEST_F(Layout, TheBuildCaptureAndReplenishWalks)
         start(w.entry);
         for (uint8_t status3 : {0x43, 0x03})
             run(w.entry, [&] { bench.ram8(unit_record(3) + unit::STATUS, status3); });
+        // The mend of a count of 0: no record walked.
+        run(w.entry, [&] { bench.ram8(army_record(0) + army::SLOT_COUNT, 0); });
+        bench.ram8(army_record(0) + army::SLOT_COUNT, 6);
         check(w.entry, w.end);
     }
 }
