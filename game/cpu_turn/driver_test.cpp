@@ -2461,96 +2461,30 @@ std::vector<ReferencePiece> driver_pieces()
 9: rts
 )", 0x01AAE0},
         // cargo_capturer_find: the four cargo slots in order.
-        {0x01A4FC, R"(
- moveq #0,%d0
- move.b 10(%a0),%d0
- cmpi.b #0x80,%d0
- bcc.s 1f
- andi.w #0xFF,%d0
- mulu.w #24,%d0
- movea.l (0xFF0804).l,%a1
- adda.l %d0,%a1
- bsr.w __piece_start+0x1F74C-0x1A4FC
- btst #0,25(%a6)
- beq.s 1f
- move.b 10(%a0),(0xFF0830).l
- clr.b (0xFF0831).l
- moveq #1,%d0
- rts
-1:
- move.b 11(%a0),%d0
- cmpi.b #0x80,%d0
- bcc.s 2f
- andi.w #0xFF,%d0
- mulu.w #24,%d0
- movea.l (0xFF0804).l,%a1
- adda.l %d0,%a1
- bsr.w __piece_start+0x1F74C-0x1A4FC
- btst #0,25(%a6)
- beq.s 2f
- move.b 11(%a0),(0xFF0830).l
- move.b #1,(0xFF0831).l
- moveq #1,%d0
- rts
-2:
- move.b 12(%a0),%d0
- cmpi.b #0x80,%d0
- bcc.s 3f
- andi.w #0xFF,%d0
- mulu.w #24,%d0
- movea.l (0xFF0804).l,%a1
- adda.l %d0,%a1
- bsr.w __piece_start+0x1F74C-0x1A4FC
- btst #0,25(%a6)
- beq.s 3f
- move.b 12(%a0),(0xFF0830).l
- move.b #2,(0xFF0831).l
- moveq #1,%d0
- rts
-3:
- move.b 13(%a0),%d0
- cmpi.b #0x80,%d0
- bcc.s 4f
- andi.w #0xFF,%d0
- mulu.w #24,%d0
- movea.l (0xFF0804).l,%a1
- adda.l %d0,%a1
- bsr.w __piece_start+0x1F74C-0x1A4FC
- btst #0,25(%a6)
- beq.s 4f
- move.b 13(%a0),(0xFF0830).l
- move.b #3,(0xFF0831).l
- moveq #1,%d0
- rts
-4:
- moveq #0,%d0
- rts
-)", 0x01A5E8}, // short of $01A5EA
+        {0x01A4FC, [] {
+             std::string s = " moveq #0,%d0\n";
+             for (int k = 0; k < 4; ++k) {
+                 std::string slot = std::to_string(10 + k) + "(%a0)", next = std::to_string(k + 1);
+                 s += " move.b " + slot + ",%d0\n cmpi.b #0x80,%d0\n bcc.s " + next + "f\n";
+                 s += " andi.w #0xFF,%d0\n mulu.w #24,%d0\n movea.l (0xFF0804).l,%a1\n adda.l %d0,%a1\n";
+                 s += " bsr.w __piece_start+0x1F74C-0x1A4FC\n btst #0,25(%a6)\n beq.s " + next + "f\n";
+                 s += " move.b " + slot + ",(0xFF0830).l\n";
+                 s += k == 0 ? " clr.b (0xFF0831).l\n" : " move.b #" + std::to_string(k) + ",(0xFF0831).l\n";
+                 s += " moveq #1,%d0\n rts\n" + next + ":\n";
+             }
+             return s + " moveq #0,%d0\n rts\n";
+         }(), 0x01A5E8}, // short of $01A5EA
         // unit_noattack_weapon_find over the three weapon slots, weapon_noattack_usable
-        {0x01AAE0, R"(
- tst.b 6(%a0)
- beq.s 1f
- move.w 26(%a6),%d0
- bsr.w __piece_start+0x1AB1A-0x1AAE0
- tst.b %d0
- bne.s 9f
-1:
- tst.b 7(%a0)
- beq.s 2f
- move.w 28(%a6),%d0
- bsr.w __piece_start+0x1AB1A-0x1AAE0
- tst.b %d0
- bne.s 9f
-2:
- tst.b 8(%a0)
- beq.s 3f
- move.w 30(%a6),%d0
- bsr.w __piece_start+0x1AB1A-0x1AAE0
- tst.b %d0
- bne.s 9f
-3:
- moveq #0,%d0
-9: rts
+        {0x01AAE0, [] {
+             std::string s;
+             for (int k = 0; k < 3; ++k) {
+                 std::string next = std::to_string(k + 1);
+                 s += " tst.b " + std::to_string(6 + k) + "(%a0)\n beq.s " + next + "f\n";
+                 s += " move.w " + std::to_string(26 + 2 * k) + "(%a6),%d0\n";
+                 s += " bsr.w __piece_start+0x1AB1A-0x1AAE0\n tst.b %d0\n bne.s 9f\n" + next + ":\n";
+             }
+             return s + " moveq #0,%d0\n9: rts\n";
+         }() + R"(
  at 0x1AB1A
  bsr.w __piece_start+0x20124-0x1AAE0
  moveq #0,%d0
