@@ -120,26 +120,29 @@ void attack_targets_evaluate()
     movea_l(an(6), 5);
     moveq(0, 3);
     do {
-        KIT_CALL(0x01AC8A, jsr(EA_ABSL), 0x020236); // load_army_unit_range
+        at(0x01AC88);
+        KIT_CALL(0x01AC88, jsr(EA_ABSL), 0x020236); // load_army_unit_range
         tst_b(disp(0, army::CONTROL));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             continue;
         move_b(ram(AI_ALLIANCE), dn(0));
         and_b(disp(0, army::ALLIANCE), dn(0));
-        if (bcc(NE))
+        if (bcc_w(NE))
             continue;
         movea_l(ram(AI_OTHER_FIRST), 0);
         moveq(0, 4);
         do {
+            at(0x01ACAC);
             cmpi_b(unit::ROW_FREE, ind(0));
-            if (bcc(CC))
+            if (bcc_w(CC))
                 continue;
             btst(imm(4), disp(0, unit::STATUS));
-            if (bcc(NE))
+            if (bcc_w(NE))
                 continue;
             btst(imm(7), disp(0, unit::FLAGS));
-            if (bcc(NE))
+            if (bcc_w(NE))
                 continue;
+            // The reach limit, in the strict half only; a reach of 0 sets none.
             tst_b(ram(AI_PASS_VARIANT));
             if (!bcc(NE)) {
                 tst_b(disp(5, ai_type::ALLOWANCE));
@@ -149,79 +152,88 @@ void attack_targets_evaluate()
                     move_b(disp(0, unit::COLUMN), dn(1));
                     move_b(ram(AI_START_ROW), dn(4));
                     move_b(ram(AI_START_COLUMN), dn(3));
-                    KIT_CALL(0x01ACDA, jsr(EA_ABSL), 0x01FAA6); // map_cell_distance
+                    KIT_CALL(0x01ACEC, jsr(EA_ABSL), 0x01FAA6); // map_cell_distance
                     movem_l_from(postinc(7), D(3, 4));
                     cmp_b(disp(5, ai_type::ALLOWANCE), 0);
-                    if (bcc(HI))
+                    if (bcc_w(HI))
                         continue;
                 }
             }
+            at(0x01ACFE);
             movem_l_to(D(3, 3) | A(0, 0) | A(5, 5), predec(7));
             movea_l(ram(AI_UNIT), 5);
             movea_l(an(0), 6);
-            KIT_CALL(0x01ACF6, jsr(EA_ABSL), 0x00DD82); // combat_best_weapon_mode3
+            KIT_CALL(0x01AD0A, jsr(EA_ABSL), 0x00DD82); // combat_best_weapon_mode3
             movem_l_from(postinc(7), D(3, 3) | A(0, 0) | A(5, 5));
             tst_w(dn(1));
-            if (bcc(EQ))
+            if (bcc_w(EQ))
                 continue;
-            KIT_CALL(0x01AD04, jsr(EA_ABSL), 0x01F730); // unit_type_record
-            KIT_CALL(0x01AD0A, bsr_w, 0x01ADE6);        // target_priority_score
+            KIT_CALL(0x01AD1A, jsr(EA_ABSL), 0x01F730); // unit_type_record
+            KIT_CALL(0x01AD20, bsr_w, 0x01ADE6);        // target_priority_score
             move_w(ind(0), ram(AI_MARK_ROW));
             move_b(dn(3), dn(2));
             move_b(dn(4), dn(1));
-            KIT_CALL(0x01AD1A, jsr(EA_ABSL), 0x01FEE8); // evaluate_attack_value
+            KIT_CALL(0x01AD2E, jsr(EA_ABSL), 0x01FEE8); // evaluate_attack_value
             moveq(0, 0);
             moveq(0, 1);
             moveq(0, 5);
             bool exchange = true;
             tst_b(ram(AI_SCORING_MODE));
             if (!bcc(NE)) {
+                // Strict: K below 4 rejects, 4 takes the priority alone, above 4 the exchange.
                 move_b(ram(AI_RELATION), dn(0));
                 cmpi_b(4, dn(0));
-                if (bcc(CS))
+                if (bcc_w(CS))
                     continue;
                 if (!bcc(HI)) {
                     exchange = false;
                     move_b(ram(AI_PRIORITY), dn(5));
-                    if (bcc(EQ))
+                    if (bcc_w(EQ))
                         continue;
+                    bra();
                 }
             } else {
+                at(0x01AD5E);
                 tst_b(ram(AI_RELATION));
-                if (bcc(EQ))
+                if (bcc_w(EQ))
                     continue;
             }
             if (exchange) {
+                at(0x01AD68);
                 move_b(ram(AI_COUNTER_VALUE), dn(0));
-                divu(imm(3), 0, 0x01AD5C);
+                divu(imm(3), 0, 0x01AD6E);
                 move_b(ram(AI_ATTACK_VALUE), dn(1));
-                if (bcc(EQ))
+                if (bcc_w(EQ))
                     continue;
                 sub_b(dn(0), dn(1));
-                if (bcc(CS))
+                if (bcc_w(CS))
                     continue;
                 add_b(ram(AI_PRIORITY), dn(1));
-                if (bcc(CS))
+                if (!bcc(CC))
                     move_b(imm(250), dn(1));
+                at(0x01AD8E);
                 move_b(dn(1), dn(5));
             }
             // Weakened by the strength gap: V less (V x S) / 10, in 8 bits.
+            at(0x01AD90);
             move_w(dn(5), dn(1));
             mulu(ram(AI_STRENGTH_GAP), 1);
-            divu(imm(10), 1, 0x01AD8A);
+            divu(imm(10), 1, 0x01AD98);
             sub_b(dn(1), dn(5));
             move_b(dn(5), ram(AI_MARK_BASE));
-            KIT_CALL(0x01AD94, jsr(EA_ABSL), 0x020138); // process_candidates_0832
-        } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(4)), cmp_b(ram(AI_OTHER_SLOTS), 4), bcc(CS));
-    } while (addq_b(1, dn(3)), cmpi_b(8, dn(3)), bcc(CS));
-    KIT_CALL(0x01ADB8, jsr(EA_ABSL), 0x02026A); // clear_cells_of_visible_units
+            KIT_CALL(0x01ADA4, jsr(EA_ABSL), 0x020138); // process_candidates_0832
+        } while (at(0x01ADAA), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(4)), cmp_b(ram(AI_OTHER_SLOTS), 4), bcc_w(CS));
+    } while (at(0x01ADBA), addq_b(1, dn(3)), cmpi_b(8, dn(3)), bcc_w(CS));
+    KIT_CALL(0x01ADC4, jsr(EA_ABSL), 0x02026A); // clear_cells_of_visible_units
     lea(ram(SCORE_MAP), 2);
     moveq(0, 1);
     move_w(imm(0x0FFF), dn(0));
     do {
+        at(0x01ADD6);
         cmpi_b(8, ind(2));
         if (!bcc(CC))
             move_b(dn(1), ind(2));
+        at(0x01ADDE);
         addq_l(1, an(2));
     } while (dbf(0));
     KIT_RTS();
@@ -237,7 +249,7 @@ void target_priority_score()
     move_b(ram(AI_HOME_ROW), dn(4));
     move_b(disp(0, unit::COLUMN), dn(1));
     move_b(ind(0), dn(2));
-    KIT_CALL(0x01AE02, jsr(EA_ABSL), 0x01FAA6); // map_cell_distance
+    KIT_CALL(0x01ADFC, jsr(EA_ABSL), 0x01FAA6); // map_cell_distance
     movem_l_from(postinc(7), D(3, 4));
     clr_b(ram(AI_PRIORITY));
     cmpi_b(16, dn(0));
@@ -249,12 +261,14 @@ void target_priority_score()
         cmpi_b(2, dn(0));
         if (!bcc(CC)) {
             addi_b(10, ram(AI_PRIORITY));
+            bra();
         } else {
+            at(0x01AE30);
             cmpi_b(6, dn(0));
             if (!bcc(CC)) {
                 move_b(ind(0), dn(2));
                 move_b(disp(0, unit::COLUMN), dn(1));
-                KIT_CALL(0x01AE42, jsr(EA_ABSL), 0x020214); // terrain_at_cell
+                KIT_CALL(0x01AE3C, jsr(EA_ABSL), 0x020214); // terrain_at_cell
                 lea(absl(TERRAIN_CLASSES), 4);
                 move_b(index(4, 0, xd_w(0)), dn(0));
                 andi_b(0x0F, dn(0));
@@ -264,21 +278,28 @@ void target_priority_score()
             }
         }
     }
+    at(0x01AE5E);
     btst(imm(5), disp(0, unit::STATUS));
     if (!bcc(EQ))
         addi_b(40, ram(AI_PRIORITY));
+    at(0x01AE6E);
     btst(imm(0), disp(6, ai_type::FLAGS));
     if (!bcc(EQ)) {
-        KIT_CALL(0x01AE7E, bsr_w, 0x01AF8E); // unit_cell_marked
-        if (!bcc(EQ))
+        KIT_CALL(0x01AE76, bsr_w, 0x01AF8E); // unit_cell_marked
+        if (!bcc(EQ)) {
             addi_b(40, ram(AI_PRIORITY));
-        else
+            bra();
+        } else {
+            at(0x01AE86);
             addi_b(10, ram(AI_PRIORITY));
+        }
     }
-    KIT_CALL(0x01AE96, jsr(EA_ABSL), 0x01CA2E); // unit_weapon_usable
+    at(0x01AE8E);
+    KIT_CALL(0x01AE8E, jsr(EA_ABSL), 0x01CA2E); // unit_weapon_usable
     tst_b(dn(0));
     if (!bcc(EQ))
         addi_b(45, ram(AI_PRIORITY));
+    at(0x01AEA0);
     move_w(disp(6, unit_type::CAPACITY), dn(0));
     andi_w(0x71F8, dn(0));
     if (!bcc(EQ)) {
@@ -286,6 +307,8 @@ void target_priority_score()
         if (!bcc(EQ))
             addi_b(25, ram(AI_PRIORITY));
     }
+    at(0x01AEBA);
+    // The steps' forms end here, 210 bytes short of $01AF8E: no inner address pins more.
     KIT_RTS();
 }
 
@@ -294,12 +317,14 @@ void unit_cell_marked()
 {
     move_b(ind(0), dn(2));
     move_b(disp(0, unit::COLUMN), dn(1));
-    KIT_CALL(0x01AF92, bsr_w, 0x01F8EA); // map_cell_index
+    KIT_CALL(0x01AF94, jsr(EA_ABSL), 0x01F8EA); // map_cell_index
     lea(ram(AVOID_MAP), 1);
     tst_b(index(1, 0, xd_w(1)));
     if (bcc(EQ)) {
+        at(0x01AFAA);
         moveq(0, 0);
         KIT_RTS();
+        return;
     }
     moveq(1, 0);
     KIT_RTS();

@@ -439,6 +439,7 @@ void ai_unload_cargo_at_cell()
     KIT_CALL(0x01A3FC, jsr(EA_ABSL), 0x00C246); // unit_place_from_list
     KIT_CALL(0x01A402, bsr_w, 0x0204D0);        // update_screen_after_action
     movea_l(postinc(7), 0);
+    // The steps' forms end here, 10 bytes short of $01A414: no inner address pins more.
     KIT_RTS();
 }
 

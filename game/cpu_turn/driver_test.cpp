@@ -1736,21 +1736,24 @@ TEST_F(ChoiceLayout, TheTargetChoice)
 }
 
 // The move phase along its paths: the destination reached, one beyond this turn's reach (the
-// fall-back), the supply capping the reach, and a unit without an order.
+// fall-back), the supply capping the reach, a reach of 0 (the walk back stops on the unit's own
+// cell), a destination the path reach does not get to (no move), and a unit without an order.
 TEST_F(MoveLayout, TheMovePhase)
 {
     bench.ram8(army_record(0) + army::SLOT_COUNT, 2);
     struct Path {
-        int column, destination;
+        int column, destination_row, destination;
         uint8_t supply;
-    } paths[] = {{5, 7, 20}, {2, 12, 20}, {2, 12, 1}};
+    } paths[] = {{5, 5, 7, 20}, {2, 5, 12, 20}, {2, 5, 12, 1}, {2, 5, 12, 0}, {2, 40, 40, 20}};
     start(0x011652);
     for (const Path& p : paths)
         run(0x011652, [&] {
             unit(0, 5, static_cast<uint8_t>(p.column), 1, 0, 0x05, p.supply);
-            order(0, 5, p.destination);
+            order(0, p.destination_row, p.destination);
             unit(1, 8, 2, 1, 0, 0x05, 20);
         });
+    // The mend of a count of 0: no record walked.
+    run(0x011652, [&] { bench.ram8(army_record(0) + army::SLOT_COUNT, 0); });
     check(0x011652, 0x01174C);
 }
 
@@ -2169,6 +2172,433 @@ std::vector<ReferencePiece> driver_pieces()
  move.b (0xFF0809).l,(0xFF0808).l
  rts
 )", 0x01B8C6},
+        // seek_supply_run: the supply test, the ammunition test against a third of the stock,
+        // the need kind, the action frame.
+        {0x01B8C6, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: jsr (0x1F70A).l
+ tst.b %d0
+ beq.w 9f
+ jsr (0x1F730).l
+ move.b #1,(0xFF080E).l
+ moveq #0,%d0
+ move.b 8(%a6),%d0
+ lsl.w #2,%d0
+ cmp.b 5(%a0),%d0
+ bcc.s 7f
+ cmpi.b #40,22(%a6)
+ beq.w 9f
+ move.b 6(%a0),%d4
+ add.b 7(%a0),%d4
+ add.b 8(%a0),%d4
+ moveq #0,%d1
+ move.b 16(%a0),%d1
+ andi.b #0x60,%d1
+ lsr.b #5,%d1
+ moveq #0,%d7
+ moveq #0,%d0
+ move.w 26(%a6),%d0
+ jsr (0x20124).l
+ add.b 10(%a2,%d1.w),%d7
+ moveq #0,%d0
+ move.w 28(%a6),%d0
+ jsr (0x20124).l
+ add.b 10(%a2,%d1.w),%d7
+ moveq #0,%d0
+ move.w 30(%a6),%d0
+ jsr (0x20124).l
+ add.b 10(%a2,%d1.w),%d7
+ divu.w #3,%d7
+ move.l %d7,%d0
+ swap %d0
+ tst.w %d0
+ beq.s 2f
+ addq.b #1,%d7
+2: cmp.b %d7,%d4
+ bcc.s 9f
+ btst #4,24(%a6)
+ beq.s 7f
+ move.b #2,(0xFF080E).l
+7: jsr (0x1FAD0).l
+ moveq #3,%d0
+ movem.l %d3/%a0,-(%a7)
+ jsr (0x1EE6E).l
+ bsr.w __piece_start+0x1B9CA-0x1B8C6
+ jsr (0x1EEC8).l
+ bsr.w __piece_start+0x1BBEE-0x1B8C6
+ jsr (0x1F348).l
+ jsr (0x1F36C).l
+ bsr.w __piece_start+0x1BB98-0x1B8C6
+ movem.l (%a7)+,%d3/%a0
+9: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.w 1b
+ clr.w (0xFF080E).l
+ rts
+)", 0x01B9B8}, // short of $01B9CA
+        // supply_cells_evaluate: own sites, the neighbours of serving units, the terrain filter
+        // over 4,095 cells, carriers; it runs on into $01BB5E (the bytes between skipped).
+        {0x01B9CA, R"(
+ jsr (0x1F6B0).l
+ moveq #0,%d0
+ move.b 23(%a6),%d0
+ andi.b #0xF0,%d0
+ lsr.b #2,%d0
+ lea (0x1BE12).l,%a4
+ movea.l 0(%a4,%d0.w),%a4
+ lea (-0x6000).w,%a1
+ lea (0xFF3000).l,%a2
+ lea (0x22C8C).l,%a3
+ move.w #0xFFF,%d2
+1: moveq #0,%d0
+ move.b (%a1)+,%d0
+ jsr (0x20226).l
+ move.b 0(%a3,%d0.w),%d1
+ lsr.b #4,%d1
+ cmp.b (0xFF0800).l,%d1
+ bne.s 2f
+ tst.b 0(%a4,%d0.w)
+ beq.s 2f
+ move.b #8,(%a2)
+2: addq.l #1,%a2
+ dbf %d2,1b
+ cmpi.b #2,(0xFF080E).l
+ beq.w 7f
+ move.b 24(%a6),%d0
+ andi.b #0x0C,%d0
+ lsl.b #4,%d0
+ move.b %d0,(0xFF080F).l
+ move.l %a6,-(%a7)
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+3: cmpi.b #0xFE,(%a0)
+ bcc.s 5f
+ jsr (0x1F730).l
+ move.b 25(%a6),%d0
+ andi.b #0xC0,%d0
+ and.b (0xFF080F).l,%d0
+ beq.s 5f
+ bmi.s 4f
+ tst.b 6(%a0)
+ beq.s 5f
+4: tst.w 16(%a6)
+ bne.s 5f
+ move.b (%a0),(0xFF0860).l
+ move.b 1(%a0),(0xFF0861).l
+ move.l #0xFF3000,(0xFF0864).l
+ move.b #1,(0xFF0862).l
+ jsr (0x1F994).l
+5: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 3b
+ movea.l (%a7)+,%a6
+ moveq #0,%d0
+ move.b 23(%a6),%d0
+ andi.b #0xF0,%d0
+ lsr.b #2,%d0
+ lea (0x1BC06).l,%a3
+ movea.l 0(%a3,%d0.w),%a3
+ moveq #0,%d7
+6: move.b %d7,%d1
+ andi.b #0x3F,%d1
+ move.w %d7,%d2
+ lsr.w #6,%d2
+ jsr (0x20214).l
+ tst.b 0(%a3,%d0.w)
+ bne.s 8f
+ lea (0xFF3000).l,%a2
+ clr.b 0(%a2,%d7.w)
+8: addq.w #1,%d7
+ cmpi.w #0xFFF,%d7
+ bcs.s 6b
+7: jsr (0x2026A).l
+ movea.l (0xFF0814).l,%a0
+ jsr (0x1F730).l
+ btst #1,25(%a6)
+ beq.s __piece_start+0x1BB5E-0x1B9CA
+ moveq #0,%d0
+ move.b 8(%a6),%d0
+ move.w %d0,(-0x32B4).w
+ move.b (0xFF0800).l,(-0x32AE).w
+ move.b 13(%a6),(-0x32B6).w
+ move.w (%a0),(-0x32B2).w
+ jsr (0x1FA46).l
+ lea (0xFF7000).l,%a1
+ lea (0xFF3000).l,%a2
+ move.w #0xFFF,%d0
+1: btst #1,(%a1)+
+ beq.s 2f
+ move.b #10,(%a2)
+2: addq.l #1,%a2
+ dbf %d0,1b
+)", 0x01BB44}, // runs on into $01BB5E
+        // supply_move_or_board
+        {0x01BB98, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 8f
+ tst.b (0xFF0808).l
+ bne.s 9f
+ bsr.w __piece_start+0x1FA56-0x1BB98
+ tst.b %d0
+ beq.s 7f
+ lea (0xFF0838).l,%a1
+ move.b (%a1)+,%d2
+ move.b (%a1),%d1
+ bsr.w __piece_start+0x1F8EA-0x1BB98
+ lea (0xFF1000).l,%a1
+ btst #1,0(%a1,%d1.w)
+ beq.s 7f
+ lea (0xFF7000).l,%a1
+ move.b #2,0(%a1,%d1.w)
+ jsr (0xBFC6).l
+8: rts
+7: bsr.w __piece_start+0x204D0-0x1BB98
+ rts
+9: jmp (0x1EF38).l
+)", 0x01BBEE},
+        // ai_unload_cell_choose: the reach and candidates, the countdown passes.
+        {0x01A73C, R"(
+ movem.l %d1-%d4/%a0,-(%a7)
+ move.b #0xFF,(0xFF083B).l
+ move.b #0xFF,(0xFF083A).l
+ move.b (0xFF0838).l,(-0x32B2).w
+ move.b (0xFF0839).l,(-0x32B1).w
+ move.b #17,(-0x32B6).w
+ move.w #2,(-0x32B4).w
+ move.b (0xFF0800).l,(-0x32AE).w
+ bsr.w __piece_start+0x1FA46-0x1A73C
+ move.b (0xFF0838).l,(0xFF0870).l
+ move.b (0xFF0839).l,(0xFF0871).l
+ bsr.w __piece_start+0x1F446-0x1A73C
+ bsr.w __piece_start+0x1A974-0x1A73C
+ bsr.w __piece_start+0x1FB08-0x1A73C
+ andi.b #0x0F,%d0
+ addq.b #6,%d0
+ move.b %d0,(0xFF0850).l
+ move.b %d0,(0xFF0851).l
+1: lea (0xFF0872).l,%a2
+ lea (0xFF0882).l,%a4
+ moveq #5,%d2
+2: tst.b (0xFF0850).l
+ beq.s 5f
+ cmpi.b #0xFF,(%a2)
+ beq.s 3f
+ moveq #0,%d1
+ move.w (%a4),%d1
+ lea (0xFF7000).l,%a1
+ btst #0,0(%a1,%d1.l)
+ beq.s 3f
+ subq.b #1,(0xFF0850).l
+ move.b (%a2),(0xFF083A).l
+ move.b 1(%a2),(0xFF083B).l
+3: addq.l #2,%a2
+ addq.l #2,%a4
+ dbf %d2,2b
+ move.b (0xFF0850).l,%d0
+ cmp.b (0xFF0851).l,%d0
+ bne.s 1b
+ moveq #0,%d0
+ bra.s 6f
+5: moveq #1,%d0
+6: movem.l (%a7)+,%d1-%d4/%a0
+ rts
+)", 0x01A80E}, // short of $01A974
+        // candidate_site_distance_test: the scan of the map for a site within twice the reach.
+        {0x01AA3E, R"(
+ cmpi.b #2,(0xFF0834).l
+ bne.s 1f
+ rts
+1: movem.l %d0/%d3-%d6/%a0,-(%a7)
+ cmpi.b #0xFF,%d2
+ beq.s 8f
+ lea (-0x6000).w,%a1
+ moveq #0,%d4
+2: moveq #0,%d3
+3: moveq #0,%d0
+ move.b (%a1),%d0
+ bsr.w __piece_start+0x20226-0x1AA3E
+ lea (0x22C8C).l,%a2
+ move.b 0(%a2,%d0.w),%d0
+ cmpi.b #0xFF,%d0
+ beq.s 4f
+ andi.b #0xF0,%d0
+ lsr.b #4,%d0
+ cmp.b (0xFF0800).l,%d0
+ beq.s 4f
+ bsr.w __piece_start+0x1ABB4-0x1AA3E
+ bne.s 4f
+ bsr.w __piece_start+0x1FAA6-0x1AA3E
+ move.b %d0,%d5
+ move.b (0xFF08F4).l,%d0
+ add.b %d0,%d0
+ cmp.b %d5,%d0
+ bcc.s 9f
+4: addq.l #1,%a1
+ addq.b #1,%d3
+ cmpi.b #64,%d3
+ bne.s 3b
+ addq.b #1,%d4
+ cmpi.b #64,%d4
+ bne.s 2b
+8: move.b #0xFF,%d2
+ move.b #0xFF,%d1
+9: movem.l (%a7)+,%d0/%d3-%d6/%a0
+ rts
+)", 0x01AABA}, // short of $01AAC0
+        // candidate_terrain_test
+        {0x01AAC0, R"(
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ bsr.w __piece_start+0x20214-0x1AAC0
+ lea (0x22CF0).l,%a4
+ tst.b 0(%a4,%d0.w)
+ bne.s 9f
+ move.b #0xFF,%d2
+ move.b #0xFF,%d1
+9: rts
+)", 0x01AAE0},
+        // cargo_capturer_find: the four cargo slots in order.
+        {0x01A4FC, [] {
+             std::string s = " moveq #0,%d0\n";
+             for (int k = 0; k < 4; ++k) {
+                 std::string slot = std::to_string(10 + k) + "(%a0)", next = std::to_string(k + 1);
+                 s += " move.b " + slot + ",%d0\n cmpi.b #0x80,%d0\n bcc.s " + next + "f\n";
+                 s += " andi.w #0xFF,%d0\n mulu.w #24,%d0\n movea.l (0xFF0804).l,%a1\n adda.l %d0,%a1\n";
+                 s += " bsr.w __piece_start+0x1F74C-0x1A4FC\n btst #0,25(%a6)\n beq.s " + next + "f\n";
+                 s += " move.b " + slot + ",(0xFF0830).l\n";
+                 s += k == 0 ? " clr.b (0xFF0831).l\n" : " move.b #" + std::to_string(k) + ",(0xFF0831).l\n";
+                 s += " moveq #1,%d0\n rts\n" + next + ":\n";
+             }
+             return s + " moveq #0,%d0\n rts\n";
+         }(), 0x01A5E8}, // short of $01A5EA
+        // unit_noattack_weapon_find over the three weapon slots, weapon_noattack_usable
+        {0x01AAE0, [] {
+             std::string s;
+             for (int k = 0; k < 3; ++k) {
+                 std::string next = std::to_string(k + 1);
+                 s += " tst.b " + std::to_string(6 + k) + "(%a0)\n beq.s " + next + "f\n";
+                 s += " move.w " + std::to_string(26 + 2 * k) + "(%a6),%d0\n";
+                 s += " bsr.w __piece_start+0x1AB1A-0x1AAE0\n tst.b %d0\n bne.s 9f\n" + next + ":\n";
+             }
+             return s + " moveq #0,%d0\n9: rts\n";
+         }() + R"(
+ at 0x1AB1A
+ bsr.w __piece_start+0x20124-0x1AAE0
+ moveq #0,%d0
+ move.b 16(%a0),%d0
+ andi.b #0x60,%d0
+ lsr.b #5,%d0
+ tst.b 10(%a2,%d0.w)
+ beq.s 8f
+ tst.b 2(%a2)
+ bne.s 8f
+ tst.b 3(%a2)
+ bne.s 8f
+ tst.b 4(%a2)
+ bne.s 8f
+ tst.b 5(%a2)
+ bne.s 8f
+ tst.b 6(%a2)
+ bne.s 8f
+ move.b 9(%a2),%d0
+ andi.b #0x0F,%d0
+ bne.s 8f
+ moveq #1,%d0
+ rts
+8: moveq #0,%d0
+ rts
+)", 0x01AB60},
+        // ai_unload_area_check: supply, the enemy base, the reached cells' sites.
+        {0x01A5EA, R"(
+ movem.l %d1-%d6/%a0,-(%a7)
+ movea.l (0xFF0814).l,%a0
+ cmpi.b #7,5(%a0)
+ bcc.s 1f
+ moveq #2,%d0
+ bra.s 9f
+1: move.b (0xFF086A).l,%d2
+ move.b (0xFF086B).l,%d1
+ move.b (%a0),%d4
+ move.b 1(%a0),%d3
+ bsr.w __piece_start+0x1FAA6-0x1A5EA
+ cmpi.b #6,%d0
+ bcc.s 2f
+ moveq #2,%d0
+ bra.s 9f
+2: lea (-0x6000).w,%a1
+ lea (0xFF5000).l,%a2
+ move.w #0xFFF,%d1
+3: cmpi.b #0xFF,(%a2)
+ beq.s 4f
+ moveq #0,%d0
+ move.b (%a1),%d0
+ bsr.w __piece_start+0x20226-0x1A5EA
+ lea (0x22C8C).l,%a3
+ move.b 0(%a3,%d0.w),%d0
+ cmpi.b #0xFF,%d0
+ beq.s 4f
+ andi.b #0xF0,%d0
+ lsr.b #4,%d0
+ cmp.b (0xFF0800).l,%d0
+ beq.s 4f
+ bsr.w __piece_start+0x1ABB4-0x1A5EA
+ bne.s 4f
+ moveq #1,%d0
+ bra.s 9f
+4: addq.l #1,%a1
+ addq.l #1,%a2
+ dbf %d1,3b
+ moveq #0,%d0
+9: movem.l (%a7)+,%d1-%d6/%a0
+ rts
+)", 0x01A674}, // short of $01A67C
+        // ai_capturer_nearby_check: the distance to the base, the 6-point reach, the slots.
+        {0x01A67C, R"(
+ movem.l %d1-%d6/%a0,-(%a7)
+ move.b (0xFF086A).l,%d2
+ move.b (0xFF086B).l,%d1
+ move.b (0xFF0838).l,%d4
+ move.b (0xFF0839).l,%d3
+ bsr.w __piece_start+0x1FAA6-0x1A67C
+ cmpi.b #6,%d0
+ bcs.s 8f
+ move.b (0xFF0838).l,(-0x32B2).w
+ move.b (0xFF0839).l,(-0x32B1).w
+ move.b #17,(-0x32B6).w
+ move.w #6,(-0x32B4).w
+ move.b (0xFF0800).l,(-0x32AE).w
+ ori.b #0x10,(-0x32AE).w
+ bsr.w __piece_start+0x1FA46-0x1A67C
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: cmpi.b #0xFE,(%a0)
+ bcc.s 2f
+ btst #4,4(%a0)
+ bne.s 2f
+ bsr.w __piece_start+0x1F730-0x1A67C
+ btst #0,25(%a6)
+ beq.s 2f
+ moveq #0,%d1
+ moveq #0,%d2
+ move.b 1(%a0),%d1
+ move.b (%a0),%d2
+ bsr.w __piece_start+0x1F8EA-0x1A67C
+ lea (0xFF5000).l,%a1
+ cmpi.b #0xFF,0(%a1,%d1.w)
+ beq.s 2f
+ moveq #1,%d0
+ bra.s 9f
+2: lea 24(%a0),%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+8: moveq #0,%d0
+9: movem.l (%a7)+,%d1-%d6/%a0
+ rts
+)", 0x01A728}, // short of $01A73C
         // standing_orders_run
         {0x011428, R"(
  clr.b (-0x2EB8).w
@@ -2358,6 +2788,168 @@ std::vector<ReferencePiece> driver_pieces()
 2: movea.l (%a7)+,%a0
  rts
 )", 0x01ABDC}, // short of $01ABE6
+        // attack_targets_evaluate: the eight armies, the slot tests in their order, the two
+        // rules, the cap, the strength gap, the spread, then the sweep of values below 8.
+        {0x01AC78, R"(
+ bsr.w __piece_start+0x1F6B0-0x1AC78
+ bsr.w __piece_start+0x1F6CE-0x1AC78
+ bsr.w __piece_start+0x1F730-0x1AC78
+ movea.l %a6,%a5
+ moveq #0,%d3
+1: jsr (0x20236).l
+ tst.b 9(%a0)
+ beq.w 7f
+ move.b (0xFF0821).l,%d0
+ and.b 11(%a0),%d0
+ bne.w 7f
+ movea.l (0xFF0822).l,%a0
+ moveq #0,%d4
+2: cmpi.b #0xFE,(%a0)
+ bcc.w 6f
+ btst #4,4(%a0)
+ bne.w 6f
+ btst #7,16(%a0)
+ bne.w 6f
+ tst.b (0xFF0808).l
+ bne.s 3f
+ tst.b 8(%a5)
+ beq.s 3f
+ movem.l %d3-%d4,-(%a7)
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ move.b (0xFF083C).l,%d4
+ move.b (0xFF083D).l,%d3
+ jsr (0x1FAA6).l
+ movem.l (%a7)+,%d3-%d4
+ cmp.b 8(%a5),%d0
+ bhi.w 6f
+3: movem.l %d3/%a0/%a5,-(%a7)
+ movea.l (0xFF0814).l,%a5
+ movea.l %a0,%a6
+ jsr (0xDD82).l
+ movem.l (%a7)+,%d3/%a0/%a5
+ tst.w %d1
+ beq.w 6f
+ jsr (0x1F730).l
+ bsr.w __piece_start+0x1ADE6-0x1AC78
+ move.w (%a0),(0xFF0832).l
+ move.b %d3,%d2
+ move.b %d4,%d1
+ jsr (0x1FEE8).l
+ moveq #0,%d0
+ moveq #0,%d1
+ moveq #0,%d5
+ tst.b (0xFF085C).l
+ bne.s 4f
+ move.b (0xFF086E).l,%d0
+ cmpi.b #4,%d0
+ bcs.w 6f
+ bhi.s 5f
+ move.b (0xFF0830).l,%d5
+ beq.w 6f
+ bra.s 8f
+4: tst.b (0xFF086E).l
+ beq.w 6f
+5: move.b (0xFF08C8).l,%d0
+ divu.w #3,%d0
+ move.b (0xFF08BA).l,%d1
+ beq.w 6f
+ sub.b %d0,%d1
+ bcs.w 6f
+ add.b (0xFF0830).l,%d1
+ bcc.s 9f
+ move.b #250,%d1
+9: move.b %d1,%d5
+8: move.w %d5,%d1
+ mulu.w (0xFF0848).l,%d1
+ divu.w #10,%d1
+ sub.b %d1,%d5
+ move.b %d5,(0xFF0834).l
+ jsr (0x20138).l
+6: lea 24(%a0),%a0
+ addq.b #1,%d4
+ cmp.b (0xFF0826).l,%d4
+ bcs.w 2b
+7: addq.b #1,%d3
+ cmpi.b #8,%d3
+ bcs.w 1b
+ jsr (0x2026A).l
+ lea (0xFF3000).l,%a2
+ moveq #0,%d1
+ move.w #0xFFF,%d0
+1: cmpi.b #8,(%a2)
+ bcc.s 2f
+ move.b %d1,(%a2)
+2: addq.l #1,%a2
+ dbf %d0,1b
+ rts
+)", 0x01ADE6},
+        // target_priority_score: the distance part and its two extras, then the four bonuses.
+        {0x01ADE6, R"(
+ movem.l %d3-%d4,-(%a7)
+ move.b (0xFF0803).l,%d3
+ move.b (0xFF0802).l,%d4
+ move.b 1(%a0),%d1
+ move.b (%a0),%d2
+ jsr (0x1FAA6).l
+ movem.l (%a7)+,%d3-%d4
+ clr.b (0xFF0830).l
+ cmpi.b #16,%d0
+ bcc.s 4f
+ moveq #16,%d1
+ sub.b %d0,%d1
+ mulu.w #10,%d1
+ move.b %d1,(0xFF0830).l
+ cmpi.b #2,%d0
+ bcc.s 1f
+ addi.b #10,(0xFF0830).l
+ bra.s 4f
+1: cmpi.b #6,%d0
+ bcc.s 4f
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ jsr (0x20214).l
+ lea (0x22C8C).l,%a4
+ move.b 0(%a4,%d0.w),%d0
+ andi.b #0x0F,%d0
+ cmpi.b #8,%d0
+ bcc.s 4f
+ addi.b #10,(0xFF0830).l
+4: btst #5,4(%a0)
+ beq.s 5f
+ addi.b #40,(0xFF0830).l
+5: btst #0,25(%a6)
+ beq.s 6f
+ bsr.w __piece_start+0x1AF8E-0x1ADE6
+ beq.s 2f
+ addi.b #40,(0xFF0830).l
+ bra.s 6f
+2: addi.b #10,(0xFF0830).l
+6: jsr (0x1CA2E).l
+ tst.b %d0
+ beq.s 7f
+ addi.b #45,(0xFF0830).l
+7: move.w 16(%a6),%d0
+ andi.w #0x71F8,%d0
+ beq.s 8f
+ btst #3,24(%a6)
+ beq.s 8f
+ addi.b #25,(0xFF0830).l
+8: rts
+)", 0x01AEBC}, // short of $01AF8E
+        // unit_cell_marked
+        {0x01AF8E, R"(
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ jsr (0x1F8EA).l
+ lea (0xFF1000).l,%a1
+ tst.b 0(%a1,%d1.w)
+ beq.s 1f
+ moveq #1,%d0
+ rts
+1: moveq #0,%d0
+ rts
+)", 0x01AFAE},
         // attack_best_hold_cell, attack_best_execute
         {0x01AFAE, R"(
  tst.b (0xFF0808).l
@@ -2900,6 +3492,7 @@ struct DriverDiff : ::testing::Test {
         if (!DiffHarness::available())
             return;
         harness = std::make_unique<DiffHarness>(driver_pieces(), std::vector<RegistrationFn>{register_game_routines});
+        harness->skip(0x01BB44, 0x01BB5E); // the span supply_cells_evaluate pins before its run-on
         harness->common([](GuestBench& b) {
             put_turn_tables(b);
             auto plain = [&b](uint32_t address) {
@@ -2915,8 +3508,11 @@ struct DriverDiff : ::testing::Test {
             b.stand_in(0x01A414, [&b] { m68k_regs.d[0] = b.peek8(0xFF0839) == 5 ? 1 : 0; });
             b.stand_in(0x01F730, [&b] { m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[0] + unit::TYPE) & 0xFFFFFF)); });
             b.stand_in(0x01F316, [&b] { m68k_regs.sr = static_cast<uint16_t>(b.peek8(0xFF0839) == 7 ? m68k_regs.sr & ~0x04 : m68k_regs.sr | 0x04); });
-            b.stand_in(0x01AA3E, [] { if (m68k_regs.d[1] & 1) m68k_regs.d[2] |= 0xFF, m68k_regs.d[1] |= 0xFF; });
-            b.stand_in(0x01AAC0, [] { m68k_regs.d[0] = 0x77; });
+            // The unload filter's two tests, unless under test themselves.
+            if (std::find(real.begin(), real.end(), 0x01AA3Eu) == real.end()) {
+                b.stand_in(0x01AA3E, [] { if (m68k_regs.d[1] & 1) m68k_regs.d[2] |= 0xFF, m68k_regs.d[1] |= 0xFF; });
+                b.stand_in(0x01AAC0, [] { m68k_regs.d[0] = 0x77; });
+            }
             // The type look-up: the reference runs only its own code.
             b.stand_in(0x01F74C, [&b] { m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[1] + unit::TYPE) & 0xFFFFFF)); });
             for (unsigned n = 0; n < 8; ++n)
@@ -3288,6 +3884,9 @@ TEST_F(Layout, TheBuildCaptureAndReplenishWalks)
         start(w.entry);
         for (uint8_t status3 : {0x43, 0x03})
             run(w.entry, [&] { bench.ram8(unit_record(3) + unit::STATUS, status3); });
+        // The mend of a count of 0: no record walked.
+        run(w.entry, [&] { bench.ram8(army_record(0) + army::SLOT_COUNT, 0); });
+        bench.ram8(army_record(0) + army::SLOT_COUNT, 6);
         check(w.entry, w.end);
     }
 }
@@ -3464,6 +4063,422 @@ TEST_F(DriverDiff, TheTwoCapturePasses)
 // The attack-best pass over four slots with its callees as stand-ins: slot 0 free, slot 1 a
 // carrier through the gate, slots 2 and 3 ungated; the choice gives a destination to slot 2
 // only once, so the strict half starts the walk over once.
+// The valuation over an enemy army whose slots take each way through the tests and the rules
+// (the exchange values per slot by a model on both sides), an army out of play and an allied
+// one; the priority and the marked-cell test run inside it, and on their own.
+TEST_F(DriverDiff, TheTargetValuationAndItsPriority)
+{
+    struct Slot {
+        uint8_t row, column, status, flags, relation, attack, counter, gap;
+    };
+    static constexpr Slot slots[] = {
+        {0xFE, 1, 0x05, 0, 5, 100, 0, 0},   // free
+        {2, 2, 0x15, 0, 5, 100, 0, 0},      // status bit 4
+        {2, 2, 0x05, 0x80, 5, 100, 0, 0},   // flag bit 7
+        {2, 4, 0x05, 0, 5, 100, 30, 3},     // one beyond a reach of 3
+        {2, 3, 0x05, 0, 5, 100, 30, 3},     // at the reach
+        {4, 7, 0x05, 0, 5, 100, 0, 0},      // no usable weapon (column 7, by the model)
+        {4, 2, 0x25, 0, 3, 60, 0, 0},       // K = 3
+        {5, 3, 0x25, 0, 4, 60, 0, 0},       // K = 4
+        {6, 2, 0x05, 0, 4, 60, 0, 0},       // K = 4, no carrying bit
+        {6, 4, 0x25, 0, 0, 60, 0, 0},       // K = 0
+        {7, 2, 0x25, 0, 5, 0, 0, 0},        // W = 0
+        {7, 4, 0x25, 0, 5, 9, 30, 0},       // W one below R / 3
+        {8, 2, 0x25, 0, 5, 10, 30, 0},      // W = R / 3
+        {8, 4, 0x25, 0, 6, 250, 0, 0},      // the cap
+        {9, 2, 0x25, 0, 6, 160, 0, 15},     // the gap wraps
+        {9, 5, 0x05, 0, 6, 7, 0, 0},        // below 8, swept
+    };
+    constexpr unsigned first = 10, count = sizeof slots / sizeof slots[0];
+    real = {0x01AC78};
+    // Models of the callees of other groups, on both sides: the army range, the spread (the value
+    // kept on the target's cell when not below what is there), the type's terrain class and the
+    // weapon answer (status bit 0).
+    auto callees = [](GuestBench& b) {
+        for (uint32_t map : {0xFF3000u, 0xFF1000u})
+            b.stand_in(map == 0xFF3000u ? 0x01F6B0 : 0x01F6CE, [&b, map] { b.ram_fill(map, 0x1000, 0); });
+        b.stand_in(0x01FAA6, [] {
+            auto& d = m68k_regs.d;
+            int r1 = d[2] & 0x3F, c1 = d[1] & 0x3F, r2 = d[4] & 0x3F, c2 = d[3] & 0x3F;
+            d[0] = (d[0] & ~0xFFu) | static_cast<uint32_t>(std::abs(r1 - r2) + std::abs(c1 - c2));
+        });
+        b.stand_in(0x01F8EA, [] { m68k_regs.d[1] = (m68k_regs.d[2] & 0x3F) * 64 + (m68k_regs.d[1] & 0x3F); });
+        b.stand_in(0x02026A, [&b] { b.ram8(SCORE_MAP + cell(4, 2), 0); });
+        b.stand_in(0x020236, [&b] {
+            m68k_regs.a[0] = army_record(m68k_regs.d[3] & 7);
+            b.ram32(AI_OTHER_FIRST, b.peek32(m68k_regs.a[0] + army::FIRST_UNIT));
+            b.ram8(AI_OTHER_SLOTS, b.peek8(m68k_regs.a[0] + army::SLOT_COUNT));
+        });
+        b.stand_in(0x020138, [&b] {
+            uint32_t at = SCORE_MAP + cell(b.peek8(AI_MARK_ROW) & 0x3F, b.peek8(AI_MARK_ROW + 1) & 0x3F);
+            if (b.peek8(AI_MARK_BASE) >= b.peek8(at))
+                b.ram8(at, b.peek8(AI_MARK_BASE));
+        });
+        b.stand_in(0x020214, [&b] { m68k_regs.d[0] = b.peek8(MAP_CELLS + cell(m68k_regs.d[2] & 0x3F, m68k_regs.d[1] & 0x3F)); });
+        b.stand_in(0x01CA2E, [&b] { m68k_regs.d[0] = b.peek8((m68k_regs.a[0] + unit::STATUS) & 0xFFFFFF) & 1; });
+        b.rom().bytes(TERRAIN_CLASSES, {0x13, 0x0F, 0x07, 0xFF, 0x28, 0x08});
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c)
+                b.ram8(MAP_CELLS + cell(r, c), static_cast<uint8_t>((r + c) % 6));
+    };
+    struct Case {
+        uint16_t acting_type;
+        uint8_t variant, mode;
+    } cases[] = {{3, 0, 0}, {3, 0, 1}, {4, 0, 0}, {3, 1, 1}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(harness->agrees(0x01AC78, [c, callees](GuestBench& b) {
+            callees(b);
+            UnitType t;
+            t.move_points = 3;
+            t.flags25 = 0x01;
+            t.capacity = 0x0008;
+            t.flags24 = 0x08;
+            b.rom().unit_type(3, t);
+            t.move_points = 0;
+            b.rom().unit_type(4, t);
+            b.stand_in(0x00DD82, [&b] { m68k_regs.d[1] = b.peek8((m68k_regs.a[6] + unit::COLUMN) & 0xFFFFFF) == 7 ? 0 : 0x101; });
+            b.stand_in(0x01FEE8, [&b] {
+                const Slot& s = slots[(m68k_regs.d[1] & 0xFF) % count];
+                b.ram8(AI_RELATION, s.relation);
+                b.ram8(AI_ATTACK_VALUE, s.attack);
+                b.ram8(AI_COUNTER_VALUE, s.counter);
+                b.ram16(AI_STRENGTH_GAP, s.gap);
+            });
+            for (unsigned k = 0; k < count; ++k) {
+                const Slot& s = slots[k];
+                put_unit(b, first + k, s.row, s.column, k % 2 ? 1 : 2, 1, s.status, 20, s.flags);
+            }
+            b.ram16(unit_record(0) + unit::TYPE, c.acting_type);
+            put_unit(b, 30, 12, 12, 1, 2);
+            put_unit(b, 31, 12, 13, 1, 3);
+            auto enlist = [&b](unsigned n, unsigned from, uint8_t slots_of, uint8_t control, uint8_t alliance) {
+                b.ram32(army_record(n) + army::FIRST_UNIT, unit_record(from));
+                b.ram8(army_record(n) + army::SLOT_COUNT, slots_of);
+                b.ram8(army_record(n) + army::CONTROL, control);
+                b.ram8(army_record(n) + army::ALLIANCE, alliance);
+            };
+            enlist(0, 0, 4, army::CONTROL_COMPUTER, 0x21);
+            enlist(1, first, count, army::CONTROL_COMPUTER, 0x02);
+            enlist(2, 30, 1, 0, 0x04);
+            enlist(3, 31, 1, army::CONTROL_PLAYER, 0x01);
+            b.ram8(AI_ALLIANCE, 0x21);
+            b.ram8(AI_HOME_ROW, 4);
+            b.ram8(AI_HOME_COLUMN, 3);
+            b.ram32(AI_UNIT, unit_record(0));
+            b.ram8(AI_START_ROW, 2);
+            b.ram8(AI_START_COLUMN, 0);
+            b.ram8(AI_PASS_VARIANT, c.variant);
+            b.ram8(AI_SCORING_MODE, c.mode);
+            m68k_regs.a[0] = unit_record(0);
+        })) << c.acting_type << " " << int(c.variant) << " " << int(c.mode);
+        EXPECT_FALSE(harness->reference_log().empty());
+    }
+    // The priority and the marked cell alone, a mark under the target and none.
+    for (uint8_t mark : {0, 3})
+        EXPECT_TRUE(harness->agrees(0x01ADE6, [mark, callees](GuestBench& b) {
+            callees(b);
+            UnitType t;
+            t.flags25 = 0x01;
+            t.capacity = 0x0008;
+            t.flags24 = 0x08;
+            b.rom().unit_type(3, t);
+            put_unit(b, 10, 4, 4, 3, 1, 0x25);
+            b.ram8(AVOID_MAP + cell(4, 4), mark);
+            b.ram8(AI_HOME_ROW, 4);
+            b.ram8(AI_HOME_COLUMN, 3);
+            m68k_regs.a[0] = unit_record(10);
+            m68k_regs.a[6] = unit_type_record(3);
+        })) << int(mark);
+}
+
+// The supply-seeking run over slots that take each way through its tests; the frame's callees
+// are models that note the need kind. Then the evaluation in both need kinds for a type that
+// may board and one that may not, and the move along its ways out.
+TEST_F(DriverDiff, TheSupplyRunItsCellsAndItsMove)
+{
+    real = {0x01B8C6};
+    auto types = [](GuestBench& b) {
+        Weapon w;
+        w.full_ammo = {7, 5, 1, 1};
+        b.rom().weapon(1, w);
+        w.full_ammo = {6, 1, 1, 1};
+        b.rom().weapon(2, w);
+        UnitType t;
+        t.move_points = 5;
+        t.movement_class = 1;
+        t.weapons = {1, 0, 0, 0};
+        t.flags24 = 0x0C;
+        t.flags25 = 0x40;
+        t.boarding_column = 1;
+        b.rom().unit_type(3, t);
+        t.weapons = {2, 0, 0, 0};
+        t.flags24 = 0x10;
+        t.flags25 = 0x82;
+        b.rom().unit_type(4, t);
+        t.kind = 40;
+        t.capacity = 0x0008;
+        b.rom().unit_type(5, t);
+    };
+    auto slots = [](GuestBench& b) {
+        struct Slot {
+            uint8_t row, column;
+            uint16_t type;
+            uint8_t supply, ammo, flags;
+        } table[] = {{0xFF, 0, 3, 0, 0, 0}, {5, 5, 3, 20, 0, 0},    {5, 6, 5, 30, 0, 0},
+                     {5, 7, 3, 30, 1, 0x20}, {5, 8, 4, 30, 0, 0},   {5, 9, 3, 30, 3, 0}, {9, 9, 4, 30, 2, 0}};
+        // Slot 3: stock 5 of mode 1, a third rounded up 2; slot 5 at 3 of 7 and slot 6 at 2 of 6
+        // are at their thresholds and do not qualify.
+        for (unsigned k = 0; k < 7; ++k) {
+            const Slot& s = table[k];
+            put_unit(b, k, s.row, s.column, s.type, 0, 0x05, s.supply, s.flags);
+            b.ram8(unit_record(k) + unit::AMMO, s.ammo);
+        }
+        b.ram8(army_record(0) + army::SLOT_COUNT, 7);
+        b.ram8(AI_SLOT_COUNT, 7);
+    };
+    EXPECT_TRUE(harness->agrees(0x01B8C6, [types, slots](GuestBench& b) {
+        types(b);
+        slots(b);
+        b.stand_in(0x01F70A, [&b] { m68k_regs.d[0] = b.peek8(m68k_regs.a[0] & 0xFFFFFF) < 0xFE ? 1 : 0; });
+        b.stand_in(0x020124, [] { m68k_regs.a[2] = 0x030D96 + 14 * (m68k_regs.d[0] & 0xFFFF); });
+        b.stand_in(0x01B9CA, [&b] {
+            uint32_t at = 0xFF0F00 + b.peek8(AI_NEED_KIND);
+            b.ram8(at, static_cast<uint8_t>(b.peek8(at) + 1));
+        });
+        for (uint32_t plain : {0x01FAD0u, 0x01EE6Eu, 0x01EEC8u, 0x01F348u})
+            b.stand_in(plain, nullptr);
+        b.stand_in(0x01F36C, [&b] { b.ram8(AI_DEST_ROW, 0xFF); });
+    }));
+    EXPECT_FALSE(harness->reference_log().empty());
+
+    auto world = [types, slots](GuestBench& b) {
+        types(b);
+        slots(b);
+        b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x0F, 0x05, 0x15});
+        b.rom().be32(0x01BE12, 0x030000);
+        b.rom().be32(0x01BE12 + 4, 0x030000);
+        b.rom().bytes(0x030000, {0, 1, 1, 1});
+        b.rom().be32(0x01BC06, 0x030010);
+        b.rom().be32(0x01BC06 + 4, 0x030010);
+        b.rom().bytes(0x030010, {1, 0, 1, 1});
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c)
+                b.ram8(MAP_CELLS + cell(r, c), static_cast<uint8_t>((r * 3 + c) % 4));
+        b.stand_in(0x01F6B0, [&b] { b.ram_fill(SCORE_MAP, 0x1000, 0); });
+        b.stand_in(0x020226, [] { m68k_regs.d[0] &= 3; });
+        b.stand_in(0x020214, [&b] { m68k_regs.d[0] = b.peek8(MAP_CELLS + cell(m68k_regs.d[2] & 0x3F, m68k_regs.d[1] & 0x3F)) & 3; });
+        b.stand_in(0x01F994, [&b] {
+            int r = b.peek8(AI_STAMP_ROW), c = b.peek8(AI_STAMP_COLUMN);
+            for (int dc : {-1, 1}) {
+                uint32_t at = b.peek32(AI_STAMP_MAP) + cell(r, (c + dc) & 0x3F);
+                b.ram8(at, static_cast<uint8_t>(b.peek8(at) + b.peek8(AI_STAMP_VALUE)));
+            }
+        });
+        b.stand_in(0x02026A, [&b] { b.ram8(SCORE_MAP + cell(5, 7), 0); });
+        b.stand_in(0x01FA46, [&b] {
+            for (uint32_t i = 0; i < 0x1000; ++i)
+                b.ram8(CELL_FLAGS + i, i % 7 == 0 ? 0x02 : 0x01);
+        });
+        b.stand_in(0x01BB5E, [&b] {
+            uint32_t sum = 0;
+            for (uint32_t i = 0; i < 0x1000; ++i)
+                sum = sum * 31 + b.peek8(SCORE_MAP + i);
+            b.ram32(0xFF0F00, sum);
+        });
+        b.ram32(AI_UNIT, unit_record(1));
+    };
+    for (uint16_t acting_type : {3, 4})
+        for (uint8_t need : {1, 2})
+            EXPECT_TRUE(harness->agrees(0x01B9CA, [world, acting_type, need](GuestBench& b) {
+                world(b);
+                b.ram16(unit_record(1) + unit::TYPE, acting_type);
+                b.ram8(AI_NEED_KIND, need);
+                m68k_regs.a[6] = unit_type_record(acting_type);
+            })) << acting_type << " " << int(need);
+
+    // The move: by the common model an odd destination column moves the unit.
+    struct Path {
+        uint8_t row, column, variant, carrier;
+    } paths[] = {{0xFF, 3, 0, 0}, {3, 3, 1, 0}, {3, 2, 0, 0}, {3, 3, 0, 0}, {3, 3, 0, 2}};
+    for (const Path& p : paths)
+        EXPECT_TRUE(harness->agrees(0x01BB98, [p](GuestBench& b) {
+            b.stand_in(0x01F8EA, [] { m68k_regs.d[1] = (m68k_regs.d[2] & 0x3F) * 64 + (m68k_regs.d[1] & 0x3F); });
+            b.stand_in(0x00BFC6, nullptr);
+            b.ram8(AI_DEST_ROW, p.row);
+            b.ram8(AI_DEST_COLUMN, p.column);
+            b.ram8(AI_PASS_VARIANT, p.variant);
+            b.ram8(AVOID_MAP + cell(p.row & 0x3F, p.column), p.carrier);
+        })) << int(p.row) << " " << int(p.column) << " " << int(p.variant) << " " << int(p.carrier);
+}
+
+// The neighbour choice over draws of one and several passes, a map corner and no eligible
+// neighbour (the callees of other groups and the two tests are models here); then the two
+// tests themselves over a map of own, allied and other sites.
+TEST_F(DriverDiff, TheNeighbourChoiceAndItsTests)
+{
+    real = {0x01A73C};
+    struct Choice {
+        uint8_t row, column, draw, reach_every;
+    } choices[] = {{6, 6, 0, 3}, {6, 6, 7, 3}, {6, 6, 15, 2}, {0, 0, 4, 3}, {6, 6, 5, 0}};
+    for (const Choice& c : choices)
+        EXPECT_TRUE(harness->agrees(0x01A73C, [c](GuestBench& b) {
+            b.stand_in(0x01FA46, [&b, c] {
+                for (uint32_t i = 0; i < 0x1000; ++i)
+                    b.ram8(CELL_FLAGS + i, c.reach_every && i % c.reach_every != 0 ? 0x01 : 0x00);
+            });
+            b.stand_in(0x01F446, [&b] {
+                int r = b.peek8(HC_ORIGIN_ROW), col = b.peek8(HC_ORIGIN_COLUMN), p = r & 1;
+                const int steps[6][2] = {{1, -1 + p}, {1, p}, {0, -1}, {0, 1}, {-1, -1 + p}, {-1, p}};
+                for (uint32_t k = 1; k <= 6; ++k) {
+                    int nr = r + steps[k - 1][0], nc = col + steps[k - 1][1];
+                    bool on = nr >= 0 && nr < 64 && nc >= 0 && nc < 64;
+                    b.ram16(HC_CELL + 2 * k, on ? static_cast<uint16_t>(nr << 8 | nc) : 0xFFFF);
+                    b.ram16(HC_INDEX + 2 * k, on ? static_cast<uint16_t>(nr * 64 + nc) : 0);
+                }
+            });
+            b.stand_in(0x01FB08, [c] { m68k_regs.d[0] = 0x12345600u | c.draw; });
+            b.ram8(AI_DEST_ROW, c.row);
+            b.ram8(AI_DEST_COLUMN, c.column);
+        })) << int(c.row) << " " << int(c.draw) << " " << int(c.reach_every);
+
+    auto world = [](GuestBench& b) {
+        b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x11, 0x31, 0x01});
+        b.rom().bytes(0x022CF0, {1, 1, 1, 0});
+        b.stand_in(0x020226, [] { m68k_regs.d[0] &= 3; });
+        b.stand_in(0x020214, [&b] { m68k_regs.d[0] = b.peek8(MAP_CELLS + cell(m68k_regs.d[2] & 0x3F, m68k_regs.d[1] & 0x3F)) & 3; });
+        b.stand_in(0x01FAA6, [] {
+            auto& d = m68k_regs.d;
+            int r1 = d[2] & 0x3F, c1 = d[1] & 0x3F, r2 = d[4] & 0x3F, c2 = d[3] & 0x3F;
+            d[0] = (d[0] & ~0xFFu) | static_cast<uint32_t>(std::abs(r1 - r2) + std::abs(c1 - c2));
+        });
+        b.ram8(MAP_CELLS + cell(6, 12), 2); // army 3's
+        b.ram8(MAP_CELLS + cell(6, 4), 3);  // own
+        b.ram8(MAP_CELLS + cell(5, 9), 1);  // army 1's, allied
+        b.ram8(MAP_CELLS + cell(6, 9), 3);
+        b.ram8(army_record(1) + army::ALLIANCE, 0x01);
+        b.ram8(AI_ALLIANCE, 0x21);
+        b.ram8(AI_ARMY, 0);
+    };
+    real = {0x01AA3E, 0x01AAC0};
+    struct Site {
+        uint8_t mode, reach, row, column;
+    } sites[] = {{2, 3, 6, 9}, {1, 3, 0xFF, 0xFF}, {1, 3, 6, 9}, {1, 1, 6, 9}, {1, 0, 6, 12}, {1, 130, 6, 2}, {1, 0, 6, 4}};
+    for (const Site& s : sites)
+        EXPECT_TRUE(harness->agrees(0x01AA3E, [world, s](GuestBench& b) {
+            world(b);
+            b.ram8(0xFF0834, s.mode);
+            b.ram8(0xFF08F4, s.reach);
+            m68k_regs.d[2] = 0x1200 | s.row;
+            m68k_regs.d[1] = 0x3400 | s.column;
+        })) << int(s.mode) << " " << int(s.reach) << " " << int(s.column);
+    for (auto [row, column] : std::vector<std::pair<uint8_t, uint8_t>>{{0xFF, 0xFF}, {6, 9}, {5, 9}})
+        EXPECT_TRUE(harness->agrees(0x01AAC0, [world, row = row, column = column](GuestBench& b) {
+            world(b);
+            m68k_regs.d[2] = row;
+            m68k_regs.d[1] = column;
+        })) << int(column);
+}
+
+// The carried capturer, the weapon of no attack, the area mode and the capturer nearby, each
+// over the ways its walk can end (the callees of other groups are models on both sides).
+TEST_F(DriverDiff, TheDecisionHelpers)
+{
+    for (std::array<uint8_t, 4> cargo : {std::array<uint8_t, 4>{2, 0xFF, 0xFF, 0xFF}, {0, 2, 1, 0xFF}, {0x80, 0xFF, 2, 1},
+                                         {0x80, 0x80, 0x80, 2}, {0, 0x81, 0xFE, 3}})
+        EXPECT_TRUE(harness->agrees(0x01A4FC, [cargo](GuestBench& b) {
+            for (uint32_t k = 0; k < 4; ++k)
+                b.ram8(unit_record(0) + unit::CARGO + k, cargo[k]);
+            m68k_regs.a[0] = unit_record(0);
+        })) << int(cargo[0]) << " " << int(cargo[1]) << " " << int(cargo[2]) << " " << int(cargo[3]);
+
+    auto weapons = [](GuestBench& b) {
+        b.stand_in(0x020124, [] {
+            uint32_t index = m68k_regs.d[0] & 0xFFFF;
+            m68k_regs.a[2] = 0x030D96 + 14 * index;
+            m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF0000u) | ((14 * index) & 0xFFFF);
+        });
+        Weapon none;
+        none.full_ammo = {1, 0, 1, 0};
+        b.rom().weapon(3, none);
+        Weapon w = none;
+        w.effect = {0, 0, 0, 0, 2};
+        b.rom().weapon(4, w);
+        w = none;
+        w.initiative = 1;
+        b.rom().weapon(5, w);
+        UnitType t;
+        t.weapons = {4, 5, 3, 0};
+        b.rom().unit_type(5, t);
+    };
+    struct Slots {
+        std::array<uint8_t, 3> ammo;
+        uint8_t flags;
+    } slots[] = {{{0, 0, 0}, 0}, {{1, 1, 0}, 0}, {{1, 1, 1}, 0}, {{0, 0, 1}, 0x20}, {{0, 0, 1}, 0x40}};
+    for (const Slots& s : slots)
+        EXPECT_TRUE(harness->agrees(0x01AAE0, [weapons, s](GuestBench& b) {
+            weapons(b);
+            for (uint32_t k = 0; k < 3; ++k)
+                b.ram8(unit_record(0) + unit::AMMO + k, s.ammo[k]);
+            b.ram8(unit_record(0) + unit::FLAGS, s.flags);
+            m68k_regs.a[0] = unit_record(0);
+            m68k_regs.a[6] = unit_type_record(5);
+        })) << int(s.ammo[0]) << int(s.ammo[1]) << int(s.ammo[2]) << " " << int(s.flags);
+
+    auto world = [](GuestBench& b) {
+        b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x01, 0x21, 0x81, 0x31});
+        b.stand_in(0x020226, [] { m68k_regs.d[0] &= 7; });
+        b.stand_in(0x01FAA6, [] {
+            auto& d = m68k_regs.d;
+            int r1 = d[2] & 0x3F, c1 = d[1] & 0x3F, r2 = d[4] & 0x3F, c2 = d[3] & 0x3F;
+            d[0] = (d[0] & ~0xFFu) | static_cast<uint32_t>(std::abs(r1 - r2) + std::abs(c1 - c2));
+        });
+        b.stand_in(0x01F8EA, [] { m68k_regs.d[1] = (m68k_regs.d[2] & 0x3F) * 64 + (m68k_regs.d[1] & 0x3F); });
+        b.ram8(army_record(2) + army::ALLIANCE, 0x01);
+        b.ram8(AI_ALLIANCE, 0x21);
+        b.ram8(AI_ARMY, 0);
+        b.ram32(AI_UNIT, unit_record(0));
+        b.ram8(AI_SLOT_COUNT, 4);
+        b.ram_fill(SPENT_MAP, 0x1000, 0xFF);
+    };
+    // Sites: code 1 own, 2 of army 2 (allied), 3 of army 8 (never allied), 4 of army 3.
+    struct Area {
+        uint8_t supply, base_column, code;
+        bool reached;
+    } areas[] = {{6, 40, 4, true}, {7, 40, 4, true}, {20, 5, 4, true}, {20, 6, 4, true}, {20, 40, 4, false},
+                 {20, 40, 1, true}, {20, 40, 2, true}, {20, 40, 3, true}, {20, 40, 4, true}};
+    for (const Area& c : areas)
+        EXPECT_TRUE(harness->agrees(0x01A5EA, [world, c](GuestBench& b) {
+            world(b);
+            b.ram8(unit_record(0) + unit::SUPPLY, c.supply);
+            b.ram8(AI_ENEMY_ROW, 2);
+            b.ram8(AI_ENEMY_COLUMN, c.base_column);
+            b.ram8(MAP_CELLS + cell(9, 9), c.code);
+            b.ram8(SPENT_MAP + cell(3, 3), 1);
+            if (c.reached)
+                b.ram8(SPENT_MAP + cell(9, 9), 2);
+        })) << int(c.supply) << " " << int(c.base_column) << " " << int(c.code) << " " << c.reached;
+
+    // By the reach model cells of column 5 and less are reached; slot 2 holds the capturer.
+    struct Near {
+        uint8_t base_column, column, status, slot_count;
+    } nears[] = {{9, 3, 0x05, 4}, {10, 3, 0x05, 4}, {40, 3, 0x05, 4}, {40, 9, 0x05, 4}, {40, 3, 0x15, 4}, {40, 3, 0x05, 1}, {40, 3, 0x05, 0}};
+    for (const Near& c : nears)
+        EXPECT_TRUE(harness->agrees(0x01A67C, [world, c](GuestBench& b) {
+            world(b);
+            b.stand_in(0x01FA46, [&b] {
+                for (uint32_t i = 0; i < 0x1000; ++i)
+                    b.ram8(SPENT_MAP + i, (i & 0x3F) <= 5 ? 1 : 0xFF);
+            });
+            b.ram8(unit_record(2) + unit::COLUMN, c.column);
+            b.ram8(unit_record(2) + unit::STATUS, c.status);
+            b.ram8(AI_SLOT_COUNT, c.slot_count);
+            b.ram8(AI_DEST_ROW, 2);
+            b.ram8(AI_DEST_COLUMN, 4);
+            b.ram8(AI_ENEMY_ROW, 2);
+            b.ram8(AI_ENEMY_COLUMN, c.base_column);
+        })) << int(c.base_column) << " " << int(c.column) << " " << int(c.status) << " " << int(c.slot_count);
+}
+
 TEST_F(DriverDiff, TheAttackBestPass)
 {
     real = {0x01ABE6};
@@ -3574,6 +4589,549 @@ TEST_F(Unload, TerrainTestContract)
     }
     m68k_regs.d[2] = 0xFF;
     ASSERT_TRUE(bench.call_keeping(0x01AAC0, keeping("")));
+}
+
+} // namespace
+
+// ---- The attack-best valuation: layout along every path.
+namespace {
+
+using ValueLayout = Recorded<AttackValue>;
+
+// The valuation along its paths: an army out of play, an allied one, a free slot, status bit 4,
+// flag bit 7, a target one beyond the reach and one at it, no usable weapon, reach 0, no
+// distance test in the second half; then each way through the two rules and the cap.
+TEST_F(ValueLayout, TheTargetValuation)
+{
+    note(0x00DD82, "weapon", [] { m68k_regs.d[1] = m68k_regs.a[6] == unit_record(15) ? 0 : 1; });
+    type(8, 3, 1, 1);
+    army(1, 10, 7, 0x02);
+    army(2, 20, 1, 0x04, 0);
+    army(3, 30, 1, 0x01);
+    unit(0, 8, 8, 8, 0);
+    unit(10, 8, 10, 2, 1);
+    bench.ram8(unit_record(10), 0xFE);
+    unit(11, 8, 10, 2, 1, 0x15);
+    put_unit(bench, 12, 8, 10, 2, 1, 0x05, 20, 0x80);
+    unit(13, 8, 12, 2, 1);
+    unit(14, 8, 11, 2, 1);
+    unit(15, 8, 10, 2, 1);
+    unit(16, 9, 10, 2, 1, 0x25);
+    unit(20, 4, 4, 2, 2);
+    unit(30, 4, 6, 2, 3);
+    struct Path {
+        uint16_t acting_type;
+        uint8_t variant, mode, relation, attack, counter;
+    } paths[] = {
+        {8, 0, 1, 5, 100, 0}, {1, 0, 1, 5, 100, 0}, {8, 1, 1, 5, 100, 0},
+        {8, 1, 0, 3, 100, 0}, {8, 1, 0, 4, 100, 0}, {8, 1, 0, 5, 100, 30},
+        {8, 1, 1, 0, 100, 0}, {8, 1, 1, 5, 0, 0},   {8, 1, 1, 5, 9, 30},  {8, 1, 1, 5, 250, 0},
+    };
+    start(0x01AC78);
+    for (const Path& p : paths)
+        run(0x01AC78, [&] {
+            relation = p.relation, attack = p.attack, counter = p.counter, gap = 3;
+            bench.ram16(unit_record(0) + unit::TYPE, p.acting_type);
+            acting(0, 2, 0);
+            bench.ram8(AI_PASS_VARIANT, p.variant);
+            bench.ram8(AI_SCORING_MODE, p.mode);
+            m68k_regs.a[0] = unit_record(0);
+        });
+    // Strict rule, K = 4 with a priority of 0: the target with status bit 5 only.
+    run(0x01AC78, [&] {
+        relation = 4;
+        for (unsigned s = 13; s <= 16; ++s)
+            bench.ram8(unit_record(s) + unit::STATUS, s == 16 ? 0x05 : 0x15);
+        m68k_regs.a[0] = unit_record(0);
+    });
+    check(0x01AC78, 0x01ADE6);
+}
+
+using PriorityLayout = Recorded<Priority>;
+
+// The priority along its paths: the distance below 2, 2 to 5 on and off a site, 6 to 15 and 16
+// up; the carrying bit; the capture flag on a marked and an unmarked cell; a usable weapon;
+// cargo room with and without bit 3 of +24. Then the marked-cell test both ways.
+TEST_F(PriorityLayout, ThePriorityAndTheMarkedCell)
+{
+    ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x1F, 0x13, 0xFF}));
+    UnitType t;
+    t.flags25 = 0x01;
+    t.capacity = 0x0008;
+    t.flags24 = 0x08;
+    ASSERT_TRUE(bench.rom().unit_type(3, t));
+    t.flags25 = 0;
+    t.flags24 = 0x02;
+    ASSERT_TRUE(bench.rom().unit_type(4, t));
+    t.capacity = 0;
+    ASSERT_TRUE(bench.rom().unit_type(5, t));
+    army(0, 0, 1, 0x01, army::CONTROL_COMPUTER, 8, 10);
+    turn_of(0);
+    struct Path {
+        int column;
+        uint8_t code, status;
+        uint16_t type;
+        uint8_t mark;
+        uint32_t usable;
+    } paths[] = {{10, 4, 0x25, 3, 1, 1}, {11, 4, 0x05, 3, 0, 0}, {12, ROUGH, 0x05, 4, 0, 1}, {12, PLAIN, 0x05, 5, 0, 0},
+                 {16, 4, 0x05, 5, 0, 0}, {26, 4, 0x05, 5, 0, 0}};
+    start(0x01ADE6);
+    for (const Path& p : paths)
+        run(0x01ADE6, [&] {
+            terrain(8, p.column, p.code);
+            put_unit(bench, 10, 8, static_cast<uint8_t>(p.column), p.type, 1, p.status);
+            bench.ram8(AVOID_MAP + cell(8, p.column), p.mark);
+            weapon_usable = p.usable;
+            m68k_regs.a[0] = unit_record(10);
+            m68k_regs.a[6] = unit_type_record(p.type);
+        });
+    check(0x01ADE6, 0x01AEBC); // pinned short of $01AF8E
+    start(0x01AF8E);
+    for (uint8_t mark : {0, 1})
+        run(0x01AF8E, [&] {
+            bench.ram8(AVOID_MAP + cell(8, 10), mark);
+            put_unit(bench, 10, 8, 10, 3, 1);
+            m68k_regs.a[0] = unit_record(10);
+        });
+    check(0x01AF8E, 0x01AFAE);
+}
+
+} // namespace
+
+// ---- The supply-seeking run, its cell evaluation and its move: layout along every path.
+namespace {
+
+using SeekLayout = Recorded<SupplySeek>;
+using CellsLayout = Recorded<SupplyCells>;
+
+// The run over a slot that may not act, one short of supply, one of kind 40, two short of
+// ammunition (a stock with and without a remainder, the type's bit 4 set and clear) and one
+// with ammunition enough.
+TEST_F(SeekLayout, TheRun)
+{
+    UnitType t;
+    t.move_points = 5;
+    t.weapons = {2, 0, 0, 0};
+    t.flags24 = 0x10;
+    ASSERT_TRUE(bench.rom().unit_type(4, t));
+    army(0, 0, 6, 0x01);
+    turn_of(0);
+    start(0x01B8C6);
+    run(0x01B8C6, [&] {
+        bench.ram8(unit_record(0), 0xFF);
+        unit(1, 5, 5, 1, 0, 0x05, 20);
+        unit(2, 5, 6, 3, 0, 0x05, 30);
+        unit(3, 5, 7, 1, 0, 0x05, 30);
+        unit(4, 5, 8, 4, 0, 0x05, 30);
+        unit(5, 5, 9, 1, 0, 0x05, 30);
+        for (unsigned s = 1; s <= 5; ++s)
+            bench.ram8(unit_record(s) + unit::AMMO, s == 5 ? 7 : 0);
+    });
+    check(0x01B8C6, 0x01B9B8); // pinned short of $01B9CA
+}
+
+// The evaluation in both need kinds: own and other sites, a free slot, a unit serving nothing
+// asked, one serving bit 6 with and without ammunition, one serving bit 7, a carrier; the
+// terrain filter both ways; a type that cannot board and one that can (cells with and without
+// bit 1 after the reach). Then the move: no destination, the second variant, no move, a cell
+// without and with a carrier.
+TEST_F(CellsLayout, TheEvaluationAndTheMove)
+{
+    // Terrain group 1: the same service sites, plain cells filtered out.
+    ASSERT_TRUE(bench.rom().be32(0x01BE12 + 4, 0x030000));
+    ASSERT_TRUE(bench.rom().be32(0x01BC06 + 4, 0x030020));
+    ASSERT_TRUE(bench.rom().bytes(0x030020, {1, 0, 1, 1}));
+    UnitType t;
+    t.move_points = 5;
+    t.boarding_column = 1;
+    t.flags24 = 0x0C; // asks for both services
+    ASSERT_TRUE(bench.rom().unit_type(2, t));
+    t.flags25 = 0x02; // and may board
+    ASSERT_TRUE(bench.rom().unit_type(5, t));
+    t.flags24 = 0;
+    t.flags25 = 0x40;
+    ASSERT_TRUE(bench.rom().unit_type(3, t));
+    t.flags25 = 0x80;
+    ASSERT_TRUE(bench.rom().unit_type(4, t));
+    t.capacity = 0x0008;
+    ASSERT_TRUE(bench.rom().unit_type(6, t));
+    bench.stand_in(0x01FA46, [this] {
+        for (uint32_t i = 0; i < 0x1000; ++i)
+            bench.ram8(CELL_FLAGS + i, i == cell(7, 7) ? 0x02 : 0x01);
+    });
+    army(0, 0, 7, 0x01);
+    turn_of(0);
+    terrain(5, 5, HILL);
+    terrain(9, 9, ROUGH);
+    terrain(3, 3, PLAIN);
+    start(0x01B9CA);
+    for (uint16_t acting_type : {2, 5})
+        for (uint8_t need : {1, 2})
+            run(0x01B9CA, [&] {
+                unit(0, 2, 2, acting_type, 0);
+                bench.ram8(unit_record(1), 0xFE);
+                unit(2, 8, 8, 1, 0);
+                unit(3, 8, 10, 3, 0);
+                unit(4, 10, 8, 3, 0);
+                bench.ram8(unit_record(4) + unit::AMMO, 1);
+                unit(5, 10, 10, 4, 0);
+                unit(6, 12, 10, 6, 0);
+                acting(0, 3, 0);
+                bench.ram8(AI_NEED_KIND, need);
+                m68k_regs.a[6] = unit_type_record(acting_type);
+            });
+    // The pinned run-on of the two runs of a type that may board.
+    EXPECT_EQ(rec->errors(), "label $01BB5E reached at $01BB44\nlabel $01BB5E reached at $01BB44\n");
+    EXPECT_EQ(rec->tiles(0x01B9CA, 0x01BB44), "");
+
+    unit(0, 2, 2, 1, 0);
+    acting(0, 3, 0);
+    uint8_t moved = 1;
+    bench.stand_in(0x01FA56, [&moved] { m68k_regs.d[0] = moved; });
+    for (uint32_t callee : {0x00BFC6u, 0x0204D0u})
+        bench.stand_in(callee, nullptr);
+    bench.continuation(0x01EF38);
+    struct Path {
+        uint8_t dest_row, variant, moved, carrier;
+    } paths[] = {{0xFF, 0, 1, 0}, {3, 1, 1, 0}, {3, 0, 0, 0}, {3, 0, 1, 0}, {3, 0, 1, 2}};
+    start(0x01BB98);
+    for (const Path& p : paths)
+        run(0x01BB98, [&] {
+            moved = p.moved;
+            bench.ram8(AI_DEST_ROW, p.dest_row);
+            bench.ram8(AI_DEST_COLUMN, 4);
+            bench.ram8(AI_PASS_VARIANT, p.variant);
+            bench.ram8(AVOID_MAP + cell(3, 4), p.carrier);
+        });
+    check(0x01BB98, 0x01BBEE);
+}
+
+} // namespace
+
+// ---- The neighbour-cell choice and its two tests: layout along every path.
+namespace {
+
+using UnloadLayout = Recorded<Unload>;
+
+// The site-distance test: area mode 2, no candidate, a site of the own army, of an allied one,
+// of another army too far and near enough, and a scan that finds none; the terrain test: no
+// candidate, a refused and an allowed terrain; the choice: the countdown over one and several
+// passes, a neighbour off the reach, none eligible, and neighbours off the map.
+TEST_F(UnloadLayout, TheChoiceAndItsTests)
+{
+    ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x11, 0x31, 0x01}));
+    army(1, 20, 1, 0x01);
+    terrain(6, 12, ROUGH);
+    terrain(6, 13, HILL);
+    terrain(6, 14, PLAIN);
+    struct Site {
+        uint8_t mode, reach, row;
+    } sites[] = {{2, 3, 6}, {1, 3, 0xFF}, {1, 3, 6}, {1, 0, 6}};
+    start(0x01AA3E);
+    for (const Site& s : sites)
+        run(0x01AA3E, [&] {
+            bench.ram8(0xFF0834, s.mode);
+            bench.ram8(0xFF08F4, s.reach);
+            m68k_regs.d[2] = s.row;
+            m68k_regs.d[1] = 9;
+        });
+    check(0x01AA3E, 0x01AABA); // pinned short of $01AAC0
+    start(0x01AAC0);
+    for (auto [row, column] : std::vector<std::pair<uint8_t, uint8_t>>{{0xFF, 0xFF}, {6, 13}, {6, 12}})
+        run(0x01AAC0, [&, row = row, column = column] {
+            m68k_regs.d[2] = row;
+            m68k_regs.d[1] = column;
+        });
+    check(0x01AAC0, 0x01AAE0);
+
+    auto choose_from = [&](int row, int column, uint8_t start_nibble) {
+        run(0x01A73C, [&] {
+            unit(0, static_cast<uint8_t>(row), static_cast<uint8_t>(column), 2, 0, 0x25);
+            bench.ram16(AI_DEST, static_cast<uint16_t>(row << 8 | column));
+            bench.ram8(0xFF0834, 2);
+            bench.ram32(RANDOM_SEED, seed_for(0x0101, [&](uint32_t v) { return (v & 0x0F) == start_nibble; }));
+        });
+    };
+    start(0x01A73C);
+    for (auto [r, c] : std::vector<std::pair<int, int>>{{7, 5}, {6, 5}, {6, 7}, {5, 6}})
+        terrain(r, c, WALL);
+    choose_from(6, 6, 0);
+    choose_from(6, 6, 1);
+    terrain(7, 6, WALL);
+    terrain(5, 5, WALL);
+    choose_from(6, 6, 3);
+    choose_from(0, 0, 2);
+    EXPECT_EQ(rec->errors(), "");
+    EXPECT_EQ(rec->tiles(0x01A73C, 0x01A80E), ""); // pinned short of $01A974
+}
+
+} // namespace
+
+// ---- Helpers of the attack-unit pass, the alliance test, the flag-map copy and the move path
+// set-up: layout along every path.
+namespace {
+
+using HelperLayout = Recorded<AttackUnit>;
+
+// The weapon answer: the weather refusing, slot 0 of range below 2, slot 1 out of range, of no
+// effect on the class, without ammunition, and a slot that fires; the weather test along each of
+// its ways (fair, kinds 36, 37, 41 and 42 in weathers 3 and 5, the +25 bit agreeing or not).
+TEST_F(HelperLayout, TheWeaponAnswerAndTheWeather)
+{
+    unit(10, 8, 10, 2, 1);
+    struct Path {
+        uint8_t weather, distance, target_class, ammo1;
+    } paths[] = {{0, 2, 0, 3}, {0, 9, 0, 3}, {0, 2, 1, 3}, {0, 2, 0, 0}, {0, 6, 0, 3}};
+    start(0x01B7A4);
+    for (const Path& p : paths)
+        run(0x01B7A4, [&] {
+            bench.ram8(WEATHER_SHOWN, p.weather);
+            bench.ram8(unit_record(0) + unit::AMMO + 1, p.ammo1);
+            m68k_regs.a[1] = unit_record(0);
+            m68k_regs.a[6] = unit_type_record(2);
+            m68k_regs.d[3] = p.distance;
+            m68k_regs.d[4] = p.target_class;
+        });
+    // Slot 0 armed with range 2: out of range at 3, of no effect on class 1, without and with
+    // ammunition at 2.
+    UnitType armed;
+    armed.weapons = {1, 2, 0, 0};
+    ASSERT_TRUE(bench.rom().unit_type(8, armed));
+    struct Armed {
+        uint8_t distance, target_class, ammo0;
+    } armed_paths[] = {{3, 0, 3}, {2, 1, 3}, {2, 0, 0}, {2, 0, 3}};
+    for (const Armed& p : armed_paths)
+        run(0x01B7A4, [&] {
+            bench.ram16(unit_record(0) + unit::TYPE, 8);
+            bench.ram8(unit_record(0) + unit::AMMO, p.ammo0);
+            m68k_regs.a[1] = unit_record(0);
+            m68k_regs.a[6] = unit_type_record(2);
+            m68k_regs.d[3] = p.distance;
+            m68k_regs.d[4] = p.target_class;
+        });
+    // Kind 37 in weather 3: the weather refuses.
+    type(7, 3, 1, 37);
+    run(0x01B7A4, [&] {
+        bench.ram8(WEATHER_SHOWN, 3);
+        m68k_regs.a[1] = unit_record(0);
+        m68k_regs.a[6] = unit_type_record(2);
+        bench.ram16(unit_record(0) + unit::TYPE, 7);
+    });
+    check(0x01B7A4, 0x01B850); // pinned short of $01B858
+    bench.ram16(unit_record(0) + unit::TYPE, 6);
+    struct Weather {
+        uint8_t weather, kind, flags_attacker, flags_target;
+    } weathers[] = {{0, 37, 0x02, 0}, {3, 37, 0, 0}, {5, 41, 0, 0}, {3, 36, 0, 0}, {3, 42, 0, 0},
+                    {4, 39, 0, 0},    {2, 1, 0x02, 0}, {2, 1, 0x02, 0x02}};
+    start(0x01B858);
+    uint16_t t = 20;
+    for (const Weather& w : weathers) {
+        UnitType a, d;
+        a.kind = w.kind;
+        a.flags25 = w.flags_attacker;
+        d.flags25 = w.flags_target;
+        ASSERT_TRUE(bench.rom().unit_type(t, a));
+        ASSERT_TRUE(bench.rom().unit_type(static_cast<uint16_t>(t + 1), d));
+        run(0x01B858, [&] {
+            bench.ram8(WEATHER_SHOWN, w.weather);
+            m68k_regs.a[6] = unit_type_record(t);
+            m68k_regs.a[4] = unit_type_record(static_cast<uint16_t>(t + 1));
+        });
+        t = static_cast<uint16_t>(t + 2);
+    }
+    check(0x01B858, 0x01B896); // pinned short of $01B898
+}
+
+// The alliance test for an army number of 8 or more and below; the flag-map copy; the path
+// set-up of a unit aboard (status bit 4) and of units whose supply caps the reach or does not.
+TEST_F(Layout, TheAllianceTestTheCopyAndThePathSetUp)
+{
+    army(0, 0, 2, 0x01);
+    turn_of(0);
+    start(0x01ABB4);
+    for (uint8_t n : {3, 8})
+        run(0x01ABB4, [&] { m68k_regs.d[0] = n; });
+    check(0x01ABB4, 0x01ABDC); // pinned short of $01ABE6
+    start(0x01BBEE);
+    run(0x01BBEE);
+    check(0x01BBEE, 0x01BC06);
+
+    square_map(16, 4);
+    ASSERT_TRUE(bench.rom().words(0x00AE10, path_offsets()));
+    type(1, 3, 1);
+    start(0x011750);
+    for (auto [status, supply] : std::vector<std::pair<uint8_t, uint8_t>>{{0x15, 20}, {0x05, 20}, {0x05, 1}})
+        run(0x011750, [&, status = status, supply = supply] {
+            unit(0, 5, 2, 1, 0, status, supply);
+            bench.ram16(unit_record(0) + unit::DESTINATION, static_cast<uint16_t>(0x1000 | cell(5, 9)));
+            bench.ram32(CURRENT_UNIT, unit_record(0));
+            bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(1));
+        });
+    check(0x011750, 0x0117AA);
+}
+
+} // namespace
+
+// ---- The target-cell decision and its helpers: layout along every path.
+namespace {
+
+TEST_F(UnloadLayout, TheDecisionAndItsHelpers)
+{
+    // The carried capturer: found in each of the four slots, after an empty slot and a unit
+    // without the capture flag, and not at all.
+    unit(1, 1, 1, 1, 0, 0x15);
+    unit(2, 1, 1, 1, 0, 0x15);
+    start(0x01A4FC);
+    for (std::array<uint8_t, 4> cargo : {std::array<uint8_t, 4>{1, 0xFF, 0xFF, 0xFF}, {0, 2, 1, 0xFF}, {0x80, 0xFF, 2, 1},
+                                         {0x80, 0x80, 0x80, 1}, {0, 0x81, 0xFE, 0}})
+        run(0x01A4FC, [&] {
+            for (uint32_t k = 0; k < 4; ++k)
+                bench.ram8(unit_record(0) + unit::CARGO + k, cargo[k]);
+            m68k_regs.a[0] = unit_record(0);
+        });
+    check(0x01A4FC, 0x01A5E8); // pinned short of $01A5EA
+
+    // A weapon of no attack: no stock, an attack byte at each of +2 to +6, the low nibble of +9,
+    // and one that qualifies; then the slots: none with ammunition, each slot in turn.
+    start(0x01AB1A);
+    unsigned index = 3;
+    for (int attack = -2; attack <= 4; ++attack) {
+        Weapon w;
+        if (attack >= 0)
+            w.effect[static_cast<size_t>(attack)] = 1;
+        w.initiative = attack == -2 ? 1 : 0;
+        w.full_ammo = {attack == 4 ? uint8_t{0} : uint8_t{1}, 0, 0, 0};
+        ASSERT_TRUE(bench.rom().weapon(index, w));
+        run(0x01AB1A, [&] {
+            bench.ram8(unit_record(0) + unit::FLAGS, 0);
+            m68k_regs.a[0] = unit_record(0);
+            m68k_regs.d[0] = index;
+        });
+        index += 1;
+    }
+    Weapon none;
+    none.full_ammo = {1, 0, 0, 0};
+    ASSERT_TRUE(bench.rom().weapon(5 + 10, none));
+    run(0x01AB1A, [&] {
+        m68k_regs.a[0] = unit_record(0);
+        m68k_regs.d[0] = 15;
+    });
+    check(0x01AB1A, 0x01AB60);
+    ASSERT_TRUE(bench.rom().weapon(16, close_weapon(30)));
+    UnitType carrier;
+    carrier.weapons = {16, 16, 15, 0};
+    ASSERT_TRUE(bench.rom().unit_type(7, carrier));
+    carrier.weapons = {15, 16, 16, 0};
+    ASSERT_TRUE(bench.rom().unit_type(8, carrier));
+    start(0x01AAE0);
+    struct Slots {
+        uint16_t type;
+        std::array<uint8_t, 3> ammo;
+    } slots[] = {{7, {0, 0, 0}}, {7, {3, 2, 1}}, {8, {1, 0, 0}}, {7, {0, 2, 0}}};
+    for (const Slots& s : slots)
+        run(0x01AAE0, [&] {
+            unit(0, 6, 6, s.type, 0, 0x25);
+            for (uint32_t k = 0; k < 3; ++k)
+                bench.ram8(unit_record(0) + unit::AMMO + k, s.ammo[k]);
+            m68k_regs.a[0] = unit_record(0);
+            m68k_regs.a[6] = unit_type_record(s.type);
+        });
+    check(0x01AAE0, 0x01AB1A);
+
+    // The area mode along its ways.
+    ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0x01, 0x83, 0x21, 0x11}));
+    army(1, 8, 1, 0x02);
+    army(2, 9, 1, 0x01);
+    struct Area {
+        uint8_t supply, base_column, code;
+        bool reached;
+    } areas[] = {{6, 40, HILL, true}, {20, 11, HILL, true}, {20, 40, HILL, true}, {20, 40, HILL, false},
+                 {20, 40, 4, true},   {20, 40, ROUGH, true}, {20, 40, 0x40, true}};
+    start(0x01A5EA);
+    for (const Area& c : areas)
+        run(0x01A5EA, [&] {
+            unit(0, 6, 6, 2, 0, 0x25, c.supply);
+            bench.ram8(AI_ENEMY_ROW, 6);
+            bench.ram8(AI_ENEMY_COLUMN, c.base_column);
+            bench.ram_fill(SPENT_MAP, 4096, 0xFF);
+            terrain(3, 9, c.code);
+            if (c.reached)
+                bench.ram8(SPENT_MAP + cell(3, 9), 3);
+        });
+    check(0x01A5EA, 0x01A674); // pinned short of $01A67C
+    terrain(3, 9, 4);
+    unit(0, 6, 6, 2, 0, 0x25);
+
+    // A capturer near the stop cell along its ways.
+    struct Near {
+        uint8_t base_column, column, status;
+        uint16_t type;
+        bool free_slot;
+    } nears[] = {{11, 8, 0x05, 1, false}, {40, 9, 0x05, 1, false}, {40, 13, 0x05, 1, false}, {40, 8, 0x15, 1, false},
+                 {40, 8, 0x05, 2, false}, {40, 8, 0x05, 1, true}};
+    start(0x01A67C);
+    for (const Near& c : nears)
+        run(0x01A67C, [&] {
+            unit(1, 6, c.column, c.type, 0, c.status);
+            if (c.free_slot)
+                bench.ram8(unit_record(1), 0xFE);
+            bench.ram8(AI_SLOT_COUNT, 3);
+            bench.ram8(AI_ENEMY_ROW, 6);
+            bench.ram8(AI_ENEMY_COLUMN, c.base_column);
+        });
+    check(0x01A67C, 0x01A728); // pinned short of $01A73C
+
+    // The decision, its helpers answering as each case needs.
+    struct Decision {
+        uint8_t status, capturer, noattack, terrain_code, area, nearby, chosen;
+    } decisions[] = {{0x05, 1, 0, 4, 1, 0, 1}, {0x25, 0, 0, 4, 1, 0, 1}, {0x25, 1, 0, HILL, 1, 0, 1}, {0x25, 1, 1, 4, 0, 0, 1},
+                     {0x25, 1, 0, 4, 1, 1, 1}, {0x25, 1, 0, 4, 1, 0, 1}, {0x25, 1, 0, 4, 2, 0, 0}};
+    Decision now{};
+    bench.stand_in(0x01A4FC, [&now] { m68k_regs.d[0] = now.capturer; });
+    bench.stand_in(0x01AAE0, [&now] { m68k_regs.d[0] = now.noattack; });
+    bench.stand_in(0x01A5EA, [&now] { m68k_regs.d[0] = now.area; });
+    bench.stand_in(0x01A67C, [&now] { m68k_regs.d[0] = now.nearby; });
+    bench.stand_in(0x01A73C, [&now] { m68k_regs.d[0] = now.chosen; });
+    bench.stand_in(0x01FA46, nullptr);
+    ASSERT_TRUE(bench.rom().be32(0x01BC06, 0x030000));
+    ASSERT_TRUE(bench.rom().bytes(0x030000, {1, 1, 1, 0}));
+    ASSERT_TRUE(bench.rom().bytes(0x01BCE6, {1, 1, 1, 1}));
+    start(0x01A414);
+    for (const Decision& c : decisions)
+        run(0x01A414, [&] {
+            now = c;
+            unit(0, 6, 6, 2, 0, c.status);
+            terrain(6, 6, c.terrain_code);
+            m68k_regs.a[0] = unit_record(0);
+        });
+    check(0x01A414, 0x01A4EE); // pinned short of $01A4FC
+}
+
+} // namespace
+
+namespace {
+
+// The set-down: one straight path, its two calls at their sites.
+TEST_F(UnloadLayout, TheSetDown)
+{
+    for (uint32_t callee : {0x00C246u, 0x0204D0u})
+        bench.stand_in(callee, nullptr);
+    start(0x01A3C2);
+    run(0x01A3C2, [&] {
+        bench.ram8(AI_PRIORITY, 1);
+        bench.ram8(AI_CARGO_SLOT, 2);
+        m68k_regs.a[0] = unit_record(0);
+    });
+    check(0x01A3C2, 0x01A40A); // pinned short of $01A414
+    // A0 kept; D0-D2 and A1 are the routine's, the callees here change nothing.
+    bench.ram8(AI_TARGET_ROW, 4);
+    bench.ram8(AI_TARGET_COLUMN, 5);
+    m68k_regs.a[0] = unit_record(0);
+    ASSERT_TRUE(bench.call_keeping(0x01A3C2, keeping("d0-d2/a1")));
+    EXPECT_EQ(bench.peek32(0xFFCD7C), unit_record(0) + unit::CARGO + 2);
+    EXPECT_EQ(bench.peek32(0xFFCD78), unit_record(1));
+    EXPECT_EQ(d(2) & 0xFF, 4u);
+    EXPECT_EQ(d(1) & 0xFF, 5u);
 }
 
 } // namespace

@@ -20,15 +20,19 @@ constexpr uint32_t MOVE_SPRITE_ACTIVE = 0xFFD208;  // b: active byte of the spri
 constexpr uint16_t ARMY_NONE = 16;                 // reach army byte: no zone of control, no units
 
 // The head of a walk over the current army's slots: A6 the first UnitRecord, D7.w the count less
-// one. False for an army without slots (the count less one would run the loop 65,536 times).
-bool walk_begin()
+// one. False for an army without slots (the count less one would run the loop 65,536 times): the
+// walk goes on at `end`, past the loop, at no guest cost.
+bool walk_begin(uint32_t end)
 {
     movea_l(ram(CURRENT_ARMY), 4);
     movea_l(disp(4, army::FIRST_UNIT), 6);
     moveq(0, 7);
     move_b(disp(4, army::SLOT_COUNT), dn(7));
     subq_w(1, dn(7));
-    return d_w(7) != 0xFFFF;
+    if (d_w(7) != 0xFFFF)
+        return true;
+    note_returned(end);
+    return false;
 }
 
 // The head of one slot: D7.w saved, A6 made the unit in hand.
@@ -108,7 +112,7 @@ void standing_orders_run()
 void standing_orders_build()
 {
     clr_w(ram(COMBAT_SLOT));
-    if (walk_begin()) {
+    if (walk_begin(0x011512)) {
         do {
             at(0x0114AC);
             slot_begin();
@@ -149,7 +153,7 @@ void standing_orders_build()
 // they stand on.
 void standing_orders_capture()
 {
-    if (walk_begin()) {
+    if (walk_begin(0x011596)) {
         do {
             at(0x011528);
             slot_begin();
@@ -191,7 +195,7 @@ void standing_orders_capture()
 // service short.
 void army_units_replenish()
 {
-    if (walk_begin()) {
+    if (walk_begin(0x011634)) {
         do {
             at(0x0115AC);
             slot_begin();
@@ -251,7 +255,7 @@ void pause_frames_1d()
 // this turn's reach allows, and loses the order when it stands on the destination.
 void standing_orders_move()
 {
-    if (walk_begin()) {
+    if (walk_begin(0x01174A)) {
         do {
             at(0x011662);
             slot_begin();

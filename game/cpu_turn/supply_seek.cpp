@@ -46,11 +46,12 @@ void seek_supply_run()
     movea_l(ram(AI_FIRST_UNIT), 0);
     moveq(0, 3);
     do {
+        at(0x01B8CE);
         KIT_CALL(0x01B8CE, jsr(EA_ABSL), 0x01F70A); // unit_can_act
         tst_b(dn(0));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             continue;
-        KIT_CALL(0x01B8D8, jsr(EA_ABSL), 0x01F730); // unit_type_record
+        KIT_CALL(0x01B8DA, jsr(EA_ABSL), 0x01F730); // unit_type_record
         move_b(imm(1), ram(AI_NEED_KIND));
         moveq(0, 0);
         move_b(disp(6, ai_type::ALLOWANCE), dn(0));
@@ -58,7 +59,7 @@ void seek_supply_run()
         cmp_b(disp(0, unit::SUPPLY), 0);
         if (!bcc(CC)) {
             cmpi_b(KIND_NEVER_SEEKS_AMMO, disp(6, ai_type::KIND));
-            if (bcc(EQ))
+            if (bcc_w(EQ))
                 continue;
             move_b(disp(0, unit::AMMO), dn(4));
             add_b(disp(0, unit::AMMO + 1), dn(4));
@@ -70,23 +71,24 @@ void seek_supply_run()
             moveq(0, 7);
             moveq(0, 0);
             move_w(disp(6, ai_type::WEAPONS), dn(0));
-            KIT_CALL(0x01B91E, jsr(EA_ABSL), 0x020124); // weapon_record
+            KIT_CALL(0x01B920, jsr(EA_ABSL), 0x020124); // weapon_record
             add_b(index(2, 10, xd_w(1)), dn(7));
             moveq(0, 0);
             move_w(disp(6, ai_type::WEAPONS + 2), dn(0));
-            KIT_CALL(0x01B92E, jsr(EA_ABSL), 0x020124); // weapon_record
+            KIT_CALL(0x01B930, jsr(EA_ABSL), 0x020124); // weapon_record
             add_b(index(2, 10, xd_w(1)), dn(7));
             moveq(0, 0);
             move_w(disp(6, ai_type::WEAPONS + 4), dn(0));
-            KIT_CALL(0x01B93E, jsr(EA_ABSL), 0x020124); // weapon_record
+            KIT_CALL(0x01B940, jsr(EA_ABSL), 0x020124); // weapon_record
             add_b(index(2, 10, xd_w(1)), dn(7));
             // A third of the stock, rounded up.
-            divu(imm(3), 7, 0x01B948);
+            divu(imm(3), 7, 0x01B94A);
             move_l(dn(7), dn(0));
             swap(0);
             tst_w(dn(0));
             if (!bcc(EQ))
                 addq_b(1, dn(7));
+            at(0x01B958);
             cmp_b(dn(7), 4);
             if (bcc(CC))
                 continue;
@@ -94,19 +96,21 @@ void seek_supply_run()
             if (!bcc(EQ))
                 move_b(imm(2), ram(AI_NEED_KIND));
         }
-        KIT_CALL(0x01B96A, jsr(EA_ABSL), 0x01FAD0); // set_current_unit
+        at(0x01B96C);
+        KIT_CALL(0x01B96C, jsr(EA_ABSL), 0x01FAD0); // set_current_unit
         moveq(3, 0);
         movem_l_to(D(3, 3) | A(0, 0), predec(7));
-        KIT_CALL(0x01B976, jsr(EA_ABSL), 0x01EE6E); // begin_unit_action
-        KIT_CALL(0x01B97C, bsr_w, 0x01B9CA);        // supply_cells_evaluate
-        KIT_CALL(0x01B980, jsr(EA_ABSL), 0x01EEC8); // prepare_unit_range
-        KIT_CALL(0x01B986, bsr_w, 0x01BBEE);        // flag_map_save_to_1000
-        KIT_CALL(0x01B98A, jsr(EA_ABSL), 0x01F348); // mark_work_map_bits
-        KIT_CALL(0x01B990, jsr(EA_ABSL), 0x01F36C); // pick_destination_cell
-        KIT_CALL(0x01B996, bsr_w, 0x01BB98);        // supply_move_or_board
+        KIT_CALL(0x01B978, jsr(EA_ABSL), 0x01EE6E); // begin_unit_action
+        KIT_CALL(0x01B97E, bsr_w, 0x01B9CA);        // supply_cells_evaluate
+        KIT_CALL(0x01B982, jsr(EA_ABSL), 0x01EEC8); // prepare_unit_range
+        KIT_CALL(0x01B988, bsr_w, 0x01BBEE);        // flag_map_save_to_1000
+        KIT_CALL(0x01B98C, jsr(EA_ABSL), 0x01F348); // mark_work_map_bits
+        KIT_CALL(0x01B992, jsr(EA_ABSL), 0x01F36C); // pick_destination_cell
+        KIT_CALL(0x01B998, bsr_w, 0x01BB98);        // supply_move_or_board
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
-    } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+    } while (at(0x01B9A0), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc_w(CS));
     clr_w(ram(AI_NEED_KIND));
+    // The steps' forms end here, 18 bytes short of $01B9CA: no inner address pins more.
     KIT_RTS();
 }
 
@@ -121,9 +125,10 @@ void supply_cells_evaluate()
     lea(absl(TERRAIN_CLASSES), 3);
     move_w(imm(0x0FFF), dn(2));
     do {
+        at(0x01B9FA);
         moveq(0, 0);
         move_b(postinc(1), dn(0));
-        KIT_CALL(0x01B9F6, jsr(EA_ABSL), 0x020226); // terrain_entry_of_code
+        KIT_CALL(0x01B9FE, jsr(EA_ABSL), 0x020226); // terrain_entry_of_code
         move_b(index(3, 0, xd_w(0)), dn(1));
         lsr_b(4, 1);
         cmp_b(ram(AI_ARMY), 1);
@@ -132,10 +137,11 @@ void supply_cells_evaluate()
             if (!bcc(EQ))
                 move_b(imm(SITE_SCORE), ind(2));
         }
+        at(0x01BA1C);
         addq_l(1, an(2));
     } while (dbf(2));
     cmpi_b(2, ram(AI_NEED_KIND));
-    if (!bcc(EQ)) {
+    if (!bcc_w(EQ)) {
         move_b(disp(6, T_CARGO), dn(0));
         andi_b(0x0C, dn(0));
         lsl_b(4, 0);
@@ -144,10 +150,11 @@ void supply_cells_evaluate()
         movea_l(ram(AI_FIRST_UNIT), 0);
         moveq(0, 3);
         do {
+            at(0x01BA48);
             cmpi_b(unit::ROW_FREE, ind(0));
             if (bcc(CC))
                 continue;
-            KIT_CALL(0x01BA4A, jsr(EA_ABSL), 0x01F730); // unit_type_record
+            KIT_CALL(0x01BA4E, jsr(EA_ABSL), 0x01F730); // unit_type_record
             move_b(disp(6, ai_type::FLAGS), dn(0));
             andi_b(0xC0, dn(0));
             and_b(ram(AI_SERVICE_FLAGS), dn(0));
@@ -158,6 +165,7 @@ void supply_cells_evaluate()
                 if (bcc(EQ))
                     continue;
             }
+            at(0x01BA6C);
             tst_w(disp(6, unit_type::CAPACITY));
             if (bcc(NE))
                 continue;
@@ -165,51 +173,56 @@ void supply_cells_evaluate()
             move_b(disp(0, unit::COLUMN), ram(AI_STAMP_COLUMN));
             move_l(imm(SCORE_MAP), ram(AI_STAMP_MAP));
             move_b(imm(1), ram(AI_STAMP_VALUE));
-            KIT_CALL(0x01BA90, jsr(EA_ABSL), 0x01F994); // hex_neighbours_walk_0860
-        } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+            KIT_CALL(0x01BA92, jsr(EA_ABSL), 0x01F994); // hex_neighbours_walk_0860
+        } while (at(0x01BA98), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
         movea_l(postinc(7), 6);
         group_table(PERMISSION_TABLES, 3);
         // Cells 0 to 4,094: the loop ends before the last cell.
         moveq(0, 7);
         do {
+            at(0x01BAC0);
             move_b(dn(7), dn(1));
             andi_b(0x3F, dn(1));
             move_w(dn(7), dn(2));
             lsr_w(6, 2);
-            KIT_CALL(0x01BAC6, jsr(EA_ABSL), 0x020214); // terrain_at_cell
+            KIT_CALL(0x01BACA, jsr(EA_ABSL), 0x020214); // terrain_at_cell
             tst_b(index(3, 0, xd_w(0)));
             if (!bcc(NE)) {
                 lea(ram(SCORE_MAP), 2);
                 clr_b(index(2, 0, xd_w(7)));
             }
+            at(0x01BAE0);
             addq_w(1, dn(7));
             cmpi_w(0x0FFF, dn(7));
         } while (bcc(CS));
     }
+    at(0x01BAE8);
     KIT_CALL(0x01BAE8, jsr(EA_ABSL), 0x02026A); // clear_cells_of_visible_units
     movea_l(ram(AI_UNIT), 0);
     KIT_CALL(0x01BAF4, jsr(EA_ABSL), 0x01F730); // unit_type_record
     btst(imm(1), disp(6, ai_type::FLAGS));
-    if (bcc(EQ)) {
-        bra();
+    if (bcc(EQ))
         KIT_TAIL(0x01BB5E); // ai_cells_score_by_distance
-    }
     moveq(0, 0);
     move_b(disp(6, ai_type::ALLOWANCE), dn(0));
     move_w(dn(0), ram(REACH_POINTS));
     move_b(ram(AI_ARMY), ram(REACH_ARMY));
     move_b(disp(6, ai_type::MOVE_CLASS), ram(REACH_CLASS));
     move_w(ind(0), ram(REACH_START_ROW));
-    KIT_CALL(0x01BB26, jsr(EA_ABSL), 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x01BB1E, jsr(EA_ABSL), 0x01FA46); // call_map_range_saving_regs
     lea(ram(CELL_FLAGS), 1);
     lea(ram(SCORE_MAP), 2);
     move_w(imm(0x0FFF), dn(0));
     do {
+        at(0x01BB34);
         btst(imm(1), postinc(1));
         if (!bcc(EQ))
             move_b(imm(CARRIER_SCORE), ind(2));
+        at(0x01BB3E);
         addq_l(1, an(2));
     } while (dbf(0));
+    // The steps' forms end at $01BB44, 26 bytes short of $01BB5E, where the last step runs on
+    // into the distance scoring: no inner address pins more.
     KIT_TAIL(0x01BB5E); // ai_cells_score_by_distance
 }
 
@@ -219,29 +232,36 @@ void supply_move_or_board()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
     if (bcc(EQ)) {
+        at(0x01BBE0);
         KIT_RTS();
+        return;
     }
     tst_b(ram(AI_PASS_VARIANT));
     if (bcc(NE)) {
+        at(0x01BBE8);
         jmp(absl(0x01EF38));
         KIT_TAIL(0x01EF38); // execute_unit_action
     }
-    KIT_CALL(0x01BBB0, jsr(EA_ABSL), 0x01FA56); // move_unit_to_destination
+    KIT_CALL(0x01BBAA, bsr_w, 0x01FA56); // move_unit_to_destination
     tst_b(dn(0));
     if (!bcc(EQ)) {
-        move_b(ram(AI_DEST_ROW), dn(2));
-        move_b(ram(AI_DEST_COLUMN), dn(1));
-        KIT_CALL(0x01BBC8, jsr(EA_ABSL), 0x01F8EA); // map_cell_index
+        // The destination's row and column through A1, which the map look-up then takes over.
+        lea(ram(AI_DEST_ROW), 1);
+        move_b(postinc(1), dn(2));
+        move_b(ind(1), dn(1));
+        KIT_CALL(0x01BBBC, bsr_w, 0x01F8EA); // map_cell_index
         lea(ram(AVOID_MAP), 1);
         btst(imm(1), index(1, 0, xd_w(1)));
         if (!bcc(EQ)) {
             lea(ram(CELL_FLAGS), 1);
             move_b(imm(2), index(1, 0, xd_w(1)));
-            KIT_CALL(0x01BBE2, jsr(EA_ABSL), 0x00BFC6); // unit_board_carrier
+            KIT_CALL(0x01BBDA, jsr(EA_ABSL), 0x00BFC6); // unit_board_carrier
             KIT_RTS();
+            return;
         }
     }
-    KIT_CALL(0x01BBE8, jsr(EA_ABSL), 0x0204D0); // update_screen_after_action
+    at(0x01BBE2);
+    KIT_CALL(0x01BBE2, bsr_w, 0x0204D0); // update_screen_after_action
     KIT_RTS();
 }
 
@@ -251,8 +271,9 @@ void flag_map_save_to_1000()
     lea(ram(CELL_FLAGS), 1);
     lea(ram(AVOID_MAP), 2);
     move_w(imm(0x03FF), dn(0));
-    do
+    do {
+        at(0x01BBFE);
         move_l(postinc(1), postinc(2));
-    while (dbf(0));
+    } while (dbf(0));
     KIT_RTS();
 }

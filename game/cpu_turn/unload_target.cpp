@@ -56,24 +56,25 @@ void ai_target_cell_select()
         btst(imm(5), disp(0, unit::STATUS));
         if (bcc_w(EQ))
             break;
-        KIT_CALL(0x01A41C, bsr_w, 0x01A4FC); // cargo_capturer_find
+        KIT_CALL(0x01A41E, bsr_w, 0x01A4FC); // cargo_capturer_find
         tst_b(dn(0));
         if (bcc_w(EQ))
             break;
-        KIT_CALL(0x01A426, bsr_w, 0x01F730); // unit_type_record
+        KIT_CALL(0x01A428, bsr_w, 0x01F730); // unit_type_record
         moveq(0, 1);
         move_b(disp(6, ai_type::TARGET_CLASS), dn(1));
         andi_b(0xF0, dn(1));
         lsr_b(2, 1);
         lea(absl(PERMISSION_TABLES), 4);
         movea_l(index(4, 0, xd_w(1)), 4);
-        KIT_CALL(0x01A43E, bsr_w, 0x01AAE0); // unit_noattack_weapon_find
+        KIT_CALL(0x01A442, bsr_w, 0x01AAE0); // unit_noattack_weapon_find
         tst_b(dn(0));
         if (!bcc(EQ))
             lea(absl(NO_ATTACK_PERMISSION), 4);
+        at(0x01A450);
         move_b(ram(AI_DEST_ROW), dn(2));
         move_b(ram(AI_DEST_COLUMN), dn(1));
-        KIT_CALL(0x01A456, bsr_w, 0x020214); // terrain_at_cell
+        KIT_CALL(0x01A45C, bsr_w, 0x020214); // terrain_at_cell
         tst_b(index(4, 0, xd_w(0)));
         if (bcc_w(EQ))
             break;
@@ -82,31 +83,32 @@ void ai_target_cell_select()
         mulu(imm(unit::SIZE), 0);
         movea_l(ram(AI_FIRST_UNIT), 1);
         adda_l(dn(0), 1);
-        KIT_CALL(0x01A474, bsr_w, 0x01F74C); // unit_type_record_a1
+        KIT_CALL(0x01A47C, bsr_w, 0x01F74C); // unit_type_record_a1
         move_b(disp(6, ai_type::ALLOWANCE), ram(AI_CARGO_REACH));
         move_b(ram(AI_DEST_ROW), ram(REACH_START_ROW));
         move_b(ram(AI_DEST_COLUMN), ram(REACH_START_COLUMN));
         move_b(imm(UNLOAD_REACH_CLASS), ram(REACH_CLASS));
-        KIT_CALL(0x01A494, bsr_w, 0x01FB08); // random_keep_d1
+        KIT_CALL(0x01A49E, bsr_w, 0x01FB08); // random_keep_d1
         andi_b(3, dn(0));
         addq_b(1, dn(0));
         clr_b(ram(REACH_POINTS));
         move_b(dn(0), ram(REACH_POINTS + 1));
         move_b(ram(AI_ARMY), ram(REACH_ARMY));
-        KIT_CALL(0x01A4AE, bsr_w, 0x01FA46); // call_map_range_saving_regs
-        KIT_CALL(0x01A4B2, bsr_w, 0x01A5EA); // ai_unload_area_check
+        KIT_CALL(0x01A4B8, bsr_w, 0x01FA46); // call_map_range_saving_regs
+        KIT_CALL(0x01A4BC, bsr_w, 0x01A5EA); // ai_unload_area_check
         tst_b(dn(0));
         if (bcc(EQ))
             break;
         move_b(dn(0), ram(AI_AREA_MODE));
         cmpi_b(2, dn(0));
         if (!bcc(EQ)) {
-            KIT_CALL(0x01A4C6, bsr_w, 0x01A67C); // ai_capturer_nearby_check
+            KIT_CALL(0x01A4D0, bsr_w, 0x01A67C); // ai_capturer_nearby_check
             tst_b(dn(0));
             if (bcc(NE))
                 break;
         }
-        KIT_CALL(0x01A4CE, bsr_w, 0x01A73C); // ai_unload_cell_choose
+        at(0x01A4D8);
+        KIT_CALL(0x01A4D8, bsr_w, 0x01A73C); // ai_unload_cell_choose
         tst_b(dn(0));
         if (bcc(EQ))
             break;
@@ -116,9 +118,12 @@ void ai_target_cell_select()
         moveq(1, 0);
         bra();
     } else {
+        at(0x01A4E4);
         moveq(0, 0);
     }
+    at(0x01A4E6);
     clr_b(ram(AI_AREA_MODE));
+    // The steps' forms end here, 14 bytes short of $01A4FC: no inner address pins more.
     KIT_RTS();
 }
 
@@ -126,9 +131,11 @@ void ai_target_cell_select()
 // army, $FF0831 the cargo slot 0-3. A slot byte of $80 or more is empty.
 void cargo_capturer_find()
 {
-    static constexpr uint32_t sites[4] = {0x01A518, 0x01A54E, 0x01A586, 0x01A5BE};
+    // Slot k's block: 56 bytes for slot 0 (CLR.B of $FF0831), 58 for the others.
+    static constexpr uint32_t blocks[5] = {0x01A4FE, 0x01A536, 0x01A570, 0x01A5AA, 0x01A5E4};
     moveq(0, 0);
     for (uint32_t k = 0; k < 4; ++k) {
+        at(blocks[k]);
         move_b(disp(0, static_cast<int16_t>(unit::CARGO + k)), dn(0));
         cmpi_b(0x80, dn(0));
         if (bcc(CC))
@@ -138,10 +145,10 @@ void cargo_capturer_find()
         movea_l(ram(AI_FIRST_UNIT), 1);
         adda_l(dn(0), 1);
         switch (k) {
-        case 0: KIT_CALL(sites[0], bsr_w, 0x01F74C); break; // unit_type_record_a1
-        case 1: KIT_CALL(sites[1], bsr_w, 0x01F74C); break;
-        case 2: KIT_CALL(sites[2], bsr_w, 0x01F74C); break;
-        default: KIT_CALL(sites[3], bsr_w, 0x01F74C); break;
+        case 0: KIT_CALL(blocks[0] + 26, bsr_w, 0x01F74C); break; // unit_type_record_a1
+        case 1: KIT_CALL(blocks[1] + 26, bsr_w, 0x01F74C); break;
+        case 2: KIT_CALL(blocks[2] + 26, bsr_w, 0x01F74C); break;
+        default: KIT_CALL(blocks[3] + 26, bsr_w, 0x01F74C); break;
         }
         btst(imm(0), disp(6, ai_type::FLAGS));
         if (bcc(EQ))
@@ -153,8 +160,11 @@ void cargo_capturer_find()
             move_b(imm(k), ram(AI_CARGO_SLOT));
         moveq(1, 0);
         KIT_RTS();
+        return;
     }
+    at(blocks[4]);
     moveq(0, 0);
+    // The steps' forms end here, 2 bytes short of $01A5EA: no inner address pins more.
     KIT_RTS();
 }
 
@@ -168,32 +178,37 @@ void ai_unload_area_check()
         cmpi_b(7, disp(0, unit::SUPPLY));
         if (!bcc(CC)) {
             moveq(2, 0);
+            bra();
             break;
         }
+        at(0x01A600);
         move_b(ram(AI_ENEMY_ROW), dn(2));
         move_b(ram(AI_ENEMY_COLUMN), dn(1));
         move_b(ind(0), dn(4));
         move_b(disp(0, unit::COLUMN), dn(3));
-        KIT_CALL(0x01A614, bsr_w, 0x01FAA6); // map_cell_distance
+        KIT_CALL(0x01A612, bsr_w, 0x01FAA6); // map_cell_distance
         cmpi_b(6, dn(0));
         if (!bcc(CC)) {
             moveq(2, 0);
+            bra();
             break;
         }
+        at(0x01A620);
         lea(ram(MAP_CELLS), 1);
         lea(ram(SPENT_MAP), 2);
         move_w(imm(0x0FFF), dn(1));
         bool found = false;
         do {
+            at(0x01A62E);
             cmpi_b(0xFF, ind(2));
             if (!bcc(EQ)) {
                 moveq(0, 0);
                 move_b(ind(1), dn(0));
-                KIT_CALL(0x01A63A, bsr_w, 0x020226); // terrain_entry_of_code
+                KIT_CALL(0x01A638, bsr_w, 0x020226); // terrain_entry_of_code
                 if (site_owner(3)) {
                     cmp_b(ram(AI_ARMY), 0);
                     if (!bcc(EQ)) {
-                        KIT_CALL(0x01A65C, bsr_w, 0x01ABB4); // army_alliance_test
+                        KIT_CALL(0x01A65A, bsr_w, 0x01ABB4); // army_alliance_test
                         if (!bcc(NE)) {
                             found = true;
                             break;
@@ -201,15 +216,20 @@ void ai_unload_area_check()
                     }
                 }
             }
+            at(0x01A664);
             addq_l(1, an(1));
             addq_l(1, an(2));
         } while (dbf(1));
-        if (found)
+        if (found) {
             moveq(1, 0);
-        else
+            bra();
+        } else {
             moveq(0, 0);
+        }
     } while (false);
+    at(0x01A66E);
     movem_l_from(postinc(7), D(1, 6) | A(0, 0));
+    // The steps' forms end here, 8 bytes short of $01A67C: no inner address pins more.
     KIT_RTS();
 }
 
@@ -225,19 +245,20 @@ void ai_capturer_nearby_check()
     KIT_CALL(0x01A698, bsr_w, 0x01FAA6); // map_cell_distance
     bool near = false;
     cmpi_b(6, dn(0));
-    if (bcc(CC)) {
+    if (!bcc(CS)) {
         reach_from_destination(6, true);
-        KIT_CALL(0x01A6D0, bsr_w, 0x01FA46); // call_map_range_saving_regs
+        KIT_CALL(0x01A6CC, bsr_w, 0x01FA46); // call_map_range_saving_regs
         movea_l(ram(AI_FIRST_UNIT), 0);
         moveq(0, 3);
         do {
+            at(0x01A6D8);
             cmpi_b(unit::ROW_FREE, ind(0));
             if (bcc(CC))
                 continue;
             btst(imm(4), disp(0, unit::STATUS));
             if (bcc(NE))
                 continue;
-            KIT_CALL(0x01A6EA, bsr_w, 0x01F730); // unit_type_record
+            KIT_CALL(0x01A6E6, bsr_w, 0x01F730); // unit_type_record
             btst(imm(0), disp(6, ai_type::FLAGS));
             if (bcc(EQ))
                 continue;
@@ -245,20 +266,25 @@ void ai_capturer_nearby_check()
             moveq(0, 2);
             move_b(disp(0, unit::COLUMN), dn(1));
             move_b(ind(0), dn(2));
-            KIT_CALL(0x01A700, bsr_w, 0x01F8EA); // map_cell_index
+            KIT_CALL(0x01A6FC, bsr_w, 0x01F8EA); // map_cell_index
             lea(ram(SPENT_MAP), 1);
             cmpi_b(0xFF, index(1, 0, xd_w(1)));
-            if (bcc(NE)) {
-                near = true;
-                break;
-            }
-        } while (lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+            if (bcc(EQ))
+                continue;
+            near = true;
+            break;
+        } while (at(0x01A712), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
     }
-    if (near)
+    if (near) {
         moveq(1, 0);
-    else
+        bra();
+    } else {
+        at(0x01A720);
         moveq(0, 0);
+    }
+    at(0x01A722);
     movem_l_from(postinc(7), D(1, 6) | A(0, 0));
+    // The steps' forms end here, 20 bytes short of $01A73C: no inner address pins more.
     KIT_RTS();
 }
 
@@ -270,22 +296,25 @@ void ai_unload_cell_choose()
     move_b(imm(0xFF), ram(AI_TARGET_COLUMN));
     move_b(imm(0xFF), ram(AI_TARGET_ROW));
     reach_from_destination(2, false);
-    KIT_CALL(0x01A772, bsr_w, 0x01FA46); // call_map_range_saving_regs
+    KIT_CALL(0x01A774, bsr_w, 0x01FA46); // call_map_range_saving_regs
     move_b(ram(AI_DEST_ROW), ram(HC_ORIGIN_ROW));
     move_b(ram(AI_DEST_COLUMN), ram(HC_ORIGIN_COLUMN));
-    KIT_CALL(0x01A782, bsr_w, 0x01F446); // fill_candidate_list
-    KIT_CALL(0x01A786, bsr_w, 0x01A974); // unload_candidates_filter
-    KIT_CALL(0x01A78A, bsr_w, 0x01FB08); // random_keep_d1
+    KIT_CALL(0x01A78C, bsr_w, 0x01F446); // fill_candidate_list
+    KIT_CALL(0x01A790, bsr_w, 0x01A974); // unload_candidates_filter
+    KIT_CALL(0x01A794, bsr_w, 0x01FB08); // random_keep_d1
     andi_b(0x0F, dn(0));
     addq_b(6, dn(0));
     move_b(dn(0), ram(AI_COUNTDOWN));
     move_b(dn(0), ram(AI_COUNTDOWN_START));
+    // Passes over candidates 1 to 6 until the countdown runs out, or one pass finds none.
     bool chosen = false;
-    for (;;) {
+    do {
+        at(0x01A7AA);
         lea(ram(HC_NEIGHBOURS), 2);
         lea(ram(HC_INDEX + 2), 4);
         moveq(5, 2);
         do {
+            at(0x01A7B8);
             tst_b(ram(AI_COUNTDOWN));
             if (bcc(EQ)) {
                 chosen = true;
@@ -303,6 +332,7 @@ void ai_unload_cell_choose()
                     move_b(disp(2, 1), ram(AI_TARGET_COLUMN));
                 }
             }
+            at(0x01A7EC);
             addq_l(2, an(2));
             addq_l(2, an(4));
         } while (dbf(2));
@@ -310,14 +340,17 @@ void ai_unload_cell_choose()
             break;
         move_b(ram(AI_COUNTDOWN), dn(0));
         cmp_b(ram(AI_COUNTDOWN_START), 0);
-        if (bcc(EQ))
-            break;
-    }
-    if (chosen)
+    } while (bcc(NE));
+    if (chosen) {
+        at(0x01A806);
         moveq(1, 0);
-    else
+    } else {
         moveq(0, 0);
+        bra();
+    }
+    at(0x01A808);
     movem_l_from(postinc(7), D(1, 4) | A(0, 0));
+    // The steps' forms end here, 358 bytes short of $01A974: no inner address pins more.
     KIT_RTS();
 }
 
@@ -351,9 +384,11 @@ void unload_candidates_filter()
 void candidate_site_distance_test()
 {
     cmpi_b(2, ram(AI_AREA_MODE));
-    if (bcc(EQ)) {
+    if (!bcc(NE)) {
         KIT_RTS();
+        return;
     }
+    at(0x01AA4A);
     movem_l_to(D(0, 0) | D(3, 6) | A(0, 0), predec(7));
     bool pass = false;
     cmpi_b(0xFF, dn(2));
@@ -361,17 +396,19 @@ void candidate_site_distance_test()
         lea(ram(MAP_CELLS), 1);
         moveq(0, 4);
         do {
+            at(0x01AA5A);
             moveq(0, 3);
             do {
+                at(0x01AA5C);
                 moveq(0, 0);
                 move_b(ind(1), dn(0));
-                KIT_CALL(0x01AA62, bsr_w, 0x020226); // terrain_entry_of_code
+                KIT_CALL(0x01AA60, bsr_w, 0x020226); // terrain_entry_of_code
                 if (site_owner(2)) {
                     cmp_b(ram(AI_ARMY), 0);
                     if (!bcc(EQ)) {
-                        KIT_CALL(0x01AA80, bsr_w, 0x01ABB4); // army_alliance_test
+                        KIT_CALL(0x01AA82, bsr_w, 0x01ABB4); // army_alliance_test
                         if (!bcc(NE)) {
-                            KIT_CALL(0x01AA84, bsr_w, 0x01FAA6); // map_cell_distance
+                            KIT_CALL(0x01AA88, bsr_w, 0x01FAA6); // map_cell_distance
                             move_b(dn(0), dn(5));
                             move_b(ram(AI_CARGO_REACH), dn(0));
                             add_b(dn(0), dn(0));
@@ -383,6 +420,7 @@ void candidate_site_distance_test()
                         }
                     }
                 }
+                at(0x01AA9A);
                 addq_l(1, an(1));
                 addq_b(1, dn(3));
                 cmpi_b(64, dn(3));
@@ -394,10 +432,13 @@ void candidate_site_distance_test()
         } while (bcc(NE));
     }
     if (!pass) {
+        at(0x01AAAC);
         move_b(imm(0xFF), dn(2));
         move_b(imm(0xFF), dn(1));
     }
+    at(0x01AAB4);
     movem_l_from(postinc(7), D(0, 0) | D(3, 6) | A(0, 0));
+    // The steps' forms end here, 6 bytes short of $01AAC0: no inner address pins more.
     KIT_RTS();
 }
 
@@ -405,18 +446,19 @@ void candidate_site_distance_test()
 // terrain.
 void candidate_terrain_test()
 {
-    cmpi_b(0xFF, dn(2));
-    if (bcc(EQ)) {
-        KIT_RTS();
-    }
-    KIT_CALL(0x01AAC6, bsr_w, 0x020214); // terrain_at_cell
-    lea(absl(UNLOAD_TERRAIN), 4);
-    tst_b(index(4, 0, xd_w(0)));
-    if (bcc(NE)) {
-        KIT_RTS();
-    }
-    move_b(imm(0xFF), dn(2));
-    move_b(imm(0xFF), dn(1));
+    do {
+        cmpi_b(0xFF, dn(2));
+        if (bcc(EQ))
+            break;
+        KIT_CALL(0x01AAC6, bsr_w, 0x020214); // terrain_at_cell
+        lea(absl(UNLOAD_TERRAIN), 4);
+        tst_b(index(4, 0, xd_w(0)));
+        if (bcc(NE))
+            break;
+        move_b(imm(0xFF), dn(2));
+        move_b(imm(0xFF), dn(1));
+    } while (false);
+    at(0x01AADE);
     KIT_RTS();
 }
 
@@ -424,21 +466,26 @@ void candidate_terrain_test()
 // (weapon_noattack_usable).
 void unit_noattack_weapon_find()
 {
+    static constexpr uint32_t blocks[4] = {0x01AAE0, 0x01AAF2, 0x01AB04, 0x01AB16};
     for (uint32_t s = 0; s < 3; ++s) {
+        at(blocks[s]);
         tst_b(disp(0, static_cast<int16_t>(unit::AMMO + s)));
         if (bcc(EQ))
             continue;
         move_w(disp(6, static_cast<int16_t>(ai_type::WEAPONS + 2 * s)), dn(0));
         switch (s) {
-        case 0: KIT_CALL(0x01AAEC, bsr_w, 0x01AB1A); break; // weapon_noattack_usable
-        case 1: KIT_CALL(0x01AAFC, bsr_w, 0x01AB1A); break;
-        default: KIT_CALL(0x01AB0C, bsr_w, 0x01AB1A); break;
+        case 0: KIT_CALL(blocks[0] + 10, bsr_w, 0x01AB1A); break; // weapon_noattack_usable
+        case 1: KIT_CALL(blocks[1] + 10, bsr_w, 0x01AB1A); break;
+        default: KIT_CALL(blocks[2] + 10, bsr_w, 0x01AB1A); break;
         }
         tst_b(dn(0));
         if (bcc(NE)) {
+            at(0x01AB18);
             KIT_RTS();
+            return;
         }
     }
+    at(blocks[3]);
     moveq(0, 0);
     KIT_RTS();
 }
@@ -452,7 +499,6 @@ void weapon_noattack_usable()
     move_b(disp(0, unit::FLAGS), dn(0));
     andi_b(0x60, dn(0));
     lsr_b(5, 0);
-    bool usable = false;
     do {
         tst_b(index(2, 10, xd_w(0)));
         if (bcc(EQ))
@@ -469,11 +515,13 @@ void weapon_noattack_usable()
             break;
         move_b(disp(2, 9), dn(0));
         andi_b(0x0F, dn(0));
-        usable = !bcc(NE);
-    } while (false);
-    if (usable)
+        if (bcc(NE))
+            break;
         moveq(1, 0);
-    else
-        moveq(0, 0);
+        KIT_RTS();
+        return;
+    } while (false);
+    at(0x01AB5C);
+    moveq(0, 0);
     KIT_RTS();
 }
