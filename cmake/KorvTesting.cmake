@@ -27,7 +27,7 @@ if(KORV_TEST_PCH)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/korv_test_pch.cpp CONTENT "")
   add_library(korv_test_pch OBJECT ${PROJECT_BINARY_DIR}/korv_test_pch.cpp)
   target_include_directories(korv_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(korv_test_pch PRIVATE GTest::gtest Threads::Threads korv_warnings korv_test_code)
+  target_link_libraries(korv_test_pch PRIVATE GTest::gtest Threads::Threads korv_warnings korv_test_code korv_test_exe)
   target_precompile_headers(korv_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/korv_test_pch.h)
 endif()
 
