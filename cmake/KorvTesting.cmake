@@ -27,8 +27,24 @@ if(KORV_TEST_PCH)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/korv_test_pch.cpp CONTENT "")
   add_library(korv_test_pch OBJECT ${PROJECT_BINARY_DIR}/korv_test_pch.cpp)
   target_include_directories(korv_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(korv_test_pch PRIVATE GTest::gtest Threads::Threads korv_warnings korv_test_code)
+  target_link_libraries(korv_test_pch PRIVATE GTest::gtest Threads::Threads korv_warnings korv_test_code korv_test_exe)
   target_precompile_headers(korv_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/korv_test_pch.h)
+endif()
+
+# The sources of test executables (not the test libraries, which benchmarks and tools share, nor
+# the benchmarks) are compiled without optimisation and without debug information, and their
+# executables are linked without the libraries' debug information: most of their run time is in
+# the libraries, which keep their flags. KORV_TEST_OPT sets their optimisation;
+# KORV_TEST_FULL_DEBUG=ON keeps full debug information in them and their executables.
+set(KORV_TEST_OPT "-O0" CACHE STRING "optimisation of the test executables' sources: -O0, -O1, -O2, -Og or -Os")
+if(NOT KORV_TEST_OPT MATCHES "^-O[012gs]$")
+  message(FATAL_ERROR "KORV_TEST_OPT is -O0, -O1, -O2, -Og or -Os, not '${KORV_TEST_OPT}'")
+endif()
+add_library(korv_test_exe INTERFACE)
+target_compile_options(korv_test_exe INTERFACE $<$<CONFIG:RelWithDebInfo>:${KORV_TEST_OPT}>)
+if(NOT KORV_TEST_FULL_DEBUG)
+  target_compile_options(korv_test_exe INTERFACE $<$<CONFIG:RelWithDebInfo>:-g0>)
+  target_link_options(korv_test_exe INTERFACE $<$<CONFIG:RelWithDebInfo>:-Wl,--strip-debug>)
 endif()
 
 function(korv_add_test name)
@@ -36,7 +52,7 @@ function(korv_add_test name)
   add_executable(${name} ${T_SOURCES})
   set_property(GLOBAL APPEND PROPERTY KORV_TEST_TARGETS ${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads korv_warnings
-                        korv_test_code)
+                        korv_test_code korv_test_exe)
   target_compile_definitions(${name} PRIVATE KORV_TESTDATA_DIR="${KORV_TESTDATA_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
