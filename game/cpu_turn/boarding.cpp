@@ -418,5 +418,5 @@ void pickup_cells_score()
 // $01B59C: the transport moves to the chosen cell (variant 0) or sets out through the executor.
 void transport_pickup_move()
 {
-    transport_kit::move_or_execute(0x01B5B2);
+    transport_kit::move_or_execute_over(0x01B5B2);
 }

@@ -1164,6 +1164,82 @@ TEST_F(Passes, PassBWaitsNearHomeOnlyOnAMarkedCellWithRoom)
     }
 }
 
+// Pass B and its two finishes along every way through a slot: a free slot, a capacity with only
+// bits 0-2 and 9-11, a type without +24 bit 3, empty with and without a cell near home (both
+// variants), loaded at distance 10 (both variants), at 8 on an unmarked cell, and at 9 on a
+// marked cell: waiting with room, delivering when a kind is full, delivering when no room is left.
+TEST_F(Passes, PassBKeepsItsLayout)
+{
+    constexpr uint16_t T_NO_CLASS = 40, T_NO_BIT3 = 41, T_FIELD3 = 42;
+    carrier_type(T_NO_CLASS, 0x0E07, 0x08);
+    carrier_type(T_NO_BIT3, 0x2000, 0x00);
+    carrier_type(T_FIELD3, 0x3000, 0x08);
+    ASSERT_TRUE(bench.rom().pattern(WAIT_CELLS, 256, [](uint32_t f) { return f == HILL ? 1 : 0; }));
+    for (int c : {6, 11})
+        terrain(2, c, HILL);
+    for (uint32_t callee : {0x01D2E0u, 0x01EF38u, 0x01FA56u, 0x0204D0u})
+        bench.stand_in(callee, nullptr);
+    struct Way {
+        uint16_t type;
+        int row, column;
+        unsigned aboard;
+        uint8_t variant;
+        int base_column; // the enemy base on row 2 (or off the map, 40, 40, when 0)
+        uint8_t action;  // 0: passed over
+        bool found;
+    };
+    const Way ways[] = {
+        {0, 2, 6, 0, 0, 0, 0, false},           {T_NO_CLASS, 2, 6, 0, 0, 0, 0, false},
+        {T_NO_BIT3, 2, 6, 0, 0, 0, 0, false},   {T_GROUP_B, 2, 8, 0, 0, 0, 9, true},
+        {T_GROUP_B, 2, 8, 0, 1, 0, 9, true},    {T_GROUP_B, 12, 12, 0, 0, 0, 9, false},
+        {T_GROUP_B, 2, 12, 1, 0, 14, 8, true},  {T_GROUP_B, 2, 12, 1, 1, 14, 8, true},
+        {T_GROUP_B, 2, 10, 1, 0, 0, 8, false},  {T_GROUP_B, 2, 11, 1, 0, 0, 0, false},
+        {T_GROUP_B, 2, 11, 2, 0, 0, 8, false},  {T_FIELD3, 2, 11, 2, 0, 0, 8, false},
+    };
+    kit::LayoutRecorder rec(0x01CE2C);
+    for (const Way& w : ways) {
+        unit(0, static_cast<uint8_t>(w.row), static_cast<uint8_t>(w.column), w.type ? w.type : uint16_t{T_GROUP_B}, 0);
+        if (!w.type)
+            bench.ram8(unit_record(0), 0xFF);
+        cargo(0, w.aboard);
+        bench.ram8(AI_ENEMY_ROW, w.base_column ? 2 : 40);
+        bench.ram8(AI_ENEMY_COLUMN, static_cast<uint8_t>(w.base_column ? w.base_column : 40));
+        bench.ram8(AI_SLOT_COUNT, 1);
+        bench.ram8(AI_PASS_VARIANT, w.variant);
+        bench.ram8(AI_ACTION, 0);
+        bench.ram8(AI_DEST_ROW, 0xFF);
+        rec.restart(0x01CE2C);
+        ASSERT_TRUE(bench.call_keeping(0x01CE2C, keeping("d0-d7/a0-a6")));
+        EXPECT_EQ(bench.peek8(AI_ACTION), w.action) << w.type << " " << w.column << " " << w.aboard;
+        EXPECT_EQ(bench.peek8(AI_DEST_ROW) != 0xFF, w.found) << w.type << " " << w.column << " " << w.aboard;
+    }
+    // The finishes on their own: no cell, both variants, and weather 3, 4 and 5 (the unloading
+    // stands in; the move is the real one).
+    unit(0, 5, 5, T_GROUP_B, 0);
+    for (uint8_t dest : {0xFF, 0x05})
+        for (uint8_t variant : {0, 1})
+            for (uint8_t weather : {3, 4, 5})
+                for (uint32_t entry : {0x01D2BAu, 0x01D3A6u}) {
+                    {
+                        kit::LayoutRecorder elsewhere(0x0193E2); // the reach, not under test
+                        acting(0, 8, 0);
+                        reach_from(5, 5, 1, 3, 0x00);
+                    }
+                    bench.ram16(AI_DEST, static_cast<uint16_t>(dest << 8 | 0x06));
+                    bench.ram8(AI_PASS_VARIANT, variant);
+                    bench.ram8(WEATHER_SHOWN, weather);
+                    m68k_regs.a[0] = unit_record(0);
+                    rec.restart(entry);
+                    ASSERT_TRUE(bench.call(entry));
+                }
+    EXPECT_EQ(own_faults(rec.errors(), 0x01CE2C, 0x01CF2C), "");
+    EXPECT_EQ(rec.tiles(0x01CE2C, 0x01CF1A), "");
+    EXPECT_EQ(own_faults(rec.errors(), 0x01D2BA, 0x01D2E0), "");
+    EXPECT_EQ(rec.tiles(0x01D2BA, 0x01D2E0), "");
+    EXPECT_EQ(own_faults(rec.errors(), 0x01D3A6, 0x01D3C6), "");
+    EXPECT_EQ(rec.tiles(0x01D3A6, 0x01D3C6), "");
+}
+
 // ---- The transport unloading pass of the second group.
 
 enum : uint16_t { T_UNLOADER = 18 };
