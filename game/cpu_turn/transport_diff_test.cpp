@@ -189,9 +189,11 @@ TEST_F(TransportDiff, CargoStateKindsAndTally)
 // The landing scores from targets in the open, at a map corner and beside held cells. The
 // neighbour walk runs as a model on both sides: the value added to each on-map hex neighbour
 // (odd rows half a cell to the right) of the stamp's centre.
-TEST_F(TransportDiff, LandingCellScores)
+// The neighbour walk of the landing scores as a model on both sides: the stamp value added to
+// each on-map hex neighbour's byte of the stamp map.
+void neighbour_walk(GuestBench& b)
 {
-    auto walk = [](GuestBench& b) {
+    b.stand_in(0x01F994, [&b] {
         int r = b.peek8(AI_STAMP_ROW), c = b.peek8(AI_STAMP_COLUMN), p = r & 1;
         uint32_t map = b.peek32(AI_STAMP_MAP) & 0xFFFFFF;
         for (auto [dr, dc] : {std::pair{-1, p - 1}, {-1, p}, {0, -1}, {0, 1}, {1, p - 1}, {1, p}}) {
@@ -201,10 +203,14 @@ TEST_F(TransportDiff, LandingCellScores)
                 b.ram8(at, static_cast<uint8_t>(b.peek8(at) + b.peek8(AI_STAMP_VALUE)));
             }
         }
-    };
+    });
+}
+
+TEST_F(TransportDiff, LandingCellScores)
+{
     for (uint16_t target : {0x0808, 0x0000, 0x3F3F})
-        EXPECT_TRUE(agrees(0x01CF2C, [target, walk](GuestBench& b) {
-            b.stand_in(0x01F994, [&b, walk] { walk(b); });
+        EXPECT_TRUE(agrees(0x01CF2C, [target](GuestBench& b) {
+            neighbour_walk(b);
             b.ram16(unit_record(0) + 20, target);
             put_unit(b, 4, 6, 6, T_CLASS1, 1);
             b.ram8(unit_record(5), 0xFE);
@@ -295,6 +301,54 @@ TEST_F(TransportDiff, TransportPassA)
     // Delivery in variant 0, the executor for the delivery and the return in variant 1, the
     // plain move for the return in variant 0: once a side.
     EXPECT_EQ(moves, (std::map<uint32_t, int>{{0x01D2E0, 2}, {0x01EF38, 4}, {0x01FA56, 2}}));
+}
+
+// Pass B over a transport of its group: empty, one aboard (room left) and two aboard (a kind
+// full), near home on a marked and an unmarked cell and at distance 10 (the equality case), in
+// both variants, and in weather 3; the carrying out of a move stands in.
+TEST_F(TransportDiff, TransportPassB)
+{
+    std::map<uint32_t, int> moves; // the calls of the ways to carry a move out, both sides
+    struct Cell {
+        uint8_t row, column;
+    };
+    // Home (2, 2): plain (3, 3) at 1 and (2, 12) at 10, the hill (5, 4) at 3; plain is marked.
+    for (Cell at : {Cell{3, 3}, Cell{5, 4}, Cell{2, 12}})
+        for (uint8_t aboard : {0, 1, 2})
+            for (uint8_t variant : {0, 1})
+                for (uint8_t weather : {0, 3}) {
+                    if (weather && (variant || !aboard))
+                        continue;
+                    EXPECT_TRUE(agrees(0x01CE2C, [=, &moves](GuestBench& b) {
+                        for (uint32_t callee : {0x01D2E0u, 0x01EF38u, 0x01FA56u})
+                            b.stand_in(callee, [callee, &moves] { ++moves[callee]; });
+                        for (uint32_t callee : {0x0204D0u, 0x009EE4u, 0x009F0Au})
+                            b.stand_in(callee, nullptr);
+                        neighbour_walk(b);
+                        UnitType t;
+                        t.move_points = 3;
+                        t.movement_class = 1;
+                        t.capacity = 0x2000;
+                        t.flags24 = 0x08;
+                        ASSERT_TRUE(b.rom().unit_type(13, t));
+                        ASSERT_TRUE(b.rom().pattern(0x01D3D6, 256, [](uint32_t f) { return f == 1 ? 1 : 0; }));
+                        put_unit(b, 4, at.row, at.column, 13, 0, aboard ? 0x25 : 0x05);
+                        cargo(b, 0xFF, 0xFF, 0xFF, 0xFF);
+                        for (uint8_t k = 0; k < aboard; ++k)
+                            b.ram8(unit_record(4) + unit::CARGO + k, static_cast<uint8_t>(2 + k));
+                        b.ram8(AI_SLOT_COUNT, 5);
+                        b.ram8(AI_PASS_VARIANT, variant);
+                        b.ram8(WEATHER_SHOWN, weather);
+                        b.ram8(AI_DEST_ROW, 0x55);
+                        b.ram16(AI_ENEMY_ROW, static_cast<uint16_t>(at.row << 8 | (at.column + 2)));
+                        ASSERT_TRUE(b.rom().pattern(0x020776, 16, [](uint32_t) { return 3; }));
+                    })) << int(at.row) << "," << int(at.column) << " " << int(aboard) << " " << int(variant) << " "
+                        << int(weather);
+                }
+    // Every way to carry a move out is taken on both sides.
+    for (uint32_t callee : {0x01D2E0u, 0x01EF38u, 0x01FA56u})
+        EXPECT_GT(moves[callee], 0) << std::hex << callee;
+    EXPECT_EQ(moves[0x01D2E0] % 2 + moves[0x01EF38] % 2 + moves[0x01FA56] % 2, 0) << "each side alike";
 }
 
 TEST_F(TransportDiff, ThreatMaximumAndEnemyBaseScores)

@@ -409,6 +409,95 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  bcs.w 1b
  rts
 )", 0x01CB58},
+    // army_pass_transport_01ce2c: the group's transports, loaded ones to the enemy base unless
+    // near home on a marked cell with room, empty ones to the class-1 cells near home
+    {0x01CE2C, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x1CE2C
+ tst.b %d0
+ beq.w 5f
+ bsr.w __piece_start+0x1F730-0x1CE2C
+ move.w 16(%a6),%d0
+ andi.w #0x71F8,%d0
+ beq.w 5f
+ btst #3,24(%a6)
+ beq.w 5f
+ btst #5,4(%a0)
+ beq.s 4f
+ move.l %d3,-(%a7)
+ move.b (0xFF0802).l,%d2
+ move.b (0xFF0803).l,%d1
+ move.b 1(%a0),%d3
+ move.b (%a0),%d4
+ bsr.w __piece_start+0x1FAA6-0x1CE2C
+ move.l (%a7)+,%d3
+ cmpi.b #10,%d0
+ bcc.s 3f
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ bsr.w __piece_start+0x20214-0x1CE2C
+ lea (0x01D3D6).l,%a1
+ tst.b 0(%a1,%d0.w)
+ beq.s 3f
+ bsr.w __piece_start+0x1CBEE-0x1CE2C
+ tst.b %d0
+ bne.s 3f
+ bsr.w __piece_start+0x1CB58-0x1CE2C
+ tst.b %d0
+ beq.s 5f
+3: bsr.w __piece_start+0x1FAD0-0x1CE2C
+ move.b (0xFF086A).l,20(%a0)
+ move.b (0xFF086B).l,21(%a0)
+ moveq #8,%d0
+ bsr.w __piece_start+0x1EE6E-0x1CE2C
+ bsr.w __piece_start+0x1CF2C-0x1CE2C
+ bsr.w __piece_start+0x1EEC8-0x1CE2C
+ bsr.w __piece_start+0x1F36C-0x1CE2C
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 5f
+ bsr.w __piece_start+0x1D2BA-0x1CE2C
+ bra.s 5f
+4: bsr.w __piece_start+0x1FAD0-0x1CE2C
+ moveq #9,%d0
+ bsr.w __piece_start+0x1EE6E-0x1CE2C
+ bsr.w __piece_start+0x1D22C-0x1CE2C
+ bsr.w __piece_start+0x1EEC8-0x1CE2C
+ bsr.w __piece_start+0x1F36C-0x1CE2C
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 5f
+ bsr.w __piece_start+0x1D3A6-0x1CE2C
+5: movem.l (%a7)+,%d3/%a0
+ adda.w #24,%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.w 1b
+ rts
+)", 0x01CF1A},
+    // transport_landing_finish: held back by weather 3 and 5
+    {0x01D2BA, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ bne.w __piece_start+0x1EF38-0x1D2BA
+ cmpi.b #3,(0xCDAA).w
+ beq.s 9f
+ cmpi.b #5,(0xCDAA).w
+ bne.s __piece_start+0x1D2E0-0x1D2BA
+9: rts
+)", 0x01D2E0},
+    // transport_home_finish
+    {0x01D3A6, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ bne.s 1f
+ bsr.w __piece_start+0x1FA56-0x1D3A6
+ bsr.w __piece_start+0x204D0-0x1D3A6
+9: rts
+1: bra.w __piece_start+0x1EF38-0x1D3A6
+)", 0x01D3C6},
     // transport_deliver_finish
     {0x01CDF0, R"(
  cmpi.b #0xFF,(0xFF0838).l
