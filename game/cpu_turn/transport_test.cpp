@@ -469,6 +469,20 @@ struct Boarding : Transport {
     bool aboard(unsigned slot) const { return bench.peek8(unit_record(slot) + unit::STATUS) & 0x10; }
 };
 
+// The recorder's faults that name an address in [from, to): the routine's own, not its callees'.
+std::string own_faults(const std::string& faults, uint32_t from, uint32_t to)
+{
+    std::string out;
+    std::istringstream in(faults);
+    for (std::string line; std::getline(in, line);) {
+        size_t p = line.find('$');
+        uint32_t at = p == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(line.substr(p + 1, 6), nullptr, 16));
+        if (at >= from && at < to)
+            out += line + "\n";
+    }
+    return out;
+}
+
 TEST_F(Boarding, NineFromHomeMayBoardTenIsSkipped)
 {
     // Home (2, 2): (2, 11) is 9 away, (2, 12) is 10.
@@ -522,8 +536,9 @@ TEST_F(Boarding, LongRangeVariantNeverBoards)
     EXPECT_EQ(where(0), std::make_pair(3, 9));
 }
 
-// A carrier without a free cargo byte refuses the boarding: the unit stays, keeps its mark.
-TEST_F(Boarding, RefusedBoardingKeepsTheMark)
+// A carrier without a free cargo byte refuses the boarding: the unit stays where it moved, and
+// the mark is cleared after the boarding call all the same.
+TEST_F(Boarding, RefusedBoardingLeavesTheUnitOffTheCarrier)
 {
     boarding_types(*this, 13, 7 << 3);
     unit(0, 2, 8, T_BOARDER, 0);
@@ -534,7 +549,7 @@ TEST_F(Boarding, RefusedBoardingKeepsTheMark)
     ASSERT_TRUE(bench.call(0x01B136));
     EXPECT_EQ(bench.calls(0x00BFC6), 1);
     EXPECT_FALSE(aboard(0));
-    EXPECT_EQ(mission(0), 5);
+    EXPECT_EQ(mission(0), 0);
     for (uint32_t k = 0; k < 4; ++k)
         EXPECT_EQ(bench.peek8(unit_record(1) + unit::CARGO + k), 2 + k);
 }
@@ -563,21 +578,103 @@ TEST_F(Boarding, MarkedUnitSkipsTheTestsAndClassFiveNeedsAQuietCell)
     }
 }
 
-// ---- Pick-up of waiting units.
-
-// The recorder's faults that name an address in [from, to): the routine's own, not its callees'.
-std::string own_faults(const std::string& faults, uint32_t from, uint32_t to)
+// The board-carrier pass and its helpers along every way through a slot, under a layout
+// recorder: the calls' return addresses are the Part's, every branch reaches its label, and
+// each routine fills its span. The moves and the boarding stand in.
+TEST_F(Boarding, PassKeepsItsLayout)
 {
-    std::string out;
-    std::istringstream in(faults);
-    for (std::string line; std::getline(in, line);) {
-        size_t p = line.find('$');
-        uint32_t at = p == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(line.substr(p + 1, 6), nullptr, 16));
-        if (at >= from && at < to)
-            out += line + "\n";
+    constexpr uint16_t T_CAPTURE = 30, T_BIT1 = 31, T_KIND29 = 32, T_ROOMY = 33;
+    type(T_CAPTURE, 3, 1, 1, 0x01);
+    type(T_BIT1, 3, 1, 1, 0x02);
+    type(T_KIND29, 3, 1, 29);
+    carrier_type(T_ROOMY, 0x0008);
+    uint8_t terrain_value = 0, moved = 1;
+    note(CELL_TERRAIN_TEST, "cell_terrain", [&terrain_value] { m68k_regs.d[0] = terrain_value; });
+    bench.stand_in(0x01FA56, [&moved] { m68k_regs.d[0] = moved; });
+    for (uint32_t callee : {0x00BFC6u, 0x0204D0u, 0x01EF38u})
+        bench.stand_in(callee, nullptr);
+    bench.ram8(AI_ENEMY, 1);
+    bench.ram8(AI_ENEMY_ROW, 2);
+    bench.ram8(AI_ENEMY_COLUMN, 14);
+    struct Way {
+        uint16_t type;
+        int row, column;
+        uint8_t mark, status, terrain;
+        int carrier_column; // on the unit's row; 0: none
+        bool sent;          // the action opened
+    };
+    // The transport reach origin (2, 0): 6 and more away from column 6 on, 5 at column 5. Home
+    // (2, 2): column 11 is 9 away, 12 is 10. Row 8 column 9 lies in the enemy unit's reach.
+    const Way ways[] = {
+        {0, 2, 8, 0, 0x05, 0, 10, false},           {T_BOARDER, 2, 12, 5, 0x05, 0, 13, true},
+        {T_BOARDER, 2, 12, 5, 0x05, 0, 0, true},    {T_CAPTURE, 2, 5, 0, 0x05, 0, 7, false},
+        {T_CAPTURE, 2, 8, 0, 0x05, 0, 10, true},    {T_CAPTURE, 13, 13, 0, 0x05, 0, 0, false},
+        {T_BOARDER, 2, 5, 0, 0x05, 0, 7, false},    {T_BIT1, 2, 8, 0, 0x05, 0, 10, false},
+        {T_KIND29, 2, 8, 0, 0x05, 0, 10, false},    {T_BOARDER_5, 2, 8, 0, 0x05, 0x40, 10, false},
+        {T_BOARDER_5, 8, 9, 0, 0x05, 0, 11, false}, {T_BOARDER_5, 8, 7, 0, 0x05, 0, 5, true},
+        {T_BOARDER, 2, 12, 0, 0x05, 0, 14, false},  {T_BOARDER, 2, 11, 0, 0x05, 0, 13, true},
+        {T_ROOMY, 2, 8, 0, 0x05, 0, 10, false},     {T_ROOMY, 2, 8, 0, 0x25, 0, 10, true},
+    };
+    bench.ram8(AI_TRANSPORT_ROW, 2);
+    bench.ram8(AI_TRANSPORT_COLUMN, 0);
+    kit::LayoutRecorder rec(0x01B136);
+    for (const Way& w : ways) {
+        square_map(16);
+        terrain(15, 15, ROUGH); // a site of army 15 within three moves of (13, 13) only
+        unit(0, static_cast<uint8_t>(w.row), static_cast<uint8_t>(w.column), w.type ? w.type : uint16_t{T_BOARDER}, 0,
+             w.status);
+        if (!w.type)
+            bench.ram8(unit_record(0), 0xFF);
+        bench.ram8(unit_record(0) + ai_unit::MISSION, w.mark);
+        unit(1, static_cast<uint8_t>(w.row), static_cast<uint8_t>(w.carrier_column), T_BOARDABLE, 0);
+        if (!w.carrier_column)
+            bench.ram8(unit_record(1), 0xFF);
+        unit(32, 8, 14, T_ENEMY, 1);
+        terrain_value = w.terrain;
+        bench.ram8(AI_SLOT_COUNT, 1);
+        bench.ram8(AI_ACTION, 0);
+        bench.ram8(AI_DEST_ROW, 0xFF);
+        rec.restart(0x01B136);
+        ASSERT_TRUE(bench.call_keeping(0x01B136, keeping("d0-d7/a0-a6")));
+        EXPECT_EQ(bench.peek8(AI_ACTION) == 5, w.sent) << w.type << " " << w.row << "," << w.column;
     }
-    return out;
+    // The move and boarding: no cell, the long-range variant, a move ended short, one that
+    // ended on the carrier.
+    unit(0, 2, 8, T_BOARDER, 0);
+    for (auto [dest, variant, end] : {std::tuple{0xFF, 0, 1}, {2, 1, 1}, {2, 0, 0}, {2, 0, 1}}) {
+        bench.ram8(AI_DEST_ROW, static_cast<uint8_t>(dest));
+        bench.ram8(AI_PASS_VARIANT, static_cast<uint8_t>(variant));
+        bench.ram32(AI_UNIT, unit_record(0));
+        moved = static_cast<uint8_t>(end);
+        m68k_regs.a[0] = unit_record(0);
+        rec.restart(0x01B37A);
+        ASSERT_TRUE(bench.call(0x01B37A));
+        EXPECT_EQ(mission(0), dest != 0xFF && !variant && end ? 0 : 5) << dest << " " << variant << " " << end;
+    }
+    // The pass and the carrier scores end 2 bytes short of the next entries.
+    const std::tuple<uint32_t, uint32_t, uint32_t> spans[] = {
+        {0x01B136, 0x01B240, 0x01B242}, {0x01B242, 0x01B286, 0x01B286}, {0x01B286, 0x01B2CC, 0x01B2CC},
+        {0x01B2CC, 0x01B2FA, 0x01B2FA}, {0x01B2FA, 0x01B378, 0x01B37A}, {0x01B37A, 0x01B3B8, 0x01B3B8}};
+    for (auto [from, end, next] : spans) {
+        EXPECT_EQ(own_faults(rec.errors(), from, next), "") << std::hex << from;
+        EXPECT_EQ(rec.tiles(from, end), "") << std::hex << from;
+    }
+    const std::pair<uint32_t, uint32_t> returns[] = {
+        {0x01F70A, 0x01B146}, {0x01F730, 0x01B150}, {0x01B2CC, 0x01B168}, {0x01B2CC, 0x01B204}, {0x01E4E8, 0x01B194},
+        {0x01F6B0, 0x01B1A2}, {0x01DC70, 0x01B1A6}, {0x01F8EA, 0x01B1B6}, {0x01FAA6, 0x01B1E0}, {0x01B242, 0x01B20C},
+        {0x01FAD0, 0x01B214}, {0x01EE6E, 0x01B21A}, {0x01B2FA, 0x01B21E}, {0x01EEC8, 0x01B222}, {0x01F36C, 0x01B226},
+        {0x01B37A, 0x01B22A}, {0x01FAA6, 0x01B2E8}, {0x01FA46, 0x01B26C}, {0x01B286, 0x01B270}, {0x020226, 0x01B2A2},
+        {0x01ABB4, 0x01B2BA}, {0x01F6B0, 0x01B2FE}, {0x01FA46, 0x01B324}, {0x01F78A, 0x01B34C}, {0x01F74C, 0x01B350},
+        {0x01FA56, 0x01B39A}, {0x00BFC6, 0x01B3A4}, {0x0204D0, 0x01B3B6}};
+    std::set<std::pair<uint32_t, uint32_t>> made;
+    for (const kit::LayoutCall& c : rec.calls_from(0x01B136, 0x01B3B8))
+        made.insert({c.target, c.return_address});
+    for (auto [target, ret] : returns)
+        EXPECT_TRUE(made.count({target, ret})) << std::hex << target << " returning to " << ret;
+    EXPECT_EQ(made.size(), std::size(returns));
 }
+
+// ---- Pick-up of waiting units.
 
 // The cargo tests under a layout recorder, along both sides of every field and counter test:
 // each fills its span to the next routine (cargo_class_tally stops 2 bytes short of $01CCEC).
