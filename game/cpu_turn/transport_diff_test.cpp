@@ -448,6 +448,74 @@ TEST_F(TransportDiff, SitesWithinThreeMovesAndCarrierCells)
         })) << int(supply);
 }
 
+// The board-carrier pass over one unit beside a carrier of its army, along each boarding test
+// and both sides of it: the mark, the capture flag near and far (a site in reach or not), +25
+// bit 1, kind 29, class 5 on terrain $40 and on a cell the enemy reaches or not, the home
+// distance 9 and 10, the capacity and the cargo bit; the move ended short or on the carrier, and
+// the long-range variant. The moves and the boarding stand in.
+TEST_F(TransportDiff, BoardCarrierPass)
+{
+    enum : uint16_t { T_CAPTURE = 14, T_BIT1 = 15, T_KIND29 = 16, T_ROOMY = 17 };
+    struct Case {
+        uint16_t type;
+        uint8_t row, column, mark, status, terrain, variant, moved;
+        uint8_t site_row; // a class-2 site there (column 12), 0: none
+    };
+    const Case cases[] = {
+        {T_CLASS1, 2, 8, 5, 0x05, 0, 0, 1, 0},   {T_CLASS1, 2, 8, 5, 0x05, 0, 0, 0, 0},
+        {T_CLASS1, 2, 8, 5, 0x05, 0, 1, 1, 0},   {T_CAPTURE, 2, 4, 0, 0x05, 0, 0, 1, 0},
+        {T_CAPTURE, 2, 8, 0, 0x05, 0, 0, 1, 0},  {T_CAPTURE, 2, 8, 0, 0x05, 0, 0, 1, 3},
+        {T_CLASS1, 2, 4, 0, 0x05, 0, 0, 1, 0},   {T_BIT1, 2, 8, 0, 0x05, 0, 0, 1, 0},
+        {T_KIND29, 2, 8, 0, 0x05, 0, 0, 1, 0},   {T_CLASS5, 2, 8, 0, 0x05, 0x40, 0, 1, 0},
+        {T_CLASS5, 9, 11, 0, 0x05, 0, 0, 1, 0},  {T_CLASS5, 2, 8, 0, 0x05, 0, 0, 1, 0},
+        {T_CLASS1, 2, 12, 0, 0x05, 0, 0, 1, 0},  {T_CLASS1, 2, 11, 0, 0x05, 0, 0, 1, 0},
+        {T_ROOMY, 2, 8, 0, 0x05, 0, 0, 1, 0},    {T_ROOMY, 2, 8, 0, 0x25, 0, 0, 1, 0},
+    };
+    int sent = 0;
+    for (const Case& c : cases)
+        EXPECT_TRUE(agrees(0x01B136, [&c, &sent](GuestBench& b) {
+            UnitType t;
+            t.move_points = 3;
+            t.movement_class = 1;
+            t.flags24 = 1 << 5;
+            t.flags25 = 0x01;
+            ASSERT_TRUE(b.rom().unit_type(T_CAPTURE, t));
+            t.flags25 = 0x02;
+            ASSERT_TRUE(b.rom().unit_type(T_BIT1, t));
+            t.flags25 = 0;
+            t.kind = 29;
+            ASSERT_TRUE(b.rom().unit_type(T_KIND29, t));
+            t.kind = 1;
+            t.capacity = 0x0008;
+            ASSERT_TRUE(b.rom().unit_type(T_ROOMY, t));
+            b.stand_in(0x01FA56, [&c] { m68k_regs.d[0] = c.moved; });
+            b.stand_in(0x01E4E8, [&c] { m68k_regs.d[0] = c.terrain; });
+            b.stand_in(0x01EE6E, [&sent] { ++sent; }); // the action opened
+            for (uint32_t callee : {0x00BFC6u, 0x0204D0u, 0x01EF38u, 0x009EE4u, 0x009F0Au})
+                b.stand_in(callee, nullptr);
+            // The reach: the square model, the carrier's cell a boarding target.
+            b.stand_in(0x0193E2, [&b, &c] {
+                reach_square(b);
+                b.ram8(CELL_FLAGS + cell(c.row, c.column + 2), 0x43);
+            });
+            put_unit(b, 4, c.row, c.column, c.type, 0, c.status);
+            b.ram8(unit_record(4) + ai_unit::MISSION, c.mark);
+            put_unit(b, 5, c.row, static_cast<uint8_t>(c.column + 2), T_CARRIER, 0, 0x05, 30);
+            put_unit(b, 32, 9, 13, T_CLASS1, 1); // the nearest enemy army's unit
+            b.ram32(army_record(1) + army::FIRST_UNIT, unit_record(32));
+            b.ram8(army_record(1) + army::SLOT_COUNT, 1);
+            if (c.site_row)
+                b.ram8(MAP_CELLS + cell(c.site_row, 12), 2);
+            b.ram8(AI_SLOT_COUNT, 6);
+            b.ram16(AI_TRANSPORT_ROW, 0x0200);
+            b.ram8(AI_PASS_VARIANT, c.variant);
+        })) << c.type << " " << int(c.row) << "," << int(c.column);
+    // Each side opened the action for the same units: the marked three, the far capture unit
+    // without a site, class 5 on a quiet cell, 9 from home, the carrying one with room.
+    EXPECT_EQ(sent % 2, 0);
+    EXPECT_GE(sent, 2 * 7) << sent;
+}
+
 TEST_F(TransportDiff, TargetAndHomeCellScores)
 {
     // Class-2 ground (code 2): near the target, beyond the 30-point reach, under a unit, and at

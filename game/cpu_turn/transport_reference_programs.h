@@ -59,6 +59,115 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  moveq #0,%d0
  rts
 )", 0x01B2CC},
+    // army_pass_board_carrier: the marked, the far capture units with no site near, the far
+    // class-5 units on a quiet cell and the others near home without room or carrying, to board
+    {0x01B136, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x1B136
+ tst.b %d0
+ beq.w 9f
+ bsr.w __piece_start+0x1F730-0x1B136
+ cmpi.b #5,22(%a0)
+ beq.w 8f
+ btst #0,25(%a6)
+ bne.w 5f
+ bsr.w __piece_start+0x1B2CC-0x1B136
+ tst.b %d0
+ beq.w 9f
+ btst #1,25(%a6)
+ bne.w 9f
+ cmpi.b #29,22(%a6)
+ beq.w 9f
+ move.b 24(%a6),%d0
+ andi.b #0xE0,%d0
+ cmpi.b #0xA0,%d0
+ bne.s 6f
+ bsr.w __piece_start+0x1E4E8-0x1B136
+ tst.b %d0
+ bne.w 9f
+ movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F6B0-0x1B136
+ bsr.w __piece_start+0x1DC70-0x1B136
+ movem.l (%a7)+,%d3/%a0
+ .word 0x1428,0x0000 | move.b 0(%a0),%d2 with its zero displacement
+ move.b 1(%a0),%d1
+ bsr.w __piece_start+0x1F8EA-0x1B136
+ lea (0xFF3000).l,%a1
+ tst.b 0(%a1,%d1.w)
+ beq.s 8f
+ bra.s 9f
+6: move.b (0xFF0802).l,%d2
+ move.b (0xFF0803).l,%d1
+ movem.l %d3,-(%a7)
+ move.b 1(%a0),%d3
+ .word 0x1828,0x0000 | move.b 0(%a0),%d4 with its zero displacement
+ bsr.w __piece_start+0x1FAA6-0x1B136
+ movem.l (%a7)+,%d3
+ cmpi.b #10,%d0
+ bcc.w 9f
+ move.w 16(%a6),%d0
+ andi.w #0x71FF,%d0
+ beq.s 8f
+ btst #5,4(%a0)
+ beq.s 9f
+ bra.s 8f
+5: bsr.w __piece_start+0x1B2CC-0x1B136
+ tst.b %d0
+ beq.s 9f
+ bsr.w __piece_start+0x1B242-0x1B136
+ tst.b %d0
+ bne.s 9f
+8: bsr.w __piece_start+0x1FAD0-0x1B136
+ moveq #5,%d0
+ bsr.w __piece_start+0x1EE6E-0x1B136
+ bsr.w __piece_start+0x1B2FA-0x1B136
+ bsr.w __piece_start+0x1EEC8-0x1B136
+ bsr.w __piece_start+0x1F36C-0x1B136
+ bsr.w __piece_start+0x1B37A-0x1B136
+9: movem.l (%a7)+,%d3/%a0
+ adda.w #24,%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.w 1b
+ rts
+)", 0x01B240},
+    // unit_far_from_transport_origin
+    {0x01B2CC, R"(
+ movem.l %d3,-(%a7)
+ move.b (0xFF0858).l,%d2
+ move.b (0xFF0859).l,%d1
+ .word 0x1828,0x0000 | move.b 0(%a0),%d4 with its zero displacement
+ move.b 1(%a0),%d3
+ bsr.w __piece_start+0x1FAA6-0x1B2CC
+ movem.l (%a7)+,%d3
+ cmpi.b #6,%d0
+ bcs.s 1f
+ moveq #1,%d0
+ rts
+1: moveq #0,%d0
+ rts
+)", 0x01B2FA},
+    // board_carrier_move: the mark; the executor in the long-range variant; the move, and the
+    // boarding when it ended on the cell
+    {0x01B37A, R"(
+ move.b #5,22(%a0)
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ beq.s 1f
+ bra.w __piece_start+0x1EF38-0x1B37A
+1: bsr.w __piece_start+0x1FA56-0x1B37A
+ tst.b %d0
+ beq.s 2f
+ jsr (0x00BFC6).l
+ movea.l (0xFF0814).l,%a0
+ move.b #0,22(%a0)
+ rts
+2: bsr.w __piece_start+0x204D0-0x1B37A
+9: rts
+)", 0x01B3B8},
     // carrier_cells_score
     {0x01B2FA, R"(
  bsr.w __piece_start+0x1F6B0-0x1B2FA
