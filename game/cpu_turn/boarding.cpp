@@ -292,7 +292,9 @@ void board_carrier_move()
 }
 
 // $01B3B8: the transport pick-up pass (action code 4): transports with room for classes 1 and 5
-// drive to the units waiting to board, and the board-carrier pass runs after each move.
+// drive to the units waiting to board, and the board-carrier pass runs after each move. The
+// can-act test and the destination test branch in the word form, as the calls' return addresses
+// place them; the forms end the pass at $01B434, 4 bytes short of $01B438.
 void army_pass_transport_pickup()
 {
     movea_l(ram(AI_FIRST_UNIT), 0);
@@ -301,7 +303,7 @@ void army_pass_transport_pickup()
         at(0x01B3C0);
         KIT_CALL(0x01B3C0, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             continue;
         KIT_CALL(0x01B3CA, bsr_w, 0x01F730); // unit_type_record
         move_w(disp(6, unit_type::CAPACITY), dn(0));
@@ -310,15 +312,15 @@ void army_pass_transport_pickup()
             continue;
         move_w(disp(6, unit_type::CAPACITY), dn(0));
         andi_w(0x0FF8, dn(0));
-        if (!bcc(EQ))
+        if (bcc(NE))
             continue;
         KIT_CALL(0x01B3E2, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
         tst_b(dn(0));
-        if (!bcc(EQ))
+        if (bcc(NE))
             continue;
         KIT_CALL(0x01B3EA, bsr_w, 0x01CB58); // unit_cargo_state
         tst_b(dn(0));
-        if (!bcc(EQ))
+        if (bcc(NE))
             continue;
         KIT_CALL(0x01B3F2, bsr_w, 0x01FAD0); // set_current_unit
         moveq(4, 0);
@@ -328,10 +330,11 @@ void army_pass_transport_pickup()
         KIT_CALL(0x01B404, bsr_w, 0x01EEC8); // prepare_unit_range
         KIT_CALL(0x01B408, bsr_w, 0x01F36C); // pick_destination_cell
         cmpi_b(0xFF, ram(AI_DEST_ROW));
-        if (!bcc(EQ)) {
+        if (!bcc_w(EQ)) {
             KIT_CALL(0x01B418, bsr_w, 0x01B59C); // transport_pickup_move
             KIT_CALL(0x01B41C, bsr_w, 0x01B136); // army_pass_board_carrier
         }
+        at(0x01B420);
         movem_l_from(postinc(7), D(3, 3) | A(0, 0));
     } while (at(0x01B424), adda_w(imm(unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
     KIT_RTS();

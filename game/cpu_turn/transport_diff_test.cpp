@@ -578,6 +578,47 @@ TEST_F(TransportDiff, HomeBaseScores)
     }));
 }
 
+// The pick-up pass: the transport (slot 0, classes 1 and 5) empty, with a kind full, with no
+// room left, and a type with room for class 2 too; a waiting unit in reach or none; both
+// variants. The board-carrier pass runs whole on both sides; the moves stand in.
+TEST_F(TransportDiff, PickupPass)
+{
+    struct Case {
+        uint16_t capacity;
+        uint8_t aboard, mark, variant;
+    };
+    const Case cases[] = {{0x2001, 0, 5, 0}, {0x2001, 0, 5, 1}, {0x2001, 0, 0, 0}, {0x1001, 1, 5, 0},
+                          {0x2001, 2, 5, 0}, {0x2009, 0, 5, 0}, {0x0E00, 0, 5, 0}};
+    int moved = 0;
+    for (const Case& c : cases)
+        EXPECT_TRUE(agrees(0x01B3B8, [&c, &moved](GuestBench& b) {
+            UnitType t;
+            t.move_points = 3;
+            t.movement_class = 1;
+            t.capacity = c.capacity;
+            ASSERT_TRUE(b.rom().unit_type(13, t));
+            ASSERT_TRUE(b.rom().be32(0x01BC06, 0x0E1000));
+            ASSERT_TRUE(b.rom().pattern(0x0E1000, 256, [](uint32_t code) { return code == 3 ? 0 : 1; }));
+            b.stand_in(0x01FA56, [&moved] {
+                ++moved;
+                m68k_regs.d[0] = 0;
+            });
+            for (uint32_t callee : {0x00BFC6u, 0x0204D0u, 0x01EF38u, 0x009EE4u, 0x009F0Au})
+                b.stand_in(callee, nullptr);
+            put_unit(b, 0, 5, 5, 13, 0);
+            cargo(b, 0xFF, 0xFF, 0xFF, 0xFF);
+            for (uint8_t k = 0; k < c.aboard; ++k)
+                b.ram8(unit_record(0) + unit::CARGO + k, static_cast<uint8_t>(2 + k));
+            put_unit(b, 4, 5, 9, T_CLASS5, 0, 0x05);
+            b.ram8(unit_record(4) + ai_unit::MISSION, c.mark);
+            b.ram8(AI_SLOT_COUNT, 5);
+            b.ram16(AI_TRANSPORT_ROW, 0x0200);
+            b.ram8(AI_PASS_VARIANT, c.variant);
+        })) << std::hex << c.capacity << " " << int(c.aboard) << " " << int(c.mark) << " " << int(c.variant);
+    EXPECT_GT(moved, 0);
+    EXPECT_EQ(moved % 2, 0);
+}
+
 TEST_F(TransportDiff, PickupCellScores)
 {
     // The permission row of the transport type (the long at $01BC06) open but on hills (code 3).

@@ -168,6 +168,56 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
 2: bsr.w __piece_start+0x204D0-0x1B37A
 9: rts
 )", 0x01B3B8},
+    // army_pass_transport_pickup: transports with room for classes 1 and 5 only, driven to the
+    // waiting units, and the board-carrier pass after each move
+    {0x01B3B8, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: bsr.w __piece_start+0x1F70A-0x1B3B8
+ tst.b %d0
+ beq.w 9f
+ bsr.w __piece_start+0x1F730-0x1B3B8
+ move.w 16(%a6),%d0
+ andi.w #0x7007,%d0
+ beq.s 9f
+ move.w 16(%a6),%d0
+ andi.w #0x0FF8,%d0
+ bne.s 9f
+ bsr.w __piece_start+0x1CBEE-0x1B3B8
+ tst.b %d0
+ bne.s 9f
+ bsr.w __piece_start+0x1CB58-0x1B3B8
+ tst.b %d0
+ bne.s 9f
+ bsr.w __piece_start+0x1FAD0-0x1B3B8
+ moveq #4,%d0
+ movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1EE6E-0x1B3B8
+ bsr.w __piece_start+0x1B438-0x1B3B8
+ bsr.w __piece_start+0x1EEC8-0x1B3B8
+ bsr.w __piece_start+0x1F36C-0x1B3B8
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.w 8f
+ bsr.w __piece_start+0x1B59C-0x1B3B8
+ bsr.w __piece_start+0x1B136-0x1B3B8
+8: movem.l (%a7)+,%d3/%a0
+9: adda.w #24,%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+)", 0x01B434},
+    // transport_pickup_move
+    {0x01B59C, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ beq.s 1f
+ bra.w __piece_start+0x1EF38-0x1B59C
+1: bsr.w __piece_start+0x1FA56-0x1B59C
+ bsr.w __piece_start+0x204D0-0x1B59C
+9: rts
+)", 0x01B5BC},
     // carrier_cells_score
     {0x01B2FA, R"(
  bsr.w __piece_start+0x1F6B0-0x1B2FA

@@ -810,6 +810,55 @@ std::set<uint32_t> pushed_returns(GuestBench& b, uint32_t from, uint32_t to)
     return out;
 }
 
+// The pick-up pass and the transport's move along every way through a slot, under a layout
+// recorder: a free slot, no room for class 1 or 5, room for class 2, a kind full, no room left,
+// and a transport with room: no waiter in reach, and one in reach in both variants.
+TEST_F(Pickup, PassAndMoveKeepTheirLayout)
+{
+    constexpr uint16_t T_NO_ROOM_15 = 34, T_CLASS2_ROOM = 35, T_FIELD1 = 36;
+    carrier_type(T_NO_ROOM_15, 0x0E38);
+    carrier_type(T_CLASS2_ROOM, 0x2009);
+    carrier_type(T_FIELD1, 0x1001);
+    for (uint32_t callee : {0x01EF38u, 0x01B136u})
+        bench.stand_in(callee, nullptr);
+    struct Way {
+        uint16_t type;
+        unsigned aboard; // class-5 units carried
+        int waiter_column; // the waiter on row 8; 0: none
+        uint8_t variant;
+        bool acts;
+    };
+    const Way ways[] = {
+        {0, 0, 6, 0, false},          {T_NO_ROOM_15, 0, 6, 0, false}, {T_CLASS2_ROOM, 0, 6, 0, false},
+        {T_FIELD1, 1, 6, 0, false},   {T_PICKER, 2, 6, 0, false},      {T_PICKER, 0, 0, 0, true},
+        {T_PICKER, 0, 6, 0, true},    {T_PICKER, 0, 6, 1, true},
+    };
+    kit::LayoutRecorder rec(0x01B3B8);
+    for (const Way& w : ways) {
+        unit(0, 8, 12, w.type ? w.type : uint16_t{T_PICKER}, 0);
+        if (!w.type)
+            bench.ram8(unit_record(0), 0xFF);
+        std::vector<unsigned> slots;
+        for (unsigned k = 0; k < w.aboard; ++k) {
+            unit(4 + k, 0, 0, T_WAITER, 0);
+            slots.push_back(4 + k);
+        }
+        load(0, slots);
+        unit(1, 8, 6, T_WAITER, 0, 5);
+        bench.ram8(unit_record(1) + ai_unit::MISSION, w.waiter_column ? 5 : 0);
+        bench.ram8(AI_SLOT_COUNT, 2);
+        bench.ram8(AI_PASS_VARIANT, w.variant);
+        bench.ram8(AI_ACTION, 0);
+        rec.restart(0x01B3B8);
+        ASSERT_TRUE(bench.call_keeping(0x01B3B8, keeping("d0-d7/a0-a6")));
+        EXPECT_EQ(bench.peek8(AI_ACTION) == 4, w.acts) << w.type << " " << w.aboard;
+    }
+    EXPECT_EQ(own_faults(rec.errors(), 0x01B3B8, 0x01B438), "");
+    EXPECT_EQ(rec.tiles(0x01B3B8, 0x01B434), "");
+    EXPECT_EQ(own_faults(rec.errors(), 0x01B59C, 0x01B5BC), "");
+    EXPECT_EQ(rec.tiles(0x01B59C, 0x01B5BC), "");
+}
+
 TEST_F(Pickup, CallsPushTheReturnAddressesOfThePart)
 {
     const std::set<uint32_t> board_all = {
