@@ -1424,6 +1424,99 @@ TEST_F(SecondGroup, ScoringLoopsKeepTheirLayout)
     }
 }
 
+// The unloading pass, the move and unloading of both groups and the move only, under a layout
+// recorder along every way: the pass over a free slot, each type test, empty (a cell or none,
+// both variants), loaded with room, full and a kind full; each move-and-unload with no cell, a
+// move that failed, one that stopped short (on arrival only), and arrivals where every slot is
+// set down, one is empty, or the draw finds no cell. The moves and the placing stand in.
+TEST_F(SecondGroup, PassAndUnloadingKeepTheirLayout)
+{
+    carrier_type(30, 0x2010, 0x04);
+    carrier_type(31, 0x2012, 0x04, 0x02);
+    carrier_type(32, 0x2012, 0x00);
+    carrier_type(33, 0x0012, 0x04);
+    carrier_type(34, 0x2001, 0x04); // no class-2 field
+    uint8_t moved = 1;
+    int picks = 0, picks_ok = 4;
+    auto pick = [&picks, &picks_ok] {
+        m68k_regs.d[2] = (m68k_regs.d[2] & ~0xFFu) | (picks++ < picks_ok ? 6u : 0xFFu);
+        m68k_regs.d[1] = (m68k_regs.d[1] & ~0xFFu) | 5u;
+    };
+    bench.stand_in(0x01D022, pick);
+    bench.stand_in(0x01D056, pick);
+    bench.stand_in(0x01FA56, [&moved] { m68k_regs.d[0] = moved; });
+    bench.stand_in(0x00AB34, [&moved] { m68k_regs.d[0] = moved; });
+    for (uint32_t callee : {0x01FA30u, 0x00C246u, 0x0204D0u, 0x01EF38u})
+        bench.stand_in(callee, nullptr);
+    struct Way {
+        uint16_t type;
+        unsigned aboard;
+        uint8_t variant;
+        int home_row; // 40: home off the map, no cell for an empty transport
+    };
+    const Way ways[] = {{0, 0, 1, 2},         {30, 2, 1, 2},         {34, 2, 1, 2},          {31, 2, 1, 2},
+                        {32, 2, 1, 2},        {T_UNLOADER, 0, 1, 2}, {T_UNLOADER, 0, 0, 2},  {T_UNLOADER, 0, 1, 40},
+                        {T_UNLOADER, 1, 1, 2}, {T_UNLOADER, 2, 1, 2}, {33, 1, 1, 2}};
+    kit::LayoutRecorder rec(0x01D43A);
+    for (const Way& w : ways) {
+        unit(0, 5, 5, w.type ? w.type : uint16_t{T_UNLOADER}, 0);
+        if (!w.type)
+            bench.ram8(unit_record(0), 0xFF);
+        cargo(0, w.aboard);
+        bench.ram8(AI_HOME_ROW, static_cast<uint8_t>(w.home_row));
+        bench.ram8(AI_SLOT_COUNT, 1);
+        bench.ram8(AI_PASS_VARIANT, w.variant);
+        rec.restart(0x01D43A);
+        ASSERT_TRUE(bench.call_keeping(0x01D43A, keeping("d0-d7/a0-a6")));
+    }
+    bench.ram8(AI_HOME_ROW, 2);
+    struct Unload {
+        uint32_t entry;
+        uint8_t dest_row, moved;
+        bool arrived;
+        int picks_ok;
+        std::vector<uint8_t> slots;
+    };
+    const Unload unloads[] = {
+        {0x01D5C0, 0xFF, 1, true, 4, {8, 9, 10, 11}},   {0x01D5C0, 5, 0, true, 4, {8, 9, 10, 11}},
+        {0x01D5C0, 5, 1, false, 4, {8, 9, 10, 11}},     {0x01D5C0, 5, 1, true, 4, {8, 0x40, 10, 0xFF}},
+        {0x01D5C0, 5, 1, true, 1, {8, 9, 10, 11}},      {0x01D5C0, 5, 1, true, 4, {8, 9, 10, 11}},
+        {0x01D2E0, 0xFF, 1, true, 4, {8, 9, 10, 11}},   {0x01D2E0, 5, 0, true, 4, {8, 9, 10, 11}},
+        {0x01D2E0, 5, 1, true, 4, {8, 0x40, 10, 11}},   {0x01D2E0, 5, 1, true, 0, {8, 9, 10, 11}},
+        {0x01D2E0, 5, 1, true, 4, {8, 9, 10, 11}},
+    };
+    for (const Unload& u : unloads) {
+        unit(0, 5, static_cast<uint8_t>(u.arrived ? 6 : 4), T_UNLOADER, 0);
+        for (unsigned k = 0; k < 4; ++k)
+            bench.ram8(unit_record(0) + unit::CARGO + k, u.slots[k]);
+        acting(0, 10, 0);
+        bench.ram16(AI_DEST, static_cast<uint16_t>(u.dest_row << 8 | 6));
+        moved = u.moved;
+        picks = 0;
+        picks_ok = u.picks_ok;
+        m68k_regs.a[0] = unit_record(0);
+        rec.restart(u.entry);
+        ASSERT_TRUE(bench.call(u.entry));
+    }
+    // The move only, on its own: no cell, both variants.
+    for (auto [dest, variant] : {std::pair{0xFF, 0}, {5, 0}, {5, 1}}) {
+        bench.ram16(AI_DEST, static_cast<uint16_t>(dest << 8 | 6));
+        bench.ram8(AI_PASS_VARIANT, static_cast<uint8_t>(variant));
+        rec.restart(0x01D726);
+        ASSERT_TRUE(bench.call(0x01D726));
+    }
+    // The pass ends 18 bytes short of $01D500; the others fill their spans.
+    const std::tuple<uint32_t, uint32_t, uint32_t> spans[] = {{0x01D43A, 0x01D4EE, 0x01D500},
+                                                              {0x01D2E0, 0x01D3A6, 0x01D3A6},
+                                                              {0x01D3C6, 0x01D3D6, 0x01D3D6},
+                                                              {0x01D5C0, 0x01D726, 0x01D726},
+                                                              {0x01D726, 0x01D746, 0x01D746}};
+    for (auto [from, end, next] : spans) {
+        EXPECT_EQ(own_faults(rec.errors(), from, next), "") << std::hex << from;
+        EXPECT_EQ(rec.tiles(from, end), "") << std::hex << from;
+    }
+}
+
 TEST_F(SecondGroup, HomeScoreWrapsModulo256)
 {
     // The transport's own reach as given: 240 points to the home cell (2, 2), 0 to its own cell
