@@ -331,7 +331,7 @@ TEST_F(TransportDiff, TransportPassB)
                         t.capacity = 0x2000;
                         t.flags24 = 0x08;
                         ASSERT_TRUE(b.rom().unit_type(13, t));
-                        ASSERT_TRUE(b.rom().pattern(0x01D3D6, 256, [](uint32_t f) { return f == 1 ? 1 : 0; }));
+                        ASSERT_TRUE(b.rom().pattern(0x01D3D6, 100, [](uint32_t f) { return f == 1 ? 1 : 0; }));
                         put_unit(b, 4, at.row, at.column, 13, 0, aboard ? 0x25 : 0x05);
                         cargo(b, 0xFF, 0xFF, 0xFF, 0xFF);
                         for (uint8_t k = 0; k < aboard; ++k)
@@ -349,6 +349,92 @@ TEST_F(TransportDiff, TransportPassB)
     for (uint32_t callee : {0x01D2E0u, 0x01EF38u, 0x01FA56u})
         EXPECT_GT(moves[callee], 0) << std::hex << callee;
     EXPECT_EQ(moves[0x01D2E0] % 2 + moves[0x01EF38] % 2 + moves[0x01FA56] % 2, 0) << "each side alike";
+}
+
+// Both moves with unloading and the unloading pass of the second group. The transport (slot 0)
+// carries the units of slots 1-3 in chosen cargo bytes; the draws run on both sides; the moves,
+// the placing and the screen update stand in.
+struct MoveAndUnload {
+    uint32_t entry;
+    uint8_t dest_row, moved;
+    bool arrives;
+    uint8_t slots[4];
+};
+
+void unloading_world(GuestBench& b, const MoveAndUnload& m, std::map<uint32_t, int>& calls)
+{
+    for (uint32_t callee : {0x00C246u, 0x0204D0u, 0x01FA30u, 0x01EF38u, 0x009EE4u, 0x009F0Au})
+        b.stand_in(callee, [callee, &calls] { ++calls[callee]; });
+    b.stand_in(0x01FA56, [&m, &calls] {
+        ++calls[0x01FA56];
+        m68k_regs.d[0] = m.moved;
+    });
+    b.stand_in(0x00AB34, [&b, &m, &calls] {
+        ++calls[0x00AB34];
+        if (m.arrives)
+            b.ram16(unit_record(0), b.peek16(AI_DEST));
+        m68k_regs.d[0] = m.moved;
+    });
+    for (uint32_t k = 0; k < 4; ++k)
+        b.ram8(unit_record(0) + unit::CARGO + k, m.slots[k]);
+    b.ram8(unit_record(0) + 20, 9);
+    b.ram8(unit_record(0) + 21, 8);
+    b.ram16(AI_DEST, static_cast<uint16_t>(m.dest_row << 8 | 6));
+    b.ram32(AI_UNIT, unit_record(0));
+    b.ram32(0xFFCD0C, unit_record(0));
+    m68k_regs.a[0] = unit_record(0);
+}
+
+TEST_F(TransportDiff, MovesWithUnloading)
+{
+    const MoveAndUnload cases[] = {
+        {0x01D2E0, 0xFF, 1, true, {1, 2, 3, 0xFF}},   {0x01D2E0, 5, 0, true, {1, 2, 3, 0xFF}},
+        {0x01D2E0, 5, 1, true, {1, 0x40, 3, 2}},      {0x01D2E0, 5, 1, true, {0xFF, 0xFF, 0xFF, 1}},
+        {0x01D5C0, 0xFF, 1, true, {1, 2, 3, 0xFF}},   {0x01D5C0, 5, 0, true, {1, 2, 3, 0xFF}},
+        {0x01D5C0, 5, 1, false, {1, 2, 3, 0xFF}},     {0x01D5C0, 5, 1, true, {1, 0x40, 3, 2}},
+        {0x01D5C0, 5, 1, true, {0xC1, 0xFF, 0xFF, 3}}, {0x01D5C0, 8, 1, true, {1, 2, 3, 0xFF}},
+    };
+    std::map<uint32_t, int> calls;
+    for (const MoveAndUnload& m : cases)
+        EXPECT_TRUE(agrees(m.entry, [&m, &calls](GuestBench& b) { unloading_world(b, m, calls); }))
+            << std::hex << m.entry << " " << int(m.dest_row) << " " << int(m.moved) << " " << m.arrives;
+    EXPECT_GT(calls[0x00C246], 0);
+    EXPECT_EQ(calls[0x00C246] % 2, 0);
+}
+
+TEST_F(TransportDiff, UnloadingPass)
+{
+    struct Case {
+        uint16_t capacity;
+        uint8_t flags24, flags25, aboard, variant;
+    };
+    const Case cases[] = {{0x2012, 0x04, 0, 0, 1}, {0x2012, 0x04, 0, 0, 0}, {0x2012, 0x04, 0, 1, 1},
+                          {0x2012, 0x04, 0, 2, 1}, {0x0012, 0x04, 0, 1, 1}, {0x2010, 0x04, 0, 2, 1},
+                          {0x2002, 0x04, 0, 2, 1}, {0x2012, 0x04, 2, 2, 1}, {0x2012, 0x00, 0, 2, 1}};
+    std::map<uint32_t, int> calls;
+    for (const Case& c : cases)
+        EXPECT_TRUE(agrees(0x01D43A, [&c, &calls](GuestBench& b) {
+            static const MoveAndUnload arrive{0x01D5C0, 0, 1, true, {0xFF, 0xFF, 0xFF, 0xFF}};
+            unloading_world(b, arrive, calls);
+            UnitType t;
+            t.move_points = 3;
+            t.movement_class = 1;
+            t.capacity = c.capacity;
+            t.flags24 = c.flags24;
+            t.flags25 = c.flags25;
+            ASSERT_TRUE(b.rom().unit_type(13, t));
+            put_unit(b, 0, 5, 5, 13, 0, c.aboard ? 0x25 : 0x05);
+            cargo(b, 0xFF, 0xFF, 0xFF, 0xFF);
+            for (uint8_t k = 0; k < c.aboard; ++k)
+                b.ram8(unit_record(0) + unit::CARGO + k, static_cast<uint8_t>(2 + k));
+            b.ram8(AI_SLOT_COUNT, 1);
+            b.ram8(AI_PASS_VARIANT, c.variant);
+            b.ram8(AI_ENEMY, 1);
+            ASSERT_TRUE(b.rom().pattern(0x020776, 16, [](uint32_t) { return 3; }));
+        })) << std::hex << c.capacity << " " << int(c.aboard) << " " << int(c.variant);
+    // Both legs moved on both sides: the executor for the empty one, the move for the loaded.
+    for (uint32_t callee : {0x01EF38u, 0x00AB34u, 0x01FA56u})
+        EXPECT_GT(calls[callee], 0) << std::hex << callee;
 }
 
 TEST_F(TransportDiff, ThreatMaximumAndEnemyBaseScores)

@@ -657,6 +657,224 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
 9: rts
 1: bra.w __piece_start+0x1EF38-0x1D3A6
 )", 0x01D3C6},
+    // transport_move_and_unload (first group): the move, then slots +10 to +12 each on a cell
+    // drawn afresh near the target
+    {0x01D2E0, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.w 9f
+ bsr.w __piece_start+0x1FA56-0x1D2E0
+ tst.b %d0
+ beq.w 8f
+ jsr (0x01D022).l
+ cmpi.b #0xFF,%d2
+ beq.w 8f
+ moveq #0,%d0
+ move.b 10(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 1f
+ mulu #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ move.l %a1,(0xFFCD78).l
+ lea 10(%a0),%a1
+ move.l %a1,(0xFFCD7C).l
+ bsr.w __piece_start+0x1D3C6-0x1D2E0
+1: jsr (0x01D022).l
+ cmpi.b #0xFF,%d2
+ beq.s 8f
+ moveq #0,%d0
+ move.b 11(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 2f
+ mulu #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ move.l %a1,(0xFFCD78).l
+ lea 11(%a0),%a1
+ move.l %a1,(0xFFCD7C).l
+ bsr.w __piece_start+0x1D3C6-0x1D2E0
+2: jsr (0x01D022).l
+ cmpi.b #0xFF,%d2
+ beq.s 8f
+ moveq #0,%d0
+ move.b 12(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 8f
+ mulu #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ move.l %a1,(0xFFCD78).l
+ lea 12(%a0),%a1
+ move.l %a1,(0xFFCD7C).l
+ bsr.w __piece_start+0x1D3C6-0x1D2E0
+8: bsr.w __piece_start+0x204D0-0x1D2E0
+9: rts
+)", 0x01D3A6},
+    // unload_listed_unit
+    {0x01D3C6, R"(
+ movem.l %a0,-(%a7)
+ jsr (0x00C246).l
+ movem.l (%a7)+,%a0
+ rts
+)", 0x01D3D6},
+    // army_pass_transport_unload: the types with class-1 and class-2 fields, +25 bit 1 clear and
+    // +24 bit 2 set; empty ones home, full ones or a full kind to the enemy base
+    {0x01D43A, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x1D43A
+ tst.b %d0
+ beq.w 9f
+ bsr.w __piece_start+0x1F730-0x1D43A
+ move.w 16(%a6),%d0
+ andi.w #7,%d0
+ beq.s 9f
+ move.w 16(%a6),%d0
+ andi.w #0x38,%d0
+ beq.s 9f
+ btst #1,25(%a6)
+ bne.s 9f
+ btst #2,24(%a6)
+ beq.s 9f
+ bsr.w __piece_start+0x1CBC2-0x1D43A
+ tst.b %d0
+ bne.s 3f
+ bsr.w __piece_start+0x1FAD0-0x1D43A
+ moveq #11,%d0
+ bsr.w __piece_start+0x1EE6E-0x1D43A
+ bsr.w __piece_start+0x1D54A-0x1D43A
+ bsr.w __piece_start+0x1EEC8-0x1D43A
+ bsr.w __piece_start+0x1F36C-0x1D43A
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ bsr.w __piece_start+0x1D726-0x1D43A
+ bra.s 9f
+3: bsr.w __piece_start+0x1CBEE-0x1D43A
+ tst.b %d0
+ bne.s 4f
+ bsr.w __piece_start+0x1CB58-0x1D43A
+ tst.b %d0
+ beq.s 9f
+4: bsr.w __piece_start+0x1FAD0-0x1D43A
+ moveq #10,%d0
+ bsr.w __piece_start+0x1EE6E-0x1D43A
+ bsr.s __piece_start+0x1D500-0x1D43A
+ bsr.w __piece_start+0x1EEC8-0x1D43A
+ bsr.w __piece_start+0x1F36C-0x1D43A
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ bsr.w __piece_start+0x1D5C0-0x1D43A
+9: movem.l (%a7)+,%d3/%a0
+ adda.w #24,%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.w 1b
+ rts
+)", 0x01D4EE},
+    // transport_move_and_unload (second group): the destination stored, the move, and on
+    // arrival all four slots each on a cell drawn afresh around the transport
+    {0x01D5C0, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.w 9f
+ movea.l (0xFF0814).l,%a0
+ moveq #0,%d0
+ move.b (0xFF0838).l,%d0
+ lsl.w #6,%d0
+ moveq #0,%d1
+ move.b (0xFF0839).l,%d1
+ add.w %d1,%d0
+ ori.w #0x1000,%d0
+ move.w 16(%a0),%d1
+ andi.w #0xE000,%d1
+ or.w %d1,%d0
+ move.w %d0,16(%a0)
+ bsr.w __piece_start+0x1FA30-0x1D5C0
+ jsr (0x00AB34).l
+ tst.b %d0
+ beq.w 8f
+ movea.l (0xFF0814).l,%a0
+ move.w (0xFF0838).l,%d0
+ cmp.w (%a0),%d0
+ bne.w 8f
+ bsr.w __piece_start+0x1D056-0x1D5C0
+ cmpi.b #0xFF,%d2
+ beq.w 8f
+ moveq #0,%d0
+ move.b 10(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 1f
+ mulu #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ move.l %a1,(0xFFCD78).l
+ lea 10(%a0),%a1
+ move.l %a1,(0xFFCD7C).l
+ movem.l %a0,-(%a7)
+ jsr (0x00C246).l
+ movem.l (%a7)+,%a0
+1: bsr.w __piece_start+0x1D056-0x1D5C0
+ cmpi.b #0xFF,%d2
+ beq.w 8f
+ moveq #0,%d0
+ move.b 11(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 2f
+ mulu #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ move.l %a1,(0xFFCD78).l
+ lea 11(%a0),%a1
+ move.l %a1,(0xFFCD7C).l
+ movem.l %a0,-(%a7)
+ jsr (0x00C246).l
+ movem.l (%a7)+,%a0
+2: bsr.w __piece_start+0x1D056-0x1D5C0
+ cmpi.b #0xFF,%d2
+ beq.s 8f
+ moveq #0,%d0
+ move.b 12(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 3f
+ mulu #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ move.l %a1,(0xFFCD78).l
+ lea 12(%a0),%a1
+ move.l %a1,(0xFFCD7C).l
+ movem.l %a0,-(%a7)
+ jsr (0x00C246).l
+ movem.l (%a7)+,%a0
+3: bsr.w __piece_start+0x1D056-0x1D5C0
+ cmpi.b #0xFF,%d2
+ beq.s 8f
+ moveq #0,%d0
+ move.b 13(%a0),%d0
+ cmpi.b #0x40,%d0
+ bcc.s 8f
+ mulu #24,%d0
+ movea.l (0xFF0804).l,%a1
+ adda.l %d0,%a1
+ move.l %a1,(0xFFCD78).l
+ lea 13(%a0),%a1
+ move.l %a1,(0xFFCD7C).l
+ movem.l %a0,-(%a7)
+ jsr (0x00C246).l
+ movem.l (%a7)+,%a0
+8: jsr (0x0204D0).l
+9: rts
+)", 0x01D726},
+    // transport_move_only
+    {0x01D726, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ bne.s 1f
+ bsr.w __piece_start+0x1FA56-0x1D726
+ bsr.w __piece_start+0x204D0-0x1D726
+9: rts
+1: bra.w __piece_start+0x1EF38-0x1D726
+)", 0x01D746},
     // transport_deliver_finish
     {0x01CDF0, R"(
  cmpi.b #0xFF,(0xFF0838).l
@@ -904,7 +1122,7 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
     // unload_cell_test (the index word in D3 with its upper word clear, as the cases give it)
     {0x01D1F2, R"(
  lea (0xFF7000).l,%a2
- adda.l %d3,%a2
+ adda.w %d3,%a2
  btst #0,(%a2)
  beq.s 1f
  movem.l %d1-%d2,-(%a7)

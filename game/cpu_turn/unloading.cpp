@@ -104,15 +104,12 @@ void unload_neighbour_draw()
 // $01D1F2: the candidate D2/D1 (index word D3.w, occupant word D4.w) kept when the last reach got
 // to it, its ground takes a unit set down and nobody stands on it; else D2.b := $FF.
 //
-// The CellFlagMap byte is read at $FF7000 + the index word: the 68000 code adds all of D3, whose
-// upper word is whatever the pick's caller left there.
+// The CellFlagMap byte is read at $FF7000 + the index word (ADDA.W): adding all of D3, whose
+// upper word is whatever the pick's caller left there, would read outside the map.
 void unload_cell_test()
 {
     lea(ram(CELL_FLAGS), 2);
-    const uint32_t d3 = dreg(3);
-    dreg(3) = d3 & 0xFFFF;
-    adda_l(dn(3), 2);
-    dreg(3) = d3;
+    adda_w(dn(3), 2);
     btst(imm(0), ind(2));
     if (!bcc(EQ)) {
         movem_l_to(D(1, 2), predec(7));
