@@ -16,7 +16,8 @@ constexpr uint8_t CARGO_CLASS_5 = 0xA0;
 
 } // namespace
 
-// $01DA42: the pass into the enemy army's reach (action code 18).
+// $01DA42: the pass into the enemy army's reach (action code 18). The forms end the pass at
+// $01DACC, 142 bytes short of the count map's entry at $01DB5A.
 void army_pass_01da42()
 {
     KIT_CALL(0x01DA42, bsr_w, 0x01DB5A); // enemy_reach_map_build
@@ -27,17 +28,20 @@ void army_pass_01da42()
             return false;
         MV_HELPER_CALL(0x01DA5A, bsr_w, 0x01F730); // unit_type_record
         tst_b(disp(6, ai_type::FLAGS));
-        if (!bcc(EQ))
+        if (bcc(NE))
             return false;
         move_w(disp(6, unit_type::CAPACITY), dn(0));
         if (!bcc(EQ)) {
+            // A carrier: none of classes 2-4, and something aboard.
             andi_w(0x0FF8, dn(0));
-            if (!bcc(EQ))
+            if (bcc(NE))
                 return false;
             btst(imm(5), disp(0, unit::STATUS));
             if (bcc(EQ))
                 return false;
+            bra();
         } else {
+            at(0x01DA7A);
             MV_HELPER_CALL(0x01DA7A, bsr_w, 0x01DD6A); // contact_weapon_test
             tst_b(dn(0));
             if (bcc(EQ))
@@ -49,6 +53,7 @@ void army_pass_01da42()
             if (bcc(EQ))
                 return false;
         }
+        at(0x01DA92);
         MV_HELPER_CALL(0x01DA92, bsr_w, 0x01FAD0); // set_current_unit
         moveq(18, 0);
         MV_HELPER_CALL(0x01DA98, bsr_w, 0x01EE6E); // begin_unit_action
@@ -239,31 +244,34 @@ void unit_reach_threat_max()
 // 0, a first weapon of long range 2 or more, and type bytes +3 and +4 both set.
 void contact_weapon_test()
 {
+    bool qualifies = true;
     tst_b(ram(AI_THREAT_LEVEL));
-    if (bcc(EQ)) {
+    if (!bcc(EQ)) {
+        tst_b(disp(0, unit::AMMO));
+        qualifies = !bcc(EQ);
+        if (qualifies) {
+            move_w(disp(6, ai_type::WEAPONS), dn(0));
+            KIT_CALL(0x01DD7C, bsr_w, 0x020124); // weapon_record
+            move_b(disp(2, 9), dn(1));
+            andi_b(0xF0, dn(1));
+            lsr_b(4, 1);
+            cmpi_b(2, dn(1));
+            qualifies = !bcc(CS);
+        }
+        if (qualifies) {
+            tst_b(disp(6, 3));
+            qualifies = !bcc(EQ);
+        }
+        if (qualifies) {
+            tst_b(disp(6, 4));
+            qualifies = !bcc(EQ);
+        }
+    }
+    if (qualifies) {
+        at(0x01DD9C);
         moveq(1, 0);
         KIT_RTS();
         return;
-    }
-    tst_b(disp(0, unit::AMMO));
-    if (!bcc(EQ)) {
-        move_w(disp(6, ai_type::WEAPONS), dn(0));
-        KIT_CALL(0x01DD7E, bsr_w, 0x020124); // weapon_record
-        move_b(disp(2, 9), dn(1));
-        andi_b(0xF0, dn(1));
-        lsr_b(4, 1);
-        cmpi_b(2, dn(1));
-        if (!bcc(CS)) {
-            tst_b(disp(6, 3));
-            if (!bcc(EQ)) {
-                tst_b(disp(6, 4));
-                if (!bcc(EQ)) {
-                    moveq(1, 0);
-                    KIT_RTS();
-                    return;
-                }
-            }
-        }
     }
     at(0x01DDA0);
     moveq(0, 0);

@@ -437,6 +437,58 @@ TEST_F(TransportDiff, UnloadingPass)
         EXPECT_GT(calls[callee], 0) << std::hex << callee;
 }
 
+// The pass into the enemy's reach over one unit (slot 4) with an enemy unit near: a type with
+// +25 set, carriers with room for class 2, empty and loaded, an unarmed unit with the threat
+// level 0 and 1, the armed class-5 type, kinds 18 and 29, and no enemy in counting reach. The
+// move toward the cell and the placing stand in; the contact unloading runs on both sides.
+TEST_F(TransportDiff, PassIntoTheEnemyReach)
+{
+    enum : uint16_t { T_FLAGGED = 14, T_ROOMY = 15, T_KIND18 = 16, T_KIND29 = 17 };
+    struct Case {
+        uint16_t type;
+        uint8_t status, threat;
+        bool enemy;
+    };
+    const Case cases[] = {{T_FLAGGED, 0x05, 0, true},  {T_ROOMY, 0x25, 0, true},   {T_CARRIER, 0x05, 0, true},
+                          {T_CARRIER, 0x25, 0, true},  {T_CLASS1, 0x05, 0, true},  {T_CLASS1, 0x05, 1, true},
+                          {T_ARMED5, 0x05, 1, true},   {T_KIND18, 0x05, 0, true},  {T_KIND29, 0x05, 0, true},
+                          {T_CLASS1, 0x05, 0, false}};
+    std::map<uint32_t, int> calls;
+    for (const Case& c : cases)
+        EXPECT_TRUE(agrees(0x01DA42, [&c, &calls](GuestBench& b) {
+            UnitType t;
+            t.move_points = 3;
+            t.movement_class = 1;
+            t.flags25 = 0x04;
+            ASSERT_TRUE(b.rom().unit_type(T_FLAGGED, t));
+            t.flags25 = 0;
+            t.capacity = 0x2008;
+            ASSERT_TRUE(b.rom().unit_type(T_ROOMY, t));
+            t.capacity = 0;
+            t.kind = 18;
+            ASSERT_TRUE(b.rom().unit_type(T_KIND18, t));
+            t.kind = 29;
+            ASSERT_TRUE(b.rom().unit_type(T_KIND29, t));
+            for (uint32_t callee : {0x01B0B4u, 0x00C246u, 0x0204D0u, 0x009EE4u, 0x009F0Au})
+                b.stand_in(callee, [callee, &calls] { ++calls[callee]; });
+            put_unit(b, 4, 5, 8, c.type, 0, c.status, 20);
+            b.ram8(unit_record(4) + 6, 3); // ammunition
+            for (uint32_t k = 0; k < 4; ++k)
+                b.ram8(unit_record(4) + unit::CARGO + k, k == 0 ? 2 : 0xFF);
+            put_unit(b, 32, 5, 11, T_CLASS1, 1);
+            if (!c.enemy)
+                b.ram8(unit_record(32), 0xFF);
+            b.ram32(army_record(1) + army::FIRST_UNIT, unit_record(32));
+            b.ram8(army_record(1) + army::SLOT_COUNT, 1);
+            b.ram8(0xFF085A, c.threat);
+            b.ram8(AI_SLOT_COUNT, 5);
+            b.ram8(AI_PASS_VARIANT, 1);
+            ASSERT_TRUE(b.rom().pattern(0x020776, 16, [](uint32_t) { return 3; }));
+        })) << c.type << " " << std::hex << int(c.status) << " " << int(c.threat) << " " << c.enemy;
+    EXPECT_GT(calls[0x01B0B4], 0);
+    EXPECT_EQ(calls[0x01B0B4] % 2, 0);
+}
+
 TEST_F(TransportDiff, ThreatMaximumAndEnemyBaseScores)
 {
     EXPECT_TRUE(agrees(0x01DD18, [](GuestBench& b) {

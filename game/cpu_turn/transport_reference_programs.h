@@ -875,6 +875,50 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
 9: rts
 1: bra.w __piece_start+0x1EF38-0x1D726
 )", 0x01D746},
+    // army_pass_01da42: the count map, then the armed units and the loaded carriers without
+    // room for classes 2-4 toward the most counted cell they reach
+    {0x01DA42, R"(
+ bsr.w __piece_start+0x1DB5A-0x1DA42
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x1DA42
+ tst.b %d0
+ beq.s 9f
+ bsr.w __piece_start+0x1F730-0x1DA42
+ tst.b 25(%a6)
+ bne.s 9f
+ move.w 16(%a6),%d0
+ beq.s 2f
+ andi.w #0x0FF8,%d0
+ bne.s 9f
+ btst #5,4(%a0)
+ beq.s 9f
+ bra.s 3f
+2: bsr.w __piece_start+0x1DD6A-0x1DA42
+ tst.b %d0
+ beq.s 9f
+ cmpi.b #18,22(%a6)
+ beq.s 9f
+ cmpi.b #29,22(%a6)
+ beq.s 9f
+3: bsr.w __piece_start+0x1FAD0-0x1DA42
+ moveq #18,%d0
+ bsr.w __piece_start+0x1EE6E-0x1DA42
+ bsr.w __piece_start+0x1DD18-0x1DA42
+ tst.b %d0
+ beq.s 9f
+ move.b #1,(0xFF080A).l
+ bsr.w __piece_start+0x1EEC8-0x1DA42
+ bsr.w __piece_start+0x1F36C-0x1DA42
+ bsr.w __piece_start+0x1DBC6-0x1DA42
+9: movem.l (%a7)+,%d3/%a0
+ adda.w #24,%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+)", 0x01DACC},
     // transport_deliver_finish
     {0x01CDF0, R"(
  cmpi.b #0xFF,(0xFF0838).l
@@ -896,6 +940,29 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
 9: rts
 1: bra.w __piece_start+0x1EF38-0x1CE0C
 )", 0x01CE2C},
+    // contact_weapon_test: every unit while the threat level is 0, else one with ammunition
+    // whose first weapon's byte +9 high nibble is 2 or more and whose type bytes +3 and +4 are set
+    {0x01DD6A, R"(
+ tst.b (0xFF085A).l
+ beq.s 1f
+ tst.b 6(%a0)
+ beq.s 2f
+ move.w 26(%a6),%d0
+ bsr.w __piece_start+0x20124-0x1DD6A
+ move.b 9(%a2),%d1
+ andi.b #0xF0,%d1
+ lsr.b #4,%d1
+ cmpi.b #2,%d1
+ bcs.s 2f
+ tst.b 3(%a6)
+ beq.s 2f
+ tst.b 4(%a6)
+ beq.s 2f
+1: moveq #1,%d0
+ rts
+2: moveq #0,%d0
+ rts
+)", 0x01DDA4},
     // unit_reach_threat_max
     {0x01DD18, R"(
  bsr.w __piece_start+0x1DDA4-0x1DD18

@@ -1687,6 +1687,51 @@ TEST_F(Contact, MoveAndUnloadKeepTheirLayout)
     EXPECT_EQ(rec.tiles(0x01DE34, 0x01DE5C), "");
 }
 
+// The pass into the enemy's reach along every way through a slot, under a layout recorder: a
+// free slot, a type with +25 set, a carrier with room for class 2, an empty carrier, a loaded
+// one, an unarmed unit under threat, kinds 18 and 29, a unit with no counted cell in reach and
+// one with a counted cell. The contact move stands in.
+TEST_F(Contact, PassKeepsItsLayout)
+{
+    constexpr uint16_t T_CLASS2_CARRIER = 37, T_KIND18 = 38, T_KIND29 = 39;
+    carrier_type(T_CLASS2_CARRIER, 0x2009);
+    type(T_KIND18, 3, 1, 18);
+    type(T_KIND29, 3, 1, 29);
+    bench.stand_in(0x01DBC6, nullptr);
+    bench.ram8(AI_ENEMY_ROW, 2);
+    bench.ram8(AI_ENEMY_COLUMN, 14);
+    struct Way {
+        uint16_t type;
+        unsigned aboard;
+        uint8_t threat;
+        bool enemy; // an enemy unit in counting reach
+        bool acts;
+    };
+    const Way ways[] = {{0, 0, 0, true, false},          {T_BIT1, 0, 0, true, false},
+                        {T_CLASS2_CARRIER, 1, 0, true, false}, {T_CONTACT_CARRIER, 0, 0, true, false},
+                        {T_CONTACT_CARRIER, 1, 0, true, true},  {T_PLAIN, 0, 1, true, false},
+                        {T_KIND18, 0, 0, true, false},         {T_KIND29, 0, 0, true, false},
+                        {T_PLAIN, 0, 0, false, true},          {T_PLAIN, 0, 0, true, true}};
+    kit::LayoutRecorder rec(0x01DA42);
+    for (const Way& w : ways) {
+        unit(0, 8, 8, w.type ? w.type : uint16_t{T_PLAIN}, 0);
+        if (!w.type)
+            bench.ram8(unit_record(0), 0xFF);
+        cargo(0, w.aboard);
+        unit(32, 8, 12, T_ENEMY, 1);
+        if (!w.enemy)
+            bench.ram8(unit_record(32), 0xFF);
+        bench.ram8(THREAT_LEVEL, w.threat);
+        bench.ram8(AI_SLOT_COUNT, 1);
+        bench.ram8(AI_ACTION, 0);
+        rec.restart(0x01DA42);
+        ASSERT_TRUE(bench.call_keeping(0x01DA42, keeping("d0-d7/a0-a6")));
+        EXPECT_EQ(bench.peek8(AI_ACTION) == 18, w.acts) << w.type << " " << w.aboard;
+    }
+    EXPECT_EQ(own_faults(rec.errors(), 0x01DA42, 0x01DB5A), "");
+    EXPECT_EQ(rec.tiles(0x01DA42, 0x01DACC), "");
+}
+
 TEST_F(Contact, NoCountedCellOpensTheActionOnly)
 {
     bench.ram8(THREAT_LEVEL, 0);
@@ -1722,6 +1767,8 @@ TEST_F(Contact, WeaponTest)
     Weapon longer;
     longer.range = 2;
     ASSERT_TRUE(bench.rom().weapon(2, longer));
+    longer.range = 1;
+    ASSERT_TRUE(bench.rom().weapon(3, longer));
     struct Case {
         const char* what;
         uint8_t threat, ammo;
@@ -1734,11 +1781,14 @@ TEST_F(Contact, WeaponTest)
         {"no ammunition", 1, 0, 2, 1, 1, 0},
         {"range 2, +3 and +4 set", 1, 1, 2, 1, 1, 1},
         {"range 0", 1, 1, 1, 1, 1, 0},
+        {"range 1", 1, 1, 3, 1, 1, 0},
         {"+3 zero", 1, 1, 2, 0, 1, 0},
         {"+4 zero", 2, 1, 2, 1, 0, 0},
     };
     uint16_t t = 50;
+    kit::LayoutRecorder rec(0x01DD6A);
     for (const Case& c : cases) {
+        rec.restart(0x01DD6A);
         UnitType u;
         u.name = std::string("abc") + static_cast<char>(c.b3) + static_cast<char>(c.b4) + "def";
         u.weapons = {c.weapon, 0, 0, 0};
@@ -1751,6 +1801,8 @@ TEST_F(Contact, WeaponTest)
         ASSERT_TRUE(bench.call_keeping(0x01DD6A, keeping("d0-d1/a2"))) << c.what;
         EXPECT_EQ(d(0), c.result) << c.what;
     }
+    EXPECT_EQ(own_faults(rec.errors(), 0x01DD6A, 0x01DDA4), "");
+    EXPECT_EQ(rec.tiles(0x01DD6A, 0x01DDA4), "");
 }
 
 // ---- The enemy reach count map.
