@@ -173,12 +173,13 @@ void near_army_unit_scan()
     KIT_CALL(0x01DC88, bsr_w, 0x01FAA6); // map_cell_distance
     moveq(6, 6);
     cmpi_b(12, dn(0));
-    if (bcc(CS)) {
+    if (!bcc(CC)) {
         andi_l(0xFF, dn(0));
         divu(imm(3), 0, 0x01DC9A);
         moveq(0, 6);
         move_w(dn(0), dn(6));
     }
+    at(0x01DCA2);
     lea(ram(UNIT_RECORDS), 0);
     move_w(imm(UNIT_COUNT - 1), dn(3));
     do {
@@ -188,15 +189,15 @@ void near_army_unit_scan()
             continue;
         move_b(disp(0, unit::ARMY), dn(0));
         cmp_b(ram(AI_ENEMY), 0);
-        if (!bcc(EQ))
+        if (bcc(NE))
             continue;
         btst(imm(7), disp(0, unit::FLAGS));
-        if (!bcc(EQ))
+        if (bcc(NE))
             continue;
         KIT_CALL(0x01DCC4, bsr_w, 0x01F730); // unit_type_record
         move_b(disp(6, ai_type::FLAGS), dn(0));
         andi_b(0x3E, dn(0));
-        if (!bcc(EQ))
+        if (bcc(NE))
             continue;
         move_w(ind(0), ram(REACH_START_ROW));
         move_b(disp(0, unit::ARMY), ram(REACH_ARMY));
@@ -212,13 +213,15 @@ void near_army_unit_scan()
             btst(imm(0), postinc(1));
             if (!bcc(EQ))
                 addq_b(1, ind(2));
+            at(0x01DD08);
             addq_l(1, an(2));
         } while (dbf(7));
-    } while (adda_w(imm(unit::SIZE), 0), dbf(3));
+    } while (at(0x01DD0E), adda_w(imm(unit::SIZE), 0), dbf(3));
     KIT_RTS();
 }
 
-// $01DD18: D0 = the highest count over the cells of the unit's own 250-point reach.
+// $01DD18: D0 = the highest count over the cells of the unit's own 250-point reach. The forms
+// end at $01DD44, 38 bytes short of $01DD6A.
 void unit_reach_threat_max()
 {
     KIT_CALL(0x01DD18, bsr_w, 0x01DDA4); // unit_own_reach_250
@@ -227,13 +230,14 @@ void unit_reach_threat_max()
     lea(ram(SCORE_MAP), 2);
     move_w(imm(0x0FFF), dn(7));
     do {
-        at(0x01DD2A);
+        at(0x01DD2E);
         btst(imm(0), ind(1));
         if (!bcc(EQ)) {
             cmp_b(ind(2), 0);
-            if (bcc(CS))
+            if (!bcc(CC))
                 move_b(ind(2), dn(0));
         }
+        at(0x01DD3A);
         addq_l(1, an(1));
         addq_l(1, an(2));
     } while (dbf(7));
@@ -278,7 +282,8 @@ void contact_weapon_test()
     KIT_RTS();
 }
 
-// $01DDA4: the 250-point reach of the unit in action from its cell, for its own army.
+// $01DDA4: the 250-point reach of the unit in action from its cell, for its own army. The forms
+// end at $01DDCC, 2 bytes short of $01DDCE.
 void unit_own_reach_250()
 {
     movea_l(ram(AI_UNIT), 0);

@@ -1505,8 +1505,11 @@ TEST_F(SecondGroup, PassAndUnloadingKeepTheirLayout)
         rec.restart(0x01D726);
         ASSERT_TRUE(bench.call(0x01D726));
     }
-    // The pass ends 18 bytes short of $01D500; the others fill their spans.
+    // The pass ends 18 bytes short of $01D500, the scores 2 short of $01D54A and 4 short of $01D5C0;
+    // the others fill their spans.
     const std::tuple<uint32_t, uint32_t, uint32_t> spans[] = {{0x01D43A, 0x01D4EE, 0x01D500},
+                                                              {0x01D500, 0x01D548, 0x01D54A},
+                                                              {0x01D54A, 0x01D5BC, 0x01D5C0},
                                                               {0x01D2E0, 0x01D3A6, 0x01D3A6},
                                                               {0x01D3C6, 0x01D3D6, 0x01D3D6},
                                                               {0x01D5C0, 0x01D726, 0x01D726},
@@ -1728,8 +1731,22 @@ TEST_F(Contact, PassKeepsItsLayout)
         ASSERT_TRUE(bench.call_keeping(0x01DA42, keeping("d0-d7/a0-a6")));
         EXPECT_EQ(bench.peek8(AI_ACTION) == 18, w.acts) << w.type << " " << w.aboard;
     }
+    // Bases 9 apart: the count map's reach takes a third of the distance.
+    bench.ram8(AI_ENEMY_COLUMN, 11);
+    rec.restart(0x01DA42);
+    ASSERT_TRUE(bench.call(0x01DA42));
     EXPECT_EQ(own_faults(rec.errors(), 0x01DA42, 0x01DB5A), "");
     EXPECT_EQ(rec.tiles(0x01DA42, 0x01DACC), "");
+    // The count map, its scan and the threat maximum with its reach ran under the same recorder
+    // (the count map's entry and the threat maximum and its reach end short of the next entries).
+    const std::tuple<uint32_t, uint32_t, uint32_t> helpers[] = {{0x01DB5A, 0x01DB64, 0x01DBC6},
+                                                                {0x01DC70, 0x01DD18, 0x01DD18},
+                                                                {0x01DD18, 0x01DD44, 0x01DD6A},
+                                                                {0x01DDA4, 0x01DDCC, 0x01DDCE}};
+    for (auto [from, end, next] : helpers) {
+        EXPECT_EQ(own_faults(rec.errors(), from, next), "") << std::hex << from;
+        EXPECT_EQ(rec.tiles(from, end), "") << std::hex << from;
+    }
 }
 
 TEST_F(Contact, NoCountedCellOpensTheActionOnly)

@@ -243,7 +243,7 @@ void army_pass_transport_unload()
 }
 
 // $01D500: each cell scored 255 minus the points a class-11 250-point reach from the enemy base
-// spends on it (0 unreached).
+// spends on it (0 unreached). The forms end at $01D548, 2 bytes short of $01D54A.
 void transport_score_enemy_base()
 {
     KIT_CALL(0x01D500, bsr_w, 0x01F6B0); // clear_work_map_3000
