@@ -763,9 +763,14 @@ TEST_F(Pickup, ScoringKeepsItsLayout)
     waiter(2, 8, 7, 5);
     waiter(3, 8, 9, 6);
     terrain(9, 6, HILL);
+    // One with a single point left: its reach takes the points left, not the type's.
+    unit(4, 8, 10, T_WAITER, 0, 5, 1);
+    bench.ram8(unit_record(4) + ai_unit::MISSION, 5);
+    bench.ram8(AI_SLOT_COUNT, 5);
     kit::LayoutRecorder rec(0x01B438);
     ASSERT_TRUE(bench.call(0x01B438));
     EXPECT_EQ(own_faults(rec.errors(), 0x01B438, 0x01B59C), "");
+    EXPECT_EQ(rec.tiles(0x01B438, 0x01B558), "") << "the forms end at $01B558";
 }
 
 TEST_F(Pickup, CellReachedByTwoKeepsTheLargerCount)
@@ -1240,6 +1245,7 @@ TEST_F(Passes, PassBReturnScoresClassOneCellsByPointsFromHome)
         terrain(2, c, HILL);
     unit(0, 2, 9, T_GROUP_B, 0);
     m68k_regs.a[0] = unit_record(0);
+    kit::LayoutRecorder rec(0x01D22C);
     // The registers its steps name, the table pointer of the terrain look-up, nothing else.
     ASSERT_TRUE(bench.call_keeping(0x01D22C, keeping("d0-d2/d7/a1-a3/a5")));
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 6)), 4);
@@ -1249,8 +1255,11 @@ TEST_F(Passes, PassBReturnScoresClassOneCellsByPointsFromHome)
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 9)), 0) << "plain: not class 1";
     // Standing on a scored cell: 250 there.
     unit(0, 2, 6, T_GROUP_B, 0);
+    rec.restart(0x01D22C);
     ASSERT_TRUE(bench.call(0x01D22C));
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 6)), 250);
+    EXPECT_EQ(own_faults(rec.errors(), 0x01D22C, 0x01D2BA), "");
+    EXPECT_EQ(rec.tiles(0x01D22C, 0x01D2BA), "");
 }
 
 TEST_F(Passes, PassBWeatherStopsTheDeliveryNotTheReturn)
@@ -1415,12 +1424,16 @@ TEST_F(SecondGroup, ScoringLoopsKeepTheirLayout)
             bench.ram8(CELL_FLAGS + cell(r, c), 0x41);
         }
     });
-    for (auto [entry, end] : {std::pair{0x01CCEC, 0x01CD8E}, {0x01CD8E, 0x01CDF0}, {0x01D22C, 0x01D2BA}, {0x01D54A, 0x01D5C0}}) {
+    // $01CCEC, $01CD8E and $01D54A end 4 bytes short of the next entries ($01D22C's span is
+    // checked with its scores).
+    for (auto [entry, last, end] : {std::tuple{0x01CCEC, 0x01CD8A, 0x01CD8E}, {0x01CD8E, 0x01CDEC, 0x01CDF0},
+                                    {0x01D54A, 0x01D5BC, 0x01D5C0}}) {
         kit::LayoutRecorder rec(entry);
         m68k_regs.a[0] = unit_record(0);
         with_type(0);
         ASSERT_TRUE(bench.call(entry)) << std::hex << entry;
         EXPECT_EQ(own_faults(rec.errors(), entry, end), "") << std::hex << entry;
+        EXPECT_EQ(rec.tiles(entry, last), "") << std::hex << entry;
     }
 }
 
