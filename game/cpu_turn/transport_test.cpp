@@ -25,6 +25,20 @@ constexpr uint32_t ALLIANCE_TEST = 0x01ABB4;
 constexpr uint32_t CELL_TERRAIN_TEST = 0x01E4E8;
 constexpr uint32_t THREAT_LEVEL = 0xFF085A;
 
+// The recorder's faults that name an address in [from, to): the routine's own, not its callees'.
+std::string own_faults(const std::string& faults, uint32_t from, uint32_t to)
+{
+    std::string out;
+    std::istringstream in(faults);
+    for (std::string line; std::getline(in, line);) {
+        size_t p = line.find('$');
+        uint32_t at = p == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(line.substr(p + 1, 6), nullptr, 16));
+        if (at >= from && at < to)
+            out += line + "\n";
+    }
+    return out;
+}
+
 struct Transport : TurnBench {
     void SetUp() override
     {
@@ -289,6 +303,10 @@ TEST_F(Unloading, SixNeighboursByCountdown)
 
 TEST_F(Unloading, RejectedNeighbours)
 {
+    // All six accepted, a countdown past the first sweep: each entry's accepting steps run.
+    kit::LayoutRecorder rec(0x01D056);
+    draws({16});
+    ASSERT_TRUE(bench.call(0x01D056));
     // (7, 7) is an odd row: entries (8,7) (8,8) (7,6) (7,8) (6,7) (6,8).
     terrain(8, 7, WALL);   // out of the reach and closed
     terrain(7, 6, HILL);   // reached, but its feature code takes nobody
@@ -296,6 +314,7 @@ TEST_F(Unloading, RejectedNeighbours)
     unit(6, 6, 7, T_PLAIN, 0);  // an own unit
     for (uint8_t n = 1; n <= 16; ++n) {
         draws({n});
+        rec.restart(0x01D056);
         ASSERT_TRUE(bench.call(0x01D056));
         int row = static_cast<int>(d(2) & 0xFF), column = static_cast<int>(d(1) & 0xFF);
         // Accepted: (7, 8) and (6, 8), in entry order.
@@ -306,9 +325,22 @@ TEST_F(Unloading, RejectedNeighbours)
     terrain(6, 8, WALL);
     draws({16});
     m68k_regs.d[2] = 0x12345600;
+    rec.restart(0x01D056);
     ASSERT_TRUE(bench.call(0x01D056));
     EXPECT_EQ(d(2) & 0xFF, 0xFFu);
     EXPECT_EQ(bench.peek8(AI_RANDOM_COUNT), 16);
+    // The entry by the target cell, once.
+    bench.ram16(unit_record(0) + 20, 0x0709);
+    draws({1});
+    m68k_regs.a[0] = unit_record(0);
+    rec.restart(0x01D022);
+    ASSERT_TRUE(bench.call(0x01D022));
+    // The cell test ends 2 bytes short of $01D22C.
+    for (auto [from, end, next] : {std::tuple{0x01D022, 0x01D056, 0x01D056}, {0x01D056, 0x01D080, 0x01D080},
+                                   {0x01D080, 0x01D1F2, 0x01D1F2}, {0x01D1F2, 0x01D22A, 0x01D22C}}) {
+        EXPECT_EQ(own_faults(rec.errors(), from, next), "") << std::hex << from;
+        EXPECT_EQ(rec.tiles(from, end), "") << std::hex << from;
+    }
 }
 
 // Mend: the flag byte is read at $FF7000 + the index word, whatever D3's upper word holds.
@@ -468,20 +500,6 @@ struct Boarding : Transport {
     }
     bool aboard(unsigned slot) const { return bench.peek8(unit_record(slot) + unit::STATUS) & 0x10; }
 };
-
-// The recorder's faults that name an address in [from, to): the routine's own, not its callees'.
-std::string own_faults(const std::string& faults, uint32_t from, uint32_t to)
-{
-    std::string out;
-    std::istringstream in(faults);
-    for (std::string line; std::getline(in, line);) {
-        size_t p = line.find('$');
-        uint32_t at = p == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(line.substr(p + 1, 6), nullptr, 16));
-        if (at >= from && at < to)
-            out += line + "\n";
-    }
-    return out;
-}
 
 TEST_F(Boarding, NineFromHomeMayBoardTenIsSkipped)
 {

@@ -87,16 +87,19 @@ void unload_neighbour_draw()
             moveq(0, 7);
             tst_b(ram(AI_RANDOM_COUNT));
             if (bcc_w(EQ)) {
+                at(0x01D1F0);
                 KIT_RTS();
                 return;
             }
             subq_b(1, ram(AI_RANDOM_COUNT));
         }
+        at(0x01D1E2);
         cmpi_b(0xFF, dn(7));
         if (bcc(EQ))
             break;
         bra_w();
     }
+    at(0x01D1EC);
     move_b(imm(0xFF), dn(2));
     KIT_RTS();
 }
@@ -120,7 +123,7 @@ void unload_cell_test()
         tst_b(index(2, 0, xd_l(0)));
         if (!bcc(EQ)) {
             cmpi_w(0xFFFF, dn(4));
-            if (bcc(EQ)) {
+            if (!bcc(NE)) {
                 KIT_RTS();
                 return;
             }
