@@ -297,7 +297,7 @@ void unit_own_reach_250()
 }
 
 // $01DDCE: D0 = the first cargo slot 0-3 of the carrier at A0 holding a cargo-class-5 unit (A1
-// its record, A6 its type), or D0.b = $FF.
+// its record, A6 its type), or D0.b = $FF. The forms end at $01DE00, 4 bytes short of $01DE04.
 void cargo_slot_find_class5()
 {
     for (int n = 0; n < 4; ++n) {
@@ -305,12 +305,12 @@ void cargo_slot_find_class5()
         move_b(index(0, static_cast<int8_t>(unit::CARGO), xd_w(1)), dn(0));
         KIT_CALL(0x01DDD4 + 10 * static_cast<uint32_t>(n), bsr_s, 0x01DE04); // cargo_slot_is_class5
         if (bcc(EQ)) {
+            at(0x01DDFC);
             move_l(dn(1), dn(0));
             KIT_RTS();
             return;
         }
     }
-    at(0x01DDFC);
     move_b(imm(0xFF), dn(0));
     KIT_RTS();
 }
@@ -326,6 +326,7 @@ void cargo_slot_is_class5()
         KIT_RTS();
         return;
     }
+    at(0x01DE16);
     mulu(imm(unit::SIZE), 0);
     movea_l(ram(AI_FIRST_UNIT), 1);
     adda_l(dn(0), 1);
@@ -358,7 +359,8 @@ void type_weapon_byte2_any()
     for (int16_t w = 0; w < 3; ++w) {
         move_w(disp(6, static_cast<int16_t>(ai_type::WEAPONS + 2 * w)), dn(0));
         KIT_CALL(0x01DE60 + 8 * static_cast<uint32_t>(w), bsr_s, 0x01DE7A); // weapon_byte2_test
-        if (w < 2 && !bcc(EQ)) {
+        if (w < 2 && bcc(NE)) {
+            at(0x01DE72);
             KIT_RTS();
             return;
         }

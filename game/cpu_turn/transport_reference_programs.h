@@ -2,14 +2,32 @@
 // Reference 68000 programs of the cargo, slot and weapon tests, the threat maximum over a unit's
 // reach and the enemy-base scoring, written from their step descriptions and assembled at the
 // routines' addresses for the differential tests (calls as branches to `__piece_start+TARGET-ENTRY`).
+#include <string>
 #include <vector>
 
 #include "game/testing/diff_harness.h"
 
 namespace cpu_turn_test {
 
+// One cargo slot of the unloading after a move: a cell drawn (`pick`), the slot byte tested
+// (`fail`: the form of the branch to the screen update at 8; `next`: the next slot's label), the
+// carried unit and its slot byte named in $FFCD78/$FFCD7C by long address, and `place`.
+inline std::string unload_slot(int offset, const char* pick, char fail, const char* next, const char* place)
+{
+    const std::string off = std::to_string(offset);
+    return std::string(" ") + pick + "\n cmpi.b #0xFF,%d2\n beq." + fail + " 8f\n moveq #0,%d0\n move.b " + off +
+           "(%a0),%d0\n cmpi.b #0x40,%d0\n bcc.s " + next + "\n mulu #24,%d0\n movea.l (0xFF0804).l,%a1\n"
+           " adda.l %d0,%a1\n move.l %a1,(0xFFCD78).l\n lea " + off + "(%a0),%a1\n move.l %a1,(0xFFCD7C).l\n" +
+           place + "\n";
+}
+
 inline const std::vector<ReferencePiece>& transport_reference_pieces()
 {
+    // The draws and placings of the two unloadings after a move.
+    const char* const NEAR_PICK = "jsr (0x01D022).l";
+    const char* const NEAR_PLACE = " bsr.w __piece_start+0x1D3C6-0x1D2E0";
+    const char* const ARRIVAL_PICK = "bsr.w __piece_start+0x1D056-0x1D5C0";
+    const char* const PLACE_KEEPING_A0 = " movem.l %a0,-(%a7)\n jsr (0x00C246).l\n movem.l (%a7)+,%a0";
     static const std::vector<ReferencePiece> list = {
     // ai_site_within_three_moves, reach_foreign_site_test
     {0x01B242, R"(
@@ -659,55 +677,15 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
 )", 0x01D3C6},
     // transport_move_and_unload (first group): the move, then slots +10 to +12 each on a cell
     // drawn afresh near the target
-    {0x01D2E0, R"(
+    {0x01D2E0, std::string(R"(
  cmpi.b #0xFF,(0xFF0838).l
  beq.w 9f
  bsr.w __piece_start+0x1FA56-0x1D2E0
  tst.b %d0
  beq.w 8f
- jsr (0x01D022).l
- cmpi.b #0xFF,%d2
- beq.w 8f
- moveq #0,%d0
- move.b 10(%a0),%d0
- cmpi.b #0x40,%d0
- bcc.s 1f
- mulu #24,%d0
- movea.l (0xFF0804).l,%a1
- adda.l %d0,%a1
- move.l %a1,(0xFFCD78).l
- lea 10(%a0),%a1
- move.l %a1,(0xFFCD7C).l
- bsr.w __piece_start+0x1D3C6-0x1D2E0
-1: jsr (0x01D022).l
- cmpi.b #0xFF,%d2
- beq.s 8f
- moveq #0,%d0
- move.b 11(%a0),%d0
- cmpi.b #0x40,%d0
- bcc.s 2f
- mulu #24,%d0
- movea.l (0xFF0804).l,%a1
- adda.l %d0,%a1
- move.l %a1,(0xFFCD78).l
- lea 11(%a0),%a1
- move.l %a1,(0xFFCD7C).l
- bsr.w __piece_start+0x1D3C6-0x1D2E0
-2: jsr (0x01D022).l
- cmpi.b #0xFF,%d2
- beq.s 8f
- moveq #0,%d0
- move.b 12(%a0),%d0
- cmpi.b #0x40,%d0
- bcc.s 8f
- mulu #24,%d0
- movea.l (0xFF0804).l,%a1
- adda.l %d0,%a1
- move.l %a1,(0xFFCD78).l
- lea 12(%a0),%a1
- move.l %a1,(0xFFCD7C).l
- bsr.w __piece_start+0x1D3C6-0x1D2E0
-8: bsr.w __piece_start+0x204D0-0x1D2E0
+)") + unload_slot(10, NEAR_PICK, 'w', "1f", NEAR_PLACE) + "1:" +
+         unload_slot(11, NEAR_PICK, 's', "2f", NEAR_PLACE) + "2:" +
+         unload_slot(12, NEAR_PICK, 's', "8f", NEAR_PLACE) + R"(8: bsr.w __piece_start+0x204D0-0x1D2E0
 9: rts
 )", 0x01D3A6},
     // unload_listed_unit
@@ -774,7 +752,7 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
 )", 0x01D4EE},
     // transport_move_and_unload (second group): the destination stored, the move, and on
     // arrival all four slots each on a cell drawn afresh around the transport
-    {0x01D5C0, R"(
+    {0x01D5C0, std::string(R"(
  cmpi.b #0xFF,(0xFF0838).l
  beq.w 9f
  movea.l (0xFF0814).l,%a0
@@ -797,71 +775,11 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  move.w (0xFF0838).l,%d0
  cmp.w (%a0),%d0
  bne.w 8f
- bsr.w __piece_start+0x1D056-0x1D5C0
- cmpi.b #0xFF,%d2
- beq.w 8f
- moveq #0,%d0
- move.b 10(%a0),%d0
- cmpi.b #0x40,%d0
- bcc.s 1f
- mulu #24,%d0
- movea.l (0xFF0804).l,%a1
- adda.l %d0,%a1
- move.l %a1,(0xFFCD78).l
- lea 10(%a0),%a1
- move.l %a1,(0xFFCD7C).l
- movem.l %a0,-(%a7)
- jsr (0x00C246).l
- movem.l (%a7)+,%a0
-1: bsr.w __piece_start+0x1D056-0x1D5C0
- cmpi.b #0xFF,%d2
- beq.w 8f
- moveq #0,%d0
- move.b 11(%a0),%d0
- cmpi.b #0x40,%d0
- bcc.s 2f
- mulu #24,%d0
- movea.l (0xFF0804).l,%a1
- adda.l %d0,%a1
- move.l %a1,(0xFFCD78).l
- lea 11(%a0),%a1
- move.l %a1,(0xFFCD7C).l
- movem.l %a0,-(%a7)
- jsr (0x00C246).l
- movem.l (%a7)+,%a0
-2: bsr.w __piece_start+0x1D056-0x1D5C0
- cmpi.b #0xFF,%d2
- beq.s 8f
- moveq #0,%d0
- move.b 12(%a0),%d0
- cmpi.b #0x40,%d0
- bcc.s 3f
- mulu #24,%d0
- movea.l (0xFF0804).l,%a1
- adda.l %d0,%a1
- move.l %a1,(0xFFCD78).l
- lea 12(%a0),%a1
- move.l %a1,(0xFFCD7C).l
- movem.l %a0,-(%a7)
- jsr (0x00C246).l
- movem.l (%a7)+,%a0
-3: bsr.w __piece_start+0x1D056-0x1D5C0
- cmpi.b #0xFF,%d2
- beq.s 8f
- moveq #0,%d0
- move.b 13(%a0),%d0
- cmpi.b #0x40,%d0
- bcc.s 8f
- mulu #24,%d0
- movea.l (0xFF0804).l,%a1
- adda.l %d0,%a1
- move.l %a1,(0xFFCD78).l
- lea 13(%a0),%a1
- move.l %a1,(0xFFCD7C).l
- movem.l %a0,-(%a7)
- jsr (0x00C246).l
- movem.l (%a7)+,%a0
-8: jsr (0x0204D0).l
+)") +
+         unload_slot(10, ARRIVAL_PICK, 'w', "1f", PLACE_KEEPING_A0) + "1:" +
+         unload_slot(11, ARRIVAL_PICK, 'w', "2f", PLACE_KEEPING_A0) + "2:" +
+         unload_slot(12, ARRIVAL_PICK, 's', "3f", PLACE_KEEPING_A0) + "3:" +
+         unload_slot(13, ARRIVAL_PICK, 's', "8f", PLACE_KEEPING_A0) + R"(8: jsr (0x0204D0).l
 9: rts
 )", 0x01D726},
     // transport_move_only

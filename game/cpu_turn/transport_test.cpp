@@ -666,7 +666,7 @@ TEST_F(Boarding, PassKeepsItsLayout)
         moved = static_cast<uint8_t>(end);
         m68k_regs.a[0] = unit_record(0);
         rec.restart(0x01B37A);
-        ASSERT_TRUE(bench.call(0x01B37A));
+        ASSERT_TRUE(bench.call_keeping(0x01B37A, keeping("d0-d7/a0-a6")));
         EXPECT_EQ(mission(0), dest != 0xFF && !variant && end ? 0 : 5) << dest << " " << variant << " " << end;
     }
     // The pass and the carrier scores end 2 bytes short of the next entries.
@@ -1132,7 +1132,7 @@ TEST_F(Passes, PassAKeepsItsLayout)
         bench.ram8(AI_PASS_VARIANT, w.variant);
         bench.ram8(AI_DEST_ROW, 0xFF);
         rec.restart(0x01CAB6);
-        ASSERT_TRUE(bench.call(0x01CAB6));
+        ASSERT_TRUE(bench.call_keeping(0x01CAB6, keeping("d0-d7/a0-a6")));
         found += bench.peek8(AI_DEST_ROW) != 0xFF;
     }
     EXPECT_EQ(found, 4) << "a destination on both legs in both variants";
@@ -1403,7 +1403,7 @@ TEST_F(Passes, PassBKeepsItsLayout)
                     bench.ram8(WEATHER_SHOWN, weather);
                     m68k_regs.a[0] = unit_record(0);
                     rec.restart(entry);
-                    ASSERT_TRUE(bench.call(entry));
+                    ASSERT_TRUE(bench.call_keeping(entry, keeping("d0-d7/a0-a6")));
                 }
     EXPECT_EQ(own_faults(rec.errors(), 0x01CE2C, 0x01CF2C), "");
     EXPECT_EQ(rec.tiles(0x01CE2C, 0x01CF1A), "");
@@ -1527,14 +1527,14 @@ TEST_F(SecondGroup, PassAndUnloadingKeepTheirLayout)
         picks_ok = u.picks_ok;
         m68k_regs.a[0] = unit_record(0);
         rec.restart(u.entry);
-        ASSERT_TRUE(bench.call(u.entry));
+        ASSERT_TRUE(bench.call_keeping(u.entry, keeping("d0-d7/a0-a6")));
     }
     // The move only, on its own: no cell, both variants.
     for (auto [dest, variant] : {std::pair{0xFF, 0}, {5, 0}, {5, 1}}) {
         bench.ram16(AI_DEST, static_cast<uint16_t>(dest << 8 | 6));
         bench.ram8(AI_PASS_VARIANT, static_cast<uint8_t>(variant));
         rec.restart(0x01D726);
-        ASSERT_TRUE(bench.call(0x01D726));
+        ASSERT_TRUE(bench.call_keeping(0x01D726, keeping("d0-d7/a0-a6")));
     }
     // The pass ends 18 bytes short of $01D500, the scores 2 short of $01D54A and 4 short of $01D5C0;
     // the others fill their spans.
@@ -1719,6 +1719,9 @@ TEST_F(Contact, MoveAndUnloadKeepTheirLayout)
     EXPECT_EQ(rec.tiles(0x01DBC6, 0x01DC5E), "") << "18 bytes short of $01DC70";
     EXPECT_EQ(own_faults(rec.errors(), 0x01DE34, 0x01DE5C), "");
     EXPECT_EQ(rec.tiles(0x01DE34, 0x01DE5C), "");
+    // The slot search and the weapon tests it ran on the way: their labels and branches hold.
+    EXPECT_EQ(own_faults(rec.errors(), 0x01DDCE, 0x01DE34), "");
+    EXPECT_EQ(own_faults(rec.errors(), 0x01DE5C, 0x01DE92), "");
 }
 
 // The pass into the enemy's reach along every way through a slot, under a layout recorder: a
