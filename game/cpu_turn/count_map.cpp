@@ -16,7 +16,8 @@ constexpr uint8_t CARGO_CLASS_5 = 0xA0;
 
 } // namespace
 
-// $01DA42: the pass into the enemy army's reach (action code 18).
+// $01DA42: the pass into the enemy army's reach (action code 18). The forms end the pass at
+// $01DACC, 142 bytes short of the count map's entry at $01DB5A.
 void army_pass_01da42()
 {
     KIT_CALL(0x01DA42, bsr_w, 0x01DB5A); // enemy_reach_map_build
@@ -27,17 +28,20 @@ void army_pass_01da42()
             return false;
         MV_HELPER_CALL(0x01DA5A, bsr_w, 0x01F730); // unit_type_record
         tst_b(disp(6, ai_type::FLAGS));
-        if (!bcc(EQ))
+        if (bcc(NE))
             return false;
         move_w(disp(6, unit_type::CAPACITY), dn(0));
         if (!bcc(EQ)) {
+            // A carrier: none of classes 2-4, and something aboard.
             andi_w(0x0FF8, dn(0));
-            if (!bcc(EQ))
+            if (bcc(NE))
                 return false;
             btst(imm(5), disp(0, unit::STATUS));
             if (bcc(EQ))
                 return false;
+            bra();
         } else {
+            at(0x01DA7A);
             MV_HELPER_CALL(0x01DA7A, bsr_w, 0x01DD6A); // contact_weapon_test
             tst_b(dn(0));
             if (bcc(EQ))
@@ -49,6 +53,7 @@ void army_pass_01da42()
             if (bcc(EQ))
                 return false;
         }
+        at(0x01DA92);
         MV_HELPER_CALL(0x01DA92, bsr_w, 0x01FAD0); // set_current_unit
         moveq(18, 0);
         MV_HELPER_CALL(0x01DA98, bsr_w, 0x01EE6E); // begin_unit_action
@@ -168,12 +173,13 @@ void near_army_unit_scan()
     KIT_CALL(0x01DC88, bsr_w, 0x01FAA6); // map_cell_distance
     moveq(6, 6);
     cmpi_b(12, dn(0));
-    if (bcc(CS)) {
+    if (!bcc(CC)) {
         andi_l(0xFF, dn(0));
         divu(imm(3), 0, 0x01DC9A);
         moveq(0, 6);
         move_w(dn(0), dn(6));
     }
+    at(0x01DCA2);
     lea(ram(UNIT_RECORDS), 0);
     move_w(imm(UNIT_COUNT - 1), dn(3));
     do {
@@ -183,15 +189,15 @@ void near_army_unit_scan()
             continue;
         move_b(disp(0, unit::ARMY), dn(0));
         cmp_b(ram(AI_ENEMY), 0);
-        if (!bcc(EQ))
+        if (bcc(NE))
             continue;
         btst(imm(7), disp(0, unit::FLAGS));
-        if (!bcc(EQ))
+        if (bcc(NE))
             continue;
         KIT_CALL(0x01DCC4, bsr_w, 0x01F730); // unit_type_record
         move_b(disp(6, ai_type::FLAGS), dn(0));
         andi_b(0x3E, dn(0));
-        if (!bcc(EQ))
+        if (bcc(NE))
             continue;
         move_w(ind(0), ram(REACH_START_ROW));
         move_b(disp(0, unit::ARMY), ram(REACH_ARMY));
@@ -207,13 +213,15 @@ void near_army_unit_scan()
             btst(imm(0), postinc(1));
             if (!bcc(EQ))
                 addq_b(1, ind(2));
+            at(0x01DD08);
             addq_l(1, an(2));
         } while (dbf(7));
-    } while (adda_w(imm(unit::SIZE), 0), dbf(3));
+    } while (at(0x01DD0E), adda_w(imm(unit::SIZE), 0), dbf(3));
     KIT_RTS();
 }
 
-// $01DD18: D0 = the highest count over the cells of the unit's own 250-point reach.
+// $01DD18: D0 = the highest count over the cells of the unit's own 250-point reach. The forms
+// end at $01DD44, 38 bytes short of $01DD6A.
 void unit_reach_threat_max()
 {
     KIT_CALL(0x01DD18, bsr_w, 0x01DDA4); // unit_own_reach_250
@@ -222,13 +230,14 @@ void unit_reach_threat_max()
     lea(ram(SCORE_MAP), 2);
     move_w(imm(0x0FFF), dn(7));
     do {
-        at(0x01DD2A);
+        at(0x01DD2E);
         btst(imm(0), ind(1));
         if (!bcc(EQ)) {
             cmp_b(ind(2), 0);
-            if (bcc(CS))
+            if (!bcc(CC))
                 move_b(ind(2), dn(0));
         }
+        at(0x01DD3A);
         addq_l(1, an(1));
         addq_l(1, an(2));
     } while (dbf(7));
@@ -239,38 +248,42 @@ void unit_reach_threat_max()
 // 0, a first weapon of long range 2 or more, and type bytes +3 and +4 both set.
 void contact_weapon_test()
 {
+    bool qualifies = true;
     tst_b(ram(AI_THREAT_LEVEL));
-    if (bcc(EQ)) {
+    if (!bcc(EQ)) {
+        tst_b(disp(0, unit::AMMO));
+        qualifies = !bcc(EQ);
+        if (qualifies) {
+            move_w(disp(6, ai_type::WEAPONS), dn(0));
+            KIT_CALL(0x01DD7C, bsr_w, 0x020124); // weapon_record
+            move_b(disp(2, 9), dn(1));
+            andi_b(0xF0, dn(1));
+            lsr_b(4, 1);
+            cmpi_b(2, dn(1));
+            qualifies = !bcc(CS);
+        }
+        if (qualifies) {
+            tst_b(disp(6, 3));
+            qualifies = !bcc(EQ);
+        }
+        if (qualifies) {
+            tst_b(disp(6, 4));
+            qualifies = !bcc(EQ);
+        }
+    }
+    if (qualifies) {
+        at(0x01DD9C);
         moveq(1, 0);
         KIT_RTS();
         return;
-    }
-    tst_b(disp(0, unit::AMMO));
-    if (!bcc(EQ)) {
-        move_w(disp(6, ai_type::WEAPONS), dn(0));
-        KIT_CALL(0x01DD7E, bsr_w, 0x020124); // weapon_record
-        move_b(disp(2, 9), dn(1));
-        andi_b(0xF0, dn(1));
-        lsr_b(4, 1);
-        cmpi_b(2, dn(1));
-        if (!bcc(CS)) {
-            tst_b(disp(6, 3));
-            if (!bcc(EQ)) {
-                tst_b(disp(6, 4));
-                if (!bcc(EQ)) {
-                    moveq(1, 0);
-                    KIT_RTS();
-                    return;
-                }
-            }
-        }
     }
     at(0x01DDA0);
     moveq(0, 0);
     KIT_RTS();
 }
 
-// $01DDA4: the 250-point reach of the unit in action from its cell, for its own army.
+// $01DDA4: the 250-point reach of the unit in action from its cell, for its own army. The forms
+// end at $01DDCC, 2 bytes short of $01DDCE.
 void unit_own_reach_250()
 {
     movea_l(ram(AI_UNIT), 0);
@@ -284,7 +297,7 @@ void unit_own_reach_250()
 }
 
 // $01DDCE: D0 = the first cargo slot 0-3 of the carrier at A0 holding a cargo-class-5 unit (A1
-// its record, A6 its type), or D0.b = $FF.
+// its record, A6 its type), or D0.b = $FF. The forms end at $01DE00, 4 bytes short of $01DE04.
 void cargo_slot_find_class5()
 {
     for (int n = 0; n < 4; ++n) {
@@ -292,12 +305,12 @@ void cargo_slot_find_class5()
         move_b(index(0, static_cast<int8_t>(unit::CARGO), xd_w(1)), dn(0));
         KIT_CALL(0x01DDD4 + 10 * static_cast<uint32_t>(n), bsr_s, 0x01DE04); // cargo_slot_is_class5
         if (bcc(EQ)) {
+            at(0x01DDFC);
             move_l(dn(1), dn(0));
             KIT_RTS();
             return;
         }
     }
-    at(0x01DDFC);
     move_b(imm(0xFF), dn(0));
     KIT_RTS();
 }
@@ -313,6 +326,7 @@ void cargo_slot_is_class5()
         KIT_RTS();
         return;
     }
+    at(0x01DE16);
     mulu(imm(unit::SIZE), 0);
     movea_l(ram(AI_FIRST_UNIT), 1);
     adda_l(dn(0), 1);
@@ -345,7 +359,8 @@ void type_weapon_byte2_any()
     for (int16_t w = 0; w < 3; ++w) {
         move_w(disp(6, static_cast<int16_t>(ai_type::WEAPONS + 2 * w)), dn(0));
         KIT_CALL(0x01DE60 + 8 * static_cast<uint32_t>(w), bsr_s, 0x01DE7A); // weapon_byte2_test
-        if (w < 2 && !bcc(EQ)) {
+        if (w < 2 && bcc(NE)) {
+            at(0x01DE72);
             KIT_RTS();
             return;
         }

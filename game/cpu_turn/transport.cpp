@@ -209,92 +209,78 @@ void transport_deliver_finish()
 // the RTS after the move.
 void transport_return_finish()
 {
-    cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
-        at(0x01CE26);
-        KIT_RTS();
-        return;
-    }
-    tst_b(ram(AI_PASS_VARIANT));
-    if (!bcc(NE)) {
-        KIT_CALL(0x01CE1E, bsr_w, 0x01FA56); // move_unit_to_destination
-        KIT_CALL(0x01CE22, bsr_w, 0x0204D0); // update_screen_after_action
-        KIT_RTS();
-        return;
-    }
-    at(0x01CE28);
-    bra_w();
-    KIT_TAIL(0x01EF38); // execute_unit_action
+    transport_kit::move_or_execute(0x01CE1E);
 }
 
 // $01CE2C: transport pass B (action codes 8 and 9) over the types with +24 bit 3 and a capacity
-// for class 2, 3 or 5.
+// for class 2, 3 or 5. The tests' branches to the next slot take the word form where the
+// distance needs it; the forms end the pass at $01CF1A, 18 bytes short of $01CF2C.
 void army_pass_transport_01ce2c()
 {
-    if (transport_kit::unit_walk(0x01CE34, 0x01CF00, true, [] {
+    if (transport_kit::unit_walk(0x01CE34, 0x01CF04, true, [] {
         MV_HELPER_CALL(0x01CE38, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             return false;
-        MV_HELPER_CALL(0x01CE40, bsr_w, 0x01F730); // unit_type_record
+        MV_HELPER_CALL(0x01CE42, bsr_w, 0x01F730); // unit_type_record
         move_w(disp(6, unit_type::CAPACITY), dn(0));
         andi_w(0x71F8, dn(0));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             return false;
         btst(imm(3), disp(6, T_CARGO));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             return false;
-        bool deliver = true;
         btst(imm(5), disp(0, unit::STATUS));
-        if (bcc(EQ)) {
-            deliver = false;
-        } else {
+        if (!bcc(EQ)) {
+            // Loaded: near home on a marked cell, it waits while it has room and no kind is full.
             move_l(dn(3), predec(7));
             move_b(ram(AI_HOME_ROW), dn(2));
             move_b(ram(AI_HOME_COLUMN), dn(1));
             move_b(disp(0, unit::COLUMN), dn(3));
             move_b(ind(0), dn(4));
-            MV_HELPER_CALL(0x01CE74, bsr_w, 0x01FAA6); // map_cell_distance
+            MV_HELPER_CALL(0x01CE78, bsr_w, 0x01FAA6); // map_cell_distance
             move_l(postinc(7), dn(3));
             cmpi_b(10, dn(0));
-            if (bcc(CS)) {
+            if (!bcc(CC)) {
                 move_b(ind(0), dn(2));
                 move_b(disp(0, unit::COLUMN), dn(1));
-                MV_HELPER_CALL(0x01CE88, bsr_w, 0x020214); // terrain_at_cell
+                MV_HELPER_CALL(0x01CE8A, bsr_w, 0x020214); // terrain_at_cell
                 lea(absl(WAIT_CELLS), 1);
                 tst_b(index(1, 0, xd_w(0)));
                 if (!bcc(EQ)) {
-                    MV_HELPER_CALL(0x01CE98, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
+                    MV_HELPER_CALL(0x01CE9A, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
                     tst_b(dn(0));
-                    if (bcc(EQ)) {
-                        MV_HELPER_CALL(0x01CEA0, bsr_w, 0x01CB58); // unit_cargo_state
+                    if (!bcc(NE)) {
+                        MV_HELPER_CALL(0x01CEA2, bsr_w, 0x01CB58); // unit_cargo_state
                         tst_b(dn(0));
                         if (bcc(EQ))
                             return false;
                     }
                 }
             }
-        }
-        if (deliver) {
-            if (open_delivery(0x01CEA8, 8))
+            at(0x01CEAA);
+            if (open_delivery(0x01CEAA, 8))
                 return true;
-            MV_HELPER_CALL(0x01CEBE, bsr_w, 0x01CF2C); // transport_score_landing_cells
-            MV_HELPER_CALL(0x01CEC2, bsr_w, 0x01EEC8); // prepare_unit_range
-            MV_HELPER_CALL(0x01CEC6, bsr_w, 0x01F36C); // pick_destination_cell
+            MV_HELPER_CALL(0x01CEC4, bsr_w, 0x01CF2C); // transport_score_landing_cells
+            MV_HELPER_CALL(0x01CEC8, bsr_w, 0x01EEC8); // prepare_unit_range
+            MV_HELPER_CALL(0x01CECC, bsr_w, 0x01F36C); // pick_destination_cell
             cmpi_b(0xFF, ram(AI_DEST_ROW));
-            if (!bcc(EQ))
-                MV_HELPER_CALL(0x01CED4, bsr_w, 0x01D2BA); // transport_landing_finish
+            if (!bcc(EQ)) {
+                MV_HELPER_CALL(0x01CEDA, bsr_w, 0x01D2BA); // transport_landing_finish
+                bra();
+            }
             return false;
         }
-        MV_HELPER_CALL(0x01CEDC, bsr_w, 0x01FAD0); // set_current_unit
+        at(0x01CEE0);
+        MV_HELPER_CALL(0x01CEE0, bsr_w, 0x01FAD0); // set_current_unit
         moveq(9, 0);
-        MV_HELPER_CALL(0x01CEE2, bsr_w, 0x01EE6E); // begin_unit_action
-        MV_HELPER_CALL(0x01CEE6, bsr_w, 0x01D22C); // transport_score_home_cells
-        MV_HELPER_CALL(0x01CEEA, bsr_w, 0x01EEC8); // prepare_unit_range
-        MV_HELPER_CALL(0x01CEEE, bsr_w, 0x01F36C); // pick_destination_cell
+        MV_HELPER_CALL(0x01CEE6, bsr_w, 0x01EE6E); // begin_unit_action
+        MV_HELPER_CALL(0x01CEEA, bsr_w, 0x01D22C); // transport_score_home_cells
+        MV_HELPER_CALL(0x01CEEE, bsr_w, 0x01EEC8); // prepare_unit_range
+        MV_HELPER_CALL(0x01CEF2, bsr_w, 0x01F36C); // pick_destination_cell
         cmpi_b(0xFF, ram(AI_DEST_ROW));
         if (!bcc(EQ))
-            MV_HELPER_CALL(0x01CEFC, bsr_w, 0x01D3A6); // transport_home_finish
+            MV_HELPER_CALL(0x01CF00, bsr_w, 0x01D3A6); // transport_home_finish
         return false;
     }))
         return;
@@ -429,32 +415,29 @@ void transport_score_home_cells()
     KIT_RTS();
 }
 
-// $01D2BA: the chosen delivery of pass B: through the executor (variant 1), held back by
-// weather 3 and 5, else moved and unloaded.
+// $01D2BA: the chosen delivery of pass B: through the executor (variant 1, BNE.W), held back by
+// weather 3 and 5 (the RTS at $01D2DE), else on into the move and unloading at $01D2E0 (BNE.S
+// past that RTS).
 void transport_landing_finish()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
-        KIT_RTS();
-        return;
-    }
-    tst_b(ram(AI_PASS_VARIANT));
     if (!bcc(EQ)) {
-        jmp(absl(0x01EF38));
-        KIT_TAIL(0x01EF38); // execute_unit_action
-        return;
+        tst_b(ram(AI_PASS_VARIANT));
+        if (bcc_w(NE)) {
+            KIT_TAIL(0x01EF38); // execute_unit_action
+            return;
+        }
+        cmpi_b(3, ram(WEATHER_SHOWN));
+        if (!bcc(EQ)) {
+            cmpi_b(5, ram(WEATHER_SHOWN));
+            if (bcc(NE)) {
+                KIT_TAIL(0x01D2E0); // transport_move_and_unload_near_target
+                return;
+            }
+        }
     }
-    cmpi_b(3, ram(WEATHER_SHOWN));
-    if (bcc(EQ)) {
-        KIT_RTS();
-        return;
-    }
-    cmpi_b(5, ram(WEATHER_SHOWN));
-    if (bcc(EQ)) {
-        KIT_RTS();
-        return;
-    }
-    KIT_TAIL(0x01D2E0); // transport_move_and_unload_near_target
+    at(0x01D2DE);
+    KIT_RTS();
 }
 
 // $01D3A6: the chosen return of pass B.

@@ -189,9 +189,11 @@ TEST_F(TransportDiff, CargoStateKindsAndTally)
 // The landing scores from targets in the open, at a map corner and beside held cells. The
 // neighbour walk runs as a model on both sides: the value added to each on-map hex neighbour
 // (odd rows half a cell to the right) of the stamp's centre.
-TEST_F(TransportDiff, LandingCellScores)
+// The neighbour walk of the landing scores as a model on both sides: the stamp value added to
+// each on-map hex neighbour's byte of the stamp map.
+void neighbour_walk(GuestBench& b)
 {
-    auto walk = [](GuestBench& b) {
+    b.stand_in(0x01F994, [&b] {
         int r = b.peek8(AI_STAMP_ROW), c = b.peek8(AI_STAMP_COLUMN), p = r & 1;
         uint32_t map = b.peek32(AI_STAMP_MAP) & 0xFFFFFF;
         for (auto [dr, dc] : {std::pair{-1, p - 1}, {-1, p}, {0, -1}, {0, 1}, {1, p - 1}, {1, p}}) {
@@ -201,10 +203,14 @@ TEST_F(TransportDiff, LandingCellScores)
                 b.ram8(at, static_cast<uint8_t>(b.peek8(at) + b.peek8(AI_STAMP_VALUE)));
             }
         }
-    };
+    });
+}
+
+TEST_F(TransportDiff, LandingCellScores)
+{
     for (uint16_t target : {0x0808, 0x0000, 0x3F3F})
-        EXPECT_TRUE(agrees(0x01CF2C, [target, walk](GuestBench& b) {
-            b.stand_in(0x01F994, [&b, walk] { walk(b); });
+        EXPECT_TRUE(agrees(0x01CF2C, [target](GuestBench& b) {
+            neighbour_walk(b);
             b.ram16(unit_record(0) + 20, target);
             put_unit(b, 4, 6, 6, T_CLASS1, 1);
             b.ram8(unit_record(5), 0xFE);
@@ -295,6 +301,192 @@ TEST_F(TransportDiff, TransportPassA)
     // Delivery in variant 0, the executor for the delivery and the return in variant 1, the
     // plain move for the return in variant 0: once a side.
     EXPECT_EQ(moves, (std::map<uint32_t, int>{{0x01D2E0, 2}, {0x01EF38, 4}, {0x01FA56, 2}}));
+}
+
+// Pass B over a transport of its group: empty, one aboard (room left) and two aboard (a kind
+// full), near home on a marked and an unmarked cell and at distance 10 (the equality case), in
+// both variants, and in weather 3; the carrying out of a move stands in.
+TEST_F(TransportDiff, TransportPassB)
+{
+    std::map<uint32_t, int> moves; // the calls of the ways to carry a move out, both sides
+    struct Cell {
+        uint8_t row, column;
+    };
+    // Home (2, 2): plain (3, 3) at 1 and (2, 12) at 10, the hill (5, 4) at 3; plain is marked.
+    for (Cell at : {Cell{3, 3}, Cell{5, 4}, Cell{2, 12}})
+        for (uint8_t aboard : {0, 1, 2})
+            for (uint8_t variant : {0, 1})
+                for (uint8_t weather : {0, 3}) {
+                    if (weather && (variant || !aboard))
+                        continue;
+                    EXPECT_TRUE(agrees(0x01CE2C, [=, &moves](GuestBench& b) {
+                        for (uint32_t callee : {0x01D2E0u, 0x01EF38u, 0x01FA56u})
+                            b.stand_in(callee, [callee, &moves] { ++moves[callee]; });
+                        for (uint32_t callee : {0x0204D0u, 0x009EE4u, 0x009F0Au})
+                            b.stand_in(callee, nullptr);
+                        neighbour_walk(b);
+                        UnitType t;
+                        t.move_points = 3;
+                        t.movement_class = 1;
+                        t.capacity = 0x2000;
+                        t.flags24 = 0x08;
+                        ASSERT_TRUE(b.rom().unit_type(13, t));
+                        ASSERT_TRUE(b.rom().pattern(0x01D3D6, 100, [](uint32_t f) { return f == 1 ? 1 : 0; }));
+                        put_unit(b, 4, at.row, at.column, 13, 0, aboard ? 0x25 : 0x05);
+                        cargo(b, 0xFF, 0xFF, 0xFF, 0xFF);
+                        for (uint8_t k = 0; k < aboard; ++k)
+                            b.ram8(unit_record(4) + unit::CARGO + k, static_cast<uint8_t>(2 + k));
+                        b.ram8(AI_SLOT_COUNT, 5);
+                        b.ram8(AI_PASS_VARIANT, variant);
+                        b.ram8(WEATHER_SHOWN, weather);
+                        b.ram8(AI_DEST_ROW, 0x55);
+                        b.ram16(AI_ENEMY_ROW, static_cast<uint16_t>(at.row << 8 | (at.column + 2)));
+                        ASSERT_TRUE(b.rom().pattern(0x020776, 16, [](uint32_t) { return 3; }));
+                    })) << int(at.row) << "," << int(at.column) << " " << int(aboard) << " " << int(variant) << " "
+                        << int(weather);
+                }
+    // Every way to carry a move out is taken on both sides.
+    for (uint32_t callee : {0x01D2E0u, 0x01EF38u, 0x01FA56u})
+        EXPECT_GT(moves[callee], 0) << std::hex << callee;
+    EXPECT_EQ(moves[0x01D2E0] % 2 + moves[0x01EF38] % 2 + moves[0x01FA56] % 2, 0) << "each side alike";
+}
+
+// Both moves with unloading and the unloading pass of the second group. The transport (slot 0)
+// carries the units of slots 1-3 in chosen cargo bytes; the draws run on both sides; the moves,
+// the placing and the screen update stand in.
+struct MoveAndUnload {
+    uint32_t entry;
+    uint8_t dest_row, moved;
+    bool arrives;
+    uint8_t slots[4];
+};
+
+void unloading_world(GuestBench& b, const MoveAndUnload& m, std::map<uint32_t, int>& calls)
+{
+    for (uint32_t callee : {0x00C246u, 0x0204D0u, 0x01FA30u, 0x01EF38u, 0x009EE4u, 0x009F0Au})
+        b.stand_in(callee, [callee, &calls] { ++calls[callee]; });
+    b.stand_in(0x01FA56, [&m, &calls] {
+        ++calls[0x01FA56];
+        m68k_regs.d[0] = m.moved;
+    });
+    b.stand_in(0x00AB34, [&b, &m, &calls] {
+        ++calls[0x00AB34];
+        if (m.arrives)
+            b.ram16(unit_record(0), b.peek16(AI_DEST));
+        m68k_regs.d[0] = m.moved;
+    });
+    for (uint32_t k = 0; k < 4; ++k)
+        b.ram8(unit_record(0) + unit::CARGO + k, m.slots[k]);
+    b.ram8(unit_record(0) + 20, 9);
+    b.ram8(unit_record(0) + 21, 8);
+    b.ram16(AI_DEST, static_cast<uint16_t>(m.dest_row << 8 | 6));
+    b.ram32(AI_UNIT, unit_record(0));
+    b.ram32(0xFFCD0C, unit_record(0));
+    m68k_regs.a[0] = unit_record(0);
+}
+
+TEST_F(TransportDiff, MovesWithUnloading)
+{
+    const MoveAndUnload cases[] = {
+        {0x01D2E0, 0xFF, 1, true, {1, 2, 3, 0xFF}},   {0x01D2E0, 5, 0, true, {1, 2, 3, 0xFF}},
+        {0x01D2E0, 5, 1, true, {1, 0x40, 3, 2}},      {0x01D2E0, 5, 1, true, {0xFF, 0xFF, 0xFF, 1}},
+        {0x01D5C0, 0xFF, 1, true, {1, 2, 3, 0xFF}},   {0x01D5C0, 5, 0, true, {1, 2, 3, 0xFF}},
+        {0x01D5C0, 5, 1, false, {1, 2, 3, 0xFF}},     {0x01D5C0, 5, 1, true, {1, 0x40, 3, 2}},
+        {0x01D5C0, 5, 1, true, {0xC1, 0xFF, 0xFF, 3}}, {0x01D5C0, 8, 1, true, {1, 2, 3, 0xFF}},
+    };
+    std::map<uint32_t, int> calls;
+    for (const MoveAndUnload& m : cases)
+        EXPECT_TRUE(agrees(m.entry, [&m, &calls](GuestBench& b) { unloading_world(b, m, calls); }))
+            << std::hex << m.entry << " " << int(m.dest_row) << " " << int(m.moved) << " " << m.arrives;
+    EXPECT_GT(calls[0x00C246], 0);
+    EXPECT_EQ(calls[0x00C246] % 2, 0);
+}
+
+TEST_F(TransportDiff, UnloadingPass)
+{
+    struct Case {
+        uint16_t capacity;
+        uint8_t flags24, flags25, aboard, variant;
+    };
+    const Case cases[] = {{0x2012, 0x04, 0, 0, 1}, {0x2012, 0x04, 0, 0, 0}, {0x2012, 0x04, 0, 1, 1},
+                          {0x2012, 0x04, 0, 2, 1}, {0x0012, 0x04, 0, 1, 1}, {0x2010, 0x04, 0, 2, 1},
+                          {0x2002, 0x04, 0, 2, 1}, {0x2012, 0x04, 2, 2, 1}, {0x2012, 0x00, 0, 2, 1}};
+    std::map<uint32_t, int> calls;
+    for (const Case& c : cases)
+        EXPECT_TRUE(agrees(0x01D43A, [&c, &calls](GuestBench& b) {
+            static const MoveAndUnload arrive{0x01D5C0, 0, 1, true, {0xFF, 0xFF, 0xFF, 0xFF}};
+            unloading_world(b, arrive, calls);
+            UnitType t;
+            t.move_points = 3;
+            t.movement_class = 1;
+            t.capacity = c.capacity;
+            t.flags24 = c.flags24;
+            t.flags25 = c.flags25;
+            ASSERT_TRUE(b.rom().unit_type(13, t));
+            put_unit(b, 0, 5, 5, 13, 0, c.aboard ? 0x25 : 0x05);
+            cargo(b, 0xFF, 0xFF, 0xFF, 0xFF);
+            for (uint8_t k = 0; k < c.aboard; ++k)
+                b.ram8(unit_record(0) + unit::CARGO + k, static_cast<uint8_t>(2 + k));
+            b.ram8(AI_SLOT_COUNT, 1);
+            b.ram8(AI_PASS_VARIANT, c.variant);
+            b.ram8(AI_ENEMY, 1);
+            ASSERT_TRUE(b.rom().pattern(0x020776, 16, [](uint32_t) { return 3; }));
+        })) << std::hex << c.capacity << " " << int(c.aboard) << " " << int(c.variant);
+    // Both legs moved on both sides: the executor for the empty one, the move for the loaded.
+    for (uint32_t callee : {0x01EF38u, 0x00AB34u, 0x01FA56u})
+        EXPECT_GT(calls[callee], 0) << std::hex << callee;
+}
+
+// The pass into the enemy's reach over one unit (slot 4) with an enemy unit near: a type with
+// +25 set, carriers with room for class 2, empty and loaded, an unarmed unit with the threat
+// level 0 and 1, the armed class-5 type, kinds 18 and 29, and no enemy in counting reach. The
+// move toward the cell and the placing stand in; the contact unloading runs on both sides.
+TEST_F(TransportDiff, PassIntoTheEnemyReach)
+{
+    enum : uint16_t { T_FLAGGED = 14, T_ROOMY = 15, T_KIND18 = 16, T_KIND29 = 17 };
+    struct Case {
+        uint16_t type;
+        uint8_t status, threat;
+        bool enemy;
+    };
+    const Case cases[] = {{T_FLAGGED, 0x05, 0, true},  {T_ROOMY, 0x25, 0, true},   {T_CARRIER, 0x05, 0, true},
+                          {T_CARRIER, 0x25, 0, true},  {T_CLASS1, 0x05, 0, true},  {T_CLASS1, 0x05, 1, true},
+                          {T_ARMED5, 0x05, 1, true},   {T_KIND18, 0x05, 0, true},  {T_KIND29, 0x05, 0, true},
+                          {T_CLASS1, 0x05, 0, false}};
+    std::map<uint32_t, int> calls;
+    for (const Case& c : cases)
+        EXPECT_TRUE(agrees(0x01DA42, [&c, &calls](GuestBench& b) {
+            UnitType t;
+            t.move_points = 3;
+            t.movement_class = 1;
+            t.flags25 = 0x04;
+            ASSERT_TRUE(b.rom().unit_type(T_FLAGGED, t));
+            t.flags25 = 0;
+            t.capacity = 0x2008;
+            ASSERT_TRUE(b.rom().unit_type(T_ROOMY, t));
+            t.capacity = 0;
+            t.kind = 18;
+            ASSERT_TRUE(b.rom().unit_type(T_KIND18, t));
+            t.kind = 29;
+            ASSERT_TRUE(b.rom().unit_type(T_KIND29, t));
+            for (uint32_t callee : {0x01B0B4u, 0x00C246u, 0x0204D0u, 0x009EE4u, 0x009F0Au})
+                b.stand_in(callee, [callee, &calls] { ++calls[callee]; });
+            put_unit(b, 4, 5, 8, c.type, 0, c.status, 20);
+            b.ram8(unit_record(4) + 6, 3); // ammunition
+            for (uint32_t k = 0; k < 4; ++k)
+                b.ram8(unit_record(4) + unit::CARGO + k, k == 0 ? 2 : 0xFF);
+            put_unit(b, 32, 5, 11, T_CLASS1, 1);
+            if (!c.enemy)
+                b.ram8(unit_record(32), 0xFF);
+            b.ram32(army_record(1) + army::FIRST_UNIT, unit_record(32));
+            b.ram8(army_record(1) + army::SLOT_COUNT, 1);
+            b.ram8(0xFF085A, c.threat);
+            b.ram8(AI_SLOT_COUNT, 5);
+            b.ram8(AI_PASS_VARIANT, 1);
+            ASSERT_TRUE(b.rom().pattern(0x020776, 16, [](uint32_t) { return 3; }));
+        })) << c.type << " " << std::hex << int(c.status) << " " << int(c.threat) << " " << c.enemy;
+    EXPECT_GT(calls[0x01B0B4], 0);
+    EXPECT_EQ(calls[0x01B0B4] % 2, 0);
 }
 
 TEST_F(TransportDiff, ThreatMaximumAndEnemyBaseScores)
@@ -394,6 +586,74 @@ TEST_F(TransportDiff, SitesWithinThreeMovesAndCarrierCells)
         })) << int(supply);
 }
 
+// The board-carrier pass over one unit beside a carrier of its army, along each boarding test
+// and both sides of it: the mark, the capture flag near and far (a site in reach or not), +25
+// bit 1, kind 29, class 5 on terrain $40 and on a cell the enemy reaches or not, the home
+// distance 9 and 10, the capacity and the cargo bit; the move ended short or on the carrier, and
+// the long-range variant. The moves and the boarding stand in.
+TEST_F(TransportDiff, BoardCarrierPass)
+{
+    enum : uint16_t { T_CAPTURE = 14, T_BIT1 = 15, T_KIND29 = 16, T_ROOMY = 17 };
+    struct Case {
+        uint16_t type;
+        uint8_t row, column, mark, status, terrain, variant, moved;
+        uint8_t site_row; // a class-2 site there (column 12), 0: none
+    };
+    const Case cases[] = {
+        {T_CLASS1, 2, 8, 5, 0x05, 0, 0, 1, 0},   {T_CLASS1, 2, 8, 5, 0x05, 0, 0, 0, 0},
+        {T_CLASS1, 2, 8, 5, 0x05, 0, 1, 1, 0},   {T_CAPTURE, 2, 4, 0, 0x05, 0, 0, 1, 0},
+        {T_CAPTURE, 2, 8, 0, 0x05, 0, 0, 1, 0},  {T_CAPTURE, 2, 8, 0, 0x05, 0, 0, 1, 3},
+        {T_CLASS1, 2, 4, 0, 0x05, 0, 0, 1, 0},   {T_BIT1, 2, 8, 0, 0x05, 0, 0, 1, 0},
+        {T_KIND29, 2, 8, 0, 0x05, 0, 0, 1, 0},   {T_CLASS5, 2, 8, 0, 0x05, 0x40, 0, 1, 0},
+        {T_CLASS5, 9, 11, 0, 0x05, 0, 0, 1, 0},  {T_CLASS5, 2, 8, 0, 0x05, 0, 0, 1, 0},
+        {T_CLASS1, 2, 12, 0, 0x05, 0, 0, 1, 0},  {T_CLASS1, 2, 11, 0, 0x05, 0, 0, 1, 0},
+        {T_ROOMY, 2, 8, 0, 0x05, 0, 0, 1, 0},    {T_ROOMY, 2, 8, 0, 0x25, 0, 0, 1, 0},
+    };
+    int sent = 0;
+    for (const Case& c : cases)
+        EXPECT_TRUE(agrees(0x01B136, [&c, &sent](GuestBench& b) {
+            UnitType t;
+            t.move_points = 3;
+            t.movement_class = 1;
+            t.flags24 = 1 << 5;
+            t.flags25 = 0x01;
+            ASSERT_TRUE(b.rom().unit_type(T_CAPTURE, t));
+            t.flags25 = 0x02;
+            ASSERT_TRUE(b.rom().unit_type(T_BIT1, t));
+            t.flags25 = 0;
+            t.kind = 29;
+            ASSERT_TRUE(b.rom().unit_type(T_KIND29, t));
+            t.kind = 1;
+            t.capacity = 0x0008;
+            ASSERT_TRUE(b.rom().unit_type(T_ROOMY, t));
+            b.stand_in(0x01FA56, [&c] { m68k_regs.d[0] = c.moved; });
+            b.stand_in(0x01E4E8, [&c] { m68k_regs.d[0] = c.terrain; });
+            b.stand_in(0x01EE6E, [&sent] { ++sent; }); // the action opened
+            for (uint32_t callee : {0x00BFC6u, 0x0204D0u, 0x01EF38u, 0x009EE4u, 0x009F0Au})
+                b.stand_in(callee, nullptr);
+            // The reach: the square model, the carrier's cell a boarding target.
+            b.stand_in(0x0193E2, [&b, &c] {
+                reach_square(b);
+                b.ram8(CELL_FLAGS + cell(c.row, c.column + 2), 0x43);
+            });
+            put_unit(b, 4, c.row, c.column, c.type, 0, c.status);
+            b.ram8(unit_record(4) + ai_unit::MISSION, c.mark);
+            put_unit(b, 5, c.row, static_cast<uint8_t>(c.column + 2), T_CARRIER, 0, 0x05, 30);
+            put_unit(b, 32, 9, 13, T_CLASS1, 1); // the nearest enemy army's unit
+            b.ram32(army_record(1) + army::FIRST_UNIT, unit_record(32));
+            b.ram8(army_record(1) + army::SLOT_COUNT, 1);
+            if (c.site_row)
+                b.ram8(MAP_CELLS + cell(c.site_row, 12), 2);
+            b.ram8(AI_SLOT_COUNT, 6);
+            b.ram16(AI_TRANSPORT_ROW, 0x0200);
+            b.ram8(AI_PASS_VARIANT, c.variant);
+        })) << c.type << " " << int(c.row) << "," << int(c.column);
+    // Each side opened the action for the same units: the marked three, the far capture unit
+    // without a site, class 5 on a quiet cell, 9 from home, the carrying one with room.
+    EXPECT_EQ(sent % 2, 0);
+    EXPECT_GE(sent, 2 * 7) << sent;
+}
+
 TEST_F(TransportDiff, TargetAndHomeCellScores)
 {
     // Class-2 ground (code 2): near the target, beyond the 30-point reach, under a unit, and at
@@ -454,6 +714,47 @@ TEST_F(TransportDiff, HomeBaseScores)
         b.ram8(AI_HOME_ROW, 60);
         b.ram8(AI_HOME_COLUMN, 1);
     }));
+}
+
+// The pick-up pass: the transport (slot 0, classes 1 and 5) empty, with a kind full, with no
+// room left, and a type with room for class 2 too; a waiting unit in reach or none; both
+// variants. The board-carrier pass runs whole on both sides; the moves stand in.
+TEST_F(TransportDiff, PickupPass)
+{
+    struct Case {
+        uint16_t capacity;
+        uint8_t aboard, mark, variant;
+    };
+    const Case cases[] = {{0x2001, 0, 5, 0}, {0x2001, 0, 5, 1}, {0x2001, 0, 0, 0}, {0x1001, 1, 5, 0},
+                          {0x2001, 2, 5, 0}, {0x2009, 0, 5, 0}, {0x0E00, 0, 5, 0}};
+    int moved = 0;
+    for (const Case& c : cases)
+        EXPECT_TRUE(agrees(0x01B3B8, [&c, &moved](GuestBench& b) {
+            UnitType t;
+            t.move_points = 3;
+            t.movement_class = 1;
+            t.capacity = c.capacity;
+            ASSERT_TRUE(b.rom().unit_type(13, t));
+            ASSERT_TRUE(b.rom().be32(0x01BC06, 0x0E1000));
+            ASSERT_TRUE(b.rom().pattern(0x0E1000, 256, [](uint32_t code) { return code == 3 ? 0 : 1; }));
+            b.stand_in(0x01FA56, [&moved] {
+                ++moved;
+                m68k_regs.d[0] = 0;
+            });
+            for (uint32_t callee : {0x00BFC6u, 0x0204D0u, 0x01EF38u, 0x009EE4u, 0x009F0Au})
+                b.stand_in(callee, nullptr);
+            put_unit(b, 0, 5, 5, 13, 0);
+            cargo(b, 0xFF, 0xFF, 0xFF, 0xFF);
+            for (uint8_t k = 0; k < c.aboard; ++k)
+                b.ram8(unit_record(0) + unit::CARGO + k, static_cast<uint8_t>(2 + k));
+            put_unit(b, 4, 5, 9, T_CLASS5, 0, 0x05);
+            b.ram8(unit_record(4) + ai_unit::MISSION, c.mark);
+            b.ram8(AI_SLOT_COUNT, 5);
+            b.ram16(AI_TRANSPORT_ROW, 0x0200);
+            b.ram8(AI_PASS_VARIANT, c.variant);
+        })) << std::hex << c.capacity << " " << int(c.aboard) << " " << int(c.mark) << " " << int(c.variant);
+    EXPECT_GT(moved, 0);
+    EXPECT_EQ(moved % 2, 0);
 }
 
 TEST_F(TransportDiff, PickupCellScores)

@@ -8,17 +8,43 @@ namespace transport_kit {
 using namespace kit;
 using namespace cpu_turn_ram;
 
-// The end of a move step: no cell chosen, RTS; the long-range variant, on in the executor; else
-// the unit moved to the cell (its call at `move_site`) and its action finished.
+// The end of a move step: no cell chosen, the RTS after the move; the long-range variant, BNE.S
+// to a BRA.W into the executor after that RTS; else the unit moved to the cell (its call at
+// `move_site`) and the screen updated.
 inline void move_or_execute(uint32_t move_site)
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ))
+    if (bcc(EQ)) {
+        at(move_site + 8);
         KIT_RTS();
+        return;
+    }
+    tst_b(ram(AI_PASS_VARIANT));
+    if (bcc(NE)) {
+        at(move_site + 10);
+        bra_w();
+        KIT_TAIL(0x01EF38); // execute_unit_action
+        return;
+    }
+    KIT_CALL(move_site, bsr_w, 0x01FA56);     // move_unit_to_destination
+    KIT_CALL(move_site + 4, bsr_w, 0x0204D0); // update_screen_after_action
+    KIT_RTS();
+}
+
+// The same steps with the executor's BRA.W before the move, skipped by a BEQ.S in variant 0.
+inline void move_or_execute_over(uint32_t move_site)
+{
+    cmpi_b(0xFF, ram(AI_DEST_ROW));
+    if (bcc(EQ)) {
+        at(move_site + 8);
+        KIT_RTS();
+        return;
+    }
     tst_b(ram(AI_PASS_VARIANT));
     if (!bcc(EQ)) {
-        jmp(absl(0x01EF38));
+        bra_w();
         KIT_TAIL(0x01EF38); // execute_unit_action
+        return;
     }
     KIT_CALL(move_site, bsr_w, 0x01FA56);     // move_unit_to_destination
     KIT_CALL(move_site + 4, bsr_w, 0x0204D0); // update_screen_after_action

@@ -2,14 +2,32 @@
 // Reference 68000 programs of the cargo, slot and weapon tests, the threat maximum over a unit's
 // reach and the enemy-base scoring, written from their step descriptions and assembled at the
 // routines' addresses for the differential tests (calls as branches to `__piece_start+TARGET-ENTRY`).
+#include <string>
 #include <vector>
 
 #include "game/testing/diff_harness.h"
 
 namespace cpu_turn_test {
 
+// One cargo slot of the unloading after a move: a cell drawn (`pick`), the slot byte tested
+// (`fail`: the form of the branch to the screen update at 8; `next`: the next slot's label), the
+// carried unit and its slot byte named in $FFCD78/$FFCD7C by long address, and `place`.
+inline std::string unload_slot(int offset, const char* pick, char fail, const char* next, const char* place)
+{
+    const std::string off = std::to_string(offset);
+    return std::string(" ") + pick + "\n cmpi.b #0xFF,%d2\n beq." + fail + " 8f\n moveq #0,%d0\n move.b " + off +
+           "(%a0),%d0\n cmpi.b #0x40,%d0\n bcc.s " + next + "\n mulu #24,%d0\n movea.l (0xFF0804).l,%a1\n"
+           " adda.l %d0,%a1\n move.l %a1,(0xFFCD78).l\n lea " + off + "(%a0),%a1\n move.l %a1,(0xFFCD7C).l\n" +
+           place + "\n";
+}
+
 inline const std::vector<ReferencePiece>& transport_reference_pieces()
 {
+    // The draws and placings of the two unloadings after a move.
+    const char* const NEAR_PICK = "jsr (0x01D022).l";
+    const char* const NEAR_PLACE = " bsr.w __piece_start+0x1D3C6-0x1D2E0";
+    const char* const ARRIVAL_PICK = "bsr.w __piece_start+0x1D056-0x1D5C0";
+    const char* const PLACE_KEEPING_A0 = " movem.l %a0,-(%a7)\n jsr (0x00C246).l\n movem.l (%a7)+,%a0";
     static const std::vector<ReferencePiece> list = {
     // ai_site_within_three_moves, reach_foreign_site_test
     {0x01B242, R"(
@@ -59,6 +77,165 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  moveq #0,%d0
  rts
 )", 0x01B2CC},
+    // army_pass_board_carrier: the marked, the far capture units with no site near, the far
+    // class-5 units on a quiet cell and the others near home without room or carrying, to board
+    {0x01B136, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x1B136
+ tst.b %d0
+ beq.w 9f
+ bsr.w __piece_start+0x1F730-0x1B136
+ cmpi.b #5,22(%a0)
+ beq.w 8f
+ btst #0,25(%a6)
+ bne.w 5f
+ bsr.w __piece_start+0x1B2CC-0x1B136
+ tst.b %d0
+ beq.w 9f
+ btst #1,25(%a6)
+ bne.w 9f
+ cmpi.b #29,22(%a6)
+ beq.w 9f
+ move.b 24(%a6),%d0
+ andi.b #0xE0,%d0
+ cmpi.b #0xA0,%d0
+ bne.s 6f
+ bsr.w __piece_start+0x1E4E8-0x1B136
+ tst.b %d0
+ bne.w 9f
+ movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F6B0-0x1B136
+ bsr.w __piece_start+0x1DC70-0x1B136
+ movem.l (%a7)+,%d3/%a0
+ .word 0x1428,0x0000 | move.b 0(%a0),%d2 with its zero displacement
+ move.b 1(%a0),%d1
+ bsr.w __piece_start+0x1F8EA-0x1B136
+ lea (0xFF3000).l,%a1
+ tst.b 0(%a1,%d1.w)
+ beq.s 8f
+ bra.s 9f
+6: move.b (0xFF0802).l,%d2
+ move.b (0xFF0803).l,%d1
+ movem.l %d3,-(%a7)
+ move.b 1(%a0),%d3
+ .word 0x1828,0x0000 | move.b 0(%a0),%d4 with its zero displacement
+ bsr.w __piece_start+0x1FAA6-0x1B136
+ movem.l (%a7)+,%d3
+ cmpi.b #10,%d0
+ bcc.w 9f
+ move.w 16(%a6),%d0
+ andi.w #0x71FF,%d0
+ beq.s 8f
+ btst #5,4(%a0)
+ beq.s 9f
+ bra.s 8f
+5: bsr.w __piece_start+0x1B2CC-0x1B136
+ tst.b %d0
+ beq.s 9f
+ bsr.w __piece_start+0x1B242-0x1B136
+ tst.b %d0
+ bne.s 9f
+8: bsr.w __piece_start+0x1FAD0-0x1B136
+ moveq #5,%d0
+ bsr.w __piece_start+0x1EE6E-0x1B136
+ bsr.w __piece_start+0x1B2FA-0x1B136
+ bsr.w __piece_start+0x1EEC8-0x1B136
+ bsr.w __piece_start+0x1F36C-0x1B136
+ bsr.w __piece_start+0x1B37A-0x1B136
+9: movem.l (%a7)+,%d3/%a0
+ adda.w #24,%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.w 1b
+ rts
+)", 0x01B240},
+    // unit_far_from_transport_origin
+    {0x01B2CC, R"(
+ movem.l %d3,-(%a7)
+ move.b (0xFF0858).l,%d2
+ move.b (0xFF0859).l,%d1
+ .word 0x1828,0x0000 | move.b 0(%a0),%d4 with its zero displacement
+ move.b 1(%a0),%d3
+ bsr.w __piece_start+0x1FAA6-0x1B2CC
+ movem.l (%a7)+,%d3
+ cmpi.b #6,%d0
+ bcs.s 1f
+ moveq #1,%d0
+ rts
+1: moveq #0,%d0
+ rts
+)", 0x01B2FA},
+    // board_carrier_move: the mark; the executor in the long-range variant; the move, and the
+    // boarding when it ended on the cell
+    {0x01B37A, R"(
+ move.b #5,22(%a0)
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ beq.s 1f
+ bra.w __piece_start+0x1EF38-0x1B37A
+1: bsr.w __piece_start+0x1FA56-0x1B37A
+ tst.b %d0
+ beq.s 2f
+ jsr (0x00BFC6).l
+ movea.l (0xFF0814).l,%a0
+ move.b #0,22(%a0)
+ rts
+2: bsr.w __piece_start+0x204D0-0x1B37A
+9: rts
+)", 0x01B3B8},
+    // army_pass_transport_pickup: transports with room for classes 1 and 5 only, driven to the
+    // waiting units, and the board-carrier pass after each move
+    {0x01B3B8, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: bsr.w __piece_start+0x1F70A-0x1B3B8
+ tst.b %d0
+ beq.w 9f
+ bsr.w __piece_start+0x1F730-0x1B3B8
+ move.w 16(%a6),%d0
+ andi.w #0x7007,%d0
+ beq.s 9f
+ move.w 16(%a6),%d0
+ andi.w #0x0FF8,%d0
+ bne.s 9f
+ bsr.w __piece_start+0x1CBEE-0x1B3B8
+ tst.b %d0
+ bne.s 9f
+ bsr.w __piece_start+0x1CB58-0x1B3B8
+ tst.b %d0
+ bne.s 9f
+ bsr.w __piece_start+0x1FAD0-0x1B3B8
+ moveq #4,%d0
+ movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1EE6E-0x1B3B8
+ bsr.w __piece_start+0x1B438-0x1B3B8
+ bsr.w __piece_start+0x1EEC8-0x1B3B8
+ bsr.w __piece_start+0x1F36C-0x1B3B8
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.w 8f
+ bsr.w __piece_start+0x1B59C-0x1B3B8
+ bsr.w __piece_start+0x1B136-0x1B3B8
+8: movem.l (%a7)+,%d3/%a0
+9: adda.w #24,%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+)", 0x01B434},
+    // transport_pickup_move
+    {0x01B59C, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ beq.s 1f
+ bra.w __piece_start+0x1EF38-0x1B59C
+1: bsr.w __piece_start+0x1FA56-0x1B59C
+ bsr.w __piece_start+0x204D0-0x1B59C
+9: rts
+)", 0x01B5BC},
     // carrier_cells_score
     {0x01B2FA, R"(
  bsr.w __piece_start+0x1F6B0-0x1B2FA
@@ -409,6 +586,257 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
  bcs.w 1b
  rts
 )", 0x01CB58},
+    // army_pass_transport_01ce2c: the group's transports, loaded ones to the enemy base unless
+    // near home on a marked cell with room, empty ones to the class-1 cells near home
+    {0x01CE2C, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x1CE2C
+ tst.b %d0
+ beq.w 5f
+ bsr.w __piece_start+0x1F730-0x1CE2C
+ move.w 16(%a6),%d0
+ andi.w #0x71F8,%d0
+ beq.w 5f
+ btst #3,24(%a6)
+ beq.w 5f
+ btst #5,4(%a0)
+ beq.s 4f
+ move.l %d3,-(%a7)
+ move.b (0xFF0802).l,%d2
+ move.b (0xFF0803).l,%d1
+ move.b 1(%a0),%d3
+ move.b (%a0),%d4
+ bsr.w __piece_start+0x1FAA6-0x1CE2C
+ move.l (%a7)+,%d3
+ cmpi.b #10,%d0
+ bcc.s 3f
+ move.b (%a0),%d2
+ move.b 1(%a0),%d1
+ bsr.w __piece_start+0x20214-0x1CE2C
+ lea (0x01D3D6).l,%a1
+ tst.b 0(%a1,%d0.w)
+ beq.s 3f
+ bsr.w __piece_start+0x1CBEE-0x1CE2C
+ tst.b %d0
+ bne.s 3f
+ bsr.w __piece_start+0x1CB58-0x1CE2C
+ tst.b %d0
+ beq.s 5f
+3: bsr.w __piece_start+0x1FAD0-0x1CE2C
+ move.b (0xFF086A).l,20(%a0)
+ move.b (0xFF086B).l,21(%a0)
+ moveq #8,%d0
+ bsr.w __piece_start+0x1EE6E-0x1CE2C
+ bsr.w __piece_start+0x1CF2C-0x1CE2C
+ bsr.w __piece_start+0x1EEC8-0x1CE2C
+ bsr.w __piece_start+0x1F36C-0x1CE2C
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 5f
+ bsr.w __piece_start+0x1D2BA-0x1CE2C
+ bra.s 5f
+4: bsr.w __piece_start+0x1FAD0-0x1CE2C
+ moveq #9,%d0
+ bsr.w __piece_start+0x1EE6E-0x1CE2C
+ bsr.w __piece_start+0x1D22C-0x1CE2C
+ bsr.w __piece_start+0x1EEC8-0x1CE2C
+ bsr.w __piece_start+0x1F36C-0x1CE2C
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 5f
+ bsr.w __piece_start+0x1D3A6-0x1CE2C
+5: movem.l (%a7)+,%d3/%a0
+ adda.w #24,%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.w 1b
+ rts
+)", 0x01CF1A},
+    // transport_landing_finish: held back by weather 3 and 5
+    {0x01D2BA, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ bne.w __piece_start+0x1EF38-0x1D2BA
+ cmpi.b #3,(0xCDAA).w
+ beq.s 9f
+ cmpi.b #5,(0xCDAA).w
+ bne.s __piece_start+0x1D2E0-0x1D2BA
+9: rts
+)", 0x01D2E0},
+    // transport_home_finish
+    {0x01D3A6, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ bne.s 1f
+ bsr.w __piece_start+0x1FA56-0x1D3A6
+ bsr.w __piece_start+0x204D0-0x1D3A6
+9: rts
+1: bra.w __piece_start+0x1EF38-0x1D3A6
+)", 0x01D3C6},
+    // transport_move_and_unload (first group): the move, then slots +10 to +12 each on a cell
+    // drawn afresh near the target
+    {0x01D2E0, std::string(R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.w 9f
+ bsr.w __piece_start+0x1FA56-0x1D2E0
+ tst.b %d0
+ beq.w 8f
+)") + unload_slot(10, NEAR_PICK, 'w', "1f", NEAR_PLACE) + "1:" +
+         unload_slot(11, NEAR_PICK, 's', "2f", NEAR_PLACE) + "2:" +
+         unload_slot(12, NEAR_PICK, 's', "8f", NEAR_PLACE) + R"(8: bsr.w __piece_start+0x204D0-0x1D2E0
+9: rts
+)", 0x01D3A6},
+    // unload_listed_unit
+    {0x01D3C6, R"(
+ movem.l %a0,-(%a7)
+ jsr (0x00C246).l
+ movem.l (%a7)+,%a0
+ rts
+)", 0x01D3D6},
+    // army_pass_transport_unload: the types with class-1 and class-2 fields, +25 bit 1 clear and
+    // +24 bit 2 set; empty ones home, full ones or a full kind to the enemy base
+    {0x01D43A, R"(
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x1D43A
+ tst.b %d0
+ beq.w 9f
+ bsr.w __piece_start+0x1F730-0x1D43A
+ move.w 16(%a6),%d0
+ andi.w #7,%d0
+ beq.s 9f
+ move.w 16(%a6),%d0
+ andi.w #0x38,%d0
+ beq.s 9f
+ btst #1,25(%a6)
+ bne.s 9f
+ btst #2,24(%a6)
+ beq.s 9f
+ bsr.w __piece_start+0x1CBC2-0x1D43A
+ tst.b %d0
+ bne.s 3f
+ bsr.w __piece_start+0x1FAD0-0x1D43A
+ moveq #11,%d0
+ bsr.w __piece_start+0x1EE6E-0x1D43A
+ bsr.w __piece_start+0x1D54A-0x1D43A
+ bsr.w __piece_start+0x1EEC8-0x1D43A
+ bsr.w __piece_start+0x1F36C-0x1D43A
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ bsr.w __piece_start+0x1D726-0x1D43A
+ bra.s 9f
+3: bsr.w __piece_start+0x1CBEE-0x1D43A
+ tst.b %d0
+ bne.s 4f
+ bsr.w __piece_start+0x1CB58-0x1D43A
+ tst.b %d0
+ beq.s 9f
+4: bsr.w __piece_start+0x1FAD0-0x1D43A
+ moveq #10,%d0
+ bsr.w __piece_start+0x1EE6E-0x1D43A
+ bsr.s __piece_start+0x1D500-0x1D43A
+ bsr.w __piece_start+0x1EEC8-0x1D43A
+ bsr.w __piece_start+0x1F36C-0x1D43A
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ bsr.w __piece_start+0x1D5C0-0x1D43A
+9: movem.l (%a7)+,%d3/%a0
+ adda.w #24,%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.w 1b
+ rts
+)", 0x01D4EE},
+    // transport_move_and_unload (second group): the destination stored, the move, and on
+    // arrival all four slots each on a cell drawn afresh around the transport
+    {0x01D5C0, std::string(R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.w 9f
+ movea.l (0xFF0814).l,%a0
+ moveq #0,%d0
+ move.b (0xFF0838).l,%d0
+ lsl.w #6,%d0
+ moveq #0,%d1
+ move.b (0xFF0839).l,%d1
+ add.w %d1,%d0
+ ori.w #0x1000,%d0
+ move.w 16(%a0),%d1
+ andi.w #0xE000,%d1
+ or.w %d1,%d0
+ move.w %d0,16(%a0)
+ bsr.w __piece_start+0x1FA30-0x1D5C0
+ jsr (0x00AB34).l
+ tst.b %d0
+ beq.w 8f
+ movea.l (0xFF0814).l,%a0
+ move.w (0xFF0838).l,%d0
+ cmp.w (%a0),%d0
+ bne.w 8f
+)") +
+         unload_slot(10, ARRIVAL_PICK, 'w', "1f", PLACE_KEEPING_A0) + "1:" +
+         unload_slot(11, ARRIVAL_PICK, 'w', "2f", PLACE_KEEPING_A0) + "2:" +
+         unload_slot(12, ARRIVAL_PICK, 's', "3f", PLACE_KEEPING_A0) + "3:" +
+         unload_slot(13, ARRIVAL_PICK, 's', "8f", PLACE_KEEPING_A0) + R"(8: jsr (0x0204D0).l
+9: rts
+)", 0x01D726},
+    // transport_move_only
+    {0x01D726, R"(
+ cmpi.b #0xFF,(0xFF0838).l
+ beq.s 9f
+ tst.b (0xFF0808).l
+ bne.s 1f
+ bsr.w __piece_start+0x1FA56-0x1D726
+ bsr.w __piece_start+0x204D0-0x1D726
+9: rts
+1: bra.w __piece_start+0x1EF38-0x1D726
+)", 0x01D746},
+    // army_pass_01da42: the count map, then the armed units and the loaded carriers without
+    // room for classes 2-4 toward the most counted cell they reach
+    {0x01DA42, R"(
+ bsr.w __piece_start+0x1DB5A-0x1DA42
+ movea.l (0xFF0804).l,%a0
+ moveq #0,%d3
+1: movem.l %d3/%a0,-(%a7)
+ bsr.w __piece_start+0x1F70A-0x1DA42
+ tst.b %d0
+ beq.s 9f
+ bsr.w __piece_start+0x1F730-0x1DA42
+ tst.b 25(%a6)
+ bne.s 9f
+ move.w 16(%a6),%d0
+ beq.s 2f
+ andi.w #0x0FF8,%d0
+ bne.s 9f
+ btst #5,4(%a0)
+ beq.s 9f
+ bra.s 3f
+2: bsr.w __piece_start+0x1DD6A-0x1DA42
+ tst.b %d0
+ beq.s 9f
+ cmpi.b #18,22(%a6)
+ beq.s 9f
+ cmpi.b #29,22(%a6)
+ beq.s 9f
+3: bsr.w __piece_start+0x1FAD0-0x1DA42
+ moveq #18,%d0
+ bsr.w __piece_start+0x1EE6E-0x1DA42
+ bsr.w __piece_start+0x1DD18-0x1DA42
+ tst.b %d0
+ beq.s 9f
+ move.b #1,(0xFF080A).l
+ bsr.w __piece_start+0x1EEC8-0x1DA42
+ bsr.w __piece_start+0x1F36C-0x1DA42
+ bsr.w __piece_start+0x1DBC6-0x1DA42
+9: movem.l (%a7)+,%d3/%a0
+ adda.w #24,%a0
+ addq.b #1,%d3
+ cmp.b (0xFF0820).l,%d3
+ bcs.s 1b
+ rts
+)", 0x01DACC},
     // transport_deliver_finish
     {0x01CDF0, R"(
  cmpi.b #0xFF,(0xFF0838).l
@@ -430,6 +858,29 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
 9: rts
 1: bra.w __piece_start+0x1EF38-0x1CE0C
 )", 0x01CE2C},
+    // contact_weapon_test: every unit while the threat level is 0, else one with ammunition
+    // whose first weapon's byte +9 high nibble is 2 or more and whose type bytes +3 and +4 are set
+    {0x01DD6A, R"(
+ tst.b (0xFF085A).l
+ beq.s 1f
+ tst.b 6(%a0)
+ beq.s 2f
+ move.w 26(%a6),%d0
+ bsr.w __piece_start+0x20124-0x1DD6A
+ move.b 9(%a2),%d1
+ andi.b #0xF0,%d1
+ lsr.b #4,%d1
+ cmpi.b #2,%d1
+ bcs.s 2f
+ tst.b 3(%a6)
+ beq.s 2f
+ tst.b 4(%a6)
+ beq.s 2f
+1: moveq #1,%d0
+ rts
+2: moveq #0,%d0
+ rts
+)", 0x01DDA4},
     // unit_reach_threat_max
     {0x01DD18, R"(
  bsr.w __piece_start+0x1DDA4-0x1DD18
@@ -656,7 +1107,7 @@ inline const std::vector<ReferencePiece>& transport_reference_pieces()
     // unload_cell_test (the index word in D3 with its upper word clear, as the cases give it)
     {0x01D1F2, R"(
  lea (0xFF7000).l,%a2
- adda.l %d3,%a2
+ adda.w %d3,%a2
  btst #0,(%a2)
  beq.s 1f
  movem.l %d1-%d2,-(%a7)

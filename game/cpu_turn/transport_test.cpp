@@ -25,6 +25,20 @@ constexpr uint32_t ALLIANCE_TEST = 0x01ABB4;
 constexpr uint32_t CELL_TERRAIN_TEST = 0x01E4E8;
 constexpr uint32_t THREAT_LEVEL = 0xFF085A;
 
+// The recorder's faults that name an address in [from, to): the routine's own, not its callees'.
+std::string own_faults(const std::string& faults, uint32_t from, uint32_t to)
+{
+    std::string out;
+    std::istringstream in(faults);
+    for (std::string line; std::getline(in, line);) {
+        size_t p = line.find('$');
+        uint32_t at = p == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(line.substr(p + 1, 6), nullptr, 16));
+        if (at >= from && at < to)
+            out += line + "\n";
+    }
+    return out;
+}
+
 struct Transport : TurnBench {
     void SetUp() override
     {
@@ -289,6 +303,10 @@ TEST_F(Unloading, SixNeighboursByCountdown)
 
 TEST_F(Unloading, RejectedNeighbours)
 {
+    // All six accepted, a countdown past the first sweep: each entry's accepting steps run.
+    kit::LayoutRecorder rec(0x01D056);
+    draws({16});
+    ASSERT_TRUE(bench.call(0x01D056));
     // (7, 7) is an odd row: entries (8,7) (8,8) (7,6) (7,8) (6,7) (6,8).
     terrain(8, 7, WALL);   // out of the reach and closed
     terrain(7, 6, HILL);   // reached, but its feature code takes nobody
@@ -296,6 +314,7 @@ TEST_F(Unloading, RejectedNeighbours)
     unit(6, 6, 7, T_PLAIN, 0);  // an own unit
     for (uint8_t n = 1; n <= 16; ++n) {
         draws({n});
+        rec.restart(0x01D056);
         ASSERT_TRUE(bench.call(0x01D056));
         int row = static_cast<int>(d(2) & 0xFF), column = static_cast<int>(d(1) & 0xFF);
         // Accepted: (7, 8) and (6, 8), in entry order.
@@ -306,9 +325,22 @@ TEST_F(Unloading, RejectedNeighbours)
     terrain(6, 8, WALL);
     draws({16});
     m68k_regs.d[2] = 0x12345600;
+    rec.restart(0x01D056);
     ASSERT_TRUE(bench.call(0x01D056));
     EXPECT_EQ(d(2) & 0xFF, 0xFFu);
     EXPECT_EQ(bench.peek8(AI_RANDOM_COUNT), 16);
+    // The entry by the target cell, once.
+    bench.ram16(unit_record(0) + 20, 0x0709);
+    draws({1});
+    m68k_regs.a[0] = unit_record(0);
+    rec.restart(0x01D022);
+    ASSERT_TRUE(bench.call(0x01D022));
+    // The cell test ends 2 bytes short of $01D22C.
+    for (auto [from, end, next] : {std::tuple{0x01D022, 0x01D056, 0x01D056}, {0x01D056, 0x01D080, 0x01D080},
+                                   {0x01D080, 0x01D1F2, 0x01D1F2}, {0x01D1F2, 0x01D22A, 0x01D22C}}) {
+        EXPECT_EQ(own_faults(rec.errors(), from, next), "") << std::hex << from;
+        EXPECT_EQ(rec.tiles(from, end), "") << std::hex << from;
+    }
 }
 
 // Mend: the flag byte is read at $FF7000 + the index word, whatever D3's upper word holds.
@@ -522,8 +554,9 @@ TEST_F(Boarding, LongRangeVariantNeverBoards)
     EXPECT_EQ(where(0), std::make_pair(3, 9));
 }
 
-// A carrier without a free cargo byte refuses the boarding: the unit stays, keeps its mark.
-TEST_F(Boarding, RefusedBoardingKeepsTheMark)
+// A carrier without a free cargo byte refuses the boarding: the unit stays where it moved, and
+// the mark is cleared after the boarding call all the same.
+TEST_F(Boarding, RefusedBoardingLeavesTheUnitOffTheCarrier)
 {
     boarding_types(*this, 13, 7 << 3);
     unit(0, 2, 8, T_BOARDER, 0);
@@ -534,7 +567,7 @@ TEST_F(Boarding, RefusedBoardingKeepsTheMark)
     ASSERT_TRUE(bench.call(0x01B136));
     EXPECT_EQ(bench.calls(0x00BFC6), 1);
     EXPECT_FALSE(aboard(0));
-    EXPECT_EQ(mission(0), 5);
+    EXPECT_EQ(mission(0), 0);
     for (uint32_t k = 0; k < 4; ++k)
         EXPECT_EQ(bench.peek8(unit_record(1) + unit::CARGO + k), 2 + k);
 }
@@ -563,21 +596,103 @@ TEST_F(Boarding, MarkedUnitSkipsTheTestsAndClassFiveNeedsAQuietCell)
     }
 }
 
-// ---- Pick-up of waiting units.
-
-// The recorder's faults that name an address in [from, to): the routine's own, not its callees'.
-std::string own_faults(const std::string& faults, uint32_t from, uint32_t to)
+// The board-carrier pass and its helpers along every way through a slot, under a layout
+// recorder: the calls' return addresses are the Part's, every branch reaches its label, and
+// each routine fills its span. The moves and the boarding stand in.
+TEST_F(Boarding, PassKeepsItsLayout)
 {
-    std::string out;
-    std::istringstream in(faults);
-    for (std::string line; std::getline(in, line);) {
-        size_t p = line.find('$');
-        uint32_t at = p == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(line.substr(p + 1, 6), nullptr, 16));
-        if (at >= from && at < to)
-            out += line + "\n";
+    constexpr uint16_t T_CAPTURE = 30, T_BIT1 = 31, T_KIND29 = 32, T_ROOMY = 33;
+    type(T_CAPTURE, 3, 1, 1, 0x01);
+    type(T_BIT1, 3, 1, 1, 0x02);
+    type(T_KIND29, 3, 1, 29);
+    carrier_type(T_ROOMY, 0x0008);
+    uint8_t terrain_value = 0, moved = 1;
+    note(CELL_TERRAIN_TEST, "cell_terrain", [&terrain_value] { m68k_regs.d[0] = terrain_value; });
+    bench.stand_in(0x01FA56, [&moved] { m68k_regs.d[0] = moved; });
+    for (uint32_t callee : {0x00BFC6u, 0x0204D0u, 0x01EF38u})
+        bench.stand_in(callee, nullptr);
+    bench.ram8(AI_ENEMY, 1);
+    bench.ram8(AI_ENEMY_ROW, 2);
+    bench.ram8(AI_ENEMY_COLUMN, 14);
+    struct Way {
+        uint16_t type;
+        int row, column;
+        uint8_t mark, status, terrain;
+        int carrier_column; // on the unit's row; 0: none
+        bool sent;          // the action opened
+    };
+    // The transport reach origin (2, 0): 6 and more away from column 6 on, 5 at column 5. Home
+    // (2, 2): column 11 is 9 away, 12 is 10. Row 8 column 9 lies in the enemy unit's reach.
+    const Way ways[] = {
+        {0, 2, 8, 0, 0x05, 0, 10, false},           {T_BOARDER, 2, 12, 5, 0x05, 0, 13, true},
+        {T_BOARDER, 2, 12, 5, 0x05, 0, 0, true},    {T_CAPTURE, 2, 5, 0, 0x05, 0, 7, false},
+        {T_CAPTURE, 2, 8, 0, 0x05, 0, 10, true},    {T_CAPTURE, 13, 13, 0, 0x05, 0, 0, false},
+        {T_BOARDER, 2, 5, 0, 0x05, 0, 7, false},    {T_BIT1, 2, 8, 0, 0x05, 0, 10, false},
+        {T_KIND29, 2, 8, 0, 0x05, 0, 10, false},    {T_BOARDER_5, 2, 8, 0, 0x05, 0x40, 10, false},
+        {T_BOARDER_5, 8, 9, 0, 0x05, 0, 11, false}, {T_BOARDER_5, 8, 7, 0, 0x05, 0, 5, true},
+        {T_BOARDER, 2, 12, 0, 0x05, 0, 14, false},  {T_BOARDER, 2, 11, 0, 0x05, 0, 13, true},
+        {T_ROOMY, 2, 8, 0, 0x05, 0, 10, false},     {T_ROOMY, 2, 8, 0, 0x25, 0, 10, true},
+    };
+    bench.ram8(AI_TRANSPORT_ROW, 2);
+    bench.ram8(AI_TRANSPORT_COLUMN, 0);
+    kit::LayoutRecorder rec(0x01B136);
+    for (const Way& w : ways) {
+        square_map(16);
+        terrain(15, 15, ROUGH); // a site of army 15 within three moves of (13, 13) only
+        unit(0, static_cast<uint8_t>(w.row), static_cast<uint8_t>(w.column), w.type ? w.type : uint16_t{T_BOARDER}, 0,
+             w.status);
+        if (!w.type)
+            bench.ram8(unit_record(0), 0xFF);
+        bench.ram8(unit_record(0) + ai_unit::MISSION, w.mark);
+        unit(1, static_cast<uint8_t>(w.row), static_cast<uint8_t>(w.carrier_column), T_BOARDABLE, 0);
+        if (!w.carrier_column)
+            bench.ram8(unit_record(1), 0xFF);
+        unit(32, 8, 14, T_ENEMY, 1);
+        terrain_value = w.terrain;
+        bench.ram8(AI_SLOT_COUNT, 1);
+        bench.ram8(AI_ACTION, 0);
+        bench.ram8(AI_DEST_ROW, 0xFF);
+        rec.restart(0x01B136);
+        ASSERT_TRUE(bench.call_keeping(0x01B136, keeping("d0-d7/a0-a6")));
+        EXPECT_EQ(bench.peek8(AI_ACTION) == 5, w.sent) << w.type << " " << w.row << "," << w.column;
     }
-    return out;
+    // The move and boarding: no cell, the long-range variant, a move ended short, one that
+    // ended on the carrier.
+    unit(0, 2, 8, T_BOARDER, 0);
+    for (auto [dest, variant, end] : {std::tuple{0xFF, 0, 1}, {2, 1, 1}, {2, 0, 0}, {2, 0, 1}}) {
+        bench.ram8(AI_DEST_ROW, static_cast<uint8_t>(dest));
+        bench.ram8(AI_PASS_VARIANT, static_cast<uint8_t>(variant));
+        bench.ram32(AI_UNIT, unit_record(0));
+        moved = static_cast<uint8_t>(end);
+        m68k_regs.a[0] = unit_record(0);
+        rec.restart(0x01B37A);
+        ASSERT_TRUE(bench.call_keeping(0x01B37A, keeping("d0-d7/a0-a6")));
+        EXPECT_EQ(mission(0), dest != 0xFF && !variant && end ? 0 : 5) << dest << " " << variant << " " << end;
+    }
+    // The pass and the carrier scores end 2 bytes short of the next entries.
+    const std::tuple<uint32_t, uint32_t, uint32_t> spans[] = {
+        {0x01B136, 0x01B240, 0x01B242}, {0x01B242, 0x01B286, 0x01B286}, {0x01B286, 0x01B2CC, 0x01B2CC},
+        {0x01B2CC, 0x01B2FA, 0x01B2FA}, {0x01B2FA, 0x01B378, 0x01B37A}, {0x01B37A, 0x01B3B8, 0x01B3B8}};
+    for (auto [from, end, next] : spans) {
+        EXPECT_EQ(own_faults(rec.errors(), from, next), "") << std::hex << from;
+        EXPECT_EQ(rec.tiles(from, end), "") << std::hex << from;
+    }
+    const std::pair<uint32_t, uint32_t> returns[] = {
+        {0x01F70A, 0x01B146}, {0x01F730, 0x01B150}, {0x01B2CC, 0x01B168}, {0x01B2CC, 0x01B204}, {0x01E4E8, 0x01B194},
+        {0x01F6B0, 0x01B1A2}, {0x01DC70, 0x01B1A6}, {0x01F8EA, 0x01B1B6}, {0x01FAA6, 0x01B1E0}, {0x01B242, 0x01B20C},
+        {0x01FAD0, 0x01B214}, {0x01EE6E, 0x01B21A}, {0x01B2FA, 0x01B21E}, {0x01EEC8, 0x01B222}, {0x01F36C, 0x01B226},
+        {0x01B37A, 0x01B22A}, {0x01FAA6, 0x01B2E8}, {0x01FA46, 0x01B26C}, {0x01B286, 0x01B270}, {0x020226, 0x01B2A2},
+        {0x01ABB4, 0x01B2BA}, {0x01F6B0, 0x01B2FE}, {0x01FA46, 0x01B324}, {0x01F78A, 0x01B34C}, {0x01F74C, 0x01B350},
+        {0x01FA56, 0x01B39A}, {0x00BFC6, 0x01B3A4}, {0x0204D0, 0x01B3B6}};
+    std::set<std::pair<uint32_t, uint32_t>> made;
+    for (const kit::LayoutCall& c : rec.calls_from(0x01B136, 0x01B3B8))
+        made.insert({c.target, c.return_address});
+    for (auto [target, ret] : returns)
+        EXPECT_TRUE(made.count({target, ret})) << std::hex << target << " returning to " << ret;
+    EXPECT_EQ(made.size(), std::size(returns));
 }
+
+// ---- Pick-up of waiting units.
 
 // The cargo tests under a layout recorder, along both sides of every field and counter test:
 // each fills its span to the next routine (cargo_class_tally stops 2 bytes short of $01CCEC).
@@ -666,9 +781,14 @@ TEST_F(Pickup, ScoringKeepsItsLayout)
     waiter(2, 8, 7, 5);
     waiter(3, 8, 9, 6);
     terrain(9, 6, HILL);
+    // One with a single point left: its reach takes the points left, not the type's.
+    unit(4, 8, 10, T_WAITER, 0, 5, 1);
+    bench.ram8(unit_record(4) + ai_unit::MISSION, 5);
+    bench.ram8(AI_SLOT_COUNT, 5);
     kit::LayoutRecorder rec(0x01B438);
     ASSERT_TRUE(bench.call(0x01B438));
     EXPECT_EQ(own_faults(rec.errors(), 0x01B438, 0x01B59C), "");
+    EXPECT_EQ(rec.tiles(0x01B438, 0x01B558), "") << "the forms end at $01B558";
 }
 
 TEST_F(Pickup, CellReachedByTwoKeepsTheLargerCount)
@@ -711,6 +831,55 @@ std::set<uint32_t> pushed_returns(GuestBench& b, uint32_t from, uint32_t to)
             out.insert(v);
     }
     return out;
+}
+
+// The pick-up pass and the transport's move along every way through a slot, under a layout
+// recorder: a free slot, no room for class 1 or 5, room for class 2, a kind full, no room left,
+// and a transport with room: no waiter in reach, and one in reach in both variants.
+TEST_F(Pickup, PassAndMoveKeepTheirLayout)
+{
+    constexpr uint16_t T_NO_ROOM_15 = 34, T_CLASS2_ROOM = 35, T_FIELD1 = 36;
+    carrier_type(T_NO_ROOM_15, 0x0E38);
+    carrier_type(T_CLASS2_ROOM, 0x2009);
+    carrier_type(T_FIELD1, 0x1001);
+    for (uint32_t callee : {0x01EF38u, 0x01B136u})
+        bench.stand_in(callee, nullptr);
+    struct Way {
+        uint16_t type;
+        unsigned aboard; // class-5 units carried
+        int waiter_column; // the waiter on row 8; 0: none
+        uint8_t variant;
+        bool acts;
+    };
+    const Way ways[] = {
+        {0, 0, 6, 0, false},          {T_NO_ROOM_15, 0, 6, 0, false}, {T_CLASS2_ROOM, 0, 6, 0, false},
+        {T_FIELD1, 1, 6, 0, false},   {T_PICKER, 2, 6, 0, false},      {T_PICKER, 0, 0, 0, true},
+        {T_PICKER, 0, 6, 0, true},    {T_PICKER, 0, 6, 1, true},
+    };
+    kit::LayoutRecorder rec(0x01B3B8);
+    for (const Way& w : ways) {
+        unit(0, 8, 12, w.type ? w.type : uint16_t{T_PICKER}, 0);
+        if (!w.type)
+            bench.ram8(unit_record(0), 0xFF);
+        std::vector<unsigned> slots;
+        for (unsigned k = 0; k < w.aboard; ++k) {
+            unit(4 + k, 0, 0, T_WAITER, 0);
+            slots.push_back(4 + k);
+        }
+        load(0, slots);
+        unit(1, 8, 6, T_WAITER, 0, 5);
+        bench.ram8(unit_record(1) + ai_unit::MISSION, w.waiter_column ? 5 : 0);
+        bench.ram8(AI_SLOT_COUNT, 2);
+        bench.ram8(AI_PASS_VARIANT, w.variant);
+        bench.ram8(AI_ACTION, 0);
+        rec.restart(0x01B3B8);
+        ASSERT_TRUE(bench.call_keeping(0x01B3B8, keeping("d0-d7/a0-a6")));
+        EXPECT_EQ(bench.peek8(AI_ACTION) == 4, w.acts) << w.type << " " << w.aboard;
+    }
+    EXPECT_EQ(own_faults(rec.errors(), 0x01B3B8, 0x01B438), "");
+    EXPECT_EQ(rec.tiles(0x01B3B8, 0x01B434), "");
+    EXPECT_EQ(own_faults(rec.errors(), 0x01B59C, 0x01B5BC), "");
+    EXPECT_EQ(rec.tiles(0x01B59C, 0x01B5BC), "");
 }
 
 TEST_F(Pickup, CallsPushTheReturnAddressesOfThePart)
@@ -963,7 +1132,7 @@ TEST_F(Passes, PassAKeepsItsLayout)
         bench.ram8(AI_PASS_VARIANT, w.variant);
         bench.ram8(AI_DEST_ROW, 0xFF);
         rec.restart(0x01CAB6);
-        ASSERT_TRUE(bench.call(0x01CAB6));
+        ASSERT_TRUE(bench.call_keeping(0x01CAB6, keeping("d0-d7/a0-a6")));
         found += bench.peek8(AI_DEST_ROW) != 0xFF;
     }
     EXPECT_EQ(found, 4) << "a destination on both legs in both variants";
@@ -1094,6 +1263,7 @@ TEST_F(Passes, PassBReturnScoresClassOneCellsByPointsFromHome)
         terrain(2, c, HILL);
     unit(0, 2, 9, T_GROUP_B, 0);
     m68k_regs.a[0] = unit_record(0);
+    kit::LayoutRecorder rec(0x01D22C);
     // The registers its steps name, the table pointer of the terrain look-up, nothing else.
     ASSERT_TRUE(bench.call_keeping(0x01D22C, keeping("d0-d2/d7/a1-a3/a5")));
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 6)), 4);
@@ -1103,8 +1273,11 @@ TEST_F(Passes, PassBReturnScoresClassOneCellsByPointsFromHome)
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 9)), 0) << "plain: not class 1";
     // Standing on a scored cell: 250 there.
     unit(0, 2, 6, T_GROUP_B, 0);
+    rec.restart(0x01D22C);
     ASSERT_TRUE(bench.call(0x01D22C));
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(2, 6)), 250);
+    EXPECT_EQ(own_faults(rec.errors(), 0x01D22C, 0x01D2BA), "");
+    EXPECT_EQ(rec.tiles(0x01D22C, 0x01D2BA), "");
 }
 
 TEST_F(Passes, PassBWeatherStopsTheDeliveryNotTheReturn)
@@ -1164,6 +1337,82 @@ TEST_F(Passes, PassBWaitsNearHomeOnlyOnAMarkedCellWithRoom)
     }
 }
 
+// Pass B and its two finishes along every way through a slot: a free slot, a capacity with only
+// bits 0-2 and 9-11, a type without +24 bit 3, empty with and without a cell near home (both
+// variants), loaded at distance 10 (both variants), at 8 on an unmarked cell, and at 9 on a
+// marked cell: waiting with room, delivering when a kind is full, delivering when no room is left.
+TEST_F(Passes, PassBKeepsItsLayout)
+{
+    constexpr uint16_t T_NO_CLASS = 40, T_NO_BIT3 = 41, T_FIELD3 = 42;
+    carrier_type(T_NO_CLASS, 0x0E07, 0x08);
+    carrier_type(T_NO_BIT3, 0x2000, 0x00);
+    carrier_type(T_FIELD3, 0x3000, 0x08);
+    ASSERT_TRUE(bench.rom().pattern(WAIT_CELLS, 256, [](uint32_t f) { return f == HILL ? 1 : 0; }));
+    for (int c : {6, 11})
+        terrain(2, c, HILL);
+    for (uint32_t callee : {0x01D2E0u, 0x01EF38u, 0x01FA56u, 0x0204D0u})
+        bench.stand_in(callee, nullptr);
+    struct Way {
+        uint16_t type;
+        int row, column;
+        unsigned aboard;
+        uint8_t variant;
+        int base_column; // the enemy base on row 2 (or off the map, 40, 40, when 0)
+        uint8_t action;  // 0: passed over
+        bool found;
+    };
+    const Way ways[] = {
+        {0, 2, 6, 0, 0, 0, 0, false},           {T_NO_CLASS, 2, 6, 0, 0, 0, 0, false},
+        {T_NO_BIT3, 2, 6, 0, 0, 0, 0, false},   {T_GROUP_B, 2, 8, 0, 0, 0, 9, true},
+        {T_GROUP_B, 2, 8, 0, 1, 0, 9, true},    {T_GROUP_B, 12, 12, 0, 0, 0, 9, false},
+        {T_GROUP_B, 2, 12, 1, 0, 14, 8, true},  {T_GROUP_B, 2, 12, 1, 1, 14, 8, true},
+        {T_GROUP_B, 2, 10, 1, 0, 0, 8, false},  {T_GROUP_B, 2, 11, 1, 0, 0, 0, false},
+        {T_GROUP_B, 2, 11, 2, 0, 0, 8, false},  {T_FIELD3, 2, 11, 2, 0, 0, 8, false},
+    };
+    kit::LayoutRecorder rec(0x01CE2C);
+    for (const Way& w : ways) {
+        unit(0, static_cast<uint8_t>(w.row), static_cast<uint8_t>(w.column), w.type ? w.type : uint16_t{T_GROUP_B}, 0);
+        if (!w.type)
+            bench.ram8(unit_record(0), 0xFF);
+        cargo(0, w.aboard);
+        bench.ram8(AI_ENEMY_ROW, w.base_column ? 2 : 40);
+        bench.ram8(AI_ENEMY_COLUMN, static_cast<uint8_t>(w.base_column ? w.base_column : 40));
+        bench.ram8(AI_SLOT_COUNT, 1);
+        bench.ram8(AI_PASS_VARIANT, w.variant);
+        bench.ram8(AI_ACTION, 0);
+        bench.ram8(AI_DEST_ROW, 0xFF);
+        rec.restart(0x01CE2C);
+        ASSERT_TRUE(bench.call_keeping(0x01CE2C, keeping("d0-d7/a0-a6")));
+        EXPECT_EQ(bench.peek8(AI_ACTION), w.action) << w.type << " " << w.column << " " << w.aboard;
+        EXPECT_EQ(bench.peek8(AI_DEST_ROW) != 0xFF, w.found) << w.type << " " << w.column << " " << w.aboard;
+    }
+    // The finishes on their own: no cell, both variants, and weather 3, 4 and 5 (the unloading
+    // stands in; the move is the real one).
+    unit(0, 5, 5, T_GROUP_B, 0);
+    for (uint8_t dest : {0xFF, 0x05})
+        for (uint8_t variant : {0, 1})
+            for (uint8_t weather : {3, 4, 5})
+                for (uint32_t entry : {0x01D2BAu, 0x01D3A6u}) {
+                    {
+                        kit::LayoutRecorder elsewhere(0x0193E2); // the reach, not under test
+                        acting(0, 8, 0);
+                        reach_from(5, 5, 1, 3, 0x00);
+                    }
+                    bench.ram16(AI_DEST, static_cast<uint16_t>(dest << 8 | 0x06));
+                    bench.ram8(AI_PASS_VARIANT, variant);
+                    bench.ram8(WEATHER_SHOWN, weather);
+                    m68k_regs.a[0] = unit_record(0);
+                    rec.restart(entry);
+                    ASSERT_TRUE(bench.call_keeping(entry, keeping("d0-d7/a0-a6")));
+                }
+    EXPECT_EQ(own_faults(rec.errors(), 0x01CE2C, 0x01CF2C), "");
+    EXPECT_EQ(rec.tiles(0x01CE2C, 0x01CF1A), "");
+    EXPECT_EQ(own_faults(rec.errors(), 0x01D2BA, 0x01D2E0), "");
+    EXPECT_EQ(rec.tiles(0x01D2BA, 0x01D2E0), "");
+    EXPECT_EQ(own_faults(rec.errors(), 0x01D3A6, 0x01D3C6), "");
+    EXPECT_EQ(rec.tiles(0x01D3A6, 0x01D3C6), "");
+}
+
 // ---- The transport unloading pass of the second group.
 
 enum : uint16_t { T_UNLOADER = 18 };
@@ -1193,12 +1442,112 @@ TEST_F(SecondGroup, ScoringLoopsKeepTheirLayout)
             bench.ram8(CELL_FLAGS + cell(r, c), 0x41);
         }
     });
-    for (auto [entry, end] : {std::pair{0x01CCEC, 0x01CD8E}, {0x01CD8E, 0x01CDF0}, {0x01D22C, 0x01D2BA}, {0x01D54A, 0x01D5C0}}) {
+    // $01CCEC, $01CD8E and $01D54A end 4 bytes short of the next entries ($01D22C's span is
+    // checked with its scores).
+    for (auto [entry, last, end] : {std::tuple{0x01CCEC, 0x01CD8A, 0x01CD8E}, {0x01CD8E, 0x01CDEC, 0x01CDF0},
+                                    {0x01D54A, 0x01D5BC, 0x01D5C0}}) {
         kit::LayoutRecorder rec(entry);
         m68k_regs.a[0] = unit_record(0);
         with_type(0);
         ASSERT_TRUE(bench.call(entry)) << std::hex << entry;
         EXPECT_EQ(own_faults(rec.errors(), entry, end), "") << std::hex << entry;
+        EXPECT_EQ(rec.tiles(entry, last), "") << std::hex << entry;
+    }
+}
+
+// The unloading pass, the move and unloading of both groups and the move only, under a layout
+// recorder along every way: the pass over a free slot, each type test, empty (a cell or none,
+// both variants), loaded with room, full and a kind full; each move-and-unload with no cell, a
+// move that failed, one that stopped short (on arrival only), and arrivals where every slot is
+// set down, one is empty, or the draw finds no cell. The moves and the placing stand in.
+TEST_F(SecondGroup, PassAndUnloadingKeepTheirLayout)
+{
+    carrier_type(30, 0x2010, 0x04);
+    carrier_type(31, 0x2012, 0x04, 0x02);
+    carrier_type(32, 0x2012, 0x00);
+    carrier_type(33, 0x0012, 0x04);
+    carrier_type(34, 0x2001, 0x04); // no class-2 field
+    uint8_t moved = 1;
+    int picks = 0, picks_ok = 4;
+    auto pick = [&picks, &picks_ok] {
+        m68k_regs.d[2] = (m68k_regs.d[2] & ~0xFFu) | (picks++ < picks_ok ? 6u : 0xFFu);
+        m68k_regs.d[1] = (m68k_regs.d[1] & ~0xFFu) | 5u;
+    };
+    bench.stand_in(0x01D022, pick);
+    bench.stand_in(0x01D056, pick);
+    bench.stand_in(0x01FA56, [&moved] { m68k_regs.d[0] = moved; });
+    bench.stand_in(0x00AB34, [&moved] { m68k_regs.d[0] = moved; });
+    for (uint32_t callee : {0x01FA30u, 0x00C246u, 0x0204D0u, 0x01EF38u})
+        bench.stand_in(callee, nullptr);
+    struct Way {
+        uint16_t type;
+        unsigned aboard;
+        uint8_t variant;
+        int home_row; // 40: home off the map, no cell for an empty transport
+    };
+    const Way ways[] = {{0, 0, 1, 2},         {30, 2, 1, 2},         {34, 2, 1, 2},          {31, 2, 1, 2},
+                        {32, 2, 1, 2},        {T_UNLOADER, 0, 1, 2}, {T_UNLOADER, 0, 0, 2},  {T_UNLOADER, 0, 1, 40},
+                        {T_UNLOADER, 1, 1, 2}, {T_UNLOADER, 2, 1, 2}, {33, 1, 1, 2}};
+    kit::LayoutRecorder rec(0x01D43A);
+    for (const Way& w : ways) {
+        unit(0, 5, 5, w.type ? w.type : uint16_t{T_UNLOADER}, 0);
+        if (!w.type)
+            bench.ram8(unit_record(0), 0xFF);
+        cargo(0, w.aboard);
+        bench.ram8(AI_HOME_ROW, static_cast<uint8_t>(w.home_row));
+        bench.ram8(AI_SLOT_COUNT, 1);
+        bench.ram8(AI_PASS_VARIANT, w.variant);
+        rec.restart(0x01D43A);
+        ASSERT_TRUE(bench.call_keeping(0x01D43A, keeping("d0-d7/a0-a6")));
+    }
+    bench.ram8(AI_HOME_ROW, 2);
+    struct Unload {
+        uint32_t entry;
+        uint8_t dest_row, moved;
+        bool arrived;
+        int picks_ok;
+        std::vector<uint8_t> slots;
+    };
+    const Unload unloads[] = {
+        {0x01D5C0, 0xFF, 1, true, 4, {8, 9, 10, 11}},   {0x01D5C0, 5, 0, true, 4, {8, 9, 10, 11}},
+        {0x01D5C0, 5, 1, false, 4, {8, 9, 10, 11}},     {0x01D5C0, 5, 1, true, 4, {8, 0x40, 10, 0xFF}},
+        {0x01D5C0, 5, 1, true, 1, {8, 9, 10, 11}},      {0x01D5C0, 5, 1, true, 4, {8, 9, 10, 11}},
+        {0x01D2E0, 0xFF, 1, true, 4, {8, 9, 10, 11}},   {0x01D2E0, 5, 0, true, 4, {8, 9, 10, 11}},
+        {0x01D2E0, 5, 1, true, 4, {8, 0x40, 10, 11}},   {0x01D2E0, 5, 1, true, 0, {8, 9, 10, 11}},
+        {0x01D2E0, 5, 1, true, 4, {8, 9, 10, 11}},
+    };
+    for (const Unload& u : unloads) {
+        unit(0, 5, static_cast<uint8_t>(u.arrived ? 6 : 4), T_UNLOADER, 0);
+        for (unsigned k = 0; k < 4; ++k)
+            bench.ram8(unit_record(0) + unit::CARGO + k, u.slots[k]);
+        acting(0, 10, 0);
+        bench.ram16(AI_DEST, static_cast<uint16_t>(u.dest_row << 8 | 6));
+        moved = u.moved;
+        picks = 0;
+        picks_ok = u.picks_ok;
+        m68k_regs.a[0] = unit_record(0);
+        rec.restart(u.entry);
+        ASSERT_TRUE(bench.call_keeping(u.entry, keeping("d0-d7/a0-a6")));
+    }
+    // The move only, on its own: no cell, both variants.
+    for (auto [dest, variant] : {std::pair{0xFF, 0}, {5, 0}, {5, 1}}) {
+        bench.ram16(AI_DEST, static_cast<uint16_t>(dest << 8 | 6));
+        bench.ram8(AI_PASS_VARIANT, static_cast<uint8_t>(variant));
+        rec.restart(0x01D726);
+        ASSERT_TRUE(bench.call_keeping(0x01D726, keeping("d0-d7/a0-a6")));
+    }
+    // The pass ends 18 bytes short of $01D500, the scores 2 short of $01D54A and 4 short of $01D5C0;
+    // the others fill their spans.
+    const std::tuple<uint32_t, uint32_t, uint32_t> spans[] = {{0x01D43A, 0x01D4EE, 0x01D500},
+                                                              {0x01D500, 0x01D548, 0x01D54A},
+                                                              {0x01D54A, 0x01D5BC, 0x01D5C0},
+                                                              {0x01D2E0, 0x01D3A6, 0x01D3A6},
+                                                              {0x01D3C6, 0x01D3D6, 0x01D3D6},
+                                                              {0x01D5C0, 0x01D726, 0x01D726},
+                                                              {0x01D726, 0x01D746, 0x01D746}};
+    for (auto [from, end, next] : spans) {
+        EXPECT_EQ(own_faults(rec.errors(), from, next), "") << std::hex << from;
+        EXPECT_EQ(rec.tiles(from, end), "") << std::hex << from;
     }
 }
 
@@ -1370,6 +1719,68 @@ TEST_F(Contact, MoveAndUnloadKeepTheirLayout)
     EXPECT_EQ(rec.tiles(0x01DBC6, 0x01DC5E), "") << "18 bytes short of $01DC70";
     EXPECT_EQ(own_faults(rec.errors(), 0x01DE34, 0x01DE5C), "");
     EXPECT_EQ(rec.tiles(0x01DE34, 0x01DE5C), "");
+    // The slot search and the weapon tests it ran on the way: their labels and branches hold.
+    EXPECT_EQ(own_faults(rec.errors(), 0x01DDCE, 0x01DE34), "");
+    EXPECT_EQ(own_faults(rec.errors(), 0x01DE5C, 0x01DE92), "");
+}
+
+// The pass into the enemy's reach along every way through a slot, under a layout recorder: a
+// free slot, a type with +25 set, a carrier with room for class 2, an empty carrier, a loaded
+// one, an unarmed unit under threat, kinds 18 and 29, a unit with no counted cell in reach and
+// one with a counted cell. The contact move stands in.
+TEST_F(Contact, PassKeepsItsLayout)
+{
+    constexpr uint16_t T_CLASS2_CARRIER = 37, T_KIND18 = 38, T_KIND29 = 39;
+    carrier_type(T_CLASS2_CARRIER, 0x2009);
+    type(T_KIND18, 3, 1, 18);
+    type(T_KIND29, 3, 1, 29);
+    bench.stand_in(0x01DBC6, nullptr);
+    bench.ram8(AI_ENEMY_ROW, 2);
+    bench.ram8(AI_ENEMY_COLUMN, 14);
+    struct Way {
+        uint16_t type;
+        unsigned aboard;
+        uint8_t threat;
+        bool enemy; // an enemy unit in counting reach
+        bool acts;
+    };
+    const Way ways[] = {{0, 0, 0, true, false},          {T_BIT1, 0, 0, true, false},
+                        {T_CLASS2_CARRIER, 1, 0, true, false}, {T_CONTACT_CARRIER, 0, 0, true, false},
+                        {T_CONTACT_CARRIER, 1, 0, true, true},  {T_PLAIN, 0, 1, true, false},
+                        {T_KIND18, 0, 0, true, false},         {T_KIND29, 0, 0, true, false},
+                        {T_PLAIN, 0, 0, false, true},          {T_PLAIN, 0, 0, true, true}};
+    kit::LayoutRecorder rec(0x01DA42);
+    for (const Way& w : ways) {
+        unit(0, 8, 8, w.type ? w.type : uint16_t{T_PLAIN}, 0);
+        if (!w.type)
+            bench.ram8(unit_record(0), 0xFF);
+        cargo(0, w.aboard);
+        unit(32, 8, 12, T_ENEMY, 1);
+        if (!w.enemy)
+            bench.ram8(unit_record(32), 0xFF);
+        bench.ram8(THREAT_LEVEL, w.threat);
+        bench.ram8(AI_SLOT_COUNT, 1);
+        bench.ram8(AI_ACTION, 0);
+        rec.restart(0x01DA42);
+        ASSERT_TRUE(bench.call_keeping(0x01DA42, keeping("d0-d7/a0-a6")));
+        EXPECT_EQ(bench.peek8(AI_ACTION) == 18, w.acts) << w.type << " " << w.aboard;
+    }
+    // Bases 9 apart: the count map's reach takes a third of the distance.
+    bench.ram8(AI_ENEMY_COLUMN, 11);
+    rec.restart(0x01DA42);
+    ASSERT_TRUE(bench.call(0x01DA42));
+    EXPECT_EQ(own_faults(rec.errors(), 0x01DA42, 0x01DB5A), "");
+    EXPECT_EQ(rec.tiles(0x01DA42, 0x01DACC), "");
+    // The count map, its scan and the threat maximum with its reach ran under the same recorder
+    // (the count map's entry and the threat maximum and its reach end short of the next entries).
+    const std::tuple<uint32_t, uint32_t, uint32_t> helpers[] = {{0x01DB5A, 0x01DB64, 0x01DBC6},
+                                                                {0x01DC70, 0x01DD18, 0x01DD18},
+                                                                {0x01DD18, 0x01DD44, 0x01DD6A},
+                                                                {0x01DDA4, 0x01DDCC, 0x01DDCE}};
+    for (auto [from, end, next] : helpers) {
+        EXPECT_EQ(own_faults(rec.errors(), from, next), "") << std::hex << from;
+        EXPECT_EQ(rec.tiles(from, end), "") << std::hex << from;
+    }
 }
 
 TEST_F(Contact, NoCountedCellOpensTheActionOnly)
@@ -1407,6 +1818,8 @@ TEST_F(Contact, WeaponTest)
     Weapon longer;
     longer.range = 2;
     ASSERT_TRUE(bench.rom().weapon(2, longer));
+    longer.range = 1;
+    ASSERT_TRUE(bench.rom().weapon(3, longer));
     struct Case {
         const char* what;
         uint8_t threat, ammo;
@@ -1419,11 +1832,14 @@ TEST_F(Contact, WeaponTest)
         {"no ammunition", 1, 0, 2, 1, 1, 0},
         {"range 2, +3 and +4 set", 1, 1, 2, 1, 1, 1},
         {"range 0", 1, 1, 1, 1, 1, 0},
+        {"range 1", 1, 1, 3, 1, 1, 0},
         {"+3 zero", 1, 1, 2, 0, 1, 0},
         {"+4 zero", 2, 1, 2, 1, 0, 0},
     };
     uint16_t t = 50;
+    kit::LayoutRecorder rec(0x01DD6A);
     for (const Case& c : cases) {
+        rec.restart(0x01DD6A);
         UnitType u;
         u.name = std::string("abc") + static_cast<char>(c.b3) + static_cast<char>(c.b4) + "def";
         u.weapons = {c.weapon, 0, 0, 0};
@@ -1436,6 +1852,8 @@ TEST_F(Contact, WeaponTest)
         ASSERT_TRUE(bench.call_keeping(0x01DD6A, keeping("d0-d1/a2"))) << c.what;
         EXPECT_EQ(d(0), c.result) << c.what;
     }
+    EXPECT_EQ(own_faults(rec.errors(), 0x01DD6A, 0x01DDA4), "");
+    EXPECT_EQ(rec.tiles(0x01DD6A, 0x01DDA4), "");
 }
 
 // ---- The enemy reach count map.

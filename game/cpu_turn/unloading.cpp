@@ -16,15 +16,15 @@ constexpr uint32_t TARGET_ROW = 20;           // UnitRecord +20/+21: the deliver
 constexpr uint32_t TARGET_COLUMN = 21;
 
 // The carried unit of the cargo slot at A0 + `slot` (a value below $40 in D0) handed to
-// unit_place_from_list through $FFCD78/$FFCD7C.
+// unit_place_from_list through $FFCD78/$FFCD7C, both written by long address.
 void name_carried_unit(int16_t slot)
 {
     mulu(imm(unit::SIZE), 0);
     movea_l(ram(AI_FIRST_UNIT), 1);
     adda_l(dn(0), 1);
-    move_l(an(1), ram(CARRIED_UNIT));
+    move_l(an(1), absl(CARRIED_UNIT));
     lea(disp(0, slot), 1);
-    move_l(an(1), ram(CARRIER_SLOT_POINTER));
+    move_l(an(1), absl(CARRIER_SLOT_POINTER));
 }
 
 } // namespace
@@ -87,16 +87,19 @@ void unload_neighbour_draw()
             moveq(0, 7);
             tst_b(ram(AI_RANDOM_COUNT));
             if (bcc_w(EQ)) {
+                at(0x01D1F0);
                 KIT_RTS();
                 return;
             }
             subq_b(1, ram(AI_RANDOM_COUNT));
         }
+        at(0x01D1E2);
         cmpi_b(0xFF, dn(7));
         if (bcc(EQ))
             break;
         bra_w();
     }
+    at(0x01D1EC);
     move_b(imm(0xFF), dn(2));
     KIT_RTS();
 }
@@ -104,15 +107,12 @@ void unload_neighbour_draw()
 // $01D1F2: the candidate D2/D1 (index word D3.w, occupant word D4.w) kept when the last reach got
 // to it, its ground takes a unit set down and nobody stands on it; else D2.b := $FF.
 //
-// The CellFlagMap byte is read at $FF7000 + the index word: the 68000 code adds all of D3, whose
-// upper word is whatever the pick's caller left there.
+// The CellFlagMap byte is read at $FF7000 + the index word (ADDA.W): adding all of D3, whose
+// upper word is whatever the pick's caller left there, would read outside the map.
 void unload_cell_test()
 {
     lea(ram(CELL_FLAGS), 2);
-    const uint32_t d3 = dreg(3);
-    dreg(3) = d3 & 0xFFFF;
-    adda_l(dn(3), 2);
-    dreg(3) = d3;
+    adda_w(dn(3), 2);
     btst(imm(0), ind(2));
     if (!bcc(EQ)) {
         movem_l_to(D(1, 2), predec(7));
@@ -123,7 +123,7 @@ void unload_cell_test()
         tst_b(index(2, 0, xd_l(0)));
         if (!bcc(EQ)) {
             cmpi_w(0xFFFF, dn(4));
-            if (bcc(EQ)) {
+            if (!bcc(NE)) {
                 KIT_RTS();
                 return;
             }
@@ -135,56 +135,60 @@ void unload_cell_test()
 }
 
 // $01D2E0: the transport moved to the chosen cell, then the units of cargo slots +10 to +12 set
-// down on neighbours drawn afresh for each slot (slot +13 stays aboard).
+// down on neighbours drawn afresh for each slot (slot +13 stays aboard). The draws are called by
+// JSR abs.L, and the first slot's test of the draw branches in the word form.
 void transport_move_and_unload_near_target()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
-        KIT_RTS();
-        return;
-    }
-    KIT_CALL(0x01D2EA, bsr_w, 0x01FA56); // move_unit_to_destination
-    tst_b(dn(0));
-    if (!bcc(EQ)) {
-        for (int16_t slot = unit::CARGO; slot < static_cast<int16_t>(unit::CARGO + 3); ++slot) {
-            at(0x01D2F2 + 32 * static_cast<uint32_t>(slot - 10));
-            KIT_CALL(0x01D2F2 + 32 * static_cast<uint32_t>(slot - 10), bsr_w, 0x01D022); // unload_cell_pick_by_target
-            cmpi_b(0xFF, dn(2));
-            if (bcc(EQ))
-                break;
-            moveq(0, 0);
-            move_b(disp(0, slot), dn(0));
-            cmpi_b(0x40, dn(0));
-            if (bcc(CC))
-                continue;
-            name_carried_unit(slot);
-            KIT_CALL(0x01D30E + 32 * static_cast<uint32_t>(slot - 10), bsr_w, 0x01D3C6); // unload_listed_unit
+    if (!bcc_w(EQ)) {
+        KIT_CALL(0x01D2EC, bsr_w, 0x01FA56); // move_unit_to_destination
+        tst_b(dn(0));
+        if (!bcc_w(EQ)) {
+            constexpr uint32_t starts[3] = {0x01D2F6, 0x01D330, 0x01D368};
+            for (int16_t slot = unit::CARGO; slot < static_cast<int16_t>(unit::CARGO + 3); ++slot) {
+                const int k = slot - unit::CARGO;
+                at(starts[k]);
+                KIT_CALL(starts[k], jsr(EA_ABSL), 0x01D022); // unload_cell_pick_by_target
+                cmpi_b(0xFF, dn(2));
+                if (k == 0 ? bcc_w(EQ) : bcc(EQ))
+                    break;
+                moveq(0, 0);
+                move_b(disp(0, slot), dn(0));
+                cmpi_b(0x40, dn(0));
+                if (bcc(CC))
+                    continue;
+                name_carried_unit(slot);
+                KIT_CALL(starts[k] + (k == 0 ? 0x36 : 0x34), bsr_w, 0x01D3C6); // unload_listed_unit
+            }
         }
+        at(0x01D3A0);
+        KIT_CALL(0x01D3A0, bsr_w, 0x0204D0); // update_screen_after_action
     }
-    at(0x01D39E);
-    KIT_CALL(0x01D39E, jsr(EA_ABSL), 0x0204D0); // update_screen_after_action
+    at(0x01D3A4);
     KIT_RTS();
 }
 
-// $01D3C6: the unit named by $FFCD7C set down on the cell D2/D1, A0 kept.
+// $01D3C6: the unit named by $FFCD7C set down on the cell D2/D1, A0 kept (by MOVEM, which fills
+// the span to the table at $01D3D6).
 void unload_listed_unit()
 {
-    move_l(an(0), predec(7));
-    KIT_CALL(0x01D3C8, jsr(EA_ABSL), 0x00C246); // unit_place_from_list
-    movea_l(postinc(7), 0);
+    movem_l_to(A(0, 0), predec(7));
+    KIT_CALL(0x01D3CA, jsr(EA_ABSL), 0x00C246); // unit_place_from_list
+    movem_l_from(postinc(7), A(0, 0));
     KIT_RTS();
 }
 
 // $01D43A: the transport unloading pass (action codes 10 and 11) over the types with class-1 and
-// class-2 capacities, +25 bit 1 clear and +24 bit 2 set.
+// class-2 capacities, +25 bit 1 clear and +24 bit 2 set. The forms end the pass at $01D4EE, 18
+// bytes short of $01D500.
 void army_pass_transport_unload()
 {
     if (transport_kit::unit_walk(0x01D442, 0x01D4D8, true, [] {
         MV_HELPER_CALL(0x01D446, bsr_w, 0x01F70A); // unit_can_act
         tst_b(dn(0));
-        if (bcc(EQ))
+        if (bcc_w(EQ))
             return false;
-        MV_HELPER_CALL(0x01D44E, bsr_w, 0x01F730); // unit_type_record
+        MV_HELPER_CALL(0x01D450, bsr_w, 0x01F730); // unit_type_record
         move_w(disp(6, unit_type::CAPACITY), dn(0));
         andi_w(0x0007, dn(0));
         if (bcc(EQ))
@@ -194,33 +198,38 @@ void army_pass_transport_unload()
         if (bcc(EQ))
             return false;
         btst(imm(1), disp(6, ai_type::FLAGS));
-        if (!bcc(EQ))
+        if (bcc(NE))
             return false;
         btst(imm(2), disp(6, T_CARGO));
         if (bcc(EQ))
             return false;
-        MV_HELPER_CALL(0x01D476, bsr_w, 0x01CBC2); // unit_cargo_count
+        MV_HELPER_CALL(0x01D478, bsr_w, 0x01CBC2); // unit_cargo_count
         tst_b(dn(0));
-        if (bcc(EQ)) {
-            MV_HELPER_CALL(0x01D47E, bsr_w, 0x01FAD0); // set_current_unit
+        if (!bcc(NE)) {
+            // Empty: toward home.
+            MV_HELPER_CALL(0x01D480, bsr_w, 0x01FAD0); // set_current_unit
             moveq(11, 0);
-            MV_HELPER_CALL(0x01D484, bsr_w, 0x01EE6E); // begin_unit_action
-            MV_HELPER_CALL(0x01D488, bsr_w, 0x01D54A); // transport_score_home_base
-            MV_HELPER_CALL(0x01D48C, bsr_w, 0x01EEC8); // prepare_unit_range
-            MV_HELPER_CALL(0x01D490, bsr_w, 0x01F36C); // pick_destination_cell
+            MV_HELPER_CALL(0x01D486, bsr_w, 0x01EE6E); // begin_unit_action
+            MV_HELPER_CALL(0x01D48A, bsr_w, 0x01D54A); // transport_score_home_base
+            MV_HELPER_CALL(0x01D48E, bsr_w, 0x01EEC8); // prepare_unit_range
+            MV_HELPER_CALL(0x01D492, bsr_w, 0x01F36C); // pick_destination_cell
             cmpi_b(0xFF, ram(AI_DEST_ROW));
-            if (!bcc(EQ))
-                MV_HELPER_CALL(0x01D49E, bsr_w, 0x01D726); // transport_move_only
+            if (bcc(EQ))
+                return false;
+            MV_HELPER_CALL(0x01D4A0, bsr_w, 0x01D726); // transport_move_only
+            bra();
             return false;
         }
+        at(0x01D4A6);
         MV_HELPER_CALL(0x01D4A6, bsr_w, 0x01CBEE); // unit_cargo_kinds_scan
         tst_b(dn(0));
-        if (bcc(EQ)) {
+        if (!bcc(NE)) {
             MV_HELPER_CALL(0x01D4AE, bsr_w, 0x01CB58); // unit_cargo_state
             tst_b(dn(0));
             if (bcc(EQ))
                 return false;
         }
+        at(0x01D4B6);
         MV_HELPER_CALL(0x01D4B6, bsr_w, 0x01FAD0); // set_current_unit
         moveq(10, 0);
         MV_HELPER_CALL(0x01D4BC, bsr_w, 0x01EE6E); // begin_unit_action
@@ -237,7 +246,7 @@ void army_pass_transport_unload()
 }
 
 // $01D500: each cell scored 255 minus the points a class-11 250-point reach from the enemy base
-// spends on it (0 unreached).
+// spends on it (0 unreached). The forms end at $01D548, 2 bytes short of $01D54A.
 void transport_score_enemy_base()
 {
     KIT_CALL(0x01D500, bsr_w, 0x01F6B0); // clear_work_map_3000
@@ -306,11 +315,14 @@ void transport_score_home_base()
 }
 
 // $01D5C0: the transport sent to the chosen cell; on arriving there, the units of all four
-// cargo slots set down on neighbours drawn afresh for each slot.
+// cargo slots set down on neighbours drawn afresh for each slot. A0 is kept round the placing by
+// MOVEM; the tests that lead to the screen update from the first two slots branch in the word
+// form, and the update is called by JSR abs.L, which ends the routine at $01D726.
 void transport_move_and_unload_on_arrival()
 {
     cmpi_b(0xFF, ram(AI_DEST_ROW));
-    if (bcc(EQ)) {
+    if (bcc_w(EQ)) {
+        at(0x01D724);
         KIT_RTS();
         return;
     }
@@ -326,19 +338,21 @@ void transport_move_and_unload_on_arrival()
     andi_w(ai_unit::DEST_KEPT, dn(1));
     or_w(dn(1), dn(0));
     move_w(dn(0), disp(0, unit::DESTINATION));
-    KIT_CALL(0x01D5EC, bsr_w, 0x01FA30); // path_setup_08e4
-    KIT_CALL(0x01D5F0, jsr(EA_ABSL), 0x00AB34); // unit_move_execute
+    KIT_CALL(0x01D5F8, bsr_w, 0x01FA30); // path_setup_08e4
+    KIT_CALL(0x01D5FC, jsr(EA_ABSL), 0x00AB34); // unit_move_execute
     tst_b(dn(0));
-    if (!bcc(EQ)) {
+    if (!bcc_w(EQ)) {
         movea_l(ram(AI_UNIT), 0);
         move_w(ram(AI_DEST), dn(0));
         cmp_w(ind(0), 0);
-        if (bcc(EQ)) {
+        if (!bcc_w(NE)) {
+            constexpr uint32_t starts[4] = {0x01D61A, 0x01D65C, 0x01D69E, 0x01D6DE};
             for (int16_t slot = unit::CARGO; slot < static_cast<int16_t>(unit::CARGO + 4); ++slot) {
-                at(0x01D608 + 36 * static_cast<uint32_t>(slot - 10));
-                KIT_CALL(0x01D608 + 36 * static_cast<uint32_t>(slot - 10), jsr(EA_ABSL), 0x01D056); // unload_cell_pick
+                const int k = slot - unit::CARGO;
+                at(starts[k]);
+                KIT_CALL(starts[k], bsr_w, 0x01D056); // unload_cell_pick
                 cmpi_b(0xFF, dn(2));
-                if (bcc(EQ))
+                if (k < 2 ? bcc_w(EQ) : bcc(EQ))
                     break;
                 moveq(0, 0);
                 move_b(disp(0, slot), dn(0));
@@ -346,9 +360,9 @@ void transport_move_and_unload_on_arrival()
                 if (bcc(CC))
                     continue;
                 name_carried_unit(slot);
-                move_l(an(0), predec(7));
-                KIT_CALL(0x01D626 + 36 * static_cast<uint32_t>(slot - 10), jsr(EA_ABSL), 0x00C246); // unit_place_from_list
-                movea_l(postinc(7), 0);
+                movem_l_to(A(0, 0), predec(7));
+                KIT_CALL(starts[k] + (k < 2 ? 0x38 : 0x36), jsr(EA_ABSL), 0x00C246); // unit_place_from_list
+                movem_l_from(postinc(7), A(0, 0));
             }
         }
     }
