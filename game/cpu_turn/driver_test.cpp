@@ -2239,7 +2239,7 @@ std::vector<ReferencePiece> driver_pieces()
  rts
 )", 0x01B9B8}, // short of $01B9CA
         // supply_cells_evaluate: own sites, the neighbours of serving units, the terrain filter
-        // over 4,095 cells, carriers; it runs on into $01BB5E (the bytes between skipped).
+        // over 4,095 cells, carriers; word branches throughout, and it runs on into $01BB5E.
         {0x01B9CA, R"(
  jsr (0x1F6B0).l
  moveq #0,%d0
@@ -2258,9 +2258,9 @@ std::vector<ReferencePiece> driver_pieces()
  move.b 0(%a3,%d0.w),%d1
  lsr.b #4,%d1
  cmp.b (0xFF0800).l,%d1
- bne.s 2f
+ bne.w 2f
  tst.b 0(%a4,%d0.w)
- beq.s 2f
+ beq.w 2f
  move.b #8,(%a2)
 2: addq.l #1,%a2
  dbf %d2,1b
@@ -2274,17 +2274,17 @@ std::vector<ReferencePiece> driver_pieces()
  movea.l (0xFF0804).l,%a0
  moveq #0,%d3
 3: cmpi.b #0xFE,(%a0)
- bcc.s 5f
+ bcc.w 5f
  jsr (0x1F730).l
  move.b 25(%a6),%d0
  andi.b #0xC0,%d0
  and.b (0xFF080F).l,%d0
- beq.s 5f
- bmi.s 4f
+ beq.w 5f
+ bmi.w 4f
  tst.b 6(%a0)
- beq.s 5f
+ beq.w 5f
 4: tst.w 16(%a6)
- bne.s 5f
+ bne.w 5f
  move.b (%a0),(0xFF0860).l
  move.b 1(%a0),(0xFF0861).l
  move.l #0xFF3000,(0xFF0864).l
@@ -2293,7 +2293,7 @@ std::vector<ReferencePiece> driver_pieces()
 5: lea 24(%a0),%a0
  addq.b #1,%d3
  cmp.b (0xFF0820).l,%d3
- bcs.s 3b
+ bcs.w 3b
  movea.l (%a7)+,%a6
  moveq #0,%d0
  move.b 23(%a6),%d0
@@ -2308,33 +2308,33 @@ std::vector<ReferencePiece> driver_pieces()
  lsr.w #6,%d2
  jsr (0x20214).l
  tst.b 0(%a3,%d0.w)
- bne.s 8f
+ bne.w 8f
  lea (0xFF3000).l,%a2
  clr.b 0(%a2,%d7.w)
 8: addq.w #1,%d7
  cmpi.w #0xFFF,%d7
- bcs.s 6b
+ bcs.w 6b
 7: jsr (0x2026A).l
  movea.l (0xFF0814).l,%a0
  jsr (0x1F730).l
  btst #1,25(%a6)
- beq.s __piece_start+0x1BB5E-0x1B9CA
+ beq.w __piece_start+0x1BB5E-0x1B9CA
  moveq #0,%d0
  move.b 8(%a6),%d0
  move.w %d0,(-0x32B4).w
  move.b (0xFF0800).l,(-0x32AE).w
  move.b 13(%a6),(-0x32B6).w
- move.w (%a0),(-0x32B2).w
+ move.w (%a0),(0xFFCD4E).l
  jsr (0x1FA46).l
  lea (0xFF7000).l,%a1
  lea (0xFF3000).l,%a2
  move.w #0xFFF,%d0
 1: btst #1,(%a1)+
- beq.s 2f
+ beq.w 2f
  move.b #10,(%a2)
 2: addq.l #1,%a2
  dbf %d0,1b
-)", 0x01BB44}, // runs on into $01BB5E
+)", 0x01BB5E}, // runs on into $01BB5E
         // supply_move_or_board
         {0x01BB98, R"(
  cmpi.b #0xFF,(0xFF0838).l
@@ -3492,7 +3492,6 @@ struct DriverDiff : ::testing::Test {
         if (!DiffHarness::available())
             return;
         harness = std::make_unique<DiffHarness>(driver_pieces(), std::vector<RegistrationFn>{register_game_routines});
-        harness->skip(0x01BB44, 0x01BB5E); // the span supply_cells_evaluate pins before its run-on
         harness->common([](GuestBench& b) {
             put_turn_tables(b);
             auto plain = [&b](uint32_t address) {
@@ -4780,9 +4779,8 @@ TEST_F(CellsLayout, TheEvaluationAndTheMove)
                 bench.ram8(AI_NEED_KIND, need);
                 m68k_regs.a[6] = unit_type_record(acting_type);
             });
-    // The pinned run-on of the two runs of a type that may board.
-    EXPECT_EQ(rec->errors(), "label $01BB5E reached at $01BB44\nlabel $01BB5E reached at $01BB44\n");
-    EXPECT_EQ(rec->tiles(0x01B9CA, 0x01BB44), "");
+    // Both ways into $01BB5E: the skip of a type that cannot board, and the run-on after the carriers.
+    check(0x01B9CA, 0x01BB5E);
 
     unit(0, 2, 2, 1, 0);
     acting(0, 3, 0);

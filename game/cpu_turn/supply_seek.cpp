@@ -116,6 +116,8 @@ void seek_supply_run()
 
 // $01B9CA: the cells where the acting unit (type A6) can be served: own service sites, the
 // neighbours of own units serving its kind, own carriers it may board; then scored by distance.
+// Every branch is a word branch and the start cell goes by abs.L: the forms fill the span to
+// $01BB5E, into which the last step runs on.
 void supply_cells_evaluate()
 {
     KIT_CALL(0x01B9CA, jsr(EA_ABSL), 0x01F6B0); // clear_work_map_3000
@@ -132,12 +134,12 @@ void supply_cells_evaluate()
         move_b(index(3, 0, xd_w(0)), dn(1));
         lsr_b(4, 1);
         cmp_b(ram(AI_ARMY), 1);
-        if (!bcc(NE)) {
+        if (!bcc_w(NE)) {
             tst_b(index(4, 0, xd_w(0)));
-            if (!bcc(EQ))
+            if (!bcc_w(EQ))
                 move_b(imm(SITE_SCORE), ind(2));
         }
-        at(0x01BA1C);
+        at(0x01BA20);
         addq_l(1, an(2));
     } while (dbf(2));
     cmpi_b(2, ram(AI_NEED_KIND));
@@ -150,80 +152,78 @@ void supply_cells_evaluate()
         movea_l(ram(AI_FIRST_UNIT), 0);
         moveq(0, 3);
         do {
-            at(0x01BA48);
+            at(0x01BA4C);
             cmpi_b(unit::ROW_FREE, ind(0));
-            if (bcc(CC))
+            if (bcc_w(CC))
                 continue;
-            KIT_CALL(0x01BA4E, jsr(EA_ABSL), 0x01F730); // unit_type_record
+            KIT_CALL(0x01BA54, jsr(EA_ABSL), 0x01F730); // unit_type_record
             move_b(disp(6, ai_type::FLAGS), dn(0));
             andi_b(0xC0, dn(0));
             and_b(ram(AI_SERVICE_FLAGS), dn(0));
-            if (bcc(EQ))
+            if (bcc_w(EQ))
                 continue;
-            if (!bcc(MI)) {
+            if (!bcc_w(MI)) {
                 tst_b(disp(0, unit::AMMO));
-                if (bcc(EQ))
+                if (bcc_w(EQ))
                     continue;
             }
-            at(0x01BA6C);
+            at(0x01BA78);
             tst_w(disp(6, unit_type::CAPACITY));
-            if (bcc(NE))
+            if (bcc_w(NE))
                 continue;
             move_b(ind(0), ram(AI_STAMP_ROW));
             move_b(disp(0, unit::COLUMN), ram(AI_STAMP_COLUMN));
             move_l(imm(SCORE_MAP), ram(AI_STAMP_MAP));
             move_b(imm(1), ram(AI_STAMP_VALUE));
-            KIT_CALL(0x01BA92, jsr(EA_ABSL), 0x01F994); // hex_neighbours_walk_0860
-        } while (at(0x01BA98), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc(CS));
+            KIT_CALL(0x01BAA0, jsr(EA_ABSL), 0x01F994); // hex_neighbours_walk_0860
+        } while (at(0x01BAA6), lea(disp(0, unit::SIZE), 0), addq_b(1, dn(3)), cmp_b(ram(AI_SLOT_COUNT), 3), bcc_w(CS));
         movea_l(postinc(7), 6);
         group_table(PERMISSION_TABLES, 3);
         // Cells 0 to 4,094: the loop ends before the last cell.
         moveq(0, 7);
         do {
-            at(0x01BAC0);
+            at(0x01BAD0);
             move_b(dn(7), dn(1));
             andi_b(0x3F, dn(1));
             move_w(dn(7), dn(2));
             lsr_w(6, 2);
-            KIT_CALL(0x01BACA, jsr(EA_ABSL), 0x020214); // terrain_at_cell
+            KIT_CALL(0x01BADA, jsr(EA_ABSL), 0x020214); // terrain_at_cell
             tst_b(index(3, 0, xd_w(0)));
-            if (!bcc(NE)) {
+            if (!bcc_w(NE)) {
                 lea(ram(SCORE_MAP), 2);
                 clr_b(index(2, 0, xd_w(7)));
             }
-            at(0x01BAE0);
+            at(0x01BAF2);
             addq_w(1, dn(7));
             cmpi_w(0x0FFF, dn(7));
-        } while (bcc(CS));
+        } while (bcc_w(CS));
     }
-    at(0x01BAE8);
-    KIT_CALL(0x01BAE8, jsr(EA_ABSL), 0x02026A); // clear_cells_of_visible_units
+    at(0x01BAFC);
+    KIT_CALL(0x01BAFC, jsr(EA_ABSL), 0x02026A); // clear_cells_of_visible_units
     movea_l(ram(AI_UNIT), 0);
-    KIT_CALL(0x01BAF4, jsr(EA_ABSL), 0x01F730); // unit_type_record
+    KIT_CALL(0x01BB08, jsr(EA_ABSL), 0x01F730); // unit_type_record
     btst(imm(1), disp(6, ai_type::FLAGS));
-    if (bcc(EQ))
+    if (bcc_w(EQ))
         KIT_TAIL(0x01BB5E); // ai_cells_score_by_distance
     moveq(0, 0);
     move_b(disp(6, ai_type::ALLOWANCE), dn(0));
     move_w(dn(0), ram(REACH_POINTS));
     move_b(ram(AI_ARMY), ram(REACH_ARMY));
     move_b(disp(6, ai_type::MOVE_CLASS), ram(REACH_CLASS));
-    move_w(ind(0), ram(REACH_START_ROW));
-    KIT_CALL(0x01BB1E, jsr(EA_ABSL), 0x01FA46); // call_map_range_saving_regs
+    move_w(ind(0), absl(REACH_START_ROW));
+    KIT_CALL(0x01BB36, jsr(EA_ABSL), 0x01FA46); // call_map_range_saving_regs
     lea(ram(CELL_FLAGS), 1);
     lea(ram(SCORE_MAP), 2);
     move_w(imm(0x0FFF), dn(0));
     do {
-        at(0x01BB34);
+        at(0x01BB4C);
         btst(imm(1), postinc(1));
-        if (!bcc(EQ))
+        if (!bcc_w(EQ))
             move_b(imm(CARRIER_SCORE), ind(2));
-        at(0x01BB3E);
+        at(0x01BB58);
         addq_l(1, an(2));
     } while (dbf(0));
-    // The steps' forms end at $01BB44, 26 bytes short of $01BB5E, where the last step runs on
-    // into the distance scoring: no inner address pins more.
-    KIT_TAIL(0x01BB5E); // ai_cells_score_by_distance
+    KIT_TAIL(0x01BB5E); // runs on into ai_cells_score_by_distance
 }
 
 // $01BB98: the acting unit moved to its chosen cell, and aboard the carrier there when the
