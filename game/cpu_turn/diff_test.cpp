@@ -487,7 +487,8 @@ TEST_F(Diff, PathsAndTheExecutor)
     }
     // The class record of one neighbour on its own: reached within the points, beyond them, and
     // a neighbour off the map.
-    for (auto [k, points] : {std::pair<uint32_t, uint32_t>{1, 4}, {3, 1}, {5, 4}})
+    for (const std::pair<uint32_t, uint32_t>& c : {std::pair<uint32_t, uint32_t>{1, 4}, {3, 1}, {5, 4}}) {
+        const uint32_t k = c.first, points = c.second;
         EXPECT_TRUE(agrees(0x01F232, [k, points](GuestBench& b) {
             reach(b, 4);
             b.ram16(NB_ROW, k == 5 ? 0x003F : 0x0506);
@@ -496,6 +497,7 @@ TEST_F(Diff, PathsAndTheExecutor)
             m68k_regs.d[5] = k;
             m68k_regs.d[6] = points;
         }));
+    }
     // The executor along its avoiding reach (the enemy's range covers the stop cell).
     EXPECT_TRUE(agrees(0x01EF38, [](GuestBench& b) {
         reach(b, 250);
