@@ -3,6 +3,7 @@
 #include "game/production/production_test_support.h"
 #include "game/testing/diff_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -2874,9 +2875,11 @@ void two_marked_cells(GuestBench& b, uint32_t place)
     });
 }
 
-void creation_model(GuestBench& b, uint32_t price, uint16_t type)
+void creation_model(GuestBench& b, uint32_t price, uint16_t type, int* made = nullptr)
 {
-    b.stand_in(0x022BBA, [&b, price, type] {
+    b.stand_in(0x022BBA, [&b, price, type, made] {
+        if (made)
+            ++*made;
         uint32_t at = army_record(0);
         b.ram32(at, b.peek32(at) - price);
         b.ram16((m68k_regs.a[0] & 0xFFFFFF) + unit::TYPE, type);
@@ -3059,16 +3062,19 @@ TEST_F(Diff, SingleSlotOptionsOfTheirOwnForms)
 {
     enum class Case { buys, no_slot, no_marks, no_type, funds_short, no_cell };
     for (const SingleSlot& o : single_slot_options) {
+        int most = 0;
         for (Case c : {Case::buys, Case::no_slot, Case::no_marks, Case::no_type, Case::funds_short, Case::no_cell})
             for (uint32_t seed : {1u, 2u, 3u, 6u, 9u, 77u}) {
                 if (c != Case::buys && seed > 2)
                     continue;
-                EXPECT_TRUE(agrees(o.entry, [o, c, seed](GuestBench& b) {
+                int made = 0;
+                EXPECT_TRUE(agrees(o.entry, [o, c, seed, &made](GuestBench& b) {
+                    made = 0;
                     b.ram32(RANDOM_SEED, seed);
                     b.ram8(0xFF0951, 3);
                     option_test_model(b, o.test);
                     two_marked_cells(b, o.place);
-                    creation_model(b, 3 * (50 + o.kind), static_cast<uint16_t>(100 + o.kind));
+                    creation_model(b, 3 * (50 + o.kind), static_cast<uint16_t>(100 + o.kind), &made);
                     if (c == Case::no_slot)
                         b.ram8(AI_SLOT_COUNT, 0);
                     if (c == Case::no_marks)
@@ -3080,7 +3086,21 @@ TEST_F(Diff, SingleSlotOptionsOfTheirOwnForms)
                     if (c == Case::no_cell)
                         b.stand_in(0x022684, [] { m68k_regs.d[2] = 0xFF; });
                 })) << std::hex << o.entry << std::dec << ' ' << static_cast<int>(c) << ' ' << seed;
+                // Each case takes the path it is for: a purchase, or a return before any.
+                if (c == Case::buys)
+                    EXPECT_GE(made, 1) << std::hex << o.entry << std::dec << ' ' << seed;
+                else
+                    EXPECT_EQ(made, 0) << std::hex << o.entry << std::dec << ' ' << static_cast<int>(c);
+                most = std::max(most, made);
             }
+        // Some seed repeats the pass, but in the option that stops after one unit; the one with no
+        // draw buys until its test says no.
+        if (o.end == PassEnd::one_unit)
+            EXPECT_EQ(most, 1) << std::hex << o.entry;
+        else if (o.end == PassEnd::no_draw)
+            EXPECT_EQ(most, 3) << std::hex << o.entry;
+        else
+            EXPECT_GE(most, 2) << std::hex << o.entry;
     }
 }
 
