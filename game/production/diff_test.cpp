@@ -30,15 +30,35 @@ std::string substituted(std::string source, const std::vector<std::pair<std::str
     return source;
 }
 
-// An option's price check of the slot word at `word` (out to 9f), then D0 = the word x 34.
-std::string afford_and_offset(uint32_t entry, uint32_t word)
-{
-    const std::string source = R"(
+// An option's price check of the slot word WORD (out to 9f).
+const char* const PRICE_CHECK = R"(
  move.w (WORD).w,%d0
  bsr.w __piece_start+0x227B6-ENTRY
  tst.b %d0
  beq.s 9f
- move.w (WORD).w,%d0
+)";
+
+// The type record at the offset in D0 into A6 and TYPE.
+const char* const TYPE_ADDRESS = R"(
+ lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.l %a6,TYPE
+)";
+
+// A marked cell (out to 9f) into the free slot, the slot into UNIT.
+const char* const CELL_INTO_SLOT = R"(
+ bsr.w __piece_start+0x22684-ENTRY
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ move.l %a0,UNIT
+)";
+
+// An option's price check of the slot word at `word` (out to 9f), then D0 = the word x 34.
+std::string afford_and_offset(uint32_t entry, uint32_t word)
+{
+    const std::string source = std::string(PRICE_CHECK) + R"( move.w (WORD).w,%d0
  mulu #34,%d0
 )";
     return substituted(source, {{"ENTRY", hex(entry)}, {"WORD", hex(word & 0xFFFF)}});
@@ -48,18 +68,7 @@ std::string afford_and_offset(uint32_t entry, uint32_t word)
 // free slot and the slot into $FFCD0C, the creation; the stores long when `long_stores`.
 std::string buy_tail(uint32_t entry, bool long_stores)
 {
-    const std::string source = R"(
- lea (0x2B1F2).l,%a6
- adda.l %d0,%a6
- move.l %a6,TYPE
- bsr.w __piece_start+0x22684-ENTRY
- cmpi.b #0xFF,%d2
- beq.s 9f
- move.b %d2,(%a0)
- move.b %d1,1(%a0)
- move.l %a0,UNIT
- bsr.w __piece_start+0x22BBA-ENTRY
-)";
+    const std::string source = std::string(TYPE_ADDRESS) + CELL_INTO_SLOT + " bsr.w __piece_start+0x22BBA-ENTRY\n";
     return substituted(source, {{"ENTRY", hex(entry)},
                                 {"TYPE", long_stores ? "(0xFFCD10).l" : "(0xCD10).w"},
                                 {"UNIT", long_stores ? "(0xFFCD0C).l" : "(0xCD0C).w"}});
@@ -386,27 +395,9 @@ struct SingleSlot {
 
 ReferencePiece single_slot_piece(const SingleSlot& o)
 {
-    const std::string price = R"(
- move.w (WORD).w,%d0
- bsr.w __piece_start+0x227B6-ENTRY
- tst.b %d0
- beq.s 9f
-)";
-    const std::string type = R"(
- move.w (WORD).w,%d0
- mulu #34,%d0
- lea (0x2B1F2).l,%a6
- adda.l %d0,%a6
- move.l %a6,TYPE
-)";
-    const std::string cell = R"(
- bsr.w __piece_start+0x22684-ENTRY
- cmpi.b #0xFF,%d2
- beq.s 9f
- move.b %d2,(%a0)
- move.b %d1,1(%a0)
- move.l %a0,UNIT
-)";
+    const std::string price = PRICE_CHECK;
+    const std::string type = std::string(" move.w (WORD).w,%d0\n mulu #34,%d0") + TYPE_ADDRESS;
+    const std::string cell = CELL_INTO_SLOT;
     std::string ending = " bsr.w __piece_start+0x22BBA-ENTRY\n";
     const char* draw = " bsr.w __piece_start+0x1FB08-ENTRY\n";
     switch (o.end) {
