@@ -3,6 +3,7 @@
 #include "game/production/production_test_support.h"
 #include "game/testing/diff_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,15 +30,35 @@ std::string substituted(std::string source, const std::vector<std::pair<std::str
     return source;
 }
 
-// An option's price check of the slot word at `word` (out to 9f), then D0 = the word x 34.
-std::string afford_and_offset(uint32_t entry, uint32_t word)
-{
-    const std::string source = R"(
+// An option's price check of the slot word WORD (out to 9f).
+const char* const PRICE_CHECK = R"(
  move.w (WORD).w,%d0
  bsr.w __piece_start+0x227B6-ENTRY
  tst.b %d0
  beq.s 9f
- move.w (WORD).w,%d0
+)";
+
+// The type record at the offset in D0 into A6 and TYPE.
+const char* const TYPE_ADDRESS = R"(
+ lea (0x2B1F2).l,%a6
+ adda.l %d0,%a6
+ move.l %a6,TYPE
+)";
+
+// A marked cell (out to 9f) into the free slot, the slot into UNIT.
+const char* const CELL_INTO_SLOT = R"(
+ bsr.w __piece_start+0x22684-ENTRY
+ cmpi.b #0xFF,%d2
+ beq.s 9f
+ move.b %d2,(%a0)
+ move.b %d1,1(%a0)
+ move.l %a0,UNIT
+)";
+
+// An option's price check of the slot word at `word` (out to 9f), then D0 = the word x 34.
+std::string afford_and_offset(uint32_t entry, uint32_t word)
+{
+    const std::string source = std::string(PRICE_CHECK) + R"( move.w (WORD).w,%d0
  mulu #34,%d0
 )";
     return substituted(source, {{"ENTRY", hex(entry)}, {"WORD", hex(word & 0xFFFF)}});
@@ -47,18 +68,7 @@ std::string afford_and_offset(uint32_t entry, uint32_t word)
 // free slot and the slot into $FFCD0C, the creation; the stores long when `long_stores`.
 std::string buy_tail(uint32_t entry, bool long_stores)
 {
-    const std::string source = R"(
- lea (0x2B1F2).l,%a6
- adda.l %d0,%a6
- move.l %a6,TYPE
- bsr.w __piece_start+0x22684-ENTRY
- cmpi.b #0xFF,%d2
- beq.s 9f
- move.b %d2,(%a0)
- move.b %d1,1(%a0)
- move.l %a0,UNIT
- bsr.w __piece_start+0x22BBA-ENTRY
-)";
+    const std::string source = std::string(TYPE_ADDRESS) + CELL_INTO_SLOT + " bsr.w __piece_start+0x22BBA-ENTRY\n";
     return substituted(source, {{"ENTRY", hex(entry)},
                                 {"TYPE", long_stores ? "(0xFFCD10).l" : "(0xCD10).w"},
                                 {"UNIT", long_stores ? "(0xFFCD0C).l" : "(0xCD0C).w"}});
@@ -368,9 +378,83 @@ ReferencePiece by_kind_38_piece(uint32_t entry, uint32_t test, unsigned first, u
             entry + 0x8E};
 }
 
+// How a single-slot option's pass ends once it has created a unit.
+enum class PassEnd { bits01_clear, bit0_clear, bit0_set, one_unit, no_draw };
+
+// A single-slot option as its steps give it: test, free slot, marks, price; the type record and
+// the cell in the option's order (`cell_first`: the cell before the type record); the creation;
+// the end of the pass. `long_type` / `long_unit`: the UnitInHand stores that take long addresses.
+struct SingleSlot {
+    uint32_t entry, test, place;
+    unsigned kind;
+    bool cell_first;
+    PassEnd end;
+    bool long_type, long_unit;
+    uint32_t next;
+};
+
+ReferencePiece single_slot_piece(const SingleSlot& o)
+{
+    const std::string price = PRICE_CHECK;
+    const std::string type = std::string(" move.w (WORD).w,%d0\n mulu #34,%d0") + TYPE_ADDRESS;
+    const std::string cell = CELL_INTO_SLOT;
+    std::string ending = " bsr.w __piece_start+0x22BBA-ENTRY\n";
+    const char* draw = " bsr.w __piece_start+0x1FB08-ENTRY\n";
+    switch (o.end) {
+    case PassEnd::bits01_clear:
+        ending += std::string(draw) + " andi.b #3,%d0\n bne.s 9f\n bra.s 1b\n";
+        break;
+    case PassEnd::bit0_clear:
+        ending += std::string(draw) + " andi.b #1,%d0\n bne.s 9f\n bra.s 1b\n";
+        break;
+    case PassEnd::bit0_set:
+        ending += std::string(draw) + " andi.b #1,%d0\n beq.s 9f\n bra.s 1b\n";
+        break;
+    case PassEnd::one_unit:
+        break;
+    case PassEnd::no_draw:
+        ending += " bra.s 1b\n";
+        break;
+    }
+    const std::string body = price + (o.cell_first ? cell + type : type + cell) + ending + "9: rts\n";
+    return {o.entry,
+            option_head(o.entry, o.test, o.place, false, false, false) +
+                substituted(body, {{"ENTRY", hex(o.entry)},
+                                   {"WORD", hex(slot_word(o.kind) & 0xFFFF)},
+                                   {"TYPE", o.long_type ? "(0xFFCD10).l" : "(0xCD10).w"},
+                                   {"UNIT", o.long_unit ? "(0xFFCD0C).l" : "(0xCD0C).w"}}),
+            o.next};
+}
+
+// The fourteen single-slot options whose forms differ from the common one.
+const SingleSlot single_slot_options[] = {
+    {0x020D50, 0x021BBE, 0x022358, 11, false, PassEnd::bits01_clear, true, false, 0x020DB4},
+    {0x020F98, 0x021C86, 0x02253C, 18, false, PassEnd::bits01_clear, true, false, 0x020FFC},
+    {0x020FFC, 0x021CCE, 0x02253C, 29, false, PassEnd::bits01_clear, true, false, 0x021060},
+    {0x0210EE, 0x021D5E, 0x02253C, 24, false, PassEnd::bit0_clear, false, false, 0x021150},
+    {0x0211C6, 0x021DDA, 0x0224A8, 40, true, PassEnd::bits01_clear, true, false, 0x02122A},
+    {0x02122A, 0x021E34, 0x0224A8, 41, true, PassEnd::bits01_clear, true, false, 0x02128E},
+    {0x0213DE, 0x021F60, 0x02253C, 16, true, PassEnd::bits01_clear, true, true, 0x021444},
+    {0x021444, 0x021FA4, 0x02253C, 17, true, PassEnd::bits01_clear, true, true, 0x0214AA},
+    {0x0214AA, 0x02204C, 0x02253C, 13, false, PassEnd::bits01_clear, true, false, 0x02150E},
+    {0x02150E, 0x02207C, 0x02253C, 14, false, PassEnd::bits01_clear, true, false, 0x021572},
+    {0x021572, 0x021FE8, 0x02253C, 27, true, PassEnd::one_unit, true, true, 0x0215CC},
+    {0x0215CC, 0x0220AC, 0x02253C, 28, true, PassEnd::bits01_clear, true, true, 0x021632},
+    {0x021632, 0x0222CA, 0x02253C, 26, false, PassEnd::no_draw, true, true, 0x02168E},
+    {0x02168E, 0x02227A, 0x02253C, 36, true, PassEnd::bit0_set, true, false, 0x0216F2},
+};
+
+// `list` with the fourteen single-slot options' pieces after it.
+std::vector<ReferencePiece> with_single_slot_options(std::vector<ReferencePiece> list)
+{
+    for (const SingleSlot& o : single_slot_options)
+        list.push_back(single_slot_piece(o));
+    return list;
+}
+
 const std::vector<ReferencePiece>& pieces()
 {
-    static const std::vector<ReferencePiece> list = {
+    static const std::vector<ReferencePiece> list = with_single_slot_options({
         own_class_piece(0x022358, 2),
         own_class_piece(0x0224A8, 1),
         // army_production: three scans, then list A, or list B under threat level 2.
@@ -1793,7 +1877,7 @@ const std::vector<ReferencePiece>& pieces()
  movem.l (%a7)+,%d3/%a0
  rts
 )"},
-    };
+    });
     return list;
 }
 
@@ -2782,9 +2866,11 @@ void two_marked_cells(GuestBench& b, uint32_t place)
     });
 }
 
-void creation_model(GuestBench& b, uint32_t price, uint16_t type)
+void creation_model(GuestBench& b, uint32_t price, uint16_t type, int* made = nullptr)
 {
-    b.stand_in(0x022BBA, [&b, price, type] {
+    b.stand_in(0x022BBA, [&b, price, type, made] {
+        if (made)
+            ++*made;
         uint32_t at = army_record(0);
         b.ram32(at, b.peek32(at) - price);
         b.ram16((m68k_regs.a[0] & 0xFFFFFF) + unit::TYPE, type);
@@ -2958,6 +3044,55 @@ TEST_F(Diff, OptionLoopAndDispatcher)
     };
     EXPECT_TRUE(agrees(0x0207EE, lists(2)));
     EXPECT_TRUE(agrees(0x0207EE, lists(1)));
+}
+
+// The fourteen single-slot options: buying with repeats as each end says, then each early return
+// (the test's no is the end of every buying case): no free slot, no marks, no type for the kind,
+// the funds short, no cell.
+TEST_F(Diff, SingleSlotOptionsOfTheirOwnForms)
+{
+    enum class Case { buys, no_slot, no_marks, no_type, funds_short, no_cell };
+    for (const SingleSlot& o : single_slot_options) {
+        int most = 0;
+        for (Case c : {Case::buys, Case::no_slot, Case::no_marks, Case::no_type, Case::funds_short, Case::no_cell})
+            for (uint32_t seed : {1u, 2u, 3u, 6u, 9u, 77u}) {
+                if (c != Case::buys && seed > 2)
+                    continue;
+                int made = 0;
+                EXPECT_TRUE(agrees(o.entry, [o, c, seed, &made](GuestBench& b) {
+                    made = 0;
+                    b.ram32(RANDOM_SEED, seed);
+                    b.ram8(0xFF0951, 3);
+                    option_test_model(b, o.test);
+                    two_marked_cells(b, o.place);
+                    creation_model(b, 3 * (50 + o.kind), static_cast<uint16_t>(100 + o.kind), &made);
+                    if (c == Case::no_slot)
+                        b.ram8(AI_SLOT_COUNT, 0);
+                    if (c == Case::no_marks)
+                        b.stand_in(o.place, [&b] { b.ram8(AI_PLACED, 0); });
+                    if (c == Case::no_type)
+                        b.ram16(slot_word(o.kind), NO_TYPE);
+                    if (c == Case::funds_short)
+                        b.ram32(army_record(0), 100);
+                    if (c == Case::no_cell)
+                        b.stand_in(0x022684, [] { m68k_regs.d[2] = 0xFF; });
+                })) << std::hex << o.entry << std::dec << ' ' << static_cast<int>(c) << ' ' << seed;
+                // Each case takes the path it is for: a purchase, or a return before any.
+                if (c == Case::buys)
+                    EXPECT_GE(made, 1) << std::hex << o.entry << std::dec << ' ' << seed;
+                else
+                    EXPECT_EQ(made, 0) << std::hex << o.entry << std::dec << ' ' << static_cast<int>(c);
+                most = std::max(most, made);
+            }
+        // Some seed repeats the pass, but in the option that stops after one unit; the one with no
+        // draw buys until its test says no.
+        if (o.end == PassEnd::one_unit)
+            EXPECT_EQ(most, 1) << std::hex << o.entry;
+        else if (o.end == PassEnd::no_draw)
+            EXPECT_EQ(most, 3) << std::hex << o.entry;
+        else
+            EXPECT_GE(most, 2) << std::hex << o.entry;
+    }
 }
 
 } // namespace

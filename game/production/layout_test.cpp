@@ -8,6 +8,19 @@ namespace {
 
 using namespace production_test;
 
+// The tiling of [from, to) and that no path, a branch to the end included, runs an instruction at
+// `to`: empty when both hold.
+std::string fills(const kit::LayoutRecorder& rec, uint32_t from, uint32_t to)
+{
+    std::string out = rec.tiles(from, to);
+    for (const kit::LayoutStep& s : rec.steps())
+        if (s.address == to) {
+            out += "an instruction runs at the end\n";
+            break;
+        }
+    return out;
+}
+
 struct Layout : ProductionBench {};
 
 TEST_F(Layout, DispatcherListsFillTheirAddresses)
@@ -28,7 +41,7 @@ TEST_F(Layout, DispatcherListsFillTheirAddresses)
         *return_request = 0;
     }
     EXPECT_EQ(rec.errors(), "");
-    EXPECT_EQ(rec.tiles(0x0207EE, 0x0208FA), "");
+    EXPECT_EQ(fills(rec, 0x0207EE, 0x0208FA), "");
     // Each list entry n at its site, pushing site + 4.
     auto calls = rec.calls_from(0x020806, 0x0208F8);
     ASSERT_EQ(calls.size(), 60u);
@@ -107,7 +120,7 @@ struct OptionLayout : ProductionBench {
             *return_request = 0;
         }
         EXPECT_EQ(rec.errors(), "") << std::hex << entry;
-        EXPECT_EQ(rec.tiles(entry, end), "") << std::hex << entry;
+        EXPECT_EQ(fills(rec, entry, end), "") << std::hex << entry;
     }
 };
 
@@ -193,7 +206,7 @@ TEST_F(OptionLayout, KindsTwentyTwoTwentyThreeFillItsSpan)
         EXPECT_TRUE(script.empty()) << r.funds;
     }
     EXPECT_EQ(rec.errors(), "");
-    EXPECT_EQ(rec.tiles(0x020DB4, 0x020E6A), "");
+    EXPECT_EQ(fills(rec, 0x020DB4, 0x020E6A), "");
     // The first price check follows the 14-byte funds gate.
     auto calls = rec.calls_from(0x020DB4, 0x020E6A);
     ASSERT_GE(calls.size(), 4u);
@@ -230,7 +243,7 @@ TEST_F(TestLayout, KindThirtyNineFillsItsSpan)
         *return_request = 0;
     }
     EXPECT_EQ(rec.errors(), "");
-    EXPECT_EQ(rec.tiles(0x021A9C, 0x021AD2), "");
+    EXPECT_EQ(fills(rec, 0x021A9C, 0x021AD2), "");
 }
 
 } // namespace
@@ -279,7 +292,7 @@ TEST_F(SeveralSlotLayout, EachFillsItsSpan)
             *return_request = 0;
         }
         EXPECT_EQ(rec.errors(), "") << std::hex << entry;
-        EXPECT_EQ(rec.tiles(entry, end), "") << std::hex << entry;
+        EXPECT_EQ(fills(rec, entry, end), "") << std::hex << entry;
     }
 }
 
@@ -428,7 +441,7 @@ struct SeededTestLayout : ProductionBench {
             *return_request = 0;
         }
         EXPECT_EQ(rec.errors(), "") << std::hex << entry;
-        EXPECT_EQ(rec.tiles(entry, end), "") << std::hex << entry;
+        EXPECT_EQ(fills(rec, entry, end), "") << std::hex << entry;
     }
 };
 

@@ -145,7 +145,8 @@ void prod_option_kind20() { single_slot_option<0x020BB8, 0x021B0C, 0x02253C, 20,
 void prod_option_kind06() { single_slot_option<0x020C1E, 0x021B28, 0x022358, 6, false, End::bits01_clear, 2>(); }
 void prod_option_kind04() { single_slot_option<0x020C84, 0x021B5A, 0x022358, 4, false, End::bits01_clear, 2>(); }
 void prod_option_kind01() { single_slot_option<0x020CEA, 0x021B8C, 0x022358, 1, false, End::bits01_clear, 2>(); }
-void prod_option_kind11() { single_slot_option<0x020D50, 0x021BBE, 0x022358, 11, false, End::bits01_clear, 2>(); }
+// Two bytes shorter than the others: only the type record's store takes a long address.
+void prod_option_kind11() { single_slot_option<0x020D50, 0x021BBE, 0x022358, 11, false, End::bits01_clear, 1>(); }
 
 // ---- The single-slot options of the other lists' places.
 void prod_option_kind19() { single_slot_option<0x020F32, 0x021C56, 0x02253C, 19, false, End::bits01_clear, 2>(); }
