@@ -55,8 +55,8 @@ TEST_F(Layout, StraightLineRoutines)
         m68k_regs.d[2] = 5;
     });
     tiles(0x01F316, 0x01F338, [] { m68k_regs.a[0] = unit_record(0); });
-    // These end short of the next entry by 2, 2, 2 and 6 bytes: the Parts name no instruction of
-    // theirs to place the rest.
+    // These end short of the next entry by 2, 2, 2 and 6 bytes: no known instruction of theirs
+    // places the rest.
     tiles(0x01EE6E, 0x01EEC6, [] {
         m68k_regs.a[0] = unit_record(0);
         m68k_regs.a[6] = unit_type_record(1);

@@ -597,7 +597,7 @@ TEST_F(Boarding, MarkedUnitSkipsTheTestsAndClassFiveNeedsAQuietCell)
 }
 
 // The board-carrier pass and its helpers along every way through a slot, under a layout
-// recorder: the calls' return addresses are the Part's, every branch reaches its label, and
+// recorder: the calls' return addresses are the known ones, every branch reaches its label, and
 // each routine fills its span. The moves and the boarding stand in.
 TEST_F(Boarding, PassKeepsItsLayout)
 {
@@ -812,7 +812,7 @@ TEST_F(Pickup, PassDrivesTheTransportThenRunsTheBoardingPass)
     EXPECT_NE(where(0), std::make_pair(8, 12)) << "the transport moved toward the waiter";
 }
 
-// The return addresses the calls of the boarding and pick-up passes push are the Part's.
+// The return addresses the calls of the boarding and pick-up passes push are the known ones.
 std::set<uint32_t> pushed_returns(GuestBench& b, uint32_t from, uint32_t to)
 {
     std::set<uint32_t> out;

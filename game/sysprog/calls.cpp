@@ -254,7 +254,7 @@ void sysprog_sub_originate()
 void sysprog_set_sub_link_failed()
 {
     set_substate(12);
-    // The forms end at $0FB4C8; the Part names nothing up to $0FB4DA.
+    // The forms end at $0FB4C8; nothing is known up to $0FB4DA.
     KIT_RTS();
 }
 

@@ -142,7 +142,7 @@ void sysprog_resume_transfer()
     KIT_CALL(0x0FBF74, jsr(EA_ABSL), 0x0FAE54);
     if (!bcc(CS))
         move_w(imm(12), w(0xC400));
-    // The forms end at $0FBF84; the Part names nothing up to $0FBF88.
+    // The forms end at $0FBF84; nothing is known up to $0FBF88.
     at(0x0FBF82);
     KIT_RTS();
 }

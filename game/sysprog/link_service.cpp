@@ -341,7 +341,7 @@ void link_frame_check()
     at(0x0FAEDC);
     bclr(imm(6), absl(LINK_FLAGS));
     moveq(0, 0);
-    // The forms end at $0FAEE8; the Part names nothing up to $0FAF2E.
+    // The forms end at $0FAEE8; nothing is known up to $0FAF2E.
     KIT_RTS();
 }
 
@@ -365,7 +365,7 @@ void sysprog_link_await_result()
         if (bcc(EQ))
             continue;
         moveq(0, 0);
-        // The forms end at $0FAF52; the Part names nothing up to $0FAF7C.
+        // The forms end at $0FAF52; nothing is known up to $0FAF7C.
         KIT_RTS();
     }
 }

@@ -100,7 +100,7 @@ void link_block_transfer()
         at(0x0FB0AE);
         moveq(-1, 0);
     }
-    // The forms end at $0FB0B2; the Part names nothing up to $0FB0BC.
+    // The forms end at $0FB0B2; nothing is known up to $0FB0BC.
     at(0x0FB0B0);
     KORV_HAND_BACK_STACK_DROP();
     KIT_RTS();

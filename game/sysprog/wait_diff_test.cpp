@@ -122,7 +122,7 @@ TEST(WaitDiff, LinkFailureAgreesWithTheReference68000)
     rom_image[0x0001C5] = '0';
 }
 
-// State 8 ($0FBE14); the forms end at $0FBE70 (the Part names nothing up to the slot base
+// State 8 ($0FBE14); the forms end at $0FBE70 (nothing is known up to the slot base
 // table at $0FBE8C).
 const char* const kLinkError = R"(
  move.l %d7,-(%sp)
