@@ -440,6 +440,22 @@ TEST(KitLayout, RecorderPlacesAndChecksInstructions)
         EXPECT_EQ(layout.tiles(0x001000, 0x001004),
                   labelled ? "" : "the routine runs on into $001004, the next routine's entry\n");
     }
+    // A branch to the next routine's entry passes the tiling (it may be a tail), not fills().
+    {
+        LayoutRecorder layout(0x001000);
+        for (bool taken : {false, true}) {
+            layout.restart(0x001000);
+            moveq(1, 0); // $1000
+            m68k_regs.sr = taken ? 0x04 : 0;
+            if (!bcc(EQ)) // $1002
+                nop();    // $1004
+            at(0x001006);
+            nop(); // $1006, the next routine's entry
+        }
+        EXPECT_EQ(layout.errors(), "");
+        EXPECT_EQ(layout.tiles(0x001000, 0x001006), "");
+        EXPECT_EQ(layout.fills(0x001000, 0x001006), "an instruction runs at $001006, the next routine's entry\n");
+    }
     {
         LayoutRecorder layout(0x002000);
         nop();

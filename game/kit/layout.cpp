@@ -159,6 +159,14 @@ std::string LayoutRecorder::tiles(uint32_t from, uint32_t to, std::vector<std::p
     return out;
 }
 
+std::string LayoutRecorder::fills(uint32_t from, uint32_t to, std::vector<std::pair<uint32_t, uint32_t>> data) const
+{
+    std::string out = tiles(from, to, std::move(data));
+    if (std::any_of(steps_.begin(), steps_.end(), [to](const LayoutStep& s) { return s.address == to; }))
+        out += "an instruction runs at " + hex(to) + ", the next routine's entry\n";
+    return out;
+}
+
 std::vector<LayoutCall> LayoutRecorder::calls_from(uint32_t from, uint32_t to) const
 {
     std::vector<LayoutCall> out;

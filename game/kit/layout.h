@@ -69,6 +69,9 @@ public:
     // instruction at `to` that the routine ran on into (no label, call or tail) is a fault too:
     // it would sit on the next routine's first instruction.
     std::string tiles(uint32_t from, uint32_t to, std::vector<std::pair<uint32_t, uint32_t>> data = {}) const;
+    // tiles(), and no path runs an instruction at `to` at all, a branch there included: for a
+    // routine that never goes on into the next one by a branch.
+    std::string fills(uint32_t from, uint32_t to, std::vector<std::pair<uint32_t, uint32_t>> data = {}) const;
     // The calls made from sites inside [from, to), in the order made.
     std::vector<LayoutCall> calls_from(uint32_t from, uint32_t to) const;
 

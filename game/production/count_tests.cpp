@@ -7,13 +7,6 @@
 
 using namespace production_steps;
 
-// The count of `kind` as the common shape takes it: D0.b set, then the call at `site`.
-static void count_b(uint32_t site, unsigned kind)
-{
-    move_b(imm(kind), dn(0));
-    KIT_CALL(site, bsr_w, 0x0229BC); // army_count_units_of_kind
-}
-
 // The kinds 6, 4 and 1: slot word, mode 2, then count < slot count / 10.
 template <uint32_t Entry, unsigned Kind>
 static void count_below_tenth()
@@ -22,7 +15,7 @@ static void count_below_tenth()
         goto no;
     if (mode_2())
         goto no;
-    count_b(Entry + 0x16, Kind);
+    PROD_COUNT_B(Entry + 0x16, Kind);
     slots_over(10, Entry + 0x22);
     cmp_b(dn(0), 1);
     if (bcc(CS))
@@ -47,7 +40,7 @@ void prod_test_kind09()
         goto no;
     if (mode_2())
         goto no;
-    count_b(0x0217F8, 9);
+    PROD_COUNT_B(0x0217F8, 9);
     cmpi_b(2, dn(1));
     if (bcc(CS))
         goto yes;
@@ -64,7 +57,7 @@ void prod_test_kind20()
 {
     if (slot_none(20))
         goto no;
-    count_b(0x021B18, 20);
+    PROD_COUNT_B(0x021B18, 20);
     tst_b(dn(1));
     if (bcc(EQ))
         goto yes;
@@ -84,7 +77,7 @@ void prod_test_kind19()
     tst_b(absl(ENEMY_KIND_COUNTS + 15));
     if (bcc(EQ))
         goto no;
-    count_b(0x021C6A, 19);
+    PROD_COUNT_B(0x021C6A, 19);
     slots_over(16, 0x021C76);
     cmp_b(dn(0), 1);
     if (bcc(CS))
@@ -160,9 +153,9 @@ static void pair_below_three()
 {
     if (slot_none(Kind))
         goto no;
-    count_b(Entry + 0x0C, Kind);
+    PROD_COUNT_B(Entry + 0x0C, Kind);
     move_l(dn(1), predec(7));
-    count_b(Entry + 0x16, Other);
+    PROD_COUNT_B(Entry + 0x16, Other);
     move_l(postinc(7), dn(0));
     add_b(dn(0), dn(1));
     cmpi_b(3, dn(1));

@@ -8,19 +8,6 @@ namespace {
 
 using namespace production_test;
 
-// The tiling of [from, to) and that no path, a branch to the end included, runs an instruction at
-// `to`: empty when both hold.
-std::string fills(const kit::LayoutRecorder& rec, uint32_t from, uint32_t to)
-{
-    std::string out = rec.tiles(from, to);
-    for (const kit::LayoutStep& s : rec.steps())
-        if (s.address == to) {
-            out += "an instruction runs at the end\n";
-            break;
-        }
-    return out;
-}
-
 struct Layout : ProductionBench {};
 
 TEST_F(Layout, DispatcherListsFillTheirAddresses)
@@ -41,7 +28,7 @@ TEST_F(Layout, DispatcherListsFillTheirAddresses)
         *return_request = 0;
     }
     EXPECT_EQ(rec.errors(), "");
-    EXPECT_EQ(fills(rec, 0x0207EE, 0x0208FA), "");
+    EXPECT_EQ(rec.fills(0x0207EE, 0x0208FA), "");
     // Each list entry n at its site, pushing site + 4.
     auto calls = rec.calls_from(0x020806, 0x0208F8);
     ASSERT_EQ(calls.size(), 60u);
@@ -120,7 +107,7 @@ struct OptionLayout : ProductionBench {
             *return_request = 0;
         }
         EXPECT_EQ(rec.errors(), "") << std::hex << entry;
-        EXPECT_EQ(fills(rec, entry, end), "") << std::hex << entry;
+        EXPECT_EQ(rec.fills(entry, end), "") << std::hex << entry;
     }
 };
 
@@ -206,7 +193,7 @@ TEST_F(OptionLayout, KindsTwentyTwoTwentyThreeFillItsSpan)
         EXPECT_TRUE(script.empty()) << r.funds;
     }
     EXPECT_EQ(rec.errors(), "");
-    EXPECT_EQ(fills(rec, 0x020DB4, 0x020E6A), "");
+    EXPECT_EQ(rec.fills(0x020DB4, 0x020E6A), "");
     // The first price check follows the 14-byte funds gate.
     auto calls = rec.calls_from(0x020DB4, 0x020E6A);
     ASSERT_GE(calls.size(), 4u);
@@ -243,7 +230,7 @@ TEST_F(TestLayout, KindThirtyNineFillsItsSpan)
         *return_request = 0;
     }
     EXPECT_EQ(rec.errors(), "");
-    EXPECT_EQ(fills(rec, 0x021A9C, 0x021AD2), "");
+    EXPECT_EQ(rec.fills(0x021A9C, 0x021AD2), "");
 }
 
 } // namespace
@@ -292,7 +279,7 @@ TEST_F(SeveralSlotLayout, EachFillsItsSpan)
             *return_request = 0;
         }
         EXPECT_EQ(rec.errors(), "") << std::hex << entry;
-        EXPECT_EQ(fills(rec, entry, end), "") << std::hex << entry;
+        EXPECT_EQ(rec.fills(entry, end), "") << std::hex << entry;
     }
 }
 
@@ -441,7 +428,7 @@ struct SeededTestLayout : ProductionBench {
             *return_request = 0;
         }
         EXPECT_EQ(rec.errors(), "") << std::hex << entry;
-        EXPECT_EQ(fills(rec, entry, end), "") << std::hex << entry;
+        EXPECT_EQ(rec.fills(entry, end), "") << std::hex << entry;
     }
 };
 

@@ -25,8 +25,7 @@ void prod_test_kind10()
 {
     if (slot_none_w(10))
         goto no;
-    move_b(imm(10), dn(0));
-    KIT_CALL(0x021818, bsr_w, 0x0229BC); // army_count_units_of_kind
+    PROD_COUNT_B(0x021818, 10);
     cmpi_b(2, dn(1));
     if (bcc_w(CC))
         goto no;
@@ -63,8 +62,7 @@ void prod_test_kind10()
     tst_b(absl(AI_SCRATCH));
     if (bcc(EQ))
         goto no;
-    move_b(imm(10), dn(0));
-    KIT_CALL(0x0218D2, bsr_w, 0x0229BC); // army_count_units_of_kind
+    PROD_COUNT_B(0x0218D2, 10);
     cmp_b(absl(AI_SCRATCH), 1);
     if (bcc(CC))
         goto no;
@@ -129,8 +127,7 @@ void prod_test_kind34()
     goto no;
 found:
     at(0x021A86);
-    move_b(imm(34), dn(0));
-    KIT_CALL(0x021A8A, bsr_w, 0x0229BC); // army_count_units_of_kind
+    PROD_COUNT_B(0x021A8A, 34);
     cmpi_b(2, dn(1));
     if (bcc(CC))
         goto no;
@@ -147,8 +144,7 @@ void prod_test_kind38()
 {
     if (slot_none_w(38))
         goto no;
-    move_b(imm(38), dn(0));
-    KIT_CALL(0x0218FA, bsr_w, 0x0229BC); // army_count_units_of_kind
+    PROD_COUNT_B(0x0218FA, 38);
     cmpi_b(2, dn(1));
     if (bcc(CC))
         goto no;

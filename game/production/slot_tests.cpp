@@ -43,11 +43,9 @@ void prod_test_kind07()
     add_b(absl(ENEMY_KIND_COUNTS + 39), dn(5));
     if (bcc(EQ))
         goto no;
-    move_b(imm(7), dn(0));
-    KIT_CALL(0x021D40, bsr_w, 0x0229BC); // army_count_units_of_kind
+    PROD_COUNT_B(0x021D40, 7);
     move_b(dn(1), dn(6));
-    move_b(imm(8), dn(0));
-    KIT_CALL(0x021D4A, bsr_w, 0x0229BC); // army_count_units_of_kind
+    PROD_COUNT_B(0x021D4A, 8);
     add_b(dn(1), dn(6));
     if (bcc(EQ))
         goto yes;
@@ -134,15 +132,13 @@ yes:
 void prod_test_kinds_14_15()
 {
     if (!slot_none(15)) {
-        move_b(imm(15), dn(0));
-        KIT_CALL(0x021F2C, bsr_w, 0x0229BC); // army_count_units_of_kind
+        PROD_COUNT_B(0x021F2C, 15);
         bra();
     } else {
         at(0x021F32);
         if (slot_none(14))
             goto no;
-        move_b(imm(14), dn(0));
-        KIT_CALL(0x021F3E, bsr_w, 0x0229BC); // army_count_units_of_kind
+        PROD_COUNT_B(0x021F3E, 14);
     }
     at(0x021F42);
     KIT_CALL(0x021F42, bsr_w, 0x01FB08); // random_keep_d1

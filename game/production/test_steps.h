@@ -65,6 +65,12 @@ inline void count_hostile_players(uint32_t from)
         moveq((kind), 0);                                                                       \
         KIT_CALL((site), bsr_w, 0x0229BC); /* army_count_units_of_kind */                       \
     } while (0)
+// The same with D0.b set by MOVE.B.
+#define PROD_COUNT_B(site, kind)                                                                \
+    do {                                                                                        \
+        move_b(imm(kind), dn(0));                                                               \
+        KIT_CALL((site), bsr_w, 0x0229BC); /* army_count_units_of_kind */                       \
+    } while (0)
 
 // The verdicts: D0 = 1 or 0 as a long, then the return.
 #define PROD_YES()                                                                              \
@@ -77,15 +83,6 @@ inline void count_hostile_players(uint32_t from)
         moveq(0, 0);                                                                            \
         KIT_RTS();                                                                              \
     } while (0)
-// The verdict D0 = 1 when D1.b is below D0.b, else 0.
-#define PROD_YES_WHEN_D1_BELOW_D0()                                                             \
-    do {                                                                                        \
-        cmp_b(dn(0), 1);                                                                        \
-        if (bcc(CS))                                                                            \
-            PROD_YES();                                                                         \
-        PROD_NO();                                                                              \
-    } while (0)
-
 // One walk over an army's slots from A0 (index D3, bound `bound`), `body` run for each occupied
 // record with A6 at its UnitTypeRecord (unit_type_record called at `site`, the step to the next
 // record at `next`).

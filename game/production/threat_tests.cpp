@@ -90,8 +90,7 @@ void prod_test_kind02()
     cmpi_b(4, absl(AI_SCRATCH));
     if (bcc(CS))
         goto no;
-    move_b(imm(2), dn(0));
-    KIT_CALL(0x021AFA, bsr_w, 0x0229BC); // army_count_units_of_kind
+    PROD_COUNT_B(0x021AFA, 2);
     cmpi_b(3, dn(1));
     if (bcc(CC))
         goto no;
@@ -114,11 +113,9 @@ static void close_threat()
     tst_b(absl(AI_SCRATCH));
     if (bcc(EQ))
         goto no;
-    move_b(imm(18), dn(0));
-    KIT_CALL(Entry + 0x1C, bsr_w, 0x0229BC); // army_count_units_of_kind
+    PROD_COUNT_B(Entry + 0x1C, 18);
     move_b(dn(1), dn(2));
-    move_b(imm(29), dn(0));
-    KIT_CALL(Entry + 0x26, bsr_w, 0x0229BC); // army_count_units_of_kind
+    PROD_COUNT_B(Entry + 0x26, 29);
     add_b(dn(2), dn(1));
     KIT_CALL(Entry + 0x2C, bsr_w, 0x01FB08); // random_keep_d1
     andi_b(1, dn(0));
@@ -142,14 +139,11 @@ static void half_the_slots()
 {
     if (slot_none(Kind))
         goto no;
-    move_b(imm(15), dn(0));
-    KIT_CALL(Entry + 0x0C, bsr_w, 0x0229BC); // army_count_units_of_kind
+    PROD_COUNT_B(Entry + 0x0C, 15);
     move_b(dn(1), dn(2));
-    move_b(imm(16), dn(0));
-    KIT_CALL(Entry + 0x16, bsr_w, 0x0229BC); // army_count_units_of_kind
+    PROD_COUNT_B(Entry + 0x16, 16);
     add_b(dn(1), dn(2));
-    move_b(imm(17), dn(0));
-    KIT_CALL(Entry + 0x20, bsr_w, 0x0229BC); // army_count_units_of_kind
+    PROD_COUNT_B(Entry + 0x20, 17);
     add_b(dn(2), dn(1));
     KIT_CALL(Entry + 0x26, bsr_w, 0x01FB08); // random_keep_d1
     andi_b(3, dn(0));
@@ -184,8 +178,7 @@ void prod_test_kind41()
     add_b(dn(2), dn(5));
     if (bcc(EQ))
         goto no;
-    move_b(imm(41), dn(0));
-    KIT_CALL(0x021E56, bsr_w, 0x0229BC); // army_count_units_of_kind
+    PROD_COUNT_B(0x021E56, 41);
     slots_over(16, 0x021E62);
     cmp_b(dn(0), 1);
     if (bcc(CC))

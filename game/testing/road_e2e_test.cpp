@@ -1391,10 +1391,7 @@ TEST_P(RoadEnding, TheCaptureOfTheEnemyBaseEndsTheCampaignAndTheGameComesBackToT
     if (c.variant == 0)
         expect_golden_picture(a, name + "_page_2.png", "page_2.png");
     // The interpreter served only the road's stand-ins.
-    ram.clear();
-    RoadRun evidence = a;
-    evidence.ram = read_whole_file(a.user / "title_again.bin");
-    expect_only_stand_ins_interpreted(evidence);
+    expect_only_stand_ins_interpreted(a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, RoadEnding,
