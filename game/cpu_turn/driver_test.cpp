@@ -3563,7 +3563,10 @@ TEST_F(DriverDiff, TheStandingOrdersDispatcherTheSupplyPassAndTheMoveAndCaptureS
             b.ram8(0xFFCD1E, 3);
             b.ram8(0xFFCD20, 9);
         }));
+    // The supply pass is one of the driver's callees: it runs for real here.
+    real = {0x01B898};
     EXPECT_TRUE(harness->agrees(0x01B898, [](GuestBench& b) { b.ram8(AI_PASS_VARIANT, 9); }));
+    real.clear();
     // By the stand-ins: an odd destination column moves the unit, column 5 sets the cargo down,
     // column 7 is a site that can be taken; type 1 has the capture flag.
     struct Path {
@@ -4059,9 +4062,6 @@ TEST_F(DriverDiff, TheTwoCapturePasses)
         }
 }
 
-// The attack-best pass over four slots with its callees as stand-ins: slot 0 free, slot 1 a
-// carrier through the gate, slots 2 and 3 ungated; the choice gives a destination to slot 2
-// only once, so the strict half starts the walk over once.
 // The valuation over an enemy army whose slots take each way through the tests and the rules
 // (the exchange values per slot by a model on both sides), an army out of play and an allied
 // one; the priority and the marked-cell test run inside it, and on their own.
@@ -4115,7 +4115,7 @@ TEST_F(DriverDiff, TheTargetValuationAndItsPriority)
         });
         b.stand_in(0x020214, [&b] { m68k_regs.d[0] = b.peek8(MAP_CELLS + cell(m68k_regs.d[2] & 0x3F, m68k_regs.d[1] & 0x3F)); });
         b.stand_in(0x01CA2E, [&b] { m68k_regs.d[0] = b.peek8((m68k_regs.a[0] + unit::STATUS) & 0xFFFFFF) & 1; });
-        b.rom().bytes(TERRAIN_CLASSES, {0x13, 0x0F, 0x07, 0xFF, 0x28, 0x08});
+        ASSERT_TRUE(b.rom().bytes(TERRAIN_CLASSES, {0x13, 0x0F, 0x07, 0xFF, 0x28, 0x08}));
         for (int r = 0; r < 16; ++r)
             for (int c = 0; c < 16; ++c)
                 b.ram8(MAP_CELLS + cell(r, c), static_cast<uint8_t>((r + c) % 6));
@@ -4132,9 +4132,9 @@ TEST_F(DriverDiff, TheTargetValuationAndItsPriority)
             t.flags25 = 0x01;
             t.capacity = 0x0008;
             t.flags24 = 0x08;
-            b.rom().unit_type(3, t);
+            ASSERT_TRUE(b.rom().unit_type(3, t));
             t.move_points = 0;
-            b.rom().unit_type(4, t);
+            ASSERT_TRUE(b.rom().unit_type(4, t));
             b.stand_in(0x00DD82, [&b] { m68k_regs.d[1] = b.peek8((m68k_regs.a[6] + unit::COLUMN) & 0xFFFFFF) == 7 ? 0 : 0x101; });
             b.stand_in(0x01FEE8, [&b] {
                 const Slot& s = slots[(m68k_regs.d[1] & 0xFF) % count];
@@ -4180,7 +4180,7 @@ TEST_F(DriverDiff, TheTargetValuationAndItsPriority)
             t.flags25 = 0x01;
             t.capacity = 0x0008;
             t.flags24 = 0x08;
-            b.rom().unit_type(3, t);
+            ASSERT_TRUE(b.rom().unit_type(3, t));
             put_unit(b, 10, 4, 4, 3, 1, 0x25);
             b.ram8(AVOID_MAP + cell(4, 4), mark);
             b.ram8(AI_HOME_ROW, 4);
@@ -4199,9 +4199,9 @@ TEST_F(DriverDiff, TheSupplyRunItsCellsAndItsMove)
     auto types = [](GuestBench& b) {
         Weapon w;
         w.full_ammo = {7, 5, 1, 1};
-        b.rom().weapon(1, w);
+        ASSERT_TRUE(b.rom().weapon(1, w));
         w.full_ammo = {6, 1, 1, 1};
-        b.rom().weapon(2, w);
+        ASSERT_TRUE(b.rom().weapon(2, w));
         UnitType t;
         t.move_points = 5;
         t.movement_class = 1;
@@ -4209,14 +4209,14 @@ TEST_F(DriverDiff, TheSupplyRunItsCellsAndItsMove)
         t.flags24 = 0x0C;
         t.flags25 = 0x40;
         t.boarding_column = 1;
-        b.rom().unit_type(3, t);
+        ASSERT_TRUE(b.rom().unit_type(3, t));
         t.weapons = {2, 0, 0, 0};
         t.flags24 = 0x10;
         t.flags25 = 0x82;
-        b.rom().unit_type(4, t);
+        ASSERT_TRUE(b.rom().unit_type(4, t));
         t.kind = 40;
         t.capacity = 0x0008;
-        b.rom().unit_type(5, t);
+        ASSERT_TRUE(b.rom().unit_type(5, t));
     };
     auto slots = [](GuestBench& b) {
         struct Slot {
@@ -4253,13 +4253,13 @@ TEST_F(DriverDiff, TheSupplyRunItsCellsAndItsMove)
     auto world = [types, slots](GuestBench& b) {
         types(b);
         slots(b);
-        b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x0F, 0x05, 0x15});
-        b.rom().be32(0x01BE12, 0x030000);
-        b.rom().be32(0x01BE12 + 4, 0x030000);
-        b.rom().bytes(0x030000, {0, 1, 1, 1});
-        b.rom().be32(0x01BC06, 0x030010);
-        b.rom().be32(0x01BC06 + 4, 0x030010);
-        b.rom().bytes(0x030010, {1, 0, 1, 1});
+        ASSERT_TRUE(b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x0F, 0x05, 0x15}));
+        ASSERT_TRUE(b.rom().be32(0x01BE12, 0x030000));
+        ASSERT_TRUE(b.rom().be32(0x01BE12 + 4, 0x030000));
+        ASSERT_TRUE(b.rom().bytes(0x030000, {0, 1, 1, 1}));
+        ASSERT_TRUE(b.rom().be32(0x01BC06, 0x030010));
+        ASSERT_TRUE(b.rom().be32(0x01BC06 + 4, 0x030010));
+        ASSERT_TRUE(b.rom().bytes(0x030010, {1, 0, 1, 1}));
         for (int r = 0; r < 16; ++r)
             for (int c = 0; c < 16; ++c)
                 b.ram8(MAP_CELLS + cell(r, c), static_cast<uint8_t>((r * 3 + c) % 4));
@@ -4341,8 +4341,8 @@ TEST_F(DriverDiff, TheNeighbourChoiceAndItsTests)
         })) << int(c.row) << " " << int(c.draw) << " " << int(c.reach_every);
 
     auto world = [](GuestBench& b) {
-        b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x11, 0x31, 0x01});
-        b.rom().bytes(0x022CF0, {1, 1, 1, 0});
+        ASSERT_TRUE(b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x11, 0x31, 0x01}));
+        ASSERT_TRUE(b.rom().bytes(0x022CF0, {1, 1, 1, 0}));
         b.stand_in(0x020226, [] { m68k_regs.d[0] &= 3; });
         b.stand_in(0x020214, [&b] { m68k_regs.d[0] = b.peek8(MAP_CELLS + cell(m68k_regs.d[2] & 0x3F, m68k_regs.d[1] & 0x3F)) & 3; });
         b.stand_in(0x01FAA6, [] {
@@ -4398,16 +4398,16 @@ TEST_F(DriverDiff, TheDecisionHelpers)
         });
         Weapon none;
         none.full_ammo = {1, 0, 1, 0};
-        b.rom().weapon(3, none);
+        ASSERT_TRUE(b.rom().weapon(3, none));
         Weapon w = none;
         w.effect = {0, 0, 0, 0, 2};
-        b.rom().weapon(4, w);
+        ASSERT_TRUE(b.rom().weapon(4, w));
         w = none;
         w.initiative = 1;
-        b.rom().weapon(5, w);
+        ASSERT_TRUE(b.rom().weapon(5, w));
         UnitType t;
         t.weapons = {4, 5, 3, 0};
-        b.rom().unit_type(5, t);
+        ASSERT_TRUE(b.rom().unit_type(5, t));
     };
     struct Slots {
         std::array<uint8_t, 3> ammo;
@@ -4424,7 +4424,7 @@ TEST_F(DriverDiff, TheDecisionHelpers)
         })) << int(s.ammo[0]) << int(s.ammo[1]) << int(s.ammo[2]) << " " << int(s.flags);
 
     auto world = [](GuestBench& b) {
-        b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x01, 0x21, 0x81, 0x31});
+        ASSERT_TRUE(b.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x01, 0x21, 0x81, 0x31}));
         b.stand_in(0x020226, [] { m68k_regs.d[0] &= 7; });
         b.stand_in(0x01FAA6, [] {
             auto& d = m68k_regs.d;
@@ -4478,6 +4478,9 @@ TEST_F(DriverDiff, TheDecisionHelpers)
         })) << int(c.base_column) << " " << int(c.column) << " " << int(c.status) << " " << int(c.slot_count);
 }
 
+// The attack-best pass over four slots with its callees as stand-ins: slot 0 free, slot 1 a
+// carrier through the gate, slots 2 and 3 ungated; the choice gives a destination to slot 2
+// only once, so the strict half starts the walk over once.
 TEST_F(DriverDiff, TheAttackBestPass)
 {
     real = {0x01ABE6};
