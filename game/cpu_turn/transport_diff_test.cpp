@@ -186,11 +186,9 @@ TEST_F(TransportDiff, CargoStateKindsAndTally)
         EXPECT_TRUE(agrees(0x01CCC2, [index](GuestBench&) { m68k_regs.d[0] = index; })) << index;
 }
 
-// The landing scores from targets in the open, at a map corner and beside held cells. The
-// neighbour walk runs as a model on both sides: the value added to each on-map hex neighbour
-// (odd rows half a cell to the right) of the stamp's centre.
-// The neighbour walk of the landing scores as a model on both sides: the stamp value added to
-// each on-map hex neighbour's byte of the stamp map.
+// The neighbour walk of the landing scores as a model on both sides (its own cases are in the
+// core's differential test): the stamp value added to each on-map hex neighbour's byte of the
+// stamp map, odd rows half a cell to the right.
 void neighbour_walk(GuestBench& b)
 {
     b.stand_in(0x01F994, [&b] {
@@ -206,6 +204,7 @@ void neighbour_walk(GuestBench& b)
     });
 }
 
+// The landing scores from targets in the open, at a map corner and beside held cells.
 TEST_F(TransportDiff, LandingCellScores)
 {
     for (uint16_t target : {0x0808, 0x0000, 0x3F3F})
