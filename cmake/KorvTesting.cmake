@@ -47,15 +47,38 @@ if(NOT KORV_TEST_FULL_DEBUG)
   target_link_options(korv_test_exe INTERFACE $<$<CONFIG:RelWithDebInfo>:-Wl,--strip-debug>)
 endif()
 
+# Every test executable's main: exits with 77 (ctest: skipped) when every test it ran skipped.
+add_library(korv_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/korv_test_main.cpp)
+target_link_libraries(korv_test_main PRIVATE GTest::gtest korv_warnings korv_test_code korv_test_exe)
+
+# ctest runs one process per GoogleTest suite of a test executable, named "<executable>:<suite>"
+# and labelled with the executable: most cases take a few milliseconds, and starting a test
+# process (loading the executable, hashing it, touching a fresh machine) takes about a tenth of a
+# second. KORV_TEST_PER_CASE=ON gives one ctest test (and one process) per case instead.
+option(KORV_TEST_PER_CASE "one ctest test per GoogleTest case instead of one per suite" OFF)
+
 function(korv_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_property(GLOBAL APPEND PROPERTY KORV_TEST_TARGETS ${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads korv_warnings
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest korv_test_main Threads::Threads korv_warnings
                         korv_test_code korv_test_exe)
   target_compile_definitions(${name} PRIVATE KORV_TESTDATA_DIR="${KORV_TESTDATA_DIR}")
-  include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  if(KORV_TEST_PER_CASE)
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+    return()
+  endif()
+  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS "${tests_file}"
+    COMMAND "${CMAKE_COMMAND}" -D "TEST_EXE=$<TARGET_FILE:${name}>" -D "TEST_NAME=${name}"
+            -D "TEST_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "TEST_TIMEOUT=600" -D "CTEST_FILE=${tests_file}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/KorvTestSuites.cmake"
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS \"${tests_file}\")\n  include(\"${tests_file}\")\nelse()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # korv_add_benchmark(name SOURCES ... LIBS ...) adds a Google Benchmark binary (not run by ctest).
