@@ -1,6 +1,7 @@
 # Run after a test executable is linked (korv_add_test): lists its GoogleTest suites and writes
 # one ctest test per suite, which runs every case of that suite in one process.
-#   -D TEST_EXE=... -D TEST_NAME=... -D TEST_DIR=... -D TEST_TIMEOUT=... -D CTEST_FILE=... -P this
+#   -D TEST_EXE=... -D TEST_NAME=... -D TEST_DIR=... -D TEST_TIMEOUT=... -D TEST_COST=...
+#   -D CTEST_FILE=... -P this
 execute_process(COMMAND "${TEST_EXE}" --gtest_list_tests WORKING_DIRECTORY "${TEST_DIR}" TIMEOUT 60
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -19,7 +20,7 @@ macro(_korv_flush)
     string(APPEND content
       "add_test([==[${TEST_NAME}:${suite}]==] [==[${TEST_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${TEST_NAME}:${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_DIR}]==]"
-      " SKIP_RETURN_CODE 77 TIMEOUT ${TEST_TIMEOUT} LABELS ${TEST_NAME})\n")
+      " SKIP_RETURN_CODE 77 TIMEOUT ${TEST_TIMEOUT} COST ${TEST_COST} LABELS ${TEST_NAME})\n")
   endif()
 endmacro()
 foreach(line IN LISTS lines)

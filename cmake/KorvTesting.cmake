@@ -1,4 +1,6 @@
-# korv_add_test(name SOURCES a.cpp b.cpp LIBS lib...) adds a GoogleTest binary run by ctest.
+# korv_add_test(name [LONG] SOURCES a.cpp b.cpp LIBS lib...) adds a GoogleTest binary run by ctest.
+# LONG marks a binary whose suites take many seconds (end-to-end runs of the runner): ctest -j
+# starts them first, so that they do not run alone at the end.
 enable_testing()
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
@@ -58,21 +60,26 @@ target_link_libraries(korv_test_main PRIVATE GTest::gtest korv_warnings korv_tes
 option(KORV_TEST_PER_CASE "one ctest test per GoogleTest case instead of one per suite" OFF)
 
 function(korv_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "LONG" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_property(GLOBAL APPEND PROPERTY KORV_TEST_TARGETS ${name})
+  set(cost 0)
+  if(T_LONG)
+    set(cost 100)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest korv_test_main Threads::Threads korv_warnings
                         korv_test_code korv_test_exe)
   target_compile_definitions(${name} PRIVATE KORV_TESTDATA_DIR="${KORV_TESTDATA_DIR}")
   if(KORV_TEST_PER_CASE)
     include(GoogleTest)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 COST ${cost})
     return()
   endif()
   set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS "${tests_file}"
     COMMAND "${CMAKE_COMMAND}" -D "TEST_EXE=$<TARGET_FILE:${name}>" -D "TEST_NAME=${name}"
-            -D "TEST_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "TEST_TIMEOUT=600" -D "CTEST_FILE=${tests_file}"
+            -D "TEST_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "TEST_TIMEOUT=600" -D "TEST_COST=${cost}"
+            -D "CTEST_FILE=${tests_file}"
             -P "${PROJECT_SOURCE_DIR}/cmake/KorvTestSuites.cmake"
     VERBATIM)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
