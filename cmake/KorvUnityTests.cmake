@@ -183,8 +183,8 @@ korv_unity_sources(platform_test FOLDER platform SOURCES file_dialog_test.cpp fi
   pacer_test.cpp paths_test.cpp process_test.cpp)
 korv_unity_sources(host_audio_test FOLDER host/audio SOURCES audio_bridge_test.cpp wav_capture_test.cpp)
 korv_unity_sources(cpu_turn_test FOLDER game/cpu_turn SOURCES accessors_test.cpp destination_test.cpp
-  attack_test.cpp)
-korv_unity_sources(cpu_turn_test FOLDER game/cpu_turn SOURCES paths_test.cpp layout_test.cpp)
+  attack_test.cpp paths_test.cpp layout_test.cpp executor_test.cpp scans_test.cpp diff_test.cpp
+  exit_contract_test.cpp)
 korv_unity_sources(cpu_turn_construction_test FOLDER game/cpu_turn SOURCES construction_test.cpp
   supply_test.cpp)
 korv_unity_sources(cpu_turn_construction_test FOLDER game/cpu_turn SOURCES construction_layout_test.cpp
