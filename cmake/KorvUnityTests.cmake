@@ -189,8 +189,9 @@ korv_unity_sources(cpu_turn_construction_test FOLDER game/cpu_turn SOURCES const
   supply_test.cpp)
 korv_unity_sources(cpu_turn_construction_test FOLDER game/cpu_turn SOURCES construction_layout_test.cpp
   construction_diff_test.cpp)
-korv_unity_sources(link_test FOLDER game/link SOURCES rings_test.cpp code_test.cpp line_test.cpp
-  protocol_test.cpp driver_test.cpp receiver_test.cpp diff_test.cpp)
+korv_unity_sources(link_test FOLDER game/link SOURCES dial_diff_test.cpp measure_diff_test.cpp
+  tick_diff_test.cpp rings_test.cpp code_test.cpp line_test.cpp protocol_test.cpp driver_test.cpp
+  receiver_test.cpp diff_test.cpp states_test.cpp)
 korv_unity_sources(production_test FOLDER game/production SOURCES scans_test.cpp purchase_types_test.cpp)
 korv_unity_sources(production_test FOLDER game/production SOURCES placement_test.cpp purchase_test.cpp
   options_test.cpp)
