@@ -141,7 +141,9 @@ korv_unity_sources(orders_commands_test FOLDER game/orders SOURCES orders_scenar
 korv_unity_sources(orders_attack_test FOLDER game/orders SOURCES attack_layout_test.cpp attack_orders_test.cpp
   strike_test.cpp capture_test.cpp map_end_notice_test.cpp capture_restart_test.cpp attack_diff_test.cpp)
 korv_unity_sources(sysprog_test FOLDER game/sysprog SOURCES probe_test.cpp tilemap_decomp_test.cpp
-  tilemap_diff_test.cpp)
+  tilemap_diff_test.cpp boot_test.cpp objects_test.cpp vint_test.cpp loops_diff_test.cpp text_diff_test.cpp
+  editor_test.cpp art_decomp_test.cpp menu_test.cpp main_screen_test.cpp helpers_test.cpp
+  cursor_diff_test.cpp menu_diff_test.cpp)
 korv_unity_sources(system_test FOLDER game/system SOURCES boot_test.cpp vint_test.cpp pads_test.cpp
   utilities_test.cpp screen_clears_test.cpp fades_test.cpp seq_dma_test.cpp art_decomp_test.cpp)
 korv_unity_sources(system_test FOLDER game/system SOURCES tilemap_decomp_test.cpp sprites_test.cpp
@@ -204,10 +206,6 @@ korv_unity_sources(reports_test FOLDER game/reports SOURCES restart_test.cpp exi
 korv_unity_sources(sequences_test FOLDER game/sequences SOURCES opening_test.cpp layout_test.cpp
   sequences_test.cpp)
 korv_unity_sources(sequences_test FOLDER game/sequences SOURCES diff_test.cpp opening_diff_test.cpp)
-korv_unity_sources(sysprog_test FOLDER game/sysprog SOURCES boot_test.cpp objects_test.cpp vint_test.cpp
-  loops_diff_test.cpp text_diff_test.cpp)
-korv_unity_sources(sysprog_test FOLDER game/sysprog SOURCES editor_test.cpp art_decomp_test.cpp menu_test.cpp
-  main_screen_test.cpp helpers_test.cpp cursor_diff_test.cpp)
 korv_unity_sources(sysprog_link_test FOLDER game/sysprog SOURCES link_service_test.cpp transfer_test.cpp
   exchange_test.cpp calls_test.cpp two_consoles_test.cpp)
 korv_unity_sources(sysprog_link_test FOLDER game/sysprog SOURCES link_layout_test.cpp substates_test.cpp)
