@@ -206,9 +206,9 @@ korv_unity_sources(reports_test FOLDER game/reports SOURCES restart_test.cpp exi
 korv_unity_sources(sequences_test FOLDER game/sequences SOURCES opening_test.cpp layout_test.cpp
   sequences_test.cpp)
 korv_unity_sources(sequences_test FOLDER game/sequences SOURCES diff_test.cpp opening_diff_test.cpp)
-korv_unity_sources(sysprog_link_test FOLDER game/sysprog SOURCES link_service_test.cpp transfer_test.cpp
-  exchange_test.cpp calls_test.cpp two_consoles_test.cpp)
-korv_unity_sources(sysprog_link_test FOLDER game/sysprog SOURCES link_layout_test.cpp substates_test.cpp)
+korv_unity_sources(sysprog_link_test FOLDER game/sysprog SOURCES link_diff_test.cpp wait_diff_test.cpp
+  link_service_test.cpp transfer_test.cpp exchange_test.cpp calls_test.cpp two_consoles_test.cpp
+  link_layout_test.cpp substates_test.cpp)
 korv_unity_sources(guest_bench_test FOLDER game/testing SOURCES guest_bench_test.cpp diff_harness_test.cpp)
 korv_unity_sources(guest_bench_test FOLDER game/testing SOURCES image_records_test.cpp kit_cycles_test.cpp
   encoders_test.cpp ram_builders_test.cpp)
