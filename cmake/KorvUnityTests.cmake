@@ -152,9 +152,9 @@ korv_unity_sources(vblank_modes_test FOLDER game/system SOURCES sprites_diff_tes
   vint_map_test.cpp vint_modes_1_3_test.cpp vram_queue_test.cpp vint_modes_4_5_test.cpp
   vblank_interp_test.cpp)
 korv_unity_sources(title_test FOLDER game/title SOURCES scenario_test.cpp title_flow_test.cpp setup_test.cpp
-  starts_test.cpp text_print_test.cpp big_glyphs_test.cpp numbers_test.cpp screen_helpers_test.cpp)
-korv_unity_sources(title_test FOLDER game/title SOURCES sound_buttons_test.cpp lzss_test.cpp menu_test.cpp
-  exit_contract_test.cpp diff_test.cpp layout_test.cpp scenario_layout_test.cpp)
+  starts_test.cpp text_print_test.cpp big_glyphs_test.cpp numbers_test.cpp screen_helpers_test.cpp
+  sound_buttons_test.cpp lzss_test.cpp menu_test.cpp exit_contract_test.cpp diff_test.cpp layout_test.cpp
+  scenario_layout_test.cpp scenario_diff_test.cpp)
 korv_unity_sources(title_menu_test FOLDER game/title SOURCES menu_layout_test.cpp menu_diff_test.cpp
   menu_exit_contract_test.cpp flow_diff_test.cpp)
 korv_unity_sources(unit_actions_test FOLDER game/unit_actions SOURCES unit_context_test.cpp messages_test.cpp
