@@ -204,9 +204,8 @@ korv_unity_sources(reports_test FOLDER game/reports SOURCES layout_test.cpp save
   menus_test.cpp screens_test.cpp diff_test.cpp)
 korv_unity_sources(reports_test FOLDER game/reports SOURCES restart_test.cpp exit_contract_test.cpp
   menu_pads_test.cpp)
-korv_unity_sources(sequences_test FOLDER game/sequences SOURCES opening_test.cpp layout_test.cpp
-  sequences_test.cpp)
-korv_unity_sources(sequences_test FOLDER game/sequences SOURCES diff_test.cpp opening_diff_test.cpp)
+korv_unity_sources(sequences_test FOLDER game/sequences SOURCES diff_test.cpp opening_diff_test.cpp
+  ending_diff_test.cpp opening_test.cpp layout_test.cpp sequences_test.cpp)
 korv_unity_sources(sysprog_link_test FOLDER game/sysprog SOURCES link_diff_test.cpp wait_diff_test.cpp
   link_service_test.cpp transfer_test.cpp exchange_test.cpp calls_test.cpp two_consoles_test.cpp
   link_layout_test.cpp substates_test.cpp)
