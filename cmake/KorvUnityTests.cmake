@@ -195,11 +195,8 @@ korv_unity_sources(cpu_turn_construction_test FOLDER game/cpu_turn SOURCES const
 korv_unity_sources(link_test FOLDER game/link SOURCES dial_diff_test.cpp measure_diff_test.cpp
   tick_diff_test.cpp rings_test.cpp code_test.cpp line_test.cpp protocol_test.cpp driver_test.cpp
   receiver_test.cpp diff_test.cpp states_test.cpp)
-korv_unity_sources(production_test FOLDER game/production SOURCES scans_test.cpp purchase_types_test.cpp)
-korv_unity_sources(production_test FOLDER game/production SOURCES placement_test.cpp purchase_test.cpp
-  options_test.cpp)
-korv_unity_sources(production_test FOLDER game/production SOURCES layout_test.cpp exit_contract_test.cpp
-  diff_test.cpp)
+korv_unity_sources(production_test FOLDER game/production SOURCES scans_test.cpp purchase_types_test.cpp
+  placement_test.cpp purchase_test.cpp options_test.cpp layout_test.cpp exit_contract_test.cpp diff_test.cpp)
 korv_unity_sources(reports_test FOLDER game/reports SOURCES layout_test.cpp save_load_test.cpp report_test.cpp
   menus_test.cpp screens_test.cpp diff_test.cpp)
 korv_unity_sources(reports_test FOLDER game/reports SOURCES restart_test.cpp exit_contract_test.cpp
