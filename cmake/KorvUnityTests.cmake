@@ -212,6 +212,8 @@ korv_unity_sources(guest_bench_test FOLDER game/testing SOURCES image_records_te
 korv_unity_sources(launcher_test FOLDER launcher SOURCES bps_test.cpp launcher_io_test.cpp)
 korv_unity_sources(cpu_turn_removal_test FOLDER game/cpu_turn SOURCES removal_test.cpp removal_diff_test.cpp
   removal_layout_test.cpp)
+korv_unity_sources(combat_loadout_test FOLDER game/combat SOURCES loadout_test.cpp service_menus_test.cpp
+  service_diff_test.cpp)
 
 get_property(_korv_unity_groups GLOBAL PROPERTY KORV_UNITY_GROUPS)
 foreach(_g IN LISTS _korv_unity_groups)
