@@ -182,7 +182,7 @@ korv_unity_sources(interp_test FOLDER runtime/interp SOURCES interp_vectors_test
   interp_asm_test.cpp json_lite_test.cpp)
 korv_unity_sources(machine_test FOLDER runtime/machine SOURCES state_hash_test.cpp machine_block_test.cpp)
 korv_unity_sources(platform_test FOLDER platform SOURCES file_dialog_test.cpp file_replace_test.cpp
-  pacer_test.cpp paths_test.cpp process_test.cpp)
+  pacer_test.cpp paths_test.cpp process_test.cpp file_open_test.cpp)
 korv_unity_sources(host_audio_test FOLDER host/audio SOURCES audio_bridge_test.cpp wav_capture_test.cpp
   audio_output_test.cpp audio_block_test.cpp)
 korv_unity_sources(cpu_turn_test FOLDER game/cpu_turn SOURCES accessors_test.cpp destination_test.cpp
