@@ -170,7 +170,8 @@ korv_unity_sources(unit_menus_test FOLDER game/unit_menus SOURCES exit_contract_
 korv_unity_sources(host_hd_test FOLDER host/hd SOURCES hd_pack_test.cpp hd_gpu_validate_test.cpp
   hd_frame_loop_test.cpp)
 korv_unity_sources(host_input_test FOLDER host/input SOURCES input_test.cpp gamepad_sdl_test.cpp)
-korv_unity_sources(host_options_test FOLDER host/options SOURCES options_test.cpp environment_test.cpp)
+korv_unity_sources(host_options_test FOLDER host/options SOURCES options_test.cpp environment_test.cpp
+  debug_ini_test.cpp)
 korv_unity_sources(feedback_replay_test FOLDER persist/replay SOURCES replay_hash_test.cpp
   replay_record_test.cpp replay_playback_test.cpp)
 korv_unity_sources(rewind_test FOLDER persist/rewind SOURCES snapshot_ring_test.cpp rewind_test.cpp)
