@@ -163,9 +163,8 @@ korv_unity_sources(unit_actions_test FOLDER game/unit_actions SOURCES unit_conte
 korv_unity_sources(unit_actions_test FOLDER game/unit_actions SOURCES type_pages_test.cpp
   exit_contract_test.cpp)
 korv_unity_sources(unit_menus_test FOLDER game/unit_menus SOURCES menu_screen_test.cpp unit_creation_test.cpp
-  list_screen_test.cpp unit_lists_test.cpp unit_rows_test.cpp values_panel_test.cpp production_screen_test.cpp
-  type_window_test.cpp)
-korv_unity_sources(unit_menus_test FOLDER game/unit_menus SOURCES exit_contract_test.cpp menu_flows_test.cpp
+  list_screen_test.cpp unit_lists_test.cpp unit_rows_test.cpp values_panel_test.cpp
+  production_screen_test.cpp type_window_test.cpp exit_contract_test.cpp menu_flows_test.cpp
   type_list_screen_test.cpp site_list_test.cpp command_menu_test.cpp layout_test.cpp diff_test.cpp)
 korv_unity_sources(host_hd_test FOLDER host/hd SOURCES hd_pack_test.cpp hd_gpu_validate_test.cpp
   hd_frame_loop_test.cpp)
