@@ -159,9 +159,7 @@ korv_unity_sources(title_menu_test FOLDER game/title SOURCES menu_layout_test.cp
   menu_exit_contract_test.cpp flow_diff_test.cpp)
 korv_unity_sources(unit_actions_test FOLDER game/unit_actions SOURCES unit_context_test.cpp messages_test.cpp
   panel_lines_test.cpp layout_test.cpp placing_finish_test.cpp cargo_test.cpp cell_order_test.cpp
-  diff_test.cpp)
-korv_unity_sources(unit_actions_test FOLDER game/unit_actions SOURCES type_pages_test.cpp
-  exit_contract_test.cpp)
+  diff_test.cpp type_pages_test.cpp exit_contract_test.cpp)
 korv_unity_sources(unit_menus_test FOLDER game/unit_menus SOURCES menu_screen_test.cpp unit_creation_test.cpp
   list_screen_test.cpp unit_lists_test.cpp unit_rows_test.cpp values_panel_test.cpp
   production_screen_test.cpp type_window_test.cpp exit_contract_test.cpp menu_flows_test.cpp
