@@ -204,9 +204,8 @@ korv_unity_sources(sequences_test FOLDER game/sequences SOURCES diff_test.cpp op
 korv_unity_sources(sysprog_link_test FOLDER game/sysprog SOURCES link_diff_test.cpp wait_diff_test.cpp
   link_service_test.cpp transfer_test.cpp exchange_test.cpp calls_test.cpp two_consoles_test.cpp
   link_layout_test.cpp substates_test.cpp)
-korv_unity_sources(guest_bench_test FOLDER game/testing SOURCES guest_bench_test.cpp diff_harness_test.cpp)
-korv_unity_sources(guest_bench_test FOLDER game/testing SOURCES image_records_test.cpp kit_cycles_test.cpp
-  encoders_test.cpp ram_builders_test.cpp)
+korv_unity_sources(guest_bench_test FOLDER game/testing SOURCES guest_bench_test.cpp image_records_test.cpp
+  kit_cycles_test.cpp encoders_test.cpp ram_builders_test.cpp diff_harness_test.cpp)
 korv_unity_sources(launcher_test FOLDER launcher SOURCES bps_test.cpp launcher_io_test.cpp
   launcher_flow_test.cpp)
 korv_unity_sources(cpu_turn_removal_test FOLDER game/cpu_turn SOURCES removal_test.cpp removal_diff_test.cpp
