@@ -149,7 +149,7 @@ korv_unity_sources(system_test FOLDER game/system SOURCES boot_test.cpp vint_tes
 korv_unity_sources(system_test FOLDER game/system SOURCES tilemap_decomp_test.cpp sprites_test.cpp
   objects_test.cpp seq_steps_test.cpp seq_effects_test.cpp seq_vint_test.cpp layout_test.cpp)
 korv_unity_sources(vblank_modes_test FOLDER game/system SOURCES sprites_diff_test.cpp decomp_diff_test.cpp
-  vint_map_test.cpp vint_modes_1_3_test.cpp vram_queue_test.cpp vint_modes_4_5_test.cpp
+  fades_diff_test.cpp vint_map_test.cpp vint_modes_1_3_test.cpp vram_queue_test.cpp vint_modes_4_5_test.cpp
   vblank_interp_test.cpp)
 korv_unity_sources(title_test FOLDER game/title SOURCES scenario_test.cpp title_flow_test.cpp setup_test.cpp
   starts_test.cpp text_print_test.cpp big_glyphs_test.cpp numbers_test.cpp screen_helpers_test.cpp
