@@ -145,9 +145,9 @@ korv_unity_sources(sysprog_test FOLDER game/sysprog SOURCES probe_test.cpp tilem
   editor_test.cpp art_decomp_test.cpp menu_test.cpp main_screen_test.cpp helpers_test.cpp
   cursor_diff_test.cpp menu_diff_test.cpp)
 korv_unity_sources(system_test FOLDER game/system SOURCES boot_test.cpp vint_test.cpp pads_test.cpp
-  utilities_test.cpp screen_clears_test.cpp fades_test.cpp seq_dma_test.cpp art_decomp_test.cpp)
-korv_unity_sources(system_test FOLDER game/system SOURCES tilemap_decomp_test.cpp sprites_test.cpp
-  objects_test.cpp seq_steps_test.cpp seq_effects_test.cpp seq_vint_test.cpp layout_test.cpp)
+  utilities_test.cpp screen_clears_test.cpp fades_test.cpp seq_dma_test.cpp art_decomp_test.cpp
+  tilemap_decomp_test.cpp sprites_test.cpp objects_test.cpp seq_steps_test.cpp seq_effects_test.cpp
+  seq_vint_test.cpp layout_test.cpp)
 korv_unity_sources(vblank_modes_test FOLDER game/system SOURCES sprites_diff_test.cpp decomp_diff_test.cpp
   fades_diff_test.cpp vint_map_test.cpp vint_modes_1_3_test.cpp vram_queue_test.cpp vint_modes_4_5_test.cpp
   vblank_interp_test.cpp)
