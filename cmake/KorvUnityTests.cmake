@@ -195,10 +195,9 @@ korv_unity_sources(link_test FOLDER game/link SOURCES dial_diff_test.cpp measure
   receiver_test.cpp diff_test.cpp states_test.cpp)
 korv_unity_sources(production_test FOLDER game/production SOURCES scans_test.cpp purchase_types_test.cpp
   placement_test.cpp purchase_test.cpp options_test.cpp layout_test.cpp exit_contract_test.cpp diff_test.cpp)
-korv_unity_sources(reports_test FOLDER game/reports SOURCES layout_test.cpp save_load_test.cpp report_test.cpp
-  menus_test.cpp screens_test.cpp diff_test.cpp)
-korv_unity_sources(reports_test FOLDER game/reports SOURCES restart_test.cpp exit_contract_test.cpp
-  menu_pads_test.cpp)
+korv_unity_sources(reports_test FOLDER game/reports SOURCES layout_test.cpp save_load_test.cpp
+  report_test.cpp menus_test.cpp screens_test.cpp restart_test.cpp exit_contract_test.cpp menu_pads_test.cpp
+  diff_test.cpp)
 korv_unity_sources(sequences_test FOLDER game/sequences SOURCES diff_test.cpp opening_diff_test.cpp
   ending_diff_test.cpp opening_test.cpp layout_test.cpp sequences_test.cpp)
 korv_unity_sources(sysprog_link_test FOLDER game/sysprog SOURCES link_diff_test.cpp wait_diff_test.cpp
