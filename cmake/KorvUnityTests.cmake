@@ -137,7 +137,7 @@ korv_unity_sources(map_view_test FOLDER game/map_view SOURCES hex_grid_test.cpp 
 korv_unity_sources(map_view_test FOLDER game/map_view SOURCES layers_diff_test.cpp exit_contract_test.cpp)
 korv_unity_sources(orders_commands_test FOLDER game/orders SOURCES orders_scenarios.cpp layout_test.cpp
   diff_test.cpp cursor_states_test.cpp command_menu_test.cpp move_test.cpp construction_test.cpp
-  order_menu_test.cpp)
+  order_menu_test.cpp exit_contract_test.cpp)
 korv_unity_sources(orders_attack_test FOLDER game/orders SOURCES attack_layout_test.cpp attack_orders_test.cpp
   strike_test.cpp capture_test.cpp map_end_notice_test.cpp capture_restart_test.cpp attack_diff_test.cpp)
 korv_unity_sources(sysprog_test FOLDER game/sysprog SOURCES probe_test.cpp tilemap_decomp_test.cpp
