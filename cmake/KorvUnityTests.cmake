@@ -133,8 +133,8 @@ korv_unity_sources(map_loop_test FOLDER game/map_loop SOURCES date_weather_test.
 korv_unity_sources(map_screen_test FOLDER game/map_screen SOURCES view_test.cpp scroll_test.cpp
   production_test.cpp window_test.cpp panel_test.cpp screen_test.cpp layout_test.cpp diff_test.cpp)
 korv_unity_sources(map_view_test FOLDER game/map_view SOURCES hex_grid_test.cpp reach_test.cpp fog_test.cpp
-  frame_step_test.cpp screens_test.cpp view_test.cpp layout_test.cpp diff_test.cpp)
-korv_unity_sources(map_view_test FOLDER game/map_view SOURCES layers_diff_test.cpp exit_contract_test.cpp)
+  frame_step_test.cpp screens_test.cpp view_test.cpp layout_test.cpp diff_test.cpp layers_diff_test.cpp
+  exit_contract_test.cpp)
 korv_unity_sources(orders_commands_test FOLDER game/orders SOURCES orders_scenarios.cpp layout_test.cpp
   diff_test.cpp cursor_states_test.cpp command_menu_test.cpp move_test.cpp construction_test.cpp
   order_menu_test.cpp exit_contract_test.cpp)
