@@ -131,7 +131,8 @@ korv_unity_sources(drawing_test FOLDER game/drawing SOURCES diff_test.cpp pure_t
 korv_unity_sources(map_loop_test FOLDER game/map_loop SOURCES date_weather_test.cpp end_of_day_test.cpp
   rotation_test.cpp map_loop_test.cpp command_loop_test.cpp layout_test.cpp diff_test.cpp)
 korv_unity_sources(map_screen_test FOLDER game/map_screen SOURCES view_test.cpp scroll_test.cpp
-  production_test.cpp window_test.cpp panel_test.cpp screen_test.cpp layout_test.cpp diff_test.cpp)
+  production_test.cpp window_test.cpp panel_test.cpp screen_test.cpp layout_test.cpp diff_test.cpp
+  exit_contract_test.cpp)
 korv_unity_sources(map_view_test FOLDER game/map_view SOURCES hex_grid_test.cpp reach_test.cpp fog_test.cpp
   frame_step_test.cpp screens_test.cpp view_test.cpp layout_test.cpp diff_test.cpp layers_diff_test.cpp
   exit_contract_test.cpp)
