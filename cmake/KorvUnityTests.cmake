@@ -129,7 +129,7 @@ korv_unity_sources(combat_merge_test FOLDER game/combat SOURCES merge_test.cpp m
 korv_unity_sources(drawing_test FOLDER game/drawing SOURCES diff_test.cpp pure_test.cpp map_bitmap_test.cpp
   overview_test.cpp scene_test.cpp conversion_test.cpp)
 korv_unity_sources(map_loop_test FOLDER game/map_loop SOURCES date_weather_test.cpp end_of_day_test.cpp
-  rotation_test.cpp map_loop_test.cpp command_loop_test.cpp layout_test.cpp diff_test.cpp)
+  rotation_test.cpp map_loop_test.cpp command_loop_test.cpp layout_test.cpp diff_test.cpp upkeep_test.cpp)
 korv_unity_sources(map_screen_test FOLDER game/map_screen SOURCES view_test.cpp scroll_test.cpp
   production_test.cpp window_test.cpp panel_test.cpp screen_test.cpp layout_test.cpp diff_test.cpp
   exit_contract_test.cpp)
