@@ -212,6 +212,8 @@ korv_unity_sources(cpu_turn_removal_test FOLDER game/cpu_turn SOURCES removal_te
   removal_layout_test.cpp)
 korv_unity_sources(combat_loadout_test FOLDER game/combat SOURCES loadout_test.cpp service_menus_test.cpp
   service_diff_test.cpp)
+korv_unity_sources(kit_cycles_test FOLDER game/kit SOURCES ../../runtime/interp/json_lite_test.cpp
+  kit_cycles_test.cpp)
 
 get_property(_korv_unity_groups GLOBAL PROPERTY KORV_UNITY_GROUPS)
 foreach(_g IN LISTS _korv_unity_groups)
