@@ -214,6 +214,8 @@ korv_unity_sources(combat_loadout_test FOLDER game/combat SOURCES loadout_test.c
   service_diff_test.cpp)
 korv_unity_sources(kit_cycles_test FOLDER game/kit SOURCES ../../runtime/interp/json_lite_test.cpp
   kit_cycles_test.cpp)
+korv_unity_sources(cpu_turn_transport_test FOLDER game/cpu_turn SOURCES transport_test.cpp
+  transport_diff_test.cpp)
 
 get_property(_korv_unity_groups GLOBAL PROPERTY KORV_UNITY_GROUPS)
 foreach(_g IN LISTS _korv_unity_groups)
