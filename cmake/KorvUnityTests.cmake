@@ -188,9 +188,7 @@ korv_unity_sources(cpu_turn_test FOLDER game/cpu_turn SOURCES accessors_test.cpp
   attack_test.cpp paths_test.cpp layout_test.cpp executor_test.cpp scans_test.cpp diff_test.cpp
   exit_contract_test.cpp)
 korv_unity_sources(cpu_turn_construction_test FOLDER game/cpu_turn SOURCES construction_test.cpp
-  supply_test.cpp)
-korv_unity_sources(cpu_turn_construction_test FOLDER game/cpu_turn SOURCES construction_layout_test.cpp
-  construction_diff_test.cpp)
+  supply_test.cpp construction_layout_test.cpp construction_diff_test.cpp)
 korv_unity_sources(link_test FOLDER game/link SOURCES dial_diff_test.cpp measure_diff_test.cpp
   tick_diff_test.cpp rings_test.cpp code_test.cpp line_test.cpp protocol_test.cpp driver_test.cpp
   receiver_test.cpp diff_test.cpp states_test.cpp)
