@@ -214,6 +214,7 @@ korv_unity_sources(kit_cycles_test FOLDER game/kit SOURCES ../../runtime/interp/
   kit_cycles_test.cpp)
 korv_unity_sources(cpu_turn_transport_test FOLDER game/cpu_turn SOURCES transport_test.cpp
   transport_diff_test.cpp)
+korv_unity_sources(combat_supply_test FOLDER game/combat SOURCES supply_test.cpp replenish_test.cpp)
 
 get_property(_korv_unity_groups GLOBAL PROPERTY KORV_UNITY_GROUPS)
 foreach(_g IN LISTS _korv_unity_groups)
