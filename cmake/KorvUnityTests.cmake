@@ -125,7 +125,8 @@ korv_unity_sources(battle_anim_test FOLDER game/battle_anim SOURCES diff_test.cp
 korv_unity_sources(combat_test FOLDER game/combat SOURCES weapons_test.cpp sides_test.cpp fire_test.cpp
   scatter_test.cpp removal_test.cpp rearm_test.cpp diff_test.cpp resolve_test.cpp layout_test.cpp)
 korv_unity_sources(combat_sequence_test FOLDER game/combat SOURCES sequence_test.cpp sequence_diff_test.cpp)
-korv_unity_sources(combat_merge_test FOLDER game/combat SOURCES merge_test.cpp merge_menu_test.cpp)
+korv_unity_sources(combat_merge_test FOLDER game/combat SOURCES merge_test.cpp merge_menu_test.cpp
+  merge_diff_test.cpp)
 korv_unity_sources(drawing_test FOLDER game/drawing SOURCES diff_test.cpp pure_test.cpp map_bitmap_test.cpp
   overview_test.cpp scene_test.cpp conversion_test.cpp)
 korv_unity_sources(map_loop_test FOLDER game/map_loop SOURCES date_weather_test.cpp end_of_day_test.cpp
