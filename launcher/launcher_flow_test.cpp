@@ -36,7 +36,7 @@ struct Outcome {
     std::string err;
 };
 
-std::vector<uint8_t> random_bytes(size_t n, unsigned seed)
+std::vector<uint8_t> flow_random_bytes(size_t n, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::vector<uint8_t> v(n);
@@ -64,7 +64,7 @@ protected:
         std::filesystem::create_directory(game());
         std::filesystem::copy_file(KORV_LAUNCHER_BIN, game() / "launcher");
         install_runner();
-        source = random_bytes(4096, 11);
+        source = flow_random_bytes(4096, 11);
         target = make_target(source, kImageSize - source.size(), kImageCrc);
         write_bytes(rom(), source);
         install_patch(target);

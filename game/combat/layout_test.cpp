@@ -15,8 +15,8 @@ namespace {
 
 using namespace combat_test;
 
-constexpr uint32_t ATTACKER = 0xFFB000;
-constexpr uint32_t TARGET = 0xFFB018;
+constexpr uint32_t LAYOUT_ATTACKER = 0xFFB000;
+constexpr uint32_t LAYOUT_TARGET = 0xFFB018;
 
 struct Layouts : CombatBench {
     uint8_t base = 60; // D2 for the calculation entered directly
@@ -155,8 +155,8 @@ struct Layouts : CombatBench {
         m68k_regs.a[2] = weapon;
         m68k_regs.a[3] = type_address(1);
         m68k_regs.a[4] = type_address(2);
-        m68k_regs.a[5] = ATTACKER;
-        m68k_regs.a[6] = TARGET;
+        m68k_regs.a[5] = LAYOUT_ATTACKER;
+        m68k_regs.a[6] = LAYOUT_TARGET;
         if (a0)
             m68k_regs.a[0] = a0;
         if (a1)
@@ -205,14 +205,14 @@ std::vector<std::function<void(L&)>> gains()
     auto side = [](uint8_t cx, uint8_t left) {
         return [cx, left](L& t) {
             t.pair({weapon(1, 1, 1), weapon(1, 1, 1), weapon(1, 1, 1), weapon(1, 1, 1)}, {1, 1, 1, 1}, 0, 0, 0);
-            t.bench.ram8(ATTACKER + 4, 8);
-            t.bench.ram8(TARGET + 4, 9);
+            t.bench.ram8(LAYOUT_ATTACKER + 4, 8);
+            t.bench.ram8(LAYOUT_TARGET + 4, 9);
             t.bench.ram8(0xFFD063, cx);
             t.bench.ram8(0xFFD066, left);
-            t.bench.ram32(0xFFD068, ATTACKER);
+            t.bench.ram32(0xFFD068, LAYOUT_ATTACKER);
             t.bench.ram8(0xFFD083, 30);
             t.bench.ram8(0xFFD086, 5);
-            t.bench.ram32(0xFFD088, TARGET);
+            t.bench.ram32(0xFFD088, LAYOUT_TARGET);
             t.a0 = 0xFFD060;
             t.a1 = 0xFFD080;
         };
@@ -224,8 +224,8 @@ std::vector<std::function<void(L&)>> caps()
 {
     auto cap = [](uint8_t e, bool carry) {
         return [e, carry](L& t) {
-            t.bench.ram8(ATTACKER + 14, e);
-            t.a2 = ATTACKER;
+            t.bench.ram8(LAYOUT_ATTACKER + 14, e);
+            t.a2 = LAYOUT_ATTACKER;
             t.carry = carry;
         };
     };
@@ -290,7 +290,7 @@ std::vector<std::function<void(L&)>> hits()
         [w](L& t) { t.pair(w(30, 60), {1, 1, 1, 1}, 2, 0, 0); },         // no cover for kind 30
         [w](L& t) { // the target's experience borrows
             t.pair(w(1, 1), {1, 1, 1, 1}, 0, 0, 0);
-            t.bench.ram8(TARGET + 14, 250);
+            t.bench.ram8(LAYOUT_TARGET + 14, 250);
             t.base = 1;
         },
         [w](L& t) { // clamped to 100
@@ -311,11 +311,11 @@ std::vector<std::function<void(L&)>> fires()
             std::vector<uint32_t> handlers(8, 0x070000);
             ASSERT_TRUE(t.bench.rom().longs(0x015F08, handlers));
             t.bench.ram8(0xFFCDDB, display);
-            t.bench.ram8(ATTACKER + 4, strength);
+            t.bench.ram8(LAYOUT_ATTACKER + 4, strength);
             t.bench.ram8(0xFFD063, chance);
             t.bench.ram8(0xFFD064, shots);
             t.bench.ram8(0xFFD065, strength);
-            t.bench.ram32(0xFFD068, ATTACKER);
+            t.bench.ram32(0xFFD068, LAYOUT_ATTACKER);
             t.bench.ram8(0xFFD06D, 2);
             t.bench.ram32(0xFFD070, 0xFFFFD100);
             t.bench.ram32(0xFFD074, 0xFFFFD600);

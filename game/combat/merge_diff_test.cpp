@@ -500,8 +500,8 @@ void stand_ins(GuestBench& b, Pads* pads)
     });
 }
 
-const Side kCurrent{2, 10, {4, 0, 9, 200}, 100, 0};
-const Side kPartner{3, 21, {8, 5, 0, 100}, 41, 0};
+const Side kDiffCurrent{2, 10, {4, 0, 9, 200}, 100, 0};
+const Side kDiffPartner{3, 21, {8, 5, 0, 100}, 41, 0};
 
 struct SceneCase {
     const char* name;
@@ -522,15 +522,15 @@ Side with(Side s, uint8_t strength, uint8_t high = 0, uint8_t supply = 0)
 const std::vector<SceneCase>& scene_cases()
 {
     static const std::vector<SceneCase> cases = {
-        {"drawn, into the current unit, partner charged to 0", 0x02, 0, 0, kCurrent, with(kPartner, 3, 0, 2), {}},
-        {"drawn, into the partner, current emptied", 0x00, 1, 0, with(kCurrent, 1), kPartner, {}},
-        {"not drawn, acted partner", 0x02, 7, 1, kCurrent, with(kPartner, 3, 0x80), {}},
-        {"not drawn, full at once", 0x00, 0, 1, with(kCurrent, 4), with(kPartner, 0), {}},
+        {"drawn, into the current unit, partner charged to 0", 0x02, 0, 0, kDiffCurrent, with(kDiffPartner, 3, 0, 2), {}},
+        {"drawn, into the partner, current emptied", 0x00, 1, 0, with(kDiffCurrent, 1), kDiffPartner, {}},
+        {"not drawn, acted partner", 0x02, 7, 1, kDiffCurrent, with(kDiffPartner, 3, 0x80), {}},
+        {"not drawn, full at once", 0x00, 0, 1, with(kDiffCurrent, 4), with(kDiffPartner, 0), {}},
         // The pad (a unit back at or below its start after gaining is a mended path, not here).
-        {"pad: in, refused, ignored, commit", 0x00, 2, 0, kCurrent, with(kPartner, 1), {DOWN, DOWN, RIGHT | A, B}},
-        {"pad: out to full, refused, commit", 0x02, 2, 0, kCurrent, kPartner, {UP, UP, C, B}},
-        {"pad: out from none", 0x00, 2, 0, with(kCurrent, 0), kPartner, {UP, B}},
-        {"pad: in, cancel", 0x02, 2, 0, kCurrent, kPartner, {DOWN | UP, LEFT}},
+        {"pad: in, refused, ignored, commit", 0x00, 2, 0, kDiffCurrent, with(kDiffPartner, 1), {DOWN, DOWN, RIGHT | A, B}},
+        {"pad: out to full, refused, commit", 0x02, 2, 0, kDiffCurrent, kDiffPartner, {UP, UP, C, B}},
+        {"pad: out from none", 0x00, 2, 0, with(kDiffCurrent, 0), kDiffPartner, {UP, B}},
+        {"pad: in, cancel", 0x02, 2, 0, kDiffCurrent, kDiffPartner, {DOWN | UP, LEFT}},
     };
     return cases;
 }
@@ -636,10 +636,10 @@ TEST_F(MergeDiff, PartnerMenuAgainstItsReference)
             b.ram32(0xFFCC10, 0xFFC800);
             b.ram32(0xFFC804, UNITS);
             b.ram8(0xFFC808, c.slots);
-            put_unit(b, CURRENT, kCurrent);
+            put_unit(b, CURRENT, kDiffCurrent);
             const uint8_t cells[8][2] = {{10, 12}, {10, 10}, {10, 11}, {9, 9}, {11, 10}, {12, 10}, {11, 11}, {10, 10}};
             for (uint32_t n = 1; n < 9; ++n)
-                put_unit(b, UNITS + 24 * n, with(kPartner, static_cast<uint8_t>(n % 4), n == 7 ? 0x10 : 0),
+                put_unit(b, UNITS + 24 * n, with(kDiffPartner, static_cast<uint8_t>(n % 4), n == 7 ? 0x10 : 0),
                          cells[n - 1][0], cells[n - 1][1]);
             b.ram16(UNITS + 24 * 4 + 2, 4);
             b.ram8(UNITS + 24 * 8, 0xFE);
@@ -689,10 +689,10 @@ TEST_F(MergeDiff, Layouts)
         bench.ram32(0xFFCC10, 0xFFC800);
         bench.ram32(0xFFC804, UNITS);
         bench.ram8(0xFFC808, run == 0 ? 1 : 9);
-        put(CURRENT, kCurrent);
+        put(CURRENT, kDiffCurrent);
         const uint8_t cells[8][2] = {{10, 12}, {10, 10}, {10, 11}, {9, 9}, {11, 10}, {12, 10}, {11, 11}, {10, 10}};
         for (uint32_t n = 1; n < 9; ++n)
-            put(UNITS + 24 * n, with(kPartner, 2, n == 6 ? 0x20 : n == 7 ? 0x10 : 0), cells[n - 1][0], cells[n - 1][1]);
+            put(UNITS + 24 * n, with(kDiffPartner, 2, n == 6 ? 0x20 : n == 7 ? 0x10 : 0), cells[n - 1][0], cells[n - 1][1]);
         bench.ram16(UNITS + 24 * 4 + 2, 4);
         bench.ram8(UNITS + 24 * 8, 0xFE);
         if (run == 1)
@@ -724,8 +724,8 @@ TEST_F(MergeDiff, NumberRoutinesExits)
     };
     for (const Case& c : cases) {
         reset();
-        put(CURRENT, with(kCurrent, c.s_old));
-        put(PARTNER, kPartner);
+        put(CURRENT, with(kDiffCurrent, c.s_old));
+        put(PARTNER, kDiffPartner);
         bench.ram8(0xFFD0A4, c.s_new);
         m68k_regs.a[0] = 0xFFD0A0;
         m68k_regs.a[2] = PARTNER;

@@ -14,7 +14,7 @@ namespace {
 
 using namespace combat_test;
 
-constexpr uint32_t ARMY = 0xFFC800;
+constexpr uint32_t REPLENISH_ARMY = 0xFFC800;
 constexpr uint32_t BUDGET = 0xFFCDAC;
 constexpr uint32_t COMPLETE = 0xFFCDB8;
 constexpr uint32_t SERVED = 0xFFB000;   // unit 0
@@ -54,9 +54,9 @@ struct Replenish : CombatBench {
         bench.stand_in(0x00F5D4, [this] { ++serviced_msgs; });
         bench.stand_in(0x00F5C6, [this] { ++no_supply_msgs; });
         bench.stand_in(0x00A638, [this] { ++dispatches; });
-        bench.ram32(0xFFCC10, ARMY);
-        bench.ram32(ARMY + 4, UNIT_TABLE);
-        bench.ram8(ARMY + 8, 2);
+        bench.ram32(0xFFCC10, REPLENISH_ARMY);
+        bench.ram32(REPLENISH_ARMY + 4, UNIT_TABLE);
+        bench.ram8(REPLENISH_ARMY + 8, 2);
         bench.ram32(0xFFCD0C, SERVED);
         bench.ram32(0xFFCD10, type_address(1));
     }
@@ -89,7 +89,7 @@ struct Replenish : CombatBench {
         bench.ram8(SERVED + 4, status);
         bench.ram8(SERVED + 5, supply);
     }
-    void funds(uint32_t f) { bench.ram32(ARMY, f); }
+    void funds(uint32_t f) { bench.ram32(REPLENISH_ARMY, f); }
     bool replenish(uint32_t d0, uint32_t a0 = 0)
     {
         m68k_regs.d[0] = d0;
@@ -107,7 +107,7 @@ TEST_F(Replenish, AFullUnitCostsNothingAndStillDrawsAtLevelThree)
     funds(1000);
     ASSERT_TRUE(replenish(3));
     // Refund 4 x 4 x 5 x 10 / 10 = 80, bought back at 80.
-    EXPECT_EQ(bench.peek32(ARMY), 1000u);
+    EXPECT_EQ(bench.peek32(REPLENISH_ARMY), 1000u);
     EXPECT_EQ(bench.peek8(COMPLETE), 1);
     EXPECT_EQ(draws, 1);
     EXPECT_EQ(searches, 0);
@@ -133,7 +133,7 @@ TEST_F(Replenish, SupplyPointsArePaidInTwentiethsAndAnEqualBudgetIsEnough)
         draws = 0;
         ASSERT_TRUE(replenish(1));
         EXPECT_EQ(supply(), c.supply);
-        EXPECT_EQ(bench.peek32(ARMY), c.left);
+        EXPECT_EQ(bench.peek32(REPLENISH_ARMY), c.left);
         EXPECT_EQ(bench.peek8(COMPLETE), c.complete);
         EXPECT_EQ(bench.peek32(SERVED + 6), 0x04040404u); // level 1: ammunition untouched
         EXPECT_EQ(draws, 0);
@@ -148,7 +148,7 @@ TEST_F(Replenish, ACounterAboveFullClimbsThroughZero)
     ASSERT_TRUE(replenish(1));
     // 250 -> 255 -> 0 -> 10: 16 points, (16 + 19) / 20 = 1.
     EXPECT_EQ(supply(), 10);
-    EXPECT_EQ(bench.peek32(ARMY), 99u);
+    EXPECT_EQ(bench.peek32(REPLENISH_ARMY), 99u);
 }
 
 TEST_F(Replenish, AmmunitionIsTradedForTheLoadOutNowSet)
@@ -161,7 +161,7 @@ TEST_F(Replenish, AmmunitionIsTradedForTheLoadOutNowSet)
     funds(10);
     ASSERT_TRUE(replenish(2));
     EXPECT_EQ(bench.peek32(SERVED + 6), 0x05050505u);
-    EXPECT_EQ(bench.peek32(ARMY), 8u);
+    EXPECT_EQ(bench.peek32(REPLENISH_ARMY), 8u);
     EXPECT_EQ(bench.peek8(COMPLETE), 1);
     EXPECT_EQ(draws, 0);
 }
@@ -175,7 +175,7 @@ TEST_F(Replenish, AShortBudgetFillsTheEarlierSlotsFirst)
     funds(9);
     ASSERT_TRUE(replenish(2));
     EXPECT_EQ(bench.peek32(SERVED + 6), 0x04040100u);
-    EXPECT_EQ(bench.peek32(ARMY), 0u);
+    EXPECT_EQ(bench.peek32(REPLENISH_ARMY), 0u);
     EXPECT_EQ(bench.peek8(COMPLETE), 0);
 }
 
@@ -204,7 +204,7 @@ TEST_F(Replenish, StrengthIsBoughtUpToTheDrawnNumberOfPoints)
         draws = 0;
         ASSERT_TRUE(replenish(3));
         EXPECT_EQ(status(), c.status_after);
-        EXPECT_EQ(bench.peek32(ARMY), c.left);
+        EXPECT_EQ(bench.peek32(REPLENISH_ARMY), c.left);
         EXPECT_EQ(draws, 1);
     }
 }
@@ -225,7 +225,7 @@ TEST_F(Replenish, ASupplierPaysFromItsStockAndGainsExperience)
         EXPECT_EQ(supply(), 10);
         EXPECT_EQ(bench.peek8(SUPPLIER + 6), 9);
         EXPECT_EQ(bench.peek8(SUPPLIER + 14), c.experience_after);
-        EXPECT_EQ(bench.peek32(ARMY), 1000u);
+        EXPECT_EQ(bench.peek32(REPLENISH_ARMY), 1000u);
         EXPECT_EQ(bench.peek32(BUDGET), 39u);
         EXPECT_EQ(m68k_regs.d[0] & 0xFF, 0x82u);
         EXPECT_EQ(m68k_regs.a[0], SUPPLIER);
@@ -315,7 +315,7 @@ TEST_F(Replenish, TheResupplyOrderMarksAUnitPaidInFull)
 }
 
 // Layouts and exit contracts.
-struct Case {
+struct ReplenishCase {
     const char* name;
     uint32_t entry, end;
     const char* changes;
@@ -371,13 +371,13 @@ std::vector<std::function<void(Replenish&)>> orders()
 
 TEST_F(ReplenishLayouts, EveryRoutineFitsItsAddressesAndKeepsItsContract)
 {
-    const std::vector<Case> cases = {
+    const std::vector<ReplenishCase> cases = {
         {"unit_resupply_order", 0x00E38C, 0x00E3C2, "d0-d7/a0-a6", orders()},
         {"unit_replenish", 0x00E3C2, 0x00E550, "d0-d7/a0-a6", services()},
         {"unit_ammo_replenish", 0x00E550, 0x00E618, "d0-d6/a3-a6", services()},
         {"unit_slot_ammo_buy", 0x00E618, 0x00E686, "d0/d1/d3-d6/a3", services()},
     };
-    for (const Case& c : cases)
+    for (const ReplenishCase& c : cases)
         check_layout(*this, c.name, c.entry, c.end, c.setups, [&](size_t i) {
             if (c.entry == 0x00E618 || c.entry == 0x00E550) {
                 bench.ram32(0xFFCDAC, static_cast<uint32_t>(i * 7));

@@ -8,9 +8,9 @@ namespace {
 
 using namespace combat_test;
 
-constexpr uint32_t SIDE0 = 0xFFD060, SIDE1 = 0xFFD080;
+constexpr uint32_t RESOLVE_SIDE0 = 0xFFD060, RESOLVE_SIDE1 = 0xFFD080;
 constexpr uint32_t ACTOR = 0xFFB000;  // unit 0, army 0 (the player)
-constexpr uint32_t TARGET = 0xFFB0C0; // unit 8, army 1's first slot
+constexpr uint32_t RESOLVE_TARGET = 0xFFB0C0; // unit 8, army 1's first slot
 
 struct Resolve : CombatBench {
     std::vector<uint16_t> draws;
@@ -33,7 +33,7 @@ struct Resolve : CombatBench {
         bench.stand_in(0x014E5C, [this] {
             ++exchanges;
             mode_at_exchange = bench.peek8(0xFFCDDB);
-            left_at_exchange = {bench.peek8(SIDE0 + 6), bench.peek8(SIDE1 + 6)};
+            left_at_exchange = {bench.peek8(RESOLVE_SIDE0 + 6), bench.peek8(RESOLVE_SIDE1 + 6)};
         });
         bench.stand_in(0x00B616, [this] {
             ++captures;
@@ -58,9 +58,9 @@ struct Resolve : CombatBench {
             bench.ram8(unit_address(u), 0xFF);
         unit(0, 1, 4, 4, {1, 1, 1, 1}, 20);
         unit(8, 1, 4, 5, {1, 1, 1, 1}, 60);
-        bench.ram8(TARGET + 15, 1);
+        bench.ram8(RESOLVE_TARGET + 15, 1);
         bench.ram32(0xFFCD0C, ACTOR);
-        bench.ram32(0xFFCD42, TARGET);
+        bench.ram32(0xFFCD42, RESOLVE_TARGET);
         bench.ram8(0xFFCC19, 2); // results only
     }
     void side(uint32_t r, uint32_t u, uint8_t chance, uint8_t shots, uint8_t strength, uint8_t initiative)
@@ -86,16 +86,16 @@ TEST_F(Resolve, TheGreaterInitiativeStrikesFirst)
 {
     // Side 0 (initiative 5) hits with all 6 shots: the target's 5 figures are gone, its return
     // fire has no figures and draws nothing.
-    side(SIDE0, ACTOR, 100, 2, 3, 5);
-    side(SIDE1, TARGET, 100, 3, 5, 2);
+    side(RESOLVE_SIDE0, ACTOR, 100, 2, 3, 5);
+    side(RESOLVE_SIDE1, RESOLVE_TARGET, 100, 3, 5, 2);
     bench.ram8(unit_address(9), 3); // army 1 keeps a unit
     resolve();
     EXPECT_EQ(drawn, 6u);
-    EXPECT_EQ(bench.peek8(SIDE1 + 5), 0);
-    EXPECT_EQ(bench.peek8(SIDE1 + 6), 0);
-    EXPECT_EQ(bench.peek8(SIDE0 + 6), 3);
-    EXPECT_EQ(bench.peek8(TARGET), 0xFF) << "the target's slot is freed";
-    EXPECT_EQ(bench.peek8(TARGET + 4), 0x80);
+    EXPECT_EQ(bench.peek8(RESOLVE_SIDE1 + 5), 0);
+    EXPECT_EQ(bench.peek8(RESOLVE_SIDE1 + 6), 0);
+    EXPECT_EQ(bench.peek8(RESOLVE_SIDE0 + 6), 3);
+    EXPECT_EQ(bench.peek8(RESOLVE_TARGET), 0xFF) << "the target's slot is freed";
+    EXPECT_EQ(bench.peek8(RESOLVE_TARGET + 4), 0x80);
     EXPECT_EQ(bench.peek8(ACTOR + 4), 0x83);
     EXPECT_EQ(captures, 0);
     EXPECT_EQ(bench.peek32(0xFFCD42), unit_address(8)) << "the first free slot of the target's army";
@@ -105,16 +105,16 @@ TEST_F(Resolve, TheGreaterInitiativeStrikesFirst)
 TEST_F(Resolve, EqualInitiativeFiresTogether)
 {
     // Side 0's 2 shots hit: the target keeps 3 of 5, yet fires with all 5: 5 hits on side 0's 2.
-    side(SIDE0, ACTOR, 100, 1, 2, 0);
-    side(SIDE1, TARGET, 100, 1, 5, 0);
+    side(RESOLVE_SIDE0, ACTOR, 100, 1, 2, 0);
+    side(RESOLVE_SIDE1, RESOLVE_TARGET, 100, 1, 5, 0);
     resolve();
     EXPECT_EQ(drawn, 7u);
-    EXPECT_EQ(bench.peek8(SIDE0 + 6), 0);
-    EXPECT_EQ(bench.peek8(SIDE1 + 6), 3);
-    EXPECT_EQ(bench.peek8(SIDE1 + 5), 5);
+    EXPECT_EQ(bench.peek8(RESOLVE_SIDE0 + 6), 0);
+    EXPECT_EQ(bench.peek8(RESOLVE_SIDE1 + 6), 3);
+    EXPECT_EQ(bench.peek8(RESOLVE_SIDE1 + 5), 5);
     EXPECT_EQ(bench.peek8(ACTOR), 0xFF) << "the acting unit is destroyed";
-    EXPECT_EQ(bench.peek8(TARGET), 4);
-    EXPECT_EQ(bench.peek8(TARGET + 4), 0x83);
+    EXPECT_EQ(bench.peek8(RESOLVE_TARGET), 4);
+    EXPECT_EQ(bench.peek8(RESOLVE_TARGET + 4), 0x83);
     EXPECT_EQ(captures, 0) << "only the target's army is tested";
 }
 
@@ -122,22 +122,22 @@ TEST_F(Resolve, TheTargetsGreaterInitiativeStrikesFirst)
 {
     // The target (initiative 7) fires first: draws 10 (hit), 90 (miss) at chance 50 on side 0's 3;
     // side 0 then fires with its 2 left.
-    side(SIDE0, ACTOR, 100, 1, 3, 3);
-    side(SIDE1, TARGET, 50, 2, 1, 7);
+    side(RESOLVE_SIDE0, ACTOR, 100, 1, 3, 3);
+    side(RESOLVE_SIDE1, RESOLVE_TARGET, 50, 2, 1, 7);
     draws = {10, 90, 0, 0};
     bench.ram8(unit_address(10), 3);
     resolve();
     EXPECT_EQ(drawn, 4u);
-    EXPECT_EQ(bench.peek8(SIDE0 + 5), 2);
-    EXPECT_EQ(bench.peek8(SIDE0 + 6), 2);
-    EXPECT_EQ(bench.peek8(SIDE1 + 6), 0);
+    EXPECT_EQ(bench.peek8(RESOLVE_SIDE0 + 5), 2);
+    EXPECT_EQ(bench.peek8(RESOLVE_SIDE0 + 6), 2);
+    EXPECT_EQ(bench.peek8(RESOLVE_SIDE1 + 6), 0);
     EXPECT_EQ(bench.peek32(0xFFCD42), unit_address(8));
 }
 
 TEST_F(Resolve, TheLastUnitTakesItsArmyOut)
 {
-    side(SIDE0, ACTOR, 100, 1, 2, 1);
-    side(SIDE1, TARGET, 0, 0, 1, 0);
+    side(RESOLVE_SIDE0, ACTOR, 100, 1, 2, 1);
+    side(RESOLVE_SIDE1, RESOLVE_TARGET, 0, 0, 1, 0);
     bench.ram8(0xFFCC17, 0);
     resolve();
     EXPECT_EQ(captures, 1);
@@ -149,35 +149,35 @@ TEST_F(Resolve, TheLastUnitTakesItsArmyOut)
 TEST_F(Resolve, ExperienceAndRecordsAreBound)
 {
     // Side 0: cX 40 on the target's 10 (eY 60) with 2 hits, sX 8; the target does not fire.
-    side(SIDE0, ACTOR, 40, 1, 8, 1);
-    side(SIDE1, TARGET, 0, 0, 10, 0);
+    side(RESOLVE_SIDE0, ACTOR, 40, 1, 8, 1);
+    side(RESOLVE_SIDE1, RESOLVE_TARGET, 0, 0, 10, 0);
     draws = {0, 0, 99, 99, 99, 99, 99, 99};
     bench.ram8(unit_address(9), 3);
     resolve();
-    EXPECT_EQ(bench.peek32(SIDE0 + 8), ACTOR);
-    EXPECT_EQ(bench.peek32(SIDE1 + 8), TARGET);
-    EXPECT_EQ(bench.peek32(SIDE0 + 16), 0xFFFFD100u);
-    EXPECT_EQ(bench.peek32(SIDE1 + 16), 0xFFFFD380u);
-    EXPECT_EQ(bench.peek32(SIDE0 + 20), 0xFFFFD600u);
-    EXPECT_EQ(bench.peek32(SIDE1 + 20), 0xFFFFDB00u);
-    EXPECT_EQ(bench.peek32(SIDE0 + 24), 0xFFFFD380u);
-    EXPECT_EQ(bench.peek32(SIDE1 + 24), 0xFFFFD100u);
-    EXPECT_EQ(bench.peek8(SIDE0 + 29), 20);
-    EXPECT_EQ(bench.peek8(SIDE1 + 29), 60);
+    EXPECT_EQ(bench.peek32(RESOLVE_SIDE0 + 8), ACTOR);
+    EXPECT_EQ(bench.peek32(RESOLVE_SIDE1 + 8), RESOLVE_TARGET);
+    EXPECT_EQ(bench.peek32(RESOLVE_SIDE0 + 16), 0xFFFFD100u);
+    EXPECT_EQ(bench.peek32(RESOLVE_SIDE1 + 16), 0xFFFFD380u);
+    EXPECT_EQ(bench.peek32(RESOLVE_SIDE0 + 20), 0xFFFFD600u);
+    EXPECT_EQ(bench.peek32(RESOLVE_SIDE1 + 20), 0xFFFFDB00u);
+    EXPECT_EQ(bench.peek32(RESOLVE_SIDE0 + 24), 0xFFFFD380u);
+    EXPECT_EQ(bench.peek32(RESOLVE_SIDE1 + 24), 0xFFFFD100u);
+    EXPECT_EQ(bench.peek8(RESOLVE_SIDE0 + 29), 20);
+    EXPECT_EQ(bench.peek8(RESOLVE_SIDE1 + 29), 60);
     EXPECT_EQ(bench.peek8(0xFFD02E), 60);
     // Side 0: q = 0, v = 0 + 10 + 30 = 40, A = 40 x 2 / 8 = 10; B = 10 x 0 / 8 = 0: 20 + 10.
     EXPECT_EQ(bench.peek8(ACTOR + 14), 30);
     // The target (cX 0): B = 8 x 40 / 10 = 32 >> 1 = 16: 60 + 16.
-    EXPECT_EQ(bench.peek8(TARGET + 14), 76);
-    EXPECT_EQ(bench.peek8(TARGET + 4), 0x88);
+    EXPECT_EQ(bench.peek8(RESOLVE_TARGET + 14), 76);
+    EXPECT_EQ(bench.peek8(RESOLVE_TARGET + 4), 0x88);
     EXPECT_EQ(left_at_exchange, (std::vector<uint8_t>{8, 8}));
 }
 
 TEST_F(Resolve, FullDisplayClearsThePoolButItsLastLong)
 {
     bench.ram8(0xFFCC19, 0);
-    side(SIDE0, ACTOR, 0, 0, 1, 0);
-    side(SIDE1, TARGET, 0, 0, 1, 0);
+    side(RESOLVE_SIDE0, ACTOR, 0, 0, 1, 0);
+    side(RESOLVE_SIDE1, RESOLVE_TARGET, 0, 0, 1, 0);
     resolve();
     EXPECT_EQ(mode_at_exchange, 0);
     EXPECT_EQ(bench.peek32(0xFFD100 + 64), 0u);

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "game/combat/combat_test_support.h"
+#include "game/combat/service_test_support.h"
 #include "game/testing/diff_harness.h"
 
 namespace {
 
 using namespace combat_test;
+using namespace service_test;
 
 struct ServiceDiff : ::testing::Test {
     void SetUp() override

@@ -17,7 +17,7 @@ constexpr uint32_t REARM_MENU = 0x00EEB8;
 constexpr uint32_t REARM_CLOSE = 0x00EF0C;
 constexpr uint32_t REARM_CONFIRMED = 0x00EF2A;
 constexpr uint32_t HANDLER_0 = 0x012340, HANDLER_1 = 0x012350; // handlers of other subsystems
-constexpr uint32_t UNIT = 0xFFB000;
+constexpr uint32_t MENU_UNIT = 0xFFB000;
 
 struct Submenus : ServiceBench {
     int tests = 0, titles = 0;
@@ -168,13 +168,13 @@ struct Rearm : Submenus {
             r.full_ammo = {static_cast<uint8_t>(w + 6), 1, 1, 1};
             ASSERT_TRUE(bench.rom().weapon(w, r));
         }
-        bench.ram16(UNIT + 2, 1);
-        bench.ram8(UNIT + 4, 0x05);
-        bench.ram8(UNIT + 5, 2);
-        bench.ram32(UNIT + 6, 0x01010101);
-        bench.ram8(UNIT + 14, 250);
-        bench.ram8(UNIT + 16, 0x7F);
-        bench.ram32(0xFFCD0C, UNIT);
+        bench.ram16(MENU_UNIT + 2, 1);
+        bench.ram8(MENU_UNIT + 4, 0x05);
+        bench.ram8(MENU_UNIT + 5, 2);
+        bench.ram32(MENU_UNIT + 6, 0x01010101);
+        bench.ram8(MENU_UNIT + 14, 250);
+        bench.ram8(MENU_UNIT + 16, 0x7F);
+        bench.ram32(0xFFCD0C, MENU_UNIT);
         bench.ram32(0xFFCD10, type_address(1));
         bench.ram32(ARMY, 1000);
         // The test's price: (300 - 200 / 2) x strength 5.
@@ -189,12 +189,12 @@ TEST_F(Rearm, ConfirmingPaysWithThePriceAndTypeTheTestGave)
     start();
     presses({}, BUTTON_A);
     EXPECT_EQ(went(REARM_MENU), ""); // the confirmed order returns to the menu item's caller
-    EXPECT_EQ(bench.peek16(UNIT + 2), 2);
+    EXPECT_EQ(bench.peek16(MENU_UNIT + 2), 2);
     EXPECT_EQ(bench.peek32(ARMY), 0u);
-    EXPECT_EQ(bench.peek32(UNIT + 6), 0x0B0C0D0Eu);
-    EXPECT_EQ(bench.peek8(UNIT + 5), 40);
-    EXPECT_EQ(bench.peek8(UNIT + 14), 0);
-    EXPECT_EQ(bench.peek8(UNIT + 16), 0x1F);
+    EXPECT_EQ(bench.peek32(MENU_UNIT + 6), 0x0B0C0D0Eu);
+    EXPECT_EQ(bench.peek8(MENU_UNIT + 5), 40);
+    EXPECT_EQ(bench.peek8(MENU_UNIT + 14), 0);
+    EXPECT_EQ(bench.peek8(MENU_UNIT + 16), 0x1F);
     EXPECT_EQ(bench.peek8(MENU_OBJECT_ACTIVE), 0);
 }
 
@@ -203,10 +203,10 @@ TEST_F(Rearm, CancellingChargesNothing)
     start();
     presses({DOWN}, BUTTON_B);
     EXPECT_EQ(went(REARM_MENU), "continued at $00A638");
-    EXPECT_EQ(bench.peek16(UNIT + 2), 1);
+    EXPECT_EQ(bench.peek16(MENU_UNIT + 2), 1);
     EXPECT_EQ(bench.peek32(ARMY), 1000u);
-    EXPECT_EQ(bench.peek8(UNIT + 14), 250);
-    EXPECT_EQ(bench.peek32(UNIT + 6), 0x01010101u);
+    EXPECT_EQ(bench.peek8(MENU_UNIT + 14), 250);
+    EXPECT_EQ(bench.peek32(MENU_UNIT + 6), 0x01010101u);
     EXPECT_EQ(bench.peek8(MENU_OBJECT_ACTIVE), 0);
     EXPECT_TRUE(arrivals.empty());
 }
@@ -228,14 +228,14 @@ struct RearmOnTheMap : Rearm {
             bench.ram16(0xFF9E10 + 2 * k, static_cast<uint16_t>(k == 0 ? 3 : k == 1 ? 4 : 2));
         bench.ram8(0xFFCC17, 3);
         bench.ram8(ARMY + 8, 1);
-        bench.ram8(UNIT, 5);
-        bench.ram8(UNIT + 1, 5);
+        bench.ram8(MENU_UNIT, 5);
+        bench.ram8(MENU_UNIT + 1, 5);
         bench.ram8(MAP_CELLS + 64 * 5 + 5, 29); // the army's own site
     }
     void copy()
     {
         for (uint32_t i = 0; i < 24; ++i)
-            bench.ram8(0xFFD000 + i, bench.peek8(UNIT + i));
+            bench.ram8(0xFFD000 + i, bench.peek8(MENU_UNIT + i));
     }
 };
 
@@ -253,22 +253,22 @@ TEST_F(RearmOnTheMap, TheTestsCodesReachTheMenuOrItsMessage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         start();
-        bench.ram16(UNIT + 2, 1);
+        bench.ram16(MENU_UNIT + 2, 1);
         bench.ram32(0xFFCD10, type_address(1));
-        bench.ram8(UNIT + 14, c.experience);
+        bench.ram8(MENU_UNIT + 14, c.experience);
         bench.ram32(ARMY, c.funds);
         copy();
         presses({}, BUTTON_A);
         EXPECT_EQ(went(REARM_MENU), *c.message ? "continued at $00A638" : "");
         if (*c.message) {
             EXPECT_EQ(events, std::vector<std::string>{c.message});
-            EXPECT_EQ(bench.peek16(UNIT + 2), 1);
+            EXPECT_EQ(bench.peek16(MENU_UNIT + 2), 1);
             EXPECT_EQ(bench.peek32(ARMY), c.funds);
         } else {
             EXPECT_TRUE(events.empty());
-            EXPECT_EQ(bench.peek16(UNIT + 2), 2);
+            EXPECT_EQ(bench.peek16(MENU_UNIT + 2), 2);
             EXPECT_EQ(bench.peek32(ARMY), 0u);
-            EXPECT_EQ(bench.peek8(UNIT + 14), 0);
+            EXPECT_EQ(bench.peek8(MENU_UNIT + 14), 0);
         }
     }
 }

@@ -10,7 +10,7 @@ namespace {
 
 using namespace construction_test;
 
-enum : uint16_t { D_FOOT = 1, D_GUN = 2 };
+enum ConstructionDiffTypes : uint16_t { D_FOOT = 1, D_GUN = 2 };
 
 void diff_put(GuestBench& b, unsigned slot, uint8_t row, uint8_t column, uint16_t type, uint8_t army_number,
               uint8_t status = 0x03, uint8_t flags = 0)

@@ -10,7 +10,7 @@ namespace {
 
 using namespace cpu_turn_test;
 
-enum : uint16_t { T_FOOT = 1, T_ENEMY = 2, T_CARRIED = 3 };
+enum DiffTypes : uint16_t { DF_FOOT = 1, DF_ENEMY = 2, DF_CARRIED = 3 };
 
 void put(GuestBench& b, unsigned slot, uint8_t row, uint8_t column, uint16_t type, uint8_t army_number,
          uint8_t status = 0x05, uint8_t flags = 0)
@@ -164,13 +164,13 @@ void world(GuestBench& b)
     t.movement_class = 1;
     t.kind = 1;
     t.weapons = {1, 0, 0, 1};
-    ASSERT_TRUE(b.rom().unit_type(T_FOOT, t));
+    ASSERT_TRUE(b.rom().unit_type(DF_FOOT, t));
     t.kind = 2;
     t.defence_other = 40;
-    ASSERT_TRUE(b.rom().unit_type(T_ENEMY, t));
+    ASSERT_TRUE(b.rom().unit_type(DF_ENEMY, t));
     t.kind = 1;
     t.flags25 = 0x02;
-    ASSERT_TRUE(b.rom().unit_type(T_CARRIED, t));
+    ASSERT_TRUE(b.rom().unit_type(DF_CARRIED, t));
     ASSERT_TRUE(b.rom().be32(ATTACK_RELATIONS + 4, 0x0E0000));
     ASSERT_TRUE(b.rom().be8(0x0E0002, 5));
     ASSERT_TRUE(b.rom().words(REACH_POINTS_BY_DAY, {6, 7, 8, 9, 10, 11, 12, 13}));
@@ -186,11 +186,11 @@ void world(GuestBench& b)
     army_of(b, 0, 0, 4, 0x01, 1, 1);
     army_of(b, 1, 8, 4, 0x02, 12, 12);
     army_of(b, 2, 12, 1, 0x04, 3, 14);
-    put(b, 0, 5, 5, T_FOOT, 0);
-    put(b, 1, 9, 2, T_FOOT, 0);
-    put(b, 8, 5, 8, T_ENEMY, 1, 0x07);
-    put(b, 9, 8, 8, T_ENEMY, 1, 0x03, 0x80);
-    put(b, 12, 2, 13, T_ENEMY, 2);
+    put(b, 0, 5, 5, DF_FOOT, 0);
+    put(b, 1, 9, 2, DF_FOOT, 0);
+    put(b, 8, 5, 8, DF_ENEMY, 1, 0x07);
+    put(b, 9, 8, 8, DF_ENEMY, 1, 0x03, 0x80);
+    put(b, 12, 2, 13, DF_ENEMY, 2);
     b.ram8(AI_ARMY, 0);
     b.ram8(AI_HOME_ROW, 1);
     b.ram8(AI_HOME_COLUMN, 1);
@@ -200,9 +200,9 @@ void world(GuestBench& b)
     b.ram32(CURRENT_ARMY, army_record(0));
     b.ram8(CURRENT_ARMY_NUMBER, 0);
     b.ram32(CURRENT_UNIT, ptr(unit_record(0)));
-    b.ram32(CURRENT_UNIT_TYPE, unit_type_record(T_FOOT));
+    b.ram32(CURRENT_UNIT_TYPE, unit_type_record(DF_FOOT));
     b.ram32(AI_UNIT, unit_record(0));
-    b.ram32(AI_UNIT_TYPE, unit_type_record(T_FOOT));
+    b.ram32(AI_UNIT_TYPE, unit_type_record(DF_FOOT));
     b.ram8(AI_UNIT_INDEX, 0);
     b.ram8(AI_ACTION, 6);
     b.ram16(AI_START_ROW, 0x0505);
@@ -256,14 +256,14 @@ TEST_F(Diff, AccessorsAndTheirWalks)
     // Aboard, with a carrier listing it.
     EXPECT_TRUE(agrees(0x01F70A, [](GuestBench& b) {
         b.ram8(unit_record(1) + unit::STATUS, 0x15);
-        b.ram16(unit_record(1) + unit::TYPE, T_CARRIED);
+        b.ram16(unit_record(1) + unit::TYPE, DF_CARRIED);
         b.ram8(unit_record(0) + unit::CARGO + 1, 1);
         m68k_regs.a[0] = unit_record(1);
         m68k_regs.d[3] = 1;
     }));
     EXPECT_TRUE(agrees(0x0204F2, [](GuestBench& b) {
         b.ram8(unit_record(1) + unit::STATUS, 0x15);
-        b.ram16(unit_record(1) + unit::TYPE, T_CARRIED);
+        b.ram16(unit_record(1) + unit::TYPE, DF_CARRIED);
         m68k_regs.a[0] = unit_record(1);
         m68k_regs.d[3] = 1;
     }));
@@ -340,7 +340,7 @@ TEST_F(Diff, FrameAndDestinationChoice)
         m68k_regs.d[0] = 6;
         m68k_regs.d[3] = 0;
         m68k_regs.a[0] = unit_record(0);
-        m68k_regs.a[6] = unit_type_record(T_FOOT);
+        m68k_regs.a[6] = unit_type_record(DF_FOOT);
     }));
     for (uint8_t variant : {0, 1})
         for (uint8_t request : {0, 1}) {
@@ -380,13 +380,13 @@ TEST_F(Diff, AttackEvaluationAndCandidateChoice)
     EXPECT_TRUE(agrees(0x020022, [](GuestBench&) {
         m68k_regs.a[0] = unit_record(0);
         m68k_regs.a[1] = unit_record(8);
-        m68k_regs.a[6] = unit_type_record(T_FOOT);
+        m68k_regs.a[6] = unit_type_record(DF_FOOT);
     }));
     EXPECT_TRUE(agrees(0x0200EE, [](GuestBench& b) {
         b.ram8(unit_record(8) + unit::AMMO + 3, 1);
         m68k_regs.a[0] = unit_record(8);
         m68k_regs.a[1] = unit_record(0);
-        m68k_regs.a[6] = unit_type_record(T_ENEMY);
+        m68k_regs.a[6] = unit_type_record(DF_ENEMY);
     }));
     EXPECT_TRUE(agrees(0x020124, [](GuestBench&) { m68k_regs.d[0] = 0x00050007; }));
     // The exchange on its own: the acting unit against army 1's first unit, and against a free slot.
@@ -394,7 +394,7 @@ TEST_F(Diff, AttackEvaluationAndCandidateChoice)
         EXPECT_TRUE(agrees(0x01FFBA, [index](GuestBench& b) {
             b.ram8(AI_EVAL_ARMY, 1);
             b.ram8(AI_EVAL_INDEX, index);
-            m68k_regs.a[5] = unit_type_record(T_ENEMY);
+            m68k_regs.a[5] = unit_type_record(DF_ENEMY);
         }));
     }
     for (uint8_t mode : {0, 1})
@@ -402,7 +402,7 @@ TEST_F(Diff, AttackEvaluationAndCandidateChoice)
             EXPECT_TRUE(agrees(0x01FB18, [mode, cell_word](GuestBench& b) {
                 b.ram8(AI_SCORING_MODE, mode);
                 b.ram16(AI_DEST, cell_word);
-                put(b, 10, 4, 7, T_ENEMY, 1, 0x02); // a second enemy around (5, 7)
+                put(b, 10, 4, 7, DF_ENEMY, 1, 0x02); // a second enemy around (5, 7)
             }));
         }
 }

@@ -9,7 +9,7 @@ namespace {
 
 using namespace cpu_turn_test;
 
-enum : uint16_t { T_FOOT = 1, T_CARRIED = 2, T_SERVICE = 3, T_CAPTURER = 4, T_NEVER = 5, T_ENEMY = 6, T_RANGED = 10 };
+enum ExecutorTypes : uint16_t { EX_FOOT = 1, EX_CARRIED = 2, EX_SERVICE = 3, EX_CAPTURER = 4, EX_NEVER = 5, EX_ENEMY = 6, EX_RANGED = 10 };
 
 struct Executor : TurnBench {
     void SetUp() override
@@ -23,13 +23,13 @@ struct Executor : TurnBench {
     void map_and_types()
     {
         ASSERT_TRUE(bench.rom().words(PATH_OFFSETS, path_offsets()));
-        type(T_FOOT, 3, 1, 1, 0x00);
-        type(T_CARRIED, 3, 1, 1, 0x02);  // skips the refinement
-        type(T_SERVICE, 3, 1, 1, 0x40);  // skips the avoid test
-        type(T_CAPTURER, 3, 1, 1, 0x03);
-        type(T_NEVER, 3, 1, 18, 0x00);
-        type(T_ENEMY, 3, 1, 2, 0x00);
-        ranged_type(T_RANGED, 3);
+        type(EX_FOOT, 3, 1, 1, 0x00);
+        type(EX_CARRIED, 3, 1, 1, 0x02);  // skips the refinement
+        type(EX_SERVICE, 3, 1, 1, 0x40);  // skips the avoid test
+        type(EX_CAPTURER, 3, 1, 1, 0x03);
+        type(EX_NEVER, 3, 1, 18, 0x00);
+        type(EX_ENEMY, 3, 1, 2, 0x00);
+        ranged_type(EX_RANGED, 3);
         square_map(16);
         army(0, 0, 8, 0x01, army::CONTROL_COMPUTER, 0, 0);
         army(1, 8, 8, 0x02, army::CONTROL_PLAYER, 15, 15);
@@ -80,7 +80,7 @@ struct Executor : TurnBench {
 
 TEST_F(Executor, FreeDestinationWithinReach)
 {
-    place(T_FOOT, 5, 5);
+    place(EX_FOOT, 5, 5);
     execute(5, 7);
     EXPECT_EQ(where(), std::make_pair(5, 7));
     EXPECT_EQ(destination_of(0), cell(5, 7));
@@ -93,8 +93,8 @@ TEST_F(Executor, FreeDestinationWithinReach)
 // its place; the move ends there and the destination stays pending.
 TEST_F(Executor, OccupiedDestinationGivesWayToItsFirstFreeNeighbour)
 {
-    place(T_CARRIED, 5, 5);
-    unit(1, 5, 7, T_FOOT, 1); // another army's unit on the destination
+    place(EX_CARRIED, 5, 5);
+    unit(1, 5, 7, EX_FOOT, 1); // another army's unit on the destination
     execute(5, 7);
     EXPECT_EQ(where(), std::make_pair(6, 7));
     EXPECT_EQ(destination_of(0), 0x1000 | cell(5, 7));
@@ -102,7 +102,7 @@ TEST_F(Executor, OccupiedDestinationGivesWayToItsFirstFreeNeighbour)
 
 TEST_F(Executor, DistantDestinationWithoutRefinementStays)
 {
-    place(T_CARRIED, 5, 2);
+    place(EX_CARRIED, 5, 2);
     execute(5, 12);
     EXPECT_EQ(where(), std::make_pair(5, 5));
     EXPECT_EQ(destination_of(0), 0x1000 | cell(5, 12));
@@ -111,7 +111,7 @@ TEST_F(Executor, DistantDestinationWithoutRefinementStays)
 TEST_F(Executor, DistantDestinationRefinedOntoTheBestGroundReached)
 {
     // The farthest path cell reached this turn is (5, 5); a hill beside it within the allowance.
-    place(T_FOOT, 5, 2);
+    place(EX_FOOT, 5, 2);
     terrain(4, 5, HILL);
     execute(5, 12);
     EXPECT_EQ(where(), std::make_pair(4, 5));
@@ -123,8 +123,8 @@ TEST_F(Executor, DistantDestinationRefinedOntoTheBestGroundReached)
 TEST_F(Executor, StopCellInTheAvoidMapTakesTheAvoidingReach)
 {
     // An enemy with a ranged weapon at (5, 8): its 3-point range covers the stop cell (5, 5).
-    place(T_CARRIED, 5, 2);
-    unit(8, 5, 8, T_RANGED, 1);
+    place(EX_CARRIED, 5, 2);
+    unit(8, 5, 8, EX_RANGED, 1);
     bench.ram8(unit_record(8) + unit::AMMO, 2);
     std::vector<uint8_t> cells(4096);
     for (uint32_t i = 0; i < 4096; ++i)
@@ -141,8 +141,8 @@ TEST_F(Executor, StopCellInTheAvoidMapTakesTheAvoidingReach)
 
 TEST_F(Executor, ServiceTypesSkipTheAvoidTest)
 {
-    place(T_SERVICE, 5, 2);
-    unit(8, 5, 8, T_RANGED, 1);
+    place(EX_SERVICE, 5, 2);
+    unit(8, 5, 8, EX_RANGED, 1);
     bench.ram8(unit_record(8) + unit::AMMO, 2);
     execute(5, 12);
     EXPECT_EQ(joined(), "finish");
@@ -157,7 +157,7 @@ TEST_F(Executor, NeutralSiteIsCapturedOwnSiteIsNot)
     }));
     for (uint8_t code : {20, 21}) {
         trace.clear();
-        place(T_CAPTURER, 5, 5); // captures, and skips the refinement
+        place(EX_CAPTURER, 5, 5); // captures, and skips the refinement
         terrain(5, 7, code);
         // Both codes move like plain ground.
         execute(5, 7);
@@ -180,7 +180,7 @@ TEST_F(Executor, Action17AndKindsThatNeverFight)
         place(c.type, 5, 5);
         bench.ram8(unit_record(0) + unit::AMMO, 3);
         bench.ram8(AI_ACTION, c.action);
-        unit(8, 5, 8, T_ENEMY, 1); // next to the destination (5, 7)
+        unit(8, 5, 8, EX_ENEMY, 1); // next to the destination (5, 7)
         int before = bench.calls(0x01FB18);
         size_t continued = bench.continued().size();
         execute(5, 7);
@@ -199,7 +199,7 @@ TEST_F(Executor, LaidOutAlongItsPaths)
     kit::LayoutRecorder rec(0x01EF38);
     layout = &rec;
     bench.stand_in(0x01F0D0, nullptr);
-    bench.stand_in(0x01B7A4, [this] { m68k_regs.d[0] = bench.peek16((m68k_regs.a[1] & 0xFFFFFF) + 2) == T_RANGED; });
+    bench.stand_in(0x01B7A4, [this] { m68k_regs.d[0] = bench.peek16((m68k_regs.a[1] & 0xFFFFFF) + 2) == EX_RANGED; });
     bench.stand_in(0x01ADE6, [this] { bench.ram8(AI_PRIORITY, 0); });
     bench.record_calls(0x01159C);
     bool unload = false;
@@ -208,26 +208,26 @@ TEST_F(Executor, LaidOutAlongItsPaths)
     ASSERT_TRUE(bench.rom().pattern(map_ram::TERRAIN_SITE_TABLE, 69, [](uint32_t code) {
         return code == 20 ? 0x18 : code == 21 ? 0x10 : 0x00;
     }));
-    place(T_FOOT, 5, 5);
+    place(EX_FOOT, 5, 5);
     execute(5, 7);
-    place(T_CARRIED, 5, 2);
+    place(EX_CARRIED, 5, 2);
     execute(5, 12);
-    place(T_CARRIED, 5, 2);
-    unit(8, 5, 8, T_RANGED, 1);
+    place(EX_CARRIED, 5, 2);
+    unit(8, 5, 8, EX_RANGED, 1);
     bench.ram8(unit_record(8) + unit::AMMO, 2);
     execute(5, 12);
     bench.ram8(unit_record(8), 0xFF);
-    place(T_SERVICE, 5, 2);
+    place(EX_SERVICE, 5, 2);
     execute(5, 12);
     for (uint8_t code : {20, 21}) {
-        place(T_CAPTURER, 5, 5);
+        place(EX_CAPTURER, 5, 5);
         terrain(5, 7, code);
         execute(5, 7);
     }
     terrain(5, 7, PLAIN);
     for (bool u : {false, true}) {
         unload = u;
-        place(T_FOOT, 5, 5);
+        place(EX_FOOT, 5, 5);
         bench.ram8(unit_record(0) + unit::STATUS, 0x25);
         execute(5, 7);
     }
@@ -237,19 +237,19 @@ TEST_F(Executor, LaidOutAlongItsPaths)
         place(type_index, 5, 5);
         bench.ram8(unit_record(0) + unit::AMMO, 3);
         bench.ram8(AI_ACTION, action);
-        unit(8, 5, 8, T_ENEMY, 1);
+        unit(8, 5, 8, EX_ENEMY, 1);
         execute(5, 7);
     }
     // A move stopped on the way.
     bench.stand_in(0x00AB34, [] { m68k_regs.d[0] = 0; });
-    place(T_FOOT, 5, 5);
+    place(EX_FOOT, 5, 5);
     execute(5, 7);
     EXPECT_EQ(rec.errors(), "");
     EXPECT_EQ(rec.tiles(0x01EF38, 0x01F056), "");
 }
 
 struct Setter : Executor {
-    void set(int row, int column, uint32_t d0, uint16_t old, uint16_t type_index = T_CARRIED)
+    void set(int row, int column, uint32_t d0, uint16_t old, uint16_t type_index = EX_CARRIED)
     {
         place(type_index, 5, 5);
         bench.ram16(unit_record(0) + unit::DESTINATION, old);
@@ -281,7 +281,7 @@ TEST_F(Setter, DestinationWord)
 
 TEST_F(Setter, NoDestinationDoesNothing)
 {
-    place(T_FOOT, 5, 5);
+    place(EX_FOOT, 5, 5);
     bench.ram16(unit_record(0) + unit::DESTINATION, 0x1234);
     bench.ram16(AI_DEST, 0xFF07);
     m68k_regs.a[0] = unit_record(0);
@@ -299,16 +299,16 @@ TEST_F(Setter, MovesTowardsTheDestinationAndFinishes)
     EXPECT_EQ(joined(), "finish");
     // The other paths: the refinement taken, a stop cell in an enemy's range, no destination
     // (the weapon test is laid out with the driver's routines).
-    bench.stand_in(0x01B7A4, [this] { m68k_regs.d[0] = bench.peek16((m68k_regs.a[1] & 0xFFFFFF) + 2) == T_RANGED; });
+    bench.stand_in(0x01B7A4, [this] { m68k_regs.d[0] = bench.peek16((m68k_regs.a[1] & 0xFFFFFF) + 2) == EX_RANGED; });
     rec.restart(0x0193E2);
-    set(5, 12, 0, 0, T_FOOT);
-    unit(8, 5, 11, T_RANGED, 1);
+    set(5, 12, 0, 0, EX_FOOT);
+    unit(8, 5, 11, EX_RANGED, 1);
     bench.ram8(unit_record(8) + unit::AMMO, 2);
     rec.restart(0x0193E2);
     set(5, 12, 0, 0);
     EXPECT_EQ(bench.peek8(AVOID_MAP + cell(5, 8)), 1);
     bench.ram8(unit_record(8), 0xFF);
-    place(T_CARRIED, 5, 5);
+    place(EX_CARRIED, 5, 5);
     bench.ram16(AI_DEST, 0xFF07);
     rec.restart(0x01B0B4);
     ASSERT_TRUE(bench.call(0x01B0B4));
@@ -341,12 +341,12 @@ struct CombatStart : Executor {
 TEST_F(CombatStart, WithoutATargetOrAWeaponTheActionEnds)
 {
     bench.record_calls(0x00DF4A);
-    place(T_FOOT, 5, 5);
-    bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(T_FOOT));
+    place(EX_FOOT, 5, 5);
+    bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(EX_FOOT));
     bench.ram16(AI_TARGET, 0x0506);
     ASSERT_TRUE(bench.call(0x01B04E));
     EXPECT_EQ(joined(), "finish");
-    unit(8, 5, 6, T_ENEMY, 1); // T_FOOT has no weapon
+    unit(8, 5, 6, EX_ENEMY, 1); // EX_FOOT has no weapon
     trace.clear();
     ASSERT_TRUE(bench.call(0x01B04E));
     EXPECT_EQ(joined(), "finish");
@@ -358,7 +358,7 @@ TEST_F(CombatStart, AnArmedAttackerWithoutATargetEndsTheAction)
 {
     bench.record_calls(0x00DF4A);
     armed_attacker();
-    unit(8, 5, 7, T_ENEMY, 1); // next to the attacker, but not on the target cell
+    unit(8, 5, 7, EX_ENEMY, 1); // next to the attacker, but not on the target cell
     bench.ram32(CURRENT_UNIT_TYPE, unit_type_record(7));
     bench.ram16(AI_TARGET, 0x0506);
     kit::LayoutRecorder rec(0x01B04E);
@@ -373,7 +373,7 @@ TEST_F(CombatStart, SetsTheCombatCellsAndShowsThePair)
 {
     bench.record_calls(0x00DF4A);
     armed_attacker();
-    unit(8, 5, 6, T_ENEMY, 1);
+    unit(8, 5, 6, EX_ENEMY, 1);
     bench.ram16(AI_TARGET, 0x0506);
     kit::LayoutRecorder rec(0x01B04E);
     ASSERT_TRUE(bench.call(0x01B04E));
@@ -381,7 +381,7 @@ TEST_F(CombatStart, SetsTheCombatCellsAndShowsThePair)
     EXPECT_EQ(rec.tiles(0x01B04E, 0x01B0B4), "");
     EXPECT_EQ(bench.calls(0x00DF4A), 1);
     EXPECT_EQ(bench.peek32(DEFENDER) & 0xFFFFFF, unit_record(8));
-    EXPECT_EQ(bench.peek32(DEFENDER_TYPE), unit_type_record(T_ENEMY));
+    EXPECT_EQ(bench.peek32(DEFENDER_TYPE), unit_type_record(EX_ENEMY));
     EXPECT_EQ(bench.peek32(COMBAT_WEAPON), weapon::TABLE + 14u * 5);
     EXPECT_EQ(bench.peek16(COMBAT_SLOT), 1);
     EXPECT_EQ(a(5) & 0xFFFFFF, unit_record(0));
@@ -398,9 +398,9 @@ using namespace cpu_turn_test;
 // the fresh reach the next record's column byte (here 2, bit 1 set) does not stand in for it.
 TEST_F(Setter, RefinementFollowsTheActingTypesFlag)
 {
-    unit(1, 9, 2, T_FOOT, 0); // the record after the acting unit's: column 2
+    unit(1, 9, 2, EX_FOOT, 0); // the record after the acting unit's: column 2
     terrain(4, 8, HILL); // beside (5, 8), the farthest path cell this turn reaches
-    set(5, 12, 0, 0, T_FOOT);
+    set(5, 12, 0, 0, EX_FOOT);
     EXPECT_EQ(where(), std::make_pair(4, 8));
     EXPECT_EQ(destination_of(0), cell(4, 8));
     for (uint32_t i = 0; i < 4096; ++i)
@@ -411,7 +411,7 @@ TEST_F(Setter, RefinementFollowsTheActingTypesFlag)
 // centre then.
 TEST_F(Executor, RefinementCentreSearchStopsAtTheListsEnd)
 {
-    place(T_FOOT, 5, 5);
+    place(EX_FOOT, 5, 5);
     reach_from(5, 5, 1, 3, 0x00);
     bench.ram16(unit_record(0) + unit::DESTINATION, static_cast<uint16_t>(0x1000 | cell(12, 12)));
     const std::pair<int, int> pairs[] = {{12, 12}, {12, 11}};
@@ -437,7 +437,7 @@ TEST_F(Executor, RefinementLaidOutAlongItsPaths)
     kit::LayoutRecorder rec(0x0193E2);
     bench.stand_in(0x0205A4, nullptr);
     auto refine = [&](int row, int column, int to, int points, bool occupied) {
-        place(T_FOOT, row, column);
+        place(EX_FOOT, row, column);
         rec.restart(0x0193E2);
         reach_from(row, column, 1, points, 0x00);
         if (occupied)

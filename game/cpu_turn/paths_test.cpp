@@ -8,7 +8,7 @@ namespace {
 
 using namespace cpu_turn_test;
 
-enum : uint16_t { T_FOOT = 1, T_OTHER = 2 };
+enum PathsTypes : uint16_t { T_FOOT = 1, T_OTHER = 2 };
 
 struct Paths : TurnBench {
     void SetUp() override

@@ -7,15 +7,15 @@ namespace {
 
 using namespace cpu_turn_test;
 
-enum : uint16_t { T_FOOT = 1, T_SERVICE = 2, T_RANGED = 3 };
+enum ScansTypes : uint16_t { SC_FOOT = 1, SC_SERVICE = 2, SC_RANGED = 3 };
 
 struct Scans : TurnBench {
     void SetUp() override
     {
         TurnBench::SetUp();
-        type(T_FOOT, 3, 1);
-        type(T_SERVICE, 3, 1, 1, 0x80);
-        ranged_type(T_RANGED, 3);
+        type(SC_FOOT, 3, 1);
+        type(SC_SERVICE, 3, 1, 1, 0x80);
+        ranged_type(SC_RANGED, 3);
         square_map(16);
     }
 };
@@ -118,12 +118,12 @@ TEST_F(Scans, OccupiedCellsOutOfTheScoreMap)
     army(0, 0, 4, 0x01);
     army(1, 8, 4, 0x02);
     turn_of(0);
-    unit(0, 5, 5, T_FOOT, 0);
-    unit(1, 5, 5, T_FOOT, 0);              // with the acting unit: its cell kept
-    unit(2, 6, 6, T_FOOT, 0);              // own, visible: cleared
-    unit(8, 7, 7, T_FOOT, 1);
+    unit(0, 5, 5, SC_FOOT, 0);
+    unit(1, 5, 5, SC_FOOT, 0);              // with the acting unit: its cell kept
+    unit(2, 6, 6, SC_FOOT, 0);              // own, visible: cleared
+    unit(8, 7, 7, SC_FOOT, 1);
     bench.ram8(unit_record(8) + unit::FLAGS, 0x80); // hidden enemy: kept
-    unit(9, 8, 8, T_FOOT, 1, 0x15);        // aboard: its cell is cleared too
+    unit(9, 8, 8, SC_FOOT, 1, 0x15);        // aboard: its cell is cleared too
     bench.ram32(AI_UNIT, unit_record(0));
     bench.ram_fill(SCORE_MAP, 4096, 9);
     ASSERT_TRUE(bench.call_keeping(0x02026A, keeping("d1-d4/a0/a2")));
@@ -138,14 +138,14 @@ TEST_F(Scans, AvoidMapAndTheReachAroundIt)
     army(0, 0, 4, 0x01);
     army(1, 8, 4, 0x02);
     turn_of(0);
-    unit(0, 5, 5, T_FOOT, 0);
-    unit(1, 9, 2, T_FOOT, 0);              // own visible: its cell
-    unit(2, 12, 12, T_FOOT, 0, 0x15);      // aboard: nothing
-    unit(8, 5, 9, T_RANGED, 1);            // ranged: its 3-point range
-    unit(9, 12, 2, T_FOOT, 1);             // no ranged weapon: nothing
-    unit(10, 1, 12, T_RANGED, 1);
+    unit(0, 5, 5, SC_FOOT, 0);
+    unit(1, 9, 2, SC_FOOT, 0);              // own visible: its cell
+    unit(2, 12, 12, SC_FOOT, 0, 0x15);      // aboard: nothing
+    unit(8, 5, 9, SC_RANGED, 1);            // ranged: its 3-point range
+    unit(9, 12, 2, SC_FOOT, 1);             // no ranged weapon: nothing
+    unit(10, 1, 12, SC_RANGED, 1);
     bench.ram8(unit_record(10) + unit::FLAGS, 0x80); // hidden, ranged: its range all the same
-    unit(11, 14, 2, T_RANGED, 1);          // ranged without ammunition: nothing
+    unit(11, 14, 2, SC_RANGED, 1);          // ranged without ammunition: nothing
     for (unsigned slot : {8u, 10u})
         bench.ram8(unit_record(slot) + unit::AMMO, 1);
     acting(0, 6, 0);
@@ -187,15 +187,15 @@ TEST_F(Scans, EndOfAnActionServesForServiceTypes)
     ASSERT_TRUE(bench.count_calls(0x01159C)); // army_units_replenish
     army(0, 0, 4, 0x01);
     turn_of(0);
-    for (uint16_t t : {T_FOOT, T_SERVICE}) {
+    for (uint16_t t : {SC_FOOT, SC_SERVICE}) {
         trace.clear();
         int before = bench.calls(0x01159C);
         unit(0, 5, 5, t, 0);
         bench.ram32(AI_UNIT, unit_record(0));
         ASSERT_TRUE(bench.call(0x0204D0));
         EXPECT_EQ(joined(), "finish");
-        EXPECT_EQ(bench.calls(0x01159C) - before, t == T_SERVICE ? 1 : 0);
-        if (t == T_SERVICE)
+        EXPECT_EQ(bench.calls(0x01159C) - before, t == SC_SERVICE ? 1 : 0);
+        if (t == SC_SERVICE)
             continue; // the army walk leaves its own registers
         EXPECT_EQ(a(0), unit_record(0));
         EXPECT_EQ(a(6), unit_type_record(t));
@@ -208,11 +208,11 @@ TEST_F(Scans, MissionBytesAtTheEndOfTheTurn)
     turn_of(0);
     const uint8_t missions[] = {13, 17, 5, 22, 9};
     for (unsigned s = 0; s < 5; ++s) {
-        unit(s, 1, static_cast<uint8_t>(s), T_FOOT, 0);
+        unit(s, 1, static_cast<uint8_t>(s), SC_FOOT, 0);
         bench.ram8(unit_record(s) + ai_unit::MISSION, missions[s]);
     }
     bench.ram8(unit_record(4), 0xFE); // a free slot keeps its byte
-    unit(5, 1, 9, T_FOOT, 0);
+    unit(5, 1, 9, SC_FOOT, 0);
     bench.ram8(unit_record(5) + ai_unit::MISSION, 3); // past the count
     ASSERT_TRUE(bench.call_keeping(0x020558, keeping("d3/a0")));
     const uint8_t after[] = {13, 17, 0, 0, 9, 3};

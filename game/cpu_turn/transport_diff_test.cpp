@@ -11,7 +11,7 @@ namespace {
 
 using namespace cpu_turn_test;
 
-enum : uint16_t { T_CARRIER = 1, T_CLASS1 = 2, T_CLASS5 = 3, T_ARMED5 = 4 };
+enum TransportDiffTypes : uint16_t { TD_CARRIER = 1, TD_CLASS1 = 2, TD_CLASS5 = 3, TD_ARMED5 = 4 };
 
 // A reach model on both sides: every cell within `points` columns and rows of the start (a
 // square) is reached for the larger of the two distances.
@@ -68,28 +68,28 @@ void world(GuestBench& b)
     t.move_points = 3;
     t.movement_class = 1;
     t.capacity = 0x2001;
-    ASSERT_TRUE(b.rom().unit_type(T_CARRIER, t));
+    ASSERT_TRUE(b.rom().unit_type(TD_CARRIER, t));
     t.capacity = 0;
     t.flags24 = 1 << 5;
-    ASSERT_TRUE(b.rom().unit_type(T_CLASS1, t));
+    ASSERT_TRUE(b.rom().unit_type(TD_CLASS1, t));
     t.flags24 = 5 << 5;
-    ASSERT_TRUE(b.rom().unit_type(T_CLASS5, t));
+    ASSERT_TRUE(b.rom().unit_type(TD_CLASS5, t));
     t.weapons = {0, 0, 2, 0};
-    ASSERT_TRUE(b.rom().unit_type(T_ARMED5, t));
+    ASSERT_TRUE(b.rom().unit_type(TD_ARMED5, t));
     Weapon w;
     w.effect = {25, 0, 0, 0, 0};
     ASSERT_TRUE(b.rom().weapon(2, w));
     for (int i = 0; i < 256; ++i)
         b.ram8(unit_record(static_cast<unsigned>(i)), 0xFF);
-    put_unit(b, 0, 5, 5, T_CARRIER, 0);
-    put_unit(b, 1, 5, 5, T_CLASS1, 0, 0x15);
-    put_unit(b, 2, 5, 5, T_CLASS5, 0, 0x15);
-    put_unit(b, 3, 5, 5, T_ARMED5, 0, 0x15);
+    put_unit(b, 0, 5, 5, TD_CARRIER, 0);
+    put_unit(b, 1, 5, 5, TD_CLASS1, 0, 0x15);
+    put_unit(b, 2, 5, 5, TD_CLASS5, 0, 0x15);
+    put_unit(b, 3, 5, 5, TD_ARMED5, 0, 0x15);
     b.ram8(AI_ARMY, 0);
     b.ram32(AI_FIRST_UNIT, unit_record(0));
     b.ram8(AI_SLOT_COUNT, 4);
     b.ram32(AI_UNIT, unit_record(0));
-    b.ram32(AI_UNIT_TYPE, unit_type_record(T_CARRIER));
+    b.ram32(AI_UNIT_TYPE, unit_type_record(TD_CARRIER));
     b.ram8(AI_ENEMY, 1);
     b.ram16(AI_ENEMY_ROW, 0x0A0C);
     b.stand_in(0x0193E2, [&b] { reach_square(b); });
@@ -211,14 +211,14 @@ TEST_F(TransportDiff, LandingCellScores)
         EXPECT_TRUE(agrees(0x01CF2C, [target](GuestBench& b) {
             neighbour_walk(b);
             b.ram16(unit_record(0) + 20, target);
-            put_unit(b, 4, 6, 6, T_CLASS1, 1);
+            put_unit(b, 4, 6, 6, TD_CLASS1, 1);
             b.ram8(unit_record(5), 0xFE);
         })) << std::hex << target;
 }
 
 TEST_F(TransportDiff, WeaponWords)
 {
-    for (uint16_t type : {T_CLASS1, T_ARMED5})
+    for (uint16_t type : {TD_CLASS1, TD_ARMED5})
         EXPECT_TRUE(agrees(0x01DE5C, [type](GuestBench&) { m68k_regs.a[6] = unit_type_record(type); })) << type;
     for (uint32_t index : {0u, 2u, 0xFFFF0002u})
         EXPECT_TRUE(agrees(0x01DE7A, [index](GuestBench&) { m68k_regs.d[0] = index; })) << index;
@@ -448,10 +448,10 @@ TEST_F(TransportDiff, PassIntoTheEnemyReach)
         uint8_t status, threat;
         bool enemy;
     };
-    const Case cases[] = {{T_FLAGGED, 0x05, 0, true},  {T_ROOMY, 0x25, 0, true},   {T_CARRIER, 0x05, 0, true},
-                          {T_CARRIER, 0x25, 0, true},  {T_CLASS1, 0x05, 0, true},  {T_CLASS1, 0x05, 1, true},
-                          {T_ARMED5, 0x05, 1, true},   {T_KIND18, 0x05, 0, true},  {T_KIND29, 0x05, 0, true},
-                          {T_CLASS1, 0x05, 0, false}};
+    const Case cases[] = {{T_FLAGGED, 0x05, 0, true},  {T_ROOMY, 0x25, 0, true},   {TD_CARRIER, 0x05, 0, true},
+                          {TD_CARRIER, 0x25, 0, true},  {TD_CLASS1, 0x05, 0, true},  {TD_CLASS1, 0x05, 1, true},
+                          {TD_ARMED5, 0x05, 1, true},   {T_KIND18, 0x05, 0, true},  {T_KIND29, 0x05, 0, true},
+                          {TD_CLASS1, 0x05, 0, false}};
     std::map<uint32_t, int> calls;
     for (const Case& c : cases)
         EXPECT_TRUE(agrees(0x01DA42, [&c, &calls](GuestBench& b) {
@@ -474,7 +474,7 @@ TEST_F(TransportDiff, PassIntoTheEnemyReach)
             b.ram8(unit_record(4) + 6, 3); // ammunition
             for (uint32_t k = 0; k < 4; ++k)
                 b.ram8(unit_record(4) + unit::CARGO + k, k == 0 ? 2 : 0xFF);
-            put_unit(b, 32, 5, 11, T_CLASS1, 1);
+            put_unit(b, 32, 5, 11, TD_CLASS1, 1);
             if (!c.enemy)
                 b.ram8(unit_record(32), 0xFF);
             b.ram32(army_record(1) + army::FIRST_UNIT, unit_record(32));
@@ -511,11 +511,11 @@ TEST_F(TransportDiff, EnemyReachCountMap)
         EXPECT_TRUE(agrees(0x01DB5A, [c](GuestBench& b) {
             b.ram8(AI_ENEMY_ROW, c.base_row);
             b.ram8(AI_ENEMY_COLUMN, c.base_column);
-            put_unit(b, 40, 8, 8, T_CARRIER, 1);
-            put_unit(b, 41, 9, 9, T_CLASS1, 1, 0x05, 20, 0x80); // hidden
-            put_unit(b, 42, 3, 9, T_CLASS5, 1);
-            put_unit(b, 43, 3, 12, T_CLASS5, 2);                // another army
-            put_unit(b, 255, 12, 12, T_CLASS1, 1);
+            put_unit(b, 40, 8, 8, TD_CARRIER, 1);
+            put_unit(b, 41, 9, 9, TD_CLASS1, 1, 0x05, 20, 0x80); // hidden
+            put_unit(b, 42, 3, 9, TD_CLASS5, 1);
+            put_unit(b, 43, 3, 12, TD_CLASS5, 2);                // another army
+            put_unit(b, 255, 12, 12, TD_CLASS1, 1);
         })) << int(c.base_column);
 }
 
@@ -525,7 +525,7 @@ TEST_F(TransportDiff, UnloadingDraws)
     for (uint32_t seed : {0x31415926u, 0x00000001u, 0x2A6D365Au, 0xDEADBEEFu, 0x12345678u}) {
         auto prepare = [seed](GuestBench& b) {
             b.ram32(RANDOM_SEED, seed);
-            put_unit(b, 40, 4, 5, T_CLASS1, 1);
+            put_unit(b, 40, 4, 5, TD_CLASS1, 1);
             b.ram16(unit_record(0) + 20, 0x0505);
             m68k_regs.d[3] = 0;
         };
@@ -567,21 +567,21 @@ TEST_F(TransportDiff, SitesWithinThreeMovesAndCarrierCells)
             for (const Site& s : sites)
                 b.ram8(MAP_CELLS + cell(s.row, s.column), s.code);
             m68k_regs.a[0] = unit_record(1);
-            m68k_regs.a[6] = unit_type_record(T_CLASS1);
+            m68k_regs.a[6] = unit_type_record(TD_CLASS1);
         })) << sites.size();
     // Carriers of the army on boarding-target cells, with points left below, at and above three
     // moves of their type.
     for (uint8_t supply : {8, 9, 10, 30})
         EXPECT_TRUE(agrees(0x01B2FA, [supply](GuestBench& b) {
-            put_unit(b, 5, 6, 7, T_CARRIER, 0, 0x05, supply);
-            put_unit(b, 6, 3, 4, T_CARRIER, 0, 0x05, 20);
+            put_unit(b, 5, 6, 7, TD_CARRIER, 0, 0x05, supply);
+            put_unit(b, 6, 3, 4, TD_CARRIER, 0, 0x05, 20);
             b.stand_in(0x0193E2, [&b] {
                 reach_square(b);
                 b.ram8(CELL_FLAGS + cell(6, 7), 0x42);
                 b.ram8(CELL_FLAGS + cell(3, 4), 0x42);
             });
             m68k_regs.a[0] = unit_record(1);
-            m68k_regs.a[6] = unit_type_record(T_CLASS1);
+            m68k_regs.a[6] = unit_type_record(TD_CLASS1);
         })) << int(supply);
 }
 
@@ -599,13 +599,13 @@ TEST_F(TransportDiff, BoardCarrierPass)
         uint8_t site_row; // a class-2 site there (column 12), 0: none
     };
     const Case cases[] = {
-        {T_CLASS1, 2, 8, 5, 0x05, 0, 0, 1, 0},   {T_CLASS1, 2, 8, 5, 0x05, 0, 0, 0, 0},
-        {T_CLASS1, 2, 8, 5, 0x05, 0, 1, 1, 0},   {T_CAPTURE, 2, 4, 0, 0x05, 0, 0, 1, 0},
+        {TD_CLASS1, 2, 8, 5, 0x05, 0, 0, 1, 0},   {TD_CLASS1, 2, 8, 5, 0x05, 0, 0, 0, 0},
+        {TD_CLASS1, 2, 8, 5, 0x05, 0, 1, 1, 0},   {T_CAPTURE, 2, 4, 0, 0x05, 0, 0, 1, 0},
         {T_CAPTURE, 2, 8, 0, 0x05, 0, 0, 1, 0},  {T_CAPTURE, 2, 8, 0, 0x05, 0, 0, 1, 3},
-        {T_CLASS1, 2, 4, 0, 0x05, 0, 0, 1, 0},   {T_BIT1, 2, 8, 0, 0x05, 0, 0, 1, 0},
-        {T_KIND29, 2, 8, 0, 0x05, 0, 0, 1, 0},   {T_CLASS5, 2, 8, 0, 0x05, 0x40, 0, 1, 0},
-        {T_CLASS5, 9, 11, 0, 0x05, 0, 0, 1, 0},  {T_CLASS5, 2, 8, 0, 0x05, 0, 0, 1, 0},
-        {T_CLASS1, 2, 12, 0, 0x05, 0, 0, 1, 0},  {T_CLASS1, 2, 11, 0, 0x05, 0, 0, 1, 0},
+        {TD_CLASS1, 2, 4, 0, 0x05, 0, 0, 1, 0},   {T_BIT1, 2, 8, 0, 0x05, 0, 0, 1, 0},
+        {T_KIND29, 2, 8, 0, 0x05, 0, 0, 1, 0},   {TD_CLASS5, 2, 8, 0, 0x05, 0x40, 0, 1, 0},
+        {TD_CLASS5, 9, 11, 0, 0x05, 0, 0, 1, 0},  {TD_CLASS5, 2, 8, 0, 0x05, 0, 0, 1, 0},
+        {TD_CLASS1, 2, 12, 0, 0x05, 0, 0, 1, 0},  {TD_CLASS1, 2, 11, 0, 0x05, 0, 0, 1, 0},
         {T_ROOMY, 2, 8, 0, 0x05, 0, 0, 1, 0},    {T_ROOMY, 2, 8, 0, 0x25, 0, 0, 1, 0},
     };
     int sent = 0;
@@ -637,8 +637,8 @@ TEST_F(TransportDiff, BoardCarrierPass)
             });
             put_unit(b, 4, c.row, c.column, c.type, 0, c.status);
             b.ram8(unit_record(4) + ai_unit::MISSION, c.mark);
-            put_unit(b, 5, c.row, static_cast<uint8_t>(c.column + 2), T_CARRIER, 0, 0x05, 30);
-            put_unit(b, 32, 9, 13, T_CLASS1, 1); // the nearest enemy army's unit
+            put_unit(b, 5, c.row, static_cast<uint8_t>(c.column + 2), TD_CARRIER, 0, 0x05, 30);
+            put_unit(b, 32, 9, 13, TD_CLASS1, 1); // the nearest enemy army's unit
             b.ram32(army_record(1) + army::FIRST_UNIT, unit_record(32));
             b.ram8(army_record(1) + army::SLOT_COUNT, 1);
             if (c.site_row)
@@ -664,7 +664,7 @@ TEST_F(TransportDiff, TargetAndHomeCellScores)
     auto ground = [&grounds](GuestBench& b) {
         for (const Ground& g : grounds)
             b.ram8(MAP_CELLS + cell(g.row, g.column), 2);
-        put_unit(b, 40, 9, 9, T_CLASS1, 1);
+        put_unit(b, 40, 9, 9, TD_CLASS1, 1);
     };
     for (uint32_t seed : {0x31415926u, 0x2A6D365Au, 0xDEADBEEFu})
         EXPECT_TRUE(agrees(0x01CCEC, [&ground, seed](GuestBench& b) {
@@ -696,7 +696,7 @@ TEST_F(TransportDiff, HomeBaseScores)
     // cells near home unreached, and a far home cell.
     auto transport = [](GuestBench& b) {
         m68k_regs.a[0] = unit_record(0);
-        m68k_regs.a[6] = unit_type_record(T_CARRIER);
+        m68k_regs.a[6] = unit_type_record(TD_CARRIER);
     };
     EXPECT_TRUE(agrees(0x01D54A, transport));
     EXPECT_TRUE(agrees(0x01D54A, [&transport](GuestBench& b) {
@@ -746,7 +746,7 @@ TEST_F(TransportDiff, PickupPass)
             cargo(b, 0xFF, 0xFF, 0xFF, 0xFF);
             for (uint8_t k = 0; k < c.aboard; ++k)
                 b.ram8(unit_record(0) + unit::CARGO + k, static_cast<uint8_t>(2 + k));
-            put_unit(b, 4, 5, 9, T_CLASS5, 0, 0x05);
+            put_unit(b, 4, 5, 9, TD_CLASS5, 0, 0x05);
             b.ram8(unit_record(4) + ai_unit::MISSION, c.mark);
             b.ram8(AI_SLOT_COUNT, 5);
             b.ram16(AI_TRANSPORT_ROW, 0x0200);
@@ -773,7 +773,7 @@ TEST_F(TransportDiff, PickupCellScores)
             ASSERT_TRUE(b.rom().be32(0x01BC06, 0x0E1000));
             ASSERT_TRUE(b.rom().pattern(0x0E1000, 256, [](uint32_t code) { return code == 3 ? 0 : 1; }));
             for (const Waiter& w : waiters) {
-                put_unit(b, w.slot, w.row, w.column, T_CLASS5, 0, w.status, w.supply);
+                put_unit(b, w.slot, w.row, w.column, TD_CLASS5, 0, w.status, w.supply);
                 b.ram8(unit_record(w.slot) + ai_unit::MISSION, w.mark);
             }
             b.ram8(MAP_CELLS + cell(6, 8), 3);

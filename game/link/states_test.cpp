@@ -11,8 +11,8 @@ using namespace link_test;
 
 namespace {
 
-constexpr uint32_t RX_RING = CONTEXT + 204;
-constexpr uint32_t TX_RING = CONTEXT + 274;
+constexpr uint32_t STATES_RX_RING = CONTEXT + 204;
+constexpr uint32_t STATES_TX_RING = CONTEXT + 274;
 
 struct States : ::testing::Test {
     GuestBench bench;
@@ -36,7 +36,7 @@ struct States : ::testing::Test {
     void feed(const std::vector<uint8_t>& bytes)
     {
         for (uint8_t v : bytes) {
-            m68k_regs.a[4] = RX_RING;
+            m68k_regs.a[4] = STATES_RX_RING;
             m68k_regs.d[0] = v;
             ASSERT_TRUE(bench.call(0x0FFFA4));
         }
@@ -51,9 +51,9 @@ struct States : ::testing::Test {
     uint8_t error() const { return bench.peek8(CONTEXT + 8); }
     std::vector<uint8_t> sent()
     {
-        std::vector<uint8_t> out = ring_bytes(bench, TX_RING);
-        bench.ram16(TX_RING + 2, 0x8000 | (bench.peek16(TX_RING + 4) & 0x7FFF));
-        bench.ram16(TX_RING + 4, bench.peek16(TX_RING + 4) & 0x7FFF);
+        std::vector<uint8_t> out = ring_bytes(bench, STATES_TX_RING);
+        bench.ram16(STATES_TX_RING + 2, 0x8000 | (bench.peek16(STATES_TX_RING + 4) & 0x7FFF));
+        bench.ram16(STATES_TX_RING + 4, bench.peek16(STATES_TX_RING + 4) & 0x7FFF);
         return out;
     }
 };
@@ -140,7 +140,7 @@ TEST_F(States, RoleOneHandshakeEdges)
     EXPECT_EQ(state(), 0x0110);
     EXPECT_EQ(timer(), 6) << "9 / 2 + 1 + 1";
     EXPECT_EQ(sent(), (std::vector<uint8_t>{0xFF}));
-    EXPECT_EQ(ring_bytes(bench, RX_RING), (std::vector<uint8_t>{0x41}));
+    EXPECT_EQ(ring_bytes(bench, STATES_RX_RING), (std::vector<uint8_t>{0x41}));
 
     in_state(1, 3, 30);
     feed({0x85, 0x12, 0x00});
@@ -151,7 +151,7 @@ TEST_F(States, RoleOneHandshakeEdges)
     feed({0x00, 0x00, 0xFF, 0x41});
     step();
     EXPECT_EQ(state(), 0x0114);
-    EXPECT_EQ(ring_bytes(bench, RX_RING), (std::vector<uint8_t>{0x41}));
+    EXPECT_EQ(ring_bytes(bench, STATES_RX_RING), (std::vector<uint8_t>{0x41}));
 
     // A busy line keeps role 1 draining: ten steps with a byte, then seven quiet ones.
     open(1);

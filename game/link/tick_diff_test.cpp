@@ -84,7 +84,7 @@ done:
  rts
 )";
 
-struct Case {
+struct TickCase {
     const char* what;
     uint8_t watch = 0, divider = 0, loss = 0, count = 0;
     uint16_t suppress = 0, keep = 0, status = 0x5555;
@@ -99,7 +99,7 @@ TEST(TickDiff, AgreesWithTheReference68000)
         GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
     DiffHarness h({{0x0FEAEE, kTick, 0x0FEC1E}}, {register_link_routines});
     ASSERT_TRUE(h.ready()) << h.error();
-    const Case cases[] = {
+    const TickCase cases[] = {
         // Not watched: the sense inputs every frame, nothing else; a watch of 2 is not 1.
         {"idle", 0, 7},
         {"watch 2", 2, 7, 0, 0, 0, 0, 0x5555, 0x33333333, 0xF7},
@@ -130,7 +130,7 @@ TEST(TickDiff, AgreesWithTheReference68000)
         {"input A $10001", 0, 0, 0, 10, 0, 0, 0, 0x33333333, std::nullopt, 0x10001, 1},
         {"poll and count 10", 1, 7, 0, 10, 0, 0, 1, 0x33333333, 0x08, 0, 1},
     };
-    for (const Case& c : cases)
+    for (const TickCase& c : cases)
         EXPECT_TRUE(h.agrees(0x0FEAEE, [&c](GuestBench& b) {
             uint8_t reg2 = c.reg2.value_or(0xFF);
             uint32_t in_a = c.in_a.value_or(1), in_b = c.in_b.value_or(1);

@@ -14,7 +14,7 @@ using namespace map_test;
 constexpr uint32_t CAPTURE = 0x00B56A;
 constexpr uint32_t CENTRE = 0x008FDE;
 constexpr uint32_t MESSAGE = 0x00D1BC;
-constexpr uint32_t REMOVE_UNIT = 0x00E81C;
+constexpr uint32_t UPKEEP_REMOVE_UNIT = 0x00E81C;
 
 // The hex distance as its description gives it: doubled columns plus the row's low bit.
 uint8_t hex_model(uint8_t c1, uint8_t r1, uint8_t c2, uint8_t r2)
@@ -58,7 +58,7 @@ struct Upkeep : MapBench {
                 ASSERT_TRUE(bench.rom().be16(unit_type_record(t) + unit_type::WEAPONS + 2 * k, slot_weapons[t][k]));
         note(CENTRE, "centre");
         bench.stand_in(MESSAGE, [this] { messages.push_back(m68k_regs.a[0] == 0x0EFB36 ? "lost" : m68k_regs.a[0] == 0x0EFB45 ? "second" : "?"); });
-        bench.stand_in(REMOVE_UNIT, [this] {
+        bench.stand_in(UPKEEP_REMOVE_UNIT, [this] {
             removed.push_back(m68k_read32(CURRENT_UNIT));
             m68k_write8(m68k_read32(CURRENT_UNIT), 0xFF);
         });

@@ -273,7 +273,7 @@ variant:
 3: rts
 )";
 
-constexpr uint32_t GROUND_TABLE = 0x060000;
+constexpr uint32_t LAYERS_GROUND_TABLE = 0x060000;
 
 // Ground tables (codes 0-9 plain, 20-23 neighbour-dependent, each ground its own numbers),
 // class masks with every overlay bank bit pattern, the neighbour tables and graphics.
@@ -281,9 +281,9 @@ void terrain_tables(GuestBench& g)
 {
     std::vector<uint32_t> grounds;
     for (uint32_t k = 0; k < 6; ++k)
-        grounds.push_back(GROUND_TABLE + 128 * k);
+        grounds.push_back(LAYERS_GROUND_TABLE + 128 * k);
     ASSERT_TRUE(g.rom().longs(GROUND_GRAPHICS, grounds));
-    ASSERT_TRUE(g.rom().pattern(GROUND_TABLE, 6 * 128, [](uint32_t i) {
+    ASSERT_TRUE(g.rom().pattern(LAYERS_GROUND_TABLE, 6 * 128, [](uint32_t i) {
         uint32_t k = i / 128, c = i % 128;
         return c < 10 ? (c + k) % 12 : c >= 20 && c < 24 ? 0x80 | ((c - 20 + k) % 4 + 1) : 0;
     }));

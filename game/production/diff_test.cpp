@@ -14,7 +14,7 @@ namespace {
 
 using namespace production_test;
 
-std::string hex(uint32_t value)
+std::string diff_hex(uint32_t value)
 {
     char text[16];
     snprintf(text, sizeof text, "0x%X", value);
@@ -61,7 +61,7 @@ std::string afford_and_offset(uint32_t entry, uint32_t word)
     const std::string source = std::string(PRICE_CHECK) + R"( move.w (WORD).w,%d0
  mulu #34,%d0
 )";
-    return substituted(source, {{"ENTRY", hex(entry)}, {"WORD", hex(word & 0xFFFF)}});
+    return substituted(source, {{"ENTRY", diff_hex(entry)}, {"WORD", diff_hex(word & 0xFFFF)}});
 }
 
 // The type record at the offset in D0 into A6 and $FFCD10, a marked cell (out to 9f) into the
@@ -69,7 +69,7 @@ std::string afford_and_offset(uint32_t entry, uint32_t word)
 std::string buy_tail(uint32_t entry, bool long_stores)
 {
     const std::string source = std::string(TYPE_ADDRESS) + CELL_INTO_SLOT + " bsr.w __piece_start+0x22BBA-ENTRY\n";
-    return substituted(source, {{"ENTRY", hex(entry)},
+    return substituted(source, {{"ENTRY", diff_hex(entry)},
                                 {"TYPE", long_stores ? "(0xFFCD10).l" : "(0xCD10).w"},
                                 {"UNIT", long_stores ? "(0xFFCD0C).l" : "(0xCD0C).w"}});
 }
@@ -86,7 +86,7 @@ std::string reach_source(uint32_t entry, const std::string& klass, const std::st
  bset #4,(0xCD52).w
  bsr.w __piece_start+0x1FA46-ENTRY
 )";
-    return substituted(source, {{"ENTRY", hex(entry)}, {"CLASS", klass}, {"POINTS", std::to_string(points)}, {"START", start}});
+    return substituted(source, {{"ENTRY", diff_hex(entry)}, {"CLASS", klass}, {"POINTS", std::to_string(points)}, {"START", start}});
 }
 
 // D1.b raised by the armies of control byte 1 not allied with the current one (labels 1 and 2).
@@ -129,7 +129,7 @@ std::string counted_armies_walk(uint32_t entry, uint32_t callee)
  bcs.s 6b
  rts
 )";
-    return substituted(source, {{"ENTRY", hex(entry)}, {"CALLEE", hex(callee)}});
+    return substituted(source, {{"ENTRY", diff_hex(entry)}, {"CALLEE", diff_hex(callee)}});
 }
 
 // placement_mark_class2 and placement_mark_class1: one walk, the class compared differs.
@@ -178,7 +178,7 @@ ReferencePiece own_class_piece(uint32_t entry, int klass)
  bcs.s 1b
  rts
 )";
-    return {entry, substituted(source, {{"ENTRY", hex(entry)}, {"CLASS", std::to_string(klass)}})};
+    return {entry, substituted(source, {{"ENTRY", diff_hex(entry)}, {"CLASS", std::to_string(klass)}})};
 }
 
 // A single-kind option: test, free slot, marks, price, type record, cell, creation; with
@@ -204,7 +204,7 @@ ReferencePiece option_piece(uint32_t entry, uint32_t test, uint32_t place, unsig
     return {entry,
             substituted(source + afford_and_offset(entry, slot_word(kind)) + buy_tail(entry, true) +
                             (repeat ? closing : "") + "9: rts\n",
-                        {{"ENTRY", hex(entry)}, {"TEST", hex(test)}, {"PLACE", hex(place)}, {"WORD", hex(slot_word(kind) & 0xFFFF)}}),
+                        {{"ENTRY", diff_hex(entry)}, {"TEST", diff_hex(test)}, {"PLACE", diff_hex(place)}, {"WORD", diff_hex(slot_word(kind) & 0xFFFF)}}),
             end};
 }
 
@@ -230,8 +230,8 @@ ReferencePiece threshold_piece(uint32_t entry, unsigned kind, const std::string&
  rts
 )";
     return {entry,
-            substituted(source, {{"ENTRY", hex(entry)},
-                                 {"WORD", hex(slot_word(kind) & 0xFFFF)},
+            substituted(source, {{"ENTRY", diff_hex(entry)},
+                                 {"WORD", diff_hex(slot_word(kind) & 0xFFFF)},
                                  {"GATE", gate},
                                  {"KIND", std::to_string(kind)},
                                  {"DIVISOR", std::to_string(divisor)}}),
@@ -259,8 +259,8 @@ ReferencePiece pair_piece(uint32_t entry, unsigned own, unsigned other)
 7: moveq #1,%d0
  rts
 )";
-    return {entry, substituted(source, {{"ENTRY", hex(entry)},
-                                        {"WORD", hex(slot_word(own) & 0xFFFF)},
+    return {entry, substituted(source, {{"ENTRY", diff_hex(entry)},
+                                        {"WORD", diff_hex(slot_word(own) & 0xFFFF)},
                                         {"OTHER", std::to_string(other)},
                                         {"OWN", std::to_string(own)}})};
 }
@@ -293,7 +293,7 @@ ReferencePiece half_slots_piece(uint32_t entry, unsigned kind, uint32_t end)
 9: moveq #0,%d0
  rts
 )";
-    return {entry, substituted(source, {{"ENTRY", hex(entry)}, {"WORD", hex(slot_word(kind) & 0xFFFF)}}), end};
+    return {entry, substituted(source, {{"ENTRY", diff_hex(entry)}, {"WORD", diff_hex(slot_word(kind) & 0xFFFF)}}), end};
 }
 
 // prod_test_kind18 and prod_test_kind29: the slot word, a class-1 home threat within 6, then
@@ -324,7 +324,7 @@ ReferencePiece close_threat_piece(uint32_t entry, unsigned kind)
 9: moveq #0,%d0
  rts
 )";
-    return {entry, substituted(source, {{"ENTRY", hex(entry)}, {"WORD", hex(slot_word(kind) & 0xFFFF)}})};
+    return {entry, substituted(source, {{"ENTRY", diff_hex(entry)}, {"WORD", diff_hex(slot_word(kind) & 0xFFFF)}})};
 }
 
 // The head of an option's pass: its test, a free slot, the marks; each no to 9f (`w1`-`w3`: the
@@ -342,9 +342,9 @@ std::string option_head(uint32_t entry, uint32_t test, uint32_t place, bool w1, 
  tst.b (0xFF08E2).l
  beq.B3 9f
 )";
-    return substituted(source, {{"ENTRY", hex(entry)},
-                                {"TEST", hex(test)},
-                                {"PLACE", hex(place)},
+    return substituted(source, {{"ENTRY", diff_hex(entry)},
+                                {"TEST", diff_hex(test)},
+                                {"PLACE", diff_hex(place)},
                                 {"B1", w1 ? "w" : "s"},
                                 {"B2", w2 ? "w" : "s"},
                                 {"B3", w3 ? "w" : "s"}});
@@ -372,9 +372,9 @@ ReferencePiece by_kind_38_piece(uint32_t entry, uint32_t test, unsigned first, u
 )";
     return {entry,
             option_head(entry, test, 0x022358, true, false, false) +
-                substituted(source, {{"ENTRY", hex(entry)},
-                                     {"FIRST", hex(slot_word(first) & 0xFFFF)},
-                                     {"SECOND", hex(slot_word(second) & 0xFFFF)}}),
+                substituted(source, {{"ENTRY", diff_hex(entry)},
+                                     {"FIRST", diff_hex(slot_word(first) & 0xFFFF)},
+                                     {"SECOND", diff_hex(slot_word(second) & 0xFFFF)}}),
             entry + 0x8E};
 }
 
@@ -419,8 +419,8 @@ ReferencePiece single_slot_piece(const SingleSlot& o)
     const std::string body = price + (o.cell_first ? cell + type : type + cell) + ending + "9: rts\n";
     return {o.entry,
             option_head(o.entry, o.test, o.place, false, false, false) +
-                substituted(body, {{"ENTRY", hex(o.entry)},
-                                   {"WORD", hex(slot_word(o.kind) & 0xFFFF)},
+                substituted(body, {{"ENTRY", diff_hex(o.entry)},
+                                   {"WORD", diff_hex(slot_word(o.kind) & 0xFFFF)},
                                    {"TYPE", o.long_type ? "(0xFFCD10).l" : "(0xCD10).w"},
                                    {"UNIT", o.long_unit ? "(0xFFCD0C).l" : "(0xCD0C).w"}}),
             o.next};

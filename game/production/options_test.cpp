@@ -48,7 +48,7 @@ constexpr Option SINGLE[] = {
     {0x02168E, 0x02227A, 36, Place::class34, true, End::bit0_set},
 };
 
-std::string hex(uint32_t v)
+std::string options_hex(uint32_t v)
 {
     char s[8];
     snprintf(s, sizeof s, "%06X", v);
@@ -147,14 +147,14 @@ TEST_F(Options, EverySingleSlotOptionBuysAndRepeatsAsItsEndSays)
                                                     : 0;
             // A second pass that ends in bit 0 set also draws 3 and repeats into a refused test.
             int units = 1 + repeat;
-            EXPECT_EQ(units_in(0, 40), units) << hex(o.entry) << " " << v;
-            EXPECT_EQ(funds(0), 100000u - static_cast<uint32_t>(units) * 2 * (100 + o.kind)) << hex(o.entry);
+            EXPECT_EQ(units_in(0, 40), units) << options_hex(o.entry) << " " << v;
+            EXPECT_EQ(funds(0), 100000u - static_cast<uint32_t>(units) * 2 * (100 + o.kind)) << options_hex(o.entry);
             int own_draws = o.end == End::one_unit || o.end == End::no_draw ? 0 : units;
-            EXPECT_EQ(draws_made, units + own_draws) << hex(o.entry) << " " << v;
+            EXPECT_EQ(draws_made, units + own_draws) << options_hex(o.entry) << " " << v;
             int tests = o.end == End::one_unit ? 1
                         : o.end == End::no_draw || (o.end == End::bit0_set && repeat) ? 3
                                                                                       : units;
-            EXPECT_EQ(count("test"), tests) << hex(o.entry) << " " << v;
+            EXPECT_EQ(count("test"), tests) << options_hex(o.entry) << " " << v;
             expect_placed(o.place, o.kind);
         }
     }
@@ -164,7 +164,7 @@ TEST_F(Options, EarlyReturnsOfTheSingleSlotOptions)
 {
     ASSERT_TRUE(bench.count_calls(0x022330));
     for (const Option& o : SINGLE) {
-        SCOPED_TRACE(hex(o.entry));
+        SCOPED_TRACE(options_hex(o.entry));
         script_test(o.test);
         // Test no: nothing looked at further.
         reset_army();
@@ -180,7 +180,7 @@ TEST_F(Options, EarlyReturnsOfTheSingleSlotOptions)
         yes_left = 1;
         bench.ram8(AI_PLACED, 0x55);
         ASSERT_TRUE(bench.call(o.entry));
-        EXPECT_EQ(bench.peek8(AI_PLACED), 0x55) << hex(o.entry);
+        EXPECT_EQ(bench.peek8(AI_PLACED), 0x55) << options_hex(o.entry);
         // Slot word $FFFF: no unit, neither $FFCD0C nor $FFCD10 written.
         reset_army();
         slot(o.kind, NO_TYPE);
@@ -198,14 +198,14 @@ TEST_F(Options, EarlyReturnsOfTheSingleSlotOptions)
         yes_left = 1;
         draws = {0, 3};
         ASSERT_TRUE(bench.call(o.entry));
-        EXPECT_EQ(units_in(0, 40), 1) << hex(o.entry);
+        EXPECT_EQ(units_in(0, 40), 1) << options_hex(o.entry);
         EXPECT_EQ(funds(0), 0u);
         // One below: not.
         reset_army();
         bench.ram32(army_record(0), 2 * (100 + o.kind) - 1);
         yes_left = 1;
         ASSERT_TRUE(bench.call(o.entry));
-        EXPECT_EQ(units_in(0, 40), 0) << hex(o.entry);
+        EXPECT_EQ(units_in(0, 40), 0) << options_hex(o.entry);
     }
 }
 
@@ -229,7 +229,7 @@ TEST_F(Options, NoCellFoundLeavesTheTypeRecordByTheOrderOfTheSteps)
         EXPECT_EQ(units_in(0, 40), 0);
         EXPECT_EQ(bench.peek32(CURRENT_UNIT), 0x11111111u);
         EXPECT_EQ(bench.peek32(CURRENT_UNIT_TYPE), o.cell_first ? 0x22222222u : unit_type_record(100 + o.kind))
-            << hex(o.entry);
+            << options_hex(o.entry);
         EXPECT_EQ(bench.peek8(unit_record(0)), 0xFF);
     }
 }
@@ -346,10 +346,10 @@ TEST_F(Options, KindsSevenEightAndZeroThreeByKind38)
             draws = c.has38 ? std::deque<uint16_t>{c.choice, 0, 1} : std::deque<uint16_t>{0, 1};
             draws_made = 0;
             ASSERT_TRUE(bench.call(entry));
-            EXPECT_EQ(draws_made, c.draws) << hex(entry) << " " << c.kind;
-            EXPECT_EQ(units_in(0, 39), c.kind < 0 ? 0 : 1) << hex(entry);
+            EXPECT_EQ(draws_made, c.draws) << options_hex(entry) << " " << c.kind;
+            EXPECT_EQ(units_in(0, 39), c.kind < 0 ? 0 : 1) << options_hex(entry);
             if (c.kind >= 0) {
-                EXPECT_EQ(bench.peek16(unit_record(0) + unit::TYPE), 100 + c.kind) << hex(entry);
+                EXPECT_EQ(bench.peek16(unit_record(0) + unit::TYPE), 100 + c.kind) << options_hex(entry);
             }
             slot(second, static_cast<uint16_t>(100 + second));
         }

@@ -181,17 +181,17 @@ const char* const kEnding = R"(
  bra.w 0x1972
 )";
 
-constexpr uint32_t NOTES = 0xFFF100; // the stand-ins' notes
-constexpr uint32_t NOTES_END = 0xFFFC00;
+constexpr uint32_t ENDING_NOTES = 0xFFF100; // the stand-ins' notes
+constexpr uint32_t ENDING_NOTES_END = 0xFFFC00;
 
-using Pad = std::function<uint8_t(int)>;
+using EndingPad = std::function<uint8_t(int)>;
 
 // The callees that run whole screens, stood in: each notes its address and inputs; the frame
 // wait lowers the mask, counts the frame timer down and lays the pad's new presses of the frame;
 // the caption printer passes its string, the character printer its character.
-void ending_callees(GuestBench& b, const Pad& pressed)
+void ending_callees(GuestBench& b, const EndingPad& pressed)
 {
-    auto note = [&b](uint32_t routine) { note_call(b, NOTES, NOTES_END, routine); };
+    auto note = [&b](uint32_t routine) { note_call(b, ENDING_NOTES, ENDING_NOTES_END, routine); };
     for (uint32_t a : {0x005E42u, 0x00289Eu, 0x0036A0u, 0x00286Eu, 0x002888u, 0x005052u, 0x005B1Eu, 0x005C60u,
                        0x00281Eu, 0x00284Eu, 0x005DBAu})
         b.stand_in(a, [note, a] { note(a); });
@@ -249,17 +249,17 @@ TEST_F(EndingDiff, BothVariantsToTheRoll)
     h.common([](GuestBench& b) {
         EXPECT_TRUE(b.rom().bytes(0x0EFC70, strings(27)) && b.rom().bytes(0x0EFE89, strings(8)));
         b.ram_fill(0xFF0000, 0x10000, 0xA5);
-        b.ram32(NOTES, 0);
+        b.ram32(ENDING_NOTES, 0);
     });
     struct Case {
         const char* what;
         uint32_t d0;
-        Pad pressed;
+        EndingPad pressed;
     };
-    const Pad now_and_then = [](int frame) -> uint8_t { return frame % 97 == 0 ? 0x80 : frame % 13 == 0 ? 0x70 : 0; };
+    const EndingPad now_and_then = [](int frame) -> uint8_t { return frame % 97 == 0 ? 0x80 : frame % 13 == 0 ? 0x70 : 0; };
     // Variant 0's slide takes frames 63 to 94 (one frame at the start, one before the picture map,
     // 60 after the fade-in).
-    const Pad in_the_slide = [](int frame) -> uint8_t {
+    const EndingPad in_the_slide = [](int frame) -> uint8_t {
         return (frame >= 63 && frame <= 94) || (frame > 400 && frame % 150 == 0) ? 0x80 : 0;
     };
     const Case cases[] = {

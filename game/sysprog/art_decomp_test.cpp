@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t STREAM = 0x0F0000;
+constexpr uint32_t ART_STREAM = 0x0F0000;
 constexpr uint32_t TABLE = 0xFF4400;
 
 struct SysprogArt : ::testing::Test {
@@ -22,8 +22,8 @@ struct SysprogArt : ::testing::Test {
         ASSERT_TRUE(bench.use(sysprog_test::routines()));
         machine.vdp.regs[15] = 2;
     }
-    // The stream at STREAM unpacked to VRAM $2000; the longs written to the data port.
-    uint32_t next = STREAM;
+    // The stream at ART_STREAM unpacked to VRAM $2000; the longs written to the data port.
+    uint32_t next = ART_STREAM;
     std::vector<uint32_t> unpack(const std::vector<uint8_t>& stream)
     {
         const uint32_t at = next;
@@ -89,12 +89,12 @@ TEST_F(SysprogArt, InlineCodesAndARunAcrossRows)
 // An 8-bit code fills one entry, a 1-bit code 128; entries no code covers keep their value.
 TEST_F(SysprogArt, CodeLengthsFillTheirEntries)
 {
-    ASSERT_TRUE(bench.rom().bytes(STREAM, {0x03, 0x08, 0x5A, 0x87, 0x21, 0x01, 0xFF}));
+    ASSERT_TRUE(bench.rom().bytes(ART_STREAM, {0x03, 0x08, 0x5A, 0x87, 0x21, 0x01, 0xFF}));
     bench.ram_fill(TABLE, 512, 0xEE);
-    m68k_regs.a[0] = STREAM;
+    m68k_regs.a[0] = ART_STREAM;
     m68k_regs.a[1] = TABLE;
     ASSERT_TRUE(bench.call_keeping(0x0FA492, {"d0-d1/d5/d7/a0", "", std::nullopt}));
-    EXPECT_EQ(m68k_regs.a[0], STREAM + 7);
+    EXPECT_EQ(m68k_regs.a[0], ART_STREAM + 7);
     for (uint32_t i = 0; i < 256; ++i) {
         uint16_t expected = i == 0x5A ? 0x0803 : i >= 0x80 ? 0x0127 : 0xEEEE;
         ASSERT_EQ(bench.peek16(TABLE + 2 * i), expected) << i;

@@ -14,9 +14,9 @@ namespace {
 
 constexpr uint32_t RECORDS = 0x20FF09;
 constexpr uint32_t SIGNATURE = 0x0FABFA;
-constexpr uint32_t BIG_GLYPHS = 0x0F79BA;
+constexpr uint32_t EDITOR_BIG_GLYPHS = 0x0F79BA;
 constexpr uint32_t KEYPAD = 0x0FBBFE;
-constexpr uint32_t BUFFER = 0xFFC520;
+constexpr uint32_t EDITOR_BUFFER = 0xFFC520;
 constexpr uint32_t DIAL = 0xFFC500;
 constexpr uint32_t LINE = 0xFF8284;
 constexpr uint32_t CURSOR = 0xFFB000;
@@ -24,8 +24,8 @@ constexpr uint8_t SIG0 = 0x4B, SIG1 = 0x56;
 
 // The big glyph of code c: top long $A000 + c, bottom $B000 + c in both halves; the blank
 // (every code below '0') is $0F0F0F0F over $0E0E0E0E.
-uint32_t glyph_top(uint8_t c) { return c < 0x30 ? 0x0F0F0F0F : 0xA000A000u + (uint32_t{c} << 16 | c); }
-uint32_t glyph_bottom(uint8_t c) { return c < 0x30 ? 0x0E0E0E0E : 0xB000B000u + (uint32_t{c} << 16 | c); }
+uint32_t editor_glyph_top(uint8_t c) { return c < 0x30 ? 0x0F0F0F0F : 0xA000A000u + (uint32_t{c} << 16 | c); }
+uint32_t editor_glyph_bottom(uint8_t c) { return c < 0x30 ? 0x0E0E0E0E : 0xB000B000u + (uint32_t{c} << 16 | c); }
 
 struct Editor : ::testing::Test {
     GuestBench bench;
@@ -36,10 +36,10 @@ struct Editor : ::testing::Test {
         ASSERT_TRUE(bench.rom().bytes(SIGNATURE, {SIG0, SIG1}));
         std::vector<uint32_t> font{0x0F0F0F0F, 0x0E0E0E0E};
         for (int c = 0x30; c < 0x40; ++c) {
-            font.push_back(glyph_top(static_cast<uint8_t>(c)));
-            font.push_back(glyph_bottom(static_cast<uint8_t>(c)));
+            font.push_back(editor_glyph_top(static_cast<uint8_t>(c)));
+            font.push_back(editor_glyph_bottom(static_cast<uint8_t>(c)));
         }
-        ASSERT_TRUE(bench.rom().longs(BIG_GLYPHS - 8, font));
+        ASSERT_TRUE(bench.rom().longs(EDITOR_BIG_GLYPHS - 8, font));
         ASSERT_TRUE(bench.rom().bytes(KEYPAD, {'1', '2', '3', '4', '5', '6', '7', '8', '9', ':', '0', '<', '=', '>', '>', 0}));
         ASSERT_TRUE(bench.rom().be32(0x0F943A, 0x0F9500));
     }
@@ -55,7 +55,7 @@ struct Editor : ::testing::Test {
     {
         std::vector<uint8_t> b;
         for (uint32_t i = 0; i < 20; ++i)
-            b.push_back(bench.peek8(BUFFER + i));
+            b.push_back(bench.peek8(EDITOR_BUFFER + i));
         return b;
     }
     std::vector<uint8_t> dial() const
@@ -122,7 +122,7 @@ TEST_F(Editor, LoadingChecksTheSignature)
     for (const Case& c : {Case{SIG0, SIG1, true}, Case{0x00, SIG1, false}, Case{SIG0, 0x00, false}}) {
         SCOPED_TRACE(testing::Message() << int(c.s0) << "," << int(c.s1));
         record(2, c.s0, c.s1, text);
-        bench.ram_fill(BUFFER, 20, 0x33);
+        bench.ram_fill(EDITOR_BUFFER, 20, 0x33);
         bench.ram16(0xFFB032, 9);
         m68k_regs.d[7] = 2;
         ASSERT_TRUE(bench.call_keeping(0x0FABA4, {"d6-d7/a4-a6", "", std::nullopt}));
@@ -130,8 +130,8 @@ TEST_F(Editor, LoadingChecksTheSignature)
         EXPECT_EQ(bench.peek16(0xFFB032), 0);
         for (uint32_t i = 0; i < 19; ++i) {
             uint8_t code = c.good ? text[i] : 0;
-            ASSERT_EQ(bench.peek32(LINE + 4 * i), glyph_top(code)) << i;
-            ASSERT_EQ(bench.peek32(LINE + 128 + 4 * i), glyph_bottom(code)) << i;
+            ASSERT_EQ(bench.peek32(LINE + 4 * i), editor_glyph_top(code)) << i;
+            ASSERT_EQ(bench.peek32(LINE + 128 + 4 * i), editor_glyph_bottom(code)) << i;
         }
         EXPECT_EQ(bench.peek32(LINE + 4 * 19), 0u) << "byte 19 is never drawn";
     }
@@ -145,7 +145,7 @@ TEST_F(Editor, StoringRecordFourWritesOddAddressesOnly)
     for (uint32_t a = base - 1; a < base + 50; ++a)
         m68k_write8(a, 0xEE);
     for (uint32_t i = 0; i < 20; ++i)
-        bench.ram8(BUFFER + i, static_cast<uint8_t>(0x30 + i));
+        bench.ram8(EDITOR_BUFFER + i, static_cast<uint8_t>(0x30 + i));
     m68k_regs.d[7] = 4;
     ASSERT_TRUE(bench.call_keeping(0x0FABFC, {"d7/a5-a6", "", std::nullopt}));
     EXPECT_EQ(m68k_read8(base), SIG0);
@@ -192,7 +192,7 @@ TEST_F(Editor, TheDialStringLeavesColonsOut)
     bench.ram16(0xFFC58C, 3);
     for (char k : {'1', '2', ':', '3', '4'})
         key(k);
-    EXPECT_EQ(bench.peek32(LINE + 8), glyph_top(':'));
+    EXPECT_EQ(bench.peek32(LINE + 8), editor_glyph_top(':'));
     EXPECT_EQ(bench.peek16(CURSOR + 50), 5);
     key('>');
     EXPECT_EQ(bench.peek16(CURSOR + 32), 224) << "the wide end key stands at the middle";
@@ -232,7 +232,7 @@ TEST_F(Editor, StartOnADigitChoosesTheRecord)
     // Empty: nothing stored, nothing signalled, the sound $AB still played.
     bench.ram8(0xFFC544, 0);
     bench.ram_fill(DIAL, 32, 0x77);
-    bench.ram_fill(BUFFER, 20, 0);
+    bench.ram_fill(EDITOR_BUFFER, 20, 0);
     go(1, 4);
     sounds.clear();
     press(0x40);
@@ -255,7 +255,7 @@ TEST_F(Editor, EditingTheNumber)
     EXPECT_EQ(buffer(), full);
     EXPECT_EQ(bench.peek16(CURSOR + 50), 17);
 
-    bench.ram_fill(BUFFER, 20, 0);
+    bench.ram_fill(EDITOR_BUFFER, 20, 0);
     bench.ram16(CURSOR + 50, 0);
     for (char k : {'1', '2', '3'})
         key(k);
@@ -271,11 +271,11 @@ TEST_F(Editor, EditingTheNumber)
     EXPECT_EQ(bench.peek16(CURSOR + 50), 1);
     key('<');
     EXPECT_EQ(buffer(), (std::vector<uint8_t>{'1', 0, '3', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(bench.peek32(LINE + 4), glyph_top(0)) << "the cut glyph blanked";
-    EXPECT_EQ(bench.peek32(LINE + 8), glyph_top('3')) << "the glyphs after it stay";
+    EXPECT_EQ(bench.peek32(LINE + 4), editor_glyph_top(0)) << "the cut glyph blanked";
+    EXPECT_EQ(bench.peek32(LINE + 8), editor_glyph_top('3')) << "the glyphs after it stay";
     EXPECT_EQ(bench.peek16(CURSOR + 50), 0);
     key('<');
-    EXPECT_EQ(bench.peek8(BUFFER), 0) << "'<' at position 0 empties the number";
+    EXPECT_EQ(bench.peek8(EDITOR_BUFFER), 0) << "'<' at position 0 empties the number";
     EXPECT_EQ(bench.peek16(CURSOR + 50), 0);
 }
 
@@ -292,7 +292,7 @@ TEST_F(Editor, StartOnColonRecallsTheNextRecord)
         bench.ram16(CURSOR + 50, 3);
         press(0x80);
         EXPECT_EQ(bench.peek16(0xFFC58C), to);
-        EXPECT_EQ(bench.peek8(BUFFER), to == 0 ? '4' : '8');
+        EXPECT_EQ(bench.peek8(EDITOR_BUFFER), to == 0 ? '4' : '8');
         EXPECT_EQ(bench.peek16(CURSOR + 50), 0);
         EXPECT_EQ(bench.peek8(CURSOR + 52), 0);
         EXPECT_EQ(bench.peek8(CURSOR + 53), 3);
@@ -305,7 +305,7 @@ TEST_F(Editor, StartOnColonRecallsTheNextRecord)
 TEST_F(Editor, AHostileRecordStaysInsideItsBuffer)
 {
     record(0, SIG0, SIG1, std::vector<uint8_t>(20, '5'));
-    bench.ram_fill(BUFFER + 20, 12, 0x99);
+    bench.ram_fill(EDITOR_BUFFER + 20, 12, 0x99);
     bench.ram_fill(DIAL, 32, 0x77);
     begin();
     m68k_regs.d[7] = 0;
@@ -318,7 +318,7 @@ TEST_F(Editor, AHostileRecordStaysInsideItsBuffer)
     EXPECT_EQ(dial(), expected);
     for (uint32_t a = DIAL + 24; a < DIAL + 32; ++a)
         EXPECT_EQ(bench.peek8(a), 0x77) << std::hex << a;
-    for (uint32_t a = BUFFER + 20; a < BUFFER + 32; ++a)
+    for (uint32_t a = EDITOR_BUFFER + 20; a < EDITOR_BUFFER + 32; ++a)
         EXPECT_EQ(bench.peek8(a), 0x99) << std::hex << a;
     EXPECT_EQ(buffer(), std::vector<uint8_t>(20, '5'));
     EXPECT_EQ(bench.peek8(0xFFC544), 0x80);
@@ -343,7 +343,7 @@ TEST_F(Editor, DirectionsAndSounds)
     EXPECT_EQ(bench.peek16(CURSOR + 36), 248);
     press(0x42); // A with Down: only the key '5'
     EXPECT_EQ(bench.peek8(CURSOR + 53), 1);
-    EXPECT_EQ(bench.peek8(BUFFER), '5');
+    EXPECT_EQ(bench.peek8(EDITOR_BUFFER), '5');
 }
 
 // The text cursor follows the editor's text position and ends itself once the sub-state is
@@ -424,9 +424,9 @@ TEST_F(Editor, EditorLayoutFitsTheAddresses)
         bench.ram16(CURSOR + 54, static_cast<uint8_t>("123456789:0<=>>"[3 * f.row + f.column]));
         bench.ram16(CURSOR + 50, f.text_pos);
         bench.ram16(0xFFC58C, f.record);
-        bench.ram_fill(BUFFER, 20, 0);
+        bench.ram_fill(EDITOR_BUFFER, 20, 0);
         for (uint32_t i = 0; f.buffer[i]; ++i)
-            bench.ram8(BUFFER + i, static_cast<uint8_t>(f.buffer[i]));
+            bench.ram8(EDITOR_BUFFER + i, static_cast<uint8_t>(f.buffer[i]));
         layout.restart(0x0FBA58);
         frame(f.held, f.pressed);
     }

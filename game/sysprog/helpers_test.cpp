@@ -80,7 +80,7 @@ TEST_F(Helpers, RectanglesToVram)
 // link flags only while bit 7 is set; it returns once the service has cleared $FFC410.
 namespace wait {
 int polls = 0;
-void observer(uint32_t address, uint8_t kind, uint32_t)
+void frame_observer(uint32_t address, uint8_t kind, uint32_t)
 {
     if (address == 0xFFC410 && kind < ACCESS_W8 && ++polls == 3)
         work_ram[0xC410] = 0;
@@ -97,7 +97,7 @@ TEST_F(Helpers, TheFrameStep)
         m68k_regs.sr = 0x2000;
         // As a JSR from a caller, with the observer that plays the V-blank service's part.
         m68k_push_address(0x00FFF0);
-        bus_access_observer = wait::observer;
+        bus_access_observer = wait::frame_observer;
         call_68k_address(0x0FA73C);
         bus_access_observer = nullptr;
         m68k_regs.a[7] += 4;

@@ -291,7 +291,7 @@ const char* const kChooser = R"(
  rts
 )";
 
-constexpr uint32_t DRAW_LINE = 0x0F0100, HANDLER = 0x0F0200, TABLES = 0x0E0000;
+constexpr uint32_t DIFF_DRAW_LINE = 0x0F0100, DIFF_HANDLER = 0x0F0200, TABLES = 0x0E0000;
 
 // An item record: the kind word, then for a list the draw routine and the handler.
 void item(std::vector<uint16_t>* t, uint16_t kind, uint32_t draw = 0, uint32_t handler = 0)
@@ -317,19 +317,19 @@ struct MenuDiff : ::testing::Test {
     {
         h.common([script](GuestBench& b) {
             std::vector<uint16_t> t;
-            item(&t, 0x8000, DRAW_LINE, HANDLER); // the chooser's list
+            item(&t, 0x8000, DIFF_DRAW_LINE, DIFF_HANDLER); // the chooser's list
             t.push_back(0xFFFF);
             ASSERT_TRUE(b.rom().words(0x0FC0D4, t));
             t.clear();
             item(&t, 0x0000); // plain
             item(&t, 0x4015); // included when bit 5 of $FFCD76 is clear
             item(&t, 0x0015); // included when it is set
-            item(&t, 0x8010, DRAW_LINE, HANDLER); // the list at $FFEC10
-            item(&t, 0x8000, DRAW_LINE, 0); // a list of entries that cannot be chosen
+            item(&t, 0x8010, DIFF_DRAW_LINE, DIFF_HANDLER); // the list at $FFEC10
+            item(&t, 0x8000, DIFF_DRAW_LINE, 0); // a list of entries that cannot be chosen
             t.push_back(0xFFFF);
             ASSERT_TRUE(b.rom().words(TABLES, t));
             t.clear();
-            item(&t, 0x8010, DRAW_LINE, HANDLER);
+            item(&t, 0x8010, DIFF_DRAW_LINE, DIFF_HANDLER);
             t.push_back(0xFFFF);
             ASSERT_TRUE(b.rom().words(TABLES + 0x100, t));
             ASSERT_TRUE(b.rom().words(0x0F8570, std::vector<uint16_t>(27 * 7, 0x2468)));
@@ -341,7 +341,7 @@ struct MenuDiff : ::testing::Test {
             b.ram16(0xFFCD40, 0x4321);
             b.ram16(0xFFCD06, 0x0A0B);
             auto log = std::make_shared<uint32_t>(0xFF0700);
-            b.stand_in(DRAW_LINE, [&b, log] {
+            b.stand_in(DIFF_DRAW_LINE, [&b, log] {
                 b.ram32(*log, m68k_regs.a[0]);
                 b.ram32(*log + 4, b.peek32(0xFFCD00));
                 b.ram16(*log + 8, b.peek16(0xFFCD06));
@@ -390,8 +390,8 @@ void entries(GuestBench& b, uint32_t n, uint16_t per_row, uint32_t dead = 99)
         b.ram8(e, static_cast<uint8_t>(5 * (i % per_row)));
         b.ram8(e + 1, static_cast<uint8_t>(3 * (i / per_row)));
         b.ram32(e + 2, 0xFFEC14 + 4 * i);
-        b.ram32(e + 6, DRAW_LINE);
-        b.ram32(e + 10, i == dead ? 0 : HANDLER);
+        b.ram32(e + 6, DIFF_DRAW_LINE);
+        b.ram32(e + 10, i == dead ? 0 : DIFF_HANDLER);
     }
     b.ram32(0xFFE420 + 14 * n, 0xFFFFFFFF);
     b.ram16(0xFFCD32, per_row);

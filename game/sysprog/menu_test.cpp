@@ -36,6 +36,11 @@ struct Menu : ::testing::Test {
         uint8_t column, row;
         uint32_t data, draw, handler;
         bool operator==(const Entry&) const = default;
+        friend void PrintTo(const Entry& e, std::ostream* os)
+        {
+            *os << "{(" << int(e.column) << "," << int(e.row) << ") data $" << std::hex << e.data << " draw $"
+                << e.draw << " handler $" << e.handler << "}";
+        }
     };
     Entry entry(int i) const
     {
@@ -44,12 +49,6 @@ struct Menu : ::testing::Test {
         return {bench.peek8(e), bench.peek8(e + 1), bench.peek32(e + 2) & 0xFFFFFF, bench.peek32(e + 6), bench.peek32(e + 10)};
     }
 };
-
-void PrintTo(const Menu::Entry& e, std::ostream* os)
-{
-    *os << "{(" << int(e.column) << "," << int(e.row) << ") data $" << std::hex << e.data << " draw $" << e.draw
-        << " handler $" << e.handler << "}";
-}
 
 // The chooser's set-up: one list item over three elements, one a row, row step 2, height $13:
 // three entries at (0,0), (0,2), (0,4), no filler, D0 = 3, the height lowered to 8.

@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::vector<ReferencePiece> kPieces = {
+const std::vector<ReferencePiece> kFadesPieces = {
     {0x005DBA, R"(
  move.l #0x0000003F,0xFF0210
  lea 0xFF0300,%a0
@@ -70,7 +70,7 @@ struct FadesAgainstReference : ::testing::Test {
 
 TEST_F(FadesAgainstReference, OneColourStepAtEachEdge)
 {
-    DiffHarness h(kPieces, {register_system_routines});
+    DiffHarness h(kFadesPieces, {register_system_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     struct {
         uint16_t now, target;
@@ -97,7 +97,7 @@ TEST_F(FadesAgainstReference, OneColourStepAtEachEdge)
 
 TEST_F(FadesAgainstReference, FadeInAndOutFrameLoops)
 {
-    DiffHarness h(kPieces, {register_system_routines});
+    DiffHarness h(kFadesPieces, {register_system_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     h.common([](GuestBench& b) {
         b.record_calls(0x005DF2); // fade_in_step

@@ -485,7 +485,7 @@ TEST_F(SystemLayout, PadSetUpAndRectangleHelpers)
 // the byte is up and left when it drops. Its steps end at $005ADC; the six bytes up to
 // pads_state_reset hold nothing they name, so the layout alone is checked.
 namespace {
-void wait_loop()
+void layout_wait_loop()
 {
     for (;;) {
         kit::note_returned(0x005AC6);
@@ -497,7 +497,7 @@ void wait_loop()
 
 TEST_F(SystemLayout, WaitForVblank)
 {
-    dispatch_install(0x001000, wait_loop);
+    dispatch_install(0x001000, layout_wait_loop);
     bench.vblank_stand_in();
     kit::LayoutRecorder layout(0x005AC6);
     bench.start(0x001000);

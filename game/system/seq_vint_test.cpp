@@ -250,16 +250,16 @@ TEST_F(SeqVint, Mode6PaletteTransferOrder)
     }
 }
 
-uint32_t hooked_pc;
+uint32_t seq_hooked_pc;
 bool hooked_with_z;
-int hook_answer;
-int answer_hook(uint32_t pc)
+int seq_hook_answer;
+int seq_answer_hook(uint32_t pc)
 {
-    hooked_pc = pc;
+    seq_hooked_pc = pc;
     hooked_with_z = (m68k_regs.sr & SR_Z) != 0;
-    return hook_answer;
+    return seq_hook_answer;
 }
-const uint32_t kHooked[] = {0x002CC2};
+const uint32_t kSeqHooked[] = {0x002CC2};
 
 TEST_F(SeqVint, Mode6StartButtonWhileTheSequenceFlagIsSet)
 {
@@ -274,7 +274,7 @@ TEST_F(SeqVint, Mode6StartButtonWhileTheSequenceFlagIsSet)
         {1, 0x80, 1, true, false, false, false},
         {1, 0x80, 0, true, false, false, true},
     };
-    interp_set_hooks(kHooked, 1, answer_hook);
+    interp_set_hooks(kSeqHooked, 1, seq_answer_hook);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.flag) << " " << int(c.pressed) << " " << c.answer);
         for (Seen& s : seen)
@@ -284,15 +284,15 @@ TEST_F(SeqVint, Mode6StartButtonWhileTheSequenceFlagIsSet)
         machine.vdp.regs[12] = 0;
         std::memset(machine.vdp.vram + 0xDC00, 0xEE, 4);
         size_t continued = bench.continued().size();
-        hooked_pc = 0;
-        hook_answer = c.answer;
+        seq_hooked_pc = 0;
+        seq_hook_answer = c.answer;
         bench.ram8(0xFF0100, c.flag);
         bench.ram8(0xFF0141, c.pressed);
         bench.ram8(0xFF013A, 0);
         bench.ram16(0xFF0032, 0x8C81);
         bench.ram16(0xFF0200, 0x0007);
         ASSERT_TRUE(bench.call(0x002CB2));
-        EXPECT_EQ(hooked_pc, c.hook_asked ? 0x002CC2u : 0u);
+        EXPECT_EQ(seq_hooked_pc, c.hook_asked ? 0x002CC2u : 0u);
         if (c.hook_asked) {
             EXPECT_EQ(hooked_with_z, c.z_set);
         }

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint32_t STREAM = 0x020000;
-constexpr uint32_t OUT = 0xFFF000;
+constexpr uint32_t TILEMAP_STREAM = 0x020000;
+constexpr uint32_t TILEMAP_OUT = 0xFFF000;
 
 std::vector<uint16_t> sample_words(std::mt19937& rng, const TilemapOptions& o);
 
@@ -29,18 +29,18 @@ struct TilemapDecomp : ::testing::Test {
             masks.push_back(static_cast<uint16_t>((1u << j) - 1));
         ASSERT_TRUE(bench.rom().words(0x005D8A, masks));
     }
-    // Decodes the stream at `at` with `base` into OUT; checks the saved registers and returns
+    // Decodes the stream at `at` with `base` into TILEMAP_OUT; checks the saved registers and returns
     // the words written before the first untouched $EEEE and A0 on return.
     std::vector<uint16_t> decode(uint32_t at, uint16_t base, size_t expect_words, uint32_t* a0_out)
     {
-        bench.ram_fill(OUT, 0xE00, 0xEE);
+        bench.ram_fill(TILEMAP_OUT, 0xE00, 0xEE);
         for (int i = 0; i < 8; ++i)
             m68k_regs.d[i] = 0x01010101u * static_cast<uint32_t>(i + 1);
         m68k_regs.d[0] = 0x55550000u | base;
         for (int i = 1; i < 7; ++i)
             m68k_regs.a[i] = 0x00B0B000u + static_cast<uint32_t>(i);
         m68k_regs.a[0] = at;
-        m68k_regs.a[1] = OUT;
+        m68k_regs.a[1] = TILEMAP_OUT;
         uint32_t a7 = m68k_regs.a[7];
         if (layout)
             layout->restart(0x005C60);
@@ -49,14 +49,14 @@ struct TilemapDecomp : ::testing::Test {
         EXPECT_EQ(m68k_regs.d[0], 0x55550000u | base);
         for (int i = 1; i < 8; ++i)
             EXPECT_EQ(m68k_regs.d[i], 0x01010101u * static_cast<uint32_t>(i + 1)) << "D" << i;
-        EXPECT_EQ(m68k_regs.a[1], OUT);
+        EXPECT_EQ(m68k_regs.a[1], TILEMAP_OUT);
         for (int i = 2; i < 7; ++i)
             EXPECT_EQ(m68k_regs.a[i], 0x00B0B000u + static_cast<uint32_t>(i)) << "A" << i;
         *a0_out = m68k_regs.a[0];
         std::vector<uint16_t> out;
         for (size_t i = 0; i < expect_words; ++i)
-            out.push_back(bench.peek16(OUT + 2 * static_cast<uint32_t>(i)));
-        EXPECT_EQ(bench.peek16(OUT + 2 * static_cast<uint32_t>(expect_words)), 0xEEEE) << "nothing past the output";
+            out.push_back(bench.peek16(TILEMAP_OUT + 2 * static_cast<uint32_t>(i)));
+        EXPECT_EQ(bench.peek16(TILEMAP_OUT + 2 * static_cast<uint32_t>(expect_words)), 0xEEEE) << "nothing past the output";
         return out;
     }
     void round_trips()
@@ -84,11 +84,11 @@ struct TilemapDecomp : ::testing::Test {
             for (int j = 1; j <= 16; ++j)
                 masks.push_back(static_cast<uint16_t>((1u << j) - 1));
             ASSERT_TRUE(bench.rom().words(0x005D8A, masks));
-            uint32_t next = (STREAM + static_cast<uint32_t>(first.size()) + 1) & ~1u;
-            ASSERT_TRUE(bench.rom().bytes(STREAM, first));
+            uint32_t next = (TILEMAP_STREAM + static_cast<uint32_t>(first.size()) + 1) & ~1u;
+            ASSERT_TRUE(bench.rom().bytes(TILEMAP_STREAM, first));
             ASSERT_TRUE(bench.rom().bytes(next, second));
             uint32_t a0 = 0;
-            EXPECT_EQ(decode(STREAM, o.base, words.size(), &a0), words);
+            EXPECT_EQ(decode(TILEMAP_STREAM, o.base, words.size(), &a0), words);
             EXPECT_EQ(a0, next) << "the next stream starts at the returned address";
             EXPECT_EQ(decode(a0, o.base, 2, &a0), (std::vector<uint16_t>{o.base, o.base}));
         }
@@ -97,11 +97,11 @@ struct TilemapDecomp : ::testing::Test {
 
 TEST_F(TilemapDecomp, WorkedExample)
 {
-    ASSERT_TRUE(bench.rom().bytes(STREAM, {0x04, 0x01, 0x00, 0x10, 0x00, 0x00, 0x09, 0x18, 0x35, 0xE0, 0xAF, 0xE0}));
+    ASSERT_TRUE(bench.rom().bytes(TILEMAP_STREAM, {0x04, 0x01, 0x00, 0x10, 0x00, 0x00, 0x09, 0x18, 0x35, 0xE0, 0xAF, 0xE0}));
     uint32_t a0 = 0;
-    EXPECT_EQ(decode(STREAM, 0x2000, 8, &a0),
+    EXPECT_EQ(decode(TILEMAP_STREAM, 0x2000, 8, &a0),
               (std::vector<uint16_t>{0x2010, 0x2011, 0x2012, 0x2000, 0x2000, 0x2805, 0x2805, 0x200A}));
-    EXPECT_EQ(a0, STREAM + 12);
+    EXPECT_EQ(a0, TILEMAP_STREAM + 12);
 }
 
 // The three inline commands of count 0 (1000000, 1010000 and 1100000: the first is exactly $40,
@@ -114,17 +114,17 @@ TEST_F(TilemapDecomp, InlineCommandsOfCountZeroAreSevenBitsLong)
         bits += '0';
     for (size_t i = 0; i < bits.size(); i += 8)
         stream.push_back(static_cast<uint8_t>(std::stoi(bits.substr(i, 8), nullptr, 2)));
-    ASSERT_TRUE(bench.rom().bytes(STREAM, stream));
+    ASSERT_TRUE(bench.rom().bytes(TILEMAP_STREAM, stream));
     uint32_t a0 = 0;
-    EXPECT_EQ(decode(STREAM, 0x2000, 3, &a0), (std::vector<uint16_t>{0x2005, 0x200A, 0x2003}));
+    EXPECT_EQ(decode(TILEMAP_STREAM, 0x2000, 3, &a0), (std::vector<uint16_t>{0x2005, 0x200A, 0x2003}));
 }
 
 TEST_F(TilemapDecomp, EndCommandFirstWritesNothing)
 {
-    ASSERT_TRUE(bench.rom().bytes(STREAM, {0x04, 0x00, 0x00, 0x10, 0x00, 0x00, 0xFE, 0x00}));
+    ASSERT_TRUE(bench.rom().bytes(TILEMAP_STREAM, {0x04, 0x00, 0x00, 0x10, 0x00, 0x00, 0xFE, 0x00}));
     uint32_t a0 = 0;
-    EXPECT_TRUE(decode(STREAM, 0x0000, 0, &a0).empty());
-    EXPECT_EQ(a0, STREAM + 8);
+    EXPECT_TRUE(decode(TILEMAP_STREAM, 0x0000, 0, &a0).empty());
+    EXPECT_EQ(a0, TILEMAP_STREAM + 8);
 }
 
 // Words with runs for every command: increments from I, repeats of K, repeated, rising and

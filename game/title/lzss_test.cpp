@@ -7,13 +7,13 @@ namespace {
 
 using namespace title_test;
 
-constexpr uint32_t STREAM = 0x070000;
+constexpr uint32_t LZSS_STREAM = 0x070000;
 constexpr uint32_t OUT = 0xFF5000;
 // The window with the caller's A7 at $FFFF00 before the JSR.
 constexpr uint32_t WINDOW = 0xFFFF00 - 4128;
 
 struct Lzss : TitleBench {
-    uint32_t stream_at = STREAM;
+    uint32_t stream_at = LZSS_STREAM;
     // Places the stream, runs the routine, returns `expect_len` output bytes.
     std::vector<uint8_t> run(const std::vector<uint8_t>& stream, size_t expect_len)
     {

@@ -16,7 +16,7 @@ namespace {
 
 using namespace title_test;
 
-constexpr uint32_t PLACEMENT = 0x0A8000; // a unit placement stream
+constexpr uint32_t LAYOUT_PLACEMENT = 0x0A8000; // a unit placement stream
 
 using Calls = std::set<std::tuple<uint32_t, uint32_t, uint32_t>>; // site, target, return address
 
@@ -56,14 +56,14 @@ struct ScenarioLayout : TitleBench {
 // carry-over's entry.
 TEST_F(ScenarioLayout, ListSkip)
 {
-    ASSERT_TRUE(bench.rom().bytes(PLACEMENT, {0x04, 0x08, 0x05, 0x10, 0x0C, 0x05, 0x80, 0xFF}));
+    ASSERT_TRUE(bench.rom().bytes(LAYOUT_PLACEMENT, {0x04, 0x08, 0x05, 0x10, 0x0C, 0x05, 0x80, 0xFF}));
     auto list = [](uint32_t at) {
         return [at] {
             m68k_regs.a[3] = at;
             return true;
         };
     };
-    check(0x006820, 0x006832, {list(PLACEMENT), list(PLACEMENT + 7)}, {});
+    check(0x006820, 0x006832, {list(LAYOUT_PLACEMENT), list(LAYOUT_PLACEMENT + 7)}, {});
 }
 
 // unit_records_clear with a negative count (nothing cleared) and with two records, up to the
@@ -174,7 +174,7 @@ TEST_F(ScenarioLayout, Initialisation)
 // army_units_place over a list of two units and over its end byte alone, up to the list skip.
 TEST_F(ScenarioLayout, UnitPlacement)
 {
-    ASSERT_TRUE(bench.rom().bytes(PLACEMENT, {0x04, 0x08, 0x05, 0x10, 0x0C, 0x05, 0x80, 0xFF}));
+    ASSERT_TRUE(bench.rom().bytes(LAYOUT_PLACEMENT, {0x04, 0x08, 0x05, 0x10, 0x0C, 0x05, 0x80, 0xFF}));
     auto list = [this](uint32_t at) {
         return [this, at] {
             bench.ram_fill(0xFFC800, 32, 0);
@@ -185,7 +185,7 @@ TEST_F(ScenarioLayout, UnitPlacement)
             return true;
         };
     };
-    check(0x006758, 0x006820, {list(PLACEMENT), list(PLACEMENT + 6)}, {});
+    check(0x006758, 0x006820, {list(LAYOUT_PLACEMENT), list(LAYOUT_PLACEMENT + 6)}, {});
 }
 
 // continue_game: a cancelled window (on to the title), a slot refused by its signature (the

@@ -5,14 +5,14 @@ namespace {
 
 using namespace ua_test;
 
-constexpr uint16_t FONT = 0xC607;
+constexpr uint16_t PAGES_FONT = 0xC607;
 
 struct WeaponsTable : UnitBench {
     void SetUp() override
     {
         UnitBench::SetUp();
         bench.ram16(TEXT_TILE_WORD, 0x8148);
-        bench.ram16(TEXT_BASE_WORD, FONT);
+        bench.ram16(TEXT_BASE_WORD, PAGES_FONT);
         // One-character headings: 'A' to 'H', then 'I' to 'P'.
         uint32_t at = 0x0EF32A;
         for (char c = 'A'; c <= 'H'; ++c)
@@ -47,7 +47,7 @@ struct WeaponsTable : UnitBench {
         std::string digits = std::to_string(n);
         for (unsigned i = 0; i < width; ++i) {
             unsigned k = i + digits.size();
-            uint16_t want = k < width ? FONT + 0x14 : static_cast<uint16_t>(FONT + (digits[k - width] - '0'));
+            uint16_t want = k < width ? PAGES_FONT + 0x14 : static_cast<uint16_t>(PAGES_FONT + (digits[k - width] - '0'));
             EXPECT_EQ(plane(row, column + i), want) << row << "," << column + i;
         }
     }
@@ -56,7 +56,7 @@ struct WeaponsTable : UnitBench {
         const char* names[] = {"CANNON  ", "MG      "};
         const uint8_t nine[] = {0x25, 0x15, 0x0C, 0xF0};
         for (unsigned i = 0; i < 8; ++i)
-            EXPECT_EQ(plane(row, 1 + i), FONT + static_cast<uint8_t>(names[w & 1][i])) << row;
+            EXPECT_EQ(plane(row, 1 + i), PAGES_FONT + static_cast<uint8_t>(names[w & 1][i])) << row;
         const unsigned effect[] = {10 * w, 100, 255, 0, 7};
         for (unsigned k = 0; k < 5; ++k)
             expect_number(row, 10 + 4 * k, 3, effect[k]);

@@ -9,7 +9,7 @@ namespace {
 
 using namespace menus_test;
 
-constexpr uint8_t ARMY = 2;
+constexpr uint8_t SITE_ARMY = 2;
 constexpr uint8_t FIRST_KIND = 10;  // terrain-table byte $A0 + 2
 constexpr uint8_t SECOND_KIND = 11; // $80 + 2
 constexpr uint8_t OTHER_ARMY = 12;  // $A3
@@ -46,12 +46,12 @@ struct Sites : MenusBench {
         // stand-in: the real map screen set-up redraws the whole screen; the view move continues the map loop
         note(0x009F38, "map_screen_setup");
         bench.continuation(0x00909C);
-        ASSERT_TRUE(bench.rom().terrain_site(FIRST_KIND, 0xA0 + ARMY));
-        ASSERT_TRUE(bench.rom().terrain_site(SECOND_KIND, 0x80 + ARMY));
+        ASSERT_TRUE(bench.rom().terrain_site(FIRST_KIND, 0xA0 + SITE_ARMY));
+        ASSERT_TRUE(bench.rom().terrain_site(SECOND_KIND, 0x80 + SITE_ARMY));
         ASSERT_TRUE(bench.rom().terrain_site(OTHER_ARMY, 0xA3));
         ASSERT_TRUE(bench.rom().terrain_site(NO_SITE, 0));
         bench.ram_fill(MAP_CELLS, 4096, NO_SITE);
-        bench.ram8(CURRENT_ARMY_NUMBER, ARMY);
+        bench.ram8(CURRENT_ARMY_NUMBER, SITE_ARMY);
         for (unsigned i = 0; i < 256; ++i)
             bench.ram8(SITE_VALUES + i, static_cast<uint8_t>(10 + i));
     }

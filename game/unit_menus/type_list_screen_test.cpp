@@ -6,7 +6,7 @@ namespace {
 
 using namespace menus_test;
 
-constexpr uint8_t KIND = 7;
+constexpr uint8_t LIST_KIND = 7;
 constexpr uint32_t AVAILABILITY_ROWS = 0x0280EC;
 constexpr uint32_t COUNTRY_MASKS = 0x0099AA;
 
@@ -48,17 +48,17 @@ struct TypeScreen : MenusBench {
         type(t, kind, 0);
         ASSERT_TRUE(bench.rom().be8(AVAILABILITY_ROWS + 12 * t + 6, open ? 1 : 0));
     }
-    uint16_t offered() const { return bench.peek16(PRODUCTION_SLOTS + 8 * KIND); }
+    uint16_t offered() const { return bench.peek16(PRODUCTION_SLOTS + 8 * LIST_KIND); }
     void choose(unsigned t)
     {
-        bench.ram16(PRODUCTION_SLOTS + 8 * KIND, static_cast<uint16_t>(t));
+        bench.ram16(PRODUCTION_SLOTS + 8 * LIST_KIND, static_cast<uint16_t>(t));
         bench.ram32(WORK_LIST_ENTRIES, unit_type_record(t));
     }
 };
 
 TEST_F(TypeScreen, TheKindWindowsAnswerKeepsOrClosesTheList)
 {
-    offer(5, KIND, true);
+    offer(5, LIST_KIND, true);
     choose(5);
     handler_result = 1;
     menu_answers = {pick(1, 0x00ABC0), pick(0)};
@@ -78,8 +78,8 @@ TEST_F(TypeScreen, TheKindWindowsAnswerKeepsOrClosesTheList)
 
 TEST_F(TypeScreen, SteppingInPlayIsIgnored)
 {
-    offer(5, KIND, true);
-    offer(6, KIND, true);
+    offer(5, LIST_KIND, true);
+    offer(6, LIST_KIND, true);
     choose(5);
     bench.ram8(EDIT_MODE, 0);
     menu_answers = {pick(-1, 0x00ABC0), pick(0)};
@@ -91,11 +91,11 @@ TEST_F(TypeScreen, SteppingInPlayIsIgnored)
 TEST_F(TypeScreen, SteppingFindsTheNextOpenTypeOfTheKindAndWraps)
 {
     bench.ram8(EDIT_MODE, 1);
-    offer(689, KIND, true);
+    offer(689, LIST_KIND, true);
     offer(0, 5, true);      // another kind
-    offer(1, KIND, false);  // closed to the country
-    offer(2, KIND, true);
-    offer(3, KIND, true);
+    offer(1, LIST_KIND, false);  // closed to the country
+    offer(2, LIST_KIND, true);
+    offer(3, LIST_KIND, true);
     choose(689);
     menu_answers = {pick(-1, 0x00ABC0), pick(-1, 0x00ABC0), pick(0)};
     ASSERT_TRUE(bench.call(0x00FA80));
@@ -109,7 +109,7 @@ TEST_F(TypeScreen, SteppingFindsTheNextOpenTypeOfTheKindAndWraps)
 TEST_F(TypeScreen, TheOnlyOpenTypeIsStoredAgain)
 {
     bench.ram8(EDIT_MODE, 1);
-    offer(40, KIND, true);
+    offer(40, LIST_KIND, true);
     choose(40);
     menu_answers = {pick(-1, 0x00ABC0), pick(0)};
     ASSERT_TRUE(bench.call(0x00FA80));
@@ -120,7 +120,7 @@ TEST_F(TypeScreen, TheOnlyOpenTypeIsStoredAgain)
 TEST_F(TypeScreen, NoOpenTypeOfTheKindEndsTheSearch)
 {
     bench.ram8(EDIT_MODE, 1);
-    offer(40, KIND, false);
+    offer(40, LIST_KIND, false);
     choose(40);
     menu_answers = {pick(-1, 0x00ABC0), pick(0)};
     ASSERT_TRUE(bench.call(0x00FA80));
@@ -145,10 +145,10 @@ struct TypeScreenReal : MenusBench {
             bench.ram16(PRODUCTION_SLOTS + 8 * k, 0xFFFF);
         // Kind 2 offers type 6 (class 3), kind 7 type 5 (class 0), kind 9 type 8 (class 1).
         type(6, 2, 0xFC | 3);
-        type(5, KIND, 0xFC | 0);
+        type(5, LIST_KIND, 0xFC | 0);
         type(8, 9, 0xFC | 1);
         bench.ram16(PRODUCTION_SLOTS + 8 * 2, 6);
-        bench.ram16(PRODUCTION_SLOTS + 8 * KIND, 5);
+        bench.ram16(PRODUCTION_SLOTS + 8 * LIST_KIND, 5);
         bench.ram16(PRODUCTION_SLOTS + 8 * 9, 8);
         army(0, 0, 0, 1, 4);
         m68k_write16(0xC00004, 0x8F02); // the VDP's address step: 2

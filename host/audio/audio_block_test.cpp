@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> read_all(const fs::path& p)
+std::vector<uint8_t> block_read_all(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -82,8 +82,8 @@ TEST(PredrcDump, AppendsFmFramesAndPsgSamplesInMachineOrder)
         std::memcpy(want_fm.data(), fm, sizeof fm);
         std::memcpy(want_psg.data(), psg, 8);
         std::memcpy(want_psg.data() + 8, psg, 4);
-        EXPECT_EQ(read_all(prefix + ".fm.s16"), want_fm);
-        EXPECT_EQ(read_all(prefix + ".psg.s16"), want_psg);
+        EXPECT_EQ(block_read_all(prefix + ".fm.s16"), want_fm);
+        EXPECT_EQ(block_read_all(prefix + ".psg.s16"), want_psg);
     }
     PredrcDump bad;
     EXPECT_FALSE(bad.open((dir / "missing" / "x").string()));

@@ -95,7 +95,7 @@ TEST(AudioDelivery, DivisionClampAndVolume)
     }
 }
 
-std::vector<uint8_t> read_all(const fs::path& p)
+std::vector<uint8_t> output_read_all(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -249,7 +249,7 @@ TEST_F(AudioDevice, WavCaptureTakesTheMixBeforeTheVolumeAlsoWhenNotDelivered)
     const AudioTotals t = audio_totals();
     EXPECT_EQ(t.skipped, 3u);
     EXPECT_EQ(t.deliveries, 2u);
-    const std::vector<uint8_t> b = read_all(p);
+    const std::vector<uint8_t> b = output_read_all(p);
     ASSERT_EQ(b.size(), 44u + 5 * 3732 * 4);
     const std::vector<double> left = wav_left(b);
     EXPECT_EQ(left.front(), 800 / 8 + 100);
@@ -318,7 +318,7 @@ TEST_F(AudioDevice, APsgTonePlaysAtItsPitch)
     wav_capture_stop();
     ::testing::internal::GetCapturedStdout();
     audio_queue_clear();
-    const std::vector<double> left = wav_left(read_all(p));
+    const std::vector<double> left = wav_left(output_read_all(p));
     ASSERT_GT(left.size(), 100000u);
     const std::vector<double> tail(left.begin() + 5000, left.end());
     EXPECT_NEAR(zero_crossing_frequency(tail, 223721.0), 223721.0 / (2 * period), 0.5);

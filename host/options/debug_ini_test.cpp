@@ -6,7 +6,7 @@
 
 namespace {
 
-DebugIni read(const std::string& text)
+DebugIni read_ini(const std::string& text)
 {
     std::istringstream in(text);
     return debug_ini_read(in);
@@ -14,7 +14,7 @@ DebugIni read(const std::string& text)
 
 TEST(DebugIni, KeysTrimmingAndLastLineWins)
 {
-    DebugIni ini = read("# comment without equals sign\n"
+    DebugIni ini = read_ini("# comment without equals sign\n"
                         "\t port\t= 7\n"
                         "target_fps = 55.5\n"
                         "target_fps = 50.0 \t\r\n"
@@ -34,7 +34,7 @@ TEST(DebugIni, KeysTrimmingAndLastLineWins)
 TEST(DebugIni, OverLongLineIsRefusedWholeWithAWarning)
 {
     std::string long_line = "pacing=" + std::string(DEBUG_INI_LINE_MAX, 'a');
-    DebugIni ini = read("pacing=fiber\n" + long_line + "\n");
+    DebugIni ini = read_ini("pacing=fiber\n" + long_line + "\n");
     EXPECT_EQ(ini.pacing, "fiber");
     ASSERT_EQ(ini.warnings.size(), 1u);
     EXPECT_EQ(ini.warnings[0], "[debug.ini] line 2 is longer than 255 bytes; ignored\n");
