@@ -522,12 +522,14 @@ Side with(Side s, uint8_t strength, uint8_t high = 0, uint8_t supply = 0)
 const std::vector<SceneCase>& scene_cases()
 {
     static const std::vector<SceneCase> cases = {
-        {"drawn, into the current unit, partner charged to 0", 0x02, 0, 0, kDiffCurrent, with(kDiffPartner, 3, 0, 2), {}},
+        {"drawn, into the current unit, partner charged to 0", 0x02, 0, 0, kDiffCurrent, with(kDiffPartner, 3, 0, 2),
+         {}},
         {"drawn, into the partner, current emptied", 0x00, 1, 0, with(kDiffCurrent, 1), kDiffPartner, {}},
         {"not drawn, acted partner", 0x02, 7, 1, kDiffCurrent, with(kDiffPartner, 3, 0x80), {}},
         {"not drawn, full at once", 0x00, 0, 1, with(kDiffCurrent, 4), with(kDiffPartner, 0), {}},
         // The pad (a unit back at or below its start after gaining is a mended path, not here).
-        {"pad: in, refused, ignored, commit", 0x00, 2, 0, kDiffCurrent, with(kDiffPartner, 1), {DOWN, DOWN, RIGHT | A, B}},
+        {"pad: in, refused, ignored, commit", 0x00, 2, 0, kDiffCurrent, with(kDiffPartner, 1),
+         {DOWN, DOWN, RIGHT | A, B}},
         {"pad: out to full, refused, commit", 0x02, 2, 0, kDiffCurrent, kDiffPartner, {UP, UP, C, B}},
         {"pad: out from none", 0x00, 2, 0, with(kDiffCurrent, 0), kDiffPartner, {UP, B}},
         {"pad: in, cancel", 0x02, 2, 0, kDiffCurrent, kDiffPartner, {DOWN | UP, LEFT}},
@@ -692,7 +694,8 @@ TEST_F(MergeDiff, Layouts)
         put(CURRENT, kDiffCurrent);
         const uint8_t cells[8][2] = {{10, 12}, {10, 10}, {10, 11}, {9, 9}, {11, 10}, {12, 10}, {11, 11}, {10, 10}};
         for (uint32_t n = 1; n < 9; ++n)
-            put(UNITS + 24 * n, with(kDiffPartner, 2, n == 6 ? 0x20 : n == 7 ? 0x10 : 0), cells[n - 1][0], cells[n - 1][1]);
+            put(UNITS + 24 * n, with(kDiffPartner, 2, n == 6 ? 0x20 : n == 7 ? 0x10 : 0), cells[n - 1][0],
+                cells[n - 1][1]);
         bench.ram16(UNITS + 24 * 4 + 2, 4);
         bench.ram8(UNITS + 24 * 8, 0xFE);
         if (run == 1)

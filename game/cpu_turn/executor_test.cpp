@@ -9,7 +9,9 @@ namespace {
 
 using namespace cpu_turn_test;
 
-enum ExecutorTypes : uint16_t { EX_FOOT = 1, EX_CARRIED = 2, EX_SERVICE = 3, EX_CAPTURER = 4, EX_NEVER = 5, EX_ENEMY = 6, EX_RANGED = 10 };
+enum ExecutorTypes : uint16_t {
+    EX_FOOT = 1, EX_CARRIED = 2, EX_SERVICE = 3, EX_CAPTURER = 4, EX_NEVER = 5, EX_ENEMY = 6, EX_RANGED = 10
+};
 
 struct Executor : TurnBench {
     void SetUp() override

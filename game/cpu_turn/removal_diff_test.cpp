@@ -13,7 +13,9 @@ namespace {
 using namespace cpu_turn_test;
 using namespace removal_ram;
 
-enum RemovalDiffTypes : uint16_t { T_SITED = 1, T_LOW = 2, T_TARGETLESS = 3, T_HELD = 4, T_OTHER = 5, T_ADVANCE = 6, T_MASS = 7 };
+enum RemovalDiffTypes : uint16_t {
+    T_SITED = 1, T_LOW = 2, T_TARGETLESS = 3, T_HELD = 4, T_OTHER = 5, T_ADVANCE = 6, T_MASS = 7
+};
 constexpr uint32_t LISTS = 0x0E0000;
 
 uint8_t read8(uint32_t a) { return m68k_read8(a & 0xFFFFFF); }

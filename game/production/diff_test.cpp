@@ -86,7 +86,10 @@ std::string reach_source(uint32_t entry, const std::string& klass, const std::st
  bset #4,(0xCD52).w
  bsr.w __piece_start+0x1FA46-ENTRY
 )";
-    return substituted(source, {{"ENTRY", diff_hex(entry)}, {"CLASS", klass}, {"POINTS", std::to_string(points)}, {"START", start}});
+    return substituted(source, {{"ENTRY", diff_hex(entry)},
+                                {"CLASS", klass},
+                                {"POINTS", std::to_string(points)},
+                                {"START", start}});
 }
 
 // D1.b raised by the armies of control byte 1 not allied with the current one (labels 1 and 2).
@@ -204,7 +207,10 @@ ReferencePiece option_piece(uint32_t entry, uint32_t test, uint32_t place, unsig
     return {entry,
             substituted(source + afford_and_offset(entry, slot_word(kind)) + buy_tail(entry, true) +
                             (repeat ? closing : "") + "9: rts\n",
-                        {{"ENTRY", diff_hex(entry)}, {"TEST", diff_hex(test)}, {"PLACE", diff_hex(place)}, {"WORD", diff_hex(slot_word(kind) & 0xFFFF)}}),
+                        {{"ENTRY", diff_hex(entry)},
+                         {"TEST", diff_hex(test)},
+                         {"PLACE", diff_hex(place)},
+                         {"WORD", diff_hex(slot_word(kind) & 0xFFFF)}}),
             end};
 }
 
@@ -293,7 +299,8 @@ ReferencePiece half_slots_piece(uint32_t entry, unsigned kind, uint32_t end)
 9: moveq #0,%d0
  rts
 )";
-    return {entry, substituted(source, {{"ENTRY", diff_hex(entry)}, {"WORD", diff_hex(slot_word(kind) & 0xFFFF)}}), end};
+    return {entry, substituted(source, {{"ENTRY", diff_hex(entry)}, {"WORD", diff_hex(slot_word(kind) & 0xFFFF)}}),
+            end};
 }
 
 // prod_test_kind18 and prod_test_kind29: the slot word, a class-1 home threat within 6, then

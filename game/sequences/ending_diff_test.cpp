@@ -256,7 +256,9 @@ TEST_F(EndingDiff, BothVariantsToTheRoll)
         uint32_t d0;
         EndingPad pressed;
     };
-    const EndingPad now_and_then = [](int frame) -> uint8_t { return frame % 97 == 0 ? 0x80 : frame % 13 == 0 ? 0x70 : 0; };
+    const EndingPad now_and_then = [](int frame) -> uint8_t {
+        return frame % 97 == 0 ? 0x80 : frame % 13 == 0 ? 0x70 : 0;
+    };
     // Variant 0's slide takes frames 63 to 94 (one frame at the start, one before the picture map,
     // 60 after the fade-in).
     const EndingPad in_the_slide = [](int frame) -> uint8_t {

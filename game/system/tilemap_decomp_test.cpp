@@ -56,7 +56,8 @@ struct TilemapDecomp : ::testing::Test {
         std::vector<uint16_t> out;
         for (size_t i = 0; i < expect_words; ++i)
             out.push_back(bench.peek16(TILEMAP_OUT + 2 * static_cast<uint32_t>(i)));
-        EXPECT_EQ(bench.peek16(TILEMAP_OUT + 2 * static_cast<uint32_t>(expect_words)), 0xEEEE) << "nothing past the output";
+        EXPECT_EQ(bench.peek16(TILEMAP_OUT + 2 * static_cast<uint32_t>(expect_words)), 0xEEEE)
+            << "nothing past the output";
         return out;
     }
     void round_trips()
@@ -97,7 +98,8 @@ struct TilemapDecomp : ::testing::Test {
 
 TEST_F(TilemapDecomp, WorkedExample)
 {
-    ASSERT_TRUE(bench.rom().bytes(TILEMAP_STREAM, {0x04, 0x01, 0x00, 0x10, 0x00, 0x00, 0x09, 0x18, 0x35, 0xE0, 0xAF, 0xE0}));
+    ASSERT_TRUE(
+        bench.rom().bytes(TILEMAP_STREAM, {0x04, 0x01, 0x00, 0x10, 0x00, 0x00, 0x09, 0x18, 0x35, 0xE0, 0xAF, 0xE0}));
     uint32_t a0 = 0;
     EXPECT_EQ(decode(TILEMAP_STREAM, 0x2000, 8, &a0),
               (std::vector<uint16_t>{0x2010, 0x2011, 0x2012, 0x2000, 0x2000, 0x2805, 0x2805, 0x200A}));

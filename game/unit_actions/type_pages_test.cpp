@@ -47,7 +47,8 @@ struct WeaponsTable : UnitBench {
         std::string digits = std::to_string(n);
         for (unsigned i = 0; i < width; ++i) {
             unsigned k = i + digits.size();
-            uint16_t want = k < width ? PAGES_FONT + 0x14 : static_cast<uint16_t>(PAGES_FONT + (digits[k - width] - '0'));
+            uint16_t want =
+                k < width ? PAGES_FONT + 0x14 : static_cast<uint16_t>(PAGES_FONT + (digits[k - width] - '0'));
             EXPECT_EQ(plane(row, column + i), want) << row << "," << column + i;
         }
     }
