@@ -963,6 +963,53 @@ TEST_F(AttackBest, KindsThatHoldTheirCellAttackFromIt)
     EXPECT_EQ(bench.peek16(AI_DEST), 0x0909);
 }
 
+// ---- The start-over of the attack pass's first half.
+struct AttackBestWalk : TurnBench {
+    void SetUp() override
+    {
+        TurnBench::SetUp();
+        square_map(16, 4);
+        type(1, 5, 1, 2);
+        army(0, 0, 4, 0x01, army::CONTROL_COMPUTER, 2, 2);
+        turn_of(0);
+        // Slot 0 has acted; slots 1 to 3 act without a draw (no carrying bit, +25 = 0).
+        unit(0, 3, 3, 1, 0, 0x85);
+        for (unsigned s = 1; s < 4; ++s)
+            unit(s, 5, static_cast<uint8_t>(3 * s), 1, 0);
+        note(0x01AC78, "targets");
+        note(0x01EEC8, "range");
+        note(0x01F36C, "pick", [this] { bench.ram16(AI_DEST, 0x0909); });
+        // The move: the slot index the action was begun with, and the acted mark.
+        note(0x01AFF2, "act", [this] {
+            trace.back() += std::to_string(bench.peek8(AI_UNIT_INDEX));
+            uint32_t u = bench.peek32(AI_UNIT) & 0xFFFFFF;
+            bench.ram8(u + unit::STATUS, bench.peek8(u + unit::STATUS) | 0x80);
+        });
+        ASSERT_TRUE(bench.count_calls(0x01F70A));
+    }
+};
+
+TEST_F(AttackBestWalk, EachMoveOfTheFirstHalfStartsTheWalkOverAtSlotOne)
+{
+    // After each move the walk starts over and resumes with slot 1: slots 0, 1 / 1, 2 / 1, 2, 3
+    // / 1, 2, 3 are looked at; in the second half it simply goes on.
+    struct Case {
+        uint8_t variant;
+        int looked_at;
+    };
+    for (Case c : {Case{0, 10}, Case{1, 4}}) {
+        for (unsigned s = 1; s < 4; ++s)
+            bench.ram8(unit_record(s) + unit::STATUS, 0x05);
+        trace.clear();
+        bench.ram8(AI_PASS_VARIANT, c.variant);
+        int before = bench.calls(0x01F70A);
+        ASSERT_TRUE(bench.call(0x01ABE6));
+        EXPECT_EQ(joined(), "targets range pick act1 targets range pick act2 targets range pick act3")
+            << int(c.variant);
+        EXPECT_EQ(bench.calls(0x01F70A) - before, c.looked_at) << int(c.variant);
+    }
+}
+
 // ---- The attack-unit pass.
 struct AttackUnit : AttackBest {
     void SetUp() override

@@ -171,8 +171,9 @@ TEST_F(Paths, SetUpKeepsA6AndTheEnd)
     EXPECT_EQ(steps(a(2)).size(), 3u);
 }
 
-// Mend: cells of cost 0 at equal points would lead back and forth for ever; the list stops at
-// its bound of 251 pairs at the latest and never writes past $FFD000.
+// Mend: cells of cost 0 at equal points would lead back and forth for ever; the trace ends at
+// a cell of cost 0, the list stops at its bound of 251 pairs at the latest and never writes past
+// $FFD000.
 TEST_F(Paths, CostZeroAndFullListsAreBounded)
 {
     bench.ram_fill(SPENT_MAP, 4096, 0xFF);
@@ -183,6 +184,8 @@ TEST_F(Paths, CostZeroAndFullListsAreBounded)
     bench.ram8(STEP_LIST + 502, 0x5A);
     trace_back(5, 5);
     EXPECT_LE(steps(a(2)).size(), 251u);
+    // The neighbour of equal points is not taken: the list is the traced cell alone.
+    EXPECT_EQ(steps(a(2)), (std::vector<std::pair<int, int>>{{5, 5}}));
     EXPECT_EQ(bench.peek8(STEP_LIST + 502), 0x5A);
     // Points that rise along the way (cost above the points left) end the trace too.
     bench.ram8(COST_MAP + cell(5, 5), 9);

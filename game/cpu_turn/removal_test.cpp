@@ -172,6 +172,24 @@ TEST_F(Removal, SupplyEqualToTheReachPointsSparesTheUnit)
     }
 }
 
+TEST_F(Removal, SecondWalkTakesBits76Of01Only)
+{
+    // Bit 3 clear and bit 1 set (the third walk would pass them over): only bits 7-6 = 01 let
+    // the second walk test the unit; every unit is short of supply and reaches no listed cell.
+    struct Case {
+        uint8_t flags25;
+        bool removed;
+    };
+    const Case cases[] = {{0x42, true}, {0x82, false}, {0xC2, false}, {0x02, false}};
+    for (unsigned s = 0; s < 4; ++s) {
+        a_type(static_cast<uint16_t>(s + 1), with(1, cases[s].flags25, 5));
+        unit(s, 5, static_cast<uint8_t>(3 + 3 * s), static_cast<uint16_t>(s + 1), 0, 0x05, 4);
+    }
+    ASSERT_TRUE(bench.call(0x01EA66));
+    for (unsigned s = 0; s < 4; ++s)
+        EXPECT_EQ(free_slot(s), cases[s].removed) << std::hex << int(cases[s].flags25);
+}
+
 TEST_F(Removal, OwnCellCountsAsReachedWithASupplyOfZero)
 {
     // Only the third walk looks at a type with +25 = 0.
