@@ -122,6 +122,18 @@ TEST_F(Executor, DistantDestinationRefinedOntoTheBestGroundReached)
         EXPECT_NE(bench.peek8(AI_CLASS_RECORDS + k), 0x00) << k;
 }
 
+TEST_F(Executor, EqualGroundBesideTheCentreGoesToTheCellTriedFirst)
+{
+    // Around the centre (5, 5) the cells are tried (5, 4), (5, 6), (6, 5), (4, 5), (6, 6),
+    // (4, 6): hills on the first and the third, the first keeps its place.
+    place(EX_FOOT, 5, 2);
+    terrain(5, 4, HILL);
+    terrain(6, 5, HILL);
+    execute(5, 12);
+    EXPECT_EQ(where(), std::make_pair(5, 4));
+    EXPECT_EQ(destination_of(0), cell(5, 4));
+}
+
 TEST_F(Executor, StopCellInTheAvoidMapTakesTheAvoidingReach)
 {
     // An enemy with a ranged weapon at (5, 8): its 3-point range covers the stop cell (5, 5).
