@@ -70,6 +70,16 @@ void install(uint32_t address, std::function<void()> body)
     dispatch_install(address & 0xFFFFFF, trampolines[i]);
 }
 
+// What runs at `address` now: the body of the stand-in installed there (a new observer wraps
+// it, not its own trampoline), else the registered routine `real`.
+std::function<void()> routine_at(uint32_t address, NativeRoutine real)
+{
+    for (const StandIn& s : stand_ins)
+        if (s.in_use && s.address == (address & 0xFFFFFF) && s.body)
+            return s.body;
+    return [real] { real(); };
+}
+
 // The per-call budget: the watchdog tick throws once a call has charged more than its share.
 struct Runaway {};
 uint32_t budget_base;
@@ -212,7 +222,7 @@ bool GuestBench::count_calls(uint32_t address)
     NativeRoutine real = dispatch_lookup(address & 0xFFFFFF);
     if (!real)
         return false;
-    install(address, [real] { real(); });
+    install(address, routine_at(address, real));
     return true;
 }
 
@@ -221,7 +231,7 @@ bool GuestBench::observe_calls(uint32_t address, std::function<void()> before)
     NativeRoutine real = dispatch_lookup(address & 0xFFFFFF);
     if (!real)
         return false;
-    install(address, [real, before = std::move(before)] {
+    install(address, [real = routine_at(address, real), before = std::move(before)] {
         before();
         real();
     });
@@ -233,7 +243,7 @@ bool GuestBench::wrap(uint32_t address, std::function<void()> after)
     NativeRoutine real = dispatch_lookup(address & 0xFFFFFF);
     if (!real)
         return false;
-    install(address, [real, after = std::move(after)] {
+    install(address, [real = routine_at(address, real), after = std::move(after)] {
         real();
         // The caller's frame: the routine's tail jumps run here, so `after` sees its end.
         DispatchFrame* frame = dispatch_frame_top;
