@@ -819,6 +819,25 @@ TEST_F(Withdrawal, MarkedUnitGoesToTheNearestFreeOwnSite)
     EXPECT_EQ(bench.peek8(AI_ACTION), 17);
 }
 
+TEST_F(Withdrawal, SiteReachedForTheFull250PointsIsNoCandidate)
+{
+    // Two own sites, three and four cells from the unit; the reach is made to spend 250 and 249
+    // points on them.
+    terrain(5, 8, 12);
+    terrain(5, 1, 12);
+    unit(0, 5, 5, 1, 0, 2);
+    acting(0, 17, 0);
+    ASSERT_TRUE(bench.wrap(0x01FA46, [this] {
+        bench.ram8(SPENT_MAP + cell(5, 8), 250);
+        bench.ram8(SPENT_MAP + cell(5, 1), 249);
+    }));
+    m68k_regs.a[0] = unit_record(0);
+    m68k_regs.a[6] = unit_type_record(1);
+    ASSERT_TRUE(bench.call(0x01E650));
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(5, 8)), 0);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(5, 1)), 246);
+}
+
 // ---- Advance.
 
 struct Advance : Second {

@@ -1249,9 +1249,11 @@ TEST_F(Landing, CellsOfEveryRecordLeaveTheArea)
 {
     unit(9, 8, 10, T_ENEMY, 1);          // another army's unit
     unit(10, 8, 9, T_CLASS5, 0, 0x15);   // a unit aboard a carrier
+    unit(255, 8, 6, T_ENEMY, 7);         // the last of the 256 records
     ASSERT_TRUE(bench.call(0x01CF2C));
     EXPECT_EQ(flags_at(8, 10), 0);
     EXPECT_EQ(flags_at(8, 9), 0);
+    EXPECT_EQ(flags_at(8, 6), 0);
     EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 11)), 0) << "its only reached neighbour is held";
     check_against_the_model();
 }
