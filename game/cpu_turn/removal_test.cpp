@@ -1080,6 +1080,19 @@ TEST_F(ClosingUp, ScoreIsAByteSum)
     EXPECT_EQ(bench.peek8(AI_ACTION), 19);
 }
 
+TEST_F(ClosingUp, CellsHeldInTheLastQuarterOfTheRecordsLoseTheirScore)
+{
+    // Record 200 (army 3's block, slot 8) holds a cell within the 5-point reach around the
+    // farthest unit at (8, 12); the cell beside it keeps plain ground's 16 plus the draw.
+    script({0x0005});
+    unit(0, 8, 4, 1, 0);
+    unit(1, 8, 12, 2, 0);
+    unit(200, 8, 10, 2, 3);
+    farthest_scan(0);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 10)), 0);
+    EXPECT_EQ(bench.peek8(SCORE_MAP + cell(8, 11)), 0x15);
+}
+
 TEST_F(ClosingUp, EqualMarksTakeTheLowerCellIndex)
 {
     script({0});
