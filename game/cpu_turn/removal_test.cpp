@@ -587,6 +587,14 @@ TEST_F(Resupply, GapRuleGivesTwoOrThreeByTheDraw)
         ASSERT_TRUE(bench.call(0x01E0D2));
         EXPECT_EQ(bench.peek8(AI_LOADOUT), c.after) << c.type << " " << c.draw;
     }
+    // One flag-1 unit is still below half of the 4 own slots: the loadout changes.
+    a_type(7, with(1, 0x02));
+    unit(8, 12, 12, 7, 1);
+    unit(0, 5, 5, 1, 0);
+    bench.ram8(AI_LOADOUT, 0);
+    script({0x0002});
+    ASSERT_TRUE(bench.call(0x01E0D2));
+    EXPECT_EQ(bench.peek8(AI_LOADOUT), 2);
     // Half the slots not above the enemy's flag-1 count: unchanged.
     a_type(6, with(1, 0x02));
     unit(8, 12, 12, 6, 1);
