@@ -314,10 +314,15 @@ TEST_F(Units, UnitsInView)
     unit(6, {.row = 12, .column = 18, .hidden = true});  // hidden by fog
     unit(7, {.row = 13, .column = 19});                  // the unit in hand
     unit(8, {.row = 11, .column = 16});                  // same cell as unit 0: the higher index stays
+    unit(9, {.row = 21, .column = 16});                  // row offset 10, column offset 0: out
     bench.ram32(CURRENT_UNIT, ptr(unit_at(7)));
+    // The 12 words past the list, where a row offset of 10 would fall, keep their content.
+    bench.ram_fill(UNITS_IN_VIEW + 240, 24, 0x5A);
     for (uint8_t state : {0, 1, 2, 3, 4}) {
         bench.ram8(CURSOR_STATE, state);
         ASSERT_TRUE(bench.call_keeping(0x012D4A, {"d5-d7/a5-a6", "", {}}));
+        for (uint32_t i = 0; i < 24; ++i)
+            ASSERT_EQ(bench.peek8(UNITS_IN_VIEW + 240 + i), 0x5A) << "past the list, byte " << i;
         std::vector<uint16_t> want(120, 0);
         want[0] = 0x8008;
         want[119] = 0x8001;

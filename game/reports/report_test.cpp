@@ -172,16 +172,22 @@ struct Report : ReportsBench {
 
 TEST_F(Report, CountsAndListsBySiteByte)
 {
-    site_table({{1, 0xA3}, {2, 0xC3}, {3, 0x25}, {4, 0xA5}});
+    site_table({{1, 0xA3}, {2, 0xC3}, {3, 0x25}, {4, 0xA5}, {5, 0x52}});
     bench.ram8(MAP_CELLS + 10, 1);        // $A3: class 2 of owner 3, listed for army 3
     bench.ram8(MAP_CELLS + 70, 0x81);     // $A3 again, bit 7 set: counted, not listed
     bench.ram8(MAP_CELLS + 5, 2);         // $C3: neither
     bench.ram8(MAP_CELLS + 200, 3);       // $25: class 2 of owner 5, not flagged
     bench.ram8(MAP_CELLS + 4000, 4);      // $A5: listed for army 5
     bench.ram8(MAP_CELLS + 100, 4);
+    bench.ram8(MAP_CELLS + 300, 5);       // $52: bit 6 set, by the rule past the four classes
     bench.ram8(army_record(0) + ARMY_ALLIANCE, 0x01);
     ASSERT_TRUE(bench.call(0x010BEA));
-    EXPECT_EQ(counter(0x40), 5) << "total";
+    EXPECT_EQ(counter(0x40), 6) << "total";
+    EXPECT_EQ(counter(0x50), 1) << "+(v AND $70)";
+    EXPECT_EQ(counter(0x53), 1) << "+1 + (v AND $7F)";
+    EXPECT_EQ(counter(0x43), 1) << "+$41 + owner";
+    EXPECT_EQ(counter(0x10), 0) << "not class 1";
+    EXPECT_EQ(counter(0x13), 0);
     EXPECT_EQ(counter(0x20), 5) << "class 2";
     EXPECT_EQ(counter(0x24), 2);
     EXPECT_EQ(counter(0x26), 3) << "class 2 of owner 5";

@@ -17,9 +17,16 @@ using namespace reports_test;
 struct Slots : ReportsBench {
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use({register_reports_routines, register_map_view_routines}));
+        ASSERT_TRUE(bench.use({register_reports_routines, register_map_view_routines, register_title_routines}));
         battery_ram_on();
         signature();
+        bench.set_strict(true); // a call of an address with no routine fails the test
+        // Stand-ins: screen_reset runs a frame; the art, frame map and palette are image data;
+        // the menus are scripted. The window, the slot menu's confirmation and the printers
+        // run for real.
+        for (uint32_t a : {0x00A138u, 0x005B1Eu, 0x00829Au, 0x008284u, MENU_BUILD, 0x007D5Eu})
+            bench.stand_in(a, nullptr);
+        answer_at(MENU_RUN, "menu");
     }
     // Work RAM of the six areas filled with a pattern of `seed`.
     void fill_areas(uint8_t seed)
@@ -43,19 +50,15 @@ struct Slots : ReportsBench {
             v[i] = bench.peek8(from + i);
         return v;
     }
-    // Saves into `slot` with the window, the slot menu and its confirmation scripted.
-    void save_into(uint32_t slot)
+    // Saves into `slot`: the slot list answers with its entry, and the question asked before
+    // an occupied slot is used with "yes".
+    void save_into(uint32_t slot, bool occupied = false)
     {
-        bench.stand_in(0x011C66, nullptr);
-        answers = {{1, 0, WORK_LIST_ENTRIES}};
-        answer_at(MENU_RUN, "menu");
-        bench.stand_in(0x011DC6, [slot] {
-            m68k_regs.a[0] = slot;
-            m68k_regs.d[0] = 1;
-            flags_from_d0();
-        });
+        answers = {{1, 0, WORK_LIST_ENTRIES + 4 * ((slot - SLOT_0) / 0x5500)}, {1, 0x011E0A}};
+        trace.clear();
         ASSERT_TRUE(bench.call(0x011AAE));
         EXPECT_EQ(m68k_regs.d[0], 1u);
+        EXPECT_EQ(count("menu"), occupied ? 2 : 1) << "asked only before an occupied slot";
     }
     uint32_t stored_sum(uint32_t slot, int area) const
     {
@@ -224,25 +227,32 @@ TEST_F(Loaded, ABadSumStopsAfterItsAreaOnTheFailureScreen)
     fill_areas(3);
     save_into(SLOT_0);
     auto saved_cells = ram(MAP_CELLS, 4096);
+    // One slot byte changed: a sum byte (the lowest, or the highest, which a sum compared as a
+    // word would miss) or a data byte of an area; the load stops after that area.
     struct Case {
+        uint32_t offset;
         int area;
-        bool cells_loaded;
     };
-    for (Case c : {Case{5, true}, Case{0, false}}) {
+    const uint32_t sums = SLOT_SUMS;
+    for (Case c : {Case{sums + 8 * 5 + 6, 6}, Case{sums + 6, 1}, Case{sums + 8 * 1, 2}, Case{sums + 8 * 4 + 2, 5},
+                   Case{0x0040, 1}, Case{0x0200 + 2 * 100, 2}, Case{0x2200 + 2 * 5, 3}, Case{0x4A00 + 2 * 40, 4},
+                   Case{0x4E00 + 2 * 3, 5}, Case{0x5200 + 2 * 200, 6}}) {
         fill_areas(50);
-        auto fresh_cells = ram(MAP_CELLS, 4096);
-        uint32_t at = SLOT_0 + SLOT_SUMS + 8 * static_cast<uint32_t>(c.area) + 6;
+        auto expected_cells = c.area >= 2 ? saved_cells : ram(MAP_CELLS, 4096);
+        uint32_t at = SLOT_0 + c.offset;
         uint8_t good = m68k_read8(at);
         m68k_write8(at, static_cast<uint8_t>(good + 1));
+        if (c.offset == 0x0200 + 2 * 100)
+            expected_cells[100] = static_cast<uint8_t>(good + 1);
         trace.clear();
         printed.clear();
         waits = 0;
         load_slot(SLOT_0);
         m68k_write8(at, good);
-        EXPECT_EQ(joined(), "screen_reset") << "area " << c.area + 1;
+        EXPECT_EQ(joined(), "screen_reset") << std::hex << "slot offset $" << c.offset;
         EXPECT_EQ(printed, (std::vector<uint32_t>{0x0EFF68, 0x0EFF7F}));
         EXPECT_EQ(waits, 2) << "it waits on and on";
-        EXPECT_EQ(ram(MAP_CELLS, 4096), c.cells_loaded ? saved_cells : fresh_cells);
+        EXPECT_EQ(ram(MAP_CELLS, 4096), expected_cells) << std::hex << "slot offset $" << c.offset;
     }
 }
 
@@ -256,7 +266,7 @@ TEST_F(Slots, ASaveInTheMapLoopModeRebuildsTheVisibility)
     EXPECT_EQ(ram(VISIBILITY, 512), vis) << "and stores the bitmap as it is";
     bench.ram8(MAP_LOOP_MODE, 1);
     bench.ram32(CURRENT_ARMY, army_record(3));
-    save_into(SLOT_0);
+    save_into(SLOT_0, true);
     EXPECT_EQ(bench.peek8(SAVE_MARK), 2);
     auto rebuilt = ram(VISIBILITY, 512);
     EXPECT_NE(rebuilt, vis) << "cleared and built for the current army";

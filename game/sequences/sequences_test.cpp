@@ -234,6 +234,45 @@ TEST_F(Sequences, OutcomeKindPicksTheMessage)
     }
 }
 
+// Seven lines make a page: eight one-character lines put lines 1-7 three rows apart from the
+// page's first position, with a line pause after lines 1-6 only, and line 8 back at the first
+// position of a new page. The outcome message types on plane A, the briefing on plane B.
+TEST_F(Sequences, SevenLinesAPage)
+{
+    struct Case {
+        const char* what;
+        uint32_t entry, text_call, first;
+    } cases[] = {{"outcome message", 0x001D3E, 0x1000D0, 0xFF8208}, {"briefing", 0x002006, 0x1000C0, 0xFF9208}};
+    ASSERT_TRUE(bench.count_calls(0x001FC6));
+    // Where each character of the text's plane is printed.
+    std::vector<uint32_t> at;
+    uint32_t plane = 0;
+    ASSERT_TRUE(bench.observe_calls(0x00816A, [&at, &plane] {
+        if ((m68k_regs.a[1] & ~0xFFFu) == plane)
+            at.push_back(m68k_regs.a[1]);
+    }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t i = 0; i < 8; ++i) {
+            bench.ram8(0xFF1000 + 2 * i, i == 7 ? 0x40 : 0x00);
+            bench.ram8(0xFF1001 + 2 * i, static_cast<uint8_t>(0x21 + i));
+        }
+        bench.stand_in(c.text_call, [] { m68k_regs.a[0] = 0xFF1000; });
+        at.clear();
+        plane = c.first & ~0xFFFu;
+        quiet.pressed = start_every(40);
+        int pauses = bench.calls(0x001FC6);
+        m68k_regs.d[0] = 0;
+        ASSERT_TRUE(bench.call(c.entry));
+        std::vector<uint32_t> expected;
+        for (uint32_t k = 0; k < 7; ++k)
+            expected.push_back(c.first + 0x180 * k);
+        expected.push_back(c.first);
+        EXPECT_EQ(at, expected);
+        EXPECT_EQ(bench.calls(0x001FC6) - pauses, 6);
+    }
+}
+
 // The briefing from the campaign's intro: the map's one marker, the title page, the text, and the
 // return.
 TEST_F(Sequences, CampaignIntroRunsTheBriefingAndReturns)
