@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "game/game_routines.h"
@@ -105,12 +106,15 @@ struct Console {
     int frames = 0;
     int state12_frames = 0;
     int error_screens = 0;
+    // At a resumed transfer: the error screen's art left its code table in the send buffer
+    // (the first entry, code 0 of 1 bit: length 1, run 8, colour 1; the last, code 1110).
+    bool table_in_buffer = false;
     bool pressed_start = false;
 
     explicit Console(bool is_sender) : sender(is_sender)
     {
         serial_unit_hook = &unit;
-        EXPECT_TRUE(sysprog_test::screen_data(bench));
+        EXPECT_TRUE(sysprog_test::screen_data(bench, true));
         sysprog_test::battery_ram_on();
         EXPECT_TRUE(bench.rom().words(0x0FA1D4, {0x8004, 0x8174, 0x8238, 0x833C, 0x8407, 0x856C, 0x8600, 0x8700,
                                                  0x8800, 0x8900, 0x8A00, 0x8B00, 0x8C81, 0x8D3F, 0x8F02, 0x817C}));
@@ -127,6 +131,9 @@ struct Console {
             m68k_write8(0xFFC545, sender ? 1 : 0);
         });
         bench.count_calls(0x0FBE14);
+        bench.observe_calls(0x0FBF74, [this] {
+            table_in_buffer = bench.peek16(0xFF4400) == 0x0171 && bench.peek16(0xFF45DE) == 0x0474;
+        });
     }
     // The title's item tables (four items, and five with a link device), continue first; each
     // item's text three characters.
@@ -261,6 +268,16 @@ bool continue_from_title(Console& b)
     return map_loop && menus == 2;
 }
 
+// The failed checks of the current test so far.
+int failures()
+{
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int n = 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        n += result->GetTestPartResult(i).failed();
+    return n;
+}
+
 // A in a child process, B here. `lose` = indices of A's line bytes that the line drops.
 Outcome exchange(const std::vector<size_t>& lose)
 {
@@ -273,6 +290,8 @@ Outcome exchange(const std::vector<size_t>& lose)
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
+        // The parent's failures of earlier cases come along with the fork.
+        const int failed_before = failures();
         close(a_to_b[0]);
         close(b_to_a[1]);
         int code = 0;
@@ -293,8 +312,10 @@ Outcome exchange(const std::vector<size_t>& lose)
                     code |= 1; // A's battery RAM changed
             if (a.state12_frames < 10880)
                 code |= 2;
-            if (::testing::Test::HasFailure())
+            if (failures() > failed_before)
                 code |= 4;
+            if (a.error_screens > 0 && !a.table_in_buffer)
+                code |= 8; // the resumed send did not find the art's table in its buffer
         }
         _exit(code);
     }
@@ -335,14 +356,34 @@ TEST(TwoConsoles, ASavedGameCrossesTheLinkAndTheGameLoadsIt)
     EXPECT_TRUE(r.b_load_ok) << "the title's continue loads the received slot into the map loop";
 }
 
-TEST(TwoConsoles, ALostByteMidTransferResumesAndTheSlotStillMatches)
+// The first slot offset at which two slot images differ, for the message.
+std::string first_difference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want)
 {
-    Outcome r = exchange({12000});
-    EXPECT_EQ(r.a_status, 0);
-    EXPECT_EQ(r.b_resets, 2);
-    EXPECT_EQ(r.b_errors, 1) << "one link-error screen on B";
-    EXPECT_EQ(r.b_slot0, saved_game(9));
-    EXPECT_TRUE(r.b_load_ok);
+    for (size_t i = 0; i < got.size() && i < want.size(); ++i)
+        if (got[i] != want[i]) {
+            char text[64];
+            std::snprintf(text, sizeof text, "first difference at $%04zX: $%02X, not $%02X", i, got[i], want[i]);
+            return text;
+        }
+    return got.size() == want.size() ? "none" : "the sizes differ";
+}
+
+// One of A's line bytes lost: both sides show the link-error screen, whose art load writes the
+// decoder's code table into A's send buffer ($FF4400-$FF45FF, slot offsets $400-$5FF); the
+// transfer resumes 64 bytes before the last index A took. Early (the resume point below the
+// table), in the middle and late in the transfer, B's slot is A's byte for byte and loads.
+TEST(TwoConsoles, ALostByteResumesTheTransferAndTheSlotStillMatches)
+{
+    for (size_t lost : {size_t{834}, size_t{12000}, size_t{18000}}) {
+        SCOPED_TRACE(testing::Message() << "A's line byte " << lost << " lost");
+        Outcome r = exchange({lost});
+        EXPECT_EQ(r.a_status, 0) << "A: bit 3 the resume found no art table in the send buffer";
+        EXPECT_EQ(r.b_resets, 2);
+        EXPECT_EQ(r.b_errors, 1) << "one link-error screen on B";
+        EXPECT_EQ(first_difference(r.b_slot0, saved_game(9)), "none");
+        EXPECT_EQ(r.b_slot1, saved_game(201)) << "B's other slot untouched";
+        EXPECT_TRUE(r.b_load_ok);
+    }
 }
 
 } // namespace
