@@ -4,8 +4,8 @@
 // system program; A originates, B answers the device's call; they identify each other; A sends
 // its second slot and B receives into its first; B's open line is left with Start, and B's game
 // starts again: its title and the continue item's slot menu, driven by pads through the input
-// port, load the received slot. The device is a stand-in playing a connected line; the system
-// program's slot chooser's answer is the player's choice.
+// port, load the received slot. The device is a stand-in playing a connected line; the slots
+// are chosen in the system program's slot chooser with the pads.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -110,6 +110,7 @@ struct Console {
     // (the first entry, code 0 of 1 bit: length 1, run 8, colour 1; the last, code 1110).
     bool table_in_buffer = false;
     bool pressed_start = false;
+    std::vector<int> chooser_frames; // the frames in which the slot chooser was entered
 
     explicit Console(bool is_sender) : sender(is_sender)
     {
@@ -125,15 +126,20 @@ struct Console {
         EXPECT_TRUE(bench.rom().pattern(0x011C1A, 64, [](uint32_t i) { return 0x41 + i; }));
         machine.bus.port_ctrl[0] = machine.bus.port_ctrl[1] = 0x40;
         title_items();
-        // The player's slot: A sends its second, B receives into its first.
-        bench.stand_in(0x0FC068, [this] {
-            m68k_regs.a[0] = sender ? 0x205503 : 0x200003;
-            m68k_write8(0xFFC545, sender ? 1 : 0);
-        });
+        slot_items();
+        EXPECT_TRUE(bench.observe_calls(0x0FC068, [this] { chooser_frames.push_back(frames); }));
         bench.count_calls(0x0FBE14);
         bench.observe_calls(0x0FBF74, [this] {
             table_in_buffer = bench.peek16(0xFF4400) == 0x0171 && bench.peek16(0xFF45DE) == 0x0474;
         });
+    }
+    // The slot chooser's item: one list item over the three slots, each line drawn by a routine
+    // of the image (standing in: it draws nothing) and a handler that the choice only needs
+    // non-zero.
+    void slot_items()
+    {
+        EXPECT_TRUE(bench.rom().words(0x0FC0D4, {0x8000, 0x000F, 0x6000, 0x000F, 0x6100, 0xFFFF}));
+        bench.stand_in(0x0F6000, nullptr);
     }
     // The title's item tables (four items, and five with a link device), continue first; each
     // item's text three characters.
@@ -175,11 +181,19 @@ struct Console {
         }
         if ((state & 0x7FFF) == 12)
             state12_frames += 1;
+        pad = 0;
         if (!sender && state == 0x8004 && sub == 0x8020 && !pressed_start && bench.peek8(0xFFC546) == 1) {
             pressed_start = true;
             pad = PAD_START;
-        } else {
-            pad = 0;
+        }
+        // The player's slot, a few frames after the chooser came up: A sends its second (Down,
+        // then A), B receives into its first (A).
+        if (chooser_frames.size() == 1) {
+            int k = frames - chooser_frames[0];
+            if (sender && k == 6)
+                pad = PAD_DOWN;
+            if (k == 12)
+                pad = PAD_A;
         }
     }
     uint16_t pad = 0;
@@ -207,7 +221,7 @@ struct Console {
 };
 
 struct Outcome {
-    int b_frames = 0, b_state12 = 0, b_errors = 0, b_resets = 0;
+    int b_frames = 0, b_state12 = 0, b_errors = 0, b_resets = 0, b_choosers = 0;
     std::vector<uint8_t> b_slot0, b_slot1;
     bool b_load_ok = false;
     int a_status = -1;
@@ -316,6 +330,8 @@ Outcome exchange(const std::vector<size_t>& lose)
                 code |= 4;
             if (a.error_screens > 0 && !a.table_in_buffer)
                 code |= 8; // the resumed send did not find the art's table in its buffer
+            if (a.chooser_frames.size() != 1)
+                code |= 16;
         }
         _exit(code);
     }
@@ -334,6 +350,7 @@ Outcome exchange(const std::vector<size_t>& lose)
         r.b_state12 = b.state12_frames;
         r.b_errors = b.error_screens;
         r.b_resets = b.lb.resets;
+        r.b_choosers = static_cast<int>(b.chooser_frames.size());
         r.b_slot0 = slot(0x200003);
         r.b_slot1 = slot(0x205503);
         r.b_load_ok = continue_from_title(b);
@@ -347,7 +364,9 @@ Outcome exchange(const std::vector<size_t>& lose)
 TEST(TwoConsoles, ASavedGameCrossesTheLinkAndTheGameLoadsIt)
 {
     Outcome r = exchange({});
-    EXPECT_EQ(r.a_status, 0) << "A: bit 0 battery RAM changed, bit 1 under 10,880 frames, bit 2 a failure";
+    EXPECT_EQ(r.a_status, 0) << "A: bit 0 battery RAM changed, bit 1 under 10,880 frames, bit 2 a failure, "
+                                "bit 4 not one slot choice";
+    EXPECT_EQ(r.b_choosers, 1) << "B chose its slot once";
     EXPECT_EQ(r.b_resets, 2) << "B left the open line through the game's reset";
     EXPECT_EQ(r.b_slot0, saved_game(9)) << "A's second slot, byte for byte, signature included";
     EXPECT_EQ(r.b_slot1, saved_game(201)) << "B's other slot untouched";
