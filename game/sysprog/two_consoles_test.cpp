@@ -4,8 +4,9 @@
 // system program; A originates, B answers the device's call; they identify each other; A sends
 // its second slot and B receives into its first; B's open line is left with Start, and B's game
 // starts again: its title and the continue item's slot menu, driven by pads through the input
-// port, load the received slot. The device is a stand-in playing a connected line; the slots
-// are chosen in the system program's slot chooser with the pads.
+// port, load the received slot. The link driver's entry and tick run as built; the device's
+// side of a call (the driver's H-interrupt service in the image) stands in as a line that
+// connects. The slots are chosen in the system program's slot chooser with the pads.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 
 #include "game/game_routines.h"
 #include "game/sysprog/link_bench.h"
+#include "port/hook/port_game_hook.h"
 
 using namespace sysprog_link_test;
 
@@ -98,9 +100,51 @@ struct PipeUnit : SerialUnitHook {
     }
 };
 
+// One console: the whole game's routines with the system program, its link driver and the
+// protocol, the driver's code tables, and the device on the expansion port. No device answers
+// on the port's data lines here (every sample reads $FF: no sense signal, the connection bit
+// set), so the driver's own entry and tick run; the device's side of an operation lies in the
+// driver's H-interrupt service, code of the image, which stands in below.
+struct ConsoleBench {
+    GuestBench bench;
+    int resets = 0;
+    int operations = 0; // operations the device carried out
+    ConsoleBench()
+    {
+        EXPECT_TRUE(bench.use({register_game_routines}));
+        link_test::write_tables(bench.rom());
+        EXPECT_TRUE(bench.rom().be32(0x000004, 0x000224));
+        EXPECT_TRUE(bench.rom().be8(0x0001C5, 0x30));
+        port_reset();
+        port_install();
+        m68k_write16(0xC00004, 0x8174);
+        m68k_write16(0xC00004, 0x8F02);
+        bench.ram16(0xFF0040, 0xFFFF);
+        // The H-interrupt routines of the image: the system program's own (the stub's target
+        // from the link's start on) leaves nothing; the driver's service answers an operation
+        // handed over (answer 1, originate 2) as a device that got its line: the result 1, the
+        // link watched, the driver no longer busy.
+        bench.stand_in(0x0FAC90, nullptr);
+        bench.stand_in(0x0FDEF6, [this] {
+            uint8_t operation = bench.peek8(0xFFFF2F);
+            if (bench.peek16(0xFFFF0C) == 1 && (operation == 1 || operation == 2)) {
+                bench.ram16(0xFFFF0E, 1);
+                bench.ram8(0xFFFF34, 1);
+                bench.ram16(0xFFFF0C, 0);
+                operations += 1;
+            }
+        });
+    }
+    ~ConsoleBench()
+    {
+        serial_unit_hook = nullptr;
+        port_reset();
+    }
+};
+
 struct Console {
     bool sender;
-    LinkBench lb{std::vector<RegistrationFn>{register_game_routines}};
+    ConsoleBench lb;
     GuestBench& bench = lb.bench;
     PipeUnit unit;
     int frames = 0;
@@ -221,7 +265,7 @@ struct Console {
 };
 
 struct Outcome {
-    int b_frames = 0, b_state12 = 0, b_errors = 0, b_resets = 0, b_choosers = 0;
+    int b_frames = 0, b_state12 = 0, b_errors = 0, b_resets = 0, b_choosers = 0, b_operations = 0;
     std::vector<uint8_t> b_slot0, b_slot1;
     bool b_load_ok = false;
     int a_status = -1;
@@ -332,6 +376,8 @@ Outcome exchange(const std::vector<size_t>& lose)
                 code |= 8; // the resumed send did not find the art's table in its buffer
             if (a.chooser_frames.size() != 1)
                 code |= 16;
+            if (a.lb.operations != 1)
+                code |= 32;
         }
         _exit(code);
     }
@@ -351,6 +397,7 @@ Outcome exchange(const std::vector<size_t>& lose)
         r.b_errors = b.error_screens;
         r.b_resets = b.lb.resets;
         r.b_choosers = static_cast<int>(b.chooser_frames.size());
+        r.b_operations = b.lb.operations;
         r.b_slot0 = slot(0x200003);
         r.b_slot1 = slot(0x205503);
         r.b_load_ok = continue_from_title(b);
@@ -365,8 +412,9 @@ TEST(TwoConsoles, ASavedGameCrossesTheLinkAndTheGameLoadsIt)
 {
     Outcome r = exchange({});
     EXPECT_EQ(r.a_status, 0) << "A: bit 0 battery RAM changed, bit 1 under 10,880 frames, bit 2 a failure, "
-                                "bit 4 not one slot choice";
+                                "bit 4 not one slot choice, bit 5 not one device operation";
     EXPECT_EQ(r.b_choosers, 1) << "B chose its slot once";
+    EXPECT_EQ(r.b_operations, 1) << "B's driver handed the device one operation (the answer)";
     EXPECT_EQ(r.b_resets, 2) << "B left the open line through the game's reset";
     EXPECT_EQ(r.b_slot0, saved_game(9)) << "A's second slot, byte for byte, signature included";
     EXPECT_EQ(r.b_slot1, saved_game(201)) << "B's other slot untouched";
