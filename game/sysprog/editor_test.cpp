@@ -204,7 +204,7 @@ TEST_F(Editor, TheDialStringLeavesColonsOut)
     EXPECT_EQ(m68k_read8(RECORDS + 4 + 4), ':');
 }
 
-// Start on a digit key finishes into that record when it is 0-4, else record 0; C on '>'
+// Start on a digit key finishes into that record when it is 0-4 ("4" the last), else record 0; C on '>'
 // leaves $FFC545 at 0; an empty number finishes nothing.
 TEST_F(Editor, StartOnADigitChoosesTheRecord)
 {
@@ -213,8 +213,8 @@ TEST_F(Editor, StartOnADigitChoosesTheRecord)
         uint8_t buttons;
         uint16_t record;
     };
-    for (const Case& c : {Case{'3', 0x80, 3}, Case{'7', 0x80, 0}, Case{'0', 0x80, 0}, Case{'<', 0x80, 0},
-                          Case{'>', 0x20, 0}}) {
+    for (const Case& c : {Case{'3', 0x80, 3}, Case{'4', 0x80, 4}, Case{'7', 0x80, 0}, Case{'0', 0x80, 0},
+                          Case{'<', 0x80, 0}, Case{'>', 0x20, 0}}) {
         SCOPED_TRACE(c.finish_on);
         bench.ram8(0xFFC544, 0);
         bench.ram16(0xFFC58C, 2);

@@ -136,12 +136,21 @@ void sysprog_state_transfer_save()
     KIT_TAIL(EXIT);
 }
 
-// $0FBF74: after the link-error screen: reconnect (1,801 frames), then state 12 again.
+// $0FBF74: after the link-error screen: reconnect (1,801 frames), then state 12 again. The
+// error screen's art load puts its code table at $FF4400, inside the send buffer; a sending
+// console takes its slot image into the buffer again (no guest time), so the resumed send
+// carries the slot and not the table.
 void sysprog_resume_transfer()
 {
     KIT_CALL(0x0FBF74, jsr(EA_ABSL), 0x0FAE54);
-    if (!bcc(CS))
+    if (!bcc(CS)) {
         move_w(imm(12), w(0xC400));
+        if (m68k_peek8(0xFFC580) == 0) {
+            const uint32_t slot = m68k_peek32(0xFFC588) & 0xFFFFFF;
+            for (uint32_t i = 0; i < SLOT_BYTES; ++i)
+                m68k_poke8(0xFF4000 + i, m68k_peek8(slot + 2 * i));
+        }
+    }
     // The forms end at $0FBF84; nothing is known up to $0FBF88.
     at(0x0FBF82);
     KIT_RTS();

@@ -118,19 +118,24 @@ struct Exchange : ::testing::Test {
     }
 };
 
+// The slot's last data byte ($54FE from the base) differs between the two images, so that all
+// 10,880 bytes must be written.
 TEST_F(Exchange, AReceivedSlotIsWrittenByteForByteAndTheGameLoadsIt)
 {
     std::vector<uint8_t> before = saved_game(200);
+    before.back() = 0x5A;
     write_slot(0x200003, before);
     write_slot(0x205503, saved_game(1));
     SlotSender a;
     a.image = saved_game(9);
+    a.image.back() = 0xA5;
     a.attach(lb);
     receive_into(0x200003);
     int frames = lb.run_until([&] { return lb.returned; }, 40000);
     ASSERT_TRUE(lb.returned);
     EXPECT_GE(frames, 10880);
     EXPECT_EQ(slot(0x200003), a.image) << "the peer's slot, signature included";
+    EXPECT_EQ(m68k_read8(0x200003 + 0x54FE), 0xA5) << "the last data byte";
     EXPECT_EQ(slot(0x205503), saved_game(1)) << "the other slot untouched";
     EXPECT_EQ(bench.peek16(0xFFC540), 32) << "the open line next";
     EXPECT_EQ(bench.peek16(0xFFC402), 0x8004) << "state 4, its screen kept";
@@ -195,6 +200,26 @@ TEST_F(Exchange, AReceiveWithoutDataLeavesTheSlotAsItWas)
     EXPECT_EQ(slot(0x200003), before);
     EXPECT_EQ(bench.peek16(0xFFC540), 64) << "ends as a failed transfer";
     EXPECT_EQ(bench.peek16(0xFFC402), 0x8004);
+}
+
+// The send slot's data bytes (every other address from its base) into the send buffer, state 12
+// requested, and the resume point of an earlier transfer cleared: the new image goes from 0.
+TEST_F(Exchange, ANewSendSlotImageStartsFromIndexZero)
+{
+    std::vector<uint8_t> image = saved_game(61);
+    image.back() = 0xC3;
+    write_slot(0x20AA03, image);
+    bench.ram32(0xFFC588, 0x20AA03);
+    bench.ram16(0xFFC55C, 0x1234);
+    bench.ram16(0xFFC400, 0xFFFF);
+    bench.ram_fill(0xFF4000, 16, 0xEE);
+    ASSERT_TRUE(bench.call(0x0FC040));
+    std::vector<uint8_t> loaded(SLOT_BYTES);
+    for (uint32_t i = 0; i < SLOT_BYTES; ++i)
+        loaded[i] = bench.peek8(0xFF4000 + i);
+    EXPECT_EQ(loaded, image);
+    EXPECT_EQ(bench.peek16(0xFFC400), 12);
+    EXPECT_EQ(bench.peek16(0xFFC55C), 0) << "the resume point of the new image";
 }
 
 struct Choice : Exchange {

@@ -66,19 +66,39 @@ inline std::vector<uint8_t> one_tile_art(uint8_t pixel)
     return s;
 }
 
+// One tile of colour `pixel` as an art stream whose description defines one code for a row
+// of that colour: `length` bits long, the bits `code`.
+inline std::vector<uint8_t> coded_tile_art(uint8_t pixel, uint8_t length, uint8_t code, std::string* error)
+{
+    ArtOptions options;
+    options.codes = {ArtCode{pixel, 8, length, code}};
+    std::vector<uint8_t> s;
+    if (!encode_art(std::vector<uint32_t>(8, 0x11111111u * pixel), options, &s, error))
+        s.clear();
+    return s;
+}
+
 // The image data the main screen's set-up and its first sub-states read: the six art streams,
 // the backdrop's tile map, the colour list, the glyph set, the messages (every number from 4 to
 // 96: one large block "A" at row 4), the draw table, the big font, the keypad, the record
-// signature and the cursor's frame table with one-piece mappings.
-inline ::testing::AssertionResult screen_data(GuestBench& b)
+// signature and the cursor's frame table with one-piece mappings. With `coded_art` the four
+// streams of the screens' art load carry codes of 1, 2, 3 and 4 bits, so that the decoder
+// writes its code table at $FF4400: entries $00-$7F, $80-$BF, $C0-$DF and $E0-$EF.
+inline ::testing::AssertionResult screen_data(GuestBench& b, bool coded_art = false)
 {
     RomBuilder& r = b.rom();
     bool ok = true;
     uint8_t pixel = 1;
-    for (uint32_t at : {0x0F7800u, 0x0F7B1Au, 0x0F8B50u, 0x0F93D2u, 0x0F86EAu, 0x0F8344u})
-        ok = ok && r.bytes(at, one_tile_art(pixel++));
-    std::vector<uint8_t> map;
     std::string error;
+    const uint8_t codes[4] = {0x0, 0x2, 0x6, 0xE};
+    for (uint32_t at : {0x0F7800u, 0x0F7B1Au, 0x0F8B50u, 0x0F93D2u, 0x0F86EAu, 0x0F8344u}) {
+        if (coded_art && pixel <= 4)
+            ok = ok && r.bytes(at, coded_tile_art(pixel, pixel, codes[pixel - 1], &error));
+        else
+            ok = ok && r.bytes(at, one_tile_art(pixel));
+        pixel += 1;
+    }
+    std::vector<uint8_t> map;
     TilemapOptions options;
     options.base = 0x6168;
     ok = ok && encode_tilemap(std::vector<uint16_t>(40 * 28, 0x6168), options, &map, &error);

@@ -4,8 +4,9 @@
 // system program; A originates, B answers the device's call; they identify each other; A sends
 // its second slot and B receives into its first; B's open line is left with Start, and B's game
 // starts again: its title and the continue item's slot menu, driven by pads through the input
-// port, load the received slot. The device is a stand-in playing a connected line; the system
-// program's slot chooser's answer is the player's choice.
+// port, load the received slot. The link driver's entry and tick run as built; the device's
+// side of a call (the driver's H-interrupt service in the image) stands in as a line that
+// connects. The slots are chosen in the system program's slot chooser with the pads.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,10 +14,12 @@
 
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "game/game_routines.h"
 #include "game/sysprog/link_bench.h"
+#include "port/hook/port_game_hook.h"
 
 using namespace sysprog_link_test;
 
@@ -97,20 +100,66 @@ struct PipeUnit : SerialUnitHook {
     }
 };
 
+// One console: the whole game's routines with the system program, its link driver and the
+// protocol, the driver's code tables, and the device on the expansion port. No device answers
+// on the port's data lines here (every sample reads $FF: no sense signal, the connection bit
+// set), so the driver's own entry and tick run; the device's side of an operation lies in the
+// driver's H-interrupt service, code of the image, which stands in below.
+struct ConsoleBench {
+    GuestBench bench;
+    int resets = 0;
+    int operations = 0; // operations the device carried out
+    ConsoleBench()
+    {
+        EXPECT_TRUE(bench.use({register_game_routines}));
+        link_test::write_tables(bench.rom());
+        EXPECT_TRUE(bench.rom().be32(0x000004, 0x000224));
+        EXPECT_TRUE(bench.rom().be8(0x0001C5, 0x30));
+        port_reset();
+        port_install();
+        m68k_write16(0xC00004, 0x8174);
+        m68k_write16(0xC00004, 0x8F02);
+        bench.ram16(0xFF0040, 0xFFFF);
+        // The H-interrupt routines of the image: the system program's own (the stub's target
+        // from the link's start on) leaves nothing; the driver's service answers an operation
+        // handed over (answer 1, originate 2) as a device that got its line: the result 1, the
+        // link watched, the driver no longer busy.
+        bench.stand_in(0x0FAC90, nullptr);
+        bench.stand_in(0x0FDEF6, [this] {
+            uint8_t operation = bench.peek8(0xFFFF2F);
+            if (bench.peek16(0xFFFF0C) == 1 && (operation == 1 || operation == 2)) {
+                bench.ram16(0xFFFF0E, 1);
+                bench.ram8(0xFFFF34, 1);
+                bench.ram16(0xFFFF0C, 0);
+                operations += 1;
+            }
+        });
+    }
+    ~ConsoleBench()
+    {
+        serial_unit_hook = nullptr;
+        port_reset();
+    }
+};
+
 struct Console {
     bool sender;
-    LinkBench lb{std::vector<RegistrationFn>{register_game_routines}};
+    ConsoleBench lb;
     GuestBench& bench = lb.bench;
     PipeUnit unit;
     int frames = 0;
     int state12_frames = 0;
     int error_screens = 0;
+    // At a resumed transfer: the error screen's art left its code table in the send buffer
+    // (the first entry, code 0 of 1 bit: length 1, run 8, colour 1; the last, code 1110).
+    bool table_in_buffer = false;
     bool pressed_start = false;
+    std::vector<int> chooser_frames; // the frames in which the slot chooser was entered
 
     explicit Console(bool is_sender) : sender(is_sender)
     {
         serial_unit_hook = &unit;
-        EXPECT_TRUE(sysprog_test::screen_data(bench));
+        EXPECT_TRUE(sysprog_test::screen_data(bench, true));
         sysprog_test::battery_ram_on();
         EXPECT_TRUE(bench.rom().words(0x0FA1D4, {0x8004, 0x8174, 0x8238, 0x833C, 0x8407, 0x856C, 0x8600, 0x8700,
                                                  0x8800, 0x8900, 0x8A00, 0x8B00, 0x8C81, 0x8D3F, 0x8F02, 0x817C}));
@@ -121,12 +170,20 @@ struct Console {
         EXPECT_TRUE(bench.rom().pattern(0x011C1A, 64, [](uint32_t i) { return 0x41 + i; }));
         machine.bus.port_ctrl[0] = machine.bus.port_ctrl[1] = 0x40;
         title_items();
-        // The player's slot: A sends its second, B receives into its first.
-        bench.stand_in(0x0FC068, [this] {
-            m68k_regs.a[0] = sender ? 0x205503 : 0x200003;
-            m68k_write8(0xFFC545, sender ? 1 : 0);
-        });
+        slot_items();
+        EXPECT_TRUE(bench.observe_calls(0x0FC068, [this] { chooser_frames.push_back(frames); }));
         bench.count_calls(0x0FBE14);
+        bench.observe_calls(0x0FBF74, [this] {
+            table_in_buffer = bench.peek16(0xFF4400) == 0x0171 && bench.peek16(0xFF45DE) == 0x0474;
+        });
+    }
+    // The slot chooser's item: one list item over the three slots, each line drawn by a routine
+    // of the image (standing in: it draws nothing) and a handler that the choice only needs
+    // non-zero.
+    void slot_items()
+    {
+        EXPECT_TRUE(bench.rom().words(0x0FC0D4, {0x8000, 0x000F, 0x6000, 0x000F, 0x6100, 0xFFFF}));
+        bench.stand_in(0x0F6000, nullptr);
     }
     // The title's item tables (four items, and five with a link device), continue first; each
     // item's text three characters.
@@ -168,11 +225,19 @@ struct Console {
         }
         if ((state & 0x7FFF) == 12)
             state12_frames += 1;
+        pad = 0;
         if (!sender && state == 0x8004 && sub == 0x8020 && !pressed_start && bench.peek8(0xFFC546) == 1) {
             pressed_start = true;
             pad = PAD_START;
-        } else {
-            pad = 0;
+        }
+        // The player's slot, a few frames after the chooser came up: A sends its second (Down,
+        // then A), B receives into its first (A).
+        if (chooser_frames.size() == 1) {
+            int k = frames - chooser_frames[0];
+            if (sender && k == 6)
+                pad = PAD_DOWN;
+            if (k == 12)
+                pad = PAD_A;
         }
     }
     uint16_t pad = 0;
@@ -200,7 +265,7 @@ struct Console {
 };
 
 struct Outcome {
-    int b_frames = 0, b_state12 = 0, b_errors = 0, b_resets = 0;
+    int b_frames = 0, b_state12 = 0, b_errors = 0, b_resets = 0, b_choosers = 0, b_operations = 0;
     std::vector<uint8_t> b_slot0, b_slot1;
     bool b_load_ok = false;
     int a_status = -1;
@@ -261,6 +326,16 @@ bool continue_from_title(Console& b)
     return map_loop && menus == 2;
 }
 
+// The failed checks of the current test so far.
+int failures()
+{
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int n = 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        n += result->GetTestPartResult(i).failed();
+    return n;
+}
+
 // A in a child process, B here. `lose` = indices of A's line bytes that the line drops.
 Outcome exchange(const std::vector<size_t>& lose)
 {
@@ -273,6 +348,8 @@ Outcome exchange(const std::vector<size_t>& lose)
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
+        // The parent's failures of earlier cases come along with the fork.
+        const int failed_before = failures();
         close(a_to_b[0]);
         close(b_to_a[1]);
         int code = 0;
@@ -293,8 +370,14 @@ Outcome exchange(const std::vector<size_t>& lose)
                     code |= 1; // A's battery RAM changed
             if (a.state12_frames < 10880)
                 code |= 2;
-            if (::testing::Test::HasFailure())
+            if (failures() > failed_before)
                 code |= 4;
+            if (a.error_screens > 0 && !a.table_in_buffer)
+                code |= 8; // the resumed send did not find the art's table in its buffer
+            if (a.chooser_frames.size() != 1)
+                code |= 16;
+            if (a.lb.operations != 1)
+                code |= 32;
         }
         _exit(code);
     }
@@ -313,6 +396,8 @@ Outcome exchange(const std::vector<size_t>& lose)
         r.b_state12 = b.state12_frames;
         r.b_errors = b.error_screens;
         r.b_resets = b.lb.resets;
+        r.b_choosers = static_cast<int>(b.chooser_frames.size());
+        r.b_operations = b.lb.operations;
         r.b_slot0 = slot(0x200003);
         r.b_slot1 = slot(0x205503);
         r.b_load_ok = continue_from_title(b);
@@ -326,7 +411,10 @@ Outcome exchange(const std::vector<size_t>& lose)
 TEST(TwoConsoles, ASavedGameCrossesTheLinkAndTheGameLoadsIt)
 {
     Outcome r = exchange({});
-    EXPECT_EQ(r.a_status, 0) << "A: bit 0 battery RAM changed, bit 1 under 10,880 frames, bit 2 a failure";
+    EXPECT_EQ(r.a_status, 0) << "A: bit 0 battery RAM changed, bit 1 under 10,880 frames, bit 2 a failure, "
+                                "bit 4 not one slot choice, bit 5 not one device operation";
+    EXPECT_EQ(r.b_choosers, 1) << "B chose its slot once";
+    EXPECT_EQ(r.b_operations, 1) << "B's driver handed the device one operation (the answer)";
     EXPECT_EQ(r.b_resets, 2) << "B left the open line through the game's reset";
     EXPECT_EQ(r.b_slot0, saved_game(9)) << "A's second slot, byte for byte, signature included";
     EXPECT_EQ(r.b_slot1, saved_game(201)) << "B's other slot untouched";
@@ -335,14 +423,34 @@ TEST(TwoConsoles, ASavedGameCrossesTheLinkAndTheGameLoadsIt)
     EXPECT_TRUE(r.b_load_ok) << "the title's continue loads the received slot into the map loop";
 }
 
-TEST(TwoConsoles, ALostByteMidTransferResumesAndTheSlotStillMatches)
+// The first slot offset at which two slot images differ, for the message.
+std::string first_difference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want)
 {
-    Outcome r = exchange({12000});
-    EXPECT_EQ(r.a_status, 0);
-    EXPECT_EQ(r.b_resets, 2);
-    EXPECT_EQ(r.b_errors, 1) << "one link-error screen on B";
-    EXPECT_EQ(r.b_slot0, saved_game(9));
-    EXPECT_TRUE(r.b_load_ok);
+    for (size_t i = 0; i < got.size() && i < want.size(); ++i)
+        if (got[i] != want[i]) {
+            char text[64];
+            std::snprintf(text, sizeof text, "first difference at $%04zX: $%02X, not $%02X", i, got[i], want[i]);
+            return text;
+        }
+    return got.size() == want.size() ? "none" : "the sizes differ";
+}
+
+// One of A's line bytes lost: both sides show the link-error screen, whose art load writes the
+// decoder's code table into A's send buffer ($FF4400-$FF45FF, slot offsets $400-$5FF); the
+// transfer resumes 64 bytes before the last index A took. Early (the resume point below the
+// table), in the middle and late in the transfer, B's slot is A's byte for byte and loads.
+TEST(TwoConsoles, ALostByteResumesTheTransferAndTheSlotStillMatches)
+{
+    for (size_t lost : {size_t{834}, size_t{12000}, size_t{18000}}) {
+        SCOPED_TRACE(testing::Message() << "A's line byte " << lost << " lost");
+        Outcome r = exchange({lost});
+        EXPECT_EQ(r.a_status, 0) << "A: bit 3 the resume found no art table in the send buffer";
+        EXPECT_EQ(r.b_resets, 2);
+        EXPECT_EQ(r.b_errors, 1) << "one link-error screen on B";
+        EXPECT_EQ(first_difference(r.b_slot0, saved_game(9)), "none");
+        EXPECT_EQ(r.b_slot1, saved_game(201)) << "B's other slot untouched";
+        EXPECT_TRUE(r.b_load_ok);
+    }
 }
 
 } // namespace
