@@ -549,7 +549,7 @@ int state_load(const std::string& name)
     if (state_load_hooks.audio_reset)
         state_load_hooks.audio_reset();
     if (state_load_hooks.replay_attach_loaded_state)
-        state_load_hooks.replay_attach_loaded_state(path.c_str());
+        state_load_hooks.replay_attach_loaded_state(bytes.data(), bytes.size());
     return 1;
 }
 

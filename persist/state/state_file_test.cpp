@@ -410,6 +410,45 @@ TEST_F(StateFile, TheInstallationKeyIsPrivate)
     EXPECT_NE(stat((dir + "/c.bin").c_str(), &none), 0);
 }
 
+// The feedback replay attaches the bytes that were loaded, whatever is at the path by then (another
+// file moved there, or a FIFO that a second open would wait on).
+TEST_F(StateFile, TheReplayAttachesTheBytesThatWereLoaded)
+{
+    ASSERT_EQ(state_save("s.bin"), 1);
+    const std::string path = dir + "/s.bin";
+    const std::vector<uint8_t> saved = read_file(path);
+    static std::function<void()> after_load;
+    static std::vector<uint8_t> attached;
+    state_load_hooks.audio_reset = [] { after_load(); };
+    state_load_hooks.replay_attach_loaded_state = [](const uint8_t* bytes, size_t size) {
+        attached.assign(bytes, bytes + size);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> swap;
+    };
+    const Case cases[] = {
+        {"another file", [&] {
+             write_file(path + ".other", std::vector<uint8_t>(saved.size(), 0x5A));
+             ASSERT_EQ(rename((path + ".other").c_str(), path.c_str()), 0);
+         }},
+        {"a FIFO", [&] {
+             ASSERT_EQ(unlink(path.c_str()), 0);
+             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        unlink(path.c_str());
+        write_file(path, saved);
+        after_load = c.swap;
+        attached.clear();
+        EXPECT_EQ(state_load("s.bin"), 1) << c.what;
+        EXPECT_TRUE(attached == saved) << c.what << ": " << attached.size() << " bytes attached";
+    }
+    state_load_hooks.audio_reset = nullptr;
+    state_load_hooks.replay_attach_loaded_state = nullptr;
+}
+
 // First saves of several runners at once on a fresh folder: each one seals with the key that
 // stays, so every state resumes in a later process.
 TEST_F(StateFile, RunnersMakingTheKeyAtOnceAllKeepTheirSaves)
