@@ -325,8 +325,8 @@ TEST_F(RunnerEndToEnd, InputScriptActionsAndExit)
 {
     const fs::path user = dir_ / "user_script";
     fs::create_directories(user);
-    std::ofstream(user / "run.txt")
-        << "WAIT 10\nSCREENSHOT shot.png\nSAVE_STATE slot.bin\nDUMP_RAM ram.bin\nWAIT 2\nEXIT 7\nSAVE_STATE later.bin\n";
+    std::ofstream(user / "run.txt") << "WAIT 10\nSCREENSHOT shot.png\nSAVE_STATE slot.bin\nDUMP_RAM ram.bin\nWAIT 2\n"
+                                       "EXIT 7\nSAVE_STATE later.bin\n";
     // What a killed earlier run's save left of a state the script names goes at start, also when
     // this run never reaches that save.
     const fs::path stale = user / "later.bin.tmp-4194304-0x7ffd1234-0";
