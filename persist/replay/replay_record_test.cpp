@@ -412,14 +412,17 @@ TEST(ReplayRotation, AKillAtAnyPointLeavesEveryGenerationWholeOrAbsent)
 TEST_F(ReplayFixture, ARunKilledWhileItsReportBeginsLeavesNoPartialGeneration)
 {
     static int steps_left;
+    // The run before: one whole generation, copied back before every killed run.
+    testing::internal::CaptureStderr();
+    record(1);
+    testing::internal::GetCapturedStderr();
+    const std::string earlier_run = user + "/earlier";
+    fs::copy(user + "/logs", earlier_run);
     int kill = 0;
     for (bool killed = true; killed; ++kill) {
         ASSERT_LT(kill, 100);
         fs::remove_all(user + "/logs");
-        replay_file_step_hook = nullptr;
-        testing::internal::CaptureStderr();
-        record(1);
-        testing::internal::GetCapturedStderr();
+        fs::copy(earlier_run, user + "/logs");
         std::fflush(nullptr);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
