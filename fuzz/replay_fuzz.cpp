@@ -51,7 +51,8 @@ std::vector<uint8_t> record(uint32_t executions, bool extras)
             replay_note_saved_state();
             if (state_load(state) != 1)
                 std::abort();
-            replay_attach_loaded_state(state.c_str());
+            const std::vector<uint8_t> loaded = fuzz_read(state);
+            replay_attach_loaded_state(loaded.data(), loaded.size());
         }
     }
     replay_end();

@@ -8,16 +8,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::FILE* open_regular_file(const std::string& path, std::string* why)
+namespace {
+
+std::FILE* open_checked(const std::string& path, bool private_file, std::string* why)
 {
-    auto fail = [&](const char* reason) -> std::FILE* {
+    auto fail = [&](const std::string& reason) -> std::FILE* {
         if (why)
             *why = reason;
         return nullptr;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(std::strerror(errno));
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (private_file ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        const int saved = errno;
+        struct stat link {};
+        if (private_file && saved == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return fail("is a symbolic link");
+        errno = saved;
+        return fail(std::strerror(saved));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool folder = S_ISDIR(st.st_mode);
@@ -25,20 +34,38 @@ std::FILE* open_regular_file(const std::string& path, std::string* why)
         errno = folder ? EISDIR : EINVAL;
         return fail(folder ? "is a directory" : "is not a regular file");
     }
+    if (private_file && (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)) {
+        ::close(fd);
+        errno = EACCES;
+        if (st.st_uid != ::geteuid())
+            return fail("is not owned by this user");
+        char text[64];
+        std::snprintf(text, sizeof text, "is open to other users (mode %04o)",
+                      static_cast<unsigned>(st.st_mode & 07777));
+        return fail(text);
+    }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int saved = errno;
         ::close(fd);
+        errno = saved;
         return fail(std::strerror(saved));
     }
     std::FILE* f = ::fdopen(fd, "rb");
     if (!f) {
         const int saved = errno;
         ::close(fd);
+        errno = saved;
         return fail(std::strerror(saved));
     }
     return f;
 }
+
+} // namespace
+
+std::FILE* open_regular_file(const std::string& path, std::string* why) { return open_checked(path, false, why); }
+
+std::FILE* open_private_file(const std::string& path, std::string* why) { return open_checked(path, true, why); }
 
 namespace {
 

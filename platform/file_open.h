@@ -8,6 +8,11 @@
 // set to the reason: the system's text, "is a directory" or "is not a regular file".
 std::FILE* open_regular_file(const std::string& path, std::string* why = nullptr);
 
+// The same for a file that holds a secret: only a regular file of this user that no other user
+// may read or write, never through a symbolic link at `path`. Further reasons: "is a symbolic
+// link", "is not owned by this user", "is open to other users (mode 0644)" with its mode.
+std::FILE* open_private_file(const std::string& path, std::string* why = nullptr);
+
 // True when `path`, with every symbolic link resolved, lies inside `folder` (also resolved). A
 // path whose last components do not exist yet is judged by its nearest existing ancestor, so
 // a file about to be created is accepted only when the folder it goes to is inside; a dangling

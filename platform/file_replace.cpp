@@ -167,7 +167,10 @@ bool file_replace_atomic(const std::string& path, const void* data, size_t size)
     return file_replace_atomic_mode(path, data, size, 0666);
 }
 
-bool file_replace_atomic_mode(const std::string& path, const void* data, size_t size, unsigned mode)
+namespace {
+
+// Writes the bytes to a fresh temporary file beside `path` and fsyncs it; its name in `temp`.
+bool write_temporary(const std::string& path, const void* data, size_t size, unsigned mode, std::string& temp)
 {
     if (path.empty() || path.back() == '/')
         return false;
@@ -177,8 +180,6 @@ bool file_replace_atomic_mode(const std::string& path, const void* data, size_t 
         errno = EILSEQ;
         return false;
     }
-
-    std::string temp;
     int fd = -1;
     for (unsigned attempt = 0; attempt < FILE_REPLACE_ATTEMPTS && fd < 0; ++attempt) {
         temp = file_replace_temp_name(path, attempt);
@@ -188,17 +189,52 @@ bool file_replace_atomic_mode(const std::string& path, const void* data, size_t 
     }
     if (fd < 0)
         return false;
-
     bool ok = (mode == 0666 || ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0) && write_all(fd, data, size) &&
               ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok) {
+        const int saved = errno;
+        ::unlink(temp.c_str());
+        errno = saved;
+    }
+    return ok;
+}
+
+// Gives `from` the name `to` when that is free; `from` is gone afterwards either way.
+bool rename_no_replace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    const bool linked = (errno == EINVAL || errno == ENOSYS) && ::link(from.c_str(), to.c_str()) == 0;
+    const int saved = errno;
+    ::unlink(from.c_str());
+    errno = saved;
+    return linked;
+}
+
+} // namespace
+
+bool file_replace_atomic_mode(const std::string& path, const void* data, size_t size, unsigned mode)
+{
+    std::string temp;
+    if (!write_temporary(path, data, size, mode, temp))
+        return false;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int saved = errno;
         ::unlink(temp.c_str());
         errno = saved;
         return false;
     }
+    file_replace_remove_stale(path);
+    return fsync_folder(folder_of(path));
+}
+
+bool file_create_new_mode(const std::string& path, const void* data, size_t size, unsigned mode)
+{
+    std::string temp;
+    if (!write_temporary(path, data, size, mode, temp) || !rename_no_replace(temp, path))
+        return false;
     file_replace_remove_stale(path);
     return fsync_folder(folder_of(path));
 }

@@ -18,6 +18,13 @@ bool file_replace_atomic(const std::string& path, const void* data, size_t size)
 // The same with the new file's mode set exactly (a 0600 file is never readable by others).
 bool file_replace_atomic_mode(const std::string& path, const void* data, size_t size, unsigned mode);
 
+// Creates the file at `path` with `size` bytes from `data` and mode `mode`, never replacing a file
+// that is there: the bytes go to a temporary file as above, which is fsynced and then given the
+// name only when it is free (one rename that never replaces; a hard link where the file system
+// lacks it). A reader thus sees no file or the whole one. False with errno EEXIST when something
+// has the name (it is left as it is), and no temporary file is left behind.
+bool file_create_new_mode(const std::string& path, const void* data, size_t size, unsigned mode);
+
 // After a successful replacement, the temporaries of `path` left by a replacement of a process that
 // no longer runs are removed (only names of the form below, only for this path). A program calls
 // this at start for the files it owns, so a write killed before its rename leaves nothing behind.

@@ -80,6 +80,32 @@ TEST(FileReplaceAtomic, CreatesAndReplacesWithoutLeftovers)
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
+// A new file is made whole with its mode; whatever already has the name (a file, a link, a
+// folder) is kept as it is, with EEXIST and no temporary file left.
+TEST(FileCreateNew, NeverReplacesWhatHasTheName)
+{
+    Folder dir;
+    const std::string target = (dir.path / "key").string();
+    ASSERT_TRUE(file_create_new_mode(target, "first", 5, 0600));
+    EXPECT_EQ(contents(target), "first");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    errno = 0;
+    EXPECT_FALSE(file_create_new_mode(target, "second", 6, 0600));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(contents(target), "first");
+    ASSERT_EQ(::symlink("nowhere", (dir.path / "link").c_str()), 0);
+    std::filesystem::create_directory(dir.path / "folder");
+    for (const char* name : {"link", "folder"}) {
+        errno = 0;
+        EXPECT_FALSE(file_create_new_mode((dir.path / name).string(), "x", 1, 0600)) << name;
+        EXPECT_EQ(errno, EEXIST) << name;
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"folder", "key", "link"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "link"));
+}
+
 TEST(FileReplaceAtomic, FailuresKeepTheOldFileAndRemoveTheTemporary)
 {
     Folder dir;

@@ -325,11 +325,17 @@ TEST_F(RunnerEndToEnd, InputScriptActionsAndExit)
 {
     const fs::path user = dir_ / "user_script";
     fs::create_directories(user);
-    std::ofstream(user / "run.txt") << "WAIT 10\nSCREENSHOT shot.png\nSAVE_STATE slot.bin\nDUMP_RAM ram.bin\nWAIT 2\nEXIT 7\n";
+    std::ofstream(user / "run.txt") << "WAIT 10\nSCREENSHOT shot.png\nSAVE_STATE slot.bin\nDUMP_RAM ram.bin\nWAIT 2\n"
+                                       "EXIT 7\nSAVE_STATE later.bin\n";
+    // What a killed earlier run's save left of a state the script names goes at start, also when
+    // this run never reaches that save.
+    const fs::path stale = user / "later.bin.tmp-4194304-0x7ffd1234-0";
+    std::ofstream(stale) << "half a state";
     RunResult r = run({"--input-script", (user / "run.txt").string(), image().string()},
                       {{"GENESIS_USER_DIR", user.string()}});
     EXPECT_EQ(r.exit_code, 7) << r.err;
-    EXPECT_NE(r.err.find("input_script: loaded 6 directives"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("input_script: loaded 7 directives"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(stale));
     EXPECT_NE(r.err.find("[input_script] exiting per script directive (code=7)"), std::string::npos) << r.err;
     const std::string png = read_file(user / "shot.png");
     ASSERT_GT(png.size(), 8u);

@@ -1018,8 +1018,8 @@ int runner_main(int argc, char** argv)
     if (!o.replay_report_path.empty() && !replay_restore_mods(o.replay_report_path.c_str()))
         return fail("[feedback-replay] cannot restore recorded mods\n", 1);
     input_script_reset();
-    if (!o.input_script_path.empty())
-        input_script_load(o.input_script_path);
+    if (!o.input_script_path.empty() && input_script_load(o.input_script_path))
+        input_script_remove_stale_states();
     {
         const size_t cut = image_path.find_last_of("/\\");
         const std::string symbols =
@@ -1137,7 +1137,11 @@ int runner_main(int argc, char** argv)
         presentation_settings.colour_model_active = colour_model_setup(screen, stderr);
     }
     bus_setup_sram_window(machine.bus, rom_image, IMAGE_SIZE);
-    sram_load(image_path, r.data_dir);
+    // A battery RAM path that no write could replace would lose every campaign saved this run.
+    if (!sram_load(image_path, r.data_dir)) {
+        SDL_Quit();
+        return 1;
+    }
     image.clear();
     image.shrink_to_fit();
 

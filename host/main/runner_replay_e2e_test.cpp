@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -345,6 +346,30 @@ TEST_F(RunnerReplay, DamagedReportsAreRefused)
     EXPECT_NE(no_user.err.find("Replay requires an isolated GENESIS_USER_DIR; use tools/replay_diagnostic\n"),
               std::string::npos)
         << no_user.err;
+}
+
+// A battery RAM path that no write could replace (a folder, a FIFO) stops the runner at start
+// with the path and exit code 1, before a frame runs; it is left as it was.
+TEST_F(RunnerReplay, ABatteryRamPathThatIsNotAFileStopsTheStart)
+{
+    for (const std::string kind : {"folder", "FIFO"}) {
+        const fs::path user = folder("srm_" + kind);
+        const fs::path srm = user / "replay.srm";
+        if (kind == "FIFO")
+            ASSERT_EQ(::mkfifo(srm.c_str(), 0600), 0);
+        else
+            fs::create_directory(srm);
+        RunResult r = run({"--max-frames", "60", image().string()}, user);
+        EXPECT_EQ(r.exit_code, 1) << kind << ": " << r.err;
+        const std::string what = kind == "FIFO" ? "is not a regular file" : "is a directory";
+        EXPECT_NE(r.err.find("[SRAM] refused " + srm.string() + ": it " + what +
+                             ", not a battery RAM file; no campaign save could be kept there\n"),
+                  std::string::npos)
+            << kind << ": " << r.err;
+        EXPECT_EQ(r.err.find("frames completed"), std::string::npos) << kind << ": " << r.err;
+        EXPECT_EQ(fs::is_directory(srm), kind == "folder");
+        EXPECT_EQ(fs::is_fifo(srm), kind == "FIFO");
+    }
 }
 
 TEST_F(RunnerReplay, RecordSwitchZeroWritesNoReport)

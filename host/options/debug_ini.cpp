@@ -1,8 +1,10 @@
 #include "host/options/debug_ini.h"
 
-#include <fstream>
+#include <cstdio>
+#include <sstream>
 
 #include "host/options/numbers.h"
+#include "platform/file_open.h"
 
 namespace {
 
@@ -54,8 +56,15 @@ DebugIni debug_ini_read(std::istream& in)
 
 DebugIni debug_ini_load(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Never waits on a FIFO or a device in the file's place.
+    std::FILE* f = open_regular_file(path);
+    if (!f)
         return DebugIni{};
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    std::fclose(f);
+    std::istringstream in(text);
     return debug_ini_read(in);
 }

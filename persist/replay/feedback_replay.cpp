@@ -12,6 +12,7 @@
 #include "persist/snapshot/rb_state.h"
 #include "persist/sram/sram.h"
 #include "persist/state/state_file.h"
+#include "platform/file_open.h"
 #include "runtime/evidence/evidence.h"
 
 namespace {
@@ -113,8 +114,8 @@ void close_playback()
 bool open_playback(const std::string& path)
 {
     close_playback();
-    rec.report = std::fopen(path.c_str(), "rb");
-    rec.sav = std::fopen((path + ".sav").c_str(), "rb");
+    rec.report = open_regular_file(path);
+    rec.sav = open_regular_file(path + ".sav");
     if (!rec.report || !rec.sav)
         return false;
     const int64_t rs = file_size(rec.report), ss = file_size(rec.sav);
@@ -446,7 +447,7 @@ bool replay_restore_mods(const char* report_path)
     if (!report_path)
         return true;
     rec.path = report_path;
-    std::FILE* f = std::fopen((rec.path + ".mods.txt").c_str(), "rb");
+    std::FILE* f = open_regular_file(rec.path + ".mods.txt");
     if (!f)
         return false;
     char buf[16] = {};
@@ -616,31 +617,16 @@ void replay_execution_checkpoint()
         fail_ring();
 }
 
-void replay_attach_loaded_state(const char* path)
+void replay_attach_loaded_state(const uint8_t* bytes, size_t size)
 {
     if (!rec.recording)
         return;
-    std::vector<uint8_t> bytes;
-    bool ok = !rec.pending;
-    if (ok) {
-        std::FILE* f = std::fopen(path, "rb");
-        ok = f != nullptr;
-        if (f) {
-            const int64_t size = file_size(f);
-            ok = size >= 1 && static_cast<uint64_t>(size) <= REPLAY_BLOB_MAX;
-            if (ok) {
-                bytes.resize(static_cast<size_t>(size));
-                ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-            }
-            std::fclose(f);
-        }
-    }
-    if (!ok) {
+    if (rec.pending || !bytes || size < 1 || size > REPLAY_BLOB_MAX) {
         replay_fail("cannot attach loaded state file");
         return;
     }
     if (replay_record_text("L\n", 2))
-        replay_record_blob(bytes.data(), bytes.size());
+        replay_record_blob(bytes, size);
 }
 
 void replay_note_saved_state()

@@ -71,8 +71,9 @@ bool replay_writer_thread(ReplayWriterRing* ring);
 // whole (its report and all its sidecars) or absent (no report; sidecars left without their
 // report are removed by the next rotation).
 bool replay_rotate_reports(const std::string& report);
-// Tests: called before each file operation of the rotation; false stops it there, as a kill would.
-extern bool (*replay_rotate_step_hook)();
+// Tests: called before each file operation of the rotation and of the new report's creation; false
+// stops it there, as a kill would.
+extern bool (*replay_file_step_hook)();
 
 uint32_t replay_fnv1a32(const void* data, size_t size, uint32_t h = 0x811C9DC5u);
 
@@ -109,7 +110,9 @@ bool replay_record_text(const char* line, size_t length);
 bool replay_record_blob(const void* bytes, size_t length);
 int replay_frame_inputs(ReplayFrameInput& frame);
 void replay_execution_checkpoint();
-void replay_attach_loaded_state(const char* path);
+// A save state was loaded between executions: records "L" and the bytes that were loaded (1 byte
+// to 8 MiB) as an attachment.
+void replay_attach_loaded_state(const uint8_t* bytes, size_t size);
 // A save state was written between executions: records "W", which a playback repeats so that a
 // later load of the same file finds the save made in its own session.
 void replay_note_saved_state();

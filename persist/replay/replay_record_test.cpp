@@ -1,11 +1,13 @@
 #include <pthread.h>
 
+#include <csignal>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "persist/replay/replay_test_kit.h"
@@ -260,11 +262,11 @@ TEST_F(ReplayFixture, LoadedStateAttachmentFollowsEarlierAttachments)
     reset_machine();
     testing::internal::CaptureStderr();
     ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
-    const std::string state = user + "/slot.state";
-    spit(state, "first-state");
-    replay_attach_loaded_state(state.c_str());
-    spit(state, "second");
-    replay_attach_loaded_state(state.c_str());
+    auto attach = [](const std::string& bytes) {
+        replay_attach_loaded_state(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    attach("first-state");
+    attach("second");
     replay_note_sram_flush();
     replay_end();
     testing::internal::GetCapturedStderr();
@@ -284,37 +286,36 @@ TEST_F(ReplayFixture, LoadedStateAttachmentFollowsEarlierAttachments)
 
 TEST_F(ReplayFixture, AttachmentRefusals)
 {
+    const uint8_t one = 'x';
+    std::vector<uint8_t> big(REPLAY_BLOB_MAX + 1);
     const struct {
         const char* what;
         bool inside;
-        bool missing;
+        const uint8_t* bytes;
+        size_t size;
         const char* message;
     } cases[] = {
-        {"load inside an execution", true, false, "cannot attach loaded state file"},
-        {"unreadable file", false, true, "cannot attach loaded state file"},
+        {"load inside an execution", true, &one, 1, "cannot attach loaded state file"},
+        {"no bytes", false, &one, 0, "cannot attach loaded state file"},
+        {"over 8 MiB", false, big.data(), big.size(), "cannot attach loaded state file"},
     };
     for (const auto& c : cases) {
         fs::remove_all(user + "/logs");
         testing::internal::CaptureStderr();
         ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
-        const std::string state = user + "/s.state";
-        spit(state, "x");
-        if (c.missing)
-            fs::remove(state);
         ReplayFrameInput in = input_for(0);
         if (c.inside)
             replay_frame_inputs(in);
-        replay_attach_loaded_state(state.c_str());
+        replay_attach_loaded_state(c.bytes, c.size);
         replay_end();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.message), std::string::npos) << c.what;
         EXPECT_TRUE(replay_failed()) << c.what;
     }
-    // An attachment over 8 MiB.
+    // A blob over 8 MiB.
     fs::remove_all(user + "/logs");
     testing::internal::CaptureStderr();
     replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram);
-    std::vector<uint8_t> big(REPLAY_BLOB_MAX + 1);
     EXPECT_FALSE(replay_record_blob(big.data(), big.size()));
     replay_end();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("bounded state attachment limit reached"), std::string::npos);
@@ -385,7 +386,7 @@ TEST(ReplayRotation, AKillAtAnyPointLeavesEveryGenerationWholeOrAbsent)
         }
     };
     static int steps_left;
-    replay_rotate_step_hook = [] { return steps_left-- > 0; };
+    replay_file_step_hook = [] { return steps_left-- > 0; };
     int kill = 0;
     for (bool done = false; !done; ++kill) {
         set_up();
@@ -400,9 +401,63 @@ TEST(ReplayRotation, AKillAtAnyPointLeavesEveryGenerationWholeOrAbsent)
         }
         ASSERT_LT(kill, 100);
     }
-    replay_rotate_step_hook = nullptr;
+    replay_file_step_hook = nullptr;
     EXPECT_GT(kill, 10) << "every step was tried";
     fs::remove_all(tmpl);
+}
+
+// A run killed at any file operation of its report's start (the rotation, then the new report and
+// its sidecars): the next start keeps only whole generations, each report with its header and
+// every sidecar, and the run before is never lost.
+TEST_F(ReplayFixture, ARunKilledWhileItsReportBeginsLeavesNoPartialGeneration)
+{
+    static int steps_left;
+    // The run before: one whole generation, copied back before every killed run.
+    testing::internal::CaptureStderr();
+    record(1);
+    testing::internal::GetCapturedStderr();
+    const std::string earlier_run = user + "/earlier";
+    fs::copy(user + "/logs", earlier_run);
+    int kill = 0;
+    for (bool killed = true; killed; ++kill) {
+        ASSERT_LT(kill, 100);
+        fs::remove_all(user + "/logs");
+        fs::copy(earlier_run, user + "/logs");
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::fclose(stderr);
+            steps_left = kill;
+            replay_file_step_hook = [] {
+                if (steps_left-- == 0)
+                    ::raise(SIGKILL);
+                return true;
+            };
+            record(2);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "kill " << kill;
+        // The next start rotates from whatever the kill left.
+        ASSERT_TRUE(replay_rotate_reports(report)) << "kill " << kill;
+        int earlier = 0;
+        for (const std::string gen : {".previous-1", ".previous-2"}) {
+            const std::string base = report + gen;
+            if (!fs::exists(base))
+                continue;
+            const std::string text = slurp(base);
+            EXPECT_EQ(text.rfind("GENESISREPLAY 1\n", 0), 0u) << "kill " << kill << ": " << base;
+            for (const char* s : {".sav", ".config.ini", ".mods.txt"}) {
+                EXPECT_TRUE(fs::exists(base + s)) << "kill " << kill << ": " << base << " kept without " << s;
+            }
+            earlier += text.find("\nE 1\n") != std::string::npos;
+        }
+        EXPECT_EQ(earlier, 1) << "kill " << kill << ": the run before is kept once";
+    }
+    EXPECT_GT(kill, 10) << "every step was tried";
 }
 
 TEST_F(ReplayFixture, ForeignFileAtTheReportNameIsNeverMoved)

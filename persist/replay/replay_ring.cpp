@@ -11,6 +11,8 @@
 #include <new>
 
 #include "persist/replay/feedback_replay.h"
+#include "platform/file_open.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -78,6 +80,16 @@ uint32_t release_consumed(const ReplayWriterRing* r, uint32_t from, uint32_t to)
     return (to - static_cast<uint32_t>(in_page)) & MASK;
 }
 
+} // namespace
+
+bool (*replay_file_step_hook)() = nullptr;
+
+namespace {
+
+// One file operation of the rotation or of a new report; the test hook can stop before any of
+// them, as a kill would.
+bool file_step() { return !replay_file_step_hook || replay_file_step_hook(); }
+
 const char* const SIDECARS[5] = {"", ".sav", ".config.ini", ".mods.toml", ".mods.txt"};
 
 bool write_file(const std::string& path, const char* text)
@@ -113,6 +125,41 @@ std::string field(const std::vector<uint8_t>& block, size_t at, size_t cap)
     return std::string(p, strnlen(p, cap));
 }
 
+// The new generation: the sidecars first, then the report with its header under a temporary name,
+// renamed into place last. A kill at any point leaves the generation whole or sidecars without
+// their report, which the next rotation removes.
+bool create_generation(const std::string& path, const std::string& header, const std::string& config,
+                       const std::string& mods, Output& out)
+{
+    if (!file_step())
+        return false;
+    out.sav = std::fopen((path + ".sav").c_str(), "wb");
+    out.sav_offset = 0;
+    if (!out.sav)
+        return false;
+    std::setvbuf(out.sav, nullptr, _IOFBF, 65536);
+    if (!file_step() || !write_file(path + ".config.ini", config.c_str()) || !file_step() ||
+        !write_file(path + ".mods.txt", mods.c_str()) || !file_step())
+        return false;
+    std::string temp;
+    for (unsigned attempt = 0; attempt < FILE_REPLACE_ATTEMPTS && !out.report; ++attempt) {
+        temp = file_replace_temp_name(path, attempt);
+        out.report = std::fopen(temp.c_str(), "wbx");
+        if (!out.report && errno != EEXIST)
+            return false;
+    }
+    if (!out.report)
+        return false;
+    std::setvbuf(out.report, nullptr, _IOFBF, 65536);
+    const bool written = std::fwrite(header.data(), 1, header.size(), out.report) == header.size() &&
+                         std::fflush(out.report) == 0;
+    if (!written || !file_step() || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool handle(ReplayWriterRing* r, const ReplayRecordHeader& h, uint32_t body, Output& out)
 {
     switch (h.kind) {
@@ -126,17 +173,10 @@ bool handle(ReplayWriterRing* r, const ReplayRecordHeader& h, uint32_t body, Out
         std::string header = field(block, REPLAY_OPEN_PATH, REPLAY_OPEN_HEADER);
         std::string config = field(block, REPLAY_OPEN_PATH + REPLAY_OPEN_HEADER, REPLAY_OPEN_CONFIG);
         std::string mods = field(block, REPLAY_OPEN_PATH + REPLAY_OPEN_HEADER + REPLAY_OPEN_CONFIG, REPLAY_OPEN_MODS);
-        if (!out.close() || !replay_rotate_reports(path))
+        if (!out.close())
             return false;
-        out.report = std::fopen(path.c_str(), "wb");
-        out.sav = std::fopen((path + ".sav").c_str(), "wb");
-        out.sav_offset = 0;
-        if (!out.report || !out.sav)
-            return false;
-        std::setvbuf(out.report, nullptr, _IOFBF, 65536);
-        std::setvbuf(out.sav, nullptr, _IOFBF, 65536);
-        return std::fwrite(header.data(), 1, header.size(), out.report) == header.size() &&
-               write_file(path + ".config.ini", config.c_str()) && write_file(path + ".mods.txt", mods.c_str());
+        file_replace_remove_stale(path); // the temporary report of a run killed while it began
+        return replay_rotate_reports(path) && create_generation(path, header, config, mods, out);
     }
     case REPLAY_ATTACH: {
         if (!out.report || !out.sav)
@@ -339,26 +379,17 @@ bool replay_writer_thread(ReplayWriterRing* r)
     return r->error.load() != 0;
 }
 
-bool (*replay_rotate_step_hook)() = nullptr;
-
 namespace {
-
-// One file operation of the rotation; the test hook can stop the rotation before any of them, as
-// a kill would.
-bool rotate_step()
-{
-    return !replay_rotate_step_hook || replay_rotate_step_hook();
-}
 
 bool remove_file(const std::string& name)
 {
-    return rotate_step() && (std::remove(name.c_str()) == 0 || errno == ENOENT);
+    return file_step() && (std::remove(name.c_str()) == 0 || errno == ENOENT);
 }
 
 // Gives `from`'s file the name `to` as well; a missing `from` is no error.
 bool link_older(const std::string& from, const std::string& to)
 {
-    if (!rotate_step())
+    if (!file_step())
         return false;
     if (::link(from.c_str(), to.c_str()) == 0 || errno == ENOENT)
         return true;
@@ -375,7 +406,7 @@ bool replay_rotate_reports(const std::string& report)
     auto name = [&](int gen) { return gen == 0 ? report : report + ".previous-" + std::to_string(gen); };
     bool present[3] = {};
     for (int gen = 2; gen >= 0; --gen) {
-        std::FILE* f = std::fopen(name(gen).c_str(), "rb");
+        std::FILE* f = open_regular_file(name(gen)); // a FIFO there is not waited on, and not moved
         if (!f) {
             if (errno == ENOENT)
                 continue;
@@ -405,7 +436,7 @@ bool replay_rotate_reports(const std::string& report)
             for (size_t k = 1; k < std::size(SIDECARS); ++k)
                 if (!link_older(from + SIDECARS[k], to + SIDECARS[k]))
                     return false;
-            if (!rotate_step() || std::rename(from.c_str(), to.c_str()) != 0)
+            if (!file_step() || std::rename(from.c_str(), to.c_str()) != 0)
                 return false;
         }
         for (size_t k = 1; k < std::size(SIDECARS); ++k)

@@ -10,6 +10,7 @@
 
 #include "persist/state/user_folder.h"
 #include "platform/file_open.h"
+#include "platform/file_replace.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/diag/crash_log.h"
@@ -163,6 +164,17 @@ bool input_script_screenshot_ahead()
             return true;
     return false;
 }
+void input_script_remove_stale_states()
+{
+    const std::string& folder = persist_user_prefix();
+    for (const Directive& d : st.directives) {
+        std::string resolved;
+        if (d.kind == IS_SAVE_STATE && persist_resolve_path(d.path, &resolved) &&
+            path_resolves_inside(resolved, folder.empty() ? std::string(".") : folder))
+            file_replace_remove_stale(resolved);
+    }
+}
+
 int input_script_count() { return static_cast<int>(st.directives.size()); }
 uint8_t input_script_forced(int p) { return p >= 0 && p < 6 && st.active ? st.forced[p] : 0; }
 bool input_script_scripted(int p) { return p >= 0 && p < 6 && st.active && st.scripted[p]; }

@@ -162,6 +162,38 @@ TEST_F(Script, FileDirectivesDoNotLeaveTheUserFolderThroughLinks)
     std::filesystem::remove_all(dir);
 }
 
+// What saves killed before their rename left of the script's own state files is removed at
+// start: stale temporaries (of processes that no longer run) of the SAVE_STATE names only.
+TEST_F(Script, StaleTemporariesOfTheScriptsStatesAreRemovedAtStart)
+{
+    char tmpl[] = "/tmp/korv-script-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    ASSERT_EQ(mkdir((dir + "/user").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/user/in").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/outside").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((dir + "/outside").c_str(), (dir + "/user/out").c_str()), 0);
+    persist_set_user_prefix(dir + "/user/");
+    const std::string dead = ".tmp-4194304-0x7ffd1234-0";
+    const std::string live = ".tmp-" + std::to_string(getpid()) + "-0x7ffd1234-0";
+    const struct {
+        std::string file;
+        bool removed;
+    } cases[] = {
+        {"user/a.bin" + dead, true},      {"user/in/b.bin" + dead, true}, {"user/a.bin" + live, false},
+        {"user/c.bin" + dead, false},     {"user/ram.bin" + dead, false}, {"outside/o.bin" + dead, false},
+        {"user/a.bin.tmp-half", false},
+    };
+    for (const auto& c : cases)
+        std::ofstream(dir + "/" + c.file) << "half a state";
+    ASSERT_TRUE(load("SAVE_STATE a.bin\nWAIT 5\nSAVE_STATE in/b.bin\nLOAD_STATE c.bin\nDUMP_RAM ram.bin\n"
+                     "SAVE_STATE out/o.bin\n"));
+    input_script_remove_stale_states();
+    for (const auto& c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir + "/" + c.file), !c.removed) << c.file;
+    persist_set_user_prefix("");
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(Script, LoadingStopsAtTheFirstBadLineAndRefusesOverLongLines)
 {
     EXPECT_TRUE(load("# comments\n\n   # more\n\v\n\f\n"));

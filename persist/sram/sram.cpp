@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -139,11 +140,11 @@ bool sram_flush_sync()
     return true;
 }
 
-void sram_load(const std::string& image_path, const std::string& user_prefix)
+bool sram_load(const std::string& image_path, const std::string& user_prefix)
 {
     const uint64_t size = battery_size();
     if (size == 0)
-        return;
+        return true;
     sram_state.file_ready = true;
     sram_state.path = sram_file_path(user_prefix, image_path);
     const char* path = sram_state.path.c_str();
@@ -152,12 +153,15 @@ void sram_load(const std::string& image_path, const std::string& user_prefix)
     file_replace_remove_stale(sram_state.path);
     std::string why;
     std::FILE* f = open_regular_file(sram_state.path, &why);
-    const bool not_a_file = !f && (why == "is a directory" || why == "is not a regular file");
-    if (not_a_file) {
-        // A folder or a FIFO in the file's place: never waited on, and no write could replace it.
-        std::fprintf(stderr, "[SRAM] IGNORING %s \u2014 it %s, not a save file; battery RAM is not saved this run\n",
+    if (!f && errno != ENOENT) {
+        // A folder, a FIFO or a file that cannot be read in the file's place: never waited on,
+        // and every write of the run would be lost, so the run does not start.
+        if (why != "is a directory" && why != "is not a regular file")
+            why = "cannot be read (" + why + ")";
+        std::fprintf(stderr, "[SRAM] refused %s: it %s, not a battery RAM file; no campaign save could be kept there\n",
                      path, why.c_str());
         sram_state.file_ready = false;
+        return false;
     } else if (f) {
         struct stat st {};
         const int64_t file_size = ::fstat(::fileno(f), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -222,6 +226,7 @@ void sram_load(const std::string& image_path, const std::string& user_prefix)
     sram_state.last_hash = sram_hash();
     sram_state.dirty = false;
     sram_writer_create();
+    return true;
 }
 
 void sram_frame_begin() { sram_async_poll(); }

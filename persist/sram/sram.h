@@ -42,8 +42,9 @@ extern SramAutosaveState sram_state;
 std::string sram_file_path(const std::string& user_prefix, const std::string& image_path);
 
 // Start-up: nothing without battery RAM; else reads the file when its size matches, seeds the
-// hash and makes the writer.
-void sram_load(const std::string& image_path, const std::string& user_prefix);
+// hash and makes the writer. False, with a message, when something that is not a readable
+// regular file has the file's name: no write could keep the battery RAM there.
+bool sram_load(const std::string& image_path, const std::string& user_prefix);
 // FNV-1a 64 over the battery RAM; the offset basis alone without battery RAM.
 uint64_t sram_hash();
 // Destroys and re-creates the asynchronous writer (none without a path or battery RAM).

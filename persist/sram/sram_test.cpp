@@ -222,9 +222,9 @@ TEST_F(Sram, WrittenOnlyAfterThirtyQuietTicks)
     }
 }
 
-// A folder or a FIFO in the file's place is named for what it is, never waited on, and nothing
-// is written over it. A temporary file that a killed write left behind is removed at load.
-TEST_F(Sram, NotAFileInItsPlaceIsNamedAndLeftAlone)
+// A folder or a FIFO in the file's place is named for what it is, never waited on, and refuses
+// the start: no write of the run could keep the battery RAM there. Nothing is written over it.
+TEST_F(Sram, NotAFileInItsPlaceRefusesTheStart)
 {
     for (const char* kind : {"a directory", "a FIFO"}) {
         std::filesystem::remove_all(file);
@@ -234,20 +234,28 @@ TEST_F(Sram, NotAFileInItsPlaceIsNamedAndLeftAlone)
             std::filesystem::create_directory(file);
         sram_reset_state();
         testing::internal::CaptureStderr();
-        load();
+        EXPECT_FALSE(sram_load("/somewhere/else/kv-tr.md", prefix)) << kind;
         const std::string what = std::string(kind) == "a FIFO" ? "is not a regular file" : "is a directory";
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "[SRAM] IGNORING " + file.string() + " \u2014 it " + what +
-                      ", not a save file; battery RAM is not saved this run\n")
+                  "[SRAM] refused " + file.string() + ": it " + what +
+                      ", not a battery RAM file; no campaign save could be kept there\n")
             << kind;
         EXPECT_FALSE(sram_state.loaded_at_start);
         machine.bus.sram[0] ^= 1;
-        for (int i = 0; i < 40; ++i)
-            pass();
         testing::internal::CaptureStderr();
         sram_shutdown(false);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << kind;
+        EXPECT_EQ(std::filesystem::is_fifo(file), std::string(kind) == "a FIFO");
     }
+    // A missing file, and a file of the right size, start the run.
+    std::filesystem::remove_all(file);
+    sram_reset_state();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(sram_load("/somewhere/else/kv-tr.md", prefix));
+    std::ofstream(file, std::ios::binary) << std::string(SRAM_BYTES, 'x');
+    sram_reset_state();
+    EXPECT_TRUE(sram_load("/somewhere/else/kv-tr.md", prefix));
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(Sram, StaleTemporaryFilesAreRemovedAtLoad)

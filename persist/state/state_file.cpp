@@ -66,6 +66,7 @@ struct FileLayout {
     uint32_t fingerprint = 0;
     uint32_t mode = 0;
     Payload sched, exec, port;
+    std::string key_refusal; // why the installation key was not used, when it is there but refused
 };
 
 template <class T>
@@ -98,7 +99,7 @@ bool parse_layout(const std::vector<uint8_t>& bytes, FileLayout& out)
             return false;
         // Nothing of the block is read before its seal checks.
         left -= STATE_SEAL_BYTES;
-        out.sealed = state_seal_check(bytes.data(), bytes.size() - STATE_SEAL_BYTES, p + left);
+        out.sealed = state_seal_check(bytes.data(), bytes.size() - STATE_SEAL_BYTES, p + left, &out.key_refusal);
         if (!out.sealed) {
             out.native = true;
             return true;
@@ -171,6 +172,10 @@ const char* native_refusal(const FileLayout& layout, std::string& message, const
                       "in the process that saved it (load it there and save it again)\n",
                       path.c_str());
         return refuse_with("saved by an older runner");
+    }
+    if (!layout.sealed && !layout.key_refusal.empty()) {
+        message = "[LOAD] refused " + path + ": " + layout.key_refusal + "\n";
+        return "installation key refused";
     }
     if (!layout.sealed) {
         std::snprintf(text, sizeof text,
@@ -544,7 +549,7 @@ int state_load(const std::string& name)
     if (state_load_hooks.audio_reset)
         state_load_hooks.audio_reset();
     if (state_load_hooks.replay_attach_loaded_state)
-        state_load_hooks.replay_attach_loaded_state(path.c_str());
+        state_load_hooks.replay_attach_loaded_state(bytes.data(), bytes.size());
     return 1;
 }
 

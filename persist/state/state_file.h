@@ -1,5 +1,7 @@
 #pragma once
 // Save-state files "GROWNS3": the machine at one moment, kept on disk.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 constexpr char STATE_FILE_MAGIC[8] = {'G', 'R', 'O', 'W', 'N', 'S', '3', '\0'};
@@ -20,7 +22,8 @@ std::string state_probe(const std::string& path);
 struct StateLoadHooks {
     void (*rewind_reset)() = nullptr;
     void (*audio_reset)() = nullptr;
-    void (*replay_attach_loaded_state)(const char* path) = nullptr;
+    // The file's bytes as they were loaded.
+    void (*replay_attach_loaded_state)(const uint8_t* bytes, size_t size) = nullptr;
 };
 extern StateLoadHooks state_load_hooks;
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sodium.h>
@@ -407,6 +408,151 @@ TEST_F(StateFile, TheInstallationKeyIsPrivate)
         << err;
     struct stat none {};
     EXPECT_NE(stat((dir + "/c.bin").c_str(), &none), 0);
+}
+
+// The feedback replay attaches the bytes that were loaded, whatever is at the path by then (another
+// file moved there, or a FIFO that a second open would wait on).
+TEST_F(StateFile, TheReplayAttachesTheBytesThatWereLoaded)
+{
+    ASSERT_EQ(state_save("s.bin"), 1);
+    const std::string path = dir + "/s.bin";
+    const std::vector<uint8_t> saved = read_file(path);
+    static std::function<void()> after_load;
+    static std::vector<uint8_t> attached;
+    state_load_hooks.audio_reset = [] { after_load(); };
+    state_load_hooks.replay_attach_loaded_state = [](const uint8_t* bytes, size_t size) {
+        attached.assign(bytes, bytes + size);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> swap;
+    };
+    const Case cases[] = {
+        {"another file", [&] {
+             write_file(path + ".other", std::vector<uint8_t>(saved.size(), 0x5A));
+             ASSERT_EQ(rename((path + ".other").c_str(), path.c_str()), 0);
+         }},
+        {"a FIFO", [&] {
+             ASSERT_EQ(unlink(path.c_str()), 0);
+             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        unlink(path.c_str());
+        write_file(path, saved);
+        after_load = c.swap;
+        attached.clear();
+        EXPECT_EQ(state_load("s.bin"), 1) << c.what;
+        EXPECT_TRUE(attached == saved) << c.what << ": " << attached.size() << " bytes attached";
+    }
+    state_load_hooks.audio_reset = nullptr;
+    state_load_hooks.replay_attach_loaded_state = nullptr;
+}
+
+// First saves of several runners at once on a fresh folder: each one seals with the key that
+// stays, so every state resumes in a later process.
+TEST_F(StateFile, RunnersMakingTheKeyAtOnceAllKeepTheirSaves)
+{
+    constexpr int ROUNDS = 6, RUNNERS = 16;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const std::string folder = dir + "/round-" + std::to_string(round);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        persist_set_user_prefix(folder + "/");
+        state_seal_forget();
+        // The runners wait on one pipe and start together when it is closed.
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        std::fflush(nullptr);
+        std::vector<pid_t> runners;
+        for (int n = 0; n < RUNNERS; ++n) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(gate[1]);
+                char c;
+                (void)!::read(gate[0], &c, 1);
+                std::fclose(stderr);
+                _exit(state_save("s" + std::to_string(n) + ".bin") == 1 ? 0 : 1);
+            }
+            runners.push_back(child);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (pid_t child : runners) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        for (int n = 0; n < RUNNERS; ++n) {
+            state_session_forget();
+            state_seal_forget();
+            testing::internal::CaptureStderr();
+            const int loaded = state_load("s" + std::to_string(n) + ".bin");
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(loaded, 1) << "round " << round << ", runner " << n << ": " << err;
+        }
+    }
+}
+
+// A key file that is not a private regular file of this user is never used: the save and the
+// load are refused with the key's path and the reason, and the machine stays as it was.
+TEST_F(StateFile, AKeyThatIsNotPrivateIsRefused)
+{
+    ASSERT_EQ(state_save("good.bin"), 1);
+    const std::string key = dir + "/save_state.key";
+    const std::string elsewhere = dir + "/elsewhere.key";
+    ASSERT_EQ(rename(key.c_str(), elsewhere.c_str()), 0);
+    struct Case {
+        const char* what;
+        const char* reason;
+        std::function<void()> make;
+    };
+    auto copy = [&](mode_t mode) {
+        write_file(key, read_file(elsewhere));
+        ASSERT_EQ(chmod(key.c_str(), mode), 0);
+    };
+    const Case cases[] = {
+        {"a link to the key", "is a symbolic link", [&] { ASSERT_EQ(symlink(elsewhere.c_str(), key.c_str()), 0); }},
+        {"readable by all", "is open to other users (mode 0644)", [&] { copy(0644); }},
+        {"readable by the group", "is open to other users (mode 0640)", [&] { copy(0640); }},
+        {"writable by others", "is open to other users (mode 0602)", [&] { copy(0602); }},
+        {"another user's", "is not owned by this user",
+         [&] {
+             copy(0600);
+             ASSERT_EQ(chown(key.c_str(), getuid() + 1, static_cast<gid_t>(-1)), 0);
+         }},
+        {"a folder", "is a directory", [&] { ASSERT_EQ(mkdir(key.c_str(), 0700), 0); }},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "another user's" && geteuid() != 0)
+            continue; // only the superuser can give a file away
+        unlink(key.c_str());
+        rmdir(key.c_str());
+        c.make();
+        state_seal_forget();
+        state_session_forget();
+        const std::string expected = "the installation key " + key + " " + c.reason;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(state_save("new.bin"), 0) << c.what;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("[SAVE] failed while writing " + dir + "/new.bin: " + expected), std::string::npos)
+            << c.what << ": " << err;
+        EXPECT_NE(access((dir + "/new.bin").c_str(), F_OK), 0) << c.what;
+        const SnapshotDigest before = digest();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(state_load("good.bin"), 0) << c.what;
+        err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("[LOAD] refused " + dir + "/good.bin: " + expected), std::string::npos)
+            << c.what << ": " << err;
+        EXPECT_TRUE(same(digest(), before)) << c.what;
+        EXPECT_EQ(state_probe("good.bin"), "installation key refused") << c.what;
+    }
+    // The key itself, private again, resumes the state.
+    unlink(key.c_str());
+    rmdir(key.c_str());
+    ASSERT_EQ(rename(elsewhere.c_str(), key.c_str()), 0);
+    state_seal_forget();
+    EXPECT_EQ(state_load("good.bin"), 1);
 }
 
 // Every single-bit change and every cut of a native block, loaded in processes other than the

@@ -21,9 +21,11 @@ struct Key {
 
 enum class Read { ok, missing, bad };
 
+// Only a private regular file of this user is taken: a key that others can read or replace
+// would let them seal files that resume here.
 Read read_key(const std::string& path, uint8_t out[STATE_SEAL_KEY_BYTES], std::string* why)
 {
-    std::FILE* f = open_regular_file(path, why);
+    std::FILE* f = open_private_file(path, why);
     if (!f)
         return errno == ENOENT ? Read::missing : Read::bad;
     uint8_t buf[STATE_SEAL_KEY_BYTES + 1];
@@ -52,24 +54,37 @@ const uint8_t* key(bool create, std::string* message)
     }
     std::string why;
     uint8_t bytes[STATE_SEAL_KEY_BYTES];
-    const Read r = read_key(path, bytes, &why);
-    if (r == Read::bad) {
-        if (message)
-            *message = "the installation key " + path + " " + why + " (remove it to make a new one; older save "
-                       "states then no longer resume)";
-        return nullptr;
-    }
+    Read r = read_key(path, bytes, &why);
     if (r == Read::missing) {
         if (!create)
             return nullptr;
         crypto_auth_keygen(bytes);
-        if (!file_replace_atomic_mode(path, bytes, sizeof bytes, 0600)) {
+        // Another process may make the key at the same moment: the first one made is kept and
+        // every other process reads and uses it.
+        if (file_create_new_mode(path, bytes, sizeof bytes, 0600)) {
+            std::fprintf(stderr, "[SAVE] made the installation key %s\n", path.c_str());
+            r = Read::ok;
+        } else if (errno == EEXIST) {
+            r = read_key(path, bytes, &why);
+        } else {
             if (message)
                 *message = "the installation key " + path + " could not be written: " + std::strerror(errno);
             sodium_memzero(bytes, sizeof bytes);
             return nullptr;
         }
-        std::fprintf(stderr, "[SAVE] made the installation key %s\n", path.c_str());
+    }
+    if (r != Read::ok) {
+        if (message) {
+            if (why == "is not 32 bytes long")
+                *message = "the installation key " + path + " " + why + " (remove it to make a new one; older save "
+                           "states then no longer resume)";
+            else
+                *message = "the installation key " + path + " " + why + "; only a private file of this user is "
+                           "used (make it one, or remove it to make a new key; older save states then no longer "
+                           "resume)";
+        }
+        sodium_memzero(bytes, sizeof bytes);
+        return nullptr;
     }
     held.path = path;
     std::memcpy(held.bytes, bytes, sizeof bytes);
@@ -90,9 +105,9 @@ bool state_seal_make(const uint8_t* data, size_t size, uint8_t seal[STATE_SEAL_B
     return true;
 }
 
-bool state_seal_check(const uint8_t* data, size_t size, const uint8_t seal[STATE_SEAL_BYTES])
+bool state_seal_check(const uint8_t* data, size_t size, const uint8_t seal[STATE_SEAL_BYTES], std::string* refusal)
 {
-    const uint8_t* k = key(false, nullptr);
+    const uint8_t* k = key(false, refusal);
     return k && crypto_auth_verify(seal, data, size, k) == 0;
 }
 

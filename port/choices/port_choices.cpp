@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/env.h"
+#include "platform/file_open.h"
 #include "platform/file_replace.h"
 
 namespace {
@@ -71,9 +72,14 @@ void port_ini_load()
     std::string path = port_user_path(FILE_NAME);
     if (path.empty())
         return;
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f)
+    // Never waits on a FIFO or a device in the file's place.
+    std::string why;
+    FILE* f = open_regular_file(path, &why);
+    if (!f) {
+        if (why == "is a directory" || why == "is not a regular file")
+            std::fprintf(stderr, "[KVS] ignoring %s: it %s\n", path.c_str(), why.c_str());
         return;
+    }
     char line[128];
     while (std::fgets(line, sizeof line, f)) {
         if (line[0] == '#')

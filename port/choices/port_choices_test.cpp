@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -146,6 +147,31 @@ TEST_F(PortChoicesTest, MissingFileGivesNoChoicesAndUnwritablePathIsReported)
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, "[KVS] cannot write " + dir_ + "/missing/folder/kv-port.ini\n");
     EXPECT_STREQ(port_ini_get("hd_map"), "off") << "the choice stays in memory";
+}
+
+// A FIFO or a folder in the file's place is named and never waited on; the choices stay the
+// defaults and the next choice made replaces it with the file.
+TEST_F(PortChoicesTest, NotAFileInItsPlaceIsNamedAndNeverWaitedOn)
+{
+    for (const std::string kind : {"FIFO", "folder"}) {
+        std::filesystem::remove_all(path());
+        if (kind == "FIFO")
+            ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory(path());
+        port_ini_reset();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(port_ini_get("hd_map"), nullptr) << kind;
+        const std::string what = kind == "FIFO" ? "is not a regular file" : "is a directory";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[KVS] ignoring " + path() + ": it " + what + "\n") << kind;
+    }
+    std::filesystem::remove_all(path());
+    ::mkfifo(path().c_str(), 0600);
+    port_ini_reset();
+    testing::internal::CaptureStderr();
+    port_ini_set("hd_map", "on");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read(), "# Korvantis port: choices kept between launches\nhd_map = on\n");
 }
 
 TEST_F(PortChoicesTest, PathFollowsTheUserFolder)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_open.h"
 #include "platform/file_replace.h"
 #include "port/choices/port_choices.h"
 #include "runtime/cpu/bus_access.h"
@@ -138,9 +139,14 @@ void map_start_file_load()
     std::string path = port_user_path(MAP_START_FILE);
     if (path.empty())
         return;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    // Never waits on a FIFO or a device in the file's place.
+    std::string why;
+    FILE* f = open_regular_file(path, &why);
+    if (!f) {
+        if (why == "is a directory" || why == "is not a regular file")
+            std::fprintf(stderr, "[KVS] Restart: %s ignored (it %s)\n", path.c_str(), why.c_str());
         return;
+    }
     std::vector<uint8_t> data(MAP_START_FILE_SIZE + 1);
     size_t n = std::fread(data.data(), 1, data.size(), f);
     std::fclose(f);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "port/hook/port_game_hook.h"
@@ -250,6 +251,7 @@ TEST_F(MapStartTest, BadFilesAreRefusedAndChangeNothing)
         const char* what;
         std::string bytes;
         const char* reason;
+        enum { file, fifo, folder } kind = file;
     };
     std::string bad_magic = good;
     bad_magic[7] = '2';
@@ -264,12 +266,21 @@ TEST_F(MapStartTest, BadFilesAreRefusedAndChangeNothing)
         {"tiny", "KVM", "not a map-start file"},
         {"valid byte", bad_record, "damaged record"},
         {"unused bytes", bad_unused, "damaged record"},
+        // Never waited on.
+        {"FIFO", "", "it is not a regular file", Case::fifo},
+        {"folder", "", "it is a directory", Case::folder},
     };
     for (const Case& c : cases) {
         map_start_reset();
         map_start_state.records[1].bytes[MS_VALID] = 1;
         map_start_state.records[1].bytes[MS_MAP] = 4;
-        std::ofstream(path(), std::ios::binary) << c.bytes;
+        std::filesystem::remove_all(path());
+        if (c.kind == Case::fifo)
+            ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+        else if (c.kind == Case::folder)
+            std::filesystem::create_directory(path());
+        else
+            std::ofstream(path(), std::ios::binary) << c.bytes;
         testing::internal::CaptureStderr();
         map_start_file_load();
         std::string log = testing::internal::GetCapturedStderr();
@@ -278,6 +289,7 @@ TEST_F(MapStartTest, BadFilesAreRefusedAndChangeNothing)
         EXPECT_EQ(map_start_state.records[0].bytes[MS_VALID], 0) << c.what;
     }
     map_start_reset();
+    std::filesystem::remove_all(path());
     std::ofstream(path(), std::ios::binary) << good;
     map_start_file_load();
     EXPECT_EQ(map_start_state.records[0].bytes[MS_VALID], 1) << "a whole file is taken";

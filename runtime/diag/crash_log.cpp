@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/file_open.h"
 #include "runtime/fiber/game_fiber.h"
 
 namespace {
@@ -25,7 +26,7 @@ int crash_report_load_symbols(const char* path)
 {
     if (!path)
         return 0;
-    FILE* f = std::fopen(path, "r");
+    FILE* f = open_regular_file(path); // never waits on a FIFO in the file's place
     if (!f)
         return 0;
     symbols.clear();

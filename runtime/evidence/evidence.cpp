@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file_open.h"
 #include "platform/file_replace.h"
 #include "runtime/cpu/sched_state.h"
 #include "runtime/fiber/game_fiber.h"
@@ -303,7 +304,7 @@ FileHeader load_file(Set& s, const std::string& path)
 {
     FileHeader h;
     clear_set(s);
-    FILE* f = std::fopen(path.c_str(), "r");
+    FILE* f = open_regular_file(path); // never waits on a FIFO in the file's place
     if (!f)
         return h;
     h.found = true;
