@@ -442,18 +442,46 @@ SavedMachine expect_checkpoint_machine(const RoadRun& r)
     return m;
 }
 
-// The interpreter served only the named stand-ins: every address of the evidence files is one
-// of them, and none has a translated routine.
+// FNV-1a (32 bits) of a file, in hex: the "rom=" half of the evidence files' build id.
+std::string fnv32_hex(const std::string& bytes)
+{
+    uint32_t h = 0x811C9DC5u;
+    for (char c : bytes)
+        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", h);
+    return text;
+}
+
+// Every address the runner did not run natively is in an evidence file of the user folder: the
+// dispatch misses, the floor's coverage, the interior-label misses and the floor's declined
+// (unsafe) misses. The four files are there, written for the road's image, and the interpreter
+// served only the named stand-ins: no file lists an address but the floor's coverage, and that
+// only a stand-in's. Any other file of those names (kept from another build or parked) fails.
 void expect_only_stand_ins_interpreted(const RoadRun& r)
 {
     ASSERT_TRUE(game_dispatch_table_build());
-    for (const char* file : {"dispatch_misses.toml", "floor_coverage.toml"})
-        for (uint32_t address : evidence_addresses(r.user / file)) {
-            EXPECT_EQ(dispatch_lookup(address), nullptr) << file << " lists the translated $" << std::hex << address;
-            EXPECT_TRUE(std::any_of(road_stand_ins().begin(), road_stand_ins().end(),
-                                    [address](const RoadStandIn& s) { return s.address == address; }))
-                << file << " lists $" << std::hex << address << ", which is no stand-in of the road";
+    const char* const sets[] = {"dispatch_misses", "floor_coverage", "interior_label_misses", "floor_unsafe"};
+    const std::string rom = "rom=" + fnv32_hex(read_whole_file(r.user.parent_path() / "road.bin"));
+    for (const char* stem : sets) {
+        const fs::path file = r.user / (std::string(stem) + ".toml");
+        const std::string text = read_whole_file(file);
+        EXPECT_NE(text.find("\n# build_id:"), std::string::npos) << file << " missing or without its build id";
+        EXPECT_NE(text.find(" " + rom + "\n"), std::string::npos) << file << " not written for the road's image";
+        for (uint32_t address : evidence_addresses(file)) {
+            const bool stand_in = std::any_of(road_stand_ins().begin(), road_stand_ins().end(),
+                                              [address](const RoadStandIn& s) { return s.address == address; });
+            EXPECT_TRUE(std::string(stem) == "floor_coverage" && stand_in && dispatch_lookup(address) == nullptr)
+                << file << " lists $" << std::hex << address
+                << (dispatch_lookup(address) ? ", which has a translated routine" : ", which is no stand-in of the road");
         }
+    }
+    for (const auto& entry : fs::directory_iterator(r.user)) {
+        const std::string name = entry.path().filename().string();
+        for (const char* stem : sets)
+            EXPECT_FALSE(name.rfind(stem, 0) == 0 && name != std::string(stem) + ".toml")
+                << name << " beside the run's evidence files";
+    }
 }
 
 // The status panel's frame on plane A: rows 24 and 29, columns 1-38, the frame map's words
