@@ -102,8 +102,25 @@ const Stretch ROAD[] = {
                  "PRESS A 3\n"
                  "WAIT_RAM8 $FFCC16 $1D\n"
                  "WAIT 30\n"},
+    // Start and A while the next day's turn screen is still up (A takes it down); A on the home
+    // cell, which the riflemen left: the list menu of an empty cell, dumped; B takes it down. Start
+    // and A end the turn: the computer's second turn, and the day after.
+    {"second day", "PRESS START 3\n"
+                   "WAIT 100\n"
+                   "PRESS A 3\n"
+                   "WAIT 200\n"
+                   "PRESS A 3\n"
+                   "WAIT 100\n"
+                   "DUMP_RAM list_menu.bin\n"
+                   "PRESS B 3\n"
+                   "WAIT 60\n"
+                   "PRESS START 3\n"
+                   "WAIT 100\n"
+                   "PRESS A 3\n"
+                   "WAIT_RAM8 $FFCC16 $1E\n"
+                   "WAIT 30\n"},
 };
-constexpr size_t TITLE = 0, TURN = 1, MOVED = 2, BATTLE = 3, FOUGHT = 4, NEXT_DAY = 5;
+constexpr size_t TITLE = 0, TURN = 1, MOVED = 2, BATTLE = 3, FOUGHT = 4, NEXT_DAY = 5, SECOND_DAY = 6;
 
 // The road's script up to the end of a checkpoint's stretch.
 // With `saves`, the machine is saved at the end of each stretch (stretch_<n>.state).
@@ -801,6 +818,38 @@ TEST_F(RoadTurn, EndingTheTurnLeadsThroughTheComputersShownTurnToTheNextDay)
     if (!HasFatalFailure() && r.ram.size() == 0x10000) {
         EXPECT_EQ(b8(r.ram, 0xFFCC27), 3) << "the setting kept";
     }
+}
+
+// The next day's turn: A on the home cell, empty now, opens the list menu. The cell admits
+// classes 0 and 1 (the home cell, on plain land); the army has no unit off the map but free
+// slots, so only the purchase is enabled ($FFCD74 = bit 2) and the menu holds its one entry
+// (cells 0, 0; its text, the item routine $8166, the production list screen $00F948), then the
+// end mark. Taken down, the turn ended: the computer's second turn plays and the date moves to
+// 30 June with 18 days left; the player's army has its turn screen.
+TEST_F(RoadEndToEnd, TheListMenuOfAnEmptyCellAndTheComputersSecondTurn)
+{
+    const RoadRun r = play_to(SECOND_DAY);
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    const std::string menu = read_whole_file(r.user / "list_menu.bin");
+    ASSERT_EQ(menu.size(), 0x10000u);
+    EXPECT_EQ(b8(menu, 0xFFD148), 1) << "the list menu is up";
+    EXPECT_EQ(b8(menu, 0xFFCD76), 3) << "the deployment mask";
+    EXPECT_EQ(b8(menu, 0xFFCD74), 0x04) << "the item enable bits";
+    EXPECT_EQ(b16(menu, 0xFFE420), 0x0000) << "the entry's cells";
+    const std::string image = read_whole_file(r.user.parent_path() / "road.bin");
+    const uint32_t text = b32(menu, 0xFFE422);
+    ASSERT_LT(text + 4, image.size());
+    EXPECT_EQ(image.substr(text, 4), std::string("\x02" "BUY")) << "the entry's text, its length less one first";
+    EXPECT_EQ(b32(menu, 0xFFE426), 0x00008166u);
+    EXPECT_EQ(b32(menu, 0xFFE42A), 0x00F948u) << "the production list screen";
+    EXPECT_EQ(b32(menu, 0xFFE42E), 0xFFFFFFFFu) << "one entry";
+    EXPECT_EQ(b8(r.ram, 0xFFCC16), 30);
+    EXPECT_EQ(b8(r.ram, 0xFFCC18), 18) << "days left on the map";
+    EXPECT_EQ(b8(r.ram, 0xFFCC17), 0);
+    EXPECT_EQ(b8(r.ram, 0xFF0110), 1) << "the army's turn screen";
+    expect_checkpoint_machine(r);
+    expect_only_stand_ins_interpreted(r);
 }
 
 // The battery RAM as the game addresses it: the .srm file holds $200000-$20FFFF, the game's
