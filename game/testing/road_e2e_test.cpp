@@ -1063,6 +1063,7 @@ TEST_F(RoadEndToEnd, LoadingSlotOneGivesBackTheStateAtTheSave)
     ASSERT_GT(probe.save_frame, 0u) << probe.run.err;
     ASSERT_GT(probe.load_frame, probe.save_frame) << probe.run.err;
     EXPECT_NE(probe.run.err.find("[LOAD] loaded "), std::string::npos) << probe.run.err;
+    expect_only_stand_ins_interpreted(probe);
     for (unsigned later : {1u, 2u}) {
         const RoadRun at_save = play_script(save, "slot_save", probe.save_frame + later);
         const RoadRun after_load =
