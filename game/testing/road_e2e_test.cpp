@@ -490,7 +490,8 @@ void expect_only_stand_ins_interpreted(const RoadRun& r)
                                               [address](const RoadStandIn& s) { return s.address == address; });
             EXPECT_TRUE(std::string(stem) == "floor_coverage" && stand_in && dispatch_lookup(address) == nullptr)
                 << file << " lists $" << std::hex << address
-                << (dispatch_lookup(address) ? ", which has a translated routine" : ", which is no stand-in of the road");
+                << (dispatch_lookup(address) ? ", which has a translated routine"
+                                             : ", which is no stand-in of the road");
         }
     }
     for (const auto& entry : fs::directory_iterator(r.user)) {
