@@ -21,6 +21,7 @@
 #include "game/testing/turn_scenario.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/dispatch/call_kit.h"
+#include "runtime/floor/floor.h"
 
 namespace {
 
@@ -309,8 +310,12 @@ struct TurnRun {
         uint64_t start = run_cycles;
         frame_start = run_cycles;
         frames = 0;
+        const uint64_t misses = floor_state.calls;
         if (!bench.call(ARMY_TURN_AUTO))
             return ::testing::AssertionFailure() << "the turn of army " << n << " did not come back";
+        // Every address the turn reached has a translated routine: no miss went to the floor.
+        if (floor_state.calls != misses)
+            return ::testing::AssertionFailure() << "the turn missed " << floor_recent_misses_text();
         turn_cycles = run_cycles - start;
         frames = frames_so_far();
         frame_start = run_cycles;

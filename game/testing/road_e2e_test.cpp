@@ -102,8 +102,25 @@ const Stretch ROAD[] = {
                  "PRESS A 3\n"
                  "WAIT_RAM8 $FFCC16 $1D\n"
                  "WAIT 30\n"},
+    // Start and A while the next day's turn screen is still up (A takes it down); A on the home
+    // cell, which the riflemen left: the list menu of an empty cell, dumped; B takes it down. Start
+    // and A end the turn: the computer's second turn, and the day after.
+    {"second day", "PRESS START 3\n"
+                   "WAIT 100\n"
+                   "PRESS A 3\n"
+                   "WAIT 200\n"
+                   "PRESS A 3\n"
+                   "WAIT 100\n"
+                   "DUMP_RAM list_menu.bin\n"
+                   "PRESS B 3\n"
+                   "WAIT 60\n"
+                   "PRESS START 3\n"
+                   "WAIT 100\n"
+                   "PRESS A 3\n"
+                   "WAIT_RAM8 $FFCC16 $1E\n"
+                   "WAIT 30\n"},
 };
-constexpr size_t TITLE = 0, TURN = 1, MOVED = 2, BATTLE = 3, FOUGHT = 4, NEXT_DAY = 5;
+constexpr size_t TITLE = 0, TURN = 1, MOVED = 2, BATTLE = 3, FOUGHT = 4, NEXT_DAY = 5, SECOND_DAY = 6;
 
 // The road's script up to the end of a checkpoint's stretch.
 // With `saves`, the machine is saved at the end of each stretch (stretch_<n>.state).
@@ -442,18 +459,47 @@ SavedMachine expect_checkpoint_machine(const RoadRun& r)
     return m;
 }
 
-// The interpreter served only the named stand-ins: every address of the evidence files is one
-// of them, and none has a translated routine.
+// FNV-1a (32 bits) of a file, in hex: the "rom=" half of the evidence files' build id.
+std::string fnv32_hex(const std::string& bytes)
+{
+    uint32_t h = 0x811C9DC5u;
+    for (char c : bytes)
+        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", h);
+    return text;
+}
+
+// Every address the runner did not run natively is in an evidence file of the user folder: the
+// dispatch misses, the floor's coverage, the interior-label misses and the floor's declined
+// (unsafe) misses. The four files are there, written for the road's image, and the interpreter
+// served only the named stand-ins: no file lists an address but the floor's coverage, and that
+// only a stand-in's. Any other file of those names (kept from another build or parked) fails.
 void expect_only_stand_ins_interpreted(const RoadRun& r)
 {
     ASSERT_TRUE(game_dispatch_table_build());
-    for (const char* file : {"dispatch_misses.toml", "floor_coverage.toml"})
-        for (uint32_t address : evidence_addresses(r.user / file)) {
-            EXPECT_EQ(dispatch_lookup(address), nullptr) << file << " lists the translated $" << std::hex << address;
-            EXPECT_TRUE(std::any_of(road_stand_ins().begin(), road_stand_ins().end(),
-                                    [address](const RoadStandIn& s) { return s.address == address; }))
-                << file << " lists $" << std::hex << address << ", which is no stand-in of the road";
+    const char* const sets[] = {"dispatch_misses", "floor_coverage", "interior_label_misses", "floor_unsafe"};
+    const std::string rom = "rom=" + fnv32_hex(read_whole_file(r.user.parent_path() / "road.bin"));
+    for (const char* stem : sets) {
+        const fs::path file = r.user / (std::string(stem) + ".toml");
+        const std::string text = read_whole_file(file);
+        EXPECT_NE(text.find("\n# build_id:"), std::string::npos) << file << " missing or without its build id";
+        EXPECT_NE(text.find(" " + rom + "\n"), std::string::npos) << file << " not written for the road's image";
+        for (uint32_t address : evidence_addresses(file)) {
+            const bool stand_in = std::any_of(road_stand_ins().begin(), road_stand_ins().end(),
+                                              [address](const RoadStandIn& s) { return s.address == address; });
+            EXPECT_TRUE(std::string(stem) == "floor_coverage" && stand_in && dispatch_lookup(address) == nullptr)
+                << file << " lists $" << std::hex << address
+                << (dispatch_lookup(address) ? ", which has a translated routine"
+                                             : ", which is no stand-in of the road");
         }
+    }
+    for (const auto& entry : fs::directory_iterator(r.user)) {
+        const std::string name = entry.path().filename().string();
+        for (const char* stem : sets)
+            EXPECT_FALSE(name.rfind(stem, 0) == 0 && name != std::string(stem) + ".toml")
+                << name << " beside the run's evidence files";
+    }
 }
 
 // The status panel's frame on plane A: rows 24 and 29, columns 1-38, the frame map's words
@@ -775,6 +821,38 @@ TEST_F(RoadTurn, EndingTheTurnLeadsThroughTheComputersShownTurnToTheNextDay)
     }
 }
 
+// The next day's turn: A on the home cell, empty now, opens the list menu. The cell admits
+// classes 0 and 1 (the home cell, on plain land); the army has no unit off the map but free
+// slots, so only the purchase is enabled ($FFCD74 = bit 2) and the menu holds its one entry
+// (cells 0, 0; its text, the item routine $8166, the production list screen $00F948), then the
+// end mark. Taken down, the turn ended: the computer's second turn plays and the date moves to
+// 30 June with 18 days left; the player's army has its turn screen.
+TEST_F(RoadEndToEnd, TheListMenuOfAnEmptyCellAndTheComputersSecondTurn)
+{
+    const RoadRun r = play_to(SECOND_DAY);
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    const std::string menu = read_whole_file(r.user / "list_menu.bin");
+    ASSERT_EQ(menu.size(), 0x10000u);
+    EXPECT_EQ(b8(menu, 0xFFD148), 1) << "the list menu is up";
+    EXPECT_EQ(b8(menu, 0xFFCD76), 3) << "the deployment mask";
+    EXPECT_EQ(b8(menu, 0xFFCD74), 0x04) << "the item enable bits";
+    EXPECT_EQ(b16(menu, 0xFFE420), 0x0000) << "the entry's cells";
+    const std::string image = read_whole_file(r.user.parent_path() / "road.bin");
+    const uint32_t text = b32(menu, 0xFFE422);
+    ASSERT_LT(text + 4, image.size());
+    EXPECT_EQ(image.substr(text, 4), std::string("\x02" "BUY")) << "the entry's text, its length less one first";
+    EXPECT_EQ(b32(menu, 0xFFE426), 0x00008166u);
+    EXPECT_EQ(b32(menu, 0xFFE42A), 0x00F948u) << "the production list screen";
+    EXPECT_EQ(b32(menu, 0xFFE42E), 0xFFFFFFFFu) << "one entry";
+    EXPECT_EQ(b8(r.ram, 0xFFCC16), 30);
+    EXPECT_EQ(b8(r.ram, 0xFFCC18), 18) << "days left on the map";
+    EXPECT_EQ(b8(r.ram, 0xFFCC17), 0);
+    EXPECT_EQ(b8(r.ram, 0xFF0110), 1) << "the army's turn screen";
+    expect_checkpoint_machine(r);
+    expect_only_stand_ins_interpreted(r);
+}
+
 // The battery RAM as the game addresses it: the .srm file holds $200000-$20FFFF, the game's
 // bytes on the odd addresses.
 constexpr uint32_t BATTERY_START = 0x200000, SLOT_1 = 0x205503;
@@ -986,6 +1064,7 @@ TEST_F(RoadEndToEnd, LoadingSlotOneGivesBackTheStateAtTheSave)
     ASSERT_GT(probe.save_frame, 0u) << probe.run.err;
     ASSERT_GT(probe.load_frame, probe.save_frame) << probe.run.err;
     EXPECT_NE(probe.run.err.find("[LOAD] loaded "), std::string::npos) << probe.run.err;
+    expect_only_stand_ins_interpreted(probe);
     for (unsigned later : {1u, 2u}) {
         const RoadRun at_save = play_script(save, "slot_save", probe.save_frame + later);
         const RoadRun after_load =

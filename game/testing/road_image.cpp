@@ -561,13 +561,16 @@ bool road_menus(FixtureImage& img, std::string* error)
     // The command menu's assault on the site under the unit, after the others.
     if (!text("TAKE", &take))
         return false;
-    // The list menu of an empty cell near the home cell: one item, the placing of an off-map unit
-    // (shown while the army has one); its title; the terrain values that no unit is put on next to
-    // the home cell (the sea and the outside).
-    uint32_t place = 0;
-    if (!text("PLACE", &place) ||
-        !place_or_say(img, 0x00F76C, menu_bytes({MenuItem::conditional(0, 1, false, place, 0x010502)}), "list menu",
-                      error) ||
+    // The list menu of an empty cell near the home cell: the placing of an off-map unit (shown
+    // while the army has one) and the purchase of a new unit (shown while it has a free slot), so
+    // that the menu is shown only with an item; its title; the terrain values that no unit is put
+    // on next to the home cell (the sea and the outside).
+    uint32_t place = 0, buy = 0;
+    if (!text("PLACE", &place) || !text("BUY", &buy) ||
+        !place_or_say(img, 0x00F76C,
+                      menu_bytes({MenuItem::conditional(0, 1, false, place, 0x010502),
+                                  MenuItem::conditional(0, 2, false, buy, 0x00F948)}),
+                      "list menu", error) ||
         !place_or_say(img, 0x0EF24D, text_bytes("UNIT"), "list menu title", error) ||
         !place_or_say(img, 0x010234, {ROAD_SEA - 1, ROAD_OUTSIDE - 1, 0xFF}, "home exclusions", error))
         return false;

@@ -288,6 +288,7 @@ TEST_F(RoadImageTest, RoutineTablesNameTheirRoutines)
         {0x011E16 + 6, 0x011E0A, "slot confirmation: yes"},
         {0x011E16 + 16, 0x011E10, "slot confirmation: no"},
         {0x00F76C + 6, 0x010502, "list menu of an empty cell: placing an off-map unit"},
+        {0x00F76C + 16, 0x00F948, "list menu of an empty cell: buying a new unit"},
         {0x01076C + 2, 0x0108F8, "unit list: its rows' drawing"},
         {0x109420 + 4 * ROAD_SECOND_MAP, ROAD_SECOND_BRIEFING_TEXT, "map 31's briefing text"},
         {0x06F9D0 + 4, ROAD_SECOND_MAP_STREAM, "map data 1: map 31's packed map"},
@@ -302,9 +303,13 @@ TEST_F(RoadImageTest, RoutineTablesNameTheirRoutines)
         EXPECT_EQ(image[table] << 8 | image[table + 1], 0x8000) << std::hex << table;
     // Item tables end with the word $FFFF after their items (10 bytes each).
     for (uint32_t end : {0x00A7FEu + 30, 0x00A924u + 20, 0x0088F8u + 20, 0x00D318u + 10, 0x00D5CCu + 10, 0x011836u + 40,
-                         0x011888u + 20, 0x0118D2u + 20, 0x011D16u + 10, 0x011E16u + 20, 0x00F76Cu + 10,
+                         0x011888u + 20, 0x0118D2u + 20, 0x011D16u + 10, 0x011E16u + 20, 0x00F76Cu + 20,
                          0x01076Cu + 10})
         EXPECT_EQ(image[end] << 8 | image[end + 1], 0xFFFF) << std::hex << end;
+    // The list menu is shown when the army has an off-map unit (bit 1 of $FFCD74) or a free slot
+    // (bit 2): an item of each kind, so that it never lacks an entry.
+    EXPECT_EQ(image[0x00F76C] << 8 | image[0x00F76D], 0x0001);
+    EXPECT_EQ(image[0x00F776] << 8 | image[0x00F777], 0x0002);
     // Menus of the menu engine's command windows hold at least two items.
     for (uint32_t table : {0x00A7FEu, 0x00A924u})
         EXPECT_NE(image[table + 10] << 8 | image[table + 11], 0xFFFF) << std::hex << table;
