@@ -9,6 +9,7 @@
 #include "game/testing/diff_harness.h"
 #include "game/cpu_turn/cpu_turn_test_support.h"
 #include "game/cpu_turn/driver_routines.h"
+#include "game/cpu_turn/reference_programs.h"
 
 namespace {
 
@@ -2111,7 +2112,20 @@ std::string standing_order_walk(const std::string& before, const std::string& bo
 )";
 }
 
+std::vector<ReferencePiece> driver_pieces_of_the_passes();
+
+// The passes' references, with the shared ones of the type look-ups and the weapon record for
+// the cases that run those for real.
 std::vector<ReferencePiece> driver_pieces()
+{
+    std::vector<ReferencePiece> pieces = driver_pieces_of_the_passes();
+    for (const ReferencePiece& p : reference_pieces())
+        if (p.at == 0x01F70A || p.at == 0x020124)
+            pieces.push_back(p);
+    return pieces;
+}
+
+std::vector<ReferencePiece> driver_pieces_of_the_passes()
 {
     return {
         {0x019E7A, driver_reference(), 0x019FC8},
@@ -3513,7 +3527,10 @@ struct DriverDiff : ::testing::Test {
                 b.stand_in(0x01AAC0, [] { m68k_regs.d[0] = 0x77; });
             }
             // The type look-up: the reference runs only its own code.
-            b.stand_in(0x01F74C, [&b] { m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[1] + unit::TYPE) & 0xFFFFFF)); });
+            if (std::find(real.begin(), real.end(), 0x01F74Cu) == real.end())
+                b.stand_in(0x01F74C, [&b] {
+                    m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[1] + unit::TYPE) & 0xFFFFFF));
+                });
             for (unsigned n = 0; n < 8; ++n)
                 b.ram8(army_record(n) + army::CONTROL, 0);
             UnitType t;
@@ -3785,10 +3802,11 @@ TEST_F(DriverDiff, TheAttackUnitPassAndItsEngageStep)
         for (uint32_t plain : {0x01EE6Eu, 0x00DF4Au, 0x01FAD0u})
             b.stand_in(plain, nullptr);
         b.stand_in(0x01F78C, [] { m68k_regs.a[1] = unit_record(8); m68k_regs.d[1] = 0; });
-        b.stand_in(0x020124, [] {
-            m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF) * 14;
-            m68k_regs.a[2] = 0x030D96 + m68k_regs.d[0];
-        });
+        if (std::find(real.begin(), real.end(), 0x020124u) == real.end())
+            b.stand_in(0x020124, [] {
+                m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF) * 14;
+                m68k_regs.a[2] = 0x030D96 + m68k_regs.d[0];
+            });
         put_unit(b, 8, 4, 4, 2, 1);
         b.ram32(AI_UNIT, unit_record(0));
         b.ram32(CURRENT_UNIT_TYPE, unit_type_record(2));
@@ -3805,6 +3823,11 @@ TEST_F(DriverDiff, TheAttackUnitPassAndItsEngageStep)
             b.stand_in(0x01B606, [&b] { b.ram8(0xFF0F00, static_cast<uint8_t>(b.peek8(0xFF0F00) + 1)); });
         })) << int(slots);
     EXPECT_FALSE(harness->reference_log().empty());
+    // The engage step asks ai_unit_weapon_value again for the chosen target, at no cost: with
+    // the type look-up and the weapon record run for real on both sides, the run agrees access
+    // by access and cycle by cycle with the reference, which asks no such question. In the last
+    // case the acting unit's slot 1 reaches the target, as $FF0930 says.
+    real = {0x01B5BC, 0x01F74C, 0x020124};
     for (uint8_t row : {0xFF, 4})
         EXPECT_TRUE(harness->agrees(0x01B606, [models, row](GuestBench& b) {
             models(b);
@@ -3813,6 +3836,20 @@ TEST_F(DriverDiff, TheAttackUnitPassAndItsEngageStep)
                 b.ram8(AI_DEST_COLUMN, 4);
             });
         })) << int(row);
+    EXPECT_TRUE(harness->agrees(0x01B606, [models](GuestBench& b) {
+        models(b);
+        Weapon w;
+        w.effect = {50, 0, 0, 0, 0};
+        w.range = 15;
+        EXPECT_TRUE(b.rom().weapon(9, w));
+        UnitType t;
+        t.weapons = {0, 9, 0, 0};
+        EXPECT_TRUE(b.rom().unit_type(9, t));
+        b.ram16(unit_record(0) + unit::TYPE, 9);
+        b.ram32(CURRENT_UNIT_TYPE, unit_type_record(9));
+        b.ram8(unit_record(0) + unit::AMMO + 1, 3);
+        b.stand_in(0x01B678, [&b] { b.ram16(AI_DEST, 0x0404); });
+    }));
 }
 
 // The build, capture and replenish walks over six slots (free, acted, aboard, served and
