@@ -189,14 +189,8 @@ namespace {
 constexpr uint32_t STANDING_ORDERS_RUN = 0x011428;
 constexpr uint32_t SERVICE_FULL = 0xFFCDB8;
 
-// The turn's routines run for real; the weapon usability answer is the case's choice.
+// The turn's routines run for real.
 struct TurnRoutines : TurnBench {
-    void SetUp() override
-    {
-        TurnBench::SetUp();
-        note(0x01CA2E, "weapon_usable", [this] { m68k_regs.d[0] = weapon_usable; });
-    }
-    uint32_t weapon_usable = 0;
 };
 
 struct StandingOrders : TurnRoutines {
@@ -894,6 +888,17 @@ TEST_F(AttackValue, TargetsOutOfReachAlliedOrHiddenAreNotValued)
 }
 
 struct Priority : AttackBest {
+    // The target types' slot-0 weapon: a site weapon (no attack bytes, a low nibble in +9, stock
+    // for mode 0), so unit_weapon_usable answers 1 exactly when the unit's +6 ammunition is not 0.
+    static constexpr uint16_t SITE_WEAPON = 12;
+    void put_site_weapon()
+    {
+        Weapon w;
+        w.initiative = 1;
+        w.full_ammo = {4, 0, 0, 0};
+        ASSERT_TRUE(bench.rom().weapon(SITE_WEAPON, w));
+    }
+    void usable(uint32_t target, bool yes) { bench.ram8(target + unit::AMMO, yes ? 1 : 0); }
     uint8_t run(uint32_t target)
     {
         m68k_regs.a[0] = target;
@@ -906,11 +911,13 @@ struct Priority : AttackBest {
 TEST_F(Priority, EachPartAndTheEightBitWrap)
 {
     ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x1F, 0x13, 0xFF}));
+    put_site_weapon();
     UnitType t;
     t.move_points = 5;
     t.flags25 = 0x01;
     t.capacity = 0x0008;
     t.flags24 = 0x08;
+    t.weapons = {SITE_WEAPON, 0, 0, 0};
     ASSERT_TRUE(bench.rom().unit_type(3, t));
     t.flags25 = 0;
     t.capacity = 0;
@@ -922,11 +929,11 @@ TEST_F(Priority, EachPartAndTheEightBitWrap)
     // At home, carrying, on a marked cell, a usable weapon, cargo room: 320 wraps to 64.
     put_unit(bench, 10, 8, 10, 3, 1, 0x25);
     bench.ram8(AVOID_MAP + cell(8, 10), 1);
-    weapon_usable = 1;
+    usable(target, true);
     EXPECT_EQ(run(target), 64);
     bench.ram8(AVOID_MAP + cell(8, 10), 0);
     EXPECT_EQ(run(target), 34); // unmarked: 10 for the capture flag instead of 40
-    weapon_usable = 0;
+    usable(target, false);
     EXPECT_EQ(run(target), 245);
     put_unit(bench, 10, 8, 10, 4, 1, 0x0D);
     EXPECT_EQ(run(target), 170);
@@ -4694,7 +4701,9 @@ using PriorityLayout = Recorded<Priority>;
 TEST_F(PriorityLayout, ThePriorityAndTheMarkedCell)
 {
     ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x1F, 0x13, 0xFF}));
+    put_site_weapon();
     UnitType t;
+    t.weapons = {SITE_WEAPON, 0, 0, 0};
     t.flags25 = 0x01;
     t.capacity = 0x0008;
     t.flags24 = 0x08;
@@ -4711,7 +4720,7 @@ TEST_F(PriorityLayout, ThePriorityAndTheMarkedCell)
         uint8_t code, status;
         uint16_t type;
         uint8_t mark;
-        uint32_t usable;
+        bool usable;
     } paths[] = {{10, 4, 0x25, 3, 1, 1}, {11, 4, 0x05, 3, 0, 0}, {12, ROUGH, 0x05, 4, 0, 1}, {12, PLAIN, 0x05, 5, 0, 0},
                  {16, 4, 0x05, 5, 0, 0}, {26, 4, 0x05, 5, 0, 0}};
     start(0x01ADE6);
@@ -4720,7 +4729,7 @@ TEST_F(PriorityLayout, ThePriorityAndTheMarkedCell)
             terrain(8, p.column, p.code);
             put_unit(bench, 10, 8, static_cast<uint8_t>(p.column), p.type, 1, p.status);
             bench.ram8(AVOID_MAP + cell(8, p.column), p.mark);
-            weapon_usable = p.usable;
+            usable(unit_record(10), p.usable);
             m68k_regs.a[0] = unit_record(10);
             m68k_regs.a[6] = unit_type_record(p.type);
         });
