@@ -516,9 +516,9 @@ TEST(ComputerTurn, TheAdvanceSettingGatesCallNineteenAndItsVariantReachesCallTwe
 // and the class-0 site held by nobody at (23, 11), five cells west along row 23. The capture
 // evaluation scores that site 200 - ((5 AND $FC) + 16 / 4) + 3 = 195 (16 the distance to the
 // home cell (12, 22)); every other site not held by army 1 or its ally scores less ((15, 13):
-// 200 - (8 + 2) + 1 = 191; (12, 16) would score 194 and (11, 14) less, but the army's units
-// that took them stand on them, and so on (17, 16), which is covered as well). With
-// the advance setting off the first series runs in variant 0: the reach is the rifles' 4 points,
+// 200 - (8 + 2) + 1 = 191; (12, 16) would score 194 and (11, 14) less, but the units of the
+// army that took them stand on them, as one stands on (17, 16), which is covered too). With the
+// advance setting off the first series runs in variant 0: the reach is the rifles' 4 points,
 // the site costs 5, so no capture pass finds a cell and the rifles stay. The second series runs
 // in variant 1: the reach of the day-3 points of the table $020776 (16) takes in the site, call
 // 34 picks it and hands the rifles to the executor, whose path trace with the one move of 4
