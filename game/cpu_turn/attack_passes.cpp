@@ -2,11 +2,14 @@
 // the target's neighbours, the best reachable cell taken, the enemy next to it attacked) with its
 // target priority, and the attack-unit pass (the strongest enemy within weapon range fired at
 // from where the unit stands) with its weapon and weather tests.
-#include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 
 #include "game/cpu_turn/cpu_turn_ram.h"
 #include "game/cpu_turn/driver_routines.h"
+#include "runtime/cpu/bus_access.h"
+#include "runtime/cpu/bus_observer.h"
+#include "runtime/cpu/sched_state.h"
+#include "runtime/dispatch/call_kit.h"
 
 using namespace kit;
 using namespace cpu_turn_ram;
@@ -22,35 +25,82 @@ constexpr uint32_t GATE_LIMIT = 0x11000000; // a gated unit acts below this draw
 constexpr uint8_t KIND_HOLDS_CELL_A = 18;   // kinds that hold their own cell in the strict half
 constexpr uint8_t KIND_HOLDS_CELL_B = 29;
 
-// The first of weapon slots 0-2 of the acting unit (type at $FFCD10) that ai_unit_weapon_value
-// accepts against the target at `target` (its type `target_type`), read without bus accesses;
-// -1 for none. The engage step uses it so that the combat fires the weapon found for the chosen
-// target.
-int weapon_slot_for(uint32_t acting, uint32_t acting_type, uint32_t target, uint32_t target_type)
+// Runs the translated routine at `target` for its answer only, from the registers in `regs`,
+// which get the registers it leaves; returns the word $FF0930 as it left it. Afterwards the
+// register file, the stack bytes below A7, the word $FF0930, the cycle and access counters, the
+// access observer and the layout recorder are as before, and no charge or access inside it can
+// yield: a mend that asks costs no guest time and makes no guest access.
+uint16_t ask_routine(uint32_t target, M68kRegisterFile& regs)
 {
-    auto at = [](uint32_t address) { return m68k_peek8(address & 0xFFFFFF); };
-    int dr = at(acting + unit::ROW), dc = at(acting + unit::COLUMN);
-    int tr = at(target + unit::ROW), tc = at(target + unit::COLUMN);
-    // Hex distance on the offset rows of the map (odd rows shifted right).
-    auto cube = [](int row, int column, int& x, int& z) {
-        x = column - (row - (row & 1)) / 2;
-        z = row;
-    };
-    int x1, z1, x2, z2;
-    cube(dr & 63, dc & 63, x1, z1);
-    cube(tr & 63, tc & 63, x2, z2);
-    int dx = x1 - x2, dz = z1 - z2, dy = -dx - dz;
-    int distance = std::max({std::abs(dx), std::abs(dy), std::abs(dz)});
-    uint32_t k = at(target_type + ai_type::TARGET_CLASS) & 7;
-    for (int s = 0; s < 3; ++s) {
-        uint32_t index = peek16((acting_type + ai_type::WEAPONS + 2 * static_cast<uint32_t>(s)) & 0xFFFFFF);
-        uint32_t record = weapon::TABLE + weapon::SIZE * index;
-        int range = at(record + 9) >> 4;
-        if (range < 2 || range < distance || at(record + 2 + k) == 0 || at(acting + unit::AMMO + static_cast<uint32_t>(s)) == 0)
-            continue;
-        return s;
-    }
-    return -1;
+    constexpr uint32_t STACK_WINDOW = 128;
+    const M68kRegisterFile saved_regs = m68k_regs;
+    auto stack_byte = [base = m68k_regs.a[7] - STACK_WINDOW](uint32_t i) { return 0xFF0000 | ((base + i) & 0xFFFF); };
+    uint8_t stack[STACK_WINDOW];
+    for (uint32_t i = 0; i < STACK_WINDOW; ++i)
+        stack[i] = m68k_peek8(stack_byte(i));
+    const uint16_t weapon_found = peek16(AI_WEAPON_FOUND);
+    const uint32_t cycles = run_cycles, clock = slice_clock, limit = fast_path_limit;
+    const uint32_t quiet_base = charge_quiet_base, quiet_span = charge_quiet_span, stall = sched.dma_stall_cycles;
+    const uint64_t insns = native_insn_count, spans = native_register_spans, calls = native_direct_calls;
+    const uint64_t tails = native_direct_tails;
+    const BusAccessState accesses = bus_access;
+    const BusAccessObserver observer = bus_access_observer;
+    const uint8_t detour = charge_detour;
+    const uint32_t request = *return_request;
+    // Every charge and access takes the quiet path: no tick, no budget check.
+    fast_path_limit = UINT32_MAX;
+    charge_quiet_base = slice_clock;
+    charge_quiet_span = UINT32_MAX;
+    sched.dma_stall_cycles = 0;
+    bus_access_observer = nullptr;
+    charge_detour = 0;
+
+    m68k_regs = regs;
+    korv_jsr(0, target, 0, 0, nullptr);
+    regs = m68k_regs;
+    const uint16_t answer = peek16(AI_WEAPON_FOUND);
+
+    m68k_regs = saved_regs;
+    for (uint32_t i = 0; i < STACK_WINDOW; ++i)
+        m68k_poke8(stack_byte(i), stack[i]);
+    m68k_poke16(AI_WEAPON_FOUND, weapon_found);
+    run_cycles = cycles;
+    slice_clock = clock;
+    fast_path_limit = limit;
+    charge_quiet_base = quiet_base;
+    charge_quiet_span = quiet_span;
+    sched.dma_stall_cycles = stall;
+    native_insn_count = insns;
+    native_register_spans = spans;
+    native_direct_calls = calls;
+    native_direct_tails = tails;
+    bus_access = accesses;
+    bus_access_observer = observer;
+    charge_detour = detour;
+    *return_request = request;
+    return answer;
+}
+
+// The slot of weapons 0-2 that ai_unit_weapon_value finds for the acting unit at `acting`
+// against the target at `target` (its type `target_type`) at their map_cell_distance; -1 for
+// none. Both routines run for their answers only (see ask_routine). The engage step uses it so
+// that the combat fires the weapon found for the chosen target.
+int weapon_slot_for(uint32_t acting, uint32_t target, uint32_t target_type)
+{
+    M68kRegisterFile r = m68k_regs;
+    r.d[2] = m68k_peek8(target + unit::ROW);
+    r.d[1] = m68k_peek8(target + unit::COLUMN);
+    r.d[4] = m68k_peek8(acting + unit::ROW);
+    r.d[3] = m68k_peek8(acting + unit::COLUMN);
+    ask_routine(0x01FAA6, r); // map_cell_distance
+    const uint32_t distance = r.d[0] & 0xFF;
+    r = m68k_regs;
+    r.a[1] = acting;
+    r.a[6] = target_type;
+    r.d[3] = (r.d[3] & ~0xFFu) | distance;
+    r.d[4] = m68k_peek8(target_type + ai_type::TARGET_CLASS) & 7;
+    const uint16_t slot = ask_routine(0x01B7A4, r); // ai_unit_weapon_value
+    return r.d[0] != 0 ? slot : -1;
 }
 
 } // namespace
@@ -464,10 +514,10 @@ void ai_attack_unit_engage()
     move_l(an(1), ram(DEFENDER));
     move_l(an(6), ram(DEFENDER_TYPE));
     move_w(ram(AI_WEAPON_FOUND), dn(7));
-    // Mend: the slot found for the chosen target, not the one $FF0930 holds from the last
-    // candidate the choice accepted.
+    // Mend: the slot ai_unit_weapon_value finds for the chosen target, not the one $FF0930 holds
+    // from the last candidate the choice accepted.
     {
-        int slot = weapon_slot_for(areg(0), m68k_peek32(CURRENT_UNIT_TYPE), areg(1), areg(6));
+        int slot = weapon_slot_for(areg(0) & 0xFFFFFF, areg(1) & 0xFFFFFF, areg(6) & 0xFFFFFF);
         if (slot >= 0)
             set_d_w(7, static_cast<uint32_t>(slot));
     }

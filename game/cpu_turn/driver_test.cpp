@@ -9,6 +9,7 @@
 #include "game/testing/diff_harness.h"
 #include "game/cpu_turn/cpu_turn_test_support.h"
 #include "game/cpu_turn/driver_routines.h"
+#include "game/cpu_turn/reference_programs.h"
 
 namespace {
 
@@ -188,14 +189,8 @@ namespace {
 constexpr uint32_t STANDING_ORDERS_RUN = 0x011428;
 constexpr uint32_t SERVICE_FULL = 0xFFCDB8;
 
-// The turn's routines run for real; the weapon usability answer is the case's choice.
+// The turn's routines run for real.
 struct TurnRoutines : TurnBench {
-    void SetUp() override
-    {
-        TurnBench::SetUp();
-        note(0x01CA2E, "weapon_usable", [this] { m68k_regs.d[0] = weapon_usable; });
-    }
-    uint32_t weapon_usable = 0;
 };
 
 struct StandingOrders : TurnRoutines {
@@ -893,6 +888,17 @@ TEST_F(AttackValue, TargetsOutOfReachAlliedOrHiddenAreNotValued)
 }
 
 struct Priority : AttackBest {
+    // The target types' slot-0 weapon: a site weapon (no attack bytes, a low nibble in +9, stock
+    // for mode 0), so unit_weapon_usable answers 1 exactly when the unit's +6 ammunition is not 0.
+    static constexpr uint16_t SITE_WEAPON = 12;
+    void put_site_weapon()
+    {
+        Weapon w;
+        w.initiative = 1;
+        w.full_ammo = {4, 0, 0, 0};
+        ASSERT_TRUE(bench.rom().weapon(SITE_WEAPON, w));
+    }
+    void usable(uint32_t target, bool yes) { bench.ram8(target + unit::AMMO, yes ? 1 : 0); }
     uint8_t run(uint32_t target)
     {
         m68k_regs.a[0] = target;
@@ -905,11 +911,13 @@ struct Priority : AttackBest {
 TEST_F(Priority, EachPartAndTheEightBitWrap)
 {
     ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x1F, 0x13, 0xFF}));
+    put_site_weapon();
     UnitType t;
     t.move_points = 5;
     t.flags25 = 0x01;
     t.capacity = 0x0008;
     t.flags24 = 0x08;
+    t.weapons = {SITE_WEAPON, 0, 0, 0};
     ASSERT_TRUE(bench.rom().unit_type(3, t));
     t.flags25 = 0;
     t.capacity = 0;
@@ -921,11 +929,11 @@ TEST_F(Priority, EachPartAndTheEightBitWrap)
     // At home, carrying, on a marked cell, a usable weapon, cargo room: 320 wraps to 64.
     put_unit(bench, 10, 8, 10, 3, 1, 0x25);
     bench.ram8(AVOID_MAP + cell(8, 10), 1);
-    weapon_usable = 1;
+    usable(target, true);
     EXPECT_EQ(run(target), 64);
     bench.ram8(AVOID_MAP + cell(8, 10), 0);
     EXPECT_EQ(run(target), 34); // unmarked: 10 for the capture flag instead of 40
-    weapon_usable = 0;
+    usable(target, false);
     EXPECT_EQ(run(target), 245);
     put_unit(bench, 10, 8, 10, 4, 1, 0x0D);
     EXPECT_EQ(run(target), 170);
@@ -2158,7 +2166,20 @@ std::string standing_order_walk(const std::string& before, const std::string& bo
 )";
 }
 
+std::vector<ReferencePiece> driver_pieces_of_the_passes();
+
+// The passes' references, with the shared ones of the type look-ups and the weapon record for
+// the cases that run those for real.
 std::vector<ReferencePiece> driver_pieces()
+{
+    std::vector<ReferencePiece> pieces = driver_pieces_of_the_passes();
+    for (const ReferencePiece& p : reference_pieces())
+        if (p.at == 0x01F70A || p.at == 0x020124)
+            pieces.push_back(p);
+    return pieces;
+}
+
+std::vector<ReferencePiece> driver_pieces_of_the_passes()
 {
     return {
         {0x019E7A, driver_reference(), 0x019FC8},
@@ -3560,7 +3581,10 @@ struct DriverDiff : ::testing::Test {
                 b.stand_in(0x01AAC0, [] { m68k_regs.d[0] = 0x77; });
             }
             // The type look-up: the reference runs only its own code.
-            b.stand_in(0x01F74C, [&b] { m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[1] + unit::TYPE) & 0xFFFFFF)); });
+            if (std::find(real.begin(), real.end(), 0x01F74Cu) == real.end())
+                b.stand_in(0x01F74C, [&b] {
+                    m68k_regs.a[6] = unit_type_record(b.peek16((m68k_regs.a[1] + unit::TYPE) & 0xFFFFFF));
+                });
             for (unsigned n = 0; n < 8; ++n)
                 b.ram8(army_record(n) + army::CONTROL, 0);
             UnitType t;
@@ -3832,10 +3856,11 @@ TEST_F(DriverDiff, TheAttackUnitPassAndItsEngageStep)
         for (uint32_t plain : {0x01EE6Eu, 0x00DF4Au, 0x01FAD0u})
             b.stand_in(plain, nullptr);
         b.stand_in(0x01F78C, [] { m68k_regs.a[1] = unit_record(8); m68k_regs.d[1] = 0; });
-        b.stand_in(0x020124, [] {
-            m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF) * 14;
-            m68k_regs.a[2] = 0x030D96 + m68k_regs.d[0];
-        });
+        if (std::find(real.begin(), real.end(), 0x020124u) == real.end())
+            b.stand_in(0x020124, [] {
+                m68k_regs.d[0] = (m68k_regs.d[0] & 0xFFFF) * 14;
+                m68k_regs.a[2] = 0x030D96 + m68k_regs.d[0];
+            });
         put_unit(b, 8, 4, 4, 2, 1);
         b.ram32(AI_UNIT, unit_record(0));
         b.ram32(CURRENT_UNIT_TYPE, unit_type_record(2));
@@ -3852,6 +3877,11 @@ TEST_F(DriverDiff, TheAttackUnitPassAndItsEngageStep)
             b.stand_in(0x01B606, [&b] { b.ram8(0xFF0F00, static_cast<uint8_t>(b.peek8(0xFF0F00) + 1)); });
         })) << int(slots);
     EXPECT_FALSE(harness->reference_log().empty());
+    // The engage step asks ai_unit_weapon_value again for the chosen target, at no cost: with
+    // the type look-up and the weapon record run for real on both sides, the run agrees access
+    // by access and cycle by cycle with the reference, which asks no such question. In the last
+    // case the acting unit's slot 1 reaches the target, as $FF0930 says.
+    real = {0x01B5BC, 0x01F74C, 0x020124};
     for (uint8_t row : {0xFF, 4})
         EXPECT_TRUE(harness->agrees(0x01B606, [models, row](GuestBench& b) {
             models(b);
@@ -3860,6 +3890,20 @@ TEST_F(DriverDiff, TheAttackUnitPassAndItsEngageStep)
                 b.ram8(AI_DEST_COLUMN, 4);
             });
         })) << int(row);
+    EXPECT_TRUE(harness->agrees(0x01B606, [models](GuestBench& b) {
+        models(b);
+        Weapon w;
+        w.effect = {50, 0, 0, 0, 0};
+        w.range = 15;
+        EXPECT_TRUE(b.rom().weapon(9, w));
+        UnitType t;
+        t.weapons = {0, 9, 0, 0};
+        EXPECT_TRUE(b.rom().unit_type(9, t));
+        b.ram16(unit_record(0) + unit::TYPE, 9);
+        b.ram32(CURRENT_UNIT_TYPE, unit_type_record(9));
+        b.ram8(unit_record(0) + unit::AMMO + 1, 3);
+        b.stand_in(0x01B678, [&b] { b.ram16(AI_DEST, 0x0404); });
+    }));
 }
 
 // The build, capture and replenish walks over six slots (free, acted, aboard, served and
@@ -4704,7 +4748,9 @@ using PriorityLayout = Recorded<Priority>;
 TEST_F(PriorityLayout, ThePriorityAndTheMarkedCell)
 {
     ASSERT_TRUE(bench.rom().bytes(TERRAIN_CLASSES, {0xFF, 0x1F, 0x13, 0xFF}));
+    put_site_weapon();
     UnitType t;
+    t.weapons = {SITE_WEAPON, 0, 0, 0};
     t.flags25 = 0x01;
     t.capacity = 0x0008;
     t.flags24 = 0x08;
@@ -4721,7 +4767,7 @@ TEST_F(PriorityLayout, ThePriorityAndTheMarkedCell)
         uint8_t code, status;
         uint16_t type;
         uint8_t mark;
-        uint32_t usable;
+        bool usable;
     } paths[] = {{10, 4, 0x25, 3, 1, 1}, {11, 4, 0x05, 3, 0, 0}, {12, ROUGH, 0x05, 4, 0, 1}, {12, PLAIN, 0x05, 5, 0, 0},
                  {16, 4, 0x05, 5, 0, 0}, {26, 4, 0x05, 5, 0, 0}};
     start(0x01ADE6);
@@ -4730,7 +4776,7 @@ TEST_F(PriorityLayout, ThePriorityAndTheMarkedCell)
             terrain(8, p.column, p.code);
             put_unit(bench, 10, 8, static_cast<uint8_t>(p.column), p.type, 1, p.status);
             bench.ram8(AVOID_MAP + cell(8, p.column), p.mark);
-            weapon_usable = p.usable;
+            usable(unit_record(10), p.usable);
             m68k_regs.a[0] = unit_record(10);
             m68k_regs.a[6] = unit_type_record(p.type);
         });

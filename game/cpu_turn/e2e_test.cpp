@@ -392,6 +392,7 @@ struct Outcome {
     uint64_t game_state = 0;
     bool native_depth_kept = false;
     size_t combats = 0;
+    std::vector<uint8_t> units_after; // the 256 UnitRecords after the last turn
 };
 
 Outcome play(const ts::Options& options, std::initializer_list<unsigned> armies = {1})
@@ -417,6 +418,8 @@ Outcome play(const ts::Options& options, std::initializer_list<unsigned> armies 
     o.record = run.record();
     o.game_state = run.game_state;
     o.combats = run.combats.size();
+    for (uint32_t a = UNIT_RECORDS; a < UNIT_RECORDS + 256 * unit::SIZE; ++a)
+        o.units_after.push_back(run.bench.peek8(a));
     return o;
 }
 
@@ -424,6 +427,19 @@ Outcome play(const ts::Options& options, std::initializer_list<unsigned> armies 
 const Outcome& first_turn()
 {
     static const Outcome o = play({});
+    return o;
+}
+
+// The same turn with the advance setting $FFCC27 at 0: call 19 then leaves $FF0808 as the driver
+// set it before call 9, so the first series runs in variant 0 and only the driver's write before
+// call 30 puts the second series in variant 1.
+const Outcome& advance_off_turn()
+{
+    static const Outcome o = [] {
+        ts::Options off;
+        off.turn_setting = 0;
+        return play(off);
+    }();
     return o;
 }
 
@@ -495,12 +511,34 @@ TEST(ComputerTurn, TheAdvanceSettingGatesCallNineteenAndItsVariantReachesCallTwe
     ASSERT_TRUE(on.ran);
     EXPECT_NE(on.state_hashes[18], on.state_hashes[17]) << "call 19 did its work";
     EXPECT_EQ(on.modes[0][19].first, 1) << "call 20 sees $FF0808 = 1";
-    ts::Options off_options;
-    off_options.turn_setting = 0;
-    Outcome off = play(off_options);
+    const Outcome& off = advance_off_turn();
     ASSERT_TRUE(off.ran);
     EXPECT_EQ(off.state_hashes[18], off.state_hashes[17]) << "call 19 did nothing";
     EXPECT_EQ(off.modes[0][19].first, 0) << "call 20 sees the driver's $FF0808 = 0";
+}
+
+// Army 1's rifles at (23, 16) (slot 14, even; one move of 4 points: type +8 = 4 below supply 12)
+// and the class-0 site held by nobody at (23, 11), five cells west along row 23. The capture
+// evaluation scores that site 200 - ((5 AND $FC) + 16 / 4) + 3 = 195 (16 the distance to the
+// home cell (12, 22)); every other site not held by army 1 or its ally scores less ((15, 13):
+// 200 - (8 + 2) + 1 = 191; (12, 16) would score 194 and (11, 14) less, but the units of the
+// army that took them stand on them, as one stands on (17, 16), which is covered too). With the
+// advance setting off the first series runs in variant 0: the reach is the rifles' 4 points,
+// the site costs 5, so no capture pass finds a cell and the rifles stay. The second series runs
+// in variant 1: the reach of the day-3 points of the table $020776 (16) takes in the site, call
+// 34 picks it and hands the rifles to the executor, whose path trace with the one move of 4
+// points (hill, then plain cells along row 23) stops them on (23, 12), next to the site. In
+// variant 0 the second series would leave them on (23, 16).
+TEST(ComputerTurn, TheSecondSeriesLongRangeCaptureMovesTheFarRiflesOneMove)
+{
+    const Outcome& off = advance_off_turn();
+    ASSERT_TRUE(off.ran);
+    const uint32_t rifles = (ts::first_slot(1) + 14) * unit::SIZE;
+    ASSERT_EQ(off.units_after.size(), 256u * unit::SIZE);
+    EXPECT_EQ(int(off.units_after[rifles + unit::ROW]), 23);
+    EXPECT_EQ(int(off.units_after[rifles + unit::COLUMN]), 12);
+    EXPECT_EQ(off.units_after[rifles + unit::STATUS] & 0x80, 0x80) << "the rifles acted";
+    EXPECT_EQ(joined(off.faults), "");
 }
 
 TEST(ComputerTurn, ArmyOnesSecondTurnStartsWithTheModeBytesArmyTwoLeft)

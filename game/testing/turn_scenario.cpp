@@ -253,6 +253,9 @@ void put_map(GuestBench& bench, const Options& options)
     const int free_sites[5][2] = {{12, 16}, {11, 14}, {17, 16}, {15, 13}, {9, 16}};
     for (unsigned k = 0; k < 5; ++k)
         at(free_sites[k][0], free_sites[k][1], site_code(k, NOBODY));
+    // A class-0 site held by nobody in the south-west corner, five cells from army 1's rifles
+    // there: beyond their one move, within a long-range plan.
+    at(23, 11, site_code(0, NOBODY));
     // The corridor between the bases, with a gap to build, and the hold cells.
     for (int c = 11; c <= 19; ++c)
         at(18, c, ROAD);
@@ -290,7 +293,7 @@ std::vector<UnitPlan> units(const Options& options)
     add(0, 3, 12, 13, T_GUN, 8);
     add(0, 4, 15, 11, T_TANK, 9);
     add(0, 5, 9, 13, T_RIFLES, 5);
-    // Army 1: the turn's army, fourteen units.
+    // Army 1: the turn's army, fifteen units.
     add(1, 0, 12, 17, T_RIFLES, 10);          // beside a free site: captures
     add(1, 1, 11, 15, T_RIFLES, 10);          // beside the free class-1 site
     add(1, 2, 11, 18, T_TANK, 10);            // armour
@@ -305,6 +308,7 @@ std::vector<UnitPlan> units(const Options& options)
     add(1, 11, 9, 18, T_MORTAR, 8);           // kind 29
     add(1, 12, 13, 19, T_GUN, 8);             // on a hold cell
     add(1, 13, 14, 16, T_RIFLES, 4);          // weak infantry
+    add(1, 14, 23, 16, T_RIFLES, 10);         // far from the sites: only a long-range plan reaches one
     // Army 2: allied with army 1.
     add(2, 0, 21, 14, T_TANK, 10);
     add(2, 1, 20, 16, T_RIFLES, 10);
