@@ -166,7 +166,13 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
     auto kv_rom = platform_getenv("KV_ROM");
     if (kv_rom && !kv_rom->empty()) {
         std::string why;
-        if (prepare(*kv_rom, patch, image, &why) != kPrepareWritten) {
+        const PrepareResult r = prepare(*kv_rom, patch, image, &why);
+        if (r == kPrepareFailed) {
+            // The ROM is the right one: the image could not be made or written.
+            launcher_message(with_detail(kTextNotPrepared, "Data folder " + data_folder + ": " + why), false);
+            return 1;
+        }
+        if (r != kPrepareWritten) {
             std::fprintf(stderr, "[launcher] KV_ROM is not usable: %s\n", kv_rom->c_str());
             std::fprintf(stderr, "[launcher] %s\n", why.c_str());
             return 1;
@@ -435,8 +441,7 @@ int launcher_main(int argc, char** argv)
     pid_t pid = -1;
     int err = platform_spawn(*runner_argv, redirects, &pid);
     if (err != 0) {
-        std::fprintf(stderr, "[launcher] CreateProcess failed (%lu): %s\n", static_cast<unsigned long>(err),
-                     runner.c_str());
+        std::fprintf(stderr, "[launcher] posix_spawn failed (%d, %s): %s\n", err, std::strerror(err), runner.c_str());
         launcher_message(with_detail(kTextNotStarted, runner + ": " + std::strerror(err)), false);
         return 1;
     }

@@ -352,6 +352,19 @@ TEST_F(LauncherRun, UnusableKvRomFailsAndWritesNothing)
     }
 }
 
+// The right ROM in KV_ROM, but kv-tr.md cannot be written (a folder holds its name): a write
+// failure, not a ROM that is not usable.
+TEST_F(LauncherRun, ImageThatCannotBeWrittenIsAWriteFailure)
+{
+    std::filesystem::create_directories(image());
+    Outcome o = run();
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "[launcher] The ROM could not be prepared (data folder not writable?).\nData folder " + user() +
+                         ": cannot write " + image() + ": Is a directory\n");
+    EXPECT_EQ(listing(user()), std::vector<std::string>{"kv-tr.md"}) << "nothing else written";
+    EXPECT_FALSE(std::filesystem::exists(dir / "user/runner-record.txt"));
+}
+
 TEST_F(LauncherRun, MissingOrDamagedPatchStops)
 {
     std::vector<uint8_t> damaged = read_bytes((game() / "translation.bps").string());
@@ -376,7 +389,8 @@ TEST_F(LauncherRun, MissingRunnerIsReported)
     std::filesystem::remove(game() / "Korvrun");
     Outcome o = run();
     EXPECT_EQ(o.exit_code, 1);
-    EXPECT_TRUE(contains(o.err, "[launcher] CreateProcess failed (2): " + (game() / "Korvrun").string() + "\n"))
+    EXPECT_TRUE(contains(o.err, "[launcher] posix_spawn failed (2, No such file or directory): " +
+                                    (game() / "Korvrun").string() + "\n"))
         << o.err;
     EXPECT_TRUE(contains(o.err, "[launcher] The game could not be started (Korvrun missing?).\n" +
                                     (game() / "Korvrun").string() + ": No such file or directory\n"))

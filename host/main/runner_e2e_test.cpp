@@ -234,6 +234,12 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
          "the user folder " + (dir_ / "longer.bin").string() + "/ is not a folder; no save could be kept there\n"},
         {{}, {{"PATH", (dir_ / "no-tools").string()}}, 1,
          " <rom.bin>  (or install zenity/kdialog for a file picker)\n"},
+        // No display and no video driver asked for: no run without a window (not 30 frames unseen).
+        {{"--max-frames", "30", image().string()},
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+         1,
+         "No display: DISPLAY and WAYLAND_DISPLAY are not set, so no window can be shown. Start Korvrun on a "
+         "desktop, or set SDL_VIDEODRIVER to the video driver to use.\n"},
     };
     const std::string through_launcher = "recompiled code.\nStart the game through Korvantis (the launcher): it makes "
                                          "the translated image kv-tr.md from your own cartridge image.\n";

@@ -819,6 +819,18 @@ int fail(const char* message, int code)
     return code;
 }
 
+// A window needs a display (X11 or Wayland), or a video driver asked for by name (SDL_VIDEODRIVER;
+// its dummy and offscreen drivers run without one).
+bool display_available()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
 bool read_image(const std::string& path, std::vector<uint8_t>& image, int& code)
 {
     code = 1;
@@ -1029,7 +1041,11 @@ int runner_main(int argc, char** argv)
             std::fprintf(stderr, "[crash_report] loaded %d symbols from %s\n", count, symbols.c_str());
     }
 
-    // SDL and controllers.
+    // SDL and controllers. Without a display the run would go on unseen: refused instead.
+    if (!display_available())
+        return fail("No display: DISPLAY and WAYLAND_DISPLAY are not set, so no window can be shown. Start Korvrun "
+                    "on a desktop, or set SDL_VIDEODRIVER to the video driver to use.\n",
+                    1);
     SDL_SetMainReady();
     SDL_SetHint("SDL_WINDOWS_DPI_AWARENESS", "permonitorv2");
     SDL_SetHint("SDL_WINDOWS_DPI_SCALING", "1");

@@ -51,68 +51,118 @@ struct Reader {
         warn("unknown key \"" + std::string(key) + "\" in [" + std::string(section) + "]; ignored");
     }
 
-    // The value as used; a value that the setting does not take is named with the one used.
-    int32_t used(std::string_view key, int32_t given, int32_t value, const char* range)
+    // Whether lenient_int finds digits: blanks, one sign, then a digit.
+    static bool is_number(std::string_view text)
     {
-        if (value != given)
-            warn(std::string(key) + " = " + std::to_string(given) + " is not " + range + "; " + std::to_string(value) +
+        size_t i = 0;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    }
+
+    // Names a value that the setting does not take as written, with `in_use`, the value the program
+    // uses instead: text that is not a number (it reads as 0), or a number outside `range` (none: the
+    // setting takes any integer).
+    void check(std::string_view key, std::string_view text, int32_t in_use, const char* range)
+    {
+        const int32_t given = lenient_int(text);
+        if (!is_number(text))
+            warn(std::string(key) + " = " + std::string(text) + " is not a number; " + std::to_string(in_use) +
                  " is used");
-        return value;
+        else if (range && in_use != given)
+            warn(std::string(key) + " = " + std::to_string(given) + " is not " + range + "; " +
+                 std::to_string(in_use) + " is used");
     }
 
     void video(std::string_view key, std::string_view value)
     {
         const int32_t v = lenient_int(value);
-        if (key == "window_scale")
-            s.window_scale = v;
-        else if (key == "fullscreen")
-            s.fullscreen = used(key, v, std::clamp<int32_t>(v, 0, 2), "0..2");
-        else if (key == "linear_filter")
+        if (key == "window_scale") {
+            s.window_scale = v; // the window takes 1..8 times the picture
+            check(key, value, std::clamp<int32_t>(v, 1, 8), "1..8");
+        } else if (key == "fullscreen") {
+            s.fullscreen = std::clamp<int32_t>(v, 0, 2);
+            check(key, value, s.fullscreen, "0..2");
+        } else if (key == "linear_filter") {
             s.linear_filter = v;
-        else if (key == "internal_scale")
-            s.internal_scale = used(key, v, (v >= 1 && v <= 64) ? v : 1, "1..64");
-        else if (key == "integer_scale")
+            check(key, value, v != 0, "0 or 1");
+        } else if (key == "internal_scale") {
+            s.internal_scale = (v >= 1 && v <= 64) ? v : 1;
+            check(key, value, s.internal_scale, "1..64");
+        } else if (key == "integer_scale") {
             s.integer_scale = v;
-        else if (key == "widescreen")
+            check(key, value, v != 0, "0 or 1");
+        } else if (key == "widescreen") {
             s.widescreen = v;
-        else if (key == "widescreen_cells")
+            check(key, value, v, nullptr);
+        } else if (key == "widescreen_cells") {
             s.widescreen_cells = v;
-        else if (key == "presentation_rate")
-            s.presentation_rate = used(key, v, (v == 120 || v == 144 || v == -1) ? v : 0, "0, 120, 144 or -1");
-        else
+            check(key, value, v, nullptr);
+        } else if (key == "presentation_rate") {
+            s.presentation_rate = (v == 120 || v == 144 || v == -1) ? v : 0;
+            check(key, value, s.presentation_rate, "0, 120, 144 or -1");
+        } else {
             unknown("video", key);
+        }
     }
 
     void audio(std::string_view key, std::string_view value)
     {
         const int32_t v = lenient_int(value);
-        if (key == "volume")
-            s.volume = v;
-        else if (key == "bypass_filter")
-            s.bypass_filter = used(key, v, v == 1 ? 1 : 0, "0 or 1");
-        else if (key == "frequency")
-            s.frequency = used(key, v, (v == 32000 || v == 32040 || v == 44100 || v == 48000) ? v : 48000,
-                               "32000, 32040, 44100 or 48000");
-        else
+        if (key == "volume") {
+            s.volume = v; // the output takes 0..100 percent
+            check(key, value, std::clamp<int32_t>(v, 0, 100), "0..100");
+        } else if (key == "bypass_filter") {
+            s.bypass_filter = v == 1 ? 1 : 0;
+            check(key, value, s.bypass_filter, "0 or 1");
+        } else if (key == "frequency") {
+            s.frequency = (v == 32000 || v == 32040 || v == 44100 || v == 48000) ? v : 48000;
+            check(key, value, s.frequency, "32000, 32040, 44100 or 48000");
+        } else {
             unknown("audio", key);
+        }
+    }
+
+    // The number after "button:" or "axis:"; named, and the binding left cleared, when it is none.
+    bool control_number(std::string_view key, const char* what, std::string_view text, int32_t count, int32_t* n)
+    {
+        *n = lenient_int(text);
+        if (!is_number(text))
+            warn(std::string(key) + ": controller " + what + " " + std::string(text) +
+                 " is not a number; binding cleared");
+        else if (*n < 0 || *n >= count)
+            warn(std::string(key) + ": controller " + what + " " + std::to_string(*n) +
+                 " does not exist; binding cleared");
+        else
+            return true;
+        return false;
     }
 
     void player(int p, std::string_view key, std::string_view value)
     {
         PlayerInputConfig& c = players[p];
         const std::string section = "input.p" + std::to_string(p + 1);
+        const int32_t v = lenient_int(value);
         if (key == "device") {
-            c.device = lenient_int(value);
+            c.device = v; // bit 0 keyboard, bit 1 controller; no other bit is read
+            check(key, value, v & (DEVICE_KEYBOARD | DEVICE_CONTROLLER), "0..3");
         } else if (key == "pad_type") {
-            c.pad_type = lenient_int(value);
+            c.pad_type = v;
+            check(key, value, v == PAD_TYPE_SIX_BUTTON ? 1 : 0, "0 or 1");
         } else if (key == "deadzone") {
-            c.deadzone = lenient_int(value);
+            c.deadzone = v;
+            check(key, value, std::clamp<int32_t>(v, 0, 100), "0..100");
         } else if (key.substr(0, 4) == "key.") {
             const int b = binding_index(key.substr(4));
             if (b == BINDING_NONE)
                 return unknown(section, key);
-            int32_t code = lenient_int(value);
-            if (code < 0 || code > KEY_SCANCODE_MAX) {
+            int32_t code = v;
+            if (!is_number(value)) {
+                warn(std::string(key) + ": scancode " + std::string(value) + " is not a number; binding cleared");
+                code = 0;
+            } else if (code < 0 || code > KEY_SCANCODE_MAX) {
                 warn(std::string(key) + ": scancode " + std::to_string(code) + " is outside 0..511; binding cleared");
                 code = 0;
             }
@@ -122,23 +172,33 @@ struct Reader {
             if (b == BINDING_NONE)
                 return unknown(section, key);
             c.pad[b] = PadBinding{BIND_NONE, 0, 0};
+            int32_t n = 0;
             if (value.substr(0, 7) == "button:") {
-                const int32_t n = lenient_int(value.substr(7));
-                if (n < 0 || n >= CONTROLLER_BUTTON_COUNT)
-                    warn(std::string(key) + ": controller button " + std::to_string(n) + " does not exist; binding cleared");
-                else
+                if (control_number(key, "button", value.substr(7), CONTROLLER_BUTTON_COUNT, &n))
                     c.pad[b] = PadBinding{BIND_BUTTON, n, 0};
             } else if (value.substr(0, 5) == "axis:") {
-                const int32_t n = lenient_int(value.substr(5));
+                // The number ends at a ':' (the direction after the last one) or at the end.
+                const std::string_view rest = value.substr(5);
+                const std::string_view number = rest.substr(0, rest.find(':'));
                 const std::string_view dir = value.substr(value.rfind(':') + 1);
-                if (n < 0 || n >= CONTROLLER_AXIS_COUNT)
-                    warn(std::string(key) + ": controller axis " + std::to_string(n) + " does not exist; binding cleared");
-                else
+                if (control_number(key, "axis", number, CONTROLLER_AXIS_COUNT, &n))
                     c.pad[b] = PadBinding{BIND_AXIS, n, (!dir.empty() && dir[0] == '-') ? -1 : +1};
+            } else if (!value.empty()) {
+                warn(std::string(key) + " = " + std::string(value) +
+                     " is not button:N or axis:N:-/+; binding cleared");
             }
         } else {
             unknown(section, key);
         }
+    }
+
+    // A switch of 0 or 1: `one_only` takes only 1 as on, else any value but 0 is on.
+    int32_t flag(std::string_view key, std::string_view value, bool one_only)
+    {
+        const int32_t v = lenient_int(value);
+        const int32_t on = one_only ? (v == 1 ? 1 : 0) : (v != 0 ? 1 : 0);
+        check(key, value, on, "0 or 1");
+        return on;
     }
 
     void entry(const SectionChoice& sec, std::string_view key, std::string_view value)
@@ -153,14 +213,16 @@ struct Reader {
             audio(key, value);
             break;
         case Section::launcher:
-            if (key == "skip_launcher")
+            if (key == "skip_launcher") {
                 s.skip_launcher = lenient_int(value);
-            else
+                check(key, value, s.skip_launcher, nullptr);
+            } else {
                 unknown("launcher", key);
+            }
             break;
         case Section::mods_widescreen:
             if (key == "enabled") {
-                s.widescreen_mod_enabled = lenient_int(value) == 1 ? 1 : 0;
+                s.widescreen_mod_enabled = flag(key, value, true);
             } else if (key == "aspect") {
                 const int a = aspect_index(value);
                 if (a < 0)
@@ -171,24 +233,22 @@ struct Reader {
             }
             break;
         case Section::rewind:
-            if (key == "enabled")
-                s.rewind_enabled = lenient_int(value) != 0 ? 1 : 0;
-            else if (key == "depth")
+            if (key == "enabled") {
+                s.rewind_enabled = flag(key, value, false);
+            } else if (key == "depth") {
+                // The ring takes its bounds later (rewind_*_effective); the line that asked for more says so.
                 s.rewind_depth = lenient_int(value);
-            else if (key == "interval")
+                check(key, value, std::clamp(s.rewind_depth, REWIND_DEPTH_MIN, REWIND_DEPTH_MAX), "4..240");
+            } else if (key == "interval") {
                 s.rewind_interval = lenient_int(value);
-            else
+                check(key, value, std::clamp(s.rewind_interval, REWIND_INTERVAL_MIN, REWIND_INTERVAL_MAX), "1..60");
+            } else {
                 unknown("rewind", key);
-            // The ring takes its bounds later (rewind_*_effective); the line that asked for more says so.
-            if (key == "depth")
-                used(key, s.rewind_depth, std::clamp(s.rewind_depth, REWIND_DEPTH_MIN, REWIND_DEPTH_MAX), "4..240");
-            else if (key == "interval")
-                used(key, s.rewind_interval, std::clamp(s.rewind_interval, REWIND_INTERVAL_MIN, REWIND_INTERVAL_MAX),
-                     "1..60");
+            }
             break;
         case Section::mods_diagnostics:
             if (key == "enabled")
-                s.diagnostics_enabled = lenient_int(value) != 0 ? 1 : 0;
+                s.diagnostics_enabled = flag(key, value, false);
             else
                 unknown("mods.diagnostics", key);
             break;

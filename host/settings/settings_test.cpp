@@ -167,8 +167,10 @@ TEST_F(SettingsFixture, PlayerSectionsBindKeysAndPads)
     EXPECT_EQ(players[5].keys[11], 42);
     EXPECT_EQ(players[4].keys[11], 0);
     const std::vector<std::string> expected = {
+        "[settings] line 4: deadzone = 150 is not 0..100; 100 is used\n",
         "[settings] line 6: unknown key \"key.down\" in [input.p2]; ignored\n",
         "[settings] line 7: unknown key \"key.Nope\" in [input.p2]; ignored\n",
+        "[settings] line 11: pad.Start = nonsense is not button:N or axis:N:-/+; binding cleared\n",
         "[settings] line 14: unknown section [input.p7]; its lines are ignored\n",
     };
     EXPECT_EQ(warnings, expected);
@@ -240,6 +242,64 @@ TEST_F(SettingsFixture, UnknownKeysAndReplacedValuesAreWarned)
     ASSERT_TRUE(shipped.good());
     settings_read(shipped, s, players, &warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+// A value the program does not take as written is named on its line with the value used instead:
+// text that is not a number reads as 0, the window takes 1..8 times the picture, the volume and a
+// dead zone 0..100 percent, a pad type other than 1 is a three-button pad, a switch is on for any
+// value but 0, and a binding without its number is cleared.
+TEST(SettingsValues, ValuesNotTakenAsWrittenAreNamedWithTheValueUsed)
+{
+    struct Case {
+        const char* section;
+        const char* line;
+        const char* message; // "" when the value is taken as written
+    };
+    const Case cases[] = {
+        {"video", "window_scale = abc", "window_scale = abc is not a number; 1 is used"},
+        {"video", "window_scale = 100", "window_scale = 100 is not 1..8; 8 is used"},
+        {"video", "window_scale = 0", "window_scale = 0 is not 1..8; 1 is used"},
+        {"video", "window_scale = 8", ""},
+        {"video", "window_scale = 3 # bigger", ""},
+        {"video", "linear_filter = 5", "linear_filter = 5 is not 0 or 1; 1 is used"},
+        {"video", "linear_filter = 1", ""},
+        {"video", "integer_scale = yes", "integer_scale = yes is not a number; 0 is used"},
+        {"video", "fullscreen = full", "fullscreen = full is not a number; 0 is used"},
+        {"video", "widescreen_cells = many", "widescreen_cells = many is not a number; 0 is used"},
+        {"video", "widescreen_cells = -4", ""},
+        {"audio", "volume = 300", "volume = 300 is not 0..100; 100 is used"},
+        {"audio", "volume = -5", "volume = -5 is not 0..100; 0 is used"},
+        {"audio", "volume = 0", ""},
+        {"rewind", "enabled = 5", "enabled = 5 is not 0 or 1; 1 is used"},
+        {"rewind", "depth = lots", "depth = lots is not a number; 4 is used"},
+        {"mods.widescreen", "enabled = 2", "enabled = 2 is not 0 or 1; 0 is used"},
+        {"input.p1", "deadzone = 500", "deadzone = 500 is not 0..100; 100 is used"},
+        {"input.p1", "deadzone = 100", ""},
+        {"input.p1", "pad_type = 9", "pad_type = 9 is not 0 or 1; 0 is used"},
+        {"input.p1", "pad_type = 1", ""},
+        {"input.p1", "device = 4", "device = 4 is not 0..3; 0 is used"},
+        {"input.p1", "pad.A = button:zz", "pad.A: controller button zz is not a number; binding cleared"},
+        {"input.p1", "pad.A = axis:x:-", "pad.A: controller axis x is not a number; binding cleared"},
+        {"input.p1", "pad.A = buton:1", "pad.A = buton:1 is not button:N or axis:N:-/+; binding cleared"},
+        {"input.p1", "pad.A =", ""},
+        {"input.p1", "pad.A = axis:2:-", ""},
+        {"input.p1", "key.A = z", "key.A: scancode z is not a number; binding cleared"},
+    };
+    for (const Case& c : cases) {
+        RunnerSettings s;
+        PlayerInputConfig players[INPUT_PLAYERS];
+        input_default_bindings(players);
+        std::vector<std::string> warnings;
+        std::istringstream in(std::string("[") + c.section + "]\n" + c.line + "\n");
+        settings_read(in, s, players, &warnings);
+        const std::vector<std::string> expected =
+            *c.message ? std::vector<std::string>{"[settings] line 2: " + std::string(c.message) + "\n"}
+                       : std::vector<std::string>{};
+        EXPECT_EQ(warnings, expected) << c.line;
+        if (std::strncmp(c.line, "pad.A = button:", 15) == 0 || std::strncmp(c.line, "pad.A = axis:x", 14) == 0) {
+            EXPECT_EQ(players[0].pad[4].kind, BIND_NONE) << c.line << ": no button or axis 0";
+        }
+    }
 }
 
 TEST(SettingsHelpers, TrimAndAspectIndex)

@@ -3,9 +3,10 @@
 // frame at a time: the game fiber runs the turn of army 1 (or of armies 1 to N in order), waiting
 // for V-blank where the game does, the game's own V-blank routine serving each frame; at most
 // FRAMES frames. The combat flow and the battle displays are the scenario's stand-ins. Prints
-// the frames, the 68000 cycles, the host time per frame (median and max, with the frames over
-// one 59.94 Hz period), the combats and the interpreter's runs. Exits 1 when a frame took longer
-// than the period (host time: a busy machine can cause it); 3 when the interpreter ran, a call
+// the frames, the 68000 cycles, the wall time and the thread's CPU time per frame (median and
+// max, with the frames over one 59.94 Hz period), the combats and the interpreter's runs. Exits 1
+// when a frame's CPU time on this thread (the game fiber and the scheduler run on it) exceeded the
+// period: unlike wall time, other processes do not add to it; 3 when the interpreter ran, a call
 // missed, the art decoder ran (the scenario's image holds no art), the turns did not end or the
 // bench could not be set up (the same on every run); else 0.
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "game/cpu_turn/cpu_turn_ram.h"
@@ -52,6 +54,27 @@ void turns_then_idle()
 }
 
 void register_runner(DispatchTableBuilder& b) { b.add(RUNNER, turns_then_idle); }
+
+// The CPU time this thread has used, in milliseconds.
+double thread_cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Spread {
+    double median, most;
+    size_t over; // frames over one period
+};
+
+Spread spread(std::vector<double> ms)
+{
+    const size_t over =
+        static_cast<size_t>(std::count_if(ms.begin(), ms.end(), [](double v) { return v > PERIOD_MS; }));
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.back(), over};
+}
 
 } // namespace
 
@@ -104,13 +127,15 @@ int main(int argc, char** argv)
         bench.count_calls(a);
     bench.start(RUNNER);
 
-    std::vector<double> ms;
+    std::vector<double> ms, cpu_ms;
     uint64_t cycles = 0;
     while (bench.peek8(TURNS_DONE) == 0 && static_cast<int>(ms.size()) < most_frames) {
         uint32_t c0 = run_cycles;
+        const double cpu0 = thread_cpu_ms();
         auto t0 = std::chrono::steady_clock::now();
         bench.run_frames(1);
         auto t1 = std::chrono::steady_clock::now();
+        cpu_ms.push_back(thread_cpu_ms() - cpu0);
         cycles += static_cast<uint32_t>(run_cycles - c0);
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
@@ -119,15 +144,15 @@ int main(int argc, char** argv)
         std::fputs("korv-turn-frames: no frame ran\n", stderr);
         return 3;
     }
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    double median = sorted[sorted.size() / 2], most = sorted.back();
-    size_t over = static_cast<size_t>(std::count_if(ms.begin(), ms.end(), [](double v) { return v > PERIOD_MS; }));
+    const Spread wall = spread(ms), cpu = spread(cpu_ms);
     std::printf("turn workload: %u unit records, 8 armies, the turn%s of army 1%s\n", records,
                 armies == 1 ? "" : "s", armies == 1 ? "" : (" to " + std::to_string(armies)).c_str());
     std::printf("frames %zu, 68000 cycles %llu (%.0f a frame)\n", ms.size(), static_cast<unsigned long long>(cycles),
                 static_cast<double>(cycles) / static_cast<double>(ms.size()));
-    std::printf("host ms a frame: median %.3f, max %.3f; frames over %.2f ms: %zu\n", median, most, PERIOD_MS, over);
+    std::printf("host ms a frame: median %.3f, max %.3f; frames over %.2f ms: %zu\n", wall.median, wall.most,
+                PERIOD_MS, wall.over);
+    std::printf("thread CPU ms a frame: median %.3f, max %.3f; frames over %.2f ms: %zu\n", cpu.median, cpu.most,
+                PERIOD_MS, cpu.over);
     int displays = bench.calls(turn_scenario::BATTLE_EXCHANGE) + bench.calls(turn_scenario::BATTLE_STRIKE);
     int decoded = 0;
     for (uint32_t a : ART_DECODERS)
@@ -141,5 +166,5 @@ int main(int argc, char** argv)
         std::printf("the turns did not end within %d frames\n", most_frames);
     if (interpreted != 0 || floor_state.calls != 0 || decoded != 0 || bench.peek8(TURNS_DONE) == 0)
         return 3;
-    return over == 0 ? 0 : 1;
+    return cpu.over == 0 ? 0 : 1;
 }
