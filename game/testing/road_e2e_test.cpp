@@ -250,6 +250,7 @@ struct SavedMachine {
     std::string guest; // every guest block, byte for byte
     uint32_t a7 = 0;
     std::array<uint16_t, 64> cram{};
+    std::string z80_ram; // the 8 KB of Z80 RAM
     uint64_t stack_bytes = 0;
     std::vector<uint32_t> frames; // the frames' 68000 targets
 };
@@ -276,6 +277,7 @@ SavedMachine saved_machine(const std::string& file)
     m.a7 = le_at<uint32_t>(file, CPU_AT + offsetof(M68kRegisterFile, a) + 7 * 4);
     for (size_t i = 0; i < 64; ++i)
         m.cram[i] = le_at<uint16_t>(file, CONSOLE_AT + offsetof(MachineState, vdp) + offsetof(VdpState, cram) + 2 * i);
+    m.z80_ram = file.substr(CONSOLE_AT + offsetof(MachineState, bus) + offsetof(BusState, z80_ram), 0x2000);
     // The native block: magic, build, mode; then "sched" and "exec", each a length and its bytes.
     size_t at = guest_end + 16;
     at += 4 + le_at<uint32_t>(file, at);
@@ -539,6 +541,26 @@ TEST_F(RoadEndToEnd, TheOpeningLeadsToTheTitle)
     expect_checkpoint_machine(r);
     expect_only_stand_ins_interpreted(r);
     expect_golden_picture(r, "title.png");
+}
+
+// The opening played without Start into its animated scene: its own Z80 program replaced the sound
+// driver (the program's 353 bytes from Z80 $0000, the 4 bytes beside it from $1FF8, the rest of
+// Z80 RAM as the driver left it) and takes the commands at $1FFF. The run stops after the scene's
+// first command $83 (the command timer reloaded with 90); the program echoed it into $1FF4.
+TEST_F(RoadEndToEnd, TheOpeningsAnimatedSceneRunsItsOwnZ80Program)
+{
+    const RoadRun r = play_to("WAIT_RAM8 $FF015A $5A\nWAIT 2\n", "opening scene");
+    if (HasFatalFailure() || r.ram.size() != 0x10000)
+        return;
+    const SavedMachine m = saved_machine(read_whole_file(r.user / "road.state"));
+    ASSERT_TRUE(m.ok) << "the stop's save state";
+    ASSERT_EQ(m.z80_ram.size(), 0x2000u);
+    const std::vector<uint8_t> program = road_opening_z80_program(), tail = road_opening_z80_tail();
+    EXPECT_EQ(m.z80_ram.substr(0, program.size()), std::string(program.begin(), program.end())) << "the program";
+    EXPECT_EQ(m.z80_ram.substr(0x1FF8, 4), std::string(tail.begin(), tail.end())) << "the bytes beside it";
+    EXPECT_EQ(b8(m.z80_ram, 0x1FFF), 0x83) << "the scene's last command";
+    EXPECT_EQ(b8(m.z80_ram, 0x1FF4), 0x83) << "the program's echo of it";
+    expect_only_stand_ins_interpreted(r);
 }
 
 // The new campaign: map 0 loaded, its date and armies; the player's army (army 0) has its turn,

@@ -853,6 +853,21 @@ std::vector<uint8_t> road_save_signature()
     return signature;
 }
 
+std::vector<uint8_t> road_opening_z80_program()
+{
+    // LD A,($1FFF); LD ($1FF4),A; JR back to 0: the last command byte echoed at $1FF4. The rest of
+    // the 353 bytes is never reached.
+    std::vector<uint8_t> program = {0x3A, 0xFF, 0x1F, 0x32, 0xF4, 0x1F, 0x18, 0xF8};
+    for (uint32_t i = static_cast<uint32_t>(program.size()); i < 353; ++i)
+        program.push_back(static_cast<uint8_t>(0x5A + 3 * i));
+    return program;
+}
+
+std::vector<uint8_t> road_opening_z80_tail()
+{
+    return {0xC3, 0x5A, 0xA5, 0x3C};
+}
+
 bool road_image_build(FixtureImage& img, std::string* error)
 {
     error->clear();
@@ -863,6 +878,8 @@ bool road_image_build(FixtureImage& img, std::string* error)
     if (!road_campaign_tables(img, error) || !road_map_graphics(img, error) || !road_move_costs(img, error) ||
         !road_menus(img, error) || !road_cursor_steps(img, error) || !road_battle_graphics(img, error) ||
         !road_ending_data(img, error) ||
+        !place_or_say(img, ROAD_OPENING_Z80_PROGRAM, road_opening_z80_program(), "opening's Z80 program", error) ||
+        !place_or_say(img, ROAD_OPENING_Z80_TAIL, road_opening_z80_tail(), "opening's Z80 bytes", error) ||
         !turn_tables_write(img, road_turn_tables(), ROAD_TURN_DATA, error))
         return false;
     for (const RoadStandIn& s : road_stand_ins()) {

@@ -158,6 +158,14 @@ constexpr uint32_t ROAD_ROLL_COLOURS = 0x0EDCD8;
 constexpr uint32_t ROAD_ROLL_LINE_2_COLOURS = 0x0D49BC;
 std::vector<uint16_t> road_roll_colours();
 
+// The opening's Z80 program (353 bytes, loaded to Z80 $0000 in the opening's animated scene) and
+// the 4 bytes loaded beside it at Z80 $1FF8. The program echoes the command byte at Z80 $1FFF
+// into Z80 $1FF4.
+constexpr uint32_t ROAD_OPENING_Z80_PROGRAM = 0x0C57A4;
+constexpr uint32_t ROAD_OPENING_Z80_TAIL = 0x000542;
+std::vector<uint8_t> road_opening_z80_program();
+std::vector<uint8_t> road_opening_z80_tail();
+
 // The tables of the computer's turn and production for the road's terrain and unit kinds, and
 // the free space where the rows and texts they point to lie.
 TurnTables road_turn_tables();
