@@ -2,8 +2,9 @@
 // A bench for the system program over the link: the system program, the game's V-blank that
 // hands over to it, the link driver and its tick, the link protocol with its code tables, and a
 // device on a connected line, played in each tick where the driver's H-interrupt service (image
-// code without a routine here) would carry the operations on. The other console is a second link context in the same RAM whose side of
-// each V-blank (serial poll, word, step, pair) runs in the device tick; a serial-unit model
+// code without a routine here) would carry the operations on. The other console is a second
+// link context in the same RAM whose side of each V-blank (serial poll, word, step, pair) runs
+// before the driver's tick; a serial-unit model
 // joins the two serial units one byte each way per poll. A routine under test runs on the game
 // fiber from the reset code, frame by frame.
 #include <gtest/gtest.h>
