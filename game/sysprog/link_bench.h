@@ -4,9 +4,8 @@
 // device on a connected line, played in each tick where the driver's H-interrupt service (image
 // code without a routine here) would carry the operations on. The other console is a second
 // link context in the same RAM whose side of each V-blank (serial poll, word, step, pair) runs
-// before the driver's tick; a serial-unit model
-// joins the two serial units one byte each way per poll. A routine under test runs on the game
-// fiber from the reset code, frame by frame.
+// before the driver's tick; a serial-unit model joins the two serial units one byte each way
+// per poll. A routine under test runs on the game fiber from the reset code, frame by frame.
 #include <gtest/gtest.h>
 
 #include <deque>
