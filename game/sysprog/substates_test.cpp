@@ -475,7 +475,7 @@ TEST_F(Contracts, ResumesAndSetUps)
 // The link is active, so the V-blank wait's frame runs the driver's tick, in which the device
 // ends a dial at once; the driver-result wait does not wait for the V-blank, so the answer and
 // the originate run in frames.
-TEST_F(Contracts, SubstatesAndStatesWithTheirCalleesStandingIn)
+TEST_F(Contracts, SubstatesAndStatesWithTheirOtherCalleesStandingIn)
 {
     for (uint32_t at : {0x0FAA04u, 0x0FAA88u, 0x0FAA8Eu, 0x0FAA9Eu, 0x0FAB30u, 0x0FA5BCu, 0x0FA234u, 0x0FA604u,
                         0x0FAA68u, 0x0FA822u, 0x0FA316u, 0x0FA2E6u, 0x0FB00Cu, 0x0FAA10u, 0x0FBFB4u, 0x0FB3F0u,
