@@ -75,25 +75,45 @@ TEST_F(Receiver, AnIntactBlockGivesOneDataByteAStep)
 
 TEST_F(Receiver, CorrectionsAndErrors)
 {
+    // `before` intact blocks come first (the damage is in the block after them); `block` is the
+    // rx block number once the damaged block has ended.
     struct Case {
         const char* what;
+        int before;
         size_t at;
         uint8_t flip;
         std::vector<uint8_t> queued;
         uint8_t request, reported;
         uint16_t corrected, uncorrectable, mismatches;
+        uint8_t block;
     };
     const std::vector<uint8_t> all = {1, 2, 3, 4, 5, 6, 7, 8};
     const Case cases[] = {
-        {"d2 with one bit", 4, 0x08, all, 0, 0, 1, 0, 0},
-        {"a code byte's high nibble", 5, 0x80, all, 0, 0, 1, 0, 0},
-        {"d0 with two bits", 0, 0x21, {2, 3, 4, 5, 6, 7, 8}, 0xFE, 0, 0, 1, 0},
-        {"the low check byte of block 0", 8, 0x01, all, 0xFF, 0x7F, 0, 0, 1},
+        {"d2 with one bit", 0, 4, 0x08, all, 0, 0, 1, 0, 0, 1},
+        {"a code byte's high nibble", 0, 5, 0x80, all, 0, 0, 1, 0, 0, 1},
+        {"d0 with two bits", 0, 0, 0x21, {2, 3, 4, 5, 6, 7, 8}, 0xFE, 0, 0, 1, 0, 1},
+        {"the low check byte of block 0", 0, 8, 0x01, all, 0xFF, 0x7F, 0, 0, 1, 1},
+        // Block numbers wrap from 127 to 0: the 129th block is block 0 again, the 130th block 1.
+        {"d0 of the 129th block with two bits", 128, 0, 0x21, {2, 3, 4, 5, 6, 7, 8}, 0xFE, 0, 0, 1, 0, 1},
+        {"the high check byte of the 130th block", 129, 1, 0x04, all, 0xFF, 0, 0, 0, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset();
         LineModel m;
+        for (int b = 0; b < c.before; ++b) {
+            m.line.clear();
+            m.data({0x5A, static_cast<uint8_t>(b), 0x00, 0xC3, 0x11, 0x80, 0x7E, 0x29});
+            feed(m.line);
+            for (int i = 0; i < 8; ++i)
+                step();
+            ASSERT_EQ(ring_bytes(bench, PEER_QUEUE).size(), 8u) << "block " << b;
+            for (int i = 0; i < 8; ++i) {
+                m68k_regs.a[4] = PEER_QUEUE;
+                ASSERT_TRUE(bench.call(0x0FFFC2));
+            }
+        }
+        m.line.clear();
         m.data(all);
         m.line[c.at] ^= c.flip;
         feed(m.line);
@@ -105,7 +125,7 @@ TEST_F(Receiver, CorrectionsAndErrors)
         EXPECT_EQ(bench.peek16(CONTEXT + 180), c.corrected);
         EXPECT_EQ(bench.peek16(CONTEXT + 182), c.uncorrectable);
         EXPECT_EQ(bench.peek16(CONTEXT + 184), c.mismatches);
-        EXPECT_EQ(bench.peek8(CONTEXT + 163), 1) << "the block ends at position 13 on every path";
+        EXPECT_EQ(bench.peek8(CONTEXT + 163), c.block) << "the block ends at position 13 on every path";
     }
 }
 
@@ -174,8 +194,10 @@ TEST_F(Receiver, ControlNumbersMergeOnceTheOwnCodeIsSent)
     struct Case {
         uint8_t sent, own, peer, after;
     };
+    // The window's edges: 64 blocks apart the lower number is the later one, 63 apart the higher.
     for (const Case& c : {Case{0x20, 10, 5, 10}, Case{0x20, 5, 10, 10}, Case{0x20, 2, 126, 2}, Case{0x20, 126, 2, 2},
-                          Case{0x20, 7, 7, 7}, Case{0x00, 9, 4, 4}}) {
+                          Case{0x20, 7, 7, 7}, Case{0x00, 9, 4, 4}, Case{0x20, 10, 74, 10}, Case{0x20, 10, 73, 73},
+                          Case{0x20, 74, 10, 10}, Case{0x20, 73, 10, 73}}) {
         bench.ram8(CONTEXT + 167, c.sent);
         bench.ram8(CONTEXT + 164, c.own);
         bench.ram8(CONTEXT + 165, c.peer);

@@ -96,6 +96,7 @@ TEST_F(Calls, AnswerStartsTheLinkAndIdentifies)
     peer.attach(lb.peer);
     lb.open_peer(0);
     bench.ram16(0xFFC540, 0x8048);
+    bench.ram8(0xFF0050, 0x80); // the link active from the main screen's set-up: the driver ticks
     lb.start(0x0FB490);
     lb.run_until([&] { return lb.returned; }, 3000);
     ASSERT_TRUE(lb.returned);
@@ -114,6 +115,7 @@ TEST_F(Calls, AnswerStartsTheLinkAndIdentifies)
 TEST_F(Calls, ALinkStartWithoutAPeerFails)
 {
     bench.ram16(0xFFC540, 0x8048);
+    bench.ram8(0xFF0050, 0x80);
     lb.start(0x0FB490);
     lb.run_until([&] { return lb.returned; }, 3000);
     ASSERT_TRUE(lb.returned);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/kit/layout.h"
+#include "game/link/link_routines.h"
 #include "game/sysprog/sysprog_test_support.h"
 #include "game/testing/diff_harness.h"
 #include "runtime/cpu/bus_observer.h"
@@ -15,11 +16,11 @@ struct Helpers : ::testing::Test {
     GuestBench bench;
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use(sysprog_test::routines()));
+        std::vector<RegistrationFn> routines = sysprog_test::routines();
+        routines.push_back(register_link_routines);
+        ASSERT_TRUE(bench.use(routines));
         ASSERT_TRUE(sysprog_test::screen_data(bench));
         m68k_write16(0xC00004, 0x8F02);
-        bench.record_calls(0x0FD80E);
-        bench.record_calls(0x0FF25E);
     }
     uint16_t vram16(uint32_t a) const { return static_cast<uint16_t>(bench.vram(a) << 8 | bench.vram(a + 1)); }
 };
@@ -121,7 +122,10 @@ TEST_F(Helpers, TheSoundRequest)
 }
 
 // The plane buffers cleared up to $FFBFFF; the link area from $FFC500 to $FFC6FF with the
-// link flags and mode, $FFC700 on kept; the link brought up and opened unstarted.
+// link flags and mode, $FFC700 on kept; the link brought up and opened unstarted. The driver
+// runs with no device on the port: its initialisation stops at the failed presence test (the
+// output shadow cleared, the H-interrupt stub left), function 4 switches the event on and
+// function 8 sets output bit 2.
 TEST_F(Helpers, ClearingAndTheLinkBringUp)
 {
     bench.ram_fill(0xFF7FFC, 0x4008, 0x66);
@@ -141,17 +145,27 @@ TEST_F(Helpers, ClearingAndTheLinkBringUp)
     EXPECT_EQ(m68k_regs.a[0], 0xFFC700u);
 
     std::vector<std::pair<uint32_t, uint32_t>> driver;
-    bench.stand_in(0x0FD80E, [&] { driver.emplace_back(m68k_regs.d[0], m68k_regs.d[1]); });
+    ASSERT_TRUE(bench.observe_calls(0x0FD80E, [&] { driver.emplace_back(m68k_regs.d[0], m68k_regs.d[1]); }));
     uint32_t open_d0 = 0, open_a5 = 0;
-    bench.stand_in(0x0FF25E, [&] {
+    ASSERT_TRUE(bench.observe_calls(0x0FF25E, [&] {
         open_d0 = m68k_regs.d[0];
         open_a5 = m68k_regs.a[5];
-    });
+    }));
+    bench.ram8(0xFFFF5E, 0x03);
+    bench.ram8(0xFFFF30, 0);
+    bench.ram16(0xFFFF06, 0);
+    bench.ram_fill(0xFFC600, 0x20, 0x66); // the re-entry guard (bit 0 of +2) clear
     m68k_regs.d[1] = 0;
     ASSERT_TRUE(bench.call(0x0FA9C6));
     EXPECT_EQ(driver, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {4, 1}, {8, 1}}));
+    EXPECT_EQ(bench.peek8(0xFFFF5E), 0x04) << "cleared, then bit 2 set";
+    EXPECT_EQ(bench.peek8(0xFFFF30), 1);
+    EXPECT_EQ(bench.peek16(0xFFFF06), 0) << "no device: the H-interrupt stub not installed";
     EXPECT_EQ(open_d0, 0xFFFFFFFFu);
     EXPECT_EQ(open_a5 & 0xFFFFFF, 0xFFC600u);
+    EXPECT_EQ(bench.peek8(0xFFC602), 0) << "the protocol not started";
+    EXPECT_EQ(bench.peek8(0xFFC603), 0x85);
+    EXPECT_EQ(bench.peek32(0xFFC60E), 0xFFFFFFFFu);
     EXPECT_EQ(bench.peek16(0xFFFF1C), 1);
     EXPECT_EQ(bench.peek8(0xFF0050), 0x80);
 }

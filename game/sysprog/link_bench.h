@@ -1,10 +1,11 @@
 #pragma once
 // A bench for the system program over the link: the system program, the game's V-blank that
-// hands over to it, the link protocol with its code tables, and the device a stand-in playing a
-// connected line. The other console is a second link context in the same RAM whose side of
-// each V-blank (serial poll, word, step, pair) runs in the device tick; a serial-unit model
-// joins the two serial units one byte each way per poll. A routine under test runs on the game
-// fiber from the reset code, frame by frame.
+// hands over to it, the link driver and its tick, the link protocol with its code tables, and a
+// device on a connected line, played in each tick where the driver's H-interrupt service (image
+// code without a routine here) would carry the operations on. The other console is a second
+// link context in the same RAM whose side of each V-blank (serial poll, word, step, pair) runs
+// before the driver's tick; a serial-unit model joins the two serial units one byte each way
+// per poll. A routine under test runs on the game fiber from the reset code, frame by frame.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -150,8 +151,9 @@ struct LinkBench {
     int resets = 0;
     bool returned = false;
     M68kRegisterFile at_return{};
-    // The device: driver results for operations 1 and 2 (connected), and for a dial the frame
-    // (ticks after it) at which it reports `dial_result`; 0 = never.
+    // The device: operations 1 and 2 succeed at the next tick (the link then watched, and found
+    // up by the driver's tick at its poll); a dial reports `dial_result` at the frame `dial_at`
+    // ticks after the one in which it was handed over; 0 = never.
     int dial_at = 0;
     int dial_started = -1;
     uint16_t dial_result = 0xFFFF;
@@ -179,8 +181,8 @@ struct LinkBench {
         bench.ram32(0xFFFF08, 0x0FDEF6);
         bench.stand_in(0x0FAC90, nullptr);
         bench.stand_in(0x0FDEF6, nullptr);
-        bench.stand_in(0x0FD80E, [this] { driver(); });
-        bench.stand_in(0x0FD82E, [this] { tick(); });
+        EXPECT_TRUE(bench.observe_calls(0x0FD80E, [this] { note_driver_call(); }));
+        EXPECT_TRUE(bench.observe_calls(0x0FD82E, [this] { tick(); }));
     }
     ~LinkBench()
     {
@@ -188,17 +190,18 @@ struct LinkBench {
         port_reset();
     }
 
-    void driver()
+    void note_driver_call()
     {
-        uint16_t f = static_cast<uint16_t>(m68k_regs.d[0]);
-        driver_calls.push_back({f, static_cast<uint16_t>(m68k_regs.d[1])});
-        if (f == 1 || f == 2) {
-            bench.ram16(0xFFFF0E, 1);
-            bench.ram16(0xFFFF14, 1);
-        } else if (f == 3) {
-            bench.ram16(0xFFFF0E, 0);
-            dial_started = ticks;
-        }
+        driver_calls.push_back({static_cast<uint16_t>(m68k_regs.d[0]), static_cast<uint16_t>(m68k_regs.d[1])});
+    }
+    // The device's side of an operation handed over (busy $FFFF0C, number $FFFF2F): its result
+    // in $FFFF0E, busy cleared, and for a link made the watch $FFFF34 on.
+    void operation_ends(uint16_t result)
+    {
+        bench.ram16(0xFFFF0E, result);
+        bench.ram16(0xFFFF0C, 0);
+        if (result == 1)
+            bench.ram8(0xFFFF34, 1);
     }
     int dials() const
     {
@@ -208,12 +211,20 @@ struct LinkBench {
         return n;
     }
 
-    // Once a V-blank, before the link service: the device's result, then the other console.
+    // Once a V-blank, before the driver's tick and the link service: the device, then the other
+    // console.
     void tick()
     {
         ticks += 1;
+        if (bench.peek16(0xFFFF0C) == 1) {
+            uint8_t op = bench.peek8(0xFFFF2F);
+            if (op == 1 || op == 2)
+                operation_ends(1);
+            else if (op == 3 && dial_started < 0)
+                dial_started = ticks - 1; // handed over in the frame before this one
+        }
         if (dial_started >= 0 && dial_at > 0 && ticks - dial_started == dial_at) {
-            bench.ram16(0xFFFF0E, dial_result);
+            operation_ends(dial_result);
             dial_started = -1;
         }
         if (on_tick)

@@ -180,9 +180,12 @@ TEST_F(Layout, CallAndExchangeRoutinesFitTheirAddresses)
     int tick = 0;
     uint16_t outcome = 0xFFFF;
     int outcome_at = 1;
+    // The device ends the dial's operation with the outcome (busy cleared).
     bench.stand_in(0x0FA73C, [&] {
-        if (++tick == outcome_at)
+        if (++tick == outcome_at) {
             m68k_write16(0xFFFF0E, outcome);
+            m68k_write16(0xFFFF0C, 0);
+        }
     });
     ASSERT_TRUE(bench.rom().longs(0x0FBE8C, {0x200003, 0x205503, 0x20AA03}));
     kit::LayoutRecorder layout(0x0FB380);
@@ -198,10 +201,11 @@ TEST_F(Layout, CallAndExchangeRoutinesFitTheirAddresses)
     dial(0xFFFF, 2881, 1, 3); // late
     dial(0xFFFF, 3, 2, 1);    // early, no redial
     dial(0xFFFF, 1, 1, 1);    // early, the last attempt
-    dial(0x0001, 2, 1, 1);    // connected: into the link start
     auto carry = [&](uint32_t at, bool set) {
         bench.stand_in(at, [set] { m68k_regs.sr = static_cast<uint16_t>(set ? (m68k_regs.sr | SR_C) : (m68k_regs.sr & ~SR_C)); });
     };
+    carry(0x0FAE66, false);
+    dial(0x0001, 2, 1, 1); // connected: into the link start, the first exchange made
     carry(0x0FAE66, true);
     layout.restart(0x0FB3F0);
     ASSERT_TRUE(bench.call(0x0FB3F0));

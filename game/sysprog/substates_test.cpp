@@ -243,20 +243,71 @@ TEST_F(Substates, ChooseDirectionOnAnotherKindTransfersDirectly)
 // The exit contracts of the connection routines, the driver-result wait, the device set-ups,
 // the resume entries and the small set-ups: the registers each is said to change, its carry,
 // the rest and the stack as they were. The V-blank wait stands in as one frame's exchange,
-// complete after `incomplete` frames.
+// complete after `incomplete` frames, and with `vblank_tick` the frame's driver tick while the
+// link is active (the device's side played before it). The device fails operations 1 and 2
+// with `fails_with` when that is not 0.
 struct Contracts : HeldLink {
     int incomplete = 0;
+    bool vblank_tick = false;
+    uint16_t fails_with = 0;
+    int ticks_taken = 0;
     void SetUp() override
     {
         HeldLink::SetUp();
         bench.stand_in(0x0FA73C, [this] {
             if (incomplete-- > 0)
                 m68k_write8(LINK_FLAGS, static_cast<uint8_t>(m68k_read8(LINK_FLAGS) | 0x10));
+            if (vblank_tick && (m68k_read8(LINK_FLAGS) & 0x80))
+                jsr(0x0FD82E);
+        });
+        // A failure is played in the driver's H-interrupt service (image code with no routine
+        // here), which ends the operation before the next V-blank.
+        bench.stand_in(0x0FDEF6, [this] {
+            uint8_t op = bench.peek8(0xFFFF2F);
+            if (fails_with != 0 && bench.peek16(0xFFFF0C) == 1 && (op == 1 || op == 2)) {
+                bench.ram16(0xFFFF0E, fails_with);
+                bench.ram16(0xFFFF0C, 0);
+            }
         });
     }
     void carry_from(uint32_t at, bool set)
     {
         bench.stand_in(at, [set] { m68k_regs.sr = static_cast<uint16_t>(set ? (m68k_regs.sr | SR_C) : (m68k_regs.sr & ~SR_C)); });
+    }
+    // The driver idle with no link watched: nothing busy, no result, not connected.
+    void driver_idle()
+    {
+        bench.ram16(0xFFFF0C, 0);
+        bench.ram16(0xFFFF0E, 0);
+        bench.ram16(0xFFFF14, 0);
+        bench.ram8(0xFFFF34, 0);
+        lb.driver_calls.clear();
+    }
+    // As call_keeping, on the game fiber with frames running (the game's V-blank hands over to
+    // the system program's, which runs the driver's tick while the link is active): `setup`
+    // loads the registers, then the call from the reset code; the V-blanks up to its return
+    // in `ticks_taken`. At most `limit` frames.
+    ::testing::AssertionResult keeps_in_frames(uint32_t entry, const ExitContract& contract,
+                                               const std::function<void()>& setup, int limit = 600)
+    {
+        std::optional<::testing::AssertionResult> result;
+        bench.stand_in(0x000224, [&] {
+            m68k_regs.a[7] = 0xFFFFFF00;
+            m68k_regs.sr = 0x2000;
+            setup();
+            int at = lb.ticks;
+            EntryState before = entry_state();
+            jsr(entry);
+            ticks_taken = lb.ticks - at;
+            result = check_exit(before, contract);
+            for (;;)
+                korv_idle_poll_yield();
+        });
+        bench.start(0);
+        lb.run_until([&] { return result.has_value(); }, limit);
+        if (!result)
+            return ::testing::AssertionFailure() << "no return in " << limit << " frames";
+        return *result;
     }
 };
 
@@ -267,6 +318,10 @@ struct SubstateCase {
     uint16_t substate;
     const char* changes;
     std::function<void()> setup;
+    // Run in frames (a routine that polls the driver without waiting for the V-blank), and
+    // what the call leaves besides its registers.
+    bool frames = false;
+    std::function<void()> check = nullptr;
 };
 
 TEST_F(Contracts, ConnectionRoutines)
@@ -313,33 +368,83 @@ TEST_F(Contracts, ConnectionRoutines)
     }
 }
 
+// The driver-result wait in frames: function 2 handed over (the H-interrupt service's
+// variables cleared), the device ends it in the next V-blank; a link made is taken only once
+// the tick has found it up, at its poll in the eighth watched frame. A failure (negative
+// result) sets the carry and leaves D0 as the driver returns it, 4 x 2.
 TEST_F(Contracts, DriverResultWaitAndDeviceSetUps)
 {
-    for (auto c : {std::pair<uint16_t, const char*>{0x0001, "C0"}, {0xFFFF, "C1"}, {0x8000, "C1"}}) {
-        const uint16_t outcome = c.first;
-        const char* const carry = c.second;
-        SCOPED_TRACE(outcome);
-        bench.stand_in(0x0FD80E, [outcome] {
-            m68k_write16(0xFFFF0E, outcome);
-            m68k_write16(0xFFFF14, 1);
-        });
-        m68k_regs.d[0] = 2;
-        ASSERT_TRUE(bench.call_keeping(0x0FAF2E, {"d0", carry, std::nullopt}));
-        if (outcome == 1) {
-            EXPECT_EQ(m68k_regs.d[0], 0u);
+    struct Case {
+        uint16_t fails_with;
+        const char* carry;
+        uint32_t d0;
+        uint16_t connected;
+    };
+    for (const Case& c : {Case{0, "C0", 0, 1}, Case{0xFFFF, "C1", 8, 0}, Case{0x8000, "C1", 8, 0}}) {
+        SCOPED_TRACE(c.fails_with);
+        driver_idle();
+        fails_with = c.fails_with;
+        bench.ram8(LINK_FLAGS, 0x80);
+        bench.ram8(0xFFFF2F, 0);
+        bench.ram32(0xFFFF2A, 0);
+        ASSERT_TRUE(keeps_in_frames(0x0FAF2E, {"d0", c.carry, std::nullopt}, [] { m68k_regs.d[0] = 2; }));
+        EXPECT_EQ(m68k_regs.d[0], c.d0);
+        ASSERT_EQ(lb.driver_calls.size(), 1u);
+        EXPECT_EQ(lb.driver_calls[0].first, 2);
+        EXPECT_EQ(bench.peek8(0xFFFF2F), 2) << "operation 2 handed over";
+        EXPECT_EQ(bench.peek32(0xFFFF2A), 0x00FFFFFEu) << "the service's pointer set";
+        EXPECT_EQ(bench.peek16(0xFFFF14), c.connected);
+        if (c.fails_with == 0) {
+            EXPECT_EQ(ticks_taken, 8);
+        } else {
+            EXPECT_LE(ticks_taken, 1) << "the failure taken at once";
         }
     }
-    bench.stand_in(0x0FD80E, nullptr);
+    fails_with = 0;
+
+    // The line set-up: function 7 clears the driver state, then function 5 with D1 = 2 (output
+    // bit 1 on, bit 0 off, the mode 0 afterwards); D0 as function 5 returns it, 4 x 5.
+    driver_idle();
+    bench.ram16(0xFFFF0C, 1);
+    bench.ram16(0xFFFF0E, 0xFFFF);
+    bench.ram8(0xFFFF34, 1);
+    bench.ram8(0xFFFF2F, 3);
+    bench.ram32(0xFFFF2A, 0);
+    bench.ram8(0xFFFF35, 2);
+    bench.ram8(0xFFFF5E, 0x05);
+    bench.ram8(0xFFC546, 0);
     ASSERT_TRUE(bench.call_keeping(0x0FAF7C, {"d0-d1", "", std::nullopt}));
-    EXPECT_EQ(m68k_regs.d[0], 5u);
+    EXPECT_EQ(m68k_regs.d[0], 20u);
     EXPECT_EQ(m68k_regs.d[1], 2u);
+    ASSERT_EQ(lb.driver_calls.size(), 2u);
+    EXPECT_EQ(lb.driver_calls[0].first, 7);
+    EXPECT_EQ(lb.driver_calls[1], (std::pair<uint16_t, uint16_t>{5, 2}));
+    EXPECT_EQ(bench.peek8(0xFFC546), 1);
+    EXPECT_EQ(bench.peek16(0xFFFF0C), 0);
+    EXPECT_EQ(bench.peek16(0xFFFF0E), 0);
+    EXPECT_EQ(bench.peek8(0xFFFF34), 0);
+    EXPECT_EQ(bench.peek8(0xFFFF2F), 0);
+    EXPECT_EQ(bench.peek32(0xFFFF2A), 0x00FFFFFEu);
+    EXPECT_EQ(bench.peek8(0xFFFF5E), 0x06);
+    EXPECT_EQ(bench.peek8(0xFFFF35), 0);
+
+    // The mode by the pad: the mode in D1 and A1 at the mode byte on both ways; the driver
+    // (and D0) only for a change: B held gives function 5 with D1 = 3 (bit 1 off, bit 0 on).
+    lb.driver_calls.clear();
     bench.ram8(0xFFC546, 1);
     m68k_regs.d[0] = 0x0000;
-    // The mode in D1 and A1 at the mode byte on both ways; D0 only when the driver is called.
     ASSERT_TRUE(bench.call_keeping(0x0FAF94, {"d1/a1", "", std::nullopt})) << "no change of mode";
+    EXPECT_EQ(m68k_regs.d[1], 1u);
+    EXPECT_EQ(m68k_regs.a[1] & 0xFFFFFF, 0xFFC546u);
+    EXPECT_TRUE(lb.driver_calls.empty());
     m68k_regs.d[0] = 0x1000;
     ASSERT_TRUE(bench.call_keeping(0x0FAF94, {"d0-d1/a1", "", std::nullopt}));
+    EXPECT_EQ(m68k_regs.d[0], 20u);
     EXPECT_EQ(m68k_regs.d[1], 3u);
+    EXPECT_EQ(bench.peek8(0xFFC546), 2);
+    EXPECT_EQ(lb.driver_calls, (std::vector<std::pair<uint16_t, uint16_t>>{{5, 3}}));
+    EXPECT_EQ(bench.peek8(0xFFFF5E), 0x05);
+    EXPECT_EQ(bench.peek8(0xFFFF35), 0);
 }
 
 TEST_F(Contracts, ResumesAndSetUps)
@@ -365,9 +470,12 @@ TEST_F(Contracts, ResumesAndSetUps)
     EXPECT_EQ(bench.peek16(0xFFC560), 0x2A7F);
 }
 
-// The sub-states and states 8 and 12 with every callee standing in (leaving nothing): only the
-// registers their own steps load change, and the stack comes back balanced.
-TEST_F(Contracts, SubstatesAndStatesWithTheirCalleesStandingIn)
+// The sub-states and states 8 and 12 with every callee but the driver standing in (leaving
+// nothing): only the registers their own steps load change, and the stack comes back balanced.
+// The link is active, so the V-blank wait's frame runs the driver's tick, in which the device
+// ends a dial at once; the driver-result wait does not wait for the V-blank, so the answer and
+// the originate run in frames.
+TEST_F(Contracts, SubstatesAndStatesWithTheirOtherCalleesStandingIn)
 {
     for (uint32_t at : {0x0FAA04u, 0x0FAA88u, 0x0FAA8Eu, 0x0FAA9Eu, 0x0FAB30u, 0x0FA5BCu, 0x0FA234u, 0x0FA604u,
                         0x0FAA68u, 0x0FA822u, 0x0FA316u, 0x0FA2E6u, 0x0FB00Cu, 0x0FAA10u, 0x0FBFB4u, 0x0FB3F0u,
@@ -375,15 +483,52 @@ TEST_F(Contracts, SubstatesAndStatesWithTheirCalleesStandingIn)
         bench.stand_in(at, nullptr);
     bench.stand_in(0x0FC068, [] { m68k_regs.a[0] = 0x205503; });
     bench.stand_in(0x0FC174, [] { m68k_regs.d[0] = 0; });
+    vblank_tick = true;
+    lb.dial_at = 1;
+    auto functions = [this] {
+        std::vector<uint16_t> f;
+        for (auto& c : lb.driver_calls)
+            f.push_back(c.first);
+        return f;
+    };
+    auto link_started = [this] { return bench.calls(0x0FB3F0); };
+    int started = 0;
+    // The link active (the driver's tick in the V-blank) and the dial's outcome.
+    auto link_active = [this](uint16_t dial_result) {
+        bench.ram8(LINK_FLAGS, 0x80);
+        lb.dial_result = dial_result;
+    };
     const SubstateCase cases[] = {
-        {"dial, connected", 0x0FB380, 68, "d0/d7/a0", [] { m68k_write16(0xFFFF0E, 1); }},
-        {"dial, failed early without a redial", 0x0FB380, 68, "d0/d7/a0",
-         [] {
-             m68k_write16(0xFFFF0E, 0xFFFF);
-             m68k_write8(0xFFC501, 2);
+        {"dial, connected", 0x0FB380, 68, "d0/d7/a0", [&] { link_active(1); }, false,
+         [&] {
+             EXPECT_EQ(functions(), (std::vector<uint16_t>{3}));
+             EXPECT_EQ(link_started(), started + 1) << "into the link start";
          }},
-        {"answer, failed", 0x0FB490, 72, "d0", [] { m68k_write16(0xFFFF0E, 0xFFFF); }},
-        {"originate, connected", 0x0FB4A4, 76, "d0", [] { m68k_write16(0xFFFF0E, 1); }},
+        {"dial, failed early without a redial", 0x0FB380, 68, "d0/d7/a0",
+         [&] {
+             link_active(0xFFFF);
+             m68k_write8(0xFFC501, 2);
+         },
+         false,
+         [&] {
+             EXPECT_EQ(functions(), (std::vector<uint16_t>{3}));
+             EXPECT_EQ(bench.peek16(SUBSTATE), 44);
+         }},
+        {"answer, failed", 0x0FB490, 72, "d0", [&] {
+             link_active(0);
+             fails_with = 0xFFFF;
+         },
+         true,
+         [&] {
+             EXPECT_EQ(functions(), (std::vector<uint16_t>{1}));
+             EXPECT_EQ(bench.peek16(SUBSTATE), 12);
+         }},
+        {"originate, connected", 0x0FB4A4, 76, "d0", [&] { link_active(0); }, true,
+         [&] {
+             EXPECT_EQ(functions(), (std::vector<uint16_t>{2}));
+             EXPECT_EQ(bench.peek16(0xFFFF14), 1);
+             EXPECT_EQ(link_started(), started + 1) << "into the link start";
+         }},
         {"direction, first call, kind-0 peer", 0x0FB6FE, 52, "d0", [] { m68k_write8(0xFFC547, 0); }},
         {"direction, first call, kind-1 peer", 0x0FB6FE, 52, "d0", [] { m68k_write8(0xFFC547, 1); }},
         {"direction, a decision", 0x0FB6FE, 0x8034, "", [] { m68k_write8(0xFFC544, 0x80); }},
@@ -404,16 +549,26 @@ TEST_F(Contracts, SubstatesAndStatesWithTheirCalleesStandingIn)
     };
     for (const SubstateCase& c : cases) {
         SCOPED_TRACE(c.name);
+        driver_idle();
+        fails_with = 0;
+        started = link_started();
+        bench.ram8(LINK_FLAGS, 0);
         bench.ram16(0xFFC540, c.substate);
         bench.ram8(0xFFC544, 0);
         bench.ram8(0xFFC548, 0);
         bench.ram8(0xFFC580, 0);
         bench.ram8(0xFFC501, 1);
         bench.ram8(0xFFC502, 1);
-        bench.stand_in(0x0FD80E, [] { m68k_write16(0xFFFF14, 1); });
-        c.setup();
-        m68k_regs.a[6] = SUBSTATE;
-        EXPECT_TRUE(bench.call_keeping(c.entry, {c.changes, "", std::nullopt}));
+        if (c.setup)
+            c.setup();
+        if (c.frames) {
+            EXPECT_TRUE(keeps_in_frames(c.entry, {c.changes, "", std::nullopt}, [] { m68k_regs.a[6] = SUBSTATE; }));
+        } else {
+            m68k_regs.a[6] = SUBSTATE;
+            EXPECT_TRUE(bench.call_keeping(c.entry, {c.changes, "", std::nullopt}));
+        }
+        if (c.check)
+            c.check();
     }
 }
 

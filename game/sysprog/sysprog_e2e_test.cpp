@@ -1,12 +1,15 @@
 // The system program end to end on the frame scheduler: the reset code (a stand-in) jumps to
 // the boot; the main screen comes up with the device ready; a number is typed on the keypad
-// with pad 1 and stored as record 2 by Start on the key "2"; the dial that follows (standing in
-// as the quit of the open line; the call itself is tested over the link) leaves through the
-// way out, which reaches the game's reset through the port's restart point.
+// with pad 1 and stored as record 2 by Start on the key "2"; the dial that follows hands the
+// dial string to the link driver, whose device (played in the driver's H-interrupt service,
+// image code with no routine here) reports the call made; no first exchange comes, and on the
+// link-failure screen the second option takes the way out, which reaches the game's reset
+// through the port's restart point. The driver and its tick run throughout.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "game/link/link_test_support.h"
 #include "game/sysprog/sysprog_test_support.h"
 #include "port/hook/port_game_hook.h"
 #include "runtime/dispatch/call_kit.h"
@@ -18,9 +21,15 @@ struct SysprogEndToEnd : ::testing::Test {
     GuestBench bench;
     int resets = 0;
     uint32_t restarts_at_second_reset = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> functions; // the driver's (D0, D1), in order of call
+    std::vector<uint8_t> handed_over; // the dial buffer when the device took the dial
+    uint16_t connected_at_reset = 0;
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use(sysprog_test::routines()));
+        std::vector<RegistrationFn> routines = sysprog_test::routines();
+        routines.push_back(register_link_routines);
+        ASSERT_TRUE(bench.use(routines));
+        link_test::write_tables(bench.rom());
         port_reset();
         port_install();
         ASSERT_TRUE(sysprog_test::screen_data(bench));
@@ -40,38 +49,54 @@ struct SysprogEndToEnd : ::testing::Test {
                 return;
             }
             restarts_at_second_reset = restart_point.restarts;
+            connected_at_reset = bench.peek16(0xFFFF14);
             bench.ram8(0xFFCDA0, 0);
             for (;;)
                 korv_idle_poll_yield();
         });
-        // The device (the driver and its tick) stands in; the link service runs and is counted;
-        // the dialling sub-state leaves here.
-        for (uint32_t at : {0x0FD80Eu, 0x0FD82Eu})
-            bench.record_calls(at);
-        bench.count_calls(0x0FACA4);
-        bench.stand_in(0x0FB380, [] { request_tail_call(0x0FAA10); });
+        // The driver's calls noted; its tick and the link service counted.
+        ASSERT_TRUE(bench.observe_calls(0x0FD80E, [this] { functions.push_back({m68k_regs.d[0], m68k_regs.d[1]}); }));
+        ASSERT_TRUE(bench.count_calls(0x0FD82E));
+        ASSERT_TRUE(bench.count_calls(0x0FACA4));
+        // The device: an operation handed over (busy, operation 3) ends with the call made, the
+        // link then watched. The system program's own H-blank routine leaves nothing.
+        bench.stand_in(0x0FDEF6, [this] {
+            if (bench.peek16(0xFFFF0C) != 1 || bench.peek8(0xFFFF2F) != 3)
+                return;
+            for (uint32_t i = 0; i < 32; ++i)
+                handed_over.push_back(bench.peek8(0xFFFF36 + i));
+            bench.ram16(0xFFFF0E, 1);
+            bench.ram16(0xFFFF0C, 0);
+            bench.ram8(0xFFFF34, 1);
+        });
+        bench.stand_in(0x0FAC90, nullptr);
     }
     void TearDown() override { port_reset(); }
 };
 
-TEST_F(SysprogEndToEnd, ANumberStoredAsRecordTwoThenTheWayOut)
+TEST_F(SysprogEndToEnd, ANumberStoredAsRecordTwoDialledThenTheWayOut)
 {
     // From the keypad cursor's start on "0": Up three times and Left to "1", A; Right to "2",
-    // A; Start on "2". Each press is followed by a frame with nothing held.
+    // A; Start on "2". Each press is followed by a frame with nothing held. On the link-failure
+    // screen: Down to the second option, A.
     const std::vector<uint16_t> presses{PAD_UP, PAD_UP, PAD_UP, PAD_LEFT, PAD_A, PAD_RIGHT, PAD_A, PAD_START};
-    int ready_at = -1;
+    const std::vector<uint16_t> leave{PAD_DOWN, PAD_A};
+    int ready_at = -1, failed_at = -1;
+    auto script = [](const std::vector<uint16_t>& keys, int from, int frame) -> uint16_t {
+        if (from < 0 || frame < from)
+            return 0;
+        size_t step = static_cast<size_t>(frame - from);
+        return step % 2 == 1 || step / 2 >= keys.size() ? 0 : keys[step / 2];
+    };
     auto pads = [&](int frame) -> std::pair<uint16_t, uint16_t> {
         if (ready_at < 0 && bench.peek16(0xFFC540) == 0x8010 && bench.peek16(0xFFB040) != 0)
             ready_at = frame + 2;
-        if (ready_at < 0 || frame < ready_at)
-            return {0, 0};
-        size_t step = static_cast<size_t>(frame - ready_at);
-        if (step % 2 == 1 || step / 2 >= presses.size())
-            return {0, 0};
-        return {presses[step / 2], 0};
+        if (failed_at < 0 && bench.peek16(0xFFC540) == 0x800C)
+            failed_at = frame + 2;
+        return {static_cast<uint16_t>(script(presses, ready_at, frame) | script(leave, failed_at, frame)), 0};
     };
     bench.start(0);
-    for (int i = 0; i < 120 && resets < 2; ++i)
+    for (int i = 0; i < 2400 && resets < 2; ++i)
         bench.run_frames(1, pads);
 
     ASSERT_EQ(resets, 2) << "the way out reached the reset code";
@@ -89,6 +114,23 @@ TEST_F(SysprogEndToEnd, ANumberStoredAsRecordTwoThenTheWayOut)
     EXPECT_EQ(bench.peek16(0xFF0040), 0);
     EXPECT_EQ(bench.peek16(0xFFC402), 0);
     EXPECT_GE(bench.calls(0x0FACA4), 10) << "the V-blank service ran every frame";
+    // The driver: set up with the link (0, 4 and 8 with D1 = 1), the dial (3), the failure
+    // screen's device mode (5 with D1 = 1), the link reset on the way out (0).
+    std::vector<uint32_t> numbers;
+    for (auto& f : functions)
+        numbers.push_back(f.first);
+    ASSERT_EQ(numbers, (std::vector<uint32_t>{0, 4, 8, 3, 5, 0}));
+    EXPECT_EQ(functions[1].second, 1u);
+    EXPECT_EQ(functions[2].second, 1u);
+    EXPECT_EQ(functions[4].second, 1u);
+    // The dial string as the driver handed it over: the three header bytes, "12" and its end.
+    ASSERT_GE(handed_over.size(), 6u);
+    EXPECT_EQ(std::vector<uint8_t>(handed_over.begin(), handed_over.begin() + 6),
+              (std::vector<uint8_t>{0x02, 0x01, 0x03, '1', '2', 0x00}));
+    // The driver's tick: in every V-blank of the wait for the first exchange, and it found the
+    // watched link up at its poll (no device: register 2 reads with the connection bit set).
+    EXPECT_GE(bench.calls(0x0FD82E), 1801);
+    EXPECT_EQ(connected_at_reset, 1);
 }
 
 } // namespace
