@@ -67,6 +67,19 @@ std::FILE* open_regular_file(const std::string& path, std::string* why) { return
 
 std::FILE* open_private_file(const std::string& path, std::string* why) { return open_checked(path, true, why); }
 
+bool read_regular_file(const std::string& path, std::string& text, std::string* why)
+{
+    text.clear();
+    std::FILE* f = open_regular_file(path, why);
+    if (!f)
+        return false;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    std::fclose(f);
+    return true;
+}
+
 namespace {
 
 bool resolved(const std::string& path, std::string* out)

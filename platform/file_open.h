@@ -8,6 +8,10 @@
 // set to the reason: the system's text, "is a directory" or "is not a regular file".
 std::FILE* open_regular_file(const std::string& path, std::string* why = nullptr);
 
+// Reads the whole of `path`, opened as open_regular_file opens it, into `text`. False when it
+// could not be opened (with `why` as there); `text` is then empty.
+bool read_regular_file(const std::string& path, std::string& text, std::string* why = nullptr);
+
 // The same for a file that holds a secret: only a regular file of this user that no other user
 // may read or write, never through a symbolic link at `path`. Further reasons: "is a symbolic
 // link", "is not owned by this user", "is open to other users (mode 0644)" with its mode.

@@ -350,17 +350,24 @@ TEST_F(PassGroup, MergeMarksOnlyPartnersThatFit)
     }
 }
 
-// The partner on the better cell takes the acting unit in; equal cells: the acting unit does.
+// The partner on the better cell takes the acting unit in; equal cells: the acting unit does. A
+// partner whose strength fills the acting unit's 3 up to the full 8 exactly is picked; one more
+// is not.
 TEST_F(PassGroup, MergeDirectionByCellClass)
 {
-    for (bool partner_better : {true, false}) {
-        SCOPED_TRACE(partner_better);
+    struct Case {
+        uint8_t partner_strength;
+        bool partner_better;
+        uint8_t choice;
+    };
+    for (Case k : {Case{2, true, 2}, Case{2, false, 1}, Case{5, false, 1}, Case{6, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << int(k.partner_strength) << " " << k.partner_better);
         SetUp();
         army_of(0, 0, 2, 0x01);
         turn_of(0);
         own(0, 5, 5, T_FOOT, 3);
-        own(1, 5, 7, T_FOOT, 2);
-        if (partner_better)
+        own(1, 5, 7, T_FOOT, k.partner_strength);
+        if (k.partner_better)
             terrain(5, 7, HILL);
         opened(0, ACTION_MERGE);
         bench.ram16(AI_MERGE_TYPE, T_FOOT);
@@ -369,37 +376,11 @@ TEST_F(PassGroup, MergeDirectionByCellClass)
         bench.ram8(AI_DEST_ROW, 5);
         bench.ram8(AI_DEST_COLUMN, 6);
         ASSERT_TRUE(bench.call(0x01C526));
-        EXPECT_EQ(bench.peek8(AI_MERGE_CHOICE), partner_better ? 2 : 1);
-        EXPECT_EQ(a(1) & 0xFFFFFF, unit_record(1));
-        EXPECT_EQ(a(6), unit_type_record(T_FOOT));
-    }
-}
-
-// A partner whose strength fills the acting unit's up to the full 8 exactly is picked; one more
-// is not.
-TEST_F(PassGroup, MergePickTakesAPartnerThatFillsUpExactly)
-{
-    struct Case {
-        uint8_t partner_strength;
-        uint8_t choice;
-    };
-    for (Case k : {Case{5, 1}, Case{6, 0}}) {
-        SCOPED_TRACE(int(k.partner_strength));
-        SetUp();
-        army_of(0, 0, 2, 0x01);
-        turn_of(0);
-        own(0, 5, 5, T_FOOT, 3);
-        own(1, 5, 7, T_FOOT, k.partner_strength);
-        opened(0, ACTION_MERGE);
-        bench.ram16(AI_MERGE_TYPE, T_FOOT);
-        bench.ram8(AI_MERGE_INDEX, 0);
-        bench.ram8(AI_MERGE_STRENGTH, 3);
-        bench.ram8(AI_DEST_ROW, 5);
-        bench.ram8(AI_DEST_COLUMN, 6);
-        ASSERT_TRUE(bench.call(0x01C526));
         EXPECT_EQ(bench.peek8(AI_MERGE_CHOICE), k.choice);
-        if (k.choice)
+        if (k.choice) {
             EXPECT_EQ(a(1) & 0xFFFFFF, unit_record(1));
+            EXPECT_EQ(a(6), unit_type_record(T_FOOT));
+        }
     }
 }
 

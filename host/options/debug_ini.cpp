@@ -1,6 +1,5 @@
 #include "host/options/debug_ini.h"
 
-#include <cstdio>
 #include <sstream>
 
 #include "host/options/numbers.h"
@@ -57,14 +56,9 @@ DebugIni debug_ini_read(std::istream& in)
 DebugIni debug_ini_load(const std::string& path)
 {
     // Never waits on a FIFO or a device in the file's place.
-    std::FILE* f = open_regular_file(path);
-    if (!f)
-        return DebugIni{};
     std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        text.append(buf, n);
-    std::fclose(f);
+    if (!read_regular_file(path, text))
+        return DebugIni{};
     std::istringstream in(text);
     return debug_ini_read(in);
 }

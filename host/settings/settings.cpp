@@ -322,17 +322,12 @@ int settings_load(const std::string& path, RunnerSettings& settings, PlayerInput
     // Opened without waiting (a FIFO in its place never hangs the start) and read only when it
     // is a regular file.
     std::string why;
-    std::FILE* f = open_regular_file(path, &why);
-    if (!f) {
+    std::string text;
+    if (!read_regular_file(path, text, &why)) {
         if ((why == "is a directory" || why == "is not a regular file") && warnings)
             warnings->push_back("[settings] ignoring " + path + ": it " + why + "\n");
         return 0;
     }
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        text.append(buf, n);
-    std::fclose(f);
     std::istringstream in(text);
     settings_read(in, settings, players, warnings);
     return 1;
