@@ -1,17 +1,30 @@
 // The link service's computed jump through its exchange table, the block transfer's loop and
 // header tables, the connection wait and the driver-result wait, against reference 68000
-// programs written from their steps. The protocol's calls and the V-blank wait are stand-ins on both sides.
+// programs written from their steps. The protocol's calls and the V-blank wait are stand-ins on
+// both sides; the link driver runs as built on both.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
 
+#include "game/link/link_routines.h"
 #include "game/sysprog/sysprog_link_routines.h"
 #include "game/sysprog/sysprog_test_support.h"
 #include "game/testing/diff_harness.h"
+#include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
+#include "runtime/dispatch/dispatch.h"
 
 namespace {
+
+// The link driver as built on both sides: the reference side's table holds the link routines
+// alone.
+void real_link_driver(GuestBench& b)
+{
+    if (!dispatch_lookup(0x0FD80E)) {
+        ASSERT_TRUE(b.use({register_link_routines}));
+    }
+}
 
 const char* const kService = R"(
  .equ set_sub_link_failed, __piece_start + 0x0FB4C0 - 0x0FACA4
@@ -598,58 +611,56 @@ TEST(LinkDiff, ConnectionWaitAgreesWithTheReference68000)
     }
 }
 
-// The driver-result wait on each outcome the driver leaves at once, and on outcomes that the
-// driver's tick changes while the wait polls: in progress, then connected (the ready word set a
-// few polls later, or at once) or failed.
+// The driver-result wait with the driver's function 1 or 2 as built (it hands the operation
+// over with the outcome and the ready word cleared). The device answers after the first poll
+// (what it leaves then, and the later changes so many polls after it): connected at once, the
+// ready word a few polls later, failed, or in progress first.
 TEST(LinkDiff, DriverResultWaitAgreesWithTheReference68000)
 {
     if (!DiffHarness::available())
         GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
-    DiffHarness h({{0x0FAF2E, kAwaitResult, 0x0FAF52}}, {register_sysprog_routines});
+    DiffHarness h({{0x0FAF2E, kAwaitResult, 0x0FAF52}}, {register_sysprog_routines, register_link_routines});
     ASSERT_TRUE(h.ready()) << h.error();
-    for (auto c : {std::pair<uint16_t, uint16_t>{1, 1}, {1, 0x8000}, {0xFFFF, 0}, {0x8000, 1}}) {
-        const uint16_t outcome = c.first, ready = c.second;
-        SCOPED_TRACE(testing::Message() << std::hex << outcome << " " << ready);
-        EXPECT_TRUE(h.agrees(0x0FAF2E, [outcome, ready](GuestBench& b) {
-            b.stand_in(0x0FD80E, [outcome, ready] {
-                m68k_write16(0xFFFF0E, outcome);
-                m68k_write16(0xFFFF14, ready);
-            });
-            m68k_regs.d[0] = 2;
-        }));
-    }
     struct Change {
         uint32_t target;
         uint8_t value;
-        int polls; // reads of $FFFF0E before it
+        int polls; // reads of $FFFF0E after the device's answer
     };
-    struct Pending {
+    struct Answer {
+        uint32_t function;
         uint16_t outcome, ready;
         std::vector<Change> changes;
     };
-    const Pending pending[] = {
-        {0x0000, 0, {{0xFFFF0F, 0x01, 3}, {0xFFFF15, 0x01, 6}}},
-        {0x0002, 0, {{0xFFFF0E, 0xFF, 2}}},
-        {0x0001, 0, {{0xFFFF14, 0x80, 5}}},
-        {0x7FFF, 1, {{0xFFFF0E, 0x00, 1}, {0xFFFF0F, 0x01, 4}}},
+    const Answer answers[] = {
+        {2, 0x0001, 1, {}},
+        {2, 0x0001, 0x8000, {}},
+        {2, 0xFFFF, 0, {}},
+        {2, 0x8000, 1, {}},
+        {1, 0x0000, 0, {{0xFFFF0F, 0x01, 3}, {0xFFFF15, 0x01, 6}}},
+        {1, 0x0002, 0, {{0xFFFF0E, 0xFF, 2}}},
+        {1, 0x0001, 0, {{0xFFFF14, 0x80, 5}}},
+        {1, 0x7FFF, 1, {{0xFFFF0E, 0x00, 1}, {0xFFFF0F, 0x01, 4}}},
     };
-    for (const Pending& p : pending) {
-        SCOPED_TRACE(testing::Message() << std::hex << "pending " << p.outcome << " " << p.ready);
+    for (const Answer& p : answers) {
+        SCOPED_TRACE(testing::Message() << std::hex << "function " << p.function << " answer " << p.outcome << " "
+                                        << p.ready << ", " << p.changes.size() << " changes");
         EXPECT_TRUE(h.agrees(0x0FAF2E, [p](GuestBench& b) {
-            b.stand_in(0x0FD80E, [p] {
-                m68k_write16(0xFFFF0E, p.outcome);
-                m68k_write16(0xFFFF14, p.ready);
-            });
+            real_link_driver(b);
             auto seen = std::make_shared<int>(0);
             b.log().tap([p, seen](const Access& a) {
-                if (a.address != 0xFFFF0E || a.write())
+                // The polls once the operation is handed over (busy set), not the driver's own.
+                if (a.address != 0xFFFF0E || a.write() || (*seen == 0 && m68k_peek8(0xFFFF0D) != 1))
                     return;
                 ++*seen;
+                if (*seen == 1) {
+                    m68k_poke16(0xFFFF0E, p.outcome);
+                    m68k_poke16(0xFFFF14, p.ready);
+                }
                 for (const Change& c : p.changes)
-                    if (*seen == c.polls)
+                    if (*seen == 1 + c.polls)
                         m68k_poke8(c.target, c.value);
             });
-            m68k_regs.d[0] = 1;
+            m68k_regs.d[0] = p.function;
         }));
     }
 }
@@ -716,12 +727,14 @@ at 0x0FC04E
 
 // The dial: connected, a result other than 1 or $FFFF before the failure, failures at frame
 // 2,880 (early) and 2,881 (late), redials with the flag 1 until the count runs out, no redial
-// with another flag.
+// with another flag. The driver runs as built (each dial is its function 3, each redial's
+// reset its function 0); the device takes a dial handed over at the next frame, reports its
+// result at the frame given and ends the operation with the failure or the connection.
 TEST(LinkDiff, DialAgreesWithTheReference68000)
 {
     if (!DiffHarness::available())
         GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
-    DiffHarness h({{0x0FB380, kDial, 0x0FB3F0}}, {register_sysprog_routines});
+    DiffHarness h({{0x0FB380, kDial, 0x0FB3F0}}, {register_sysprog_routines, register_link_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     h.set_budget(400'000'000);
     struct Case {
@@ -751,27 +764,33 @@ TEST(LinkDiff, DialAgreesWithTheReference68000)
             };
             auto line = std::make_shared<Line>();
             line->results = c.results;
+            real_link_driver(b);
             b.stand_in(0x0FAA04, nullptr);
             b.stand_in(0x0FB3F0, nullptr);
-            b.stand_in(0x0FD80E, [line] {
-                if (m68k_regs.d[0] == 3 && line->dials < line->results.size()) {
-                    m68k_write16(0xFFFF0E, 0);
+            b.stand_in(0x0FA73C, [line] {
+                if (line->frames < 0) {
+                    // Operation 3 handed over (busy, the operation number).
+                    if (m68k_peek8(0xFFFF0D) != 1 || m68k_peek8(0xFFFF2F) != 3 || line->dials == line->results.size())
+                        return;
                     line->frames = 0;
                     line->dials += 1;
                 }
-            });
-            b.stand_in(0x0FA73C, [line] {
-                if (line->frames < 0)
-                    return;
                 line->frames += 1;
                 auto [at, result] = line->results[line->dials - 1];
+                uint16_t end = 0;
                 if (line->frames == at) {
                     m68k_write16(0xFFFF0E, result);
                     if (result != 1 && result != 0xFFFF)
                         line->second_result = true;
+                    else
+                        end = result;
                 } else if (line->second_result && line->frames == at + 2) {
                     m68k_write16(0xFFFF0E, 0xFFFF);
                     line->second_result = false;
+                    end = 0xFFFF;
+                }
+                if (end) {
+                    m68k_write16(0xFFFF0C, 0);
                     line->frames = -1;
                 }
             });

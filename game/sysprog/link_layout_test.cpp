@@ -108,16 +108,27 @@ TEST_F(Layout, ConnectionRoutinesFitTheirAddresses)
         layout.restart(0x0FAEC2);
         ASSERT_TRUE(bench.call(0x0FAEC2));
     }
-    // The driver's outcome: failed, then connected.
+    // The driver's outcome: failed, then connected. The driver hands operation 1 over; the
+    // device ends it at the wait's first poll (the link then up and found by the tick).
     for (uint16_t outcome : {0xFFFF, 0x0001}) {
         lb.on_tick = nullptr;
-        bench.stand_in(0x0FD80E, [&, outcome] {
-            m68k_write16(0xFFFF0E, outcome);
-            m68k_write16(0xFFFF14, 1);
+        bool answered = false;
+        bench.log().tap([&answered, outcome](const Access& a) {
+            if (answered || a.address != 0xFFFF0E || a.write() || m68k_peek8(0xFFFF0D) != 1)
+                return;
+            answered = true;
+            m68k_poke16(0xFFFF0E, outcome);
+            m68k_poke16(0xFFFF0C, 0);
+            if (outcome == 1) {
+                m68k_poke8(0xFFFF34, 1);
+                m68k_poke16(0xFFFF14, 1);
+            }
         });
         layout.restart(0x0FAF2E);
         m68k_regs.d[0] = 1;
         ASSERT_TRUE(bench.call(0x0FAF2E));
+        bench.log().tap(nullptr);
+        EXPECT_TRUE(answered);
     }
     layout.restart(0x0FAF7C);
     ASSERT_TRUE(bench.call(0x0FAF7C));
@@ -282,10 +293,11 @@ TEST_F(Layout, CallAndExchangeRoutinesFitTheirAddresses)
 namespace {
 
 // The sub-states after the identification, the open line, the resume after an error, and
-// states 8 and 12: every branch once, their callees standing in.
+// states 8 and 12: every branch once, their callees standing in but the link driver, which
+// runs as built.
 TEST_F(Layout, SubStatesAndTransferStatesFitTheirAddresses)
 {
-    for (uint32_t at : {0x0FAA88u, 0x0FAA9Eu, 0x0FAA8Eu, 0x0FAA10u, 0x0FAEB0u, 0x0FAF7Cu, 0x0FAF94u, 0x0FD80Eu,
+    for (uint32_t at : {0x0FAA88u, 0x0FAA9Eu, 0x0FAA8Eu, 0x0FAA10u, 0x0FAEB0u, 0x0FAF7Cu, 0x0FAF94u,
                         0x0FF25Eu, 0x0FC068u, 0x0FBFB4u, 0x0FAB30u, 0x0FA234u, 0x0FA604u, 0x0FAA68u, 0x0FA822u,
                         0x0FA316u, 0x0FA2E6u, 0x0FA5BCu, 0x0FBF88u, 0x0FBF9Cu})
         bench.stand_in(at, nullptr);

@@ -5,18 +5,26 @@
 #include <vector>
 
 #include "game/kit/layout.h"
+#include "game/link/link_routines.h"
 #include "game/sysprog/sysprog_test_support.h"
 
 namespace {
 
 constexpr uint32_t SUBSTATE = 0xFFC540;
 
+std::vector<RegistrationFn> with_link_driver()
+{
+    std::vector<RegistrationFn> routines = sysprog_test::routines();
+    routines.push_back(register_link_routines);
+    return routines;
+}
+
 struct MainScreen : ::testing::Test {
     GuestBench bench;
     int frames = 0;
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use(sysprog_test::routines()));
+        ASSERT_TRUE(bench.use(with_link_driver()));
         ASSERT_TRUE(sysprog_test::screen_data(bench));
         machine.vdp.regs[15] = 2;
         // The frame's wait: the V-blank service's end.
@@ -25,8 +33,8 @@ struct MainScreen : ::testing::Test {
             bench.ram8(0xFFC410, 0);
             m68k_regs.d[0] = 3;
         });
-        // Seams: the link driver and the protocol's open.
-        bench.record_calls(0x0FD80E);
+        // The link driver as built (no device on the port); the protocol's open a seam.
+        ASSERT_TRUE(bench.count_calls(0x0FD80E));
         bench.record_calls(0x0FF25E);
         for (uint32_t at : {0x0FA6D2u, 0x0FA9C6u, 0x0FB2EEu})
             ASSERT_TRUE(bench.count_calls(at));
@@ -42,10 +50,10 @@ TEST_F(MainScreen, TheFirstCallRunsTheSetUpOnly)
     for (bool ready : {true, false}) {
         SCOPED_TRACE(ready);
         GuestBench b;
-        ASSERT_TRUE(b.use(sysprog_test::routines()));
+        ASSERT_TRUE(b.use(with_link_driver()));
         ASSERT_TRUE(sysprog_test::screen_data(b));
         b.stand_in(0x0FA73C, [&] { b.ram8(0xFFC410, 0); });
-        b.record_calls(0x0FD80E);
+        ASSERT_TRUE(b.count_calls(0x0FD80E));
         b.record_calls(0x0FF25E);
         ASSERT_TRUE(b.count_calls(0x0FA6D2));
         ASSERT_TRUE(b.rom().be8(0x0001C5, 0x31));
@@ -59,6 +67,7 @@ TEST_F(MainScreen, TheFirstCallRunsTheSetUpOnly)
         EXPECT_EQ(b.peek16(0xFFC402), 0x8004);
         EXPECT_EQ(b.calls(0x0FA6D2), 0);
         EXPECT_EQ(b.calls(0x0FF25E), 1) << "the link opened";
+        EXPECT_EQ(b.calls(0x0FD80E), 3) << "the driver's functions 0, 4 and 8";
         EXPECT_EQ(b.peek16(SUBSTATE), ready ? 16 : 4);
         EXPECT_EQ(b.peek8(0xFFC542), ready ? 0x00 : 0xFF);
         EXPECT_EQ(b.peek16(0xFFC586), 2) << "header byte '1'";

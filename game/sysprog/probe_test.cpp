@@ -136,11 +136,12 @@ TEST_F(Probe, ExitLeavesThroughTheResetVectorOrBootsAgain)
 }
 
 // The instructions fill $0FA556 up to the probe table, and $0FAA10 up to $0FAA50; the calls sit
-// at the addresses the routines' layout gives.
+// at the addresses the routines' layout gives. The link driver runs as built.
 TEST_F(Probe, LayoutFitsTheRoutinesAddresses)
 {
+    ASSERT_TRUE(bench.use({register_system_routines, register_sysprog_routines, register_link_routines}));
     table({0x40, 0x00, 0x00, 0x01, 0x40, 0x00, 0x00, 0x01});
-    bench.record_calls(0x0FD80E);
+    ASSERT_TRUE(bench.count_calls(0x0FD80E));
     bench.continuation(0x000224);
     bench.continuation(0x0FA020);
     ASSERT_TRUE(bench.rom().be8(0x0001C5, 0x30));
@@ -160,6 +161,7 @@ TEST_F(Probe, LayoutFitsTheRoutinesAddresses)
     for (const kit::LayoutCall& c : layout.calls_from(0x0FA556, 0x0FAA50))
         sites.push_back(c.site);
     EXPECT_EQ(sites, (std::vector<uint32_t>{0x0FAA46, 0x0FAA1C, 0x0FAA36}));
+    EXPECT_EQ(bench.calls(0x0FD80E), 1);
 }
 
 const char* const kProbe = R"(

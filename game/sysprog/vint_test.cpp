@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "game/kit/layout.h"
+#include "game/link/link_routines.h"
 #include "game/sysprog/sysprog_test_support.h"
 #include "game/testing/diff_harness.h"
 #include "runtime/cpu/bus_access.h"
+#include "runtime/dispatch/dispatch.h"
 
 namespace {
 
@@ -30,13 +32,15 @@ struct Vint : ::testing::Test {
     GuestBench bench;
     void SetUp() override
     {
-        ASSERT_TRUE(bench.use(sysprog_test::routines()));
+        std::vector<RegistrationFn> routines = sysprog_test::routines();
+        routines.push_back(register_link_routines);
+        ASSERT_TRUE(bench.use(routines));
         ASSERT_TRUE(bench.call(0x00503C)); // the pads' TH lines as outputs
         m68k_write16(0xC00004, 0x8174);    // display, V-blank interrupt, DMA
         m68k_write16(0xC00004, 0x8F02);    // auto-increment 2
         bench.ram16(0xFF0040, 0xFFFF);
-        // The link driver's tick stands in (the device); the link service runs and is counted.
-        bench.record_calls(0x0FD82E);
+        // The link driver's tick (no device on the port) and the link service run and are counted.
+        ASSERT_TRUE(bench.count_calls(0x0FD82E));
         bench.count_calls(0x0FACA4);
         bench.count_calls(0x0FBF2C);
         big_font(bench);
@@ -137,12 +141,16 @@ TEST_F(Vint, AHeldButtonIsNewlyPressedOnce)
 }
 
 // The link steps: the driver's tick only while the link is active, the link service always;
-// the interrupted registers come back.
+// the interrupted registers come back. With a watched link the tick's frame that does not poll
+// counts the frame divider and clears the poll strobe.
 TEST_F(Vint, LinkStepsAndRegisters)
 {
     for (uint8_t flags : {uint8_t{0x00}, uint8_t{0x80}, uint8_t{0x7F}}) {
         SCOPED_TRACE(int(flags));
         bench.ram8(0xFF0050, flags);
+        bench.ram8(0xFFFF34, 1);
+        bench.ram8(0xFFFF5B, 3);
+        bench.ram16(0xFFFF1A, 0x5555);
         int ticks = bench.calls(0x0FD82E), services = bench.calls(0x0FACA4);
         for (int i = 0; i < 8; ++i)
             m68k_regs.d[i] = 0x11111111u * static_cast<uint32_t>(i + 1);
@@ -151,6 +159,8 @@ TEST_F(Vint, LinkStepsAndRegisters)
         M68kRegisterFile before = m68k_regs;
         vblank();
         EXPECT_EQ(bench.calls(0x0FD82E) - ticks, flags & 0x80 ? 1 : 0);
+        EXPECT_EQ(bench.peek8(0xFFFF5B), flags & 0x80 ? 4 : 3);
+        EXPECT_EQ(bench.peek16(0xFFFF1A), flags & 0x80 ? 0 : 0x5555);
         EXPECT_EQ(bench.calls(0x0FACA4) - services, 1);
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(m68k_regs.d[i], before.d[i]) << i;
@@ -328,19 +338,24 @@ const char* const kPaletteDma = R"(
 )";
 
 // The service from the game's hand-over (D0-A6 and the interrupt's frame on the stack) to its
-// RTE, and the colour upload, with the gates on both sides; the pads, the state handlers, the
-// driver's tick and the link service are stand-ins here.
+// RTE, and the colour upload, with the gates on both sides; the pads, the state handlers and the
+// link service are stand-ins here, the driver's tick runs as built on both sides (the reference
+// side's table holds the link routines alone).
 TEST(VintDiff, ServiceAndColourUploadAgreeWithTheReference68000)
 {
     if (!DiffHarness::available())
         GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
-    DiffHarness h({{0x0FA08E, kService, 0x0FA17C}, {0x0FA336, kPaletteDma, 0x0FA3A6}}, sysprog_test::routines(),
-                  kDmaMacro);
+    std::vector<RegistrationFn> routines = sysprog_test::routines();
+    routines.push_back(register_link_routines);
+    DiffHarness h({{0x0FA08E, kService, 0x0FA17C}, {0x0FA336, kPaletteDma, 0x0FA3A6}}, routines, kDmaMacro);
     ASSERT_TRUE(h.ready()) << h.error();
     h.common([](GuestBench& b) {
+        if (!dispatch_lookup(0x0FD82E)) {
+            ASSERT_TRUE(b.use({register_link_routines}));
+        }
         m68k_write16(0xC00004, 0x8174);
         m68k_write16(0xC00004, 0x8F02);
-        for (uint32_t at : {0x0FA4E0u, 0x0FD82Eu, 0x0FACA4u, 0x0FA17Cu, 0x0FA180u, 0x0FA184u, 0x0FA188u})
+        for (uint32_t at : {0x0FA4E0u, 0x0FACA4u, 0x0FA17Cu, 0x0FA180u, 0x0FA184u, 0x0FA188u})
             b.record_calls(at);
         for (uint32_t i = 0; i < 640; i += 2)
             b.ram16(0xFF0400 + i, static_cast<uint16_t>(0x1000 + i));

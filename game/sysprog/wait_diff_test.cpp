@@ -1,29 +1,35 @@
 // Sub-state 12 (the link-failure screen and its 60-frame wait), state 8 (the link-error screen
 // and its 120-frame wait, then the resume address) and the open line's wait for the link to go
 // down (sub-states 32 and 64), against reference 68000 programs written from their steps. The
-// callees stand in; the V-blank service's change of the polled flags is a tap on the access
-// log, after a given number of polls.
+// link driver runs as built on both sides; the other callees stand in; the V-blank service's
+// change of the polled flags is a tap on the access log, after a given number of polls.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "game/link/link_routines.h"
 #include "game/sysprog/sysprog_link_routines.h"
 #include "game/sysprog/sysprog_test_support.h"
 #include "game/testing/diff_harness.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
+#include "runtime/dispatch/dispatch.h"
 
 namespace {
 
-// Notes D0 and D1 of each driver call (function, parameter) at $FFC700 on.
+// The link driver as built on both sides (the reference side's table holds the link routines
+// alone), noting D0 and D1 of each call (function, parameter) at $FFC700 on.
 void driver_notes(GuestBench& b)
 {
+    if (!dispatch_lookup(0x0FD80E)) {
+        ASSERT_TRUE(b.use({register_link_routines}));
+    }
     auto calls = std::make_shared<uint32_t>(0);
-    b.stand_in(0x0FD80E, [calls] {
+    ASSERT_TRUE(b.observe_calls(0x0FD80E, [calls] {
         uint32_t at = 0xFFC700 + 4 * ((*calls)++ & 15);
         m68k_write16(at, static_cast<uint16_t>(m68k_regs.d[0]));
         m68k_write16(at + 2, static_cast<uint16_t>(m68k_regs.d[1]));
-    });
+    }));
 }
 
 // Sub-state 12 ($0FB542-$0FB5F2).
@@ -84,7 +90,7 @@ TEST(WaitDiff, LinkFailureAgreesWithTheReference68000)
 {
     if (!DiffHarness::available())
         GTEST_SKIP() << "m68k-linux-gnu binutils not installed";
-    DiffHarness h({{0x0FB542, kLinkFailed, 0x0FB5F2}}, {register_sysprog_routines});
+    DiffHarness h({{0x0FB542, kLinkFailed, 0x0FB5F2}}, {register_sysprog_routines, register_link_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     struct Case {
         uint16_t substate;
