@@ -881,8 +881,9 @@ TEST_F(RoadTurn, EndingTheTurnLeadsThroughTheComputersShownTurnToTheNextDay)
 // classes 0 and 1 (the home cell, on plain land); the army has no unit off the map but free
 // slots, so only the purchase is enabled ($FFCD74 = bit 2): the menu holds its entry (cells 0, 0;
 // its text, the item routine $8166, the production list screen $00F948), then the display
-// dialog's unconditional one (its driver $01226E), then the end mark. Taken down, the turn ended: the computer's second turn plays and the date moves to
-// 30 June with 18 days left; the player's army has its turn screen.
+// dialog's unconditional one (its driver $01226E), then the end mark. Taken down, the turn
+// ended: the computer's second turn plays and the date moves to 30 June with 18 days left; the
+// player's army has its turn screen.
 TEST_F(RoadEndToEnd, TheListMenuOfAnEmptyCellAndTheComputersSecondTurn)
 {
     const RoadRun r = play_to(SECOND_DAY);
