@@ -741,14 +741,33 @@ TEST_F(RoadEndToEnd, TheFightsResultIsInBothUnitsBackOnTheMap)
     expect_golden_picture(r, "fought.png");
 }
 
-// The end of the player's turn and the computer's turn to the next day, with the computer's
-// turns hidden (the new campaign's display setting 1) or shown (setting 3, written where the
-// settings screen would), and a dump of work RAM 200 frames into the computer's turn.
-std::string turn_script(bool shown)
+// The computer's turns hidden (display setting 1) or shown (setting 3), set in the display
+// dialog: the cursor up on the home cell (empty since the riflemen moved), A opens its list menu,
+// whose last item is the dialog. For setting 3, button sequence 3 (Left, Right, Left, which do
+// not move the cursor in the one-column menu) is entered in the list menu first. Work RAM is
+// dumped after each A in the dialog (view_<n>.bin); B closes it, back in the player's turn.
+// Both settings apply the fog of war in the computer's turns; in the player's, 1 applies it and
+// 3 does not: no pair of different displays keeps the fog the same in both.
+struct DisplayChoice {
+    bool sequence;
+    std::vector<uint8_t> views; // the setting after each A
+};
+std::string display_dialog_script(const DisplayChoice& d)
 {
-    std::string script = road_to(FOUGHT);
-    if (shown)
-        script += "WRITE_RAM8 $FFCC27 $03\n";
+    std::string script = "HOLD UP\nWAIT_RAM8 $FFCD1F $04\nRELEASE UP\nWAIT 20\nPRESS A 3\nWAIT 100\n";
+    if (d.sequence)
+        script += "PRESS LEFT 3\nWAIT 20\nPRESS RIGHT 3\nWAIT 20\nPRESS LEFT 3\nWAIT 20\n";
+    script += "PRESS DOWN 7\nWAIT 30\nPRESS A 3\nWAIT 150\n";
+    for (size_t i = 0; i < d.views.size(); ++i)
+        script += "PRESS A 3\nWAIT 60\nDUMP_RAM view_" + std::to_string(i) + ".bin\n";
+    return script + "PRESS B 3\nWAIT 60\n";
+}
+
+// The end of the player's turn and the computer's turn to the next day, after the display
+// dialog, with a dump of work RAM 200 frames into the computer's turn.
+std::string turn_script(bool shown, const DisplayChoice& d)
+{
+    std::string script = road_to(FOUGHT) + display_dialog_script(d);
     script += "PRESS START 3\nWAIT 100\nPRESS A 3\n";
     script += shown ? "WAIT_RAM8 $FFCC17 $01\n" : "WAIT_RAM8 $FFCDD2 $01\n";
     return script + "WAIT 200\nDUMP_RAM turn.bin\nWAIT_RAM8 $FFCC16 $1D\nWAIT 30\n";
@@ -797,13 +816,16 @@ void expect_computer_turn_played(const RoadRun& r, const std::string& golden)
     expect_golden_hashes(r, golden);
 }
 
-// 200 frames into the computer's turn (army 1's): hidden, the display flag is set, the map
-// screen is not up (V-blank mode 5) and the turn's opening line stands on plane B from row 5,
-// column 34, in the text tile word the printer takes ($A022 on: its first letter's two upper
-// tiles); shown, the flag is clear and the map screen is up (V-blank mode 0) with no opening
-// line there. Then the next day, as the computer's turn left it.
+// The display dialog: from the new campaign's setting 1, each A steps the setting, 0, 1, 2, 0
+// without the sequence (and the fourth value not offered, $FFCAF5 = 0), through 3 after it
+// ($FFCAF5 = 1). 200 frames into the computer's turn (army 1's): hidden, the display flag is
+// set, the map screen is not up (V-blank mode 5) and the turn's opening line stands on plane B
+// from row 5, column 34, in the text tile word the printer takes ($A022 on: its first letter's
+// two upper tiles); shown, the flag is clear and the map screen is up (V-blank mode 0) with no
+// opening line there. Then the next day, as the computer's turn left it.
 struct TurnCase {
     bool shown;
+    DisplayChoice display;
     const char* name;
     const char* golden;
 };
@@ -811,14 +833,26 @@ class RoadTurn : public RoadEndToEnd {
 protected:
     RoadRun play_turn(const TurnCase& c)
     {
-        const RoadRun r = play_to(turn_script(c.shown), c.name);
-        if (HasFatalFailure() || r.ram.size() != 0x10000)
+        const RoadRun r = play_to(turn_script(c.shown, c.display), c.name);
+        if (HasFatalFailure())
+            return r;
+        for (size_t i = 0; i < c.display.views.size(); ++i) {
+            const std::string view = read_whole_file(r.user / ("view_" + std::to_string(i) + ".bin"));
+            EXPECT_EQ(view.size(), 0x10000u) << "press " << i;
+            if (view.size() != 0x10000u)
+                return r;
+            EXPECT_EQ(b8(view, 0xFFCC27), c.display.views[i]) << "the setting after press " << i;
+            EXPECT_EQ(b8(view, 0xFFCAF5), c.display.sequence ? 1 : 0) << "the fourth value offered";
+            EXPECT_EQ(b32(view, 0xFFE426), 0x012328u) << "the dialog's item is up";
+        }
+        if (r.ram.size() != 0x10000)
             return r;
         const std::string turn = read_whole_file(r.user / "turn.bin");
         EXPECT_EQ(turn.size(), 0x10000u);
         if (turn.size() != 0x10000u)
             return r;
         EXPECT_EQ(b8(turn, 0xFFCC17), 1) << "army 1's turn";
+        EXPECT_EQ(b8(turn, 0xFFCC27), c.display.views.back()) << "the setting in the computer's turn";
         EXPECT_EQ(b8(turn, 0xFFCDD2), c.shown ? 0 : 1);
         EXPECT_EQ(b8(turn, 0xFF0110), c.shown ? 0 : 5);
         const uint32_t opening = 0xFF9000 + 5 * 128 + 34 * 2;
@@ -830,14 +864,14 @@ protected:
 
 TEST_F(RoadTurn, EndingTheTurnLeadsThroughTheComputersHiddenTurnToTheNextDay)
 {
-    const RoadRun r = play_turn({false, "next day", "turn_hidden.txt"});
+    const RoadRun r = play_turn({false, {false, {2, 0, 1}}, "next day", "turn_hidden.txt"});
     if (!HasFatalFailure() && r.ram.size() == 0x10000)
         expect_golden_picture(r, "next_day.png");
 }
 
 TEST_F(RoadTurn, EndingTheTurnLeadsThroughTheComputersShownTurnToTheNextDay)
 {
-    const RoadRun r = play_turn({true, "next day shown", "turn_shown.txt"});
+    const RoadRun r = play_turn({true, {true, {2, 3}}, "next day shown", "turn_shown.txt"});
     if (!HasFatalFailure() && r.ram.size() == 0x10000) {
         EXPECT_EQ(b8(r.ram, 0xFFCC27), 3) << "the setting kept";
     }
@@ -845,10 +879,11 @@ TEST_F(RoadTurn, EndingTheTurnLeadsThroughTheComputersShownTurnToTheNextDay)
 
 // The next day's turn: A on the home cell, empty now, opens the list menu. The cell admits
 // classes 0 and 1 (the home cell, on plain land); the army has no unit off the map but free
-// slots, so only the purchase is enabled ($FFCD74 = bit 2) and the menu holds its one entry
-// (cells 0, 0; its text, the item routine $8166, the production list screen $00F948), then the
-// end mark. Taken down, the turn ended: the computer's second turn plays and the date moves to
-// 30 June with 18 days left; the player's army has its turn screen.
+// slots, so only the purchase is enabled ($FFCD74 = bit 2): the menu holds its entry (cells 0, 0;
+// its text, the item routine $8166, the production list screen $00F948), then the display
+// dialog's unconditional one (its driver $01226E), then the end mark. Taken down, the turn
+// ended: the computer's second turn plays and the date moves to 30 June with 18 days left; the
+// player's army has its turn screen.
 TEST_F(RoadEndToEnd, TheListMenuOfAnEmptyCellAndTheComputersSecondTurn)
 {
     const RoadRun r = play_to(SECOND_DAY);
@@ -866,7 +901,12 @@ TEST_F(RoadEndToEnd, TheListMenuOfAnEmptyCellAndTheComputersSecondTurn)
     EXPECT_EQ(image.substr(text, 4), std::string("\x02" "BUY")) << "the entry's text, its length less one first";
     EXPECT_EQ(b32(menu, 0xFFE426), 0x00008166u);
     EXPECT_EQ(b32(menu, 0xFFE42A), 0x00F948u) << "the production list screen";
-    EXPECT_EQ(b32(menu, 0xFFE42E), 0xFFFFFFFFu) << "one entry";
+    const uint32_t view = b32(menu, 0xFFE430);
+    ASSERT_LT(view + 5, image.size());
+    EXPECT_EQ(image.substr(view, 5), std::string("\x03" "VIEW")) << "the second entry's text";
+    EXPECT_EQ(b32(menu, 0xFFE434), 0x00008166u);
+    EXPECT_EQ(b32(menu, 0xFFE438), 0x01226Eu) << "the display dialog's driver";
+    EXPECT_EQ(b16(menu, 0xFFE43C), 0xFFFFu) << "two entries";
     EXPECT_EQ(b8(r.ram, 0xFFCC16), 30);
     EXPECT_EQ(b8(r.ram, 0xFFCC18), 18) << "days left on the map";
     EXPECT_EQ(b8(r.ram, 0xFFCC17), 0);

@@ -523,6 +523,33 @@ bool road_move_costs(FixtureImage& img, std::string* error)
     return place_or_say(img, 0x00AE10, offsets, "the path trace's neighbour offsets", error);
 }
 
+// The computer-turn display dialog: its frame map (its art is the system menu's), heading, value
+// texts and item table (the item labelled `label`); and button sequence 3, which offers its fourth
+// value: Left, Right, Left.
+bool road_view_dialog(FixtureImage& img, uint32_t label, std::string* error)
+{
+    if (!road_tilemap(img, 0x0C6D5A, 21, 9, 0, "view dialog frame map", error))
+        return false;
+    const struct {
+        uint32_t at;
+        const char* text;
+    } texts[] = {{0x0EF502, "ENEMY TURNS"}, {0x0EF514, "OPEN"}, {0x0EF519, "HID"}, {0x0EF51D, "OWN"},
+                 {0x0EF521, "CPU"}};
+    for (const auto& t : texts)
+        if (!place_or_say(img, t.at, text_bytes(t.text), "view dialog text", error))
+            return false;
+    // One MenuEntry (cell 0, 0; the label; the value's drawing; the step of the value) and the end
+    // word.
+    std::vector<uint8_t> table = {0, 0};
+    for (uint32_t v : {label, 0x012328u, 0x012360u})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            table.push_back(static_cast<uint8_t>(v >> shift));
+    table.push_back(0xFF);
+    table.push_back(0xFF);
+    return place_or_say(img, ROAD_VIEW_ITEMS, table, "view dialog item", error) &&
+           place_or_say(img, ROAD_BUTTON_SEQUENCES + 4 * 2, {2, 4, 8, 4}, "button sequence 3", error);
+}
+
 // The command menu of the unit in hand and the menu after its move, with their texts.
 bool road_menus(FixtureImage& img, std::string* error)
 {
@@ -565,12 +592,16 @@ bool road_menus(FixtureImage& img, std::string* error)
     // while the army has one) and the purchase of a new unit (shown while it has a free slot), so
     // that the menu is shown only with an item; its title; the terrain values that no unit is put
     // on next to the home cell (the sea and the outside).
-    uint32_t place = 0, buy = 0;
-    if (!text("PLACE", &place) || !text("BUY", &buy) ||
+    // Last, the computer-turn display dialog (through its driver, whose return goes back to the
+    // player's command loop).
+    uint32_t place = 0, buy = 0, view = 0;
+    if (!text("PLACE", &place) || !text("BUY", &buy) || !text("VIEW", &view) ||
         !place_or_say(img, 0x00F76C,
                       menu_bytes({MenuItem::conditional(0, 1, false, place, 0x010502),
-                                  MenuItem::conditional(0, 2, false, buy, 0x00F948)}),
+                                  MenuItem::conditional(0, 2, false, buy, 0x00F948),
+                                  MenuItem::plain(view, ROAD_VIEW_DIALOG)}),
                       "list menu", error) ||
+        !road_view_dialog(img, view, error) ||
         !place_or_say(img, 0x0EF24D, text_bytes("UNIT"), "list menu title", error) ||
         !place_or_say(img, 0x010234, {ROAD_SEA - 1, ROAD_OUTSIDE - 1, 0xFF}, "home exclusions", error))
         return false;

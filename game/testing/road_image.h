@@ -142,6 +142,11 @@ constexpr uint32_t ROAD_MAP_MENU = 0x0088F8;
 constexpr uint32_t ROAD_MAP_MENU_TITLE = 0x0EF247;
 constexpr uint32_t ROAD_END_TURN = 0x0088BE;
 constexpr uint32_t ROAD_SYSTEM_MENU = 0x0117AA;
+// The computer-turn display dialog: its driver (the list menu's last item) and item table; the
+// button sequence table (sequence n at + 4 x (n - 1)).
+constexpr uint32_t ROAD_VIEW_DIALOG = 0x01226E;
+constexpr uint32_t ROAD_VIEW_ITEMS = 0x012318;
+constexpr uint32_t ROAD_BUTTON_SEQUENCES = 0x0085BE;
 // The 64 bytes a saved slot's signature copies.
 constexpr uint32_t ROAD_SAVE_SIGNATURE = 0x011C1A;
 std::vector<uint8_t> road_save_signature();

@@ -289,6 +289,9 @@ TEST_F(RoadImageTest, RoutineTablesNameTheirRoutines)
         {0x011E16 + 16, 0x011E10, "slot confirmation: no"},
         {0x00F76C + 6, 0x010502, "list menu of an empty cell: placing an off-map unit"},
         {0x00F76C + 16, 0x00F948, "list menu of an empty cell: buying a new unit"},
+        {0x00F76C + 26, 0x01226E, "list menu of an empty cell: the computer-turn display dialog's driver"},
+        {0x012318 + 6, 0x012328, "display dialog's item: the value's drawing"},
+        {0x012318 + 10, 0x012360, "display dialog's item: the step of the value"},
         {0x01076C + 2, 0x0108F8, "unit list: its rows' drawing"},
         {0x109420 + 4 * ROAD_SECOND_MAP, ROAD_SECOND_BRIEFING_TEXT, "map 31's briefing text"},
         {0x06F9D0 + 4, ROAD_SECOND_MAP_STREAM, "map data 1: map 31's packed map"},
@@ -301,10 +304,11 @@ TEST_F(RoadImageTest, RoutineTablesNameTheirRoutines)
     // The weapon and target menus are one list each (kind $8000: the list at $FFEC00).
     for (uint32_t table : {0x00D318u, 0x00D5CCu, 0x011D16u, 0x01076Cu})
         EXPECT_EQ(image[table] << 8 | image[table + 1], 0x8000) << std::hex << table;
-    // Item tables end with the word $FFFF after their items (10 bytes each).
+    // Item tables end with the word $FFFF after their items (10 bytes each; the display dialog's one
+    // MenuEntry 14).
     for (uint32_t end : {0x00A7FEu + 30, 0x00A924u + 20, 0x0088F8u + 20, 0x00D318u + 10, 0x00D5CCu + 10, 0x011836u + 40,
-                         0x011888u + 20, 0x0118D2u + 20, 0x011D16u + 10, 0x011E16u + 20, 0x00F76Cu + 20,
-                         0x01076Cu + 10})
+                         0x011888u + 20, 0x0118D2u + 20, 0x011D16u + 10, 0x011E16u + 20, 0x00F76Cu + 30,
+                         0x01076Cu + 10, 0x012318u + 14})
         EXPECT_EQ(image[end] << 8 | image[end + 1], 0xFFFF) << std::hex << end;
     // The list menu is shown when the army has an off-map unit (bit 1 of $FFCD74) or a free slot
     // (bit 2): an item of each kind, so that it never lacks an entry.
