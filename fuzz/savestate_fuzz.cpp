@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "fuzz/fuzz_kit.h"
 #include "persist/snapshot/machine_sections.h"
 #include "persist/snapshot/rb_state.h"
@@ -32,7 +34,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // One key for the seed run and the fuzzing run, so the seeds' seals check here and accepted
     // loads reach the resume of the native block; a changed input never carries a good seal.
     const std::vector<uint8_t> key(STATE_SEAL_KEY_BYTES, 0x4B);
-    fuzz_write(fuzz_scratch() + STATE_SEAL_KEY_NAME, key.data(), key.size());
+    // Private, as a key must be.
+    const std::string key_path = fuzz_scratch() + STATE_SEAL_KEY_NAME;
+    fuzz_write(key_path, key.data(), key.size());
+    if (::chmod(key_path.c_str(), 0600) != 0)
+        std::abort();
     bench_reset();
     rb_state_install_machine_sections();
     dispatch_install(ROUTINE, counting_routine);
