@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "host/options/numbers.h"
@@ -34,20 +35,51 @@ SectionChoice section_named(std::string_view name)
     return {};
 }
 
+// The text with each byte outside printable ASCII written as \xNN, so that a message stays one
+// whole line on the terminal and in run.log.
+std::string printable(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F) {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// A byte below a blank other than the tab, or DEL: not a value anyone wrote on purpose.
+bool has_control_byte(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return (c < 0x20 && c != '\t') || c == 0x7F;
+    });
+}
+
 struct Reader {
     RunnerSettings& s;
     PlayerInputConfig (&players)[INPUT_PLAYERS];
     std::vector<std::string>* warnings;
     int line = 0;
+    bool known = true; // the last entry's key is one its section has
 
     void warn(const std::string& text)
     {
         if (warnings)
-            warnings->push_back("[settings] line " + std::to_string(line) + ": " + text + "\n");
+            warnings->push_back("[settings] line " + std::to_string(line) + ": " + printable(text) + "\n");
     }
 
     void unknown(std::string_view section, std::string_view key)
     {
+        known = false;
         warn("unknown key \"" + std::string(key) + "\" in [" + std::string(section) + "]; ignored");
     }
 
@@ -98,8 +130,9 @@ struct Reader {
             s.widescreen = v;
             check(key, value, v, nullptr);
         } else if (key == "widescreen_cells") {
-            s.widescreen_cells = v;
-            check(key, value, v, nullptr);
+            // No margin or less keeps the default; more than a replay can play back is cut to that.
+            s.widescreen_cells = v < WIDESCREEN_CELLS_MIN ? 8 : std::min(v, WIDESCREEN_CELLS_MAX);
+            check(key, value, s.widescreen_cells, "1..4096");
         } else if (key == "presentation_rate") {
             s.presentation_rate = (v == 120 || v == 144 || v == -1) ? v : 0;
             check(key, value, s.presentation_rate, "0, 120, 144 or -1");
@@ -290,29 +323,64 @@ void settings_read(std::istream& in, RunnerSettings& settings, PlayerInputConfig
 {
     Reader r{settings, players, warnings};
     SectionChoice section;
+    bool skipping = false;        // under an unknown or broken section line, already named
+    std::string section_name;
+    std::map<std::string, int> given; // section and key -> the line that last set it
     std::string raw;
     while (std::getline(in, raw)) {
         ++r.line;
-        if (raw.size() > SETTINGS_LINE_MAX) {
+        std::string_view text = raw;
+        if (r.line == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") // a UTF-8 byte-order mark
+            text.remove_prefix(3);
+        if (text.size() > SETTINGS_LINE_MAX) {
             r.warn("longer than " + std::to_string(SETTINGS_LINE_MAX) + " characters; ignored");
             continue;
         }
-        const std::string_view line = settings_trim(raw);
+        const std::string_view line = settings_trim(text);
         if (line.empty() || line[0] == '#' || line[0] == ';')
             continue;
         if (line[0] == '[') {
             const size_t close = line.find(']');
-            if (close != std::string_view::npos) {
-                section = section_named(line.substr(1, close - 1));
-                if (section.section == Section::none)
-                    r.warn("unknown section [" + std::string(line.substr(1, close - 1)) + "]; its lines are ignored");
+            section = {};
+            skipping = true;
+            if (close == std::string_view::npos) {
+                r.warn("\"" + std::string(line) + "\" has no closing ']'; its lines are ignored");
+                continue;
             }
+            section_name = line.substr(1, close - 1);
+            section = section_named(section_name);
+            skipping = section.section == Section::none;
+            if (skipping)
+                r.warn("unknown section [" + section_name + "]; its lines are ignored");
             continue;
         }
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
+        if (skipping)
             continue;
-        r.entry(section, settings_trim(line.substr(0, eq)), settings_trim(line.substr(eq + 1)));
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            r.warn("\"" + std::string(line) + "\" has no '='; ignored");
+            continue;
+        }
+        const std::string_view key = settings_trim(line.substr(0, eq));
+        const std::string_view value = settings_trim(line.substr(eq + 1));
+        if (section.section == Section::none) {
+            r.warn("\"" + std::string(line) + "\" is before any section; ignored");
+            continue;
+        }
+        if (has_control_byte(value)) {
+            r.warn(std::string(key) + " = " + std::string(value) + " has a control byte; ignored");
+            continue;
+        }
+        r.known = true;
+        r.entry(section, key, value);
+        if (!r.known)
+            continue;
+        auto [at, first] = given.try_emplace(section_name + ']' + std::string(key), r.line);
+        if (!first) {
+            r.warn(std::string(key) + " was already given on line " + std::to_string(at->second) +
+                   "; this later value is used");
+            at->second = r.line;
+        }
     }
 }
 

@@ -9,6 +9,9 @@
 #include "host/input/input_config.h"
 
 constexpr size_t SETTINGS_LINE_MAX = 511;
+// [video] widescreen_cells: the margin per side a replay report can play back.
+constexpr int32_t WIDESCREEN_CELLS_MIN = 1;
+constexpr int32_t WIDESCREEN_CELLS_MAX = 4096;
 
 struct RunnerSettings {
     // [video]
@@ -18,7 +21,7 @@ struct RunnerSettings {
     int32_t internal_scale = 1;      // 1..64
     int32_t integer_scale = 0;
     int32_t widescreen = 0;
-    int32_t widescreen_cells = 8;
+    int32_t widescreen_cells = 8;    // 1..4096
     int32_t presentation_rate = 0;   // 0, 120, 144 or -1
     // [audio]
     int32_t volume = 100;
@@ -44,7 +47,8 @@ std::string_view settings_trim(std::string_view text);
 int aspect_index(std::string_view name);
 
 // Reads settings over the values already in `settings` and `players`. Lines that cannot be
-// used as written are skipped with a line in `warnings` (when given).
+// used as written are skipped with a line in `warnings` (when given), which shows bytes that
+// are not printable as \xNN. A key given twice takes its later value, and says so.
 void settings_read(std::istream& in, RunnerSettings& settings, PlayerInputConfig (&players)[INPUT_PLAYERS],
                    std::vector<std::string>* warnings = nullptr);
 

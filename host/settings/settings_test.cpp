@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -113,7 +115,7 @@ TEST_F(SettingsFixture, SectionsCommentsAndUnknownKeys)
          "\t window_scale\t=\t3 \r\n"
          "unknown_key = 4\n"
          "line without equals\n"
-         "[audio\n"                       // no closing bracket: still [video]
+         "[audio\n"                       // no closing bracket: its lines are ignored
          "fullscreen = 1\n"
          "[nonsense]\n"
          "fullscreen = 2\n"
@@ -121,10 +123,13 @@ TEST_F(SettingsFixture, SectionsCommentsAndUnknownKeys)
          "window_scale = 8\n");
     EXPECT_EQ(s.volume, 100);
     EXPECT_EQ(s.window_scale, 3);
-    EXPECT_EQ(s.fullscreen, 1);
+    EXPECT_EQ(s.fullscreen, 0);
     const std::vector<std::string> expected = {
+        "[settings] line 1: \"volume = 10\" is before any section; ignored\n",
         "[settings] line 4: unknown section [Video]; its lines are ignored\n",
         "[settings] line 8: unknown key \"unknown_key\" in [video]; ignored\n",
+        "[settings] line 9: \"line without equals\" has no '='; ignored\n",
+        "[settings] line 10: \"[audio\" has no closing ']'; its lines are ignored\n",
         "[settings] line 12: unknown section [nonsense]; its lines are ignored\n",
         "[settings] line 15: unknown key \"window_scale\" in [audio]; ignored\n",
     };
@@ -228,6 +233,7 @@ TEST_F(SettingsFixture, UnknownKeysAndReplacedValuesAreWarned)
         "[settings] line 7: frequency = 22050 is not 32000, 32040, 44100 or 48000; 48000 is used\n",
         "[settings] line 9: depth = 1000 is not 4..240; 240 is used\n",
         "[settings] line 10: interval = 0 is not 1..60; 1 is used\n",
+        "[settings] line 11: depth was already given on line 9; this later value is used\n",
         "[settings] line 13: aspect = 16:10 is not adaptive, fit, 16:9, 21:9 or 32:9; adaptive is used\n",
         "[settings] line 15: unknown key \"key.Jump\" in [input.p1]; ignored\n",
         "[settings] line 16: unknown key \"devise\" in [input.p1]; ignored\n",
@@ -265,8 +271,8 @@ TEST(SettingsValues, ValuesNotTakenAsWrittenAreNamedWithTheValueUsed)
         {"video", "linear_filter = 1", ""},
         {"video", "integer_scale = yes", "integer_scale = yes is not a number; 0 is used"},
         {"video", "fullscreen = full", "fullscreen = full is not a number; 0 is used"},
-        {"video", "widescreen_cells = many", "widescreen_cells = many is not a number; 0 is used"},
-        {"video", "widescreen_cells = -4", ""},
+        {"video", "widescreen_cells = many", "widescreen_cells = many is not a number; 8 is used"},
+        {"video", "widescreen_cells = -4", "widescreen_cells = -4 is not 1..4096; 8 is used"},
         {"audio", "volume = 300", "volume = 300 is not 0..100; 100 is used"},
         {"audio", "volume = -5", "volume = -5 is not 0..100; 0 is used"},
         {"audio", "volume = 0", ""},
@@ -300,6 +306,178 @@ TEST(SettingsValues, ValuesNotTakenAsWrittenAreNamedWithTheValueUsed)
             EXPECT_EQ(players[0].pad[4].kind, BIND_NONE) << c.line << ": no button or axis 0";
         }
     }
+}
+
+// One value read back from a loaded file, by the name of its field ("p1."/"p2." for players; a pad
+// binding reads as its kind).
+struct Loaded {
+    RunnerSettings s;
+    PlayerInputConfig players[INPUT_PLAYERS];
+    std::vector<std::string> warnings;
+};
+
+int32_t field_of(const Loaded& l, std::string_view name)
+{
+    static constexpr std::pair<std::string_view, int32_t RunnerSettings::*> record[] = {
+        {"window_scale", &RunnerSettings::window_scale},
+        {"fullscreen", &RunnerSettings::fullscreen},
+        {"linear_filter", &RunnerSettings::linear_filter},
+        {"internal_scale", &RunnerSettings::internal_scale},
+        {"integer_scale", &RunnerSettings::integer_scale},
+        {"widescreen", &RunnerSettings::widescreen},
+        {"widescreen_cells", &RunnerSettings::widescreen_cells},
+        {"presentation_rate", &RunnerSettings::presentation_rate},
+        {"volume", &RunnerSettings::volume},
+        {"bypass_filter", &RunnerSettings::bypass_filter},
+        {"frequency", &RunnerSettings::frequency},
+        {"skip_launcher", &RunnerSettings::skip_launcher},
+        {"widescreen_mod_enabled", &RunnerSettings::widescreen_mod_enabled},
+        {"widescreen_mod_aspect", &RunnerSettings::widescreen_mod_aspect},
+        {"rewind_enabled", &RunnerSettings::rewind_enabled},
+        {"rewind_depth", &RunnerSettings::rewind_depth},
+        {"rewind_interval", &RunnerSettings::rewind_interval},
+        {"diagnostics_enabled", &RunnerSettings::diagnostics_enabled},
+    };
+    for (const auto& [n, member] : record)
+        if (n == name)
+            return l.s.*member;
+    const PlayerInputConfig& p1 = l.players[0];
+    if (name == "p1.device")
+        return p1.device;
+    if (name == "p1.pad_type")
+        return p1.pad_type;
+    if (name == "p1.deadzone")
+        return p1.deadzone;
+    if (name == "p1.key.Up")
+        return p1.keys[0];
+    if (name == "p2.key.Up")
+        return l.players[1].keys[0];
+    if (name == "p1.pad.A")
+        return p1.pad[4].kind;
+    ADD_FAILURE() << "no field " << name;
+    return 0;
+}
+
+// Every line that is not taken as written is named with its line and what is done: the settings
+// file read whole from disk (a NUL in it cuts nothing), each row over the defaults.
+TEST(SettingsLines, EachLineNotTakenIsNamedWithWhatIsDone)
+{
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view text;
+        const char* field;
+        int32_t expected;
+        std::vector<std::string> messages; // after "[settings] "
+    };
+    const Case cases[] = {
+        // A UTF-8 byte-order mark before the first section is skipped.
+        {"\xEF\xBB\xBF[video]\nwindow_scale = 3\n"sv, "window_scale", 3, {}},
+        {"\xEF\xBB\xBF# comment\n[audio]\nvolume = 40\n"sv, "volume", 40, {}},
+        // Lines that are not used, named.
+        {"volume = 10\n[audio]\n"sv, "volume", 100, {"line 1: \"volume = 10\" is before any section; ignored"}},
+        {"[input.p1]\nkey.Up = 7\n[input.p2\nkey.Up = 9\n"sv, "p1.key.Up", 7,
+         {"line 3: \"[input.p2\" has no closing ']'; its lines are ignored"}},
+        {"[input.p2\nkey.Up = 9\n"sv, "p2.key.Up", 12, {"line 1: \"[input.p2\" has no closing ']'; its lines are ignored"}},
+        {"[video]\nwindow_scale 3\n"sv, "window_scale", 2, {"line 2: \"window_scale 3\" has no '='; ignored"}},
+        {"[video]\nwindow_scale = 3\n\nwindow_scale = 4\n"sv, "window_scale", 4,
+         {"line 4: window_scale was already given on line 2; this later value is used"}},
+        {"[rewind]\ndepth = 10\n[video]\n[rewind]\ndepth = 20\ndepth = 30\n"sv, "rewind_depth", 30,
+         {"line 5: depth was already given on line 2; this later value is used",
+          "line 6: depth was already given on line 5; this later value is used"}},
+        {"[input.p1]\nkey.Up = 5\n[input.p2]\nkey.Up = 6\n"sv, "p1.key.Up", 5, {}},
+        // Bytes that are not printable: a value holding one is refused, a message shows them escaped.
+        {"[video]\nwindow_scale = 3\0\n"sv, "window_scale", 2, {"line 2: window_scale = 3\\x00 has a control byte; ignored"}},
+        {"[audio]\nvolume = 5\x1b[2J\n"sv, "volume", 100, {"line 2: volume = 5\\x1B[2J has a control byte; ignored"}},
+        {"[audio]\nvolume = 5\x7f\n"sv, "volume", 100, {"line 2: volume = 5\\x7F has a control byte; ignored"}},
+        {"[video]\n# a\0b\nwin\0dow = 3\nwindow_scale = 4\n"sv, "window_scale", 4,
+         {"line 3: unknown key \"win\\x00dow\" in [video]; ignored"}},
+        {"[mods.widescreen]\naspect = 16\xE2\x88\xB6" "9\n"sv, "widescreen_mod_aspect", 0,
+         {"line 2: aspect = 16\\xE2\\x88\\xB69 is not adaptive, fit, 16:9, 21:9 or 32:9; adaptive is used"}},
+        {"[vid\x01" "eo]\nwindow_scale = 3\n"sv, "window_scale", 2, {"line 1: unknown section [vid\\x01eo]; its lines are ignored"}},
+        {"[audio]\nvolume = 40\t# quieter\n"sv, "volume", 40, {}},
+        // widescreen_cells: 1..4096 (what a replay plays back); none or fewer keeps 8.
+        {"[video]\nwidescreen_cells = -5\n"sv, "widescreen_cells", 8, {"line 2: widescreen_cells = -5 is not 1..4096; 8 is used"}},
+        {"[video]\nwidescreen_cells = 0\n"sv, "widescreen_cells", 8, {"line 2: widescreen_cells = 0 is not 1..4096; 8 is used"}},
+        {"[video]\nwidescreen_cells = 100000\n"sv, "widescreen_cells", 4096,
+         {"line 2: widescreen_cells = 100000 is not 1..4096; 4096 is used"}},
+        {"[video]\nwidescreen_cells = 12\n"sv, "widescreen_cells", 12, {}},
+        {"[video]\nwidescreen_cells = 1\n"sv, "widescreen_cells", 1, {}},
+        {"[video]\nwidescreen_cells = 4096\n"sv, "widescreen_cells", 4096, {}},
+        // Each numeric key just below and just above its range; the field keeps what the reader
+        // stores (the window, the volume, the dead zone and the rewind ring bring theirs in later).
+        {"[video]\nwindow_scale = 0\n"sv, "window_scale", 0, {"line 2: window_scale = 0 is not 1..8; 1 is used"}},
+        {"[video]\nwindow_scale = 9\n"sv, "window_scale", 9, {"line 2: window_scale = 9 is not 1..8; 8 is used"}},
+        {"[video]\nfullscreen = -1\n"sv, "fullscreen", 0, {"line 2: fullscreen = -1 is not 0..2; 0 is used"}},
+        {"[video]\nfullscreen = 3\n"sv, "fullscreen", 2, {"line 2: fullscreen = 3 is not 0..2; 2 is used"}},
+        {"[video]\nlinear_filter = -1\n"sv, "linear_filter", -1, {"line 2: linear_filter = -1 is not 0 or 1; 1 is used"}},
+        {"[video]\nlinear_filter = 2\n"sv, "linear_filter", 2, {"line 2: linear_filter = 2 is not 0 or 1; 1 is used"}},
+        {"[video]\ninternal_scale = 0\n"sv, "internal_scale", 1, {"line 2: internal_scale = 0 is not 1..64; 1 is used"}},
+        {"[video]\ninternal_scale = 65\n"sv, "internal_scale", 1, {"line 2: internal_scale = 65 is not 1..64; 1 is used"}},
+        {"[video]\ninteger_scale = -1\n"sv, "integer_scale", -1, {"line 2: integer_scale = -1 is not 0 or 1; 1 is used"}},
+        {"[video]\ninteger_scale = 2\n"sv, "integer_scale", 2, {"line 2: integer_scale = 2 is not 0 or 1; 1 is used"}},
+        {"[video]\nwidescreen = -3\n"sv, "widescreen", -3, {}}, // any integer, kept for the replay report
+        {"[video]\npresentation_rate = -2\n"sv, "presentation_rate", 0,
+         {"line 2: presentation_rate = -2 is not 0, 120, 144 or -1; 0 is used"}},
+        {"[video]\npresentation_rate = 145\n"sv, "presentation_rate", 0,
+         {"line 2: presentation_rate = 145 is not 0, 120, 144 or -1; 0 is used"}},
+        {"[video]\npresentation_rate = 120\n"sv, "presentation_rate", 120, {}},
+        {"[audio]\nvolume = -1\n"sv, "volume", -1, {"line 2: volume = -1 is not 0..100; 0 is used"}},
+        {"[audio]\nvolume = 101\n"sv, "volume", 101, {"line 2: volume = 101 is not 0..100; 100 is used"}},
+        {"[audio]\nfrequency = 31999\n"sv, "frequency", 48000,
+         {"line 2: frequency = 31999 is not 32000, 32040, 44100 or 48000; 48000 is used"}},
+        {"[audio]\nfrequency = 48001\n"sv, "frequency", 48000,
+         {"line 2: frequency = 48001 is not 32000, 32040, 44100 or 48000; 48000 is used"}},
+        {"[audio]\nbypass_filter = -1\n"sv, "bypass_filter", 0, {"line 2: bypass_filter = -1 is not 0 or 1; 0 is used"}},
+        {"[audio]\nbypass_filter = 2\n"sv, "bypass_filter", 0, {"line 2: bypass_filter = 2 is not 0 or 1; 0 is used"}},
+        {"[launcher]\nskip_launcher = -7\n"sv, "skip_launcher", -7, {}}, // any integer, kept for the launcher
+        {"[mods.widescreen]\nenabled = -1\n"sv, "widescreen_mod_enabled", 0, {"line 2: enabled = -1 is not 0 or 1; 0 is used"}},
+        {"[mods.widescreen]\nenabled = 2\n"sv, "widescreen_mod_enabled", 0, {"line 2: enabled = 2 is not 0 or 1; 0 is used"}},
+        {"[rewind]\nenabled = -1\n"sv, "rewind_enabled", 1, {"line 2: enabled = -1 is not 0 or 1; 1 is used"}},
+        {"[rewind]\nenabled = 2\n"sv, "rewind_enabled", 1, {"line 2: enabled = 2 is not 0 or 1; 1 is used"}},
+        {"[rewind]\ndepth = 3\n"sv, "rewind_depth", 3, {"line 2: depth = 3 is not 4..240; 4 is used"}},
+        {"[rewind]\ndepth = 241\n"sv, "rewind_depth", 241, {"line 2: depth = 241 is not 4..240; 240 is used"}},
+        {"[rewind]\ninterval = 0\n"sv, "rewind_interval", 0, {"line 2: interval = 0 is not 1..60; 1 is used"}},
+        {"[rewind]\ninterval = 61\n"sv, "rewind_interval", 61, {"line 2: interval = 61 is not 1..60; 60 is used"}},
+        {"[mods.diagnostics]\nenabled = -1\n"sv, "diagnostics_enabled", 1, {"line 2: enabled = -1 is not 0 or 1; 1 is used"}},
+        {"[mods.diagnostics]\nenabled = 2\n"sv, "diagnostics_enabled", 1, {"line 2: enabled = 2 is not 0 or 1; 1 is used"}},
+        {"[input.p1]\ndevice = -1\n"sv, "p1.device", -1, {"line 2: device = -1 is not 0..3; 3 is used"}},
+        {"[input.p1]\ndevice = 4\n"sv, "p1.device", 4, {"line 2: device = 4 is not 0..3; 0 is used"}},
+        {"[input.p1]\npad_type = -1\n"sv, "p1.pad_type", -1, {"line 2: pad_type = -1 is not 0 or 1; 0 is used"}},
+        {"[input.p1]\npad_type = 2\n"sv, "p1.pad_type", 2, {"line 2: pad_type = 2 is not 0 or 1; 0 is used"}},
+        {"[input.p1]\ndeadzone = -1\n"sv, "p1.deadzone", -1, {"line 2: deadzone = -1 is not 0..100; 0 is used"}},
+        {"[input.p1]\ndeadzone = 101\n"sv, "p1.deadzone", 101, {"line 2: deadzone = 101 is not 0..100; 100 is used"}},
+        {"[input.p1]\nkey.Up = -1\n"sv, "p1.key.Up", 0, {"line 2: key.Up: scancode -1 is outside 0..511; binding cleared"}},
+        {"[input.p1]\nkey.Up = 512\n"sv, "p1.key.Up", 0, {"line 2: key.Up: scancode 512 is outside 0..511; binding cleared"}},
+        {"[input.p1]\npad.A = button:-1\n"sv, "p1.pad.A", BIND_NONE,
+         {"line 2: pad.A: controller button -1 does not exist; binding cleared"}},
+        {"[input.p1]\npad.A = button:21\n"sv, "p1.pad.A", BIND_NONE,
+         {"line 2: pad.A: controller button 21 does not exist; binding cleared"}},
+        {"[input.p1]\npad.A = axis:-1:+\n"sv, "p1.pad.A", BIND_NONE,
+         {"line 2: pad.A: controller axis -1 does not exist; binding cleared"}},
+        {"[input.p1]\npad.A = axis:6:+\n"sv, "p1.pad.A", BIND_NONE,
+         {"line 2: pad.A: controller axis 6 does not exist; binding cleared"}},
+        {"[input.p1]\npad.A = axis:5:+\n"sv, "p1.pad.A", BIND_AXIS, {}},
+    };
+    char path[] = "/tmp/korv_settings_lines_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    for (const Case& c : cases) {
+        const std::string shown = ::testing::PrintToString(std::string(c.text));
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(c.text.data(), std::streamsize(c.text.size()));
+        }
+        Loaded l;
+        input_default_bindings(l.players);
+        ASSERT_EQ(settings_load(path, l.s, l.players, &l.warnings), 1) << shown;
+        EXPECT_EQ(field_of(l, c.field), c.expected) << shown;
+        std::vector<std::string> expected;
+        for (const std::string& m : c.messages)
+            expected.push_back("[settings] " + m + "\n");
+        EXPECT_EQ(l.warnings, expected) << shown;
+    }
+    std::remove(path);
 }
 
 TEST(SettingsHelpers, TrimAndAspectIndex)
