@@ -190,23 +190,20 @@ class Work:
             fail("no automatic fast-forward over the rest of the turn:\n" + r.stderr[-2000:])
         return rise, end, factor
 
-    # One run of `frames` frames: (process CPU seconds, wall seconds, standard error).
-    def run(self, frames, prefix=()):
+    # One run of `frames` frames: (process CPU seconds, wall seconds).
+    def run(self, frames):
         u = self.user(f"run{frames}")
-        args = list(prefix) + [self.runner, "--max-frames", str(frames), "--input-script",
-                               os.path.join(u, "script.txt"), self.image]
-        err = open(os.path.join(u, "stderr.txt"), "w+")
-        t0 = time.monotonic()
-        p = subprocess.Popen(args, env=self.env(u), cwd=u, stdout=subprocess.DEVNULL, stderr=err)
-        _, status, usage = os.wait4(p.pid, 0)
-        wall = time.monotonic() - t0
-        p.returncode = os.waitstatus_to_exitcode(status)
-        err.seek(0)
-        text = err.read()
-        err.close()
-        if p.returncode != 0:
-            fail(f"a run of {frames} frames exited {p.returncode}:\n" + text[-2000:])
-        return usage.ru_utime + usage.ru_stime, wall, text, u
+        args = [self.runner, "--max-frames", str(frames), "--input-script", os.path.join(u, "script.txt"), self.image]
+        with open(os.path.join(u, "stderr.txt"), "w+") as err:
+            t0 = time.monotonic()
+            p = subprocess.Popen(args, env=self.env(u), cwd=u, stdout=subprocess.DEVNULL, stderr=err)
+            _, status, usage = os.wait4(p.pid, 0)
+            wall = time.monotonic() - t0
+            p.returncode = os.waitstatus_to_exitcode(status)
+            if p.returncode != 0:
+                err.seek(0)
+                fail(f"a run of {frames} frames exited {p.returncode}:\n" + err.read()[-2000:])
+        return usage.ru_utime + usage.ru_stime, wall
 
 
 def main(argv):
@@ -236,7 +233,7 @@ def main(argv):
         wall = {n1: [], n2: []}
         for _ in range(runs):
             for n in (n1, n2):
-                c, t, text, _ = w.run(n)
+                c, t = w.run(n)
                 cpu[n].append(c)
                 wall[n].append(t)
         hz = 59.94
