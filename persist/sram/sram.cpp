@@ -224,6 +224,7 @@ bool sram_load(const std::string& image_path, const std::string& user_prefix)
         }
     }
     sram_state.last_hash = sram_hash();
+    bus_sram_written = false;
     sram_state.dirty = false;
     sram_writer_create();
     return true;
@@ -236,14 +237,18 @@ void sram_frame_end(uint64_t tick)
     if (sram_replay_playback() || !sram_state.file_ready)
         return;
     sram_state.tick = tick;
-    const uint64_t h = sram_hash();
-    if (h != sram_state.last_hash) {
-        sram_state.last_hash = h;
-        sram_state.change_tick = tick;
-        sram_state.dirty = true;
-    } else if (!sram_state.dirty) {
-        return;
+    // Without a write since the last check the contents, and so their hash, are as they were.
+    if (bus_sram_written) {
+        bus_sram_written = false;
+        const uint64_t h = sram_hash();
+        if (h != sram_state.last_hash) {
+            sram_state.last_hash = h;
+            sram_state.change_tick = tick;
+            sram_state.dirty = true;
+        }
     }
+    if (!sram_state.dirty)
+        return;
     if (tick - sram_state.change_tick < SRAM_QUIET_TICKS)
         return;
     if (sram_state.failing && tick < sram_state.retry_tick)

@@ -9,11 +9,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "persist/writer/async_writer.h"
+#include "runtime/bus/z80.h"
+#include "runtime/cpu/bus_access.h"
+#include "runtime/cpu/m68k.h"
+#include "runtime/machine/machine_block.h"
 #include "runtime/machine/machine_state.h"
 
 namespace {
@@ -44,6 +49,7 @@ struct Sram : ::testing::Test {
         sram_reset_state();
         std::memset(&machine.bus, 0, sizeof machine.bus);
         machine.bus.sram_present = 1;
+        machine.bus.sram_enabled = 1;
         machine.bus.sram_start = 0x200001;
         machine.bus.sram_end = 0x200001 + SRAM_BYTES - 1;
         machine.bus.sram_size = SRAM_BYTES;
@@ -54,21 +60,33 @@ struct Sram : ::testing::Test {
         std::filesystem::remove_all(dir);
     }
     void load() { sram_load("/somewhere/else/kv-tr.md", prefix); }
-    // One pass of the host's frame loop; `change` alters the battery RAM during the tick.
+    // One pass of the host's frame loop; `change` alters the battery RAM during the tick, as the
+    // game does, by a bus write.
     void pass(bool change = false)
+    {
+        pass([this, change] {
+            if (!change)
+                return;
+            const uint32_t at = tick % SRAM_BYTES;
+            machine_write8(machine.bus, machine.bus.sram_start + at,
+                           static_cast<uint8_t>(machine.bus.sram[at] ^ (tick | 1)));
+        });
+    }
+    // One pass whose tick runs `during`.
+    void pass(const std::function<void()>& during)
     {
         sram_frame_begin();
         ++tick;
-        if (change)
-            machine.bus.sram[tick % SRAM_BYTES] ^= static_cast<uint8_t>(tick | 1);
+        during();
         sram_frame_end(tick);
     }
     // Passes until the file appears (the write is collected at the start of the next pass);
     // the tick of the pass that wrote it, 0 when it did not appear within `limit` passes.
-    uint64_t passes_until_written(int limit)
+    // Each pass's tick runs `during`.
+    uint64_t passes_until_written(int limit, const std::function<void()>& during = [] {})
     {
         for (int i = 0; i < limit; ++i) {
-            pass();
+            pass(during);
             sram_frame_begin();
             if (std::filesystem::exists(file) && contents(file) == battery_bytes())
                 return tick;
@@ -288,7 +306,7 @@ TEST_F(Sram, ShutdownWritesWhatIsDirty)
         std::filesystem::remove(file);
         testing::internal::CaptureStderr();
         load();
-        machine.bus.sram[7] ^= 0xFF;
+        machine_write8(machine.bus, machine.bus.sram_start + 7, static_cast<uint8_t>(machine.bus.sram[7] ^ 0xFF));
         if (c.checked_after_change)
             sram_frame_end(++tick);
         sram_shutdown(c.rehash);
@@ -351,6 +369,146 @@ TEST_F(Sram, FailedSynchronousWriteAtShutdownIsReported)
                                                           ") \u2014 starting fresh\n[SRAM] atomic flush failed: " +
                                                           file.string() + "\n");
     EXPECT_TRUE(sram_state.dirty);
+}
+
+// Every bus path into the battery RAM window, each storing one byte at an offset (into the
+// window) whose 68000 address is even: the wider writes carry the bytes beside it unchanged.
+struct BusPath {
+    const char* name;
+    void (*write)(uint32_t at, uint8_t value);
+};
+uint32_t window_address(uint32_t at) { return machine.bus.sram_start + at; }
+uint8_t battery_at(uint32_t at) { return machine.bus.sram[at % SRAM_BYTES]; }
+const BusPath BUS_PATHS[] = {
+    {"machine_write8", [](uint32_t at, uint8_t v) { machine_write8(machine.bus, window_address(at), v); }},
+    {"machine_write16",
+     [](uint32_t at, uint8_t v) {
+         machine_write16(machine.bus, window_address(at), static_cast<uint16_t>(v << 8 | battery_at(at + 1)));
+     }},
+    {"m68k_write8", [](uint32_t at, uint8_t v) { m68k_write8(window_address(at), v); }},
+    {"m68k_write16",
+     [](uint32_t at, uint8_t v) { m68k_write16(window_address(at), static_cast<uint16_t>(v << 8 | battery_at(at + 1))); }},
+    {"m68k_write32",
+     [](uint32_t at, uint8_t v) {
+         m68k_write32(window_address(at), static_cast<uint32_t>(v) << 24 | battery_at(at + 1) << 16 |
+                                              battery_at(at + 2) << 8 | battery_at(at + 3));
+     }},
+    {"the Z80's bank window",
+     [](uint32_t at, uint8_t v) {
+         const uint32_t a = window_address(at);
+         machine.bus.z80_bank = a >> 15;
+         z80_mem_write(machine.bus, static_cast<uint16_t>(0x8000 | (a & 0x7FFF)), v);
+     }},
+};
+
+// The frames after a change: none writes, each writes the byte's value again, or each writes
+// a new value for 20 frames. Only a change of the contents starts the 30 quiet ticks again, so
+// the file is written 30 ticks after the last change, whatever the frames wrote, and once more
+// at exit after a change that the quiet ticks did not reach.
+TEST_F(Sram, WritesThroughTheBusGiveTheFlushTiming)
+{
+    enum class Then { nothing, same_value, new_values };
+    struct Case {
+        const char* name;
+        Then then;
+        uint64_t written_after; // ticks from the first change
+    };
+    const Case cases[] = {{"frames without writes", Then::nothing, SRAM_QUIET_TICKS},
+                          {"the same value written every frame", Then::same_value, SRAM_QUIET_TICKS},
+                          {"a new value for 20 frames", Then::new_values, 20 + SRAM_QUIET_TICKS}};
+    constexpr uint32_t AT = 0x101; // the window starts at an odd address
+    for (const BusPath& path : BUS_PATHS) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << path.name << ", " << c.name);
+            sram_reset_state();
+            std::filesystem::remove(file);
+            testing::internal::CaptureStderr();
+            load();
+            const uint8_t old = battery_at(AT);
+            // Clean: writes of the value it holds change nothing.
+            for (int i = 0; i < 40; ++i)
+                pass([&] {
+                    if (i % 2)
+                        path.write(AT, old);
+                });
+            EXPECT_FALSE(sram_state.dirty);
+            EXPECT_FALSE(std::filesystem::exists(file));
+            pass([&] { path.write(AT, static_cast<uint8_t>(old ^ 0x5A)); });
+            ASSERT_EQ(battery_at(AT), old ^ 0x5A);
+            const uint64_t changed = tick;
+            EXPECT_TRUE(sram_state.dirty);
+            const uint64_t written = passes_until_written(100, [&] {
+                if (c.then == Then::same_value)
+                    path.write(AT, battery_at(AT));
+                else if (c.then == Then::new_values && tick <= changed + 20)
+                    path.write(AT, static_cast<uint8_t>(tick));
+            });
+            EXPECT_EQ(written, changed + c.written_after);
+            EXPECT_FALSE(sram_state.dirty);
+            // A change 10 ticks before the exit is written by the shutdown.
+            pass([&] { path.write(AT, static_cast<uint8_t>(battery_at(AT) + 1)); });
+            for (int i = 0; i < 10; ++i)
+                pass();
+            EXPECT_FALSE(contents(file) == battery_bytes());
+            sram_shutdown(false);
+            testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(contents(file) == battery_bytes()) << "written at exit";
+        }
+    }
+}
+
+// A save-state load, a rewind and a machine reset put other battery RAM in place without a bus
+// write: the next frame sees the change, and the file follows 30 quiet ticks later.
+TEST_F(Sram, ContentsPutInPlaceWithoutABusWriteAreSeen)
+{
+    // The cartridge header's window, as the machine block loads and the reset take it.
+    const uint8_t header[12] = {'R', 'A', 0xF8, 0x20, 0x00, 0x20, 0x00, 0x01, 0x00, 0x20, 0x1F, 0xFF};
+    std::memcpy(rom_image + 0x1B0, header, sizeof header);
+    // The machine with 0x11 in the battery RAM, saved both ways.
+    struct Saved {
+        std::vector<uint8_t> snapshot;
+        std::FILE* file;
+    };
+    struct Case {
+        const char* name;
+        void (*put_in_place)(const Saved& saved);
+    };
+    const Case cases[] = {
+        {"a rewind (machine snapshot)",
+         [](const Saved& saved) { ASSERT_TRUE(machine_snapshot_load(saved.snapshot.data(), saved.snapshot.size())); }},
+        {"a save-state file",
+         [](const Saved& saved) {
+             std::rewind(saved.file);
+             ASSERT_TRUE(vdp_load_file(saved.file));
+         }},
+        {"a machine reset", [](const Saved&) { machine_reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine_reset();
+        machine.bus.sram[5] = 0x11;
+        Saved saved{std::vector<uint8_t>(machine_snapshot_save(nullptr, 0)), std::tmpfile()};
+        ASSERT_EQ(machine_snapshot_save(saved.snapshot.data(), saved.snapshot.size()), saved.snapshot.size());
+        ASSERT_NE(saved.file, nullptr);
+        ASSERT_TRUE(vdp_save_file(saved.file));
+        machine.bus.sram[5] = 0x22;
+        sram_reset_state();
+        std::filesystem::remove(file);
+        testing::internal::CaptureStderr();
+        load();
+        for (int i = 0; i < 5; ++i)
+            pass();
+        EXPECT_FALSE(sram_state.dirty);
+        c.put_in_place(saved);
+        std::fclose(saved.file);
+        EXPECT_NE(machine.bus.sram[5], 0x22);
+        const uint64_t changed = tick + 1;
+        pass();
+        EXPECT_TRUE(sram_state.dirty);
+        EXPECT_EQ(passes_until_written(100), changed + SRAM_QUIET_TICKS);
+        testing::internal::GetCapturedStderr();
+    }
+    std::memset(rom_image + 0x1B0, 0, sizeof header);
 }
 
 } // namespace

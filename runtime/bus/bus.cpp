@@ -9,6 +9,8 @@
 #include "runtime/sound/audio_queue.h"
 #include "runtime/vdp/vdp.h"
 
+bool bus_sram_written;
+
 uint32_t m68k_time_in_frame() { return slice_clock * 7 + master_cycle_base; }
 
 uint64_t m68k_time_now()
@@ -287,6 +289,7 @@ void machine_write16(BusState& bus, uint32_t a, uint16_t word)
         uint32_t i = a - bus.sram_start;
         bus.sram[i] = hi;
         bus.sram[(i + 1) % bus.sram_size] = lo;
+        bus_sram_written = true;
         return;
     }
     if (a == 0xA130F0) {
@@ -349,6 +352,7 @@ void machine_write8(BusState& bus, uint32_t a, uint8_t v)
     }
     if (sram_window_hit(bus, a)) {
         bus.sram[a - bus.sram_start] = v;
+        bus_sram_written = true;
         return;
     }
     if (a == 0xA130F0 || a == 0xA130F1) {

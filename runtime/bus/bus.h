@@ -92,6 +92,12 @@ inline bool sram_window_hit(const BusState& bus, uint32_t address)
     return sram_window_mapped(bus) && address >= bus.sram_start && address <= bus.sram_end;
 }
 
+// Set by every bus write into the battery RAM window (machine_write16, machine_write8) and by
+// whatever puts other battery RAM contents in place (machine reset, a machine block load); the
+// battery RAM autosave clears it when it checks the contents. Host bookkeeping: neither hashed
+// nor saved. Code that writes `sram` any other way must set it too.
+extern bool bus_sram_written;
+
 // Sets the battery RAM window from the image header at $1B0 (machine reset).
 void bus_setup_sram_window(BusState& bus, const uint8_t* image, size_t image_size);
 

@@ -40,6 +40,7 @@ void install(const MachineState& loaded)
 {
     std::memcpy(&machine, &loaded, sizeof machine);
     bus_setup_sram_window(machine.bus, rom_image, ROM_IMAGE_SIZE);
+    bus_sram_written = true;
     machine_bind_pointers();
     for (unsigned i = 0; i < 64; ++i)
         machine.cram_changed(nullptr, i, machine.vdp.cram[i], 0);

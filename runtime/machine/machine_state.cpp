@@ -31,5 +31,6 @@ void machine_reset()
     machine.bus.z80_reset_line = 0;
     machine_bind_pointers();
     bus_setup_sram_window(machine.bus, rom_image, ROM_IMAGE_SIZE);
+    bus_sram_written = true;
     argb_line_table[192] = 0xFF000000u; // opaque black for the margins
 }

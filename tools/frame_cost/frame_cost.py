@@ -21,6 +21,7 @@ COMPONENTS = [
     ("interpreter", ("runtime/interp/", "runtime/cpu/", "runtime/bus/bus.cpp")),
     ("Z80", ("runtime/bus/z80.cpp", "runtime/bus/z80_core", "libz80ex")),
     ("scheduler/slices", ("runtime/sched/", "runtime/fiber/", "runtime/dispatch/", "host/main/frame_tick")),
+    ("battery RAM", ("persist/sram/",)),
     ("replay recording", ("persist/",)),
     ("PSG", ("runtime/sound/psg",)),
     ("VDP", ("runtime/vdp/",)),
