@@ -304,6 +304,21 @@ int begin_playback(const char* path, uint32_t crc, size_t image_size, const uint
     return 1;
 }
 
+} // namespace
+
+void replay_header_fill_build(std::string& header)
+{
+    static constexpr char START[] = "GENESISREPLAY 1\nBUILD ";
+    constexpr size_t AT = sizeof START - 1;
+    if (header.compare(0, AT, START) != 0 || header.size() < AT + 8)
+        return;
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", evidence_build_fingerprint());
+    header.replace(AT, 8, digits, 8);
+}
+
+namespace {
+
 int record_begin(const std::string& user, uint32_t crc, size_t image_size, const uint8_t* sram, size_t sram_size)
 {
     const char* env = std::getenv("GENESIS_REPLAY_RECORD");
@@ -320,10 +335,11 @@ int record_begin(const std::string& user, uint32_t crc, size_t image_size, const
         replay_fail("cannot start background writer");
         return 1;
     }
+    // The build fingerprint is filled in by the writer thread (replay_header_fill_build): the start
+    // of the run does not wait for it.
     char header[REPLAY_OPEN_HEADER];
-    std::snprintf(header, sizeof header, "GENESISREPLAY 1\nBUILD %08x %s\nROM %08x %zu\nSRAM %d\n",
-                  evidence_build_fingerprint(), build_stamp_string(), crc, image_size,
-                  sram_state.loaded_at_start ? 1 : 0);
+    std::snprintf(header, sizeof header, "GENESISREPLAY 1\nBUILD %08x %s\nROM %08x %zu\nSRAM %d\n", 0u,
+                  build_stamp_string(), crc, image_size, sram_state.loaded_at_start ? 1 : 0);
     if (!replay_post_open(rec.ring, rec.path, header, replay_config_text(rec.host.config), rec.mods)) {
         fail_ring();
         return 1;

@@ -62,6 +62,8 @@ ReplayWriterRing* replay_ring_create(bool start_thread);
 int32_t replay_ring_destroy(ReplayWriterRing* ring);
 bool replay_ring_push(ReplayWriterRing* ring, const ReplayRecordHeader& header, const void* const* parts,
                       size_t part_count);
+// The writer thread puts the build fingerprint into an opening header's "BUILD" line.
+void replay_header_fill_build(std::string& header);
 bool replay_post_open(ReplayWriterRing* ring, const std::string& report, const std::string& header,
                       const std::string& config, const std::string& mods);
 // The writer loop; true when the ring's error is set when it ends.

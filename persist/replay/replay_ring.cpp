@@ -171,6 +171,7 @@ bool handle(ReplayWriterRing* r, const ReplayRecordHeader& h, uint32_t body, Out
         ring_read(r, body, block.data(), block_size);
         std::string path = field(block, 0, REPLAY_OPEN_PATH);
         std::string header = field(block, REPLAY_OPEN_PATH, REPLAY_OPEN_HEADER);
+        replay_header_fill_build(header);
         std::string config = field(block, REPLAY_OPEN_PATH + REPLAY_OPEN_HEADER, REPLAY_OPEN_CONFIG);
         std::string mods = field(block, REPLAY_OPEN_PATH + REPLAY_OPEN_HEADER + REPLAY_OPEN_CONFIG, REPLAY_OPEN_MODS);
         if (!out.close())

@@ -1,13 +1,17 @@
 #include "runtime/evidence/evidence.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -221,7 +225,7 @@ void clear_set(Set& s)
     s.slots.clear();
 }
 
-std::string format_set(const Set& s, uint64_t frames_now, const std::string& now)
+std::string format_set(const Set& s, const std::string& id, uint64_t frames_now, const std::string& now)
 {
     std::string t;
     auto line = [&t](const std::string& l) { t += l + "\n"; };
@@ -234,7 +238,7 @@ std::string format_set(const Set& s, uint64_t frames_now, const std::string& now
     line("# first seen in.");
     line("#");
     line(std::string("# game:           ") + GAME_TAG + " (" + clean_text(GAME_TITLE) + ")");
-    line("# build_id:       " + build_id);
+    line("# build_id:       " + id);
     line(std::string("# build_info:     ") + clean_text(build_stamp_string()));
     std::snprintf(buf, sizeof buf, "# sessions:       %u", s.sessions);
     line(buf);
@@ -352,22 +356,56 @@ FileHeader load_file(Set& s, const std::string& path)
 
 bool write_set_now(int i)
 {
-    return write_file_replacing(file_path(sets[i], ".toml"), format_set(sets[i], launch_frames_now, utc_now()));
+    return write_file_replacing(file_path(sets[i], ".toml"),
+                                format_set(sets[i], build_id, launch_frames_now, utc_now()));
 }
 
-void open_set(int i)
+// The start of a session, worked out off the emulation thread: the build id, then each set loaded
+// from its file, parked or moved aside as its header asks, and written back with the new session.
+struct BeginJob {
+    std::string dir;
+    bool fresh = false;
+    std::vector<uint8_t> image;
+    std::string id;
+    Set sets[EVIDENCE_SETS];
+    std::vector<std::string> log; // printed by the emulation thread when it takes the result
+};
+std::unique_ptr<BeginJob> begin_request; // asked for, not yet handed to its thread
+std::unique_ptr<BeginJob> begin_result;  // on its thread
+std::future<void> begin_job;
+
+// Addresses recorded while the session was beginning: entered again, with the session's number in
+// their comments, once the files are loaded.
+struct EarlyRecord {
+    int set;
+    uint32_t address;
+    uint64_t frame;
+    std::string note;
+};
+std::vector<EarlyRecord> early_records;
+
+__attribute__((format(printf, 2, 3))) void log_line(std::vector<std::string>& log, const char* format, ...)
 {
-    Set& s = sets[i];
-    const std::string main_path = file_path(s, ".toml");
-    const std::string prev_path = file_path(s, ".prev.toml");
-    const std::string mine_parked = user_folder() + s.stem + "." + evidence_filter_tag(GAME_TAG) + ".toml";
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log.emplace_back(text);
+}
+
+void open_set(Set& s, const std::string& dir, const std::string& id, bool fresh, std::vector<std::string>& log)
+{
+    const std::string main_path = dir + s.stem + ".toml";
+    const std::string prev_path = dir + s.stem + ".prev.toml";
+    const std::string mine_parked = dir + s.stem + "." + evidence_filter_tag(GAME_TAG) + ".toml";
     FileHeader h = load_file(s, main_path);
     bool loaded = h.found;
     if (h.found && !h.game.empty() && h.game != GAME_TAG) {
         const std::string other = evidence_filter_tag(h.game);
-        if (move_file(main_path, user_folder() + s.stem + "." + other + ".toml"))
-            std::fprintf(stderr, "[evidence] %s.toml belongs to %s; parked it as %s.%s.toml\n", s.stem, other.c_str(),
-                         s.stem, other.c_str());
+        if (move_file(main_path, dir + s.stem + "." + other + ".toml"))
+            log_line(log, "[evidence] %s.toml belongs to %s; parked it as %s.%s.toml\n", s.stem, other.c_str(), s.stem,
+                     other.c_str());
         clear_set(s);
         h = FileHeader{};
         loaded = false;
@@ -378,17 +416,17 @@ void open_set(int i)
     }
     if (loaded) {
         const char* reason = nullptr;
-        if (fresh_requested)
+        if (fresh)
             reason = "fresh evidence requested";
         else if (h.build_id.empty())
             reason = "no build stamp (older runner)";
-        else if (h.build_id != build_id)
+        else if (h.build_id != id)
             reason = "written by a different build";
         if (reason) {
             if (!s.entries.empty() && move_file(main_path, prev_path))
-                std::fprintf(stderr, "[evidence] %s.toml: %s (%s); moved %d entries to %s.prev.toml\n", s.stem, reason,
-                             h.build_id.empty() ? "unstamped" : h.build_id.c_str(), static_cast<int>(s.entries.size()),
-                             s.stem);
+                log_line(log, "[evidence] %s.toml: %s (%s); moved %d entries to %s.prev.toml\n", s.stem, reason,
+                         h.build_id.empty() ? "unstamped" : h.build_id.c_str(), static_cast<int>(s.entries.size()),
+                         s.stem);
             clear_set(s);
             h = FileHeader{};
         }
@@ -396,10 +434,71 @@ void open_set(int i)
     s.sessions = static_cast<uint32_t>(h.sessions > 0 ? h.sessions : 0) + 1;
     s.earlier_frames = h.frames;
     s.first_updated = h.first_updated.empty() ? utc_now() : h.first_updated;
-    s.dirty = write_set_now(i) ? 0 : 1;
+    s.dirty = write_file_replacing(main_path, format_set(s, id, 0, utc_now())) ? 0 : 1;
     if (!s.entries.empty())
-        std::fprintf(stderr, "[evidence] %s.toml: %d entries from %u earlier session(s) of this build\n", s.stem,
-                     static_cast<int>(s.entries.size()), static_cast<unsigned>(h.sessions));
+        log_line(log, "[evidence] %s.toml: %d entries from %u earlier session(s) of this build\n", s.stem,
+                 static_cast<int>(s.entries.size()), static_cast<unsigned>(h.sessions));
+}
+
+void begin_run(BeginJob& job)
+{
+    const uint32_t rom = job.image.empty() ? 0x811C9DC5u : fnv32(0x811C9DC5u, job.image.data(), job.image.size());
+    char id[64];
+    std::snprintf(id, sizeof id, "exe=%08x rom=%08x", evidence_build_fingerprint(), rom);
+    job.id = id;
+    for (Set& s : job.sets)
+        open_set(s, job.dir, job.id, job.fresh, job.log);
+}
+
+void begin_start()
+{
+    if (!begin_request)
+        return;
+    begin_result = std::move(begin_request);
+    BeginJob& work = *begin_result;
+    try {
+        begin_job = std::async(std::launch::async, [&work] { begin_run(work); });
+    } catch (...) {
+        std::promise<void> done;
+        begin_job = done.get_future();
+        begin_run(work);
+        done.set_value();
+    }
+}
+
+// The emulation thread takes the begun session: the loaded sets replace the ones that only held
+// the early records, which are entered again.
+void begin_collect(bool wait)
+{
+    if (!begin_job.valid())
+        return;
+    if (!wait && begin_job.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    begin_job.get();
+    std::unique_ptr<BeginJob> job = std::move(begin_result);
+    build_id = job->id;
+    uint32_t most = 0;
+    for (int i = 0; i < EVIDENCE_SETS; ++i) {
+        sets[i] = std::move(job->sets[i]);
+        most = std::max(most, sets[i].sessions);
+    }
+    for (const EarlyRecord& e : early_records) {
+        Set& s = sets[e.set];
+        char comment[160];
+        std::snprintf(comment, sizeof comment, "session %u frame %" PRIu64 "%s%s", s.sessions, e.frame,
+                      e.note.empty() ? "" : " ", e.note.c_str());
+        if (insert(s, e.address, comment)) {
+            s.changes += 1;
+            s.dirty = 1;
+            pending_mask |= 1u << e.set;
+        }
+    }
+    early_records.clear();
+    begun = true;
+    for (const std::string& line : job->log)
+        std::fputs(line.c_str(), stderr);
+    std::fprintf(stderr, "[evidence] build %s (%s); session %u of this build\n", build_id.c_str(),
+                 clean_text(build_stamp_string()).c_str(), most);
 }
 
 void job_run(void* arg)
@@ -460,7 +559,7 @@ void write_async()
         auto* job = new WriteJob{{}, launch_frames_now, pending_mask};
         for (int i = 0; i < EVIDENCE_SETS; ++i)
             if (pending_mask & (1u << i))
-                job->sets.push_back({i, file_path(sets[i], ".toml"), format_set(sets[i], launch_frames_now, now),
+                job->sets.push_back({i, file_path(sets[i], ".toml"), format_set(sets[i], build_id, launch_frames_now, now),
                                      sets[i].changes});
         pending_mask = 0;
         in_flight = job;
@@ -529,37 +628,30 @@ std::string evidence_filter_tag(const std::string& tag)
 
 void evidence_session_begin(const uint8_t* image, size_t size)
 {
-    if (begun)
+    if (begun || begin_request || begin_job.valid())
         return;
     const char* fresh = std::getenv("GENESIS_EVIDENCE_FRESH");
     fresh_requested = fresh_requested || (fresh && *fresh && *fresh != '0');
-    // The image's hash on a thread of its own too, beside the executable's.
-    auto rom_hash = [image, size] { return image && size ? fnv32(0x811C9DC5u, image, size) : 0x811C9DC5u; };
-    std::future<uint32_t> rom_job;
-    try {
-        rom_job = std::async(std::launch::async, rom_hash);
-    } catch (...) {
-    }
-    const uint32_t exe = evidence_build_fingerprint();
-    const uint32_t rom = rom_job.valid() ? rom_job.get() : rom_hash();
-    char id[64];
-    std::snprintf(id, sizeof id, "exe=%08x rom=%08x", exe, rom);
-    build_id = id;
-    begun = true;
-    launch_frames_now = 0;
-    uint32_t most = 0;
+    auto job = std::make_unique<BeginJob>();
+    job->dir = user_folder();
+    job->fresh = fresh_requested;
+    if (image && size)
+        job->image.assign(image, image + size);
     for (int i = 0; i < EVIDENCE_SETS; ++i) {
-        open_set(i);
-        most = std::max(most, sets[i].sessions);
+        const Set& s = sets[i];
+        job->sets[i] = Set{s.stem, s.kind, s.table, s.key, s.header1, s.header2, {}, {}, 0, 0, 0, {}, 0};
     }
+    launch_frames_now = 0;
     last_refresh = std::time(nullptr);
     frames_at_full_write = 0;
     if (!exit_registered) {
         exit_registered = true;
         std::atexit(evidence_final_flush);
     }
-    std::fprintf(stderr, "[evidence] build %s (%s); session %u of this build\n", build_id.c_str(),
-                 clean_text(build_stamp_string()).c_str(), most);
+    // The files' first writes (each flushed to disk) and the wait for the fingerprint come after
+    // the first frame is shown: evidence_frame starts them on a thread of their own.
+    begin_request = std::move(job);
+    evidence_build_fingerprint_start();
 }
 
 int evidence_record_address(int set, uint32_t address, uint32_t, const char* note)
@@ -572,6 +664,8 @@ int evidence_record_address(int set, uint32_t address, uint32_t, const char* not
                   note ? " " : "", note ? note : "");
     if (!insert(s, address, comment))
         return 0;
+    if (begin_request || begin_job.valid())
+        early_records.push_back({set, address & 0xFFFFFF, sched.video_frame_counter, note ? note : ""});
     s.changes += 1;
     s.dirty = 1;
     return 1;
@@ -602,6 +696,9 @@ int evidence_recording_on() { return begun ? 1 : 0; }
 
 void evidence_frame(uint64_t launch_frames)
 {
+    if (launch_frames >= 2) // the first frame has been presented
+        begin_start();
+    begin_collect(false);
     if (!begun)
         return;
     launch_frames_now = launch_frames;
@@ -619,6 +716,8 @@ void evidence_frame(uint64_t launch_frames)
 
 void evidence_final_flush()
 {
+    begin_start();
+    begin_collect(true);
     if (!begun)
         return;
     wait_writer(true);
@@ -653,6 +752,11 @@ void evidence_set_folder(const std::string& f)
 
 void evidence_reset_for_tests()
 {
+    if (begin_job.valid())
+        begin_job.get();
+    begin_request.reset();
+    begin_result.reset();
+    early_records.clear();
     wait_writer(true);
     engine_worker_destroy(worker);
     worker = nullptr;

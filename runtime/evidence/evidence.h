@@ -9,14 +9,17 @@ enum EvidenceSet : int { EVIDENCE_DISPATCH_MISS = 0, EVIDENCE_FLOOR_COVERAGE = 1
                          EVIDENCE_UNSAFE_CAPSULE = 3 };
 constexpr int EVIDENCE_SETS = 4;
 
-// Once per process: identity, files loaded and rewritten, the exit flush registered.
+// Once per process: the exit flush registered and the session asked for. Its identity and its
+// files (loaded and rewritten) are worked out on a thread of its own once the first frame has been
+// shown (evidence_frame of the second frame), and taken by a later evidence_frame or by the final
+// flush; addresses recorded in between are kept, with the session's number.
 void evidence_session_begin(const uint8_t* image = nullptr, size_t size = 0);
 // 1 when the address is new in the set (the zero argument is kept for the callers' form).
 int evidence_record_address(int set, uint32_t address, uint32_t zero, const char* note);
 // 1 when the address is in the set.
 int evidence_set_find(int set, uint32_t address);
 void evidence_mark_dirty(int set);
-// 1 after evidence_session_begin.
+// 1 once the session has begun (its files loaded).
 int evidence_recording_on();
 
 // Once a frame, from the frame runner: collects and starts writes, and refreshes the files every

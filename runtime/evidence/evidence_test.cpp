@@ -1,5 +1,7 @@
 #include "runtime/evidence/evidence.h"
 
+#include "runtime/cpu/sched_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -139,6 +141,40 @@ TEST_F(Evidence, CommentsAreCleanedAndManyAddressesStayFindable)
         ASSERT_EQ(evidence_set_find(EVIDENCE_FLOOR_COVERAGE, 0x100000 + 2 * a), 1) << a;
     EXPECT_EQ(evidence_set_find(EVIDENCE_FLOOR_COVERAGE, 0x100001), 0);
     EXPECT_EQ(evidence_record_address(4, 1, 0, nullptr), 0);
+}
+
+TEST_F(Evidence, TheSessionBeginsAfterTheFirstFrameAndKeepsWhatItsFramesRecorded)
+{
+    launch({0x005000});
+    evidence_reset_for_tests();
+    evidence_set_folder(dir);
+    const std::string before = misses_file();
+    testing::internal::CaptureStderr();
+    evidence_session_begin();
+    // Nothing is read or written while the first frame runs and is shown.
+    sched.video_frame_counter = 1;
+    EXPECT_EQ(evidence_record_address(EVIDENCE_DISPATCH_MISS, 0x005100, 0, "first"), 1);
+    evidence_mark_dirty(EVIDENCE_DISPATCH_MISS);
+    evidence_frame(1);
+    EXPECT_EQ(evidence_recording_on(), 0);
+    EXPECT_EQ(misses_file(), before);
+    // From the second frame on the files are taken on a thread of their own.
+    sched.video_frame_counter = 2;
+    uint64_t frame = 2;
+    for (; !evidence_recording_on() && frame < 20000; ++frame) {
+        evidence_frame(frame);
+        usleep(500);
+    }
+    ASSERT_EQ(evidence_recording_on(), 1);
+    EXPECT_EQ(evidence_sessions(EVIDENCE_DISPATCH_MISS), 2u);
+    EXPECT_EQ(evidence_count(EVIDENCE_DISPATCH_MISS), 2u);
+    evidence_final_flush();
+    const std::string err = testing::internal::GetCapturedStderr();
+    sched.video_frame_counter = 0;
+    EXPECT_NE(err.find("session 2 of this build"), std::string::npos) << err;
+    const std::string text = misses_file();
+    EXPECT_NE(text.find("  0x005000, # session 1 frame 0\n  0x005100, # session 2 frame 1 first\n]"), std::string::npos)
+        << text;
 }
 
 TEST_F(Evidence, BuildIdentity)
