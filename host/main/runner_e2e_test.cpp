@@ -787,10 +787,15 @@ ShownWindow shown_in(Display* x, Window w)
     return out;
 }
 
-std::ostream& operator<<(std::ostream& o, const ShownWindow& s)
+const char* shown_name(Shown s)
 {
     const char* names[] = {"picture", "slot menu", "rewind menu", "other"};
-    return o << names[static_cast<int>(s.shown)] << " (own colours: " << s.above << " above the rewind panel, " << s.band
+    return names[static_cast<int>(s)];
+}
+void PrintTo(Shown s, std::ostream* o) { *o << shown_name(s); }
+std::ostream& operator<<(std::ostream& o, const ShownWindow& s)
+{
+    return o << shown_name(s.shown) << " (own colours: " << s.above << " above the rewind panel, " << s.band
              << " in its title band)";
 }
 
