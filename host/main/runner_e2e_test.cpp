@@ -2,6 +2,7 @@
 // tone, run headless and under Xvfb; and the game's boot from the reset to the title screen.
 #include <gtest/gtest.h>
 
+#include <SDL_gamecontroller.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -21,6 +22,7 @@
 #include <regex>
 #include <signal.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -980,6 +982,83 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
     EXPECT_LT(std::stoul(m[1]), 9000u);
     EXPECT_NE(err.find("[SAVE] saved " + slot(1).string() + "\n"), std::string::npos) << err;
     EXPECT_NE(err.find("[LOAD] loaded " + slot(1).string() + "\n"), std::string::npos) << err;
+}
+
+// The pad shortcuts of the three-button pad through SDL's controller events, on a virtual pad
+// preloaded into the runner (headless): the left shoulder saves slot 1 with its thumbnail, the
+// right shoulder loads it (the machine back at the saved frame); SIGTERM ends the run as a quit.
+TEST_F(RunnerEndToEnd, PadShouldersSaveAndLoadSlotOne)
+{
+    const fs::path user = dir_ / "user_pad";
+    fs::remove_all(user);
+    fs::create_directories(user);
+    const fs::path log = user / "frames.log", fifo = user / "pad.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    RunningKorvrun run(korvrun_start(KORVRUN_BIN, {"--max-frames", "3000", "--framelog", log.string(), image().string()},
+                                     {{"GENESIS_USER_DIR", user.string()},
+                                      // The dummy driver's window never has the focus, and SDL
+                                      // drops pad events while no window has it.
+                                      {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"},
+                                      {"LD_PRELOAD", KORVRUN_TEST_PAD},
+                                      {"KORV_TEST_PAD_FIFO", fifo.string()}},
+                                     dir_));
+    ASSERT_GT(run.started.pid, 0);
+    int pad = -1;
+    ASSERT_TRUE(wait_for([&] { return (pad = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0 || run.has_ended(); }))
+        << "the test pad's reader never opened: " << run.err();
+    ASSERT_GE(pad, 0) << run.err();
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{pad};
+    auto press = [&](int button) {
+        for (const char* what : {"down", "up"}) {
+            const std::string line = std::string(what) + " " + std::to_string(button) + "\n";
+            ASSERT_EQ(write(pad, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
+    auto frames = [&] { return logged_frames(log).size(); };
+    ASSERT_TRUE(wait_for([&] { return frames() >= 30; })) << run.err();
+    ASSERT_NE(run.err().find("[gamepad] P1: Korvrun test pad\n"), std::string::npos) << run.err();
+    const fs::path slot = user / "native_save_1.bin", thumb = user / "native_save_1.bin.thumb";
+
+    const size_t before_save = frames();
+    press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    ASSERT_TRUE(wait_for([&] { return fs::exists(slot) && fs::exists(thumb); }, 3000))
+        << "the left shoulder saved no slot 1: " << run.err();
+    const size_t after_save = frames();
+    EXPECT_EQ(fs::file_size(thumb), 8u + 4u * 128 * 90);
+
+    ASSERT_TRUE(wait_for([&] { return frames() >= after_save + 40; }));
+    press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    size_t loaded_at = 0;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            const std::vector<LoggedFrame> f = logged_frames(log);
+            for (size_t i = after_save + 1; i < f.size(); ++i)
+                if (f[i].counter < f[i - 1].counter) {
+                    loaded_at = i;
+                    return true;
+                }
+            return false;
+        },
+        3000))
+        << "the right shoulder loaded nothing: " << run.err();
+    const std::vector<LoggedFrame> f = logged_frames(log);
+    size_t saved_at = 0;
+    for (size_t i = 0; i < loaded_at; ++i)
+        if (f[i].counter == f[loaded_at].counter && f[i].work_ram == f[loaded_at].work_ram)
+            saved_at = i;
+    EXPECT_GE(saved_at, before_save) << "the load went back to frame " << saved_at;
+    EXPECT_LE(saved_at, after_save) << "the load went back to frame " << saved_at;
+
+    kill(run.started.pid, SIGTERM);
+    ASSERT_TRUE(wait_for([&] { return run.has_ended(); })) << run.err();
+    EXPECT_EQ(run.exit_code, 0) << run.err();
+    const std::string err = run.err();
+    EXPECT_NE(err.find("[SAVE] saved " + slot.string() + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("[LOAD] loaded " + slot.string() + "\n"), std::string::npos) << err;
 }
 
 } // namespace
