@@ -1,5 +1,6 @@
 // Korvrun end to end: a fixture image whose 68000 program draws a known picture and plays a
-// tone, run headless and under Xvfb; and the game's boot from the reset to the title screen.
+// tone, run headless and under Xvfb; its hot keys (XTest under Xvfb) and pad shortcuts (a virtual
+// pad); and the game's boot from the reset to the title screen.
 #include <gtest/gtest.h>
 
 #include <SDL_gamecontroller.h>
@@ -692,7 +693,8 @@ std::vector<LoggedFrame> logged_frames(const fs::path& log)
         const size_t wh = line.find(" wh="), count = line.find(" fcnt=");
         if (wh == std::string::npos || count == std::string::npos)
             break;
-        out.push_back({line.substr(wh + 4, 16), static_cast<uint32_t>(std::stoul(line.substr(count + 6, 8), nullptr, 16))});
+        const auto counter = static_cast<uint32_t>(std::stoul(line.substr(count + 6, 8), nullptr, 16));
+        out.push_back({line.substr(wh + 4, 16), counter});
     }
     return out;
 }
@@ -764,7 +766,8 @@ ShownWindow shown_in(Display* x, Window w)
     XWindowAttributes a{};
     if (!XGetWindowAttributes(x, w, &a) || a.width < 64 || a.height < 64)
         return out;
-    XImage* img = XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    XImage* img =
+        XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
     if (!img)
         return out;
     auto share = [&](int y0, int y1) {
@@ -852,9 +855,9 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
     fs::remove_all(user);
     fs::create_directories(user);
     const fs::path log = user / "frames.log";
-    RunningKorvrun run(korvrun_start(KORVRUN_BIN, {"--max-frames", "9000", "--framelog", log.string(), image().string()},
-                                     {{"DISPLAY", server.name}, {"SDL_VIDEODRIVER", "x11"}, {"GENESIS_USER_DIR", user.string()}},
-                                     dir_));
+    RunningKorvrun run(
+        korvrun_start(KORVRUN_BIN, {"--max-frames", "9000", "--framelog", log.string(), image().string()},
+                      {{"DISPLAY", server.name}, {"SDL_VIDEODRIVER", "x11"}, {"GENESIS_USER_DIR", user.string()}}, dir_));
     ASSERT_GT(run.started.pid, 0);
     auto frames = [&] { return logged_frames(log).size(); };
     Window w = 0;
@@ -863,7 +866,9 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
     XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
     XSync(x, False);
     XTestKeys keys{x};
-    auto slot = [&](int n, const char* suffix = "") { return user / ("native_save_" + std::to_string(n) + ".bin" + suffix); };
+    auto slot = [&](int n, const char* suffix = "") {
+        return user / ("native_save_" + std::to_string(n) + ".bin" + suffix);
+    };
 
     // Shift+F1: slot 1 and its thumbnail, taken from the presented picture (blue top-left
     // quarter on red, 128 x 89 rows of the 128 x 90 thumbnail).
@@ -944,7 +949,8 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
             // The second slot, saved from the menu.
             keys.tap(XK_Right);
             keys.tap(XK_s);
-            EXPECT_TRUE(wait_for([&] { return fs::exists(slot(2)); }, 3000)) << "S in the save-slot menu saved no slot 2";
+            EXPECT_TRUE(wait_for([&] { return fs::exists(slot(2)); }, 3000))
+                << "S in the save-slot menu saved no slot 2";
         }
         keys.tap(XK_Escape);
         EXPECT_TRUE(wait_for([&] { return shown_in(x, w).shown == Shown::picture && frames() > held + 10; }, 3000))
@@ -994,7 +1000,8 @@ TEST_F(RunnerEndToEnd, PadShouldersSaveAndLoadSlotOne)
     fs::create_directories(user);
     const fs::path log = user / "frames.log", fifo = user / "pad.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-    RunningKorvrun run(korvrun_start(KORVRUN_BIN, {"--max-frames", "3000", "--framelog", log.string(), image().string()},
+    RunningKorvrun run(korvrun_start(KORVRUN_BIN,
+                                     {"--max-frames", "3000", "--framelog", log.string(), image().string()},
                                      {{"GENESIS_USER_DIR", user.string()},
                                       // The dummy driver's window never has the focus, and SDL
                                       // drops pad events while no window has it.
