@@ -27,10 +27,17 @@ inline std::string read_whole_file(const std::filesystem::path& p)
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-// `env` overrides the defaults; the captured output goes through files in `capture_dir`.
-inline KorvrunRun run_korvrun(const std::string& binary, std::vector<std::string> args,
-                              const std::map<std::string, std::string>& env,
-                              const std::filesystem::path& capture_dir)
+// A run started by korvrun_start and not yet waited for.
+struct KorvrunStarted {
+    pid_t pid = -1; // -1: it could not be started
+    std::filesystem::path out, err;
+};
+
+// Starts the run and returns at once, the environment as it was. `env` overrides the defaults;
+// the captured output goes through files in `capture_dir`.
+inline KorvrunStarted korvrun_start(const std::string& binary, std::vector<std::string> args,
+                                    const std::map<std::string, std::string>& env,
+                                    const std::filesystem::path& capture_dir)
 {
     std::map<std::string, std::string> all = {{"SDL_VIDEODRIVER", "dummy"},
                                               {"SDL_AUDIODRIVER", "dummy"},
@@ -47,14 +54,15 @@ inline KorvrunRun run_korvrun(const std::string& binary, std::vector<std::string
             unset_after.push_back(k);
         setenv(k.c_str(), v.c_str(), 1);
     }
-    const std::filesystem::path out = capture_dir / "stdout.txt", err = capture_dir / "stderr.txt";
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    KorvrunStarted s;
+    s.out = capture_dir / "stdout.txt";
+    s.err = capture_dir / "stderr.txt";
+    const int out_fd = open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     args.insert(args.begin(), binary);
     pid_t pid = 0;
-    KorvrunRun r;
     if (out_fd >= 0 && err_fd >= 0 && platform_spawn(args, {{out_fd, 1}, {err_fd, 2}}, &pid) == 0)
-        r.exit_code = platform_wait_exit(pid);
+        s.pid = pid;
     if (out_fd >= 0)
         close(out_fd);
     if (err_fd >= 0)
@@ -63,7 +71,24 @@ inline KorvrunRun run_korvrun(const std::string& binary, std::vector<std::string
         setenv(k.c_str(), v.c_str(), 1);
     for (const std::string& k : unset_after)
         unsetenv(k.c_str());
-    r.out = read_whole_file(out);
-    r.err = read_whole_file(err);
+    return s;
+}
+
+// Waits for a started run to end and takes what it wrote.
+inline KorvrunRun korvrun_finish(const KorvrunStarted& s)
+{
+    KorvrunRun r;
+    if (s.pid > 0)
+        r.exit_code = platform_wait_exit(s.pid);
+    r.out = read_whole_file(s.out);
+    r.err = read_whole_file(s.err);
     return r;
+}
+
+// `env` overrides the defaults; the captured output goes through files in `capture_dir`.
+inline KorvrunRun run_korvrun(const std::string& binary, std::vector<std::string> args,
+                              const std::map<std::string, std::string>& env,
+                              const std::filesystem::path& capture_dir)
+{
+    return korvrun_finish(korvrun_start(binary, std::move(args), env, capture_dir));
 }

@@ -1,22 +1,29 @@
 // Korvrun end to end: a fixture image whose 68000 program draws a known picture and plays a
-// tone, run headless and under Xvfb; and the game's boot from the reset to the title screen.
+// tone, run headless and under Xvfb; its hot keys (XTest under Xvfb) and pad shortcuts (a virtual
+// pad); and the game's boot from the reset to the title screen.
 #include <gtest/gtest.h>
 
+#include <SDL_gamecontroller.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <regex>
 #include <signal.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -670,6 +677,395 @@ TEST_F(RunnerEndToEnd, TurboOutrunsTheVsyncedDisplayUnderXvfb)
     const double rate = run / seconds;
     std::printf("turbo: %d frames in %.2f s = %.0f frames per second\n", run, seconds, rate);
     EXPECT_GT(rate, 150.0) << "turbo is held to the display's rate";
+}
+
+// The frames of a --framelog file: the work RAM hash and the fixture's counter at $FF0000.
+struct LoggedFrame {
+    std::string work_ram;
+    uint32_t counter = 0;
+};
+std::vector<LoggedFrame> logged_frames(const fs::path& log)
+{
+    std::vector<LoggedFrame> out;
+    std::ifstream f(log);
+    std::string line;
+    while (std::getline(f, line) && !f.eof()) { // a last line without its newline is still being written
+        const size_t wh = line.find(" wh="), count = line.find(" fcnt=");
+        if (wh == std::string::npos || count == std::string::npos)
+            break;
+        const auto counter = static_cast<uint32_t>(std::stoul(line.substr(count + 6, 8), nullptr, 16));
+        out.push_back({line.substr(wh + 4, 16), counter});
+    }
+    return out;
+}
+
+template <class Done>
+bool wait_for(Done done, int ms = 5000)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A mapped top-level window of this title, or 0.
+Window find_window(Display* x, const char* title)
+{
+    Window root = DefaultRootWindow(x), parent = 0, *children = nullptr, found = 0;
+    unsigned n = 0;
+    if (!XQueryTree(x, root, &root, &parent, &children, &n))
+        return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a{};
+        if (XFetchName(x, children[i], &name) && name) {
+            if (std::strcmp(name, title) == 0 && XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Keys pressed and released through XTest, as the keyboard would.
+struct XTestKeys {
+    Display* x;
+    void set(KeySym key, bool down)
+    {
+        XTestFakeKeyEvent(x, XKeysymToKeycode(x, key), down ? True : False, CurrentTime);
+        XSync(x, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    void tap(KeySym key, std::initializer_list<KeySym> held = {})
+    {
+        for (KeySym k : held)
+            set(k, true);
+        set(key, true);
+        set(key, false);
+        for (KeySym k : held)
+            set(k, false);
+    }
+};
+
+// What the window shows, from the share of the fixture's own colours (pure red and blue) above
+// the rewind strip's panel and in the panel's title band: the picture alone, the save-slot menu
+// over all of it, or the rewind strip over its lower part.
+enum class Shown { picture, slot_menu, rewind_menu, other };
+struct ShownWindow {
+    Shown shown = Shown::other;
+    double above = 0, band = 0;
+};
+ShownWindow shown_in(Display* x, Window w)
+{
+    ShownWindow out;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x, w, &a) || a.width < 64 || a.height < 64)
+        return out;
+    XImage* img =
+        XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!img)
+        return out;
+    auto share = [&](int y0, int y1) {
+        long own = 0, all = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int xx = 0; xx < a.width; ++xx, ++all) {
+                const unsigned long p = XGetPixel(img, xx, y) & 0xFFFFFF;
+                own += p == 0xFF0000 || p == 0x0000FF;
+            }
+        return all ? static_cast<double>(own) / static_cast<double>(all) : 0.0;
+    };
+    // The rewind panel covers rows 276-447 of 448; its title band is rows 284-330.
+    out.above = share(0, a.height * 270 / 448);
+    out.band = share(a.height * 284 / 448, a.height * 330 / 448);
+    XDestroyImage(img);
+    if (out.above > 0.95 && out.band > 0.95)
+        out.shown = Shown::picture;
+    else if (out.above < 0.2 && out.band < 0.2)
+        out.shown = Shown::slot_menu;
+    else if (out.above > 0.95 && out.band < 0.05)
+        out.shown = Shown::rewind_menu;
+    return out;
+}
+
+const char* shown_name(Shown s)
+{
+    const char* names[] = {"picture", "slot menu", "rewind menu", "other"};
+    return names[static_cast<int>(s)];
+}
+void PrintTo(Shown s, std::ostream* o) { *o << shown_name(s); }
+std::ostream& operator<<(std::ostream& o, const ShownWindow& s)
+{
+    return o << shown_name(s.shown) << " (own colours: " << s.above << " above the rewind panel, " << s.band
+             << " in its title band)";
+}
+
+// A started Korvrun, ended with SIGKILL when the test stops before it has quit.
+struct RunningKorvrun {
+    KorvrunStarted started;
+    bool ended = false;
+    int exit_code = -1;
+    explicit RunningKorvrun(KorvrunStarted s) : started(std::move(s)) {}
+    RunningKorvrun(const RunningKorvrun&) = delete;
+    RunningKorvrun& operator=(const RunningKorvrun&) = delete;
+    bool has_ended()
+    {
+        int status = 0;
+        if (!ended && started.pid > 0 && waitpid(started.pid, &status, WNOHANG) == started.pid) {
+            ended = true;
+            exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return ended;
+    }
+    std::string err() const { return read_whole_file(started.err); }
+    ~RunningKorvrun()
+    {
+        if (started.pid > 0 && !has_ended()) {
+            kill(started.pid, SIGKILL);
+            waitpid(started.pid, nullptr, 0);
+        }
+    }
+};
+
+// The hot keys pressed on the keyboard of an X server (XTest under Xvfb) reach the running
+// runner's own event loop: Shift+F1 saves slot 1 with its thumbnail, F1 loads it and the frame
+// log shows the machine back at the saved frame; Ctrl+F9 finds no slot 9; F7 opens the save-slot
+// menu (S there saves the selected slot) and F8 the rewind strip, each holding the game until Esc
+// closes it; Tab runs turbo while held; Esc quits with exit code 0.
+TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
+{
+    XvfbServer server;
+    if (!server.start())
+        GTEST_SKIP() << server.why;
+    Display* x = XOpenDisplay(server.name.c_str());
+    ASSERT_NE(x, nullptr) << "cannot connect to Xvfb at " << server.name;
+    struct Closer {
+        Display* x;
+        ~Closer() { XCloseDisplay(x); }
+    } closer{x};
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(x, &event_base, &error_base, &major, &minor))
+        GTEST_SKIP() << "the X server has no XTEST extension";
+
+    const fs::path user = dir_ / "user_keys";
+    fs::remove_all(user);
+    fs::create_directories(user);
+    const fs::path log = user / "frames.log";
+    RunningKorvrun run(
+        korvrun_start(KORVRUN_BIN, {"--max-frames", "9000", "--framelog", log.string(), image().string()},
+                      {{"DISPLAY", server.name}, {"SDL_VIDEODRIVER", "x11"}, {"GENESIS_USER_DIR", user.string()}}, dir_));
+    ASSERT_GT(run.started.pid, 0);
+    auto frames = [&] { return logged_frames(log).size(); };
+    Window w = 0;
+    ASSERT_TRUE(wait_for([&] { return (w = find_window(x, "Korvantis (English)")) != 0 && frames() >= 30; }))
+        << "no window and 30 frames: " << run.err();
+    XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
+    XSync(x, False);
+    XTestKeys keys{x};
+    auto slot = [&](int n, const char* suffix = "") {
+        return user / ("native_save_" + std::to_string(n) + ".bin" + suffix);
+    };
+
+    // Shift+F1: slot 1 and its thumbnail, taken from the presented picture (blue top-left
+    // quarter on red, 128 x 89 rows of the 128 x 90 thumbnail).
+    const size_t before_save = frames();
+    keys.tap(XK_F1, {XK_Shift_L});
+    ASSERT_TRUE(wait_for([&] { return fs::exists(slot(1)) && fs::exists(slot(1, ".thumb")); }, 3000))
+        << "Shift+F1 saved no slot 1: " << run.err();
+    const size_t after_save = frames();
+    {
+        const std::string thumb = read_whole_file(slot(1, ".thumb"));
+        ASSERT_EQ(thumb.size(), 8u + 4u * 128 * 90);
+        EXPECT_EQ(thumb.substr(0, 8), std::string("GTHUMB1\0", 8));
+        auto pixel = [&](int px, int py) {
+            uint32_t v = 0;
+            for (int b = 0; b < 4; ++b)
+                v |= static_cast<uint32_t>(static_cast<uint8_t>(thumb[8 + 4 * (py * 128 + px) + b])) << (8 * b);
+            return v;
+        };
+        EXPECT_EQ(pixel(10, 10), 0xFF0000FFu) << "the blue quarter";
+        EXPECT_EQ(pixel(100, 60), 0xFFFF0000u) << "the red backdrop";
+    }
+
+    // F1 after 40 more frames: the counter falls back. The frame after the load is the frame
+    // after the saved one, and so are the frames that follow it.
+    ASSERT_TRUE(wait_for([&] { return frames() >= after_save + 40; }));
+    keys.tap(XK_F1);
+    size_t loaded_at = 0;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            const std::vector<LoggedFrame> f = logged_frames(log);
+            for (size_t i = after_save + 1; i < f.size(); ++i)
+                if (f[i].counter < f[i - 1].counter) {
+                    loaded_at = i;
+                    return f.size() >= i + 20;
+                }
+            return false;
+        },
+        3000))
+        << "F1 loaded nothing: " << run.err();
+    {
+        const std::vector<LoggedFrame> f = logged_frames(log);
+        size_t saved_at = 0;
+        for (size_t i = 0; i < loaded_at; ++i)
+            if (f[i].counter == f[loaded_at].counter)
+                saved_at = i;
+        EXPECT_GE(saved_at, before_save) << "the load went back to frame " << saved_at;
+        EXPECT_LE(saved_at, after_save) << "the load went back to frame " << saved_at;
+        for (size_t j = 0; j < 20; ++j) {
+            EXPECT_EQ(f[loaded_at + j].counter, f[saved_at + j].counter) << "frame " << j << " after the load";
+            EXPECT_EQ(f[loaded_at + j].work_ram, f[saved_at + j].work_ram) << "frame " << j << " after the load";
+        }
+    }
+
+    // Ctrl+F9: no slot 9 to load; the run goes on.
+    keys.tap(XK_F9, {XK_Control_L});
+    const std::string missing = "[LOAD] empty/missing " + slot(9).string() + "\n";
+    EXPECT_TRUE(wait_for([&] { return run.err().find(missing) != std::string::npos; }, 3000)) << run.err();
+    EXPECT_FALSE(fs::exists(slot(9)));
+
+    // F7 and F8 open their menus, which hold the game; Esc closes them and the game goes on.
+    struct Menu {
+        KeySym key;
+        Shown shown;
+    };
+    for (const Menu& menu : {Menu{XK_F7, Shown::slot_menu}, Menu{XK_F8, Shown::rewind_menu}}) {
+        SCOPED_TRACE(menu.key == XK_F7 ? "F7" : "F8");
+        ASSERT_EQ(shown_in(x, w).shown, Shown::picture) << shown_in(x, w);
+        keys.tap(menu.key);
+        ShownWindow seen;
+        ASSERT_TRUE(wait_for([&] { return (seen = shown_in(x, w)).shown != Shown::picture; }, 3000)) << seen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        seen = shown_in(x, w);
+        EXPECT_EQ(seen.shown, menu.shown) << seen;
+        const size_t held = frames();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(frames(), held) << "the game ran on under the menu";
+        if (menu.shown == Shown::slot_menu) {
+            // The second slot, saved from the menu.
+            keys.tap(XK_Right);
+            keys.tap(XK_s);
+            EXPECT_TRUE(wait_for([&] { return fs::exists(slot(2)); }, 3000))
+                << "S in the save-slot menu saved no slot 2";
+        }
+        keys.tap(XK_Escape);
+        EXPECT_TRUE(wait_for([&] { return shown_in(x, w).shown == Shown::picture && frames() > held + 10; }, 3000))
+            << shown_in(x, w);
+        ASSERT_FALSE(run.has_ended()) << "Esc in a menu closes the menu only: " << run.err();
+    }
+
+    // Tab: turbo while held, paced frames before and after.
+    using clock = std::chrono::steady_clock;
+    auto rate = [&](auto&& during) {
+        const size_t f0 = frames();
+        const auto t0 = clock::now();
+        during();
+        return static_cast<double>(frames() - f0) / std::chrono::duration<double>(clock::now() - t0).count();
+    };
+    auto half_second = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+    const double paced = rate(half_second);
+    keys.set(XK_Tab, true);
+    const double held = rate(half_second);
+    keys.set(XK_Tab, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double released = rate(half_second);
+    std::printf("frames per second: %.0f paced, %.0f with Tab held, %.0f after\n", paced, held, released);
+    EXPECT_LT(paced, 80.0);
+    EXPECT_GT(held, 4 * paced) << "Tab held ran no turbo";
+    EXPECT_LT(released, 80.0) << "turbo went on after Tab was released";
+
+    // Esc: the runner quits, exit code 0, before its frame limit.
+    keys.tap(XK_Escape);
+    ASSERT_TRUE(wait_for([&] { return run.has_ended(); }, 5000)) << "Esc did not quit";
+    const std::string err = run.err();
+    EXPECT_EQ(run.exit_code, 0) << err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(err, m, std::regex(R"(\[DONE\] (\d+) frames completed)"))) << err;
+    EXPECT_LT(std::stoul(m[1]), 9000u);
+    EXPECT_NE(err.find("[SAVE] saved " + slot(1).string() + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("[LOAD] loaded " + slot(1).string() + "\n"), std::string::npos) << err;
+}
+
+// The pad shortcuts of the three-button pad through SDL's controller events, on a virtual pad
+// preloaded into the runner (headless): the left shoulder saves slot 1 with its thumbnail, the
+// right shoulder loads it (the machine back at the saved frame); SIGTERM ends the run as a quit.
+TEST_F(RunnerEndToEnd, PadShouldersSaveAndLoadSlotOne)
+{
+    const fs::path user = dir_ / "user_pad";
+    fs::remove_all(user);
+    fs::create_directories(user);
+    const fs::path log = user / "frames.log", fifo = user / "pad.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    RunningKorvrun run(korvrun_start(KORVRUN_BIN,
+                                     {"--max-frames", "3000", "--framelog", log.string(), image().string()},
+                                     {{"GENESIS_USER_DIR", user.string()},
+                                      // The dummy driver's window never has the focus, and SDL
+                                      // drops pad events while no window has it.
+                                      {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"},
+                                      {"LD_PRELOAD", KORVRUN_TEST_PAD},
+                                      {"KORV_TEST_PAD_FIFO", fifo.string()}},
+                                     dir_));
+    ASSERT_GT(run.started.pid, 0);
+    int pad = -1;
+    ASSERT_TRUE(wait_for([&] { return (pad = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0 || run.has_ended(); }))
+        << "the test pad's reader never opened: " << run.err();
+    ASSERT_GE(pad, 0) << run.err();
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{pad};
+    auto press = [&](int button) {
+        for (const char* what : {"down", "up"}) {
+            const std::string line = std::string(what) + " " + std::to_string(button) + "\n";
+            ASSERT_EQ(write(pad, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
+    auto frames = [&] { return logged_frames(log).size(); };
+    ASSERT_TRUE(wait_for([&] { return frames() >= 30; })) << run.err();
+    ASSERT_NE(run.err().find("[gamepad] P1: Korvrun test pad\n"), std::string::npos) << run.err();
+    const fs::path slot = user / "native_save_1.bin", thumb = user / "native_save_1.bin.thumb";
+
+    const size_t before_save = frames();
+    press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    ASSERT_TRUE(wait_for([&] { return fs::exists(slot) && fs::exists(thumb); }, 3000))
+        << "the left shoulder saved no slot 1: " << run.err();
+    const size_t after_save = frames();
+    EXPECT_EQ(fs::file_size(thumb), 8u + 4u * 128 * 90);
+
+    ASSERT_TRUE(wait_for([&] { return frames() >= after_save + 40; }));
+    press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    size_t loaded_at = 0;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            const std::vector<LoggedFrame> f = logged_frames(log);
+            for (size_t i = after_save + 1; i < f.size(); ++i)
+                if (f[i].counter < f[i - 1].counter) {
+                    loaded_at = i;
+                    return true;
+                }
+            return false;
+        },
+        3000))
+        << "the right shoulder loaded nothing: " << run.err();
+    const std::vector<LoggedFrame> f = logged_frames(log);
+    size_t saved_at = 0;
+    for (size_t i = 0; i < loaded_at; ++i)
+        if (f[i].counter == f[loaded_at].counter && f[i].work_ram == f[loaded_at].work_ram)
+            saved_at = i;
+    EXPECT_GE(saved_at, before_save) << "the load went back to frame " << saved_at;
+    EXPECT_LE(saved_at, after_save) << "the load went back to frame " << saved_at;
+
+    kill(run.started.pid, SIGTERM);
+    ASSERT_TRUE(wait_for([&] { return run.has_ended(); })) << run.err();
+    EXPECT_EQ(run.exit_code, 0) << run.err();
+    const std::string err = run.err();
+    EXPECT_NE(err.find("[SAVE] saved " + slot.string() + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("[LOAD] loaded " + slot.string() + "\n"), std::string::npos) << err;
 }
 
 } // namespace
