@@ -27,10 +27,16 @@ inline std::string read_whole_file(const std::filesystem::path& p)
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
+// Korvrun started in the background; finish_korvrun waits for it and reads what it printed.
+struct KorvrunProcess {
+    pid_t pid = -1;
+    std::filesystem::path out, err;
+};
+
 // `env` overrides the defaults; the captured output goes through files in `capture_dir`.
-inline KorvrunRun run_korvrun(const std::string& binary, std::vector<std::string> args,
-                              const std::map<std::string, std::string>& env,
-                              const std::filesystem::path& capture_dir)
+inline KorvrunProcess start_korvrun(const std::string& binary, std::vector<std::string> args,
+                                    const std::map<std::string, std::string>& env,
+                                    const std::filesystem::path& capture_dir)
 {
     std::map<std::string, std::string> all = {{"SDL_VIDEODRIVER", "dummy"},
                                               {"SDL_AUDIODRIVER", "dummy"},
@@ -47,14 +53,15 @@ inline KorvrunRun run_korvrun(const std::string& binary, std::vector<std::string
             unset_after.push_back(k);
         setenv(k.c_str(), v.c_str(), 1);
     }
-    const std::filesystem::path out = capture_dir / "stdout.txt", err = capture_dir / "stderr.txt";
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    KorvrunProcess p;
+    p.out = capture_dir / "stdout.txt";
+    p.err = capture_dir / "stderr.txt";
+    const int out_fd = open(p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = open(p.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     args.insert(args.begin(), binary);
     pid_t pid = 0;
-    KorvrunRun r;
     if (out_fd >= 0 && err_fd >= 0 && platform_spawn(args, {{out_fd, 1}, {err_fd, 2}}, &pid) == 0)
-        r.exit_code = platform_wait_exit(pid);
+        p.pid = pid;
     if (out_fd >= 0)
         close(out_fd);
     if (err_fd >= 0)
@@ -63,7 +70,22 @@ inline KorvrunRun run_korvrun(const std::string& binary, std::vector<std::string
         setenv(k.c_str(), v.c_str(), 1);
     for (const std::string& k : unset_after)
         unsetenv(k.c_str());
-    r.out = read_whole_file(out);
-    r.err = read_whole_file(err);
+    return p;
+}
+
+inline KorvrunRun finish_korvrun(const KorvrunProcess& p)
+{
+    KorvrunRun r;
+    if (p.pid > 0)
+        r.exit_code = platform_wait_exit(p.pid);
+    r.out = read_whole_file(p.out);
+    r.err = read_whole_file(p.err);
     return r;
+}
+
+inline KorvrunRun run_korvrun(const std::string& binary, std::vector<std::string> args,
+                              const std::map<std::string, std::string>& env,
+                              const std::filesystem::path& capture_dir)
+{
+    return finish_korvrun(start_korvrun(binary, std::move(args), env, capture_dir));
 }
