@@ -214,6 +214,36 @@ TEST_F(RunnerFolder, ASecondRunnerIsRefusedAndAKilledOneLeavesTheFolderFree)
     EXPECT_NE(next.err.find("[DONE] 30 frames completed"), std::string::npos) << next.err;
 }
 
+// Something else where the lock file goes stops the start with the folder and the reason, exit 1,
+// and the folder is left as it was (a link's target is not created or written).
+TEST_F(RunnerFolder, WhatIsNotALockFileStopsTheStart)
+{
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {{"folder", "is a directory"}, {"link", "is a symbolic link"}, {"dangling", "is a symbolic link"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path user = folder(std::string("lock_") + c.name);
+        const fs::path lock = user / "korvrun.lock";
+        if (std::string(c.name) == "folder") {
+            fs::create_directory(lock);
+        } else {
+            if (std::string(c.name) == "link")
+                std::ofstream(user / "elsewhere") << "kept";
+            fs::create_symlink("elsewhere", lock);
+        }
+        const std::map<std::string, std::string> before = listing(user);
+        const KorvrunRun r = finish_korvrun(start("once.bin", user, "lock_capture", {"--max-frames", "30"}));
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_NE(r.err.find("the user folder " + user.string() + "/ cannot be locked (korvrun.lock: " + c.why +
+                             "); without the lock another runner could write over this one's saves\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(changes(before, listing(user)), "");
+    }
+}
+
 // Each signal that ends a run, sent while the battery RAM has just changed (it changes all the
 // time, so the autosave never wrote it): the run ends in order, exit 0, the battery RAM file
 // holds the count and the replay report's last line is its E line.

@@ -838,7 +838,9 @@ bool take_user_folder_lock(const std::string& folder)
         std::fprintf(stderr, "the user folder %s is in use by another Korvrun; only one may run on it\n",
                      folder.c_str());
     else
-        std::fprintf(stderr, "the user folder %s cannot be locked (korvrun.lock: %s); no other runner could be kept out\n",
+        std::fprintf(stderr,
+                     "the user folder %s cannot be locked (korvrun.lock: %s); without the lock another runner could "
+                     "write over this one's saves\n",
                      folder.c_str(), user_folder_lock.why.c_str());
     return false;
 }
@@ -1017,6 +1019,7 @@ int runner_main(int argc, char** argv)
         print_usage(stdout, r.program);
         return 0;
     }
+    // Once the command line is read (its usage and its errors need no folder).
     if (!take_user_folder_lock(r.data_dir))
         return 1;
     state_files_remove_stale();
