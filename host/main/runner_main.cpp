@@ -56,9 +56,11 @@
 #include "runtime/hd/hd_frame.h"
 #include "runtime/hd/hd_job.h"
 #include "runtime/interp/interp.h"
+#include "platform/end_signals.h"
 #include "platform/file_dialog.h"
 #include "platform/pacer.h"
 #include "platform/paths.h"
+#include "platform/user_folder_lock.h"
 #include "runtime/bus/bus.h"
 #include "runtime/colour/colour.h"
 #include "runtime/cpu/m68k.h"
@@ -819,6 +821,30 @@ int fail(const char* message, int code)
     return code;
 }
 
+// Held for the whole run; the kernel drops it when the process ends, however it ends.
+FolderLock user_folder_lock;
+
+// One runner per user folder: a second one would load the same battery RAM and slots and write
+// its own over the first's. Refused before it changes anything there.
+bool take_user_folder_lock(const std::string& folder)
+{
+    user_folder_lock = folder_lock_take(folder + "korvrun.lock");
+    if (user_folder_lock.state == FolderLockState::held)
+        return true;
+    if (user_folder_lock.state == FolderLockState::in_use && user_folder_lock.holder > 0)
+        std::fprintf(stderr, "the user folder %s is in use by another Korvrun (process %ld); only one may run on it\n",
+                     folder.c_str(), static_cast<long>(user_folder_lock.holder));
+    else if (user_folder_lock.state == FolderLockState::in_use)
+        std::fprintf(stderr, "the user folder %s is in use by another Korvrun; only one may run on it\n",
+                     folder.c_str());
+    else
+        std::fprintf(stderr,
+                     "the user folder %s cannot be locked (korvrun.lock: %s); without the lock another runner could "
+                     "write over this one's saves\n",
+                     folder.c_str(), user_folder_lock.why.c_str());
+    return false;
+}
+
 // A window needs a display (X11 or Wayland), or a video driver asked for by name (SDL_VIDEODRIVER;
 // its dummy and offscreen drivers run without one).
 bool display_available()
@@ -950,6 +976,8 @@ void shift_heap_for_tests()
 int runner_main(int argc, char** argv)
 {
     shift_heap_for_tests();
+    // The terminal closed (SIGHUP) or SIGQUIT: the run ends in order, as on SIGTERM.
+    end_signals_follow_sigterm();
     // The build fingerprint (a hash of the whole executable) is worked out beside the start-up.
     evidence_build_fingerprint_start();
     auto runner = std::make_unique<Runner>();
@@ -979,7 +1007,6 @@ int runner_main(int argc, char** argv)
     }
     persist_set_user_prefix(r.data_dir);
     user_folder_value = r.data_dir;
-    state_files_remove_stale();
 
     // Bindings and the command line.
     input_default_bindings(r.input.players);
@@ -992,6 +1019,10 @@ int runner_main(int argc, char** argv)
         print_usage(stdout, r.program);
         return 0;
     }
+    // Once the command line is read (its usage and its errors need no folder).
+    if (!take_user_folder_lock(r.data_dir))
+        return 1;
+    state_files_remove_stale();
     r.options = parsed.options;
     const RunnerOptions& o = r.options;
     r.input.script_start_frame = o.script_start_frame;

@@ -1,0 +1,293 @@
+// Korvrun and its user folder end to end: one runner at a time (a second one is refused and
+// changes nothing there, a killed one leaves the folder free), and the signals that end a run
+// (SIGTERM, SIGINT, SIGHUP, SIGQUIT) still write battery RAM and close the replay report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "host/main/korvrun_run_test_support.h"
+#include "tools/fixture/fixture_image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Battery RAM at $300000-$303FFF (always mapped) in both programs.
+constexpr uint32_t SRAM_SIZE = 0x4000;
+
+// One battery RAM write at the start (the autosave writes it 30 frames later), then a count in
+// work RAM forever.
+constexpr const char* SAVE_ONCE_PROGRAM = R"(
+    .text
+start:
+    move.b  #0x5A, 0x300001
+loop:
+    addq.l  #1, 0xFF0000
+    bra.s   loop
+)";
+
+// A count written to battery RAM without a pause ($300001 its low byte, $300003 the next): the
+// battery RAM changes every frame, so only the write at the end of the run reaches the file.
+constexpr const char* SAVE_ALWAYS_PROGRAM = R"(
+    .text
+start:
+    moveq   #0, %d1
+loop:
+    addq.l  #1, %d1
+    move.l  %d1, %d0
+    move.b  %d0, 0x300001
+    lsr.l   #8, %d0
+    move.b  %d0, 0x300003
+    bra.s   loop
+)";
+
+bool write_image(const char* program, const fs::path& path, std::string* error)
+{
+    std::vector<uint8_t> code;
+    if (!m68k_assemble(program, 0x000224, &code, error))
+        return false;
+    FixtureImage img;
+    img.set_vector(0, 0xFFFFFF00);
+    img.set_vector(1, 0x000224);
+    img.place_be16(0x1B0, 0x5241); // "RA"
+    img.place_be16(0x1B2, 0xF820);
+    img.place_be32(0x1B4, 0x300001);
+    img.place_be32(0x1B8, 0x300000 + SRAM_SIZE - 1);
+    img.place(0x000224, code);
+    return img.write(path.string(), error);
+}
+
+// Every file and folder under `root` with its kind, size, modification time and contents.
+std::map<std::string, std::string> listing(const fs::path& root)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+        if (S_ISREG(st.st_mode))
+            what += " " + read_whole_file(e.path());
+        out[fs::relative(e.path(), root).string()] = what;
+    }
+    return out;
+}
+
+// The names that are new, gone or changed from `before` to `after`.
+std::string changes(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after)
+{
+    std::string out;
+    for (const auto& [name, what] : after) {
+        const auto was = before.find(name);
+        if (was == before.end())
+            out += " new:" + name;
+        else if (was->second != what)
+            out += " changed:" + name;
+    }
+    for (const auto& [name, what] : before)
+        if (!after.count(name))
+            out += " gone:" + name;
+    return out;
+}
+
+// Waits (up to 60 s) until `done` holds or the process has ended; false when it never held.
+template <typename Done>
+bool wait_for(pid_t pid, Done done)
+{
+    for (int i = 0; i < 6000; ++i) {
+        if (done())
+            return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+size_t count_lines(const fs::path& p)
+{
+    const std::string text = read_whole_file(p);
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string last_line(const std::string& text)
+{
+    const size_t end = text.size() && text.back() == '\n' ? text.size() - 1 : text.size();
+    const size_t at = text.rfind('\n', end ? end - 1 : 0);
+    return text.substr(at == std::string::npos ? 0 : at + 1, end - (at == std::string::npos ? 0 : at + 1));
+}
+
+class RunnerFolder : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = fs::path(::testing::TempDir()) / ("korvrun_folder_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (!m68k_assembler_available())
+            return;
+        image_ok_ = write_image(SAVE_ONCE_PROGRAM, dir_ / "once.bin", &error_) &&
+                    write_image(SAVE_ALWAYS_PROGRAM, dir_ / "always.bin", &error_);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    void SetUp() override
+    {
+        if (!m68k_assembler_available())
+            GTEST_SKIP() << "binutils-m68k-linux-gnu is not installed; no fixture image";
+        ASSERT_TRUE(image_ok_) << error_;
+    }
+
+    // A fresh folder of this name under the suite's folder.
+    static fs::path folder(const std::string& name)
+    {
+        const fs::path p = dir_ / name;
+        fs::remove_all(p);
+        fs::create_directories(p);
+        return p;
+    }
+
+    // Korvrun on `image` with this user folder, its output captured in the folder `capture`.
+    static KorvrunStarted start(const std::string& image, const fs::path& user, const std::string& capture,
+                                std::vector<std::string> args, std::map<std::string, std::string> env = {})
+    {
+        env["GENESIS_USER_DIR"] = user.string();
+        args.push_back((dir_ / image).string());
+        return korvrun_start(KORVRUN_BIN, std::move(args), env, folder(capture));
+    }
+
+    static inline fs::path dir_;
+    static inline bool image_ok_ = false;
+    static inline std::string error_;
+};
+
+// Two runners on one folder: the second is refused at start with the folder and the first's
+// process id, exit 1, and the folder (stopped first, so that only the second could change it)
+// is exactly as it was; the first's battery RAM file stays whole. After the first is killed a
+// new runner starts on the folder and loads that file.
+TEST_F(RunnerFolder, ASecondRunnerIsRefusedAndAKilledOneLeavesTheFolderFree)
+{
+    const fs::path user = folder("shared");
+    const fs::path srm = user / "once.srm";
+    KorvrunStarted first = start("once.bin", user, "first", {"--max-frames", "1000000"});
+    ASSERT_GT(first.pid, 0);
+    const bool saved = wait_for(first.pid, [&] { return read_whole_file(srm).size() == SRAM_SIZE; });
+    if (!saved) {
+        ::kill(first.pid, SIGKILL);
+        FAIL() << "the first runner wrote no battery RAM file:\n" << korvrun_finish(first).err;
+    }
+    const std::string battery = read_whole_file(srm);
+    EXPECT_EQ(static_cast<uint8_t>(battery[1]), 0x5A);
+    ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
+    const std::map<std::string, std::string> before = listing(user);
+
+    const KorvrunRun second = korvrun_finish(start("once.bin", user, "second", {"--max-frames", "30"}));
+    EXPECT_EQ(second.exit_code, 1) << second.err;
+    EXPECT_NE(second.err.find("the user folder " + user.string() + "/ is in use by another Korvrun (process " +
+                              std::to_string(first.pid) + "); only one may run on it\n"),
+              std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.err.find("[SRAM]"), std::string::npos) << "the battery RAM file was read:\n" << second.err;
+    EXPECT_EQ(changes(before, listing(user)), "") << "the refused runner changed the folder";
+
+    ::kill(first.pid, SIGKILL);
+    EXPECT_EQ(korvrun_finish(first).exit_code, -1) << "killed";
+    EXPECT_EQ(read_whole_file(srm), battery) << "the first runner's battery RAM file";
+
+    const KorvrunRun next = korvrun_finish(start("once.bin", user, "next", {"--max-frames", "30"}));
+    EXPECT_EQ(next.exit_code, 0) << next.err;
+    EXPECT_NE(next.err.find("[SRAM] loaded 16384/16384 bytes from " + srm.string()), std::string::npos) << next.err;
+    EXPECT_NE(next.err.find("[DONE] 30 frames completed"), std::string::npos) << next.err;
+}
+
+// Something else where the lock file goes stops the start with the folder and the reason, exit 1,
+// and the folder is left as it was (a link's target is not created or written).
+TEST_F(RunnerFolder, WhatIsNotALockFileStopsTheStart)
+{
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {{"folder", "is a directory"}, {"link", "is a symbolic link"}, {"dangling", "is a symbolic link"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path user = folder(std::string("lock_") + c.name);
+        const fs::path lock = user / "korvrun.lock";
+        if (std::string(c.name) == "folder") {
+            fs::create_directory(lock);
+        } else {
+            if (std::string(c.name) == "link")
+                std::ofstream(user / "elsewhere") << "kept";
+            fs::create_symlink("elsewhere", lock);
+        }
+        const std::map<std::string, std::string> before = listing(user);
+        const KorvrunRun r = korvrun_finish(start("once.bin", user, "lock_capture", {"--max-frames", "30"}));
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_NE(r.err.find("the user folder " + user.string() + "/ cannot be locked (korvrun.lock: " + c.why +
+                             "); without the lock another runner could write over this one's saves\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(changes(before, listing(user)), "");
+    }
+}
+
+// Each signal that ends a run, sent while the battery RAM has just changed (it changes all the
+// time, so the autosave never wrote it): the run ends in order, exit 0, the battery RAM file
+// holds the count and the replay report's last line is its E line.
+TEST_F(RunnerFolder, EachEndingSignalWritesBatteryRamAndClosesTheReport)
+{
+    // Started with these signals at their defaults, as from a terminal (a shell without job
+    // control starts background programs with SIGINT and SIGQUIT ignored).
+    struct sigaction old[3] {};
+    const int reset[3] = {SIGINT, SIGQUIT, SIGHUP};
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        ::sigaction(reset[i], &dfl, &old[i]);
+    }
+    const struct {
+        int sig;
+        const char* name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path user = folder(std::string("signal_") + c.name);
+        const fs::path frames = dir_ / (std::string("frames_") + c.name + ".log");
+        fs::remove(frames);
+        KorvrunStarted p =
+            start("always.bin", user, std::string("capture_") + c.name, {"--max-frames", "1000000"},
+                  {{"GENESIS_FRAME_LOG", frames.string()}});
+        ASSERT_GT(p.pid, 0);
+        const bool running = wait_for(p.pid, [&] { return count_lines(frames) >= 20; });
+        const std::string so_far = read_whole_file(p.err);
+        EXPECT_TRUE(running) << "the frame loop did not run";
+        EXPECT_EQ(so_far.find("[SRAM] flushed"), std::string::npos) << "written before the signal:\n" << so_far;
+        ASSERT_EQ(::kill(p.pid, c.sig), 0);
+        const KorvrunRun r = korvrun_finish(p);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const std::string battery = read_whole_file(user / "always.srm");
+        ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
+        EXPECT_NE(static_cast<uint8_t>(battery[1]) | static_cast<uint8_t>(battery[3]), 0) << "the count";
+        EXPECT_NE(r.err.find("[SRAM] flushed 16384 bytes to " + (user / "always.srm").string()), std::string::npos)
+            << r.err;
+        const std::string report = read_whole_file(user / "logs" / "KVS-feedback.replay");
+        EXPECT_EQ(last_line(report).rfind("E ", 0), 0u) << "the report ends with: " << last_line(report);
+    }
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(reset[i], &old[i], nullptr);
+}
+
+} // namespace
