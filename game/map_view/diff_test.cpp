@@ -598,10 +598,13 @@ TEST_F(Diff, FogBytesAndHiddenBits)
     DiffHarness h({{0x0126E4, kApply, 0x012776}, {0x0128FE, kFogTest, 0x01293E}}, {register_map_view_routines});
     ASSERT_TRUE(h.ready()) << h.error();
     h.common([](GuestBench& g) {
-        for (uint32_t i = 0; i < 512; ++i)
+        // The bitmap and the RAM past it that rows of 64 and more read ($FF4200-$FF47FF).
+        for (uint32_t i = 0; i < 0x800; ++i)
             g.ram8(0xFF4000 + i, static_cast<uint8_t>(i * 37 + 11));
         for (uint32_t u = 0; u < 256; ++u) {
-            g.ram8(0xFFB000 + 24 * u, static_cast<uint8_t>(u % 64));
+            // The last slots: rows 64 and 65 and free slots ($FE, $FF).
+            const uint8_t rows[8] = {64, 65, 0xFE, 0xFF, 0xFE, 0xFF, 0xFE, 0xFF};
+            g.ram8(0xFFB000 + 24 * u, u < 248 ? static_cast<uint8_t>(u % 64) : rows[u - 248]);
             g.ram8(0xFFB001 + 24 * u, static_cast<uint8_t>((u * 7) % 64));
             g.ram8(0xFFB010 + 24 * u, static_cast<uint8_t>(u * 5));
         }

@@ -65,21 +65,14 @@ void apply_visibility_map()
         kit::at(0x012736);
         moveq(0, 5);
         move_b(ind(0), dn(5));
-        // A free slot's row ($FE, $FF) lies off the map: it is hidden, and no byte past the
-        // 512 of the bitmap is read for it (the test is timed as made, and finds the bit clear).
-        bool off_map = (m68k_regs.d[5] & 0xFF) >= 64;
         lsl_w(3, 5);
         move_b(disp(0, unit::COLUMN), dn(0));
         moveq(63, 6);
         and_b(dn(0), dn(6));
         lsr_b(3, 6);
         add_w(dn(6), dn(5));
-        if (off_map) {
-            charge(timing::bit(timing::BTST, false, EA_INDEX, 0), 2 + 2);
-            m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr | SR_Z);
-        } else {
-            btst(dn(0), index(5, 0, xd_w(5)));
-        }
+        // A free slot's row ($FE, $FF) reads past the bitmap, at $FF47F0-$FF47FF: still work RAM.
+        btst(dn(0), index(5, 0, xd_w(5)));
         if (!bcc(EQ)) {
             bclr(imm(7), disp(0, unit::FLAGS));
             bra();

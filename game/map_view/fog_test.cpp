@@ -184,7 +184,7 @@ TEST_F(Fog, FogBytesAndHiddenBits)
     EXPECT_EQ(bench.peek8(unit_at(0) + 16) & 0x80, 0);
     EXPECT_EQ(bench.peek8(unit_at(1) + 16) & 0x80, 0x80);
     EXPECT_EQ(bench.peek8(unit_at(2) + 16) & 0x80, 0) << "every unit is judged by its cell";
-    EXPECT_EQ(bench.peek8(unit_at(3) + 16) & 0x80, 0x80) << "a free slot is hidden";
+    EXPECT_EQ(bench.peek8(unit_at(3) + 16) & 0x80, 0x80) << "a free slot, its bit at $FF47F8 clear, is hidden";
     bench.ram8(CPU_TURN_SETTING, 0);
     ASSERT_TRUE(bench.call(0x0126E4));
     for (int i = 0; i < 4096; ++i)
@@ -193,15 +193,50 @@ TEST_F(Fog, FogBytesAndHiddenBits)
         ASSERT_EQ(bench.peek8(unit_at(u) + 16) & 0x80, 0);
 }
 
-TEST_F(Fog, FreeSlotReadsNothingPastTheBitmap)
+// Under fog every slot's bit is read at row x 8 + ((column & 63) >> 3), bit column & 7, rows of
+// 64 and more included: a free slot's row ($FE, $FF) reads $FF47F0-$FF47FF, past the bitmap but
+// in work RAM, and its hidden bit follows that bit. Only bit 7 of +16 changes.
+TEST_F(Fog, EverySlotIsJudgedByTheBitAtItsRowsOffset)
 {
+    struct Case {
+        const char* what;
+        uint8_t row, column;
+        uint32_t byte; // the bit's byte: $FF4000 + row x 8 + ((column & 63) >> 3)
+        uint8_t value; // its contents
+        uint8_t before, after; // +16
+    };
+    const Case cases[] = {
+        {"inside the map", 10, 20, 0xFF4052, 0x10, 0x85, 0x05},       // bit 4 set: seen
+        {"inside the map, bit clear", 10, 21, 0xFF4052, 0x10, 0x05, 0x85}, // bit 5 of the same byte
+        {"row 63", 63, 62, 0xFF41FF, 0x40, 0xC3, 0x43},              // the bitmap's last byte, bit 6
+        {"row 64", 64, 1, 0xFF4200, 0x02, 0x80, 0x00},               // the first byte past the bitmap
+        {"row 64, bit clear", 64, 9, 0xFF4201, 0xFD, 0x01, 0x81},
+        {"free slot $FE", 0xFE, 0x13, 0xFF47F2, 0x08, 0x80, 0x00},   // 19 >> 3 = 2, bit 3
+        {"free slot $FE, bit clear", 0xFE, 0x00, 0xFF47F0, 0xFE, 0x00, 0x80},
+        {"free slot $FF", 0xFF, 0x45, 0xFF47F8, 0x20, 0xFF, 0x7F},   // column & 63 = 5: byte 0, bit 5
+        {"free slot $FF, last byte", 0xFF, 0xFF, 0xFF47FF, 0x7F, 0x12, 0x92}, // bit 7 clear
+        {"free slot $FF, last bit", 0xFF, 0x3F, 0xFF47FF, 0x80, 0x92, 0x12}, // 63 >> 3 = 7, bit 7
+    };
     bench.ram8(CPU_TURN_SETTING, 1);
-    bench.ram_fill(VISIBILITY_BITMAP, 512, 0xFF);
-    bench.log().begin();
-    ASSERT_TRUE(bench.call(0x0126E4));
-    for (const Access& a : bench.log().entries())
-        if (!a.write() && a.address >= (VISIBILITY_BITMAP & 0xFFFFFF) + 512 && a.address < (VISIBILITY_BITMAP & 0xFFFFFF) + 0x1000)
-            FAIL() << describe(a);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bench.ram_fill(VISIBILITY_BITMAP, 512, 0);
+        bench.ram_fill(0xFF4200, 0x600, 0);
+        bench.ram8(c.byte, c.value);
+        const uint32_t at = unit_at(7);
+        bench.ram8(at + 0, c.row);
+        bench.ram8(at + 1, c.column);
+        bench.ram8(at + 16, c.before);
+        bench.ram8(at + 17, 0x5A);
+        bench.log().begin();
+        ASSERT_TRUE(bench.call_keeping(0x0126E4, {"d0/d5-d7/a0/a5-a6", "", {}}));
+        EXPECT_EQ(bench.peek8(at + 16), c.after);
+        EXPECT_EQ(bench.peek8(at + 17), 0x5A);
+        bool read = false;
+        for (const Access& a : bench.log().entries())
+            read = read || (!a.write() && a.size() == 1 && a.address == (c.byte & 0xFFFFFF));
+        EXPECT_TRUE(read) << "the bit's byte is read through the bus";
+    }
 }
 
 TEST_F(Fog, FogSettingPerArmy)

@@ -36,6 +36,8 @@ void vint_mode6_sequence()
     move_l(imm(0x5C000003), absl(CONTROL));
     move_w(absl(0xFF0200), ind(0));
     move_w(absl(0xFF0202), ind(0));
+    // Copied whenever the request is not 8: the sequences' fades run with the request at 0, and
+    // each faded colour must reach CRAM in its frame; 8 keeps CRAM while a screen is rebuilt.
     cmpi_b(8, absl(DMA_REQUEST));
     if (!bcc(EQ)) {
         lea(absl(CONTROL), 5);

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/file_open.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/vdp/render.h"
 #include "runtime/vdp/vdp.h"
@@ -189,12 +190,12 @@ void hd_pack_unload()
 
 unsigned hd_pack_key_size(unsigned format) { return format == 0 ? 32 : format == 1 ? 8 : format == 2 ? 33 : 0; }
 
-int hd_pack_load(const char* path)
+int hd_pack_load(const char* path, std::string* why)
 {
     hd_pack_unload();
     if (!path)
         return -1;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = open_regular_file(path, why);
     if (!f)
         return -1;
     std::vector<uint8_t> file;
@@ -630,9 +631,11 @@ void hd_settings_apply(const RunnerEnvironment& env)
     hd_margin_columns = 0;
     hd_line_composer = nullptr;
     if (!env.hd_pack.empty()) {
-        const int n = hd_pack_load(env.hd_pack.c_str());
+        std::string why;
+        const int n = hd_pack_load(env.hd_pack.c_str(), &why);
         if (n < 0) {
-            std::fprintf(stderr, "[HD] cannot load pack %s\n", env.hd_pack.c_str());
+            std::fprintf(stderr, "[HD] cannot load pack %s%s%s\n", env.hd_pack.c_str(), why.empty() ? "" : ": ",
+                         why.c_str());
         } else {
             hd_scale = (env.hd_scale == 2 || env.hd_scale == 4) ? unsigned(env.hd_scale) : 0;
             std::fprintf(stderr, "[HD] pack %s: %d tiles, scale %d\n", env.hd_pack.c_str(), n, int(hd_scale));

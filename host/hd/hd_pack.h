@@ -7,6 +7,7 @@
 // pack, sets hd_scale / hd_margin_columns and installs hd_pack_compose_line as the HD line
 // composer. F10: hd_toggle().
 #include <cstdint>
+#include <string>
 
 #include "host/options/environment.h"
 #include "runtime/hd/hd_frame.h"
@@ -18,8 +19,9 @@ struct HdPackEntry {
     const uint8_t* art; // inside the loaded file image
 };
 
-// Loads `path`, replacing any loaded pack; the number of indexed entries, or -1.
-int hd_pack_load(const char* path);
+// Loads `path`, replacing any loaded pack; the number of indexed entries, or -1. The path is
+// opened only as a regular file and never waited on; why it could not be opened goes to `why`.
+int hd_pack_load(const char* path, std::string* why = nullptr);
 void hd_pack_unload();
 const HdPackEntry* hd_pack_lookup(unsigned format, const uint8_t* key);
 // Key length of a format (32, 8, 33), 0 for an unknown one.

@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/hd/hd_pack.h"
+#include "platform/fifo_guard_test_support.h"
 #include "runtime/hd/hd_test_scene.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/vdp/render.h"
@@ -173,6 +180,76 @@ TEST_F(HdPack, SettingsMessages)
     hd_line_composer = nullptr;
     std::remove(path.c_str());
     std::remove(bad_path.c_str());
+}
+
+// The pack path is opened only as a regular file and never waited on: a FIFO or a folder is
+// named with the reason and loads nothing; a link to a pack elsewhere is read, never changed.
+TEST_F(HdPack, APathThatIsNotAFileIsNamedAndNeverWaitedOn)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("hd_pack_kinds_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "packs");
+    fs::create_directories(dir / "outside");
+    PackWriter w;
+    w.entry(1, 1, filled(8, 1), filled(8, 1));
+    auto put = [&](const fs::path& p) {
+        FILE* f = std::fopen(p.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(w.bytes.data(), 1, w.bytes.size(), f);
+        std::fclose(f);
+    };
+    const fs::path target = dir / "outside" / "pack.bin";
+    put(target);
+    struct Case {
+        const char* kind;
+        const char* reason; // null: the pack loads
+    } cases[] = {
+        {"FIFO", "is not a regular file"},
+        {"folder", "is a directory"},
+        {"link to a pack outside", nullptr},
+        {"file", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const fs::path path = dir / "packs" / (std::string(c.kind) + ".bin");
+        std::unique_ptr<FifoGuard> guard;
+        if (std::string(c.kind) == "FIFO") {
+            guard = std::make_unique<FifoGuard>(path.string(), std::chrono::seconds(5));
+            ASSERT_TRUE(guard->made());
+        } else if (std::string(c.kind) == "folder") {
+            fs::create_directory(path);
+        } else if (std::string(c.kind) == "file") {
+            put(path);
+        } else {
+            fs::create_symlink(target, path);
+        }
+        RunnerEnvironment env;
+        env.hd_pack = path.string();
+        env.hd_scale = 2;
+        ::testing::internal::CaptureStderr();
+        hd_settings_apply(env);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (guard) {
+            EXPECT_FALSE(guard->release()) << "the load waited on the FIFO";
+        }
+        if (c.reason) {
+            EXPECT_EQ(err, "[HD] cannot load pack " + path.string() + ": " + c.reason + "\n");
+            EXPECT_EQ(hd_scale, 0u);
+        } else {
+            EXPECT_EQ(err, "[HD] pack " + path.string() + ": 1 tiles, scale 2\n");
+            EXPECT_EQ(hd_scale, 2u);
+        }
+    }
+    std::string kept;
+    {
+        std::ifstream in(target, std::ios::binary);
+        kept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(kept, std::string(w.bytes.begin(), w.bytes.end())) << "the link's target is unchanged";
+    hd_line_composer = nullptr;
+    hd_pack_unload();
+    fs::remove_all(dir);
 }
 
 TEST_F(HdPack, WithoutArtworkTheLineIsTheNativeLineUpscaled)

@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <regex>
 #include <signal.h>
 #include <string>
@@ -32,6 +33,7 @@
 #include "game/game_routines.h"
 #include "host/main/korvrun_boot_image.h"
 #include "host/main/korvrun_run_test_support.h"
+#include "platform/fifo_guard_test_support.h"
 #include "platform/process.h"
 #include "tools/fixture/fixture_image.h"
 
@@ -260,6 +262,55 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
                               c.message.find("expected=E74C6E0F") != std::string::npos;
         EXPECT_EQ(r.err.find(through_launcher) != std::string::npos, identity) << r.err;
     }
+}
+
+// The image is opened only as a regular file and never waited on: a FIFO or a folder given as
+// the image stops the start at once with the path and the reason; a link to an image elsewhere
+// runs it and leaves it as it was.
+TEST_F(RunnerEndToEnd, AnImageThatIsNotAFileIsNamedAndNeverWaitedOn)
+{
+    const fs::path kinds = dir_ / "image_kinds";
+    fs::remove_all(kinds);
+    fs::create_directories(kinds);
+    const std::string bytes = read_file(image());
+    struct Case {
+        const char* kind;
+        std::string message; // empty: the image runs
+    } cases[] = {
+        {"FIFO", "Cannot open the ROM image " + (kinds / "FIFO.bin").string() + ": is not a regular file\n"},
+        {"folder", "The ROM image " + (kinds / "folder.bin").string() + " is a directory; give the path of the image file\n"},
+        {"link to an image elsewhere", ""},
+        {"file", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const fs::path path = kinds / (std::string(c.kind) + ".bin");
+        std::unique_ptr<FifoGuard> guard;
+        if (std::string(c.kind) == "FIFO") {
+            guard = std::make_unique<FifoGuard>(path.string(), std::chrono::seconds(10));
+            ASSERT_TRUE(guard->made());
+        } else if (std::string(c.kind) == "folder") {
+            fs::create_directory(path);
+        } else if (std::string(c.kind) == "file") {
+            fs::copy_file(image(), path);
+        } else {
+            fs::create_symlink(image(), path);
+        }
+        RunResult r = run({"--max-frames", "5", path.string()});
+        if (guard) {
+            EXPECT_FALSE(guard->release()) << "the start waited on the FIFO";
+        }
+        if (c.message.empty()) {
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_NE(r.err.find("[DONE] 5 frames completed"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.exit_code, 1) << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("[VIDEO] window"), std::string::npos) << "no window before a refusal";
+        }
+    }
+    EXPECT_EQ(read_file(image()), bytes) << "the link's target is unchanged";
+    fs::remove_all(kinds);
 }
 
 // --help and -h print the usage line and stop, whatever else is on the command line.

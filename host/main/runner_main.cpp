@@ -58,6 +58,7 @@
 #include "runtime/interp/interp.h"
 #include "platform/end_signals.h"
 #include "platform/file_dialog.h"
+#include "platform/file_open.h"
 #include "platform/pacer.h"
 #include "platform/paths.h"
 #include "platform/user_folder_lock.h"
@@ -860,15 +861,14 @@ bool display_available()
 bool read_image(const std::string& path, std::vector<uint8_t>& image, int& code)
 {
     code = 1;
-    FILE* f = std::fopen(path.c_str(), "rb");
+    // Only a regular file, never waited on (a FIFO given as the image does not hang the start).
+    std::string why;
+    FILE* f = open_regular_file(path, &why);
     if (!f) {
-        std::fprintf(stderr, "Cannot open the ROM image %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "The ROM image %s is a directory; give the path of the image file\n", path.c_str());
-        std::fclose(f);
+        if (why == "is a directory")
+            std::fprintf(stderr, "The ROM image %s is a directory; give the path of the image file\n", path.c_str());
+        else
+            std::fprintf(stderr, "Cannot open the ROM image %s: %s\n", path.c_str(), why.c_str());
         return false;
     }
     long size = -1;

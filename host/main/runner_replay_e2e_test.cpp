@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "host/main/korvrun_run_test_support.h"
+#include "platform/fifo_guard_test_support.h"
 #include "platform/process.h"
 #include "tools/fixture/fixture_image.h"
 
@@ -228,6 +230,72 @@ TEST_F(RunnerReplay, SameBinaryPlaysTheReportToItsEnd)
     EXPECT_FALSE(fs::exists(play / "replay-loaded-state.bin"));
     EXPECT_FALSE(fs::exists(play / "logs" / "KVS-feedback.replay"));
     EXPECT_FALSE(fs::exists(play / "replay.srm"));
+}
+
+// The report's loaded state goes to replay-loaded-state.bin in the user folder as a file of its
+// own: anything else in its place (a FIFO, a link to a file elsewhere, a folder) stops the
+// playback with the path and the reason, is never waited on or written through and is left as it
+// was; a file left there is replaced, loaded and removed.
+TEST_F(RunnerReplay, TheLoadedStateGoesOnlyToAFileOfItsOwn)
+{
+    const fs::path& report = recorded();
+    ASSERT_EQ(record_run_.exit_code, 3) << record_run_.err;
+    const fs::path outside = dir_ / "outside" / "target.bin";
+    fs::create_directories(outside.parent_path());
+    struct Case {
+        const char* kind;
+        const char* reason; // null: the playback goes to its end
+    } cases[] = {
+        {"FIFO", "is not a regular file"},
+        {"link to a file outside", "is a symbolic link"},
+        {"folder", "is a directory"},
+        {"file", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        spit(outside, "not a state");
+        const fs::path play = own_folder("play_loaded");
+        const fs::path file = play / "replay-loaded-state.bin";
+        const std::string kind = c.kind;
+        std::unique_ptr<FifoGuard> guard;
+        if (kind == "FIFO") {
+            guard = std::make_unique<FifoGuard>(file.string(), std::chrono::seconds(10));
+            ASSERT_TRUE(guard->made());
+        } else if (kind == "folder") {
+            fs::create_directory(file);
+        } else if (kind == "file") {
+            spit(file, "left by an earlier run");
+        } else {
+            fs::create_symlink(outside, file);
+        }
+        RunResult r = run({"--replay-diagnostic", report.string(), image().string()}, play);
+        if (guard) {
+            EXPECT_FALSE(guard->release()) << "the playback waited on the FIFO";
+        }
+        EXPECT_TRUE(slurp(outside) == "not a state") << "the link's target is unchanged";
+        if (!c.reason) {
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_NE(r.err.find("[LOAD] loaded " + file.string() + "\n"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("recorded executions matched"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << "removed after the load";
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_NE(r.err.find("[feedback-replay] " + report.string() + ": refused " + file.string() + ": it " +
+                             c.reason + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("[LOAD] loaded"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("recorded executions matched"), std::string::npos) << r.err;
+        EXPECT_EQ(fs::is_fifo(fs::symlink_status(file)), kind == "FIFO");
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(file)), kind == "link to a file outside");
+        EXPECT_EQ(fs::is_directory(fs::symlink_status(file)), kind == "folder");
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_ / "play_loaded"))
+        left.push_back(e.path().filename().string());
+    for (const std::string& name : left)
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "no temporary file is left: " << name;
 }
 
 // One edited line of the report: playback stops at that execution with the divergence line.

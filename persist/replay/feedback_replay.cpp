@@ -7,12 +7,14 @@
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "persist/replay/replay_hash.h"
 #include "persist/snapshot/rb_state.h"
 #include "persist/sram/sram.h"
 #include "persist/state/state_file.h"
 #include "platform/file_open.h"
+#include "platform/file_replace.h"
 #include "runtime/evidence/evidence.h"
 
 namespace {
@@ -352,13 +354,23 @@ int record_begin(const std::string& user, uint32_t crc, size_t image_size, const
     return 1;
 }
 
-bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes)
+// Puts the bytes at `path` as a file of its own, by an atomic replacement: never through a link
+// and never into a FIFO or a device. Something other than a regular file in its place is left as
+// it is and refused; `why` names the reason.
+bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& why)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        why = S_ISLNK(st.st_mode)   ? "refused " + path + ": it is a symbolic link"
+              : S_ISDIR(st.st_mode) ? "refused " + path + ": it is a directory"
+                                    : "refused " + path + ": it is not a regular file";
         return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    }
+    if (!file_replace_atomic(path, bytes.data(), bytes.size())) {
+        why = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 // One line of the read-ahead; -1 failure, 0 handled, 1 an I line.
@@ -411,10 +423,15 @@ int read_ahead_line(const std::string& line)
     if (line == "L") {
         std::vector<uint8_t> bytes;
         const std::string file = rec.user + "/replay-loaded-state.bin";
-        if (!replay_read_blob(bytes) || !write_bytes(file, bytes))
+        if (!replay_read_blob(bytes))
             return -1;
+        std::string why;
+        if (!write_bytes(file, bytes, why)) {
+            replay_fail(why.c_str());
+            return -2;
+        }
         const int loaded = state_load(file);
-        std::remove(file.c_str());
+        ::unlink(file.c_str()); // the name itself, whatever is there now
         return loaded ? 0 : -1;
     }
     if (line == "W")
