@@ -290,8 +290,7 @@ std::string sram_unsaved_message()
         return {};
     return "[SRAM] the battery RAM could not be written to " + sram_state.path + " (" +
            std::strerror(sram_state.last_error != 0 ? sram_state.last_error : EIO) +
-           "): the campaigns saved in this run since its last successful write are lost; exit code " +
-           std::to_string(SRAM_UNSAVED_EXIT_CODE) + "\n";
+           "): the campaigns saved in this run since its last successful write are lost\n";
 }
 
 void sram_reset_state()

@@ -69,8 +69,8 @@ void sram_frame_end(uint64_t tick);
 // Exit: collects, writes when dirty (with `rehash`, a changed hash counts as dirty first) and
 // destroys the writer. False when the file does not hold the battery RAM afterwards.
 bool sram_shutdown(bool rehash);
-// After a failed sram_shutdown, the line the run ends with: the file, the system's reason and
-// the exit code; "" otherwise.
+// After a failed sram_shutdown, the line the run ends with: the file and the system's reason;
+// "" otherwise.
 std::string sram_unsaved_message();
 // Forgets everything (tests, and a host that loads another image).
 void sram_reset_state();

@@ -404,8 +404,8 @@ TEST_F(Sram, FailedWritesNameTheReasonAndOnlyARealPreviousSave)
 }
 
 // The end of a run: a last write that fails makes sram_shutdown false and leaves the closing line
-// with the file, the system's reason and the exit code; one that goes through (also after
-// failures during the run) leaves none.
+// with the file and the system's reason; one that goes through (also after failures during the
+// run) leaves none.
 TEST_F(Sram, ShutdownThatCannotWriteLeavesAClosingLine)
 {
     struct Case {
@@ -449,7 +449,7 @@ TEST_F(Sram, ShutdownThatCannotWriteLeavesAClosingLine)
             << log;
         EXPECT_EQ(sram_unsaved_message(),
                   "[SRAM] the battery RAM could not be written to " + file.string() + " (" + why +
-                      "): the campaigns saved in this run since its last successful write are lost; exit code 4\n");
+                      "): the campaigns saved in this run since its last successful write are lost\n");
         EXPECT_EQ(std::filesystem::exists(file), c.had_file);
     }
 }
