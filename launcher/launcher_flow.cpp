@@ -233,9 +233,21 @@ void copy_settings(const std::string& exe_folder, const std::string& data_folder
     const std::string target = join(data_folder, "settings.ini");
     if (path_exists(target))
         return;
-    auto defaults = launcher_read_file(join(exe_folder, "settings.ini"), kLauncherSmallFileMax);
-    if (defaults)
-        launcher_write_file_atomic(target, defaults->data(), defaults->size());
+    const std::string source = join(exe_folder, "settings.ini");
+    auto defaults = launcher_read_file(source, kLauncherSmallFileMax);
+    std::string why;
+    if (!defaults) {
+        why = launcher_read_file_problem(source, kLauncherSmallFileMax);
+        if (why.empty())
+            why = "read error";
+    } else {
+        errno = 0;
+        if (!launcher_write_file_atomic(target, defaults->data(), defaults->size()))
+            why = std::strerror(errno != 0 ? errno : EIO);
+    }
+    if (!why.empty())
+        std::fprintf(stderr, "[launcher] cannot copy the default settings %s to %s: %s\n", source.c_str(),
+                     target.c_str(), why.c_str());
 }
 
 void set_runner_environment(const std::string& exe_folder, const std::string& data_folder)
@@ -358,6 +370,7 @@ std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc
 
 int launcher_main(int argc, char** argv)
 {
+    file_replace_inject_error_from_environment();
     if (int rc = launcher_check_arguments(argc, argv); rc >= 0)
         return rc;
     const std::string exe_folder = platform_executable_dir();

@@ -232,6 +232,46 @@ TEST_F(LauncherRun, SecondLaunchReusesTheImageAndKeepsSettings)
     EXPECT_EQ(read_text(dir / "user/rom-source.txt"), "/nowhere/rom.md\n");
 }
 
+// The copy of the default settings.ini into the data folder that fails (a full disk, a folder
+// that takes no new file: the injected error stands for them; the default file missing) is named
+// with both paths and the reason; the runner still starts, and its exit code comes back.
+TEST_F(LauncherRun, FailedCopyOfTheDefaultSettingsIsNamed)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    const std::string target = dir / "user/settings.ini";
+    const std::string source = (game() / "settings.ini").string();
+    struct Case {
+        const char* inject;
+        bool default_there;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"ENOSPC", true, "No space left on device"},
+        {"EROFS", true, "Read-only file system"},
+        {"", false, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(target);
+        if (!c.default_there)
+            std::filesystem::remove(source);
+        env["KORV_TEST_WRITE_ERROR"] = c.inject;
+        env["KORV_STAND_IN_EXIT"] = "4";
+        Outcome o = run();
+        EXPECT_EQ(o.exit_code, 4) << c.reason << ": " << o.err;
+        EXPECT_TRUE(contains(o.err, "[launcher] cannot copy the default settings " + source + " to " + target + ": " +
+                                        c.reason + "\n"))
+            << o.err;
+        EXPECT_EQ(listing(user()), (std::vector<std::string>{"kv-tr.md", "rom-source.txt", "runner-record.txt"}))
+            << c.reason;
+    }
+    // The copy that goes through says nothing.
+    write_text(source, "[video]\nwindow_scale = 3\n");
+    env.erase("KORV_TEST_WRITE_ERROR");
+    Outcome o = run();
+    EXPECT_FALSE(contains(o.err, "cannot copy")) << o.err;
+    EXPECT_EQ(read_text(target), "[video]\nwindow_scale = 3\n");
+}
+
 // A kv-tr.md that is not the patch's target (an older translation, a damaged copy) is re-made
 // silently from the path in rom-source.txt.
 TEST_F(LauncherRun, StaleImageIsRemadeFromRomSource)

@@ -1,5 +1,6 @@
 #include "platform/file_replace.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,8 +17,18 @@ namespace {
 // One byte per thread; its address tells the threads' temporary names apart.
 thread_local char t_name_token;
 
+// The error every write fails with (tests); 0 for none. Read on the writer threads too.
+std::atomic<int> injected_error{0};
+
+bool full_disk_error(int error) { return error == ENOSPC || error == EDQUOT; }
+
 bool write_all(int fd, const void* data, size_t size)
 {
+    const int injected = injected_error.load(std::memory_order_relaxed);
+    if (size > 0 && full_disk_error(injected)) {
+        errno = injected;
+        return false;
+    }
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0) {
         ssize_t n = ::write(fd, p, size);
@@ -172,12 +183,17 @@ namespace {
 // Writes the bytes to a fresh temporary file beside `path` and fsyncs it; its name in `temp`.
 bool write_temporary(const std::string& path, const void* data, size_t size, unsigned mode, std::string& temp)
 {
-    if (path.empty() || path.back() == '/')
+    if (path.empty() || path.back() == '/' || (size > 0 && data == nullptr)) {
+        errno = EINVAL;
         return false;
-    if (size > 0 && data == nullptr)
-        return false;
+    }
     if (!utf8_valid(path.data(), path.size())) {
         errno = EILSEQ;
+        return false;
+    }
+    const int injected = injected_error.load(std::memory_order_relaxed);
+    if (injected != 0 && !full_disk_error(injected)) {
+        errno = injected;
         return false;
     }
     int fd = -1;
@@ -237,6 +253,40 @@ bool file_create_new_mode(const std::string& path, const void* data, size_t size
         return false;
     file_replace_remove_stale(path);
     return fsync_folder(folder_of(path));
+}
+
+bool file_replace_folder_writable(const std::string& folder)
+{
+    std::string probe = folder;
+    if (probe.empty())
+        probe = "./";
+    else if (probe.back() != '/')
+        probe += '/';
+    probe += ".write-check";
+    // What a check killed before its removal left behind.
+    file_replace_remove_stale(probe);
+    std::string temp;
+    if (!write_temporary(probe, nullptr, 0, 0600, temp))
+        return false;
+    if (::unlink(temp.c_str()) != 0)
+        return false;
+    return true;
+}
+
+void file_replace_inject_error(int error) { injected_error.store(error, std::memory_order_relaxed); }
+
+void file_replace_inject_error_from_environment()
+{
+    const char* name = std::getenv("KORV_TEST_WRITE_ERROR");
+    if (!name)
+        return;
+    const struct {
+        const char* name;
+        int error;
+    } known[] = {{"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EROFS", EROFS}, {"EACCES", EACCES}, {"EIO", EIO}};
+    for (const auto& k : known)
+        if (std::strcmp(name, k.name) == 0)
+            file_replace_inject_error(k.error);
 }
 
 bool file_move_aside(const std::string& path, const char* label, std::string* moved_to)

@@ -11,9 +11,9 @@ constexpr unsigned FILE_REPLACE_ATTEMPTS = 16;
 // folder is fsynced. On any failure before the rename the temporary file is removed and the old
 // target is untouched. A failure of the final folder fsync is reported as false although the new
 // contents are already in place (they may then not survive a power loss).
-// A path that is not valid UTF-8 is refused before anything is created. A size of 0 writes an
-// empty file. errno is left as the failing call set it. The new file gets mode 0666 as umask
-// leaves it.
+// A path that is not valid UTF-8 is refused before anything is created (EILSEQ), an empty path,
+// one that ends in '/' or missing data with EINVAL. A size of 0 writes an empty file. errno is
+// left as the failing call set it. The new file gets mode 0666 as umask leaves it.
 bool file_replace_atomic(const std::string& path, const void* data, size_t size);
 // The same with the new file's mode set exactly (a 0600 file is never readable by others).
 bool file_replace_atomic_mode(const std::string& path, const void* data, size_t size, unsigned mode);
@@ -38,6 +38,19 @@ bool file_move_aside(const std::string& path, const char* label, std::string* mo
 // "<path>.tmp-<pid>-<token>-<attempt>", where the token is an address that differs between
 // threads, so concurrent calls of one process never race for the same name.
 std::string file_replace_temp_name(const std::string& path, unsigned attempt);
+
+// True when a new file can be made in `folder` (a trailing '/' is allowed): a temporary file is
+// created there exclusively and removed again. False with errno set by the failing call.
+bool file_replace_folder_writable(const std::string& folder);
+
+// Tests: from now on every write of the functions above fails with `error` (0 stops it) as the
+// system would give it: ENOSPC and EDQUOT (a full disk) when the bytes are written, so the
+// temporary file is made and removed again; any other error (EROFS, EACCES, EIO) when the
+// temporary file is created.
+void file_replace_inject_error(int error);
+// The same from KORV_TEST_WRITE_ERROR (ENOSPC, EDQUOT, EROFS, EACCES or EIO), for tests of a whole
+// program; nothing when it is unset or names another error.
+void file_replace_inject_error_from_environment();
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF).

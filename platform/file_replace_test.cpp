@@ -294,3 +294,129 @@ TEST(FileReplaceAtomic, FileSizeLimitKeepsTheOldFile)
     EXPECT_EQ(contents(target), "old contents");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"game.srm"});
 }
+
+// Every failure leaves errno saying why, so that callers can name the reason; the old file and
+// the folder stay as they were. The injected errors stand for a full disk (the write fails after
+// the temporary file was made) and a folder that refuses new files.
+TEST(FileReplaceAtomic, FailuresLeaveTheirReasonInErrno)
+{
+    Folder dir;
+    std::filesystem::create_directory(dir.path / "taken");
+    const std::string old_file = (dir.path / "game.srm").string();
+    std::ofstream(old_file) << "old contents";
+    struct Case {
+        const char* what;
+        std::string path;
+        const void* data;
+        int inject;
+        int reason;
+    };
+    const Case cases[] = {
+        {"a folder that is missing", (dir.path / "missing" / "f").string(), "abc", 0, ENOENT},
+        {"a folder in the file's place", (dir.path / "taken").string(), "abc", 0, EISDIR},
+        {"no name", "", "abc", 0, EINVAL},
+        {"a folder's name", (dir.path / "taken").string() + "/", "abc", 0, EINVAL},
+        {"no data", (dir.path / "f").string(), nullptr, 0, EINVAL},
+        {"a full disk", old_file, "abc", ENOSPC, ENOSPC},
+        {"a quota reached", old_file, "abc", EDQUOT, EDQUOT},
+        {"a read-only folder", old_file, "abc", EROFS, EROFS},
+        {"no permission", old_file, "abc", EACCES, EACCES},
+    };
+    for (const Case& c : cases) {
+        file_replace_inject_error(c.inject);
+        errno = 0;
+        EXPECT_FALSE(file_replace_atomic(c.path, c.data, 3)) << c.what;
+        EXPECT_EQ(errno, c.reason) << c.what << ": " << std::strerror(errno);
+        if (c.inject != 0) {
+            errno = 0;
+            EXPECT_FALSE(file_create_new_mode((dir.path / "new.key").string(), c.data, 3, 0600)) << c.what;
+            EXPECT_EQ(errno, c.reason) << c.what;
+        }
+        file_replace_inject_error(0);
+        errno = 0;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"game.srm", "taken"})) << c.what;
+        EXPECT_EQ(contents(old_file), "old contents") << c.what;
+    }
+    // Once the injection stops, writes go through again.
+    EXPECT_TRUE(file_replace_atomic(old_file, "new", 3));
+    EXPECT_EQ(contents(old_file), "new");
+}
+
+// The start-up check of a user folder: a temporary file made and removed, nothing left behind.
+// A full disk still lets the file be made (its bytes are what fails), so it passes.
+TEST(FileReplaceFolderWritable, MakesAndRemovesATemporaryFile)
+{
+    Folder dir;
+    std::ofstream(dir.path / "plain") << "x";
+    struct Case {
+        const char* what;
+        std::string folder;
+        int inject;
+        bool writable;
+        int reason;
+    };
+    const Case cases[] = {
+        {"a folder", dir.path.string(), 0, true, 0},
+        {"a folder with its slash", dir.path.string() + "/", 0, true, 0},
+        {"a missing folder", (dir.path / "missing").string(), 0, false, ENOENT},
+        {"a file", (dir.path / "plain").string() + "/", 0, false, ENOTDIR},
+        {"a read-only folder", dir.path.string(), EROFS, false, EROFS},
+        {"a folder without permission", dir.path.string(), EACCES, false, EACCES},
+        {"a full disk", dir.path.string(), ENOSPC, true, 0},
+    };
+    for (const Case& c : cases) {
+        file_replace_inject_error(c.inject);
+        errno = 0;
+        EXPECT_EQ(file_replace_folder_writable(c.folder), c.writable) << c.what;
+        if (!c.writable) {
+            EXPECT_EQ(errno, c.reason) << c.what << ": " << std::strerror(errno);
+        }
+        file_replace_inject_error(0);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"plain"}) << c.what;
+    }
+}
+
+// A folder on a read-only mount (root ignores mode bits, so only a mount makes one): refused
+// with EROFS. Runs in a child with a private mount namespace.
+TEST(FileReplaceFolderWritable, ReadOnlyMountIsRefused)
+{
+    Folder dir;
+    const int code = in_child([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", dir.path.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+            return CHILD_SKIP;
+        errno = 0;
+        if (file_replace_folder_writable(dir.path.string()))
+            return 2;
+        return errno == EROFS ? 0 : 3;
+    });
+    if (code == CHILD_SKIP)
+        GTEST_SKIP() << "no private tmpfs mount here (needs mount rights)";
+    EXPECT_EQ(code, 0);
+}
+
+// KORV_TEST_WRITE_ERROR names the error for a whole program under test.
+TEST(FileReplaceInjectError, TakenFromTheEnvironment)
+{
+    Folder dir;
+    const std::string target = (dir.path / "f").string();
+    struct Case {
+        const char* value;
+        int reason; // 0: writes go through
+    };
+    const Case cases[] = {{"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EROFS", EROFS}, {"EACCES", EACCES},
+                          {"EIO", EIO},       {"enospc", 0},      {"28", 0},         {"", 0}};
+    for (const Case& c : cases) {
+        ::setenv("KORV_TEST_WRITE_ERROR", c.value, 1);
+        file_replace_inject_error_from_environment();
+        errno = 0;
+        EXPECT_EQ(file_replace_atomic(target, "abc", 3), c.reason == 0) << c.value;
+        if (c.reason != 0) {
+            EXPECT_EQ(errno, c.reason) << c.value;
+        }
+        file_replace_inject_error(0);
+    }
+    ::unsetenv("KORV_TEST_WRITE_ERROR");
+    file_replace_inject_error_from_environment();
+    EXPECT_TRUE(file_replace_atomic(target, "abc", 3));
+}

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -22,9 +23,11 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <sched.h>
 #include <signal.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -353,6 +356,168 @@ TEST_F(RunnerEndToEnd, AStoppedGameWritesACrashReportAndFails)
     const std::string log = read_file(user / "last_error.log");
     EXPECT_NE(log.find("========== crash @ "), std::string::npos) << log;
     EXPECT_NE(log.find(reason), std::string::npos) << log;
+}
+
+std::vector<std::string> folder_names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string last_line(const std::string& text)
+{
+    const size_t end = text.size() && text.back() == '\n' ? text.size() - 1 : text.size();
+    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+}
+
+// The user folder is checked before anything starts: missing, or taking no new file (a read-only
+// folder, one without permission: the injected error stands for them, as root ignores mode
+// bits), it is refused with its path and the reason, exit code 1, and nothing is made.
+TEST_F(RunnerEndToEnd, AUserFolderThatCannotKeepSavesIsRefused)
+{
+    const fs::path missing = dir_ / "no-such-folder";
+    const fs::path user = dir_ / "user_refused";
+    fs::create_directories(user);
+    struct Case {
+        fs::path folder;
+        const char* inject;
+        std::string message;
+    };
+    const Case cases[] = {
+        {missing, "", "the user folder " + missing.string() + "/ cannot be used (No such file or directory)"},
+        {user, "EROFS", "the user folder " + user.string() + "/ cannot be written (Read-only file system)"},
+        {user, "EACCES", "the user folder " + user.string() + "/ cannot be written (Permission denied)"},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, std::string> env = {{"GENESIS_USER_DIR", c.folder.string()}};
+        if (*c.inject)
+            env["KORV_TEST_WRITE_ERROR"] = c.inject;
+        RunResult r = run({"--max-frames", "5", image().string()}, env);
+        EXPECT_EQ(r.exit_code, 1) << c.message << r.err;
+        EXPECT_EQ(r.err, c.message + "; no save could be kept there\n");
+        EXPECT_FALSE(fs::exists(missing)) << "nothing is made";
+        EXPECT_TRUE(folder_names(user).empty()) << "nothing is left";
+    }
+}
+
+// A user folder on a read-only mount: refused. Root ignores mode bits, so only a mount makes
+// one; the run happens in a child with a private mount namespace.
+TEST_F(RunnerEndToEnd, AUserFolderOnAReadOnlyMountIsRefused)
+{
+    const fs::path user = dir_ / "user_read_only";
+    fs::create_directories(user);
+    const fs::path err_copy = dir_ / "read_only_stderr.txt";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(user.c_str(), user.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, user.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            ::_exit(77);
+        RunResult r = run({"--max-frames", "5", image().string()}, {{"GENESIS_USER_DIR", user.string()}});
+        std::ofstream(err_copy) << r.err;
+        ::_exit(r.exit_code < 0 ? 99 : r.exit_code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private bind mount here (needs mount rights)";
+    const std::string err = read_file(err_copy);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_EQ(err, "the user folder " + user.string() +
+                       "/ cannot be written (Read-only file system); no save could be kept there\n");
+    EXPECT_TRUE(folder_names(user).empty());
+}
+
+// Battery RAM writes that fail during the run (a full disk or a quota; the injected error stands
+// for them): each failure names the reason and the file, "previous save retained" only over an
+// earlier save (which stays as it was), the run's last line names the .srm and the reason, and
+// the exit code is 4 (an input script's own non-zero code is kept). The image's program turns
+// its battery RAM on and changes one byte.
+TEST_F(RunnerEndToEnd, BatteryRamThatCannotBeWrittenEndsTheRunSayingSo)
+{
+    std::vector<uint8_t> code;
+    std::string error;
+    ASSERT_TRUE(m68k_assemble("    move.w #0x2700, %sr\n    move.b #1, 0xA130F1\n    move.b #0x5A, 0x200001\n"
+                              "1:  bra.s 1b\n",
+                              0x000224, &code, &error))
+        << error;
+    FixtureImage img;
+    img.set_vector(0, 0xFFFFFF00);
+    img.set_vector(1, 0x000224);
+    img.place(0x000224, code);
+    img.place(0x0001B0, {'R', 'A', 0xF8, 0x20});
+    img.place_be32(0x0001B4, 0x200001);
+    img.place_be32(0x0001B8, 0x203FFF);
+    const fs::path saving = dir_ / "saving.bin";
+    ASSERT_TRUE(img.write(saving.string(), &error)) << error;
+    const std::string earlier(0x4000, 'p');
+
+    struct Case {
+        const char* what;
+        bool had_file;
+        const char* inject;
+        const char* script; // the input script, or none
+        int code;
+    };
+    const Case cases[] = {
+        {"a full disk, no earlier save", false, "ENOSPC", nullptr, 4},
+        {"a quota reached over an earlier save", true, "EDQUOT", nullptr, 4},
+        {"a script's exit with its own code", false, "ENOSPC", "WAIT 70\nEXIT 7\n", 7},
+        {"a script's exit with 0", true, "ENOSPC", "WAIT 70\nEXIT 0\n", 4},
+        {"writes that go through", false, "", nullptr, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path user = dir_ / ("user_saving_" + std::to_string(n++));
+        fs::remove_all(user);
+        fs::create_directories(user);
+        const fs::path srm = user / "saving.srm";
+        if (c.had_file)
+            std::ofstream(srm, std::ios::binary) << earlier;
+        std::vector<std::string> args = {"--max-frames", "100"};
+        if (c.script) {
+            std::ofstream(user / "run.txt") << c.script;
+            args = {"--input-script", (user / "run.txt").string()};
+        }
+        args.push_back(saving.string());
+        std::map<std::string, std::string> env = {{"GENESIS_USER_DIR", user.string()}};
+        if (*c.inject)
+            env["KORV_TEST_WRITE_ERROR"] = c.inject;
+        RunResult r = run(args, env);
+        EXPECT_EQ(r.exit_code, c.code) << r.err;
+        if (!*c.inject) {
+            EXPECT_EQ(r.err.find("atomic flush failed"), std::string::npos) << r.err;
+            const std::string written = read_file(srm);
+            ASSERT_EQ(written.size(), 0x4000u);
+            EXPECT_EQ(written[1], 0x5A);
+            continue;
+        }
+        const std::string why = *c.inject == 'E' && std::string(c.inject) == "EDQUOT" ? std::strerror(EDQUOT)
+                                                                                      : std::strerror(ENOSPC);
+        // During the run, then the last write at the end.
+        EXPECT_NE(r.err.find("[SRAM] atomic flush failed (" + why + "); " +
+                             (c.had_file ? "previous save retained, " : "") + "retry pending: " + srm.string() + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("[SRAM] atomic flush failed (" + why + ")" + (c.had_file ? "; previous save retained" : "") +
+                             ": " + srm.string() + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("previous save retained") != std::string::npos, c.had_file) << r.err;
+        EXPECT_EQ(last_line(r.err), "[SRAM] the battery RAM could not be written to " + srm.string() + " (" + why +
+                                        "): the campaigns saved in this run since its last successful write are lost")
+            << r.err;
+        EXPECT_EQ(fs::exists(srm), c.had_file);
+        if (c.had_file) {
+            EXPECT_EQ(read_file(srm), earlier);
+        }
+    }
 }
 
 // Paced runs with sound: the audio output opens (dummy device) and the benchmark line carries

@@ -59,6 +59,7 @@
 #include "platform/end_signals.h"
 #include "platform/file_dialog.h"
 #include "platform/file_open.h"
+#include "platform/file_replace.h"
 #include "platform/pacer.h"
 #include "platform/paths.h"
 #include "platform/user_folder_lock.h"
@@ -789,6 +790,18 @@ void print_presentation_line(const Runner& r)
                      static_cast<unsigned long long>(r.frequency));
 }
 
+// A run that could not write its battery RAM at the end fails.
+int end_of_run(int code) { return code == 0 && !sram_unsaved_message().empty() ? SRAM_UNSAVED_EXIT_CODE : code; }
+
+// ... and says so last, after what the exit handlers print too: the first handler registered
+// runs last.
+void print_unsaved_battery_ram()
+{
+    const std::string unsaved = sram_unsaved_message();
+    if (!unsaved.empty())
+        std::fputs(unsaved.c_str(), stderr);
+}
+
 // The input script's exit directive: the run ends here with the script's code; the process exit
 // handlers finish the rest.
 int script_exit(Runner& r)
@@ -808,7 +821,7 @@ int script_exit(Runner& r)
     if (!host_stream_flush_all())
         std::fputs("[capture] final write failed\n", stderr);
     replay_end();
-    return r.script_code;
+    return end_of_run(r.script_code);
 }
 
 void print_usage(FILE* to, const char* program)
@@ -975,9 +988,11 @@ void shift_heap_for_tests()
 
 int runner_main(int argc, char** argv)
 {
+    std::atexit(print_unsaved_battery_ram);
     shift_heap_for_tests();
     // The terminal closed (SIGHUP) or SIGQUIT: the run ends in order, as on SIGTERM.
     end_signals_follow_sigterm();
+    file_replace_inject_error_from_environment();
     // The build fingerprint (a hash of the whole executable) is worked out beside the start-up.
     evidence_build_fingerprint_start();
     auto runner = std::make_unique<Runner>();
@@ -996,12 +1011,23 @@ int runner_main(int argc, char** argv)
         return fail("GENESIS_USER_DIR must be an absolute directory path\n", 1);
     r.data_dir = r.env.user_dir.empty() ? r.exe_dir : r.env.user_dir;
     {
-        // A user folder that is not a folder would lose every save of the run.
+        // A user folder that is not a folder, is missing or takes no new file would lose every
+        // save of the run.
         struct stat st {};
         const bool found = ::stat(r.data_dir.c_str(), &st) == 0;
         if ((found && !S_ISDIR(st.st_mode)) || (!found && errno == ENOTDIR)) {
             std::fprintf(stderr, "the user folder %s is not a folder; no save could be kept there\n",
                          r.data_dir.c_str());
+            return 1;
+        }
+        if (!found) {
+            std::fprintf(stderr, "the user folder %s cannot be used (%s); no save could be kept there\n",
+                         r.data_dir.c_str(), std::strerror(errno));
+            return 1;
+        }
+        if (!file_replace_folder_writable(r.data_dir)) {
+            std::fprintf(stderr, "the user folder %s cannot be written (%s); no save could be kept there\n",
+                         r.data_dir.c_str(), std::strerror(errno));
             return 1;
         }
     }
@@ -1324,7 +1350,7 @@ int runner_main(int argc, char** argv)
     if (!pump_teardown()) {
         std::fputs("[window] cannot finish active move/resize loop at shutdown\n", stderr);
         replay_end(); // the report still gets everything recorded so far
-        return 1;
+        return end_of_run(1);
     }
     evidence_final_flush();
     if (sched.game_fiber) {
@@ -1350,14 +1376,14 @@ int runner_main(int argc, char** argv)
     SDL_Quit();
 
     if (!o.replay_report_path.empty() && (replay_failed() || !replay_playback_complete()))
-        return 2;
+        return end_of_run(2);
     if (o.measure_runtime() && r.frames != static_cast<uint32_t>(o.measure_runtime_frames))
-        return 2;
+        return end_of_run(2);
     if (parked) {
         std::fputs("[GAME] the game had stopped (see the crash report in last_error.log); exit code 2\n", stderr);
-        return 2;
+        return end_of_run(2);
     }
-    return 0;
+    return end_of_run(0);
 }
 
 int main(int argc, char** argv) { return runner_main(argc, argv); }

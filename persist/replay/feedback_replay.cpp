@@ -329,7 +329,7 @@ int record_begin(const std::string& user, uint32_t crc, size_t image_size, const
     const std::string logs = user + "/logs";
     rec.path = logs + "/KVS-feedback.replay";
     if (::mkdir(logs.c_str(), 0755) != 0 && errno != EEXIST) {
-        replay_fail("cannot create logs directory");
+        replay_fail((std::string("cannot create logs directory: ") + std::strerror(errno)).c_str());
         return 1;
     }
     rec.ring = replay_ring_create(true);

@@ -321,6 +321,34 @@ TEST_F(ReplayFixture, AttachmentRefusals)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("bounded state attachment limit reached"), std::string::npos);
 }
 
+// A logs folder that cannot be made is named with the system's reason; nothing is recorded.
+TEST_F(ReplayFixture, LogsFolderThatCannotBeMadeNamesTheReason)
+{
+    const std::string plain = user + "/plain-file";
+    std::FILE* f = std::fopen(plain.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    struct Case {
+        std::string folder;
+        const char* reason;
+    };
+    const Case cases[] = {{user + "/missing", "No such file or directory"}, {plain, "Not a directory"}};
+    for (const Case& c : cases) {
+        reset_machine();
+        replay_restore_mods(nullptr);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(replay_begin(c.folder, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+        replay_end();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("[feedback-replay] " + c.folder + "/logs/KVS-feedback.replay: cannot create logs directory: " +
+                           c.reason + "\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(replay_failed()) << c.folder;
+        EXPECT_FALSE(fs::exists(c.folder + "/logs")) << c.folder;
+    }
+}
+
 TEST_F(ReplayFixture, RotationKeepsTwoOlderGenerations)
 {
     testing::internal::CaptureStderr();

@@ -36,16 +36,27 @@ const uint8_t* battery() { return machine.bus.sram; }
 // The feedback replay's "P" line for every battery RAM write.
 void replay_note_sram_written() { replay_note_sram_flush(); }
 
-// A failed write starts or continues a failure streak: only the first failure prints its line,
-// and the next attempt waits SRAM_RETRY_TICKS.
-void note_failure(bool asynchronous)
+// True when a regular file has the battery RAM file's name: an earlier save a failed write left alone.
+bool previous_file_kept()
 {
+    struct stat st {};
+    return ::lstat(sram_state.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A failed write (errno `error`) starts or continues a failure streak: only the first failure
+// prints its line, and the next attempt waits SRAM_RETRY_TICKS.
+void note_failure(bool asynchronous, int error)
+{
+    sram_state.last_error = error != 0 ? error : EIO;
     if (!sram_state.failing) {
+        const char* why = std::strerror(sram_state.last_error);
+        const bool kept = previous_file_kept();
         if (asynchronous)
-            std::fprintf(stderr, "[SRAM] atomic flush failed; previous save retained, retry pending: %s\n",
-                         sram_state.path.c_str());
+            std::fprintf(stderr, "[SRAM] atomic flush failed (%s); %sretry pending: %s\n", why,
+                         kept ? "previous save retained, " : "", sram_state.path.c_str());
         else
-            std::fprintf(stderr, "[SRAM] atomic flush failed: %s\n", sram_state.path.c_str());
+            std::fprintf(stderr, "[SRAM] atomic flush failed (%s)%s: %s\n", why, kept ? "; previous save retained" : "",
+                         sram_state.path.c_str());
     }
     sram_state.failing = true;
     sram_state.retry_tick = sram_state.tick + SRAM_RETRY_TICKS;
@@ -116,10 +127,11 @@ void sram_async_poll()
     async_writer_wait(w);
     if (async_writer_collect(w))
         return;
+    const int error = w->error;
     sram_writer_destroy();
     sram_state.dirty = true;
     sram_state.in_flight = false;
-    note_failure(true);
+    note_failure(true, error);
 }
 
 bool sram_flush_sync()
@@ -130,8 +142,9 @@ bool sram_flush_sync()
     if (!sram_state.file_ready)
         return false;
     const uint64_t size = battery_size();
+    errno = 0;
     if (!file_replace_atomic(sram_state.path, battery(), size)) {
-        note_failure(false);
+        note_failure(false, errno);
         return false;
     }
     sram_state.dirty = false;
@@ -262,7 +275,7 @@ void sram_frame_end(uint64_t tick)
         sram_async_poll();
 }
 
-void sram_shutdown(bool rehash)
+bool sram_shutdown(bool rehash)
 {
     sram_async_poll();
     if (rehash && sram_state.file_ready && sram_hash() != sram_state.last_hash)
@@ -272,6 +285,17 @@ void sram_shutdown(bool rehash)
         sram_flush_sync();
     }
     sram_writer_destroy();
+    sram_state.unsaved_at_exit = sram_state.file_ready && sram_state.dirty && !sram_replay_playback();
+    return !sram_state.unsaved_at_exit;
+}
+
+std::string sram_unsaved_message()
+{
+    if (!sram_state.unsaved_at_exit)
+        return {};
+    return "[SRAM] the battery RAM could not be written to " + sram_state.path + " (" +
+           std::strerror(sram_state.last_error != 0 ? sram_state.last_error : EIO) +
+           "): the campaigns saved in this run since its last successful write are lost\n";
 }
 
 void sram_reset_state()

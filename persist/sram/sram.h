@@ -17,6 +17,8 @@ struct AsyncFileWriter;
 constexpr uint64_t SRAM_QUIET_TICKS = 30;
 // After a failed write the next one waits this many ticks (about a second).
 constexpr uint64_t SRAM_RETRY_TICKS = 60;
+// The runner's exit code for a run that ended with battery RAM it could not write.
+constexpr int SRAM_UNSAVED_EXIT_CODE = 4;
 
 struct SramAutosaveState {
     bool file_ready = false;    // the cartridge has battery RAM and the path is set
@@ -33,6 +35,8 @@ struct SramAutosaveState {
     bool failing = false;
     uint64_t retry_tick = 0;
     uint64_t tick = 0;          // tick count of the latest check
+    int last_error = 0;         // errno of the latest failed write
+    bool unsaved_at_exit = false; // sram_shutdown could not write what the file lacked
 };
 
 extern SramAutosaveState sram_state;
@@ -63,8 +67,11 @@ int sram_writer_destroy();
 void sram_frame_begin();
 void sram_frame_end(uint64_t tick);
 // Exit: collects, writes when dirty (with `rehash`, a changed hash counts as dirty first) and
-// destroys the writer.
-void sram_shutdown(bool rehash);
+// destroys the writer. False when the file does not hold the battery RAM afterwards.
+bool sram_shutdown(bool rehash);
+// After a failed sram_shutdown, the line the run ends with: the file and the system's reason;
+// "" otherwise.
+std::string sram_unsaved_message();
 // Forgets everything (tests, and a host that loads another image).
 void sram_reset_state();
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/machine/machine_block.h"
+#include "platform/file_replace.h"
 #include "runtime/machine/machine_state.h"
 
 namespace {
@@ -337,7 +339,8 @@ TEST_F(Sram, FailedWritesRetryAboutOnceASecondWithOneMessage)
     for (size_t at = log.find("atomic flush failed"); at != std::string::npos; at = log.find("atomic flush failed", at + 1))
         ++failures;
     EXPECT_EQ(failures, 1u) << log;
-    EXPECT_NE(log.find("[SRAM] atomic flush failed; previous save retained, retry pending: " + file.string() + "\n"),
+    // Nothing was saved before, so there is no previous save to speak of.
+    EXPECT_NE(log.find("[SRAM] atomic flush failed (No such file or directory); retry pending: " + file.string() + "\n"),
               std::string::npos)
         << log;
 
@@ -364,10 +367,11 @@ TEST_F(Sram, FailedSynchronousWriteAtShutdownIsReported)
     load();
     std::filesystem::remove_all(dir);
     machine.bus.sram[1] = 9;
-    sram_shutdown(true);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SRAM] no save file yet (" + file.string() +
-                                                          ") \u2014 starting fresh\n[SRAM] atomic flush failed: " +
-                                                          file.string() + "\n");
+    EXPECT_FALSE(sram_shutdown(true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[SRAM] no save file yet (" + file.string() +
+                  ") \u2014 starting fresh\n[SRAM] atomic flush failed (No such file or directory): " + file.string() +
+                  "\n");
     EXPECT_TRUE(sram_state.dirty);
 }
 
@@ -509,6 +513,103 @@ TEST_F(Sram, ContentsPutInPlaceWithoutABusWriteAreSeen)
         testing::internal::GetCapturedStderr();
     }
     std::memset(rom_image + 0x1B0, 0, sizeof header);
+}
+
+// A full disk or a folder that refuses new files, with and without an earlier save in place, with
+// and without the worker: the failure names the system's reason and the file, says "previous
+// save retained" only when there is one (which is then unchanged), leaves no temporary file, and
+// the retry writes once writes go through again.
+TEST_F(Sram, FailedWritesNameTheReasonAndOnlyARealPreviousSave)
+{
+    const std::string previous(SRAM_BYTES, 'p');
+    for (int error : {ENOSPC, EDQUOT, EROFS})
+        for (bool had_file : {false, true})
+            for (bool worker : {true, false}) {
+                SCOPED_TRACE(testing::Message() << std::strerror(error) << (had_file ? ", earlier save" : ", no file")
+                                                << (worker ? ", worker" : ", no worker"));
+                sram_reset_state();
+                std::filesystem::remove(file);
+                if (had_file)
+                    std::ofstream(file, std::ios::binary) << previous;
+                testing::internal::CaptureStderr();
+                load();
+                ASSERT_NE(sram_state.writer, nullptr);
+                if (!worker)
+                    sram_state.writer->worker_created = 1;
+                file_replace_inject_error(error);
+                pass(true);
+                for (int i = 0; i < 100; ++i)
+                    pass();
+                file_replace_inject_error(0);
+                const std::string log = testing::internal::GetCapturedStderr();
+                const std::string line = "[SRAM] atomic flush failed (" + std::string(std::strerror(error)) + "); " +
+                                         (had_file ? "previous save retained, " : "") + "retry pending: " +
+                                         file.string() + "\n";
+                EXPECT_NE(log.find(line), std::string::npos) << log;
+                EXPECT_EQ(log.find("atomic flush failed"), log.rfind("atomic flush failed")) << "one line: " << log;
+                EXPECT_EQ(std::filesystem::exists(file), had_file);
+                if (had_file) {
+                    EXPECT_EQ(contents(file), previous);
+                }
+                size_t entries = 0;
+                for (const auto& e : std::filesystem::directory_iterator(dir))
+                    entries += e.path() != file;
+                EXPECT_EQ(entries, 0u) << "a temporary file left behind";
+                testing::internal::CaptureStderr();
+                EXPECT_NE(passes_until_written(200), 0u);
+                testing::internal::GetCapturedStderr();
+            }
+}
+
+// The end of a run: a last write that fails makes sram_shutdown false and leaves the closing line
+// with the file and the system's reason; one that goes through (also after failures during the
+// run) leaves none.
+TEST_F(Sram, ShutdownThatCannotWriteLeavesAClosingLine)
+{
+    struct Case {
+        const char* what;
+        bool had_file;
+        int during_run; // the error of the writes during the run (0: none fail)
+        int at_exit;    // the error of the last write
+    };
+    const Case cases[] = {
+        {"a full disk, no earlier save", false, ENOSPC, ENOSPC},
+        {"a read-only folder, an earlier save", true, 0, EROFS},
+        {"room came back before the end", true, ENOSPC, 0},
+        {"nothing fails", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sram_reset_state();
+        std::filesystem::remove(file);
+        if (c.had_file)
+            std::ofstream(file, std::ios::binary) << std::string(SRAM_BYTES, 'p');
+        testing::internal::CaptureStderr();
+        load();
+        file_replace_inject_error(c.during_run);
+        for (int i = 0; i < 50; ++i)
+            pass(i == 0);
+        machine.bus.sram[3] ^= 0x5A;
+        file_replace_inject_error(c.at_exit);
+        const bool saved = sram_shutdown(true);
+        file_replace_inject_error(0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(saved, c.at_exit == 0) << log;
+        if (c.at_exit == 0) {
+            EXPECT_EQ(sram_unsaved_message(), "");
+            EXPECT_EQ(contents(file), battery_bytes());
+            continue;
+        }
+        const std::string why = std::strerror(c.at_exit);
+        EXPECT_NE(log.find("[SRAM] atomic flush failed (" + why + ")" + (c.had_file ? "; previous save retained" : "") +
+                           ": " + file.string() + "\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(sram_unsaved_message(),
+                  "[SRAM] the battery RAM could not be written to " + file.string() + " (" + why +
+                      "): the campaigns saved in this run since its last successful write are lost\n");
+        EXPECT_EQ(std::filesystem::exists(file), c.had_file);
+    }
 }
 
 } // namespace

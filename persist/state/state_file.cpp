@@ -379,8 +379,13 @@ int state_save(const std::string& name)
                      message.c_str());
         return 0;
     }
+    errno = 0;
     if (!file_replace_atomic(path, bytes.data(), bytes.size())) {
-        std::fprintf(stderr, "[SAVE] failed while writing %s\n[SAVE] previous save retained\n", path.c_str());
+        const int error = errno != 0 ? errno : EIO;
+        struct stat st {};
+        const bool kept = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        std::fprintf(stderr, "[SAVE] failed while writing %s: %s\n%s", path.c_str(), std::strerror(error),
+                     kept ? "[SAVE] previous save retained\n" : "");
         return 0;
     }
     const uint64_t key = XXH64(bytes.data(), bytes.size(), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "persist/snapshot/machine_sections.h"
 #include "persist/state/state_seal.h"
 #include "persist/state/user_folder.h"
+#include "platform/file_replace.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/dispatch/dispatch.h"
 #include "runtime/fiber/game_fiber.h"
@@ -640,19 +642,41 @@ TEST_F(StateFile, EveryFlipAndCutOfTheNativeBlockIsRefused)
     EXPECT_EQ(state_load("good.bin"), 1) << "the undamaged file still loads";
 }
 
+// A save that cannot be written names the file and the system's reason; "previous save retained"
+// only where an earlier save has the name, and that file is then unchanged.
 TEST_F(StateFile, FailedSaveKeepsThePreviousFile)
 {
     ASSERT_EQ(state_save("keep.bin"), 1);
     std::vector<uint8_t> first = read_file(dir + "/keep.bin");
     // A folder in the way of the new file: the replacement cannot happen.
     ASSERT_EQ(mkdir((dir + "/blocked.bin").c_str(), 0755), 0);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(state_save("blocked.bin"), 0);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[SAVE] failed while writing " + dir + "/blocked.bin"), std::string::npos);
-    EXPECT_NE(err.find("previous save retained"), std::string::npos);
-    EXPECT_EQ(state_save("no-such-folder/x.bin"), 0);
-    EXPECT_EQ(read_file(dir + "/keep.bin"), first);
+    struct Case {
+        const char* name;
+        int inject; // the error every write fails with (0: none)
+        const char* reason;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"blocked.bin", 0, "Is a directory", false},
+        {"no-such-folder/x.bin", 0, "No such file or directory", false},
+        {"keep.bin", ENOSPC, "No space left on device", true},
+        {"keep.bin", EROFS, "Read-only file system", true},
+        {"fresh.bin", ENOSPC, "No space left on device", false},
+        {"fresh.bin", EROFS, "Read-only file system", false},
+    };
+    for (const Case& c : cases) {
+        file_replace_inject_error(c.inject);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(state_save(c.name), 0) << c.name;
+        const std::string err = testing::internal::GetCapturedStderr();
+        file_replace_inject_error(0);
+        const std::string line = "[SAVE] failed while writing " + dir + "/" + c.name + ": " + c.reason + "\n";
+        EXPECT_NE(err.find(line), std::string::npos) << c.name << ": " << err;
+        EXPECT_EQ(err.find("previous save retained") != std::string::npos, c.kept) << c.name << ": " << err;
+        EXPECT_EQ(read_file(dir + "/keep.bin"), first) << c.name;
+        EXPECT_NE(access((dir + "/fresh.bin").c_str(), F_OK), 0) << c.name;
+    }
+    EXPECT_EQ(state_save("fresh.bin"), 1) << "writes go through again";
 }
 
 // What a save killed before its rename left behind is removed at start: only stale temporary

@@ -1,5 +1,6 @@
 #include "persist/writer/async_writer.h"
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -26,7 +27,7 @@ AsyncFileWriter* async_writer_create(const std::string& path, uint64_t size, Asy
         return nullptr;
     AsyncFileWriter* w;
     try {
-        w = new (block) AsyncFileWriter{nullptr, write, completion, user, path, size, nullptr, nullptr, 0, 0, 0, 0};
+        w = new (block) AsyncFileWriter{nullptr, write, completion, user, path, size, nullptr, nullptr, 0, 0, 0, 0, 0};
     } catch (const std::bad_alloc&) {
         ::operator delete(block);
         return nullptr;
@@ -43,7 +44,10 @@ AsyncFileWriter* async_writer_create(const std::string& path, uint64_t size, Asy
 void async_writer_job(void* writer)
 {
     auto* w = static_cast<AsyncFileWriter*>(writer);
+    errno = 0;
     w->result = w->write(w->path, w->staging, w->size) ? 1 : 0;
+    if (!w->result)
+        w->error = errno != 0 ? errno : EIO;
 }
 
 void async_writer_wait(AsyncFileWriter* w)

@@ -23,6 +23,7 @@ struct AsyncFileWriter {
     uint32_t result;          // set by the job
     uint32_t failed;          // sticky: some write failed
     uint32_t worker_created;  // creation of the worker was tried
+    int error;                // errno of the latest failed write (0 while none failed)
 };
 
 // One allocation holding the header and both buffers of `size` bytes; last_written starts as a

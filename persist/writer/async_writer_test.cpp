@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +171,7 @@ TEST_F(AsyncWriter, FailureIsStickyUntilTheWriterIsReplaced)
             EXPECT_EQ(first, -1);
         }
         EXPECT_EQ(w->failed, 1u);
+        EXPECT_EQ(w->error, ENOSPC) << "the reason is the writing thread's errno";
         EXPECT_EQ(async_writer_submit(w, "abcd"), -1);
         EXPECT_EQ(async_writer_collect(w), 0);
         EXPECT_TRUE(done.seen.empty());

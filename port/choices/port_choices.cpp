@@ -1,5 +1,6 @@
 #include "port/choices/port_choices.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -52,8 +53,13 @@ void write_file()
         text += choices.entries[i].value;
         text += '\n';
     }
-    if (path.empty() || !file_replace_atomic(path, text.data(), text.size()))
-        std::fprintf(stderr, "[KVS] cannot write %s\n", path.empty() ? FILE_NAME : path.c_str());
+    if (path.empty()) {
+        std::fprintf(stderr, "[KVS] cannot write %s\n", FILE_NAME);
+        return;
+    }
+    errno = 0;
+    if (!file_replace_atomic(path, text.data(), text.size()))
+        std::fprintf(stderr, "[KVS] cannot write %s: %s\n", path.c_str(), std::strerror(errno != 0 ? errno : EIO));
 }
 } // namespace
 

@@ -145,7 +145,7 @@ TEST_F(PortChoicesTest, MissingFileGivesNoChoicesAndUnwritablePathIsReported)
     testing::internal::CaptureStderr();
     port_ini_set("hd_map", "off");
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "[KVS] cannot write " + dir_ + "/missing/folder/kv-port.ini\n");
+    EXPECT_EQ(log, "[KVS] cannot write " + dir_ + "/missing/folder/kv-port.ini: No such file or directory\n");
     EXPECT_STREQ(port_ini_get("hd_map"), "off") << "the choice stays in memory";
 }
 

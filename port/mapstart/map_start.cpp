@@ -1,6 +1,7 @@
 #include "port/mapstart/map_start.h"
 #include "port/guest_memory.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -174,8 +175,14 @@ bool map_start_file_write()
     std::memcpy(data.data(), MAP_START_MAGIC, 8);
     for (size_t i = 0; i < MAP_START_SLOTS; ++i)
         std::memcpy(data.data() + 8 + i * MAP_START_SIZE, map_start_state.records[i].bytes, MAP_START_SIZE);
-    if (path.empty() || !file_replace_atomic(path, data.data(), data.size())) {
-        std::fprintf(stderr, "[KVS] Restart: cannot write %s\n", path.empty() ? MAP_START_FILE : path.c_str());
+    if (path.empty()) {
+        std::fprintf(stderr, "[KVS] Restart: cannot write %s\n", MAP_START_FILE);
+        return false;
+    }
+    errno = 0;
+    if (!file_replace_atomic(path, data.data(), data.size())) {
+        std::fprintf(stderr, "[KVS] Restart: cannot write %s: %s\n", path.c_str(),
+                     std::strerror(errno != 0 ? errno : EIO));
         return false;
     }
     return true;

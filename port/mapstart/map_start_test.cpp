@@ -317,7 +317,7 @@ TEST_F(MapStartTest, UnwritableFileIsReportedAndRecordsStay)
     hook(0x0085D4);
     m68k_regs.a[0] = SLOT2;
     hook(0x011AE6);
-    EXPECT_EQ(hook(0x011BB0), "[KVS] Restart: cannot write " + dir_ + "/none/kv-mapstart.bin\n");
+    EXPECT_EQ(hook(0x011BB0), "[KVS] Restart: cannot write " + dir_ + "/none/kv-mapstart.bin: No such file or directory\n");
     EXPECT_EQ(map_start_state.records[2].bytes[MS_VALID], 1);
 }
 
