@@ -708,24 +708,28 @@ TEST_F(LauncherRun, FailedRunFromTheDesktopIsToldInOneBox)
                                      user() + "/run.log\n";
     struct Case {
         const char* what;
-        int code;
+        std::string runner_exit; // KORV_STAND_IN_EXIT
+        int code;                // the launcher's
         ErrMode mode;
         bool kv_rom;
         std::string box; // "" = none
     };
     const Case cases[] = {
-        {"exit 2, standard error the null device", 2, ErrMode::kDevNull, false,
+        {"exit 2, standard error the null device", "2", 2, ErrMode::kDevNull, false,
          "The game stopped with exit code 2." + runner_lines},
-        {"exit 1, standard error closed", 1, ErrMode::kClosed, false, "The game stopped with exit code 1." + runner_lines},
-        {"exit 0", 0, ErrMode::kDevNull, false, ""},
-        {"exit 2 with a console", 2, ErrMode::kFile, false, ""},
-        {"exit 2 with KV_ROM", 2, ErrMode::kDevNull, true, ""},
+        {"exit 1, standard error closed", "1", 1, ErrMode::kClosed, false,
+         "The game stopped with exit code 1." + runner_lines},
+        {"ended by a signal", "signal", 1, ErrMode::kDevNull, false,
+         "The game stopped: it was ended by a signal." + runner_lines},
+        {"exit 0", "0", 0, ErrMode::kDevNull, false, ""},
+        {"exit 2 with a console", "2", 2, ErrMode::kFile, false, ""},
+        {"exit 2 with KV_ROM", "2", 2, ErrMode::kDevNull, true, ""},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(boxes_path());
         // A stale image: the launcher writes its own line into run.log before the runner's.
         write_bytes(image(), make_target(source, 300, 0x0BADF00Du));
-        env["KORV_STAND_IN_EXIT"] = std::to_string(c.code);
+        env["KORV_STAND_IN_EXIT"] = c.runner_exit;
         if (c.kv_rom)
             env["KV_ROM"] = rom();
         else
