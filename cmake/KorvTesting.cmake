@@ -1,8 +1,13 @@
 # korv_add_test(name [LONG] SOURCES a.cpp b.cpp LIBS lib...) adds a GoogleTest binary run by ctest.
 # LONG marks a binary whose suites take many seconds (end-to-end runs of the runner): ctest -j
 # starts them first, so that they do not run alone at the end.
-enable_testing()
-find_package(GTest REQUIRED)
+# KORV_TESTS=OFF builds only what a player runs (tools/korv run and build): no test, benchmark or
+# test tool is configured, and none of their packages is needed.
+option(KORV_TESTS "configure the tests, benchmarks and test tools" ON)
+if(KORV_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+endif()
 find_package(Threads REQUIRED)
 
 # Test code (tests, benchmarks and the test-only libraries they share) keeps line tables as its
@@ -25,7 +30,7 @@ endif()
 # (cmake/korv_test_pch.h), built once in korv_test_pch; KorvUnityTests.cmake has each test target
 # reuse it. KORV_TEST_PCH=OFF compiles those headers in every source.
 option(KORV_TEST_PCH "one precompiled header for the test sources" OFF)
-if(KORV_TEST_PCH)
+if(KORV_TEST_PCH AND KORV_TESTS)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/korv_test_pch.cpp CONTENT "")
   add_library(korv_test_pch OBJECT ${PROJECT_BINARY_DIR}/korv_test_pch.cpp)
   target_include_directories(korv_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
@@ -50,8 +55,10 @@ if(NOT KORV_TEST_FULL_DEBUG)
 endif()
 
 # Every test executable's main: exits with 77 (ctest: skipped) when every test it ran skipped.
-add_library(korv_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/korv_test_main.cpp)
-target_link_libraries(korv_test_main PRIVATE GTest::gtest korv_warnings korv_test_code korv_test_exe)
+if(KORV_TESTS)
+  add_library(korv_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/korv_test_main.cpp)
+  target_link_libraries(korv_test_main PRIVATE GTest::gtest korv_warnings korv_test_code korv_test_exe)
+endif()
 
 # ctest runs one process per GoogleTest suite of a test executable, named "<executable>:<suite>"
 # and labelled with the executable: most cases take a few milliseconds, and starting a test
@@ -60,6 +67,9 @@ target_link_libraries(korv_test_main PRIVATE GTest::gtest korv_warnings korv_tes
 option(KORV_TEST_PER_CASE "one ctest test per GoogleTest case instead of one per suite" OFF)
 
 function(korv_add_test name)
+  if(NOT KORV_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(T "LONG" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_property(GLOBAL APPEND PROPERTY KORV_TEST_TARGETS ${name})
@@ -89,9 +99,11 @@ function(korv_add_test name)
 endfunction()
 
 # korv_add_benchmark(name SOURCES ... LIBS ...) adds a Google Benchmark binary (not run by ctest).
-find_package(benchmark QUIET)
+if(KORV_TESTS)
+  find_package(benchmark QUIET)
+endif()
 function(korv_add_benchmark name)
-  if(NOT benchmark_FOUND)
+  if(NOT benchmark_FOUND OR NOT KORV_TESTS)
     return()
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})

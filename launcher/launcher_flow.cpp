@@ -1,6 +1,7 @@
 #include "launcher/launcher_flow.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -58,6 +59,19 @@ bool is_regular_file(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// `path` taken from the current folder when it is relative (as given when that is unknown).
+std::string absolute_path(std::string path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return path;
+    while (path.starts_with("./"))
+        path.erase(0, 2);
+    return join(cwd, path.c_str());
 }
 
 bool path_exists(const std::string& path)
@@ -165,8 +179,10 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
     std::string source;
     auto kv_rom = platform_getenv("KV_ROM");
     if (kv_rom && !kv_rom->empty()) {
+        // Remembered in rom-source.txt: a later start from another folder must find it too.
+        const std::string kv_rom_path = absolute_path(*kv_rom);
         std::string why;
-        const PrepareResult r = prepare(*kv_rom, patch, image, &why);
+        const PrepareResult r = prepare(kv_rom_path, patch, image, &why);
         if (r == kPrepareFailed) {
             // The ROM is the right one: the image could not be made or written.
             launcher_message(with_detail(kTextNotPrepared, "Data folder " + data_folder + ": " + why), false);
@@ -177,7 +193,7 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
             std::fprintf(stderr, "[launcher] %s\n", why.c_str());
             return 1;
         }
-        source = *kv_rom;
+        source = kv_rom_path;
     } else {
         std::string remembered = read_rom_source(rom_source);
         if (!remembered.empty() && prepare(remembered, patch, image) == kPrepareWritten) {
@@ -358,6 +374,76 @@ int launcher_check_arguments(int argc, char** argv)
     return -1;
 }
 
+std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t from, size_t max_lines)
+{
+    std::vector<std::string> lines;
+    FILE* f = open_regular_file(path);
+    if (!f)
+        return lines;
+    struct stat st {};
+    std::string text;
+    bool cut = false;
+    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0 && static_cast<uint64_t>(st.st_size) > from) {
+        const uint64_t size = static_cast<uint64_t>(st.st_size);
+        uint64_t start = from;
+        if (size - from > kLauncherLogTailMax) {
+            // One byte before the tail: whether its first line is whole.
+            start = size - kLauncherLogTailMax - 1;
+            cut = true;
+        }
+        if (::fseeko(f, static_cast<off_t>(start), SEEK_SET) == 0) {
+            text.resize(static_cast<size_t>(size - start));
+            text.resize(std::fread(text.data(), 1, text.size(), f));
+        }
+    }
+    std::fclose(f);
+
+    size_t pos = 0;
+    if (cut) {
+        const size_t nl = text.find('\n');
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line;
+        for (size_t i = pos; i < end; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '\r')
+                continue;
+            line += c == '\t' ? ' ' : (c < 0x20 || c > 0x7E) ? '?' : static_cast<char>(c);
+        }
+        pos = end + 1;
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        if (line.size() > kLauncherLogLineMax) {
+            line.resize(kLauncherLogLineMax - 3);
+            line += "...";
+        }
+        lines.push_back(std::move(line));
+    }
+    if (lines.size() > max_lines)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(max_lines));
+    return lines;
+}
+
+std::string launcher_stopped_text(int code, const std::vector<std::string>& lines, const std::string& log_path)
+{
+    std::string text = code < 0 ? std::string("The game stopped: it was ended by a signal.")
+                                : "The game stopped with exit code " + std::to_string(code) + ".";
+    if (lines.empty()) {
+        text += "\n\nIt wrote no message.";
+    } else {
+        text += "\n\nIts last messages:";
+        for (const std::string& line : lines)
+            text += "\n" + line;
+    }
+    return text + "\n\nThe whole log: " + log_path;
+}
+
 std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc)
 {
     char text[400];
@@ -451,6 +537,8 @@ int launcher_main(int argc, char** argv)
     if (logging)
         redirects.push_back({STDERR_FILENO, STDOUT_FILENO});
     std::fflush(nullptr);
+    // Where the runner's own lines begin in run.log.
+    const off_t log_from = logging ? ::lseek(STDERR_FILENO, 0, SEEK_CUR) : 0;
     pid_t pid = -1;
     int err = platform_spawn(*runner_argv, redirects, &pid);
     if (err != 0) {
@@ -459,5 +547,11 @@ int launcher_main(int argc, char** argv)
         return 1;
     }
     int code = platform_wait_exit(pid);
+    // Without a console the runner's reasons are only in run.log: a failed run says so in a box.
+    if (code != 0 && logging && launcher_boxes_shown()) {
+        const std::string log = join(data_folder, "run.log");
+        const uint64_t from = log_from > 0 ? static_cast<uint64_t>(log_from) : 0;
+        launcher_message(launcher_stopped_text(code, launcher_log_tail(log, from, kLauncherLogTailLines), log), false);
+    }
     return code < 0 ? 1 : code;
 }

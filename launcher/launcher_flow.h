@@ -25,6 +25,16 @@ std::optional<std::vector<std::string>> launcher_runner_argv(const std::string& 
 // The "not the expected ROM" text, naming the source size and CRC-32 the patch needs.
 std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc);
 
+// The last `max_lines` lines that are not blank among those the file holds from byte `from` on,
+// taken from at most its last kLauncherLogTailMax bytes (a line cut there is left out). Each is
+// cut to kLauncherLogLineMax characters; a byte that is not printable ASCII shows as '?'. Empty
+// when the file cannot be opened as a regular file.
+std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t from, size_t max_lines);
+
+// The text of the box that says the runner stopped with `code` (-1: ended by a signal), with its
+// last lines and where the whole log is.
+std::string launcher_stopped_text(int code, const std::vector<std::string>& lines, const std::string& log_path);
+
 // The launcher's own usage text.
 void launcher_print_usage(FILE* to, const char* program);
 

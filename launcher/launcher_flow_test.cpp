@@ -15,6 +15,7 @@
 #include "launcher/launcher_test_util.h"
 #include "launcher/launcher_ui.h"
 #include "runtime/util/crc32_force.h"
+#include "tools/fixture/fixture_image.h"
 
 using launcher_test::listing;
 using launcher_test::read_bytes;
@@ -103,6 +104,8 @@ protected:
 
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
+        if (!cwd.empty())
+            posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
         posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
         if (mode == ErrMode::kFile)
@@ -150,9 +153,31 @@ protected:
         return "(no record)";
     }
 
+    // The boxes the launcher would show: it records them (with a display named, none needed).
+    std::string boxes_path() const { return dir / "boxes.txt"; }
+    void record_boxes()
+    {
+        env["DISPLAY"] = ":korv-no-such-display";
+        env["KORV_TEST_BOX_RECORD"] = boxes_path();
+    }
+    std::vector<std::string> boxes() const
+    {
+        std::vector<std::string> found;
+        const std::string text = read_text(boxes_path());
+        const std::string lead = "=== box ===\n";
+        for (size_t at = text.find(lead); at != std::string::npos;) {
+            const size_t next = text.find(lead, at + lead.size());
+            found.push_back(text.substr(at + lead.size(), next == std::string::npos ? std::string::npos
+                                                                                    : next - at - lead.size()));
+            at = next;
+        }
+        return found;
+    }
+
     TempDir dir;
     std::vector<uint8_t> source, target;
     std::map<std::string, std::string> env;
+    std::string cwd; // the launcher's current folder; "" = the test's
 };
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -687,4 +712,162 @@ TEST_F(LauncherRun, RelativeUserDirIsIgnoredAloud)
     EXPECT_TRUE(contains(o.err, "[launcher] KV_USER_DIR is not an absolute path (\"relative/data\"): it is ignored\n"))
         << o.err;
     EXPECT_EQ(recorded_env(dir / "xdg/Korvantis", "GENESIS_USER_DIR"), dir / "xdg/Korvantis");
+}
+
+// A relative KV_ROM is remembered as an absolute path: a later start from another folder that
+// must re-make kv-tr.md finds the ROM.
+TEST_F(LauncherRun, RelativeKvRomIsRememberedAbsolute)
+{
+    std::filesystem::create_directory(dir / "elsewhere");
+    for (const char* given : {"rom.md", "./rom.md"}) {
+        std::filesystem::remove_all(user());
+        cwd = dir.path.string();
+        env["KV_ROM"] = given;
+        Outcome o = run();
+        EXPECT_EQ(o.exit_code, 7) << given << ": " << o.err;
+        EXPECT_EQ(read_text(dir / "user/rom-source.txt"), rom() + "\n") << given;
+
+        write_bytes(image(), make_target(source, 300, 0x0BADF00Du));
+        cwd = dir / "elsewhere";
+        env["KV_ROM"] = "";
+        o = run();
+        EXPECT_EQ(o.exit_code, 7) << given << ": " << o.err;
+        EXPECT_EQ(read_bytes(image()), target) << given;
+    }
+}
+
+// From the desktop (no console: the run goes to run.log) a run that fails is told in one box with
+// the runner's last lines, not the launcher's own before them; the exit code stays the runner's.
+// A run that ends well, a console, or KV_ROM: no box.
+TEST_F(LauncherRun, FailedRunFromTheDesktopIsToldInOneBox)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    record_boxes();
+    const std::string runner_lines = "\n\nIts last messages:\nstand-in runner: standard error\n"
+                                     "stand-in runner: standard output\n\nThe whole log: " +
+                                     user() + "/run.log\n";
+    struct Case {
+        const char* what;
+        std::string runner_exit; // KORV_STAND_IN_EXIT
+        int code;                // the launcher's
+        ErrMode mode;
+        bool kv_rom;
+        std::string box; // "" = none
+    };
+    const Case cases[] = {
+        {"exit 2, standard error the null device", "2", 2, ErrMode::kDevNull, false,
+         "The game stopped with exit code 2." + runner_lines},
+        {"exit 1, standard error closed", "1", 1, ErrMode::kClosed, false,
+         "The game stopped with exit code 1." + runner_lines},
+        {"ended by a signal", "signal", 1, ErrMode::kDevNull, false,
+         "The game stopped: it was ended by a signal." + runner_lines},
+        {"exit 0", "0", 0, ErrMode::kDevNull, false, ""},
+        {"exit 2 with a console", "2", 2, ErrMode::kFile, false, ""},
+        {"exit 2 with KV_ROM", "2", 2, ErrMode::kDevNull, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(boxes_path());
+        // A stale image: the launcher writes its own line into run.log before the runner's.
+        write_bytes(image(), make_target(source, 300, 0x0BADF00Du));
+        env["KORV_STAND_IN_EXIT"] = c.runner_exit;
+        if (c.kv_rom)
+            env["KV_ROM"] = rom();
+        else
+            env.erase("KV_ROM");
+        Outcome o = run({}, c.mode);
+        EXPECT_EQ(o.exit_code, c.code) << c.what << ": " << o.err;
+        EXPECT_EQ(read_bytes(image()), target) << c.what;
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes().empty()) << c.what << ": " << read_text(boxes_path());
+        } else {
+            EXPECT_EQ(boxes(), std::vector<std::string>{c.box}) << c.what;
+        }
+        if (c.mode != ErrMode::kFile) {
+            EXPECT_EQ(contains(read_text(dir / "user/run.log"), "[launcher] The game stopped"), !c.box.empty())
+                << c.what;
+        }
+    }
+}
+
+// The real runner refusing to start (a folder where its battery RAM file goes): the box holds its
+// message.
+TEST_F(LauncherRun, RunnerRefusalFromTheDesktopIsToldInABox)
+{
+    FixtureImage img;
+    img.set_vector(0, 0xFFFFFF00);
+    img.set_vector(1, 0x000200);
+    img.place_be16(0x1B0, 0x5241); // "RA": battery RAM
+    img.place_be16(0x1B2, 0xF820);
+    img.place_be32(0x1B4, 0x300001);
+    img.place_be32(0x1B8, 0x303FFF);
+    target = img.finish();
+    ASSERT_EQ(target.size(), kImageSize) << img.last_error();
+    install_patch(target);
+    std::filesystem::remove(game() / "Korvrun");
+    std::filesystem::copy_file(KORVRUN_BIN, game() / "Korvrun");
+    std::filesystem::create_directories(dir / "user/kv-tr.srm");
+    env["SDL_VIDEODRIVER"] = "dummy";
+    env["SDL_AUDIODRIVER"] = "dummy";
+    env["SDL_RENDER_DRIVER"] = "software";
+    record_boxes();
+    env.erase("KV_ROM");
+    write_text(dir / "user/rom-source.txt", rom() + "\n");
+
+    Outcome o = run({}, ErrMode::kDevNull);
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(read_bytes(image()), target);
+    const std::vector<std::string> shown = boxes();
+    ASSERT_EQ(shown.size(), 1u) << read_text(dir / "user/run.log");
+    EXPECT_TRUE(shown[0].starts_with("The game stopped with exit code 1.\n\nIts last messages:\n")) << shown[0];
+    EXPECT_TRUE(contains(shown[0], "\n[SRAM] refused " + user() + "/kv-tr.srm: it is a directory, not a battery RAM "
+                                   "file; no campaign save could be kept there\n"))
+        << shown[0];
+    EXPECT_FALSE(contains(shown[0], "[launcher]")) << shown[0];
+    EXPECT_TRUE(shown[0].ends_with("\n\nThe whole log: " + user() + "/run.log\n")) << shown[0];
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "user/kv-tr.srm"));
+}
+
+// What the box shows of run.log: the lines from the runner's start on, the last few, not blank,
+// printable, and none cut at the front of the bounded tail.
+TEST(LauncherLogTail, LastLinesOfTheRunnersPart)
+{
+    TempDir dir;
+    const std::string log = dir / "run.log";
+    const std::string head = "[launcher] ROM prepared: /d/kv-tr.md (CRC32 E74C6E0F)\n";
+    std::string seven;
+    for (int i = 1; i <= 7; ++i)
+        seven += "line " + std::to_string(i) + "\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        uint64_t from;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"from the runner's start", head + "[SRAM] refused x\n", head.size(), {"[SRAM] refused x"}},
+        {"the whole file", head + "b\n", 0, {"[launcher] ROM prepared: /d/kv-tr.md (CRC32 E74C6E0F)", "b"}},
+        {"blank lines left out, last line unended", "a\n\n \t \r\nb", 0, {"a", "b"}},
+        {"the last six", seven, 0, {"line 2", "line 3", "line 4", "line 5", "line 6", "line 7"}},
+        {"unprintable bytes", "x\x01y\tz\xC3\xA9\x1B[0m\r\n", 0, {"x?y z???[0m"}},
+        {"a long line cut", std::string(250, 'w') + "\n", 0, {std::string(197, 'w') + "..."}},
+        {"the tail starts on a whole line", "x\n" + std::string(4095, 'y') + "\n", 0, {std::string(197, 'y') + "..."}},
+        {"the tail starts inside a line", "x\n" + std::string(4096, 'y') + "\nend\n", 0, {"end"}},
+        {"nothing after the start", head, head.size(), {}},
+        {"a start past the end", head, head.size() + 10, {}},
+    };
+    for (const Case& c : cases) {
+        write_text(log, c.text);
+        EXPECT_EQ(launcher_log_tail(log, c.from, kLauncherLogTailLines), c.lines) << c.what;
+    }
+    EXPECT_TRUE(launcher_log_tail(dir / "missing.log", 0, kLauncherLogTailLines).empty());
+    EXPECT_TRUE(launcher_log_tail(dir.path.string(), 0, kLauncherLogTailLines).empty());
+}
+
+TEST(LauncherTexts, RunnerStopped)
+{
+    EXPECT_EQ(launcher_stopped_text(2, {"[fiber] watchdog", "[crash_report] written"}, "/d/run.log"),
+              "The game stopped with exit code 2.\n\nIts last messages:\n[fiber] watchdog\n[crash_report] written\n\n"
+              "The whole log: /d/run.log");
+    EXPECT_EQ(launcher_stopped_text(-1, {}, "/d/run.log"),
+              "The game stopped: it was ended by a signal.\n\nIt wrote no message.\n\nThe whole log: /d/run.log");
 }

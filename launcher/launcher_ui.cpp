@@ -27,6 +27,14 @@ bool launcher_message(const std::string& text, bool ask)
     std::fflush(stderr);
     if (!launcher_boxes_shown())
         return false;
+    // KORV_TEST_BOX_RECORD=<file> (tests): the box's text is appended there instead of shown.
+    if (auto record = platform_getenv("KORV_TEST_BOX_RECORD")) {
+        if (FILE* f = std::fopen(record->c_str(), "a")) {
+            std::fprintf(f, "=== box ===\n%s\n", text.c_str());
+            std::fclose(f);
+        }
+        return false;
+    }
 
     const SDL_MessageBoxButtonData buttons[] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},

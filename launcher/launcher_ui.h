@@ -4,7 +4,9 @@
 
 // Writes "[launcher] <text>" to standard error, then shows a "Korvantis" box with OK (or OK and
 // Cancel when `ask`). True only when the player pressed OK. Shows nothing and answers false when
-// KV_ROM is defined (even empty) or no display is available.
+// KV_ROM is defined (even empty) or no display is available. With KORV_TEST_BOX_RECORD set (tests)
+// the box's text is appended to that file instead, led by a "=== box ===" line, and the answer is
+// false.
 bool launcher_message(const std::string& text, bool ask);
 
 // True when launcher_message can show its box: KV_ROM is not defined and a display is available.

@@ -1,8 +1,10 @@
 // Stands in for the runner in the launcher tests: records its arguments, the variables the
 // launcher sets and its current folder into runner-record.txt there, writes one line to each
-// output stream and exits with the code in KORV_STAND_IN_EXIT.
+// output stream and exits with the code in KORV_STAND_IN_EXIT ("signal": ended by SIGTERM).
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <unistd.h>
 
@@ -25,5 +27,9 @@ int main(int argc, char** argv)
     std::printf("stand-in runner: standard output\n");
     std::fprintf(stderr, "stand-in runner: standard error\n");
     const char* code = std::getenv("KORV_STAND_IN_EXIT");
+    if (code && std::strcmp(code, "signal") == 0) {
+        std::fflush(stdout);
+        std::raise(SIGTERM);
+    }
     return code ? std::atoi(code) : 0;
 }
