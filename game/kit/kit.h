@@ -15,28 +15,32 @@
 #include "runtime/cpu/m68k.h"
 #include "runtime/dispatch/call_kit.h"
 
+// The helpers are always inlined: at each site the operands are constants, so the addressing
+// modes' switches, the timing look-ups and the lengths fold away.
+#define KIT_INLINE [[gnu::always_inline]] inline
+
 namespace kit {
 
 enum Size : int { B = 0, W = 1, L = 2 };
 
 // ---- Sized register views.
-inline uint32_t& dreg(int n) { return m68k_regs.d[n]; }
-inline uint32_t& areg(int n) { return m68k_regs.a[n]; }
+KIT_INLINE uint32_t& dreg(int n) { return m68k_regs.d[n]; }
+KIT_INLINE uint32_t& areg(int n) { return m68k_regs.a[n]; }
 
 // Writes the low `sz` part of a data register, keeping the upper bits.
-inline void set_sized(uint32_t& r, int sz, uint32_t v)
+KIT_INLINE void set_sized(uint32_t& r, int sz, uint32_t v)
 {
     uint32_t m = alu::mask(sz);
     r = (r & ~m) | (v & m);
 }
-inline uint8_t d_b(int n) { return static_cast<uint8_t>(m68k_regs.d[n]); }
-inline uint16_t d_w(int n) { return static_cast<uint16_t>(m68k_regs.d[n]); }
-inline void set_d_b(int n, uint32_t v) { set_sized(m68k_regs.d[n], B, v); }
-inline void set_d_w(int n, uint32_t v) { set_sized(m68k_regs.d[n], W, v); }
-inline void set_d_l(int n, uint32_t v) { m68k_regs.d[n] = v; }
+KIT_INLINE uint8_t d_b(int n) { return static_cast<uint8_t>(m68k_regs.d[n]); }
+KIT_INLINE uint16_t d_w(int n) { return static_cast<uint16_t>(m68k_regs.d[n]); }
+KIT_INLINE void set_d_b(int n, uint32_t v) { set_sized(m68k_regs.d[n], B, v); }
+KIT_INLINE void set_d_w(int n, uint32_t v) { set_sized(m68k_regs.d[n], W, v); }
+KIT_INLINE void set_d_l(int n, uint32_t v) { m68k_regs.d[n] = v; }
 // Address-register writes of word size are sign-extended.
-inline void set_a_w(int n, uint32_t v) { m68k_regs.a[n] = alu::sext(W, v); }
-inline void set_a_l(int n, uint32_t v) { m68k_regs.a[n] = v; }
+KIT_INLINE void set_a_w(int n, uint32_t v) { m68k_regs.a[n] = alu::sext(W, v); }
+KIT_INLINE void set_a_l(int n, uint32_t v) { m68k_regs.a[n] = v; }
 
 // ---- Operands.
 // An index register of d8(An,Xn) and d8(PC,Xn).
@@ -87,16 +91,16 @@ struct Loc {
     uint32_t address; // memory modes; the immediate value for EA_IMM
 };
 
-inline uint32_t step_of(int reg, int sz) { return sz == L ? 4u : (sz == W || reg == 7) ? 2u : 1u; }
+KIT_INLINE uint32_t step_of(int reg, int sz) { return sz == L ? 4u : (sz == W || reg == 7) ? 2u : 1u; }
 
-inline uint32_t index_of(uint16_t ext)
+KIT_INLINE uint32_t index_of(uint16_t ext)
 {
     unsigned r = (ext >> 12) & 7;
     return ea_index_value(ext, m68k_regs.d[r], m68k_regs.a[r]);
 }
 
 // The address of a memory operand (no increment or decrement).
-inline uint32_t address_of(const Ea& e)
+KIT_INLINE uint32_t address_of(const Ea& e)
 {
     switch (e.mode) {
     case EA_IND: case EA_POSTINC: case EA_PREDEC: return m68k_regs.a[e.reg];
@@ -108,7 +112,7 @@ inline uint32_t address_of(const Ea& e)
     }
 }
 
-inline Loc resolve(const Ea& e, int sz)
+KIT_INLINE Loc resolve(const Ea& e, int sz)
 {
     Loc l{e.mode, e.reg, 0};
     switch (e.mode) {
@@ -127,7 +131,7 @@ inline Loc resolve(const Ea& e, int sz)
     return l;
 }
 
-inline uint32_t read(const Loc& l, int sz)
+KIT_INLINE uint32_t read(const Loc& l, int sz)
 {
     switch (l.mode) {
     case EA_DN: return m68k_regs.d[l.reg] & alu::mask(sz);
@@ -138,7 +142,7 @@ inline uint32_t read(const Loc& l, int sz)
     }
 }
 
-inline void write(const Loc& l, int sz, uint32_t v)
+KIT_INLINE void write(const Loc& l, int sz, uint32_t v)
 {
     switch (l.mode) {
     case EA_DN: set_sized(m68k_regs.d[l.reg], sz, v); return;
@@ -154,7 +158,7 @@ inline void write(const Loc& l, int sz, uint32_t v)
     }
 }
 
-inline uint16_t& sr() { return m68k_regs.sr; }
+KIT_INLINE uint16_t& sr() { return m68k_regs.sr; }
 
 // A fused block in progress gathers its charges here instead of charging one by one.
 struct FusedBlock {
@@ -177,7 +181,7 @@ inline void charge_detoured(int cycles, int length, Flow flow)
 }
 
 // One instruction: its time, its encoded length in bytes and how control leaves it.
-inline void charge(int cycles, int length, Flow flow = Flow::next)
+KIT_INLINE void charge(int cycles, int length, Flow flow = Flow::next)
 {
     if (charge_detour) [[unlikely]] {
         charge_detoured(cycles, length, flow);
@@ -186,7 +190,7 @@ inline void charge(int cycles, int length, Flow flow = Flow::next)
     m68k_charge(static_cast<uint32_t>(cycles));
 }
 // An instruction of unknown length (a layout recorder reports it).
-inline void charge(int cycles) { charge(cycles, 0); }
+KIT_INLINE void charge(int cycles) { charge(cycles, 0); }
 
 // A straight run of instructions without a bus access, a call or a branch target in it,
 // whose total time and count the caller gives from the timing table: charged at once when
@@ -209,7 +213,7 @@ inline void fused(uint32_t cycles, uint32_t instructions, F&& body)
 
 // ---- Moves.
 template <int SZ>
-inline void move(Ea s, Ea d)
+KIT_INLINE void move(Ea s, Ea d)
 {
     uint32_t v = read(resolve(s, SZ), SZ);
     write(resolve(d, SZ), SZ, v);
@@ -217,30 +221,30 @@ inline void move(Ea s, Ea d)
     charge(timing::move(s.mode, d.mode, SZ), length::two(s.mode, d.mode, SZ));
 }
 template <int SZ>
-inline void movea(Ea s, int n)
+KIT_INLINE void movea(Ea s, int n)
 {
     uint32_t v = read(resolve(s, SZ), SZ);
     m68k_regs.a[n] = alu::sext(SZ, v);
     charge(timing::movea(s.mode, SZ), length::one(s.mode, SZ));
 }
-inline void moveq(int8_t v, int n)
+KIT_INLINE void moveq(int8_t v, int n)
 {
     m68k_regs.d[n] = alu::sext(B, static_cast<uint8_t>(v));
     alu::logic(L, m68k_regs.d[n], sr());
     charge(timing::MOVEQ, 2);
 }
-inline void lea(Ea s, int n)
+KIT_INLINE void lea(Ea s, int n)
 {
     m68k_regs.a[n] = address_of(s);
     charge(timing::lea(s.mode), length::one(s.mode, L));
 }
-inline void pea(Ea s)
+KIT_INLINE void pea(Ea s)
 {
     uint32_t a = address_of(s);
     m68k_push_address(a);
     charge(timing::pea(s.mode), length::one(s.mode, L));
 }
-inline void swap(int n)
+KIT_INLINE void swap(int n)
 {
     uint32_t v = m68k_regs.d[n];
     v = (v << 16) | (v >> 16);
@@ -248,62 +252,62 @@ inline void swap(int n)
     alu::logic(L, v, sr());
     charge(timing::SWAP, 2);
 }
-inline void ext_w(int n)
+KIT_INLINE void ext_w(int n)
 {
     set_d_w(n, alu::sext(B, m68k_regs.d[n] & 0xFF));
     alu::logic(W, m68k_regs.d[n], sr());
     charge(timing::EXT, 2);
 }
-inline void ext_l(int n)
+KIT_INLINE void ext_l(int n)
 {
     m68k_regs.d[n] = alu::sext(W, m68k_regs.d[n] & 0xFFFF);
     alu::logic(L, m68k_regs.d[n], sr());
     charge(timing::EXT, 2);
 }
-inline void exg(uint32_t& x, uint32_t& y)
+KIT_INLINE void exg(uint32_t& x, uint32_t& y)
 {
     uint32_t t = x;
     x = y;
     y = t;
     charge(timing::EXG, 2);
 }
-inline void nop() { charge(timing::NOP, 2); }
-inline void move_to_usp(int n)
+KIT_INLINE void nop() { charge(timing::NOP, 2); }
+KIT_INLINE void move_to_usp(int n)
 {
     m68k_regs.usp = m68k_regs.a[n];
     charge(timing::MOVE_USP, 2);
 }
-inline void move_from_usp(int n)
+KIT_INLINE void move_from_usp(int n)
 {
     m68k_regs.a[n] = m68k_regs.usp;
     charge(timing::MOVE_USP, 2);
 }
 // MOVE to SR: an interrupt the new mask admits is taken before the charge.
-inline void move_to_sr(Ea s)
+KIT_INLINE void move_to_sr(Ea s)
 {
     uint32_t v = read(resolve(s, W), W);
     m68k_regs.sr = static_cast<uint16_t>(v & 0xA71F);
     glue_yield_if_irq_pending();
     charge(timing::move_to_sr(s.mode), length::one(s.mode, W));
 }
-inline void move_to_ccr(Ea s)
+KIT_INLINE void move_to_ccr(Ea s)
 {
     uint32_t v = read(resolve(s, W), W);
     m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr & 0xFF00) | (v & 0x1F));
     charge(timing::move_to_sr(s.mode), length::one(s.mode, W));
 }
-inline void move_from_sr(Ea d)
+KIT_INLINE void move_from_sr(Ea d)
 {
     write(resolve(d, W), W, m68k_regs.sr);
     charge(timing::move_from_sr(d.mode), length::one(d.mode, W));
 }
-inline void andi_sr(uint16_t v)
+KIT_INLINE void andi_sr(uint16_t v)
 {
     m68k_regs.sr = static_cast<uint16_t>(m68k_regs.sr & v & 0xA71F);
     glue_yield_if_irq_pending();
     charge(timing::ALTER_SR, 4);
 }
-inline void ori_sr(uint16_t v)
+KIT_INLINE void ori_sr(uint16_t v)
 {
     m68k_regs.sr = static_cast<uint16_t>((m68k_regs.sr | v) & 0xA71F);
     glue_yield_if_irq_pending();
@@ -312,9 +316,9 @@ inline void ori_sr(uint16_t v)
 
 // MOVEM. `mask` names registers by number (bit 0 = D0 ... bit 15 = A7) whatever the mode;
 // to -(An) they are stored from A7 down to D0, elsewhere from D0 up to A7.
-inline uint32_t& movem_reg(int i) { return i < 8 ? m68k_regs.d[i] : m68k_regs.a[i - 8]; }
+KIT_INLINE uint32_t& movem_reg(int i) { return i < 8 ? m68k_regs.d[i] : m68k_regs.a[i - 8]; }
 template <int SZ>
-inline void movem_to(uint16_t mask, Ea d)
+KIT_INLINE void movem_to(uint16_t mask, Ea d)
 {
     uint32_t step = SZ == L ? 4 : 2;
     int count = __builtin_popcount(mask);
@@ -342,7 +346,7 @@ inline void movem_to(uint16_t mask, Ea d)
 }
 // Words are sign-extended into the whole register.
 template <int SZ>
-inline void movem_from(Ea s, uint16_t mask)
+KIT_INLINE void movem_from(Ea s, uint16_t mask)
 {
     uint32_t step = SZ == L ? 4 : 2;
     int count = __builtin_popcount(mask);
@@ -364,12 +368,12 @@ constexpr uint16_t A(int from, int to) { return static_cast<uint16_t>(D(from, to
 
 // ---- Arithmetic and logic with two operands: <ea>,Dn or Dn,<ea>.
 using AluBinary = uint32_t (*)(int, uint32_t, uint32_t, uint16_t&);
-inline uint32_t alu_and(int sz, uint32_t s, uint32_t d, uint16_t& f) { uint32_t r = (s & d) & alu::mask(sz); alu::logic(sz, r, f); return r; }
-inline uint32_t alu_or(int sz, uint32_t s, uint32_t d, uint16_t& f) { uint32_t r = (s | d) & alu::mask(sz); alu::logic(sz, r, f); return r; }
-inline uint32_t alu_eor(int sz, uint32_t s, uint32_t d, uint16_t& f) { uint32_t r = (s ^ d) & alu::mask(sz); alu::logic(sz, r, f); return r; }
+KIT_INLINE uint32_t alu_and(int sz, uint32_t s, uint32_t d, uint16_t& f) { uint32_t r = (s & d) & alu::mask(sz); alu::logic(sz, r, f); return r; }
+KIT_INLINE uint32_t alu_or(int sz, uint32_t s, uint32_t d, uint16_t& f) { uint32_t r = (s | d) & alu::mask(sz); alu::logic(sz, r, f); return r; }
+KIT_INLINE uint32_t alu_eor(int sz, uint32_t s, uint32_t d, uint16_t& f) { uint32_t r = (s ^ d) & alu::mask(sz); alu::logic(sz, r, f); return r; }
 
 template <int SZ, AluBinary OP>
-inline void binary(Ea s, Ea d)
+KIT_INLINE void binary(Ea s, Ea d)
 {
     uint32_t sv = read(resolve(s, SZ), SZ);
     Loc ld = resolve(d, SZ);
@@ -380,30 +384,30 @@ inline void binary(Ea s, Ea d)
     else
         charge(timing::op_to_mem(d.mode, SZ), length::two(s.mode, d.mode, SZ));
 }
-template <int SZ> inline void add(Ea s, Ea d) { binary<SZ, alu::add>(s, d); }
-template <int SZ> inline void sub(Ea s, Ea d) { binary<SZ, alu::sub>(s, d); }
-template <int SZ> inline void and_(Ea s, Ea d) { binary<SZ, alu_and>(s, d); }
-template <int SZ> inline void or_(Ea s, Ea d) { binary<SZ, alu_or>(s, d); }
-template <int SZ> inline void eor(Ea s, Ea d) { binary<SZ, alu_eor>(s, d); }
+template <int SZ> KIT_INLINE void add(Ea s, Ea d) { binary<SZ, alu::add>(s, d); }
+template <int SZ> KIT_INLINE void sub(Ea s, Ea d) { binary<SZ, alu::sub>(s, d); }
+template <int SZ> KIT_INLINE void and_(Ea s, Ea d) { binary<SZ, alu_and>(s, d); }
+template <int SZ> KIT_INLINE void or_(Ea s, Ea d) { binary<SZ, alu_or>(s, d); }
+template <int SZ> KIT_INLINE void eor(Ea s, Ea d) { binary<SZ, alu_eor>(s, d); }
 
 // Immediate forms: ADDI, SUBI, ANDI, ORI, EORI.
 template <int SZ, AluBinary OP>
-inline void immediate(uint32_t v, Ea d)
+KIT_INLINE void immediate(uint32_t v, Ea d)
 {
     Loc ld = resolve(d, SZ);
     uint32_t r = OP(SZ, v & alu::mask(SZ), read(ld, SZ), sr());
     write(ld, SZ, r);
     charge(timing::op_imm(d.mode, SZ), length::immediate(d.mode, SZ));
 }
-template <int SZ> inline void addi(uint32_t v, Ea d) { immediate<SZ, alu::add>(v, d); }
-template <int SZ> inline void subi(uint32_t v, Ea d) { immediate<SZ, alu::sub>(v, d); }
-template <int SZ> inline void andi(uint32_t v, Ea d) { immediate<SZ, alu_and>(v, d); }
-template <int SZ> inline void ori(uint32_t v, Ea d) { immediate<SZ, alu_or>(v, d); }
-template <int SZ> inline void eori(uint32_t v, Ea d) { immediate<SZ, alu_eor>(v, d); }
+template <int SZ> KIT_INLINE void addi(uint32_t v, Ea d) { immediate<SZ, alu::add>(v, d); }
+template <int SZ> KIT_INLINE void subi(uint32_t v, Ea d) { immediate<SZ, alu::sub>(v, d); }
+template <int SZ> KIT_INLINE void andi(uint32_t v, Ea d) { immediate<SZ, alu_and>(v, d); }
+template <int SZ> KIT_INLINE void ori(uint32_t v, Ea d) { immediate<SZ, alu_or>(v, d); }
+template <int SZ> KIT_INLINE void eori(uint32_t v, Ea d) { immediate<SZ, alu_eor>(v, d); }
 
 // ADDQ/SUBQ (1-8). To an address register the whole register changes and no flag does.
 template <int SZ, bool SUB>
-inline void quick(unsigned n, Ea d)
+KIT_INLINE void quick(unsigned n, Ea d)
 {
     if (d.mode == EA_AN) {
         m68k_regs.a[d.reg] += SUB ? -n : n;
@@ -416,18 +420,18 @@ inline void quick(unsigned n, Ea d)
     write(ld, SZ, r);
     charge(timing::quick(d.mode, SZ), length::one(d.mode, SZ));
 }
-template <int SZ> inline void addq(unsigned n, Ea d) { quick<SZ, false>(n, d); }
-template <int SZ> inline void subq(unsigned n, Ea d) { quick<SZ, true>(n, d); }
+template <int SZ> KIT_INLINE void addq(unsigned n, Ea d) { quick<SZ, false>(n, d); }
+template <int SZ> KIT_INLINE void subq(unsigned n, Ea d) { quick<SZ, true>(n, d); }
 
 // ADDA/SUBA: the source sign-extended, no flags.
 template <int SZ>
-inline void adda(Ea s, int n)
+KIT_INLINE void adda(Ea s, int n)
 {
     m68k_regs.a[n] += alu::sext(SZ, read(resolve(s, SZ), SZ));
     charge(timing::adda(s.mode, SZ), length::one(s.mode, SZ));
 }
 template <int SZ>
-inline void suba(Ea s, int n)
+KIT_INLINE void suba(Ea s, int n)
 {
     m68k_regs.a[n] -= alu::sext(SZ, read(resolve(s, SZ), SZ));
     charge(timing::adda(s.mode, SZ), length::one(s.mode, SZ));
@@ -435,25 +439,25 @@ inline void suba(Ea s, int n)
 
 // Compares and tests.
 template <int SZ>
-inline void cmp(Ea s, int n)
+KIT_INLINE void cmp(Ea s, int n)
 {
     alu::cmp(SZ, read(resolve(s, SZ), SZ), m68k_regs.d[n], sr());
     charge(timing::cmp(s.mode, SZ), length::one(s.mode, SZ));
 }
 template <int SZ>
-inline void cmpa(Ea s, int n)
+KIT_INLINE void cmpa(Ea s, int n)
 {
     alu::cmp(L, alu::sext(SZ, read(resolve(s, SZ), SZ)), m68k_regs.a[n], sr());
     charge(timing::cmpa(s.mode, SZ), length::one(s.mode, SZ));
 }
 template <int SZ>
-inline void cmpi(uint32_t v, Ea d)
+KIT_INLINE void cmpi(uint32_t v, Ea d)
 {
     alu::cmp(SZ, v, read(resolve(d, SZ), SZ), sr());
     charge(timing::cmpi(d.mode, SZ), length::immediate(d.mode, SZ));
 }
 template <int SZ>
-inline void tst(Ea d)
+KIT_INLINE void tst(Ea d)
 {
     alu::logic(SZ, read(resolve(d, SZ), SZ), sr());
     charge(timing::tst(d.mode, SZ), length::one(d.mode, SZ));
@@ -461,7 +465,7 @@ inline void tst(Ea d)
 
 // CLR reads its operand before it writes 0, as the 68000 does.
 template <int SZ>
-inline void clr(Ea d)
+KIT_INLINE void clr(Ea d)
 {
     Loc l = resolve(d, SZ);
     if (timing::memory(d.mode))
@@ -471,7 +475,7 @@ inline void clr(Ea d)
     charge(timing::unary(d.mode, SZ), length::one(d.mode, SZ));
 }
 template <int SZ>
-inline void not_(Ea d)
+KIT_INLINE void not_(Ea d)
 {
     Loc l = resolve(d, SZ);
     uint32_t r = ~read(l, SZ) & alu::mask(SZ);
@@ -480,7 +484,7 @@ inline void not_(Ea d)
     charge(timing::unary(d.mode, SZ), length::one(d.mode, SZ));
 }
 template <int SZ>
-inline void neg(Ea d)
+KIT_INLINE void neg(Ea d)
 {
     Loc l = resolve(d, SZ);
     write(l, SZ, alu::neg(SZ, read(l, SZ), sr()));
@@ -488,7 +492,7 @@ inline void neg(Ea d)
 }
 
 template <int SZ>
-inline void negx(Ea d)
+KIT_INLINE void negx(Ea d)
 {
     Loc l = resolve(d, SZ);
     write(l, SZ, alu::negx(SZ, read(l, SZ), sr()));
@@ -497,7 +501,7 @@ inline void negx(Ea d)
 
 // ADDX/SUBX/ABCD/SBCD: Dy,Dx, or -(Ay),-(Ax) when both operands are predecrements.
 template <int SZ, AluBinary OP>
-inline void extended(Ea s, Ea d)
+KIT_INLINE void extended(Ea s, Ea d)
 {
     bool memory_form = s.mode == EA_PREDEC;
     uint32_t sv = read(resolve(s, SZ), SZ);
@@ -505,25 +509,25 @@ inline void extended(Ea s, Ea d)
     write(ld, SZ, OP(SZ, sv, read(ld, SZ), sr()));
     charge(timing::extended(memory_form, SZ), 2);
 }
-template <int SZ> inline void addx(Ea s, Ea d) { extended<SZ, alu::addx>(s, d); }
-template <int SZ> inline void subx(Ea s, Ea d) { extended<SZ, alu::subx>(s, d); }
-inline uint32_t alu_abcd(int, uint32_t s, uint32_t d, uint16_t& f) { return alu::abcd(s, d, f); }
-inline uint32_t alu_sbcd(int, uint32_t s, uint32_t d, uint16_t& f) { return alu::sbcd(s, d, f); }
-inline void abcd(Ea s, Ea d)
+template <int SZ> KIT_INLINE void addx(Ea s, Ea d) { extended<SZ, alu::addx>(s, d); }
+template <int SZ> KIT_INLINE void subx(Ea s, Ea d) { extended<SZ, alu::subx>(s, d); }
+KIT_INLINE uint32_t alu_abcd(int, uint32_t s, uint32_t d, uint16_t& f) { return alu::abcd(s, d, f); }
+KIT_INLINE uint32_t alu_sbcd(int, uint32_t s, uint32_t d, uint16_t& f) { return alu::sbcd(s, d, f); }
+KIT_INLINE void abcd(Ea s, Ea d)
 {
     uint32_t sv = read(resolve(s, B), B);
     Loc ld = resolve(d, B);
     write(ld, B, alu_abcd(B, sv, read(ld, B), sr()));
     charge(timing::bcd(s.mode == EA_PREDEC), 2);
 }
-inline void sbcd(Ea s, Ea d)
+KIT_INLINE void sbcd(Ea s, Ea d)
 {
     uint32_t sv = read(resolve(s, B), B);
     Loc ld = resolve(d, B);
     write(ld, B, alu_sbcd(B, sv, read(ld, B), sr()));
     charge(timing::bcd(s.mode == EA_PREDEC), 2);
 }
-inline void nbcd(Ea d)
+KIT_INLINE void nbcd(Ea d)
 {
     Loc l = resolve(d, B);
     write(l, B, alu::nbcd(read(l, B), sr()));
@@ -531,7 +535,7 @@ inline void nbcd(Ea d)
 }
 // CMPM (Ay)+,(Ax)+.
 template <int SZ>
-inline void cmpm(int ay, int ax)
+KIT_INLINE void cmpm(int ay, int ax)
 {
     uint32_t s = read(resolve(postinc(ay), SZ), SZ);
     uint32_t d = read(resolve(postinc(ax), SZ), SZ);
@@ -539,7 +543,7 @@ inline void cmpm(int ay, int ax)
     charge(timing::cmpm(SZ), 2);
 }
 // TAS: N and Z of the byte, V and C cleared, then bit 7 set.
-inline void tas(Ea d)
+KIT_INLINE void tas(Ea d)
 {
     Loc l = resolve(d, B);
     uint32_t v = read(l, B);
@@ -548,7 +552,7 @@ inline void tas(Ea d)
     charge(timing::tas(d.mode), length::one(d.mode, B));
 }
 // LINK An,#d: push An, An := A7, A7 += d. UNLK An: A7 := An, An := pop.
-inline void link(int n, int16_t displacement)
+KIT_INLINE void link(int n, int16_t displacement)
 {
     m68k_regs.a[7] -= 4;
     m68k_write32(m68k_regs.a[7] & 0xFFFFFF, m68k_regs.a[n]);
@@ -556,7 +560,7 @@ inline void link(int n, int16_t displacement)
     m68k_regs.a[7] += static_cast<uint32_t>(static_cast<int32_t>(displacement));
     charge(timing::LINK, 4);
 }
-inline void unlk(int n)
+KIT_INLINE void unlk(int n)
 {
     m68k_regs.a[7] = m68k_regs.a[n];
     uint32_t v = m68k_read32(m68k_regs.a[7] & 0xFFFFFF);
@@ -568,49 +572,49 @@ inline void unlk(int n)
 // ---- Shifts and rotates: by an immediate count (1-8), by Dn (mod 64), or a memory word by 1.
 using AluShift = uint32_t (*)(int, uint32_t, unsigned, uint16_t&);
 template <int SZ, AluShift OP>
-inline void shift(unsigned count, int n)
+KIT_INLINE void shift(unsigned count, int n)
 {
     set_sized(m68k_regs.d[n], SZ, OP(SZ, m68k_regs.d[n] & alu::mask(SZ), count, sr()));
     charge(timing::shift_reg(count, SZ), 2);
 }
 template <int SZ, AluShift OP>
-inline void shift_r(int count_reg, int n)
+KIT_INLINE void shift_r(int count_reg, int n)
 {
     unsigned count = m68k_regs.d[count_reg] & 63;
     set_sized(m68k_regs.d[n], SZ, OP(SZ, m68k_regs.d[n] & alu::mask(SZ), count, sr()));
     charge(timing::shift_reg(count, SZ), 2);
 }
 template <AluShift OP>
-inline void shift_m(Ea d)
+KIT_INLINE void shift_m(Ea d)
 {
     Loc l = resolve(d, W);
     write(l, W, OP(W, read(l, W), 1, sr()));
     charge(timing::shift_mem(d.mode), length::one(d.mode, W));
 }
-template <int SZ> inline void lsl(unsigned c, int n) { shift<SZ, alu::lsl>(c, n); }
-template <int SZ> inline void lsr(unsigned c, int n) { shift<SZ, alu::lsr>(c, n); }
-template <int SZ> inline void asl(unsigned c, int n) { shift<SZ, alu::asl>(c, n); }
-template <int SZ> inline void asr(unsigned c, int n) { shift<SZ, alu::asr>(c, n); }
-template <int SZ> inline void rol(unsigned c, int n) { shift<SZ, alu::rol>(c, n); }
-template <int SZ> inline void ror(unsigned c, int n) { shift<SZ, alu::ror>(c, n); }
-template <int SZ> inline void roxl(unsigned c, int n) { shift<SZ, alu::roxl>(c, n); }
-template <int SZ> inline void roxr(unsigned c, int n) { shift<SZ, alu::roxr>(c, n); }
+template <int SZ> KIT_INLINE void lsl(unsigned c, int n) { shift<SZ, alu::lsl>(c, n); }
+template <int SZ> KIT_INLINE void lsr(unsigned c, int n) { shift<SZ, alu::lsr>(c, n); }
+template <int SZ> KIT_INLINE void asl(unsigned c, int n) { shift<SZ, alu::asl>(c, n); }
+template <int SZ> KIT_INLINE void asr(unsigned c, int n) { shift<SZ, alu::asr>(c, n); }
+template <int SZ> KIT_INLINE void rol(unsigned c, int n) { shift<SZ, alu::rol>(c, n); }
+template <int SZ> KIT_INLINE void ror(unsigned c, int n) { shift<SZ, alu::ror>(c, n); }
+template <int SZ> KIT_INLINE void roxl(unsigned c, int n) { shift<SZ, alu::roxl>(c, n); }
+template <int SZ> KIT_INLINE void roxr(unsigned c, int n) { shift<SZ, alu::roxr>(c, n); }
 
 // ---- Multiply and divide (word source).
-inline void mulu(Ea s, int n)
+KIT_INLINE void mulu(Ea s, int n)
 {
     uint32_t v = read(resolve(s, W), W);
     m68k_regs.d[n] = alu::mulu(v, m68k_regs.d[n], sr());
     charge(timing::mulu(static_cast<uint16_t>(v), s.mode), length::one(s.mode, W));
 }
-inline void muls(Ea s, int n)
+KIT_INLINE void muls(Ea s, int n)
 {
     uint32_t v = read(resolve(s, W), W);
     m68k_regs.d[n] = alu::muls(v, m68k_regs.d[n], sr());
     charge(timing::muls(static_cast<uint16_t>(v), s.mode), length::one(s.mode, W));
 }
 // `pc` is the instruction's own address, stored before the zero-divide trap.
-inline void divu(Ea s, int n, uint32_t pc)
+KIT_INLINE void divu(Ea s, int n, uint32_t pc)
 {
     uint32_t v = read(resolve(s, W), W);
     if (v == 0) {
@@ -620,7 +624,7 @@ inline void divu(Ea s, int n, uint32_t pc)
     m68k_regs.d[n] = alu::divu(m68k_regs.d[n], v, sr());
     charge(timing::divu(s.mode), length::one(s.mode, W));
 }
-inline void divs(Ea s, int n, uint32_t pc)
+KIT_INLINE void divs(Ea s, int n, uint32_t pc)
 {
     uint32_t v = read(resolve(s, W), W);
     if (v == 0) {
@@ -634,7 +638,7 @@ inline void divs(Ea s, int n, uint32_t pc)
 // ---- Bit operations. The bit number is #n (imm) or Dn; on a data register it counts
 // modulo 32 on the long, on memory modulo 8 on the byte. Z = the bit was 0.
 template <timing::BitOp OP>
-inline void bitop(Ea bitno, Ea d)
+KIT_INLINE void bitop(Ea bitno, Ea d)
 {
     bool immediate = bitno.mode == EA_IMM;
     uint32_t nbit = immediate ? bitno.value : m68k_regs.d[bitno.reg];
@@ -652,35 +656,35 @@ inline void bitop(Ea bitno, Ea d)
         write(l, sz, v | m);
     charge(timing::bit(OP, immediate, d.mode, nbit), (immediate ? 4 : 2) + length::ext(d.mode, B));
 }
-inline void btst(Ea b, Ea d) { bitop<timing::BTST>(b, d); }
-inline void bchg(Ea b, Ea d) { bitop<timing::BCHG>(b, d); }
-inline void bclr(Ea b, Ea d) { bitop<timing::BCLR>(b, d); }
-inline void bset(Ea b, Ea d) { bitop<timing::BSET>(b, d); }
+KIT_INLINE void btst(Ea b, Ea d) { bitop<timing::BTST>(b, d); }
+KIT_INLINE void bchg(Ea b, Ea d) { bitop<timing::BCHG>(b, d); }
+KIT_INLINE void bclr(Ea b, Ea d) { bitop<timing::BCLR>(b, d); }
+KIT_INLINE void bset(Ea b, Ea d) { bitop<timing::BSET>(b, d); }
 
 // ---- Conditions, branches, DBcc, Scc.
 enum Cond : unsigned { T, F, HI, LS, CC, CS, NE, EQ, VC, VS, PL, MI, GE, LT, GT, LE };
-inline bool holds(Cond c) { return alu::condition(c, m68k_regs.sr); }
+KIT_INLINE bool holds(Cond c) { return alu::condition(c, m68k_regs.sr); }
 // Bcc.S and Bcc.W: true when taken; charged the taken time either way (the contract's one
 // departure from the chip). A taken branch lands on a label (kit::at) or a tail.
-inline bool bcc(Cond c)
+KIT_INLINE bool bcc(Cond c)
 {
     bool taken = holds(c);
     charge(timing::BRANCH, 2, taken ? Flow::branch_s : Flow::next);
     return taken;
 }
-inline bool bcc_w(Cond c)
+KIT_INLINE bool bcc_w(Cond c)
 {
     bool taken = holds(c);
     charge(timing::BRANCH, 4, taken ? Flow::branch_w : Flow::next);
     return taken;
 }
-inline void bra() { charge(timing::BRANCH, 2, Flow::branch_s); }
-inline void bra_w() { charge(timing::BRANCH, 4, Flow::branch_w); }
+KIT_INLINE void bra() { charge(timing::BRANCH, 2, Flow::branch_s); }
+KIT_INLINE void bra_w() { charge(timing::BRANCH, 4, Flow::branch_w); }
 // JMP <ea>: the target is the next label or tail.
-inline void jmp(Ea e) { charge(timing::jmp(e.mode), length::one(e.mode, L), Flow::jump); }
+KIT_INLINE void jmp(Ea e) { charge(timing::jmp(e.mode), length::one(e.mode, L), Flow::jump); }
 // DBcc: true when the loop branches back (condition false and Dn.w not run out to -1); charged
 // the taken time either way, as Bcc.
-inline bool dbcc(Cond c, int n)
+KIT_INLINE bool dbcc(Cond c, int n)
 {
     bool branch = false;
     if (!holds(c)) {
@@ -691,8 +695,8 @@ inline bool dbcc(Cond c, int n)
     charge(timing::BRANCH, 4, branch ? Flow::branch_w : Flow::next);
     return branch;
 }
-inline bool dbf(int n) { return dbcc(F, n); }
-inline void scc(Cond c, Ea d)
+KIT_INLINE bool dbf(int n) { return dbcc(F, n); }
+KIT_INLINE void scc(Cond c, Ea d)
 {
     bool set = holds(c);
     write(resolve(d, B), B, set ? 0xFF : 0);
@@ -701,9 +705,9 @@ inline void scc(Cond c, Ea d)
 
 // Aliases by size.
 #define KIT_SIZED(name)                                                                         \
-    template <class... Args> inline void name##_b(Args... a) { name<B>(a...); }                 \
-    template <class... Args> inline void name##_w(Args... a) { name<W>(a...); }                 \
-    template <class... Args> inline void name##_l(Args... a) { name<L>(a...); }
+    template <class... Args> KIT_INLINE void name##_b(Args... a) { name<B>(a...); }             \
+    template <class... Args> KIT_INLINE void name##_w(Args... a) { name<W>(a...); }             \
+    template <class... Args> KIT_INLINE void name##_l(Args... a) { name<L>(a...); }
 KIT_SIZED(move) KIT_SIZED(add) KIT_SIZED(sub) KIT_SIZED(eor)
 KIT_SIZED(addi) KIT_SIZED(subi) KIT_SIZED(andi) KIT_SIZED(ori) KIT_SIZED(eori) KIT_SIZED(addq)
 KIT_SIZED(subq) KIT_SIZED(cmp) KIT_SIZED(cmpi) KIT_SIZED(tst) KIT_SIZED(clr)
@@ -712,23 +716,23 @@ KIT_SIZED(ror) KIT_SIZED(roxl) KIT_SIZED(roxr)
 KIT_SIZED(negx) KIT_SIZED(addx) KIT_SIZED(subx) KIT_SIZED(cmpm)
 #undef KIT_SIZED
 #define KIT_SIZED_(name)                                                                        \
-    template <class... Args> inline void name##b(Args... a) { name<B>(a...); }                  \
-    template <class... Args> inline void name##w(Args... a) { name<W>(a...); }                  \
-    template <class... Args> inline void name##l(Args... a) { name<L>(a...); }
+    template <class... Args> KIT_INLINE void name##b(Args... a) { name<B>(a...); }              \
+    template <class... Args> KIT_INLINE void name##w(Args... a) { name<W>(a...); }              \
+    template <class... Args> KIT_INLINE void name##l(Args... a) { name<L>(a...); }
 KIT_SIZED_(and_) KIT_SIZED_(or_) KIT_SIZED_(not_)
 #undef KIT_SIZED_
-template <class... Args> inline void movea_w(Args... a) { movea<W>(a...); }
-template <class... Args> inline void movea_l(Args... a) { movea<L>(a...); }
-template <class... Args> inline void adda_w(Args... a) { adda<W>(a...); }
-template <class... Args> inline void adda_l(Args... a) { adda<L>(a...); }
-template <class... Args> inline void suba_w(Args... a) { suba<W>(a...); }
-template <class... Args> inline void suba_l(Args... a) { suba<L>(a...); }
-template <class... Args> inline void cmpa_w(Args... a) { cmpa<W>(a...); }
-template <class... Args> inline void cmpa_l(Args... a) { cmpa<L>(a...); }
-inline void movem_w_to(uint16_t m, Ea d) { movem_to<W>(m, d); }
-inline void movem_l_to(uint16_t m, Ea d) { movem_to<L>(m, d); }
-inline void movem_w_from(Ea s, uint16_t m) { movem_from<W>(s, m); }
-inline void movem_l_from(Ea s, uint16_t m) { movem_from<L>(s, m); }
+template <class... Args> KIT_INLINE void movea_w(Args... a) { movea<W>(a...); }
+template <class... Args> KIT_INLINE void movea_l(Args... a) { movea<L>(a...); }
+template <class... Args> KIT_INLINE void adda_w(Args... a) { adda<W>(a...); }
+template <class... Args> KIT_INLINE void adda_l(Args... a) { adda<L>(a...); }
+template <class... Args> KIT_INLINE void suba_w(Args... a) { suba<W>(a...); }
+template <class... Args> KIT_INLINE void suba_l(Args... a) { suba<L>(a...); }
+template <class... Args> KIT_INLINE void cmpa_w(Args... a) { cmpa<W>(a...); }
+template <class... Args> KIT_INLINE void cmpa_l(Args... a) { cmpa<L>(a...); }
+KIT_INLINE void movem_w_to(uint16_t m, Ea d) { movem_to<W>(m, d); }
+KIT_INLINE void movem_l_to(uint16_t m, Ea d) { movem_to<L>(m, d); }
+KIT_INLINE void movem_w_from(Ea s, uint16_t m) { movem_from<W>(s, m); }
+KIT_INLINE void movem_l_from(Ea s, uint16_t m) { movem_from<L>(s, m); }
 
 // ---- Call forms: BSR.S, BSR.W, JSR <ea>. The return address pushed is the site plus the
 // form's length, the time charged the form's.

@@ -331,6 +331,25 @@ TEST(KitControl, BranchesAndDbccChargeTheirTakenTimeEitherWay)
     EXPECT_EQ(run_cycles - before, 10u);
 }
 
+// MULU takes 2 cycles per set bit of the source word, MULS per change between neighbouring bits
+// (bit -1 counted as 0): every source word, counted bit by bit.
+TEST(KitTiming, MultiplyTimesCountTheSourceWordsBits)
+{
+    for (uint32_t src = 0; src <= 0xFFFF; ++src) {
+        int ones = 0;
+        int changes = 0;
+        for (int b = 0; b < 16; ++b) {
+            const uint32_t bit = src >> b & 1;
+            const uint32_t below = b == 0 ? 0 : src >> (b - 1) & 1;
+            ones += static_cast<int>(bit);
+            changes += static_cast<int>(bit ^ below);
+        }
+        const uint16_t w = static_cast<uint16_t>(src);
+        ASSERT_EQ(timing::mulu(w, EA_DN), 38 + 2 * ones) << "MULU of " << src;
+        ASSERT_EQ(timing::muls(w, EA_IND), 38 + 2 * changes + 4) << "MULS of " << src;
+    }
+}
+
 TEST(KitRegisters, SizedViewsKeepUpperBitsAndAddressWordsSignExtend)
 {
     GuestBench bench;

@@ -3,6 +3,9 @@
 // table: effective-address times and the per-instruction bases of the programmer's manual.
 #include <cstdint>
 
+// Always inlined: with the operands' constant modes each time folds to a number at its site.
+#define KIT_FOLD [[gnu::always_inline]] constexpr
+
 namespace kit {
 
 // The twelve addressing modes, in the manual's order.
@@ -48,42 +51,51 @@ constexpr int ALTER_SR = 20; // ANDI/ORI/EORI to SR or CCR
 constexpr int DIVU_MAX = 140;
 constexpr int DIVS_MAX = 158;
 
-constexpr int ea(EaMode m, int sz) { return kEa[sz == 2][m]; }
-constexpr bool memory(EaMode m) { return m >= EA_IND && m != EA_IMM; }
-constexpr bool reg_or_imm(EaMode m) { return m == EA_DN || m == EA_AN || m == EA_IMM; }
+// The set bits of a word, without a library call where the build has no POPCNT instruction.
+KIT_FOLD int ones16(uint32_t v)
+{
+    v = v - ((v >> 1) & 0x5555);
+    v = (v & 0x3333) + ((v >> 2) & 0x3333);
+    v = (v + (v >> 4)) & 0x0F0F;
+    return static_cast<int>((v + (v >> 8)) & 0x1F);
+}
 
-constexpr int move(EaMode s, EaMode d, int sz) { return 4 + ea(s, sz) + kMoveDst[sz == 2][d]; }
-constexpr int movea(EaMode s, int sz) { return 4 + ea(s, sz); }
+KIT_FOLD int ea(EaMode m, int sz) { return kEa[sz == 2][m]; }
+KIT_FOLD bool memory(EaMode m) { return m >= EA_IND && m != EA_IMM; }
+KIT_FOLD bool reg_or_imm(EaMode m) { return m == EA_DN || m == EA_AN || m == EA_IMM; }
+
+KIT_FOLD int move(EaMode s, EaMode d, int sz) { return 4 + ea(s, sz) + kMoveDst[sz == 2][d]; }
+KIT_FOLD int movea(EaMode s, int sz) { return 4 + ea(s, sz); }
 // ADD, SUB, AND, OR with a data-register destination.
-constexpr int op_to_dn(EaMode s, int sz) { return sz == 2 ? 6 + ea(s, sz) + (reg_or_imm(s) ? 2 : 0) : 4 + ea(s, sz); }
+KIT_FOLD int op_to_dn(EaMode s, int sz) { return sz == 2 ? 6 + ea(s, sz) + (reg_or_imm(s) ? 2 : 0) : 4 + ea(s, sz); }
 // ADD, SUB, AND, OR, EOR with a memory destination; EOR Dn,Dn.
-constexpr int op_to_mem(EaMode d, int sz) { return (sz == 2 ? 12 : 8) + ea(d, sz); }
-constexpr int eor_dn(int sz) { return sz == 2 ? 8 : 4; }
-constexpr int cmp(EaMode s, int sz) { return (sz == 2 ? 6 : 4) + ea(s, sz); }
-constexpr int adda(EaMode s, int sz) { return sz == 2 ? 6 + ea(s, sz) + (reg_or_imm(s) ? 2 : 0) : 8 + ea(s, sz); }
-constexpr int cmpa(EaMode s, int sz) { return 6 + ea(s, sz); }
+KIT_FOLD int op_to_mem(EaMode d, int sz) { return (sz == 2 ? 12 : 8) + ea(d, sz); }
+KIT_FOLD int eor_dn(int sz) { return sz == 2 ? 8 : 4; }
+KIT_FOLD int cmp(EaMode s, int sz) { return (sz == 2 ? 6 : 4) + ea(s, sz); }
+KIT_FOLD int adda(EaMode s, int sz) { return sz == 2 ? 6 + ea(s, sz) + (reg_or_imm(s) ? 2 : 0) : 8 + ea(s, sz); }
+KIT_FOLD int cmpa(EaMode s, int sz) { return 6 + ea(s, sz); }
 // ADDI, SUBI, ANDI, ORI, EORI.
-constexpr int op_imm(EaMode d, int sz) { return d == EA_DN ? (sz == 2 ? 16 : 8) : (sz == 2 ? 20 : 12) + ea(d, sz); }
-constexpr int cmpi(EaMode d, int sz) { return d == EA_DN ? (sz == 2 ? 14 : 8) : (sz == 2 ? 12 : 8) + ea(d, sz); }
-constexpr int quick(EaMode d, int sz)
+KIT_FOLD int op_imm(EaMode d, int sz) { return d == EA_DN ? (sz == 2 ? 16 : 8) : (sz == 2 ? 20 : 12) + ea(d, sz); }
+KIT_FOLD int cmpi(EaMode d, int sz) { return d == EA_DN ? (sz == 2 ? 14 : 8) : (sz == 2 ? 12 : 8) + ea(d, sz); }
+KIT_FOLD int quick(EaMode d, int sz)
 {
     return d == EA_DN ? (sz == 2 ? 8 : 4) : d == EA_AN ? 8 : (sz == 2 ? 12 : 8) + ea(d, sz);
 }
 // CLR, NEG, NEGX, NOT.
-constexpr int unary(EaMode d, int sz) { return d == EA_DN ? (sz == 2 ? 6 : 4) : (sz == 2 ? 12 : 8) + ea(d, sz); }
-constexpr int tst(EaMode d, int sz) { return 4 + ea(d, sz); }
+KIT_FOLD int unary(EaMode d, int sz) { return d == EA_DN ? (sz == 2 ? 6 : 4) : (sz == 2 ? 12 : 8) + ea(d, sz); }
+KIT_FOLD int tst(EaMode d, int sz) { return 4 + ea(d, sz); }
 // Register shifts and rotates by n; memory shifts by one.
-constexpr int shift_reg(unsigned n, int sz) { return (sz == 2 ? 8 : 6) + 2 * static_cast<int>(n); }
-constexpr int shift_mem(EaMode d) { return 8 + ea(d, 1); }
-constexpr int mulu(uint16_t src, EaMode s) { return 38 + 2 * __builtin_popcount(src) + ea(s, 1); }
-constexpr int muls(uint16_t src, EaMode s)
+KIT_FOLD int shift_reg(unsigned n, int sz) { return (sz == 2 ? 8 : 6) + 2 * static_cast<int>(n); }
+KIT_FOLD int shift_mem(EaMode d) { return 8 + ea(d, 1); }
+KIT_FOLD int mulu(uint16_t src, EaMode s) { return 38 + 2 * ones16(src) + ea(s, 1); }
+KIT_FOLD int muls(uint16_t src, EaMode s)
 {
     uint32_t pattern = (static_cast<uint32_t>(src) << 1) ^ src; // bit changes between neighbours
-    return 38 + 2 * __builtin_popcount(pattern & 0xFFFF) + ea(s, 1);
+    return 38 + 2 * ones16(pattern & 0xFFFF) + ea(s, 1);
 }
 // Divides are charged their documented maximum (the kit's helpers use these).
-constexpr int divu(EaMode s) { return DIVU_MAX + ea(s, 1); }
-constexpr int divs(EaMode s) { return DIVS_MAX + ea(s, 1); }
+KIT_FOLD int divu(EaMode s) { return DIVU_MAX + ea(s, 1); }
+KIT_FOLD int divs(EaMode s) { return DIVS_MAX + ea(s, 1); }
 // The chip's divider time by its operands, for checks against it: an overflow stops early; otherwise each of the 15
 // quotient bits after the first costs by whether the shifted remainder carried and whether the
 // divisor could be taken (DIVU), or by the absolute quotient's bits (DIVS). A zero divisor is
@@ -136,7 +148,7 @@ constexpr int divs(uint32_t dividend, uint16_t divisor, EaMode s)
 // Bit operations: dynamic (bit number in Dn) or static (#n). On a data register BCHG, BCLR and
 // BSET take two cycles less for bits 0-15 (`bitno`, modulo 32); BTST Dn,#imm takes 10.
 enum BitOp { BTST, BCHG, BCLR, BSET };
-constexpr int bit(BitOp op, bool immediate, EaMode d, unsigned bitno = 31)
+KIT_FOLD int bit(BitOp op, bool immediate, EaMode d, unsigned bitno = 31)
 {
     if (d == EA_DN) {
         int base = op == BTST ? 6 : op == BCLR ? 10 : 8;
@@ -149,26 +161,26 @@ constexpr int bit(BitOp op, bool immediate, EaMode d, unsigned bitno = 31)
     return (op == BTST ? 4 : 8) + (immediate ? 4 : 0) + ea(d, 0);
 }
 // ADDX, SUBX, ABCD, SBCD: register form or -(Ay),-(Ax).
-constexpr int extended(bool memory_form, int sz) { return memory_form ? (sz == 2 ? 30 : 18) : (sz == 2 ? 8 : 4); }
-constexpr int bcd(bool memory_form) { return memory_form ? 18 : 6; }
-constexpr int nbcd(EaMode d) { return d == EA_DN ? 6 : 8 + ea(d, 0); }
-constexpr int cmpm(int sz) { return sz == 2 ? 20 : 12; }
-constexpr int tas(EaMode d) { return d == EA_DN ? 4 : 10 + ea(d, 0); }
-constexpr int scc(EaMode d, bool set) { return d == EA_DN ? (set ? 6 : 4) : 8 + ea(d, 0); }
-constexpr int move_to_sr(EaMode s) { return 12 + ea(s, 1); }
-constexpr int move_from_sr(EaMode d) { return d == EA_DN ? 6 : 8 + ea(d, 1); }
-constexpr int lea(EaMode s) { return kLea[s]; }
-constexpr int pea(EaMode s) { return kPea[s]; }
-constexpr int jmp(EaMode s) { return kJmp[s]; }
-constexpr int jsr(EaMode s) { return kJsr[s]; }
-constexpr int movem_to_mem(EaMode d, int sz, int regs) { return kMovemToMem[d] + (sz == 2 ? 8 : 4) * regs; }
-constexpr int movem_to_reg(EaMode s, int sz, int regs) { return kMovemToReg[s] + (sz == 2 ? 8 : 4) * regs; }
+KIT_FOLD int extended(bool memory_form, int sz) { return memory_form ? (sz == 2 ? 30 : 18) : (sz == 2 ? 8 : 4); }
+KIT_FOLD int bcd(bool memory_form) { return memory_form ? 18 : 6; }
+KIT_FOLD int nbcd(EaMode d) { return d == EA_DN ? 6 : 8 + ea(d, 0); }
+KIT_FOLD int cmpm(int sz) { return sz == 2 ? 20 : 12; }
+KIT_FOLD int tas(EaMode d) { return d == EA_DN ? 4 : 10 + ea(d, 0); }
+KIT_FOLD int scc(EaMode d, bool set) { return d == EA_DN ? (set ? 6 : 4) : 8 + ea(d, 0); }
+KIT_FOLD int move_to_sr(EaMode s) { return 12 + ea(s, 1); }
+KIT_FOLD int move_from_sr(EaMode d) { return d == EA_DN ? 6 : 8 + ea(d, 1); }
+KIT_FOLD int lea(EaMode s) { return kLea[s]; }
+KIT_FOLD int pea(EaMode s) { return kPea[s]; }
+KIT_FOLD int jmp(EaMode s) { return kJmp[s]; }
+KIT_FOLD int jsr(EaMode s) { return kJsr[s]; }
+KIT_FOLD int movem_to_mem(EaMode d, int sz, int regs) { return kMovemToMem[d] + (sz == 2 ? 8 : 4) * regs; }
+KIT_FOLD int movem_to_reg(EaMode s, int sz, int regs) { return kMovemToReg[s] + (sz == 2 ? 8 : 4) * regs; }
 
 } // namespace timing
 
 // Encoded lengths in bytes: the opcode word and the extension words of the operands.
 namespace length {
-constexpr int ext(EaMode m, int sz)
+KIT_FOLD int ext(EaMode m, int sz)
 {
     switch (m) {
     case EA_DISP: case EA_INDEX: case EA_ABSW: case EA_PCDISP: case EA_PCINDEX: return 2;
@@ -177,9 +189,9 @@ constexpr int ext(EaMode m, int sz)
     default: return 0;
     }
 }
-constexpr int one(EaMode m, int sz) { return 2 + ext(m, sz); }
-constexpr int two(EaMode s, EaMode d, int sz) { return 2 + ext(s, sz) + ext(d, sz); }
+KIT_FOLD int one(EaMode m, int sz) { return 2 + ext(m, sz); }
+KIT_FOLD int two(EaMode s, EaMode d, int sz) { return 2 + ext(s, sz) + ext(d, sz); }
 // ADDI, CMPI and the other immediate forms: the immediate word(s), then the destination's.
-constexpr int immediate(EaMode d, int sz) { return 2 + (sz == 2 ? 4 : 2) + ext(d, sz); }
+KIT_FOLD int immediate(EaMode d, int sz) { return 2 + (sz == 2 ? 4 : 2) + ext(d, sz); }
 } // namespace length
 } // namespace kit
