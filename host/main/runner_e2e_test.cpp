@@ -915,6 +915,26 @@ std::vector<LoggedFrame> logged_frames(const fs::path& log)
     return out;
 }
 
+// The first frame after `after` whose counter fell back (a load), once `following` frames have
+// come after it; 0 while there is none.
+size_t frame_of_load(const std::vector<LoggedFrame>& f, size_t after, size_t following)
+{
+    for (size_t i = after + 1; i < f.size(); ++i)
+        if (f[i].counter < f[i - 1].counter)
+            return f.size() >= i + following ? i : 0;
+    return 0;
+}
+
+// The last frame before the load that it went back to: the same counter and work RAM.
+size_t frame_loaded(const std::vector<LoggedFrame>& f, size_t loaded_at)
+{
+    size_t saved_at = 0;
+    for (size_t i = 0; i < loaded_at; ++i)
+        if (f[i].counter == f[loaded_at].counter && f[i].work_ram == f[loaded_at].work_ram)
+            saved_at = i;
+    return saved_at;
+}
+
 template <class Done>
 bool wait_for(Done done, int ms = 5000)
 {
@@ -1112,24 +1132,11 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
     ASSERT_TRUE(wait_for([&] { return frames() >= after_save + 40; }));
     keys.tap(XK_F1);
     size_t loaded_at = 0;
-    ASSERT_TRUE(wait_for(
-        [&] {
-            const std::vector<LoggedFrame> f = logged_frames(log);
-            for (size_t i = after_save + 1; i < f.size(); ++i)
-                if (f[i].counter < f[i - 1].counter) {
-                    loaded_at = i;
-                    return f.size() >= i + 20;
-                }
-            return false;
-        },
-        3000))
+    ASSERT_TRUE(wait_for([&] { return (loaded_at = frame_of_load(logged_frames(log), after_save, 20)) != 0; }, 3000))
         << "F1 loaded nothing: " << run.err();
     {
         const std::vector<LoggedFrame> f = logged_frames(log);
-        size_t saved_at = 0;
-        for (size_t i = 0; i < loaded_at; ++i)
-            if (f[i].counter == f[loaded_at].counter)
-                saved_at = i;
+        const size_t saved_at = frame_loaded(f, loaded_at);
         EXPECT_GE(saved_at, before_save) << "the load went back to frame " << saved_at;
         EXPECT_LE(saved_at, after_save) << "the load went back to frame " << saved_at;
         for (size_t j = 0; j < 20; ++j) {
@@ -1256,23 +1263,9 @@ TEST_F(RunnerEndToEnd, PadShouldersSaveAndLoadSlotOne)
     ASSERT_TRUE(wait_for([&] { return frames() >= after_save + 40; }));
     press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
     size_t loaded_at = 0;
-    ASSERT_TRUE(wait_for(
-        [&] {
-            const std::vector<LoggedFrame> f = logged_frames(log);
-            for (size_t i = after_save + 1; i < f.size(); ++i)
-                if (f[i].counter < f[i - 1].counter) {
-                    loaded_at = i;
-                    return true;
-                }
-            return false;
-        },
-        3000))
+    ASSERT_TRUE(wait_for([&] { return (loaded_at = frame_of_load(logged_frames(log), after_save, 1)) != 0; }, 3000))
         << "the right shoulder loaded nothing: " << run.err();
-    const std::vector<LoggedFrame> f = logged_frames(log);
-    size_t saved_at = 0;
-    for (size_t i = 0; i < loaded_at; ++i)
-        if (f[i].counter == f[loaded_at].counter && f[i].work_ram == f[loaded_at].work_ram)
-            saved_at = i;
+    const size_t saved_at = frame_loaded(logged_frames(log), loaded_at);
     EXPECT_GE(saved_at, before_save) << "the load went back to frame " << saved_at;
     EXPECT_LE(saved_at, after_save) << "the load went back to frame " << saved_at;
 
