@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,8 @@ struct TurnRun {
     uint64_t frames = 0;
     uint64_t frame_start = 0;
     uint64_t turn_cycles = 0;
-    uintptr_t native_depth_first = 0, native_depth_last = 0;
+    std::map<int, uintptr_t> native_depth; // of each callee's first call
+    bool native_depth_kept = true;
     std::vector<uint8_t> ram_at_start, map_before;
     unsigned turn_army = 1;
 
@@ -181,11 +183,13 @@ struct TurnRun {
         int k = driver_call(ret);
         if (k < 0)
             return;
+        // Every call of a callee returns at the native depth of its first: no native frame is
+        // left behind (the callees are reached through frames of their own, so each has its own).
         volatile int here = 0;
-        uintptr_t depth = reinterpret_cast<uintptr_t>(&here);
-        if (hashes.empty())
-            native_depth_first = depth;
-        native_depth_last = depth;
+        const uintptr_t depth = reinterpret_cast<uintptr_t>(&here);
+        const auto [first, taken] = native_depth.emplace(k, depth);
+        if (!taken && first->second != depth)
+            native_depth_kept = false;
         hashes.push_back(hash(HASHED, std::size(HASHED), true));
         state_hashes.push_back(hash(HASHED, std::size(HASHED), false));
         modes.emplace_back(bench.peek8(AI_PASS_VARIANT), bench.peek8(AI_SCORING_MODE));
@@ -408,7 +412,7 @@ Outcome play(const ts::Options& options, std::initializer_list<unsigned> armies 
             return o;
         }
         o.modes.push_back(run.modes);
-        o.native_depth_kept = run.native_depth_first == run.native_depth_last;
+        o.native_depth_kept = run.native_depth_kept;
     }
     o.ran = true;
     o.hashes = run.hashes;
@@ -476,7 +480,7 @@ TEST(ComputerTurn, InvariantsHoldAfterEveryCallAndTheStacksComeBack)
     const Outcome& run = first_turn();
     ASSERT_TRUE(run.ran);
     EXPECT_EQ(joined(run.faults), "");
-    EXPECT_TRUE(run.native_depth_kept) << "the last call returned at the native depth of the first";
+    EXPECT_TRUE(run.native_depth_kept) << "a callee returned at another native depth than at its first call";
 }
 
 TEST(ComputerTurn, TwoFreshBenchesGiveTheSameHashesAndAnotherSeedAnother)
