@@ -822,8 +822,9 @@ ALWAYS_INLINE int step(Z80Core& z)
     return exec<false>(z, fetch_m1(z), z.hl);
 }
 
-// At a JR $ in `ram` with no interrupt asserted: every further step runs that JR again (two
-// reads with no side effect, 12 cycles, R counted on, the latch on the JR); do them at once.
+// PC on a JR $ in `ram`, not halted, no interrupt asserted, `run` short of `cycles`: every
+// further step runs that JR again (two reads with no side effect, 12 cycles, R counted on,
+// the latch on the JR); do them at once. Otherwise `run` as it was.
 NOINLINE uint32_t spin_on_jr_self(Z80Core& z, uint32_t run, uint32_t cycles)
 {
     const uint16_t a = z.pc.w;
@@ -834,6 +835,7 @@ NOINLINE uint32_t spin_on_jr_self(Z80Core& z, uint32_t run, uint32_t cycles)
     z.memptr = a;
     z.pv_on_int = 0;
     z.ei_delay = 0;
+    z.insn_pc = a;
     z.insn_start = run + 12 * (steps - 1);
     return run + 12 * steps;
 }
@@ -876,6 +878,8 @@ uint32_t z80_core_run(Z80Core& z, uint32_t cycles, uint8_t& int_line_ref)
 {
     uint8_t int_line = int_line_ref; // no access of the core's changes it
     uint32_t run = 0;
+    if (!(int_line | z.halted) && cycles > 0)
+        run = spin_on_jr_self(z, 0, cycles);
     while (run < cycles) {
         z.insn_start = run;
         z.insn_pc = z.pc.w;
