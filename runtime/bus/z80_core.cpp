@@ -822,6 +822,24 @@ ALWAYS_INLINE int step(Z80Core& z)
     return exec<false>(z, fetch_m1(z), z.hl);
 }
 
+// PC on a JR $ in `ram`, not halted, no interrupt asserted, `run` short of `cycles`: every
+// further step runs that JR again (two reads with no side effect, 12 cycles, R counted on,
+// the latch on the JR); do them at once. Otherwise `run` as it was.
+NOINLINE uint32_t spin_on_jr_self(Z80Core& z, uint32_t run, uint32_t cycles)
+{
+    const uint16_t a = z.pc.w;
+    if (a + 1u >= z.bus.ram_end || z.bus.ram[a & 0x1FFF] != 0x18 || z.bus.ram[(a + 1) & 0x1FFF] != 0xFE)
+        return run;
+    const uint32_t steps = (cycles - run + 11) / 12;
+    z.r = static_cast<uint8_t>(z.r + steps);
+    z.memptr = a;
+    z.pv_on_int = 0;
+    z.ei_delay = 0;
+    z.insn_pc = a;
+    z.insn_start = run + 12 * (steps - 1);
+    return run + 12 * steps;
+}
+
 } // namespace
 
 int z80_core_step(Z80Core& z)
@@ -860,12 +878,17 @@ uint32_t z80_core_run(Z80Core& z, uint32_t cycles, uint8_t& int_line_ref)
 {
     uint8_t int_line = int_line_ref; // no access of the core's changes it
     uint32_t run = 0;
+    if (!(int_line | z.halted) && cycles > 0)
+        run = spin_on_jr_self(z, 0, cycles);
     while (run < cycles) {
         z.insn_start = run;
         z.insn_pc = z.pc.w;
         run += static_cast<uint32_t>(step(z));
-        if (__builtin_expect(!(int_line | z.halted), 1))
+        if (__builtin_expect(!(int_line | z.halted), 1)) {
+            if (__builtin_expect(z.pc.w == z.insn_pc, 0) && run < cycles)
+                run = spin_on_jr_self(z, run, cycles);
             continue;
+        }
         if (int_line) {
             const int ti = z80_core_int(z, 0xFF);
             if (ti > 0) {

@@ -62,6 +62,6 @@ int z80_core_step(Z80Core& z);
 int z80_core_int(Z80Core& z, uint8_t data);
 // Runs instructions until at least `cycles` T-states have passed. After each instruction an
 // asserted `int_line` is acknowledged (with $FF on the bus) and cleared once taken (nothing the
-// core reaches may change it meanwhile). A HALT in `ram` with no interrupt asserted is run on
-// in one go. `insn_start` counts from 0 here.
+// core reaches may change it meanwhile). A HALT or a JR $ in `ram` with no interrupt asserted
+// is run on in one go. `insn_start` counts from 0 here.
 uint32_t z80_core_run(Z80Core& z, uint32_t cycles, uint8_t& int_line);

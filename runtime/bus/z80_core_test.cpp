@@ -540,24 +540,47 @@ uint8_t run_core_in(void* u, uint16_t p) { return timed(u).in(p); }
 void run_core_out(void* u, uint16_t p, uint8_t v) { timed(u).out(p, v); }
 
 // Runs of random lengths, the interrupt line raised between some of them, over RAM of random
-// code or of code thick with HALT, EI and DI; after each run both sides must agree on the
-// cycles run, the registers, the line and every access off RAM with its time and PC.
+// code, of code thick with HALT, EI and DI, or of code thick with JR $, EI, DI and BIT n,(HL)
+// (a JR $ at $1FFF, its offset read through the mirror at $2000, and at $3FFF, its offset read
+// off RAM at $4000); after each run both sides must agree on the cycles run, the registers,
+// the line and every access off RAM with its time and PC.
 TEST(Z80CoreAgainstReference, RunLoopAsTheConsoleDrivesIt)
 {
     std::mt19937 rng(2024);
-    for (int program = 0; program < 200; ++program) {
+    for (int program = 0; program < 300; ++program) {
         auto ref = std::make_unique<RefRun>();
         auto ours = std::make_unique<CoreRun>();
         ref->cpu = z80ex_create(run_ref_read, ref.get(), run_ref_write, ref.get(), run_ref_in, ref.get(), run_ref_out,
                                 ref.get(), run_ref_int_data, nullptr);
         ours->core.bus = {ours->side.ram, 0x4000, run_core_read, run_core_write, run_core_in, run_core_out, ours.get()};
         const bool haltish = program % 2;
-        for (auto& b : ref->side.ram) {
-            const unsigned k = rng() % 16;
-            b = static_cast<uint8_t>(!haltish ? rng() : k < 3 ? 0x76 : k < 5 ? 0xFB : k < 6 ? 0xF3 : k < 11 ? 0x00 : rng());
+        if (program < 200) {
+            for (auto& b : ref->side.ram) {
+                const unsigned k = rng() % 16;
+                b = static_cast<uint8_t>(!haltish ? rng()
+                                         : k < 3  ? 0x76
+                                         : k < 5  ? 0xFB
+                                         : k < 6  ? 0xF3
+                                         : k < 11 ? 0x00
+                                                  : rng());
+            }
+        } else {
+            static const std::vector<uint8_t> pieces[] = {{0x18, 0xFE}, {0x18, 0xFE}, {0xFB}, {0xF3}, {0x00},
+                                                          {0xCB, 0x46}, {0xCB, 0x7E}, {0xED, 0xB0}};
+            size_t at = 0;
+            while (at < sizeof ref->side.ram) {
+                const unsigned k = rng() % 12;
+                const std::vector<uint8_t> piece = k < 8 ? pieces[k] : std::vector<uint8_t>{static_cast<uint8_t>(rng())};
+                for (uint8_t b : piece)
+                    ref->side.ram[at++ % sizeof ref->side.ram] = b;
+            }
+            ref->side.ram[0x1FFF] = 0x18;
+            ref->side.ram[0x0000] = 0xFE;
         }
         for (auto& b : ref->side.high)
             b = static_cast<uint8_t>(rng());
+        if (program >= 200)
+            ref->side.high[0] = 0xFE;
         std::memcpy(ours->side.ram, ref->side.ram, sizeof ours->side.ram);
         std::memcpy(ours->side.high, ref->side.high, sizeof ours->side.high);
         Regs s = random_regs(rng);
@@ -583,6 +606,83 @@ TEST(Z80CoreAgainstReference, RunLoopAsTheConsoleDrivesIt)
             ASSERT_TRUE(ref->side.log == ours->side.log) << "program " << program << " run " << n;
             ASSERT_EQ(0, std::memcmp(ref->side.ram, ours->side.ram, sizeof ours->side.ram))
                 << "program " << program << " run " << n;
+        }
+        z80ex_destroy(ref->cpu);
+    }
+}
+
+// Instructions that jump to themselves, from set registers over set RAM (all else NOP, the
+// offset byte at $4000 given off RAM), each through runs of the listed lengths with the
+// interrupt line as listed; both sides must agree after every run.
+TEST(Z80CoreAgainstReference, RunLoopAtJumpsToThemselves)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint16_t, std::vector<uint8_t>>> code;
+        uint8_t high0;
+        uint16_t pc, sp;
+        uint8_t iff;
+        std::vector<std::pair<uint32_t, uint8_t>> runs; // cycles, line raised before the run
+    };
+    const std::vector<std::pair<uint32_t, uint8_t>> lengths = {{1, 0},   {12, 0},  {13, 0},  {23, 0},  {24, 0},
+                                                               {25, 0},  {500, 0}, {999, 0}, {3, 1},   {40, 0},
+                                                               {4000, 0}, {7, 1},  {100, 0}};
+    auto with_first = [&](uint32_t cycles) {
+        std::vector<std::pair<uint32_t, uint8_t>> runs = {{cycles, 0}};
+        runs.insert(runs.end(), lengths.begin(), lengths.end());
+        return runs;
+    };
+    const Case cases[] = {
+        {"JR $ in RAM", {{0x0100, {0x18, 0xFE}}}, 0x00, 0x0100, 0x1F00, 0, lengths},
+        {"JR $ with interrupts on", {{0x0100, {0x18, 0xFE}}, {0x0038, {0xFB, 0xC9}}}, 0x00, 0x0100, 0x1F00, 1, lengths},
+        {"EI, JR $", {{0x0100, {0xFB, 0x18, 0xFE}}, {0x0038, {0xC9}}}, 0x00, 0x0100, 0x1F00, 0, lengths},
+        {"JR $ at $1FFF, its offset at $0000", {{0x1FFF, {0x18}}, {0x0000, {0xFE}}}, 0x00, 0x1FFF, 0x1F00, 0, lengths},
+        // $0000 holds the offset that $4000 would give were RAM mirrored there.
+        {"JR $ at $3FFF, its offset off RAM", {{0x3FFF, {0x18}}, {0x0000, {0xFE}}}, 0xFE, 0x3FFF, 0x1F00, 0, lengths},
+        {"JR -1 at $3FFF (offset off RAM)", {{0x3FFF, {0x18}}}, 0xFD, 0x3FFF, 0x1F00, 0, lengths},
+        // The return address pushed over the CALL leaves JR +1 in its place.
+        {"CALL $ over itself", {{0x0115, {0xCD, 0x15, 0x01}}}, 0x00, 0x0115, 0x0117, 0, with_first(100)},
+        {"DJNZ $", {{0x0100, {0x10, 0xFE}}}, 0x00, 0x0100, 0x1F00, 0, lengths},
+        {"LDIR over itself", {{0x0100, {0xED, 0xB0}}}, 0x00, 0x0100, 0x1F00, 0, lengths},
+    };
+    for (const Case& c : cases) {
+        auto ref = std::make_unique<RefRun>();
+        auto ours = std::make_unique<CoreRun>();
+        ref->cpu = z80ex_create(run_ref_read, ref.get(), run_ref_write, ref.get(), run_ref_in, ref.get(), run_ref_out,
+                                ref.get(), run_ref_int_data, nullptr);
+        ours->core.bus = {ours->side.ram, 0x4000, run_core_read, run_core_write, run_core_in, run_core_out, ours.get()};
+        for (const auto& [at, bytes] : c.code)
+            for (size_t k = 0; k < bytes.size(); ++k)
+                ref->side.ram[(at + k) & 0x1FFF] = bytes[k];
+        ref->side.high[0] = c.high0;
+        std::memcpy(ours->side.ram, ref->side.ram, sizeof ours->side.ram);
+        std::memcpy(ours->side.high, ref->side.high, sizeof ours->side.high);
+        Regs s{};
+        s.pc = c.pc;
+        s.sp = c.sp;
+        s.bc = 0x0300;
+        s.hl = 0x0100;
+        s.de = 0x0101;
+        s.r = 0x7E;
+        s.im = 1;
+        s.iff1 = s.iff2 = c.iff;
+        load_both(ref->cpu, ours->core, s);
+        uint8_t ref_line = 0, core_line = 0;
+        int n = 0;
+        for (const auto& [cycles, line] : c.runs) {
+            if (line)
+                ref_line = core_line = 1;
+            ref->side.log.clear();
+            ours->side.log.clear();
+            const uint32_t rr = ref_run(*ref, cycles, ref_line);
+            const uint32_t cr = z80_core_run(ours->core, cycles, core_line);
+            const Regs r = regs_of(ref->cpu), o = regs_of(ours->core);
+            ASSERT_EQ(rr, cr) << c.name << ", run " << n;
+            ASSERT_EQ(ref_line, core_line) << c.name << ", run " << n;
+            ASSERT_TRUE(r == o) << c.name << ", run " << n << "\n ref  " << describe(r) << "\n core " << describe(o);
+            ASSERT_TRUE(ref->side.log == ours->side.log) << c.name << ", run " << n;
+            ASSERT_EQ(0, std::memcmp(ref->side.ram, ours->side.ram, sizeof ours->side.ram)) << c.name << ", run " << n;
+            ++n;
         }
         z80ex_destroy(ref->cpu);
     }
