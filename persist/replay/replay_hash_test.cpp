@@ -134,6 +134,48 @@ TEST(ReplayGroupHash, UnchangedBlocksAfterAChangeEqualPlainFnv)
     }
 }
 
+// A block reached with a new low byte every time (the byte before it takes 200 values) gets all
+// 256 results at once after a few; they are dropped when it changes, and each result is still the
+// plain FNV-1a of the group, before and after.
+TEST(ReplayGroupHash, BlocksReachedWithEveryLowByteEqualPlainFnv)
+{
+    std::mt19937 rng(6301);
+    std::vector<uint8_t> data(6 * B);
+    for (auto& x : data)
+        x = static_cast<uint8_t>(rng() % 5 ? rng() : 0);
+    std::fill(data.begin() + 2 * B, data.begin() + 2 * B + 100, 0); // zero words inside a block
+    ReplayGroupHash h;
+    for (int step = 0; step < 200; ++step) {
+        data[7] = static_cast<uint8_t>(step * 37);
+        if (step == 60)
+            data[3 * B + 9] ^= 0x20; // a block with all its results changes
+        if (step == 61)
+            data[5 * B + 511] ^= 0x01; // and the last one
+        ASSERT_EQ(h.update(data.data(), data.size()), replay_fnv1a32(data.data(), data.size())) << "step " << step;
+    }
+}
+
+// All 256 start states side by side equal FNV-1a from each of them, over lengths around the
+// eight-byte steps and zero words; without the processor's support the results are left alone.
+TEST(ReplayGroupHash, AllLowBytesEqualFnvFromEach)
+{
+    std::mt19937 rng(6302);
+    for (size_t size : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{64}, size_t{100}, B}) {
+        std::vector<uint8_t> v(size);
+        for (size_t i = 0; i < size; ++i)
+            v[i] = (i / 8) % 3 == 1 ? 0 : static_cast<uint8_t>(rng());
+        uint32_t out[256];
+        std::fill(std::begin(out), std::end(out), 0xA5A5A5A5u);
+        if (!replay_fnv1a32_all_low(v.data(), v.size(), out)) {
+            for (uint32_t x : out)
+                ASSERT_EQ(x, 0xA5A5A5A5u);
+            GTEST_SKIP() << "this processor has no AVX2: the blocks are worked out one low byte at a time";
+        }
+        for (uint32_t low = 0; low < 256; ++low)
+            ASSERT_EQ(out[low], replay_fnv1a32(v.data(), v.size(), low)) << "size " << size << " low " << low;
+    }
+}
+
 // The identity the kept results rest on: FNV-1a over n bytes from h equals P^n times h's bits
 // above the low byte plus FNV-1a over them from the low byte alone.
 TEST(ReplayGroupHash, LowByteSplitHoldsOnRandomBlocks)
