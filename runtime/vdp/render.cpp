@@ -393,18 +393,22 @@ void compose_planes(uint8_t* out, const uint8_t* plane_a, const uint8_t* plane_b
         out[x] = compose_one(plane_a[x], plane_b[x], 0, 0, 0, 0, 0, backdrop & 0x3F, shadow_highlight);
 }
 
-} // namespace
-
-void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
+// The sprite pass. With `flags_only` it keeps what the guest can read of it, the overflow and
+// collision flags, and the occupied buffer they come from, but draws no pixel (a line that is
+// not shown); it is never used while HD recording.
+template <bool flags_only>
+void sprite_pass(VdpState& vdp, unsigned line, unsigned width)
 {
     VdpLineBuffers& lb = vdp_line_buffers;
     width = std::min(width, 512u);
     // Cleared 16 bytes a step (the buffers have slack past 512).
     const V16 zero{};
     for (unsigned x = 0; x < width; x += 16) {
-        std::memcpy(lb.sprite_present + x, &zero, 16);
-        std::memcpy(lb.shadow_op + x, &zero, 16);
-        std::memcpy(lb.highlight_op + x, &zero, 16);
+        if constexpr (!flags_only) {
+            std::memcpy(lb.sprite_present + x, &zero, 16);
+            std::memcpy(lb.shadow_op + x, &zero, 16);
+            std::memcpy(lb.highlight_op + x, &zero, 16);
+        }
         std::memcpy(lb.occupied + x, &zero, 16);
     }
 
@@ -417,7 +421,7 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
     const unsigned pattern_shift = interlace ? 6 : 5;
     const unsigned per_line = wide ? 20 : 16;
     const bool unlimited = vdp_sprite_limit_override != 0;
-    const bool record = hd_recording;
+    const bool record = !flags_only && hd_recording;
     const int iline = int(line);
     SpriteWalk& walk = current_walk(vdp, interlace, wide);
 
@@ -486,6 +490,10 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
                 const uint64_t draw = opaque & ~occ;
                 if (!draw)
                     continue;
+                if constexpr (flags_only) {
+                    store8(lb.occupied + x, occ | draw);
+                    continue;
+                }
                 sprite_line_drew = true;
                 uint64_t normal = draw;
                 if (operators) {
@@ -523,6 +531,10 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
                     vdp.sprite_collision = 1;
                     continue;
                 }
+                if constexpr (flags_only) {
+                    lb.occupied[x] = 1;
+                    continue;
+                }
                 sprite_line_drew = true;
                 if (operators && colour >= 14) {
                     (colour == 14 ? lb.highlight_op : lb.shadow_op)[x] = 1;
@@ -547,6 +559,18 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
                 break;
         }
     }
+}
+
+} // namespace
+
+void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width) { sprite_pass<false>(vdp, line, width); }
+
+void vdp_sprite_flags_line(VdpState& vdp, unsigned line, unsigned width)
+{
+    if (hd_recording)
+        sprite_pass<false>(vdp, line, width);
+    else
+        sprite_pass<true>(vdp, line, width);
 }
 
 void vdp_compose_layers(uint8_t* out, const uint8_t* plane_a, const uint8_t* plane_b, const uint8_t* sprite_pixel,
@@ -622,7 +646,7 @@ void vdp_compose_layers(uint8_t* out, const uint8_t* plane_a, const uint8_t* pla
 void vdp_status_line(VdpState& vdp, unsigned line)
 {
     if (vdp.regs[1] & 0x40)
-        vdp_sprite_line(vdp, line, (vdp.regs[12] & 1) ? 320 : 256);
+        vdp_sprite_flags_line(vdp, line, (vdp.regs[12] & 1) ? 320 : 256);
 }
 
 unsigned vdp_render_line(VdpState& vdp, unsigned line, ScanlineIndices& out)
