@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 constexpr uint32_t PRIME = 16777619u;
 constexpr uint32_t prime_power(int n)
@@ -89,6 +93,64 @@ uint32_t replay_fnv1a32_skip_zero(const uint8_t* p, size_t size, uint32_t h)
 
 namespace {
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KORV_HASH_LANES 1
+// The 256 start states as 32 vectors of eight lanes, 64 lanes at a time (eight registers); eight
+// zero bytes multiply every lane by P^8.
+[[gnu::target("avx2")]] void all_low_avx2(const uint8_t* p, size_t size, uint32_t* out)
+{
+    const __m256i prime = _mm256_set1_epi32(static_cast<int>(PRIME));
+    const __m256i prime8 = _mm256_set1_epi32(static_cast<int>(PRIME_POW8));
+    for (int first = 0; first < 256; first += 64) {
+        __m256i h0 = _mm256_setr_epi32(first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6,
+                                       first + 7);
+        const __m256i eight = _mm256_set1_epi32(8);
+        __m256i h1 = _mm256_add_epi32(h0, eight), h2 = _mm256_add_epi32(h1, eight);
+        __m256i h3 = _mm256_add_epi32(h2, eight), h4 = _mm256_add_epi32(h3, eight);
+        __m256i h5 = _mm256_add_epi32(h4, eight), h6 = _mm256_add_epi32(h5, eight);
+        __m256i h7 = _mm256_add_epi32(h6, eight);
+// (Macros: a lambda would not take the function's target.)
+#define KORV_LANES_TIMES(m)                                                                                      \
+    h0 = _mm256_mullo_epi32(h0, m), h1 = _mm256_mullo_epi32(h1, m), h2 = _mm256_mullo_epi32(h2, m),              \
+    h3 = _mm256_mullo_epi32(h3, m), h4 = _mm256_mullo_epi32(h4, m), h5 = _mm256_mullo_epi32(h5, m),              \
+    h6 = _mm256_mullo_epi32(h6, m), h7 = _mm256_mullo_epi32(h7, m)
+#define KORV_LANES_STEP(byte)                                                                                    \
+    do {                                                                                                         \
+        const __m256i b = _mm256_set1_epi32(byte);                                                               \
+        h0 = _mm256_xor_si256(h0, b), h1 = _mm256_xor_si256(h1, b), h2 = _mm256_xor_si256(h2, b);                \
+        h3 = _mm256_xor_si256(h3, b), h4 = _mm256_xor_si256(h4, b), h5 = _mm256_xor_si256(h5, b);                \
+        h6 = _mm256_xor_si256(h6, b), h7 = _mm256_xor_si256(h7, b);                                              \
+        KORV_LANES_TIMES(prime);                                                                                 \
+    } while (0)
+        size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w == 0) {
+                KORV_LANES_TIMES(prime8);
+                continue;
+            }
+            for (size_t k = 0; k < 8; ++k)
+                KORV_LANES_STEP(p[i + k]);
+        }
+        for (; i < size; ++i)
+            KORV_LANES_STEP(p[i]);
+        __m256i* o = reinterpret_cast<__m256i*>(out + first);
+        _mm256_storeu_si256(o, h0), _mm256_storeu_si256(o + 1, h1), _mm256_storeu_si256(o + 2, h2);
+        _mm256_storeu_si256(o + 3, h3), _mm256_storeu_si256(o + 4, h4), _mm256_storeu_si256(o + 5, h5);
+        _mm256_storeu_si256(o + 6, h6), _mm256_storeu_si256(o + 7, h7);
+    }
+#undef KORV_LANES_STEP
+#undef KORV_LANES_TIMES
+}
+
+bool have_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 const uint8_t zero_block[ReplayGroupHash::BLOCK] = {};
 
 // Reads a group's spans in order.
@@ -136,6 +198,18 @@ struct SpanCursor {
 
 } // namespace
 
+bool replay_fnv1a32_all_low(const uint8_t* data, size_t size, uint32_t out[256])
+{
+#ifdef KORV_HASH_LANES
+    if (have_avx2()) {
+        all_low_avx2(data, size, out);
+        return true;
+    }
+#endif
+    (void)data, (void)size, (void)out;
+    return false;
+}
+
 uint32_t ReplayGroupHash::update(const uint8_t* data, size_t size)
 {
     const SnapshotSpan one{data ? data : zero_block, size};
@@ -170,8 +244,10 @@ uint32_t ReplayGroupHash::update(const SnapshotSpan* spans, size_t count)
         if (in.take(last_.data() + at, n, compare)) {
             changed_[b] = 1;
             zero_[b] = all_zero(last_.data() + at, n);
-            if (results_[b])
+            if (results_[b]) {
                 results_[b]->known = {};
+                results_[b]->misses = 0;
+            }
             if (first == blocks)
                 first = b;
         }
@@ -220,8 +296,15 @@ uint32_t ReplayGroupHash::hash_block(size_t b, uint32_t h)
     uint64_t& word = r->known[low >> 6];
     const uint64_t bit = 1ull << (low & 63);
     if (!(word & bit)) {
-        r->value[low] = replay_fnv1a32_skip_zero(p, n, low);
-        word |= bit;
+        // Two low bytes worked out one by one: the blocks before this one keep changing, so
+        // work out all of them (about as long as a dozen one by one).
+        constexpr uint32_t ALL_AFTER = 2;
+        if (++r->misses > ALL_AFTER && replay_fnv1a32_all_low(p, n, r->value.data())) {
+            r->known.fill(~0ull);
+        } else {
+            r->value[low] = replay_fnv1a32_skip_zero(p, n, low);
+            word |= bit;
+        }
     }
     return pow * (h & ~0xFFu) + r->value[low];
 }

@@ -7,7 +7,9 @@
 // An unchanged block after a changed one starts from a new state h. The xor of a byte touches
 // only the state's low 8 bits and the multiplication carries upward only, so over n bytes
 // FNV(h) = P^n x (h & ~0xFF) + FNV(h & 0xFF): the block's result for each of the 256 low bytes
-// is kept once worked out, until the block changes.
+// is kept once worked out, until the block changes. A block that keeps being reached with new
+// low bytes (a block before it changes every checkpoint) gets all 256 worked out at once, in
+// vector lanes side by side, where the processor has AVX2.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,7 @@ private:
     struct LowByteResults {
         std::array<uint32_t, 256> value;
         std::array<uint64_t, 4> known;
+        uint32_t misses = 0; // low bytes worked out one by one since the block last changed
     };
     uint32_t hash_block(size_t b, uint32_t h);
 
@@ -47,3 +50,7 @@ private:
 
 // FNV-1a 32 of data[0..size) from state h, with zero runs skipped by multiplication.
 uint32_t replay_fnv1a32_skip_zero(const uint8_t* data, size_t size, uint32_t h);
+
+// out[l] = FNV-1a 32 of data[0..size) from state l, for l = 0..255; false (out untouched) where
+// the processor cannot do it faster than one low byte at a time.
+bool replay_fnv1a32_all_low(const uint8_t* data, size_t size, uint32_t out[256]);

@@ -134,6 +134,90 @@ TEST(ReplayGroupHash, UnchangedBlocksAfterAChangeEqualPlainFnv)
     }
 }
 
+// Runs of blocks that were all zero are compared with zero: bytes that turn non-zero inside and
+// at the end of such a run, in a block on its own, in a zero span, and a run cut by a span's end
+// are all seen; each result is the plain FNV-1a of the group.
+TEST(ReplayGroupHash, ZeroBlocksThatChangeAreSeen)
+{
+    std::vector<uint8_t> data(40 * B, 0);
+    for (size_t i = 0; i < 8 * B; ++i)
+        data[i] = static_cast<uint8_t>(i * 7 + 1); // blocks 0-7 data, 8-39 zero
+    const size_t cut = 29 * B + 100;               // the second span starts inside blocks 24-31
+    const std::vector<uint8_t> tail(3 * B, 0);     // after it, a zero span of three blocks
+    struct Step {
+        const char* what;
+        size_t at; // SIZE_MAX: no change
+        uint8_t value;
+    };
+    const size_t none = SIZE_MAX;
+    const Step steps[] = {
+        {"first", none, 0},
+        {"unchanged", none, 0},
+        {"inside a zero run", 12 * B + 300, 0x40},
+        {"back to zero", 12 * B + 300, 0},
+        {"last byte of a zero run", 16 * B - 1, 0x01},
+        {"first byte of a zero run", 16 * B, 0x80},
+        {"zero run cut by a span", 30 * B + 5, 0x22},
+        {"before the cut", 29 * B + 99, 0x33},
+        {"last byte", 40 * B - 1, 0x44},
+        {"all back to zero", none, 0},
+    };
+    ReplayGroupHash h;
+    for (const Step& s : steps) {
+        if (std::string(s.what) == "all back to zero")
+            std::fill(data.begin() + 8 * B, data.end(), 0);
+        else if (s.at != none)
+            data[s.at] = s.value;
+        const SnapshotSpan spans[] = {{data.data(), cut}, {data.data() + cut, data.size() - cut}, {nullptr, 2 * B},
+                                      {tail.data(), tail.size()}};
+        std::vector<uint8_t> all(data);
+        all.insert(all.end(), 5 * B, 0);
+        EXPECT_EQ(h.update(spans, 4), replay_fnv1a32(all.data(), all.size())) << s.what;
+    }
+}
+
+// A block reached with a new low byte every time (the byte before it takes 200 values) gets all
+// 256 results at once after a few; they are dropped when it changes, and each result is still the
+// plain FNV-1a of the group, before and after.
+TEST(ReplayGroupHash, BlocksReachedWithEveryLowByteEqualPlainFnv)
+{
+    std::mt19937 rng(6301);
+    std::vector<uint8_t> data(6 * B);
+    for (auto& x : data)
+        x = static_cast<uint8_t>(rng() % 5 ? rng() : 0);
+    std::fill(data.begin() + 2 * B, data.begin() + 2 * B + 100, 0); // zero words inside a block
+    ReplayGroupHash h;
+    for (int step = 0; step < 200; ++step) {
+        data[7] = static_cast<uint8_t>(step * 37);
+        if (step == 60)
+            data[3 * B + 9] ^= 0x20; // a block with all its results changes
+        if (step == 61)
+            data[5 * B + 511] ^= 0x01; // and the last one
+        ASSERT_EQ(h.update(data.data(), data.size()), replay_fnv1a32(data.data(), data.size())) << "step " << step;
+    }
+}
+
+// All 256 start states side by side equal FNV-1a from each of them, over lengths around the
+// eight-byte steps and zero words; without the processor's support the results are left alone.
+TEST(ReplayGroupHash, AllLowBytesEqualFnvFromEach)
+{
+    std::mt19937 rng(6302);
+    for (size_t size : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{64}, size_t{100}, B}) {
+        std::vector<uint8_t> v(size);
+        for (size_t i = 0; i < size; ++i)
+            v[i] = (i / 8) % 3 == 1 ? 0 : static_cast<uint8_t>(rng());
+        uint32_t out[256];
+        std::fill(std::begin(out), std::end(out), 0xA5A5A5A5u);
+        if (!replay_fnv1a32_all_low(v.data(), v.size(), out)) {
+            for (uint32_t x : out)
+                ASSERT_EQ(x, 0xA5A5A5A5u);
+            GTEST_SKIP() << "this processor has no AVX2: the blocks are worked out one low byte at a time";
+        }
+        for (uint32_t low = 0; low < 256; ++low)
+            ASSERT_EQ(out[low], replay_fnv1a32(v.data(), v.size(), low)) << "size " << size << " low " << low;
+    }
+}
+
 // The identity the kept results rest on: FNV-1a over n bytes from h equals P^n times h's bits
 // above the low byte plus FNV-1a over them from the low byte alone.
 TEST(ReplayGroupHash, LowByteSplitHoldsOnRandomBlocks)

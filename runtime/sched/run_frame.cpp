@@ -70,7 +70,7 @@ void render_visible_line(VdpState& vdp, unsigned line, LineRoutine routine, void
             unsigned width = base + 2 * margin;
             if (width < vdp_render_settings.min_line_width)
                 width = vdp_render_settings.min_line_width;
-            vdp_sprite_line(vdp, line, width);
+            vdp_sprite_flags_line(vdp, line, width);
         }
         return;
     }

@@ -393,19 +393,45 @@ void compose_planes(uint8_t* out, const uint8_t* plane_a, const uint8_t* plane_b
         out[x] = compose_one(plane_a[x], plane_b[x], 0, 0, 0, 0, 0, backdrop & 0x3F, shadow_highlight);
 }
 
-} // namespace
+// Where sprite pixels were drawn on a line, a bit a pixel (the flags-only pass).
+struct OccupiedBits {
+    uint64_t word[512 / 64 + 1] = {};
+    // The 8 bits from pixel x on.
+    uint64_t at(unsigned x) const
+    {
+        const unsigned w = x >> 6, s = x & 63;
+        return ((word[w] >> s) | (s > 56 ? word[w + 1] << (64 - s) : 0)) & 0xFF;
+    }
+    void add(unsigned x, uint64_t bits)
+    {
+        const unsigned w = x >> 6, s = x & 63;
+        word[w] |= bits << s;
+        if (s > 56)
+            word[w + 1] |= bits >> (64 - s);
+    }
+};
 
-void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
+// The low bits of the 8 byte lanes (0 or 1 each) as 8 bits, lane p at bit p.
+inline uint64_t lane_bits(uint64_t lanes) { return (lanes * 0x0102040810204080ull) >> 56; }
+
+// The sprite pass. With `flags_only` it keeps what the guest can read of it, the overflow and
+// collision flags, from a line's own occupied bits, and draws no pixel into the buffers (a line
+// that is not shown); it is never used while HD recording.
+template <bool flags_only>
+void sprite_pass(VdpState& vdp, unsigned line, unsigned width)
 {
     VdpLineBuffers& lb = vdp_line_buffers;
     width = std::min(width, 512u);
-    // Cleared 16 bytes a step (the buffers have slack past 512).
-    const V16 zero{};
-    for (unsigned x = 0; x < width; x += 16) {
-        std::memcpy(lb.sprite_present + x, &zero, 16);
-        std::memcpy(lb.shadow_op + x, &zero, 16);
-        std::memcpy(lb.highlight_op + x, &zero, 16);
-        std::memcpy(lb.occupied + x, &zero, 16);
+    OccupiedBits occupied_bits;
+    if constexpr (!flags_only) {
+        // Cleared 16 bytes a step (the buffers have slack past 512).
+        const V16 zero{};
+        for (unsigned x = 0; x < width; x += 16) {
+            std::memcpy(lb.sprite_present + x, &zero, 16);
+            std::memcpy(lb.shadow_op + x, &zero, 16);
+            std::memcpy(lb.highlight_op + x, &zero, 16);
+            std::memcpy(lb.occupied + x, &zero, 16);
+        }
     }
 
     const uint8_t* regs = vdp.regs;
@@ -417,7 +443,7 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
     const unsigned pattern_shift = interlace ? 6 : 5;
     const unsigned per_line = wide ? 20 : 16;
     const bool unlimited = vdp_sprite_limit_override != 0;
-    const bool record = hd_recording;
+    const bool record = !flags_only && hd_recording;
     const int iline = int(line);
     SpriteWalk& walk = current_walk(vdp, interlace, wide);
 
@@ -480,6 +506,13 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
             if (sx >= 0 && sx + 8 <= int(width)) {
                 // A whole cell on screen: all 8 pixels at once.
                 const unsigned x = unsigned(sx);
+                if constexpr (flags_only) {
+                    const uint64_t mine = lane_bits(opaque), occ = occupied_bits.at(x);
+                    if (mine & occ)
+                        vdp.sprite_collision = 1;
+                    occupied_bits.add(x, mine & ~occ);
+                    continue;
+                }
                 const uint64_t occ = load8(lb.occupied + x);
                 if (opaque & occ)
                     vdp.sprite_collision = 1;
@@ -519,6 +552,13 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
                 if (!colour)
                     continue;
                 const unsigned x = unsigned(sx) + p;
+                if constexpr (flags_only) {
+                    if (occupied_bits.at(x) & 1)
+                        vdp.sprite_collision = 1;
+                    else
+                        occupied_bits.add(x, 1);
+                    continue;
+                }
                 if (lb.occupied[x]) {
                     vdp.sprite_collision = 1;
                     continue;
@@ -547,6 +587,18 @@ void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width)
                 break;
         }
     }
+}
+
+} // namespace
+
+void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width) { sprite_pass<false>(vdp, line, width); }
+
+void vdp_sprite_flags_line(VdpState& vdp, unsigned line, unsigned width)
+{
+    if (hd_recording)
+        sprite_pass<false>(vdp, line, width);
+    else
+        sprite_pass<true>(vdp, line, width);
 }
 
 void vdp_compose_layers(uint8_t* out, const uint8_t* plane_a, const uint8_t* plane_b, const uint8_t* sprite_pixel,
@@ -622,7 +674,7 @@ void vdp_compose_layers(uint8_t* out, const uint8_t* plane_a, const uint8_t* pla
 void vdp_status_line(VdpState& vdp, unsigned line)
 {
     if (vdp.regs[1] & 0x40)
-        vdp_sprite_line(vdp, line, (vdp.regs[12] & 1) ? 320 : 256);
+        vdp_sprite_flags_line(vdp, line, (vdp.regs[12] & 1) ? 320 : 256);
 }
 
 unsigned vdp_render_line(VdpState& vdp, unsigned line, ScanlineIndices& out)

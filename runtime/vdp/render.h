@@ -52,6 +52,8 @@ void vdp_status_line(VdpState& vdp, unsigned line);
 // Sprite pass alone: fills the sprite buffers over `width` pixels and updates the sprite
 // overflow and collision flags.
 void vdp_sprite_line(VdpState& vdp, unsigned line, unsigned width);
+// The same flags for a line that is not drawn, without the sprite pixels.
+void vdp_sprite_flags_line(VdpState& vdp, unsigned line, unsigned width);
 
 // Writes `count` plane pixels from plane coordinate (x, y): bits 3-0 colour, 5-4 palette,
 // 6 opaque, 7 priority. `layer` and `out_x` describe the run for HD recording.

@@ -248,27 +248,33 @@ TEST(VdpRender, MatchesReferenceOnRandomStates)
 }
 
 // A line that is not drawn still leaves the sprite flags a drawn line leaves (the reference's),
-// with the display on; with it off, none.
+// line by line, with the display on; with it off, none. A line drawn after lines that were not
+// draws as if they had been (they leave no sprite pixels behind in the buffers).
 TEST(VdpRender, StatusLineLeavesTheFlagsOfARenderedLine)
 {
     static VdpState v;
     unsigned flagged = 0;
+    ScanlineIndices out;
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         for (bool display : {true, false}) {
             Randomiser r(seed);
             r.fill(v);
             v.regs[1] = uint8_t(display ? v.regs[1] | 0x40 : v.regs[1] & ~0x40);
-            v.sprite_overflow = v.sprite_collision = 0;
-            bool want_overflow = false, want_collision = false;
             for (unsigned line = 0; line < visible_lines(v); ++line) {
+                v.sprite_overflow = v.sprite_collision = 0;
                 vdp_status_line(v, line);
                 const RefLine ref = ref_render(v, line);
-                want_overflow |= display && ref.overflow;
-                want_collision |= display && ref.collision;
+                ASSERT_EQ(bool(v.sprite_overflow), display && ref.overflow)
+                    << "seed " << seed << " display " << display << " line " << line;
+                ASSERT_EQ(bool(v.sprite_collision), display && ref.collision)
+                    << "seed " << seed << " display " << display << " line " << line;
+                flagged += v.sprite_overflow + v.sprite_collision;
+                if (line % 7 == 3) {
+                    const unsigned width = vdp_render_line(v, line, out);
+                    ASSERT_EQ(std::memcmp(out.index, ref.index.data(), width), 0)
+                        << "seed " << seed << " line " << line << " drawn after lines that were not";
+                }
             }
-            EXPECT_EQ(bool(v.sprite_overflow), want_overflow) << "seed " << seed << " display " << display;
-            EXPECT_EQ(bool(v.sprite_collision), want_collision) << "seed " << seed << " display " << display;
-            flagged += want_overflow + want_collision;
         }
     }
     EXPECT_GT(flagged, 0u) << "no scene sets a flag";

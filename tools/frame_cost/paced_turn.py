@@ -9,13 +9,16 @@ fast-forwarding. The turn's frames are those from the "[KVS] Auto FF 128x (turn)
 battle to the "Auto FF 0x (turn)" line that ends the turn (the next day's turn of the player):
 every one of them runs fast-forwarded, none has a battle.
 
-A first run with the frame log on standard error finds the frames of the two lines; runs of N1
-frames (to the first line) and N2 frames (to the second) then differ by the turn's frames alone.
-CPU time is the process's (all threads, user + system), from the runs' resource usage: the
-median of N2's runs minus the median of N1's, over the turn's frames. With valgrind, callgrind
-runs of N1 and N2 frames give instructions a frame by thread and component (frame_cost.py).
+A first run with the frame log on standard error finds the frames of the two lines. Each
+measured run then plays to just past the second line, pinned to one processor (--cpu, the last
+one unless given); the tool reads the runner's standard error as it comes and, at each of the
+two lines, the CPU time every thread of the runner has had so far (/proc/PID/task/*/schedstat,
+nanoseconds, user + system), so the turn's CPU time is measured inside the run, without its
+start-up. A thread that ends between the two lines takes its time with it: the run says so.
+With valgrind, callgrind runs of N1 and N2 frames give instructions a frame by thread and
+component (frame_cost.py).
 
-usage: paced_turn.py --build DIR [--runs R] [--no-callgrind] [--keep]
+usage: paced_turn.py --build DIR [--runs R] [--cpu N] [--no-callgrind] [--keep]
 """
 import os
 import re
@@ -190,24 +193,45 @@ class Work:
             fail("no automatic fast-forward over the rest of the turn:\n" + r.stderr[-2000:])
         return rise, end, factor
 
-    # One run of `frames` frames: (process CPU seconds, wall seconds).
-    def run(self, frames):
-        u = self.user(f"run{frames}")
+    # One run to just past the turn's end: (CPU seconds of the runner's threads between the two
+    # lines, wall seconds between them, threads that ended in between).
+    def run(self, frames, cpu):
+        u = self.user(f"run{self.count}")
         args = [self.runner, "--max-frames", str(frames), "--input-script", os.path.join(u, "script.txt"), self.image]
-        with open(os.path.join(u, "stderr.txt"), "w+") as err:
-            t0 = time.monotonic()
-            p = subprocess.Popen(args, env=self.env(u), cwd=u, stdout=subprocess.DEVNULL, stderr=err)
-            _, status, usage = os.wait4(p.pid, 0)
-            wall = time.monotonic() - t0
-            p.returncode = os.waitstatus_to_exitcode(status)
-            if p.returncode != 0:
-                err.seek(0)
-                fail(f"a run of {frames} frames exited {p.returncode}:\n" + err.read()[-2000:])
-        return usage.ru_utime + usage.ru_stime, wall
+        p = subprocess.Popen(args, env=self.env(u), cwd=u, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             text=True, errors="replace", preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
+        marks, tail = [], []
+        for line in p.stderr:
+            tail = (tail + [line])[-40:]
+            m = re.match(r"\[KVS\] Auto FF ([0-9.]+)x \(turn\)", line)
+            if m and len(marks) < 2 and (float(m.group(1)) > 1) == (len(marks) == 0):
+                marks.append((thread_times(p.pid), time.monotonic()))
+        if p.wait() != 0:
+            fail(f"a run of {frames} frames exited {p.returncode}:\n" + "".join(tail))
+        if len(marks) != 2:
+            fail("a run did not print both lines of the turn:\n" + "".join(tail))
+        (a, ta), (b, tb) = marks
+        return sum(b[t] - a.get(t, 0) for t in b) / 1e9, tb - ta, len(set(a) - set(b))
+
+
+# CPU nanoseconds so far of each thread of process pid.
+def thread_times(pid):
+    times = {}
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return times
+    for t in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{t}/schedstat") as f:
+                times[t] = int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return times
 
 
 def main(argv):
-    build, runs, use_cg, keep = None, 9, True, False
+    build, runs, use_cg, keep, cpu = None, 9, True, False, max(os.sched_getaffinity(0))
     i = 0
     while i < len(argv):
         a = argv[i]
@@ -215,6 +239,8 @@ def main(argv):
             build, i = argv[i + 1], i + 2
         elif a == "--runs" and i + 1 < len(argv) and argv[i + 1].isdigit() and int(argv[i + 1]) > 0:
             runs, i = int(argv[i + 1]), i + 2
+        elif a == "--cpu" and i + 1 < len(argv) and argv[i + 1].isdigit():
+            cpu, i = int(argv[i + 1]), i + 2
         elif a == "--no-callgrind":
             use_cg, i = False, i + 1
         elif a == "--keep":
@@ -229,25 +255,24 @@ def main(argv):
         rise, end, factor = w.turn_frames()
         n1, n2 = rise + 1, end + 1
         frames = n2 - n1
-        cpu = {n1: [], n2: []}
-        wall = {n1: [], n2: []}
+        cpu_s, wall_s, ended = [], [], 0
         for _ in range(runs):
-            for n in (n1, n2):
-                c, t = w.run(n)
-                cpu[n].append(c)
-                wall[n].append(t)
+            c, t, gone = w.run(n2 + 2, cpu)
+            cpu_s.append(c)
+            wall_s.append(t)
+            ended += gone
         hz = 59.94
         print(f"paced-turn: {frames} frames at {factor}x (frames {n1}..{n2 - 1} of runs from the state after the battle)")
-        # The medians, and the fastest runs (the least disturbed by other processes).
+        print(f"paced-turn: CPU time of the turn in each of {runs} runs on processor {cpu} (us a frame, all threads): "
+              + " ".join(f"{c * 1e6 / frames:.0f}" for c in cpu_s))
+        if ended:
+            print(f"paced-turn: {ended} threads ended during the turn; their time there is not counted")
+        # The median, and the fastest run (the least disturbed by other processes).
         for what, pick in (("median", statistics.median), ("fastest", min)):
-            cpu_s = pick(cpu[n2]) - pick(cpu[n1])
-            wall_s = pick(wall[n2]) - pick(wall[n1])
-            if cpu_s <= 0 or wall_s <= 0:
-                print(f"paced-turn: {what} of {runs} runs each: not measurable (N2's runs took no longer than N1's)")
-                continue
-            print(f"paced-turn: {what} of {runs} runs each: {frames / cpu_s:,.0f} fps of process CPU time "
-                  f"({frames / cpu_s / hz:.1f}x, {cpu_s * 1e6 / frames:.0f} us a frame, all threads), "
-                  f"{frames / wall_s:,.0f} fps of wall time ({frames / wall_s / hz:.1f}x)")
+            c, t = pick(cpu_s), pick(wall_s)
+            print(f"paced-turn: {what} of {runs} runs: {frames / c:,.0f} fps of CPU time ({frames / c / hz:.1f}x, "
+                  f"{c * 1e6 / frames:.0f} us a frame, all threads), {frames / t:,.0f} fps of wall time "
+                  f"({frames / t / hz:.1f}x)")
         load = os.getloadavg()[0]
         print(f"paced-turn: load average {load:.2f} on {os.cpu_count()} processors")
         if use_cg and shutil.which("valgrind"):
