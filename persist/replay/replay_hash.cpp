@@ -297,7 +297,7 @@ uint32_t ReplayGroupHash::hash_block(size_t b, uint32_t h)
     const uint64_t bit = 1ull << (low & 63);
     if (!(word & bit)) {
         // Two low bytes worked out one by one: the blocks before this one keep changing, so
-        // work out all of them (about as long as a dozen one by one).
+        // work out all of them (about as long as seven one by one).
         constexpr uint32_t ALL_AFTER = 2;
         if (++r->misses > ALL_AFTER && replay_fnv1a32_all_low(p, n, r->value.data())) {
             r->known.fill(~0ull);
