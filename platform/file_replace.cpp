@@ -181,7 +181,9 @@ bool file_replace_atomic(const std::string& path, const void* data, size_t size)
 namespace {
 
 // Writes the bytes to a fresh temporary file beside `path` and fsyncs it; its name in `temp`.
-bool write_temporary(const std::string& path, const void* data, size_t size, unsigned mode, std::string& temp)
+// `sync`: the bytes are flushed to disk before the file is closed.
+bool write_temporary(const std::string& path, const void* data, size_t size, unsigned mode, std::string& temp,
+                     bool sync = true)
 {
     if (path.empty() || path.back() == '/' || (size > 0 && data == nullptr)) {
         errno = EINVAL;
@@ -206,7 +208,7 @@ bool write_temporary(const std::string& path, const void* data, size_t size, uns
     if (fd < 0)
         return false;
     bool ok = (mode == 0666 || ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0) && write_all(fd, data, size) &&
-              ::fsync(fd) == 0;
+              (!sync || ::fsync(fd) == 0);
     if (::close(fd) != 0)
         ok = false;
     if (!ok) {
@@ -265,8 +267,10 @@ bool file_replace_folder_writable(const std::string& folder)
     probe += ".write-check";
     // What a check killed before its removal left behind.
     file_replace_remove_stale(probe);
+    // Only whether a file can be made there: nothing of it needs to reach the disk (the check
+    // runs before the first frame, which waits on no disk flush).
     std::string temp;
-    if (!write_temporary(probe, nullptr, 0, 0600, temp))
+    if (!write_temporary(probe, nullptr, 0, 0600, temp, false))
         return false;
     if (::unlink(temp.c_str()) != 0)
         return false;

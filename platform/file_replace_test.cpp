@@ -18,6 +18,18 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
+#include <dlfcn.h>
+
+// Every fsync of this test program is counted, then made.
+static std::atomic<int> fsync_calls{0};
+extern "C" int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    fsync_calls.fetch_add(1);
+    return real(fd);
+}
 
 namespace {
 
@@ -374,6 +386,18 @@ TEST(FileReplaceFolderWritable, MakesAndRemovesATemporaryFile)
         file_replace_inject_error(0);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"plain"}) << c.what;
     }
+}
+
+// The check makes and removes a file but flushes nothing to disk: the runner makes it before its
+// first frame. A replacement in the same folder still flushes (the count sees fsync calls).
+TEST(FileReplaceFolderWritable, FlushesNothingToDisk)
+{
+    Folder dir;
+    const int before = fsync_calls.load();
+    EXPECT_TRUE(file_replace_folder_writable(dir.path.string()));
+    EXPECT_EQ(fsync_calls.load(), before);
+    EXPECT_TRUE(file_replace_atomic((dir.path / "kept").string(), "x", 1));
+    EXPECT_GT(fsync_calls.load(), before);
 }
 
 // A folder on a read-only mount (root ignores mode bits, so only a mount makes one): refused
