@@ -325,6 +325,8 @@ KIT_INLINE void movem_to(uint16_t mask, Ea d)
     if (d.mode == EA_PREDEC) {
         uint32_t a = m68k_regs.a[d.reg];
         uint32_t first = a; // the 68000 stores the register's value before the decrement
+        // Unrolled, so that a site's constant mask leaves only its registers' stores.
+#pragma GCC unroll 16
         for (int i = 15; i >= 0; --i) {
             if (!(mask >> i & 1))
                 continue;
@@ -335,6 +337,7 @@ KIT_INLINE void movem_to(uint16_t mask, Ea d)
         m68k_regs.a[d.reg] = a;
     } else {
         uint32_t a = address_of(d);
+#pragma GCC unroll 16
         for (int i = 0; i < 16; ++i) {
             if (!(mask >> i & 1))
                 continue;
@@ -351,6 +354,7 @@ KIT_INLINE void movem_from(Ea s, uint16_t mask)
     uint32_t step = SZ == L ? 4 : 2;
     int count = __builtin_popcount(mask);
     uint32_t a = address_of(s);
+#pragma GCC unroll 16
     for (int i = 0; i < 16; ++i) {
         if (!(mask >> i & 1))
             continue;
