@@ -757,7 +757,9 @@ TEST_F(RunnerEndToEnd, DialogChoosesTheImage)
               "--file-filter=Genesis/Mega Drive ROM | *.bin *.md *.gen *.smd\n--file-filter=All Files | *\n");
 }
 
-// An Xvfb server on a free display number, stopped when it goes out of scope.
+// An Xvfb server on a free display number, stopped when it goes out of scope. Its output goes
+// to a file, not to the test's own descriptors: a test process that dies leaves the server
+// running, and ctest would wait on it to its time-out.
 struct XvfbServer {
     pid_t pid = 0;
     std::string name; // ":N"
@@ -769,22 +771,31 @@ struct XvfbServer {
             why = "Xvfb is not installed (Debian package xvfb)";
             return false;
         }
+        const fs::path log = fs::path(::testing::TempDir()) / ("xvfb_" + std::to_string(getpid()) + ".log");
+        const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+        const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         // The server picks a free display number and writes it to descriptor 3.
-        int fds[2];
-        if (pipe(fds) != 0 ||
+        int fds[2] = {-1, -1};
+        const bool spawned =
+            null_fd >= 0 && log_fd >= 0 && pipe(fds) == 0 &&
             platform_spawn({xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                           {{fds[1], 3}}, &pid) != 0) {
+                           {{null_fd, 0}, {log_fd, 1}, {log_fd, 2}, {fds[1], 3}}, &pid) == 0;
+        for (int fd : {null_fd, log_fd, fds[1]})
+            if (fd >= 0)
+                close(fd);
+        if (!spawned) {
+            if (fds[0] >= 0)
+                close(fds[0]);
             why = "Xvfb could not be started";
             return false;
         }
-        close(fds[1]);
         std::string number;
         char c = 0;
         while (read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close(fds[0]);
         if (number.empty()) {
-            why = "Xvfb did not start";
+            why = "Xvfb did not start: " + read_whole_file(log);
             return false;
         }
         name = ":" + number;
@@ -947,6 +958,18 @@ bool wait_for(Done done, int ms = 5000)
     return true;
 }
 
+// While it lives, an X error on the test's own connection fails the request that made it
+// instead of ending the test process: Xlib's default handler calls exit(), which leaves the
+// runner and the server running. A window the runner destroys between XQueryTree and the next
+// request on it (SDL's short-lived GL probe window) is then skipped as not found.
+struct XErrorsTolerated {
+    XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XErrorsTolerated() = default;
+    XErrorsTolerated(const XErrorsTolerated&) = delete;
+    XErrorsTolerated& operator=(const XErrorsTolerated&) = delete;
+    ~XErrorsTolerated() { XSetErrorHandler(before); }
+};
+
 // A mapped top-level window of this title, or 0.
 Window find_window(Display* x, const char* title)
 {
@@ -1077,6 +1100,7 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
     XvfbServer server;
     if (!server.start())
         GTEST_SKIP() << server.why;
+    const XErrorsTolerated tolerated;
     Display* x = XOpenDisplay(server.name.c_str());
     ASSERT_NE(x, nullptr) << "cannot connect to Xvfb at " << server.name;
     struct Closer {
