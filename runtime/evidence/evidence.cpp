@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -80,6 +81,7 @@ struct SetCopy {
     std::string path;
     std::string text;
     uint64_t changes;
+    int error = 0; // errno of a failed write
 };
 
 struct WriteJob {
@@ -268,9 +270,23 @@ std::string format_set(const Set& s, const std::string& id, uint64_t frames_now,
 
 // A unique temporary name, flushed and committed, then moved over the path: a failed write never
 // damages the old file, and two runners never share a temporary file.
-bool write_file_replacing(const std::string& path, const std::string& text)
+// On failure `error` (when given) gets the system's reason.
+bool write_file_replacing(const std::string& path, const std::string& text, int* error = nullptr)
 {
-    return file_replace_atomic(path, text.data(), text.size());
+    errno = 0;
+    if (file_replace_atomic(path, text.data(), text.size()))
+        return true;
+    if (error)
+        *error = errno != 0 ? errno : EIO;
+    return false;
+}
+
+// "<path>: <reason>" of a failed write, joined to those before it in `failures`.
+void add_failure(std::string& failures, const std::string& path, int error)
+{
+    if (!failures.empty())
+        failures += ", ";
+    failures += path + ": " + std::strerror(error);
 }
 
 bool move_file(const std::string& from, const std::string& to)
@@ -354,10 +370,10 @@ FileHeader load_file(Set& s, const std::string& path)
     return h;
 }
 
-bool write_set_now(int i)
+bool write_set_now(int i, int* error = nullptr)
 {
     return write_file_replacing(file_path(sets[i], ".toml"),
-                                format_set(sets[i], build_id, launch_frames_now, utc_now()));
+                                format_set(sets[i], build_id, launch_frames_now, utc_now()), error);
 }
 
 // The start of a session, worked out off the emulation thread: the build id, then each set loaded
@@ -504,14 +520,14 @@ void begin_collect(bool wait)
 void job_run(void* arg)
 {
     auto* job = static_cast<WriteJob*>(arg);
-    for (const SetCopy& c : job->sets)
-        if (write_file_replacing(c.path, c.text))
+    for (SetCopy& c : job->sets)
+        if (write_file_replacing(c.path, c.text, &c.error))
             job->success |= 1u << c.index;
 }
 
 void collect(WriteJob* job)
 {
-    bool failed = false;
+    std::string failures;
     for (const SetCopy& c : job->sets) {
         Set& s = sets[c.index];
         if (job->success & (1u << c.index)) {
@@ -519,11 +535,12 @@ void collect(WriteJob* job)
                 s.dirty = 0;
         } else {
             s.dirty = 1;
-            failed = true;
+            add_failure(failures, c.path, c.error);
         }
     }
-    if (failed)
-        std::fprintf(stderr, "[evidence] write failed; previous files retained, changes kept for retry\n");
+    if (!failures.empty())
+        std::fprintf(stderr, "[evidence] write failed (%s); previous files retained, changes kept for retry\n",
+                     failures.c_str());
     else if (job->mask == 0xF)
         frames_at_full_write = job->frames;
     delete job;
@@ -721,19 +738,22 @@ void evidence_final_flush()
     if (!begun)
         return;
     wait_writer(true);
-    bool failed = false, all = true;
+    std::string failures;
+    bool all = true;
     const bool moved = launch_frames_now != frames_at_full_write;
     for (int i = 0; i < EVIDENCE_SETS; ++i) {
         if ((pending_mask & (1u << i)) || sets[i].dirty || moved) {
-            sets[i].dirty = write_set_now(i) ? 0 : 1;
-            failed = failed || sets[i].dirty;
+            int error = 0;
+            sets[i].dirty = write_set_now(i, &error) ? 0 : 1;
+            if (sets[i].dirty)
+                add_failure(failures, file_path(sets[i], ".toml"), error);
         } else {
             all = false;
         }
     }
     pending_mask = 0;
-    if (failed)
-        std::fprintf(stderr, "[evidence] final write failed; changes retained for retry\n");
+    if (!failures.empty())
+        std::fprintf(stderr, "[evidence] final write failed (%s); changes retained for retry\n", failures.c_str());
     else if (all)
         frames_at_full_write = launch_frames_now;
     last_refresh = std::time(nullptr);

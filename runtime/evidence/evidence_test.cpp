@@ -1,10 +1,13 @@
 #include "runtime/evidence/evidence.h"
 
+#include "platform/file_replace.h"
 #include "runtime/cpu/sched_state.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -175,6 +178,42 @@ TEST_F(Evidence, TheSessionBeginsAfterTheFirstFrameAndKeepsWhatItsFramesRecorded
     const std::string text = misses_file();
     EXPECT_NE(text.find("  0x005000, # session 1 frame 0\n  0x005100, # session 2 frame 1 first\n]"), std::string::npos)
         << text;
+}
+
+// A write that fails names each file and the system's reason, on the writer thread's collection
+// and at the final flush; the files of the earlier launch stay as they were.
+TEST_F(Evidence, AFailedWriteNamesTheFileAndTheReason)
+{
+    launch({0x006000});
+    const std::string before = misses_file();
+    const std::string misses = dir + "dispatch_misses.toml";
+    for (const int error : {ENOSPC, EROFS}) {
+        SCOPED_TRACE(std::strerror(error));
+        evidence_reset_for_tests();
+        evidence_set_folder(dir);
+        file_replace_inject_error(error);
+        testing::internal::CaptureStderr();
+        evidence_session_begin();
+        for (uint64_t frame = 2; !evidence_recording_on() && frame < 20000; ++frame) {
+            evidence_frame(frame);
+            usleep(500);
+        }
+        // Handed to the writer thread, which fails; the final flush fails again.
+        evidence_record_address(EVIDENCE_DISPATCH_MISS, 0x006100, 0, nullptr);
+        evidence_mark_dirty(EVIDENCE_DISPATCH_MISS);
+        evidence_final_flush();
+        const std::string err = testing::internal::GetCapturedStderr();
+        file_replace_inject_error(0);
+        const std::string named = misses + ": " + std::strerror(error);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(err, m, std::regex(R"(\[evidence\] write failed \((.*)\); previous files retained, changes kept for retry\n)")))
+            << err;
+        EXPECT_NE(m[1].str().find(named), std::string::npos) << err;
+        ASSERT_TRUE(std::regex_search(err, m, std::regex(R"(\[evidence\] final write failed \((.*)\); changes retained for retry\n)")))
+            << err;
+        EXPECT_NE(m[1].str().find(named), std::string::npos) << err;
+        EXPECT_EQ(misses_file(), before);
+    }
 }
 
 TEST_F(Evidence, BuildIdentity)
