@@ -120,8 +120,7 @@ void file_replace_remove_stale(const std::string& path)
         if (::kill(owner, 0) == 0 || errno != ESRCH)
             continue;
         const std::string stale = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + e->d_name;
-        struct stat st {};
-        if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (file_replace_previous_kept(stale))
             ::unlink(stale.c_str());
     }
     ::closedir(d);
@@ -257,6 +256,12 @@ bool file_create_new_mode(const std::string& path, const void* data, size_t size
     return fsync_folder(folder_of(path));
 }
 
+bool file_replace_previous_kept(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool file_replace_folder_writable(const std::string& folder)
 {
     std::string probe = folder;
@@ -270,11 +275,7 @@ bool file_replace_folder_writable(const std::string& folder)
     // Only whether a file can be made there: nothing of it needs to reach the disk (the check
     // runs before the first frame, which waits on no disk flush).
     std::string temp;
-    if (!write_temporary(probe, nullptr, 0, 0600, temp, false))
-        return false;
-    if (::unlink(temp.c_str()) != 0)
-        return false;
-    return true;
+    return write_temporary(probe, nullptr, 0, 0600, temp, false) && ::unlink(temp.c_str()) == 0;
 }
 
 void file_replace_inject_error(int error) { injected_error.store(error, std::memory_order_relaxed); }

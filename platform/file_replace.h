@@ -39,6 +39,10 @@ bool file_move_aside(const std::string& path, const char* label, std::string* mo
 // threads, so concurrent calls of one process never race for the same name.
 std::string file_replace_temp_name(const std::string& path, unsigned attempt);
 
+// After a failed replacement: true when a regular file (not a link) still has the name `path`,
+// the earlier contents the failure left alone.
+bool file_replace_previous_kept(const std::string& path);
+
 // True when a new file can be made in `folder` (a trailing '/' is allowed): a temporary file is
 // created there exclusively and removed again. False with errno set by the failing call.
 bool file_replace_folder_writable(const std::string& folder);

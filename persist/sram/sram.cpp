@@ -36,13 +36,6 @@ const uint8_t* battery() { return machine.bus.sram; }
 // The feedback replay's "P" line for every battery RAM write.
 void replay_note_sram_written() { replay_note_sram_flush(); }
 
-// True when a regular file has the battery RAM file's name: an earlier save a failed write left alone.
-bool previous_file_kept()
-{
-    struct stat st {};
-    return ::lstat(sram_state.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // A failed write (errno `error`) starts or continues a failure streak: only the first failure
 // prints its line, and the next attempt waits SRAM_RETRY_TICKS.
 void note_failure(bool asynchronous, int error)
@@ -50,7 +43,7 @@ void note_failure(bool asynchronous, int error)
     sram_state.last_error = error != 0 ? error : EIO;
     if (!sram_state.failing) {
         const char* why = std::strerror(sram_state.last_error);
-        const bool kept = previous_file_kept();
+        const bool kept = file_replace_previous_kept(sram_state.path);
         if (asynchronous)
             std::fprintf(stderr, "[SRAM] atomic flush failed (%s); %sretry pending: %s\n", why,
                          kept ? "previous save retained, " : "", sram_state.path.c_str());

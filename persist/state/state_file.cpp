@@ -382,10 +382,8 @@ int state_save(const std::string& name)
     errno = 0;
     if (!file_replace_atomic(path, bytes.data(), bytes.size())) {
         const int error = errno != 0 ? errno : EIO;
-        struct stat st {};
-        const bool kept = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
         std::fprintf(stderr, "[SAVE] failed while writing %s: %s\n%s", path.c_str(), std::strerror(error),
-                     kept ? "[SAVE] previous save retained\n" : "");
+                     file_replace_previous_kept(path) ? "[SAVE] previous save retained\n" : "");
         return 0;
     }
     const uint64_t key = XXH64(bytes.data(), bytes.size(), 0);
