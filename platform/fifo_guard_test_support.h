@@ -6,6 +6,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -69,3 +72,24 @@ private:
     std::condition_variable wake_;
     std::thread thread_;
 };
+
+// What a test puts at `path` where code must open only a regular file, by the kind's name: "FIFO"
+// (guarded by `guard`, with this patience), "folder", "file" (made by `make_file`), any other name
+// a symbolic link to `link_target`. False when the FIFO could not be made.
+inline bool make_path_of_kind(const std::string& kind, const std::filesystem::path& path,
+                              const std::function<void(const std::filesystem::path&)>& make_file,
+                              const std::filesystem::path& link_target, std::unique_ptr<FifoGuard>& guard,
+                              std::chrono::milliseconds patience)
+{
+    if (kind == "FIFO") {
+        guard = std::make_unique<FifoGuard>(path.string(), patience);
+        return guard->made();
+    }
+    if (kind == "folder")
+        std::filesystem::create_directory(path);
+    else if (kind == "file")
+        make_file(path);
+    else
+        std::filesystem::create_symlink(link_target, path);
+    return true;
+}

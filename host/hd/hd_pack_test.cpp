@@ -214,16 +214,7 @@ TEST_F(HdPack, APathThatIsNotAFileIsNamedAndNeverWaitedOn)
         SCOPED_TRACE(c.kind);
         const fs::path path = dir / "packs" / (std::string(c.kind) + ".bin");
         std::unique_ptr<FifoGuard> guard;
-        if (std::string(c.kind) == "FIFO") {
-            guard = std::make_unique<FifoGuard>(path.string(), std::chrono::seconds(5));
-            ASSERT_TRUE(guard->made());
-        } else if (std::string(c.kind) == "folder") {
-            fs::create_directory(path);
-        } else if (std::string(c.kind) == "file") {
-            put(path);
-        } else {
-            fs::create_symlink(target, path);
-        }
+        ASSERT_TRUE(make_path_of_kind(c.kind, path, put, target, guard, std::chrono::seconds(5)));
         RunnerEnvironment env;
         env.hd_pack = path.string();
         env.hd_scale = 2;

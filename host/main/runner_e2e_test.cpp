@@ -289,16 +289,9 @@ TEST_F(RunnerEndToEnd, AnImageThatIsNotAFileIsNamedAndNeverWaitedOn)
         SCOPED_TRACE(c.kind);
         const fs::path path = kinds / (std::string(c.kind) + ".bin");
         std::unique_ptr<FifoGuard> guard;
-        if (std::string(c.kind) == "FIFO") {
-            guard = std::make_unique<FifoGuard>(path.string(), std::chrono::seconds(10));
-            ASSERT_TRUE(guard->made());
-        } else if (std::string(c.kind) == "folder") {
-            fs::create_directory(path);
-        } else if (std::string(c.kind) == "file") {
-            fs::copy_file(image(), path);
-        } else {
-            fs::create_symlink(image(), path);
-        }
+        ASSERT_TRUE(make_path_of_kind(
+            c.kind, path, [](const fs::path& p) { fs::copy_file(image(), p); }, image(), guard,
+            std::chrono::seconds(10)));
         RunResult r = run({"--max-frames", "5", path.string()});
         if (guard) {
             EXPECT_FALSE(guard->release()) << "the start waited on the FIFO";

@@ -258,16 +258,9 @@ TEST_F(RunnerReplay, TheLoadedStateGoesOnlyToAFileOfItsOwn)
         const fs::path file = play / "replay-loaded-state.bin";
         const std::string kind = c.kind;
         std::unique_ptr<FifoGuard> guard;
-        if (kind == "FIFO") {
-            guard = std::make_unique<FifoGuard>(file.string(), std::chrono::seconds(10));
-            ASSERT_TRUE(guard->made());
-        } else if (kind == "folder") {
-            fs::create_directory(file);
-        } else if (kind == "file") {
-            spit(file, "left by an earlier run");
-        } else {
-            fs::create_symlink(outside, file);
-        }
+        ASSERT_TRUE(make_path_of_kind(
+            kind, file, [](const fs::path& p) { spit(p, "left by an earlier run"); }, outside, guard,
+            std::chrono::seconds(10)));
         RunResult r = run({"--replay-diagnostic", report.string(), image().string()}, play);
         if (guard) {
             EXPECT_FALSE(guard->release()) << "the playback waited on the FIFO";
