@@ -2,6 +2,7 @@
 // End-to-end test support: runs the Korvrun binary headless (SDL's dummy drivers, the
 // interpreter-driven mode unless the caller says otherwise) with extra environment variables,
 // and captures its exit code, standard output and standard error.
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -14,6 +15,10 @@
 #include <vector>
 
 #include "platform/process.h"
+
+// How long a FIFO handed to a whole Korvrun run may stay unopened before its guard counts the run
+// as waiting on it: a start takes seconds on a loaded machine, a run blocked on the FIFO never ends.
+constexpr std::chrono::seconds FIFO_PATIENCE{60};
 
 struct KorvrunRun {
     int exit_code = -1;

@@ -291,7 +291,7 @@ TEST_F(RunnerEndToEnd, AnImageThatIsNotAFileIsNamedAndNeverWaitedOn)
         std::unique_ptr<FifoGuard> guard;
         ASSERT_TRUE(make_path_of_kind(
             c.kind, path, [](const fs::path& p) { fs::copy_file(image(), p); }, image(), guard,
-            std::chrono::seconds(10)));
+            FIFO_PATIENCE));
         RunResult r = run({"--max-frames", "5", path.string()});
         if (guard) {
             EXPECT_FALSE(guard->release()) << "the start waited on the FIFO";

@@ -260,7 +260,7 @@ TEST_F(RunnerReplay, TheLoadedStateGoesOnlyToAFileOfItsOwn)
         std::unique_ptr<FifoGuard> guard;
         ASSERT_TRUE(make_path_of_kind(
             kind, file, [](const fs::path& p) { spit(p, "left by an earlier run"); }, outside, guard,
-            std::chrono::seconds(10)));
+            FIFO_PATIENCE));
         RunResult r = run({"--replay-diagnostic", report.string(), image().string()}, play);
         if (guard) {
             EXPECT_FALSE(guard->release()) << "the playback waited on the FIFO";
