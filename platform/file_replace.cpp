@@ -280,6 +280,8 @@ bool file_replace_folder_writable(const std::string& folder)
 
 void file_replace_inject_error(int error) { injected_error.store(error, std::memory_order_relaxed); }
 
+int file_replace_injected_error() { return injected_error.load(std::memory_order_relaxed); }
+
 void file_replace_inject_error_from_environment()
 {
     const char* name = std::getenv("KORV_TEST_WRITE_ERROR");

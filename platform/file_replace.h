@@ -52,6 +52,8 @@ bool file_replace_folder_writable(const std::string& folder);
 // temporary file is made and removed again; any other error (EROFS, EACCES, EIO) when the
 // temporary file is created.
 void file_replace_inject_error(int error);
+// The error given to file_replace_inject_error (0 for none), for other writers that fail the same way.
+int file_replace_injected_error();
 // The same from KORV_TEST_WRITE_ERROR (ENOSPC, EDQUOT, EROFS, EACCES or EIO), for tests of a whole
 // program; nothing when it is unset or names another error.
 void file_replace_inject_error_from_environment();

@@ -1,6 +1,7 @@
 #include "host/audio/wav_capture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "persist/stream/host_stream.h"
@@ -56,13 +57,23 @@ bool WavCapture::start(const std::string& path)
         std::printf("[WAV] failed to open %s\n", path.c_str());
         return false;
     }
+    path_ = path;
+    failure_.clear();
     failed_ = false;
     data_bytes_ = 0;
     if (!write_header(0))
-        failed_ = true;
-    stream_ = host_stream_open(file_);
+        fail(errno);
+    stream_ = host_stream_open(file_, path.c_str());
     std::printf("[audio] WAV capture started: %s\n", path.c_str());
     return true;
+}
+
+bool WavCapture::fail(int error)
+{
+    if (failure_.empty())
+        failure_ = path_ + ": " + std::strerror(error != 0 ? error : EIO);
+    failed_ = true;
+    return false;
 }
 
 bool WavCapture::write_header(uint32_t data_bytes)
@@ -95,10 +106,14 @@ void WavCapture::append(const int16_t* frames, uint32_t n)
             const uint32_t count = std::min<uint32_t>(2 * n - done, sizeof chunk / 2);
             for (uint32_t k = 0; k < count; ++k)
                 put_u16(chunk + 2 * k, static_cast<uint16_t>(frames[done + k]));
+            errno = 0;
             const bool written = stream_ ? host_stream_write(stream_, chunk, 2 * count) != 0
                                          : std::fwrite(chunk, 1, 2 * count, file_) == 2 * count;
-            if (!written)
-                failed_ = true;
+            if (!written) {
+                if (stream_ && !host_stream_failure(stream_).empty())
+                    failure_ = host_stream_failure(stream_);
+                fail(errno);
+            }
             done += count;
         }
     }
@@ -110,22 +125,31 @@ void WavCapture::stop()
 {
     if (!file_)
         return;
-    if (stream_ && !host_stream_close(stream_))
-        failed_ = true;
+    std::string stream_failure;
+    if (stream_ && !host_stream_close(stream_, &stream_failure)) {
+        if (failure_.empty())
+            failure_ = stream_failure;
+        fail(EIO); // when the stream gave no reason
+    }
     stream_ = nullptr;
-    bool ok = !failed_ && std::fflush(file_) == 0;
+    errno = 0;
+    bool ok = !failed_ && (std::fflush(file_) == 0 || fail(errno));
+    errno = 0;
     if (std::fseek(file_, 0, SEEK_SET) != 0) {
+        fail(errno);
         std::fclose(file_);
         ok = false;
     } else {
+        errno = 0;
         if (!write_header(data_bytes_) || std::ferror(file_))
-            ok = false;
+            ok = fail(errno);
+        errno = 0;
         if (std::fclose(file_) != 0)
-            ok = false;
+            ok = fail(errno);
     }
     file_ = nullptr;
     if (!ok)
-        std::printf("[audio] WAV capture write failed\n");
+        std::printf("[audio] WAV capture write failed (%s)\n", failure_.c_str());
     std::printf("[audio] WAV capture stopped: %u bytes\n", data_bytes_);
 }
 

@@ -26,7 +26,7 @@ public:
     // size limit stops the capture instead, with a message.
     void append(const int16_t* frames, uint32_t n);
     // Rewrites the header with the final length and closes the file; reports write failures
-    // and the data byte count. Nothing without an open capture.
+    // (with the path and the reason) and the data byte count. Nothing without an open capture.
     void stop();
 
     bool is_open() const { return file_ != nullptr; }
@@ -35,11 +35,15 @@ public:
     void set_limit(uint64_t bytes) { limit_ = bytes < WAV_DATA_LIMIT ? bytes : WAV_DATA_LIMIT; }
 
 private:
+    // Notes the first failure with the path and the system's reason; false.
+    bool fail(int error);
     FILE* file_ = nullptr;
     // The data goes through a double-buffered host stream so the frame loop does not wait for
     // the disk; the header is written directly.
     struct HostStream* stream_ = nullptr;
     bool failed_ = false;
+    std::string path_;
+    std::string failure_; // "<path>: <reason>" of the first failed write
     uint32_t data_bytes_ = 0;
     uint64_t limit_ = WAV_DATA_LIMIT;
 };

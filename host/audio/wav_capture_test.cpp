@@ -1,9 +1,11 @@
 #include "host/audio/wav_capture.h"
+#include "platform/file_replace.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -153,17 +155,36 @@ TEST_F(Wav, AnUnopenablePathIsReported)
     EXPECT_FALSE(w.is_open());
 }
 
-TEST_F(Wav, AWriteFailureIsReportedAtTheStop)
+// A failed write is said at the stop with the file and the system's reason: a device that is
+// always full, and a full disk or quota as the write seam gives them.
+TEST_F(Wav, AWriteFailureIsReportedAtTheStopWithThePathAndTheReason)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full to make writes fail";
-    WavCapture w;
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(w.start("/dev/full"));
-    w.append(frames(5000).data(), 5000);
-    w.stop();
-    const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("[audio] WAV capture write failed\n"), std::string::npos) << log;
+    struct Case {
+        const char* name;
+        std::string path;
+        int injected;
+        const char* reason;
+    } cases[] = {
+        {"always-full device", "/dev/full", 0, "No space left on device"},
+        {"full disk", (dir / "full.wav").string(), ENOSPC, "No space left on device"},
+        {"quota", (dir / "quota.wav").string(), EDQUOT, "Disk quota exceeded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.path == "/dev/full" && !fs::exists(c.path))
+            continue; // no such device here
+        WavCapture w;
+        ::testing::internal::CaptureStdout();
+        ASSERT_TRUE(w.start(c.path));
+        file_replace_inject_error(c.injected);
+        w.append(frames(70000).data(), 70000); // more than one stream buffer
+        w.stop();
+        file_replace_inject_error(0);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("[audio] WAV capture write failed (" + c.path + ": " + c.reason + ")\n"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/file_open.h"
@@ -198,21 +200,38 @@ int hd_pack_load(const char* path, std::string* why)
     FILE* f = open_regular_file(path, why);
     if (!f)
         return -1;
+    auto refuse = [&](const std::string& reason) {
+        if (why)
+            *why = reason;
+        return -1;
+    };
     std::vector<uint8_t> file;
+    errno = 0;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 13 && std::fseek(f, 0, SEEK_SET) == 0;
+    ok = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    std::string failed = ok ? "" : std::string("cannot read: ") + std::strerror(errno != 0 ? errno : EIO);
     try {
         if (ok) {
             file.resize(size_t(size));
-            ok = std::fread(file.data(), 1, file.size(), f) == file.size();
+            errno = 0;
+            const size_t got = std::fread(file.data(), 1, file.size(), f);
+            if (got != file.size())
+                failed = std::ferror(f) ? std::string("cannot read: ") + std::strerror(errno != 0 ? errno : EIO)
+                                        : "short read (" + std::to_string(got) + " of " +
+                                              std::to_string(file.size()) + " bytes)";
         }
     } catch (const std::bad_alloc&) {
-        ok = false;
+        failed = "out of memory for " + std::to_string(size) + " bytes";
     }
     std::fclose(f);
-    if (!ok || std::memcmp(file.data(), "GHDPACK1", 8) != 0)
-        return -1;
+    if (!failed.empty())
+        return refuse(failed);
+    static constexpr char MAGIC[] = "GHDPACK1";
+    if (!file.empty() && std::memcmp(file.data(), MAGIC, std::min<size_t>(file.size(), 8)) != 0)
+        return refuse("not an HD tile pack (no \"GHDPACK1\" magic)");
+    if (file.size() < 13)
+        return refuse("truncated header (" + std::to_string(file.size()) + " bytes, a pack has at least 13)");
     const uint32_t declared = uint32_t(file[8]) | uint32_t(file[9]) << 8 | uint32_t(file[10]) << 16 |
                               uint32_t(file[11]) << 24;
     // No more entries than the file can hold.
@@ -226,7 +245,7 @@ int hd_pack_load(const char* path, std::string* why)
         pack.index.assign(slots, -1);
     } catch (const std::bad_alloc&) {
         hd_pack_unload();
-        return -1;
+        return refuse("out of memory for " + std::to_string(count) + " entries");
     }
     pack.mask = uint32_t(slots - 1);
     const size_t end = pack.file.size();

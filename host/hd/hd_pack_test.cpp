@@ -154,7 +154,8 @@ TEST_F(HdPack, SettingsMessages)
         unsigned want_scale, want_margin;
         std::string message;
     } cases[] = {
-        {bad_path, false, 4, std::nullopt, 0, 0, "[HD] cannot load pack " + bad_path + "\n"},
+        {bad_path, false, 4, std::nullopt, 0, 0,
+         "[HD] cannot load pack " + bad_path + ": truncated header (12 bytes, a pack has at least 13)\n"},
         {path, true, 0, std::nullopt, 0, 0, "[HD] pack " + path + ": 1 tiles, scale 0\n"},
         {path, false, 4, 60, 4, 48, "[HD] pack " + path + ": 1 tiles, scale 4\n[HD] side margins 48 px (canvas 416x224)\n"},
         {"", true, 2, 0, 2, 0, ""},
@@ -180,6 +181,57 @@ TEST_F(HdPack, SettingsMessages)
     hd_line_composer = nullptr;
     std::remove(path.c_str());
     std::remove(bad_path.c_str());
+}
+
+// Bytes that are not a pack are refused with the format's reason after the path; entries that
+// do not fit end the table without a refusal (the pack keeps what came before).
+TEST_F(HdPack, BytesThatAreNotAPackAreRefusedWithTheReason)
+{
+    PackWriter good;
+    good.entry(1, 1, filled(8, 1), filled(8, 1)).entry(1, 1, filled(8, 2), filled(8, 2));
+    auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+    const std::string no_magic = "not an HD tile pack (no \"GHDPACK1\" magic)";
+    std::vector<uint8_t> wrong_magic = good.bytes;
+    wrong_magic[7] = '2';
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.resize(64, 0);
+    std::vector<uint8_t> header_and_one = good.bytes;
+    header_and_one.resize(13);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string result; // after "[HD] cannot load pack <path>" or "[HD] pack <path>"
+    } cases[] = {
+        {"wrong magic", wrong_magic, ": " + no_magic},
+        {"a text file", text("[video]\nwindow_scale = 2\n"), ": " + no_magic},
+        {"a picture", png, ": " + no_magic},
+        {"another magic, shorter than a header", text("GIF8"), ": " + no_magic},
+        {"empty file", {}, ": truncated header (0 bytes, a pack has at least 13)"},
+        {"part of the magic", text("GHDP"), ": truncated header (4 bytes, a pack has at least 13)"},
+        {"magic only", text("GHDPACK1"), ": truncated header (8 bytes, a pack has at least 13)"},
+        {"magic and count", std::vector<uint8_t>(good.bytes.begin(), good.bytes.begin() + 12),
+         ": truncated header (12 bytes, a pack has at least 13)"},
+        {"header and one byte", header_and_one, ": 0 tiles, scale 2"},
+        {"table cut inside its second entry", std::vector<uint8_t>(good.bytes.begin(), good.bytes.end() - 3),
+         ": 1 tiles, scale 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackWriter w;
+        w.bytes = c.bytes;
+        const std::string path = w.save("hd_pack_not_a_pack.bin");
+        RunnerEnvironment env;
+        env.hd_pack = path;
+        env.hd_scale = 2;
+        ::testing::internal::CaptureStderr();
+        hd_settings_apply(env);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const bool loads = c.result.rfind(": truncated", 0) != 0 && c.result.rfind(": not", 0) != 0;
+        EXPECT_EQ(err, (loads ? "[HD] pack " : "[HD] cannot load pack ") + path + c.result + "\n");
+        EXPECT_EQ(hd_scale, loads ? 2u : 0u);
+        std::remove(path.c_str());
+    }
+    hd_line_composer = nullptr;
 }
 
 // The pack path is opened only as a regular file and never waited on: a FIFO or a folder is

@@ -818,8 +818,8 @@ int script_exit(Runner& r)
     else
         sram_writer_destroy();
     wav_capture_stop();
-    if (!host_stream_flush_all())
-        std::fputs("[capture] final write failed\n", stderr);
+    if (std::string failures; !host_stream_flush_all(&failures))
+        std::fprintf(stderr, "[capture] final write failed (%s)\n", failures.c_str());
     replay_end();
     return end_of_run(r.script_code);
 }
@@ -1340,8 +1340,8 @@ int runner_main(int argc, char** argv)
     sram_shutdown(false);
     frame_log_close();
     wav_capture_stop();
-    if (!host_stream_flush_all())
-        std::fputs("[capture] final write failed\n", stderr);
+    if (std::string failures; !host_stream_flush_all(&failures))
+        std::fprintf(stderr, "[capture] final write failed (%s)\n", failures.c_str());
     if (sched.yield_log) {
         std::fclose(sched.yield_log);
         sched.yield_log = nullptr;

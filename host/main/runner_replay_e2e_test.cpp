@@ -442,4 +442,28 @@ TEST_F(RunnerReplay, RecordSwitchZeroWritesNoReport)
     EXPECT_EQ(r.err.find("(default on; attach replay and all sidecars)"), std::string::npos) << r.err;
 }
 
+// A disk that is full from the start (the write seam stands for it): the report cannot begin;
+// the line names the file and the reason, the run goes on, no new report is left and the one
+// before stays whole as the newest earlier report.
+TEST_F(RunnerReplay, AFullDiskLeavesTheEarlierReportAndNamesTheReason)
+{
+    const fs::path user = folder("full_disk");
+    const fs::path report = user / "logs" / "KVS-feedback.replay";
+    RunResult first = run({"--max-frames", "5", image().string()}, user);
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    const std::string earlier = slurp(report);
+    ASSERT_EQ(earlier.rfind("GENESISREPLAY 1\n", 0), 0u);
+
+    RunResult full = run({"--max-frames", "5", image().string()}, user, {{"KORV_TEST_WRITE_ERROR", "ENOSPC"}});
+    EXPECT_NE(full.err.find("[feedback-replay] " + report.string() + ": replay file write failed (" +
+                            report.string() + ".config.ini: No space left on device)\n"),
+              std::string::npos)
+        << full.err;
+    for (const char* s : {"", ".sav", ".config.ini", ".mods.txt"}) {
+        EXPECT_FALSE(fs::exists(report.string() + s)) << s << " of a report that could not begin";
+        EXPECT_TRUE(fs::exists(report.string() + ".previous-1" + s)) << s << " of the earlier report";
+    }
+    EXPECT_EQ(slurp(report.string() + ".previous-1"), earlier);
+}
+
 } // namespace

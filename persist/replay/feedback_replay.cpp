@@ -59,8 +59,8 @@ struct Recorder {
 
 void fail_ring()
 {
-    const char* t = rec.ring ? replay_ring_error_text(rec.ring->error.load()) : "";
-    replay_fail(*t ? t : nullptr);
+    const std::string t = replay_ring_error_message(rec.ring);
+    replay_fail(t.empty() ? nullptr : t.c_str());
 }
 
 bool push_text(const char* line, size_t n)
@@ -681,11 +681,12 @@ void replay_end()
             const int n = std::snprintf(line, sizeof line, "E %u\n", rec.executions);
             replay_record_text(line, static_cast<size_t>(n));
         }
-        const int32_t e = replay_ring_destroy(rec.ring);
+        std::string why;
+        const int32_t e = replay_ring_destroy(rec.ring, &why);
         rec.ring = nullptr;
         if (e) {
             if (!rec.failed)
-                std::fprintf(stderr, "[feedback-replay] %s: %s\n", rec.path.c_str(), replay_ring_error_text(e));
+                std::fprintf(stderr, "[feedback-replay] %s: %s\n", rec.path.c_str(), why.c_str());
             rec.failed = true;
         }
     }

@@ -52,14 +52,21 @@ struct ReplayWriterRing {
     std::atomic<int32_t> head{0};
     int32_t producer_head = 0;
     ReplayRingBytes ring;
+    // The file of a failed write and the system's reason ("<file>: <reason>"); the writer thread
+    // sets it once, before it sets the error word to REPLAY_ERR_WRITE.
+    std::string write_failure;
 };
 
 // The ring's text for an error word ("" for none).
 const char* replay_ring_error_text(int32_t error);
+// The ring's error text with the failed file and the reason of a write failure:
+// "replay file write failed (<file>: <reason>)"; "" for none.
+std::string replay_ring_error_message(const ReplayWriterRing* ring);
 // A zeroed ring; with `start_thread` its writer thread runs. Null on failure.
 ReplayWriterRing* replay_ring_create(bool start_thread);
-// Pushes the close record, sets stop, joins the thread and frees the ring; the final error word.
-int32_t replay_ring_destroy(ReplayWriterRing* ring);
+// Pushes the close record, sets stop, joins the thread and frees the ring; the final error word,
+// its message (replay_ring_error_message) in `message`.
+int32_t replay_ring_destroy(ReplayWriterRing* ring, std::string* message = nullptr);
 bool replay_ring_push(ReplayWriterRing* ring, const ReplayRecordHeader& header, const void* const* parts,
                       size_t part_count);
 // The writer thread puts the build fingerprint into an opening header's "BUILD" line.
@@ -71,8 +78,10 @@ bool replay_writer_thread(ReplayWriterRing* ring);
 // Moves the report and its sidecars one generation older (at most two kept); false when a file
 // that is not a report sits at one of the names. A kill at any point leaves every generation
 // whole (its report and all its sidecars) or absent (no report; sidecars left without their
-// report are removed by the next rotation).
-bool replay_rotate_reports(const std::string& report);
+// report are removed by the next rotation). Only the generations up to the first absent one move:
+// a run whose report could not be made does not push the older ones out. Why it failed goes to
+// `why` ("<file>: <reason>").
+bool replay_rotate_reports(const std::string& report, std::string* why = nullptr);
 // Tests: called before each file operation of the rotation and of the new report's creation; false
 // stops it there, as a kill would.
 extern bool (*replay_file_step_hook)();

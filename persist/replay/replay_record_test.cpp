@@ -1,16 +1,20 @@
 #include <pthread.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "persist/replay/replay_test_kit.h"
+#include "platform/file_replace.h"
 #include "persist/state/state_file.h"
 #include "runtime/evidence/evidence.h"
 
@@ -499,6 +503,137 @@ TEST_F(ReplayFixture, ForeignFileAtTheReportNameIsNeverMoved)
     EXPECT_TRUE(replay_failed());
     EXPECT_EQ(slurp(report), "not a report\n");
     EXPECT_FALSE(fs::exists(report + ".previous-1"));
+}
+
+// The write seam stays off after each case.
+struct InjectedWriteError {
+    explicit InjectedWriteError(int error) { file_replace_inject_error(error); }
+    ~InjectedWriteError() { file_replace_inject_error(0); }
+};
+
+// The files of one generation: the report and its sidecars that exist.
+std::vector<std::string> generation_files(const std::string& base)
+{
+    std::vector<std::string> found;
+    for (const char* s : {"", ".sav", ".config.ini", ".mods.txt"})
+        if (fs::exists(base + s))
+            found.push_back(base + s);
+    return found;
+}
+
+// A write that fails names the file and the system's (or the format's) reason in the one line of
+// the failed recording; an earlier whole generation is kept and no new one is left.
+TEST_F(ReplayFixture, AFailedWriteNamesTheFileAndTheReason)
+{
+    struct Case {
+        const char* name;
+        int error;         // injected; 0 for none
+        bool earlier;      // a whole report of an earlier run is there
+        bool foreign;      // a file that is not a report has the report's name
+        std::string reason;
+    } cases[] = {
+        {"full disk", ENOSPC, false, false, "No space left on device"},
+        {"full disk with an earlier run", ENOSPC, true, false, "No space left on device"},
+        {"quota", EDQUOT, true, false, "Disk quota exceeded"},
+        {"read-only", EROFS, false, false, "Read-only file system"},
+        {"read-only with an earlier run", EROFS, true, false, "Read-only file system"},
+        {"no permission with an earlier run", EACCES, true, false, "Permission denied"},
+        {"foreign file", 0, false, true, "not a replay report, left as it is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(user + "/logs");
+        if (c.earlier) {
+            testing::internal::CaptureStderr();
+            record(1);
+            testing::internal::GetCapturedStderr();
+        }
+        if (c.foreign) {
+            fs::create_directories(user + "/logs");
+            spit(report, "not a report\n");
+        }
+        std::string err;
+        {
+            InjectedWriteError seam(c.error);
+            testing::internal::CaptureStderr();
+            record(2);
+            err = testing::internal::GetCapturedStderr();
+        }
+        EXPECT_TRUE(replay_failed());
+        // "[feedback-replay] <report>: replay file write failed (<file of the report>: <reason>)"
+        const std::string head = "[feedback-replay] " + report + ": replay file write failed (" + report;
+        const size_t at = err.find(head);
+        ASSERT_NE(at, std::string::npos) << err;
+        const std::string line = err.substr(at, err.find('\n', at) - at);
+        EXPECT_EQ(line.substr(line.size() - c.reason.size() - 3), ": " + c.reason + ")") << line;
+        EXPECT_EQ(err.find("write failed", at + head.size()), std::string::npos) << "said once: " << err;
+        if (c.foreign) {
+            EXPECT_EQ(slurp(report), "not a report\n");
+            EXPECT_FALSE(fs::exists(report + ".previous-1"));
+            continue;
+        }
+        // A full disk lets the earlier run move aside (renames need no space); a read-only or
+        // forbidden folder changes nothing.
+        const std::string earlier_at = c.error == ENOSPC || c.error == EDQUOT ? report + ".previous-1" : report;
+        if (c.earlier) {
+            EXPECT_NE(slurp(earlier_at).find("\nE 1\n"), std::string::npos) << earlier_at;
+            EXPECT_EQ(generation_files(earlier_at).size(), 4u) << earlier_at << " kept whole";
+        }
+        if (earlier_at != report || !c.earlier) {
+            EXPECT_EQ(generation_files(report), std::vector<std::string>{}) << "no new generation is left";
+        }
+    }
+}
+
+// A disk that fills up while a report begins or while it grows leaves no new generation that
+// looks whole, and the last whole one stays where a player finds it, run after run.
+TEST_F(ReplayFixture, AFullDiskLeavesNoPartialGenerationAndKeepsTheLastWholeOne)
+{
+    testing::internal::CaptureStderr();
+    record(1);
+    {
+        InjectedWriteError seam(ENOSPC);
+        record(2); // fails as its report begins
+        EXPECT_EQ(generation_files(report), std::vector<std::string>{}) << "no sidecars without their report";
+        record(3); // fails again: the earlier run is not pushed out by runs that left nothing
+    }
+    EXPECT_EQ(generation_files(report), std::vector<std::string>{});
+    EXPECT_NE(slurp(report + ".previous-1").find("\nE 1\n"), std::string::npos);
+    EXPECT_EQ(generation_files(report + ".previous-1").size(), 4u);
+
+    // The disk fills up while the next report grows: its partial report goes with its sidecars.
+    reset_machine();
+    ASSERT_TRUE(replay_restore_mods(nullptr));
+    ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+    for (int wait = 0; wait < 500 && !fs::exists(report); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(report)) << "the report began";
+    {
+        InjectedWriteError seam(ENOSPC);
+        for (uint32_t n = 0; n < 2; ++n) {
+            ReplayFrameInput in = input_for(n);
+            EXPECT_EQ(replay_frame_inputs(in), 1);
+            run_execution(in);
+            replay_execution_checkpoint();
+        }
+        replay_end();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(report + ": replay file write failed (" + report + ": No space left on device)\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(generation_files(report), std::vector<std::string>{}) << "the partial report is not left";
+    EXPECT_NE(slurp(report + ".previous-1").find("\nE 1\n"), std::string::npos);
+
+    // With space again the next run records beside the last whole one.
+    testing::internal::CaptureStderr();
+    record(4);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(replay_failed());
+    EXPECT_NE(slurp(report).find("\nE 4\n"), std::string::npos);
+    EXPECT_NE(slurp(report + ".previous-1").find("\nE 1\n"), std::string::npos) << "the last whole run is kept";
+    EXPECT_EQ(generation_files(report + ".previous-1").size(), 4u);
+    EXPECT_FALSE(fs::exists(report + ".previous-2"));
 }
 
 TEST(ReplayRing, WriterThreadIsNamed)

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <new>
 
@@ -92,31 +93,138 @@ bool file_step() { return !replay_file_step_hook || replay_file_step_hook(); }
 
 const char* const SIDECARS[5] = {"", ".sav", ".config.ini", ".mods.toml", ".mods.txt"};
 
-bool write_file(const std::string& path, const char* text)
+// The write seam's error (tests): a full disk fails the writes, any other error the creation of
+// a file and every change of a name, as the system would.
+bool injected_full_disk(int error) { return error == ENOSPC || error == EDQUOT; }
+
+bool seam_fails_names()
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    const int e = file_replace_injected_error();
+    if (e == 0 || injected_full_disk(e))
         return false;
-    size_t n = std::strlen(text);
-    bool ok = std::fwrite(text, 1, n, f) == n;
-    return (std::fclose(f) == 0) && ok;
+    errno = e;
+    return true;
 }
+
+bool seam_fails_writes(size_t n)
+{
+    const int e = file_replace_injected_error();
+    if (n == 0 || !injected_full_disk(e))
+        return false;
+    errno = e;
+    return true;
+}
+
+std::FILE* create_file(const std::string& name, const char* mode)
+{
+    return seam_fails_names() ? nullptr : std::fopen(name.c_str(), mode);
+}
+
+bool put(std::FILE* f, const void* p, size_t n)
+{
+    if (seam_fails_writes(n))
+        return false;
+    errno = 0;
+    return std::fwrite(p, 1, n, f) == n;
+}
+
+// The system's reason for the last failure (a stream that failed without one is an I/O error).
+std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 struct Output {
     std::FILE* report = nullptr;
     std::FILE* sav = nullptr;
     uint64_t sav_offset = 0;
+    std::string path;    // the report's name, once this generation owns it
+    std::string temp;    // the report's temporary name until it is renamed into place
+    bool named = false;  // the report has its name
+    bool stopped = false; // the test hook stopped a file step, as a kill would
+    std::string failure; // "<file>: <reason>" of the step that failed
+    bool fail(const std::string& file, int error)
+    {
+        failure = file + ": " + reason(error);
+        return false;
+    }
+    bool fail_text(const std::string& what)
+    {
+        failure = what;
+        return false;
+    }
+    bool step()
+    {
+        if (file_step())
+            return true;
+        stopped = true;
+        return fail_text("stopped");
+    }
+    bool write_report(const void* p, size_t n) { return put(report, p, n) || fail(path, errno); }
+    bool write_sav(const void* p, size_t n) { return put(sav, p, n) || fail(path + ".sav", errno); }
+    bool flush()
+    {
+        errno = 0;
+        if (std::fflush(sav) != 0)
+            return fail(path + ".sav", errno);
+        errno = 0;
+        if (std::fflush(report) != 0)
+            return fail(path, errno);
+        return true;
+    }
     bool close()
     {
         bool ok = true;
+        errno = 0;
         if (sav && std::fclose(sav) != 0)
-            ok = false;
-        if (report && std::fclose(report) != 0)
-            ok = false;
-        sav = report = nullptr;
+            ok = fail(path + ".sav", errno);
+        sav = nullptr;
+        errno = 0;
+        if (report && std::fclose(report) != 0 && ok)
+            ok = fail(path, errno);
+        report = nullptr;
         return ok;
     }
+    // Closes a whole generation: from now on it is no longer this writer's to remove.
+    bool finish()
+    {
+        if (!close())
+            return false;
+        path.clear();
+        temp.clear();
+        named = false;
+        return true;
+    }
+    // A generation that could not be written whole goes: the report first, then its sidecars (a
+    // kill between leaves sidecars without their report, which the next rotation removes).
+    void discard()
+    {
+        close();
+        if (stopped || path.empty())
+            return;
+        if (!temp.empty())
+            std::remove(temp.c_str());
+        if (named)
+            std::remove(path.c_str());
+        for (size_t k = 1; k < std::size(SIDECARS); ++k)
+            std::remove((path + SIDECARS[k]).c_str());
+        path.clear();
+        temp.clear();
+        named = false;
+    }
 };
+
+bool write_file(Output& out, const std::string& path, const char* text)
+{
+    std::FILE* f = create_file(path, "wb");
+    if (!f)
+        return out.fail(path, errno);
+    size_t n = std::strlen(text);
+    if (!put(f, text, n)) {
+        const int e = errno;
+        std::fclose(f);
+        return out.fail(path, e);
+    }
+    errno = 0;
+    return std::fclose(f) == 0 || out.fail(path, errno);
+}
 
 // Copies a zero-terminated field of at most `cap` bytes from the open block.
 std::string field(const std::vector<uint8_t>& block, size_t at, size_t cap)
@@ -127,36 +235,38 @@ std::string field(const std::vector<uint8_t>& block, size_t at, size_t cap)
 
 // The new generation: the sidecars first, then the report with its header under a temporary name,
 // renamed into place last. A kill at any point leaves the generation whole or sidecars without
-// their report, which the next rotation removes.
+// their report, which the next rotation removes; a failure removes what was made.
 bool create_generation(const std::string& path, const std::string& header, const std::string& config,
                        const std::string& mods, Output& out)
 {
-    if (!file_step())
+    out.path = path;
+    if (!out.step())
         return false;
-    out.sav = std::fopen((path + ".sav").c_str(), "wb");
+    out.sav = create_file(path + ".sav", "wb");
     out.sav_offset = 0;
     if (!out.sav)
-        return false;
+        return out.fail(path + ".sav", errno);
     std::setvbuf(out.sav, nullptr, _IOFBF, 65536);
-    if (!file_step() || !write_file(path + ".config.ini", config.c_str()) || !file_step() ||
-        !write_file(path + ".mods.txt", mods.c_str()) || !file_step())
+    if (!out.step() || !write_file(out, path + ".config.ini", config.c_str()) || !out.step() ||
+        !write_file(out, path + ".mods.txt", mods.c_str()) || !out.step())
         return false;
-    std::string temp;
     for (unsigned attempt = 0; attempt < FILE_REPLACE_ATTEMPTS && !out.report; ++attempt) {
-        temp = file_replace_temp_name(path, attempt);
-        out.report = std::fopen(temp.c_str(), "wbx");
-        if (!out.report && errno != EEXIST)
-            return false;
+        const std::string temp = file_replace_temp_name(path, attempt);
+        out.report = create_file(temp, "wbx");
+        if (out.report)
+            out.temp = temp;
+        else if (errno != EEXIST)
+            return out.fail(temp, errno);
     }
     if (!out.report)
-        return false;
+        return out.fail(path, EEXIST);
     std::setvbuf(out.report, nullptr, _IOFBF, 65536);
-    const bool written = std::fwrite(header.data(), 1, header.size(), out.report) == header.size() &&
-                         std::fflush(out.report) == 0;
-    if (!written || !file_step() || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
+    if (!out.write_report(header.data(), header.size()) || !out.flush() || !out.step())
         return false;
-    }
+    if (seam_fails_names() || std::rename(out.temp.c_str(), path.c_str()) != 0)
+        return out.fail(path, errno);
+    out.temp.clear();
+    out.named = true;
     return true;
 }
 
@@ -166,7 +276,7 @@ bool handle(ReplayWriterRing* r, const ReplayRecordHeader& h, uint32_t body, Out
     case REPLAY_OPEN: {
         constexpr size_t block_size = REPLAY_OPEN_PATH + REPLAY_OPEN_HEADER + REPLAY_OPEN_CONFIG + REPLAY_OPEN_MODS;
         if (h.length != block_size)
-            return false;
+            return out.fail_text("open record of " + std::to_string(h.length) + " bytes");
         std::vector<uint8_t> block(block_size);
         ring_read(r, body, block.data(), block_size);
         std::string path = field(block, 0, REPLAY_OPEN_PATH);
@@ -174,46 +284,60 @@ bool handle(ReplayWriterRing* r, const ReplayRecordHeader& h, uint32_t body, Out
         replay_header_fill_build(header);
         std::string config = field(block, REPLAY_OPEN_PATH + REPLAY_OPEN_HEADER, REPLAY_OPEN_CONFIG);
         std::string mods = field(block, REPLAY_OPEN_PATH + REPLAY_OPEN_HEADER + REPLAY_OPEN_CONFIG, REPLAY_OPEN_MODS);
-        if (!out.close())
+        if (!out.finish())
             return false;
         file_replace_remove_stale(path); // the temporary report of a run killed while it began
-        return replay_rotate_reports(path) && create_generation(path, header, config, mods, out);
+        if (!replay_rotate_reports(path, &out.failure)) {
+            out.stopped = out.failure == "stopped";
+            return false;
+        }
+        return create_generation(path, header, config, mods, out);
     }
     case REPLAY_ATTACH: {
         if (!out.report || !out.sav)
-            return false;
+            return out.fail_text("attachment without an open report");
         uint32_t hash = 0x811C9DC5u;
         bool ok = ring_each(r, body, h.length, [&](const uint8_t* p, size_t n) {
             hash = replay_fnv1a32(p, n, hash);
-            return std::fwrite(p, 1, n, out.sav) == n;
+            return out.write_sav(p, n);
         });
         const uint64_t offset = out.sav_offset;
         out.sav_offset += h.length;
         char line[96];
         int n = std::snprintf(line, sizeof line, "S %zu %u %08x\n", static_cast<size_t>(offset), h.length, hash);
-        return ok && std::fwrite(line, 1, static_cast<size_t>(n), out.report) == static_cast<size_t>(n);
+        return ok && out.write_report(line, static_cast<size_t>(n));
     }
     case REPLAY_TEXT:
         if (!out.report)
-            return false;
-        return ring_each(r, body, h.length,
-                         [&](const uint8_t* p, size_t n) { return std::fwrite(p, 1, n, out.report) == n; });
+            return out.fail_text("text without an open report");
+        return ring_each(r, body, h.length, [&](const uint8_t* p, size_t n) { return out.write_report(p, n); });
     case REPLAY_CHECKPOINT: {
         // The body is the four group hashes.
         uint32_t hashes[4];
-        if (!out.report || h.length != sizeof hashes)
-            return false;
+        if (!out.report)
+            return out.fail_text("checkpoint without an open report");
+        if (h.length != sizeof hashes)
+            return out.fail_text("checkpoint record of " + std::to_string(h.length) + " bytes");
         ring_read(r, body, hashes, sizeof hashes);
         char line[96];
         int n = std::snprintf(line, sizeof line, "H %u %08x %08x %08x %08x\n", h.number, hashes[0], hashes[1],
                               hashes[2], hashes[3]);
-        return std::fwrite(line, 1, static_cast<size_t>(n), out.report) == static_cast<size_t>(n);
+        return out.write_report(line, static_cast<size_t>(n));
     }
     case REPLAY_CLOSE:
-        return out.close();
+        return out.finish();
     default:
-        return false;
+        return out.fail_text("record of unknown kind " + std::to_string(h.kind));
     }
+}
+
+// A write failure: the file and the reason first, then the error word (the first error wins).
+void set_write_error(ReplayWriterRing* r, const std::string& failure)
+{
+    if (r->error.load() != 0)
+        return;
+    r->write_failure = failure;
+    set_error(r, REPLAY_ERR_WRITE);
 }
 
 } // namespace
@@ -236,6 +360,15 @@ const char* replay_ring_error_text(int32_t error)
     case REPLAY_ERR_WRITE: return "replay file write failed";
     default: return "";
     }
+}
+
+std::string replay_ring_error_message(const ReplayWriterRing* r)
+{
+    const int32_t e = r ? r->error.load() : 0;
+    std::string text = replay_ring_error_text(e);
+    if (e == REPLAY_ERR_WRITE && !r->write_failure.empty())
+        text += " (" + r->write_failure + ")";
+    return text;
 }
 
 ReplayWriterRing* replay_ring_create(bool start_thread)
@@ -262,7 +395,7 @@ ReplayWriterRing* replay_ring_create(bool start_thread)
     return r;
 }
 
-int32_t replay_ring_destroy(ReplayWriterRing* r)
+int32_t replay_ring_destroy(ReplayWriterRing* r, std::string* message)
 {
     if (!r)
         return REPLAY_ERR_NONE;
@@ -272,6 +405,8 @@ int32_t replay_ring_destroy(ReplayWriterRing* r)
     if (r->thread.joinable())
         r->thread.join();
     int32_t e = r->error.load();
+    if (message)
+        *message = replay_ring_error_message(r);
     delete r;
     return e;
 }
@@ -356,8 +491,10 @@ bool replay_writer_thread(ReplayWriterRing* r)
             ReplayRecordHeader h;
             ring_read(r, tail, &h, REPLAY_RECORD_HEADER);
             if (h.length >= 0xFFFFE4u || !handle(r, h, tail + REPLAY_RECORD_HEADER, out)) {
-                set_error(r, REPLAY_ERR_WRITE);
-                out.close();
+                if (h.length >= 0xFFFFE4u)
+                    out.fail_text("record of " + std::to_string(h.length) + " bytes");
+                set_write_error(r, out.failure);
+                out.discard();
                 return true;
             }
             unflushed = out.report != nullptr;
@@ -366,83 +503,123 @@ bool replay_writer_thread(ReplayWriterRing* r)
             r->tail.store(static_cast<int32_t>(next), std::memory_order_release);
         }
         if (unflushed && out.report && clock::now() - last_flush >= std::chrono::milliseconds(100)) {
-            if (std::fflush(out.sav) != 0 || std::fflush(out.report) != 0) {
-                set_error(r, REPLAY_ERR_WRITE);
-                out.close();
+            if (!out.flush()) {
+                set_write_error(r, out.failure);
+                out.discard();
                 return true;
             }
             unflushed = false;
             last_flush = clock::now();
         }
     }
-    if (!out.close())
-        set_error(r, REPLAY_ERR_WRITE);
+    if (!out.finish()) {
+        set_write_error(r, out.failure);
+        out.discard();
+    }
     return r->error.load() != 0;
 }
 
 namespace {
 
-bool remove_file(const std::string& name)
+bool exists(const std::string& name)
 {
-    return file_step() && (std::remove(name.c_str()) == 0 || errno == ENOENT);
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0;
 }
 
-// Gives `from`'s file the name `to` as well; a missing `from` is no error.
-bool link_older(const std::string& from, const std::string& to)
-{
-    if (!file_step())
+// The rotation's file operations; a failure names the file and the reason in `why`.
+struct Rotation {
+    std::string* why;
+    bool fail(const std::string& what)
+    {
+        if (why)
+            *why = what;
         return false;
-    if (::link(from.c_str(), to.c_str()) == 0 || errno == ENOENT)
+    }
+    bool fail(const std::string& file, int error) { return fail(file + ": " + reason(error)); }
+    bool step() { return file_step() || fail("stopped"); }
+    // A missing file is no error.
+    bool remove(const std::string& name)
+    {
+        if (!step())
+            return false;
+        if (exists(name) && seam_fails_names())
+            return fail(name, errno);
+        return std::remove(name.c_str()) == 0 || errno == ENOENT || fail(name, errno);
+    }
+    // Gives `from`'s file the name `to` as well; a missing `from` is no error.
+    bool link_older(const std::string& from, const std::string& to)
+    {
+        if (!step())
+            return false;
+        if (exists(from) && seam_fails_names())
+            return fail(to, errno);
+        if (::link(from.c_str(), to.c_str()) == 0 || errno == ENOENT)
+            return true;
+        // A file system without hard links: the sidecar is renamed (then a kill can split it off).
+        if (errno == EPERM || errno == EOPNOTSUPP)
+            return std::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT || fail(to, errno);
+        return fail(to, errno);
+    }
+    bool move(const std::string& from, const std::string& to)
+    {
+        if (!step())
+            return false;
+        return (!seam_fails_names() && std::rename(from.c_str(), to.c_str()) == 0) || fail(to, errno);
+    }
+    bool remove_sidecars(const std::string& base)
+    {
+        for (size_t k = 1; k < std::size(SIDECARS); ++k)
+            if (!remove(base + SIDECARS[k]))
+                return false;
         return true;
-    // A file system without hard links: the sidecar is renamed (then a kill can split it off).
-    if (errno == EPERM || errno == EOPNOTSUPP)
-        return std::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT;
-    return false;
-}
+    }
+};
 
 } // namespace
 
-bool replay_rotate_reports(const std::string& report)
+bool replay_rotate_reports(const std::string& report, std::string* why)
 {
+    Rotation op{why};
     auto name = [&](int gen) { return gen == 0 ? report : report + ".previous-" + std::to_string(gen); };
     bool present[3] = {};
     for (int gen = 2; gen >= 0; --gen) {
-        std::FILE* f = open_regular_file(name(gen)); // a FIFO there is not waited on, and not moved
+        std::string cannot;
+        std::FILE* f = open_regular_file(name(gen), &cannot); // a FIFO there is not waited on, and not moved
         if (!f) {
             if (errno == ENOENT)
                 continue;
-            return false;
+            return op.fail(name(gen) + ": " + cannot);
         }
         char line[32] = {};
         bool is_report = std::fgets(line, sizeof line, f) && std::strcmp(line, "GENESISREPLAY 1\n") == 0;
         std::fclose(f);
         if (!is_report)
-            return false;
+            return op.fail(name(gen) + ": not a replay report, left as it is");
         present[gen] = true;
     }
     // A generation is its report file and the sidecars beside it; sidecars without their report are
     // what a kill left behind and go. The report is removed first and moved last, so a kill at any
-    // point leaves every generation whole or absent.
-    const std::string oldest = name(2);
-    if (present[2] && !remove_file(oldest))
-        return false;
-    for (size_t k = 1; k < std::size(SIDECARS); ++k)
-        if (!remove_file(oldest + SIDECARS[k]))
-            return false;
-    for (int gen = 1; gen >= 0; --gen) {
-        const std::string from = name(gen), to = name(gen + 1);
-        if (present[gen]) {
-            // The sidecars are linked to the older names first (the younger generation stays whole),
-            // then the report moves, then the younger names go.
-            for (size_t k = 1; k < std::size(SIDECARS); ++k)
-                if (!link_older(from + SIDECARS[k], to + SIDECARS[k]))
-                    return false;
-            if (!file_step() || std::rename(from.c_str(), to.c_str()) != 0)
+    // point leaves every generation whole or absent. Only the generations before the first absent
+    // one move; with all three there the oldest goes.
+    int free_gen = 2;
+    for (int gen = 2; gen >= 0; --gen)
+        if (!present[gen]) {
+            free_gen = gen;
+            if (!op.remove_sidecars(name(gen)))
                 return false;
         }
+    if (present[free_gen] && (!op.remove(name(free_gen)) || !op.remove_sidecars(name(free_gen))))
+        return false;
+    for (int gen = free_gen - 1; gen >= 0; --gen) {
+        const std::string from = name(gen), to = name(gen + 1);
+        // The sidecars are linked to the older names first (the younger generation stays whole),
+        // then the report moves, then the younger names go.
         for (size_t k = 1; k < std::size(SIDECARS); ++k)
-            if (!remove_file(from + SIDECARS[k]))
+            if (!op.link_older(from + SIDECARS[k], to + SIDECARS[k]))
                 return false;
+        if (!op.move(from, to) || !op.remove_sidecars(from))
+            return false;
     }
     return true;
 }

@@ -1,9 +1,11 @@
 #include "persist/stream/host_stream.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "platform/file_replace.h"
 #include "runtime/sound/engine_worker.h"
 
 namespace {
@@ -13,7 +15,25 @@ bool exit_handler_registered;
 
 bool write_out(HostStream* s)
 {
-    return std::fwrite(s->pending_buffer, 1, s->pending_length, s->file) == s->pending_length && !std::ferror(s->file);
+    // The write seam (tests): a full disk fails the writes as the system would.
+    const int injected = file_replace_injected_error();
+    if (s->pending_length > 0 && (injected == ENOSPC || injected == EDQUOT)) {
+        s->last_errno = injected;
+        return false;
+    }
+    errno = 0;
+    const bool ok =
+        std::fwrite(s->pending_buffer, 1, s->pending_length, s->file) == s->pending_length && !std::ferror(s->file);
+    if (!ok)
+        s->last_errno = errno != 0 ? errno : EIO;
+    return ok;
+}
+
+void set_error(HostStream* s, int error)
+{
+    if (!s->error_number)
+        s->error_number = error != 0 ? error : EIO;
+    s->error = 1;
 }
 
 // Swap, wait and fflush; true when everything reached the file.
@@ -22,11 +42,19 @@ bool drain(HostStream* s)
     const bool swapped = host_stream_swap(s) != 0;
     const bool waited = host_stream_wait(s) != 0;
     bool good = swapped && waited;
+    errno = 0;
     if (std::fflush(s->file) != 0 || std::ferror(s->file)) {
-        s->error = 1;
+        set_error(s, errno);
         good = false;
     }
     return good && !s->error;
+}
+
+void add_failure(std::string& failures, const HostStream* s)
+{
+    if (!failures.empty())
+        failures += ", ";
+    failures += host_stream_failure(s);
 }
 
 void unlink_stream(HostStream* s)
@@ -41,7 +69,7 @@ void unlink_stream(HostStream* s)
 
 } // namespace
 
-HostStream* host_stream_open(FILE* file)
+HostStream* host_stream_open(FILE* file, const char* path)
 {
     if (!file)
         return nullptr;
@@ -55,6 +83,10 @@ HostStream* host_stream_open(FILE* file)
     if (!block)
         return nullptr;
     auto* s = reinterpret_cast<HostStream*>(block);
+    if (path && !(s->path = strdup(path))) {
+        std::free(block);
+        return nullptr;
+    }
     s->file = file;
     s->capacity = HOST_STREAM_BUFFER;
     s->buffers[0] = block + sizeof(HostStream);
@@ -114,7 +146,7 @@ int host_stream_wait(HostStream* s)
             engine_worker_wait(s->worker);
         if (!s->last_ok) {
             s->write_failed = 1;
-            s->error = 1;
+            set_error(s, s->last_errno);
         }
         s->pending_length = 0;
         s->pending = 0;
@@ -122,29 +154,45 @@ int host_stream_wait(HostStream* s)
     return s->write_failed ? 0 : 1;
 }
 
-int host_stream_flush_all()
+int host_stream_flush_all(std::string* failures)
 {
     int result = 1;
     for (HostStream* s = open_streams; s; s = s->next)
-        if (!drain(s))
+        if (!drain(s)) {
             result = 0;
+            if (failures)
+                add_failure(*failures, s);
+        }
     return result;
 }
 
-int host_stream_close(HostStream* s)
+int host_stream_close(HostStream* s, std::string* failure)
 {
     if (!s)
         return 1;
     const bool good = drain(s);
+    if (!good && failure)
+        *failure = host_stream_failure(s);
     engine_worker_destroy(s->worker);
     unlink_stream(s);
+    std::free(s->path);
     std::free(s);
     return good ? 1 : 0;
 }
 
+std::string host_stream_failure(const HostStream* s)
+{
+    if (!s || !s->error)
+        return "";
+    return std::string(s->path ? s->path : "(unnamed capture file)") + ": " +
+           std::strerror(s->error_number != 0 ? s->error_number : EIO);
+}
+
 void host_stream_atexit_flush()
 {
-    while (open_streams)
-        if (!host_stream_close(open_streams))
-            std::fprintf(stderr, "[host-stream] file write failed at exit\n");
+    while (open_streams) {
+        std::string failure;
+        if (!host_stream_close(open_streams, &failure))
+            std::fprintf(stderr, "[host-stream] file write failed at exit (%s)\n", failure.c_str());
+    }
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 constexpr uint64_t HOST_STREAM_BUFFER = 0x40000; // 256 KiB
 
@@ -23,14 +24,23 @@ struct HostStream {
     uint32_t pending;
     uint8_t* buffers[2];
     uint8_t* pending_buffer;
+    char* path;       // the file's name for messages (a copy; null when none was given)
+    int last_errno;   // the reason of the last handed-off write that failed
+    int error_number; // the reason of the error state
 };
 
-HostStream* host_stream_open(FILE* file);
+// `path` names the file in failure messages.
+HostStream* host_stream_open(FILE* file, const char* path = nullptr);
 int host_stream_write(HostStream* s, const void* data, size_t bytes);
 int host_stream_swap(HostStream* s);
 int host_stream_wait(HostStream* s);
-int host_stream_flush_all();
-// Writes what is left, frees the stream; the file stays open for its owner.
-int host_stream_close(HostStream* s);
+// 1 when every open stream wrote and flushed; the failed ones as "<path>: <reason>", joined by
+// ", ", in `failures`.
+int host_stream_flush_all(std::string* failures = nullptr);
+// Writes what is left, frees the stream; the file stays open for its owner. A failure as
+// "<path>: <reason>" in `failure`.
+int host_stream_close(HostStream* s, std::string* failure = nullptr);
+// "<path>: <reason>" of a stream in the error state; "" without one.
+std::string host_stream_failure(const HostStream* s);
 void host_stream_job(void* stream);
 void host_stream_atexit_flush();

@@ -1,8 +1,11 @@
 #include "persist/stream/host_stream.h"
+#include "platform/file_replace.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,6 +62,69 @@ TEST(HostStream, FailedDiskWriteIsStickyAndCloseReportsIt)
     EXPECT_EQ(host_stream_write(s, data.data(), 5), 0);
     EXPECT_EQ(host_stream_close(s), 0);
     std::fclose(f);
+}
+
+// A stream whose writes fail names its file and the system's reason at the final flush, at its
+// close and at process exit. Streams write to files their owners made, so only the write errors
+// apply: a device that is always full, and a full disk or quota as the write seam gives them.
+struct FailingStreamCase {
+    const char* name;
+    const char* path; // null: a temporary file
+    int injected;
+    const char* reason;
+};
+const FailingStreamCase failing_streams[] = {
+    {"always-full device", "/dev/full", 0, "No space left on device"},
+    {"full disk", nullptr, ENOSPC, "No space left on device"},
+    {"quota", nullptr, EDQUOT, "Disk quota exceeded"},
+};
+
+TEST(HostStream, AFailedWriteNamesTheFileAndTheReason)
+{
+    for (const FailingStreamCase& c : failing_streams) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.path ? c.path : ::testing::TempDir() + "korv_stream_full.bin";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            continue; // no such device here
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        const std::string want = path + ": " + c.reason;
+        file_replace_inject_error(c.injected);
+        HostStream* s = host_stream_open(f, path.c_str());
+        ASSERT_NE(s, nullptr);
+        HostStream* good = host_stream_open(std::tmpfile(), "good.bin");
+        auto data = pattern(HOST_STREAM_BUFFER + 10);
+        host_stream_write(s, data.data(), data.size());
+        std::string failures;
+        EXPECT_EQ(host_stream_flush_all(&failures), 0);
+        EXPECT_EQ(failures, want) << "only the failed stream is named";
+        std::string failure;
+        EXPECT_EQ(host_stream_close(s, &failure), 0);
+        EXPECT_EQ(failure, want);
+        file_replace_inject_error(0);
+        FILE* g = good->file;
+        EXPECT_EQ(host_stream_close(good), 1);
+        std::fclose(g);
+        std::fclose(f);
+        if (!c.path)
+            std::remove(path.c_str());
+    }
+}
+
+TEST(HostStreamDeath, AStreamThatFailsAtExitIsNamedWithTheReason)
+{
+    const std::string path = ::testing::TempDir() + "korv_stream_exit_full.bin";
+    EXPECT_EXIT(
+        {
+            FILE* f = std::fopen(path.c_str(), "wb");
+            HostStream* s = host_stream_open(f, path.c_str());
+            file_replace_inject_error(ENOSPC);
+            host_stream_write(s, "tail", 4);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "\\[host-stream\\] file write failed at exit \\(" + path + ": No space left on device\\)");
+    std::remove(path.c_str());
 }
 
 TEST(HostStream, FlushAllWritesEveryOpenStream)
