@@ -144,7 +144,8 @@ std::string start_fallback_log(const std::string& data_folder, int reason)
             continue;
         const std::string line = "[launcher] run.log cannot be made in " + data_folder + " (" +
                                  std::strerror(reason) + "): this run's log is " + path + "\n";
-        std::fputs(line.c_str(), stderr);
+        if (fd != STDERR_FILENO) // standard error was open: what it goes to learns where the log is
+            std::fputs(line.c_str(), stderr);
         if (!log_to(fd)) {
             ::unlink(path.c_str());
             continue;
