@@ -36,8 +36,9 @@ void try_patch(const std::vector<uint8_t>& bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz_answer_help(*argc, *argv);
     const std::string seeds = fuzz_seed_folder();
     if (seeds.empty())
         return 0;

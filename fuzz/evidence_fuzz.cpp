@@ -20,8 +20,9 @@ void launch(uint32_t seed)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz_answer_help(*argc, *argv);
     unsetenv("GENESIS_EVIDENCE_FRESH");
     const std::string seeds = fuzz_seed_folder();
     if (seeds.empty())

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,6 +42,18 @@ std::vector<uint8_t> fuzz_read(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+void fuzz_answer_help(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::printf("usage: %s [libFuzzer flags] [corpus folder or input]...\n"
+                        "A libFuzzer target of the tree (tools/fuzz builds and runs them); libFuzzer's flags: "
+                        "-help=1.\nWith KORV_FUZZ_SEEDS=<folder> it writes its seed corpus there and exits.\n",
+                        argv[0]);
+            std::exit(0);
+        }
 }
 
 std::string fuzz_seed_folder()

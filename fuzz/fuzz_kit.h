@@ -24,5 +24,8 @@ inline void fuzz_seed(const std::string& folder, int n, const std::vector<uint8_
 {
     fuzz_seed(folder, n, bytes.data(), bytes.size());
 }
+// With --help or -h among the arguments: prints the target's usage and exits with 0 (libFuzzer
+// ignores the flags that start with "--" and would fuzz on). Called first in LLVMFuzzerInitialize.
+void fuzz_answer_help(int argc, char** argv);
 // Ends the seed run.
 [[noreturn]] void fuzz_seeds_done(const std::string& folder, int count);

@@ -22,8 +22,9 @@ std::string without_asserts(std::string text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz_answer_help(*argc, *argv);
     const std::string seeds = fuzz_seed_folder();
     if (seeds.empty())
         return 0;

@@ -34,8 +34,9 @@ void set_up_machine()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz_answer_help(*argc, *argv);
     setenv("GENESIS_USER_DIR", fuzz_scratch().c_str(), 1);
     const std::string seeds = fuzz_seed_folder();
     if (seeds.empty())

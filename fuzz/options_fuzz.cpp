@@ -6,8 +6,9 @@
 #include "fuzz/fuzz_kit.h"
 #include "host/options/options.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz_answer_help(*argc, *argv);
     const std::string seeds = fuzz_seed_folder();
     if (seeds.empty())
         return 0;

@@ -10,8 +10,9 @@ namespace {
 const char* const KEYS[] = {"fast_enemy_turn", "enemy_battles", "campaign_start", "hd_map", "language"};
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz_answer_help(*argc, *argv);
     const std::string seeds = fuzz_seed_folder();
     setenv("GENESIS_USER_DIR", fuzz_scratch().c_str(), 1);
     if (seeds.empty())

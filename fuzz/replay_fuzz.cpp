@@ -108,8 +108,9 @@ bool play(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz_answer_help(*argc, *argv);
     unsetenv("GENESIS_REPLAY_RECORD");
     persist_set_user_prefix(fuzz_scratch());
     rb_state_set_sections(rows);

@@ -28,8 +28,9 @@ namespace {
 std::vector<uint8_t> baseline; // the machine every input is loaded over
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz_answer_help(*argc, *argv);
     persist_set_user_prefix(fuzz_scratch());
     // One key for the seed run and the fuzzing run, so the seeds' seals check here and accepted
     // loads reach the resume of the native block; a changed input never carries a good seal.

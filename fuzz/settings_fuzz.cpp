@@ -7,8 +7,9 @@
 #include "host/options/debug_ini.h"
 #include "host/settings/settings.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz_answer_help(*argc, *argv);
     const std::string seeds = fuzz_seed_folder();
     if (seeds.empty())
         return 0;

@@ -80,17 +80,31 @@ bool path_exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Started without a console: standard error is closed, or it is the null device.
-bool stderr_goes_nowhere()
+// Started without a console (from a desktop): standard error is no terminal. A desktop hands a
+// program the null device, a file, a pipe or a socket, or nothing at all.
+bool started_without_console()
 {
-    if (::fcntl(STDERR_FILENO, F_GETFD) == -1)
-        return true;
-    struct stat err {};
-    struct stat null_dev {};
-    if (::fstat(STDERR_FILENO, &err) != 0)
-        return true;
-    return S_ISCHR(err.st_mode) && ::stat("/dev/null", &null_dev) == 0 && S_ISCHR(null_dev.st_mode) &&
-           err.st_rdev == null_dev.st_rdev;
+    return ::isatty(STDERR_FILENO) == 0;
+}
+
+// Sends standard error to `fd` (taking it over), unbuffered.
+bool log_to(int fd)
+{
+    std::fflush(stderr);
+    if (fd != STDERR_FILENO) {
+        if (::dup2(fd, STDERR_FILENO) < 0) {
+            const int reason = errno;
+            ::close(fd);
+            errno = reason;
+            return false;
+        }
+        ::close(fd);
+    } else {
+        ::fcntl(STDERR_FILENO, F_SETFD, 0);
+    }
+    std::clearerr(stderr);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    return true;
 }
 
 // Keeps the previous log as run.prev.log and sends standard error to a new run.log.
@@ -107,19 +121,48 @@ bool start_log(const std::string& data_folder)
     int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    std::fflush(stderr);
-    if (fd != STDERR_FILENO) {
-        if (::dup2(fd, STDERR_FILENO) < 0) {
-            ::close(fd);
-            return false;
-        }
-        ::close(fd);
-    } else {
-        ::fcntl(STDERR_FILENO, F_SETFD, 0);
+    return log_to(fd);
+}
+
+// When run.log cannot be made (a read-only data folder), this run's log goes to a new file of its
+// own in $XDG_RUNTIME_DIR, else the temporary folder, so that a failed run can still be told.
+// Returns its path; "" when none could be made.
+std::string start_fallback_log(const std::string& data_folder, int reason)
+{
+    std::vector<std::string> folders;
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        auto v = platform_getenv(name);
+        if (v && launcher_path_is_absolute(*v) && v->size() <= kLauncherPathMax)
+            folders.push_back(*v);
     }
-    std::clearerr(stderr);
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
-    return true;
+    folders.emplace_back("/tmp");
+    for (const std::string& folder : folders) {
+        std::string path = join(folder, "korvantis-run-XXXXXX.log");
+        // A new file under a name no other process has: nothing there is followed or overwritten.
+        const int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const std::string line = "[launcher] run.log cannot be made in " + data_folder + " (" +
+                                 std::strerror(reason) + "): this run's log is " + path + "\n";
+        if (fd != STDERR_FILENO) // standard error was open: what it goes to learns where the log is
+            std::fputs(line.c_str(), stderr);
+        if (!log_to(fd)) {
+            ::unlink(path.c_str());
+            continue;
+        }
+        std::fputs(line.c_str(), stderr);
+        return path;
+    }
+    return {};
+}
+
+// Where this run's log goes when started without a console: run.log in the data folder, else a
+// fallback file. "" = standard error stays as it is.
+std::string start_run_log(const std::string& data_folder)
+{
+    if (start_log(data_folder))
+        return join(data_folder, "run.log");
+    return start_fallback_log(data_folder, errno != 0 ? errno : EIO);
 }
 
 // First line of rom-source.txt; "" when missing, empty or longer than kLauncherPathMax.
@@ -374,6 +417,29 @@ int launcher_check_arguments(int argc, char** argv)
     return -1;
 }
 
+bool launcher_log_line_is_noise(const std::string& line)
+{
+    // What the libraries a run loads write themselves: the audio back-end (ALSA, the JACK server
+    // it probes), the file dialog's toolkits (GLib/GTK, Qt/KDE) and D-Bus.
+    static constexpr const char* kLeads[] = {
+        "ALSA lib ", "Cannot connect to server socket", "Cannot connect to server request channel",
+        "jack server is not running", "JackShmReadWritePtr", "dbus", "** (", "Gtk-", "Gdk-", "GLib-",
+        "GLib:", "GdkPixbuf-", "Pango-", "Atk-", "dconf-", "qt.", "kf.", "kf5.", "QStandardPaths:", "Fontconfig ",
+    };
+    for (const char* lead : kLeads)
+        if (line.starts_with(lead))
+            return true;
+    // "(zenity:1234): Gtk-WARNING **: ...": a program's name and process id in parentheses.
+    if (line.starts_with("(")) {
+        const size_t colon = line.find(':');
+        const size_t close = line.find("): ");
+        if (colon != std::string::npos && close != std::string::npos && colon > 1 && colon + 1 < close &&
+            line.find_first_not_of("0123456789", colon + 1) == close)
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t from, size_t max_lines)
 {
     std::vector<std::string> lines;
@@ -398,6 +464,7 @@ std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t fro
     }
     std::fclose(f);
 
+    std::vector<std::string> noise;
     size_t pos = 0;
     if (cut) {
         const size_t nl = text.find('\n');
@@ -423,10 +490,15 @@ std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t fro
             line.resize(kLauncherLogLineMax - 3);
             line += "...";
         }
-        lines.push_back(std::move(line));
+        (launcher_log_line_is_noise(line) ? noise : lines).push_back(std::move(line));
     }
+    // The runner's own lines first; the libraries' last lines fill what room is left.
     if (lines.size() > max_lines)
         lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(max_lines));
+    const size_t room = max_lines - lines.size();
+    if (noise.size() > room)
+        noise.erase(noise.begin(), noise.end() - static_cast<std::ptrdiff_t>(room));
+    lines.insert(lines.end(), std::make_move_iterator(noise.begin()), std::make_move_iterator(noise.end()));
     return lines;
 }
 
@@ -486,7 +558,8 @@ int launcher_main(int argc, char** argv)
     for (const char* name : {"kv-tr.md", "rom-source.txt", "settings.ini"})
         file_replace_remove_stale(join(data_folder, name));
 
-    const bool logging = stderr_goes_nowhere() && start_log(data_folder);
+    const std::string log_path = started_without_console() ? start_run_log(data_folder) : std::string();
+    const bool logging = !log_path.empty();
 
     {
         // The patch is held only until the translated image is settled.
@@ -549,9 +622,9 @@ int launcher_main(int argc, char** argv)
     int code = platform_wait_exit(pid);
     // Without a console the runner's reasons are only in run.log: a failed run says so in a box.
     if (code != 0 && logging && launcher_boxes_shown()) {
-        const std::string log = join(data_folder, "run.log");
         const uint64_t from = log_from > 0 ? static_cast<uint64_t>(log_from) : 0;
-        launcher_message(launcher_stopped_text(code, launcher_log_tail(log, from, kLauncherLogTailLines), log), false);
+        launcher_message(
+            launcher_stopped_text(code, launcher_log_tail(log_path, from, kLauncherLogTailLines), log_path), false);
     }
     return code < 0 ? 1 : code;
 }

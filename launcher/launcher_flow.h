@@ -25,10 +25,16 @@ std::optional<std::vector<std::string>> launcher_runner_argv(const std::string& 
 // The "not the expected ROM" text, naming the source size and CRC-32 the patch needs.
 std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc);
 
-// The last `max_lines` lines that are not blank among those the file holds from byte `from` on,
-// taken from at most its last kLauncherLogTailMax bytes (a line cut there is left out). Each is
-// cut to kLauncherLogLineMax characters; a byte that is not printable ASCII shows as '?'. Empty
-// when the file cannot be opened as a regular file.
+// True for a line that a library wrote, not the runner: the audio back-end's ("ALSA lib ..."), the
+// file dialog's toolkit warnings ("Gtk-WARNING ...", "(zenity:123): ..."), D-Bus's.
+bool launcher_log_line_is_noise(const std::string& line);
+
+// At most `max_lines` lines that are not blank among those the file holds from byte `from` on,
+// taken from at most its last kLauncherLogTailMax bytes (a line cut there is left out): the last
+// of the runner's own lines first, in order, then the last library lines (see
+// launcher_log_line_is_noise) for the room left. Each is cut to kLauncherLogLineMax characters; a
+// byte that is not printable ASCII shows as '?'. Empty when the file cannot be opened as a
+// regular file.
 std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t from, size_t max_lines);
 
 // The text of the box that says the runner stopped with `code` (-1: ended by a signal), with its

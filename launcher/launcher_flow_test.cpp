@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <optional>
+#include <pty.h>
 #include <random>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "launcher/bps_test_encoder.h"
@@ -30,7 +36,58 @@ namespace {
 constexpr uint32_t kImageCrc = 0xE74C6E0Fu;
 constexpr size_t kImageSize = 0x300000;
 
-enum class ErrMode { kFile, kDevNull, kClosed };
+// The launcher's standard error: a terminal (a console: what it writes is read back), or what a
+// desktop hands a program it starts (a file, a pipe, a socket, the null device, none).
+enum class ErrMode { kTerminal, kFile, kPipe, kSocket, kDevNull, kClosed };
+
+const char* mode_name(ErrMode mode)
+{
+    switch (mode) {
+    case ErrMode::kTerminal:
+        return "a terminal";
+    case ErrMode::kFile:
+        return "a file";
+    case ErrMode::kPipe:
+        return "a pipe";
+    case ErrMode::kSocket:
+        return "a socket";
+    case ErrMode::kDevNull:
+        return "the null device";
+    case ErrMode::kClosed:
+        return "closed";
+    }
+    return "?";
+}
+
+constexpr ErrMode kWithoutConsole[] = {ErrMode::kFile, ErrMode::kPipe, ErrMode::kSocket, ErrMode::kDevNull,
+                                       ErrMode::kClosed};
+
+// Reads a descriptor to its end (or, for a terminal, until its last writer closed it).
+struct Drain {
+    int fd = -1;
+    std::string text;
+    std::thread reader;
+    explicit Drain(int from) : fd(from)
+    {
+        reader = std::thread([this] {
+            char buf[4096];
+            for (;;) {
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                text.append(buf, static_cast<size_t>(n));
+            }
+        });
+    }
+    std::string finish()
+    {
+        reader.join();
+        ::close(fd);
+        return text;
+    }
+};
 
 struct Outcome {
     int exit_code = -1;
@@ -85,7 +142,7 @@ protected:
         write_bytes((game() / "translation.bps").string(), bps_test::encode(source, t).patch);
     }
 
-    Outcome run(const std::vector<std::string>& args = {}, ErrMode mode = ErrMode::kFile)
+    Outcome run(const std::vector<std::string>& args = {}, ErrMode mode = ErrMode::kTerminal)
     {
         const std::string err_path = dir / "launcher-stderr.txt";
         std::vector<std::string> argv_s = {(game() / "launcher").string()};
@@ -108,7 +165,30 @@ protected:
             posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
         posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        if (mode == ErrMode::kFile)
+        // ours: the test's end of a terminal, a pipe or a socket; theirs: the launcher's.
+        int ours = -1, theirs = -1;
+        if (mode == ErrMode::kTerminal) {
+            EXPECT_EQ(openpty(&ours, &theirs, nullptr, nullptr, nullptr), 0);
+            struct termios raw {};
+            tcgetattr(theirs, &raw);
+            cfmakeraw(&raw); // lines as written, without carriage returns
+            tcsetattr(theirs, TCSANOW, &raw);
+            fcntl(ours, F_SETFD, FD_CLOEXEC);
+            fcntl(theirs, F_SETFD, FD_CLOEXEC);
+        } else if (mode == ErrMode::kPipe) {
+            int fds[2];
+            EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+            ours = fds[0];
+            theirs = fds[1];
+        } else if (mode == ErrMode::kSocket) {
+            int fds[2];
+            EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+            ours = fds[0];
+            theirs = fds[1];
+        }
+        if (theirs >= 0)
+            posix_spawn_file_actions_adddup2(&fa, theirs, 2);
+        else if (mode == ErrMode::kFile)
             posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         else if (mode == ErrMode::kDevNull)
             posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
@@ -118,14 +198,21 @@ protected:
         Outcome o;
         int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&fa);
+        if (theirs >= 0)
+            ::close(theirs);
+        std::optional<Drain> drain;
+        if (ours >= 0)
+            drain.emplace(ours);
         EXPECT_EQ(rc, 0);
-        if (rc != 0)
-            return o;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status));
-        o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (mode == ErrMode::kFile)
+        if (rc == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status));
+            o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (drain)
+            o.err = drain->finish();
+        else if (mode == ErrMode::kFile)
             o.err = read_text(err_path);
         return o;
     }
@@ -181,6 +268,26 @@ protected:
 };
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The text with its line breaks as blanks: a wrapped line read as one.
+std::string flattened(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+size_t longest_line(const std::string& text)
+{
+    size_t most = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        most = std::max(most, end - start);
+        start = end + 1;
+    }
+    return most;
+}
 
 } // namespace
 
@@ -563,15 +670,20 @@ TEST_F(LauncherRun, OverlongCommandLineFailsInsteadOfBeingCut)
 
 TEST_F(LauncherRun, WithoutConsoleTheRunGoesToRunLog)
 {
-    for (ErrMode mode : {ErrMode::kDevNull, ErrMode::kClosed}) {
-        EXPECT_EQ(run({}, mode).exit_code, 7);
+    bool first = true;
+    for (ErrMode mode : kWithoutConsole) {
+        EXPECT_EQ(run({}, mode).exit_code, 7) << mode_name(mode);
         std::string log = read_text(dir / "user/run.log");
-        EXPECT_TRUE(contains(log, "stand-in runner: standard output\n")) << log;
-        EXPECT_TRUE(contains(log, "stand-in runner: standard error\n")) << log;
+        EXPECT_TRUE(contains(log, "stand-in runner: standard output\n")) << mode_name(mode) << ": " << log;
+        EXPECT_TRUE(contains(log, "stand-in runner: standard error\n")) << mode_name(mode) << ": " << log;
+        // The first run made the image; a later one only rotated the log.
+        EXPECT_EQ(contains(log, "[launcher] ROM prepared"), first) << mode_name(mode);
+        if (!first) {
+            EXPECT_TRUE(contains(read_text(dir / "user/run.prev.log"), "stand-in runner: standard error\n"))
+                << mode_name(mode);
+        }
+        first = false;
     }
-    // The first run made the image; the second only rotated the log.
-    EXPECT_TRUE(contains(read_text(dir / "user/run.prev.log"), "[launcher] ROM prepared")) ;
-    EXPECT_FALSE(contains(read_text(dir / "user/run.log"), "[launcher] ROM prepared"));
 
     // With a console nothing is written to run.log.
     std::filesystem::remove(dir / "user/run.log");
@@ -757,16 +869,23 @@ TEST_F(LauncherRun, FailedRunFromTheDesktopIsToldInOneBox)
     const Case cases[] = {
         {"exit 2, standard error the null device", "2", 2, ErrMode::kDevNull, false,
          "The game stopped with exit code 2." + runner_lines},
+        {"exit 2, standard error a file", "2", 2, ErrMode::kFile, false,
+         "The game stopped with exit code 2." + runner_lines},
+        {"exit 3, standard error a pipe", "3", 3, ErrMode::kPipe, false,
+         "The game stopped with exit code 3." + runner_lines},
+        {"exit 4, standard error a socket", "4", 4, ErrMode::kSocket, false,
+         "The game stopped with exit code 4." + runner_lines},
         {"exit 1, standard error closed", "1", 1, ErrMode::kClosed, false,
          "The game stopped with exit code 1." + runner_lines},
         {"ended by a signal", "signal", 1, ErrMode::kDevNull, false,
          "The game stopped: it was ended by a signal." + runner_lines},
         {"exit 0", "0", 0, ErrMode::kDevNull, false, ""},
-        {"exit 2 with a console", "2", 2, ErrMode::kFile, false, ""},
+        {"exit 2 with a console", "2", 2, ErrMode::kTerminal, false, ""},
         {"exit 2 with KV_ROM", "2", 2, ErrMode::kDevNull, true, ""},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(boxes_path());
+        std::filesystem::remove(dir / "user/run.log");
         // A stale image: the launcher writes its own line into run.log before the runner's.
         write_bytes(image(), make_target(source, 300, 0x0BADF00Du));
         env["KORV_STAND_IN_EXIT"] = c.runner_exit;
@@ -782,11 +901,107 @@ TEST_F(LauncherRun, FailedRunFromTheDesktopIsToldInOneBox)
         } else {
             EXPECT_EQ(boxes(), std::vector<std::string>{c.box}) << c.what;
         }
-        if (c.mode != ErrMode::kFile) {
+        if (c.mode == ErrMode::kTerminal) {
+            EXPECT_TRUE(contains(o.err, "stand-in runner: standard error\n")) << c.what << ": " << o.err;
+            EXPECT_FALSE(std::filesystem::exists(dir / "user/run.log")) << c.what;
+        } else {
             EXPECT_EQ(contains(read_text(dir / "user/run.log"), "[launcher] The game stopped"), !c.box.empty())
                 << c.what;
         }
     }
+}
+
+// From the desktop with a data folder where run.log cannot be made (as on a read-only mount: here
+// run.log is a folder that cannot be moved aside), the run's log goes to a file of its own in
+// $XDG_RUNTIME_DIR, else the temporary folder, and a failed run is still told in the box.
+TEST_F(LauncherRun, RunLogThatCannotBeMadeStillReachesTheBox)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    record_boxes();
+    env.erase("KV_ROM");
+    env["KORV_STAND_IN_EXIT"] = "5";
+    env["KORV_STAND_IN_STDERR"] = "[SRAM] refused kv-tr.srm: no campaign save could be kept there\n";
+    std::filesystem::create_directories(dir / "user/run.log");
+    std::filesystem::create_directories(dir / "user/run.prev.log/kept");
+    struct Case {
+        const char* what;
+        bool runtime_dir;
+        std::string folder; // where the log goes
+    };
+    const Case cases[] = {
+        {"XDG_RUNTIME_DIR", true, dir / "runtime"},
+        {"no XDG_RUNTIME_DIR: TMPDIR", false, dir / "tmp"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::create_directories(dir / "runtime");
+        std::filesystem::create_directories(dir / "tmp");
+        env["TMPDIR"] = dir / "tmp";
+        if (c.runtime_dir)
+            env["XDG_RUNTIME_DIR"] = dir / "runtime";
+        else
+            env.erase("XDG_RUNTIME_DIR");
+        std::filesystem::remove(boxes_path());
+        for (ErrMode mode : {ErrMode::kDevNull, ErrMode::kPipe}) {
+            Outcome o = run({}, mode);
+            EXPECT_EQ(o.exit_code, 5) << c.what;
+            const std::vector<std::string> logs = listing(c.folder);
+            ASSERT_EQ(logs.size(), 1u) << c.what;
+            EXPECT_TRUE(logs[0].starts_with("korvantis-run-") && logs[0].ends_with(".log")) << logs[0];
+            const std::string log = c.folder + "/" + logs[0];
+            struct stat st {};
+            ASSERT_EQ(stat(log.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << "the log is the player's alone";
+            const std::string text = read_text(log);
+            EXPECT_TRUE(contains(text, "[launcher] run.log cannot be made in " + user() + " (Is a directory): this "
+                                       "run's log is " + log + "\n"))
+                << text;
+            EXPECT_TRUE(contains(text, "stand-in runner: standard error\n")) << text;
+            // What a desktop's own log (the pipe) gets: where the run's log went.
+            if (mode == ErrMode::kPipe) {
+                EXPECT_TRUE(contains(o.err, "[launcher] run.log cannot be made in " + user())) << o.err;
+            }
+            EXPECT_EQ(boxes(), std::vector<std::string>{"The game stopped with exit code 5.\n\nIts last messages:\n"
+                                                        "stand-in runner: standard error\n"
+                                                        "[SRAM] refused kv-tr.srm: no campaign save could be kept "
+                                                        "there\nstand-in runner: standard output\n\nThe whole log: " +
+                                                        log + "\n"})
+                << c.what;
+            std::filesystem::remove(boxes_path());
+            std::filesystem::remove(log);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "user/run.prev.log/kept"));
+}
+
+// The runner's reason, then the audio back-end's and the file dialog's warnings, and a line longer
+// than the box: the reason stays in the box, first, and no box line runs past the width.
+TEST_F(LauncherRun, BoxShowsTheReasonBeforeLibraryNoiseAndFitsTheScreen)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    record_boxes();
+    env.erase("KV_ROM");
+    env["KORV_STAND_IN_EXIT"] = "1";
+    const std::string long_line = "[SRAM] atomic flush of " + user() + "/kv-tr.srm failed (No space left on "
+                                  "device); retry pending until a write of the file succeeds";
+    ASSERT_GT(long_line.size(), kLauncherBoxLineMax);
+    std::string noise;
+    for (int i = 0; i < 10; ++i)
+        noise += "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default\n"
+                 "(zenity:4242): Gtk-WARNING **: 10:41:02.123: cannot open display: :0\n";
+    env["KORV_STAND_IN_STDERR"] = long_line + "\n" + noise;
+    Outcome o = run({}, ErrMode::kFile);
+    EXPECT_EQ(o.exit_code, 1);
+    const std::vector<std::string> shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    const std::string& box = shown[0];
+    EXPECT_TRUE(box.starts_with("The game stopped with exit code 1.\n\nIts last messages:\nstand-in runner: "
+                                "standard error\n"))
+        << box;
+    EXPECT_TRUE(contains(flattened(box), " " + long_line + " stand-in runner: standard output ")) << box;
+    EXPECT_TRUE(contains(box, "\n(zenity:4242): Gtk-WARNING **: 10:41:02.123: cannot open display: :0\n\nThe whole "
+                              "log: "))
+        << box;
+    EXPECT_LE(longest_line(box), kLauncherBoxLineMax) << box;
 }
 
 // The real runner refusing to start (a folder where its battery RAM file goes): the box holds its
@@ -819,9 +1034,12 @@ TEST_F(LauncherRun, RunnerRefusalFromTheDesktopIsToldInABox)
     const std::vector<std::string> shown = boxes();
     ASSERT_EQ(shown.size(), 1u) << read_text(dir / "user/run.log");
     EXPECT_TRUE(shown[0].starts_with("The game stopped with exit code 1.\n\nIts last messages:\n")) << shown[0];
-    EXPECT_TRUE(contains(shown[0], "\n[SRAM] refused " + user() + "/kv-tr.srm: it is a directory, not a battery RAM "
-                                   "file; no campaign save could be kept there\n"))
+    // The line is longer than a box line: it is wrapped, its words kept.
+    EXPECT_TRUE(contains(" " + flattened(shown[0]) + " ", " [SRAM] refused " + user() +
+                                                             "/kv-tr.srm: it is a directory, not a battery RAM "
+                                                             "file; no campaign save could be kept there "))
         << shown[0];
+    EXPECT_LE(longest_line(shown[0]), kLauncherBoxLineMax) << shown[0];
     EXPECT_FALSE(contains(shown[0], "[launcher]")) << shown[0];
     EXPECT_TRUE(shown[0].ends_with("\n\nThe whole log: " + user() + "/run.log\n")) << shown[0];
     EXPECT_TRUE(std::filesystem::is_directory(dir / "user/kv-tr.srm"));
@@ -850,8 +1068,9 @@ TEST(LauncherLogTail, LastLinesOfTheRunnersPart)
         {"the last six", seven, 0, {"line 2", "line 3", "line 4", "line 5", "line 6", "line 7"}},
         {"unprintable bytes", "x\x01y\tz\xC3\xA9\x1B[0m\r\n", 0, {"x?y z???[0m"}},
         {"a long line cut", std::string(250, 'w') + "\n", 0, {std::string(197, 'w') + "..."}},
-        {"the tail starts on a whole line", "x\n" + std::string(4095, 'y') + "\n", 0, {std::string(197, 'y') + "..."}},
-        {"the tail starts inside a line", "x\n" + std::string(4096, 'y') + "\nend\n", 0, {"end"}},
+        {"the tail starts on a whole line", "x\n" + std::string(kLauncherLogTailMax - 1, 'y') + "\n", 0,
+         {std::string(197, 'y') + "..."}},
+        {"the tail starts inside a line", "x\n" + std::string(kLauncherLogTailMax, 'y') + "\nend\n", 0, {"end"}},
         {"nothing after the start", head, head.size(), {}},
         {"a start past the end", head, head.size() + 10, {}},
     };
@@ -870,4 +1089,100 @@ TEST(LauncherTexts, RunnerStopped)
               "The whole log: /d/run.log");
     EXPECT_EQ(launcher_stopped_text(-1, {}, "/d/run.log"),
               "The game stopped: it was ended by a signal.\n\nIt wrote no message.\n\nThe whole log: /d/run.log");
+}
+
+// The libraries a run loads (the audio back-end, the file dialog's toolkits, D-Bus) write lines of
+// their own after the runner's reason: they never push the reason out of the box, and fill only
+// the room it leaves.
+TEST(LauncherLogTail, LibraryNoiseComesAfterTheRunnersOwnLines)
+{
+    const std::string noise_lines[] = {
+        "ALSA lib pcm_dmix.c:1032:(snd_pcm_dmix_open) unable to open slave",
+        "ALSA lib confmisc.c:767:(parse_card) cannot find card '0'",
+        "Cannot connect to server socket err = No such file or directory",
+        "Cannot connect to server request channel",
+        "jack server is not running or cannot be started",
+        "JackShmReadWritePtr::~JackShmReadWritePtr - Init not done for -1, skipping unlock",
+        "(zenity:12345): Gtk-WARNING **: 10:41:02.123: cannot open display: :0",
+        "(kdialog:77): Qt-WARNING: something",
+        "** (zenity:12345): WARNING **: 10:41:02.124: Error retrieving accessibility bus address",
+        "Gtk-Message: 10:41:02.125: GtkDialog mapped without a transient parent. This is discouraged.",
+        "Gdk-Message: 10:41:02.126: Unable to load sb_v_double_arrow from the cursor theme",
+        "GLib-GIO-WARNING **: 10:41:02.127: Failed to set the default handler",
+        "dbus-daemon[999]: [session uid=1000 pid=999] Activating service name='org.a11y.Bus'",
+        "dbus[999]: arguments to dbus_connection_unref() were incorrect",
+        "qt.qpa.xcb: could not connect to display",
+        "kf.kio.core: Invalid URL",
+        "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'",
+        "Fontconfig warning: ignoring UTF-8: not a valid region tag",
+    };
+    TempDir dir;
+    const std::string log = dir / "run.log";
+    const std::string reason = "[SRAM] refused /d/kv-tr.srm: it is a directory, not a battery RAM file";
+    for (const std::string& noise : noise_lines) {
+        EXPECT_TRUE(launcher_log_line_is_noise(noise)) << noise;
+        std::string text = "[main] starting\n" + reason + "\n";
+        for (int i = 0; i < 8; ++i)
+            text += noise + "\n";
+        write_text(log, text);
+        const std::vector<std::string> expected = {"[main] starting", reason, noise, noise, noise, noise};
+        EXPECT_EQ(launcher_log_tail(log, 0, kLauncherLogTailLines), expected) << noise;
+    }
+
+    // The runner's own lines, even those that name a library, are its own.
+    for (const char* own : {"[audio] ALSA lib: no device", "stand-in runner: standard error", "(no message)",
+                            "(zenity): x", "(zenity:12a): x", "Gtk missing", "[dialog] zenity failed"})
+        EXPECT_FALSE(launcher_log_line_is_noise(own)) << own;
+
+    // More noise than the old 4 KiB tail held after the reason; the reason's own lines keep their
+    // order, and the last noise line fills the one place left.
+    std::string text = "[a] first\n" + reason + "\n";
+    for (int i = 0; i < 300; ++i)
+        text += "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default line " + std::to_string(i) + "\n";
+    for (int i = 1; i <= 3; ++i)
+        text += "[b] line " + std::to_string(i) + "\n";
+    write_text(log, text);
+    EXPECT_EQ(launcher_log_tail(log, 0, kLauncherLogTailLines),
+              (std::vector<std::string>{"[a] first", reason, "[b] line 1", "[b] line 2", "[b] line 3",
+                                        "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default line 299"}));
+}
+
+// A box line longer than the width is broken at its last blank within it; a longer word is cut.
+// No line grows past the width and no word is lost.
+TEST(LauncherBoxText, LinesAreWrappedAtTheWidth)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t width;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"short lines kept", "ab cd\n\nef", 5, "ab cd\n\nef"},
+        {"exactly the width", "abc de", 6, "abc de"},
+        {"broken at the last blank", "abc de fgh", 6, "abc de\nfgh"},
+        {"blank right after the width", "abcdef gh", 6, "abcdef\ngh"},
+        {"blanks at the break dropped", "ab   cdefg", 5, "ab\ncdefg"},
+        {"a long word cut", "abcdefghijkl", 5, "abcde\nfghij\nkl"},
+        {"a long word after a short one", "a bcdefghij", 5, "a\nbcdef\nghij"},
+        {"each line on its own", "aaa bbb\nccc ddd", 4, "aaa\nbbb\nccc\nddd"},
+        {"a UTF-8 letter counts once", "\xC3\xA9t\xC3\xA9 x", 6, "\xC3\xA9t\xC3\xA9 x"},
+        {"a cut before a UTF-8 letter", "aaaa\xC3\xA9" "b", 4, "aaaa\n\xC3\xA9" "b"},
+        {"a cut after a UTF-8 letter", "aaaa\xC3\xA9" "b", 5, "aaaa\xC3\xA9\nb"},
+        {"the box's width", std::string(100, 'p') + " q", kLauncherBoxLineMax, std::string(100, 'p') + "\nq"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = launcher_box_text(c.text, c.width);
+        EXPECT_EQ(shown, c.shown) << c.what;
+    }
+
+    // A 200-character log line of words and a path: every line fits, every word is there in order.
+    std::string line = "[SRAM] atomic flush of";
+    while (line.size() < 170)
+        line += " /home/player/.local/share/Korvantis/kv-tr.srm";
+    line += " failed (" + std::string(60, 'X') + ")";
+    const std::string shown = launcher_box_text("The game stopped.\n\n" + line, kLauncherBoxLineMax);
+    EXPECT_LE(longest_line(shown), kLauncherBoxLineMax) << shown;
+    EXPECT_GT(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
+    EXPECT_EQ(flattened(shown), flattened("The game stopped.\n\n" + line)) << shown;
 }

@@ -7,8 +7,12 @@ inline constexpr size_t kLauncherPathMax = 1023;
 inline constexpr size_t kLauncherCommandLineMax = 32768;
 // Largest translation patch and settings file read (16 MiB).
 inline constexpr unsigned long long kLauncherSmallFileMax = 0x1000000;
-// Most of run.log read back for the box shown when the runner failed: its last 4 KiB.
-inline constexpr size_t kLauncherLogTailMax = 4096;
+// Most of run.log read back for the box shown when the runner failed: its last 64 KiB (room for
+// the libraries' warnings after the runner's own reason).
+inline constexpr size_t kLauncherLogTailMax = 65536;
 // Lines of it the box shows, and characters of each line.
 inline constexpr size_t kLauncherLogTailLines = 6;
 inline constexpr size_t kLauncherLogLineMax = 200;
+// Characters of a line in a message box; a longer line is wrapped. At 7 to 9 pixels a character
+// (the message box's font) the box stays well inside a 1024-pixel-wide screen.
+inline constexpr size_t kLauncherBoxLineMax = 100;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <string_view>
 
 #include "launcher/launcher_limits.h"
 #include "platform/env.h"
@@ -19,7 +20,69 @@ bool display_available()
 
 constexpr const char* kDialogTitle = "Select your ROM of Korvantis - Grenmarch (Japan, Rev A)";
 
+bool utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+void wrap_line(std::string_view line, size_t width, std::string* out)
+{
+    for (;;) {
+        // `cut`: where the character after the first `width` ones starts; `space`: the last blank
+        // before it.
+        size_t chars = 0, cut = std::string_view::npos, space = std::string_view::npos;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (utf8_continuation(line[i]))
+                continue;
+            if (chars == width) {
+                cut = i;
+                break;
+            }
+            if (line[i] == ' ')
+                space = i;
+            ++chars;
+        }
+        if (cut == std::string_view::npos) {
+            *out += line;
+            return;
+        }
+        size_t take = cut;
+        size_t next = cut;
+        if (line[cut] == ' ') {
+            next = cut + 1;
+        } else if (space != std::string_view::npos && space > 0) {
+            take = space;
+            next = space + 1;
+        }
+        std::string_view head = line.substr(0, take);
+        while (!head.empty() && head.back() == ' ')
+            head.remove_suffix(1);
+        *out += head;
+        *out += '\n';
+        line.remove_prefix(next);
+        while (!line.empty() && line.front() == ' ')
+            line.remove_prefix(1);
+        if (line.empty())
+            return;
+    }
+}
+
 } // namespace
+
+std::string launcher_box_text(const std::string& text, size_t width)
+{
+    if (width == 0)
+        return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / width + 1);
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        wrap_line(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start),
+                  width, &out);
+        if (end == std::string::npos)
+            return out;
+        out += '\n';
+        start = end + 1;
+    }
+}
 
 bool launcher_message(const std::string& text, bool ask)
 {
@@ -27,10 +90,11 @@ bool launcher_message(const std::string& text, bool ask)
     std::fflush(stderr);
     if (!launcher_boxes_shown())
         return false;
+    const std::string shown = launcher_box_text(text, kLauncherBoxLineMax);
     // KORV_TEST_BOX_RECORD=<file> (tests): the box's text is appended there instead of shown.
     if (auto record = platform_getenv("KORV_TEST_BOX_RECORD")) {
         if (FILE* f = std::fopen(record->c_str(), "a")) {
-            std::fprintf(f, "=== box ===\n%s\n", text.c_str());
+            std::fprintf(f, "=== box ===\n%s\n", shown.c_str());
             std::fclose(f);
         }
         return false;
@@ -44,7 +108,7 @@ bool launcher_message(const std::string& text, bool ask)
     box.flags = SDL_MESSAGEBOX_INFORMATION;
     box.window = nullptr;
     box.title = "Korvantis";
-    box.message = text.c_str();
+    box.message = shown.c_str();
     box.numbuttons = ask ? 2 : 1;
     box.buttons = buttons;
     int pressed = -1;

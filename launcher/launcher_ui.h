@@ -1,12 +1,17 @@
 #pragma once
 // The launcher's only ways of talking to the player: message boxes and the open-file dialog.
+#include <cstddef>
 #include <string>
 
+// The text as a box shows it: each line longer than `width` characters (UTF-8 sequences count
+// as one) is broken at its last blank within the width, a word longer than the width is cut.
+std::string launcher_box_text(const std::string& text, size_t width);
+
 // Writes "[launcher] <text>" to standard error, then shows a "Korvantis" box with OK (or OK and
-// Cancel when `ask`). True only when the player pressed OK. Shows nothing and answers false when
-// KV_ROM is defined (even empty) or no display is available. With KORV_TEST_BOX_RECORD set (tests)
-// the box's text is appended to that file instead, led by a "=== box ===" line, and the answer is
-// false.
+// Cancel when `ask`), its lines wrapped at kLauncherBoxLineMax. True only when the player pressed
+// OK. Shows nothing and answers false when KV_ROM is defined (even empty) or no display is
+// available. With KORV_TEST_BOX_RECORD set (tests) the box's text (wrapped) is appended to that
+// file instead, led by a "=== box ===" line, and the answer is false.
 bool launcher_message(const std::string& text, bool ask);
 
 // True when launcher_message can show its box: KV_ROM is not defined and a display is available.

@@ -1,6 +1,7 @@
 // Stands in for the runner in the launcher tests: records its arguments, the variables the
 // launcher sets and its current folder into runner-record.txt there, writes one line to each
-// output stream and exits with the code in KORV_STAND_IN_EXIT ("signal": ended by SIGTERM).
+// output stream (then KORV_STAND_IN_STDERR as it is to standard error) and exits with the code in
+// KORV_STAND_IN_EXIT ("signal": ended by SIGTERM).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
     std::fclose(f);
     std::printf("stand-in runner: standard output\n");
     std::fprintf(stderr, "stand-in runner: standard error\n");
+    if (const char* more = std::getenv("KORV_STAND_IN_STDERR"))
+        std::fputs(more, stderr);
     const char* code = std::getenv("KORV_STAND_IN_EXIT");
     if (code && std::strcmp(code, "signal") == 0) {
         std::fflush(stdout);

@@ -176,6 +176,11 @@ def startup(name, paths):
 
 
 def main(argv):
+    if "--help" in argv or "-h" in argv:
+        doc = __doc__.strip()
+        at = doc.index("usage:")
+        print(doc[at:] + "\n\n" + doc[:at].strip())
+        return
     if argv[:1] == ["--startup"]:
         return startup(argv[1], argv[2:])
     if argv[:1] != ["--binary"]:

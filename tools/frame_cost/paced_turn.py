@@ -232,6 +232,11 @@ def thread_times(pid):
 
 def main(argv):
     build, runs, use_cg, keep, cpu = None, 9, True, False, max(os.sched_getaffinity(0))
+    if "--help" in argv or "-h" in argv:
+        doc = __doc__.strip()
+        at = doc.index("usage:")
+        print(doc[at:] + "\n\n" + doc[:at].strip())
+        return
     i = 0
     while i < len(argv):
         a = argv[i]

@@ -83,6 +83,15 @@ int main(int argc, char** argv)
     int armies = 1;
     int most_frames = 200000;
     for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs("usage: korv-turn-frames [--armies N] [--most FRAMES]\n"
+                       "Plays the computer's turns of the large scenario on the real frame scheduler, one frame at\n"
+                       "a time: army 1's (or those of armies 1 to N, 1-7), in at most FRAMES frames (default\n"
+                       "200000). Prints the frames, cycles, wall and CPU time per frame. Exits 1 when a frame's CPU\n"
+                       "time exceeded one 59.94 Hz period, 3 when the turn could not be measured, else 0.\n",
+                       stdout);
+            return 0;
+        }
         if (!std::strcmp(argv[i], "--armies") && i + 1 < argc)
             armies = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--most") && i + 1 < argc)
