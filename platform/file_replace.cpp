@@ -274,11 +274,16 @@ bool file_replace_in_place(const std::string& path, const void* data, size_t siz
 
 bool file_create_new_mode(const std::string& path, const void* data, size_t size, unsigned mode)
 {
+    return file_create_new_result(path, data, size, mode) == FileReplaceResult::written;
+}
+
+FileReplaceResult file_create_new_result(const std::string& path, const void* data, size_t size, unsigned mode)
+{
     std::string temp;
     if (!write_temporary(path, data, size, mode, temp) || !rename_no_replace(temp, path))
-        return false;
+        return FileReplaceResult::failed;
     file_replace_remove_stale(path);
-    return fsync_folder(folder_of(path));
+    return fsync_folder(folder_of(path)) ? FileReplaceResult::written : FileReplaceResult::unsynced;
 }
 
 bool file_replace_previous_kept(const std::string& path)

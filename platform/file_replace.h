@@ -43,6 +43,8 @@ bool file_replace_sync_folder(const std::string& path);
 // lacks it). A reader thus sees no file or the whole one. False with errno EEXIST when something
 // has the name (it is left as it is), and no temporary file is left behind.
 bool file_create_new_mode(const std::string& path, const void* data, size_t size, unsigned mode);
+// The same with the outcome: unsynced when the file has the name but the folder's fsync failed.
+FileReplaceResult file_create_new_result(const std::string& path, const void* data, size_t size, unsigned mode);
 
 // After a successful replacement, the temporaries of `path` left by a replacement of a process that
 // no longer runs are removed (only names of the form below, only for this path). A program calls

@@ -483,6 +483,21 @@ TEST(FileReplaceAtomicResult, SaysWhetherTheNewFileIsInPlace)
         EXPECT_EQ(contents(target), c.after);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"game.srm"});
     }
+    // A new file made under a free name: the same three outcomes.
+    const std::string made = (dir.path / "save_state.key").string();
+    file_replace_inject_sync_error(EIO);
+    errno = 0;
+    EXPECT_EQ(file_create_new_result(made, "key", 3, 0600), FileReplaceResult::unsynced);
+    EXPECT_EQ(errno, EIO);
+    file_replace_inject_sync_error(0);
+    EXPECT_EQ(contents(made), "key");
+    EXPECT_EQ(file_create_new_result(made, "other", 5, 0600), FileReplaceResult::failed) << "the name is taken";
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(contents(made), "key");
+    std::filesystem::remove(made);
+    EXPECT_EQ(file_create_new_result(made, "key", 3, 0600), FileReplaceResult::written);
+    std::filesystem::remove(made);
+
     // Once the sync works again the folder can be synced on its own.
     EXPECT_TRUE(file_replace_sync_folder(target));
     file_replace_inject_sync_error(EIO);
