@@ -514,8 +514,9 @@ TEST_F(RunnerEndToEnd, BatteryRamThatCannotBeWrittenEndsTheRunSayingSo)
 }
 
 // The new files are in place but their folder's sync fails (the seam's EIO-DIRSYNC): the battery
-// RAM and a save state are said as written with the folder's failure and reason, never as failed
-// or "previous save retained", and the run ends with exit code 0 (the .srm holds the battery RAM).
+// RAM, a save state and its installation key are said as written with the folder's failure and
+// reason, never as failed or "previous save retained", and the run ends with exit code 0 (the
+// .srm holds the battery RAM).
 TEST_F(RunnerEndToEnd, AFolderThatCannotBeSyncedAfterTheRenameIsSaidAsWritten)
 {
     std::vector<uint8_t> code;
@@ -551,6 +552,10 @@ TEST_F(RunnerEndToEnd, AFolderThatCannotBeSyncedAfterTheRenameIsSaidAsWritten)
                                      "survive a power loss; the folder is synced again at the next write\n";
         EXPECT_NE(r.err.find("[SRAM] flushed 16384 bytes to " + srm.string() + unsynced), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("[SAVE] saved " + slot.string() + unsynced), std::string::npos) << r.err;
+        // The folder's first save state also makes its installation key.
+        EXPECT_NE(r.err.find("[SAVE] made the installation key " + (user / "save_state.key").string() + unsynced),
+                  std::string::npos)
+            << r.err;
         for (const char* said : {"previous save retained", "atomic flush failed", "failed while writing",
                                  "could not be written to"})
             EXPECT_EQ(r.err.find(said), std::string::npos) << said << ": " << r.err;
