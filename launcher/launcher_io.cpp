@@ -40,7 +40,7 @@ std::optional<std::vector<uint8_t>> launcher_read_file(const std::string& path, 
 
 bool launcher_write_file_atomic(const std::string& path, const void* data, size_t size)
 {
-    return file_replace_atomic(path, data, size);
+    return file_replace_in_place(path, data, size, "[launcher]");
 }
 
 std::string launcher_read_file_problem(const std::string& path, uint64_t limit)

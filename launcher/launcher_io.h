@@ -11,7 +11,8 @@
 std::optional<std::vector<uint8_t>> launcher_read_file(const std::string& path, uint64_t limit);
 
 // Replaces `path` with the bytes (fsynced temporary file moved over it); on failure the old file
-// is untouched and no temporary file remains.
+// is untouched and no temporary file remains. True once the new file is in place (a folder that
+// could not be synced after it is said on standard error).
 bool launcher_write_file_atomic(const std::string& path, const void* data, size_t size);
 
 // Result of launcher_prepare_rom.

@@ -19,6 +19,8 @@ thread_local char t_name_token;
 
 // The error every write fails with (tests); 0 for none. Read on the writer threads too.
 std::atomic<int> injected_error{0};
+// The error every folder fsync fails with (tests); 0 for none.
+std::atomic<int> injected_sync_error{0};
 
 bool full_disk_error(int error) { return error == ENOSPC || error == EDQUOT; }
 
@@ -57,6 +59,10 @@ std::string folder_of(const std::string& path)
 
 bool fsync_folder(const std::string& folder)
 {
+    if (const int injected = injected_sync_error.load(std::memory_order_relaxed)) {
+        errno = injected;
+        return false;
+    }
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -234,26 +240,50 @@ bool rename_no_replace(const std::string& from, const std::string& to)
 
 bool file_replace_atomic_mode(const std::string& path, const void* data, size_t size, unsigned mode)
 {
+    return file_replace_atomic_result(path, data, size, mode) == FileReplaceResult::written;
+}
+
+FileReplaceResult file_replace_atomic_result(const std::string& path, const void* data, size_t size, unsigned mode)
+{
     std::string temp;
     if (!write_temporary(path, data, size, mode, temp))
-        return false;
+        return FileReplaceResult::failed;
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int saved = errno;
         ::unlink(temp.c_str());
         errno = saved;
-        return false;
+        return FileReplaceResult::failed;
     }
     file_replace_remove_stale(path);
-    return fsync_folder(folder_of(path));
+    return fsync_folder(folder_of(path)) ? FileReplaceResult::written : FileReplaceResult::unsynced;
+}
+
+bool file_replace_sync_folder(const std::string& path) { return fsync_folder(folder_of(path)); }
+
+bool file_replace_in_place(const std::string& path, const void* data, size_t size, const char* tag)
+{
+    errno = 0;
+    const FileReplaceResult result = file_replace_atomic_result(path, data, size);
+    if (result == FileReplaceResult::unsynced)
+        std::fprintf(stderr,
+                     "%s %s is written, but its folder could not be synced (%s): the change may not survive a power "
+                     "loss\n",
+                     tag, path.c_str(), std::strerror(errno != 0 ? errno : EIO));
+    return result != FileReplaceResult::failed;
 }
 
 bool file_create_new_mode(const std::string& path, const void* data, size_t size, unsigned mode)
 {
+    return file_create_new_result(path, data, size, mode) == FileReplaceResult::written;
+}
+
+FileReplaceResult file_create_new_result(const std::string& path, const void* data, size_t size, unsigned mode)
+{
     std::string temp;
     if (!write_temporary(path, data, size, mode, temp) || !rename_no_replace(temp, path))
-        return false;
+        return FileReplaceResult::failed;
     file_replace_remove_stale(path);
-    return fsync_folder(folder_of(path));
+    return fsync_folder(folder_of(path)) ? FileReplaceResult::written : FileReplaceResult::unsynced;
 }
 
 bool file_replace_previous_kept(const std::string& path)
@@ -279,6 +309,7 @@ bool file_replace_folder_writable(const std::string& folder)
 }
 
 void file_replace_inject_error(int error) { injected_error.store(error, std::memory_order_relaxed); }
+void file_replace_inject_sync_error(int error) { injected_sync_error.store(error, std::memory_order_relaxed); }
 
 int file_replace_injected_error() { return injected_error.load(std::memory_order_relaxed); }
 
@@ -294,6 +325,8 @@ void file_replace_inject_error_from_environment()
     for (const auto& k : known)
         if (std::strcmp(name, k.name) == 0)
             file_replace_inject_error(k.error);
+    if (std::strcmp(name, "EIO-DIRSYNC") == 0)
+        file_replace_inject_sync_error(EIO);
 }
 
 bool file_move_aside(const std::string& path, const char* label, std::string* moved_to)

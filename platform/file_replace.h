@@ -10,7 +10,8 @@ constexpr unsigned FILE_REPLACE_ATTEMPTS = 16;
 // target (unique name, created exclusively), which is fsynced, renamed over the target, and the
 // folder is fsynced. On any failure before the rename the temporary file is removed and the old
 // target is untouched. A failure of the final folder fsync is reported as false although the new
-// contents are already in place (they may then not survive a power loss).
+// contents are already in place (they may then not survive a power loss); file_replace_atomic_result
+// tells the two apart.
 // A path that is not valid UTF-8 is refused before anything is created (EILSEQ), an empty path,
 // one that ends in '/' or missing data with EINVAL. A size of 0 writes an empty file. errno is
 // left as the failing call set it. The new file gets mode 0666 as umask leaves it.
@@ -18,12 +19,32 @@ bool file_replace_atomic(const std::string& path, const void* data, size_t size)
 // The same with the new file's mode set exactly (a 0600 file is never readable by others).
 bool file_replace_atomic_mode(const std::string& path, const void* data, size_t size, unsigned mode);
 
+// What a replacement did.
+enum class FileReplaceResult {
+    written,  // the new contents are in place and the folder is synced
+    failed,   // nothing was replaced: the target is as it was
+    unsynced, // the new contents are in place, but the folder's fsync failed (errno): the change may
+              // not survive a power loss; the next replacement in the folder syncs it again
+};
+// file_replace_atomic_mode with the outcome; errno is set for failed and unsynced.
+FileReplaceResult file_replace_atomic_result(const std::string& path, const void* data, size_t size,
+                                             unsigned mode = 0666);
+// A replacement for callers that count an unsynced one as done: true when the new contents are
+// in place; an unsynced one is said on standard error after `tag`: "<tag> <path> is written, but
+// its folder could not be synced (<reason>): the change may not survive a power loss". False
+// with errno when nothing was replaced.
+bool file_replace_in_place(const std::string& path, const void* data, size_t size, const char* tag);
+// Fsyncs the folder holding `path` (after an unsynced replacement). False with errno.
+bool file_replace_sync_folder(const std::string& path);
+
 // Creates the file at `path` with `size` bytes from `data` and mode `mode`, never replacing a file
 // that is there: the bytes go to a temporary file as above, which is fsynced and then given the
 // name only when it is free (one rename that never replaces; a hard link where the file system
 // lacks it). A reader thus sees no file or the whole one. False with errno EEXIST when something
 // has the name (it is left as it is), and no temporary file is left behind.
 bool file_create_new_mode(const std::string& path, const void* data, size_t size, unsigned mode);
+// The same with the outcome: unsynced when the file has the name but the folder's fsync failed.
+FileReplaceResult file_create_new_result(const std::string& path, const void* data, size_t size, unsigned mode);
 
 // After a successful replacement, the temporaries of `path` left by a replacement of a process that
 // no longer runs are removed (only names of the form below, only for this path). A program calls
@@ -54,8 +75,12 @@ bool file_replace_folder_writable(const std::string& folder);
 void file_replace_inject_error(int error);
 // The error given to file_replace_inject_error (0 for none), for other writers that fail the same way.
 int file_replace_injected_error();
-// The same from KORV_TEST_WRITE_ERROR (ENOSPC, EDQUOT, EROFS, EACCES or EIO), for tests of a whole
-// program; nothing when it is unset or names another error.
+// Tests: from now on every folder fsync of the functions above fails with `error` (0 stops it),
+// after the rename has put the new file in place; the files themselves are written.
+void file_replace_inject_sync_error(int error);
+// The same from KORV_TEST_WRITE_ERROR (ENOSPC, EDQUOT, EROFS, EACCES or EIO for the writes;
+// EIO-DIRSYNC for the folder fsync alone), for tests of a whole program; nothing when it is unset
+// or names another error.
 void file_replace_inject_error_from_environment();
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above

@@ -444,3 +444,121 @@ TEST(FileReplaceInjectError, TakenFromTheEnvironment)
     file_replace_inject_error_from_environment();
     EXPECT_TRUE(file_replace_atomic(target, "abc", 3));
 }
+
+// The outcome tells a replacement that is not in place from one whose folder sync failed after
+// the rename: then the new contents are there, the old ones gone, and the folder syncs again.
+TEST(FileReplaceAtomicResult, SaysWhetherTheNewFileIsInPlace)
+{
+    Folder dir;
+    const std::string target = (dir.path / "game.srm").string();
+    struct Case {
+        const char* what;
+        int write_error, sync_error;
+        FileReplaceResult result;
+        int reason;
+        const char* after; // the target's contents afterwards
+    };
+    const Case cases[] = {
+        {"all goes through", 0, 0, FileReplaceResult::written, 0, "new contents"},
+        {"the folder's sync fails", 0, EIO, FileReplaceResult::unsynced, EIO, "new contents"},
+        {"the bytes do not fit", ENOSPC, 0, FileReplaceResult::failed, ENOSPC, "old contents"},
+        {"the temporary file cannot be made", EIO, 0, FileReplaceResult::failed, EIO, "old contents"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(file_replace_atomic(target, "old contents", 12));
+        file_replace_inject_error(c.write_error);
+        file_replace_inject_sync_error(c.sync_error);
+        errno = 0;
+        const FileReplaceResult result = file_replace_atomic_result(target, "new contents", 12);
+        const int reason = errno;
+        // The plain form stays false for anything short of a synced file.
+        EXPECT_EQ(file_replace_atomic(target, "new contents", 12), c.result == FileReplaceResult::written);
+        file_replace_inject_error(0);
+        file_replace_inject_sync_error(0);
+        EXPECT_EQ(result, c.result);
+        if (c.reason != 0) {
+            EXPECT_EQ(reason, c.reason) << std::strerror(reason);
+        }
+        EXPECT_EQ(contents(target), c.after);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"game.srm"});
+    }
+    // A new file made under a free name: the same three outcomes.
+    const std::string made = (dir.path / "save_state.key").string();
+    file_replace_inject_sync_error(EIO);
+    errno = 0;
+    EXPECT_EQ(file_create_new_result(made, "key", 3, 0600), FileReplaceResult::unsynced);
+    EXPECT_EQ(errno, EIO);
+    file_replace_inject_sync_error(0);
+    EXPECT_EQ(contents(made), "key");
+    EXPECT_EQ(file_create_new_result(made, "other", 5, 0600), FileReplaceResult::failed) << "the name is taken";
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(contents(made), "key");
+    std::filesystem::remove(made);
+    EXPECT_EQ(file_create_new_result(made, "key", 3, 0600), FileReplaceResult::written);
+    std::filesystem::remove(made);
+
+    // Once the sync works again the folder can be synced on its own.
+    EXPECT_TRUE(file_replace_sync_folder(target));
+    file_replace_inject_sync_error(EIO);
+    errno = 0;
+    EXPECT_FALSE(file_replace_sync_folder(target));
+    EXPECT_EQ(errno, EIO);
+    file_replace_inject_sync_error(0);
+}
+
+// EIO-DIRSYNC in KORV_TEST_WRITE_ERROR fails the folder sync alone: the file is written.
+TEST(FileReplaceInjectError, FolderSyncAloneFromTheEnvironment)
+{
+    Folder dir;
+    const std::string target = (dir.path / "f").string();
+    ::setenv("KORV_TEST_WRITE_ERROR", "EIO-DIRSYNC", 1);
+    file_replace_inject_error_from_environment();
+    errno = 0;
+    EXPECT_EQ(file_replace_atomic_result(target, "abc", 3), FileReplaceResult::unsynced);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(contents(target), "abc");
+    file_replace_inject_sync_error(0);
+    ::unsetenv("KORV_TEST_WRITE_ERROR");
+}
+
+// For callers that count a file in place as written: an unsynced replacement is true and said
+// with the caller's tag, the file and the reason; one that did not happen is false with errno.
+TEST(FileReplaceInPlace, AnUnsyncedReplacementIsWrittenAndSaid)
+{
+    Folder dir;
+    const std::string target = (dir.path / "choices.ini").string();
+    struct Case {
+        const char* what;
+        int write_error, sync_error;
+        bool in_place;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"all goes through", 0, 0, true, ""},
+        {"the folder's sync fails", 0, EIO, true,
+         "[KVS] " + target +
+             " is written, but its folder could not be synced (Input/output error): the change may not survive a "
+             "power loss\n"},
+        {"a full disk", ENOSPC, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(file_replace_atomic(target, "old", 3));
+        file_replace_inject_error(c.write_error);
+        file_replace_inject_sync_error(c.sync_error);
+        testing::internal::CaptureStderr();
+        errno = 0;
+        const bool in_place = file_replace_in_place(target, "new", 3, "[KVS]");
+        const int reason = errno;
+        const std::string said = testing::internal::GetCapturedStderr();
+        file_replace_inject_error(0);
+        file_replace_inject_sync_error(0);
+        EXPECT_EQ(in_place, c.in_place);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(contents(target), c.in_place ? "new" : "old");
+        if (!c.in_place) {
+            EXPECT_EQ(reason, c.write_error);
+        }
+    }
+}

@@ -513,6 +513,59 @@ TEST_F(RunnerEndToEnd, BatteryRamThatCannotBeWrittenEndsTheRunSayingSo)
     }
 }
 
+// The new files are in place but their folder's sync fails (the seam's EIO-DIRSYNC): the battery
+// RAM, a save state and its installation key are said as written with the folder's failure and
+// reason, never as failed or "previous save retained", and the run ends with exit code 0 (the
+// .srm holds the battery RAM).
+TEST_F(RunnerEndToEnd, AFolderThatCannotBeSyncedAfterTheRenameIsSaidAsWritten)
+{
+    std::vector<uint8_t> code;
+    std::string error;
+    ASSERT_TRUE(m68k_assemble("    move.w #0x2700, %sr\n    move.b #1, 0xA130F1\n    move.b #0x5A, 0x200001\n"
+                              "1:  bra.s 1b\n",
+                              0x000224, &code, &error))
+        << error;
+    FixtureImage img;
+    img.set_vector(0, 0xFFFFFF00);
+    img.set_vector(1, 0x000224);
+    img.place(0x000224, code);
+    img.place(0x0001B0, {'R', 'A', 0xF8, 0x20});
+    img.place_be32(0x0001B4, 0x200001);
+    img.place_be32(0x0001B8, 0x203FFF);
+    const fs::path saving = dir_ / "unsynced.bin";
+    ASSERT_TRUE(img.write(saving.string(), &error)) << error;
+    for (bool had_file : {false, true}) {
+        SCOPED_TRACE(had_file ? "over an earlier save" : "no earlier save");
+        const fs::path user = dir_ / (had_file ? "user_unsynced_had" : "user_unsynced_new");
+        fs::remove_all(user);
+        fs::create_directories(user);
+        const fs::path srm = user / "unsynced.srm", slot = user / "native_save_1.bin";
+        if (had_file) {
+            std::ofstream(srm, std::ios::binary) << std::string(0x4000, 'p');
+            std::ofstream(slot, std::ios::binary) << "an older state";
+        }
+        std::ofstream(user / "run.txt") << "WAIT 10\nSAVE_STATE native_save_1.bin\nWAIT 70\nEXIT 0\n";
+        RunResult r = run({"--input-script", (user / "run.txt").string(), saving.string()},
+                          {{"GENESIS_USER_DIR", user.string()}, {"KORV_TEST_WRITE_ERROR", "EIO-DIRSYNC"}});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const std::string unsynced = ", but its folder could not be synced (Input/output error): the change may not "
+                                     "survive a power loss; the folder is synced again at the next write\n";
+        EXPECT_NE(r.err.find("[SRAM] flushed 16384 bytes to " + srm.string() + unsynced), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("[SAVE] saved " + slot.string() + unsynced), std::string::npos) << r.err;
+        // The folder's first save state also makes its installation key.
+        EXPECT_NE(r.err.find("[SAVE] made the installation key " + (user / "save_state.key").string() + unsynced),
+                  std::string::npos)
+            << r.err;
+        for (const char* said : {"previous save retained", "atomic flush failed", "failed while writing",
+                                 "could not be written to"})
+            EXPECT_EQ(r.err.find(said), std::string::npos) << said << ": " << r.err;
+        const std::string written = read_file(srm);
+        ASSERT_EQ(written.size(), 0x4000u);
+        EXPECT_EQ(written[1], 0x5A);
+        EXPECT_EQ(read_file(slot).substr(0, 8), std::string("GROWNS3\0", 8)) << "the slot holds the new state";
+    }
+}
+
 // Paced runs with sound: the audio output opens (dummy device) and the benchmark line carries
 // its counters.
 TEST_F(RunnerEndToEnd, MeasureRuntimeRunsWithSound)
@@ -1292,6 +1345,166 @@ TEST_F(RunnerEndToEnd, PadShouldersSaveAndLoadSlotOne)
     const std::string err = run.err();
     EXPECT_NE(err.find("[SAVE] saved " + slot.string() + "\n"), std::string::npos) << err;
     EXPECT_NE(err.find("[LOAD] loaded " + slot.string() + "\n"), std::string::npos) << err;
+}
+
+// The notice band's colours (panel, edge, text) in a window's pixels: how many pixels of the
+// panel's colour, and of the text's colour within the rows the panel spans, the lowest row of
+// the panel and the window's height.
+struct NoticeSeen {
+    long panel = 0, text = 0;
+    int first_row = -1, last_row = -1, width = 0, height = 0;
+    bool shown() const { return panel > 2000 && text > 50; }
+};
+NoticeSeen notice_in(Display* x, Window w)
+{
+    NoticeSeen out;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x, w, &a) || a.width < 64 || a.height < 64)
+        return out;
+    XImage* img =
+        XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!img)
+        return out;
+    out.width = a.width;
+    out.height = a.height;
+    std::vector<long> text_rows(static_cast<size_t>(a.height));
+    for (int y = 0; y < a.height; ++y)
+        for (int xx = 0; xx < a.width; ++xx) {
+            const unsigned long p = XGetPixel(img, xx, y) & 0xFFFFFF;
+            if (p == 0x4A1218) {
+                ++out.panel;
+                out.first_row = out.first_row < 0 ? y : out.first_row;
+                out.last_row = y;
+            }
+            text_rows[static_cast<size_t>(y)] += p == 0xF2F1EA;
+        }
+    XDestroyImage(img);
+    for (int y = std::max(out.first_row, 0); y <= out.last_row; ++y)
+        out.text += text_rows[static_cast<size_t>(y)];
+    return out;
+}
+std::ostream& operator<<(std::ostream& o, const NoticeSeen& n)
+{
+    return o << n.panel << " panel pixels in rows " << n.first_row << "-" << n.last_row << " of " << n.width << "x"
+             << n.height << ", "
+             << n.text << " text pixels";
+}
+
+// A failed write is told in the window when it happens, in a band over the lower part of the
+// picture: with a full disk (the write seam) the battery RAM's first failure shows it; a key
+// closes it, and the retries that fail again in the same streak show nothing more; a save slot
+// that then fails (Shift+F1) shows its own, a second failed slot save (Shift+F2) none. The run
+// ends with exit code 4. With writes that go through, the same run shows no band at all.
+TEST_F(RunnerEndToEnd, FailedWritesAreToldInTheWindowOncePerStreak)
+{
+    XvfbServer server;
+    if (!server.start())
+        GTEST_SKIP() << server.why;
+    const XErrorsTolerated tolerated;
+    Display* x = XOpenDisplay(server.name.c_str());
+    ASSERT_NE(x, nullptr) << "cannot connect to Xvfb at " << server.name;
+    struct Closer {
+        Display* x;
+        ~Closer() { XCloseDisplay(x); }
+    } closer{x};
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(x, &event_base, &error_base, &major, &minor))
+        GTEST_SKIP() << "the X server has no XTEST extension";
+
+    // Battery RAM turned on and one byte of it changed; then the program waits.
+    std::vector<uint8_t> code;
+    std::string error;
+    ASSERT_TRUE(m68k_assemble("    move.w #0x2700, %sr\n    move.b #1, 0xA130F1\n    move.b #0x5A, 0x200001\n"
+                              "1:  bra.s 1b\n",
+                              0x000224, &code, &error))
+        << error;
+    FixtureImage img;
+    img.set_vector(0, 0xFFFFFF00);
+    img.set_vector(1, 0x000224);
+    img.place(0x000224, code);
+    img.place(0x0001B0, {'R', 'A', 0xF8, 0x20});
+    img.place_be32(0x0001B4, 0x200001);
+    img.place_be32(0x0001B8, 0x203FFF);
+    const fs::path saving = dir_ / "notice.bin";
+    ASSERT_TRUE(img.write(saving.string(), &error)) << error;
+
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "a full disk" : "writes that go through");
+        const fs::path user = dir_ / (full ? "user_notice_full" : "user_notice_room");
+        fs::remove_all(user);
+        fs::create_directories(user);
+        std::map<std::string, std::string> env = {
+            {"DISPLAY", server.name}, {"SDL_VIDEODRIVER", "x11"}, {"GENESIS_USER_DIR", user.string()}};
+        if (full)
+            env["KORV_TEST_WRITE_ERROR"] = "ENOSPC";
+        RunningKorvrun run(korvrun_start(KORVRUN_BIN, {"--max-frames", "20000", saving.string()}, env, dir_));
+        ASSERT_GT(run.started.pid, 0);
+        Window w = 0;
+        ASSERT_TRUE(wait_for([&] { return (w = find_window(x, "Korvantis (English)")) != 0; })) << run.err();
+        XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
+        XSync(x, False);
+        XTestKeys keys{x};
+        const std::string srm = (user / "notice.srm").string(), slot1 = (user / "native_save_1.bin").string();
+        auto logged = [&](const std::string& line) { return run.err().find(line) != std::string::npos; };
+        // No band for this long (sampled).
+        auto no_band_for = [&](int ms) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (std::chrono::steady_clock::now() < until) {
+                const NoticeSeen seen = notice_in(x, w);
+                if (seen.panel > 0) {
+                    ADD_FAILURE() << "a band: " << seen;
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return true;
+        };
+        NoticeSeen seen;
+
+        // The battery RAM's first write, about half a second in.
+        if (!full) {
+            ASSERT_TRUE(wait_for([&] { return logged("[SRAM] flushed 16384 bytes to " + srm + "\n"); })) << run.err();
+            EXPECT_TRUE(no_band_for(1500));
+        } else {
+            ASSERT_TRUE(wait_for([&] { return (seen = notice_in(x, w)).shown(); })) << seen << "\n" << run.err();
+            EXPECT_TRUE(logged("[SRAM] atomic flush failed (No space left on device); retry pending: " + srm + "\n"))
+                << run.err();
+            // Over the lower part of the picture, not over all of it.
+            EXPECT_GT(seen.first_row, seen.height / 2) << seen;
+            EXPECT_GE(seen.last_row, seen.height - 12) << seen;
+            EXPECT_LT(seen.panel, static_cast<long>(seen.height) * seen.width / 2) << seen;
+            // A key closes it; the retries (one a second) fail again and show nothing more.
+            keys.tap(XK_space);
+            ASSERT_TRUE(wait_for([&] { return notice_in(x, w).panel == 0; }, 2000)) << notice_in(x, w);
+            EXPECT_TRUE(no_band_for(3000));
+        }
+
+        // A save slot: saved silently, or its failure told once.
+        keys.tap(XK_F1, {XK_Shift_L});
+        if (!full) {
+            ASSERT_TRUE(wait_for([&] { return logged("[SAVE] saved " + slot1 + "\n"); }, 3000)) << run.err();
+            EXPECT_TRUE(no_band_for(1500));
+        } else {
+            ASSERT_TRUE(wait_for([&] { return (seen = notice_in(x, w)).shown(); }, 3000)) << seen << "\n" << run.err();
+            // (the first save of a folder also writes its installation key, which is what fails)
+            std::smatch said;
+            const std::string err = run.err();
+            EXPECT_TRUE(std::regex_search(err, said, std::regex(R"(\[SAVE\] failed while writing ([^:]*): .*No space left on device\n)")) &&
+                        said[1] == slot1)
+                << err;
+            keys.tap(XK_space);
+            ASSERT_TRUE(wait_for([&] { return notice_in(x, w).panel == 0; }, 2000)) << notice_in(x, w);
+            keys.tap(XK_F2, {XK_Shift_L});
+            ASSERT_TRUE(wait_for([&] {
+                return logged("[SAVE] failed while writing " + (user / "native_save_2.bin").string());
+            }, 3000)) << run.err();
+            EXPECT_TRUE(no_band_for(1500));
+        }
+
+        keys.tap(XK_Escape);
+        ASSERT_TRUE(wait_for([&] { return run.has_ended(); }, 5000)) << "Esc did not quit";
+        EXPECT_EQ(run.exit_code, full ? 4 : 0) << run.err();
+    }
 }
 
 } // namespace

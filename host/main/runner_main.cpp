@@ -24,6 +24,7 @@
 #include "host/main/event_pump.h"
 #include "host/main/frame_control.h"
 #include "game/game_routines.h"
+#include "persist/menu/notice_band.h"
 #include "persist/menu/state_menu.h"
 #include "persist/menu/state_menu_run.h"
 #include "host/main/frame_tick.h"
@@ -48,6 +49,7 @@
 #include "persist/state/state_file.h"
 #include "persist/state/user_folder.h"
 #include "persist/stream/host_stream.h"
+#include "persist/writer/write_notice.h"
 #include "port/fastforward/auto_ff.h"
 #include "port/hook/port_game_hook.h"
 #include "port/restart/restart_point.h"
@@ -88,13 +90,7 @@ constexpr int TEXTURE_WIDTH = 512;
 constexpr int TEXTURE_HEIGHT = 480;
 
 // A slot save also keeps the latest presented frame's thumbnail beside it.
-bool save_slot_number(int slot, const std::string& file)
-{
-    if (!state_save(file))
-        return false;
-    slot_thumbnail_write(slot, rewind_history.thumbnail);
-    return true;
-}
+bool save_slot_number(int slot) { return slot_save(slot, rewind_history.thumbnail); }
 bool load_slot(const std::string& file) { return state_load(file) != 0; }
 
 // The state menu reads the first pad through these.
@@ -149,6 +145,13 @@ struct Runner {
     HdGpu* hd_gpu = nullptr;
     bool hd_gpu_tried = false;
     SDL_Texture* hd_texture = nullptr; // the tile-pack HD frame
+
+    // A failed write told over the picture: the band's pixels, its rows (0 while none is shown)
+    // and when it goes (set when it is first presented).
+    SDL_Texture* notice_texture = nullptr;
+    std::vector<uint32_t> notice_pixels;
+    int notice_height = 0;
+    uint32_t notice_until = 0;
 
     bool audio_ok = false;
     double ff_ceiling = FF_CEILING_DEFAULT;
@@ -244,7 +247,7 @@ void handle_key(Runner& r, const SDL_KeyboardEvent& key, int& menu_request)
         toggle_fullscreen(r);
         break;
     case HotKeyKind::save_slot:
-        save_slot_number(action.slot, slot_file(action.slot));
+        save_slot_number(action.slot);
         break;
     case HotKeyKind::load_slot:
         load_slot(slot_file(action.slot));
@@ -293,12 +296,50 @@ void handle_events(Runner& r, int& menu_request)
             r.ended_by_user = true;
             break;
         case SDL_KEYDOWN:
+            // A key closes a notice that has been shown.
+            if (r.notice_height > 0 && r.notice_until != 0 && !e.key.repeat)
+                r.notice_height = 0;
             handle_key(r, e.key, menu_request);
             break;
         default:
             break;
         }
     }
+}
+
+// The oldest failed write not yet told, as a band over the lower part of the picture for a few
+// seconds (or until a key is pressed).
+void draw_write_notice(Runner& r)
+{
+    const uint32_t now = SDL_GetTicks();
+    if (r.notice_height > 0 && r.notice_until != 0 && static_cast<int32_t>(now - r.notice_until) >= 0)
+        r.notice_height = 0;
+    if (r.notice_height == 0) {
+        std::string text;
+        if (!write_notice_take(&text))
+            return;
+        if (!r.notice_texture) {
+            r.notice_texture = SDL_CreateTexture(r.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                                 NOTICE_W, NOTICE_MAX_H);
+            if (!r.notice_texture)
+                return;
+            SDL_SetTextureBlendMode(r.notice_texture, SDL_BLENDMODE_BLEND);
+        }
+        r.notice_pixels.resize(static_cast<size_t>(NOTICE_W) * NOTICE_MAX_H);
+        r.notice_height = notice_band_draw(text, r.notice_pixels.data());
+        SDL_UpdateTexture(r.notice_texture, nullptr, r.notice_pixels.data(), NOTICE_W * 4);
+        r.notice_until = 0;
+    }
+    if (r.notice_until == 0)
+        r.notice_until = (now + NOTICE_SHOWN_MS) | 1u;
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(r.renderer, &lw, &lh);
+    if ((lw == 0 || lh == 0) && SDL_GetRendererOutputSize(r.renderer, &lw, &lh) != 0)
+        return;
+    const int h = r.notice_height * lw / NOTICE_W;
+    const SDL_Rect source{0, 0, NOTICE_W, r.notice_height};
+    const SDL_Rect target{0, lh - h, lw, h};
+    SDL_RenderCopy(r.renderer, r.notice_texture, &source, &target);
 }
 
 void present_frame(Runner& r)
@@ -382,6 +423,8 @@ void present_frame(Runner& r)
             SDL_RenderCopy(r.renderer, shown, &source, nullptr);
         }
     }
+
+    draw_write_notice(r);
 
     const int vsync = r.turbo_now ? 0 : r.desired_vsync;
     if (vsync != r.current_vsync && SDL_RenderSetVSync(r.renderer, vsync) == 0)
@@ -476,7 +519,7 @@ bool frame_iteration(Runner& r)
         const bool save = r.quick_save;
         r.quick_save = r.quick_load = false;
         if (save)
-            save_slot_number(1, slot_file(1));
+            save_slot_number(1);
         else
             load_slot(slot_file(1));
     }
@@ -1365,6 +1408,8 @@ int runner_main(int argc, char** argv)
     r.hd_gpu = nullptr;
     if (r.hd_texture)
         SDL_DestroyTexture(r.hd_texture);
+    if (r.notice_texture)
+        SDL_DestroyTexture(r.notice_texture);
     SDL_DestroyTexture(r.texture);
     hd_jobs_shutdown();
     hd_frame_shutdown();

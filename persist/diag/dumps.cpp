@@ -43,7 +43,7 @@ constexpr uint64_t FNV_BASIS = 0xcbf29ce484222325ull;
 // Writes bytes to a resolved path; on failure the partial file never exists.
 bool write_bytes(const std::string& path, const uint8_t* data, size_t size)
 {
-    return file_replace_atomic(path, data, size);
+    return file_replace_in_place(path, data, size, "[dump]");
 }
 
 uint8_t ram8(uint32_t a) { return work_ram[a & 0xFFFF]; }

@@ -1,14 +1,17 @@
 #include "persist/menu/state_menu.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "persist/menu/font8.h"
 #include "persist/rewind/rewind.h"
 #include "persist/state/state_file.h"
 #include "persist/state/user_folder.h"
+#include "persist/writer/write_notice.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
 
@@ -121,9 +124,42 @@ bool slot_thumbnail_write(int slot, const uint32_t* pixels)
     for (int i = 0; i < THUMB_W * THUMB_H; ++i)
         for (int b = 0; b < 4; ++b)
             bytes[8 + 4 * static_cast<size_t>(i) + static_cast<size_t>(b)] = static_cast<uint8_t>(pixels[i] >> (8 * b));
-    const bool ok = file_replace_atomic(slot_file(slot, true), bytes.data(), bytes.size());
+    const std::string path = slot_file(slot, true);
+    errno = 0;
+    const FileReplaceResult written = file_replace_atomic_result(path, bytes.data(), bytes.size());
+    const int error = errno != 0 ? errno : EIO;
+    if (written == FileReplaceResult::failed) {
+        // An earlier picture left under the name would be shown for the new state.
+        const bool removed = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+        std::fprintf(stderr, "[SAVE] failed while writing the thumbnail %s: %s; %s\n", path.c_str(),
+                     std::strerror(error),
+                     removed ? "the slot is shown without a picture" : "the earlier thumbnail could not be removed");
+        write_notice_failed(WriteKind::thumbnail, path, std::strerror(error));
+    } else {
+        write_notice_succeeded(WriteKind::thumbnail);
+        if (written == FileReplaceResult::unsynced)
+            std::fprintf(stderr,
+                         "[SAVE] thumbnail %s written, but its folder could not be synced (%s): the change may not "
+                         "survive a power loss; the folder is synced again at the next write\n",
+                         path.c_str(), std::strerror(error));
+    }
     slot_thumbnails_load();
-    return ok;
+    return written != FileReplaceResult::failed;
+}
+
+bool slot_save(int slot, const uint32_t* pixels)
+{
+    if (slot < 1 || slot > SLOT_COUNT)
+        return false;
+    // The picture of the state being replaced goes first: whatever happens to the new state's
+    // write or its picture's, the slot never shows it for another state.
+    ::unlink(slot_file(slot, true).c_str());
+    if (!state_save(slot_file(slot, false))) {
+        slot_thumbnails_load();
+        return false;
+    }
+    slot_thumbnail_write(slot, pixels);
+    return true;
 }
 
 bool save_states_menu_open()
@@ -202,11 +238,10 @@ bool state_menu_save_slot()
     if (state_menu.mode != STATE_MENU_SAVE_STATES)
         return false;
     const int slot = state_menu.selection + 1;
-    if (!state_save(slot_file(slot, false))) {
+    if (!slot_save(slot, rewind_history.thumbnail)) {
         state_menu.status = "SAVE FAILED";
         return false;
     }
-    slot_thumbnail_write(slot, rewind_history.thumbnail);
     state_menu.slot_refusal[slot - 1].clear();
     state_menu.status = "SLOT " + std::to_string(slot) + " SAVED";
     return true;

@@ -24,8 +24,12 @@ extern uint32_t state_menu_overlay[OVERLAY_W * OVERLAY_H];
 // "<prefix>native_save_<n>.bin" and its ".thumb" file.
 std::string slot_file(int slot, bool thumbnail);
 void slot_thumbnails_load();
-// Written through an atomic replacement; false when the write failed (the table is refreshed).
+// Written through an atomic replacement; false when the write failed: it is said with the file
+// and the reason, and an earlier thumbnail is removed (the table is refreshed).
 bool slot_thumbnail_write(int slot, const uint32_t* pixels);
+// Saves slot 1-9 with its thumbnail: the earlier thumbnail is removed first, so the slot never
+// shows it for the new state. False when the state was not saved.
+bool slot_save(int slot, const uint32_t* pixels);
 
 bool save_states_menu_open();
 bool rewind_menu_open();

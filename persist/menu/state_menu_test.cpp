@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "persist/snapshot/rb_state.h"
 #include "persist/state/state_file.h"
 #include "persist/state/user_folder.h"
+#include "persist/writer/write_notice.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -95,6 +99,63 @@ TEST_F(Menu, ThumbnailsRoundTripAndBadMagicShowsSavedWithoutPicture)
     EXPECT_EQ(px(207 + 26 + 60, 73 + 40), 0xFF00FF00u) << "slot 2 shows its picture";
     EXPECT_EQ(px(2 * 207 + 26 + 2, 73 + 2), EMPTY_BOX) << "slot 3 has no picture";
     EXPECT_FALSE(slot_thumbnail_write(10, thumb.data()));
+}
+
+// A slot saved again whose new thumbnail cannot be written: the failure names the thumbnail and
+// the reason, and the slot shows no picture rather than the earlier state's.
+TEST_F(Menu, ThumbnailThatCannotBeWrittenLeavesNoEarlierPicture)
+{
+    rb_state_install_machine_sections(); // the save's snapshot
+    write_notice_reset();
+    std::fill(std::begin(rewind_history.thumbnail), std::end(rewind_history.thumbnail), 0xFF00FF00u);
+    ASSERT_TRUE(save_states_menu_open());
+    state_menu_move(3);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(state_menu_save_slot()) << testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(state_menu.thumb_loaded[3]);
+    ASSERT_EQ(state_menu.thumbs[3][500], 0xFF00FF00u);
+
+    // Every temporary name of the thumbnail is taken: its replacement fails, the state's does not.
+    const std::string thumb = slot_file(4, true);
+    for (unsigned k = 0; k < FILE_REPLACE_ATTEMPTS; ++k)
+        std::ofstream(file_replace_temp_name(thumb, k)) << "x";
+    std::fill(std::begin(rewind_history.thumbnail), std::end(rewind_history.thumbnail), 0xFF0000FFu);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(state_menu_save_slot());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(state_menu.status, "SLOT 4 SAVED");
+    EXPECT_NE(err.find("[SAVE] saved " + slot_file(4, false) + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("[SAVE] failed while writing the thumbnail " + thumb +
+                       ": File exists; the slot is shown without a picture\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(state_menu.slot_exists[3]);
+    EXPECT_FALSE(state_menu.thumb_loaded[3]);
+    const uint32_t* pixels;
+    int w, h;
+    ASSERT_TRUE(state_menu_render(&pixels, &w, &h));
+    EXPECT_EQ(count_colour(26, 116 + 73, 120, 84, 0xFF00FF00u), 0) << "the earlier state's picture";
+    EXPECT_EQ(px(26 + 2, 116 + 73 + 2), EMPTY_BOX);
+    // Opened again, the menu reads the files anew: still no picture.
+    state_menu_close();
+    ASSERT_TRUE(save_states_menu_open());
+    EXPECT_TRUE(state_menu.slot_exists[3]);
+    EXPECT_FALSE(state_menu.thumb_loaded[3]);
+    std::string notice;
+    ASSERT_TRUE(write_notice_take(&notice));
+    EXPECT_EQ(notice, "The save slot's picture could not be written to " + thumb + ": File exists.");
+
+    // With the names free again the slot gets its new picture.
+    for (unsigned k = 0; k < FILE_REPLACE_ATTEMPTS; ++k)
+        ::unlink(file_replace_temp_name(thumb, k).c_str());
+    state_menu_move(3);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(state_menu_save_slot());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(state_menu.thumb_loaded[3]);
+    EXPECT_EQ(state_menu.thumbs[3][500], 0xFF0000FFu);
+    write_notice_reset();
 }
 
 TEST_F(Menu, SelectionMovesWithinItsBounds)

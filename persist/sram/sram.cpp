@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "persist/replay/feedback_replay.h"
 #include "persist/writer/async_writer.h"
+#include "persist/writer/write_notice.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
 #include "runtime/machine/machine_state.h"
@@ -36,6 +38,18 @@ const uint8_t* battery() { return machine.bus.sram; }
 // The feedback replay's "P" line for every battery RAM write.
 void replay_note_sram_written() { replay_note_sram_flush(); }
 
+// errno of the latest write that put the file in place but could not sync its folder; 0 after a
+// synced one. Set by the write (on the writer's thread), read when it is collected.
+std::atomic<int> unsynced_error{0};
+
+// The battery RAM writer's write: true when the file holds the bytes, synced or not.
+bool write_battery_file(const std::string& path, const void* data, size_t size)
+{
+    const FileReplaceResult result = file_replace_atomic_result(path, data, size);
+    unsynced_error.store(result == FileReplaceResult::unsynced ? (errno != 0 ? errno : EIO) : 0);
+    return result != FileReplaceResult::failed;
+}
+
 // A failed write (errno `error`) starts or continues a failure streak: only the first failure
 // prints its line, and the next attempt waits SRAM_RETRY_TICKS.
 void note_failure(bool asynchronous, int error)
@@ -50,6 +64,7 @@ void note_failure(bool asynchronous, int error)
         else
             std::fprintf(stderr, "[SRAM] atomic flush failed (%s)%s: %s\n", why, kept ? "; previous save retained" : "",
                          sram_state.path.c_str());
+        write_notice_failed(WriteKind::battery_ram, sram_state.path, why);
     }
     sram_state.failing = true;
     sram_state.retry_tick = sram_state.tick + SRAM_RETRY_TICKS;
@@ -58,8 +73,17 @@ void note_failure(bool asynchronous, int error)
 void note_flushed(uint64_t size)
 {
     sram_state.failing = false;
+    write_notice_succeeded(WriteKind::battery_ram);
     replay_note_sram_written();
-    std::fprintf(stderr, "[SRAM] flushed %" PRIu64 " bytes to %s\n", size, sram_state.path.c_str());
+    const int unsynced = unsynced_error.exchange(0);
+    sram_state.sync_pending = unsynced != 0;
+    if (unsynced)
+        std::fprintf(stderr,
+                     "[SRAM] flushed %" PRIu64 " bytes to %s, but its folder could not be synced (%s): the change may "
+                     "not survive a power loss; the folder is synced again at the next write\n",
+                     size, sram_state.path.c_str(), std::strerror(unsynced));
+    else
+        std::fprintf(stderr, "[SRAM] flushed %" PRIu64 " bytes to %s\n", size, sram_state.path.c_str());
 }
 
 } // namespace
@@ -102,7 +126,7 @@ void sram_writer_create()
     const uint64_t size = battery_size();
     if (sram_state.path.empty() || size == 0)
         return;
-    sram_state.writer = async_writer_create(sram_state.path, size, file_replace_atomic, sram_flush_done, 0, battery());
+    sram_state.writer = async_writer_create(sram_state.path, size, write_battery_file, sram_flush_done, 0, battery());
 }
 
 void sram_flush_done(const std::string&, const uint8_t* written, uint64_t size, uintptr_t)
@@ -136,7 +160,7 @@ bool sram_flush_sync()
         return false;
     const uint64_t size = battery_size();
     errno = 0;
-    if (!file_replace_atomic(sram_state.path, battery(), size)) {
+    if (!write_battery_file(sram_state.path, battery(), size)) {
         note_failure(false, errno);
         return false;
     }
@@ -278,6 +302,17 @@ bool sram_shutdown(bool rehash)
         sram_flush_sync();
     }
     sram_writer_destroy();
+    // The file holds the battery RAM, but the folder has not reached the disk since it was put there.
+    if (sram_state.sync_pending && !sram_state.dirty && !sram_replay_playback()) {
+        errno = 0;
+        if (file_replace_sync_folder(sram_state.path)) {
+            sram_state.sync_pending = false;
+            std::fprintf(stderr, "[SRAM] folder of %s synced\n", sram_state.path.c_str());
+        } else {
+            std::fprintf(stderr, "[SRAM] the folder of %s could not be synced (%s): the last write may not survive a power loss\n",
+                         sram_state.path.c_str(), std::strerror(errno != 0 ? errno : EIO));
+        }
+    }
     sram_state.unsaved_at_exit = sram_state.file_ready && sram_state.dirty && !sram_replay_playback();
     return !sram_state.unsaved_at_exit;
 }
@@ -295,4 +330,5 @@ void sram_reset_state()
 {
     sram_writer_destroy();
     sram_state = SramAutosaveState{};
+    unsynced_error.store(0);
 }

@@ -37,6 +37,7 @@ struct SramAutosaveState {
     uint64_t tick = 0;          // tick count of the latest check
     int last_error = 0;         // errno of the latest failed write
     bool unsaved_at_exit = false; // sram_shutdown could not write what the file lacked
+    bool sync_pending = false;  // the latest write is in the file, but its folder's sync failed
 };
 
 extern SramAutosaveState sram_state;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "persist/writer/async_writer.h"
+#include "persist/writer/write_notice.h"
 #include "runtime/bus/z80.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
@@ -610,6 +611,133 @@ TEST_F(Sram, ShutdownThatCannotWriteLeavesAClosingLine)
                       "): the campaigns saved in this run since its last successful write are lost\n");
         EXPECT_EQ(std::filesystem::exists(file), c.had_file);
     }
+}
+
+// The rename put the new file in place, then the folder's own sync failed: the write is said as
+// landed with the folder not synced and why, never as failed or "previous save retained"; the run
+// is not failed for it (the file holds the last contents), and the next write syncs again.
+TEST_F(Sram, FolderSyncFailureAfterTheRenameIsSaidAsWhatHappened)
+{
+    const std::string previous(SRAM_BYTES, 'p');
+    for (bool had_file : {false, true})
+        for (bool worker : {true, false})
+            for (bool at_exit : {false, true}) {
+                SCOPED_TRACE(testing::Message() << (had_file ? "earlier save" : "no file")
+                                                << (worker ? ", worker" : ", no worker")
+                                                << (at_exit ? ", the last write at exit" : ", a write during the run"));
+                sram_reset_state();
+                write_notice_reset();
+                std::filesystem::remove(file);
+                if (had_file)
+                    std::ofstream(file, std::ios::binary) << previous;
+                testing::internal::CaptureStderr();
+                load();
+                ASSERT_NE(sram_state.writer, nullptr);
+                if (!worker)
+                    sram_state.writer->worker_created = 1;
+                file_replace_inject_sync_error(EIO);
+                bool saved = true;
+                if (at_exit) {
+                    pass(true);
+                    saved = sram_shutdown(true);
+                } else {
+                    pass(true);
+                    EXPECT_NE(passes_until_written(100), 0u);
+                    sram_frame_begin();
+                }
+                file_replace_inject_sync_error(0);
+                const std::string log = testing::internal::GetCapturedStderr();
+                EXPECT_NE(log.find("[SRAM] flushed 8192 bytes to " + file.string() +
+                                   ", but its folder could not be synced (Input/output error): the change may not "
+                                   "survive a power loss; the folder is synced again at the next write\n"),
+                          std::string::npos)
+                    << log;
+                EXPECT_EQ(log.find("atomic flush failed"), std::string::npos) << log;
+                EXPECT_EQ(log.find("previous save retained"), std::string::npos) << log;
+                EXPECT_EQ(contents(file), battery_bytes());
+                std::string notice;
+                EXPECT_FALSE(write_notice_take(&notice)) << notice;
+                if (at_exit) {
+                    EXPECT_TRUE(saved);
+                    EXPECT_EQ(sram_unsaved_message(), "");
+                    continue;
+                }
+                EXPECT_FALSE(sram_state.dirty);
+                EXPECT_TRUE(sram_state.sync_pending);
+                // The next write, with the folder syncing again, is a plain one.
+                testing::internal::CaptureStderr();
+                pass(true);
+                EXPECT_NE(passes_until_written(100), 0u);
+                sram_frame_begin();
+                const std::string next = testing::internal::GetCapturedStderr();
+                EXPECT_NE(next.find("[SRAM] flushed 8192 bytes to " + file.string() + "\n"), std::string::npos) << next;
+                EXPECT_FALSE(sram_state.sync_pending);
+                sram_writer_destroy();
+            }
+}
+
+// With no write left at exit, the folder a failed sync left behind is synced again then.
+TEST_F(Sram, ShutdownSyncsAFolderLeftUnsynced)
+{
+    for (bool syncs_at_exit : {true, false}) {
+        SCOPED_TRACE(syncs_at_exit ? "the folder syncs at exit" : "it fails again");
+        sram_reset_state();
+        std::filesystem::remove(file);
+        testing::internal::CaptureStderr();
+        load();
+        file_replace_inject_sync_error(EIO);
+        pass(true);
+        EXPECT_NE(passes_until_written(100), 0u);
+        sram_frame_begin();
+        if (syncs_at_exit)
+            file_replace_inject_sync_error(0);
+        const bool saved = sram_shutdown(true);
+        file_replace_inject_sync_error(0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(saved) << log;
+        EXPECT_EQ(sram_unsaved_message(), "");
+        EXPECT_EQ(sram_state.sync_pending, !syncs_at_exit);
+        const std::string line = syncs_at_exit
+                                     ? "[SRAM] folder of " + file.string() + " synced\n"
+                                     : "[SRAM] the folder of " + file.string() +
+                                           " could not be synced (Input/output error): the last write may not survive "
+                                           "a power loss\n";
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+}
+
+// The player is told of the first failure of a streak with the file and the reason: retries that
+// fail again tell nothing more; after a write goes through, the next failure is told again.
+TEST_F(Sram, FirstFailureOfAStreakMakesOneNotice)
+{
+    write_notice_reset();
+    testing::internal::CaptureStderr();
+    load();
+    auto notices = [] {
+        std::vector<std::string> out;
+        std::string text;
+        while (write_notice_take(&text))
+            out.push_back(text);
+        return out;
+    };
+    const std::vector<std::string> told = {"The campaign save (battery RAM) could not be written to " + file.string() +
+                                           ": No space left on device."};
+    for (int streak = 0; streak < 2; ++streak) {
+        SCOPED_TRACE(streak == 0 ? "the first streak" : "after a write went through");
+        file_replace_inject_error(ENOSPC);
+        pass(true);
+        for (int i = 0; i < 3 * static_cast<int>(SRAM_RETRY_TICKS + SRAM_QUIET_TICKS); ++i)
+            pass();
+        EXPECT_TRUE(sram_state.failing);
+        EXPECT_EQ(notices(), told);
+        file_replace_inject_error(0);
+        EXPECT_NE(passes_until_written(200), 0u);
+        sram_frame_begin();
+        EXPECT_FALSE(sram_state.failing);
+        EXPECT_EQ(notices(), std::vector<std::string>{}) << "a write that went through";
+    }
+    testing::internal::GetCapturedStderr();
+    write_notice_reset();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "persist/snapshot/rb_state.h"
 #include "persist/state/state_seal.h"
 #include "persist/state/user_folder.h"
+#include "persist/writer/write_notice.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
 #include "runtime/cpu/m68k.h"
@@ -370,6 +371,7 @@ int state_save(const std::string& name)
     std::string path;
     if (!persist_resolve_path(name, &path)) {
         std::fprintf(stderr, "[SAVE] failed to open %s\n", name.c_str());
+        write_notice_failed(WriteKind::save_state, name, "the path is too long");
         return 0;
     }
     std::vector<uint8_t> bytes, snapshot;
@@ -377,15 +379,19 @@ int state_save(const std::string& name)
     if (!build_file(bytes, message) || !take_snapshot(snapshot)) {
         std::fprintf(stderr, "[SAVE] failed while writing %s%s%s\n", path.c_str(), message.empty() ? "" : ": ",
                      message.c_str());
+        write_notice_failed(WriteKind::save_state, path, message.empty() ? "the machine state could not be taken" : message);
         return 0;
     }
     errno = 0;
-    if (!file_replace_atomic(path, bytes.data(), bytes.size())) {
-        const int error = errno != 0 ? errno : EIO;
+    const FileReplaceResult written = file_replace_atomic_result(path, bytes.data(), bytes.size());
+    const int error = errno != 0 ? errno : EIO;
+    if (written == FileReplaceResult::failed) {
         std::fprintf(stderr, "[SAVE] failed while writing %s: %s\n%s", path.c_str(), std::strerror(error),
                      file_replace_previous_kept(path) ? "[SAVE] previous save retained\n" : "");
+        write_notice_failed(WriteKind::save_state, path, std::strerror(error));
         return 0;
     }
+    write_notice_succeeded(WriteKind::save_state);
     const uint64_t key = XXH64(bytes.data(), bytes.size(), 0);
     saved_paths[path] = key;
     if (!session_find(key)) {
@@ -393,7 +399,13 @@ int state_save(const std::string& name)
             session_saves.pop_front();
         session_saves.push_back({key, std::move(snapshot)});
     }
-    std::fprintf(stderr, "[SAVE] saved %s\n", path.c_str());
+    if (written == FileReplaceResult::unsynced)
+        std::fprintf(stderr,
+                     "[SAVE] saved %s, but its folder could not be synced (%s): the change may not survive a power "
+                     "loss; the folder is synced again at the next write\n",
+                     path.c_str(), std::strerror(error));
+    else
+        std::fprintf(stderr, "[SAVE] saved %s\n", path.c_str());
     if (state_save_hooks.replay_note_saved_state)
         state_save_hooks.replay_note_saved_state();
     return 1;

@@ -19,6 +19,7 @@
 #include "persist/snapshot/machine_sections.h"
 #include "persist/state/state_seal.h"
 #include "persist/state/user_folder.h"
+#include "persist/writer/write_notice.h"
 #include "platform/file_replace.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/dispatch/dispatch.h"
@@ -677,6 +678,52 @@ TEST_F(StateFile, FailedSaveKeepsThePreviousFile)
         EXPECT_NE(access((dir + "/fresh.bin").c_str(), F_OK), 0) << c.name;
     }
     EXPECT_EQ(state_save("fresh.bin"), 1) << "writes go through again";
+}
+
+// The new state is in place but its folder could not be synced: the save is said as saved with
+// the folder's failure and why, never as failed or "previous save retained"; the file holds the
+// new state and loads. The player is told only of saves that did fail, once per streak.
+TEST_F(StateFile, FolderSyncFailureAfterTheRenameSaysTheStateIsSaved)
+{
+    write_notice_reset();
+    ASSERT_EQ(state_save("slot.bin"), 1);
+    const std::vector<uint8_t> first = read_file(dir + "/slot.bin");
+    frames(3);
+    file_replace_inject_sync_error(EIO);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(state_save("slot.bin"), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    file_replace_inject_sync_error(0);
+    EXPECT_NE(err.find("[SAVE] saved " + dir + "/slot.bin, but its folder could not be synced (Input/output error): "
+                       "the change may not survive a power loss; the folder is synced again at the next write\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("failed"), std::string::npos) << err;
+    EXPECT_EQ(err.find("previous save retained"), std::string::npos) << err;
+    const std::vector<uint8_t> second = read_file(dir + "/slot.bin");
+    EXPECT_NE(second, first) << "the slot holds the new state";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(state_load("slot.bin"), 1);
+    testing::internal::GetCapturedStderr();
+    std::string notice;
+    EXPECT_FALSE(write_notice_take(&notice)) << notice;
+
+    // Failures: one notice for the streak, with the file and the reason; again after a success.
+    for (int streak = 0; streak < 2; ++streak) {
+        file_replace_inject_error(ENOSPC);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(state_save("slot.bin"), 0);
+        EXPECT_EQ(state_save("other.bin"), 0);
+        testing::internal::GetCapturedStderr();
+        file_replace_inject_error(0);
+        ASSERT_TRUE(write_notice_take(&notice)) << "streak " << streak;
+        EXPECT_EQ(notice, "The save state could not be written to " + dir + "/slot.bin: No space left on device.");
+        EXPECT_FALSE(write_notice_take(&notice)) << notice;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(state_save("slot.bin"), 1);
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_FALSE(write_notice_take(&notice)) << notice;
 }
 
 // What a save killed before its rename left behind is removed at start: only stale temporary

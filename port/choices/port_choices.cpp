@@ -58,7 +58,7 @@ void write_file()
         return;
     }
     errno = 0;
-    if (!file_replace_atomic(path, text.data(), text.size()))
+    if (!file_replace_in_place(path, text.data(), text.size(), "[KVS]"))
         std::fprintf(stderr, "[KVS] cannot write %s: %s\n", path.c_str(), std::strerror(errno != 0 ? errno : EIO));
 }
 } // namespace

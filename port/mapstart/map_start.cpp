@@ -180,7 +180,7 @@ bool map_start_file_write()
         return false;
     }
     errno = 0;
-    if (!file_replace_atomic(path, data.data(), data.size())) {
+    if (!file_replace_in_place(path, data.data(), data.size(), "[KVS] Restart:")) {
         std::fprintf(stderr, "[KVS] Restart: cannot write %s: %s\n", path.c_str(),
                      std::strerror(errno != 0 ? errno : EIO));
         return false;

@@ -274,7 +274,7 @@ std::string format_set(const Set& s, const std::string& id, uint64_t frames_now,
 bool write_file_replacing(const std::string& path, const std::string& text, int* error = nullptr)
 {
     errno = 0;
-    if (file_replace_atomic(path, text.data(), text.size()))
+    if (file_replace_in_place(path, text.data(), text.size(), "[evidence]"))
         return true;
     if (error)
         *error = errno != 0 ? errno : EIO;

@@ -1,0 +1,60 @@
+#include "persist/writer/write_notice.h"
+
+#include <deque>
+#include <mutex>
+
+namespace {
+
+std::mutex notice_mutex;
+bool failing[WRITE_KIND_COUNT] = {};
+std::deque<std::string> pending;
+
+} // namespace
+
+std::string write_notice_text(WriteKind kind, const std::string& path, const std::string& reason)
+{
+    const char* what = kind == WriteKind::battery_ram  ? "The campaign save (battery RAM) could not be written"
+                       : kind == WriteKind::save_state ? "The save state could not be written"
+                                                       : "The save slot's picture could not be written";
+    return std::string(what) + " to " + path + ": " + reason + ".";
+}
+
+void write_notice_failed(WriteKind kind, const std::string& path, const std::string& reason)
+{
+    const int k = static_cast<int>(kind);
+    if (k < 0 || k >= WRITE_KIND_COUNT)
+        return;
+    std::string text = write_notice_text(kind, path, reason);
+    std::lock_guard lock(notice_mutex);
+    if (failing[k])
+        return;
+    failing[k] = true;
+    pending.push_back(std::move(text));
+}
+
+void write_notice_succeeded(WriteKind kind)
+{
+    const int k = static_cast<int>(kind);
+    if (k < 0 || k >= WRITE_KIND_COUNT)
+        return;
+    std::lock_guard lock(notice_mutex);
+    failing[k] = false;
+}
+
+bool write_notice_take(std::string* text)
+{
+    std::lock_guard lock(notice_mutex);
+    if (pending.empty())
+        return false;
+    *text = std::move(pending.front());
+    pending.pop_front();
+    return true;
+}
+
+void write_notice_reset()
+{
+    std::lock_guard lock(notice_mutex);
+    for (bool& f : failing)
+        f = false;
+    pending.clear();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Failed writes told to the player in the game's window: the first failure of a kind makes one
+// notice (what could not be saved, the file and the system's reason); the kind stays quiet until
+// one of its writes succeeds again. Failures may be noted on any thread; the emulation thread
+// takes the notices and draws them.
+#include <string>
+
+enum class WriteKind : int { battery_ram = 0, save_state = 1, thumbnail = 2 };
+constexpr int WRITE_KIND_COUNT = 3;
+
+// A write of this kind failed: a notice unless the kind's failure streak has one already.
+void write_notice_failed(WriteKind kind, const std::string& path, const std::string& reason);
+// A write of this kind succeeded: its streak ends, so the next failure is told again.
+void write_notice_succeeded(WriteKind kind);
+// The oldest notice not yet taken, into `text`; false when there is none.
+bool write_notice_take(std::string* text);
+// The notice's text for a failure (what could not be saved, the path, the reason).
+std::string write_notice_text(WriteKind kind, const std::string& path, const std::string& reason);
+// Forgets every streak and notice (tests).
+void write_notice_reset();
