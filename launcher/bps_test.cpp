@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "launcher/bps_test_encoder.h"
 
@@ -246,6 +247,50 @@ TEST(BpsApply, RefusesMisbehavingActions)
         EXPECT_EQ(p.error, c.action_error) << c.what;
         if (result && c.ok) {
             EXPECT_EQ(*result, bytes_of(c.target)) << c.what;
+        }
+    }
+}
+
+// A SourceRead copies source bytes at the output position: it may end exactly at the source's end,
+// and one byte further is an error of the patch, wherever the read starts.
+TEST(BpsApply, SourceReadEndsAtTheSourcesEnd)
+{
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string literal; // TargetRead before the reads
+        std::vector<uint64_t> reads;
+        std::string target;  // the output when the patch is valid
+    };
+    const Case cases[] = {
+        {"whole source", "0123456789", "", {10}, "0123456789"},
+        {"one byte past", "0123456789", "", {11}, "0123456789?"},
+        {"from the middle to the end", "0123456789", "ab", {8}, "ab23456789"},
+        {"from the middle one byte past", "0123456789", "ab", {9}, "ab23456789?"},
+        {"second read ends at the end", "0123456789", "", {9, 1}, "0123456789"},
+        {"second read one byte past", "0123456789", "", {9, 2}, "0123456789?"},
+        {"starting at the end", "0123456789", "abcdefghij", {1}, "abcdefghij?"},
+        {"starting past the end", "0123456789", "abcdefghijk", {1}, "abcdefghijk?"},
+        {"last byte of a one-byte source", "Q", "", {1}, "Q"},
+        {"empty source", "", "", {1}, "?"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> source = bytes_of(c.source);
+        const std::vector<uint8_t> target = bytes_of(c.target);
+        bps_test::Writer w(source.size(), target.size());
+        if (!c.literal.empty())
+            w.target_read(c.literal);
+        for (uint64_t n : c.reads)
+            w.source_read(n);
+        auto patch = w.finish(bps_test::crc32_bitwise(source), bps_test::crc32_bitwise(target));
+        BpsPatch p;
+        ASSERT_TRUE(bps_parse_header(&p, patch.data(), patch.size())) << c.what;
+        const bool past = c.target.back() == '?';
+        auto result = bps_apply(&p, source.data(), source.size());
+        EXPECT_EQ(p.error, past) << c.what;
+        EXPECT_EQ(result.has_value(), !past) << c.what;
+        if (result && !past) {
+            EXPECT_EQ(*result, target) << c.what;
         }
     }
 }

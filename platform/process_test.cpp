@@ -1,8 +1,14 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 TEST(PlatformProcess, ExitStatusIsReturned)
 {
@@ -46,4 +52,93 @@ TEST(PlatformProcess, RefusesRelativeOrMissingPrograms)
     EXPECT_EQ(platform_spawn({"/nonexistent/program"}, {}, &pid), ENOENT);
     EXPECT_EQ(platform_find_program("no-such-program-korv"), "");
     EXPECT_EQ(platform_find_program("bin/sh"), "");
+}
+
+namespace {
+
+// A folder tree where the program "korv-probe" is found in some folders and not in others, with
+// the current folder holding one too, so that a relative or empty PATH entry would find it.
+class FindProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "korv-find-XXXXXX").string();
+        char* made = ::mkdtemp(tmpl.data());
+        ASSERT_NE(made, nullptr);
+        root_ = made;
+        const char* path = std::getenv("PATH");
+        had_path_ = path != nullptr;
+        if (path)
+            old_path_ = path;
+        old_cwd_ = std::filesystem::current_path();
+        program(root_ + "/korv-probe", 0755);
+        program(root_ + "/bin/korv-probe", 0755);
+        program(root_ + "/with/korv-probe", 0755);
+        program(root_ + "/second/korv-probe", 0755);
+        program(root_ + "/noexec/korv-probe", 0644);
+        std::filesystem::create_directories(root_ + "/without");
+        std::filesystem::create_directories(root_ + "/named/korv-probe");
+        std::filesystem::current_path(root_);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(old_cwd_);
+        if (had_path_)
+            ::setenv("PATH", old_path_.c_str(), 1);
+        else
+            ::unsetenv("PATH");
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    static void program(const std::string& file, mode_t mode)
+    {
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file) << "#!/bin/sh\nexit 0\n";
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    }
+    std::string root_, old_path_;
+    bool had_path_ = false;
+    std::filesystem::path old_cwd_;
+};
+
+} // namespace
+
+TEST_F(FindProgram, OnlyAbsoluteFoldersOfPathAreSearched)
+{
+    const std::string with = root_ + "/with", second = root_ + "/second", without = root_ + "/without";
+    const std::string named = root_ + "/named", noexec = root_ + "/noexec";
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string found; // "" when there is none
+    };
+    const Case cases[] = {
+        {"empty PATH", "", ""},
+        {"only empty entries", "::", ""},
+        {"empty entry first", ":" + with, with + "/korv-probe"},
+        {"empty entry in the middle", without + "::" + with, with + "/korv-probe"},
+        {"empty entry last", without + ":", ""},
+        {"dot", ".", ""},
+        {"dot slash", "./", ""},
+        {"dot before an absolute folder", ".:" + with, with + "/korv-probe"},
+        {"relative folder", "bin", ""},
+        {"relative folder before an absolute one", "bin:" + second, second + "/korv-probe"},
+        {"absolute folder without it", without, ""},
+        {"absolute folder with it", with, with + "/korv-probe"},
+        {"absolute folder with a trailing slash", with + "/", with + "/korv-probe"},
+        {"the first folder holding it wins", with + ":" + second, with + "/korv-probe"},
+        {"a folder named like the program", named + ":" + second, second + "/korv-probe"},
+        {"a file that cannot be run", noexec + ":" + second, second + "/korv-probe"},
+        {"nothing runnable anywhere", named + ":" + noexec + ":" + without + ":.:bin:", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(::setenv("PATH", c.path.c_str(), 1), 0);
+        const std::string found = platform_find_program("korv-probe");
+        EXPECT_EQ(found, c.found) << c.what << ": PATH=" << c.path;
+        if (!found.empty()) {
+            EXPECT_EQ(found[0], '/') << c.what;
+        }
+    }
+    ::unsetenv("PATH");
+    EXPECT_EQ(platform_find_program("korv-probe"), "") << "no PATH";
 }

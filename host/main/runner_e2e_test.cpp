@@ -581,6 +581,50 @@ TEST_F(RunnerEndToEnd, MeasureRuntimeRunsWithSound)
     EXPECT_GT(std::stoull(json_value(line, "audio_flushes")), 0ull) << line;
 }
 
+// GENESIS_RB_REWIND_TEST drives the rewind menu of the running runner (armed by the probe or the
+// self-test) in three phases 1,600 ticks apart: the oldest of the 60 captures (6 ticks apart),
+// the one 30 back, the newest. Each restore takes the tick counter back to its capture, and the
+// next phase comes 1,600 ticks later.
+TEST_F(RunnerEndToEnd, RewindTestRunsItsThreePhases1600TicksApart)
+{
+    RunResult r = run({"--measure-runtime", "3700", "--runtime-uncapped", image().string()},
+                      {{"GENESIS_RB_PROBE", "100000"}, {"GENESIS_RB_REWIND_TEST", "400"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    struct Phase {
+        unsigned selected;
+        unsigned back_min, back_max; // ticks from the tick counter back to the capture restored
+    };
+    const Phase phases[] = {{60, 59 * 6, 59 * 6 + 5}, {31, 30 * 6, 30 * 6 + 5}, {1, 0, 5}};
+    unsigned expected_before = 400;
+    size_t from = 0;
+    for (unsigned n = 0; n < 3; ++n) {
+        const std::string head = "rb_probe: rewind test phase=" + std::to_string(n) + " ";
+        const size_t at = r.err.find(head, from);
+        ASSERT_NE(at, std::string::npos) << "phase " << n << "\n" << r.err;
+        unsigned phase = 9, selected = 0, before = 0, after = 0;
+        char ok[3] = {};
+        ASSERT_EQ(std::sscanf(r.err.c_str() + at, "rb_probe: rewind test phase=%u selected=%u before=%u after=%u %2s",
+                              &phase, &selected, &before, &after, ok),
+                  5)
+            << r.err.substr(at, 80);
+        EXPECT_EQ(selected, phases[n].selected) << "phase " << n;
+        EXPECT_EQ(before, expected_before) << "phase " << n;
+        EXPECT_GE(before - after, phases[n].back_min) << "phase " << n;
+        EXPECT_LE(before - after, phases[n].back_max) << "phase " << n;
+        EXPECT_STREQ(ok, "OK");
+        expected_before = after + 1600;
+        from = at + head.size();
+    }
+    EXPECT_EQ(r.err.find("rb_probe: rewind test phase=3"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("FAIL"), std::string::npos) << r.err;
+
+    // Not armed (neither the probe nor the self-test): no rewind test.
+    RunResult unarmed = run({"--measure-runtime", "500", "--runtime-uncapped", image().string()},
+                            {{"GENESIS_RB_REWIND_TEST", "400"}});
+    ASSERT_EQ(unarmed.exit_code, 0) << unarmed.err;
+    EXPECT_EQ(unarmed.err.find("rb_probe: rewind test"), std::string::npos) << unarmed.err;
+}
+
 // settings.ini and debug.ini in the user folder shape the window and the pacer.
 TEST_F(RunnerEndToEnd, UserFolderFilesAreRead)
 {

@@ -1297,6 +1297,11 @@ int runner_main(int argc, char** argv)
     {
         rb_state_install_machine_sections();
         rb_probe_hooks.run_tick = probe_run_tick;
+        rb_probe_hooks.rewind_menu_open = rewind_menu_open;
+        rb_probe_hooks.state_menu_move = state_menu_move;
+        rb_probe_hooks.state_menu_selection = [] { return state_menu.selection; };
+        rb_probe_hooks.state_menu_confirm = state_menu_confirm;
+        rb_probe_hooks.audio_reset = audio_reset;
         const uint64_t size = rb_state_size();
         size_t length = 0;
         if (size > 0) {

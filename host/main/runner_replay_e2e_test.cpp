@@ -43,6 +43,28 @@ loop:
     bra.s   loop
 )";
 
+// Waits for V-blank through the routine at $000224 (GENESIS_COSIM_WAITVBL_PC), then counts in
+// work RAM across several frames: where the counting stands at each frame's end depends on
+// whether the cycle count restarted after the wait, that is on the pacing mode.
+constexpr const char* PACING_PROGRAM = R"(
+    .text
+wait:
+    rts                            | $000224
+vint:
+    rte                            | $000226
+start:
+    move.w  #0x8124, 0xC00004      | $000228: V-blank interrupt on
+loop:
+    jsr     wait
+    move.l  #9000, %d1
+count:
+    addq.l  #1, 0xFF0000
+    subq.l  #1, %d1
+    bne.s   count
+    bra.s   loop
+)";
+constexpr const char* PACING_WAIT_PC = "000224";
+
 constexpr uint32_t SRAM_SIZE = 0x4000;
 
 using RunResult = KorvrunRun;
@@ -97,6 +119,14 @@ protected:
         img.place_be32(0x1B8, 0x300000 + SRAM_SIZE - 1);
         img.place(0x000224, code);
         image_ok_ = img.write((dir_ / "replay.bin").string(), &error_);
+        if (!image_ok_ || !m68k_assemble(PACING_PROGRAM, 0x000224, &code, &error_))
+            return;
+        FixtureImage pacing;
+        pacing.set_vector(0, 0xFFFFFF00);
+        pacing.set_vector(1, 0x000228);
+        pacing.set_vector(30, 0x000226);
+        pacing.place(0x000224, code);
+        pacing_ok_ = pacing.write((dir_ / "pacing.bin").string(), &error_);
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -154,6 +184,7 @@ protected:
     static inline fs::path report_;
     static inline RunResult record_run_;
     static inline bool image_ok_ = false;
+    static inline bool pacing_ok_ = false;
     static inline std::string error_;
 };
 
@@ -430,6 +461,67 @@ TEST_F(RunnerReplay, ABatteryRamPathThatIsNotAFileStopsTheStart)
         EXPECT_EQ(r.err.find("frames completed"), std::string::npos) << kind << ": " << r.err;
         EXPECT_EQ(fs::is_directory(srm), kind == "folder");
         EXPECT_EQ(fs::is_fifo(srm), kind == "FIFO");
+    }
+}
+
+// Each I line carries the pacing mode of its execution (1 accurate, 0 fiber); playback runs every
+// execution in that mode, whatever mode the developer's runner started in. The same report with
+// the other mode in its I lines diverges, so the fixture does tell the two modes apart.
+TEST_F(RunnerReplay, PlaybackTakesTheRecordedPacingMode)
+{
+    ASSERT_TRUE(pacing_ok_) << error_;
+    const fs::path pacing_image = dir_ / "pacing.bin";
+    const std::map<std::string, std::string> env = {{"GENESIS_COSIM_WAITVBL_PC", PACING_WAIT_PC}};
+    struct Case {
+        const char* recorded;   // mode of the recording run
+        const char* play_start; // mode the playing runner starts in
+    };
+    const Case cases[] = {{"accurate", "fiber"}, {"fiber", "accurate"}};
+    for (const Case& c : cases) {
+        const std::string name = std::string("pacing_") + c.recorded;
+        const fs::path user = folder(name);
+        std::vector<std::string> args = {"--max-frames", "90"};
+        if (std::string(c.recorded) == "accurate")
+            args.insert(args.end(), {"--pacing", "accurate"});
+        args.push_back(pacing_image.string());
+        RunResult rec = run(args, user, env);
+        ASSERT_EQ(rec.exit_code, 0) << c.recorded << "\n" << rec.err;
+        ASSERT_NE(rec.err.find(std::string("[pacing] mode=") + c.recorded + "\n"), std::string::npos) << rec.err;
+        const fs::path report = user / "logs" / "KVS-feedback.replay";
+        const std::vector<std::string> lines = lines_of(slurp(report));
+        ASSERT_FALSE(lines.empty()) << c.recorded;
+        const std::string mode_field = std::string(c.recorded) == "accurate" ? " 1" : " 0";
+        const std::string other_field = std::string(c.recorded) == "accurate" ? " 0" : " 1";
+        std::vector<std::string> other = lines;
+        int i_lines = 0;
+        for (std::string& l : other) {
+            if (l.rfind("I ", 0) != 0)
+                continue;
+            ++i_lines;
+            EXPECT_EQ(l.substr(l.size() - 2), mode_field) << c.recorded << ": " << l;
+            l.replace(l.size() - 2, 2, other_field);
+        }
+        ASSERT_GT(i_lines, 60) << c.recorded;
+        const std::string executions = lines.back().substr(2);
+
+        std::vector<std::string> play_args = {"--replay-diagnostic", report.string()};
+        if (std::string(c.play_start) == "accurate")
+            play_args.insert(play_args.end(), {"--pacing", "accurate"});
+        play_args.push_back(pacing_image.string());
+        RunResult play = run(play_args, folder(name + "_play"), env);
+        EXPECT_NE(play.err.find(std::string("[pacing] mode=") + c.play_start + "\n"), std::string::npos)
+            << play.err;
+        EXPECT_EQ(play.exit_code, 0) << c.recorded << "\n" << play.err;
+        EXPECT_NE(play.err.find("[feedback-replay] all " + executions + " recorded executions matched\n"),
+                  std::string::npos)
+            << c.recorded << "\n" << play.err;
+
+        const fs::path copy = copy_report(report, dir_ / (name + "_other.replay"), join(other));
+        play_args[1] = copy.string();
+        RunResult wrong = run(play_args, folder(name + "_other"), env);
+        EXPECT_EQ(wrong.exit_code, 2) << c.recorded << "\n" << wrong.err;
+        EXPECT_NE(wrong.err.find("[feedback-replay] FIRST DIVERGENCE execution="), std::string::npos)
+            << c.recorded << "\n" << wrong.err;
     }
 }
 

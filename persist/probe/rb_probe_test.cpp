@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "persist/snapshot/machine_sections.h"
 #include "persist/snapshot/sections.h"
@@ -152,6 +154,93 @@ TEST_F(Probe, DeterministicPassesAreOkAndHiddenStateDiverges)
     const size_t summary = out.find("rb_probe: summary passes=2 divergences=1 asymmetric=0 period=4 depth=2\n");
     ASSERT_NE(summary, std::string::npos) << out;
     EXPECT_LT(bytes, summary) << "the summary comes last";
+}
+
+// A rewind menu of 60 captures for the rewind test: selection 0 is the newest, a move by d goes
+// -d captures back (held to the oldest), and the restore sets the tick counter to 500 + selection.
+struct FakeRewindMenu {
+    std::vector<uint32_t> opened_at; // probe ticks
+    std::vector<int> moves;
+    int selection = 0, audio_resets = 0;
+    uint32_t now = 0;
+};
+FakeRewindMenu fake_menu;
+
+void install_fake_rewind_menu()
+{
+    fake_menu = FakeRewindMenu{};
+    rb_probe_hooks.rewind_menu_open = [] {
+        fake_menu.opened_at.push_back(fake_menu.now);
+        fake_menu.selection = 0;
+        return true;
+    };
+    rb_probe_hooks.state_menu_move = [](int delta) {
+        fake_menu.moves.push_back(delta);
+        fake_menu.selection = std::clamp(fake_menu.selection - delta, 0, 59);
+    };
+    rb_probe_hooks.state_menu_selection = [] { return fake_menu.selection; };
+    rb_probe_hooks.state_menu_confirm = [] {
+        tick_input_record.tick_counter = 500 + static_cast<uint32_t>(fake_menu.selection);
+        return true;
+    };
+    rb_probe_hooks.audio_reset = [] { fake_menu.audio_resets += 1; };
+}
+
+// Three phases at the rewind test tick and 1,600 and 3,200 ticks after it, never while a probe
+// pass records or re-runs, and no fourth.
+TEST_F(Probe, RewindTestRunsThreePhases1600TicksApart)
+{
+    struct Case {
+        const char* what;
+        const char* probe;
+        int start;
+        std::vector<uint32_t> opened_at;
+    };
+    const Case cases[] = {
+        {"no pass in the way", "100000", 5, {5, 1605, 3205}},
+        {"from the first tick", "100000", 0, {0, 1600, 3200}},
+        {"first phase waits for the pass of ticks 1000-1001", "1000:2", 1001, {1002, 2601, 4201}},
+    };
+    const uint8_t none[20] = {};
+    for (const Case& c : cases) {
+        rb_probe_reset();
+        setenv("GENESIS_RB_PROBE", c.probe, 1);
+        setenv("GENESIS_RB_REWIND_TEST", std::to_string(c.start).c_str(), 1);
+        install_fake_rewind_menu();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(rb_probe_arm(), 1) << c.what;
+        std::vector<std::string> expected_lines;
+        for (uint32_t t = 0; t < 8000; ++t) {
+            fake_menu.now = t;
+            tick_input_record.tick_counter = 10000 + t;
+            const size_t phases_before = fake_menu.opened_at.size();
+            rb_probe_before_tick();
+            if (fake_menu.opened_at.size() != phases_before) {
+                const int n = static_cast<int>(phases_before);
+                const int selected = n == 0 ? 60 : n == 1 ? 31 : 1;
+                expected_lines.push_back("rb_probe: rewind test phase=" + std::to_string(n) +
+                                         " selected=" + std::to_string(selected) +
+                                         " before=" + std::to_string(10000 + t) +
+                                         " after=" + std::to_string(500 + selected - 1) + " OK\n");
+            }
+            // The host runs the ticks a pass records; the others need no machine here.
+            if (t % 1000 <= 1 && t >= 1000)
+                run_tick(none);
+            rb_probe_after_tick();
+        }
+        const std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fake_menu.opened_at, c.opened_at) << c.what;
+        EXPECT_EQ(fake_menu.moves, (std::vector<int>{-240, -30, 0})) << c.what;
+        EXPECT_EQ(fake_menu.audio_resets, 3) << c.what;
+        ASSERT_EQ(expected_lines.size(), 3u) << c.what;
+        size_t from = 0;
+        for (const std::string& line : expected_lines) {
+            const size_t at = out.find(line, from);
+            EXPECT_NE(at, std::string::npos) << c.what << ": " << line << out;
+            from = at == std::string::npos ? from : at + line.size();
+        }
+    }
+    rb_probe_hooks = RbProbeHooks{};
 }
 
 TEST_F(Probe, UnarmedProbeReportsNothing)

@@ -1,5 +1,7 @@
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "persist/replay/replay_test_kit.h"
 
@@ -120,6 +122,10 @@ TEST_F(ReplayPlayback, DamagedReportsAreRefusedWithTheirReason)
          "invalid frame inputs or display policy"},
         {"negative width", 5, "I 0 100 fff 0 0 0 0 1 0 3 -1 224 0 1 0 8 1", false,
          "invalid frame inputs or display policy"},
+        {"pacing mode 2", 5, "I 0 100 fff 0 0 0 0 1 0 3 320 224 0 1 0 8 2", false,
+         "invalid frame inputs or display policy"},
+        {"pacing mode -1", 5, "I 0 100 fff 0 0 0 0 1 0 3 320 224 0 1 0 8 -1", false,
+         "invalid frame inputs or display policy"},
         {"pad word 0x1000", 5, "I 0 1000 fff 0 0 0 0 1 0 3 320 224 0 1 0 8 1", false, "invalid controller bits"},
         {"H of another count", 6, "H 5 0 0 0 0", false, "incomplete result after input (possible hang/crash)"},
         {"H with four hashes", 6, "H 1 0 0 0", false, "incomplete result after input (possible hang/crash)"},
@@ -202,6 +208,46 @@ TEST_F(ReplayPlayback, CapturesAndRestoresAreReplayed)
     EXPECT_EQ(p.executions, 4u);
     for (uint32_t i = 0; i < RB_SECTION_COUNT; ++i)
         EXPECT_EQ(store[i], machine_after[i]) << i;
+}
+
+std::vector<int32_t> applied_pacing;
+void collect_pacing(const ReplayDisplay& d) { applied_pacing.push_back(d.pacing_accurate); }
+
+// The pacing mode (1 accurate, 0 fiber) is the last field of each I line, and playback hands each
+// execution the mode it was recorded with, whatever mode the player's runner started in.
+TEST_F(ReplayPlayback, EachExecutionTakesItsRecordedPacing)
+{
+    const std::vector<int32_t> recorded = {1, 1, 0, 0, 1};
+    reset_machine();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+    for (uint32_t n = 0; n < recorded.size(); ++n) {
+        display.pacing_accurate = recorded[n];
+        ReplayFrameInput in = input_for(n);
+        ASSERT_EQ(replay_frame_inputs(in), 1);
+        run_execution(in);
+        replay_execution_checkpoint();
+    }
+    replay_end();
+    testing::internal::GetCapturedStderr();
+    std::vector<int32_t> in_lines;
+    for (const std::string& l : lines(slurp(report)))
+        if (l.rfind("I ", 0) == 0)
+            in_lines.push_back(std::stoi(l.substr(l.rfind(' ') + 1)));
+    EXPECT_EQ(in_lines, recorded);
+
+    for (int32_t start : {0, 1}) {
+        display.pacing_accurate = start;
+        applied_pacing.clear();
+        ReplayHost host;
+        host.read_display = read_display;
+        host.apply_display = collect_pacing;
+        replay_set_host(host);
+        const Playback p = play();
+        EXPECT_TRUE(p.complete) << p.err;
+        EXPECT_EQ(applied_pacing, recorded) << "runner started with pacing " << start;
+    }
+    display.pacing_accurate = 1;
 }
 
 TEST_F(ReplayPlayback, MissingModsTextRefusesPlayback)

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "port/hook/port_seams.h"
@@ -163,6 +164,58 @@ TEST_F(CamoFrameTest, BattleSidesPlaceTheAttacker)
         EXPECT_EQ(camo_frame.pattern_a, c.attacker_left ? 7 : 4) << c.what;
         EXPECT_EQ(camo_frame.pattern_b, c.attacker_left ? 4 : 7) << c.what;
     }
+}
+
+// Each side has ten 64-byte ObjectRecords: the attacker's end at $FFD37F, where the defender's
+// first begins; a record counts when any of its bytes is not 0.
+TEST_F(CamoFrameTest, EachSideAveragesItsOwnTenRecords)
+{
+    struct Byte {
+        uint32_t address;
+        uint8_t value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Byte> bytes;
+        int attacker_x, defender_x;
+    };
+    // x word +16 of slot j of a side: base + 64 j + 16.
+    const Case cases[] = {
+        {"defender's first slot only", {{0xFFD380, 1}, {0xFFD390, 0x01}, {0xFFD391, 0x48}}, CAMO_SIDE_UNKNOWN, 200},
+        {"defender's first slot, only its last byte", {{0xFFD3BF, 1}}, CAMO_SIDE_UNKNOWN, -128},
+        {"attacker's last slot only", {{0xFFD340, 1}, {0xFFD351, 0xA8}}, 40, CAMO_SIDE_UNKNOWN},
+        {"attacker's last slot, only its last byte", {{0xFFD37F, 1}}, -128, CAMO_SIDE_UNKNOWN},
+        {"attacker's last and defender's first", {{0xFFD351, 0xA8}, {0xFFD390, 0x01}, {0xFFD391, 0x48}}, 40, 200},
+        {"attacker's first slot, only its first byte", {{0xFFD100, 1}}, -128, CAMO_SIDE_UNKNOWN},
+        {"byte before the attacker's first slot", {{0xFFD0FF, 1}}, CAMO_SIDE_UNKNOWN, CAMO_SIDE_UNKNOWN},
+        {"defender's last slot", {{0xFFD5C0, 1}, {0xFFD5D1, 0x8A}}, CAMO_SIDE_UNKNOWN, 10},
+        {"record after the defender's last", {{0xFFD600, 1}, {0xFFD611, 0x8A}}, CAMO_SIDE_UNKNOWN, CAMO_SIDE_UNKNOWN},
+        {"x word is signed", {{0xFFD150, 0xFF}, {0xFFD151, 0x00}}, -384, CAMO_SIDE_UNKNOWN},
+        {"empty slots do not count", {{0xFFD151, 0x8A}, {0xFFD311, 0x9E}}, 20, CAMO_SIDE_UNKNOWN},
+        {"average over three", {{0xFFD111, 0x80}, {0xFFD191, 0x8C}, {0xFFD2D1, 0xC8}}, 28, CAMO_SIDE_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        std::memset(work_ram, 0, WORK_RAM_SIZE);
+        for (const Byte& b : c.bytes)
+            ram8(b.address, b.value);
+        EXPECT_EQ(camo_battle_side_x(0xFFD100), c.attacker_x) << c.what;
+        EXPECT_EQ(camo_battle_side_x(0xFFD380), c.defender_x) << c.what;
+    }
+}
+
+// With only the defender's first record in use, the defender stands right of the middle, so the
+// attacker is on the left; had that record counted for the attacker, both x would be equal.
+TEST_F(CamoFrameTest, DefendersFirstRecordPlacesOnlyTheDefender)
+{
+    battle();
+    object(0xFFD380, 0, 200);
+    ::testing::internal::CaptureStderr();
+    camo_frame_state(*vdp_);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(camo_frame.battle_decided);
+    EXPECT_EQ(camo_frame.pattern_a, 7) << "attacker's pattern on the left";
+    EXPECT_EQ(camo_frame.pattern_b, 4);
+    EXPECT_EQ(said, "[KVS] Battle: attacker army 1 (x -1000) left, defender army 3 (x 200)\n");
 }
 
 TEST_F(CamoFrameTest, BattleNeedsBothArmiesAndTheBattleTexts)

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "runtime/dispatch/interp_hooks.h"
 #include "runtime/evidence/evidence.h"
+#include "runtime/interp/interp.h"
 #include "runtime/testing/machine_bench.h"
 
 namespace {
@@ -218,4 +226,108 @@ TEST_F(Floor, RecentMissesListTheLastEightOldestFirst)
     for (uint32_t a = 0x003000; a < 0x003000 + 10 * 2; a += 2)
         miss(a);
     EXPECT_EQ(floor_recent_misses_text(), "$003004 $003006 $003008 $00300A $00300C $00300E $003010 $003012");
+}
+
+namespace {
+
+void rom_words(uint32_t at, std::initializer_list<uint16_t> words)
+{
+    for (uint16_t w : words) {
+        rom_image[at] = static_cast<uint8_t>(w >> 8);
+        rom_image[at + 1] = static_cast<uint8_t>(w);
+        at += 2;
+    }
+}
+
+// The floor with the interpreter hooks the game fiber's start binds for the runner, recording
+// into an evidence session of its own folder.
+class FloorWithTheInterpreter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bench_reset();
+        floor_state.policy = 1;
+        char tmpl[] = "/tmp/korv-floor-evidence-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = std::string(tmpl) + "/";
+        evidence_reset_for_tests();
+        evidence_set_folder(dir_);
+        testing::internal::CaptureStderr();
+        evidence_session_begin();
+        testing::internal::GetCapturedStderr();
+        interp_bind_dispatch_hooks();
+        m68k_regs.a[7] = 0xFFFFFEF0;
+        bench_ram32(0xFFFEF0, 0x001006); // the call site's return address
+    }
+    void TearDown() override
+    {
+        evidence_reset_for_tests();
+        evidence_set_folder("/tmp/korv-test-evidence-" + std::to_string(getuid()) + "/");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string dir_;
+};
+
+} // namespace
+
+TEST_F(FloorWithTheInterpreter, ACleanCapsuleRecordsItsEntryAndEveryCallTarget)
+{
+    ASSERT_EQ(interp_hooks.run_subroutine, &interp_run_subroutine);
+    // The missed routine: JSR abs.L, BSR.W, BSR.S, JSR (A0); one callee calls on.
+    rom_words(0x004000, {0x4EB9, 0x0000, 0x4100}); // jsr    $004100
+    rom_words(0x004006, {0x6100, 0x01F8});         // bsr.w  $004200
+    rom_words(0x00400A, {0x6174});                 // bsr.s  $004080
+    rom_words(0x00400C, {0x41F9, 0x0000, 0x4400}); // lea    $004400,a0
+    rom_words(0x004012, {0x4E90, 0x4E75});         // jsr    (a0); rts
+    rom_words(0x004080, {0x4E75});
+    rom_words(0x004100, {0x4E75});
+    rom_words(0x004200, {0x4EB9, 0x0000, 0x4300, 0x4E75}); // jsr $004300; rts
+    rom_words(0x004300, {0x4E75});
+    rom_words(0x004400, {0x4E75});
+    // An earlier miss whose capsule calls $004900 and then returns elsewhere: declined, so its
+    // call target is no evidence.
+    rom_words(0x004800, {0x4EB9, 0x0000, 0x4900}); // jsr    $004900
+    rom_words(0x004806, {0x2EBC, 0x0000, 0x1008}); // move.l #$001008,(a7)
+    rom_words(0x00480C, {0x4E75});
+    rom_words(0x004900, {0x4E75});
+
+    const uint32_t a7 = m68k_regs.a[7];
+    testing::internal::CaptureStderr();
+    floor_dispatch_miss(0x004800);
+    const std::string declined = testing::internal::GetCapturedStderr();
+    EXPECT_NE(declined.find("[FLOOR][UNSAFE] miss $004800"), std::string::npos) << declined;
+    EXPECT_EQ(evidence_count(EVIDENCE_FLOOR_COVERAGE), 0u);
+
+    m68k_regs.a[7] = a7;
+    testing::internal::CaptureStderr();
+    floor_dispatch_miss(0x004000);
+    const std::string ran = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ran.find("[FLOOR]"), std::string::npos) << ran;
+    EXPECT_EQ(m68k_regs.a[0], 0x004400u) << "the capsule's registers stand";
+
+    const uint32_t covered[] = {0x004000, 0x004100, 0x004200, 0x004080, 0x004400, 0x004300};
+    for (uint32_t a : covered)
+        EXPECT_TRUE(evidence_set_find(EVIDENCE_FLOOR_COVERAGE, a)) << std::hex << a;
+    EXPECT_EQ(evidence_count(EVIDENCE_FLOOR_COVERAGE), std::size(covered));
+    for (uint32_t a : {0x004006u, 0x001006u, 0x004800u, 0x004900u})
+        EXPECT_FALSE(evidence_set_find(EVIDENCE_FLOOR_COVERAGE, a)) << std::hex << a;
+
+    // The file names each target's missed entry; the entry itself carries no note.
+    testing::internal::CaptureStderr();
+    evidence_final_flush();
+    testing::internal::GetCapturedStderr();
+    std::ifstream f(dir_ + "floor_coverage.toml");
+    std::stringstream text;
+    text << f.rdbuf();
+    std::map<std::string, std::string> entry_line;
+    for (std::string line; std::getline(text, line);) {
+        const size_t at = line.find_first_not_of(' ');
+        if (at != std::string::npos && line.compare(at, 2, "0x") == 0)
+            entry_line[line.substr(at, 8)] = line;
+    }
+    ASSERT_EQ(entry_line.size(), std::size(covered)) << text.str();
+    EXPECT_EQ(entry_line["0x004000"].find("floor_entry"), std::string::npos) << entry_line["0x004000"];
+    for (const char* target : {"0x004100", "0x004200", "0x004080", "0x004400", "0x004300"})
+        EXPECT_NE(entry_line[target].find("floor_entry $004000"), std::string::npos) << entry_line[target];
 }
