@@ -1488,13 +1488,25 @@ TEST_F(RunnerEndToEnd, FailedWritesAreToldInTheWindowOncePerStreak)
         XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
         XSync(x, False);
         XTestKeys keys{x};
+        // The window as it is now: found again when the one found first has gone (SDL can make
+        // its window again while it starts).
+        auto look = [&] {
+            NoticeSeen seen = notice_in(x, w);
+            if (seen.width == 0)
+                if (const Window again = find_window(x, "Korvantis (English)")) {
+                    XSetInputFocus(x, w = again, RevertToPointerRoot, CurrentTime);
+                    XSync(x, False);
+                    seen = notice_in(x, w);
+                }
+            return seen;
+        };
         const std::string srm = (user / "notice.srm").string(), slot1 = (user / "native_save_1.bin").string();
         auto logged = [&](const std::string& line) { return run.err().find(line) != std::string::npos; };
         // No band for this long (sampled).
         auto no_band_for = [&](int ms) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
             while (std::chrono::steady_clock::now() < until) {
-                const NoticeSeen seen = notice_in(x, w);
+                const NoticeSeen seen = look();
                 if (seen.panel > 0) {
                     ADD_FAILURE() << "a band: " << seen;
                     return false;
@@ -1510,7 +1522,7 @@ TEST_F(RunnerEndToEnd, FailedWritesAreToldInTheWindowOncePerStreak)
             ASSERT_TRUE(wait_for([&] { return logged("[SRAM] flushed 16384 bytes to " + srm + "\n"); })) << run.err();
             EXPECT_TRUE(no_band_for(1500));
         } else {
-            ASSERT_TRUE(wait_for([&] { return (seen = notice_in(x, w)).shown(); })) << seen << "\n" << run.err();
+            ASSERT_TRUE(wait_for([&] { return (seen = look()).shown(); }, 20000)) << seen << "\n" << run.err();
             EXPECT_TRUE(logged("[SRAM] atomic flush failed (No space left on device); retry pending: " + srm + "\n"))
                 << run.err();
             // Over the lower part of the picture, not over all of it.
@@ -1519,7 +1531,7 @@ TEST_F(RunnerEndToEnd, FailedWritesAreToldInTheWindowOncePerStreak)
             EXPECT_LT(seen.panel, static_cast<long>(seen.height) * seen.width / 2) << seen;
             // A key closes it; the retries (one a second) fail again and show nothing more.
             keys.tap(XK_space);
-            ASSERT_TRUE(wait_for([&] { return notice_in(x, w).panel == 0; }, 2000)) << notice_in(x, w);
+            ASSERT_TRUE(wait_for([&] { return look().panel == 0; }, 5000)) << look();
             EXPECT_TRUE(no_band_for(3000));
         }
 
@@ -1529,7 +1541,7 @@ TEST_F(RunnerEndToEnd, FailedWritesAreToldInTheWindowOncePerStreak)
             ASSERT_TRUE(wait_for([&] { return logged("[SAVE] saved " + slot1 + "\n"); }, 3000)) << run.err();
             EXPECT_TRUE(no_band_for(1500));
         } else {
-            ASSERT_TRUE(wait_for([&] { return (seen = notice_in(x, w)).shown(); }, 3000)) << seen << "\n" << run.err();
+            ASSERT_TRUE(wait_for([&] { return (seen = look()).shown(); }, 10000)) << seen << "\n" << run.err();
             // (the first save of a folder also writes its installation key, which is what fails)
             std::smatch said;
             const std::string err = run.err();
@@ -1537,7 +1549,7 @@ TEST_F(RunnerEndToEnd, FailedWritesAreToldInTheWindowOncePerStreak)
                         said[1] == slot1)
                 << err;
             keys.tap(XK_space);
-            ASSERT_TRUE(wait_for([&] { return notice_in(x, w).panel == 0; }, 2000)) << notice_in(x, w);
+            ASSERT_TRUE(wait_for([&] { return look().panel == 0; }, 5000)) << look();
             keys.tap(XK_F2, {XK_Shift_L});
             ASSERT_TRUE(wait_for([&] {
                 return logged("[SAVE] failed while writing " + (user / "native_save_2.bin").string());
