@@ -303,8 +303,11 @@ TEST(FolderLock, WhatHasTheLockFilesNameIsNeverWrittenThrough)
             EXPECT_EQ(Folder::contents(target), outside) << "written through the lock file";
         }
         if (c.replaced) {
-            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.lock_path())));
-            EXPECT_EQ(Folder::contents(dir.lock_path()), id_text());
+            const bool regular = fs::is_regular_file(fs::symlink_status(dir.lock_path()));
+            EXPECT_TRUE(regular) << "not replaced";
+            if (regular) { // a FIFO left there would block the reading
+                EXPECT_EQ(Folder::contents(dir.lock_path()), id_text());
+            }
         } else {
             EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir.lock_path())));
         }
