@@ -19,6 +19,7 @@
 #include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/user_folder_lock.h"
 
 namespace {
 
@@ -163,6 +164,40 @@ std::string start_run_log(const std::string& data_folder)
     if (start_log(data_folder))
         return join(data_folder, "run.log");
     return start_fallback_log(data_folder, errno != 0 ? errno : EIO);
+}
+
+// The data folder's lock: taken before anything there changes (run.log first), held while the
+// runner starts and handed to it, so that a second start finds the folder taken from the first
+// start on.
+FolderLock data_folder_lock;
+
+// False when a game already holds the data folder: a box says so and nothing there changes.
+bool lock_data_folder(const std::string& data_folder)
+{
+    data_folder_lock = folder_lock_take(data_folder);
+    switch (data_folder_lock.state) {
+    case FolderLockState::held:
+        return true;
+    case FolderLockState::in_use:
+        launcher_message(launcher_running_text(data_folder_lock.holder, data_folder), false);
+        return false;
+    default:
+        // The runner tries again and says why it cannot start.
+        std::fprintf(stderr, "[launcher] the data folder %s cannot be locked (%s)\n", data_folder.c_str(),
+                     data_folder_lock.why.c_str());
+        return true;
+    }
+}
+
+// The runner inherits the lock's descriptor (for its start only) and learns its number; until it
+// names itself in korvrun.lock, the launcher is named there.
+void hand_lock_to_runner(const std::string& data_folder, std::vector<SpawnRedirect>& redirects)
+{
+    if (data_folder_lock.state != FolderLockState::held)
+        return;
+    folder_lock_name_holder(data_folder_lock, data_folder);
+    platform_setenv(FOLDER_LOCK_FD_VARIABLE, std::to_string(data_folder_lock.fd));
+    redirects.push_back({data_folder_lock.fd, data_folder_lock.fd});
 }
 
 // First line of rom-source.txt; "" when missing, empty or longer than kLauncherPathMax.
@@ -516,6 +551,14 @@ std::string launcher_stopped_text(int code, const std::vector<std::string>& line
     return text + "\n\nThe whole log: " + log_path;
 }
 
+std::string launcher_running_text(pid_t holder, const std::string& data_folder)
+{
+    std::string text = "The game is already running";
+    if (holder > 0)
+        text += " (process " + std::to_string(static_cast<long>(holder)) + ")";
+    return text + ".\nData folder " + data_folder + ": only one game may run on it at a time.";
+}
+
 std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc)
 {
     char text[400];
@@ -553,6 +596,9 @@ int launcher_main(int argc, char** argv)
         launcher_message(with_detail(kTextFolderFailed, data_folder + ": " + std::strerror(reason)), false);
         return 1;
     }
+
+    if (!lock_data_folder(data_folder))
+        return 1;
 
     // What a write killed before its rename left behind.
     for (const char* name : {"kv-tr.md", "rom-source.txt", "settings.ini"})
@@ -609,6 +655,7 @@ int launcher_main(int argc, char** argv)
     std::vector<SpawnRedirect> redirects;
     if (logging)
         redirects.push_back({STDERR_FILENO, STDOUT_FILENO});
+    hand_lock_to_runner(data_folder, redirects);
     std::fflush(nullptr);
     // Where the runner's own lines begin in run.log.
     const off_t log_from = logging ? ::lseek(STDERR_FILENO, 0, SEEK_CUR) : 0;
@@ -623,8 +670,11 @@ int launcher_main(int argc, char** argv)
     // Without a console the runner's reasons are only in run.log: a failed run says so in a box.
     if (code != 0 && logging && launcher_boxes_shown()) {
         const uint64_t from = log_from > 0 ? static_cast<uint64_t>(log_from) : 0;
-        launcher_message(
-            launcher_stopped_text(code, launcher_log_tail(log_path, from, kLauncherLogTailLines), log_path), false);
+        const std::string text =
+            launcher_stopped_text(code, launcher_log_tail(log_path, from, kLauncherLogTailLines), log_path);
+        // A new start may rotate run.log while the box is open.
+        folder_lock_release(data_folder_lock);
+        launcher_message(text, false);
     }
     return code < 0 ? 1 : code;
 }

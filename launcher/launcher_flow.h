@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t fro
 // The text of the box that says the runner stopped with `code` (-1: ended by a signal), with its
 // last lines and where the whole log is.
 std::string launcher_stopped_text(int code, const std::vector<std::string>& lines, const std::string& log_path);
+
+// The text of the box that says the game already runs on `data_folder`, naming the process that
+// holds it when known (`holder` > 0).
+std::string launcher_running_text(pid_t holder, const std::string& data_folder);
 
 // The launcher's own usage text.
 void launcher_print_usage(FILE* to, const char* program);

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
-#include <optional>
+#include <memory>
 #include <pty.h>
 #include <random>
 #include <spawn.h>
@@ -144,6 +145,12 @@ protected:
 
     Outcome run(const std::vector<std::string>& args = {}, ErrMode mode = ErrMode::kTerminal)
     {
+        return finish(start(args, mode), mode);
+    }
+
+    // The launcher started, not waited for; its id (-1 when it could not be started).
+    pid_t start(const std::vector<std::string>& args = {}, ErrMode mode = ErrMode::kFile)
+    {
         const std::string err_path = dir / "launcher-stderr.txt";
         std::vector<std::string> argv_s = {(game() / "launcher").string()};
         argv_s.insert(argv_s.end(), args.begin(), args.end());
@@ -195,16 +202,29 @@ protected:
         else
             posix_spawn_file_actions_addclose(&fa, 2);
         pid_t pid = -1;
-        Outcome o;
         int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&fa);
         if (theirs >= 0)
             ::close(theirs);
-        std::optional<Drain> drain;
+        std::unique_ptr<Drain> drain;
         if (ours >= 0)
-            drain.emplace(ours);
+            drain = std::make_unique<Drain>(ours);
         EXPECT_EQ(rc, 0);
-        if (rc == 0) {
+        if (drain)
+            drains_[rc == 0 ? pid : -1] = std::move(drain);
+        return rc == 0 ? pid : -1;
+    }
+
+    // Waits for a launcher that start() started.
+    Outcome finish(pid_t pid, ErrMode mode = ErrMode::kFile)
+    {
+        Outcome o;
+        std::unique_ptr<Drain> drain;
+        if (auto it = drains_.find(pid); it != drains_.end()) {
+            drain = std::move(it->second);
+            drains_.erase(it);
+        }
+        if (pid >= 0) {
             int status = 0;
             waitpid(pid, &status, 0);
             EXPECT_TRUE(WIFEXITED(status));
@@ -213,7 +233,7 @@ protected:
         if (drain)
             o.err = drain->finish();
         else if (mode == ErrMode::kFile)
-            o.err = read_text(err_path);
+            o.err = read_text(dir / "launcher-stderr.txt");
         return o;
     }
 
@@ -265,6 +285,7 @@ protected:
     std::vector<uint8_t> source, target;
     std::map<std::string, std::string> env;
     std::string cwd; // the launcher's current folder; "" = the test's
+    std::map<pid_t, std::unique_ptr<Drain>> drains_; // started launchers' standard error being read
 };
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -302,8 +323,8 @@ TEST_F(LauncherRun, FirstLaunchMakesTheImageAndStartsTheRunner)
     EXPECT_EQ(read_text(dir / "user/rom-source.txt"), rom() + "\n");
     EXPECT_EQ(read_text(dir / "user/settings.ini"), "[video]\nwindow_scale = 3\n");
     EXPECT_TRUE(contains(o.err, "[launcher] ROM prepared: " + image() + " (CRC32 E74C6E0F)\n")) << o.err;
-    EXPECT_EQ(listing(user()),
-              (std::vector<std::string>{"kv-tr.md", "rom-source.txt", "runner-record.txt", "settings.ini"}));
+    EXPECT_EQ(listing(user()), (std::vector<std::string>{"korvrun.lock", "kv-tr.md", "rom-source.txt",
+                                                         "runner-record.txt", "settings.ini"}));
 
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"cwd", user()},
@@ -321,6 +342,7 @@ TEST_F(LauncherRun, FirstLaunchMakesTheImageAndStartsTheRunner)
         {"env GENESIS_NO_LAUNCHER", "1"},
         {"env GENESIS_HD_PACK", "(unset)"},
         {"env GENESIS_HD_MARGIN", "(unset)"},
+        {"lock", "held"},
     };
     EXPECT_EQ(record(user()), expected);
 }
@@ -337,8 +359,8 @@ TEST_F(LauncherRun, StaleTemporaryFilesOfAKilledLaunchAreRemoved)
     write_text(dir / "user/notes.tmp-4194304-0x7ffd10-0", "not the launcher's");
     Outcome o = run();
     EXPECT_EQ(o.exit_code, 7) << o.err;
-    EXPECT_EQ(listing(user()), (std::vector<std::string>{"kv-tr.md", "notes.tmp-4194304-0x7ffd10-0", "rom-source.txt",
-                                                         "runner-record.txt", "settings.ini"}));
+    EXPECT_EQ(listing(user()), (std::vector<std::string>{"korvrun.lock", "kv-tr.md", "notes.tmp-4194304-0x7ffd10-0",
+                                                         "rom-source.txt", "runner-record.txt", "settings.ini"}));
 }
 
 TEST_F(LauncherRun, SecondLaunchReusesTheImageAndKeepsSettings)
@@ -393,7 +415,8 @@ TEST_F(LauncherRun, FailedCopyOfTheDefaultSettingsIsNamed)
         EXPECT_TRUE(contains(o.err, "[launcher] cannot copy the default settings " + source + " to " + target + ": " +
                                         c.reason + "\n"))
             << o.err;
-        EXPECT_EQ(listing(user()), (std::vector<std::string>{"kv-tr.md", "rom-source.txt", "runner-record.txt"}))
+        EXPECT_EQ(listing(user()),
+                  (std::vector<std::string>{"korvrun.lock", "kv-tr.md", "rom-source.txt", "runner-record.txt"}))
             << c.reason;
     }
     // The copy that goes through says nothing.
@@ -1043,6 +1066,151 @@ TEST_F(LauncherRun, RunnerRefusalFromTheDesktopIsToldInABox)
     EXPECT_FALSE(contains(shown[0], "[launcher]")) << shown[0];
     EXPECT_TRUE(shown[0].ends_with("\n\nThe whole log: " + user() + "/run.log\n")) << shown[0];
     EXPECT_TRUE(std::filesystem::is_directory(dir / "user/kv-tr.srm"));
+}
+
+namespace {
+
+// Polls `done` every 10 ms for up to `ms` milliseconds.
+template <typename Done>
+bool within(int ms, Done done)
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (done())
+            return true;
+        usleep(10000);
+    }
+    return done();
+}
+
+// The launcher's exit code once it has ended, -1 while it runs.
+int ended(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+} // namespace
+
+// The icon clicked again while the game plays (its runner waits here): the second start finds the
+// data folder taken before it touches anything, so the playing game's run.log and run.prev.log
+// stay as they were, and its box says the game is already running, naming the first launcher
+// (which holds the folder for its runner and named itself), not that a game stopped. The first
+// launcher handed its lock to its runner, also with its standard error closed at start (where the
+// lock must not land on the standard error's number). The playing game's later lines reach its
+// run.log and its own box.
+TEST_F(LauncherRun, SecondStartWhileTheGamePlaysChangesNeitherLog)
+{
+    ASSERT_EQ(run({}, ErrMode::kDevNull).exit_code, 7);
+    record_boxes();
+    env.erase("KV_ROM");
+    const std::string release = dir / "release";
+    const std::string log = user() + "/run.log";
+    const std::string prev = user() + "/run.prev.log";
+    const std::string running = "The game is already running (process ";
+    const std::string folder_line = ").\nData folder " + user() + ": only one game may run on it at a time.\n";
+    for (ErrMode first_mode : {ErrMode::kDevNull, ErrMode::kClosed}) {
+        SCOPED_TRACE(first_mode == ErrMode::kDevNull ? "first: the null device" : "first: closed");
+        std::filesystem::remove(release);
+        std::filesystem::remove(boxes_path());
+        env["KORV_STAND_IN_WAIT_FOR"] = release;
+        write_text(log, "the previous run\n");
+        const pid_t first = start({}, first_mode);
+        ASSERT_GT(first, 0);
+        const bool waiting = within(30000, [&] { return contains(read_text(log), "stand-in runner: waiting\n"); });
+        if (!waiting) {
+            write_text(release, "");
+            finish(first, first_mode);
+            FAIL() << "the first launcher's runner did not start: " << read_text(log);
+        }
+        EXPECT_EQ(recorded_env(user(), "GENESIS_USER_DIR"), user());
+        EXPECT_EQ(record(user()).back(), (std::pair<std::string, std::string>{"lock", "held"}))
+            << "the runner did not get the launcher's lock";
+        const std::string log_before = read_text(log);
+        const std::string prev_before = read_text(prev);
+        struct stat log_st {};
+        ASSERT_EQ(stat(log.c_str(), &log_st), 0);
+
+        env.erase("KORV_STAND_IN_WAIT_FOR");
+        for (ErrMode second_mode : {ErrMode::kDevNull, ErrMode::kClosed, ErrMode::kFile}) {
+            std::filesystem::remove(boxes_path());
+            const Outcome second = run({}, second_mode);
+            EXPECT_EQ(second.exit_code, 1) << second.err;
+            EXPECT_EQ(boxes(), std::vector<std::string>{running + std::to_string(first) + folder_line});
+            if (second_mode == ErrMode::kFile) {
+                EXPECT_TRUE(contains(second.err, "[launcher] " + running + std::to_string(first) + ")."))
+                    << second.err;
+            }
+            EXPECT_EQ(read_text(log), log_before) << "the playing game's run.log";
+            EXPECT_EQ(read_text(prev), prev_before) << "run.prev.log";
+            struct stat now {};
+            EXPECT_EQ(stat(log.c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, log_st.st_ino) << "run.log was replaced";
+        }
+
+        std::filesystem::remove(boxes_path());
+        write_text(release, "");
+        EXPECT_EQ(finish(first, first_mode).exit_code, 7);
+        const std::string after = read_text(log);
+        EXPECT_TRUE(after.starts_with(log_before)) << after;
+        EXPECT_TRUE(contains(after, "stand-in runner: done\n")) << after;
+        const std::vector<std::string> shown = boxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].starts_with("The game stopped with exit code 7.\n\nIts last messages:\n")) << shown[0];
+        EXPECT_TRUE(contains(shown[0], "\nstand-in runner: done\n")) << shown[0];
+        EXPECT_FALSE(contains(shown[0], "already running")) << shown[0];
+    }
+}
+
+// Launchers started at the same moment on one data folder: one starts its runner, the others say
+// the game is already running, and only the one rotated the log: run.prev.log is the previous
+// run's log and the running game's lines, to its last, are in run.log.
+TEST_F(LauncherRun, LaunchersStartedAtOnceLoseNoLog)
+{
+    ASSERT_EQ(run({}, ErrMode::kDevNull).exit_code, 7);
+    record_boxes();
+    env.erase("KV_ROM");
+    env["KORV_STAND_IN_EXIT"] = "0";
+    const std::string log = user() + "/run.log";
+    const std::string prev = user() + "/run.prev.log";
+    constexpr int kLaunchers = 4;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string release = dir / ("release-" + std::to_string(round));
+        env["KORV_STAND_IN_WAIT_FOR"] = release;
+        std::filesystem::remove(boxes_path());
+        write_text(log, "the previous run " + std::to_string(round) + "\n");
+        std::vector<pid_t> pids;
+        for (int i = 0; i < kLaunchers; ++i)
+            pids.push_back(start({}, ErrMode::kDevNull));
+        std::vector<int> codes(kLaunchers, -1);
+        auto count_ended = [&] {
+            int n = 0;
+            for (int i = 0; i < kLaunchers; ++i) {
+                if (codes[i] < 0 && pids[i] > 0)
+                    codes[i] = ended(pids[i]);
+                n += codes[i] >= 0;
+            }
+            return n;
+        };
+        const bool others_ended = within(20000, [&] { return count_ended() == kLaunchers - 1; });
+        write_text(release, "");
+        for (int i = 0; i < kLaunchers; ++i)
+            if (codes[i] < 0 && pids[i] > 0)
+                codes[i] = finish(pids[i], ErrMode::kDevNull).exit_code;
+        EXPECT_TRUE(others_ended) << "more than one runner ran";
+        std::vector<int> sorted = codes;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<int>{0, 1, 1, 1}));
+        const std::vector<std::string> shown = boxes();
+        EXPECT_EQ(shown.size(), static_cast<size_t>(kLaunchers - 1));
+        for (const std::string& box : shown)
+            EXPECT_TRUE(box.starts_with("The game is already running")) << box;
+        EXPECT_EQ(read_text(prev), "the previous run " + std::to_string(round) + "\n");
+        const std::string text = read_text(log);
+        EXPECT_TRUE(contains(text, "stand-in runner: waiting\nstand-in runner: done\n")) << text;
+    }
 }
 
 // What the box shows of run.log: the lines from the runner's start on, the last few, not blank,

@@ -2,12 +2,43 @@
 // launcher sets and its current folder into runner-record.txt there, writes one line to each
 // output stream (then KORV_STAND_IN_STDERR as it is to standard error) and exits with the code in
 // KORV_STAND_IN_EXIT ("signal": ended by SIGTERM).
+// The record also says whether the descriptor named by GENESIS_USER_DIR_LOCK_FD holds the lock of
+// the folder ("lock=held"). With KORV_STAND_IN_WAIT_FOR=<path> it then writes "waiting", waits
+// (up to 60 s) until that path exists and writes "done" before it exits.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <initializer_list>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+
+namespace {
+
+// "held" when the descriptor is a folder whose lock it holds (taking it again succeeds at once,
+// while another open of the same folder is kept out).
+const char* lock_state(const char* number)
+{
+    if (!number)
+        return "(unset)";
+    const int fd = std::atoi(number);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
+        return "not a folder";
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return "not held";
+    const int other = ::open(".", O_RDONLY | O_DIRECTORY);
+    const bool kept_out = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0;
+    if (other >= 0)
+        ::close(other);
+    return kept_out ? "held" : "not held";
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,11 +55,19 @@ int main(int argc, char** argv)
         const char* v = std::getenv(name);
         std::fprintf(f, "env %s=%s\n", name, v ? v : "(unset)");
     }
+    std::fprintf(f, "lock=%s\n", lock_state(std::getenv("GENESIS_USER_DIR_LOCK_FD")));
     std::fclose(f);
     std::printf("stand-in runner: standard output\n");
     std::fprintf(stderr, "stand-in runner: standard error\n");
     if (const char* more = std::getenv("KORV_STAND_IN_STDERR"))
         std::fputs(more, stderr);
+    if (const char* wait_for = std::getenv("KORV_STAND_IN_WAIT_FOR")) {
+        std::fprintf(stderr, "stand-in runner: waiting\n");
+        struct stat st {};
+        for (int i = 0; i < 6000 && ::stat(wait_for, &st) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::fprintf(stderr, "stand-in runner: done\n");
+    }
     const char* code = std::getenv("KORV_STAND_IN_EXIT");
     if (code && std::strcmp(code, "signal") == 0) {
         std::fflush(stdout);

@@ -1,91 +1,155 @@
 #include "platform/user_folder_lock.h"
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_replace.h"
+
 namespace {
 
-// The process id the holder wrote: decimal digits and an optional line end, nothing else.
-pid_t read_holder(int fd)
+std::string lock_file_path(const std::string& folder)
 {
-    char text[24];
-    const ssize_t n = ::pread(fd, text, sizeof text, 0);
-    if (n <= 0 || n == static_cast<ssize_t>(sizeof text))
-        return 0;
-    long long value = 0;
-    ssize_t i = 0;
-    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT_MAX)
-            return 0;
+    if (!folder.empty() && folder.back() == '/')
+        return folder + FOLDER_LOCK_FILE;
+    return folder + "/" + FOLDER_LOCK_FILE;
+}
+
+// Above the standard streams: a program started with one of them closed must not find its lock
+// behind the stream's number (where a log opened later would be put over it).
+int above_standard_streams(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return moved;
+}
+
+// A new file with this process's id in place of korvrun.lock.
+void write_holder(const std::string& folder)
+{
+    const std::string path = lock_file_path(folder);
+    const std::string text = folder_lock_holder_text(::getpid());
+    std::string temp;
+    int fd = -1;
+    for (unsigned attempt = 0; attempt < FILE_REPLACE_ATTEMPTS && fd < 0; ++attempt) {
+        temp = file_replace_temp_name(path, attempt);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            return;
     }
-    if (i == 0 || (i < n && !(i + 1 == n && text[i] == '\n')))
-        return 0;
-    return static_cast<pid_t>(value);
+    if (fd < 0)
+        return;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0)
+        ::unlink(temp.c_str());
 }
 
 } // namespace
 
-FolderLock folder_lock_take(const std::string& path)
+std::string folder_lock_holder_text(pid_t pid) { return std::to_string(static_cast<long>(pid)) + "\n"; }
+
+pid_t folder_lock_parse_holder(const char* text, size_t size)
+{
+    if (!text || size == 0 || size > FOLDER_LOCK_TEXT_MAX)
+        return 0;
+    size_t digits = size;
+    if (text[size - 1] == '\n')
+        --digits;
+    if (digits == 0 || digits > 10)
+        return 0;
+    long long value = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return 0;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value > INT_MAX ? 0 : static_cast<pid_t>(value);
+}
+
+pid_t folder_lock_read_holder(const std::string& folder)
+{
+    const int fd =
+        ::open(lock_file_path(folder).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st {};
+    char text[FOLDER_LOCK_TEXT_MAX + 1];
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        n = ::pread(fd, text, sizeof text, 0);
+    ::close(fd);
+    return n > 0 ? folder_lock_parse_holder(text, static_cast<size_t>(n)) : 0;
+}
+
+FolderLock folder_lock_take(const std::string& folder, int handed_fd)
 {
     FolderLock lock;
-    auto fail = [&](const char* reason) {
+    auto fail = [&](int error) {
         if (lock.fd >= 0)
             ::close(lock.fd);
         lock.fd = -1;
         lock.state = FolderLockState::failed;
-        lock.why = reason;
+        lock.why = std::strerror(error);
         return lock;
     };
-    // Never truncated here: a process that finds the lock taken leaves the file as it is.
-    constexpr int FLAGS = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
-    bool writable = true;
-    lock.fd = ::open(path.c_str(), O_RDWR | O_CREAT | FLAGS, 0644);
-    if (lock.fd < 0 && errno == EACCES) {
-        // Another user's lock file: it can still be locked, only not written.
-        const int saved = errno;
-        lock.fd = ::open(path.c_str(), O_RDONLY | FLAGS);
-        writable = false;
-        if (lock.fd < 0 && errno == ENOENT)
-            errno = saved;
+    struct stat want {};
+    if (::stat(folder.c_str(), &want) != 0)
+        return fail(errno);
+    if (!S_ISDIR(want.st_mode))
+        return fail(ENOTDIR);
+
+    bool handed = false;
+    struct stat got {};
+    if (handed_fd >= 0 && ::fstat(handed_fd, &got) == 0 && S_ISDIR(got.st_mode) && got.st_dev == want.st_dev &&
+        got.st_ino == want.st_ino) {
+        lock.fd = handed_fd;
+        handed = true;
+    } else {
+        lock.fd = above_standard_streams(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+        if (lock.fd < 0)
+            return fail(errno);
     }
-    if (lock.fd < 0) {
-        struct stat link {};
-        if (errno == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            return fail("is a symbolic link");
-        return fail(errno == EISDIR ? "is a directory" : std::strerror(errno));
-    }
-    struct stat st {};
-    if (::fstat(lock.fd, &st) != 0)
-        return fail(std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return fail(S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
+    // On the open file that already holds it (the launcher's), this succeeds at once.
     int rc;
     while ((rc = ::flock(lock.fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
     if (rc != 0) {
         if (errno != EWOULDBLOCK)
-            return fail(std::strerror(errno));
-        lock.state = FolderLockState::in_use;
-        lock.holder = read_holder(lock.fd);
+            return fail(errno);
         ::close(lock.fd);
         lock.fd = -1;
+        lock.state = FolderLockState::in_use;
+        lock.holder = folder_lock_read_holder(folder);
+        // An id left by an earlier holder that has ended (the current one has not named itself yet).
+        if (lock.holder > 0 && ::kill(lock.holder, 0) != 0 && errno == ESRCH)
+            lock.holder = 0;
         return lock;
     }
-    lock.state = FolderLockState::held;
-    if (writable && ::ftruncate(lock.fd, 0) == 0) {
-        // Only for the message of a process that finds the folder taken; the lock works without it.
-        char text[24];
-        const int n = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(::getpid()));
-        [[maybe_unused]] const ssize_t written = ::pwrite(lock.fd, text, static_cast<size_t>(n), 0);
+    if (handed) {
+        lock.fd = above_standard_streams(lock.fd);
+        if (lock.fd < 0 || ::fcntl(lock.fd, F_SETFD, FD_CLOEXEC) != 0)
+            return fail(errno);
     }
+    lock.state = FolderLockState::held;
     return lock;
+}
+
+void folder_lock_name_holder(const FolderLock& lock, const std::string& folder)
+{
+    if (lock.state != FolderLockState::held)
+        return;
+    write_holder(folder);
+    file_replace_remove_stale(lock_file_path(folder));
 }
 
 void folder_lock_release(FolderLock& lock)

@@ -70,19 +70,23 @@ bool write_image(const char* program, const fs::path& path, std::string* error)
     return img.write(path.string(), error);
 }
 
-// Every file and folder under `root` with its kind, size, modification time and contents.
+// Every file and folder under `root`, and `root` itself ("."), with its kind, size, modification
+// time and contents.
 std::map<std::string, std::string> listing(const fs::path& root)
 {
     std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
+    auto stamp = [](const fs::path& p) {
         struct stat st {};
-        ::lstat(e.path().c_str(), &st);
+        ::lstat(p.c_str(), &st);
         std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
                            std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
         if (S_ISREG(st.st_mode))
-            what += " " + read_whole_file(e.path());
-        out[fs::relative(e.path(), root).string()] = what;
-    }
+            what += " " + read_whole_file(p);
+        return what;
+    };
+    out["."] = stamp(root);
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        out[fs::relative(e.path(), root).string()] = stamp(e.path());
     return out;
 }
 
@@ -177,7 +181,7 @@ protected:
 
 // Two runners on one folder: the second is refused at start with the folder and the first's
 // process id, exit 1, and the folder (stopped first, so that only the second could change it)
-// is exactly as it was; the first's battery RAM file stays whole. After the first is killed a
+// is exactly as it was, its own modification time too; the first's battery RAM file stays whole. After the first is killed a
 // new runner starts on the folder and loads that file.
 TEST_F(RunnerFolder, ASecondRunnerIsRefusedAndAKilledOneLeavesTheFolderFree)
 {
@@ -214,33 +218,88 @@ TEST_F(RunnerFolder, ASecondRunnerIsRefusedAndAKilledOneLeavesTheFolderFree)
     EXPECT_NE(next.err.find("[DONE] 30 frames completed"), std::string::npos) << next.err;
 }
 
-// Something else where the lock file goes stops the start with the folder and the reason, exit 1,
-// and the folder is left as it was (a link's target is not created or written).
-TEST_F(RunnerFolder, WhatIsNotALockFileStopsTheStart)
+// What people do to a lock file they take for stale, done while a runner plays: a second runner
+// is still refused and writes nothing (its battery RAM would replace the first's campaign).
+TEST_F(RunnerFolder, WhateverIsDoneToTheLockFileASecondRunnerIsRefused)
 {
     const struct {
+        const char* what;
+        void (*act)(const fs::path& lock);
+    } cases[] = {
+        {"deleted", [](const fs::path& lock) { fs::remove(lock); }},
+        {"replaced by a new file",
+         [](const fs::path& lock) {
+             fs::remove(lock);
+             std::ofstream(lock) << "";
+         }},
+        {"renamed away", [](const fs::path& lock) { fs::rename(lock, fs::path(lock).concat(".old")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path user = folder(std::string("name_") + c.what);
+        const fs::path srm = user / "once.srm";
+        KorvrunStarted first = start("once.bin", user, "name_first", {"--max-frames", "1000000"});
+        ASSERT_GT(first.pid, 0);
+        if (!wait_for(first.pid, [&] { return read_whole_file(srm).size() == SRAM_SIZE; })) {
+            ::kill(first.pid, SIGKILL);
+            FAIL() << "the first runner wrote no battery RAM file:\n" << korvrun_finish(first).err;
+        }
+        c.act(user / "korvrun.lock");
+        const std::string battery = read_whole_file(srm);
+        const KorvrunRun second = korvrun_finish(start("once.bin", user, "name_second", {"--max-frames", "30"}));
+        EXPECT_EQ(second.exit_code, 1) << second.err;
+        EXPECT_NE(second.err.find("the user folder " + user.string() +
+                                  "/ is in use by another Korvrun; only one may run on it\n"),
+                  std::string::npos)
+            << second.err;
+        EXPECT_EQ(second.err.find("[SRAM]"), std::string::npos) << second.err;
+        EXPECT_EQ(read_whole_file(srm), battery);
+        ::kill(first.pid, SIGKILL);
+        korvrun_finish(first);
+    }
+}
+
+// Whatever has the lock file's name at start (a hard link or a link to a file outside the user
+// folder, a dangling link, a folder), the runner runs and nothing outside the folder changes
+// through it: the link's target keeps its bytes, nothing is created where a link leads; the
+// runner's id is put in a file of its own under the name (where a folder is not in the way).
+TEST_F(RunnerFolder, WhatHasTheLockFilesNameIsNeverWrittenThrough)
+{
+    const std::string outside(5792, 'k');
+    const struct {
         const char* name;
-        const char* why;
-    } cases[] = {{"folder", "is a directory"}, {"link", "is a symbolic link"}, {"dangling", "is a symbolic link"}};
+        bool own_file;
+    } cases[] = {{"hard_link", true}, {"link", true}, {"dangling", true}, {"folder", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string name = c.name;
         const fs::path user = folder(std::string("lock_") + c.name);
         const fs::path lock = user / "korvrun.lock";
-        if (std::string(c.name) == "folder") {
+        const fs::path target = dir_ / (std::string("outside_") + c.name);
+        fs::remove(target);
+        if (name == "hard_link" || name == "link")
+            std::ofstream(target, std::ios::binary) << outside;
+        if (name == "hard_link")
+            fs::create_hard_link(target, lock);
+        else if (name == "folder")
             fs::create_directory(lock);
-        } else {
-            if (std::string(c.name) == "link")
-                std::ofstream(user / "elsewhere") << "kept";
-            fs::create_symlink("elsewhere", lock);
+        else
+            fs::create_symlink(target, lock);
+        const KorvrunStarted p = start("once.bin", user, "lock_capture", {"--max-frames", "30"});
+        const KorvrunRun r = korvrun_finish(p);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.err.find("[DONE] 30 frames completed"), std::string::npos) << r.err;
+        if (name == "dangling") {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "created through the link";
+        } else if (name != "folder") {
+            EXPECT_EQ(read_whole_file(target), outside) << "written through the lock file";
         }
-        const std::map<std::string, std::string> before = listing(user);
-        const KorvrunRun r = korvrun_finish(start("once.bin", user, "lock_capture", {"--max-frames", "30"}));
-        EXPECT_EQ(r.exit_code, 1) << r.err;
-        EXPECT_NE(r.err.find("the user folder " + user.string() + "/ cannot be locked (korvrun.lock: " + c.why +
-                             "); without the lock another runner could write over this one's saves\n"),
-                  std::string::npos)
-            << r.err;
-        EXPECT_EQ(changes(before, listing(user)), "");
+        if (c.own_file) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+            EXPECT_EQ(read_whole_file(lock), std::to_string(p.pid) + "\n");
+        } else {
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(lock)));
+        }
     }
 }
 

@@ -882,10 +882,11 @@ int fail(const char* message, int code)
 FolderLock user_folder_lock;
 
 // One runner per user folder: a second one would load the same battery RAM and slots and write
-// its own over the first's. Refused before it changes anything there.
-bool take_user_folder_lock(const std::string& folder)
+// its own over the first's. Refused before it changes anything there. `handed_fd`: the launcher's
+// lock of the folder, taken over.
+bool take_user_folder_lock(const std::string& folder, int handed_fd)
 {
-    user_folder_lock = folder_lock_take(folder + "korvrun.lock");
+    user_folder_lock = folder_lock_take(folder, handed_fd);
     if (user_folder_lock.state == FolderLockState::held)
         return true;
     if (user_folder_lock.state == FolderLockState::in_use && user_folder_lock.holder > 0)
@@ -896,7 +897,7 @@ bool take_user_folder_lock(const std::string& folder)
                      folder.c_str());
     else
         std::fprintf(stderr,
-                     "the user folder %s cannot be locked (korvrun.lock: %s); without the lock another runner could "
+                     "the user folder %s cannot be locked (%s); without the lock another runner could "
                      "write over this one's saves\n",
                      folder.c_str(), user_folder_lock.why.c_str());
     return false;
@@ -1050,12 +1051,14 @@ int runner_main(int argc, char** argv)
     if (r.exe_dir.size() > EXE_DIR_MAX)
         return fail("executable folder path is too long\n", 1);
     r.env = read_runner_environment([](const char* name) { return std::getenv(name); });
+    // Only for this process: what it starts gets neither the lock nor its number.
+    ::unsetenv(FOLDER_LOCK_FD_VARIABLE);
     if (r.env.user_dir_bad)
         return fail("GENESIS_USER_DIR must be an absolute directory path\n", 1);
     r.data_dir = r.env.user_dir.empty() ? r.exe_dir : r.env.user_dir;
     {
-        // A user folder that is not a folder, is missing or takes no new file would lose every
-        // save of the run.
+        // A user folder that is not a folder or is missing would lose every save of the run (as
+        // one that takes no new file, seen below).
         struct stat st {};
         const bool found = ::stat(r.data_dir.c_str(), &st) == 0;
         if ((found && !S_ISDIR(st.st_mode)) || (!found && errno == ENOTDIR)) {
@@ -1065,11 +1068,6 @@ int runner_main(int argc, char** argv)
         }
         if (!found) {
             std::fprintf(stderr, "the user folder %s cannot be used (%s); no save could be kept there\n",
-                         r.data_dir.c_str(), std::strerror(errno));
-            return 1;
-        }
-        if (!file_replace_folder_writable(r.data_dir)) {
-            std::fprintf(stderr, "the user folder %s cannot be written (%s); no save could be kept there\n",
                          r.data_dir.c_str(), std::strerror(errno));
             return 1;
         }
@@ -1089,8 +1087,15 @@ int runner_main(int argc, char** argv)
         return 0;
     }
     // Once the command line is read (its usage and its errors need no folder).
-    if (!take_user_folder_lock(r.data_dir))
+    if (!take_user_folder_lock(r.data_dir, r.env.user_dir_lock_fd))
         return 1;
+    // Only with the lock held: a refused runner writes nothing in the folder.
+    if (!file_replace_folder_writable(r.data_dir)) {
+        std::fprintf(stderr, "the user folder %s cannot be written (%s); no save could be kept there\n",
+                     r.data_dir.c_str(), std::strerror(errno));
+        return 1;
+    }
+    folder_lock_name_holder(user_folder_lock, r.data_dir);
     state_files_remove_stale();
     r.options = parsed.options;
     const RunnerOptions& o = r.options;

@@ -37,6 +37,9 @@ RunnerEnvironment read_runner_environment(const EnvLookup& getenv_fn)
     };
 
     e.user_dir_bad = !user_dir_from_value(get("GENESIS_USER_DIR"), e.user_dir);
+    uint64_t lock_fd = 0;
+    if (const char* lf = get("GENESIS_USER_DIR_LOCK_FD"); lf && strict_unsigned(lf, lock_fd) && lock_fd <= INT32_MAX)
+        e.user_dir_lock_fd = static_cast<int>(lock_fd);
 
     const char* yl = get("GENESIS_YIELD_LOG");
     e.yield_log = switch_on(yl);

@@ -19,6 +19,7 @@ struct RunnerEnvironment {
     // GENESIS_USER_DIR: "" = no user folder, else the value with "/" appended.
     std::string user_dir;
     bool user_dir_bad = false;
+    int user_dir_lock_fd = -1;      // GENESIS_USER_DIR_LOCK_FD: a descriptor number (-1 = none)
 
     bool yield_log = false;         // GENESIS_YIELD_LOG switch
     std::string yield_log_file;     // its value when it names a file ("" = the default file)

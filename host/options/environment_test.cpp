@@ -41,6 +41,20 @@ TEST(RunnerEnvironment, UserFolderRules)
     EXPECT_EQ(data_folder_file("/u/", "/opt/k/", "settings.ini"), "/u/settings.ini");
 }
 
+// The launcher's lock descriptor: a plain decimal number that fits a descriptor, else none.
+TEST(RunnerEnvironment, UserDirLockDescriptor)
+{
+    const struct {
+        const char* value;
+        int fd;
+    } cases[] = {{"7", 7},    {"0", 0},           {"2147483647", 2147483647}, {"2147483648", -1},
+                 {"-1", -1},  {"", -1},           {"7x", -1},                 {" 7", -1},
+                 {"0x7", -1}, {"18446744073709551623", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(read({{"GENESIS_USER_DIR_LOCK_FD", c.value}}).user_dir_lock_fd, c.fd) << '"' << c.value << '"';
+    EXPECT_EQ(read({}).user_dir_lock_fd, -1);
+}
+
 TEST(RunnerEnvironment, DefaultsWhenNothingIsSet)
 {
     RunnerEnvironment e = read({});
