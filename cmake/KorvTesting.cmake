@@ -1,6 +1,9 @@
-# korv_add_test(name [LONG] SOURCES a.cpp b.cpp LIBS lib...) adds a GoogleTest binary run by ctest.
-# LONG marks a binary whose suites take many seconds (end-to-end runs of the runner): ctest -j
-# starts them first, so that they do not run alone at the end.
+# korv_add_test(name [LONG] [WHOLE] SOURCES a.cpp b.cpp LIBS lib...) adds a GoogleTest binary run by
+# ctest. LONG marks a binary whose suites take many seconds (end-to-end runs of the runner): ctest
+# -j starts them first, so that they do not run alone at the end. WHOLE adds "<name>:whole", the
+# binary run whole (every suite in one process) with SIGHUP ignored, as under nohup, and its death
+# tests forked (gtest's fast style), which a thread left by an earlier suite breaks: for a quick
+# binary whose suites start threads or rely on signal dispositions (tools/tests_whole runs all so).
 # KORV_TESTS=OFF builds only what a player runs (tools/korv run and build): no test, benchmark or
 # test tool is configured, and none of their packages is needed.
 option(KORV_TESTS "configure the tests, benchmarks and test tools" ON)
@@ -70,7 +73,7 @@ function(korv_add_test name)
   if(NOT KORV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "LONG" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "LONG;WHOLE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_property(GLOBAL APPEND PROPERTY KORV_TEST_TARGETS ${name})
   set(cost 0)
@@ -80,6 +83,11 @@ function(korv_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest korv_test_main Threads::Threads korv_warnings
                         korv_test_code korv_test_exe)
   target_compile_definitions(${name} PRIVATE KORV_TESTDATA_DIR="${KORV_TESTDATA_DIR}")
+  if(T_WHOLE)
+    add_test(NAME ${name}:whole COMMAND sh -c "trap '' HUP; exec \"$0\"" $<TARGET_FILE:${name}>)
+    set_tests_properties(${name}:whole PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS ${name}
+                         ENVIRONMENT GTEST_DEATH_TEST_STYLE=fast)
+  endif()
   if(KORV_TEST_PER_CASE)
     include(GoogleTest)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 COST ${cost})

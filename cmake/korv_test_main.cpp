@@ -2,8 +2,15 @@
 // (GTEST_SKIP) exits with 77, which ctest reports as skipped; any failure exits with 1.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
+    // A death test's child is a fresh run of the executable, not a fork that lacks the parent's
+    // other threads (a worker, a fingerprint still to be joined); GTEST_DEATH_TEST_STYLE,
+    // --gtest_death_test_style and a test's own choice still choose.
+    if (!std::getenv("GTEST_DEATH_TEST_STYLE"))
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();

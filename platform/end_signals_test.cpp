@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <initializer_list>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,13 +19,21 @@ void count_sigterm(int sig)
 
 enum class Before { handled, ignored, left_default };
 
-// In a child: SIGTERM as `before` says, SIGHUP ignored when asked, the signals passed on, then
-// `sig` raised. The child's exit code is how often SIGTERM's handler ran; -sig when a signal
-// ended it.
+// In a child: SIGHUP and SIGQUIT at their defaults and none of the three blocked, whatever this
+// process was started with (nohup ignores SIGHUP); SIGTERM as `before` says, `sig` ignored when
+// asked, the signals passed on, then `sig` raised. The child's exit code is how often SIGTERM's
+// handler ran; -sig when a signal ended it.
 int raise_in_child(int sig, Before before, bool ignore_first)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        std::signal(SIGHUP, SIG_DFL);
+        std::signal(SIGQUIT, SIG_DFL);
+        sigset_t end_signals;
+        sigemptyset(&end_signals);
+        for (const int s : {SIGHUP, SIGQUIT, SIGTERM})
+            sigaddset(&end_signals, s);
+        ::sigprocmask(SIG_UNBLOCK, &end_signals, nullptr);
         if (before == Before::handled)
             std::signal(SIGTERM, count_sigterm);
         else if (before == Before::ignored)

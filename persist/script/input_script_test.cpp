@@ -290,6 +290,8 @@ TEST_F(Script, RequestsKeepTheLaterPathAndExitStops)
 TEST_F(Script, FailedAssertionWritesACrashReportAndExitsWith3)
 {
     ASSERT_TRUE(load("ASSERT_RAM16 FF0040 1234\n"));
+    // The child is a fork of this process: it writes into the folder made here.
+    GTEST_FLAG_SET(death_test_style, "fast");
     char dir_template[] = "/tmp/korv-script-XXXXXX";
     const std::string dir = mkdtemp(dir_template);
     EXPECT_EXIT(

@@ -363,6 +363,8 @@ TEST_F(VideoRecorderTest, EncoderThatDiesStopsTheRecordingOnly)
 
 TEST_F(VideoRecorderTest, ProgramExitEndsTheRecording)
 {
+    // The child is a fork of this process: it records into this fixture's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
     stand_in_ffmpeg("cat > /dev/null");
     pads[0].controller = true;
     compose(1280, VIDEO_REC_ROWS);

@@ -24,6 +24,9 @@ void bench_reset()
         mkdir(folder.c_str(), 0700);
         evidence_set_folder(folder);
         glue_init_game_fiber(nullptr, 0);
+        // The session's fingerprint thread is waited for (and joined) here: a death test's
+        // forked child that ends by exit() would otherwise try to join it, a thread of its parent.
+        evidence_build_fingerprint();
     }
     m68k_state_reset();
     std::memset(rom_image, 0, ROM_IMAGE_SIZE);

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Steady-state host instructions per frame from two sets of callgrind files.
 
-Each set holds one file per thread (valgrind --separate-threads=yes); the file ending in -01
-is the emulation (main) thread. Figures are (set 2 - set 1) / (N2 - N1).
+Each set holds one file per thread number (valgrind --separate-threads=yes). A thread is named
+by the function it runs: the emulation thread runs main, the others their entry functions
+(THREADS); a file holds more than one thread when a new thread took the number of one that had
+ended, and each of them gets the inclusive cost of its entry function. What no entry function
+holds (the start and end of a thread, a thread of no name here) is "other".
+Figures are (set 2 - set 1) / (N2 - N1).
 Components take the self cost of the functions of their source folders, plus the calls
 those functions make into code without a folder of ours (the C library, for example).
 68000 instructions are counted as the entries into the interpreter's step handlers: the
@@ -27,6 +31,13 @@ COMPONENTS = [
     ("VDP", ("runtime/vdp/",)),
     ("FM", ("runtime/fm/", "runtime/sound/fm", "runtime/sound/engine_worker")),
 ]
+# The threads other than the emulation thread, by the function each is started in.
+THREADS = [
+    ("replay writer", "replay_writer_thread"),
+    ("FM worker", "engine_worker_thread"),
+    ("executable fingerprint", "fingerprint_of_executable"),
+]
+ROLES = ["emulation"] + [r for r, _ in THREADS] + ["other"]
 # Calls into these libraries count for the calling component (memcpy, allocation, ...); calls
 # elsewhere (a fiber switch, for one) do not.
 SHARED = ("libc.so", "libc-", "libstdc++", "libm.so", "libm-", "ld-linux")
@@ -113,6 +124,48 @@ def parse(path):
     return {"total": total, "self": self_cost, "edges": edges, "by_addr": by_addr}
 
 
+def entry_role(fn):
+    """The thread whose entry function fn is (a recursion's "'N" left out), or None."""
+    base = re.sub(r"'\d+$", "", fn)
+    for role, name in THREADS:
+        if re.search(rf"(^|::){name}(\(|$)", base):
+            return role
+    return None
+
+
+def runs_main(d):
+    return any(fn == "main" for fn, _, _ in d["self"]) or any(e[1][0] == "main" for e in d["edges"])
+
+
+def threads_of(d, emulation):
+    """The threads one file holds: ({role: cost}, {function: role}) where each function's self
+    cost and calls count for the role given (a function not given: "other"). The emulation
+    thread's file is all emulation. Elsewhere each role takes the inclusive cost of its entry
+    function (the calls into it from outside it) and the functions reached from there; a
+    function reached from two roles' entries counts for the costlier one."""
+    if emulation:
+        return {"emulation": d["total"]}, None
+    cost, callees = {}, {}
+    for caller, callee, _, c in d["edges"]:
+        callees.setdefault(caller[0], set()).add(callee[0])
+        role = entry_role(callee[0])
+        if role and entry_role(caller[0]) != role:
+            cost[role] = cost.get(role, 0) + c
+    names = {fn for fn, _, _ in d["self"]} | set(callees)
+    owner = {}
+    for role in sorted(cost, key=lambda r: -cost[r]):
+        todo = [fn for fn in names if entry_role(fn) == role]
+        while todo:
+            fn = todo.pop()
+            if fn not in owner:
+                owner[fn] = role
+                todo.extend(callees.get(fn, ()))
+    rest = d["total"] - sum(cost.values())
+    if rest or not cost:
+        cost["other"] = rest
+    return cost, owner
+
+
 def handler_entries(binary):
     """Addresses of the interpreter's step handlers in the runner (nm), or None."""
     with open(binary, "rb") as f:
@@ -130,43 +183,44 @@ def handler_entries(binary):
 
 
 def figures(paths, entries):
+    parsed = [(p, parse(p)) for p in paths]
+    mains = [p for p, d in parsed if runs_main(d)]
+    if not mains:
+        mains = [p for p, _ in parsed if re.search(r"-0*1$", p)]  # no symbols: the first thread
     threads = {}
-    for p in paths:
-        d = parse(p)
-        comps = {}
+    zero = lambda: {"total": 0, "comps": {}, "m68k": 0, "checkpoint": 0}
+    for p, d in parsed:
+        emulation = p in mains
+        costs, owner = threads_of(d, emulation)
+        role_of = (lambda fn: "emulation") if emulation else (lambda fn: owner.get(fn, "other"))
+        for role, c in costs.items():
+            threads.setdefault(role, zero())["total"] += c
         for (fn, fl, ob), cost in d["self"].items():
             comp = component(fl, ob)
             if comp:
-                comps[comp] = comps.get(comp, 0) + cost
-        insns68k = sum(d["by_addr"].get(a, 0) for a in entries) if entries else 0
-        checkpoint = 0
+                t = threads.setdefault(role_of(fn), zero())
+                t["comps"][comp] = t["comps"].get(comp, 0) + cost
+        if emulation and entries:
+            threads["emulation"]["m68k"] += sum(d["by_addr"].get(a, 0) for a in entries)
         for (caller, callee, calls, cost) in d["edges"]:
             cname, cfl, cob = callee
             if "replay_execution_checkpoint" in cname:
-                checkpoint += cost
+                threads.setdefault(role_of(caller[0]), zero())["checkpoint"] += cost
             comp = component(caller[1], caller[2])
             if comp and any(k in cob for k in SHARED):
-                comps[comp] = comps.get(comp, 0) + cost
-        fns = " ".join(k[0] for k in d["self"])
-        role = "emulation" if re.search(r"-0*1$", p) else (
-            "replay writer" if "replay_writer_thread" in fns else (
-                "FM worker" if "engine_worker_thread" in fns else "other"))
-        t = threads.setdefault(role, {"total": 0, "comps": {}, "m68k": 0, "checkpoint": 0})
-        t["total"] += d["total"]
-        t["m68k"] += insns68k
-        t["checkpoint"] += checkpoint
-        for k, v in comps.items():
-            t["comps"][k] = t["comps"].get(k, 0) + v
+                t = threads.setdefault(role_of(caller[0]), zero())
+                t["comps"][comp] = t["comps"].get(comp, 0) + cost
     return threads
 
 
 def startup(name, paths):
     total, main, by_fn = 0, 0, {}
-    for p in paths:
-        d = parse(p)
+    parsed = [(p, parse(p)) for p in paths]
+    named = any(runs_main(d) for _, d in parsed)
+    for p, d in parsed:
         total += d["total"]
-        if re.search(r"-0*1$", p):
-            main = d["total"]
+        if (runs_main(d) if named else re.search(r"-0*1$", p)):
+            main += d["total"]
         for (fn, _, _), cost in d["self"].items():
             by_fn[fn] = by_fn.get(fn, 0) + cost
     print(f"{name}: run of one frame (start-up, the frame, shutdown): emulation thread {main / 1e6:.1f} M, "
@@ -193,7 +247,7 @@ def main(argv):
     a, b = figures(files1, entries), figures(files2, entries)
     frames = n2 - n1
     per = lambda x: x / frames / 1e6
-    roles = sorted(set(a) | set(b), key=lambda r: ["emulation", "replay writer", "FM worker", "other"].index(r))
+    roles = sorted(set(a) | set(b), key=ROLES.index)
     zero = {"total": 0, "comps": {}, "m68k": 0, "checkpoint": 0}
     all_threads = sum(b.get(r, zero)["total"] - a.get(r, zero)["total"] for r in roles)
     emu_a, emu_b = a.get("emulation", zero), b.get("emulation", zero)
@@ -201,7 +255,7 @@ def main(argv):
           f"emulation thread {per(emu_b['total'] - emu_a['total']):.3f} M, all threads {per(all_threads):.3f} M")
     for r in roles:
         ta, tb = a.get(r, zero), b.get(r, zero)
-        print(f"  thread {r:14s} {per(tb['total'] - ta['total']):8.3f} M")
+        print(f"  thread {r:22s} {per(tb['total'] - ta['total']):8.3f} M")
     comp_names = [c for c, _ in COMPONENTS]
     for c in comp_names:
         v = sum(b.get(r, zero)["comps"].get(c, 0) - a.get(r, zero)["comps"].get(c, 0) for r in roles)
