@@ -1,5 +1,6 @@
 #pragma once
-// The overlay's 8x8 font: characters 32 (space) to 90 ('Z'), plus [ \ ] ^ _ ` { | } ~.
+// The overlay's 8x8 font: characters 32 (space) to 90 ('Z'), plus [ \ ] ^ _ ` { | } ~ and the
+// lower-case letters.
 #include <cstdint>
 
 extern const uint8_t overlay_font[59][8];
@@ -7,3 +8,6 @@ extern const uint8_t overlay_font[59][8];
 // The glyph of a character: lower-case letters draw as capitals; a character without a glyph
 // draws as '?'.
 const uint8_t* overlay_glyph(unsigned char c);
+// The glyph of a character with lower-case letters as they are (for texts such as file paths,
+// where case matters); anything else as overlay_glyph.
+const uint8_t* overlay_glyph_cased(unsigned char c);

@@ -50,7 +50,7 @@ int notice_band_draw(const std::string& text, uint32_t* pixels)
         const int y0 = 6 + static_cast<int>(l) * NOTICE_LINE_H;
         int x0 = (NOTICE_W - NOTICE_COLUMNS * 8) / 2;
         for (unsigned char c : lines[l]) {
-            const uint8_t* glyph = overlay_glyph(c);
+            const uint8_t* glyph = overlay_glyph_cased(c);
             for (int row = 0; row < 8; ++row)
                 for (int col = 0; col < 8; ++col)
                     if (glyph[row] & (1u << col))

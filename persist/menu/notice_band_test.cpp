@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,72 @@ TEST(NoticeBand, DrawsItsLinesOnThePanel)
         for (unsigned char ch : c.text)
             if (ch != ' ')
                 for (int row = 0; row < 8; ++row)
-                    lit += static_cast<long>(std::bitset<8>(overlay_glyph(ch)[row]).count());
+                    lit += static_cast<long>(std::bitset<8>(overlay_glyph_cased(ch)[row]).count());
         EXPECT_EQ(text, lit) << "every character of the text is drawn";
+    }
+}
+
+// A path is shown as it is spelt: each character's cell of the band holds its glyph, a lower-case
+// letter its own and not its capital's.
+TEST(NoticeBand, DrawsLowerCaseLettersAsTheyAre)
+{
+    const std::string line = "/home/ann/Korvantis/native_save_1.bin";
+    ASSERT_LE(line.size(), size_t{NOTICE_COLUMNS});
+    std::vector<uint32_t> pixels(NOTICE_W * NOTICE_MAX_H);
+    ASSERT_EQ(notice_band_draw(line, pixels.data()), 6 + 10 + 4);
+    const int left = (NOTICE_W - NOTICE_COLUMNS * 8) / 2, top = 6;
+    int lower = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        SCOPED_TRACE(std::string("'") + line[i] + "' at " + std::to_string(i));
+        uint8_t cell[8] = {};
+        for (int row = 0; row < 8; ++row)
+            for (int col = 0; col < 8; ++col)
+                if (pixels[(top + row) * NOTICE_W + left + static_cast<int>(i) * 8 + col] == NOTICE_TEXT)
+                    cell[row] = static_cast<uint8_t>(cell[row] | (1u << col));
+        EXPECT_EQ(std::memcmp(cell, overlay_glyph_cased(c), 8), 0);
+        if (c >= 'a' && c <= 'z') {
+            ++lower;
+            EXPECT_NE(std::memcmp(cell, overlay_glyph(static_cast<unsigned char>(c - 32)), 8), 0)
+                << "drawn as its capital";
+        }
+    }
+    EXPECT_EQ(lower, 28);
+}
+
+// The 26 lower-case letters have glyphs of their own, unlike each other and their capitals; they
+// stand on the capitals' baseline (row 6) with the x-height in rows 2-6, ascenders reaching the
+// capitals' top row and descenders (g j p q y) in row 7 only. The menus' glyph stays the capital,
+// and every other character is drawn alike by both.
+TEST(OverlayFont, LowerCaseLettersHaveGlyphsOfTheirOwn)
+{
+    const std::string ascenders = "bdfhkl", dotted = "ij", descenders = "gjpqy";
+    for (unsigned char c = 'a'; c <= 'z'; ++c) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(c)));
+        const unsigned char cap = static_cast<unsigned char>(c - 32);
+        const uint8_t* g = overlay_glyph_cased(c);
+        EXPECT_NE(g, overlay_glyph('?'));
+        EXPECT_NE(std::memcmp(g, overlay_glyph(cap), 8), 0) << "the same as its capital";
+        for (unsigned char d = 'a'; d < c; ++d) {
+            EXPECT_NE(std::memcmp(g, overlay_glyph_cased(d), 8), 0) << "the same as " << d;
+        }
+        EXPECT_EQ(overlay_glyph(c), overlay_glyph(cap)) << "the menus' glyph";
+
+        const bool up = ascenders.find(static_cast<char>(c)) != std::string::npos;
+        const bool dot = dotted.find(static_cast<char>(c)) != std::string::npos;
+        const bool down = descenders.find(static_cast<char>(c)) != std::string::npos;
+        EXPECT_EQ(g[0] != 0, up || dot) << "top row";
+        if (dot || (!up && c != 't')) {
+            EXPECT_EQ(g[1], 0) << "above the x-height";
+        }
+        EXPECT_NE(g[2], 0) << "x-height";
+        EXPECT_NE(g[6], 0) << "baseline";
+        EXPECT_EQ(g[7] != 0, down) << "descender";
+    }
+    for (int c = 0; c < 256; ++c) {
+        if (!(c >= 'a' && c <= 'z')) {
+            EXPECT_EQ(overlay_glyph_cased(static_cast<unsigned char>(c)), overlay_glyph(static_cast<unsigned char>(c)))
+                << "character " << c;
+        }
     }
 }
