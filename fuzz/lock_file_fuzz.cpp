@@ -18,8 +18,9 @@ FolderLock held;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz_answer_help(*argc, *argv);
     std::filesystem::create_directories(folder());
     held = folder_lock_take(folder());
     if (held.state != FolderLockState::held)

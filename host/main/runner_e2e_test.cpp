@@ -513,18 +513,15 @@ TEST_F(RunnerEndToEnd, BatteryRamThatCannotBeWrittenEndsTheRunSayingSo)
     }
 }
 
-// The new files are in place but their folder's sync fails (the seam's EIO-DIRSYNC): the battery
-// RAM, a save state and its installation key are said as written with the folder's failure and
-// reason, never as failed or "previous save retained", and the run ends with exit code 0 (the
-// .srm holds the battery RAM).
-TEST_F(RunnerEndToEnd, AFolderThatCannotBeSyncedAfterTheRenameIsSaidAsWritten)
+// An image whose program turns its 16 KiB of battery RAM on, changes one byte of it and waits, so
+// that the runner's first battery RAM write comes about half a second in.
+bool write_battery_ram_image(const fs::path& path, std::string* error)
 {
     std::vector<uint8_t> code;
-    std::string error;
-    ASSERT_TRUE(m68k_assemble("    move.w #0x2700, %sr\n    move.b #1, 0xA130F1\n    move.b #0x5A, 0x200001\n"
-                              "1:  bra.s 1b\n",
-                              0x000224, &code, &error))
-        << error;
+    if (!m68k_assemble("    move.w #0x2700, %sr\n    move.b #1, 0xA130F1\n    move.b #0x5A, 0x200001\n"
+                       "1:  bra.s 1b\n",
+                       0x000224, &code, error))
+        return false;
     FixtureImage img;
     img.set_vector(0, 0xFFFFFF00);
     img.set_vector(1, 0x000224);
@@ -532,8 +529,18 @@ TEST_F(RunnerEndToEnd, AFolderThatCannotBeSyncedAfterTheRenameIsSaidAsWritten)
     img.place(0x0001B0, {'R', 'A', 0xF8, 0x20});
     img.place_be32(0x0001B4, 0x200001);
     img.place_be32(0x0001B8, 0x203FFF);
+    return img.write(path.string(), error);
+}
+
+// The new files are in place but their folder's sync fails (the seam's EIO-DIRSYNC): the battery
+// RAM, a save state and its installation key are said as written with the folder's failure and
+// reason, never as failed or "previous save retained", and the run ends with exit code 0 (the
+// .srm holds the battery RAM).
+TEST_F(RunnerEndToEnd, AFolderThatCannotBeSyncedAfterTheRenameIsSaidAsWritten)
+{
     const fs::path saving = dir_ / "unsynced.bin";
-    ASSERT_TRUE(img.write(saving.string(), &error)) << error;
+    std::string error;
+    ASSERT_TRUE(write_battery_ram_image(saving, &error)) << error;
     for (bool had_file : {false, true}) {
         SCOPED_TRACE(had_file ? "over an earlier save" : "no earlier save");
         const fs::path user = dir_ / (had_file ? "user_unsynced_had" : "user_unsynced_new");
@@ -1455,22 +1462,9 @@ TEST_F(RunnerEndToEnd, FailedWritesAreToldInTheWindowOncePerStreak)
     if (!XTestQueryExtension(x, &event_base, &error_base, &major, &minor))
         GTEST_SKIP() << "the X server has no XTEST extension";
 
-    // Battery RAM turned on and one byte of it changed; then the program waits.
-    std::vector<uint8_t> code;
-    std::string error;
-    ASSERT_TRUE(m68k_assemble("    move.w #0x2700, %sr\n    move.b #1, 0xA130F1\n    move.b #0x5A, 0x200001\n"
-                              "1:  bra.s 1b\n",
-                              0x000224, &code, &error))
-        << error;
-    FixtureImage img;
-    img.set_vector(0, 0xFFFFFF00);
-    img.set_vector(1, 0x000224);
-    img.place(0x000224, code);
-    img.place(0x0001B0, {'R', 'A', 0xF8, 0x20});
-    img.place_be32(0x0001B4, 0x200001);
-    img.place_be32(0x0001B8, 0x203FFF);
     const fs::path saving = dir_ / "notice.bin";
-    ASSERT_TRUE(img.write(saving.string(), &error)) << error;
+    std::string error;
+    ASSERT_TRUE(write_battery_ram_image(saving, &error)) << error;
 
     for (bool full : {true, false}) {
         SCOPED_TRACE(full ? "a full disk" : "writes that go through");
