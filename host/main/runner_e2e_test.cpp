@@ -573,6 +573,32 @@ TEST_F(RunnerEndToEnd, AFolderThatCannotBeSyncedAfterTheRenameIsSaidAsWritten)
     }
 }
 
+// An input script's save into a slot's file is a slot save: the slot's earlier picture is replaced
+// by the new state's, so the slot menu never shows the replaced state's picture for it. A save to
+// a file of another name leaves the slots' pictures alone.
+TEST_F(RunnerEndToEnd, AScriptsSaveIntoASlotReplacesItsPicture)
+{
+    const fs::path user = dir_ / "user_script_slot";
+    fs::remove_all(user);
+    fs::create_directories(user);
+    const std::string old_picture = std::string("GTHUMB1\0", 8) + std::string(64, 'o');
+    for (const char* name : {"native_save_2.bin", "native_save_3.bin"}) {
+        std::ofstream(user / name, std::ios::binary) << "an older state";
+        std::ofstream(user / (std::string(name) + ".thumb"), std::ios::binary) << old_picture;
+    }
+    std::ofstream(user / "run.txt") << "WAIT 10\nSAVE_STATE native_save_2.bin\nWAIT 3\nSAVE_STATE other.bin\nWAIT 5\nEXIT 0\n";
+    RunResult r = run({"--input-script", (user / "run.txt").string(), image().string()},
+                      {{"GENESIS_USER_DIR", user.string()}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("[SAVE] saved " + (user / "native_save_2.bin").string() + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[SAVE] saved " + (user / "other.bin").string() + "\n"), std::string::npos) << r.err;
+    const std::string picture = read_file(user / "native_save_2.bin.thumb");
+    EXPECT_EQ(picture.substr(0, 8), std::string("GTHUMB1\0", 8)) << "the new state's picture";
+    EXPECT_NE(picture, old_picture) << "the replaced state's picture is still beside the slot";
+    EXPECT_EQ(read_file(user / "native_save_3.bin.thumb"), old_picture) << "another slot's picture";
+    EXPECT_FALSE(fs::exists(user / "other.bin.thumb"));
+}
+
 // Paced runs with sound: the audio output opens (dummy device) and the benchmark line carries
 // its counters.
 TEST_F(RunnerEndToEnd, MeasureRuntimeRunsWithSound)

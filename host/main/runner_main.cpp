@@ -93,6 +93,20 @@ constexpr int TEXTURE_HEIGHT = 480;
 bool save_slot_number(int slot) { return slot_save(slot, rewind_history.thumbnail); }
 bool load_slot(const std::string& file) { return state_load(file) != 0; }
 
+// An input script's save: one into a slot's file is a slot save, with its picture, so the slot
+// never shows the picture of the state it replaced.
+void script_save_state(const std::string& name)
+{
+    std::string path;
+    if (persist_resolve_path(name, &path))
+        for (int slot = 1; slot <= SLOT_COUNT; ++slot)
+            if (path == slot_file(slot, false)) {
+                save_slot_number(slot);
+                return;
+            }
+    state_save(name);
+}
+
 // The state menu reads the first pad through these.
 const SdlInputDevices* menu_devices;
 uint32_t menu_pad_buttons()
@@ -624,7 +638,7 @@ bool frame_iteration(Runner& r)
         input_script_run_frame(r.frames);
         InputScriptRequests q = input_script_take_requests();
         if (!q.save_state.empty())
-            state_save(q.save_state);
+            script_save_state(q.save_state);
         if (!q.load_state.empty())
             load_slot(q.load_state);
         if (q.restart_address)
