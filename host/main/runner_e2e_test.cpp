@@ -1093,6 +1093,34 @@ struct XErrorsTolerated {
     ~XErrorsTolerated() { XSetErrorHandler(before); }
 };
 
+// An Xvfb server of the test's own and a connection to it whose keys XTest can press, with X
+// errors tolerated while it lives. `skip` says why a test cannot run (no server, no XTEST); `x` is
+// null when the server started but took no connection.
+struct XTestDisplay {
+    XvfbServer server;
+    const XErrorsTolerated tolerated;
+    Display* x = nullptr;
+    std::string skip;
+    XTestDisplay()
+    {
+        if (!server.start()) {
+            skip = server.why;
+            return;
+        }
+        x = XOpenDisplay(server.name.c_str());
+        int event_base = 0, error_base = 0, major = 0, minor = 0;
+        if (x && !XTestQueryExtension(x, &event_base, &error_base, &major, &minor))
+            skip = "the X server has no XTEST extension";
+    }
+    XTestDisplay(const XTestDisplay&) = delete;
+    XTestDisplay& operator=(const XTestDisplay&) = delete;
+    ~XTestDisplay()
+    {
+        if (x)
+            XCloseDisplay(x);
+    }
+};
+
 // A mapped top-level window of this title, or 0.
 Window find_window(Display* x, const char* title)
 {
@@ -1220,19 +1248,12 @@ struct RunningKorvrun {
 // closes it; Tab runs turbo while held; Esc quits with exit code 0.
 TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
 {
-    XvfbServer server;
-    if (!server.start())
-        GTEST_SKIP() << server.why;
-    const XErrorsTolerated tolerated;
-    Display* x = XOpenDisplay(server.name.c_str());
-    ASSERT_NE(x, nullptr) << "cannot connect to Xvfb at " << server.name;
-    struct Closer {
-        Display* x;
-        ~Closer() { XCloseDisplay(x); }
-    } closer{x};
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(x, &event_base, &error_base, &major, &minor))
-        GTEST_SKIP() << "the X server has no XTEST extension";
+    XTestDisplay xtest;
+    if (!xtest.skip.empty())
+        GTEST_SKIP() << xtest.skip;
+    ASSERT_NE(xtest.x, nullptr) << "cannot connect to Xvfb at " << xtest.server.name;
+    const XvfbServer& server = xtest.server;
+    Display* x = xtest.x;
 
     const fs::path user = dir_ / "user_keys";
     fs::remove_all(user);
@@ -1474,19 +1495,12 @@ std::ostream& operator<<(std::ostream& o, const NoticeSeen& n)
 // ends with exit code 4. With writes that go through, the same run shows no band at all.
 TEST_F(RunnerEndToEnd, FailedWritesAreToldInTheWindowOncePerStreak)
 {
-    XvfbServer server;
-    if (!server.start())
-        GTEST_SKIP() << server.why;
-    const XErrorsTolerated tolerated;
-    Display* x = XOpenDisplay(server.name.c_str());
-    ASSERT_NE(x, nullptr) << "cannot connect to Xvfb at " << server.name;
-    struct Closer {
-        Display* x;
-        ~Closer() { XCloseDisplay(x); }
-    } closer{x};
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(x, &event_base, &error_base, &major, &minor))
-        GTEST_SKIP() << "the X server has no XTEST extension";
+    XTestDisplay xtest;
+    if (!xtest.skip.empty())
+        GTEST_SKIP() << xtest.skip;
+    ASSERT_NE(xtest.x, nullptr) << "cannot connect to Xvfb at " << xtest.server.name;
+    const XvfbServer& server = xtest.server;
+    Display* x = xtest.x;
 
     const fs::path saving = dir_ / "notice.bin";
     std::string error;
