@@ -1162,6 +1162,15 @@ struct XTestKeys {
     }
 };
 
+// The window's picture as the X server has it (null when the window is gone or smaller than 64
+// pixels either way); `a` gets its attributes.
+XImage* window_image(Display* x, Window w, XWindowAttributes& a)
+{
+    if (!XGetWindowAttributes(x, w, &a) || a.width < 64 || a.height < 64)
+        return nullptr;
+    return XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+}
+
 // What the window shows, from the share of the fixture's own colours (pure red and blue) above
 // the rewind strip's panel and in the panel's title band: the picture alone, the save-slot menu
 // over all of it, or the rewind strip over its lower part.
@@ -1174,10 +1183,7 @@ ShownWindow shown_in(Display* x, Window w)
 {
     ShownWindow out;
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(x, w, &a) || a.width < 64 || a.height < 64)
-        return out;
-    XImage* img =
-        XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    XImage* img = window_image(x, w, a);
     if (!img)
         return out;
     auto share = [&](int y0, int y1) {
@@ -1457,10 +1463,7 @@ NoticeSeen notice_in(Display* x, Window w)
 {
     NoticeSeen out;
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(x, w, &a) || a.width < 64 || a.height < 64)
-        return out;
-    XImage* img =
-        XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    XImage* img = window_image(x, w, a);
     if (!img)
         return out;
     out.width = a.width;
