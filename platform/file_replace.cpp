@@ -260,6 +260,27 @@ FileReplaceResult file_replace_atomic_result(const std::string& path, const void
 
 bool file_replace_sync_folder(const std::string& path) { return fsync_folder(folder_of(path)); }
 
+std::string file_replace_unsynced_text(int error)
+{
+    return std::string(", but its folder could not be synced (") + std::strerror(error != 0 ? error : EIO) +
+           "): the change may not survive a power loss; the folder is synced again at the next write";
+}
+
+bool file_replace_unflushed(const std::string& path, const void* data, size_t size, unsigned mode)
+{
+    std::string temp;
+    if (!write_temporary(path, data, size, mode, temp, false))
+        return false;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temp.c_str());
+        errno = saved;
+        return false;
+    }
+    file_replace_remove_stale(path);
+    return true;
+}
+
 bool file_replace_in_place(const std::string& path, const void* data, size_t size, const char* tag)
 {
     errno = 0;

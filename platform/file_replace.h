@@ -36,6 +36,14 @@ FileReplaceResult file_replace_atomic_result(const std::string& path, const void
 bool file_replace_in_place(const std::string& path, const void* data, size_t size, const char* tag);
 // Fsyncs the folder holding `path` (after an unsynced replacement). False with errno.
 bool file_replace_sync_folder(const std::string& path);
+// What follows the path in a line about an unsynced replacement: ", but its folder could not be
+// synced (<reason>): the change may not survive a power loss; the folder is synced again at the
+// next write".
+std::string file_replace_unsynced_text(int error);
+// The replacement without any flush to disk (neither the file nor its folder), for a file that
+// need not survive a power loss and is written where no fsync may be spent; the temporaries of
+// killed writers are removed as after file_replace_atomic. False with errno.
+bool file_replace_unflushed(const std::string& path, const void* data, size_t size, unsigned mode);
 
 // Creates the file at `path` with `size` bytes from `data` and mode `mode`, never replacing a file
 // that is there: the bytes go to a temporary file as above, which is fsynced and then given the

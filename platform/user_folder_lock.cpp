@@ -33,27 +33,6 @@ int above_standard_streams(int fd)
     return moved;
 }
 
-// A new file with this process's id in place of korvrun.lock.
-void write_holder(const std::string& folder)
-{
-    const std::string path = lock_file_path(folder);
-    const std::string text = folder_lock_holder_text(::getpid());
-    std::string temp;
-    int fd = -1;
-    for (unsigned attempt = 0; attempt < FILE_REPLACE_ATTEMPTS && fd < 0; ++attempt) {
-        temp = file_replace_temp_name(path, attempt);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST)
-            return;
-    }
-    if (fd < 0)
-        return;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0)
-        ::unlink(temp.c_str());
-}
-
 } // namespace
 
 std::string folder_lock_holder_text(pid_t pid) { return std::to_string(static_cast<long>(pid)) + "\n"; }
@@ -148,8 +127,9 @@ void folder_lock_name_holder(const FolderLock& lock, const std::string& folder)
 {
     if (lock.state != FolderLockState::held)
         return;
-    write_holder(folder);
-    file_replace_remove_stale(lock_file_path(folder));
+    // A new file with this process's id in place of korvrun.lock: only for messages, so no flush.
+    const std::string text = folder_lock_holder_text(::getpid());
+    file_replace_unflushed(lock_file_path(folder), text.data(), text.size(), 0644);
 }
 
 void folder_lock_release(FolderLock& lock)

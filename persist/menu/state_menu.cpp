@@ -138,10 +138,8 @@ bool slot_thumbnail_write(int slot, const uint32_t* pixels)
     } else {
         write_notice_succeeded(WriteKind::thumbnail);
         if (written == FileReplaceResult::unsynced)
-            std::fprintf(stderr,
-                         "[SAVE] thumbnail %s written, but its folder could not be synced (%s): the change may not "
-                         "survive a power loss; the folder is synced again at the next write\n",
-                         path.c_str(), std::strerror(error));
+            std::fprintf(stderr, "[SAVE] thumbnail %s written%s\n", path.c_str(),
+                         file_replace_unsynced_text(error).c_str());
     }
     slot_thumbnails_load();
     return written != FileReplaceResult::failed;

@@ -78,10 +78,8 @@ void note_flushed(uint64_t size)
     const int unsynced = unsynced_error.exchange(0);
     sram_state.sync_pending = unsynced != 0;
     if (unsynced)
-        std::fprintf(stderr,
-                     "[SRAM] flushed %" PRIu64 " bytes to %s, but its folder could not be synced (%s): the change may "
-                     "not survive a power loss; the folder is synced again at the next write\n",
-                     size, sram_state.path.c_str(), std::strerror(unsynced));
+        std::fprintf(stderr, "[SRAM] flushed %" PRIu64 " bytes to %s%s\n", size, sram_state.path.c_str(),
+                     file_replace_unsynced_text(unsynced).c_str());
     else
         std::fprintf(stderr, "[SRAM] flushed %" PRIu64 " bytes to %s\n", size, sram_state.path.c_str());
 }

@@ -399,13 +399,8 @@ int state_save(const std::string& name)
             session_saves.pop_front();
         session_saves.push_back({key, std::move(snapshot)});
     }
-    if (written == FileReplaceResult::unsynced)
-        std::fprintf(stderr,
-                     "[SAVE] saved %s, but its folder could not be synced (%s): the change may not survive a power "
-                     "loss; the folder is synced again at the next write\n",
-                     path.c_str(), std::strerror(error));
-    else
-        std::fprintf(stderr, "[SAVE] saved %s\n", path.c_str());
+    std::fprintf(stderr, "[SAVE] saved %s%s\n", path.c_str(),
+                 written == FileReplaceResult::unsynced ? file_replace_unsynced_text(error).c_str() : "");
     if (state_save_hooks.replay_note_saved_state)
         state_save_hooks.replay_note_saved_state();
     return 1;

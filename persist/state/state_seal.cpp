@@ -63,14 +63,10 @@ const uint8_t* key(bool create, std::string* message)
         // every other process reads and uses it.
         errno = 0;
         const FileReplaceResult made = file_create_new_result(path, bytes, sizeof bytes, 0600);
-        if (made == FileReplaceResult::written) {
-            std::fprintf(stderr, "[SAVE] made the installation key %s\n", path.c_str());
-            r = Read::ok;
-        } else if (made == FileReplaceResult::unsynced) {
-            std::fprintf(stderr,
-                         "[SAVE] made the installation key %s, but its folder could not be synced (%s): the change "
-                         "may not survive a power loss; the folder is synced again at the next write\n",
-                         path.c_str(), std::strerror(errno != 0 ? errno : EIO));
+        if (made != FileReplaceResult::failed) {
+            const int error = errno;
+            std::fprintf(stderr, "[SAVE] made the installation key %s%s\n", path.c_str(),
+                         made == FileReplaceResult::unsynced ? file_replace_unsynced_text(error).c_str() : "");
             r = Read::ok;
         } else if (errno == EEXIST) {
             r = read_key(path, bytes, &why);
