@@ -366,7 +366,7 @@ bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std
                                     : "refused " + path + ": it is not a regular file";
         return false;
     }
-    if (!file_replace_atomic(path, bytes.data(), bytes.size())) {
+    if (!file_replace_in_place(path, bytes.data(), bytes.size(), "[feedback-replay]")) {
         why = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
