@@ -110,7 +110,7 @@ void WavCapture::append(const int16_t* frames, uint32_t n)
             const bool written = stream_ ? host_stream_write(stream_, chunk, 2 * count) != 0
                                          : std::fwrite(chunk, 1, 2 * count, file_) == 2 * count;
             if (!written) {
-                if (stream_ && !host_stream_failure(stream_).empty())
+                if (stream_ && failure_.empty())
                     failure_ = host_stream_failure(stream_);
                 fail(errno);
             }
