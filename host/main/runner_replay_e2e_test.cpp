@@ -275,15 +275,17 @@ TEST_F(RunnerReplay, TheLoadedStateGoesOnlyToAFileOfItsOwn)
     fs::create_directories(outside.parent_path());
     struct Case {
         const char* kind;
-        const char* reason; // null: the playback goes to its end
+        const char* reason;   // null: the playback goes to its end
+        bool unsynced = false; // the folder's sync fails once the state is in place
     } cases[] = {
         {"FIFO", "is not a regular file"},
         {"link to a file outside", "is a symbolic link"},
         {"folder", "is a directory"},
         {"file", nullptr},
+        {"file", nullptr, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(std::string(c.kind) + (c.unsynced ? ", its folder not synced" : ""));
         spit(outside, "not a state");
         const fs::path play = own_folder("play_loaded");
         const fs::path file = play / "replay-loaded-state.bin";
@@ -292,7 +294,10 @@ TEST_F(RunnerReplay, TheLoadedStateGoesOnlyToAFileOfItsOwn)
         ASSERT_TRUE(make_path_of_kind(
             kind, file, [](const fs::path& p) { spit(p, "left by an earlier run"); }, outside, guard,
             FIFO_PATIENCE));
-        RunResult r = run({"--replay-diagnostic", report.string(), image().string()}, play);
+        std::map<std::string, std::string> env;
+        if (c.unsynced)
+            env["KORV_TEST_WRITE_ERROR"] = "EIO-DIRSYNC";
+        RunResult r = run({"--replay-diagnostic", report.string(), image().string()}, play, env);
         if (guard) {
             EXPECT_FALSE(guard->release()) << "the playback waited on the FIFO";
         }
@@ -302,6 +307,11 @@ TEST_F(RunnerReplay, TheLoadedStateGoesOnlyToAFileOfItsOwn)
             EXPECT_NE(r.err.find("[LOAD] loaded " + file.string() + "\n"), std::string::npos) << r.err;
             EXPECT_NE(r.err.find("recorded executions matched"), std::string::npos) << r.err;
             EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << "removed after the load";
+            EXPECT_EQ(r.err.find("[feedback-replay] " + file.string() +
+                                 " is written, but its folder could not be synced (Input/output error)") !=
+                          std::string::npos,
+                      c.unsynced)
+                << r.err;
             continue;
         }
         EXPECT_EQ(r.exit_code, 2) << r.err;
