@@ -1,7 +1,9 @@
 #pragma once
 // Decisions of the frame loop that need no window: hot keys, pad shortcuts, speed factor,
-// present skipping and the present size.
+// present skipping, the present size and the keys held off while a notice band shows.
 #include <cstdint>
+
+#include "host/input/input.h"
 
 enum class HotKeyKind { none, slot_menu, rewind_menu, quit, fullscreen, save_slot, load_slot, hd_toggle, trace_note };
 
@@ -83,3 +85,82 @@ struct PresentSize {
 // From VDP registers 1 and 12, the widescreen margin the presentation used (per side) and its
 // minimum width for this frame.
 PresentSize present_size(uint8_t reg1, uint8_t reg12, int margin, int minimum_width);
+
+// A notice band over the picture (times in host milliseconds). While it shows no key or pad
+// button acts, in the game or as a hot key; a press once it has shown `read_ms` closes it and
+// does nothing else, nor does that key while it stays held. After `shown_ms` it goes by itself.
+// Keys are the caller's numbers (scancodes, pad buttons above them).
+struct NoticeGate {
+    static constexpr int NO_KEY = -1;
+    bool showing = false;
+    uint32_t since = 0;
+    int closing_key = NO_KEY; // the key that closed the band, until it is up again
+
+    // The band is presented for the first time.
+    void shown(uint32_t now)
+    {
+        showing = true;
+        since = now;
+    }
+    // Once an iteration: the band's time, and whether the key that closed it is still down.
+    void update(uint32_t now, uint32_t shown_ms, bool closing_key_down)
+    {
+        if (showing && now - since >= shown_ms)
+            showing = false;
+        if (!closing_key_down)
+            closing_key = NO_KEY;
+    }
+    // A press; true when it is taken here and must not act.
+    bool press(uint32_t now, uint32_t read_ms, int key, bool repeat)
+    {
+        if (showing) {
+            if (!repeat && now - since >= read_ms) {
+                showing = false;
+                closing_key = key;
+            }
+            return true;
+        }
+        if (key == closing_key && key != NO_KEY) {
+            if (repeat)
+                return true;
+            closing_key = NO_KEY; // pressed anew: its release was not seen
+        }
+        return false;
+    }
+};
+
+// The devices as the game and the hot keys see them: nothing pressed and the axes at rest while a
+// band shows, the key that closed it up while it is held; controllers stay present.
+class HeldOffInputDevices final : public InputDevices {
+public:
+    // Pad buttons are numbered PAD_KEY_BASE + slot x PAD_KEY_STRIDE + button.
+    static constexpr int PAD_KEY_BASE = 0x1000, PAD_KEY_STRIDE = 0x40;
+    HeldOffInputDevices(const InputDevices& dev, const NoticeGate& gate) : dev_(dev), gate_(gate) {}
+
+    bool key_down(int scancode) const override
+    {
+        return !gate_.showing && scancode != gate_.closing_key && dev_.key_down(scancode);
+    }
+    bool controller_open(int slot) const override { return dev_.controller_open(slot); }
+    bool controller_attached(int slot) const override { return dev_.controller_attached(slot); }
+    bool button_down(int slot, int button) const override
+    {
+        return !gate_.showing && pad_key(slot, button) != gate_.closing_key && dev_.button_down(slot, button);
+    }
+    int axis_value(int slot, int axis) const override { return gate_.showing ? 0 : dev_.axis_value(slot, axis); }
+
+    static int pad_key(int slot, int button) { return PAD_KEY_BASE + slot * PAD_KEY_STRIDE + button; }
+    // Whether a key of the gate's numbering is down on the devices themselves.
+    static bool down(const InputDevices& dev, int key)
+    {
+        if (key == NoticeGate::NO_KEY)
+            return false;
+        if (key < PAD_KEY_BASE)
+            return dev.key_down(key);
+        return dev.button_down((key - PAD_KEY_BASE) / PAD_KEY_STRIDE, (key - PAD_KEY_BASE) % PAD_KEY_STRIDE);
+    }
+
+private:
+    const InputDevices& dev_;
+    const NoticeGate& gate_;
+};

@@ -1,8 +1,13 @@
 #include "host/main/frame_control.h"
 
+#include <SDL_gamecontroller.h>
 #include <SDL_scancode.h>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "host/input/fake_input_devices.h"
 
 namespace {
 
@@ -117,6 +122,136 @@ TEST(PresentSize, ModesAndMargins)
         EXPECT_EQ(s.width, c.w) << int(c.reg12) << " margin " << c.margin;
         EXPECT_EQ(s.height, c.h) << int(c.reg12);
     }
+}
+
+// A notice band: presses are held off while it shows; one once it has shown the reading time
+// closes it and does nothing else, nor do its repeats while it is held; after its whole time it
+// goes by itself; times wrap around like the host's millisecond count.
+TEST(NoticeGate, KeysCloseTheBandOnlyOnceItWasReadAndDoNothingElse)
+{
+    constexpr uint32_t READ = 3000, SHOWN = 9000;
+    constexpr int SPACE = SDL_SCANCODE_SPACE, ESC = SDL_SCANCODE_ESCAPE, NONE = NoticeGate::NO_KEY;
+    enum Kind { show, press, repeat, update_held, update_up };
+    struct Step {
+        Kind kind;
+        uint32_t at;
+        int key;
+        bool taken;   // presses: held off, not acting
+        bool showing; // after the step
+        int closing;  // after the step
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const uint32_t wrap = 0xFFFFF000u;
+    const Case cases[] = {
+        {"read, then closed by Esc, which does not quit",
+         {{show, 1000, NONE, false, true, NONE},
+          {press, 1500, SPACE, true, true, NONE},
+          {press, 3999, ESC, true, true, NONE},
+          {repeat, 4000, SPACE, true, true, NONE},
+          {press, 4000, ESC, true, false, ESC},
+          {repeat, 4100, ESC, true, false, ESC},
+          {press, 4150, SPACE, false, false, ESC},
+          {update_held, 4200, NONE, false, false, ESC},
+          {repeat, 4250, ESC, true, false, ESC},
+          {update_up, 4300, NONE, false, false, NONE},
+          {press, 4400, ESC, false, false, NONE}}},
+        {"not closed, it goes by itself",
+         {{show, 0, NONE, false, true, NONE},
+          {update_up, SHOWN - 1, NONE, false, true, NONE},
+          {update_up, SHOWN, NONE, false, false, NONE},
+          {press, SHOWN + 1, ESC, false, false, NONE}}},
+        {"a key held through the band acts again when it has gone",
+         {{show, 0, NONE, false, true, NONE},
+          {repeat, 5000, SPACE, true, true, NONE},
+          {update_held, SHOWN, NONE, false, false, NONE},
+          {repeat, SHOWN + 50, SPACE, false, false, NONE}}},
+        {"pressed anew after a release that was not seen",
+         {{show, 0, NONE, false, true, NONE},
+          {press, READ, SPACE, true, false, SPACE},
+          {press, READ + 10, SPACE, false, false, NONE}}},
+        {"across the wrap of the millisecond count",
+         {{show, wrap, NONE, false, true, NONE},
+          {press, wrap + READ - 1, SPACE, true, true, NONE},
+          {press, wrap + READ, SPACE, true, false, SPACE}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoticeGate gate;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            SCOPED_TRACE("step " + std::to_string(i));
+            switch (s.kind) {
+            case show:
+                gate.shown(s.at);
+                break;
+            case press:
+            case repeat:
+                EXPECT_EQ(gate.press(s.at, READ, s.key, s.kind == repeat), s.taken);
+                break;
+            case update_held:
+            case update_up:
+                gate.update(s.at, SHOWN, s.kind == update_held);
+                break;
+            }
+            EXPECT_EQ(gate.showing, s.showing);
+            EXPECT_EQ(gate.closing_key, s.closing);
+        }
+    }
+}
+
+// What the game and the shortcuts read: with a band shown no key, button or axis, the same
+// players present; after a key closed it only that key (or pad button) is up while it is held.
+TEST(NoticeGate, HeldOffDevicesHideThePressesNotThePads)
+{
+    FakeDevices dev;
+    dev.plug(0);
+    dev.keys = {82, 29};                          // player 1's Up and A
+    dev.buttons[0] = {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_BACK};
+    dev.axes[0][SDL_CONTROLLER_AXIS_TRIGGERRIGHT] = 30000;
+    InputState state;
+    input_default_bindings(state.players);
+    TickInputFrame free{}, held{};
+    NoticeGate gate;
+    tick_input_frame_build(free, state, HeldOffInputDevices(dev, gate));
+    ASSERT_NE(free.pad[0], 0) << "the keys and buttons act without a band";
+
+    gate.shown(0);
+    const HeldOffInputDevices off(dev, gate);
+    tick_input_frame_build(held, state, off);
+    EXPECT_EQ(held.pad[0], 0);
+    EXPECT_EQ(held.present, free.present);
+    EXPECT_EQ(gamepad_shortcut_buttons(off), 0u);
+    EXPECT_FALSE(off.key_down(82));
+    EXPECT_EQ(off.axis_value(0, SDL_CONTROLLER_AXIS_TRIGGERRIGHT), 0);
+    EXPECT_TRUE(off.controller_open(0));
+    EXPECT_TRUE(off.controller_attached(0));
+
+    struct Case {
+        const char* what;
+        int closing;
+        bool up_key, a_key, a_button, back_button;
+    };
+    const Case cases[] = {
+        {"closed by a key", 82, false, true, true, true},
+        {"closed by a pad button", HeldOffInputDevices::pad_key(0, SDL_CONTROLLER_BUTTON_A), true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoticeGate closed;
+        closed.shown(0);
+        ASSERT_TRUE(closed.press(3000, 3000, c.closing, false));
+        const HeldOffInputDevices after(dev, closed);
+        EXPECT_TRUE(HeldOffInputDevices::down(dev, c.closing)) << "polled on the devices themselves";
+        EXPECT_EQ(after.key_down(82), c.up_key);
+        EXPECT_EQ(after.key_down(29), c.a_key);
+        EXPECT_EQ(after.button_down(0, SDL_CONTROLLER_BUTTON_A), c.a_button);
+        EXPECT_EQ(after.button_down(0, SDL_CONTROLLER_BUTTON_BACK), c.back_button);
+        EXPECT_EQ(after.axis_value(0, SDL_CONTROLLER_AXIS_TRIGGERRIGHT), 30000);
+    }
+    EXPECT_FALSE(HeldOffInputDevices::down(dev, NoticeGate::NO_KEY));
 }
 
 } // namespace

@@ -1492,10 +1492,13 @@ std::ostream& operator<<(std::ostream& o, const NoticeSeen& n)
 }
 
 // A failed write is told in the window when it happens, in a band over the lower part of the
-// picture: with a full disk (the write seam) the battery RAM's first failure shows it; a key
-// closes it, and the retries that fail again in the same streak show nothing more; a save slot
-// that then fails (Shift+F1) shows its own, a second failed slot save (Shift+F2) none. The run
-// ends with exit code 4. With writes that go through, the same run shows no band at all.
+// picture: with a full disk (the write seam) the battery RAM's first failure shows it. Keys
+// pressed before it was read (Esc, Shift+F2) do nothing and leave it; Esc once it was read
+// closes it and does not quit; the battery RAM's retries that fail again in the same streak show
+// nothing more. A save slot that then fails (Shift+F1) shows its own band, and so does a second
+// failed slot save (Shift+F2), which goes by itself after its time. The run ends with exit code
+// 4. With writes that go through, the same run shows no band for the writes; a slot whose file
+// is damaged (F3) shows one for its refused load, an empty slot (F4) none.
 TEST_F(RunnerEndToEnd, FailedWritesAreToldInTheWindowOncePerStreak)
 {
     XTestDisplay xtest;
@@ -1553,6 +1556,13 @@ TEST_F(RunnerEndToEnd, FailedWritesAreToldInTheWindowOncePerStreak)
             return true;
         };
         NoticeSeen seen;
+        using Clock = std::chrono::steady_clock;
+        // Waits for a band, and for it to have been read (shown a little over the reading time).
+        auto read_band = [&](Clock::time_point seen_at) {
+            std::this_thread::sleep_until(seen_at + std::chrono::milliseconds(3500));
+            seen = look();
+            return seen.shown();
+        };
 
         // The battery RAM's first write, about half a second in.
         if (!full) {
@@ -1566,16 +1576,40 @@ TEST_F(RunnerEndToEnd, FailedWritesAreToldInTheWindowOncePerStreak)
             EXPECT_GT(seen.first_row, seen.height / 2) << seen;
             EXPECT_GE(seen.last_row, seen.height - 12) << seen;
             EXPECT_LT(seen.panel, static_cast<long>(seen.height) * seen.width / 2) << seen;
-            // A key closes it; the retries (one a second) fail again and show nothing more.
-            keys.tap(XK_space);
-            ASSERT_TRUE(wait_for([&] { return look().panel == 0; }, 5000)) << look();
+            const Clock::time_point seen_at = Clock::now();
+            // Keys before it was read: it stays, Esc does not quit, Shift+F2 does not save.
+            keys.tap(XK_Escape);
+            keys.tap(XK_F2, {XK_Shift_L});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            EXPECT_FALSE(run.has_ended()) << "Esc quit behind the band: " << run.err();
+            EXPECT_TRUE((seen = look()).shown()) << seen;
+            EXPECT_FALSE(logged("native_save_2.bin")) << run.err();
+            // Read, Esc closes it and does nothing else; the retries (one a second) fail again
+            // and show nothing more.
+            ASSERT_TRUE(read_band(seen_at)) << seen;
+            keys.tap(XK_Escape);
+            ASSERT_TRUE(wait_for([&] { return look().panel == 0; }, 2000)) << look();
             EXPECT_TRUE(no_band_for(3000));
+            EXPECT_FALSE(run.has_ended()) << "Esc that closed the band quit: " << run.err();
         }
 
-        // A save slot: saved silently, or its failure told once.
+        // A save slot: saved silently, or each failure told.
         keys.tap(XK_F1, {XK_Shift_L});
         if (!full) {
             ASSERT_TRUE(wait_for([&] { return logged("[SAVE] saved " + slot1 + "\n"); }, 3000)) << run.err();
+            EXPECT_TRUE(no_band_for(1500));
+            // A refused load of a slot that holds a file is told; an empty slot is not.
+            std::ofstream(user / "native_save_3.bin", std::ios::binary) << std::string("GROWNS3\0damaged", 15);
+            keys.tap(XK_F3);
+            ASSERT_TRUE(wait_for([&] { return (seen = look()).shown(); }, 5000)) << seen << "\n" << run.err();
+            EXPECT_TRUE(logged("[LOAD] failed/truncated " + (user / "native_save_3.bin").string())) << run.err();
+            ASSERT_TRUE(read_band(Clock::now() - std::chrono::milliseconds(100))) << seen;
+            keys.tap(XK_space);
+            ASSERT_TRUE(wait_for([&] { return look().panel == 0; }, 2000)) << look();
+            keys.tap(XK_F4);
+            ASSERT_TRUE(wait_for([&] { return logged("[LOAD] empty/missing " + (user / "native_save_4.bin").string()); },
+                                 3000))
+                << run.err();
             EXPECT_TRUE(no_band_for(1500));
         } else {
             ASSERT_TRUE(wait_for([&] { return (seen = look()).shown(); }, 10000)) << seen << "\n" << run.err();
@@ -1585,13 +1619,17 @@ TEST_F(RunnerEndToEnd, FailedWritesAreToldInTheWindowOncePerStreak)
             EXPECT_TRUE(std::regex_search(err, said, std::regex(R"(\[SAVE\] failed while writing ([^:]*): .*No space left on device\n)")) &&
                         said[1] == slot1)
                 << err;
+            ASSERT_TRUE(read_band(Clock::now() - std::chrono::milliseconds(100))) << seen;
             keys.tap(XK_space);
-            ASSERT_TRUE(wait_for([&] { return look().panel == 0; }, 5000)) << look();
+            ASSERT_TRUE(wait_for([&] { return look().panel == 0; }, 2000)) << look();
+            // The second failed save is told too; left alone, its band goes after its time.
             keys.tap(XK_F2, {XK_Shift_L});
-            ASSERT_TRUE(wait_for([&] {
-                return logged("[SAVE] failed while writing " + (user / "native_save_2.bin").string());
-            }, 3000)) << run.err();
-            EXPECT_TRUE(no_band_for(1500));
+            ASSERT_TRUE(wait_for([&] { return (seen = look()).shown(); }, 5000)) << seen << "\n" << run.err();
+            const Clock::time_point second_at = Clock::now();
+            EXPECT_TRUE(logged("[SAVE] failed while writing " + (user / "native_save_2.bin").string())) << run.err();
+            ASSERT_TRUE(wait_for([&] { return look().panel == 0; }, 12000)) << look();
+            const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - second_at);
+            EXPECT_GE(lasted.count(), 8000) << "the band goes by itself only after its time";
         }
 
         keys.tap(XK_Escape);

@@ -160,12 +160,12 @@ struct Runner {
     bool hd_gpu_tried = false;
     SDL_Texture* hd_texture = nullptr; // the tile-pack HD frame
 
-    // A failed write told over the picture: the band's pixels, its rows (0 while none is shown)
-    // and when it goes (set when it is first presented).
+    // A failed write told over the picture: the band's pixels and rows, and whether it shows
+    // (from its first present) with the keys it holds off.
     SDL_Texture* notice_texture = nullptr;
     std::vector<uint32_t> notice_pixels;
     int notice_height = 0;
-    uint32_t notice_until = 0;
+    NoticeGate notice_gate;
 
     bool audio_ok = false;
     double ff_ceiling = FF_CEILING_DEFAULT;
@@ -231,14 +231,6 @@ void toggle_fullscreen(Runner& r)
     presentation_set_logical_size(r.renderer);
 }
 
-// Resolved against the user folder by the save-state layer.
-std::string slot_file(int slot)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "native_save_%d.bin", slot);
-    return name;
-}
-
 // One key press of the hot-key table.
 void handle_key(Runner& r, const SDL_KeyboardEvent& key, int& menu_request)
 {
@@ -264,7 +256,7 @@ void handle_key(Runner& r, const SDL_KeyboardEvent& key, int& menu_request)
         save_slot_number(action.slot);
         break;
     case HotKeyKind::load_slot:
-        load_slot(slot_file(action.slot));
+        slot_load(action.slot);
         break;
     case HotKeyKind::hd_toggle:
         hd_toggle();
@@ -276,6 +268,22 @@ void handle_key(Runner& r, const SDL_KeyboardEvent& key, int& menu_request)
     case HotKeyKind::none:
         break;
     }
+}
+
+// A key or pad button pressed while a notice band shows, or the held key that closed one: true
+// when it closes the band or is held off, and does nothing else.
+bool notice_takes_press(Runner& r, int key, bool repeat)
+{
+    return r.notice_gate.press(SDL_GetTicks(), NOTICE_READ_MS, key, repeat);
+}
+
+// A pad button in the notice gate's numbering (none for a controller in no slot).
+int pad_key_of(const Runner& r, SDL_JoystickID which, int button)
+{
+    for (int slot = 0; slot < INPUT_PLAYERS; ++slot)
+        if (r.devices.instance(slot) == which)
+            return HeldOffInputDevices::pad_key(slot, button);
+    return NoticeGate::NO_KEY;
 }
 
 // The events of one iteration; false when the iteration ends without a guest frame.
@@ -291,6 +299,8 @@ void handle_events(Runner& r, int& menu_request)
             r.hd_gpu_tried = false;
             break;
         case SDL_CONTROLLERBUTTONDOWN:
+            if (notice_takes_press(r, pad_key_of(r, e.cbutton.which, e.cbutton.button), false))
+                break;
             if (e.cbutton.which == r.devices.instance(0) && r.input.players[0].pad_type != PAD_TYPE_SIX_BUTTON) {
                 if (e.cbutton.button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER)
                     r.quick_save = true;
@@ -310,10 +320,8 @@ void handle_events(Runner& r, int& menu_request)
             r.ended_by_user = true;
             break;
         case SDL_KEYDOWN:
-            // A key closes a notice that has been shown.
-            if (r.notice_height > 0 && r.notice_until != 0 && !e.key.repeat)
-                r.notice_height = 0;
-            handle_key(r, e.key, menu_request);
+            if (!notice_takes_press(r, e.key.keysym.scancode, e.key.repeat != 0))
+                handle_key(r, e.key, menu_request);
             break;
         default:
             break;
@@ -322,13 +330,10 @@ void handle_events(Runner& r, int& menu_request)
 }
 
 // The oldest failed write not yet told, as a band over the lower part of the picture for a few
-// seconds (or until a key is pressed).
+// seconds (a key closes it once it has been read).
 void draw_write_notice(Runner& r)
 {
-    const uint32_t now = SDL_GetTicks();
-    if (r.notice_height > 0 && r.notice_until != 0 && static_cast<int32_t>(now - r.notice_until) >= 0)
-        r.notice_height = 0;
-    if (r.notice_height == 0) {
+    if (!r.notice_gate.showing) {
         std::string text;
         if (!write_notice_take(&text))
             return;
@@ -342,10 +347,8 @@ void draw_write_notice(Runner& r)
         r.notice_pixels.resize(static_cast<size_t>(NOTICE_W) * NOTICE_MAX_H);
         r.notice_height = notice_band_draw(text, r.notice_pixels.data());
         SDL_UpdateTexture(r.notice_texture, nullptr, r.notice_pixels.data(), NOTICE_W * 4);
-        r.notice_until = 0;
+        r.notice_gate.shown(SDL_GetTicks());
     }
-    if (r.notice_until == 0)
-        r.notice_until = (now + NOTICE_SHOWN_MS) | 1u;
     int lw = 0, lh = 0;
     SDL_RenderGetLogicalSize(r.renderer, &lw, &lh);
     if ((lw == 0 || lh == 0) && SDL_GetRendererOutputSize(r.renderer, &lw, &lh) != 0)
@@ -504,10 +507,13 @@ bool frame_iteration(Runner& r)
         sram_frame_begin();
 
     int menu_request = MENU_NONE;
+    r.notice_gate.update(SDL_GetTicks(), NOTICE_SHOWN_MS, HeldOffInputDevices::down(r.devices, r.notice_gate.closing_key));
     handle_events(r, menu_request);
     if (!r.running)
         return false;
-    const uint32_t shortcuts = gamepad_shortcut_buttons(r.devices);
+    // What the keys and pads do in the game and as shortcuts: nothing while a notice band shows.
+    const HeldOffInputDevices devices(r.devices, r.notice_gate);
+    const uint32_t shortcuts = gamepad_shortcut_buttons(devices);
     menu_request = pad_shortcut_request(r.previous_shortcuts, shortcuts, menu_request);
     r.previous_shortcuts = shortcuts;
     if (menu_request != MENU_NONE && state_menu.mode == STATE_MENU_CLOSED) {
@@ -535,18 +541,18 @@ bool frame_iteration(Runner& r)
         if (save)
             save_slot_number(1);
         else
-            load_slot(slot_file(1));
+            slot_load(1);
     }
 
     const bool p1_controller = r.devices.controller_open(0);
-    bool turbo = r.devices.key_down(SDL_SCANCODE_TAB) ||
+    bool turbo = devices.key_down(SDL_SCANCODE_TAB) ||
                  (p1_controller && r.input.players[0].pad_type != PAD_TYPE_SIX_BUTTON &&
-                  r.devices.button_down(0, SDL_CONTROLLER_BUTTON_BACK)) ||
+                  devices.button_down(0, SDL_CONTROLLER_BUTTON_BACK)) ||
                  o.turbo;
     if (o.measure_runtime())
         turbo = false;
     const double travel =
-        p1_controller ? trigger_travel(r.devices.axis_value(0, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) : 0.0;
+        p1_controller ? trigger_travel(devices.axis_value(0, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) : 0.0;
     const double s = speed_factor(r.ff_ceiling, AutoFastForward, travel, turbo || o.measure_runtime());
     const bool ff = fast_forward_on(s);
     r.skip.before_tick(s, ff);
@@ -573,7 +579,7 @@ bool frame_iteration(Runner& r)
         if (script.running && input_script_scripted(p))
             script.present_mask = static_cast<uint8_t>(script.present_mask | 1u << p);
     }
-    tick_input_frame_build(input, r.input, r.devices);
+    tick_input_frame_build(input, r.input, devices);
     const bool probing = rb_probe_arm() != 0;
     if (probing)
         rb_probe_before_tick();

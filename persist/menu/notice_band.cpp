@@ -4,39 +4,109 @@
 
 #include "persist/menu/font8.h"
 
-std::vector<std::string> notice_wrap(const std::string& text, size_t columns, size_t max_lines)
+namespace {
+
+constexpr char ELLIPSIS[] = "\xE2\x80\xA6"; // U+2026
+
+// The text's characters: a UTF-8 sequence is one, a byte that starts none is one of its own.
+std::vector<std::string> characters(const std::string& text)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t want = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
+        size_t n = 1;
+        while (n < want && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+            ++n;
+        out.push_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& chars, size_t from, size_t to)
+{
+    std::string out;
+    for (size_t i = from; i < to; ++i)
+        out += chars[i];
+    return out;
+}
+
+std::vector<std::string> wrap(const std::vector<std::string>& u, size_t columns, size_t max_lines, bool* left_over)
 {
     std::vector<std::string> lines;
+    *left_over = false;
     if (columns == 0 || max_lines == 0)
         return lines;
-    size_t at = 0;
-    while (at < text.size() && lines.size() < max_lines) {
-        while (at < text.size() && text[at] == ' ')
+    auto is = [&](size_t i, char c) { return u[i].size() == 1 && u[i][0] == c; };
+    const size_t n = u.size();
+    size_t at = 0, last_width = 0;
+    while (at < n && lines.size() < max_lines) {
+        while (at < n && is(at, ' '))
             ++at;
-        if (at >= text.size())
+        if (at >= n)
             break;
-        size_t end = std::min(at + columns, text.size());
-        if (end < text.size()) {
+        size_t end = std::min(at + columns, n);
+        if (end < n) {
             // The last break that fits: after a space or a slash.
             size_t cut = end;
-            while (cut > at && text[cut] != ' ' && text[cut - 1] != '/' && text[cut - 1] != ' ')
+            while (cut > at && !is(cut, ' ') && !is(cut - 1, '/') && !is(cut - 1, ' '))
                 --cut;
             if (cut > at)
                 end = cut;
         }
-        std::string line = text.substr(at, end - at);
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        lines.push_back(line);
+        size_t last = end;
+        while (last > at && is(last - 1, ' '))
+            --last;
+        lines.push_back(joined(u, at, last));
+        last_width = last - at;
         at = end;
     }
-    while (at < text.size() && text[at] == ' ')
+    while (at < n && is(at, ' '))
         ++at;
-    if (at < text.size() && !lines.empty()) {
-        std::string& last = lines.back();
-        last = last.substr(0, std::min(last.size(), columns >= 3 ? columns - 3 : 0)) + "...";
+    *left_over = at < n;
+    if (*left_over && !lines.empty()) {
+        const std::vector<std::string> last = characters(lines.back());
+        lines.back() = joined(last, 0, std::min(last_width, columns >= 3 ? columns - 3 : 0)) + "...";
     }
     return lines;
+}
+
+bool fits(const std::string& text, size_t lines)
+{
+    bool left_over = false;
+    wrap(characters(text), NOTICE_COLUMNS, lines, &left_over);
+    return !left_over;
+}
+
+} // namespace
+
+std::vector<std::string> notice_wrap(const std::string& text, size_t columns, size_t max_lines)
+{
+    bool left_over = false;
+    return wrap(characters(text), columns, max_lines, &left_over);
+}
+
+std::string notice_fit_path(const std::string& before, const std::string& path, const std::string& after)
+{
+    // Longest first: the whole path; "…" and the path from one of its slashes on; "…" and the
+    // end of its last component.
+    const std::vector<std::string> p = characters(path);
+    std::vector<std::string> shown{path};
+    size_t name_at = 0;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (p[i] == "/") {
+            if (i > 0)
+                shown.push_back(ELLIPSIS + joined(p, i, p.size()));
+            name_at = i + 1;
+        }
+    for (size_t from = name_at + 1; from < p.size(); ++from)
+        shown.push_back(ELLIPSIS + joined(p, from, p.size()));
+    for (size_t lines = NOTICE_LINES; lines <= NOTICE_MAX_LINES; ++lines)
+        for (const std::string& s : shown)
+            if (fits(before + s + after, lines))
+                return before + s + after;
+    return before + shown.back() + after;
 }
 
 int notice_band_draw(const std::string& text, uint32_t* pixels)
@@ -49,8 +119,10 @@ int notice_band_draw(const std::string& text, uint32_t* pixels)
     for (size_t l = 0; l < lines.size(); ++l) {
         const int y0 = 6 + static_cast<int>(l) * NOTICE_LINE_H;
         int x0 = (NOTICE_W - NOTICE_COLUMNS * 8) / 2;
-        for (unsigned char c : lines[l]) {
-            const uint8_t* glyph = overlay_glyph_cased(c);
+        for (const std::string& c : characters(lines[l])) {
+            const uint8_t* glyph = c == ELLIPSIS  ? overlay_glyph_ellipsis
+                                   : c.size() == 1 ? overlay_glyph_cased(static_cast<unsigned char>(c[0]))
+                                                   : overlay_glyph('?');
             for (int row = 0; row < 8; ++row)
                 for (int col = 0; col < 8; ++col)
                     if (glyph[row] & (1u << col))

@@ -11,6 +11,23 @@
 
 using Lines = std::vector<std::string>;
 
+const std::string ELLIPSIS = "\xE2\x80\xA6";
+
+size_t columns(const std::string& line)
+{
+    size_t n = 0;
+    for (unsigned char c : line)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Whether the text shows whole in the band's usual lines (nothing left over for "...").
+bool fits_the_band(const std::string& text)
+{
+    const Lines all = notice_wrap(text, NOTICE_COLUMNS, 100);
+    return all.size() <= size_t{NOTICE_LINES};
+}
+
 // Lines of at most a line's width, broken after spaces and slashes; a word longer than a line is
 // cut; text that does not fit ends its last line with "...".
 TEST(NoticeWrap, LinesFitThePicture)
@@ -36,13 +53,15 @@ TEST(NoticeWrap, LinesFitThePicture)
          2,
          {"The save state could not be written to", "/home/p/k/native_save_2.bin: No spa..."}},
         {"nothing", "", 6, {}},
+        {"a UTF-8 character is one column", "\xE2\x80\xA6" + std::string(37, 'a') + " b", 6,
+         {"\xE2\x80\xA6" + std::string(37, 'a'), "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Lines lines = notice_wrap(c.text, NOTICE_COLUMNS, c.max_lines);
         EXPECT_EQ(lines, c.lines);
         for (const std::string& l : lines)
-            EXPECT_LE(l.size(), size_t{NOTICE_COLUMNS}) << l;
+            EXPECT_LE(columns(l), size_t{NOTICE_COLUMNS}) << l;
     }
 }
 
@@ -149,4 +168,92 @@ TEST(OverlayFont, LowerCaseLettersHaveGlyphsOfTheirOwn)
                 << "character " << c;
         }
     }
+}
+
+// A path too long for the band is shortened in the middle, its last components kept behind "…",
+// and only as far as the band needs; the reason after it always shows whole. A last component
+// too long by itself keeps its end. Cases: a short path, a save under a 22-character home
+// folder, a 230-character path, a name without a slash, a very long last component, and a
+// reason too long for the usual lines (the band grows for it, the path at its shortest).
+TEST(NoticeFitPath, ShortensThePathNeverTheReason)
+{
+    const std::string lead = "The save state could not be written to ";
+    const std::string key = ": the installation key save_state.key in that folder could not be written: No space left on "
+                            "device.";
+    const std::string home = "/home/korvantis-player"; // 22 characters
+    ASSERT_EQ(home.size(), 22u);
+    const std::string deep = "/srv/" + std::string(50, 'a') + "/" + std::string(60, 'b') + "/" + std::string(60, 'c') +
+                             "/" + std::string(24, 'd') + "/Korvantis/native_save_1.bin";
+    ASSERT_EQ(deep.size(), 230u);
+    const std::string long_name = std::string(200, 'n') + ".bin";
+    const std::string advice =
+        ": the installation key save_state.key in that folder is open to other users (mode 0644); only a private "
+        "file of this user is used (make it one, or remove it to make a new key; older save states then no longer "
+        "resume).";
+    struct Case {
+        const char* what;
+        std::string path, after;
+        std::string shown;  // the path as the band shows it; empty: "…" and the end of the path
+        size_t lines;       // the band's lines
+    };
+    const Case cases[] = {
+        {"a short path", "/home/p/k/native_save_2.bin", key, "/home/p/k/native_save_2.bin", 5},
+        {"under a 22-character home folder", home + "/.local/share/Korvantis/native_save_1.bin", key,
+         home + "/.local/share/Korvantis/native_save_1.bin", 6},
+        {"a 230-character path", deep, key, ELLIPSIS + "/" + std::string(24, 'd') + "/Korvantis/native_save_1.bin", 6},
+        {"no slash", "native_save_1.bin", key, "native_save_1.bin", 5},
+        {"a very long last component", "/home/p/" + long_name, key, "", 6},
+        {"a name alone, very long", long_name, key, "", 6},
+        {"a reason too long for the usual lines", home + "/.local/share/Korvantis/native_save_1.bin", advice,
+         ELLIPSIS + "/share/Korvantis/native_save_1.bin", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = notice_fit_path(lead, c.path, c.after);
+        ASSERT_EQ(text.rfind(lead, 0), 0u) << text;
+        ASSERT_GE(text.size(), lead.size() + c.after.size()) << text;
+        EXPECT_EQ(text.substr(text.size() - c.after.size()), c.after) << "the reason whole";
+        const std::string shown = text.substr(lead.size(), text.size() - lead.size() - c.after.size());
+        if (!c.shown.empty()) {
+            EXPECT_EQ(shown, c.shown);
+        } else {
+            // "…" and the longest end of the path that lets the text fit.
+            ASSERT_EQ(shown.rfind(ELLIPSIS, 0), 0u) << shown;
+            const std::string end = shown.substr(ELLIPSIS.size());
+            ASSERT_LT(end.size(), c.path.size());
+            EXPECT_EQ(c.path.substr(c.path.size() - end.size()), end);
+            EXPECT_EQ(end.find('/'), std::string::npos) << "part of the last component";
+            EXPECT_FALSE(fits_the_band(lead + ELLIPSIS + c.path.substr(c.path.size() - end.size() - 1) + c.after))
+                << "one character more would have fitted";
+        }
+        const Lines lines = notice_wrap(text, NOTICE_COLUMNS, NOTICE_MAX_LINES);
+        EXPECT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(notice_wrap(text, NOTICE_COLUMNS, 100), lines) << "nothing left over";
+    }
+}
+
+// "…" is drawn in one cell with a glyph of its own, and a character the font has no glyph for
+// in one cell as "?", however many bytes it takes.
+TEST(NoticeBand, DrawsTheEllipsisAndOtherCharactersInOneCell)
+{
+    const std::string line = ELLIPSIS + "/Jos\xC3\xA9/save_state.key";
+    const std::string cells = "./Jos?/save_state.key"; // what each cell shows ('.' the ellipsis)
+    std::vector<uint32_t> pixels(NOTICE_W * NOTICE_MAX_H);
+    ASSERT_EQ(notice_band_draw(line, pixels.data()), 6 + 10 + 4);
+    const int left = (NOTICE_W - NOTICE_COLUMNS * 8) / 2, top = 6;
+    for (size_t i = 0; i <= cells.size(); ++i) {
+        SCOPED_TRACE("cell " + std::to_string(i));
+        uint8_t cell[8] = {};
+        for (int row = 0; row < 8; ++row)
+            for (int col = 0; col < 8; ++col)
+                if (pixels[(top + row) * NOTICE_W + left + static_cast<int>(i) * 8 + col] == NOTICE_TEXT)
+                    cell[row] = static_cast<uint8_t>(cell[row] | (1u << col));
+        const uint8_t none[8] = {};
+        const uint8_t* want = i == cells.size() ? none
+                              : i == 0          ? overlay_glyph_ellipsis
+                                                : overlay_glyph_cased(static_cast<unsigned char>(cells[i]));
+        EXPECT_EQ(std::memcmp(cell, want, 8), 0);
+    }
+    EXPECT_NE(std::memcmp(overlay_glyph_ellipsis, overlay_glyph('.'), 8), 0);
+    EXPECT_NE(std::memcmp(overlay_glyph_ellipsis, overlay_glyph('?'), 8), 0);
 }

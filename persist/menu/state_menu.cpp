@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -158,6 +159,19 @@ bool slot_save(int slot, const uint32_t* pixels)
     }
     slot_thumbnail_write(slot, pixels);
     return true;
+}
+
+bool slot_load(int slot)
+{
+    if (slot < 1 || slot > SLOT_COUNT)
+        return false;
+    const std::string path = slot_file(slot, false);
+    if (state_load(path))
+        return true;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+        write_notice_load_refused(slot, path, state_load_refusal());
+    return false;
 }
 
 bool save_states_menu_open()

@@ -30,6 +30,9 @@ bool slot_thumbnail_write(int slot, const uint32_t* pixels);
 // Saves slot 1-9 with its thumbnail: the earlier thumbnail is removed first, so the slot never
 // shows it for the new state. False when the state was not saved.
 bool slot_save(int slot, const uint32_t* pixels);
+// Loads slot 1-9 (a hot key or pad press); a refusal of a file that is there is told in the
+// window with the slot and the reason, an empty slot only on standard error. False when not loaded.
+bool slot_load(int slot);
 
 bool save_states_menu_open();
 bool rewind_menu_open();

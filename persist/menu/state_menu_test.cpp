@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "persist/snapshot/machine_sections.h"
 #include "persist/snapshot/rb_state.h"
 #include "persist/state/state_file.h"
+#include "persist/state/state_seal.h"
 #include "persist/state/user_folder.h"
 #include "persist/writer/write_notice.h"
 #include "platform/file_replace.h"
@@ -155,6 +158,75 @@ TEST_F(Menu, ThumbnailThatCannotBeWrittenLeavesNoEarlierPicture)
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(state_menu.thumb_loaded[3]);
     EXPECT_EQ(state_menu.thumbs[3][500], 0xFF0000FFu);
+    write_notice_reset();
+}
+
+// A slot loaded by its key or pad button: a file that is there and is refused is told in the
+// window with the slot, the file and the reason, each time; an empty slot and a slot that loads
+// tell nothing.
+TEST_F(Menu, RefusedSlotLoadsAreToldWithTheSlotAndTheReason)
+{
+    rb_state_install_machine_sections();
+    state_session_forget();
+    state_seal_forget();
+    write_notice_reset();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(slot_save(1, rewind_history.thumbnail)) << testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStderr();
+    std::ifstream saved(slot_file(1, false), std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 1000u);
+    auto write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+        const char* reason; // null: loaded, or nothing told
+    };
+    const Case cases[] = {
+        {"a state saved in this session", [&](const std::string& path) { write(path, good); }, nullptr},
+        {"an empty slot", [](const std::string&) {}, nullptr},
+        {"cut short", [&](const std::string& path) { write(path, good.substr(0, 1000)); }, "damaged or truncated"},
+        {"not a save state", [&](const std::string& path) { write(path, "a letter, not a state"); }, "not a save state"},
+        {"a folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); },
+         "it is a directory, not a save state"},
+        {"another installation's",
+         [&](const std::string& path) {
+             write(path, good);
+             state_session_forget();
+             state_seal_forget();
+             const std::string key = dir + "save_state.key";
+             ASSERT_EQ(::unlink(key.c_str()), 0);
+             write(key, std::string(32, 'k'));
+             ASSERT_EQ(::chmod(key.c_str(), 0600), 0);
+         },
+         "not saved by this installation, or damaged"},
+    };
+    int slot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++slot;
+        const std::string path = slot_file(slot, false);
+        c.make(path);
+        for (int press = 0; press < 2; ++press) {
+            testing::internal::CaptureStderr();
+            const bool loaded = slot_load(slot);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(loaded, slot == 1) << err;
+            std::string notice;
+            if (c.reason) {
+                ASSERT_TRUE(write_notice_take(&notice)) << err;
+                EXPECT_EQ(notice, "The save state of slot " + std::to_string(slot) + " could not be loaded from " +
+                                      path + ": " + c.reason + ".");
+            }
+            EXPECT_FALSE(write_notice_take(&notice)) << notice;
+        }
+    }
+    EXPECT_FALSE(slot_load(0));
+    EXPECT_FALSE(slot_load(10));
+    state_session_forget();
+    state_seal_forget();
     write_notice_reset();
 }
 

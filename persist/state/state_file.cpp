@@ -364,6 +364,18 @@ BlockFailure load_blocks(const std::vector<uint8_t>& bytes, size_t length)
     return why;
 }
 
+// The band's reason for a save whose installation key failed: a key in the save's own folder
+// is named by its file name, so that the band names the folder once.
+std::string save_notice_reason(const std::string& path, std::string message)
+{
+    const std::string key = state_seal_key_path();
+    const size_t at = message.find(key), slash = key.rfind('/');
+    if (at != std::string::npos && slash != std::string::npos && path.size() > slash &&
+        path.compare(0, slash + 1, key, 0, slash + 1) == 0 && path.find('/', slash + 1) == std::string::npos)
+        message.replace(at, key.size(), std::string(STATE_SEAL_KEY_NAME) + " in that folder");
+    return message;
+}
+
 } // namespace
 
 int state_save(const std::string& name)
@@ -379,7 +391,8 @@ int state_save(const std::string& name)
     if (!build_file(bytes, message) || !take_snapshot(snapshot)) {
         std::fprintf(stderr, "[SAVE] failed while writing %s%s%s\n", path.c_str(), message.empty() ? "" : ": ",
                      message.c_str());
-        write_notice_failed(WriteKind::save_state, path, message.empty() ? "the machine state could not be taken" : message);
+        write_notice_failed(WriteKind::save_state, path,
+                            message.empty() ? "the machine state could not be taken" : save_notice_reason(path, message));
         return 0;
     }
     errno = 0;
@@ -409,7 +422,7 @@ int state_save(const std::string& name)
 namespace {
 std::string last_refusal;
 
-int refuse(const char* reason)
+int refuse(const std::string& reason)
 {
     last_refusal = reason;
     return 0;
@@ -430,8 +443,8 @@ struct LoadPlan {
 };
 
 // Reads the file and makes the checks that need nothing loaded: the short reason of a refusal
-// (with its standard-error line in `message`), or null.
-const char* load_prepare(const std::string& name, LoadPlan& p, std::string& message)
+// (with its standard-error line in `message`), or empty.
+std::string load_prepare(const std::string& name, LoadPlan& p, std::string& message)
 {
     char text[600];
     std::string why;
@@ -447,7 +460,12 @@ const char* load_prepare(const std::string& name, LoadPlan& p, std::string& mess
         else
             std::snprintf(text, sizeof text, "[LOAD] empty/missing %s\n", p.path.c_str());
         message = text;
-        return "missing or unreadable";
+        // A file that is there but cannot be read says why: the slot is not empty.
+        if (why == std::strerror(ENOENT) || why == std::strerror(ENOTDIR))
+            return "missing or unreadable";
+        if (why == "is a directory" || why == "is not a regular file")
+            return "it " + why + ", not a save state";
+        return "it cannot be read (" + why + ")";
     }
     if (p.bytes.size() < 8 || std::memcmp(p.bytes.data(), STATE_FILE_MAGIC, 8) != 0) {
         std::snprintf(text, sizeof text, "[LOAD] %s is not an own-backend save (old format?)\n", p.path.c_str());
@@ -462,8 +480,9 @@ const char* load_prepare(const std::string& name, LoadPlan& p, std::string& mess
     p.changed_here = !p.session && saved_here != saved_paths.end() && saved_here->second != key;
     // A native block that cannot resume here is refused before anything is touched.
     if (!p.session && p.layout.native && !p.changed_here)
-        return native_refusal(p.layout, message, p.path);
-    return nullptr;
+        if (const char* refusal = native_refusal(p.layout, message, p.path))
+            return refusal;
+    return {};
 }
 } // namespace
 
@@ -471,7 +490,7 @@ std::string state_probe(const std::string& name)
 {
     LoadPlan p;
     std::string message;
-    if (const char* reason = load_prepare(name, p, message))
+    if (std::string reason = load_prepare(name, p, message); !reason.empty())
         return reason;
     const size_t n = p.bytes.size();
     const uint32_t fm = n >= STATE_FM_LENGTH_AT + 4 ? get_le<uint32_t>(p.bytes.data() + STATE_FM_LENGTH_AT) : 0;
@@ -490,7 +509,7 @@ int state_load(const std::string& name)
     last_refusal.clear();
     LoadPlan plan;
     std::string message;
-    if (const char* reason = load_prepare(name, plan, message)) {
+    if (const std::string reason = load_prepare(name, plan, message); !reason.empty()) {
         std::fputs(message.c_str(), stderr);
         return refuse(reason);
     }

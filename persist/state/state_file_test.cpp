@@ -19,6 +19,7 @@
 #include "persist/snapshot/machine_sections.h"
 #include "persist/state/state_seal.h"
 #include "persist/state/user_folder.h"
+#include "persist/menu/notice_band.h"
 #include "persist/writer/write_notice.h"
 #include "platform/file_replace.h"
 #include "runtime/dispatch/call_kit.h"
@@ -682,7 +683,7 @@ TEST_F(StateFile, FailedSaveKeepsThePreviousFile)
 
 // The new state is in place but its folder could not be synced: the save is said as saved with
 // the folder's failure and why, never as failed or "previous save retained"; the file holds the
-// new state and loads. The player is told only of saves that did fail, once per streak.
+// new state and loads. The player is told only of saves that did fail, each one.
 TEST_F(StateFile, FolderSyncFailureAfterTheRenameSaysTheStateIsSaved)
 {
     write_notice_reset();
@@ -708,7 +709,7 @@ TEST_F(StateFile, FolderSyncFailureAfterTheRenameSaysTheStateIsSaved)
     std::string notice;
     EXPECT_FALSE(write_notice_take(&notice)) << notice;
 
-    // Failures: one notice for the streak, with the file and the reason; again after a success.
+    // Failures: each save asked for is told, with the file and the reason; again after a success.
     for (int streak = 0; streak < 2; ++streak) {
         file_replace_inject_error(ENOSPC);
         testing::internal::CaptureStderr();
@@ -716,14 +717,60 @@ TEST_F(StateFile, FolderSyncFailureAfterTheRenameSaysTheStateIsSaved)
         EXPECT_EQ(state_save("other.bin"), 0);
         testing::internal::GetCapturedStderr();
         file_replace_inject_error(0);
-        ASSERT_TRUE(write_notice_take(&notice)) << "streak " << streak;
-        EXPECT_EQ(notice, "The save state could not be written to " + dir + "/slot.bin: No space left on device.");
+        for (const char* name : {"slot.bin", "other.bin"}) {
+            ASSERT_TRUE(write_notice_take(&notice)) << "streak " << streak << ", " << name;
+            EXPECT_EQ(notice, "The save state could not be written to " + dir + "/" + name + ": No space left on device.");
+        }
         EXPECT_FALSE(write_notice_take(&notice)) << notice;
         testing::internal::CaptureStderr();
         EXPECT_EQ(state_save("slot.bin"), 1);
         testing::internal::GetCapturedStderr();
     }
     EXPECT_FALSE(write_notice_take(&notice)) << notice;
+}
+
+// The first save of a folder on a full disk fails at the installation key it makes there: the
+// standard-error line names the key's path; the band names the folder once, with the save's
+// path (shortened where the band needs it) and the reason whole. The folders: a 22-character
+// one like a home folder, and the user folder inside it.
+TEST_F(StateFile, AKeyThatCannotBeMadeIsToldWithItsFolderNamedOnce)
+{
+    const std::string reason =
+        ": the installation key save_state.key in that folder could not be written: No space left on device.";
+    for (const std::string& folder : {dir, dir + "/.local/share/Korvantis"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+        persist_set_user_prefix(folder + "/");
+        state_seal_forget();
+        write_notice_reset();
+        file_replace_inject_error(ENOSPC);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(state_save("native_save_1.bin"), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        file_replace_inject_error(0);
+        const std::string path = folder + "/native_save_1.bin";
+        EXPECT_NE(err.find("[SAVE] failed while writing " + path + ": the installation key " + folder +
+                           "/save_state.key could not be written: No space left on device\n"),
+                  std::string::npos)
+            << err;
+        std::string notice;
+        ASSERT_TRUE(write_notice_take(&notice));
+        const std::string lead = "The save state could not be written to ";
+        ASSERT_EQ(notice.rfind(lead, 0), 0u) << notice;
+        ASSERT_GE(notice.size(), lead.size() + reason.size()) << notice;
+        EXPECT_EQ(notice.substr(notice.size() - reason.size()), reason) << notice;
+        const std::string shown = notice.substr(lead.size(), notice.size() - lead.size() - reason.size());
+        EXPECT_TRUE(shown == path || (shown.rfind("\xE2\x80\xA6/", 0) == 0 && path.size() > shown.size() - 3 &&
+                                      path.substr(path.size() - (shown.size() - 3)) == shown.substr(3)))
+            << shown;
+        EXPECT_EQ(notice.find(folder + "/save_state.key"), std::string::npos) << notice;
+        const std::vector<std::string> lines = notice_wrap(notice, NOTICE_COLUMNS, NOTICE_LINES);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.back().size() >= 7 && lines.back().substr(lines.back().size() - 7) == "device.")
+            << "the band holds it whole: " << notice;
+        EXPECT_FALSE(write_notice_take(&notice)) << notice;
+    }
+    persist_set_user_prefix(dir + "/");
 }
 
 // What a save killed before its rename left behind is removed at start: only stale temporary

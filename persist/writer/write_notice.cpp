@@ -1,13 +1,26 @@
 #include "persist/writer/write_notice.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
+
+#include "persist/menu/notice_band.h"
 
 namespace {
 
 std::mutex notice_mutex;
 bool failing[WRITE_KIND_COUNT] = {};
 std::deque<std::string> pending;
+
+// The kinds whose writes are retried without the player: told once per streak.
+bool told_once_per_streak(WriteKind kind) { return kind == WriteKind::battery_ram; }
+
+// Queued unless the same text waits already (a save asked for again before its band was shown).
+void post(std::string text)
+{
+    if (std::find(pending.begin(), pending.end(), text) == pending.end())
+        pending.push_back(std::move(text));
+}
 
 } // namespace
 
@@ -16,7 +29,7 @@ std::string write_notice_text(WriteKind kind, const std::string& path, const std
     const char* what = kind == WriteKind::battery_ram  ? "The campaign save (battery RAM) could not be written"
                        : kind == WriteKind::save_state ? "The save state could not be written"
                                                        : "The save slot's picture could not be written";
-    return std::string(what) + " to " + path + ": " + reason + ".";
+    return notice_fit_path(std::string(what) + " to ", path, ": " + reason + ".");
 }
 
 void write_notice_failed(WriteKind kind, const std::string& path, const std::string& reason)
@@ -26,10 +39,10 @@ void write_notice_failed(WriteKind kind, const std::string& path, const std::str
         return;
     std::string text = write_notice_text(kind, path, reason);
     std::lock_guard lock(notice_mutex);
-    if (failing[k])
+    if (failing[k] && told_once_per_streak(kind))
         return;
     failing[k] = true;
-    pending.push_back(std::move(text));
+    post(std::move(text));
 }
 
 void write_notice_succeeded(WriteKind kind)
@@ -39,6 +52,14 @@ void write_notice_succeeded(WriteKind kind)
         return;
     std::lock_guard lock(notice_mutex);
     failing[k] = false;
+}
+
+void write_notice_load_refused(int slot, const std::string& path, const std::string& reason)
+{
+    std::string text = notice_fit_path("The save state of slot " + std::to_string(slot) + " could not be loaded from ",
+                                       path, ": " + reason + ".");
+    std::lock_guard lock(notice_mutex);
+    post(std::move(text));
 }
 
 bool write_notice_take(std::string* text)

@@ -19,9 +19,10 @@ std::vector<std::string> take_all()
 
 } // namespace
 
-// One notice per failure streak of a kind: repeated failures stay quiet, another kind has its own
-// streak, and a success of the kind lets its next failure be told again.
-TEST(WriteNotice, OncePerStreakOfAKind)
+// The battery RAM (retried by itself) is told once per failure streak: its repeated failures stay
+// quiet until a success lets the next one be told again. Save states and slot pictures, written
+// when the player asks, are told at each failure.
+TEST(WriteNotice, BatteryRamOncePerStreakAskedSavesEachTime)
 {
     write_notice_reset();
     struct Step {
@@ -39,6 +40,10 @@ TEST(WriteNotice, OncePerStreakOfAKind)
         {"a save state fails", true, WriteKind::save_state,
          {"The save state could not be written to " + slot + ": No space left on device."}},
         {"a thumbnail fails", true, WriteKind::thumbnail,
+         {"The save slot's picture could not be written to " + thumb + ": No space left on device."}},
+        {"the save state fails again", true, WriteKind::save_state,
+         {"The save state could not be written to " + slot + ": No space left on device."}},
+        {"the thumbnail fails again", true, WriteKind::thumbnail,
          {"The save slot's picture could not be written to " + thumb + ": No space left on device."}},
         {"a save state succeeds", false, WriteKind::save_state, {}},
         {"the battery RAM fails again in its streak", true, WriteKind::battery_ram, {}},
@@ -77,7 +82,8 @@ TEST(WriteNotice, KeptInOrderUntilTaken)
     write_notice_reset();
 }
 
-// Failures noted on writer threads at the same time give one notice per kind.
+// Failures noted on writer threads at the same time give one notice per kind: the battery RAM's
+// streak, and a save state's notice that waits already is not queued again.
 TEST(WriteNotice, FailuresFromManyThreadsGiveOneNoticeEach)
 {
     write_notice_reset();
@@ -92,5 +98,21 @@ TEST(WriteNotice, FailuresFromManyThreadsGiveOneNoticeEach)
     const std::vector<std::string> notices = take_all();
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_NE(notices[0], notices[1]);
+    write_notice_reset();
+}
+
+// A refused load of a slot that holds a file: the slot, the file and the reason, told at each
+// refusal once the earlier notice was taken, queued once while it waits.
+TEST(WriteNotice, RefusedSlotLoadsAreToldWithTheSlotAndTheReason)
+{
+    write_notice_reset();
+    const std::string slot = "/home/p/k/native_save_3.bin";
+    const std::string told =
+        "The save state of slot 3 could not be loaded from " + slot + ": not saved by this installation, or damaged.";
+    write_notice_load_refused(3, slot, "not saved by this installation, or damaged");
+    write_notice_load_refused(3, slot, "not saved by this installation, or damaged");
+    EXPECT_EQ(take_all(), std::vector<std::string>{told});
+    write_notice_load_refused(3, slot, "not saved by this installation, or damaged");
+    EXPECT_EQ(take_all(), std::vector<std::string>{told});
     write_notice_reset();
 }
