@@ -1,6 +1,7 @@
 #pragma once
-// A failed write told in the game's window: a band of wrapped 8x8 text drawn over the lower part
-// of the picture for a few seconds; a key closes it once it has been shown long enough to read.
+// A failed write or a refused slot load told in the game's window: a band of wrapped 8x8 text
+// drawn over the lower part of the picture for a few seconds; a key closes it once it has been
+// shown long enough to read.
 #include <cstdint>
 #include <string>
 #include <vector>
