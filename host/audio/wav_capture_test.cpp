@@ -1,5 +1,6 @@
 #include "host/audio/wav_capture.h"
 #include "platform/file_replace.h"
+#include "platform/write_seam_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,38 @@ TEST_F(Wav, AWriteFailureIsReportedAtTheStopWithThePathAndTheReason)
         EXPECT_NE(log.find("[audio] WAV capture write failed (" + c.path + ": " + c.reason + ")\n"),
                   std::string::npos)
             << log;
+    }
+}
+
+// Each step of the capture's writing failing: said once at the stop with the file and the
+// system's reason (a file that cannot be made at the start, as the start's own line).
+TEST_F(Wav, EveryStepThatFailsIsSaidOnceWithTheFileAndTheReason)
+{
+    using S = WriteStep;
+    const struct {
+        S step;
+        int error;
+    } cases[] = {{S::create, EACCES}, {S::write, ENOSPC}, {S::flush, EIO}, {S::close, EDQUOT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(write_step_name(c.step));
+        const std::string path = (dir / (std::string(write_step_name(c.step)) + ".wav")).string();
+        WavCapture w;
+        ::testing::internal::CaptureStdout();
+        {
+            FailingStep failing(c.step, c.error);
+            EXPECT_EQ(w.start(path), c.step != S::create);
+            w.append(frames(70000).data(), 70000);
+            w.stop();
+        }
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        if (c.step == S::create) {
+            EXPECT_EQ(log, "[WAV] failed to open " + path + "\n");
+            EXPECT_FALSE(fs::exists(path));
+            continue;
+        }
+        const std::string line = "[audio] WAV capture write failed (" + path + ": " + std::strerror(c.error) + ")\n";
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(log.find("write failed"), log.rfind("write failed")) << "said once: " << log;
     }
 }
 
