@@ -198,7 +198,8 @@ bool write_temporary(const std::string& path, const void* data, size_t size, uns
         return false;
     bool ok = (mode == 0666 || ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0) && write_all(fd, data, size) &&
               (!sync || (!write_seam_fails(WriteStep::fsync) && ::fsync(fd) == 0));
-    if (::close(fd) != 0 || (ok && write_seam_fails(WriteStep::close)))
+    // A close reports late only on bytes written.
+    if (::close(fd) != 0 || (ok && size > 0 && write_seam_fails(WriteStep::close)))
         ok = false;
     if (!ok) {
         const int saved = errno;
