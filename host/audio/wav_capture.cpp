@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "persist/stream/host_stream.h"
 #include "platform/write_seam.h"
@@ -134,6 +135,16 @@ void WavCapture::stop()
     }
     stream_ = nullptr;
     bool ok = !failed_ && (seam_fflush(file_) || fail(errno));
+    if (failed_) {
+        // Samples that did not reach the file are not counted: the header and the closing line
+        // name what it holds.
+        struct stat st {};
+        std::fflush(file_);
+        const uint64_t held = ::fstat(::fileno(file_), &st) == 0 && st.st_size > static_cast<off_t>(WAV_HEADER_BYTES)
+                                  ? static_cast<uint64_t>(st.st_size) - WAV_HEADER_BYTES
+                                  : 0;
+        data_bytes_ = static_cast<uint32_t>(std::min<uint64_t>(data_bytes_, held & ~uint64_t{3}));
+    }
     errno = 0;
     if (std::fseek(file_, 0, SEEK_SET) != 0) {
         fail(errno);
