@@ -129,10 +129,7 @@ void folder_lock_name_holder(const FolderLock& lock, const std::string& folder)
         return;
     // A new file with this process's id in place of korvrun.lock: only for messages, so no flush.
     const std::string text = folder_lock_holder_text(::getpid());
-    const std::string path = lock_file_path(folder);
-    // An earlier holder's id left under the name would be named for this process.
-    if (!file_replace_unflushed(path, text.data(), text.size(), 0644))
-        ::unlink(path.c_str());
+    file_replace_unflushed(lock_file_path(folder), text.data(), text.size(), 0644);
 }
 
 void folder_lock_release(FolderLock& lock)

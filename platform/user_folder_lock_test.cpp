@@ -478,9 +478,9 @@ TEST(FolderLock, AnotherUsersFolderStillLocks)
 }
 
 // The holder file is written at each step that can fail: when it cannot be written, the lock is
-// held all the same and no earlier holder's id is left to be named for this process, nor a
-// temporary file. It is never flushed, so the fsync steps do not touch it.
-TEST(FolderLock, AHolderFileThatCannotBeWrittenNamesNoOtherProcess)
+// held all the same, the earlier holder file is left as it was (a reader finds its process gone)
+// and no temporary file stays. It is never flushed, so the fsync steps do not touch it.
+TEST(FolderLock, AHolderFileThatCannotBeWrittenLeavesNothingBehind)
 {
     using S = WriteStep;
     const struct {
@@ -499,12 +499,8 @@ TEST(FolderLock, AHolderFileThatCannotBeWrittenNamesNoOtherProcess)
             lock = take_named(dir.folder());
         }
         EXPECT_EQ(lock.state, FolderLockState::held) << lock.why;
-        if (c.named) {
-            EXPECT_EQ(Folder::contents(dir.lock_path()), id_text());
-        } else {
-            EXPECT_FALSE(fs::exists(dir.lock_path())) << Folder::contents(dir.lock_path());
-        }
-        EXPECT_LE(dir.listing().size(), 2u) << "no temporary file is left";
+        EXPECT_EQ(Folder::contents(dir.lock_path()), c.named ? id_text() : "12345\n");
+        EXPECT_EQ(dir.listing().size(), 2u) << "no temporary file is left";
         folder_lock_release(lock);
     }
 }
