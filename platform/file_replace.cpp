@@ -190,7 +190,9 @@ bool write_temporary(const std::string& path, const void* data, size_t size, uns
     int fd = -1;
     for (unsigned attempt = 0; attempt < FILE_REPLACE_ATTEMPTS && fd < 0; ++attempt) {
         temp = file_replace_temp_name(path, attempt);
-        fd = write_seam_fails(WriteStep::create) ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode & 07777));
+        fd = write_seam_fails(WriteStep::create)
+                 ? -1
+                 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode & 07777));
         if (fd < 0 && errno != EEXIST)
             return false;
     }
