@@ -1,6 +1,5 @@
 #include "platform/file_replace.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,25 +11,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/write_seam.h"
+
 namespace {
 
 // One byte per thread; its address tells the threads' temporary names apart.
 thread_local char t_name_token;
 
-// The error every write fails with (tests); 0 for none. Read on the writer threads too.
-std::atomic<int> injected_error{0};
-// The error every folder fsync fails with (tests); 0 for none.
-std::atomic<int> injected_sync_error{0};
-
-bool full_disk_error(int error) { return error == ENOSPC || error == EDQUOT; }
-
 bool write_all(int fd, const void* data, size_t size)
 {
-    const int injected = injected_error.load(std::memory_order_relaxed);
-    if (size > 0 && full_disk_error(injected)) {
-        errno = injected;
+    if (size > 0 && write_seam_fails(WriteStep::write))
         return false;
-    }
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0) {
         ssize_t n = ::write(fd, p, size);
@@ -59,10 +50,8 @@ std::string folder_of(const std::string& path)
 
 bool fsync_folder(const std::string& folder)
 {
-    if (const int injected = injected_sync_error.load(std::memory_order_relaxed)) {
-        errno = injected;
+    if (write_seam_fails(WriteStep::folder_sync))
         return false;
-    }
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -198,23 +187,21 @@ bool write_temporary(const std::string& path, const void* data, size_t size, uns
         errno = EILSEQ;
         return false;
     }
-    const int injected = injected_error.load(std::memory_order_relaxed);
-    if (injected != 0 && !full_disk_error(injected)) {
-        errno = injected;
-        return false;
-    }
     int fd = -1;
     for (unsigned attempt = 0; attempt < FILE_REPLACE_ATTEMPTS && fd < 0; ++attempt) {
         temp = file_replace_temp_name(path, attempt);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode & 07777));
+        fd = write_seam_fails(WriteStep::create)
+                 ? -1
+                 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode & 07777));
         if (fd < 0 && errno != EEXIST)
             return false;
     }
     if (fd < 0)
         return false;
     bool ok = (mode == 0666 || ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0) && write_all(fd, data, size) &&
-              (!sync || ::fsync(fd) == 0);
-    if (::close(fd) != 0)
+              (!sync || (!write_seam_fails(WriteStep::fsync) && ::fsync(fd) == 0));
+    // A close reports late only on bytes written.
+    if (::close(fd) != 0 || (ok && size > 0 && write_seam_fails(WriteStep::close)))
         ok = false;
     if (!ok) {
         const int saved = errno;
@@ -227,7 +214,8 @@ bool write_temporary(const std::string& path, const void* data, size_t size, uns
 // Gives `from` the name `to` when that is free; `from` is gone afterwards either way.
 bool rename_no_replace(const std::string& from, const std::string& to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (!write_seam_fails(WriteStep::rename) &&
+        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     const bool linked = (errno == EINVAL || errno == ENOSYS) && ::link(from.c_str(), to.c_str()) == 0;
     const int saved = errno;
@@ -248,7 +236,7 @@ FileReplaceResult file_replace_atomic_result(const std::string& path, const void
     std::string temp;
     if (!write_temporary(path, data, size, mode, temp))
         return FileReplaceResult::failed;
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (write_seam_fails(WriteStep::rename) || ::rename(temp.c_str(), path.c_str()) != 0) {
         const int saved = errno;
         ::unlink(temp.c_str());
         errno = saved;
@@ -271,7 +259,7 @@ bool file_replace_unflushed(const std::string& path, const void* data, size_t si
     std::string temp;
     if (!write_temporary(path, data, size, mode, temp, false))
         return false;
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (write_seam_fails(WriteStep::rename) || ::rename(temp.c_str(), path.c_str()) != 0) {
         const int saved = errno;
         ::unlink(temp.c_str());
         errno = saved;
@@ -286,10 +274,7 @@ bool file_replace_in_place(const std::string& path, const void* data, size_t siz
     errno = 0;
     const FileReplaceResult result = file_replace_atomic_result(path, data, size);
     if (result == FileReplaceResult::unsynced)
-        std::fprintf(stderr,
-                     "%s %s is written, but its folder could not be synced (%s): the change may not survive a power "
-                     "loss\n",
-                     tag, path.c_str(), std::strerror(errno != 0 ? errno : EIO));
+        std::fprintf(stderr, "%s %s is written%s\n", tag, path.c_str(), file_replace_unsynced_text(errno).c_str());
     return result != FileReplaceResult::failed;
 }
 
@@ -329,34 +314,18 @@ bool file_replace_folder_writable(const std::string& folder)
     return write_temporary(probe, nullptr, 0, 0600, temp, false) && ::unlink(temp.c_str()) == 0;
 }
 
-void file_replace_inject_error(int error) { injected_error.store(error, std::memory_order_relaxed); }
-void file_replace_inject_sync_error(int error) { injected_sync_error.store(error, std::memory_order_relaxed); }
+void file_replace_inject_error(int error) { write_seam_fail_as_disk(error); }
+void file_replace_inject_sync_error(int error) { write_seam_set(WriteStep::folder_sync, error); }
 
-int file_replace_injected_error() { return injected_error.load(std::memory_order_relaxed); }
+void file_replace_inject_error_from_environment() { write_seam_set_from_text(std::getenv("KORV_TEST_WRITE_ERROR")); }
 
-void file_replace_inject_error_from_environment()
-{
-    const char* name = std::getenv("KORV_TEST_WRITE_ERROR");
-    if (!name)
-        return;
-    const struct {
-        const char* name;
-        int error;
-    } known[] = {{"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EROFS", EROFS}, {"EACCES", EACCES}, {"EIO", EIO}};
-    for (const auto& k : known)
-        if (std::strcmp(name, k.name) == 0)
-            file_replace_inject_error(k.error);
-    if (std::strcmp(name, "EIO-DIRSYNC") == 0)
-        file_replace_inject_sync_error(EIO);
-}
-
-bool file_move_aside(const std::string& path, const char* label, std::string* moved_to)
+FileReplaceResult file_move_aside(const std::string& path, const char* label, std::string* moved_to)
 {
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm utc {};
     if (!::gmtime_r(&now, &utc) || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc) == 0)
-        return false;
+        return FileReplaceResult::failed;
     for (unsigned attempt = 0; attempt < FILE_REPLACE_ATTEMPTS; ++attempt) {
         std::string aside = path + "." + label + "-" + stamp;
         if (attempt > 0) {
@@ -365,27 +334,28 @@ bool file_move_aside(const std::string& path, const char* label, std::string* mo
         }
         // One rename that never replaces; where the file system lacks it, a hard link and an
         // unlink (the file is always under one of the names).
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+        if (write_seam_fails(WriteStep::rename) ||
+            ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
             if (errno == EEXIST)
                 continue;
             if (errno != EINVAL && errno != ENOSYS)
-                return false;
+                return FileReplaceResult::failed;
             if (::link(path.c_str(), aside.c_str()) != 0) {
                 if (errno == EEXIST)
                     continue;
-                return false;
+                return FileReplaceResult::failed;
             }
             if (::unlink(path.c_str()) != 0) {
                 const int saved = errno;
                 ::unlink(aside.c_str());
                 errno = saved;
-                return false;
+                return FileReplaceResult::failed;
             }
         }
         if (moved_to)
             *moved_to = aside;
-        return fsync_folder(folder_of(path));
+        return fsync_folder(folder_of(path)) ? FileReplaceResult::written : FileReplaceResult::unsynced;
     }
     errno = EEXIST;
-    return false;
+    return FileReplaceResult::failed;
 }

@@ -60,8 +60,9 @@ FileReplaceResult file_create_new_result(const std::string& path, const void* da
 void file_replace_remove_stale(const std::string& path);
 
 // Moves the file at `path` to "<path>.<label>-<UTC YYYYmmdd-HHMMSS>" (with "-<n>" when that name is
-// taken), never replacing a file; the folder is fsynced. The new name goes to `moved_to`.
-bool file_move_aside(const std::string& path, const char* label, std::string* moved_to);
+// taken), never replacing a file; the folder is fsynced. The new name goes to `moved_to`. Unsynced
+// (errno set) when the file has moved but the folder's fsync failed; failed when it has not moved.
+FileReplaceResult file_move_aside(const std::string& path, const char* label, std::string* moved_to);
 
 // The temporary name of attempt `attempt` for a replacement of `path` made on the calling thread:
 // "<path>.tmp-<pid>-<token>-<attempt>", where the token is an address that differs between
@@ -76,19 +77,16 @@ bool file_replace_previous_kept(const std::string& path);
 // created there exclusively and removed again. False with errno set by the failing call.
 bool file_replace_folder_writable(const std::string& folder);
 
-// Tests: from now on every write of the functions above fails with `error` (0 stops it) as the
-// system would give it: ENOSPC and EDQUOT (a full disk) when the bytes are written, so the
-// temporary file is made and removed again; any other error (EROFS, EACCES, EIO) when the
-// temporary file is created.
+// Tests: the write seam (platform/write_seam.h) fails this program's writes as a disk that fails
+// with `error` would (0 stops it): ENOSPC and EDQUOT (a full disk) when the bytes are written, so
+// the temporary file is made and removed again; any other error (EROFS, EACCES, EIO) when the
+// temporary file is created and at every change of a name.
 void file_replace_inject_error(int error);
-// The error given to file_replace_inject_error (0 for none), for other writers that fail the same way.
-int file_replace_injected_error();
-// Tests: from now on every folder fsync of the functions above fails with `error` (0 stops it),
-// after the rename has put the new file in place; the files themselves are written.
+// Tests: from now on every folder fsync fails with `error` (0 stops it), after the rename has put
+// the new file in place; the files themselves are written.
 void file_replace_inject_sync_error(int error);
-// The same from KORV_TEST_WRITE_ERROR (ENOSPC, EDQUOT, EROFS, EACCES or EIO for the writes;
-// EIO-DIRSYNC for the folder fsync alone), for tests of a whole program; nothing when it is unset
-// or names another error.
+// The same from KORV_TEST_WRITE_ERROR (write_seam_set_from_text), for tests of a whole program;
+// nothing when it is unset or not understood.
 void file_replace_inject_error_from_environment();
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above

@@ -21,6 +21,8 @@
 #include <atomic>
 #include <dlfcn.h>
 
+#include "platform/write_seam_test_support.h"
+
 // Every fsync of this test program is counted, then made.
 static std::atomic<int> fsync_calls{0};
 extern "C" int fsync(int fd)
@@ -194,7 +196,7 @@ TEST(FileMoveAside, KeepsTheFileUnderAStampedNameAndNeverReplaces)
     std::vector<std::string> aside(3);
     for (int i = 0; i < 3; ++i) {
         std::ofstream(target) << "old" << i;
-        ASSERT_TRUE(file_move_aside(target, "damaged", &aside[i]));
+        ASSERT_EQ(file_move_aside(target, "damaged", &aside[i]), FileReplaceResult::written);
         EXPECT_FALSE(std::filesystem::exists(target));
         EXPECT_EQ(aside[i].rfind(target + ".damaged-", 0), 0u) << aside[i];
     }
@@ -203,7 +205,7 @@ TEST(FileMoveAside, KeepsTheFileUnderAStampedNameAndNeverReplaces)
         EXPECT_EQ(contents(aside[i]), "old" + std::to_string(i)) << aside[i];
     EXPECT_NE(aside[0], aside[1]);
     EXPECT_NE(aside[1], aside[2]);
-    EXPECT_FALSE(file_move_aside(target, "damaged", nullptr)) << "nothing to move";
+    EXPECT_EQ(file_move_aside(target, "damaged", nullptr), FileReplaceResult::failed) << "nothing to move";
 }
 
 TEST(FileReplaceAtomic, TemporaryNameCarriesProcessAndAttempt)
@@ -539,7 +541,7 @@ TEST(FileReplaceInPlace, AnUnsyncedReplacementIsWrittenAndSaid)
         {"the folder's sync fails", 0, EIO, true,
          "[KVS] " + target +
              " is written, but its folder could not be synced (Input/output error): the change may not survive a "
-             "power loss\n"},
+             "power loss; the folder is synced again at the next write\n"},
         {"a full disk", ENOSPC, 0, false, ""},
     };
     for (const Case& c : cases) {
@@ -559,6 +561,84 @@ TEST(FileReplaceInPlace, AnUnsyncedReplacementIsWrittenAndSaid)
         EXPECT_EQ(contents(target), c.in_place ? "new" : "old");
         if (!c.in_place) {
             EXPECT_EQ(reason, c.write_error);
+        }
+    }
+}
+
+// Each step of a replacement failing as the disk would: before the rename nothing is replaced and
+// no temporary file stays; at the folder's sync the new file is in place and said as unsynced.
+// The unflushed form has no fsync steps; a new file's creation fails the same way.
+TEST(FileReplaceSteps, EveryStepThatFailsLeavesTheOldFileOrSaysTheNewOne)
+{
+    Folder dir;
+    const std::string target = (dir.path / "game.srm").string();
+    using S = WriteStep;
+    struct Case {
+        S step;
+        int error;
+        FileReplaceResult result; // of the synced forms
+        bool unflushed_fails;     // the unflushed form fails too (it has no fsync steps)
+    };
+    const Case cases[] = {
+        {S::create, EACCES, FileReplaceResult::failed, true},
+        {S::write, ENOSPC, FileReplaceResult::failed, true},
+        {S::fsync, EIO, FileReplaceResult::failed, false},
+        {S::close, EDQUOT, FileReplaceResult::failed, true},
+        {S::rename, EIO, FileReplaceResult::failed, true},
+        {S::folder_sync, EIO, FileReplaceResult::unsynced, false},
+        {S::flush, ENOSPC, FileReplaceResult::written, false}, // no stream to flush
+        {S::read, EIO, FileReplaceResult::written, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(write_step_name(c.step));
+        const std::string made = (dir.path / "save_state.key").string();
+        ASSERT_TRUE(file_replace_atomic(target, "old", 3));
+        FailingStep failing(c.step, c.error);
+        const bool in_place = c.result != FileReplaceResult::failed;
+        errno = 0;
+        EXPECT_EQ(file_replace_atomic_result(target, "new", 3), c.result);
+        if (c.result != FileReplaceResult::written) {
+            EXPECT_EQ(errno, c.error) << std::strerror(errno);
+        }
+        EXPECT_EQ(contents(target), in_place ? "new" : "old");
+        EXPECT_EQ(file_create_new_result(made, "key", 3, 0600), c.result);
+        EXPECT_EQ(std::filesystem::exists(made), in_place);
+        std::filesystem::remove(made);
+        ASSERT_TRUE(file_replace_unflushed(target, "old", 3, 0644) || c.unflushed_fails);
+        errno = 0;
+        EXPECT_EQ(file_replace_unflushed(target, "other", 5, 0644), !c.unflushed_fails);
+        if (c.unflushed_fails) {
+            EXPECT_EQ(errno, c.error);
+        }
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"game.srm"}) << "no temporary file is left";
+    }
+}
+
+// A file moved aside whose folder could not be synced has moved: unsynced, under its new name. A
+// rename that fails leaves it where it was.
+TEST(FileMoveAside, AMoveThatHappenedIsAMove)
+{
+    Folder dir;
+    const std::string target = (dir.path / "game.srm").string();
+    struct Case {
+        WriteStep step;
+        FileReplaceResult result;
+    } cases[] = {{WriteStep::rename, FileReplaceResult::failed}, {WriteStep::folder_sync, FileReplaceResult::unsynced}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(write_step_name(c.step));
+        std::ofstream(target) << "damaged";
+        std::string aside;
+        FailingStep failing(c.step, EIO);
+        errno = 0;
+        EXPECT_EQ(file_move_aside(target, "damaged", &aside), c.result);
+        EXPECT_EQ(errno, EIO);
+        if (c.result == FileReplaceResult::failed) {
+            EXPECT_EQ(contents(target), "damaged");
+            EXPECT_EQ(dir.names(), std::vector<std::string>{"game.srm"});
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(target));
+            EXPECT_EQ(contents(aside), "damaged");
+            std::filesystem::remove(aside);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/write_seam_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -473,4 +475,32 @@ TEST(FolderLock, AnotherUsersFolderStillLocks)
     EXPECT_EQ(mine.holder, 1) << "the file is left as it was";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+// The holder file is written at each step that can fail: when it cannot be written, the lock is
+// held all the same, the earlier holder file is left as it was (a reader finds its process gone)
+// and no temporary file stays. It is never flushed, so the fsync steps do not touch it.
+TEST(FolderLock, AHolderFileThatCannotBeWrittenLeavesNothingBehind)
+{
+    using S = WriteStep;
+    const struct {
+        S step;
+        int error;
+        bool named;
+    } cases[] = {{S::create, EACCES, false}, {S::write, ENOSPC, false}, {S::close, EDQUOT, false},
+                 {S::rename, EIO, false},    {S::fsync, EIO, true},     {S::folder_sync, EIO, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(write_step_name(c.step));
+        Folder dir;
+        std::ofstream(dir.lock_path()) << "12345\n";
+        FolderLock lock;
+        {
+            FailingStep failing(c.step, c.error);
+            lock = take_named(dir.folder());
+        }
+        EXPECT_EQ(lock.state, FolderLockState::held) << lock.why;
+        EXPECT_EQ(Folder::contents(dir.lock_path()), c.named ? id_text() : "12345\n");
+        EXPECT_EQ(dir.listing().size(), 2u) << "no temporary file is left";
+        folder_lock_release(lock);
+    }
 }

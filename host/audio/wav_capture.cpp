@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "persist/stream/host_stream.h"
+#include "platform/write_seam.h"
 
 WavCapture wav_capture;
 
@@ -52,7 +54,7 @@ WavCapture::~WavCapture()
 bool WavCapture::start(const std::string& path)
 {
     stop();
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = seam_fopen(path.c_str(), "wb");
     if (!file_) {
         std::printf("[WAV] failed to open %s\n", path.c_str());
         return false;
@@ -82,7 +84,7 @@ bool WavCapture::write_header(uint32_t data_bytes)
         return false;
     uint8_t header[WAV_HEADER_BYTES];
     wav_header_bytes(data_bytes, header);
-    return std::fwrite(header, 1, sizeof header, file_) == sizeof header;
+    return seam_fwrite(header, sizeof header, file_);
 }
 
 void WavCapture::append(const int16_t* frames, uint32_t n)
@@ -108,7 +110,7 @@ void WavCapture::append(const int16_t* frames, uint32_t n)
                 put_u16(chunk + 2 * k, static_cast<uint16_t>(frames[done + k]));
             errno = 0;
             const bool written = stream_ ? host_stream_write(stream_, chunk, 2 * count) != 0
-                                         : std::fwrite(chunk, 1, 2 * count, file_) == 2 * count;
+                                         : seam_fwrite(chunk, 2 * count, file_);
             if (!written) {
                 if (stream_ && failure_.empty())
                     failure_ = host_stream_failure(stream_);
@@ -132,8 +134,17 @@ void WavCapture::stop()
         fail(EIO); // when the stream gave no reason
     }
     stream_ = nullptr;
-    errno = 0;
-    bool ok = !failed_ && (std::fflush(file_) == 0 || fail(errno));
+    bool ok = !failed_ && (seam_fflush(file_) || fail(errno));
+    if (failed_) {
+        // Samples that did not reach the file are not counted: the header and the closing line
+        // name what it holds.
+        struct stat st {};
+        std::fflush(file_);
+        const uint64_t held = ::fstat(::fileno(file_), &st) == 0 && st.st_size > static_cast<off_t>(WAV_HEADER_BYTES)
+                                  ? static_cast<uint64_t>(st.st_size) - WAV_HEADER_BYTES
+                                  : 0;
+        data_bytes_ = static_cast<uint32_t>(std::min<uint64_t>(data_bytes_, held & ~uint64_t{3}));
+    }
     errno = 0;
     if (std::fseek(file_, 0, SEEK_SET) != 0) {
         fail(errno);
@@ -143,8 +154,7 @@ void WavCapture::stop()
         errno = 0;
         if (!write_header(data_bytes_) || std::ferror(file_))
             ok = fail(errno);
-        errno = 0;
-        if (std::fclose(file_) != 0)
+        if (!seam_fclose(file_))
             ok = fail(errno);
     }
     file_ = nullptr;

@@ -1,5 +1,6 @@
 #include "host/audio/wav_capture.h"
 #include "platform/file_replace.h"
+#include "platform/write_seam_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,50 @@ TEST_F(Wav, AWriteFailureIsReportedAtTheStopWithThePathAndTheReason)
         const std::string log = ::testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find("[audio] WAV capture write failed (" + c.path + ": " + c.reason + ")\n"),
                   std::string::npos)
+            << log;
+    }
+}
+
+// Each step of the capture's writing failing: said once at the stop with the file and the
+// system's reason (a file that cannot be made at the start, as the start's own line).
+TEST_F(Wav, EveryStepThatFailsIsSaidOnceWithTheFileAndTheReason)
+{
+    using S = WriteStep;
+    const struct {
+        S step;
+        int error;
+        unsigned passes; // the header at the start goes through, then the samples fail
+    } cases[] = {{S::create, EACCES, 0}, {S::write, ENOSPC, 1}, {S::flush, EIO, 0}, {S::close, EDQUOT, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(write_step_name(c.step));
+        const std::string path = (dir / (std::string(write_step_name(c.step)) + ".wav")).string();
+        WavCapture w;
+        ::testing::internal::CaptureStdout();
+        {
+            FailingStep failing(c.step, c.error, c.passes);
+            EXPECT_EQ(w.start(path), c.step != S::create);
+            w.append(frames(70000).data(), 70000);
+            w.stop();
+        }
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        if (c.step == S::create) {
+            EXPECT_EQ(log, "[WAV] failed to open " + path + "\n");
+            EXPECT_FALSE(fs::exists(path));
+            continue;
+        }
+        const std::string line = "[audio] WAV capture write failed (" + path + ": " + std::strerror(c.error) + ")\n";
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(log.find("write failed"), log.rfind("write failed")) << "said once: " << log;
+        if (c.step == S::close)
+            continue; // the header's own rewrite is what the close loses
+        // What is said and the header count the samples the file holds, not those that were lost.
+        const std::vector<uint8_t> b = read_all(path);
+        ASSERT_GE(b.size(), WAV_HEADER_BYTES);
+        const uint32_t held = static_cast<uint32_t>(b.size() - WAV_HEADER_BYTES);
+        EXPECT_LT(held, 4u * 70000);
+        EXPECT_EQ(le32(b, 40), held);
+        EXPECT_EQ(le32(b, 4), held + 36);
+        EXPECT_NE(log.find("[audio] WAV capture stopped: " + std::to_string(held) + " bytes\n"), std::string::npos)
             << log;
     }
 }

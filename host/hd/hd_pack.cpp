@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_open.h"
+#include "platform/write_seam.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/vdp/render.h"
 #include "runtime/vdp/vdp.h"
@@ -214,12 +215,12 @@ int hd_pack_load(const char* path, std::string* why)
     try {
         if (ok) {
             file.resize(size_t(size));
-            errno = 0;
-            const size_t got = std::fread(file.data(), 1, file.size(), f);
-            if (got != file.size())
-                failed = std::ferror(f) ? std::string("cannot read: ") + std::strerror(errno != 0 ? errno : EIO)
-                                        : "short read (" + std::to_string(got) + " of " +
-                                              std::to_string(file.size()) + " bytes)";
+            int read_error = 0;
+            const size_t got = seam_fread(file.data(), file.size(), f, &read_error);
+            if (read_error != 0)
+                failed = std::string("cannot read: ") + std::strerror(read_error);
+            else if (got != file.size())
+                failed = "short read (" + std::to_string(got) + " of " + std::to_string(file.size()) + " bytes)";
         }
     } catch (const std::bad_alloc&) {
         failed = "out of memory for " + std::to_string(size) + " bytes";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "host/hd/hd_pack.h"
 #include "platform/fifo_guard_test_support.h"
+#include "platform/write_seam_test_support.h"
 #include "runtime/hd/hd_test_scene.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/vdp/render.h"
@@ -231,6 +233,30 @@ TEST_F(HdPack, BytesThatAreNotAPackAreRefusedWithTheReason)
         EXPECT_EQ(hd_scale, loads ? 2u : 0u);
         std::remove(path.c_str());
     }
+    hd_line_composer = nullptr;
+}
+
+// A read error in the middle of the pack is said as the read error, not as a short read; nothing
+// is loaded and HD stays off.
+TEST_F(HdPack, AReadErrorIsSaidAsTheReadError)
+{
+    PackWriter w;
+    w.entry(1, 1, filled(8, 1), filled(8, 1)).entry(1, 1, filled(8, 2), filled(8, 2));
+    const std::string path = w.save("hd_pack_read_error.bin");
+    RunnerEnvironment env;
+    env.hd_pack = path;
+    env.hd_scale = 2;
+    std::string err;
+    {
+        FailingStep failing(WriteStep::read, EIO);
+        ::testing::internal::CaptureStderr();
+        hd_settings_apply(env);
+        err = ::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(err, "[HD] cannot load pack " + path + ": cannot read: Input/output error\n");
+    EXPECT_EQ(hd_scale, 0u);
+    EXPECT_EQ(hd_pack_load(path.c_str()), 2) << "it loads once it can be read";
+    std::remove(path.c_str());
     hd_line_composer = nullptr;
 }
 

@@ -456,13 +456,18 @@ TEST_F(RunnerEndToEnd, BatteryRamThatCannotBeWrittenEndsTheRunSayingSo)
         const char* inject;
         const char* script; // the input script, or none
         int code;
+        int reason = ENOSPC;
     };
     const Case cases[] = {
         {"a full disk, no earlier save", false, "ENOSPC", nullptr, 4},
-        {"a quota reached over an earlier save", true, "EDQUOT", nullptr, 4},
+        {"a quota reached over an earlier save", true, "EDQUOT", nullptr, 4, EDQUOT},
         {"a script's exit with its own code", false, "ENOSPC", "WAIT 70\nEXIT 7\n", 7},
         {"a script's exit with 0", true, "ENOSPC", "WAIT 70\nEXIT 0\n", 4},
         {"writes that go through", false, "", nullptr, 0},
+        // Each later step of a write failing.
+        {"a close that fails over an earlier save", true, "EDQUOT@close", nullptr, 4, EDQUOT},
+        {"a commit to disk that fails over an earlier save", true, "EIO@fsync", nullptr, 4, EIO},
+        {"a rename that fails, no earlier save", false, "EIO@rename", nullptr, 4, EIO},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -491,8 +496,7 @@ TEST_F(RunnerEndToEnd, BatteryRamThatCannotBeWrittenEndsTheRunSayingSo)
             EXPECT_EQ(written[1], 0x5A);
             continue;
         }
-        const std::string why = *c.inject == 'E' && std::string(c.inject) == "EDQUOT" ? std::strerror(EDQUOT)
-                                                                                      : std::strerror(ENOSPC);
+        const std::string why = std::strerror(c.reason);
         // During the run, then the last write at the end.
         EXPECT_NE(r.err.find("[SRAM] atomic flush failed (" + why + "); " +
                              (c.had_file ? "previous save retained, " : "") + "retry pending: " + srm.string() + "\n"),
@@ -570,6 +574,60 @@ TEST_F(RunnerEndToEnd, AFolderThatCannotBeSyncedAfterTheRenameIsSaidAsWritten)
         ASSERT_EQ(written.size(), 0x4000u);
         EXPECT_EQ(written[1], 0x5A);
         EXPECT_EQ(read_file(slot).substr(0, 8), std::string("GROWNS3\0", 8)) << "the slot holds the new state";
+    }
+}
+
+// A damaged battery RAM file moved aside whose folder could not be synced has moved: the run says
+// so, writes its campaign and ends with 0. A file that cannot be read is said as a read error and
+// left as it is; the run does not start.
+TEST_F(RunnerEndToEnd, BatteryRamThatIsDamagedOrCannotBeRead)
+{
+    const fs::path saving = dir_ / "aside.bin";
+    std::string error;
+    ASSERT_TRUE(write_battery_ram_image(saving, &error)) << error;
+    struct Case {
+        const char* what;
+        std::string before; // the .srm at the start
+        const char* inject;
+        int code;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a damaged file, the folder unsynced", std::string(0x3FFF, 'd'), "EIO-DIRSYNC", 0,
+         ", but its folder could not be synced (Input/output error): the change may not survive a power loss; the "
+         "folder is synced again at the next write; starting fresh\n"},
+        {"a read error", std::string(0x4000, 'p'), "EIO@read", 1,
+         ": it cannot be read (Input/output error); it is left as it is and no campaign save could be kept there\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path user = dir_ / ("user_aside_" + std::to_string(n++));
+        fs::remove_all(user);
+        fs::create_directories(user);
+        const fs::path srm = user / "aside.srm";
+        std::ofstream(srm, std::ios::binary) << c.before;
+        RunResult r = run({"--max-frames", "100", saving.string()},
+                          {{"GENESIS_USER_DIR", user.string()}, {"KORV_TEST_WRITE_ERROR", c.inject}});
+        EXPECT_EQ(r.exit_code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("could not be kept aside"), std::string::npos) << r.err;
+        if (c.code != 0) {
+            EXPECT_NE(r.err.find("[SRAM] refused " + srm.string() + c.said), std::string::npos) << r.err;
+            EXPECT_EQ(read_file(srm), c.before) << "left as it is";
+            continue;
+        }
+        const std::string written = read_file(srm);
+        ASSERT_EQ(written.size(), 0x4000u);
+        EXPECT_EQ(written[1], 0x5A) << "the campaign is written";
+        size_t kept = 0;
+        for (const auto& e : fs::directory_iterator(user))
+            if (e.path().filename().string().rfind("aside.srm.damaged-", 0) == 0) {
+                ++kept;
+                EXPECT_EQ(read_file(e.path()), c.before);
+                EXPECT_NE(r.err.find("kept it as " + e.path().string() + c.said), std::string::npos) << r.err;
+            }
+        EXPECT_EQ(kept, 1u);
     }
 }
 

@@ -568,4 +568,37 @@ TEST_F(RunnerReplay, AFullDiskLeavesTheEarlierReportAndNamesTheReason)
     EXPECT_EQ(slurp(report.string() + ".previous-1"), earlier);
 }
 
+// The report's flush failing as it begins, and once it has grown (its last buffer not written):
+// one line names the file and the reason, the run goes on and ends with 0, the partial report is
+// not left as the newest one and the one before stays whole.
+TEST_F(RunnerReplay, AFlushThatFailsLeavesTheEarlierReportAndNamesTheReason)
+{
+    struct Case {
+        const char* inject;
+        const char* reason;
+    } cases[] = {{"ENOSPC@flush", "No space left on device"}, {"EIO@flush:2", "Input/output error"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inject);
+        const fs::path user = folder("flush_" + std::to_string(n++));
+        const fs::path report = user / "logs" / "KVS-feedback.replay";
+        RunResult first = run({"--max-frames", "5", image().string()}, user);
+        ASSERT_EQ(first.exit_code, 0) << first.err;
+        const std::string earlier = slurp(report);
+        ASSERT_EQ(earlier.rfind("GENESISREPLAY 1\n", 0), 0u);
+
+        RunResult failing = run({"--max-frames", "60", image().string()}, user, {{"KORV_TEST_WRITE_ERROR", c.inject}});
+        EXPECT_EQ(failing.exit_code, 0) << failing.err;
+        const std::string line = "[feedback-replay] " + report.string() + ": replay file write failed (" +
+                                 report.string() + ".sav: " + c.reason + ")\n";
+        EXPECT_NE(failing.err.find(line), std::string::npos) << failing.err;
+        EXPECT_EQ(failing.err.find("write failed"), failing.err.rfind("write failed")) << "said once: " << failing.err;
+        for (const char* s : {"", ".sav", ".config.ini", ".mods.txt"}) {
+            EXPECT_FALSE(fs::exists(report.string() + s)) << s << " of the report that could not be written";
+            EXPECT_TRUE(fs::exists(report.string() + ".previous-1" + s)) << s << " of the earlier report";
+        }
+        EXPECT_EQ(slurp(report.string() + ".previous-1"), earlier);
+    }
+}
+
 } // namespace

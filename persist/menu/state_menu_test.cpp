@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -22,6 +23,7 @@
 #include "persist/state/user_folder.h"
 #include "persist/writer/write_notice.h"
 #include "platform/file_replace.h"
+#include "platform/write_seam_test_support.h"
 
 namespace {
 
@@ -227,6 +229,48 @@ TEST_F(Menu, RefusedSlotLoadsAreToldWithTheSlotAndTheReason)
     EXPECT_FALSE(slot_load(10));
     state_session_forget();
     state_seal_forget();
+    write_notice_reset();
+}
+
+// Each step of a picture's write failing: said with the file and the reason, and the earlier
+// picture goes so that it is never shown for the new state; a folder sync that fails after the
+// rename leaves the new picture in place, said so.
+TEST_F(Menu, EveryStepOfAPictureThatFailsLeavesNoEarlierPicture)
+{
+    using S = WriteStep;
+    const struct {
+        S step;
+        int error;
+    } steps[] = {{S::create, EACCES}, {S::write, ENOSPC}, {S::fsync, EIO},
+                 {S::close, EDQUOT},  {S::rename, EIO},   {S::folder_sync, EIO}};
+    const std::string thumb = slot_file(2, true);
+    std::vector<uint32_t> earlier(128 * 90, 0xFF00FF00u), next(128 * 90, 0xFF0000FFu);
+    for (const auto& st : steps) {
+        SCOPED_TRACE(write_step_name(st.step));
+        ASSERT_TRUE(slot_thumbnail_write(2, earlier.data()));
+        const bool lands = st.step == S::folder_sync;
+        std::string err;
+        bool written;
+        {
+            FailingStep failing(st.step, st.error);
+            testing::internal::CaptureStderr();
+            written = slot_thumbnail_write(2, next.data());
+            err = testing::internal::GetCapturedStderr();
+        }
+        EXPECT_EQ(written, lands);
+        if (lands) {
+            EXPECT_EQ(err, "[SAVE] thumbnail " + thumb + " written" + file_replace_unsynced_text(st.error) + "\n");
+            ASSERT_TRUE(state_menu.thumb_loaded[1]);
+            EXPECT_EQ(state_menu.thumbs[1][500], 0xFF0000FFu);
+        } else {
+            EXPECT_EQ(err, "[SAVE] failed while writing the thumbnail " + thumb + ": " + std::strerror(st.error) +
+                               "; the slot is shown without a picture\n");
+            EXPECT_FALSE(state_menu.thumb_loaded[1]);
+            EXPECT_NE(access(thumb.c_str(), F_OK), 0) << "the earlier picture is gone";
+        }
+        for (unsigned k = 0; k < FILE_REPLACE_ATTEMPTS; ++k)
+            EXPECT_NE(access(file_replace_temp_name(thumb, k).c_str(), F_OK), 0) << "no temporary file is left";
+    }
     write_notice_reset();
 }
 

@@ -80,8 +80,8 @@ bool replay_writer_thread(ReplayWriterRing* ring);
 // whole (its report and all its sidecars) or absent (no report; sidecars left without their
 // report are removed by the next rotation). Only the generations up to the first absent one move:
 // a run whose report could not be made does not push the older ones out. Why it failed goes to
-// `why` ("<file>: <reason>").
-bool replay_rotate_reports(const std::string& report, std::string* why = nullptr);
+// `why` ("<file>: <reason>"); `stopped` is set when the test hook below stopped it.
+bool replay_rotate_reports(const std::string& report, std::string* why = nullptr, bool* stopped = nullptr);
 // Tests: called before each file operation of the rotation and of the new report's creation; false
 // stops it there, as a kill would.
 extern bool (*replay_file_step_hook)();

@@ -15,6 +15,7 @@
 
 #include "persist/replay/replay_test_kit.h"
 #include "platform/file_replace.h"
+#include "platform/write_seam_test_support.h"
 #include "persist/state/state_file.h"
 #include "runtime/evidence/evidence.h"
 
@@ -634,6 +635,72 @@ TEST_F(ReplayFixture, AFullDiskLeavesNoPartialGenerationAndKeepsTheLastWholeOne)
     EXPECT_NE(slurp(report + ".previous-1").find("\nE 1\n"), std::string::npos) << "the last whole run is kept";
     EXPECT_EQ(generation_files(report + ".previous-1").size(), 4u);
     EXPECT_FALSE(fs::exists(report + ".previous-2"));
+}
+
+// Each step of the writer failing, as the report begins, while it grows and at its last close:
+// one line names the file and the system's reason (the writer's error 3), no new generation is
+// left that could pass for a whole report, and the earlier whole run stays. A flush that fails
+// after the report began (the last buffer not written) and a close that fails at the end count
+// the same.
+TEST_F(ReplayFixture, EveryStepOfTheWriterThatFailsIsSaidOnceAndKeepsTheEarlierRun)
+{
+    using S = WriteStep;
+    struct Case {
+        const char* name;
+        S step;
+        int error;
+        unsigned passes; // times the step goes through first
+        bool pause;      // the run waits past the writer's flush interval before its frames
+        const char* file; // the failing file, after the report's name
+        bool earlier_moved; // the earlier run was moved to previous-1 before the failure
+    };
+    const Case cases[] = {
+        {"the sidecar cannot be made", S::create, EACCES, 0, false, ".sav", true},
+        {"the config sidecar does not fit", S::write, ENOSPC, 0, false, ".config.ini", true},
+        {"the config sidecar's close", S::close, EDQUOT, 0, false, ".config.ini", true},
+        {"the header's flush", S::flush, ENOSPC, 0, false, ".sav", true},
+        {"the rotation's first link", S::rename, EIO, 0, false, ".previous-1.sav", false},
+        {"the first attachment does not fit", S::write, ENOSPC, 3, false, ".sav", true},
+        {"a flush while the report grows", S::flush, EIO, 2, true, ".sav", true},
+        {"the last close of the attachments", S::close, EDQUOT, 2, false, ".sav", true},
+        {"the last close of the report", S::close, EIO, 3, false, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(user + "/logs");
+        testing::internal::CaptureStderr();
+        record(1);
+        testing::internal::GetCapturedStderr();
+        std::string err;
+        {
+            FailingStep failing(c.step, c.error, c.passes);
+            testing::internal::CaptureStderr();
+            reset_machine();
+            ASSERT_TRUE(replay_restore_mods(nullptr));
+            ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+            if (c.pause)
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            for (uint32_t n = 0; n < 2; ++n) {
+                ReplayFrameInput in = input_for(n);
+                EXPECT_EQ(replay_frame_inputs(in), 1);
+                run_execution(in);
+                replay_execution_checkpoint();
+            }
+            replay_end();
+            err = testing::internal::GetCapturedStderr();
+        }
+        EXPECT_TRUE(replay_failed());
+        const std::string line = "[feedback-replay] " + report + ": replay file write failed (" + report + c.file +
+                                 ": " + std::strerror(c.error) + ")\n";
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(err.find("write failed"), err.rfind("write failed")) << "said once: " << err;
+        const std::string earlier_at = c.earlier_moved ? report + ".previous-1" : report;
+        EXPECT_NE(slurp(earlier_at).find("\nE 1\n"), std::string::npos) << earlier_at;
+        EXPECT_EQ(generation_files(earlier_at).size(), 4u) << earlier_at << " kept whole";
+        if (c.earlier_moved) {
+            EXPECT_EQ(generation_files(report), std::vector<std::string>{}) << "no new generation is left";
+        }
+    }
 }
 
 TEST(ReplayRing, WriterThreadIsNamed)

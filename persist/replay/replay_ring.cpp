@@ -14,6 +14,7 @@
 #include "persist/replay/feedback_replay.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
+#include "platform/write_seam.h"
 
 namespace {
 
@@ -93,40 +94,9 @@ bool file_step() { return !replay_file_step_hook || replay_file_step_hook(); }
 
 const char* const SIDECARS[5] = {"", ".sav", ".config.ini", ".mods.toml", ".mods.txt"};
 
-// The write seam's error (tests): a full disk fails the writes, any other error the creation of
-// a file and every change of a name, as the system would.
-bool injected_full_disk(int error) { return error == ENOSPC || error == EDQUOT; }
+std::FILE* create_file(const std::string& name, const char* mode) { return seam_fopen(name.c_str(), mode); }
 
-bool seam_fails_names()
-{
-    const int e = file_replace_injected_error();
-    if (e == 0 || injected_full_disk(e))
-        return false;
-    errno = e;
-    return true;
-}
-
-bool seam_fails_writes(size_t n)
-{
-    const int e = file_replace_injected_error();
-    if (n == 0 || !injected_full_disk(e))
-        return false;
-    errno = e;
-    return true;
-}
-
-std::FILE* create_file(const std::string& name, const char* mode)
-{
-    return seam_fails_names() ? nullptr : std::fopen(name.c_str(), mode);
-}
-
-bool put(std::FILE* f, const void* p, size_t n)
-{
-    if (seam_fails_writes(n))
-        return false;
-    errno = 0;
-    return std::fwrite(p, 1, n, f) == n;
-}
+bool put(std::FILE* f, const void* p, size_t n) { return seam_fwrite(p, n, f); }
 
 // The system's reason for the last failure (a stream that failed without one is an I/O error).
 std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
@@ -161,23 +131,19 @@ struct Output {
     bool write_sav(const void* p, size_t n) { return put(sav, p, n) || fail(path + ".sav", errno); }
     bool flush()
     {
-        errno = 0;
-        if (std::fflush(sav) != 0)
+        if (!seam_fflush(sav))
             return fail(path + ".sav", errno);
-        errno = 0;
-        if (std::fflush(report) != 0)
+        if (!seam_fflush(report))
             return fail(path, errno);
         return true;
     }
     bool close()
     {
         bool ok = true;
-        errno = 0;
-        if (sav && std::fclose(sav) != 0)
+        if (sav && !seam_fclose(sav))
             ok = fail(path + ".sav", errno);
         sav = nullptr;
-        errno = 0;
-        if (report && std::fclose(report) != 0 && ok)
+        if (report && !seam_fclose(report) && ok)
             ok = fail(path, errno);
         report = nullptr;
         return ok;
@@ -222,8 +188,7 @@ bool write_file(Output& out, const std::string& path, const char* text)
         std::fclose(f);
         return out.fail(path, e);
     }
-    errno = 0;
-    return std::fclose(f) == 0 || out.fail(path, errno);
+    return seam_fclose(f) || out.fail(path, errno);
 }
 
 // Copies a zero-terminated field of at most `cap` bytes from the open block.
@@ -263,7 +228,7 @@ bool create_generation(const std::string& path, const std::string& header, const
     std::setvbuf(out.report, nullptr, _IOFBF, 65536);
     if (!out.write_report(header.data(), header.size()) || !out.flush() || !out.step())
         return false;
-    if (seam_fails_names() || std::rename(out.temp.c_str(), path.c_str()) != 0)
+    if (write_seam_fails(WriteStep::rename) || std::rename(out.temp.c_str(), path.c_str()) != 0)
         return out.fail(path, errno);
     out.temp.clear();
     out.named = true;
@@ -287,10 +252,8 @@ bool handle(ReplayWriterRing* r, const ReplayRecordHeader& h, uint32_t body, Out
         if (!out.finish())
             return false;
         file_replace_remove_stale(path); // the temporary report of a run killed while it began
-        if (!replay_rotate_reports(path, &out.failure)) {
-            out.stopped = out.failure == "stopped";
+        if (!replay_rotate_reports(path, &out.failure, &out.stopped))
             return false;
-        }
         return create_generation(path, header, config, mods, out);
     }
     case REPLAY_ATTACH: {
@@ -530,6 +493,7 @@ bool exists(const std::string& name)
 // The rotation's file operations; a failure names the file and the reason in `why`.
 struct Rotation {
     std::string* why;
+    bool* stopped;
     bool fail(const std::string& what)
     {
         if (why)
@@ -537,13 +501,20 @@ struct Rotation {
         return false;
     }
     bool fail(const std::string& file, int error) { return fail(file + ": " + reason(error)); }
-    bool step() { return file_step() || fail("stopped"); }
+    bool step()
+    {
+        if (file_step())
+            return true;
+        if (stopped)
+            *stopped = true;
+        return fail("stopped");
+    }
     // A missing file is no error.
     bool remove(const std::string& name)
     {
         if (!step())
             return false;
-        if (exists(name) && seam_fails_names())
+        if (exists(name) && write_seam_fails(WriteStep::rename))
             return fail(name, errno);
         return std::remove(name.c_str()) == 0 || errno == ENOENT || fail(name, errno);
     }
@@ -552,7 +523,7 @@ struct Rotation {
     {
         if (!step())
             return false;
-        if (exists(from) && seam_fails_names())
+        if (exists(from) && write_seam_fails(WriteStep::rename))
             return fail(to, errno);
         if (::link(from.c_str(), to.c_str()) == 0 || errno == ENOENT)
             return true;
@@ -565,7 +536,7 @@ struct Rotation {
     {
         if (!step())
             return false;
-        return (!seam_fails_names() && std::rename(from.c_str(), to.c_str()) == 0) || fail(to, errno);
+        return (!write_seam_fails(WriteStep::rename) && std::rename(from.c_str(), to.c_str()) == 0) || fail(to, errno);
     }
     bool remove_sidecars(const std::string& base)
     {
@@ -578,9 +549,11 @@ struct Rotation {
 
 } // namespace
 
-bool replay_rotate_reports(const std::string& report, std::string* why)
+bool replay_rotate_reports(const std::string& report, std::string* why, bool* stopped)
 {
-    Rotation op{why};
+    if (stopped)
+        *stopped = false;
+    Rotation op{why, stopped};
     auto name = [&](int gen) { return gen == 0 ? report : report + ".previous-" + std::to_string(gen); };
     bool present[3] = {};
     for (int gen = 2; gen >= 0; --gen) {

@@ -15,6 +15,7 @@
 #include "persist/writer/write_notice.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
+#include "platform/write_seam.h"
 #include "runtime/machine/machine_state.h"
 
 SramAutosaveState sram_state;
@@ -197,7 +198,18 @@ bool sram_load(const std::string& image_path, const std::string& user_prefix)
         if (file_size >= 0 && static_cast<uint64_t>(file_size) == size) {
             // Read into a copy first, so a file that shrinks under us leaves the buffer as reset.
             std::vector<uint8_t> bytes(size);
-            const size_t got = std::fread(bytes.data(), 1, size, f);
+            int read_error = 0;
+            const size_t got = seam_fread(bytes.data(), size, f, &read_error);
+            if (read_error != 0) {
+                // Not a file cut short: what it holds is unknown, and a write would replace it.
+                std::fclose(f);
+                std::fprintf(stderr,
+                             "[SRAM] refused %s: it cannot be read (%s); it is left as it is and no campaign save "
+                             "could be kept there\n",
+                             path, std::strerror(read_error));
+                sram_state.file_ready = false;
+                return false;
+            }
             if (got == size)
                 std::memcpy(machine.bus.sram, bytes.data(), size);
             sram_state.loaded_at_start = got == size;
@@ -217,11 +229,17 @@ bool sram_load(const std::string& image_path, const std::string& user_prefix)
         // another name before the first battery RAM write could replace it.
         if (damaged && !sram_replay_playback()) {
             std::string aside;
-            if (file_move_aside(sram_state.path, "damaged", &aside)) {
+            errno = 0;
+            const FileReplaceResult moved = file_move_aside(sram_state.path, "damaged", &aside);
+            // A move whose folder could not be synced has happened all the same: the file is aside
+            // and the battery RAM is written as usual.
+            if (moved != FileReplaceResult::failed) {
+                const std::string unsynced =
+                    moved == FileReplaceResult::unsynced ? file_replace_unsynced_text(errno) : std::string();
                 std::fprintf(stderr,
                              "[SRAM] IGNORING %s \u2014 file %" PRId64 " B != cart SRAM %" PRIu64
-                             " B (truncated/oversized/foreign); kept it as %s; starting fresh\n",
-                             path, file_size, size, aside.c_str());
+                             " B (truncated/oversized/foreign); kept it as %s%s; starting fresh\n",
+                             path, file_size, size, aside.c_str(), unsynced.c_str());
             } else {
                 std::fprintf(stderr,
                              "[SRAM] IGNORING %s \u2014 file %" PRId64 " B != cart SRAM %" PRIu64

@@ -22,6 +22,7 @@
 #include "runtime/cpu/m68k.h"
 #include "runtime/machine/machine_block.h"
 #include "platform/file_replace.h"
+#include "platform/write_seam_test_support.h"
 #include "runtime/machine/machine_state.h"
 
 namespace {
@@ -738,6 +739,146 @@ TEST_F(Sram, FirstFailureOfAStreakMakesOneNotice)
     }
     testing::internal::GetCapturedStderr();
     write_notice_reset();
+}
+
+// A damaged file moved aside whose folder could not be synced has moved all the same: said with
+// the folder's failure, and the run's battery RAM is written as usual, at exit too.
+TEST_F(Sram, ADamagedFileMovedAsideWithoutAFolderSyncIsAMove)
+{
+    const std::string damaged(SRAM_BYTES - 1, 'x');
+    std::ofstream(file, std::ios::binary) << damaged;
+    testing::internal::CaptureStderr();
+    {
+        FailingStep failing(WriteStep::folder_sync, EIO);
+        EXPECT_TRUE(sram_load("/somewhere/else/kv-tr.md", prefix));
+    }
+    std::vector<std::filesystem::path> kept;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind("kv-tr.srm.damaged-", 0) == 0)
+            kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(contents(kept[0]), damaged);
+    EXPECT_TRUE(sram_state.file_ready) << "the campaign of this run is kept";
+    pass(true);
+    EXPECT_NE(passes_until_written(100), 0u);
+    machine.bus.sram[7] ^= 0x33;
+    EXPECT_TRUE(sram_shutdown(true));
+    EXPECT_EQ(contents(file), battery_bytes());
+    EXPECT_EQ(sram_unsaved_message(), "");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[SRAM] IGNORING " + file.string() + " \u2014 file 8191 B != cart SRAM 8192 B "
+                       "(truncated/oversized/foreign); kept it as " + kept[0].string() +
+                       ", but its folder could not be synced (Input/output error): the change may not survive a "
+                       "power loss; the folder is synced again at the next write; starting fresh\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("could not be kept aside"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not saved this run"), std::string::npos) << log;
+}
+
+// A rename that fails leaves the damaged file where it is, and nothing is written over it.
+TEST_F(Sram, ADamagedFileThatCannotMoveIsNeverWrittenOver)
+{
+    const std::string damaged(SRAM_BYTES + 1, 'x');
+    std::ofstream(file, std::ios::binary) << damaged;
+    testing::internal::CaptureStderr();
+    {
+        FailingStep failing(WriteStep::rename, EIO);
+        load();
+    }
+    pass(true);
+    for (int i = 0; i < 100; ++i)
+        pass();
+    sram_shutdown(true);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("could not be kept aside (Input/output error); battery RAM is not saved this run\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(contents(file), damaged);
+}
+
+// A read error in the middle of the file is said as the read error, not as a file cut short: the
+// file is left as it is (never moved aside or written over) and the run does not start.
+TEST_F(Sram, AReadErrorIsSaidAsOneAndTheFileStays)
+{
+    const std::string saved(SRAM_BYTES, 's');
+    std::ofstream(file, std::ios::binary) << saved;
+    testing::internal::CaptureStderr();
+    {
+        FailingStep failing(WriteStep::read, EIO);
+        EXPECT_FALSE(sram_load("/somewhere/else/kv-tr.md", prefix));
+    }
+    machine.bus.sram[0] ^= 1;
+    sram_shutdown(true);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "[SRAM] refused " + file.string() +
+                       ": it cannot be read (Input/output error); it is left as it is and no campaign save could be "
+                       "kept there\n");
+    EXPECT_EQ(contents(file), saved);
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        entries += e.path() != file;
+    EXPECT_EQ(entries, 0u);
+}
+
+// Each step of a battery RAM write failing, on the worker and on the emulation thread: one line
+// with the reason and the file, the earlier save kept, no temporary file; the next write after
+// the step works again puts the campaign in place. A folder sync that fails is a write that
+// landed.
+TEST_F(Sram, EveryStepOfAWriteThatFailsKeepsTheEarlierSave)
+{
+    const std::string previous(SRAM_BYTES, 'p');
+    using S = WriteStep;
+    const struct {
+        S step;
+        int error;
+    } steps[] = {{S::create, EACCES}, {S::write, ENOSPC}, {S::fsync, EIO},
+                 {S::close, EDQUOT},  {S::rename, EIO},   {S::folder_sync, EIO}};
+    for (const auto& st : steps)
+        for (bool worker : {true, false}) {
+            SCOPED_TRACE(testing::Message() << write_step_name(st.step) << (worker ? ", worker" : ", no worker"));
+            sram_reset_state();
+            std::filesystem::remove(file);
+            std::ofstream(file, std::ios::binary) << previous;
+            testing::internal::CaptureStderr();
+            load();
+            ASSERT_NE(sram_state.writer, nullptr);
+            if (!worker)
+                sram_state.writer->worker_created = 1;
+            std::string log;
+            {
+                FailingStep failing(st.step, st.error);
+                pass(true);
+                for (int i = 0; i < 100; ++i)
+                    pass();
+                sram_frame_begin();
+                log = testing::internal::GetCapturedStderr();
+            }
+            const std::string why = std::strerror(st.error);
+            if (st.step == S::folder_sync) {
+                EXPECT_NE(log.find("[SRAM] flushed 8192 bytes to " + file.string() + ", but its folder could not be "
+                                   "synced (" + why + ")"),
+                          std::string::npos)
+                    << log;
+                EXPECT_EQ(contents(file), battery_bytes());
+            } else {
+                EXPECT_NE(log.find("[SRAM] atomic flush failed (" + why + "); previous save retained, retry pending: " +
+                                   file.string() + "\n"),
+                          std::string::npos)
+                    << log;
+                EXPECT_EQ(log.find("atomic flush failed"), log.rfind("atomic flush failed")) << "one line: " << log;
+                EXPECT_EQ(contents(file), previous);
+            }
+            size_t entries = 0;
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                entries += e.path() != file;
+            EXPECT_EQ(entries, 0u) << "a temporary file left behind";
+            testing::internal::CaptureStderr();
+            machine.bus.sram[5] ^= 0x11;
+            EXPECT_TRUE(sram_shutdown(true));
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(contents(file), battery_bytes());
+        }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "persist/writer/write_notice.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
+#include "platform/write_seam.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/cpu/sched_state.h"
 #include "runtime/evidence/evidence.h"
@@ -301,8 +302,10 @@ bool build_file(std::vector<uint8_t>& out, std::string& message)
     return ok && build_native(out, message);
 }
 
-bool read_whole(const std::string& path, std::vector<uint8_t>& out, std::string& why)
+// False when the file could not be opened, or (with `read_error` set) could not be read.
+bool read_whole(const std::string& path, std::vector<uint8_t>& out, std::string& why, bool& read_error)
 {
+    read_error = false;
     FILE* f = open_regular_file(path, &why);
     if (!f)
         return false;
@@ -312,19 +315,20 @@ bool read_whole(const std::string& path, std::vector<uint8_t>& out, std::string&
         out.reserve(std::min<size_t>(static_cast<size_t>(st.st_size), STATE_MAX_SIZE + 1));
     uint8_t buf[65536];
     size_t n;
-    bool ok = true;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    int error = 0;
+    while ((n = seam_fread(buf, sizeof buf, f, &error)) > 0 && error == 0) {
         if (out.size() + n > STATE_MAX_SIZE + 1) { // one byte past the largest file is enough to refuse it
             out.insert(out.end(), buf, buf + (STATE_MAX_SIZE + 1 - out.size()));
             break;
         }
         out.insert(out.end(), buf, buf + n);
     }
-    ok = !std::ferror(f);
-    if (!ok)
-        why = std::strerror(errno);
     std::fclose(f);
-    return ok;
+    if (error != 0) {
+        why = std::strerror(error);
+        read_error = true;
+    }
+    return error == 0;
 }
 
 // Why a file's blocks were not loaded: cut short inside a block, a block refused its contents,
@@ -453,8 +457,12 @@ std::string load_prepare(const std::string& name, LoadPlan& p, std::string& mess
         message = text;
         return "missing or unreadable";
     }
-    if (!read_whole(p.path, p.bytes, why)) {
-        if (why == "is a directory" || why == "is not a regular file")
+    bool read_error = false;
+    if (!read_whole(p.path, p.bytes, why, read_error)) {
+        if (read_error)
+            std::snprintf(text, sizeof text, "[LOAD] failed %s: it cannot be read (%s)\n", p.path.c_str(),
+                          why.c_str());
+        else if (why == "is a directory" || why == "is not a regular file")
             std::snprintf(text, sizeof text, "[LOAD] refused %s: it %s, not a save state\n", p.path.c_str(),
                           why.c_str());
         else

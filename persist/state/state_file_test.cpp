@@ -22,6 +22,7 @@
 #include "persist/menu/notice_band.h"
 #include "persist/writer/write_notice.h"
 #include "platform/file_replace.h"
+#include "platform/write_seam_test_support.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/dispatch/dispatch.h"
 #include "runtime/fiber/game_fiber.h"
@@ -771,6 +772,103 @@ TEST_F(StateFile, AKeyThatCannotBeMadeIsToldWithItsFolderNamedOnce)
         EXPECT_FALSE(write_notice_take(&notice)) << notice;
     }
     persist_set_user_prefix(dir + "/");
+}
+
+// Each step of a save's write failing: before the rename the save fails with the file and the
+// reason and the earlier save stays as it was; at the folder's sync the state is saved and said
+// so. The same for the installation key that a folder's first save makes: no key and no save are
+// left by a failure.
+TEST_F(StateFile, EveryStepOfASaveThatFailsKeepsTheEarlierFiles)
+{
+    using S = WriteStep;
+    const struct {
+        S step;
+        int error;
+    } steps[] = {{S::create, EACCES}, {S::write, ENOSPC},    {S::fsync, EIO},
+                 {S::close, EDQUOT},  {S::rename, EIO},      {S::folder_sync, EIO}};
+    ASSERT_EQ(state_save("slot.bin"), 1);
+    const std::string slot = dir + "/slot.bin", key = dir + "/save_state.key", fresh = dir + "/fresh";
+    ASSERT_EQ(mkdir(fresh.c_str(), 0700), 0);
+    const std::vector<uint8_t> first = read_file(slot);
+    frames(2);
+    for (const auto& st : steps) {
+        SCOPED_TRACE(write_step_name(st.step));
+        const bool lands = st.step == S::folder_sync;
+        const std::string why = std::strerror(st.error);
+        std::string err, key_err;
+        int saved, key_saved;
+        {
+            FailingStep failing(st.step, st.error);
+            testing::internal::CaptureStderr();
+            saved = state_save("slot.bin");
+            err = testing::internal::GetCapturedStderr();
+            // A folder without its key yet.
+            persist_set_user_prefix(fresh + "/");
+            state_seal_forget();
+            testing::internal::CaptureStderr();
+            key_saved = state_save("slot.bin");
+            key_err = testing::internal::GetCapturedStderr();
+        }
+        persist_set_user_prefix(dir + "/");
+        state_seal_forget();
+        EXPECT_EQ(saved, lands ? 1 : 0);
+        EXPECT_EQ(key_saved, lands ? 1 : 0);
+        if (lands) {
+            EXPECT_NE(err.find("[SAVE] saved " + slot + file_replace_unsynced_text(st.error) + "\n"), std::string::npos)
+                << err;
+            EXPECT_NE(key_err.find("[SAVE] made the installation key " + fresh + "/save_state.key" +
+                                   file_replace_unsynced_text(st.error) + "\n"),
+                      std::string::npos)
+                << key_err;
+            EXPECT_NE(read_file(slot), first);
+            ASSERT_EQ(state_save("slot.bin"), 1);
+            continue;
+        }
+        EXPECT_EQ(err, "[SAVE] failed while writing " + slot + ": " + why + "\n[SAVE] previous save retained\n");
+        EXPECT_EQ(read_file(slot), first);
+        EXPECT_EQ(key_err, "[SAVE] failed while writing " + fresh + "/slot.bin: the installation key " + fresh +
+                               "/save_state.key could not be written: " + why + "\n");
+        EXPECT_NE(access((fresh + "/save_state.key").c_str(), F_OK), 0) << "no key is left";
+        EXPECT_NE(access((fresh + "/slot.bin").c_str(), F_OK), 0);
+        struct stat st_key {};
+        EXPECT_EQ(stat(key.c_str(), &st_key), 0);
+    }
+}
+
+// A read error in the middle of a save state, or of the installation key, is said as the read
+// error, not as a file cut short or a key of the wrong length: nothing is loaded, the machine is
+// as it was, and the files stay as they are.
+TEST_F(StateFile, AReadErrorIsSaidAsTheReadError)
+{
+    ASSERT_EQ(state_save("slot.bin"), 1);
+    const std::string slot = dir + "/slot.bin", key = dir + "/save_state.key";
+    const std::vector<uint8_t> saved = read_file(slot), key_bytes = read_file(key);
+    frames(2);
+    const SnapshotDigest before = digest();
+    std::string load_err, key_err;
+    int loaded, key_saved;
+    {
+        FailingStep failing(WriteStep::read, EIO);
+        testing::internal::CaptureStderr();
+        loaded = state_load("slot.bin");
+        load_err = testing::internal::GetCapturedStderr();
+        state_seal_forget();
+        testing::internal::CaptureStderr();
+        key_saved = state_save("other.bin");
+        key_err = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(load_err, "[LOAD] failed " + slot + ": it cannot be read (Input/output error)\n");
+    EXPECT_TRUE(same(digest(), before));
+    EXPECT_EQ(key_saved, 0);
+    EXPECT_EQ(key_err, "[SAVE] failed while writing " + dir + "/other.bin: the installation key " + key +
+                           " cannot be read (Input/output error)\n");
+    EXPECT_EQ(read_file(slot), saved);
+    EXPECT_EQ(read_file(key), key_bytes) << "the key is kept";
+    EXPECT_NE(access((dir + "/other.bin").c_str(), F_OK), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(state_load("slot.bin"), 1) << "it loads once it can be read";
+    testing::internal::GetCapturedStderr();
 }
 
 // What a save killed before its rename left behind is removed at start: only stale temporary

@@ -8,6 +8,7 @@
 #include "persist/state/user_folder.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
+#include "platform/write_seam.h"
 
 static_assert(crypto_auth_BYTES == STATE_SEAL_BYTES && crypto_auth_KEYBYTES == STATE_SEAL_KEY_BYTES,
               "the seal and its key are 32 bytes");
@@ -29,10 +30,16 @@ Read read_key(const std::string& path, uint8_t out[STATE_SEAL_KEY_BYTES], std::s
     if (!f)
         return errno == ENOENT ? Read::missing : Read::bad;
     uint8_t buf[STATE_SEAL_KEY_BYTES + 1];
-    const size_t n = std::fread(buf, 1, sizeof buf, f);
-    const bool error = std::ferror(f) != 0;
+    int error = 0;
+    const size_t n = seam_fread(buf, sizeof buf, f, &error);
     std::fclose(f);
-    if (error || n != STATE_SEAL_KEY_BYTES) {
+    if (error != 0) {
+        // Not a key of the wrong length: it is there, and removing it would lose every seal.
+        if (why)
+            *why = std::string("cannot be read (") + std::strerror(error) + ")";
+        return Read::bad;
+    }
+    if (n != STATE_SEAL_KEY_BYTES) {
         if (why)
             *why = "is not 32 bytes long";
         return Read::bad;
@@ -79,7 +86,9 @@ const uint8_t* key(bool create, std::string* message)
     }
     if (r != Read::ok) {
         if (message) {
-            if (why == "is not 32 bytes long")
+            if (why.rfind("cannot be read", 0) == 0)
+                *message = "the installation key " + path + " " + why;
+            else if (why == "is not 32 bytes long")
                 *message = "the installation key " + path + " " + why + " (remove it to make a new one; older save "
                            "states then no longer resume)";
             else

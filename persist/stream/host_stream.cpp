@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/file_replace.h"
+#include "platform/write_seam.h"
 #include "runtime/sound/engine_worker.h"
 
 namespace {
@@ -15,15 +15,7 @@ bool exit_handler_registered;
 
 bool write_out(HostStream* s)
 {
-    // The write seam (tests): a full disk fails the writes as the system would.
-    const int injected = file_replace_injected_error();
-    if (s->pending_length > 0 && (injected == ENOSPC || injected == EDQUOT)) {
-        s->last_errno = injected;
-        return false;
-    }
-    errno = 0;
-    const bool ok =
-        std::fwrite(s->pending_buffer, 1, s->pending_length, s->file) == s->pending_length && !std::ferror(s->file);
+    const bool ok = seam_fwrite(s->pending_buffer, s->pending_length, s->file) && !std::ferror(s->file);
     if (!ok)
         s->last_errno = errno != 0 ? errno : EIO;
     return ok;
@@ -42,8 +34,7 @@ bool drain(HostStream* s)
     const bool swapped = host_stream_swap(s) != 0;
     const bool waited = host_stream_wait(s) != 0;
     bool good = swapped && waited;
-    errno = 0;
-    if (std::fflush(s->file) != 0 || std::ferror(s->file)) {
+    if (!seam_fflush(s->file) || std::ferror(s->file)) {
         set_error(s, errno);
         good = false;
     }

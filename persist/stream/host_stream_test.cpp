@@ -1,10 +1,12 @@
 #include "persist/stream/host_stream.h"
 #include "platform/file_replace.h"
+#include "platform/write_seam_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,38 @@ TEST(HostStreamDeath, StreamLeftOpenIsFlushedAtExit)
     EXPECT_EQ(contents(f).size(), 4u);
     std::fclose(f);
     std::remove(path.c_str());
+}
+
+// A handed-off write and the final flush each failing: the stream names its file and the reason at
+// the flush of all streams and at its close, and refuses further writes.
+TEST(HostStream, EveryStepThatFailsNamesTheFileAndTheReason)
+{
+    const struct {
+        WriteStep step;
+        int error;
+        size_t bytes; // a full buffer hands a write over; a few bytes only wait for the flush
+    } cases[] = {{WriteStep::write, ENOSPC, HOST_STREAM_BUFFER + 10}, {WriteStep::flush, EIO, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(write_step_name(c.step));
+        const std::string path = ::testing::TempDir() + "korv_stream_step.bin";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        FailingStep failing(c.step, c.error);
+        HostStream* s = host_stream_open(f, path.c_str());
+        ASSERT_NE(s, nullptr);
+        auto data = pattern(c.bytes);
+        host_stream_write(s, data.data(), data.size());
+        const std::string want = path + ": " + std::strerror(c.error);
+        std::string failures;
+        EXPECT_EQ(host_stream_flush_all(&failures), 0);
+        EXPECT_EQ(failures, want);
+        EXPECT_EQ(host_stream_write(s, "more", 4), 0) << "refused after the failure";
+        std::string failure;
+        EXPECT_EQ(host_stream_close(s, &failure), 0);
+        EXPECT_EQ(failure, want);
+        std::fclose(f);
+        std::remove(path.c_str());
+    }
 }
 
 } // namespace

@@ -1,0 +1,162 @@
+#include "platform/write_seam.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdio_ext.h>
+
+namespace {
+
+// Per step: the error it fails with (0: none) and how many times it still goes through first.
+// Read on the writer threads too.
+struct StepFailure {
+    std::atomic<int> error{0};
+    std::atomic<unsigned> passes{0};
+};
+StepFailure failures[WRITE_STEP_COUNT];
+
+const char* const STEP_NAMES[WRITE_STEP_COUNT] = {"create", "write",  "flush",       "close",
+                                                  "fsync",  "rename", "folder-sync", "read"};
+
+int error_named(const char* name, size_t n)
+{
+    const struct {
+        const char* name;
+        int error;
+    } known[] = {{"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EROFS", EROFS}, {"EACCES", EACCES}, {"EIO", EIO}};
+    for (const auto& k : known)
+        if (std::strlen(k.name) == n && std::strncmp(name, k.name, n) == 0)
+            return k.error;
+    return 0;
+}
+
+} // namespace
+
+void write_seam_set(WriteStep step, int error, unsigned passes)
+{
+    StepFailure& f = failures[static_cast<unsigned>(step)];
+    f.error.store(0, std::memory_order_relaxed);
+    f.passes.store(passes, std::memory_order_relaxed);
+    f.error.store(error, std::memory_order_release);
+}
+
+void write_seam_clear()
+{
+    for (unsigned k = 0; k < WRITE_STEP_COUNT; ++k)
+        write_seam_set(static_cast<WriteStep>(k), 0);
+}
+
+void write_seam_fail_as_disk(int error)
+{
+    const bool full = error == ENOSPC || error == EDQUOT;
+    write_seam_set(WriteStep::write, full ? error : 0);
+    write_seam_set(WriteStep::create, full ? 0 : error);
+    write_seam_set(WriteStep::rename, full ? 0 : error);
+}
+
+int write_seam_fails(WriteStep step)
+{
+    StepFailure& f = failures[static_cast<unsigned>(step)];
+    const int error = f.error.load(std::memory_order_acquire);
+    if (error == 0)
+        return 0;
+    unsigned left = f.passes.load(std::memory_order_relaxed);
+    while (left > 0)
+        if (f.passes.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+            return 0;
+    errno = error;
+    return error;
+}
+
+const char* write_step_name(WriteStep step) { return STEP_NAMES[static_cast<unsigned>(step)]; }
+
+bool write_seam_set_from_text(const char* text)
+{
+    if (!text)
+        return false;
+    if (std::strcmp(text, "EIO-DIRSYNC") == 0) {
+        write_seam_set(WriteStep::folder_sync, EIO);
+        return true;
+    }
+    const char* at = std::strchr(text, '@');
+    const int error = error_named(text, at ? static_cast<size_t>(at - text) : std::strlen(text));
+    if (error == 0)
+        return false;
+    if (!at) {
+        write_seam_fail_as_disk(error);
+        return true;
+    }
+    const char* step = at + 1;
+    const char* colon = std::strchr(step, ':');
+    const size_t n = colon ? static_cast<size_t>(colon - step) : std::strlen(step);
+    unsigned passes = 0;
+    if (colon) {
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(colon + 1, &end, 10);
+        if (colon[1] < '0' || colon[1] > '9' || *end != '\0' || v > 1000000)
+            return false;
+        passes = static_cast<unsigned>(v);
+    }
+    for (unsigned k = 0; k < WRITE_STEP_COUNT; ++k)
+        if (std::strlen(STEP_NAMES[k]) == n && std::strncmp(step, STEP_NAMES[k], n) == 0) {
+            write_seam_set(static_cast<WriteStep>(k), error, passes);
+            return true;
+        }
+    return false;
+}
+
+std::FILE* seam_fopen(const char* path, const char* mode)
+{
+    if (write_seam_fails(WriteStep::create))
+        return nullptr;
+    return std::fopen(path, mode);
+}
+
+bool seam_fwrite(const void* data, size_t n, std::FILE* f)
+{
+    if (n > 0 && write_seam_fails(WriteStep::write))
+        return false;
+    errno = 0;
+    return std::fwrite(data, 1, n, f) == n;
+}
+
+bool seam_fflush(std::FILE* f)
+{
+    if (const int error = write_seam_fails(WriteStep::flush)) {
+        __fpurge(f);
+        errno = error;
+        return false;
+    }
+    errno = 0;
+    return std::fflush(f) == 0;
+}
+
+bool seam_fclose(std::FILE* f)
+{
+    if (const int error = write_seam_fails(WriteStep::close)) {
+        __fpurge(f);
+        std::fclose(f);
+        errno = error;
+        return false;
+    }
+    errno = 0;
+    return std::fclose(f) == 0;
+}
+
+size_t seam_fread(void* data, size_t n, std::FILE* f, int* error)
+{
+    *error = 0;
+    if (n > 0 && write_seam_fails(WriteStep::read)) {
+        const int injected = errno;
+        const size_t got = std::fread(data, 1, n / 2, f);
+        *error = injected;
+        errno = injected;
+        return got;
+    }
+    errno = 0;
+    const size_t got = std::fread(data, 1, n, f);
+    if (got < n && std::ferror(f))
+        *error = errno != 0 ? errno : EIO;
+    return got;
+}
