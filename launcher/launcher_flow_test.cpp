@@ -297,15 +297,15 @@ std::string flattened(std::string text)
     return text;
 }
 
+// In characters: a UTF-8 sequence counts once, as the box counts it.
 size_t longest_line(const std::string& text)
 {
-    size_t most = 0;
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        most = std::max(most, end - start);
-        start = end + 1;
+    size_t most = 0, chars = 0;
+    for (char c : text) {
+        if (c == '\n')
+            chars = 0;
+        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            most = std::max(most, ++chars);
     }
     return most;
 }
@@ -900,8 +900,10 @@ TEST_F(LauncherRun, FailedRunFromTheDesktopIsToldInOneBox)
          "The game stopped with exit code 4." + runner_lines},
         {"exit 1, standard error closed", "1", 1, ErrMode::kClosed, false,
          "The game stopped with exit code 1." + runner_lines},
-        {"ended by a signal", "signal", 1, ErrMode::kDevNull, false,
-         "The game stopped: it was ended by a signal." + runner_lines},
+        {"ended by SIGTERM", "signal", 1, ErrMode::kDevNull, false,
+         "The game stopped: it was ended by signal 15 (Terminated)." + runner_lines},
+        {"killed", "signal:9", 1, ErrMode::kDevNull, false,
+         "The game stopped: it was ended by signal 9 (Killed)." + runner_lines},
         {"exit 0", "0", 0, ErrMode::kDevNull, false, ""},
         {"exit 2 with a console", "2", 2, ErrMode::kTerminal, false, ""},
         {"exit 2 with KV_ROM", "2", 2, ErrMode::kDevNull, true, ""},
@@ -984,9 +986,9 @@ TEST_F(LauncherRun, RunLogThatCannotBeMadeStillReachesTheBox)
                 EXPECT_TRUE(contains(o.err, "[launcher] run.log cannot be made in " + user())) << o.err;
             }
             EXPECT_EQ(boxes(), std::vector<std::string>{"The game stopped with exit code 5.\n\nIts last messages:\n"
-                                                        "stand-in runner: standard error\n"
                                                         "[SRAM] refused kv-tr.srm: no campaign save could be kept "
-                                                        "there\nstand-in runner: standard output\n\nThe whole log: " +
+                                                        "there\nstand-in runner: standard error\n"
+                                                        "stand-in runner: standard output\n\nThe whole log: " +
                                                         log + "\n"})
                 << c.what;
             std::filesystem::remove(boxes_path());
@@ -1017,18 +1019,21 @@ TEST_F(LauncherRun, BoxShowsTheReasonBeforeLibraryNoiseAndFitsTheScreen)
     const std::vector<std::string> shown = boxes();
     ASSERT_EQ(shown.size(), 1u);
     const std::string& box = shown[0];
-    EXPECT_TRUE(box.starts_with("The game stopped with exit code 1.\n\nIts last messages:\nstand-in runner: "
-                                "standard error\n"))
+    EXPECT_TRUE(box.starts_with("The game stopped with exit code 1.\n\nIts last messages:\n[SRAM] atomic flush of "))
         << box;
-    EXPECT_TRUE(contains(flattened(box), " " + long_line + " stand-in runner: standard output ")) << box;
+    EXPECT_TRUE(contains(flattened(box), " " + long_line + " stand-in runner: standard error stand-in runner: "
+                                                           "standard output "))
+        << box;
     EXPECT_TRUE(contains(box, "\n(zenity:4242): Gtk-WARNING **: 10:41:02.123: cannot open display: :0\n\nThe whole "
                               "log: "))
         << box;
     EXPECT_LE(longest_line(box), kLauncherBoxLineMax) << box;
 }
 
-// The real runner refusing to start (a folder where its battery RAM file goes): the box holds its
-// message.
+// The real runner refusing to start (a folder where its battery RAM file goes): the box opens
+// with its reason, whole, ahead of the start-up lines it wrote before it and the lines after it,
+// also with a data folder path long enough that a cut line would lose "it is a directory" (the
+// path is shortened in its middle instead).
 TEST_F(LauncherRun, RunnerRefusalFromTheDesktopIsToldInABox)
 {
     FixtureImage img;
@@ -1043,29 +1048,57 @@ TEST_F(LauncherRun, RunnerRefusalFromTheDesktopIsToldInABox)
     install_patch(target);
     std::filesystem::remove(game() / "Korvrun");
     std::filesystem::copy_file(KORVRUN_BIN, game() / "Korvrun");
-    std::filesystem::create_directories(dir / "user/kv-tr.srm");
     env["SDL_VIDEODRIVER"] = "dummy";
     env["SDL_AUDIODRIVER"] = "dummy";
     env["SDL_RENDER_DRIVER"] = "software";
     record_boxes();
     env.erase("KV_ROM");
-    write_text(dir / "user/rom-source.txt", rom() + "\n");
 
-    Outcome o = run({}, ErrMode::kDevNull);
-    EXPECT_EQ(o.exit_code, 1);
-    EXPECT_EQ(read_bytes(image()), target);
-    const std::vector<std::string> shown = boxes();
-    ASSERT_EQ(shown.size(), 1u) << read_text(dir / "user/run.log");
-    EXPECT_TRUE(shown[0].starts_with("The game stopped with exit code 1.\n\nIts last messages:\n")) << shown[0];
-    // The line is longer than a box line: it is wrapped, its words kept.
-    EXPECT_TRUE(contains(" " + flattened(shown[0]) + " ", " [SRAM] refused " + user() +
-                                                             "/kv-tr.srm: it is a directory, not a battery RAM "
-                                                             "file; no campaign save could be kept there "))
-        << shown[0];
-    EXPECT_LE(longest_line(shown[0]), kLauncherBoxLineMax) << shown[0];
-    EXPECT_FALSE(contains(shown[0], "[launcher]")) << shown[0];
-    EXPECT_TRUE(shown[0].ends_with("\n\nThe whole log: " + user() + "/run.log\n")) << shown[0];
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "user/kv-tr.srm"));
+    std::string long_folder = dir / "user/";
+    while (long_folder.size() < 230)
+        long_folder += "a-long-folder-name/";
+    long_folder.pop_back();
+    const std::string reason_end = " it is a directory, not a battery RAM file; no campaign save could be kept there";
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string reason; // the box's first message
+    };
+    const Case cases[] = {
+        {"a short data folder path", user(), "[SRAM] refused " + user() + "/kv-tr.srm:" + reason_end},
+        {"a data folder path of 230 characters", long_folder,
+         "[SRAM] refused " + launcher_shorten_paths(long_folder + "/kv-tr.srm:") + reason_end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(c.folder + "/kv-tr.srm");
+        write_text(c.folder + "/rom-source.txt", rom() + "\n");
+        env["KV_USER_DIR"] = c.folder;
+        std::filesystem::remove(boxes_path());
+        Outcome o = run({}, ErrMode::kDevNull);
+        EXPECT_EQ(o.exit_code, 1);
+        EXPECT_EQ(read_bytes(c.folder + "/kv-tr.md"), target);
+        const std::string log = read_text(c.folder + "/run.log");
+        const std::vector<std::string> shown = boxes();
+        ASSERT_EQ(shown.size(), 1u) << log;
+        const std::string lead = "The game stopped with exit code 1.\n\nIts last messages:\n";
+        ASSERT_TRUE(shown[0].starts_with(lead)) << shown[0];
+        // The reason (wrapped in the box, its words kept) and then the runner's start-up lines.
+        EXPECT_TRUE(flattened(shown[0].substr(lead.size())).starts_with(c.reason + " [VIDEO] window ")) << shown[0];
+        EXPECT_TRUE(contains(log, "[SRAM] refused " + c.folder + "/kv-tr.srm:" + reason_end + "\n")) << log;
+        EXPECT_LE(longest_line(shown[0]), kLauncherBoxLineMax) << shown[0];
+        EXPECT_FALSE(contains(shown[0], "[launcher]")) << shown[0];
+        // The log's path whole (a word longer than a box line is broken across lines).
+        const size_t at = shown[0].rfind("\n\nThe whole log:");
+        ASSERT_NE(at, std::string::npos) << shown[0];
+        std::string unbroken = shown[0].substr(at + std::strlen("\n\nThe whole log:"));
+        std::erase(unbroken, '\n');
+        std::erase(unbroken, ' ');
+        EXPECT_EQ(unbroken, c.folder + "/run.log") << shown[0];
+        EXPECT_TRUE(std::filesystem::is_directory(c.folder + "/kv-tr.srm"));
+    }
+    EXPECT_EQ(launcher_shorten_paths(long_folder + "/kv-tr.srm:").size(), kLauncherPathShown + 2)
+        << "60 characters, one of them the three bytes of \"\u2026\"";
 }
 
 namespace {
@@ -1255,8 +1288,113 @@ TEST(LauncherTexts, RunnerStopped)
     EXPECT_EQ(launcher_stopped_text(2, {"[fiber] watchdog", "[crash_report] written"}, "/d/run.log"),
               "The game stopped with exit code 2.\n\nIts last messages:\n[fiber] watchdog\n[crash_report] written\n\n"
               "The whole log: /d/run.log");
-    EXPECT_EQ(launcher_stopped_text(-1, {}, "/d/run.log"),
-              "The game stopped: it was ended by a signal.\n\nIt wrote no message.\n\nThe whole log: /d/run.log");
+    EXPECT_EQ(launcher_stopped_text(-9, {}, "/d/run.log"),
+              "The game stopped: it was ended by signal 9 (Killed).\n\nIt wrote no message.\n\nThe whole log: "
+              "/d/run.log");
+}
+
+// The runner's reason for stopping leads the box, whole, whatever it wrote before and after it:
+// a refusal among start-up lines (with a data folder path of 230 characters, shortened in its
+// middle), a crash report's first line (not the failures of the shut-down after it), the battery
+// RAM that could not be written by the end, library noise on both sides.
+TEST(LauncherLogTail, TheRunnersReasonLeadsWhole)
+{
+    std::string folder = "/home/player";
+    while (folder.size() < 230)
+        folder += "/a-long-folder-name";
+    const std::string srm = folder + "/kv-tr.srm";
+    const std::string short_srm = launcher_shorten_paths(srm + ":");
+    ASSERT_LT(short_srm.size(), srm.size());
+    const std::string refusal_end = " it is a directory, not a battery RAM file; no campaign save could be kept there";
+    const std::string refusal = "[SRAM] refused " + srm + ":" + refusal_end;
+    const std::string startup = "[VIDEO] window 960x672 (4:3)\n[VIDEO] renderer name=software vsync=1\n"
+                                "[fiber] game stack 33554432 bytes (engine-owned, committed, guard page)\n";
+    const std::string after = "[evidence] build exe=9846c515 rom=f9b397f2 (game 0.1.0 git unknown; release); "
+                              "session 1 of this build\n[audio] DRC bridge: 223721 Hz internal -> 48000 Hz device\n";
+    const std::string rule = std::string(78, '=') + "\n";
+    const std::string crash = "\n" + rule + "  CRASH REPORT  frame=812  reason: watchdog: no V-blank wait in 600 "
+                              "frames\n" + rule + "  Last access: READ $FF0120\n\n  Registers:\n"
+                              "    D0=$00000000 D1=$00000001 D2=$00000002 D3=$00000003\n" + rule;
+    const std::string shutdown = "[capture] final write failed (video: Broken pipe)\n[session] loop ended: running=0 "
+                                 "frame=900\n[GAME] the game had stopped (see the crash report in last_error.log); "
+                                 "exit code 2\n";
+    const std::string unsaved = "[SRAM] the battery RAM could not be written to /d/kv-tr.srm (No space left on "
+                                "device): the campaigns saved in this run since its last successful write are lost";
+    const std::string alsa = "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default";
+    const std::string wordy = "[x] refused: " + std::string(300, 'w');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a refusal among start-up lines, a long path", startup + refusal + "\n" + after,
+         {"[SRAM] refused " + short_srm + refusal_end, "[VIDEO] window 960x672 (4:3)",
+          "[VIDEO] renderer name=software vsync=1",
+          "[fiber] game stack 33554432 bytes (engine-owned, committed, guard page)",
+          "[evidence] build exe=9846c515 rom=f9b397f2 (game 0.1.0 git unknown; release); session 1 of this build",
+          "[audio] DRC bridge: 223721 Hz internal -> 48000 Hz device"}},
+        {"library noise before and after the refusal", alsa + "\n[VIDEO] window 960x672 (4:3)\n" + alsa + "\n" +
+                                                            refusal + "\n" + alsa + "\n" + alsa + "\n",
+         {"[SRAM] refused " + short_srm + refusal_end, "[VIDEO] window 960x672 (4:3)", alsa, alsa, alsa, alsa}},
+        {"a crash report and the failures of the shut-down after it", "[VIDEO] window 960x672 (4:3)\n" + crash + shutdown,
+         {"CRASH REPORT  frame=812  reason: watchdog: no V-blank wait in 600 frames",
+          "    D0=$00000000 D1=$00000001 D2=$00000002 D3=$00000003", rule.substr(0, 78),
+          "[capture] final write failed (video: Broken pipe)", "[session] loop ended: running=0 frame=900",
+          "[GAME] the game had stopped (see the crash report in last_error.log); exit code 2"}},
+        {"the battery RAM not written by the end, after an earlier failed write",
+         "[SRAM] atomic flush of /d/kv-tr.srm failed (No space left on device); retry pending\n"
+         "[session] loop ended: running=0 frame=77\n" + unsaved + "\n",
+         {unsaved, "[SRAM] atomic flush of /d/kv-tr.srm failed (No space left on device); retry pending",
+          "[session] loop ended: running=0 frame=77"}},
+        {"an identity refusal and the hint after it",
+         "ROM identity mismatch for Korvantis (English): CRC32=12345678, expected=E74C6E0F. Refusing to execute "
+         "address-specific recompiled code.\nStart the game through Korvantis (the launcher).\n",
+         {"ROM identity mismatch for Korvantis (English): CRC32=12345678, expected=E74C6E0F. Refusing to execute "
+          "address-specific recompiled code.",
+          "Start the game through Korvantis (the launcher)."}},
+        {"SDL's set-up failure", "[VIDEO] window 640x448 (4:3)\nSDL_CreateRenderer: Couldn't find matching render "
+                                 "driver\n[evidence] session 2 of this build\n",
+         {"SDL_CreateRenderer: Couldn't find matching render driver", "[VIDEO] window 640x448 (4:3)",
+          "[evidence] session 2 of this build"}},
+        {"no reason: the last lines in order", "a\nb\nc\n", {"a", "b", "c"}},
+        {"a reason longer than a line is not cut", "a\n" + wordy + "\n", {wordy, "a"}},
+        {"a line far longer than any reason is", std::string(2000, 'f') + " cannot be read\n",
+         {std::string(kLauncherReasonMax - 3, 'f') + "..."}},
+    };
+    TempDir dir;
+    const std::string log = dir / "run.log";
+    for (const Case& c : cases) {
+        write_text(log, c.text);
+        EXPECT_EQ(launcher_log_tail(log, 0, kLauncherLogTailLines), c.lines) << c.what;
+    }
+}
+
+// A path longer than kLauncherPathShown characters keeps its start and its end (the file's name);
+// shorter paths and slashes inside words are left as they are.
+TEST(LauncherLogTail, LongPathsAreShortenedInTheirMiddle)
+{
+    const std::string folder = "/home/player/" + std::string(100, 'd');
+    const std::string shortened = launcher_shorten_paths(folder + "/kv-tr.srm:");
+    EXPECT_EQ(shortened, "/home/player/" + std::string(16, 'd') + "\xE2\x80\xA6" + std::string(19, 'd') +
+                             "/kv-tr.srm:");
+    struct Case {
+        const char* what;
+        std::string line, shown;
+    };
+    const Case cases[] = {
+        {"a short path kept", "[SRAM] refused /d/kv-tr.srm: it is a directory",
+         "[SRAM] refused /d/kv-tr.srm: it is a directory"},
+        {"a long one after a blank", "[SRAM] refused " + folder + "/kv-tr.srm: it is a directory",
+         "[SRAM] refused " + shortened + " it is a directory"},
+        {"after a parenthesis, a quote and an equals sign",
+         "x (" + folder + "/kv-tr.srm: '" + folder + "/kv-tr.srm: path=" + folder + "/kv-tr.srm: y",
+         "x (" + shortened + " '" + shortened + " path=" + shortened + " y"},
+        {"a slash inside a word", "rate 48000/" + std::string(80, 'x'), "rate 48000/" + std::string(80, 'x')},
+        {"exactly the width", "/" + std::string(kLauncherPathShown - 1, 'p'), "/" + std::string(kLauncherPathShown - 1, 'p')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(launcher_shorten_paths(c.line), c.shown) << c.what;
 }
 
 // The libraries a run loads (the audio back-end, the file dialog's toolkits, D-Bus) write lines of
@@ -1293,7 +1431,7 @@ TEST(LauncherLogTail, LibraryNoiseComesAfterTheRunnersOwnLines)
         for (int i = 0; i < 8; ++i)
             text += noise + "\n";
         write_text(log, text);
-        const std::vector<std::string> expected = {"[main] starting", reason, noise, noise, noise, noise};
+        const std::vector<std::string> expected = {reason, "[main] starting", noise, noise, noise, noise};
         EXPECT_EQ(launcher_log_tail(log, 0, kLauncherLogTailLines), expected) << noise;
     }
 
@@ -1302,8 +1440,8 @@ TEST(LauncherLogTail, LibraryNoiseComesAfterTheRunnersOwnLines)
                             "(zenity): x", "(zenity:12a): x", "Gtk missing", "[dialog] zenity failed"})
         EXPECT_FALSE(launcher_log_line_is_noise(own)) << own;
 
-    // More noise than the old 4 KiB tail held after the reason; the reason's own lines keep their
-    // order, and the last noise line fills the one place left.
+    // More noise than the old 4 KiB tail held after the reason; the reason leads, the runner's
+    // other lines keep their order, and the last noise line fills the one place left.
     std::string text = "[a] first\n" + reason + "\n";
     for (int i = 0; i < 300; ++i)
         text += "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default line " + std::to_string(i) + "\n";
@@ -1311,7 +1449,7 @@ TEST(LauncherLogTail, LibraryNoiseComesAfterTheRunnersOwnLines)
         text += "[b] line " + std::to_string(i) + "\n";
     write_text(log, text);
     EXPECT_EQ(launcher_log_tail(log, 0, kLauncherLogTailLines),
-              (std::vector<std::string>{"[a] first", reason, "[b] line 1", "[b] line 2", "[b] line 3",
+              (std::vector<std::string>{reason, "[a] first", "[b] line 1", "[b] line 2", "[b] line 3",
                                         "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default line 299"}));
 }
 
