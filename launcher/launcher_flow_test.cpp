@@ -12,15 +12,18 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 
+#include "host/main/x_test_support.h"
 #include "launcher/bps_test_encoder.h"
 #include "launcher/launcher_limits.h"
 #include "launcher/launcher_test_util.h"
 #include "launcher/launcher_ui.h"
+#include "platform/user_folder_lock.h"
 #include "runtime/util/crc32_force.h"
 #include "tools/fixture/fixture_image.h"
 
@@ -1194,6 +1197,156 @@ TEST_F(LauncherRun, SecondStartWhileTheGamePlaysChangesNeitherLog)
         EXPECT_TRUE(contains(shown[0], "\nstand-in runner: done\n")) << shown[0];
         EXPECT_FALSE(contains(shown[0], "already running")) << shown[0];
     }
+}
+
+namespace {
+
+// The processes running the launcher copied to `exe` (a box's process that outlived its launcher).
+std::vector<pid_t> processes_of(const std::filesystem::path& exe)
+{
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code link_ec;
+        if (std::filesystem::read_symlink(entry.path() / "exe", link_ec) == exe)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+// The "Korvantis" box on the X server answered with Return (its OK), sent to its window.
+bool press_ok(Display* x)
+{
+    Window box = 0;
+    if (!within(20000, [&] { return (box = find_window(x, "Korvantis")) != 0; }))
+        return false;
+    usleep(300000); // drawn and taking keys
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent e{};
+        e.xkey.type = type;
+        e.xkey.display = x;
+        e.xkey.window = box;
+        e.xkey.root = DefaultRootWindow(x);
+        e.xkey.same_screen = True;
+        e.xkey.keycode = XKeysymToKeycode(x, XK_Return);
+        XSendEvent(x, box, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+        XSync(x, False);
+    }
+    return true;
+}
+
+} // namespace
+
+// Under a real X server SDL's box is a fork of the launcher that keeps every descriptor it had:
+// a launcher killed (SIGKILL) while its box or its ROM dialog shows leaves no lock to the box's
+// process or the dialog, so the next start is not told that the game runs; and a start while
+// another launcher's ROM dialog is open is not told so either (in korvrun.lock a process that
+// does not hold the folder, as an earlier runner's reused id would be).
+TEST_F(LauncherRun, KilledWhileABoxOrTheDialogShowsLeavesNoLock)
+{
+    XTestDisplay xtest;
+    if (!xtest.skip.empty())
+        GTEST_SKIP() << xtest.skip;
+    ASSERT_NE(xtest.x, nullptr);
+    const std::filesystem::path exe = game() / "launcher";
+    const std::string bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    // The ROM dialog: says it is open, waits until it is let go, then gives the ROM.
+    write_text(bin + "/zenity", "#!/bin/sh\n: > '" + (dir / "dialog-open") + "'\nwhile [ ! -e '" + (dir / "dialog-go") +
+                                    "' ]; do sleep 0.05; done\necho '" + rom() + "'\n");
+    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    env.erase("KV_ROM");
+    env["DISPLAY"] = xtest.server.name;
+
+    // A start with KV_ROM (it shows no box): it runs the game, or is told that the game runs.
+    auto next_start = [&](const char* what) {
+        std::map<std::string, std::string> kept = env;
+        env["KV_ROM"] = rom();
+        const Outcome o = run();
+        env = kept;
+        EXPECT_EQ(o.exit_code, 7) << what << ": " << o.err;
+        EXPECT_FALSE(contains(o.err, "already running")) << what << ": " << o.err;
+        // The next launcher asks for the ROM again.
+        std::filesystem::remove(image());
+        std::filesystem::remove(user() + "/rom-source.txt");
+    };
+    auto kill_launcher = [&](pid_t pid) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    };
+
+    {
+        SCOPED_TRACE("killed during a box (no dialog program: the box says so)");
+        env["PATH"] = dir / "empty";
+        const pid_t first = start();
+        ASSERT_GT(first, 0);
+        const bool shown = within(20000, [&] { return find_window(xtest.x, "Korvantis") != 0; });
+        kill_launcher(first);
+        ASSERT_TRUE(shown) << "no box appeared: " << read_text(dir / "launcher-stderr.txt");
+        const std::vector<pid_t> left = processes_of(exe);
+        EXPECT_FALSE(left.empty()) << "the box's process went with the launcher: nothing was tried";
+        next_start("after the box");
+        for (pid_t pid : left)
+            ::kill(pid, SIGKILL);
+    }
+    {
+        SCOPED_TRACE("during and killed during the ROM dialog");
+        env["PATH"] = bin + ":/usr/bin:/bin";
+        const pid_t first = start();
+        ASSERT_GT(first, 0);
+        const bool answered = press_ok(xtest.x);
+        const bool open = answered && within(20000, [&] { return std::filesystem::exists(dir / "dialog-open"); });
+        if (!open)
+            kill_launcher(first);
+        ASSERT_TRUE(answered) << "the first question's box did not appear";
+        ASSERT_TRUE(open) << "the ROM dialog did not open: " << read_text(user() + "/run.log");
+        // korvrun.lock names a live process that does not hold the folder.
+        pid_t other = -1;
+        ASSERT_EQ(platform_spawn({"/bin/sleep", "60"}, {}, &other), 0);
+        write_text(user() + "/korvrun.lock", std::to_string(other) + "\n");
+        next_start("during the dialog");
+        kill_launcher(first);
+        next_start("after the launcher was killed during the dialog");
+        write_text(dir / "dialog-go", "");
+        ::kill(other, SIGKILL);
+        platform_wait_exit(other);
+    }
+}
+
+// The "already running" box names the process in korvrun.lock only when that process has the
+// folder open (it holds the lock through it); an id left there by an earlier holder, now a
+// process that does not hold the folder, is not named.
+TEST_F(LauncherRun, AlreadyRunningNamesOnlyAProcessThatHoldsTheFolder)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    FolderLock held = folder_lock_take(user()); // this test process plays the running game
+    ASSERT_EQ(held.state, FolderLockState::held);
+    pid_t other = -1;
+    ASSERT_EQ(platform_spawn({"/bin/sleep", "60"}, {}, &other), 0);
+    struct Case {
+        const char* what;
+        pid_t named;
+        std::string box;
+    };
+    const std::string folder_line = ".\nData folder " + user() + ": only one game may run on it at a time.";
+    const Case cases[] = {
+        {"the holder", ::getpid(), "The game is already running (process " + std::to_string(::getpid()) + ")" + folder_line},
+        {"a live process without the folder", other, "The game is already running" + folder_line},
+        {"no process", 0, "The game is already running" + folder_line},
+    };
+    for (const Case& c : cases) {
+        write_text(user() + "/korvrun.lock", c.named > 0 ? std::to_string(c.named) + "\n" : "");
+        const Outcome o = run();
+        EXPECT_EQ(o.exit_code, 1) << c.what;
+        EXPECT_EQ(o.err, "[launcher] " + c.box + "\n") << c.what;
+    }
+    ::kill(other, SIGKILL);
+    platform_wait_exit(other);
+    folder_lock_release(held);
 }
 
 // Launchers started at the same moment on one data folder: one starts its runner, the others say
