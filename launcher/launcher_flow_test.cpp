@@ -1261,11 +1261,12 @@ TEST_F(LauncherRun, KilledWhileABoxOrTheDialogShowsLeavesNoLock)
     env.erase("KV_ROM");
     env["DISPLAY"] = xtest.server.name;
 
-    // A start with KV_ROM (it shows no box): it runs the game, or is told that the game runs.
+    // A start with KV_ROM (it shows no box), from the desktop: it runs the game (its log in
+    // run.log), or is told that the game runs.
     auto next_start = [&](const char* what) {
         std::map<std::string, std::string> kept = env;
         env["KV_ROM"] = rom();
-        const Outcome o = run();
+        const Outcome o = run({}, ErrMode::kFile);
         env = kept;
         EXPECT_EQ(o.exit_code, 7) << what << ": " << o.err;
         EXPECT_FALSE(contains(o.err, "already running")) << what << ": " << o.err;
@@ -1314,6 +1315,32 @@ TEST_F(LauncherRun, KilledWhileABoxOrTheDialogShowsLeavesNoLock)
         write_text(dir / "dialog-go", "");
         ::kill(other, SIGKILL);
         platform_wait_exit(other);
+    }
+    {
+        SCOPED_TRACE("a start during the ROM dialog, then the dialog answered");
+        std::filesystem::remove(dir / "dialog-open");
+        std::filesystem::remove(dir / "dialog-go");
+        env["KORV_STAND_IN_EXIT"] = "0";
+        env["KORV_STAND_IN_STDERR"] = "[the first start]\n";
+        const pid_t first = start();
+        ASSERT_GT(first, 0);
+        const bool answered = press_ok(xtest.x);
+        const bool open = answered && within(20000, [&] { return std::filesystem::exists(dir / "dialog-open"); });
+        if (!open)
+            kill_launcher(first);
+        ASSERT_TRUE(open) << "the ROM dialog did not open: " << read_text(user() + "/run.log");
+        // The second start runs its game to its end and begins run.log anew.
+        env["KORV_STAND_IN_STDERR"] = "[the second start]\n";
+        env["KORV_STAND_IN_EXIT"] = "7";
+        next_start("during the dialog");
+        write_text(dir / "dialog-go", "");
+        EXPECT_EQ(finish(first).exit_code, 0);
+        // The first start's run, from its ROM on, in run.log; the second's before it.
+        const std::string log = read_text(user() + "/run.log");
+        EXPECT_TRUE(contains(log, "[launcher] ROM prepared: ")) << log;
+        EXPECT_TRUE(contains(log, "[the first start]\n")) << log;
+        EXPECT_FALSE(contains(log, "[the second start]")) << log;
+        EXPECT_TRUE(contains(read_text(user() + "/run.prev.log"), "[the second start]\n"));
     }
 }
 
