@@ -1376,6 +1376,82 @@ TEST_F(LauncherRun, AlreadyRunningNamesOnlyAProcessThatHoldsTheFolder)
     folder_lock_release(held);
 }
 
+// With a data folder where run.log cannot be made, every start from the desktop makes a fallback
+// log: only the newest kLauncherFallbackLogsKept of them stay, never one that a live run writes
+// (each run holds a lock on its own; here an old one locked by the test), and other files there
+// are left alone.
+TEST_F(LauncherRun, FallbackLogsAreKeptToTheNewestFew)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    // Folders that cannot be moved over each other in place of both logs.
+    std::filesystem::create_directories(dir / "user/run.log");
+    std::filesystem::create_directories(dir / "user/run.prev.log/kept");
+    const std::filesystem::path runtime = dir / "runtime";
+    std::filesystem::create_directories(runtime);
+    env["XDG_RUNTIME_DIR"] = runtime.string();
+    env["KORV_STAND_IN_EXIT"] = "0";
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const char* name : {"korvantis-run-locked.log", "korvantis-run-unused.log", "korvantis-run-notes.txt",
+                             "other.log"}) {
+        write_text((runtime / name).string(), "old\n");
+        std::filesystem::last_write_time(runtime / name, old);
+    }
+    const int locked = ::open((runtime / "korvantis-run-locked.log").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(locked, LOCK_EX | LOCK_NB), 0);
+
+    auto fallback_logs = [&] {
+        std::vector<std::string> logs;
+        for (const std::string& name : listing(runtime))
+            if (name.starts_with("korvantis-run-") && name.ends_with(".log"))
+                logs.push_back(name);
+        return logs;
+    };
+    constexpr int kStarts = 8;
+    for (int i = 0; i < kStarts; ++i) {
+        env["KORV_STAND_IN_STDERR"] = "[start " + std::to_string(i) + "]\n";
+        EXPECT_EQ(run({}, ErrMode::kDevNull).exit_code, 0);
+        EXPECT_LE(fallback_logs().size(), kLauncherFallbackLogsKept + 1) << "start " << i;
+    }
+    std::vector<std::string> starts_kept;
+    for (const std::string& name : fallback_logs()) {
+        const std::string text = read_text((runtime / name).string());
+        const size_t at = text.find("[start ");
+        if (at != std::string::npos)
+            starts_kept.push_back(text.substr(at, text.find('\n', at) - at));
+    }
+    std::sort(starts_kept.begin(), starts_kept.end());
+    EXPECT_EQ(starts_kept, (std::vector<std::string>{"[start 3]", "[start 4]", "[start 5]", "[start 6]", "[start 7]"}));
+    const std::vector<std::string> names = listing(runtime);
+    for (const char* name : {"korvantis-run-locked.log", "korvantis-run-notes.txt", "other.log"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " was removed";
+    EXPECT_EQ(std::find(names.begin(), names.end(), "korvantis-run-unused.log"), names.end())
+        << "an old fallback log no run writes stays";
+    ::close(locked);
+
+    // A run holds the lock of its own log while it plays.
+    const std::string release = dir / "release";
+    env["KORV_STAND_IN_WAIT_FOR"] = release;
+    const std::vector<std::string> before = fallback_logs();
+    const pid_t playing = start({}, ErrMode::kDevNull);
+    ASSERT_GT(playing, 0);
+    std::string its_log;
+    within(20000, [&] {
+        for (const std::string& name : fallback_logs())
+            if (std::find(before.begin(), before.end(), name) == before.end() &&
+                contains(read_text((runtime / name).string()), "stand-in runner: waiting\n"))
+                its_log = (runtime / name).string();
+        return !its_log.empty();
+    });
+    int probe = its_log.empty() ? -1 : ::open(its_log.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(probe, 0) << "the playing run's log was not found";
+    if (probe >= 0) {
+        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "the playing run does not hold its log's lock";
+        ::close(probe);
+    }
+    write_text(release, "");
+    EXPECT_EQ(finish(playing, ErrMode::kDevNull).exit_code, 0);
+}
+
 // Launchers started at the same moment on one data folder: one starts its runner, the others say
 // the game is already running, and only the one rotated the log: run.prev.log is the previous
 // run's log and the running game's lines, to its last, are in run.log.
