@@ -27,6 +27,8 @@
 namespace {
 
 constexpr const char* kRunnerName = "Korvrun";
+// The README's section that lists the runner's options.
+constexpr const char* kRunnerOptionsSection = "The runner's options";
 // What begins the first line of a crash report the runner writes.
 constexpr const char* kCrashReportHead = "CRASH REPORT ";
 constexpr const char* kHdMargin = "39";
@@ -525,9 +527,10 @@ void launcher_print_usage(FILE* to, const char* program)
                  "  KV_ROM       the path of your ROM file (no dialog, no message boxes)\n"
                  "  KV_USER_DIR  the data folder (an absolute path; default $XDG_DATA_HOME/Korvantis or\n"
                  "               ~/.local/share/Korvantis)\n"
-                 "Every other argument is an option of the runner and is passed on to it (see Korvrun --help);\n"
-                 "the image is always the translated one, so a ROM path is not taken here.\n",
-                 program);
+                 "Every other argument is an option of the runner and is passed on to it (each is listed in\n"
+                 "README.md, section \"%s\"); the image is always the translated one, so a ROM path is not\n"
+                 "taken here.\n",
+                 program, kRunnerOptionsSection);
 }
 
 int launcher_check_arguments(int argc, char** argv)

@@ -9,6 +9,8 @@
 #include <memory>
 #include <pty.h>
 #include <random>
+#include <regex>
+#include <set>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -800,6 +802,53 @@ TEST_F(FileDialog, CancelEmptyMissingAndOverlong)
         tool("zenity", c.body);
         EXPECT_EQ(launcher_open_file_dialog(&chosen), c.expected) << c.body.substr(0, 20);
     }
+}
+
+// The launcher's usage names the README's section on the runner's options, and that section lists
+// every option word the runner's parser takes (read from the parser's source: its comparisons of
+// a word with an option's name), and no other.
+TEST(LauncherUsage, TheReadmeSectionItNamesListsEveryRunnerOption)
+{
+    TempDir dir;
+    const std::string usage_path = dir / "usage.txt";
+    FILE* f = std::fopen(usage_path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    launcher_print_usage(f, "Korvantis");
+    std::fclose(f);
+    const std::string usage = flattened(read_text(usage_path));
+    const std::smatch named = [&] {
+        std::smatch m;
+        std::regex_search(usage, m, std::regex("README\\.md, section \"([^\"]+)\""));
+        return m;
+    }();
+    ASSERT_FALSE(named.empty()) << usage;
+    const std::string readme = read_text(std::string(KORV_SOURCE_DIR) + "/README.md");
+    const size_t at = readme.find("\n### " + named[1].str() + "\n");
+    ASSERT_NE(at, std::string::npos) << "no README section \"" << named[1] << "\"";
+    const std::string section = readme.substr(at + 1, readme.find("\n#", at + 1) - at - 1);
+
+    // The parser's option words: "--pacing=" stands for the words that begin with it.
+    const std::string parser = read_text(std::string(KORV_SOURCE_DIR) + "/host/options/options.cpp");
+    std::set<std::string> accepted;
+    const std::regex compared(R"re((?:eq\(|starts_with\(w, )"(-[^"]*)")re");
+    for (auto it = std::sregex_iterator(parser.begin(), parser.end(), compared); it != std::sregex_iterator(); ++it)
+        accepted.insert((*it)[1].str());
+    ASSERT_FALSE(accepted.empty()) << "no option comparisons found in the parser";
+
+    // The option words of the section's table: the first cell's backticked words, "=..." after
+    // an equals sign left out.
+    std::set<std::string> listed;
+    const std::regex row(R"re(\n\| ([^|]*)\|)re");
+    const std::regex word(R"re(`(-[^`=]*=?)[^`]*`)re");
+    for (auto r = std::sregex_iterator(section.begin(), section.end(), row); r != std::sregex_iterator(); ++r) {
+        const std::string cell = (*r)[1].str();
+        for (auto w = std::sregex_iterator(cell.begin(), cell.end(), word); w != std::sregex_iterator(); ++w)
+            listed.insert((*w)[1].str());
+    }
+    for (const std::string& option : accepted)
+        EXPECT_TRUE(listed.count(option)) << option << " is not listed in README.md's \"" << named[1] << "\"";
+    for (const std::string& option : listed)
+        EXPECT_TRUE(accepted.count(option) || option == "--") << option << " is listed but the runner takes no such word";
 }
 
 // --help prints the launcher's own usage and asks nothing; a ROM path or a word the runner would
