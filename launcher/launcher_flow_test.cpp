@@ -1303,9 +1303,10 @@ TEST_F(LauncherRun, KilledWhileABoxOrTheDialogShowsLeavesNoLock)
     const std::filesystem::path exe = game() / "launcher";
     const std::string bin = dir / "bin";
     std::filesystem::create_directories(bin);
-    // The ROM dialog: says it is open, waits until it is let go, then gives the ROM.
-    write_text(bin + "/zenity", "#!/bin/sh\n: > '" + (dir / "dialog-open") + "'\nwhile [ ! -e '" + (dir / "dialog-go") +
-                                    "' ]; do sleep 0.05; done\necho '" + rom() + "'\n");
+    // The ROM dialog: says it is open, waits until it is let go (60 s at most), then gives the ROM.
+    write_text(bin + "/zenity", "#!/bin/sh\n: > '" + (dir / "dialog-open") + "'\ni=0\nwhile [ ! -e '" +
+                                    (dir / "dialog-go") + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                    "echo '" + rom() + "'\n");
     std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
     env.erase("KV_ROM");
     env["DISPLAY"] = xtest.server.name;
