@@ -585,10 +585,11 @@ bool launcher_log_line_is_reason(const std::string& line)
     if (line.find(kCrashReportHead) != std::string::npos)
         return true;
     // How the runner words a refusal or a failure that ends it: its start-up refusals, option
-    // errors, SDL's set-up failures, a battery RAM file that could not be written by the end.
+    // errors, SDL's set-up failures, a battery RAM file that could not be written by the end, a
+    // replay played back that diverged.
     static constexpr const char* kWords[] = {
-        "refused",   "Refusing", "cannot ", "could not", "failed", " requires ", " must ", "mismatch",
-        "No display", "not a folder", "in use by", "out of range", "read error",
+        "refused", "Refusing", "cannot ", "could not", "failed", " requires ", " must ", "mismatch",
+        "No display", "not a folder", "in use by", "out of range", "read error", "DIVERGENCE",
     };
     for (const char* word : kWords)
         if (line.find(word) != std::string::npos)

@@ -1663,6 +1663,10 @@ TEST(LauncherLogTail, TheRunnersReasonLeadsWhole)
                                  "driver\n[evidence] session 2 of this build\n",
          {"SDL_CreateRenderer: Couldn't find matching render driver", "[VIDEO] window 640x448 (4:3)",
           "[evidence] session 2 of this build"}},
+        {"a replay played back that diverged", "[feedback-replay] FIRST DIVERGENCE execution=9 work RAM "
+                                               "actual=00000001 expected=00000002\n[session] loop ended\n",
+         {"[feedback-replay] FIRST DIVERGENCE execution=9 work RAM actual=00000001 expected=00000002",
+          "[session] loop ended"}},
         {"no reason: the last lines in order", "a\nb\nc\n", {"a", "b", "c"}},
         {"a reason longer than a line is not cut", "a\n" + wordy + "\n", {wordy, "a"}},
         {"a line far longer than any reason is", std::string(2000, 'f') + " cannot be read\n",
