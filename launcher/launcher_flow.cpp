@@ -1,10 +1,13 @@
 #include "launcher/launcher_flow.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,10 @@
 namespace {
 
 constexpr const char* kRunnerName = "Korvrun";
+// The README's section that lists the runner's options.
+constexpr const char* kRunnerOptionsSection = "The runner's options";
+// What begins the first line of a crash report the runner writes.
+constexpr const char* kCrashReportHead = "CRASH REPORT ";
 constexpr const char* kHdMargin = "39";
 
 constexpr const char* kTextFolderFailed = "The data folder could not be created.";
@@ -125,9 +132,50 @@ bool start_log(const std::string& data_folder)
     return log_to(fd);
 }
 
+constexpr const char* kFallbackLogLead = "korvantis-run-";
+constexpr const char* kFallbackLogTail = ".log";
+
+// Removes this user's fallback logs in `folder` beyond the newest kLauncherFallbackLogsKept. One
+// that a live process writes is left: each run holds an flock on its own log (its runner and a
+// box's process share it), and a log whose lock cannot be taken is skipped.
+void prune_fallback_logs(const std::string& folder)
+{
+    struct Found {
+        std::string path;
+        struct timespec modified;
+    };
+    std::vector<Found> logs;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kFallbackLogLead) || !name.ends_with(kFallbackLogTail))
+            continue;
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        logs.push_back({entry.path().string(), st.st_mtim});
+    }
+    if (logs.size() <= kLauncherFallbackLogsKept)
+        return;
+    std::sort(logs.begin(), logs.end(), [](const Found& a, const Found& b) {
+        return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec > b.modified.tv_sec
+                                                      : a.modified.tv_nsec > b.modified.tv_nsec;
+    });
+    for (size_t i = kLauncherFallbackLogsKept; i < logs.size(); ++i) {
+        const int fd = ::open(logs[i].path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(logs[i].path.c_str());
+        ::close(fd);
+    }
+}
+
 // When run.log cannot be made (a read-only data folder), this run's log goes to a new file of its
-// own in $XDG_RUNTIME_DIR, else the temporary folder, so that a failed run can still be told.
-// Returns its path; "" when none could be made.
+// own in $XDG_RUNTIME_DIR, else the temporary folder, so that a failed run can still be told; the
+// newest few of them are kept there. Returns its path; "" when none could be made.
 std::string start_fallback_log(const std::string& data_folder, int reason)
 {
     std::vector<std::string> folders;
@@ -138,11 +186,13 @@ std::string start_fallback_log(const std::string& data_folder, int reason)
     }
     folders.emplace_back("/tmp");
     for (const std::string& folder : folders) {
-        std::string path = join(folder, "korvantis-run-XXXXXX.log");
+        std::string path = join(folder, (std::string(kFallbackLogLead) + "XXXXXX" + kFallbackLogTail).c_str());
         // A new file under a name no other process has: nothing there is followed or overwritten.
-        const int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
+        const int fd = ::mkostemps(path.data(), static_cast<int>(std::strlen(kFallbackLogTail)), O_CLOEXEC);
         if (fd < 0)
             continue;
+        // Held while this run writes it (no other process has it yet, so it is taken at once).
+        ::flock(fd, LOCK_EX | LOCK_NB);
         const std::string line = "[launcher] run.log cannot be made in " + data_folder + " (" +
                                  std::strerror(reason) + "): this run's log is " + path + "\n";
         if (fd != STDERR_FILENO) // standard error was open: what it goes to learns where the log is
@@ -152,6 +202,7 @@ std::string start_fallback_log(const std::string& data_folder, int reason)
             continue;
         }
         std::fputs(line.c_str(), stderr);
+        prune_fallback_logs(folder);
         return path;
     }
     return {};
@@ -171,6 +222,23 @@ std::string start_run_log(const std::string& data_folder)
 // start on.
 FolderLock data_folder_lock;
 
+// True when process `pid` has the folder open (the lock goes with an open descriptor of it).
+bool process_holds_folder(pid_t pid, const std::string& folder)
+{
+    struct stat want {};
+    if (pid <= 0 || ::stat(folder.c_str(), &want) != 0)
+        return false;
+    const std::string fds = "/proc/" + std::to_string(static_cast<long>(pid)) + "/fd";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+        struct stat got {};
+        if (::stat(entry.path().c_str(), &got) == 0 && S_ISDIR(got.st_mode) && got.st_dev == want.st_dev &&
+            got.st_ino == want.st_ino)
+            return true;
+    }
+    return false;
+}
+
 // False when a game already holds the data folder: a box says so and nothing there changes.
 bool lock_data_folder(const std::string& data_folder)
 {
@@ -179,6 +247,10 @@ bool lock_data_folder(const std::string& data_folder)
     case FolderLockState::held:
         return true;
     case FolderLockState::in_use:
+        // korvrun.lock may still name an earlier holder (a launcher names itself only when it
+        // starts its runner): named only when it has the folder open.
+        if (!process_holds_folder(data_folder_lock.holder, data_folder))
+            data_folder_lock.holder = 0;
         launcher_message(launcher_running_text(data_folder_lock.holder, data_folder), false);
         return false;
     default:
@@ -187,6 +259,35 @@ bool lock_data_folder(const std::string& data_folder)
                      data_folder_lock.why.c_str());
         return true;
     }
+}
+
+// Boxes and the file dialog are shown with the lock given up: under X11 SDL's box is a fork of
+// this process, which keeps every descriptor it has; killed while one shows, the launcher would
+// leave the lock to the box, and every later start would be told that the game runs.
+bool tell(const std::string& text, bool ask)
+{
+    folder_lock_release(data_folder_lock);
+    return launcher_message(text, ask);
+}
+
+// Where this run's log goes when started without a console; "" = standard error as it was.
+std::string run_log;
+
+// Taken again after a box or the dialog, before the data folder changes. False when another start
+// took it meanwhile (a box has said so). A start that ran meanwhile began run.log anew (this
+// run's went to run.prev.log): this run then begins its own again.
+bool lock_again(const std::string& data_folder)
+{
+    if (data_folder_lock.state == FolderLockState::held)
+        return true;
+    if (!lock_data_folder(data_folder))
+        return false;
+    const std::string log = join(data_folder, "run.log");
+    struct stat ours {}, named {};
+    if (run_log == log && !(::fstat(STDERR_FILENO, &ours) == 0 && ::stat(log.c_str(), &named) == 0 &&
+                            ours.st_dev == named.st_dev && ours.st_ino == named.st_ino))
+        run_log = start_run_log(data_folder);
+    return true;
 }
 
 // The runner inherits the lock's descriptor (for its start only) and learns its number; until it
@@ -238,7 +339,7 @@ std::string with_detail(const char* text, const std::string& detail) { return st
 
 int no_file_dialog()
 {
-    launcher_message(std::string(kTextNoDialog) + "\n\n" + kTextHowToChoose, false);
+    tell(std::string(kTextNoDialog) + "\n\n" + kTextHowToChoose, false);
     return 1;
 }
 
@@ -263,7 +364,7 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
         const PrepareResult r = prepare(kv_rom_path, patch, image, &why);
         if (r == kPrepareFailed) {
             // The ROM is the right one: the image could not be made or written.
-            launcher_message(with_detail(kTextNotPrepared, "Data folder " + data_folder + ": " + why), false);
+            tell(with_detail(kTextNotPrepared, "Data folder " + data_folder + ": " + why), false);
             return 1;
         }
         if (r != kPrepareWritten) {
@@ -279,26 +380,29 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
         } else {
             // Without a box or a file dialog the player cannot answer: that is a failure.
             if (!launcher_boxes_shown()) {
-                launcher_message(kTextFirstQuestion, true);
-                launcher_message(kTextHowToChoose, false);
+                tell(kTextFirstQuestion, true);
+                tell(kTextHowToChoose, false);
                 return 1;
             }
             if (!launcher_file_dialog_installed())
                 return no_file_dialog();
-            if (!launcher_message(kTextFirstQuestion, true))
+            if (!tell(kTextFirstQuestion, true))
                 return 0;
             for (;;) {
                 std::string chosen;
+                folder_lock_release(data_folder_lock);
                 DialogResult picked = launcher_open_file_dialog(&chosen);
                 if (picked == DialogResult::kUnavailable)
                     return no_file_dialog();
                 if (picked == DialogResult::kTooLong) {
-                    if (!launcher_message("The file name is too long.\n\nOK: select another file.", true))
+                    if (!tell("The file name is too long.\n\nOK: select another file.", true))
                         return 0;
                     continue;
                 }
                 if (picked != DialogResult::kChosen)
                     return 0;
+                if (!lock_again(data_folder))
+                    return 1;
                 std::string why;
                 PrepareResult r = prepare(chosen, patch, image, &why);
                 if (r == kPrepareWritten) {
@@ -306,10 +410,10 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
                     break;
                 }
                 if (r == kPrepareFailed) {
-                    launcher_message(with_detail(kTextNotPrepared, "Data folder " + data_folder + ": " + why), false);
+                    tell(with_detail(kTextNotPrepared, "Data folder " + data_folder + ": " + why), false);
                     return 1;
                 }
-                if (!launcher_message(launcher_not_expected_text(header.source_size, header.source_crc), true))
+                if (!tell(launcher_not_expected_text(header.source_size, header.source_crc), true))
                     return 0;
             }
         }
@@ -423,9 +527,10 @@ void launcher_print_usage(FILE* to, const char* program)
                  "  KV_ROM       the path of your ROM file (no dialog, no message boxes)\n"
                  "  KV_USER_DIR  the data folder (an absolute path; default $XDG_DATA_HOME/Korvantis or\n"
                  "               ~/.local/share/Korvantis)\n"
-                 "Every other argument is an option of the runner and is passed on to it (see Korvrun --help);\n"
-                 "the image is always the translated one, so a ROM path is not taken here.\n",
-                 program);
+                 "Every other argument is an option of the runner and is passed on to it (each is listed in\n"
+                 "README.md, section \"%s\"); the image is always the translated one, so a ROM path is not\n"
+                 "taken here.\n",
+                 program, kRunnerOptionsSection);
 }
 
 int launcher_check_arguments(int argc, char** argv)
@@ -475,6 +580,54 @@ bool launcher_log_line_is_noise(const std::string& line)
     return false;
 }
 
+bool launcher_log_line_is_reason(const std::string& line)
+{
+    if (line.find(kCrashReportHead) != std::string::npos)
+        return true;
+    // How the runner words a refusal or a failure that ends it: its start-up refusals, option
+    // errors, SDL's set-up failures, a battery RAM file that could not be written by the end, a
+    // replay played back that diverged.
+    static constexpr const char* kWords[] = {
+        "refused", "Refusing", "cannot ", "could not", "failed", " requires ", " must ", "mismatch",
+        "No display", "not a folder", "in use by", "out of range", "read error", "DIVERGENCE",
+    };
+    for (const char* word : kWords)
+        if (line.find(word) != std::string::npos)
+            return true;
+    return line.starts_with("SDL_") || line.starts_with("fopen: ");
+}
+
+std::string launcher_shorten_paths(const std::string& line)
+{
+    std::string out;
+    size_t pos = 0;
+    while (pos < line.size()) {
+        const size_t slash = line.find('/', pos);
+        if (slash == std::string::npos) {
+            out.append(line, pos, std::string::npos);
+            break;
+        }
+        // A path starts a word, or follows a quote, a parenthesis or an equals sign.
+        const bool starts = slash == 0 || std::strchr(" ('\"=", line[slash - 1]) != nullptr;
+        size_t end = slash;
+        while (end < line.size() && line[end] != ' ')
+            ++end;
+        out.append(line, pos, slash - pos);
+        if (starts && end - slash > kLauncherPathShown) {
+            // Its start and its end (where the file's name is) stay.
+            const size_t tail = kLauncherPathShown / 2;
+            const size_t head = kLauncherPathShown - tail - 1;
+            out.append(line, slash, head);
+            out += "\xE2\x80\xA6"; // "…"
+            out.append(line, end - tail, tail);
+        } else {
+            out.append(line, slash, end - slash);
+        }
+        pos = end;
+    }
+    return out;
+}
+
 std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t from, size_t max_lines)
 {
     std::vector<std::string> lines;
@@ -521,15 +674,38 @@ std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t fro
             line.pop_back();
         if (line.empty())
             continue;
+        (launcher_log_line_is_noise(line) ? noise : lines).push_back(std::move(line));
+    }
+
+    // The reason the runner stopped: the first crash report's head, else its last refusal or
+    // failure. It leads, whole but for long paths shortened in their middle.
+    std::string reason;
+    auto at = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find(kCrashReportHead) != std::string::npos; });
+    if (at == lines.end()) {
+        auto last = std::find_if(lines.rbegin(), lines.rend(), launcher_log_line_is_reason);
+        at = last == lines.rend() ? lines.end() : std::prev(last.base());
+    }
+    if (at != lines.end() && max_lines > 0) {
+        const size_t lead = at->find_first_not_of(' ');
+        reason = launcher_shorten_paths(at->substr(lead));
+        if (reason.size() > kLauncherReasonMax) {
+            reason.resize(kLauncherReasonMax - 3);
+            reason += "...";
+        }
+        lines.erase(at);
+    }
+    for (std::string& line : lines)
         if (line.size() > kLauncherLogLineMax) {
             line.resize(kLauncherLogLineMax - 3);
             line += "...";
         }
-        (launcher_log_line_is_noise(line) ? noise : lines).push_back(std::move(line));
-    }
-    // The runner's own lines first; the libraries' last lines fill what room is left.
-    if (lines.size() > max_lines)
-        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(max_lines));
+    // The runner's other lines next; the libraries' last lines fill what room is left.
+    const size_t own_room = max_lines - (reason.empty() ? 0 : 1);
+    if (lines.size() > own_room)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(own_room));
+    if (!reason.empty())
+        lines.insert(lines.begin(), std::move(reason));
     const size_t room = max_lines - lines.size();
     if (noise.size() > room)
         noise.erase(noise.begin(), noise.end() - static_cast<std::ptrdiff_t>(room));
@@ -539,8 +715,15 @@ std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t fro
 
 std::string launcher_stopped_text(int code, const std::vector<std::string>& lines, const std::string& log_path)
 {
-    std::string text = code < 0 ? std::string("The game stopped: it was ended by a signal.")
-                                : "The game stopped with exit code " + std::to_string(code) + ".";
+    std::string text;
+    if (code >= 0) {
+        text = "The game stopped with exit code " + std::to_string(code) + ".";
+    } else {
+        const int signal = -code;
+        const char* name = ::strsignal(signal);
+        text = "The game stopped: it was ended by signal " + std::to_string(signal) +
+               (name ? std::string(" (") + name + ")" : std::string()) + ".";
+    }
     if (lines.empty()) {
         text += "\n\nIt wrote no message.";
     } else {
@@ -604,8 +787,7 @@ int launcher_main(int argc, char** argv)
     for (const char* name : {"kv-tr.md", "rom-source.txt", "settings.ini"})
         file_replace_remove_stale(join(data_folder, name));
 
-    const std::string log_path = started_without_console() ? start_run_log(data_folder) : std::string();
-    const bool logging = !log_path.empty();
+    run_log = started_without_console() ? start_run_log(data_folder) : std::string();
 
     {
         // The patch is held only until the translated image is settled.
@@ -615,7 +797,7 @@ int launcher_main(int argc, char** argv)
         if (!patch || !bps_parse_header(&header, patch->data(), patch->size())) {
             const std::string problem = patch ? "not a valid translation patch"
                                               : launcher_read_file_problem(patch_path, kLauncherSmallFileMax);
-            launcher_message(with_detail(kTextPatchDamaged, "Looked for " + patch_path + ": " + problem), false);
+            tell(with_detail(kTextPatchDamaged, "Looked for " + patch_path + ": " + problem), false);
             return 1;
         }
         // A patch whose target the runner would refuse is refused here, before kv-tr.md is written.
@@ -629,7 +811,7 @@ int launcher_main(int argc, char** argv)
                           static_cast<unsigned long long>(header.target_size),
                           static_cast<unsigned>(header.target_crc), static_cast<unsigned>(TRANSLATED_IMAGE_SIZE),
                           static_cast<unsigned>(TRANSLATED_IMAGE_CRC));
-            launcher_message(text, false);
+            tell(text, false);
             return 1;
         }
         int rc = settle_image(data_folder, *patch, header);
@@ -648,10 +830,12 @@ int launcher_main(int argc, char** argv)
         args.emplace_back(argv[i]);
     auto runner_argv = launcher_runner_argv(runner, args, join(data_folder, "kv-tr.md"));
     if (!runner_argv) {
-        launcher_message("The game could not be started (command line too long).", false);
+        tell("The game could not be started (command line too long).", false);
         return 1;
     }
 
+    const std::string log_path = run_log;
+    const bool logging = !log_path.empty();
     std::vector<SpawnRedirect> redirects;
     if (logging)
         redirects.push_back({STDERR_FILENO, STDOUT_FILENO});
@@ -663,18 +847,19 @@ int launcher_main(int argc, char** argv)
     int err = platform_spawn(*runner_argv, redirects, &pid);
     if (err != 0) {
         std::fprintf(stderr, "[launcher] posix_spawn failed (%d, %s): %s\n", err, std::strerror(err), runner.c_str());
-        launcher_message(with_detail(kTextNotStarted, runner + ": " + std::strerror(err)), false);
+        tell(with_detail(kTextNotStarted, runner + ": " + std::strerror(err)), false);
         return 1;
     }
-    int code = platform_wait_exit(pid);
+    int signal = 0;
+    const int code = platform_wait_exit(pid, &signal);
     // Without a console the runner's reasons are only in run.log: a failed run says so in a box.
     if (code != 0 && logging && launcher_boxes_shown()) {
         const uint64_t from = log_from > 0 ? static_cast<uint64_t>(log_from) : 0;
         const std::string text =
-            launcher_stopped_text(code, launcher_log_tail(log_path, from, kLauncherLogTailLines), log_path);
+            launcher_stopped_text(code < 0 ? -signal : code, launcher_log_tail(log_path, from, kLauncherLogTailLines),
+                                  log_path);
         // A new start may rotate run.log while the box is open.
-        folder_lock_release(data_folder_lock);
-        launcher_message(text, false);
+        tell(text, false);
     }
     return code < 0 ? 1 : code;
 }

@@ -30,16 +30,28 @@ std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc
 // file dialog's toolkit warnings ("Gtk-WARNING ...", "(zenity:123): ..."), D-Bus's.
 bool launcher_log_line_is_noise(const std::string& line);
 
+// True for a line in which the runner says why it stopped: a crash report's first line ("CRASH
+// REPORT ..."), or a refusal or failure in the runner's words ("[SRAM] refused ...", "... cannot
+// be written ...", "SDL_Init: ...", an option error, the battery RAM not written by the end).
+bool launcher_log_line_is_reason(const std::string& line);
+
+// The line with every path (a word that starts with '/') longer than kLauncherPathShown
+// characters shortened in its middle to that many, "…" in place of what is left out.
+std::string launcher_shorten_paths(const std::string& line);
+
 // At most `max_lines` lines that are not blank among those the file holds from byte `from` on,
-// taken from at most its last kLauncherLogTailMax bytes (a line cut there is left out): the last
-// of the runner's own lines first, in order, then the last library lines (see
-// launcher_log_line_is_noise) for the room left. Each is cut to kLauncherLogLineMax characters; a
+// taken from at most its last kLauncherLogTailMax bytes (a line cut there is left out): first the
+// runner's reason for stopping (the first crash report's first line, else the last line that
+// launcher_log_line_is_reason takes), whole, its long paths shortened (launcher_shorten_paths);
+// then the last of the runner's other lines, in order, each cut to kLauncherLogLineMax
+// characters; then the last library lines (see launcher_log_line_is_noise) for the room left. A
 // byte that is not printable ASCII shows as '?'. Empty when the file cannot be opened as a
 // regular file.
 std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t from, size_t max_lines);
 
-// The text of the box that says the runner stopped with `code` (-1: ended by a signal), with its
-// last lines and where the whole log is.
+// The text of the box that says the runner stopped with exit code `code`, or, for a negative
+// `code`, was ended by signal -`code` (named as strsignal names it), with its last lines and
+// where the whole log is.
 std::string launcher_stopped_text(int code, const std::vector<std::string>& lines, const std::string& log_path);
 
 // The text of the box that says the game already runs on `data_folder`, naming the process that

@@ -9,18 +9,23 @@
 #include <memory>
 #include <pty.h>
 #include <random>
+#include <regex>
+#include <set>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 
+#include "host/main/x_test_support.h"
 #include "launcher/bps_test_encoder.h"
 #include "launcher/launcher_limits.h"
 #include "launcher/launcher_test_util.h"
 #include "launcher/launcher_ui.h"
+#include "platform/user_folder_lock.h"
 #include "runtime/util/crc32_force.h"
 #include "tools/fixture/fixture_image.h"
 
@@ -297,15 +302,15 @@ std::string flattened(std::string text)
     return text;
 }
 
+// In characters: a UTF-8 sequence counts once, as the box counts it.
 size_t longest_line(const std::string& text)
 {
-    size_t most = 0;
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        most = std::max(most, end - start);
-        start = end + 1;
+    size_t most = 0, chars = 0;
+    for (char c : text) {
+        if (c == '\n')
+            chars = 0;
+        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            most = std::max(most, ++chars);
     }
     return most;
 }
@@ -799,6 +804,53 @@ TEST_F(FileDialog, CancelEmptyMissingAndOverlong)
     }
 }
 
+// The launcher's usage names the README's section on the runner's options, and that section lists
+// every option word the runner's parser takes (read from the parser's source: its comparisons of
+// a word with an option's name), and no other.
+TEST(LauncherUsage, TheReadmeSectionItNamesListsEveryRunnerOption)
+{
+    TempDir dir;
+    const std::string usage_path = dir / "usage.txt";
+    FILE* f = std::fopen(usage_path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    launcher_print_usage(f, "Korvantis");
+    std::fclose(f);
+    const std::string usage = flattened(read_text(usage_path));
+    const std::smatch named = [&] {
+        std::smatch m;
+        std::regex_search(usage, m, std::regex("README\\.md, section \"([^\"]+)\""));
+        return m;
+    }();
+    ASSERT_FALSE(named.empty()) << usage;
+    const std::string readme = read_text(std::string(KORV_SOURCE_DIR) + "/README.md");
+    const size_t at = readme.find("\n### " + named[1].str() + "\n");
+    ASSERT_NE(at, std::string::npos) << "no README section \"" << named[1] << "\"";
+    const std::string section = readme.substr(at + 1, readme.find("\n#", at + 1) - at - 1);
+
+    // The parser's option words: "--pacing=" stands for the words that begin with it.
+    const std::string parser = read_text(std::string(KORV_SOURCE_DIR) + "/host/options/options.cpp");
+    std::set<std::string> accepted;
+    const std::regex compared(R"re((?:eq\(|starts_with\(w, )"(-[^"]*)")re");
+    for (auto it = std::sregex_iterator(parser.begin(), parser.end(), compared); it != std::sregex_iterator(); ++it)
+        accepted.insert((*it)[1].str());
+    ASSERT_FALSE(accepted.empty()) << "no option comparisons found in the parser";
+
+    // The option words of the section's table: the first cell's backticked words, "=..." after
+    // an equals sign left out.
+    std::set<std::string> listed;
+    const std::regex row(R"re(\n\| ([^|]*)\|)re");
+    const std::regex word(R"re(`(-[^`=]*=?)[^`]*`)re");
+    for (auto r = std::sregex_iterator(section.begin(), section.end(), row); r != std::sregex_iterator(); ++r) {
+        const std::string cell = (*r)[1].str();
+        for (auto w = std::sregex_iterator(cell.begin(), cell.end(), word); w != std::sregex_iterator(); ++w)
+            listed.insert((*w)[1].str());
+    }
+    for (const std::string& option : accepted)
+        EXPECT_TRUE(listed.count(option)) << option << " is not listed in README.md's \"" << named[1] << "\"";
+    for (const std::string& option : listed)
+        EXPECT_TRUE(accepted.count(option) || option == "--") << option << " is listed but the runner takes no such word";
+}
+
 // --help prints the launcher's own usage and asks nothing; a ROM path or a word the runner would
 // refuse is refused before anything is made or started.
 TEST_F(LauncherRun, ArgumentsThatCannotBePassedOnAreRefused)
@@ -900,8 +952,10 @@ TEST_F(LauncherRun, FailedRunFromTheDesktopIsToldInOneBox)
          "The game stopped with exit code 4." + runner_lines},
         {"exit 1, standard error closed", "1", 1, ErrMode::kClosed, false,
          "The game stopped with exit code 1." + runner_lines},
-        {"ended by a signal", "signal", 1, ErrMode::kDevNull, false,
-         "The game stopped: it was ended by a signal." + runner_lines},
+        {"ended by SIGTERM", "signal", 1, ErrMode::kDevNull, false,
+         "The game stopped: it was ended by signal 15 (Terminated)." + runner_lines},
+        {"killed", "signal:9", 1, ErrMode::kDevNull, false,
+         "The game stopped: it was ended by signal 9 (Killed)." + runner_lines},
         {"exit 0", "0", 0, ErrMode::kDevNull, false, ""},
         {"exit 2 with a console", "2", 2, ErrMode::kTerminal, false, ""},
         {"exit 2 with KV_ROM", "2", 2, ErrMode::kDevNull, true, ""},
@@ -984,9 +1038,9 @@ TEST_F(LauncherRun, RunLogThatCannotBeMadeStillReachesTheBox)
                 EXPECT_TRUE(contains(o.err, "[launcher] run.log cannot be made in " + user())) << o.err;
             }
             EXPECT_EQ(boxes(), std::vector<std::string>{"The game stopped with exit code 5.\n\nIts last messages:\n"
-                                                        "stand-in runner: standard error\n"
                                                         "[SRAM] refused kv-tr.srm: no campaign save could be kept "
-                                                        "there\nstand-in runner: standard output\n\nThe whole log: " +
+                                                        "there\nstand-in runner: standard error\n"
+                                                        "stand-in runner: standard output\n\nThe whole log: " +
                                                         log + "\n"})
                 << c.what;
             std::filesystem::remove(boxes_path());
@@ -1017,18 +1071,21 @@ TEST_F(LauncherRun, BoxShowsTheReasonBeforeLibraryNoiseAndFitsTheScreen)
     const std::vector<std::string> shown = boxes();
     ASSERT_EQ(shown.size(), 1u);
     const std::string& box = shown[0];
-    EXPECT_TRUE(box.starts_with("The game stopped with exit code 1.\n\nIts last messages:\nstand-in runner: "
-                                "standard error\n"))
+    EXPECT_TRUE(box.starts_with("The game stopped with exit code 1.\n\nIts last messages:\n[SRAM] atomic flush of "))
         << box;
-    EXPECT_TRUE(contains(flattened(box), " " + long_line + " stand-in runner: standard output ")) << box;
+    EXPECT_TRUE(contains(flattened(box), " " + long_line + " stand-in runner: standard error stand-in runner: "
+                                                           "standard output "))
+        << box;
     EXPECT_TRUE(contains(box, "\n(zenity:4242): Gtk-WARNING **: 10:41:02.123: cannot open display: :0\n\nThe whole "
                               "log: "))
         << box;
     EXPECT_LE(longest_line(box), kLauncherBoxLineMax) << box;
 }
 
-// The real runner refusing to start (a folder where its battery RAM file goes): the box holds its
-// message.
+// The real runner refusing to start (a folder where its battery RAM file goes): the box opens
+// with its reason, whole, ahead of the start-up lines it wrote before it and the lines after it,
+// also with a data folder path long enough that a cut line would lose "it is a directory" (the
+// path is shortened in its middle instead).
 TEST_F(LauncherRun, RunnerRefusalFromTheDesktopIsToldInABox)
 {
     FixtureImage img;
@@ -1043,29 +1100,57 @@ TEST_F(LauncherRun, RunnerRefusalFromTheDesktopIsToldInABox)
     install_patch(target);
     std::filesystem::remove(game() / "Korvrun");
     std::filesystem::copy_file(KORVRUN_BIN, game() / "Korvrun");
-    std::filesystem::create_directories(dir / "user/kv-tr.srm");
     env["SDL_VIDEODRIVER"] = "dummy";
     env["SDL_AUDIODRIVER"] = "dummy";
     env["SDL_RENDER_DRIVER"] = "software";
     record_boxes();
     env.erase("KV_ROM");
-    write_text(dir / "user/rom-source.txt", rom() + "\n");
 
-    Outcome o = run({}, ErrMode::kDevNull);
-    EXPECT_EQ(o.exit_code, 1);
-    EXPECT_EQ(read_bytes(image()), target);
-    const std::vector<std::string> shown = boxes();
-    ASSERT_EQ(shown.size(), 1u) << read_text(dir / "user/run.log");
-    EXPECT_TRUE(shown[0].starts_with("The game stopped with exit code 1.\n\nIts last messages:\n")) << shown[0];
-    // The line is longer than a box line: it is wrapped, its words kept.
-    EXPECT_TRUE(contains(" " + flattened(shown[0]) + " ", " [SRAM] refused " + user() +
-                                                             "/kv-tr.srm: it is a directory, not a battery RAM "
-                                                             "file; no campaign save could be kept there "))
-        << shown[0];
-    EXPECT_LE(longest_line(shown[0]), kLauncherBoxLineMax) << shown[0];
-    EXPECT_FALSE(contains(shown[0], "[launcher]")) << shown[0];
-    EXPECT_TRUE(shown[0].ends_with("\n\nThe whole log: " + user() + "/run.log\n")) << shown[0];
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "user/kv-tr.srm"));
+    std::string long_folder = dir / "user/";
+    while (long_folder.size() < 230)
+        long_folder += "a-long-folder-name/";
+    long_folder.pop_back();
+    const std::string reason_end = " it is a directory, not a battery RAM file; no campaign save could be kept there";
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string reason; // the box's first message
+    };
+    const Case cases[] = {
+        {"a short data folder path", user(), "[SRAM] refused " + user() + "/kv-tr.srm:" + reason_end},
+        {"a data folder path of 230 characters", long_folder,
+         "[SRAM] refused " + launcher_shorten_paths(long_folder + "/kv-tr.srm:") + reason_end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(c.folder + "/kv-tr.srm");
+        write_text(c.folder + "/rom-source.txt", rom() + "\n");
+        env["KV_USER_DIR"] = c.folder;
+        std::filesystem::remove(boxes_path());
+        Outcome o = run({}, ErrMode::kDevNull);
+        EXPECT_EQ(o.exit_code, 1);
+        EXPECT_EQ(read_bytes(c.folder + "/kv-tr.md"), target);
+        const std::string log = read_text(c.folder + "/run.log");
+        const std::vector<std::string> shown = boxes();
+        ASSERT_EQ(shown.size(), 1u) << log;
+        const std::string lead = "The game stopped with exit code 1.\n\nIts last messages:\n";
+        ASSERT_TRUE(shown[0].starts_with(lead)) << shown[0];
+        // The reason (wrapped in the box, its words kept) and then the runner's start-up lines.
+        EXPECT_TRUE(flattened(shown[0].substr(lead.size())).starts_with(c.reason + " [VIDEO] window ")) << shown[0];
+        EXPECT_TRUE(contains(log, "[SRAM] refused " + c.folder + "/kv-tr.srm:" + reason_end + "\n")) << log;
+        EXPECT_LE(longest_line(shown[0]), kLauncherBoxLineMax) << shown[0];
+        EXPECT_FALSE(contains(shown[0], "[launcher]")) << shown[0];
+        // The log's path whole (a word longer than a box line is broken across lines).
+        const size_t at = shown[0].rfind("\n\nThe whole log:");
+        ASSERT_NE(at, std::string::npos) << shown[0];
+        std::string unbroken = shown[0].substr(at + std::strlen("\n\nThe whole log:"));
+        std::erase(unbroken, '\n');
+        std::erase(unbroken, ' ');
+        EXPECT_EQ(unbroken, c.folder + "/run.log") << shown[0];
+        EXPECT_TRUE(std::filesystem::is_directory(c.folder + "/kv-tr.srm"));
+    }
+    EXPECT_EQ(launcher_shorten_paths(long_folder + "/kv-tr.srm:").size(), kLauncherPathShown + 2)
+        << "60 characters, one of them the three bytes of \"\u2026\"";
 }
 
 namespace {
@@ -1163,6 +1248,260 @@ TEST_F(LauncherRun, SecondStartWhileTheGamePlaysChangesNeitherLog)
     }
 }
 
+namespace {
+
+// The processes running the launcher copied to `exe` (a box's process that outlived its launcher).
+std::vector<pid_t> processes_of(const std::filesystem::path& exe)
+{
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code link_ec;
+        if (std::filesystem::read_symlink(entry.path() / "exe", link_ec) == exe)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+// The "Korvantis" box on the X server answered with Return (its OK), sent to its window.
+bool press_ok(Display* x)
+{
+    Window box = 0;
+    if (!within(20000, [&] { return (box = find_window(x, "Korvantis")) != 0; }))
+        return false;
+    usleep(300000); // drawn and taking keys
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent e{};
+        e.xkey.type = type;
+        e.xkey.display = x;
+        e.xkey.window = box;
+        e.xkey.root = DefaultRootWindow(x);
+        e.xkey.same_screen = True;
+        e.xkey.keycode = XKeysymToKeycode(x, XK_Return);
+        XSendEvent(x, box, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+        XSync(x, False);
+    }
+    return true;
+}
+
+} // namespace
+
+// Under a real X server SDL's box is a fork of the launcher that keeps every descriptor it had:
+// a launcher killed (SIGKILL) while its box or its ROM dialog shows leaves no lock to the box's
+// process or the dialog, so the next start is not told that the game runs; and a start while
+// another launcher's ROM dialog is open is not told so either (in korvrun.lock a process that
+// does not hold the folder, as an earlier runner's reused id would be).
+TEST_F(LauncherRun, KilledWhileABoxOrTheDialogShowsLeavesNoLock)
+{
+    XTestDisplay xtest;
+    if (!xtest.skip.empty())
+        GTEST_SKIP() << xtest.skip;
+    ASSERT_NE(xtest.x, nullptr);
+    const std::filesystem::path exe = game() / "launcher";
+    const std::string bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    // The ROM dialog: says it is open, waits until it is let go (60 s at most), then gives the ROM.
+    write_text(bin + "/zenity", "#!/bin/sh\n: > '" + (dir / "dialog-open") + "'\ni=0\nwhile [ ! -e '" +
+                                    (dir / "dialog-go") + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                    "echo '" + rom() + "'\n");
+    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    env.erase("KV_ROM");
+    env["DISPLAY"] = xtest.server.name;
+
+    // A start with KV_ROM (it shows no box), from the desktop: it runs the game (its log in
+    // run.log), or is told that the game runs.
+    auto next_start = [&](const char* what) {
+        std::map<std::string, std::string> kept = env;
+        env["KV_ROM"] = rom();
+        const Outcome o = run({}, ErrMode::kFile);
+        env = kept;
+        EXPECT_EQ(o.exit_code, 7) << what << ": " << o.err;
+        EXPECT_FALSE(contains(o.err, "already running")) << what << ": " << o.err;
+        // The next launcher asks for the ROM again.
+        std::filesystem::remove(image());
+        std::filesystem::remove(user() + "/rom-source.txt");
+    };
+    auto kill_launcher = [&](pid_t pid) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    };
+
+    {
+        SCOPED_TRACE("killed during a box (no dialog program: the box says so)");
+        env["PATH"] = dir / "empty";
+        const pid_t first = start();
+        ASSERT_GT(first, 0);
+        const bool shown = within(20000, [&] { return find_window(xtest.x, "Korvantis") != 0; });
+        kill_launcher(first);
+        ASSERT_TRUE(shown) << "no box appeared: " << read_text(dir / "launcher-stderr.txt");
+        const std::vector<pid_t> left = processes_of(exe);
+        EXPECT_FALSE(left.empty()) << "the box's process went with the launcher: nothing was tried";
+        next_start("after the box");
+        for (pid_t pid : left)
+            ::kill(pid, SIGKILL);
+    }
+    {
+        SCOPED_TRACE("during and killed during the ROM dialog");
+        env["PATH"] = bin + ":/usr/bin:/bin";
+        const pid_t first = start();
+        ASSERT_GT(first, 0);
+        const bool answered = press_ok(xtest.x);
+        const bool open = answered && within(20000, [&] { return std::filesystem::exists(dir / "dialog-open"); });
+        if (!open)
+            kill_launcher(first);
+        ASSERT_TRUE(answered) << "the first question's box did not appear";
+        ASSERT_TRUE(open) << "the ROM dialog did not open: " << read_text(user() + "/run.log");
+        // korvrun.lock names a live process that does not hold the folder.
+        pid_t other = -1;
+        ASSERT_EQ(platform_spawn({"/bin/sleep", "60"}, {}, &other), 0);
+        write_text(user() + "/korvrun.lock", std::to_string(other) + "\n");
+        next_start("during the dialog");
+        kill_launcher(first);
+        next_start("after the launcher was killed during the dialog");
+        write_text(dir / "dialog-go", "");
+        ::kill(other, SIGKILL);
+        platform_wait_exit(other);
+    }
+    {
+        SCOPED_TRACE("a start during the ROM dialog, then the dialog answered");
+        std::filesystem::remove(dir / "dialog-open");
+        std::filesystem::remove(dir / "dialog-go");
+        env["KORV_STAND_IN_EXIT"] = "0";
+        env["KORV_STAND_IN_STDERR"] = "[the first start]\n";
+        const pid_t first = start();
+        ASSERT_GT(first, 0);
+        const bool answered = press_ok(xtest.x);
+        const bool open = answered && within(20000, [&] { return std::filesystem::exists(dir / "dialog-open"); });
+        if (!open)
+            kill_launcher(first);
+        ASSERT_TRUE(open) << "the ROM dialog did not open: " << read_text(user() + "/run.log");
+        // The second start runs its game to its end and begins run.log anew.
+        env["KORV_STAND_IN_STDERR"] = "[the second start]\n";
+        env["KORV_STAND_IN_EXIT"] = "7";
+        next_start("during the dialog");
+        write_text(dir / "dialog-go", "");
+        EXPECT_EQ(finish(first).exit_code, 0);
+        // The first start's run, from its ROM on, in run.log; the second's before it.
+        const std::string log = read_text(user() + "/run.log");
+        EXPECT_TRUE(contains(log, "[launcher] ROM prepared: ")) << log;
+        EXPECT_TRUE(contains(log, "[the first start]\n")) << log;
+        EXPECT_FALSE(contains(log, "[the second start]")) << log;
+        EXPECT_TRUE(contains(read_text(user() + "/run.prev.log"), "[the second start]\n"));
+    }
+}
+
+// The "already running" box names the process in korvrun.lock only when that process has the
+// folder open (it holds the lock through it); an id left there by an earlier holder, now a
+// process that does not hold the folder, is not named.
+TEST_F(LauncherRun, AlreadyRunningNamesOnlyAProcessThatHoldsTheFolder)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    FolderLock held = folder_lock_take(user()); // this test process plays the running game
+    ASSERT_EQ(held.state, FolderLockState::held);
+    pid_t other = -1;
+    ASSERT_EQ(platform_spawn({"/bin/sleep", "60"}, {}, &other), 0);
+    struct Case {
+        const char* what;
+        pid_t named;
+        std::string box;
+    };
+    const std::string folder_line = ".\nData folder " + user() + ": only one game may run on it at a time.";
+    const Case cases[] = {
+        {"the holder", ::getpid(), "The game is already running (process " + std::to_string(::getpid()) + ")" + folder_line},
+        {"a live process without the folder", other, "The game is already running" + folder_line},
+        {"no process", 0, "The game is already running" + folder_line},
+    };
+    for (const Case& c : cases) {
+        write_text(user() + "/korvrun.lock", c.named > 0 ? std::to_string(c.named) + "\n" : "");
+        const Outcome o = run();
+        EXPECT_EQ(o.exit_code, 1) << c.what;
+        EXPECT_EQ(o.err, "[launcher] " + c.box + "\n") << c.what;
+    }
+    ::kill(other, SIGKILL);
+    platform_wait_exit(other);
+    folder_lock_release(held);
+}
+
+// With a data folder where run.log cannot be made, every start from the desktop makes a fallback
+// log: only the newest kLauncherFallbackLogsKept of them stay, never one that a live run writes
+// (each run holds a lock on its own; here an old one locked by the test), and other files there
+// are left alone.
+TEST_F(LauncherRun, FallbackLogsAreKeptToTheNewestFew)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    // Folders that cannot be moved over each other in place of both logs.
+    std::filesystem::create_directories(dir / "user/run.log");
+    std::filesystem::create_directories(dir / "user/run.prev.log/kept");
+    const std::filesystem::path runtime = dir / "runtime";
+    std::filesystem::create_directories(runtime);
+    env["XDG_RUNTIME_DIR"] = runtime.string();
+    env["KORV_STAND_IN_EXIT"] = "0";
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const char* name : {"korvantis-run-locked.log", "korvantis-run-unused.log", "korvantis-run-notes.txt",
+                             "other.log"}) {
+        write_text((runtime / name).string(), "old\n");
+        std::filesystem::last_write_time(runtime / name, old);
+    }
+    const int locked = ::open((runtime / "korvantis-run-locked.log").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(locked, LOCK_EX | LOCK_NB), 0);
+
+    auto fallback_logs = [&] {
+        std::vector<std::string> logs;
+        for (const std::string& name : listing(runtime))
+            if (name.starts_with("korvantis-run-") && name.ends_with(".log"))
+                logs.push_back(name);
+        return logs;
+    };
+    constexpr int kStarts = 8;
+    for (int i = 0; i < kStarts; ++i) {
+        env["KORV_STAND_IN_STDERR"] = "[start " + std::to_string(i) + "]\n";
+        EXPECT_EQ(run({}, ErrMode::kDevNull).exit_code, 0);
+        EXPECT_LE(fallback_logs().size(), kLauncherFallbackLogsKept + 1) << "start " << i;
+    }
+    std::vector<std::string> starts_kept;
+    for (const std::string& name : fallback_logs()) {
+        const std::string text = read_text((runtime / name).string());
+        const size_t at = text.find("[start ");
+        if (at != std::string::npos)
+            starts_kept.push_back(text.substr(at, text.find('\n', at) - at));
+    }
+    std::sort(starts_kept.begin(), starts_kept.end());
+    EXPECT_EQ(starts_kept, (std::vector<std::string>{"[start 3]", "[start 4]", "[start 5]", "[start 6]", "[start 7]"}));
+    const std::vector<std::string> names = listing(runtime);
+    for (const char* name : {"korvantis-run-locked.log", "korvantis-run-notes.txt", "other.log"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " was removed";
+    EXPECT_EQ(std::find(names.begin(), names.end(), "korvantis-run-unused.log"), names.end())
+        << "an old fallback log no run writes stays";
+    ::close(locked);
+
+    // A run holds the lock of its own log while it plays.
+    const std::string release = dir / "release";
+    env["KORV_STAND_IN_WAIT_FOR"] = release;
+    const std::vector<std::string> before = fallback_logs();
+    const pid_t playing = start({}, ErrMode::kDevNull);
+    ASSERT_GT(playing, 0);
+    std::string its_log;
+    within(20000, [&] {
+        for (const std::string& name : fallback_logs())
+            if (std::find(before.begin(), before.end(), name) == before.end() &&
+                contains(read_text((runtime / name).string()), "stand-in runner: waiting\n"))
+                its_log = (runtime / name).string();
+        return !its_log.empty();
+    });
+    int probe = its_log.empty() ? -1 : ::open(its_log.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(probe, 0) << "the playing run's log was not found";
+    if (probe >= 0) {
+        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "the playing run does not hold its log's lock";
+        ::close(probe);
+    }
+    write_text(release, "");
+    EXPECT_EQ(finish(playing, ErrMode::kDevNull).exit_code, 0);
+}
+
 // Launchers started at the same moment on one data folder: one starts its runner, the others say
 // the game is already running, and only the one rotated the log: run.prev.log is the previous
 // run's log and the running game's lines, to its last, are in run.log.
@@ -1255,8 +1594,117 @@ TEST(LauncherTexts, RunnerStopped)
     EXPECT_EQ(launcher_stopped_text(2, {"[fiber] watchdog", "[crash_report] written"}, "/d/run.log"),
               "The game stopped with exit code 2.\n\nIts last messages:\n[fiber] watchdog\n[crash_report] written\n\n"
               "The whole log: /d/run.log");
-    EXPECT_EQ(launcher_stopped_text(-1, {}, "/d/run.log"),
-              "The game stopped: it was ended by a signal.\n\nIt wrote no message.\n\nThe whole log: /d/run.log");
+    EXPECT_EQ(launcher_stopped_text(-9, {}, "/d/run.log"),
+              "The game stopped: it was ended by signal 9 (Killed).\n\nIt wrote no message.\n\nThe whole log: "
+              "/d/run.log");
+}
+
+// The runner's reason for stopping leads the box, whole, whatever it wrote before and after it:
+// a refusal among start-up lines (with a data folder path of 230 characters, shortened in its
+// middle), a crash report's first line (not the failures of the shut-down after it), the battery
+// RAM that could not be written by the end, library noise on both sides.
+TEST(LauncherLogTail, TheRunnersReasonLeadsWhole)
+{
+    std::string folder = "/home/player";
+    while (folder.size() < 230)
+        folder += "/a-long-folder-name";
+    const std::string srm = folder + "/kv-tr.srm";
+    const std::string short_srm = launcher_shorten_paths(srm + ":");
+    ASSERT_LT(short_srm.size(), srm.size());
+    const std::string refusal_end = " it is a directory, not a battery RAM file; no campaign save could be kept there";
+    const std::string refusal = "[SRAM] refused " + srm + ":" + refusal_end;
+    const std::string startup = "[VIDEO] window 960x672 (4:3)\n[VIDEO] renderer name=software vsync=1\n"
+                                "[fiber] game stack 33554432 bytes (engine-owned, committed, guard page)\n";
+    const std::string after = "[evidence] build exe=9846c515 rom=f9b397f2 (game 0.1.0 git unknown; release); "
+                              "session 1 of this build\n[audio] DRC bridge: 223721 Hz internal -> 48000 Hz device\n";
+    const std::string rule = std::string(78, '=') + "\n";
+    const std::string crash = "\n" + rule + "  CRASH REPORT  frame=812  reason: watchdog: no V-blank wait in 600 "
+                              "frames\n" + rule + "  Last access: READ $FF0120\n\n  Registers:\n"
+                              "    D0=$00000000 D1=$00000001 D2=$00000002 D3=$00000003\n" + rule;
+    const std::string shutdown = "[capture] final write failed (video: Broken pipe)\n[session] loop ended: running=0 "
+                                 "frame=900\n[GAME] the game had stopped (see the crash report in last_error.log); "
+                                 "exit code 2\n";
+    const std::string unsaved = "[SRAM] the battery RAM could not be written to /d/kv-tr.srm (No space left on "
+                                "device): the campaigns saved in this run since its last successful write are lost";
+    const std::string alsa = "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default";
+    const std::string wordy = "[x] refused: " + std::string(300, 'w');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a refusal among start-up lines, a long path", startup + refusal + "\n" + after,
+         {"[SRAM] refused " + short_srm + refusal_end, "[VIDEO] window 960x672 (4:3)",
+          "[VIDEO] renderer name=software vsync=1",
+          "[fiber] game stack 33554432 bytes (engine-owned, committed, guard page)",
+          "[evidence] build exe=9846c515 rom=f9b397f2 (game 0.1.0 git unknown; release); session 1 of this build",
+          "[audio] DRC bridge: 223721 Hz internal -> 48000 Hz device"}},
+        {"library noise before and after the refusal", alsa + "\n[VIDEO] window 960x672 (4:3)\n" + alsa + "\n" +
+                                                            refusal + "\n" + alsa + "\n" + alsa + "\n",
+         {"[SRAM] refused " + short_srm + refusal_end, "[VIDEO] window 960x672 (4:3)", alsa, alsa, alsa, alsa}},
+        {"a crash report and the failures of the shut-down after it", "[VIDEO] window 960x672 (4:3)\n" + crash + shutdown,
+         {"CRASH REPORT  frame=812  reason: watchdog: no V-blank wait in 600 frames",
+          "    D0=$00000000 D1=$00000001 D2=$00000002 D3=$00000003", rule.substr(0, 78),
+          "[capture] final write failed (video: Broken pipe)", "[session] loop ended: running=0 frame=900",
+          "[GAME] the game had stopped (see the crash report in last_error.log); exit code 2"}},
+        {"the battery RAM not written by the end, after an earlier failed write",
+         "[SRAM] atomic flush of /d/kv-tr.srm failed (No space left on device); retry pending\n"
+         "[session] loop ended: running=0 frame=77\n" + unsaved + "\n",
+         {unsaved, "[SRAM] atomic flush of /d/kv-tr.srm failed (No space left on device); retry pending",
+          "[session] loop ended: running=0 frame=77"}},
+        {"an identity refusal and the hint after it",
+         "ROM identity mismatch for Korvantis (English): CRC32=12345678, expected=E74C6E0F. Refusing to execute "
+         "address-specific recompiled code.\nStart the game through Korvantis (the launcher).\n",
+         {"ROM identity mismatch for Korvantis (English): CRC32=12345678, expected=E74C6E0F. Refusing to execute "
+          "address-specific recompiled code.",
+          "Start the game through Korvantis (the launcher)."}},
+        {"SDL's set-up failure", "[VIDEO] window 640x448 (4:3)\nSDL_CreateRenderer: Couldn't find matching render "
+                                 "driver\n[evidence] session 2 of this build\n",
+         {"SDL_CreateRenderer: Couldn't find matching render driver", "[VIDEO] window 640x448 (4:3)",
+          "[evidence] session 2 of this build"}},
+        {"a replay played back that diverged", "[feedback-replay] FIRST DIVERGENCE execution=9 work RAM "
+                                               "actual=00000001 expected=00000002\n[session] loop ended\n",
+         {"[feedback-replay] FIRST DIVERGENCE execution=9 work RAM actual=00000001 expected=00000002",
+          "[session] loop ended"}},
+        {"no reason: the last lines in order", "a\nb\nc\n", {"a", "b", "c"}},
+        {"a reason longer than a line is not cut", "a\n" + wordy + "\n", {wordy, "a"}},
+        {"a line far longer than any reason is", std::string(2000, 'f') + " cannot be read\n",
+         {std::string(kLauncherReasonMax - 3, 'f') + "..."}},
+    };
+    TempDir dir;
+    const std::string log = dir / "run.log";
+    for (const Case& c : cases) {
+        write_text(log, c.text);
+        EXPECT_EQ(launcher_log_tail(log, 0, kLauncherLogTailLines), c.lines) << c.what;
+    }
+}
+
+// A path longer than kLauncherPathShown characters keeps its start and its end (the file's name);
+// shorter paths and slashes inside words are left as they are.
+TEST(LauncherLogTail, LongPathsAreShortenedInTheirMiddle)
+{
+    const std::string folder = "/home/player/" + std::string(100, 'd');
+    const std::string shortened = launcher_shorten_paths(folder + "/kv-tr.srm:");
+    EXPECT_EQ(shortened, "/home/player/" + std::string(16, 'd') + "\xE2\x80\xA6" + std::string(19, 'd') +
+                             "/kv-tr.srm:");
+    struct Case {
+        const char* what;
+        std::string line, shown;
+    };
+    const Case cases[] = {
+        {"a short path kept", "[SRAM] refused /d/kv-tr.srm: it is a directory",
+         "[SRAM] refused /d/kv-tr.srm: it is a directory"},
+        {"a long one after a blank", "[SRAM] refused " + folder + "/kv-tr.srm: it is a directory",
+         "[SRAM] refused " + shortened + " it is a directory"},
+        {"after a parenthesis, a quote and an equals sign",
+         "x (" + folder + "/kv-tr.srm: '" + folder + "/kv-tr.srm: path=" + folder + "/kv-tr.srm: y",
+         "x (" + shortened + " '" + shortened + " path=" + shortened + " y"},
+        {"a slash inside a word", "rate 48000/" + std::string(80, 'x'), "rate 48000/" + std::string(80, 'x')},
+        {"exactly the width", "/" + std::string(kLauncherPathShown - 1, 'p'), "/" + std::string(kLauncherPathShown - 1, 'p')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(launcher_shorten_paths(c.line), c.shown) << c.what;
 }
 
 // The libraries a run loads (the audio back-end, the file dialog's toolkits, D-Bus) write lines of
@@ -1293,7 +1741,7 @@ TEST(LauncherLogTail, LibraryNoiseComesAfterTheRunnersOwnLines)
         for (int i = 0; i < 8; ++i)
             text += noise + "\n";
         write_text(log, text);
-        const std::vector<std::string> expected = {"[main] starting", reason, noise, noise, noise, noise};
+        const std::vector<std::string> expected = {reason, "[main] starting", noise, noise, noise, noise};
         EXPECT_EQ(launcher_log_tail(log, 0, kLauncherLogTailLines), expected) << noise;
     }
 
@@ -1302,8 +1750,8 @@ TEST(LauncherLogTail, LibraryNoiseComesAfterTheRunnersOwnLines)
                             "(zenity): x", "(zenity:12a): x", "Gtk missing", "[dialog] zenity failed"})
         EXPECT_FALSE(launcher_log_line_is_noise(own)) << own;
 
-    // More noise than the old 4 KiB tail held after the reason; the reason's own lines keep their
-    // order, and the last noise line fills the one place left.
+    // More noise than the old 4 KiB tail held after the reason; the reason leads, the runner's
+    // other lines keep their order, and the last noise line fills the one place left.
     std::string text = "[a] first\n" + reason + "\n";
     for (int i = 0; i < 300; ++i)
         text += "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default line " + std::to_string(i) + "\n";
@@ -1311,7 +1759,7 @@ TEST(LauncherLogTail, LibraryNoiseComesAfterTheRunnersOwnLines)
         text += "[b] line " + std::to_string(i) + "\n";
     write_text(log, text);
     EXPECT_EQ(launcher_log_tail(log, 0, kLauncherLogTailLines),
-              (std::vector<std::string>{"[a] first", reason, "[b] line 1", "[b] line 2", "[b] line 3",
+              (std::vector<std::string>{reason, "[a] first", "[b] line 1", "[b] line 2", "[b] line 3",
                                         "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default line 299"}));
 }
 

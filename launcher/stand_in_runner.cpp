@@ -1,7 +1,7 @@
 // Stands in for the runner in the launcher tests: records its arguments, the variables the
 // launcher sets and its current folder into runner-record.txt there, writes one line to each
 // output stream (then KORV_STAND_IN_STDERR as it is to standard error) and exits with the code in
-// KORV_STAND_IN_EXIT ("signal": ended by SIGTERM).
+// KORV_STAND_IN_EXIT ("signal": ended by SIGTERM, "signal:N": by signal N).
 // The record also says whether the descriptor named by GENESIS_USER_DIR_LOCK_FD holds the lock of
 // the folder ("lock=held"). With KORV_STAND_IN_WAIT_FOR=<path> it then writes "waiting", waits
 // (up to 60 s) until that path exists and writes "done" before it exits.
@@ -69,9 +69,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "stand-in runner: done\n");
     }
     const char* code = std::getenv("KORV_STAND_IN_EXIT");
-    if (code && std::strcmp(code, "signal") == 0) {
+    if (code && std::strncmp(code, "signal", 6) == 0) {
         std::fflush(stdout);
-        std::raise(SIGTERM);
+        std::raise(code[6] == ':' ? std::atoi(code + 7) : SIGTERM);
     }
     return code ? std::atoi(code) : 0;
 }

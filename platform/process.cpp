@@ -40,8 +40,10 @@ int platform_spawn(const std::vector<std::string>& argv, const std::vector<Spawn
     return rc;
 }
 
-int platform_wait_exit(pid_t pid)
+int platform_wait_exit(pid_t pid, int* signal)
 {
+    if (signal)
+        *signal = 0;
     int status = 0;
     for (;;) {
         pid_t r = ::waitpid(pid, &status, 0);
@@ -51,6 +53,8 @@ int platform_wait_exit(pid_t pid)
             continue;
         return -1;
     }
+    if (signal && WIFSIGNALED(status))
+        *signal = WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -16,9 +16,9 @@ struct SpawnRedirect {
 int platform_spawn(const std::vector<std::string>& argv, const std::vector<SpawnRedirect>& redirects,
                    pid_t* pid);
 
-// Waits for the child to end. Its exit status, or -1 when it was ended by a signal or cannot be
-// waited for.
-int platform_wait_exit(pid_t pid);
+// Waits for the child to end. Its exit status, or -1 when it was ended by a signal (its number
+// in `signal` when given, else 0 there) or cannot be waited for.
+int platform_wait_exit(pid_t pid, int* signal = nullptr);
 
 // Absolute path of an executable named `name` in the folders of PATH; "" when there is none.
 std::string platform_find_program(const std::string& name);

@@ -18,11 +18,19 @@ TEST(PlatformProcess, ExitStatusIsReturned)
     for (int code : {0, 1, 42}) {
         pid_t pid = -1;
         ASSERT_EQ(platform_spawn({sh, "-c", "exit " + std::to_string(code)}, {}, &pid), 0);
-        EXPECT_EQ(platform_wait_exit(pid), code);
+        int signal = -1;
+        EXPECT_EQ(platform_wait_exit(pid, &signal), code);
+        EXPECT_EQ(signal, 0) << "exit " << code;
     }
     pid_t pid = -1;
     ASSERT_EQ(platform_spawn({sh, "-c", "kill -9 $$"}, {}, &pid), 0);
     EXPECT_EQ(platform_wait_exit(pid), -1) << "ended by a signal";
+    for (int sent : {9, 15}) {
+        ASSERT_EQ(platform_spawn({sh, "-c", "kill -" + std::to_string(sent) + " $$"}, {}, &pid), 0);
+        int signal = 0;
+        EXPECT_EQ(platform_wait_exit(pid, &signal), -1);
+        EXPECT_EQ(signal, sent) << "the signal's number";
+    }
 }
 
 TEST(PlatformProcess, ArgumentsArriveUnchangedWithoutAShell)

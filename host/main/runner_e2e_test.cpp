@@ -36,6 +36,7 @@
 #include "game/game_routines.h"
 #include "host/main/korvrun_boot_image.h"
 #include "host/main/korvrun_run_test_support.h"
+#include "host/main/x_test_support.h"
 #include "platform/fifo_guard_test_support.h"
 #include "platform/process.h"
 #include "tools/fixture/fixture_image.h"
@@ -938,59 +939,6 @@ TEST_F(RunnerEndToEnd, DialogChoosesTheImage)
               "--file-filter=Genesis/Mega Drive ROM | *.bin *.md *.gen *.smd\n--file-filter=All Files | *\n");
 }
 
-// An Xvfb server on a free display number, stopped when it goes out of scope. Its output goes
-// to a file, not to the test's own descriptors: a test process that dies leaves the server
-// running, and ctest would wait on it to its time-out.
-struct XvfbServer {
-    pid_t pid = 0;
-    std::string name; // ":N"
-    std::string why;  // why it did not start
-    bool start()
-    {
-        const std::string xvfb = platform_find_program("Xvfb");
-        if (xvfb.empty()) {
-            why = "Xvfb is not installed (Debian package xvfb)";
-            return false;
-        }
-        const fs::path log = fs::path(::testing::TempDir()) / ("xvfb_" + std::to_string(getpid()) + ".log");
-        const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-        const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        // The server picks a free display number and writes it to descriptor 3.
-        int fds[2] = {-1, -1};
-        const bool spawned =
-            null_fd >= 0 && log_fd >= 0 && pipe(fds) == 0 &&
-            platform_spawn({xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                           {{null_fd, 0}, {log_fd, 1}, {log_fd, 2}, {fds[1], 3}}, &pid) == 0;
-        for (int fd : {null_fd, log_fd, fds[1]})
-            if (fd >= 0)
-                close(fd);
-        if (!spawned) {
-            if (fds[0] >= 0)
-                close(fds[0]);
-            why = "Xvfb could not be started";
-            return false;
-        }
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty()) {
-            why = "Xvfb did not start: " + read_whole_file(log);
-            return false;
-        }
-        name = ":" + number;
-        return true;
-    }
-    ~XvfbServer()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            platform_wait_exit(pid);
-        }
-    }
-};
-
 // Under Xvfb: a window opens and shows the picture (scale 2: a 320 x 224 blue block in the
 // top-left corner of a 640 x 448 red window).
 TEST_F(RunnerEndToEnd, WindowShowsThePictureUnderXvfb)
@@ -1138,87 +1086,6 @@ bool wait_for(Done done, int ms = 5000)
     }
     return true;
 }
-
-// While it lives, an X error on the test's own connection fails the request that made it
-// instead of ending the test process: Xlib's default handler calls exit(), which leaves the
-// runner and the server running. A window the runner destroys between XQueryTree and the next
-// request on it (SDL's short-lived GL probe window) is then skipped as not found.
-struct XErrorsTolerated {
-    XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    XErrorsTolerated() = default;
-    XErrorsTolerated(const XErrorsTolerated&) = delete;
-    XErrorsTolerated& operator=(const XErrorsTolerated&) = delete;
-    ~XErrorsTolerated() { XSetErrorHandler(before); }
-};
-
-// An Xvfb server of the test's own and a connection to it whose keys XTest can press, with X
-// errors tolerated while it lives. `skip` says why a test cannot run (no server, no XTEST); `x` is
-// null when the server started but took no connection.
-struct XTestDisplay {
-    XvfbServer server;
-    const XErrorsTolerated tolerated;
-    Display* x = nullptr;
-    std::string skip;
-    XTestDisplay()
-    {
-        if (!server.start()) {
-            skip = server.why;
-            return;
-        }
-        x = XOpenDisplay(server.name.c_str());
-        int event_base = 0, error_base = 0, major = 0, minor = 0;
-        if (x && !XTestQueryExtension(x, &event_base, &error_base, &major, &minor))
-            skip = "the X server has no XTEST extension";
-    }
-    XTestDisplay(const XTestDisplay&) = delete;
-    XTestDisplay& operator=(const XTestDisplay&) = delete;
-    ~XTestDisplay()
-    {
-        if (x)
-            XCloseDisplay(x);
-    }
-};
-
-// A mapped top-level window of this title, or 0.
-Window find_window(Display* x, const char* title)
-{
-    Window root = DefaultRootWindow(x), parent = 0, *children = nullptr, found = 0;
-    unsigned n = 0;
-    if (!XQueryTree(x, root, &root, &parent, &children, &n))
-        return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes a{};
-        if (XFetchName(x, children[i], &name) && name) {
-            if (std::strcmp(name, title) == 0 && XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
-                found = children[i];
-            XFree(name);
-        }
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-// Keys pressed and released through XTest, as the keyboard would.
-struct XTestKeys {
-    Display* x;
-    void set(KeySym key, bool down)
-    {
-        XTestFakeKeyEvent(x, XKeysymToKeycode(x, key), down ? True : False, CurrentTime);
-        XSync(x, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    void tap(KeySym key, std::initializer_list<KeySym> held = {})
-    {
-        for (KeySym k : held)
-            set(k, true);
-        set(key, true);
-        set(key, false);
-        for (KeySym k : held)
-            set(k, false);
-    }
-};
 
 // The window's picture as the X server has it (null when the window is gone or smaller than 64
 // pixels either way); `a` gets its attributes.
