@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "persist/stream/host_stream.h"
+#include "platform/held_folder.h"
 
 WavCapture wav_capture;
 
@@ -52,7 +53,7 @@ WavCapture::~WavCapture()
 bool WavCapture::start(const std::string& path)
 {
     stop();
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = held_fopen(path.c_str(), "wb");
     if (!file_) {
         std::printf("[WAV] failed to open %s\n", path.c_str());
         return false;

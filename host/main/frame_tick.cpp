@@ -13,6 +13,7 @@
 #include "runtime/fiber/game_fiber.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sched/cpu_state.h"
+#include "platform/held_folder.h"
 
 TickPersistence tick_persistence = {nullptr, nullptr};
 uint64_t guest_frame_counter = 0;
@@ -38,7 +39,7 @@ void write_frame_log()
         frame_log_checked = true;
         const char* path = std::getenv("GENESIS_FRAME_LOG");
         if (path && path[0])
-            frame_log = std::fopen(path, "w");
+            frame_log = held_fopen(path, "w");
     }
     if (!frame_log || guest_frame_counter > 9999)
         return;

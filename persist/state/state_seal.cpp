@@ -8,6 +8,7 @@
 #include "persist/state/user_folder.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
+#include "platform/held_folder.h"
 
 static_assert(crypto_auth_BYTES == STATE_SEAL_BYTES && crypto_auth_KEYBYTES == STATE_SEAL_KEY_BYTES,
               "the seal and its key are 32 bytes");
@@ -65,7 +66,7 @@ const uint8_t* key(bool create, std::string* message)
         const FileReplaceResult made = file_create_new_result(path, bytes, sizeof bytes, 0600);
         if (made != FileReplaceResult::failed) {
             const int error = errno;
-            std::fprintf(stderr, "[SAVE] made the installation key %s%s\n", path.c_str(),
+            std::fprintf(stderr, "[SAVE] made the installation key %s%s\n", held_folder_shown(path).c_str(),
                          made == FileReplaceResult::unsynced ? file_replace_unsynced_text(error).c_str() : "");
             r = Read::ok;
         } else if (errno == EEXIST) {

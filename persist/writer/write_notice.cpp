@@ -41,6 +41,12 @@ void write_notice_succeeded(WriteKind kind)
     failing[k] = false;
 }
 
+void write_notice_post(const std::string& text)
+{
+    std::lock_guard lock(notice_mutex);
+    pending.push_back(text);
+}
+
 bool write_notice_take(std::string* text)
 {
     std::lock_guard lock(notice_mutex);

@@ -12,6 +12,8 @@ constexpr int WRITE_KIND_COUNT = 3;
 void write_notice_failed(WriteKind kind, const std::string& path, const std::string& reason);
 // A write of this kind succeeded: its streak ends, so the next failure is told again.
 void write_notice_succeeded(WriteKind kind);
+// A notice of its own (not a failed write), told once as it is.
+void write_notice_post(const std::string& text);
 // The oldest notice not yet taken, into `text`; false when there is none.
 bool write_notice_take(std::string* text);
 // The notice's text for a failure (what could not be saved, the path, the reason).

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "runtime/cpu/bus_access.h"
 #include "runtime/hd/hd_frame.h"
 #include "runtime/machine/machine_state.h"
+#include "platform/held_folder.h"
 
 // The frame buffer goes to ffmpeg as it lies in memory, read as bgra.
 static_assert(std::endian::native == std::endian::little, "HD pixels are written as bgra bytes");
@@ -206,14 +206,14 @@ void video_rec_start()
     if (!localtime_r(&now, &local) || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0)
         std::snprintf(stamp, sizeof stamp, "%lld", static_cast<long long>(now));
     const std::string folder = video_rec_folder();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    held_mkdir(folder, 0777);
     const std::string base = video_rec_base_name(folder, stamp);
 
     const std::string ffmpeg = platform_find_program("ffmpeg");
     const std::optional<std::string> codec = platform_getenv("KV_REC_CODEC");
     bool piped = !ffmpeg.empty() &&
-                 video_pipe_open(video_ffmpeg_argv(ffmpeg, width, codec ? codec->c_str() : nullptr, base + ".mp4"),
+                 video_pipe_open(video_ffmpeg_argv(ffmpeg, width, codec ? codec->c_str() : nullptr,
+                                                   held_folder_shown(base + ".mp4")),
                                  &rec.pipe) == 0;
     // Without the encoder no side files are made.
     bool buffer = false;
@@ -223,8 +223,8 @@ void video_rec_start()
             buffer = true;
         } catch (const std::bad_alloc&) {
         }
-        rec.csv = std::fopen((base + ".csv").c_str(), "w");
-        rec.bin = std::fopen((base + ".bin").c_str(), "wb");
+        rec.csv = held_fopen((base + ".csv").c_str(), "w");
+        rec.bin = held_fopen((base + ".bin").c_str(), "wb");
     }
     if (!piped || !buffer || !rec.csv || !rec.bin) {
         if (piped)

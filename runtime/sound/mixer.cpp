@@ -11,6 +11,7 @@
 #include "runtime/sound/audio_queue.h"
 #include "runtime/sound/engine_worker.h"
 #include "runtime/sound/fm_shadow.h"
+#include "platform/held_folder.h"
 
 AudioMixer audio_mixer;
 
@@ -39,7 +40,7 @@ void read_toggles_once()
                      m.no_spread ? 1 : 0, m.no_pairguard ? 1 : 0, m.no_leftover ? 1 : 0, m.no_clamp ? 1 : 0);
     const char* dump = std::getenv("GENESIS_AUDIO_APPLIEDDUMP");
     if (dump && dump[0])
-        m.applied_dump = std::fopen(dump, "w");
+        m.applied_dump = held_fopen(dump, "w");
 }
 
 void drain_queue()
