@@ -375,15 +375,18 @@ int state_save(const std::string& name)
         write_notice_failed(WriteKind::save_state, name, "the path is too long");
         return 0;
     }
+    user_folder_watch();
     std::vector<uint8_t> bytes, snapshot;
     std::string message;
     if (!build_file(bytes, message) || !take_snapshot(snapshot)) {
-        std::fprintf(stderr, "[SAVE] failed while writing %s%s%s\n", path.c_str(), message.empty() ? "" : ": ",
-                     message.c_str());
-        write_notice_failed(WriteKind::save_state, path, message.empty() ? "the machine state could not be taken" : message);
+        // Its seal's key could not be made in a deleted folder: the folder is the reason.
+        if (const std::string gone = user_folder_gone_reason(); !gone.empty())
+            message = gone;
+        std::fprintf(stderr, "[SAVE] failed while writing %s%s%s\n", held_folder_shown(path).c_str(),
+                     message.empty() ? "" : ": ", message.c_str());
+        write_notice_failed(WriteKind::save_state, held_folder_shown(path), message.empty() ? "the machine state could not be taken" : message);
         return 0;
     }
-    user_folder_watch();
     errno = 0;
     const FileReplaceResult written = file_replace_atomic_result(path, bytes.data(), bytes.size());
     const int error = errno != 0 ? errno : EIO;
