@@ -1,8 +1,8 @@
 #include "host/audio/audio_block.h"
 
 #include "platform/env.h"
-#include "runtime/sound/mixer.h"
 #include "platform/held_folder.h"
+#include "runtime/sound/mixer.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "host/present/present.h"
 #include "persist/snapshot/sections.h"
+#include "platform/held_folder.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k.h"
@@ -13,7 +14,6 @@
 #include "runtime/fiber/game_fiber.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sched/cpu_state.h"
-#include "platform/held_folder.h"
 
 TickPersistence tick_persistence = {nullptr, nullptr};
 uint64_t guest_frame_counter = 0;

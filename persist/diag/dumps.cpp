@@ -5,10 +5,10 @@
 
 #include "persist/state/user_folder.h"
 #include "platform/file_replace.h"
+#include "platform/held_folder.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/util/crc32.h"
-#include "platform/held_folder.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "persist/state/state_file.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
-#include "runtime/evidence/evidence.h"
 #include "platform/held_folder.h"
+#include "runtime/evidence/evidence.h"
 
 namespace {
 

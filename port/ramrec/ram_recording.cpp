@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/held_folder.h"
 #include "port/hook/port_seams.h"
 #include "runtime/cpu/m68k.h"
-#include "platform/held_folder.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/held_folder.h"
 #include "platform/process.h"
 #include "port/hook/port_seams.h"
 #include "port/video/video_pipe.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/hd/hd_frame.h"
 #include "runtime/machine/machine_state.h"
-#include "platform/held_folder.h"
 
 // The frame buffer goes to ffmpeg as it lies in memory, read as bgra.
 static_assert(std::endian::native == std::endian::little, "HD pixels are written as bgra bytes");

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/file_open.h"
-#include "runtime/fiber/game_fiber.h"
 #include "platform/held_folder.h"
+#include "runtime/fiber/game_fiber.h"
 
 namespace {
 

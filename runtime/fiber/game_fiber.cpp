@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fiber_stack.h"
+#include "platform/held_folder.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k.h"
@@ -19,7 +20,6 @@
 #include "runtime/evidence/evidence.h"
 #include "runtime/interp/interp.h"
 #include "runtime/machine/machine_state.h"
-#include "platform/held_folder.h"
 
 int glue_pacing_accurate = 0;
 

@@ -9,11 +9,11 @@
 #include <new>
 #include <vector>
 
+#include "platform/held_folder.h"
 #include "runtime/machine/machine_block.h"
 #include "runtime/util/crc32.h"
 #include "runtime/vdp/render.h"
 #include "runtime/vdp/vdp.h"
-#include "platform/held_folder.h"
 
 bool hd_recording = false;
 

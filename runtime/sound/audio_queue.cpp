@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/machine/machine_state.h"
 #include "platform/held_folder.h"
+#include "runtime/machine/machine_state.h"
 
 AudioWriteQueue audio_queue;
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/held_folder.h"
 #include "runtime/fm/ym2612.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sound/audio_queue.h"
 #include "runtime/sound/engine_worker.h"
 #include "runtime/sound/fm_shadow.h"
-#include "platform/held_folder.h"
 
 AudioMixer audio_mixer;
 
