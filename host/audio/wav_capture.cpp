@@ -53,7 +53,7 @@ WavCapture::~WavCapture()
 bool WavCapture::start(const std::string& path)
 {
     stop();
-    file_ = held_fopen(path.c_str(), "wb");
+    file_ = held_fopen(path, "wb");
     if (!file_) {
         std::printf("[WAV] failed to open %s\n", path.c_str());
         return false;

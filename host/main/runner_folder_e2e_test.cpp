@@ -178,12 +178,12 @@ protected:
         if (!m68k_assembler_available())
             return;
         // Two games of one name (so one battery RAM file name): the first marks its battery RAM.
-        fs::create_directories(dir_ / "first");
-        fs::create_directories(dir_ / "second");
+        fs::create_directories(dir_ / "image_first");
+        fs::create_directories(dir_ / "image_second");
         image_ok_ = write_image(SAVE_ONCE_PROGRAM, dir_ / "once.bin", &error_) &&
                     write_image(SAVE_ALWAYS_PROGRAM, dir_ / "always.bin", &error_) &&
-                    write_image(MARK_ALWAYS_PROGRAM, dir_ / "first" / "game.bin", &error_) &&
-                    write_image(SAVE_ONCE_PROGRAM, dir_ / "second" / "game.bin", &error_);
+                    write_image(MARK_ALWAYS_PROGRAM, dir_ / "image_first" / "game.bin", &error_) &&
+                    write_image(SAVE_ONCE_PROGRAM, dir_ / "image_second" / "game.bin", &error_);
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -421,13 +421,12 @@ TEST_F(RunnerFolder, AGameWritesOnlyIntoTheFolderItHolds)
         const fs::path frames = base / "frames.log";
         const fs::path script = base / "first.txt";
         std::ofstream(script) << "WAIT 600\nSAVE_STATE native_save_1.bin\n";
-        KorvrunStarted first = start("first/game.bin", path, std::string("held_first_") + c.name,
+        KorvrunStarted first = start("image_first/game.bin", path, std::string("held_first_") + c.name,
                                      {"--max-frames", "1000000", "--input-script", script.string()},
                                      {{"GENESIS_FRAME_LOG", frames.string()}});
         ASSERT_GT(first.pid, 0);
         const bool playing = wait_for(first.pid, [&] { return count_lines(frames) >= 30; });
-        ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
-        if (!playing || count_lines(frames) >= 540) {
+        if (!playing || ::kill(first.pid, SIGSTOP) != 0 || count_lines(frames) >= 540) {
             ::kill(first.pid, SIGKILL);
             FAIL() << "the first game did not stop before its slot save:\n" << korvrun_finish(first).err;
         }
@@ -454,7 +453,7 @@ TEST_F(RunnerFolder, AGameWritesOnlyIntoTheFolderItHolds)
         if (c.move != moved_away) {
             const fs::path script2 = base / "second.txt";
             std::ofstream(script2) << "WAIT 60\nSAVE_STATE native_save_1.bin\n";
-            second = korvrun_finish(start("second/game.bin", path, std::string("held_second_") + c.name,
+            second = korvrun_finish(start("image_second/game.bin", path, std::string("held_second_") + c.name,
                                           {"--max-frames", "150", "--input-script", script2.string()}));
             EXPECT_EQ(second.exit_code, 0) << "the second game is let in on the new folder:\n" << second.err;
             EXPECT_NE(second.err.find("[SAVE] saved " + slot.string()), std::string::npos) << second.err;
@@ -498,7 +497,7 @@ TEST_F(RunnerFolder, AGameWritesOnlyIntoTheFolderItHolds)
             const std::string* log;
             bool first;
             const char* image;
-        } games[] = {{&one.err, true, "first/game.bin"}, {&second.err, false, "second/game.bin"}};
+        } games[] = {{&one.err, true, "image_first/game.bin"}, {&second.err, false, "image_second/game.bin"}};
         // Every battery RAM file said flushed holds the game's own bytes: the first's its mark.
         for (const auto& g : games)
             for (const std::string& p : said(*g.log, R"(\[SRAM\] flushed \d+ bytes to )")) {

@@ -816,7 +816,7 @@ void probe_run_tick(const uint8_t input[20])
 // The interpreted-PC coverage file of --exec-coverage-out.
 void write_exec_coverage(const std::string& path)
 {
-    FILE* f = held_fopen(path.c_str(), "w");
+    FILE* f = held_fopen(path, "w");
     if (!f) {
         std::fprintf(stderr, "[EXECCOV] cannot open '%s' for writing\n", path.c_str());
         return;
@@ -1311,7 +1311,7 @@ int runner_main(int argc, char** argv)
         std::fprintf(stderr, "[framelog] cannot open %s\n", o.framelog_path.c_str());
     if (r.env.yield_log || o.yield_log) {
         const std::string path = yield_log_path(r.env, r.data_dir);
-        if (FILE* f = held_fopen(path.c_str(), "w")) {
+        if (FILE* f = held_fopen(path, "w")) {
             std::fputs("# frame cycle_acc v_vblank_count vbla_routine\n", f);
             sched.yield_log = f;
             std::fprintf(stderr, "[yield-log] writing %s\n", path.c_str());
@@ -1371,7 +1371,7 @@ int runner_main(int argc, char** argv)
     }
     r.previous_turbo = o.turbo;
     if (!r.env.present_trace.empty()) {
-        r.present_trace = held_fopen(r.env.present_trace.c_str(), "w");
+        r.present_trace = held_fopen(r.env.present_trace, "w");
         if (r.present_trace)
             std::fputs("guest_tick,present,phase,interpolated,counter,hash\n", r.present_trace);
     }

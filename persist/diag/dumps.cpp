@@ -172,7 +172,7 @@ int screenshot_write(const std::string& name, const FrameView& frame, const Fram
 bool frame_log_open(const std::string& path)
 {
     frame_log_close();
-    frame_log = held_fopen(path.c_str(), "w");
+    frame_log = held_fopen(path, "w");
     return frame_log != nullptr;
 }
 

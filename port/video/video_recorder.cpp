@@ -223,8 +223,8 @@ void video_rec_start()
             buffer = true;
         } catch (const std::bad_alloc&) {
         }
-        rec.csv = held_fopen((base + ".csv").c_str(), "w");
-        rec.bin = held_fopen((base + ".bin").c_str(), "wb");
+        rec.csv = held_fopen(base + ".csv", "w");
+        rec.bin = held_fopen(base + ".bin", "wb");
     }
     if (!piped || !buffer || !rec.csv || !rec.bin) {
         if (piped)
