@@ -1,5 +1,6 @@
 #include "platform/held_folder.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -8,10 +9,11 @@
 
 namespace {
 
-// Set once before any other thread runs, read-only afterwards.
+// Set once, read-only afterwards. A thread that started before (the build fingerprint's) sees the
+// paths only once it sees the descriptor.
 std::string bound_path; // as given
 std::string root;       // without trailing '/' ("/" for the root)
-int held_fd = -1;
+std::atomic<int> held_fd{-1};
 
 bool has_dot_dot(const std::string& name)
 {
@@ -54,21 +56,22 @@ void held_folder_bind(const std::string& folder, int fd)
     root = folder;
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
-    held_fd = fd;
+    held_fd.store(fd, std::memory_order_release);
 }
 
 void held_folder_unbind()
 {
+    held_fd.store(-1, std::memory_order_release);
     bound_path.clear();
     root.clear();
-    held_fd = -1;
 }
 
 const std::string& held_folder_path() { return bound_path; }
 
 HeldName held_folder_name(const std::string& path)
 {
-    if (held_fd < 0 || root.empty() || path.compare(0, root.size(), root) != 0)
+    const int fd = held_fd.load(std::memory_order_acquire);
+    if (fd < 0 || root.empty() || path.compare(0, root.size(), root) != 0)
         return {AT_FDCWD, path, false};
     size_t at = root.size();
     if (root != "/") {
@@ -82,15 +85,16 @@ HeldName held_folder_name(const std::string& path)
         name = ".";
     if (has_dot_dot(name))
         return {AT_FDCWD, path, false};
-    return {held_fd, std::move(name), true};
+    return {fd, std::move(name), true};
 }
 
 HeldFolderState held_folder_check()
 {
-    if (held_fd < 0)
+    const int fd = held_fd.load(std::memory_order_acquire);
+    if (fd < 0)
         return HeldFolderState::same;
     struct stat held {};
-    if (::fstat(held_fd, &held) != 0 || held.st_nlink == 0)
+    if (::fstat(fd, &held) != 0 || held.st_nlink == 0)
         return HeldFolderState::deleted;
     struct stat now {};
     if (::stat(root.c_str(), &now) != 0 || now.st_dev != held.st_dev || now.st_ino != held.st_ino)
@@ -100,16 +104,17 @@ HeldFolderState held_folder_check()
 
 std::string held_folder_location()
 {
-    if (held_fd < 0)
+    const int fd = held_fd.load(std::memory_order_acquire);
+    if (fd < 0)
         return {};
-    const std::string link = "/proc/self/fd/" + std::to_string(held_fd);
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
     char buf[PATH_MAX];
     const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
     if (n <= 0 || buf[0] != '/')
         return {};
     // A deleted folder's link text ends in " (deleted)": no path leads there.
     struct stat held {};
-    if (::fstat(held_fd, &held) != 0 || held.st_nlink == 0)
+    if (::fstat(fd, &held) != 0 || held.st_nlink == 0)
         return {};
     return std::string(buf, static_cast<size_t>(n));
 }
