@@ -93,7 +93,7 @@ bool launcher_message(const std::string& text, bool ask)
     const std::string shown = launcher_box_text(text, kLauncherBoxLineMax);
     // KORV_TEST_BOX_RECORD=<file> (tests): the box's text is appended there instead of shown.
     if (auto record = platform_getenv("KORV_TEST_BOX_RECORD")) {
-        if (FILE* f = std::fopen(record->c_str(), "a")) {
+        if (FILE* f = std::fopen(record->c_str(), "ae")) {
             std::fprintf(f, "=== box ===\n%s\n", shown.c_str());
             std::fclose(f);
         }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "platform/held_folder.h"
 
 uint64_t platform_page_size()
 {
@@ -67,7 +68,7 @@ int platform_shadow_stack_state_from_status(const char* status_text)
 
 int platform_user_shadow_stack_state()
 {
-    FILE* f = std::fopen("/proc/self/status", "r");
+    FILE* f = held_fopen("/proc/self/status", "r");
     if (!f)
         return -1;
     std::string text;

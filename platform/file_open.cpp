@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/held_folder.h"
+
 namespace {
 
 std::FILE* open_checked(const std::string& path, bool private_file, std::string* why)
@@ -17,12 +19,11 @@ std::FILE* open_checked(const std::string& path, bool private_file, std::string*
             *why = reason;
         return nullptr;
     };
-    const int fd =
-        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (private_file ? O_NOFOLLOW : 0));
+    const int fd = held_open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | (private_file ? O_NOFOLLOW : 0));
     if (fd < 0) {
         const int saved = errno;
         struct stat link {};
-        if (private_file && saved == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        if (private_file && saved == ELOOP && held_lstat(path, &link) == 0 && S_ISLNK(link.st_mode))
             return fail("is a symbolic link");
         errno = saved;
         return fail(std::strerror(saved));
@@ -93,8 +94,14 @@ bool resolved(const std::string& path, std::string* out)
 
 } // namespace
 
-bool path_resolves_inside(const std::string& path, const std::string& folder)
+bool path_resolves_inside(const std::string& given_path, const std::string& given_folder)
 {
+    // In the held folder, judged where that folder now is (its path may lead elsewhere by now).
+    // A deleted one has no names left that could lead anywhere, and none can be made there.
+    const HeldName in_path = held_folder_name(given_path), in_folder = held_folder_name(given_folder);
+    if (in_path.held && in_folder.held && in_folder.name == "." && held_folder_check() == HeldFolderState::deleted)
+        return true;
+    const std::string path = held_folder_shown(given_path), folder = held_folder_shown(given_folder);
     std::string root, real;
     if (folder.empty() || path.empty() || !resolved(folder, &root))
         return false;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/held_folder.h"
 #include "platform/write_seam.h"
 
 namespace {
@@ -52,12 +53,7 @@ bool fsync_folder(const std::string& folder)
 {
     if (write_seam_fails(WriteStep::folder_sync))
         return false;
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    return held_fsync_folder(folder);
 }
 
 bool all_digits(const char* p, const char* end, size_t max)
@@ -105,7 +101,7 @@ void file_replace_remove_stale(const std::string& path)
     const size_t slash = path.rfind('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folder = folder_of(path);
-    DIR* d = ::opendir(folder.c_str());
+    DIR* d = held_opendir(folder);
     if (!d)
         return;
     while (const dirent* e = ::readdir(d)) {
@@ -116,7 +112,7 @@ void file_replace_remove_stale(const std::string& path)
             continue;
         const std::string stale = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + e->d_name;
         if (file_replace_previous_kept(stale))
-            ::unlink(stale.c_str());
+            held_unlink(stale);
     }
     ::closedir(d);
 }
@@ -190,9 +186,7 @@ bool write_temporary(const std::string& path, const void* data, size_t size, uns
     int fd = -1;
     for (unsigned attempt = 0; attempt < FILE_REPLACE_ATTEMPTS && fd < 0; ++attempt) {
         temp = file_replace_temp_name(path, attempt);
-        fd = write_seam_fails(WriteStep::create)
-                 ? -1
-                 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode & 07777));
+        fd = write_seam_fails(WriteStep::create) ? -1 : held_open(temp, O_WRONLY | O_CREAT | O_EXCL, mode & 07777);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
@@ -205,7 +199,7 @@ bool write_temporary(const std::string& path, const void* data, size_t size, uns
         ok = false;
     if (!ok) {
         const int saved = errno;
-        ::unlink(temp.c_str());
+        held_unlink(temp);
         errno = saved;
     }
     return ok;
@@ -214,12 +208,11 @@ bool write_temporary(const std::string& path, const void* data, size_t size, uns
 // Gives `from` the name `to` when that is free; `from` is gone afterwards either way.
 bool rename_no_replace(const std::string& from, const std::string& to)
 {
-    if (!write_seam_fails(WriteStep::rename) &&
-        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (!write_seam_fails(WriteStep::rename) && held_rename_noreplace(from, to) == 0)
         return true;
-    const bool linked = (errno == EINVAL || errno == ENOSYS) && ::link(from.c_str(), to.c_str()) == 0;
+    const bool linked = (errno == EINVAL || errno == ENOSYS) && held_link(from, to) == 0;
     const int saved = errno;
-    ::unlink(from.c_str());
+    held_unlink(from);
     errno = saved;
     return linked;
 }
@@ -236,9 +229,9 @@ FileReplaceResult file_replace_atomic_result(const std::string& path, const void
     std::string temp;
     if (!write_temporary(path, data, size, mode, temp))
         return FileReplaceResult::failed;
-    if (write_seam_fails(WriteStep::rename) || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (write_seam_fails(WriteStep::rename) || held_rename(temp, path) != 0) {
         const int saved = errno;
-        ::unlink(temp.c_str());
+        held_unlink(temp);
         errno = saved;
         return FileReplaceResult::failed;
     }
@@ -259,9 +252,9 @@ bool file_replace_unflushed(const std::string& path, const void* data, size_t si
     std::string temp;
     if (!write_temporary(path, data, size, mode, temp, false))
         return false;
-    if (write_seam_fails(WriteStep::rename) || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (write_seam_fails(WriteStep::rename) || held_rename(temp, path) != 0) {
         const int saved = errno;
-        ::unlink(temp.c_str());
+        held_unlink(temp);
         errno = saved;
         return false;
     }
@@ -295,7 +288,7 @@ FileReplaceResult file_create_new_result(const std::string& path, const void* da
 bool file_replace_previous_kept(const std::string& path)
 {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return held_lstat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool file_replace_folder_writable(const std::string& folder)
@@ -311,7 +304,7 @@ bool file_replace_folder_writable(const std::string& folder)
     // Only whether a file can be made there: nothing of it needs to reach the disk (the check
     // runs before the first frame, which waits on no disk flush).
     std::string temp;
-    return write_temporary(probe, nullptr, 0, 0600, temp, false) && ::unlink(temp.c_str()) == 0;
+    return write_temporary(probe, nullptr, 0, 0600, temp, false) && held_unlink(temp) == 0;
 }
 
 void file_replace_inject_error(int error) { write_seam_fail_as_disk(error); }
@@ -334,20 +327,19 @@ FileReplaceResult file_move_aside(const std::string& path, const char* label, st
         }
         // One rename that never replaces; where the file system lacks it, a hard link and an
         // unlink (the file is always under one of the names).
-        if (write_seam_fails(WriteStep::rename) ||
-            ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+        if (write_seam_fails(WriteStep::rename) || held_rename_noreplace(path, aside) != 0) {
             if (errno == EEXIST)
                 continue;
             if (errno != EINVAL && errno != ENOSYS)
                 return FileReplaceResult::failed;
-            if (::link(path.c_str(), aside.c_str()) != 0) {
+            if (held_link(path, aside) != 0) {
                 if (errno == EEXIST)
                     continue;
                 return FileReplaceResult::failed;
             }
-            if (::unlink(path.c_str()) != 0) {
+            if (held_unlink(path) != 0) {
                 const int saved = errno;
-                ::unlink(aside.c_str());
+                held_unlink(aside);
                 errno = saved;
                 return FileReplaceResult::failed;
             }

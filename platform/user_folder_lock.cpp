@@ -123,6 +123,20 @@ FolderLock folder_lock_take(const std::string& folder, int handed_fd)
     return lock;
 }
 
+int folder_lock_vet_handed(const std::string& folder, int handed_fd)
+{
+    if (handed_fd <= STDERR_FILENO)
+        return -1; // never a standard stream
+    struct stat want {}, got {};
+    if (::fstat(handed_fd, &got) != 0)
+        return -1; // not open: nothing to close
+    if (::stat(folder.c_str(), &want) == 0 && S_ISDIR(got.st_mode) && got.st_dev == want.st_dev &&
+        got.st_ino == want.st_ino)
+        return handed_fd;
+    ::close(handed_fd);
+    return -1;
+}
+
 void folder_lock_name_holder(const FolderLock& lock, const std::string& folder)
 {
     if (lock.state != FolderLockState::held)

@@ -35,6 +35,11 @@ struct FolderLock {
 // not passed on to programs this process starts.
 FolderLock folder_lock_take(const std::string& folder, int handed_fd = -1);
 
+// `handed_fd` (from FOLDER_LOCK_FD_VARIABLE) when it is a descriptor of `folder`; -1 otherwise,
+// and then a descriptor above the standard streams is closed: a handed lock of another folder
+// would keep that folder taken while this process runs. Call it before other threads open files.
+int folder_lock_vet_handed(const std::string& folder, int handed_fd);
+
 // With the lock held: korvrun.lock is replaced by a file of this process with its id (never
 // written through what had the name, never synced) and temporaries of killed holders are removed.
 // A failure (a folder that takes no new file, a folder in the file's place) leaves the lock as it

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -267,6 +268,45 @@ TEST(FolderLock, AHandedDescriptorIsTakenOverOnlyWhenItIsTheFolders)
     folder_lock_release(there);
     ::close(other_folder);
     ::close(file);
+}
+
+// A handed descriptor is kept only when it is the folder's; any other above the standard streams
+// is closed, so a lock of another folder does not stay taken while the runner plays.
+TEST(FolderLock, AHandedDescriptorThatIsNotTheFoldersIsClosed)
+{
+    Folder dir;
+    Folder other;
+    std::ofstream(dir.root / "file") << "x";
+    const int same = ::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(same, 0);
+    EXPECT_EQ(folder_lock_vet_handed(dir.folder(), same), same);
+    EXPECT_NE(::fcntl(same, F_GETFD), -1) << "kept";
+    ::close(same);
+
+    const struct {
+        const char* what;
+        std::string path;
+    } closed[] = {{"another folder (locked)", other.path.string()}, {"a file", (dir.root / "file").string()}};
+    for (const auto& c : closed) {
+        SCOPED_TRACE(c.what);
+        const int fd = ::open(c.path.c_str(), O_RDONLY);
+        ASSERT_GT(fd, STDERR_FILENO);
+        if (c.path == other.path.string())
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(folder_lock_vet_handed(dir.folder(), fd), -1);
+        EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "left open";
+    }
+    // The other folder's lock went with its descriptor.
+    FolderLock there = folder_lock_take(other.folder());
+    EXPECT_EQ(there.state, FolderLockState::held) << there.why;
+    folder_lock_release(there);
+    // Standard streams, a closed number and none are left as they are.
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, 999, -1}) {
+        SCOPED_TRACE(fd);
+        const int before = ::fcntl(fd, F_GETFD);
+        EXPECT_EQ(folder_lock_vet_handed(dir.folder(), fd), -1);
+        EXPECT_EQ(::fcntl(fd, F_GETFD), before);
+    }
 }
 
 // Whatever has the name korvrun.lock when the lock is taken, nothing outside the folder changes

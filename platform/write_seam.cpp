@@ -1,5 +1,7 @@
 #include "platform/write_seam.h"
 
+#include "platform/held_folder.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -106,11 +108,11 @@ bool write_seam_set_from_text(const char* text)
     return false;
 }
 
-std::FILE* seam_fopen(const char* path, const char* mode)
+std::FILE* seam_fopen(const std::string& path, const char* mode)
 {
     if (write_seam_fails(WriteStep::create))
         return nullptr;
-    return std::fopen(path, mode);
+    return held_fopen(path, mode);
 }
 
 bool seam_fwrite(const void* data, size_t n, std::FILE* f)

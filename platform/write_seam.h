@@ -5,6 +5,7 @@
 // packs, keys) ask it too. Off unless a test or KORV_TEST_WRITE_ERROR turns it on.
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 enum class WriteStep {
     create,      // making or opening the file for writing
@@ -41,8 +42,8 @@ bool write_seam_set_from_text(const char* text);
 
 // The stdio forms of the steps. Each fails as its step is set (a failed flush or close drops
 // what the stream still buffered, as a failed write-back loses it) and otherwise does what the
-// stdio call does.
-std::FILE* seam_fopen(const char* path, const char* mode);
+// stdio call does; a file is opened as held_fopen opens it (through the held folder, close-on-exec).
+std::FILE* seam_fopen(const std::string& path, const char* mode);
 // True when all `n` bytes were handed to the stream.
 bool seam_fwrite(const void* data, size_t n, std::FILE* f);
 bool seam_fflush(std::FILE* f);

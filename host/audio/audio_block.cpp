@@ -1,6 +1,7 @@
 #include "host/audio/audio_block.h"
 
 #include "platform/env.h"
+#include "platform/held_folder.h"
 #include "runtime/sound/mixer.h"
 
 namespace {
@@ -47,8 +48,8 @@ bool PredrcDump::open(const std::string& prefix)
 {
     close();
     const std::string base = prefix.substr(0, PREDRC_PREFIX_MAX - 8);
-    fm_file_ = std::fopen((base + ".fm.s16").c_str(), "wb");
-    psg_file_ = std::fopen((base + ".psg.s16").c_str(), "wb");
+    fm_file_ = held_fopen(base + ".fm.s16", "wb");
+    psg_file_ = held_fopen(base + ".psg.s16", "wb");
     if (!is_open())
         return false;
     std::printf("[PREDRC] dumping pre-resample mixer output to %s.{fm,psg}.s16\n", base.c_str());

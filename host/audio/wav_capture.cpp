@@ -54,7 +54,7 @@ WavCapture::~WavCapture()
 bool WavCapture::start(const std::string& path)
 {
     stop();
-    file_ = seam_fopen(path.c_str(), "wb");
+    file_ = seam_fopen(path, "wb");
     if (!file_) {
         std::printf("[WAV] failed to open %s\n", path.c_str());
         return false;

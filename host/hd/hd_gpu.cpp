@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/present/present.h"
+#include "platform/held_folder.h"
 
 namespace {
 
@@ -803,7 +804,7 @@ void hd_gpu_shutdown(HdGpu* gpu)
             g.gl.DeleteProgram(g.program);
     }
     if (const char* path = std::getenv("GENESIS_HD_TIMINGS"); path && *path && g.timings_wanted) {
-        if (FILE* f = std::fopen(path, "w")) {
+        if (FILE* f = held_fopen(path, "w")) {
             std::fprintf(f, "frame,scale,width,height,gpu_upload_ns,gpu_draw_ns,upload_bytes,cpu_prepare_ticks\n");
             for (const TimingRecord& r : g.timings)
                 std::fprintf(f, "%llu,%u,%u,%u,%llu,%llu,%llu,%llu\n", r.serial, r.scale, r.width, r.height,

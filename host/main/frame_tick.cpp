@@ -5,6 +5,7 @@
 
 #include "host/present/present.h"
 #include "persist/snapshot/sections.h"
+#include "platform/held_folder.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k.h"
@@ -38,7 +39,7 @@ void write_frame_log()
         frame_log_checked = true;
         const char* path = std::getenv("GENESIS_FRAME_LOG");
         if (path && path[0])
-            frame_log = std::fopen(path, "w");
+            frame_log = held_fopen(path, "w");
     }
     if (!frame_log || guest_frame_counter > 9999)
         return;

@@ -62,8 +62,9 @@ inline KorvrunStarted korvrun_start(const std::string& binary, std::vector<std::
     KorvrunStarted s;
     s.out = capture_dir / "stdout.txt";
     s.err = capture_dir / "stderr.txt";
-    const int out_fd = open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err_fd = open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Close-on-exec: the run gets them as its standard streams only, not under these numbers too.
+    const int out_fd = open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err_fd = open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     args.insert(args.begin(), binary);
     pid_t pid = 0;
     if (out_fd >= 0 && err_fd >= 0 && platform_spawn(args, {{out_fd, 1}, {err_fd, 2}}, &pid) == 0)

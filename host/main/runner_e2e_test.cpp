@@ -26,6 +26,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -39,6 +40,7 @@
 #include "host/main/x_test_support.h"
 #include "platform/fifo_guard_test_support.h"
 #include "platform/process.h"
+#include "platform/user_folder_lock.h"
 #include "tools/fixture/fixture_image.h"
 
 namespace fs = std::filesystem;
@@ -1085,6 +1087,97 @@ bool wait_for(Done done, int ms = 5000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// Marks every descriptor of this process above the standard streams close-on-exec but `keep`:
+// a runner started then inherits only what it is given (and `keep`).
+void inherit_nothing_but(int keep)
+{
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(e.path().filename().string());
+        if (fd > STDERR_FILENO && fd != keep)
+            ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+}
+
+// The descriptors of a playing, recording runner, from /proc: each above the standard streams is
+// close-on-exec; a descriptor of another folder handed to it (with that folder's lock) is closed,
+// so that folder can be locked while it plays; the video encoder it starts (a stand-in ffmpeg
+// that lists its own descriptors) has only its pipe and the standard streams.
+TEST_F(RunnerEndToEnd, APlayingRunnerHandsNoDescriptorToAChild)
+{
+    const fs::path user = dir_ / "fds_user";
+    const fs::path other = dir_ / "fds_other";
+    const fs::path tools = dir_ / "fds_tools";
+    for (const fs::path& p : {user, other, tools}) {
+        fs::remove_all(p);
+        fs::create_directories(p);
+    }
+    write_boot_image(user / "boot.bin");
+    if (HasFatalFailure())
+        return;
+    const fs::path listed = tools / "ffmpeg_fds.txt";
+    {
+        std::ofstream f(tools / "ffmpeg");
+        f << "#!/bin/sh\nls -l /proc/self/fd > \"" << listed.string() << ".tmp\"\nmv \"" << listed.string()
+          << ".tmp\" \"" << listed.string() << "\"\nexec cat > /dev/null\n";
+    }
+    fs::permissions(tools / "ffmpeg", fs::perms::owner_all);
+    // Inherited by the runner, its lock held only there once this copy is closed.
+    const int handed = ::open(other.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GT(handed, STDERR_FILENO);
+    ASSERT_EQ(::flock(handed, LOCK_EX | LOCK_NB), 0);
+    inherit_nothing_but(handed);
+    const fs::path frames = tools / "frames.log";
+    KorvrunStarted p = korvrun_start(KORVRUN_BIN, {"--max-frames", "1000000", (user / "boot.bin").string()},
+                                     {{"GENESIS_USER_DIR", user.string()},
+                                      {"GENESIS_FORCE_INTERP", "0"},
+                                      {"GENESIS_FRAME_LOG", frames.string()},
+                                      {"GENESIS_HD_SCALE", "4"},
+                                      {"KV_REC", "1"},
+                                      {"PATH", tools.string() + ":/usr/bin:/bin"},
+                                      {FOLDER_LOCK_FD_VARIABLE, std::to_string(handed)}},
+                                     tools);
+    ::close(handed);
+    ASSERT_GT(p.pid, 0);
+    const bool recording = wait_for([&] { return fs::exists(listed); }, 60000);
+    EXPECT_TRUE(recording) << read_file(p.err);
+
+    const fs::path proc = "/proc/" + std::to_string(p.pid);
+    size_t seen = 0;
+    for (const auto& e : fs::directory_iterator(proc / "fd")) {
+        const int fd = std::stoi(e.path().filename().string());
+        if (fd <= STDERR_FILENO)
+            continue;
+        std::smatch m;
+        const std::string info = read_file(proc / "fdinfo" / e.path().filename());
+        if (!std::regex_search(info, m, std::regex(R"(flags:\s+([0-7]+))")))
+            continue; // closed meanwhile
+        ++seen;
+        std::error_code ec;
+        EXPECT_NE(std::stoul(m[1].str(), nullptr, 8) & 02000000u, 0u)
+            << "descriptor " << fd << " (" << fs::read_symlink(e.path(), ec).string() << ") is not close-on-exec";
+    }
+    EXPECT_GT(seen, 0u) << "the runner's own descriptors (its folder's lock at least)";
+    FolderLock there = folder_lock_take(other.string());
+    EXPECT_EQ(there.state, FolderLockState::held) << "the handed folder is still taken";
+    folder_lock_release(there);
+
+    const std::string fds = read_file(listed);
+    EXPECT_NE(fds.find(" 0 -> pipe:"), std::string::npos) << "the encoder reads its pipe:\n" << fds;
+    const std::regex entry(R"( (\d+) -> (.*)\n)");
+    for (auto it = std::sregex_iterator(fds.begin(), fds.end(), entry); it != std::sregex_iterator(); ++it) {
+        const int fd = std::stoi((*it)[1].str());
+        const std::string target = (*it)[2];
+        if (fd > STDERR_FILENO) {
+            // Only ls's own listing of /proc/self/fd.
+            EXPECT_TRUE(std::regex_match(target, std::regex(R"(/proc/\d+/fd)")))
+                << "the encoder inherited descriptor " << fd << ": " << target;
+        }
+    }
+    ::kill(p.pid, SIGTERM);
+    const KorvrunRun r = korvrun_finish(p);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 // The window's picture as the X server has it (null when the window is gone or smaller than 64

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,6 +52,19 @@ loop:
     move.b  %d0, 0x300001
     lsr.l   #8, %d0
     move.b  %d0, 0x300003
+    bra.s   loop
+)";
+
+// A mark in battery RAM ($300005 = $A5) and a count beside it that changes all the time: only the
+// write at the end of the run reaches the file, and the file tells whose it is.
+constexpr const char* MARK_ALWAYS_PROGRAM = R"(
+    .text
+start:
+    move.b  #0xA5, 0x300005
+    moveq   #0, %d1
+loop:
+    addq.l  #1, %d1
+    move.b  %d1, 0x300001
     bra.s   loop
 )";
 
@@ -135,6 +149,25 @@ std::string last_line(const std::string& text)
     return text.substr(at == std::string::npos ? 0 : at + 1, end - (at == std::string::npos ? 0 : at + 1));
 }
 
+// Every path that `log` names after `lead` (a regular expression): the rest of the line up to a
+// comma.
+std::vector<std::string> said(const std::string& log, const std::string& lead)
+{
+    std::vector<std::string> out;
+    const std::regex line(lead + "([^,\n]+)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+size_t occurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 class RunnerFolder : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -144,8 +177,13 @@ protected:
         fs::create_directories(dir_);
         if (!m68k_assembler_available())
             return;
+        // Two games of one name (so one battery RAM file name): the first marks its battery RAM.
+        fs::create_directories(dir_ / "image_first");
+        fs::create_directories(dir_ / "image_second");
         image_ok_ = write_image(SAVE_ONCE_PROGRAM, dir_ / "once.bin", &error_) &&
-                    write_image(SAVE_ALWAYS_PROGRAM, dir_ / "always.bin", &error_);
+                    write_image(SAVE_ALWAYS_PROGRAM, dir_ / "always.bin", &error_) &&
+                    write_image(MARK_ALWAYS_PROGRAM, dir_ / "image_first" / "game.bin", &error_) &&
+                    write_image(SAVE_ONCE_PROGRAM, dir_ / "image_second" / "game.bin", &error_);
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -347,6 +385,144 @@ TEST_F(RunnerFolder, EachEndingSignalWritesBatteryRamAndClosesTheReport)
     }
     for (int i = 0; i < 3; ++i)
         ::sigaction(reset[i], &old[i], nullptr);
+}
+
+// What backup and sync tools do to a user folder while a game plays: it is moved away and a new
+// one made at its path, deleted and made again, its symbolic link re-pointed to another folder,
+// or moved away alone. The first game saves battery RAM and a slot after that; a second game
+// starts on the new folder (let in: it is another folder) and saves too. Nothing either said
+// saved is lost: each battery RAM file said flushed holds that game's bytes, each slot said saved
+// loads in a runner started on the folder the message names (with that folder's key). The first
+// game says once where its saves now go; where its folder was deleted, it says so, its slot's
+// save fails with the folder as the reason and the run ends with exit 4 (its battery RAM is lost).
+TEST_F(RunnerFolder, AGameWritesOnlyIntoTheFolderItHolds)
+{
+    enum Move { moved_and_made, deleted_and_made, link_repointed, moved_away };
+    const struct {
+        const char* name;
+        Move move;
+    } cases[] = {{"moved_and_made", moved_and_made},
+                 {"deleted_and_made", deleted_and_made},
+                 {"link_repointed", link_repointed},
+                 {"moved_away", moved_away}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = folder(std::string("held_") + c.name);
+        const fs::path path = base / "u"; // the user folder as both games are given it
+        const fs::path slot = path / "native_save_1.bin";
+        fs::path held = base / "u.old"; // where the first game's folder is afterwards
+        if (c.move == link_repointed) {
+            held = base / "disk1";
+            fs::create_directory(held);
+            fs::create_directory_symlink(held, path);
+        } else {
+            fs::create_directory(path);
+        }
+        const fs::path frames = base / "frames.log";
+        const fs::path script = base / "first.txt";
+        std::ofstream(script) << "WAIT 600\nSAVE_STATE native_save_1.bin\n";
+        KorvrunStarted first = start("image_first/game.bin", path, std::string("held_first_") + c.name,
+                                     {"--max-frames", "1000000", "--input-script", script.string()},
+                                     {{"GENESIS_FRAME_LOG", frames.string()}});
+        ASSERT_GT(first.pid, 0);
+        const bool playing = wait_for(first.pid, [&] { return count_lines(frames) >= 30; });
+        if (!playing || ::kill(first.pid, SIGSTOP) != 0 || count_lines(frames) >= 540) {
+            ::kill(first.pid, SIGKILL);
+            FAIL() << "the first game did not stop before its slot save:\n" << korvrun_finish(first).err;
+        }
+        if (c.move == link_repointed) {
+            fs::create_directory(base / "disk2");
+            fs::remove(path);
+            fs::create_directory_symlink(base / "disk2", path);
+        } else if (c.move == deleted_and_made) {
+            fs::remove_all(path);
+            fs::create_directory(path);
+        } else {
+            fs::rename(path, held);
+            if (c.move == moved_and_made)
+                fs::create_directory(path);
+        }
+        ASSERT_EQ(::kill(first.pid, SIGCONT), 0);
+        const bool slot_done = wait_for(first.pid, [&] {
+            const std::string err = read_whole_file(first.err);
+            return err.find("[SAVE] saved") != std::string::npos || err.find("[SAVE] failed") != std::string::npos;
+        });
+        EXPECT_TRUE(slot_done) << read_whole_file(first.err);
+
+        KorvrunRun second;
+        if (c.move != moved_away) {
+            const fs::path script2 = base / "second.txt";
+            std::ofstream(script2) << "WAIT 60\nSAVE_STATE native_save_1.bin\n";
+            second = korvrun_finish(start("image_second/game.bin", path, std::string("held_second_") + c.name,
+                                          {"--max-frames", "150", "--input-script", script2.string()}));
+            EXPECT_EQ(second.exit_code, 0) << "the second game is let in on the new folder:\n" << second.err;
+            EXPECT_NE(second.err.find("[SAVE] saved " + slot.string()), std::string::npos) << second.err;
+        }
+        ::kill(first.pid, SIGTERM);
+        const KorvrunRun one = korvrun_finish(first);
+
+        const std::string gone = "the user folder " + path.string() + "/ was deleted while the game ran";
+        if (c.move == deleted_and_made) {
+            EXPECT_EQ(one.exit_code, 4) << one.err;
+            EXPECT_EQ(occurrences(one.err, "[SAVE] " + gone + "; this game's saves cannot be kept\n"), 1u) << one.err;
+            EXPECT_NE(one.err.find("[SAVE] failed while writing " + slot.string() + ": " + gone + "\n"),
+                      std::string::npos)
+                << one.err;
+            EXPECT_NE(one.err.find("[SRAM] the battery RAM could not be written to " + path.string() + "/game.srm (" +
+                                   gone + ")"),
+                      std::string::npos)
+                << one.err;
+            EXPECT_TRUE(said(one.err, R"(\[SAVE\] saved )").empty()) << one.err;
+            EXPECT_TRUE(said(one.err, R"(\[SRAM\] flushed \d+ bytes to )").empty()) << one.err;
+        } else {
+            held = fs::canonical(held);
+            EXPECT_EQ(one.exit_code, 0) << one.err;
+            EXPECT_EQ(occurrences(one.err, "[SAVE] the user folder " + path.string() +
+                                               "/ was moved or replaced while the game ran; this game's saves now "
+                                               "go to " +
+                                               held.string() + "/\n"),
+                      1u)
+                << one.err;
+            EXPECT_EQ(said(one.err, R"(\[SAVE\] saved )"), std::vector<std::string>{(held / "native_save_1.bin").string()})
+                << one.err;
+            EXPECT_EQ(said(one.err, R"(\[SRAM\] flushed \d+ bytes to )"), std::vector<std::string>{(held / "game.srm").string()})
+                << one.err;
+        }
+        if (c.move != moved_away) {
+            EXPECT_EQ(said(second.err, R"(\[SRAM\] flushed \d+ bytes to )"),
+                      std::vector<std::string>{(path / "game.srm").string()})
+                << second.err;
+        }
+        const struct {
+            const std::string* log;
+            bool first;
+            const char* image;
+        } games[] = {{&one.err, true, "image_first/game.bin"}, {&second.err, false, "image_second/game.bin"}};
+        // Every battery RAM file said flushed holds the game's own bytes: the first's its mark.
+        for (const auto& g : games)
+            for (const std::string& p : said(*g.log, R"(\[SRAM\] flushed \d+ bytes to )")) {
+                SCOPED_TRACE(p);
+                const std::string bytes = read_whole_file(p);
+                ASSERT_EQ(bytes.size(), SRAM_SIZE);
+                EXPECT_EQ(static_cast<uint8_t>(bytes[5]) == 0xA5, g.first) << "whose battery RAM";
+                if (!g.first) {
+                    EXPECT_EQ(static_cast<uint8_t>(bytes[1]), 0x5A);
+                }
+            }
+        // Every slot said saved loads where it was said to be, with that folder's key.
+        for (const auto& g : games)
+            for (const std::string& p : said(*g.log, R"(\[SAVE\] saved )")) {
+                SCOPED_TRACE(p);
+                const fs::path there = fs::path(p).parent_path();
+                const fs::path load = base / "load.txt";
+                std::ofstream(load) << "WAIT 5\nLOAD_STATE native_save_1.bin\n";
+                const KorvrunRun third = korvrun_finish(start(g.image, there, std::string("held_third_") + c.name,
+                                                              {"--max-frames", "20", "--input-script", load.string()}));
+                EXPECT_EQ(third.exit_code, 0) << third.err;
+                EXPECT_NE(third.err.find("[LOAD] loaded " + there.string() + "/native_save_1.bin\n"), std::string::npos)
+                    << third.err;
+            }
+    }
 }
 
 } // namespace

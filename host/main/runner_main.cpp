@@ -50,6 +50,7 @@
 #include "persist/state/user_folder.h"
 #include "persist/stream/host_stream.h"
 #include "persist/writer/write_notice.h"
+#include "platform/held_folder.h"
 #include "port/fastforward/auto_ff.h"
 #include "port/hook/port_game_hook.h"
 #include "port/restart/restart_point.h"
@@ -166,6 +167,7 @@ struct Runner {
     std::vector<uint32_t> notice_pixels;
     int notice_height = 0;
     NoticeGate notice_gate;
+    uint32_t folder_checked_at = 0; // SDL ticks of the last look at the user folder's path
 
     bool audio_ok = false;
     double ff_ceiling = FF_CEILING_DEFAULT;
@@ -663,6 +665,11 @@ bool frame_iteration(Runner& r)
     }
     if (!o.benchmark())
         sram_frame_end(r.frames);
+    // Once a second: the player hears of a moved or deleted user folder before the next save.
+    if (const uint32_t ms = SDL_GetTicks(); ms - r.folder_checked_at >= 1000) {
+        r.folder_checked_at = ms;
+        user_folder_watch();
+    }
     phase[PHASE_PERSISTENCE] = since(t_persist);
 
     const uint64_t t_pacer = now_ticks();
@@ -815,7 +822,7 @@ void probe_run_tick(const uint8_t input[20])
 // The interpreted-PC coverage file of --exec-coverage-out.
 void write_exec_coverage(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "w");
+    FILE* f = held_fopen(path, "w");
     if (!f) {
         std::fprintf(stderr, "[EXECCOV] cannot open '%s' for writing\n", path.c_str());
         return;
@@ -1057,8 +1064,6 @@ int runner_main(int argc, char** argv)
     // The terminal closed (SIGHUP) or SIGQUIT: the run ends in order, as on SIGTERM.
     end_signals_follow_sigterm();
     file_replace_inject_error_from_environment();
-    // The build fingerprint (a hash of the whole executable) is worked out beside the start-up.
-    evidence_build_fingerprint_start();
     auto runner = std::make_unique<Runner>();
     Runner& r = *runner;
     if (argc > 0 && argv[0])
@@ -1092,6 +1097,11 @@ int runner_main(int argc, char** argv)
             return 1;
         }
     }
+    // A handed descriptor of any other folder is closed at once (its folder is not held all run
+    // long), before any other thread could open a file under its number.
+    r.env.user_dir_lock_fd = folder_lock_vet_handed(r.data_dir, r.env.user_dir_lock_fd);
+    // The build fingerprint (a hash of the whole executable) is worked out beside the start-up.
+    evidence_build_fingerprint_start();
     persist_set_user_prefix(r.data_dir);
     user_folder_value = r.data_dir;
 
@@ -1109,6 +1119,8 @@ int runner_main(int argc, char** argv)
     // Once the command line is read (its usage and its errors need no folder).
     if (!take_user_folder_lock(r.data_dir, r.env.user_dir_lock_fd))
         return 1;
+    // From here on every file of the folder goes to the folder locked, whatever becomes of its path.
+    held_folder_bind(r.data_dir, user_folder_lock.fd);
     // Only with the lock held: a refused runner writes nothing in the folder.
     if (!file_replace_folder_writable(r.data_dir)) {
         std::fprintf(stderr, "the user folder %s cannot be written (%s); no save could be kept there\n",
@@ -1305,7 +1317,7 @@ int runner_main(int argc, char** argv)
         std::fprintf(stderr, "[framelog] cannot open %s\n", o.framelog_path.c_str());
     if (r.env.yield_log || o.yield_log) {
         const std::string path = yield_log_path(r.env, r.data_dir);
-        if (FILE* f = std::fopen(path.c_str(), "w")) {
+        if (FILE* f = held_fopen(path, "w")) {
             std::fputs("# frame cycle_acc v_vblank_count vbla_routine\n", f);
             sched.yield_log = f;
             std::fprintf(stderr, "[yield-log] writing %s\n", path.c_str());
@@ -1365,7 +1377,7 @@ int runner_main(int argc, char** argv)
     }
     r.previous_turbo = o.turbo;
     if (!r.env.present_trace.empty()) {
-        r.present_trace = std::fopen(r.env.present_trace.c_str(), "w");
+        r.present_trace = held_fopen(r.env.present_trace, "w");
         if (r.present_trace)
             std::fputs("guest_tick,present,phase,interpolated,counter,hash\n", r.present_trace);
     }

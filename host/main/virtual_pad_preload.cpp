@@ -17,7 +17,7 @@ SDL_Joystick* pad;
 
 void read_presses(std::string path)
 {
-    FILE* f = std::fopen(path.c_str(), "r"); // waits for the test to open its end
+    FILE* f = std::fopen(path.c_str(), "re"); // waits for the test to open its end
     if (!f)
         return;
     char line[64];

@@ -5,6 +5,7 @@
 
 #include "persist/state/user_folder.h"
 #include "platform/file_replace.h"
+#include "platform/held_folder.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/util/crc32.h"
@@ -171,7 +172,7 @@ int screenshot_write(const std::string& name, const FrameView& frame, const Fram
 bool frame_log_open(const std::string& path)
 {
     frame_log_close();
-    frame_log = std::fopen(path.c_str(), "w");
+    frame_log = held_fopen(path, "w");
     return frame_log != nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "persist/writer/write_notice.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
+#include "platform/held_folder.h"
 
 StateMenu state_menu;
 uint32_t state_menu_overlay[OVERLAY_W * OVERLAY_H];
@@ -131,15 +132,15 @@ bool slot_thumbnail_write(int slot, const uint32_t* pixels)
     const int error = errno != 0 ? errno : EIO;
     if (written == FileReplaceResult::failed) {
         // An earlier picture left under the name would be shown for the new state.
-        const bool removed = ::unlink(path.c_str()) == 0 || errno == ENOENT;
-        std::fprintf(stderr, "[SAVE] failed while writing the thumbnail %s: %s; %s\n", path.c_str(),
+        const bool removed = held_unlink(path) == 0 || errno == ENOENT;
+        std::fprintf(stderr, "[SAVE] failed while writing the thumbnail %s: %s; %s\n", held_folder_shown(path).c_str(),
                      std::strerror(error),
                      removed ? "the slot is shown without a picture" : "the earlier thumbnail could not be removed");
-        write_notice_failed(WriteKind::thumbnail, path, std::strerror(error));
+        write_notice_failed(WriteKind::thumbnail, held_folder_shown(path), std::strerror(error));
     } else {
         write_notice_succeeded(WriteKind::thumbnail);
         if (written == FileReplaceResult::unsynced)
-            std::fprintf(stderr, "[SAVE] thumbnail %s written%s\n", path.c_str(),
+            std::fprintf(stderr, "[SAVE] thumbnail %s written%s\n", held_folder_shown(path).c_str(),
                          file_replace_unsynced_text(error).c_str());
     }
     slot_thumbnails_load();
@@ -152,7 +153,7 @@ bool slot_save(int slot, const uint32_t* pixels)
         return false;
     // The picture of the state being replaced goes first: whatever happens to the new state's
     // write or its picture's, the slot never shows it for another state.
-    ::unlink(slot_file(slot, true).c_str());
+    held_unlink(slot_file(slot, true));
     if (!state_save(slot_file(slot, false))) {
         slot_thumbnails_load();
         return false;

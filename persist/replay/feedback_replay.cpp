@@ -15,6 +15,7 @@
 #include "persist/state/state_file.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
+#include "platform/held_folder.h"
 #include "runtime/evidence/evidence.h"
 
 namespace {
@@ -328,7 +329,7 @@ int record_begin(const std::string& user, uint32_t crc, size_t image_size, const
         return 1;
     const std::string logs = user + "/logs";
     rec.path = logs + "/KVS-feedback.replay";
-    if (::mkdir(logs.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (held_mkdir(logs, 0755) != 0 && errno != EEXIST) {
         replay_fail((std::string("cannot create logs directory: ") + std::strerror(errno)).c_str());
         return 1;
     }
@@ -360,7 +361,7 @@ int record_begin(const std::string& user, uint32_t crc, size_t image_size, const
 bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& why)
 {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (held_lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
         why = S_ISLNK(st.st_mode)   ? "refused " + path + ": it is a symbolic link"
               : S_ISDIR(st.st_mode) ? "refused " + path + ": it is a directory"
                                     : "refused " + path + ": it is not a regular file";
@@ -431,7 +432,7 @@ int read_ahead_line(const std::string& line)
             return -2;
         }
         const int loaded = state_load(file);
-        ::unlink(file.c_str()); // the name itself, whatever is there now
+        held_unlink(file); // the name itself, whatever is there now
         return loaded ? 0 : -1;
     }
     if (line == "W")

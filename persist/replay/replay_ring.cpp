@@ -14,6 +14,7 @@
 #include "persist/replay/feedback_replay.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
+#include "platform/held_folder.h"
 #include "platform/write_seam.h"
 
 namespace {
@@ -94,7 +95,7 @@ bool file_step() { return !replay_file_step_hook || replay_file_step_hook(); }
 
 const char* const SIDECARS[5] = {"", ".sav", ".config.ini", ".mods.toml", ".mods.txt"};
 
-std::FILE* create_file(const std::string& name, const char* mode) { return seam_fopen(name.c_str(), mode); }
+std::FILE* create_file(const std::string& name, const char* mode) { return seam_fopen(name, mode); }
 
 bool put(std::FILE* f, const void* p, size_t n) { return seam_fwrite(p, n, f); }
 
@@ -166,11 +167,11 @@ struct Output {
         if (stopped || path.empty())
             return;
         if (!temp.empty())
-            std::remove(temp.c_str());
+            held_unlink(temp);
         if (named)
-            std::remove(path.c_str());
+            held_unlink(path);
         for (size_t k = 1; k < std::size(SIDECARS); ++k)
-            std::remove((path + SIDECARS[k]).c_str());
+            held_unlink(path + SIDECARS[k]);
         path.clear();
         temp.clear();
         named = false;
@@ -228,7 +229,7 @@ bool create_generation(const std::string& path, const std::string& header, const
     std::setvbuf(out.report, nullptr, _IOFBF, 65536);
     if (!out.write_report(header.data(), header.size()) || !out.flush() || !out.step())
         return false;
-    if (write_seam_fails(WriteStep::rename) || std::rename(out.temp.c_str(), path.c_str()) != 0)
+    if (write_seam_fails(WriteStep::rename) || held_rename(out.temp, path) != 0)
         return out.fail(path, errno);
     out.temp.clear();
     out.named = true;
@@ -487,7 +488,7 @@ namespace {
 bool exists(const std::string& name)
 {
     struct stat st {};
-    return ::lstat(name.c_str(), &st) == 0;
+    return held_lstat(name, &st) == 0;
 }
 
 // The rotation's file operations; a failure names the file and the reason in `why`.
@@ -516,7 +517,7 @@ struct Rotation {
             return false;
         if (exists(name) && write_seam_fails(WriteStep::rename))
             return fail(name, errno);
-        return std::remove(name.c_str()) == 0 || errno == ENOENT || fail(name, errno);
+        return held_unlink(name) == 0 || errno == ENOENT || fail(name, errno);
     }
     // Gives `from`'s file the name `to` as well; a missing `from` is no error.
     bool link_older(const std::string& from, const std::string& to)
@@ -525,18 +526,18 @@ struct Rotation {
             return false;
         if (exists(from) && write_seam_fails(WriteStep::rename))
             return fail(to, errno);
-        if (::link(from.c_str(), to.c_str()) == 0 || errno == ENOENT)
+        if (held_link(from, to) == 0 || errno == ENOENT)
             return true;
         // A file system without hard links: the sidecar is renamed (then a kill can split it off).
         if (errno == EPERM || errno == EOPNOTSUPP)
-            return std::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT || fail(to, errno);
+            return held_rename(from, to) == 0 || errno == ENOENT || fail(to, errno);
         return fail(to, errno);
     }
     bool move(const std::string& from, const std::string& to)
     {
         if (!step())
             return false;
-        return (!write_seam_fails(WriteStep::rename) && std::rename(from.c_str(), to.c_str()) == 0) || fail(to, errno);
+        return (!write_seam_fails(WriteStep::rename) && held_rename(from, to) == 0) || fail(to, errno);
     }
     bool remove_sidecars(const std::string& base)
     {

@@ -11,10 +11,12 @@
 #include <new>
 
 #include "persist/replay/feedback_replay.h"
+#include "persist/state/user_folder.h"
 #include "persist/writer/async_writer.h"
 #include "persist/writer/write_notice.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
+#include "platform/held_folder.h"
 #include "platform/write_seam.h"
 #include "runtime/machine/machine_state.h"
 
@@ -57,15 +59,17 @@ void note_failure(bool asynchronous, int error)
 {
     sram_state.last_error = error != 0 ? error : EIO;
     if (!sram_state.failing) {
-        const char* why = std::strerror(sram_state.last_error);
+        const std::string gone = user_folder_gone_reason();
+        const char* why = gone.empty() ? std::strerror(sram_state.last_error) : gone.c_str();
         const bool kept = file_replace_previous_kept(sram_state.path);
+        const std::string path = held_folder_shown(sram_state.path);
         if (asynchronous)
             std::fprintf(stderr, "[SRAM] atomic flush failed (%s); %sretry pending: %s\n", why,
-                         kept ? "previous save retained, " : "", sram_state.path.c_str());
+                         kept ? "previous save retained, " : "", path.c_str());
         else
             std::fprintf(stderr, "[SRAM] atomic flush failed (%s)%s: %s\n", why, kept ? "; previous save retained" : "",
-                         sram_state.path.c_str());
-        write_notice_failed(WriteKind::battery_ram, sram_state.path, why);
+                         path.c_str());
+        write_notice_failed(WriteKind::battery_ram, path, why);
     }
     sram_state.failing = true;
     sram_state.retry_tick = sram_state.tick + SRAM_RETRY_TICKS;
@@ -78,11 +82,12 @@ void note_flushed(uint64_t size)
     replay_note_sram_written();
     const int unsynced = unsynced_error.exchange(0);
     sram_state.sync_pending = unsynced != 0;
+    const std::string path = held_folder_shown(sram_state.path);
     if (unsynced)
-        std::fprintf(stderr, "[SRAM] flushed %" PRIu64 " bytes to %s%s\n", size, sram_state.path.c_str(),
+        std::fprintf(stderr, "[SRAM] flushed %" PRIu64 " bytes to %s%s\n", size, path.c_str(),
                      file_replace_unsynced_text(unsynced).c_str());
     else
-        std::fprintf(stderr, "[SRAM] flushed %" PRIu64 " bytes to %s\n", size, sram_state.path.c_str());
+        std::fprintf(stderr, "[SRAM] flushed %" PRIu64 " bytes to %s\n", size, path.c_str());
 }
 
 } // namespace
@@ -158,6 +163,7 @@ bool sram_flush_sync()
     if (!sram_state.file_ready)
         return false;
     const uint64_t size = battery_size();
+    user_folder_watch();
     errno = 0;
     if (!write_battery_file(sram_state.path, battery(), size)) {
         note_failure(false, errno);
@@ -303,6 +309,7 @@ void sram_frame_end(uint64_t tick)
         sram_flush_sync();
         return;
     }
+    user_folder_watch();
     sram_state.in_flight = true;
     if (async_writer_submit(sram_state.writer, battery()) < 0)
         sram_async_poll();
@@ -337,8 +344,9 @@ std::string sram_unsaved_message()
 {
     if (!sram_state.unsaved_at_exit)
         return {};
-    return "[SRAM] the battery RAM could not be written to " + sram_state.path + " (" +
-           std::strerror(sram_state.last_error != 0 ? sram_state.last_error : EIO) +
+    const std::string gone = user_folder_gone_reason();
+    return "[SRAM] the battery RAM could not be written to " + held_folder_shown(sram_state.path) + " (" +
+           (gone.empty() ? std::strerror(sram_state.last_error != 0 ? sram_state.last_error : EIO) : gone) +
            "): the campaigns saved in this run since its last successful write are lost\n";
 }
 

@@ -18,6 +18,7 @@
 #include "persist/writer/write_notice.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
+#include "platform/held_folder.h"
 #include "platform/write_seam.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/cpu/sched_state.h"
@@ -372,7 +373,7 @@ BlockFailure load_blocks(const std::vector<uint8_t>& bytes, size_t length)
 // is named by its file name, so that the band names the folder once.
 std::string save_notice_reason(const std::string& path, std::string message)
 {
-    const std::string key = state_seal_key_path();
+    const std::string key = held_folder_shown(state_seal_key_path());
     const size_t at = message.find(key), slash = key.rfind('/');
     if (at != std::string::npos && slash != std::string::npos && path.size() > slash &&
         path.compare(0, slash + 1, key, 0, slash + 1) == 0 && path.find('/', slash + 1) == std::string::npos)
@@ -390,22 +391,31 @@ int state_save(const std::string& name)
         write_notice_failed(WriteKind::save_state, name, "the path is too long");
         return 0;
     }
+    user_folder_watch();
     std::vector<uint8_t> bytes, snapshot;
     std::string message;
     if (!build_file(bytes, message) || !take_snapshot(snapshot)) {
-        std::fprintf(stderr, "[SAVE] failed while writing %s%s%s\n", path.c_str(), message.empty() ? "" : ": ",
+        // Its seal's key could not be made in a deleted folder: the folder is the reason.
+        if (const std::string gone = user_folder_gone_reason(); !gone.empty())
+            message = gone;
+        const std::string shown = held_folder_shown(path);
+        std::fprintf(stderr, "[SAVE] failed while writing %s%s%s\n", shown.c_str(), message.empty() ? "" : ": ",
                      message.c_str());
-        write_notice_failed(WriteKind::save_state, path,
-                            message.empty() ? "the machine state could not be taken" : save_notice_reason(path, message));
+        write_notice_failed(WriteKind::save_state, shown,
+                            message.empty() ? "the machine state could not be taken" : save_notice_reason(shown, message));
         return 0;
     }
     errno = 0;
     const FileReplaceResult written = file_replace_atomic_result(path, bytes.data(), bytes.size());
     const int error = errno != 0 ? errno : EIO;
+    // Where the file is, also once the folder's path leads elsewhere.
+    const std::string shown = held_folder_shown(path);
     if (written == FileReplaceResult::failed) {
-        std::fprintf(stderr, "[SAVE] failed while writing %s: %s\n%s", path.c_str(), std::strerror(error),
+        const std::string gone = user_folder_gone_reason();
+        const std::string why = gone.empty() ? std::strerror(error) : gone;
+        std::fprintf(stderr, "[SAVE] failed while writing %s: %s\n%s", shown.c_str(), why.c_str(),
                      file_replace_previous_kept(path) ? "[SAVE] previous save retained\n" : "");
-        write_notice_failed(WriteKind::save_state, path, std::strerror(error));
+        write_notice_failed(WriteKind::save_state, shown, why);
         return 0;
     }
     write_notice_succeeded(WriteKind::save_state);
@@ -416,7 +426,7 @@ int state_save(const std::string& name)
             session_saves.pop_front();
         session_saves.push_back({key, std::move(snapshot)});
     }
-    std::fprintf(stderr, "[SAVE] saved %s%s\n", path.c_str(),
+    std::fprintf(stderr, "[SAVE] saved %s%s\n", shown.c_str(),
                  written == FileReplaceResult::unsynced ? file_replace_unsynced_text(error).c_str() : "");
     if (state_save_hooks.replay_note_saved_state)
         state_save_hooks.replay_note_saved_state();
@@ -521,7 +531,7 @@ int state_load(const std::string& name)
         std::fputs(message.c_str(), stderr);
         return refuse(reason);
     }
-    const std::string& path = plan.path;
+    const std::string path = held_folder_shown(plan.path); // for messages: where the file is
     const std::vector<uint8_t>& bytes = plan.bytes;
     const FileLayout& layout = plan.layout;
     const bool framed = plan.framed;

@@ -8,6 +8,7 @@
 #include "persist/state/user_folder.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
+#include "platform/held_folder.h"
 #include "platform/write_seam.h"
 
 static_assert(crypto_auth_BYTES == STATE_SEAL_BYTES && crypto_auth_KEYBYTES == STATE_SEAL_KEY_BYTES,
@@ -72,14 +73,16 @@ const uint8_t* key(bool create, std::string* message)
         const FileReplaceResult made = file_create_new_result(path, bytes, sizeof bytes, 0600);
         if (made != FileReplaceResult::failed) {
             const int error = errno;
-            std::fprintf(stderr, "[SAVE] made the installation key %s%s\n", path.c_str(),
+            std::fprintf(stderr, "[SAVE] made the installation key %s%s\n", held_folder_shown(path).c_str(),
                          made == FileReplaceResult::unsynced ? file_replace_unsynced_text(error).c_str() : "");
             r = Read::ok;
         } else if (errno == EEXIST) {
             r = read_key(path, bytes, &why);
         } else {
+            const int error = errno;
             if (message)
-                *message = "the installation key " + path + " could not be written: " + std::strerror(errno);
+                *message = "the installation key " + held_folder_shown(path) + " could not be written: " +
+                           std::strerror(error);
             sodium_memzero(bytes, sizeof bytes);
             return nullptr;
         }

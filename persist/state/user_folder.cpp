@@ -1,10 +1,16 @@
 #include "persist/state/user_folder.h"
 
 #include <cctype>
+#include <cstdio>
+
+#include "persist/writer/write_notice.h"
+#include "platform/held_folder.h"
 
 namespace {
 std::string prefix;
-}
+bool told_moved = false;
+bool told_deleted = false;
+} // namespace
 
 void persist_set_user_prefix(const std::string& p) { prefix = p; }
 const std::string& persist_user_prefix() { return prefix; }
@@ -19,4 +25,40 @@ bool persist_resolve_path(const std::string& path, std::string* out)
         return false;
     *out = std::move(full);
     return true;
+}
+
+std::string user_folder_gone_reason()
+{
+    if (held_folder_check() != HeldFolderState::deleted)
+        return {};
+    return "the user folder " + held_folder_path() + " was deleted while the game ran";
+}
+
+void user_folder_watch()
+{
+    const HeldFolderState state = held_folder_check();
+    if (state == HeldFolderState::moved && !told_moved) {
+        const std::string where = held_folder_location();
+        if (where.empty())
+            return;
+        told_moved = true;
+        std::fprintf(stderr, "[SAVE] the user folder %s was moved or replaced while the game ran; this game's saves "
+                             "now go to %s/\n",
+                     held_folder_path().c_str(), where.c_str());
+        write_notice_post("The user folder " + held_folder_path() +
+                          " was moved or replaced while the game ran. This game's saves now go to " + where + "/.");
+    } else if (state == HeldFolderState::deleted && !told_deleted) {
+        told_deleted = true;
+        std::fprintf(stderr, "[SAVE] the user folder %s was deleted while the game ran; this game's saves cannot be "
+                             "kept\n",
+                     held_folder_path().c_str());
+        write_notice_post("The user folder " + held_folder_path() +
+                          " was deleted while the game ran: this game's saves cannot be kept.");
+    }
+}
+
+void user_folder_watch_reset()
+{
+    told_moved = false;
+    told_deleted = false;
 }

@@ -62,6 +62,12 @@ void write_notice_load_refused(int slot, const std::string& path, const std::str
     post(std::move(text));
 }
 
+void write_notice_post(const std::string& text)
+{
+    std::lock_guard lock(notice_mutex);
+    post(text);
+}
+
 bool write_notice_take(std::string* text)
 {
     std::lock_guard lock(notice_mutex);

@@ -17,6 +17,8 @@ void write_notice_failed(WriteKind kind, const std::string& path, const std::str
 void write_notice_succeeded(WriteKind kind);
 // Slot 1-9's file is there but was not loaded: a notice with the slot, the file and the reason.
 void write_notice_load_refused(int slot, const std::string& path, const std::string& reason);
+// A notice of its own (not a failed write), told once as it is.
+void write_notice_post(const std::string& text);
 // The oldest notice not yet taken, into `text`; false when there is none.
 bool write_notice_take(std::string* text);
 // The notice's text for a failure (what could not be saved, the path, the reason), its path

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/held_folder.h"
 #include "port/hook/port_seams.h"
 #include "runtime/cpu/m68k.h"
 
@@ -65,7 +66,7 @@ void set_up()
     if (std::optional<std::string> every = platform_getenv("KV_RAMLOG_EVERY"))
         if (std::optional<uint32_t> n = positive_integer(*every))
             rec.interval = *n;
-    rec.file = std::fopen(path->c_str(), "wb");
+    rec.file = held_fopen(*path, "wb");
     if (!rec.file) {
         std::fprintf(stderr, "[KVS] RAM recording: cannot write %s\n", path->c_str());
         return;

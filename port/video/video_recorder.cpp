@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/held_folder.h"
 #include "platform/process.h"
 #include "port/hook/port_seams.h"
 #include "port/video/video_pipe.h"
@@ -206,14 +206,14 @@ void video_rec_start()
     if (!localtime_r(&now, &local) || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0)
         std::snprintf(stamp, sizeof stamp, "%lld", static_cast<long long>(now));
     const std::string folder = video_rec_folder();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    held_mkdir(folder, 0777);
     const std::string base = video_rec_base_name(folder, stamp);
 
     const std::string ffmpeg = platform_find_program("ffmpeg");
     const std::optional<std::string> codec = platform_getenv("KV_REC_CODEC");
     bool piped = !ffmpeg.empty() &&
-                 video_pipe_open(video_ffmpeg_argv(ffmpeg, width, codec ? codec->c_str() : nullptr, base + ".mp4"),
+                 video_pipe_open(video_ffmpeg_argv(ffmpeg, width, codec ? codec->c_str() : nullptr,
+                                                   held_folder_shown(base + ".mp4")),
                                  &rec.pipe) == 0;
     // Without the encoder no side files are made.
     bool buffer = false;
@@ -223,8 +223,8 @@ void video_rec_start()
             buffer = true;
         } catch (const std::bad_alloc&) {
         }
-        rec.csv = std::fopen((base + ".csv").c_str(), "w");
-        rec.bin = std::fopen((base + ".bin").c_str(), "wb");
+        rec.csv = held_fopen(base + ".csv", "w");
+        rec.bin = held_fopen(base + ".bin", "wb");
     }
     if (!piped || !buffer || !rec.csv || !rec.bin) {
         if (piped)

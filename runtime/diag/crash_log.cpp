@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_open.h"
+#include "platform/held_folder.h"
 #include "runtime/fiber/game_fiber.h"
 
 namespace {
@@ -131,7 +132,7 @@ void crash_report_append_log(const char* reason, const M68kRegisterFile& regs, u
     // that the data folder).
     const char* folder = glue_entries.user_folder ? glue_entries.user_folder() : nullptr;
     const std::string path = std::string(folder ? folder : "") + "last_error.log";
-    FILE* log = std::fopen(path.c_str(), "a");
+    FILE* log = held_fopen(path, "a");
     if (!log)
         return;
     char when[32] = "(no time)";

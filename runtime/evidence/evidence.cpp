@@ -15,11 +15,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
+#include "platform/held_folder.h"
 #include "runtime/cpu/sched_state.h"
 #include "runtime/fiber/game_fiber.h"
 #include "runtime/sound/engine_worker.h"
@@ -132,7 +134,7 @@ uint32_t fnv32(uint32_t h, const uint8_t* p, size_t n)
 uint32_t fingerprint_of_executable()
 {
     uint32_t h = 0x811C9DC5u;
-    FILE* f = std::fopen("/proc/self/exe", "rb");
+    FILE* f = held_fopen("/proc/self/exe", "rb");
     if (f) {
         std::vector<uint8_t> buf(65536);
         size_t n;
@@ -291,18 +293,18 @@ void add_failure(std::string& failures, const std::string& path, int error)
 
 bool move_file(const std::string& from, const std::string& to)
 {
-    if (std::rename(from.c_str(), to.c_str()) != 0)
+    if (held_rename(from, to) != 0)
         return false;
     const std::string dir = to.find('/') == std::string::npos ? "." : to.substr(0, to.rfind('/') + 1);
-    int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (d >= 0) {
-        fsync(d);
-        close(d);
-    }
+    held_fsync_folder(dir);
     return true;
 }
 
-bool file_exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
+bool file_exists(const std::string& p)
+{
+    struct stat st {};
+    return held_stat(p, &st) == 0;
+}
 
 struct FileHeader {
     bool found = false;

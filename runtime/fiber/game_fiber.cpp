@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fiber_stack.h"
+#include "platform/held_folder.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k.h"
@@ -189,7 +190,7 @@ void glue_init_game_fiber(const uint8_t* image, size_t size)
 {
     evidence_session_begin(image, size);
     if (const char* folder = glue_entries.user_folder())
-        std::remove((std::string(folder) + "interp_fallbacks.log").c_str());
+        held_unlink(std::string(folder) + "interp_fallbacks.log");
     if (image && size)
         std::memcpy(rom_image, image, std::min<size_t>(size, ROM_IMAGE_SIZE));
     interp_bind_dispatch_hooks();

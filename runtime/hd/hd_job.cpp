@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/held_folder.h"
 #include "runtime/machine/machine_block.h"
 #include "runtime/util/crc32.h"
 #include "runtime/vdp/render.h"
@@ -679,7 +680,7 @@ int png_write_rgb(const char* path, const uint32_t* argb, unsigned width, unsign
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    FILE* f = std::fopen(path, "wb");
+    FILE* f = held_fopen(path, "wb");
     if (!f)
         return -1;
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

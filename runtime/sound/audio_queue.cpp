@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/held_folder.h"
 #include "runtime/machine/machine_state.h"
 
 AudioWriteQueue audio_queue;
@@ -20,7 +21,7 @@ void dump_write(uint32_t time, uint8_t port, uint8_t value, uint16_t z80_pc)
         dump_checked = true;
         const char* path = std::getenv("GENESIS_AUDIO_WRITEDUMP");
         if (path && *path)
-            dump_file = std::fopen(path, "w");
+            dump_file = held_fopen(path, "w");
     }
     if (!dump_file)
         return;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/held_folder.h"
 #include "runtime/fm/ym2612.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sound/audio_queue.h"
@@ -39,7 +40,7 @@ void read_toggles_once()
                      m.no_spread ? 1 : 0, m.no_pairguard ? 1 : 0, m.no_leftover ? 1 : 0, m.no_clamp ? 1 : 0);
     const char* dump = std::getenv("GENESIS_AUDIO_APPLIEDDUMP");
     if (dump && dump[0])
-        m.applied_dump = std::fopen(dump, "w");
+        m.applied_dump = held_fopen(dump, "w");
 }
 
 void drain_queue()
