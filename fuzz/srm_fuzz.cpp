@@ -16,8 +16,11 @@ struct Window {
     uint32_t start, size;
 };
 
+// A fresh machine each input, bus counters too: the bus watchdog counts accesses since the last
+// yield, and no input yields, so a count carried over would end the run after enough inputs.
 void set_window(const Window& w, uint8_t flags)
 {
+    m68k_state_reset();
     machine_reset();
     BusState& bus = machine.bus;
     bus.sram_present = flags & 1;

@@ -3,6 +3,7 @@
 // interpreter-driven mode unless the caller says otherwise) with extra environment variables,
 // and captures its exit code, standard output and standard error.
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -97,4 +99,43 @@ inline KorvrunRun run_korvrun(const std::string& binary, std::vector<std::string
                               const std::filesystem::path& capture_dir)
 {
     return korvrun_finish(korvrun_start(binary, std::move(args), env, capture_dir));
+}
+
+// The id of a process that has ended and been reaped, so that it names nobody (-1 when none could
+// be started): the owner of what a killed run left behind.
+inline pid_t ended_process_id()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// A process that runs until its guard goes (pid -1 when it could not be started): the owner of
+// what a run still at work has in the folder.
+struct RunningProcess {
+    pid_t pid = ::fork();
+    RunningProcess()
+    {
+        if (pid == 0)
+            for (;;)
+                ::pause();
+    }
+    RunningProcess(const RunningProcess&) = delete;
+    RunningProcess& operator=(const RunningProcess&) = delete;
+    ~RunningProcess()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The temporary name that attempt `attempt` of a replacement of `name` by process `pid` uses.
+inline std::string temporary_of(const std::string& name, pid_t pid, unsigned attempt)
+{
+    return name + ".tmp-" + std::to_string(pid) + "-0x7ffd1234-" + std::to_string(attempt);
 }

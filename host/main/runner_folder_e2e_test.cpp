@@ -525,4 +525,33 @@ TEST_F(RunnerFolder, AGameWritesOnlyIntoTheFolderItHolds)
     }
 }
 
+// A start after runners were killed while they wrote: the temporaries that the dead ones left of
+// every file the runner replaces in the folder are gone (the slots' pictures and the battery RAM
+// file among them), those of a process still at work there stay.
+TEST_F(RunnerFolder, AStartRemovesWhatKilledWritersLeftButNotALiveOnes)
+{
+    const fs::path user = folder("sweep");
+    fs::create_directories(user / "logs");
+    const pid_t dead = ended_process_id();
+    const RunningProcess running;
+    ASSERT_GT(dead, 0);
+    ASSERT_GT(running.pid, 0);
+    const char* const written[] = {
+        "once.srm",           "native_save_1.bin",       "native_save_9.bin.thumb",    "save_state.key",
+        "korvrun.lock",       "dispatch_misses.toml",    "floor_coverage.toml",        "interior_label_misses.toml",
+        "floor_unsafe.toml",  "kv-port.ini",             "kv-mapstart.bin",            "logs/KVS-feedback.replay",
+        "replay-loaded-state.bin", "replay-saved-state.bin",
+    };
+    for (const char* name : written) {
+        std::ofstream(user / temporary_of(name, dead, 0)) << "half a file";
+        std::ofstream(user / temporary_of(name, running.pid, 0)) << "being written";
+    }
+    const KorvrunRun run = korvrun_finish(start("once.bin", user, "sweep_capture", {"--max-frames", "30"}));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    for (const char* name : written) {
+        EXPECT_FALSE(fs::exists(user / temporary_of(name, dead, 0))) << name;
+        EXPECT_EQ(read_whole_file(user / temporary_of(name, running.pid, 0)), "being written") << name;
+    }
+}
+
 } // namespace

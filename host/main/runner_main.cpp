@@ -29,6 +29,7 @@
 #include "persist/menu/state_menu_run.h"
 #include "host/main/frame_tick.h"
 #include "host/main/logical_size.h"
+#include "host/main/user_folder_sweep.h"
 #include "host/options/debug_ini.h"
 #include "host/options/environment.h"
 #include "host/options/options.h"
@@ -1128,7 +1129,7 @@ int runner_main(int argc, char** argv)
         return 1;
     }
     folder_lock_name_holder(user_folder_lock, r.data_dir);
-    state_files_remove_stale();
+    user_folder_remove_stale(r.data_dir, r.env.screenshot_at_exit);
     r.options = parsed.options;
     const RunnerOptions& o = r.options;
     r.input.script_start_frame = o.script_start_frame;
@@ -1168,7 +1169,7 @@ int runner_main(int argc, char** argv)
         return fail("[feedback-replay] cannot restore recorded mods\n", 1);
     input_script_reset();
     if (!o.input_script_path.empty() && input_script_load(o.input_script_path))
-        input_script_remove_stale_states();
+        input_script_remove_stale_files();
     {
         const size_t cut = image_path.find_last_of("/\\");
         const std::string symbols =

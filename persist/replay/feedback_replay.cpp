@@ -20,6 +20,11 @@
 
 namespace {
 
+// The report, and the states a playback puts into the user folder, after the folder.
+constexpr const char* REPORT_NAME = "/logs/KVS-feedback.replay";
+constexpr const char* LOADED_STATE_NAME = "/replay-loaded-state.bin";
+constexpr const char* SAVED_STATE_NAME = "/replay-saved-state.bin";
+
 const char* const GROUP_NAMES[4] = {"cpu/scheduler", "work RAM", "machine/audio/input", "game/mod state"};
 
 struct CheckpointSlot {
@@ -328,7 +333,7 @@ int record_begin(const std::string& user, uint32_t crc, size_t image_size, const
     if (!rec.host.config.diagnostics_enabled || (env && std::strcmp(env, "0") == 0))
         return 1;
     const std::string logs = user + "/logs";
-    rec.path = logs + "/KVS-feedback.replay";
+    rec.path = user + REPORT_NAME;
     if (held_mkdir(logs, 0755) != 0 && errno != EEXIST) {
         replay_fail((std::string("cannot create logs directory: ") + std::strerror(errno)).c_str());
         return 1;
@@ -423,7 +428,7 @@ int read_ahead_line(const std::string& line)
     }
     if (line == "L") {
         std::vector<uint8_t> bytes;
-        const std::string file = rec.user + "/replay-loaded-state.bin";
+        const std::string file = rec.user + LOADED_STATE_NAME;
         if (!replay_read_blob(bytes))
             return -1;
         std::string why;
@@ -436,7 +441,7 @@ int read_ahead_line(const std::string& line)
         return loaded ? 0 : -1;
     }
     if (line == "W")
-        return state_save(rec.user + "/replay-saved-state.bin") ? 0 : -1;
+        return state_save(rec.user + SAVED_STATE_NAME) ? 0 : -1;
     if (line == "P") {
         sram_state.dirty = false;
         return 0;
@@ -817,3 +822,9 @@ bool replay_playback_complete() { return rec.complete && !rec.failed; }
 bool replay_failed() { return rec.failed; }
 uint32_t replay_execution_count() { return rec.executions; }
 const std::string& replay_report_path() { return rec.path; }
+
+void replay_remove_stale(const std::string& user_folder)
+{
+    for (const char* name : {REPORT_NAME, LOADED_STATE_NAME, SAVED_STATE_NAME})
+        file_replace_remove_stale(user_folder + name);
+}

@@ -115,6 +115,10 @@ void replay_set_host(const ReplayHost& host);
 std::string replay_config_text(const ReplayConfig& c);
 
 bool replay_restore_mods(const char* report_path);
+// Removes the temporaries that writes of the report and of a playback's states in `user_folder`
+// (without its closing slash, as replay_begin takes it) killed before their rename left behind
+// (of processes that no longer run). The runner calls it at start.
+void replay_remove_stale(const std::string& user_folder);
 int replay_begin(const std::string& user_folder, const char* report_path, uint32_t image_crc, size_t image_size,
                  const uint8_t* startup_sram, size_t sram_size);
 bool replay_record_text(const char* line, size_t length);

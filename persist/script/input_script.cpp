@@ -164,12 +164,14 @@ bool input_script_screenshot_ahead()
             return true;
     return false;
 }
-void input_script_remove_stale_states()
+void input_script_remove_stale_files()
 {
     const std::string& folder = persist_user_prefix();
     for (const Directive& d : st.directives) {
+        const bool written = d.kind == IS_SAVE_STATE || d.kind == IS_SCREENSHOT || d.kind == IS_DUMP_RAM ||
+                             d.kind == IS_DUMP_VRAM;
         std::string resolved;
-        if (d.kind == IS_SAVE_STATE && persist_resolve_path(d.path, &resolved) &&
+        if (written && persist_resolve_path(d.path, &resolved) &&
             path_resolves_inside(resolved, folder.empty() ? std::string(".") : folder))
             file_replace_remove_stale(resolved);
     }

@@ -25,10 +25,11 @@ void input_script_reset();
 // Loads a script file; false with a message on the first bad line (the script stays inactive).
 bool input_script_load(const std::string& path);
 bool input_script_parse_line(const std::string& line, int line_number);
-// Removes what saves killed before their rename left of the state files the loaded script's
-// SAVE_STATE directives name (stale temporary files of processes that no longer run). The
-// runner calls it at start, after loading the script.
-void input_script_remove_stale_states();
+// Removes what writes killed before their rename left of the files the loaded script's
+// SAVE_STATE, SCREENSHOT, DUMP_RAM and DUMP_VRAM directives name inside the user folder (stale
+// temporary files of processes that no longer run). The runner calls it at start, after loading
+// the script.
+void input_script_remove_stale_files();
 bool input_script_active();
 // True while a SCREENSHOT directive is still to run (it takes the presented picture).
 bool input_script_screenshot_ahead();

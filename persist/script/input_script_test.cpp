@@ -162,9 +162,10 @@ TEST_F(Script, FileDirectivesDoNotLeaveTheUserFolderThroughLinks)
     std::filesystem::remove_all(dir);
 }
 
-// What saves killed before their rename left of the script's own state files is removed at
-// start: stale temporaries (of processes that no longer run) of the SAVE_STATE names only.
-TEST_F(Script, StaleTemporariesOfTheScriptsStatesAreRemovedAtStart)
+// What writes killed before their rename left of the script's own files is removed at start:
+// stale temporaries (of processes that no longer run) of the names its SAVE_STATE, SCREENSHOT,
+// DUMP_RAM and DUMP_VRAM directives write inside the user folder, never of those it only reads.
+TEST_F(Script, StaleTemporariesOfTheScriptsFilesAreRemovedAtStart)
 {
     char tmpl[] = "/tmp/korv-script-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
@@ -180,14 +181,15 @@ TEST_F(Script, StaleTemporariesOfTheScriptsStatesAreRemovedAtStart)
         bool removed;
     } cases[] = {
         {"user/a.bin" + dead, true},      {"user/in/b.bin" + dead, true}, {"user/a.bin" + live, false},
-        {"user/c.bin" + dead, false},     {"user/ram.bin" + dead, false}, {"outside/o.bin" + dead, false},
-        {"user/a.bin.tmp-half", false},
+        {"user/c.bin" + dead, false},     {"user/ram.bin" + dead, true},  {"outside/o.bin" + dead, false},
+        {"user/a.bin.tmp-half", false},   {"user/vram.bin" + dead, true}, {"user/shot.png" + dead, true},
+        {"user/screenshot.png" + dead, true}, {"user/in/v.bin" + live, false},
     };
     for (const auto& c : cases)
         std::ofstream(dir + "/" + c.file) << "half a state";
     ASSERT_TRUE(load("SAVE_STATE a.bin\nWAIT 5\nSAVE_STATE in/b.bin\nLOAD_STATE c.bin\nDUMP_RAM ram.bin\n"
-                     "SAVE_STATE out/o.bin\n"));
-    input_script_remove_stale_states();
+                     "SAVE_STATE out/o.bin\nDUMP_VRAM vram.bin\nSCREENSHOT shot.png\nSCREENSHOT\nDUMP_VRAM in/v.bin\n"));
+    input_script_remove_stale_files();
     for (const auto& c : cases)
         EXPECT_EQ(std::filesystem::exists(dir + "/" + c.file), !c.removed) << c.file;
     persist_set_user_prefix("");

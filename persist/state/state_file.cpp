@@ -604,8 +604,10 @@ void state_files_remove_stale()
 {
     for (int n = 1; n <= 9; ++n) {
         std::string path;
-        if (persist_resolve_path("native_save_" + std::to_string(n) + ".bin", &path))
+        if (persist_resolve_path("native_save_" + std::to_string(n) + ".bin", &path)) {
             file_replace_remove_stale(path);
+            file_replace_remove_stale(path + ".thumb"); // the slot's picture
+        }
     }
     file_replace_remove_stale(state_seal_key_path());
 }

@@ -45,7 +45,8 @@ struct StateNativeHooks {
 extern StateNativeHooks state_native_hooks;
 
 // Removes what a save killed before its rename left in the user folder: the stale temporary
-// files of the nine slot files and of the installation key. The runner calls it at start.
+// files of the nine slot files, their pictures (".thumb") and the installation key. The runner
+// calls it at start.
 void state_files_remove_stale();
 
 // Snapshots kept for the save states written in this session, keyed by the file's contents

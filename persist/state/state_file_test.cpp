@@ -872,7 +872,7 @@ TEST_F(StateFile, AReadErrorIsSaidAsTheReadError)
 }
 
 // What a save killed before its rename left behind is removed at start: only stale temporary
-// names of the slot files and the key, of processes that no longer run.
+// names of the slot files, their pictures and the key, of processes that no longer run.
 TEST_F(StateFile, StaleTemporariesOfKilledSavesAreRemovedAtStart)
 {
     const std::string dead = ".tmp-4194304-0x7ffd1234-0";
@@ -890,7 +890,7 @@ TEST_F(StateFile, StaleTemporariesOfKilledSavesAreRemovedAtStart)
     EXPECT_FALSE(exists("save_state.key" + dead));
     EXPECT_TRUE(exists("native_save_2.bin" + mine)) << "a live process's write is left alone";
     EXPECT_TRUE(exists("notes.txt" + dead));
-    EXPECT_TRUE(exists("native_save_1.bin.thumb" + dead));
+    EXPECT_FALSE(exists("native_save_1.bin.thumb" + dead)) << "the slot's picture is written the same way";
 }
 
 TEST(UserFolder, RelativeNamesGoIntoTheUserFolder)

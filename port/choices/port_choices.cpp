@@ -136,3 +136,10 @@ void port_ini_set(const char* key, const char* value)
 }
 
 void port_ini_reset() { choices = PortChoices{}; }
+
+void port_ini_remove_stale()
+{
+    const std::string path = port_user_path(FILE_NAME);
+    if (!path.empty())
+        file_replace_remove_stale(path);
+}

@@ -21,5 +21,9 @@ const char* port_ini_get(const char* key);
 // and '_' is refused. On reading the file a repeated key replaces the earlier entry.
 void port_ini_set(const char* key, const char* value);
 
+// Removes the temporaries that writes of kv-port.ini killed before their rename left behind (of
+// processes that no longer run). The runner calls it at start.
+void port_ini_remove_stale();
+
 // Forgets the entries and the loaded flag (tests).
 void port_ini_reset();

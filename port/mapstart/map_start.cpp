@@ -168,6 +168,13 @@ void map_start_file_load()
         std::memcpy(st.records[i].bytes, data.data() + 8 + i * MAP_START_SIZE, MAP_START_SIZE);
 }
 
+void map_start_file_remove_stale()
+{
+    const std::string path = port_user_path(MAP_START_FILE);
+    if (!path.empty())
+        file_replace_remove_stale(path);
+}
+
 bool map_start_file_write()
 {
     std::string path = port_user_path(MAP_START_FILE);

@@ -39,6 +39,9 @@ uint32_t map_start_hook(uint32_t pc);
 void map_start_file_load();
 // Writes the magic and the three records through a temporary file; false when it failed.
 bool map_start_file_write();
+// Removes the temporaries that writes of kv-mapstart.bin killed before their rename left behind
+// (of processes that no longer run). The runner calls it at start.
+void map_start_file_remove_stale();
 // The 24 identity bytes of a save slot, read from battery RAM like game accesses.
 void map_start_slot_identity(int slot, uint8_t out[MS_IDENTITY_SIZE]);
 // The slot (0-2) whose base is `address`, else -1.

@@ -766,6 +766,12 @@ void evidence_final_flush()
 
 void evidence_request_fresh() { fresh_requested = true; }
 
+void evidence_remove_stale(const std::string& folder_with_slash)
+{
+    for (const Set& s : sets)
+        file_replace_remove_stale(folder_with_slash + s.stem + ".toml");
+}
+
 void evidence_set_folder(const std::string& f)
 {
     folder = f;

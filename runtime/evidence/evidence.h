@@ -28,6 +28,10 @@ void evidence_frame(uint64_t launch_frames);
 // At exit (also registered with atexit): waits for the writer, writes what is pending or dirty.
 void evidence_final_flush();
 
+// Removes the temporaries that writes of the four files in `folder_with_slash` killed before their
+// rename left behind (of processes that no longer run). The runner calls it at start.
+void evidence_remove_stale(const std::string& folder_with_slash);
+
 // The runner's --fresh-evidence: every file of this build starts afresh (before the session begins).
 void evidence_request_fresh();
 
