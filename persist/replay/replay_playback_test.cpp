@@ -77,6 +77,27 @@ TEST_F(ReplayPlayback, SameBuildMatchesEveryExecution)
     EXPECT_FALSE(std::filesystem::exists(report + ".previous-1")) << "playback records nothing";
 }
 
+// The five display settings of each I line are put back for its execution, each in its own
+// place; the output size is the player's own.
+TEST_F(ReplayPlayback, EveryRecordedDisplaySettingIsPutBack)
+{
+    const ReplayDisplay saved = display;
+    display = {1280, 720, 1, 3, 0, 6, 0};
+    testing::internal::CaptureStderr();
+    record(1);
+    testing::internal::GetCapturedStderr();
+    display = {320, 224, 0, 0, 1, 8, 1};
+    applied = {};
+    const Playback p = play();
+    display = saved;
+    EXPECT_TRUE(p.complete) << p.err;
+    EXPECT_EQ(applied.mod_widescreen, 1);
+    EXPECT_EQ(applied.mod_aspect, 3);
+    EXPECT_EQ(applied.widescreen, 0);
+    EXPECT_EQ(applied.widescreen_cells, 6);
+    EXPECT_EQ(applied.pacing_accurate, 0);
+}
+
 TEST_F(ReplayPlayback, ChangedHashNamesTheExecutionAndGroup)
 {
     testing::internal::CaptureStderr();
