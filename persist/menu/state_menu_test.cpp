@@ -101,6 +101,45 @@ TEST_F(Menu, ThumbnailsRoundTripAndBadMagicShowsSavedWithoutPicture)
     EXPECT_FALSE(slot_thumbnail_write(10, thumb.data()));
 }
 
+// The thumbnail file byte by byte: the magic with its NUL, then 128 x 90 pixels, rows top to
+// bottom, each a little-endian 0xAARRGGBB word. A reader takes a file with more bytes after
+// them and refuses one a byte short.
+TEST_F(Menu, ThumbnailFileHoldsTheMagicAndEveryPixelInOrder)
+{
+    std::vector<uint32_t> thumb(THUMB_W * THUMB_H);
+    for (size_t i = 0; i < thumb.size(); ++i)
+        thumb[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    std::ofstream(slot_file(5, false)) << "x";
+    ASSERT_TRUE(slot_thumbnail_write(5, thumb.data()));
+    std::ifstream in(slot_file(5, true), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string want("GTHUMB1\0", 8);
+    for (uint32_t p : thumb)
+        for (int k = 0; k < 4; ++k)
+            want += static_cast<char>(p >> (8 * k));
+    EXPECT_EQ(bytes.size(), 8u + 46080u);
+    EXPECT_TRUE(bytes == want) << "the file differs from its form";
+
+    const struct {
+        const char* what;
+        std::string file;
+        bool loaded;
+    } cases[] = {
+        {"further bytes ignored", want + "tail", true},
+        {"a byte short", want.substr(0, want.size() - 1), false},
+        {"magic without its NUL", "GTHUMB1x" + want.substr(8), false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(slot_file(6, false)) << "x";
+        std::ofstream(slot_file(6, true), std::ios::binary | std::ios::trunc) << c.file;
+        slot_thumbnails_load();
+        EXPECT_EQ(state_menu.thumb_loaded[5], c.loaded) << c.what;
+        if (c.loaded) {
+            EXPECT_TRUE(std::equal(thumb.begin(), thumb.end(), state_menu.thumbs[5])) << c.what;
+        }
+    }
+}
+
 // A slot saved again whose new thumbnail cannot be written: the failure names the thumbnail and
 // the reason, and the slot shows no picture rather than the earlier state's.
 TEST_F(Menu, ThumbnailThatCannotBeWrittenLeavesNoEarlierPicture)
