@@ -152,6 +152,27 @@ TEST_F(RunnerEndToEnd, BenchmarkPrintsItsLineAndIsDeterministic)
     const size_t at = a.out.find("TANDREL_BENCHMARK {");
     ASSERT_NE(at, std::string::npos) << a.out << a.err;
     const std::string line = a.out.substr(at, a.out.find('\n', at) - at);
+    // Every key in its order and format, no blanks inside the object.
+    const std::string u = "[0-9]+", f3 = "-?[0-9]+\\.[0-9]{3}", f6 = "-?[0-9]+\\.[0-9]{6}",
+                      f9 = "-?[0-9]+\\.[0-9]{9}", h = "\"[0-9A-F]{16}\"";
+    const std::regex form("TANDREL_BENCHMARK \\{\"game\":\"KVS\",\"frames\":120,\"seconds\":" + f9 + ",\"fps\":" + f3 +
+                          ",\"ms_per_frame\":" + f6 + ",\"cpu_seconds\":" + f9 + ",\"cpu_fps\":" + f3 +
+                          ",\"cpu_cycles\":" + u + ",\"cycles_per_frame\":" + f3 + ",\"state_fnv1a64\":" + h +
+                          ",\"audio_state_fnv1a64\":" + h +
+                          ",\"vdp_plane_impl\":\"BATCHED\",\"host_wait_native\":false,\"rb_digest_impl\":\"XXH64-v0\\.8\\.3\","
+                          "\"workload_scope\":\"uncapped-core\",\"requested_frames\":120,\"complete\":true,"
+                          "\"audio_flushes\":" + u + ",\"mixed_fm_frames\":" + u + ",\"mixed_psg_frames\":" + u +
+                          ",\"audio_pushed_frames\":" + u + ",\"audio_overflow_drops\":" + u +
+                          ",\"native_register_spans\":" + u + ",\"native_direct_calls\":" + u +
+                          ",\"native_direct_tails\":" + u + "\\}");
+    EXPECT_TRUE(std::regex_match(line, form)) << line;
+    // The derived values follow from the measured ones, as printed.
+    const auto num = [&](const char* key) { return std::stod(json_value(line, key)); };
+    EXPECT_NEAR(num("fps"), 120 / num("seconds"), 0.0005 + 1e-6 * num("fps")) << line;
+    EXPECT_NEAR(num("ms_per_frame"), num("seconds") * 1000 / 120, 0.0000005 + 1e-9 * num("ms_per_frame")) << line;
+    if (num("cpu_seconds") > 0)
+        EXPECT_NEAR(num("cpu_fps"), 120 / num("cpu_seconds"), 0.0005 + 1e-6 * num("cpu_fps")) << line;
+    EXPECT_NEAR(num("cycles_per_frame"), num("cpu_cycles") / 120, 0.0005) << line;
     EXPECT_EQ(json_value(line, "game"), "KVS");
     EXPECT_EQ(json_value(line, "frames"), "120");
     EXPECT_EQ(json_value(line, "requested_frames"), "120");
