@@ -25,6 +25,7 @@
 #include <regex>
 #include <sched.h>
 #include <signal.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/mount.h>
@@ -193,6 +194,52 @@ TEST_F(RunnerEndToEnd, BenchmarkPrintsItsLineAndIsDeterministic)
     RunResult c = run({"--benchmark", "121", image().string()});
     ASSERT_EQ(c.exit_code, 0) << c.err;
     EXPECT_NE(json_value(line, "state_fnv1a64"), json_value(c.out, "state_fnv1a64"));
+}
+
+// The exec-coverage file: its two header comments, then (with the whole program interpreted)
+// one line per interpreted word address in rising order, the fixture program's first
+// instructions first; the closing line counts them.
+TEST_F(RunnerEndToEnd, ExecCoverageFileHasItsHeaderAndRisingAddresses)
+{
+    for (const char* force : {"0", "1"}) {
+        SCOPED_TRACE(force);
+        const fs::path out = dir_ / (std::string("coverage-") + force + ".txt");
+        RunResult r = run({"--max-frames", "3", "--exec-coverage-out", out.string(), image().string()},
+                          {{"GENESIS_FORCE_INTERP", force}});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const std::string text = read_file(out);
+        const std::string head =
+            "# executed-PC coverage from the Tier-3 interpreter (m68k_interp). One word-aligned address per line.\n"
+            "# force_interp=" + std::string(force) +
+            " \u2014 with GENESIS_FORCE_INTERP=1 this is the\n# complete set for the run; otherwise it is floor "
+            "capsules only.\n";
+        ASSERT_EQ(text.substr(0, head.size()), head);
+        if (force[0] == '0') {
+            // The fixture's program runs without the interpreter: a file of the header only.
+            EXPECT_EQ(text, head);
+            EXPECT_NE(r.err.find("[EXECCOV] nothing was interpreted this run; '" + out.string() +
+                                 "' has no addresses. Set GENESIS_FORCE_INTERP=1 to interpret the whole program.\n"),
+                      std::string::npos)
+                << r.err;
+            continue;
+        }
+        std::vector<unsigned> addresses;
+        std::istringstream rest(text.substr(head.size()));
+        for (std::string line; std::getline(rest, line);) {
+            ASSERT_TRUE(std::regex_match(line, std::regex("[0-9A-F]{6}"))) << line;
+            addresses.push_back(static_cast<unsigned>(std::stoul(line, nullptr, 16)));
+        }
+        ASSERT_GE(addresses.size(), 3u) << text << r.err;
+        // lea (6 bytes), lea (6 bytes), lea (6 bytes): the program's first three instructions.
+        EXPECT_EQ(std::vector<unsigned>(addresses.begin(), addresses.begin() + 3),
+                  (std::vector<unsigned>{0x000224, 0x00022A, 0x000230}));
+        for (size_t i = 1; i < addresses.size(); ++i)
+            EXPECT_LT(addresses[i - 1], addresses[i]) << "rising, each once";
+        EXPECT_NE(r.err.find("[EXECCOV] wrote " + std::to_string(addresses.size()) + " executed PCs to " +
+                             out.string() + "\n"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 TEST_F(RunnerEndToEnd, PictureAndToneReachTheOutputs)
