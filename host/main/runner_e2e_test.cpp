@@ -39,6 +39,7 @@
 #include "host/main/korvrun_run_test_support.h"
 #include "platform/fifo_guard_test_support.h"
 #include "platform/process.h"
+#include "runtime/util/crc32.h"
 #include "tools/fixture/fixture_image.h"
 
 namespace fs = std::filesystem;
@@ -289,6 +290,8 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
     std::vector<uint8_t> changed = bytes;
     changed[0x1000] ^= 1;
     write(dir_ / "changed.bin", changed);
+    char changed_crc[9];
+    std::snprintf(changed_crc, sizeof changed_crc, "%08X", crc32_update(0, changed.data(), changed.size()));
 
     struct Case {
         std::vector<std::string> args;
@@ -300,7 +303,9 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
         {{(dir_ / "longer.bin").string()}, {}, 1,
          "ROM identity mismatch for Korvantis (English): size=3145729, expected=3145728. Refusing to execute "
          "address-specific recompiled code.\n"},
-        {{(dir_ / "changed.bin").string()}, {}, 1, "expected=E74C6E0F. Refusing to execute address-specific recompiled code.\n"},
+        {{(dir_ / "changed.bin").string()}, {}, 1,
+         "ROM identity mismatch for Korvantis (English): CRC32=" + std::string(changed_crc) +
+             ", expected=E74C6E0F. Refusing to execute address-specific recompiled code.\n"},
         {{"--benchmark", "0", image().string()}, {}, 2, "--benchmark requires a positive frame count\n"},
         {{"--runtime-uncapped", image().string()}, {}, 2, "--runtime-uncapped requires --measure-runtime\n"},
         {{(dir_ / "missing.bin").string()}, {}, 1,
@@ -326,11 +331,14 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
     for (const Case& c : cases) {
         RunResult r = run(c.args, c.env);
         EXPECT_EQ(r.exit_code, c.code) << c.message << r.err;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << "want: " << c.message << "got: " << r.err;
+        const size_t at = r.err.find(c.message);
+        EXPECT_NE(at, std::string::npos) << "want: " << c.message << "got: " << r.err;
+        if (at != std::string::npos && c.message[0] != ' ') {
+            EXPECT_TRUE(at == 0 || r.err[at - 1] == '\n') << "a line of its own: " << r.err;
+        }
         EXPECT_EQ(r.err.find("[VIDEO] window"), std::string::npos) << "no window before a refusal";
         // A wrong image, and only that, is followed by the way to make the right one.
-        const bool identity = c.message.find("ROM identity") != std::string::npos ||
-                              c.message.find("expected=E74C6E0F") != std::string::npos;
+        const bool identity = c.message.rfind("ROM identity mismatch", 0) == 0;
         EXPECT_EQ(r.err.find(through_launcher) != std::string::npos, identity) << r.err;
     }
 }
