@@ -118,7 +118,8 @@ TEST_F(StateFile, SaveThenLoadResumesTheSameGame)
     testing::internal::CaptureStderr();
     ASSERT_EQ(state_save("slot.bin"), 1);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[SAVE] saved " + dir + "/slot.bin"), std::string::npos);
+    EXPECT_EQ(err, "[SAVE] made the installation key " + dir + "/save_state.key\n[SAVE] saved " + dir + "/slot.bin\n")
+        << "the first save of a folder makes its key";
     const SnapshotDigest at_save = digest();
     frames(3);
     const SnapshotDigest later = digest();
@@ -127,7 +128,7 @@ TEST_F(StateFile, SaveThenLoadResumesTheSameGame)
     testing::internal::CaptureStderr();
     ASSERT_EQ(state_load("slot.bin"), 1);
     err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[LOAD] loaded " + dir + "/slot.bin"), std::string::npos);
+    EXPECT_EQ(err, "[LOAD] loaded " + dir + "/slot.bin\n");
     // The queue is emptied on a load; otherwise the machine is the saved one.
     SnapshotDigest now = digest();
     for (int k = 1; k <= 12; ++k) {
