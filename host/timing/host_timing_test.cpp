@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "runtime/dispatch/dispatch.h"
 #include "runtime/floor/floor.h"
@@ -192,25 +193,34 @@ TEST(BenchmarkLine, InterpLineTakesDispatchAndFloorCounters)
     floor_state = floor;
 }
 
+// Every field of the record in its place: output width, height, [mods.widescreen] enabled and
+// aspect, the resolved widescreen switch and cells, the pacing mode.
 TEST(DisplaySettings, StoreAndLoad)
 {
+    auto fields = [](const DisplaySettingsRecord& r) {
+        return std::vector<int32_t>{r.output_width,         r.output_height,    r.widescreen_enabled, r.widescreen_aspect,
+                                    r.widescreen_requested, r.widescreen_cells, r.pacing_mode};
+    };
+    auto current = [](const DisplaySettingsCurrent& c) {
+        return std::vector<int32_t>{c.widescreen_enabled, c.widescreen_aspect, c.widescreen_requested,
+                                    c.widescreen_cells, c.pacing_mode};
+    };
     DisplaySettingsCurrent cur{1, 2, 1, 10, 1};
     DisplaySettingsRecord rec{640, 448, 0, 0, 0, 0, 0};
-    display_settings_exchange(rec, false, cur, nullptr);  // no renderer: size untouched
-    EXPECT_EQ(rec.output_width, 640);
-    EXPECT_EQ(rec.output_height, 448);
-    EXPECT_EQ(rec.widescreen_cells, 10);
-    EXPECT_EQ(rec.pacing_mode, 1);
+    display_settings_exchange(rec, false, cur, nullptr); // no renderer: size untouched
+    EXPECT_EQ(fields(rec), (std::vector<int32_t>{640, 448, 1, 2, 1, 10, 1}));
     const int32_t size[2] = {1280, 960};
     display_settings_exchange(rec, false, cur, size);
-    EXPECT_EQ(rec.output_width, 1280);
+    EXPECT_EQ(fields(rec), (std::vector<int32_t>{1280, 960, 1, 2, 1, 10, 1}));
+    EXPECT_EQ(current(cur), (std::vector<int32_t>{1, 2, 1, 10, 1})) << "storing leaves the settings";
     DisplaySettingsRecord stored{1, 1, 0, 3, 0, 6, 0};
     display_settings_exchange(stored, true, cur, size);
-    EXPECT_EQ(cur.widescreen_enabled, 0);
-    EXPECT_EQ(cur.widescreen_aspect, 3);
-    EXPECT_EQ(cur.widescreen_cells, 6);
-    EXPECT_EQ(cur.pacing_mode, 0);
-    EXPECT_EQ(stored.output_width, 1);
+    EXPECT_EQ(current(cur), (std::vector<int32_t>{0, 3, 0, 6, 0}));
+    EXPECT_EQ(fields(stored), (std::vector<int32_t>{1, 1, 0, 3, 0, 6, 0})) << "loading leaves the record";
+    // The two switches told apart: one on, one off.
+    DisplaySettingsRecord other{1, 1, 1, 2, 0, 4, 1};
+    display_settings_exchange(other, true, cur, size);
+    EXPECT_EQ(current(cur), (std::vector<int32_t>{1, 2, 0, 4, 1}));
 }
 
 } // namespace
