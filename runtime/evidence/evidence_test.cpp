@@ -169,10 +169,13 @@ TEST_F(Evidence, SecondLaunchOfTheSameBuildKeepsItsEntries)
               std::string::npos)
         << text;
     std::string err = launch({0x000100});
-    EXPECT_NE(err.find("[evidence] dispatch_misses.toml: 2 entries from 1 earlier session(s) of this build"),
+    EXPECT_NE(err.find("[evidence] dispatch_misses.toml: 2 entries from 1 earlier session(s) of this build\n"),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find("session 2 of this build"), std::string::npos);
+    EXPECT_NE(err.find("[evidence] build " + evidence_build_id() + " (" + build_stamp_string() +
+                       "); session 2 of this build\n"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(evidence_count(EVIDENCE_DISPATCH_MISS), 3u);
     text = misses_file();
     EXPECT_NE(text.find("# sessions:       2"), std::string::npos);
@@ -189,9 +192,11 @@ TEST_F(Evidence, AnotherBuildOrAnUnstampedFileStartsAfresh)
         const char* message;
     } cases[] = {
         {"rebuilt runner", std::regex_replace(text, std::regex("exe=[0-9a-f]{8}"), "exe=deadbeef"),
-         "dispatch_misses.toml: written by a different build (exe=deadbeef rom="},
+         "[evidence] dispatch_misses.toml: written by a different build (exe=deadbeef rom=811c9dc5); moved 1 entries to "
+         "dispatch_misses.prev.toml\n"},
         {"older runner", std::regex_replace(text, std::regex("# build_id:[^\n]*\n"), ""),
-         "dispatch_misses.toml: no build stamp (older runner) (unstamped); moved 1 entries to dispatch_misses.prev.toml"},
+         "[evidence] dispatch_misses.toml: no build stamp (older runner) (unstamped); moved 1 entries to "
+         "dispatch_misses.prev.toml\n"},
     };
     for (const Case& c : cases) {
         write_file(dir + "dispatch_misses.toml", c.file);
@@ -209,7 +214,10 @@ TEST_F(Evidence, FreshRequestMovesEvenAMatchingFileAside)
     launch({0x002000});
     setenv("GENESIS_EVIDENCE_FRESH", "1", 1);
     std::string err = launch({});
-    EXPECT_NE(err.find("fresh evidence requested"), std::string::npos) << err;
+    EXPECT_NE(err.find("[evidence] dispatch_misses.toml: fresh evidence requested (" + evidence_build_id() +
+                       "); moved 1 entries to dispatch_misses.prev.toml\n"),
+              std::string::npos)
+        << err;
     EXPECT_NE(read_file(dir + "dispatch_misses.prev.toml").find("0x002000"), std::string::npos);
 }
 
