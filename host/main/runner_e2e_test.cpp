@@ -249,9 +249,10 @@ TEST_F(RunnerEndToEnd, PictureAndToneReachTheOutputs)
     RunResult r = run({"--max-frames", "30", "--hash-frames", "30", image().string()},
                 {{"GENESIS_AUDIO_PREDRC", dump.string()}, {"GENESIS_RUN_DONE", "1"}});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.err.find("[DONE] 30 frames completed"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("RUN_DONE frames=30 state="), std::string::npos);
-    EXPECT_NE(r.err.find("[FBHASH] frame=30 w=320 h=224 hash=0x"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\n[DONE] 30 frames completed\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("\nRUN_DONE frames=30 state=[0-9a-f]{16}\n"))) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("\n\\[FBHASH\\] frame=30 w=320 h=224 hash=0x[0-9A-F]{16}\n")))
+        << r.err;
 
     // The PSG dump holds a square wave: its sign changes about 440 x 2 times a second.
     const std::string psg = read_file(dump.string() + ".psg.s16");
