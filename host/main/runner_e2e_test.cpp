@@ -763,9 +763,29 @@ TEST_F(RunnerEndToEnd, InputScriptActionsAndExit)
     RunResult r = run({"--input-script", (user / "run.txt").string(), image().string()},
                       {{"GENESIS_USER_DIR", user.string()}});
     EXPECT_EQ(r.exit_code, 7) << r.err;
-    EXPECT_NE(r.err.find("input_script: loaded 7 directives"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(stale));
-    EXPECT_NE(r.err.find("[input_script] exiting per script directive (code=7)"), std::string::npos) << r.err;
+    // Whole lines, in this order: the directives of the call after frame 11 (WAIT 10 from the
+    // first call), then the requests carried out (the state save, the screenshot, the RAM dump),
+    // then the exit two frames later.
+    const std::string u = user.string() + "/";
+    const std::vector<std::string> in_order = {
+        "input_script: loaded 7 directives from " + u + "run.txt\n",
+        "[input_script] SCREENSHOT requested at frame 11 (path=shot.png)\n",
+        "[input_script] SAVE_STATE requested at frame 11 (path=slot.bin)\n",
+        "[input_script] DUMP_RAM requested at frame 11 (path=ram.bin)\n",
+        "[SAVE] saved " + u + "slot.bin\n",
+        "[SCREENSHOT] wrote " + u + "shot.png\n",
+        "[RAMDUMP] wrote " + u + "ram.bin\n",
+        "[input_script] EXIT 7 at frame 13\n",
+        "[input_script] exiting per script directive (code=7)\n",
+    };
+    const std::string err = "\n" + r.err;
+    size_t from = 0;
+    for (const std::string& line : in_order) {
+        const size_t at = err.find("\n" + line, from);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << r.err;
+        from = at + line.size();
+    }
     const std::string png = read_file(user / "shot.png");
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
