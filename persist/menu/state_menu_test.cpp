@@ -80,6 +80,23 @@ TEST_F(Menu, SaveStatesOverlayWithoutSlotFiles)
     EXPECT_FALSE(state_menu_render(&pixels, &w, &h));
 }
 
+// Glyph rows draw top row first with bit 0 the leftmost pixel; at scale 2 each bit is a 2 x 2
+// block; a lower-case letter draws as its capital.
+TEST_F(Menu, GlyphRowsDrawWithBitZeroLeftmost)
+{
+    const uint8_t* rows = overlay_glyph('A');
+    EXPECT_TRUE(std::equal(rows, rows + 8, overlay_glyph('a')));
+    overlay_fill_rect(0, 0, 40, 40, PANEL);
+    overlay_text(10, 20, "a", ACCENT, 2);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool on = rows[y / 2] >> (x / 2) & 1;
+            ASSERT_EQ(px(10 + x, 20 + y), on ? ACCENT : PANEL) << x << "," << y;
+        }
+    EXPECT_EQ(px(9, 20), PANEL);
+    EXPECT_EQ(px(26, 20), PANEL);
+}
+
 TEST_F(Menu, ThumbnailsRoundTripAndBadMagicShowsSavedWithoutPicture)
 {
     std::ofstream(slot_file(2, false)) << "x";
