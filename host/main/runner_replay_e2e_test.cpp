@@ -230,10 +230,28 @@ TEST_F(RunnerReplay, ScriptedRunIsRecordedWithEveryKindOfLine)
         return std::string(text);
     }());
 
+    // Every line after the header in one of its forms; K numbers from 1 without gaps, R numbers
+    // among them.
+    const std::regex i_line("I [0-9]+( [0-9a-f]+){6} [01] [01] [0-9a-f]+( -?[0-9]+){7}");
+    const std::regex h_line("H [0-9]+( [0-9a-f]{8}){4}");
+    const std::regex s_line("S [0-9]+ [0-9]+ [0-9a-f]{8}");
+    unsigned last_k = 0;
     std::map<char, int> kinds;
     uint32_t executions = 0;
     bool right_held = false;
     for (size_t i = 5; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        const bool formed = std::regex_match(l, i_line) || std::regex_match(l, h_line) || std::regex_match(l, s_line) ||
+                            l == "L" || l == "P" || l == "W" || std::regex_match(l, std::regex("[KRE] [0-9]+"));
+        EXPECT_TRUE(formed) << "line " << i << ": " << l;
+        if (l[0] == 'K') {
+            EXPECT_EQ(l, "K " + std::to_string(last_k + 1));
+            last_k += 1;
+        }
+        if (l[0] == 'R') {
+            const unsigned r = static_cast<unsigned>(std::stoul(l.substr(2)));
+            EXPECT_TRUE(r >= 1 && r <= last_k) << l;
+        }
         kinds[lines[i][0]] += 1;
         unsigned n = 0, pad = 0;
         if (std::sscanf(lines[i].c_str(), "I %u %x", &n, &pad) == 2) {
