@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -156,7 +158,7 @@ protected:
         const int r = audio_open(48000);
         const std::string log = ::testing::internal::GetCapturedStdout();
         ASSERT_EQ(r, 0) << SDL_GetError();
-        EXPECT_NE(log.find("[audio] DRC bridge: 223721 Hz internal -> 48000 Hz device (preroll 200 ms, conceal on)"),
+        EXPECT_NE(log.find("[audio] DRC bridge: 223721 Hz internal -> 48000 Hz device (preroll 200 ms, conceal on)\n"),
                   std::string::npos)
             << log;
     }
@@ -279,11 +281,16 @@ TEST_F(AudioDevice, BufferTraceReportsTheDeviceAndTheOwnershipLines)
         deliver(f, true);
     audio_close();
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("[audio device] driver=dummy rate=48000 samples=1024 channels=2 format="), std::string::npos)
-        << log;
-    EXPECT_NE(log.find("[audio buffer ownership] prepared=4 fallback=0 prepare_us="), std::string::npos) << log;
-    EXPECT_NE(log.find("[audio callback ownership] callbacks="), std::string::npos) << log;
-    EXPECT_NE(log.find(" fill_us="), std::string::npos) << log;
+    // Each line whole, every field in its place.
+    const std::string us = "[0-9]+\\.[0-9]{3}", n = "[0-9]+";
+    for (const std::string& line :
+         {std::string("\\[audio device\\] driver=dummy rate=48000 samples=1024 channels=2 format=") + n + "\n",
+          "\\[audio buffer ownership\\] prepared=4 fallback=0 prepare_us=" + us + " publish_body_us=" + us +
+              " publish_max_us=" + us + " exclusion_us=" + us + "\n",
+          "\\[audio callback ownership\\] callbacks=" + n + " callback_peak_us=" + n + " wait_peak_us=" + n +
+              " conceals=" + n + " repeated=" + n + " underruns=" + n + " overflows=" + n + " fill_us=" + n + "\n"}) {
+        EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + line))) << line << "\n" << log;
+    }
     EXPECT_FALSE(audio_is_open());
 }
 

@@ -85,9 +85,7 @@ TEST_F(Wav, CaptureHoldsTheFramesAndItsFinalLength)
     EXPECT_EQ(w.data_bytes(), 4u * 1234);
     w.stop();
     const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("[audio] WAV capture started: " + p.string() + "\n"), std::string::npos);
-    EXPECT_NE(log.find("[audio] WAV capture stopped: 4936 bytes\n"), std::string::npos);
-    EXPECT_EQ(log.find("failed"), std::string::npos);
+    EXPECT_EQ(log, "[audio] WAV capture started: " + p.string() + "\n[audio] WAV capture stopped: 4936 bytes\n");
     EXPECT_FALSE(w.is_open());
 
     const std::vector<uint8_t> b = read_all(p);
@@ -114,8 +112,9 @@ TEST_F(Wav, StopsBeforeThe32BitLimitWithAMessage)
     EXPECT_FALSE(w.is_open());
     w.append(frames(10).data(), 10); // closed: ignored
     const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("size limit"), std::string::npos) << log;
-    EXPECT_NE(log.find("[audio] WAV capture stopped: 400 bytes\n"), std::string::npos) << log;
+    EXPECT_EQ(log, "[audio] WAV capture started: " + p.string() +
+                       "\n[audio] WAV capture reached the 32-bit size limit; stopping it\n"
+                       "[audio] WAV capture stopped: 400 bytes\n");
     const std::vector<uint8_t> b = read_all(p);
     ASSERT_EQ(b.size(), 444u);
     EXPECT_EQ(le32(b, 40), 400u);

@@ -209,7 +209,20 @@ TEST_F(InputFixture, ShortcutButtonsOfTheFirstController)
     dev.buttons[0] = {4, 8, 10, 11, 12, 13, 14, 0, 1, 2, 6};
     EXPECT_EQ(gamepad_shortcut_buttons(dev), 0x3FFu);
     dev.buttons[0] = {4, 10};
-    EXPECT_EQ(gamepad_shortcut_buttons(dev), SHORTCUT_BACK | SHORTCUT_RIGHT_SHOULDER);
+    EXPECT_EQ(gamepad_shortcut_buttons(dev), 0x005u);
+    // Each button alone gives its own bit: Back, right-stick click, right shoulder, the D-pad
+    // up, down, left and right, A, B, X.
+    const struct {
+        int button;
+        uint32_t bit;
+    } table[] = {{4, 0x001}, {8, 0x002}, {10, 0x004}, {11, 0x008}, {12, 0x010},
+                 {13, 0x020}, {14, 0x040}, {0, 0x080}, {1, 0x100}, {2, 0x200}};
+    for (const auto& t : table) {
+        dev.buttons[0] = {t.button};
+        EXPECT_EQ(gamepad_shortcut_buttons(dev), t.bit) << "button " << t.button;
+    }
+    dev.buttons[0] = {3, 5, 6, 7, 9};
+    EXPECT_EQ(gamepad_shortcut_buttons(dev), 0u) << "no shortcut";
 }
 
 TEST(ControllerSlots, NewControllersTakeTheFirstFreeAssignableSlotOnce)

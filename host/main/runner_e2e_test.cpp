@@ -25,6 +25,7 @@
 #include <regex>
 #include <sched.h>
 #include <signal.h>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -41,6 +42,7 @@
 #include "platform/fifo_guard_test_support.h"
 #include "platform/process.h"
 #include "platform/user_folder_lock.h"
+#include "runtime/util/crc32.h"
 #include "tools/fixture/fixture_image.h"
 
 namespace fs = std::filesystem;
@@ -155,6 +157,27 @@ TEST_F(RunnerEndToEnd, BenchmarkPrintsItsLineAndIsDeterministic)
     const size_t at = a.out.find("TANDREL_BENCHMARK {");
     ASSERT_NE(at, std::string::npos) << a.out << a.err;
     const std::string line = a.out.substr(at, a.out.find('\n', at) - at);
+    // Every key in its order and format, no blanks inside the object.
+    const std::string u = "[0-9]+", f3 = "-?[0-9]+\\.[0-9]{3}", f6 = "-?[0-9]+\\.[0-9]{6}",
+                      f9 = "-?[0-9]+\\.[0-9]{9}", h = "\"[0-9A-F]{16}\"";
+    const std::regex form("TANDREL_BENCHMARK \\{\"game\":\"KVS\",\"frames\":120,\"seconds\":" + f9 + ",\"fps\":" + f3 +
+                          ",\"ms_per_frame\":" + f6 + ",\"cpu_seconds\":" + f9 + ",\"cpu_fps\":" + f3 +
+                          ",\"cpu_cycles\":" + u + ",\"cycles_per_frame\":" + f3 + ",\"state_fnv1a64\":" + h +
+                          ",\"audio_state_fnv1a64\":" + h +
+                          ",\"vdp_plane_impl\":\"BATCHED\",\"host_wait_native\":false,\"rb_digest_impl\":\"XXH64-v0\\.8\\.3\","
+                          "\"workload_scope\":\"uncapped-core\",\"requested_frames\":120,\"complete\":true,"
+                          "\"audio_flushes\":" + u + ",\"mixed_fm_frames\":" + u + ",\"mixed_psg_frames\":" + u +
+                          ",\"audio_pushed_frames\":" + u + ",\"audio_overflow_drops\":" + u +
+                          ",\"native_register_spans\":" + u + ",\"native_direct_calls\":" + u +
+                          ",\"native_direct_tails\":" + u + "\\}");
+    EXPECT_TRUE(std::regex_match(line, form)) << line;
+    // The derived values follow from the measured ones, as printed.
+    const auto num = [&](const char* key) { return std::stod(json_value(line, key)); };
+    EXPECT_NEAR(num("fps"), 120 / num("seconds"), 0.0005 + 1e-6 * num("fps")) << line;
+    EXPECT_NEAR(num("ms_per_frame"), num("seconds") * 1000 / 120, 0.0000005 + 1e-9 * num("ms_per_frame")) << line;
+    if (num("cpu_seconds") > 0)
+        EXPECT_NEAR(num("cpu_fps"), 120 / num("cpu_seconds"), 0.0005 + 1e-6 * num("cpu_fps")) << line;
+    EXPECT_NEAR(num("cycles_per_frame"), num("cpu_cycles") / 120, 0.0005) << line;
     EXPECT_EQ(json_value(line, "game"), "KVS");
     EXPECT_EQ(json_value(line, "frames"), "120");
     EXPECT_EQ(json_value(line, "requested_frames"), "120");
@@ -177,15 +200,62 @@ TEST_F(RunnerEndToEnd, BenchmarkPrintsItsLineAndIsDeterministic)
     EXPECT_NE(json_value(line, "state_fnv1a64"), json_value(c.out, "state_fnv1a64"));
 }
 
+// The exec-coverage file: its two header comments, then (with the whole program interpreted)
+// one line per interpreted word address in rising order, the fixture program's first
+// instructions first; the closing line counts them.
+TEST_F(RunnerEndToEnd, ExecCoverageFileHasItsHeaderAndRisingAddresses)
+{
+    for (const char* force : {"0", "1"}) {
+        SCOPED_TRACE(force);
+        const fs::path out = dir_ / (std::string("coverage-") + force + ".txt");
+        RunResult r = run({"--max-frames", "3", "--exec-coverage-out", out.string(), image().string()},
+                          {{"GENESIS_FORCE_INTERP", force}});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const std::string text = read_file(out);
+        const std::string head =
+            "# executed-PC coverage from the Tier-3 interpreter (m68k_interp). One word-aligned address per line.\n"
+            "# force_interp=" + std::string(force) +
+            " \u2014 with GENESIS_FORCE_INTERP=1 this is the\n# complete set for the run; otherwise it is floor "
+            "capsules only.\n";
+        ASSERT_EQ(text.substr(0, head.size()), head);
+        if (force[0] == '0') {
+            // The fixture's program runs without the interpreter: a file of the header only.
+            EXPECT_EQ(text, head);
+            EXPECT_NE(r.err.find("[EXECCOV] nothing was interpreted this run; '" + out.string() +
+                                 "' has no addresses. Set GENESIS_FORCE_INTERP=1 to interpret the whole program.\n"),
+                      std::string::npos)
+                << r.err;
+            continue;
+        }
+        std::vector<unsigned> addresses;
+        std::istringstream rest(text.substr(head.size()));
+        for (std::string line; std::getline(rest, line);) {
+            ASSERT_TRUE(std::regex_match(line, std::regex("[0-9A-F]{6}"))) << line;
+            addresses.push_back(static_cast<unsigned>(std::stoul(line, nullptr, 16)));
+        }
+        ASSERT_GE(addresses.size(), 3u) << text << r.err;
+        // lea (6 bytes), lea (6 bytes), lea (6 bytes): the program's first three instructions.
+        EXPECT_EQ(std::vector<unsigned>(addresses.begin(), addresses.begin() + 3),
+                  (std::vector<unsigned>{0x000224, 0x00022A, 0x000230}));
+        for (size_t i = 1; i < addresses.size(); ++i)
+            EXPECT_LT(addresses[i - 1], addresses[i]) << "rising, each once";
+        EXPECT_NE(r.err.find("[EXECCOV] wrote " + std::to_string(addresses.size()) + " executed PCs to " +
+                             out.string() + "\n"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 TEST_F(RunnerEndToEnd, PictureAndToneReachTheOutputs)
 {
     const fs::path dump = dir_ / "predrc";
     RunResult r = run({"--max-frames", "30", "--hash-frames", "30", image().string()},
                 {{"GENESIS_AUDIO_PREDRC", dump.string()}, {"GENESIS_RUN_DONE", "1"}});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.err.find("[DONE] 30 frames completed"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("RUN_DONE frames=30 state="), std::string::npos);
-    EXPECT_NE(r.err.find("[FBHASH] frame=30 w=320 h=224 hash=0x"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\n[DONE] 30 frames completed\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("\nRUN_DONE frames=30 state=[0-9a-f]{16}\n"))) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("\n\\[FBHASH\\] frame=30 w=320 h=224 hash=0x[0-9A-F]{16}\n")))
+        << r.err;
 
     // The PSG dump holds a square wave: its sign changes about 440 x 2 times a second.
     const std::string psg = read_file(dump.string() + ".psg.s16");
@@ -224,6 +294,8 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
     std::vector<uint8_t> changed = bytes;
     changed[0x1000] ^= 1;
     write(dir_ / "changed.bin", changed);
+    char changed_crc[9];
+    std::snprintf(changed_crc, sizeof changed_crc, "%08X", crc32_update(0, changed.data(), changed.size()));
 
     struct Case {
         std::vector<std::string> args;
@@ -235,7 +307,9 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
         {{(dir_ / "longer.bin").string()}, {}, 1,
          "ROM identity mismatch for Korvantis (English): size=3145729, expected=3145728. Refusing to execute "
          "address-specific recompiled code.\n"},
-        {{(dir_ / "changed.bin").string()}, {}, 1, "expected=E74C6E0F. Refusing to execute address-specific recompiled code.\n"},
+        {{(dir_ / "changed.bin").string()}, {}, 1,
+         "ROM identity mismatch for Korvantis (English): CRC32=" + std::string(changed_crc) +
+             ", expected=E74C6E0F. Refusing to execute address-specific recompiled code.\n"},
         {{"--benchmark", "0", image().string()}, {}, 2, "--benchmark requires a positive frame count\n"},
         {{"--runtime-uncapped", image().string()}, {}, 2, "--runtime-uncapped requires --measure-runtime\n"},
         {{(dir_ / "missing.bin").string()}, {}, 1,
@@ -261,11 +335,14 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
     for (const Case& c : cases) {
         RunResult r = run(c.args, c.env);
         EXPECT_EQ(r.exit_code, c.code) << c.message << r.err;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << "want: " << c.message << "got: " << r.err;
+        const size_t at = r.err.find(c.message);
+        EXPECT_NE(at, std::string::npos) << "want: " << c.message << "got: " << r.err;
+        if (at != std::string::npos && c.message[0] != ' ') {
+            EXPECT_TRUE(at == 0 || r.err[at - 1] == '\n') << "a line of its own: " << r.err;
+        }
         EXPECT_EQ(r.err.find("[VIDEO] window"), std::string::npos) << "no window before a refusal";
         // A wrong image, and only that, is followed by the way to make the right one.
-        const bool identity = c.message.find("ROM identity") != std::string::npos ||
-                              c.message.find("expected=E74C6E0F") != std::string::npos;
+        const bool identity = c.message.rfind("ROM identity mismatch", 0) == 0;
         EXPECT_EQ(r.err.find(through_launcher) != std::string::npos, identity) << r.err;
     }
 }
@@ -747,9 +824,29 @@ TEST_F(RunnerEndToEnd, InputScriptActionsAndExit)
     RunResult r = run({"--input-script", (user / "run.txt").string(), image().string()},
                       {{"GENESIS_USER_DIR", user.string()}});
     EXPECT_EQ(r.exit_code, 7) << r.err;
-    EXPECT_NE(r.err.find("input_script: loaded 7 directives"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(stale));
-    EXPECT_NE(r.err.find("[input_script] exiting per script directive (code=7)"), std::string::npos) << r.err;
+    // Whole lines, in this order: the directives of the call after frame 11 (WAIT 10 from the
+    // first call), then the requests carried out (the state save, the screenshot, the RAM dump),
+    // then the exit two frames later.
+    const std::string u = user.string() + "/";
+    const std::vector<std::string> in_order = {
+        "input_script: loaded 7 directives from " + u + "run.txt\n",
+        "[input_script] SCREENSHOT requested at frame 11 (path=shot.png)\n",
+        "[input_script] SAVE_STATE requested at frame 11 (path=slot.bin)\n",
+        "[input_script] DUMP_RAM requested at frame 11 (path=ram.bin)\n",
+        "[SAVE] saved " + u + "slot.bin\n",
+        "[SCREENSHOT] wrote " + u + "shot.png\n",
+        "[RAMDUMP] wrote " + u + "ram.bin\n",
+        "[input_script] EXIT 7 at frame 13\n",
+        "[input_script] exiting per script directive (code=7)\n",
+    };
+    const std::string err = "\n" + r.err;
+    size_t from = 0;
+    for (const std::string& line : in_order) {
+        const size_t at = err.find("\n" + line, from);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << r.err;
+        from = at + line.size();
+    }
     const std::string png = read_file(user / "shot.png");
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");

@@ -652,12 +652,12 @@ bool frame_iteration(Runner& r)
             load_slot(q.load_state);
         if (q.restart_address)
             glue_restart_game_fiber(q.restart_address);
+        if (!q.screenshot.empty())
+            screenshot_write(q.screenshot, presented_view(r), FrameView{});
         if (!q.ram_dump.empty())
             ram_dump_write(q.ram_dump);
         if (!q.vram_dump.empty())
             vram_dump_write(q.vram_dump);
-        if (!q.screenshot.empty())
-            screenshot_write(q.screenshot, presented_view(r), FrameView{});
         if (q.exit) {
             r.script_exit = true;
             r.script_code = q.exit_code;

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "host/main/korvrun_run_test_support.h"
+#include "persist/replay/replay_sidecar_form.h"
 #include "platform/fifo_guard_test_support.h"
 #include "platform/process.h"
 #include "tools/fixture/fixture_image.h"
@@ -25,6 +27,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using replay_form::config_sidecar;
 
 // Battery RAM at $300000-$303FFF (always mapped). The program bumps one battery RAM byte once
 // (so the autosave writes it), then forever counts in work RAM and sums pad 1's port into it,
@@ -96,6 +100,14 @@ fs::path copy_report(const fs::path& from, const fs::path& to, const std::string
         fs::copy_file(from.string() + side, to.string() + side, fs::copy_options::overwrite_existing);
     spit(to, text);
     return to;
+}
+
+uint32_t fnv1a32(const std::string& bytes)
+{
+    uint32_t h = 0x811C9DC5u;
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 16777619u;
+    return h;
 }
 
 class RunnerReplay : public ::testing::Test {
@@ -199,7 +211,13 @@ TEST_F(RunnerReplay, ScriptedRunIsRecordedWithEveryKindOfLine)
     const std::vector<std::string> lines = lines_of(slurp(report));
     ASSERT_GT(lines.size(), 6u);
     EXPECT_EQ(lines[0], "GENESISREPLAY 1");
-    EXPECT_EQ(lines[1].rfind("BUILD ", 0), 0u);
+    // The fingerprint is the FNV-1a of the runner's own bytes; the stamp has its whole form.
+    char fingerprint[16];
+    std::snprintf(fingerprint, sizeof fingerprint, "%08x", fnv1a32(slurp(KORVRUN_BIN)));
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(std::string("BUILD ") + fingerprint +
+                                                      " game 0\\.1\\.0 git [^ ;]+; engine git [^ ;]+; compiled "
+                                                      "[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9:]{8}; release")))
+        << lines[1];
     EXPECT_EQ(lines[2], "ROM e74c6e0f 3145728");
     EXPECT_EQ(lines[3], "SRAM 1");
     EXPECT_EQ(lines[4], "S 0 16384 " + [] {
@@ -212,10 +230,28 @@ TEST_F(RunnerReplay, ScriptedRunIsRecordedWithEveryKindOfLine)
         return std::string(text);
     }());
 
+    // Every line after the header in one of its forms; K numbers from 1 without gaps, R numbers
+    // among them.
+    const std::regex i_line("I [0-9]+( [0-9a-f]+){6} [01] [01] [0-9a-f]+( -?[0-9]+){7}");
+    const std::regex h_line("H [0-9]+( [0-9a-f]{8}){4}");
+    const std::regex s_line("S [0-9]+ [0-9]+ [0-9a-f]{8}");
+    unsigned last_k = 0;
     std::map<char, int> kinds;
     uint32_t executions = 0;
     bool right_held = false;
     for (size_t i = 5; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        const bool formed = std::regex_match(l, i_line) || std::regex_match(l, h_line) || std::regex_match(l, s_line) ||
+                            l == "L" || l == "P" || l == "W" || std::regex_match(l, std::regex("[KRE] [0-9]+"));
+        EXPECT_TRUE(formed) << "line " << i << ": " << l;
+        if (l[0] == 'K') {
+            EXPECT_EQ(l, "K " + std::to_string(last_k + 1));
+            last_k += 1;
+        }
+        if (l[0] == 'R') {
+            const unsigned r = static_cast<unsigned>(std::stoul(l.substr(2)));
+            EXPECT_TRUE(r >= 1 && r <= last_k) << l;
+        }
         kinds[lines[i][0]] += 1;
         unsigned n = 0, pad = 0;
         if (std::sscanf(lines[i].c_str(), "I %u %x", &n, &pad) == 2) {
@@ -232,8 +268,22 @@ TEST_F(RunnerReplay, ScriptedRunIsRecordedWithEveryKindOfLine)
         EXPECT_GE(kinds[kind], 1) << "no " << kind << " line";
     EXPECT_EQ(kinds['S'], 1) << "the loaded state is the second attachment";
     EXPECT_EQ(slurp(report.string() + ".mods.txt"), "(none)\n");
-    EXPECT_NE(slurp(report.string() + ".config.ini").find("[mods.diagnostics]\nenabled = 0\n"), std::string::npos);
+    EXPECT_EQ(slurp(report.string() + ".config.ini"), config_sidecar("2", "0", "0", "8", "0", "100", "0", "0", "fit"))
+        << "the defaults of a folder without settings";
     EXPECT_GT(fs::file_size(report.string() + ".sav"), SRAM_SIZE);
+}
+
+// Each setting of settings.ini that the recording copies reaches its own key of the sidecar.
+TEST_F(RunnerReplay, ConfigSidecarCarriesTheRunnersSettings)
+{
+    const fs::path user = folder("settings");
+    spit(user / "settings.ini", "[video]\nwindow_scale = 3\nlinear_filter = 1\nwidescreen = 1\nwidescreen_cells = 5\n"
+                                "presentation_rate = 144\n[audio]\nvolume = 70\nbypass_filter = 1\n"
+                                "[mods.widescreen]\nenabled = 1\naspect = 21:9\n");
+    RunResult r = run({"--max-frames", "3", image().string()}, user);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(slurp(user / "logs" / "KVS-feedback.replay.config.ini"),
+              config_sidecar("3", "1", "1", "5", "144", "70", "1", "1", "21:9"));
 }
 
 TEST_F(RunnerReplay, SameBinaryPlaysTheReportToItsEnd)

@@ -132,13 +132,13 @@ TEST_F(RunnerResume, InterpretedGameResumesInAnotherProcess)
 {
     const KorvrunRun a = run("counter.bin", "WAIT 299\nSAVE_STATE native_save_1.bin\n", 900, true, false);
     ASSERT_EQ(a.exit_code, 0) << a.err;
-    ASSERT_NE(a.err.find("[SAVE] saved " + slot().string()), std::string::npos) << a.err;
+    ASSERT_NE(a.err.find("[SAVE] saved " + slot().string() + "\n"), std::string::npos) << a.err;
     const Hash ha = run_done_hash(a.err);
     ASSERT_TRUE(ha.found) << a.err;
 
     const KorvrunRun b = run("counter.bin", "LOAD_STATE native_save_1.bin\n", 601, true, true);
     ASSERT_EQ(b.exit_code, 0) << b.err;
-    ASSERT_NE(b.err.find("[LOAD] loaded " + slot().string()), std::string::npos) << b.err;
+    ASSERT_NE(b.err.find("[LOAD] loaded " + slot().string() + "\n"), std::string::npos) << b.err;
     const Hash hb = run_done_hash(b.err);
     ASSERT_TRUE(hb.found) << b.err;
     EXPECT_EQ(ha.value, hb.value);
@@ -152,7 +152,7 @@ TEST_F(RunnerResume, TranslatedBootResumesInAnotherProcess)
     ASSERT_TRUE(ha.found) << a.err;
     const KorvrunRun b = run("boot.bin", "LOAD_STATE native_save_1.bin\n", 601, false, true);
     ASSERT_EQ(b.exit_code, 0) << b.err;
-    ASSERT_NE(b.err.find("[LOAD] loaded " + slot().string()), std::string::npos) << b.err;
+    ASSERT_NE(b.err.find("[LOAD] loaded " + slot().string() + "\n"), std::string::npos) << b.err;
     const Hash hb = run_done_hash(b.err);
     ASSERT_TRUE(hb.found) << b.err;
     EXPECT_EQ(ha.value, hb.value);
@@ -193,7 +193,7 @@ TEST_F(RunnerResume, NestedTranslatedCallsResumeInAnotherProcess)
     // Start stays held in A; B holds it from its first frame on as well.
     const KorvrunRun b = run("boot.bin", "HOLD START\nLOAD_STATE native_save_1.bin\n", 601, false, true);
     ASSERT_EQ(b.exit_code, 0) << b.err;
-    ASSERT_NE(b.err.find("[LOAD] loaded " + slot().string()), std::string::npos) << b.err;
+    ASSERT_NE(b.err.find("[LOAD] loaded " + slot().string() + "\n"), std::string::npos) << b.err;
     const Hash hb = run_done_hash(b.err);
     ASSERT_TRUE(ha.found && hb.found) << a.err << b.err;
     EXPECT_EQ(ha.value, hb.value);
@@ -208,7 +208,7 @@ TEST_F(RunnerResume, AStateLoadsOverAnotherScreen)
     const Hash ha = run_done_hash(a.err);
     const KorvrunRun b = run("boot.bin", "WAIT 99\nLOAD_STATE native_save_1.bin\n", 700, false, true);
     ASSERT_EQ(b.exit_code, 0) << b.err;
-    ASSERT_NE(b.err.find("[LOAD] loaded " + slot().string()), std::string::npos) << b.err;
+    ASSERT_NE(b.err.find("[LOAD] loaded " + slot().string() + "\n"), std::string::npos) << b.err;
     const Hash hb = run_done_hash(b.err);
     ASSERT_TRUE(ha.found && hb.found) << a.err << b.err;
     EXPECT_EQ(ha.value, hb.value);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "runtime/dispatch/dispatch.h"
 #include "runtime/floor/floor.h"
@@ -44,23 +45,12 @@ TEST(HostTimingRing, ReportShowsTheNewest128OldestFirst)
     HostAudioStats audio{0, 4, 11, 12, 13};
     for (uint32_t f = 0; f < 130; ++f)
         host_timing_record(ring, f, 60000 + f, PHASES, audio);
-    const std::string text = host_timing_report_text(ring);
-    std::istringstream in(text);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "[HOST-TIMING] events=130 retained=128 max_frame_us=60129 "
-                    "phases=input,simulation,reserved,post,audio,persistence,present,layout,pacer");
-    std::getline(in, line);
-    EXPECT_EQ(line, "[HOST-HITCH] frame=2 total_us=60002 phase_us=1,2,0,4,5,6,7,8,9 lock_us=11 "
-                    "callback_us=12 fill_us=13 conceals=0 repeated=4");
-    int lines = 1;
-    std::string last;
-    while (std::getline(in, line)) {
-        ++lines;
-        last = line;
-    }
-    EXPECT_EQ(lines, 128);
-    EXPECT_EQ(last.rfind("[HOST-HITCH] frame=129 total_us=60129 ", 0), 0u);
+    std::string want = "[HOST-TIMING] events=130 retained=128 max_frame_us=60129 "
+                       "phases=input,simulation,reserved,post,audio,persistence,present,layout,pacer\n";
+    for (uint32_t f = 2; f < 130; ++f)
+        want += "[HOST-HITCH] frame=" + std::to_string(f) + " total_us=" + std::to_string(60000 + f) +
+                " phase_us=1,2,0,4,5,6,7,8,9 lock_us=11 callback_us=12 fill_us=13 conceals=0 repeated=4\n";
+    EXPECT_EQ(host_timing_report_text(ring), want);
 }
 
 TEST(HostTimingRing, ReportIsPrintedOnlyWithTheSwitch)
@@ -97,6 +87,7 @@ TEST(HostTiming, CounterConversionAndFnv)
     for (int i = 0; i < 7; ++i)
         g *= 0x100000001B3ull;
     EXPECT_EQ(fnv1a64_u64(0xCBF29CE484222325ull, 0x61), g);
+    EXPECT_EQ(AUDIO_HASH_BASIS, 0x14650FB0739D0383ull);
     EXPECT_EQ(audio_state_hash(1, 2, 3), fnv1a64_u64(fnv1a64_u64(fnv1a64_u64(AUDIO_HASH_BASIS, 1), 2), 3));
     EXPECT_GE(process_cpu_seconds(), 0.0);
     EXPECT_EQ(process_cycle_count(), 0u);
@@ -140,19 +131,34 @@ TEST(BenchmarkLine, ZeroGuardsAndIncompleteRuns)
     r.requested_frames = 10;
     r.host_wait_native = true;
     r.workload_scope = benchmark_workload_scope(false, true);
-    const std::string line = benchmark_line(r);
-    EXPECT_NE(line.find("\"fps\":0.000,\"ms_per_frame\":0.000000,"), std::string::npos);
-    EXPECT_NE(line.find("\"cpu_fps\":0.000,"), std::string::npos);
-    EXPECT_NE(line.find("\"cycles_per_frame\":0.000,"), std::string::npos);
-    EXPECT_NE(line.find("\"host_wait_native\":true,"), std::string::npos);
-    EXPECT_NE(line.find("\"workload_scope\":\"uncapped-runtime\""), std::string::npos);
-    EXPECT_NE(line.find("\"complete\":false,"), std::string::npos);
-    EXPECT_EQ(line.find(' ', sizeof "TANDREL_BENCHMARK"), std::string::npos) << "no blanks inside the object";
+    const std::string zero_hashes = "\"state_fnv1a64\":\"0000000000000000\",\"audio_state_fnv1a64\":\"0000000000000000\",";
+    const std::string counters = "\"audio_flushes\":0,\"mixed_fm_frames\":0,\"mixed_psg_frames\":0,"
+                                 "\"audio_pushed_frames\":0,\"audio_overflow_drops\":0,\"native_register_spans\":0,"
+                                 "\"native_direct_calls\":0,\"native_direct_tails\":0}\n";
+    EXPECT_EQ(benchmark_line(r), "TANDREL_BENCHMARK {\"game\":\"KVS\",\"frames\":0,\"seconds\":0.000000000,\"fps\":0.000,"
+                                 "\"ms_per_frame\":0.000000,\"cpu_seconds\":0.000000000,\"cpu_fps\":0.000,"
+                                 "\"cpu_cycles\":0,\"cycles_per_frame\":0.000," +
+                                     zero_hashes +
+                                     "\"vdp_plane_impl\":\"BATCHED\",\"host_wait_native\":true,"
+                                     "\"rb_digest_impl\":\"XXH64-v0.8.3\",\"workload_scope\":\"uncapped-runtime\","
+                                     "\"requested_frames\":10,\"complete\":false," +
+                                     counters);
     EXPECT_STREQ(benchmark_workload_scope(false, false), "paced-runtime");
 
+    // A clock that went backwards gives no cpu_fps.
     r.frames = 3;
-    r.cpu_seconds = -0.1;  // a clock that went backwards gives no cpu_fps
-    EXPECT_NE(benchmark_line(r).find("\"cpu_fps\":0.000,"), std::string::npos);
+    r.seconds = 1.5;
+    r.cpu_seconds = -0.1;
+    r.cpu_cycles = 1000;
+    r.workload_scope = benchmark_workload_scope(false, false);
+    EXPECT_EQ(benchmark_line(r), "TANDREL_BENCHMARK {\"game\":\"KVS\",\"frames\":3,\"seconds\":1.500000000,\"fps\":2.000,"
+                                 "\"ms_per_frame\":500.000000,\"cpu_seconds\":-0.100000000,\"cpu_fps\":0.000,"
+                                 "\"cpu_cycles\":1000,\"cycles_per_frame\":333.333," +
+                                     zero_hashes +
+                                     "\"vdp_plane_impl\":\"BATCHED\",\"host_wait_native\":true,"
+                                     "\"rb_digest_impl\":\"XXH64-v0.8.3\",\"workload_scope\":\"paced-runtime\","
+                                     "\"requested_frames\":10,\"complete\":false," +
+                                     counters);
 }
 
 TEST(BenchmarkLine, TimesAreMeasuredFromTheStamp)
@@ -187,25 +193,34 @@ TEST(BenchmarkLine, InterpLineTakesDispatchAndFloorCounters)
     floor_state = floor;
 }
 
+// Every field of the record in its place: output width, height, [mods.widescreen] enabled and
+// aspect, the resolved widescreen switch and cells, the pacing mode.
 TEST(DisplaySettings, StoreAndLoad)
 {
+    auto fields = [](const DisplaySettingsRecord& r) {
+        return std::vector<int32_t>{r.output_width,         r.output_height,    r.widescreen_enabled, r.widescreen_aspect,
+                                    r.widescreen_requested, r.widescreen_cells, r.pacing_mode};
+    };
+    auto current = [](const DisplaySettingsCurrent& c) {
+        return std::vector<int32_t>{c.widescreen_enabled, c.widescreen_aspect, c.widescreen_requested,
+                                    c.widescreen_cells, c.pacing_mode};
+    };
     DisplaySettingsCurrent cur{1, 2, 1, 10, 1};
     DisplaySettingsRecord rec{640, 448, 0, 0, 0, 0, 0};
-    display_settings_exchange(rec, false, cur, nullptr);  // no renderer: size untouched
-    EXPECT_EQ(rec.output_width, 640);
-    EXPECT_EQ(rec.output_height, 448);
-    EXPECT_EQ(rec.widescreen_cells, 10);
-    EXPECT_EQ(rec.pacing_mode, 1);
+    display_settings_exchange(rec, false, cur, nullptr); // no renderer: size untouched
+    EXPECT_EQ(fields(rec), (std::vector<int32_t>{640, 448, 1, 2, 1, 10, 1}));
     const int32_t size[2] = {1280, 960};
     display_settings_exchange(rec, false, cur, size);
-    EXPECT_EQ(rec.output_width, 1280);
+    EXPECT_EQ(fields(rec), (std::vector<int32_t>{1280, 960, 1, 2, 1, 10, 1}));
+    EXPECT_EQ(current(cur), (std::vector<int32_t>{1, 2, 1, 10, 1})) << "storing leaves the settings";
     DisplaySettingsRecord stored{1, 1, 0, 3, 0, 6, 0};
     display_settings_exchange(stored, true, cur, size);
-    EXPECT_EQ(cur.widescreen_enabled, 0);
-    EXPECT_EQ(cur.widescreen_aspect, 3);
-    EXPECT_EQ(cur.widescreen_cells, 6);
-    EXPECT_EQ(cur.pacing_mode, 0);
-    EXPECT_EQ(stored.output_width, 1);
+    EXPECT_EQ(current(cur), (std::vector<int32_t>{0, 3, 0, 6, 0}));
+    EXPECT_EQ(fields(stored), (std::vector<int32_t>{1, 1, 0, 3, 0, 6, 0})) << "loading leaves the record";
+    // The two switches told apart: one on, one off.
+    DisplaySettingsRecord other{1, 1, 1, 2, 0, 4, 1};
+    display_settings_exchange(other, true, cur, size);
+    EXPECT_EQ(current(cur), (std::vector<int32_t>{1, 2, 0, 4, 1}));
 }
 
 } // namespace

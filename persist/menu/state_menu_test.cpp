@@ -85,6 +85,23 @@ TEST_F(Menu, SaveStatesOverlayWithoutSlotFiles)
     EXPECT_FALSE(state_menu_render(&pixels, &w, &h));
 }
 
+// Glyph rows draw top row first with bit 0 the leftmost pixel; at scale 2 each bit is a 2 x 2
+// block; a lower-case letter draws as its capital.
+TEST_F(Menu, GlyphRowsDrawWithBitZeroLeftmost)
+{
+    const uint8_t* rows = overlay_glyph('A');
+    EXPECT_TRUE(std::equal(rows, rows + 8, overlay_glyph('a')));
+    overlay_fill_rect(0, 0, 40, 40, PANEL);
+    overlay_text(10, 20, "a", ACCENT, 2);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool on = rows[y / 2] >> (x / 2) & 1;
+            ASSERT_EQ(px(10 + x, 20 + y), on ? ACCENT : PANEL) << x << "," << y;
+        }
+    EXPECT_EQ(px(9, 20), PANEL);
+    EXPECT_EQ(px(26, 20), PANEL);
+}
+
 TEST_F(Menu, ThumbnailsRoundTripAndBadMagicShowsSavedWithoutPicture)
 {
     std::ofstream(slot_file(2, false)) << "x";
@@ -104,6 +121,45 @@ TEST_F(Menu, ThumbnailsRoundTripAndBadMagicShowsSavedWithoutPicture)
     EXPECT_EQ(px(207 + 26 + 60, 73 + 40), 0xFF00FF00u) << "slot 2 shows its picture";
     EXPECT_EQ(px(2 * 207 + 26 + 2, 73 + 2), EMPTY_BOX) << "slot 3 has no picture";
     EXPECT_FALSE(slot_thumbnail_write(10, thumb.data()));
+}
+
+// The thumbnail file byte by byte: the magic with its NUL, then 128 x 90 pixels, rows top to
+// bottom, each a little-endian 0xAARRGGBB word. A reader takes a file with more bytes after
+// them and refuses one a byte short.
+TEST_F(Menu, ThumbnailFileHoldsTheMagicAndEveryPixelInOrder)
+{
+    std::vector<uint32_t> thumb(THUMB_W * THUMB_H);
+    for (size_t i = 0; i < thumb.size(); ++i)
+        thumb[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    std::ofstream(slot_file(5, false)) << "x";
+    ASSERT_TRUE(slot_thumbnail_write(5, thumb.data()));
+    std::ifstream in(slot_file(5, true), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string want("GTHUMB1\0", 8);
+    for (uint32_t p : thumb)
+        for (int k = 0; k < 4; ++k)
+            want += static_cast<char>(p >> (8 * k));
+    EXPECT_EQ(bytes.size(), 8u + 46080u);
+    EXPECT_TRUE(bytes == want) << "the file differs from its form";
+
+    const struct {
+        const char* what;
+        std::string file;
+        bool loaded;
+    } cases[] = {
+        {"further bytes ignored", want + "tail", true},
+        {"a byte short", want.substr(0, want.size() - 1), false},
+        {"magic without its NUL", "GTHUMB1x" + want.substr(8), false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(slot_file(6, false)) << "x";
+        std::ofstream(slot_file(6, true), std::ios::binary | std::ios::trunc) << c.file;
+        slot_thumbnails_load();
+        EXPECT_EQ(state_menu.thumb_loaded[5], c.loaded) << c.what;
+        if (c.loaded) {
+            EXPECT_TRUE(std::equal(thumb.begin(), thumb.end(), state_menu.thumbs[5])) << c.what;
+        }
+    }
 }
 
 // A slot saved again whose new thumbnail cannot be written: the failure names the thumbnail and

@@ -78,6 +78,56 @@ struct Probe : ::testing::Test {
     void TearDown() override { unsetenv("GENESIS_RB_NEGCTL_SKIP"); }
 };
 
+// The self-test's report as its form gives it, from the lengths of the machine's sections:
+// the truncated framing line, one line per section in table order with the byte it damages
+// (or why none), the summary. `failing` names a section whose damage does not show. The FM
+// section's byte is register $30 of part 0 (4 + 12 + $30): the chip stream starts with a
+// 12-byte header that its load checks, so a flip there would be refused, not digested.
+std::string selftest_report(const std::string& failing)
+{
+    std::vector<uint8_t> blob(rb_state_size());
+    blob.resize(rb_state_save(blob.data(), blob.size()));
+    std::string out = "[rb_state] load: malformed blob (" + std::to_string(blob.size() - 1) + " bytes)\n" +
+                      "[rb_selftest] truncated framing rejected=1 unchanged=1 OK\n";
+    const char* const names[10] = {"exec", "cpu", "sched", "ram", "machine", "fm", "psg", "evq", "input", "game"};
+    size_t at = 16;
+    int failures = 0;
+    for (const char* name : names) {
+        uint32_t len;
+        std::memcpy(&len, blob.data() + at, 4);
+        at += 4 + len;
+        const std::string n = name;
+        long flip = n == "exec"      ? -1
+                    : n == "machine" ? 256
+                    : n == "psg"     ? 0
+                    : n == "fm"      ? (len > 64 ? 64 : -1) // past the FM stream's 12 checked header bytes
+                    : n == "evq"     ? (len >= 9 ? 4 : -1)
+                                     : long(len / 2);
+        char line[160];
+        if (len == 0)
+            std::snprintf(line, sizeof line, "[rb_selftest] %-8s len=%-7u skipped (empty)\n", name, len);
+        else if (flip < 0 || flip >= long(len))
+            std::snprintf(line, sizeof line,
+                          "[rb_selftest] %-8s len=%-7u skipped (no mutable byte: host addresses or empty)\n", name, len);
+        else {
+            const bool ok = n != failing;
+            failures += !ok;
+            std::snprintf(line, sizeof line, "[rb_selftest] %-8s len=%-7u flip@%-6ld load=1 changed=%d leaked=0 restored=1 %s\n",
+                          name, len, flip, ok ? 1 : 0, ok ? "OK" : "FAIL");
+        }
+        out += line;
+    }
+    return out + "[rb_selftest] " + (failures ? "FAIL" : "PASS") + " (" + std::to_string(failures) + " failure(s))\n";
+}
+
+TEST_F(Probe, SelfTestReportIsWholeInItsForm)
+{
+    const std::string want = selftest_report("");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rb_selftest(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), want);
+}
+
 TEST_F(Probe, SelfTestPassesAndItsNegativeControlFails)
 {
     testing::internal::CaptureStderr();
@@ -89,9 +139,11 @@ TEST_F(Probe, SelfTestPassesAndItsNegativeControlFails)
 
     setenv("GENESIS_RB_NEGCTL_SKIP", "ram", 1);
     rb_state_reset_negative_control();
+    const std::string want = "[rb_state] NEGATIVE CONTROL: section 'ram' is not restored\n" + selftest_report("ram");
     testing::internal::CaptureStderr();
     EXPECT_EQ(rb_selftest(), 1);
     out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, want) << "the ram line: its damage never shows, so changed=0 and FAIL";
     EXPECT_NE(out.find("NEGATIVE CONTROL: section 'ram'"), std::string::npos);
     EXPECT_NE(out.find("changed=0"), std::string::npos);
     EXPECT_NE(out.find("[rb_selftest] FAIL (1 failure(s))"), std::string::npos) << out;
@@ -113,7 +165,11 @@ TEST_F(Probe, ArmingReadsPeriodAndDepth)
         c.selftest ? setenv("GENESIS_RB_SELFTEST", c.selftest, 1) : unsetenv("GENESIS_RB_SELFTEST");
         testing::internal::CaptureStderr();
         EXPECT_EQ(rb_probe_arm(), c.armed) << (c.probe ? c.probe : "-");
-        testing::internal::GetCapturedStderr();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.period > 0) {
+            EXPECT_EQ(err, "rb_probe: armed period=" + std::to_string(c.period) + " depth=" + std::to_string(c.depth) +
+                               " statics=0 stackscan=0\n");
+        }
         EXPECT_EQ(rb_probe_config().period, c.period);
         EXPECT_EQ(rb_probe_config().depth, c.depth);
     }

@@ -77,26 +77,50 @@ TEST_F(ReplayPlayback, SameBuildMatchesEveryExecution)
     EXPECT_FALSE(std::filesystem::exists(report + ".previous-1")) << "playback records nothing";
 }
 
+// The five display settings of each I line are put back for its execution, each in its own
+// place; the output size is the player's own.
+TEST_F(ReplayPlayback, EveryRecordedDisplaySettingIsPutBack)
+{
+    const ReplayDisplay saved = display;
+    display = {1280, 720, 1, 3, 0, 6, 0};
+    testing::internal::CaptureStderr();
+    record(1);
+    testing::internal::GetCapturedStderr();
+    display = {320, 224, 0, 0, 1, 8, 1};
+    applied = {};
+    const Playback p = play();
+    display = saved;
+    EXPECT_TRUE(p.complete) << p.err;
+    EXPECT_EQ(applied.mod_widescreen, 1);
+    EXPECT_EQ(applied.mod_aspect, 3);
+    EXPECT_EQ(applied.widescreen, 0);
+    EXPECT_EQ(applied.widescreen_cells, 6);
+    EXPECT_EQ(applied.pacing_accurate, 0);
+}
+
 TEST_F(ReplayPlayback, ChangedHashNamesTheExecutionAndGroup)
 {
-    testing::internal::CaptureStderr();
-    record(3);
-    testing::internal::GetCapturedStderr();
-    // Line 8 is "H 2 ...": change its work RAM hash.
-    auto got = lines(slurp(report));
-    ASSERT_EQ(got[8].rfind("H 2 ", 0), 0u);
-    const std::string actual = got[8].substr(13, 8);
-    std::string changed = got[8];
-    changed[13] = changed[13] == '0' ? '1' : '0';
-    edit(8, changed);
-    const Playback p = play();
-    EXPECT_FALSE(p.complete);
-    EXPECT_NE(p.err.find("[feedback-replay] FIRST DIVERGENCE execution=1 work RAM actual=" + actual +
-                         " expected=" + changed.substr(13, 8) + "\n"),
-              std::string::npos)
-        << p.err;
-    EXPECT_NE(p.err.find(report + ": checkpoint mismatch"), std::string::npos);
-    EXPECT_EQ(p.executions, 2u);
+    // Line 8 is "H 2 a b c d": a change in each group's hash names that group.
+    const char* const groups[] = {"cpu/scheduler", "work RAM", "machine/audio/input", "game/mod state"};
+    for (int g = 0; g < 4; ++g) {
+        SCOPED_TRACE(groups[g]);
+        testing::internal::CaptureStderr();
+        record(3);
+        testing::internal::GetCapturedStderr();
+        auto got = lines(slurp(report));
+        ASSERT_EQ(got[8].rfind("H 2 ", 0), 0u);
+        const size_t at = 4 + 9 * static_cast<size_t>(g);
+        const std::string actual = got[8].substr(at, 8);
+        std::string changed = got[8];
+        changed[at] = changed[at] == '0' ? '1' : '0';
+        edit(8, changed);
+        const Playback p = play();
+        EXPECT_FALSE(p.complete);
+        EXPECT_EQ(p.err, std::string("[feedback-replay] FIRST DIVERGENCE execution=1 ") + groups[g] +
+                             " actual=" + actual + " expected=" + changed.substr(at, 8) + "\n[feedback-replay] " +
+                             report + ": checkpoint mismatch\n");
+        EXPECT_EQ(p.executions, 2u);
+    }
 }
 
 TEST_F(ReplayPlayback, DamagedReportsAreRefusedWithTheirReason)

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "persist/replay/replay_test_kit.h"
+#include "persist/replay/replay_sidecar_form.h"
 #include "platform/file_replace.h"
 #include "platform/write_seam_test_support.h"
 #include "persist/state/state_file.h"
@@ -23,6 +24,8 @@ using namespace replay_kit;
 namespace fs = std::filesystem;
 
 namespace {
+
+using replay_form::config_sidecar;
 
 uint32_t fnv(const std::vector<uint8_t>& v) { return replay_fnv1a32(v.data(), v.size()); }
 
@@ -79,10 +82,29 @@ TEST_F(ReplayFixture, TwoExecutionsGiveHeaderAttachmentInputsHashesAndEnd)
     EXPECT_EQ(lines(slurp(report)), want);
     EXPECT_EQ(slurp(report + ".sav"), std::string(reinterpret_cast<const char*>(startup_sram), 8));
     EXPECT_EQ(slurp(report + ".mods.txt"), "(none)\n");
-    const std::string config = slurp(report + ".config.ini");
-    EXPECT_EQ(config.rfind("[video]\nwindow_scale = 1\nfullscreen = 0\n", 0), 0u);
-    EXPECT_NE(config.find("[mods.widescreen]\nenabled = 0\naspect = fit\n[mods.diagnostics]\nenabled = 0\n"),
-              std::string::npos);
+    EXPECT_EQ(slurp(report + ".config.ini"), config_sidecar("1", "0", "0", "8", "60", "100", "0", "0", "fit"));
+}
+
+// Every setting the runner hands over reaches its own key of the sidecar.
+TEST_F(ReplayFixture, ConfigSidecarCarriesEverySettingWhole)
+{
+    ReplayHost host;
+    host.read_display = read_display;
+    host.apply_display = apply_display;
+    host.config.window_scale = 3;
+    host.config.linear_filter = 1;
+    host.config.widescreen = 1;
+    host.config.widescreen_cells = 5;
+    host.config.presentation_rate = 144;
+    host.config.volume = 70;
+    host.config.bypass_filter = 1;
+    host.config.mod_widescreen = 1;
+    host.config.mod_aspect = 2;
+    replay_set_host(host);
+    testing::internal::CaptureStderr();
+    record(1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(slurp(report + ".config.ini"), config_sidecar("3", "1", "1", "5", "144", "70", "1", "1", "21:9"));
 }
 
 // The stand-in rows read in place: work RAM whole, the machine section in pieces with a zero
@@ -151,9 +173,35 @@ TEST_F(ReplayFixture, ConfigAspectIsWrittenByName)
     for (const auto& c : cases) {
         ReplayConfig config;
         config.mod_aspect = c.aspect;
-        EXPECT_NE(replay_config_text(config).find(std::string("aspect = ") + c.name + "\n"), std::string::npos)
+        EXPECT_EQ(replay_config_text(config), config_sidecar("1", "0", "0", "8", "60", "100", "0", "0", c.name))
             << c.aspect;
     }
+}
+
+// An I line holds every field of the frame's input and the seven display settings in their
+// places: the six pads, the two six-button flags, the presence mask, then the display.
+TEST_F(ReplayFixture, InputLineCarriesEveryFieldInItsPlace)
+{
+    const ReplayDisplay saved = display;
+    display = {1280, 720, 1, 3, 1, 6, 0};
+    reset_machine();
+    replay_restore_mods(nullptr);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+    ReplayFrameInput in{{0x0001, 0x0a02, 0x0b03, 0x0c04, 0x0d05, 0xfe06}, {1, 0}, 0x2d};
+    ASSERT_EQ(replay_frame_inputs(in), 1);
+    run_execution(in);
+    replay_execution_checkpoint();
+    in = {{0, 0, 0, 0, 0, 0}, {0, 1}, 0};
+    display = {320, 224, 0, 0, 0, 0, 1};
+    ASSERT_EQ(replay_frame_inputs(in), 1);
+    replay_end();
+    testing::internal::GetCapturedStderr();
+    display = saved;
+    const auto got = lines(slurp(report));
+    ASSERT_EQ(got.size(), 8u);
+    EXPECT_EQ(got[5], "I 0 1 a02 b03 c04 d05 fe06 1 0 2d 1280 720 1 3 1 6 0");
+    EXPECT_EQ(got[7], "I 1 0 0 0 0 0 0 0 1 0 320 224 0 0 0 0 1");
 }
 
 TEST_F(ReplayFixture, RecordSwitchIsOnlyTheSingleDigitZero)
@@ -187,14 +235,15 @@ TEST_F(ReplayFixture, SnapshotsBetweenExecutionsGiveKAndRLines)
     replay_frame_inputs(in);
     run_execution(in);
     replay_execution_checkpoint();
+    const std::string hash_after_first = expected_h(1);
     ASSERT_EQ(rb_state_restore(blob.data(), blob.size()), 1);
     replay_end();
     testing::internal::GetCapturedStderr();
     const auto got = lines(slurp(report));
     ASSERT_EQ(got.size(), 10u);
     EXPECT_EQ(got[5], "K 1");
-    EXPECT_EQ(got[6].rfind("I 0 ", 0), 0u);
-    EXPECT_EQ(got[7].rfind("H 1 ", 0), 0u);
+    EXPECT_EQ(got[6], "I 0 100 fff 0 0 0 0 1 0 3 320 224 0 1 0 8 1");
+    EXPECT_EQ(got[7], hash_after_first);
     EXPECT_EQ(got[8], "R 1");
     EXPECT_EQ(got[9], "E 1");
 }

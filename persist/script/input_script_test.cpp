@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,9 +84,7 @@ TEST_F(Script, ParseTable)
         testing::internal::CaptureStderr();
         EXPECT_EQ(input_script_parse_line(c.line, 7), c.ok) << c.line;
         std::string err = testing::internal::GetCapturedStderr();
-        if (!c.ok) {
-            EXPECT_NE(err.find("input_script: parse error at line 7:"), std::string::npos) << c.line;
-        }
+        EXPECT_EQ(err, c.ok ? "" : "input_script: parse error at line 7: " + std::string(c.line) + "\n") << c.line;
     }
 }
 
@@ -200,11 +199,12 @@ TEST_F(Script, LoadingStopsAtTheFirstBadLineAndRefusesOverLongLines)
 {
     EXPECT_TRUE(load("# comments\n\n   # more\n\v\n\f\n"));
     EXPECT_EQ(input_script_count(), 0);
-    EXPECT_NE(last_err.find("input_script: loaded 0 directives"), std::string::npos);
+    EXPECT_EQ(last_err, "input_script: loaded 0 directives from " + ::testing::TempDir() + "korv_script_" +
+                            std::to_string(getpid()) + ".txt\n");
     input_script_reset();
     EXPECT_FALSE(load("WAIT 1\nBOGUS\nWAIT 2\n"));
     EXPECT_FALSE(input_script_active());
-    EXPECT_NE(last_err.find("parse error at line 2: BOGUS"), std::string::npos);
+    EXPECT_EQ(last_err, "input_script: parse error at line 2: BOGUS\n");
     input_script_reset();
     EXPECT_FALSE(load("WAIT 1\nSAVE_STATE " + std::string(300, 'a') + "\n"));
     EXPECT_NE(last_err.find("parse error at line 2"), std::string::npos) << last_err;
@@ -239,7 +239,7 @@ TEST_F(Script, LoadingStopsAtTheFirstBadLineAndRefusesOverLongLines)
     for (int i = 0; i < INPUT_SCRIPT_MAX; ++i)
         many += "WAIT 0\n";
     EXPECT_FALSE(load(many + "PLAYER 1\n"));
-    EXPECT_NE(last_err.find("too many directives (>4096)"), std::string::npos);
+    EXPECT_EQ(last_err, "input_script: too many directives (>4096)\n");
 }
 
 TEST_F(Script, PressHoldsForItsFramesAndWaitResumesLater)
@@ -260,7 +260,7 @@ TEST_F(Script, PressHoldsForItsFramesAndWaitResumesLater)
 TEST_F(Script, RamWaitsAssertsAndWrites)
 {
     ASSERT_TRUE(load("WAIT_RAM8 FF0010 5\nWRITE_RAM16 FF0020 ABCD\nWRITE_RAM32 FF0030 11223344\nASSERT_RAM16 FF0020 ABCD\n"
-                     "WRITE_CPU_A7 FFFE00\n"));
+                     "WRITE_RAM8 FF0041 1C7\nASSERT_RAM8 FF0041 C7\nWRITE_CPU_A7 FFFE00\n"));
     testing::internal::CaptureStderr();
     input_script_run_frame(1);
     EXPECT_EQ(work_ram[0x20], 0) << "the wait holds the script";
@@ -270,7 +270,11 @@ TEST_F(Script, RamWaitsAssertsAndWrites)
     EXPECT_EQ(work_ram[0x20], 0xAB);
     EXPECT_EQ(work_ram[0x33], 0x44);
     EXPECT_EQ(m68k_regs.a[7], 0xFFFE00u);
-    EXPECT_NE(err.find("[input_script] WRITE_RAM16 at frame 2 ($FF0020=$ABCD)"), std::string::npos);
+    EXPECT_EQ(work_ram[0x41], 0xC7) << "the low byte";
+    EXPECT_EQ(err, "[input_script] WRITE_RAM16 at frame 2 ($FF0020=$ABCD)\n"
+                   "[input_script] WRITE_RAM32 at frame 2 ($FF0030=$11223344)\n"
+                   "[input_script] WRITE_RAM8 at frame 2 ($FF0041=$C7)\n"
+                   "[input_script] WRITE_CPU_A7 at frame 2 ($FFFE00)\n");
 }
 
 TEST_F(Script, RequestsKeepTheLaterPathAndExitStops)
@@ -278,7 +282,12 @@ TEST_F(Script, RequestsKeepTheLaterPathAndExitStops)
     ASSERT_TRUE(load("SAVE_STATE a.bin\nSAVE_STATE b.bin\nDUMP_RAM r.bin\nRESTART_GAME 5EAA\nEXIT 4\nHOLD A\n"));
     testing::internal::CaptureStderr();
     input_script_run_frame(1);
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[input_script] SAVE_STATE requested at frame 1 (path=a.bin)\n"
+              "[input_script] SAVE_STATE requested at frame 1 (path=b.bin)\n"
+              "[input_script] DUMP_RAM requested at frame 1 (path=r.bin)\n"
+              "[input_script] RESTART_GAME requested at frame 1 (pc=$005EAA)\n"
+              "[input_script] EXIT 4 at frame 1\n");
     InputScriptRequests r = input_script_take_requests();
     EXPECT_EQ(r.save_state, "b.bin");
     EXPECT_EQ(r.ram_dump, "r.bin");
@@ -305,6 +314,12 @@ TEST_F(Script, FailedAssertionWritesACrashReportAndExitsWith3)
         ::testing::ExitedWithCode(3), "input_script line 1: ASSERT_RAM16 \\$FF0040 expected \\$1234 got \\$0000");
     std::ifstream log(dir + "/last_error.log");
     EXPECT_TRUE(log.good());
+    const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("\n  CRASH REPORT  frame=1  reason: input_script line 1: ASSERT_RAM16 $FF0040 expected $1234 "
+                        "got $0000\n=========================================================================\n"
+                        "  Last access: READ $FF0040\n\n  Registers:\n"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 

@@ -1,9 +1,11 @@
 // The whole machine through the snapshot: determinism, round trips, refusals.
 #include "persist/snapshot/machine_sections.h"
+#include "persist/snapshot/sections.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/bus/z80.h"
@@ -125,6 +127,85 @@ TEST_F(MachineSnapshot, SectionRowsHaveTheirIdentifiersInOrder)
         EXPECT_STREQ(machine_snapshot_sections[i].name, names[i]);
         EXPECT_EQ(machine_snapshot_sections[i].id, ids[i]);
     }
+}
+
+// The blob of a running machine, byte by byte: magic "GRB2", count 10, checkpoint number 0,
+// then the ten records in their order, each a length and its payload, ending exactly at the
+// blob's end; the payloads mirror what they hold: the register file, work RAM, the input
+// record, the pending sound writes and samples in their envelopes, an empty "game".
+TEST_F(MachineSnapshot, BlobHoldsTheTenSectionsInTheirOrderAndForms)
+{
+    frames(3);
+    for (int i = 0; i < 20; ++i)
+        tick_input_record.last_frame[i] = static_cast<uint8_t>(0xA0 + i);
+    tick_input_record.tick_counter = 0x01020304;
+    const std::vector<uint8_t> blob = snapshot();
+    ASSERT_GE(blob.size(), 16u);
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, blob.data() + at, 4);
+        return v;
+    };
+    EXPECT_EQ(std::string(blob.begin(), blob.begin() + 4), "GRB2");
+    EXPECT_EQ(u32(4), 10u);
+    EXPECT_EQ(u32(8), 0u);
+    EXPECT_EQ(u32(12), 0u) << "no replay records: checkpoint number 0";
+    std::vector<std::vector<uint8_t>> payload;
+    size_t at = 16;
+    for (int k = 0; k < 10 && at + 4 <= blob.size(); ++k) {
+        const uint32_t n = u32(at);
+        ASSERT_LE(at + 4 + n, blob.size()) << k;
+        payload.emplace_back(blob.begin() + static_cast<long>(at + 4), blob.begin() + static_cast<long>(at + 4 + n));
+        at += 4 + n;
+    }
+    ASSERT_EQ(payload.size(), 10u);
+    EXPECT_EQ(at, blob.size()) << "the tenth record ends the blob";
+    // "exec": the chain head, then the suspended fiber: "PNSF", version 1, ..., context size 272.
+    ASSERT_GE(payload[0].size(), 12u);
+    uint32_t m;
+    std::memcpy(&m, payload[0].data() + 8, 4);
+    EXPECT_EQ(payload[0].size(), 12u + m);
+    EXPECT_GT(m, 0u) << "the game fiber is suspended between frames";
+    if (m) {
+        EXPECT_EQ(std::string(payload[0].begin() + 12, payload[0].begin() + 16), "PNSF");
+        uint32_t version;
+        uint64_t saved, context;
+        std::memcpy(&version, payload[0].data() + 16, 4);
+        std::memcpy(&saved, payload[0].data() + 44, 8);
+        std::memcpy(&context, payload[0].data() + 52, 8);
+        EXPECT_EQ(version, 1u);
+        EXPECT_EQ(context, 272u);
+        EXPECT_EQ(m, saved + 320);
+    }
+    EXPECT_EQ(payload[1], std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&m68k_regs),
+                                               reinterpret_cast<const uint8_t*>(&m68k_regs) + sizeof m68k_regs))
+        << "cpu";
+    EXPECT_EQ(payload[3], std::vector<uint8_t>(work_ram, work_ram + 65536)) << "ram";
+    EXPECT_EQ(payload[4].size(), sizeof(MachineState) + 24) << "machine";
+    // "fm": u32 n, n bytes, phase, two filter words, u32 b, 2 x b x i32.
+    ASSERT_GE(payload[5].size(), 4u);
+    uint32_t n, b;
+    std::memcpy(&n, payload[5].data(), 4);
+    ASSERT_GE(payload[5].size(), size_t{n} + 28);
+    std::memcpy(&b, payload[5].data() + 4 + n + 20, 4);
+    EXPECT_EQ(payload[5].size(), size_t{n} + 28 + 8 * size_t{b}) << "fm";
+    // "psg": the 48-byte state, phase, u32 c, 2 x c x i16.
+    ASSERT_GE(payload[6].size(), 56u);
+    uint32_t c;
+    std::memcpy(&c, payload[6].data() + 52, 4);
+    EXPECT_EQ(payload[6].size(), 56 + 4 * size_t{c}) << "psg";
+    EXPECT_EQ(std::memcmp(payload[6].data(), &psg.state, 48), 0) << "psg state record";
+    // "evq": u32 q, q entries of 8 bytes.
+    ASSERT_GE(payload[7].size(), 4u);
+    uint32_t q;
+    std::memcpy(&q, payload[7].data(), 4);
+    EXPECT_EQ(payload[7].size(), 4 + 8 * size_t{q}) << "evq";
+    std::vector<uint8_t> input(24);
+    for (int i = 0; i < 20; ++i)
+        input[i] = static_cast<uint8_t>(0xA0 + i);
+    input[20] = 0x04, input[21] = 0x03, input[22] = 0x02, input[23] = 0x01;
+    EXPECT_EQ(payload[8], input) << "input: the last frame, then the tick counter";
+    EXPECT_TRUE(payload[9].empty()) << "game";
 }
 
 // The rows read in place give the bytes their save writes (host pointers as zeros included).

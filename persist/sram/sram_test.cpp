@@ -169,9 +169,12 @@ TEST_F(Sram, LoadTakesOnlyAFileOfTheExactSize)
         load();
         const std::string log = testing::internal::GetCapturedStderr();
         if (c.file_size >= 0 && !c.loaded) {
-            EXPECT_EQ(log.rfind(c.message, 0), 0u) << log;
-            EXPECT_NE(log.find("; starting fresh\n"), std::string::npos) << log;
             EXPECT_FALSE(std::filesystem::exists(file));
+            std::vector<std::string> kept;
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                kept.push_back(e.path().string());
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(log, c.message + kept[0].substr(path.size() + std::strlen(".damaged-")) + "; starting fresh\n");
             for (const auto& e : std::filesystem::directory_iterator(dir))
                 std::filesystem::remove(e.path());
         } else {

@@ -28,7 +28,10 @@
 #include "runtime/fiber/game_fiber.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sched/run_frame.h"
+#include "runtime/fm/ym2612.h"
+#include "runtime/sound/fm.h"
 #include "runtime/sound/mixer.h"
+#include "runtime/sound/psg.h"
 #include "runtime/testing/counting_machine.h"
 #include "runtime/testing/machine_bench.h"
 
@@ -117,7 +120,8 @@ TEST_F(StateFile, SaveThenLoadResumesTheSameGame)
     testing::internal::CaptureStderr();
     ASSERT_EQ(state_save("slot.bin"), 1);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[SAVE] saved " + dir + "/slot.bin"), std::string::npos);
+    EXPECT_EQ(err, "[SAVE] made the installation key " + dir + "/save_state.key\n[SAVE] saved " + dir + "/slot.bin\n")
+        << "the first save of a folder makes its key";
     const SnapshotDigest at_save = digest();
     frames(3);
     const SnapshotDigest later = digest();
@@ -126,7 +130,7 @@ TEST_F(StateFile, SaveThenLoadResumesTheSameGame)
     testing::internal::CaptureStderr();
     ASSERT_EQ(state_load("slot.bin"), 1);
     err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[LOAD] loaded " + dir + "/slot.bin"), std::string::npos);
+    EXPECT_EQ(err, "[LOAD] loaded " + dir + "/slot.bin\n");
     // The queue is emptied on a load; otherwise the machine is the saved one.
     SnapshotDigest now = digest();
     for (int k = 1; k <= 12; ++k) {
@@ -136,6 +140,57 @@ TEST_F(StateFile, SaveThenLoadResumesTheSameGame)
     }
     frames(3);
     EXPECT_EQ(digest().v[4], later.v[4]) << "the game goes on exactly as it did after the save";
+}
+
+// The file's blocks, each at its offset and in its byte order: the magic, the register file,
+// the scheduler's counters and interrupt flags, work RAM, the machine block and the VDP's
+// frame counter, the FM block with its length, the PSG record and its phase.
+TEST_F(StateFile, TheFileHoldsEveryBlockAtItsOffset)
+{
+    for (int i = 0; i < 8; ++i) {
+        m68k_regs.d[i] = 0x01020304u * static_cast<uint32_t>(i + 1);
+        m68k_regs.a[i] = 0x00FF0000u + 0x100u * static_cast<uint32_t>(i);
+    }
+    m68k_regs.a[7] = 0x00FFFE00;
+    m68k_regs.pc = 0x00012345;
+    m68k_regs.usp = 0x00FF8000;
+    sched.video_frame_counter = 0x0000000500000007ull;
+    run_cycles = 0x1111;
+    fast_path_limit = 0x2222;
+    sched.vint_pending = 1;
+    sched.hint_pending = 0;
+    for (size_t i = 0; i < WORK_RAM_SIZE; ++i)
+        work_ram[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    machine_frame_counter = 0x89ABCDEF;
+    psg.phase = 0x77;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(state_save("layout.bin"), 1);
+    testing::internal::GetCapturedStderr();
+    const std::vector<uint8_t> b = read_file(dir + "/layout.bin");
+    ASSERT_GT(b.size(), size_t{205474});
+    auto u32 = [&](size_t at) { return uint32_t{b[at]} | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24; };
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 8), std::string("GROWNS3\0", 8));
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(u32(8 + 4 * i), m68k_regs.d[i]) << "D" << i;
+        EXPECT_EQ(u32(40 + 4 * i), m68k_regs.a[i]) << "A" << i;
+    }
+    EXPECT_EQ(b[72] | b[73] << 8, m68k_regs.sr);
+    EXPECT_EQ(b[74] | b[75] << 8, 0) << "not used";
+    EXPECT_EQ(u32(76), 0x00012345u) << "PC";
+    EXPECT_EQ(u32(80), 0x00FF8000u) << "inactive stack pointer";
+    EXPECT_EQ(get64(b, 84), 0x0000000500000007ull) << "scheduler's frame counter";
+    EXPECT_EQ(u32(92), 0x1111u) << "cycles counted in the frame";
+    EXPECT_EQ(u32(96), 0x2222u) << "slice budget";
+    EXPECT_EQ(b[100], 1) << "V-blank pending";
+    EXPECT_EQ(b[101], 0) << "H-blank pending";
+    EXPECT_TRUE(std::equal(work_ram, work_ram + WORK_RAM_SIZE, b.begin() + 102)) << "work RAM in 68000 byte order";
+    static_assert(sizeof(MachineState) == 139752);
+    EXPECT_EQ(get64(b, 205390), 0x89ABCDEFull) << "the VDP's frame counter";
+    const uint32_t n = u32(205398);
+    EXPECT_EQ(n, fm_chip().save_state().size()) << "FM state length";
+    ASSERT_GE(b.size(), size_t{205474} + n);
+    EXPECT_EQ(std::memcmp(b.data() + 205422 + n, &psg.state, 48), 0) << "PSG record";
+    EXPECT_EQ(u32(205470 + n), 0x77u) << "PSG phase";
 }
 
 TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)

@@ -96,6 +96,9 @@ TEST_F(PortChoicesTest, NinthKeyIsKeptOutAndTheEightStay)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[KVS] cannot keep ninth: all 8 choices are taken\n");
     EXPECT_EQ(port_ini_get("ninth"), nullptr);
     port_ini_set("d", "2");
+    EXPECT_EQ(read(), "# Korvantis port: choices kept between launches\n"
+                      "a = 1\nb = 1\nc = 1\nd = 2\ne = 1\nf = 1\ng = 1\nh = 1\n")
+        << "changing one of the eight rewrites all eight, in their order";
     port_ini_reset();
     for (const char* k : keys)
         EXPECT_NE(port_ini_get(k), nullptr) << k;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -227,6 +228,39 @@ TEST_F(MapStartTest, SaveAndLoadInALaterRunRecoverTheMapStart)
     hook(0x0119AA);
     EXPECT_EQ(hook(0x011A92), "[KVS] Restart: save 3 has no map start\n");
     EXPECT_EQ(map_start_state.current.bytes[MS_VALID], 0);
+}
+
+// The file whole, from its form: the magic, then three records of 11,804 bytes, of which
+// slot 2's holds the valid byte, the map number, two zero bytes, the slot's 24 identity bytes
+// and the six areas at their offsets (28, 284, 4,380, 10,524, 11,036, 11,548) in 68000 order.
+TEST_F(MapStartTest, SavedFileIsTheMagicAndThreeRecordsInTheirForm)
+{
+    fill_areas(3, 7);
+    hook(0x0085D4);
+    const std::vector<uint8_t> at_start = areas();
+    slot_identity(2, 0x40);
+    m68k_regs.a[0] = SLOT2;
+    hook(0x011AE6);
+    hook(0x011BB0);
+
+    std::string want = "KVMAPST1" + std::string(2 * 11804, '\0');
+    std::string record(11804, '\0');
+    record[0] = 1;
+    record[1] = 7;
+    for (int i = 0; i < 24; ++i)
+        record[4 + i] = static_cast<char>(0x40 + i);
+    const size_t offsets[6] = {28, 284, 4380, 10524, 11036, 11548};
+    size_t from = 0;
+    for (int k = 0; k < 6; ++k) {
+        std::copy(at_start.begin() + static_cast<long>(from), at_start.begin() + static_cast<long>(from + AREAS[k].size),
+                  record.begin() + static_cast<long>(offsets[k]));
+        from += AREAS[k].size;
+    }
+    want += record;
+    ASSERT_EQ(want.size(), 35420u);
+    const std::string bytes = file();
+    EXPECT_EQ(bytes.size(), want.size());
+    EXPECT_TRUE(bytes == want) << "the file differs from its form";
 }
 
 TEST_F(MapStartTest, SavingAnotherMapClearsTheRecordsValidByte)

@@ -90,11 +90,18 @@ protected:
 
 TEST_F(RamRecordingTest, FirstRecordIsAFullCopyThenChangesAtTheInterval)
 {
+    for (uint32_t i = 0; i < WORK_RAM_SIZE; ++i)
+        work_ram[i] = static_cast<uint8_t>(i * 5 + (i >> 8));
     work_ram[0x0000] = 0x11;
     work_ram[0xFFFF] = 0x22;
+    const std::string at_start(reinterpret_cast<const char*>(work_ram), WORK_RAM_SIZE);
+    testing::internal::CaptureStderr();
     ram_recording_tick(); // set-up: magic and full record at V-blank 0
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[KVS] RAM recording to " + path_ +
+                  ", every 8 frames; phase via key 0 other, 1 own turn, 2 enemy turn, 3 battle on/off\n");
     ASSERT_TRUE(ram_recording_active());
-    EXPECT_EQ(ram_recording_interval(), RAM_RECORDING_DEFAULT_EVERY);
+    EXPECT_EQ(ram_recording_interval(), 8u);
     for (int i = 1; i <= 7; ++i)
         ram_recording_tick();
     work_ram[0x8000] = 0x33; // changed in increasing offset order below
@@ -103,6 +110,19 @@ TEST_F(RamRecordingTest, FirstRecordIsAFullCopyThenChangesAtTheInterval)
     ram_recording_tick(); // V-blank 8
     for (int i = 9; i <= 16; ++i)
         ram_recording_tick(); // V-blank 16: nothing changed
+
+    // The file whole: the magic; a full record (V-blank 0, phase 0, flag 0, zero word, count
+    // 65,536, the RAM); a record of three changes at V-blank 8, in increasing offset order; an
+    // empty change record at V-blank 16.
+    ram_recording_reset();
+    std::ifstream in(path_, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string want = std::string("KVRAMLG1") + std::string("\0\0\0\0\0\0\0\0\0\1\0\0", 12) + at_start +
+                             std::string("\0\0\0\x08\0\1\0\0\0\0\0\x03", 12) +
+                             std::string("\x00\x05\x44\x80\x00\x33\xFF\xFF\x00", 9) +
+                             std::string("\0\0\0\x10\0\1\0\0\0\0\0\0", 12);
+    EXPECT_EQ(file.size(), want.size());
+    EXPECT_TRUE(file == want) << "the file differs from its form";
 
     std::vector<Record> log = read_log();
     ASSERT_EQ(log.size(), 3u);
@@ -172,6 +192,7 @@ TEST_F(RamRecordingTest, PhaseKeys)
 {
     setenv("KV_RAMLOG_EVERY", "1000", 1);
     ram_recording_tick();
+    testing::internal::CaptureStderr();
     held = {KEY_1};
     for (int i = 0; i < 5; ++i)
         ram_recording_tick(); // held: one change only
@@ -190,6 +211,10 @@ TEST_F(RamRecordingTest, PhaseKeys)
     EXPECT_EQ(ram_recording_phase(), 0u);
     ram_recording_tick(); // key 0 matches the phase, key 2 does not
     EXPECT_EQ(ram_recording_phase(), 2u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[KVS] Phase 1 (own turn) from V-int 1\n[KVS] Phase 3 (battle) from V-int 6\n"
+              "[KVS] Phase 1 (own turn) from V-int 9\n[KVS] Phase 0 (other) from V-int 10\n"
+              "[KVS] Phase 2 (enemy turn) from V-int 11\n");
 
     std::vector<Record> log = read_log();
     std::vector<std::pair<uint32_t, uint8_t>> seen;
@@ -220,7 +245,7 @@ TEST_F(RamRecordingTest, UnwritableFileStaysOff)
     ram_recording_tick();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(ram_recording_active());
-    EXPECT_NE(err.find("[KVS] RAM recording: cannot write "), std::string::npos);
+    EXPECT_EQ(err, "[KVS] RAM recording: cannot write " + dir_ + "/missing/ram.log\n");
 }
 
 } // namespace

@@ -199,8 +199,10 @@ TEST_F(VideoRecorderTest, FramesCsvRowsAndBinaryRecords)
     EXPECT_FALSE(video_rec_running());
 
     std::vector<std::string> argv = lines_of(slurp(dir_ + "/argv"));
-    std::vector<std::string> expected = video_ffmpeg_argv("x", width, "libx264  -crf 30", base + ".mp4");
-    expected.erase(expected.begin());
+    const std::vector<std::string> expected = {
+        "-loglevel", "error", "-y",  "-f",  "rawvideo", "-pix_fmt", "bgra", "-s",       "1280x896",      "-r",
+        "59.922743", "-i",    "-",   "-c:v", "libx264", "-crf",     "30",   "-b:v",     "30M",           "-pix_fmt",
+        "yuv420p",   base + ".mp4"};
     EXPECT_EQ(argv, expected);
 
     // The video: both frames as composed, without the mark.
@@ -215,12 +217,13 @@ TEST_F(VideoRecorderTest, FramesCsvRowsAndBinaryRecords)
         }
     std::vector<std::string> csv = lines_of(slurp(base + ".csv"));
     ASSERT_EQ(csv.size(), 3u);
-    EXPECT_EQ(csv[0], VIDEO_REC_CSV_HEADER);
+    EXPECT_EQ(csv[0], "frame,cd14,cd16,cd1e,cd1f,cd20,cd21,cursor_obj_x,zoom_active,b_view_x,b_view_y,b_fine_x,"
+                      "b_fine_y,b_cam_x,b_cam_y,b_cursor_x,b_cursor_y,pad,b_spr_view_x,b_spr_fine_x");
     EXPECT_EQ(csv[1], "0,-2,5,3,4,200,6,32769,1,10,11,-3,4,400,-16,-1,-1,147,12,-2");
     EXPECT_EQ(csv[2], "1,-2,5,9,4,200,6,32769,0,10,11,-3,4,400,-16,-1,-1,147,12,-2");
 
     std::string bin = slurp(base + ".bin");
-    ASSERT_EQ(bin.size(), 2 * VIDEO_REC_RECORD_BYTES);
+    ASSERT_EQ(bin.size(), 2 * 7104u);
     for (unsigned f = 0; f < 2; ++f) {
         const uint8_t* r = reinterpret_cast<const uint8_t*>(bin.data()) + f * VIDEO_REC_RECORD_BYTES;
         for (uint32_t i = 0; i < 6144; ++i)

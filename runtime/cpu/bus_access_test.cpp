@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "runtime/cpu/glue.h"
@@ -183,10 +184,8 @@ TEST_F(BusAccess, RingKeepsTheLast64AccessesOldestFirst)
     testing::internal::CaptureStderr();
     bus_ring_dump();
     std::string three = testing::internal::GetCapturedStderr();
-    EXPECT_NE(three.find("Bus ring (last 3 of 3 accesses):"), std::string::npos);
-    EXPECT_NE(three.find("[ 0] R8 $FF0010"), std::string::npos);
-    EXPECT_NE(three.find("[ 1] W16 $FF0020"), std::string::npos);
-    EXPECT_NE(three.find("[ 2] R32 $FF0030"), std::string::npos);
+    EXPECT_EQ(three, "\n  Bus ring (last 3 of 3 accesses):\n    [ 0] R8 $FF0010\n    [ 1] W16 $FF0020\n"
+                     "    [ 2] R32 $FF0030\n");
 
     bus_access_reset();
     for (uint32_t i = 0; i < 100; ++i)
@@ -194,10 +193,27 @@ TEST_F(BusAccess, RingKeepsTheLast64AccessesOldestFirst)
     testing::internal::CaptureStderr();
     bus_ring_dump();
     std::string hundred = testing::internal::GetCapturedStderr();
-    EXPECT_NE(hundred.find("last 64 of 100 accesses"), std::string::npos);
-    EXPECT_NE(hundred.find("[ 0] W8 $FF0024"), std::string::npos); // access 36 is the oldest kept
-    EXPECT_NE(hundred.find("[63] W8 $FF0063"), std::string::npos);
+    // Access 36 is the oldest kept: positions 0 to 63, the position right-aligned in two places.
+    std::string want = "\n  Bus ring (last 64 of 100 accesses):\n";
+    for (uint32_t k = 0; k < 64; ++k) {
+        char line[40];
+        std::snprintf(line, sizeof line, "    [%2u] W8 $%06X\n", k, 0xFF0000 + 36 + k);
+        want += line;
+    }
+    EXPECT_EQ(hundred, want);
     EXPECT_EQ(bus_access.tally, 1000u);
+
+    // The other kinds by name, and a kind the ring does not know.
+    bus_access_reset();
+    m68k_read16(0xFF0040);
+    m68k_write8(0xFF0041, 0);
+    m68k_write32(0xFF0044, 0);
+    m68k_read8(0xFF0048);
+    bus_access.ring.entries[3].kind = 6;
+    testing::internal::CaptureStderr();
+    bus_ring_dump();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n  Bus ring (last 4 of 4 accesses):\n    [ 0] R16 $FF0040\n"
+                                                      "    [ 1] W8 $FF0041\n    [ 2] W32 $FF0044\n    [ 3] ?? $FF0048\n");
 }
 
 TEST_F(BusAccess, SpinReadYieldsOnThe257thConsecutiveRead)

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,107 @@ struct Evidence : ::testing::Test {
     std::string misses_file() { return read_file(dir + "dispatch_misses.toml"); }
 };
 
+// FNV-1a 32 (basis 0x811C9DC5, prime 16777619) of a file's bytes.
+uint32_t fnv1a32_of_file(const std::string& path)
+{
+    const std::string bytes = read_file(path);
+    uint32_t h = 0x811C9DC5u;
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 16777619u;
+    return h;
+}
+
+// The file of one set as written at the end of a launch with no frames, its two times put as
+// "<time>" once they have the UTC form.
+struct SetForm {
+    const char* stem;
+    const char* kind;
+    const char* table;
+    const char* key;
+    const char* header1;
+    const char* header2;
+};
+const char* const FUNCTION_SEEDS_NOTE =
+    "Validate every address against disassembly before adding this file to game.discovery_files.";
+const SetForm SET_FORMS[EVIDENCE_SETS] = {
+    {"dispatch_misses", "dispatch_miss", "functions", "extra",
+     "Dispatch misses: computed-dispatch targets that had no generated function.", FUNCTION_SEEDS_NOTE},
+    {"floor_coverage", "tier3_floor", "functions", "extra",
+     "Tier-3 floor coverage: in-ROM code the interpreter floor ran (missed entry plus its call/jump subtree).",
+     FUNCTION_SEEDS_NOTE},
+    {"interior_label_misses", "interior_label_miss", "interior_labels", "addresses",
+     "Interior-label misses: dispatch targets INSIDE an existing function.",
+     "Never function seeds (seeding splits the parent); each one is a codegen gap to fix with in-function dispatch."},
+    {"floor_unsafe", "floor_unsafe", "floor_unsafe", "addresses",
+     "Floor-declined misses: the interpreter capsule did not return to the native caller (unbalanced stack or "
+     "mis-decode).",
+     "Root-cause each one; the miss was left as a no-op for that session."},
+};
+
+std::string expected_set_file(const SetForm& f, unsigned sessions, const std::string& build_id,
+                              const std::vector<std::string>& entries)
+{
+    std::string t;
+    t += std::string("# ") + f.header1 + "\n# " + f.header2 + "\n";
+    t += "# Accumulates across launches of this build only; a different build\n"
+         "# (executable or ROM) starts a fresh file and keeps the old one as\n";
+    t += std::string("# ") + f.stem + ".prev.toml. Each entry comment gives the session and frame it was\n";
+    t += "# first seen in.\n#\n";
+    t += "# game:           KVS (Korvantis (English))\n";
+    t += "# build_id:       " + build_id + "\n";
+    t += std::string("# build_info:     ") + build_stamp_string() + "\n";
+    t += "# sessions:       " + std::to_string(sessions) + "\n";
+    t += "# frames:         0\n# session_frames: 0 (latest session)\n";
+    t += "# entries:        " + std::to_string(entries.size()) + "\n";
+    t += "# first_updated:  <time>\n# last_updated:   <time>\n";
+    t += std::string("format_version = 1\nevidence_kind = \"") + f.kind + "\"\n\n";
+    t += std::string("[") + f.table + "]\n" + f.key + " = [\n";
+    for (const std::string& e : entries)
+        t += "  " + e + "\n";
+    return t + "]\n";
+}
+
+std::string with_times_marked(const std::string& text)
+{
+    return std::regex_replace(
+        text, std::regex("(# (first_updated:  |last_updated:   ))[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z\n"),
+        "$1<time>\n");
+}
+
+// Every file, line by line, as the format gives it: the two header lines of its set, the notes,
+// the identity and counters, the kind, the table and its array with one line per entry.
+TEST_F(Evidence, EveryFileIsWrittenWholeInItsSetsForm)
+{
+    launch({});
+    evidence_reset_for_tests();
+    evidence_set_folder(dir);
+    testing::internal::CaptureStderr();
+    evidence_session_begin();
+    evidence_record_address(EVIDENCE_DISPATCH_MISS, 0x00F53A, 0, nullptr);
+    evidence_record_address(EVIDENCE_DISPATCH_MISS, 0x12012345, 0, "from 0x1234");
+    evidence_record_address(EVIDENCE_INTERIOR_LABEL, 0x000ABC, 0, nullptr);
+    evidence_record_address(EVIDENCE_UNSAFE_CAPSULE, 0xFFFFFF, 0, "unbalanced");
+    for (int set = 0; set < EVIDENCE_SETS; ++set)
+        evidence_mark_dirty(set);
+    evidence_final_flush();
+    testing::internal::GetCapturedStderr();
+
+    char build_id[64];
+    std::snprintf(build_id, sizeof build_id, "exe=%08x rom=%08x", fnv1a32_of_file("/proc/self/exe"), 0x811C9DC5u);
+    EXPECT_EQ(evidence_build_id(), build_id);
+    const std::vector<std::string> entries[EVIDENCE_SETS] = {
+        {"0x00F53A, # session 2 frame 0", "0x012345, # session 2 frame 0 from 0x1234"},
+        {},
+        {"0x000ABC, # session 2 frame 0"},
+        {"0xFFFFFF, # session 2 frame 0 unbalanced"},
+    };
+    for (int set = 0; set < EVIDENCE_SETS; ++set) {
+        const SetForm& f = SET_FORMS[set];
+        SCOPED_TRACE(f.stem);
+        EXPECT_EQ(with_times_marked(read_file(dir + f.stem + ".toml")), expected_set_file(f, 2, build_id, entries[set]));
+    }
+}
+
 TEST_F(Evidence, SecondLaunchOfTheSameBuildKeepsItsEntries)
 {
     launch({0x00F53A, 0x012345, 0x00F53A});
@@ -67,10 +169,13 @@ TEST_F(Evidence, SecondLaunchOfTheSameBuildKeepsItsEntries)
               std::string::npos)
         << text;
     std::string err = launch({0x000100});
-    EXPECT_NE(err.find("[evidence] dispatch_misses.toml: 2 entries from 1 earlier session(s) of this build"),
+    EXPECT_NE(err.find("[evidence] dispatch_misses.toml: 2 entries from 1 earlier session(s) of this build\n"),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find("session 2 of this build"), std::string::npos);
+    EXPECT_NE(err.find("[evidence] build " + evidence_build_id() + " (" + build_stamp_string() +
+                       "); session 2 of this build\n"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(evidence_count(EVIDENCE_DISPATCH_MISS), 3u);
     text = misses_file();
     EXPECT_NE(text.find("# sessions:       2"), std::string::npos);
@@ -87,9 +192,11 @@ TEST_F(Evidence, AnotherBuildOrAnUnstampedFileStartsAfresh)
         const char* message;
     } cases[] = {
         {"rebuilt runner", std::regex_replace(text, std::regex("exe=[0-9a-f]{8}"), "exe=deadbeef"),
-         "dispatch_misses.toml: written by a different build (exe=deadbeef rom="},
+         "[evidence] dispatch_misses.toml: written by a different build (exe=deadbeef rom=811c9dc5); moved 1 entries to "
+         "dispatch_misses.prev.toml\n"},
         {"older runner", std::regex_replace(text, std::regex("# build_id:[^\n]*\n"), ""),
-         "dispatch_misses.toml: no build stamp (older runner) (unstamped); moved 1 entries to dispatch_misses.prev.toml"},
+         "[evidence] dispatch_misses.toml: no build stamp (older runner) (unstamped); moved 1 entries to "
+         "dispatch_misses.prev.toml\n"},
     };
     for (const Case& c : cases) {
         write_file(dir + "dispatch_misses.toml", c.file);
@@ -107,7 +214,10 @@ TEST_F(Evidence, FreshRequestMovesEvenAMatchingFileAside)
     launch({0x002000});
     setenv("GENESIS_EVIDENCE_FRESH", "1", 1);
     std::string err = launch({});
-    EXPECT_NE(err.find("fresh evidence requested"), std::string::npos) << err;
+    EXPECT_NE(err.find("[evidence] dispatch_misses.toml: fresh evidence requested (" + evidence_build_id() +
+                       "); moved 1 entries to dispatch_misses.prev.toml\n"),
+              std::string::npos)
+        << err;
     EXPECT_NE(read_file(dir + "dispatch_misses.prev.toml").find("0x002000"), std::string::npos);
 }
 
@@ -220,8 +330,13 @@ TEST_F(Evidence, BuildIdentity)
 {
     EXPECT_NE(evidence_build_fingerprint(), 0u);
     EXPECT_EQ(evidence_build_fingerprint(), evidence_build_fingerprint());
-    EXPECT_EQ(std::string(build_stamp_string()).rfind("game 0.1.0 git ", 0), 0u);
-    EXPECT_NE(std::string(build_stamp_string()).find("; release"), std::string::npos);
+    // The executable's own bytes, and the stamp in its whole form.
+    EXPECT_EQ(evidence_build_fingerprint(), fnv1a32_of_file("/proc/self/exe"));
+    EXPECT_TRUE(std::regex_match(build_stamp_string(),
+                                 std::regex("game 0\\.1\\.0 git [^ ;]+; engine git [^ ;]+; "
+                                            "compiled [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}; release")))
+        << build_stamp_string();
+    EXPECT_LE(std::strlen(build_stamp_string()), 255u);
 }
 
 } // namespace
