@@ -294,14 +294,9 @@ TEST_F(Menu, RefusedSlotLoadsAreToldWithTheSlotAndTheReason)
 TEST_F(Menu, EveryStepOfAPictureThatFailsLeavesNoEarlierPicture)
 {
     using S = WriteStep;
-    const struct {
-        S step;
-        int error;
-    } steps[] = {{S::create, EACCES}, {S::write, ENOSPC}, {S::fsync, EIO},
-                 {S::close, EDQUOT},  {S::rename, EIO},   {S::folder_sync, EIO}};
     const std::string thumb = slot_file(2, true);
     std::vector<uint32_t> earlier(128 * 90, 0xFF00FF00u), next(128 * 90, 0xFF0000FFu);
-    for (const auto& st : steps) {
+    for (const StepError& st : REPLACEMENT_STEP_ERRORS) {
         SCOPED_TRACE(write_step_name(st.step));
         ASSERT_TRUE(slot_thumbnail_write(2, earlier.data()));
         const bool lands = st.step == S::folder_sync;

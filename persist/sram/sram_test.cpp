@@ -832,12 +832,7 @@ TEST_F(Sram, EveryStepOfAWriteThatFailsKeepsTheEarlierSave)
 {
     const std::string previous(SRAM_BYTES, 'p');
     using S = WriteStep;
-    const struct {
-        S step;
-        int error;
-    } steps[] = {{S::create, EACCES}, {S::write, ENOSPC}, {S::fsync, EIO},
-                 {S::close, EDQUOT},  {S::rename, EIO},   {S::folder_sync, EIO}};
-    for (const auto& st : steps)
+    for (const StepError& st : REPLACEMENT_STEP_ERRORS)
         for (bool worker : {true, false}) {
             SCOPED_TRACE(testing::Message() << write_step_name(st.step) << (worker ? ", worker" : ", no worker"));
             sram_reset_state();

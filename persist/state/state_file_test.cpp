@@ -836,17 +836,12 @@ TEST_F(StateFile, AKeyThatCannotBeMadeIsToldWithItsFolderNamedOnce)
 TEST_F(StateFile, EveryStepOfASaveThatFailsKeepsTheEarlierFiles)
 {
     using S = WriteStep;
-    const struct {
-        S step;
-        int error;
-    } steps[] = {{S::create, EACCES}, {S::write, ENOSPC},    {S::fsync, EIO},
-                 {S::close, EDQUOT},  {S::rename, EIO},      {S::folder_sync, EIO}};
     ASSERT_EQ(state_save("slot.bin"), 1);
     const std::string slot = dir + "/slot.bin", key = dir + "/save_state.key", fresh = dir + "/fresh";
     ASSERT_EQ(mkdir(fresh.c_str(), 0700), 0);
     const std::vector<uint8_t> first = read_file(slot);
     frames(2);
-    for (const auto& st : steps) {
+    for (const StepError& st : REPLACEMENT_STEP_ERRORS) {
         SCOPED_TRACE(write_step_name(st.step));
         const bool lands = st.step == S::folder_sync;
         const std::string why = std::strerror(st.error);
