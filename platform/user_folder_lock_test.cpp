@@ -291,8 +291,9 @@ TEST(FolderLock, AHandedDescriptorThatIsNotTheFoldersIsClosed)
         SCOPED_TRACE(c.what);
         const int fd = ::open(c.path.c_str(), O_RDONLY);
         ASSERT_GT(fd, STDERR_FILENO);
-        if (c.path == other.path.string())
+        if (c.path == other.path.string()) {
             ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
         EXPECT_EQ(folder_lock_vet_handed(dir.folder(), fd), -1);
         EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "left open";
     }

@@ -138,16 +138,19 @@ TEST(WriteSeam, StdioStepsFailAsTheSystemWould)
             continue;
         }
         EXPECT_EQ(seam_fwrite("buffered", 8, f), c.written);
-        if (!c.written)
+        if (!c.written) {
             EXPECT_EQ(errno, c.error);
+        }
         // A failing close meets the bytes still buffered: no flush before it.
         const bool flushed = c.step == WriteStep::close || seam_fflush(f);
         EXPECT_EQ(flushed, c.flushed);
-        if (!c.flushed)
+        if (!c.flushed) {
             EXPECT_EQ(errno, c.error);
+        }
         EXPECT_EQ(seam_fclose(f), c.closed);
-        if (!c.closed)
+        if (!c.closed) {
             EXPECT_EQ(errno, c.error);
+        }
         EXPECT_EQ(file_text(path), c.on_disk);
     }
     std::remove(path.c_str());

@@ -175,8 +175,9 @@ TEST_F(RunnerEndToEnd, BenchmarkPrintsItsLineAndIsDeterministic)
     const auto num = [&](const char* key) { return std::stod(json_value(line, key)); };
     EXPECT_NEAR(num("fps"), 120 / num("seconds"), 0.0005 + 1e-6 * num("fps")) << line;
     EXPECT_NEAR(num("ms_per_frame"), num("seconds") * 1000 / 120, 0.0000005 + 1e-9 * num("ms_per_frame")) << line;
-    if (num("cpu_seconds") > 0)
+    if (num("cpu_seconds") > 0) {
         EXPECT_NEAR(num("cpu_fps"), 120 / num("cpu_seconds"), 0.0005 + 1e-6 * num("cpu_fps")) << line;
+    }
     EXPECT_NEAR(num("cycles_per_frame"), num("cpu_cycles") / 120, 0.0005) << line;
     EXPECT_EQ(json_value(line, "game"), "KVS");
     EXPECT_EQ(json_value(line, "frames"), "120");

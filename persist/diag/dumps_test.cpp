@@ -238,8 +238,8 @@ TEST_F(Dumps, FrameLogLinesStopAfterTick9999)
     uint64_t wh = 0xcbf29ce484222325ull;
     for (size_t i = 0; i < 65536; ++i)
         wh = (wh ^ work_ram[i]) * 0x100000001b3ull;
-    auto b8 = [](uint32_t a) { return unsigned(work_ram[a & 0xFFFF]); };
-    auto w16 = [&](uint32_t a) { return b8(a) << 8 | b8(a + 1); };
+    auto b8 = [](uint32_t at) { return unsigned(work_ram[at & 0xFFFF]); };
+    auto w16 = [&](uint32_t at) { return b8(at) << 8 | b8(at + 1); };
     char want[512];
     std::snprintf(want, sizeof want,
                   "F000 wh=%016llX mode=%02X vbl=%02X cnt=%04X scrl=%04X plc=%04X fcnt=%08X obj0=%02X/%02X xpos=%04X "
