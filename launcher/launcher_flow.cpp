@@ -33,6 +33,18 @@ constexpr const char* kRunnerOptionsSection = "The runner's options";
 constexpr const char* kCrashReportHead = "CRASH REPORT ";
 constexpr const char* kHdMargin = "39";
 
+bool utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// A line longer than `max` bytes cut to fit with "..." after it, never inside a UTF-8 character.
+void cut_line(std::string& line, size_t max)
+{
+    size_t keep = max - 3;
+    while (keep > 0 && utf8_continuation(line[keep]))
+        --keep;
+    line.resize(keep);
+    line += "...";
+}
+
 constexpr const char* kTextFolderFailed = "The data folder could not be created.";
 constexpr const char* kTextPatchDamaged =
     "The game folder is damaged (translation patch missing). Please download it again.";
@@ -615,8 +627,13 @@ std::string launcher_shorten_paths(const std::string& line)
         out.append(line, pos, slash - pos);
         if (starts && end - slash > kLauncherPathShown) {
             // Its start and its end (where the file's name is) stay.
-            const size_t tail = kLauncherPathShown / 2;
-            const size_t head = kLauncherPathShown - tail - 1;
+            // Never inside a UTF-8 character.
+            size_t tail = kLauncherPathShown / 2;
+            size_t head = kLauncherPathShown - tail - 1;
+            while (head > 0 && utf8_continuation(line[slash + head]))
+                --head;
+            while (tail > 0 && utf8_continuation(line[end - tail]))
+                --tail;
             out.append(line, slash, head);
             out += "\xE2\x80\xA6"; // "…"
             out.append(line, end - tail, tail);
@@ -689,17 +706,13 @@ std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t fro
     if (at != lines.end() && max_lines > 0) {
         const size_t lead = at->find_first_not_of(' ');
         reason = launcher_shorten_paths(at->substr(lead));
-        if (reason.size() > kLauncherReasonMax) {
-            reason.resize(kLauncherReasonMax - 3);
-            reason += "...";
-        }
+        if (reason.size() > kLauncherReasonMax)
+            cut_line(reason, kLauncherReasonMax);
         lines.erase(at);
     }
     for (std::string& line : lines)
-        if (line.size() > kLauncherLogLineMax) {
-            line.resize(kLauncherLogLineMax - 3);
-            line += "...";
-        }
+        if (line.size() > kLauncherLogLineMax)
+            cut_line(line, kLauncherLogLineMax);
     // The runner's other lines next; the libraries' last lines fill what room is left.
     const size_t own_room = max_lines - (reason.empty() ? 0 : 1);
     if (lines.size() > own_room)

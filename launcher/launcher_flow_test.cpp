@@ -25,6 +25,7 @@
 #include "launcher/launcher_limits.h"
 #include "launcher/launcher_test_util.h"
 #include "launcher/launcher_ui.h"
+#include "platform/file_replace.h"
 #include "platform/user_folder_lock.h"
 #include "runtime/util/crc32_force.h"
 #include "tools/fixture/fixture_image.h"
@@ -1705,6 +1706,18 @@ TEST(LauncherLogTail, LongPathsAreShortenedInTheirMiddle)
     };
     for (const Case& c : cases)
         EXPECT_EQ(launcher_shorten_paths(c.line), c.shown) << c.what;
+    // Letters of two and three bytes at either cut: the cut moves to the letter's start, so the
+    // line stays UTF-8 and keeps no more bytes than the width.
+    for (const std::string letter : {"\xC3\xA9", "\xE2\x82\xAC"})
+        for (size_t lead = 0; lead < 3; ++lead) {
+            std::string path = "/" + std::string(lead, 'a');
+            while (path.size() < 3 * kLauncherPathShown)
+                path += letter;
+            const std::string shown = launcher_shorten_paths("[SRAM] refused " + path + "/kv-tr.srm: it is a directory");
+            EXPECT_TRUE(utf8_valid(shown.data(), shown.size())) << shown;
+            EXPECT_LE(shown.size(), std::string("[SRAM] refused  it is a directory").size() + kLauncherPathShown + 2);
+            EXPECT_TRUE(shown.ends_with("/kv-tr.srm: it is a directory")) << shown;
+        }
 }
 
 // The libraries a run loads (the audio back-end, the file dialog's toolkits, D-Bus) write lines of
