@@ -3,6 +3,8 @@
 #include <SDL_scancode.h>
 #include <algorithm>
 
+#include "port/hook/port_seams.h"
+
 HotKeyAction hot_key_action(const KeyPress& key, bool hd_available)
 {
     const int sc = key.scancode;
@@ -66,4 +68,53 @@ PresentSize present_size(uint8_t reg1, uint8_t reg12, int margin, int minimum_wi
     if ((reg12 & 0x06) == 0x06)
         height *= 2;
     return {width, height};
+}
+
+namespace {
+
+// What the port read before port_host_hold_off, and the gate it reads through.
+const NoticeGate* port_notice_gate = nullptr;
+PortHostCalls port_host_direct{};
+
+bool port_key_down_held_off(int scancode)
+{
+    return !port_notice_gate->showing && scancode != port_notice_gate->closing_key &&
+           port_host_direct.key_down(scancode);
+}
+
+bool port_game_pad_held_off(int index, uint32_t* pad_bits, bool* stick_click)
+{
+    if (!port_host_direct.game_pad(index, pad_bits, stick_click))
+        return false;
+    // The port counts pads by device, not by slot: a pad button that closed the band holds every
+    // pad off until it is up.
+    if (port_notice_gate->showing || port_notice_gate->closing_key >= HeldOffInputDevices::PAD_KEY_BASE) {
+        *pad_bits = 0;
+        *stick_click = false;
+    }
+    return true;
+}
+
+} // namespace
+
+void port_host_hold_off(const NoticeGate& gate)
+{
+    // Bound again to another gate, the port's reads are not wrapped twice.
+    port_notice_gate = &gate;
+    if (port_host.key_down && port_host.key_down != port_key_down_held_off) {
+        port_host_direct.key_down = port_host.key_down;
+        port_host.key_down = port_key_down_held_off;
+    }
+    if (port_host.game_pad && port_host.game_pad != port_game_pad_held_off) {
+        port_host_direct.game_pad = port_host.game_pad;
+        port_host.game_pad = port_game_pad_held_off;
+    }
+}
+
+int pad_shortcuts_held_off(const InputDevices& dev, const NoticeGate& gate, uint32_t& previous, int hot_key_request)
+{
+    const int request =
+        pad_shortcut_request(previous, gamepad_shortcut_buttons(HeldOffInputDevices(dev, gate)), hot_key_request);
+    previous = gamepad_shortcut_buttons(dev);
+    return request;
 }

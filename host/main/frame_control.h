@@ -164,3 +164,13 @@ private:
     const InputDevices& dev_;
     const NoticeGate& gate_;
 };
+
+// The port reads the keyboard and the pads itself (the zoomed map's F9, the recording's stick
+// click, the RAM recording's phase keys): from now on its reads go through `gate` as the game's
+// do (nothing while a band shows, the key that closed it up while it is held).
+void port_host_hold_off(const NoticeGate& gate);
+
+// The pad shortcuts of one iteration through the band's hold: the menu request they make, and in
+// `previous` the chords held on the pads themselves, so a chord held through a band acts only when
+// it is pressed anew.
+int pad_shortcuts_held_off(const InputDevices& dev, const NoticeGate& gate, uint32_t& previous, int hot_key_request);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "host/input/fake_input_devices.h"
+#include "persist/menu/notice_band.h"
+#include "port/hook/port_seams.h"
 
 namespace {
 
@@ -252,6 +254,76 @@ TEST(NoticeGate, HeldOffDevicesHideThePressesNotThePads)
         EXPECT_EQ(after.axis_value(0, SDL_CONTROLLER_AXIS_TRIGGERRIGHT), 30000);
     }
     EXPECT_FALSE(HeldOffInputDevices::down(dev, NoticeGate::NO_KEY));
+}
+
+// A pad chord (Back and the right stick: the rewind menu) held through a band opens nothing when the
+// band goes; pressed anew it does. One pressed while no band shows acts at once.
+TEST(NoticeGate, AChordHeldThroughABandActsOnlyWhenPressedAnew)
+{
+    FakeDevices dev;
+    dev.plug(0);
+    NoticeGate gate;
+    uint32_t previous = 0;
+    gate.shown(0);
+    dev.buttons[0] = {SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_RIGHTSTICK};
+    EXPECT_EQ(pad_shortcuts_held_off(dev, gate, previous, MENU_NONE), MENU_NONE) << "behind the band";
+    gate.update(NOTICE_SHOWN_MS, NOTICE_SHOWN_MS, false);
+    ASSERT_FALSE(gate.showing);
+    EXPECT_EQ(pad_shortcuts_held_off(dev, gate, previous, MENU_NONE), MENU_NONE) << "held through it";
+    dev.buttons[0] = {};
+    EXPECT_EQ(pad_shortcuts_held_off(dev, gate, previous, MENU_NONE), MENU_NONE);
+    dev.buttons[0] = {SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_RIGHTSTICK};
+    EXPECT_EQ(pad_shortcuts_held_off(dev, gate, previous, MENU_NONE), MENU_REWIND) << "pressed anew";
+}
+
+// The port's own reads (F9 for the zoomed map, a stick click for a recording) see what the game
+// sees: nothing while a band shows, nothing of the key or button that closed it while it is
+// held; the pads stay present.
+TEST(NoticeGate, ThePortsOwnReadsAreHeldOffToo)
+{
+    static bool f9_down = true, click_down = true;
+    const PortHostCalls saved = port_host;
+    port_host.key_down = [](int scancode) { return scancode == 66 && f9_down; };
+    port_host.game_pad = [](int index, uint32_t* bits, bool* click) {
+        if (index != 0)
+            return false;
+        *bits = PORT_PAD_A;
+        *click = click_down;
+        return true;
+    };
+    NoticeGate gate;
+    port_host_hold_off(gate);
+    uint32_t bits = 0;
+    bool click = false;
+    EXPECT_TRUE(port_host.key_down(66)) << "no band: the key acts";
+    ASSERT_TRUE(port_host.game_pad(0, &bits, &click));
+    EXPECT_EQ(bits, PORT_PAD_A);
+    EXPECT_TRUE(click);
+    EXPECT_FALSE(port_host.game_pad(1, &bits, &click)) << "no pad there";
+
+    gate.shown(0);
+    EXPECT_FALSE(port_host.key_down(66)) << "F9 does not toggle the map behind a band";
+    ASSERT_TRUE(port_host.game_pad(0, &bits, &click)) << "the pad is still there";
+    EXPECT_EQ(bits, 0u);
+    EXPECT_FALSE(click) << "a stick click starts no recording behind a band";
+
+    ASSERT_TRUE(gate.press(3000, 3000, 66, false)) << "F9 closes the band";
+    EXPECT_FALSE(port_host.key_down(66)) << "and does nothing else while it is held";
+    ASSERT_TRUE(port_host.game_pad(0, &bits, &click));
+    EXPECT_EQ(bits, PORT_PAD_A);
+    f9_down = false;
+    gate.update(3100, NOTICE_SHOWN_MS, false);
+    f9_down = true;
+    EXPECT_TRUE(port_host.key_down(66)) << "pressed anew it acts";
+
+    NoticeGate by_pad;
+    port_host_hold_off(by_pad);
+    by_pad.shown(0);
+    ASSERT_TRUE(by_pad.press(3000, 3000, HeldOffInputDevices::pad_key(0, SDL_CONTROLLER_BUTTON_LEFTSTICK), false));
+    ASSERT_TRUE(port_host.game_pad(0, &bits, &click));
+    EXPECT_FALSE(click) << "the stick click that closed the band is not a recording's";
+    EXPECT_TRUE(port_host.key_down(66));
+    port_host = saved;
 }
 
 } // namespace

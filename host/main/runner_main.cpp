@@ -516,9 +516,7 @@ bool frame_iteration(Runner& r)
         return false;
     // What the keys and pads do in the game and as shortcuts: nothing while a notice band shows.
     const HeldOffInputDevices devices(r.devices, r.notice_gate);
-    const uint32_t shortcuts = gamepad_shortcut_buttons(devices);
-    menu_request = pad_shortcut_request(r.previous_shortcuts, shortcuts, menu_request);
-    r.previous_shortcuts = shortcuts;
+    menu_request = pad_shortcuts_held_off(r.devices, r.notice_gate, r.previous_shortcuts, menu_request);
     if (menu_request != MENU_NONE && state_menu.mode == STATE_MENU_CLOSED) {
         const bool opened = menu_request == MENU_SLOTS ? save_states_menu_open() : rewind_menu_open();
         if (opened) {
@@ -1120,6 +1118,9 @@ int runner_main(int argc, char** argv)
     // Once the command line is read (its usage and its errors need no folder).
     if (!take_user_folder_lock(r.data_dir, r.env.user_dir_lock_fd))
         return 1;
+    // A handed descriptor not taken over (the folder was replaced since it was checked) is closed.
+    if (r.env.user_dir_lock_fd > STDERR_FILENO && r.env.user_dir_lock_fd != user_folder_lock.fd)
+        ::close(r.env.user_dir_lock_fd);
     // From here on every file of the folder goes to the folder locked, whatever becomes of its path.
     held_folder_bind(r.data_dir, user_folder_lock.fd);
     // Only with the lock held: a refused runner writes nothing in the folder.
@@ -1274,6 +1275,7 @@ int runner_main(int argc, char** argv)
         return 1;
     }
     port_install();
+    port_host_hold_off(r.notice_gate);
     glue_entries.user_folder = user_folder_entry;
     glue_init_game_fiber(image.data(), IMAGE_SIZE);
     if (r.opengl_wanted && !hd_jobs_init(true))
