@@ -170,8 +170,8 @@ bool slot_load(int slot)
     if (state_load(path))
         return true;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0)
-        write_notice_load_refused(slot, path, state_load_refusal());
+    if (held_lstat(path, &st) == 0)
+        write_notice_load_refused(slot, held_folder_shown(path), state_load_refusal());
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "persist/state/user_folder.h"
 #include "persist/writer/write_notice.h"
 #include "platform/file_replace.h"
+#include "platform/held_folder.h"
 #include "platform/write_seam_test_support.h"
 
 namespace {
@@ -285,6 +287,34 @@ TEST_F(Menu, RefusedSlotLoadsAreToldWithTheSlotAndTheReason)
     EXPECT_FALSE(slot_load(10));
     state_session_forget();
     state_seal_forget();
+    write_notice_reset();
+}
+
+// A slot's file in the held folder after the folder was moved away and a new one made at its
+// path: a refused load of it is told, naming the file where it is now; the new folder's path
+// holds nothing and is not what is judged.
+TEST_F(Menu, ARefusedSlotLoadInAMovedFolderIsToldWhereTheFileIs)
+{
+    write_notice_reset();
+    const std::string folder = dir.substr(0, dir.size() - 1), moved = folder + "-moved";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    held_folder_bind(dir, fd);
+    std::ofstream(slot_file(4, false), std::ios::binary) << "a letter, not a state";
+    ASSERT_EQ(::rename(folder.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(slot_load(4));
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::string notice;
+    EXPECT_TRUE(write_notice_take(&notice)) << err;
+    EXPECT_EQ(notice, "The save state of slot 4 could not be loaded from " + moved + "/native_save_4.bin: not a save "
+                      "state.");
+    EXPECT_FALSE(slot_load(5)) << "an empty slot";
+    EXPECT_FALSE(write_notice_take(&notice)) << notice;
+    held_folder_unbind();
+    ::close(fd);
+    ASSERT_EQ(std::system(("rm -rf '" + moved + "'").c_str()), 0);
     write_notice_reset();
 }
 

@@ -89,13 +89,14 @@ const uint8_t* key(bool create, std::string* message)
     }
     if (r != Read::ok) {
         if (message) {
+            const std::string shown = held_folder_shown(path);
             if (why.rfind("cannot be read", 0) == 0)
-                *message = "the installation key " + path + " " + why;
+                *message = "the installation key " + shown + " " + why;
             else if (why == "is not 32 bytes long")
-                *message = "the installation key " + path + " " + why + " (remove it to make a new one; older save "
+                *message = "the installation key " + shown + " " + why + " (remove it to make a new one; older save "
                            "states then no longer resume)";
             else
-                *message = "the installation key " + path + " " + why + "; only a private file of this user is "
+                *message = "the installation key " + shown + " " + why + "; only a private file of this user is "
                            "used (make it one, or remove it to make a new key; older save states then no longer "
                            "resume)";
         }
