@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <optional>
+#include <sys/stat.h>
 #include <sstream>
 #include <unistd.h>
 
 #include "platform/env.h"
+#include "platform/held_folder.h"
 #include "platform/process.h"
 
 std::vector<std::string> video_ffmpeg_argv(const std::string& ffmpeg, unsigned width, const char* codec,
@@ -82,9 +83,9 @@ std::string video_rec_base_name(const std::string& folder, const std::string& st
 {
     std::string base = folder + "/rec-" + stamp;
     std::string name = base;
-    std::error_code ec;
-    for (int suffix = 2; std::filesystem::exists(name + ".mp4", ec) || std::filesystem::exists(name + ".csv", ec);
-         ++suffix)
+    // Looked for where the files go: the held user folder, wherever it is now.
+    struct stat st {};
+    for (int suffix = 2; held_stat(name + ".mp4", &st) == 0 || held_stat(name + ".csv", &st) == 0; ++suffix)
         name = base + "-" + std::to_string(suffix);
     return name;
 }

@@ -206,7 +206,14 @@ void video_rec_start()
     if (!localtime_r(&now, &local) || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0)
         std::snprintf(stamp, sizeof stamp, "%lld", static_cast<long long>(now));
     const std::string folder = video_rec_folder();
-    held_mkdir(folder, 0777);
+    // Also where the user folder was deleted while the game ran: ffmpeg, which opens its file by
+    // its path, would write into whatever folder is at that path now.
+    if (held_mkdir(folder, 0777) != 0 && errno != EEXIST) {
+        const int error = errno;
+        std::fprintf(stderr, "[REC] could not start: %s cannot be made (%s)\n", held_folder_shown(folder).c_str(),
+                     std::strerror(error));
+        return;
+    }
     const std::string base = video_rec_base_name(folder, stamp);
 
     const std::string ffmpeg = platform_find_program("ffmpeg");

@@ -1,5 +1,6 @@
 #include "port/video/video_recorder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/held_folder.h"
 #include "platform/process.h"
 #include "port/hook/port_seams.h"
 #include "port/video/video_pipe.h"
@@ -423,6 +425,33 @@ TEST_F(VideoRecorderTest, FailedStartClosesWhatItOpened)
         EXPECT_TRUE(recordings(".csv").empty());
         EXPECT_TRUE(recordings(".bin").empty());
     }
+}
+
+// The user folder deleted while the game ran and another made at its path: ffmpeg, which opens
+// its file by its path, would write into that other folder, so nothing is started there.
+TEST_F(VideoRecorderTest, NoRecordingStartsWhereTheUserFolderWasDeleted)
+{
+    pads[0].controller = true;
+    compose(1280, VIDEO_REC_ROWS);
+    copying_ffmpeg();
+    const std::string user = dir_ + "/user";
+    ASSERT_TRUE(std::filesystem::create_directories(user));
+    setenv("GENESIS_USER_DIR", user.c_str(), 1);
+    const int fd = ::open(user.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    held_folder_bind(user + "/", fd);
+    ASSERT_EQ(::rmdir(user.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directories(user)) << "another folder at the path";
+    testing::internal::CaptureStderr();
+    vblank({0});
+    vblank();
+    const std::string log = testing::internal::GetCapturedStderr();
+    held_folder_unbind();
+    ::close(fd);
+    EXPECT_FALSE(video_rec_running());
+    EXPECT_EQ(log, "[REC] could not start: " + user + "/video cannot be made (No such file or directory)\n");
+    EXPECT_TRUE(std::filesystem::is_empty(user)) << "nothing went into the folder now at the path";
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/argv")) << "no encoder was started";
 }
 
 TEST_F(VideoRecorderTest, RealEncoderWritesEveryFrame)
