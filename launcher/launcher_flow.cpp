@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -726,10 +727,14 @@ std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t fro
     return lines;
 }
 
-std::string launcher_stopped_text(int code, const std::vector<std::string>& lines, const std::string& log_path)
+std::string launcher_stopped_text(int code, const std::vector<std::string>& lines, const std::string& log_path,
+                                  int wait_error)
 {
     std::string text;
-    if (code >= 0) {
+    if (wait_error != 0) {
+        text = std::string("The game stopped, but how it ended could not be learned (") + std::strerror(wait_error) +
+               ").";
+    } else if (code >= 0) {
         text = "The game stopped with exit code " + std::to_string(code) + ".";
     } else {
         const int signal = -code;
@@ -768,6 +773,9 @@ std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc
 int launcher_main(int argc, char** argv)
 {
     file_replace_inject_error_from_environment();
+    // A parent that ignores SIGCHLD would leave no exit status to wait for (every run would look
+    // lost), nor to the runner, which inherits the setting.
+    ::signal(SIGCHLD, SIG_DFL);
     if (int rc = launcher_check_arguments(argc, argv); rc >= 0)
         return rc;
     const std::string exe_folder = platform_executable_dir();
@@ -865,12 +873,15 @@ int launcher_main(int argc, char** argv)
     }
     int signal = 0;
     const int code = platform_wait_exit(pid, &signal);
+    const int wait_error = code < 0 && signal == 0 ? (errno != 0 ? errno : ECHILD) : 0;
+    if (wait_error != 0)
+        std::fprintf(stderr, "[launcher] the runner's end could not be learned: %s\n", std::strerror(wait_error));
     // Without a console the runner's reasons are only in run.log: a failed run says so in a box.
     if (code != 0 && logging && launcher_boxes_shown()) {
         const uint64_t from = log_from > 0 ? static_cast<uint64_t>(log_from) : 0;
         const std::string text =
             launcher_stopped_text(code < 0 ? -signal : code, launcher_log_tail(log_path, from, kLauncherLogTailLines),
-                                  log_path);
+                                  log_path, wait_error);
         // A new start may rotate run.log while the box is open.
         tell(text, false);
     }

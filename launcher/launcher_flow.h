@@ -51,8 +51,10 @@ std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t fro
 
 // The text of the box that says the runner stopped with exit code `code`, or, for a negative
 // `code`, was ended by signal -`code` (named as strsignal names it), with its last lines and
-// where the whole log is.
-std::string launcher_stopped_text(int code, const std::vector<std::string>& lines, const std::string& log_path);
+// where the whole log is; with `wait_error`, that its end could not be learned (the wait for it
+// failed with that error).
+std::string launcher_stopped_text(int code, const std::vector<std::string>& lines, const std::string& log_path,
+                                  int wait_error = 0);
 
 // The text of the box that says the game already runs on `data_folder`, naming the process that
 // holds it when known (`holder` > 0).

@@ -208,7 +208,15 @@ protected:
         else
             posix_spawn_file_actions_addclose(&fa, 2);
         pid_t pid = -1;
+        // A parent that ignores SIGCHLD hands that on: set only while the launcher is started,
+        // so the test's own wait for it still finds its exit status.
+        struct sigaction ignore {}, before {};
+        ignore.sa_handler = SIG_IGN;
+        if (sigchld_ignored)
+            ::sigaction(SIGCHLD, &ignore, &before);
         int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+        if (sigchld_ignored)
+            ::sigaction(SIGCHLD, &before, nullptr);
         posix_spawn_file_actions_destroy(&fa);
         if (theirs >= 0)
             ::close(theirs);
@@ -291,6 +299,7 @@ protected:
     std::vector<uint8_t> source, target;
     std::map<std::string, std::string> env;
     std::string cwd; // the launcher's current folder; "" = the test's
+    bool sigchld_ignored = false; // the launcher starts with SIGCHLD ignored
     std::map<pid_t, std::unique_ptr<Drain>> drains_; // started launchers' standard error being read
 };
 
@@ -989,6 +998,33 @@ TEST_F(LauncherRun, FailedRunFromTheDesktopIsToldInOneBox)
     }
 }
 
+// Started by a parent that ignores SIGCHLD (the setting is inherited), the launcher still learns
+// how its runner ended: a run that ends well tells nothing, a failed one its own exit code.
+TEST_F(LauncherRun, AParentThatIgnoresSigchldStillLearnsHowTheRunEnded)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    record_boxes();
+    sigchld_ignored = true;
+    for (const int code : {0, 2}) {
+        SCOPED_TRACE(code);
+        std::filesystem::remove(boxes_path());
+        std::filesystem::remove(dir / "user/run.log");
+        write_bytes(image(), make_target(source, 300, 0x0BADF00Du));
+        env["KORV_STAND_IN_EXIT"] = std::to_string(code);
+        env.erase("KV_ROM"); // boxes are shown without it
+        const Outcome o = run({}, ErrMode::kDevNull);
+        EXPECT_EQ(o.exit_code, code);
+        const std::vector<std::string> shown = boxes();
+        if (code == 0) {
+            EXPECT_TRUE(shown.empty()) << read_text(boxes_path());
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_TRUE(shown[0].starts_with("The game stopped with exit code 2.")) << shown[0];
+        }
+    }
+    sigchld_ignored = false;
+}
+
 // From the desktop with a data folder where run.log cannot be made (as on a read-only mount: here
 // run.log is a folder that cannot be moved aside), the run's log goes to a file of its own in
 // $XDG_RUNTIME_DIR, else the temporary folder, and a failed run is still told in the box.
@@ -1598,6 +1634,9 @@ TEST(LauncherTexts, RunnerStopped)
     EXPECT_EQ(launcher_stopped_text(-9, {}, "/d/run.log"),
               "The game stopped: it was ended by signal 9 (Killed).\n\nIt wrote no message.\n\nThe whole log: "
               "/d/run.log");
+    EXPECT_EQ(launcher_stopped_text(-1, {"[SRAM] flushed"}, "/d/run.log", ECHILD),
+              "The game stopped, but how it ended could not be learned (No child processes).\n\nIts last messages:\n"
+              "[SRAM] flushed\n\nThe whole log: /d/run.log");
 }
 
 // The runner's reason for stopping leads the box, whole, whatever it wrote before and after it:
