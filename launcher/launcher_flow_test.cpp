@@ -1366,6 +1366,18 @@ TEST_F(LauncherRun, KilledWhileABoxOrTheDialogShowsLeavesNoLock)
         int status = 0;
         ::waitpid(pid, &status, 0);
     };
+    // A launcher started and its first question answered: its id once its ROM dialog is open, -1
+    // (the launcher killed) when either did not show.
+    auto start_to_the_dialog = [&]() {
+        const pid_t pid = start();
+        if (pid <= 0)
+            return pid_t(-1);
+        const bool open =
+            press_ok(xtest.x) && within(20000, [&] { return std::filesystem::exists(dir / "dialog-open"); });
+        if (!open)
+            kill_launcher(pid);
+        return open ? pid : pid_t(-1);
+    };
 
     {
         SCOPED_TRACE("killed during a box (no dialog program: the box says so)");
@@ -1384,14 +1396,9 @@ TEST_F(LauncherRun, KilledWhileABoxOrTheDialogShowsLeavesNoLock)
     {
         SCOPED_TRACE("during and killed during the ROM dialog");
         env["PATH"] = bin + ":/usr/bin:/bin";
-        const pid_t first = start();
-        ASSERT_GT(first, 0);
-        const bool answered = press_ok(xtest.x);
-        const bool open = answered && within(20000, [&] { return std::filesystem::exists(dir / "dialog-open"); });
-        if (!open)
-            kill_launcher(first);
-        ASSERT_TRUE(answered) << "the first question's box did not appear";
-        ASSERT_TRUE(open) << "the ROM dialog did not open: " << read_text(user() + "/run.log");
+        const pid_t first = start_to_the_dialog();
+        ASSERT_GT(first, 0) << "the first question's box or the ROM dialog did not show: "
+                            << read_text(user() + "/run.log");
         // korvrun.lock names a live process that does not hold the folder.
         pid_t other = -1;
         ASSERT_EQ(platform_spawn({"/bin/sleep", "60"}, {}, &other), 0);
@@ -1409,13 +1416,8 @@ TEST_F(LauncherRun, KilledWhileABoxOrTheDialogShowsLeavesNoLock)
         std::filesystem::remove(dir / "dialog-go");
         env["KORV_STAND_IN_EXIT"] = "0";
         env["KORV_STAND_IN_STDERR"] = "[the first start]\n";
-        const pid_t first = start();
-        ASSERT_GT(first, 0);
-        const bool answered = press_ok(xtest.x);
-        const bool open = answered && within(20000, [&] { return std::filesystem::exists(dir / "dialog-open"); });
-        if (!open)
-            kill_launcher(first);
-        ASSERT_TRUE(open) << "the ROM dialog did not open: " << read_text(user() + "/run.log");
+        const pid_t first = start_to_the_dialog();
+        ASSERT_GT(first, 0) << "the ROM dialog did not open: " << read_text(user() + "/run.log");
         // The second start runs its game to its end and begins run.log anew.
         env["KORV_STAND_IN_STDERR"] = "[the second start]\n";
         env["KORV_STAND_IN_EXIT"] = "7";

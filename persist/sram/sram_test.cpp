@@ -27,6 +27,15 @@
 
 namespace {
 
+// How many names other than `file` its folder holds (temporaries a write left behind).
+size_t others_beside(const std::filesystem::path& dir, const std::filesystem::path& file)
+{
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        n += e.path() != file;
+    return n;
+}
+
 constexpr uint32_t SRAM_BYTES = 0x2000;
 
 std::string contents(const std::filesystem::path& p)
@@ -556,10 +565,7 @@ TEST_F(Sram, FailedWritesNameTheReasonAndOnlyARealPreviousSave)
                 if (had_file) {
                     EXPECT_EQ(contents(file), previous);
                 }
-                size_t entries = 0;
-                for (const auto& e : std::filesystem::directory_iterator(dir))
-                    entries += e.path() != file;
-                EXPECT_EQ(entries, 0u) << "a temporary file left behind";
+                EXPECT_EQ(others_beside(dir, file), 0u) << "a temporary file left behind";
                 testing::internal::CaptureStderr();
                 EXPECT_NE(passes_until_written(200), 0u);
                 testing::internal::GetCapturedStderr();
@@ -818,10 +824,7 @@ TEST_F(Sram, AReadErrorIsSaidAsOneAndTheFileStays)
                        ": it cannot be read (Input/output error); it is left as it is and no campaign save could be "
                        "kept there\n");
     EXPECT_EQ(contents(file), saved);
-    size_t entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        entries += e.path() != file;
-    EXPECT_EQ(entries, 0u);
+    EXPECT_EQ(others_beside(dir, file), 0u);
 }
 
 // Each step of a battery RAM write failing, on the worker and on the emulation thread: one line
@@ -867,10 +870,7 @@ TEST_F(Sram, EveryStepOfAWriteThatFailsKeepsTheEarlierSave)
                 EXPECT_EQ(log.find("atomic flush failed"), log.rfind("atomic flush failed")) << "one line: " << log;
                 EXPECT_EQ(contents(file), previous);
             }
-            size_t entries = 0;
-            for (const auto& e : std::filesystem::directory_iterator(dir))
-                entries += e.path() != file;
-            EXPECT_EQ(entries, 0u) << "a temporary file left behind";
+            EXPECT_EQ(others_beside(dir, file), 0u) << "a temporary file left behind";
             testing::internal::CaptureStderr();
             machine.bus.sram[5] ^= 0x11;
             EXPECT_TRUE(sram_shutdown(true));
