@@ -145,6 +145,15 @@ protected:
         return v;
     }
 
+    // An empty folder of this name under the test's folder (whatever an earlier run left there goes).
+    static fs::path fresh_folder(const std::string& name)
+    {
+        const fs::path folder = dir_ / name;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        return folder;
+    }
+
     static inline fs::path dir_;
     static inline bool image_ok_ = false;
     static inline std::string assemble_error_;
@@ -417,9 +426,7 @@ TEST_F(RunnerEndToEnd, AStoppedGameWritesACrashReportAndFails)
     img.set_vector(1, 0x000224);
     img.place(0x000224, code);
     ASSERT_TRUE(img.write((dir_ / "stops.bin").string(), &error)) << error;
-    const fs::path user = dir_ / "user_stops";
-    fs::remove_all(user);
-    fs::create_directories(user);
+    const fs::path user = fresh_folder("user_stops");
     RunResult r = run({"--max-frames", "30", (dir_ / "stops.bin").string()}, {{"GENESIS_USER_DIR", user.string()}});
     EXPECT_EQ(r.exit_code, 2) << r.err;
     const std::string reason = "reason: game stopped (fiber parked): interpreter halt st=1 at PC=$00022A op=$4AFC";
@@ -553,9 +560,7 @@ TEST_F(RunnerEndToEnd, BatteryRamThatCannotBeWrittenEndsTheRunSayingSo)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path user = dir_ / ("user_saving_" + std::to_string(n++));
-        fs::remove_all(user);
-        fs::create_directories(user);
+        const fs::path user = fresh_folder("user_saving_" + std::to_string(n++));
         const fs::path srm = user / "saving.srm";
         if (c.had_file)
             std::ofstream(srm, std::ios::binary) << earlier;
@@ -628,9 +633,7 @@ TEST_F(RunnerEndToEnd, AFolderThatCannotBeSyncedAfterTheRenameIsSaidAsWritten)
     ASSERT_TRUE(write_battery_ram_image(saving, &error)) << error;
     for (bool had_file : {false, true}) {
         SCOPED_TRACE(had_file ? "over an earlier save" : "no earlier save");
-        const fs::path user = dir_ / (had_file ? "user_unsynced_had" : "user_unsynced_new");
-        fs::remove_all(user);
-        fs::create_directories(user);
+        const fs::path user = fresh_folder(had_file ? "user_unsynced_had" : "user_unsynced_new");
         const fs::path srm = user / "unsynced.srm", slot = user / "native_save_1.bin";
         if (had_file) {
             std::ofstream(srm, std::ios::binary) << std::string(0x4000, 'p');
@@ -683,9 +686,7 @@ TEST_F(RunnerEndToEnd, BatteryRamThatIsDamagedOrCannotBeRead)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path user = dir_ / ("user_aside_" + std::to_string(n++));
-        fs::remove_all(user);
-        fs::create_directories(user);
+        const fs::path user = fresh_folder("user_aside_" + std::to_string(n++));
         const fs::path srm = user / "aside.srm";
         std::ofstream(srm, std::ios::binary) << c.before;
         RunResult r = run({"--max-frames", "100", saving.string()},
@@ -717,9 +718,7 @@ TEST_F(RunnerEndToEnd, BatteryRamThatIsDamagedOrCannotBeRead)
 // a file of another name leaves the slots' pictures alone.
 TEST_F(RunnerEndToEnd, AScriptsSaveIntoASlotReplacesItsPicture)
 {
-    const fs::path user = dir_ / "user_script_slot";
-    fs::remove_all(user);
-    fs::create_directories(user);
+    const fs::path user = fresh_folder("user_script_slot");
     const std::string old_picture = std::string("GTHUMB1\0", 8) + std::string(64, 'o');
     for (const char* name : {"native_save_2.bin", "native_save_3.bin"}) {
         std::ofstream(user / name, std::ios::binary) << "an older state";
@@ -1377,9 +1376,7 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
     const XvfbServer& server = xtest.server;
     Display* x = xtest.x;
 
-    const fs::path user = dir_ / "user_keys";
-    fs::remove_all(user);
-    fs::create_directories(user);
+    const fs::path user = fresh_folder("user_keys");
     const fs::path log = user / "frames.log";
     RunningKorvrun run(
         korvrun_start(KORVRUN_BIN, {"--max-frames", "9000", "--framelog", log.string(), image().string()},
@@ -1508,9 +1505,7 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
 // right shoulder loads it (the machine back at the saved frame); SIGTERM ends the run as a quit.
 TEST_F(RunnerEndToEnd, PadShouldersSaveAndLoadSlotOne)
 {
-    const fs::path user = dir_ / "user_pad";
-    fs::remove_all(user);
-    fs::create_directories(user);
+    const fs::path user = fresh_folder("user_pad");
     const fs::path log = user / "frames.log", fifo = user / "pad.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
     RunningKorvrun run(korvrun_start(KORVRUN_BIN,
@@ -1630,9 +1625,7 @@ TEST_F(RunnerEndToEnd, FailedWritesAreToldInTheWindowOncePerStreak)
 
     for (bool full : {true, false}) {
         SCOPED_TRACE(full ? "a full disk" : "writes that go through");
-        const fs::path user = dir_ / (full ? "user_notice_full" : "user_notice_room");
-        fs::remove_all(user);
-        fs::create_directories(user);
+        const fs::path user = fresh_folder(full ? "user_notice_full" : "user_notice_room");
         std::map<std::string, std::string> env = {
             {"DISPLAY", server.name}, {"SDL_VIDEODRIVER", "x11"}, {"GENESIS_USER_DIR", user.string()}};
         if (full)

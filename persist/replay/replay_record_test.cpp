@@ -660,12 +660,7 @@ TEST_F(ReplayFixture, AFullDiskLeavesNoPartialGenerationAndKeepsTheLastWholeOne)
     ASSERT_TRUE(fs::exists(report)) << "the report began";
     {
         InjectedWriteError seam(ENOSPC);
-        for (uint32_t n = 0; n < 2; ++n) {
-            ReplayFrameInput in = input_for(n);
-            EXPECT_EQ(replay_frame_inputs(in), 1);
-            run_execution(in);
-            replay_execution_checkpoint();
-        }
+        record_executions(2);
         replay_end();
     }
     const std::string err = testing::internal::GetCapturedStderr();
@@ -729,12 +724,7 @@ TEST_F(ReplayFixture, EveryStepOfTheWriterThatFailsIsSaidOnceAndKeepsTheEarlierR
             ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
             if (c.pause)
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            for (uint32_t n = 0; n < 2; ++n) {
-                ReplayFrameInput in = input_for(n);
-                EXPECT_EQ(replay_frame_inputs(in), 1);
-                run_execution(in);
-                replay_execution_checkpoint();
-            }
+            record_executions(2);
             replay_end();
             err = testing::internal::GetCapturedStderr();
         }

@@ -42,14 +42,19 @@ struct ReplayFixture : ::testing::Test {
         reset_machine();
         EXPECT_TRUE(replay_restore_mods(nullptr));
         EXPECT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+        record_executions(executions);
+        replay_end();
+        return slurp(report);
+    }
+    // Executions 0 .. `executions` - 1 of the recording that has begun, each with its checkpoint.
+    static void record_executions(uint32_t executions)
+    {
         for (uint32_t n = 0; n < executions; ++n) {
             ReplayFrameInput in = input_for(n);
             EXPECT_EQ(replay_frame_inputs(in), 1);
             run_execution(in);
             replay_execution_checkpoint();
         }
-        replay_end();
-        return slurp(report);
     }
 };
 
