@@ -2,8 +2,12 @@
 // Event polling for the frame loop and the state menu. Window systems whose move and resize
 // loops block the event poll get a pump fiber; this desktop has none, so the calls go straight
 // to SDL and the pump's set-up and tear-down always succeed with no pump.
+#include <cstdint>
+
 union SDL_Event;
 struct SDL_Window;
+struct NoticeGate;
+class SdlInputDevices;
 
 // 1 when an event was returned, else 0.
 int pump_poll_event(SDL_Event* event);
@@ -14,3 +18,9 @@ int pump_wait_event_timeout(SDL_Event* event);
 bool pump_create(SDL_Window* window);
 // Shut-down: false when a modal loop could not be ended (the runner then exits with 1).
 bool pump_teardown();
+
+// A key or controller button press among the polled events as the notice band sees it at `now`
+// (host milliseconds): true when the band takes it (it closes the band, or is held off by it) and
+// nothing else may act on it. A key's auto-repeat is a repeat here; other events are never taken.
+// Buttons are numbered by the slot of their controller in `devices`.
+bool pump_notice_takes(NoticeGate& gate, const SDL_Event& event, uint32_t now, const SdlInputDevices& devices);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -684,8 +685,8 @@ TEST_F(ReplayFixture, AFullDiskLeavesNoPartialGenerationAndKeepsTheLastWholeOne)
 // Each step of the writer failing, as the report begins, while it grows and at its last close:
 // one line names the file and the system's reason (the writer's error 3), no new generation is
 // left that could pass for a whole report, and the earlier whole run stays. A flush that fails
-// after the report began (the last buffer not written) and a close that fails at the end count
-// the same.
+// after the report began (the last buffer not written), of the attachments or of the report
+// itself, and a close that fails at the end count the same.
 TEST_F(ReplayFixture, EveryStepOfTheWriterThatFailsIsSaidOnceAndKeepsTheEarlierRun)
 {
     using S = WriteStep;
@@ -705,7 +706,9 @@ TEST_F(ReplayFixture, EveryStepOfTheWriterThatFailsIsSaidOnceAndKeepsTheEarlierR
         {"the header's flush", S::flush, ENOSPC, 0, false, ".sav", true},
         {"the rotation's first link", S::rename, EIO, 0, false, ".previous-1.sav", false},
         {"the first attachment does not fit", S::write, ENOSPC, 3, false, ".sav", true},
+        {"the header's flush of the report", S::flush, ENOSPC, 1, false, "", true},
         {"a flush while the report grows", S::flush, EIO, 2, true, ".sav", true},
+        {"a flush of the report while it grows", S::flush, EIO, 3, true, "", true},
         {"the last close of the attachments", S::close, EDQUOT, 2, false, ".sav", true},
         {"the last close of the report", S::close, EIO, 3, false, "", true},
     };
@@ -740,6 +743,165 @@ TEST_F(ReplayFixture, EveryStepOfTheWriterThatFailsIsSaidOnceAndKeepsTheEarlierR
             EXPECT_EQ(generation_files(report), std::vector<std::string>{}) << "no new generation is left";
         }
     }
+}
+
+// A change of a name in the rotation that fails stops the rotation there, and the one line of the
+// failed recording names the file it was to become (a move) or to remove; a removal that fails is
+// never taken as done. Every earlier run stays whole at its name.
+TEST_F(ReplayFixture, ARotationStepThatFailsNamesItsFile)
+{
+    struct Case {
+        const char* name;
+        uint32_t runs;         // earlier runs; the last one has the report's name, run k ends "E k"
+        int injected;          // the rename step's error (0: none)
+        unsigned passes;       // changes of a name that go through first
+        const char* folder_at; // a folder put at this name (after the report's), or null
+        const char* file;      // the file named, after the report's name
+        int error;
+        std::vector<std::pair<const char*, uint32_t>> kept; // where each earlier run is after
+    };
+    const Case cases[] = {
+        {"the report's move to previous-1", 1, EIO, 3, nullptr, ".previous-1", EIO, {{"", 1}}},
+        {"the younger sidecar's removal after the move", 1, EIO, 4, nullptr, ".sav", EIO, {{".previous-1", 1}}},
+        {"the new report's rename into place", 1, EROFS, 7, nullptr, "", EROFS, {{".previous-1", 1}}},
+        {"the oldest report's removal", 3, EIO, 0, nullptr, ".previous-2", EIO,
+         {{"", 3}, {".previous-1", 2}, {".previous-2", 1}}},
+        {"a folder in place of the oldest's sidecar", 3, 0, 0, ".previous-2.mods.toml", ".previous-2.mods.toml", EISDIR,
+         {{"", 3}, {".previous-1", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(user + "/logs");
+        testing::internal::CaptureStderr();
+        for (uint32_t run = 1; run <= c.runs; ++run)
+            record(run);
+        testing::internal::GetCapturedStderr();
+        if (c.folder_at)
+            fs::create_directories(report + c.folder_at);
+        std::string err;
+        {
+            FailingStep failing(WriteStep::rename, c.injected, c.passes);
+            testing::internal::CaptureStderr();
+            record(c.runs + 1);
+            err = testing::internal::GetCapturedStderr();
+        }
+        EXPECT_TRUE(replay_failed());
+        const std::string line = "[feedback-replay] " + report + ": replay file write failed (" + report + c.file +
+                                 ": " + std::strerror(c.error) + ")\n";
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(err.find("write failed"), err.rfind("write failed")) << "said once: " << err;
+        bool report_kept = false;
+        for (const auto& [at, run] : c.kept) {
+            const std::string base = report + at;
+            EXPECT_NE(slurp(base).find("\nE " + std::to_string(run) + "\n"), std::string::npos) << base;
+            EXPECT_EQ(generation_files(base).size(), 4u) << base << " kept whole";
+            report_kept = report_kept || *at == '\0';
+        }
+        if (!report_kept) {
+            EXPECT_FALSE(fs::exists(report)) << "no new report";
+        }
+    }
+}
+
+// What sits at a report's name and is not a report stops the recording with the writer's own
+// reason, whole, in its one line, and is left as it is.
+TEST_F(ReplayFixture, WhatIsNotAReportAtAReportNameIsSaidWhole)
+{
+    enum Thing { text, folder, fifo };
+    const struct {
+        const char* name;
+        const char* at; // after the report's name
+        Thing thing;
+        const char* reason;
+    } cases[] = {
+        {"a folder at the report's name", "", folder, "is a directory"},
+        {"a FIFO at the report's name", "", fifo, "is not a regular file"},
+        {"a text at previous-1's name", ".previous-1", text, "not a replay report, left as it is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(user + "/logs");
+        fs::create_directories(user + "/logs");
+        const std::string there = report + c.at;
+        if (c.thing == folder)
+            fs::create_directories(there);
+        else if (c.thing == fifo)
+            ASSERT_EQ(::mkfifo(there.c_str(), 0600), 0);
+        else
+            spit(there, "not a report\n");
+        testing::internal::CaptureStderr();
+        reset_machine();
+        ASSERT_EQ(replay_begin(user, nullptr, IMAGE_CRC, IMAGE_SIZE, startup_sram, sizeof startup_sram), 1);
+        record_executions(1);
+        replay_end(); // record() would read a FIFO at the report's name, and wait
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(replay_failed());
+        const std::string line =
+            "[feedback-replay] " + report + ": replay file write failed (" + there + ": " + c.reason + ")\n";
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(err.find("write failed"), err.rfind("write failed")) << "said once: " << err;
+        if (c.thing == folder) {
+            EXPECT_TRUE(fs::is_directory(there));
+        } else if (c.thing == fifo) {
+            EXPECT_TRUE(fs::is_fifo(there));
+        } else {
+            EXPECT_EQ(slurp(there), "not a report\n");
+        }
+        const std::string older = report + (*c.at ? ".previous-2" : ".previous-1");
+        EXPECT_FALSE(fs::exists(older)) << "nothing moved";
+    }
+}
+
+// A record the writer cannot take ends it there, before that record is consumed, with the
+// writer's own reason whole in the ring's message (the text of the failed recording's line).
+TEST(ReplayRing, ARecordTheWriterRefusesEndsItWithItsReasonWhole)
+{
+    char tmpl[] = "/tmp/korv-ring-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string report = std::string(tmpl) + "/kv-replay.txt";
+    struct Record {
+        uint32_t kind;
+        std::string payload;
+    };
+    const struct {
+        const char* name;
+        bool open_first; // a report is open before the refused record
+        Record refused;
+        const char* reason;
+    } cases[] = {
+        {"a kind outside the list", false, {4, "abc"}, "record of unknown kind 4"},
+        {"text before any report", false, {REPLAY_TEXT, "I 0\n"}, "text without an open report"},
+        {"an attachment before any report", false, {REPLAY_ATTACH, "abc"}, "attachment without an open report"},
+        {"a checkpoint before any report", false, {REPLAY_CHECKPOINT, std::string(16, 'h')},
+         "checkpoint without an open report"},
+        {"an open record of 5 bytes", false, {REPLAY_OPEN, "short"}, "open record of 5 bytes"},
+        {"a checkpoint of 12 bytes", true, {REPLAY_CHECKPOINT, std::string(12, 'h')}, "checkpoint record of 12 bytes"},
+    };
+    auto push = [](ReplayWriterRing* ring, const Record& r) {
+        const uint32_t n = static_cast<uint32_t>(r.payload.size());
+        ReplayRecordHeader h{r.kind, n, 0, {n, 0, 0, 0}};
+        const void* parts[1] = {r.payload.data()};
+        return replay_ring_push(ring, h, parts, 1);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayWriterRing* ring = replay_ring_create(false);
+        ASSERT_NE(ring, nullptr);
+        if (c.open_first) {
+            ASSERT_TRUE(replay_post_open(ring, report, "GENESISREPLAY 1\n", "config\n", "(none)\n"));
+        }
+        const int32_t refused_at = ring->head.load();
+        ASSERT_TRUE(push(ring, c.refused));
+        ASSERT_TRUE(push(ring, {REPLAY_TEXT, "after\n"}));
+        ring->stop.store(1);
+        EXPECT_TRUE(replay_writer_thread(ring)); // on this thread, until it ends
+        EXPECT_EQ(ring->tail.load(), refused_at) << "ended at the refused record";
+        std::string message;
+        EXPECT_EQ(replay_ring_destroy(ring, &message), REPLAY_ERR_WRITE);
+        EXPECT_EQ(message, std::string("replay file write failed (") + c.reason + ")");
+        EXPECT_FALSE(fs::exists(report)) << "no report is left";
+    }
+    fs::remove_all(tmpl);
 }
 
 TEST(ReplayRing, WriterThreadIsNamed)

@@ -161,6 +161,70 @@ TEST_F(Script, FileDirectivesDoNotLeaveTheUserFolderThroughLinks)
     std::filesystem::remove_all(dir);
 }
 
+// A folder beside the user folder whose name begins with the user folder's name ("Korvantis2",
+// "Korvantis-old") is outside it: whether the user folder is given with a trailing '/' (names are
+// then reached through links in it) or without one (a name then continues the folder's own name).
+// Nothing is requested there and no stale temporary there is removed; names that land in the
+// user folder or its subfolders are taken.
+TEST_F(Script, FoldersBesideTheUserFolderThatShareItsNameAreOutsideIt)
+{
+    char tmpl[] = "/tmp/korv-script-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string user = dir + "/Korvantis";
+    for (const char* folder : {"/Korvantis", "/Korvantis/sub", "/Korvantis2", "/Korvantis-old"})
+        ASSERT_EQ(mkdir((dir + folder).c_str(), 0755), 0) << folder;
+    ASSERT_EQ(symlink((dir + "/Korvantis2").c_str(), (user + "/two").c_str()), 0);
+    ASSERT_EQ(symlink("../Korvantis-old", (user + "/old").c_str()), 0);
+    ASSERT_EQ(symlink("../Korvantis", (user + "/self").c_str()), 0);
+    ASSERT_EQ(symlink("Korvantis", (dir + "/Korvantislink").c_str()), 0);
+    const std::string dead = ".tmp-4194304-0x7ffd1234-0"; // a process that cannot run
+    struct Case {
+        const char* user_end; // after ".../Korvantis"
+        const char* line;
+        const char* lands;    // the file it names, under the scratch folder
+        bool inside;
+    } cases[] = {
+        {"/", "SAVE_STATE x.bin", "Korvantis/x.bin", true},
+        {"/", "DUMP_RAM sub/x.bin", "Korvantis/sub/x.bin", true},
+        {"/", "SCREENSHOT self/x.png", "Korvantis/x.png", true},
+        {"/", "SAVE_STATE two/x.bin", "Korvantis2/x.bin", false},
+        {"/", "DUMP_VRAM old/x.bin", "Korvantis-old/x.bin", false},
+        {"/", "SCREENSHOT two/sub/x.png", "Korvantis2/sub/x.png", false},
+        {"", "SAVE_STATE 2/x.bin", "Korvantis2/x.bin", false},
+        {"", "DUMP_RAM -old/x.bin", "Korvantis-old/x.bin", false},
+        {"", "DUMP_VRAM -old/new/x.bin", "Korvantis-old/new/x.bin", false},
+        {"", "SCREENSHOT x.png", "Korvantisx.png", false},
+        {"", "SAVE_STATE link/x.bin", "Korvantis/x.bin", true},
+        {"", "DUMP_RAM link/sub/x.bin", "Korvantis/sub/x.bin", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("Korvantis") + c.user_end + " + " + c.line);
+        persist_set_user_prefix(user + c.user_end);
+        const std::string lands = dir + "/" + c.lands;
+        const std::string parent = lands.substr(0, lands.rfind('/'));
+        const bool stale_made = std::filesystem::is_directory(parent);
+        if (stale_made)
+            std::ofstream(lands + dead) << "half a state";
+        input_script_reset();
+        ASSERT_TRUE(load(std::string(c.line) + "\nEXIT 0\n"));
+        input_script_remove_stale_files();
+        if (stale_made) {
+            EXPECT_EQ(std::filesystem::exists(lands + dead), !c.inside) << "the stale temporary";
+            std::filesystem::remove(lands + dead);
+        }
+        testing::internal::CaptureStderr();
+        input_script_run_frame(1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const InputScriptRequests q = input_script_take_requests();
+        const std::string requested = q.save_state + q.ram_dump + q.vram_dump + q.screenshot;
+        EXPECT_EQ(!requested.empty(), c.inside) << err;
+        EXPECT_EQ(err.find("leads outside the user folder") != std::string::npos, !c.inside) << err;
+        EXPECT_TRUE(q.exit);
+    }
+    persist_set_user_prefix("");
+    std::filesystem::remove_all(dir);
+}
+
 // What writes killed before their rename left of the script's own files is removed at start:
 // stale temporaries (of processes that no longer run) of the names its SAVE_STATE, SCREENSHOT,
 // DUMP_RAM and DUMP_VRAM directives write inside the user folder, never of those it only reads.

@@ -470,6 +470,67 @@ TEST_F(CamoFrameTest, SplinterClassesMarkStripes)
     }
 }
 
+// A splinter pattern of seed 1: its four grids are seeded 1, 2, 3 and 4 at scale 1, scale 1 / 2.7,
+// scale 2 and scale 2 / 2.7; its points come from the state 1 x 7919 = 7919, advanced three times
+// a point by x := x x 1664525 + 1013904223 (mod 2^32), with u(v) = (v >> 8) / 2^24.
+TEST_F(CamoFrameTest, SetupSeedsTheGridsAndTheSplintersFromTheSeed)
+{
+    CamoDescriptor d = camo_descriptors[1];
+    ASSERT_EQ(d.kind, 3);
+    d.seed = 1;
+    d.scale1 = 95;
+    d.scale2 = 70;
+    CamoPatternGrids grids;
+    camo_pattern_setup(d, grids);
+
+    // A grid of seed s starts at 12345 - s x 1640531535; its first two values are u of the first
+    // two advances:
+    //   s = 1: 2654448106 -> 181391425 (>> 8 = 708560)  -> 3964628140 (>> 8 = 15486828)
+    //   s = 2: 1013916571 -> 275153982 (>> 8 = 1074820) -> 3563216517 (>> 8 = 13918814)
+    //   s = 3: 3668352332 -> 368916539 (>> 8 = 1441080) -> 3161804894 (>> 8 = 12350800)
+    //   s = 4: 2027820797 -> 462679096 (>> 8 = 1807340) -> 2760393271 (>> 8 = 10782786)
+    // Cell sizes: 95, 95 / 2.7 = 35.185185, 70, 70 / 2.7 = 25.925926.
+    struct Grid {
+        uint32_t seed;
+        float size;
+        uint32_t first, second; // v >> 8
+    };
+    const Grid expected[4] = {
+        {1, 95.0f, 708560, 15486828},
+        {2, 35.185185f, 1074820, 13918814},
+        {3, 70.0f, 1441080, 12350800},
+        {4, 25.925926f, 1807340, 10782786},
+    };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE("grid " + std::to_string(k));
+        const CamoNoiseGrid& g = grids.grid[k];
+        EXPECT_NEAR(g.size, expected[k].size, 1e-4f);
+        EXPECT_EQ(g.value[0], float(expected[k].first) / 16777216.0f);
+        EXPECT_EQ(g.value[1], float(expected[k].second) / 16777216.0f);
+        CamoNoiseGrid direct;
+        camo_noise_init(direct, expected[k].seed, expected[k].size);
+        EXPECT_EQ(std::memcmp(g.value, direct.value, sizeof g.value), 0) << "the whole grid of that seed";
+    }
+
+    // Point 0: 7919 -> 1310375810, 2412411129, 104549892 (>> 8 = 5118655, 9423480, 408398):
+    //   x = 5118655 / 2^24 x 272 - 40 = 42.98601, y = 9423480 / 2^24 x 976 - 40 = 508.20278,
+    //   408398 / 2^24 x 11 = 0.268 < 5: class 0.
+    // Point 1: -> 3437986195, 559946198, 3196159805 (>> 8 = 13429633, 2187289, 12484999):
+    //   x = 177.72743, y = 87.24364, 12484999 / 2^24 x 11 = 8.186, not below 8: class 2.
+    const CamoSplinter points[2] = {{42.98601f, 508.20278f, 0}, {177.72743f, 87.24364f, 2}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("point " + std::to_string(i));
+        EXPECT_NEAR(grids.splinter[i].x, points[i].x, 1e-3f);
+        EXPECT_NEAR(grids.splinter[i].y, points[i].y, 1e-3f);
+        EXPECT_EQ(grids.splinter[i].cls, points[i].cls);
+    }
+
+    // A scale of 0 counts as a cell of 1 pixel.
+    camo_pattern_setup(camo_descriptors[1], grids);
+    EXPECT_EQ(grids.grid[0].size, 1.0f);
+    EXPECT_EQ(grids.grid[2].size, 1.0f);
+}
+
 TEST_F(CamoFrameTest, PaintsMarginsFromTheInnerEdgeOutward)
 {
     campaign();

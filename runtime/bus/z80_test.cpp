@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "runtime/bus/bus.h"
 #include "runtime/cpu/m68k.h"
+#include "runtime/machine/machine_block.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/sound/audio_queue.h"
 
@@ -124,6 +126,88 @@ TEST_F(Z80Side, RecordMirrorsTheCoreBothWays)
     z80_run(machine.z80, 20);
     EXPECT_EQ(machine.z80.halted, 1);
     EXPECT_EQ(machine.z80.pc, saved.pc);
+}
+
+// A state loaded that differs from the running one in a single register reaches the core: the
+// run after the load goes on from the loaded value (the record after the run is the core's).
+// The state is the one the last run left, so that nothing else differs (a HALT counts R on).
+TEST_F(Z80Side, LoadedStateDifferingInOneRegisterReachesTheCore)
+{
+    load({0x76}); // HALT at $0000
+    bus.z80_ram[0x10] = 0x76; // and at $0010
+    Z80State& z = machine.z80;
+    z.af = 0x12D5, z.bc = 0x2345, z.de = 0x3456, z.hl = 0x4567;
+    z.af2 = 0x5678, z.bc2 = 0x6789, z.de2 = 0x789A, z.hl2 = 0x89AB;
+    z.ix = 0x9ABC, z.iy = 0xABCD, z.sp = 0xBCDE, z.i = 0x21, z.r = 0x05, z.r7 = 0x80, z.im = 1;
+    z.iff1 = z.iff2 = 1;
+    constexpr uint32_t LINE = 228;
+    z80_run(z, LINE);
+    ASSERT_EQ(z.halted, 1);
+    std::vector<uint8_t> base(MACHINE_SECTION_SIZE);
+    ASSERT_EQ(machine_snapshot_save(base.data(), base.size()), MACHINE_SECTION_SIZE);
+
+    // A halted flag alone, at a HALT, runs the same either way: no case for it.
+    const struct {
+        const char* name;
+        void (*change)(Z80State&);
+    } cases[] = {
+        {"A", [](Z80State& s) { s.af ^= 0xA500; }},
+        {"F", [](Z80State& s) { s.af ^= 0x00FF; }},
+        {"B", [](Z80State& s) { s.bc ^= 0x0100; }},
+        {"C", [](Z80State& s) { s.bc ^= 0x0001; }},
+        {"D", [](Z80State& s) { s.de ^= 0x8000; }},
+        {"E", [](Z80State& s) { s.de ^= 0x0080; }},
+        {"H", [](Z80State& s) { s.hl ^= 0x1000; }},
+        {"L", [](Z80State& s) { s.hl ^= 0x0010; }},
+        {"AF'", [](Z80State& s) { s.af2 ^= 0x0101; }},
+        {"BC'", [](Z80State& s) { s.bc2 ^= 0x0202; }},
+        {"DE'", [](Z80State& s) { s.de2 ^= 0x0404; }},
+        {"HL'", [](Z80State& s) { s.hl2 ^= 0x0808; }},
+        {"IX", [](Z80State& s) { s.ix ^= 0x1010; }},
+        {"IY", [](Z80State& s) { s.iy ^= 0x2020; }},
+        {"PC", [](Z80State& s) { s.pc = 0x0010; }},
+        {"SP", [](Z80State& s) { s.sp ^= 0x4040; }},
+        {"I", [](Z80State& s) { s.i ^= 0x80; }},
+        {"R", [](Z80State& s) { s.r ^= 0x40; }},
+        {"R bit 7", [](Z80State& s) { s.r7 ^= 0x80; }},
+        {"IM", [](Z80State& s) { s.im = 2; }},
+        {"IFF1", [](Z80State& s) { s.iff1 = 0; }},
+        {"IFF2", [](Z80State& s) { s.iff2 = 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(machine_snapshot_load(base.data(), base.size()));
+        z80_run(z, LINE); // the core agrees with the record again
+        std::vector<uint8_t> changed(MACHINE_SECTION_SIZE);
+        ASSERT_EQ(machine_snapshot_save(changed.data(), changed.size()), MACHINE_SECTION_SIZE);
+        Z80State loaded;
+        std::memcpy(&loaded, changed.data() + offsetof(MachineState, z80), sizeof loaded);
+        c.change(loaded);
+        std::memcpy(changed.data() + offsetof(MachineState, z80), &loaded, sizeof loaded);
+        ASSERT_TRUE(machine_snapshot_load(changed.data(), changed.size()));
+
+        const uint32_t ran = z80_run(z, LINE);
+        ASSERT_EQ(ran % 4, 0u);
+        EXPECT_EQ(z.af, loaded.af);
+        EXPECT_EQ(z.bc, loaded.bc);
+        EXPECT_EQ(z.de, loaded.de);
+        EXPECT_EQ(z.hl, loaded.hl);
+        EXPECT_EQ(z.af2, loaded.af2);
+        EXPECT_EQ(z.bc2, loaded.bc2);
+        EXPECT_EQ(z.de2, loaded.de2);
+        EXPECT_EQ(z.hl2, loaded.hl2);
+        EXPECT_EQ(z.ix, loaded.ix);
+        EXPECT_EQ(z.iy, loaded.iy);
+        EXPECT_EQ(z.pc, loaded.pc);
+        EXPECT_EQ(z.sp, loaded.sp);
+        EXPECT_EQ(z.i, loaded.i);
+        EXPECT_EQ(z.r, static_cast<uint8_t>(loaded.r + ran / 4)); // one HALT fetch each 4 cycles
+        EXPECT_EQ(z.r7, loaded.r7);
+        EXPECT_EQ(z.im, loaded.im);
+        EXPECT_EQ(z.iff1, loaded.iff1);
+        EXPECT_EQ(z.iff2, loaded.iff2);
+        EXPECT_EQ(z.halted, 1);
+    }
 }
 
 // A halted Z80 fetches the HALT again every 4 cycles and counts R on each time; a run of n
