@@ -108,7 +108,11 @@ bool started_without_console()
     return ::isatty(STDERR_FILENO) == 0;
 }
 
-// Sends standard error to `fd` (taking it over), unbuffered.
+// The line that says a test's fault injection ("" for none): the first of standard error and of
+// every log the run begins.
+std::string write_seam_line;
+
+// Sends standard error to `fd` (taking it over), unbuffered; the log begins with write_seam_line.
 bool log_to(int fd)
 {
     std::fflush(stderr);
@@ -125,6 +129,7 @@ bool log_to(int fd)
     }
     std::clearerr(stderr);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
+    std::fputs(write_seam_line.c_str(), stderr);
     return true;
 }
 
@@ -235,23 +240,6 @@ std::string start_run_log(const std::string& data_folder)
 // start on.
 FolderLock data_folder_lock;
 
-// True when process `pid` has the folder open (the lock goes with an open descriptor of it).
-bool process_holds_folder(pid_t pid, const std::string& folder)
-{
-    struct stat want {};
-    if (pid <= 0 || ::stat(folder.c_str(), &want) != 0)
-        return false;
-    const std::string fds = "/proc/" + std::to_string(static_cast<long>(pid)) + "/fd";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
-        struct stat got {};
-        if (::stat(entry.path().c_str(), &got) == 0 && S_ISDIR(got.st_mode) && got.st_dev == want.st_dev &&
-            got.st_ino == want.st_ino)
-            return true;
-    }
-    return false;
-}
-
 // False when a game already holds the data folder: a box says so and nothing there changes.
 bool lock_data_folder(const std::string& data_folder)
 {
@@ -261,9 +249,7 @@ bool lock_data_folder(const std::string& data_folder)
         return true;
     case FolderLockState::in_use:
         // korvrun.lock may still name an earlier holder (a launcher names itself only when it
-        // starts its runner): named only when it has the folder open.
-        if (!process_holds_folder(data_folder_lock.holder, data_folder))
-            data_folder_lock.holder = 0;
+        // starts its runner): the lock names one only when it has the folder open.
         launcher_message(launcher_running_text(data_folder_lock.holder, data_folder), false);
         return false;
     default:
@@ -772,7 +758,16 @@ std::string launcher_not_expected_text(uint64_t source_size, uint32_t source_crc
 
 int launcher_main(int argc, char** argv)
 {
-    file_replace_inject_error_from_environment();
+    // A test's fault injection is said before any other line (and again where a log begins); a
+    // text the seam does not take stops the start as an option error.
+    if (!file_replace_inject_error_from_environment(&write_seam_line)) {
+        std::fprintf(stderr, "[launcher] %s\n", write_seam_line.c_str());
+        return 2;
+    }
+    if (!write_seam_line.empty()) {
+        write_seam_line = "[launcher] " + write_seam_line + "\n";
+        std::fputs(write_seam_line.c_str(), stderr);
+    }
     // A parent that ignores SIGCHLD would leave no exit status to wait for (every run would look
     // lost), nor to the runner, which inherits the setting.
     ::signal(SIGCHLD, SIG_DFL);

@@ -1856,3 +1856,81 @@ TEST(LauncherBoxText, LinesAreWrappedAtTheWidth)
     EXPECT_GT(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
     EXPECT_EQ(flattened(shown), flattened("The game stopped.\n\n" + line)) << shown;
 }
+
+// KORV_TEST_WRITE_ERROR is said before any other line of the launcher, and from the desktop as the
+// first line of run.log (or of the log made when run.log cannot be), before the fault it brings; an
+// empty one says nothing. A text the seam does not take stops the start with exit code 2, naming
+// the variable, the text and the forms it takes, before the runner starts or any log is made.
+TEST_F(LauncherRun, TheWriteSeamIsSaidFirstOrRefused)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    const std::string settings = dir / "user/settings.ini";
+    const std::string said =
+        "[launcher] KORV_TEST_WRITE_ERROR=ENOSPC: every write fails with ENOSPC (a test's fault injection)\n";
+    const std::string fault = "[launcher] cannot copy the default settings " + (game() / "settings.ini").string() +
+                              " to " + settings + ": No space left on device\n";
+    env["KORV_TEST_WRITE_ERROR"] = "ENOSPC";
+    std::filesystem::remove(settings);
+    Outcome o = run();
+    EXPECT_EQ(o.exit_code, 7) << o.err;
+    EXPECT_TRUE(o.err.starts_with(said + fault)) << o.err;
+
+    for (ErrMode mode : kWithoutConsole) {
+        SCOPED_TRACE(mode_name(mode));
+        std::filesystem::remove(settings);
+        o = run({}, mode);
+        EXPECT_EQ(o.exit_code, 7) << o.err;
+        const std::string log = read_text(dir / "user/run.log");
+        EXPECT_TRUE(log.starts_with(said + fault)) << log;
+        EXPECT_EQ(log.find(said, 1), std::string::npos) << "said once: " << log;
+        // What the desktop's own log gets, where there is one: the same first line.
+        if (mode == ErrMode::kFile || mode == ErrMode::kPipe || mode == ErrMode::kSocket) {
+            EXPECT_TRUE(o.err.starts_with(said)) << o.err;
+        }
+    }
+
+    // An empty text is no seam.
+    env["KORV_TEST_WRITE_ERROR"] = "";
+    o = run({}, ErrMode::kFile);
+    EXPECT_EQ(o.exit_code, 7) << o.err;
+    EXPECT_FALSE(contains(read_text(dir / "user/run.log"), "KORV_TEST_WRITE_ERROR")) << read_text(dir / "user/run.log");
+    EXPECT_FALSE(contains(o.err, "KORV_TEST_WRITE_ERROR")) << o.err;
+
+    const std::string forms =
+        "<ERROR>@<step> or <ERROR>@<step>:<n> (ERROR one of ENOSPC, EDQUOT, EROFS, EACCES, EIO; step one of create, "
+        "write, flush, close, fsync, rename, folder-sync, read; n from 0 to 1000000, the times the step goes through "
+        "first), or a bare ENOSPC, EDQUOT, EROFS, EACCES, EIO or EIO-DIRSYNC";
+    for (const char* text : {"EIO@dirsync", "XYZ@write", "EIO@write:abc", "EIO@write:", "enospc"}) {
+        for (ErrMode mode : {ErrMode::kTerminal, ErrMode::kFile}) {
+            SCOPED_TRACE(std::string(text) + ", " + mode_name(mode));
+            std::filesystem::remove(dir / "user/run.log");
+            std::filesystem::remove(dir / "user/runner-record.txt");
+            env["KORV_TEST_WRITE_ERROR"] = text;
+            o = run({}, mode);
+            EXPECT_EQ(o.exit_code, 2) << o.err;
+            EXPECT_EQ(o.err, std::string("[launcher] KORV_TEST_WRITE_ERROR=\"") + text + "\" is not taken: it takes " +
+                                 forms + "\n");
+            EXPECT_FALSE(std::filesystem::exists(dir / "user/runner-record.txt")) << "the runner did not start";
+            EXPECT_FALSE(std::filesystem::exists(dir / "user/run.log"));
+        }
+    }
+
+    // run.log cannot be made (it is a folder): the log of its own begins with the line too.
+    env["KORV_TEST_WRITE_ERROR"] = "EIO@fsync";
+    env["TMPDIR"] = dir / "tmp";
+    std::filesystem::create_directories(dir / "tmp");
+    std::filesystem::remove(dir / "user/run.prev.log");
+    std::filesystem::create_directories(dir / "user/run.log");
+    std::filesystem::create_directories(dir / "user/run.prev.log/kept");
+    o = run({}, ErrMode::kPipe);
+    EXPECT_EQ(o.exit_code, 7) << o.err;
+    const std::vector<std::string> logs = listing(dir / "tmp");
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = read_text(dir / ("tmp/" + logs[0]));
+    EXPECT_TRUE(log.starts_with("[launcher] KORV_TEST_WRITE_ERROR=EIO@fsync: every fsync fails with EIO (a test's "
+                                "fault injection)\n[launcher] run.log cannot be made in "))
+        << log;
+    EXPECT_TRUE(o.err.starts_with("[launcher] KORV_TEST_WRITE_ERROR=EIO@fsync: every fsync fails with EIO (a test's "
+                                  "fault injection)\n[launcher] run.log cannot be made in "))
+        << o.err;
+}

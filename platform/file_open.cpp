@@ -5,18 +5,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/held_folder.h"
 
 namespace {
 
-std::FILE* open_checked(const std::string& path, bool private_file, std::string* why)
+std::FILE* open_checked(const std::string& path, bool private_file, std::string* why, OpenFailure* failure)
 {
-    auto fail = [&](const std::string& reason) -> std::FILE* {
+    auto fail = [&](const std::string& reason, OpenFailure::Kind kind, int error = 0) -> std::FILE* {
         if (why)
             *why = reason;
+        if (failure)
+            *failure = {kind, error};
         return nullptr;
     };
     const int fd = held_open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | (private_file ? O_NOFOLLOW : 0));
@@ -24,54 +28,61 @@ std::FILE* open_checked(const std::string& path, bool private_file, std::string*
         const int saved = errno;
         struct stat link {};
         if (private_file && saved == ELOOP && held_lstat(path, &link) == 0 && S_ISLNK(link.st_mode))
-            return fail("is a symbolic link");
+            return fail("is a symbolic link", OpenFailure::not_private);
         errno = saved;
-        return fail(std::strerror(saved));
+        return fail(std::strerror(saved), OpenFailure::os_error, saved);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool folder = S_ISDIR(st.st_mode);
         ::close(fd);
         errno = folder ? EISDIR : EINVAL;
-        return fail(folder ? "is a directory" : "is not a regular file");
+        return fail(folder ? "is a directory" : "is not a regular file",
+                    folder ? OpenFailure::directory : OpenFailure::not_regular);
     }
     if (private_file && (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)) {
         ::close(fd);
         errno = EACCES;
         if (st.st_uid != ::geteuid())
-            return fail("is not owned by this user");
+            return fail("is not owned by this user", OpenFailure::not_private);
         char text[64];
         std::snprintf(text, sizeof text, "is open to other users (mode %04o)",
                       static_cast<unsigned>(st.st_mode & 07777));
-        return fail(text);
+        return fail(text, OpenFailure::not_private);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int saved = errno;
         ::close(fd);
         errno = saved;
-        return fail(std::strerror(saved));
+        return fail(std::strerror(saved), OpenFailure::os_error, saved);
     }
     std::FILE* f = ::fdopen(fd, "rb");
     if (!f) {
         const int saved = errno;
         ::close(fd);
         errno = saved;
-        return fail(std::strerror(saved));
+        return fail(std::strerror(saved), OpenFailure::os_error, saved);
     }
     return f;
 }
 
 } // namespace
 
-std::FILE* open_regular_file(const std::string& path, std::string* why) { return open_checked(path, false, why); }
+std::FILE* open_regular_file(const std::string& path, std::string* why, OpenFailure* failure)
+{
+    return open_checked(path, false, why, failure);
+}
 
-std::FILE* open_private_file(const std::string& path, std::string* why) { return open_checked(path, true, why); }
+std::FILE* open_private_file(const std::string& path, std::string* why, OpenFailure* failure)
+{
+    return open_checked(path, true, why, failure);
+}
 
-bool read_regular_file(const std::string& path, std::string& text, std::string* why)
+bool read_regular_file(const std::string& path, std::string& text, std::string* why, OpenFailure* failure)
 {
     text.clear();
-    std::FILE* f = open_regular_file(path, why);
+    std::FILE* f = open_regular_file(path, why, failure);
     if (!f)
         return false;
     char buf[4096];
@@ -82,6 +93,32 @@ bool read_regular_file(const std::string& path, std::string& text, std::string* 
 }
 
 namespace {
+
+// `name` judged from the folder `dir` by the kernel: its nearest existing ancestor lies in the
+// folder (followed through links, never above it); a link that leads nowhere yet is refused.
+bool resolves_beneath(int dir, std::string name)
+{
+    for (;;) {
+        struct open_how how {};
+        how.flags = O_PATH | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const long fd = ::syscall(SYS_openat2, dir, name.c_str(), &how, sizeof how);
+        if (fd >= 0) {
+            ::close(static_cast<int>(fd));
+            return true;
+        }
+        struct stat st {};
+        if (errno != ENOENT || ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return false;
+        while (name.size() > 1 && name.back() == '/')
+            name.pop_back();
+        const size_t slash = name.rfind('/');
+        if (slash == std::string::npos)
+            name = ".";
+        else
+            name.resize(slash);
+    }
+}
 
 bool resolved(const std::string& path, std::string* out)
 {
@@ -101,6 +138,9 @@ bool path_resolves_inside(const std::string& given_path, const std::string& give
     const HeldName in_path = held_folder_name(given_path), in_folder = held_folder_name(given_folder);
     if (in_path.held && in_folder.held && in_folder.name == "." && held_folder_check() == HeldFolderState::deleted)
         return true;
+    // No path leads to the held folder: judged from its descriptor.
+    if (in_path.held && in_folder.held && in_folder.name == "." && held_folder_pathless())
+        return resolves_beneath(in_path.dir, in_path.name);
     const std::string path = held_folder_shown(given_path), folder = held_folder_shown(given_folder);
     std::string root, real;
     if (folder.empty() || path.empty() || !resolved(folder, &root))

@@ -1,11 +1,16 @@
 #include "platform/file_replace.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <string_view>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,46 +81,106 @@ bool all_hex(const char* p, const char* end)
     return true;
 }
 
-// The process id in a temporary name of ours for `base` ("<base>.tmp-<pid>-0x<hex>-<attempt>"), or 0.
-pid_t temp_name_owner(const char* name, const std::string& base)
+// A temporary name of ours ("<base>.tmp-<pid>-0x<hex>-<attempt>"): the base in `base`, the
+// process id in `owner`. Read from the end: the three fields hold no '-', so the split is the only
+// one there is.
+bool split_temp_name(std::string_view name, std::string_view* base, pid_t* owner)
 {
-    const std::string lead = base + ".tmp-";
-    if (std::strncmp(name, lead.c_str(), lead.size()) != 0)
-        return 0;
-    const char* pid = name + lead.size();
-    const char* dash1 = std::strchr(pid, '-');
-    if (!dash1 || !all_digits(pid, dash1, 9) || std::strncmp(dash1 + 1, "0x", 2) != 0)
-        return 0;
-    const char* hex = dash1 + 3;
-    const char* dash2 = std::strchr(hex, '-');
-    if (!dash2 || !all_hex(hex, dash2) || !all_digits(dash2 + 1, dash2 + 1 + std::strlen(dash2 + 1), 2))
-        return 0;
-    return static_cast<pid_t>(std::strtol(pid, nullptr, 10));
+    const char* at = name.data();
+    const size_t attempt = name.rfind('-');
+    if (attempt == std::string_view::npos || !all_digits(at + attempt + 1, at + name.size(), 2) || attempt == 0)
+        return false;
+    const size_t hex = name.rfind('-', attempt - 1);
+    if (hex == std::string_view::npos || name.compare(hex + 1, 2, "0x") != 0 || !all_hex(at + hex + 3, at + attempt) ||
+        hex == 0)
+        return false;
+    const size_t pid = name.rfind('-', hex - 1);
+    if (pid == std::string_view::npos || !all_digits(at + pid + 1, at + hex, 9) || pid < 4 ||
+        name.compare(pid - 4, 4, ".tmp") != 0)
+        return false;
+    *base = name.substr(0, pid - 4);
+    pid_t n = 0;
+    for (const char* p = at + pid + 1; p < at + hex; ++p)
+        n = n * 10 + (*p - '0');
+    *owner = n;
+    return true;
+}
+
+std::atomic<unsigned long> stale_listings{0};
+// While file_replace_remove_stale_together runs on this thread: the paths noted so far.
+thread_local std::vector<std::string>* t_noted = nullptr;
+
+// Files of live processes, of this process and every other name are left alone.
+void remove_stale_now(const std::vector<std::string>& paths)
+{
+    // Per folder (the path up to its last '/', "" for a bare name) the names swept there, sorted.
+    std::map<std::string, std::vector<std::string>> folders;
+    for (const std::string& path : paths) {
+        const size_t slash = path.rfind('/');
+        const size_t cut = slash == std::string::npos ? 0 : slash + 1;
+        if (cut < path.size())
+            folders[path.substr(0, cut)].push_back(path.substr(cut));
+    }
+    const pid_t self = ::getpid();
+    const auto less = [](std::string_view a, std::string_view b) { return a < b; };
+    for (auto& [lead, names] : folders) {
+        std::sort(names.begin(), names.end());
+        DIR* d = held_opendir(folder_of(lead + names.front()));
+        if (!d)
+            continue;
+        stale_listings.fetch_add(1, std::memory_order_relaxed);
+        while (const dirent* e = ::readdir(d)) {
+            std::string_view base;
+            pid_t owner = 0;
+            if (!split_temp_name(e->d_name, &base, &owner) || owner <= 0 || owner == self ||
+                !std::binary_search(names.begin(), names.end(), base, less))
+                continue;
+            if (::kill(owner, 0) == 0 || errno != ESRCH)
+                continue;
+            const std::string stale = lead + e->d_name;
+            if (file_replace_previous_kept(stale))
+                held_unlink(stale);
+        }
+        ::closedir(d);
+    }
 }
 
 } // namespace
 
-// Files of live processes, of this process and every other name are left alone.
 void file_replace_remove_stale(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string folder = folder_of(path);
-    DIR* d = held_opendir(folder);
-    if (!d)
-        return;
-    while (const dirent* e = ::readdir(d)) {
-        const pid_t owner = temp_name_owner(e->d_name, base);
-        if (owner <= 0 || owner == ::getpid())
-            continue;
-        if (::kill(owner, 0) == 0 || errno != ESRCH)
-            continue;
-        const std::string stale = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + e->d_name;
-        if (file_replace_previous_kept(stale))
-            held_unlink(stale);
-    }
-    ::closedir(d);
+    if (t_noted)
+        t_noted->push_back(path);
+    else
+        remove_stale_now({path});
 }
+
+StaleSweepBatch::StaleSweepBatch() : outer_(t_noted == nullptr)
+{
+    if (outer_)
+        t_noted = &noted_;
+}
+
+StaleSweepBatch::~StaleSweepBatch() { finish(); }
+
+void StaleSweepBatch::finish()
+{
+    if (!outer_)
+        return;
+    outer_ = false;
+    t_noted = nullptr;
+    remove_stale_now(noted_);
+    noted_.clear();
+}
+
+void file_replace_remove_stale_together(const std::function<void()>& note)
+{
+    StaleSweepBatch batch;
+    note();
+    batch.finish();
+}
+
+unsigned long file_replace_stale_listings() { return stale_listings.load(std::memory_order_relaxed); }
 
 bool utf8_valid(const char* text, size_t size)
 {
@@ -310,7 +375,19 @@ bool file_replace_folder_writable(const std::string& folder)
 void file_replace_inject_error(int error) { write_seam_fail_as_disk(error); }
 void file_replace_inject_sync_error(int error) { write_seam_set(WriteStep::folder_sync, error); }
 
-void file_replace_inject_error_from_environment() { write_seam_set_from_text(std::getenv("KORV_TEST_WRITE_ERROR")); }
+bool file_replace_inject_error_from_environment(std::string* said)
+{
+    const char* text = std::getenv("KORV_TEST_WRITE_ERROR");
+    said->clear();
+    if (!text || !*text)
+        return true;
+    if (!write_seam_set_from_text(text)) {
+        *said = std::string("KORV_TEST_WRITE_ERROR=\"") + text + "\" is not taken: it takes " + write_seam_forms();
+        return false;
+    }
+    *said = std::string("KORV_TEST_WRITE_ERROR=") + text + ": " + write_seam_described() + " (a test's fault injection)";
+    return true;
+}
 
 FileReplaceResult file_move_aside(const std::string& path, const char* label, std::string* moved_to)
 {

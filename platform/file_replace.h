@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 // Attempts at a unique temporary name before file_replace_atomic gives up.
 constexpr unsigned FILE_REPLACE_ATTEMPTS = 16;
@@ -58,6 +60,28 @@ FileReplaceResult file_create_new_result(const std::string& path, const void* da
 // no longer runs are removed (only names of the form below, only for this path). A program calls
 // this at start for the files it owns, so a write killed before its rename leaves nothing behind.
 void file_replace_remove_stale(const std::string& path);
+// Runs `note` with every file_replace_remove_stale of this thread only noting its path, then
+// removes the temporaries of all the noted paths at once: each folder they lie in is listed once
+// and each of its entries matched against all their names (a start that sweeps what many modules
+// name). A call inside another one notes its paths for the outer one.
+void file_replace_remove_stale_together(const std::function<void()>& note);
+// The same for what one stretch of code sweeps: while one lives, file_replace_remove_stale on this
+// thread only notes its path; finish (or its end) removes the temporaries of all noted paths at
+// once. Inside another one (or inside file_replace_remove_stale_together) it notes for the outer.
+class StaleSweepBatch {
+public:
+    StaleSweepBatch();
+    ~StaleSweepBatch();
+    void finish();
+    StaleSweepBatch(const StaleSweepBatch&) = delete;
+    StaleSweepBatch& operator=(const StaleSweepBatch&) = delete;
+
+private:
+    std::vector<std::string> noted_;
+    bool outer_ = false;
+};
+// Tests: how many folder listings the sweeps of this process have made.
+unsigned long file_replace_stale_listings();
 
 // Moves the file at `path` to "<path>.<label>-<UTC YYYYmmdd-HHMMSS>" (with "-<n>" when that name is
 // taken), never replacing a file; the folder is fsynced. The new name goes to `moved_to`. Unsynced
@@ -85,9 +109,13 @@ void file_replace_inject_error(int error);
 // Tests: from now on every folder fsync fails with `error` (0 stops it), after the rename has put
 // the new file in place; the files themselves are written.
 void file_replace_inject_sync_error(int error);
-// The same from KORV_TEST_WRITE_ERROR (write_seam_set_from_text), for tests of a whole program;
-// nothing when it is unset or not understood.
-void file_replace_inject_error_from_environment();
+// The same from KORV_TEST_WRITE_ERROR (write_seam_set_from_text), for tests of a whole program.
+// `said` gets the line a program says before any other: "" when the variable is unset or empty;
+// "KORV_TEST_WRITE_ERROR=<text>: every <step> fails with <ERROR> (a test's fault injection)" when
+// it is taken. For a text the seam does not take nothing is set, `said` is the refusal
+// "KORV_TEST_WRITE_ERROR=\"<text>\" is not taken: it takes <the forms>" and the result is false:
+// the program stops there with its option-error code.
+bool file_replace_inject_error_from_environment(std::string* said);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF).

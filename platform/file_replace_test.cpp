@@ -421,29 +421,63 @@ TEST(FileReplaceFolderWritable, ReadOnlyMountIsRefused)
     EXPECT_EQ(code, 0);
 }
 
-// KORV_TEST_WRITE_ERROR names the error for a whole program under test.
+// KORV_TEST_WRITE_ERROR names the error for a whole program under test, and the line that says so
+// names the text, the steps and the error. A text the seam does not take sets nothing and is
+// refused with the forms it takes; an empty one is no seam and says nothing.
 TEST(FileReplaceInjectError, TakenFromTheEnvironment)
 {
     Folder dir;
     const std::string target = (dir.path / "f").string();
+    const std::string forms =
+        "<ERROR>@<step> or <ERROR>@<step>:<n> (ERROR one of ENOSPC, EDQUOT, EROFS, EACCES, EIO; step one of create, "
+        "write, flush, close, fsync, rename, folder-sync, read; n from 0 to 1000000, the times the step goes through "
+        "first), or a bare ENOSPC, EDQUOT, EROFS, EACCES, EIO or EIO-DIRSYNC";
+    const char* const injection = " (a test's fault injection)";
     struct Case {
         const char* value;
         int reason; // 0: writes go through
+        const char* fails; // what the line says fails; nullptr: refused
     };
-    const Case cases[] = {{"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EROFS", EROFS}, {"EACCES", EACCES},
-                          {"EIO", EIO},       {"enospc", 0},      {"28", 0},         {"", 0}};
+    const Case cases[] = {
+        {"ENOSPC", ENOSPC, "every write fails with ENOSPC"},
+        {"EDQUOT", EDQUOT, "every write fails with EDQUOT"},
+        {"EROFS", EROFS, "every create and rename fails with EROFS"},
+        {"EACCES", EACCES, "every create and rename fails with EACCES"},
+        {"EIO", EIO, "every create and rename fails with EIO"},
+        {"EIO@fsync", EIO, "every fsync fails with EIO"},
+        {"ENOSPC@write:3", 0, "every write after the next 3 fails with ENOSPC"},
+        {"enospc", 0, nullptr},
+        {"28", 0, nullptr},
+        {"EIO@dirsync", 0, nullptr},
+        {"XYZ@write", 0, nullptr},
+        {"EIO@write:abc", 0, nullptr},
+        {"EIO@write:", 0, nullptr},
+        {"", 0, ""},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
         ::setenv("KORV_TEST_WRITE_ERROR", c.value, 1);
-        file_replace_inject_error_from_environment();
-        errno = 0;
-        EXPECT_EQ(file_replace_atomic(target, "abc", 3), c.reason == 0) << c.value;
-        if (c.reason != 0) {
-            EXPECT_EQ(errno, c.reason) << c.value;
+        std::string said = "left from before";
+        const bool taken = file_replace_inject_error_from_environment(&said);
+        EXPECT_EQ(taken, c.fails != nullptr);
+        if (!c.fails) {
+            EXPECT_EQ(said, std::string("KORV_TEST_WRITE_ERROR=\"") + c.value + "\" is not taken: it takes " + forms);
+        } else if (*c.fails) {
+            EXPECT_EQ(said, std::string("KORV_TEST_WRITE_ERROR=") + c.value + ": " + c.fails + injection);
+        } else {
+            EXPECT_EQ(said, "");
         }
-        file_replace_inject_error(0);
+        errno = 0;
+        EXPECT_EQ(file_replace_atomic(target, "abc", 3), c.reason == 0);
+        if (c.reason != 0) {
+            EXPECT_EQ(errno, c.reason);
+        }
+        write_seam_clear();
     }
     ::unsetenv("KORV_TEST_WRITE_ERROR");
-    file_replace_inject_error_from_environment();
+    std::string said = "left from before";
+    EXPECT_TRUE(file_replace_inject_error_from_environment(&said));
+    EXPECT_EQ(said, "");
     EXPECT_TRUE(file_replace_atomic(target, "abc", 3));
 }
 
@@ -515,7 +549,9 @@ TEST(FileReplaceInjectError, FolderSyncAloneFromTheEnvironment)
     Folder dir;
     const std::string target = (dir.path / "f").string();
     ::setenv("KORV_TEST_WRITE_ERROR", "EIO-DIRSYNC", 1);
-    file_replace_inject_error_from_environment();
+    std::string said;
+    ASSERT_TRUE(file_replace_inject_error_from_environment(&said));
+    EXPECT_EQ(said, "KORV_TEST_WRITE_ERROR=EIO-DIRSYNC: every folder-sync fails with EIO (a test's fault injection)");
     errno = 0;
     EXPECT_EQ(file_replace_atomic_result(target, "abc", 3), FileReplaceResult::unsynced);
     EXPECT_EQ(errno, EIO);

@@ -116,7 +116,18 @@ std::string held_folder_location()
     struct stat held {};
     if (::fstat(fd, &held) != 0 || held.st_nlink == 0)
         return {};
-    return std::string(buf, static_cast<size_t>(n));
+    // The text is the folder's path within its mount: once that mount is detached or covered by
+    // another, it leads elsewhere.
+    const std::string where(buf, static_cast<size_t>(n));
+    struct stat there {};
+    if (::stat(where.c_str(), &there) != 0 || there.st_dev != held.st_dev || there.st_ino != held.st_ino)
+        return {};
+    return where;
+}
+
+bool held_folder_pathless()
+{
+    return held_folder_check() == HeldFolderState::moved && held_folder_location().empty();
 }
 
 std::string held_folder_shown(const std::string& path)
@@ -125,8 +136,11 @@ std::string held_folder_shown(const std::string& path)
     if (!at.held || held_folder_check() != HeldFolderState::moved)
         return path;
     const std::string where = held_folder_location();
-    if (where.empty())
-        return path;
+    if (where.empty()) {
+        if (at.name == ".")
+            return HELD_FOLDER_UNSHOWN;
+        return at.name + " in " + HELD_FOLDER_UNSHOWN;
+    }
     if (at.name == ".")
         return path.size() > root.size() ? where + "/" : where;
     return (where == "/" ? where : where + "/") + at.name;

@@ -38,11 +38,18 @@ enum class HeldFolderState {
 };
 // One stat of the path against the held descriptor (device and inode). Any thread.
 HeldFolderState held_folder_check();
-// The held folder's current path without a trailing '/' (from /proc/self/fd), "" when it was
-// deleted, cannot be known or nothing is bound.
+// The held folder's current path without a trailing '/' (from /proc/self/fd, and only when that
+// path leads to the held folder), "" when it was deleted, no path leads to it (its mount was
+// detached or covered by another), it cannot be known or nothing is bound.
 std::string held_folder_location();
+// How the held folder is named where no path leads to it.
+constexpr char HELD_FOLDER_UNSHOWN[] = "the folder this game started with, which no path shows now";
+// The held folder is still there but neither its bound path nor any known one leads to it.
+bool held_folder_pathless();
 // `path` as it is now reached: under the held folder's current path once the bound path no
-// longer leads to it; otherwise (or outside the folder) `path` itself.
+// longer leads to it; otherwise (or outside the folder) `path` itself. Where no path leads to the
+// held folder, no path is named: the folder itself is HELD_FOLDER_UNSHOWN and a file in it
+// "native_save_1.bin in " HELD_FOLDER_UNSHOWN.
 std::string held_folder_shown(const std::string& path);
 // The bound folder's path as given ("" when nothing is bound).
 const std::string& held_folder_path();

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include "platform/file_open.h"
@@ -180,6 +183,90 @@ TEST_F(Held, ADeletedFolderTakesNoFileAndTheNewOneAtItsPathGetsNone)
     EXPECT_TRUE(fs::is_empty(user));
     EXPECT_TRUE(path_resolves_inside((user / "native_save_1.bin").string(), user.string() + "/"))
         << "judged by the held folder, which no name can lead out of";
+}
+
+// A mount changed under the folder: another folder bound over its path, or its file system
+// lazily unmounted and another mounted at the path. No path leads to the held folder then (its
+// /proc/self/fd link names the covered path, or "/" inside the detached mount): none is named,
+// yet every write still goes there and a name in it is judged from its descriptor.
+TEST_F(Held, AMountChangedUnderTheFolderLeavesNoPathThatShowsIt)
+{
+    enum Change { bind_over, detach_and_mount };
+    const struct {
+        const char* what;
+        Change change;
+    } cases[] = {{"a bind mount over the path", bind_over}, {"lazily unmounted, another mounted", detach_and_mount}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = root / (c.change == bind_over ? "bound" : "mounted");
+        const fs::path other = root / "other";
+        fs::create_directories(path);
+        fs::create_directories(other);
+        std::vector<std::string> mounted; // undone at the end, whatever fails
+        struct Undo {
+            std::vector<std::string>& at;
+            ~Undo()
+            {
+                for (auto it = at.rbegin(); it != at.rend(); ++it)
+                    ::umount2(it->c_str(), MNT_DETACH);
+            }
+        } undo{mounted};
+        if (c.change == detach_and_mount) {
+            if (::mount("korv-held", path.c_str(), "tmpfs", 0, "size=1m") != 0)
+                GTEST_SKIP() << "mounting needs root and CAP_SYS_ADMIN: " << std::strerror(errno);
+            mounted.push_back(path.string());
+        }
+        bind(path);
+        ASSERT_TRUE(write(path / "a.srm", "before"));
+        ASSERT_TRUE(fs::create_directory(path / "inside"));
+        fs::create_directory_symlink(c.change == bind_over ? root : fs::path("/"), path / "out");
+        if (c.change == bind_over) {
+            if (::mount(other.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                GTEST_SKIP() << "mounting needs root and CAP_SYS_ADMIN: " << std::strerror(errno);
+            mounted.push_back(path.string());
+        } else {
+            ASSERT_EQ(::umount2(path.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+            mounted.pop_back();
+            ASSERT_EQ(::mount("korv-other", path.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+            mounted.push_back(path.string());
+        }
+        EXPECT_EQ(held_folder_check(), HeldFolderState::moved);
+        EXPECT_EQ(held_folder_location(), "");
+        EXPECT_TRUE(held_folder_pathless());
+        EXPECT_EQ(held_folder_shown((path / "a.srm").string()),
+                  "a.srm in the folder this game started with, which no path shows now");
+        EXPECT_EQ(held_folder_shown((path / "inside" / "b").string()),
+                  "inside/b in the folder this game started with, which no path shows now");
+        EXPECT_EQ(held_folder_shown(path.string() + "/"), "the folder this game started with, which no path shows now");
+        EXPECT_EQ(held_folder_shown((root / "a.srm").string()), (root / "a.srm").string()) << "outside the folder";
+
+        ASSERT_TRUE(write(path / "a.srm", "after"));
+        std::string why;
+        std::FILE* f = open_regular_file((path / "a.srm").string(), &why);
+        ASSERT_NE(f, nullptr) << why;
+        char got[16] = {};
+        EXPECT_EQ(std::fread(got, 1, sizeof got, f), 5u);
+        std::fclose(f);
+        EXPECT_EQ(std::string(got), "after");
+        EXPECT_FALSE(fs::exists(path / "a.srm")) << "written into the folder now at the path";
+        const struct {
+            const char* name;
+            bool inside;
+        } names[] = {{"native_save_1.bin", true}, {"inside/new/x.bin", true}, {"a.srm", true},
+                     {"out/x.bin", false},        {"out", false}};
+        for (const auto& n : names)
+            EXPECT_EQ(path_resolves_inside((path / n.name).string(), path.string() + "/"), n.inside) << n.name;
+
+        held_folder_unbind();
+        ::close(fd);
+        fd = -1;
+        EXPECT_EQ(held_folder_shown((path / "a.srm").string()), (path / "a.srm").string()) << "nothing bound";
+        if (c.change == bind_over) {
+            ASSERT_EQ(::umount2(path.c_str(), MNT_DETACH), 0);
+            mounted.pop_back();
+            EXPECT_EQ(contents(path / "a.srm"), "after") << "the held folder, uncovered";
+        }
+    }
 }
 
 // Every descriptor opened here is close-on-exec, also fopen's and a listing's.

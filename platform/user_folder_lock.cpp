@@ -1,9 +1,9 @@
 #include "platform/user_folder_lock.h"
 
 #include <cerrno>
-#include <csignal>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -105,13 +105,14 @@ FolderLock folder_lock_take(const std::string& folder, int handed_fd)
     if (rc != 0) {
         if (errno != EWOULDBLOCK)
             return fail(errno);
-        ::close(lock.fd);
-        lock.fd = -1;
         lock.state = FolderLockState::in_use;
         lock.holder = folder_lock_read_holder(folder);
-        // An id left by an earlier holder that has ended (the current one has not named itself yet).
-        if (lock.holder > 0 && ::kill(lock.holder, 0) != 0 && errno == ESRCH)
+        // The file may still name an earlier holder (the current one has not named itself yet, or
+        // could not): named only when that process has this folder open.
+        if (!folder_lock_process_holds(lock.holder, lock.fd))
             lock.holder = 0;
+        ::close(lock.fd);
+        lock.fd = -1;
         return lock;
     }
     if (handed) {
@@ -121,6 +122,37 @@ FolderLock folder_lock_take(const std::string& folder, int handed_fd)
     }
     lock.state = FolderLockState::held;
     return lock;
+}
+
+bool folder_lock_process_holds(pid_t pid, int folder_fd)
+{
+    struct stat want {};
+    if (pid <= 0 || ::fstat(folder_fd, &want) != 0 || !S_ISDIR(want.st_mode))
+        return false;
+    const std::string fds = "/proc/" + std::to_string(static_cast<long>(pid)) + "/fd";
+    const int dir_fd = ::open(fds.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0)
+        return false;
+    DIR* dir = ::fdopendir(dir_fd);
+    if (!dir) {
+        ::close(dir_fd);
+        return false;
+    }
+    // This process's own `folder_fd` (a taker's) is not a hold: an id left by an ended holder may
+    // since have been given to the taker.
+    const std::string own = pid == ::getpid() ? std::to_string(folder_fd) : std::string();
+    bool held = false;
+    while (!held) {
+        const dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        // Each entry leads to what the descriptor has open, wherever its name now is.
+        struct stat got {};
+        held = entry->d_name[0] != '.' && entry->d_name != own && ::fstatat(dir_fd, entry->d_name, &got, 0) == 0 &&
+               S_ISDIR(got.st_mode) && got.st_dev == want.st_dev && got.st_ino == want.st_ino;
+    }
+    ::closedir(dir);
+    return held;
 }
 
 int folder_lock_vet_handed(const std::string& folder, int handed_fd)

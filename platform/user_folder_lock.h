@@ -25,7 +25,7 @@ struct FolderLock {
     FolderLockState state = FolderLockState::none;
     int fd = -1;        // while held: a descriptor of the folder
     pid_t holder = 0;   // in_use: the holder's process id from korvrun.lock, 0 when it cannot be known
-                        // (or names a process that has ended)
+                        // (or names a process that does not have the folder open)
     std::string why;    // failed: the reason
 };
 
@@ -56,6 +56,11 @@ pid_t folder_lock_parse_holder(const char* text, size_t size);
 // The holder named by `folder`'s korvrun.lock: read only from a regular file (never through a
 // symbolic link, never waiting on a FIFO), at most FOLDER_LOCK_TEXT_MAX + 1 bytes; 0 when unknown.
 pid_t folder_lock_read_holder(const std::string& folder);
+
+// True when process `pid` has open the folder `folder_fd` is a descriptor of (the same device and
+// inode), as the holder of its lock has; false when that cannot be seen. This process's
+// `folder_fd` itself does not count.
+bool folder_lock_process_holds(pid_t pid, int folder_fd);
 
 // The text the holder writes into korvrun.lock for process `pid`.
 std::string folder_lock_holder_text(pid_t pid);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/file.h>
@@ -78,10 +79,11 @@ FolderLock take_named(const std::string& folder)
     return lock;
 }
 
-// A child process that takes the lock, says so through a pipe and then waits to be killed.
-struct Holder {
+// A child process that runs `setup`, says through a pipe whether it did and then waits to be
+// killed; `pid` is -1 when it did not.
+struct Child {
     pid_t pid = -1;
-    explicit Holder(const std::string& folder)
+    explicit Child(const std::function<bool()>& setup)
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -89,18 +91,19 @@ struct Holder {
         pid = ::fork();
         if (pid == 0) {
             ::close(fds[0]);
-            const FolderLock lock = take_named(folder);
-            const char held = lock.state == FolderLockState::held ? 'y' : 'n';
-            [[maybe_unused]] const ssize_t n = ::write(fds[1], &held, 1);
+            const char done = setup() ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t n = ::write(fds[1], &done, 1);
             for (;;)
                 ::pause();
         }
         ::close(fds[1]);
-        char held = 'n';
-        if (pid < 0 || ::read(fds[0], &held, 1) != 1 || held != 'y')
+        char done = 'n';
+        if (pid < 0 || ::read(fds[0], &done, 1) != 1 || done != 'y')
             kill();
         ::close(fds[0]);
     }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
     void kill()
     {
         if (pid > 0) {
@@ -109,7 +112,28 @@ struct Holder {
         }
         pid = -1;
     }
-    ~Holder() { kill(); }
+    ~Child() { kill(); }
+};
+
+// A child process that takes the lock and names itself (with `rename_fails`, its holder file
+// cannot replace the one there).
+struct Holder : Child {
+    explicit Holder(const std::string& folder, bool rename_fails = false)
+        : Child([folder, rename_fails] {
+              if (rename_fails)
+                  write_seam_set(WriteStep::rename, EIO);
+              return take_named(folder).state == FolderLockState::held;
+          })
+    {
+    }
+};
+
+// A child process that only has `folder` open.
+struct Opener : Child {
+    explicit Opener(const std::string& folder)
+        : Child([folder] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY) >= 0; })
+    {
+    }
 };
 
 } // namespace
@@ -458,6 +482,48 @@ TEST(FolderLock, AnIdOfAnEndedProcessNamesNobody)
     folder_lock_release(lock);
 }
 
+// A taker kept out names a process only when that process has this very folder open: not an id
+// the holder could not replace (its rename failed), nor a running process that has another folder
+// of the same file system open, nor the taker itself; the holder is named.
+TEST(FolderLock, AProcessIsNamedOnlyWhenItHoldsTheFolder)
+{
+    Folder dir;
+    const fs::path sibling = dir.root / "sibling";
+    fs::create_directory(sibling);
+    struct stat user {}, other {};
+    ASSERT_EQ(::stat(dir.path.c_str(), &user), 0);
+    ASSERT_EQ(::stat(sibling.c_str(), &other), 0);
+    ASSERT_EQ(user.st_dev, other.st_dev) << "the sibling folder is on the same file system";
+    // Started before this process opens the user folder: the children have nothing of it open.
+    const Opener opener(sibling.string());
+    ASSERT_GT(opener.pid, 0) << "the child could not open the sibling folder";
+    std::ofstream(dir.lock_path()) << "1\n";
+    const Holder holder(dir.folder(), true);
+    ASSERT_GT(holder.pid, 0) << "the child could not take the lock";
+    ASSERT_EQ(Folder::contents(dir.lock_path()), "1\n") << "the failed rename left the old id";
+
+    const struct {
+        const char* what;
+        pid_t id; // in korvrun.lock
+        pid_t named;
+    } cases[] = {
+        {"process 1, the id the failed rename kept", 1, 0},
+        {"a running process with a sibling folder open", opener.pid, 0},
+        {"the taker itself", ::getpid(), 0},
+        {"the holder", holder.pid, holder.pid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.id != 1)
+            std::ofstream(dir.lock_path(), std::ios::trunc) << folder_lock_holder_text(c.id);
+        const std::string text = Folder::contents(dir.lock_path());
+        const FolderLock taken = folder_lock_take(dir.folder());
+        EXPECT_EQ(taken.state, FolderLockState::in_use) << taken.why;
+        EXPECT_EQ(taken.holder, c.named);
+        EXPECT_EQ(Folder::contents(dir.lock_path()), text) << "the text was changed";
+    }
+}
+
 // The id is read only from a regular file in the folder: a link (even to a well-formed id), a
 // FIFO (not waited on), a folder or nothing names nobody.
 TEST(FolderLock, TheHolderIsReadOnlyFromARegularFile)
@@ -513,7 +579,8 @@ TEST(FolderLock, AnotherUsersFolderStillLocks)
     EXPECT_EQ(held, 'y') << "the other user could not take the lock";
     const FolderLock mine = folder_lock_take(dir.folder());
     EXPECT_EQ(mine.state, FolderLockState::in_use);
-    EXPECT_EQ(mine.holder, 1) << "the file is left as it was";
+    EXPECT_EQ(Folder::contents(dir.lock_path()), "1\n") << "the file is left as it was";
+    EXPECT_EQ(mine.holder, 0) << "process 1 does not hold the folder";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdio_ext.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,16 +23,37 @@ StepFailure failures[WRITE_STEP_COUNT];
 const char* const STEP_NAMES[WRITE_STEP_COUNT] = {"create", "write",  "flush",       "close",
                                                   "fsync",  "rename", "folder-sync", "read"};
 
+const struct {
+    const char* name;
+    int error;
+} ERRORS[] = {{"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EROFS", EROFS}, {"EACCES", EACCES}, {"EIO", EIO}};
+
+// The most times "<ERROR>@<step>:<n>" lets a step through.
+constexpr unsigned long PASSES_MAX = 1000000;
+
 int error_named(const char* name, size_t n)
 {
-    const struct {
-        const char* name;
-        int error;
-    } known[] = {{"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EROFS", EROFS}, {"EACCES", EACCES}, {"EIO", EIO}};
-    for (const auto& k : known)
+    for (const auto& k : ERRORS)
         if (std::strlen(k.name) == n && std::strncmp(name, k.name, n) == 0)
             return k.error;
     return 0;
+}
+
+std::string error_name(int error)
+{
+    for (const auto& k : ERRORS)
+        if (k.error == error)
+            return k.name;
+    return "errno " + std::to_string(error);
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& words, const char* last)
+{
+    std::string text;
+    for (size_t k = 0; k < words.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == words.size() ? last : ", ") + words[k];
+    return text;
 }
 
 } // namespace
@@ -96,7 +119,7 @@ bool write_seam_set_from_text(const char* text)
     if (colon) {
         char* end = nullptr;
         const unsigned long v = std::strtoul(colon + 1, &end, 10);
-        if (colon[1] < '0' || colon[1] > '9' || *end != '\0' || v > 1000000)
+        if (colon[1] < '0' || colon[1] > '9' || *end != '\0' || v > PASSES_MAX)
             return false;
         passes = static_cast<unsigned>(v);
     }
@@ -106,6 +129,41 @@ bool write_seam_set_from_text(const char* text)
             return true;
         }
     return false;
+}
+
+std::string write_seam_forms()
+{
+    std::vector<std::string> errors, steps;
+    for (const auto& k : ERRORS)
+        errors.push_back(k.name);
+    for (const char* name : STEP_NAMES)
+        steps.push_back(name);
+    return "<ERROR>@<step> or <ERROR>@<step>:<n> (ERROR one of " + listed(errors, ", ") + "; step one of " +
+           listed(steps, ", ") + "; n from 0 to " + std::to_string(PASSES_MAX) +
+           ", the times the step goes through first), or a bare " + listed(errors, ", ") + " or EIO-DIRSYNC";
+}
+
+std::string write_seam_described()
+{
+    std::string groups;
+    bool said[WRITE_STEP_COUNT] = {};
+    for (unsigned k = 0; k < WRITE_STEP_COUNT; ++k) {
+        const int error = failures[k].error.load(std::memory_order_acquire);
+        if (error == 0 || said[k])
+            continue;
+        const unsigned passes = failures[k].passes.load(std::memory_order_relaxed);
+        std::vector<std::string> steps;
+        for (unsigned j = k; j < WRITE_STEP_COUNT; ++j)
+            if (failures[j].error.load(std::memory_order_acquire) == error &&
+                failures[j].passes.load(std::memory_order_relaxed) == passes) {
+                said[j] = true;
+                steps.push_back(STEP_NAMES[j]);
+            }
+        groups += (groups.empty() ? "every " : "; every ") + listed(steps, " and ") +
+                  (passes > 0 ? " after the next " + std::to_string(passes) : std::string()) + " fails with " +
+                  error_name(error);
+    }
+    return groups;
 }
 
 std::FILE* seam_fopen(const std::string& path, const char* mode)

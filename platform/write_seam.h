@@ -39,6 +39,14 @@ const char* write_step_name(WriteStep step);
 // a file and every change of a name, EIO-DIRSYNC the folder sync alone. False (nothing set) for
 // any other text.
 bool write_seam_set_from_text(const char* text);
+// The forms write_seam_set_from_text takes, as a refusal names them: "<ERROR>@<step> or
+// <ERROR>@<step>:<n> (ERROR one of ENOSPC, ...; step one of create, ...; n from 0 to 1000000, ...),
+// or a bare ENOSPC, ..., EIO or EIO-DIRSYNC".
+std::string write_seam_forms();
+// What the seam fails now: "every write fails with ENOSPC", "every create and rename fails with
+// EROFS", "every flush after the next 2 fails with ENOSPC" (steps of one error and count together,
+// groups joined by "; "); "" when nothing fails.
+std::string write_seam_described();
 
 // The stdio forms of the steps. Each fails as its step is set (a failed flush or close drops
 // what the stream still buffered, as a failed write-back loses it) and otherwise does what the

@@ -74,6 +74,16 @@ TEST(WriteSeam, TextFormsFailTheirSteps)
         {"ENOSPC@flush:", false, {}},
         {"ENOSPC@flush:x", false, {}},
         {"ENOSPC@flush:-1", false, {}},
+        {"EIO@dirsync", false, {}},
+        {"XYZ@write", false, {}},
+        {"EIO@write:abc", false, {}},
+        {"EIO@write:", false, {}},
+        {"EIO@write:3x", false, {}},
+        {"EIO@write:1000001", false, {}},
+        {"@write", false, {}},
+        {"EIO-DIRSYNC@write", false, {}},
+        {"ENOSPC ", false, {}},
+        {"ENOSPC@write:0", true, {{S::write, ENOSPC}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -88,6 +98,51 @@ TEST(WriteSeam, TextFormsFailTheirSteps)
     }
     write_seam_clear();
     EXPECT_FALSE(write_seam_set_from_text(nullptr));
+}
+
+// What a program says of the seam at start: each step that fails, its error and how many times it
+// still goes through; the two steps of a bare EROFS, EACCES or EIO together.
+TEST(WriteSeam, WhatFailsIsSaidInWords)
+{
+    struct Case {
+        const char* text;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"ENOSPC", "every write fails with ENOSPC"},
+        {"EDQUOT", "every write fails with EDQUOT"},
+        {"EROFS", "every create and rename fails with EROFS"},
+        {"EACCES", "every create and rename fails with EACCES"},
+        {"EIO", "every create and rename fails with EIO"},
+        {"EIO-DIRSYNC", "every folder-sync fails with EIO"},
+        {"EIO@read", "every read fails with EIO"},
+        {"EDQUOT@close:0", "every close fails with EDQUOT"},
+        {"ENOSPC@write:3", "every write after the next 3 fails with ENOSPC"},
+        {"EIO@folder-sync:1000000", "every folder-sync after the next 1000000 fails with EIO"},
+    };
+    for (const Case& c : cases) {
+        write_seam_clear();
+        ASSERT_TRUE(write_seam_set_from_text(c.text)) << c.text;
+        EXPECT_EQ(write_seam_described(), c.said) << c.text;
+    }
+    // Set by a test's own calls: each error and count on its own.
+    write_seam_clear();
+    write_seam_set(WriteStep::fsync, EIO);
+    write_seam_set(WriteStep::create, EROFS);
+    write_seam_set(WriteStep::flush, EIO, 2);
+    write_seam_set(WriteStep::read, EIO);
+    EXPECT_EQ(write_seam_described(),
+              "every create fails with EROFS; every flush after the next 2 fails with EIO; every fsync and read fails "
+              "with EIO");
+    write_seam_set(WriteStep::write, ENOSPC);
+    write_seam_set(WriteStep::close, ENOSPC);
+    write_seam_set(WriteStep::rename, ENOSPC);
+    write_seam_set(WriteStep::create, 0);
+    write_seam_set(WriteStep::flush, 0);
+    write_seam_set(WriteStep::read, 0);
+    EXPECT_EQ(write_seam_described(), "every write, close and rename fails with ENOSPC; every fsync fails with EIO");
+    write_seam_clear();
+    EXPECT_EQ(write_seam_described(), "");
 }
 
 // "<ERROR>@<step>:<n>" lets the first n times through, then fails every time.

@@ -307,6 +307,15 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
     char changed_crc[9];
     std::snprintf(changed_crc, sizeof changed_crc, "%08X", crc32_update(0, changed.data(), changed.size()));
 
+    // A fault injection a test misspelt is an option error, never a run without the fault.
+    auto seam_refused = [](const char* text) {
+        return std::string("KORV_TEST_WRITE_ERROR=\"") + text +
+               "\" is not taken: it takes <ERROR>@<step> or <ERROR>@<step>:<n> (ERROR one of ENOSPC, EDQUOT, EROFS, "
+               "EACCES, EIO; step one of create, write, flush, close, fsync, rename, folder-sync, read; n from 0 to "
+               "1000000, the times the step goes through first), or a bare ENOSPC, EDQUOT, EROFS, EACCES, EIO or "
+               "EIO-DIRSYNC\n";
+    };
+
     struct Case {
         std::vector<std::string> args;
         std::map<std::string, std::string> env;
@@ -314,6 +323,10 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
         std::string message;
     };
     const Case cases[] = {
+        {{"--max-frames", "5", image().string()}, {{"KORV_TEST_WRITE_ERROR", "EIO@dirsync"}}, 2,
+         seam_refused("EIO@dirsync")},
+        {{"--max-frames", "5", image().string()}, {{"KORV_TEST_WRITE_ERROR", "XYZ@write"}}, 2, seam_refused("XYZ@write")},
+        {{"--help"}, {{"KORV_TEST_WRITE_ERROR", "EIO@write:abc"}}, 2, seam_refused("EIO@write:abc")},
         {{(dir_ / "longer.bin").string()}, {}, 1,
          "ROM identity mismatch for Korvantis (English): size=3145729, expected=3145728. Refusing to execute "
          "address-specific recompiled code.\n"},
@@ -457,7 +470,8 @@ std::string last_line(const std::string& text)
 
 // The user folder is checked before anything starts: missing, or taking no new file (a read-only
 // folder, one without permission: the injected error stands for them, as root ignores mode
-// bits), it is refused with its path and the reason, exit code 1, and nothing is made.
+// bits), it is refused with its path and the reason, exit code 1, and nothing is made. The
+// injected error is said first.
 TEST_F(RunnerEndToEnd, AUserFolderThatCannotKeepSavesIsRefused)
 {
     const fs::path missing = dir_ / "no-such-folder";
@@ -468,10 +482,17 @@ TEST_F(RunnerEndToEnd, AUserFolderThatCannotKeepSavesIsRefused)
         const char* inject;
         std::string message;
     };
+    const std::string erofs = "[seam] KORV_TEST_WRITE_ERROR=EROFS: every create and rename fails with EROFS (a "
+                              "test's fault injection)\n";
+    const std::string eacces = "[seam] KORV_TEST_WRITE_ERROR=EACCES: every create and rename fails with EACCES (a "
+                               "test's fault injection)\n";
+    const std::string create = "[seam] KORV_TEST_WRITE_ERROR=EACCES@create: every create fails with EACCES (a "
+                               "test's fault injection)\n";
     const Case cases[] = {
         {missing, "", "the user folder " + missing.string() + "/ cannot be used (No such file or directory)"},
-        {user, "EROFS", "the user folder " + user.string() + "/ cannot be written (Read-only file system)"},
-        {user, "EACCES", "the user folder " + user.string() + "/ cannot be written (Permission denied)"},
+        {user, "EROFS", erofs + "the user folder " + user.string() + "/ cannot be written (Read-only file system)"},
+        {user, "EACCES", eacces + "the user folder " + user.string() + "/ cannot be written (Permission denied)"},
+        {user, "EACCES@create", create + "the user folder " + user.string() + "/ cannot be written (Permission denied)"},
     };
     for (const Case& c : cases) {
         std::map<std::string, std::string> env = {{"GENESIS_USER_DIR", c.folder.string()}};

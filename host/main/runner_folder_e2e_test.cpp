@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -522,6 +524,160 @@ TEST_F(RunnerFolder, AGameWritesOnlyIntoTheFolderItHolds)
                 EXPECT_NE(third.err.find("[LOAD] loaded " + there.string() + "/native_save_1.bin\n"), std::string::npos)
                     << third.err;
             }
+    }
+}
+
+// Where a game's folder goes while it plays, every place its lines name for its saves holds
+// them: the folder moved under a 200-byte home folder (the lines name where it went); another
+// folder bound over its path, or its file system lazily unmounted and another mounted at the
+// path (no path leads to the folder then: the lines say so and name none). The game saves a
+// slot, loads it and writes its battery RAM at the end; a runner started on each folder named
+// loads the slot, each battery RAM file named holds the game's mark, and nothing is written
+// where the path leads now. Once the bound folder is taken off again, the saves are in the
+// folder the game held.
+TEST_F(RunnerFolder, EveryPlaceNamedForTheSavesHoldsThem)
+{
+    enum Change { moved, bind_over, detach_and_mount };
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {{"moved_long_home", moved}, {"bind_over", bind_over}, {"detach_and_mount", detach_and_mount}};
+    const std::string unshown = "the folder this game started with, which no path shows now";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = folder(std::string("named_") + c.name);
+        fs::path path = base / "u", held = base / "u.old";
+        if (c.change == moved) {
+            std::string home = (base / "Korvantis Player").string();
+            while (home.size() < 200)
+                home += "/" + std::string(std::min<size_t>(60, 199 - home.size()), 'h');
+            ASSERT_EQ(home.size(), 200u);
+            path = fs::path(home) / ".local" / "share" / "Korvantis";
+            held = fs::path(home) / ".local" / "share" / "Korvantis.old";
+        }
+        const fs::path other = base / "other";
+        fs::create_directories(path);
+        fs::create_directories(other);
+        // Every mount made here is undone at the end, whatever fails.
+        std::vector<fs::path> mounted;
+        struct Undo {
+            std::vector<fs::path>& at;
+            ~Undo()
+            {
+                for (auto it = at.rbegin(); it != at.rend(); ++it)
+                    ::umount2(it->c_str(), MNT_DETACH);
+            }
+        } undo{mounted};
+        if (c.change == detach_and_mount) {
+            if (::mount("korv-first", path.c_str(), "tmpfs", 0, "size=16m") != 0)
+                GTEST_SKIP() << "mounting needs root and CAP_SYS_ADMIN: " << std::strerror(errno);
+            mounted.push_back(path);
+        }
+        const fs::path frames = base / "frames.log";
+        const fs::path script = base / "first.txt";
+        std::ofstream(script) << "WAIT 600\nSAVE_STATE native_save_1.bin\nWAIT 30\nLOAD_STATE native_save_1.bin\n";
+        KorvrunStarted first = start("image_first/game.bin", path, std::string("named_first_") + c.name,
+                                     {"--max-frames", "1000000", "--input-script", script.string()},
+                                     {{"GENESIS_FRAME_LOG", frames.string()}});
+        ASSERT_GT(first.pid, 0);
+        const bool playing = wait_for(first.pid, [&] { return count_lines(frames) >= 30; });
+        if (!playing || ::kill(first.pid, SIGSTOP) != 0 || count_lines(frames) >= 540) {
+            ::kill(first.pid, SIGKILL);
+            FAIL() << "the first game did not stop before its slot save:\n" << korvrun_finish(first).err;
+        }
+        bool changed = true;
+        std::string why;
+        if (c.change == moved) {
+            fs::rename(path, held);
+            fs::create_directory(path);
+        } else if (c.change == bind_over) {
+            changed = ::mount(other.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+            why = std::strerror(errno);
+            if (changed)
+                mounted.push_back(path);
+        } else {
+            changed = ::umount2(path.c_str(), MNT_DETACH) == 0;
+            mounted.pop_back();
+            changed = changed && ::mount("korv-second", path.c_str(), "tmpfs", 0, "size=16m") == 0;
+            why = std::strerror(errno);
+            if (changed)
+                mounted.push_back(path);
+        }
+        if (!changed) {
+            ::kill(first.pid, SIGKILL);
+            korvrun_finish(first);
+            GTEST_SKIP() << "mounting needs root and CAP_SYS_ADMIN: " << why;
+        }
+        ASSERT_EQ(::kill(first.pid, SIGCONT), 0);
+        const bool loaded = wait_for(first.pid, [&] {
+            const std::string err = read_whole_file(first.err);
+            return err.find("[LOAD] ") != std::string::npos || err.find("[SAVE] failed") != std::string::npos;
+        });
+        EXPECT_TRUE(loaded) << read_whole_file(first.err);
+        ::kill(first.pid, SIGTERM);
+        const KorvrunRun one = korvrun_finish(first);
+        EXPECT_EQ(one.exit_code, 0) << one.err;
+
+        if (c.change == moved) {
+            held = fs::canonical(held);
+            EXPECT_EQ(occurrences(one.err, "[SAVE] the user folder " + path.string() +
+                                               "/ was moved or replaced while the game ran; this game's saves now "
+                                               "go to " +
+                                               held.string() + "/\n"),
+                      1u)
+                << one.err;
+            EXPECT_EQ(said(one.err, R"(\[SAVE\] saved )"), std::vector<std::string>{(held / "native_save_1.bin").string()})
+                << one.err;
+            EXPECT_EQ(said(one.err, R"(\[LOAD\] loaded )"), std::vector<std::string>{(held / "native_save_1.bin").string()})
+                << one.err;
+            EXPECT_EQ(said(one.err, R"(\[SRAM\] flushed \d+ bytes to )"), std::vector<std::string>{(held / "game.srm").string()})
+                << one.err;
+        } else {
+            EXPECT_EQ(occurrences(one.err, "[SAVE] the user folder " + path.string() +
+                                               "/ was moved or replaced while the game ran; this game's saves stay "
+                                               "in the folder it started with, which no path shows now\n"),
+                      1u)
+                << one.err;
+            EXPECT_EQ(occurrences(one.err, "[SAVE] saved native_save_1.bin in " + unshown + "\n"), 1u) << one.err;
+            EXPECT_EQ(occurrences(one.err, "[LOAD] loaded native_save_1.bin in " + unshown + "\n"), 1u) << one.err;
+            EXPECT_EQ(occurrences(one.err, "[SRAM] flushed 16384 bytes to game.srm in " + unshown + "\n"), 1u)
+                << one.err;
+        }
+        // No line names a place that does not hold what it says: a path named is the folder held.
+        for (const char* lead : {R"(\[SAVE\] saved )", R"(\[LOAD\] loaded )", R"(\[SRAM\] flushed \d+ bytes to )",
+                                 R"(\[LOAD\] empty/missing )"})
+            for (const std::string& p : said(one.err, lead))
+                if (p.rfind('/', 0) == 0) {
+                    EXPECT_EQ(c.change, moved) << "a path named where none leads to the folder: " << p;
+                    EXPECT_EQ(fs::path(p).parent_path(), held) << p;
+                }
+        EXPECT_FALSE(fs::exists(path / "native_save_1.bin")) << "written where the path leads now";
+        EXPECT_FALSE(fs::exists(path / "game.srm")) << "written where the path leads now";
+
+        // Where the saves were said to be (for the bound folder: its path once uncovered).
+        std::vector<fs::path> places;
+        for (const std::string& p : said(one.err, R"(\[SAVE\] saved )"))
+            if (p.rfind('/', 0) == 0)
+                places.push_back(fs::path(p).parent_path());
+        if (c.change == bind_over) {
+            ASSERT_EQ(::umount2(path.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+            mounted.pop_back();
+            places.push_back(path);
+        }
+        EXPECT_EQ(places.size(), c.change == detach_and_mount ? 0u : 1u);
+        for (const fs::path& there : places) {
+            SCOPED_TRACE(there.string());
+            const std::string bytes = read_whole_file(there / "game.srm");
+            ASSERT_EQ(bytes.size(), SRAM_SIZE);
+            EXPECT_EQ(static_cast<uint8_t>(bytes[5]), 0xA5) << "the game's battery RAM";
+            const fs::path load = base / "load.txt";
+            std::ofstream(load) << "WAIT 5\nLOAD_STATE native_save_1.bin\n";
+            const KorvrunRun third = korvrun_finish(start("image_first/game.bin", there, std::string("named_third_") + c.name,
+                                                          {"--max-frames", "20", "--input-script", load.string()}));
+            EXPECT_EQ(third.exit_code, 0) << third.err;
+            EXPECT_NE(third.err.find("[LOAD] loaded " + there.string() + "/native_save_1.bin\n"), std::string::npos)
+                << third.err;
+        }
     }
 }
 

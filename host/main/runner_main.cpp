@@ -273,22 +273,6 @@ void handle_key(Runner& r, const SDL_KeyboardEvent& key, int& menu_request)
     }
 }
 
-// A key or pad button pressed while a notice band shows, or the held key that closed one: true
-// when it closes the band or is held off, and does nothing else.
-bool notice_takes_press(Runner& r, int key, bool repeat)
-{
-    return r.notice_gate.press(SDL_GetTicks(), NOTICE_READ_MS, key, repeat);
-}
-
-// A pad button in the notice gate's numbering (none for a controller in no slot).
-int pad_key_of(const Runner& r, SDL_JoystickID which, int button)
-{
-    for (int slot = 0; slot < INPUT_PLAYERS; ++slot)
-        if (r.devices.instance(slot) == which)
-            return HeldOffInputDevices::pad_key(slot, button);
-    return NoticeGate::NO_KEY;
-}
-
 // The events of one iteration; false when the iteration ends without a guest frame.
 void handle_events(Runner& r, int& menu_request)
 {
@@ -302,7 +286,7 @@ void handle_events(Runner& r, int& menu_request)
             r.hd_gpu_tried = false;
             break;
         case SDL_CONTROLLERBUTTONDOWN:
-            if (notice_takes_press(r, pad_key_of(r, e.cbutton.which, e.cbutton.button), false))
+            if (pump_notice_takes(r.notice_gate, e, SDL_GetTicks(), r.devices))
                 break;
             if (e.cbutton.which == r.devices.instance(0) && r.input.players[0].pad_type != PAD_TYPE_SIX_BUTTON) {
                 if (e.cbutton.button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER)
@@ -323,7 +307,7 @@ void handle_events(Runner& r, int& menu_request)
             r.ended_by_user = true;
             break;
         case SDL_KEYDOWN:
-            if (!notice_takes_press(r, e.key.keysym.scancode, e.key.repeat != 0))
+            if (!pump_notice_takes(r.notice_gate, e, SDL_GetTicks(), r.devices))
                 handle_key(r, e.key, menu_request);
             break;
         default:
@@ -946,9 +930,10 @@ bool read_image(const std::string& path, std::vector<uint8_t>& image, int& code)
     code = 1;
     // Only a regular file, never waited on (a FIFO given as the image does not hang the start).
     std::string why;
-    FILE* f = open_regular_file(path, &why);
+    OpenFailure failure;
+    FILE* f = open_regular_file(path, &why, &failure);
     if (!f) {
-        if (why == "is a directory")
+        if (failure.kind == OpenFailure::directory)
             std::fprintf(stderr, "The ROM image %s is a directory; give the path of the image file\n", path.c_str());
         else
             std::fprintf(stderr, "Cannot open the ROM image %s: %s\n", path.c_str(), why.c_str());
@@ -1058,11 +1043,19 @@ void shift_heap_for_tests()
 
 int runner_main(int argc, char** argv)
 {
+    // A test's fault injection is said before any other line; a text the seam does not take
+    // stops the start as an option error.
+    {
+        std::string seam;
+        if (!file_replace_inject_error_from_environment(&seam))
+            return fail((seam + "\n").c_str(), 2);
+        if (!seam.empty())
+            std::fprintf(stderr, "[seam] %s\n", seam.c_str());
+    }
     std::atexit(print_unsaved_battery_ram);
     shift_heap_for_tests();
     // The terminal closed (SIGHUP) or SIGQUIT: the run ends in order, as on SIGTERM.
     end_signals_follow_sigterm();
-    file_replace_inject_error_from_environment();
     auto runner = std::make_unique<Runner>();
     Runner& r = *runner;
     if (argc > 0 && argv[0])
@@ -1123,6 +1116,9 @@ int runner_main(int argc, char** argv)
         ::close(r.env.user_dir_lock_fd);
     // From here on every file of the folder goes to the folder locked, whatever becomes of its path.
     held_folder_bind(r.data_dir, user_folder_lock.fd);
+    // What the start sweeps (its own checks, the lock file, every file it owns, the battery RAM) is
+    // swept in one reading of each folder, once the battery RAM file is known.
+    StaleSweepBatch start_sweep;
     // Only with the lock held: a refused runner writes nothing in the folder.
     if (!file_replace_folder_writable(r.data_dir)) {
         std::fprintf(stderr, "the user folder %s cannot be written (%s); no save could be kept there\n",
@@ -1169,6 +1165,7 @@ int runner_main(int argc, char** argv)
     if (!o.replay_report_path.empty() && !replay_restore_mods(o.replay_report_path.c_str()))
         return fail("[feedback-replay] cannot restore recorded mods\n", 1);
     input_script_reset();
+    // The files the script writes are swept with the rest.
     if (!o.input_script_path.empty() && input_script_load(o.input_script_path))
         input_script_remove_stale_files();
     {
@@ -1298,6 +1295,7 @@ int runner_main(int argc, char** argv)
         SDL_Quit();
         return 1;
     }
+    start_sweep.finish();
     image.clear();
     image.shrink_to_fit();
 

@@ -391,8 +391,9 @@ int settings_load(const std::string& path, RunnerSettings& settings, PlayerInput
     // is a regular file.
     std::string why;
     std::string text;
-    if (!read_regular_file(path, text, &why)) {
-        if ((why == "is a directory" || why == "is not a regular file") && warnings)
+    OpenFailure failure;
+    if (!read_regular_file(path, text, &why, &failure)) {
+        if ((failure.kind == OpenFailure::directory || failure.kind == OpenFailure::not_regular) && warnings)
             warnings->push_back("[settings] ignoring " + path + ": it " + why + "\n");
         return 0;
     }

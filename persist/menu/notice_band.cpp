@@ -89,24 +89,64 @@ std::vector<std::string> notice_wrap(const std::string& text, size_t columns, si
 
 std::string notice_fit_path(const std::string& before, const std::string& path, const std::string& after)
 {
-    // Longest first: the whole path; "…" and the path from one of its slashes on; "…" and the
-    // end of its last component.
-    const std::vector<std::string> p = characters(path);
-    std::vector<std::string> shown{path};
-    size_t name_at = 0;
-    for (size_t i = 0; i < p.size(); ++i)
-        if (p[i] == "/") {
-            if (i > 0)
-                shown.push_back(ELLIPSIS + joined(p, i, p.size()));
-            name_at = i + 1;
+    return notice_fit_paths({before, after}, {path});
+}
+
+std::string notice_fit_paths(const std::vector<std::string>& texts, const std::vector<std::string>& paths)
+{
+    if (texts.size() != paths.size() + 1)
+        return {};
+    // Each path's forms, longest first: the whole path; "…" and the path from one of its slashes
+    // on; "…" and the end of its last component. A folder's closing '/' stays in each.
+    std::vector<std::vector<std::string>> forms;
+    for (const std::string& path : paths) {
+        size_t body_end = path.size();
+        while (body_end > 1 && path[body_end - 1] == '/')
+            --body_end;
+        const std::string tail = path.substr(body_end);
+        const std::vector<std::string> p = characters(path.substr(0, body_end));
+        std::vector<std::string> shown{path};
+        size_t name_at = 0;
+        for (size_t i = 0; i < p.size(); ++i)
+            if (p[i] == "/") {
+                if (i > 0)
+                    shown.push_back(ELLIPSIS + joined(p, i, p.size()) + tail);
+                name_at = i + 1;
+            }
+        for (size_t from = name_at + 1; from < p.size(); ++from)
+            shown.push_back(ELLIPSIS + joined(p, from, p.size()) + tail);
+        forms.push_back(std::move(shown));
+    }
+    auto text_of = [&](const std::vector<size_t>& at) {
+        std::string out = texts[0];
+        for (size_t k = 0; k < paths.size(); ++k)
+            out += forms[k][at[k]] + texts[k + 1];
+        return out;
+    };
+    // The longest path shown is shortened a step at a time until the text fits.
+    for (size_t lines = NOTICE_LINES; lines <= NOTICE_MAX_LINES; ++lines) {
+        std::vector<size_t> at(paths.size(), 0);
+        for (;;) {
+            const std::string text = text_of(at);
+            if (fits(text, lines))
+                return text;
+            size_t pick = paths.size(), longest = 0;
+            for (size_t k = 0; k < paths.size(); ++k) {
+                const size_t n = characters(forms[k][at[k]]).size();
+                if (at[k] + 1 < forms[k].size() && (pick == paths.size() || n > longest)) {
+                    pick = k;
+                    longest = n;
+                }
+            }
+            if (pick == paths.size())
+                break;
+            ++at[pick];
         }
-    for (size_t from = name_at + 1; from < p.size(); ++from)
-        shown.push_back(ELLIPSIS + joined(p, from, p.size()));
-    for (size_t lines = NOTICE_LINES; lines <= NOTICE_MAX_LINES; ++lines)
-        for (const std::string& s : shown)
-            if (fits(before + s + after, lines))
-                return before + s + after;
-    return before + shown.back() + after;
+    }
+    std::vector<size_t> last;
+    for (const auto& f : forms)
+        last.push_back(f.size() - 1);
+    return text_of(last);
 }
 
 int notice_band_draw(const std::string& text, uint32_t* pixels)

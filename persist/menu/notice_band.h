@@ -21,9 +21,13 @@ constexpr uint32_t NOTICE_PANEL = 0xFF4A1218, NOTICE_EDGE = 0xFFF6C66B, NOTICE_T
 // line; at most `max_lines`, the last one ending in "..." when text is left over.
 std::vector<std::string> notice_wrap(const std::string& text, size_t columns, size_t max_lines);
 // `before` + `path` + `after`, the path shortened in the middle ("…/Korvantis/save_state.key",
-// then the end of its last component) as little as lets the whole text fit the band: in
-// NOTICE_LINES lines where it can, else in the fewest up to NOTICE_MAX_LINES. The rest of the
-// text is never shortened.
+// then the end of its last component; a folder's closing '/' kept) as little as lets the whole
+// text fit the band: in NOTICE_LINES lines where it can, else in the fewest up to
+// NOTICE_MAX_LINES. The rest of the text is never shortened.
 std::string notice_fit_path(const std::string& before, const std::string& path, const std::string& after);
+// `texts[0]` + `paths[0]` + `texts[1]` + ... + `texts[n]` (one text more than paths), each path
+// shortened as above, the longest shown one a step at a time, so that the whole text fits the
+// band; "" when the counts do not match.
+std::string notice_fit_paths(const std::vector<std::string>& texts, const std::vector<std::string>& paths);
 // Draws the band for `text` into `pixels` (NOTICE_W x NOTICE_MAX_H) and returns its height.
 int notice_band_draw(const std::string& text, uint32_t* pixels);

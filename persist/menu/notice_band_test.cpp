@@ -232,6 +232,53 @@ TEST(NoticeFitPath, ShortensThePathNeverTheReason)
     }
 }
 
+// Several paths in one text: each is shortened as one alone would be, the longest first, so that
+// the text fits the band's usual lines; a folder keeps its closing '/' behind whatever is left of
+// its name. Cases: two short paths, two long folders (where a folder moved to), a folder whose
+// own name is too long, and texts that do not go with the paths.
+TEST(NoticeFitPaths, ShortensEachPathAndKeepsAFoldersSlash)
+{
+    const std::vector<std::string> moved{"The user folder ",
+                                         " was moved or replaced while the game ran. This game's saves now go to ", "."};
+    // "…" and an end of `full` that keeps `kept`, or `full` itself.
+    auto names = [](const std::string& shown, const std::string& full, const std::string& kept) {
+        if (shown == full)
+            return true;
+        const std::string end = shown.rfind(ELLIPSIS, 0) == 0 ? shown.substr(ELLIPSIS.size()) : std::string();
+        return end.size() >= kept.size() && end.size() < full.size() &&
+               full.compare(full.size() - end.size(), end.size(), end) == 0 &&
+               end.compare(end.size() - kept.size(), kept.size(), kept) == 0;
+    };
+    const std::string a = "/home/p/k/", b = "/home/p/k.old/";
+    EXPECT_EQ(notice_fit_paths(moved, {a, b}), moved[0] + a + moved[1] + b + moved[2]) << "short paths whole";
+
+    const std::string deep = "/srv/" + std::string(90, 'a') + "/" + std::string(40, 'b') + "/.local/share/";
+    const std::string from = deep + "Korvantis/", to = deep + "Korvantis.old/";
+    const std::string text = notice_fit_paths(moved, {from, to});
+    ASSERT_TRUE(fits_the_band(text)) << text;
+    const size_t at = text.find(moved[1]);
+    ASSERT_EQ(text.rfind(moved[0], 0), 0u) << text;
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_EQ(text.substr(text.size() - 1), ".");
+    const std::string first = text.substr(moved[0].size(), at - moved[0].size());
+    const std::string second = text.substr(at + moved[1].size(), text.size() - 1 - at - moved[1].size());
+    EXPECT_TRUE(names(first, from, "/Korvantis/")) << first;
+    EXPECT_TRUE(names(second, to, "/Korvantis.old/")) << second;
+    EXPECT_NE(second, to) << "the longer one is shortened";
+
+    const std::string lead = "The user folder ", after = " was deleted while the game ran: this game's saves cannot be kept.";
+    const std::string long_name = "/home/p/" + std::string(240, 'n') + "/";
+    const std::string shown = notice_fit_paths({lead, after}, {long_name});
+    ASSERT_TRUE(fits_the_band(shown)) << shown;
+    ASSERT_GT(shown.size(), lead.size() + after.size());
+    const std::string folder = shown.substr(lead.size(), shown.size() - lead.size() - after.size());
+    EXPECT_TRUE(names(folder, long_name, "nn/")) << folder;
+    EXPECT_EQ(notice_fit_path(lead, long_name, after), shown) << "one path alone as notice_fit_path";
+
+    EXPECT_EQ(notice_fit_paths({lead}, {a}), "") << "a text missing";
+    EXPECT_EQ(notice_fit_paths({lead, after, "."}, {a}), "") << "a path missing";
+}
+
 // "…" is drawn in one cell with a glyph of its own, and a character the font has no glyph for
 // in one cell as "?", however many bytes it takes.
 TEST(NoticeBand, DrawsTheEllipsisAndOtherCharactersInOneCell)

@@ -187,11 +187,12 @@ bool sram_load(const std::string& image_path, const std::string& user_prefix)
     // What a write killed before its rename left behind.
     file_replace_remove_stale(sram_state.path);
     std::string why;
-    std::FILE* f = open_regular_file(sram_state.path, &why);
+    OpenFailure failure;
+    std::FILE* f = open_regular_file(sram_state.path, &why, &failure);
     if (!f && errno != ENOENT) {
         // A folder, a FIFO or a file that cannot be read in the file's place: never waited on,
         // and every write of the run would be lost, so the run does not start.
-        if (why != "is a directory" && why != "is not a regular file")
+        if (failure.kind != OpenFailure::directory && failure.kind != OpenFailure::not_regular)
             why = "cannot be read (" + why + ")";
         std::fprintf(stderr, "[SRAM] refused %s: it %s, not a battery RAM file; no campaign save could be kept there\n",
                      path, why.c_str());
@@ -330,10 +331,10 @@ bool sram_shutdown(bool rehash)
         errno = 0;
         if (file_replace_sync_folder(sram_state.path)) {
             sram_state.sync_pending = false;
-            std::fprintf(stderr, "[SRAM] folder of %s synced\n", sram_state.path.c_str());
+            std::fprintf(stderr, "[SRAM] folder of %s synced\n", held_folder_shown(sram_state.path).c_str());
         } else {
             std::fprintf(stderr, "[SRAM] the folder of %s could not be synced (%s): the last write may not survive a power loss\n",
-                         sram_state.path.c_str(), std::strerror(errno != 0 ? errno : EIO));
+                         held_folder_shown(sram_state.path).c_str(), std::strerror(errno != 0 ? errno : EIO));
         }
     }
     sram_state.unsaved_at_exit = sram_state.file_ready && sram_state.dirty && !sram_replay_playback();

@@ -184,7 +184,7 @@ const char* native_refusal(const FileLayout& layout, std::string& message, const
         std::snprintf(text, sizeof text,
                       "[LOAD] %s was not saved by this installation, or damaged: its seal does not match this "
                       "installation's key (%s)\n",
-                      path.c_str(), state_seal_key_path().c_str());
+                      path.c_str(), held_folder_shown(state_seal_key_path()).c_str());
         return refuse_with("not saved by this installation, or damaged");
     }
     const uint32_t ours = evidence_build_fingerprint();
@@ -303,13 +303,24 @@ bool build_file(std::vector<uint8_t>& out, std::string& message)
     return ok && build_native(out, message);
 }
 
-// False when the file could not be opened, or (with `read_error` set) could not be read.
-bool read_whole(const std::string& path, std::vector<uint8_t>& out, std::string& why, bool& read_error)
+// Why a slot file's bytes were not read: nothing there (no file, or a path through a non-folder),
+// no regular file there, an open the system refused, or a read that failed.
+enum class ReadFailure { none, missing, not_a_file, not_opened, read_error };
+
+// False when the file could not be opened or read, with `failure` saying which and `why` the reason.
+bool read_whole(const std::string& path, std::vector<uint8_t>& out, std::string& why, ReadFailure& failure)
 {
-    read_error = false;
-    FILE* f = open_regular_file(path, &why);
-    if (!f)
+    failure = ReadFailure::none;
+    OpenFailure open_failure;
+    FILE* f = open_regular_file(path, &why, &open_failure);
+    if (!f) {
+        const bool missing = open_failure.kind == OpenFailure::os_error &&
+                             (open_failure.error == ENOENT || open_failure.error == ENOTDIR);
+        const bool not_a_file =
+            open_failure.kind == OpenFailure::directory || open_failure.kind == OpenFailure::not_regular;
+        failure = missing ? ReadFailure::missing : not_a_file ? ReadFailure::not_a_file : ReadFailure::not_opened;
         return false;
+    }
     out.clear();
     struct stat st {};
     if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0)
@@ -327,7 +338,7 @@ bool read_whole(const std::string& path, std::vector<uint8_t>& out, std::string&
     std::fclose(f);
     if (error != 0) {
         why = std::strerror(error);
-        read_error = true;
+        failure = ReadFailure::read_error;
     }
     return error == 0;
 }
@@ -375,8 +386,15 @@ std::string save_notice_reason(const std::string& path, std::string message)
 {
     const std::string key = held_folder_shown(state_seal_key_path());
     const size_t at = message.find(key), slash = key.rfind('/');
-    if (at != std::string::npos && slash != std::string::npos && path.size() > slash &&
-        path.compare(0, slash + 1, key, 0, slash + 1) == 0 && path.find('/', slash + 1) == std::string::npos)
+    // Where no path shows the folder, both are named by it.
+    const std::string unshown = std::string(" in ") + HELD_FOLDER_UNSHOWN;
+    const bool both_unshown = key == STATE_SEAL_KEY_NAME + unshown && path.size() > unshown.size() &&
+                              path.compare(path.size() - unshown.size(), unshown.size(), unshown) == 0 &&
+                              path.find('/') == std::string::npos;
+    if (at != std::string::npos &&
+        (both_unshown || (slash != std::string::npos && path.size() > slash &&
+                          path.compare(0, slash + 1, key, 0, slash + 1) == 0 &&
+                          path.find('/', slash + 1) == std::string::npos)))
         message.replace(at, key.size(), std::string(STATE_SEAL_KEY_NAME) + " in that folder");
     return message;
 }
@@ -467,26 +485,28 @@ std::string load_prepare(const std::string& name, LoadPlan& p, std::string& mess
         message = text;
         return "missing or unreadable";
     }
-    bool read_error = false;
-    if (!read_whole(p.path, p.bytes, why, read_error)) {
-        if (read_error)
-            std::snprintf(text, sizeof text, "[LOAD] failed %s: it cannot be read (%s)\n", p.path.c_str(),
+    const std::string shown = held_folder_shown(p.path); // for messages: where the file is
+    ReadFailure failure = ReadFailure::none;
+    if (!read_whole(p.path, p.bytes, why, failure)) {
+        // A file there that cannot be opened (a link loop, no permission) is no empty slot either.
+        if (failure == ReadFailure::read_error || failure == ReadFailure::not_opened)
+            std::snprintf(text, sizeof text, "[LOAD] failed %s: it cannot be read (%s)\n", shown.c_str(),
                           why.c_str());
-        else if (why == "is a directory" || why == "is not a regular file")
-            std::snprintf(text, sizeof text, "[LOAD] refused %s: it %s, not a save state\n", p.path.c_str(),
+        else if (failure == ReadFailure::not_a_file)
+            std::snprintf(text, sizeof text, "[LOAD] refused %s: it %s, not a save state\n", shown.c_str(),
                           why.c_str());
         else
-            std::snprintf(text, sizeof text, "[LOAD] empty/missing %s\n", p.path.c_str());
+            std::snprintf(text, sizeof text, "[LOAD] empty/missing %s\n", shown.c_str());
         message = text;
         // A file that is there but cannot be read says why: the slot is not empty.
-        if (why == std::strerror(ENOENT) || why == std::strerror(ENOTDIR))
+        if (failure == ReadFailure::missing)
             return "missing or unreadable";
-        if (why == "is a directory" || why == "is not a regular file")
+        if (failure == ReadFailure::not_a_file)
             return "it " + why + ", not a save state";
         return "it cannot be read (" + why + ")";
     }
     if (p.bytes.size() < 8 || std::memcmp(p.bytes.data(), STATE_FILE_MAGIC, 8) != 0) {
-        std::snprintf(text, sizeof text, "[LOAD] %s is not an own-backend save (old format?)\n", p.path.c_str());
+        std::snprintf(text, sizeof text, "[LOAD] %s is not an own-backend save (old format?)\n", shown.c_str());
         message = text;
         return "not a save state";
     }
@@ -498,7 +518,7 @@ std::string load_prepare(const std::string& name, LoadPlan& p, std::string& mess
     p.changed_here = !p.session && saved_here != saved_paths.end() && saved_here->second != key;
     // A native block that cannot resume here is refused before anything is touched.
     if (!p.session && p.layout.native && !p.changed_here)
-        if (const char* refusal = native_refusal(p.layout, message, p.path))
+        if (const char* refusal = native_refusal(p.layout, message, shown))
             return refusal;
     return {};
 }

@@ -921,6 +921,119 @@ TEST_F(StateFile, AReadErrorIsSaidAsTheReadError)
     testing::internal::GetCapturedStderr();
 }
 
+// A slot counts as empty only when nothing is there: no file, or a path through a non-folder. A
+// folder or a FIFO there, a name that cannot be opened and a read that fails (whatever its error
+// number) are said as such and the slot is not empty. The probe and the load give the same reason.
+TEST_F(StateFile, ASlotIsEmptyOnlyWhenNothingIsThere)
+{
+    ASSERT_EQ(state_save("slot.bin"), 1);
+    write_file(dir + "/plain", {1});
+    ASSERT_EQ(mkdir((dir + "/folder.bin").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo.bin").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("loop.bin", (dir + "/loop.bin").c_str()), 0);
+    const SnapshotDigest before = digest();
+    const struct {
+        const char* what;
+        const char* name;
+        int read_error; // the read step fails with it
+        std::string reason;
+        std::string line; // on standard error
+    } cases[] = {
+        {"no file", "none.bin", 0, "missing or unreadable", "[LOAD] empty/missing " + dir + "/none.bin\n"},
+        {"a path through a non-folder", "plain/slot.bin", 0, "missing or unreadable",
+         "[LOAD] empty/missing " + dir + "/plain/slot.bin\n"},
+        {"a folder", "folder.bin", 0, "it is a directory, not a save state",
+         "[LOAD] refused " + dir + "/folder.bin: it is a directory, not a save state\n"},
+        {"a FIFO", "fifo.bin", 0, "it is not a regular file, not a save state",
+         "[LOAD] refused " + dir + "/fifo.bin: it is not a regular file, not a save state\n"},
+        {"a link to itself", "loop.bin", 0, "it cannot be read (Too many levels of symbolic links)",
+         "[LOAD] failed " + dir + "/loop.bin: it cannot be read (Too many levels of symbolic links)\n"},
+        {"a read error", "slot.bin", EIO, "it cannot be read (Input/output error)",
+         "[LOAD] failed " + dir + "/slot.bin: it cannot be read (Input/output error)\n"},
+        // Error numbers of a missing file, given by the read (as a network file system can): the
+        // file is there.
+        {"a read error numbered ENOENT", "slot.bin", ENOENT, "it cannot be read (No such file or directory)",
+         "[LOAD] failed " + dir + "/slot.bin: it cannot be read (No such file or directory)\n"},
+        {"a read error numbered ENOTDIR", "slot.bin", ENOTDIR, "it cannot be read (Not a directory)",
+         "[LOAD] failed " + dir + "/slot.bin: it cannot be read (Not a directory)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string probed, err;
+        int loaded;
+        {
+            FailingStep failing(WriteStep::read, c.read_error);
+            probed = state_probe(c.name);
+            testing::internal::CaptureStderr();
+            loaded = state_load(c.name);
+            err = testing::internal::GetCapturedStderr();
+        }
+        EXPECT_EQ(probed, c.reason);
+        EXPECT_EQ(loaded, 0);
+        EXPECT_EQ(state_load_refusal(), c.reason);
+        EXPECT_EQ(err, c.line);
+        EXPECT_TRUE(same(digest(), before));
+    }
+    EXPECT_EQ(state_load("slot.bin"), 1) << "the slot itself loads";
+}
+
+// Each way the installation key is refused is told with its own advice: a key that cannot be read
+// is kept as it is, one of the wrong length may be removed, one that is not a private file may be
+// made one or removed.
+TEST_F(StateFile, EachRefusalOfTheKeyIsToldWithItsAdvice)
+{
+    const std::string key = dir + "/save_state.key";
+    ASSERT_EQ(state_save("good.bin"), 1);
+    const std::vector<uint8_t> key_bytes = read_file(key);
+    const std::string not_private = "; only a private file of this user is used (make it one, or remove it to make "
+                                    "a new key; older save states then no longer resume)";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        int read_error; // the read step fails with it
+        std::string told;
+    } cases[] = {
+        {"a read error", [] {}, EIO, "cannot be read (Input/output error)"},
+        {"a read error numbered ENOENT", [] {}, ENOENT, "cannot be read (No such file or directory)"},
+        {"too short", [&] { write_file(key, {1, 2, 3}); }, 0,
+         "is not 32 bytes long (remove it to make a new one; older save states then no longer resume)"},
+        {"too long", [&] { write_file(key, std::vector<uint8_t>(33, 7)); }, 0,
+         "is not 32 bytes long (remove it to make a new one; older save states then no longer resume)"},
+        {"readable by all", [&] { ASSERT_EQ(chmod(key.c_str(), 0644), 0); }, 0,
+         "is open to other users (mode 0644)" + not_private},
+        {"a folder",
+         [&] {
+             ASSERT_EQ(unlink(key.c_str()), 0);
+             ASSERT_EQ(mkdir(key.c_str(), 0700), 0);
+         },
+         0, "is a directory" + not_private},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rmdir(key.c_str());
+        write_file(key, key_bytes);
+        ASSERT_EQ(chmod(key.c_str(), 0600), 0);
+        c.make();
+        state_seal_forget();
+        state_session_forget(); // the probe then needs the key
+        std::string err;
+        int saved;
+        {
+            FailingStep failing(WriteStep::read, c.read_error);
+            testing::internal::CaptureStderr();
+            saved = state_save("new.bin");
+            err = testing::internal::GetCapturedStderr();
+        }
+        EXPECT_EQ(saved, 0);
+        EXPECT_EQ(err, "[SAVE] failed while writing " + dir + "/new.bin: the installation key " + key + " " +
+                           c.told + "\n");
+        EXPECT_NE(access((dir + "/new.bin").c_str(), F_OK), 0);
+        if (c.read_error == 0) { // a read error would fail the slot's own reading first
+            EXPECT_EQ(state_probe("good.bin"), "installation key refused");
+        }
+    }
+}
+
 // What a save killed before its rename left behind is removed at start: only stale temporary
 // names of the slot files, their pictures and the key, of processes that no longer run.
 TEST_F(StateFile, StaleTemporariesOfKilledSavesAreRemovedAtStart)

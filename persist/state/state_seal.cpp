@@ -21,15 +21,18 @@ struct Key {
     uint8_t bytes[STATE_SEAL_KEY_BYTES] = {};
 } held;
 
-enum class Read { ok, missing, bad };
+// How reading the key went: `refused` is a file that is no private regular file of this user (or
+// cannot be opened), `unreadable` one whose reading failed.
+enum class Read { ok, missing, refused, unreadable, wrong_size };
 
 // Only a private regular file of this user is taken: a key that others can read or replace
 // would let them seal files that resume here.
 Read read_key(const std::string& path, uint8_t out[STATE_SEAL_KEY_BYTES], std::string* why)
 {
-    std::FILE* f = open_private_file(path, why);
+    OpenFailure failure;
+    std::FILE* f = open_private_file(path, why, &failure);
     if (!f)
-        return errno == ENOENT ? Read::missing : Read::bad;
+        return failure.kind == OpenFailure::os_error && failure.error == ENOENT ? Read::missing : Read::refused;
     uint8_t buf[STATE_SEAL_KEY_BYTES + 1];
     int error = 0;
     const size_t n = seam_fread(buf, sizeof buf, f, &error);
@@ -38,12 +41,12 @@ Read read_key(const std::string& path, uint8_t out[STATE_SEAL_KEY_BYTES], std::s
         // Not a key of the wrong length: it is there, and removing it would lose every seal.
         if (why)
             *why = std::string("cannot be read (") + std::strerror(error) + ")";
-        return Read::bad;
+        return Read::unreadable;
     }
     if (n != STATE_SEAL_KEY_BYTES) {
         if (why)
             *why = "is not 32 bytes long";
-        return Read::bad;
+        return Read::wrong_size;
     }
     std::memcpy(out, buf, STATE_SEAL_KEY_BYTES);
     return Read::ok;
@@ -90,9 +93,9 @@ const uint8_t* key(bool create, std::string* message)
     if (r != Read::ok) {
         if (message) {
             const std::string shown = held_folder_shown(path);
-            if (why.rfind("cannot be read", 0) == 0)
+            if (r == Read::unreadable)
                 *message = "the installation key " + shown + " " + why;
-            else if (why == "is not 32 bytes long")
+            else if (r == Read::wrong_size)
                 *message = "the installation key " + shown + " " + why + " (remove it to make a new one; older save "
                            "states then no longer resume)";
             else

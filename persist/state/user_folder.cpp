@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "persist/menu/notice_band.h"
 #include "persist/writer/write_notice.h"
 #include "platform/held_folder.h"
 
@@ -38,22 +39,34 @@ void user_folder_watch()
 {
     const HeldFolderState state = held_folder_check();
     if (state == HeldFolderState::moved && !told_moved) {
-        const std::string where = held_folder_location();
-        if (where.empty())
-            return;
         told_moved = true;
+        const std::string where = held_folder_location();
+        if (where.empty()) {
+            // Its mount detached or covered: no path leads there, so none is named.
+            std::fprintf(stderr, "[SAVE] the user folder %s was moved or replaced while the game ran; this game's "
+                                 "saves stay in the folder it started with, which no path shows now\n",
+                         held_folder_path().c_str());
+            write_notice_post(notice_fit_paths({"The user folder ", " was moved or replaced while the game ran. This "
+                                                                    "game's saves stay in the folder it started with, "
+                                                                    "which no path shows now."},
+                                               {held_folder_path()}));
+            return;
+        }
         std::fprintf(stderr, "[SAVE] the user folder %s was moved or replaced while the game ran; this game's saves "
                              "now go to %s/\n",
                      held_folder_path().c_str(), where.c_str());
-        write_notice_post("The user folder " + held_folder_path() +
-                          " was moved or replaced while the game ran. This game's saves now go to " + where + "/.");
+        write_notice_post(notice_fit_paths({"The user folder ", " was moved or replaced while the game ran. This "
+                                                                "game's saves now go to ",
+                                            "."},
+                                           {held_folder_path(), where == "/" ? where : where + "/"}));
     } else if (state == HeldFolderState::deleted && !told_deleted) {
         told_deleted = true;
         std::fprintf(stderr, "[SAVE] the user folder %s was deleted while the game ran; this game's saves cannot be "
                              "kept\n",
                      held_folder_path().c_str());
-        write_notice_post("The user folder " + held_folder_path() +
-                          " was deleted while the game ran: this game's saves cannot be kept.");
+        write_notice_post(notice_fit_paths(
+            {"The user folder ", " was deleted while the game ran: this game's saves cannot be kept."},
+            {held_folder_path()}));
     }
 }
 

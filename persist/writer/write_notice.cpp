@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "persist/menu/notice_band.h"
+#include "platform/held_folder.h"
 
 namespace {
 
@@ -22,6 +23,45 @@ void post(std::string text)
         pending.push_back(std::move(text));
 }
 
+// `lead` + `path` + ": " + `reason` + ".", fitted to the band: the path and each path in the
+// reason (a word that starts with '/', the user folder's path taken whole) are shortened, the
+// rest is kept. A file named as in the folder no path shows keeps that phrase whole.
+std::string fitted(const std::string& lead, const std::string& path, const std::string& reason)
+{
+    std::vector<std::string> texts{lead}, paths;
+    const std::string unshown = std::string(" in ") + HELD_FOLDER_UNSHOWN;
+    std::string after_path;
+    if (path == HELD_FOLDER_UNSHOWN) {
+        texts.back() += path;
+    } else {
+        std::string p = path;
+        if (p.size() > unshown.size() && p.compare(p.size() - unshown.size(), unshown.size(), unshown) == 0) {
+            p.resize(p.size() - unshown.size());
+            after_path = unshown;
+        }
+        paths.push_back(p);
+        texts.push_back(after_path);
+    }
+    texts.back() += ": ";
+    const std::string& folder = held_folder_path();
+    size_t done = 0;
+    for (size_t i = 0; i < reason.size(); ++i) {
+        if (reason[i] != '/' || (i > 0 && reason[i - 1] != ' '))
+            continue;
+        size_t end = i;
+        if (!folder.empty() && reason.compare(i, folder.size(), folder) == 0)
+            end = i + folder.size();
+        end = std::min(reason.find(' ', end), reason.size());
+        texts.back() += reason.substr(done, i - done);
+        paths.push_back(reason.substr(i, end - i));
+        texts.emplace_back();
+        done = end;
+        i = end;
+    }
+    texts.back() += reason.substr(done) + ".";
+    return notice_fit_paths(texts, paths);
+}
+
 } // namespace
 
 std::string write_notice_text(WriteKind kind, const std::string& path, const std::string& reason)
@@ -29,7 +69,7 @@ std::string write_notice_text(WriteKind kind, const std::string& path, const std
     const char* what = kind == WriteKind::battery_ram  ? "The campaign save (battery RAM) could not be written"
                        : kind == WriteKind::save_state ? "The save state could not be written"
                                                        : "The save slot's picture could not be written";
-    return notice_fit_path(std::string(what) + " to ", path, ": " + reason + ".");
+    return fitted(std::string(what) + " to ", path, reason);
 }
 
 void write_notice_failed(WriteKind kind, const std::string& path, const std::string& reason)
@@ -56,8 +96,8 @@ void write_notice_succeeded(WriteKind kind)
 
 void write_notice_load_refused(int slot, const std::string& path, const std::string& reason)
 {
-    std::string text = notice_fit_path("The save state of slot " + std::to_string(slot) + " could not be loaded from ",
-                                       path, ": " + reason + ".");
+    std::string text = fitted("The save state of slot " + std::to_string(slot) + " could not be loaded from ", path,
+                              reason);
     std::lock_guard lock(notice_mutex);
     post(std::move(text));
 }

@@ -21,8 +21,8 @@ void write_notice_load_refused(int slot, const std::string& path, const std::str
 void write_notice_post(const std::string& text);
 // The oldest notice not yet taken, into `text`; false when there is none.
 bool write_notice_take(std::string* text);
-// The notice's text for a failure (what could not be saved, the path, the reason), its path
-// shortened to fit the band.
+// The notice's text for a failure (what could not be saved, the path, the reason), its path and
+// the paths in its reason shortened to fit the band.
 std::string write_notice_text(WriteKind kind, const std::string& path, const std::string& reason);
 // Forgets every streak and notice (tests).
 void write_notice_reset();

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "persist/menu/notice_band.h"
+
 namespace {
 
 std::vector<std::string> take_all()
@@ -114,5 +116,23 @@ TEST(WriteNotice, RefusedSlotLoadsAreToldWithTheSlotAndTheReason)
     EXPECT_EQ(take_all(), std::vector<std::string>{told});
     write_notice_load_refused(3, slot, "not saved by this installation, or damaged");
     EXPECT_EQ(take_all(), std::vector<std::string>{told});
+    write_notice_reset();
+}
+
+// A file of the folder that no path shows (its mount changed) is named by that phrase, kept whole
+// however long the reason: it is no path to shorten. The band grows for it instead.
+TEST(WriteNotice, AFileNoPathShowsKeepsItsPlaceWhole)
+{
+    write_notice_reset();
+    const std::string file = "native_save_1.bin in the folder this game started with, which no path shows now";
+    const std::string reason = "the installation key save_state.key in that folder is open to other users (mode "
+                               "0644); only a private file of this user is used";
+    const std::string saved = "The save state could not be written to " + file + ": " + reason + ".";
+    EXPECT_EQ(write_notice_text(WriteKind::save_state, file, reason), saved);
+    EXPECT_GT(notice_wrap(saved, NOTICE_COLUMNS, 100).size(), size_t{NOTICE_LINES}) << "longer than the usual band";
+    EXPECT_LE(notice_wrap(saved, NOTICE_COLUMNS, 100).size(), size_t{NOTICE_MAX_LINES});
+    write_notice_load_refused(1, file, reason);
+    EXPECT_EQ(take_all(), std::vector<std::string>{"The save state of slot 1 could not be loaded from " + file + ": " +
+                                                   reason + "."});
     write_notice_reset();
 }

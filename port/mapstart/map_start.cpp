@@ -142,9 +142,10 @@ void map_start_file_load()
         return;
     // Never waits on a FIFO or a device in the file's place.
     std::string why;
-    FILE* f = open_regular_file(path, &why);
+    OpenFailure failure;
+    FILE* f = open_regular_file(path, &why, &failure);
     if (!f) {
-        if (why == "is a directory" || why == "is not a regular file")
+        if (failure.kind == OpenFailure::directory || failure.kind == OpenFailure::not_regular)
             std::fprintf(stderr, "[KVS] Restart: %s ignored (it %s)\n", path.c_str(), why.c_str());
         return;
     }

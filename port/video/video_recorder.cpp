@@ -9,6 +9,8 @@
 #include <ctime>
 #include <new>
 #include <optional>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/env.h"
@@ -215,12 +217,17 @@ void video_rec_start()
         return;
     }
     const std::string base = video_rec_base_name(folder, stamp);
+    // ffmpeg opens its file by a path: where none leads to the held folder, by this process's
+    // descriptor of it.
+    std::string movie = held_folder_shown(base + ".mp4");
+    if (const HeldName at = held_folder_name(base + ".mp4"); at.held && held_folder_pathless())
+        movie = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(at.dir) + "/" + at.name;
 
     const std::string ffmpeg = platform_find_program("ffmpeg");
     const std::optional<std::string> codec = platform_getenv("KV_REC_CODEC");
     bool piped = !ffmpeg.empty() &&
                  video_pipe_open(video_ffmpeg_argv(ffmpeg, width, codec ? codec->c_str() : nullptr,
-                                                   held_folder_shown(base + ".mp4")),
+                                                   movie),
                                  &rec.pipe) == 0;
     // Without the encoder no side files are made.
     bool buffer = false;
@@ -244,7 +251,7 @@ void video_rec_start()
     rec.width = width;
     rec.frames = 0;
     rec.base = base;
-    std::fprintf(stderr, "[REC] recording to %s.mp4\n", base.c_str());
+    std::fprintf(stderr, "[REC] recording to %s\n", held_folder_shown(base + ".mp4").c_str());
 }
 
 void video_rec_stop()

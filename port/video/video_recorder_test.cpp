@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -452,6 +454,55 @@ TEST_F(VideoRecorderTest, NoRecordingStartsWhereTheUserFolderWasDeleted)
     EXPECT_EQ(log, "[REC] could not start: " + user + "/video cannot be made (No such file or directory)\n");
     EXPECT_TRUE(std::filesystem::is_empty(user)) << "nothing went into the folder now at the path";
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/argv")) << "no encoder was started";
+}
+
+// Another folder bound over the user folder's path while the game ran: no path leads to the
+// folder held, so ffmpeg is given it through this process's descriptor. The recording goes into
+// the folder held, none into the one at the path, and the line names no path.
+TEST_F(VideoRecorderTest, ARecordingGoesToTheFolderHeldWhereNoPathShowsIt)
+{
+    pads[0].controller = true;
+    copying_ffmpeg();
+    const std::string user = dir_ + "/user", other = dir_ + "/other";
+    ASSERT_TRUE(std::filesystem::create_directories(user));
+    ASSERT_TRUE(std::filesystem::create_directories(other));
+    setenv("GENESIS_USER_DIR", user.c_str(), 1);
+    const int fd = ::open(user.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    held_folder_bind(user + "/", fd);
+    struct Undo {
+        const std::string& at;
+        int fd;
+        bool mounted = false;
+        ~Undo()
+        {
+            held_folder_unbind();
+            ::close(fd);
+            if (mounted)
+                ::umount2(at.c_str(), MNT_DETACH);
+        }
+    } undo{user, fd};
+    if (::mount(other.c_str(), user.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "mounting needs root and CAP_SYS_ADMIN: " << std::strerror(errno);
+    undo.mounted = true;
+    const unsigned width = 1280;
+    compose(width, VIDEO_REC_ROWS);
+    testing::internal::CaptureStderr();
+    vblank({0});
+    vblank();
+    ASSERT_TRUE(video_rec_running());
+    const unsigned frames = video_rec_frame_count();
+    const std::string name = video_rec_base().substr(user.size() + 1) + ".mp4";
+    video_rec_stop();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "[REC] recording to " + name + " in the folder this game started with, which no path shows now\n"
+                   "[REC] stopped, " + std::to_string(frames) + " frames\n");
+    EXPECT_TRUE(std::filesystem::is_empty(other)) << "nothing went into the folder now at the path";
+    ASSERT_EQ(::umount2(user.c_str(), MNT_DETACH), 0);
+    undo.mounted = false;
+    EXPECT_GT(frames, 0u);
+    EXPECT_EQ(std::filesystem::file_size(user + "/" + name), size_t{frames} * width * VIDEO_REC_ROWS * 4)
+        << "every frame in the folder held";
 }
 
 TEST_F(VideoRecorderTest, RealEncoderWritesEveryFrame)
