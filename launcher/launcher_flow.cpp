@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "host/main/image_identity.h"
@@ -144,7 +145,9 @@ bool start_log(const std::string& data_folder)
             ::close(dir);
         }
     }
-    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Read and write: the box reads the runner's lines back through this descriptor, whatever
+    // becomes of the path.
+    int fd = ::open(log.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     return log_to(fd);
@@ -287,6 +290,32 @@ bool lock_again(const std::string& data_folder)
                             ours.st_dev == named.st_dev && ours.st_ino == named.st_ino))
         run_log = start_run_log(data_folder);
     return true;
+}
+
+// Where the log on standard error is now: `given` when that path still leads to it, else the
+// path the system knows it by when that leads to it; "" when no path does (`*deleted`: it was
+// deleted).
+std::string log_place(const std::string& given, bool* deleted)
+{
+    struct stat ours {}, named {};
+    *deleted = false;
+    if (::fstat(STDERR_FILENO, &ours) != 0)
+        return {};
+    if (ours.st_nlink == 0) {
+        *deleted = true;
+        return {};
+    }
+    const auto leads_here = [&](const std::string& path) {
+        return !path.empty() && path[0] == '/' && ::stat(path.c_str(), &named) == 0 && named.st_dev == ours.st_dev &&
+               named.st_ino == ours.st_ino;
+    };
+    if (leads_here(given))
+        return given;
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/fd/2", buf, sizeof buf - 1);
+    if (n > 0 && leads_here(std::string(buf, static_cast<size_t>(n))))
+        return std::string(buf, static_cast<size_t>(n));
+    return {};
 }
 
 // The runner inherits the lock's descriptor (for its start only) and learns its number; until it
@@ -632,16 +661,98 @@ std::string launcher_shorten_paths(const std::string& line)
     return out;
 }
 
-std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t from, size_t max_lines)
+namespace {
+
+// The length of the UTF-8 character at text[i] (1 to 4), or 0 when the bytes there are no
+// character; `*bad` then is how many of them make one bad sequence (a lead byte and the
+// continuation bytes that could follow it).
+size_t utf8_character(const std::string& text, size_t i, size_t* bad)
 {
-    std::vector<std::string> lines;
-    FILE* f = open_regular_file(path);
-    if (!f)
-        return lines;
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF; // the second byte's range
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        if (b == 0xE0)
+            lo = 0xA0; // no overlong form
+        else if (b == 0xED)
+            hi = 0x9F; // no surrogate
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        if (b == 0xF0)
+            lo = 0x90;
+        else if (b == 0xF4)
+            hi = 0x8F; // nothing past U+10FFFF
+    } else {
+        *bad = 1;
+        return 0;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        if (i + k >= text.size()) {
+            *bad = k;
+            return 0;
+        }
+        const unsigned char c = static_cast<unsigned char>(text[i + k]);
+        if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) {
+            *bad = k;
+            return 0;
+        }
+    }
+    return len;
+}
+
+// The bytes text[from, end) as a box line: valid UTF-8 kept, a tab as a blank, carriage returns
+// left out; a control character and each bad sequence one '?'.
+std::string printable_line(const std::string& text, size_t from, size_t end)
+{
+    const std::string part = text.substr(from, end - from);
+    std::string line;
+    for (size_t i = 0; i < part.size();) {
+        const unsigned char c = static_cast<unsigned char>(part[i]);
+        if (c < 0x80) {
+            if (c != '\r')
+                line += c == '\t' ? ' ' : (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        size_t bad = 0;
+        const size_t len = utf8_character(part, i, &bad);
+        if (len == 0) {
+            line += '?';
+            i += bad;
+        } else if (c == 0xC2 && static_cast<unsigned char>(part[i + 1]) < 0xA0) {
+            line += '?'; // a C1 control character
+            i += len;
+        } else {
+            line.append(part, i, len);
+            i += len;
+        }
+    }
+    return line;
+}
+
+std::string size_in_words(uint64_t bytes)
+{
+    if (bytes < 1024)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (bytes < (uint64_t{1} << 20))
+        return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+} // namespace
+
+LogTail launcher_log_tail_fd(int fd, uint64_t from, size_t max_lines, LogReason wanted)
+{
+    LogTail tail;
     struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return tail;
     std::string text;
     bool cut = false;
-    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0 && static_cast<uint64_t>(st.st_size) > from) {
+    if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > from) {
         const uint64_t size = static_cast<uint64_t>(st.st_size);
         uint64_t start = from;
         if (size - from > kLauncherLogTailMax) {
@@ -649,12 +760,20 @@ std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t fro
             start = size - kLauncherLogTailMax - 1;
             cut = true;
         }
-        if (::fseeko(f, static_cast<off_t>(start), SEEK_SET) == 0) {
-            text.resize(static_cast<size_t>(size - start));
-            text.resize(std::fread(text.data(), 1, text.size(), f));
+        text.resize(static_cast<size_t>(size - start));
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(start + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
         }
+        text.resize(got);
     }
-    std::fclose(f);
+    tail.cut = !text.empty() && text.back() != '\n';
+    std::vector<std::string>& lines = tail.lines;
 
     std::vector<std::string> noise;
     size_t pos = 0;
@@ -666,13 +785,7 @@ std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t fro
         size_t end = text.find('\n', pos);
         if (end == std::string::npos)
             end = text.size();
-        std::string line;
-        for (size_t i = pos; i < end; ++i) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c == '\r')
-                continue;
-            line += c == '\t' ? ' ' : (c < 0x20 || c > 0x7E) ? '?' : static_cast<char>(c);
-        }
+        std::string line = printable_line(text, pos, end);
         pos = end + 1;
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
@@ -681,12 +794,12 @@ std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t fro
         (launcher_log_line_is_noise(line) ? noise : lines).push_back(std::move(line));
     }
 
-    // The reason the runner stopped: the first crash report's head, else its last refusal or
-    // failure. It leads, whole but for long paths shortened in their middle.
+    // The reason the runner stopped: the first crash report's head, else (where it ended on one)
+    // its last refusal or failure. It leads, whole but for long paths shortened in their middle.
     std::string reason;
     auto at = std::find_if(lines.begin(), lines.end(),
                            [](const std::string& l) { return l.find(kCrashReportHead) != std::string::npos; });
-    if (at == lines.end()) {
+    if (at == lines.end() && wanted == LogReason::any) {
         auto last = std::find_if(lines.rbegin(), lines.rend(), launcher_log_line_is_reason);
         at = last == lines.rend() ? lines.end() : std::prev(last.base());
     }
@@ -704,38 +817,84 @@ std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t fro
     const size_t own_room = max_lines - (reason.empty() ? 0 : 1);
     if (lines.size() > own_room)
         lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(own_room));
-    if (!reason.empty())
+    if (!reason.empty()) {
         lines.insert(lines.begin(), std::move(reason));
+        tail.reason = true;
+    }
     const size_t room = max_lines - lines.size();
     if (noise.size() > room)
         noise.erase(noise.begin(), noise.end() - static_cast<std::ptrdiff_t>(room));
     lines.insert(lines.end(), std::make_move_iterator(noise.begin()), std::make_move_iterator(noise.end()));
-    return lines;
+    return tail;
 }
 
-std::string launcher_stopped_text(int code, const std::vector<std::string>& lines, const std::string& log_path,
-                                  int wait_error)
+std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t from, size_t max_lines,
+                                           LogReason wanted)
 {
-    std::string text;
-    if (wait_error != 0) {
-        text = std::string("The game stopped, but how it ended could not be learned (") + std::strerror(wait_error) +
+    FILE* f = open_regular_file(path);
+    if (!f)
+        return {};
+    LogTail tail = launcher_log_tail_fd(::fileno(f), from, max_lines, wanted);
+    std::fclose(f);
+    return std::move(tail.lines);
+}
+
+std::string launcher_stopped_headline(int code, int wait_error)
+{
+    if (wait_error != 0)
+        return std::string("The game stopped, but how it ended could not be learned (") + std::strerror(wait_error) +
                ").";
-    } else if (code >= 0) {
-        text = "The game stopped with exit code " + std::to_string(code) + ".";
-    } else {
+    if (code < 0) {
         const int signal = -code;
         const char* name = ::strsignal(signal);
-        text = "The game stopped: it was ended by signal " + std::to_string(signal) +
+        return "The game stopped: it was ended by signal " + std::to_string(signal) +
                (name ? std::string(" (") + name + ")" : std::string()) + ".";
     }
-    if (lines.empty()) {
-        text += "\n\nIt wrote no message.";
+    std::string text = "The game stopped with exit code " + std::to_string(code);
+    switch (code) {
+    case 1: return text + ": it could not start, or could not go on.";
+    case 2:
+        return text + ": an option was refused, the game itself stopped (its crash report is in last_error.log), or "
+                      "a replay played back diverged.";
+    case 3: return text + ": a check of its input script failed (see last_error.log).";
+    case 4:
+        return text + ": the campaign's latest battery save could not be written (the last one written is kept).";
+    default: return text + ".";
+    }
+}
+
+std::string launcher_stopped_text(const StoppedRun& run)
+{
+    std::string text = launcher_stopped_headline(run.code, run.wait_error);
+    const LogTail& tail = run.tail;
+    const bool signal = run.wait_error == 0 && run.code < 0;
+    if (signal && !tail.reason)
+        text += " It gave no reason.";
+    const bool full = run.free_known && run.free_bytes < kLauncherDiskFullBelow;
+    const std::string disk = "the disk that holds the data folder is full (" + size_in_words(run.free_bytes) + " free)";
+    // A line cut at the end of a run killed from outside is what the kill cut.
+    const bool lost = run.log_write_error != 0 || (tail.cut && (full || !signal));
+    if (lost && full)
+        text += "\n\nThe log could not take the game's last lines: " + disk + ".";
+    else if (lost && run.log_write_error != 0)
+        text += "\n\nThe log could not take the game's last lines (" + std::string(std::strerror(run.log_write_error)) +
+                ").";
+    else if (lost)
+        text += "\n\nThe log could not take the game's last lines.";
+    else if (full)
+        text += "\n\nThe " + disk.substr(4) + ": the log may lack the game's last lines.";
+    if (tail.lines.empty()) {
+        text += lost ? "\n\nNone of its lines reached the log." : "\n\nIt wrote no message.";
     } else {
         text += "\n\nIts last messages:";
-        for (const std::string& line : lines)
+        for (const std::string& line : tail.lines)
             text += "\n" + line;
     }
-    return text + "\n\nThe whole log: " + log_path;
+    if (!run.log_path.empty())
+        return text + "\n\nThe whole log: " + run.log_path;
+    if (run.log_deleted)
+        return text + "\n\nThe whole log was " + run.log_was + ": it was deleted while the game ran.";
+    return text + "\n\nThe whole log was " + run.log_was + ": no path leads to it now.";
 }
 
 std::string launcher_running_text(pid_t holder, const std::string& data_folder)
@@ -873,12 +1032,35 @@ int launcher_main(int argc, char** argv)
         std::fprintf(stderr, "[launcher] the runner's end could not be learned: %s\n", std::strerror(wait_error));
     // Without a console the runner's reasons are only in run.log: a failed run says so in a box.
     if (code != 0 && logging && launcher_boxes_shown()) {
+        StoppedRun run;
+        run.code = code < 0 ? -signal : code;
+        run.wait_error = wait_error;
+        // The runner's lines are read through the descriptor it was handed: the log's path may
+        // by now lead to another run's log, or to nothing.
         const uint64_t from = log_from > 0 ? static_cast<uint64_t>(log_from) : 0;
-        const std::string text =
-            launcher_stopped_text(code < 0 ? -signal : code, launcher_log_tail(log_path, from, kLauncherLogTailLines),
-                                  log_path, wait_error);
+        run.tail = launcher_log_tail_fd(STDERR_FILENO, from, kLauncherLogTailLines);
+        // A line is its reason only where it stopped on it: not after a signal, nor where the log
+        // lost its last lines.
+        if (run.tail.reason && ((wait_error == 0 && code < 0) || run.tail.cut))
+            run.tail = launcher_log_tail_fd(STDERR_FILENO, from, kLauncherLogTailLines, LogReason::crash_report);
+        // Whether the log still takes a line: the launcher's own, after the runner's.
+        const std::string ended = wait_error != 0 ? std::string("[launcher] the game's end could not be learned\n")
+                                  : code < 0      ? "[launcher] the game was ended by signal " + std::to_string(signal) + "\n"
+                                                  : "[launcher] the game ended with exit code " + std::to_string(code) + "\n";
+        std::fflush(stderr);
+        const ssize_t put = ::write(STDERR_FILENO, ended.data(), ended.size());
+        if (put != static_cast<ssize_t>(ended.size()))
+            run.log_write_error = put < 0 ? errno : ENOSPC;
+        run.log_path = log_place(log_path, &run.log_deleted);
+        run.log_was = log_path;
+        struct statvfs fs {};
+        const int held = data_folder_lock.fd;
+        if ((held >= 0 ? ::fstatvfs(held, &fs) : ::statvfs(data_folder.c_str(), &fs)) == 0) {
+            run.free_known = true;
+            run.free_bytes = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+        }
         // A new start may rotate run.log while the box is open.
-        tell(text, false);
+        tell(launcher_stopped_text(run), false);
     }
     return code < 0 ? 1 : code;
 }

@@ -39,22 +39,63 @@ bool launcher_log_line_is_reason(const std::string& line);
 // characters shortened in its middle to that many, "…" in place of what is left out.
 std::string launcher_shorten_paths(const std::string& line);
 
-// At most `max_lines` lines that are not blank among those the file holds from byte `from` on,
-// taken from at most its last kLauncherLogTailMax bytes (a line cut there is left out): first the
-// runner's reason for stopping (the first crash report's first line, else the last line that
+// Which line may lead as the runner's reason for stopping.
+enum class LogReason {
+    any,          // the first crash report's head, else the last refusal or failure (an exit code)
+    crash_report, // a crash report's head alone (an end by a signal, a log that lost its last lines)
+};
+
+// The runner's last lines as the box shows them. `reason`: lines[0] is the runner's reason for
+// stopping. `cut`: what it holds ends inside a line (its last write did not all reach it).
+struct LogTail {
+    std::vector<std::string> lines;
+    bool reason = false;
+    bool cut = false;
+};
+
+// At most `max_lines` lines that are not blank among those the open file `fd` holds from byte
+// `from` on (read with pread: its offset is left as it is), taken from at most its last
+// kLauncherLogTailMax bytes (a line cut there is left out): first the runner's reason for
+// stopping as `wanted` allows (the first crash report's first line, else the last line that
 // launcher_log_line_is_reason takes), whole, its long paths shortened (launcher_shorten_paths);
 // then the last of the runner's other lines, in order, each cut to kLauncherLogLineMax
-// characters; then the last library lines (see launcher_log_line_is_noise) for the room left. A
-// byte that is not printable ASCII shows as '?'. Empty when the file cannot be opened as a
-// regular file.
-std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t from, size_t max_lines);
+// characters; then the last library lines (see launcher_log_line_is_noise) for the room left.
+// Valid UTF-8 is kept; a control character and each byte sequence that is not UTF-8 show as one
+// '?', a tab as a blank. Nothing when `fd` is no regular file.
+LogTail launcher_log_tail_fd(int fd, uint64_t from, size_t max_lines, LogReason wanted = LogReason::any);
+// The same for the file at `path` (empty when it cannot be opened as a regular file).
+std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t from, size_t max_lines,
+                                           LogReason wanted = LogReason::any);
 
-// The text of the box that says the runner stopped with exit code `code`, or, for a negative
-// `code`, was ended by signal -`code` (named as strsignal names it), with its last lines and
-// where the whole log is; with `wait_error`, that its end could not be learned (the wait for it
-// failed with that error).
-std::string launcher_stopped_text(int code, const std::vector<std::string>& lines, const std::string& log_path,
-                                  int wait_error = 0);
+// What the box that says the runner stopped is made of.
+struct StoppedRun {
+    int code = 0;       // the runner's exit code, or -signal when a signal ended it
+    int wait_error = 0; // the wait for its end failed with this error: how it ended is not known
+    LogTail tail;       // its last lines
+    // Where the whole log is now; "" when no path leads to it, and then `log_was` is the path it
+    // was made under and `log_deleted` says whether it was deleted.
+    std::string log_path;
+    std::string log_was;
+    bool log_deleted = false;
+    // The launcher's own line after the run could not be written to the log (its error): the
+    // log takes no more lines.
+    int log_write_error = 0;
+    // Free space of the file system of the data folder, when it could be learned.
+    bool free_known = false;
+    uint64_t free_bytes = 0;
+};
+
+// Below this much free space the data folder's disk counts as full: a save state does not fit.
+inline constexpr uint64_t kLauncherDiskFullBelow = 1u << 20;
+
+// The first sentence of that box: how the runner ended, in words for each exit code the runner
+// documents (1, 2, 3, 4), the signal named as strsignal names it.
+std::string launcher_stopped_headline(int code, int wait_error);
+
+// The text of that box: the headline, what the log could not take (a log cut short or one that
+// takes no more lines; a full disk), the runner's last lines (its reason first, where it gave
+// one) and where the whole log is.
+std::string launcher_stopped_text(const StoppedRun& run);
 
 // The text of the box that says the game already runs on `data_folder`, naming the process that
 // holds it when known (`holder` > 0).

@@ -13,7 +13,9 @@
 #include <set>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -304,6 +306,13 @@ protected:
 };
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The box's first sentence for the exit codes the runner documents.
+const std::string kExit1 = "The game stopped with exit code 1: it could not start, or could not go on.";
+const std::string kExit2 = "The game stopped with exit code 2: an option was refused, the game itself stopped (its "
+                           "crash report is in last_error.log), or a replay played back diverged.";
+const std::string kExit4 = "The game stopped with exit code 4: the campaign's latest battery save could not be "
+                           "written (the last one written is kept).";
 
 // The text with its line breaks as blanks: a wrapped line read as one.
 std::string flattened(std::string text)
@@ -953,19 +962,19 @@ TEST_F(LauncherRun, FailedRunFromTheDesktopIsToldInOneBox)
     };
     const Case cases[] = {
         {"exit 2, standard error the null device", "2", 2, ErrMode::kDevNull, false,
-         "The game stopped with exit code 2." + runner_lines},
-        {"exit 2, standard error a file", "2", 2, ErrMode::kFile, false,
-         "The game stopped with exit code 2." + runner_lines},
+         kExit2 + runner_lines},
+        {"exit 2, standard error a file", "2", 2, ErrMode::kFile, false, kExit2 + runner_lines},
         {"exit 3, standard error a pipe", "3", 3, ErrMode::kPipe, false,
-         "The game stopped with exit code 3." + runner_lines},
+         "The game stopped with exit code 3: a check of its input script failed (see last_error.log)." +
+             runner_lines},
         {"exit 4, standard error a socket", "4", 4, ErrMode::kSocket, false,
-         "The game stopped with exit code 4." + runner_lines},
+         kExit4 + runner_lines},
         {"exit 1, standard error closed", "1", 1, ErrMode::kClosed, false,
-         "The game stopped with exit code 1." + runner_lines},
+         kExit1 + runner_lines},
         {"ended by SIGTERM", "signal", 1, ErrMode::kDevNull, false,
-         "The game stopped: it was ended by signal 15 (Terminated)." + runner_lines},
+         "The game stopped: it was ended by signal 15 (Terminated). It gave no reason." + runner_lines},
         {"killed", "signal:9", 1, ErrMode::kDevNull, false,
-         "The game stopped: it was ended by signal 9 (Killed)." + runner_lines},
+         "The game stopped: it was ended by signal 9 (Killed). It gave no reason." + runner_lines},
         {"exit 0", "0", 0, ErrMode::kDevNull, false, ""},
         {"exit 2 with a console", "2", 2, ErrMode::kTerminal, false, ""},
         {"exit 2 with KV_ROM", "2", 2, ErrMode::kDevNull, true, ""},
@@ -986,7 +995,7 @@ TEST_F(LauncherRun, FailedRunFromTheDesktopIsToldInOneBox)
         if (c.box.empty()) {
             EXPECT_TRUE(boxes().empty()) << c.what << ": " << read_text(boxes_path());
         } else {
-            EXPECT_EQ(boxes(), std::vector<std::string>{c.box}) << c.what;
+            EXPECT_EQ(boxes(), std::vector<std::string>{launcher_box_text(c.box, kLauncherBoxLineMax)}) << c.what;
         }
         if (c.mode == ErrMode::kTerminal) {
             EXPECT_TRUE(contains(o.err, "stand-in runner: standard error\n")) << c.what << ": " << o.err;
@@ -1019,7 +1028,7 @@ TEST_F(LauncherRun, AParentThatIgnoresSigchldStillLearnsHowTheRunEnded)
             EXPECT_TRUE(shown.empty()) << read_text(boxes_path());
         } else {
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_TRUE(shown[0].starts_with("The game stopped with exit code 2.")) << shown[0];
+            EXPECT_TRUE(shown[0].starts_with(launcher_box_text(kExit2, kLauncherBoxLineMax) + "\n\n")) << shown[0];
         }
     }
     sigchld_ignored = false;
@@ -1108,7 +1117,7 @@ TEST_F(LauncherRun, BoxShowsTheReasonBeforeLibraryNoiseAndFitsTheScreen)
     const std::vector<std::string> shown = boxes();
     ASSERT_EQ(shown.size(), 1u);
     const std::string& box = shown[0];
-    EXPECT_TRUE(box.starts_with("The game stopped with exit code 1.\n\nIts last messages:\n[SRAM] atomic flush of "))
+    EXPECT_TRUE(box.starts_with(kExit1 + "\n\nIts last messages:\n[SRAM] atomic flush of "))
         << box;
     EXPECT_TRUE(contains(flattened(box), " " + long_line + " stand-in runner: standard error stand-in runner: "
                                                            "standard output "))
@@ -1170,7 +1179,7 @@ TEST_F(LauncherRun, RunnerRefusalFromTheDesktopIsToldInABox)
         const std::string log = read_text(c.folder + "/run.log");
         const std::vector<std::string> shown = boxes();
         ASSERT_EQ(shown.size(), 1u) << log;
-        const std::string lead = "The game stopped with exit code 1.\n\nIts last messages:\n";
+        const std::string lead = kExit1 + "\n\nIts last messages:\n";
         ASSERT_TRUE(shown[0].starts_with(lead)) << shown[0];
         // The reason (wrapped in the box, its words kept) and then the runner's start-up lines.
         EXPECT_TRUE(flattened(shown[0].substr(lead.size())).starts_with(c.reason + " [VIDEO] window ")) << shown[0];
@@ -1214,6 +1223,311 @@ int ended(pid_t pid)
 }
 
 } // namespace
+
+namespace {
+
+// A battery RAM count that changes every frame: a battery write is due at the end of every run.
+constexpr const char* kCountInBatteryRam = R"(
+    .text
+start:
+    moveq   #0, %d1
+loop:
+    addq.l  #1, %d1
+    move.b  %d1, 0x300001
+    bra.s   loop
+)";
+
+// A game that stops at once (a crash report, exit code 2 when the run ends).
+constexpr const char* kStopsAtOnce = "    move.w #0x2700, %sr\n    moveq #5, %d0\n    illegal\n";
+
+std::vector<uint8_t> battery_game(const char* program, std::string* error)
+{
+    std::vector<uint8_t> code;
+    if (!m68k_assemble(program, 0x000224, &code, error))
+        return {};
+    FixtureImage img;
+    img.set_vector(0, 0xFFFFFF00);
+    img.set_vector(1, 0x000224);
+    img.place_be16(0x1B0, 0x5241); // "RA": battery RAM at $300001-$303FFF
+    img.place_be16(0x1B2, 0xF820);
+    img.place_be32(0x1B4, 0x300001);
+    img.place_be32(0x1B8, 0x303FFF);
+    img.place(0x000224, code);
+    std::vector<uint8_t> image = img.finish();
+    if (image.size() != kImageSize)
+        *error = img.last_error();
+    return image;
+}
+
+// The lines of `text` without their line ends, blank ones left out, trailing blanks cut.
+std::vector<std::string> text_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The box's "Its last messages:" part as the runner's lines in `log` give it: what the runner
+// wrote (after the launcher's lines before it, up to the box's text the launcher adds after it);
+// the line that begins with `reason` first, without its indent (the last such line; none when
+// `reason` is empty),
+// then the runner's last other lines, then the audio library's own lines for the room left: six
+// lines in all.
+std::string box_lines(const std::string& log, const std::string& reason)
+{
+    std::vector<std::string> own, library;
+    for (const std::string& line : text_lines(log)) {
+        if (line.starts_with("[launcher] The game stopped"))
+            break;
+        if (line.starts_with("[launcher]"))
+            continue;
+        (line.starts_with("ALSA lib ") ? library : own).push_back(line);
+    }
+    std::string lead;
+    if (!reason.empty()) {
+        auto at = std::find_if(own.rbegin(), own.rend(), [&](const std::string& l) { return l.starts_with(reason); });
+        if (at == own.rend())
+            return "(no line begins with " + reason + ")";
+        lead = at->substr(at->find_first_not_of(' ')); // shown without its indent
+        own.erase(std::prev(at.base()));
+    }
+    for (std::string& line : own)
+        if (line.size() > 200) // cut to 200 characters (these lines are ASCII)
+            line = line.substr(0, 197) + "...";
+    const size_t room = 6 - (lead.empty() ? 0 : 1);
+    if (own.size() > room)
+        own.erase(own.begin(), own.end() - static_cast<std::ptrdiff_t>(room));
+    if (!lead.empty())
+        own.insert(own.begin(), lead);
+    const size_t left = 6 - own.size();
+    if (library.size() > left)
+        library.erase(library.begin(), library.end() - static_cast<std::ptrdiff_t>(left));
+    own.insert(own.end(), library.begin(), library.end());
+    std::string text = "\n\nIts last messages:";
+    for (const std::string& line : own)
+        text += "\n" + line;
+    return text;
+}
+
+// All that the file open as `fd` holds.
+std::string read_fd(int fd)
+{
+    std::string text;
+    char buf[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n <= 0)
+            return text;
+        text.append(buf, static_cast<size_t>(n));
+        at += n;
+    }
+}
+
+// The runner a launcher started (its one child), 0 while it has none.
+pid_t runner_of(pid_t launcher)
+{
+    const std::string children =
+        read_text("/proc/" + std::to_string(launcher) + "/task/" + std::to_string(launcher) + "/children");
+    return static_cast<pid_t>(std::atol(children.c_str()));
+}
+
+// A small file system mounted at `at` while it lives (none when mounting is not allowed here).
+struct SmallDisk {
+    std::string at;
+    bool mounted = false;
+    SmallDisk(const std::string& where, const std::string& size) : at(where)
+    {
+        std::filesystem::create_directories(at);
+        mounted = ::mount("korv-small", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(at.c_str(), MNT_DETACH);
+    }
+};
+
+uint64_t free_bytes(const std::string& folder)
+{
+    struct statvfs fs {};
+    return ::statvfs(folder.c_str(), &fs) == 0 ? static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize : ~uint64_t{0};
+}
+
+std::string in_words(uint64_t bytes)
+{
+    if (bytes < 1024)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    return bytes < (1u << 20) ? std::to_string(bytes >> 10) + " KiB" : std::to_string(bytes >> 20) + " MiB";
+}
+
+} // namespace
+
+// The real runner started from the desktop, and the box after it compared whole, for each way a
+// game stops: the exit codes 1 (a refusal at start), 2 (the game stopped: a crash report) and 4
+// (the battery RAM not written), a full disk under the data folder with the log on it, the data
+// folder deleted while the game plays, deleted and made again by a second start whose game saves
+// there, and SIGKILL and SIGSEGV from outside after a warning at start that the game went past
+// (no sound device). The box's lines are the runner's own as its log holds them (read from a
+// link to the log kept where the folder is deleted); its first sentence says the exit code in
+// words; only a line the runner stopped on leads.
+TEST_F(LauncherRun, TheBoxSaysWhyTheGameStoppedWhateverBefellTheFolder)
+{
+    if (!m68k_assembler_available())
+        GTEST_SKIP() << "binutils-m68k-linux-gnu is not installed; no fixture image";
+    std::string error;
+    const std::vector<uint8_t> counting = battery_game(kCountInBatteryRam, &error);
+    ASSERT_EQ(counting.size(), kImageSize) << error;
+    const std::vector<uint8_t> stopping = battery_game(kStopsAtOnce, &error);
+    ASSERT_EQ(stopping.size(), kImageSize) << error;
+    std::filesystem::remove(game() / "Korvrun");
+    std::filesystem::copy_file(KORVRUN_BIN, game() / "Korvrun");
+    env["SDL_VIDEODRIVER"] = "dummy";
+    env["SDL_RENDER_DRIVER"] = "software";
+    env["GENESIS_FORCE_INTERP"] = "1"; // the fixture's own 68000 code
+    record_boxes();
+    env.erase("KV_ROM");
+
+    enum What { refused, stops, deleted, deleted_and_made, full_disk, killed, segv };
+    struct Case {
+        const char* name;
+        What what;
+        int code; // the launcher's
+    };
+    const Case cases[] = {
+        {"exit 1: a refusal at start", refused, 1},
+        {"exit 2: the game stopped", stops, 2},
+        {"exit 4: the data folder deleted", deleted, 4},
+        {"exit 4: deleted and made again by a second start", deleted_and_made, 4},
+        {"exit 4: a full disk", full_disk, 4},
+        {"SIGKILL after an audio warning", killed, 1},
+        {"SIGSEGV after an audio warning", segv, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir / ("data-" + std::to_string(static_cast<int>(c.what)));
+        const std::string log = folder + "/run.log";
+        int kept_fd = -1;
+        target = c.what == stops ? stopping : counting;
+        install_patch(target);
+        std::unique_ptr<SmallDisk> disk;
+        if (c.what == full_disk) {
+            // The image (3 MiB) and the settings on a disk that is then full.
+            disk = std::make_unique<SmallDisk>(folder, "3200k");
+            if (!disk->mounted)
+                GTEST_SKIP() << "a tmpfs cannot be mounted here (" << std::strerror(errno) << ")";
+            write_bytes(folder + "/kv-tr.md", target);
+            write_text(folder + "/settings.ini", "[video]\nwindow_scale = 3\n");
+            const uint64_t room = free_bytes(folder);
+            write_bytes(folder + "/filler", std::vector<uint8_t>(room, 0xEE));
+            ASSERT_EQ(free_bytes(folder), 0u);
+        } else {
+            std::filesystem::create_directories(folder);
+            write_text(folder + "/rom-source.txt", rom() + "\n");
+        }
+        if (c.what == refused)
+            std::filesystem::create_directories(folder + "/kv-tr.srm");
+        env["KV_USER_DIR"] = folder;
+        env["GENESIS_FRAME_LOG"] = dir / "frames.log";
+        env["SDL_AUDIODRIVER"] = c.what == killed || c.what == segv ? "alsa" : "dummy";
+        std::filesystem::remove(dir / "frames.log");
+        std::filesystem::remove(boxes_path());
+        const bool plays = c.what == deleted || c.what == deleted_and_made || c.what == killed || c.what == segv;
+        const pid_t launcher =
+            start({"--max-frames", plays ? "1000000" : "60"}, ErrMode::kDevNull);
+        ASSERT_GT(launcher, 0);
+        if (plays) {
+            pid_t runner = 0;
+            const bool playing = within(60000, [&] {
+                runner = runner_of(launcher);
+                return runner > 0 && text_lines(read_text(dir / "frames.log")).size() >= 30;
+            });
+            if (!playing) {
+                ::kill(launcher, SIGKILL);
+                if (runner > 0)
+                    ::kill(runner, SIGKILL);
+                finish(launcher);
+                FAIL() << "the game did not play:\n" << read_text(log);
+            }
+            ASSERT_GT(runner, 0);
+            if (c.what == killed || c.what == segv) {
+                ::kill(runner, c.what == killed ? SIGKILL : SIGSEGV);
+            } else {
+                // The log read afterwards through a descriptor of its own (a link would keep its name).
+                kept_fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+                ::kill(runner, SIGSTOP);
+                std::filesystem::remove_all(folder);
+                ::kill(runner, SIGCONT);
+                const std::string gone = "the user folder " + folder + "/ was deleted while the game ran";
+                EXPECT_TRUE(within(30000, [&] { return contains(read_fd(kept_fd), gone); })) << read_fd(kept_fd);
+                if (c.what == deleted_and_made) {
+                    // Another start on the folder made again: its game saves its battery RAM there.
+                    std::map<std::string, std::string> ours = env;
+                    env["KV_ROM"] = rom();
+                    env.erase("GENESIS_FRAME_LOG");
+                    const Outcome second = finish(start({"--max-frames", "60"}, ErrMode::kDevNull));
+                    env = ours;
+                    EXPECT_EQ(second.exit_code, 0) << read_text(log);
+                    EXPECT_TRUE(contains(read_text(log), "[SRAM] flushed")) << read_text(log);
+                }
+                ::kill(runner, SIGTERM);
+            }
+        }
+        const Outcome o = finish(launcher);
+        EXPECT_EQ(o.exit_code, c.code);
+        const std::string text = kept_fd >= 0 ? read_fd(kept_fd) : read_text(log);
+        if (kept_fd >= 0)
+            ::close(kept_fd);
+        std::string box;
+        const std::string whole = "\n\nThe whole log: " + log + "\n";
+        switch (c.what) {
+        case refused:
+            box = kExit1 + box_lines(text, "[SRAM] refused " + folder + "/kv-tr.srm: it is a directory") + whole;
+            break;
+        case stops:
+            box = kExit2 + box_lines(text, "  CRASH REPORT  frame=") + whole;
+            break;
+        case deleted:
+        case deleted_and_made:
+            box = kExit4 + box_lines(text, "[SRAM] the battery RAM could not be written to " + folder + "/kv-tr.srm") +
+                  "\n\nThe whole log was " + log + ": it was deleted while the game ran.\n";
+            break;
+        case full_disk:
+            // Not a line reached the log; nor does the launcher's own after the run.
+            EXPECT_EQ(text, "");
+            box = kExit4 + "\n\nThe log could not take the game's last lines: the disk that holds the data folder is "
+                           "full (" + in_words(free_bytes(folder)) + " free).\n\nNone of its lines reached the log." +
+                  whole;
+            break;
+        case killed:
+            box = "The game stopped: it was ended by signal 9 (Killed). It gave no reason." + box_lines(text, "") +
+                  whole;
+            break;
+        case segv:
+            box = "The game stopped: it was ended by signal 11 (Segmentation fault). It gave no reason." +
+                  box_lines(text, "") + whole;
+            break;
+        }
+        EXPECT_EQ(boxes(), std::vector<std::string>{launcher_box_text(box, kLauncherBoxLineMax)}) << text;
+        if (c.what == killed || c.what == segv) {
+            EXPECT_TRUE(contains(text, "audio: SDL_OpenAudioDevice failed: ")) << text;
+        }
+        if (c.what == deleted_and_made && !boxes().empty()) {
+            EXPECT_FALSE(contains(boxes()[0], "[SRAM] flushed")) << "another game's lines";
+        }
+        disk.reset();
+    }
+}
 
 // The icon clicked again while the game plays (its runner waits here): the second start finds the
 // data folder taken before it touches anything, so the playing game's run.log and run.prev.log
@@ -1612,7 +1926,7 @@ TEST(LauncherLogTail, LastLinesOfTheRunnersPart)
         {"the whole file", head + "b\n", 0, {"[launcher] ROM prepared: /d/kv-tr.md (CRC32 E74C6E0F)", "b"}},
         {"blank lines left out, last line unended", "a\n\n \t \r\nb", 0, {"a", "b"}},
         {"the last six", seven, 0, {"line 2", "line 3", "line 4", "line 5", "line 6", "line 7"}},
-        {"unprintable bytes", "x\x01y\tz\xC3\xA9\x1B[0m\r\n", 0, {"x?y z???[0m"}},
+        {"control characters", "x\x01y\tz\x1B[0m\x7F\r\n", 0, {"x?y z?[0m?"}},
         {"a long line cut", std::string(250, 'w') + "\n", 0, {std::string(197, 'w') + "..."}},
         {"the tail starts on a whole line", "x\n" + std::string(kLauncherLogTailMax - 1, 'y') + "\n", 0,
          {std::string(197, 'y') + "..."}},
@@ -1628,17 +1942,133 @@ TEST(LauncherLogTail, LastLinesOfTheRunnersPart)
     EXPECT_TRUE(launcher_log_tail(dir.path.string(), 0, kLauncherLogTailLines).empty());
 }
 
+// The box's text for each way a run ends: the exit codes the runner documents in words, a signal
+// with and without a reason, a wait that failed, a log cut short on a full disk and on a disk
+// with room, a full disk under a whole log, a log deleted with its folder or no longer at any path.
 TEST(LauncherTexts, RunnerStopped)
 {
-    EXPECT_EQ(launcher_stopped_text(2, {"[fiber] watchdog", "[crash_report] written"}, "/d/run.log"),
-              "The game stopped with exit code 2.\n\nIts last messages:\n[fiber] watchdog\n[crash_report] written\n\n"
-              "The whole log: /d/run.log");
-    EXPECT_EQ(launcher_stopped_text(-9, {}, "/d/run.log"),
-              "The game stopped: it was ended by signal 9 (Killed).\n\nIt wrote no message.\n\nThe whole log: "
-              "/d/run.log");
-    EXPECT_EQ(launcher_stopped_text(-1, {"[SRAM] flushed"}, "/d/run.log", ECHILD),
-              "The game stopped, but how it ended could not be learned (No child processes).\n\nIts last messages:\n"
-              "[SRAM] flushed\n\nThe whole log: /d/run.log");
+    const LogTail two{{"[fiber] watchdog", "[crash_report] written"}, false, false};
+    const LogTail reasoned{{"[SRAM] refused /d/kv-tr.srm: it is a directory", "[VIDEO] window"}, true, false};
+    const LogTail cut{{"[SRAM] flushed /d/kv-tr.srm", "[evidence] final write failed (/d/dispa"}, false, true};
+    struct Case {
+        const char* what;
+        int code, wait_error;
+        LogTail tail;
+        std::string log_path, log_was;
+        bool deleted, free_known;
+        uint64_t free_bytes;
+        std::string text;
+        int write_error = 0; // the launcher's own line after the run
+    };
+    const std::string whole = "\n\nThe whole log: /d/run.log";
+    const std::string last_two = "\n\nIts last messages:\n[fiber] watchdog\n[crash_report] written";
+    const Case cases[] = {
+        {"exit 1", 1, 0, reasoned, "/d/run.log", "/d/run.log", false, false, 0,
+         "The game stopped with exit code 1: it could not start, or could not go on.\n\nIts last messages:\n"
+         "[SRAM] refused /d/kv-tr.srm: it is a directory\n[VIDEO] window" + whole},
+        {"exit 2", 2, 0, two, "/d/run.log", "/d/run.log", false, true, 5u << 30,
+         "The game stopped with exit code 2: an option was refused, the game itself stopped (its crash report is "
+         "in last_error.log), or a replay played back diverged." + last_two + whole},
+        {"exit 3", 3, 0, two, "/d/run.log", "/d/run.log", false, false, 0,
+         "The game stopped with exit code 3: a check of its input script failed (see last_error.log)." + last_two +
+             whole},
+        {"exit 4", 4, 0, two, "/d/run.log", "/d/run.log", false, false, 0,
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written (the last one "
+         "written is kept)." + last_two + whole},
+        {"a script's own code", 9, 0, two, "/d/run.log", "/d/run.log", false, false, 0,
+         "The game stopped with exit code 9." + last_two + whole},
+        {"killed, no message", -9, 0, {}, "/d/run.log", "/d/run.log", false, false, 0,
+         "The game stopped: it was ended by signal 9 (Killed). It gave no reason.\n\nIt wrote no message." + whole},
+        {"a signal after a crash report", -11, 0, reasoned, "/d/run.log", "/d/run.log", false, false, 0,
+         "The game stopped: it was ended by signal 11 (Segmentation fault).\n\nIts last messages:\n[SRAM] refused "
+         "/d/kv-tr.srm: it is a directory\n[VIDEO] window" + whole},
+        {"a signal cut a line: the kill did", -9, 0, cut, "/d/run.log", "/d/run.log", false, true, 5u << 30,
+         "The game stopped: it was ended by signal 9 (Killed). It gave no reason.\n\nIts last messages:\n"
+         "[SRAM] flushed /d/kv-tr.srm\n[evidence] final write failed (/d/dispa" + whole},
+        {"the wait failed", -1, ECHILD, {{"[SRAM] flushed"}, false, false}, "/d/run.log", "/d/run.log", false, false,
+         0,
+         "The game stopped, but how it ended could not be learned (No child processes).\n\nIts last messages:\n"
+         "[SRAM] flushed" + whole},
+        {"a full disk cut the log", 4, 0, cut, "/d/run.log", "/d/run.log", false, true, 4096,
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written (the last one "
+         "written is kept).\n\nThe log could not take the game's last lines: the disk that holds the data folder "
+         "is full (4 KiB free).\n\nIts last messages:\n[SRAM] flushed /d/kv-tr.srm\n[evidence] final write failed "
+         "(/d/dispa" + whole},
+        {"a log cut on a disk with room", 4, 0, cut, "/d/run.log", "/d/run.log", false, true, 3u << 20,
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written (the last one "
+         "written is kept).\n\nThe log could not take the game's last lines.\n\nIts last messages:\n[SRAM] flushed "
+         "/d/kv-tr.srm\n[evidence] final write failed (/d/dispa" + whole},
+        {"a full disk, the log whole", 2, 0, two, "/d/run.log", "/d/run.log", false, true, 0,
+         "The game stopped with exit code 2: an option was refused, the game itself stopped (its crash report is "
+         "in last_error.log), or a replay played back diverged.\n\nThe disk that holds the data folder is full (0 "
+         "bytes free): the log may lack the game's last lines." + last_two + whole},
+        {"a full disk took none of its lines", 4, 0, {}, "/d/run.log", "/d/run.log", false, true, 0,
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written (the last one "
+         "written is kept).\n\nThe log could not take the game's last lines: the disk that holds the data folder "
+         "is full (0 bytes free).\n\nNone of its lines reached the log." + whole, ENOSPC},
+        {"a log that takes no more lines on a disk with room", 1, 0, two, "/d/run.log", "/d/run.log", false, true,
+         7u << 20,
+         "The game stopped with exit code 1: it could not start, or could not go on.\n\nThe log could not take the "
+         "game's last lines (Input/output error)." + last_two + whole, EIO},
+        {"the log deleted", 4, 0, two, "", "/d/run.log", true, false, 0,
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written (the last one "
+         "written is kept)." + last_two + "\n\nThe whole log was /d/run.log: it was deleted while the game ran."},
+        {"the log at no path", 7, 0, two, "", "/d/run.log", false, false, 0,
+         "The game stopped with exit code 7." + last_two +
+             "\n\nThe whole log was /d/run.log: no path leads to it now."},
+        {"the log moved", 7, 0, two, "/e/run.log", "/d/run.log", false, false, 0,
+         "The game stopped with exit code 7." + last_two + "\n\nThe whole log: /e/run.log"},
+    };
+    for (const Case& c : cases) {
+        StoppedRun run;
+        run.code = c.code;
+        run.wait_error = c.wait_error;
+        run.tail = c.tail;
+        run.log_path = c.log_path;
+        run.log_was = c.log_was;
+        run.log_deleted = c.deleted;
+        run.free_known = c.free_known;
+        run.free_bytes = c.free_bytes;
+        run.log_write_error = c.write_error;
+        EXPECT_EQ(launcher_stopped_text(run), c.text) << c.what;
+    }
+}
+
+// The player's letters stay as they are in every line of the box: two-, three- and four-byte
+// UTF-8 characters whole; a control character and each sequence that is not UTF-8 (a stray
+// continuation byte, an overlong form, a surrogate, past U+10FFFF, a lead byte without its
+// continuations, a character cut at the end) one '?' each.
+TEST(LauncherLogTail, ValidUtf8IsKeptAndEachBadSequenceIsOneMark)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"two-, three- and four-byte letters", "/home/j\xC3\xBCrgen/Spielst\xC3\xA4nde/T\xC3\xA9l\xC3\xA9"
+                                               "chargements/\xD0\x97\xD0\xB0\xD0\xB3\xE2\x82\xAC/\xF0\x9F\x8E\xAE\n",
+         "/home/j\xC3\xBCrgen/Spielst\xC3\xA4nde/T\xC3\xA9l\xC3\xA9"
+         "chargements/\xD0\x97\xD0\xB0\xD0\xB3\xE2\x82\xAC/\xF0\x9F\x8E\xAE"},
+        {"a stray continuation byte", "a\x80z\n", "a?z"},
+        {"two stray continuation bytes", "a\x80\xBFz\n", "a??z"},
+        {"an overlong slash", "a\xC0\xAFz\n", "a??z"},
+        {"an overlong three-byte form", "a\xE0\x80\xAFz\n", "a???z"},
+        {"a surrogate", "a\xED\xA0\x80z\n", "a???z"},
+        {"past U+10FFFF", "a\xF4\x90\x80\x80z\n", "a????z"},
+        {"a lead byte and a letter", "a\xE2\x82" "bz\n", "a?bz"},
+        {"a byte that is never UTF-8", "a\xFFz\n", "a?z"},
+        {"a C1 control character", "a\xC2\x85z\n", "a?z"},
+        {"a no-break space", "a\xC2\xA0z\n", "a\xC2\xA0z"},
+        {"a three-byte letter cut at the end", "Spielst\xC3\xA4nde \xE2\x82", "Spielst\xC3\xA4nde ?"},
+        {"a four-byte letter cut at the end", "Загрузки \xF0\x9F\x8E", "Загрузки ?"},
+    };
+    TempDir dir;
+    const std::string log = dir / "run.log";
+    for (const Case& c : cases) {
+        write_text(log, c.text);
+        EXPECT_EQ(launcher_log_tail(log, 0, kLauncherLogTailLines), std::vector<std::string>{c.line}) << c.what;
+    }
 }
 
 // The runner's reason for stopping leads the box, whole, whatever it wrote before and after it:
