@@ -214,6 +214,31 @@ protected:
         return korvrun_start(KORVRUN_BIN, std::move(args), env, folder(capture));
     }
 
+    // The first game (image_first) on `path` with `script` (kept in `base`, its frames counted in
+    // base/frames.log), stopped (SIGSTOP) after 30 frames, before the script's frame 540; pid -1
+    // and `failed` saying why when it did not get there.
+    static KorvrunStarted start_stopped(const fs::path& base, const fs::path& path, const std::string& capture,
+                                        const std::string& script, std::string* failed)
+    {
+        const fs::path frames = base / "frames.log";
+        const fs::path script_path = base / "first.txt";
+        std::ofstream(script_path) << script;
+        KorvrunStarted first = start("image_first/game.bin", path, capture,
+                                     {"--max-frames", "1000000", "--input-script", script_path.string()},
+                                     {{"GENESIS_FRAME_LOG", frames.string()}});
+        if (first.pid <= 0) {
+            *failed = "the first game could not be started";
+            return first;
+        }
+        const bool playing = wait_for(first.pid, [&] { return count_lines(frames) >= 30; });
+        if (!playing || ::kill(first.pid, SIGSTOP) != 0 || count_lines(frames) >= 540) {
+            ::kill(first.pid, SIGKILL);
+            *failed = "the first game did not stop before its slot save:\n" + korvrun_finish(first).err;
+            first.pid = -1;
+        }
+        return first;
+    }
+
     static inline fs::path dir_;
     static inline bool image_ok_ = false;
     static inline std::string error_;
@@ -420,18 +445,11 @@ TEST_F(RunnerFolder, AGameWritesOnlyIntoTheFolderItHolds)
         } else {
             fs::create_directory(path);
         }
-        const fs::path frames = base / "frames.log";
-        const fs::path script = base / "first.txt";
-        std::ofstream(script) << "WAIT 600\nSAVE_STATE native_save_1.bin\n";
-        KorvrunStarted first = start("image_first/game.bin", path, std::string("held_first_") + c.name,
-                                     {"--max-frames", "1000000", "--input-script", script.string()},
-                                     {{"GENESIS_FRAME_LOG", frames.string()}});
-        ASSERT_GT(first.pid, 0);
-        const bool playing = wait_for(first.pid, [&] { return count_lines(frames) >= 30; });
-        if (!playing || ::kill(first.pid, SIGSTOP) != 0 || count_lines(frames) >= 540) {
-            ::kill(first.pid, SIGKILL);
-            FAIL() << "the first game did not stop before its slot save:\n" << korvrun_finish(first).err;
-        }
+        std::string failed;
+        KorvrunStarted first = start_stopped(base, path, std::string("held_first_") + c.name,
+                                             "WAIT 600\nSAVE_STATE native_save_1.bin\n", &failed);
+        if (first.pid <= 0)
+            FAIL() << failed;
         if (c.move == link_repointed) {
             fs::create_directory(base / "disk2");
             fs::remove(path);
@@ -573,18 +591,12 @@ TEST_F(RunnerFolder, EveryPlaceNamedForTheSavesHoldsThem)
                 GTEST_SKIP() << "mounting needs root and CAP_SYS_ADMIN: " << std::strerror(errno);
             mounted.push_back(path);
         }
-        const fs::path frames = base / "frames.log";
-        const fs::path script = base / "first.txt";
-        std::ofstream(script) << "WAIT 600\nSAVE_STATE native_save_1.bin\nWAIT 30\nLOAD_STATE native_save_1.bin\n";
-        KorvrunStarted first = start("image_first/game.bin", path, std::string("named_first_") + c.name,
-                                     {"--max-frames", "1000000", "--input-script", script.string()},
-                                     {{"GENESIS_FRAME_LOG", frames.string()}});
-        ASSERT_GT(first.pid, 0);
-        const bool playing = wait_for(first.pid, [&] { return count_lines(frames) >= 30; });
-        if (!playing || ::kill(first.pid, SIGSTOP) != 0 || count_lines(frames) >= 540) {
-            ::kill(first.pid, SIGKILL);
-            FAIL() << "the first game did not stop before its slot save:\n" << korvrun_finish(first).err;
-        }
+        std::string failed;
+        KorvrunStarted first =
+            start_stopped(base, path, std::string("named_first_") + c.name,
+                          "WAIT 600\nSAVE_STATE native_save_1.bin\nWAIT 30\nLOAD_STATE native_save_1.bin\n", &failed);
+        if (first.pid <= 0)
+            FAIL() << failed;
         bool changed = true;
         std::string why;
         if (c.change == moved) {
