@@ -794,12 +794,13 @@ LogTail launcher_log_tail_fd(int fd, uint64_t from, size_t max_lines, LogReason 
         (launcher_log_line_is_noise(line) ? noise : lines).push_back(std::move(line));
     }
 
-    // The reason the runner stopped: the first crash report's head, else (where it ended on one)
-    // its last refusal or failure. It leads, whole but for long paths shortened in their middle.
+    // The reason the runner stopped: the first crash report's head, else (where it ended on one,
+    // and the log holds its last lines) its last refusal or failure. It leads, whole but for long
+    // paths shortened in their middle.
     std::string reason;
     auto at = std::find_if(lines.begin(), lines.end(),
                            [](const std::string& l) { return l.find(kCrashReportHead) != std::string::npos; });
-    if (at == lines.end() && wanted == LogReason::any) {
+    if (at == lines.end() && wanted == LogReason::any && !tail.cut) {
         auto last = std::find_if(lines.rbegin(), lines.rend(), launcher_log_line_is_reason);
         at = last == lines.rend() ? lines.end() : std::prev(last.base());
     }
@@ -1038,11 +1039,9 @@ int launcher_main(int argc, char** argv)
         // The runner's lines are read through the descriptor it was handed: the log's path may
         // by now lead to another run's log, or to nothing.
         const uint64_t from = log_from > 0 ? static_cast<uint64_t>(log_from) : 0;
-        run.tail = launcher_log_tail_fd(STDERR_FILENO, from, kLauncherLogTailLines);
-        // A line is its reason only where it stopped on it: not after a signal, nor where the log
-        // lost its last lines.
-        if (run.tail.reason && ((wait_error == 0 && code < 0) || run.tail.cut))
-            run.tail = launcher_log_tail_fd(STDERR_FILENO, from, kLauncherLogTailLines, LogReason::crash_report);
+        // A line is its reason only where it stopped on it: after a signal, none but a crash report.
+        run.tail = launcher_log_tail_fd(STDERR_FILENO, from, kLauncherLogTailLines,
+                                        wait_error == 0 && code < 0 ? LogReason::crash_report : LogReason::any);
         // Whether the log still takes a line: the launcher's own, after the runner's.
         const std::string ended = wait_error != 0 ? std::string("[launcher] the game's end could not be learned\n")
                                   : code < 0      ? "[launcher] the game was ended by signal " + std::to_string(signal) + "\n"

@@ -41,8 +41,9 @@ std::string launcher_shorten_paths(const std::string& line);
 
 // Which line may lead as the runner's reason for stopping.
 enum class LogReason {
-    any,          // the first crash report's head, else the last refusal or failure (an exit code)
-    crash_report, // a crash report's head alone (an end by a signal, a log that lost its last lines)
+    any,          // the first crash report's head, else the last refusal or failure (an exit code);
+                  // in a log cut inside a line (it lost its last lines) the head alone
+    crash_report, // a crash report's head alone (an end by a signal)
 };
 
 // The runner's last lines as the box shows them. `reason`: lines[0] is the runner's reason for

@@ -107,7 +107,7 @@ bool split_temp_name(std::string_view name, std::string_view* base, pid_t* owner
 }
 
 std::atomic<unsigned long> stale_listings{0};
-// While file_replace_remove_stale_together runs on this thread: the paths noted so far.
+// While a StaleSweepBatch lives on this thread: the paths noted so far.
 thread_local std::vector<std::string>* t_noted = nullptr;
 
 // Files of live processes, of this process and every other name are left alone.
@@ -171,13 +171,6 @@ void StaleSweepBatch::finish()
     t_noted = nullptr;
     remove_stale_now(noted_);
     noted_.clear();
-}
-
-void file_replace_remove_stale_together(const std::function<void()>& note)
-{
-    StaleSweepBatch batch;
-    note();
-    batch.finish();
 }
 
 unsigned long file_replace_stale_listings() { return stale_listings.load(std::memory_order_relaxed); }

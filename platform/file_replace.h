@@ -1,6 +1,5 @@
 #pragma once
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,14 +59,10 @@ FileReplaceResult file_create_new_result(const std::string& path, const void* da
 // no longer runs are removed (only names of the form below, only for this path). A program calls
 // this at start for the files it owns, so a write killed before its rename leaves nothing behind.
 void file_replace_remove_stale(const std::string& path);
-// Runs `note` with every file_replace_remove_stale of this thread only noting its path, then
-// removes the temporaries of all the noted paths at once: each folder they lie in is listed once
-// and each of its entries matched against all their names (a start that sweeps what many modules
-// name). A call inside another one notes its paths for the outer one.
-void file_replace_remove_stale_together(const std::function<void()>& note);
-// The same for what one stretch of code sweeps: while one lives, file_replace_remove_stale on this
-// thread only notes its path; finish (or its end) removes the temporaries of all noted paths at
-// once. Inside another one (or inside file_replace_remove_stale_together) it notes for the outer.
+// While one lives, file_replace_remove_stale on this thread only notes its path; finish (or its
+// end) removes the temporaries of all the noted paths at once: each folder they lie in is listed
+// once and each of its entries matched against all their names (a start that sweeps what many
+// modules name). Inside another one it notes for the outer one.
 class StaleSweepBatch {
 public:
     StaleSweepBatch();

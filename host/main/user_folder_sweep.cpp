@@ -13,22 +13,23 @@
 
 void user_folder_remove_stale(const std::string& data_dir, const std::string& screenshot_at_exit)
 {
-    file_replace_remove_stale_together([&] {
-        state_files_remove_stale();
-        file_replace_remove_stale(data_dir + FOLDER_LOCK_FILE);
-        evidence_remove_stale(data_dir);
-        port_ini_remove_stale();
-        map_start_file_remove_stale();
-        // The replay takes the folder without its closing slash.
-        std::string folder = data_dir;
-        if (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        replay_remove_stale(folder);
-        input_script_remove_stale_files();
-        // A screenshot named outside the folder is the player's own business.
-        std::string shot;
-        if (!screenshot_at_exit.empty() && persist_resolve_path(screenshot_at_exit, &shot) &&
-            path_resolves_inside(shot, data_dir))
-            file_replace_remove_stale(shot);
-    });
+    // One reading of each folder for every name.
+    StaleSweepBatch batch;
+    state_files_remove_stale();
+    file_replace_remove_stale(data_dir + FOLDER_LOCK_FILE);
+    evidence_remove_stale(data_dir);
+    port_ini_remove_stale();
+    map_start_file_remove_stale();
+    // The replay takes the folder without its closing slash.
+    std::string folder = data_dir;
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    replay_remove_stale(folder);
+    input_script_remove_stale_files();
+    // A screenshot named outside the folder is the player's own business.
+    std::string shot;
+    if (!screenshot_at_exit.empty() && persist_resolve_path(screenshot_at_exit, &shot) &&
+        path_resolves_inside(shot, data_dir))
+        file_replace_remove_stale(shot);
+    batch.finish();
 }

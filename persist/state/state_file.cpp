@@ -380,21 +380,15 @@ BlockFailure load_blocks(const std::vector<uint8_t>& bytes, size_t length)
     return why;
 }
 
-// The band's reason for a save whose installation key failed: a key in the save's own folder
-// is named by its file name, so that the band names the folder once.
+// The band's reason for a save at `path` whose installation key failed: a key in the save's own
+// folder is named by its file name, so that the band names the folder once. The folders are
+// compared as the paths are built, before either is shown.
 std::string save_notice_reason(const std::string& path, std::string message)
 {
-    const std::string key = held_folder_shown(state_seal_key_path());
-    const size_t at = message.find(key), slash = key.rfind('/');
-    // Where no path shows the folder, both are named by it.
-    const std::string unshown = std::string(" in ") + HELD_FOLDER_UNSHOWN;
-    const bool both_unshown = key == STATE_SEAL_KEY_NAME + unshown && path.size() > unshown.size() &&
-                              path.compare(path.size() - unshown.size(), unshown.size(), unshown) == 0 &&
-                              path.find('/') == std::string::npos;
-    if (at != std::string::npos &&
-        (both_unshown || (slash != std::string::npos && path.size() > slash &&
-                          path.compare(0, slash + 1, key, 0, slash + 1) == 0 &&
-                          path.find('/', slash + 1) == std::string::npos)))
+    const std::string key_path = state_seal_key_path();
+    const std::string key = held_folder_shown(key_path);
+    const auto folder_of = [](const std::string& p) { return p.substr(0, p.rfind('/') + 1); };
+    if (const size_t at = message.find(key); at != std::string::npos && folder_of(path) == folder_of(key_path))
         message.replace(at, key.size(), std::string(STATE_SEAL_KEY_NAME) + " in that folder");
     return message;
 }
@@ -420,7 +414,7 @@ int state_save(const std::string& name)
         std::fprintf(stderr, "[SAVE] failed while writing %s%s%s\n", shown.c_str(), message.empty() ? "" : ": ",
                      message.c_str());
         write_notice_failed(WriteKind::save_state, shown,
-                            message.empty() ? "the machine state could not be taken" : save_notice_reason(shown, message));
+                            message.empty() ? "the machine state could not be taken" : save_notice_reason(path, message));
         return 0;
     }
     errno = 0;

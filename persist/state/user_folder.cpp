@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "persist/menu/notice_band.h"
 #include "persist/writer/write_notice.h"
@@ -40,25 +42,24 @@ void user_folder_watch()
     const HeldFolderState state = held_folder_check();
     if (state == HeldFolderState::moved && !told_moved) {
         told_moved = true;
+        // Where its mount was detached or covered no path leads there, and none is named.
         const std::string where = held_folder_location();
+        std::vector<std::string> texts{"The user folder ", " was moved or replaced while the game ran. This game's "
+                                                           "saves "};
+        std::vector<std::string> paths{held_folder_path()};
+        std::string goes;
         if (where.empty()) {
-            // Its mount detached or covered: no path leads there, so none is named.
-            std::fprintf(stderr, "[SAVE] the user folder %s was moved or replaced while the game ran; this game's "
-                                 "saves stay in the folder it started with, which no path shows now\n",
-                         held_folder_path().c_str());
-            write_notice_post(notice_fit_paths({"The user folder ", " was moved or replaced while the game ran. This "
-                                                                    "game's saves stay in the folder it started with, "
-                                                                    "which no path shows now."},
-                                               {held_folder_path()}));
-            return;
+            goes = "stay in the folder it started with, which no path shows now";
+            texts.back() += goes + ".";
+        } else {
+            paths.push_back(where == "/" ? where : where + "/");
+            goes = "now go to " + paths.back();
+            texts.back() += "now go to ";
+            texts.push_back(".");
         }
-        std::fprintf(stderr, "[SAVE] the user folder %s was moved or replaced while the game ran; this game's saves "
-                             "now go to %s/\n",
-                     held_folder_path().c_str(), where.c_str());
-        write_notice_post(notice_fit_paths({"The user folder ", " was moved or replaced while the game ran. This "
-                                                                "game's saves now go to ",
-                                            "."},
-                                           {held_folder_path(), where == "/" ? where : where + "/"}));
+        std::fprintf(stderr, "[SAVE] the user folder %s was moved or replaced while the game ran; this game's saves %s\n",
+                     held_folder_path().c_str(), goes.c_str());
+        write_notice_post(notice_fit_paths(texts, paths));
     } else if (state == HeldFolderState::deleted && !told_deleted) {
         told_deleted = true;
         std::fprintf(stderr, "[SAVE] the user folder %s was deleted while the game ran; this game's saves cannot be "
