@@ -5,9 +5,11 @@
 #include <csignal>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -17,6 +19,7 @@
 #include "launcher/bps.h"
 #include "launcher/launcher_io.h"
 #include "launcher/launcher_limits.h"
+#include "launcher/launcher_log.h"
 #include "launcher/launcher_ui.h"
 #include "host/options/options.h"
 #include "platform/env.h"
@@ -37,14 +40,22 @@ constexpr const char* kHdMargin = "39";
 
 bool utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// A line longer than `max` bytes cut to fit with "..." after it, never inside a UTF-8 character.
+// A line longer than `max` characters (a UTF-8 sequence counts once) cut to `max` - 3 of them
+// with "..." after them.
 void cut_line(std::string& line, size_t max)
 {
-    size_t keep = max - 3;
-    while (keep > 0 && utf8_continuation(line[keep]))
-        --keep;
-    line.resize(keep);
-    line += "...";
+    size_t chars = 0, keep = line.size();
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (utf8_continuation(line[i]))
+            continue;
+        if (chars == max - 3)
+            keep = i;
+        if (++chars > max) {
+            line.resize(keep);
+            line += "...";
+            return;
+        }
+    }
 }
 
 constexpr const char* kTextFolderFailed = "The data folder could not be created.";
@@ -64,12 +75,6 @@ constexpr const char* kTextNoDataFolder =
 constexpr const char* kTextNotPrepared = "The ROM could not be prepared (data folder not writable?).";
 constexpr const char* kTextNotStarted = "The game could not be started (Korvrun missing?).";
 
-std::string join(const std::string& folder, const char* name)
-{
-    if (!folder.empty() && folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
-}
 
 bool is_folder(const std::string& path)
 {
@@ -93,7 +98,7 @@ std::string absolute_path(std::string path)
         return path;
     while (path.starts_with("./"))
         path.erase(0, 2);
-    return join(cwd, path.c_str());
+    return launcher_path_join(cwd, path.c_str());
 }
 
 bool path_exists(const std::string& path)
@@ -107,135 +112,6 @@ bool path_exists(const std::string& path)
 bool started_without_console()
 {
     return ::isatty(STDERR_FILENO) == 0;
-}
-
-// The line that says a test's fault injection ("" for none): the first of standard error and of
-// every log the run begins.
-std::string write_seam_line;
-
-// Sends standard error to `fd` (taking it over), unbuffered; the log begins with write_seam_line.
-bool log_to(int fd)
-{
-    std::fflush(stderr);
-    if (fd != STDERR_FILENO) {
-        if (::dup2(fd, STDERR_FILENO) < 0) {
-            const int reason = errno;
-            ::close(fd);
-            errno = reason;
-            return false;
-        }
-        ::close(fd);
-    } else {
-        ::fcntl(STDERR_FILENO, F_SETFD, 0);
-    }
-    std::clearerr(stderr);
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
-    std::fputs(write_seam_line.c_str(), stderr);
-    return true;
-}
-
-// Keeps the previous log as run.prev.log and sends standard error to a new run.log.
-bool start_log(const std::string& data_folder)
-{
-    const std::string log = join(data_folder, "run.log");
-    if (::rename(log.c_str(), join(data_folder, "run.prev.log").c_str()) == 0) {
-        int dir = ::open(data_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
-    // Read and write: the box reads the runner's lines back through this descriptor, whatever
-    // becomes of the path.
-    int fd = ::open(log.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    return log_to(fd);
-}
-
-constexpr const char* kFallbackLogLead = "korvantis-run-";
-constexpr const char* kFallbackLogTail = ".log";
-
-// Removes this user's fallback logs in `folder` beyond the newest kLauncherFallbackLogsKept. One
-// that a live process writes is left: each run holds an flock on its own log (its runner and a
-// box's process share it), and a log whose lock cannot be taken is skipped.
-void prune_fallback_logs(const std::string& folder)
-{
-    struct Found {
-        std::string path;
-        struct timespec modified;
-    };
-    std::vector<Found> logs;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with(kFallbackLogLead) || !name.ends_with(kFallbackLogTail))
-            continue;
-        struct stat st {};
-        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
-            continue;
-        logs.push_back({entry.path().string(), st.st_mtim});
-    }
-    if (logs.size() <= kLauncherFallbackLogsKept)
-        return;
-    std::sort(logs.begin(), logs.end(), [](const Found& a, const Found& b) {
-        return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec > b.modified.tv_sec
-                                                      : a.modified.tv_nsec > b.modified.tv_nsec;
-    });
-    for (size_t i = kLauncherFallbackLogsKept; i < logs.size(); ++i) {
-        const int fd = ::open(logs[i].path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(logs[i].path.c_str());
-        ::close(fd);
-    }
-}
-
-// When run.log cannot be made (a read-only data folder), this run's log goes to a new file of its
-// own in $XDG_RUNTIME_DIR, else the temporary folder, so that a failed run can still be told; the
-// newest few of them are kept there. Returns its path; "" when none could be made.
-std::string start_fallback_log(const std::string& data_folder, int reason)
-{
-    std::vector<std::string> folders;
-    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-        auto v = platform_getenv(name);
-        if (v && launcher_path_is_absolute(*v) && v->size() <= kLauncherPathMax)
-            folders.push_back(*v);
-    }
-    folders.emplace_back("/tmp");
-    for (const std::string& folder : folders) {
-        std::string path = join(folder, (std::string(kFallbackLogLead) + "XXXXXX" + kFallbackLogTail).c_str());
-        // A new file under a name no other process has: nothing there is followed or overwritten.
-        const int fd = ::mkostemps(path.data(), static_cast<int>(std::strlen(kFallbackLogTail)), O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // Held while this run writes it (no other process has it yet, so it is taken at once).
-        ::flock(fd, LOCK_EX | LOCK_NB);
-        const std::string line = "[launcher] run.log cannot be made in " + data_folder + " (" +
-                                 std::strerror(reason) + "): this run's log is " + path + "\n";
-        if (fd != STDERR_FILENO) // standard error was open: what it goes to learns where the log is
-            std::fputs(line.c_str(), stderr);
-        if (!log_to(fd)) {
-            ::unlink(path.c_str());
-            continue;
-        }
-        std::fputs(line.c_str(), stderr);
-        prune_fallback_logs(folder);
-        return path;
-    }
-    return {};
-}
-
-// Where this run's log goes when started without a console: run.log in the data folder, else a
-// fallback file. "" = standard error stays as it is.
-std::string start_run_log(const std::string& data_folder)
-{
-    if (start_log(data_folder))
-        return join(data_folder, "run.log");
-    return start_fallback_log(data_folder, errno != 0 ? errno : EIO);
 }
 
 // The data folder's lock: taken before anything there changes (run.log first), held while the
@@ -284,11 +160,11 @@ bool lock_again(const std::string& data_folder)
         return true;
     if (!lock_data_folder(data_folder))
         return false;
-    const std::string log = join(data_folder, "run.log");
+    const std::string log = launcher_path_join(data_folder, "run.log");
     struct stat ours {}, named {};
     if (run_log == log && !(::fstat(STDERR_FILENO, &ours) == 0 && ::stat(log.c_str(), &named) == 0 &&
                             ours.st_dev == named.st_dev && ours.st_ino == named.st_ino))
-        run_log = start_run_log(data_folder);
+        run_log = launcher_start_run_log(data_folder);
     return true;
 }
 
@@ -374,7 +250,7 @@ int no_file_dialog()
 // Makes sure kv-tr.md is the patch's target. Returns -1 when it is, else the exit code.
 int settle_image(const std::string& data_folder, const std::vector<uint8_t>& patch, const BpsPatch& header)
 {
-    const std::string image = join(data_folder, "kv-tr.md");
+    const std::string image = launcher_path_join(data_folder, "kv-tr.md");
     {
         auto existing = launcher_read_file(image, kBpsMaxImageSize);
         if (existing && existing->size() == header.target_size &&
@@ -382,7 +258,7 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
             return -1;
     }
 
-    const std::string rom_source = join(data_folder, "rom-source.txt");
+    const std::string rom_source = launcher_path_join(data_folder, "rom-source.txt");
     std::string source;
     auto kv_rom = platform_getenv("KV_ROM");
     if (kv_rom && !kv_rom->empty()) {
@@ -456,10 +332,10 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
 
 void copy_settings(const std::string& exe_folder, const std::string& data_folder)
 {
-    const std::string target = join(data_folder, "settings.ini");
+    const std::string target = launcher_path_join(data_folder, "settings.ini");
     if (path_exists(target))
         return;
-    const std::string source = join(exe_folder, "settings.ini");
+    const std::string source = launcher_path_join(exe_folder, "settings.ini");
     auto defaults = launcher_read_file(source, kLauncherSmallFileMax);
     std::string why;
     if (!defaults) {
@@ -484,7 +360,7 @@ void set_runner_environment(const std::string& exe_folder, const std::string& da
     if (platform_getenv("GENESIS_HD_PACK")) {
         margin_wanted = true;
     } else {
-        const std::string pack = join(exe_folder, "pack.bin");
+        const std::string pack = launcher_path_join(exe_folder, "pack.bin");
         if (is_regular_file(pack)) {
             platform_setenv("GENESIS_HD_PACK", pack);
             margin_wanted = true;
@@ -510,10 +386,10 @@ std::optional<std::string> launcher_data_folder()
         std::fprintf(stderr, "[launcher] KV_USER_DIR is not an absolute path (\"%s\"): it is ignored\n", user->c_str());
     auto xdg = platform_getenv("XDG_DATA_HOME");
     if (xdg && launcher_path_is_absolute(*xdg))
-        return join(*xdg, "Korvantis");
+        return launcher_path_join(*xdg, "Korvantis");
     auto home = platform_getenv("HOME");
     if (home && launcher_path_is_absolute(*home))
-        return join(*home, ".local/share/Korvantis");
+        return launcher_path_join(*home, ".local/share/Korvantis");
     return std::nullopt;
 }
 
@@ -625,7 +501,33 @@ bool launcher_log_line_is_reason(const std::string& line)
     return line.starts_with("SDL_") || line.starts_with("fopen: ");
 }
 
-std::string launcher_shorten_paths(const std::string& line)
+namespace {
+
+// The folder's path without its closing slashes ("/" stays).
+std::string_view without_closing_slash(std::string_view folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    return folder;
+}
+
+// "…/" and the last name of `folder` (a path without its closing slash).
+std::string last_name_shown(std::string_view folder)
+{
+    const size_t slash = folder.rfind('/');
+    return "\xE2\x80\xA6/" + std::string(folder.substr(slash == std::string_view::npos ? 0 : slash + 1));
+}
+
+// A character that ends a folder's name where a path goes on: none but the path's own '/', or
+// what a runner's line puts after a path (its end, a blank, a colon, a comma, a quote, a bracket).
+bool ends_a_name(const std::string& line, size_t at)
+{
+    return at >= line.size() || std::strchr("/ :,;'\")]", line[at]) != nullptr;
+}
+
+} // namespace
+
+std::string launcher_shorten_paths(const std::string& line, const std::vector<std::string>& folders)
 {
     std::string out;
     size_t pos = 0;
@@ -635,12 +537,44 @@ std::string launcher_shorten_paths(const std::string& line)
             out.append(line, pos, std::string::npos);
             break;
         }
+        out.append(line, pos, slash - pos);
         // A path starts a word, or follows a quote, a parenthesis or an equals sign.
         const bool starts = slash == 0 || std::strchr(" ('\"=", line[slash - 1]) != nullptr;
+        if (starts) {
+            // The data folder (blanks and all) is named by its last name; a path that shares a
+            // long start with it keeps what tells the two apart, from the last name they share on.
+            size_t shared = 0;       // characters of the path that begin a folder's path
+            std::string shown;       // what stands for them
+            for (const std::string& named : folders) {
+                const std::string_view folder = without_closing_slash(named);
+                if (folder.size() <= 1)
+                    continue;
+                if (line.compare(slash, folder.size(), folder) == 0 && ends_a_name(line, slash + folder.size())) {
+                    if (folder.size() > shared) {
+                        shared = folder.size();
+                        shown = last_name_shown(folder);
+                    }
+                    continue;
+                }
+                size_t same = 0;
+                while (same < folder.size() && slash + same < line.size() && line[slash + same] == folder[same])
+                    ++same;
+                // Back to the last '/' both share: the folder they both lie in.
+                const size_t parent = folder.rfind('/', same == 0 ? 0 : same - 1);
+                if (parent != std::string_view::npos && parent > kLauncherPathShown / 2 && parent > shared) {
+                    shared = parent;
+                    shown = last_name_shown(folder.substr(0, parent));
+                }
+            }
+            if (shared > 0) {
+                out += shown;
+                pos = slash + shared;
+                continue;
+            }
+        }
         size_t end = slash;
         while (end < line.size() && line[end] != ' ')
             ++end;
-        out.append(line, pos, slash - pos);
         if (starts && end - slash > kLauncherPathShown) {
             // Its start and its end (where the file's name is) stay.
             // Never inside a UTF-8 character.
@@ -744,7 +678,8 @@ std::string size_in_words(uint64_t bytes)
 
 } // namespace
 
-LogTail launcher_log_tail_fd(int fd, uint64_t from, size_t max_lines, LogReason wanted)
+LogTail launcher_log_tail_fd(int fd, uint64_t from, size_t max_lines, LogReason wanted,
+                             const std::vector<std::string>& folders)
 {
     LogTail tail;
     struct stat st {};
@@ -781,9 +716,12 @@ LogTail launcher_log_tail_fd(int fd, uint64_t from, size_t max_lines, LogReason 
         const size_t nl = text.find('\n');
         pos = nl == std::string::npos ? text.size() : nl + 1;
     }
+    // The runner's sentence of what was kept counts only whole: its line ended.
+    bool kept_last = false;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
+        const bool whole = end != std::string::npos;
+        if (!whole)
             end = text.size();
         std::string line = printable_line(text, pos, end);
         pos = end + 1;
@@ -791,12 +729,31 @@ LogTail launcher_log_tail_fd(int fd, uint64_t from, size_t max_lines, LogReason 
             line.pop_back();
         if (line.empty())
             continue;
-        (launcher_log_line_is_noise(line) ? noise : lines).push_back(std::move(line));
+        if (launcher_log_line_is_noise(line)) {
+            noise.push_back(launcher_shorten_paths(line, folders));
+            continue;
+        }
+        kept_last = whole && line.starts_with(kLauncherKeptLead);
+        if (kept_last) {
+            tail.kept = launcher_shorten_paths(line.substr(std::strlen(kLauncherKeptLead)), folders);
+            continue;
+        }
+        lines.push_back(launcher_shorten_paths(line, folders));
     }
+    tail.closed = kept_last;
+
+    // A line said again (a retry of one failure) stands once, where it stood last.
+    const auto once = [](std::vector<std::string>& v) {
+        std::vector<std::string> kept;
+        for (size_t i = 0; i < v.size(); ++i)
+            if (std::find(v.begin() + static_cast<std::ptrdiff_t>(i) + 1, v.end(), v[i]) == v.end())
+                kept.push_back(std::move(v[i]));
+        v = std::move(kept);
+    };
 
     // The reason the runner stopped: the first crash report's head, else (where it ended on one,
-    // and the log holds its last lines) its last refusal or failure. It leads, whole but for long
-    // paths shortened in their middle.
+    // and the log holds its last lines) its last refusal or failure. It leads, whole up to
+    // kLauncherReasonMax characters.
     std::string reason;
     auto at = std::find_if(lines.begin(), lines.end(),
                            [](const std::string& l) { return l.find(kCrashReportHead) != std::string::npos; });
@@ -806,13 +763,16 @@ LogTail launcher_log_tail_fd(int fd, uint64_t from, size_t max_lines, LogReason 
     }
     if (at != lines.end() && max_lines > 0) {
         const size_t lead = at->find_first_not_of(' ');
-        reason = launcher_shorten_paths(at->substr(lead));
-        if (reason.size() > kLauncherReasonMax)
-            cut_line(reason, kLauncherReasonMax);
-        lines.erase(at);
+        reason = at->substr(lead);
+        cut_line(reason, kLauncherReasonMax);
+        // Where it stood before, it is not said again.
+        const std::string said = *at;
+        lines.erase(std::remove(lines.begin(), lines.end(), said), lines.end());
     }
-    for (std::string& line : lines)
-        if (line.size() > kLauncherLogLineMax)
+    once(lines);
+    once(noise);
+    for (std::vector<std::string>* v : {&lines, &noise})
+        for (std::string& line : *v)
             cut_line(line, kLauncherLogLineMax);
     // The runner's other lines next; the libraries' last lines fill what room is left.
     const size_t own_room = max_lines - (reason.empty() ? 0 : 1);
@@ -840,7 +800,7 @@ std::vector<std::string> launcher_log_tail(const std::string& path, uint64_t fro
     return std::move(tail.lines);
 }
 
-std::string launcher_stopped_headline(int code, int wait_error)
+std::string launcher_stopped_headline(int code, int wait_error, const std::string& kept)
 {
     if (wait_error != 0)
         return std::string("The game stopped, but how it ended could not be learned (") + std::strerror(wait_error) +
@@ -849,53 +809,76 @@ std::string launcher_stopped_headline(int code, int wait_error)
         const int signal = -code;
         const char* name = ::strsignal(signal);
         return "The game stopped: it was ended by signal " + std::to_string(signal) +
-               (name ? std::string(" (") + name + ")" : std::string()) + ".";
+               (name ? std::string(" (") + name + ")" : std::string()) + "." + (kept.empty() ? "" : " " + kept);
     }
     std::string text = "The game stopped with exit code " + std::to_string(code);
     switch (code) {
-    case 1: return text + ": it could not start, or could not go on.";
+    case 1: text += ": it could not start, or could not go on."; break;
     case 2:
-        return text + ": an option was refused, the game itself stopped (its crash report is in last_error.log), or "
-                      "a replay played back diverged.";
-    case 3: return text + ": a check of its input script failed (see last_error.log).";
-    case 4:
-        return text + ": the campaign's latest battery save could not be written (the last one written is kept).";
-    default: return text + ".";
+        text += ": an option was refused, the game itself stopped (its crash report is in last_error.log), or "
+                "a replay played back diverged.";
+        break;
+    case 3: text += ": a check of its input script failed (see last_error.log)."; break;
+    // What was kept is the runner's to say: it holds the folder the save went to.
+    case 4: text += ": the campaign's latest battery save could not be written."; break;
+    default: text += "."; break;
     }
+    return kept.empty() ? text : text + " " + kept;
 }
 
 std::string launcher_stopped_text(const StoppedRun& run)
 {
-    std::string text = launcher_stopped_headline(run.code, run.wait_error);
     const LogTail& tail = run.tail;
+    std::string text = launcher_stopped_headline(run.code, run.wait_error, tail.kept);
     const bool signal = run.wait_error == 0 && run.code < 0;
     if (signal && !tail.reason)
         text += " It gave no reason.";
     const bool full = run.free_known && run.free_bytes < kLauncherDiskFullBelow;
     const std::string disk = "the disk that holds the data folder is full (" + size_in_words(run.free_bytes) + " free)";
-    // A line cut at the end of a run killed from outside is what the kill cut.
-    const bool lost = run.log_write_error != 0 || (tail.cut && (full || !signal));
+    // A line cut at the end of a run killed from outside is what the kill cut. A log that took no
+    // more lines after the runner's lacks some of them only where the runner's last line is not
+    // its closing one; one that holds none of a runner that ended with a code lacks them all.
+    const bool takes_no_more = run.log_write_error != 0;
+    const bool lost = (tail.cut && (full || !signal)) ||
+                      (takes_no_more && !tail.closed && tail.lines.empty() && !signal && run.wait_error == 0);
+    const bool unsure = !lost && takes_no_more && !tail.closed;
     if (lost && full)
         text += "\n\nThe log could not take the game's last lines: " + disk + ".";
-    else if (lost && run.log_write_error != 0)
-        text += "\n\nThe log could not take the game's last lines (" + std::string(std::strerror(run.log_write_error)) +
-                ").";
     else if (lost)
         text += "\n\nThe log could not take the game's last lines.";
+    else if (unsure && full)
+        text += "\n\nThe log could take no more lines: " + disk + "; the game's last lines may be missing from it.";
+    else if (unsure)
+        text += "\n\nThe log could take no more lines (" + std::string(std::strerror(run.log_write_error)) +
+                "): the game's last lines may be missing from it.";
+    else if (full && tail.closed)
+        text += "\n\nThe " + disk.substr(4) + ".";
     else if (full)
         text += "\n\nThe " + disk.substr(4) + ": the log may lack the game's last lines.";
     if (tail.lines.empty()) {
-        text += lost ? "\n\nNone of its lines reached the log." : "\n\nIt wrote no message.";
+        text += lost || unsure ? "\n\nNone of its lines reached the log." : "\n\nIt wrote no message.";
     } else {
         text += "\n\nIts last messages:";
         for (const std::string& line : tail.lines)
             text += "\n" + line;
     }
+    // The data folder is named whole once: the log by its name in it, else on a line of its own
+    // where the lines above name it by its last name.
+    const std::string folder(without_closing_slash(run.data_folder));
+    const bool log_inside = !folder.empty() && run.log_path.size() > folder.size() + 1 &&
+                            run.log_path.starts_with(folder + "/");
+    if (log_inside)
+        return text + "\n\nThe whole log: " + run.log_path.substr(folder.size() + 1) + " in the data folder " + folder;
+    const std::vector<std::string> named = {folder};
     if (!run.log_path.empty())
-        return text + "\n\nThe whole log: " + run.log_path;
-    if (run.log_deleted)
-        return text + "\n\nThe whole log was " + run.log_was + ": it was deleted while the game ran.";
-    return text + "\n\nThe whole log was " + run.log_was + ": no path leads to it now.";
+        text += "\n\nThe whole log: " + launcher_shorten_paths(run.log_path, named);
+    else if (run.log_deleted)
+        text += "\n\nThe whole log was " + launcher_shorten_paths(run.log_was, named) + ": it was deleted while the game ran.";
+    else
+        text += "\n\nThe whole log was " + launcher_shorten_paths(run.log_was, named) + ": no path leads to it now.";
+    if (!folder.empty() && text.find(last_name_shown(folder)) != std::string::npos)
+        text += "\nThe data folder: " + folder;
+    return text;
 }
 
 std::string launcher_running_text(pid_t holder, const std::string& data_folder)
@@ -920,13 +903,13 @@ int launcher_main(int argc, char** argv)
 {
     // A test's fault injection is said before any other line (and again where a log begins); a
     // text the seam does not take stops the start as an option error.
-    if (!file_replace_inject_error_from_environment(&write_seam_line)) {
-        std::fprintf(stderr, "[launcher] %s\n", write_seam_line.c_str());
+    if (!file_replace_inject_error_from_environment(&launcher_write_seam_line)) {
+        std::fprintf(stderr, "[launcher] %s\n", launcher_write_seam_line.c_str());
         return 2;
     }
-    if (!write_seam_line.empty()) {
-        write_seam_line = "[launcher] " + write_seam_line + "\n";
-        std::fputs(write_seam_line.c_str(), stderr);
+    if (!launcher_write_seam_line.empty()) {
+        launcher_write_seam_line = "[launcher] " + launcher_write_seam_line + "\n";
+        std::fputs(launcher_write_seam_line.c_str(), stderr);
     }
     // A parent that ignores SIGCHLD would leave no exit status to wait for (every run would look
     // lost), nor to the runner, which inherits the setting.
@@ -961,13 +944,13 @@ int launcher_main(int argc, char** argv)
 
     // What a write killed before its rename left behind.
     for (const char* name : {"kv-tr.md", "rom-source.txt", "settings.ini"})
-        file_replace_remove_stale(join(data_folder, name));
+        file_replace_remove_stale(launcher_path_join(data_folder, name));
 
-    run_log = started_without_console() ? start_run_log(data_folder) : std::string();
+    run_log = started_without_console() ? launcher_start_run_log(data_folder) : std::string();
 
     {
         // The patch is held only until the translated image is settled.
-        const std::string patch_path = join(exe_folder, "translation.bps");
+        const std::string patch_path = launcher_path_join(exe_folder, "translation.bps");
         auto patch = launcher_read_file(patch_path, kLauncherSmallFileMax);
         BpsPatch header;
         if (!patch || !bps_parse_header(&header, patch->data(), patch->size())) {
@@ -983,7 +966,7 @@ int launcher_main(int argc, char** argv)
                           "The translation patch %s makes an image of %llu bytes with CRC32 %08X, but this version "
                           "of the game runs only the image of %u bytes with CRC32 %08X.\n\nThe game folder is "
                           "damaged or mixed up. Please download it again.",
-                          join(exe_folder, "translation.bps").c_str(),
+                          launcher_path_join(exe_folder, "translation.bps").c_str(),
                           static_cast<unsigned long long>(header.target_size),
                           static_cast<unsigned>(header.target_crc), static_cast<unsigned>(TRANSLATED_IMAGE_SIZE),
                           static_cast<unsigned>(TRANSLATED_IMAGE_CRC));
@@ -1000,11 +983,11 @@ int launcher_main(int argc, char** argv)
     if (::chdir(data_folder.c_str()) != 0)
         return 1;
 
-    const std::string runner = join(exe_folder, kRunnerName);
+    const std::string runner = launcher_path_join(exe_folder, kRunnerName);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
-    auto runner_argv = launcher_runner_argv(runner, args, join(data_folder, "kv-tr.md"));
+    auto runner_argv = launcher_runner_argv(runner, args, launcher_path_join(data_folder, "kv-tr.md"));
     if (!runner_argv) {
         tell("The game could not be started (command line too long).", false);
         return 1;
@@ -1040,8 +1023,17 @@ int launcher_main(int argc, char** argv)
         // by now lead to another run's log, or to nothing.
         const uint64_t from = log_from > 0 ? static_cast<uint64_t>(log_from) : 0;
         // A line is its reason only where it stopped on it: after a signal, none but a crash report.
+        // The runner names the data folder as the system resolves it.
+        std::vector<std::string> folders = {data_folder};
+        if (char* resolved = ::realpath(data_folder.c_str(), nullptr)) {
+            if (without_closing_slash(resolved) != without_closing_slash(data_folder))
+                folders.emplace_back(resolved);
+            std::free(resolved);
+        }
         run.tail = launcher_log_tail_fd(STDERR_FILENO, from, kLauncherLogTailLines,
-                                        wait_error == 0 && code < 0 ? LogReason::crash_report : LogReason::any);
+                                        wait_error == 0 && code < 0 ? LogReason::crash_report : LogReason::any,
+                                        folders);
+        run.data_folder = data_folder;
         // Whether the log still takes a line: the launcher's own, after the runner's.
         const std::string ended = wait_error != 0 ? std::string("[launcher] the game's end could not be learned\n")
                                   : code < 0      ? "[launcher] the game was ended by signal " + std::to_string(signal) + "\n"

@@ -25,6 +25,7 @@
 #include "host/main/x_test_support.h"
 #include "launcher/bps_test_encoder.h"
 #include "launcher/launcher_limits.h"
+#include "launcher/launcher_run_test_support.h"
 #include "launcher/launcher_test_util.h"
 #include "launcher/launcher_ui.h"
 #include "platform/file_replace.h"
@@ -39,302 +40,7 @@ using launcher_test::TempDir;
 using launcher_test::write_bytes;
 using launcher_test::write_text;
 
-namespace {
-
-// The translated image the runner runs: the launcher makes only that one.
-constexpr uint32_t kImageCrc = 0xE74C6E0Fu;
-constexpr size_t kImageSize = 0x300000;
-
-// The launcher's standard error: a terminal (a console: what it writes is read back), or what a
-// desktop hands a program it starts (a file, a pipe, a socket, the null device, none).
-enum class ErrMode { kTerminal, kFile, kPipe, kSocket, kDevNull, kClosed };
-
-const char* mode_name(ErrMode mode)
-{
-    switch (mode) {
-    case ErrMode::kTerminal:
-        return "a terminal";
-    case ErrMode::kFile:
-        return "a file";
-    case ErrMode::kPipe:
-        return "a pipe";
-    case ErrMode::kSocket:
-        return "a socket";
-    case ErrMode::kDevNull:
-        return "the null device";
-    case ErrMode::kClosed:
-        return "closed";
-    }
-    return "?";
-}
-
-constexpr ErrMode kWithoutConsole[] = {ErrMode::kFile, ErrMode::kPipe, ErrMode::kSocket, ErrMode::kDevNull,
-                                       ErrMode::kClosed};
-
-// Reads a descriptor to its end (or, for a terminal, until its last writer closed it).
-struct Drain {
-    int fd = -1;
-    std::string text;
-    std::thread reader;
-    explicit Drain(int from) : fd(from)
-    {
-        reader = std::thread([this] {
-            char buf[4096];
-            for (;;) {
-                const ssize_t n = ::read(fd, buf, sizeof buf);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                text.append(buf, static_cast<size_t>(n));
-            }
-        });
-    }
-    std::string finish()
-    {
-        reader.join();
-        ::close(fd);
-        return text;
-    }
-};
-
-struct Outcome {
-    int exit_code = -1;
-    std::string err;
-};
-
-std::vector<uint8_t> flow_random_bytes(size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> v(n);
-    for (auto& b : v)
-        b = static_cast<uint8_t>(rng());
-    return v;
-}
-
-// A translated image derived from the source, with four filler bytes forcing its CRC-32.
-std::vector<uint8_t> make_target(const std::vector<uint8_t>& source, size_t extra, uint32_t crc)
-{
-    std::vector<uint8_t> t = source;
-    for (size_t i = 0x100; i < 0x300; ++i)
-        t[i] = static_cast<uint8_t>(i * 7);
-    t.insert(t.end(), extra, 0x20);
-    crc32_force(t.data(), t.size(), 0x80, crc);
-    return t;
-}
-
-// The launcher and the stand-in runner copied into a game folder, with a data folder beside it.
-class LauncherRun : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directory(game());
-        std::filesystem::copy_file(KORV_LAUNCHER_BIN, game() / "launcher");
-        install_runner();
-        source = flow_random_bytes(4096, 11);
-        target = make_target(source, kImageSize - source.size(), kImageCrc);
-        write_bytes(rom(), source);
-        install_patch(target);
-        write_text(game() / "settings.ini", "[video]\nwindow_scale = 3\n");
-        env = {{"KV_USER_DIR", user()}, {"KV_ROM", rom()}, {"HOME", dir / "home"},
-               {"PATH", "/usr/bin:/bin"}, {"KORV_STAND_IN_EXIT", "7"}};
-    }
-
-    std::filesystem::path game() const { return dir.path / "game"; }
-    std::string user() const { return dir / "user"; }
-    std::string rom() const { return dir / "rom.md"; }
-    std::string image() const { return dir / "user/kv-tr.md"; }
-
-    void install_runner() { std::filesystem::copy_file(KORV_STAND_IN_RUNNER_BIN, game() / "Korvrun"); }
-    void install_patch(const std::vector<uint8_t>& t)
-    {
-        write_bytes((game() / "translation.bps").string(), bps_test::encode(source, t).patch);
-    }
-
-    Outcome run(const std::vector<std::string>& args = {}, ErrMode mode = ErrMode::kTerminal)
-    {
-        return finish(start(args, mode), mode);
-    }
-
-    // The launcher started, not waited for; its id (-1 when it could not be started).
-    pid_t start(const std::vector<std::string>& args = {}, ErrMode mode = ErrMode::kFile)
-    {
-        const std::string err_path = dir / "launcher-stderr.txt";
-        std::vector<std::string> argv_s = {(game() / "launcher").string()};
-        argv_s.insert(argv_s.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : argv_s)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env_s;
-        for (auto& [k, v] : env)
-            env_s.push_back(k + "=" + v);
-        std::vector<char*> envp;
-        for (auto& e : env_s)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        if (!cwd.empty())
-            posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        // ours: the test's end of a terminal, a pipe or a socket; theirs: the launcher's.
-        int ours = -1, theirs = -1;
-        if (mode == ErrMode::kTerminal) {
-            EXPECT_EQ(openpty(&ours, &theirs, nullptr, nullptr, nullptr), 0);
-            struct termios raw {};
-            tcgetattr(theirs, &raw);
-            cfmakeraw(&raw); // lines as written, without carriage returns
-            tcsetattr(theirs, TCSANOW, &raw);
-            fcntl(ours, F_SETFD, FD_CLOEXEC);
-            fcntl(theirs, F_SETFD, FD_CLOEXEC);
-        } else if (mode == ErrMode::kPipe) {
-            int fds[2];
-            EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-            ours = fds[0];
-            theirs = fds[1];
-        } else if (mode == ErrMode::kSocket) {
-            int fds[2];
-            EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-            ours = fds[0];
-            theirs = fds[1];
-        }
-        if (theirs >= 0)
-            posix_spawn_file_actions_adddup2(&fa, theirs, 2);
-        else if (mode == ErrMode::kFile)
-            posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        else if (mode == ErrMode::kDevNull)
-            posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        else
-            posix_spawn_file_actions_addclose(&fa, 2);
-        pid_t pid = -1;
-        // A parent that ignores SIGCHLD hands that on: set only while the launcher is started,
-        // so the test's own wait for it still finds its exit status.
-        struct sigaction ignore {}, before {};
-        ignore.sa_handler = SIG_IGN;
-        if (sigchld_ignored)
-            ::sigaction(SIGCHLD, &ignore, &before);
-        int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-        if (sigchld_ignored)
-            ::sigaction(SIGCHLD, &before, nullptr);
-        posix_spawn_file_actions_destroy(&fa);
-        if (theirs >= 0)
-            ::close(theirs);
-        std::unique_ptr<Drain> drain;
-        if (ours >= 0)
-            drain = std::make_unique<Drain>(ours);
-        EXPECT_EQ(rc, 0);
-        if (drain)
-            drains_[rc == 0 ? pid : -1] = std::move(drain);
-        return rc == 0 ? pid : -1;
-    }
-
-    // Waits for a launcher that start() started.
-    Outcome finish(pid_t pid, ErrMode mode = ErrMode::kFile)
-    {
-        Outcome o;
-        std::unique_ptr<Drain> drain;
-        if (auto it = drains_.find(pid); it != drains_.end()) {
-            drain = std::move(it->second);
-            drains_.erase(it);
-        }
-        if (pid >= 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status));
-            o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        if (drain)
-            o.err = drain->finish();
-        else if (mode == ErrMode::kFile)
-            o.err = read_text(dir / "launcher-stderr.txt");
-        return o;
-    }
-
-    // runner-record.txt as (key, value) lines in order; empty when the runner did not run.
-    std::vector<std::pair<std::string, std::string>> record(const std::string& folder) const
-    {
-        std::vector<std::pair<std::string, std::string>> lines;
-        std::string text = read_text(folder + "/runner-record.txt");
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            std::string line = text.substr(start, end - start);
-            size_t eq = line.find('=');
-            lines.emplace_back(line.substr(0, eq), line.substr(eq + 1));
-            start = end + 1;
-        }
-        return lines;
-    }
-    std::string recorded_env(const std::string& folder, const std::string& name) const
-    {
-        for (auto& [k, v] : record(folder))
-            if (k == "env " + name)
-                return v;
-        return "(no record)";
-    }
-
-    // The boxes the launcher would show: it records them (with a display named, none needed).
-    std::string boxes_path() const { return dir / "boxes.txt"; }
-    void record_boxes()
-    {
-        env["DISPLAY"] = ":korv-no-such-display";
-        env["KORV_TEST_BOX_RECORD"] = boxes_path();
-    }
-    std::vector<std::string> boxes() const
-    {
-        std::vector<std::string> found;
-        const std::string text = read_text(boxes_path());
-        const std::string lead = "=== box ===\n";
-        for (size_t at = text.find(lead); at != std::string::npos;) {
-            const size_t next = text.find(lead, at + lead.size());
-            found.push_back(text.substr(at + lead.size(), next == std::string::npos ? std::string::npos
-                                                                                    : next - at - lead.size()));
-            at = next;
-        }
-        return found;
-    }
-
-    TempDir dir;
-    std::vector<uint8_t> source, target;
-    std::map<std::string, std::string> env;
-    std::string cwd; // the launcher's current folder; "" = the test's
-    bool sigchld_ignored = false; // the launcher starts with SIGCHLD ignored
-    std::map<pid_t, std::unique_ptr<Drain>> drains_; // started launchers' standard error being read
-};
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The box's first sentence for the exit codes the runner documents.
-const std::string kExit1 = "The game stopped with exit code 1: it could not start, or could not go on.";
-const std::string kExit2 = "The game stopped with exit code 2: an option was refused, the game itself stopped (its "
-                           "crash report is in last_error.log), or a replay played back diverged.";
-const std::string kExit4 = "The game stopped with exit code 4: the campaign's latest battery save could not be "
-                           "written (the last one written is kept).";
-
-// The text with its line breaks as blanks: a wrapped line read as one.
-std::string flattened(std::string text)
-{
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
-}
-
-// In characters: a UTF-8 sequence counts once, as the box counts it.
-size_t longest_line(const std::string& text)
-{
-    size_t most = 0, chars = 0;
-    for (char c : text) {
-        if (c == '\n')
-            chars = 0;
-        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            most = std::max(most, ++chars);
-    }
-    return most;
-}
-
-} // namespace
+using namespace launcher_run_test;
 
 TEST_F(LauncherRun, FirstLaunchMakesTheImageAndStartsTheRunner)
 {
@@ -950,8 +656,8 @@ TEST_F(LauncherRun, FailedRunFromTheDesktopIsToldInOneBox)
     ASSERT_EQ(run().exit_code, 7);
     record_boxes();
     const std::string runner_lines = "\n\nIts last messages:\nstand-in runner: standard error\n"
-                                     "stand-in runner: standard output\n\nThe whole log: " +
-                                     user() + "/run.log\n";
+                                     "stand-in runner: standard output\n\nThe whole log: run.log in the data folder " +
+                                     user() + "\n";
     struct Case {
         const char* what;
         std::string runner_exit; // KORV_STAND_IN_EXIT
@@ -1119,11 +825,14 @@ TEST_F(LauncherRun, BoxShowsTheReasonBeforeLibraryNoiseAndFitsTheScreen)
     const std::string& box = shown[0];
     EXPECT_TRUE(box.starts_with(kExit1 + "\n\nIts last messages:\n[SRAM] atomic flush of "))
         << box;
-    EXPECT_TRUE(contains(flattened(box), " " + long_line + " stand-in runner: standard error stand-in runner: "
-                                                           "standard output "))
+    // The data folder by its last name, the libraries' lines said again standing once.
+    const std::string shown_line = "[SRAM] atomic flush of \u2026/user/kv-tr.srm failed (No space left on "
+                                   "device); retry pending until a write of the file succeeds";
+    EXPECT_TRUE(contains(flattened(box), " " + shown_line + " stand-in runner: standard error stand-in runner: "
+                                                            "standard output "))
         << box;
-    EXPECT_TRUE(contains(box, "\n(zenity:4242): Gtk-WARNING **: 10:41:02.123: cannot open display: :0\n\nThe whole "
-                              "log: "))
+    EXPECT_TRUE(contains(box, "\nALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default\n(zenity:4242): "
+                              "Gtk-WARNING **: 10:41:02.123: cannot open display: :0\n\nThe whole log: "))
         << box;
     EXPECT_LE(longest_line(box), kLauncherBoxLineMax) << box;
 }
@@ -1163,9 +872,9 @@ TEST_F(LauncherRun, RunnerRefusalFromTheDesktopIsToldInABox)
         std::string reason; // the box's first message
     };
     const Case cases[] = {
-        {"a short data folder path", user(), "[SRAM] refused " + user() + "/kv-tr.srm:" + reason_end},
+        {"a short data folder path", user(), "[SRAM] refused \u2026/user/kv-tr.srm:" + reason_end},
         {"a data folder path of 230 characters", long_folder,
-         "[SRAM] refused " + launcher_shorten_paths(long_folder + "/kv-tr.srm:") + reason_end},
+         "[SRAM] refused \u2026/a-long-folder-name/kv-tr.srm:" + reason_end},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1186,192 +895,21 @@ TEST_F(LauncherRun, RunnerRefusalFromTheDesktopIsToldInABox)
         EXPECT_TRUE(contains(log, "[SRAM] refused " + c.folder + "/kv-tr.srm:" + reason_end + "\n")) << log;
         EXPECT_LE(longest_line(shown[0]), kLauncherBoxLineMax) << shown[0];
         EXPECT_FALSE(contains(shown[0], "[launcher]")) << shown[0];
-        // The log's path whole (a word longer than a box line is broken across lines).
+        // The log by its name in the data folder, named whole (a word longer than a box line is
+        // broken across lines).
         const size_t at = shown[0].rfind("\n\nThe whole log:");
         ASSERT_NE(at, std::string::npos) << shown[0];
         std::string unbroken = shown[0].substr(at + std::strlen("\n\nThe whole log:"));
         std::erase(unbroken, '\n');
         std::erase(unbroken, ' ');
-        EXPECT_EQ(unbroken, c.folder + "/run.log") << shown[0];
+        EXPECT_EQ(unbroken, "run.loginthedatafolder" + c.folder) << shown[0];
         EXPECT_TRUE(std::filesystem::is_directory(c.folder + "/kv-tr.srm"));
     }
     EXPECT_EQ(launcher_shorten_paths(long_folder + "/kv-tr.srm:").size(), kLauncherPathShown + 2)
         << "60 characters, one of them the three bytes of \"\u2026\"";
 }
 
-namespace {
 
-// Polls `done` every 10 ms for up to `ms` milliseconds.
-template <typename Done>
-bool within(int ms, Done done)
-{
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (done())
-            return true;
-        usleep(10000);
-    }
-    return done();
-}
-
-// The launcher's exit code once it has ended, -1 while it runs.
-int ended(pid_t pid)
-{
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
-} // namespace
-
-namespace {
-
-// A battery RAM count that changes every frame: a battery write is due at the end of every run.
-constexpr const char* kCountInBatteryRam = R"(
-    .text
-start:
-    moveq   #0, %d1
-loop:
-    addq.l  #1, %d1
-    move.b  %d1, 0x300001
-    bra.s   loop
-)";
-
-// A game that stops at once (a crash report, exit code 2 when the run ends).
-constexpr const char* kStopsAtOnce = "    move.w #0x2700, %sr\n    moveq #5, %d0\n    illegal\n";
-
-std::vector<uint8_t> battery_game(const char* program, std::string* error)
-{
-    std::vector<uint8_t> code;
-    if (!m68k_assemble(program, 0x000224, &code, error))
-        return {};
-    FixtureImage img;
-    img.set_vector(0, 0xFFFFFF00);
-    img.set_vector(1, 0x000224);
-    img.place_be16(0x1B0, 0x5241); // "RA": battery RAM at $300001-$303FFF
-    img.place_be16(0x1B2, 0xF820);
-    img.place_be32(0x1B4, 0x300001);
-    img.place_be32(0x1B8, 0x303FFF);
-    img.place(0x000224, code);
-    std::vector<uint8_t> image = img.finish();
-    if (image.size() != kImageSize)
-        *error = img.last_error();
-    return image;
-}
-
-// The lines of `text` without their line ends, blank ones left out, trailing blanks cut.
-std::vector<std::string> text_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
-
-// The box's "Its last messages:" part as the runner's lines in `log` give it: what the runner
-// wrote (after the launcher's lines before it, up to the box's text the launcher adds after it);
-// the line that begins with `reason` first, without its indent (the last such line; none when
-// `reason` is empty),
-// then the runner's last other lines, then the audio library's own lines for the room left: six
-// lines in all.
-std::string box_lines(const std::string& log, const std::string& reason)
-{
-    std::vector<std::string> own, library;
-    for (const std::string& line : text_lines(log)) {
-        if (line.starts_with("[launcher] The game stopped"))
-            break;
-        if (line.starts_with("[launcher]"))
-            continue;
-        (line.starts_with("ALSA lib ") ? library : own).push_back(line);
-    }
-    std::string lead;
-    if (!reason.empty()) {
-        auto at = std::find_if(own.rbegin(), own.rend(), [&](const std::string& l) { return l.starts_with(reason); });
-        if (at == own.rend())
-            return "(no line begins with " + reason + ")";
-        lead = at->substr(at->find_first_not_of(' ')); // shown without its indent
-        own.erase(std::prev(at.base()));
-    }
-    for (std::string& line : own)
-        if (line.size() > 200) // cut to 200 characters (these lines are ASCII)
-            line = line.substr(0, 197) + "...";
-    const size_t room = 6 - (lead.empty() ? 0 : 1);
-    if (own.size() > room)
-        own.erase(own.begin(), own.end() - static_cast<std::ptrdiff_t>(room));
-    if (!lead.empty())
-        own.insert(own.begin(), lead);
-    const size_t left = 6 - own.size();
-    if (library.size() > left)
-        library.erase(library.begin(), library.end() - static_cast<std::ptrdiff_t>(left));
-    own.insert(own.end(), library.begin(), library.end());
-    std::string text = "\n\nIts last messages:";
-    for (const std::string& line : own)
-        text += "\n" + line;
-    return text;
-}
-
-// All that the file open as `fd` holds.
-std::string read_fd(int fd)
-{
-    std::string text;
-    char buf[65536];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-        if (n <= 0)
-            return text;
-        text.append(buf, static_cast<size_t>(n));
-        at += n;
-    }
-}
-
-// The runner a launcher started (its one child), 0 while it has none.
-pid_t runner_of(pid_t launcher)
-{
-    const std::string children =
-        read_text("/proc/" + std::to_string(launcher) + "/task/" + std::to_string(launcher) + "/children");
-    return static_cast<pid_t>(std::atol(children.c_str()));
-}
-
-// A small file system mounted at `at` while it lives (none when mounting is not allowed here).
-struct SmallDisk {
-    std::string at;
-    bool mounted = false;
-    SmallDisk(const std::string& where, const std::string& size) : at(where)
-    {
-        std::filesystem::create_directories(at);
-        mounted = ::mount("korv-small", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted)
-            ::umount2(at.c_str(), MNT_DETACH);
-    }
-};
-
-uint64_t free_bytes(const std::string& folder)
-{
-    struct statvfs fs {};
-    return ::statvfs(folder.c_str(), &fs) == 0 ? static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize : ~uint64_t{0};
-}
-
-std::string in_words(uint64_t bytes)
-{
-    if (bytes < 1024)
-        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    return bytes < (1u << 20) ? std::to_string(bytes >> 10) + " KiB" : std::to_string(bytes >> 20) + " MiB";
-}
-
-} // namespace
 
 // The real runner started from the desktop, and the box after it compared whole, for each way a
 // game stops: the exit codes 1 (a refusal at start), 2 (the game stopped: a crash report) and 4
@@ -1398,7 +936,7 @@ TEST_F(LauncherRun, TheBoxSaysWhyTheGameStoppedWhateverBefellTheFolder)
     record_boxes();
     env.erase("KV_ROM");
 
-    enum What { refused, stops, deleted, deleted_and_made, full_disk, killed, segv };
+    enum What { refused, stops, deleted, deleted_and_made, full_disk, killed, segv, full_first, full_after };
     struct Case {
         const char* name;
         What what;
@@ -1412,6 +950,8 @@ TEST_F(LauncherRun, TheBoxSaysWhyTheGameStoppedWhateverBefellTheFolder)
         {"exit 4: a full disk", full_disk, 4},
         {"SIGKILL after an audio warning", killed, 1},
         {"SIGSEGV after an audio warning", segv, 1},
+        {"exit 4: a full disk at the folder's first battery save", full_first, 4},
+        {"exit 4: a full disk after an earlier battery save", full_after, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1421,6 +961,21 @@ TEST_F(LauncherRun, TheBoxSaysWhyTheGameStoppedWhateverBefellTheFolder)
         target = c.what == stops ? stopping : counting;
         install_patch(target);
         std::unique_ptr<SmallDisk> disk;
+        const bool fills = c.what == full_first || c.what == full_after; // the disk fills while it plays
+        if (fills) {
+            disk = std::make_unique<SmallDisk>(folder, "4m");
+            if (!disk->mounted)
+                GTEST_SKIP() << "a tmpfs cannot be mounted here (" << std::strerror(errno) << ")";
+            write_text(folder + "/rom-source.txt", rom() + "\n");
+        }
+        if (c.what == full_after) {
+            // An earlier game on this folder wrote its battery save.
+            env["KV_USER_DIR"] = folder;
+            env["KV_ROM"] = rom();
+            EXPECT_EQ(finish(start({"--max-frames", "60"}, ErrMode::kDevNull)).exit_code, 0);
+            env.erase("KV_ROM");
+            ASSERT_TRUE(std::filesystem::is_regular_file(folder + "/kv-tr.srm"));
+        }
         if (c.what == full_disk) {
             // The image (3 MiB) and the settings on a disk that is then full.
             disk = std::make_unique<SmallDisk>(folder, "3200k");
@@ -1431,7 +986,7 @@ TEST_F(LauncherRun, TheBoxSaysWhyTheGameStoppedWhateverBefellTheFolder)
             const uint64_t room = free_bytes(folder);
             write_bytes(folder + "/filler", std::vector<uint8_t>(room, 0xEE));
             ASSERT_EQ(free_bytes(folder), 0u);
-        } else {
+        } else if (!fills) {
             std::filesystem::create_directories(folder);
             write_text(folder + "/rom-source.txt", rom() + "\n");
         }
@@ -1442,7 +997,7 @@ TEST_F(LauncherRun, TheBoxSaysWhyTheGameStoppedWhateverBefellTheFolder)
         env["SDL_AUDIODRIVER"] = c.what == killed || c.what == segv ? "alsa" : "dummy";
         std::filesystem::remove(dir / "frames.log");
         std::filesystem::remove(boxes_path());
-        const bool plays = c.what == deleted || c.what == deleted_and_made || c.what == killed || c.what == segv;
+        const bool plays = c.what == deleted || c.what == deleted_and_made || c.what == killed || c.what == segv || fills;
         const pid_t launcher =
             start({"--max-frames", plays ? "1000000" : "60"}, ErrMode::kDevNull);
         ASSERT_GT(launcher, 0);
@@ -1460,7 +1015,21 @@ TEST_F(LauncherRun, TheBoxSaysWhyTheGameStoppedWhateverBefellTheFolder)
                 FAIL() << "the game did not play:\n" << read_text(log);
             }
             ASSERT_GT(runner, 0);
-            if (c.what == killed || c.what == segv) {
+            if (fills) {
+                // The launcher held until the disk is full: the game ends with one page free (room for
+                // its last lines, none for its battery RAM), then the log's last page is filled with
+                // blank lines, so that only the launcher's own line after the game finds no room.
+                ::kill(launcher, SIGSTOP);
+                fill_disk(folder + "/filler", 4096);
+                ::kill(runner, SIGTERM);
+                EXPECT_TRUE(within(30000, [&] { return exited(runner); }));
+                fill_disk(folder + "/filler", 0);
+                const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                while (::write(fd, "\n", 1) == 1) {
+                }
+                ::close(fd);
+                ::kill(launcher, SIGCONT);
+            } else if (c.what == killed || c.what == segv) {
                 ::kill(runner, c.what == killed ? SIGKILL : SIGSEGV);
             } else {
                 // The log read afterwards through a descriptor of its own (a link would keep its name).
@@ -1489,18 +1058,31 @@ TEST_F(LauncherRun, TheBoxSaysWhyTheGameStoppedWhateverBefellTheFolder)
         if (kept_fd >= 0)
             ::close(kept_fd);
         std::string box;
-        const std::string whole = "\n\nThe whole log: " + log + "\n";
+        const std::string whole = "\n\nThe whole log: run.log in the data folder " + folder + "\n";
+        // The data folder as the box's lines name it.
+        const std::string named = "\u2026" + folder.substr(folder.rfind('/'));
+        const std::string unsaved = "[SRAM] the battery RAM could not be written to " + named + "/kv-tr.srm";
         switch (c.what) {
         case refused:
-            box = kExit1 + box_lines(text, "[SRAM] refused " + folder + "/kv-tr.srm: it is a directory") + whole;
+            box = kExit1 + box_lines(text, "[SRAM] refused " + named + "/kv-tr.srm: it is a directory", folder) + whole;
             break;
         case stops:
-            box = kExit2 + box_lines(text, "  CRASH REPORT  frame=") + whole;
+            box = kExit2 + box_lines(text, "  CRASH REPORT  frame=", folder) + whole;
             break;
         case deleted:
         case deleted_and_made:
-            box = kExit4 + box_lines(text, "[SRAM] the battery RAM could not be written to " + folder + "/kv-tr.srm") +
-                  "\n\nThe whole log was " + log + ": it was deleted while the game ran.\n";
+            box = kExit4 + " No battery save of this game is kept: the user folder " + named +
+                  "/ was deleted while the game ran." + box_lines(text, unsaved, folder) + "\n\nThe whole log was " +
+                  named + "/run.log: it was deleted while the game ran.\nThe data folder: " + folder + "\n";
+            break;
+        case full_first:
+        case full_after:
+            // Every line of the game stands whole in the log: the box names the full disk alone.
+            box = kExit4 +
+                  (c.what == full_first ? " No battery save of this game is kept: none was ever written."
+                                        : " The battery save written last is kept in " + named + "/kv-tr.srm.") +
+                  "\n\nThe disk that holds the data folder is full (0 bytes free)." + box_lines(text, unsaved, folder) +
+                  whole;
             break;
         case full_disk:
             // Not a line reached the log; nor does the launcher's own after the run.
@@ -1510,12 +1092,12 @@ TEST_F(LauncherRun, TheBoxSaysWhyTheGameStoppedWhateverBefellTheFolder)
                   whole;
             break;
         case killed:
-            box = "The game stopped: it was ended by signal 9 (Killed). It gave no reason." + box_lines(text, "") +
-                  whole;
+            box = "The game stopped: it was ended by signal 9 (Killed). It gave no reason." +
+                  box_lines(text, "", folder) + whole;
             break;
         case segv:
             box = "The game stopped: it was ended by signal 11 (Segmentation fault). It gave no reason." +
-                  box_lines(text, "") + whole;
+                  box_lines(text, "", folder) + whole;
             break;
         }
         EXPECT_EQ(boxes(), std::vector<std::string>{launcher_box_text(box, kLauncherBoxLineMax)}) << text;
@@ -1617,28 +1199,141 @@ std::vector<pid_t> processes_of(const std::filesystem::path& exe)
     return found;
 }
 
-// The "Korvantis" box on the X server answered with Return (its OK), sent to its window.
-bool press_ok(Display* x)
+} // namespace
+
+// The box the launcher shows, on an 800x600 screen, with the longest lines a run gives it (a reason
+// that names a long data folder, the runner's other lines at their longest, a library's line of
+// 60,000 bytes, the data folder's path whole): the whole window lies on the screen, its OK button
+// with it (the button is the box's lowest part).
+TEST_F(LauncherRun, TheBoxFitsAnEightHundredBySixHundredScreen)
 {
+    XTestDisplay xtest("800x600x24");
+    if (!xtest.skip.empty() || !xtest.x)
+        GTEST_SKIP() << (xtest.skip.empty() ? "no connection to the X server" : xtest.skip);
+    const std::string home = dir / (std::string("home/") + std::string(150, 'h') + "/ein Ordner mit langem Namen");
+    env["KV_USER_DIR"] = home + "/.local/share/Korvantis";
+    ASSERT_EQ(run().exit_code, 7);
+    env.erase("KV_ROM");
+    env["DISPLAY"] = xtest.server.name;
+    env["KORV_STAND_IN_EXIT"] = "1";
+    const std::string folder = env["KV_USER_DIR"];
+    std::string err = "[SRAM] the battery RAM could not be written to " + folder +
+                      "/kv-tr.srm (No space left on device): the campaigns saved in this run since its last "
+                      "successful write are lost\n";
+    for (int i = 0; i < 8; ++i)
+        err += "[evidence] final write failed (" + folder + "/kv-evidence-" + std::to_string(i) + ".toml: " +
+               std::string(300, 'x') + ")\n";
+    err += "(zenity:4242): Gtk-WARNING **: " + std::string(60000, 'w') + "\n";
+    env["KORV_STAND_IN_STDERR"] = err;
+    const pid_t launcher = start({}, ErrMode::kFile);
+    ASSERT_GT(launcher, 0);
     Window box = 0;
-    if (!within(20000, [&] { return (box = find_window(x, "Korvantis")) != 0; }))
-        return false;
-    usleep(300000); // drawn and taking keys
-    for (int type : {KeyPress, KeyRelease}) {
-        XEvent e{};
-        e.xkey.type = type;
-        e.xkey.display = x;
-        e.xkey.window = box;
-        e.xkey.root = DefaultRootWindow(x);
-        e.xkey.same_screen = True;
-        e.xkey.keycode = XKeysymToKeycode(x, XK_Return);
-        XSendEvent(x, box, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-        XSync(x, False);
-    }
-    return true;
+    ASSERT_TRUE(within(20000, [&] { return (box = find_window(xtest.x, "Korvantis")) != 0; }));
+    usleep(300000); // placed and drawn
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(xtest.x, box, &a));
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(xtest.x, box, DefaultRootWindow(xtest.x), 0, 0, &x, &y, &child);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + a.width, 800) << a.width << "x" << a.height;
+    EXPECT_LE(y + a.height, 600) << a.width << "x" << a.height;
+    ASSERT_TRUE(press_ok(xtest.x));
+    EXPECT_EQ(finish(launcher).exit_code, 1);
 }
 
-} // namespace
+// The box's text compared whole where the data folder's path is long and has blanks (a home of
+// 219 bytes) or letters outside ASCII: the lines name the data folder by its last name, blanks
+// and all, and a folder beside it by what tells the two apart; the box names the data folder once,
+// whole; a line the runner said again stands once; no line, a library's of 60,000 bytes included,
+// is longer than a box line, and only the reason is longer than one log line.
+TEST_F(LauncherRun, TheBoxNamesTheDataFolderOnceAndEachLineFitsALine)
+{
+    ASSERT_EQ(run().exit_code, 7);
+    record_boxes();
+    env.erase("KV_ROM");
+    env.erase("KV_USER_DIR");
+    env["KORV_STAND_IN_EXIT"] = "4";
+    std::string long_home = dir / "home/ein Ordner mit langem Namen/";
+    while (long_home.size() < 219)
+        long_home += "x";
+    ASSERT_EQ(long_home.size(), 219u);
+    const std::string e = "\u2026"; // "…"
+    const std::string kept = "[SRAM] kept: No battery save of this game is kept: the user folder ";
+    struct Case {
+        const char* what;
+        std::string home;
+        std::string err; // the runner's standard error, with D for the data folder
+        std::string box; // the box, before it is wrapped
+    };
+    const Case cases[] = {
+        {"a home of 219 bytes with blanks", long_home,
+         "[SAVE] the user folder D/ was deleted while the game ran; this game's saves cannot be kept\n"
+         "[SRAM] atomic flush failed (the user folder D/ was deleted while the game ran): D/kv-tr.srm; retry "
+         "pending\n"
+         "[evidence] final write failed (D/dispatch_misses.toml: No such file or directory, D/kv-evidence.toml: No "
+         "such file or directory)\n"
+         "[SRAM] atomic flush failed (the user folder D/ was deleted while the game ran): D/kv-tr.srm; retry "
+         "pending\n"
+         "[evidence] final write failed (D/dispatch_misses.toml: No such file or directory, D/kv-evidence.toml: No "
+         "such file or directory)\n"
+         "[SRAM] the battery RAM could not be written to D/kv-tr.srm (the user folder D/ was deleted while the game "
+         "ran): the campaigns saved in this run since its last successful write are lost\n" +
+             kept + "D/ was deleted while the game ran.\n",
+         kExit4 + " No battery save of this game is kept: the user folder " + e +
+             "/Korvantis/ was deleted while the game ran.\n\nIts last messages:\n"
+             "[SRAM] the battery RAM could not be written to " + e + "/Korvantis/kv-tr.srm (the user folder " + e +
+             "/Korvantis/ was deleted while the game ran): the campaigns saved in this run since its last successful "
+             "write are lost\n"
+             "stand-in runner: standard error\n"
+             "[SAVE] the user folder " + e + "/Korvantis/ was deleted while the game ran; this game's saves cannot be "
+             "kept\n"
+             "[SRAM] atomic flush failed (the user folder " + e + "/Korvantis/ was deleted while the game ran): " + e +
+             "/Korva...\n"
+             "[evidence] final write failed (" + e + "/Korvantis/dispatch_misses.toml: No such file or directory, " +
+             e + "/Kor...\n"
+             "stand-in runner: standard output\n\n"
+             "The whole log: run.log in the data folder " + long_home + "/.local/share/Korvantis"},
+        {"a home under Spielst\u00e4nde/\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0438",
+         dir / "home/Spielst\u00e4nde/\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0438",
+         "(zenity:4242): Gtk-WARNING **: " + std::string(60000, 'w') + "\n"
+         "[SAVE] the user folder D/ was moved or replaced while the game ran; this game's saves now go to "
+         "D-alt/\n"
+         "[SRAM] the battery RAM could not be written to D-alt/kv-tr.srm (No space left on device): the campaigns "
+         "saved in this run since its last successful write are lost\n"
+         "[SRAM] kept: The battery save written last is kept in D-alt/kv-tr.srm.\n",
+         kExit4 + " The battery save written last is kept in " + e + "/share/Korvantis-alt/kv-tr.srm.\n\n"
+             "Its last messages:\n"
+             "[SRAM] the battery RAM could not be written to " + e + "/share/Korvantis-alt/kv-tr.srm (No space left "
+             "on device): the campaigns saved in this run since its last successful write are lost\n"
+             "stand-in runner: standard error\n"
+             "[SAVE] the user folder " + e + "/Korvantis/ was moved or replaced while the game ran; this game's "
+             "saves n...\n"
+             "stand-in runner: standard output\n"
+             "(zenity:4242): Gtk-WARNING **: " + std::string(66, 'w') + "...\n\n"
+             "The whole log: run.log in the data folder " + dir.path.string() +
+             "/home/Spielst\u00e4nde/\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0438/.local/share/Korvantis"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env["HOME"] = c.home;
+        const std::string folder = c.home + "/.local/share/Korvantis";
+        std::filesystem::create_directories(folder);
+        write_text(folder + "/rom-source.txt", rom() + "\n");
+        std::string err = c.err;
+        for (size_t at = err.find('D'); at != std::string::npos; at = err.find('D', at + folder.size()))
+            if (err[at + 1] == '/' || err[at + 1] == '-')
+                err.replace(at, 1, folder);
+        env["KORV_STAND_IN_STDERR"] = err;
+        std::filesystem::remove(boxes_path());
+        EXPECT_EQ(run({}, ErrMode::kDevNull).exit_code, 4);
+        const std::vector<std::string> shown = boxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], launcher_box_text(c.box, kLauncherBoxLineMax) + "\n");
+        EXPECT_LE(longest_line(shown[0]), kLauncherBoxLineMax) << shown[0];
+    }
+}
 
 // Under a real X server SDL's box is a fork of the launcher that keeps every descriptor it had:
 // a launcher killed (SIGKILL) while its box or its ROM dialog shows leaves no lock to the box's
@@ -1927,9 +1622,9 @@ TEST(LauncherLogTail, LastLinesOfTheRunnersPart)
         {"blank lines left out, last line unended", "a\n\n \t \r\nb", 0, {"a", "b"}},
         {"the last six", seven, 0, {"line 2", "line 3", "line 4", "line 5", "line 6", "line 7"}},
         {"control characters", "x\x01y\tz\x1B[0m\x7F\r\n", 0, {"x?y z?[0m?"}},
-        {"a long line cut", std::string(250, 'w') + "\n", 0, {std::string(197, 'w') + "..."}},
+        {"a long line cut", std::string(250, 'w') + "\n", 0, {std::string(kLauncherLogLineMax - 3, 'w') + "..."}},
         {"the tail starts on a whole line", "x\n" + std::string(kLauncherLogTailMax - 1, 'y') + "\n", 0,
-         {std::string(197, 'y') + "..."}},
+         {std::string(kLauncherLogLineMax - 3, 'y') + "..."}},
         {"the tail starts inside a line", "x\n" + std::string(kLauncherLogTailMax, 'y') + "\nend\n", 0, {"end"}},
         {"nothing after the start", head, head.size(), {}},
         {"a start past the end", head, head.size() + 10, {}},
@@ -1947,9 +1642,16 @@ TEST(LauncherLogTail, LastLinesOfTheRunnersPart)
 // with room, a full disk under a whole log, a log deleted with its folder or no longer at any path.
 TEST(LauncherTexts, RunnerStopped)
 {
-    const LogTail two{{"[fiber] watchdog", "[crash_report] written"}, false, false};
-    const LogTail reasoned{{"[SRAM] refused /d/kv-tr.srm: it is a directory", "[VIDEO] window"}, true, false};
-    const LogTail cut{{"[SRAM] flushed /d/kv-tr.srm", "[evidence] final write failed (/d/dispa"}, false, true};
+    const LogTail two{{"[fiber] watchdog", "[crash_report] written"}, false, false, "", false};
+    const LogTail reasoned{{"[SRAM] refused /d/kv-tr.srm: it is a directory", "[VIDEO] window"}, true, false, "", false};
+    const LogTail cut{{"[SRAM] flushed /d/kv-tr.srm", "[evidence] final write failed (/d/dispa"}, false, true, "", false};
+    // The runner's closing lines of a run whose battery RAM could not be written, as the tail
+    // gives them (the data folder /x/d named by its last name).
+    const std::string unsaved = "[SRAM] the battery RAM could not be written to \u2026/d/kv-tr.srm (No space left on "
+                                "device): the campaigns saved in this run since its last successful write are lost";
+    const LogTail kept{{unsaved}, true, false, "The battery save written last is kept in \u2026/d/kv-tr.srm.", true};
+    const LogTail none{{unsaved}, true, false, "No battery save of this game is kept: none was ever written.", true};
+    const LogTail unclosed{{unsaved}, true, false, "", false};
     struct Case {
         const char* what;
         int code, wait_error;
@@ -1958,7 +1660,8 @@ TEST(LauncherTexts, RunnerStopped)
         bool deleted, free_known;
         uint64_t free_bytes;
         std::string text;
-        int write_error = 0; // the launcher's own line after the run
+        int write_error = 0;     // the launcher's own line after the run
+        std::string data_folder = {}; // "" = not known
     };
     const std::string whole = "\n\nThe whole log: /d/run.log";
     const std::string last_two = "\n\nIts last messages:\n[fiber] watchdog\n[crash_report] written";
@@ -1973,8 +1676,8 @@ TEST(LauncherTexts, RunnerStopped)
          "The game stopped with exit code 3: a check of its input script failed (see last_error.log)." + last_two +
              whole},
         {"exit 4", 4, 0, two, "/d/run.log", "/d/run.log", false, false, 0,
-         "The game stopped with exit code 4: the campaign's latest battery save could not be written (the last one "
-         "written is kept)." + last_two + whole},
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written."
+         "" + last_two + whole},
         {"a script's own code", 9, 0, two, "/d/run.log", "/d/run.log", false, false, 0,
          "The game stopped with exit code 9." + last_two + whole},
         {"killed, no message", -9, 0, {}, "/d/run.log", "/d/run.log", false, false, 0,
@@ -1985,34 +1688,57 @@ TEST(LauncherTexts, RunnerStopped)
         {"a signal cut a line: the kill did", -9, 0, cut, "/d/run.log", "/d/run.log", false, true, 5u << 30,
          "The game stopped: it was ended by signal 9 (Killed). It gave no reason.\n\nIts last messages:\n"
          "[SRAM] flushed /d/kv-tr.srm\n[evidence] final write failed (/d/dispa" + whole},
-        {"the wait failed", -1, ECHILD, {{"[SRAM] flushed"}, false, false}, "/d/run.log", "/d/run.log", false, false,
+        {"the wait failed", -1, ECHILD, {{"[SRAM] flushed"}, false, false, "", false}, "/d/run.log", "/d/run.log", false, false,
          0,
          "The game stopped, but how it ended could not be learned (No child processes).\n\nIts last messages:\n"
          "[SRAM] flushed" + whole},
         {"a full disk cut the log", 4, 0, cut, "/d/run.log", "/d/run.log", false, true, 4096,
-         "The game stopped with exit code 4: the campaign's latest battery save could not be written (the last one "
-         "written is kept).\n\nThe log could not take the game's last lines: the disk that holds the data folder "
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written."
+         "\n\nThe log could not take the game's last lines: the disk that holds the data folder "
          "is full (4 KiB free).\n\nIts last messages:\n[SRAM] flushed /d/kv-tr.srm\n[evidence] final write failed "
          "(/d/dispa" + whole},
         {"a log cut on a disk with room", 4, 0, cut, "/d/run.log", "/d/run.log", false, true, 3u << 20,
-         "The game stopped with exit code 4: the campaign's latest battery save could not be written (the last one "
-         "written is kept).\n\nThe log could not take the game's last lines.\n\nIts last messages:\n[SRAM] flushed "
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written."
+         "\n\nThe log could not take the game's last lines.\n\nIts last messages:\n[SRAM] flushed "
          "/d/kv-tr.srm\n[evidence] final write failed (/d/dispa" + whole},
         {"a full disk, the log whole", 2, 0, two, "/d/run.log", "/d/run.log", false, true, 0,
          "The game stopped with exit code 2: an option was refused, the game itself stopped (its crash report is "
          "in last_error.log), or a replay played back diverged.\n\nThe disk that holds the data folder is full (0 "
          "bytes free): the log may lack the game's last lines." + last_two + whole},
         {"a full disk took none of its lines", 4, 0, {}, "/d/run.log", "/d/run.log", false, true, 0,
-         "The game stopped with exit code 4: the campaign's latest battery save could not be written (the last one "
-         "written is kept).\n\nThe log could not take the game's last lines: the disk that holds the data folder "
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written."
+         "\n\nThe log could not take the game's last lines: the disk that holds the data folder "
          "is full (0 bytes free).\n\nNone of its lines reached the log." + whole, ENOSPC},
         {"a log that takes no more lines on a disk with room", 1, 0, two, "/d/run.log", "/d/run.log", false, true,
          7u << 20,
-         "The game stopped with exit code 1: it could not start, or could not go on.\n\nThe log could not take the "
-         "game's last lines (Input/output error)." + last_two + whole, EIO},
+         "The game stopped with exit code 1: it could not start, or could not go on.\n\nThe log could take no more "
+         "lines (Input/output error): the game's last lines may be missing from it." + last_two + whole, EIO},
+        {"what was kept, said by the runner", 4, 0, kept, "/x/d/run.log", "/x/d/run.log", false, true, 5u << 30,
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written. The battery "
+         "save written last is kept in \u2026/d/kv-tr.srm.\n\nIts last messages:\n" + unsaved +
+             "\n\nThe whole log: run.log in the data folder /x/d", 0, "/x/d"},
+        {"none kept; only the launcher's own line found the disk full", 4, 0, none, "/x/d/run.log", "/x/d/run.log",
+         false, true, 0,
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written. No battery "
+         "save of this game is kept: none was ever written.\n\nThe disk that holds the data folder is full (0 bytes "
+         "free).\n\nIts last messages:\n" + unsaved + "\n\nThe whole log: run.log in the data folder /x/d",
+         ENOSPC, "/x/d"},
+        {"the runner's closing line missing from a log that took no more", 4, 0, unclosed, "/x/d/run.log",
+         "/x/d/run.log", false, true, 0,
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written.\n\nThe log "
+         "could take no more lines: the disk that holds the data folder is full (0 bytes free); the game's last "
+         "lines may be missing from it.\n\nIts last messages:\n" + unsaved +
+             "\n\nThe whole log: run.log in the data folder /x/d",
+         ENOSPC, "/x/d"},
+        {"a log outside the data folder: the folder named on a line of its own", 4, 0, kept,
+         "/run/user/1/korvantis-run-Ab12Cd.log", "/run/user/1/korvantis-run-Ab12Cd.log", false, false, 0,
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written. The battery "
+         "save written last is kept in \u2026/d/kv-tr.srm.\n\nIts last messages:\n" + unsaved +
+             "\n\nThe whole log: /run/user/1/korvantis-run-Ab12Cd.log\nThe data folder: /x/d",
+         0, "/x/d"},
         {"the log deleted", 4, 0, two, "", "/d/run.log", true, false, 0,
-         "The game stopped with exit code 4: the campaign's latest battery save could not be written (the last one "
-         "written is kept)." + last_two + "\n\nThe whole log was /d/run.log: it was deleted while the game ran."},
+         "The game stopped with exit code 4: the campaign's latest battery save could not be written."
+         "" + last_two + "\n\nThe whole log was /d/run.log: it was deleted while the game ran."},
         {"the log at no path", 7, 0, two, "", "/d/run.log", false, false, 0,
          "The game stopped with exit code 7." + last_two +
              "\n\nThe whole log was /d/run.log: no path leads to it now."},
@@ -2030,6 +1756,7 @@ TEST(LauncherTexts, RunnerStopped)
         run.free_known = c.free_known;
         run.free_bytes = c.free_bytes;
         run.log_write_error = c.write_error;
+        run.data_folder = c.data_folder;
         EXPECT_EQ(launcher_stopped_text(run), c.text) << c.what;
     }
 }
@@ -2099,7 +1826,7 @@ TEST(LauncherLogTail, TheRunnersReasonLeadsWhole)
     const std::string unsaved = "[SRAM] the battery RAM could not be written to /d/kv-tr.srm (No space left on "
                                 "device): the campaigns saved in this run since its last successful write are lost";
     const std::string alsa = "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default";
-    const std::string wordy = "[x] refused: " + std::string(300, 'w');
+    const std::string wordy = "[x] refused: " + std::string(250, 'w');
     struct Case {
         const char* what;
         std::string text;
@@ -2110,11 +1837,14 @@ TEST(LauncherLogTail, TheRunnersReasonLeadsWhole)
          {"[SRAM] refused " + short_srm + refusal_end, "[VIDEO] window 960x672 (4:3)",
           "[VIDEO] renderer name=software vsync=1",
           "[fiber] game stack 33554432 bytes (engine-owned, committed, guard page)",
-          "[evidence] build exe=9846c515 rom=f9b397f2 (game 0.1.0 git unknown; release); session 1 of this build",
+          // 103 characters: cut to a box line
+          std::string("[evidence] build exe=9846c515 rom=f9b397f2 (game 0.1.0 git unknown; release); session 1 of "
+                      "this build").substr(0, kLauncherLogLineMax - 3) + "...",
           "[audio] DRC bridge: 223721 Hz internal -> 48000 Hz device"}},
         {"library noise before and after the refusal", alsa + "\n[VIDEO] window 960x672 (4:3)\n" + alsa + "\n" +
                                                             refusal + "\n" + alsa + "\n" + alsa + "\n",
-         {"[SRAM] refused " + short_srm + refusal_end, "[VIDEO] window 960x672 (4:3)", alsa, alsa, alsa, alsa}},
+         // the library's line said four times stands once
+         {"[SRAM] refused " + short_srm + refusal_end, "[VIDEO] window 960x672 (4:3)", alsa}},
         {"a crash report and the failures of the shut-down after it", "[VIDEO] window 960x672 (4:3)\n" + crash + shutdown,
          {"CRASH REPORT  frame=812  reason: watchdog: no V-blank wait in 600 frames",
           "    D0=$00000000 D1=$00000001 D2=$00000002 D3=$00000003", rule.substr(0, 78),
@@ -2226,9 +1956,10 @@ TEST(LauncherLogTail, LibraryNoiseComesAfterTheRunnersOwnLines)
         EXPECT_TRUE(launcher_log_line_is_noise(noise)) << noise;
         std::string text = "[main] starting\n" + reason + "\n";
         for (int i = 0; i < 8; ++i)
-            text += noise + "\n";
+            text += noise + " " + std::to_string(i) + "\n";
         write_text(log, text);
-        const std::vector<std::string> expected = {reason, "[main] starting", noise, noise, noise, noise};
+        const std::vector<std::string> expected = {reason, "[main] starting", noise + " 4", noise + " 5",
+                                                   noise + " 6", noise + " 7"};
         EXPECT_EQ(launcher_log_tail(log, 0, kLauncherLogTailLines), expected) << noise;
     }
 

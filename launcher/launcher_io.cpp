@@ -98,3 +98,10 @@ PrepareResult launcher_prepare_rom(const std::string& source_path, const uint8_t
         return fail(kPrepareFailed, "cannot write " + output_path + (errno ? std::string(": ") + std::strerror(errno) : ""));
     return kPrepareWritten;
 }
+
+std::string launcher_path_join(const std::string& folder, const char* name)
+{
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}

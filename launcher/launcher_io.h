@@ -8,6 +8,9 @@
 
 // Contents of a regular file of 1 to `limit` bytes; nullopt when it is missing, empty, larger,
 // not a regular file or cannot be read whole.
+// `name` in `folder` (one '/' between them).
+std::string launcher_path_join(const std::string& folder, const char* name);
+
 std::optional<std::vector<uint8_t>> launcher_read_file(const std::string& path, uint64_t limit);
 
 // Replaces `path` with the bytes (fsynced temporary file moved over it); on failure the old file

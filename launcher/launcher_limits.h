@@ -10,13 +10,15 @@ inline constexpr unsigned long long kLauncherSmallFileMax = 0x1000000;
 // Most of run.log read back for the box shown when the runner failed: its last 64 KiB (room for
 // the libraries' warnings after the runner's own reason).
 inline constexpr size_t kLauncherLogTailMax = 65536;
-// Lines of it the box shows, and characters of each line but the runner's reason.
+// Lines of it the box shows, and characters of each line but the runner's reason (a box line:
+// kLauncherBoxLineMax).
 inline constexpr size_t kLauncherLogTailLines = 6;
-inline constexpr size_t kLauncherLogLineMax = 200;
-// The reason is shown whole, a path in it longer than kLauncherPathShown characters shortened in
-// its middle; only a line still longer than kLauncherReasonMax (no reason the runner words) is cut.
+inline constexpr size_t kLauncherLogLineMax = 100;
+// Paths in the lines are shortened (the data folder named by its last name, another path longer
+// than kLauncherPathShown characters in its middle); the reason is shown whole, and only a reason
+// still longer than kLauncherReasonMax (three box lines: no reason the runner words) is cut.
 inline constexpr size_t kLauncherPathShown = 60;
-inline constexpr size_t kLauncherReasonMax = 1000;
+inline constexpr size_t kLauncherReasonMax = 300;
 // Fallback logs (korvantis-run-*.log, made when run.log cannot be) kept in their folder.
 inline constexpr size_t kLauncherFallbackLogsKept = 5;
 // Characters of a line in a message box; a longer line is wrapped. At 7 to 9 pixels a character

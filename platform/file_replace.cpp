@@ -107,21 +107,90 @@ bool split_temp_name(std::string_view name, std::string_view* base, pid_t* owner
 }
 
 std::atomic<unsigned long> stale_listings{0};
-// While a StaleSweepBatch lives on this thread: the paths noted so far.
+// While a StaleSweepBatch lives on this thread: the paths and folder trees noted so far.
 thread_local std::vector<std::string>* t_noted = nullptr;
+thread_local std::vector<StaleSweepBatch::Tree>* t_trees = nullptr;
+
+bool writer_gone(pid_t owner, pid_t self)
+{
+    return owner > 0 && owner != self && ::kill(owner, 0) != 0 && errno == ESRCH;
+}
+
+// Per folder (the path up to its last '/', "" for a bare name) the names swept there.
+using NamedFolders = std::map<std::string, std::vector<std::string>>;
+
+// Lists the tree's folders breadth first, each subfolder opened from its parent's descriptor
+// without following a link; a dead writer's temporary of any name goes. The folders listed are
+// noted in `listed`, where every name noted for them is covered.
+void remove_stale_tree_now(const StaleSweepBatch::Tree& tree, pid_t self, std::vector<std::string>& listed)
+{
+    struct Folder {
+        int fd;
+        std::string lead;
+        unsigned depth;
+    };
+    if (tree.folders == 0)
+        return;
+    const int root = held_open(tree.folder, O_RDONLY | O_DIRECTORY);
+    struct stat root_st {};
+    if (root < 0)
+        return;
+    if (::fstat(root, &root_st) != 0) {
+        ::close(root);
+        return;
+    }
+    std::vector<Folder> found{{root, tree.folder, 0}};
+    for (size_t next = 0; next < found.size(); ++next) {
+        const Folder f = found[next];
+        DIR* d = std::find(listed.begin(), listed.end(), f.lead) == listed.end() ? ::fdopendir(f.fd) : nullptr;
+        if (!d) {
+            ::close(f.fd);
+            continue;
+        }
+        stale_listings.fetch_add(1, std::memory_order_relaxed);
+        listed.push_back(f.lead);
+        while (const dirent* e = ::readdir(d)) {
+            std::string_view base;
+            pid_t owner = 0;
+            if (split_temp_name(e->d_name, &base, &owner)) {
+                struct stat st {};
+                if (writer_gone(owner, self) && ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(st.st_mode))
+                    ::unlinkat(::dirfd(d), e->d_name, 0);
+                continue;
+            }
+            const bool folder = e->d_type == DT_DIR || e->d_type == DT_UNKNOWN;
+            if (!folder || f.depth >= tree.depth || found.size() >= tree.folders || std::strcmp(e->d_name, ".") == 0 ||
+                std::strcmp(e->d_name, "..") == 0)
+                continue;
+            const int sub = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0)
+                continue;
+            struct stat st {};
+            if (::fstat(sub, &st) != 0 || st.st_dev != root_st.st_dev) {
+                ::close(sub);
+                continue;
+            }
+            found.push_back({sub, f.lead + e->d_name + "/", f.depth + 1});
+        }
+        ::closedir(d);
+    }
+}
 
 // Files of live processes, of this process and every other name are left alone.
-void remove_stale_now(const std::vector<std::string>& paths)
+void remove_stale_now(const std::vector<std::string>& paths, const std::vector<StaleSweepBatch::Tree>& trees)
 {
-    // Per folder (the path up to its last '/', "" for a bare name) the names swept there, sorted.
-    std::map<std::string, std::vector<std::string>> folders;
+    const pid_t self = ::getpid();
+    std::vector<std::string> listed;
+    for (const StaleSweepBatch::Tree& tree : trees)
+        remove_stale_tree_now(tree, self, listed);
+    NamedFolders folders;
     for (const std::string& path : paths) {
         const size_t slash = path.rfind('/');
         const size_t cut = slash == std::string::npos ? 0 : slash + 1;
-        if (cut < path.size())
+        if (cut < path.size() && std::find(listed.begin(), listed.end(), path.substr(0, cut)) == listed.end())
             folders[path.substr(0, cut)].push_back(path.substr(cut));
     }
-    const pid_t self = ::getpid();
     const auto less = [](std::string_view a, std::string_view b) { return a < b; };
     for (auto& [lead, names] : folders) {
         std::sort(names.begin(), names.end());
@@ -132,10 +201,8 @@ void remove_stale_now(const std::vector<std::string>& paths)
         while (const dirent* e = ::readdir(d)) {
             std::string_view base;
             pid_t owner = 0;
-            if (!split_temp_name(e->d_name, &base, &owner) || owner <= 0 || owner == self ||
-                !std::binary_search(names.begin(), names.end(), base, less))
-                continue;
-            if (::kill(owner, 0) == 0 || errno != ESRCH)
+            if (!split_temp_name(e->d_name, &base, &owner) ||
+                !std::binary_search(names.begin(), names.end(), base, less) || !writer_gone(owner, self))
                 continue;
             const std::string stale = lead + e->d_name;
             if (file_replace_previous_kept(stale))
@@ -152,13 +219,26 @@ void file_replace_remove_stale(const std::string& path)
     if (t_noted)
         t_noted->push_back(path);
     else
-        remove_stale_now({path});
+        remove_stale_now({path}, {});
+}
+
+void file_replace_remove_stale_tree(const std::string& folder, unsigned depth, unsigned folders)
+{
+    StaleSweepBatch::Tree tree{folder.empty() ? std::string("./") : folder, depth, folders};
+    if (tree.folder.back() != '/')
+        tree.folder += '/';
+    if (t_trees)
+        t_trees->push_back(std::move(tree));
+    else
+        remove_stale_now({}, {tree});
 }
 
 StaleSweepBatch::StaleSweepBatch() : outer_(t_noted == nullptr)
 {
-    if (outer_)
+    if (outer_) {
         t_noted = &noted_;
+        t_trees = &trees_;
+    }
 }
 
 StaleSweepBatch::~StaleSweepBatch() { finish(); }
@@ -169,8 +249,10 @@ void StaleSweepBatch::finish()
         return;
     outer_ = false;
     t_noted = nullptr;
-    remove_stale_now(noted_);
+    t_trees = nullptr;
+    remove_stale_now(noted_, trees_);
     noted_.clear();
+    trees_.clear();
 }
 
 unsigned long file_replace_stale_listings() { return stale_listings.load(std::memory_order_relaxed); }

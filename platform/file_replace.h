@@ -59,10 +59,15 @@ FileReplaceResult file_create_new_result(const std::string& path, const void* da
 // no longer runs are removed (only names of the form below, only for this path). A program calls
 // this at start for the files it owns, so a write killed before its rename leaves nothing behind.
 void file_replace_remove_stale(const std::string& path);
-// While one lives, file_replace_remove_stale on this thread only notes its path; finish (or its
-// end) removes the temporaries of all the noted paths at once: each folder they lie in is listed
-// once and each of its entries matched against all their names (a start that sweeps what many
-// modules name). Inside another one it notes for the outer one.
+// The temporaries of every name (the form below) in `folder` (a trailing '/' is allowed) and its
+// subfolders left by processes that no longer run are removed: regular files only, subfolders at
+// most `depth` levels down and `folders` folders listed in all, the shallower first, never through
+// a symbolic link or into another file system.
+void file_replace_remove_stale_tree(const std::string& folder, unsigned depth, unsigned folders);
+// While one lives, file_replace_remove_stale and file_replace_remove_stale_tree on this thread
+// only note what they were given; finish (or its end) removes the temporaries of all of it at
+// once: each folder is listed once and each of its entries matched against all the names noted
+// there (a start that sweeps what many modules name). Inside another one it notes for the outer one.
 class StaleSweepBatch {
 public:
     StaleSweepBatch();
@@ -71,8 +76,14 @@ public:
     StaleSweepBatch(const StaleSweepBatch&) = delete;
     StaleSweepBatch& operator=(const StaleSweepBatch&) = delete;
 
+    struct Tree {
+        std::string folder; // with its closing '/'
+        unsigned depth, folders;
+    };
+
 private:
     std::vector<std::string> noted_;
+    std::vector<Tree> trees_;
     bool outer_ = false;
 };
 // Tests: how many folder listings the sweeps of this process have made.

@@ -52,7 +52,7 @@ bool PredrcDump::open(const std::string& prefix)
     psg_file_ = held_fopen(base + ".psg.s16", "wb");
     if (!is_open())
         return false;
-    std::printf("[PREDRC] dumping pre-resample mixer output to %s.{fm,psg}.s16\n", base.c_str());
+    std::fprintf(stderr, "[PREDRC] dumping pre-resample mixer output to %s.{fm,psg}.s16\n", base.c_str());
     return true;
 }
 

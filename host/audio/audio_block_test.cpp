@@ -69,9 +69,9 @@ TEST(PredrcDump, AppendsFmFramesAndPsgSamplesInMachineOrder)
     const std::string prefix = (dir / "dump").string();
     {
         PredrcDump d;
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         ASSERT_TRUE(d.open(prefix));
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
                   "[PREDRC] dumping pre-resample mixer output to " + prefix + ".{fm,psg}.s16\n");
         const int16_t fm[6] = {1, -1, 2, -2, 3, -3};
         const int16_t psg[4] = {10, 20, 30, 40};

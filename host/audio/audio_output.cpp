@@ -196,8 +196,8 @@ int audio_open(int rate)
     out.bridge_ready = true;
     out.running = true;
     SDL_PauseAudioDevice(dev, 0);
-    std::printf("[audio] DRC bridge: %d Hz internal -> %d Hz device (preroll %.0f ms, conceal %s)\n",
-                static_cast<int>(AUDIO_INTERNAL_RATE), have.freq, config.preroll_ms, config.conceal ? "on" : "off");
+    std::fprintf(stderr, "[audio] DRC bridge: %d Hz internal -> %d Hz device (preroll %.0f ms, conceal %s)\n",
+                 static_cast<int>(AUDIO_INTERNAL_RATE), have.freq, config.preroll_ms, config.conceal ? "on" : "off");
     return 0;
 }
 

@@ -144,24 +144,25 @@ protected:
     }
     void TearDown() override
     {
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         wav_capture_stop();
         audio_close();
-        ::testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStderr();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         unsetenv("GENESIS_AUDIO_BUFFER_TRACE");
         fs::remove_all(dir);
     }
     void open()
     {
-        ::testing::internal::CaptureStdout();
-        const int r = audio_open(48000);
-        const std::string log = ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(r, 0) << SDL_GetError();
+        ::testing::internal::CaptureStderr();
+        open_into_captured_log();
+        const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("[audio] DRC bridge: 223721 Hz internal -> 48000 Hz device (preroll 200 ms, conceal on)\n"),
                   std::string::npos)
             << log;
     }
+    // For a test that captures standard error itself.
+    void open_into_captured_log() { ASSERT_EQ(audio_open(48000), 0) << SDL_GetError(); }
     void deliver(uint32_t frame, bool on)
     {
         audio_deliver_frame(frame, on, fm.data(), 888, psg.data(), static_cast<uint32_t>(psg.size()));
@@ -240,14 +241,14 @@ TEST_F(AudioDevice, WavCaptureTakesTheMixBeforeTheVolumeAlsoWhenNotDelivered)
     open();
     audio_set_volume_gain(128);
     const fs::path p = dir / "cap.wav";
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(wav_capture_start(p.string()));
     for (uint32_t f = 0; f < 3; ++f)
         deliver(f, false);
     for (uint32_t f = 3; f < 5; ++f)
         deliver(f, true);
     wav_capture_stop();
-    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
     const AudioTotals t = audio_totals();
     EXPECT_EQ(t.skipped, 3u);
     EXPECT_EQ(t.deliveries, 2u);
@@ -260,12 +261,12 @@ TEST_F(AudioDevice, WavCaptureTakesTheMixBeforeTheVolumeAlsoWhenNotDelivered)
 
 TEST_F(AudioDevice, NothingHappensWithoutADevice)
 {
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(wav_capture_start((dir / "none.wav").string()));
     deliver(0, true);
     EXPECT_EQ(wav_capture.data_bytes(), 0u);
     wav_capture_stop();
-    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(audio_is_open());
     audio_set_running(true); // no device: ignored
     audio_reset();
@@ -276,7 +277,7 @@ TEST_F(AudioDevice, BufferTraceReportsTheDeviceAndTheOwnershipLines)
 {
     setenv("GENESIS_AUDIO_BUFFER_TRACE", "1", 1);
     ::testing::internal::CaptureStderr();
-    open();
+    open_into_captured_log();
     for (uint32_t f = 0; f < 4; ++f)
         deliver(f, true);
     audio_close();
@@ -285,6 +286,7 @@ TEST_F(AudioDevice, BufferTraceReportsTheDeviceAndTheOwnershipLines)
     const std::string us = "[0-9]+\\.[0-9]{3}", n = "[0-9]+";
     for (const std::string& line :
          {std::string("\\[audio device\\] driver=dummy rate=48000 samples=1024 channels=2 format=") + n + "\n",
+          std::string("\\[audio\\] DRC bridge: 223721 Hz internal -> 48000 Hz device \\(preroll 200 ms, conceal on\\)\n"),
           "\\[audio buffer ownership\\] prepared=4 fallback=0 prepare_us=" + us + " publish_body_us=" + us +
               " publish_max_us=" + us + " exclusion_us=" + us + "\n",
           "\\[audio callback ownership\\] callbacks=" + n + " callback_peak_us=" + n + " wait_peak_us=" + n +
@@ -306,7 +308,7 @@ TEST_F(AudioDevice, APsgTonePlaysAtItsPitch)
     audio_chips_init();
     open();
     const fs::path p = dir / "tone.wav";
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(wav_capture_start(p.string()));
     // Channel 0, period 254, full volume: 223,721 / (2 x 254) = 440.4 Hz.
     constexpr uint16_t period = 254;
@@ -323,7 +325,7 @@ TEST_F(AudioDevice, APsgTonePlaysAtItsPitch)
         audio_deliver_frame(f, true, fm_buf.data(), fm_count, psg_buf.data(), psg_count);
     }
     wav_capture_stop();
-    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
     audio_queue_clear();
     const std::vector<double> left = wav_left(output_read_all(p));
     ASSERT_GT(left.size(), 100000u);

@@ -56,7 +56,7 @@ bool WavCapture::start(const std::string& path)
     stop();
     file_ = seam_fopen(path, "wb");
     if (!file_) {
-        std::printf("[WAV] failed to open %s\n", path.c_str());
+        std::fprintf(stderr, "[WAV] failed to open %s\n", path.c_str());
         return false;
     }
     path_ = path;
@@ -66,7 +66,7 @@ bool WavCapture::start(const std::string& path)
     if (!write_header(0))
         fail(errno);
     stream_ = host_stream_open(file_, path.c_str());
-    std::printf("[audio] WAV capture started: %s\n", path.c_str());
+    std::fprintf(stderr, "[audio] WAV capture started: %s\n", path.c_str());
     return true;
 }
 
@@ -93,7 +93,7 @@ void WavCapture::append(const int16_t* frames, uint32_t n)
         return;
     const uint64_t bytes = 4ull * n;
     if (data_bytes_ + bytes > limit_) {
-        std::printf("[audio] WAV capture reached the 32-bit size limit; stopping it\n");
+        std::fprintf(stderr, "[audio] WAV capture reached the 32-bit size limit; stopping it\n");
         stop();
         return;
     }
@@ -159,8 +159,8 @@ void WavCapture::stop()
     }
     file_ = nullptr;
     if (!ok)
-        std::printf("[audio] WAV capture write failed (%s)\n", failure_.c_str());
-    std::printf("[audio] WAV capture stopped: %u bytes\n", data_bytes_);
+        std::fprintf(stderr, "[audio] WAV capture write failed (%s)\n", failure_.c_str());
+    std::fprintf(stderr, "[audio] WAV capture stopped: %u bytes\n", data_bytes_);
 }
 
 bool wav_capture_start(const std::string& path)

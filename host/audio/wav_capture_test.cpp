@@ -78,13 +78,13 @@ TEST_F(Wav, CaptureHoldsTheFramesAndItsFinalLength)
 {
     WavCapture w;
     const fs::path p = dir / "a.wav";
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(w.start(p.string()));
     w.append(frames(1000).data(), 1000);
     w.append(frames(234, 1000).data(), 234);
     EXPECT_EQ(w.data_bytes(), 4u * 1234);
     w.stop();
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, "[audio] WAV capture started: " + p.string() + "\n[audio] WAV capture stopped: 4936 bytes\n");
     EXPECT_FALSE(w.is_open());
 
@@ -103,7 +103,7 @@ TEST_F(Wav, StopsBeforeThe32BitLimitWithAMessage)
     WavCapture w;
     w.set_limit(4 * 100);
     const fs::path p = dir / "limit.wav";
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(w.start(p.string()));
     w.append(frames(60).data(), 60);
     w.append(frames(40).data(), 40); // exactly at the limit: still taken
@@ -111,7 +111,7 @@ TEST_F(Wav, StopsBeforeThe32BitLimitWithAMessage)
     w.append(frames(1).data(), 1);   // would pass it
     EXPECT_FALSE(w.is_open());
     w.append(frames(10).data(), 10); // closed: ignored
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, "[audio] WAV capture started: " + p.string() +
                        "\n[audio] WAV capture reached the 32-bit size limit; stopping it\n"
                        "[audio] WAV capture stopped: 400 bytes\n");
@@ -131,14 +131,14 @@ TEST(WavLimit, TheDefaultLimitKeepsTheRiffSizeIn32Bits)
 TEST_F(Wav, ANewCaptureFinishesTheOpenOne)
 {
     WavCapture w;
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(w.start((dir / "first.wav").string()));
     w.append(frames(10).data(), 10);
     ASSERT_TRUE(w.start((dir / "second.wav").string()));
     EXPECT_EQ(w.data_bytes(), 0u);
     w.append(frames(3).data(), 3);
     w.stop();
-    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(le32(read_all(dir / "first.wav"), 40), 40u);
     EXPECT_EQ(le32(read_all(dir / "second.wav"), 40), 12u);
 }
@@ -147,10 +147,10 @@ TEST_F(Wav, AnUnopenablePathIsReported)
 {
     WavCapture w;
     const std::string bad = (dir / "missing" / "x.wav").string();
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(w.start(bad));
     w.stop(); // nothing open: silent
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, "[WAV] failed to open " + bad + "\n");
     EXPECT_FALSE(w.is_open());
 }
@@ -174,13 +174,13 @@ TEST_F(Wav, AWriteFailureIsReportedAtTheStopWithThePathAndTheReason)
         if (c.path == "/dev/full" && !fs::exists(c.path))
             continue; // no such device here
         WavCapture w;
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         ASSERT_TRUE(w.start(c.path));
         file_replace_inject_error(c.injected);
         w.append(frames(70000).data(), 70000); // more than one stream buffer
         w.stop();
         file_replace_inject_error(0);
-        const std::string log = ::testing::internal::GetCapturedStdout();
+        const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("[audio] WAV capture write failed (" + c.path + ": " + c.reason + ")\n"),
                   std::string::npos)
             << log;
@@ -201,14 +201,14 @@ TEST_F(Wav, EveryStepThatFailsIsSaidOnceWithTheFileAndTheReason)
         SCOPED_TRACE(write_step_name(c.step));
         const std::string path = (dir / (std::string(write_step_name(c.step)) + ".wav")).string();
         WavCapture w;
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         {
             FailingStep failing(c.step, c.error, c.passes);
             EXPECT_EQ(w.start(path), c.step != S::create);
             w.append(frames(70000).data(), 70000);
             w.stop();
         }
-        const std::string log = ::testing::internal::GetCapturedStdout();
+        const std::string log = ::testing::internal::GetCapturedStderr();
         if (c.step == S::create) {
             EXPECT_EQ(log, "[WAV] failed to open " + path + "\n");
             EXPECT_FALSE(fs::exists(path));

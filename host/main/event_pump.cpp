@@ -2,17 +2,57 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "host/input/gamepad_sdl.h"
 #include "host/main/frame_control.h"
 #include "persist/menu/notice_band.h"
+#include "platform/display_loss.h"
 
-int pump_poll_event(SDL_Event* event) { return SDL_PollEvent(event) ? 1 : 0; }
+// The window's X connection is read without X's headers: the x11 part of the information begins
+// with it.
+#undef SDL_VIDEO_DRIVER_X11
+#include <SDL_syswm.h>
 
-int pump_wait_event_timeout(SDL_Event* event) { return SDL_WaitEventTimeout(event, 16) ? 1 : 0; }
+namespace {
+
+// One SDL_QUIT once the display is lost, also where no handler took the SIGTERM that it raises.
+int quit_after_display_loss(SDL_Event* event)
+{
+    static bool given = false;
+    if (given || !display_loss_happened())
+        return 0;
+    given = true;
+    *event = SDL_Event{};
+    event->type = SDL_QUIT;
+    return 1;
+}
+
+} // namespace
+
+int pump_poll_event(SDL_Event* event) { return SDL_PollEvent(event) ? 1 : quit_after_display_loss(event); }
+
+int pump_wait_event_timeout(SDL_Event* event)
+{
+    return SDL_WaitEventTimeout(event, 16) ? 1 : quit_after_display_loss(event);
+}
 
 bool pump_create(SDL_Window*) { return false; }
 
 bool pump_teardown() { return true; }
+
+bool pump_watch_display(SDL_Window* window, void (*end_now)())
+{
+    SDL_SysWMinfo info{};
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    void* display = nullptr;
+    std::memcpy(&display, &info.info, sizeof display);
+    return display_loss_watch(display, end_now) != DisplayLossWatch::none;
+}
+
+bool pump_display_lost() { return display_loss_happened(); }
 
 namespace {
 

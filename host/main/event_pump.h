@@ -19,6 +19,13 @@ bool pump_create(SDL_Window* window);
 // Shut-down: false when a modal loop could not be ended (the runner then exits with 1).
 bool pump_teardown();
 
+// Start-up, once the window is made: where it is on X, its display going away ends the run as
+// SIGTERM does (the event poll gives SDL_QUIT); `end_now` ends the process where Xlib would end it
+// first. False when no display is watched.
+bool pump_watch_display(SDL_Window* window, void (*end_now)());
+// True once the display's connection was lost: SDL's shut-down, which would reach it, is skipped.
+bool pump_display_lost();
+
 // A key or controller button press among the polled events as the notice band sees it at `now`
 // (host milliseconds): true when the band takes it (it closes the band, or is held off by it) and
 // nothing else may act on it. A key's auto-repeat is a repeat here; other events are never taken.

@@ -537,9 +537,9 @@ TEST_F(RunnerEndToEnd, AUserFolderOnAReadOnlyMountIsRefused)
 
 // Battery RAM writes that fail during the run (a full disk or a quota; the injected error stands
 // for them): each failure names the reason and the file, "previous save retained" only over an
-// earlier save (which stays as it was), the run's last line names the .srm and the reason, and
-// the exit code is 4 (an input script's own non-zero code is kept). The image's program turns
-// its battery RAM on and changes one byte.
+// earlier save (which stays as it was), the run's last lines name the .srm and the reason, then
+// whether an earlier save is kept; the exit code is 4 (an input script's own non-zero code is
+// kept). The image's program turns its battery RAM on and changes one byte.
 TEST_F(RunnerEndToEnd, BatteryRamThatCannotBeWrittenEndsTheRunSayingSo)
 {
     std::vector<uint8_t> code;
@@ -614,9 +614,15 @@ TEST_F(RunnerEndToEnd, BatteryRamThatCannotBeWrittenEndsTheRunSayingSo)
                   std::string::npos)
             << r.err;
         EXPECT_EQ(r.err.find("previous save retained") != std::string::npos, c.had_file) << r.err;
-        EXPECT_EQ(last_line(r.err), "[SRAM] the battery RAM could not be written to " + srm.string() + " (" + why +
-                                        "): the campaigns saved in this run since its last successful write are lost")
+        // Then what became of the campaign's save: the earlier file is still whole, or none was written.
+        const std::string kept = c.had_file ? "The battery save written last is kept in " + srm.string() + "."
+                                            : std::string("No battery save of this game is kept: none was ever written.");
+        EXPECT_NE(r.err.find("[SRAM] the battery RAM could not be written to " + srm.string() + " (" + why +
+                             "): the campaigns saved in this run since its last successful write are lost\n"
+                             "[SRAM] kept: "),
+                  std::string::npos)
             << r.err;
+        EXPECT_EQ(last_line(r.err), "[SRAM] kept: " + kept) << r.err;
         EXPECT_EQ(fs::exists(srm), c.had_file);
         if (c.had_file) {
             EXPECT_EQ(read_file(srm), earlier);

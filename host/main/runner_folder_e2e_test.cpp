@@ -70,6 +70,21 @@ loop:
     bra.s   loop
 )";
 
+// One battery RAM write at the start (the autosave writes it 30 frames later), then a wait for a
+// flag in work RAM ($FF0010, set by the input script); from then on battery RAM changes all the
+// time, so only the write at the end of the run is due.
+constexpr const char* SAVE_THEN_CHANGE_PROGRAM = R"(
+    .text
+start:
+    move.b  #0x5A, 0x300001
+idle:
+    tst.b   0xFF0010
+    beq.s   idle
+loop:
+    addq.b  #1, 0x300003
+    bra.s   loop
+)";
+
 bool write_image(const char* program, const fs::path& path, std::string* error)
 {
     std::vector<uint8_t> code;
@@ -184,6 +199,7 @@ protected:
         fs::create_directories(dir_ / "image_second");
         image_ok_ = write_image(SAVE_ONCE_PROGRAM, dir_ / "once.bin", &error_) &&
                     write_image(SAVE_ALWAYS_PROGRAM, dir_ / "always.bin", &error_) &&
+                    write_image(SAVE_THEN_CHANGE_PROGRAM, dir_ / "later.bin", &error_) &&
                     write_image(MARK_ALWAYS_PROGRAM, dir_ / "image_first" / "game.bin", &error_) &&
                     write_image(SAVE_ONCE_PROGRAM, dir_ / "image_second" / "game.bin", &error_);
     }
@@ -494,6 +510,8 @@ TEST_F(RunnerFolder, AGameWritesOnlyIntoTheFolderItHolds)
                 << one.err;
             EXPECT_TRUE(said(one.err, R"(\[SAVE\] saved )").empty()) << one.err;
             EXPECT_TRUE(said(one.err, R"(\[SRAM\] flushed \d+ bytes to )").empty()) << one.err;
+            // The game.srm at the path now is the second game's: none of the first is kept.
+            EXPECT_EQ(last_line(one.err), "[SRAM] kept: No battery save of this game is kept: " + gone + ".") << one.err;
         } else {
             held = fs::canonical(held);
             EXPECT_EQ(one.exit_code, 0) << one.err;
@@ -542,6 +560,99 @@ TEST_F(RunnerFolder, AGameWritesOnlyIntoTheFolderItHolds)
                 EXPECT_NE(third.err.find("[LOAD] loaded " + there.string() + "/native_save_1.bin\n"), std::string::npos)
                     << third.err;
             }
+    }
+}
+
+// A run whose last battery RAM write fails says last, under the unsaved line, what became of the
+// campaign's save: on a full disk at the folder's first battery save none was ever written; on a
+// disk that filled after a battery save of this run, that save is kept and named (and the file
+// holds it); where the folder was deleted, none is kept.
+TEST_F(RunnerFolder, TheLastLineSaysWhatBecameOfTheBatterySave)
+{
+    enum Then { nothing, fill_disk, delete_folder };
+    const struct {
+        const char* name;
+        const char* inject; // KORV_TEST_WRITE_ERROR, or none
+        Then then;          // done after the first battery save
+    } cases[] = {{"first_save_full", "ENOSPC", nothing},
+                 {"deleted", nullptr, delete_folder},
+                 {"full_after_a_save", nullptr, fill_disk}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = folder(std::string("kept_") + c.name);
+        const fs::path user = base / "u", srm = user / "later.srm";
+        fs::create_directory(user);
+        // Every mount made here is undone at the end, whatever fails.
+        bool mounted = false;
+        struct Undo {
+            const fs::path& at;
+            bool& mounted;
+            ~Undo()
+            {
+                if (mounted)
+                    ::umount2(at.c_str(), MNT_DETACH);
+            }
+        } undo{user, mounted};
+        if (c.then == fill_disk) {
+            if (::mount("korv-kept", user.c_str(), "tmpfs", 0, "size=16m") != 0)
+                GTEST_SKIP() << "mounting needs root and CAP_SYS_ADMIN: " << std::strerror(errno);
+            mounted = true;
+        }
+        const fs::path script = base / "run.txt";
+        std::ofstream(script) << "WAIT 240\nWRITE_RAM8 FF0010 01\nWAIT 40\nEXIT 0\n";
+        std::map<std::string, std::string> env;
+        if (c.inject)
+            env["KORV_TEST_WRITE_ERROR"] = c.inject;
+        // Without the feedback replay, whose failed report would give its room back.
+        if (c.then == fill_disk)
+            env["GENESIS_REPLAY_RECORD"] = "0";
+        KorvrunStarted p = start("later.bin", user, std::string("kept_capture_") + c.name,
+                                 {"--input-script", script.string()}, env);
+        ASSERT_GT(p.pid, 0);
+        std::string saved;
+        if (c.then != nothing) {
+            const bool flushed =
+                wait_for(p.pid, [&] { return read_whole_file(p.err).find("[SRAM] flushed") != std::string::npos; });
+            const bool stopped = flushed && ::kill(p.pid, SIGSTOP) == 0;
+            if (!stopped || read_whole_file(p.err).find("WRITE_RAM8") != std::string::npos) {
+                ::kill(p.pid, SIGKILL);
+                FAIL() << "the game did not stop between its first battery save and the change:\n"
+                       << korvrun_finish(p).err;
+            }
+            saved = read_whole_file(srm);
+            ASSERT_EQ(saved.size(), SRAM_SIZE);
+            EXPECT_EQ(static_cast<uint8_t>(saved[1]), 0x5A);
+            if (c.then == delete_folder) {
+                fs::remove_all(user);
+            } else {
+                // Fill the disk to its last byte.
+                std::ofstream fill(user / "filler", std::ios::binary);
+                const std::string block(1 << 16, 'f');
+                while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) && fill.flush()) {
+                }
+            }
+            ASSERT_EQ(::kill(p.pid, SIGCONT), 0);
+        }
+        const KorvrunRun r = korvrun_finish(p);
+        EXPECT_EQ(r.exit_code, 4) << r.err;
+        std::string kept;
+        if (c.then == nothing) {
+            kept = "No battery save of this game is kept: none was ever written.";
+            EXPECT_FALSE(fs::exists(fs::symlink_status(srm)));
+        } else if (c.then == delete_folder) {
+            kept = "No battery save of this game is kept: the user folder " + user.string() +
+                   "/ was deleted while the game ran.";
+            EXPECT_FALSE(fs::exists(user));
+        } else {
+            kept = "The battery save written last is kept in " + srm.string() + ".";
+            EXPECT_EQ(read_whole_file(srm), saved) << "the save named is the one written last";
+        }
+        EXPECT_EQ(last_line(r.err), "[SRAM] kept: " + kept) << r.err;
+        EXPECT_NE(r.err.find("[SRAM] the battery RAM could not be written to " + srm.string() + " ("), std::string::npos)
+            << r.err;
+        const std::string before = r.err.substr(0, r.err.size() - last_line(r.err).size() - 1);
+        EXPECT_EQ(last_line(before).rfind("[SRAM] the battery RAM could not be written to ", 0), 0u)
+            << "the unsaved line comes right before it:\n" << r.err;
     }
 }
 

@@ -60,6 +60,7 @@
 #include "runtime/hd/hd_frame.h"
 #include "runtime/hd/hd_job.h"
 #include "runtime/interp/interp.h"
+#include "platform/display_loss.h"
 #include "platform/end_signals.h"
 #include "platform/file_dialog.h"
 #include "platform/file_open.h"
@@ -846,13 +847,15 @@ void print_presentation_line(const Runner& r)
 // A run that could not write its battery RAM at the end fails.
 int end_of_run(int code) { return code == 0 && !sram_unsaved_message().empty() ? SRAM_UNSAVED_EXIT_CODE : code; }
 
-// ... and says so last, after what the exit handlers print too: the first handler registered
-// runs last.
+// ... and says so last, after what the exit handlers print too (the first handler registered
+// runs last), then what became of the campaign's save.
 void print_unsaved_battery_ram()
 {
     const std::string unsaved = sram_unsaved_message();
-    if (!unsaved.empty())
-        std::fputs(unsaved.c_str(), stderr);
+    if (unsaved.empty())
+        return;
+    std::fputs(unsaved.c_str(), stderr);
+    std::fputs(sram_kept_message().c_str(), stderr);
 }
 
 // The input script's exit directive: the run ends here with the script's code; the process exit
@@ -875,6 +878,31 @@ int script_exit(Runner& r)
         std::fprintf(stderr, "[capture] final write failed (%s)\n", failures.c_str());
     replay_end();
     return end_of_run(r.script_code);
+}
+
+// The run's last line when the display went away.
+void print_display_lost()
+{
+    const std::string name = display_loss_name();
+    std::fprintf(stderr,
+                 "[window] the connection to the display%s%s was lost (its X server ended or the connection "
+                 "dropped): the game ends as on SIGTERM\n",
+                 name.empty() ? "" : " ", name.c_str());
+}
+
+// The display went away where Xlib would end the process at once (inside Xlib, which must not be
+// returned to): what the end of a run keeps is written here first.
+void end_after_display_loss()
+{
+    audio_set_running(false);
+    sram_shutdown(false);
+    wav_capture_stop();
+    if (std::string failures; !host_stream_flush_all(&failures))
+        std::fprintf(stderr, "[capture] final write failed (%s)\n", failures.c_str());
+    replay_end();
+    evidence_final_flush();
+    print_display_lost();
+    std::exit(end_of_run(0));
 }
 
 void print_usage(FILE* to, const char* program)
@@ -1165,9 +1193,9 @@ int runner_main(int argc, char** argv)
     if (!o.replay_report_path.empty() && !replay_restore_mods(o.replay_report_path.c_str()))
         return fail("[feedback-replay] cannot restore recorded mods\n", 1);
     input_script_reset();
-    // The files the script writes are swept with the rest.
-    if (!o.input_script_path.empty() && input_script_load(o.input_script_path))
-        input_script_remove_stale_files();
+    // What the script writes was swept with the rest, whatever it names.
+    if (!o.input_script_path.empty())
+        input_script_load(o.input_script_path);
     {
         const size_t cut = image_path.find_last_of("/\\");
         const std::string symbols =
@@ -1215,6 +1243,8 @@ int runner_main(int argc, char** argv)
         return 1;
     }
     std::fprintf(stderr, "[VIDEO] window %dx%d (%s)\n", width, height, "4:3");
+    // A display that goes away ends the run as SIGTERM does.
+    pump_watch_display(r.window, end_after_display_loss);
 
     // Renderer and texture. (There is no Direct3D here, so no driver is preferred.)
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, r.settings.linear_filter ? "1" : "0");
@@ -1461,7 +1491,11 @@ int runner_main(int argc, char** argv)
     SDL_DestroyRenderer(r.renderer);
     SDL_DestroyWindow(r.window);
     replay_end();
-    SDL_Quit();
+    // SDL's shut-down closes its other connection to a display that went away: Xlib would exit.
+    if (pump_display_lost())
+        print_display_lost();
+    else
+        SDL_Quit();
 
     if (!o.replay_report_path.empty() && (replay_failed() || !replay_playback_complete()))
         return end_of_run(2);

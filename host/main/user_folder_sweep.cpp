@@ -25,6 +25,7 @@ void user_folder_remove_stale(const std::string& data_dir, const std::string& sc
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     replay_remove_stale(folder);
+    // What any script wrote, before this start's script is loaded.
     input_script_remove_stale_files();
     // A screenshot named outside the folder is the player's own business.
     std::string shot;

@@ -26,6 +26,7 @@ struct XvfbServer {
     pid_t pid = 0;
     std::string name; // ":N"
     std::string why;  // why it did not start
+    std::string screen = "1024x768x24"; // its screen: width x height x depth
     bool start()
     {
         const std::string xvfb = platform_find_program("Xvfb");
@@ -40,7 +41,7 @@ struct XvfbServer {
         int fds[2] = {-1, -1};
         const bool spawned =
             null_fd >= 0 && log_fd >= 0 && pipe(fds) == 0 &&
-            platform_spawn({xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            platform_spawn({xvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
                            {{null_fd, 0}, {log_fd, 1}, {log_fd, 2}, {fds[1], 3}}, &pid) == 0;
         for (int fd : {null_fd, log_fd, fds[1]})
             if (fd >= 0)
@@ -92,8 +93,9 @@ struct XTestDisplay {
     const XErrorsTolerated tolerated;
     Display* x = nullptr;
     std::string skip;
-    XTestDisplay()
+    explicit XTestDisplay(const char* screen = "1024x768x24")
     {
+        server.screen = screen;
         if (!server.start()) {
             skip = server.why;
             return;

@@ -49,7 +49,10 @@ void render_save_states()
         const int c = (j % 3) * 207, r = (j / 3) * 116;
         overlay_fill_rect(c + 20, r + 68, 194, 107, CARD);
         overlay_rect_outline(c + 20, r + 68, 194, 107, j == state_menu.selection ? ACCENT : CARD_EDGE);
-        if (state_menu.slot_exists[j] && state_menu.thumb_loaded[j]) {
+        if (const char* word = state_menu.slot_unopened[j]) {
+            overlay_fill_rect(c + 26, r + 73, 120, 84, EMPTY_BOX);
+            overlay_text(c + 86 - 4 * static_cast<int>(std::strlen(word)), r + 112, word, TEXT, 1);
+        } else if (state_menu.slot_exists[j] && state_menu.thumb_loaded[j]) {
             draw_scaled(state_menu.thumbs[j], c + 26, r + 73, 120, 84);
         } else {
             overlay_fill_rect(c + 26, r + 73, 120, 84, EMPTY_BOX);
@@ -58,7 +61,8 @@ void render_save_states()
         char label[16];
         std::snprintf(label, sizeof label, "SLOT %d", j + 1);
         overlay_text(c + 152, r + 80, label, ACCENT, 1);
-        const char* action = !state_menu.slot_exists[j] ? "NEW" : state_menu.slot_refusal[j].empty() ? "LOAD" : "REFUSED";
+        const bool refused = !state_menu.slot_refusal[j].empty() || state_menu.slot_unopened[j];
+        const char* action = !state_menu.slot_exists[j] ? "NEW" : refused ? "REFUSED" : "LOAD";
         overlay_text(c + 152, r + 101, action, TEXT, 1);
         if (j == state_menu.selection)
             overlay_text(c + 28, r + 162, "SELECTED", ACCENT, 1);
@@ -91,6 +95,31 @@ void render_rewind()
     overlay_text(20, 436, "ENTER RESTORE  |  ESC CANCEL", TEXT, 1);
 }
 
+// The card's word for a slot file there that could not be opened, by what kept it closed.
+const char* unopened_word(const OpenFailure& failure)
+{
+    if (failure.kind == OpenFailure::directory || failure.kind == OpenFailure::not_regular)
+        return "NOT A FILE";
+    if (failure.kind == OpenFailure::os_error && (failure.error == EACCES || failure.error == EPERM))
+        return "NO PERMISSION";
+    if (failure.kind == OpenFailure::os_error && failure.error == ELOOP)
+        return "LINK LOOP";
+    return "UNREADABLE";
+}
+
+// The status line of a refused load: "LOAD FAILED: " and the loader's reason, whose leading
+// "it " goes where the whole would not fit.
+std::string load_failed_status(const std::string& reason)
+{
+    constexpr size_t STATUS_MAX = 63;
+    if (reason.empty())
+        return "LOAD FAILED";
+    std::string status = "LOAD FAILED: " + reason;
+    if (status.size() > STATUS_MAX && reason.rfind("it ", 0) == 0)
+        status = "LOAD FAILED: " + reason.substr(3);
+    return status.substr(0, STATUS_MAX);
+}
+
 } // namespace
 
 std::string slot_file(int slot, bool thumbnail)
@@ -101,8 +130,12 @@ std::string slot_file(int slot, bool thumbnail)
 void slot_thumbnails_load()
 {
     for (int n = 1; n <= SLOT_COUNT; ++n) {
-        FILE* s = open_regular_file(slot_file(n, false)); // never waits on a FIFO
-        state_menu.slot_exists[n - 1] = s != nullptr;
+        // A slot is empty only where a load finds nothing; a file there that cannot be opened
+        // (no permission, a link loop, a FIFO) is refused, not empty. Never waits on a FIFO.
+        OpenFailure failure;
+        FILE* s = open_regular_file(slot_file(n, false), nullptr, &failure);
+        state_menu.slot_exists[n - 1] = s != nullptr || !state_open_found_nothing(failure);
+        state_menu.slot_unopened[n - 1] = s || !state_menu.slot_exists[n - 1] ? nullptr : unopened_word(failure);
         if (s)
             std::fclose(s);
         state_menu.thumb_loaded[n - 1] = false;
@@ -238,8 +271,7 @@ bool state_menu_confirm()
         return false;
     }
     if (!state_load(slot_file(state_menu.selection + 1, false))) {
-        const std::string& reason = state_load_refusal();
-        state_menu.status = reason.empty() ? "LOAD FAILED" : ("LOAD FAILED: " + reason).substr(0, 63);
+        state_menu.status = load_failed_status(state_load_refusal());
         return false;
     }
     state_menu_close();

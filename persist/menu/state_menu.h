@@ -16,6 +16,9 @@ struct StateMenu {
     bool slot_exists[SLOT_COUNT] = {};
     bool thumb_loaded[SLOT_COUNT] = {};
     std::string slot_refusal[SLOT_COUNT]; // why an existing slot's file would be refused, found at opening
+    // The card's word for a slot whose file is there but cannot be opened ("NO PERMISSION"), else
+    // null; such a slot exists, as a load judges it.
+    const char* slot_unopened[SLOT_COUNT] = {};
     uint32_t thumbs[SLOT_COUNT][THUMB_W * THUMB_H] = {};
 };
 extern StateMenu state_menu;

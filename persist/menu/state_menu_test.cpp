@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -405,6 +406,147 @@ TEST_F(Menu, RefusedLoadShowsItsReasonInTheStatusLine)
     }
 }
 
+// Whether `text` stands at (x, y) at scale 1 in `colour`: every set bit of its glyphs in the
+// colour and no clear one.
+bool drawn(int x, int y, const std::string& text, uint32_t colour)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t* rows = overlay_glyph(static_cast<unsigned char>(text[i]));
+        for (int row = 0; row < 8; ++row)
+            for (int col = 0; col < 8; ++col)
+                if ((px(x + 8 * static_cast<int>(i) + col, y + row) == colour) != ((rows[row] >> col & 1) != 0))
+                    return false;
+    }
+    return true;
+}
+
+constexpr int CHILD_SKIPPED = 77;
+
+// Runs `body` in a child process, as an unprivileged user (65534) when `unprivileged` and this
+// process is root, and gives what it returned; CHILD_SKIPPED as the code when the rights could
+// not be dropped.
+int in_child(bool unprivileged, const std::function<std::string()>& body, std::string* report)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(CHILD_SKIPPED);
+        const std::string text = body();
+        const bool whole = ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(whole ? 0 : 1);
+    }
+    ::close(fds[1]);
+    char buf[4096];
+    ssize_t n;
+    while (pid > 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0)
+        report->append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A slot whose file is there but cannot be opened is judged as a load judges it: the card says
+// what keeps it closed and REFUSED, never EMPTY or NEW; Enter in the menu tries the load and
+// says why it failed, as the slot's key does; S saves over it as over any occupied slot, so
+// afterwards the slot holds the new state and loads.
+TEST_F(Menu, ASlotThatCannotBeOpenedIsNeverCalledEmpty)
+{
+    rb_state_install_machine_sections(); // the saves' and loads' snapshots
+    state_session_forget();
+    state_seal_forget();
+    const std::string path = slot_file(1, false);
+    // The folder belongs to the user who runs the menu; the file it holds to another.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    }
+    struct Case {
+        const char* what;
+        bool unprivileged;
+        std::function<bool()> make;
+        std::string word, reason, status;
+    };
+    const Case cases[] = {
+        {"a file this user may not read", true,
+         [&] {
+             std::ofstream(path) << "a save of another owner";
+             return ::chmod(path.c_str(), 0) == 0;
+         },
+         "NO PERMISSION", "it cannot be read (Permission denied)", "LOAD FAILED: it cannot be read (Permission denied)"},
+        {"a link to itself", false, [&] { return ::symlink(path.c_str(), path.c_str()) == 0; }, "LINK LOOP",
+         "it cannot be read (Too many levels of symbolic links)",
+         "LOAD FAILED: cannot be read (Too many levels of symbolic links)"},
+        {"a FIFO", false, [&] { return ::mkfifo(path.c_str(), 0600) == 0; }, "NOT A FILE",
+         "it is not a regular file, not a save state", "LOAD FAILED: it is not a regular file, not a save state"},
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(path.c_str());
+        ::unlink((dir + "save_state.key").c_str()); // each child makes its own
+        ASSERT_TRUE(c.make());
+        const auto body = [&] {
+            std::string out;
+            auto line = [&out](const std::string& key, const std::string& value) { out += key + ": " + value + "\n"; };
+            auto yes = [](bool b) { return std::string(b ? "yes" : "no"); };
+            write_notice_reset();
+            const uint32_t* pixels;
+            int w, h;
+            save_states_menu_open();
+            state_menu_render(&pixels, &w, &h);
+            line("exists", yes(state_menu.slot_exists[0]));
+            line("word centred in the box", yes(drawn(86 - 4 * static_cast<int>(c.word.size()), 112, c.word, TEXT)));
+            line("EMPTY", yes(drawn(63, 112, "EMPTY", TEXT)));
+            line("action", drawn(152, 101, "REFUSED", TEXT) ? "REFUSED" : drawn(152, 101, "NEW", TEXT) ? "NEW" : "?");
+            line("reason at opening", state_menu.slot_refusal[0]);
+            line("Enter", yes(state_menu_confirm()) + ", " + state_menu.status);
+            line("menu open", yes(state_menu.mode == STATE_MENU_SAVE_STATES));
+            std::string notice;
+            slot_load(1);
+            line("key", write_notice_take(&notice) ? notice : "nothing told");
+            line("S", yes(state_menu_save_slot()) + ", " + state_menu.status);
+            struct stat st {};
+            line("a regular file after", yes(::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)));
+            state_menu_render(&pixels, &w, &h);
+            line("action after", drawn(152, 101, "LOAD", TEXT) ? "LOAD" : "?");
+            state_menu_close();
+            line("loads after", yes(slot_load(1)));
+            return out;
+        };
+        std::string report;
+        testing::internal::CaptureStderr();
+        const int code = in_child(c.unprivileged, body, &report);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (code == CHILD_SKIPPED) {
+            skipped = "cannot drop root rights to make a file this user may not read";
+            continue;
+        }
+        ASSERT_EQ(code, 0) << err;
+        EXPECT_EQ(report, "exists: yes\n"
+                          "word centred in the box: yes\n"
+                          "EMPTY: no\n"
+                          "action: REFUSED\n"
+                          "reason at opening: " + c.reason + "\n"
+                          "Enter: no, " + c.status + "\n"
+                          "menu open: yes\n"
+                          "key: The save state of slot 1 could not be loaded from " + path + ": " + c.reason + ".\n"
+                          "S: yes, SLOT 1 SAVED\n"
+                          "a regular file after: yes\n"
+                          "action after: LOAD\n"
+                          "loads after: yes\n")
+            << err;
+    }
+    state_session_forget();
+    state_seal_forget();
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
+}
+
 // The loop, driven by pushed SDL events, an injected clock and an injected pad.
 uint32_t fake_time;
 int moves_at[64];
@@ -508,7 +650,8 @@ TEST_F(MenuLoop, HeldDpadRepeatsAfter350ThenEvery90ms)
 TEST(MenuFont, EveryPrintedCharacterHasAGlyph)
 {
     const char* texts[] = {"SAVE STATES", "SELECT A SLOT  |  ENTER LOADS  |  S SAVES  |  ESC BACK", "EMPTY", "SAVED",
-                           "SLOT 9", "LOAD", "NEW", "SELECTED", "LOAD FAILED", "SAVE FAILED", "SLOT 9 SAVED", "REWIND",
+                           "SLOT 9", "LOAD", "NEW", "REFUSED", "NO PERMISSION", "LINK LOOP", "NOT A FILE",
+                           "UNREADABLE", "SELECTED", "LOAD FAILED", "SAVE FAILED", "SLOT 9 SAVED", "REWIND",
                            "12.5 SECONDS BACK  |  LEFT OLDER  RIGHT NEWER", "ENTER RESTORE  |  ESC CANCEL"};
     const uint8_t* question = overlay_glyph('?');
     for (const char* text : texts)

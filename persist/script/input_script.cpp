@@ -166,15 +166,11 @@ bool input_script_screenshot_ahead()
 }
 void input_script_remove_stale_files()
 {
+    // Any script's, also when none was given: a script may write into every folder under the
+    // user folder, and one killed before its write's rename left a temporary there.
     const std::string& folder = persist_user_prefix();
-    for (const Directive& d : st.directives) {
-        const bool written = d.kind == IS_SAVE_STATE || d.kind == IS_SCREENSHOT || d.kind == IS_DUMP_RAM ||
-                             d.kind == IS_DUMP_VRAM;
-        std::string resolved;
-        if (written && persist_resolve_path(d.path, &resolved) &&
-            path_resolves_inside(resolved, folder.empty() ? std::string(".") : folder))
-            file_replace_remove_stale(resolved);
-    }
+    file_replace_remove_stale_tree(folder.empty() ? std::string("./") : folder, INPUT_SCRIPT_SWEEP_DEPTH,
+                                   INPUT_SCRIPT_SWEEP_FOLDERS);
 }
 
 int input_script_count() { return static_cast<int>(st.directives.size()); }

@@ -25,10 +25,13 @@ void input_script_reset();
 // Loads a script file; false with a message on the first bad line (the script stays inactive).
 bool input_script_load(const std::string& path);
 bool input_script_parse_line(const std::string& line, int line_number);
-// Removes what writes killed before their rename left of the files the loaded script's
-// SAVE_STATE, SCREENSHOT, DUMP_RAM and DUMP_VRAM directives name inside the user folder (stale
-// temporary files of processes that no longer run). The runner calls it at start, after loading
-// the script.
+// Removes what writes killed before their rename left of the files any script's SAVE_STATE,
+// SCREENSHOT, DUMP_RAM and DUMP_VRAM directives write inside the user folder: the temporaries of
+// processes that no longer run, of every name, in the user folder and its subfolders (the first
+// INPUT_SCRIPT_SWEEP_FOLDERS folders, at most INPUT_SCRIPT_SWEEP_DEPTH levels down, no link
+// followed). Whatever script, if any, is loaded; the runner calls it once at start.
+constexpr unsigned INPUT_SCRIPT_SWEEP_DEPTH = 8;
+constexpr unsigned INPUT_SCRIPT_SWEEP_FOLDERS = 64;
 void input_script_remove_stale_files();
 bool input_script_active();
 // True while a SCREENSHOT directive is still to run (it takes the presented picture).

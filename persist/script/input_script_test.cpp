@@ -227,7 +227,8 @@ TEST_F(Script, FoldersBesideTheUserFolderThatShareItsNameAreOutsideIt)
 
 // What writes killed before their rename left of the script's own files is removed at start:
 // stale temporaries (of processes that no longer run) of the names its SAVE_STATE, SCREENSHOT,
-// DUMP_RAM and DUMP_VRAM directives write inside the user folder, never of those it only reads.
+// DUMP_RAM and DUMP_VRAM directives write inside the user folder, and of every other name there
+// (another script's saves, the names this one only reads); never outside it through a link.
 TEST_F(Script, StaleTemporariesOfTheScriptsFilesAreRemovedAtStart)
 {
     char tmpl[] = "/tmp/korv-script-XXXXXX";
@@ -244,7 +245,7 @@ TEST_F(Script, StaleTemporariesOfTheScriptsFilesAreRemovedAtStart)
         bool removed;
     } cases[] = {
         {"user/a.bin" + dead, true},      {"user/in/b.bin" + dead, true}, {"user/a.bin" + live, false},
-        {"user/c.bin" + dead, false},     {"user/ram.bin" + dead, true},  {"outside/o.bin" + dead, false},
+        {"user/c.bin" + dead, true},      {"user/ram.bin" + dead, true},  {"outside/o.bin" + dead, false},
         {"user/a.bin.tmp-half", false},   {"user/vram.bin" + dead, true}, {"user/shot.png" + dead, true},
         {"user/screenshot.png" + dead, true}, {"user/in/v.bin" + live, false},
     };

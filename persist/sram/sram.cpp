@@ -38,6 +38,42 @@ uint64_t battery_size()
 
 const uint8_t* battery() { return machine.bus.sram; }
 
+uint64_t fnv1a(const uint8_t* p, uint64_t n)
+{
+    uint64_t h = FNV_BASIS;
+    for (uint64_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * FNV_PRIME;
+    return h;
+}
+
+// The file holds these bytes now, as loaded or written.
+void note_file_holds(const uint8_t* bytes, uint64_t size)
+{
+    sram_state.file_known = true;
+    sram_state.file_hash = fnv1a(bytes, size);
+}
+
+// Whether the file, read back now, holds the contents last known to be in it.
+bool file_holds_known()
+{
+    if (!sram_state.file_known)
+        return false;
+    std::FILE* f = open_regular_file(sram_state.path);
+    if (!f)
+        return false;
+    const uint64_t size = battery_size();
+    struct stat st {};
+    bool same = ::fstat(::fileno(f), &st) == 0 && static_cast<uint64_t>(st.st_size) == size;
+    if (same) {
+        std::vector<uint8_t> bytes(size);
+        int error = 0;
+        same = seam_fread(bytes.data(), size, f, &error) == size && error == 0 &&
+               fnv1a(bytes.data(), size) == sram_state.file_hash;
+    }
+    std::fclose(f);
+    return same;
+}
+
 // The feedback replay's "P" line for every battery RAM write.
 void replay_note_sram_written() { replay_note_sram_flush(); }
 
@@ -105,14 +141,7 @@ std::string sram_file_path(const std::string& user_prefix, const std::string& im
     return user_prefix + base + ".srm";
 }
 
-uint64_t sram_hash()
-{
-    uint64_t h = FNV_BASIS;
-    const uint8_t* p = battery();
-    for (uint64_t i = 0, n = battery_size(); i < n; ++i)
-        h = (h ^ p[i]) * FNV_PRIME;
-    return h;
-}
+uint64_t sram_hash() { return fnv1a(battery(), battery_size()); }
 
 int sram_writer_destroy()
 {
@@ -137,6 +166,7 @@ void sram_flush_done(const std::string&, const uint8_t* written, uint64_t size, 
 {
     sram_state.in_flight = false;
     sram_state.dirty = battery_size() != size || std::memcmp(battery(), written, size) != 0;
+    note_file_holds(written, size);
     note_flushed(size);
 }
 
@@ -170,6 +200,7 @@ bool sram_flush_sync()
         return false;
     }
     sram_state.dirty = false;
+    note_file_holds(battery(), size);
     sram_writer_create();
     note_flushed(size);
     return true;
@@ -181,6 +212,7 @@ bool sram_load(const std::string& image_path, const std::string& user_prefix)
     if (size == 0)
         return true;
     sram_state.file_ready = true;
+    sram_state.file_known = false;
     sram_state.path = sram_file_path(user_prefix, image_path);
     const char* path = sram_state.path.c_str();
 
@@ -217,8 +249,10 @@ bool sram_load(const std::string& image_path, const std::string& user_prefix)
                 sram_state.file_ready = false;
                 return false;
             }
-            if (got == size)
+            if (got == size) {
                 std::memcpy(machine.bus.sram, bytes.data(), size);
+                note_file_holds(bytes.data(), size);
+            }
             sram_state.loaded_at_start = got == size;
             damaged = got != size;
             std::fprintf(stderr, "[SRAM] loaded %" PRIu64 "/%" PRIu64 " bytes from %s\n", static_cast<uint64_t>(got),
@@ -349,6 +383,22 @@ std::string sram_unsaved_message()
     return "[SRAM] the battery RAM could not be written to " + held_folder_shown(sram_state.path) + " (" +
            (gone.empty() ? std::strerror(sram_state.last_error != 0 ? sram_state.last_error : EIO) : gone) +
            "): the campaigns saved in this run since its last successful write are lost\n";
+}
+
+std::string sram_kept_message()
+{
+    if (!sram_state.unsaved_at_exit)
+        return {};
+    const std::string lead = "[SRAM] kept: ";
+    if (const std::string gone = user_folder_gone_reason(); !gone.empty())
+        return lead + "No battery save of this game is kept: " + gone + ".\n";
+    const std::string place = held_folder_shown(sram_state.path);
+    if (file_holds_known())
+        return lead + "The battery save written last is kept in " + place + ".\n";
+    struct stat st {};
+    if (!sram_state.file_known && held_lstat(sram_state.path, &st) != 0 && errno == ENOENT)
+        return lead + "No battery save of this game is kept: none was ever written.\n";
+    return lead + "No battery save of this game is known to be kept: " + place + " does not hold the one written last.\n";
 }
 
 void sram_reset_state()

@@ -38,6 +38,9 @@ struct SramAutosaveState {
     int last_error = 0;         // errno of the latest failed write
     bool unsaved_at_exit = false; // sram_shutdown could not write what the file lacked
     bool sync_pending = false;  // the latest write is in the file, but its folder's sync failed
+    // The contents the file last held as this run knows them: loaded from it or written to it.
+    bool file_known = false;
+    uint64_t file_hash = 0;     // their FNV-1a 64
 };
 
 extern SramAutosaveState sram_state;
@@ -73,6 +76,11 @@ bool sram_shutdown(bool rehash);
 // After a failed sram_shutdown, the line the run ends with: the file and the system's reason;
 // "" otherwise.
 std::string sram_unsaved_message();
+// The line said after it, "[SRAM] kept: " and a sentence on what became of the campaign's save:
+// the file still holds what this run last loaded from it or wrote to it (read back through the
+// held folder), none was ever there, the user folder was deleted, or the file is not known to
+// hold it. "" when nothing is unsaved.
+std::string sram_kept_message();
 // Forgets everything (tests, and a host that loads another image).
 void sram_reset_state();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "persist/state/user_folder.h"
 #include "persist/writer/async_writer.h"
 #include "persist/writer/write_notice.h"
 #include "runtime/bus/z80.h"
@@ -22,6 +24,7 @@
 #include "runtime/cpu/m68k.h"
 #include "runtime/machine/machine_block.h"
 #include "platform/file_replace.h"
+#include "platform/held_folder.h"
 #include "platform/write_seam_test_support.h"
 #include "runtime/machine/machine_state.h"
 
@@ -621,6 +624,135 @@ TEST_F(Sram, ShutdownThatCannotWriteLeavesAClosingLine)
                       "): the campaigns saved in this run since its last successful write are lost\n");
         EXPECT_EQ(std::filesystem::exists(file), c.had_file);
     }
+}
+
+// The line after the unsaved one says what became of the campaign's save, from the file read back
+// through the held folder: kept (and where) only where it holds what this run last loaded or wrote;
+// none where nothing was ever there; the folder's deletion; otherwise not known to be kept.
+TEST_F(Sram, TheKeptLineSaysWhatBecameOfTheSave)
+{
+    const std::string lead = "[SRAM] kept: ";
+    const std::filesystem::path moved = dir.string() + ".old";
+    enum Said { none_written, kept, not_known, folder_deleted };
+    struct Case {
+        const char* what;
+        bool had_file;       // a battery RAM file of the right size at start
+        bool written_in_run; // a write of this run goes through before the disk fills
+        bool on_retry;       // ... after one that failed
+        void (*then)(Sram&, const std::filesystem::path& moved); // done to the folder before the end
+        bool read_fails;     // reading the file back fails
+        Said said;           // the sentence
+    };
+    void (*nothing)(Sram&, const std::filesystem::path&) = [](Sram&, const std::filesystem::path&) {};
+    const Case cases[] = {
+        {"a full disk at the folder's first battery save", false, false, false, nothing, false, none_written},
+        {"a full disk after an earlier save of this run", false, true, false, nothing, false, kept},
+        {"a full disk after a save on a retry", false, true, true, nothing, false, kept},
+        {"a full disk over the file loaded at start", true, false, false, nothing, false, kept},
+        {"a full disk after saves over the file loaded at start", true, true, false, nothing, false, kept},
+        {"the folder moved away after an earlier save", false, true, false,
+         [](Sram& t, const std::filesystem::path& to) { std::filesystem::rename(t.dir, to); }, false, kept},
+        {"the file replaced by other bytes behind the run", false, true, false,
+         [](Sram& t, const std::filesystem::path&) {
+             std::ofstream(t.file, std::ios::binary | std::ios::trunc) << std::string(SRAM_BYTES, 'o');
+         },
+         false, not_known},
+        {"the file cut short behind the run", true, false, false,
+         [](Sram& t, const std::filesystem::path&) { std::filesystem::resize_file(t.file, 100); }, false,
+         not_known},
+        {"the file removed behind the run", false, true, false,
+         [](Sram& t, const std::filesystem::path&) { std::filesystem::remove(t.file); }, false, not_known},
+        {"a file that cannot be read back", false, true, false, nothing, true, not_known},
+        {"a file made by someone else where none was written", false, false, false,
+         [](Sram& t, const std::filesystem::path&) {
+             std::ofstream(t.file, std::ios::binary) << std::string(SRAM_BYTES, 'o');
+         },
+         false, not_known},
+        {"a folder in the file's place where none was written", false, false, false,
+         [](Sram& t, const std::filesystem::path&) { std::filesystem::create_directory(t.file); }, false,
+         not_known},
+        {"the user folder deleted after an earlier save", false, true, false,
+         [](Sram& t, const std::filesystem::path&) { std::filesystem::remove_all(t.dir); }, false, folder_deleted},
+        {"the user folder deleted and made again", true, false, false,
+         [](Sram& t, const std::filesystem::path&) {
+             std::filesystem::remove_all(t.dir);
+             std::filesystem::create_directory(t.dir);
+             std::ofstream(t.file, std::ios::binary) << std::string(SRAM_BYTES, 'p');
+         },
+         false, folder_deleted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sram_reset_state();
+        write_notice_reset();
+        user_folder_watch_reset();
+        std::filesystem::remove_all(moved);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directory(dir);
+        if (c.had_file)
+            std::ofstream(file, std::ios::binary) << std::string(SRAM_BYTES, 'p');
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        held_folder_bind(prefix, fd);
+        testing::internal::CaptureStderr();
+        load();
+        if (c.written_in_run) {
+            // On a retry the write is made on this thread, without the writer.
+            if (c.on_retry) {
+                file_replace_inject_error(ENOSPC);
+                pass(true);
+                for (int i = 0; i < 40; ++i)
+                    pass();
+                file_replace_inject_error(0);
+            } else {
+                pass(true);
+            }
+            EXPECT_NE(passes_until_written(100), 0u);
+        }
+        const std::string known = c.had_file || c.written_in_run ? contents(file) : std::string();
+        EXPECT_EQ(sram_kept_message(), "") << "nothing unsaved yet";
+        file_replace_inject_error(ENOSPC);
+        pass(true);
+        for (int i = 0; i < 40; ++i)
+            pass();
+        c.then(*this, moved);
+        machine.bus.sram[3] ^= 0x5A;
+        EXPECT_FALSE(sram_shutdown(true));
+        file_replace_inject_error(0);
+        std::string line;
+        {
+            FailingStep reading(WriteStep::read, c.read_fails ? EIO : 0);
+            line = sram_kept_message();
+        }
+        testing::internal::GetCapturedStderr();
+        std::string expected;
+        if (c.said == none_written) {
+            expected = lead + "No battery save of this game is kept: none was ever written.\n";
+            EXPECT_FALSE(std::filesystem::exists(file));
+        } else if (c.said == kept) {
+            const std::filesystem::path there =
+                std::filesystem::exists(moved) ? std::filesystem::canonical(moved) / "kv-tr.srm" : file;
+            expected = lead + "The battery save written last is kept in " + there.string() + ".\n";
+            EXPECT_EQ(contents(there), known) << "the file named holds the last save";
+        } else if (c.said == not_known) {
+            expected = lead + "No battery save of this game is known to be kept: " + file.string() +
+                       " does not hold the one written last.\n";
+        } else {
+            expected = lead + "No battery save of this game is kept: the user folder " + dir.string() +
+                       "/ was deleted while the game ran.\n";
+        }
+        EXPECT_EQ(line, expected);
+        for (const char* reason : {"refused", "cannot ", "could not", "failed"})
+            EXPECT_EQ(line.find(reason), std::string::npos) << reason;
+        held_folder_unbind();
+        ::close(fd);
+        if (std::filesystem::exists(moved)) {
+            std::filesystem::remove_all(dir);
+            std::filesystem::rename(moved, dir);
+        }
+    }
+    user_folder_watch_reset();
+    write_notice_reset();
 }
 
 // The rename put the new file in place, then the folder's own sync failed: the write is said as

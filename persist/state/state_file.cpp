@@ -314,8 +314,7 @@ bool read_whole(const std::string& path, std::vector<uint8_t>& out, std::string&
     OpenFailure open_failure;
     FILE* f = open_regular_file(path, &why, &open_failure);
     if (!f) {
-        const bool missing = open_failure.kind == OpenFailure::os_error &&
-                             (open_failure.error == ENOENT || open_failure.error == ENOTDIR);
+        const bool missing = state_open_found_nothing(open_failure);
         const bool not_a_file =
             open_failure.kind == OpenFailure::directory || open_failure.kind == OpenFailure::not_regular;
         failure = missing ? ReadFailure::missing : not_a_file ? ReadFailure::not_a_file : ReadFailure::not_opened;
@@ -456,6 +455,11 @@ int refuse(const std::string& reason)
 } // namespace
 
 const std::string& state_load_refusal() { return last_refusal; }
+
+bool state_open_found_nothing(const OpenFailure& failure)
+{
+    return failure.kind == OpenFailure::os_error && (failure.error == ENOENT || failure.error == ENOTDIR);
+}
 
 namespace {
 // A file read and checked as far as that needs no loading.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+struct OpenFailure;
+
 constexpr char STATE_FILE_MAGIC[8] = {'G', 'R', 'O', 'W', 'N', 'S', '3', '\0'};
 
 // Writes the file through an atomic replacement: a failed save keeps the previous file.
@@ -13,6 +15,10 @@ int state_load(const std::string& path);
 // The short reason of the last refused load (for the state menu's status line), empty after a
 // load that succeeded.
 const std::string& state_load_refusal();
+// True when a failed open of a save-state file found nothing at its path (no file, or a path
+// through a non-folder): a load calls it missing and the slot is empty. Anything else that
+// keeps it from being opened is a file there that a load refuses.
+bool state_open_found_nothing(const OpenFailure& failure);
 // The reason a load of the file would be refused, as far as that is known without loading it
 // (framing, seal, build, run mode, session), or empty. Changes nothing.
 std::string state_probe(const std::string& path);

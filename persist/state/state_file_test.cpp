@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "persist/snapshot/machine_sections.h"
+#include "persist/snapshot/sections.h"
 #include "persist/state/state_seal.h"
 #include "persist/state/user_folder.h"
 #include "persist/menu/notice_band.h"
@@ -829,6 +830,49 @@ TEST_F(StateFile, AKeyThatCannotBeMadeIsToldWithItsFolderNamedOnce)
     persist_set_user_prefix(dir + "/");
 }
 
+// A save outside the user folder itself (an input script's "states/x.bin") whose installation key
+// cannot be made: the key lies in another folder than the save, so the band names it by its path,
+// never as "in that folder"; only a save beside the key names it by its file name.
+TEST_F(StateFile, AKeyOutsideTheSavesFolderIsNamedByItsPath)
+{
+    const std::string key = dir + "/save_state.key";
+    ASSERT_EQ(mkdir((dir + "/states").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/states/deeper").c_str(), 0700), 0);
+    const struct {
+        const char* save;
+        int error;
+        std::string key_named;
+    } cases[] = {
+        {"states/x.bin", ENOSPC, key},
+        {"states/x.bin", EACCES, key},
+        {"states/deeper/x.bin", ENOSPC, key},
+        {"x.bin", ENOSPC, "save_state.key in that folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.save) + " " + std::strerror(c.error));
+        const std::string path = dir + "/" + c.save, why = std::strerror(c.error);
+        state_seal_forget();
+        write_notice_reset();
+        file_replace_inject_error(c.error);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(state_save(c.save), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        file_replace_inject_error(0);
+        EXPECT_EQ(err, "[SAVE] failed while writing " + path + ": the installation key " + key +
+                           " could not be written: " + why + "\n");
+        const std::string expected = "The save state could not be written to " + path + ": the installation key " +
+                                     c.key_named + " could not be written: " + why + ".";
+        ASSERT_LE(notice_wrap(expected, NOTICE_COLUMNS, 100).size(), size_t{NOTICE_LINES})
+            << "the fixture's paths fit the band whole";
+        std::string notice;
+        ASSERT_TRUE(write_notice_take(&notice));
+        EXPECT_EQ(notice, expected);
+        EXPECT_FALSE(write_notice_take(&notice)) << notice;
+        EXPECT_NE(access(key.c_str(), F_OK), 0) << "no key is left";
+        EXPECT_NE(access(path.c_str(), F_OK), 0) << "no save is left";
+    }
+}
+
 // Each step of a save's write failing: before the rename the save fails with the file and the
 // reason and the earlier save stays as it was; at the folder's sync the state is saved and said
 // so. The same for the installation key that a folder's first save makes: no key and no save are
@@ -919,6 +963,71 @@ TEST_F(StateFile, AReadErrorIsSaidAsTheReadError)
     testing::internal::CaptureStderr();
     EXPECT_EQ(state_load("slot.bin"), 1) << "it loads once it can be read";
     testing::internal::GetCapturedStderr();
+}
+
+// A row made not to fit its room: each time its size is asked it is 8 bytes larger, so the room
+// sized for it is short when it is saved; or its write needs 8 bytes more than its size said.
+size_t (*real_save)(void*, size_t);
+size_t size_asks;
+size_t grown_save(void* buffer, size_t capacity)
+{
+    return buffer ? real_save(buffer, capacity) : real_save(nullptr, 0) + 8 * size_asks++;
+}
+size_t short_save(void* buffer, size_t capacity)
+{
+    if (!buffer)
+        return real_save(nullptr, 0);
+    return capacity >= real_save(nullptr, 0) + 8 ? real_save(buffer, capacity) : 0;
+}
+
+// A load whose rollback state cannot be taken is refused before the file is read into the
+// machine: the reason is said, nothing of the machine changes and no load hook runs; with the
+// rows in order again the same file loads.
+TEST_F(StateFile, ALoadWithoutItsRollbackStateIsRefusedWithTheMachineUnchanged)
+{
+    ASSERT_EQ(state_save("slot.bin"), 1);
+    const std::string slot = dir + "/slot.bin";
+    frames(2);
+    const SnapshotDigest before = digest();
+    static int hooks_run;
+    hooks_run = 0;
+    state_load_hooks.rewind_reset = [] { ++hooks_run; };
+    state_load_hooks.replay_attach_loaded_state = [](const uint8_t*, size_t) { ++hooks_run; };
+    const struct {
+        const char* what;
+        std::string row;
+        size_t (*save)(void*, size_t);
+        std::string said;
+    } cases[] = {
+        {"the last section with a payload grown since it was sized", "input", grown_save, ""},
+        {"a section that needs more than it said", "evq", short_save, "[rb_state] save: section evq failed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SnapshotSection rows[RB_SECTION_COUNT];
+        std::copy(machine_snapshot_sections, machine_snapshot_sections + RB_SECTION_COUNT, rows);
+        auto row = std::find_if(rows, rows + RB_SECTION_COUNT, [&](const SnapshotSection& r) { return r.name == c.row; });
+        ASSERT_NE(row, rows + RB_SECTION_COUNT);
+        real_save = row->save;
+        row->save = c.save;
+        size_asks = 0;
+        rb_state_set_sections(rows);
+        testing::internal::CaptureStderr();
+        const int loaded = state_load("slot.bin");
+        const std::string err = testing::internal::GetCapturedStderr();
+        rb_state_install_machine_sections();
+        EXPECT_EQ(loaded, 0);
+        EXPECT_EQ(err, c.said + "[LOAD] could not preserve current state: " + slot + "\n");
+        EXPECT_EQ(state_load_refusal(), "could not keep the current state");
+        EXPECT_TRUE(same(digest(), before)) << "the machine is as it was";
+        EXPECT_EQ(hooks_run, 0);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(state_load("slot.bin"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[LOAD] loaded " + slot + "\n");
+    EXPECT_FALSE(same(digest(), before)) << "the file's machine is another";
+    state_load_hooks.rewind_reset = nullptr;
+    state_load_hooks.replay_attach_loaded_state = nullptr;
 }
 
 // A slot counts as empty only when nothing is there: no file, or a path through a non-folder. A

@@ -411,3 +411,50 @@ TEST(Ym2612SsgEg, InvertedKeyOnNearFullAttenuationIsSilent) {
         else EXPECT_EQ(loud, 0u) << k.name;
     }
 }
+
+// Algorithm 0 on channel 1 (operator 4 the only carrier), every operator keyed on at full level,
+// then keyed off: operators 1-3 release fast (RR 15), operator 4 at the given rate. One call of n
+// runs the full path throughout (the key-off is pending at its start); n calls of one sample ask
+// before each sample whether the chip is silent, and must not find it silent while operator 4
+// still sounds.
+TEST(Ym2612Silence, SilentOnlyWhenEveryOperatorIsIncludingTheCarrier) {
+    struct Case {
+        const char* name;
+        uint8_t carrier_rr;
+        bool heard_at_the_end;
+    };
+    constexpr uint32_t n = 6000;
+    for (const Case& k : {Case{"carrier released slowly", 0x01, true}, Case{"carrier released fast", 0x0f, false}}) {
+        Ym2612 one, each;
+        for (Ym2612* chip : {&one, &each}) {
+            wr(*chip, 0, 0xb0, 0x00);  // feedback 0, algorithm 0
+            wr(*chip, 0, 0xb4, 0xc0);  // heard left and right
+            // slots $x0, $x4, $x8, $xC: operators 1, 3, 2, 4
+            for (uint8_t slot : {0x0, 0x4, 0x8, 0xc}) {
+                const bool carrier = slot == 0xc;
+                wr(*chip, 0, uint8_t(0x30 + slot), 0x01);                  // DT 0, MUL 1
+                wr(*chip, 0, uint8_t(0x40 + slot), carrier ? 0x00 : 0x20); // total level
+                wr(*chip, 0, uint8_t(0x50 + slot), 0x1f);                  // KS 0, AR 31
+                wr(*chip, 0, uint8_t(0x60 + slot), 0x00);                  // D1R 0
+                wr(*chip, 0, uint8_t(0x70 + slot), 0x00);                  // D2R 0
+                wr(*chip, 0, uint8_t(0x80 + slot), carrier ? k.carrier_rr : 0x0f);  // SL 0, RR
+            }
+            wr(*chip, 0, 0xa4, 0x22);  // block 4, F-number $269
+            wr(*chip, 0, 0xa0, 0x69);
+            wr(*chip, 0, 0x28, 0xf0);  // key on operators 1-4 of channel 1
+            render(*chip, 1000);
+            wr(*chip, 0, 0x28, 0x00);  // key off
+        }
+        const std::vector<int32_t> want = render(one, n);
+        std::vector<int32_t> got(2 * size_t(n));
+        for (uint32_t i = 0; i < n; ++i) each.generate(got.data() + 2 * i, 1);
+        EXPECT_EQ(got, want) << k.name;
+        EXPECT_EQ(each.save_state(), one.save_state()) << k.name;
+        // the last 1000 samples: the carrier's tone, or the one value of a silent chip
+        const std::vector<int32_t> tail(want.end() - 2000, want.end());
+        size_t changes = 0;
+        for (size_t i = 2; i < tail.size(); ++i) changes += tail[i] != tail[i - 2];
+        if (k.heard_at_the_end) EXPECT_GT(changes, 500u) << k.name;
+        else EXPECT_EQ(changes, 0u) << k.name;
+    }
+}
