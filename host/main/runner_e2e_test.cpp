@@ -301,6 +301,9 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
     std::vector<uint8_t> longer = bytes;
     longer.push_back(0);
     write(dir_ / "longer.bin", longer);
+    std::vector<uint8_t> beyond_rom = bytes;
+    beyond_rom.resize(0x500000); // past the 4 MB ROM, within the size the runner reads
+    write(dir_ / "beyond_rom.bin", beyond_rom);
     std::vector<uint8_t> changed = bytes;
     changed[0x1000] ^= 1;
     write(dir_ / "changed.bin", changed);
@@ -329,6 +332,9 @@ TEST_F(RunnerEndToEnd, RefusalsGiveTheirCodeAndMessage)
         {{"--help"}, {{"KORV_TEST_WRITE_ERROR", "EIO@write:abc"}}, 2, seam_refused("EIO@write:abc")},
         {{(dir_ / "longer.bin").string()}, {}, 1,
          "ROM identity mismatch for Korvantis (English): size=3145729, expected=3145728. Refusing to execute "
+         "address-specific recompiled code.\n"},
+        {{(dir_ / "beyond_rom.bin").string()}, {}, 1,
+         "ROM identity mismatch for Korvantis (English): size=5242880, expected=3145728. Refusing to execute "
          "address-specific recompiled code.\n"},
         {{(dir_ / "changed.bin").string()}, {}, 1,
          "ROM identity mismatch for Korvantis (English): CRC32=" + std::string(changed_crc) +

@@ -953,7 +953,9 @@ bool display_available()
     return false;
 }
 
-bool read_image(const std::string& path, std::vector<uint8_t>& image, int& code)
+// Read straight into the ROM the machine runs from. `image_size` is the file's size; a file longer
+// than the ROM is not read (its size alone fails the identity check).
+bool read_image(const std::string& path, size_t& image_size, int& code)
 {
     code = 1;
     // Only a regular file, never waited on (a FIFO given as the image does not hang the start).
@@ -975,16 +977,11 @@ bool read_image(const std::string& path, std::vector<uint8_t>& image, int& code)
         std::fclose(f);
         return false;
     }
+    image_size = static_cast<size_t>(size);
     std::rewind(f);
-    try {
-        image.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        std::fclose(f);
-        return false;
-    }
-    const size_t got = std::fread(image.data(), 1, image.size(), f);
+    const bool whole = image_size > ROM_IMAGE_SIZE || std::fread(rom_image, 1, image_size, f) == image_size;
     std::fclose(f);
-    if (got != image.size()) {
+    if (!whole) {
         std::fputs("ROM read error\n", stderr);
         return false;
     }
@@ -992,15 +989,17 @@ bool read_image(const std::string& path, std::vector<uint8_t>& image, int& code)
     return true;
 }
 
-bool image_identity_ok(const std::vector<uint8_t>& image, uint32_t crc)
+// The image in ROM is the one the routines are made for: its size, then its CRC-32 (into `crc`).
+bool image_identity_ok(size_t image_size, uint32_t& crc)
 {
-    if (image.size() != IMAGE_SIZE) {
+    if (image_size != IMAGE_SIZE) {
         std::fprintf(stderr,
                      "ROM identity mismatch for %s: size=%u, expected=%u. Refusing to execute address-specific "
                      "recompiled code.\n",
-                     GAME_TITLE, static_cast<unsigned>(image.size()), IMAGE_SIZE);
+                     GAME_TITLE, static_cast<unsigned>(image_size), IMAGE_SIZE);
         return false;
     }
+    crc = static_cast<uint32_t>(::crc32(0, rom_image, IMAGE_SIZE));
     if (crc != IMAGE_CRC) {
         std::fprintf(stderr,
                      "ROM identity mismatch for %s: CRC32=%08X, expected=%08X. Refusing to execute address-specific "
@@ -1179,16 +1178,16 @@ int runner_main(int argc, char** argv)
             return 1;
         }
     }
-    std::vector<uint8_t> image;
+    size_t image_size = 0;
     int code = 0;
-    if (!read_image(image_path, image, code))
+    if (!read_image(image_path, image_size, code))
         return code;
-    r.image_crc = static_cast<uint32_t>(
-        ::crc32(0, image.data(), static_cast<uInt>(image.size()))); // at most IMAGE_SIZE_MAX
-    if (!image_identity_ok(image, r.image_crc))
+    if (!image_identity_ok(image_size, r.image_crc))
         return fail("Start the game through Korvantis (the launcher): it makes the translated image kv-tr.md from "
                     "your own cartridge image.\n",
                     1);
+    // The evidence files' image hash, beside the start-up and before the game patches the ROM.
+    evidence_image_hash_start(rom_image, IMAGE_SIZE);
     // A diagnostic replay puts the recorded mod settings back before anything reads them.
     if (!o.replay_report_path.empty() && !replay_restore_mods(o.replay_report_path.c_str()))
         return fail("[feedback-replay] cannot restore recorded mods\n", 1);
@@ -1304,7 +1303,7 @@ int runner_main(int argc, char** argv)
     port_install();
     port_host_hold_off(r.notice_gate);
     glue_entries.user_folder = user_folder_entry;
-    glue_init_game_fiber(image.data(), IMAGE_SIZE);
+    glue_init_game_fiber(IMAGE_SIZE);
     if (r.opengl_wanted && !hd_jobs_init(true))
         std::fprintf(stderr, "[HD] no memory for the HD frame jobs\n");
     audio_chips_init();
@@ -1326,8 +1325,6 @@ int runner_main(int argc, char** argv)
         return 1;
     }
     start_sweep.finish();
-    image.clear();
-    image.shrink_to_fit();
 
     // debug.ini and the display choices.
     r.debug_ini = debug_ini_load(r.data_dir + "debug.ini");

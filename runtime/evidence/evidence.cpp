@@ -111,6 +111,14 @@ bool fingerprint_done;
 std::mutex fingerprint_lock;
 std::future<uint32_t> fingerprint_job;
 
+// The image's hash begun ahead of the session, and the bytes it is of.
+struct ImageHash {
+    const uint8_t* image = nullptr;
+    size_t size = 0;
+    std::future<uint32_t> job;
+};
+ImageHash image_hash;
+
 uint32_t fnv32(uint32_t h, const uint8_t* p, size_t n)
 {
     constexpr uint32_t PRIME = 16777619u;
@@ -128,6 +136,23 @@ uint32_t fnv32(uint32_t h, const uint8_t* p, size_t n)
     for (; i < n; ++i)
         h = (h ^ p[i]) * PRIME;
     return h;
+}
+
+uint32_t fnv32_of_image(const uint8_t* image, size_t size)
+{
+    return image && size ? fnv32(0x811C9DC5u, image, size) : 0x811C9DC5u;
+}
+
+// The hash begun ahead when it is of these bytes, else worked out now.
+uint32_t image_hash_take(const uint8_t* image, size_t size)
+{
+    if (image_hash.job.valid()) {
+        const bool same = image_hash.image == image && image_hash.size == size;
+        const uint32_t h = image_hash.job.get();
+        if (same)
+            return h;
+    }
+    return fnv32_of_image(image, size);
 }
 
 // FNV-1a of the running executable (the compile stamp's when it cannot be read).
@@ -383,7 +408,7 @@ bool write_set_now(int i, int* error = nullptr)
 struct BeginJob {
     std::string dir;
     bool fresh = false;
-    std::vector<uint8_t> image;
+    uint32_t rom = 0x811C9DC5u; // FNV-1a of the image
     std::string id;
     Set sets[EVIDENCE_SETS];
     std::vector<std::string> log; // printed by the emulation thread when it takes the result
@@ -460,9 +485,8 @@ void open_set(Set& s, const std::string& dir, const std::string& id, bool fresh,
 
 void begin_run(BeginJob& job)
 {
-    const uint32_t rom = job.image.empty() ? 0x811C9DC5u : fnv32(0x811C9DC5u, job.image.data(), job.image.size());
     char id[64];
-    std::snprintf(id, sizeof id, "exe=%08x rom=%08x", evidence_build_fingerprint(), rom);
+    std::snprintf(id, sizeof id, "exe=%08x rom=%08x", evidence_build_fingerprint(), job.rom);
     job.id = id;
     for (Set& s : job.sets)
         open_set(s, job.dir, job.id, job.fresh, job.log);
@@ -645,6 +669,19 @@ std::string evidence_filter_tag(const std::string& tag)
     return out.empty() ? "game" : out;
 }
 
+void evidence_image_hash_start(const uint8_t* image, size_t size)
+{
+    if (image_hash.job.valid())
+        return;
+    image_hash.image = image;
+    image_hash.size = size;
+    try {
+        image_hash.job = std::async(std::launch::async, fnv32_of_image, image, size);
+    } catch (...) {
+        // No thread: the session's beginning works it out.
+    }
+}
+
 void evidence_session_begin(const uint8_t* image, size_t size)
 {
     if (begun || begin_request || begin_job.valid())
@@ -654,8 +691,8 @@ void evidence_session_begin(const uint8_t* image, size_t size)
     auto job = std::make_unique<BeginJob>();
     job->dir = user_folder();
     job->fresh = fresh_requested;
-    if (image && size)
-        job->image.assign(image, image + size);
+    // Before the game runs: its patches of the image (the language's texts) come later.
+    job->rom = image_hash_take(image, size);
     for (int i = 0; i < EVIDENCE_SETS; ++i) {
         const Set& s = sets[i];
         job->sets[i] = Set{s.stem, s.kind, s.table, s.key, s.header1, s.header2, {}, {}, 0, 0, 0, {}, 0};
@@ -782,6 +819,9 @@ void evidence_reset_for_tests()
 {
     if (begin_job.valid())
         begin_job.get();
+    if (image_hash.job.valid())
+        image_hash.job.get();
+    image_hash = ImageHash{};
     begin_request.reset();
     begin_result.reset();
     early_records.clear();

@@ -12,8 +12,12 @@ constexpr int EVIDENCE_SETS = 4;
 // Once per process: the exit flush registered and the session asked for. Its identity and its
 // files (loaded and rewritten) are worked out on a thread of its own once the first frame has been
 // shown (evidence_frame of the second frame), and taken by a later evidence_frame or by the final
-// flush; addresses recorded in between are kept, with the session's number.
+// flush; addresses recorded in between are kept, with the session's number. The build id's image
+// hash is of `image` as it is now (the one evidence_image_hash_start worked out for these bytes).
 void evidence_session_begin(const uint8_t* image = nullptr, size_t size = 0);
+// Starts the FNV-1a of the cartridge image on a thread of its own, for evidence_session_begin; the
+// bytes must not change until that has taken it.
+void evidence_image_hash_start(const uint8_t* image, size_t size);
 // 1 when the address is new in the set (the zero argument is kept for the callers' form).
 int evidence_record_address(int set, uint32_t address, uint32_t zero, const char* note);
 // 1 when the address is in the set.

@@ -58,15 +58,15 @@ struct Evidence : ::testing::Test {
     std::string misses_file() { return read_file(dir + "dispatch_misses.toml"); }
 };
 
-// FNV-1a 32 (basis 0x811C9DC5, prime 16777619) of a file's bytes.
-uint32_t fnv1a32_of_file(const std::string& path)
+// FNV-1a 32 (basis 0x811C9DC5, prime 16777619) of bytes and of a file's bytes.
+uint32_t fnv1a32(const std::string& bytes)
 {
-    const std::string bytes = read_file(path);
     uint32_t h = 0x811C9DC5u;
     for (unsigned char c : bytes)
         h = (h ^ c) * 16777619u;
     return h;
 }
+uint32_t fnv1a32_of_file(const std::string& path) { return fnv1a32(read_file(path)); }
 
 // The file of one set as written at the end of a launch with no frames, its two times put as
 // "<time>" once they have the UTC form.
@@ -156,6 +156,54 @@ TEST_F(Evidence, EveryFileIsWrittenWholeInItsSetsForm)
         const SetForm& f = SET_FORMS[set];
         SCOPED_TRACE(f.stem);
         EXPECT_EQ(with_times_marked(read_file(dir + f.stem + ".toml")), expected_set_file(f, 2, build_id, entries[set]));
+    }
+}
+
+// The build id's image hash is of the image as it was when the session began, though the game
+// writes to its ROM (a language's texts) before the session is taken after the first frame; a hash
+// worked out ahead counts only for the bytes it was worked out from.
+TEST_F(Evidence, TheImageHashIsOfTheBytesTheSessionBeganWith)
+{
+    std::string image(0x3000, '\0'), other(0x3000, '\0');
+    for (size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<char>(i * 7 + 1);
+        other[i] = static_cast<char>(i * 13 + 5);
+    }
+    const std::string original = image;
+    enum class Ahead { nothing, these_bytes, other_bytes };
+    const struct Case {
+        const char* what;
+        bool given;
+        Ahead ahead;
+    } cases[] = {
+        {"no image", false, Ahead::nothing},
+        {"the image", true, Ahead::nothing},
+        {"the image, hashed ahead", true, Ahead::these_bytes},
+        {"the image, other bytes hashed ahead", true, Ahead::other_bytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        evidence_reset_for_tests();
+        evidence_set_folder(dir);
+        image = original;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
+        if (c.ahead != Ahead::nothing) {
+            const std::string& ahead = c.ahead == Ahead::these_bytes ? image : other;
+            evidence_image_hash_start(reinterpret_cast<const uint8_t*>(ahead.data()), ahead.size());
+        }
+        testing::internal::CaptureStderr();
+        evidence_session_begin(c.given ? bytes : nullptr, c.given ? image.size() : 0);
+        image.replace(0x100, 8, "PATCHED!");
+        for (uint64_t frame = 2; !evidence_recording_on() && frame < 20000; ++frame) {
+            evidence_frame(frame);
+            usleep(500);
+        }
+        evidence_final_flush();
+        testing::internal::GetCapturedStderr();
+        char build_id[64];
+        std::snprintf(build_id, sizeof build_id, "exe=%08x rom=%08x", fnv1a32_of_file("/proc/self/exe"),
+                      c.given ? fnv1a32(original) : 0x811C9DC5u);
+        EXPECT_EQ(evidence_build_id(), build_id);
     }
 }
 

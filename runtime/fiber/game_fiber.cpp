@@ -186,13 +186,11 @@ void glue_entries_defaults()
                     default_user_folder};
 }
 
-void glue_init_game_fiber(const uint8_t* image, size_t size)
+void glue_init_game_fiber(size_t image_size)
 {
-    evidence_session_begin(image, size);
+    evidence_session_begin(rom_image, std::min<size_t>(image_size, ROM_IMAGE_SIZE));
     if (const char* folder = glue_entries.user_folder())
         held_unlink(std::string(folder) + "interp_fallbacks.log");
-    if (image && size)
-        std::memcpy(rom_image, image, std::min<size_t>(size, ROM_IMAGE_SIZE));
     interp_bind_dispatch_hooks();
     if (platform_user_shadow_stack_state() == 1)
         fiber_fatal("user-mode hardware shadow stacks (CET) are enabled for this process; the game fiber's context "

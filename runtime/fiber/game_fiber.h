@@ -19,7 +19,9 @@ struct GlueEntries {
 extern GlueEntries glue_entries;
 void glue_entries_defaults();
 
-void glue_init_game_fiber(const uint8_t* image, size_t size);
+// Start-up, once: the cartridge image is already in rom_image (its first image_size bytes, 0 when
+// none), which the evidence session's build id is worked out from.
+void glue_init_game_fiber(size_t image_size);
 int glue_create_game_fiber(uint32_t start_pc);
 // Where the game fiber's block is mapped, the same in every process (far from the heap, the
 // libraries and the thread stacks); when it is taken the fiber goes anywhere.

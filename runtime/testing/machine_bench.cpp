@@ -23,7 +23,7 @@ void bench_reset()
         const std::string folder = "/tmp/korv-test-evidence-" + std::to_string(getuid()) + "/";
         mkdir(folder.c_str(), 0700);
         evidence_set_folder(folder);
-        glue_init_game_fiber(nullptr, 0);
+        glue_init_game_fiber(0);
         // The session's fingerprint thread is waited for (and joined) here: a death test's
         // forked child that ends by exit() would otherwise try to join it, a thread of its parent.
         evidence_build_fingerprint();
