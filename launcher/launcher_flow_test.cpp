@@ -1203,7 +1203,7 @@ std::vector<pid_t> processes_of(const std::filesystem::path& exe)
 
 // The box the launcher shows, on an 800x600 screen, with the longest lines a run gives it (a reason
 // that names a long data folder, the runner's other lines at their longest, a library's line of
-// 60,000 bytes, the data folder's path whole): the whole window lies on the screen, its OK button
+// 60,000 bytes among them, the data folder's path whole): the whole window lies on the screen, its OK button
 // with it (the button is the box's lowest part).
 TEST_F(LauncherRun, TheBoxFitsAnEightHundredBySixHundredScreen)
 {
@@ -1220,7 +1220,8 @@ TEST_F(LauncherRun, TheBoxFitsAnEightHundredBySixHundredScreen)
     std::string err = "[SRAM] the battery RAM could not be written to " + folder +
                       "/kv-tr.srm (No space left on device): the campaigns saved in this run since its last "
                       "successful write are lost\n";
-    for (int i = 0; i < 8; ++i)
+    // Room is left for the library's line among the box's six.
+    for (int i = 0; i < 2; ++i)
         err += "[evidence] final write failed (" + folder + "/kv-evidence-" + std::to_string(i) + ".toml: " +
                std::string(300, 'x') + ")\n";
     err += "(zenity:4242): Gtk-WARNING **: " + std::string(60000, 'w') + "\n";
