@@ -1034,7 +1034,7 @@ TEST_F(LauncherRun, TheBoxSaysWhyTheGameStoppedWhateverBefellTheFolder)
             } else {
                 // The log read afterwards through a descriptor of its own (a link would keep its name).
                 kept_fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
-                ::kill(runner, SIGSTOP);
+                EXPECT_TRUE(stop_process(runner));
                 std::filesystem::remove_all(folder);
                 ::kill(runner, SIGCONT);
                 const std::string gone = "the user folder " + folder + "/ was deleted while the game ran";

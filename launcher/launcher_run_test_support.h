@@ -21,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "host/main/korvrun_run_test_support.h"
 #include "host/main/x_test_support.h"
 #include "launcher/bps_test_encoder.h"
 #include "launcher/launcher_test_util.h"

@@ -22,6 +22,30 @@
 // as waiting on it: a start takes seconds on a loaded machine, a run blocked on the FIFO never ends.
 constexpr std::chrono::seconds FIFO_PATIENCE{60};
 
+// Stops the process with SIGSTOP and waits (up to 10 s) until every thread of it has stopped: kill
+// returns before a thread busy in a write has taken the stop. False when it could not be stopped.
+inline bool stop_process(pid_t pid)
+{
+    if (::kill(pid, SIGSTOP) != 0)
+        return false;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (int waited = 0; waited < 1000; ++waited) {
+        bool all = true;
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+            std::ifstream in(task.path() / "stat");
+            const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const size_t close = stat.rfind(')');
+            const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+            all = all && (state == 'T' || state == 't');
+        }
+        if (all && !ec)
+            return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
 struct KorvrunRun {
     int exit_code = -1;
     std::string out;

@@ -247,7 +247,7 @@ protected:
             return first;
         }
         const bool playing = wait_for(first.pid, [&] { return count_lines(frames) >= 30; });
-        if (!playing || ::kill(first.pid, SIGSTOP) != 0 || count_lines(frames) >= 540) {
+        if (!playing || !stop_process(first.pid) || count_lines(frames) >= 540) {
             ::kill(first.pid, SIGKILL);
             *failed = "the first game did not stop before its slot save:\n" + korvrun_finish(first).err;
             first.pid = -1;
@@ -277,7 +277,7 @@ TEST_F(RunnerFolder, ASecondRunnerIsRefusedAndAKilledOneLeavesTheFolderFree)
     }
     const std::string battery = read_whole_file(srm);
     EXPECT_EQ(static_cast<uint8_t>(battery[1]), 0x5A);
-    ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
+    ASSERT_TRUE(stop_process(first.pid));
     const std::map<std::string, std::string> before = listing(user);
 
     const KorvrunRun second = korvrun_finish(start("once.bin", user, "second", {"--max-frames", "30"}));
@@ -613,7 +613,7 @@ TEST_F(RunnerFolder, TheLastLineSaysWhatBecameOfTheBatterySave)
         if (c.then != nothing) {
             const bool flushed =
                 wait_for(p.pid, [&] { return read_whole_file(p.err).find("[SRAM] flushed") != std::string::npos; });
-            const bool stopped = flushed && ::kill(p.pid, SIGSTOP) == 0;
+            const bool stopped = flushed && stop_process(p.pid);
             if (!stopped || read_whole_file(p.err).find("WRITE_RAM8") != std::string::npos) {
                 ::kill(p.pid, SIGKILL);
                 FAIL() << "the game did not stop between its first battery save and the change:\n"
