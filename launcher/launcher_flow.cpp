@@ -27,7 +27,9 @@
 #include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/same_file.h"
 #include "platform/user_folder_lock.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -37,8 +39,6 @@ constexpr const char* kRunnerOptionsSection = "The runner's options";
 // What begins the first line of a crash report the runner writes.
 constexpr const char* kCrashReportHead = "CRASH REPORT ";
 constexpr const char* kHdMargin = "39";
-
-bool utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // A line longer than `max` characters (a UTF-8 sequence counts once) cut to `max` - 3 of them
 // with "..." after them.
@@ -161,9 +161,7 @@ bool lock_again(const std::string& data_folder)
     if (!lock_data_folder(data_folder))
         return false;
     const std::string log = launcher_path_join(data_folder, "run.log");
-    struct stat ours {}, named {};
-    if (run_log == log && !(::fstat(STDERR_FILENO, &ours) == 0 && ::stat(log.c_str(), &named) == 0 &&
-                            ours.st_dev == named.st_dev && ours.st_ino == named.st_ino))
+    if (run_log == log && !same_file_fd_path(STDERR_FILENO, log))
         run_log = launcher_start_run_log(data_folder);
     return true;
 }
@@ -173,7 +171,7 @@ bool lock_again(const std::string& data_folder)
 // deleted).
 std::string log_place(const std::string& given, bool* deleted)
 {
-    struct stat ours {}, named {};
+    struct stat ours {};
     *deleted = false;
     if (::fstat(STDERR_FILENO, &ours) != 0)
         return {};
@@ -182,8 +180,7 @@ std::string log_place(const std::string& given, bool* deleted)
         return {};
     }
     const auto leads_here = [&](const std::string& path) {
-        return !path.empty() && path[0] == '/' && ::stat(path.c_str(), &named) == 0 && named.st_dev == ours.st_dev &&
-               named.st_ino == ours.st_ino;
+        return !path.empty() && path[0] == '/' && same_file_path(ours, path);
     };
     if (leads_here(given))
         return given;
@@ -597,46 +594,6 @@ std::string launcher_shorten_paths(const std::string& line, const std::vector<st
 
 namespace {
 
-// The length of the UTF-8 character at text[i] (1 to 4), or 0 when the bytes there are no
-// character; `*bad` then is how many of them make one bad sequence (a lead byte and the
-// continuation bytes that could follow it).
-size_t utf8_character(const std::string& text, size_t i, size_t* bad)
-{
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF; // the second byte's range
-    if (b >= 0xC2 && b <= 0xDF) {
-        len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        len = 3;
-        if (b == 0xE0)
-            lo = 0xA0; // no overlong form
-        else if (b == 0xED)
-            hi = 0x9F; // no surrogate
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        len = 4;
-        if (b == 0xF0)
-            lo = 0x90;
-        else if (b == 0xF4)
-            hi = 0x8F; // nothing past U+10FFFF
-    } else {
-        *bad = 1;
-        return 0;
-    }
-    for (size_t k = 1; k < len; ++k) {
-        if (i + k >= text.size()) {
-            *bad = k;
-            return 0;
-        }
-        const unsigned char c = static_cast<unsigned char>(text[i + k]);
-        if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) {
-            *bad = k;
-            return 0;
-        }
-    }
-    return len;
-}
-
 // The bytes text[from, end) as a box line: valid UTF-8 kept, a tab as a blank, carriage returns
 // left out; a control character and each bad sequence one '?'.
 std::string printable_line(const std::string& text, size_t from, size_t end)
@@ -644,25 +601,16 @@ std::string printable_line(const std::string& text, size_t from, size_t end)
     const std::string part = text.substr(from, end - from);
     std::string line;
     for (size_t i = 0; i < part.size();) {
-        const unsigned char c = static_cast<unsigned char>(part[i]);
-        if (c < 0x80) {
-            if (c != '\r')
-                line += c == '\t' ? ' ' : (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        size_t bad = 0;
-        const size_t len = utf8_character(part, i, &bad);
-        if (len == 0) {
+        const Utf8Read r = utf8_read(part, i);
+        if (!r.valid)
             line += '?';
-            i += bad;
-        } else if (c == 0xC2 && static_cast<unsigned char>(part[i + 1]) < 0xA0) {
-            line += '?'; // a C1 control character
-            i += len;
-        } else {
-            line.append(part, i, len);
-            i += len;
-        }
+        else if (r.value == '\t')
+            line += ' ';
+        else if (r.value < 0x20 || (r.value >= 0x7F && r.value < 0xA0))
+            line += r.value == '\r' ? "" : "?"; // a control character (C0, DEL or C1)
+        else
+            line.append(part, i, r.length);
+        i += r.length;
     }
     return line;
 }

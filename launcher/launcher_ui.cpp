@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #include "platform/file_dialog.h"
 #include "platform/process.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ bool display_available()
 }
 
 constexpr const char* kDialogTitle = "Select your ROM of Korvantis - Grenmarch (Japan, Rev A)";
-
-bool utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 void wrap_line(std::string_view line, size_t width, std::string* out)
 {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/held_folder.h"
+#include "platform/utf8.h"
 #include "platform/write_seam.h"
 
 namespace {
@@ -259,38 +260,12 @@ unsigned long file_replace_stale_listings() { return stale_listings.load(std::me
 
 bool utf8_valid(const char* text, size_t size)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    size_t i = 0;
-    while (i < size) {
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t n;
-        unsigned cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            cp = c & 0x07;
-        } else {
+    const std::string_view view(text, size);
+    for (size_t i = 0; i < size;) {
+        const Utf8Read r = utf8_read(view, i);
+        if (!r.valid)
             return false;
-        }
-        if (size - i <= n)
-            return false;
-        for (size_t k = 1; k <= n; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
+        i += r.length;
     }
     return true;
 }

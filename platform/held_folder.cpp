@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/same_file.h"
+
 namespace {
 
 // Set once, read-only afterwards. A thread that started before (the build fingerprint's) sees the
@@ -96,8 +98,7 @@ HeldFolderState held_folder_check()
     struct stat held {};
     if (::fstat(fd, &held) != 0 || held.st_nlink == 0)
         return HeldFolderState::deleted;
-    struct stat now {};
-    if (::stat(root.c_str(), &now) != 0 || now.st_dev != held.st_dev || now.st_ino != held.st_ino)
+    if (!same_file_path(held, root))
         return HeldFolderState::moved;
     return HeldFolderState::same;
 }
@@ -119,8 +120,7 @@ std::string held_folder_location()
     // The text is the folder's path within its mount: once that mount is detached or covered by
     // another, it leads elsewhere.
     const std::string where(buf, static_cast<size_t>(n));
-    struct stat there {};
-    if (::stat(where.c_str(), &there) != 0 || there.st_dev != held.st_dev || there.st_ino != held.st_ino)
+    if (!same_file_path(held, where))
         return {};
     return where;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/file_replace.h"
+#include "platform/same_file.h"
 
 namespace {
 
@@ -89,8 +90,7 @@ FolderLock folder_lock_take(const std::string& folder, int handed_fd)
 
     bool handed = false;
     struct stat got {};
-    if (handed_fd >= 0 && ::fstat(handed_fd, &got) == 0 && S_ISDIR(got.st_mode) && got.st_dev == want.st_dev &&
-        got.st_ino == want.st_ino) {
+    if (handed_fd >= 0 && ::fstat(handed_fd, &got) == 0 && same_file_folder(got, want)) {
         lock.fd = handed_fd;
         handed = true;
     } else {
@@ -149,7 +149,7 @@ bool folder_lock_process_holds(pid_t pid, int folder_fd)
         // Each entry leads to what the descriptor has open, wherever its name now is.
         struct stat got {};
         held = entry->d_name[0] != '.' && entry->d_name != own && ::fstatat(dir_fd, entry->d_name, &got, 0) == 0 &&
-               S_ISDIR(got.st_mode) && got.st_dev == want.st_dev && got.st_ino == want.st_ino;
+               same_file_folder(got, want);
     }
     ::closedir(dir);
     return held;
@@ -162,8 +162,7 @@ int folder_lock_vet_handed(const std::string& folder, int handed_fd)
     struct stat want {}, got {};
     if (::fstat(handed_fd, &got) != 0)
         return -1; // not open: nothing to close
-    if (::stat(folder.c_str(), &want) == 0 && S_ISDIR(got.st_mode) && got.st_dev == want.st_dev &&
-        got.st_ino == want.st_ino)
+    if (::stat(folder.c_str(), &want) == 0 && same_file_folder(got, want))
         return handed_fd;
     ::close(handed_fd);
     return -1;

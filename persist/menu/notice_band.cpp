@@ -3,21 +3,18 @@
 #include <algorithm>
 
 #include "persist/menu/font8.h"
+#include "platform/utf8.h"
 
 namespace {
 
 constexpr char ELLIPSIS[] = "\xE2\x80\xA6"; // U+2026
 
-// The text's characters: a UTF-8 sequence is one, a byte that starts none is one of its own.
+// The text's characters: a UTF-8 character is one, and so is each bad sequence (shown as '?').
 std::vector<std::string> characters(const std::string& text)
 {
     std::vector<std::string> out;
     for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t want = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
-        size_t n = 1;
-        while (n < want && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
-            ++n;
+        const size_t n = utf8_read(text, i).length;
         out.push_back(text.substr(i, n));
         i += n;
     }

@@ -55,6 +55,9 @@ TEST(NoticeWrap, LinesFitThePicture)
         {"nothing", "", 6, {}},
         {"a UTF-8 character is one column", "\xE2\x80\xA6" + std::string(37, 'a') + " b", 6,
          {"\xE2\x80\xA6" + std::string(37, 'a'), "b"}},
+        // C0 AF and ED A0 80 are no characters: each byte is a bad sequence of its own, one '?'.
+        {"each bad sequence is one column", "\xC0\xAF\xED\xA0\x80" + std::string(33, 'a') + " b", 6,
+         {"\xC0\xAF\xED\xA0\x80" + std::string(33, 'a'), "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
