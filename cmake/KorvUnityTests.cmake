@@ -206,7 +206,7 @@ korv_unity_sources(sysprog_link_test FOLDER game/sysprog SOURCES link_diff_test.
 korv_unity_sources(guest_bench_test FOLDER game/testing SOURCES guest_bench_test.cpp image_records_test.cpp
   kit_cycles_test.cpp encoders_test.cpp ram_builders_test.cpp diff_harness_test.cpp)
 korv_unity_sources(launcher_test FOLDER launcher SOURCES bps_test.cpp launcher_io_test.cpp
-  launcher_flow_test.cpp)
+  launcher_flow_test.cpp launcher_texts_test.cpp)
 korv_unity_sources(cpu_turn_removal_test FOLDER game/cpu_turn SOURCES removal_test.cpp removal_diff_test.cpp
   removal_layout_test.cpp)
 korv_unity_sources(combat_loadout_test FOLDER game/combat SOURCES loadout_test.cpp service_menus_test.cpp

@@ -1,5 +1,5 @@
 // Where a run started without a console logs when run.log cannot be moved aside: never through what
-// stands at that name.
+// stands at that name; what the box reads back of the runner's lines.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "launcher/launcher_limits.h"
+#include "launcher/launcher_log.h"
 #include "launcher/launcher_run_test_support.h"
 #include "launcher/launcher_ui.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ using launcher_run_test::ended;
 using launcher_run_test::ErrMode;
 using launcher_run_test::read_text;
 using launcher_run_test::runner_of;
+using launcher_run_test::TempDir;
 using launcher_run_test::within;
 using launcher_run_test::write_text;
 
@@ -207,6 +210,274 @@ TEST_F(RunLogLink, RunLogThatCannotBeMovedAsideIsNeverWrittenThrough)
         if (c.read_only)
             reinstall_runner();
     }
+}
+
+// The lines launcher_log_tail_fd gives of the file at `path`, read through a descriptor opened on
+// it as the launcher holds its log (none when it cannot be opened).
+std::vector<std::string> tail_lines(const std::string& path, uint64_t from, size_t max_lines)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    LogTail tail = launcher_log_tail_fd(fd, from, max_lines);
+    if (fd >= 0)
+        ::close(fd);
+    return std::move(tail.lines);
+}
+
+// What the box shows of run.log: the lines from the runner's start on, the last few, not blank,
+// printable, and none cut at the front of the bounded tail.
+TEST(LauncherLogTail, LastLinesOfTheRunnersPart)
+{
+    TempDir dir;
+    const std::string log = dir / "run.log";
+    const std::string head = "[launcher] ROM prepared: /d/kv-tr.md (CRC32 E74C6E0F)\n";
+    std::string seven;
+    for (int i = 1; i <= 7; ++i)
+        seven += "line " + std::to_string(i) + "\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        uint64_t from;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"from the runner's start", head + "[SRAM] refused x\n", head.size(), {"[SRAM] refused x"}},
+        {"the whole file", head + "b\n", 0, {"[launcher] ROM prepared: /d/kv-tr.md (CRC32 E74C6E0F)", "b"}},
+        {"blank lines left out, last line unended", "a\n\n \t \r\nb", 0, {"a", "b"}},
+        {"the last six", seven, 0, {"line 2", "line 3", "line 4", "line 5", "line 6", "line 7"}},
+        {"control characters", "x\x01y\tz\x1B[0m\x7F\r\n", 0, {"x?y z?[0m?"}},
+        {"a long line cut", std::string(250, 'w') + "\n", 0, {std::string(kLauncherLogLineMax - 3, 'w') + "..."}},
+        {"the tail starts on a whole line", "x\n" + std::string(kLauncherLogTailMax - 1, 'y') + "\n", 0,
+         {std::string(kLauncherLogLineMax - 3, 'y') + "..."}},
+        {"the tail starts inside a line", "x\n" + std::string(kLauncherLogTailMax, 'y') + "\nend\n", 0, {"end"}},
+        {"nothing after the start", head, head.size(), {}},
+        {"a start past the end", head, head.size() + 10, {}},
+    };
+    for (const Case& c : cases) {
+        write_text(log, c.text);
+        EXPECT_EQ(tail_lines(log, c.from, kLauncherLogTailLines), c.lines) << c.what;
+    }
+    EXPECT_TRUE(tail_lines(dir / "missing.log", 0, kLauncherLogTailLines).empty());
+    EXPECT_TRUE(tail_lines(dir.path.string(), 0, kLauncherLogTailLines).empty());
+}
+
+// The player's letters stay as they are in every line of the box: two-, three- and four-byte
+// UTF-8 characters whole; a control character and each sequence that is not UTF-8 (a stray
+// continuation byte, an overlong form, a surrogate, past U+10FFFF, a lead byte without its
+// continuations, a character cut at the end) one '?' each.
+TEST(LauncherLogTail, ValidUtf8IsKeptAndEachBadSequenceIsOneMark)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"two-, three- and four-byte letters", "/home/j\xC3\xBCrgen/Spielst\xC3\xA4nde/T\xC3\xA9l\xC3\xA9"
+                                               "chargements/\xD0\x97\xD0\xB0\xD0\xB3\xE2\x82\xAC/\xF0\x9F\x8E\xAE\n",
+         "/home/j\xC3\xBCrgen/Spielst\xC3\xA4nde/T\xC3\xA9l\xC3\xA9"
+         "chargements/\xD0\x97\xD0\xB0\xD0\xB3\xE2\x82\xAC/\xF0\x9F\x8E\xAE"},
+        {"a stray continuation byte", "a\x80z\n", "a?z"},
+        {"two stray continuation bytes", "a\x80\xBFz\n", "a??z"},
+        {"an overlong slash", "a\xC0\xAFz\n", "a??z"},
+        {"an overlong three-byte form", "a\xE0\x80\xAFz\n", "a???z"},
+        {"a surrogate", "a\xED\xA0\x80z\n", "a???z"},
+        {"past U+10FFFF", "a\xF4\x90\x80\x80z\n", "a????z"},
+        {"a lead byte and a letter", "a\xE2\x82" "bz\n", "a?bz"},
+        {"a byte that is never UTF-8", "a\xFFz\n", "a?z"},
+        {"a C1 control character", "a\xC2\x85z\n", "a?z"},
+        {"a no-break space", "a\xC2\xA0z\n", "a\xC2\xA0z"},
+        {"a three-byte letter cut at the end", "Spielst\xC3\xA4nde \xE2\x82", "Spielst\xC3\xA4nde ?"},
+        {"a four-byte letter cut at the end", "Загрузки \xF0\x9F\x8E", "Загрузки ?"},
+    };
+    TempDir dir;
+    const std::string log = dir / "run.log";
+    for (const Case& c : cases) {
+        write_text(log, c.text);
+        EXPECT_EQ(tail_lines(log, 0, kLauncherLogTailLines), std::vector<std::string>{c.line}) << c.what;
+    }
+}
+
+// The runner's reason for stopping leads the box, whole, whatever it wrote before and after it:
+// a refusal among start-up lines (with a data folder path of 230 characters, shortened in its
+// middle), a crash report's first line (not the failures of the shut-down after it), the battery
+// RAM that could not be written by the end, library noise on both sides.
+TEST(LauncherLogTail, TheRunnersReasonLeadsWhole)
+{
+    std::string folder = "/home/player";
+    while (folder.size() < 230)
+        folder += "/a-long-folder-name";
+    const std::string srm = folder + "/kv-tr.srm";
+    const std::string short_srm = launcher_shorten_paths(srm + ":");
+    ASSERT_LT(short_srm.size(), srm.size());
+    const std::string refusal_end = " it is a directory, not a battery RAM file; no campaign save could be kept there";
+    const std::string refusal = "[SRAM] refused " + srm + ":" + refusal_end;
+    const std::string startup = "[VIDEO] window 960x672 (4:3)\n[VIDEO] renderer name=software vsync=1\n"
+                                "[fiber] game stack 33554432 bytes (engine-owned, committed, guard page)\n";
+    const std::string after = "[evidence] build exe=9846c515 rom=f9b397f2 (game 0.1.0 git unknown; release); "
+                              "session 1 of this build\n[audio] DRC bridge: 223721 Hz internal -> 48000 Hz device\n";
+    const std::string rule = std::string(78, '=') + "\n";
+    const std::string crash = "\n" + rule + "  CRASH REPORT  frame=812  reason: watchdog: no V-blank wait in 600 "
+                              "frames\n" + rule + "  Last access: READ $FF0120\n\n  Registers:\n"
+                              "    D0=$00000000 D1=$00000001 D2=$00000002 D3=$00000003\n" + rule;
+    const std::string shutdown = "[capture] final write failed (video: Broken pipe)\n[session] loop ended: running=0 "
+                                 "frame=900\n[GAME] the game had stopped (see the crash report in last_error.log); "
+                                 "exit code 2\n";
+    const std::string unsaved = "[SRAM] the battery RAM could not be written to /d/kv-tr.srm (No space left on "
+                                "device): the campaigns saved in this run since its last successful write are lost";
+    const std::string alsa = "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default";
+    const std::string wordy = "[x] refused: " + std::string(250, 'w');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a refusal among start-up lines, a long path", startup + refusal + "\n" + after,
+         {"[SRAM] refused " + short_srm + refusal_end, "[VIDEO] window 960x672 (4:3)",
+          "[VIDEO] renderer name=software vsync=1",
+          "[fiber] game stack 33554432 bytes (engine-owned, committed, guard page)",
+          // 103 characters: cut to a box line
+          std::string("[evidence] build exe=9846c515 rom=f9b397f2 (game 0.1.0 git unknown; release); session 1 of "
+                      "this build").substr(0, kLauncherLogLineMax - 3) + "...",
+          "[audio] DRC bridge: 223721 Hz internal -> 48000 Hz device"}},
+        {"library noise before and after the refusal", alsa + "\n[VIDEO] window 960x672 (4:3)\n" + alsa + "\n" +
+                                                            refusal + "\n" + alsa + "\n" + alsa + "\n",
+         // the library's line said four times stands once
+         {"[SRAM] refused " + short_srm + refusal_end, "[VIDEO] window 960x672 (4:3)", alsa}},
+        {"a crash report and the failures of the shut-down after it", "[VIDEO] window 960x672 (4:3)\n" + crash + shutdown,
+         {"CRASH REPORT  frame=812  reason: watchdog: no V-blank wait in 600 frames",
+          "    D0=$00000000 D1=$00000001 D2=$00000002 D3=$00000003", rule.substr(0, 78),
+          "[capture] final write failed (video: Broken pipe)", "[session] loop ended: running=0 frame=900",
+          "[GAME] the game had stopped (see the crash report in last_error.log); exit code 2"}},
+        {"the battery RAM not written by the end, after an earlier failed write",
+         "[SRAM] atomic flush of /d/kv-tr.srm failed (No space left on device); retry pending\n"
+         "[session] loop ended: running=0 frame=77\n" + unsaved + "\n",
+         {unsaved, "[SRAM] atomic flush of /d/kv-tr.srm failed (No space left on device); retry pending",
+          "[session] loop ended: running=0 frame=77"}},
+        {"an identity refusal and the hint after it",
+         "ROM identity mismatch for Korvantis (English): CRC32=12345678, expected=E74C6E0F. Refusing to execute "
+         "address-specific recompiled code.\nStart the game through Korvantis (the launcher).\n",
+         {"ROM identity mismatch for Korvantis (English): CRC32=12345678, expected=E74C6E0F. Refusing to execute "
+          "address-specific recompiled code.",
+          "Start the game through Korvantis (the launcher)."}},
+        {"SDL's set-up failure", "[VIDEO] window 640x448 (4:3)\nSDL_CreateRenderer: Couldn't find matching render "
+                                 "driver\n[evidence] session 2 of this build\n",
+         {"SDL_CreateRenderer: Couldn't find matching render driver", "[VIDEO] window 640x448 (4:3)",
+          "[evidence] session 2 of this build"}},
+        {"a replay played back that diverged", "[feedback-replay] FIRST DIVERGENCE execution=9 work RAM "
+                                               "actual=00000001 expected=00000002\n[session] loop ended\n",
+         {"[feedback-replay] FIRST DIVERGENCE execution=9 work RAM actual=00000001 expected=00000002",
+          "[session] loop ended"}},
+        {"no reason: the last lines in order", "a\nb\nc\n", {"a", "b", "c"}},
+        {"a log cut inside its last line lost what the runner stopped on",
+         "[SRAM] refused x\n[evidence] final write failed (/d/dispa",
+         {"[SRAM] refused x", "[evidence] final write failed (/d/dispa"}},
+        {"a reason longer than a line is not cut", "a\n" + wordy + "\n", {wordy, "a"}},
+        {"a line far longer than any reason is", std::string(2000, 'f') + " cannot be read\n",
+         {std::string(kLauncherReasonMax - 3, 'f') + "..."}},
+    };
+    TempDir dir;
+    const std::string log = dir / "run.log";
+    for (const Case& c : cases) {
+        write_text(log, c.text);
+        EXPECT_EQ(tail_lines(log, 0, kLauncherLogTailLines), c.lines) << c.what;
+    }
+}
+
+// A path longer than kLauncherPathShown characters keeps its start and its end (the file's name);
+// shorter paths and slashes inside words are left as they are.
+TEST(LauncherLogTail, LongPathsAreShortenedInTheirMiddle)
+{
+    const std::string folder = "/home/player/" + std::string(100, 'd');
+    const std::string shortened = launcher_shorten_paths(folder + "/kv-tr.srm:");
+    EXPECT_EQ(shortened, "/home/player/" + std::string(16, 'd') + "\xE2\x80\xA6" + std::string(19, 'd') +
+                             "/kv-tr.srm:");
+    struct Case {
+        const char* what;
+        std::string line, shown;
+    };
+    const Case cases[] = {
+        {"a short path kept", "[SRAM] refused /d/kv-tr.srm: it is a directory",
+         "[SRAM] refused /d/kv-tr.srm: it is a directory"},
+        {"a long one after a blank", "[SRAM] refused " + folder + "/kv-tr.srm: it is a directory",
+         "[SRAM] refused " + shortened + " it is a directory"},
+        {"after a parenthesis, a quote and an equals sign",
+         "x (" + folder + "/kv-tr.srm: '" + folder + "/kv-tr.srm: path=" + folder + "/kv-tr.srm: y",
+         "x (" + shortened + " '" + shortened + " path=" + shortened + " y"},
+        {"a slash inside a word", "rate 48000/" + std::string(80, 'x'), "rate 48000/" + std::string(80, 'x')},
+        {"exactly the width", "/" + std::string(kLauncherPathShown - 1, 'p'), "/" + std::string(kLauncherPathShown - 1, 'p')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(launcher_shorten_paths(c.line), c.shown) << c.what;
+    // Letters of two and three bytes at either cut: the cut moves to the letter's start, so the
+    // line stays UTF-8 and keeps no more bytes than the width.
+    for (const std::string letter : {"\xC3\xA9", "\xE2\x82\xAC"})
+        for (size_t lead = 0; lead < 3; ++lead) {
+            std::string path = "/" + std::string(lead, 'a');
+            while (path.size() < 3 * kLauncherPathShown)
+                path += letter;
+            const std::string shown = launcher_shorten_paths("[SRAM] refused " + path + "/kv-tr.srm: it is a directory");
+            EXPECT_TRUE(utf8_valid(shown.data(), shown.size())) << shown;
+            EXPECT_LE(shown.size(), std::string("[SRAM] refused  it is a directory").size() + kLauncherPathShown + 2);
+            EXPECT_TRUE(shown.ends_with("/kv-tr.srm: it is a directory")) << shown;
+        }
+}
+
+// The libraries a run loads (the audio back-end, the file dialog's toolkits, D-Bus) write lines of
+// their own after the runner's reason: they never push the reason out of the box, and fill only
+// the room it leaves.
+TEST(LauncherLogTail, LibraryNoiseComesAfterTheRunnersOwnLines)
+{
+    const std::string noise_lines[] = {
+        "ALSA lib pcm_dmix.c:1032:(snd_pcm_dmix_open) unable to open slave",
+        "ALSA lib confmisc.c:767:(parse_card) cannot find card '0'",
+        "Cannot connect to server socket err = No such file or directory",
+        "Cannot connect to server request channel",
+        "jack server is not running or cannot be started",
+        "JackShmReadWritePtr::~JackShmReadWritePtr - Init not done for -1, skipping unlock",
+        "(zenity:12345): Gtk-WARNING **: 10:41:02.123: cannot open display: :0",
+        "(kdialog:77): Qt-WARNING: something",
+        "** (zenity:12345): WARNING **: 10:41:02.124: Error retrieving accessibility bus address",
+        "Gtk-Message: 10:41:02.125: GtkDialog mapped without a transient parent. This is discouraged.",
+        "Gdk-Message: 10:41:02.126: Unable to load sb_v_double_arrow from the cursor theme",
+        "GLib-GIO-WARNING **: 10:41:02.127: Failed to set the default handler",
+        "dbus-daemon[999]: [session uid=1000 pid=999] Activating service name='org.a11y.Bus'",
+        "dbus[999]: arguments to dbus_connection_unref() were incorrect",
+        "qt.qpa.xcb: could not connect to display",
+        "kf.kio.core: Invalid URL",
+        "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'",
+        "Fontconfig warning: ignoring UTF-8: not a valid region tag",
+    };
+    TempDir dir;
+    const std::string log = dir / "run.log";
+    const std::string reason = "[SRAM] refused /d/kv-tr.srm: it is a directory, not a battery RAM file";
+    for (const std::string& noise : noise_lines) {
+        EXPECT_TRUE(launcher_log_line_is_noise(noise)) << noise;
+        std::string text = "[main] starting\n" + reason + "\n";
+        for (int i = 0; i < 8; ++i)
+            text += noise + " " + std::to_string(i) + "\n";
+        write_text(log, text);
+        const std::vector<std::string> expected = {reason, "[main] starting", noise + " 4", noise + " 5",
+                                                   noise + " 6", noise + " 7"};
+        EXPECT_EQ(tail_lines(log, 0, kLauncherLogTailLines), expected) << noise;
+    }
+
+    // The runner's own lines, even those that name a library, are its own.
+    for (const char* own : {"[audio] ALSA lib: no device", "stand-in runner: standard error", "(no message)",
+                            "(zenity): x", "(zenity:12a): x", "Gtk missing", "[dialog] zenity failed"})
+        EXPECT_FALSE(launcher_log_line_is_noise(own)) << own;
+
+    // More noise than the old 4 KiB tail held after the reason; the reason leads, the runner's
+    // other lines keep their order, and the last noise line fills the one place left.
+    std::string text = "[a] first\n" + reason + "\n";
+    for (int i = 0; i < 300; ++i)
+        text += "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default line " + std::to_string(i) + "\n";
+    for (int i = 1; i <= 3; ++i)
+        text += "[b] line " + std::to_string(i) + "\n";
+    write_text(log, text);
+    EXPECT_EQ(tail_lines(log, 0, kLauncherLogTailLines),
+              (std::vector<std::string>{reason, "[a] first", "[b] line 1", "[b] line 2", "[b] line 3",
+                                        "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default line 299"}));
 }
 
 } // namespace
