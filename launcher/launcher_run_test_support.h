@@ -370,17 +370,9 @@ constexpr const char* kStopsAtOnce = "    move.w #0x2700, %sr\n    moveq #5, %d0
 
 inline std::vector<uint8_t> battery_game(const char* program, std::string* error)
 {
-    std::vector<uint8_t> code;
-    if (!m68k_assemble(program, 0x000224, &code, error))
+    FixtureImage img; // battery RAM at $300001-$303FFF
+    if (!fixture_program_image(&img, program, 0x300001, 0x303FFF, error))
         return {};
-    FixtureImage img;
-    img.set_vector(0, 0xFFFFFF00);
-    img.set_vector(1, 0x000224);
-    img.place_be16(0x1B0, 0x5241); // "RA": battery RAM at $300001-$303FFF
-    img.place_be16(0x1B2, 0xF820);
-    img.place_be32(0x1B4, 0x300001);
-    img.place_be32(0x1B8, 0x303FFF);
-    img.place(0x000224, code);
     std::vector<uint8_t> image = img.finish();
     if (image.size() != kImageSize)
         *error = img.last_error();

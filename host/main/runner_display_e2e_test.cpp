@@ -41,18 +41,9 @@ constexpr const char* EVIDENCE_FILES[] = {"dispatch_misses.toml", "floor_coverag
 
 bool write_image(const fs::path& path, std::string* error)
 {
-    std::vector<uint8_t> code;
-    if (!m68k_assemble(MARK_ALWAYS_PROGRAM, 0x000224, &code, error))
-        return false;
     FixtureImage img;
-    img.set_vector(0, 0xFFFFFF00);
-    img.set_vector(1, 0x000224);
-    img.place_be16(0x1B0, 0x5241); // "RA"
-    img.place_be16(0x1B2, 0xF820);
-    img.place_be32(0x1B4, 0x300001);
-    img.place_be32(0x1B8, 0x300000 + SRAM_SIZE - 1);
-    img.place(0x000224, code);
-    return img.write(path.string(), error);
+    return fixture_program_image(&img, MARK_ALWAYS_PROGRAM, 0x300001, 0x300000 + SRAM_SIZE - 1, error) &&
+           img.write(path.string(), error);
 }
 
 size_t count_lines(const fs::path& p)

@@ -87,18 +87,9 @@ loop:
 
 bool write_image(const char* program, const fs::path& path, std::string* error)
 {
-    std::vector<uint8_t> code;
-    if (!m68k_assemble(program, 0x000224, &code, error))
-        return false;
     FixtureImage img;
-    img.set_vector(0, 0xFFFFFF00);
-    img.set_vector(1, 0x000224);
-    img.place_be16(0x1B0, 0x5241); // "RA"
-    img.place_be16(0x1B2, 0xF820);
-    img.place_be32(0x1B4, 0x300001);
-    img.place_be32(0x1B8, 0x300000 + SRAM_SIZE - 1);
-    img.place(0x000224, code);
-    return img.write(path.string(), error);
+    return fixture_program_image(&img, program, 0x300001, 0x300000 + SRAM_SIZE - 1, error) &&
+           img.write(path.string(), error);
 }
 
 // Every file and folder under `root`, and `root` itself ("."), with its kind, size, modification

@@ -119,18 +119,11 @@ protected:
         fs::create_directories(dir_);
         if (!m68k_assembler_available())
             return;
-        std::vector<uint8_t> code;
-        if (!m68k_assemble(REPLAY_PROGRAM, 0x000224, &code, &error_))
-            return;
         FixtureImage img;
-        img.set_vector(0, 0xFFFFFF00);
-        img.set_vector(1, 0x000224);
-        img.place_be16(0x1B0, 0x5241); // "RA"
-        img.place_be16(0x1B2, 0xF820);
-        img.place_be32(0x1B4, 0x300001);
-        img.place_be32(0x1B8, 0x300000 + SRAM_SIZE - 1);
-        img.place(0x000224, code);
+        if (!fixture_program_image(&img, REPLAY_PROGRAM, 0x300001, 0x300000 + SRAM_SIZE - 1, &error_))
+            return;
         image_ok_ = img.write((dir_ / "replay.bin").string(), &error_);
+        std::vector<uint8_t> code;
         if (!image_ok_ || !m68k_assemble(PACING_PROGRAM, 0x000224, &code, &error_))
             return;
         FixtureImage pacing;
