@@ -263,13 +263,9 @@ void copy_settings(const std::string& exe_folder, const std::string& data_folder
     if (path_exists(target))
         return;
     const std::string source = launcher_path_join(exe_folder, "settings.ini");
-    auto defaults = launcher_read_file(source, kLauncherSmallFileMax);
     std::string why;
-    if (!defaults) {
-        why = launcher_read_file_problem(source, kLauncherSmallFileMax);
-        if (why.empty())
-            why = "read error";
-    } else {
+    auto defaults = launcher_read_file(source, kLauncherSmallFileMax, &why);
+    if (defaults) {
         errno = 0;
         if (!launcher_write_file_atomic(target, defaults->data(), defaults->size()))
             why = std::strerror(errno != 0 ? errno : EIO);
@@ -348,11 +344,12 @@ int settle_translated_image(const std::string& exe_folder, const std::string& da
 {
     // The patch is held only until the translated image is settled.
     const std::string patch_path = launcher_path_join(exe_folder, "translation.bps");
-    auto patch = launcher_read_file(patch_path, kLauncherSmallFileMax);
+    std::string problem;
+    auto patch = launcher_read_file(patch_path, kLauncherSmallFileMax, &problem);
     BpsPatch header;
     if (!patch || !bps_parse_header(&header, patch->data(), patch->size())) {
-        const std::string problem = patch ? "not a valid translation patch"
-                                          : launcher_read_file_problem(patch_path, kLauncherSmallFileMax);
+        if (patch)
+            problem = "not a valid translation patch";
         tell(with_detail(kTextPatchDamaged, "Looked for " + patch_path + ": " + problem), false);
         return 1;
     }

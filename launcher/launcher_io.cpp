@@ -3,24 +3,30 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "launcher/bps.h"
+#include "platform/file_open.h"
 #include "platform/file_replace.h"
 
-std::optional<std::vector<uint8_t>> launcher_read_file(const std::string& path, uint64_t limit)
+std::optional<std::vector<uint8_t>> launcher_read_file(const std::string& path, uint64_t limit, std::string* problem)
 {
+    auto refuse = [&](std::string text) -> std::optional<std::vector<uint8_t>> {
+        if (problem)
+            *problem = std::move(text);
+        return std::nullopt;
+    };
     // Never waits on a FIFO in the file's place; only a regular file is read.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        static_cast<uint64_t>(st.st_size) > limit) {
+    std::string why;
+    OpenFailure failure;
+    const int fd = open_regular_fd(path, &why, &failure, &st);
+    if (fd < 0)
+        return refuse(failure.not_a_file() ? "not a regular file" : why);
+    if (st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > limit) {
         ::close(fd);
-        return std::nullopt;
+        return refuse(st.st_size <= 0 ? "the file is empty" : "larger than " + std::to_string(limit) + " bytes");
     }
     std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
     size_t got = 0;
@@ -34,31 +40,13 @@ std::optional<std::vector<uint8_t>> launcher_read_file(const std::string& path, 
     }
     ::close(fd);
     if (got != data.size())
-        return std::nullopt;
+        return refuse("read error");
     return data;
 }
 
 bool launcher_write_file_atomic(const std::string& path, const void* data, size_t size)
 {
     return file_replace_in_place(path, data, size, "[launcher]");
-}
-
-std::string launcher_read_file_problem(const std::string& path, uint64_t limit)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return std::strerror(errno);
-    if (!S_ISREG(st.st_mode))
-        return "not a regular file";
-    if (st.st_size <= 0)
-        return "the file is empty";
-    if (static_cast<uint64_t>(st.st_size) > limit)
-        return "larger than " + std::to_string(limit) + " bytes";
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror(errno);
-    ::close(fd);
-    return {};
 }
 
 PrepareResult launcher_prepare_rom(const std::string& source_path, const uint8_t* patch, size_t patch_size,
@@ -69,11 +57,10 @@ PrepareResult launcher_prepare_rom(const std::string& source_path, const uint8_t
             *why = text;
         return r;
     };
-    std::optional<std::vector<uint8_t>> source = launcher_read_file(source_path, kBpsMaxImageSize);
-    if (!source) {
-        std::string problem = launcher_read_file_problem(source_path, kBpsMaxImageSize);
-        return fail(kPrepareWrongSource, source_path + " cannot be read: " + (problem.empty() ? "read error" : problem));
-    }
+    std::string problem;
+    std::optional<std::vector<uint8_t>> source = launcher_read_file(source_path, kBpsMaxImageSize, &problem);
+    if (!source)
+        return fail(kPrepareWrongSource, source_path + " cannot be read: " + problem);
     BpsPatch header;
     if (!bps_parse_header(&header, patch, patch_size))
         return fail(kPrepareWrongSource, "the translation patch is damaged");

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
-// Contents of a regular file of 1 to `limit` bytes; nullopt when it is missing, empty, larger,
-// not a regular file or cannot be read whole.
 // `name` in `folder` (one '/' between them).
 std::string launcher_path_join(const std::string& folder, const char* name);
 
-std::optional<std::vector<uint8_t>> launcher_read_file(const std::string& path, uint64_t limit);
+// Contents of a regular file of 1 to `limit` bytes; nullopt when it is missing, empty, larger,
+// not a regular file or cannot be read whole, with `problem` (when given) saying which for the
+// player: the system's reason, "not a regular file", "the file is empty", "larger than <limit>
+// bytes" or "read error".
+std::optional<std::vector<uint8_t>> launcher_read_file(const std::string& path, uint64_t limit,
+                                                       std::string* problem = nullptr);
 
 // Replaces `path` with the bytes (fsynced temporary file moved over it); on failure the old file
 // is untouched and no temporary file remains. True once the new file is in place (a folder that
@@ -30,7 +33,3 @@ enum PrepareResult : int {
 // says which step failed and what it needs, in one line for the player.
 PrepareResult launcher_prepare_rom(const std::string& source_path, const uint8_t* patch, size_t patch_size,
                                    const std::string& output_path, std::string* why = nullptr);
-
-// Why a file cannot be read whole as launcher_read_file reads it ("" when it can): missing, not a
-// regular file, empty, larger than the limit, or the system's reason.
-std::string launcher_read_file_problem(const std::string& path, uint64_t limit);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "launcher/bps.h"
 #include "launcher/bps_test_encoder.h"
@@ -26,20 +27,42 @@ std::vector<uint8_t> random_bytes(size_t n, unsigned seed)
 
 } // namespace
 
+// What is not taken says why, in the words the player's box shows after "cannot be read: " or
+// "Looked for <path>: ".
 TEST(LauncherReadFile, TakesOnlyWholeRegularFilesWithinTheLimit)
 {
     TempDir dir;
     launcher_test::write_bytes(dir / "ten", std::vector<uint8_t>(10, 7));
     launcher_test::write_bytes(dir / "empty", {});
-    auto ten = launcher_read_file(dir / "ten", 10);
+    launcher_test::write_bytes(dir / "locked", {1});
+    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::string problem = "unchanged";
+    auto ten = launcher_read_file(dir / "ten", 10, &problem);
     ASSERT_TRUE(ten);
     EXPECT_EQ(*ten, std::vector<uint8_t>(10, 7));
-    EXPECT_FALSE(launcher_read_file(dir / "ten", 9)) << "over the limit";
-    EXPECT_FALSE(launcher_read_file(dir / "empty", 10));
-    EXPECT_FALSE(launcher_read_file(dir / "missing", 10));
-    EXPECT_FALSE(launcher_read_file(dir.path.string(), 1 << 20)) << "a folder";
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(launcher_read_file(dir / "fifo", 10)) << "a FIFO, refused without waiting for a writer";
+    EXPECT_EQ(problem, "unchanged") << "a file read is no problem";
+    const struct {
+        const char* what;
+        std::string path;
+        uint64_t limit;
+        std::string problem;
+    } cases[] = {
+        {"over the limit", dir / "ten", 9, "larger than 9 bytes"},
+        {"empty", dir / "empty", 10, "the file is empty"},
+        {"missing", dir / "missing", 10, "No such file or directory"},
+        {"a path through a file", dir / "ten/x", 10, "Not a directory"},
+        {"a folder", dir.path.string(), 1 << 20, "not a regular file"},
+        {"a FIFO, refused without waiting for a writer", dir / "fifo", 10, "not a regular file"},
+        {"not readable by this user", dir / "locked", 10, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        if (c.problem == "Permission denied" && ::geteuid() == 0)
+            continue; // root reads it
+        problem.clear();
+        EXPECT_FALSE(launcher_read_file(c.path, c.limit, &problem)) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+    }
 }
 
 TEST(LauncherWriteFileAtomic, ReplacesAndLeavesNoTemporaryFile)

@@ -17,6 +17,7 @@
 #include "launcher/launcher_io.h"
 #include "launcher/launcher_limits.h"
 #include "platform/env.h"
+#include "platform/file_open.h"
 #include "platform/same_file.h"
 #include "platform/utf8.h"
 
@@ -103,12 +104,11 @@ void launcher_prune_fallback_logs(const std::string& folder)
                                                       : a.modified.tv_nsec > b.modified.tv_nsec;
     });
     for (size_t i = kLauncherFallbackLogsKept; i < logs.size(); ++i) {
-        const int fd = ::open(logs[i].path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat st {};
+        const int fd = open_regular_fd(logs[i].path, nullptr, nullptr, &st, FinalLink::refused);
         if (fd < 0)
             continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (st.st_uid == ::getuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(logs[i].path.c_str());
         ::close(fd);
     }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "platform/held_folder.h"
+#include "platform/file_open.h"
 
 uint64_t platform_page_size()
 {
@@ -68,14 +68,8 @@ int platform_shadow_stack_state_from_status(const char* status_text)
 
 int platform_user_shadow_stack_state()
 {
-    FILE* f = held_fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
     std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    std::fclose(f);
+    if (!read_regular_file("/proc/self/status", text))
+        return -1;
     return platform_shadow_stack_state_from_status(text.c_str());
 }

@@ -6,43 +6,43 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/held_folder.h"
 
+bool OpenFailure::missing() const { return kind == os_error && error == ENOENT; }
+
 namespace {
 
-std::FILE* open_checked(const std::string& path, bool private_file, std::string* why, OpenFailure* failure)
+int open_checked(const std::string& path, bool private_file, FinalLink link, std::string* why, OpenFailure* failure,
+                 struct stat* out)
 {
-    auto fail = [&](const std::string& reason, OpenFailure::Kind kind, int error = 0) -> std::FILE* {
+    auto fail = [&](const std::string& reason, OpenFailure::Kind kind, int error = 0) {
         if (why)
             *why = reason;
         if (failure)
             *failure = {kind, error};
-        return nullptr;
+        return -1;
     };
-    const int fd = held_open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | (private_file ? O_NOFOLLOW : 0));
+    const bool no_follow = private_file || link == FinalLink::refused;
+    const int fd = held_open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | (no_follow ? O_NOFOLLOW : 0));
     if (fd < 0) {
         const int saved = errno;
-        struct stat link {};
-        if (private_file && saved == ELOOP && held_lstat(path, &link) == 0 && S_ISLNK(link.st_mode))
+        struct stat at {};
+        if (private_file && saved == ELOOP && held_lstat(path, &at) == 0 && S_ISLNK(at.st_mode))
             return fail("is a symbolic link", OpenFailure::not_private);
-        errno = saved;
         return fail(std::strerror(saved), OpenFailure::os_error, saved);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool folder = S_ISDIR(st.st_mode);
         ::close(fd);
-        errno = folder ? EISDIR : EINVAL;
         return fail(folder ? "is a directory" : "is not a regular file",
                     folder ? OpenFailure::directory : OpenFailure::not_regular);
     }
     if (private_file && (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)) {
         ::close(fd);
-        errno = EACCES;
         if (st.st_uid != ::geteuid())
             return fail("is not owned by this user", OpenFailure::not_private);
         char text[64];
@@ -54,29 +54,44 @@ std::FILE* open_checked(const std::string& path, bool private_file, std::string*
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int saved = errno;
         ::close(fd);
-        errno = saved;
         return fail(std::strerror(saved), OpenFailure::os_error, saved);
     }
+    if (out)
+        *out = st;
+    return fd;
+}
+
+std::FILE* stream_of(int fd, std::string* why, OpenFailure* failure)
+{
+    if (fd < 0)
+        return nullptr;
     std::FILE* f = ::fdopen(fd, "rb");
     if (!f) {
         const int saved = errno;
         ::close(fd);
-        errno = saved;
-        return fail(std::strerror(saved), OpenFailure::os_error, saved);
+        if (why)
+            *why = std::strerror(saved);
+        if (failure)
+            *failure = {OpenFailure::os_error, saved};
     }
     return f;
 }
 
 } // namespace
 
+int open_regular_fd(const std::string& path, std::string* why, OpenFailure* failure, struct stat* st, FinalLink link)
+{
+    return open_checked(path, false, link, why, failure, st);
+}
+
 std::FILE* open_regular_file(const std::string& path, std::string* why, OpenFailure* failure)
 {
-    return open_checked(path, false, why, failure);
+    return stream_of(open_checked(path, false, FinalLink::followed, why, failure, nullptr), why, failure);
 }
 
 std::FILE* open_private_file(const std::string& path, std::string* why, OpenFailure* failure)
 {
-    return open_checked(path, true, why, failure);
+    return stream_of(open_checked(path, true, FinalLink::refused, why, failure, nullptr), why, failure);
 }
 
 bool read_regular_file(const std::string& path, std::string& text, std::string* why, OpenFailure* failure)

@@ -1,7 +1,15 @@
 #pragma once
-// Opening files that come from outside (the user folder, the command line) safely.
+// Opening files that come from outside (the user folder, the command line, beside the program)
+// to read them. Which to use when:
+//  - a file read by its path: open_regular_file (a stream), read_regular_file (the whole of it) or
+//    open_regular_fd (a descriptor and its stat); open_private_file for a file that holds a secret;
+//  - writing, folders and changes of names: the held_* calls (platform/held_folder.h), and the
+//    seam_* ones (platform/write_seam.h) for a write a test may fail.
+// All of them reach a path in the held folder through the folder they hold. A caller decides by
+// the OpenFailure these return, never by errno.
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 // What kept a file from being opened, for callers that decide by it (`why` only words it).
 struct OpenFailure {
@@ -13,12 +21,27 @@ struct OpenFailure {
         not_private, // open_private_file: a link, another user's file or one open to others
     } kind = none;
     int error = 0; // os_error: the error number
+
+    // Nothing at the path.
+    bool missing() const;
+    // Something there that is not a file: a folder, a FIFO, a device or a socket.
+    bool not_a_file() const { return kind == directory || kind == not_regular; }
+};
+
+// How a symbolic link at the path's last name is taken.
+enum class FinalLink {
+    followed,
+    refused, // os_error ELOOP
 };
 
 // Opens `path` for reading bytes without ever blocking on it (a FIFO or a device in its place
-// does not hang the caller) and only when it is a regular file. Null on failure, with `why`
-// set to the reason: the system's text, "is a directory" or "is not a regular file", and
-// `failure` to its kind.
+// does not hang the caller) and only when it is a regular file: a close-on-exec descriptor, with
+// the file's stat in `st`. -1 on failure, with `why` set to the reason (the system's text, "is a
+// directory" or "is not a regular file") and `failure` to its kind.
+int open_regular_fd(const std::string& path, std::string* why = nullptr, OpenFailure* failure = nullptr,
+                    struct stat* st = nullptr, FinalLink link = FinalLink::followed);
+
+// The same as a stream.
 std::FILE* open_regular_file(const std::string& path, std::string* why = nullptr, OpenFailure* failure = nullptr);
 
 // Reads the whole of `path`, opened as open_regular_file opens it, into `text`. False when it

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,7 +73,8 @@ TEST(PathResolvesInside, ABareNameIsJudgedByTheWorkingFolderAndTheRootHoldsEvery
 }
 
 // A file that is not opened says what kept it, as its kind and (from the system) its error number,
-// beside the reason's text.
+// beside the reason's text; the stream and the descriptor are opened alike, and a link at the
+// path's last name is followed unless it is refused.
 TEST(OpenRegularFile, AFailureIsToldByItsKind)
 {
     Scratch in;
@@ -84,38 +86,69 @@ TEST(OpenRegularFile, AFailureIsToldByItsKind)
     ASSERT_EQ(::mkfifo((in / "fifo").c_str(), 0600), 0);
     fs::create_directory(in.path / "folder");
     fs::create_symlink(in / "private", in.path / "link");
+    fs::create_symlink(in / "fifo", in.path / "link-to-fifo");
     using K = OpenFailure::Kind;
+    enum How { stream, fd, fd_no_link, private_stream };
     const struct {
         const char* what;
         std::string path;
-        bool private_file;
+        How how;
         K kind;
         int error;
         std::string why;
     } cases[] = {
-        {"nothing there", in / "none", false, K::os_error, ENOENT, "No such file or directory"},
-        {"a path through a file", in / "plain/x", false, K::os_error, ENOTDIR, "Not a directory"},
-        {"a folder", in / "folder", false, K::directory, 0, "is a directory"},
-        {"a FIFO", in / "fifo", false, K::not_regular, 0, "is not a regular file"},
-        {"a file", in / "plain", false, K::none, 0, ""},
-        {"a private file through a link", in / "link", true, K::not_private, 0, "is a symbolic link"},
-        {"a private file open to others", in / "plain", true, K::not_private, 0, "is open to other users (mode 0644)"},
-        {"a private file missing", in / "none", true, K::os_error, ENOENT, "No such file or directory"},
-        {"a private file", in / "private", true, K::none, 0, ""},
+        {"nothing there", in / "none", stream, K::os_error, ENOENT, "No such file or directory"},
+        {"a path through a file", in / "plain/x", stream, K::os_error, ENOTDIR, "Not a directory"},
+        {"a folder", in / "folder", stream, K::directory, 0, "is a directory"},
+        {"a FIFO", in / "fifo", stream, K::not_regular, 0, "is not a regular file"},
+        {"a file", in / "plain", stream, K::none, 0, ""},
+        {"a file through a link", in / "link", stream, K::none, 0, ""},
+        {"a descriptor: nothing there", in / "none", fd, K::os_error, ENOENT, "No such file or directory"},
+        {"a descriptor: a folder", in / "folder", fd, K::directory, 0, "is a directory"},
+        {"a descriptor: a FIFO through a link", in / "link-to-fifo", fd, K::not_regular, 0, "is not a regular file"},
+        {"a descriptor: a file through a link", in / "link", fd, K::none, 0, ""},
+        {"a descriptor, links refused: a link", in / "link", fd_no_link, K::os_error, ELOOP,
+         "Too many levels of symbolic links"},
+        {"a descriptor, links refused: a file", in / "plain", fd_no_link, K::none, 0, ""},
+        {"a descriptor, links refused: a link above the last name", in / "link-dir/plain", fd_no_link, K::none, 0, ""},
+        {"a private file through a link", in / "link", private_stream, K::not_private, 0, "is a symbolic link"},
+        {"a private file open to others", in / "plain", private_stream, K::not_private, 0,
+         "is open to other users (mode 0644)"},
+        {"a private file missing", in / "none", private_stream, K::os_error, ENOENT, "No such file or directory"},
+        {"a private file", in / "private", private_stream, K::none, 0, ""},
     };
+    fs::create_directory_symlink(in.path, in.path / "link-dir");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string why;
         OpenFailure failure{K::os_error, -1};
-        std::FILE* f = c.private_file ? open_private_file(c.path, &why, &failure) : open_regular_file(c.path, &why, &failure);
-        EXPECT_EQ(f != nullptr, c.kind == K::none);
-        if (f) {
-            std::fclose(f);
-            continue;
+        if (c.how == fd || c.how == fd_no_link) {
+            struct stat st {};
+            const int d = open_regular_fd(c.path, &why, &failure, &st,
+                                          c.how == fd ? FinalLink::followed : FinalLink::refused);
+            EXPECT_EQ(d >= 0, c.kind == K::none);
+            if (d >= 0) {
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_EQ(st.st_size, 1) << "the stat is the file's";
+                EXPECT_EQ(::fcntl(d, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+                EXPECT_EQ(::fcntl(d, F_GETFL) & O_NONBLOCK, 0) << "reads of it block as any file's";
+                ::close(d);
+                continue;
+            }
+        } else {
+            std::FILE* f = c.how == private_stream ? open_private_file(c.path, &why, &failure)
+                                                   : open_regular_file(c.path, &why, &failure);
+            EXPECT_EQ(f != nullptr, c.kind == K::none);
+            if (f) {
+                std::fclose(f);
+                continue;
+            }
         }
         EXPECT_EQ(failure.kind, c.kind);
         EXPECT_EQ(failure.error, c.error);
         EXPECT_EQ(why, c.why);
+        EXPECT_EQ(failure.missing(), c.kind == K::os_error && c.error == ENOENT);
+        EXPECT_EQ(failure.not_a_file(), c.kind == K::directory || c.kind == K::not_regular);
     }
 }
 

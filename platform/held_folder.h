@@ -54,7 +54,9 @@ std::string held_folder_shown(const std::string& path);
 // The bound folder's path as given ("" when nothing is bound).
 const std::string& held_folder_path();
 
-// The system calls, through the held descriptor where `path` lies in the held folder.
+// The system calls, through the held descriptor where `path` lies in the held folder: for
+// writing, folders and names. A file is read by its path through open_regular_file and its kin
+// (platform/file_open.h), which are built on held_open.
 int held_open(const std::string& path, int flags, unsigned mode = 0);
 // fopen's modes ("r", "w", "a", with "b" and "+"); the file is created with mode 0666 as umask
 // leaves it. Null with errno on failure.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_open.h"
 #include "platform/file_replace.h"
 #include "platform/same_file.h"
 
@@ -58,15 +59,11 @@ pid_t folder_lock_parse_holder(const char* text, size_t size)
 
 pid_t folder_lock_read_holder(const std::string& folder)
 {
-    const int fd =
-        ::open(lock_file_path(folder).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open_regular_fd(lock_file_path(folder), nullptr, nullptr, nullptr, FinalLink::refused);
     if (fd < 0)
         return 0;
-    struct stat st {};
     char text[FOLDER_LOCK_TEXT_MAX + 1];
-    ssize_t n = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        n = ::pread(fd, text, sizeof text, 0);
+    const ssize_t n = ::pread(fd, text, sizeof text, 0);
     ::close(fd);
     return n > 0 ? folder_lock_parse_holder(text, static_cast<size_t>(n)) : 0;
 }

@@ -393,7 +393,7 @@ int settings_load(const std::string& path, RunnerSettings& settings, PlayerInput
     std::string text;
     OpenFailure failure;
     if (!read_regular_file(path, text, &why, &failure)) {
-        if ((failure.kind == OpenFailure::directory || failure.kind == OpenFailure::not_regular) && warnings)
+        if (failure.not_a_file() && warnings)
             warnings->push_back("[settings] ignoring " + path + ": it " + why + "\n");
         return 0;
     }

@@ -98,7 +98,7 @@ void render_rewind()
 // The card's word for a slot file there that could not be opened, by what kept it closed.
 const char* unopened_word(const OpenFailure& failure)
 {
-    if (failure.kind == OpenFailure::directory || failure.kind == OpenFailure::not_regular)
+    if (failure.not_a_file())
         return "NOT A FILE";
     if (failure.kind == OpenFailure::os_error && (failure.error == EACCES || failure.error == EPERM))
         return "NO PERMISSION";

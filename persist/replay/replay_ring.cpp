@@ -559,9 +559,10 @@ bool replay_rotate_reports(const std::string& report, std::string* why, bool* st
     bool present[3] = {};
     for (int gen = 2; gen >= 0; --gen) {
         std::string cannot;
-        std::FILE* f = open_regular_file(name(gen), &cannot); // a FIFO there is not waited on, and not moved
+        OpenFailure failure;
+        std::FILE* f = open_regular_file(name(gen), &cannot, &failure); // a FIFO there is not waited on, and not moved
         if (!f) {
-            if (errno == ENOENT)
+            if (failure.missing())
                 continue;
             return op.fail(name(gen) + ": " + cannot);
         }

@@ -221,10 +221,10 @@ bool sram_load(const std::string& image_path, const std::string& user_prefix)
     std::string why;
     OpenFailure failure;
     std::FILE* f = open_regular_file(sram_state.path, &why, &failure);
-    if (!f && errno != ENOENT) {
+    if (!f && !failure.missing()) {
         // A folder, a FIFO or a file that cannot be read in the file's place: never waited on,
         // and every write of the run would be lost, so the run does not start.
-        if (failure.kind != OpenFailure::directory && failure.kind != OpenFailure::not_regular)
+        if (!failure.not_a_file())
             why = "cannot be read (" + why + ")";
         std::fprintf(stderr, "[SRAM] refused %s: it %s, not a battery RAM file; no campaign save could be kept there\n",
                      path, why.c_str());

@@ -315,9 +315,9 @@ bool read_whole(const std::string& path, std::vector<uint8_t>& out, std::string&
     FILE* f = open_regular_file(path, &why, &open_failure);
     if (!f) {
         const bool missing = state_open_found_nothing(open_failure);
-        const bool not_a_file =
-            open_failure.kind == OpenFailure::directory || open_failure.kind == OpenFailure::not_regular;
-        failure = missing ? ReadFailure::missing : not_a_file ? ReadFailure::not_a_file : ReadFailure::not_opened;
+        failure = missing                     ? ReadFailure::missing
+                  : open_failure.not_a_file() ? ReadFailure::not_a_file
+                                              : ReadFailure::not_opened;
         return false;
     }
     out.clear();
@@ -458,7 +458,7 @@ const std::string& state_load_refusal() { return last_refusal; }
 
 bool state_open_found_nothing(const OpenFailure& failure)
 {
-    return failure.kind == OpenFailure::os_error && (failure.error == ENOENT || failure.error == ENOTDIR);
+    return failure.missing() || (failure.kind == OpenFailure::os_error && failure.error == ENOTDIR);
 }
 
 namespace {

@@ -32,7 +32,7 @@ Read read_key(const std::string& path, uint8_t out[STATE_SEAL_KEY_BYTES], std::s
     OpenFailure failure;
     std::FILE* f = open_private_file(path, why, &failure);
     if (!f)
-        return failure.kind == OpenFailure::os_error && failure.error == ENOENT ? Read::missing : Read::refused;
+        return failure.missing() ? Read::missing : Read::refused;
     uint8_t buf[STATE_SEAL_KEY_BYTES + 1];
     int error = 0;
     const size_t n = seam_fread(buf, sizeof buf, f, &error);

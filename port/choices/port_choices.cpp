@@ -83,7 +83,7 @@ void port_ini_load()
     OpenFailure failure;
     FILE* f = open_regular_file(path, &why, &failure);
     if (!f) {
-        if (failure.kind == OpenFailure::directory || failure.kind == OpenFailure::not_regular)
+        if (failure.not_a_file())
             std::fprintf(stderr, "[KVS] ignoring %s: it %s\n", path.c_str(), why.c_str());
         return;
     }

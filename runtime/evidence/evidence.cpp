@@ -159,7 +159,7 @@ uint32_t image_hash_take(const uint8_t* image, size_t size)
 uint32_t fingerprint_of_executable()
 {
     uint32_t h = 0x811C9DC5u;
-    FILE* f = held_fopen("/proc/self/exe", "rb");
+    FILE* f = open_regular_file("/proc/self/exe");
     if (f) {
         std::vector<uint8_t> buf(65536);
         size_t n;
