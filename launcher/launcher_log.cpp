@@ -18,6 +18,7 @@
 #include "launcher/launcher_limits.h"
 #include "platform/env.h"
 #include "platform/file_open.h"
+#include "platform/held_folder.h"
 #include "platform/same_file.h"
 #include "platform/utf8.h"
 
@@ -54,11 +55,7 @@ std::string launcher_start_log(const std::string& data_folder)
 {
     const std::string log = launcher_path_join(data_folder, "run.log");
     if (::rename(log.c_str(), launcher_path_join(data_folder, "run.prev.log").c_str()) == 0) {
-        int dir = ::open(data_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        held_fsync_folder(data_folder);
     } else if (errno != ENOENT) {
         // What stays at the name is left as it is: through a link the log would overwrite a file
         // outside the folder, a FIFO would take the runner's lines with no one to read them.

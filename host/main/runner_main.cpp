@@ -858,6 +858,14 @@ void print_unsaved_battery_ram()
     std::fputs(sram_kept_message().c_str(), stderr);
 }
 
+// The WAV capture stopped and every capture stream's last bytes written, a failure said.
+void end_captures()
+{
+    wav_capture_stop();
+    if (std::string failures; !host_stream_flush_all(&failures))
+        std::fprintf(stderr, "[capture] final write failed (%s)\n", failures.c_str());
+}
+
 // The input script's exit directive: the run ends here with the script's code; the process exit
 // handlers finish the rest.
 int script_exit(Runner& r)
@@ -873,9 +881,7 @@ int script_exit(Runner& r)
         sram_shutdown(true);
     else
         sram_writer_destroy();
-    wav_capture_stop();
-    if (std::string failures; !host_stream_flush_all(&failures))
-        std::fprintf(stderr, "[capture] final write failed (%s)\n", failures.c_str());
+    end_captures();
     replay_end();
     return end_of_run(r.script_code);
 }
@@ -896,9 +902,7 @@ void end_after_display_loss()
 {
     audio_set_running(false);
     sram_shutdown(false);
-    wav_capture_stop();
-    if (std::string failures; !host_stream_flush_all(&failures))
-        std::fprintf(stderr, "[capture] final write failed (%s)\n", failures.c_str());
+    end_captures();
     replay_end();
     evidence_final_flush();
     print_display_lost();
@@ -1452,9 +1456,7 @@ int runner_main(int argc, char** argv)
     pacer_timer_close(r.pacer_timer);
     sram_shutdown(false);
     frame_log_close();
-    wav_capture_stop();
-    if (std::string failures; !host_stream_flush_all(&failures))
-        std::fprintf(stderr, "[capture] final write failed (%s)\n", failures.c_str());
+    end_captures();
     if (sched.yield_log) {
         std::fclose(sched.yield_log);
         sched.yield_log = nullptr;
