@@ -251,7 +251,9 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
     }
 
     const std::string line = source + "\n";
-    launcher_write_file_atomic(rom_source, line.data(), line.size());
+    if (!launcher_write_file_atomic(rom_source, line.data(), line.size()))
+        std::fprintf(stderr, "[launcher] cannot remember the ROM file's path in %s: %s\n", rom_source.c_str(),
+                     std::strerror(errno != 0 ? errno : EIO));
     std::fprintf(stderr, "[launcher] ROM prepared: %s (CRC32 %08X)\n", image.c_str(),
                  static_cast<unsigned>(header.target_crc));
     return -1;
@@ -556,8 +558,11 @@ int launcher_main(int argc, char** argv)
         return rc;
     copy_settings(exe_folder, data_folder);
     set_runner_environment(exe_folder, data_folder);
-    if (::chdir(data_folder.c_str()) != 0)
+    if (::chdir(data_folder.c_str()) != 0) {
+        std::fprintf(stderr, "[launcher] cannot enter the data folder %s: %s\n", data_folder.c_str(),
+                     std::strerror(errno));
         return 1;
+    }
 
     const std::string runner = launcher_path_join(exe_folder, kRunnerName);
     std::vector<std::string> args;

@@ -94,6 +94,20 @@ TEST_F(LauncherRun, StaleTemporaryFilesOfAKilledLaunchAreRemoved)
                                                          "rom-source.txt", "runner-record.txt", "settings.ini"}));
 }
 
+// rom-source.txt that cannot be written (a folder in its place, as a full disk would fail it) is
+// said with its path and the reason; the image is made and the game starts.
+TEST_F(LauncherRun, ARomSourceThatCannotBeWrittenIsSaid)
+{
+    std::filesystem::create_directories(dir / "user/rom-source.txt/kept");
+    Outcome o = run();
+    EXPECT_EQ(o.exit_code, 7) << o.err;
+    EXPECT_EQ(read_bytes(image()), target);
+    EXPECT_TRUE(contains(o.err, "[launcher] cannot remember the ROM file's path in " + user() +
+                                    "/rom-source.txt: Is a directory\n"))
+        << o.err;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "user/rom-source.txt/kept"));
+}
+
 TEST_F(LauncherRun, SecondLaunchReusesTheImageAndKeepsSettings)
 {
     ASSERT_EQ(run().exit_code, 7);
