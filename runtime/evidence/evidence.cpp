@@ -648,14 +648,18 @@ uint32_t evidence_build_fingerprint()
 
 const char* build_stamp_string()
 {
-    // Made once, also when the fingerprint's thread asks first.
-    static const std::string stamp = [] {
+    // Made once, also when the fingerprint's thread asks first. A plain array, never destroyed:
+    // the exit handlers registered before its first use still read it.
+    struct Stamp {
         char text[256];
-        std::snprintf(text, sizeof text, "game %s git %s; engine git %s; compiled %s %s; %s", "0.1.0",
+    };
+    static const Stamp stamp = [] {
+        Stamp made{};
+        std::snprintf(made.text, sizeof made.text, "game %s git %s; engine git %s; compiled %s %s; %s", "0.1.0",
                       KORV_GAME_REVISION, KORV_ENGINE_REVISION, __DATE__, __TIME__, "release");
-        return std::string(text);
+        return made;
     }();
-    return stamp.c_str();
+    return stamp.text;
 }
 
 const std::string& evidence_build_id() { return build_id; }
