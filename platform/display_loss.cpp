@@ -1,92 +1,147 @@
 #include "platform/display_loss.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <dlfcn.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 // Xlib's types as far as they are used here: a Display is only passed on.
 using IoErrorHandler = int (*)(void*);
-using IoErrorExitHandler = void (*)(void*, void*);
 using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
-using SetIoErrorExitHandler = void (*)(void*, IoErrorExitHandler, void*);
 using DisplayString = char* (*)(void*);
+using ConnectionNumber = int (*)(void*);
 
 std::atomic<bool> lost{false};
-void* watched = nullptr;
-bool exit_handler_set = false;
+std::atomic<bool> ending{false};
 void (*end_run)() = nullptr;
+DisplayString display_string = nullptr;
 pthread_t watcher;
+void* xlib = nullptr;
+void* window_display = nullptr; // the window's connection, for the fault net
+int window_fd = -1;
+std::atomic<bool> naming{false};
+std::atomic<bool> named{false};
 char name[128];
 
-bool sigterm_handled()
+// The run's end, once: a second caller waits for the first to end the process.
+[[noreturn]] void end_once()
 {
-    struct sigaction now {};
-    if (::sigaction(SIGTERM, nullptr, &now) != 0)
-        return false;
-    if (now.sa_flags & SA_SIGINFO)
-        return now.sa_sigaction != nullptr;
-    return now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN;
-}
-
-// The run ends as on SIGTERM: the handler that ends it in order is told, never the default end.
-void tell_run()
-{
-    lost = true;
-    if (sigterm_handled())
-        ::raise(SIGTERM);
-}
-
-// The watched connection, with Xlib's exit handler: noted, and Xlib goes on.
-void on_exit_handler(void*, void*) { tell_run(); }
-
-// Xlib exits once this returns, unless the connection's exit handler is ours.
-int on_io_error(void* display)
-{
-    if (exit_handler_set && display == watched)
-        return 0;
-    lost = true;
-    if (end_run && pthread_equal(pthread_self(), watcher))
+    bool first = false;
+    if (ending.compare_exchange_strong(first, true) && end_run)
         end_run();
-    tell_run();
     for (;;)
         ::pause();
 }
 
+void note_loss(void* display)
+{
+    bool first = false;
+    if (naming.compare_exchange_strong(first, true)) {
+        if (display_string)
+            if (const char* shown = display_string(display)) // only reads the Display
+                std::strncat(name, shown, sizeof name - 1);
+        named = true;
+    }
+    lost = true;
+}
+
+// Where the loss is met: the run ends, on this thread or the watcher's.
+[[noreturn]] void end_at_loss()
+{
+    if (!pthread_equal(pthread_self(), watcher)) {
+        // This thread keeps the display's lock: the watcher's thread ends the run at its next
+        // check, unless it waits on that lock.
+        const timespec step{0, 10 * 1000 * 1000};
+        for (int waited = 0; waited < DISPLAY_LOSS_PATIENCE_MS && !ending; waited += 10)
+            ::nanosleep(&step, nullptr);
+    }
+    end_once();
+}
+
+// Xlib exits once this returns: it never does.
+int on_io_error(void* display)
+{
+    note_loss(display);
+    end_at_loss();
+}
+
+// The window's connection closed by its server, or broken: an end of file, or an error, where a
+// live connection has nothing to read yet.
+bool window_connection_gone()
+{
+    if (window_fd < 0)
+        return false;
+    pollfd p{window_fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return false;
+    if (p.revents & (POLLHUP | POLLERR))
+        return true;
+    char c = 0;
+    const ssize_t n = ::recv(window_fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && (errno == ECONNRESET || errno == EPIPE || errno == ENOTCONN));
+}
+
+// A GL driver reads a dead connection's missing reply without Xlib seeing the loss: a fault while
+// the window's connection is gone is the loss. Any other fault takes its course.
+void on_fault(int sig)
+{
+    const int saved = errno;
+    const bool gone = window_connection_gone();
+    errno = saved;
+    if (gone) {
+        note_loss(window_display);
+        end_at_loss();
+    }
+    ::signal(sig, SIG_DFL); // the faulting instruction runs again, to the default end
+}
+
 } // namespace
 
-DisplayLossWatch display_loss_watch(void* x_display, void (*end_now)(), bool use_exit_handler)
+bool display_loss_watch(void (*end_now)(), bool load)
 {
-    if (!x_display)
-        return DisplayLossWatch::none;
-    // Only an Xlib already loaded: the handle keeps it for the rest of the process.
-    void* xlib = ::dlopen("libX11.so.6", RTLD_NOLOAD | RTLD_LAZY);
+    // Loaded here only where SDL is about to load it: the handle keeps it for the process.
+    xlib = ::dlopen("libX11.so.6", (load ? 0 : RTLD_NOLOAD) | RTLD_LAZY);
     if (!xlib)
-        return DisplayLossWatch::none;
+        return false;
     const auto set_io = reinterpret_cast<SetIoErrorHandler>(::dlsym(xlib, "XSetIOErrorHandler"));
-    const auto set_exit = reinterpret_cast<SetIoErrorExitHandler>(::dlsym(xlib, "XSetIOErrorExitHandler"));
-    const auto display_string = reinterpret_cast<DisplayString>(::dlsym(xlib, "XDisplayString"));
     if (!set_io)
-        return DisplayLossWatch::none;
-    name[0] = '\0';
-    if (display_string)
-        if (const char* shown = display_string(x_display))
-            std::strncat(name, shown, sizeof name - 1);
-    watched = x_display;
+        return false;
+    display_string = reinterpret_cast<DisplayString>(::dlsym(xlib, "XDisplayString"));
     end_run = end_now;
     watcher = pthread_self();
-    exit_handler_set = use_exit_handler && set_exit;
-    if (exit_handler_set)
-        set_exit(x_display, on_exit_handler, nullptr);
-    // Xlib's default handler only prints its line (and, before 1.7, exits): it is replaced.
+    // Xlib's default handler prints its line and exits: it is replaced.
     set_io(on_io_error);
-    return exit_handler_set ? DisplayLossWatch::exit_handler : DisplayLossWatch::io_handler;
+    return true;
+}
+
+bool display_loss_watch_window(void* x_display)
+{
+    const auto number = xlib ? reinterpret_cast<ConnectionNumber>(::dlsym(xlib, "XConnectionNumber")) : nullptr;
+    if (!x_display || !number || !end_run)
+        return false;
+    window_display = x_display;
+    window_fd = number(x_display);
+    struct sigaction action {};
+    action.sa_handler = on_fault;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND; // a fault in the end itself ends as faults do
+    return ::sigaction(SIGSEGV, &action, nullptr) == 0 && ::sigaction(SIGBUS, &action, nullptr) == 0;
 }
 
 bool display_loss_happened() { return lost; }
 
-std::string display_loss_name() { return name; }
+void display_loss_end_if_lost()
+{
+    if (lost)
+        end_once();
+}
+
+std::string display_loss_name() { return named ? name : ""; }

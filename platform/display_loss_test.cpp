@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <atomic>
+#include <pthread.h>
 #include <chrono>
 #include <csignal>
 #include <sys/wait.h>
@@ -14,87 +14,93 @@
 
 namespace {
 
-volatile sig_atomic_t sigterm_seen = 0;
+// The child's exit codes: the end ran on the watcher's thread or on the thread that met the loss;
+// the program went back into Xlib and on; it waited; the name was wrong.
+constexpr int ENDED_HERE = 40, ENDED_ELSEWHERE = 50, WENT_ON = 10, WRONG_NAME = 99;
 
-void count_sigterm(int) { sigterm_seen = sigterm_seen + 1; }
-
-// The child's exit codes: the program went on after the loss (plus the SIGTERMs seen), the end
-// callback ran, another thread waited while the watcher's thread went on, the name was wrong.
-constexpr int WENT_ON = 10, NOT_NOTED = 20, WAITED = 30, ENDED = 40, WRONG_NAME = 99;
-
-enum class Where { watched, other_connection, other_thread };
+enum class Where {
+    watched,            // the watcher's thread meets it
+    other_connection,   // on a second connection of the process
+    other_thread_xlib,  // another thread first; the watcher's thread then calls Xlib (its lock is held)
+    other_thread_check, // another thread first; the watcher's thread then checks between its calls
+};
 
 struct Case {
     const char* name;
-    bool exit_handler; // Xlib's exit handler used
-    bool sigterm_handled;
-    Where where; // where the lost connection is met
+    Where where;
     int expected;
+    int most_ms; // from the server's end to the child's
 };
 
-// In a child: connects to `server`, watches the connection, ends the server and meets the lost
-// connection where the case says. The child's exit code says what became of it (1: Xlib's own
-// exit; -15: ended by SIGTERM; -14: stuck for 30 s).
-int lose_display_in_child(const XvfbServer& server, const Case& c)
+pthread_t main_thread;
+
+// In a child: connects to `server` twice, watches, ends the server and meets the lost connection
+// where the case says. The child's exit code says what became of it (1: Xlib's own exit; -14:
+// stuck for 30 s).
+int lose_display_in_child(const XvfbServer& server, const Case& c, int* took_ms)
 {
+    const auto from = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::alarm(30);
-        std::signal(SIGTERM, c.sigterm_handled ? count_sigterm : SIG_DFL);
-        XInitThreads();
         Display* watched = XOpenDisplay(server.name.c_str());
         Display* other = XOpenDisplay(server.name.c_str());
         if (!watched || !other)
             ::_exit(100);
-        display_loss_watch(watched, [] { ::_exit(ENDED + sigterm_seen); }, c.exit_handler);
-        if (display_loss_name() != server.name)
-            ::_exit(WRONG_NAME);
+        main_thread = pthread_self();
+        if (!display_loss_watch([] {
+                if (display_loss_name().empty() || !display_loss_happened())
+                    ::_exit(WRONG_NAME);
+                ::_exit(pthread_equal(pthread_self(), main_thread) ? ENDED_HERE : ENDED_ELSEWHERE);
+            }))
+            ::_exit(101);
+        if (!display_loss_name().empty())
+            ::_exit(WRONG_NAME); // named only once lost
         ::kill(server.pid, SIGTERM);
-        if (c.where == Where::other_thread) {
-            std::atomic<bool> returned{false};
-            std::thread([&] {
-                XSync(watched, False);
-                returned = true;
-            }).detach();
-            for (int i = 0; i < 1000 && !(display_loss_happened() && sigterm_seen); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ::_exit(returned ? WENT_ON + sigterm_seen : WAITED + sigterm_seen);
+        if (c.where == Where::other_thread_xlib || c.where == Where::other_thread_check) {
+            std::thread([&] { XSync(watched, False); }).detach();
+            while (!display_loss_happened())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (c.where == Where::other_thread_check)
+                display_loss_end_if_lost();
         }
-        XSync(c.where == Where::watched ? watched : other, False);
-        // Xlib's later calls on the lost connection return at once.
-        XSync(watched, False);
+        XSync(c.where == Where::other_connection ? other : watched, False);
         XNoOp(watched);
         XFlush(watched);
-        ::_exit(display_loss_happened() ? WENT_ON + sigterm_seen : NOT_NOTED);
+        ::_exit(WENT_ON);
     }
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return 1000;
+    *took_ms = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count());
     return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : 1000;
 }
 
 } // namespace
 
-// The X server of a connection ends. With Xlib's exit handler the program goes on, told, and the
-// handler that ends the run is sent SIGTERM (never the default end); without it, or on a
-// connection not watched, the end callback runs on the watcher's thread; another thread that
-// meets it waits there, SIGTERM sent, and never goes back into Xlib (which would exit with 1).
-TEST(DisplayLoss, ALostDisplayEndsTheRunInOrderNeverInXlib)
+// The X server of a connection ends. The run's end runs once, never back in Xlib (which would
+// exit with 1 or go on with the dead connection): at once on the watcher's thread, on any of the
+// process's connections; met first on another thread (which keeps the display's lock), at the
+// watcher's thread's next check, or, where that thread waits on the lock inside Xlib, on the
+// thread that met it once its patience is over.
+TEST(DisplayLoss, ALostDisplayEndsTheRunOnceNeverBackInXlib)
 {
+    constexpr int SLACK_MS = 1500; // the server's own end and a loaded machine
     const Case cases[] = {
-        {"exit handler, SIGTERM handled", true, true, Where::watched, WENT_ON + 1},
-        {"exit handler, SIGTERM at its default", true, false, Where::watched, WENT_ON},
-        {"no exit handler", false, true, Where::watched, ENDED},
-        {"a connection not watched", true, false, Where::other_connection, ENDED},
-        {"no exit handler, met on another thread", false, true, Where::other_thread, WAITED + 1},
-        {"exit handler, met on another thread", true, true, Where::other_thread, WENT_ON + 1},
+        {"met on the watcher's thread", Where::watched, ENDED_HERE, SLACK_MS},
+        {"met on a second connection", Where::other_connection, ENDED_HERE, SLACK_MS},
+        {"met on another thread, then a check", Where::other_thread_check, ENDED_HERE, SLACK_MS},
+        {"met on another thread, then a call into Xlib", Where::other_thread_xlib, ENDED_ELSEWHERE,
+         DISPLAY_LOSS_PATIENCE_MS + SLACK_MS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         XvfbServer server;
         if (!server.start())
             GTEST_SKIP() << server.why;
-        EXPECT_EQ(lose_display_in_child(server, c), c.expected);
+        int took_ms = 0;
+        EXPECT_EQ(lose_display_in_child(server, c, &took_ms), c.expected);
+        EXPECT_LE(took_ms, c.most_ms);
     }
 }

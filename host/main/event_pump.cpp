@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/input/gamepad_sdl.h"
@@ -14,34 +15,33 @@
 #undef SDL_VIDEO_DRIVER_X11
 #include <SDL_syswm.h>
 
-namespace {
-
-// One SDL_QUIT once the display is lost, also where no handler took the SIGTERM that it raises.
-int quit_after_display_loss(SDL_Event* event)
+// Each poll first ends the run when another thread met a lost display: the display is not called.
+int pump_poll_event(SDL_Event* event)
 {
-    static bool given = false;
-    if (given || !display_loss_happened())
-        return 0;
-    given = true;
-    *event = SDL_Event{};
-    event->type = SDL_QUIT;
-    return 1;
+    display_loss_end_if_lost();
+    return SDL_PollEvent(event) ? 1 : 0;
 }
-
-} // namespace
-
-int pump_poll_event(SDL_Event* event) { return SDL_PollEvent(event) ? 1 : quit_after_display_loss(event); }
 
 int pump_wait_event_timeout(SDL_Event* event)
 {
-    return SDL_WaitEventTimeout(event, 16) ? 1 : quit_after_display_loss(event);
+    display_loss_end_if_lost();
+    return SDL_WaitEventTimeout(event, 16) ? 1 : 0;
 }
 
 bool pump_create(SDL_Window*) { return false; }
 
 bool pump_teardown() { return true; }
 
-bool pump_watch_display(SDL_Window* window, void (*end_now)())
+bool pump_watch_display(void (*end_now)())
+{
+    // SDL's X11 driver: asked for by name, or its first choice where DISPLAY is set.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    const bool x11 = driver && *driver ? SDL_strcasecmp(driver, "x11") == 0 : display && *display;
+    return x11 && display_loss_watch(end_now, true);
+}
+
+bool pump_watch_window(SDL_Window* window)
 {
     SDL_SysWMinfo info{};
     SDL_VERSION(&info.version);
@@ -49,10 +49,8 @@ bool pump_watch_display(SDL_Window* window, void (*end_now)())
         return false;
     void* display = nullptr;
     std::memcpy(&display, &info.info, sizeof display);
-    return display_loss_watch(display, end_now) != DisplayLossWatch::none;
+    return display_loss_watch_window(display);
 }
-
-bool pump_display_lost() { return display_loss_happened(); }
 
 namespace {
 

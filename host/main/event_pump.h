@@ -19,12 +19,12 @@ bool pump_create(SDL_Window* window);
 // Shut-down: false when a modal loop could not be ended (the runner then exits with 1).
 bool pump_teardown();
 
-// Start-up, once the window is made: where it is on X, its display going away ends the run as
-// SIGTERM does (the event poll gives SDL_QUIT); `end_now` ends the process where Xlib would end it
-// first. False when no display is watched.
-bool pump_watch_display(SDL_Window* window, void (*end_now)());
-// True once the display's connection was lost: SDL's shut-down, which would reach it, is skipped.
-bool pump_display_lost();
+// Start-up, before SDL's video starts: where SDL will use X, a display that goes away ends the
+// run in order where it is met, through `end_now`, which never returns (see
+// platform/display_loss.h). False when no display is watched.
+bool pump_watch_display(void (*end_now)());
+// Once the window is made: a fault while its connection is gone is the display's loss too.
+bool pump_watch_window(SDL_Window* window);
 
 // A key or controller button press among the polled events as the notice band sees it at `now`
 // (host milliseconds): true when the band takes it (it closes the band, or is held off by it) and

@@ -1,5 +1,6 @@
 // Korvrun on an X server that goes away (a logout with the game open, a dropped remote display):
-// the run ends as on SIGTERM, in play and in the state menu, with what it keeps written.
+// the run ends in order at any moment, from the window's making on, in play and in the state
+// menu, with what it keeps written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/main/x_test_support.h"
+#include "platform/user_folder_lock.h"
 #include "tools/fixture/fixture_image.h"
 
 namespace fs = std::filesystem;
@@ -199,4 +201,93 @@ TEST_F(RunnerDisplay, ADisplayThatGoesAwayEndsTheGameInOrder)
         EXPECT_EQ(r.err.find("X connection to"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("XIO:"), std::string::npos) << r.err;
     }
+}
+
+// The X server is killed at delays stepping through the start (the window and the renderer being
+// made, the first frames) and in play. Each run ends within a few seconds, never by a signal
+// (no core), with a code the README gives for it: 1 when the display went before the game began
+// (its last line says so, or SDL's set-up failed without a display), 0 in play (its last line says
+// that the display went away, and the replay report is closed); the folder's lock is free again.
+// The battery RAM, once written, holds the game's mark.
+TEST_F(RunnerDisplay, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunInOrder)
+{
+    constexpr int BOUND_MS = 8000; // the run's end, with a second thread's patience, on a loaded machine
+    std::vector<int> delays;
+    for (int ms = 0; ms <= 300; ms += 10)
+        delays.push_back(ms);
+    delays.push_back(-1); // in play: 30 frames run
+    int begun = 0, before = 0;
+    for (const int delay : delays) {
+        SCOPED_TRACE(delay < 0 ? std::string("in play") : "killed " + std::to_string(delay) + " ms after the spawn");
+        XvfbServer server;
+        if (!server.start())
+            GTEST_SKIP() << server.why;
+        const fs::path user = dir_ / ("user_kill_" + std::to_string(delay + 1));
+        fs::remove_all(user);
+        fs::create_directories(user);
+        const fs::path frames = user / "frames.log";
+        const fs::path capture = dir_ / ("capture_kill_" + std::to_string(delay + 1));
+        fs::create_directories(capture);
+        KorvrunStarted p = korvrun_start(KORVRUN_BIN, {"--max-frames", "1000000", (dir_ / "kv-tr.md").string()},
+                                         {{"DISPLAY", server.name},
+                                          {"SDL_VIDEODRIVER", "x11"},
+                                          {"SDL_RENDER_DRIVER", "opengl"},
+                                          {"GENESIS_USER_DIR", user.string()},
+                                          {"GENESIS_FRAME_LOG", frames.string()}},
+                                         capture);
+        ASSERT_GT(p.pid, 0);
+        if (delay >= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        else
+            EXPECT_TRUE(wait_for([&] { return count_lines(frames) >= 30; })) << "30 frames";
+        ::kill(server.pid, SIGKILL);
+        platform_wait_exit(server.pid);
+        server.pid = 0;
+        const auto killed = std::chrono::steady_clock::now();
+
+        const bool ended = wait_for(
+            [&] {
+                siginfo_t info{};
+                return ::waitid(P_PID, p.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == p.pid;
+            },
+            BOUND_MS);
+        const long took = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count());
+        if (!ended)
+            ::kill(p.pid, SIGKILL);
+        const KorvrunRun r = korvrun_finish(p);
+        ASSERT_TRUE(ended) << "still running " << BOUND_MS << " ms after its display went away:\n" << r.err;
+        ASSERT_GE(r.exit_code, 0) << "ended by a signal, " << took << " ms after its display went away:\n" << r.err;
+        const std::string last = last_line(r.err);
+        if (r.exit_code == 0) {
+            ++begun;
+            EXPECT_EQ(last, "[window] the connection to the display " + server.name +
+                                " was lost (its X server ended or the connection dropped): the game ends as on SIGTERM")
+                << r.err;
+            // The first frame may not have run; in play the mark is there.
+            const std::string battery = read_whole_file(user / "kv-tr.srm");
+            if (delay < 0 || !battery.empty()) {
+                ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
+                EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
+            }
+            EXPECT_EQ(last_line(read_whole_file(user / "logs" / "KVS-feedback.replay")).rfind("E ", 0), 0u);
+        } else {
+            ++before;
+            EXPECT_EQ(r.exit_code, 1) << r.err;
+            EXPECT_TRUE(last == "[window] the connection to the display " + server.name +
+                                    " was lost before the game began (its X server ended or the connection "
+                                    "dropped): the game could not start" ||
+                        last.rfind("SDL_Init: ", 0) == 0)
+                << r.err;
+            EXPECT_LT(delay, 300) << "a loss in play ends with exit code 0";
+        }
+        EXPECT_EQ(r.err.find("X connection to"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("XIO:"), std::string::npos) << r.err;
+        FolderLock lock = folder_lock_take(user.string());
+        EXPECT_EQ(lock.state, FolderLockState::held) << "the folder's lock is still held";
+        folder_lock_release(lock);
+    }
+    // Both sides of the game's beginning were reached.
+    EXPECT_GT(begun, 0);
+    EXPECT_GT(before, 0);
 }

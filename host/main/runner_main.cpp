@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -14,6 +15,8 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -55,6 +58,7 @@
 #include "port/fastforward/auto_ff.h"
 #include "port/hook/port_game_hook.h"
 #include "port/restart/restart_point.h"
+#include "port/video/video_recorder.h"
 #include "runtime/diag/crash_log.h"
 #include "runtime/evidence/evidence.h"
 #include "runtime/hd/hd_frame.h"
@@ -848,11 +852,12 @@ void print_presentation_line(const Runner& r)
 int end_of_run(int code) { return code == 0 && !sram_unsaved_message().empty() ? SRAM_UNSAVED_EXIT_CODE : code; }
 
 // ... and says so last, after what the exit handlers print too (the first handler registered
-// runs last), then what became of the campaign's save.
+// runs last), then what became of the campaign's save. Once: the display's end says it itself.
 void print_unsaved_battery_ram()
 {
+    static std::atomic<bool> said{false};
     const std::string unsaved = sram_unsaved_message();
-    if (unsaved.empty())
+    if (unsaved.empty() || said.exchange(true))
         return;
     std::fputs(unsaved.c_str(), stderr);
     std::fputs(sram_kept_message().c_str(), stderr);
@@ -866,47 +871,98 @@ void end_captures()
         std::fprintf(stderr, "[capture] final write failed (%s)\n", failures.c_str());
 }
 
-// The input script's exit directive: the run ends here with the script's code; the process exit
-// handlers finish the rest.
-int script_exit(Runner& r)
+// Where the run's end is: the one end runs once, whoever asks for it first (the frame loop's end,
+// the input script's exit, a display that went away).
+enum EndStage : int { END_NOT_BEGUN, END_RUNNING, END_DONE };
+std::atomic<int> end_stage{END_NOT_BEGUN};
+std::atomic<int> end_code{0};
+const Runner* ending_runner = nullptr;
+std::atomic<bool> game_begun{false}; // the frame loop was entered
+
+bool end_claim()
+{
+    int expected = END_NOT_BEGUN;
+    return end_stage.compare_exchange_strong(expected, END_RUNNING);
+}
+
+// The one end of a run: what the run keeps, in this order and with no call into the display: the
+// sound stopped, the battery RAM written (none under a benchmark), the captures' last bytes, the
+// replay report closed, the evidence written. The caller says its own last lines after it, and
+// decides the exit code and the SDL teardown.
+void run_end(const Runner& r)
 {
     audio_set_running(false);
+    if (r.options.benchmark())
+        sram_writer_destroy();
+    else
+        sram_shutdown(true);
+    end_captures();
+    replay_end();
+    evidence_final_flush();
+}
+
+// The exit code the run ends with, for a display lost after the end (SDL's teardown).
+int run_ended(int code)
+{
+    end_code = code;
+    end_stage = END_DONE;
+    return code;
+}
+
+// The input script's exit directive: the run ends here with the script's code.
+int script_exit(Runner& r)
+{
     if (r.present_trace)
         std::fclose(r.present_trace);
     r.present_trace = nullptr;
     print_presentation_line(r);
     host_timing_report(r.timing, stderr);
     std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", r.script_code);
-    if (!r.options.benchmark())
-        sram_shutdown(true);
-    else
-        sram_writer_destroy();
-    end_captures();
-    replay_end();
-    return end_of_run(r.script_code);
+    if (!end_claim())
+        for (;;)
+            ::pause(); // a display lost on another thread is ending the run
+    run_end(r);
+    return run_ended(end_of_run(r.script_code));
 }
 
 // The run's last line when the display went away.
-void print_display_lost()
+void print_display_lost(bool begun)
 {
     const std::string name = display_loss_name();
     std::fprintf(stderr,
-                 "[window] the connection to the display%s%s was lost (its X server ended or the connection "
-                 "dropped): the game ends as on SIGTERM\n",
+                 begun ? "[window] the connection to the display%s%s was lost (its X server ended or the "
+                         "connection dropped): the game ends as on SIGTERM\n"
+                       : "[window] the connection to the display%s%s was lost before the game began (its X "
+                         "server ended or the connection dropped): the game could not start\n",
                  name.empty() ? "" : " ", name.c_str());
 }
 
-// The display went away where Xlib would end the process at once (inside Xlib, which must not be
-// returned to): what the end of a run keeps is written here first.
-void end_after_display_loss()
+// The process ends without its exit handlers and destructors: through SDL and the GL driver they
+// would reach the display that went away. What those handlers keep is done here.
+[[noreturn]] void exit_without_display(int code)
 {
-    audio_set_running(false);
-    sram_shutdown(false);
-    end_captures();
-    replay_end();
-    evidence_final_flush();
-    print_display_lost();
-    std::exit(end_of_run(0));
+    print_unsaved_battery_ram();
+    video_rec_stop();
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
+// The display went away (see platform/display_loss.h): on the thread that met it, or on the main
+// thread at its next event poll. It never returns into Xlib.
+[[noreturn]] void end_after_display_loss()
+{
+    if (end_claim() && ending_runner) {
+        const bool begun = game_begun;
+        run_end(*ending_runner);
+        print_display_lost(begun);
+        exit_without_display(end_of_run(begun ? 0 : 1));
+    }
+    // The run's own end came first: what it keeps is written once it is done.
+    while (end_stage != END_DONE) {
+        const timespec step{0, 10 * 1000 * 1000};
+        ::nanosleep(&step, nullptr);
+    }
+    exit_without_display(end_code);
 }
 
 void print_usage(FILE* to, const char* program)
@@ -1216,6 +1272,9 @@ int runner_main(int argc, char** argv)
     SDL_SetMainReady();
     SDL_SetHint("SDL_WINDOWS_DPI_AWARENESS", "permonitorv2");
     SDL_SetHint("SDL_WINDOWS_DPI_SCALING", "1");
+    // From here on a display that goes away ends the run in order, SDL's start included.
+    ending_runner = &r;
+    pump_watch_display(end_after_display_loss);
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
@@ -1246,8 +1305,7 @@ int runner_main(int argc, char** argv)
         return 1;
     }
     std::fprintf(stderr, "[VIDEO] window %dx%d (%s)\n", width, height, "4:3");
-    // A display that goes away ends the run as SIGTERM does.
-    pump_watch_display(r.window, end_after_display_loss);
+    pump_watch_window(r.window);
 
     // Renderer and texture. (There is no Direct3D here, so no driver is preferred.)
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, r.settings.linear_filter ? "1" : "0");
@@ -1417,6 +1475,7 @@ int runner_main(int argc, char** argv)
         r.bench_start = benchmark_stamp_take(now_ticks());
 
     // The frame loop.
+    game_begun = true;
     while (frame_iteration(r)) {
     }
     const bool parked = glue_game_parked();
@@ -1452,22 +1511,33 @@ int runner_main(int argc, char** argv)
         print_counter_lines();
     if (!o.exec_coverage_path.empty())
         write_exec_coverage(o.exec_coverage_path);
-    audio_set_running(false);
     pacer_timer_close(r.pacer_timer);
-    sram_shutdown(false);
     frame_log_close();
-    end_captures();
     if (sched.yield_log) {
         std::fclose(sched.yield_log);
         sched.yield_log = nullptr;
     }
+    if (!end_claim())
+        for (;;)
+            ::pause(); // a display lost on another thread is ending the run
+    run_end(r);
+    int ended = 0;
+    if (!o.replay_report_path.empty() && (replay_failed() || !replay_playback_complete()))
+        ended = 2;
+    else if (o.measure_runtime() && r.frames != static_cast<uint32_t>(o.measure_runtime_frames))
+        ended = 2;
+    else if (parked) {
+        std::fputs("[GAME] the game had stopped (see the crash report in last_error.log); exit code 2\n", stderr);
+        ended = 2;
+    }
+    ended = run_ended(end_of_run(ended));
+
+    // SDL's side, which a display lost from here on skips (the end is written).
     rewind_shutdown();
     if (!pump_teardown()) {
         std::fputs("[window] cannot finish active move/resize loop at shutdown\n", stderr);
-        replay_end(); // the report still gets everything recorded so far
         return end_of_run(1);
     }
-    evidence_final_flush();
     if (sched.game_fiber) {
         fiber_destroy(sched.game_fiber);
         sched.game_fiber = nullptr;
@@ -1489,22 +1559,8 @@ int runner_main(int argc, char** argv)
     r.quick_save = r.quick_load = false;
     SDL_DestroyRenderer(r.renderer);
     SDL_DestroyWindow(r.window);
-    replay_end();
-    // SDL's shut-down closes its other connection to a display that went away: Xlib would exit.
-    if (pump_display_lost())
-        print_display_lost();
-    else
-        SDL_Quit();
-
-    if (!o.replay_report_path.empty() && (replay_failed() || !replay_playback_complete()))
-        return end_of_run(2);
-    if (o.measure_runtime() && r.frames != static_cast<uint32_t>(o.measure_runtime_frames))
-        return end_of_run(2);
-    if (parked) {
-        std::fputs("[GAME] the game had stopped (see the crash report in last_error.log); exit code 2\n", stderr);
-        return end_of_run(2);
-    }
-    return end_of_run(0);
+    SDL_Quit();
+    return ended;
 }
 
 int main(int argc, char** argv) { return runner_main(argc, argv); }

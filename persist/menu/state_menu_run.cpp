@@ -4,6 +4,7 @@
 
 #include "persist/menu/state_menu.h"
 #include "persist/rewind/rewind.h"
+#include "platform/display_loss.h"
 
 StateMenuHost state_menu_host;
 
@@ -122,6 +123,7 @@ void state_menu_run(SDL_Renderer* renderer, SDL_Texture* game, bool* running, bo
     uint32_t previous = buttons(), held = 0, repeat_at = 0;
     while (*running && state_menu.mode != STATE_MENU_CLOSED) {
         SDL_Event e;
+        display_loss_end_if_lost(); // met on another thread: the display is not called again
         bool have = SDL_WaitEventTimeout(&e, state_menu_host.wait_ms) != 0;
         while (have) {
             if (!device_or_quit(e, running)) {
