@@ -32,6 +32,10 @@ int open_checked(const std::string& path, bool private_file, FinalLink link, std
         struct stat at {};
         if (private_file && saved == ELOOP && held_lstat(path, &at) == 0 && S_ISLNK(at.st_mode))
             return fail("is a symbolic link", OpenFailure::not_private);
+        // A socket (or a device without its driver) refuses any open: it is no file either.
+        if ((saved == ENXIO || saved == ENODEV) && (no_follow ? held_lstat(path, &at) : held_stat(path, &at)) == 0 &&
+            !S_ISREG(at.st_mode) && !S_ISDIR(at.st_mode) && !S_ISLNK(at.st_mode))
+            return fail("is not a regular file", OpenFailure::not_regular);
         return fail(std::strerror(saved), OpenFailure::os_error, saved);
     }
     struct stat st {};
@@ -94,17 +98,34 @@ std::FILE* open_private_file(const std::string& path, std::string* why, OpenFail
     return stream_of(open_checked(path, true, FinalLink::refused, why, failure, nullptr), why, failure);
 }
 
-bool read_regular_file(const std::string& path, std::string& text, std::string* why, OpenFailure* failure)
+bool read_regular_file(const std::string& path, std::string& text, std::string* why, OpenFailure* failure,
+                       size_t limit)
 {
     text.clear();
     std::FILE* f = open_regular_file(path, why, failure);
     if (!f)
         return false;
+    // At most one byte past the limit is read, whatever size the file gives (it may grow).
+    bool fits = true;
     char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        text.append(buf, n);
+    while (fits) {
+        const size_t room = limit - text.size();
+        const size_t n = std::fread(buf, 1, room < sizeof buf ? room + 1 : sizeof buf, f);
+        if (n == 0)
+            break;
+        fits = n <= room;
+        if (fits)
+            text.append(buf, n);
+    }
     std::fclose(f);
-    return true;
+    if (!fits) {
+        text.clear();
+        if (why)
+            *why = "is larger than " + std::to_string(limit) + " bytes";
+        if (failure)
+            *failure = {OpenFailure::too_large, 0};
+    }
+    return fits;
 }
 
 namespace {

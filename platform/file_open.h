@@ -7,6 +7,7 @@
 //    seam_* ones (platform/write_seam.h) for a write a test may fail.
 // All of them reach a path in the held folder through the folder they hold. A caller decides by
 // the OpenFailure these return, never by errno.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@ struct OpenFailure {
         directory,   // "is a directory"
         not_regular, // "is not a regular file"
         not_private, // open_private_file: a link, another user's file or one open to others
+        too_large,   // read_regular_file: "is larger than N bytes", the caller's limit
     } kind = none;
     int error = 0; // os_error: the error number
 
@@ -45,9 +47,10 @@ int open_regular_fd(const std::string& path, std::string* why = nullptr, OpenFai
 std::FILE* open_regular_file(const std::string& path, std::string* why = nullptr, OpenFailure* failure = nullptr);
 
 // Reads the whole of `path`, opened as open_regular_file opens it, into `text`. False when it
-// could not be opened (with `why` and `failure` as there); `text` is then empty.
+// could not be opened (with `why` and `failure` as there) or holds more than `limit` bytes (never
+// read past them; "is larger than N bytes", too_large); `text` is then empty.
 bool read_regular_file(const std::string& path, std::string& text, std::string* why = nullptr,
-                       OpenFailure* failure = nullptr);
+                       OpenFailure* failure = nullptr, size_t limit = SIZE_MAX);
 
 // The same for a file that holds a secret: only a regular file of this user that no other user
 // may read or write, never through a symbolic link at `path`. Further reasons: "is a symbolic

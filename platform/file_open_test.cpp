@@ -4,13 +4,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <stdlib.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -73,8 +76,9 @@ TEST(PathResolvesInside, ABareNameIsJudgedByTheWorkingFolderAndTheRootHoldsEvery
 }
 
 // A file that is not opened says what kept it, as its kind and (from the system) its error number,
-// beside the reason's text; the stream and the descriptor are opened alike, and a link at the
-// path's last name is followed unless it is refused.
+// beside the reason's text (a socket, which no open takes, is not a regular file either); the
+// stream and the descriptor are opened alike, and a link at the path's last name is followed
+// unless it is refused.
 TEST(OpenRegularFile, AFailureIsToldByItsKind)
 {
     Scratch in;
@@ -84,9 +88,20 @@ TEST(OpenRegularFile, AFailureIsToldByItsKind)
     ASSERT_EQ(::chmod((in / "private").c_str(), 0600), 0);
     ASSERT_EQ(::chmod((in / "plain").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo((in / "fifo").c_str(), 0600), 0);
+    // A socket bound at a name: open() refuses it with ENXIO.
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    const std::string sock_path = in / "socket";
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::chmod(sock_path.c_str(), 0600), 0);
     fs::create_directory(in.path / "folder");
     fs::create_symlink(in / "private", in.path / "link");
     fs::create_symlink(in / "fifo", in.path / "link-to-fifo");
+    fs::create_symlink(sock_path, in.path / "link-to-socket");
     using K = OpenFailure::Kind;
     enum How { stream, fd, fd_no_link, private_stream };
     const struct {
@@ -116,6 +131,15 @@ TEST(OpenRegularFile, AFailureIsToldByItsKind)
          "is open to other users (mode 0644)"},
         {"a private file missing", in / "none", private_stream, K::os_error, ENOENT, "No such file or directory"},
         {"a private file", in / "private", private_stream, K::none, 0, ""},
+        {"a socket", in / "socket", stream, K::not_regular, 0, "is not a regular file"},
+        {"a descriptor: a socket through a link", in / "link-to-socket", fd, K::not_regular, 0,
+         "is not a regular file"},
+        {"a descriptor, links refused: a socket", in / "socket", fd_no_link, K::not_regular, 0,
+         "is not a regular file"},
+        {"a descriptor, links refused: a link to a socket", in / "link-to-socket", fd_no_link, K::os_error, ELOOP,
+         "Too many levels of symbolic links"},
+        {"a private file that is a socket", in / "socket", private_stream, K::not_regular, 0,
+         "is not a regular file"},
     };
     fs::create_directory_symlink(in.path, in.path / "link-dir");
     for (const auto& c : cases) {
@@ -150,6 +174,7 @@ TEST(OpenRegularFile, AFailureIsToldByItsKind)
         EXPECT_EQ(failure.missing(), c.kind == K::os_error && c.error == ENOENT);
         EXPECT_EQ(failure.not_a_file(), c.kind == K::directory || c.kind == K::not_regular);
     }
+    ::close(sock);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/file_open.h"
 #include "platform/write_seam.h"
 #include "runtime/machine/machine_state.h"
@@ -19,7 +21,10 @@
 namespace {
 
 constexpr unsigned PATTERNS = 2048;
-constexpr unsigned MIN_ENTRY_BYTES = 4 + 8 + 8; // format 1 at scale 1
+constexpr unsigned MAX_ENTRY_BYTES = 4 + 32 + 64 * 8 * 8; // format 0 at scale 8
+// Largest pack read. It stays in memory for the run; this is room for over 129000 entries of the
+// largest kind, some sixty times the 2048 patterns VRAM holds at once.
+constexpr uint64_t PACK_FILE_MAX = uint64_t(512) << 20;
 constexpr uint64_t FNV_PRIME = 0x100000001b3ull;
 
 struct Pack {
@@ -67,6 +72,19 @@ uint64_t key_hash(unsigned format, const uint8_t* key, unsigned n)
 }
 
 unsigned art_size(unsigned format, unsigned scale) { return format == 0 ? 64 * scale * scale : 8 * scale * scale; }
+
+// The size of the pack entry at `at`, or 0 where the table ends: a header that does not fit, an
+// unknown format or scale, or a key and artwork running past the end.
+size_t entry_size(const std::vector<uint8_t>& file, size_t at)
+{
+    if (file.size() - at < 4)
+        return 0;
+    const unsigned format = file[at], scale = file[at + 1];
+    if (format > 2 || (scale != 1 && scale != 2 && scale != 4 && scale != 8))
+        return 0;
+    const size_t n = size_t(hd_pack_key_size(format)) + art_size(format, scale);
+    return file.size() - at - 4 < n ? 0 : 4 + n;
+}
 
 void clear_tiles()
 {
@@ -202,41 +220,56 @@ int hd_pack_load(const char* path, std::string* why)
     if (!f)
         return -1;
     auto refuse = [&](const std::string& reason) {
+        std::fclose(f);
         if (why)
             *why = reason;
         return -1;
     };
-    std::vector<uint8_t> file;
-    errno = 0;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    std::string failed = ok ? "" : std::string("cannot read: ") + std::strerror(errno != 0 ? errno : EIO);
-    try {
-        if (ok) {
-            file.resize(size_t(size));
-            int read_error = 0;
-            const size_t got = seam_fread(file.data(), file.size(), f, &read_error);
-            if (read_error != 0)
-                failed = std::string("cannot read: ") + std::strerror(read_error);
-            else if (got != file.size())
-                failed = "short read (" + std::to_string(got) + " of " + std::to_string(file.size()) + " bytes)";
-        }
-    } catch (const std::bad_alloc&) {
-        failed = "out of memory for " + std::to_string(size) + " bytes";
-    }
-    std::fclose(f);
-    if (!failed.empty())
-        return refuse(failed);
+    auto cannot_read = [&](int error) { return refuse(std::string("cannot read: ") + std::strerror(error)); };
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) != 0)
+        return cannot_read(errno != 0 ? errno : EIO);
+    const uint64_t size = uint64_t(st.st_size);
+    // The header first: nothing large is read or allocated before the magic is seen.
+    uint8_t header[12];
+    const size_t head = size_t(std::min<uint64_t>(size, sizeof header));
+    int read_error = 0;
+    size_t got = seam_fread(header, head, f, &read_error);
+    if (read_error != 0)
+        return cannot_read(read_error);
+    if (got != head)
+        return refuse("short read (" + std::to_string(got) + " of " + std::to_string(size) + " bytes)");
     static constexpr char MAGIC[] = "GHDPACK1";
-    if (!file.empty() && std::memcmp(file.data(), MAGIC, std::min<size_t>(file.size(), 8)) != 0)
+    if (head > 0 && std::memcmp(header, MAGIC, std::min<size_t>(head, 8)) != 0)
         return refuse("not an HD tile pack (no \"GHDPACK1\" magic)");
-    if (file.size() < 13)
-        return refuse("truncated header (" + std::to_string(file.size()) + " bytes, a pack has at least 13)");
-    const uint32_t declared = uint32_t(file[8]) | uint32_t(file[9]) << 8 | uint32_t(file[10]) << 16 |
-                              uint32_t(file[11]) << 24;
-    // No more entries than the file can hold.
-    const size_t count = std::min<size_t>(declared, (file.size() - 12) / MIN_ENTRY_BYTES);
+    if (size < 13)
+        return refuse("truncated header (" + std::to_string(size) + " bytes, a pack has at least 13)");
+    const uint32_t declared = uint32_t(header[8]) | uint32_t(header[9]) << 8 | uint32_t(header[10]) << 16 |
+                              uint32_t(header[11]) << 24;
+    // No byte past the declared entries at their largest is ever used (13: the smallest pack).
+    const uint64_t needed = std::max<uint64_t>(13, 12 + uint64_t(declared) * MAX_ENTRY_BYTES);
+    if (size > std::min(needed, PACK_FILE_MAX))
+        return refuse("larger than " + std::to_string(std::min(needed, PACK_FILE_MAX)) + " bytes" +
+                      (needed < PACK_FILE_MAX ? ", more than its " + std::to_string(declared) + " entries can take"
+                                              : ", the largest pack read"));
+    std::vector<uint8_t> file;
+    try {
+        file.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        return refuse("out of memory for " + std::to_string(size) + " bytes");
+    }
+    std::memcpy(file.data(), header, head);
+    got += seam_fread(file.data() + head, file.size() - head, f, &read_error);
+    if (read_error != 0)
+        return cannot_read(read_error);
+    if (got != file.size())
+        return refuse("short read (" + std::to_string(got) + " of " + std::to_string(file.size()) + " bytes)");
+    std::fclose(f);
+
+    // Records and index are sized by the entries the file holds, never by the declared count.
+    size_t count = 0;
+    for (size_t at = 12, n; count < declared && (n = entry_size(file, at)) != 0; at += n)
+        ++count;
     size_t slots = 16;
     while (slots < 2 * count)
         slots <<= 1;
@@ -246,27 +279,21 @@ int hd_pack_load(const char* path, std::string* why)
         pack.index.assign(slots, -1);
     } catch (const std::bad_alloc&) {
         hd_pack_unload();
-        return refuse("out of memory for " + std::to_string(count) + " entries");
+        if (why)
+            *why = "out of memory for " + std::to_string(count) + " entries";
+        return -1;
     }
     pack.mask = uint32_t(slots - 1);
-    const size_t end = pack.file.size();
     size_t at = 12;
-    for (size_t n = 0; n < count; ++n) {
-        if (end - at < 4)
-            break;
+    for (size_t i = 0; i < count; ++i) {
         const uint8_t* p = pack.file.data() + at;
-        const unsigned format = p[0], scale = p[1];
-        if (format > 2 || (scale != 1 && scale != 2 && scale != 4 && scale != 8))
-            break;
-        const unsigned k = hd_pack_key_size(format), art = art_size(format, scale);
-        if (end - at - 4 < size_t(k) + art)
-            break;
+        const unsigned format = p[0], k = hd_pack_key_size(format);
         HdPackEntry e{};
         e.format = uint8_t(format);
-        e.scale = uint8_t(scale);
+        e.scale = p[1];
         std::memcpy(e.key, p + 4, k);
         e.art = p + 4 + k;
-        at += 4 + size_t(k) + art;
+        at += entry_size(pack.file, at);
         if (hd_pack_lookup(format, e.key))
             continue; // the first entry of a key wins
         pack.entries.push_back(e);

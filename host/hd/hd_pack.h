@@ -21,6 +21,8 @@ struct HdPackEntry {
 
 // Loads `path`, replacing any loaded pack; the number of indexed entries, or -1. The path is
 // opened only as a regular file and never waited on; why it could not be opened goes to `why`.
+// A file longer than its declared entries can take at their largest, or than 512 MiB, is refused
+// once its magic was read.
 int hd_pack_load(const char* path, std::string* why = nullptr);
 void hd_pack_unload();
 const HdPackEntry* hd_pack_lookup(unsigned format, const uint8_t* key);

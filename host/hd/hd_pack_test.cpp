@@ -260,6 +260,94 @@ TEST_F(HdPack, AReadErrorIsSaidAsTheReadError)
     hd_line_composer = nullptr;
 }
 
+// A pack is read only up to what its declared entries can take at their largest (an exact
+// pattern at scale 8: 4 + 32 + 4096 bytes), and never past 512 MiB; the magic is checked first.
+// The files are sparse past the bytes written, so even the largest is refused at once.
+TEST_F(HdPack, APackLargerThanItsEntriesCanTakeIsRefusedAfterItsMagic)
+{
+    PackWriter one;
+    one.entry(1, 1, filled(8, 1), filled(8, 1));
+    PackWriter none;
+    PackWriter most;
+    most.entry(1, 1, filled(8, 1), filled(8, 1));
+    most.set_count(0xFFFFFFFFu);
+    const std::vector<uint8_t> zeros(16, 0);
+    const off_t largest = off_t(512) << 20;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        off_t size;
+        std::string result; // after "[HD] cannot load pack <path>" or "[HD] pack <path>"
+        bool loads;
+    } cases[] = {
+        {"one entry, as long as one entry can be", one.bytes, 12 + 4132, ": 1 tiles, scale 2", true},
+        {"one entry, a byte longer", one.bytes, 12 + 4132 + 1, ": larger than 4144 bytes, more than its 1 entries can take",
+         false},
+        {"no entries, the smallest pack", none.bytes, 13, ": 0 tiles, scale 2", true},
+        {"no entries, a byte longer", none.bytes, 14, ": larger than 13 bytes, more than its 0 entries can take", false},
+        {"the largest count, a byte past 512 MiB", most.bytes, largest + 1,
+         ": larger than 536870912 bytes, the largest pack read", false},
+        {"no magic, a byte past 512 MiB", zeros, largest + 1, ": not an HD tile pack (no \"GHDPACK1\" magic)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackWriter w;
+        w.bytes = c.bytes;
+        const std::string path = w.save("hd_pack_large.bin");
+        ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+        RunnerEnvironment env;
+        env.hd_pack = path;
+        env.hd_scale = 2;
+        ::testing::internal::CaptureStderr();
+        hd_settings_apply(env);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, (c.loads ? "[HD] pack " : "[HD] cannot load pack ") + path + c.result + "\n");
+        EXPECT_EQ(hd_scale, c.loads ? 2u : 0u);
+        EXPECT_EQ(hd_pack_lookup(1, filled(8, 1).data()) != nullptr, c.loads && c.bytes == one.bytes);
+        std::remove(path.c_str());
+    }
+    hd_line_composer = nullptr;
+}
+
+// Keys whose hash slots collide are all found: each is inserted at the first empty slot after its
+// own, wrapping past the last, and a lookup probes on until an empty slot. The slots are the
+// low 4 bits of the 64-bit FNV-1a hash (start 0x14650fb0739d0383 ^ 1, prime 0x100000001b3) of
+// the format-1 key {k, 0, 0, 0, 0, 0, 0, 0} for an index of 16 slots (at most 8 entries):
+// k = 1, 17, 33, 49 -> slot 3; k = 13, 29, 45 -> slot 15; k = 2, 34 -> slot 0.
+TEST_F(HdPack, KeysOnTheSameSlotAreAllFound)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> present; // first key bytes, in pack order
+        std::vector<uint8_t> absent;
+    } cases[] = {
+        {"two keys on slot 3", {1, 17}, {33, 49}},
+        {"a run from the last slot wraps to the first", {13, 29, 2}, {45, 34}},
+    };
+    auto key = [](uint8_t k) {
+        std::vector<uint8_t> bytes(8, 0);
+        bytes[0] = k;
+        return bytes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackWriter w;
+        for (uint8_t k : c.present)
+            w.entry(1, 1, key(k), filled(8, k));
+        const std::string path = w.save("hd_pack_collide.bin");
+        ASSERT_EQ(hd_pack_load(path.c_str()), int(c.present.size()));
+        for (uint8_t k : c.present) {
+            const HdPackEntry* e = hd_pack_lookup(1, key(k).data());
+            ASSERT_NE(e, nullptr) << "key " << int(k);
+            EXPECT_EQ(e->key[0], k);
+            EXPECT_EQ(e->art[0], k) << "key " << int(k) << " has its own artwork";
+        }
+        for (uint8_t k : c.absent)
+            EXPECT_EQ(hd_pack_lookup(1, key(k).data()), nullptr) << "key " << int(k);
+        std::remove(path.c_str());
+    }
+}
+
 // The pack path is opened only as a regular file and never waited on: a FIFO or a folder is
 // named with the reason and loads nothing; a link to a pack elsewhere is read, never changed.
 TEST_F(HdPack, APathThatIsNotAFileIsNamedAndNeverWaitedOn)

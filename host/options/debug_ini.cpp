@@ -57,8 +57,14 @@ DebugIni debug_ini_load(const std::string& path)
 {
     // Never waits on a FIFO or a device in the file's place.
     std::string text;
-    if (!read_regular_file(path, text))
-        return DebugIni{};
+    std::string why;
+    OpenFailure failure;
+    if (!read_regular_file(path, text, &why, &failure, DEBUG_INI_FILE_MAX)) {
+        DebugIni none;
+        if (failure.kind == OpenFailure::too_large)
+            none.warnings.push_back("[debug.ini] " + path + " " + why + "; ignored\n");
+        return none;
+    }
     std::istringstream in(text);
     return debug_ini_read(in);
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 constexpr size_t DEBUG_INI_LINE_MAX = 255;
+// Largest debug.ini read: 256 lines of the longest length (with CR LF) for its four keys.
+constexpr size_t DEBUG_INI_FILE_MAX = 256 * (DEBUG_INI_LINE_MAX + 2);
 
 struct DebugIni {
     bool exists = false;           // the file was there (also turns on the "[AUDIO-Q]" line)
@@ -20,5 +22,6 @@ struct DebugIni {
 // Reads the keys from an open stream (marks it as existing).
 DebugIni debug_ini_read(std::istream& in);
 
-// Reads the file at `path`; a missing file gives a record with exists = false.
+// Reads the file at `path`; a missing file gives a record with exists = false, and so does one
+// larger than DEBUG_INI_FILE_MAX (with a warning).
 DebugIni debug_ini_load(const std::string& path);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -38,6 +43,48 @@ TEST(DebugIni, OverLongLineIsRefusedWholeWithAWarning)
     EXPECT_EQ(ini.pacing, "fiber");
     ASSERT_EQ(ini.warnings.size(), 1u);
     EXPECT_EQ(ini.warnings[0], "[debug.ini] line 2 is longer than 255 bytes; ignored\n");
+}
+
+// debug.ini is read up to 65792 bytes (256 lines of the longest, 257 bytes with CR LF): a longer
+// file is named with the limit and changes nothing, as if it were not there.
+TEST(DebugIni, AFileLargerThanTheLimitIsNotRead)
+{
+    const std::string head = "target_fps = 50.0\n";
+    struct Case {
+        const char* name;
+        bool sparse; // else blank lines after the key
+        off_t size;
+        bool read;
+    } cases[] = {
+        {"the key and blank lines up to the limit", false, 65792, true},
+        {"a byte more", false, 65793, false},
+        {"a sparse file a byte over", true, 65793, false},
+        {"a sparse file of 4 GiB", true, off_t(4) << 30, false},
+    };
+    char path[] = "/tmp/korv_debug_ini_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << head;
+            if (!c.sparse)
+                out << std::string(size_t(c.size) - head.size(), '\n');
+        }
+        if (c.sparse) {
+            ASSERT_EQ(truncate(path, c.size), 0);
+        }
+        const DebugIni ini = debug_ini_load(path);
+        EXPECT_EQ(ini.exists, c.read);
+        EXPECT_DOUBLE_EQ(ini.target_fps, c.read ? 50.0 : 0.0);
+        std::vector<std::string> said;
+        if (!c.read)
+            said.push_back("[debug.ini] " + std::string(path) + " is larger than 65792 bytes; ignored\n");
+        EXPECT_EQ(ini.warnings, said);
+    }
+    std::remove(path);
 }
 
 TEST(DebugIni, MissingFileDoesNotExist)

@@ -392,8 +392,8 @@ int settings_load(const std::string& path, RunnerSettings& settings, PlayerInput
     std::string why;
     std::string text;
     OpenFailure failure;
-    if (!read_regular_file(path, text, &why, &failure)) {
-        if (failure.not_a_file() && warnings)
+    if (!read_regular_file(path, text, &why, &failure, SETTINGS_FILE_MAX)) {
+        if ((failure.not_a_file() || failure.kind == OpenFailure::too_large) && warnings)
             warnings->push_back("[settings] ignoring " + path + ": it " + why + "\n");
         return 0;
     }

@@ -9,6 +9,9 @@
 #include "host/input/input_config.h"
 
 constexpr size_t SETTINGS_LINE_MAX = 511;
+// Largest settings.ini read: 2048 lines of the longest length, many times every key of every
+// section written out at its longest.
+constexpr size_t SETTINGS_FILE_MAX = 2048 * (SETTINGS_LINE_MAX + 1);
 // [video] widescreen_cells: the margin per side a replay report can play back.
 constexpr int32_t WIDESCREEN_CELLS_MIN = 1;
 constexpr int32_t WIDESCREEN_CELLS_MAX = 4096;
@@ -52,6 +55,7 @@ int aspect_index(std::string_view name);
 void settings_read(std::istream& in, RunnerSettings& settings, PlayerInputConfig (&players)[INPUT_PLAYERS],
                    std::vector<std::string>* warnings = nullptr);
 
-// 1 when the file was opened (and read), 0 when not (nothing changed).
+// 1 when the file was opened (and read), 0 when not (nothing changed). A folder, a FIFO or a file
+// larger than SETTINGS_FILE_MAX is named in `warnings` and not read.
 int settings_load(const std::string& path, RunnerSettings& settings, PlayerInputConfig (&players)[INPUT_PLAYERS],
                   std::vector<std::string>* warnings = nullptr);

@@ -530,6 +530,57 @@ TEST(SettingsLoad, MissingFileChangesNothingAndPresentFileIsRead)
     EXPECT_EQ(s.window_scale, 4);
 }
 
+// A settings file is read up to 1 MiB (2048 lines of the longest, 512 bytes with the line end):
+// a longer one is named with the limit and not read at all, the settings as they were. A file
+// whose size says less than it holds (as one still growing) is cut there too.
+TEST(SettingsLoad, AFileLargerThanTheLimitIsNotRead)
+{
+    const std::string head = "[video]\nwindow_scale=3\n";
+    const off_t limit = 1 << 20;
+    enum Fill { newlines, sparse, as_it_is };
+    struct Case {
+        const char* name;
+        Fill fill;
+        off_t size;
+        bool read;
+        const char* path; // as_it_is: a file already there
+    } cases[] = {
+        {"1 MiB of settings and blank lines", newlines, limit, true, nullptr},
+        {"a byte more", newlines, limit + 1, false, nullptr},
+        {"a sparse file a byte over", sparse, limit + 1, false, nullptr},
+        {"a sparse file of 4 GiB", sparse, off_t(4) << 30, false, nullptr},
+        {"a file whose size says 0 and holds far more", as_it_is, 0, false, "/proc/self/pagemap"},
+    };
+    char made[] = "/tmp/korv_settings_large_XXXXXX";
+    const int fd = mkstemp(made);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.fill == as_it_is ? c.path : made;
+        if (c.fill != as_it_is) {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << head;
+            if (c.fill == newlines)
+                out << std::string(size_t(c.size) - head.size(), '\n');
+        }
+        if (c.fill == sparse) {
+            ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+        }
+        RunnerSettings s;
+        PlayerInputConfig players[INPUT_PLAYERS];
+        input_default_bindings(players);
+        std::vector<std::string> warnings;
+        EXPECT_EQ(settings_load(path, s, players, &warnings), c.read ? 1 : 0);
+        EXPECT_EQ(s.window_scale, c.read ? 3 : 2);
+        std::vector<std::string> said;
+        if (!c.read)
+            said.push_back("[settings] ignoring " + path + ": it is larger than 1048576 bytes\n");
+        EXPECT_EQ(warnings, said);
+    }
+    std::remove(made);
+}
+
 // The settings.ini that ships beside the launcher names every key with its default: read over a
 // record and bindings filled with other values, it gives back exactly the defaults.
 TEST(ShippedSettings, EveryKeyIsThereWithItsDefault)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 #include "persist/state/user_folder.h"
@@ -302,12 +303,20 @@ bool input_script_load(const std::string& path)
     }
     int line_number = 0;
     bool ok = true;
+    struct stat info {};
+    if (::fstat(::fileno(f), &info) == 0 && static_cast<uint64_t>(info.st_size) > INPUT_SCRIPT_FILE_MAX) {
+        std::fprintf(stderr, "input_script: cannot load '%s': larger than %zu bytes\n", path.c_str(),
+                     INPUT_SCRIPT_FILE_MAX);
+        ok = false;
+    }
     std::string line;
     for (int c = 0; ok && c != EOF;) {
         line.clear();
         ++line_number;
         bool nul = false;
-        while ((c = std::getc(f)) != EOF && c != '\n') {
+        // Taken up to one character past the longest line and its CR: a longer one is refused
+        // there, the rest never read.
+        while (line.size() <= INPUT_SCRIPT_LINE_MAX + 1 && (c = std::getc(f)) != EOF && c != '\n') {
             nul |= c == '\0';
             line.push_back(static_cast<char>(c));
         }
@@ -317,7 +326,7 @@ bool input_script_load(const std::string& path)
         if (nul) {
             std::fprintf(stderr, "input_script: parse error at line %d: the line holds a NUL byte\n", line_number);
             ok = false;
-        } else if (line.size() - (!line.empty() && line.back() == '\r') > 255) { // a CR of a CRLF end not counted
+        } else if (line.size() - (!line.empty() && line.back() == '\r') > INPUT_SCRIPT_LINE_MAX) { // a CR of a CRLF end not counted
             std::fprintf(stderr, "input_script: parse error at line %d: line longer than 255 characters\n", line_number);
             ok = false;
         } else {

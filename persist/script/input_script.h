@@ -1,9 +1,15 @@
 #pragma once
 // Input scripts: pad presses, waits, RAM assertions and pokes, and requests to the runner.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 constexpr int INPUT_SCRIPT_MAX = 4096;
+// Longest line, not counting the CR of a CRLF end.
+constexpr size_t INPUT_SCRIPT_LINE_MAX = 255;
+// Largest script file read: the most directives at the longest line (with CR LF) take about
+// 1 MiB; four times that leaves room for comments and blank lines.
+constexpr size_t INPUT_SCRIPT_FILE_MAX = 4 * INPUT_SCRIPT_MAX * (INPUT_SCRIPT_LINE_MAX + 2);
 
 enum InputScriptKind : uint32_t {
     IS_WAIT, IS_HOLD, IS_RELEASE, IS_PRESS, IS_ASSERT_RAM8, IS_WAIT_RAM8, IS_ASSERT_RAM16, IS_WAIT_RAM16,
@@ -22,7 +28,8 @@ struct InputScriptRequests {
 
 // Clears everything (the runner does this before loading).
 void input_script_reset();
-// Loads a script file; false with a message on the first bad line (the script stays inactive).
+// Loads a script file; false with a message on the first bad line or for a file larger than
+// INPUT_SCRIPT_FILE_MAX (the script stays inactive).
 bool input_script_load(const std::string& path);
 bool input_script_parse_line(const std::string& line, int line_number);
 // Removes what writes killed before their rename left of the files any script's SAVE_STATE,

@@ -307,6 +307,56 @@ TEST_F(Script, LoadingStopsAtTheFirstBadLineAndRefusesOverLongLines)
     EXPECT_EQ(last_err, "input_script: too many directives (>4096)\n");
 }
 
+// A script is read up to 4210688 bytes (4096 directives, the most a script holds, at 257 bytes
+// with CR LF, four times over for comments and blank lines): a longer file is named with the
+// limit and not read, and no script runs. A line is refused where it passes 255 characters: what
+// follows on it (here a NUL byte) is never read.
+TEST_F(Script, AFileLargerThanTheLimitIsNotLoaded)
+{
+    const std::string path = ::testing::TempDir() + "korv_script_large_" + std::to_string(getpid()) + ".txt";
+    const std::string head = "WAIT 1\n";
+    struct Case {
+        const char* name;
+        bool sparse; // else blank lines after the directive
+        off_t size;
+        std::string said;
+    } cases[] = {
+        {"a directive and blank lines up to the limit", false, 4210688,
+         "input_script: loaded 1 directives from " + path + "\n"},
+        {"a byte more", false, 4210689, "input_script: cannot load '" + path + "': larger than 4210688 bytes\n"},
+        {"a sparse file a byte over", true, 4210689,
+         "input_script: cannot load '" + path + "': larger than 4210688 bytes\n"},
+        {"a sparse file of 4 GiB", true, off_t(4) << 30,
+         "input_script: cannot load '" + path + "': larger than 4210688 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << head;
+            if (!c.sparse)
+                out << std::string(size_t(c.size) - head.size(), '\n');
+        }
+        if (c.sparse) {
+            ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+        }
+        input_script_reset();
+        testing::internal::CaptureStderr();
+        const bool loaded = input_script_load(path);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        const bool loads = c.said.find("loaded") != std::string::npos;
+        EXPECT_EQ(loaded, loads);
+        EXPECT_EQ(input_script_active(), loads);
+        EXPECT_EQ(input_script_count(), loads ? 1 : 0);
+    }
+    std::remove(path.c_str());
+
+    input_script_reset();
+    EXPECT_FALSE(load("WAIT 1\nWAIT 2" + std::string(300, ' ') + std::string(1, '\0') + "\n"));
+    EXPECT_EQ(last_err, "input_script: parse error at line 2: line longer than 255 characters\n");
+    EXPECT_FALSE(input_script_active());
+}
+
 TEST_F(Script, PressHoldsForItsFramesAndWaitResumesLater)
 {
     ASSERT_TRUE(load("PLAYER 2\nPRESS START 2\nWAIT 3\nHOLD A\nPRESS B 0\n"));
