@@ -251,6 +251,41 @@ TEST(BpsApply, RefusesMisbehavingActions)
     }
 }
 
+// A SourceCopy whose offset brings the source cursor back to exactly 0 copies from the source's
+// first byte; one byte further back is an error of the patch. The patches written out byte by
+// byte: "ABCD" to "CDAB" as SourceCopy 2 at +2, then SourceCopy 2 at -4 (or -5).
+TEST(BpsApply, SourceCopyBackToTheSourcesStart)
+{
+    const std::vector<uint8_t> source = bytes_of("ABCD");
+    const std::vector<uint8_t> target = bytes_of("CDAB");
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> actions;
+        bool applies;
+    };
+    const Case cases[] = {
+        // 0x86: length 2, SourceCopy; 0x84: +2; 0x89: -4; 0x8B: -5.
+        {"back to 0", {0x86, 0x84, 0x86, 0x89}, true},
+        {"back past 0", {0x86, 0x84, 0x86, 0x8B}, false},
+    };
+    for (const Case& c : cases) {
+        // "BPS1", source size 4, target size 4, no metadata.
+        std::vector<uint8_t> patch = {'B', 'P', 'S', '1', 0x84, 0x84, 0x80};
+        patch.insert(patch.end(), c.actions.begin(), c.actions.end());
+        bps_test::put_le32(patch, 0xDB1720A5u); // CRC-32 of "ABCD"
+        bps_test::put_le32(patch, 0xAEC6532Bu); // CRC-32 of "CDAB"
+        bps_test::put_le32(patch, bps_test::crc32_bitwise(patch));
+        BpsPatch p;
+        ASSERT_TRUE(bps_parse_header(&p, patch.data(), patch.size())) << c.what;
+        const auto result = bps_apply(&p, source.data(), source.size());
+        EXPECT_EQ(p.error, !c.applies) << c.what;
+        ASSERT_EQ(result.has_value(), c.applies) << c.what;
+        if (result) {
+            EXPECT_EQ(*result, target) << c.what;
+        }
+    }
+}
+
 // A SourceRead copies source bytes at the output position: it may end exactly at the source's end,
 // and one byte further is an error of the patch, wherever the read starts.
 TEST(BpsApply, SourceReadEndsAtTheSourcesEnd)

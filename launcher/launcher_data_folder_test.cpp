@@ -211,3 +211,74 @@ TEST_F(LauncherRun, TheBoxNamesTheLogOnlyByAPathThatLeadsToIt)
         std::filesystem::rename(moved, user());
     }
 }
+
+// The box after a failed run on a data folder reached through a symbolic link, compared whole with
+// the box for a folder that is not a link: the runner names the folder's files through the link
+// (as GENESIS_USER_DIR names it) and as the system resolves it (a path taken from its current
+// folder); the box names every one by its name in the data folder, under the data folder's last
+// name as named, and the data folder whole once: where run.log lies in it, and where the log is
+// a fallback log elsewhere.
+TEST_F(LauncherRun, TheBoxNamesADataFolderThatIsALinkAsAFolder)
+{
+    record_boxes();
+    env.erase("KV_ROM");
+    const std::string e = "\u2026"; // "…"
+    struct Case {
+        const char* what;
+        std::string named;    // KV_USER_DIR
+        std::string resolved; // the folder it leads to
+        std::string last;     // the data folder's last name
+        bool run_log;         // else run.log cannot be made: the log is a fallback log
+    };
+    const std::string plain = dir / "plain folder";
+    const std::string real = dir / "real folder";
+    const std::string link = dir / "data-link";
+    std::filesystem::create_directories(real);
+    std::filesystem::create_directory_symlink(real, link);
+    const Case cases[] = {
+        {"a folder", plain, plain, "plain folder", true},
+        {"a link to a folder", link, real, "data-link", true},
+        {"a folder, a fallback log", plain, plain, "plain folder", false},
+        {"a link to a folder, a fallback log", link, real, "data-link", false},
+    };
+    const std::string runtime = dir / "runtime";
+    env["XDG_RUNTIME_DIR"] = runtime;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(c.resolved);
+        std::filesystem::create_directories(c.resolved);
+        std::filesystem::remove_all(runtime);
+        std::filesystem::create_directories(runtime);
+        write_text(c.resolved + "/rom-source.txt", rom() + "\n");
+        if (!c.run_log) {
+            // run.log a folder that cannot be moved over run.prev.log, a folder that holds a file.
+            std::filesystem::create_directories(c.resolved + "/run.log");
+            std::filesystem::create_directories(c.resolved + "/run.prev.log/kept");
+        }
+        env["KV_USER_DIR"] = c.named;
+        env["KORV_STAND_IN_EXIT"] = "4";
+        env["KORV_STAND_IN_STDERR"] =
+            "[SRAM] atomic flush of " + c.named + "/kv-tr.srm failed (No space left on device); retry pending\n"
+            "[evidence] final write failed (" + std::filesystem::canonical(c.resolved).string() +
+            "/dispatch_misses.toml: No space left on device)\n"
+            "[SRAM] kept: The battery save written last is kept in " + c.resolved + "/kv-tr.srm.\n";
+        std::filesystem::remove(boxes_path());
+        EXPECT_EQ(run({}, ErrMode::kDevNull).exit_code, 4);
+
+        std::string where = "The whole log: run.log in the data folder " + c.named;
+        if (!c.run_log) {
+            const std::vector<std::string> logs = launcher_test::listing(runtime);
+            ASSERT_EQ(logs.size(), 1u);
+            where = "The whole log: " + runtime + "/" + logs[0] + "\nThe data folder: " + c.named;
+        }
+        const std::string box =
+            kExit4 + " The battery save written last is kept in " + e + "/" + c.last + "/kv-tr.srm.\n\n"
+            "Its last messages:\n"
+            "[evidence] final write failed (" + e + "/" + c.last + "/dispatch_misses.toml: No space left on device)\n"
+            "stand-in runner: standard error\n"
+            "[SRAM] atomic flush of " + e + "/" + c.last +
+            "/kv-tr.srm failed (No space left on device); retry pending\n"
+            "stand-in runner: standard output\n\n" + where;
+        EXPECT_EQ(boxes(), std::vector<std::string>{launcher_box_text(box, kLauncherBoxLineMax) + "\n"});
+    }
+}

@@ -251,9 +251,13 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
     }
 
     const std::string line = source + "\n";
-    if (!launcher_write_file_atomic(rom_source, line.data(), line.size()))
+    // The reason is the write's own, taken before anything else can set errno.
+    errno = 0;
+    if (!launcher_write_file_atomic(rom_source, line.data(), line.size())) {
+        const int reason = errno != 0 ? errno : EIO;
         std::fprintf(stderr, "[launcher] cannot remember the ROM file's path in %s: %s\n", rom_source.c_str(),
-                     std::strerror(errno != 0 ? errno : EIO));
+                     std::strerror(reason));
+    }
     std::fprintf(stderr, "[launcher] ROM prepared: %s (CRC32 %08X)\n", image.c_str(),
                  static_cast<unsigned>(header.target_crc));
     return -1;

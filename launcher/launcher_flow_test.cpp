@@ -94,18 +94,40 @@ TEST_F(LauncherRun, StaleTemporaryFilesOfAKilledLaunchAreRemoved)
                                                          "rom-source.txt", "runner-record.txt", "settings.ini"}));
 }
 
-// rom-source.txt that cannot be written (a folder in its place, as a full disk would fail it) is
-// said with its path and the reason; the image is made and the game starts.
+// rom-source.txt that cannot be written (a folder in its place; a full disk, a folder that takes
+// no new file, a refused rename, each met only after the image's own write went through) is said
+// with its path and the reason its write failed with; the image is made and the game starts.
 TEST_F(LauncherRun, ARomSourceThatCannotBeWrittenIsSaid)
 {
-    std::filesystem::create_directories(dir / "user/rom-source.txt/kept");
-    Outcome o = run();
-    EXPECT_EQ(o.exit_code, 7) << o.err;
-    EXPECT_EQ(read_bytes(image()), target);
-    EXPECT_TRUE(contains(o.err, "[launcher] cannot remember the ROM file's path in " + user() +
-                                    "/rom-source.txt: Is a directory\n"))
-        << o.err;
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "user/rom-source.txt/kept"));
+    struct Case {
+        const char* what;
+        const char* inject; // KORV_TEST_WRITE_ERROR
+        bool folder;        // a folder stands at rom-source.txt
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder in its place", "", true, "Is a directory"},
+        {"a full disk", "ENOSPC@write:1", false, "No space left on device"},
+        {"a folder that takes no new file", "EROFS@create:1", false, "Read-only file system"},
+        {"a rename that is refused", "EACCES@rename:1", false, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(user());
+        if (c.folder)
+            std::filesystem::create_directories(dir / "user/rom-source.txt/kept");
+        env["KORV_TEST_WRITE_ERROR"] = c.inject;
+        Outcome o = run();
+        EXPECT_EQ(o.exit_code, 7) << o.err;
+        EXPECT_EQ(read_bytes(image()), target);
+        EXPECT_TRUE(contains(o.err, "[launcher] cannot remember the ROM file's path in " + user() +
+                                        "/rom-source.txt: " + c.reason + "\n"))
+            << o.err;
+        if (c.folder)
+            EXPECT_TRUE(std::filesystem::is_directory(dir / "user/rom-source.txt/kept"));
+        else
+            EXPECT_FALSE(std::filesystem::exists(dir / "user/rom-source.txt"));
+    }
 }
 
 TEST_F(LauncherRun, SecondLaunchReusesTheImageAndKeepsSettings)

@@ -84,8 +84,11 @@ void launcher_prune_fallback_logs(const std::string& folder)
         struct timespec modified;
     };
     std::vector<Found> logs;
+    // The error_code forms: a listing that fails ends the prune, never the launcher.
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::filesystem::directory_iterator done;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != done; it.increment(ec)) {
+        const std::filesystem::directory_entry& entry = *it;
         const std::string name = entry.path().filename().string();
         if (!name.starts_with(kFallbackLogLead) || !name.ends_with(kFallbackLogTail))
             continue;
@@ -94,7 +97,8 @@ void launcher_prune_fallback_logs(const std::string& folder)
             continue;
         logs.push_back({entry.path().string(), st.st_mtim});
     }
-    if (logs.size() <= kLauncherFallbackLogsKept)
+    // A listing cut short does not tell which logs are the newest: none is removed.
+    if (ec || logs.size() <= kLauncherFallbackLogsKept)
         return;
     std::sort(logs.begin(), logs.end(), [](const Found& a, const Found& b) {
         return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec > b.modified.tv_sec
@@ -172,6 +176,16 @@ void cut_line(std::string& line, size_t max)
             return;
         }
     }
+}
+
+// Where each character of text[from, end) begins (a bad sequence counts as one).
+std::vector<size_t> character_starts(std::string_view text, size_t from, size_t end)
+{
+    std::vector<size_t> at;
+    const std::string_view part = text.substr(0, end);
+    for (size_t i = from; i < end; i += utf8_read(part, i).length)
+        at.push_back(i);
+    return at;
 }
 
 // A character that ends a folder's name where a path goes on: none but the path's own '/', or
@@ -261,6 +275,14 @@ std::string launcher_last_name_shown(std::string_view folder)
 
 std::string launcher_shorten_paths(const std::string& line, const std::vector<std::string>& folders)
 {
+    // The data folder goes by one name, the last of its first path (as named), whichever of its
+    // paths a line gives.
+    std::string data_folder_shown;
+    for (const std::string& named : folders)
+        if (launcher_without_closing_slash(named).size() > 1) {
+            data_folder_shown = launcher_last_name_shown(launcher_without_closing_slash(named));
+            break;
+        }
     std::string out;
     size_t pos = 0;
     while (pos < line.size()) {
@@ -284,7 +306,7 @@ std::string launcher_shorten_paths(const std::string& line, const std::vector<st
                 if (line.compare(slash, folder.size(), folder) == 0 && ends_a_name(line, slash + folder.size())) {
                     if (folder.size() > shared) {
                         shared = folder.size();
-                        shown = launcher_last_name_shown(folder);
+                        shown = data_folder_shown;
                     }
                     continue;
                 }
@@ -293,7 +315,8 @@ std::string launcher_shorten_paths(const std::string& line, const std::vector<st
                     ++same;
                 // Back to the last '/' both share: the folder they both lie in.
                 const size_t parent = folder.rfind('/', same == 0 ? 0 : same - 1);
-                if (parent != std::string_view::npos && parent > kLauncherPathShown / 2 && parent > shared) {
+                if (parent != std::string_view::npos && parent > shared &&
+                    character_starts(folder, 0, parent).size() > kLauncherPathShown / 2) {
                     shared = parent;
                     shown = launcher_last_name_shown(folder.substr(0, parent));
                 }
@@ -307,18 +330,16 @@ std::string launcher_shorten_paths(const std::string& line, const std::vector<st
         size_t end = slash;
         while (end < line.size() && line[end] != ' ')
             ++end;
-        if (starts && end - slash > kLauncherPathShown) {
-            // Its start and its end (where the file's name is) stay.
-            // Never inside a UTF-8 character.
-            size_t tail = kLauncherPathShown / 2;
-            size_t head = kLauncherPathShown - tail - 1;
-            while (head > 0 && utf8_continuation(line[slash + head]))
-                --head;
-            while (tail > 0 && utf8_continuation(line[end - tail]))
-                --tail;
-            out.append(line, slash, head);
+        const std::vector<size_t> chars = starts ? character_starts(line, slash, end) : std::vector<size_t>{};
+        if (chars.size() > kLauncherPathShown) {
+            // Its start and its end (where the file's name is) stay, counted in characters: the
+            // cuts fall between two.
+            const size_t tail = kLauncherPathShown / 2;
+            const size_t head = kLauncherPathShown - tail - 1;
+            const size_t tail_at = chars[chars.size() - tail];
+            out.append(line, slash, chars[head] - slash);
             out += "\xE2\x80\xA6"; // "…"
-            out.append(line, end - tail, tail);
+            out.append(line, tail_at, end - tail_at);
         } else {
             out.append(line, slash, end - slash);
         }
@@ -418,11 +439,12 @@ LogTail launcher_log_tail_fd(int fd, uint64_t from, size_t max_lines, LogReason 
         const std::string said = *at;
         lines.erase(std::remove(lines.begin(), lines.end(), said), lines.end());
     }
-    once(lines);
-    once(noise);
+    // Lines equal as the box shows them (cut) are said once.
     for (std::vector<std::string>* v : {&lines, &noise})
         for (std::string& line : *v)
             cut_line(line, kLauncherLogLineMax);
+    once(lines);
+    once(noise);
     // The runner's other lines next; the libraries' last lines fill what room is left.
     const size_t own_room = max_lines - (reason.empty() ? 0 : 1);
     if (lines.size() > own_room)

@@ -45,11 +45,11 @@ bool launcher_log_line_is_reason(const std::string& line);
 
 // The line with its paths shortened. A path (a word that starts with '/', or follows a quote, a
 // parenthesis or '=') that is one of `folders` (the data folder, as named and as the system
-// resolves it) or lies in one, blanks and all, names that folder by its last name ("…/Korvantis",
-// then the rest of the path); one that shares more than kLauncherPathShown / 2 characters of a
-// folder's path with it keeps what tells the two apart (from the last name both share on). Any
-// other path longer than kLauncherPathShown characters (to its first blank) is shortened in its
-// middle to that many, "…" in place of what is left out.
+// resolves it) or lies in one, blanks and all, names the data folder by the last name of the
+// first of them, as named ("…/Korvantis", then the rest of the path); one that shares more than
+// kLauncherPathShown / 2 characters of a folder's path with it keeps what tells the two apart
+// (from the last name both share on). Any other path longer than kLauncherPathShown characters
+// (to its first blank) is shortened in its middle to that many, "…" in place of what is left out.
 std::string launcher_shorten_paths(const std::string& line, const std::vector<std::string>& folders = {});
 
 // Which line may lead as the runner's reason for stopping.
@@ -78,8 +78,8 @@ inline constexpr const char* kLauncherKeptLead = "[SRAM] kept: ";
 // At most `max_lines` lines that are not blank among those the open file `fd` holds from byte
 // `from` on (read with pread: its offset is left as it is), taken from at most its last
 // kLauncherLogTailMax bytes (a line cut there is left out), each with its paths shortened
-// (launcher_shorten_paths with `folders`) and a line the runner repeated standing once, where it
-// stood last: first the runner's reason for stopping as `wanted` allows (the first crash report's
+// (launcher_shorten_paths with `folders`) and a line the runner repeated (equal as cut) standing
+// once, where it stood last: first the runner's reason for stopping as `wanted` allows (the first crash report's
 // first line, else the last line that launcher_log_line_is_reason takes), whole up to
 // kLauncherReasonMax characters; then the last of the runner's other lines, in order; then the
 // last library lines (see launcher_log_line_is_noise) for the room left; each but the reason cut

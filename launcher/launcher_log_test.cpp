@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -19,6 +21,20 @@
 #include "launcher/launcher_run_test_support.h"
 #include "launcher/launcher_ui.h"
 #include "platform/file_replace.h"
+
+// The test program's readdir: while readdir_fails_at is n > 0, the n-th call from then on fails
+// with EIO, as a folder's listing on a failing disk does; every other call is the system's.
+static thread_local int readdir_fails_at = 0;
+extern "C" struct dirent* readdir(DIR* dir)
+{
+    using Readdir = struct dirent* (*)(DIR*);
+    static const Readdir real = reinterpret_cast<Readdir>(dlsym(RTLD_NEXT, "readdir"));
+    if (readdir_fails_at > 0 && --readdir_fails_at == 0) {
+        errno = EIO;
+        return nullptr;
+    }
+    return real(dir);
+}
 
 namespace {
 
@@ -209,6 +225,44 @@ TEST_F(RunLogLink, RunLogThatCannotBeMovedAsideIsNeverWrittenThrough)
         read_only.reset();
         if (c.read_only)
             reinstall_runner();
+    }
+}
+
+// The prune of the fallback logs whose folder listing fails (at its first entry, in its middle,
+// where it would end) ends there, and the launcher goes on: no log is removed, since the newest
+// are not known. A listing that goes through removes the oldest beyond kLauncherFallbackLogsKept.
+TEST(LauncherFallbackLogs, AListingThatFailsEndsOnlyThePrune)
+{
+    TempDir dir;
+    const std::string folder = dir.path.string();
+    // Eight logs, the first the oldest, a minute apart. Listed, with "." and "..", in eleven
+    // reads: the eleventh finds the end.
+    std::vector<std::string> logs;
+    for (int i = 0; i < 8; ++i)
+        logs.push_back("korvantis-run-Ab12C" + std::to_string(i) + ".log");
+    struct Case {
+        const char* what;
+        int fails_at; // the read that fails; 0: none
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"the first read", 1, logs},
+        {"a read in the middle", 5, logs},
+        {"the read that would find the end", 11, logs},
+        {"no read fails", 0, std::vector<std::string>(logs.begin() + 3, logs.end())},
+    };
+    for (const Case& c : cases) {
+        for (size_t i = 0; i < logs.size(); ++i) {
+            const std::string path = dir / logs[i];
+            write_text(path, "a run's log\n");
+            const struct timespec when[2] = {{1700000000 + 60 * static_cast<time_t>(i), 0},
+                                             {1700000000 + 60 * static_cast<time_t>(i), 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), when, 0), 0);
+        }
+        readdir_fails_at = c.fails_at;
+        EXPECT_NO_THROW(launcher_prune_fallback_logs(folder)) << c.what;
+        readdir_fails_at = 0;
+        EXPECT_EQ(launcher_test::listing(dir.path), c.left) << c.what;
     }
 }
 
@@ -409,8 +463,8 @@ TEST(LauncherLogTail, LongPathsAreShortenedInTheirMiddle)
     };
     for (const Case& c : cases)
         EXPECT_EQ(launcher_shorten_paths(c.line), c.shown) << c.what;
-    // Letters of two and three bytes at either cut: the cut moves to the letter's start, so the
-    // line stays UTF-8 and keeps no more bytes than the width.
+    // Letters of two and three bytes at either cut: the cuts fall between two letters, so the
+    // line stays UTF-8 and the path is as wide as the width, in characters.
     for (const std::string letter : {"\xC3\xA9", "\xE2\x82\xAC"})
         for (size_t lead = 0; lead < 3; ++lead) {
             std::string path = "/" + std::string(lead, 'a');
@@ -418,9 +472,91 @@ TEST(LauncherLogTail, LongPathsAreShortenedInTheirMiddle)
                 path += letter;
             const std::string shown = launcher_shorten_paths("[SRAM] refused " + path + "/kv-tr.srm: it is a directory");
             EXPECT_TRUE(utf8_valid(shown.data(), shown.size())) << shown;
-            EXPECT_LE(shown.size(), std::string("[SRAM] refused  it is a directory").size() + kLauncherPathShown + 2);
+            EXPECT_EQ(launcher_run_test::longest_line(shown),
+                      std::string("[SRAM] refused  it is a directory").size() + kLauncherPathShown)
+                << shown;
             EXPECT_TRUE(shown.ends_with("/kv-tr.srm: it is a directory")) << shown;
         }
+}
+
+// The width is counted in characters, whatever their bytes: a path of Japanese, accented or
+// four-byte letters is kept whole up to kLauncherPathShown of them and shortened to that many
+// beyond; a path that shares a data folder's start only up to half the width in characters
+// (though more in bytes) is not taken for one beside it.
+TEST(LauncherLogTail, PathsAreMeasuredInCharacters)
+{
+    const auto times = [](size_t n, const std::string& letter) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i)
+            text += letter;
+        return text;
+    };
+    const std::string ka = "\xE3\x81\x8B", ki = "\xE3\x81\x8D"; // three bytes each
+    const std::string e_acute = "\xC3\xA9", pad = "\xF0\x9F\x8E\xAE";
+    const std::string e = "\xE2\x80\xA6"; // "…"
+    // Fourteen letters, 42 bytes: a folder name that the next one shares up to its "/".
+    const std::string folder = "/" + times(14, ka) + "/Korvantis";
+    struct Case {
+        const char* what;
+        std::string line;
+        std::vector<std::string> folders;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"eighty Japanese letters: sixty shown",
+         "[SRAM] refused /home/" + times(40, ka) + "/" + times(40, ki) + ".srm: x", {},
+         "[SRAM] refused /home/" + times(23, ka) + e + times(25, ki) + ".srm: x"},
+        {"sixty Japanese letters: whole", "[SRAM] refused /" + times(59, ka) + " x", {},
+         "[SRAM] refused /" + times(59, ka) + " x"},
+        {"sixty-one Japanese letters: sixty", "[SRAM] refused /" + times(60, ka) + " x", {},
+         "[SRAM] refused /" + times(28, ka) + e + times(30, ka) + " x"},
+        {"accented letters", "open /" + times(70, e_acute) + "/save", {},
+         "open /" + times(28, e_acute) + e + times(25, e_acute) + "/save"},
+        {"four-byte letters", "(/" + times(35, pad) + "/" + times(35, pad) + ")", {},
+         "(/" + times(28, pad) + e + times(29, pad) + ")"},
+        {"a start shared for fifteen characters, 43 bytes",
+         "[SAVE] the saves now go to " + folder.substr(0, folder.rfind('/')) + "/Korvantis-alt/kv-tr.srm", {folder},
+         "[SAVE] the saves now go to " + folder.substr(0, folder.rfind('/')) + "/Korvantis-alt/kv-tr.srm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(launcher_shorten_paths(c.line, c.folders), c.shown) << c.what;
+}
+
+// Two lines that are equal as the box shows them, cut to kLauncherLogLineMax characters, are
+// said once, where the last of them stood: the runner's own lines and the libraries' alike,
+// letters of two bytes counted once; lines that differ within what is shown stay both.
+TEST(LauncherLogTail, LinesEqualAsShownStandOnce)
+{
+    const std::string miss = "[dispatch] miss at " + std::string(90, 'q');
+    const std::string alsa = "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) " + std::string(80, 'n');
+    std::string accented;
+    for (int i = 0; i < 120; ++i)
+        accented += "\xC3\xA9";
+    std::string accented_shown;
+    for (int i = 0; i < 97; ++i)
+        accented_shown += "\xC3\xA9";
+    accented_shown += "...";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"the runner's lines", miss + " one\nb\n" + miss + " two\nc\n",
+         {"b", "[dispatch] miss at " + std::string(78, 'q') + "...", "c"}},
+        {"a library's lines", "a\n" + alsa + " 1\n" + alsa + " 2\n",
+         {"a", "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) " + std::string(53, 'n') + "..."}},
+        {"two-byte letters", accented + "1\nb\n" + accented + "2\n", {"b", accented_shown}},
+        {"different within the shown part", std::string(96, 'q') + "1" + std::string(20, 'z') + "\n" +
+                                                std::string(96, 'q') + "2" + std::string(20, 'z') + "\n",
+         {std::string(96, 'q') + "1...", std::string(96, 'q') + "2..."}},
+    };
+    TempDir dir;
+    const std::string log = dir / "run.log";
+    for (const Case& c : cases) {
+        write_text(log, c.text);
+        EXPECT_EQ(tail_lines(log, 0, kLauncherLogTailLines), c.lines) << c.what;
+    }
 }
 
 // The libraries a run loads (the audio back-end, the file dialog's toolkits, D-Bus) write lines of
