@@ -107,17 +107,40 @@ const char* unopened_word(const OpenFailure& failure)
     return "UNREADABLE";
 }
 
-// The status line of a refused load: "LOAD FAILED: " and the loader's reason, whose leading
-// "it " goes where the whole would not fit.
+// `text` in at most `room` characters: whole, or its first words and "...".
+std::string shortened_at_end(const std::string& text, size_t room)
+{
+    if (text.size() <= room)
+        return text;
+    if (room < 3)
+        return text.substr(0, room);
+    const size_t keep = room - 3;
+    size_t cut = text.rfind(' ', keep);
+    if (cut == std::string::npos || cut == 0)
+        cut = keep; // a first word longer than the room: cut inside it
+    while (cut > 0 && (text[cut - 1] == ' ' || text[cut - 1] == ','))
+        --cut;
+    return text.substr(0, cut) + "...";
+}
+
+// The status line of a refused load: "LOAD FAILED: " and the loader's reason, a sentence of its
+// own. Where the whole is wider than the line, the reason's last words give way to "...": those
+// in its closing parentheses when it ends in them ("it cannot be read (Too many levels of...)").
 std::string load_failed_status(const std::string& reason)
 {
-    constexpr size_t STATUS_MAX = 63;
+    constexpr size_t STATUS_MAX = 63; // the line's characters, 8 pixels each from x 22
+    const std::string lead = "LOAD FAILED: ";
     if (reason.empty())
         return "LOAD FAILED";
-    std::string status = "LOAD FAILED: " + reason;
-    if (status.size() > STATUS_MAX && reason.rfind("it ", 0) == 0)
-        status = "LOAD FAILED: " + reason.substr(3);
-    return status.substr(0, STATUS_MAX);
+    if (lead.size() + reason.size() <= STATUS_MAX)
+        return lead + reason;
+    const size_t paren = reason.rfind(" (");
+    if (reason.back() == ')' && paren != std::string::npos && lead.size() + paren + 2 + 4 + 1 <= STATUS_MAX) {
+        const std::string inner = reason.substr(paren + 2, reason.size() - paren - 3);
+        const size_t room = STATUS_MAX - lead.size() - paren - 3; // between " (" and ")"
+        return lead + reason.substr(0, paren + 2) + shortened_at_end(inner, room) + ")";
+    }
+    return lead + shortened_at_end(reason, STATUS_MAX - lead.size());
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -451,6 +454,21 @@ int in_child(bool unprivileged, const std::function<std::string()>& body, std::s
     return WEXITSTATUS(status);
 }
 
+// A socket bound at `path` (its name stays after the socket is closed); false when none could be made.
+bool bind_socket(const std::string& path)
+{
+    sockaddr_un addr {};
+    if (path.size() >= sizeof addr.sun_path)
+        return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
 // A slot whose file is there but cannot be opened is judged as a load judges it: the card says
 // what keeps it closed and REFUSED, never EMPTY or NEW; Enter in the menu tries the load and
 // says why it failed, as the slot's key does; S saves over it as over any occupied slot, so
@@ -480,8 +498,10 @@ TEST_F(Menu, ASlotThatCannotBeOpenedIsNeverCalledEmpty)
          "NO PERMISSION", "it cannot be read (Permission denied)", "LOAD FAILED: it cannot be read (Permission denied)"},
         {"a link to itself", false, [&] { return ::symlink(path.c_str(), path.c_str()) == 0; }, "LINK LOOP",
          "it cannot be read (Too many levels of symbolic links)",
-         "LOAD FAILED: cannot be read (Too many levels of symbolic links)"},
+         "LOAD FAILED: it cannot be read (Too many levels of symbolic...)"},
         {"a FIFO", false, [&] { return ::mkfifo(path.c_str(), 0600) == 0; }, "NOT A FILE",
+         "it is not a regular file, not a save state", "LOAD FAILED: it is not a regular file, not a save state"},
+        {"a socket", false, [&] { return bind_socket(path); }, "NOT A FILE",
          "it is not a regular file, not a save state", "LOAD FAILED: it is not a regular file, not a save state"},
     };
     std::string skipped;
@@ -545,6 +565,39 @@ TEST_F(Menu, ASlotThatCannotBeOpenedIsNeverCalledEmpty)
     state_seal_forget();
     if (!skipped.empty())
         GTEST_SKIP() << skipped;
+}
+
+// A refused load's status line reads as the loader's reason does: "it cannot be read (...)"
+// whole where it fits the line's 63 characters, else with the system's words shortened at their
+// end, never with a word of the sentence left out. Cases: a reason that fits, one whose last word
+// gives way, and one whose last two do (the third word would end one character too far).
+TEST_F(Menu, ARefusedLoadTooLongForTheStatusLineKeepsItsSentence)
+{
+    rb_state_install_machine_sections(); // the loader's rollback snapshot
+    std::ofstream(slot_file(1, false), std::ios::binary) << "a state that cannot be read back";
+    const struct {
+        int error;
+        std::string status;
+    } cases[] = {
+        {EIO, "LOAD FAILED: it cannot be read (Input/output error)"},
+        {EOVERFLOW, "LOAD FAILED: it cannot be read (Value too large for defined...)"},
+        {EAFNOSUPPORT, "LOAD FAILED: it cannot be read (Address family not...)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        FailingStep failing(WriteStep::read, c.error);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(save_states_menu_open());
+        EXPECT_FALSE(state_menu_confirm());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(state_menu.status, c.status);
+        EXPECT_LE(state_menu.status.size(), 63u);
+        const uint32_t* pixels;
+        int w, h;
+        ASSERT_TRUE(state_menu_render(&pixels, &w, &h));
+        EXPECT_TRUE(drawn(22, 421, c.status, ACCENT)) << "the whole line drawn";
+        state_menu_close();
+    }
 }
 
 // The loop, driven by pushed SDL events, an injected clock and an injected pad.

@@ -223,11 +223,17 @@ bool sram_load(const std::string& image_path, const std::string& user_prefix)
     std::FILE* f = open_regular_file(sram_state.path, &why, &failure);
     if (!f && !failure.missing()) {
         // A folder, a FIFO or a file that cannot be read in the file's place: never waited on,
-        // and every write of the run would be lost, so the run does not start.
-        if (!failure.not_a_file())
-            why = "cannot be read (" + why + ")";
-        std::fprintf(stderr, "[SRAM] refused %s: it %s, not a battery RAM file; no campaign save could be kept there\n",
-                     path, why.c_str());
+        // and every write of the run would be lost, so the run does not start. A file that cannot
+        // be opened may hold the campaign's saves: it is said as one that cannot be read.
+        if (failure.not_a_file())
+            std::fprintf(stderr,
+                         "[SRAM] refused %s: it %s, not a battery RAM file; no campaign save could be kept there\n",
+                         path, why.c_str());
+        else
+            std::fprintf(stderr,
+                         "[SRAM] refused %s: it cannot be read (%s); it is left as it is and no campaign save could "
+                         "be kept there\n",
+                         path, why.c_str());
         sram_state.file_ready = false;
         return false;
     } else if (f) {

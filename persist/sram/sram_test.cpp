@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -259,20 +262,38 @@ TEST_F(Sram, WrittenOnlyAfterThirtyQuietTicks)
     }
 }
 
-// A folder or a FIFO in the file's place is named for what it is, never waited on, and refuses
-// the start: no write of the run could keep the battery RAM there. Nothing is written over it.
+// A socket bound at `path` (its name stays after the socket is closed); false when none could be made.
+bool bind_socket(const std::string& path)
+{
+    sockaddr_un addr {};
+    if (path.size() >= sizeof addr.sun_path)
+        return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
+// A folder, a FIFO or a socket in the file's place is named for what it is, never waited on, and
+// refuses the start: no write of the run could keep the battery RAM there. Nothing is written
+// over it.
 TEST_F(Sram, NotAFileInItsPlaceRefusesTheStart)
 {
-    for (const char* kind : {"a directory", "a FIFO"}) {
+    for (const std::string kind : {"a directory", "a FIFO", "a socket"}) {
         std::filesystem::remove_all(file);
-        if (std::string(kind) == "a FIFO")
+        if (kind == "a FIFO")
             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else if (kind == "a socket")
+            ASSERT_TRUE(bind_socket(file.string()));
         else
             std::filesystem::create_directory(file);
         sram_reset_state();
         testing::internal::CaptureStderr();
         EXPECT_FALSE(sram_load("/somewhere/else/kv-tr.md", prefix)) << kind;
-        const std::string what = std::string(kind) == "a FIFO" ? "is not a regular file" : "is a directory";
+        const std::string what = kind == "a directory" ? "is a directory" : "is not a regular file";
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "[SRAM] refused " + file.string() + ": it " + what +
                       ", not a battery RAM file; no campaign save could be kept there\n")
@@ -282,7 +303,8 @@ TEST_F(Sram, NotAFileInItsPlaceRefusesTheStart)
         testing::internal::CaptureStderr();
         sram_shutdown(false);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << kind;
-        EXPECT_EQ(std::filesystem::is_fifo(file), std::string(kind) == "a FIFO");
+        EXPECT_EQ(std::filesystem::is_fifo(file), kind == "a FIFO");
+        EXPECT_EQ(std::filesystem::is_socket(file), kind == "a socket");
     }
     // A missing file, and a file of the right size, start the run.
     std::filesystem::remove_all(file);
@@ -293,6 +315,102 @@ TEST_F(Sram, NotAFileInItsPlaceRefusesTheStart)
     sram_reset_state();
     EXPECT_TRUE(sram_load("/somewhere/else/kv-tr.md", prefix));
     testing::internal::GetCapturedStderr();
+}
+
+constexpr int CHILD_SKIPPED = 77;
+
+// Runs `body` in a child process, as an unprivileged user (65534) when `unprivileged` and this
+// process is root, and gives what it returned; CHILD_SKIPPED as the code when the rights could
+// not be dropped.
+int in_child(bool unprivileged, const std::function<std::string()>& body, std::string* report)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(CHILD_SKIPPED);
+        const std::string text = body();
+        const bool whole = ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(whole ? 0 : 1);
+    }
+    ::close(fds[1]);
+    char buf[4096];
+    ssize_t n;
+    while (pid > 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0)
+        report->append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A kv-tr.srm that is there but cannot be opened (no permission for this user, a link to itself)
+// may hold the campaign's saves: the start is refused with the reason, never taken for a first
+// run without a save, and the file stays as it was, also after the end's write would have come.
+// The folder belongs to the user who runs the game, so a write could replace the file.
+TEST_F(Sram, AFileThatCannotBeOpenedRefusesTheStartAndStays)
+{
+    const std::string saved(SRAM_BYTES, 's');
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    }
+    const struct {
+        const char* what;
+        bool unprivileged;
+        std::function<bool()> make;
+        std::string reason;
+    } cases[] = {
+        {"a file this user may not read", true,
+         [&] {
+             std::ofstream(file, std::ios::binary) << saved;
+             return ::chmod(file.c_str(), 0) == 0;
+         },
+         "Permission denied"},
+        {"a link to itself", false, [&] { return ::symlink(file.c_str(), file.c_str()) == 0; },
+         "Too many levels of symbolic links"},
+    };
+    std::string skipped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        ASSERT_TRUE(c.make());
+        const auto body = [&] {
+            sram_reset_state();
+            testing::internal::CaptureStderr();
+            const bool started = sram_load("/somewhere/else/kv-tr.md", prefix);
+            const bool loaded = sram_state.loaded_at_start;
+            machine.bus.sram[0] ^= 1; // a campaign changed in the run
+            sram_shutdown(true);
+            return std::string(started ? "started" : "refused") + (loaded ? ", loaded\n" : "\n") +
+                   testing::internal::GetCapturedStderr();
+        };
+        std::string report;
+        const int code = in_child(c.unprivileged, body, &report);
+        if (code == CHILD_SKIPPED) {
+            skipped = "cannot drop root rights to make a file this user may not read";
+            continue;
+        }
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(report, "refused\n[SRAM] refused " + file.string() + ": it cannot be read (" + c.reason +
+                              "); it is left as it is and no campaign save could be kept there\n");
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        if (c.unprivileged) {
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0u) << "its mode as it was";
+            EXPECT_TRUE(contents(file) == saved) << "byte for byte";
+        } else {
+            ASSERT_TRUE(S_ISLNK(st.st_mode));
+            EXPECT_EQ(std::filesystem::read_symlink(file), file);
+        }
+        EXPECT_EQ(others_beside(dir, file), 0u) << "no temporary file and nothing moved aside";
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 TEST_F(Sram, StaleTemporaryFilesAreRemovedAtLoad)

@@ -379,16 +379,32 @@ BlockFailure load_blocks(const std::vector<uint8_t>& bytes, size_t length)
     return why;
 }
 
-// The band's reason for a save at `path` whose installation key failed: a key in the save's own
-// folder is named by its file name, so that the band names the folder once. The folders are
+// The band's reason for a save at `path` (`shown` as it is named) whose installation key failed:
+// a key in the save's own folder is named by its file name, so that the band names the folder
+// once, with the save. Where the band would shorten the folder's name away from the save's path,
+// the key is named by that name and its own ("…/Korvantis/save_state.key"). The folders are
 // compared as the paths are built, before either is shown.
-std::string save_notice_reason(const std::string& path, std::string message)
+std::string save_notice_reason(const std::string& path, const std::string& shown, std::string message)
 {
     const std::string key_path = state_seal_key_path();
     const std::string key = held_folder_shown(key_path);
     const auto folder_of = [](const std::string& p) { return p.substr(0, p.rfind('/') + 1); };
-    if (const size_t at = message.find(key); at != std::string::npos && folder_of(path) == folder_of(key_path))
-        message.replace(at, key.size(), std::string(STATE_SEAL_KEY_NAME) + " in that folder");
+    const size_t at = message.find(key);
+    if (at == std::string::npos || folder_of(path) != folder_of(key_path))
+        return message;
+    std::string beside = message;
+    beside.replace(at, key.size(), std::string(STATE_SEAL_KEY_NAME) + " in that folder");
+    // From the slash before the folder's name; none for the root, a bare name or a folder no
+    // path shows (whose phrase the band keeps whole).
+    const std::string folder = folder_of(key);
+    const size_t name_at = folder.size() > 1 ? folder.rfind('/', folder.size() - 2) : std::string::npos;
+    if (name_at == std::string::npos || name_at >= shown.size())
+        return beside;
+    const std::string with_folder = shown.substr(name_at) + ": " + beside;
+    if (write_notice_text(WriteKind::save_state, shown, beside).find(with_folder) != std::string::npos)
+        return beside;
+    if (name_at > 0) // a folder in the root is named whole
+        message.replace(at, key.size(), "\xE2\x80\xA6" + key.substr(name_at));
     return message;
 }
 
@@ -413,7 +429,8 @@ int state_save(const std::string& name)
         std::fprintf(stderr, "[SAVE] failed while writing %s%s%s\n", shown.c_str(), message.empty() ? "" : ": ",
                      message.c_str());
         write_notice_failed(WriteKind::save_state, shown,
-                            message.empty() ? "the machine state could not be taken" : save_notice_reason(path, message));
+                            message.empty() ? "the machine state could not be taken"
+                                            : save_notice_reason(path, shown, message));
         return 0;
     }
     errno = 0;

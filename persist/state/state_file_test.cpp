@@ -11,7 +11,9 @@
 #include <iterator>
 #include <string>
 #include <sodium.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "runtime/sound/mixer.h"
 #include "runtime/sound/psg.h"
 #include "runtime/testing/counting_machine.h"
+#include "runtime/vdp/line_table.h"
 #include "runtime/testing/machine_bench.h"
 
 namespace {
@@ -50,6 +53,21 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A socket bound at `path` (its name stays after the socket is closed); false when none could be made.
+bool bind_socket(const std::string& path)
+{
+    sockaddr_un addr {};
+    if (path.size() >= sizeof addr.sun_path)
+        return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
 }
 
 // Where the parts of a file's native block lie: the magic, the fingerprint and the mode, then
@@ -1040,6 +1058,7 @@ TEST_F(StateFile, ASlotIsEmptyOnlyWhenNothingIsThere)
     ASSERT_EQ(mkdir((dir + "/folder.bin").c_str(), 0700), 0);
     ASSERT_EQ(mkfifo((dir + "/fifo.bin").c_str(), 0600), 0);
     ASSERT_EQ(symlink("loop.bin", (dir + "/loop.bin").c_str()), 0);
+    ASSERT_TRUE(bind_socket(dir + "/socket.bin"));
     const SnapshotDigest before = digest();
     const struct {
         const char* what;
@@ -1055,6 +1074,8 @@ TEST_F(StateFile, ASlotIsEmptyOnlyWhenNothingIsThere)
          "[LOAD] refused " + dir + "/folder.bin: it is a directory, not a save state\n"},
         {"a FIFO", "fifo.bin", 0, "it is not a regular file, not a save state",
          "[LOAD] refused " + dir + "/fifo.bin: it is not a regular file, not a save state\n"},
+        {"a socket", "socket.bin", 0, "it is not a regular file, not a save state",
+         "[LOAD] refused " + dir + "/socket.bin: it is not a regular file, not a save state\n"},
         {"a link to itself", "loop.bin", 0, "it cannot be read (Too many levels of symbolic links)",
          "[LOAD] failed " + dir + "/loop.bin: it cannot be read (Too many levels of symbolic links)\n"},
         {"a read error", "slot.bin", EIO, "it cannot be read (Input/output error)",
@@ -1116,10 +1137,17 @@ TEST_F(StateFile, EachRefusalOfTheKeyIsToldWithItsAdvice)
              ASSERT_EQ(mkdir(key.c_str(), 0700), 0);
          },
          0, "is a directory" + not_private},
+        {"a socket",
+         [&] {
+             ASSERT_EQ(unlink(key.c_str()), 0);
+             ASSERT_TRUE(bind_socket(key));
+         },
+         0, "is not a regular file" + not_private},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         rmdir(key.c_str());
+        unlink(key.c_str());
         write_file(key, key_bytes);
         ASSERT_EQ(chmod(key.c_str(), 0600), 0);
         c.make();
@@ -1139,6 +1167,165 @@ TEST_F(StateFile, EachRefusalOfTheKeyIsToldWithItsAdvice)
         EXPECT_NE(access((dir + "/new.bin").c_str(), F_OK), 0);
         if (c.read_error == 0) { // a read error would fail the slot's own reading first
             EXPECT_EQ(state_probe("good.bin"), "installation key refused");
+        }
+    }
+}
+
+// A key of this user that this user may not read (its mode 000) is told in a whole sentence, the
+// system's reason behind "cannot be read", with the advice for a key that is refused; the key is
+// left as it is and nothing is saved. Run as another user than root, who reads any file.
+TEST_F(StateFile, AKeyThatCannotBeOpenedIsToldInAWholeSentence)
+{
+    const std::string key = dir + "/save_state.key";
+    ASSERT_EQ(state_save("good.bin"), 1);
+    const std::vector<uint8_t> key_bytes = read_file(key);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(key.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(key.c_str(), 0), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(77);
+        state_seal_forget();
+        state_session_forget();
+        testing::internal::CaptureStderr();
+        const int saved = state_save("x.bin");
+        const std::string report = std::to_string(saved) + "\n" + testing::internal::GetCapturedStderr();
+        const bool whole = ::write(fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+        ::_exit(whole ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buf[4096];
+    for (ssize_t n; pid > 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        report.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot drop root rights to make a key this user may not read";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(report, "0\n[SAVE] failed while writing " + dir + "/x.bin: the installation key " + key +
+                          " cannot be read (Permission denied); only a private file of this user is used (make it "
+                          "one, or remove it to make a new key; older save states then no longer resume)\n");
+    EXPECT_NE(access((dir + "/x.bin").c_str(), F_OK), 0) << "nothing is saved";
+    EXPECT_EQ(read_file(key), key_bytes) << "the key is left as it is";
+}
+
+// A save whose key beside it is refused: the band names the key's folder. Where the band keeps
+// the folder's last name in the save's path, the key is "save_state.key in that folder"; where
+// the reason leaves no room for it there (the save's path shortened to "…/native_save_1.bin"),
+// the key is named by its folder's last name and its own. Folders: the user folder (a
+// 22-character path) and one inside it, three names deeper; keys: a folder (the long advice)
+// and one of the wrong length (the shorter advice).
+TEST_F(StateFile, ABandForARefusedKeyNamesTheKeysFolder)
+{
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string lead = "The save state could not be written to ";
+    const std::string base = dir.substr(dir.rfind('/') + 1);
+    ASSERT_EQ(dir.size(), 22u);
+    const std::string deep = dir + "/.local/share/Korvantis";
+    const std::string folder_key = " is a directory; only a private file of this user is used (make it one, or remove "
+                                   "it to make a new key; older save states then no longer resume)";
+    const std::string short_key = " is not 32 bytes long (remove it to make a new one; older save states then no "
+                                  "longer resume)";
+    const struct {
+        const char* what;
+        std::string folder;
+        bool key_a_folder;
+        std::string band;
+    } cases[] = {
+        {"a folder for the key in the user folder", dir, true,
+         lead + ellipsis + "/native_save_1.bin: the installation key " + ellipsis + "/" + base + "/save_state.key" +
+             folder_key + "."},
+        {"a folder for the key three names deeper", deep, true,
+         lead + ellipsis + "/native_save_1.bin: the installation key " + ellipsis + "/Korvantis/save_state.key" +
+             folder_key + "."},
+        {"a short key in the user folder", dir, false,
+         lead + ellipsis + "/" + base + "/native_save_1.bin: the installation key save_state.key in that folder" +
+             short_key + "."},
+        {"a short key three names deeper", deep, false,
+         lead + ellipsis + "/share/Korvantis/native_save_1.bin: the installation key save_state.key in that folder" +
+             short_key + "."},
+    };
+    ASSERT_EQ(std::system(("mkdir -p '" + deep + "'").c_str()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string key = c.folder + "/save_state.key";
+        rmdir(key.c_str());
+        unlink(key.c_str());
+        if (c.key_a_folder) {
+            ASSERT_EQ(mkdir(key.c_str(), 0700), 0);
+        } else {
+            write_file(key, {1, 2, 3});
+            ASSERT_EQ(chmod(key.c_str(), 0600), 0);
+        }
+        persist_set_user_prefix(c.folder + "/");
+        state_seal_forget();
+        write_notice_reset();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(state_save("native_save_1.bin"), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "[SAVE] failed while writing " + c.folder + "/native_save_1.bin: the installation key " + key +
+                           (c.key_a_folder ? folder_key : short_key) + "\n")
+            << "standard error names the key by its path";
+        std::string notice;
+        ASSERT_TRUE(write_notice_take(&notice));
+        EXPECT_EQ(notice, c.band);
+        EXPECT_EQ(notice_wrap(notice, NOTICE_COLUMNS, 100), notice_wrap(notice, NOTICE_COLUMNS, NOTICE_MAX_LINES))
+            << "the band holds it whole";
+    }
+    persist_set_user_prefix(dir + "/");
+}
+
+// After a state load every CRAM entry shows the loaded colour, the last one (63) too, at normal
+// brightness (the console's DAC levels) and in its shadow and highlight forms (as the saved
+// machine showed them): the colours stored after the save change every entry of the line
+// table, and the load puts each back. Loaded in the session that saved it and as a later
+// process would (from the file's native block).
+TEST_F(StateFile, AStateLoadShowsEveryCramEntryInTheLoadedColour)
+{
+    static constexpr uint32_t DAC[8] = {0, 49, 87, 119, 146, 174, 206, 255};
+    const auto colour = [](unsigned i) {
+        const unsigned r = i & 7, g = i >> 3 & 7, b = 7 - (i & 7);
+        return static_cast<uint16_t>(r << 1 | g << 5 | b << 9);
+    };
+    const auto normal = [](unsigned i) {
+        const unsigned r = i & 7, g = i >> 3 & 7, b = 7 - (i & 7);
+        return 0xFF000000u | DAC[r] << 16 | DAC[g] << 8 | DAC[b];
+    };
+    const auto store = [](unsigned i, uint16_t c) {
+        machine.vdp.cram[i] = c;
+        machine.cram_changed(nullptr, i, c, 0);
+    };
+    for (const bool same_session : {true, false}) {
+        SCOPED_TRACE(same_session ? "in the session that saved it" : "in a later process");
+        for (unsigned i = 0; i < 64; ++i)
+            store(i, colour(i));
+        for (unsigned i = 0; i < 64; ++i)
+            ASSERT_EQ(argb_line_table[i], normal(i)) << "entry " << i << " as stored";
+        std::vector<uint32_t> saved(argb_line_table, argb_line_table + 192);
+        ASSERT_EQ(state_save("colours.bin"), 1);
+        for (unsigned i = 0; i < 64; ++i)
+            store(i, static_cast<uint16_t>(~colour(i) & 0x0EEE)); // every channel another level
+        for (unsigned i = 0; i < 192; ++i)
+            ASSERT_NE(argb_line_table[i], saved[i]) << "entry " << i << " changed after the save";
+        if (!same_session)
+            state_session_forget();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(state_load("colours.bin"), 1) << testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStderr();
+        for (unsigned i = 0; i < 64; ++i) {
+            EXPECT_EQ(machine.vdp.cram[i], colour(i)) << "CRAM " << i;
+            EXPECT_EQ(argb_line_table[i], normal(i)) << "entry " << i;
+            EXPECT_EQ(argb_line_table[i + 64], saved[i + 64]) << "entry " << i << " shadowed";
+            EXPECT_EQ(argb_line_table[i + 128], saved[i + 128]) << "entry " << i << " highlighted";
         }
     }
 }

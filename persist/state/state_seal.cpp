@@ -31,8 +31,14 @@ Read read_key(const std::string& path, uint8_t out[STATE_SEAL_KEY_BYTES], std::s
 {
     OpenFailure failure;
     std::FILE* f = open_private_file(path, why, &failure);
-    if (!f)
-        return failure.missing() ? Read::missing : Read::refused;
+    if (!f) {
+        if (failure.missing())
+            return Read::missing;
+        // The system's reason alone is no clause of "the installation key ... <why>".
+        if (why && failure.kind == OpenFailure::os_error)
+            *why = "cannot be read (" + *why + ")";
+        return Read::refused;
+    }
     uint8_t buf[STATE_SEAL_KEY_BYTES + 1];
     int error = 0;
     const size_t n = seam_fread(buf, sizeof buf, f, &error);

@@ -86,4 +86,74 @@ TEST_F(FiberSnapshot, RefusesForeignOrDamagedBlobs)
     EXPECT_FALSE(fiber_snapshot_load(empty, sizeof empty));
 }
 
+// Routines a saved frame may name, each its own function (the table is searched by routine).
+uint32_t tail_ran;
+template <uint32_t Address>
+void tail_routine()
+{
+    tail_ran = Address;
+    for (;;)
+        m68k_charge(4);
+}
+
+NativeRoutine pending_tail;
+uint32_t pending_address;
+
+// Asks for a direct tail call to the pending routine, then runs on for a few slices before it
+// returns to it: while it runs, the fiber's frame names that routine.
+void asking_routine()
+{
+    dispatch_frame_push(pending_address, pending_tail);
+    for (int i = 0; i < 1000; ++i)
+        m68k_charge(4);
+}
+
+// A saved fiber whose frame names a routine of the dispatch table loads, wherever the routine's
+// row lies: the first row, one inside, the last (the highest address). The loaded fiber runs on
+// into that routine.
+TEST(FiberSnapshotTable, AFrameNamingAnyRowOfTheTableLoads)
+{
+    constexpr uint32_t FIRST = 0x000200, INSIDE = 0x004000, LAST = 0x3FFF00;
+    const struct {
+        const char* what;
+        uint32_t address;
+        NativeRoutine native;
+    } cases[] = {
+        {"the first row", FIRST, tail_routine<FIRST>},
+        {"a row inside", INSIDE, tail_routine<INSIDE>},
+        {"the last row", LAST, tail_routine<LAST>},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bench_reset();
+        dispatch_install(ROUTINE, asking_routine);
+        dispatch_install(FIRST, tail_routine<FIRST>);
+        dispatch_install(INSIDE, tail_routine<INSIDE>);
+        dispatch_install(LAST, tail_routine<LAST>);
+        ASSERT_EQ(dispatch_table_size(), 4u);
+        ASSERT_EQ(dispatch_table_rows()[0].address, FIRST);
+        ASSERT_EQ(dispatch_table_rows()[3].address, LAST);
+        pending_tail = c.native;
+        pending_address = c.address;
+        tail_ran = 0;
+        bench_start(ROUTINE);
+        run_cycles = SLICE_CYCLE_CAP;
+        glue_run_game_slice(488);
+        ASSERT_NE(dispatch_frame_top, nullptr);
+        ASSERT_EQ(dispatch_frame_top->native, c.native) << "the frame names the routine when saved";
+        std::vector<uint8_t> blob(fiber_snapshot_bound());
+        ASSERT_EQ(fiber_snapshot_save(blob.data(), blob.size()), blob.size());
+        for (int i = 0; i < 20 && tail_ran == 0; ++i)
+            glue_run_game_slice(488);
+        ASSERT_EQ(tail_ran, c.address) << "the routine ran before the load";
+        tail_ran = 0;
+        const char* refusal = fiber_snapshot_refusal(blob.data(), blob.size());
+        EXPECT_TRUE(refusal == nullptr) << refusal;
+        ASSERT_TRUE(fiber_snapshot_load(blob.data(), blob.size()));
+        for (int i = 0; i < 20 && tail_ran == 0; ++i)
+            glue_run_game_slice(488);
+        EXPECT_EQ(tail_ran, c.address) << "the loaded fiber runs into it";
+    }
+}
+
 } // namespace
