@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,7 +21,12 @@ void* platform_stack_block_alloc(uint64_t size)
         return nullptr;
     // MAP_NORESERVE is deliberately absent: the whole block is committed up front.
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
+    if (p == MAP_FAILED) {
+        std::fprintf(stderr, "[fiber] cannot map a stack block of %llu bytes: %s\n",
+                     static_cast<unsigned long long>(size), std::strerror(errno));
+        return nullptr;
+    }
+    return p;
 }
 
 void* platform_stack_block_alloc_at(void* address, uint64_t size)
@@ -28,10 +34,15 @@ void* platform_stack_block_alloc_at(void* address, uint64_t size)
     if (size == 0 || !address)
         return nullptr;
     void* p = mmap(address, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    if (p == MAP_FAILED)
-        return nullptr;
-    if (p != address) { // a kernel without MAP_FIXED_NOREPLACE takes the address as a hint only
+    const char* reason = p == MAP_FAILED ? std::strerror(errno) : nullptr;
+    // A kernel without MAP_FIXED_NOREPLACE takes the address as a hint only.
+    if (p != MAP_FAILED && p != address) {
         munmap(p, size);
+        reason = "the address is in use";
+    }
+    if (reason) {
+        std::fprintf(stderr, "[fiber] cannot map a stack block of %llu bytes at %p: %s\n",
+                     static_cast<unsigned long long>(size), address, reason);
         return nullptr;
     }
     return p;

@@ -6,7 +6,8 @@
 // The system page size (4096 when the system reports 0).
 uint64_t platform_page_size();
 
-// Reserves and commits `size` bytes read-write (one anonymous mapping); null on failure.
+// Reserves and commits `size` bytes read-write (one anonymous mapping); null on failure, the
+// system's reason said on stderr.
 void* platform_stack_block_alloc(uint64_t size);
 // The same at exactly `address` (page-aligned); null when any of the range is already mapped.
 void* platform_stack_block_alloc_at(void* address, uint64_t size);

@@ -894,6 +894,46 @@ TEST_F(RunnerEndToEnd, InputScriptActionsAndExit)
     EXPECT_NE(b.err.find("input_script: parse error at line 2"), std::string::npos) << b.err;
 }
 
+// A script's EXIT ends a --wav capture with its header patched to what the file holds: the RIFF
+// size is the file's size less 8, and the data chunk's size is every byte after its header, in
+// whole 4-byte stereo frames (the fixture's tone gives it samples).
+TEST_F(RunnerEndToEnd, AScriptsExitLeavesAWavWhoseSizesMatchTheFile)
+{
+    const fs::path user = fresh_folder("user_wav");
+    const fs::path wav = user / "run.wav";
+    std::ofstream(user / "run.txt") << "WAIT 30\nEXIT 3\n";
+    RunResult r = run({"--input-script", (user / "run.txt").string(), "--wav", wav.string(), image().string()},
+                      {{"GENESIS_USER_DIR", user.string()}});
+    ASSERT_EQ(r.exit_code, 3) << r.err;
+    EXPECT_NE(r.err.find("[audio] WAV capture started: " + wav.string() + "\n"), std::string::npos) << r.err;
+    const std::string file = read_file(wav);
+    ASSERT_GE(file.size(), 44u) << r.err;
+    const auto byte = [&](size_t at) { return uint32_t(uint8_t(file[at])); };
+    const auto u16 = [&](size_t at) { return byte(at) | byte(at + 1) << 8; };
+    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    EXPECT_EQ(file.substr(0, 4), "RIFF");
+    EXPECT_EQ(file.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(u32(16), 16u);
+    EXPECT_EQ(u16(20), 1u);      // PCM
+    EXPECT_EQ(u16(22), 2u);      // stereo
+    EXPECT_EQ(u32(24), 223721u); // frames a second
+    EXPECT_EQ(u32(28), 894884u);
+    EXPECT_EQ(u16(32), 4u);      // bytes a frame
+    EXPECT_EQ(u16(34), 16u);
+    EXPECT_EQ(file.substr(36, 4), "data");
+    const uint32_t data = u32(40);
+    EXPECT_EQ(u32(4), file.size() - 8);
+    EXPECT_EQ(data, file.size() - 44);
+    EXPECT_EQ(data % 4, 0u) << data;
+    EXPECT_GT(data, 0u) << "no samples reached the capture";
+    // The exit comes first, then the capture's end names the same count.
+    const size_t exit_at = r.err.find("[input_script] exiting per script directive (code=3)\n");
+    const size_t stop_at = r.err.find("[audio] WAV capture stopped: " + std::to_string(data) + " bytes\n");
+    ASSERT_NE(exit_at, std::string::npos) << r.err;
+    ASSERT_NE(stop_at, std::string::npos) << r.err;
+    EXPECT_LT(exit_at, stop_at) << r.err;
+}
+
 // The game's own boot, opening and title (translated routines) on a fixture image whose
 // tables and wait pieces are assembled; written to `path`.
 void write_boot_image(const fs::path& path)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -415,6 +416,115 @@ TEST_F(CamoFrameTest, RivetsShadeARoundSpot)
     EXPECT_EQ(at(22, 101), 100u);
     EXPECT_EQ(at(19, 100), 100u);
     EXPECT_NEAR(at(20, 100), 150, 1);
+}
+
+// Rivets of a margin bitmap, seen on the plain pattern: without a rivet its red channel stays at
+// most $42 x 1.036 x 1.22 = 83, so only a rivet's lit spot (factor 1.5: 94 to 102) is brighter.
+// A rivet's centre column is lit on rows y - 3 to y - 1 only (dx = 0: dy < 0 and dy² <= 12),
+// and no lit pixel is farther than 3 from a centre. Rows: start + 36, then every 180 until a
+// step passes end - 126, which takes end - 36 instead; columns 40 and width - 22.
+TEST_F(CamoFrameTest, RivetsSitOnBothSidesAtTheirRows)
+{
+    struct Case {
+        const char* what;
+        int layout;
+        unsigned width;
+        int right_x;
+        std::vector<int> rows;
+    };
+    const Case cases[] = {
+        // 0-896: 36 216 396 576 756, then 936 > 770: 860.
+        {"normal, full width", 0, 192, 170, {36, 216, 396, 576, 756, 860}},
+        {"normal, 25 columns", 0, 100, 78, {36, 216, 396, 576, 756, 860}},
+        // 0-728: 36 216 396 576, then 756 > 602: 692; 736-896: 772, then 952 > 770: 860.
+        {"battle", 1, 192, 170, {36, 216, 396, 576, 692, 772, 860}},
+        // 672-896: 708, then 888 > 770: 860.
+        {"zoomed map showing", 2, 192, 170, {708, 860}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        camo_frame_reset();
+        camo_frame.layout = c.layout;
+        const uint32_t* b = camo_margin_bitmap(0, c.width);
+        ASSERT_NE(b, nullptr);
+        auto lit = [&](int x, int y) {
+            const uint32_t p = b[size_t(y) * CAMO_BITMAP_COLUMNS + size_t(x)];
+            const uint32_t red = (p >> 16) & 0xFF;
+            return p != 0xFFFFFFCEu && red >= 90 && red <= 110;
+        };
+        for (int x : {40, c.right_x})
+            for (int y : c.rows)
+                for (int dy = -5; dy <= 2; ++dy)
+                    EXPECT_EQ(lit(x, y + dy), dy >= -3 && dy <= -1) << "column " << x << " row " << y + dy;
+        for (int y = 0; y < int(CAMO_BITMAP_ROWS); ++y)
+            for (int x = 20; x < int(c.width); ++x) {
+                if (!lit(x, y))
+                    continue;
+                bool near = false;
+                for (int cx : {40, c.right_x})
+                    for (int cy : c.rows)
+                        near = near || (std::abs(x - cx) <= 3 && std::abs(y - cy) <= 3);
+                EXPECT_TRUE(near) << "lit pixel " << x << "," << y << " away from every rivet";
+            }
+    }
+}
+
+// Pattern 4 (two-level noise of seed 41, cells 105 and 105 / 2.7, thresholds 0.4 and 0.58, with
+// outline) on the normal layout at full width. Classes, worked out from the noise rules: on row
+// 400 the noise level changes from 1 to 2 between x 55 and 56 and back between 94 and 95, and
+// the even columns 50-60 and 90-98 see another level 5 pixels away (sideways, up or down), so
+// they are outline ($18 $16 $12); 48 is level 1, 62 and 88 level 2, 100 level 1. A pixel takes
+// the class of its even column, and its colour times 1 + 0.012 m (m from the row/column hash),
+// each channel cut to a whole number.
+// The rivets at (40, 396) and (170, 396) scale their spots by 0.95 at the centre, 1.5 up-left
+// within distance² 12, 0.55 on the rim (distance² above 20); the 7th pixel out is untouched.
+TEST_F(CamoFrameTest, PatternFourOutlineAndRivetsSitWhereTheRulesPutThem)
+{
+    camo_frame.layout = 0;
+    const uint32_t* b = camo_margin_bitmap(4, 192);
+    ASSERT_NE(b, nullptr);
+    struct Case {
+        const char* what;
+        int x, y;
+        uint32_t argb;
+    };
+    const Case cases[] = {
+        {"level 1 before the outline (colour 1, m +3)", 49, 400, 0xFFC09D57u},
+        {"outline begins", 50, 400, 0xFF181612u},
+        {"outline ends", 61, 400, 0xFF181612u},
+        {"level 2 after it (colour 2, m +3)", 62, 400, 0xFF744A2Fu},
+        {"level 2 before the next outline (m +1)", 89, 400, 0xFF71482Eu},
+        {"second outline begins", 90, 400, 0xFF181612u},
+        {"second outline ends", 99, 400, 0xFF181612u},
+        {"level 1 after it (m -1)", 100, 400, 0xFFB79652u},
+        // The outline reaches exactly 5 pixels each way: the levels 4, 5 and 6 pixels away.
+        {"level 2; right 2 1 1: outline (m -1)", 92, 386, 0xFF171511u},
+        {"level 2; right 2 2 1: colour 2 (m 0)", 90, 396, 0xFF70482Eu},
+        {"level 1; left 1 2 2: outline", 100, 396, 0xFF171511u},
+        {"level 1; left 1 1 2: colour 1 (m +3)", 102, 382, 0xFFC09D57u},
+        {"level 2; down 2 1 1: outline (m -3)", 56, 396, 0xFF171511u},
+        {"level 2; down 2 2 1: colour 2 (m -1)", 52, 392, 0xFF6E472Du},
+        {"level 1; up 1 2 2: outline (m -3)", 52, 402, 0xFF171511u},
+        {"level 1; up 1 1 2: colour 1 (m -1)", 56, 406, 0xFFB79652u},
+        {"left rivet centre: 0.95 of colour 1 (m -2)", 40, 396, 0xFFAB8C4Cu},
+        {"left rivet lit spot: 1.5", 38, 394, 0xFFFFE47Eu},
+        {"left rivet lower right: 0.95", 42, 398, 0xFFAB8C4Cu},
+        {"left rivet rim on the outline: 0.55", 46, 396, 0xFF0D0C09u},
+        {"beside the left rivet, outline", 47, 396, 0xFF181612u},
+        {"left rivet's top rim on the outline", 40, 390, 0xFF0D0C09u},
+        {"left rivet rim up-left: 0.55", 36, 392, 0xFF66532Eu},
+        {"right rivet centre: 0.95 (m -3)", 170, 396, 0xFFAA8A4Cu},
+        {"right rivet lit spot: 1.5", 168, 394, 0xFFFFE17Bu},
+        {"right rivet lower right: 0.95", 172, 398, 0xFFB29150u},
+        {"right rivet rim: 0.55", 176, 396, 0xFF68552Fu},
+        {"beside the right rivet", 177, 396, 0xFFBE9B56u},
+        {"right rivet's top rim", 170, 390, 0xFF67542Eu},
+        {"right rivet rim up-left", 166, 392, 0xFF62502Cu},
+    };
+    for (const Case& c : cases) {
+        const uint32_t p = b[size_t(c.y) * CAMO_BITMAP_COLUMNS + size_t(c.x)];
+        EXPECT_EQ(p, c.argb) << c.what << std::hex << ": 0x" << p << " against 0x" << c.argb;
+    }
 }
 
 TEST_F(CamoFrameTest, NoiseIsDeterministicSmoothAndInRange)

@@ -217,8 +217,9 @@ int glue_create_game_fiber(uint32_t start_pc)
     Fiber* fiber = fiber_create_at(reinterpret_cast<void*>(GAME_FIBER_BLOCK_ADDRESS), GAME_FIBER_STACK,
                                    GAME_FIBER_STACK, game_fiber_entry);
     if (!fiber) {
-        std::fprintf(stderr, "[fiber] the game stack's fixed address is taken; save states made now resume only in "
-                             "this process\n");
+        // The line before says why (the address in use, or no memory for the block).
+        std::fprintf(stderr, "[fiber] the game stack could not be made at its fixed address; save states made now "
+                             "resume only in this process\n");
         fiber = fiber_create(GAME_FIBER_STACK, GAME_FIBER_STACK, game_fiber_entry);
     }
     if (!fiber) {

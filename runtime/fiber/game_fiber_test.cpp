@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include "platform/fiber_stack.h"
 #include "runtime/cpu/bus_access.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/fiber/fiber.h"
@@ -599,6 +602,65 @@ TEST_F(GameFiberDeath, StackRunawayEndsTheProgram)
         ::testing::ExitedWithCode(2),
         "\\[STACK\\] reason=deep-test used=[0-9]{7} frame=0 a7=FFFF00 vblank_service=0\n(.|\n)*game fiber stack "
         "runaway: 29[0-9]{6} bytes used at deep-test");
+}
+
+// Caps this process's address space at what it maps now plus `headroom` bytes.
+bool cap_address_space(uint64_t headroom)
+{
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    if (!(statm >> pages))
+        return false;
+    const rlim_t cap = static_cast<rlim_t>(pages * platform_page_size() + headroom);
+    const rlimit limit{cap, cap};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// With the address space capped 8 MB above its use, no 32 MB game stack can be mapped, at the
+// fixed address or elsewhere: each attempt says why, the creation is refused, and nothing runs.
+// The block is 4096 (header) + 65,536 (guard) + 33,554,432 (stack) = 33,624,064 bytes.
+TEST_F(GameFiberDeath, AGameStackThatCannotBeMappedIsRefusedWithItsReason)
+{
+    if (platform_page_size() != 4096)
+        GTEST_SKIP() << "the block size below is worked out for 4 KB pages";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* what;
+        bool free_fixed_address;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"fixed address free", true,
+         "\\[fiber\\] cannot map a stack block of 33624064 bytes at 0x4b0000000000: Cannot allocate memory\n"
+         "(.|\n)*\\[fiber\\] cannot map a stack block of 33624064 bytes: Cannot allocate memory\n"
+         "glue: fiber_create failed\n"},
+        {"fixed address held by the game fiber there", false,
+         "\\[fiber\\] cannot map a stack block of 33624064 bytes at 0x4b0000000000: File exists\n"
+         "(.|\n)*\\[fiber\\] cannot map a stack block of 33624064 bytes: Cannot allocate memory\n"
+         "glue: fiber_create failed\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                SetUp();
+                Fiber* before = sched.game_fiber;
+                if (c.free_fixed_address) {
+                    fiber_destroy(sched.game_fiber);
+                    sched.game_fiber = before = nullptr;
+                }
+                sched.game_armed = 0;
+                if (!cap_address_space(8u << 20))
+                    std::_Exit(3);
+                const int made = glue_create_game_fiber(ROUTINE);
+                const bool ran = glue_run_game_slice();
+                std::_Exit(made == 0 && sched.game_fiber == before && !sched.game_armed && sched.start_pc == 0 &&
+                                   !ran && loops == 0
+                               ? 0
+                               : 1);
+            },
+            ::testing::ExitedWithCode(0), c.said)
+            << c.what;
+    }
 }
 
 } // namespace
