@@ -12,9 +12,10 @@
 namespace {
 
 // Set once, read-only afterwards. A thread that started before (the build fingerprint's) sees the
-// paths only once it sees the descriptor.
-std::string bound_path; // as given
-std::string root;       // without trailing '/' ("/" for the root)
+// paths only once it sees the descriptor. Never destroyed: a thread may still open a file while the
+// process's exit handlers run.
+std::string& bound_path = *new std::string; // as given
+std::string& root = *new std::string;       // without trailing '/' ("/" for the root)
 std::atomic<int> held_fd{-1};
 
 bool has_dot_dot(const std::string& name)

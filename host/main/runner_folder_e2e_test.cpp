@@ -825,3 +825,41 @@ TEST_F(RunnerFolder, AStartRemovesWhatKilledWritersLeftButNotALiveOnes)
 }
 
 } // namespace
+
+// The runs that end within a second of their start, where the build stamp was once read from
+// freed memory by the exit handlers: an input script's EXIT at frame 5, and a start refused after
+// the game's evidence had begun (a folder in the battery RAM file's place). The evidence line and
+// each evidence file's build_info hold the stamp's text: the game's version and revisions, the
+// compiler's date and time (__DATE__, __TIME__) and the build kind.
+TEST_F(RunnerFolder, AnEarlyEndWritesTheBuildStampWhole)
+{
+    const std::string stamp = "game 0\\.1\\.0 git [^;()\\n]+; engine git [^;()\\n]+; compiled [A-Z][a-z]{2} [ 0-9][0-9] "
+                              "[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}; release";
+    const struct {
+        const char* name;
+        bool script;
+        int code;
+    } cases[] = {{"an input script's exit at frame 5", true, 0}, {"a start refused at once", false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path user = folder(c.script ? "user_stamp_script" : "user_stamp_refused");
+        std::vector<std::string> args;
+        if (c.script) {
+            std::ofstream(user / "run.txt") << "WAIT 5\nEXIT 0\n";
+            args = {"--input-script", (user / "run.txt").string()};
+        } else {
+            fs::create_directories(user / "game.srm");
+        }
+        const KorvrunRun r = korvrun_finish(
+            start("image_first/game.bin", user, c.script ? "capture_stamp_script" : "capture_stamp_refused", args));
+        EXPECT_EQ(r.exit_code, c.code) << r.err;
+        EXPECT_TRUE(std::regex_search(r.err, std::regex("\\[evidence\\] build exe=[0-9a-f]{8} rom=[0-9a-f]{8} \\(" +
+                                                        stamp + "\\); session [0-9]+ of this build\\n")))
+            << r.err;
+        for (const char* name : {"dispatch_misses.toml", "floor_coverage.toml", "interior_label_misses.toml",
+                                 "floor_unsafe.toml"}) {
+            const std::string text = read_whole_file(user / name);
+            EXPECT_TRUE(std::regex_search(text, std::regex("# build_info: +" + stamp + "\\n"))) << name << ":\n" << text;
+        }
+    }
+}

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file_kinds_test_support.h"
+
 namespace {
 
 DebugIni read_ini(const std::string& text)
@@ -67,15 +69,7 @@ TEST(DebugIni, AFileLargerThanTheLimitIsNotRead)
     close(fd);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out << head;
-            if (!c.sparse)
-                out << std::string(size_t(c.size) - head.size(), '\n');
-        }
-        if (c.sparse) {
-            ASSERT_EQ(truncate(path, c.size), 0);
-        }
+        ASSERT_TRUE(write_file_of_size(path, head, c.size, c.sparse));
         const DebugIni ini = debug_ini_load(path);
         EXPECT_EQ(ini.exists, c.read);
         EXPECT_DOUBLE_EQ(ini.target_fps, c.read ? 50.0 : 0.0);

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file_kinds_test_support.h"
+
 namespace {
 
 struct SettingsFixture : ::testing::Test {
@@ -559,13 +561,7 @@ TEST(SettingsLoad, AFileLargerThanTheLimitIsNotRead)
         SCOPED_TRACE(c.name);
         const std::string path = c.fill == as_it_is ? c.path : made;
         if (c.fill != as_it_is) {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out << head;
-            if (c.fill == newlines)
-                out << std::string(size_t(c.size) - head.size(), '\n');
-        }
-        if (c.fill == sparse) {
-            ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+            ASSERT_TRUE(write_file_of_size(path, head, c.size, c.fill == sparse));
         }
         RunnerSettings s;
         PlayerInputConfig players[INPUT_PLAYERS];

@@ -11,9 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +25,7 @@
 #include "persist/state/state_seal.h"
 #include "persist/state/user_folder.h"
 #include "persist/writer/write_notice.h"
+#include "platform/file_kinds_test_support.h"
 #include "platform/file_replace.h"
 #include "platform/held_folder.h"
 #include "platform/write_seam_test_support.h"
@@ -421,52 +420,6 @@ bool drawn(int x, int y, const std::string& text, uint32_t colour)
                     return false;
     }
     return true;
-}
-
-constexpr int CHILD_SKIPPED = 77;
-
-// Runs `body` in a child process, as an unprivileged user (65534) when `unprivileged` and this
-// process is root, and gives what it returned; CHILD_SKIPPED as the code when the rights could
-// not be dropped.
-int in_child(bool unprivileged, const std::function<std::string()>& body, std::string* report)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(CHILD_SKIPPED);
-        const std::string text = body();
-        const bool whole = ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::_exit(whole ? 0 : 1);
-    }
-    ::close(fds[1]);
-    char buf[4096];
-    ssize_t n;
-    while (pid > 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0)
-        report->append(buf, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-// A socket bound at `path` (its name stays after the socket is closed); false when none could be made.
-bool bind_socket(const std::string& path)
-{
-    sockaddr_un addr {};
-    if (path.size() >= sizeof addr.sun_path)
-        return false;
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound;
 }
 
 // A slot whose file is there but cannot be opened is judged as a load judges it: the card says

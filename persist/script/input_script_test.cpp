@@ -13,6 +13,7 @@
 
 #include "runtime/cpu/m68k.h"
 #include "runtime/machine/machine_state.h"
+#include "platform/file_kinds_test_support.h"
 
 namespace {
 
@@ -331,15 +332,7 @@ TEST_F(Script, AFileLargerThanTheLimitIsNotLoaded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out << head;
-            if (!c.sparse)
-                out << std::string(size_t(c.size) - head.size(), '\n');
-        }
-        if (c.sparse) {
-            ASSERT_EQ(truncate(path.c_str(), c.size), 0);
-        }
+        ASSERT_TRUE(write_file_of_size(path, head, c.size, c.sparse));
         input_script_reset();
         testing::internal::CaptureStderr();
         const bool loaded = input_script_load(path);

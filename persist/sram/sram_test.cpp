@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 #include "runtime/cpu/bus_access.h"
 #include "runtime/cpu/m68k.h"
 #include "runtime/machine/machine_block.h"
+#include "platform/file_kinds_test_support.h"
 #include "platform/file_replace.h"
 #include "platform/held_folder.h"
 #include "platform/write_seam_test_support.h"
@@ -262,21 +261,6 @@ TEST_F(Sram, WrittenOnlyAfterThirtyQuietTicks)
     }
 }
 
-// A socket bound at `path` (its name stays after the socket is closed); false when none could be made.
-bool bind_socket(const std::string& path)
-{
-    sockaddr_un addr {};
-    if (path.size() >= sizeof addr.sun_path)
-        return false;
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound;
-}
-
 // A folder, a FIFO or a socket in the file's place is named for what it is, never waited on, and
 // refuses the start: no write of the run could keep the battery RAM there. Nothing is written
 // over it.
@@ -315,37 +299,6 @@ TEST_F(Sram, NotAFileInItsPlaceRefusesTheStart)
     sram_reset_state();
     EXPECT_TRUE(sram_load("/somewhere/else/kv-tr.md", prefix));
     testing::internal::GetCapturedStderr();
-}
-
-constexpr int CHILD_SKIPPED = 77;
-
-// Runs `body` in a child process, as an unprivileged user (65534) when `unprivileged` and this
-// process is root, and gives what it returned; CHILD_SKIPPED as the code when the rights could
-// not be dropped.
-int in_child(bool unprivileged, const std::function<std::string()>& body, std::string* report)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(CHILD_SKIPPED);
-        const std::string text = body();
-        const bool whole = ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::_exit(whole ? 0 : 1);
-    }
-    ::close(fds[1]);
-    char buf[4096];
-    ssize_t n;
-    while (pid > 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0)
-        report->append(buf, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 // A kv-tr.srm that is there but cannot be opened (no permission for this user, a link to itself)

@@ -11,9 +11,7 @@
 #include <iterator>
 #include <string>
 #include <sodium.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "persist/state/user_folder.h"
 #include "persist/menu/notice_band.h"
 #include "persist/writer/write_notice.h"
+#include "platform/file_kinds_test_support.h"
 #include "platform/file_replace.h"
 #include "platform/write_seam_test_support.h"
 #include "runtime/dispatch/call_kit.h"
@@ -53,21 +52,6 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A socket bound at `path` (its name stays after the socket is closed); false when none could be made.
-bool bind_socket(const std::string& path)
-{
-    sockaddr_un addr {};
-    if (path.size() >= sizeof addr.sun_path)
-        return false;
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound;
 }
 
 // Where the parts of a file's native block lie: the magic, the fingerprint and the mode, then
@@ -1184,33 +1168,17 @@ TEST_F(StateFile, AKeyThatCannotBeOpenedIsToldInAWholeSentence)
         ASSERT_EQ(::chown(key.c_str(), 65534, 65534), 0);
     }
     ASSERT_EQ(::chmod(key.c_str(), 0), 0);
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(77);
+    std::string report;
+    const int code = in_child(true, [] {
         state_seal_forget();
         state_session_forget();
         testing::internal::CaptureStderr();
         const int saved = state_save("x.bin");
-        const std::string report = std::to_string(saved) + "\n" + testing::internal::GetCapturedStderr();
-        const bool whole = ::write(fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-        ::_exit(whole ? 0 : 1);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buf[4096];
-    for (ssize_t n; pid > 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        report.append(buf, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
+        return std::to_string(saved) + "\n" + testing::internal::GetCapturedStderr();
+    }, &report);
+    if (code == CHILD_SKIPPED)
         GTEST_SKIP() << "cannot drop root rights to make a key this user may not read";
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(code, 0);
     EXPECT_EQ(report, "0\n[SAVE] failed while writing " + dir + "/x.bin: the installation key " + key +
                           " cannot be read (Permission denied); only a private file of this user is used (make it "
                           "one, or remove it to make a new key; older save states then no longer resume)\n");
