@@ -19,6 +19,9 @@ using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
 using DisplayString = char* (*)(void*);
 using ConnectionNumber = int (*)(void*);
 
+// The most the run's end may take after a fault at the loss.
+constexpr unsigned FAULT_END_PATIENCE_S = 10;
+
 std::atomic<bool> lost{false};
 std::atomic<bool> ending{false};
 void (*end_run)() = nullptr;
@@ -90,17 +93,20 @@ bool window_connection_gone()
 }
 
 // A GL driver reads a dead connection's missing reply without Xlib seeing the loss: a fault while
-// the window's connection is gone is the loss. Any other fault takes its course.
-void on_fault(int sig)
+// the window's connection is gone is the loss. Any other fault takes its course: the handler was
+// reset on entry, and the faulting instruction runs again to the default end.
+void on_fault(int)
 {
     const int saved = errno;
     const bool gone = window_connection_gone();
     errno = saved;
     if (gone) {
+        // The end runs inside the handler: should the fault have come inside the allocator and
+        // the end wait on it, SIGALRM ends the process.
+        ::alarm(FAULT_END_PATIENCE_S);
         note_loss(window_display);
         end_at_loss();
     }
-    ::signal(sig, SIG_DFL); // the faulting instruction runs again, to the default end
 }
 
 } // namespace
@@ -132,7 +138,7 @@ bool display_loss_watch_window(void* x_display)
     struct sigaction action {};
     action.sa_handler = on_fault;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND; // a fault in the end itself ends as faults do
+    action.sa_flags = SA_RESETHAND; // a second fault, in the end itself, ends as faults do
     return ::sigaction(SIGSEGV, &action, nullptr) == 0 && ::sigaction(SIGBUS, &action, nullptr) == 0;
 }
 

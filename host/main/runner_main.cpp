@@ -876,7 +876,7 @@ void end_captures()
 enum EndStage : int { END_NOT_BEGUN, END_RUNNING, END_DONE };
 std::atomic<int> end_stage{END_NOT_BEGUN};
 std::atomic<int> end_code{0};
-const Runner* ending_runner = nullptr;
+const Runner* ending_runner = nullptr; // set before the display is watched
 std::atomic<bool> game_begun{false}; // the frame loop was entered
 
 bool end_claim()
@@ -941,8 +941,8 @@ void print_display_lost(bool begun)
 // would reach the display that went away. What those handlers keep is done here.
 [[noreturn]] void exit_without_display(int code)
 {
+    video_rec_stop(); // in the handlers' order: the battery RAM's lines stay last
     print_unsaved_battery_ram();
-    video_rec_stop();
     std::fflush(nullptr);
     ::_exit(code);
 }
@@ -951,7 +951,7 @@ void print_display_lost(bool begun)
 // thread at its next event poll. It never returns into Xlib.
 [[noreturn]] void end_after_display_loss()
 {
-    if (end_claim() && ending_runner) {
+    if (end_claim()) {
         const bool begun = game_begun;
         run_end(*ending_runner);
         print_display_lost(begun);
