@@ -253,4 +253,49 @@ TEST_F(MachineSnapshot, PsgSectionRefusesBadStateAndCounts)
     EXPECT_FALSE(psg_section_load(bad.data(), bad.size()));
 }
 
+TEST_F(MachineSnapshot, PsgSectionCarriesThePendingSamples)
+{
+    // Channel 0 at full volume, period 1: +8191, -8191, +8191 through the low-pass.
+    psg_reset();
+    psg_write(0x90);
+    psg_clock(3 * 240);
+    ASSERT_EQ(psg.write_index, 3u);
+    ASSERT_EQ(psg.read_index, 0u);
+    const int16_t filtered[3] = {314, 289, 266};
+    const int16_t raw[3] = {8191, -8191, 8191};
+    const PsgState state = psg.state;
+
+    std::vector<uint8_t> buf(psg_section_save(nullptr, 0));
+    ASSERT_EQ(buf.size(), 56u + 4 * 3);
+    ASSERT_EQ(psg_section_save(buf.data(), buf.size()), buf.size());
+    EXPECT_EQ(std::memcmp(buf.data(), &state, 48), 0);
+    uint32_t phase = 99, count = 0;
+    std::memcpy(&phase, buf.data() + 48, 4);
+    std::memcpy(&count, buf.data() + 52, 4);
+    EXPECT_EQ(phase, 0u);
+    EXPECT_EQ(count, 3u);
+    for (int i = 0; i < 3; ++i) {
+        int16_t f = 0, r = 0;
+        std::memcpy(&f, buf.data() + 56 + 2 * i, 2);
+        std::memcpy(&r, buf.data() + 62 + 2 * i, 2);
+        EXPECT_EQ(f, filtered[i]) << i;
+        EXPECT_EQ(r, raw[i]) << i;
+    }
+
+    // Other samples, partly taken, then the load.
+    psg_reset();
+    psg_write(0x9F);
+    psg_clock(10 * 240 + 7);
+    psg.read_index = 4;
+    ASSERT_TRUE(psg_section_load(buf.data(), buf.size()));
+    EXPECT_EQ(std::memcmp(&psg.state, &state, 48), 0);
+    EXPECT_EQ(psg.phase, 0u);
+    EXPECT_EQ(psg.read_index, 0u);
+    ASSERT_EQ(psg.write_index, 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(psg.filtered[i], filtered[i]) << i;
+        EXPECT_EQ(psg.raw[i], raw[i]) << i;
+    }
+}
+
 } // namespace

@@ -178,6 +178,35 @@ TEST_F(Bus, YmTimersRunOnExplicitTimes)
     EXPECT_EQ(bus.ym_status & 2, 2);
 }
 
+TEST_F(Bus, YmModeWriteClearsEachTimerFlagByItsOwnBit)
+{
+    // Bit 4 of $27 clears timer A's flag (status bit 0), bit 5 timer B's (status bit 1).
+    const struct {
+        uint8_t mode;
+        uint16_t status;
+    } cases[] = {
+        {0x2A, 0x01}, // B's flag cleared, A's stays
+        {0x15, 0x02}, // A's flag cleared, B's stays
+        {0x3F, 0x00},
+        {0x0F, 0x03}, // neither clear bit: both stay
+    };
+    for (const auto& c : cases) {
+        machine_reset();
+        ym_port_write(bus, 0, 0x24, 0);
+        ym_port_write(bus, 1, 0xFF, 0);
+        ym_port_write(bus, 0, 0x25, 0);
+        ym_port_write(bus, 1, 0x03, 0); // timer A = $3FF: 1008 cycles
+        ym_port_write(bus, 0, 0x26, 0);
+        ym_port_write(bus, 1, 0xFF, 0); // timer B = $FF: 16,128 cycles
+        ym_port_write(bus, 0, 0x27, 0);
+        ym_port_write(bus, 1, 0x0F, 0); // load and enable both
+        ym_timers_sync(bus, 16128);
+        ASSERT_EQ(machine_peek16(bus, 0xA04000), 0x0303) << "both overflowed";
+        ym_port_write(bus, 1, c.mode, 16128);
+        EXPECT_EQ(machine_peek16(bus, 0xA04000), c.status * 0x0101) << std::hex << int{c.mode};
+    }
+}
+
 TEST_F(Bus, YmStatusReadFromThe68000BringsTimersUpToDate)
 {
     machine_write16(bus, 0xA04000, 0x2A24); // low byte goes to port 0

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -245,6 +247,80 @@ TEST_F(Mixer, ShortCapacityLeavesSamplesInTheRings)
     EXPECT_EQ(nf3, 0u);
     EXPECT_EQ(np3, 0u);
     EXPECT_EQ(psg.write_index, 3732u);
+}
+
+// A constant DAC level from the start of the next frame.
+void queue_dac_level(uint8_t level)
+{
+    audio_queue_push(0, 0, 0x2B);
+    audio_queue_push(0, 1, 0x80);
+    audio_queue_push(0, 0, 0x2A);
+    audio_queue_push(0, 1, level);
+}
+
+TEST_F(Mixer, FmFramesAfterASaveStateLoadAreTheLoadedChips)
+{
+    mix();
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(fm_save_file(f));
+    // The frames the saved chip goes on to make.
+    const uint32_t n = mix().first;
+    ASSERT_GT(n, 0u);
+    const std::vector<int16_t> expected(fm_buf.begin(), fm_buf.begin() + 2 * n);
+
+    // Other frames, handed out only in part, are left in the rings at the load.
+    queue_dac_level(0xFF);
+    ASSERT_EQ(mix(100).first, 100u);
+    ASSERT_GT(fm.write_index, fm.read_index);
+    ASSERT_NE(fm.filtered[fm.read_index].left, expected[0]) << "leftovers must differ";
+    std::rewind(f);
+    ASSERT_TRUE(fm_load_file(f));
+    std::fclose(f);
+
+    ASSERT_EQ(mix().first, n);
+    for (uint32_t i = 0; i < 2 * n; ++i)
+        ASSERT_EQ(fm_buf[i], expected[i]) << i;
+}
+
+// A loud sine on channel 1 from the start of the next frame: algorithm 7, operator 4 at full
+// level, keyed on.
+void queue_tone()
+{
+    const uint8_t regs[][2] = {{0x22, 0x00}, {0x2B, 0x00}, {0xB0, 0x07}, {0xB4, 0xC0}, {0x3C, 0x01},
+                               {0x4C, 0x00}, {0x5C, 0x1F}, {0x6C, 0x00}, {0x7C, 0x00}, {0x8C, 0x0F},
+                               {0xA4, 0x22}, {0xA0, 0x69}, {0x28, 0xF0}};
+    for (const auto& r : regs) {
+        audio_queue_push(0, 0, r[0]);
+        audio_queue_push(0, 1, r[1]);
+    }
+}
+
+TEST_F(Mixer, FmFramesAfterASnapshotRestoreAreItsPendingFramesFirst)
+{
+    queue_tone();
+    ASSERT_EQ(mix(100).first, 100u);
+    std::vector<uint8_t> buf(fm_serialize(nullptr, 0));
+    ASSERT_EQ(fm_serialize(buf.data(), buf.size()), buf.size());
+    // The pending frames as the section stores them: u32 L, L bytes, 24 bytes, u32 n, n frames.
+    uint32_t len = 0, pending = 0;
+    std::memcpy(&len, buf.data(), 4);
+    std::memcpy(&pending, buf.data() + 4 + len + 20, 4);
+    ASSERT_GT(pending, 0u);
+    std::vector<int16_t> expected(2 * pending);
+    std::memcpy(expected.data(), buf.data() + 4 + len + 24, 4 * static_cast<size_t>(pending));
+
+    // Other frames, handed out only in part, are left in the rings at the restore.
+    mix();
+    queue_dac_level(0x00);
+    ASSERT_EQ(mix(50).first, 50u);
+    ASSERT_GT(fm.write_index, fm.read_index);
+    ASSERT_NE(fm.filtered[fm.read_index].left, expected[0]) << "leftovers must differ";
+    ASSERT_TRUE(fm_restore(buf.data(), buf.size()));
+
+    ASSERT_GE(mix().first, pending);
+    for (uint32_t i = 0; i < 2 * pending; ++i)
+        ASSERT_EQ(fm_buf[i], expected[i]) << i;
 }
 
 TEST_F(Mixer, BypassHandsOutUnfilteredSamples)
