@@ -15,6 +15,14 @@ constexpr uint32_t DPAD = pad_bit(SDL_CONTROLLER_BUTTON_DPAD_UP) | pad_bit(SDL_C
 
 uint32_t now() { return state_menu_host.now_ms ? state_menu_host.now_ms() : SDL_GetTicks(); }
 uint32_t buttons() { return state_menu_host.pad_buttons ? state_menu_host.pad_buttons() : 0; }
+// Each wait first ends the run when another thread met a lost display: the display is not called
+// again.
+bool wait_event(SDL_Event* e)
+{
+    display_loss_end_if_lost();
+    const int ms = state_menu_host.wait_ms;
+    return (state_menu_host.wait_event ? state_menu_host.wait_event(e, ms) : SDL_WaitEventTimeout(e, ms)) != 0;
+}
 
 void reset_audio_bridge()
 {
@@ -123,8 +131,7 @@ void state_menu_run(SDL_Renderer* renderer, SDL_Texture* game, bool* running, bo
     uint32_t previous = buttons(), held = 0, repeat_at = 0;
     while (*running && state_menu.mode != STATE_MENU_CLOSED) {
         SDL_Event e;
-        display_loss_end_if_lost(); // met on another thread: the display is not called again
-        bool have = SDL_WaitEventTimeout(&e, state_menu_host.wait_ms) != 0;
+        bool have = wait_event(&e);
         while (have) {
             if (!device_or_quit(e, running)) {
                 shoulder_latches(e);
@@ -199,7 +206,7 @@ void state_menu_run(SDL_Renderer* renderer, SDL_Texture* game, bool* running, bo
         *state_menu_host.quick_load_latch = false;
     while (release_keys_held(running)) {
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, state_menu_host.wait_ms))
+        if (wait_event(&e))
             if (!device_or_quit(e, running))
                 shoulder_latches(e);
     }

@@ -19,6 +19,7 @@ struct StateMenuHost {
     int presented_width = 320, presented_height = 224;
     bool interlace_full = false;
     uint32_t (*now_ms)() = nullptr; // SDL_GetTicks when empty
+    int (*wait_event)(SDL_Event* event, int timeout_ms) = nullptr; // SDL_WaitEventTimeout when empty
     int wait_ms = 16;
 };
 extern StateMenuHost state_menu_host;

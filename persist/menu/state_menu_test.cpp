@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cerrno>
@@ -10,12 +13,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "host/main/x_test_support.h"
 #include "persist/menu/font8.h"
 #include "persist/menu/state_menu_run.h"
 #include "persist/rewind/rewind.h"
@@ -25,10 +31,12 @@
 #include "persist/state/state_seal.h"
 #include "persist/state/user_folder.h"
 #include "persist/writer/write_notice.h"
+#include "platform/display_loss.h"
 #include "platform/file_kinds_test_support.h"
 #include "platform/file_replace.h"
 #include "platform/held_folder.h"
 #include "platform/write_seam_test_support.h"
+#include "runtime/cpu/m68k.h"
 
 namespace {
 
@@ -650,6 +658,172 @@ TEST_F(MenuLoop, HeldDpadRepeatsAfter350ThenEvery90ms)
     EXPECT_EQ(moves_at[37], 1) << "no repeat before 350 ms";
     EXPECT_EQ(moves_at[39], 2) << "first repeat";
     EXPECT_EQ(moves_at[41], 2) << "the next one only 90 ms later";
+}
+
+// The pad of a scripted menu run: the script, one value a read (the first read comes before the
+// loop); then B for a few reads, which closes a menu still open; then nothing, which ends the drain.
+const std::vector<uint32_t>* pad_script = nullptr;
+uint32_t scripted_pad()
+{
+    const size_t n = static_cast<size_t>(pad_calls++);
+    if (n < pad_script->size())
+        return (*pad_script)[n];
+    return n > pad_script->size() && n <= pad_script->size() + 3 ? pad_bit(SDL_CONTROLLER_BUTTON_B) : 0u;
+}
+
+// Slot 9, the last, loads by its key (Ctrl+F9 loads slot 9 through slot_load) and from the menu,
+// whichever way the menu reaches the ninth card: Down on the bottom row goes to slot 9, Right
+// stops there, and the pad's D-pad and A do as the keys. Every slot holds a state of its own
+// (one byte of work RAM is the slot's number), so a load of a neighbour's file shows.
+TEST_F(MenuLoop, SlotNineLoadsByItsKeyAndFromTheMenu)
+{
+    constexpr uint32_t MARK = 0x1234; // the work RAM byte that tells the states apart
+    rb_state_install_machine_sections();
+    state_session_forget();
+    state_seal_forget();
+    EXPECT_EQ(slot_file(9, false), dir + "native_save_9.bin");
+    bool saved = true;
+    testing::internal::CaptureStderr();
+    for (int n = 1; n <= 9; ++n) {
+        work_ram[MARK] = static_cast<uint8_t>(n);
+        saved = slot_save(n, rewind_history.thumbnail) && saved;
+    }
+    const std::string save_err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(saved) << save_err;
+
+    work_ram[MARK] = 0;
+    testing::internal::CaptureStderr();
+    const bool loaded = slot_load(9);
+    const std::string key_err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(loaded) << key_err;
+    EXPECT_EQ(work_ram[MARK], 9) << "the key loaded another slot's state";
+
+    struct Press {
+        SDL_Keycode key;
+        bool repeat;
+    };
+    const Press down{SDLK_DOWN, false}, right{SDLK_RIGHT, false}, right_held{SDLK_RIGHT, true};
+    const uint32_t dpad_down = pad_bit(SDL_CONTROLLER_BUTTON_DPAD_DOWN), a = pad_bit(SDL_CONTROLLER_BUTTON_A);
+    const struct {
+        const char* what;
+        std::vector<Press> keys;
+        std::vector<uint32_t> pad;
+    } cases[] = {
+        {"Down, Down, then Down on the bottom row; Return", {down, down, down, {SDLK_RETURN, false}}, {}},
+        {"Right eight times; Space", {right, right, right, right, right, right, right, right, {SDLK_SPACE, false}}, {}},
+        {"Right held past the last card; Return",
+         {right, right_held, right_held, right_held, right_held, right_held, right_held, right_held, right_held,
+          right_held, right_held, {SDLK_RETURN, false}},
+         {}},
+        {"D-pad down three times; A", {}, {0, dpad_down, 0, dpad_down, 0, dpad_down, 0, a}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        work_ram[MARK] = 0;
+        ASSERT_TRUE(save_states_menu_open());
+        for (const Press& p : c.keys)
+            key(p.key, p.repeat);
+        pad_script = &c.pad;
+        pad_calls = 0;
+        state_menu_host.now_ms = fake_now; // the clock stands still: no held-button repeats
+        state_menu_host.pad_buttons = scripted_pad;
+        bool running = true;
+        testing::internal::CaptureStderr();
+        state_menu_run(renderer, nullptr, &running, false);
+        const std::string err = testing::internal::GetCapturedStderr();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        EXPECT_TRUE(running);
+        EXPECT_EQ(state_menu.status, "") << "the menu was closed by B, not by a load; " << err;
+        EXPECT_EQ(work_ram[MARK], 9) << "the menu loaded another slot's state; " << err;
+        state_menu_close();
+    }
+    state_session_forget();
+    state_seal_forget();
+}
+
+// A display loss met on another thread (the window's connection lost) while the menu waits for
+// events or reads the pad: the menu's next wait ends the run, on the menu's own thread, before
+// it waits on the display again; else the thread that met it ends the run after its patience.
+namespace lost_display {
+// The child's exit codes: the end ran on the menu's thread or on the thread that met the loss;
+// the menu waited for events again after the loss; the menu returned.
+constexpr int ENDED_AT_THE_WAIT = 40, ENDED_ELSEWHERE = 50, WAITED_AFTER_THE_LOSS = 10, MENU_RETURNED = 20;
+enum class Where { waiting, reading_the_pad };
+Where where = Where::waiting;
+pthread_t menu_thread;
+Display* display = nullptr;
+pid_t server_pid = 0;
+int waits = 0, pad_reads = 0;
+
+// The server ends; another thread meets the lost connection and notes the loss.
+void lose_the_display()
+{
+    ::kill(server_pid, SIGTERM);
+    std::thread([] { XSync(display, False); }).detach();
+    while (!display_loss_happened())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The menu's event wait: nothing comes.
+int wait_for_events(SDL_Event*, int)
+{
+    if (display_loss_happened())
+        ::_exit(WAITED_AFTER_THE_LOSS);
+    if (++waits == 2 && where == Where::waiting)
+        lose_the_display();
+    return 0;
+}
+
+// Nothing held; the third read is the second pass's, after its wait.
+uint32_t read_pad()
+{
+    if (++pad_reads == 3 && where == Where::reading_the_pad)
+        lose_the_display();
+    return 0;
+}
+} // namespace lost_display
+
+TEST_F(MenuLoop, ADisplayLostElsewhereEndsTheRunAtTheMenusNextWait)
+{
+    using namespace lost_display;
+    const struct {
+        const char* what;
+        Where where;
+    } cases[] = {
+        {"met while the menu waits for events", Where::waiting},
+        {"met while the menu reads the pad, between two waits", Where::reading_the_pad},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        XvfbServer server;
+        if (!server.start())
+            GTEST_SKIP() << server.why;
+        ASSERT_TRUE(save_states_menu_open());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(30);
+            display = XOpenDisplay(server.name.c_str());
+            if (!display)
+                ::_exit(100);
+            menu_thread = pthread_self();
+            server_pid = server.pid;
+            where = c.where;
+            if (!display_loss_watch(
+                    [] { ::_exit(pthread_equal(pthread_self(), menu_thread) ? ENDED_AT_THE_WAIT : ENDED_ELSEWHERE); }))
+                ::_exit(101);
+            state_menu_host.wait_event = wait_for_events;
+            state_menu_host.pad_buttons = read_pad;
+            bool running = true;
+            state_menu_run(renderer, nullptr, &running, false);
+            ::_exit(MENU_RETURNED);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), ENDED_AT_THE_WAIT);
+        state_menu_close();
+    }
 }
 
 // Every character of the menus' texts has its own glyph: none falls back to '?'.
