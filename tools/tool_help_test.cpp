@@ -1,5 +1,7 @@
 // Every program and script of the tree answers --help (and -h) with its usage on standard output
 // and exit code 0, and does nothing else: no file is made, no build, install or run is started.
+// tools/korv without a command it knows prints its usage on standard error, exits with 2 and
+// does nothing else either.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -94,9 +96,34 @@ ToolRun run(const std::vector<std::string>& command, const fs::path& work, const
     return r;
 }
 
+// A folder with the stand-ins first in PATH, and a fresh current folder for each run.
+class ToolHelp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.path.empty());
+        fs::create_directories(bin);
+        fs::create_directories(outs);
+        for (const char* name : kStandIns) {
+            const fs::path p = bin / name;
+            std::ofstream(p) << "#!/bin/sh\necho \"$0 $*\" > \"ran-" << name << "\"\nexit 97\n";
+            fs::permissions(p, fs::perms::owner_all);
+        }
+    }
+    ToolRun run_fresh(const std::vector<std::string>& command)
+    {
+        const fs::path work = folder.path / "work";
+        fs::remove_all(work);
+        fs::create_directories(work);
+        return run(command, work, bin, outs);
+    }
+    Folder folder;
+    const fs::path bin = folder.path / "bin", outs = folder.path / "out";
+};
+
 } // namespace
 
-TEST(ToolHelp, EveryToolAnswersHelpWithItsUsageAndDoesNothingElse)
+TEST_F(ToolHelp, EveryToolAnswersHelpWithItsUsageAndDoesNothingElse)
 {
     const std::string src = KORV_SOURCE_DIR;
     const Tool tools[] = {
@@ -106,6 +133,7 @@ TEST(ToolHelp, EveryToolAnswersHelpWithItsUsageAndDoesNothingElse)
         {"Korvrun", {KORVRUN_BIN}},
         {"Korvantis", {KORV_LAUNCHER_BIN}},
         {"tools/korv", {src + "/tools/korv"}},
+        {"tools/tests_whole", {src + "/tools/tests_whole"}},
         {"tools/fuzz", {src + "/tools/fuzz"}},
         {"tools/build_time/build_time", {src + "/tools/build_time/build_time"}},
         {"tools/frame_cost/frame_cost", {src + "/tools/frame_cost/frame_cost"}},
@@ -114,23 +142,11 @@ TEST(ToolHelp, EveryToolAnswersHelpWithItsUsageAndDoesNothingElse)
         {"tools/frame_cost/frame_cost.py", {"/usr/bin/python3", src + "/tools/frame_cost/frame_cost.py"}},
         {"tools/frame_cost/paced_turn.py", {"/usr/bin/python3", src + "/tools/frame_cost/paced_turn.py"}},
     };
-    Folder folder;
-    const fs::path bin = folder.path / "bin", outs = folder.path / "out";
-    fs::create_directories(bin);
-    fs::create_directories(outs);
-    for (const char* name : kStandIns) {
-        const fs::path p = bin / name;
-        std::ofstream(p) << "#!/bin/sh\necho \"$0 $*\" > \"ran-" << name << "\"\nexit 97\n";
-        fs::permissions(p, fs::perms::owner_all);
-    }
     for (const Tool& tool : tools) {
         for (const char* option : {"--help", "-h"}) {
-            const fs::path work = folder.path / "work";
-            fs::remove_all(work);
-            fs::create_directories(work);
             std::vector<std::string> command = tool.command;
             command.push_back(option);
-            const ToolRun r = run(command, work, bin, outs);
+            const ToolRun r = run_fresh(command);
             const std::string what = std::string(tool.name) + " " + option;
             EXPECT_EQ(r.code, 0) << what << ": " << r.err;
             // Its first line is the usage line.
@@ -140,5 +156,30 @@ TEST(ToolHelp, EveryToolAnswersHelpWithItsUsageAndDoesNothingElse)
             EXPECT_EQ(r.err, "") << what;
             EXPECT_TRUE(r.made.empty()) << what << " made " << (r.made.empty() ? "" : r.made.front());
         }
+    }
+}
+
+// No command, or one it does not know (a typing slip), installs and builds nothing: the usage on
+// standard error and exit code 2; no stand-in (dpkg-query, apt-get, sudo, cmake) was started.
+TEST_F(ToolHelp, KorvWithoutAKnownCommandPrintsItsUsageAndDoesNothingElse)
+{
+    const std::string korv = std::string(KORV_SOURCE_DIR) + "/tools/korv";
+    const struct {
+        const char* what;
+        std::vector<std::string> command;
+    } calls[] = {
+        {"no command", {korv}},
+        {"an empty command", {korv, ""}},
+        {"a misspelt command", {korv, "biuld"}},
+        {"an option it does not know", {korv, "--build"}},
+        {"a command in capitals", {korv, "TEST"}},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        const ToolRun r = run_fresh(c.command);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("usage: tools/korv ")) << r.err;
+        EXPECT_TRUE(r.made.empty()) << "ran " << (r.made.empty() ? "" : r.made.front());
     }
 }

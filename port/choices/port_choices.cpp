@@ -1,5 +1,6 @@
 #include "port/choices/port_choices.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,17 +79,24 @@ void port_ini_load()
     std::string path = port_user_path(FILE_NAME);
     if (path.empty())
         return;
-    // Never waits on a FIFO or a device in the file's place.
+    // Never waits on a FIFO or a device in the file's place, nor reads past the limit.
+    std::string text;
     std::string why;
     OpenFailure failure;
-    FILE* f = open_regular_file(path, &why, &failure);
-    if (!f) {
-        if (failure.not_a_file())
+    if (!read_regular_file(path, text, &why, &failure, PORT_FILE_MAX)) {
+        if (failure.not_a_file() || failure.kind == OpenFailure::too_large)
             std::fprintf(stderr, "[KVS] ignoring %s: it %s\n", path.c_str(), why.c_str());
         return;
     }
-    char line[128];
-    while (std::fgets(line, sizeof line, f)) {
+    char line[PORT_LINE_MAX + 1];
+    for (size_t at = 0; at < text.size();) {
+        // Up to and with the line's end, at most PORT_LINE_MAX characters.
+        size_t n = std::min(PORT_LINE_MAX, text.size() - at);
+        if (const void* end = std::memchr(text.data() + at, '\n', n))
+            n = static_cast<size_t>(static_cast<const char*>(end) - (text.data() + at)) + 1;
+        std::memcpy(line, text.data() + at, n);
+        line[n] = '\0';
+        at += n;
         if (line[0] == '#')
             continue;
         Entry e{};
@@ -103,7 +111,6 @@ void port_ini_load()
             std::fprintf(stderr, "[KVS] %s holds more than %zu choices; ignoring %s\n", path.c_str(),
                          PORT_CHOICES_MAX, e.key);
     }
-    std::fclose(f);
 }
 
 const char* port_ini_get(const char* key)

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+
+#include "platform/file_kinds_test_support.h"
 
 namespace {
 
@@ -175,6 +178,45 @@ TEST_F(PortChoicesTest, NotAFileInItsPlaceIsNamedAndNeverWaitedOn)
     port_ini_set("hd_map", "on");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(read(), "# Korvantis port: choices kept between launches\nhd_map = on\n");
+}
+
+// kv-port.ini is read up to 33024 bytes (256 lines of 127 characters with CR LF): a larger file,
+// a sparse one of gigabytes too, is refused at once, named with the limit, and gives no choices.
+TEST_F(PortChoicesTest, AFileLargerThanTheLimitIsNotRead)
+{
+    const std::string head = "# Korvantis port: choices kept between launches\nhd_map = off\nlanguage = de\n";
+    struct Case {
+        const char* name;
+        bool sparse; // else blank lines after the choices
+        off_t size;
+        bool read;
+    } cases[] = {
+        {"the choices and blank lines up to the limit", false, 33024, true},
+        {"a byte more", false, 33025, false},
+        {"a sparse file a byte over", true, 33025, false},
+        {"a sparse file of 4 GiB", true, off_t(4) << 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file_of_size(path(), head, c.size, c.sparse));
+        port_ini_reset();
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        port_ini_load();
+        const auto took = std::chrono::steady_clock::now() - start;
+        const std::string said = testing::internal::GetCapturedStderr();
+        // Reading 4 GiB through takes seconds to over a minute; the refusal reads 33 KB.
+        EXPECT_LT(took, std::chrono::seconds(2));
+        if (c.read) {
+            EXPECT_EQ(said, "");
+            EXPECT_STREQ(port_ini_get("hd_map"), "off");
+            EXPECT_STREQ(port_ini_get("language"), "de");
+        } else {
+            EXPECT_EQ(said, "[KVS] ignoring " + path() + ": it is larger than 33024 bytes\n");
+            EXPECT_EQ(port_ini_get("hd_map"), nullptr);
+            EXPECT_EQ(port_ini_get("language"), nullptr);
+        }
+    }
 }
 
 TEST_F(PortChoicesTest, PathFollowsTheUserFolder)
