@@ -19,9 +19,6 @@ using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
 using DisplayString = char* (*)(void*);
 using ConnectionNumber = int (*)(void*);
 
-// The most the run's end may take after a fault at the loss.
-constexpr unsigned FAULT_END_PATIENCE_S = 10;
-
 std::atomic<bool> lost{false};
 std::atomic<bool> ending{false};
 void (*end_run)() = nullptr;
@@ -94,16 +91,22 @@ bool window_connection_gone()
 
 // A GL driver reads a dead connection's missing reply without Xlib seeing the loss: a fault while
 // the window's connection is gone is the loss. Any other fault takes its course: the handler was
-// reset on entry, and the faulting instruction runs again to the default end.
-void on_fault(int)
+// reset on entry, and the faulting instruction runs again to the default end. A signal sent by a
+// process (kill, sigqueue, tgkill) is no fault: it is raised again, to end the process as it would
+// have.
+void on_fault(int sig, siginfo_t* info, void*)
 {
+    if (!info || info->si_code <= 0) {
+        ::raise(sig); // pending until the handler returns
+        return;
+    }
     const int saved = errno;
     const bool gone = window_connection_gone();
     errno = saved;
     if (gone) {
         // The end runs inside the handler: should the fault have come inside the allocator and
         // the end wait on it, SIGALRM ends the process.
-        ::alarm(FAULT_END_PATIENCE_S);
+        ::alarm(DISPLAY_LOSS_FAULT_END_BOUND_S);
         note_loss(window_display);
         end_at_loss();
     }
@@ -136,9 +139,9 @@ bool display_loss_watch_window(void* x_display)
     window_display = x_display;
     window_fd = number(x_display);
     struct sigaction action {};
-    action.sa_handler = on_fault;
+    action.sa_sigaction = on_fault;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND; // a second fault, in the end itself, ends as faults do
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND; // a second fault, in the end itself, ends as faults do
     return ::sigaction(SIGSEGV, &action, nullptr) == 0 && ::sigaction(SIGBUS, &action, nullptr) == 0;
 }
 

@@ -17,6 +17,10 @@
 // keeps for the thread that met the loss.
 constexpr int DISPLAY_LOSS_PATIENCE_MS = 2000;
 
+// The most the run's end may take after a fault at the loss: SIGALRM ends the process then (the
+// end may wait on a lock the faulting code held).
+constexpr unsigned DISPLAY_LOSS_FAULT_END_BOUND_S = 10;
+
 // Watches every X connection of the process from now on: set it before SDL's video starts
 // (`load`: Xlib is loaded here, where SDL is about to use it; else only an Xlib loaded already).
 // At a loss `end_now` runs, once whoever meets it: at once on the thread that set the watch
@@ -27,7 +31,8 @@ bool display_loss_watch(void (*end_now)(), bool load = false);
 
 // Once the window is made, with its connection (an Xlib Display*): a fault (SIGSEGV, SIGBUS) met
 // while that connection is gone is the loss too (a GL driver reading a reply that never came);
-// any other fault ends as before. False when it could not be set.
+// any other fault, and the signal sent by a process, ends the process as before. False when it
+// could not be set.
 bool display_loss_watch_window(void* x_display);
 
 // True once a connection was found lost.

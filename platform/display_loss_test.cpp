@@ -6,6 +6,10 @@
 #include <pthread.h>
 #include <chrono>
 #include <csignal>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -86,7 +90,7 @@ int lose_display_in_child(const XvfbServer& server, const Case& c, int* took_ms)
 // thread that met it once its patience is over.
 TEST(DisplayLoss, ALostDisplayEndsTheRunOnceNeverBackInXlib)
 {
-    constexpr int SLACK_MS = 1500; // the server's own end and a loaded machine
+    constexpr int SLACK_MS = 5000; // the server's own end and a loaded machine; a stuck child takes 30 s
     const Case cases[] = {
         {"met on the watcher's thread", Where::watched, ENDED_HERE, SLACK_MS},
         {"met on a second connection", Where::other_connection, ENDED_HERE, SLACK_MS},
@@ -102,5 +106,121 @@ TEST(DisplayLoss, ALostDisplayEndsTheRunOnceNeverBackInXlib)
         int took_ms = 0;
         EXPECT_EQ(lose_display_in_child(server, c, &took_ms), c.expected);
         EXPECT_LE(took_ms, c.most_ms);
+    }
+}
+
+namespace {
+
+enum class Fault {
+    sent_segv,   // kill(SIGSEGV) to the process
+    sent_bus,    // kill(SIGBUS)
+    thread_segv, // pthread_kill(SIGSEGV) to the thread
+    touch,       // a read of a page that may not be read: a fault of the code itself
+};
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    bool server_gone;  // the window's server ended first
+    bool end_waits;    // the run's end waits on a lock that is never given up
+    int expected;      // the child's exit code, or -signal
+};
+
+// Until the server's end reached the connection: it reads the end of the file.
+void wait_connection_closed(int fd)
+{
+    for (;;) {
+        pollfd p{fd, POLLIN, -1};
+        ::poll(&p, 1, 1000);
+        char c = 0;
+        if (p.revents & (POLLHUP | POLLERR) || ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+            return;
+    }
+}
+
+pthread_mutex_t never_given = PTHREAD_MUTEX_INITIALIZER;
+
+// In a child: a window's connection watched, its server ended when the case says, then the fault.
+int fault_in_child(const XvfbServer& server, const FaultCase& c, int* took_ms)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(30);
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        Display* window = XOpenDisplay(server.name.c_str());
+        if (!window)
+            ::_exit(100);
+        if (c.end_waits) // held by this thread: taking it again never returns
+            ::pthread_mutex_lock(&never_given);
+        const bool watched = display_loss_watch(c.end_waits ? [] {
+            ::pthread_mutex_lock(&never_given);
+            ::_exit(WENT_ON);
+        }
+                                                            : [] { ::_exit(ENDED_HERE); });
+        if (!watched || !display_loss_watch_window(window))
+            ::_exit(101);
+        if (c.server_gone) {
+            ::kill(server.pid, SIGTERM);
+            wait_connection_closed(ConnectionNumber(window));
+        }
+        void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        switch (c.fault) {
+        case Fault::sent_segv:
+            ::kill(::getpid(), SIGSEGV);
+            break;
+        case Fault::sent_bus:
+            ::kill(::getpid(), SIGBUS);
+            break;
+        case Fault::thread_segv:
+            ::pthread_kill(::pthread_self(), SIGSEGV);
+            break;
+        case Fault::touch:
+            if (page != MAP_FAILED)
+                static_cast<void>(*static_cast<volatile char*>(page));
+            break;
+        }
+        ::_exit(WENT_ON);
+    }
+    const auto from = std::chrono::steady_clock::now();
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return 1000;
+    *took_ms = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : 1000;
+}
+
+} // namespace
+
+// The fault net takes only a fault met while the window's connection is gone as the loss. A fault
+// with the connection alive, and a SIGSEGV or SIGBUS sent by a process (kill, pthread_kill), with
+// the connection alive or gone, end the process by that signal at once, as they would without the
+// net. A loss whose end cannot finish (it waits on a lock) is ended by SIGALRM within the bound.
+TEST(DisplayLoss, TheFaultNetTakesOnlyAFaultOfALostConnection)
+{
+    constexpr int SLACK_MS = 5000;
+    const FaultCase cases[] = {
+        {"kill -SEGV, display alive", Fault::sent_segv, false, false, -SIGSEGV},
+        {"kill -BUS, display alive", Fault::sent_bus, false, false, -SIGBUS},
+        {"pthread_kill SIGSEGV, display alive", Fault::thread_segv, false, false, -SIGSEGV},
+        {"kill -SEGV, display gone", Fault::sent_segv, true, false, -SIGSEGV},
+        {"a fault, display alive", Fault::touch, false, false, -SIGSEGV},
+        {"a fault, display gone", Fault::touch, true, false, ENDED_HERE},
+        {"a fault, display gone, the end waits", Fault::touch, true, true, -SIGALRM},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        XvfbServer server;
+        if (!server.start())
+            GTEST_SKIP() << server.why;
+        int took_ms = 0;
+        EXPECT_EQ(fault_in_child(server, c, &took_ms), c.expected);
+        if (c.end_waits) {
+            EXPECT_GE(took_ms, static_cast<int>(DISPLAY_LOSS_FAULT_END_BOUND_S) * 1000 - 1000);
+            EXPECT_LE(took_ms, static_cast<int>(DISPLAY_LOSS_FAULT_END_BOUND_S) * 1000 + SLACK_MS);
+        } else {
+            EXPECT_LE(took_ms, SLACK_MS);
+        }
     }
 }

@@ -1,24 +1,108 @@
 #include "platform/end_signals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <initializer_list>
+#include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
-void pass_on_as_sigterm(int)
+constexpr int END_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+std::atomic<bool> begun{false};
+std::atomic<int> received{0};
+int wake[2] = {-1, -1}; // the handler's byte to the watch thread
+void (*ask_end)() = nullptr;
+void (*end_alone)() = nullptr;
+int patience = END_SIGNAL_PATIENCE_MS;
+
+sigset_t end_signal_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : END_SIGNALS)
+        sigaddset(&set, sig);
+    return set;
+}
+
+// The default end by the signal, now: SIGINT as itself, the others as SIGTERM.
+void end_at_once(int sig)
+{
+    const int by = sig == SIGINT ? SIGINT : SIGTERM;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(by, &fallback, nullptr);
+    ::raise(by); // pending while the handler blocks it
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, by);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::_exit(128 + by); // not reached
+}
+
+void on_end_signal(int sig)
 {
     const int saved = errno;
-    ::raise(SIGTERM);
+    if (!begun)
+        end_at_once(sig);
+    int none = 0;
+    if (received.compare_exchange_strong(none, sig)) {
+        const char byte = 1;
+        if (::write(wake[1], &byte, 1) < 0) {
+            // The watch thread cannot be woken: nothing else to do here.
+        }
+    }
     errno = saved;
+}
+
+void* watch(void*)
+{
+    const sigset_t set = end_signal_set();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr); // the handler runs on the other threads
+    char byte = 0;
+    ssize_t n;
+    while ((n = ::read(wake[0], &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (n != 1)
+        return nullptr;
+    timespec until{};
+    ::clock_gettime(CLOCK_MONOTONIC, &until);
+    ask_end();
+    until.tv_sec += patience / 1000;
+    until.tv_nsec += static_cast<long>(patience % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_nsec -= 1000000000L;
+        ++until.tv_sec;
+    }
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+    // Still here: the main thread waits on something that does not answer.
+    end_alone();
+    return nullptr;
 }
 
 } // namespace
 
-bool end_signals_follow_sigterm()
+bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_ms)
 {
-    bool ok = true;
-    for (const int sig : {SIGHUP, SIGQUIT}) {
+    if (!ask || !end_without_main || wake[0] >= 0 || ::pipe2(wake, O_CLOEXEC) != 0)
+        return false;
+    ask_end = ask;
+    end_alone = end_without_main;
+    patience = patience_ms < 0 ? 0 : patience_ms;
+    pthread_attr_t attr;
+    pthread_t thread;
+    bool ok = ::pthread_attr_init(&attr) == 0;
+    ok = ok && ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
+         ::pthread_create(&thread, &attr, watch, nullptr) == 0;
+    ::pthread_attr_destroy(&attr);
+    if (!ok)
+        return false;
+    for (const int sig : END_SIGNALS) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) != 0) {
             ok = false;
@@ -27,10 +111,14 @@ bool end_signals_follow_sigterm()
         if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
             continue;
         struct sigaction action {};
-        action.sa_handler = pass_on_as_sigterm;
-        sigemptyset(&action.sa_mask);
+        action.sa_handler = on_end_signal;
+        action.sa_mask = end_signal_set();
         action.sa_flags = SA_RESTART;
         ok = ::sigaction(sig, &action, nullptr) == 0 && ok;
     }
     return ok;
 }
+
+void end_signals_game_begun() { begun = true; }
+
+int end_signal_received() { return received; }

@@ -1,7 +1,23 @@
 #pragma once
-// SIGHUP (the terminal closed) and SIGQUIT end the process the way SIGTERM does.
+// The signals that end a run: SIGTERM, SIGINT (Ctrl+C), SIGHUP (the terminal closed) and SIGQUIT
+// (Ctrl+\). SIGHUP and SIGQUIT end it as SIGTERM does. A signal the process was started with
+// ignored (nohup, a background job's SIGINT) stays ignored.
+//
+// Before the game begins there is nothing to keep: the process ends at once, wherever the start
+// waits, by SIGTERM (by SIGINT for SIGINT). Once it began, the first signal asks the run to end in
+// order (`ask`, on a thread of its own); should the process still be there `patience_ms` later
+// (its main thread waiting on a display that does not answer), `end_without_main` runs on that
+// thread and ends the process. Later signals change nothing.
 
-// From now on SIGHUP and SIGQUIT are passed on as SIGTERM, to whatever SIGTERM does at that moment
-// (a handler that ends the run in order, or the default end). A signal this process was started
-// with ignored (nohup) stays ignored. False when a handler could not be installed.
-bool end_signals_follow_sigterm();
+// How long the main thread has to end the run in order after an end signal.
+constexpr int END_SIGNAL_PATIENCE_MS = 3000;
+
+// Takes the four signals over from now on (SDL must not install its own). False when the watch
+// could not be set: the signals then keep their default end.
+bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_ms = END_SIGNAL_PATIENCE_MS);
+
+// The game began: from now on a signal ends the run in order.
+void end_signals_game_begun();
+
+// The signal that asked the run to end in order, as received (0: none yet).
+int end_signal_received();

@@ -2,77 +2,111 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <initializer_list>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-volatile sig_atomic_t sigterm_seen = 0;
+// The child's exit codes: its main thread ended the run when asked; the watch thread ended it
+// without the main thread; the signal changed nothing; the watch could not be set. With
+// ENDED_IN_ORDER the number of asks and the signal received are added (see below).
+constexpr int ENDED_IN_ORDER = 40, ENDED_WITHOUT_MAIN = 50, WENT_ON = 10, NO_WATCH = 99;
+constexpr int PATIENCE_MS = 300;
 
-void count_sigterm(int sig)
+std::atomic<int> asks{0};
+
+enum class Main {
+    before_game, // the game has not begun
+    answers,     // in play: the main thread ends the run when asked
+    stuck,       // in play: the main thread never answers
+};
+
+struct Case {
+    const char* name;
+    std::initializer_list<int> signals; // raised in this order, each after the run was asked
+    Main main;
+    int ignored_at_start; // 0, or a signal the process was started with ignored
+    int expected;         // exit code, or -signal
+};
+
+// In a child: the four signals at their defaults and unblocked (as a terminal starts a program),
+// one ignored when the case says, the watch set, the signals raised.
+int run_in_child(const Case& c, int* took_ms)
 {
-    if (sig == SIGTERM)
-        sigterm_seen = sigterm_seen + 1;
-}
-
-enum class Before { handled, ignored, left_default };
-
-// In a child: SIGHUP and SIGQUIT at their defaults and none of the three blocked, whatever this
-// process was started with (nohup ignores SIGHUP); SIGTERM as `before` says, `sig` ignored when
-// asked, the signals passed on, then `sig` raised. The child's exit code is how often SIGTERM's
-// handler ran; -sig when a signal ended it.
-int raise_in_child(int sig, Before before, bool ignore_first)
-{
+    const auto from = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        std::signal(SIGHUP, SIG_DFL);
-        std::signal(SIGQUIT, SIG_DFL);
-        sigset_t end_signals;
-        sigemptyset(&end_signals);
-        for (const int s : {SIGHUP, SIGQUIT, SIGTERM})
-            sigaddset(&end_signals, s);
-        ::sigprocmask(SIG_UNBLOCK, &end_signals, nullptr);
-        if (before == Before::handled)
-            std::signal(SIGTERM, count_sigterm);
-        else if (before == Before::ignored)
-            std::signal(SIGTERM, SIG_IGN);
-        else
-            std::signal(SIGTERM, SIG_DFL);
-        if (ignore_first)
-            std::signal(sig, SIG_IGN);
-        if (!end_signals_follow_sigterm())
-            ::_exit(100);
-        ::raise(sig);
-        ::_exit(sigterm_seen);
+        ::alarm(30);
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+            std::signal(s, SIG_DFL);
+            sigaddset(&set, s);
+        }
+        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        if (c.ignored_at_start)
+            std::signal(c.ignored_at_start, SIG_IGN);
+        if (!end_signals_watch([] { ++asks; }, [] { ::_exit(ENDED_WITHOUT_MAIN); }, PATIENCE_MS))
+            ::_exit(NO_WATCH);
+        if (c.main != Main::before_game)
+            end_signals_game_begun();
+        for (const int& sig : c.signals) {
+            ::raise(sig);
+            // The ask comes from the watch thread: wait for the first (none comes for an ignored
+            // signal); a later one would come at once.
+            const bool first = &sig == c.signals.begin();
+            for (int i = 0; i < (first ? 100 : 2) && (!first || asks == 0); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (asks == 0)
+            ::_exit(WENT_ON);
+        if (c.main == Main::stuck)
+            for (;;)
+                ::pause();
+        ::_exit(ENDED_IN_ORDER + asks + 100 * (end_signal_received() == *c.signals.begin()));
     }
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return 1000;
+    *took_ms = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count());
     return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : 1000;
 }
 
 } // namespace
 
-// SIGHUP and SIGQUIT go where SIGTERM goes: to its handler once, to nothing when SIGTERM is
-// ignored, to the default end by SIGTERM while there is no handler; one that the process was
-// started with ignored (nohup) stays ignored.
-TEST(EndSignals, HangUpAndQuitDoWhatTerminateDoes)
+// Before the game an end signal ends the process at once by SIGTERM (SIGINT by itself); once the
+// game began it asks the run to end, once however many come, and the main thread ends it; a main
+// thread that does not is ended without it after the patience. A signal ignored at the start
+// (nohup) stays ignored.
+TEST(EndSignals, BeforeTheGameAtOnceInPlayInOrderOrWithoutTheMainThread)
 {
-    const struct {
-        int sig;
-        Before before;
-        bool ignore_first;
-        int result;
-    } cases[] = {
-        {SIGHUP, Before::handled, false, 1},        {SIGQUIT, Before::handled, false, 1},
-        {SIGHUP, Before::ignored, false, 0},        {SIGQUIT, Before::ignored, false, 0},
-        {SIGHUP, Before::left_default, false, -SIGTERM}, {SIGQUIT, Before::left_default, false, -SIGTERM},
-        {SIGHUP, Before::handled, true, 0},         {SIGQUIT, Before::handled, true, 0},
-        {SIGTERM, Before::handled, false, 1},
+    constexpr int ASKED_ONCE = ENDED_IN_ORDER + 1 + 100; // one ask, the first signal received
+    const Case cases[] = {
+        {"SIGTERM before the game", {SIGTERM}, Main::before_game, 0, -SIGTERM},
+        {"SIGHUP before the game", {SIGHUP}, Main::before_game, 0, -SIGTERM},
+        {"SIGQUIT before the game", {SIGQUIT}, Main::before_game, 0, -SIGTERM},
+        {"SIGINT before the game", {SIGINT}, Main::before_game, 0, -SIGINT},
+        {"SIGHUP ignored at the start, before the game", {SIGHUP}, Main::before_game, SIGHUP, WENT_ON},
+        {"SIGHUP ignored at the start, in play", {SIGHUP}, Main::answers, SIGHUP, WENT_ON},
+        {"SIGTERM in play", {SIGTERM}, Main::answers, 0, ASKED_ONCE},
+        {"SIGQUIT in play", {SIGQUIT}, Main::answers, 0, ASKED_ONCE},
+        {"SIGHUP, SIGTERM and SIGINT in play", {SIGHUP, SIGTERM, SIGINT}, Main::answers, 0, ASKED_ONCE},
+        {"SIGTERM in play, the main thread stuck", {SIGTERM}, Main::stuck, 0, ENDED_WITHOUT_MAIN},
+        {"SIGTERM twice, the main thread stuck", {SIGTERM, SIGTERM}, Main::stuck, 0, ENDED_WITHOUT_MAIN},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(raise_in_child(c.sig, c.before, c.ignore_first), c.result)
-            << "signal " << c.sig << ", SIGTERM " << static_cast<int>(c.before) << (c.ignore_first ? ", ignored" : "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int took_ms = 0;
+        EXPECT_EQ(run_in_child(c, &took_ms), c.expected);
+        if (c.main == Main::stuck) {
+            EXPECT_GE(took_ms, PATIENCE_MS);
+            EXPECT_LE(took_ms, PATIENCE_MS + 5000);
+        }
+    }
 }

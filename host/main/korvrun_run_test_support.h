@@ -64,6 +64,10 @@ struct KorvrunStarted {
     std::filesystem::path out, err;
 };
 
+// A value of `env` that leaves the variable out of the run's environment (SDL_VIDEODRIVER unset,
+// as a player starts the game).
+constexpr const char* KORVRUN_UNSET = "\x01unset";
+
 // Starts the run and returns at once, the environment as it was. `env` overrides the defaults;
 // the captured output goes through files in `capture_dir`.
 inline KorvrunStarted korvrun_start(const std::string& binary, std::vector<std::string> args,
@@ -83,7 +87,10 @@ inline KorvrunStarted korvrun_start(const std::string& binary, std::vector<std::
             saved.emplace_back(k, old);
         else
             unset_after.push_back(k);
-        setenv(k.c_str(), v.c_str(), 1);
+        if (v == KORVRUN_UNSET)
+            unsetenv(k.c_str());
+        else
+            setenv(k.c_str(), v.c_str(), 1);
     }
     KorvrunStarted s;
     s.out = capture_dir / "stdout.txt";

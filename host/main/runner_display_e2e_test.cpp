@@ -7,8 +7,11 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -82,6 +85,79 @@ long session_frames(const fs::path& p)
     if (!std::regex_search(text, m, std::regex("# session_frames: ([0-9]+)")))
         return -1;
     return std::stol(m[1]);
+}
+
+// How a run ended, seen before it is reaped: its exit code, or the signal that ended it.
+struct Ended {
+    bool ended = false;
+    int code = -1;
+    int signal = 0;
+};
+Ended peek_end(pid_t pid)
+{
+    siginfo_t info{};
+    Ended e;
+    if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid)
+        return e;
+    e.ended = true;
+    if (info.si_code == CLD_EXITED)
+        e.code = info.si_status;
+    else
+        e.signal = info.si_status;
+    return e;
+}
+
+// Waits (up to `ms`) for the run to end; SIGKILLs it when it did not.
+Ended wait_end(pid_t pid, int ms)
+{
+    Ended e;
+    wait_for([&] { return (e = peek_end(pid)).ended; }, ms);
+    if (!e.ended)
+        ::kill(pid, SIGKILL);
+    return e;
+}
+
+// Until a line of the log begins with `prefix` (watched every millisecond): the moment a start
+// step is done. False when the run ended first or `ms` passed.
+bool wait_line(const KorvrunStarted& p, const std::string& prefix, int ms = 60000)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        const std::string text = read_whole_file(p.err);
+        if (text.rfind(prefix, 0) == 0 || text.find("\n" + prefix) != std::string::npos)
+            return true;
+        if (peek_end(p.pid).ended)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// True once the process holds a socket (its display's connection: the first it makes).
+bool holds_socket(pid_t pid)
+{
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code link_ec;
+        if (fs::read_symlink(fd.path(), link_ec).string().rfind("socket:", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool folder_free(const fs::path& user)
+{
+    FolderLock lock = folder_lock_take(user.string());
+    const bool free = lock.state == FolderLockState::held;
+    folder_lock_release(lock);
+    return free;
+}
+
+// A run's core dump is of no use here.
+void no_core_dumps()
+{
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
 }
 
 class RunnerDisplay : public ::testing::Test {
@@ -203,91 +279,343 @@ TEST_F(RunnerDisplay, ADisplayThatGoesAwayEndsTheGameInOrder)
     }
 }
 
-// The X server is killed at delays stepping through the start (the window and the renderer being
-// made, the first frames) and in play. Each run ends within a few seconds, never by a signal
-// (no core), with a code the README gives for it: 1 when the display went before the game began
-// (its last line says so, or SDL's set-up failed without a display), 0 in play (its last line says
+// The X server is killed at delays stepping through the start, timed from the spawn (SDL's start,
+// the connection) and from the runner's own lines (the window made: the renderer being made; the
+// renderer made: the first frames), and in play; one start without SDL_VIDEODRIVER, as a player's.
+// The runner reaches only its own server: the killed one's number is kept from any later one.
+// Each run ends within a few seconds, never by a signal (no core), with a code the README gives
+// for it: 1 when the display went before the game began (its last line says so, or, before the
+// connection, SDL's set-up failed or no display could be opened), 0 in play (its last line says
 // that the display went away, and the replay report is closed); the folder's lock is free again.
 // The battery RAM, once written, holds the game's mark.
 TEST_F(RunnerDisplay, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunInOrder)
 {
     constexpr int BOUND_MS = 8000; // the run's end, with a second thread's patience, on a loaded machine
-    std::vector<int> delays;
-    for (int ms = 0; ms <= 300; ms += 10)
-        delays.push_back(ms);
-    delays.push_back(-1); // in play: 30 frames run
-    int begun = 0, before = 0;
-    for (const int delay : delays) {
-        SCOPED_TRACE(delay < 0 ? std::string("in play") : "killed " + std::to_string(delay) + " ms after the spawn");
+    enum class From { spawn, window, renderer, play };
+    struct Kill {
+        From from;
+        int ms;
+        bool driver_asked = true; // SDL_VIDEODRIVER=x11, else unset
+    };
+    std::vector<Kill> kills;
+    for (int ms = 0; ms <= 150; ms += 15)
+        kills.push_back({From::spawn, ms});
+    kills.push_back({From::spawn, 0, false});
+    kills.push_back({From::spawn, 60, false});
+    for (int ms = 0; ms <= 300; ms += 15)
+        kills.push_back({From::window, ms});
+    for (int ms : {0, 10, 30})
+        kills.push_back({From::renderer, ms});
+    kills.push_back({From::play, 0});
+    no_core_dumps();
+    int begun = 0, before = 0, step = 0;
+    for (const Kill& k : kills) {
+        const char* from = k.from == From::spawn      ? " ms after the spawn"
+                           : k.from == From::window   ? " ms after the window was made"
+                           : k.from == From::renderer ? " ms after the renderer was made"
+                                                      : "";
+        SCOPED_TRACE(k.from == From::play ? std::string("in play")
+                                          : "killed " + std::to_string(k.ms) + from +
+                                                (k.driver_asked ? "" : ", SDL_VIDEODRIVER unset"));
         XvfbServer server;
-        if (!server.start())
+        if (!server.start_own())
             GTEST_SKIP() << server.why;
-        const fs::path user = dir_ / ("user_kill_" + std::to_string(delay + 1));
+        const fs::path user = dir_ / ("user_kill_" + std::to_string(++step));
         fs::remove_all(user);
         fs::create_directories(user);
         const fs::path frames = user / "frames.log";
-        const fs::path capture = dir_ / ("capture_kill_" + std::to_string(delay + 1));
+        const fs::path capture = dir_ / ("capture_kill_" + std::to_string(step));
         fs::create_directories(capture);
         KorvrunStarted p = korvrun_start(KORVRUN_BIN, {"--max-frames", "1000000", (dir_ / "kv-tr.md").string()},
                                          {{"DISPLAY", server.name},
-                                          {"SDL_VIDEODRIVER", "x11"},
+                                          {"SDL_VIDEODRIVER", k.driver_asked ? "x11" : KORVRUN_UNSET},
+                                          {"WAYLAND_DISPLAY", KORVRUN_UNSET},
                                           {"SDL_RENDER_DRIVER", "opengl"},
                                           {"GENESIS_USER_DIR", user.string()},
                                           {"GENESIS_FRAME_LOG", frames.string()}},
                                          capture);
         ASSERT_GT(p.pid, 0);
-        if (delay >= 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        else
-            EXPECT_TRUE(wait_for([&] { return count_lines(frames) >= 30; })) << "30 frames";
-        ::kill(server.pid, SIGKILL);
-        platform_wait_exit(server.pid);
-        server.pid = 0;
+        bool reached = true;
+        if (k.from == From::window)
+            reached = wait_line(p, "[VIDEO] window ");
+        else if (k.from == From::renderer)
+            reached = wait_line(p, "[VIDEO] renderer ");
+        else if (k.from == From::play)
+            reached = wait_for([&] { return count_lines(frames) >= 30; });
+        if (!reached) {
+            ::kill(p.pid, SIGKILL);
+            FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(k.ms));
+        server.kill_keeping_number(SIGKILL);
         const auto killed = std::chrono::steady_clock::now();
 
-        const bool ended = wait_for(
-            [&] {
-                siginfo_t info{};
-                return ::waitid(P_PID, p.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == p.pid;
-            },
-            BOUND_MS);
+        const Ended e = wait_end(p.pid, BOUND_MS);
         const long took = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count());
-        if (!ended)
-            ::kill(p.pid, SIGKILL);
         const KorvrunRun r = korvrun_finish(p);
-        ASSERT_TRUE(ended) << "still running " << BOUND_MS << " ms after its display went away:\n" << r.err;
-        ASSERT_GE(r.exit_code, 0) << "ended by a signal, " << took << " ms after its display went away:\n" << r.err;
+        ASSERT_TRUE(e.ended) << "still running " << BOUND_MS << " ms after its display went away:\n" << r.err;
+        ASSERT_EQ(e.signal, 0) << "ended by signal " << e.signal << ", " << took
+                               << " ms after its display went away:\n" << r.err;
         const std::string last = last_line(r.err);
-        if (r.exit_code == 0) {
+        if (e.code == 0) {
             ++begun;
             EXPECT_EQ(last, "[window] the connection to the display " + server.name +
                                 " was lost (its X server ended or the connection dropped): the game ends as on SIGTERM")
                 << r.err;
             // The first frame may not have run; in play the mark is there.
             const std::string battery = read_whole_file(user / "kv-tr.srm");
-            if (delay < 0 || !battery.empty()) {
+            if (k.from == From::play || !battery.empty()) {
                 ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
                 EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
             }
             EXPECT_EQ(last_line(read_whole_file(user / "logs" / "KVS-feedback.replay")).rfind("E ", 0), 0u);
         } else {
             ++before;
-            EXPECT_EQ(r.exit_code, 1) << r.err;
-            EXPECT_TRUE(last == "[window] the connection to the display " + server.name +
-                                    " was lost before the game began (its X server ended or the connection "
-                                    "dropped): the game could not start" ||
-                        last.rfind("SDL_Init: ", 0) == 0)
-                << r.err;
-            EXPECT_GE(delay, 0) << "a loss in play ends with exit code 0";
+            EXPECT_EQ(e.code, 1) << r.err;
+            const bool lost_before = last == "[window] the connection to the display " + server.name +
+                                                 " was lost before the game began (its X server ended or the "
+                                                 "connection dropped): the game could not start";
+            // Before the connection: SDL could not start on x11, or (no driver asked) found no
+            // display that shows a window.
+            const bool never_connected =
+                k.from == From::spawn &&
+                (k.driver_asked ? last.rfind("SDL_Init: ", 0) == 0
+                                : last.rfind("No display: the X display " + server.name + " (DISPLAY) could not be "
+                                             "opened, and WAYLAND_DISPLAY is not set",
+                                             0) == 0);
+            EXPECT_TRUE(lost_before || never_connected) << r.err;
+            EXPECT_NE(k.from, From::play) << "a loss in play ends with exit code 0";
         }
         EXPECT_EQ(r.err.find("X connection to"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("XIO:"), std::string::npos) << r.err;
-        FolderLock lock = folder_lock_take(user.string());
-        EXPECT_EQ(lock.state, FolderLockState::held) << "the folder's lock is still held";
-        folder_lock_release(lock);
+        EXPECT_TRUE(folder_free(user)) << "the folder's lock is still held";
     }
     // Both sides of the game's beginning were reached.
     EXPECT_GT(begun, 0);
     EXPECT_GT(before, 0);
+}
+
+// No display that shows a window, no game: SDL_VIDEODRIVER unset (as on every desktop) with
+// DISPLAY naming an X server that is not there, or WAYLAND_DISPLAY a socket that is not there
+// (DISPLAY unset), or both. SDL would fall back to a driver that shows nothing; the run ends
+// within seconds with exit code 1 and a line that names the display tried, before a window is
+// made, the battery RAM left as it was and the folder's lock free.
+TEST_F(RunnerDisplay, WithoutADisplayThatAnswersTheGameDoesNotStart)
+{
+    XvfbServer gone;
+    if (!gone.start_own())
+        GTEST_SKIP() << gone.why;
+    gone.kill_keeping_number(SIGKILL); // its number reaches nobody now
+    const fs::path runtime = dir_ / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string wayland = "korvrun-none-" + std::to_string(getpid());
+    const std::string tail = ": no server answers there or it refused the connection, so no window can be shown (SDL "
+                             "offered only its ";
+    const struct {
+        const char* name;
+        std::string display, wayland_display, said;
+    } cases[] = {
+        {"DISPLAY names no server", gone.name, KORVRUN_UNSET,
+         "No display: the X display " + gone.name + " (DISPLAY) could not be opened, and WAYLAND_DISPLAY is not set" + tail},
+        {"WAYLAND_DISPLAY names no socket", KORVRUN_UNSET, wayland,
+         "No display: the Wayland display " + wayland + " (WAYLAND_DISPLAY) could not be opened, and DISPLAY is not set" +
+             tail},
+        {"both name nothing", gone.name, wayland,
+         "No display: the X display " + gone.name + " (DISPLAY) and the Wayland display " + wayland +
+             " (WAYLAND_DISPLAY) could not be opened" + tail},
+    };
+    const std::string battery(SRAM_SIZE, '\x5A');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path user = dir_ / "user_no_display";
+        fs::remove_all(user);
+        fs::create_directories(user);
+        const fs::path srm = user / "kv-tr.srm";
+        {
+            std::ofstream(srm, std::ios::binary) << battery;
+        }
+        const auto written = fs::last_write_time(srm);
+        KorvrunStarted p = korvrun_start(KORVRUN_BIN, {"--max-frames", "600", (dir_ / "kv-tr.md").string()},
+                                         {{"DISPLAY", c.display},
+                                          {"WAYLAND_DISPLAY", c.wayland_display},
+                                          {"XDG_RUNTIME_DIR", runtime.string()},
+                                          {"SDL_VIDEODRIVER", KORVRUN_UNSET},
+                                          {"GENESIS_USER_DIR", user.string()}},
+                                         dir_);
+        ASSERT_GT(p.pid, 0);
+        const Ended e = wait_end(p.pid, 20000);
+        const KorvrunRun r = korvrun_finish(p);
+        ASSERT_TRUE(e.ended) << "it plays unseen:\n" << r.err;
+        EXPECT_EQ(e.code, 1) << r.err;
+        const std::string last = last_line(r.err);
+        EXPECT_EQ(last.rfind(c.said, 0), 0u) << r.err;
+        EXPECT_TRUE(last.ends_with(" driver, which shows nothing). Start Korvrun on a desktop, or set SDL_VIDEODRIVER "
+                                   "to the video driver to use."))
+            << last;
+        EXPECT_EQ(r.err.find("[VIDEO] window"), std::string::npos) << r.err;
+        EXPECT_EQ(read_whole_file(srm), battery);
+        EXPECT_EQ(fs::last_write_time(srm), written);
+        EXPECT_TRUE(folder_free(user)) << "the folder's lock is still held";
+    }
+}
+
+namespace {
+
+// An X connection of the test's own that takes the place of a window manager which never maps
+// a window: the maps the runner asks for come here and are never carried out.
+struct WindowManagerThatNeverMaps {
+    Display* x = nullptr;
+    explicit WindowManagerThatNeverMaps(const std::string& name) : x(XOpenDisplay(name.c_str()))
+    {
+        if (x) {
+            XSelectInput(x, DefaultRootWindow(x), SubstructureRedirectMask);
+            XSync(x, False);
+        }
+    }
+    WindowManagerThatNeverMaps(const WindowManagerThatNeverMaps&) = delete;
+    WindowManagerThatNeverMaps& operator=(const WindowManagerThatNeverMaps&) = delete;
+    ~WindowManagerThatNeverMaps()
+    {
+        if (x)
+            XCloseDisplay(x);
+    }
+    // Until a window asks to be mapped (up to `ms`).
+    bool map_asked(int ms)
+    {
+        return wait_for(
+            [&] {
+                while (XPending(x)) {
+                    XEvent ev;
+                    XNextEvent(x, &ev);
+                    if (ev.type == MapRequest)
+                        return true;
+                }
+                return false;
+            },
+            ms);
+    }
+};
+
+} // namespace
+
+// SIGTERM ends the run within a bound whatever the display does. Before the game began nothing is
+// kept: the process ends at once by SIGTERM, wherever the start waits (its X server stopped before
+// the spawn: connecting; a window manager that never maps the window: the window being made; the
+// server stopped then too). In play, with the server stopped after a battery change (the main
+// thread then waits on it), the end is made without the main thread within a few seconds: exit
+// code 0, kv-tr.srm holds the change, the replay report is closed and the last line says so. The
+// folder's lock is free each time.
+TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
+{
+    constexpr int BOUND_MS = 8000; // "at once", or the patience and the end, on a loaded machine
+    enum class When { stopped_before_spawn, window_never_mapped, stopped_while_the_window_is_made, stopped_in_play };
+    const struct {
+        const char* name;
+        When when;
+    } cases[] = {
+        {"the server stopped before the spawn", When::stopped_before_spawn},
+        {"the window never mapped", When::window_never_mapped},
+        {"the server stopped while the window is made", When::stopped_while_the_window_is_made},
+        {"the server stopped in play after a battery change", When::stopped_in_play},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XvfbServer server;
+        if (!server.start_own())
+            GTEST_SKIP() << server.why;
+        const fs::path user = dir_ / "user_sigterm";
+        fs::remove_all(user);
+        fs::create_directories(user);
+        const fs::path frames = user / "frames.log";
+        std::unique_ptr<WindowManagerThatNeverMaps> wm;
+        if (c.when == When::window_never_mapped || c.when == When::stopped_while_the_window_is_made) {
+            wm = std::make_unique<WindowManagerThatNeverMaps>(server.name);
+            ASSERT_NE(wm->x, nullptr);
+        }
+        if (c.when == When::stopped_before_spawn) {
+            ASSERT_TRUE(stop_process(server.pid));
+        }
+        KorvrunStarted p = korvrun_start(KORVRUN_BIN, {"--max-frames", "1000000", (dir_ / "kv-tr.md").string()},
+                                         {{"DISPLAY", server.name},
+                                          {"SDL_VIDEODRIVER", KORVRUN_UNSET},
+                                          {"WAYLAND_DISPLAY", KORVRUN_UNSET},
+                                          {"GENESIS_USER_DIR", user.string()},
+                                          {"GENESIS_FRAME_LOG", frames.string()}},
+                                         dir_);
+        ASSERT_GT(p.pid, 0);
+        bool reached = true;
+        if (c.when == When::stopped_before_spawn)
+            reached = wait_for([&] { return holds_socket(p.pid) || peek_end(p.pid).ended; }, 60000) &&
+                      !peek_end(p.pid).ended;
+        else if (wm)
+            reached = wm->map_asked(60000);
+        else
+            reached = wait_for([&] { return count_lines(frames) >= 60; }, 60000);
+        if (c.when == When::stopped_while_the_window_is_made || c.when == When::stopped_in_play)
+            reached = reached && stop_process(server.pid);
+        if (!reached) {
+            ::kill(p.pid, SIGKILL);
+            ::kill(server.pid, SIGCONT);
+            FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
+        }
+        const std::string so_far = read_whole_file(p.err);
+        ::kill(p.pid, SIGTERM);
+        const auto sent = std::chrono::steady_clock::now();
+        const Ended e = wait_end(p.pid, BOUND_MS);
+        const long took = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
+        const KorvrunRun r = korvrun_finish(p);
+        ::kill(server.pid, SIGCONT);
+        ASSERT_TRUE(e.ended) << "still running " << BOUND_MS << " ms after SIGTERM:\n" << r.err;
+        if (c.when != When::stopped_in_play) {
+            EXPECT_EQ(e.signal, SIGTERM) << "exit code " << e.code << ", " << took << " ms after SIGTERM:\n" << r.err;
+            EXPECT_EQ(r.err.find("[VIDEO] window"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(e.signal, 0) << r.err;
+            EXPECT_EQ(e.code, 0) << r.err;
+            EXPECT_EQ(so_far.find("[SRAM] flushed"), std::string::npos) << "written before SIGTERM:\n" << so_far;
+            const std::string battery = read_whole_file(user / "kv-tr.srm");
+            ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
+            EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
+            EXPECT_NE(static_cast<uint8_t>(battery[1]), 0) << "the count";
+            EXPECT_EQ(last_line(read_whole_file(user / "logs" / "KVS-feedback.replay")).rfind("E ", 0), 0u);
+            EXPECT_EQ(last_line(r.err), "[session] the game did not reach its end within 3 s of SIGTERM (it waits on a "
+                                        "display that does not answer): what it keeps is written and it ends without "
+                                        "the display")
+                << r.err;
+        }
+        EXPECT_TRUE(folder_free(user)) << "the folder's lock is still held";
+    }
+}
+
+// A SIGSEGV sent to a playing runner whose display is alive is no loss of the display: the run
+// ends by SIGSEGV, as it would without the display's watch.
+TEST_F(RunnerDisplay, ASigsegvSentInPlayEndsTheRunBySigsegv)
+{
+    XvfbServer server;
+    if (!server.start_own())
+        GTEST_SKIP() << server.why;
+    no_core_dumps();
+    const fs::path user = dir_ / "user_segv";
+    fs::remove_all(user);
+    fs::create_directories(user);
+    const fs::path frames = user / "frames.log";
+    KorvrunStarted p = korvrun_start(KORVRUN_BIN, {"--max-frames", "1000000", (dir_ / "kv-tr.md").string()},
+                                     {{"DISPLAY", server.name},
+                                      {"SDL_VIDEODRIVER", "x11"},
+                                      {"GENESIS_USER_DIR", user.string()},
+                                      {"GENESIS_FRAME_LOG", frames.string()}},
+                                     dir_);
+    ASSERT_GT(p.pid, 0);
+    if (!wait_for([&] { return count_lines(frames) >= 30; })) {
+        ::kill(p.pid, SIGKILL);
+        FAIL() << "no 30 frames:\n" << korvrun_finish(p).err;
+    }
+    ::kill(p.pid, SIGSEGV);
+    const Ended e = wait_end(p.pid, 8000);
+    const KorvrunRun r = korvrun_finish(p);
+    ASSERT_TRUE(e.ended) << "it plays on after SIGSEGV:\n" << r.err;
+    EXPECT_EQ(e.signal, SIGSEGV) << "exit code " << e.code << "\n" << r.err;
 }

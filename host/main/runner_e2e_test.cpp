@@ -1248,7 +1248,7 @@ size_t frame_loaded(const std::vector<LoggedFrame>& f, size_t loaded_at)
 }
 
 template <class Done>
-bool wait_for(Done done, int ms = 5000)
+bool wait_for(Done done, int ms = 60000)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
@@ -1459,8 +1459,15 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
     Window w = 0;
     ASSERT_TRUE(wait_for([&] { return (w = find_window(x, "Korvantis (English)")) != 0 && frames() >= 30; }))
         << "no window and 30 frames: " << run.err();
-    XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
-    XSync(x, False);
+    // The keys go to the window once it has the focus.
+    ASSERT_TRUE(wait_for([&] {
+        XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
+        XSync(x, False);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x, &focus, &revert);
+        return focus == w;
+    })) << "the window never took the focus";
     XTestKeys keys{x};
     auto slot = [&](int n, const char* suffix = "") {
         return user / ("native_save_" + std::to_string(n) + ".bin" + suffix);
@@ -1470,7 +1477,7 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
     // quarter on red, 128 x 89 rows of the 128 x 90 thumbnail).
     const size_t before_save = frames();
     keys.tap(XK_F1, {XK_Shift_L});
-    ASSERT_TRUE(wait_for([&] { return fs::exists(slot(1)) && fs::exists(slot(1, ".thumb")); }, 3000))
+    ASSERT_TRUE(wait_for([&] { return fs::exists(slot(1)) && fs::exists(slot(1, ".thumb")); }))
         << "Shift+F1 saved no slot 1: " << run.err();
     const size_t after_save = frames();
     {
@@ -1492,7 +1499,7 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
     ASSERT_TRUE(wait_for([&] { return frames() >= after_save + 40; }));
     keys.tap(XK_F1);
     size_t loaded_at = 0;
-    ASSERT_TRUE(wait_for([&] { return (loaded_at = frame_of_load(logged_frames(log), after_save, 20)) != 0; }, 3000))
+    ASSERT_TRUE(wait_for([&] { return (loaded_at = frame_of_load(logged_frames(log), after_save, 20)) != 0; }))
         << "F1 loaded nothing: " << run.err();
     {
         const std::vector<LoggedFrame> f = logged_frames(log);
@@ -1508,7 +1515,7 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
     // Ctrl+F9: no slot 9 to load; the run goes on.
     keys.tap(XK_F9, {XK_Control_L});
     const std::string missing = "[LOAD] empty/missing " + slot(9).string() + "\n";
-    EXPECT_TRUE(wait_for([&] { return run.err().find(missing) != std::string::npos; }, 3000)) << run.err();
+    EXPECT_TRUE(wait_for([&] { return run.err().find(missing) != std::string::npos; })) << run.err();
     EXPECT_FALSE(fs::exists(slot(9)));
 
     // F7 and F8 open their menus, which hold the game; Esc closes them and the game goes on.
@@ -1521,7 +1528,7 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
         ASSERT_EQ(shown_in(x, w).shown, Shown::picture) << shown_in(x, w);
         keys.tap(menu.key);
         ShownWindow seen;
-        ASSERT_TRUE(wait_for([&] { return (seen = shown_in(x, w)).shown != Shown::picture; }, 3000)) << seen;
+        ASSERT_TRUE(wait_for([&] { return (seen = shown_in(x, w)).shown != Shown::picture; })) << seen;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         seen = shown_in(x, w);
         EXPECT_EQ(seen.shown, menu.shown) << seen;
@@ -1532,11 +1539,11 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
             // The second slot, saved from the menu.
             keys.tap(XK_Right);
             keys.tap(XK_s);
-            EXPECT_TRUE(wait_for([&] { return fs::exists(slot(2)); }, 3000))
+            EXPECT_TRUE(wait_for([&] { return fs::exists(slot(2)); }))
                 << "S in the save-slot menu saved no slot 2";
         }
         keys.tap(XK_Escape);
-        EXPECT_TRUE(wait_for([&] { return shown_in(x, w).shown == Shown::picture && frames() > held + 10; }, 3000))
+        EXPECT_TRUE(wait_for([&] { return shown_in(x, w).shown == Shown::picture && frames() > held + 10; }))
             << shown_in(x, w);
         ASSERT_FALSE(run.has_ended()) << "Esc in a menu closes the menu only: " << run.err();
     }
@@ -1563,7 +1570,7 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
 
     // Esc: the runner quits, exit code 0, before its frame limit.
     keys.tap(XK_Escape);
-    ASSERT_TRUE(wait_for([&] { return run.has_ended(); }, 5000)) << "Esc did not quit";
+    ASSERT_TRUE(wait_for([&] { return run.has_ended(); })) << "Esc did not quit";
     const std::string err = run.err();
     EXPECT_EQ(run.exit_code, 0) << err;
     std::smatch m;

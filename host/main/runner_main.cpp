@@ -13,7 +13,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <csignal>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -95,6 +97,8 @@ constexpr size_t EXE_DIR_MAX = 511;
 constexpr size_t DIALOG_PATH_MAX = 511;
 constexpr int TEXTURE_WIDTH = 512;
 constexpr int TEXTURE_HEIGHT = 480;
+// The most the end may take on the watch thread when the main thread does not answer.
+constexpr unsigned END_WITHOUT_MAIN_BOUND_S = 10;
 
 // A slot save also keeps the latest presented frame's thumbnail beside it.
 bool save_slot_number(int slot) { return slot_save(slot, rewind_history.thumbnail); }
@@ -947,22 +951,65 @@ void print_display_lost(bool begun)
     ::_exit(code);
 }
 
-// The display went away (see platform/display_loss.h): on the thread that met it, or on the main
-// thread at its next event poll. It never returns into Xlib.
-[[noreturn]] void end_after_display_loss()
+// The run ended from outside the frame loop's own end, which may never come: what the run keeps
+// is written here, `say` gives the last line (whether the game had begun) and the process ends
+// with `code` (the battery RAM's failure kept). When the run's own end came first, the process
+// ends once that is done, with its code.
+[[noreturn]] void end_elsewhere(void (*say)(bool begun), int code)
 {
     if (end_claim()) {
         const bool begun = game_begun;
         run_end(*ending_runner);
-        print_display_lost(begun);
-        exit_without_display(end_of_run(begun ? 0 : 1));
+        say(begun);
+        exit_without_display(end_of_run(code));
     }
-    // The run's own end came first: what it keeps is written once it is done.
     while (end_stage != END_DONE) {
         const timespec step{0, 10 * 1000 * 1000};
         ::nanosleep(&step, nullptr);
     }
     exit_without_display(end_code);
+}
+
+// The display went away (see platform/display_loss.h): on the thread that met it, or on the main
+// thread at its next event poll. It never returns into Xlib.
+[[noreturn]] void end_after_display_loss() { end_elsewhere(print_display_lost, game_begun ? 0 : 1); }
+
+// An end signal in play asks for the end the window's closing gives.
+void ask_quit()
+{
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+const char* end_signal_name(int sig)
+{
+    switch (sig) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGQUIT:
+        return "SIGQUIT";
+    default:
+        return "SIGTERM";
+    }
+}
+
+void print_ended_without_main(bool)
+{
+    std::fprintf(stderr,
+                 "[session] the game did not reach its end within %d s of %s (it waits on a display that does "
+                 "not answer): what it keeps is written and it ends without the display\n",
+                 END_SIGNAL_PATIENCE_MS / 1000, end_signal_name(end_signal_received()));
+}
+
+// The main thread did not end the run within the patience after an end signal. Its end is
+// bounded: should it wait on a lock the main thread holds, SIGALRM ends the process.
+[[noreturn]] void end_after_signal()
+{
+    ::alarm(END_WITHOUT_MAIN_BOUND_S);
+    end_elsewhere(print_ended_without_main, 0);
 }
 
 void print_usage(FILE* to, const char* program)
@@ -1011,6 +1058,47 @@ bool display_available()
             return true;
     }
     return false;
+}
+
+// The video driver SDL runs on when it shows the player nothing and SDL_VIDEODRIVER did not ask
+// for it by name (its list names the drivers to try, separated by commas); "" otherwise.
+std::string unseen_video_driver()
+{
+    const char* current = SDL_GetCurrentVideoDriver();
+    if (!current || (SDL_strcasecmp(current, "offscreen") != 0 && SDL_strcasecmp(current, "dummy") != 0 &&
+                     SDL_strcasecmp(current, "evdev") != 0))
+        return "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    for (std::string_view rest = asked ? asked : ""; !rest.empty();) {
+        const size_t comma = rest.find(',');
+        const std::string name(rest.substr(0, comma));
+        if (SDL_strcasecmp(name.c_str(), current) == 0)
+            return "";
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return current;
+}
+
+// Why no window can be shown: each display named could not be opened.
+std::string no_display_reached(const std::string& driver)
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool have_x11 = x11 && *x11, have_wayland = wayland && *wayland;
+    std::string tried;
+    if (have_x11 && have_wayland)
+        tried = std::string("the X display ") + x11 + " (DISPLAY) and the Wayland display " + wayland +
+                " (WAYLAND_DISPLAY) could not be opened";
+    else if (have_x11)
+        tried = std::string("the X display ") + x11 + " (DISPLAY) could not be opened, and WAYLAND_DISPLAY is not set";
+    else if (have_wayland)
+        tried = std::string("the Wayland display ") + wayland + " (WAYLAND_DISPLAY) could not be opened, and DISPLAY "
+                "is not set";
+    else
+        tried = "DISPLAY and WAYLAND_DISPLAY are not set";
+    return "No display: " + tried + ": no server answers there or it refused the connection, so no window can be " +
+           "shown (SDL offered only its " + driver + " driver, which shows nothing). Start Korvrun on a desktop, or " +
+           "set SDL_VIDEODRIVER to the video driver to use.\n";
 }
 
 // Read straight into the ROM the machine runs from. `image_size` is the file's size; a file longer
@@ -1141,8 +1229,8 @@ int runner_main(int argc, char** argv)
     }
     std::atexit(print_unsaved_battery_ram);
     shift_heap_for_tests();
-    // The terminal closed (SIGHUP) or SIGQUIT: the run ends in order, as on SIGTERM.
-    end_signals_follow_sigterm();
+    // SIGTERM, SIGINT, SIGHUP, SIGQUIT: at once before the game, in order once it began.
+    end_signals_watch(ask_quit, end_after_signal);
     auto runner = std::make_unique<Runner>();
     Runner& r = *runner;
     if (argc > 0 && argv[0])
@@ -1195,6 +1283,11 @@ int runner_main(int argc, char** argv)
         print_usage(stdout, r.program);
         return 0;
     }
+    // A replay is refused before the folder beside the executable is taken.
+    if (!parsed.options.replay_report_path.empty() && r.env.user_dir.empty())
+        return fail("Replay requires an isolated GENESIS_USER_DIR; set GENESIS_USER_DIR to a folder of its own for "
+                    "the replay\n",
+                    1);
     // Once the command line is read (its usage and its errors need no folder).
     if (!take_user_folder_lock(r.data_dir, r.env.user_dir_lock_fd))
         return 1;
@@ -1220,8 +1313,6 @@ int runner_main(int argc, char** argv)
     r.input.script_right_frame = o.script_right_frame;
     if (o.fresh_evidence)
         evidence_request_fresh();
-    if (!o.replay_report_path.empty() && r.env.user_dir.empty())
-        return fail("Replay requires an isolated GENESIS_USER_DIR; use tools/replay_diagnostic\n", 1);
 
     // settings.ini over the defaults.
     std::vector<std::string> warnings;
@@ -1275,9 +1366,15 @@ int runner_main(int argc, char** argv)
     // From here on a display that goes away ends the run in order, SDL's start included.
     ending_runner = &r;
     pump_watch_display(end_after_display_loss);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the end signals are watched above
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
+    }
+    // SDL falls back to a driver that shows nothing when the display named cannot be opened.
+    if (const std::string unseen = unseen_video_driver(); !unseen.empty()) {
+        SDL_Quit();
+        return fail(no_display_reached(unseen).c_str(), 1);
     }
     r.devices.open_all(stderr);
 
@@ -1476,6 +1573,7 @@ int runner_main(int argc, char** argv)
 
     // The frame loop.
     game_begun = true;
+    end_signals_game_begun();
     while (frame_iteration(r)) {
     }
     const bool parked = glue_game_parked();

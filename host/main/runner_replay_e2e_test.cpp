@@ -22,6 +22,7 @@
 #include "persist/replay/replay_sidecar_form.h"
 #include "platform/fifo_guard_test_support.h"
 #include "platform/process.h"
+#include "platform/user_folder_lock.h"
 #include "tools/fixture/fixture_image.h"
 
 namespace fs = std::filesystem;
@@ -486,11 +487,15 @@ TEST_F(RunnerReplay, DamagedReportsAreRefused)
     EXPECT_NE(foreign.err.find("was not saved by this installation, or damaged"), std::string::npos) << foreign.err;
     EXPECT_EQ(foreign.err.find("[LOAD] loaded"), std::string::npos) << foreign.err;
 
+    // Without a user folder the replay is refused before the executable's folder is taken: held
+    // by another, it is not what the refusal says.
+    FolderLock beside = folder_lock_take(fs::path(KORVRUN_BIN).parent_path().string());
+    ASSERT_EQ(beside.state, FolderLockState::held) << beside.why;
     RunResult no_user = run({"--replay-diagnostic", report.string(), image().string()}, "");
+    folder_lock_release(beside);
     EXPECT_EQ(no_user.exit_code, 1);
-    EXPECT_NE(no_user.err.find("Replay requires an isolated GENESIS_USER_DIR; use tools/replay_diagnostic\n"),
-              std::string::npos)
-        << no_user.err;
+    EXPECT_EQ(no_user.err, "Replay requires an isolated GENESIS_USER_DIR; set GENESIS_USER_DIR to a folder of its "
+                           "own for the replay\n");
 }
 
 // A battery RAM path that no write could replace (a folder, a FIFO) stops the runner at start

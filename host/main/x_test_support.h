@@ -8,6 +8,7 @@
 #include <X11/extensions/XTest.h>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "host/main/korvrun_run_test_support.h"
 #include "platform/process.h"
@@ -27,7 +29,47 @@ struct XvfbServer {
     std::string name; // ":N"
     std::string why;  // why it did not start
     std::string screen = "1024x768x24"; // its screen: width x height x depth
-    bool start()
+    int number = -1;  // the display number it was given (start_own), else -1
+    bool held = false; // its number is kept from later servers (kill_keeping_number)
+    bool start() { return start_on(-1); }
+
+    // On a display number of the test's own, far above the ones servers that pick a free number
+    // take (they count up from 0), so that kill_keeping_number can keep it from any later server.
+    bool start_own()
+    {
+        const int base = 6000 + static_cast<int>(getpid() % 1000) * 3;
+        for (int n = base; n < base + 60; ++n)
+            if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") && start_on(n))
+                return true;
+        return false;
+    }
+
+    // Ends the server with `sig`, its number (start_own) kept from any later server until this goes:
+    // the number's lock file names this process, so a server given that number refuses it, and
+    // a client that still connects to it reaches nobody.
+    void kill_keeping_number(int sig)
+    {
+        if (number >= 0) {
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            char text[16];
+            std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+            const std::string temporary = lock + ".test-" + std::to_string(getpid());
+            const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0444);
+            held = fd >= 0 && write(fd, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
+            if (fd >= 0)
+                close(fd);
+            held = held && std::rename(temporary.c_str(), lock.c_str()) == 0;
+            if (!held)
+                std::remove(temporary.c_str());
+        }
+        if (pid > 0) {
+            kill(pid, sig);
+            platform_wait_exit(pid);
+            pid = 0;
+        }
+    }
+
+    bool start_on(int wanted)
     {
         const std::string xvfb = platform_find_program("Xvfb");
         if (xvfb.empty()) {
@@ -37,11 +79,15 @@ struct XvfbServer {
         const std::filesystem::path log = std::filesystem::path(::testing::TempDir()) / ("xvfb_" + std::to_string(getpid()) + ".log");
         const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
         const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        // The server picks a free display number and writes it to descriptor 3.
+        // The server writes its display number to descriptor 3 once it takes connections (it picks
+        // a free one unless it is given one).
         int fds[2] = {-1, -1};
         const bool spawned =
             null_fd >= 0 && log_fd >= 0 && pipe(fds) == 0 &&
-            platform_spawn({xvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
+            platform_spawn(wanted < 0 ? std::vector<std::string>{xvfb, "-displayfd", "3", "-screen", "0", screen,
+                                                                  "-nolisten", "tcp"}
+                                      : std::vector<std::string>{xvfb, ":" + std::to_string(wanted), "-displayfd",
+                                                                  "3", "-screen", "0", screen, "-nolisten", "tcp"},
                            {{null_fd, 0}, {log_fd, 1}, {log_fd, 2}, {fds[1], 3}}, &pid) == 0;
         for (int fd : {null_fd, log_fd, fds[1]})
             if (fd >= 0)
@@ -52,23 +98,31 @@ struct XvfbServer {
             why = "Xvfb could not be started";
             return false;
         }
-        std::string number;
+        std::string shown;
         char c = 0;
         while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
+            shown += c;
         close(fds[0]);
-        if (number.empty()) {
+        if (shown.empty()) {
             why = "Xvfb did not start: " + read_whole_file(log);
+            platform_wait_exit(pid);
+            pid = 0;
             return false;
         }
-        name = ":" + number;
+        name = ":" + shown;
+        number = wanted;
         return true;
     }
     ~XvfbServer()
     {
         if (pid > 0) {
             kill(pid, SIGTERM);
+            kill(pid, SIGCONT); // a test may have stopped it
             platform_wait_exit(pid);
+        }
+        if (held) {
+            std::remove(("/tmp/.X" + std::to_string(number) + "-lock").c_str());
+            std::remove(("/tmp/.X11-unix/X" + std::to_string(number)).c_str());
         }
     }
 };
