@@ -271,12 +271,14 @@ protected:
         return "(no record)";
     }
 
-    // The boxes the launcher would show: it records them (with a display named, none needed).
+    // The boxes the launcher would show: it records them (with a display named, none needed), as
+    // a desktop's UTF-8 locale draws them (the letters as they are).
     std::string boxes_path() const { return dir / "boxes.txt"; }
     void record_boxes()
     {
         env["DISPLAY"] = ":korv-no-such-display";
         env["KORV_TEST_BOX_RECORD"] = boxes_path();
+        env["LANG"] = "C.UTF-8";
     }
     std::vector<std::string> boxes() const
     {

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <string_view>
 
 #include "launcher/launcher_limits.h"
@@ -63,7 +66,104 @@ void wrap_line(std::string_view line, size_t width, std::string* out)
     }
 }
 
+// "UTF-8", "utf8", "UTF_8" alike.
+bool is_utf8(std::string_view codeset)
+{
+    std::string name;
+    for (char c : codeset)
+        if (c != '-' && c != '_')
+            name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return name == "UTF8";
+}
+
+// What stands for a character the codeset cannot hold.
+const char* ascii_form(char32_t c)
+{
+    switch (c) {
+    case U'\u2026':
+        return "...";
+    case U'\u2018': // ‘ ’ ‚ ‛ ′
+    case U'\u2019':
+    case U'\u201A':
+    case U'\u201B':
+    case U'\u2032':
+        return "'";
+    case U'\u201C': // “ ” „ ‟ ″
+    case U'\u201D':
+    case U'\u201E':
+    case U'\u201F':
+    case U'\u2033':
+        return "\"";
+    case U'\u2010': // hyphens, dashes, the minus sign
+    case U'\u2011':
+    case U'\u2012':
+    case U'\u2013':
+    case U'\u2014':
+    case U'\u2015':
+    case U'\u2212':
+        return "-";
+    default:
+        return "?";
+    }
+}
+
+// True when `cd` converts the UTF-8 sequence to its codeset.
+bool converts(iconv_t cd, std::string_view sequence)
+{
+    char in[4];
+    sequence.copy(in, sizeof in);
+    char out[32];
+    char* from = in;
+    char* to = out;
+    size_t from_left = sequence.size(), to_left = sizeof out;
+    const bool ok = iconv(cd, &from, &from_left, &to, &to_left) != static_cast<size_t>(-1) && from_left == 0;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+    return ok;
+}
+
 } // namespace
+
+std::string launcher_box_codeset()
+{
+    // The box sets the environment's locale for all categories (setlocale(LC_ALL, "")) and stays
+    // in "C" when that fails: the same here.
+    locale_t locale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+    if (!locale)
+        locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (!locale)
+        return "ANSI_X3.4-1968";
+    std::string codeset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return codeset;
+}
+
+std::string launcher_box_letters(const std::string& text, const std::string& codeset)
+{
+    if (is_utf8(codeset))
+        return text;
+    // Without a conversion to the codeset, ASCII alone is kept.
+    const iconv_t cd = iconv_open(codeset.c_str(), "UTF-8");
+    const bool have_cd = cd != reinterpret_cast<iconv_t>(-1);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            out += text[at++];
+            continue;
+        }
+        const Utf8Read read = utf8_read(text, at);
+        const std::string_view sequence = std::string_view(text).substr(at, read.length);
+        if (read.valid && have_cd && converts(cd, sequence))
+            out += sequence;
+        else
+            out += read.valid ? ascii_form(read.value) : "?";
+        at += read.length;
+    }
+    if (have_cd)
+        iconv_close(cd);
+    return out;
+}
 
 std::string launcher_box_text(const std::string& text, size_t width)
 {
@@ -89,7 +189,8 @@ bool launcher_message(const std::string& text, bool ask)
     std::fflush(stderr);
     if (!launcher_boxes_shown())
         return false;
-    const std::string shown = launcher_box_text(text, kLauncherBoxLineMax);
+    const std::string shown =
+        launcher_box_text(launcher_box_letters(text, launcher_box_codeset()), kLauncherBoxLineMax);
     // KORV_TEST_BOX_RECORD=<file> (tests): the box's text is appended there instead of shown.
     if (auto record = platform_getenv("KORV_TEST_BOX_RECORD")) {
         if (FILE* f = std::fopen(record->c_str(), "ae")) {

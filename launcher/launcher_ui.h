@@ -7,11 +7,22 @@
 // as one) is broken at its last blank within the width, a word longer than the width is cut.
 std::string launcher_box_text(const std::string& text, size_t width);
 
+// The character set of the locale the box is drawn in: the environment's (LC_ALL, LC_CTYPE, LANG,
+// as the box sets it), the "C" locale's (ASCII) when that locale cannot be made.
+std::string launcher_box_codeset();
+
+// `text` (UTF-8) with each character that `codeset` cannot hold replaced, so that the box drawn in
+// a locale of that character set shows every line whole: "…" by "...", curly quotes and dashes
+// by their ASCII forms, any other (or a bad sequence) by "?". Characters the codeset holds stay as
+// they are, in UTF-8. For a UTF-8 codeset the text is returned as it is.
+std::string launcher_box_letters(const std::string& text, const std::string& codeset);
+
 // Writes "[launcher] <text>" to standard error, then shows a "Korvantis" box with OK (or OK and
-// Cancel when `ask`), its lines wrapped at kLauncherBoxLineMax. True only when the player pressed
-// OK. Shows nothing and answers false when KV_ROM is defined (even empty) or no display is
-// available. With KORV_TEST_BOX_RECORD set (tests) the box's text (wrapped) is appended to that
-// file instead, led by a "=== box ===" line, and the answer is false.
+// Cancel when `ask`), its letters as launcher_box_letters gives them for launcher_box_codeset(),
+// its lines wrapped at kLauncherBoxLineMax. True only when the player pressed OK. Shows nothing
+// and answers false when KV_ROM is defined (even empty) or no display is available. With
+// KORV_TEST_BOX_RECORD set (tests) the box's text (as the box would be given it) is appended to
+// that file instead, led by a "=== box ===" line, and the answer is false.
 bool launcher_message(const std::string& text, bool ask);
 
 // True when launcher_message can show its box: KV_ROM is not defined and a display is available.
