@@ -826,18 +826,7 @@ TEST_F(LauncherRun, BoxShowsTheReasonBeforeLibraryNoiseAndFitsTheScreen)
 // path is shortened in its middle instead).
 TEST_F(LauncherRun, RunnerRefusalFromTheDesktopIsToldInABox)
 {
-    FixtureImage img;
-    img.set_vector(0, 0xFFFFFF00);
-    img.set_vector(1, 0x000200);
-    img.place_be16(0x1B0, 0x5241); // "RA": battery RAM
-    img.place_be16(0x1B2, 0xF820);
-    img.place_be32(0x1B4, 0x300001);
-    img.place_be32(0x1B8, 0x303FFF);
-    target = img.finish();
-    ASSERT_EQ(target.size(), kImageSize) << img.last_error();
-    install_patch(target);
-    std::filesystem::remove(game() / "Korvrun");
-    std::filesystem::copy_file(KORVRUN_BIN, game() / "Korvrun");
+    ASSERT_EQ(install_real_runner(), "");
     env["SDL_VIDEODRIVER"] = "dummy";
     env["SDL_AUDIODRIVER"] = "dummy";
     env["SDL_RENDER_DRIVER"] = "software";

@@ -10,7 +10,6 @@
 #include "launcher/launcher_run_test_support.h"
 #include "launcher/launcher_test_util.h"
 #include "platform/user_folder_lock.h"
-#include "tools/fixture/fixture_image.h"
 
 using launcher_test::read_bytes;
 using launcher_test::read_text;
@@ -30,18 +29,7 @@ TEST_F(LauncherRun, WithoutADisplayThatAnswersNoGameRuns)
         GTEST_SKIP() << gone.why;
     gone.kill_keeping_number(SIGKILL); // its number reaches nobody now
 
-    FixtureImage img;
-    img.set_vector(0, 0xFFFFFF00);
-    img.set_vector(1, 0x000200);
-    img.place_be16(0x1B0, 0x5241); // "RA": battery RAM
-    img.place_be16(0x1B2, 0xF820);
-    img.place_be32(0x1B4, 0x300001);
-    img.place_be32(0x1B8, 0x303FFF);
-    target = img.finish();
-    ASSERT_EQ(target.size(), kImageSize) << img.last_error();
-    install_patch(target);
-    std::filesystem::remove(game() / "Korvrun");
-    std::filesystem::copy_file(KORVRUN_BIN, game() / "Korvrun");
+    ASSERT_EQ(install_real_runner(), "");
     env["DISPLAY"] = gone.name;
     env["SDL_AUDIODRIVER"] = "dummy";
     env["LANG"] = "C.UTF-8";

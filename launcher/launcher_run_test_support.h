@@ -118,6 +118,22 @@ inline std::vector<uint8_t> make_target(const std::vector<uint8_t>& source, size
     return t;
 }
 
+// A translated image the real runner starts: its header names battery RAM at $300001-$303FFF.
+// Empty, with the reason in `error`, when it could not be made.
+inline std::vector<uint8_t> battery_ram_image(std::string* error)
+{
+    FixtureImage img;
+    img.set_vector(0, 0xFFFFFF00);
+    img.set_vector(1, 0x000200);
+    img.place_be16(0x1B0, 0x5241); // "RA": battery RAM
+    img.place_be16(0x1B2, 0xF820);
+    img.place_be32(0x1B4, 0x300001);
+    img.place_be32(0x1B8, 0x303FFF);
+    std::vector<uint8_t> image = img.finish();
+    *error = img.last_error();
+    return image;
+}
+
 // The launcher and the stand-in runner copied into a game folder, with a data folder beside it.
 class LauncherRun : public ::testing::Test {
 protected:
@@ -141,6 +157,19 @@ protected:
     std::string image() const { return dir / "user/kv-tr.md"; }
 
     void install_runner() { std::filesystem::copy_file(KORV_STAND_IN_RUNNER_BIN, game() / "Korvrun"); }
+    // The real runner in the stand-in's place, and a patch that makes an image it starts
+    // (battery_ram_image). "" when done, else why not.
+    std::string install_real_runner()
+    {
+        std::string error;
+        target = battery_ram_image(&error);
+        if (target.size() != kImageSize)
+            return "no image: " + error;
+        install_patch(target);
+        std::filesystem::remove(game() / "Korvrun");
+        std::filesystem::copy_file(KORVRUN_BIN, game() / "Korvrun");
+        return "";
+    }
     void install_patch(const std::vector<uint8_t>& t)
     {
         write_bytes((game() / "translation.bps").string(), bps_test::encode(source, t).patch);

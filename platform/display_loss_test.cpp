@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "host/main/x_test_support.h"
+#include "platform/forked_child_test_support.h"
 
 namespace {
 
@@ -73,12 +74,7 @@ int lose_display_in_child(const XvfbServer& server, const Case& c, int* took_ms)
         XFlush(watched);
         ::_exit(WENT_ON);
     }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return 1000;
-    *took_ms = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : 1000;
+    return forked_child_end(pid, from, took_ms);
 }
 
 } // namespace
@@ -143,6 +139,7 @@ pthread_mutex_t never_given = PTHREAD_MUTEX_INITIALIZER;
 // In a child: a window's connection watched, its server ended when the case says, then the fault.
 int fault_in_child(const XvfbServer& server, const FaultCase& c, int* took_ms)
 {
+    const auto from = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::alarm(30);
@@ -182,13 +179,7 @@ int fault_in_child(const XvfbServer& server, const FaultCase& c, int* took_ms)
         }
         ::_exit(WENT_ON);
     }
-    const auto from = std::chrono::steady_clock::now();
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return 1000;
-    *took_ms = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : 1000;
+    return forked_child_end(pid, from, took_ms);
 }
 
 } // namespace

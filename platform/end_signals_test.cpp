@@ -10,6 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/forked_child_test_support.h"
+
 namespace {
 
 // The child's exit codes: its main thread ended the run when asked; the watch thread ended it
@@ -70,12 +72,7 @@ int run_in_child(const Case& c, int* took_ms)
                 ::pause();
         ::_exit(ENDED_IN_ORDER + asks + 100 * (end_signal_received() == *c.signals.begin()));
     }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return 1000;
-    *took_ms = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : 1000;
+    return forked_child_end(pid, from, took_ms);
 }
 
 } // namespace
