@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <csignal>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -889,6 +889,15 @@ bool end_claim()
     return end_stage.compare_exchange_strong(expected, END_RUNNING);
 }
 
+// The end is this thread's to make, or another thread's that is ending the process: this one
+// then waits for it, and the game never runs again.
+void claim_end_or_wait()
+{
+    if (!end_claim())
+        for (;;)
+            ::pause();
+}
+
 // The one end of a run: what the run keeps, in this order and with no call into the display: the
 // sound stopped, the battery RAM written (none under a benchmark), the captures' last bytes, the
 // replay report closed, the evidence written. The caller says its own last lines after it, and
@@ -922,9 +931,7 @@ int script_exit(Runner& r)
     print_presentation_line(r);
     host_timing_report(r.timing, stderr);
     std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", r.script_code);
-    if (!end_claim())
-        for (;;)
-            ::pause(); // a display lost on another thread is ending the run
+    claim_end_or_wait();
     run_end(r);
     return run_ended(end_of_run(r.script_code));
 }
@@ -974,9 +981,12 @@ void print_display_lost(bool begun)
 // thread at its next event poll. It never returns into Xlib.
 [[noreturn]] void end_after_display_loss() { end_elsewhere(print_display_lost, game_begun ? 0 : 1); }
 
-// An end signal in play asks for the end the window's closing gives.
+// An end signal in play asks for the end the window's closing gives, unless the end began (SDL
+// may be going down by then).
 void ask_quit()
 {
+    if (end_stage != END_NOT_BEGUN)
+        return;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -1615,9 +1625,7 @@ int runner_main(int argc, char** argv)
         std::fclose(sched.yield_log);
         sched.yield_log = nullptr;
     }
-    if (!end_claim())
-        for (;;)
-            ::pause(); // a display lost on another thread is ending the run
+    claim_end_or_wait();
     run_end(r);
     int ended = 0;
     if (!o.replay_report_path.empty() && (replay_failed() || !replay_playback_complete()))
