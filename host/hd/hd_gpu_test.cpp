@@ -112,6 +112,47 @@ TEST_F(Gl, DrawnFramesEqualTheReference)
     EXPECT_EQ(hd_gpu_last_mismatches(gpu), 0);
 }
 
+// A frame that changes only lines 205-223. The rows texture holds 1024 texels of 4 words a row,
+// 4096 words or 204.8 lines of 20: these lines' words, 4100-4479, lie in its second row alone,
+// the one row the second frame uploads. Each becomes its margin colour from edge to edge.
+TEST_F(Gl, AFrameChangingOnlyLaterLinesEqualsTheReference)
+{
+    hd_gpu_set_scale(gpu, 1);
+    HdJob* job = record(1);
+    ASSERT_NE(job, nullptr);
+    ::testing::internal::CaptureStderr();
+    ASSERT_NE(hd_gpu_draw_frame(gpu, &job->body, nullptr), nullptr);
+    HdJobBody& body = job->body;
+    ASSERT_GE(body.height, 224u);
+    for (unsigned y = 205; y < 224; ++y) {
+        body.lines[y][HD_LINE_LEFT_MARGIN] = 0;
+        body.lines[y][HD_LINE_ACTIVE_WIDTH] = 0;
+        body.lines[y][HD_LINE_MARGIN_COLOUR] = y - 200;
+    }
+    ++body.serial;
+    SDL_Texture* t = hd_gpu_draw_frame(gpu, &body, nullptr);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(t, nullptr);
+    const unsigned w = body.width, h = body.height;
+    std::vector<uint32_t> ref(512 * 480), back(size_t(w) * h);
+    ASSERT_TRUE(hd_job_reference_compose(body, ref.data(), 512));
+    ASSERT_EQ(SDL_SetRenderTarget(renderer, t), 0);
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, back.data(), int(w * 4)), 0);
+    SDL_SetRenderTarget(renderer, nullptr);
+    for (unsigned y = 205; y < 224; ++y) {
+        const uint32_t margin = body.palettes[body.lines[y][HD_LINE_PALETTE]][y - 200];
+        EXPECT_EQ(std::count(&back[size_t(y) * w], &back[size_t(y) * w] + w, margin), long(w)) << "line " << y;
+    }
+    unsigned long long mismatches = 0;
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            if (back[size_t(y) * w + x] != ref[size_t(y) * 512 + x] && mismatches++ == 0)
+                ADD_FAILURE() << "at " << x << "," << y << std::hex << ": " << back[size_t(y) * w + x] << " want "
+                              << ref[size_t(y) * 512 + x];
+    EXPECT_EQ(mismatches, 0u);
+    hd_job_release(job);
+}
+
 TEST_F(Gl, SdlDrawsNormallyAfterAFrame)
 {
     hd_gpu_set_scale(gpu, 1);

@@ -585,6 +585,72 @@ TEST_F(HdPack, ExactArtworkIsSampledFlippedAndDroppedWhenVramChanges)
     std::remove(path.c_str());
 }
 
+// Two 2x2 sprites drawn from one group artwork, their top-left cells in one column: (64, 16) for
+// the sprite in colour 5, (64, 31) for the one in colour 3. The cell at (64, 31) hashes 8 slots
+// past (64, 16), and the eight 1x1 sprites at (64 + 55m, 16 + 60m), m = 1-8, all hash to the
+// slot of (64, 16) and fill the slots between: finding (64, 16) probes past the cell at (64, 31).
+TEST_F(HdPack, SpriteCellsInOneColumnAreFoundByTheirRow)
+{
+    VdpState& v = machine.vdp;
+    plane_scene(v);
+    // Patterns 4-7 in colour 3 and 8-11 in colour 5, the same four shapes: row y of pattern
+    // base + p has its leftmost pixel set for y <= p.
+    for (unsigned p = 0; p < 4; ++p)
+        for (unsigned y = 0; y < 8; ++y) {
+            v.vram[(4 + p) * 32 + y * 4] = uint8_t(y <= p ? 0x30 : 0x00);
+            v.vram[(8 + p) * 32 + y * 4] = uint8_t(y <= p ? 0x50 : 0x00);
+        }
+    struct Sprite {
+        int x, y;
+        uint8_t size;
+        unsigned pattern;
+    };
+    std::vector<Sprite> list = {{64, 31, 0x05, 4}};
+    for (int m = 1; m <= 8; ++m)
+        list.push_back({64 + 55 * m, 16 + 60 * m, 0x00, 0}); // pattern 0: nothing drawn
+    list.push_back({64, 16, 0x05, 8});
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Sprite& s = list[i];
+        const unsigned x = unsigned(s.x + 128), y = unsigned(s.y + 128);
+        const uint8_t link = i + 1 < list.size() ? uint8_t(i + 1) : 0;
+        const uint8_t entry[8] = {uint8_t(y >> 8),         uint8_t(y),         s.size,          link,
+                                  uint8_t(s.pattern >> 8), uint8_t(s.pattern), uint8_t(x >> 8), uint8_t(x)};
+        std::memcpy(v.vram + 0xF800 + 8 * i, entry, 8);
+    }
+    // The group key of a top-left cell: the colour-3 masks of patterns 4, 6, 5, 7, position 0.
+    // Patterns 8, 10, 9, 11 give the same masks in colour 5.
+    std::vector<uint8_t> key;
+    for (unsigned p : {4u, 6u, 5u, 7u}) {
+        uint8_t m[8];
+        hd_row_mask(v, p, 3, m);
+        key.insert(key.end(), m, m + 8);
+    }
+    key.push_back(0);
+    PackWriter w;
+    w.entry(2, 1, key, filled(8, 0xFF)); // the whole cell in the higher colour
+    const std::string path = w.save("hd_pack_column.bin");
+    ASSERT_EQ(hd_pack_load(path.c_str()), 1);
+    hd_scale = 2;
+    // The frame's lines in order; the top-left cells cover HD pixels 128-143 of both rows.
+    struct Cell {
+        unsigned first_line;
+        uint8_t colour;
+    } cells[] = {{16, 5}, {31, 3}};
+    for (unsigned line = 0; line < 40; ++line) {
+        ASSERT_EQ(hd_pack_compose_line(line), 640u);
+        for (const Cell& c : cells) {
+            if (line < c.first_line || line >= c.first_line + 8)
+                continue;
+            std::vector<uint8_t> want(17, c.colour);
+            want[0] = 2; // the backdrop left of the cell
+            for (unsigned i = 0; i < 2; ++i)
+                EXPECT_EQ(std::vector<uint8_t>(hd_index_rows[i] + 127, hd_index_rows[i] + 144), want)
+                    << "line " << line << " row " << i;
+        }
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(HdPack, HooksMoveSpritesAndDrawMargins)
 {
     VdpState& v = machine.vdp;

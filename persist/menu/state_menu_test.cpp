@@ -860,6 +860,31 @@ TEST_F(Menu, BarIsDrawnAsAnUprightLine)
             EXPECT_EQ(px(col, row) == TEXT, col == 3 || col == 4) << "row " << row << " column " << col;
 }
 
+// The pen moves 8 x scale pixels a letter. '|' lights glyph columns 3 and 4 on every row, so
+// "||" lights columns 3-4 and 11-12 at scale 1, and 6-9 and 22-25 at scale 2 (14-17 stay dark).
+TEST_F(Menu, LettersAdvanceEightPixelsTimesTheScale)
+{
+    struct Case {
+        int scale;
+        std::vector<int> lit;
+    } cases[] = {
+        {1, {3, 4, 11, 12}},
+        {2, {6, 7, 8, 9, 22, 23, 24, 25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale));
+        std::fill(std::begin(state_menu_overlay), std::end(state_menu_overlay), 0u);
+        overlay_text(0, 0, "||", TEXT, c.scale);
+        for (int row = 0; row < 8 * c.scale + 2; ++row) {
+            std::vector<int> lit;
+            for (int col = 0; col < 40; ++col)
+                if (px(col, row) == TEXT)
+                    lit.push_back(col);
+            EXPECT_EQ(lit, row < 8 * c.scale ? c.lit : std::vector<int>{}) << "row " << row;
+        }
+    }
+}
+
 // Rewind history rows that hold nothing: captures cost no machine.
 size_t save_empty(void*, size_t) { return 0; }
 bool load_empty(const void*, size_t length) { return length == 0; }
