@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/end_claim.h"
+
 namespace {
 
 // Xlib's types as far as they are used here: a Display is only passed on.
@@ -20,7 +22,6 @@ using DisplayString = char* (*)(void*);
 using ConnectionNumber = int (*)(void*);
 
 std::atomic<bool> lost{false};
-std::atomic<bool> ending{false};
 void (*end_run)() = nullptr;
 DisplayString display_string = nullptr;
 pthread_t watcher;
@@ -31,11 +32,11 @@ std::atomic<bool> naming{false};
 std::atomic<bool> named{false};
 char name[128];
 
-// The run's end, once: a second caller waits for the first to end the process.
+// The run's end: `end_run` takes it once (platform/end_claim.h) and ends the process; a caller
+// that did not take it waits here for that end.
 [[noreturn]] void end_once()
 {
-    bool first = false;
-    if (ending.compare_exchange_strong(first, true) && end_run)
+    if (end_run)
         end_run();
     for (;;)
         ::pause();
@@ -60,7 +61,7 @@ void note_loss(void* display)
         // This thread keeps the display's lock: the watcher's thread ends the run at its next
         // check, unless it waits on that lock.
         const timespec step{0, 10 * 1000 * 1000};
-        for (int waited = 0; waited < DISPLAY_LOSS_PATIENCE_MS && !ending; waited += 10)
+        for (int waited = 0; waited < DISPLAY_LOSS_PATIENCE_MS && !end_claim_taken(); waited += 10)
             ::nanosleep(&step, nullptr);
     }
     end_once();

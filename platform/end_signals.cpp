@@ -1,5 +1,6 @@
 #include "platform/end_signals.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -7,6 +8,9 @@
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "platform/end_claim.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -31,6 +35,9 @@ sigset_t end_signal_set()
 // The default end by the signal, now: SIGINT as itself, the others as SIGTERM.
 void end_at_once(int sig)
 {
+    // A dialog the start waits on (the ROM file's) goes with the process.
+    if (const pid_t child = platform_capture_child(); child > 0)
+        ::kill(child, SIGTERM);
     const int by = sig == SIGINT ? SIGINT : SIGTERM;
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -69,19 +76,17 @@ void* watch(void*)
     }
     if (n != 1)
         return nullptr;
-    timespec until{};
-    ::clock_gettime(CLOCK_MONOTONIC, &until);
     ask_end();
-    until.tv_sec += patience / 1000;
-    until.tv_nsec += static_cast<long>(patience % 1000) * 1000000L;
-    if (until.tv_nsec >= 1000000000L) {
-        until.tv_nsec -= 1000000000L;
-        ++until.tv_sec;
+    const int64_t signalled = end_claim_now_ms();
+    const timespec step{0, 10 * 1000 * 1000};
+    for (;;) {
+        ::nanosleep(&step, nullptr);
+        // The patience counts only while the main thread waits on the display: work of its own (a
+        // slot save, the battery RAM's write, its end) is let finish.
+        const int64_t waited = end_claim_display_wait_ms();
+        if (waited >= 0 && std::min(waited, end_claim_now_ms() - signalled) >= patience)
+            end_alone(); // returns when the main thread came back meanwhile
     }
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-    // Still here: the main thread waits on something that does not answer.
-    end_alone();
     return nullptr;
 }
 
@@ -102,6 +107,10 @@ bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_m
     ::pthread_attr_destroy(&attr);
     if (!ok)
         return false;
+    // Blocked in the mask this process was started with (a wrapper that execs it so), they would
+    // never reach it.
+    const sigset_t set = end_signal_set();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     for (const int sig : END_SIGNALS) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) != 0) {

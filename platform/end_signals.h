@@ -4,12 +4,15 @@
 // ignored (nohup, a background job's SIGINT) stays ignored.
 //
 // Before the game begins there is nothing to keep: the process ends at once, wherever the start
-// waits, by SIGTERM (by SIGINT for SIGINT). Once it began, the first signal asks the run to end in
-// order (`ask`, on a thread of its own); should the process still be there `patience_ms` later
-// (its main thread waiting on a display that does not answer), `end_without_main` runs on that
-// thread and ends the process. Later signals change nothing.
+// waits, by SIGTERM (by SIGINT for SIGINT), and the dialog the start waits on with it. Once it
+// began, the first signal asks the run to end in order (`ask`, on a thread of its own); should the
+// main thread then wait on the display (platform/end_claim.h) for `patience_ms`, `end_without_main`
+// runs on that thread: it ends the process, or returns when the main thread came back meanwhile
+// (the watch then goes on). Work of the main thread's own is never cut. Later signals change
+// nothing. The four signals are unblocked, whatever mask the process was started with.
 
-// How long the main thread has to end the run in order after an end signal.
+// How long the main thread may wait on the display after an end signal before the run ends
+// without it.
 constexpr int END_SIGNAL_PATIENCE_MS = 3000;
 
 // Takes the four signals over from now on (SDL must not install its own). False when the watch

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/end_claim.h"
 #include "platform/forked_child_test_support.h"
 
 namespace {
@@ -23,9 +24,12 @@ constexpr int PATIENCE_MS = 300;
 std::atomic<int> asks{0};
 
 enum class Main {
-    before_game, // the game has not begun
-    answers,     // in play: the main thread ends the run when asked
-    stuck,       // in play: the main thread never answers
+    before_game,       // the game has not begun
+    answers,           // in play: the main thread ends the run when asked
+    stuck,             // in play: the main thread waits on a display that never answers
+    busy,              // in play: the main thread works outside the display (a slow save) for
+                       // three patiences, then ends the run
+    busy_then_stuck,   // in play: two patiences of its own work, then a display that never answers
 };
 
 struct Case {
@@ -34,10 +38,12 @@ struct Case {
     Main main;
     int ignored_at_start; // 0, or a signal the process was started with ignored
     int expected;         // exit code, or -signal
+    bool blocked_at_start = false; // the four signals blocked in the mask the process starts with
 };
 
 // In a child: the four signals at their defaults and unblocked (as a terminal starts a program),
-// one ignored when the case says, the watch set, the signals raised.
+// or blocked when the case says (a wrapper that execs it so), one ignored when the case says, the
+// watch set, the signals raised.
 int run_in_child(const Case& c, int* took_ms)
 {
     const auto from = std::chrono::steady_clock::now();
@@ -50,7 +56,7 @@ int run_in_child(const Case& c, int* took_ms)
             std::signal(s, SIG_DFL);
             sigaddset(&set, s);
         }
-        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        ::sigprocmask(c.blocked_at_start ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
         if (c.ignored_at_start)
             std::signal(c.ignored_at_start, SIG_IGN);
         if (!end_signals_watch([] { ++asks; }, [] { ::_exit(ENDED_WITHOUT_MAIN); }, PATIENCE_MS))
@@ -67,9 +73,13 @@ int run_in_child(const Case& c, int* took_ms)
         }
         if (asks == 0)
             ::_exit(WENT_ON);
-        if (c.main == Main::stuck)
+        if (c.main == Main::busy || c.main == Main::busy_then_stuck)
+            std::this_thread::sleep_for(std::chrono::milliseconds((c.main == Main::busy ? 3 : 2) * PATIENCE_MS));
+        if (c.main == Main::stuck || c.main == Main::busy_then_stuck) {
+            end_claim_display_enter("a display that never answers");
             for (;;)
                 ::pause();
+        }
         ::_exit(ENDED_IN_ORDER + asks + 100 * (end_signal_received() == *c.signals.begin()));
     }
     return forked_child_end(pid, from, took_ms);
@@ -79,8 +89,9 @@ int run_in_child(const Case& c, int* took_ms)
 
 // Before the game an end signal ends the process at once by SIGTERM (SIGINT by itself); once the
 // game began it asks the run to end, once however many come, and the main thread ends it; a main
-// thread that does not is ended without it after the patience. A signal ignored at the start
-// (nohup) stays ignored.
+// thread that waits on the display for the patience is ended without it, one at work of its own
+// (outside the display) never is: the patience counts from its call into the display. A signal
+// ignored at the start (nohup) stays ignored; one blocked at the start is taken all the same.
 TEST(EndSignals, BeforeTheGameAtOnceInPlayInOrderOrWithoutTheMainThread)
 {
     constexpr int ASKED_ONCE = ENDED_IN_ORDER + 1 + 100; // one ask, the first signal received
@@ -91,11 +102,17 @@ TEST(EndSignals, BeforeTheGameAtOnceInPlayInOrderOrWithoutTheMainThread)
         {"SIGINT before the game", {SIGINT}, Main::before_game, 0, -SIGINT},
         {"SIGHUP ignored at the start, before the game", {SIGHUP}, Main::before_game, SIGHUP, WENT_ON},
         {"SIGHUP ignored at the start, in play", {SIGHUP}, Main::answers, SIGHUP, WENT_ON},
+        {"SIGTERM blocked at the start, before the game", {SIGTERM}, Main::before_game, 0, -SIGTERM, true},
+        {"SIGTERM blocked at the start, in play", {SIGTERM}, Main::answers, 0, ASKED_ONCE, true},
+        {"SIGINT blocked at the start, in play", {SIGINT}, Main::answers, 0, ASKED_ONCE, true},
         {"SIGTERM in play", {SIGTERM}, Main::answers, 0, ASKED_ONCE},
         {"SIGQUIT in play", {SIGQUIT}, Main::answers, 0, ASKED_ONCE},
         {"SIGHUP, SIGTERM and SIGINT in play", {SIGHUP, SIGTERM, SIGINT}, Main::answers, 0, ASKED_ONCE},
-        {"SIGTERM in play, the main thread stuck", {SIGTERM}, Main::stuck, 0, ENDED_WITHOUT_MAIN},
-        {"SIGTERM twice, the main thread stuck", {SIGTERM, SIGTERM}, Main::stuck, 0, ENDED_WITHOUT_MAIN},
+        {"SIGTERM in play, the main thread stuck on the display", {SIGTERM}, Main::stuck, 0, ENDED_WITHOUT_MAIN},
+        {"SIGTERM twice, the main thread stuck on the display", {SIGTERM, SIGTERM}, Main::stuck, 0, ENDED_WITHOUT_MAIN},
+        {"SIGTERM in play, the main thread at work of its own", {SIGTERM}, Main::busy, 0, ASKED_ONCE},
+        {"SIGTERM in play, the main thread at work, then stuck on the display", {SIGTERM}, Main::busy_then_stuck, 0,
+         ENDED_WITHOUT_MAIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,5 +122,51 @@ TEST(EndSignals, BeforeTheGameAtOnceInPlayInOrderOrWithoutTheMainThread)
             EXPECT_GE(took_ms, PATIENCE_MS);
             EXPECT_LE(took_ms, PATIENCE_MS + 5000);
         }
+        if (c.main == Main::busy) {
+            EXPECT_GE(took_ms, 3 * PATIENCE_MS);
+        }
+        if (c.main == Main::busy_then_stuck) {
+            EXPECT_GE(took_ms, 3 * PATIENCE_MS); // two of its own work, then the patience on the display
+            EXPECT_LE(took_ms, 3 * PATIENCE_MS + 5000);
+        }
     }
+}
+
+// The end signals restart what they interrupt: a thread's read of a pipe across SIGTERM in play
+// returns the byte written after it, not EINTR.
+TEST(EndSignals, AReadAcrossAnEndSignalGoesOn)
+{
+    constexpr int GOT_THE_BYTE = 60, INTERRUPTED = 61, OTHER = 62;
+    const auto from = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(30);
+        int fds[2];
+        if (::pipe(fds) != 0 || !end_signals_watch([] { ++asks; }, [] { ::_exit(ENDED_WITHOUT_MAIN); }, PATIENCE_MS))
+            ::_exit(NO_WATCH);
+        end_signals_game_begun();
+        std::atomic<int> result{0};
+        std::atomic<bool> reading{false};
+        std::thread reader([&] {
+            char byte = 0;
+            reading = true;
+            const ssize_t n = ::read(fds[0], &byte, 1);
+            result = n == 1 && byte == 'k' ? GOT_THE_BYTE : n < 0 && errno == EINTR ? INTERRUPTED : OTHER;
+        });
+        while (!reading)
+            std::this_thread::yield();
+        // Until the reader is asleep in its read, then the signal is sent to it alone.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::pthread_kill(reader.native_handle(), SIGTERM);
+        for (int i = 0; i < 300 && asks == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (asks == 0)
+            ::_exit(WENT_ON);
+        if (::write(fds[1], "k", 1) != 1)
+            ::_exit(OTHER);
+        reader.join();
+        ::_exit(result);
+    }
+    int took_ms = 0;
+    EXPECT_EQ(forked_child_end(pid, from, &took_ms), GOT_THE_BYTE);
 }

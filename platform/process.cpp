@@ -1,6 +1,8 @@
 #include "platform/process.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,6 +11,12 @@
 #include <unistd.h>
 
 extern char** environ;
+
+namespace {
+std::atomic<pid_t> capture_child{0};
+} // namespace
+
+pid_t platform_capture_child() { return capture_child; }
 
 int platform_spawn(const std::vector<std::string>& argv, const std::vector<SpawnRedirect>& redirects,
                    pid_t* pid)
@@ -32,8 +40,22 @@ int platform_spawn(const std::vector<std::string>& argv, const std::vector<Spawn
             return rc;
         }
     }
+    posix_spawnattr_t attr;
+    rc = posix_spawnattr_init(&attr);
+    if (rc != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return rc;
+    }
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    rc = posix_spawnattr_setsigdefault(&attr, &defaults);
+    if (rc == 0)
+        rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t child = -1;
-    rc = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+    if (rc == 0)
+        rc = posix_spawn(&child, args[0], &actions, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc == 0 && pid)
         *pid = child;
@@ -99,6 +121,7 @@ bool platform_run_capture(const std::vector<std::string>& argv, size_t out_limit
         ::close(fds[0]);
         return false;
     }
+    capture_child = pid;
     char buf[4096];
     for (;;) {
         ssize_t n = ::read(fds[0], buf, sizeof buf);
@@ -114,6 +137,11 @@ bool platform_run_capture(const std::vector<std::string>& argv, size_t out_limit
         out->append(buf, take);
     }
     ::close(fds[0]);
+    // Ended but not reaped, its id is nobody else's until the end signal can no longer take it.
+    siginfo_t info{};
+    while (::waitid(P_PID, pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    capture_child = 0;
     *exit_code = platform_wait_exit(pid);
     return true;
 }

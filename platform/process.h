@@ -11,7 +11,8 @@ struct SpawnRedirect {
 };
 
 // Starts the program at the absolute path argv[0] with exactly these arguments (no shell, no PATH
-// search), this process's environment and current folder. Returns 0 and the child's id, or the
+// search), this process's environment and current folder, SIGPIPE at its default (this process
+// may ignore it). Returns 0 and the child's id, or the
 // errno value of the failure.
 int platform_spawn(const std::vector<std::string>& argv, const std::vector<SpawnRedirect>& redirects,
                    pid_t* pid);
@@ -26,5 +27,7 @@ std::string platform_find_program(const std::string& name);
 // Runs the program (as platform_spawn) with its standard output read into `out`; true when it
 // started and was waited for, with its exit status in `exit_code`. Output beyond `out_limit` bytes
 // is read and dropped, and `truncated` is set.
+// While it waits on its child, that child's id (the end of the process takes it along); else 0.
 bool platform_run_capture(const std::vector<std::string>& argv, size_t out_limit, std::string* out,
                           bool* truncated, int* exit_code);
+pid_t platform_capture_child();

@@ -8,7 +8,9 @@
 #include "host/input/gamepad_sdl.h"
 #include "host/main/frame_control.h"
 #include "persist/menu/notice_band.h"
+#include "host/main/video_driver.h"
 #include "platform/display_loss.h"
+#include "platform/end_claim.h"
 
 // The window's X connection is read without X's headers: the x11 part of the information begins
 // with it.
@@ -16,14 +18,17 @@
 #include <SDL_syswm.h>
 
 // Each poll first ends the run when another thread met a lost display: the display is not called.
+// A poll is a wait on the display (platform/end_claim.h).
 int pump_poll_event(SDL_Event* event)
 {
+    const DisplayCall call("reading the window's events");
     display_loss_end_if_lost();
     return SDL_PollEvent(event) ? 1 : 0;
 }
 
 int pump_wait_event_timeout(SDL_Event* event)
 {
+    const DisplayCall call("waiting for the window's events");
     display_loss_end_if_lost();
     return SDL_WaitEventTimeout(event, 16) ? 1 : 0;
 }
@@ -34,11 +39,8 @@ bool pump_teardown() { return true; }
 
 bool pump_watch_display(void (*end_now)())
 {
-    // SDL's X11 driver: asked for by name, or its first choice where DISPLAY is set.
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    const char* display = std::getenv("DISPLAY");
-    const bool x11 = driver && *driver ? SDL_strcasecmp(driver, "x11") == 0 : display && *display;
-    return x11 && display_loss_watch(end_now, true);
+    // Wherever SDL may run on its X11 driver.
+    return video_driver_x11_possible() && display_loss_watch(end_now, true);
 }
 
 bool pump_watch_window(SDL_Window* window)

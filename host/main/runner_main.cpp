@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <pthread.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -34,6 +36,7 @@
 #include "persist/menu/state_menu_run.h"
 #include "host/main/frame_tick.h"
 #include "host/main/logical_size.h"
+#include "host/main/video_driver.h"
 #include "host/main/user_folder_sweep.h"
 #include "host/options/debug_ini.h"
 #include "host/options/environment.h"
@@ -67,6 +70,7 @@
 #include "runtime/hd/hd_job.h"
 #include "runtime/interp/interp.h"
 #include "platform/display_loss.h"
+#include "platform/end_claim.h"
 #include "platform/end_signals.h"
 #include "platform/file_dialog.h"
 #include "platform/file_open.h"
@@ -235,6 +239,7 @@ bool is_fullscreen(SDL_Window* w)
 
 void toggle_fullscreen(Runner& r)
 {
+    const DisplayCall call("changing to or from full screen");
     if (is_fullscreen(r.window))
         SDL_SetWindowFullscreen(r.window, 0);
     else
@@ -672,6 +677,7 @@ bool frame_iteration(Runner& r)
     else if (show)
         show = turbo_due;
     if (show) {
+        const DisplayCall call("presenting a frame");
         present_frame(r);
         pace(r, turbo);
         SDL_RenderPresent(r.renderer);
@@ -875,33 +881,14 @@ void end_captures()
         std::fprintf(stderr, "[capture] final write failed (%s)\n", failures.c_str());
 }
 
-// Where the run's end is: the one end runs once, whoever asks for it first (the frame loop's end,
-// the input script's exit, a display that went away).
-enum EndStage : int { END_NOT_BEGUN, END_RUNNING, END_DONE };
-std::atomic<int> end_stage{END_NOT_BEGUN};
-std::atomic<int> end_code{0};
-const Runner* ending_runner = nullptr; // set before the display is watched
 std::atomic<bool> game_begun{false}; // the frame loop was entered
-
-bool end_claim()
-{
-    int expected = END_NOT_BEGUN;
-    return end_stage.compare_exchange_strong(expected, END_RUNNING);
-}
-
-// The end is this thread's to make, or another thread's that is ending the process: this one
-// then waits for it, and the game never runs again.
-void claim_end_or_wait()
-{
-    if (!end_claim())
-        for (;;)
-            ::pause();
-}
+const Runner* ending_runner = nullptr; // set before the display is watched
+pthread_t main_thread = pthread_self();
 
 // The one end of a run: what the run keeps, in this order and with no call into the display: the
 // sound stopped, the battery RAM written (none under a benchmark), the captures' last bytes, the
-// replay report closed, the evidence written. The caller says its own last lines after it, and
-// decides the exit code and the SDL teardown.
+// replay report closed, the evidence written. Only the thread that took the end
+// (platform/end_claim.h) runs it; the caller says its own last lines after it.
 void run_end(const Runner& r)
 {
     audio_set_running(false);
@@ -914,11 +901,18 @@ void run_end(const Runner& r)
     evidence_final_flush();
 }
 
-// The exit code the run ends with, for a display lost after the end (SDL's teardown).
+// On the main thread: the end is taken (one taken elsewhere parks this thread for good) and
+// written; the caller decides the exit code and says it with run_ended.
+void end_on_main(const Runner& r)
+{
+    end_claim_main();
+    run_end(r);
+}
+
+// The exit code the run ends with, kept for a thread that ends the process after the end.
 int run_ended(int code)
 {
-    end_code = code;
-    end_stage = END_DONE;
+    end_claim_done(code);
     return code;
 }
 
@@ -931,8 +925,7 @@ int script_exit(Runner& r)
     print_presentation_line(r);
     host_timing_report(r.timing, stderr);
     std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", r.script_code);
-    claim_end_or_wait();
-    run_end(r);
+    end_on_main(r);
     return run_ended(end_of_run(r.script_code));
 }
 
@@ -958,34 +951,52 @@ void print_display_lost(bool begun)
     ::_exit(code);
 }
 
-// The run ended from outside the frame loop's own end, which may never come: what the run keeps
-// is written here, `say` gives the last line (whether the game had begun) and the process ends
-// with `code` (the battery RAM's failure kept). When the run's own end came first, the process
-// ends once that is done, with its code.
-[[noreturn]] void end_elsewhere(void (*say)(bool begun), int code)
+// The end this thread took: what the run keeps written, `say` its last line (whether the game had
+// begun), the process ended with `code` (the battery RAM's failure kept), without the display.
+[[noreturn]] void finish_run(void (*say)(bool begun), int code)
 {
-    if (end_claim()) {
-        const bool begun = game_begun;
-        run_end(*ending_runner);
-        say(begun);
-        exit_without_display(end_of_run(code));
-    }
-    while (end_stage != END_DONE) {
-        const timespec step{0, 10 * 1000 * 1000};
-        ::nanosleep(&step, nullptr);
-    }
-    exit_without_display(end_code);
+    const bool begun = game_begun;
+    run_end(*ending_runner);
+    say(begun);
+    exit_without_display(end_of_run(code));
+}
+
+// The main thread's end, written: the process ends with its code. False while it is not written.
+bool exit_when_done()
+{
+    int code = 0;
+    if (!end_claim_is_done(&code))
+        return false;
+    exit_without_display(code);
 }
 
 // The display went away (see platform/display_loss.h): on the thread that met it, or on the main
-// thread at its next event poll. It never returns into Xlib.
-[[noreturn]] void end_after_display_loss() { end_elsewhere(print_display_lost, game_begun ? 0 : 1); }
+// thread at its next event poll. It never returns into Xlib. Another thread makes the end only
+// while the main thread waits on the display; else the main thread meets the loss at its next poll.
+[[noreturn]] void end_after_display_loss()
+{
+    const int code = game_begun ? 0 : 1;
+    if (pthread_equal(pthread_self(), main_thread)) {
+        end_claim_main();
+        exit_when_done(); // lost in SDL's teardown, after the end
+        finish_run(print_display_lost, code);
+    }
+    for (;;) {
+        const EndClaim claim = end_claim_elsewhere(0);
+        if (claim == EndClaim::taken)
+            finish_run(print_display_lost, code);
+        if (claim == EndClaim::main_ending)
+            exit_when_done();
+        const timespec step{0, 10 * 1000 * 1000};
+        ::nanosleep(&step, nullptr);
+    }
+}
 
 // An end signal in play asks for the end the window's closing gives, unless the end began (SDL
 // may be going down by then).
 void ask_quit()
 {
-    if (end_stage != END_NOT_BEGUN)
+    if (end_claim_taken())
         return;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -1006,20 +1017,47 @@ const char* end_signal_name(int sig)
     }
 }
 
+// What the main thread waited on when the watch thread took the end.
+const char* waited_on = "";
+
 void print_ended_without_main(bool)
 {
     std::fprintf(stderr,
                  "[session] the game did not reach its end within %d s of %s (it waits on a display that does "
-                 "not answer): what it keeps is written and it ends without the display\n",
-                 END_SIGNAL_PATIENCE_MS / 1000, end_signal_name(end_signal_received()));
+                 "not answer, %s): what it keeps is written and it ends without the display\n",
+                 END_SIGNAL_PATIENCE_MS / 1000, end_signal_name(end_signal_received()), waited_on);
 }
 
-// The main thread did not end the run within the patience after an end signal. Its end is
-// bounded: should it wait on a lock the main thread holds, SIGALRM ends the process.
-[[noreturn]] void end_after_signal()
+void print_closed_without_main(bool)
 {
-    ::alarm(END_WITHOUT_MAIN_BOUND_S);
-    end_elsewhere(print_ended_without_main, 0);
+    std::fprintf(stderr,
+                 "[session] the game's end was written; the display did not answer within %d s of %s (%s): it "
+                 "ends without the display\n",
+                 END_SIGNAL_PATIENCE_MS / 1000, end_signal_name(end_signal_received()), waited_on);
+}
+
+// The main thread waited on the display for the patience after an end signal. The end the watch
+// thread takes is bounded: should it wait on a lock the main thread holds, SIGALRM ends the
+// process. An end the main thread took runs to its finish however long its writes take; once it
+// is written, a main thread still waiting on the display (its teardown) is not waited for.
+void end_after_signal()
+{
+    const char* what = "";
+    if (end_claim_display_wait_ms(&what) < 0)
+        return;
+    waited_on = what;
+    switch (end_claim_elsewhere(END_WITHOUT_MAIN_BOUND_S)) {
+    case EndClaim::taken:
+        finish_run(print_ended_without_main, 0);
+    case EndClaim::main_ending:
+        if (int code = 0; end_claim_is_done(&code)) {
+            print_closed_without_main(true);
+            exit_without_display(code);
+        }
+        return;
+    case EndClaim::main_busy:
+        return;
+    }
 }
 
 void print_usage(FILE* to, const char* program)
@@ -1062,31 +1100,23 @@ bool take_user_folder_lock(const std::string& folder, int handed_fd)
 // its dummy and offscreen drivers run without one).
 bool display_available()
 {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
         if (value && *value)
             return true;
     }
-    return false;
+    return !video_drivers_asked().empty();
 }
 
 // The video driver SDL runs on when it shows the player nothing and SDL_VIDEODRIVER did not ask
-// for it by name (its list names the drivers to try, separated by commas); "" otherwise.
+// for it by name; "" otherwise.
 std::string unseen_video_driver()
 {
     const char* current = SDL_GetCurrentVideoDriver();
     if (!current || (SDL_strcasecmp(current, "offscreen") != 0 && SDL_strcasecmp(current, "dummy") != 0 &&
                      SDL_strcasecmp(current, "evdev") != 0))
         return "";
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    for (std::string_view rest = asked ? asked : ""; !rest.empty();) {
-        const size_t comma = rest.find(',');
-        const std::string name(rest.substr(0, comma));
-        if (SDL_strcasecmp(name.c_str(), current) == 0)
-            return "";
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    }
-    return current;
+    return video_driver_named(std::getenv("SDL_VIDEODRIVER"), current) ? "" : current;
 }
 
 // Why no window can be shown: each display named could not be opened.
@@ -1228,6 +1258,9 @@ void shift_heap_for_tests()
 
 int runner_main(int argc, char** argv)
 {
+    // A write to a closed pipe or socket (standard error's reader gone, a display's server killed)
+    // fails as a write; what the runner starts gets SIGPIPE at its default.
+    std::signal(SIGPIPE, SIG_IGN);
     // A test's fault injection is said before any other line; a text the seam does not take
     // stops the start as an option error.
     {
@@ -1377,6 +1410,9 @@ int runner_main(int argc, char** argv)
     ending_runner = &r;
     pump_watch_display(end_after_display_loss);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the end signals are watched above
+    // From SDL's start to the window's first texture the start waits on the display.
+    std::optional<DisplayCall> starting;
+    starting.emplace("opening the window");
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
@@ -1447,6 +1483,7 @@ int runner_main(int argc, char** argv)
     }
     if (!presentation_init())
         return 1;
+    starting.reset();
     SDL_ScaleMode mode = SDL_ScaleModeNearest;
     r.texture_filtering = SDL_GetTextureScaleMode(r.texture, &mode) != 0 || mode != SDL_ScaleModeNearest;
 
@@ -1568,6 +1605,7 @@ int runner_main(int argc, char** argv)
     pacer_schedule_init(r.pacer, r.frequency, r.display.target_fps);
     r.desired_vsync = vsync;
     {
+        const DisplayCall call("reading the display's refresh rate");
         SDL_DisplayMode shown{};
         const int hz = SDL_GetWindowDisplayMode(r.window, &shown) == 0 && shown.refresh_rate > 0 ? shown.refresh_rate : 60;
         r.refresh_ticks = r.frequency / static_cast<uint64_t>(hz);
@@ -1595,7 +1633,10 @@ int runner_main(int argc, char** argv)
 
     // Shut-down.
     if (r.ended_by_user) {
-        SDL_HideWindow(r.window);
+        {
+            const DisplayCall call("hiding the window");
+            SDL_HideWindow(r.window);
+        }
         audio_close();
     }
     if (r.present_trace)
@@ -1625,8 +1666,7 @@ int runner_main(int argc, char** argv)
         std::fclose(sched.yield_log);
         sched.yield_log = nullptr;
     }
-    claim_end_or_wait();
-    run_end(r);
+    end_on_main(r);
     int ended = 0;
     if (!o.replay_report_path.empty() && (replay_failed() || !replay_playback_complete()))
         ended = 2;
@@ -1639,6 +1679,7 @@ int runner_main(int argc, char** argv)
     ended = run_ended(end_of_run(ended));
 
     // SDL's side, which a display lost from here on skips (the end is written).
+    const DisplayCall closing("closing the window");
     rewind_shutdown();
     if (!pump_teardown()) {
         std::fputs("[window] cannot finish active move/resize loop at shutdown\n", stderr);

@@ -1,0 +1,315 @@
+// How a run ends under what the player's system does to it: an end signal while the game writes
+// to a slow disk, SDL_VIDEODRIVER given as a list, standard error or the display's socket closed
+// under it, the ROM dialog open when the end comes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/main/runner_display_test_support.h"
+
+namespace fs = std::filesystem;
+using namespace runner_display_test;
+
+namespace {
+
+class RunnerEnd : public RunnerImageSuite {
+protected:
+    static void SetUpTestSuite() { make_folder("korvrun_end_"); }
+
+    // A user folder of the case's own.
+    static fs::path fresh(const std::string& name)
+    {
+        const fs::path user = dir_ / name;
+        fs::remove_all(user);
+        fs::create_directories(user);
+        return user;
+    }
+};
+
+// What a run left of a replacement that did not finish.
+bool temporaries_left(const fs::path& user)
+{
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(user, ec))
+        if (e.path().filename().string().find(".tmp-") != std::string::npos)
+            return true;
+    return false;
+}
+
+bool has_line(const std::string& text, const std::string& prefix)
+{
+    return text.rfind(prefix, 0) == 0 || text.find("\n" + prefix) != std::string::npos;
+}
+
+} // namespace
+
+// SIGTERM while the main thread writes to a slow disk, the display alive: the battery RAM at the
+// end (each fsync of kv-tr.srm 14 s, longer than the patience and the bound of an end made
+// without the main thread together), and a slot save asked for by the input script just before
+// the signal (each fsync of native_save_1 5 s). The end the main thread makes runs to its finish:
+// exit code 0, the save on disk and said, the battery RAM's change kept, the replay report closed,
+// no temporary left, and no line that says the game waited on the display.
+TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
+{
+    const struct {
+        const char* name;
+        const char* slow;     // the files whose fsync is slow
+        int slow_ms;
+        bool slot_save;       // SIGTERM as the slot save's first fsync begins, else after 60 frames
+    } cases[] = {
+        {"the battery RAM written at the end", "kv-tr.srm", 14000, false},
+        {"a slot save under way", "native_save_1", 5000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XvfbServer server;
+        if (!server.start_own())
+            GTEST_SKIP() << server.why;
+        const fs::path user = fresh(c.slot_save ? "user_slot" : "user_battery");
+        const fs::path frames = user / "frames.log";
+        std::vector<std::string> args = {"--max-frames", "1000000"};
+        if (c.slot_save) {
+            std::ofstream(user / "save.script") << "WAIT 60\nSAVE_STATE native_save_1.bin\nWAIT 100000\n";
+            args.insert(args.end(), {"--input-script", (user / "save.script").string()});
+        }
+        args.push_back((dir_ / "kv-tr.md").string());
+        KorvrunStarted p = korvrun_start(KORVRUN_BIN, args,
+                                         {{"DISPLAY", server.name},
+                                          {"SDL_VIDEODRIVER", "x11"},
+                                          {"GENESIS_USER_DIR", user.string()},
+                                          {"GENESIS_FRAME_LOG", frames.string()},
+                                          {"LD_PRELOAD", KORVRUN_TEST_SLOW_FSYNC},
+                                          {"KORV_TEST_SLOW_FSYNC_MATCH", c.slow},
+                                          {"KORV_TEST_SLOW_FSYNC_MS", std::to_string(c.slow_ms)}},
+                                         user);
+        ASSERT_GT(p.pid, 0);
+        const bool reached = c.slot_save ? wait_line(p, "[slow-fsync] " + (user / c.slow).string())
+                                         : wait_for([&] { return count_lines(frames) >= 60; });
+        if (!reached) {
+            ::kill(p.pid, SIGKILL);
+            FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
+        }
+        if (c.slot_save)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string so_far = read_whole_file(p.err);
+        ::kill(p.pid, SIGTERM);
+        const Ended e = wait_end(p.pid, c.slow_ms * 3 + 20000);
+        const KorvrunRun r = korvrun_finish(p);
+        ASSERT_TRUE(e.ended) << "still running after SIGTERM:\n" << r.err;
+        EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal << ":\n" << r.err;
+        EXPECT_EQ(e.code, 0) << r.err;
+        EXPECT_EQ(r.err.find("waits on a display"), std::string::npos) << r.err;
+        if (c.slot_save) {
+            EXPECT_EQ(so_far.find("[SAVE] saved"), std::string::npos) << "saved before SIGTERM:\n" << so_far;
+            EXPECT_TRUE(has_line(r.err, "[SAVE] saved ")) << r.err;
+            EXPECT_GT(fs::file_size(user / "native_save_1.bin"), 0u);
+        } else {
+            EXPECT_EQ(so_far.find("[SRAM] flushed"), std::string::npos) << "written before SIGTERM:\n" << so_far;
+            EXPECT_TRUE(has_line(r.err, "[slow-fsync] ")) << "the disk was never slow:\n" << r.err;
+        }
+        const std::string battery = read_whole_file(user / "kv-tr.srm");
+        ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
+        EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
+        EXPECT_EQ(last_line(read_whole_file(user / "logs" / "KVS-feedback.replay")).rfind("E ", 0), 0u);
+        EXPECT_FALSE(temporaries_left(user));
+        EXPECT_TRUE(folder_free(user));
+    }
+}
+
+// SDL_VIDEODRIVER as a list with x11 in it (an X session, no Wayland): the display's loss in play
+// is watched as with "x11" alone, so the run ends in order (exit code 0, the battery RAM's change
+// kept, the loss said last), never by Xlib's own handler. A list read to its end: with no X server
+// "x11,offscreen" plays on the offscreen driver, as asked, and is not refused. (SDL offers its
+// dummy driver only where the variable is "dummy" alone.)
+TEST_F(RunnerEnd, EveryReadingOfTheVideoDriverTakesItsList)
+{
+    for (const char* drivers : {"x11", "X11", "x11,offscreen", "x11,wayland", "wayland,x11"}) {
+        SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + drivers);
+        XvfbServer server;
+        if (!server.start_own())
+            GTEST_SKIP() << server.why;
+        const fs::path user = fresh("user_list");
+        const fs::path frames = user / "frames.log";
+        KorvrunStarted p = korvrun_start(KORVRUN_BIN, {"--max-frames", "1000000", (dir_ / "kv-tr.md").string()},
+                                         {{"DISPLAY", server.name},
+                                          {"SDL_VIDEODRIVER", drivers},
+                                          {"WAYLAND_DISPLAY", KORVRUN_UNSET},
+                                          {"GENESIS_USER_DIR", user.string()},
+                                          {"GENESIS_FRAME_LOG", frames.string()}},
+                                         user);
+        ASSERT_GT(p.pid, 0);
+        if (!wait_for([&] { return count_lines(frames) >= 30; })) {
+            ::kill(p.pid, SIGKILL);
+            FAIL() << "no 30 frames:\n" << korvrun_finish(p).err;
+        }
+        server.kill_keeping_number(SIGKILL);
+        const Ended e = wait_end(p.pid, 8000);
+        const KorvrunRun r = korvrun_finish(p);
+        ASSERT_TRUE(e.ended) << r.err;
+        EXPECT_EQ(e.signal, 0) << r.err;
+        EXPECT_EQ(e.code, 0) << r.err;
+        EXPECT_EQ(last_line(r.err), "[window] the connection to the display " + server.name +
+                                        " was lost (its X server ended or the connection dropped): the game ends as "
+                                        "on SIGTERM")
+            << r.err;
+        EXPECT_EQ(r.err.find("X connection to"), std::string::npos) << r.err;
+        const std::string battery = read_whole_file(user / "kv-tr.srm");
+        ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
+        EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
+    }
+    {
+        SCOPED_TRACE("SDL_VIDEODRIVER=x11,offscreen, no X server");
+        XvfbServer gone;
+        if (!gone.start_own())
+            GTEST_SKIP() << gone.why;
+        gone.kill_keeping_number(SIGKILL);
+        const fs::path user = fresh("user_dummy");
+        const KorvrunRun r = run_korvrun(KORVRUN_BIN, {"--max-frames", "60", (dir_ / "kv-tr.md").string()},
+                                         {{"DISPLAY", gone.name},
+                                          {"SDL_VIDEODRIVER", "x11,offscreen"},
+                                          {"WAYLAND_DISPLAY", KORVRUN_UNSET},
+                                          {"GENESIS_USER_DIR", user.string()}},
+                                         user);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(has_line(r.err, "[DONE] 60 frames completed")) << r.err;
+        EXPECT_EQ(r.err.find("No display"), std::string::npos) << r.err;
+    }
+}
+
+// No write ends the run by SIGPIPE: standard error a pipe whose reader went away in play, then
+// SIGTERM (the end's lines cannot be written: the run ends in order all the same); both outputs
+// one pipe closed after three lines of the start (the run plays its frames and ends).
+TEST_F(RunnerEnd, NoWriteEndsTheRunBySigpipe)
+{
+    no_core_dumps();
+    {
+        SCOPED_TRACE("standard error's reader gone in play, then SIGTERM");
+        XvfbServer server;
+        if (!server.start_own())
+            GTEST_SKIP() << server.why;
+        const fs::path user = fresh("user_pipe_term");
+        const fs::path frames = user / "frames.log";
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        ::setenv("DISPLAY", server.name.c_str(), 1);
+        ::setenv("GENESIS_USER_DIR", user.c_str(), 1);
+        ::setenv("GENESIS_FRAME_LOG", frames.c_str(), 1);
+        ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("GENESIS_FORCE_INTERP", "1", 1);
+        pid_t pid = -1;
+        const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_EQ(platform_spawn({KORVRUN_BIN, "--max-frames", "1000000", (dir_ / "kv-tr.md").string()},
+                                 {{null_fd, 1}, {fds[1], 2}}, &pid),
+                  0);
+        ::close(null_fd);
+        ::close(fds[1]);
+        for (const char* name : {"DISPLAY", "GENESIS_USER_DIR", "GENESIS_FRAME_LOG", "SDL_VIDEODRIVER"})
+            ::unsetenv(name);
+        const bool playing = wait_for([&] { return count_lines(frames) >= 60; });
+        ::close(fds[0]); // the reader goes
+        if (!playing) {
+            ::kill(pid, SIGKILL);
+            platform_wait_exit(pid);
+            FAIL() << "no 60 frames";
+        }
+        ::kill(pid, SIGTERM);
+        const Ended e = wait_end(pid, 20000);
+        platform_wait_exit(pid);
+        EXPECT_TRUE(e.ended);
+        EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal;
+        EXPECT_EQ(e.code, 0);
+        const std::string battery = read_whole_file(user / "kv-tr.srm");
+        EXPECT_EQ(battery.size(), SRAM_SIZE);
+        if (battery.size() == SRAM_SIZE)
+            EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
+    }
+    {
+        SCOPED_TRACE("both outputs one pipe, closed after three lines");
+        const fs::path user = fresh("user_pipe_start");
+        const fs::path frames = user / "frames.log";
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        ::setenv("GENESIS_USER_DIR", user.c_str(), 1);
+        ::setenv("GENESIS_FRAME_LOG", frames.c_str(), 1);
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_RENDER_DRIVER", "software", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("GENESIS_FORCE_INTERP", "1", 1);
+        pid_t pid = -1;
+        ASSERT_EQ(platform_spawn({KORVRUN_BIN, "--max-frames", "300", (dir_ / "kv-tr.md").string()},
+                                 {{fds[1], 1}, {fds[1], 2}}, &pid),
+                  0);
+        ::close(fds[1]);
+        for (const char* name : {"GENESIS_USER_DIR", "GENESIS_FRAME_LOG", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"})
+            ::unsetenv(name);
+        std::string read_so_far;
+        char c = 0;
+        while (std::count(read_so_far.begin(), read_so_far.end(), '\n') < 3 && ::read(fds[0], &c, 1) == 1)
+            read_so_far += c;
+        ::close(fds[0]);
+        const Ended e = wait_end(pid, 60000);
+        platform_wait_exit(pid);
+        EXPECT_TRUE(e.ended) << read_so_far;
+        EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal << " after:\n" << read_so_far;
+        EXPECT_EQ(e.code, 0) << read_so_far;
+        EXPECT_EQ(count_lines(frames), 300u);
+    }
+}
+
+// The ROM dialog the runner opens when started without an image (zenity, found in PATH) gets
+// SIGPIPE at its default, and goes with the runner when an end signal ends the start.
+TEST_F(RunnerEnd, TheRomDialogGoesWithTheRunner)
+{
+    const fs::path user = fresh("user_dialog");
+    const fs::path bin = user / "bin";
+    fs::create_directories(bin);
+    const fs::path note = user / "dialog.note";
+    {
+        std::ofstream script(bin / "zenity");
+        script << "#!/bin/sh\n"
+                  "grep '^SigIgn:' /proc/$$/status > \"" << note.string() << ".tmp\"\n"
+                  "echo $$ >> \"" << note.string() << ".tmp\"\n"
+                  "mv \"" << note.string() << ".tmp\" \"" << note.string() << "\"\n"
+                  "exec sleep 600\n";
+    }
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    KorvrunStarted p = korvrun_start(KORVRUN_BIN, {},
+                                     {{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")},
+                                      {"GENESIS_USER_DIR", user.string()}},
+                                     user);
+    ASSERT_GT(p.pid, 0);
+    if (!wait_for([&] { return fs::exists(note); }, 20000)) {
+        ::kill(p.pid, SIGKILL);
+        FAIL() << "the dialog never started:\n" << korvrun_finish(p).err;
+    }
+    const std::string text = read_whole_file(note);
+    unsigned long long ignored = ~0ull;
+    long dialog = -1;
+    ASSERT_EQ(std::sscanf(text.c_str(), "SigIgn: %llx %ld", &ignored, &dialog), 2) << text;
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << "the dialog starts with SIGPIPE ignored: " << text;
+    ::kill(p.pid, SIGTERM);
+    const Ended e = wait_end(p.pid, 8000);
+    korvrun_finish(p);
+    ASSERT_TRUE(e.ended);
+    EXPECT_EQ(e.signal, SIGTERM);
+    // Gone, or a zombie no one reaps (an orphan's new parent may not).
+    const bool gone = wait_for(
+        [&] {
+            std::ifstream in("/proc/" + std::to_string(dialog) + "/stat");
+            const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const size_t close = stat.rfind(')');
+            return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+        },
+        8000);
+    if (!gone)
+        ::kill(static_cast<pid_t>(dialog), SIGKILL);
+    EXPECT_TRUE(gone) << "the dialog (process " << dialog << ") is still open with no game behind it";
+}

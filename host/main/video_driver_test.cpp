@@ -1,0 +1,74 @@
+#include "host/main/video_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Sets (or unsets) a variable for the scope, and puts it back.
+struct ScopedVariable {
+    std::string name;
+    std::optional<std::string> before;
+    ScopedVariable(const char* n, const char* value) : name(n)
+    {
+        if (const char* old = std::getenv(n))
+            before = old;
+        if (value)
+            setenv(n, value, 1);
+        else
+            unsetenv(n);
+    }
+    ~ScopedVariable()
+    {
+        if (before)
+            setenv(name.c_str(), before->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
+
+} // namespace
+
+// SDL's reading: names separated by commas, tried in order, in any case; an empty item names
+// nothing. Every decision (the display's watch, a window possible at all, a fallback driver asked
+// for) reads the list to its end.
+TEST(VideoDriver, TheVariableIsReadAsSdlReadsItsList)
+{
+    const struct {
+        const char* value; // nullptr: unset
+        const char* display;
+        std::vector<std::string> drivers;
+        bool x11;       // the display's watch is set
+        bool dummy;     // the dummy driver was asked for
+        bool offscreen; // the offscreen driver was asked for
+    } cases[] = {
+        {nullptr, ":0", {}, true, false, false},
+        {nullptr, nullptr, {}, false, false, false},
+        {"", ":0", {}, true, false, false},
+        {"x11", nullptr, {"x11"}, true, false, false},
+        {"X11", ":0", {"X11"}, true, false, false},
+        {"x11,offscreen", ":0", {"x11", "offscreen"}, true, false, true},
+        {"x11,wayland", ":0", {"x11", "wayland"}, true, false, false},
+        {"wayland,x11", ":0", {"wayland", "x11"}, true, false, false},
+        {"x11,dummy", ":0", {"x11", "dummy"}, true, true, false},
+        {",x11,", ":0", {"x11"}, true, false, false},
+        {"wayland", ":0", {"wayland"}, false, false, false},
+        {"dummy", ":0", {"dummy"}, false, true, false},
+        {"Offscreen", nullptr, {"Offscreen"}, false, false, true},
+        {"x11x,x1", ":0", {"x11x", "x1"}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? std::string("SDL_VIDEODRIVER=") + c.value : "SDL_VIDEODRIVER unset");
+        const ScopedVariable driver("SDL_VIDEODRIVER", c.value);
+        const ScopedVariable display("DISPLAY", c.display);
+        EXPECT_EQ(video_drivers_in(c.value), c.drivers);
+        EXPECT_EQ(video_drivers_asked(), c.drivers);
+        EXPECT_EQ(video_driver_x11_possible(), c.x11);
+        EXPECT_EQ(video_driver_named(c.value, "dummy"), c.dummy);
+        EXPECT_EQ(video_driver_named(c.value, "offscreen"), c.offscreen);
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Who makes the run's end, once: the main thread (the frame loop's end, an input script's exit, a
+// display lost there), or another thread (an end signal's watch, a display lost elsewhere) only
+// while the main thread waits on the display. The main thread marks each of its calls into the
+// display (polling events, presenting, the window's closing); one that comes back after another
+// thread took the end parks there for good and touches nothing that end writes.
+#include <cstdint>
+
+// Takes the end for the main thread. Returns when it is the main thread's (taken now or before);
+// when another thread took it, the main thread parks here for good.
+void end_claim_main();
+
+enum class EndClaim {
+    taken,       // this thread makes the end
+    main_ending, // the main thread took it: its end runs to its finish
+    main_busy,   // the main thread works outside the display: it reaches its own end
+};
+
+// Takes the end for another thread, only while the main thread is inside a call into the display.
+// Once taken, SIGALRM ends the process `bound_s` seconds later (0: no bound): that end may wait on
+// a lock the main thread holds.
+EndClaim end_claim_elsewhere(unsigned bound_s);
+
+// True once any thread took the end.
+bool end_claim_taken();
+
+// The end is written and its exit code known.
+void end_claim_done(int code);
+// True once the end is written, with its exit code.
+bool end_claim_is_done(int* code);
+
+// Around each call of the main thread into the display; `what` (a text that lives for the whole
+// run) says what it waits for. Nested calls count as the outer one. The call's end parks the main
+// thread for good when another thread took the end meanwhile.
+void end_claim_display_enter(const char* what);
+void end_claim_display_leave();
+
+// How long (ms, monotonic) the main thread has been inside its current call into the display, and
+// what it waits for; -1 when it is in none.
+int64_t end_claim_display_wait_ms(const char** what = nullptr);
+
+struct DisplayCall {
+    explicit DisplayCall(const char* what) { end_claim_display_enter(what); }
+    ~DisplayCall() { end_claim_display_leave(); }
+    DisplayCall(const DisplayCall&) = delete;
+    DisplayCall& operator=(const DisplayCall&) = delete;
+};
+
+// Milliseconds on the monotonic clock.
+int64_t end_claim_now_ms();

@@ -1,0 +1,143 @@
+#include "platform/end_claim.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/forked_child_test_support.h"
+
+namespace {
+
+// Runs `body` in a forked child (the claim is the process's own): its exit code, or -signal.
+template <typename Body>
+int in_child(Body body, int* took_ms = nullptr)
+{
+    const auto from = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(30);
+        ::_exit(body());
+    }
+    int took = 0;
+    const int end = forked_child_end(pid, from, &took);
+    if (took_ms)
+        *took_ms = took;
+    return end;
+}
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+} // namespace
+
+// Another thread takes the end only while the main thread is inside a call into the display; a
+// main thread at work of its own keeps it, and one that took it keeps it to the end's finish.
+TEST(EndClaim, AnotherThreadTakesTheEndOnlyWhileTheMainThreadWaitsOnTheDisplay)
+{
+    EXPECT_EQ(in_child([] {
+                  if (end_claim_display_wait_ms() != -1 || end_claim_taken())
+                      return 1;
+                  if (end_claim_elsewhere(0) != EndClaim::main_busy || end_claim_taken())
+                      return 2; // outside the display the main thread keeps the end
+                  end_claim_main();
+                  end_claim_main(); // taken before: it returns
+                  if (!end_claim_taken() || end_claim_elsewhere(0) != EndClaim::main_ending)
+                      return 3;
+                  // Its own end runs on however long: into the display (its teardown) it is still
+                  // the main thread's.
+                  end_claim_display_enter("closing the window");
+                  if (end_claim_elsewhere(0) != EndClaim::main_ending)
+                      return 4;
+                  int code = -1;
+                  if (end_claim_is_done(&code))
+                      return 5;
+                  end_claim_done(4);
+                  if (!end_claim_is_done(&code) || code != 4)
+                      return 6;
+                  end_claim_display_leave(); // the main thread's own end: it goes on
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(in_child([] {
+                  end_claim_display_enter("presenting a frame");
+                  const char* what = nullptr;
+                  sleep_ms(50);
+                  const int64_t waited = end_claim_display_wait_ms(&what);
+                  if (waited < 40 || std::string(what) != "presenting a frame")
+                      return 1;
+                  // Nested: the inner call's end is not the outer's.
+                  end_claim_display_enter("reading the window's events");
+                  end_claim_display_leave();
+                  if (end_claim_display_wait_ms() < 40)
+                      return 2;
+                  std::atomic<int> claim{-1};
+                  std::thread other([&] { claim = static_cast<int>(end_claim_elsewhere(0)); });
+                  other.join();
+                  if (claim != static_cast<int>(EndClaim::taken) || end_claim_elsewhere(0) != EndClaim::taken)
+                      return 3;
+                  return 0;
+              }),
+              0);
+}
+
+// A main thread that comes back from the display after another thread took the end parks there
+// for good, and so does one that asks for the end then: it touches nothing that end writes.
+TEST(EndClaim, TheMainThreadComingBackAfterTheEndWasTakenElsewhereParks)
+{
+    constexpr int PARKED = 20, WENT_ON = 21;
+    for (const bool asks_for_the_end : {false, true}) {
+        SCOPED_TRACE(asks_for_the_end ? "the main thread asks for the end" : "the main thread leaves the display");
+        static std::atomic<bool> went_on{false};
+        EXPECT_EQ(in_child([asks_for_the_end] {
+                      std::thread other([] {
+                          while (end_claim_elsewhere(0) != EndClaim::taken)
+                              sleep_ms(1);
+                          sleep_ms(300); // the main thread's time to come back
+                          ::_exit(went_on ? WENT_ON : PARKED);
+                      });
+                      other.detach();
+                      {
+                          const DisplayCall call("presenting a frame");
+                          while (!end_claim_taken())
+                              sleep_ms(1);
+                          if (asks_for_the_end)
+                              end_claim_main();
+                      }
+                      went_on = true;
+                      for (;;)
+                          ::pause();
+                      return 0;
+                  }),
+                  PARKED);
+    }
+}
+
+// The end another thread takes is bounded: waiting on a lock the main thread holds, it ends by
+// SIGALRM within its bound.
+TEST(EndClaim, TheEndTakenElsewhereIsBounded)
+{
+    int took_ms = 0;
+    EXPECT_EQ(in_child(
+                  [] {
+                      static std::mutex held;
+                      held.lock();
+                      std::thread other([] {
+                          while (end_claim_elsewhere(1) != EndClaim::taken)
+                              sleep_ms(1);
+                          const std::lock_guard<std::mutex> never(held);
+                          ::_exit(0);
+                      });
+                      other.detach();
+                      end_claim_display_enter("presenting a frame");
+                      for (;;)
+                          ::pause();
+                      return 0;
+                  },
+                  &took_ms),
+              -SIGALRM);
+    EXPECT_GE(took_ms, 900);
+    EXPECT_LE(took_ms, 10000);
+}
