@@ -133,6 +133,9 @@ TEST_F(ToolHelp, EveryToolAnswersHelpWithItsUsageAndDoesNothingElse)
         {"Korvrun", {KORVRUN_BIN}},
         {"Korvantis", {KORV_LAUNCHER_BIN}},
         {"tools/korv", {src + "/tools/korv"}},
+        {"tools/korv", {src + "/tools/korv", "run"}},
+        {"tools/korv", {src + "/tools/korv", "build"}},
+        {"tools/korv", {src + "/tools/korv", "test"}},
         {"tools/tests_whole", {src + "/tools/tests_whole"}},
         {"tools/fuzz", {src + "/tools/fuzz"}},
         {"tools/build_time/build_time", {src + "/tools/build_time/build_time"}},
@@ -147,7 +150,10 @@ TEST_F(ToolHelp, EveryToolAnswersHelpWithItsUsageAndDoesNothingElse)
             std::vector<std::string> command = tool.command;
             command.push_back(option);
             const ToolRun r = run_fresh(command);
-            const std::string what = std::string(tool.name) + " " + option;
+            std::string what;
+            for (size_t i = 1; i < command.size(); ++i)
+                what += (i > 1 ? " " : "") + command[i];
+            what = std::string(tool.name) + " " + what;
             EXPECT_EQ(r.code, 0) << what << ": " << r.err;
             // Its first line is the usage line.
             const std::string first = r.out.substr(0, r.out.find('\n'));
@@ -167,12 +173,13 @@ TEST_F(ToolHelp, KorvWithoutAKnownCommandPrintsItsUsageAndDoesNothingElse)
     const struct {
         const char* what;
         std::vector<std::string> command;
+        const char* said; // the line after the usage
     } calls[] = {
-        {"no command", {korv}},
-        {"an empty command", {korv, ""}},
-        {"a misspelt command", {korv, "biuld"}},
-        {"an option it does not know", {korv, "--build"}},
-        {"a command in capitals", {korv, "TEST"}},
+        {"no command", {korv}, "tools/korv: no command given (run, build or test)"},
+        {"an empty command", {korv, ""}, "tools/korv: no command given (run, build or test)"},
+        {"a misspelt command", {korv, "biuld"}, "tools/korv: 'biuld' is not a command (run, build or test)"},
+        {"an option it does not know", {korv, "--build"}, "tools/korv: '--build' is not a command (run, build or test)"},
+        {"a command in capitals", {korv, "TEST"}, "tools/korv: 'TEST' is not a command (run, build or test)"},
     };
     for (const auto& c : calls) {
         SCOPED_TRACE(c.what);
@@ -180,6 +187,7 @@ TEST_F(ToolHelp, KorvWithoutAKnownCommandPrintsItsUsageAndDoesNothingElse)
         EXPECT_EQ(r.code, 2) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(r.err.starts_with("usage: tools/korv ")) << r.err;
+        EXPECT_NE(r.err.find(std::string("\n") + c.said + "\n"), std::string::npos) << r.err;
         EXPECT_TRUE(r.made.empty()) << "ran " << (r.made.empty() ? "" : r.made.front());
     }
 }
