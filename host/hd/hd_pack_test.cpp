@@ -463,6 +463,20 @@ TEST_F(HdPack, LinesThatCannotBeComposed)
     EXPECT_EQ(hd_pack_compose_line(0), 1664u);
 }
 
+// The group key of the top-left cell of a 2x2 sprite of patterns 4-7: the masks of its cells
+// top-left, top-right, bottom-left, bottom-right (patterns 4, 6, 5, 7) in `colour`, position 0.
+std::vector<uint8_t> top_left_group_key(const VdpState& v, unsigned colour)
+{
+    std::vector<uint8_t> key;
+    for (unsigned p : {4u, 6u, 5u, 7u}) {
+        uint8_t m[8];
+        hd_row_mask(v, p, colour, m);
+        key.insert(key.end(), m, m + 8);
+    }
+    key.push_back(0);
+    return key;
+}
+
 // Pattern 1 drawn in colours 0 and c: a diagonal line.
 void diagonal(VdpState& v, unsigned pattern, unsigned colour)
 {
@@ -524,13 +538,7 @@ TEST_F(HdPack, SpriteGroupsOnlyForUnflippedSprites)
     std::memcpy(e, entry, 8);
     // Group key: the masks of the cells in order top-left, top-right, bottom-left, bottom-right
     // (patterns 4, 6, 5, 7 in column order) for colour 3, position 0.
-    std::vector<uint8_t> key;
-    for (unsigned p : {4u, 6u, 5u, 7u}) {
-        uint8_t m[8];
-        hd_row_mask(v, p, 3, m);
-        key.insert(key.end(), m, m + 8);
-    }
-    key.push_back(0);
+    const std::vector<uint8_t> key = top_left_group_key(v, 3);
     PackWriter w;
     w.entry(2, 1, key, filled(8, 0xFF)); // all set: the whole cell in colour 3
     const std::string path = w.save("hd_pack_group.bin");
@@ -619,13 +627,7 @@ TEST_F(HdPack, SpriteCellsInOneColumnAreFoundByTheirRow)
     }
     // The group key of a top-left cell: the colour-3 masks of patterns 4, 6, 5, 7, position 0.
     // Patterns 8, 10, 9, 11 give the same masks in colour 5.
-    std::vector<uint8_t> key;
-    for (unsigned p : {4u, 6u, 5u, 7u}) {
-        uint8_t m[8];
-        hd_row_mask(v, p, 3, m);
-        key.insert(key.end(), m, m + 8);
-    }
-    key.push_back(0);
+    const std::vector<uint8_t> key = top_left_group_key(v, 3);
     PackWriter w;
     w.entry(2, 1, key, filled(8, 0xFF)); // the whole cell in the higher colour
     const std::string path = w.save("hd_pack_column.bin");
