@@ -97,7 +97,7 @@ bool lock_data_folder(const std::string& data_folder)
 // Boxes and the file dialog are shown with the lock given up: under X11 SDL's box is a fork of
 // this process, which keeps every descriptor it has; killed while one shows, the launcher would
 // leave the lock to the box, and every later start would be told that the game runs.
-bool tell(const std::string& text, bool ask)
+BoxAnswer tell(const std::string& text, bool ask)
 {
     folder_lock_release(data_folder_lock);
     return launcher_message(text, ask);
@@ -174,6 +174,23 @@ int no_file_dialog()
     return 1;
 }
 
+// Asks `question`: -1 when OK was pressed, else the exit code. Cancel (or the box closed) ends
+// the start (0); a box that could not be shown answers nothing, which is a failure (1), and
+// standard error says how to go on.
+int put_question(const std::string& question)
+{
+    switch (tell(question, true)) {
+    case BoxAnswer::kOk:
+        return -1;
+    case BoxAnswer::kCancelled:
+        return 0;
+    case BoxAnswer::kNotShown:
+        break;
+    }
+    tell(kTextHowToChoose, false);
+    return 1;
+}
+
 // Makes sure kv-tr.md is the patch's target. Returns -1 when it is, else the exit code.
 int settle_image(const std::string& data_folder, const std::vector<uint8_t>& patch, const BpsPatch& header)
 {
@@ -217,8 +234,8 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
             }
             if (!launcher_file_dialog_installed())
                 return no_file_dialog();
-            if (!tell(kTextFirstQuestion, true))
-                return 0;
+            if (int rc = put_question(kTextFirstQuestion); rc >= 0)
+                return rc;
             for (;;) {
                 std::string chosen;
                 folder_lock_release(data_folder_lock);
@@ -226,8 +243,8 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
                 if (picked == DialogResult::kUnavailable)
                     return no_file_dialog();
                 if (picked == DialogResult::kTooLong) {
-                    if (!tell(kTextFileNameTooLong, true))
-                        return 0;
+                    if (int rc = put_question(kTextFileNameTooLong); rc >= 0)
+                        return rc;
                     continue;
                 }
                 if (picked != DialogResult::kChosen)
@@ -244,8 +261,8 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
                     tell(with_detail(kTextNotPrepared, "Data folder " + data_folder + ": " + why), false);
                     return 1;
                 }
-                if (!tell(launcher_not_expected_text(header.source_size, header.source_crc), true))
-                    return 0;
+                if (int rc = put_question(launcher_not_expected_text(header.source_size, header.source_crc)); rc >= 0)
+                    return rc;
             }
         }
     }

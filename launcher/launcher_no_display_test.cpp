@@ -1,9 +1,11 @@
 // The launcher and the real runner where DISPLAY names an X server that is not there (a stale
-// DISPLAY, a server that has just ended) and SDL_VIDEODRIVER is unset, as a desktop starts them.
+// DISPLAY, a server that has just ended) and SDL_VIDEODRIVER is unset, as a desktop starts them;
+// and the launcher's first question where no display named can be opened.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "host/main/x_test_support.h"
@@ -52,7 +54,9 @@ TEST_F(LauncherRun, WithoutADisplayThatAnswersNoGameRuns)
         } else {
             env["KV_ROM"] = rom();
         }
-        const Outcome o = run({}, c.mode);
+        // The runner's start ends in a second; a runner that played unseen would never end.
+        const Outcome o = finish_within(30, start({}, c.mode), c.mode);
+        ASSERT_FALSE(o.killed) << o.err;
         EXPECT_EQ(o.exit_code, 1) << o.err;
         const std::string said_where = c.mode == ErrMode::kTerminal ? o.err : read_text(user() + "/run.log");
         EXPECT_TRUE(contains(said_where, said)) << said_where;
@@ -64,5 +68,62 @@ TEST_F(LauncherRun, WithoutADisplayThatAnswersNoGameRuns)
         FolderLock lock = folder_lock_take(user());
         EXPECT_EQ(lock.state, FolderLockState::held) << "the folder's lock is still held";
         folder_lock_release(lock);
+    }
+}
+
+// The first start (no rom-source.txt, no KV_ROM, a file dialog installed) where DISPLAY names an X
+// server that has ended, WAYLAND_DISPLAY a socket that is not there, or both: no box can ask, so
+// nothing is answered. The launcher fails at once with the way to go on, as where no display is
+// named; the file dialog (which would give the ROM) is not opened and no game starts.
+TEST_F(LauncherRun, FirstQuestionWhereNoDisplayOpensFailsWithTheWayOn)
+{
+    XvfbServer gone;
+    if (!gone.start_own())
+        GTEST_SKIP() << gone.why;
+    gone.kill_keeping_number(SIGKILL); // its number reaches nobody now
+
+    const std::string bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    const std::string starts = dir / "zenity-starts.txt";
+    write_text(bin + "/zenity", "#!/bin/sh\necho \"$*\" >> '" + starts + "'\necho '" + rom() + "'\n");
+    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    const std::string runtime = dir / "runtime"; // no Wayland socket in it
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    env.erase("KV_ROM");
+    env["PATH"] = bin + ":/usr/bin:/bin";
+    env["XDG_RUNTIME_DIR"] = runtime;
+    env["LANG"] = "C.UTF-8";
+
+    const std::string no_socket = "korv-no-such-socket";
+    const struct {
+        const char* name;
+        std::optional<std::string> x11, wayland;
+    } cases[] = {
+        {"DISPLAY names a server that has ended", gone.name, std::nullopt},
+        {"WAYLAND_DISPLAY names no socket, DISPLAY unset", std::nullopt, no_socket},
+        {"both", gone.name, no_socket},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, value] : {std::pair{"DISPLAY", c.x11}, std::pair{"WAYLAND_DISPLAY", c.wayland}}) {
+            if (value)
+                env[name] = *value;
+            else
+                env.erase(name);
+        }
+        std::filesystem::remove_all(user());
+        std::filesystem::remove(starts);
+        const Outcome o = finish_within(20, start({}, ErrMode::kTerminal), ErrMode::kTerminal);
+        ASSERT_FALSE(o.killed) << o.err;
+        EXPECT_EQ(o.exit_code, 1) << o.err;
+        EXPECT_TRUE(contains(o.err, "[launcher] This game needs your own ROM file of the Japanese Mega Drive game\n"))
+            << o.err;
+        EXPECT_TRUE(contains(o.err, "\n[launcher] To give the ROM file, set KV_ROM to its path, or install zenity or "
+                                    "kdialog and start the game on a desktop.\n"))
+            << o.err;
+        EXPECT_FALSE(contains(read_text(starts), "--file-selection")) << read_text(starts);
+        EXPECT_FALSE(std::filesystem::exists(user() + "/runner-record.txt")) << "a game started";
+        EXPECT_FALSE(std::filesystem::exists(image()));
     }
 }

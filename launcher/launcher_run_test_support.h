@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -96,6 +99,7 @@ struct Drain {
 struct Outcome {
     int exit_code = -1;
     std::string err;
+    bool killed = false; // still running at finish_within's bound
 };
 
 inline std::vector<uint8_t> flow_random_bytes(size_t n, unsigned seed)
@@ -132,6 +136,31 @@ inline std::vector<uint8_t> battery_ram_image(std::string* error)
     std::vector<uint8_t> image = img.finish();
     *error = img.last_error();
     return image;
+}
+
+// Kills `pid` and every process it started, and theirs: each is stopped before its children are
+// read, so that none starts another unseen.
+inline void kill_process_tree(pid_t pid)
+{
+    std::vector<pid_t> found = {pid};
+    for (size_t i = 0; i < found.size(); ++i) {
+        ::kill(found[i], SIGSTOP);
+        const std::string tasks = "/proc/" + std::to_string(found[i]) + "/task";
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+            const std::string children = read_text(task.path() / "children");
+            for (size_t at = 0; at < children.size();) {
+                char* end = nullptr;
+                const long child = std::strtol(children.c_str() + at, &end, 10);
+                if (end == children.c_str() + at)
+                    break;
+                found.push_back(static_cast<pid_t>(child));
+                at = static_cast<size_t>(end - children.c_str());
+            }
+        }
+    }
+    for (pid_t p : found)
+        ::kill(p, SIGKILL);
 }
 
 // The launcher and the stand-in runner copied into a game folder, with a data folder beside it.
@@ -274,6 +303,29 @@ protected:
             o.err = drain->finish();
         else if (mode == ErrMode::kFile)
             o.err = read_text(dir / "launcher-stderr.txt");
+        return o;
+    }
+
+    // Waits up to `seconds` for a launcher that start() started. One still running then is killed
+    // with all it started (its runner, a box), and the test fails: a wait that cannot end does
+    // not hang the test.
+    Outcome finish_within(int seconds, pid_t pid, ErrMode mode = ErrMode::kFile)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        const auto running = [pid] {
+            siginfo_t info{};
+            return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                   info.si_pid == 0;
+        };
+        while (pid > 0 && running() && std::chrono::steady_clock::now() < until)
+            ::usleep(10000);
+        const bool killed = pid > 0 && running();
+        if (killed) {
+            ADD_FAILURE() << "the launcher had not ended after " << seconds << " s: it was killed, with all it started";
+            kill_process_tree(pid);
+        }
+        Outcome o = finish(pid, mode);
+        o.killed = killed;
         return o;
     }
 
@@ -561,6 +613,26 @@ inline std::string in_words(uint64_t bytes)
     return bytes < (1u << 20) ? std::to_string(bytes >> 10) + " KiB" : std::to_string(bytes >> 20) + " MiB";
 }
 
+
+// The "Korvantis" box on the X server closed by its window's close button: WM_DELETE_WINDOW sent
+// to it, as a window manager sends it. False when no box showed.
+inline bool close_box(Display* x)
+{
+    Window box = 0;
+    if (!within(20000, [&] { return (box = find_window(x, "Korvantis")) != 0; }))
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = x;
+    e.xclient.window = box;
+    e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, box, False, NoEventMask, &e);
+    XSync(x, False);
+    return true;
+}
 
 // The "Korvantis" box on the X server answered with Return (its OK), sent to its window.
 inline bool press_ok(Display* x)

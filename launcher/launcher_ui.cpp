@@ -22,6 +22,25 @@ bool display_available()
     return (x11 && !x11->empty()) || (wayland && !wayland->empty());
 }
 
+// True when SDL's video opens a display named in DISPLAY or WAYLAND_DISPLAY. SDL's box, handed to
+// zenity first, answers as if closed when zenity cannot open the display either.
+bool named_display_opens()
+{
+    std::string drivers;
+    if (auto x11 = platform_getenv("DISPLAY"); x11 && !x11->empty())
+        drivers = "x11";
+    if (auto wayland = platform_getenv("WAYLAND_DISPLAY"); wayland && !wayland->empty())
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty())
+        return false;
+    // A signal meanwhile stays the launcher's, not an event SDL queues.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_VideoInit(drivers.c_str()) != 0)
+        return false;
+    SDL_VideoQuit();
+    return true;
+}
+
 constexpr const char* kDialogTitle = "Select your ROM of Korvantis - Grenmarch (Japan, Rev A)";
 
 void wrap_line(std::string_view line, size_t width, std::string* out)
@@ -183,12 +202,12 @@ std::string launcher_box_text(const std::string& text, size_t width)
     }
 }
 
-bool launcher_message(const std::string& text, bool ask)
+BoxAnswer launcher_message(const std::string& text, bool ask)
 {
     std::fprintf(stderr, "[launcher] %s\n", text.c_str());
     std::fflush(stderr);
     if (!launcher_boxes_shown())
-        return false;
+        return BoxAnswer::kNotShown;
     const std::string shown =
         launcher_box_text(launcher_box_letters(text, launcher_box_codeset()), kLauncherBoxLineMax);
     // KORV_TEST_BOX_RECORD=<file> (tests): the box's text is appended there instead of shown.
@@ -197,8 +216,10 @@ bool launcher_message(const std::string& text, bool ask)
             std::fprintf(f, "=== box ===\n%s\n", shown.c_str());
             std::fclose(f);
         }
-        return false;
+        return BoxAnswer::kCancelled;
     }
+    if (!named_display_opens())
+        return BoxAnswer::kNotShown;
 
     const SDL_MessageBoxButtonData buttons[] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
@@ -211,10 +232,10 @@ bool launcher_message(const std::string& text, bool ask)
     box.message = shown.c_str();
     box.numbuttons = ask ? 2 : 1;
     box.buttons = buttons;
-    int pressed = -1;
+    int pressed = -1; // stays -1 when the box is closed by its window
     if (SDL_ShowMessageBox(&box, &pressed) != 0)
-        return false;
-    return pressed == 1;
+        return BoxAnswer::kNotShown;
+    return pressed == 1 ? BoxAnswer::kOk : BoxAnswer::kCancelled;
 }
 
 bool launcher_boxes_shown()

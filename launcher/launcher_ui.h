@@ -17,15 +17,23 @@ std::string launcher_box_codeset();
 // they are, in UTF-8. For a UTF-8 codeset the text is returned as it is.
 std::string launcher_box_letters(const std::string& text, const std::string& codeset);
 
+// How a box was answered.
+enum class BoxAnswer {
+    kOk,
+    kCancelled, // Cancel pressed, or the box closed by its window
+    kNotShown,  // no box could be shown: no display, or none that answers
+};
+
 // Writes "[launcher] <text>" to standard error, then shows a "Korvantis" box with OK (or OK and
 // Cancel when `ask`), its letters as launcher_box_letters gives them for launcher_box_codeset(),
-// its lines wrapped at kLauncherBoxLineMax. True only when the player pressed OK. Shows nothing
-// and answers false when KV_ROM is defined (even empty) or no display is available. With
+// its lines wrapped at kLauncherBoxLineMax, and returns how it was answered. Shows nothing (the
+// answer is kNotShown) when KV_ROM is defined (even empty), no display is available, none of
+// those named (DISPLAY, WAYLAND_DISPLAY) can be opened, or SDL could not show its box. With
 // KORV_TEST_BOX_RECORD set (tests) the box's text (as the box would be given it) is appended to
-// that file instead, led by a "=== box ===" line, and the answer is false.
-bool launcher_message(const std::string& text, bool ask);
+// that file instead, led by a "=== box ===" line, and the answer is kCancelled.
+BoxAnswer launcher_message(const std::string& text, bool ask);
 
-// True when launcher_message can show its box: KV_ROM is not defined and a display is available.
+// True when launcher_message tries to show its box: KV_ROM is not defined and a display is named.
 bool launcher_boxes_shown();
 // True when zenity or kdialog is in PATH.
 bool launcher_file_dialog_installed();
