@@ -227,8 +227,9 @@ TEST_F(RunnerEnd, NoWriteEndsTheRunBySigpipe)
         EXPECT_EQ(e.code, 0);
         const std::string battery = read_whole_file(user / "kv-tr.srm");
         EXPECT_EQ(battery.size(), SRAM_SIZE);
-        if (battery.size() == SRAM_SIZE)
+        if (battery.size() == SRAM_SIZE) {
             EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
+        }
     }
     {
         SCOPED_TRACE("both outputs one pipe, closed after three lines");
