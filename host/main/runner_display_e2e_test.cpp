@@ -429,14 +429,15 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
             EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
             EXPECT_NE(static_cast<uint8_t>(battery[1]), 0) << "the count";
             EXPECT_EQ(last_line(read_whole_file(user / "logs" / "KVS-feedback.replay")).rfind("E ", 0), 0u);
-            // What it waited on: a frame's present, or the window's events.
+            // What it waited on: a frame's present, the window's events, or (the quit already
+            // read) the window's hiding.
             EXPECT_TRUE(std::regex_match(last_line(r.err),
                                          std::regex(std::string("\\[session\\] the game did not reach its end within "
                                                                 "3 s of ") +
                                                     c.named +
                                                     " \\(it waits on a display that does not answer, (presenting a "
-                                                    "frame|reading the window's events)\\): what it keeps is written "
-                                                    "and it ends without the display")))
+                                                    "frame|reading the window's events|hiding the window)\\): what it "
+                                                    "keeps is written and it ends without the display")))
                 << r.err;
         }
         EXPECT_TRUE(folder_free(user)) << "the folder's lock is still held";
