@@ -15,22 +15,25 @@
 
 namespace {
 
-bool display_available()
-{
-    auto x11 = platform_getenv("DISPLAY");
-    auto wayland = platform_getenv("WAYLAND_DISPLAY");
-    return (x11 && !x11->empty()) || (wayland && !wayland->empty());
-}
-
-// True when SDL's video opens a display named in DISPLAY or WAYLAND_DISPLAY. SDL's box, handed to
-// zenity first, answers as if closed when zenity cannot open the display either.
-bool named_display_opens()
+// SDL's video drivers for the displays named (DISPLAY: "x11", WAYLAND_DISPLAY: "wayland"), as
+// SDL_VideoInit takes them; "" when none is named.
+std::string named_display_drivers()
 {
     std::string drivers;
     if (auto x11 = platform_getenv("DISPLAY"); x11 && !x11->empty())
         drivers = "x11";
     if (auto wayland = platform_getenv("WAYLAND_DISPLAY"); wayland && !wayland->empty())
         drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
+}
+
+bool display_available() { return !named_display_drivers().empty(); }
+
+// True when SDL's video opens a display named in DISPLAY or WAYLAND_DISPLAY. SDL's box, handed to
+// zenity first, answers as if closed when zenity cannot open the display either.
+bool named_display_opens()
+{
+    const std::string drivers = named_display_drivers();
     if (drivers.empty())
         return false;
     // A signal meanwhile stays the launcher's, not an event SDL queues.

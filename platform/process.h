@@ -27,7 +27,8 @@ std::string platform_find_program(const std::string& name);
 // Runs the program (as platform_spawn) with its standard output read into `out`; true when it
 // started and was waited for, with its exit status in `exit_code`. Output beyond `out_limit` bytes
 // is read and dropped, and `truncated` is set.
-// While it waits on its child, that child's id (the end of the process takes it along); else 0.
 bool platform_run_capture(const std::vector<std::string>& argv, size_t out_limit, std::string* out,
                           bool* truncated, int* exit_code);
+// While platform_run_capture waits on its child, that child's id (an end of the process at once
+// takes it along); else 0.
 pid_t platform_capture_child();

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "host/input/gamepad_sdl.h"

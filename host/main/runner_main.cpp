@@ -17,7 +17,6 @@
 #include <optional>
 #include <pthread.h>
 #include <string>
-#include <string_view>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -961,13 +960,11 @@ void print_display_lost(bool begun)
     exit_without_display(end_of_run(code));
 }
 
-// The main thread's end, written: the process ends with its code. False while it is not written.
-bool exit_when_done()
+// Once the main thread's end is written, the process ends with its code.
+void exit_if_done()
 {
-    int code = 0;
-    if (!end_claim_is_done(&code))
-        return false;
-    exit_without_display(code);
+    if (int code = 0; end_claim_is_done(&code))
+        exit_without_display(code);
 }
 
 // The display went away (see platform/display_loss.h): on the thread that met it, or on the main
@@ -978,7 +975,7 @@ bool exit_when_done()
     const int code = game_begun ? 0 : 1;
     if (pthread_equal(pthread_self(), main_thread)) {
         end_claim_main();
-        exit_when_done(); // lost in SDL's teardown, after the end
+        exit_if_done(); // lost in SDL's teardown, after the end (before it no call reaches the display)
         finish_run(print_display_lost, code);
     }
     for (;;) {
@@ -986,7 +983,7 @@ bool exit_when_done()
         if (claim == EndClaim::taken)
             finish_run(print_display_lost, code);
         if (claim == EndClaim::main_ending)
-            exit_when_done();
+            exit_if_done();
         const timespec step{0, 10 * 1000 * 1000};
         ::nanosleep(&step, nullptr);
     }
@@ -1028,7 +1025,7 @@ void print_ended_without_main(bool)
                  END_SIGNAL_PATIENCE_MS / 1000, end_signal_name(end_signal_received()), waited_on);
 }
 
-void print_closed_without_main(bool)
+void print_closed_without_main()
 {
     std::fprintf(stderr,
                  "[session] the game's end was written; the display did not answer within %d s of %s (%s): it "
@@ -1050,9 +1047,9 @@ void end_after_signal()
     case EndClaim::taken:
         finish_run(print_ended_without_main, 0);
     case EndClaim::main_ending:
-        if (int code = 0; end_claim_is_done(&code)) {
-            print_closed_without_main(true);
-            exit_without_display(code);
+        if (end_claim_is_done(nullptr)) {
+            print_closed_without_main();
+            exit_if_done();
         }
         return;
     case EndClaim::main_busy:
