@@ -107,10 +107,6 @@ bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_m
     ::pthread_attr_destroy(&attr);
     if (!ok)
         return false;
-    // Blocked in the mask this process was started with (a wrapper that execs it so), they would
-    // never reach it.
-    const sigset_t set = end_signal_set();
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     for (const int sig : END_SIGNALS) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) != 0) {
@@ -125,6 +121,10 @@ bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_m
         action.sa_flags = SA_RESTART;
         ok = ::sigaction(sig, &action, nullptr) == 0 && ok;
     }
+    // Blocked in the mask this process was started with (a wrapper that execs it so), they would
+    // never reach it. Unblocked only now that they are taken: one already pending ends as they do.
+    const sigset_t set = end_signal_set();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     return ok;
 }
 

@@ -39,6 +39,7 @@ struct Case {
     int ignored_at_start; // 0, or a signal the process was started with ignored
     int expected;         // exit code, or -signal
     bool blocked_at_start = false; // the four signals blocked in the mask the process starts with
+    int pending_at_start = 0;      // with them blocked, a signal already pending when the watch is set
 };
 
 // In a child: the four signals at their defaults and unblocked (as a terminal starts a program),
@@ -59,6 +60,8 @@ int run_in_child(const Case& c, int* took_ms)
         ::sigprocmask(c.blocked_at_start ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
         if (c.ignored_at_start)
             std::signal(c.ignored_at_start, SIG_IGN);
+        if (c.pending_at_start)
+            ::raise(c.pending_at_start);
         if (!end_signals_watch([] { ++asks; }, [] { ::_exit(ENDED_WITHOUT_MAIN); }, PATIENCE_MS))
             ::_exit(NO_WATCH);
         if (c.main != Main::before_game)
@@ -91,7 +94,8 @@ int run_in_child(const Case& c, int* took_ms)
 // game began it asks the run to end, once however many come, and the main thread ends it; a main
 // thread that waits on the display for the patience is ended without it, one at work of its own
 // (outside the display) never is: the patience counts from its call into the display. A signal
-// ignored at the start (nohup) stays ignored; one blocked at the start is taken all the same.
+// ignored at the start (nohup) stays ignored; one blocked at the start is taken all the same, and
+// one already pending then ends the process as it would have after the start.
 TEST(EndSignals, BeforeTheGameAtOnceInPlayInOrderOrWithoutTheMainThread)
 {
     constexpr int ASKED_ONCE = ENDED_IN_ORDER + 1 + 100; // one ask, the first signal received
@@ -105,6 +109,9 @@ TEST(EndSignals, BeforeTheGameAtOnceInPlayInOrderOrWithoutTheMainThread)
         {"SIGTERM blocked at the start, before the game", {SIGTERM}, Main::before_game, 0, -SIGTERM, true},
         {"SIGTERM blocked at the start, in play", {SIGTERM}, Main::answers, 0, ASKED_ONCE, true},
         {"SIGINT blocked at the start, in play", {SIGINT}, Main::answers, 0, ASKED_ONCE, true},
+        {"SIGQUIT pending at the start", {}, Main::before_game, 0, -SIGTERM, true, SIGQUIT},
+        {"SIGHUP pending at the start", {}, Main::before_game, 0, -SIGTERM, true, SIGHUP},
+        {"SIGINT pending at the start", {}, Main::before_game, 0, -SIGINT, true, SIGINT},
         {"SIGTERM in play", {SIGTERM}, Main::answers, 0, ASKED_ONCE},
         {"SIGQUIT in play", {SIGQUIT}, Main::answers, 0, ASKED_ONCE},
         {"SIGHUP, SIGTERM and SIGINT in play", {SIGHUP, SIGTERM, SIGINT}, Main::answers, 0, ASKED_ONCE},
