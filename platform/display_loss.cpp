@@ -106,8 +106,8 @@ void on_fault(int sig, siginfo_t* info, void*)
     errno = saved;
     if (gone) {
         // The end runs inside the handler: should the fault have come inside the allocator and
-        // the end wait on it, SIGALRM ends the process.
-        ::alarm(DISPLAY_LOSS_FAULT_END_BOUND_S);
+        // the end wait on it, the bound ends the process (its writes are let finish).
+        end_claim_bound(DISPLAY_LOSS_FAULT_END_BOUND_S);
         note_loss(window_display);
         end_at_loss();
     }
@@ -127,6 +127,7 @@ bool display_loss_watch(void (*end_now)(), bool load)
     display_string = reinterpret_cast<DisplayString>(::dlsym(xlib, "XDisplayString"));
     end_run = end_now;
     watcher = pthread_self();
+    end_claim_bound_prepare(); // the fault's bound is armed inside a signal handler
     // Xlib's default handler prints its line and exits: it is replaced.
     set_io(on_io_error);
     return true;

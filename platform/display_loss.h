@@ -17,8 +17,8 @@
 // keeps for the thread that met the loss.
 constexpr int DISPLAY_LOSS_PATIENCE_MS = 2000;
 
-// The most the run's end may take after a fault at the loss: SIGALRM ends the process then (the
-// end may wait on a lock the faulting code held).
+// The most the run's end may spend outside its writes after a fault at the loss: SIGALRM ends the
+// process then (the end may wait on a lock the faulting code held; see end_claim_bound).
 constexpr unsigned DISPLAY_LOSS_FAULT_END_BOUND_S = 10;
 
 // Watches every X connection of the process from now on: set it before SDL's video starts

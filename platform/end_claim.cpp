@@ -1,6 +1,12 @@
 #include "platform/end_claim.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,7 +29,131 @@ thread_local int display_depth = 0; // the main thread's nesting
         ::pause();
 }
 
+// The end's writes in flight, and how many began or ended: a step of the bound's watch with
+// neither is time outside them.
+std::atomic<int> writes_in_flight{0};
+std::atomic<uint64_t> write_events{0};
+std::atomic<const char*> end_step{""};
+
+// The bound's watch: its thread waits for one byte, then counts.
+int bound_wake[2] = {-1, -1};
+std::atomic<pid_t> bound_owner{0}; // the process whose thread reads bound_wake (not a fork's child)
+std::atomic<unsigned> bound_armed_s{0};
+
+void say(const char* text)
+{
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, text, left);
+        if (n <= 0)
+            return;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+[[noreturn]] void end_by_bound(unsigned bound_s)
+{
+    char line[512];
+    const char* step = end_step.load();
+    std::snprintf(line, sizeof line,
+                  "[session] the game's end spent %u s outside its writes%s%s (it waits on something another "
+                  "thread holds): it is ended; what it wrote before is kept, what it had not written is not\n",
+                  bound_s, *step ? " while " : "", step);
+    say(line);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(SIGALRM, &fallback, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGALRM);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::kill(::getpid(), SIGALRM);
+    for (;;)
+        ::pause();
+}
+
+void* bound_watch(void*)
+{
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr); // the process's signals go to its other threads
+    char byte = 0;
+    ssize_t n;
+    while ((n = ::read(bound_wake[0], &byte, 1)) < 0 && errno == EINTR) {
+    }
+    const unsigned bound_s = bound_armed_s.load();
+    if (n != 1 || bound_s == 0)
+        return nullptr;
+    const int64_t bound_ms = static_cast<int64_t>(bound_s) * 1000;
+    int64_t outside = 0, last = end_claim_now_ms();
+    uint64_t seen = write_events.load();
+    const timespec step{0, 20 * 1000 * 1000};
+    for (;;) {
+        ::nanosleep(&step, nullptr);
+        const int64_t now = end_claim_now_ms();
+        const uint64_t events = write_events.load();
+        if (events == seen && writes_in_flight.load() == 0)
+            outside += now - last;
+        seen = events;
+        last = now;
+        if (outside >= bound_ms)
+            end_by_bound(bound_s);
+    }
+}
+
 } // namespace
+
+bool end_claim_bound_prepare()
+{
+    if (bound_owner.load() == ::getpid())
+        return true;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    bound_wake[0] = fds[0];
+    bound_wake[1] = fds[1];
+    pthread_attr_t attr;
+    pthread_t thread;
+    bool ok = ::pthread_attr_init(&attr) == 0;
+    ok = ok && ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
+         ::pthread_create(&thread, &attr, bound_watch, nullptr) == 0;
+    ::pthread_attr_destroy(&attr);
+    if (!ok) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        bound_wake[0] = bound_wake[1] = -1;
+        return false;
+    }
+    bound_owner = ::getpid();
+    return true;
+}
+
+void end_claim_bound(unsigned bound_s)
+{
+    unsigned none = 0;
+    if (bound_s == 0 || !bound_armed_s.compare_exchange_strong(none, bound_s))
+        return;
+    const char byte = 1;
+    if (bound_owner.load() == ::getpid() && ::write(bound_wake[1], &byte, 1) == 1)
+        return;
+    ::alarm(bound_s); // no watch: the bound counts writes too
+}
+
+void end_claim_write_enter()
+{
+    writes_in_flight.fetch_add(1);
+    write_events.fetch_add(1);
+}
+
+void end_claim_write_leave()
+{
+    write_events.fetch_add(1);
+    writes_in_flight.fetch_sub(1);
+}
+
+void end_claim_step(const char* what) { end_step = what ? what : ""; }
 
 int64_t end_claim_now_ms()
 {
@@ -50,14 +180,16 @@ EndClaim end_claim_elsewhere(unsigned bound_s)
     uint32_t s = state.load();
     for (;;) {
         if (s & TAKEN)
-            return (s & BY_MAIN) ? EndClaim::main_ending : EndClaim::taken;
+            return (s & BY_MAIN) ? EndClaim::main_ending : EndClaim::other_ending;
         if (!(s & IN_DISPLAY))
             return EndClaim::main_busy;
         if (state.compare_exchange_weak(s, s | BY_OTHER))
             break;
     }
-    if (bound_s)
-        ::alarm(bound_s);
+    if (bound_s) {
+        end_claim_bound_prepare();
+        end_claim_bound(bound_s);
+    }
     return EndClaim::taken;
 }
 

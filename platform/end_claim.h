@@ -11,15 +11,39 @@
 void end_claim_main();
 
 enum class EndClaim {
-    taken,       // this thread makes the end
-    main_ending, // the main thread took it: its end runs to its finish
-    main_busy,   // the main thread works outside the display: it reaches its own end
+    taken,        // this thread makes the end
+    main_ending,  // the main thread took it: its end runs to its finish
+    main_busy,    // the main thread works outside the display: it reaches its own end
+    other_ending, // another thread (not the main one) took it: its end ends the process
 };
 
 // Takes the end for another thread, only while the main thread is inside a call into the display.
-// Once taken, SIGALRM ends the process `bound_s` seconds later (0: no bound): that end may wait on
-// a lock the main thread holds.
+// Once taken, the end is bounded (end_claim_bound, `bound_s`; 0: no bound): it may wait on a lock
+// the main thread holds. Not from a signal handler.
 EndClaim end_claim_elsewhere(unsigned bound_s);
+
+// The bound of an end that may wait on something another thread holds: once it has spent
+// `bound_s` seconds outside the end's writes (below) since now, a line says so and SIGALRM ends
+// the process. Time in a write is never counted: a slow disk is let finish. Armed once; safe in a
+// signal handler after end_claim_bound_prepare (before it, alarm() is the bound).
+void end_claim_bound(unsigned bound_s);
+// Starts the bound's watch (a thread of its own, idle until armed). Not from a signal handler.
+bool end_claim_bound_prepare();
+
+// Around each write of what the run keeps (a file's bytes, its fsync, a rename, a folder's sync), on
+// any thread; nested writes count as one.
+void end_claim_write_enter();
+void end_claim_write_leave();
+
+struct EndWrite {
+    EndWrite() { end_claim_write_enter(); }
+    ~EndWrite() { end_claim_write_leave(); }
+    EndWrite(const EndWrite&) = delete;
+    EndWrite& operator=(const EndWrite&) = delete;
+};
+
+// What the end is at (a text that lives for the whole run), named by the bound's line.
+void end_claim_step(const char* what);
 
 // True once any thread took the end.
 bool end_claim_taken();

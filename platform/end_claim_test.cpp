@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -76,8 +79,13 @@ TEST(EndClaim, AnotherThreadTakesTheEndOnlyWhileTheMainThreadWaitsOnTheDisplay)
                   std::atomic<int> claim{-1};
                   std::thread other([&] { claim = static_cast<int>(end_claim_elsewhere(0)); });
                   other.join();
-                  if (claim != static_cast<int>(EndClaim::taken) || end_claim_elsewhere(0) != EndClaim::taken)
+                  // A second thread asking after it is not told to make the end again.
+                  if (claim != static_cast<int>(EndClaim::taken) || end_claim_elsewhere(0) != EndClaim::other_ending)
                       return 3;
+                  std::thread third([&] { claim = static_cast<int>(end_claim_elsewhere(0)); });
+                  third.join();
+                  if (claim != static_cast<int>(EndClaim::other_ending))
+                      return 4;
                   return 0;
               }),
               0);
@@ -115,29 +123,84 @@ TEST(EndClaim, TheMainThreadComingBackAfterTheEndWasTakenElsewhereParks)
     }
 }
 
-// The end another thread takes is bounded: waiting on a lock the main thread holds, it ends by
-// SIGALRM within its bound.
-TEST(EndClaim, TheEndTakenElsewhereIsBounded)
+// The end another thread takes is bounded outside its writes: waiting on a lock the main thread
+// holds, it ends by SIGALRM once it spent the bound there, with a line naming where it was; time in
+// a write (its own, or one it waits for on another thread) never counts, however long it takes.
+TEST(EndClaim, TheEndTakenElsewhereIsBoundedOutsideItsWrites)
 {
-    int took_ms = 0;
-    EXPECT_EQ(in_child(
-                  [] {
-                      static std::mutex held;
-                      held.lock();
-                      std::thread other([] {
-                          while (end_claim_elsewhere(1) != EndClaim::taken)
-                              sleep_ms(1);
-                          const std::lock_guard<std::mutex> never(held);
-                          ::_exit(0);
-                      });
-                      other.detach();
-                      end_claim_display_enter("presenting a frame");
-                      for (;;)
-                          ::pause();
-                      return 0;
-                  },
-                  &took_ms),
-              -SIGALRM);
-    EXPECT_GE(took_ms, 900);
-    EXPECT_LE(took_ms, 10000);
+    enum class End { lock, own_write, writer_thread, lock_between_writes };
+    struct Case {
+        const char* name;
+        End end;
+        int expected; // exit code, or -signal
+    };
+    const Case cases[] = {
+        {"waiting on a lock the main thread holds", End::lock, -SIGALRM},
+        {"a write of 2.5 s on the end's thread", End::own_write, 0},
+        {"waiting 2.5 s for another thread's write", End::writer_thread, 0},
+        {"0.6 s outside, a write of 1 s, then 0.6 s outside", End::lock_between_writes, -SIGALRM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char log[] = "/tmp/end_claim_bound_XXXXXX";
+        const int fd = ::mkstemp(log);
+        ASSERT_GE(fd, 0);
+        int took_ms = 0;
+        const End end = c.end;
+        EXPECT_EQ(in_child(
+                      [fd, end] {
+                          ::dup2(fd, STDERR_FILENO);
+                          static std::mutex held;
+                          held.lock();
+                          std::thread other([end] {
+                              while (end_claim_elsewhere(1) != EndClaim::taken)
+                                  sleep_ms(1);
+                              if (end == End::own_write) {
+                                  end_claim_step("writing the battery RAM");
+                                  const EndWrite writing;
+                                  sleep_ms(2500);
+                              } else if (end == End::writer_thread) {
+                                  std::thread writer([] {
+                                      const EndWrite writing;
+                                      sleep_ms(2500);
+                                  });
+                                  writer.join();
+                              } else if (end == End::lock_between_writes) {
+                                  end_claim_step("closing the replay report");
+                                  sleep_ms(600);
+                                  {
+                                      const EndWrite writing;
+                                      sleep_ms(1000);
+                                  }
+                                  sleep_ms(600);
+                              }
+                              if (end == End::own_write || end == End::writer_thread)
+                                  ::_exit(0);
+                              end_claim_step("closing the replay report");
+                              const std::lock_guard<std::mutex> never(held);
+                              ::_exit(0);
+                          });
+                          other.detach();
+                          end_claim_display_enter("presenting a frame");
+                          for (;;)
+                              ::pause();
+                          return 0;
+                      },
+                      &took_ms),
+                  c.expected);
+        std::string said(4096, '\0');
+        said.resize(static_cast<size_t>(std::max<ssize_t>(0, ::pread(fd, said.data(), said.size(), 0))));
+        ::close(fd);
+        ::unlink(log);
+        if (c.expected == -SIGALRM) {
+            EXPECT_NE(said.find("[session] the game's end spent 1 s outside its writes while closing the replay report"),
+                      std::string::npos)
+                << said;
+            EXPECT_GE(took_ms, c.end == End::lock ? 900 : 1900);
+            EXPECT_LE(took_ms, 10000);
+        } else {
+            EXPECT_EQ(said, "");
+            EXPECT_GE(took_ms, 2500);
+        }
+    }
 }

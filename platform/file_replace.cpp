@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/end_claim.h"
 #include "platform/held_folder.h"
 #include "platform/utf8.h"
 #include "platform/write_seam.h"
@@ -27,6 +28,7 @@ thread_local char t_name_token;
 
 bool write_all(int fd, const void* data, size_t size)
 {
+    const EndWrite writing;
     if (size > 0 && write_seam_fails(WriteStep::write))
         return false;
     const auto* p = static_cast<const unsigned char*>(data);
@@ -307,6 +309,7 @@ bool write_temporary(const std::string& path, const void* data, size_t size, uns
     }
     if (fd < 0)
         return false;
+    const EndWrite writing;
     bool ok = (mode == 0666 || ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0) && write_all(fd, data, size) &&
               (!sync || (!write_seam_fails(WriteStep::fsync) && ::fsync(fd) == 0));
     // A close reports late only on bytes written.

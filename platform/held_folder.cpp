@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/end_claim.h"
 #include "platform/same_file.h"
 
 namespace {
@@ -149,6 +150,7 @@ std::string held_folder_shown(const std::string& path)
 
 int held_open(const std::string& path, int flags, unsigned mode)
 {
+    const EndWrite writing;
     const HeldName at = held_folder_name(path);
     return ::openat(at.dir, at.name.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
 }
@@ -175,42 +177,49 @@ std::FILE* held_fopen(const std::string& path, const char* mode)
 
 int held_rename(const std::string& from, const std::string& to)
 {
+    const EndWrite writing;
     const HeldName a = held_folder_name(from), b = held_folder_name(to);
     return ::renameat(a.dir, a.name.c_str(), b.dir, b.name.c_str());
 }
 
 int held_rename_noreplace(const std::string& from, const std::string& to)
 {
+    const EndWrite writing;
     const HeldName a = held_folder_name(from), b = held_folder_name(to);
     return ::renameat2(a.dir, a.name.c_str(), b.dir, b.name.c_str(), RENAME_NOREPLACE);
 }
 
 int held_link(const std::string& from, const std::string& to)
 {
+    const EndWrite writing;
     const HeldName a = held_folder_name(from), b = held_folder_name(to);
     return ::linkat(a.dir, a.name.c_str(), b.dir, b.name.c_str(), 0);
 }
 
 int held_unlink(const std::string& path)
 {
+    const EndWrite writing;
     const HeldName at = held_folder_name(path);
     return ::unlinkat(at.dir, at.name.c_str(), 0);
 }
 
 int held_mkdir(const std::string& path, unsigned mode)
 {
+    const EndWrite writing;
     const HeldName at = held_folder_name(path);
     return ::mkdirat(at.dir, at.name.c_str(), static_cast<mode_t>(mode));
 }
 
 int held_lstat(const std::string& path, struct stat* st)
 {
+    const EndWrite writing;
     const HeldName at = held_folder_name(path);
     return ::fstatat(at.dir, at.name.c_str(), st, AT_SYMLINK_NOFOLLOW);
 }
 
 int held_stat(const std::string& path, struct stat* st)
 {
+    const EndWrite writing;
     const HeldName at = held_folder_name(path);
     return ::fstatat(at.dir, at.name.c_str(), st, 0);
 }
@@ -231,6 +240,7 @@ DIR* held_opendir(const std::string& path)
 
 bool held_fsync_folder(const std::string& folder)
 {
+    const EndWrite writing;
     const int fd = held_open(folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return false;

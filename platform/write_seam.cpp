@@ -1,5 +1,6 @@
 #include "platform/write_seam.h"
 
+#include "platform/end_claim.h"
 #include "platform/held_folder.h"
 
 #include <atomic>
@@ -175,6 +176,7 @@ std::FILE* seam_fopen(const std::string& path, const char* mode)
 
 bool seam_fwrite(const void* data, size_t n, std::FILE* f)
 {
+    const EndWrite writing;
     if (n > 0 && write_seam_fails(WriteStep::write))
         return false;
     errno = 0;
@@ -183,6 +185,7 @@ bool seam_fwrite(const void* data, size_t n, std::FILE* f)
 
 bool seam_fflush(std::FILE* f)
 {
+    const EndWrite writing;
     if (const int error = write_seam_fails(WriteStep::flush)) {
         __fpurge(f);
         errno = error;
@@ -194,6 +197,7 @@ bool seam_fflush(std::FILE* f)
 
 bool seam_fclose(std::FILE* f)
 {
+    const EndWrite writing;
     if (const int error = write_seam_fails(WriteStep::close)) {
         __fpurge(f);
         std::fclose(f);

@@ -115,9 +115,9 @@ TEST_F(RunnerDisplay, ADisplayThatGoesAwayEndsTheGameInOrder)
         EXPECT_EQ(last_line(report).rfind("E ", 0), 0u) << "the report ends with: " << last_line(report);
         for (const char* name : EVIDENCE_FILES)
             EXPECT_GE(session_frames(user / name) + 1, static_cast<long>(frames_run)) << name;
-        EXPECT_EQ(last_line(r.err), "[window] the connection to the display " + display +
-                                        " was lost (its X server ended or the connection dropped): the game ends as "
-                                        "on SIGTERM")
+        EXPECT_TRUE(has_whole_line(r.err, "[window] the connection to the display " + display +
+                                              " was lost (its X server ended or the connection dropped): the game "
+                                              "ends as on SIGTERM"))
             << r.err;
         EXPECT_EQ(r.err.find("X connection to"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("XIO:"), std::string::npos) << r.err;
@@ -205,8 +205,9 @@ TEST_F(RunnerDisplay, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunInOrder)
         const std::string last = last_line(r.err);
         if (e.code == 0) {
             ++begun;
-            EXPECT_EQ(last, "[window] the connection to the display " + server.name +
-                                " was lost (its X server ended or the connection dropped): the game ends as on SIGTERM")
+            EXPECT_TRUE(has_whole_line(r.err, "[window] the connection to the display " + server.name +
+                                                  " was lost (its X server ended or the connection dropped): the "
+                                                  "game ends as on SIGTERM"))
                 << r.err;
             // The first frame may not have run; in play the mark is there.
             const std::string battery = read_whole_file(user / "kv-tr.srm");
@@ -431,13 +432,13 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
             EXPECT_EQ(last_line(read_whole_file(user / "logs" / "KVS-feedback.replay")).rfind("E ", 0), 0u);
             // What it waited on: a frame's present, the window's events, or (the quit already
             // read) the window's hiding.
-            EXPECT_TRUE(std::regex_match(last_line(r.err),
-                                         std::regex(std::string("\\[session\\] the game did not reach its end within "
-                                                                "3 s of ") +
-                                                    c.named +
-                                                    " \\(it waits on a display that does not answer, (presenting a "
-                                                    "frame|reading the window's events|hiding the window)\\): what it "
-                                                    "keeps is written and it ends without the display")))
+            EXPECT_NE(line_matching(r.err, std::regex(std::string("\\[session\\] the game did not reach its end "
+                                                                  "within 3 s of ") +
+                                                      c.named +
+                                                      " \\(it waits on a display that does not answer, (presenting "
+                                                      "a frame|reading the window's events|hiding the window)\\): "
+                                                      "what it keeps is written and it ends without the display")),
+                      "")
                 << r.err;
         }
         EXPECT_TRUE(folder_free(user)) << "the folder's lock is still held";

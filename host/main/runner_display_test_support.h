@@ -62,6 +62,29 @@ inline std::string last_line(const std::string& text)
     return text.substr(from, end - from);
 }
 
+// True when `line` is one of the lines of `text`, whole.
+inline bool has_whole_line(const std::string& text, const std::string& line)
+{
+    return text.rfind(line + "\n", 0) == 0 || text.find("\n" + line + "\n") != std::string::npos ||
+           text == line || (text.size() > line.size() && text.ends_with("\n" + line));
+}
+
+// The first line of `text` that `line` matches whole, "" when none does.
+inline std::string line_matching(const std::string& text, const std::regex& line)
+{
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string one = text.substr(from, end - from);
+        if (std::regex_match(one, line))
+            return one;
+        from = end + 1;
+    }
+    return "";
+}
+
 // Waits (up to `ms`) until `done` holds; false when it never did.
 template <typename Done>
 inline bool wait_for(Done done, int ms = 60000)

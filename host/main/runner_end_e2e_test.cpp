@@ -49,12 +49,14 @@ bool has_line(const std::string& text, const std::string& prefix)
 
 } // namespace
 
-// SIGTERM while the main thread writes to a slow disk, the display alive: the battery RAM at the
-// end (each fsync of kv-tr.srm 14 s, longer than the patience and the bound of an end made
-// without the main thread together), and a slot save asked for by the input script just before
-// the signal (each fsync of native_save_1 5 s). The end the main thread makes runs to its finish:
-// exit code 0, the save on disk and said, the battery RAM's change kept, the replay report closed,
-// no temporary left, and no line that says the game waited on the display.
+// SIGTERM while the game writes to a slow disk. The display alive, the main thread makes the end:
+// the battery RAM at the end (each fsync of kv-tr.srm 14 s, longer than the patience and the bound
+// of an end made without the main thread together), and a slot save asked for by the input script
+// just before the signal (each fsync of native_save_1 5 s). The X server stopped (the main thread
+// waits on it), the end is made without the main thread, and its bound never cuts the battery
+// RAM's write (each fsync 15 s): it says why it ends without the display before it writes. Each
+// time: exit code 0, the save on disk and said, the battery RAM's change kept, the replay report
+// closed, no temporary left; a line that says the game waited on the display only when it did.
 TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
 {
     const struct {
@@ -62,9 +64,11 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
         const char* slow;     // the files whose fsync is slow
         int slow_ms;
         bool slot_save;       // SIGTERM as the slot save's first fsync begins, else after 60 frames
+        bool display_stopped = false; // the X server stopped before the signal
     } cases[] = {
         {"the battery RAM written at the end", "kv-tr.srm", 14000, false},
         {"a slot save under way", "native_save_1", 5000, true},
+        {"the battery RAM written at the end, the X server stopped", "kv-tr.srm", 15000, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,10 +93,13 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
                                           {"KORV_TEST_SLOW_FSYNC_MS", std::to_string(c.slow_ms)}},
                                          user);
         ASSERT_GT(p.pid, 0);
-        const bool reached = c.slot_save ? wait_line(p, "[slow-fsync] " + (user / c.slow).string())
+        bool reached = c.slot_save ? wait_line(p, "[slow-fsync] " + (user / c.slow).string())
                                          : wait_for([&] { return count_lines(frames) >= 60; });
+        if (reached && c.display_stopped)
+            reached = stop_process(server.pid);
         if (!reached) {
             ::kill(p.pid, SIGKILL);
+            ::kill(server.pid, SIGCONT);
             FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
         }
         if (c.slot_save)
@@ -101,10 +108,20 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
         ::kill(p.pid, SIGTERM);
         const Ended e = wait_end(p.pid, c.slow_ms * 3 + 20000);
         const KorvrunRun r = korvrun_finish(p);
+        ::kill(server.pid, SIGCONT);
         ASSERT_TRUE(e.ended) << "still running after SIGTERM:\n" << r.err;
         EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal << ":\n" << r.err;
         EXPECT_EQ(e.code, 0) << r.err;
-        EXPECT_EQ(r.err.find("waits on a display"), std::string::npos) << r.err;
+        if (c.display_stopped) {
+            const size_t said = r.err.find("[session] the game did not reach its end within 3 s of SIGTERM (it waits "
+                                           "on a display that does not answer, ");
+            ASSERT_NE(said, std::string::npos) << r.err;
+            EXPECT_GT(r.err.find("[slow-fsync] " + (user / c.slow).string(), said), said)
+                << "the reason is said before the battery RAM's write:\n" << r.err;
+            EXPECT_EQ(r.err.find("outside its writes"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err.find("waits on a display"), std::string::npos) << r.err;
+        }
         if (c.slot_save) {
             EXPECT_EQ(so_far.find("[SAVE] saved"), std::string::npos) << "saved before SIGTERM:\n" << so_far;
             EXPECT_TRUE(has_line(r.err, "[SAVE] saved ")) << r.err;
@@ -154,9 +171,9 @@ TEST_F(RunnerEnd, EveryReadingOfTheVideoDriverTakesItsList)
         ASSERT_TRUE(e.ended) << r.err;
         EXPECT_EQ(e.signal, 0) << r.err;
         EXPECT_EQ(e.code, 0) << r.err;
-        EXPECT_EQ(last_line(r.err), "[window] the connection to the display " + server.name +
-                                        " was lost (its X server ended or the connection dropped): the game ends as "
-                                        "on SIGTERM")
+        EXPECT_TRUE(has_whole_line(r.err, "[window] the connection to the display " + server.name +
+                                              " was lost (its X server ended or the connection dropped): the game "
+                                              "ends as on SIGTERM"))
             << r.err;
         EXPECT_EQ(r.err.find("X connection to"), std::string::npos) << r.err;
         const std::string battery = read_whole_file(user / "kv-tr.srm");

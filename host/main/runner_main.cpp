@@ -100,7 +100,7 @@ constexpr size_t EXE_DIR_MAX = 511;
 constexpr size_t DIALOG_PATH_MAX = 511;
 constexpr int TEXTURE_WIDTH = 512;
 constexpr int TEXTURE_HEIGHT = 480;
-// The most the end may take on the watch thread when the main thread does not answer.
+// The most the end on the watch thread may spend outside its writes when the main thread does not answer.
 constexpr unsigned END_WITHOUT_MAIN_BOUND_S = 10;
 
 // A slot save also keeps the latest presented frame's thumbnail beside it.
@@ -890,14 +890,20 @@ pthread_t main_thread = pthread_self();
 // (platform/end_claim.h) runs it; the caller says its own last lines after it.
 void run_end(const Runner& r)
 {
+    end_claim_step("stopping the sound");
     audio_set_running(false);
+    end_claim_step("writing the battery RAM");
     if (r.options.benchmark())
         sram_writer_destroy();
     else
         sram_shutdown(true);
+    end_claim_step("writing the captures' last bytes");
     end_captures();
+    end_claim_step("closing the replay report");
     replay_end();
+    end_claim_step("writing the evidence");
     evidence_final_flush();
+    end_claim_step("");
 }
 
 // On the main thread: the end is taken (one taken elsewhere parks this thread for good) and
@@ -944,20 +950,30 @@ void print_display_lost(bool begun)
 // would reach the display that went away. What those handlers keep is done here.
 [[noreturn]] void exit_without_display(int code)
 {
+    end_claim_step("closing the recording");
     video_rec_stop(); // in the handlers' order: the battery RAM's lines stay last
     print_unsaved_battery_ram();
     std::fflush(nullptr);
     ::_exit(code);
 }
 
-// The end this thread took: what the run keeps written, `say` its last line (whether the game had
-// begun), the process ended with `code` (the battery RAM's failure kept), without the display.
+// The end this thread took: `say` its line (whether the game had begun) first, so that the reason
+// stays in the log whatever cuts the end later, then what the run keeps written, the process
+// ended with `code` (the battery RAM's failure kept), without the display.
 [[noreturn]] void finish_run(void (*say)(bool begun), int code)
 {
     const bool begun = game_begun;
-    run_end(*ending_runner);
     say(begun);
+    std::fflush(stderr);
+    run_end(*ending_runner);
     exit_without_display(end_of_run(code));
+}
+
+// Another thread took the end: its end ends the process.
+[[noreturn]] void wait_for_the_end()
+{
+    for (;;)
+        ::pause();
 }
 
 // Once the main thread's end is written, the process ends with its code.
@@ -984,6 +1000,8 @@ void exit_if_done()
             finish_run(print_display_lost, code);
         if (claim == EndClaim::main_ending)
             exit_if_done();
+        if (claim == EndClaim::other_ending)
+            wait_for_the_end();
         const timespec step{0, 10 * 1000 * 1000};
         ::nanosleep(&step, nullptr);
     }
@@ -1034,9 +1052,10 @@ void print_closed_without_main()
 }
 
 // The main thread waited on the display for the patience after an end signal. The end the watch
-// thread takes is bounded: should it wait on a lock the main thread holds, SIGALRM ends the
-// process. An end the main thread took runs to its finish however long its writes take; once it
-// is written, a main thread still waiting on the display (its teardown) is not waited for.
+// thread takes is bounded outside its writes (end_claim_bound): should it wait on a lock the main
+// thread holds, SIGALRM ends the process; its writes run to their finish however long they take,
+// as an end the main thread took does. Once that end is written, a main thread still waiting on
+// the display (its teardown) is not waited for.
 void end_after_signal()
 {
     const char* what = "";
@@ -1054,6 +1073,8 @@ void end_after_signal()
         return;
     case EndClaim::main_busy:
         return;
+    case EndClaim::other_ending:
+        wait_for_the_end();
     }
 }
 
