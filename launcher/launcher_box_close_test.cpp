@@ -69,7 +69,9 @@ TEST(LauncherBox, AQuestionClosedByItsWindowIsCancel)
 }
 
 // The first start's question closed: the start ends as after Cancel (exit code 0, nothing said of
-// how to go on); the file dialog, which would give the ROM, is not opened and no game starts.
+// how to go on); the file dialog, which would give the ROM, is not opened and no game starts. So
+// too in a Wayland session's environment (DISPLAY and WAYLAND_DISPLAY both named) where the X
+// display answers and the Wayland one does not.
 TEST_F(LauncherRun, FirstQuestionClosedByItsWindowEndsTheStart)
 {
     XTestDisplay xtest;
@@ -81,20 +83,42 @@ TEST_F(LauncherRun, FirstQuestionClosedByItsWindowEndsTheStart)
     const std::string starts = dir / "zenity-starts.txt";
     write_text(bin + "/zenity", "#!/bin/sh\necho \"$*\" >> '" + starts + "'\necho '" + rom() + "'\n");
     std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    const std::string runtime = dir / "runtime"; // no Wayland socket in it
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     env.erase("KV_ROM");
     env["DISPLAY"] = xtest.server.name;
     env["PATH"] = bin + ":/usr/bin:/bin";
 
-    const pid_t launcher = start({}, ErrMode::kTerminal);
-    ASSERT_GT(launcher, 0);
-    const bool shown = close_box(xtest.x);
-    const Outcome o = finish_within(20, launcher, ErrMode::kTerminal);
-    ASSERT_TRUE(shown) << "the first question's box did not show: " << o.err;
-    EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_TRUE(contains(o.err, "[launcher] This game needs your own ROM file of the Japanese Mega Drive game\n"))
-        << o.err;
-    EXPECT_FALSE(contains(o.err, "To give the ROM file")) << o.err;
-    EXPECT_FALSE(contains(read_text(starts), "--file-selection")) << read_text(starts);
-    EXPECT_FALSE(std::filesystem::exists(user() + "/runner-record.txt")) << "a game started";
-    EXPECT_FALSE(std::filesystem::exists(image()));
+    const struct {
+        const char* name;
+        const char* wayland; // WAYLAND_DISPLAY; null: unset
+    } cases[] = {
+        {"DISPLAY alone", nullptr},
+        {"WAYLAND_DISPLAY naming no socket beside it", "korv-no-such-socket"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.wayland) {
+            env["WAYLAND_DISPLAY"] = c.wayland;
+            env["XDG_RUNTIME_DIR"] = runtime;
+        } else {
+            env.erase("WAYLAND_DISPLAY");
+            env.erase("XDG_RUNTIME_DIR");
+        }
+        std::filesystem::remove_all(user());
+        std::filesystem::remove(starts);
+        const pid_t launcher = start({}, ErrMode::kTerminal);
+        ASSERT_GT(launcher, 0);
+        const bool shown = close_box(xtest.x, launcher);
+        const Outcome o = finish_within(20, launcher, ErrMode::kTerminal);
+        ASSERT_TRUE(shown) << "the first question's box did not show: " << o.err;
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_TRUE(contains(o.err, "[launcher] This game needs your own ROM file of the Japanese Mega Drive game\n"))
+            << o.err;
+        EXPECT_FALSE(contains(o.err, "To give the ROM file")) << o.err;
+        EXPECT_FALSE(contains(read_text(starts), "--file-selection")) << read_text(starts);
+        EXPECT_FALSE(std::filesystem::exists(user() + "/runner-record.txt")) << "a game started";
+        EXPECT_FALSE(std::filesystem::exists(image()));
+    }
 }

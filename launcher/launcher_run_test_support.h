@@ -614,12 +614,21 @@ inline std::string in_words(uint64_t bytes)
 }
 
 
-// The "Korvantis" box on the X server closed by its window's close button: WM_DELETE_WINDOW sent
-// to it, as a window manager sends it. False when no box showed.
-inline bool close_box(Display* x)
+// The "Korvantis" box on the X server, waited for; 0 when none showed, or `asker` (when given)
+// ended first.
+inline Window wait_box(Display* x, pid_t asker = 0)
 {
     Window box = 0;
-    if (!within(20000, [&] { return (box = find_window(x, "Korvantis")) != 0; }))
+    within(20000, [&] { return (box = find_window(x, "Korvantis")) != 0 || (asker > 0 && exited(asker)); });
+    return box;
+}
+
+// The "Korvantis" box on the X server closed by its window's close button: WM_DELETE_WINDOW sent
+// to it, as a window manager sends it. False when no box showed.
+inline bool close_box(Display* x, pid_t asker = 0)
+{
+    const Window box = wait_box(x, asker);
+    if (box == 0)
         return false;
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -635,10 +644,10 @@ inline bool close_box(Display* x)
 }
 
 // The "Korvantis" box on the X server answered with Return (its OK), sent to its window.
-inline bool press_ok(Display* x)
+inline bool press_ok(Display* x, pid_t asker = 0)
 {
-    Window box = 0;
-    if (!within(20000, [&] { return (box = find_window(x, "Korvantis")) != 0; }))
+    const Window box = wait_box(x, asker);
+    if (box == 0)
         return false;
     usleep(300000); // drawn and taking keys
     for (int type : {KeyPress, KeyRelease}) {
