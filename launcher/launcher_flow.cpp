@@ -174,9 +174,15 @@ int no_file_dialog()
     return 1;
 }
 
+// No box or dialog took the player's answer: a failure (1), and standard error says how to go on.
+int unanswered()
+{
+    tell(kTextHowToChoose, false);
+    return 1;
+}
+
 // Asks `question`: -1 when OK was pressed, else the exit code. Cancel (or the box closed) ends
-// the start (0); a box that could not be shown answers nothing, which is a failure (1), and
-// standard error says how to go on.
+// the start (0); a box that could not be shown, or whose display went away, answers nothing.
 int put_question(const std::string& question)
 {
     switch (tell(question, true)) {
@@ -187,8 +193,7 @@ int put_question(const std::string& question)
     case BoxAnswer::kNotShown:
         break;
     }
-    tell(kTextHowToChoose, false);
-    return 1;
+    return unanswered();
 }
 
 // Makes sure kv-tr.md is the patch's target. Returns -1 when it is, else the exit code.
@@ -242,6 +247,8 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
                 DialogResult picked = launcher_open_file_dialog(&chosen);
                 if (picked == DialogResult::kUnavailable)
                     return no_file_dialog();
+                if (picked == DialogResult::kDisplayGone)
+                    return unanswered();
                 if (picked == DialogResult::kTooLong) {
                     if (int rc = put_question(kTextFileNameTooLong); rc >= 0)
                         return rc;

@@ -495,7 +495,8 @@ TEST(LauncherRunnerArgv, ImageComesLastAndTheLimitIsExact)
     EXPECT_FALSE(launcher_runner_argv("/g/Korvrun", {std::string(fill + 1, 'x')}, "/d/kv-tr.md"));
 }
 
-// The open-file dialog, with stand-in zenity / kdialog scripts in PATH.
+// The open-file dialog, with stand-in zenity / kdialog scripts in PATH, no display named (a
+// cancelled dialog is then not one whose display went away).
 class FileDialog : public ::testing::Test {
 protected:
     void SetUp() override
@@ -503,8 +504,18 @@ protected:
         const char* p = std::getenv("PATH");
         saved_path = p ? p : "";
         setenv("PATH", dir.path.c_str(), 1);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (const char* value = std::getenv(name)) {
+                saved_displays.emplace_back(name, value);
+                unsetenv(name);
+            }
     }
-    void TearDown() override { setenv("PATH", saved_path.c_str(), 1); }
+    void TearDown() override
+    {
+        setenv("PATH", saved_path.c_str(), 1);
+        for (const auto& [name, value] : saved_displays)
+            setenv(name.c_str(), value.c_str(), 1);
+    }
     void tool(const std::string& name, const std::string& body)
     {
         const std::string path = dir / name;
@@ -515,6 +526,7 @@ protected:
 
     TempDir dir;
     std::string saved_path;
+    std::vector<std::pair<std::string, std::string>> saved_displays;
 };
 
 TEST_F(FileDialog, ZenityChoiceIsReturned)

@@ -44,6 +44,18 @@ bool named_display_opens()
     return true;
 }
 
+// Said when a box or the file dialog ended without an answer and the display named no longer
+// opens (a logout, a dropped connection): the player gave no answer. False while it opens, or
+// where none is named.
+bool display_went_away(const char* what, const char* outcome)
+{
+    if (!display_available() || named_display_opens())
+        return false;
+    std::fprintf(stderr, "[launcher] the display went away while %s showed: %s\n", what, outcome);
+    std::fflush(stderr);
+    return true;
+}
+
 constexpr const char* kDialogTitle = "Select your ROM of Korvantis - Grenmarch (Japan, Rev A)";
 
 void wrap_line(std::string_view line, size_t width, std::string* out)
@@ -236,9 +248,14 @@ BoxAnswer launcher_message(const std::string& text, bool ask)
     box.numbuttons = ask ? 2 : 1;
     box.buttons = buttons;
     int pressed = -1; // stays -1 when the box is closed by its window
-    if (SDL_ShowMessageBox(&box, &pressed) != 0)
+    const bool answered = SDL_ShowMessageBox(&box, &pressed) == 0;
+    if (answered && pressed == 1)
+        return BoxAnswer::kOk;
+    // SDL's box (a child under X11) ends when its display goes away, and zenity, shown then in
+    // its place, answers as if closed.
+    if (display_went_away("the box", "it was not answered") || !answered)
         return BoxAnswer::kNotShown;
-    return pressed == 1 ? BoxAnswer::kOk : BoxAnswer::kCancelled;
+    return BoxAnswer::kCancelled;
 }
 
 bool launcher_boxes_shown()
@@ -268,5 +285,8 @@ DialogResult launcher_open_file_dialog(std::string* chosen)
     case FileDialogResult::cancelled:
         break;
     }
+    // The dialog ends when its display goes away, as if cancelled.
+    if (display_went_away("the ROM file dialog", "no file was chosen"))
+        return DialogResult::kDisplayGone;
     return DialogResult::kCancelled;
 }

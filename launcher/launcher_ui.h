@@ -21,16 +21,18 @@ std::string launcher_box_letters(const std::string& text, const std::string& cod
 enum class BoxAnswer {
     kOk,
     kCancelled, // Cancel pressed, or the box closed by its window
-    kNotShown,  // no box could be shown: no display, or none that answers
+    kNotShown,  // no box could be shown: no display, or none that answers; or its display went away
 };
 
 // Writes "[launcher] <text>" to standard error, then shows a "Korvantis" box with OK (or OK and
 // Cancel when `ask`), its letters as launcher_box_letters gives them for launcher_box_codeset(),
 // its lines wrapped at kLauncherBoxLineMax, and returns how it was answered. Shows nothing (the
 // answer is kNotShown) when KV_ROM is defined (even empty), no display is available, none of
-// those named (DISPLAY, WAYLAND_DISPLAY) can be opened, or SDL could not show its box. With
-// KORV_TEST_BOX_RECORD set (tests) the box's text (as the box would be given it) is appended to
-// that file instead, led by a "=== box ===" line, and the answer is kCancelled.
+// those named (DISPLAY, WAYLAND_DISPLAY) can be opened, or SDL could not show its box. A box that
+// ended without OK while its display went away (none named opens after it) is kNotShown too, and
+// a "[launcher]" line says so. With KORV_TEST_BOX_RECORD set (tests) the box's text (as the box
+// would be given it) is appended to that file instead, led by a "=== box ===" line, and the
+// answer is kCancelled.
 BoxAnswer launcher_message(const std::string& text, bool ask);
 
 // True when launcher_message tries to show its box: KV_ROM is not defined and a display is named.
@@ -43,8 +45,10 @@ enum class DialogResult {
     kCancelled,    // cancelled, failed, or an empty name
     kUnavailable,  // neither zenity nor kdialog is installed
     kTooLong,      // the chosen name does not fit kLauncherPathMax
+    kDisplayGone,  // it ended without a name while its display went away
 };
 
 // Asks for the untranslated image with zenity or kdialog (found in PATH, started with an argument
-// vector, no shell).
+// vector, no shell). A dialog that ends without a name while a display is named and none named
+// opens any more is kDisplayGone, and a "[launcher]" line says so.
 DialogResult launcher_open_file_dialog(std::string* chosen);
