@@ -92,26 +92,51 @@ TEST(EndClaim, AnotherThreadTakesTheEndOnlyWhileTheMainThreadWaitsOnTheDisplay)
 }
 
 // A main thread that comes back from the display after another thread took the end parks there
-// for good, and so does one that asks for the end then: it touches nothing that end writes.
+// for good, and so does one that asks for the end then, inside its call into the display or in
+// none (another thread holds the call): it touches nothing that end writes.
 TEST(EndClaim, TheMainThreadComingBackAfterTheEndWasTakenElsewhereParks)
 {
     constexpr int PARKED = 20, WENT_ON = 21;
-    for (const bool asks_for_the_end : {false, true}) {
-        SCOPED_TRACE(asks_for_the_end ? "the main thread asks for the end" : "the main thread leaves the display");
-        static std::atomic<bool> went_on{false};
-        EXPECT_EQ(in_child([asks_for_the_end] {
+    enum class Back { leaves_the_display, asks_inside_the_display, asks_outside_any_display_call };
+    const struct {
+        const char* name;
+        Back back;
+    } cases[] = {
+        {"the main thread leaves the display", Back::leaves_the_display},
+        {"the main thread asks for the end inside the display", Back::asks_inside_the_display},
+        {"the main thread asks for the end outside any call into the display",
+         Back::asks_outside_any_display_call},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        static std::atomic<bool> coming_back{false}, went_on{false};
+        EXPECT_EQ(in_child([back = c.back] {
                       std::thread other([] {
                           while (end_claim_elsewhere(0) != EndClaim::taken)
+                              sleep_ms(1);
+                          while (!coming_back)
                               sleep_ms(1);
                           sleep_ms(300); // the main thread's time to come back
                           ::_exit(went_on ? WENT_ON : PARKED);
                       });
                       other.detach();
-                      {
+                      if (back == Back::asks_outside_any_display_call) {
+                          std::thread waits_on_the_display([] {
+                              end_claim_display_enter("presenting a frame");
+                              for (;;)
+                                  ::pause();
+                          });
+                          waits_on_the_display.detach();
+                          while (!end_claim_taken())
+                              sleep_ms(1);
+                          coming_back = true;
+                          end_claim_main();
+                      } else {
                           const DisplayCall call("presenting a frame");
                           while (!end_claim_taken())
                               sleep_ms(1);
-                          if (asks_for_the_end)
+                          coming_back = true;
+                          if (back == Back::asks_inside_the_display)
                               end_claim_main();
                       }
                       went_on = true;
