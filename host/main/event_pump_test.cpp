@@ -8,6 +8,7 @@
 #include "host/input/fake_input_devices.h"
 #include "host/input/gamepad_sdl.h"
 #include "host/main/frame_control.h"
+#include "platform/end_claim.h"
 
 namespace {
 
@@ -182,6 +183,62 @@ TEST_F(BandEvents, ControllerButtonsCloseTheBandAsTheirSlotsButtons)
     std::fclose(log);
     SDL_JoystickDetachVirtual(index);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+// What the main thread's call into the display looked like from SDL's own work inside a poll.
+struct SeenInThePoll {
+    bool seen = false;
+    int64_t waited = -1;
+    std::string what;
+};
+SeenInThePoll seen_in_the_poll;
+
+// A poll for the window's events and a wait for them are calls into the display (its server may
+// not answer): while SDL runs them (here a virtual joystick's update, which SDL's pump calls) the
+// main thread is seen inside them, named; before and after, in none.
+TEST(EventPump, ThePollAndTheWaitAreCallsIntoTheDisplay)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.nbuttons = 1;
+    desc.Update = [](void*) {
+        const char* what = nullptr;
+        seen_in_the_poll.waited = end_claim_display_wait_ms(&what);
+        seen_in_the_poll.what = what ? what : "";
+        seen_in_the_poll.seen = true;
+    };
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0) {
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        GTEST_SKIP() << "virtual joysticks unavailable: " << SDL_GetError();
+    }
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    const struct {
+        const char* name;
+        int (*call)(SDL_Event*);
+        const char* what;
+    } cases[] = {
+        {"pump_poll_event", pump_poll_event, "reading the window's events"},
+        {"pump_wait_event_timeout", pump_wait_event_timeout, "waiting for the window's events"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen_in_the_poll = {};
+        EXPECT_EQ(end_claim_display_wait_ms(), -1);
+        SDL_Event e;
+        while (c.call(&e)) {
+        }
+        EXPECT_TRUE(seen_in_the_poll.seen) << "SDL's pump never updated the joystick";
+        EXPECT_GE(seen_in_the_poll.waited, 0) << "in no call into the display";
+        EXPECT_EQ(seen_in_the_poll.what, c.what);
+        EXPECT_EQ(end_claim_display_wait_ms(), -1) << "still inside after the call";
+    }
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 } // namespace
