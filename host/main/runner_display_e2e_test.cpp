@@ -10,8 +10,10 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -344,19 +346,98 @@ struct WindowManagerThatNeverMaps {
     }
 };
 
+// The window shows something other than black: the image's game draws nothing, the state menu
+// its panel.
+bool shows_more_than_black(Display* x, Window w)
+{
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x, w, &a))
+        return false;
+    XImage* image = XGetImage(x, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool shown = false;
+    for (int y = 0; y < a.height && !shown; ++y)
+        for (int px = 0; px < a.width && !shown; ++px)
+            shown = (XGetPixel(image, px, y) & 0xFFFFFF) != 0;
+    XDestroyImage(image);
+    return shown;
+}
+
+// F7 pressed on the run's window, until the state menu shows (up to 10 s). The test's own
+// connection is closed again: a stopped server would hold it.
+bool open_the_state_menu(const std::string& display)
+{
+    const XErrorsTolerated tolerated;
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x)
+        return false;
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    Window w = 0;
+    bool shown = XTestQueryExtension(x, &event_base, &error_base, &major, &minor) &&
+                 wait_for([&] { return (w = find_window(x, "Korvantis (English)")) != 0; }, 10000);
+    if (shown) {
+        XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
+        XSync(x, False);
+        XTestKeys{x}.tap(XK_F7);
+        shown = wait_for([&] { return shows_more_than_black(x, w); }, 10000);
+    }
+    XCloseDisplay(x);
+    return shown;
+}
+
+// One field of a /proc status file ("State", "voluntary_ctxt_switches").
+std::string status_field(const fs::path& status, const std::string& name)
+{
+    std::ifstream in(status);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(name + ":", 0) == 0)
+            return line.substr(name.size() + 1);
+    return "";
+}
+
+// The process's main thread sleeps in a poll with no time-out (an answer of its X server, which is
+// stopped), and did not wake while this looked.
+bool main_thread_waits_for_an_answer(pid_t pid)
+{
+    const fs::path task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    const std::string state = status_field(task / "status", "State");
+    const std::string switches = status_field(task / "status", "voluntary_ctxt_switches");
+    unsigned long long nr = 0, fds = 0, count = 0, timeout = 0;
+    std::ifstream in(task / "syscall");
+    in >> nr >> std::hex >> fds >> count >> timeout;
+    if (!in || state.find('S') == std::string::npos || switches.empty())
+        return false;
+    bool polls = false;
+#ifdef SYS_poll
+    polls = polls || (nr == SYS_poll && static_cast<int>(timeout) == -1);
+#endif
+#ifdef SYS_ppoll
+    polls = polls || (nr == SYS_ppoll && timeout == 0);
+#endif
+    return polls && status_field(task / "status", "voluntary_ctxt_switches") == switches &&
+           status_field(task / "status", "State") == state;
+}
+
 } // namespace
 
 // SIGTERM ends the run within a bound whatever the display does. Before the game began nothing is
 // kept: the process ends at once by SIGTERM, wherever the start waits (its X server stopped before
 // the spawn: connecting; a window manager that never maps the window: the window being made; the
-// server stopped then too). In play, with the server stopped after a battery change (the main
-// thread then waits on it), the end is made without the main thread within a few seconds: exit
-// code 0, kv-tr.srm holds the change, the replay report is closed and the last line says so. The
-// folder's lock is free each time.
+// server stopped then too). In play or in the state menu (F7), with the server stopped after a
+// battery change (the main thread then waits on it), the end is made without the main thread
+// within a few seconds: exit code 0, kv-tr.srm holds the change, the replay report is closed and
+// a line says so, naming what the main thread waited on. The folder's lock is free each time.
 TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
 {
     constexpr int BOUND_MS = 8000; // "at once", or the patience and the end, on a loaded machine
-    enum class When { stopped_before_spawn, window_never_mapped, stopped_while_the_window_is_made, stopped_in_play };
+    enum class When {
+        stopped_before_spawn,
+        window_never_mapped,
+        stopped_while_the_window_is_made,
+        stopped_in_play,
+        stopped_in_the_state_menu
+    };
     const struct {
         const char* name;
         When when;
@@ -368,9 +449,12 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
         {"the server stopped while the window is made", When::stopped_while_the_window_is_made},
         {"the server stopped in play after a battery change", When::stopped_in_play},
         {"the server stopped in play after a battery change, Ctrl+C", When::stopped_in_play, SIGINT, "SIGINT"},
+        {"the server stopped with the state menu open after a battery change", When::stopped_in_the_state_menu},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool in_menu = c.when == When::stopped_in_the_state_menu;
+        const bool in_game = c.when == When::stopped_in_play || in_menu;
         XvfbServer server;
         if (!server.start_own())
             GTEST_SKIP() << server.why;
@@ -402,8 +486,13 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
             reached = wm->map_asked(60000);
         else
             reached = wait_for([&] { return count_lines(frames) >= 60; }, 60000);
-        if (c.when == When::stopped_while_the_window_is_made || c.when == When::stopped_in_play)
+        if (in_menu)
+            reached = reached && open_the_state_menu(server.name);
+        if (c.when == When::stopped_while_the_window_is_made || in_game)
             reached = reached && stop_process(server.pid);
+        // The menu's next present then waits on the stopped server: the signal comes while it does.
+        if (in_menu)
+            reached = reached && wait_for([&] { return main_thread_waits_for_an_answer(p.pid); }, 10000);
         if (!reached) {
             ::kill(p.pid, SIGKILL);
             ::kill(server.pid, SIGCONT);
@@ -418,7 +507,7 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
         const KorvrunRun r = korvrun_finish(p);
         ::kill(server.pid, SIGCONT);
         ASSERT_TRUE(e.ended) << "still running " << BOUND_MS << " ms after SIGTERM:\n" << r.err;
-        if (c.when != When::stopped_in_play) {
+        if (!in_game) {
             EXPECT_EQ(e.signal, SIGTERM) << "exit code " << e.code << ", " << took << " ms after SIGTERM:\n" << r.err;
             EXPECT_EQ(r.err.find("[VIDEO] window"), std::string::npos) << r.err;
         } else {
@@ -430,15 +519,19 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
             EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
             EXPECT_NE(static_cast<uint8_t>(battery[1]), 0) << "the count";
             EXPECT_EQ(last_line(read_whole_file(user / "logs" / "KVS-feedback.replay")).rfind("E ", 0), 0u);
-            // What it waited on: a frame's present, the window's events, or (the quit already
-            // read) the window's hiding.
-            EXPECT_NE(line_matching(r.err, std::regex(std::string("\\[session\\] the game did not reach its end "
-                                                                  "within 3 s of ") +
-                                                      c.named +
-                                                      " \\(it waits on a display that does not answer, (presenting "
-                                                      "a frame|reading the window's events|hiding the window)\\): "
-                                                      "what it keeps is written and it ends without the display")),
-                      "")
+            // What it waited on: in play a frame's present, the window's events, or (the quit
+            // already read) the window's hiding; in the menu its present or its events.
+            const std::string waited_on = in_menu ? "presenting the menu|waiting for the window's events|reading "
+                                                    "the window's events"
+                                                  : "presenting a frame|reading the window's events|hiding the window";
+            EXPECT_FALSE(line_matching(r.err, std::regex(std::string("\\[session\\] the game did not reach its "
+                                                                        "end within 3 s of ") +
+                                                            c.named +
+                                                            " \\(it waits on a display that does not answer, (" +
+                                                            waited_on +
+                                                            ")\\): what it keeps is written and it ends without "
+                                                            "the display"))
+                             .empty())
                 << r.err;
         }
         EXPECT_TRUE(folder_free(user)) << "the folder's lock is still held";
