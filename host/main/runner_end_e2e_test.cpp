@@ -1,6 +1,7 @@
 // How a run ends under what the player's system does to it: an end signal while the game writes
-// to a slow disk, SDL_VIDEODRIVER given as a list, standard error or the display's socket closed
-// under it, the ROM dialog open when the end comes.
+// to a slow disk, the display failing once the end is being written, SDL_VIDEODRIVER given as a
+// list, standard error or the display's socket closed under it, the ROM dialog open when the end
+// comes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -131,6 +132,96 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
             EXPECT_TRUE(has_line(r.err, "[slow-fsync] ")) << "the disk was never slow:\n" << r.err;
         }
         const std::string battery = read_whole_file(user / "kv-tr.srm");
+        ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
+        EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
+        EXPECT_EQ(last_line(read_whole_file(user / "logs" / "KVS-feedback.replay")).rfind("E ", 0), 0u);
+        EXPECT_FALSE(temporaries_left(user));
+        EXPECT_TRUE(folder_free(user));
+    }
+}
+
+// The X server killed or stopped as the main thread's end writes the battery RAM (each fsync of
+// kv-tr.srm 3 s): the end is written once and the run ends with its own code. Killed, it is met
+// in SDL's teardown, after the end: no loss line, the code kept (0 at the frame limit, 2 for a
+// measurement SIGTERM cut short, 3 for the script's EXIT 3). Stopped after SIGTERM, the teardown
+// that waits on it is left after the patience, the code kept and a line saying so.
+TEST_F(RunnerEnd, ADisplayThatFailsAfterTheEndKeepsTheEndAndItsCode)
+{
+    enum class Ends { frame_limit, sigterm, script_exit };
+    const struct {
+        const char* name;
+        Ends ends;
+        bool measured; // --measure-runtime: cut short, exit code 2
+        bool stopped;  // the server stopped, else killed
+        int code;
+    } cases[] = {
+        {"the frame limit, the server killed", Ends::frame_limit, false, false, 0},
+        {"a measurement cut short by SIGTERM, the server killed", Ends::sigterm, true, false, 2},
+        {"the script's EXIT 3, the server killed", Ends::script_exit, false, false, 3},
+        {"SIGTERM, the server stopped", Ends::sigterm, false, true, 0},
+        {"a measurement cut short by SIGTERM, the server stopped", Ends::sigterm, true, true, 2},
+    };
+    const std::string closed = "[session] the game's end was written; the display did not answer within 3 s of SIGTERM "
+                               "(closing the window): it ends without the display";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XvfbServer server;
+        if (!server.start_own())
+            GTEST_SKIP() << server.why;
+        const fs::path user = fresh("user_after_end");
+        const fs::path frames = user / "frames.log";
+        const fs::path srm = user / "kv-tr.srm";
+        std::vector<std::string> args;
+        if (c.ends == Ends::frame_limit)
+            args = {"--max-frames", "120"};
+        else if (c.measured)
+            args = {"--measure-runtime", "1000000"};
+        else
+            args = {"--max-frames", "1000000"};
+        if (c.ends == Ends::script_exit) {
+            std::ofstream(user / "exit.script") << "WAIT 60\nEXIT 3\n";
+            args.insert(args.end(), {"--input-script", (user / "exit.script").string()});
+        }
+        args.push_back((dir_ / "kv-tr.md").string());
+        KorvrunStarted p = korvrun_start(KORVRUN_BIN, args,
+                                         {{"DISPLAY", server.name},
+                                          {"SDL_VIDEODRIVER", "x11"},
+                                          {"GENESIS_USER_DIR", user.string()},
+                                          {"GENESIS_FRAME_LOG", frames.string()},
+                                          {"LD_PRELOAD", KORVRUN_TEST_SLOW_FSYNC},
+                                          {"KORV_TEST_SLOW_FSYNC_MATCH", "kv-tr.srm"},
+                                          {"KORV_TEST_SLOW_FSYNC_MS", "3000"}},
+                                         user);
+        ASSERT_GT(p.pid, 0);
+        bool reached = true;
+        if (c.ends == Ends::sigterm) {
+            reached = wait_for([&] { return count_lines(frames) >= 60; });
+            ::kill(p.pid, SIGTERM);
+        }
+        reached = reached && wait_line(p, "[slow-fsync] " + srm.string());
+        if (c.stopped)
+            reached = reached && stop_process(server.pid);
+        else
+            server.kill_keeping_number(SIGKILL);
+        if (!reached) {
+            ::kill(p.pid, SIGKILL);
+            FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
+        }
+        const std::string so_far = read_whole_file(p.err);
+        const Ended e = wait_end(p.pid, 20000);
+        const KorvrunRun r = korvrun_finish(p);
+        ASSERT_TRUE(e.ended) << "still running after its end was written:\n" << r.err;
+        ASSERT_EQ(so_far.find("[SRAM] flushed"), std::string::npos)
+            << "the server went only after the battery RAM was written:\n" << so_far;
+        EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal << ":\n" << r.err;
+        EXPECT_EQ(e.code, c.code) << r.err;
+        EXPECT_EQ(r.err.find("[window] the connection to the display"), std::string::npos) << r.err;
+        EXPECT_EQ(has_line(r.err, closed), c.stopped) << r.err;
+        const std::string flushed = "[SRAM] flushed 16384 bytes to " + srm.string() + "\n";
+        const size_t once = r.err.find(flushed);
+        EXPECT_NE(once, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(flushed, once + 1), std::string::npos) << "the end written twice:\n" << r.err;
+        const std::string battery = read_whole_file(srm);
         ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
         EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
         EXPECT_EQ(last_line(read_whole_file(user / "logs" / "KVS-feedback.replay")).rfind("E ", 0), 0u);
