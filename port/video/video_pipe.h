@@ -1,6 +1,6 @@
 #pragma once
 // The pipe to the external encoder of video recordings: its argument vector, start without a
-// command processor, unbuffered frame writes and the wait for its end.
+// command processor, unbuffered frame writes and the bounded wait for its end.
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
@@ -24,8 +24,19 @@ struct VideoPipe {
 int video_pipe_open(const std::vector<std::string>& argv, VideoPipe* pipe);
 // Writes all `size` bytes; false when the encoder stopped accepting them.
 bool video_pipe_write(VideoPipe& pipe, const void* data, size_t size);
-// Closes the pipe and waits for the encoder; its exit status, or -1.
-int video_pipe_close(VideoPipe& pipe);
+
+// How long an encoder is given to finish its file once its input ends.
+struct VideoPipeWait {
+    int idle_ms = 10000; // ended once it used no processor time for this long
+    int total_ms = -1;   // ended after this long whatever it does (negative: no limit)
+    int grace_ms = 2000; // after SIGTERM, before SIGKILL; after SIGKILL, before it is left unreaped
+};
+// Closes the pipe and waits for the encoder. One that does not finish within `wait` is ended
+// (SIGTERM, then SIGKILL) and `cut` set. Its exit status, or -1.
+int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait = {}, bool* cut = nullptr);
+// Ends the encoder without touching the pipe's descriptor (another thread may be writing to it:
+// the write then fails), as video_pipe_close ends one that does not finish. Its exit status, or -1.
+int video_pipe_end_encoder(VideoPipe& pipe, int grace_ms);
 
 // The recordings folder: "<GENESIS_USER_DIR>/video" when that is set and not empty, else
 // "../video".

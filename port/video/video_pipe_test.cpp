@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -88,6 +92,90 @@ TEST_F(VideoPipeTest, EncoderThatDiesEarlyFailsTheWriteWithoutKillingUs)
     EXPECT_FALSE(accepted);
     EXPECT_EQ(video_pipe_close(pipe), 3);
     EXPECT_FALSE(video_pipe_write(pipe, frame.data(), 1)); // closed
+}
+
+using Clock = std::chrono::steady_clock;
+
+long long ms_since(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// The close waits while the encoder works on its file; one that does not finish is ended within
+// the wait's bounds. A close that never returns fails the test once the encoder is killed.
+TEST_F(VideoPipeTest, CloseEndsAnEncoderThatDoesNotFinish)
+{
+    const struct {
+        const char* name;
+        const char* body; // after "echo $$ > pid"
+        VideoPipeWait wait;
+        bool cut;
+        int status;
+    } cases[] = {
+        {"works on its file longer than the idle bound",
+         "cat > /dev/null\ni=0\nwhile [ $i -lt 1500000 ]; do i=$((i+1)); done\nexit 4", {1000, -1, 500}, false, 4},
+        {"never reads, ended by SIGTERM", "exec sleep 1000", {500, -1, 500}, true, -1},
+        {"reads all, ignores SIGTERM", "trap '' TERM\ncat > /dev/null\nexec sleep 1000", {500, -1, 500}, true, -1},
+        {"works forever, past the total bound", "while :; do :; done", {60000, 800, 500}, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir_ + "/pid");
+        const std::string program = stand_in("enc", "echo $$ > " + dir_ + "/pid\n" + c.body);
+        VideoPipe pipe;
+        ASSERT_EQ(video_pipe_open({program}, &pipe), 0);
+        const pid_t pid = pipe.pid;
+        std::vector<uint8_t> frame(32 * 1024, 0x11);
+        EXPECT_TRUE(video_pipe_write(pipe, frame.data(), frame.size())); // within the pipe's buffer
+        // The program's own process (its pid file), before the close's wait is timed.
+        for (int i = 0; i < 500 && slurp(dir_ + "/pid").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const Clock::time_point start = Clock::now();
+        bool cut = !c.cut;
+        auto closing = std::async(std::launch::async, [&] { return video_pipe_close(pipe, c.wait, &cut); });
+        const int bound_ms = (c.wait.total_ms >= 0 ? c.wait.total_ms : c.wait.idle_ms) + 2 * c.wait.grace_ms + 5000;
+        if (closing.wait_for(std::chrono::milliseconds(c.cut ? bound_ms : 60000)) != std::future_status::ready) {
+            ::kill(pid, SIGKILL);
+            closing.get();
+            ADD_FAILURE() << "the close did not return";
+            continue;
+        }
+        EXPECT_EQ(closing.get(), c.status);
+        EXPECT_EQ(cut, c.cut);
+        EXPECT_EQ(pipe.fd, -1);
+        EXPECT_EQ(pipe.pid, -1);
+        EXPECT_NE(::kill(pid, 0), 0) << "reaped";
+        if (c.cut) {
+            EXPECT_GE(ms_since(start), c.wait.total_ms >= 0 ? c.wait.total_ms : c.wait.idle_ms) << "given its time";
+        }
+    }
+}
+
+// Another thread ends the encoder while a write blocks on it (it never reads): the write fails,
+// the descriptor is left to the writer, whose close then finds the encoder reaped.
+TEST_F(VideoPipeTest, EndingTheEncoderFailsAWriteThatBlocks)
+{
+    const std::string program = stand_in("enc", "exec sleep 1000");
+    VideoPipe pipe;
+    ASSERT_EQ(video_pipe_open({program}, &pipe), 0);
+    const pid_t pid = pipe.pid;
+    const int fd = pipe.fd;
+    std::vector<uint8_t> frame(1280 * VIDEO_REC_ROWS * 4, 0x22);
+    auto writing = std::async(std::launch::async, [&] { return video_pipe_write(pipe, frame.data(), frame.size()); });
+    EXPECT_EQ(writing.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "the write blocks";
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(video_pipe_end_encoder(pipe, 500), -1);
+    EXPECT_LT(ms_since(start), 5000);
+    if (writing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ::kill(pid, SIGKILL);
+        writing.get();
+        FAIL() << "the write still blocks";
+    }
+    EXPECT_FALSE(writing.get());
+    EXPECT_EQ(pipe.fd, fd);
+    EXPECT_EQ(pipe.pid, -1);
+    EXPECT_EQ(video_pipe_close(pipe), -1);
+    EXPECT_EQ(pipe.fd, -1);
 }
 
 TEST_F(VideoPipeTest, MissingEncoderDoesNotStart)
