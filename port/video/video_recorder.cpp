@@ -1,6 +1,7 @@
 #include "port/video/video_recorder.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -9,10 +10,12 @@
 #include <ctime>
 #include <new>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/end_claim.h"
 #include "platform/env.h"
 #include "platform/held_folder.h"
 #include "platform/process.h"
@@ -31,6 +34,8 @@ constexpr int GAME_PADS = 4;
 constexpr unsigned MARK_SIZE = 24;
 constexpr unsigned MARK_TOP = 16;
 constexpr unsigned MARK_RIGHT = 40; // the mark's left column is width - 40
+// The stop made on another thread (the end of a run made without the main thread) is short.
+constexpr VideoPipeWait STOP_ELSEWHERE{1500, 1500, 500};
 
 struct Recorder {
     bool set_up = false;
@@ -44,9 +49,12 @@ struct Recorder {
     uint32_t frames = 0;
     std::string base;
     std::array<uint8_t, VIDEO_REC_SPRITE_BYTES> sprites{};
+    pthread_t thread{}; // the one that records
 };
 Recorder rec;
 bool exit_arranged = false;
+// The recording thread is inside a frame's write, which blocks while ffmpeg does not read.
+std::atomic<bool> frame_in_pipe{false};
 
 bool recording() { return rec.pipe.fd >= 0; }
 
@@ -139,7 +147,15 @@ void record_frame(uint32_t pad)
     const size_t row_bytes = size_t(rec.width) * sizeof(uint32_t);
     for (unsigned y = 0; y < VIDEO_REC_ROWS; ++y)
         std::memcpy(rec.frame.data() + size_t(y) * rec.width, hd_frame->pixels + size_t(y) * HD_ROW_PIXELS, row_bytes);
-    if (!video_pipe_write(rec.pipe, rec.frame.data(), rec.frame.size() * sizeof(uint32_t))) {
+    bool written = false;
+    frame_in_pipe = true;
+    {
+        // A wait on something outside the game: an end signal may end the run from here.
+        const DisplayCall call("writing a video frame to ffmpeg");
+        written = video_pipe_write(rec.pipe, rec.frame.data(), rec.frame.size() * sizeof(uint32_t));
+    }
+    frame_in_pipe = false;
+    if (!written) {
         std::fputs("[REC] ffmpeg stopped accepting frames\n", stderr);
         video_rec_stop();
         return;
@@ -150,6 +166,15 @@ void record_frame(uint32_t pad)
     rec.frames += 1;
     if (rec.frames >= VIDEO_REC_FRAME_LIMIT)
         video_rec_stop();
+}
+
+void say_stopped(bool cut)
+{
+    if (cut)
+        std::fprintf(stderr, "[REC] cut, %u frames: ffmpeg did not finish the video and was ended; the file may not play\n",
+                     rec.frames);
+    else
+        std::fprintf(stderr, "[REC] stopped, %u frames\n", rec.frames);
 }
 
 } // namespace
@@ -223,6 +248,7 @@ void video_rec_start()
     if (const HeldName at = held_folder_name(base + ".mp4"); at.held && held_folder_pathless())
         movie = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(at.dir) + "/" + at.name;
 
+    rec.thread = pthread_self();
     const std::string ffmpeg = platform_find_program("ffmpeg");
     const std::optional<std::string> codec = platform_getenv("KV_REC_CODEC");
     bool piped = !ffmpeg.empty() &&
@@ -258,9 +284,22 @@ void video_rec_stop()
 {
     if (!recording())
         return;
-    video_pipe_close(rec.pipe);
+    bool cut = false;
+    if (pthread_equal(pthread_self(), rec.thread)) {
+        video_pipe_close(rec.pipe, VideoPipeWait{}, &cut);
+    } else if (frame_in_pipe) {
+        // The recording thread waits in its write and never comes back from it (the end is made
+        // here): only the encoder is ended, which fails that write; its state is left alone.
+        if (rec.pipe.pid <= 0)
+            return;
+        video_pipe_end_encoder(rec.pipe, STOP_ELSEWHERE.grace_ms);
+        say_stopped(true);
+        return;
+    } else {
+        video_pipe_close(rec.pipe, STOP_ELSEWHERE, &cut);
+    }
     close_outputs();
-    std::fprintf(stderr, "[REC] stopped, %u frames\n", rec.frames);
+    say_stopped(cut);
 }
 
 bool video_rec_running() { return recording(); }

@@ -5,17 +5,22 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
+#include "platform/end_claim.h"
 #include "platform/held_folder.h"
 #include "platform/process.h"
 #include "port/hook/port_seams.h"
@@ -349,6 +354,48 @@ TEST_F(VideoRecorderTest, StopsAfterTenMinutesAndRestartsUnderANewName)
     EXPECT_EQ(csv[3].substr(0, 6), "35999,");
     EXPECT_EQ(slurp(first + ".bin").size(), 3 * VIDEO_REC_RECORD_BYTES);
     EXPECT_EQ(recordings(".csv").size(), 2u);
+}
+
+// A frame's write that blocks (ffmpeg does not read) is a wait on something outside the game, named
+// for the end; a stop made meanwhile on another thread ends the encoder only, which fails that
+// write, and leaves the recording's state to the thread that records.
+TEST_F(VideoRecorderTest, StopElsewhereWhileAFrameWriteBlocksEndsTheEncoder)
+{
+    stand_in_ffmpeg("echo $$ > " + dir_ + "/pid\nexec sleep 1000");
+    pads[0].controller = true;
+    compose(1280, VIDEO_REC_ROWS);
+    testing::internal::CaptureStderr();
+    auto recording = std::async(std::launch::async, [&] { vblank({0}); }); // starts, writes a frame
+    auto give_up = [&](const char* why) {
+        const std::string pid = slurp(dir_ + "/pid");
+        if (!pid.empty())
+            ::kill(std::stoi(pid), SIGKILL);
+        recording.wait();
+        ADD_FAILURE() << why << "\n" << testing::internal::GetCapturedStderr();
+    };
+    const char* what = "";
+    bool waiting = false;
+    for (int i = 0; i < 1000 && !waiting; ++i) {
+        waiting = end_claim_display_wait_ms(&what) >= 0;
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!waiting)
+        return give_up("the frame's write is not marked as a wait");
+    EXPECT_STREQ(what, "writing a video frame to ffmpeg");
+    auto stopping = std::async(std::launch::async, video_rec_stop);
+    if (stopping.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return give_up("the stop waits on the encoder");
+    if (recording.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return give_up("the write still blocks");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[REC] cut, 0 frames: ffmpeg did not finish the video and was ended; the file may not play\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[REC] ffmpeg stopped accepting frames\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[REC] stopped, 0 frames\n"), std::string::npos) << "closed by its thread:\n" << log;
+    EXPECT_FALSE(video_rec_running());
+    EXPECT_EQ(end_claim_display_wait_ms(), -1);
 }
 
 TEST_F(VideoRecorderTest, EncoderThatDiesStopsTheRecordingOnly)
