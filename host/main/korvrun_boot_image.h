@@ -35,13 +35,16 @@ inline bool boot_title_tables(FixtureImage& img)
     return ok && img.place(0x0FA5B4, {0x40, 0x0C, 0x00, 0x0C, 0x40, 0x03, 0x00, 0x03});
 }
 
-// The game's own boot, opening and title (translated routines) on a fixture image; false with a
+// The game's own boot, opening and title (translated routines) on a fixture image; with
+// `battery_ram` its header declares battery RAM at $200001-$203FFF (odd bytes). False with a
 // message.
-inline bool korvrun_write_boot_image(const std::string& path, std::string* error)
+inline bool korvrun_write_boot_image(const std::string& path, std::string* error, bool battery_ram = false)
 {
     FixtureImage img;
     if (!boot_fixture_tables(img) || !boot_title_tables(img) || !sequence_fixture_streams(img) ||
-        !sequence_fixture_transfers(img, BOOT_SEQUENCE_TRANSFERS) || !img.place_be16(0x0054F0, 0x4E75)) { // mode 1
+        !sequence_fixture_transfers(img, BOOT_SEQUENCE_TRANSFERS) || !img.place_be16(0x0054F0, 0x4E75) || // mode 1
+        (battery_ram && (!img.place(0x0001B0, {'R', 'A', 0xF8, 0x20}) || !img.place_be32(0x0001B4, 0x200001) ||
+                         !img.place_be32(0x0001B8, 0x203FFF)))) {
         *error = img.last_error();
         return false;
     }

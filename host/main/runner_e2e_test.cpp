@@ -38,7 +38,9 @@
 #include "game/game_routines.h"
 #include "host/main/korvrun_boot_image.h"
 #include "host/main/korvrun_run_test_support.h"
+#include "host/main/runner_display_test_support.h"
 #include "host/main/x_test_support.h"
+#include "platform/end_signals.h"
 #include "platform/fifo_guard_test_support.h"
 #include "platform/process.h"
 #include "platform/user_folder_lock.h"
@@ -1090,6 +1092,80 @@ TEST_F(RunnerEndToEnd, BootRunIsRecordedToAPlayableVideo)
     EXPECT_EQ(static_cast<size_t>(std::count(csv.begin(), csv.end(), '\n')), frames + 1) << "header and a row a frame";
     EXPECT_EQ(csv.rfind("frame,cd14,", 0), 0u);
     EXPECT_EQ(fs::file_size(base + ".bin"), uintmax_t(frames) * 7104u);
+}
+
+// KV_REC with an ffmpeg that stops reading (a stand-in that never reads: a full or hung disk)
+// and a battery change, then SIGTERM: the frame's write is a wait outside the game, so the run
+// ends from there after the patience, the change kept and the recording said cut. One that reads
+// every frame but never finishes its file is cut at the end the main thread makes.
+TEST_F(RunnerEndToEnd, AStalledEncoderNeverHoldsTheEnd)
+{
+    const struct {
+        const char* name;
+        const char* body; // the stand-in ffmpeg's, after it wrote its id
+        bool blocks;      // the main thread waits in a frame's write when the signal comes
+        int within_ms;    // of SIGTERM
+    } cases[] = {
+        {"never reads", "exec sleep 1000", true, END_SIGNAL_PATIENCE_MS + 7000},
+        {"reads every frame, never finishes", "cat > /dev/null\nexec sleep 1000", false, 30000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path user = fresh_folder(c.blocks ? "user_rec_stalled" : "user_rec_unfinished");
+        std::string error;
+        ASSERT_TRUE(korvrun_write_boot_image((user / "boot.bin").string(), &error, true)) << error;
+        const fs::path bin = user / "bin";
+        fs::create_directories(bin);
+        const fs::path encoder_id = user / "ffmpeg.pid";
+        std::ofstream(bin / "ffmpeg") << "#!/bin/sh\necho $$ > \"" << encoder_id.string() << "\"\n" << c.body << "\n";
+        fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+        // The battery change at the first frame; the recording's first frame follows.
+        std::ofstream(user / "change.script") << "WRITE_RAM8 $200001 $5A\nWAIT 1000000\n";
+        KorvrunStarted p = korvrun_start(KORVRUN_BIN,
+                                         {"--max-frames", "1000000", "--input-script", (user / "change.script").string(),
+                                          (user / "boot.bin").string()},
+                                         {{"GENESIS_USER_DIR", user.string()},
+                                          {"GENESIS_FORCE_INTERP", "0"},
+                                          {"GENESIS_HD_SCALE", "4"},
+                                          {"KV_REC", "1"},
+                                          {"PATH", bin.string() + ":/usr/bin:/bin"}},
+                                         user);
+        ASSERT_GT(p.pid, 0);
+        // The first frame's write follows the line at once.
+        if (!runner_display_test::wait_line(p, "[REC] recording to ")) {
+            ::kill(p.pid, SIGKILL);
+            FAIL() << "no recording:\n" << korvrun_finish(p).err;
+        }
+        const std::string so_far = read_file(p.err);
+        const auto signalled = std::chrono::steady_clock::now();
+        ::kill(p.pid, SIGTERM);
+        const runner_display_test::Ended e = runner_display_test::wait_end(p.pid, c.within_ms + 10000);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+        const RunResult r = korvrun_finish(p);
+        if (const std::string id = read_file(encoder_id); !id.empty())
+            ::kill(std::stoi(id), SIGKILL); // left behind by a run that was killed
+        ASSERT_TRUE(e.ended) << "still running after SIGTERM:\n" << r.err;
+        EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal << ":\n" << r.err;
+        EXPECT_EQ(e.code, 0) << r.err;
+        EXPECT_LT(took.count(), c.within_ms) << r.err;
+        EXPECT_EQ(so_far.find("[SRAM] flushed"), std::string::npos) << "written before SIGTERM:\n" << so_far;
+        EXPECT_NE(r.err.find("\n[REC] cut, "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("[REC] stopped,"), std::string::npos) << r.err;
+        if (c.blocks) {
+            EXPECT_NE(r.err.find("\n[session] the game did not reach its end within 3 s of SIGTERM ("), std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("writing a video frame to ffmpeg"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("[REC] ffmpeg stopped accepting frames"), std::string::npos)
+                << "the main thread came back from its write:\n" << r.err;
+        } else {
+            EXPECT_EQ(r.err.find("[session] the game did not reach its end"), std::string::npos) << r.err;
+        }
+        const std::string battery = read_file(user / "boot.srm");
+        ASSERT_EQ(battery.size(), 0x4000u) << r.err;
+        EXPECT_EQ(battery[1], 0x5A) << "the change";
+        EXPECT_TRUE(runner_display_test::folder_free(user));
+    }
 }
 
 // Without an image argument the open-file dialog chooses it (a stand-in zenity here).
