@@ -1143,8 +1143,10 @@ TEST_F(RunnerEndToEnd, AStalledEncoderNeverHoldsTheEnd)
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
         const RunResult r = korvrun_finish(p);
-        if (const std::string id = read_file(encoder_id); !id.empty())
-            ::kill(std::stoi(id), SIGKILL); // left behind by a run that was killed
+        // An encoder left behind by a run that was killed.
+        const std::string id = read_file(encoder_id);
+        if (!id.empty() && read_file("/proc/" + std::to_string(std::stoi(id)) + "/cmdline").rfind("sleep", 0) == 0)
+            ::kill(std::stoi(id), SIGKILL);
         ASSERT_TRUE(e.ended) << "still running after SIGTERM:\n" << r.err;
         EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal << ":\n" << r.err;
         EXPECT_EQ(e.code, 0) << r.err;

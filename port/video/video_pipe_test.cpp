@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -144,7 +145,12 @@ TEST_F(VideoPipeTest, CloseEndsAnEncoderThatDoesNotFinish)
         EXPECT_EQ(cut, c.cut);
         EXPECT_EQ(pipe.fd, -1);
         EXPECT_EQ(pipe.pid, -1);
-        EXPECT_NE(::kill(pid, 0), 0) << "reaped";
+        const pid_t left = ::waitpid(pid, nullptr, WNOHANG); // -1: the close reaped it
+        EXPECT_EQ(left, -1) << "reaped";
+        if (left == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
         if (c.cut) {
             EXPECT_GE(ms_since(start), c.wait.total_ms >= 0 ? c.wait.total_ms : c.wait.idle_ms) << "given its time";
         }
