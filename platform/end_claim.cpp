@@ -21,6 +21,7 @@ std::atomic<uint32_t> state{0};
 std::atomic<int> done_code{0};
 std::atomic<int64_t> display_since{0};
 std::atomic<const char*> display_what{""};
+std::atomic<const char*> display_on{END_CLAIM_ON_DISPLAY};
 thread_local int display_depth = 0; // the main thread's nesting
 
 [[noreturn]] void park()
@@ -210,11 +211,12 @@ bool end_claim_is_done(int* code)
     return true;
 }
 
-void end_claim_display_enter(const char* what)
+void end_claim_display_enter(const char* what, const char* on)
 {
     if (display_depth++ > 0)
         return;
     display_what = what ? what : "";
+    display_on = on ? on : END_CLAIM_ON_DISPLAY;
     display_since = end_claim_now_ms();
     state.fetch_or(IN_DISPLAY);
 }
@@ -227,12 +229,14 @@ void end_claim_display_leave()
         park();
 }
 
-int64_t end_claim_display_wait_ms(const char** what)
+int64_t end_claim_display_wait_ms(const char** what, const char** on)
 {
     if (!(state.load() & IN_DISPLAY))
         return -1;
     if (what)
         *what = display_what;
+    if (on)
+        *on = display_on;
     const int64_t waited = end_claim_now_ms() - display_since;
     return waited < 0 ? 0 : waited;
 }

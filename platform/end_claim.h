@@ -53,18 +53,22 @@ void end_claim_done(int code);
 // True once the end is written, with its exit code.
 bool end_claim_is_done(int* code);
 
-// Around each call of the main thread into the display; `what` (a text that lives for the whole
-// run) says what it waits for. Nested calls count as the outer one. The call's end parks the main
-// thread for good when another thread took the end meanwhile.
-void end_claim_display_enter(const char* what);
+// What the main thread waits on inside such a call, unless the call names another: the display.
+inline constexpr const char* END_CLAIM_ON_DISPLAY = "a display that does not answer";
+
+// Around each call of the main thread into the display, or into something outside the game that
+// may hold it as long (ffmpeg taking a frame); `what` (a text that lives for the whole run) says
+// what it waits for, `on` what it waits on. Nested calls count as the outer one. The call's end
+// parks the main thread for good when another thread took the end meanwhile.
+void end_claim_display_enter(const char* what, const char* on = END_CLAIM_ON_DISPLAY);
 void end_claim_display_leave();
 
 // How long (ms, monotonic) the main thread has been inside its current call into the display, and
-// what it waits for; -1 when it is in none.
-int64_t end_claim_display_wait_ms(const char** what = nullptr);
+// what it waits for and on; -1 when it is in none.
+int64_t end_claim_display_wait_ms(const char** what = nullptr, const char** on = nullptr);
 
 struct DisplayCall {
-    explicit DisplayCall(const char* what) { end_claim_display_enter(what); }
+    explicit DisplayCall(const char* what, const char* on = END_CLAIM_ON_DISPLAY) { end_claim_display_enter(what, on); }
     ~DisplayCall() { end_claim_display_leave(); }
     DisplayCall(const DisplayCall&) = delete;
     DisplayCall& operator=(const DisplayCall&) = delete;

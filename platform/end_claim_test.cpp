@@ -67,9 +67,11 @@ TEST(EndClaim, AnotherThreadTakesTheEndOnlyWhileTheMainThreadWaitsOnTheDisplay)
     EXPECT_EQ(in_child([] {
                   end_claim_display_enter("presenting a frame");
                   const char* what = nullptr;
+                  const char* on = nullptr;
                   sleep_ms(50);
-                  const int64_t waited = end_claim_display_wait_ms(&what);
-                  if (waited < 40 || std::string(what) != "presenting a frame")
+                  const int64_t waited = end_claim_display_wait_ms(&what, &on);
+                  if (waited < 40 || std::string(what) != "presenting a frame" ||
+                      std::string(on) != "a display that does not answer")
                       return 1;
                   // Nested: the inner call's end is not the outer's.
                   end_claim_display_enter("reading the window's events");

@@ -221,9 +221,9 @@ TEST_F(RunnerDisplay, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunInOrder)
         } else {
             ++before;
             EXPECT_EQ(e.code, 1) << r.err;
-            const bool lost_before = last == "[window] the connection to the display " + server.name +
-                                                 " was lost before the game began (its X server ended or the "
-                                                 "connection dropped): the game could not start";
+            const bool lost_before = has_whole_line(r.err, "[window] the connection to the display " + server.name +
+                                                               " was lost before the game began (its X server ended "
+                                                               "or the connection dropped): the game could not start");
             // Before the connection: SDL could not start on x11, or (no driver asked) found no
             // display that shows a window.
             const bool never_connected =

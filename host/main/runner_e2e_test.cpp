@@ -1155,9 +1155,11 @@ TEST_F(RunnerEndToEnd, AStalledEncoderNeverHoldsTheEnd)
         EXPECT_NE(r.err.find("\n[REC] cut, "), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("[REC] stopped,"), std::string::npos) << r.err;
         if (c.blocks) {
-            EXPECT_NE(r.err.find("\n[session] the game did not reach its end within 3 s of SIGTERM ("), std::string::npos)
+            EXPECT_NE(r.err.find("\n[session] the game did not reach its end within 3 s of SIGTERM (it waits on a "
+                                 "video encoder that does not read, writing a video frame to ffmpeg): what it keeps "
+                                 "is written and it ends without the display\n"),
+                      std::string::npos)
                 << r.err;
-            EXPECT_NE(r.err.find("writing a video frame to ffmpeg"), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find("[REC] ffmpeg stopped accepting frames"), std::string::npos)
                 << "the main thread came back from its write:\n" << r.err;
         } else {

@@ -1032,15 +1032,16 @@ const char* end_signal_name(int sig)
     }
 }
 
-// What the main thread waited on when the watch thread took the end.
-const char* waited_on = "";
+// What the main thread waited for, and on, when the watch thread took the end.
+const char* waited_for = "";
+const char* waited_on = END_CLAIM_ON_DISPLAY;
 
 void print_ended_without_main(bool)
 {
     std::fprintf(stderr,
-                 "[session] the game did not reach its end within %d s of %s (it waits on a display that does "
-                 "not answer, %s): what it keeps is written and it ends without the display\n",
-                 END_SIGNAL_PATIENCE_MS / 1000, end_signal_name(end_signal_received()), waited_on);
+                 "[session] the game did not reach its end within %d s of %s (it waits on %s, %s): what it keeps "
+                 "is written and it ends without the display\n",
+                 END_SIGNAL_PATIENCE_MS / 1000, end_signal_name(end_signal_received()), waited_on, waited_for);
 }
 
 void print_closed_without_main()
@@ -1048,7 +1049,7 @@ void print_closed_without_main()
     std::fprintf(stderr,
                  "[session] the game's end was written; the display did not answer within %d s of %s (%s): it "
                  "ends without the display\n",
-                 END_SIGNAL_PATIENCE_MS / 1000, end_signal_name(end_signal_received()), waited_on);
+                 END_SIGNAL_PATIENCE_MS / 1000, end_signal_name(end_signal_received()), waited_for);
 }
 
 // The main thread waited on the display for the patience after an end signal. The end the watch
@@ -1059,9 +1060,11 @@ void print_closed_without_main()
 void end_after_signal()
 {
     const char* what = "";
-    if (end_claim_display_wait_ms(&what) < 0)
+    const char* on = END_CLAIM_ON_DISPLAY;
+    if (end_claim_display_wait_ms(&what, &on) < 0)
         return;
-    waited_on = what;
+    waited_for = what;
+    waited_on = on;
     switch (end_claim_elsewhere(END_WITHOUT_MAIN_BOUND_S)) {
     case EndClaim::taken:
         finish_run(print_ended_without_main, 0);

@@ -151,7 +151,7 @@ void record_frame(uint32_t pad)
     frame_in_pipe = true;
     {
         // A wait on something outside the game: an end signal may end the run from here.
-        const DisplayCall call("writing a video frame to ffmpeg");
+        const DisplayCall call("writing a video frame to ffmpeg", "a video encoder that does not read");
         written = video_pipe_write(rec.pipe, rec.frame.data(), rec.frame.size() * sizeof(uint32_t));
     }
     frame_in_pipe = false;

@@ -374,15 +374,17 @@ TEST_F(VideoRecorderTest, StopElsewhereWhileAFrameWriteBlocksEndsTheEncoder)
         ADD_FAILURE() << why << "\n" << testing::internal::GetCapturedStderr();
     };
     const char* what = "";
+    const char* on = "";
     bool waiting = false;
     for (int i = 0; i < 1000 && !waiting; ++i) {
-        waiting = end_claim_display_wait_ms(&what) >= 0;
+        waiting = end_claim_display_wait_ms(&what, &on) >= 0;
         if (!waiting)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!waiting)
         return give_up("the frame's write is not marked as a wait");
     EXPECT_STREQ(what, "writing a video frame to ffmpeg");
+    EXPECT_STREQ(on, "a video encoder that does not read");
     auto stopping = std::async(std::launch::async, video_rec_stop);
     if (stopping.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
         return give_up("the stop waits on the encoder");
