@@ -132,8 +132,8 @@ TEST_F(RunnerDisplay, ADisplayThatGoesAwayEndsTheGameInOrder)
 // The runner reaches only its own server: the killed one's number is kept from any later one.
 // Each run ends within a few seconds, never by a signal (no core), with a code the README gives
 // for it: 1 when the display went before the game began (its last line says so, or, before the
-// connection, SDL's set-up failed or no display could be opened), 0 in play (its last line says
-// that the display went away, and the replay report is closed); the folder's lock is free again.
+// connection, no display could be opened), 0 in play (its last line says that the display went
+// away, and the replay report is closed); the folder's lock is free again.
 // The battery RAM, once written, holds the game's mark.
 TEST_F(RunnerDisplay, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunInOrder)
 {
@@ -224,14 +224,13 @@ TEST_F(RunnerDisplay, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunInOrder)
             const bool lost_before = has_whole_line(r.err, "[window] the connection to the display " + server.name +
                                                                " was lost before the game began (its X server ended "
                                                                "or the connection dropped): the game could not start");
-            // Before the connection: SDL could not start on x11, or (no driver asked) found no
-            // display that shows a window.
+            // Before the connection: no display that shows a window (SDL could not start on the
+            // x11 asked for, or, no driver asked, offered only one that shows nothing).
             const bool never_connected =
                 k.from == From::spawn &&
-                (k.driver_asked ? last.rfind("SDL_Init: ", 0) == 0
-                                : last.rfind("No display: the X display " + server.name + " (DISPLAY) could not be "
-                                             "opened, and WAYLAND_DISPLAY is not set",
-                                             0) == 0);
+                last.rfind("No display: the X display " + server.name + " (DISPLAY) could not be opened" +
+                               (k.driver_asked ? ": no server answers there" : ", and WAYLAND_DISPLAY is not set"),
+                           0) == 0;
             EXPECT_TRUE(lost_before || never_connected) << r.err;
             EXPECT_NE(k.from, From::play) << "a loss in play ends with exit code 0";
         }
@@ -246,9 +245,11 @@ TEST_F(RunnerDisplay, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunInOrder)
 
 // No display that shows a window, no game: SDL_VIDEODRIVER unset (as on every desktop) with
 // DISPLAY naming an X server that is not there, or WAYLAND_DISPLAY a socket that is not there
-// (DISPLAY unset), or both. SDL would fall back to a driver that shows nothing; the run ends
-// within seconds with exit code 1 and a line that names the display tried, before a window is
-// made, the battery RAM left as it was and the folder's lock free.
+// (DISPLAY unset), or both, where SDL would fall back to a driver that shows nothing; and
+// SDL_VIDEODRIVER naming x11, wayland or both (a player's profile) with that DISPLAY and no
+// Wayland socket, where SDL starts on none. The run ends within seconds with exit code 1 and a
+// line that names the display tried (and the variable's value where it names the drivers), before
+// a window is made, the folder as it was (the battery RAM untouched) and its lock free.
 TEST_F(RunnerDisplay, WithoutADisplayThatAnswersTheGameDoesNotStart)
 {
     XvfbServer gone;
@@ -259,22 +260,55 @@ TEST_F(RunnerDisplay, WithoutADisplayThatAnswersTheGameDoesNotStart)
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     const std::string wayland = "korvrun-none-" + std::to_string(getpid());
-    const std::string tail = ": no server answers there or it refused the connection, so no window can be shown (SDL "
-                             "offered only its ";
+    const std::string tail = ": no server answers there or it refused the connection, so no window can be shown ";
+    const std::string way_on = "). Start Korvrun on a desktop, or set SDL_VIDEODRIVER to the video driver to use.";
+    const std::string unseen = tail + "(SDL offered only its ";
+    const std::string unseen_end = " driver, which shows nothing" + way_on;
+    const std::string x11_gone = "No display: the X display " + gone.name + " (DISPLAY) could not be opened";
     const struct {
         const char* name;
-        std::string display, wayland_display, said;
+        std::string driver, display, wayland_display, said, ends;
     } cases[] = {
-        {"DISPLAY names no server", gone.name, KORVRUN_UNSET,
-         "No display: the X display " + gone.name + " (DISPLAY) could not be opened, and WAYLAND_DISPLAY is not set" + tail},
-        {"WAYLAND_DISPLAY names no socket", KORVRUN_UNSET, wayland,
+        {"DISPLAY names no server", KORVRUN_UNSET, gone.name, KORVRUN_UNSET,
+         x11_gone + ", and WAYLAND_DISPLAY is not set" + unseen, unseen_end},
+        {"WAYLAND_DISPLAY names no socket", KORVRUN_UNSET, KORVRUN_UNSET, wayland,
          "No display: the Wayland display " + wayland + " (WAYLAND_DISPLAY) could not be opened, and DISPLAY is not set" +
-             tail},
-        {"both name nothing", gone.name, wayland,
+             unseen,
+         unseen_end},
+        {"both name nothing", KORVRUN_UNSET, gone.name, wayland,
          "No display: the X display " + gone.name + " (DISPLAY) and the Wayland display " + wayland +
-             " (WAYLAND_DISPLAY) could not be opened" + tail},
+             " (WAYLAND_DISPLAY) could not be opened" + unseen,
+         unseen_end},
+        {"SDL_VIDEODRIVER=x11", "x11", gone.name, KORVRUN_UNSET,
+         x11_gone + tail + "(SDL_VIDEODRIVER is \"x11\"; SDL said: ", way_on},
+        {"SDL_VIDEODRIVER=wayland,x11", "wayland,x11", gone.name, KORVRUN_UNSET,
+         x11_gone + ", and WAYLAND_DISPLAY is not set" + tail + "(SDL_VIDEODRIVER is \"wayland,x11\"; SDL said: ",
+         way_on},
+        {"SDL_VIDEODRIVER=wayland,x11, WAYLAND_DISPLAY names no socket", "wayland,x11", gone.name, wayland,
+         "No display: the X display " + gone.name + " (DISPLAY) and the Wayland display " + wayland +
+             " (WAYLAND_DISPLAY) could not be opened" + tail + "(SDL_VIDEODRIVER is \"wayland,x11\"; SDL said: ",
+         way_on},
+        {"SDL_VIDEODRIVER=wayland", "wayland", gone.name, KORVRUN_UNSET,
+         "No display: WAYLAND_DISPLAY is not set, so no window can be shown (SDL_VIDEODRIVER is \"wayland\", which "
+         "does not try the X display " +
+             gone.name + " (DISPLAY); SDL said: ",
+         way_on},
     };
     const std::string battery(SRAM_SIZE, '\x5A');
+    // Each file under the folder with its size and time of writing, the lock's own file aside.
+    const auto listing = [](const fs::path& folder) {
+        std::string list;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.path().filename() == "korvrun.lock")
+                continue;
+            list += entry.path().string();
+            if (entry.is_regular_file())
+                list += " " + std::to_string(entry.file_size()) + " " +
+                        std::to_string(entry.last_write_time().time_since_epoch().count());
+            list += "\n";
+        }
+        return list;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path user = dir_ / "user_no_display";
@@ -284,12 +318,12 @@ TEST_F(RunnerDisplay, WithoutADisplayThatAnswersTheGameDoesNotStart)
         {
             std::ofstream(srm, std::ios::binary) << battery;
         }
-        const auto written = fs::last_write_time(srm);
+        const std::string before = listing(user);
         KorvrunStarted p = korvrun_start(KORVRUN_BIN, {"--max-frames", "600", (dir_ / "kv-tr.md").string()},
                                          {{"DISPLAY", c.display},
                                           {"WAYLAND_DISPLAY", c.wayland_display},
                                           {"XDG_RUNTIME_DIR", runtime.string()},
-                                          {"SDL_VIDEODRIVER", KORVRUN_UNSET},
+                                          {"SDL_VIDEODRIVER", c.driver},
                                           {"GENESIS_USER_DIR", user.string()}},
                                          dir_);
         ASSERT_GT(p.pid, 0);
@@ -299,12 +333,10 @@ TEST_F(RunnerDisplay, WithoutADisplayThatAnswersTheGameDoesNotStart)
         EXPECT_EQ(e.code, 1) << r.err;
         const std::string last = last_line(r.err);
         EXPECT_EQ(last.rfind(c.said, 0), 0u) << r.err;
-        EXPECT_TRUE(last.ends_with(" driver, which shows nothing). Start Korvrun on a desktop, or set SDL_VIDEODRIVER "
-                                   "to the video driver to use."))
-            << last;
+        EXPECT_TRUE(last.ends_with(c.ends)) << last;
         EXPECT_EQ(r.err.find("[VIDEO] window"), std::string::npos) << r.err;
         EXPECT_EQ(read_whole_file(srm), battery);
-        EXPECT_EQ(fs::last_write_time(srm), written);
+        EXPECT_EQ(listing(user), before);
         EXPECT_TRUE(folder_free(user)) << "the folder's lock is still held";
     }
 }

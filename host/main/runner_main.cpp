@@ -1140,26 +1140,66 @@ std::string unseen_video_driver()
     return video_driver_named(std::getenv("SDL_VIDEODRIVER"), current) ? "" : current;
 }
 
-// Why no window can be shown: each display named could not be opened.
-std::string no_display_reached(const std::string& driver)
+// The displays the video drivers tried, each not opened: DISPLAY's for x11, WAYLAND_DISPLAY's for
+// wayland.
+std::string displays_not_opened(bool x11_tried, bool wayland_tried)
 {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool have_x11 = x11 && *x11, have_wayland = wayland && *wayland;
-    std::string tried;
-    if (have_x11 && have_wayland)
-        tried = std::string("the X display ") + x11 + " (DISPLAY) and the Wayland display " + wayland +
-                " (WAYLAND_DISPLAY) could not be opened";
-    else if (have_x11)
-        tried = std::string("the X display ") + x11 + " (DISPLAY) could not be opened, and WAYLAND_DISPLAY is not set";
-    else if (have_wayland)
-        tried = std::string("the Wayland display ") + wayland + " (WAYLAND_DISPLAY) could not be opened, and DISPLAY "
-                "is not set";
-    else
-        tried = "DISPLAY and WAYLAND_DISPLAY are not set";
-    return "No display: " + tried + ": no server answers there or it refused the connection, so no window can be " +
-           "shown (SDL offered only its " + driver + " driver, which shows nothing). Start Korvrun on a desktop, or " +
-           "set SDL_VIDEODRIVER to the video driver to use.\n";
+    if (x11_tried && wayland_tried) {
+        if (have_x11 && have_wayland)
+            return std::string("the X display ") + x11 + " (DISPLAY) and the Wayland display " + wayland +
+                   " (WAYLAND_DISPLAY) could not be opened";
+        if (have_x11)
+            return std::string("the X display ") + x11 + " (DISPLAY) could not be opened, and WAYLAND_DISPLAY is not set";
+        if (have_wayland)
+            return std::string("the Wayland display ") + wayland + " (WAYLAND_DISPLAY) could not be opened, and " +
+                   "DISPLAY is not set";
+        return "DISPLAY and WAYLAND_DISPLAY are not set";
+    }
+    if (x11_tried)
+        return have_x11 ? std::string("the X display ") + x11 + " (DISPLAY) could not be opened" : "DISPLAY is not set";
+    return have_wayland ? std::string("the Wayland display ") + wayland + " (WAYLAND_DISPLAY) could not be opened"
+                        : "WAYLAND_DISPLAY is not set";
+}
+
+// Why no window can be shown: each display named could not be opened.
+std::string no_display_reached(const std::string& driver)
+{
+    return "No display: " + displays_not_opened(true, true) +
+           ": no server answers there or it refused the connection, so no window can be shown (SDL offered only "
+           "its " + driver + " driver, which shows nothing). Start Korvrun on a desktop, or set SDL_VIDEODRIVER to "
+           "the video driver to use.\n";
+}
+
+// True when SDL_VIDEODRIVER names a driver that shows a window on a display (x11, wayland).
+bool display_driver_asked()
+{
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return video_driver_named(asked, "x11") || video_driver_named(asked, "wayland");
+}
+
+// Why no window can be shown where SDL_VIDEODRIVER names the drivers: SDL started none of them
+// (`sdl_said`, its reason), each display they try could not be opened. A display of a driver left
+// out is named too: the variable is what to change.
+std::string no_display_under_drivers(const std::string& sdl_said)
+{
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool x11 = video_driver_named(asked, "x11"), wayland = video_driver_named(asked, "wayland");
+    const char* x11_display = std::getenv("DISPLAY");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    const bool have_x11 = x11_display && *x11_display, have_wayland = wayland_display && *wayland_display;
+    std::string left_out;
+    if (!x11 && have_x11)
+        left_out = std::string(", which does not try the X display ") + x11_display + " (DISPLAY)";
+    else if (!wayland && have_wayland)
+        left_out = std::string(", which does not try the Wayland display ") + wayland_display + " (WAYLAND_DISPLAY)";
+    const bool any_named = (x11 && have_x11) || (wayland && have_wayland);
+    return "No display: " + displays_not_opened(x11, wayland) +
+           (any_named ? ": no server answers there or it refused the connection, so" : ", so") +
+           " no window can be shown (SDL_VIDEODRIVER is \"" + asked + "\"" + left_out + "; SDL said: " + sdl_said +
+           "). Start Korvrun on a desktop, or set SDL_VIDEODRIVER to the video driver to use.\n";
 }
 
 // Read straight into the ROM the machine runs from. `image_size` is the file's size; a file longer
@@ -1434,8 +1474,16 @@ int runner_main(int argc, char** argv)
     // From SDL's start to the window's first texture the start waits on the display.
     std::optional<DisplayCall> starting;
     starting.emplace("opening the window");
-    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+    // The video first: a driver asked for by name that reaches no display is said as where none is.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (display_driver_asked())
+            return fail(no_display_under_drivers(SDL_GetError()).c_str(), 1);
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        SDL_Quit();
         return 1;
     }
     // SDL falls back to a driver that shows nothing when the display named cannot be opened.
