@@ -1172,7 +1172,8 @@ TEST_F(RunnerEndToEnd, AStalledEncoderNeverHoldsTheEnd)
     }
 }
 
-// Without an image argument the open-file dialog chooses it (a stand-in zenity here).
+// Without an image argument the open-file dialog chooses it (a stand-in zenity here), also where
+// the parent ignores SIGCHLD (some service managers and wrappers), which the runner inherits.
 TEST_F(RunnerEndToEnd, DialogChoosesTheImage)
 {
     const fs::path tools = dir_ / "tools";
@@ -1183,12 +1184,26 @@ TEST_F(RunnerEndToEnd, DialogChoosesTheImage)
           << "\"\necho '" << image().string() << "'\n";
     }
     fs::permissions(tools / "zenity", fs::perms::owner_all);
-    RunResult r = run({"--benchmark", "5"}, {{"PATH", tools.string() + ":/usr/bin:/bin"}});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.out.find("\"frames\":5,"), std::string::npos) << r.out;
-    EXPECT_EQ(read_file(dir_ / "zenity_args.txt"),
-              "--file-selection\n--title=Select Korvantis (English) ROM\n"
-              "--file-filter=Genesis/Mega Drive ROM | *.bin *.md *.gen *.smd\n--file-filter=All Files | *\n");
+    const struct {
+        const char* name;
+        std::string program;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"started by the test", KORVRUN_BIN, {"--benchmark", "5"}},
+        {"by a parent that ignores SIGCHLD", "/usr/bin/env", {"--ignore-signal=CHLD", KORVRUN_BIN, "--benchmark", "5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir_ / "zenity_args.txt");
+        const RunResult r = run_korvrun(
+            c.program, c.args,
+            {{"PATH", tools.string() + ":/usr/bin:/bin"}, {"GENESIS_USER_DIR", (dir_ / "user").string()}}, dir_);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.out.find("\"frames\":5,"), std::string::npos) << r.out;
+        EXPECT_EQ(read_file(dir_ / "zenity_args.txt"),
+                  "--file-selection\n--title=Select Korvantis (English) ROM\n"
+                  "--file-filter=Genesis/Mega Drive ROM | *.bin *.md *.gen *.smd\n--file-filter=All Files | *\n");
+    }
 }
 
 // Under Xvfb: a window opens and shows the picture (scale 2: a 320 x 224 blue block in the

@@ -1322,6 +1322,8 @@ int runner_main(int argc, char** argv)
     // A write to a closed pipe or socket (standard error's reader gone, a display's server killed)
     // fails as a write; what the runner starts gets SIGPIPE at its default.
     std::signal(SIGPIPE, SIG_IGN);
+    // A parent that ignores SIGCHLD would leave the file dialog no exit status to wait for.
+    std::signal(SIGCHLD, SIG_DFL);
     // A test's fault injection is said before any other line; a text the seam does not take
     // stops the start as an option error.
     {
