@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 TEST(PlatformProcess, ExitStatusIsReturned)
 {
@@ -50,6 +52,40 @@ TEST(PlatformProcess, ArgumentsArriveUnchangedWithoutAShell)
     ASSERT_TRUE(platform_run_capture({sh, "-c", "printf 0123456789"}, 4, &out, &truncated, &code));
     EXPECT_EQ(out, "0123");
     EXPECT_TRUE(truncated);
+}
+
+// While a capture waits on its child, another thread sees that child's id; once the capture has
+// returned (the child reaped, its id free for any later process) it sees 0.
+TEST(PlatformProcess, CaptureChildIsTheChildOnlyWhileItRuns)
+{
+    const std::string sh = platform_find_program("sh");
+    ASSERT_FALSE(sh.empty());
+    std::string folder = (std::filesystem::temp_directory_path() / "korv-capture-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string stop = folder + "/stop";
+    EXPECT_EQ(platform_capture_child(), 0) << "before any capture";
+    // The child says its id and runs until the sampler lets it go (at most about 10 s).
+    pid_t seen = 0;
+    std::thread sampler([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((seen = platform_capture_child()) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::ofstream{stop};
+    });
+    std::string out;
+    bool truncated = false;
+    int code = -1;
+    const bool ran = platform_run_capture(
+        {sh, "-c", "printf %s $$; n=0; while [ ! -e \"$1\" ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done",
+         "sh", stop},
+        100, &out, &truncated, &code);
+    sampler.join();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(seen, 0) << "no child seen while it ran";
+    EXPECT_EQ(std::to_string(seen), out) << "the child said its id";
+    EXPECT_EQ(platform_capture_child(), 0) << "still named after the capture returned";
 }
 
 TEST(PlatformProcess, RefusesRelativeOrMissingPrograms)
