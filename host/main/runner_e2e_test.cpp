@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -1530,6 +1532,36 @@ struct RunningKorvrun {
     }
 };
 
+// How often a run's main thread was found asleep until a deadline (the frame pacer's wait: a
+// clock_nanosleep on CLOCK_MONOTONIC to an absolute time), its system call looked at every
+// millisecond for `span`.
+struct DeadlineSleeps {
+    int samples = 0;
+    int asleep = 0;
+    bool readable = true; // every look could tell
+    double share() const { return samples ? static_cast<double>(asleep) / samples : 0.0; }
+};
+DeadlineSleeps deadline_sleeps(pid_t pid, std::chrono::milliseconds span)
+{
+    const fs::path call = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall";
+    DeadlineSleeps d;
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+        // "running", or the call's number and its arguments in hexadecimal (-1: in none).
+        const std::string now = read_whole_file(call);
+        std::istringstream in(now);
+        long number = -1;
+        unsigned long clock_id = 0, flags = 0;
+        if (in >> number >> std::hex >> clock_id >> flags)
+            d.asleep += number == SYS_clock_nanosleep && clock_id == CLOCK_MONOTONIC && flags == TIMER_ABSTIME;
+        else if (now.rfind("running", 0) != 0)
+            d.readable = false;
+        ++d.samples;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return d;
+}
+
 // The hot keys pressed on the keyboard of an X server (XTest under Xvfb) reach the running
 // runner's own event loop: Shift+F1 saves slot 1 with its thumbnail, F1 loads it and the frame
 // log shows the machine back at the saved frame; Ctrl+F9 finds no slot 9; F7 opens the save-slot
@@ -1643,25 +1675,42 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
         ASSERT_FALSE(run.has_ended()) << "Esc in a menu closes the menu only: " << run.err();
     }
 
-    // Tab: turbo while held, paced frames before and after.
+    // Tab: turbo while held, paced frames before and after. That Tab turns pacing off is seen in
+    // the main thread, whatever CPU share the run gets: paced, it sleeps until each frame's
+    // deadline (wherever the CPU lets it keep the pace); with Tab held it never does.
     using clock = std::chrono::steady_clock;
-    auto rate = [&](auto&& during) {
+    auto rate = [&](DeadlineSleeps& sleeps) {
         const size_t f0 = frames();
         const auto t0 = clock::now();
-        during();
+        sleeps = deadline_sleeps(run.started.pid, std::chrono::milliseconds(500));
         return static_cast<double>(frames() - f0) / std::chrono::duration<double>(clock::now() - t0).count();
     };
-    auto half_second = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
-    const double paced = rate(half_second);
+    DeadlineSleeps paced_sleeps, held_sleeps, released_sleeps;
+    const double paced = rate(paced_sleeps);
+    ASSERT_TRUE(paced_sleeps.readable) << "the main thread's system call cannot be read";
+    // The server's autorepeat would end the hold for a frame now and then (a release and a
+    // press): off while Tab is held.
+    XAutoRepeatOff(x);
+    XSync(x, False);
     keys.set(XK_Tab, true);
-    const double held = rate(half_second);
+    // Until the runner has taken the key: 50 ms (three frame periods) without a sleep.
+    for (const auto until = clock::now() + std::chrono::seconds(5);
+         deadline_sleeps(run.started.pid, std::chrono::milliseconds(50)).asleep != 0 && clock::now() < until;) {
+    }
+    const double held = rate(held_sleeps);
     keys.set(XK_Tab, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const double released = rate(half_second);
-    std::printf("frames per second: %.0f paced, %.0f with Tab held, %.0f after\n", paced, held, released);
-    EXPECT_LT(paced, 80.0);
-    EXPECT_GT(held, 4 * paced) << "Tab held ran no turbo";
-    EXPECT_LT(released, 80.0) << "turbo went on after Tab was released";
+    const double released = rate(released_sleeps);
+    char figures[320];
+    std::snprintf(figures, sizeof figures,
+                  "frames per second: %.0f paced, %.0f with Tab held, %.0f after; asleep until a deadline in %d of %d "
+                  "looks paced, %d of %d with Tab held, %d of %d after",
+                  paced, held, released, paced_sleeps.asleep, paced_sleeps.samples, held_sleeps.asleep,
+                  held_sleeps.samples, released_sleeps.asleep, released_sleeps.samples);
+    std::printf("%s\n", figures);
+    EXPECT_LT(paced, 80.0) << figures;
+    EXPECT_LE(4 * held_sleeps.share(), paced_sleeps.share()) << "Tab held left the pacing on: " << figures;
+    EXPECT_LT(released, 80.0) << "turbo went on after Tab was released: " << figures;
 
     // Esc: the runner quits, exit code 0, before its frame limit.
     keys.tap(XK_Escape);
