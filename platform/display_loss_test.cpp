@@ -48,6 +48,7 @@ int lose_display_in_child(const XvfbServer& server, const Case& c, int* took_ms)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::alarm(30);
+        std::signal(SIGPIPE, SIG_IGN); // as the runner does: a write to the dead server fails
         Display* watched = XOpenDisplay(server.name.c_str());
         Display* other = XOpenDisplay(server.name.c_str());
         if (!watched || !other)
