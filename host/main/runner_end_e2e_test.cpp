@@ -31,6 +31,23 @@ protected:
         fs::create_directories(user);
         return user;
     }
+
+    // Korvrun on `server` (x11), its frames logged to frames.log in `user`, each fsync of a file
+    // whose path holds `slow` taking `slow_ms` longer.
+    static KorvrunStarted start_on_slow_disk(const XvfbServer& server, const fs::path& user,
+                                             const std::vector<std::string>& args, const std::string& slow,
+                                             int slow_ms)
+    {
+        return korvrun_start(KORVRUN_BIN, args,
+                             {{"DISPLAY", server.name},
+                              {"SDL_VIDEODRIVER", "x11"},
+                              {"GENESIS_USER_DIR", user.string()},
+                              {"GENESIS_FRAME_LOG", (user / "frames.log").string()},
+                              {"LD_PRELOAD", KORVRUN_TEST_SLOW_FSYNC},
+                              {"KORV_TEST_SLOW_FSYNC_MATCH", slow},
+                              {"KORV_TEST_SLOW_FSYNC_MS", std::to_string(slow_ms)}},
+                             user);
+    }
 };
 
 // What a run left of a replacement that did not finish.
@@ -84,15 +101,7 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
             args.insert(args.end(), {"--input-script", (user / "save.script").string()});
         }
         args.push_back((dir_ / "kv-tr.md").string());
-        KorvrunStarted p = korvrun_start(KORVRUN_BIN, args,
-                                         {{"DISPLAY", server.name},
-                                          {"SDL_VIDEODRIVER", "x11"},
-                                          {"GENESIS_USER_DIR", user.string()},
-                                          {"GENESIS_FRAME_LOG", frames.string()},
-                                          {"LD_PRELOAD", KORVRUN_TEST_SLOW_FSYNC},
-                                          {"KORV_TEST_SLOW_FSYNC_MATCH", c.slow},
-                                          {"KORV_TEST_SLOW_FSYNC_MS", std::to_string(c.slow_ms)}},
-                                         user);
+        KorvrunStarted p = start_on_slow_disk(server, user, args, c.slow, c.slow_ms);
         ASSERT_GT(p.pid, 0);
         bool reached = c.slot_save ? wait_line(p, "[slow-fsync] " + (user / c.slow).string())
                                          : wait_for([&] { return count_lines(frames) >= 60; });
@@ -183,15 +192,7 @@ TEST_F(RunnerEnd, ADisplayThatFailsAfterTheEndKeepsTheEndAndItsCode)
             args.insert(args.end(), {"--input-script", (user / "exit.script").string()});
         }
         args.push_back((dir_ / "kv-tr.md").string());
-        KorvrunStarted p = korvrun_start(KORVRUN_BIN, args,
-                                         {{"DISPLAY", server.name},
-                                          {"SDL_VIDEODRIVER", "x11"},
-                                          {"GENESIS_USER_DIR", user.string()},
-                                          {"GENESIS_FRAME_LOG", frames.string()},
-                                          {"LD_PRELOAD", KORVRUN_TEST_SLOW_FSYNC},
-                                          {"KORV_TEST_SLOW_FSYNC_MATCH", "kv-tr.srm"},
-                                          {"KORV_TEST_SLOW_FSYNC_MS", "3000"}},
-                                         user);
+        KorvrunStarted p = start_on_slow_disk(server, user, args, "kv-tr.srm", 3000);
         ASSERT_GT(p.pid, 0);
         bool reached = true;
         if (c.ends == Ends::sigterm) {
