@@ -58,8 +58,8 @@ void say(const char* text)
     char line[512];
     const char* step = end_step.load();
     std::snprintf(line, sizeof line,
-                  "[session] the game's end spent %u s outside its writes%s%s (it waits on something another "
-                  "thread holds): it is ended; what it wrote before is kept, what it had not written is not\n",
+                  "[session] the game's end spent %u s outside its writes%s%s (it may wait on something the "
+                  "stuck game holds): it is ended; what it wrote before is kept, what it had not written is not\n",
                   bound_s, *step ? " while " : "", step);
     say(line);
     struct sigaction fallback {};
@@ -115,18 +115,14 @@ bool end_claim_bound_prepare()
         return false;
     bound_wake[0] = fds[0];
     bound_wake[1] = fds[1];
-    pthread_attr_t attr;
     pthread_t thread;
-    bool ok = ::pthread_attr_init(&attr) == 0;
-    ok = ok && ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
-         ::pthread_create(&thread, &attr, bound_watch, nullptr) == 0;
-    ::pthread_attr_destroy(&attr);
-    if (!ok) {
+    if (::pthread_create(&thread, nullptr, bound_watch, nullptr) != 0) {
         ::close(fds[0]);
         ::close(fds[1]);
         bound_wake[0] = bound_wake[1] = -1;
         return false;
     }
+    ::pthread_detach(thread);
     bound_owner = ::getpid();
     return true;
 }

@@ -99,14 +99,11 @@ bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_m
     ask_end = ask;
     end_alone = end_without_main;
     patience = patience_ms < 0 ? 0 : patience_ms;
-    pthread_attr_t attr;
     pthread_t thread;
-    bool ok = ::pthread_attr_init(&attr) == 0;
-    ok = ok && ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
-         ::pthread_create(&thread, &attr, watch, nullptr) == 0;
-    ::pthread_attr_destroy(&attr);
-    if (!ok)
+    if (::pthread_create(&thread, nullptr, watch, nullptr) != 0)
         return false;
+    ::pthread_detach(thread);
+    bool ok = true;
     for (const int sig : END_SIGNALS) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) != 0) {

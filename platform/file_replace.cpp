@@ -28,7 +28,6 @@ thread_local char t_name_token;
 
 bool write_all(int fd, const void* data, size_t size)
 {
-    const EndWrite writing;
     if (size > 0 && write_seam_fails(WriteStep::write))
         return false;
     const auto* p = static_cast<const unsigned char*>(data);
