@@ -17,7 +17,8 @@ using namespace launcher_run_test;
 
 // A display gone under the question's box (SDL's own, or zenity shown in its place) or under the
 // ROM dialog is no Cancel: the start fails (exit code 1), saying that the display went away and
-// how to give the ROM file; the dialog is not opened after a lost box, and no game starts.
+// how to give the ROM file (after the dialog had shown, by KV_ROM alone); the dialog is not opened
+// after a lost box, and no game starts.
 TEST_F(LauncherRun, ADisplayGoneUnderTheQuestionOrTheDialogFailsWithTheWayOn)
 {
     const std::string xprop = "/usr/bin/xprop";
@@ -35,19 +36,21 @@ TEST_F(LauncherRun, ADisplayGoneUnderTheQuestionOrTheDialogFailsWithTheWayOn)
 
     const std::string way_on = "\n[launcher] To give the ROM file, set KV_ROM to its path, or install zenity or "
                                "kdialog and start the game on a desktop.\n";
+    const std::string by_path = "\n[launcher] To give the ROM file, set KV_ROM to its path.\n";
     const struct {
         const char* name;
         const char* dialog;    // the dialog program in bin
         const char* path_rest; // searched after bin
         bool to_the_dialog;    // the question answered OK: the display goes while the dialog shows
         const char* said;
+        const std::string& then; // the way on, the line after
     } cases[] = {
         {"the question box, zenity in its place once it is gone", "zenity", ":/usr/bin:/bin", false,
-         "[launcher] the display went away while the box showed: it was not answered"},
+         "[launcher] the display went away while the box showed: it was not answered", way_on},
         {"the question box, nothing in its place (kdialog alone)", "kdialog", "", false,
-         "[launcher] the display went away while the box showed: it was not answered"},
+         "[launcher] the display went away while the box showed: it was not answered", way_on},
         {"the ROM dialog", "zenity", ":/usr/bin:/bin", true,
-         "[launcher] the display went away while the ROM file dialog showed: no file was chosen"},
+         "[launcher] the display went away while the ROM file dialog showed: no file was chosen", by_path},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +93,8 @@ TEST_F(LauncherRun, ADisplayGoneUnderTheQuestionOrTheDialogFailsWithTheWayOn)
         EXPECT_EQ(o.exit_code, 1) << o.err;
         EXPECT_TRUE(contains(o.err, "[launcher] This game needs your own ROM file of the Japanese Mega Drive game\n"))
             << o.err;
-        EXPECT_TRUE(contains(o.err, c.said + way_on)) << o.err;
+        EXPECT_TRUE(contains(o.err, c.said + c.then)) << o.err;
+        EXPECT_EQ(contains(o.err, "install zenity"), !c.to_the_dialog) << o.err;
         if (!c.to_the_dialog) {
             EXPECT_FALSE(contains(read_text(starts), "--file-selection")) << read_text(starts);
         }

@@ -174,10 +174,11 @@ int no_file_dialog()
     return 1;
 }
 
-// No box or dialog took the player's answer: a failure (1), and standard error says how to go on.
-int unanswered()
+// No box or dialog took the player's answer: a failure (1), and standard error says how to go on
+// (`way_on`).
+int unanswered(const char* way_on = kTextHowToChoose)
 {
-    tell(kTextHowToChoose, false);
+    tell(way_on, false);
     return 1;
 }
 
@@ -248,7 +249,7 @@ int settle_image(const std::string& data_folder, const std::vector<uint8_t>& pat
                 if (picked == DialogResult::kUnavailable)
                     return no_file_dialog();
                 if (picked == DialogResult::kDisplayGone)
-                    return unanswered();
+                    return unanswered(kTextGiveRomByPath);
                 if (picked == DialogResult::kTooLong) {
                     if (int rc = put_question(kTextFileNameTooLong); rc >= 0)
                         return rc;
@@ -353,9 +354,9 @@ std::optional<std::string> make_data_folder()
         launcher_message(kTextDataFolderTooLong, false);
         return std::nullopt;
     }
-    if (!launcher_create_folder(data_folder)) {
-        const int reason = errno == EEXIST ? ENOTDIR : errno;
-        launcher_message(with_detail(kTextFolderFailed, data_folder + ": " + std::strerror(reason)), false);
+    if (std::string failed; !launcher_create_folder(data_folder, &failed)) {
+        const int reason = errno;
+        launcher_message(with_detail(kTextFolderFailed, failed + ": " + std::strerror(reason)), false);
         return std::nullopt;
     }
     return data_folder;
@@ -502,14 +503,25 @@ std::optional<std::string> launcher_data_folder()
     return std::nullopt;
 }
 
-bool launcher_create_folder(const std::string& path)
+bool launcher_create_folder(const std::string& path, std::string* failed)
 {
-    for (size_t i = 1; i < path.size(); ++i)
-        if (path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0777);
-    if (::mkdir(path.c_str(), 0777) == 0)
-        return true;
-    return errno == EEXIST && is_folder(path);
+    // Level by level; the first folder that cannot be made stops it, with its own error.
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/')
+            continue;
+        const std::string folder = path.substr(0, i);
+        if (::mkdir(folder.c_str(), 0777) == 0)
+            continue;
+        const int error = errno;
+        // What stands there is kept where it leads to a folder; a file is met at the next level.
+        if (is_folder(folder) || (error == EEXIST && i < path.size()))
+            continue;
+        if (failed)
+            *failed = folder;
+        errno = error == EEXIST ? ENOTDIR : error;
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::vector<std::string>> launcher_runner_argv(const std::string& runner,

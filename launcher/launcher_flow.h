@@ -11,8 +11,10 @@ bool launcher_path_is_absolute(const std::string& path);
 // absolute), else "$HOME/.local/share/Korvantis"; nullopt when none applies.
 std::optional<std::string> launcher_data_folder();
 
-// Creates the folder and every missing parent. False when the folder does not exist afterwards.
-bool launcher_create_folder(const std::string& path);
+// Creates the folder and every missing parent. False when the folder does not exist afterwards:
+// then `*failed` (when given) is the first folder that could not be made and errno its cause
+// (ENOTDIR where a file stands in the folder's place).
+bool launcher_create_folder(const std::string& path, std::string* failed = nullptr);
 
 // The runner's argument vector: the runner, the launcher's own arguments in order, "--", the image.
 // nullopt when the strings with their terminators exceed kLauncherCommandLineMax bytes.

@@ -429,20 +429,34 @@ TEST_F(LauncherRun, DataFolderChoice)
     }
 }
 
+// The folder that could not be made is named with its own cause: the first one on the way (a
+// file in a parent's place, a read-only home without .local), not the data folder after it.
 TEST_F(LauncherRun, DataFolderThatCannotBeMade)
 {
     write_text(dir / "file", "x");
     const std::string long_folder = dir / std::string(1100, 'd');
+    const std::string home = dir / "read-only home";
+    std::filesystem::create_directories(home);
+    const ReadOnlyFolder read_only(home);
     struct Case {
         std::string folder, message;
+        bool read_only_home = false;
     };
     const Case cases[] = {
         {dir / "file/below",
          "[launcher] The data folder could not be created.\n" + dir / "file/below" + ": Not a directory\n"},
         {dir / "file", "[launcher] The data folder could not be created.\n" + dir / "file" + ": Not a directory\n"},
+        {dir / "file/below/Korvantis",
+         "[launcher] The data folder could not be created.\n" + dir / "file/below" + ": Not a directory\n"},
+        {home + "/.local/share/Korvantis",
+         "[launcher] The data folder could not be created.\n" + home + "/.local: Read-only file system\n", true},
         {long_folder, "[launcher] The data folder path is too long.\n"},
     };
     for (const Case& c : cases) {
+        if (c.read_only_home && !read_only.mounted) {
+            std::printf("(the read-only home's case left out: a read-only bind mount needs mount rights)\n");
+            continue;
+        }
         env["KV_USER_DIR"] = c.folder;
         Outcome o = run();
         EXPECT_EQ(o.exit_code, 1) << c.folder;

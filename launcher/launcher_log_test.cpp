@@ -40,30 +40,12 @@ namespace {
 
 using launcher_run_test::ended;
 using launcher_run_test::ErrMode;
+using launcher_run_test::ReadOnlyFolder;
 using launcher_run_test::read_text;
 using launcher_run_test::runner_of;
 using launcher_run_test::TempDir;
 using launcher_run_test::within;
 using launcher_run_test::write_text;
-
-// The folder bind-mounted read-only over itself while this lives (not where mounting is not allowed).
-struct ReadOnlyFolder {
-    std::string at;
-    bool mounted = false;
-    explicit ReadOnlyFolder(const std::string& folder) : at(folder)
-    {
-        mounted = ::mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
-        if (mounted && ::mount(nullptr, at.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-            ::umount2(at.c_str(), MNT_DETACH);
-            mounted = false;
-        }
-    }
-    ~ReadOnlyFolder()
-    {
-        if (mounted)
-            ::umount2(at.c_str(), MNT_DETACH);
-    }
-};
 
 // What a run.log that cannot be moved aside is.
 enum class AtRunLog { symlink, hard_link, fifo };

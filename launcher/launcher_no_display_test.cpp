@@ -127,3 +127,42 @@ TEST_F(LauncherRun, FirstQuestionWhereNoDisplayOpensFailsWithTheWayOn)
         EXPECT_FALSE(std::filesystem::exists(image()));
     }
 }
+
+// SDL_VIDEODRIVER naming wayland alone on a desktop whose X display answers (a player's profile
+// left from another desktop): the runner stops at its start, and the box after the game says
+// that the X display answers and how to change the variable, not to start it on a desktop.
+TEST_F(LauncherRun, WhereADisplayLeftOutOfTheVideoDriversAnswersTheBoxSaysToChangeThem)
+{
+    XvfbServer answers;
+    if (!answers.start_own())
+        GTEST_SKIP() << answers.why;
+    const std::string runtime = dir / "runtime"; // no Wayland socket in it
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+
+    ASSERT_EQ(install_real_runner(), "");
+    record_boxes();
+    env["DISPLAY"] = answers.name;
+    env.erase("WAYLAND_DISPLAY");
+    env["XDG_RUNTIME_DIR"] = runtime;
+    env["SDL_VIDEODRIVER"] = "wayland";
+    env["SDL_AUDIODRIVER"] = "dummy";
+    // As a desktop starts it: the ROM remembered, no KV_ROM.
+    std::filesystem::create_directories(user());
+    write_text(user() + "/rom-source.txt", rom() + "\n");
+    env.erase("KV_ROM");
+    const Outcome o = finish_within(30, start({}, ErrMode::kDevNull), ErrMode::kDevNull);
+    ASSERT_FALSE(o.killed) << o.err;
+    EXPECT_EQ(o.exit_code, 1) << o.err;
+    const std::vector<std::string> shown = boxes();
+    ASSERT_EQ(shown.size(), 1u) << read_text(user() + "/run.log");
+    const std::string box = flattened(shown[0]);
+    EXPECT_TRUE(box.starts_with(kExit1 + "  Its last messages: No display: WAYLAND_DISPLAY is not set")) << shown[0];
+    EXPECT_TRUE(contains(box, "(SDL_VIDEODRIVER is \"wayland\", which does not try the X display " + answers.name +
+                                  " (DISPLAY); SDL said: "))
+        << shown[0];
+    EXPECT_TRUE(contains(box, "). The X display " + answers.name +
+                                  " (DISPLAY) answers: unset SDL_VIDEODRIVER, or add x11 to it. "))
+        << shown[0];
+    EXPECT_FALSE(contains(box, "Start Korvrun on a desktop")) << shown[0];
+}

@@ -560,6 +560,27 @@ inline pid_t runner_of(pid_t launcher)
     return static_cast<pid_t>(std::atol(children.c_str()));
 }
 
+// The folder bind-mounted read-only over itself while this lives (not where mounting is not allowed).
+struct ReadOnlyFolder {
+    std::string at;
+    bool mounted = false;
+    explicit ReadOnlyFolder(const std::string& folder) : at(folder)
+    {
+        mounted = ::mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (mounted && ::mount(nullptr, at.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            ::umount2(at.c_str(), MNT_DETACH);
+            mounted = false;
+        }
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    ~ReadOnlyFolder()
+    {
+        if (mounted)
+            ::umount2(at.c_str(), MNT_DETACH);
+    }
+};
+
 // A small file system mounted at `at` while it lives (none when mounting is not allowed here).
 struct SmallDisk {
     std::string at;

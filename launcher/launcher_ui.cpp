@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "launcher/launcher_limits.h"
+#include "platform/display_names.h"
 #include "platform/env.h"
 #include "platform/file_dialog.h"
 #include "platform/process.h"
@@ -20,14 +21,14 @@ namespace {
 std::string named_display_drivers()
 {
     std::string drivers;
-    if (auto x11 = platform_getenv("DISPLAY"); x11 && !x11->empty())
+    if (!x11_display_name().empty())
         drivers = "x11";
-    if (auto wayland = platform_getenv("WAYLAND_DISPLAY"); wayland && !wayland->empty())
+    if (!wayland_display_name().empty())
         drivers += drivers.empty() ? "wayland" : ",wayland";
     return drivers;
 }
 
-bool display_available() { return !named_display_drivers().empty(); }
+bool display_available() { return a_display_named(); }
 
 // True when SDL's video opens a display named in DISPLAY or WAYLAND_DISPLAY. SDL's box, handed to
 // zenity first, answers as if closed when zenity cannot open the display either.

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/end_bound.h"
 #include "platform/end_claim.h"
 
 namespace {
@@ -31,16 +32,6 @@ int window_fd = -1;
 std::atomic<bool> naming{false};
 std::atomic<bool> named{false};
 char name[128];
-
-// The run's end: `end_run` takes it once (platform/end_claim.h) and ends the process; a caller
-// that did not take it waits here for that end.
-[[noreturn]] void end_once()
-{
-    if (end_run)
-        end_run();
-    for (;;)
-        ::pause();
-}
 
 void note_loss(void* display)
 {
@@ -64,7 +55,8 @@ void note_loss(void* display)
         for (int waited = 0; waited < DISPLAY_LOSS_PATIENCE_MS && !end_claim_taken(); waited += 10)
             ::nanosleep(&step, nullptr);
     }
-    end_once();
+    end_run(); // takes the run's end once (platform/end_claim.h); it does not return
+    end_claim_wait_for_end();
 }
 
 // Xlib exits once this returns: it never does.
@@ -107,7 +99,7 @@ void on_fault(int sig, siginfo_t* info, void*)
     if (gone) {
         // The end runs inside the handler: should the fault have come inside the allocator and
         // the end wait on it, the bound ends the process (its writes are let finish).
-        end_claim_bound(DISPLAY_LOSS_FAULT_END_BOUND_S);
+        end_bound_arm(end_bound_ms());
         note_loss(window_display);
         end_at_loss();
     }
@@ -127,7 +119,7 @@ bool display_loss_watch(void (*end_now)(), bool load)
     display_string = reinterpret_cast<DisplayString>(::dlsym(xlib, "XDisplayString"));
     end_run = end_now;
     watcher = pthread_self();
-    end_claim_bound_prepare(); // the fault's bound is armed inside a signal handler
+    end_bound_prepare(); // the fault's bound is armed inside a signal handler
     // Xlib's default handler prints its line and exits: it is replaced.
     set_io(on_io_error);
     return true;
@@ -151,8 +143,10 @@ bool display_loss_happened() { return lost; }
 
 void display_loss_end_if_lost()
 {
-    if (lost)
-        end_once();
+    if (lost) {
+        end_run();
+        end_claim_wait_for_end();
+    }
 }
 
 std::string display_loss_name() { return named ? name : ""; }

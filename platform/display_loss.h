@@ -17,17 +17,14 @@
 // keeps for the thread that met the loss.
 constexpr int DISPLAY_LOSS_PATIENCE_MS = 2000;
 
-// The most the run's end may spend outside its writes after a fault at the loss: SIGALRM ends the
-// process then (the end may wait on a lock the faulting code held; see end_claim_bound).
-constexpr unsigned DISPLAY_LOSS_FAULT_END_BOUND_S = 10;
-
 // Watches every X connection of the process from now on: set it before SDL's video starts
 // (`load`: Xlib is loaded here, where SDL is about to use it; else only an Xlib loaded already).
 // At a loss `end_now` runs on the thread that meets it and never returns; it takes the run's end
 // once, whoever calls it (platform/end_claim.h). On the thread that set the watch it runs at once
 // (inside Xlib, which it must never return to); a loss met on another thread is noted
 // (display_loss_happened) and left DISPLAY_LOSS_PATIENCE_MS to the watcher's thread
-// (display_loss_end_if_lost) before `end_now` runs there too. False: no Xlib.
+// (display_loss_end_if_lost) before `end_now` runs there too. After a fault at the loss the end is
+// bounded (platform/end_bound.h): it may wait on a lock the faulting code held. False: no Xlib.
 bool display_loss_watch(void (*end_now)(), bool load = false);
 
 // Once the window is made, with its connection (an Xlib Display*): a fault (SIGSEGV, SIGBUS) met

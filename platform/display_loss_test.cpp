@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "host/main/x_test_support.h"
+#include "platform/end_bound.h"
 #include "platform/forked_child_test_support.h"
 
 namespace {
@@ -138,6 +139,9 @@ void wait_connection_closed(int fd)
 pthread_mutex_t never_given = PTHREAD_MUTEX_INITIALIZER;
 
 // In a child: a window's connection watched, its server ended when the case says, then the fault.
+// The bound of the end after a fault, shorter than the run's for the test.
+constexpr int FAULT_END_BOUND_MS = 2000;
+
 int fault_in_child(const XvfbServer& server, const FaultCase& c, int* took_ms)
 {
     const auto from = std::chrono::steady_clock::now();
@@ -151,6 +155,7 @@ int fault_in_child(const XvfbServer& server, const FaultCase& c, int* took_ms)
             ::_exit(100);
         if (c.end_waits) // held by this thread: taking it again never returns
             ::pthread_mutex_lock(&never_given);
+        end_bound_set_ms(FAULT_END_BOUND_MS);
         const bool watched = display_loss_watch(c.end_waits ? [] {
             ::pthread_mutex_lock(&never_given);
             ::_exit(WENT_ON);
@@ -209,8 +214,8 @@ TEST(DisplayLoss, TheFaultNetTakesOnlyAFaultOfALostConnection)
         int took_ms = 0;
         EXPECT_EQ(fault_in_child(server, c, &took_ms), c.expected);
         if (c.end_waits) {
-            EXPECT_GE(took_ms, static_cast<int>(DISPLAY_LOSS_FAULT_END_BOUND_S) * 1000 - 1000);
-            EXPECT_LE(took_ms, static_cast<int>(DISPLAY_LOSS_FAULT_END_BOUND_S) * 1000 + SLACK_MS);
+            EXPECT_GE(took_ms, FAULT_END_BOUND_MS - 100);
+            EXPECT_LE(took_ms, FAULT_END_BOUND_MS + SLACK_MS);
         } else {
             EXPECT_LE(took_ms, SLACK_MS);
         }

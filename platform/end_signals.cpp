@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/end_bound.h"
 #include "platform/end_claim.h"
 #include "platform/process.h"
 
@@ -21,6 +22,7 @@ std::atomic<int> received{0};
 int wake[2] = {-1, -1}; // the handler's byte to the watch thread
 void (*ask_end)() = nullptr;
 void (*end_alone)() = nullptr;
+void (*at_work)() = nullptr;
 int patience = END_SIGNAL_PATIENCE_MS;
 
 sigset_t end_signal_set()
@@ -77,27 +79,34 @@ void* watch(void*)
     if (n != 1)
         return nullptr;
     ask_end();
-    const int64_t signalled = end_claim_now_ms();
+    const int64_t signalled = end_now_ms();
     const timespec step{0, 10 * 1000 * 1000};
+    bool at_work_said = false;
     for (;;) {
         ::nanosleep(&step, nullptr);
-        // The patience counts only while the main thread waits on the display: work of its own (a
-        // slot save, the battery RAM's write, its end) is let finish.
-        const int64_t waited = end_claim_display_wait_ms();
-        if (waited >= 0 && std::min(waited, end_claim_now_ms() - signalled) >= patience)
+        // The patience counts only while the main thread is in an outside wait: work of its own (a
+        // slot save, the battery RAM's write, its end) is let finish, and said once.
+        const int64_t waited = end_claim_outside_wait_ms();
+        const int64_t since = end_now_ms() - signalled;
+        if (waited >= 0 && std::min(waited, since) >= patience)
             end_alone(); // returns when the main thread came back meanwhile
+        else if (waited < 0 && since >= patience && !at_work_said && at_work) {
+            at_work_said = true;
+            at_work();
+        }
     }
     return nullptr;
 }
 
 } // namespace
 
-bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_ms)
+bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_ms, void (*still_at_work)())
 {
     if (!ask || !end_without_main || wake[0] >= 0 || ::pipe2(wake, O_CLOEXEC) != 0)
         return false;
     ask_end = ask;
     end_alone = end_without_main;
+    at_work = still_at_work;
     patience = patience_ms < 0 ? 0 : patience_ms;
     pthread_t thread;
     if (::pthread_create(&thread, nullptr, watch, nullptr) != 0)

@@ -6,18 +6,20 @@
 // Before the game begins there is nothing to keep: the process ends at once, wherever the start
 // waits, by SIGTERM (by SIGINT for SIGINT), and the dialog the start waits on with it. Once it
 // began, the first signal asks the run to end in order (`ask`, on a thread of its own); should the
-// main thread then wait on the display (platform/end_claim.h) for `patience_ms`, `end_without_main`
-// runs on that thread: it ends the process, or returns when the main thread came back meanwhile
-// (the watch then goes on). Work of the main thread's own is never cut. Later signals change
+// main thread then be in an outside wait (platform/end_claim.h) for `patience_ms`,
+// `end_without_main` runs on that thread: it ends the process, or returns when the main thread came
+// back meanwhile (the watch then goes on). Work of the main thread's own is never cut: should the
+// patience pass while the main thread is at it, `still_at_work` runs once. Later signals change
 // nothing. The four signals are unblocked, whatever mask the process was started with.
 
-// How long the main thread may wait on the display after an end signal before the run ends
+// How long the main thread may be in an outside wait after an end signal before the run ends
 // without it.
 constexpr int END_SIGNAL_PATIENCE_MS = 3000;
 
 // Takes the four signals over from now on (SDL must not install its own). False when the watch
 // could not be set: the signals then keep their default end.
-bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_ms = END_SIGNAL_PATIENCE_MS);
+bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_ms = END_SIGNAL_PATIENCE_MS,
+                       void (*still_at_work)() = nullptr);
 
 // The game began: from now on a signal ends the run in order.
 void end_signals_game_begun();

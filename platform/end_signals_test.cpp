@@ -79,7 +79,7 @@ int run_in_child(const Case& c, int* took_ms)
         if (c.main == Main::busy || c.main == Main::busy_then_stuck)
             std::this_thread::sleep_for(std::chrono::milliseconds((c.main == Main::busy ? 3 : 2) * PATIENCE_MS));
         if (c.main == Main::stuck || c.main == Main::busy_then_stuck) {
-            end_claim_display_enter("a display that never answers");
+            end_claim_wait_enter("a display that never answers");
             for (;;)
                 ::pause();
         }

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/end_claim.h"
+#include "platform/end_write.h"
 #include "platform/held_folder.h"
 #include "platform/utf8.h"
 #include "platform/write_seam.h"
@@ -182,6 +182,7 @@ void remove_stale_tree_now(const StaleSweepBatch::Tree& tree, pid_t self, std::v
 // Files of live processes, of this process and every other name are left alone.
 void remove_stale_now(const std::vector<std::string>& paths, const std::vector<StaleSweepBatch::Tree>& trees)
 {
+    const EndWrite writing;
     const pid_t self = ::getpid();
     std::vector<std::string> listed;
     for (const StaleSweepBatch::Tree& tree : trees)
@@ -291,6 +292,7 @@ namespace {
 bool write_temporary(const std::string& path, const void* data, size_t size, unsigned mode, std::string& temp,
                      bool sync = true)
 {
+    const EndWrite writing;
     if (path.empty() || path.back() == '/' || (size > 0 && data == nullptr)) {
         errno = EINVAL;
         return false;
@@ -308,7 +310,6 @@ bool write_temporary(const std::string& path, const void* data, size_t size, uns
     }
     if (fd < 0)
         return false;
-    const EndWrite writing;
     bool ok = (mode == 0666 || ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0) && write_all(fd, data, size) &&
               (!sync || (!write_seam_fails(WriteStep::fsync) && ::fsync(fd) == 0));
     // A close reports late only on bytes written.
@@ -343,6 +344,7 @@ bool file_replace_atomic_mode(const std::string& path, const void* data, size_t 
 
 FileReplaceResult file_replace_atomic_result(const std::string& path, const void* data, size_t size, unsigned mode)
 {
+    const EndWrite writing;
     std::string temp;
     if (!write_temporary(path, data, size, mode, temp))
         return FileReplaceResult::failed;
@@ -356,7 +358,11 @@ FileReplaceResult file_replace_atomic_result(const std::string& path, const void
     return fsync_folder(folder_of(path)) ? FileReplaceResult::written : FileReplaceResult::unsynced;
 }
 
-bool file_replace_sync_folder(const std::string& path) { return fsync_folder(folder_of(path)); }
+bool file_replace_sync_folder(const std::string& path)
+{
+    const EndWrite writing;
+    return fsync_folder(folder_of(path));
+}
 
 std::string file_replace_unsynced_text(int error)
 {
@@ -366,6 +372,7 @@ std::string file_replace_unsynced_text(int error)
 
 bool file_replace_unflushed(const std::string& path, const void* data, size_t size, unsigned mode)
 {
+    const EndWrite writing;
     std::string temp;
     if (!write_temporary(path, data, size, mode, temp, false))
         return false;
@@ -395,6 +402,7 @@ bool file_create_new_mode(const std::string& path, const void* data, size_t size
 
 FileReplaceResult file_create_new_result(const std::string& path, const void* data, size_t size, unsigned mode)
 {
+    const EndWrite writing;
     std::string temp;
     if (!write_temporary(path, data, size, mode, temp) || !rename_no_replace(temp, path))
         return FileReplaceResult::failed;
@@ -443,6 +451,7 @@ bool file_replace_inject_error_from_environment(std::string* said)
 
 FileReplaceResult file_move_aside(const std::string& path, const char* label, std::string* moved_to)
 {
+    const EndWrite writing;
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm utc {};

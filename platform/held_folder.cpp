@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/end_claim.h"
+#include "platform/end_write.h"
 #include "platform/same_file.h"
 
 namespace {
@@ -150,9 +150,15 @@ std::string held_folder_shown(const std::string& path)
 
 int held_open(const std::string& path, int flags, unsigned mode)
 {
-    const EndWrite writing;
     const HeldName at = held_folder_name(path);
-    return ::openat(at.dir, at.name.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    // An open that makes or changes a file is a write; one that reads is not.
+    const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+    if (writes)
+        end_write_enter();
+    const int fd = ::openat(at.dir, at.name.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (writes)
+        end_write_leave();
+    return fd;
 }
 
 std::FILE* held_fopen(const std::string& path, const char* mode)
@@ -212,14 +218,12 @@ int held_mkdir(const std::string& path, unsigned mode)
 
 int held_lstat(const std::string& path, struct stat* st)
 {
-    const EndWrite writing;
     const HeldName at = held_folder_name(path);
     return ::fstatat(at.dir, at.name.c_str(), st, AT_SYMLINK_NOFOLLOW);
 }
 
 int held_stat(const std::string& path, struct stat* st)
 {
-    const EndWrite writing;
     const HeldName at = held_folder_name(path);
     return ::fstatat(at.dir, at.name.c_str(), st, 0);
 }

@@ -19,7 +19,7 @@ std::atomic<pid_t> capture_child{0};
 pid_t platform_capture_child() { return capture_child; }
 
 int platform_spawn(const std::vector<std::string>& argv, const std::vector<SpawnRedirect>& redirects,
-                   pid_t* pid)
+                   pid_t* pid, bool own_group)
 {
     if (argv.empty() || argv[0].empty() || argv[0][0] != '/')
         return EINVAL;
@@ -50,8 +50,11 @@ int platform_spawn(const std::vector<std::string>& argv, const std::vector<Spawn
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     rc = posix_spawnattr_setsigdefault(&attr, &defaults);
+    if (rc == 0 && own_group)
+        rc = posix_spawnattr_setpgroup(&attr, 0);
     if (rc == 0)
-        rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+        rc = posix_spawnattr_setflags(
+            &attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF | (own_group ? POSIX_SPAWN_SETPGROUP : 0)));
     pid_t child = -1;
     if (rc == 0)
         rc = posix_spawn(&child, args[0], &actions, &attr, args.data(), environ);

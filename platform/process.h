@@ -12,10 +12,10 @@ struct SpawnRedirect {
 
 // Starts the program at the absolute path argv[0] with exactly these arguments (no shell, no PATH
 // search), this process's environment and current folder, SIGPIPE at its default (this process
-// may ignore it). Returns 0 and the child's id, or the
-// errno value of the failure.
+// may ignore it); with `own_group`, in a process group of its own whose id is the child's. Returns
+// 0 and the child's id, or the errno value of the failure.
 int platform_spawn(const std::vector<std::string>& argv, const std::vector<SpawnRedirect>& redirects,
-                   pid_t* pid);
+                   pid_t* pid, bool own_group = false);
 
 // Waits for the child to end. Its exit status, or -1 when it was ended by a signal (its number
 // in `signal` when given, else 0 there) or cannot be waited for.

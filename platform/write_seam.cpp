@@ -1,6 +1,6 @@
 #include "platform/write_seam.h"
 
-#include "platform/end_claim.h"
+#include "platform/end_write.h"
 #include "platform/held_folder.h"
 
 #include <atomic>

@@ -20,21 +20,12 @@
 // A poll is a wait on the display (platform/end_claim.h).
 int pump_poll_event(SDL_Event* event)
 {
-    const DisplayCall call("reading the window's events");
+    const OutsideWait call("reading the window's events");
     display_loss_end_if_lost();
     return SDL_PollEvent(event) ? 1 : 0;
 }
 
-int pump_wait_event_timeout(SDL_Event* event)
-{
-    const DisplayCall call("waiting for the window's events");
-    display_loss_end_if_lost();
-    return SDL_WaitEventTimeout(event, 16) ? 1 : 0;
-}
-
 bool pump_create(SDL_Window*) { return false; }
-
-bool pump_teardown() { return true; }
 
 bool pump_watch_display(void (*end_now)())
 {

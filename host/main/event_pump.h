@@ -1,7 +1,7 @@
 #pragma once
 // Event polling for the frame loop and the state menu. Window systems whose move and resize
 // loops block the event poll get a pump fiber; this desktop has none, so the calls go straight
-// to SDL and the pump's set-up and tear-down always succeed with no pump.
+// to SDL, and there is no pump to set up or tear down.
 #include <cstdint>
 
 union SDL_Event;
@@ -11,13 +11,9 @@ class SdlInputDevices;
 
 // 1 when an event was returned, else 0.
 int pump_poll_event(SDL_Event* event);
-// 1 when an event arrived within about 16 ms, else 0.
-int pump_wait_event_timeout(SDL_Event* event);
 
 // Start-up: creates the pump when the window needs one. False when no pump exists.
 bool pump_create(SDL_Window* window);
-// Shut-down: false when a modal loop could not be ended (the runner then exits with 1).
-bool pump_teardown();
 
 // Start-up, before SDL's video starts: where SDL will use X, a display that goes away ends the
 // run in order where it is met, through `end_now`, which never returns (see

@@ -193,10 +193,10 @@ struct SeenInThePoll {
 };
 SeenInThePoll seen_in_the_poll;
 
-// A poll for the window's events and a wait for them are calls into the display (its server may
-// not answer): while SDL runs them (here a virtual joystick's update, which SDL's pump calls) the
-// main thread is seen inside them, named; before and after, in none.
-TEST(EventPump, ThePollAndTheWaitAreCallsIntoTheDisplay)
+// A poll for the window's events is an outside wait on the display (its server may not answer):
+// while SDL runs it (here a virtual joystick's update, which SDL's pump calls) the main thread is
+// seen inside it, named; before and after, in none.
+TEST(EventPump, ThePollIsAWaitOnTheDisplay)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
     SDL_VirtualJoystickDesc desc{};
@@ -205,7 +205,7 @@ TEST(EventPump, ThePollAndTheWaitAreCallsIntoTheDisplay)
     desc.nbuttons = 1;
     desc.Update = [](void*) {
         const char* what = nullptr;
-        seen_in_the_poll.waited = end_claim_display_wait_ms(&what);
+        seen_in_the_poll.waited = end_claim_outside_wait_ms(&what);
         seen_in_the_poll.what = what ? what : "";
         seen_in_the_poll.seen = true;
     };
@@ -222,19 +222,18 @@ TEST(EventPump, ThePollAndTheWaitAreCallsIntoTheDisplay)
         const char* what;
     } cases[] = {
         {"pump_poll_event", pump_poll_event, "reading the window's events"},
-        {"pump_wait_event_timeout", pump_wait_event_timeout, "waiting for the window's events"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         seen_in_the_poll = {};
-        EXPECT_EQ(end_claim_display_wait_ms(), -1);
+        EXPECT_EQ(end_claim_outside_wait_ms(), -1);
         SDL_Event e;
         while (c.call(&e)) {
         }
         EXPECT_TRUE(seen_in_the_poll.seen) << "SDL's pump never updated the joystick";
         EXPECT_GE(seen_in_the_poll.waited, 0) << "in no call into the display";
         EXPECT_EQ(seen_in_the_poll.what, c.what);
-        EXPECT_EQ(end_claim_display_wait_ms(), -1) << "still inside after the call";
+        EXPECT_EQ(end_claim_outside_wait_ms(), -1) << "still inside after the call";
     }
     SDL_JoystickClose(joystick);
     SDL_JoystickDetachVirtual(index);

@@ -249,13 +249,18 @@ TEST_F(RunnerDisplay, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunInOrder)
 // SDL_VIDEODRIVER naming x11, wayland or both (a player's profile) with that DISPLAY and no
 // Wayland socket, where SDL starts on none. The run ends within seconds with exit code 1 and a
 // line that names the display tried (and the variable's value where it names the drivers), before
-// a window is made, the folder as it was (the battery RAM untouched) and its lock free.
+// a window is made, the folder as it was (the battery RAM untouched) and its lock free. Where the
+// display the variable leaves out answers, the line says to change the variable, not to find a
+// desktop.
 TEST_F(RunnerDisplay, WithoutADisplayThatAnswersTheGameDoesNotStart)
 {
     XvfbServer gone;
     if (!gone.start_own())
         GTEST_SKIP() << gone.why;
     gone.kill_keeping_number(SIGKILL); // its number reaches nobody now
+    XvfbServer answers;
+    if (!answers.start_own())
+        GTEST_SKIP() << answers.why;
     const fs::path runtime = dir_ / "runtime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
@@ -293,6 +298,11 @@ TEST_F(RunnerDisplay, WithoutADisplayThatAnswersTheGameDoesNotStart)
          "does not try the X display " +
              gone.name + " (DISPLAY); SDL said: ",
          way_on},
+        {"SDL_VIDEODRIVER=wayland, the X display answers", "wayland", answers.name, KORVRUN_UNSET,
+         "No display: WAYLAND_DISPLAY is not set, so no window can be shown (SDL_VIDEODRIVER is \"wayland\", which "
+         "does not try the X display " +
+             answers.name + " (DISPLAY); SDL said: ",
+         "). The X display " + answers.name + " (DISPLAY) answers: unset SDL_VIDEODRIVER, or add x11 to it."},
     };
     const std::string battery(SRAM_SIZE, '\x5A');
     // Each file under the folder with its size and time of writing, the lock's own file aside.
@@ -561,7 +571,7 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
                                                             c.named +
                                                             " \\(it waits on a display that does not answer, (" +
                                                             waited_on +
-                                                            ")\\): what it keeps is written and it ends without "
+                                                            ")\\): it writes what it keeps and ends without "
                                                             "the display"))
                              .empty())
                 << r.err;

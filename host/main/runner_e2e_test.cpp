@@ -1158,8 +1158,8 @@ TEST_F(RunnerEndToEnd, AStalledEncoderNeverHoldsTheEnd)
         EXPECT_EQ(r.err.find("[REC] stopped,"), std::string::npos) << r.err;
         if (c.blocks) {
             EXPECT_NE(r.err.find("\n[session] the game did not reach its end within 3 s of SIGTERM (it waits on a "
-                                 "video encoder that does not read, writing a video frame to ffmpeg): what it keeps "
-                                 "is written and it ends without the display\n"),
+                                 "video encoder that does not read, writing a video frame to ffmpeg): it writes what "
+                                 "it keeps and ends without the display\n"),
                       std::string::npos)
                 << r.err;
             EXPECT_EQ(r.err.find("[REC] ffmpeg stopped accepting frames"), std::string::npos)
@@ -1533,32 +1533,59 @@ struct RunningKorvrun {
 };
 
 // How often a run's main thread was found asleep until a deadline (the frame pacer's wait: a
-// clock_nanosleep on CLOCK_MONOTONIC to an absolute time), its system call looked at every
-// millisecond for `span`.
+// clock_nanosleep on CLOCK_MONOTONIC to an absolute time) over a span of its frames, its system
+// call looked at every millisecond.
 struct DeadlineSleeps {
-    int samples = 0;
-    int asleep = 0;
+    size_t frames = 0;
+    double seconds = 0.0;
+    int looks = 0;
+    int asleep = 0;       // looks that found it asleep
+    int sleeps = 0;       // separate sleeps: runs of such looks
     bool readable = true; // every look could tell
-    double share() const { return samples ? static_cast<double>(asleep) / samples : 0.0; }
+    double rate() const { return seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0; }
+    double per_frame() const { return frames ? static_cast<double>(sleeps) / static_cast<double>(frames) : 0.0; }
 };
-DeadlineSleeps deadline_sleeps(pid_t pid, std::chrono::milliseconds span)
+std::ostream& operator<<(std::ostream& o, const DeadlineSleeps& d)
+{
+    char line[160];
+    if (d.looks == 0)
+        return o << "not measured";
+    std::snprintf(line, sizeof line,
+                  "%zu frames in %.2f s (%.0f a second), asleep until a deadline %d times (%d of %d looks)", d.frames,
+                  d.seconds, d.rate(), d.sleeps, d.asleep, d.looks);
+    return o << line;
+}
+// Looks until `frames()` has grown by `span`, or for `bound` when it does not.
+template <class Frames>
+DeadlineSleeps deadline_sleeps(pid_t pid, Frames frames, size_t span,
+                               std::chrono::seconds bound = std::chrono::seconds(20))
 {
     const fs::path call = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall";
     DeadlineSleeps d;
-    const auto until = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < until) {
+    const size_t first = frames();
+    const auto start = std::chrono::steady_clock::now();
+    bool was_asleep = false;
+    for (size_t now_frames = first; now_frames < first + span && std::chrono::steady_clock::now() < start + bound;) {
         // "running", or the call's number and its arguments in hexadecimal (-1: in none).
         const std::string now = read_whole_file(call);
         std::istringstream in(now);
         long number = -1;
         unsigned long clock_id = 0, flags = 0;
+        bool asleep = false;
         if (in >> number >> std::hex >> clock_id >> flags)
-            d.asleep += number == SYS_clock_nanosleep && clock_id == CLOCK_MONOTONIC && flags == TIMER_ABSTIME;
+            asleep = number == SYS_clock_nanosleep && clock_id == CLOCK_MONOTONIC && flags == TIMER_ABSTIME;
         else if (now.rfind("running", 0) != 0)
             d.readable = false;
-        ++d.samples;
+        d.asleep += asleep;
+        d.sleeps += asleep && !was_asleep;
+        was_asleep = asleep;
+        // The frame log is read every tenth look.
+        if (++d.looks % 10 == 0)
+            now_frames = frames();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    d.frames = frames() - first;
+    d.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return d;
 }
 
@@ -1578,9 +1605,11 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
 
     const fs::path user = fresh_folder("user_keys");
     const fs::path log = user / "frames.log";
-    RunningKorvrun run(
-        korvrun_start(KORVRUN_BIN, {"--max-frames", "9000", "--framelog", log.string(), image().string()},
-                      {{"DISPLAY", server.name}, {"SDL_VIDEODRIVER", "x11"}, {"GENESIS_USER_DIR", user.string()}}, dir_));
+    // Ten frames a second leave the pacer time to wait even on a loaded machine: Tab's check
+    // below needs paced frames that sleep until their deadline.
+    RunningKorvrun run(korvrun_start(
+        KORVRUN_BIN, {"--target-fps", "10", "--max-frames", "9000", "--framelog", log.string(), image().string()},
+        {{"DISPLAY", server.name}, {"SDL_VIDEODRIVER", "x11"}, {"GENESIS_USER_DIR", user.string()}}, dir_));
     ASSERT_GT(run.started.pid, 0);
     auto frames = [&] { return logged_frames(log).size(); };
     Window w = 0;
@@ -1676,41 +1705,55 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
     }
 
     // Tab: turbo while held, paced frames before and after. That Tab turns pacing off is seen in
-    // the main thread, whatever CPU share the run gets: paced, it sleeps until each frame's
-    // deadline (wherever the CPU lets it keep the pace); with Tab held it never does.
+    // the main thread: paced, it sleeps until a frame's deadline wherever the CPU lets it keep
+    // the pace; with Tab held it never does. A run too starved to keep the pace sleeps in neither
+    // and cannot tell them apart: a paced span of fewer than `least` sleeps in its `span` frames
+    // is not judged, and the spans are measured again. At half its frames asleep, a held span
+    // that kept the pacing would sleep in under a quarter as many only by a rare chance.
     using clock = std::chrono::steady_clock;
-    auto rate = [&](DeadlineSleeps& sleeps) {
-        const size_t f0 = frames();
-        const auto t0 = clock::now();
-        sleeps = deadline_sleeps(run.started.pid, std::chrono::milliseconds(500));
-        return static_cast<double>(frames() - f0) / std::chrono::duration<double>(clock::now() - t0).count();
-    };
-    DeadlineSleeps paced_sleeps, held_sleeps, released_sleeps;
-    const double paced = rate(paced_sleeps);
-    ASSERT_TRUE(paced_sleeps.readable) << "the main thread's system call cannot be read";
+    constexpr size_t span = 20;
+    constexpr int least = span / 2;
+    auto sleeps_over = [&](size_t n) { return deadline_sleeps(run.started.pid, frames, n); };
+    DeadlineSleeps paced, held, released;
+    std::ostringstream figures;
+    bool judged = false;
     // The server's autorepeat would end the hold for a frame now and then (a release and a
     // press): off while Tab is held.
     XAutoRepeatOff(x);
     XSync(x, False);
-    keys.set(XK_Tab, true);
-    // Until the runner has taken the key: 50 ms (three frame periods) without a sleep.
-    for (const auto until = clock::now() + std::chrono::seconds(5);
-         deadline_sleeps(run.started.pid, std::chrono::milliseconds(50)).asleep != 0 && clock::now() < until;) {
+    for (int attempt = 1; attempt <= 3 && !judged; ++attempt) {
+        paced = sleeps_over(span);
+        ASSERT_TRUE(paced.readable) << "the main thread's system call cannot be read";
+        held = released = DeadlineSleeps{};
+        if (paced.sleeps >= least) {
+            keys.set(XK_Tab, true);
+            // Until the runner has taken the key: three frames without a sleep.
+            for (const auto until = clock::now() + std::chrono::seconds(5);
+                 sleeps_over(3).sleeps != 0 && clock::now() < until;) {
+            }
+            held = sleeps_over(span);
+            keys.set(XK_Tab, false);
+            // Until the pacing is back: a sleep.
+            for (const auto until = clock::now() + std::chrono::seconds(5);
+                 sleeps_over(1).sleeps == 0 && clock::now() < until;) {
+            }
+            released = sleeps_over(span);
+        }
+        figures.str("");
+        figures << "paced: " << paced << "; Tab held: " << held << "; after: " << released;
+        // An unpaced span after Tab's release is judged: it is turbo left on.
+        judged = paced.sleeps >= least && (released.sleeps >= least || released.rate() >= 80.0);
+        if (!judged)
+            std::printf("Tab's turbo could not be judged (attempt %d): a paced span needs %d sleeps in %zu frames; %s\n",
+                        attempt, least, span, figures.str().c_str());
     }
-    const double held = rate(held_sleeps);
-    keys.set(XK_Tab, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const double released = rate(released_sleeps);
-    char figures[320];
-    std::snprintf(figures, sizeof figures,
-                  "frames per second: %.0f paced, %.0f with Tab held, %.0f after; asleep until a deadline in %d of %d "
-                  "looks paced, %d of %d with Tab held, %d of %d after",
-                  paced, held, released, paced_sleeps.asleep, paced_sleeps.samples, held_sleeps.asleep,
-                  held_sleeps.samples, released_sleeps.asleep, released_sleeps.samples);
-    std::printf("%s\n", figures);
-    EXPECT_LT(paced, 80.0) << figures;
-    EXPECT_LE(4 * held_sleeps.share(), paced_sleeps.share()) << "Tab held left the pacing on: " << figures;
-    EXPECT_LT(released, 80.0) << "turbo went on after Tab was released: " << figures;
+    std::printf("%s\n", figures.str().c_str());
+    ASSERT_TRUE(judged) << "Tab's turbo could not be judged: the paced spans slept in too few of their frames; "
+                        << figures.str();
+    EXPECT_LT(paced.rate(), 80.0) << figures.str();
+    EXPECT_LE(4 * held.per_frame(), std::min(paced.per_frame(), released.per_frame()))
+        << "Tab held left the pacing on: " << figures.str();
+    EXPECT_LT(released.rate(), 80.0) << "turbo went on after Tab was released: " << figures.str();
 
     // Esc: the runner quits, exit code 0, before its frame limit.
     keys.tap(XK_Escape);

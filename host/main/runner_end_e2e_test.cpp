@@ -19,9 +19,29 @@ using namespace runner_display_test;
 
 namespace {
 
+// The end's patience and bound, shorter for these runs: each slow fsync below outlasts both.
+constexpr int PATIENCE_MS = 500, BOUND_MS = 1500;
+
+// The mark written once, then nothing: the battery RAM is quiet for 30 ticks in play, so its
+// write goes out while the game runs.
+constexpr const char* MARK_ONCE_PROGRAM = R"(
+    .text
+start:
+    move.b  #0xA5, 0x300005
+loop:
+    bra.s   loop
+)";
+
 class RunnerEnd : public RunnerImageSuite {
 protected:
-    static void SetUpTestSuite() { make_folder("korvrun_end_"); }
+    static void SetUpTestSuite()
+    {
+        make_folder("korvrun_end_");
+        FixtureImage img;
+        if (image_ok_)
+            image_ok_ = fixture_program_image(&img, MARK_ONCE_PROGRAM, 0x300001, 0x300000 + SRAM_SIZE - 1, &error_) &&
+                        img.write((dir_ / "kv-quiet.md").string(), &error_);
+    }
 
     // A user folder of the case's own.
     static fs::path fresh(const std::string& name)
@@ -45,7 +65,9 @@ protected:
                               {"GENESIS_FRAME_LOG", (user / "frames.log").string()},
                               {"LD_PRELOAD", KORVRUN_TEST_SLOW_FSYNC},
                               {"KORV_TEST_SLOW_FSYNC_MATCH", slow},
-                              {"KORV_TEST_SLOW_FSYNC_MS", std::to_string(slow_ms)}},
+                              {"KORV_TEST_SLOW_FSYNC_MS", std::to_string(slow_ms)},
+                              {"KORV_TEST_END_PATIENCE_MS", std::to_string(PATIENCE_MS)},
+                              {"KORV_TEST_END_BOUND_MS", std::to_string(BOUND_MS)}},
                              user);
     }
 };
@@ -68,13 +90,14 @@ bool has_line(const std::string& text, const std::string& prefix)
 } // namespace
 
 // SIGTERM while the game writes to a slow disk. The display alive, the main thread makes the end:
-// the battery RAM at the end (each fsync of kv-tr.srm 14 s, longer than the patience and the bound
-// of an end made without the main thread together), and a slot save asked for by the input script
-// just before the signal (each fsync of native_save_1 5 s). The X server stopped (the main thread
-// waits on it), the end is made without the main thread, and its bound never cuts the battery
-// RAM's write (each fsync 15 s): it says why it ends without the display before it writes. Each
-// time: exit code 0, the save on disk and said, the battery RAM's change kept, the replay report
-// closed, no temporary left; a line that says the game waited on the display only when it did.
+// the battery RAM's write (each fsync of kv-tr.srm 3 s, longer than the patience and the bound of an
+// end made without the main thread together), and a slot save asked for by the input script just
+// before the signal (each fsync of native_save_1 2 s). The X server stopped as the battery RAM's
+// write is in flight (the main thread then waits on it), the end is made without the main thread,
+// and its bound never cuts the battery RAM's write. Each time: the patience passing while the game
+// writes is said before that write is done, and the end's line before the end writes; exit code
+// 0, the save on disk and said, the battery RAM's change kept, the replay report closed, no
+// temporary left; a line that says the game waited on the display only when it did.
 TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
 {
     const struct {
@@ -82,12 +105,14 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
         const char* slow;     // the files whose fsync is slow
         int slow_ms;
         bool slot_save;       // SIGTERM as the slot save's first fsync begins, else after 60 frames
-        bool display_stopped = false; // the X server stopped before the signal
+        bool display_stopped = false; // the X server stopped as the battery RAM's write in play began
     } cases[] = {
-        {"the battery RAM written at the end", "kv-tr.srm", 14000, false},
-        {"a slot save under way", "native_save_1", 5000, true},
-        {"the battery RAM written at the end, the X server stopped", "kv-tr.srm", 15000, false, true},
+        {"the battery RAM written at the end", "kv-tr.srm", 3000, false},
+        {"a slot save under way", "native_save_1", 2000, true},
+        {"the battery RAM's write in play in flight, the X server stopped", "kv-quiet.srm", 3000, false, true},
     };
+    const std::string at_work = "[session] the game has not reached its end within 0.5 s of SIGTERM: it is writing "
+                                "what it keeps, and ends in order once that is written\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XvfbServer server;
@@ -100,11 +125,13 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
             std::ofstream(user / "save.script") << "WAIT 60\nSAVE_STATE native_save_1.bin\nWAIT 100000\n";
             args.insert(args.end(), {"--input-script", (user / "save.script").string()});
         }
-        args.push_back((dir_ / "kv-tr.md").string());
+        const std::string image = c.display_stopped ? "kv-quiet" : "kv-tr";
+        args.push_back((dir_ / (image + ".md")).string());
         KorvrunStarted p = start_on_slow_disk(server, user, args, c.slow, c.slow_ms);
         ASSERT_GT(p.pid, 0);
-        bool reached = c.slot_save ? wait_line(p, "[slow-fsync] " + (user / c.slow).string())
-                                         : wait_for([&] { return count_lines(frames) >= 60; });
+        // The slot save's, or the battery RAM's in play, first fsync begun; else 60 frames played.
+        bool reached = c.slot_save || c.display_stopped ? wait_line(p, "[slow-fsync] " + (user / c.slow).string())
+                                                        : wait_for([&] { return count_lines(frames) >= 60; });
         if (reached && c.display_stopped)
             reached = stop_process(server.pid);
         if (!reached) {
@@ -122,25 +149,32 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
         ASSERT_TRUE(e.ended) << "still running after SIGTERM:\n" << r.err;
         EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal << ":\n" << r.err;
         EXPECT_EQ(e.code, 0) << r.err;
+        // The end's line, or the patience passing while the game writes, is said at once: before
+        // the write in flight is done.
+        const size_t written = r.err.find(c.slot_save ? "[SAVE] saved " : "[SRAM] flushed ");
+        ASSERT_NE(written, std::string::npos) << r.err;
         if (c.display_stopped) {
-            const size_t said = r.err.find("[session] the game did not reach its end within 3 s of SIGTERM (it waits "
-                                           "on a display that does not answer, ");
+            const size_t said = r.err.find("[session] the game did not reach its end within 0.5 s of SIGTERM (it "
+                                           "waits on a display that does not answer, ");
             ASSERT_NE(said, std::string::npos) << r.err;
-            EXPECT_GT(r.err.find("[slow-fsync] " + (user / c.slow).string(), said), said)
-                << "the reason is said before the battery RAM's write:\n" << r.err;
+            EXPECT_LT(said, written) << "the end's line said only once the write was done:\n" << r.err;
+            EXPECT_NE(r.err.find("): it writes what it keeps and ends without the display\n", said), std::string::npos)
+                << r.err;
             EXPECT_EQ(r.err.find("outside its writes"), std::string::npos) << r.err;
         } else {
+            const size_t busy = r.err.find(at_work);
+            ASSERT_NE(busy, std::string::npos) << r.err;
+            EXPECT_LT(busy, written) << "the patience said only once the write was done:\n" << r.err;
             EXPECT_EQ(r.err.find("waits on a display"), std::string::npos) << r.err;
         }
         if (c.slot_save) {
             EXPECT_EQ(so_far.find("[SAVE] saved"), std::string::npos) << "saved before SIGTERM:\n" << so_far;
-            EXPECT_TRUE(has_line(r.err, "[SAVE] saved ")) << r.err;
             EXPECT_GT(fs::file_size(user / "native_save_1.bin"), 0u);
         } else {
             EXPECT_EQ(so_far.find("[SRAM] flushed"), std::string::npos) << "written before SIGTERM:\n" << so_far;
             EXPECT_TRUE(has_line(r.err, "[slow-fsync] ")) << "the disk was never slow:\n" << r.err;
         }
-        const std::string battery = read_whole_file(user / "kv-tr.srm");
+        const std::string battery = read_whole_file(user / (image + ".srm"));
         ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
         EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
         EXPECT_EQ(last_line(read_whole_file(user / "logs" / "KVS-feedback.replay")).rfind("E ", 0), 0u);
@@ -170,7 +204,7 @@ TEST_F(RunnerEnd, ADisplayThatFailsAfterTheEndKeepsTheEndAndItsCode)
         {"SIGTERM, the server stopped", Ends::sigterm, false, true, 0},
         {"a measurement cut short by SIGTERM, the server stopped", Ends::sigterm, true, true, 2},
     };
-    const std::string closed = "[session] the game's end was written; the display did not answer within 3 s of SIGTERM "
+    const std::string closed = "[session] the game's end was written; the display did not answer within 0.5 s of SIGTERM "
                                "(closing the window): it ends without the display";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

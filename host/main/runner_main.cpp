@@ -28,14 +28,19 @@
 #include "host/input/gamepad_sdl.h"
 #include "host/input/input.h"
 #include "host/main/event_pump.h"
+#include "host/main/run_end.h"
 #include "host/main/frame_control.h"
+#include "host/main/frame_loop.h"
 #include "game/game_routines.h"
 #include "persist/menu/notice_band.h"
 #include "persist/menu/state_menu.h"
 #include "persist/menu/state_menu_run.h"
 #include "host/main/frame_tick.h"
 #include "host/main/logical_size.h"
-#include "host/main/video_driver.h"
+#include "host/main/runner.h"
+#include "host/main/runner_image.h"
+#include "host/main/runner_replay.h"
+#include "host/main/runner_display.h"
 #include "host/main/user_folder_sweep.h"
 #include "host/options/debug_ini.h"
 #include "host/options/environment.h"
@@ -92,718 +97,9 @@
 
 namespace {
 
-constexpr const char* GAME_TITLE = "Korvantis (English)";
-constexpr uint32_t IMAGE_SIZE = TRANSLATED_IMAGE_SIZE;
-constexpr uint32_t IMAGE_CRC = TRANSLATED_IMAGE_CRC;
-constexpr long IMAGE_SIZE_MAX = 8L * 1024 * 1024;
 constexpr size_t EXE_DIR_MAX = 511;
-constexpr size_t DIALOG_PATH_MAX = 511;
-constexpr int TEXTURE_WIDTH = 512;
-constexpr int TEXTURE_HEIGHT = 480;
 // The most the end on the watch thread may spend outside its writes when the main thread does not answer.
 constexpr unsigned END_WITHOUT_MAIN_BOUND_S = 10;
-
-// A slot save also keeps the latest presented frame's thumbnail beside it.
-bool save_slot_number(int slot) { return slot_save(slot, rewind_history.thumbnail); }
-bool load_slot(const std::string& file) { return state_load(file) != 0; }
-
-// An input script's save: one into a slot's file is a slot save, with its picture, so the slot
-// never shows the picture of the state it replaced.
-void script_save_state(const std::string& name)
-{
-    std::string path;
-    if (persist_resolve_path(name, &path))
-        for (int slot = 1; slot <= SLOT_COUNT; ++slot)
-            if (path == slot_file(slot, false)) {
-                save_slot_number(slot);
-                return;
-            }
-    state_save(name);
-}
-
-// The state menu reads the first pad through these.
-const SdlInputDevices* menu_devices;
-uint32_t menu_pad_buttons()
-{
-    const uint32_t s = menu_devices ? gamepad_shortcut_buttons(*menu_devices) : 0;
-    const struct {
-        uint32_t shortcut;
-        SDL_GameControllerButton button;
-    } map[] = {
-        {SHORTCUT_BACK, SDL_CONTROLLER_BUTTON_BACK},
-        {SHORTCUT_RIGHT_STICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK},
-        {SHORTCUT_RIGHT_SHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
-        {SHORTCUT_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_UP},
-        {SHORTCUT_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
-        {SHORTCUT_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
-        {SHORTCUT_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
-        {SHORTCUT_A, SDL_CONTROLLER_BUTTON_A},
-        {SHORTCUT_B, SDL_CONTROLLER_BUTTON_B},
-        {SHORTCUT_X, SDL_CONTROLLER_BUTTON_X},
-    };
-    uint32_t bits = 0;
-    for (const auto& m : map)
-        if (s & m.shortcut)
-            bits |= pad_bit(m.button);
-    return bits;
-}
-
-// Everything the frame loop works with, made by start-up.
-struct Runner {
-    RunnerOptions options;
-    RunnerEnvironment env;
-    RunnerSettings settings;
-    DisplayChoices display;
-    DebugIni debug_ini;
-    InputState input;
-    SdlInputDevices devices;
-
-    std::string exe_dir;
-    std::string data_dir; // the user folder, or the executable folder while it is empty
-    const char* program = "Korvrun";
-
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    bool texture_filtering = false;
-    bool opengl_wanted = false;
-
-    int internal_scale = 1;
-    bool hd_available = false;
-    HdGpu* hd_gpu = nullptr;
-    bool hd_gpu_tried = false;
-    SDL_Texture* hd_texture = nullptr; // the tile-pack HD frame
-
-    // A failed write told over the picture: the band's pixels and rows, and whether it shows
-    // (from its first present) with the keys it holds off.
-    SDL_Texture* notice_texture = nullptr;
-    std::vector<uint32_t> notice_pixels;
-    int notice_height = 0;
-    NoticeGate notice_gate;
-    uint32_t folder_checked_at = 0; // SDL ticks of the last look at the user folder's path
-
-    bool audio_ok = false;
-    double ff_ceiling = FF_CEILING_DEFAULT;
-    FILE* present_trace = nullptr;
-    std::vector<uint8_t> cold_snapshot;
-    uint32_t image_crc = 0;
-
-    // Loop results; an input script's exit directive ends the run with its code.
-    bool script_exit = false;
-    int script_code = 0;
-    bool running = true;
-    bool ended_by_user = false;
-    uint32_t frames = 0;
-    uint64_t presents = 0;
-
-    // Loop state.
-    uint64_t frequency = PACER_COUNTER_FREQUENCY;
-    PacerSchedule pacer;
-    PacerTimer pacer_timer;
-    int desired_vsync = 0;
-    int current_vsync = -1;
-    uint32_t previous_shortcuts = 0;
-    SkipAccumulator skip;
-    bool previous_turbo = false;
-    // Turbo presents at most once per display refresh and without vsync.
-    TurboPresentGate turbo_gate;
-    uint64_t refresh_ticks = 0;
-    bool turbo_now = false;
-    HostTimingRing timing{};
-    BenchmarkStamp bench_start{};
-    bool quick_save = false;
-    bool quick_load = false;
-    PresentSize size{320, 224};
-
-    int16_t fm_samples[AUDIO_BLOCK_FM_ENTRIES * 2] = {};
-    int16_t psg_samples[AUDIO_BLOCK_PSG_ENTRIES] = {};
-    uint32_t fm_count = 0;
-    uint32_t psg_count = 0;
-};
-
-FrameView presented_view(const Runner& r)
-{
-    FrameView v;
-    v.pixels = presentation_buffers ? presentation_buffers->framebuffer : nullptr;
-    v.width = r.size.width;
-    v.height = r.size.height;
-    v.pitch = PRESENT_PITCH;
-    return v;
-}
-
-bool is_fullscreen(SDL_Window* w)
-{
-    return (SDL_GetWindowFlags(w) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
-}
-
-void toggle_fullscreen(Runner& r)
-{
-    const DisplayCall call("changing to or from full screen");
-    if (is_fullscreen(r.window))
-        SDL_SetWindowFullscreen(r.window, 0);
-    else
-        SDL_SetWindowFullscreen(r.window, r.settings.fullscreen == 2 ? SDL_WINDOW_FULLSCREEN
-                                                                     : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    presentation_set_logical_size(r.renderer);
-}
-
-// One key press of the hot-key table.
-void handle_key(Runner& r, const SDL_KeyboardEvent& key, int& menu_request)
-{
-    const SDL_Keymod mod = static_cast<SDL_Keymod>(key.keysym.mod);
-    KeyPress press{key.keysym.scancode, key.repeat != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0,
-                   (mod & KMOD_ALT) != 0, (mod & KMOD_GUI) != 0};
-    const HotKeyAction action = hot_key_action(press, r.hd_available);
-    switch (action.kind) {
-    case HotKeyKind::slot_menu:
-        menu_request = MENU_SLOTS;
-        break;
-    case HotKeyKind::rewind_menu:
-        menu_request = MENU_REWIND;
-        break;
-    case HotKeyKind::quit:
-        r.running = false;
-        r.ended_by_user = true;
-        break;
-    case HotKeyKind::fullscreen:
-        toggle_fullscreen(r);
-        break;
-    case HotKeyKind::save_slot:
-        save_slot_number(action.slot);
-        break;
-    case HotKeyKind::load_slot:
-        slot_load(action.slot);
-        break;
-    case HotKeyKind::hd_toggle:
-        hd_toggle();
-        break;
-    case HotKeyKind::trace_note:
-        std::fprintf(stderr, "[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n");
-        std::fprintf(stderr, "[SND] trace not compiled in (build with GEN_DEV_TRACE=ON)\n");
-        break;
-    case HotKeyKind::none:
-        break;
-    }
-}
-
-// The events of one iteration; false when the iteration ends without a guest frame.
-void handle_events(Runner& r, int& menu_request)
-{
-    SDL_Event e;
-    while (pump_poll_event(&e)) {
-        switch (e.type) {
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            hd_gpu_shutdown(r.hd_gpu);
-            r.hd_gpu = nullptr;
-            r.hd_gpu_tried = false;
-            break;
-        case SDL_CONTROLLERBUTTONDOWN:
-            if (pump_notice_takes(r.notice_gate, e, SDL_GetTicks(), r.devices))
-                break;
-            if (e.cbutton.which == r.devices.instance(0) && r.input.players[0].pad_type != PAD_TYPE_SIX_BUTTON) {
-                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER)
-                    r.quick_save = true;
-                else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER &&
-                         !r.devices.button_down(0, SDL_CONTROLLER_BUTTON_BACK))
-                    r.quick_load = true;
-            }
-            break;
-        case SDL_CONTROLLERDEVICEADDED:
-            r.devices.open(e.cdevice.which, stderr);
-            break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            r.devices.remove(e.cdevice.which, stderr);
-            break;
-        case SDL_QUIT:
-            r.running = false;
-            r.ended_by_user = true;
-            break;
-        case SDL_KEYDOWN:
-            if (!pump_notice_takes(r.notice_gate, e, SDL_GetTicks(), r.devices))
-                handle_key(r, e.key, menu_request);
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-// The oldest failed write not yet told, as a band over the lower part of the picture for a few
-// seconds (a key closes it once it has been read).
-void draw_write_notice(Runner& r)
-{
-    if (!r.notice_gate.showing) {
-        std::string text;
-        if (!write_notice_take(&text))
-            return;
-        if (!r.notice_texture) {
-            r.notice_texture = SDL_CreateTexture(r.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                                 NOTICE_W, NOTICE_MAX_H);
-            if (!r.notice_texture)
-                return;
-            SDL_SetTextureBlendMode(r.notice_texture, SDL_BLENDMODE_BLEND);
-        }
-        r.notice_pixels.resize(static_cast<size_t>(NOTICE_W) * NOTICE_MAX_H);
-        r.notice_height = notice_band_draw(text, r.notice_pixels.data());
-        SDL_UpdateTexture(r.notice_texture, nullptr, r.notice_pixels.data(), NOTICE_W * 4);
-        r.notice_gate.shown(SDL_GetTicks());
-    }
-    int lw = 0, lh = 0;
-    SDL_RenderGetLogicalSize(r.renderer, &lw, &lh);
-    if ((lw == 0 || lh == 0) && SDL_GetRendererOutputSize(r.renderer, &lw, &lh) != 0)
-        return;
-    const int h = r.notice_height * lw / NOTICE_W;
-    const SDL_Rect source{0, 0, NOTICE_W, r.notice_height};
-    const SDL_Rect target{0, lh - h, lw, h};
-    SDL_RenderCopy(r.renderer, r.notice_texture, &source, &target);
-}
-
-void present_frame(Runner& r)
-{
-    PresentationBuffers* buffers = presentation_buffers;
-    const bool convert = presentation_settings.colour_model_active;
-    presentation_raw_height = r.size.height;
-    PresentationView view{};
-    const uint32_t* pixels = buffers->framebuffer;
-    int pitch = PRESENT_PITCH * 4;
-    if (presentation_frame_view(&view, PRESENT_PITCH * 4, sizeof buffers->copy, PRESENT_PITCH * 4,
-                                convert ? colour_model_convert_row : nullptr)) {
-        pixels = view.pixels;
-        pitch = view.pitch_bytes;
-    } else if (convert) {
-        colour_convert_frame(buffers->framebuffer, buffers->copy, r.size.width, r.size.height);
-        pixels = buffers->copy;
-    }
-
-    logical_size_inputs.hd_margin_columns = hd_scale != 0 ? static_cast<int>(hd_margin_columns) : 0;
-    presentation_set_logical_size(r.renderer);
-    SDL_RenderClear(r.renderer);
-    SDL_Rect source{0, 0, r.size.width, r.size.height};
-    SDL_Rect whole{0, 0, TEXTURE_WIDTH, TEXTURE_HEIGHT};
-    const SDL_Rect& upload = r.texture_filtering ? whole : source;
-
-    // The OpenGL HD renderer draws the newest complete HD frame job of this size.
-    SDL_Texture* shown = r.texture;
-    if (r.opengl_wanted) {
-        if (!r.hd_gpu && !r.hd_gpu_tried) {
-            r.hd_gpu_tried = true;
-            r.hd_gpu = hd_gpu_init(r.renderer, r.texture);
-            if (r.hd_gpu)
-                hd_gpu_set_scale(r.hd_gpu, static_cast<unsigned>(r.internal_scale));
-            else
-                std::fprintf(stderr, "[HD_GPU] unavailable; native presentation retained\n");
-        }
-        if (r.hd_gpu) {
-            if (HdJob* job = hd_job_acquire(static_cast<unsigned>(r.size.width), static_cast<unsigned>(r.size.height))) {
-                SDL_Texture* drawn = hd_gpu_draw_frame(r.hd_gpu, &job->body, convert ? colour_lut.entry : nullptr);
-                if (drawn) {
-                    SDL_SetTextureScaleMode(drawn, r.texture_filtering ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-                    int tw = 0, th = 0;
-                    SDL_QueryTexture(drawn, nullptr, nullptr, &tw, &th);
-                    source = {0, 0, tw, th};
-                    shown = drawn;
-                }
-                hd_job_release(job);
-            }
-        }
-    }
-    if (shown == r.texture)
-        SDL_UpdateTexture(r.texture, &upload, pixels + upload.y * (pitch / 4) + upload.x, pitch);
-
-    // The tile-pack HD frame replaces the game picture when the scheduler built one.
-    if (hd_scale != 0 && hd_frame && hd_frame->width > 0 && hd_frame->height > 0 &&
-        pixels == buffers->framebuffer && shown == r.texture) {
-        if (!r.hd_texture) {
-            r.hd_texture = SDL_CreateTexture(r.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                             HD_ROW_PIXELS, HD_FRAME_ROWS);
-            if (r.hd_texture)
-                SDL_SetTextureScaleMode(r.hd_texture, SDL_ScaleModeLinear);
-        }
-        if (r.hd_texture) {
-            const SDL_Rect hd{0, 0, static_cast<int>(std::min(hd_frame->width, HD_ROW_PIXELS)),
-                              static_cast<int>(std::min(hd_frame->height, HD_FRAME_ROWS))};
-            SDL_UpdateTexture(r.hd_texture, &hd, hd_frame->pixels, HD_ROW_PIXELS * 4);
-            SDL_RenderCopy(r.renderer, r.hd_texture, &hd, nullptr);
-            shown = nullptr;
-        }
-    }
-
-    if (shown) {
-        int lw = 0, lh = 0;
-        SDL_RenderGetLogicalSize(r.renderer, &lw, &lh);
-        const int m = static_cast<int>(hd_margin_columns);
-        if (hd_scale != 0 && m && lw > 2 * m) {
-            SDL_Rect target{m, 0, lw - 2 * m, lh};
-            SDL_RenderCopy(r.renderer, shown, &source, &target);
-        } else {
-            SDL_RenderCopy(r.renderer, shown, &source, nullptr);
-        }
-    }
-
-    draw_write_notice(r);
-
-    const int vsync = r.turbo_now ? 0 : r.desired_vsync;
-    if (vsync != r.current_vsync && SDL_RenderSetVSync(r.renderer, vsync) == 0)
-        r.current_vsync = vsync;
-}
-
-void pace(Runner& r, bool turbo)
-{
-    if (turbo || r.options.runtime_uncapped) {
-        pacer_schedule_unpaced(r.pacer);
-        return;
-    }
-    const uint64_t now = pacer_counter_now();
-    const uint64_t target = pacer_schedule_next(r.pacer, now);
-    if (now < target)
-        pacer_wait_until(r.pacer_timer, target, r.frequency);
-}
-
-uint64_t now_ticks() { return pacer_counter_now(); }
-
-void print_benchmark(Runner& r)
-{
-    BenchmarkReport report;
-    report.frames = r.frames;
-    benchmark_fill_times(report, r.bench_start, now_ticks(), r.frequency);
-    MachineStateHashParts parts{};
-    report.state_hash = machine_state_hash(&parts);
-    report.audio_state_hash = audio_state_hash(parts.part[7], parts.part[8], parts.part[9]);
-    report.host_wait_native = pacer_timer_exists(r.pacer_timer);
-    report.workload_scope = benchmark_workload_scope(r.options.benchmark(), r.options.runtime_uncapped);
-    report.requested_frames = static_cast<uint32_t>(r.options.measure_runtime() ? r.options.measure_runtime_frames
-                                                                               : r.options.benchmark_frames);
-    audio_fill_benchmark(report);
-    benchmark_fill_native_counters(report);
-    benchmark_print(report, stdout);
-}
-
-void print_counter_lines()
-{
-    std::fputs(interp_counter_line_now().c_str(), stderr);
-    std::fputs(vbla_counter_line().c_str(), stderr);
-}
-
-// Whether something other than the present takes this frame's picture: HD frames, frame-buffer
-// hashes, the screenshot at exit, a screenshot the input script has still to take.
-bool pictures_needed(const Runner& r)
-{
-    return hd_scale != 0 || r.options.hash_frames > 0 || !r.env.screenshot_at_exit.empty() ||
-           (input_script_active() && input_script_screenshot_ahead());
-}
-
-// One iteration of the frame loop; false when the frame limit is reached (the running flag
-// stays set then).
-bool frame_iteration(Runner& r)
-{
-    const RunnerOptions& o = r.options;
-    if (o.frame_limit && r.frames >= o.frame_limit)
-        return false;
-    uint32_t phase[PHASE_COUNT] = {};
-    const uint64_t t0 = now_ticks();
-    auto since = [&](uint64_t from) { return counter_ticks_to_us(now_ticks() - from, r.frequency); };
-    if (!o.benchmark())
-        sram_frame_begin();
-
-    int menu_request = MENU_NONE;
-    r.notice_gate.update(SDL_GetTicks(), NOTICE_SHOWN_MS, HeldOffInputDevices::down(r.devices, r.notice_gate.closing_key));
-    handle_events(r, menu_request);
-    if (!r.running)
-        return false;
-    // What the keys and pads do in the game and as shortcuts: nothing while a notice band shows.
-    const HeldOffInputDevices devices(r.devices, r.notice_gate);
-    menu_request = pad_shortcuts_held_off(r.devices, r.notice_gate, r.previous_shortcuts, menu_request);
-    if (menu_request != MENU_NONE && state_menu.mode == STATE_MENU_CLOSED) {
-        const bool opened = menu_request == MENU_SLOTS ? save_states_menu_open() : rewind_menu_open();
-        if (opened) {
-            menu_devices = &r.devices;
-            state_menu_host.pad_buttons = menu_pad_buttons;
-            state_menu_host.audio_running = audio_is_running;
-            state_menu_host.audio_set_running = audio_set_running;
-            state_menu_host.audio_reset = audio_reset;
-            state_menu_host.quick_save_latch = &r.quick_save;
-            state_menu_host.quick_load_latch = &r.quick_load;
-            state_menu_host.presented_width = presentation_raw_width;
-            state_menu_host.presented_height = presentation_raw_height;
-            state_menu_host.interlace_full = r.display.interlace != InterlaceDisplay::tv;
-            state_menu_run(r.renderer, r.texture, &r.running, false); // the runner has no user audio pause
-            if (!r.running)
-                return false;
-        }
-    }
-
-    if (r.quick_save || r.quick_load) {
-        const bool save = r.quick_save;
-        r.quick_save = r.quick_load = false;
-        if (save)
-            save_slot_number(1);
-        else
-            slot_load(1);
-    }
-
-    const bool p1_controller = r.devices.controller_open(0);
-    bool turbo = devices.key_down(SDL_SCANCODE_TAB) ||
-                 (p1_controller && r.input.players[0].pad_type != PAD_TYPE_SIX_BUTTON &&
-                  devices.button_down(0, SDL_CONTROLLER_BUTTON_BACK)) ||
-                 o.turbo;
-    if (o.measure_runtime())
-        turbo = false;
-    const double travel =
-        p1_controller ? trigger_travel(devices.axis_value(0, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) : 0.0;
-    const double s = speed_factor(r.ff_ceiling, AutoFastForward, travel, turbo || o.measure_runtime());
-    const bool ff = fast_forward_on(s);
-    r.skip.before_tick(s, ff);
-    run_frame_hd_requested = hd_scale != 0 && !o.benchmark() && r.skip.will_present(s, ff);
-    // The turbo gate decides before the tick, so that a frame it will not present need not be
-    // drawn; the benchmark (under turbo) presents nothing.
-    const bool turbo_due = !turbo || r.turbo_gate.due(now_ticks(), r.refresh_ticks);
-    const bool will_present = !o.benchmark() && r.skip.will_present(s, ff) && turbo_due;
-    run_frame_lines_wanted = will_present || !(turbo || ff) || pictures_needed(r);
-    audio_set_running(!turbo && !ff);
-    phase[PHASE_INPUT] = since(t0);
-
-    const uint64_t t_sim = now_ticks();
-    std::memset(r.fm_samples, 0, sizeof(int16_t) * 2 * r.fm_count);
-    std::memset(r.psg_samples, 0, sizeof(int16_t) * r.psg_count);
-    r.fm_count = r.psg_count = 0;
-    r.input.frame_number = r.frames;
-    TickInputFrame input;
-    ScriptInput& script = r.input.script;
-    script.running = input_script_active();
-    script.present_mask = 0;
-    for (int p = 0; p < INPUT_PLAYERS; ++p) {
-        script.forced[p] = script.running ? input_script_forced(p) : 0;
-        if (script.running && input_script_scripted(p))
-            script.present_mask = static_cast<uint8_t>(script.present_mask | 1u << p);
-    }
-    tick_input_frame_build(input, r.input, devices);
-    const bool probing = rb_probe_arm() != 0;
-    if (probing)
-        rb_probe_before_tick();
-    AudioBlock block{r.fm_samples, AUDIO_BLOCK_FM_ENTRIES, &r.fm_count, r.psg_samples, AUDIO_BLOCK_PSG_ENTRIES, &r.psg_count};
-    static const LineSinkExtension no_extension = {[]() { return 0; }, nullptr};
-    TickContext context{tick_begin_hook, line_hook_trampoline, &presentation_line_sink, tick_end_hook, nullptr,
-                        &no_extension};
-    const bool ticked = run_guest_frame(&input, &block, &context);
-    if (ticked && probing)
-        rb_probe_after_tick();
-    if (ticked && r.env.rb_digest_every) {
-        SnapshotDigest digest{};
-        rb_state_digest(digest);
-    }
-    phase[PHASE_SIMULATION] = since(t_sim);
-
-    const uint64_t t_layout = now_ticks();
-    r.size = present_size(machine.vdp.regs[1], machine.vdp.regs[12],
-                          static_cast<int>(vdp_render_settings.widescreen_columns),
-                          static_cast<int>(vdp_render_settings.min_line_width));
-    if (!ticked) {
-        if (replay_playback_complete())
-            std::fputs("[session] diagnostic replay completed\n", stderr);
-        else
-            std::fputs("[session] tick stopped by the post-drain hook (reverse-debug quit)\n", stderr);
-        r.running = false;
-        return false;
-    }
-    phase[PHASE_LAYOUT] = since(t_layout);
-
-    const uint64_t t_post = now_ticks();
-    frame_log_write(r.frames);
-    if (o.snd_dump_frame && static_cast<int64_t>(r.frames) == o.snd_dump_frame) {
-        std::fprintf(stderr, "[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n");
-        std::fprintf(stderr, "[SND] trace not compiled in (build with GEN_DEV_TRACE=ON)\n");
-        std::fprintf(stderr, "[SND] z80 dump not compiled in (build with GEN_DEV_TRACE=ON)\n");
-        std::fprintf(stderr, "[CHIP-TRACE] auto-dumped chip_ring at frame %u\n", r.frames);
-    }
-    phase[PHASE_POST] = since(t_post);
-
-    const uint64_t t_audio = now_ticks();
-    if (!turbo && !ff)
-        audio_deliver_frame(r.frames, true, r.fm_samples, r.fm_count, r.psg_samples, r.psg_count);
-    else if (wav_capture.is_open())
-        audio_deliver_frame(r.frames, false, r.fm_samples, r.fm_count, r.psg_samples, r.psg_count);
-    phase[PHASE_AUDIO] = since(t_audio);
-
-    const uint64_t t_persist = now_ticks();
-    if (r.debug_ini.exists && !turbo && r.frames != 0 && r.frames % 300 == 0) {
-        const uint32_t queued = audio_queued_bytes();
-        const double worth = r.psg_count ? queued / (4.0 * r.psg_count) : 0.0;
-        std::fprintf(stderr, "[AUDIO-Q] frame=%u  queued=%u bytes (%.1f frames worth)  psg_count=%zu  fm_count=%zu\n",
-                     r.frames, queued, worth, static_cast<size_t>(r.psg_count), static_cast<size_t>(r.fm_count));
-    }
-    r.frames += 1;
-    if (o.hash_frames > 0 && r.frames % static_cast<uint32_t>(o.hash_frames) == 0) {
-        const uint64_t h = framebuffer_hash(presented_view(r));
-        std::fprintf(stderr, "[FBHASH] frame=%u w=%d h=%d hash=0x%016llX\n", r.frames, r.size.width, r.size.height,
-                     static_cast<unsigned long long>(h));
-    }
-    if (input_script_active()) {
-        input_script_run_frame(r.frames);
-        InputScriptRequests q = input_script_take_requests();
-        if (!q.save_state.empty())
-            script_save_state(q.save_state);
-        if (!q.load_state.empty())
-            load_slot(q.load_state);
-        if (q.restart_address)
-            glue_restart_game_fiber(q.restart_address);
-        if (!q.screenshot.empty())
-            screenshot_write(q.screenshot, presented_view(r), FrameView{});
-        if (!q.ram_dump.empty())
-            ram_dump_write(q.ram_dump);
-        if (!q.vram_dump.empty())
-            vram_dump_write(q.vram_dump);
-        if (q.exit) {
-            r.script_exit = true;
-            r.script_code = q.exit_code;
-            return false;
-        }
-    }
-    if (!o.benchmark())
-        sram_frame_end(r.frames);
-    // Once a second: the player hears of a moved or deleted user folder before the next save.
-    if (const uint32_t ms = SDL_GetTicks(); ms - r.folder_checked_at >= 1000) {
-        r.folder_checked_at = ms;
-        user_folder_watch();
-    }
-    phase[PHASE_PERSISTENCE] = since(t_persist);
-
-    const uint64_t t_pacer = now_ticks();
-    bool show = r.skip.present(s, ff) && !o.benchmark();
-    r.turbo_now = turbo;
-    if (!turbo)
-        r.turbo_gate.reset();
-    else if (show)
-        show = turbo_due;
-    if (show) {
-        const DisplayCall call("presenting a frame");
-        present_frame(r);
-        pace(r, turbo);
-        SDL_RenderPresent(r.renderer);
-        r.presents += 1;
-    } else if (turbo || o.runtime_uncapped) {
-        pacer_schedule_unpaced(r.pacer);
-    }
-    phase[PHASE_PACER] = since(t_pacer);
-    const uint64_t t_present = now_ticks();
-    if (show)
-        rewind_capture(presented_view(r).pixels, r.size.width, r.size.height, PRESENT_PITCH);
-    phase[PHASE_PRESENT] = since(t_present);
-
-    if (!turbo && !ff && !o.benchmark())
-        host_timing_record(r.timing, r.frames - 1, since(t0), phase, audio_frame_stats());
-    r.previous_turbo = turbo;
-    return r.running;
-}
-
-// The feedback replay's display-settings exchange and its calls in the tick.
-Runner* replay_runner;
-
-DisplaySettingsCurrent display_current(const Runner& r)
-{
-    return {r.settings.widescreen_mod_enabled, r.settings.widescreen_mod_aspect,
-            presentation_settings.widescreen_requested ? 1 : 0, presentation_settings.widescreen_cells,
-            glue_pacing_accurate};
-}
-
-void replay_read_display(ReplayDisplay& out)
-{
-    Runner& r = *replay_runner;
-    DisplaySettingsRecord record{out.width, out.height, 0, 0, 0, 0, 0};
-    DisplaySettingsCurrent current = display_current(r);
-    int32_t size[2] = {0, 0};
-    const bool have_size = r.renderer && SDL_GetRendererOutputSize(r.renderer, &size[0], &size[1]) == 0;
-    display_settings_exchange(record, false, current, have_size ? size : nullptr);
-    out = {record.output_width,         record.output_height,    record.widescreen_enabled, record.widescreen_aspect,
-           record.widescreen_requested, record.widescreen_cells, record.pacing_mode};
-}
-
-void replay_apply_display(const ReplayDisplay& in)
-{
-    Runner& r = *replay_runner;
-    DisplaySettingsRecord record{in.width,      in.height,           in.mod_widescreen, in.mod_aspect,
-                                 in.widescreen, in.widescreen_cells, in.pacing_accurate};
-    DisplaySettingsCurrent current = display_current(r);
-    display_settings_exchange(record, true, current, nullptr);
-    r.settings.widescreen_mod_enabled = current.widescreen_enabled;
-    r.settings.widescreen_mod_aspect = current.widescreen_aspect;
-    presentation_settings.widescreen_requested = current.widescreen_requested != 0;
-    presentation_settings.widescreen_cells = current.widescreen_cells;
-    glue_pacing_accurate = current.pacing_mode;
-}
-
-bool replay_tick_inputs(TickInputFrame& frame)
-{
-    ReplayFrameInput in{};
-    std::memcpy(in.pad, frame.pad, sizeof in.pad);
-    in.six_button[0] = frame.six_button[0];
-    in.six_button[1] = frame.six_button[1];
-    in.present = frame.present;
-    if (!replay_frame_inputs(in))
-        return false;
-    std::memcpy(frame.pad, in.pad, sizeof frame.pad);
-    frame.six_button[0] = in.six_button[0];
-    frame.six_button[1] = in.six_button[1];
-    frame.reserved = 0;
-    frame.present = in.present;
-    return true;
-}
-
-ReplayConfig replay_config(const RunnerSettings& s)
-{
-    ReplayConfig c;
-    c.window_scale = s.window_scale;
-    c.linear_filter = s.linear_filter;
-    c.widescreen = s.widescreen;
-    c.widescreen_cells = s.widescreen_cells;
-    c.presentation_rate = s.presentation_rate;
-    c.volume = s.volume;
-    c.bypass_filter = s.bypass_filter;
-    c.mod_widescreen = s.widescreen_mod_enabled;
-    c.mod_aspect = s.widescreen_mod_aspect;
-    c.diagnostics_enabled = s.diagnostics_enabled != 0;
-    return c;
-}
-
-// Records (or, with a report, plays back) from here on; false when a report cannot be played.
-bool replay_start(Runner& r)
-{
-    const RunnerOptions& o = r.options;
-    const bool playback = !o.replay_report_path.empty();
-    if (!playback && !replay_restore_mods(nullptr)) {
-        std::fputs("[feedback-replay] cannot capture effective mod settings; capture disabled\n", stderr);
-        r.settings.diagnostics_enabled = 0;
-    }
-    const BusState& bus = machine.bus;
-    const size_t sram_size = bus.sram_present && bus.sram_size <= sizeof bus.sram ? bus.sram_size : 0;
-    // Without a copy of the start-up battery RAM a recording could not start where the run did.
-    if (!playback && sram_size && !sram_state.has_startup_copy)
-        r.settings.diagnostics_enabled = 0;
-    const uint8_t* start_sram = playback ? machine.bus.sram
-                                         : (sram_state.has_startup_copy ? sram_state.startup_copy.data() : nullptr);
-    replay_runner = &r;
-    ReplayHost host;
-    host.read_display = replay_read_display;
-    host.apply_display = replay_apply_display;
-    host.config = replay_config(r.settings);
-    replay_set_host(host);
-    // The data folder without its closing slash: the replay adds its own.
-    std::string folder = r.data_dir;
-    if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
-        folder.pop_back();
-    const int begun = replay_begin(folder, playback ? o.replay_report_path.c_str() : nullptr, r.image_crc,
-                                   IMAGE_SIZE, start_sram, sram_size);
-    std::vector<uint8_t>().swap(sram_state.startup_copy);
-    if (!begun) {
-        replay_end();
-        return false;
-    }
-    tick_persistence.frame_inputs = replay_tick_inputs;
-    tick_persistence.execution_checkpoint = replay_execution_checkpoint;
-    state_load_hooks.replay_attach_loaded_state = replay_attach_loaded_state;
-    state_save_hooks.replay_note_saved_state = replay_note_saved_state;
-    return true;
-}
 
 // The user folder for the files the machine core keeps (evidence, interpreter fallbacks).
 std::string user_folder_value;
@@ -857,70 +153,6 @@ void print_presentation_line(const Runner& r)
                      static_cast<unsigned long long>(r.frequency));
 }
 
-// A run that could not write its battery RAM at the end fails.
-int end_of_run(int code) { return code == 0 && !sram_unsaved_message().empty() ? SRAM_UNSAVED_EXIT_CODE : code; }
-
-// ... and says so last, after what the exit handlers print too (the first handler registered
-// runs last), then what became of the campaign's save. Once: the display's end says it itself.
-void print_unsaved_battery_ram()
-{
-    static std::atomic<bool> said{false};
-    const std::string unsaved = sram_unsaved_message();
-    if (unsaved.empty() || said.exchange(true))
-        return;
-    std::fputs(unsaved.c_str(), stderr);
-    std::fputs(sram_kept_message().c_str(), stderr);
-}
-
-// The WAV capture stopped and every capture stream's last bytes written, a failure said.
-void end_captures()
-{
-    wav_capture_stop();
-    if (std::string failures; !host_stream_flush_all(&failures))
-        std::fprintf(stderr, "[capture] final write failed (%s)\n", failures.c_str());
-}
-
-std::atomic<bool> game_begun{false}; // the frame loop was entered
-const Runner* ending_runner = nullptr; // set before the display is watched
-pthread_t main_thread = pthread_self();
-
-// The one end of a run: what the run keeps, in this order and with no call into the display: the
-// sound stopped, the battery RAM written (none under a benchmark), the captures' last bytes, the
-// replay report closed, the evidence written. Only the thread that took the end
-// (platform/end_claim.h) runs it; the caller says its own last lines after it.
-void run_end(const Runner& r)
-{
-    end_claim_step("stopping the sound");
-    audio_set_running(false);
-    end_claim_step("writing the battery RAM");
-    if (r.options.benchmark())
-        sram_writer_destroy();
-    else
-        sram_shutdown(true);
-    end_claim_step("writing the captures' last bytes");
-    end_captures();
-    end_claim_step("closing the replay report");
-    replay_end();
-    end_claim_step("writing the evidence");
-    evidence_final_flush();
-    end_claim_step("");
-}
-
-// On the main thread: the end is taken (one taken elsewhere parks this thread for good) and
-// written; the caller decides the exit code and says it with run_ended.
-void end_on_main(const Runner& r)
-{
-    end_claim_main();
-    run_end(r);
-}
-
-// The exit code the run ends with, kept for a thread that ends the process after the end.
-int run_ended(int code)
-{
-    end_claim_done(code);
-    return code;
-}
-
 // The input script's exit directive: the run ends here with the script's code.
 int script_exit(Runner& r)
 {
@@ -930,155 +162,7 @@ int script_exit(Runner& r)
     print_presentation_line(r);
     host_timing_report(r.timing, stderr);
     std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", r.script_code);
-    end_on_main(r);
-    return run_ended(end_of_run(r.script_code));
-}
-
-// The run's last line when the display went away.
-void print_display_lost(bool begun)
-{
-    const std::string name = display_loss_name();
-    std::fprintf(stderr,
-                 begun ? "[window] the connection to the display%s%s was lost (its X server ended or the "
-                         "connection dropped): the game ends as on SIGTERM\n"
-                       : "[window] the connection to the display%s%s was lost before the game began (its X "
-                         "server ended or the connection dropped): the game could not start\n",
-                 name.empty() ? "" : " ", name.c_str());
-}
-
-// The process ends without its exit handlers and destructors: through SDL and the GL driver they
-// would reach the display that went away. What those handlers keep is done here.
-[[noreturn]] void exit_without_display(int code)
-{
-    end_claim_step("closing the recording");
-    video_rec_stop(); // in the handlers' order: the battery RAM's lines stay last
-    print_unsaved_battery_ram();
-    std::fflush(nullptr);
-    ::_exit(code);
-}
-
-// The end this thread took: `say` its line (whether the game had begun) first, so that the reason
-// stays in the log whatever cuts the end later, then what the run keeps written, the process
-// ended with `code` (the battery RAM's failure kept), without the display.
-[[noreturn]] void finish_run(void (*say)(bool begun), int code)
-{
-    const bool begun = game_begun;
-    say(begun);
-    std::fflush(stderr);
-    run_end(*ending_runner);
-    exit_without_display(end_of_run(code));
-}
-
-// Another thread took the end: its end ends the process.
-[[noreturn]] void wait_for_the_end()
-{
-    for (;;)
-        ::pause();
-}
-
-// Once the main thread's end is written, the process ends with its code.
-void exit_if_done()
-{
-    if (int code = 0; end_claim_is_done(&code))
-        exit_without_display(code);
-}
-
-// The display went away (see platform/display_loss.h): on the thread that met it, or on the main
-// thread at its next event poll. It never returns into Xlib. Another thread makes the end only
-// while the main thread waits on the display; else the main thread meets the loss at its next poll.
-[[noreturn]] void end_after_display_loss()
-{
-    const int code = game_begun ? 0 : 1;
-    if (pthread_equal(pthread_self(), main_thread)) {
-        end_claim_main();
-        exit_if_done(); // lost in SDL's teardown, after the end (before it no call reaches the display)
-        finish_run(print_display_lost, code);
-    }
-    for (;;) {
-        const EndClaim claim = end_claim_elsewhere(0);
-        if (claim == EndClaim::taken)
-            finish_run(print_display_lost, code);
-        if (claim == EndClaim::main_ending)
-            exit_if_done();
-        if (claim == EndClaim::other_ending)
-            wait_for_the_end();
-        const timespec step{0, 10 * 1000 * 1000};
-        ::nanosleep(&step, nullptr);
-    }
-}
-
-// An end signal in play asks for the end the window's closing gives, unless the end began (SDL
-// may be going down by then).
-void ask_quit()
-{
-    if (end_claim_taken())
-        return;
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-}
-
-const char* end_signal_name(int sig)
-{
-    switch (sig) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGHUP:
-        return "SIGHUP";
-    case SIGQUIT:
-        return "SIGQUIT";
-    default:
-        return "SIGTERM";
-    }
-}
-
-// What the main thread waited for, and on, when the watch thread took the end.
-const char* waited_for = "";
-const char* waited_on = END_CLAIM_ON_DISPLAY;
-
-void print_ended_without_main(bool)
-{
-    std::fprintf(stderr,
-                 "[session] the game did not reach its end within %d s of %s (it waits on %s, %s): what it keeps "
-                 "is written and it ends without the display\n",
-                 END_SIGNAL_PATIENCE_MS / 1000, end_signal_name(end_signal_received()), waited_on, waited_for);
-}
-
-void print_closed_without_main()
-{
-    std::fprintf(stderr,
-                 "[session] the game's end was written; the display did not answer within %d s of %s (%s): it "
-                 "ends without the display\n",
-                 END_SIGNAL_PATIENCE_MS / 1000, end_signal_name(end_signal_received()), waited_for);
-}
-
-// The main thread waited on the display for the patience after an end signal. The end the watch
-// thread takes is bounded outside its writes (end_claim_bound): should it wait on a lock the main
-// thread holds, SIGALRM ends the process; its writes run to their finish however long they take,
-// as an end the main thread took does. Once that end is written, a main thread still waiting on
-// the display (its teardown) is not waited for.
-void end_after_signal()
-{
-    const char* what = "";
-    const char* on = END_CLAIM_ON_DISPLAY;
-    if (end_claim_display_wait_ms(&what, &on) < 0)
-        return;
-    waited_for = what;
-    waited_on = on;
-    switch (end_claim_elsewhere(END_WITHOUT_MAIN_BOUND_S)) {
-    case EndClaim::taken:
-        finish_run(print_ended_without_main, 0);
-    case EndClaim::main_ending:
-        if (end_claim_is_done(nullptr)) {
-            print_closed_without_main();
-            exit_if_done();
-        }
-        return;
-    case EndClaim::main_busy:
-        return;
-    case EndClaim::other_ending:
-        wait_for_the_end();
-    }
+    return run_end_on_main([&] { return r.script_code; });
 }
 
 void print_usage(FILE* to, const char* program)
@@ -1117,148 +201,6 @@ bool take_user_folder_lock(const std::string& folder, int handed_fd)
     return false;
 }
 
-// A window needs a display (X11 or Wayland), or a video driver asked for by name (SDL_VIDEODRIVER;
-// its dummy and offscreen drivers run without one).
-bool display_available()
-{
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return !video_drivers_asked().empty();
-}
-
-// The video driver SDL runs on when it shows the player nothing and SDL_VIDEODRIVER did not ask
-// for it by name; "" otherwise.
-std::string unseen_video_driver()
-{
-    const char* current = SDL_GetCurrentVideoDriver();
-    if (!current || (SDL_strcasecmp(current, "offscreen") != 0 && SDL_strcasecmp(current, "dummy") != 0 &&
-                     SDL_strcasecmp(current, "evdev") != 0))
-        return "";
-    return video_driver_named(std::getenv("SDL_VIDEODRIVER"), current) ? "" : current;
-}
-
-// The displays the video drivers tried, each not opened: DISPLAY's for x11, WAYLAND_DISPLAY's for
-// wayland.
-std::string displays_not_opened(bool x11_tried, bool wayland_tried)
-{
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool have_x11 = x11 && *x11, have_wayland = wayland && *wayland;
-    if (x11_tried && wayland_tried) {
-        if (have_x11 && have_wayland)
-            return std::string("the X display ") + x11 + " (DISPLAY) and the Wayland display " + wayland +
-                   " (WAYLAND_DISPLAY) could not be opened";
-        if (have_x11)
-            return std::string("the X display ") + x11 + " (DISPLAY) could not be opened, and WAYLAND_DISPLAY is not set";
-        if (have_wayland)
-            return std::string("the Wayland display ") + wayland + " (WAYLAND_DISPLAY) could not be opened, and " +
-                   "DISPLAY is not set";
-        return "DISPLAY and WAYLAND_DISPLAY are not set";
-    }
-    if (x11_tried)
-        return have_x11 ? std::string("the X display ") + x11 + " (DISPLAY) could not be opened" : "DISPLAY is not set";
-    return have_wayland ? std::string("the Wayland display ") + wayland + " (WAYLAND_DISPLAY) could not be opened"
-                        : "WAYLAND_DISPLAY is not set";
-}
-
-// Why no window can be shown: each display named could not be opened.
-std::string no_display_reached(const std::string& driver)
-{
-    return "No display: " + displays_not_opened(true, true) +
-           ": no server answers there or it refused the connection, so no window can be shown (SDL offered only "
-           "its " + driver + " driver, which shows nothing). Start Korvrun on a desktop, or set SDL_VIDEODRIVER to "
-           "the video driver to use.\n";
-}
-
-// True when SDL_VIDEODRIVER names a driver that shows a window on a display (x11, wayland).
-bool display_driver_asked()
-{
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    return video_driver_named(asked, "x11") || video_driver_named(asked, "wayland");
-}
-
-// Why no window can be shown where SDL_VIDEODRIVER names the drivers: SDL started none of them
-// (`sdl_said`, its reason), each display they try could not be opened. A display of a driver left
-// out is named too: the variable is what to change.
-std::string no_display_under_drivers(const std::string& sdl_said)
-{
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    const bool x11 = video_driver_named(asked, "x11"), wayland = video_driver_named(asked, "wayland");
-    const char* x11_display = std::getenv("DISPLAY");
-    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
-    const bool have_x11 = x11_display && *x11_display, have_wayland = wayland_display && *wayland_display;
-    std::string left_out;
-    if (!x11 && have_x11)
-        left_out = std::string(", which does not try the X display ") + x11_display + " (DISPLAY)";
-    else if (!wayland && have_wayland)
-        left_out = std::string(", which does not try the Wayland display ") + wayland_display + " (WAYLAND_DISPLAY)";
-    const bool any_named = (x11 && have_x11) || (wayland && have_wayland);
-    return "No display: " + displays_not_opened(x11, wayland) +
-           (any_named ? ": no server answers there or it refused the connection, so" : ", so") +
-           " no window can be shown (SDL_VIDEODRIVER is \"" + asked + "\"" + left_out + "; SDL said: " + sdl_said +
-           "). Start Korvrun on a desktop, or set SDL_VIDEODRIVER to the video driver to use.\n";
-}
-
-// Read straight into the ROM the machine runs from. `image_size` is the file's size; a file longer
-// than the ROM is not read (its size alone fails the identity check).
-bool read_image(const std::string& path, size_t& image_size, int& code)
-{
-    code = 1;
-    // Only a regular file, never waited on (a FIFO given as the image does not hang the start).
-    std::string why;
-    OpenFailure failure;
-    FILE* f = open_regular_file(path, &why, &failure);
-    if (!f) {
-        if (failure.kind == OpenFailure::directory)
-            std::fprintf(stderr, "The ROM image %s is a directory; give the path of the image file\n", path.c_str());
-        else
-            std::fprintf(stderr, "Cannot open the ROM image %s: %s\n", path.c_str(), why.c_str());
-        return false;
-    }
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        size = std::ftell(f);
-    if (size < 1 || size > IMAGE_SIZE_MAX) {
-        std::fprintf(stderr, "ROM size out of range: %ld bytes\n", size);
-        std::fclose(f);
-        return false;
-    }
-    image_size = static_cast<size_t>(size);
-    std::rewind(f);
-    const bool whole = image_size > ROM_IMAGE_SIZE || std::fread(rom_image, 1, image_size, f) == image_size;
-    std::fclose(f);
-    if (!whole) {
-        std::fputs("ROM read error\n", stderr);
-        return false;
-    }
-    code = 0;
-    return true;
-}
-
-// The image in ROM is the one the routines are made for: its size, then its CRC-32 (into `crc`).
-bool image_identity_ok(size_t image_size, uint32_t& crc)
-{
-    if (image_size != IMAGE_SIZE) {
-        std::fprintf(stderr,
-                     "ROM identity mismatch for %s: size=%u, expected=%u. Refusing to execute address-specific "
-                     "recompiled code.\n",
-                     GAME_TITLE, static_cast<unsigned>(image_size), IMAGE_SIZE);
-        return false;
-    }
-    crc = static_cast<uint32_t>(::crc32(0, rom_image, IMAGE_SIZE));
-    if (crc != IMAGE_CRC) {
-        std::fprintf(stderr,
-                     "ROM identity mismatch for %s: CRC32=%08X, expected=%08X. Refusing to execute address-specific "
-                     "recompiled code.\n",
-                     GAME_TITLE, crc, IMAGE_CRC);
-        return false;
-    }
-    return true;
-}
-
 SDL_Renderer* create_renderer(Runner& r, uint32_t flags)
 {
     SDL_Renderer* renderer = nullptr;
@@ -1279,21 +221,6 @@ SDL_Renderer* create_renderer(Runner& r, uint32_t flags)
     if (!renderer)
         renderer = SDL_CreateRenderer(r.window, -1, SDL_RENDERER_ACCELERATED);
     return renderer;
-}
-
-std::string image_from_dialog()
-{
-    FileDialogRequest request;
-    char title[96];
-    std::snprintf(title, sizeof title, "Select %s ROM", GAME_TITLE);
-    request.title = title;
-    request.filters = {{"Genesis/Mega Drive ROM", {"*.bin", "*.md", "*.gen", "*.smd"}}, {"All Files", {"*"}}};
-    request.path_max = DIALOG_PATH_MAX;
-    std::string chosen;
-    const FileDialogResult result = platform_open_file_dialog(request, &chosen);
-    if (result == FileDialogResult::too_long)
-        std::fprintf(stderr, "the chosen file name is longer than %zu bytes\n", DIALOG_PATH_MAX);
-    return result == FileDialogResult::chosen ? chosen : std::string();
 }
 
 // KORV_TEST_HEAP_SHIFT=<bytes> (tests): heap blocks held for the whole run, so that every later
@@ -1333,10 +260,15 @@ int runner_main(int argc, char** argv)
         if (!seam.empty())
             std::fprintf(stderr, "[seam] %s\n", seam.c_str());
     }
-    std::atexit(print_unsaved_battery_ram);
+    {
+        std::string times;
+        if (!run_end_times_from_environment(&times))
+            return fail((times + "\n").c_str(), 2);
+        if (!times.empty())
+            std::fprintf(stderr, "[seam] %s\n", times.c_str());
+    }
     shift_heap_for_tests();
-    // SIGTERM, SIGINT, SIGHUP, SIGQUIT: at once before the game, in order once it began.
-    end_signals_watch(ask_quit, end_after_signal);
+    run_end_start();
     auto runner = std::make_unique<Runner>();
     Runner& r = *runner;
     if (argc > 0 && argv[0])
@@ -1462,24 +394,21 @@ int runner_main(int argc, char** argv)
     }
 
     // SDL and controllers. Without a display the run would go on unseen: refused instead.
-    if (!display_available())
-        return fail("No display: DISPLAY and WAYLAND_DISPLAY are not set, so no window can be shown. Start Korvrun "
-                    "on a desktop, or set SDL_VIDEODRIVER to the video driver to use.\n",
-                    1);
+    if (const std::string none = runner_display_missing(); !none.empty())
+        return fail(none.c_str(), 1);
     SDL_SetMainReady();
     SDL_SetHint("SDL_WINDOWS_DPI_AWARENESS", "permonitorv2");
     SDL_SetHint("SDL_WINDOWS_DPI_SCALING", "1");
     // From here on a display that goes away ends the run in order, SDL's start included.
-    ending_runner = &r;
-    pump_watch_display(end_after_display_loss);
+    run_end_watch_display(r.options.benchmark());
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the end signals are watched above
     // From SDL's start to the window's first texture the start waits on the display.
-    std::optional<DisplayCall> starting;
+    std::optional<OutsideWait> starting;
     starting.emplace("opening the window");
     // The video first: a driver asked for by name that reaches no display is said as where none is.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        if (display_driver_asked())
-            return fail(no_display_under_drivers(SDL_GetError()).c_str(), 1);
+        if (const std::string none = runner_display_not_started(SDL_GetError()); !none.empty())
+            return fail(none.c_str(), 1);
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
     }
@@ -1489,9 +418,9 @@ int runner_main(int argc, char** argv)
         return 1;
     }
     // SDL falls back to a driver that shows nothing when the display named cannot be opened.
-    if (const std::string unseen = unseen_video_driver(); !unseen.empty()) {
+    if (const std::string none = runner_display_unseen(); !none.empty()) {
         SDL_Quit();
-        return fail(no_display_reached(unseen).c_str(), 1);
+        return fail(none.c_str(), 1);
     }
     r.devices.open_all(stderr);
 
@@ -1676,7 +605,7 @@ int runner_main(int argc, char** argv)
     pacer_schedule_init(r.pacer, r.frequency, r.display.target_fps);
     r.desired_vsync = vsync;
     {
-        const DisplayCall call("reading the display's refresh rate");
+        const OutsideWait call("reading the display's refresh rate");
         SDL_DisplayMode shown{};
         const int hz = SDL_GetWindowDisplayMode(r.window, &shown) == 0 && shown.refresh_rate > 0 ? shown.refresh_rate : 60;
         r.refresh_ticks = r.frequency / static_cast<uint64_t>(hz);
@@ -1691,8 +620,7 @@ int runner_main(int argc, char** argv)
         r.bench_start = benchmark_stamp_take(now_ticks());
 
     // The frame loop.
-    game_begun = true;
-    end_signals_game_begun();
+    run_end_game_begun();
     while (frame_iteration(r)) {
     }
     const bool parked = glue_game_parked();
@@ -1705,7 +633,7 @@ int runner_main(int argc, char** argv)
     // Shut-down.
     if (r.ended_by_user) {
         {
-            const DisplayCall call("hiding the window");
+            const OutsideWait call("hiding the window");
             SDL_HideWindow(r.window);
         }
         audio_close();
@@ -1737,25 +665,21 @@ int runner_main(int argc, char** argv)
         std::fclose(sched.yield_log);
         sched.yield_log = nullptr;
     }
-    end_on_main(r);
-    int ended = 0;
-    if (!o.replay_report_path.empty() && (replay_failed() || !replay_playback_complete()))
-        ended = 2;
-    else if (o.measure_runtime() && r.frames != static_cast<uint32_t>(o.measure_runtime_frames))
-        ended = 2;
-    else if (parked) {
-        std::fputs("[GAME] the game had stopped (see the crash report in last_error.log); exit code 2\n", stderr);
-        ended = 2;
-    }
-    ended = run_ended(end_of_run(ended));
+    const int ended = run_end_on_main([&] {
+        if (!o.replay_report_path.empty() && (replay_failed() || !replay_playback_complete()))
+            return 2;
+        if (o.measure_runtime() && r.frames != static_cast<uint32_t>(o.measure_runtime_frames))
+            return 2;
+        if (parked) {
+            std::fputs("[GAME] the game had stopped (see the crash report in last_error.log); exit code 2\n", stderr);
+            return 2;
+        }
+        return 0;
+    });
 
     // SDL's side, which a display lost from here on skips (the end is written).
-    const DisplayCall closing("closing the window");
+    const OutsideWait closing("closing the window");
     rewind_shutdown();
-    if (!pump_teardown()) {
-        std::fputs("[window] cannot finish active move/resize loop at shutdown\n", stderr);
-        return end_of_run(1);
-    }
     if (sched.game_fiber) {
         fiber_destroy(sched.game_fiber);
         sched.game_fiber = nullptr;

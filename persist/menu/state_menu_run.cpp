@@ -20,7 +20,7 @@ uint32_t buttons() { return state_menu_host.pad_buttons ? state_menu_host.pad_bu
 // again.
 bool wait_event(SDL_Event* e)
 {
-    const DisplayCall call("waiting for the window's events");
+    const OutsideWait call("waiting for the window's events");
     display_loss_end_if_lost();
     const int ms = state_menu_host.wait_ms;
     return (state_menu_host.wait_event ? state_menu_host.wait_event(e, ms) : SDL_WaitEventTimeout(e, ms)) != 0;
@@ -142,7 +142,7 @@ void state_menu_run(SDL_Renderer* renderer, SDL_Texture* game, bool* running, bo
             }
             if (!*running || state_menu.mode == STATE_MENU_CLOSED)
                 break;
-            const DisplayCall call("reading the window's events");
+            const OutsideWait call("reading the window's events");
             have = SDL_PollEvent(&e) != 0;
         }
         if (!*running || state_menu.mode == STATE_MENU_CLOSED)
@@ -183,7 +183,7 @@ void state_menu_run(SDL_Renderer* renderer, SDL_Texture* game, bool* running, bo
         int w, h;
         if (!state_menu_render(&pixels, &w, &h))
             break;
-        const DisplayCall call("presenting the menu");
+        const OutsideWait call("presenting the menu");
         SDL_UpdateTexture(tex, nullptr, pixels, OVERLAY_W * 4);
         int lw = 0, lh = 0;
         SDL_RenderGetLogicalSize(renderer, &lw, &lh);

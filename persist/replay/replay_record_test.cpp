@@ -978,4 +978,73 @@ TEST(ReplayRing, RecordsWrapAroundTheRingEnd)
     replay_ring_destroy(ring);
 }
 
+// 32-bit FNV-1a as the S lines give it, worked out here from the bytes meant.
+uint32_t fnv1a32_meant(const std::string& bytes)
+{
+    uint32_t h = 0x811C9DC5u;
+    for (const unsigned char c : bytes) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// A text record and an attachment cut by the ring's end, wherever it falls in them: the writer
+// puts both whole into the report and its .sav, and the S line gives the attachment's length and
+// the hash of its own bytes.
+TEST_F(ReplayFixture, RecordsCutByTheRingEndAreWrittenWhole)
+{
+    const std::string text = "I 7 100 fff 0 0 0 0 1 0 3 320 224 0 1 0 8 1\n";
+    std::string state(5000, '\0');
+    for (size_t i = 0; i < state.size(); ++i)
+        state[i] = static_cast<char>((i * 131 + 7) % 251);
+    const uint32_t text_record = REPLAY_RECORD_HEADER + static_cast<uint32_t>(text.size());
+    const struct {
+        const char* where;
+        uint32_t before_end; // bytes from the text record's start to the ring's end
+    } cases[] = {
+        {"in the text record's header", 5},
+        {"in the text", REPLAY_RECORD_HEADER + 17},
+        {"between the text and the attachment", text_record},
+        {"in the attachment's header", text_record + 11},
+        {"in the attachment's bytes", text_record + REPLAY_RECORD_HEADER + 1234},
+    };
+    constexpr uint32_t open_record =
+        REPLAY_RECORD_HEADER + REPLAY_OPEN_PATH + REPLAY_OPEN_HEADER + REPLAY_OPEN_CONFIG + REPLAY_OPEN_MODS;
+    const std::pair<uint32_t, const std::string*> records[] = {{REPLAY_TEXT, &text}, {REPLAY_ATTACH, &state}};
+    char sline[64];
+    std::snprintf(sline, sizeof sline, "S 0 %zu %08x\n", state.size(), fnv1a32_meant(state));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        fs::remove_all(user + "/logs");
+        fs::create_directories(user + "/logs");
+        ReplayWriterRing* ring = replay_ring_create(false);
+        ASSERT_NE(ring, nullptr);
+        // A ring whose positions have come round to just before its end.
+        const auto start = static_cast<int32_t>(REPLAY_RING_BYTES - open_record - c.before_end);
+        ring->tail.store(start);
+        ring->head.store(start);
+        ring->producer_head = start;
+        ASSERT_TRUE(replay_post_open(ring, report, "GENESISREPLAY 1\n", "config\n", "(none)\n"));
+        ASSERT_EQ(ring->head.load(), static_cast<int32_t>(REPLAY_RING_BYTES - c.before_end));
+        for (const auto& [kind, bytes] : records) {
+            const auto n = static_cast<uint32_t>(bytes->size());
+            ReplayRecordHeader h{kind, n, 0, {n, 0, 0, 0}};
+            const void* parts[1] = {bytes->data()};
+            ASSERT_TRUE(replay_ring_push(ring, h, parts, 1));
+        }
+        ring->stop.store(1);
+        EXPECT_FALSE(replay_writer_thread(ring)); // on this thread, until the ring is empty
+        EXPECT_EQ(ring->tail.load(), ring->head.load());
+        std::string message;
+        EXPECT_EQ(replay_ring_destroy(ring, &message), REPLAY_ERR_NONE) << message;
+        EXPECT_EQ(slurp(report), "GENESISREPLAY 1\n" + text + sline);
+        const std::string sav = slurp(report + ".sav");
+        EXPECT_EQ(sav.size(), state.size());
+        const auto differ = std::mismatch(sav.begin(), sav.end(), state.begin(), state.end());
+        EXPECT_TRUE(differ.first == sav.end() && differ.second == state.end())
+            << "the .sav differs from the attachment at byte " << (differ.first - sav.begin());
+    }
+}
+
 } // namespace

@@ -4,8 +4,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,12 +36,11 @@ std::vector<std::string> video_ffmpeg_argv(const std::string& ffmpeg, unsigned w
 
 int video_pipe_open(const std::vector<std::string>& argv, VideoPipe* pipe)
 {
-    std::signal(SIGPIPE, SIG_IGN);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return errno;
     pid_t pid = -1;
-    int rc = platform_spawn(argv, {{fds[0], 0}}, &pid);
+    int rc = platform_spawn(argv, {{fds[0], 0}}, &pid, true);
     ::close(fds[0]);
     if (rc != 0) {
         ::close(fds[1]);
@@ -77,27 +77,56 @@ int64_t now_ms()
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The processor time the process used so far (clock ticks, all its threads); -1 when unknown.
-long long cpu_ticks(pid_t pid)
+// The live processes of a process group (an ended one not yet reaped does no work and is not
+// counted) and the processor time they used so far (clock ticks, all their threads).
+struct GroupUse {
+    int members = 0;
+    long long ticks = 0;
+};
+
+GroupUse group_use(pid_t group)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line))
-        return -1;
-    const size_t name_end = line.rfind(')');
-    if (name_end == std::string::npos)
-        return -1;
-    // After the name: state (field 3) ... utime (14), stime (15).
-    std::istringstream fields(line.substr(name_end + 1));
-    std::string field;
-    long long user = -1, system = -1;
-    for (int n = 3; n <= 15 && fields >> field; ++n) {
-        if (n == 14)
-            user = std::atoll(field.c_str());
-        if (n == 15)
-            system = std::atoll(field.c_str());
+    GroupUse use;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return use;
+    while (const dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        const std::string path = std::string("/proc/") + entry->d_name + "/stat";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue; // ended meanwhile
+        char buf[1024];
+        const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+        ::close(fd);
+        if (n <= 0)
+            continue;
+        buf[n] = '\0';
+        // After the name, which may hold blanks and parentheses: state (field 3), ppid, pgrp (5),
+        // ... utime (14), stime (15).
+        const char* at = std::strrchr(buf, ')');
+        if (!at)
+            continue;
+        std::istringstream fields(at + 1);
+        std::string state;
+        long long field = 0, pgrp = -1, user = -1, system = -1;
+        fields >> state;
+        for (int k = 4; k <= 15 && fields >> field; ++k) {
+            if (k == 5)
+                pgrp = field;
+            if (k == 14)
+                user = field;
+            if (k == 15)
+                system = field;
+        }
+        if (pgrp != group || system < 0 || state == "Z" || state == "X")
+            continue;
+        use.members += 1;
+        use.ticks += user + system;
     }
-    return user < 0 || system < 0 ? -1 : user + system;
+    ::closedir(proc);
+    return use;
 }
 
 enum class Reaped { yes, no, lost };
@@ -115,43 +144,54 @@ Reaped reap_now(pid_t pid, int* status)
     }
 }
 
-// Until the child ends (within `ms`): whether it did, or cannot be waited for.
-Reaped reap_within(pid_t pid, int ms, int* status)
+int exit_status(Reaped reaped, int status, int* signal)
+{
+    if (signal)
+        *signal = reaped == Reaped::yes && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return reaped == Reaped::yes && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Until the group's leader `pid` is reaped (or cannot be waited for) and none of its group is left,
+// within `ms`: whether that came.
+bool group_ended_within(pid_t pid, int ms, Reaped* reaped, int* status)
 {
     const int64_t until = now_ms() + (ms < 0 ? 0 : ms);
     const timespec step{0, 10 * 1000 * 1000};
     for (;;) {
-        const Reaped r = reap_now(pid, status);
-        if (r != Reaped::no || now_ms() >= until)
-            return r;
+        if (*reaped == Reaped::no)
+            *reaped = reap_now(pid, status);
+        if (*reaped != Reaped::no && group_use(pid).members == 0)
+            return true;
+        if (now_ms() >= until)
+            return false;
         ::nanosleep(&step, nullptr);
     }
 }
 
-int exit_status(Reaped reaped, int status)
-{
-    return reaped == Reaped::yes && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// SIGTERM (ffmpeg then closes its file), SIGKILL when that does not end it.
-int end_child(pid_t pid, int grace_ms)
+// SIGTERM to the whole group (ffmpeg then closes its file), SIGKILL when that does not end it.
+int end_group(pid_t pid, int grace_ms, int* signal)
 {
     int status = 0;
-    ::kill(pid, SIGTERM);
-    Reaped reaped = reap_within(pid, grace_ms, &status);
-    if (reaped == Reaped::no) {
-        ::kill(pid, SIGKILL);
-        reaped = reap_within(pid, grace_ms, &status);
+    Reaped reaped = Reaped::no;
+    ::kill(-pid, SIGTERM);
+    if (!group_ended_within(pid, grace_ms, &reaped, &status)) {
+        ::kill(-pid, SIGKILL);
+        group_ended_within(pid, grace_ms, &reaped, &status);
     }
-    return exit_status(reaped, status);
+    return exit_status(reaped, status, signal);
 }
+
+// How often the close looks at the group's processor time: a look reads every process's stat.
+constexpr int GROUP_LOOK_MS = 100;
 
 } // namespace
 
-int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait, bool* cut)
+int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait, bool* cut, int* signal)
 {
     if (cut)
         *cut = false;
+    if (signal)
+        *signal = 0;
     if (pipe.fd >= 0)
         ::close(pipe.fd);
     pipe.fd = -1;
@@ -160,18 +200,22 @@ int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait, bool* cut)
     if (pid <= 0)
         return -1;
     const int64_t start = now_ms();
-    int64_t worked_at = start;
-    long long used = cpu_ticks(pid);
+    int64_t worked_at = start, looked_at = start;
+    long long used = group_use(pid).ticks;
     const timespec step{0, 10 * 1000 * 1000};
     for (;;) {
         int status = 0;
         const Reaped reaped = reap_now(pid, &status);
         if (reaped != Reaped::no)
-            return exit_status(reaped, status);
+            return exit_status(reaped, status, signal);
         const int64_t now = now_ms();
-        if (const long long ticks = cpu_ticks(pid); ticks != used) {
-            used = ticks;
-            worked_at = now;
+        if (now - looked_at >= GROUP_LOOK_MS) {
+            looked_at = now;
+            // A wrapper that waits while the encoder it started works is the group's work too.
+            if (const long long ticks = group_use(pid).ticks; ticks != used) {
+                used = ticks;
+                worked_at = now;
+            }
         }
         if (now - worked_at >= wait.idle_ms || (wait.total_ms >= 0 && now - start >= wait.total_ms))
             break;
@@ -179,14 +223,14 @@ int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait, bool* cut)
     }
     if (cut)
         *cut = true;
-    return end_child(pid, wait.grace_ms);
+    return end_group(pid, wait.grace_ms, signal);
 }
 
 int video_pipe_end_encoder(VideoPipe& pipe, int grace_ms)
 {
     const pid_t pid = pipe.pid;
     pipe.pid = -1;
-    return pid > 0 ? end_child(pid, grace_ms) : -1;
+    return pid > 0 ? end_group(pid, grace_ms, nullptr) : -1;
 }
 
 std::string video_rec_folder()

@@ -19,23 +19,27 @@ struct VideoPipe {
     int fd = -1; // write end; -1 when closed
 };
 
-// Starts argv[0] (absolute path) with its standard input reading the pipe. SIGPIPE is ignored
-// from then on, so a dying encoder shows as a failed write. 0 or the errno value.
+// Starts argv[0] (absolute path) with its standard input reading the pipe, in a process group of
+// its own (a wrapper and the encoder it starts are one group). 0 or the errno value.
+// A dying encoder shows as a failed write only where SIGPIPE is ignored, as the runner does.
 int video_pipe_open(const std::vector<std::string>& argv, VideoPipe* pipe);
 // Writes all `size` bytes; false when the encoder stopped accepting them.
 bool video_pipe_write(VideoPipe& pipe, const void* data, size_t size);
 
-// How long an encoder is given to finish its file once its input ends.
+// How long an encoder is given to finish its file once its input ends. Its work is the processor
+// time of its whole process group.
 struct VideoPipeWait {
-    int idle_ms = 10000; // ended once it used no processor time for this long
+    int idle_ms = 10000; // ended once its group used no processor time for this long
     int total_ms = -1;   // ended after this long whatever it does (negative: no limit)
     int grace_ms = 2000; // after SIGTERM, before SIGKILL; after SIGKILL, before it is left unreaped
 };
 // Closes the pipe and waits for the encoder. One that does not finish within `wait` is ended
-// (SIGTERM, then SIGKILL) and `cut` set. Its exit status, or -1.
-int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait = {}, bool* cut = nullptr);
-// Ends the encoder without touching the pipe's descriptor (another thread may be writing to it:
-// the write then fails), as video_pipe_close ends one that does not finish. Its exit status, or -1.
+// with its group (SIGTERM, then SIGKILL, until none of the group is left) and `cut` set. Its exit
+// status, or -1: ended by a signal (its number in `signal`, else 0 there), or no encoder to wait for.
+int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait = {}, bool* cut = nullptr, int* signal = nullptr);
+// Ends the encoder and its group without touching the pipe's descriptor (another thread may be
+// writing to it: the write then fails), as video_pipe_close ends one that does not finish. Its
+// exit status, or -1.
 int video_pipe_end_encoder(VideoPipe& pipe, int grace_ms);
 
 // The recordings folder: "<GENESIS_USER_DIR>/video" when that is set and not empty, else

@@ -24,6 +24,8 @@ protected:
         char pattern[] = "/tmp/kv-video-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
+        // As the runner does from its first line: a write to an encoder that went away fails.
+        std::signal(SIGPIPE, SIG_IGN);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -40,8 +42,31 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+    // The pid a stand-in wrote to `name`, once it is there (0 when it never comes).
+    pid_t pid_in(const std::string& name)
+    {
+        for (int i = 0; i < 500; ++i) {
+            const std::string text = slurp(dir_ + "/" + name);
+            if (!text.empty() && text.back() == '\n')
+                return static_cast<pid_t>(std::stol(text));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
     std::string dir_;
 };
+
+// Alive: there and not ended (an ended process left unreaped by its new parent does nothing).
+bool alive(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return false;
+    const size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] != 'Z' &&
+           line[name_end + 2] != 'X';
+}
 
 TEST_F(VideoPipeTest, ArgumentVector)
 {
@@ -102,40 +127,58 @@ long long ms_since(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// The close waits while the encoder works on its file; one that does not finish is ended within
-// the wait's bounds. A close that never returns fails the test once the encoder is killed.
+// The close waits while the encoder works on its file, and a wrapper while the encoder it started
+// works (the group's processor time); one that does not finish is ended with its whole group within
+// the wait's bounds. A close that never returns fails the test once the group is killed.
 TEST_F(VideoPipeTest, CloseEndsAnEncoderThatDoesNotFinish)
 {
+    // A wrapper that runs the encoder (`child`, which writes its pid to "child") and waits for it.
+    auto wrapping = [this](const std::string& child) {
+        return "/bin/sh -c 'echo $$ > " + dir_ + "/child\n" + child + "'\nexit $?";
+    };
     const struct {
         const char* name;
-        const char* body; // after "echo $$ > pid"
+        std::string body; // after "echo $$ > pid"
         VideoPipeWait wait;
         bool cut;
         int status;
+        bool child = false;
     } cases[] = {
         {"works on its file longer than the idle bound",
          "cat > /dev/null\ni=0\nwhile [ $i -lt 1500000 ]; do i=$((i+1)); done\nexit 4", {1000, -1, 500}, false, 4},
         {"never reads, ended by SIGTERM", "exec sleep 1000", {500, -1, 500}, true, -1},
         {"reads all, ignores SIGTERM", "trap '' TERM\ncat > /dev/null\nexec sleep 1000", {500, -1, 500}, true, -1},
         {"works forever, past the total bound", "while :; do :; done", {60000, 800, 500}, true, -1},
+        {"a wrapper waits while its child works longer than the idle bound",
+         wrapping("cat > /dev/null; i=0; while [ $i -lt 1500000 ]; do i=$((i+1)); done; exit 0"), {1000, -1, 500},
+         false, 0, true},
+        {"a wrapper whose child never exits", wrapping("exec sleep 1000"), {500, -1, 500}, true, -1, true},
+        {"a wrapper whose child ignores SIGTERM", wrapping("trap \"\" TERM; exec sleep 1000"), {500, -1, 500}, true, -1,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(dir_ + "/pid");
+        std::filesystem::remove(dir_ + "/child");
         const std::string program = stand_in("enc", "echo $$ > " + dir_ + "/pid\n" + c.body);
         VideoPipe pipe;
         ASSERT_EQ(video_pipe_open({program}, &pipe), 0);
         const pid_t pid = pipe.pid;
         std::vector<uint8_t> frame(32 * 1024, 0x11);
         EXPECT_TRUE(video_pipe_write(pipe, frame.data(), frame.size())); // within the pipe's buffer
-        // The program's own process (its pid file), before the close's wait is timed.
-        for (int i = 0; i < 500 && slurp(dir_ + "/pid").empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The program's own process (its pid file), and the child it runs, before the close's wait
+        // is timed.
+        EXPECT_EQ(pid_in("pid"), pid);
+        const pid_t child = c.child ? pid_in("child") : 0;
+        if (c.child) {
+            EXPECT_GT(child, 0) << "the wrapper's child started";
+        }
         const Clock::time_point start = Clock::now();
         bool cut = !c.cut;
         auto closing = std::async(std::launch::async, [&] { return video_pipe_close(pipe, c.wait, &cut); });
         const int bound_ms = (c.wait.total_ms >= 0 ? c.wait.total_ms : c.wait.idle_ms) + 2 * c.wait.grace_ms + 5000;
         if (closing.wait_for(std::chrono::milliseconds(c.cut ? bound_ms : 60000)) != std::future_status::ready) {
+            ::kill(-pid, SIGKILL);
             ::kill(pid, SIGKILL);
             closing.get();
             ADD_FAILURE() << "the close did not return";
@@ -143,6 +186,10 @@ TEST_F(VideoPipeTest, CloseEndsAnEncoderThatDoesNotFinish)
         }
         EXPECT_EQ(closing.get(), c.status);
         EXPECT_EQ(cut, c.cut);
+        if (child > 0 && alive(child)) {
+            ADD_FAILURE() << "the wrapper's child " << child << " is left";
+            ::kill(child, SIGKILL);
+        }
         EXPECT_EQ(pipe.fd, -1);
         EXPECT_EQ(pipe.pid, -1);
         const pid_t left = ::waitpid(pid, nullptr, WNOHANG); // -1: the close reaped it
@@ -158,30 +205,72 @@ TEST_F(VideoPipeTest, CloseEndsAnEncoderThatDoesNotFinish)
 }
 
 // Another thread ends the encoder while a write blocks on it (it never reads): the write fails,
-// the descriptor is left to the writer, whose close then finds the encoder reaped.
+// the descriptor is left to the writer, whose close then finds the encoder reaped. Where a wrapper
+// runs the encoder, the wrapper's child holds the pipe too: the whole group is ended.
 TEST_F(VideoPipeTest, EndingTheEncoderFailsAWriteThatBlocks)
 {
-    const std::string program = stand_in("enc", "exec sleep 1000");
-    VideoPipe pipe;
-    ASSERT_EQ(video_pipe_open({program}, &pipe), 0);
-    const pid_t pid = pipe.pid;
-    const int fd = pipe.fd;
-    std::vector<uint8_t> frame(1280 * VIDEO_REC_ROWS * 4, 0x22);
-    auto writing = std::async(std::launch::async, [&] { return video_pipe_write(pipe, frame.data(), frame.size()); });
-    EXPECT_EQ(writing.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "the write blocks";
-    const Clock::time_point start = Clock::now();
-    EXPECT_EQ(video_pipe_end_encoder(pipe, 500), -1);
-    EXPECT_LT(ms_since(start), 5000);
-    if (writing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        ::kill(pid, SIGKILL);
-        writing.get();
-        FAIL() << "the write still blocks";
+    const struct {
+        const char* name;
+        std::string body;
+        bool child;
+    } cases[] = {
+        {"the encoder itself", "exec sleep 1000", false},
+        {"a wrapper's child", "/bin/sh -c 'echo $$ > " + dir_ + "/child\nexec sleep 1000'\nexit $?", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir_ + "/child");
+        const std::string program = stand_in("enc", c.body);
+        VideoPipe pipe;
+        ASSERT_EQ(video_pipe_open({program}, &pipe), 0);
+        const pid_t pid = pipe.pid;
+        const int fd = pipe.fd;
+        const pid_t child = c.child ? pid_in("child") : 0;
+        if (c.child) {
+            EXPECT_GT(child, 0) << "the wrapper's child started";
+        }
+        std::vector<uint8_t> frame(1280 * VIDEO_REC_ROWS * 4, 0x22);
+        auto writing =
+            std::async(std::launch::async, [&] { return video_pipe_write(pipe, frame.data(), frame.size()); });
+        EXPECT_EQ(writing.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "the write blocks";
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(video_pipe_end_encoder(pipe, 500), -1);
+        EXPECT_LT(ms_since(start), 5000);
+        if (writing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+            if (child > 0)
+                ::kill(child, SIGKILL);
+            writing.get();
+            video_pipe_close(pipe);
+            ADD_FAILURE() << "the write still blocks";
+            continue;
+        }
+        EXPECT_FALSE(writing.get());
+        EXPECT_EQ(pipe.fd, fd);
+        EXPECT_EQ(pipe.pid, -1);
+        EXPECT_EQ(video_pipe_close(pipe), -1);
+        EXPECT_EQ(pipe.fd, -1);
+        if (child > 0) {
+            EXPECT_FALSE(alive(child)) << "the wrapper's child is left";
+        }
     }
-    EXPECT_FALSE(writing.get());
-    EXPECT_EQ(pipe.fd, fd);
-    EXPECT_EQ(pipe.pid, -1);
-    EXPECT_EQ(video_pipe_close(pipe), -1);
-    EXPECT_EQ(pipe.fd, -1);
+}
+
+// The runner ignores SIGPIPE once, from its first line; starting an encoder leaves the process's
+// SIGPIPE as it was.
+TEST_F(VideoPipeTest, StartingAnEncoderLeavesSigpipeAlone)
+{
+    struct sigaction after {};
+    struct sigaction was {};
+    ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &was), 0);
+    std::signal(SIGPIPE, SIG_DFL);
+    VideoPipe pipe;
+    ASSERT_EQ(video_pipe_open({stand_in("enc", "cat > /dev/null")}, &pipe), 0);
+    ::sigaction(SIGPIPE, nullptr, &after);
+    EXPECT_EQ(video_pipe_close(pipe), 0);
+    ::sigaction(SIGPIPE, &was, nullptr);
+    EXPECT_EQ(after.sa_handler, SIG_DFL);
 }
 
 TEST_F(VideoPipeTest, MissingEncoderDoesNotStart)

@@ -19,6 +19,7 @@
 #include "platform/env.h"
 #include "platform/held_folder.h"
 #include "platform/process.h"
+#include "platform/write_seam.h"
 #include "port/hook/port_seams.h"
 #include "port/video/video_pipe.h"
 #include "runtime/cpu/bus_access.h"
@@ -40,6 +41,7 @@ constexpr VideoPipeWait STOP_ELSEWHERE{1500, 1500, 500};
 struct Recorder {
     bool set_up = false;
     bool start_requested = false;
+    bool wait_said = false; // KV_REC's line that the recording waits for the HD frame
     bool button_was_down = false;
     VideoPipe pipe;
     std::FILE* csv = nullptr;
@@ -47,6 +49,8 @@ struct Recorder {
     std::vector<uint32_t> frame;
     unsigned width = 0;
     uint32_t frames = 0;
+    int csv_error = 0; // the first failure of a write to the side files (an errno value)
+    int bin_error = 0;
     std::string base;
     std::array<uint8_t, VIDEO_REC_SPRITE_BYTES> sprites{};
     pthread_t thread{}; // the one that records
@@ -62,6 +66,19 @@ bool hd_usable()
 {
     return hd_frame && hd_frame->width >= VIDEO_REC_MIN_WIDTH && hd_frame->width % 2 == 0 &&
            hd_frame->width <= HD_ROW_PIXELS && hd_frame->height == VIDEO_REC_ROWS;
+}
+
+// Said once while KV_REC's start waits for the HD frame at scale 4, with how to get it. Where scale
+// 4 is on and nothing was composed yet, the first composed frame decides.
+void say_kv_rec_waits()
+{
+    if (rec.wait_said || (hd_scale == 4 && (!hd_frame || hd_frame->height == 0)))
+        return;
+    rec.wait_said = true;
+    std::fputs("[REC] KV_REC: the recording waits for the HD frame at scale 4: set GENESIS_HD_SCALE=4, or give an "
+               "HD pack (pack.bin beside Korvantis, or GENESIS_HD_PACK) and leave GENESIS_HD_SCALE unset; F10 "
+               "turns the HD frame on and off\n",
+               stderr);
 }
 
 bool kv_rec_requested()
@@ -97,29 +114,53 @@ void copy_sprite_table()
         rec.sprites[i] = vdp.vram[(base + i) & vram_mask];
 }
 
+// Keeps the first failure of a side file's writes; false when this one failed. A file that failed
+// once stays failed.
+bool side_write(bool written, int* error)
+{
+    if (!written && *error == 0)
+        *error = errno != 0 ? errno : EIO;
+    return written;
+}
+
+// A side file's last bytes and its close; the stream is gone afterwards.
+void close_side_file(std::FILE*& file, int* error)
+{
+    if (!file)
+        return;
+    side_write(seam_fflush(file) && !std::ferror(file), error);
+    side_write(seam_fclose(file), error);
+    file = nullptr;
+}
+
 void close_outputs()
 {
-    if (rec.csv)
-        std::fclose(rec.csv);
-    if (rec.bin)
-        std::fclose(rec.bin);
-    rec.csv = rec.bin = nullptr;
+    close_side_file(rec.csv, &rec.csv_error);
+    close_side_file(rec.bin, &rec.bin_error);
     rec.frame.clear();
     rec.frame.shrink_to_fit();
 }
 
-void write_csv_row(uint32_t pad)
+bool write_csv_row(uint32_t pad)
 {
+    if (rec.csv_error != 0)
+        return false;
     const PortZoomPublished& z = port_zoom_published;
-    std::fprintf(rec.csv, "%u,%d,%d,%u,%u,%u,%u,%u,%d,%d,%d,%d,%d,%d,%d,%d,%d,%u,%d,%d\n", rec.frames,
-                 int(int16_t(peek16(0xFFCD14))), int(int16_t(peek16(0xFFCD16))), unsigned(m68k_peek8(0xFFCD1E)),
-                 unsigned(m68k_peek8(0xFFCD1F)), unsigned(m68k_peek8(0xFFCD20)), unsigned(m68k_peek8(0xFFCD21)),
-                 unsigned(peek16(0xFFD1D0)), port_zoom.showing ? 1 : 0, z.view_x, z.view_y, z.fine_x, z.fine_y,
-                 z.cam_x, z.cam_y, z.cursor_x, z.cursor_y, pad, z.sprite_view_x, z.sprite_fine_x);
+    char row[256];
+    const int n = std::snprintf(row, sizeof row, "%u,%d,%d,%u,%u,%u,%u,%u,%d,%d,%d,%d,%d,%d,%d,%d,%d,%u,%d,%d\n",
+                                rec.frames, int(int16_t(peek16(0xFFCD14))), int(int16_t(peek16(0xFFCD16))),
+                                unsigned(m68k_peek8(0xFFCD1E)), unsigned(m68k_peek8(0xFFCD1F)),
+                                unsigned(m68k_peek8(0xFFCD20)), unsigned(m68k_peek8(0xFFCD21)),
+                                unsigned(peek16(0xFFD1D0)), port_zoom.showing ? 1 : 0, z.view_x, z.view_y, z.fine_x,
+                                z.fine_y, z.cam_x, z.cam_y, z.cursor_x, z.cursor_y, pad, z.sprite_view_x,
+                                z.sprite_fine_x);
+    return side_write(n > 0 && size_t(n) < sizeof row && seam_fwrite(row, size_t(n), rec.csv), &rec.csv_error);
 }
 
-void write_binary_record()
+bool write_binary_record()
 {
+    if (rec.bin_error != 0)
+        return false;
     std::array<uint8_t, VIDEO_REC_RECORD_BYTES> record;
     uint8_t* at = record.data();
     peek_range(0xFFB000, 0xFFC7FF, at);
@@ -129,7 +170,7 @@ void write_binary_record()
     peek_range(0xFFCD00, 0xFFCDFF, at);
     at += 256;
     peek_range(0xFFD1C0, 0xFFD1FF, at);
-    std::fwrite(record.data(), 1, record.size(), rec.bin);
+    return side_write(seam_fwrite(record.data(), record.size(), rec.bin), &rec.bin_error);
 }
 
 void paint_mark()
@@ -151,7 +192,7 @@ void record_frame(uint32_t pad)
     frame_in_pipe = true;
     {
         // A wait on something outside the game: an end signal may end the run from here.
-        const DisplayCall call("writing a video frame to ffmpeg", "a video encoder that does not read");
+        const OutsideWait call("writing a video frame to ffmpeg", "a video encoder that does not read");
         written = video_pipe_write(rec.pipe, rec.frame.data(), rec.frame.size() * sizeof(uint32_t));
     }
     frame_in_pipe = false;
@@ -160,19 +201,49 @@ void record_frame(uint32_t pad)
         video_rec_stop();
         return;
     }
-    write_csv_row(pad);
-    write_binary_record();
+    // A side file that cannot be written (a full disk) stops the recording at once: the three
+    // files stay frame for frame alike, and the disk is not filled further.
+    if (!write_csv_row(pad) || !write_binary_record()) {
+        video_rec_stop();
+        return;
+    }
     paint_mark();
     rec.frames += 1;
     if (rec.frames >= VIDEO_REC_FRAME_LIMIT)
         video_rec_stop();
 }
 
-void say_stopped(bool cut)
+// How the encoder ended, as the close saw it.
+struct EncoderEnd {
+    bool waited = false; // an encoder was there to close (not ended before by another thread)
+    bool cut = false;
+    int status = -1;
+    int signal = 0;
+};
+
+// The recording's last line: what failed (the encoder's end, a side file's writes), else stopped.
+void say_stopped(const EncoderEnd& end)
 {
-    if (cut)
-        std::fprintf(stderr, "[REC] cut, %u frames: ffmpeg did not finish the video and was ended; the file may not play\n",
-                     rec.frames);
+    std::string causes;
+    auto add = [&causes](const std::string& cause) { causes += (causes.empty() ? "" : "; ") + cause; };
+    if (end.waited && !end.cut) {
+        if (end.signal != 0)
+            add("ffmpeg was ended by signal " + std::to_string(end.signal) + " (" + strsignal(end.signal) + ")");
+        else if (end.status < 0)
+            add("ffmpeg's end could not be waited for");
+        else if (end.status != 0)
+            add("ffmpeg exited with status " + std::to_string(end.status));
+    }
+    if (rec.csv_error != 0)
+        add(std::string("the CSV file could not be written (") + std::strerror(rec.csv_error) + ")");
+    if (rec.bin_error != 0)
+        add(std::string("the binary file could not be written (") + std::strerror(rec.bin_error) + ")");
+    if (end.cut)
+        std::fprintf(stderr, "[REC] cut, %u frames: ffmpeg did not finish the video and was ended; %s%sthe file may "
+                             "not play\n",
+                     rec.frames, causes.c_str(), causes.empty() ? "" : "; ");
+    else if (!causes.empty())
+        std::fprintf(stderr, "[REC] failed, %u frames: %s; the file may not play\n", rec.frames, causes.c_str());
     else
         std::fprintf(stderr, "[REC] stopped, %u frames\n", rec.frames);
 }
@@ -201,6 +272,8 @@ void video_rec_tick()
     if (rec.start_requested && usable) {
         rec.start_requested = false;
         video_rec_start();
+    } else if (rec.start_requested) {
+        say_kv_rec_waits();
     }
     if (button && !rec.button_was_down) {
         if (recording())
@@ -263,9 +336,10 @@ void video_rec_start()
             buffer = true;
         } catch (const std::bad_alloc&) {
         }
-        rec.csv = held_fopen(base + ".csv", "w");
-        rec.bin = held_fopen(base + ".bin", "wb");
+        rec.csv = seam_fopen(base + ".csv", "w");
+        rec.bin = seam_fopen(base + ".bin", "wb");
     }
+    rec.csv_error = rec.bin_error = 0;
     if (!piped || !buffer || !rec.csv || !rec.bin) {
         if (piped)
             video_pipe_close(rec.pipe);
@@ -273,7 +347,8 @@ void video_rec_start()
         std::fputs("[REC] could not start (ffmpeg installed?)\n", stderr);
         return;
     }
-    std::fprintf(rec.csv, "%s\n", VIDEO_REC_CSV_HEADER);
+    const std::string header = std::string(VIDEO_REC_CSV_HEADER) + "\n";
+    side_write(seam_fwrite(header.data(), header.size(), rec.csv), &rec.csv_error);
     rec.width = width;
     rec.frames = 0;
     rec.base = base;
@@ -284,22 +359,24 @@ void video_rec_stop()
 {
     if (!recording())
         return;
-    bool cut = false;
+    EncoderEnd end;
+    end.waited = rec.pipe.pid > 0;
     if (pthread_equal(pthread_self(), rec.thread)) {
-        video_pipe_close(rec.pipe, VideoPipeWait{}, &cut);
+        end.status = video_pipe_close(rec.pipe, VideoPipeWait{}, &end.cut, &end.signal);
     } else if (frame_in_pipe) {
         // The recording thread waits in its write and never comes back from it (the end is made
         // here): only the encoder is ended, which fails that write; its state is left alone.
         if (rec.pipe.pid <= 0)
             return;
         video_pipe_end_encoder(rec.pipe, STOP_ELSEWHERE.grace_ms);
-        say_stopped(true);
+        end.cut = true;
+        say_stopped(end);
         return;
     } else {
-        video_pipe_close(rec.pipe, STOP_ELSEWHERE, &cut);
+        end.status = video_pipe_close(rec.pipe, STOP_ELSEWHERE, &end.cut, &end.signal);
     }
     close_outputs();
-    say_stopped(cut);
+    say_stopped(end);
 }
 
 bool video_rec_running() { return recording(); }
@@ -317,6 +394,7 @@ void video_rec_reset()
     video_rec_stop();
     rec.set_up = false;
     rec.start_requested = false;
+    rec.wait_said = false;
     rec.button_was_down = false;
     rec.width = 0;
     rec.frames = 0;

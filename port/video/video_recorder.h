@@ -3,9 +3,13 @@
 // BGRA pixels, with one CSV row of game and zoomed-map variables and one binary record of RAM
 // and sprite-table extracts per frame beside the video.
 //
-// Started by KV_REC (an integer above 0, read once: at the first usable HD frame) or by the
-// left-stick click of a game controller (port_host.game_pad), which also stops it. Needs the HD
-// frame at scale 4: width at least 1280 and even, height 896.
+// Started by KV_REC (an integer above 0, read once: at the first usable HD frame, saying once
+// that it waits) or by the left-stick click of a game controller (port_host.game_pad), which also
+// stops it. Needs the HD frame at scale 4: width at least 1280 and even, height 896.
+//
+// A recording ends with "stopped", or with "cut" (its encoder did not finish and was ended) or
+// "failed" and the cause (the encoder's exit status or signal, a side file that could not be
+// written: that stops the recording at once).
 //
 // Binary record per frame: UnitRecords $FFB000-$FFC7FF, the 80 sprite-table entries at VDP
 // register 5 x 512 (taken while the zoomed map shows, else the last copy; zeros before any),

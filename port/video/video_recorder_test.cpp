@@ -23,6 +23,7 @@
 #include "platform/end_claim.h"
 #include "platform/held_folder.h"
 #include "platform/process.h"
+#include "platform/write_seam.h"
 #include "port/hook/port_seams.h"
 #include "port/video/video_pipe.h"
 #include "runtime/cpu/m68k.h"
@@ -74,6 +75,9 @@ protected:
         char pattern[] = "/tmp/kv-videorec-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
+        // As the runner does from its first line: a write to an encoder that went away fails.
+        std::signal(SIGPIPE, SIG_IGN);
+        saved_hd_scale_ = hd_scale;
         bin_ = dir_ + "/bin";
         std::filesystem::create_directories(bin_);
         const char* path = std::getenv("PATH");
@@ -94,6 +98,8 @@ protected:
     void TearDown() override
     {
         video_rec_reset();
+        write_seam_clear();
+        hd_scale = saved_hd_scale_;
         port_host_defaults();
         setenv("PATH", saved_path_.c_str(), 1);
         unsetenv("GENESIS_USER_DIR");
@@ -144,7 +150,20 @@ protected:
         return out;
     }
 
+    // The pid the stand-in wrote to "pid" (its first line: echo $$ > pid), once it is there.
+    pid_t encoder_pid()
+    {
+        for (int i = 0; i < 500; ++i) {
+            const std::string text = slurp(dir_ + "/pid");
+            if (!text.empty() && text.back() == '\n')
+                return static_cast<pid_t>(std::stol(text));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+
     std::string dir_, bin_, saved_path_;
+    unsigned saved_hd_scale_ = 0;
 };
 
 TEST_F(VideoRecorderTest, FramesCsvRowsAndBinaryRecords)
@@ -327,6 +346,72 @@ TEST_F(VideoRecorderTest, KvRecStartsOnceAtTheFirstUsableFrame)
     }
 }
 
+constexpr const char* KV_REC_WAITS =
+    "[REC] KV_REC: the recording waits for the HD frame at scale 4: set GENESIS_HD_SCALE=4, or give an HD pack "
+    "(pack.bin beside Korvantis, or GENESIS_HD_PACK) and leave GENESIS_HD_SCALE unset; F10 turns the HD frame on "
+    "and off\n";
+
+size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// KV_REC's start waits for the HD frame at scale 4 and says so once, with how to get it, as soon as
+// the frame shows otherwise; where scale 4 is set and nothing was composed yet, the first frame
+// decides. The start then comes at the first usable frame as before.
+TEST_F(VideoRecorderTest, KvRecSaysOnceThatItWaitsForTheHdFrame)
+{
+    stand_in_ffmpeg("cat > /dev/null");
+    struct Frame {
+        unsigned width, height; // 0 x 0: nothing composed yet
+    };
+    const struct {
+        const char* name;
+        const char* kv_rec;
+        unsigned scale;
+        std::vector<Frame> before; // the frames of the V-blanks before a usable one
+        bool said;
+    } cases[] = {
+        {"the HD frame at scale 2", "1", 2, {{832, 448}, {832, 448}, {832, 448}}, true},
+        {"no HD frame", "1", 0, {{0, 0}, {0, 0}}, true},
+        {"the HD frame at scale 4 at once", "1", 4, {}, false},
+        {"scale 4, nothing composed at the first V-blank", "1", 4, {{0, 0}}, false},
+        {"scale 4, frames of 960 rows", "1", 4, {{0, 0}, {1280, 960}, {1280, 960}}, true},
+        {"no KV_REC", "0", 2, {{832, 448}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        video_rec_reset();
+        setenv("KV_REC", c.kv_rec, 1);
+        hd_scale = c.scale;
+        testing::internal::CaptureStderr();
+        for (const Frame& f : c.before) {
+            if (f.width == 0) {
+                hd_frame->width = hd_frame->height = 0;
+                hd_frame_composed = false;
+            } else {
+                compose(f.width, f.height);
+            }
+            vblank();
+        }
+        const bool said_before = count_of(testing::internal::GetCapturedStderr(), KV_REC_WAITS) == 1;
+        testing::internal::CaptureStderr();
+        hd_scale = 4;
+        compose(1280, VIDEO_REC_ROWS);
+        vblank();
+        vblank();
+        const bool started = video_rec_running();
+        video_rec_stop();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said_before, c.said) << "said before the usable frame";
+        EXPECT_EQ(count_of(log, KV_REC_WAITS), 0u) << log;
+        EXPECT_EQ(started, std::string(c.kv_rec) == "1");
+    }
+}
+
 TEST_F(VideoRecorderTest, StopsAfterTenMinutesAndRestartsUnderANewName)
 {
     stand_in_ffmpeg("cat > /dev/null");
@@ -377,7 +462,7 @@ TEST_F(VideoRecorderTest, StopElsewhereWhileAFrameWriteBlocksEndsTheEncoder)
     const char* on = "";
     bool waiting = false;
     for (int i = 0; i < 1000 && !waiting; ++i) {
-        waiting = end_claim_display_wait_ms(&what, &on) >= 0;
+        waiting = end_claim_outside_wait_ms(&what, &on) >= 0;
         if (!waiting)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -397,7 +482,7 @@ TEST_F(VideoRecorderTest, StopElsewhereWhileAFrameWriteBlocksEndsTheEncoder)
     EXPECT_NE(log.find("[REC] ffmpeg stopped accepting frames\n"), std::string::npos) << log;
     EXPECT_NE(log.find("[REC] stopped, 0 frames\n"), std::string::npos) << "closed by its thread:\n" << log;
     EXPECT_FALSE(video_rec_running());
-    EXPECT_EQ(end_claim_display_wait_ms(), -1);
+    EXPECT_EQ(end_claim_outside_wait_ms(), -1);
 }
 
 TEST_F(VideoRecorderTest, EncoderThatDiesStopsTheRecordingOnly)
@@ -415,6 +500,119 @@ TEST_F(VideoRecorderTest, EncoderThatDiesStopsTheRecordingOnly)
     EXPECT_NE(hd_frame->pixels[16 * HD_ROW_PIXELS + 1280 - 40], VIDEO_REC_MARK) << "no mark on an unwritten frame";
     ASSERT_EQ(recordings(".csv").size(), 1u);
     EXPECT_EQ(lines_of(slurp(recordings(".csv")[0])).size(), 1u) << "only the header";
+}
+
+// A recording whose encoder failed (its exit status, a signal) or whose side files could not be
+// written says so, with the cause, instead of "stopped". A side file that fails while recording
+// stops the recording at once.
+TEST_F(VideoRecorderTest, AFailedRecordingSaysWhatFailed)
+{
+    const struct {
+        const char* name;
+        const char* ffmpeg;
+        WriteStep step; // failing with `error` after `passes`
+        int error;
+        unsigned passes;
+        const char* last; // the recording's last lines
+        bool stops_at_once;
+    } cases[] = {
+        {"ffmpeg exits with status 1", "cat > /dev/null\nexit 1", WriteStep::write, 0, 0,
+         "[REC] failed, 2 frames: ffmpeg exited with status 1; the file may not play\n", false},
+        {"ffmpeg ended by a signal", "cat > /dev/null\nkill -9 $$", WriteStep::write, 0, 0,
+         "[REC] failed, 2 frames: ffmpeg was ended by signal 9 (Killed); the file may not play\n", false},
+        {"ffmpeg exits with status 1 before reading", "exit 1", WriteStep::write, 0, 0,
+         "[REC] ffmpeg stopped accepting frames\n"
+         "[REC] failed, 0 frames: ffmpeg exited with status 1; the file may not play\n",
+         true},
+        {"a CSV row cannot be written", "cat > /dev/null", WriteStep::write, ENOSPC, 1,
+         "[REC] failed, 0 frames: the CSV file could not be written (No space left on device); the file may not "
+         "play\n",
+         true},
+        {"a binary record cannot be written", "cat > /dev/null", WriteStep::write, ENOSPC, 2,
+         "[REC] failed, 0 frames: the binary file could not be written (No space left on device); the file may not "
+         "play\n",
+         true},
+        {"the side files' last bytes cannot be written", "cat > /dev/null", WriteStep::flush, ENOSPC, 0,
+         "[REC] failed, 2 frames: the CSV file could not be written (No space left on device); the binary file "
+         "could not be written (No space left on device); the file may not play\n",
+         false},
+        {"the side files cannot be closed", "cat > /dev/null", WriteStep::close, EIO, 0,
+         "[REC] failed, 2 frames: the CSV file could not be written (Input/output error); the binary file could "
+         "not be written (Input/output error); the file may not play\n",
+         false},
+        {"ffmpeg exits with status 1 and the binary file's last bytes fail", "cat > /dev/null\nexit 1", WriteStep::flush, ENOSPC, 1,
+         "[REC] failed, 2 frames: ffmpeg exited with status 1; the binary file could not be written (No space "
+         "left on device); the file may not play\n",
+         false},
+    };
+    pads[0].controller = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        video_rec_reset();
+        write_seam_clear();
+        stand_in_ffmpeg(c.ffmpeg);
+        write_seam_set(c.step, c.error, c.passes);
+        testing::internal::CaptureStderr();
+        compose(1280, VIDEO_REC_ROWS, 0);
+        vblank({0});
+        const bool running_after_one = video_rec_running();
+        const std::string base = video_rec_base();
+        compose(1280, VIDEO_REC_ROWS, 1);
+        vblank();
+        video_rec_stop();
+        const std::string log = testing::internal::GetCapturedStderr();
+        write_seam_clear();
+        EXPECT_EQ(log, "[REC] recording to " + base + ".mp4\n" + c.last);
+        EXPECT_EQ(running_after_one, !c.stops_at_once);
+        EXPECT_FALSE(video_rec_running());
+        if (c.stops_at_once) {
+            EXPECT_NE(hd_frame->pixels[16 * HD_ROW_PIXELS + 1280 - 40], VIDEO_REC_MARK) << "no mark after a stop";
+        }
+    }
+}
+
+// A stop made on another thread while no frame is being written (the end made without the main
+// thread) keeps its own short limit, whatever the encoder does: it is cut, not waited for.
+TEST_F(VideoRecorderTest, StopElsewhereWithNoFrameInFlightKeepsItsLimit)
+{
+    const struct {
+        const char* name;
+        const char* ffmpeg; // after "echo $$ > pid"
+    } cases[] = {
+        {"an encoder that works forever", "cat > /dev/null\nwhile :; do :; done"},
+        {"an encoder that ignores SIGTERM", "trap '' TERM\ncat > /dev/null\nexec sleep 1000"},
+    };
+    pads[0].controller = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        video_rec_reset();
+        std::filesystem::remove(dir_ + "/pid");
+        stand_in_ffmpeg("echo $$ > " + dir_ + "/pid\n" + c.ffmpeg);
+        compose(1280, VIDEO_REC_ROWS, 0);
+        testing::internal::CaptureStderr();
+        vblank({0});
+        compose(1280, VIDEO_REC_ROWS, 1);
+        vblank();
+        const pid_t pid = encoder_pid();
+        ASSERT_TRUE(video_rec_running());
+        auto stopping = std::async(std::launch::async, video_rec_stop);
+        // Its limit: 1.5 s, and the ends' grace; the recording thread's own stop would wait on.
+        if (stopping.wait_for(std::chrono::seconds(8)) != std::future_status::ready) {
+            if (pid > 0) {
+                ::kill(-pid, SIGKILL);
+                ::kill(pid, SIGKILL);
+            }
+            stopping.wait();
+            ADD_FAILURE() << "the stop waited on the encoder\n" << testing::internal::GetCapturedStderr();
+            continue;
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("[REC] cut, 2 frames: ffmpeg did not finish the video and was ended; the file may not "
+                           "play\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(video_rec_running());
+    }
 }
 
 TEST_F(VideoRecorderTest, ProgramExitEndsTheRecording)

@@ -1,0 +1,40 @@
+#pragma once
+// The run's end, in one place.
+//
+// Who may end a run: the main thread (the frame loop's end, an input script's exit, a display lost
+// where it polls), or another thread (the watch of an end signal, a display lost there) only while
+// the main thread is in an outside wait (platform/end_claim.h: the display, ffmpeg taking a frame)
+// — for the patience after an end signal, at once after a loss. A main thread at work of its own
+// (a slot save, the battery RAM's write) is let finish, and that is said.
+// Before the game begins an end signal ends the process at once (platform/end_signals.h).
+//
+// How it is claimed: once, by end_claim_main or end_claim_elsewhere. A thread that finds the end
+// taken by another parks (end_claim_wait_for_end); so does a main thread coming back from its wait.
+// The end another thread takes is bounded outside the run's writes (platform/end_bound.h).
+//
+// Its order, for every taker: the claim, the end's line (said before anything is written, in words
+// true then), the writes (sound stopped, battery RAM, captures' last bytes, replay report,
+// evidence), the exit code (a battery RAM that could not be written fails the run), then the exit:
+// the main thread returns through SDL's teardown; another thread ends the process without the
+// display (the recording stopped, the battery RAM's failure said last).
+#include <functional>
+#include <string>
+
+// The patience and the bound are shorter only where a test asks for it (KORV_TEST_END_PATIENCE_MS,
+// KORV_TEST_END_BOUND_MS, in milliseconds); `said` gets the "[seam]" line's text, or the option
+// error's when a value is not taken (false).
+bool run_end_times_from_environment(std::string* said);
+
+// From the start: the battery RAM's failure said last at exit, the end signals watched.
+void run_end_start();
+
+// From SDL's start on: a display that goes away ends the run (`benchmark`: no battery RAM is
+// written).
+void run_end_watch_display(bool benchmark);
+
+// The frame loop is entered: an end signal ends the run in order from now on.
+void run_end_game_begun();
+
+// The main thread's end: claimed (one taken elsewhere parks it for good), written; `code` is asked
+// once the writes are done. Returns the run's exit code.
+int run_end_on_main(const std::function<int()>& code);

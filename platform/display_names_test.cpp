@@ -1,0 +1,68 @@
+#include "platform/display_names.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Sets (or unsets) a variable for the scope, and puts it back.
+struct ScopedVariable {
+    std::string name;
+    std::optional<std::string> before;
+    ScopedVariable(const char* n, const char* value) : name(n)
+    {
+        if (const char* old = std::getenv(n))
+            before = old;
+        if (value)
+            setenv(n, value, 1);
+        else
+            unsetenv(n);
+    }
+    ~ScopedVariable()
+    {
+        if (before)
+            setenv(name.c_str(), before->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
+
+} // namespace
+
+// An empty DISPLAY or WAYLAND_DISPLAY names no display, as an unset one; SDL_VIDEODRIVER's value
+// is kept as set, and a driver is asked for by its name in any case, among the list's items only.
+TEST(DisplayNames, EachNameIsReadAsTheWindowsDriversReadIt)
+{
+    const struct {
+        const char* display; // nullptr: unset
+        const char* wayland;
+        const char* driver;
+        std::string x11_name, wayland_name;
+        bool named;
+        bool x11_asked, wayland_asked;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, "", "", false, false, false},
+        {"", "", "", "", "", false, false, false},
+        {":0", nullptr, nullptr, ":0", "", true, false, false},
+        {"", "wayland-0", "Wayland", "", "wayland-0", true, false, true},
+        {":1", "", "offscreen,X11", ":1", "", true, true, false},
+        {":0", "wayland-1", "x11x,wayland1,,", ":0", "wayland-1", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("DISPLAY=") + (c.display ? c.display : "(unset)") +
+                     " WAYLAND_DISPLAY=" + (c.wayland ? c.wayland : "(unset)") +
+                     " SDL_VIDEODRIVER=" + (c.driver ? c.driver : "(unset)"));
+        const ScopedVariable display("DISPLAY", c.display);
+        const ScopedVariable wayland("WAYLAND_DISPLAY", c.wayland);
+        const ScopedVariable driver("SDL_VIDEODRIVER", c.driver);
+        EXPECT_EQ(x11_display_name(), c.x11_name);
+        EXPECT_EQ(wayland_display_name(), c.wayland_name);
+        EXPECT_EQ(a_display_named(), c.named);
+        EXPECT_EQ(video_drivers_value(), c.driver ? c.driver : "");
+        EXPECT_EQ(video_driver_asked("x11"), c.x11_asked);
+        EXPECT_EQ(video_driver_asked("wayland"), c.wayland_asked);
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+// The bound of an end that may wait on something another thread holds (the end taken while the
+// main thread waits outside the game, or at a fault inside the allocator): once it has spent the
+// bound outside the run's writes (platform/end_write.h) since it was armed, a line names the step
+// the end is at and SIGALRM ends the process. Time in a write, on any thread, is never counted: a
+// slow disk is let finish.
+
+// Starts the bound's watch (a thread of its own, idle until armed). Not from a signal handler.
+bool end_bound_prepare();
+
+// The bound of an end taken elsewhere: END_BOUND_MS, shorter only where a test asked for it.
+constexpr unsigned END_BOUND_MS = 10000;
+void end_bound_set_ms(unsigned bound_ms);
+unsigned end_bound_ms();
+
+// Arms the bound, once; safe in a signal handler after end_bound_prepare (before it, alarm() is
+// the bound, rounded up to whole seconds, and it counts writes too).
+void end_bound_arm(unsigned bound_ms);
+
+// What the end is at (a text that lives for the whole run), named by the bound's line.
+void end_bound_step(const char* what);
+
+// Milliseconds on the monotonic clock.
+int64_t end_now_ms();
