@@ -98,8 +98,6 @@
 namespace {
 
 constexpr size_t EXE_DIR_MAX = 511;
-// The most the end on the watch thread may spend outside its writes when the main thread does not answer.
-constexpr unsigned END_WITHOUT_MAIN_BOUND_S = 10;
 
 // The user folder for the files the machine core keeps (evidence, interpreter fallbacks).
 std::string user_folder_value;
