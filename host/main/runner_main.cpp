@@ -1,99 +1,66 @@
-// Korvrun's main program: start-up, the frame loop and shut-down, all on the SDL main thread
-// (which becomes the scheduler fiber).
+// Korvrun's main program: the steps of a start, the frame loop and the end, all on the SDL main
+// thread (which becomes the scheduler fiber).
 #define SDL_MAIN_HANDLED
-#include <SDL.h>
 
+#include <SDL.h>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cinttypes>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
-#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
+#include "game/game_routines.h"
 #include "host/audio/audio_output.h"
 #include "host/audio/wav_capture.h"
-#include "host/input/gamepad_sdl.h"
-#include "host/input/input.h"
+#include "host/hd/hd_gpu.h"
+#include "host/hd/hd_pack.h"
 #include "host/main/event_pump.h"
-#include "host/main/run_end.h"
-#include "host/main/frame_control.h"
 #include "host/main/frame_loop.h"
-#include "game/game_routines.h"
-#include "persist/menu/notice_band.h"
-#include "persist/menu/state_menu.h"
-#include "persist/menu/state_menu_run.h"
 #include "host/main/frame_tick.h"
 #include "host/main/logical_size.h"
+#include "host/main/run_end.h"
 #include "host/main/runner.h"
+#include "host/main/runner_display.h"
 #include "host/main/runner_image.h"
 #include "host/main/runner_replay.h"
-#include "host/main/runner_display.h"
 #include "host/main/user_folder_sweep.h"
-#include "host/options/debug_ini.h"
-#include "host/options/environment.h"
-#include "host/options/options.h"
 #include "host/present/present.h"
-#include "host/settings/settings.h"
-#include "host/timing/host_timing.h"
-#include "host/hd/hd_gpu.h"
-#include "host/main/image_identity.h"
-#include "host/hd/hd_pack.h"
 #include "persist/diag/dumps.h"
-#include "persist/rewind/rewind.h"
-#include "persist/script/input_script.h"
-#include "persist/sram/sram.h"
+#include "persist/menu/state_menu.h"
 #include "persist/probe/rb_probe.h"
 #include "persist/replay/feedback_replay.h"
+#include "persist/rewind/rewind.h"
+#include "persist/script/input_script.h"
 #include "persist/snapshot/machine_sections.h"
-#include "persist/snapshot/rb_state.h"
+#include "persist/sram/sram.h"
 #include "persist/state/state_file.h"
 #include "persist/state/user_folder.h"
-#include "persist/stream/host_stream.h"
-#include "persist/writer/write_notice.h"
-#include "platform/held_folder.h"
-#include "port/fastforward/auto_ff.h"
-#include "port/hook/port_game_hook.h"
-#include "port/restart/restart_point.h"
-#include "port/video/video_recorder.h"
-#include "runtime/diag/crash_log.h"
-#include "runtime/evidence/evidence.h"
-#include "runtime/hd/hd_frame.h"
-#include "runtime/hd/hd_job.h"
-#include "runtime/interp/interp.h"
-#include "platform/display_loss.h"
 #include "platform/end_claim.h"
-#include "platform/end_signals.h"
-#include "platform/file_dialog.h"
-#include "platform/file_open.h"
 #include "platform/file_replace.h"
-#include "platform/pacer.h"
+#include "platform/held_folder.h"
 #include "platform/paths.h"
 #include "platform/user_folder_lock.h"
-#include "runtime/bus/bus.h"
+#include "port/hook/port_game_hook.h"
+#include "port/restart/restart_point.h"
 #include "runtime/colour/colour.h"
-#include "runtime/cpu/m68k.h"
 #include "runtime/cpu/sched_state.h"
+#include "runtime/diag/crash_log.h"
+#include "runtime/evidence/evidence.h"
 #include "runtime/fiber/fiber.h"
 #include "runtime/fiber/game_fiber.h"
+#include "runtime/interp/interp.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/state_hash.h"
 #include "runtime/sound/engine_worker.h"
 #include "runtime/sound/fm_shadow.h"
 #include "runtime/sound/mixer.h"
-#include "runtime/vdp/render.h"
 
 namespace {
 
@@ -240,9 +207,11 @@ void shift_heap_for_tests()
         held.push_back(big);
 }
 
-} // namespace
+// A step of the start: the exit code the run ends with there, or nothing to go on.
+using Stop = std::optional<int>;
 
-int runner_main(int argc, char** argv)
+// The process itself, before anything else: signals, a test's seams, the end's watch.
+Stop set_up_process()
 {
     // A write to a closed pipe or socket (standard error's reader gone, a display's server killed)
     // fails as a write; what the runner starts gets SIGPIPE at its default.
@@ -267,12 +236,12 @@ int runner_main(int argc, char** argv)
     }
     shift_heap_for_tests();
     run_end_start();
-    auto runner = std::make_unique<Runner>();
-    Runner& r = *runner;
-    if (argc > 0 && argv[0])
-        r.program = argv[0];
+    return std::nullopt;
+}
 
-    // Executable and user folders.
+// The executable's and the user's folders, and what the environment asks.
+Stop find_folders(Runner& r)
+{
     r.exe_dir = platform_executable_dir();
     if (r.exe_dir.empty())
         r.exe_dir = "./";
@@ -307,10 +276,14 @@ int runner_main(int argc, char** argv)
     evidence_build_fingerprint_start();
     persist_set_user_prefix(r.data_dir);
     user_folder_value = r.data_dir;
+    return std::nullopt;
+}
 
-    // Bindings and the command line.
+// The bindings and the command line; --help ends the run here.
+Stop read_command_line(Runner& r, int argc, char** argv, OptionsResult& parsed)
+{
     input_default_bindings(r.input.players);
-    OptionsResult parsed = parse_runner_options(argc, argv);
+    parsed = parse_runner_options(argc, argv);
     for (const std::string& note : parsed.notes)
         std::fputs(note.c_str(), stderr);
     if (parsed.exit_code != 0)
@@ -319,6 +292,13 @@ int runner_main(int argc, char** argv)
         print_usage(stdout, r.program);
         return 0;
     }
+    return std::nullopt;
+}
+
+// The user folder's lock, taken once the command line is read (its usage and its errors need no
+// folder), and the folder bound for every file the run keeps.
+Stop lock_user_folder(Runner& r, const OptionsResult& parsed)
+{
     // A replay is refused before the folder beside the executable is taken.
     if (!parsed.options.replay_report_path.empty() && r.env.user_dir.empty())
         return fail("Replay requires an isolated GENESIS_USER_DIR; set GENESIS_USER_DIR to a folder of its own for "
@@ -332,9 +312,12 @@ int runner_main(int argc, char** argv)
         ::close(r.env.user_dir_lock_fd);
     // From here on every file of the folder goes to the folder locked, whatever becomes of its path.
     held_folder_bind(r.data_dir, user_folder_lock.fd);
-    // What the start sweeps (its own checks, the lock file, every file it owns, the battery RAM) is
-    // swept in one reading of each folder, once the battery RAM file is known.
-    StaleSweepBatch start_sweep;
+    return std::nullopt;
+}
+
+// With the lock held: the folder's checks and sweep, the options and settings.ini over the defaults.
+Stop prepare_user_folder(Runner& r, const OptionsResult& parsed)
+{
     // Only with the lock held: a refused runner writes nothing in the folder.
     if (!file_replace_folder_writable(r.data_dir)) {
         std::fprintf(stderr, "the user folder %s cannot be written (%s); no save could be kept there\n",
@@ -344,20 +327,23 @@ int runner_main(int argc, char** argv)
     folder_lock_name_holder(user_folder_lock, r.data_dir);
     user_folder_remove_stale(r.data_dir, r.env.screenshot_at_exit);
     r.options = parsed.options;
-    const RunnerOptions& o = r.options;
-    r.input.script_start_frame = o.script_start_frame;
-    r.input.script_right_frame = o.script_right_frame;
-    if (o.fresh_evidence)
+    r.input.script_start_frame = r.options.script_start_frame;
+    r.input.script_right_frame = r.options.script_right_frame;
+    if (r.options.fresh_evidence)
         evidence_request_fresh();
-
     // settings.ini over the defaults.
     std::vector<std::string> warnings;
     settings_load(r.data_dir + "settings.ini", r.settings, r.input.players, &warnings);
     for (const std::string& w : warnings)
         std::fputs(w.c_str(), stderr);
+    return std::nullopt;
+}
 
-    // The image and its identity.
-    std::string image_path = o.image_path;
+// The image and its identity, then what the image brings (a replay's mods, the script, symbols).
+Stop load_image(Runner& r, std::string& image_path)
+{
+    const RunnerOptions& o = r.options;
+    image_path = r.options.image_path;
     if (image_path.empty()) {
         image_path = image_from_dialog();
         if (image_path.empty()) {
@@ -390,8 +376,12 @@ int runner_main(int argc, char** argv)
         if (count > 0)
             std::fprintf(stderr, "[crash_report] loaded %d symbols from %s\n", count, symbols.c_str());
     }
+    return std::nullopt;
+}
 
-    // SDL and controllers. Without a display the run would go on unseen: refused instead.
+// SDL and controllers. Without a display the run would go on unseen: refused instead.
+Stop open_display(Runner& r)
+{
     if (const std::string none = runner_display_missing(); !none.empty())
         return fail(none.c_str(), 1);
     SDL_SetMainReady();
@@ -400,9 +390,6 @@ int runner_main(int argc, char** argv)
     // From here on a display that goes away ends the run in order, SDL's start included.
     run_end_watch_display(r.options.benchmark());
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the end signals are watched above
-    // From SDL's start to the window's first texture the start waits on the display.
-    std::optional<OutsideWait> starting;
-    starting.emplace("opening the window");
     // The video first: a driver asked for by name that reaches no display is said as where none is.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (const std::string none = runner_display_not_started(SDL_GetError()); !none.empty())
@@ -421,8 +408,13 @@ int runner_main(int argc, char** argv)
         return fail(none.c_str(), 1);
     }
     r.devices.open_all(stderr);
+    return std::nullopt;
+}
 
-    // The window.
+// The window, its renderer and texture (`vsync`: the renderer's).
+Stop open_window(Runner& r, int& vsync)
+{
+    const RunnerOptions& o = r.options;
     presentation_read_settings(r.settings.widescreen_mod_enabled != 0, r.settings.widescreen_cells, stderr);
     const int scale = std::clamp(r.settings.window_scale, 1, 8);
     int width = 320 * scale;
@@ -465,7 +457,7 @@ int runner_main(int argc, char** argv)
         SDL_RenderSetVSync(r.renderer, 0);
     SDL_RendererInfo info{};
     const bool have_info = SDL_GetRendererInfo(r.renderer, &info) == 0;
-    const int vsync = have_info && (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0;
+    vsync = have_info && (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0;
     std::fprintf(stderr, "%s name=%s vsync=%d\n", o.benchmark() ? "TANDREL_BENCHMARK_RENDERER" : "[VIDEO] renderer",
                  have_info && info.name ? info.name : "(unknown)", vsync);
     logical_size_inputs.integer_scale = r.settings.integer_scale != 0;
@@ -481,11 +473,15 @@ int runner_main(int argc, char** argv)
     }
     if (!presentation_init())
         return 1;
-    starting.reset();
     SDL_ScaleMode mode = SDL_ScaleModeNearest;
     r.texture_filtering = SDL_GetTextureScaleMode(r.texture, &mode) != 0 || mode != SDL_ScaleModeNearest;
+    return std::nullopt;
+}
 
-    // Audio.
+// The audio device.
+Stop open_audio(Runner& r)
+{
+    const RunnerOptions& o = r.options;
     if (!o.benchmark()) {
         audio_set_psg_divisor(o.psg_vol_div);
         audio_set_volume_gain(audio_volume_gain(r.settings.volume));
@@ -496,8 +492,13 @@ int runner_main(int argc, char** argv)
             return 2;
         }
     }
+    return std::nullopt;
+}
 
-    // The machine, the game fiber and the sound chips.
+// The machine, the game fiber and the sound chips, and the battery RAM.
+Stop start_machine(Runner& r, const std::string& image_path)
+{
+    const RunnerOptions& o = r.options;
     machine_reset();
     hd_job_drop();
     if (!game_dispatch_table_build()) {
@@ -528,9 +529,13 @@ int runner_main(int argc, char** argv)
         SDL_Quit();
         return 1;
     }
-    start_sweep.finish();
+    return std::nullopt;
+}
 
-    // debug.ini and the display choices.
+// debug.ini, the diagnostic outputs, the replay, the cold machine and what the loop starts with.
+Stop prepare_loop(Runner& r, int vsync)
+{
+    const RunnerOptions& o = r.options;
     r.debug_ini = debug_ini_load(r.data_dir + "debug.ini");
     for (const std::string& w : r.debug_ini.warnings)
         std::fputs(w.c_str(), stderr);
@@ -616,19 +621,13 @@ int runner_main(int argc, char** argv)
     }
     if (o.benchmark() || o.measure_runtime())
         r.bench_start = benchmark_stamp_take(now_ticks());
+    return std::nullopt;
+}
 
-    // The frame loop.
-    run_end_game_begun();
-    while (frame_iteration(r)) {
-    }
-    const bool parked = glue_game_parked();
-    if (r.env.run_done)
-        std::fprintf(stderr, "[VDP] lines rendered: %llu\n", static_cast<unsigned long long>(run_frame_rendered_lines));
-
-    if (r.script_exit)
-        return script_exit(r);
-
-    // Shut-down.
+// What the loop's end reports, then the run's end; its exit code.
+int end_the_run(Runner& r, bool parked)
+{
+    const RunnerOptions& o = r.options;
     if (r.ended_by_user) {
         {
             const OutsideWait call("hiding the window");
@@ -663,7 +662,7 @@ int runner_main(int argc, char** argv)
         std::fclose(sched.yield_log);
         sched.yield_log = nullptr;
     }
-    const int ended = run_end_on_main([&] {
+    return run_end_on_main([&] {
         if (!o.replay_report_path.empty() && (replay_failed() || !replay_playback_complete()))
             return 2;
         if (o.measure_runtime() && r.frames != static_cast<uint32_t>(o.measure_runtime_frames))
@@ -674,8 +673,11 @@ int runner_main(int argc, char** argv)
         }
         return 0;
     });
+}
 
-    // SDL's side, which a display lost from here on skips (the end is written).
+// SDL's side, which a display lost from here on skips (the end is written).
+void close_the_window(Runner& r)
+{
     const OutsideWait closing("closing the window");
     rewind_shutdown();
     if (sched.game_fiber) {
@@ -700,6 +702,63 @@ int runner_main(int argc, char** argv)
     SDL_DestroyRenderer(r.renderer);
     SDL_DestroyWindow(r.window);
     SDL_Quit();
+}
+
+} // namespace
+
+// The steps of a start, the loop and the end.
+int runner_main(int argc, char** argv)
+{
+    if (Stop stop = set_up_process())
+        return *stop;
+    auto runner = std::make_unique<Runner>();
+    Runner& r = *runner;
+    if (argc > 0 && argv[0])
+        r.program = argv[0];
+    OptionsResult parsed;
+    if (Stop stop = find_folders(r); stop)
+        return *stop;
+    if (Stop stop = read_command_line(r, argc, argv, parsed); stop)
+        return *stop;
+    if (Stop stop = lock_user_folder(r, parsed); stop)
+        return *stop;
+    // What the start sweeps (its own checks, the lock file, every file it owns, the battery RAM) is
+    // swept in one reading of each folder, once the battery RAM file is known.
+    StaleSweepBatch start_sweep;
+    if (Stop stop = prepare_user_folder(r, parsed); stop)
+        return *stop;
+    std::string image_path;
+    if (Stop stop = load_image(r, image_path); stop)
+        return *stop;
+    int vsync = 0;
+    {
+        // From SDL's start to the window's first texture the start waits on the display.
+        const OutsideWait starting("opening the window");
+        if (Stop stop = open_display(r); stop)
+            return *stop;
+        if (Stop stop = open_window(r, vsync); stop)
+            return *stop;
+    }
+    if (Stop stop = open_audio(r); stop)
+        return *stop;
+    if (Stop stop = start_machine(r, image_path); stop)
+        return *stop;
+    start_sweep.finish();
+    if (Stop stop = prepare_loop(r, vsync); stop)
+        return *stop;
+
+    // The frame loop.
+    run_end_game_begun();
+    while (frame_iteration(r)) {
+    }
+    const bool parked = glue_game_parked();
+    if (r.env.run_done)
+        std::fprintf(stderr, "[VDP] lines rendered: %llu\n", static_cast<unsigned long long>(run_frame_rendered_lines));
+    if (r.script_exit)
+        return script_exit(r);
+
+    const int ended = end_the_run(r, parked);
+    close_the_window(r);
     return ended;
 }
 
