@@ -2,35 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
-namespace {
-
-// Sets (or unsets) a variable for the scope, and puts it back.
-struct ScopedVariable {
-    std::string name;
-    std::optional<std::string> before;
-    ScopedVariable(const char* n, const char* value) : name(n)
-    {
-        if (const char* old = std::getenv(n))
-            before = old;
-        if (value)
-            setenv(n, value, 1);
-        else
-            unsetenv(n);
-    }
-    ~ScopedVariable()
-    {
-        if (before)
-            setenv(name.c_str(), before->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-};
-
-} // namespace
+#include "platform/scoped_variable_test_support.h"
 
 // An empty DISPLAY or WAYLAND_DISPLAY names no display, as an unset one; SDL_VIDEODRIVER's value
 // is kept as set, and a driver is asked for by its name in any case, among the list's items only.

@@ -2,36 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
-namespace {
-
-// Sets (or unsets) a variable for the scope, and puts it back.
-struct ScopedVariable {
-    std::string name;
-    std::optional<std::string> before;
-    ScopedVariable(const char* n, const char* value) : name(n)
-    {
-        if (const char* old = std::getenv(n))
-            before = old;
-        if (value)
-            setenv(n, value, 1);
-        else
-            unsetenv(n);
-    }
-    ~ScopedVariable()
-    {
-        if (before)
-            setenv(name.c_str(), before->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-};
-
-} // namespace
+#include "platform/scoped_variable_test_support.h"
 
 // SDL's reading: names separated by commas, tried in order, in any case; an empty item names
 // nothing. Every decision (the display's watch, a window possible at all, a fallback driver asked
