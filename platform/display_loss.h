@@ -6,7 +6,7 @@
 //
 // Its parts: this watch; the event pump (host/main/event_pump.cpp), which ends the run at its next
 // poll once another thread met the loss; the end itself, the runner's one end of a run
-// (host/main/runner_main.cpp), which writes what the run keeps without a call into the display.
+// (host/main/run_end.h), which writes what the run keeps without a call into the display.
 //
 // Xlib is reached only where the process has it loaded already (through SDL), so nothing here
 // needs it to build.
