@@ -30,6 +30,8 @@ std::string answer_name(int answer)
         return "Cancel";
     case BoxAnswer::kNotShown:
         return "not shown";
+    case BoxAnswer::kDisplayGone:
+        return "display gone";
     }
     return "exit code " + std::to_string(answer);
 }

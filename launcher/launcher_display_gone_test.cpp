@@ -34,8 +34,7 @@ TEST_F(LauncherRun, ADisplayGoneUnderTheQuestionOrTheDialogFailsWithTheWayOn)
         "#!/bin/sh\necho \"$*\" >> '" + starts + "'\nexec " + xprop + " -root -spy > /dev/null\n";
     env.erase("KV_ROM");
 
-    const std::string way_on = "\n[launcher] To give the ROM file, set KV_ROM to its path, or install zenity or "
-                               "kdialog and start the game on a desktop.\n";
+    // With the display gone, only KV_ROM helps: no dialog could show.
     const std::string by_path = "\n[launcher] To give the ROM file, set KV_ROM to its path.\n";
     const struct {
         const char* name;
@@ -46,9 +45,9 @@ TEST_F(LauncherRun, ADisplayGoneUnderTheQuestionOrTheDialogFailsWithTheWayOn)
         const std::string& then; // the way on, the line after
     } cases[] = {
         {"the question box, zenity in its place once it is gone", "zenity", ":/usr/bin:/bin", false,
-         "[launcher] the display went away while the box showed: it was not answered", way_on},
+         "[launcher] the display went away while the box showed: it was not answered", by_path},
         {"the question box, nothing in its place (kdialog alone)", "kdialog", "", false,
-         "[launcher] the display went away while the box showed: it was not answered", way_on},
+         "[launcher] the display went away while the box showed: it was not answered", by_path},
         {"the ROM dialog", "zenity", ":/usr/bin:/bin", true,
          "[launcher] the display went away while the ROM file dialog showed: no file was chosen", by_path},
     };
@@ -94,7 +93,7 @@ TEST_F(LauncherRun, ADisplayGoneUnderTheQuestionOrTheDialogFailsWithTheWayOn)
         EXPECT_TRUE(contains(o.err, "[launcher] This game needs your own ROM file of the Japanese Mega Drive game\n"))
             << o.err;
         EXPECT_TRUE(contains(o.err, c.said + c.then)) << o.err;
-        EXPECT_EQ(contains(o.err, "install zenity"), !c.to_the_dialog) << o.err;
+        EXPECT_FALSE(contains(o.err, "install zenity")) << o.err;
         if (!c.to_the_dialog) {
             EXPECT_FALSE(contains(read_text(starts), "--file-selection")) << read_text(starts);
         }

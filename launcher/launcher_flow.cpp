@@ -183,7 +183,8 @@ int unanswered(const char* way_on = kTextHowToChoose)
 }
 
 // Asks `question`: -1 when OK was pressed, else the exit code. Cancel (or the box closed) ends
-// the start (0); a box that could not be shown, or whose display went away, answers nothing.
+// the start (0); a box that could not be shown, or whose display went away, answers nothing: where
+// the display went, a dialog would not help, only KV_ROM.
 int put_question(const std::string& question)
 {
     switch (tell(question, true)) {
@@ -193,6 +194,8 @@ int put_question(const std::string& question)
         return 0;
     case BoxAnswer::kNotShown:
         break;
+    case BoxAnswer::kDisplayGone:
+        return unanswered(kTextGiveRomByPath);
     }
     return unanswered();
 }

@@ -20,7 +20,7 @@ inline constexpr const char* kTextFirstQuestion =
 inline constexpr const char* kTextNoDialog = "The file dialog needs zenity or kdialog; neither is installed.";
 inline constexpr const char* kTextHowToChoose =
     "To give the ROM file, set KV_ROM to its path, or install zenity or kdialog and start the game on a desktop.";
-// Where the display went away under the ROM dialog: the dialog is there, the display is not.
+// Where the display went away under a box or the ROM dialog: a dialog is no help without it.
 inline constexpr const char* kTextGiveRomByPath = "To give the ROM file, set KV_ROM to its path.";
 inline constexpr const char* kTextNoDataFolder =
     "The data folder is not known: set KV_USER_DIR, XDG_DATA_HOME or HOME to an absolute folder path.";

@@ -254,7 +254,9 @@ BoxAnswer launcher_message(const std::string& text, bool ask)
         return BoxAnswer::kOk;
     // SDL's box (a child under X11) ends when its display goes away, and zenity, shown then in
     // its place, answers as if closed.
-    if (display_went_away("the box", "it was not answered") || !answered)
+    if (display_went_away("the box", "it was not answered"))
+        return BoxAnswer::kDisplayGone;
+    if (!answered)
         return BoxAnswer::kNotShown;
     return BoxAnswer::kCancelled;
 }

@@ -21,7 +21,8 @@ std::string launcher_box_letters(const std::string& text, const std::string& cod
 enum class BoxAnswer {
     kOk,
     kCancelled, // Cancel pressed, or the box closed by its window
-    kNotShown,  // no box could be shown: no display, or none that answers; or its display went away
+    kNotShown,  // no box could be shown: no display, or none that answers
+    kDisplayGone, // the box showed, and its display went away before it was answered
 };
 
 // Writes "[launcher] <text>" to standard error, then shows a "Korvantis" box with OK (or OK and
@@ -29,7 +30,7 @@ enum class BoxAnswer {
 // its lines wrapped at kLauncherBoxLineMax, and returns how it was answered. Shows nothing (the
 // answer is kNotShown) when KV_ROM is defined (even empty), no display is available, none of
 // those named (DISPLAY, WAYLAND_DISPLAY) can be opened, or SDL could not show its box. A box that
-// ended without OK while its display went away (none named opens after it) is kNotShown too, and
+// ended without OK while its display went away (none named opens after it) is kDisplayGone, and
 // a "[launcher]" line says so. With KORV_TEST_BOX_RECORD set (tests) the box's text (as the box
 // would be given it) is appended to that file instead, led by a "=== box ===" line, and the
 // answer is kCancelled.
