@@ -1,9 +1,12 @@
 # korv_add_test(name [LONG] [WHOLE] SOURCES a.cpp b.cpp LIBS lib...) adds a GoogleTest binary run by
 # ctest. LONG marks a binary whose suites take many seconds (end-to-end runs of the runner): ctest
-# -j starts them first, so that they do not run alone at the end. WHOLE adds "<name>:whole", the
-# binary run whole (every suite in one process) with SIGHUP ignored, as under nohup, and its death
-# tests forked (gtest's fast style), which a thread left by an earlier suite breaks: for a quick
-# binary whose suites start threads or rely on signal dispositions (tools/tests_whole runs all so).
+# runs each of its cases as a test of its own ("<name>:<suite>.<case>"), so that the cases of one
+# suite, which mostly wait on the programs they start, run beside each other, and starts them
+# first, so that they do not run alone at the end. WHOLE adds "<name>:whole", the binary run whole
+# (every suite in one process, but those of KORV_WHOLE_LEFT_OUT_<name>) with SIGHUP ignored, as
+# under nohup, and its death tests forked (gtest's fast style), which a thread left by an earlier
+# suite breaks: for a quick binary whose suites start threads or rely on signal dispositions
+# (tools/tests_whole runs all so).
 # KORV_TESTS=OFF builds only what a player runs (tools/korv run and build): no test, benchmark or
 # test tool is configured, and none of their packages is needed.
 option(KORV_TESTS "configure the tests, benchmarks and test tools" ON)
@@ -66,8 +69,23 @@ endif()
 # ctest runs one process per GoogleTest suite of a test executable, named "<executable>:<suite>"
 # and labelled with the executable: most cases take a few milliseconds, and starting a test
 # process (loading the executable, hashing it, touching a fresh machine) takes about a tenth of a
-# second. KORV_TEST_PER_CASE=ON gives one ctest test (and one process) per case instead.
+# second. The cases of LONG executables and of KORV_TEST_LONG_SUITES, which take seconds each,
+# run one a process ("<executable>:<suite>.<case>"). KORV_TEST_PER_CASE=ON gives one ctest test
+# (and one process) per case of every executable instead.
 option(KORV_TEST_PER_CASE "one ctest test per GoogleTest case instead of one per suite" OFF)
+
+# Suites of quick executables whose cases wait on the programs they start (the launcher, its
+# dialogs, the runner): each case a ctest test of its own, started first, as in a LONG executable.
+set(KORV_TEST_LONG_SUITES launcher_test:LauncherRun)
+
+# Suites a whole run leaves out, each named in the executable's list with why. A suite left out
+# is one whose cases gain nothing from running after the others in one process: each does its
+# work in a forked child that ends with _exit, and in the test process starts no thread and sets
+# no signal disposition that a later suite could meet; its slow cases are not run twice.
+# platform_test: EndBound's table (seconds of waits on the bound per case) and DisplayLoss (a
+# server of its own per case, lost while a child holds a connection) fork for every case; the
+# test process only starts servers and waits for the child and the server to end.
+set(KORV_WHOLE_LEFT_OUT_platform_test EndBound DisplayLoss)
 
 function(korv_add_test name)
   if(NOT KORV_TESTS)
@@ -76,15 +94,33 @@ function(korv_add_test name)
   cmake_parse_arguments(T "LONG;WHOLE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_property(GLOBAL APPEND PROPERTY KORV_TEST_TARGETS ${name})
+  set(long_cost 100)
   set(cost 0)
+  set(per_case OFF)
+  set(case_suites "")
   if(T_LONG)
-    set(cost 100)
+    set(cost ${long_cost})
+    set(per_case ON)
   endif()
+  foreach(entry IN LISTS KORV_TEST_LONG_SUITES)
+    if(entry MATCHES "^${name}:(.+)$")
+      list(APPEND case_suites "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  set(left_out "${KORV_WHOLE_LEFT_OUT_${name}}")
+  # Passed to KorvTestSuites.cmake comma-separated: a list would split its argument.
+  string(REPLACE ";" "," case_suites_arg "${case_suites}")
+  string(REPLACE ";" "," left_out_arg "${left_out}")
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest korv_test_main Threads::Threads korv_warnings
                         korv_test_code korv_test_exe)
   target_compile_definitions(${name} PRIVATE KORV_TESTDATA_DIR="${KORV_TESTDATA_DIR}")
   if(T_WHOLE)
-    add_test(NAME ${name}:whole COMMAND sh -c "trap '' HUP; exec \"$0\"" $<TARGET_FILE:${name}>)
+    set(whole_args "")
+    if(left_out)
+      list(JOIN left_out ".*:" whole_args)
+      set(whole_args "--gtest_filter=-${whole_args}.*")
+    endif()
+    add_test(NAME ${name}:whole COMMAND sh -c "trap '' HUP; exec \"$0\" \"$@\"" $<TARGET_FILE:${name}> ${whole_args})
     set_tests_properties(${name}:whole PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS ${name}
                          ENVIRONMENT GTEST_DEATH_TEST_STYLE=fast)
   endif()
@@ -97,7 +133,9 @@ function(korv_add_test name)
   add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS "${tests_file}"
     COMMAND "${CMAKE_COMMAND}" -D "TEST_EXE=$<TARGET_FILE:${name}>" -D "TEST_NAME=${name}"
             -D "TEST_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "TEST_TIMEOUT=600" -D "TEST_COST=${cost}"
-            -D "CTEST_FILE=${tests_file}"
+            -D "TEST_LONG_COST=${long_cost}"
+            -D "TEST_PER_CASE=${per_case}" -D "TEST_CASE_SUITES=${case_suites_arg}"
+            -D "TEST_LEFT_OUT=${left_out_arg}" -D "CTEST_FILE=${tests_file}"
             -P "${PROJECT_SOURCE_DIR}/cmake/KorvTestSuites.cmake"
     VERBATIM)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")

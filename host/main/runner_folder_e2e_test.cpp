@@ -222,7 +222,7 @@ protected:
     }
 
     // The first game (image_first) on `path` with `script` (kept in `base`, its frames counted in
-    // base/frames.log), stopped (SIGSTOP) after 30 frames, before the script's frame 540; pid -1
+    // base/frames.log), stopped (SIGSTOP) after 30 frames, before the script's frame 240; pid -1
     // and `failed` saying why when it did not get there.
     static KorvrunStarted start_stopped(const fs::path& base, const fs::path& path, const std::string& capture,
                                         const std::string& script, std::string* failed)
@@ -238,7 +238,7 @@ protected:
             return first;
         }
         const bool playing = wait_for(first.pid, [&] { return count_lines(frames) >= 30; });
-        if (!playing || !stop_process(first.pid) || count_lines(frames) >= 540) {
+        if (!playing || !stop_process(first.pid) || count_lines(frames) >= 240) {
             ::kill(first.pid, SIGKILL);
             *failed = "the first game did not stop before its slot save:\n" + korvrun_finish(first).err;
             first.pid = -1;
@@ -454,7 +454,7 @@ TEST_F(RunnerFolder, AGameWritesOnlyIntoTheFolderItHolds)
         }
         std::string failed;
         KorvrunStarted first = start_stopped(base, path, std::string("held_first_") + c.name,
-                                             "WAIT 600\nSAVE_STATE native_save_1.bin\n", &failed);
+                                             "WAIT 300\nSAVE_STATE native_save_1.bin\n", &failed);
         if (first.pid <= 0)
             FAIL() << failed;
         if (c.move == link_repointed) {
@@ -696,7 +696,7 @@ TEST_F(RunnerFolder, EveryPlaceNamedForTheSavesHoldsThem)
         std::string failed;
         KorvrunStarted first =
             start_stopped(base, path, std::string("named_first_") + c.name,
-                          "WAIT 600\nSAVE_STATE native_save_1.bin\nWAIT 30\nLOAD_STATE native_save_1.bin\n", &failed);
+                          "WAIT 300\nSAVE_STATE native_save_1.bin\nWAIT 30\nLOAD_STATE native_save_1.bin\n", &failed);
         if (first.pid <= 0)
             FAIL() << failed;
         bool changed = true;
