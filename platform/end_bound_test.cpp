@@ -257,10 +257,12 @@ TEST(EndBound, TheEndTakenElsewhereIsBoundedOutsideItsWrites)
             EXPECT_EQ(said.find("outside its writes"), std::string::npos) << said;
             EXPECT_GE(took_ms, 2500);
         }
-        if (c.end == End::flush)
+        if (c.end == End::flush) {
             EXPECT_EQ(said, "flushed\n");
-        if (c.end == End::line)
+        }
+        if (c.end == End::line) {
             EXPECT_EQ(said, "[SRAM] flushed 8192 bytes to kv-tr.srm\n");
+        }
     }
     std::filesystem::remove_all(folder);
 }
