@@ -39,10 +39,7 @@ void say(const char* text)
 [[noreturn]] void end_by_bound(unsigned bound_ms)
 {
     char spent[32];
-    if (bound_ms % 1000 == 0)
-        std::snprintf(spent, sizeof spent, "%u s", bound_ms / 1000);
-    else
-        std::snprintf(spent, sizeof spent, "%.1f s", bound_ms / 1000.0);
+    end_time_text(bound_ms, spent, sizeof spent);
     char line[512];
     const char* at = step.load();
     std::snprintf(line, sizeof line,
@@ -135,4 +132,15 @@ int64_t end_now_ms()
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void end_time_text(int64_t ms, char* text, size_t size)
+{
+    const long long whole = static_cast<long long>(ms);
+    if (whole % 1000 == 0)
+        std::snprintf(text, size, "%lld s", whole / 1000);
+    else if (whole % 100 == 0)
+        std::snprintf(text, size, "%lld.%lld s", whole / 1000, whole / 100 % 10);
+    else
+        std::snprintf(text, size, "%lld ms", whole);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The bound of an end that may wait on something another thread holds (the end taken while the
@@ -24,3 +25,7 @@ void end_bound_step(const char* what);
 
 // Milliseconds on the monotonic clock.
 int64_t end_now_ms();
+
+// A time as the end's lines say it: "3 s", "1.5 s", or "40 ms" under a tenth of a second's
+// precision. Safe in a signal handler.
+void end_time_text(int64_t ms, char* text, size_t size);

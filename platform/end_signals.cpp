@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,7 +21,10 @@ constexpr int END_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 std::atomic<bool> begun{false};
 std::atomic<int> received{0};
-int wake[2] = {-1, -1}; // the handler's byte to the watch thread
+std::atomic<int64_t> received_at{0};
+sigset_t taken;         // the four, less those the process was started with ignored
+int taken_fd = -1;      // a signalfd of `taken`, read by the watch thread
+int wake[2] = {-1, -1}; // a signal a thread that does not block them took, to the watch thread
 void (*ask_end)() = nullptr;
 void (*end_alone)() = nullptr;
 void (*at_work)() = nullptr;
@@ -34,52 +39,76 @@ sigset_t end_signal_set()
     return set;
 }
 
-// The default end by the signal, now: SIGINT as itself, the others as SIGTERM.
-void end_at_once(int sig)
+// The default end by the signal, now: SIGINT as itself, the others as SIGTERM. On the watch thread.
+[[noreturn]] void end_at_once(int sig)
 {
-    // A dialog the start waits on (the ROM file's) goes with the process.
-    if (const pid_t child = platform_capture_child(); child > 0)
-        ::kill(child, SIGTERM);
+    // A dialog the start waits on (the ROM file's) goes with the process, also one being started.
+    platform_capture_child_kill(SIGTERM);
     const int by = sig == SIGINT ? SIGINT : SIGTERM;
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     ::sigaction(by, &fallback, nullptr);
-    ::raise(by); // pending while the handler blocks it
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, by);
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(by);
     ::_exit(128 + by); // not reached
 }
 
+// A thread that does not block them (one a library made with a mask of its own) may still take
+// one: it goes to the watch thread as the others do.
 void on_end_signal(int sig)
 {
     const int saved = errno;
-    if (!begun)
-        end_at_once(sig);
-    int none = 0;
-    if (received.compare_exchange_strong(none, sig)) {
-        const char byte = 1;
-        if (::write(wake[1], &byte, 1) < 0) {
-            // The watch thread cannot be woken: nothing else to do here.
-        }
+    const char byte = static_cast<char>(sig);
+    if (::write(wake[1], &byte, 1) < 0) {
+        // The pipe is full: a signal is already on its way to the watch thread.
     }
     errno = saved;
 }
 
+// The first end signal, from whichever thread the kernel gave it to or from the queue the four
+// wait in.
+int wait_for_signal()
+{
+    pollfd fds[2] = {{taken_fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return 0;
+        }
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (::read(taken_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                return static_cast<int>(info.ssi_signo);
+        }
+        if (fds[1].revents & POLLIN) {
+            char byte = 0;
+            if (::read(wake[0], &byte, 1) == 1)
+                return byte;
+        }
+        if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLHUP | POLLNVAL))
+            return 0;
+    }
+}
+
 void* watch(void*)
 {
-    const sigset_t set = end_signal_set();
-    ::pthread_sigmask(SIG_BLOCK, &set, nullptr); // the handler runs on the other threads
-    char byte = 0;
-    ssize_t n;
-    while ((n = ::read(wake[0], &byte, 1)) < 0 && errno == EINTR) {
-    }
-    if (n != 1)
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    const int sig = wait_for_signal();
+    if (sig == 0)
         return nullptr;
+    if (!begun)
+        end_at_once(sig);
+    received_at = end_now_ms();
+    received = sig;
     ask_end();
-    const int64_t signalled = end_now_ms();
+    const int64_t signalled = received_at;
     const timespec step{0, 10 * 1000 * 1000};
     bool at_work_said = false;
     for (;;) {
@@ -102,24 +131,44 @@ void* watch(void*)
 
 bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_ms, void (*still_at_work)())
 {
-    if (!ask || !end_without_main || wake[0] >= 0 || ::pipe2(wake, O_CLOEXEC) != 0)
+    if (!ask || !end_without_main || wake[0] >= 0)
         return false;
+    // A signal the process was started with ignored stays ignored: blocked, it would be queued.
+    sigemptyset(&taken);
+    for (const int sig : END_SIGNALS) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
+            continue;
+        sigaddset(&taken, sig);
+    }
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wake[0] = wake[1] = -1;
+        return false;
+    }
+    // Blocked in this thread, and so in every thread started from now on: the kernel then gives
+    // them to no thread, whatever each is doing (one asleep in a disk that does not answer would
+    // hold one given to it), and the watch thread reads them from the queue.
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &taken, &before);
+    taken_fd = ::signalfd(-1, &taken, SFD_CLOEXEC);
     ask_end = ask;
     end_alone = end_without_main;
     at_work = still_at_work;
     patience = patience_ms < 0 ? 0 : patience_ms;
     pthread_t thread;
-    if (::pthread_create(&thread, nullptr, watch, nullptr) != 0)
+    if (taken_fd < 0 || ::pthread_create(&thread, nullptr, watch, nullptr) != 0) {
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (taken_fd >= 0)
+            ::close(taken_fd);
+        ::close(wake[0]);
+        ::close(wake[1]);
+        taken_fd = wake[0] = wake[1] = -1;
         return false;
+    }
     ::pthread_detach(thread);
     bool ok = true;
     for (const int sig : END_SIGNALS) {
-        struct sigaction old {};
-        if (::sigaction(sig, nullptr, &old) != 0) {
-            ok = false;
-            continue;
-        }
-        if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
+        if (!sigismember(&taken, sig))
             continue;
         struct sigaction action {};
         action.sa_handler = on_end_signal;
@@ -127,13 +176,30 @@ bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_m
         action.sa_flags = SA_RESTART;
         ok = ::sigaction(sig, &action, nullptr) == 0 && ok;
     }
-    // Blocked in the mask this process was started with (a wrapper that execs it so), they would
-    // never reach it. Unblocked only now that they are taken: one already pending ends as they do.
-    const sigset_t set = end_signal_set();
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    // One already pending (blocked in the mask the process was started with) ends it here, as it
+    // would have had it come now; in play it goes to the watch thread.
+    const timespec now{0, 0};
+    for (int sig; (sig = ::sigtimedwait(&taken, nullptr, &now)) > 0;) {
+        if (!begun)
+            end_at_once(sig);
+        on_end_signal(sig);
+    }
     return ok;
 }
 
 void end_signals_game_begun() { begun = true; }
 
 int end_signal_received() { return received; }
+
+int64_t end_signal_received_ms() { return received ? received_at.load() : -1; }
+
+bool end_signals_child_mask(sigset_t* mask)
+{
+    if (taken_fd < 0)
+        return false;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, mask);
+    for (const int sig : END_SIGNALS)
+        if (sigismember(&taken, sig))
+            sigdelset(mask, sig);
+    return true;
+}

@@ -10,7 +10,15 @@
 // `end_without_main` runs on that thread: it ends the process, or returns when the main thread came
 // back meanwhile (the watch then goes on). Work of the main thread's own is never cut: should the
 // patience pass while the main thread is at it, `still_at_work` runs once. Later signals change
-// nothing. The four signals are unblocked, whatever mask the process was started with.
+// nothing.
+//
+// The four are blocked in every thread and taken by the watch's own thread from the process's queue,
+// whatever the others do: a main thread asleep in the kernel (a write to a disk that does not
+// answer) holds none, and the patience counts from the signal. A signal sent to one thread alone
+// is taken only where that thread does not block them (one a library started with a mask of its
+// own). What the process starts gets them unblocked (end_signals_child_mask).
+#include <csignal>
+#include <cstdint>
 
 // How long the main thread may be in an outside wait after an end signal before the run ends
 // without it.
@@ -24,5 +32,11 @@ bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_m
 // The game began: from now on a signal ends the run in order.
 void end_signals_game_begun();
 
-// The signal that asked the run to end in order, as received (0: none yet).
+// The signal that asked the run to end in order, as received (0: none yet), and when it came
+// (end_now_ms; -1: none yet).
 int end_signal_received();
+int64_t end_signal_received_ms();
+
+// The signal mask a child started now should have: this thread's, less the four the watch
+// blocks. False when the watch is not set (the mask is left alone).
+bool end_signals_child_mask(sigset_t* mask);

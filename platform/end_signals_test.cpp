@@ -5,11 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "platform/end_bound.h"
 #include "platform/end_claim.h"
 #include "platform/forked_child_test_support.h"
 
@@ -67,7 +71,7 @@ int run_in_child(const Case& c, int* took_ms)
         if (c.main != Main::before_game)
             end_signals_game_begun();
         for (const int& sig : c.signals) {
-            ::raise(sig);
+            ::kill(::getpid(), sig); // to the process, as a terminal or `kill` sends it
             // The ask comes from the watch thread: wait for the first (none comes for an ignored
             // signal); a later one would come at once.
             const bool first = &sig == c.signals.begin();
@@ -140,7 +144,8 @@ TEST(EndSignals, BeforeTheGameAtOnceInPlayInOrderOrWithoutTheMainThread)
 }
 
 // The end signals restart what they interrupt: a thread's read of a pipe across SIGTERM in play
-// returns the byte written after it, not EINTR.
+// (the signal sent to that thread, which does not block it) returns the byte written after it,
+// not EINTR.
 TEST(EndSignals, AReadAcrossAnEndSignalGoesOn)
 {
     constexpr int GOT_THE_BYTE = 60, INTERRUPTED = 61, OTHER = 62;
@@ -155,6 +160,10 @@ TEST(EndSignals, AReadAcrossAnEndSignalGoesOn)
         std::atomic<int> result{0};
         std::atomic<bool> reading{false};
         std::thread reader([&] {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGTERM);
+            ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
             char byte = 0;
             reading = true;
             const ssize_t n = ::read(fds[0], &byte, 1);
@@ -164,6 +173,7 @@ TEST(EndSignals, AReadAcrossAnEndSignalGoesOn)
             std::this_thread::yield();
         // Until the reader is asleep in its read, then the signal is sent to it alone.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // (It takes one only as a thread a library started with the signals unblocked does.)
         ::pthread_kill(reader.native_handle(), SIGTERM);
         for (int i = 0; i < 300 && asks == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -176,4 +186,75 @@ TEST(EndSignals, AReadAcrossAnEndSignalGoesOn)
     }
     int took_ms = 0;
     EXPECT_EQ(forked_child_end(pid, from, &took_ms), GOT_THE_BYTE);
+}
+
+namespace {
+
+// The main thread's state letter in /proc ('D': asleep where no signal wakes it).
+char main_thread_state()
+{
+    const std::string path = "/proc/self/task/" + std::to_string(::getpid()) + "/stat";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return '?';
+    char text[512] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    const char* close = std::strrchr(text, ')');
+    return close && close + 2 < text + n ? close[2] : '?';
+}
+
+std::atomic<int64_t> asked_at{0}, said_at{0};
+
+} // namespace
+
+// A main thread asleep in the kernel where no signal wakes it (as in a write to a disk that does
+// not answer; here the wait for a vfork child, which only a fatal signal cuts) holds no end
+// signal sent meanwhile: the run is asked to end and the patience passing is said while it still
+// sleeps, the patience counted from the signal.
+TEST(EndSignals, AMainThreadAsleepInTheKernelHoldsNoSignal)
+{
+    constexpr int ON_TIME = 70, NOT_ASKED = 71, NOT_SAID = 72, SAID_EARLY = 73;
+    constexpr int SLEEP_MS = 10 * PATIENCE_MS;
+    const auto from = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(30);
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+            std::signal(s, SIG_DFL);
+            sigaddset(&set, s);
+        }
+        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        if (!end_signals_watch([] { asked_at = end_now_ms(); }, [] { ::_exit(ENDED_WITHOUT_MAIN); }, PATIENCE_MS,
+                               [] { said_at = end_now_ms(); }))
+            ::_exit(NO_WATCH);
+        end_signals_game_begun();
+        std::atomic<int64_t> sent_at{0};
+        std::thread sender([&] {
+            while (main_thread_state() != 'D')
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sent_at = end_now_ms();
+            ::kill(::getpid(), SIGTERM);
+        });
+        const pid_t child = ::vfork();
+        if (child == 0) {
+            const timespec t{SLEEP_MS / 1000, (SLEEP_MS % 1000) * 1000000L};
+            ::nanosleep(&t, nullptr);
+            ::_exit(0);
+        }
+        const int64_t woke = end_now_ms();
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        sender.join();
+        if (asked_at == 0 || asked_at > woke)
+            ::_exit(NOT_ASKED);
+        if (said_at == 0 || said_at > woke)
+            ::_exit(NOT_SAID);
+        ::_exit(said_at - sent_at < PATIENCE_MS ? SAID_EARLY : ON_TIME);
+    }
+    int took_ms = 0;
+    EXPECT_EQ(forked_child_end(pid, from, &took_ms), ON_TIME)
+        << "71: not asked to end before the main thread woke; 72: the patience not said before it woke";
 }

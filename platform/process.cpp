@@ -5,18 +5,32 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/end_signals.h"
+
 extern char** environ;
 
 namespace {
+// Held from the capture's spawn until its child's id is stored, and again while it is cleared: an
+// end of the process at once never misses a child being started.
+pthread_mutex_t capture_lock = PTHREAD_MUTEX_INITIALIZER;
 std::atomic<pid_t> capture_child{0};
 } // namespace
 
 pid_t platform_capture_child() { return capture_child; }
+
+void platform_capture_child_kill(int sig)
+{
+    ::pthread_mutex_lock(&capture_lock);
+    if (const pid_t child = capture_child; child > 0)
+        ::kill(child, sig);
+    ::pthread_mutex_unlock(&capture_lock);
+}
 
 int platform_spawn(const std::vector<std::string>& argv, const std::vector<SpawnRedirect>& redirects,
                    pid_t* pid, bool own_group)
@@ -52,9 +66,15 @@ int platform_spawn(const std::vector<std::string>& argv, const std::vector<Spawn
     rc = posix_spawnattr_setsigdefault(&attr, &defaults);
     if (rc == 0 && own_group)
         rc = posix_spawnattr_setpgroup(&attr, 0);
+    // The end signals this process blocks for its watch are the child's as a terminal gives them.
+    sigset_t mask;
+    const bool set_mask = end_signals_child_mask(&mask);
+    if (rc == 0 && set_mask)
+        rc = posix_spawnattr_setsigmask(&attr, &mask);
     if (rc == 0)
-        rc = posix_spawnattr_setflags(
-            &attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF | (own_group ? POSIX_SPAWN_SETPGROUP : 0)));
+        rc = posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF |
+                                                               (own_group ? POSIX_SPAWN_SETPGROUP : 0) |
+                                                               (set_mask ? POSIX_SPAWN_SETSIGMASK : 0)));
     pid_t child = -1;
     if (rc == 0)
         rc = posix_spawn(&child, args[0], &actions, &attr, args.data(), environ);
@@ -118,13 +138,16 @@ bool platform_run_capture(const std::vector<std::string>& argv, size_t out_limit
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
     pid_t pid = -1;
+    ::pthread_mutex_lock(&capture_lock);
     int rc = platform_spawn(argv, {{fds[1], STDOUT_FILENO}}, &pid);
+    if (rc == 0)
+        capture_child = pid;
+    ::pthread_mutex_unlock(&capture_lock);
     ::close(fds[1]);
     if (rc != 0) {
         ::close(fds[0]);
         return false;
     }
-    capture_child = pid;
     char buf[4096];
     for (;;) {
         ssize_t n = ::read(fds[0], buf, sizeof buf);
@@ -144,7 +167,9 @@ bool platform_run_capture(const std::vector<std::string>& argv, size_t out_limit
     siginfo_t info{};
     while (::waitid(P_PID, pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
+    ::pthread_mutex_lock(&capture_lock);
     capture_child = 0;
+    ::pthread_mutex_unlock(&capture_lock);
     *exit_code = platform_wait_exit(pid);
     return true;
 }

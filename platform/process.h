@@ -12,7 +12,8 @@ struct SpawnRedirect {
 
 // Starts the program at the absolute path argv[0] with exactly these arguments (no shell, no PATH
 // search), this process's environment and current folder, SIGPIPE at its default (this process
-// may ignore it); with `own_group`, in a process group of its own whose id is the child's. Returns
+// may ignore it) and the end signals unblocked where this process blocks them for their watch
+// (platform/end_signals.h); with `own_group`, in a process group of its own whose id is the child's. Returns
 // 0 and the child's id, or the errno value of the failure.
 int platform_spawn(const std::vector<std::string>& argv, const std::vector<SpawnRedirect>& redirects,
                    pid_t* pid, bool own_group = false);
@@ -32,3 +33,5 @@ bool platform_run_capture(const std::vector<std::string>& argv, size_t out_limit
 // While platform_run_capture waits on its child, that child's id (an end of the process at once
 // takes it along); else 0.
 pid_t platform_capture_child();
+// Sends `sig` to that child, if any; a child being started is waited for and then sent it.
+void platform_capture_child_kill(int sig);

@@ -24,6 +24,7 @@ struct AudioOutput {
 
     // Shared with the callback.
     std::atomic<bool> bridge_ready{false};
+    std::atomic<bool> silenced{false}; // the run's end: silence, without waiting on the device
     std::atomic<bool> trace{false};
     std::atomic<uint32_t> callback_longest_us{0};
     std::atomic<uint64_t> trace_callbacks{0};
@@ -165,6 +166,7 @@ int audio_open(int rate)
     out.trace_callbacks = 0;
     out.trace_callback_peak_us = 0;
     out.trace = trace_from_environment();
+    out.silenced = false;
     out.perf_frequency = std::max<uint64_t>(1, SDL_GetPerformanceFrequency());
 
     SDL_AudioSpec want{};
@@ -203,7 +205,7 @@ int audio_open(int rate)
 
 void audio_callback(void* /*user*/, Uint8* stream, int length)
 {
-    if (!out.bridge_ready.load(std::memory_order_acquire)) {
+    if (!out.bridge_ready.load(std::memory_order_acquire) || out.silenced.load(std::memory_order_relaxed)) {
         std::memset(stream, 0, static_cast<size_t>(length));
         return;
     }
@@ -229,6 +231,8 @@ void audio_set_running(bool run)
     if (run)
         SDL_PauseAudioDevice(out.device, 0);
 }
+
+void audio_silence() { out.silenced = true; }
 
 void audio_reset()
 {

@@ -12,7 +12,7 @@
 //               (while turbo or fast-forward only when wav_capture.is_open(), with false)
 //   tick end (pre-resampling dumps): audio_predrc_tick_end(fm, fm_count, psg, psg_count);
 //   after a save-state load, rewind or restore: audio_reset();
-//   shut-down:  audio_set_running(false); wav_capture_stop(); audio_close();
+//   shut-down:  audio_silence(); wav_capture_stop(); ... audio_close();
 // The WAV capture itself is in host/audio/wav_capture.h (wav_capture_start for --wav); the
 // tick's AudioBlock and the pre-resampling dumps are in host/audio/audio_block.h.
 #include <SDL.h>
@@ -42,6 +42,9 @@ int audio_open(int rate);
 void audio_callback(void* user, Uint8* stream, int length);
 // Pauses or resumes; either way the bridge starts over (pre-roll included).
 void audio_set_running(bool run);
+// From now on the device plays silence; no call into it, so a sound server that does not answer
+// holds nothing (the run's end, before it writes what it keeps).
+void audio_silence();
 // Restarts the bridge without pausing.
 void audio_reset();
 // One host frame's sound: `psg` holds n_psg mono samples at 223,721 Hz, `fm` holds fm_frames

@@ -31,15 +31,21 @@ bool no_battery_write = false;       // a benchmark writes no battery RAM
 pthread_t main_thread = pthread_self();
 int patience_ms = END_SIGNAL_PATIENCE_MS;
 
-// "3 s", or "0.5 s" for a test's shorter patience.
-std::string seconds(int ms)
+// A time as the end's lines say it ("3 s", "0.5 s", "40 ms").
+std::string seconds(int64_t ms)
 {
     char text[32];
-    if (ms % 1000 == 0)
-        std::snprintf(text, sizeof text, "%d s", ms / 1000);
-    else
-        std::snprintf(text, sizeof text, "%.1f s", ms / 1000.0);
+    end_time_text(ms, text, sizeof text);
     return text;
+}
+
+// How long ago the end signal came, as said now: the patience until a second more has passed,
+// then whole seconds (a line said late, after a long write, names the time it is said at).
+std::string since_signal()
+{
+    const int64_t at = end_signal_received_ms();
+    const int64_t since = at < 0 ? patience_ms : end_now_ms() - at;
+    return seconds(since < patience_ms + 1000 ? patience_ms : since / 1000 * 1000);
 }
 
 // A run that could not write its battery RAM at the end fails.
@@ -70,8 +76,7 @@ void end_captures()
 // the claim runs it.
 void write_what_the_run_keeps()
 {
-    end_bound_step("stopping the sound");
-    audio_set_running(false);
+    audio_silence(); // no call into the device: one that does not answer holds nothing here
     end_bound_step("writing the battery RAM");
     if (no_battery_write)
         sram_writer_destroy();
@@ -196,15 +201,21 @@ void print_ended_without_main(bool)
     std::fprintf(stderr,
                  "[session] the game did not reach its end within %s of %s (it waits on %s, %s): it writes what "
                  "it keeps and ends without the display\n",
-                 seconds(patience_ms).c_str(), end_signal_name(end_signal_received()), waited_on, waited_for);
+                 since_signal().c_str(), end_signal_name(end_signal_received()), waited_on, waited_for);
 }
 
 void print_closed_without_main()
 {
-    std::fprintf(stderr,
-                 "[session] the game's end was written; the display did not answer within %s of %s (%s): it "
-                 "ends without the display\n",
-                 seconds(patience_ms).c_str(), end_signal_name(end_signal_received()), waited_for);
+    if (std::string(waited_on) == END_CLAIM_ON_DISPLAY)
+        std::fprintf(stderr,
+                     "[session] the game's end was written; the display did not answer within %s of %s (%s): it "
+                     "ends without the display\n",
+                     since_signal().c_str(), end_signal_name(end_signal_received()), waited_for);
+    else
+        std::fprintf(stderr,
+                     "[session] the game's end was written; within %s of %s it still waits on %s (%s): it ends "
+                     "without waiting further\n",
+                     since_signal().c_str(), end_signal_name(end_signal_received()), waited_on, waited_for);
 }
 
 // The patience passed with the main thread at work of its own: it is let finish, and said.
@@ -214,12 +225,12 @@ void print_still_at_work()
         std::fprintf(stderr,
                      "[session] the game has not reached its end within %s of %s: it is writing what it keeps, and "
                      "ends in order once that is written\n",
-                     seconds(patience_ms).c_str(), end_signal_name(end_signal_received()));
+                     since_signal().c_str(), end_signal_name(end_signal_received()));
     else
         std::fprintf(stderr,
                      "[session] the game has not reached its end within %s of %s: it is at work of its own, and "
                      "ends in order once that is done\n",
-                     seconds(patience_ms).c_str(), end_signal_name(end_signal_received()));
+                     since_signal().c_str(), end_signal_name(end_signal_received()));
 }
 
 // The main thread was in an outside wait for the patience after an end signal. The end this thread
@@ -262,7 +273,8 @@ bool test_ms(const char* name, int most, int* ms, std::string* said)
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > most) {
+    // Digits alone: strtol would take a blank or a sign before them.
+    if (text[0] < '0' || text[0] > '9' || errno != 0 || *end != '\0' || value < 1 || value > most) {
         *said = std::string(name) + "=\"" + text + "\" is not taken: it takes a whole number of milliseconds from 1 "
                 "to " + std::to_string(most);
         return false;

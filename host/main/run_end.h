@@ -13,10 +13,13 @@
 // The end another thread takes is bounded outside the run's writes (platform/end_bound.h).
 //
 // Its order, for every taker: the claim, the end's line (said before anything is written, in words
-// true then), the writes (sound stopped, battery RAM, captures' last bytes, replay report,
-// evidence), the exit code (a battery RAM that could not be written fails the run), then the exit:
-// the main thread returns through SDL's teardown; another thread ends the process without the
-// display (the recording stopped, the battery RAM's failure said last).
+// true then, its times those at the moment it is said), the writes (the sound silenced without a
+// call into its device, then the battery RAM first, captures' last bytes, replay report, evidence:
+// nothing outside the write layer comes before the battery RAM), the exit code (a battery RAM that
+// could not be written fails the run), then the exit: the main thread returns through SDL's
+// teardown (the sound device closed first, then the window, each an outside wait); another thread
+// ends the process without the display (the recording stopped, the battery RAM's failure said
+// last).
 #include <functional>
 #include <string>
 

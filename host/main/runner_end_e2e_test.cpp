@@ -8,6 +8,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,7 +58,7 @@ protected:
     // whose path holds `slow` taking `slow_ms` longer.
     static KorvrunStarted start_on_slow_disk(const XvfbServer& server, const fs::path& user,
                                              const std::vector<std::string>& args, const std::string& slow,
-                                             int slow_ms)
+                                             int slow_ms, bool in_kernel = false)
     {
         return korvrun_start(KORVRUN_BIN, args,
                              {{"DISPLAY", server.name},
@@ -66,6 +68,26 @@ protected:
                               {"LD_PRELOAD", KORVRUN_TEST_SLOW_FSYNC},
                               {"KORV_TEST_SLOW_FSYNC_MATCH", slow},
                               {"KORV_TEST_SLOW_FSYNC_MS", std::to_string(slow_ms)},
+                              {"KORV_TEST_SLOW_FSYNC_IN_KERNEL", in_kernel ? "1" : KORVRUN_UNSET},
+                              {"KORV_TEST_END_PATIENCE_MS", std::to_string(PATIENCE_MS)},
+                              {"KORV_TEST_END_BOUND_MS", std::to_string(BOUND_MS)}},
+                             user);
+    }
+
+    // Korvrun on `server` (x11) with the calls in `stall` stalled once `armed` exists (forever,
+    // or `stall_ms` longer).
+    static KorvrunStarted start_stalled(const XvfbServer& server, const fs::path& user, const std::string& stall,
+                                        const fs::path& armed, int stall_ms)
+    {
+        return korvrun_start(KORVRUN_BIN, {"--max-frames", "1000000", (dir_ / "kv-tr.md").string()},
+                             {{"DISPLAY", server.name},
+                              {"SDL_VIDEODRIVER", "x11"},
+                              {"GENESIS_USER_DIR", user.string()},
+                              {"GENESIS_FRAME_LOG", (user / "frames.log").string()},
+                              {"LD_PRELOAD", KORVRUN_TEST_STALL},
+                              {"KORV_TEST_STALL", stall},
+                              {"KORV_TEST_STALL_ARMED", armed.string()},
+                              {"KORV_TEST_STALL_MS", stall_ms > 0 ? std::to_string(stall_ms) : KORVRUN_UNSET},
                               {"KORV_TEST_END_PATIENCE_MS", std::to_string(PATIENCE_MS)},
                               {"KORV_TEST_END_BOUND_MS", std::to_string(BOUND_MS)}},
                              user);
@@ -106,9 +128,11 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
         int slow_ms;
         bool slot_save;       // SIGTERM as the slot save's first fsync begins, else after 60 frames
         bool display_stopped = false; // the X server stopped as the battery RAM's write in play began
+        bool in_kernel = false;       // each slow fsync asleep where no signal wakes the thread
     } cases[] = {
         {"the battery RAM written at the end", "kv-tr.srm", 3000, false},
         {"a slot save under way", "native_save_1", 2000, true},
+        {"a slot save under way, its fsync asleep in the kernel", "native_save_1", 2000, true, false, true},
         {"the battery RAM's write in play in flight, the X server stopped", "kv-quiet.srm", 3000, false, true},
     };
     const std::string at_work = "[session] the game has not reached its end within 0.5 s of SIGTERM: it is writing "
@@ -127,7 +151,7 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
         }
         const std::string image = c.display_stopped ? "kv-quiet" : "kv-tr";
         args.push_back((dir_ / (image + ".md")).string());
-        KorvrunStarted p = start_on_slow_disk(server, user, args, c.slow, c.slow_ms);
+        KorvrunStarted p = start_on_slow_disk(server, user, args, c.slow, c.slow_ms, c.in_kernel);
         ASSERT_GT(p.pid, 0);
         // The slot save's, or the battery RAM's in play, first fsync begun; else 60 frames played.
         bool reached = c.slot_save || c.display_stopped ? wait_line(p, "[slow-fsync] " + (user / c.slow).string())
@@ -165,6 +189,7 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
             const size_t busy = r.err.find(at_work);
             ASSERT_NE(busy, std::string::npos) << r.err;
             EXPECT_LT(busy, written) << "the patience said only once the write was done:\n" << r.err;
+            EXPECT_EQ(r.err.find(at_work, busy + 1), std::string::npos) << "said more than once:\n" << r.err;
             EXPECT_EQ(r.err.find("waits on a display"), std::string::npos) << r.err;
         }
         if (c.slot_save) {
@@ -204,8 +229,10 @@ TEST_F(RunnerEnd, ADisplayThatFailsAfterTheEndKeepsTheEndAndItsCode)
         {"SIGTERM, the server stopped", Ends::sigterm, false, true, 0},
         {"a measurement cut short by SIGTERM, the server stopped", Ends::sigterm, true, true, 2},
     };
-    const std::string closed = "[session] the game's end was written; the display did not answer within 0.5 s of SIGTERM "
-                               "(closing the window): it ends without the display";
+    // Said once the teardown has waited the patience, after the battery RAM's 3 s write: the time it
+    // names is the time since SIGTERM then, never the patience alone.
+    const std::regex closed(R"(\[session\] the game's end was written; the display did not answer within ([0-9]+) s of )"
+                            R"(SIGTERM \(closing the window\): it ends without the display)");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XvfbServer server;
@@ -251,7 +278,13 @@ TEST_F(RunnerEnd, ADisplayThatFailsAfterTheEndKeepsTheEndAndItsCode)
         EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal << ":\n" << r.err;
         EXPECT_EQ(e.code, c.code) << r.err;
         EXPECT_EQ(r.err.find("[window] the connection to the display"), std::string::npos) << r.err;
-        EXPECT_EQ(has_line(r.err, closed), c.stopped) << r.err;
+        const std::string said = line_matching(r.err, closed);
+        EXPECT_EQ(!said.empty(), c.stopped) << r.err;
+        if (!said.empty()) {
+            std::smatch figure;
+            ASSERT_TRUE(std::regex_match(said, figure, closed));
+            EXPECT_GE(std::stoi(figure[1]), 3) << "named as if the patience alone had passed: " << said;
+        }
         const std::string flushed = "[SRAM] flushed 16384 bytes to " + srm.string() + "\n";
         const size_t once = r.err.find(flushed);
         EXPECT_NE(once, std::string::npos) << r.err;
@@ -408,52 +441,229 @@ TEST_F(RunnerEnd, NoWriteEndsTheRunBySigpipe)
 }
 
 // The ROM dialog the runner opens when started without an image (zenity, found in PATH) gets
-// SIGPIPE at its default, and goes with the runner when an end signal ends the start.
+// SIGPIPE at its default and the end signals unblocked, and goes with the runner when an end signal
+// ends the start: also when the signal comes as the dialog runs but before the runner's spawn of it
+// has returned (posix_spawn's return held 3 s).
 TEST_F(RunnerEnd, TheRomDialogGoesWithTheRunner)
 {
-    const fs::path user = fresh("user_dialog");
-    const fs::path bin = user / "bin";
-    fs::create_directories(bin);
-    const fs::path note = user / "dialog.note";
-    {
-        std::ofstream script(bin / "zenity");
-        script << "#!/bin/sh\n"
-                  "grep '^SigIgn:' /proc/$$/status > \"" << note.string() << ".tmp\"\n"
-                  "echo $$ >> \"" << note.string() << ".tmp\"\n"
-                  "mv \"" << note.string() << ".tmp\" \"" << note.string() << "\"\n"
-                  "exec sleep 600\n";
+    for (const bool spawn_held : {false, true}) {
+        SCOPED_TRACE(spawn_held ? "the spawn's return held" : "at once");
+        const fs::path user = fresh("user_dialog");
+        const fs::path bin = user / "bin";
+        fs::create_directories(bin);
+        const fs::path note = user / "dialog.note";
+        {
+            std::ofstream script(bin / "zenity");
+            // Perl, not a shell: a shell sets its signal mask afresh as it starts.
+            script << "#!/usr/bin/perl\n"
+                      "open(my $f, '>', '" << note.string() << ".tmp') or die; print $f \"$$\\n\"; close($f);\n"
+                      "rename('" << note.string() << ".tmp', '" << note.string() << "') or die;\n"
+                      "sleep 600;\n";
+        }
+        fs::permissions(bin / "zenity", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        std::map<std::string, std::string> env = {{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")},
+                                                  {"GENESIS_USER_DIR", user.string()}};
+        if (spawn_held) {
+            env.insert({{"LD_PRELOAD", KORVRUN_TEST_STALL},
+                        {"KORV_TEST_STALL", "spawn-return"},
+                        {"KORV_TEST_STALL_ARMED", user.string()},
+                        {"KORV_TEST_STALL_MS", "3000"}});
+        }
+        KorvrunStarted p = korvrun_start(KORVRUN_BIN, {}, env, user);
+        ASSERT_GT(p.pid, 0);
+        if (!wait_for([&] { return fs::exists(note); }, 20000)) {
+            ::kill(p.pid, SIGKILL);
+            FAIL() << "the dialog never started:\n" << korvrun_finish(p).err;
+        }
+        long dialog = -1;
+        ASSERT_EQ(std::sscanf(read_whole_file(note).c_str(), "%ld", &dialog), 1);
+        const std::string text = read_whole_file("/proc/" + std::to_string(dialog) + "/status");
+        unsigned long long ignored = ~0ull, blocked = ~0ull;
+        const size_t at = text.find("SigBlk:");
+        ASSERT_NE(at, std::string::npos) << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "SigBlk: %llx SigIgn: %llx", &blocked, &ignored), 2) << text;
+        EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << "the dialog starts with SIGPIPE ignored: " << text;
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+            EXPECT_EQ(blocked & (1ull << (sig - 1)), 0u) << "the dialog starts with signal " << sig << " blocked: " << text;
+        }
+        ::kill(p.pid, SIGTERM);
+        const Ended e = wait_end(p.pid, 8000);
+        if (!e.ended)
+            ::kill(p.pid, SIGKILL);
+        korvrun_finish(p);
+        ASSERT_TRUE(e.ended);
+        EXPECT_EQ(e.signal, SIGTERM);
+        // Gone, or a zombie no one reaps (an orphan's new parent may not).
+        const bool gone = wait_for(
+            [&] {
+                std::ifstream in("/proc/" + std::to_string(dialog) + "/stat");
+                const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                const size_t close = stat.rfind(')');
+                return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+            },
+            8000);
+        if (!gone)
+            ::kill(static_cast<pid_t>(dialog), SIGKILL);
+        EXPECT_TRUE(gone) << "the dialog (process " << dialog << ") is still open with no game behind it";
     }
-    fs::permissions(bin / "zenity", fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    KorvrunStarted p = korvrun_start(KORVRUN_BIN, {},
-                                     {{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")},
-                                      {"GENESIS_USER_DIR", user.string()}},
+}
+
+// What the end talks to outside the game stops answering after SIGTERM (a hung sound server, a
+// thread that never comes back), the display alive or its X server stopped after 60 frames. The
+// battery RAM's change is kept every time: the sound is silenced without a call into the device,
+// and closed only once what the run keeps is written. An end made without the main thread that
+// waits on something that never comes back is ended by its bound (SIGALRM), its line naming the
+// step, within the bound; one the main thread makes that waits on work of its own says so once.
+TEST_F(RunnerEnd, NothingTheEndTalksToCostsTheChange)
+{
+    const struct {
+        const char* name;
+        const char* stall;
+        int stall_ms;   // 0: never returns
+        bool stopped;   // the X server stopped before SIGTERM
+        int signal;     // the run ended by it, else 0 with exit code 0
+        const char* line;
+    } cases[] = {
+        {"the sound's pause and close never return, the X server stopped", "sound-pause,sound-close", 0, true, 0,
+         "[session] the game did not reach its end within 0.5 s of SIGTERM (it waits on a display that does not "
+         "answer, presenting a frame): it writes what it keeps and ends without the display"},
+        {"the sound device's close never returns, the display alive", "sound-pause,sound-close", 0, false, 0,
+         "[session] the game's end was written; within 0.5 s of SIGTERM it still waits on a sound device that does "
+         "not answer (closing the sound device): it ends without waiting further"},
+        {"a thread the end joins never comes back, the X server stopped", "thread-join", 0, true, SIGALRM,
+         "[session] the game's end spent 1.5 s outside its writes while closing the replay report (it may wait on "
+         "something the stuck game holds): it is ended; what it wrote before is kept, what it had not written is "
+         "not"},
+        {"a thread the end joins comes back after 2 s, the display alive", "thread-join", 2000, false, 0,
+         "[session] the game has not reached its end within 0.5 s of SIGTERM: it is at work of its own, and ends in "
+         "order once that is done"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XvfbServer server;
+        if (!server.start_own())
+            GTEST_SKIP() << server.why;
+        const fs::path user = fresh("user_stall");
+        const fs::path armed = user / "stall.armed";
+        KorvrunStarted p = start_stalled(server, user, c.stall, armed, c.stall_ms);
+        ASSERT_GT(p.pid, 0);
+        bool reached = wait_for([&] { return count_lines(user / "frames.log") >= 60; });
+        if (reached && c.stopped)
+            reached = stop_process(server.pid);
+        if (!reached) {
+            ::kill(p.pid, SIGKILL);
+            ::kill(server.pid, SIGCONT);
+            FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
+        }
+        std::ofstream(armed.string()) << "1\n";
+        const auto sent = std::chrono::steady_clock::now();
+        ::kill(p.pid, SIGTERM);
+        const Ended e = wait_end(p.pid, 20000);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+        if (!e.ended)
+            ::kill(p.pid, SIGKILL);
+        const KorvrunRun r = korvrun_finish(p);
+        ::kill(server.pid, SIGCONT);
+        ASSERT_TRUE(e.ended) << "still running 20 s after SIGTERM:\n" << r.err;
+        EXPECT_EQ(e.signal, c.signal) << r.err;
+        if (c.signal == 0) {
+            EXPECT_EQ(e.code, 0) << r.err;
+        }
+        const size_t said = r.err.find(std::string(c.line) + "\n");
+        EXPECT_NE(said, std::string::npos) << r.err;
+        if (said != std::string::npos) {
+            EXPECT_EQ(r.err.find(std::string(c.line) + "\n", said + 1), std::string::npos) << "said twice:\n" << r.err;
+        }
+        if (c.signal == SIGALRM) {
+            // The patience, then the bound's 1.5 s outside the writes: never the end's own 10 s.
+            EXPECT_LT(took, PATIENCE_MS + BOUND_MS + 6000) << r.err;
+        }
+        EXPECT_TRUE(has_line(r.err, "[SRAM] flushed ")) << r.err;
+        const std::string battery = read_whole_file(user / "kv-tr.srm");
+        ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
+        EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
+    }
+}
+
+// The end's lines name the signal that came: a logout's SIGHUP, Ctrl+C's SIGINT, Ctrl+\'s
+// SIGQUIT, SIGTERM; each ends the run in order (exit code 0, the change kept) without a display
+// that stopped answering.
+TEST_F(RunnerEnd, TheEndsLinesNameTheSignalThatCame)
+{
+    for (const auto& [sig, name] : {std::pair{SIGHUP, "SIGHUP"}, std::pair{SIGINT, "SIGINT"},
+                                    std::pair{SIGQUIT, "SIGQUIT"}, std::pair{SIGTERM, "SIGTERM"}}) {
+        SCOPED_TRACE(name);
+        XvfbServer server;
+        if (!server.start_own())
+            GTEST_SKIP() << server.why;
+        const fs::path user = fresh("user_signal");
+        KorvrunStarted p = start_stalled(server, user, "", user / "never", 0);
+        ASSERT_GT(p.pid, 0);
+        const bool reached = wait_for([&] { return count_lines(user / "frames.log") >= 60; }) &&
+                             stop_process(server.pid);
+        if (!reached) {
+            ::kill(p.pid, SIGKILL);
+            ::kill(server.pid, SIGCONT);
+            FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
+        }
+        ::kill(p.pid, sig);
+        const Ended e = wait_end(p.pid, 20000);
+        if (!e.ended)
+            ::kill(p.pid, SIGKILL);
+        const KorvrunRun r = korvrun_finish(p);
+        ::kill(server.pid, SIGCONT);
+        ASSERT_TRUE(e.ended) << r.err;
+        EXPECT_EQ(e.signal, 0) << r.err;
+        EXPECT_EQ(e.code, 0) << r.err;
+        EXPECT_TRUE(has_line(r.err, std::string("[session] the game did not reach its end within 0.5 s of ") + name +
+                                        " (it waits on a display that does not answer, presenting a frame): it "
+                                        "writes what it keeps and ends without the display\n"))
+            << r.err;
+        const std::string battery = read_whole_file(user / "kv-tr.srm");
+        ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
+        EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
+    }
+}
+
+// The test-only times take a whole number of milliseconds in their range, digits alone: anything
+// else stops the start with exit code 2 and the "is not taken" line, before the data folder is
+// touched; a time under a second is said in the unit that shows it.
+TEST_F(RunnerEnd, TheTestTimesTakeWholeMillisecondsInTheirRange)
+{
+    const struct {
+        const char* variable;
+        const char* value;
+        int most;
+    } refused[] = {
+        {"KORV_TEST_END_PATIENCE_MS", " 500", 3000}, {"KORV_TEST_END_PATIENCE_MS", "+500", 3000},
+        {"KORV_TEST_END_PATIENCE_MS", "0", 3000},    {"KORV_TEST_END_PATIENCE_MS", "3001", 3000},
+        {"KORV_TEST_END_BOUND_MS", "0", 10000},      {"KORV_TEST_END_BOUND_MS", "-1", 10000},
+        {"KORV_TEST_END_BOUND_MS", "12x", 10000},    {"KORV_TEST_END_BOUND_MS", "10001", 10000},
+        {"KORV_TEST_END_BOUND_MS", "500 ", 10000},   {"KORV_TEST_END_BOUND_MS", "99999999999999999999", 10000},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.variable) + "=\"" + c.value + "\"");
+        const fs::path user = fresh("user_times");
+        const KorvrunRun r = run_korvrun(KORVRUN_BIN, {"--max-frames", "1", (dir_ / "kv-tr.md").string()},
+                                         {{"GENESIS_USER_DIR", user.string()}, {c.variable, c.value}}, user);
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_TRUE(has_line(r.err, std::string(c.variable) + "=\"" + c.value +
+                                        "\" is not taken: it takes a whole number of milliseconds from 1 to " +
+                                        std::to_string(c.most) + "\n"))
+            << r.err;
+        EXPECT_FALSE(fs::exists(user / "kv-tr.srm"));
+    }
+    const fs::path user = fresh("user_times");
+    const KorvrunRun r = run_korvrun(KORVRUN_BIN, {"--max-frames", "1", (dir_ / "kv-tr.md").string()},
+                                     {{"GENESIS_USER_DIR", user.string()},
+                                      {"KORV_TEST_END_PATIENCE_MS", "40"},
+                                      {"KORV_TEST_END_BOUND_MS", "1500"}},
                                      user);
-    ASSERT_GT(p.pid, 0);
-    if (!wait_for([&] { return fs::exists(note); }, 20000)) {
-        ::kill(p.pid, SIGKILL);
-        FAIL() << "the dialog never started:\n" << korvrun_finish(p).err;
-    }
-    const std::string text = read_whole_file(note);
-    unsigned long long ignored = ~0ull;
-    long dialog = -1;
-    ASSERT_EQ(std::sscanf(text.c_str(), "SigIgn: %llx %ld", &ignored, &dialog), 2) << text;
-    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << "the dialog starts with SIGPIPE ignored: " << text;
-    ::kill(p.pid, SIGTERM);
-    const Ended e = wait_end(p.pid, 8000);
-    korvrun_finish(p);
-    ASSERT_TRUE(e.ended);
-    EXPECT_EQ(e.signal, SIGTERM);
-    // Gone, or a zombie no one reaps (an orphan's new parent may not).
-    const bool gone = wait_for(
-        [&] {
-            std::ifstream in("/proc/" + std::to_string(dialog) + "/stat");
-            const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const size_t close = stat.rfind(')');
-            return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
-        },
-        8000);
-    if (!gone)
-        ::kill(static_cast<pid_t>(dialog), SIGKILL);
-    EXPECT_TRUE(gone) << "the dialog (process " << dialog << ") is still open with no game behind it";
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(has_line(r.err, "[seam] KORV_TEST_END_PATIENCE_MS=40; KORV_TEST_END_BOUND_MS=1500: the end waits "
+                                "40 ms for a main thread in an outside wait and bounds an end made without it at "
+                                "1.5 s (a test's setting)\n"))
+        << r.err;
 }

@@ -633,7 +633,7 @@ int end_the_run(Runner& r, bool parked)
             const OutsideWait call("hiding the window");
             SDL_HideWindow(r.window);
         }
-        audio_close();
+        audio_silence(); // closed with the window, once what the run keeps is written
     }
     if (r.present_trace)
         std::fclose(r.present_trace);
@@ -678,6 +678,10 @@ int end_the_run(Runner& r, bool parked)
 // SDL's side, which a display lost from here on skips (the end is written).
 void close_the_window(Runner& r)
 {
+    {
+        const OutsideWait sound("closing the sound device", "a sound device that does not answer");
+        audio_close();
+    }
     const OutsideWait closing("closing the window");
     rewind_shutdown();
     if (sched.game_fiber) {
@@ -686,7 +690,6 @@ void close_the_window(Runner& r)
     }
     if (fiber_current() == sched.scheduler_fiber)
         sched.scheduler_fiber = nullptr;
-    audio_close();
     engine_worker_shutdown();
     hd_gpu_shutdown(r.hd_gpu);
     r.hd_gpu = nullptr;

@@ -1,12 +1,14 @@
 // Test tool preloaded into Korvrun (LD_PRELOAD): a slow disk. Each fsync or fdatasync of a file
 // whose path contains KORV_TEST_SLOW_FSYNC_MATCH takes KORV_TEST_SLOW_FSYNC_MS milliseconds
 // longer; "[slow-fsync] <path>" goes to standard error as each begins, so a test can act while it
-// lasts.
+// lasts. With KORV_TEST_SLOW_FSYNC_IN_KERNEL=1 the thread waits where no signal wakes it, as on a
+// disk that does not answer (the wait for a vfork child that sleeps that long).
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,6 +36,20 @@ void slow_down(int fd)
     }
     const long wait = std::strtol(ms, nullptr, 10);
     timespec left{wait / 1000, (wait % 1000) * 1000000L};
+    const char* in_kernel = std::getenv("KORV_TEST_SLOW_FSYNC_IN_KERNEL");
+    if (in_kernel && std::strcmp(in_kernel, "1") == 0) {
+        const pid_t child = ::vfork();
+        if (child == 0) {
+            ::nanosleep(&left, nullptr);
+            ::_exit(0);
+        }
+        if (child > 0) {
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return;
+        }
+    }
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }
