@@ -1,10 +1,12 @@
 #pragma once
 // The run's writes of what it keeps, as the end's bound sees them (platform/end_bound.h): time
-// inside one, on any thread, is never counted against the bound, however slow the disk. The write
-// layer marks itself where it writes (platform/held_folder, write_seam, file_replace: a file's
-// bytes, its sync, a rename, a link, an unlink, a folder made or synced, a replacement with its
-// sweep of stale temporaries); its reads are not marked. Standard error, where the end's lines go
-// (run.log under the launcher), is one of those writes once end_write_take_stderr has run.
+// inside one, on any thread, is never counted against the bound, however slow the disk. Each call
+// of the write layer that writes marks itself, and only those: platform/held_folder's (a rename, a
+// link, an unlink, a folder made, an open for writing, a folder's sync), platform/write_seam's (a
+// stream's write, flush and close; a file's creation, bytes, sync and close by its descriptor)
+// and platform/file_replace's sweep of stale temporaries, listing and all. What is built of them
+// (a replacement) marks nothing of its own; reads are not marked. Standard error, where the end's
+// lines go (run.log under the launcher), is one of those writes once end_write_take_stderr has run.
 #include <cstdint>
 
 // Around each write; nested writes count as one.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <vector>
 #include <dirent.h>
@@ -16,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/end_claim.h"
 #include "platform/end_write.h"
 #include "platform/held_folder.h"
 #include "platform/utf8.h"
@@ -25,26 +28,6 @@ namespace {
 
 // One byte per thread; its address tells the threads' temporary names apart.
 thread_local char t_name_token;
-
-bool write_all(int fd, const void* data, size_t size)
-{
-    if (size > 0 && write_seam_fails(WriteStep::write))
-        return false;
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 std::string folder_of(const std::string& path)
 {
@@ -118,8 +101,20 @@ bool writer_gone(pid_t owner, pid_t self)
     return owner > 0 && owner != self && ::kill(owner, 0) != 0 && errno == ESRCH;
 }
 
+// The entry `name` of the listing `d`, a temporary of `owner`, goes when that writer no longer
+// runs and it is a regular file (never a link or a folder).
+void remove_if_dead(DIR* d, const char* name, pid_t owner, pid_t self)
+{
+    struct stat st {};
+    if (writer_gone(owner, self) && ::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        ::unlinkat(::dirfd(d), name, 0);
+}
+
 // Per folder (the path up to its last '/', "" for a bare name) the names swept there.
 using NamedFolders = std::map<std::string, std::vector<std::string>>;
+
+// A path's folder as NamedFolders names it.
+std::string lead_of(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
 // Lists the tree's folders breadth first, each subfolder opened from its parent's descriptor
 // without following a link; a dead writer's temporary of any name goes. The folders listed are
@@ -155,10 +150,7 @@ void remove_stale_tree_now(const StaleSweepBatch::Tree& tree, pid_t self, std::v
             std::string_view base;
             pid_t owner = 0;
             if (split_temp_name(e->d_name, &base, &owner)) {
-                struct stat st {};
-                if (writer_gone(owner, self) && ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISREG(st.st_mode))
-                    ::unlinkat(::dirfd(d), e->d_name, 0);
+                remove_if_dead(d, e->d_name, owner, self);
                 continue;
             }
             const bool folder = e->d_type == DT_DIR || e->d_type == DT_UNKNOWN;
@@ -179,7 +171,8 @@ void remove_stale_tree_now(const StaleSweepBatch::Tree& tree, pid_t self, std::v
     }
 }
 
-// Files of live processes, of this process and every other name are left alone.
+// Files of live processes, of this process and every other name are left alone. The whole sweep
+// is one write: its listings are the end's own work, however slow the disk.
 void remove_stale_now(const std::vector<std::string>& paths, const std::vector<StaleSweepBatch::Tree>& trees)
 {
     const EndWrite writing;
@@ -189,10 +182,9 @@ void remove_stale_now(const std::vector<std::string>& paths, const std::vector<S
         remove_stale_tree_now(tree, self, listed);
     NamedFolders folders;
     for (const std::string& path : paths) {
-        const size_t slash = path.rfind('/');
-        const size_t cut = slash == std::string::npos ? 0 : slash + 1;
-        if (cut < path.size() && std::find(listed.begin(), listed.end(), path.substr(0, cut)) == listed.end())
-            folders[path.substr(0, cut)].push_back(path.substr(cut));
+        const std::string lead = lead_of(path);
+        if (lead.size() < path.size() && std::find(listed.begin(), listed.end(), lead) == listed.end())
+            folders[lead].push_back(path.substr(lead.size()));
     }
     const auto less = [](std::string_view a, std::string_view b) { return a < b; };
     for (auto& [lead, names] : folders) {
@@ -204,18 +196,91 @@ void remove_stale_now(const std::vector<std::string>& paths, const std::vector<S
         while (const dirent* e = ::readdir(d)) {
             std::string_view base;
             pid_t owner = 0;
-            if (!split_temp_name(e->d_name, &base, &owner) ||
-                !std::binary_search(names.begin(), names.end(), base, less) || !writer_gone(owner, self))
-                continue;
-            const std::string stale = lead + e->d_name;
-            if (file_replace_previous_kept(stale))
-                held_unlink(stale);
+            if (split_temp_name(e->d_name, &base, &owner) && std::binary_search(names.begin(), names.end(), base, less))
+                remove_if_dead(d, e->d_name, owner, self);
         }
         ::closedir(d);
     }
 }
 
+// The paths replaced in each folder (by its lead, as in NamedFolders) whose sweep is still to
+// come, and when the folder was last listed after a replacement. Never destroyed: a writer thread
+// may replace a file while the process's exit handlers run.
+struct AfterReplace {
+    std::vector<std::string> paths;
+    bool listed = false;
+    std::chrono::steady_clock::time_point listed_at;
+};
+struct AfterReplaces {
+    std::mutex lock;
+    std::map<std::string, AfterReplace> folders;
+};
+AfterReplaces& after_replaces = *new AfterReplaces;
+std::atomic<unsigned> sweep_quiet_ms{FILE_REPLACE_SWEEP_QUIET_MS};
+
+// Takes the folder's noted paths into `due`; the folder counts as listed from `now` (a replacement
+// meanwhile only notes). With the lock held.
+void take_noted(AfterReplace& folder, std::vector<std::string>& due, std::chrono::steady_clock::time_point now)
+{
+    due.insert(due.end(), folder.paths.begin(), folder.paths.end());
+    folder.paths.clear();
+    folder.listed = true;
+    folder.listed_at = now;
+}
+
+// Sweeps what was taken, each folder listed once; the quiet time counts from the listing's end
+// (on a slow disk it may take long).
+void sweep_taken(const std::vector<std::string>& due)
+{
+    if (due.empty())
+        return;
+    remove_stale_now(due, {});
+    const std::lock_guard<std::mutex> hold(after_replaces.lock);
+    const auto now = std::chrono::steady_clock::now();
+    for (const std::string& path : due)
+        after_replaces.folders[lead_of(path)].listed_at = now;
+}
+
+// After a replacement of `path`: its folder is swept now, with every path noted there, unless it
+// was listed after another replacement within the quiet time or the run's end is under way (the
+// end sweeps once, at its last step); then `path` is only noted.
+void sweep_after_replace(const std::string& path)
+{
+    if (t_noted) {
+        t_noted->push_back(path);
+        return;
+    }
+    std::vector<std::string> due;
+    {
+        const std::lock_guard<std::mutex> hold(after_replaces.lock);
+        AfterReplace& folder = after_replaces.folders[lead_of(path)];
+        if (std::find(folder.paths.begin(), folder.paths.end(), path) == folder.paths.end())
+            folder.paths.push_back(path);
+        const auto now = std::chrono::steady_clock::now();
+        if (end_claim_taken() ||
+            (folder.listed && now - folder.listed_at < std::chrono::milliseconds(sweep_quiet_ms.load())))
+            return;
+        take_noted(folder, due, now);
+    }
+    sweep_taken(due);
+}
+
 } // namespace
+
+void file_replace_sweep_now()
+{
+    std::vector<std::string> due;
+    {
+        const std::lock_guard<std::mutex> hold(after_replaces.lock);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& [lead, folder] : after_replaces.folders)
+            if (!folder.paths.empty())
+                take_noted(folder, due, now);
+    }
+    sweep_taken(due);
+}
+
+void file_replace_sweep_quiet_set_ms(unsigned ms) { sweep_quiet_ms = ms; }
 
 void file_replace_remove_stale(const std::string& path)
 {
@@ -292,7 +357,6 @@ namespace {
 bool write_temporary(const std::string& path, const void* data, size_t size, unsigned mode, std::string& temp,
                      bool sync = true)
 {
-    const EndWrite writing;
     if (path.empty() || path.back() == '/' || (size > 0 && data == nullptr)) {
         errno = EINVAL;
         return false;
@@ -304,16 +368,15 @@ bool write_temporary(const std::string& path, const void* data, size_t size, uns
     int fd = -1;
     for (unsigned attempt = 0; attempt < FILE_REPLACE_ATTEMPTS && fd < 0; ++attempt) {
         temp = file_replace_temp_name(path, attempt);
-        fd = write_seam_fails(WriteStep::create) ? -1 : held_open(temp, O_WRONLY | O_CREAT | O_EXCL, mode & 07777);
+        fd = seam_create(temp, mode);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
     if (fd < 0)
         return false;
-    bool ok = (mode == 0666 || ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0) && write_all(fd, data, size) &&
-              (!sync || (!write_seam_fails(WriteStep::fsync) && ::fsync(fd) == 0));
+    bool ok = seam_write(fd, data, size) && (!sync || seam_fsync(fd));
     // A close reports late only on bytes written.
-    if (::close(fd) != 0 || (ok && size > 0 && write_seam_fails(WriteStep::close)))
+    if (!seam_close(fd, ok && size > 0))
         ok = false;
     if (!ok) {
         const int saved = errno;
@@ -344,7 +407,6 @@ bool file_replace_atomic_mode(const std::string& path, const void* data, size_t 
 
 FileReplaceResult file_replace_atomic_result(const std::string& path, const void* data, size_t size, unsigned mode)
 {
-    const EndWrite writing;
     std::string temp;
     if (!write_temporary(path, data, size, mode, temp))
         return FileReplaceResult::failed;
@@ -354,13 +416,12 @@ FileReplaceResult file_replace_atomic_result(const std::string& path, const void
         errno = saved;
         return FileReplaceResult::failed;
     }
-    file_replace_remove_stale(path);
+    sweep_after_replace(path);
     return fsync_folder(folder_of(path)) ? FileReplaceResult::written : FileReplaceResult::unsynced;
 }
 
 bool file_replace_sync_folder(const std::string& path)
 {
-    const EndWrite writing;
     return fsync_folder(folder_of(path));
 }
 
@@ -372,7 +433,6 @@ std::string file_replace_unsynced_text(int error)
 
 bool file_replace_unflushed(const std::string& path, const void* data, size_t size, unsigned mode)
 {
-    const EndWrite writing;
     std::string temp;
     if (!write_temporary(path, data, size, mode, temp, false))
         return false;
@@ -382,7 +442,7 @@ bool file_replace_unflushed(const std::string& path, const void* data, size_t si
         errno = saved;
         return false;
     }
-    file_replace_remove_stale(path);
+    sweep_after_replace(path);
     return true;
 }
 
@@ -402,11 +462,10 @@ bool file_create_new_mode(const std::string& path, const void* data, size_t size
 
 FileReplaceResult file_create_new_result(const std::string& path, const void* data, size_t size, unsigned mode)
 {
-    const EndWrite writing;
     std::string temp;
     if (!write_temporary(path, data, size, mode, temp) || !rename_no_replace(temp, path))
         return FileReplaceResult::failed;
-    file_replace_remove_stale(path);
+    sweep_after_replace(path);
     return fsync_folder(folder_of(path)) ? FileReplaceResult::written : FileReplaceResult::unsynced;
 }
 
@@ -451,7 +510,6 @@ bool file_replace_inject_error_from_environment(std::string* said)
 
 FileReplaceResult file_move_aside(const std::string& path, const char* label, std::string* moved_to)
 {
-    const EndWrite writing;
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm utc {};

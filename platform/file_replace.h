@@ -55,10 +55,20 @@ bool file_create_new_mode(const std::string& path, const void* data, size_t size
 // The same with the outcome: unsynced when the file has the name but the folder's fsync failed.
 FileReplaceResult file_create_new_result(const std::string& path, const void* data, size_t size, unsigned mode);
 
-// After a successful replacement, the temporaries of `path` left by a replacement of a process that
-// no longer runs are removed (only names of the form below, only for this path). A program calls
-// this at start for the files it owns, so a write killed before its rename leaves nothing behind.
+// Removes the temporaries of `path` left by a replacement of a process that no longer runs (only
+// names of the form below, only for this path). A program calls this at start for the files it
+// owns, so a write killed before its rename leaves nothing behind.
 void file_replace_remove_stale(const std::string& path);
+// A successful replacement sweeps its path so too, once for a burst of them: its folder is listed
+// at once, with the paths replaced there since, unless it was listed after a replacement within
+// the last FILE_REPLACE_SWEEP_QUIET_MS; then the path is noted, and swept at the next replacement
+// there after that time, or by file_replace_sweep_now. Once the run's end is taken
+// (platform/end_claim.h) a replacement only notes its path: the end sweeps them at its last step.
+constexpr unsigned FILE_REPLACE_SWEEP_QUIET_MS = 10000;
+// Sweeps every path noted by a replacement and not swept yet: each folder is listed once.
+void file_replace_sweep_now();
+// Tests: the quiet time instead of FILE_REPLACE_SWEEP_QUIET_MS.
+void file_replace_sweep_quiet_set_ms(unsigned ms);
 // The temporaries of every name (the form below) in `folder` (a trailing '/' is allowed) and its
 // subfolders left by processes that no longer run are removed: regular files only, subfolders at
 // most `depth` levels down and `folders` folders listed in all, the shallower first, never through

@@ -18,20 +18,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <atomic>
-#include <dlfcn.h>
 
 #include "platform/write_seam_test_support.h"
-
-// Every fsync of this test program is counted, then made.
-static std::atomic<int> fsync_calls{0};
-extern "C" int fsync(int fd)
-{
-    using Fsync = int (*)(int);
-    static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
-    fsync_calls.fetch_add(1);
-    return real(fd);
-}
 
 namespace {
 
@@ -187,6 +175,61 @@ TEST(FileReplaceAtomic, StaleTemporariesOfThatFileAreRemovedByTheNextReplacement
         EXPECT_EQ(contents(dir.path / n), "keep") << n;
     EXPECT_TRUE(std::filesystem::is_directory(dir.path / ("game.srm.tmp-" + dead + "-0x1-1")));
     EXPECT_EQ(contents(target), "new");
+}
+
+// A burst of replacements in a folder lists it once: the first sweeps at once, the others only
+// note their files until the next replacement there after the quiet time, or the end's sweep.
+// Another folder has a quiet time of its own.
+TEST(FileReplaceAtomic, ABurstOfReplacementsListsItsFolderOnce)
+{
+    Folder dir, other;
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = ".tmp-" + std::to_string(gone) + "-0x7ffd2a10-0";
+    const auto file = [&](const char* name) { return (dir.path / name).string(); };
+    const auto stale = [&](const std::string& path) { std::ofstream(path + dead) << "stale"; };
+    file_replace_sweep_now(); // what earlier cases noted
+    file_replace_sweep_quiet_set_ms(60000);
+    struct Step {
+        const char* what;
+        std::string replaced;
+        unsigned quiet_ms;
+        unsigned long listings; // made by this step
+        std::vector<std::string> gone, kept; // the dead writer's temporaries of these files
+    };
+    const std::string in_other = (other.path / "d.bin").string();
+    const Step steps[] = {
+        {"the first replacement", file("a.bin"), 60000, 1, {file("a.bin")}, {}},
+        {"the second, within the quiet time", file("b.bin"), 60000, 0, {}, {file("b.bin")}},
+        {"the third", file("c.bin"), 60000, 0, {}, {file("b.bin"), file("c.bin")}},
+        {"another folder's first", in_other, 60000, 1, {in_other}, {file("b.bin"), file("c.bin")}},
+        {"the first after the quiet time", file("a.bin"), 0, 1, {file("a.bin"), file("b.bin"), file("c.bin")}, {}},
+        {"one more within it", file("b.bin"), 60000, 0, {}, {file("b.bin")}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const std::string& path : step.gone)
+            stale(path);
+        for (const std::string& path : step.kept)
+            stale(path);
+        file_replace_sweep_quiet_set_ms(step.quiet_ms);
+        const unsigned long before = file_replace_stale_listings();
+        ASSERT_TRUE(file_replace_atomic(step.replaced, "new", 3));
+        EXPECT_EQ(file_replace_stale_listings() - before, step.listings);
+        for (const std::string& path : step.gone)
+            EXPECT_FALSE(std::filesystem::exists(path + dead)) << path;
+        for (const std::string& path : step.kept)
+            EXPECT_TRUE(std::filesystem::exists(path + dead)) << path;
+    }
+    // The end's sweep lists the folder of what is still noted, once.
+    const unsigned long before = file_replace_stale_listings();
+    file_replace_sweep_now();
+    EXPECT_EQ(file_replace_stale_listings() - before, 1u);
+    EXPECT_FALSE(std::filesystem::exists(file("b.bin") + dead));
+    file_replace_sweep_quiet_set_ms(FILE_REPLACE_SWEEP_QUIET_MS);
 }
 
 TEST(FileMoveAside, KeepsTheFileUnderAStampedNameAndNeverReplaces)
@@ -395,11 +438,11 @@ TEST(FileReplaceFolderWritable, MakesAndRemovesATemporaryFile)
 TEST(FileReplaceFolderWritable, FlushesNothingToDisk)
 {
     Folder dir;
-    const int before = fsync_calls.load();
+    const int before = test_fsync_calls();
     EXPECT_TRUE(file_replace_folder_writable(dir.path.string()));
-    EXPECT_EQ(fsync_calls.load(), before);
+    EXPECT_EQ(test_fsync_calls(), before);
     EXPECT_TRUE(file_replace_atomic((dir.path / "kept").string(), "x", 1));
-    EXPECT_GT(fsync_calls.load(), before);
+    EXPECT_GT(test_fsync_calls(), before);
 }
 
 // A folder on a read-only mount (root ignores mode bits, so only a mount makes one): refused

@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <stdio_ext.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -223,4 +226,55 @@ size_t seam_fread(void* data, size_t n, std::FILE* f, int* error)
     if (got < n && std::ferror(f))
         *error = errno != 0 ? errno : EIO;
     return got;
+}
+
+int seam_create(const std::string& path, unsigned mode)
+{
+    if (write_seam_fails(WriteStep::create))
+        return -1;
+    const int fd = held_open(path, O_WRONLY | O_CREAT | O_EXCL, mode & 07777);
+    if (fd < 0 || mode == 0666)
+        return fd;
+    bool set = false;
+    {
+        const EndWrite writing;
+        set = ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0;
+    }
+    if (set)
+        return fd;
+    const int saved = errno;
+    ::close(fd);
+    held_unlink(path);
+    errno = saved;
+    return -1;
+}
+
+bool seam_write(int fd, const void* data, size_t size)
+{
+    const EndWrite writing;
+    if (size > 0 && write_seam_fails(WriteStep::write))
+        return false;
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool seam_fsync(int fd)
+{
+    const EndWrite writing;
+    return !write_seam_fails(WriteStep::fsync) && ::fsync(fd) == 0;
+}
+
+bool seam_close(int fd, bool wrote)
+{
+    const EndWrite writing;
+    return ::close(fd) == 0 && !(wrote && write_seam_fails(WriteStep::close));
 }

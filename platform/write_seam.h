@@ -61,3 +61,17 @@ bool seam_fclose(std::FILE* f);
 // step gives half of the bytes first, as an error in the middle of a file would); 0 at the end of
 // the file.
 size_t seam_fread(void* data, size_t n, std::FILE* f, int* error);
+
+// The descriptor forms, for a file written by its descriptor (a replacement's temporary file).
+// Each is one write as the end's bound sees it (platform/end_write.h).
+// Makes a new file at `path` for writing (the create step), never one that is there (EEXIST):
+// its mode is `mode` exactly, or 0666 as umask leaves it. -1 with errno, and no file left, on
+// failure.
+int seam_create(const std::string& path, unsigned mode);
+// Writes all `size` bytes; false with errno.
+bool seam_write(int fd, const void* data, size_t size);
+// Commits the file to disk; false with errno.
+bool seam_fsync(int fd);
+// Closes `fd` in every case; false with errno when the close failed, or when bytes were written
+// (`wrote`) and the close step fails.
+bool seam_close(int fd, bool wrote);

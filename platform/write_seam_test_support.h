@@ -22,3 +22,6 @@ inline constexpr StepError REPLACEMENT_STEP_ERRORS[] = {
     {WriteStep::create, EACCES}, {WriteStep::write, ENOSPC}, {WriteStep::fsync, EIO},
     {WriteStep::close, EDQUOT},  {WriteStep::rename, EIO},   {WriteStep::folder_sync, EIO},
 };
+
+// platform_test: how many fsync calls the test program made (end_bound_test.cpp takes fsync over).
+int test_fsync_calls();
