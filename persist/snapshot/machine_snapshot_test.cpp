@@ -11,6 +11,7 @@
 #include "runtime/bus/z80.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/dispatch/dispatch.h"
+#include "runtime/machine/machine_block_test_support.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/state_hash.h"
 #include "runtime/sched/run_frame.h"
@@ -208,11 +209,13 @@ TEST_F(MachineSnapshot, BlobHoldsTheTenSectionsInTheirOrderAndForms)
     EXPECT_TRUE(payload[9].empty()) << "game";
 }
 
-// The rows read in place give the bytes their save writes (host pointers as zeros included).
+// The rows read in place give the bytes their save writes (host pointers as zeros included, all
+// eight bytes of each: the live pointers hold a pattern in both halves while they are read).
 TEST_F(MachineSnapshot, SpansOfARowAreItsSavedBytes)
 {
     frames(3);
     ASSERT_NE(machine.dma_read16, nullptr); // a bound pointer the save writes as zeros
+    machine_fill_pointers();
     int with_spans = 0;
     for (uint32_t r = 0; r < RB_SECTION_COUNT; ++r) {
         if (!machine_snapshot_spans[r])
@@ -233,6 +236,7 @@ TEST_F(MachineSnapshot, SpansOfARowAreItsSavedBytes)
         EXPECT_TRUE(read == saved) << machine_snapshot_sections[r].name;
         EXPECT_EQ(machine_snapshot_spans[r](spans, 1), r == 4 ? 0u : 1u) << "too few spans";
     }
+    machine_bind_pointers();
     EXPECT_EQ(with_spans, 4);
 }
 

@@ -27,8 +27,12 @@
 #include "platform/write_seam_test_support.h"
 #include "runtime/dispatch/call_kit.h"
 #include "runtime/dispatch/dispatch.h"
+#include "runtime/fiber/fiber.h"
+#include "runtime/fiber/fiber_snapshot_test_support.h"
 #include "runtime/fiber/game_fiber.h"
+#include "runtime/machine/machine_block_test_support.h"
 #include "runtime/machine/machine_state.h"
+#include "runtime/sched/cpu_state.h"
 #include "runtime/sched/run_frame.h"
 #include "runtime/fm/ym2612.h"
 #include "runtime/sound/fm.h"
@@ -194,6 +198,42 @@ TEST_F(StateFile, TheFileHoldsEveryBlockAtItsOffset)
     ASSERT_GE(b.size(), size_t{205474} + n);
     EXPECT_EQ(std::memcmp(b.data() + 205422 + n, &psg.state, 48), 0) << "PSG record";
     EXPECT_EQ(u32(205470 + n), 0x77u) << "PSG phase";
+}
+
+// The written file carries no host pointer: those of the machine block and of the game fiber's
+// record are eight zero bytes each, while the live ones hold a pattern in both halves, and a file
+// loaded without its session binds them again.
+TEST_F(StateFile, TheWrittenFileHoldsNoHostPointer)
+{
+    machine_fill_pointers();
+    {
+        CoroutinePointersFilled filled(*sched.game_fiber->coroutine);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(state_save("pointers.bin"), 1);
+        testing::internal::GetCapturedStderr();
+    }
+    machine_bind_pointers();
+    const std::vector<uint8_t> b = read_file(dir + "/pointers.bin");
+    const NativeLayout native(b);
+    ASSERT_GT(b.size(), native.sp() + sizeof(Coroutine));
+    constexpr size_t MACHINE_AT = 8 + CPU_FILE_BLOCK_SIZE + WORK_RAM_SIZE;
+    const auto written_as_zeros = [&](size_t at, const char* record, const char* field) {
+        const uint64_t written = get64(b, at);
+        EXPECT_EQ(written, 0u) << record << ": " << field << " written as 0x" << std::hex << written;
+    };
+    for (const MachinePointerField& p : machine_pointer_fields)
+        written_as_zeros(MACHINE_AT + p.at, "machine block", p.name);
+    for (const CoroutinePointerField& p : coroutine_pointer_fields)
+        written_as_zeros(native.sp() + p.at, "game fiber record", p.name);
+
+    state_session_forget();
+    machine.bus.vdp = nullptr;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(state_load("pointers.bin"), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(machine.bus.vdp, &machine.vdp);
+    frames(2);
+    EXPECT_EQ(sched.game_fiber->coroutine->state, CORO_SUSPENDED) << "the loaded game runs on";
 }
 
 TEST_F(StateFile, BadFilesAreRefusedWithTheMachineUnchanged)

@@ -47,6 +47,14 @@ Capture capture(const char* who)
     return c;
 }
 
+// The coroutine record's host pointers other than its saved stack pointer, written as zeros: a
+// load reads the first word only, and these (the resumer's stack, the fiber's heap record) would
+// carry the process's address layout into the state.
+constexpr size_t CORO_HOST_POINTERS[] = {
+    offsetof(Coroutine, back),       offsetof(Coroutine, function),    offsetof(Coroutine, user_data),
+    offsetof(Coroutine, prev),       offsetof(Coroutine, stack_base),  offsetof(Coroutine, stack_limit),
+    offsetof(Coroutine, allocation_base)};
+
 template <class T>
 void put(uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
 template <class T>
@@ -106,6 +114,8 @@ size_t fiber_snapshot_save(void* buffer, size_t capacity)
         uint8_t* ctx = h + FIBER_BLOB_HEADER;
         std::memset(ctx, 0, FIBER_CONTEXT_SIZE);
         std::memcpy(ctx, c.fiber->coroutine, sizeof(Coroutine)); // its first word is the saved stack pointer
+        for (size_t at : CORO_HOST_POINTERS)
+            std::memset(ctx + at, 0, sizeof(void*));
         copy_stack_bytes(ctx + FIBER_CONTEXT_SIZE, reinterpret_cast<const void*>(c.start), c.count);
     }
     return total;

@@ -1,7 +1,8 @@
 #pragma once
 // The snapshot section "exec": the dispatch-frame chain head and the suspended game fiber's
 // context and used stack. Valid for the game fiber that made it: inside its process, or in a
-// later process of the same build while that fiber's block is at its fixed address.
+// later process of the same build while that fiber's block is at its fixed address. Its context
+// area is the coroutine record with every host pointer but the saved stack pointer written as zeros.
 #include <cstddef>
 #include <cstdint>
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "runtime/dispatch/dispatch.h"
 #include "runtime/fiber/fiber.h"
+#include "runtime/fiber/fiber_snapshot_test_support.h"
 #include "runtime/fiber/game_fiber.h"
 #include "runtime/testing/machine_bench.h"
 
@@ -53,6 +56,35 @@ TEST_F(FiberSnapshot, RestoringTheStackResumesTheNativeRoutineWhereItWas)
     // The restored native local continues from its saved value.
     EXPECT_GT(counter, at_save);
     EXPECT_LT(counter, at_save + 200);
+}
+
+// The copy of the coroutine record keeps the saved stack pointer and no other host pointer (the
+// resumer's stack and the fiber's heap record differ between processes): each is written as
+// eight zero bytes whatever the live one holds.
+TEST_F(FiberSnapshot, TheRecordCopyHoldsNoHostPointerButTheSavedStackPointer)
+{
+    glue_run_game_slice(488);
+    std::vector<uint8_t> blob(fiber_snapshot_bound());
+    const Coroutine& live = *sched.game_fiber->coroutine;
+    {
+        CoroutinePointersFilled filled(*sched.game_fiber->coroutine);
+        ASSERT_EQ(fiber_snapshot_save(blob.data(), blob.size()), blob.size());
+    }
+    const uint8_t* record = blob.data() + 12 + FIBER_BLOB_HEADER;
+    for (const CoroutinePointerField& p : coroutine_pointer_fields) {
+        uint64_t saved;
+        std::memcpy(&saved, record + p.at, sizeof saved);
+        EXPECT_EQ(saved, 0u) << p.name << " written as 0x" << std::hex << saved;
+    }
+    void* saved_sp;
+    std::memcpy(&saved_sp, record + offsetof(Coroutine, context), sizeof saved_sp);
+    EXPECT_EQ(saved_sp, live.context);
+    EXPECT_EQ(std::memcmp(record + offsetof(Coroutine, stack_size), &live.stack_size, sizeof live.stack_size), 0);
+    EXPECT_EQ(std::memcmp(record + offsetof(Coroutine, magic), &live.magic, sizeof live.magic), 0);
+    ASSERT_TRUE(fiber_snapshot_load(blob.data(), blob.size()));
+    const uint32_t at_load = counter;
+    glue_run_game_slice(488);
+    EXPECT_GT(counter, at_load) << "the fiber runs on from the loaded copy";
 }
 
 TEST_F(FiberSnapshot, RefusesForeignOrDamagedBlobs)

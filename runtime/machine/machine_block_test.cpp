@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "runtime/cpu/m68k.h"
+#include "runtime/machine/machine_block_test_support.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/vdp/line_table.h"
 
@@ -64,6 +69,39 @@ TEST_F(MachineBlock, SnapshotRoundTripZeroesPointersAndRebinds)
     EXPECT_NE(machine.dma_read16, nullptr);
     EXPECT_EQ(machine.z80.user, &machine.bus);
     EXPECT_EQ(argb_line_table[3], 0xFFFFFFFFu) << "line table rebuilt from the loaded CRAM";
+}
+
+// Every host pointer of the block is written as eight zero bytes in both forms, whatever the live
+// pointer holds (the ones kept null included), and the block's other bytes as they are.
+TEST_F(MachineBlock, EveryHostPointerIsWrittenAsZerosInBothForms)
+{
+    machine_fill_pointers();
+    const auto* live = reinterpret_cast<const uint8_t*>(&machine);
+    const std::vector<uint8_t> expected = [&] {
+        std::vector<uint8_t> bytes(live, live + sizeof(MachineState));
+        for (const MachinePointerField& p : machine_pointer_fields)
+            std::memset(bytes.data() + p.at, 0, sizeof(void*));
+        return bytes;
+    }();
+
+    std::vector<uint8_t> section(MACHINE_SECTION_SIZE);
+    ASSERT_EQ(machine_snapshot_save(section.data(), section.size()), MACHINE_SECTION_SIZE);
+    std::vector<uint8_t> file(sizeof(MachineState) + 8);
+    FILE* f = std::tmpfile();
+    ASSERT_TRUE(vdp_save_file(f));
+    std::rewind(f);
+    ASSERT_EQ(std::fread(file.data(), 1, file.size(), f), file.size());
+    std::fclose(f);
+    machine_bind_pointers();
+
+    for (const auto& [form, bytes] : {std::pair{"section", &section}, std::pair{"file", &file}})
+        for (const MachinePointerField& p : machine_pointer_fields) {
+            uint64_t written;
+            std::memcpy(&written, bytes->data() + p.at, 8);
+            EXPECT_EQ(written, 0u) << form << ": " << p.name << " written as 0x" << std::hex << written;
+        }
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), section.begin())) << "only the pointers are zeroed";
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin())) << "only the pointers are zeroed";
 }
 
 TEST_F(MachineBlock, BatteryWindowComesFromTheImageNotTheBlock)
