@@ -110,19 +110,16 @@ void* watch(void*)
     ask_end();
     const int64_t signalled = received_at;
     const timespec step{0, 10 * 1000 * 1000};
-    bool at_work_said = false;
     for (;;) {
         ::nanosleep(&step, nullptr);
         // The patience counts only while the main thread is in an outside wait: work of its own (a
-        // slot save, the battery RAM's write, its end) is let finish, and said once.
+        // slot save, the battery RAM's write, its end) is let finish, and said.
         const int64_t waited = end_claim_outside_wait_ms();
         const int64_t since = end_now_ms() - signalled;
         if (waited >= 0 && std::min(waited, since) >= patience)
             end_alone(); // returns when the main thread came back meanwhile
-        else if (waited < 0 && since >= patience && !at_work_said && at_work) {
-            at_work_said = true;
+        else if (waited < 0 && since >= patience && at_work)
             at_work();
-        }
     }
     return nullptr;
 }

@@ -8,9 +8,9 @@
 // began, the first signal asks the run to end in order (`ask`, on a thread of its own); should the
 // main thread then be in an outside wait (platform/end_claim.h) for `patience_ms`,
 // `end_without_main` runs on that thread: it ends the process, or returns when the main thread came
-// back meanwhile (the watch then goes on). Work of the main thread's own is never cut: should the
-// patience pass while the main thread is at it, `still_at_work` runs once. Later signals change
-// nothing.
+// back meanwhile (the watch then goes on). Work of the main thread's own is never cut: from the
+// patience on, `still_at_work` runs at each look (every 10 ms) that finds the main thread at it,
+// and says what it has to say once. Later signals change nothing.
 //
 // The four are blocked in every thread and taken by the watch's own thread from the process's queue,
 // whatever the others do: a main thread asleep in the kernel (a write to a disk that does not

@@ -228,7 +228,10 @@ TEST(EndSignals, AMainThreadAsleepInTheKernelHoldsNoSignal)
         }
         ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
         if (!end_signals_watch([] { asked_at = end_now_ms(); }, [] { ::_exit(ENDED_WITHOUT_MAIN); }, PATIENCE_MS,
-                               [] { said_at = end_now_ms(); }))
+                               [] {
+                                   int64_t none = 0; // the first look that found it at work
+                                   said_at.compare_exchange_strong(none, end_now_ms());
+                               }))
             ::_exit(NO_WATCH);
         end_signals_game_begun();
         std::atomic<int64_t> sent_at{0};

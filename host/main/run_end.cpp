@@ -21,6 +21,7 @@
 #include "platform/end_claim.h"
 #include "platform/end_signals.h"
 #include "platform/end_write.h"
+#include "platform/file_replace.h"
 #include "port/video/video_recorder.h"
 #include "runtime/evidence/evidence.h"
 
@@ -88,6 +89,8 @@ void write_what_the_run_keeps()
     replay_end();
     end_bound_step("writing the evidence");
     evidence_final_flush();
+    end_bound_step("sweeping stale temporaries");
+    file_replace_sweep_now(); // each folder the end wrote into, listed once
     end_bound_step("");
 }
 
@@ -218,9 +221,24 @@ void print_closed_without_main()
                      since_signal().c_str(), end_signal_name(end_signal_received()), waited_on, waited_for);
 }
 
-// The patience passed with the main thread at work of its own: it is let finish, and said.
+// The patience passed with the main thread at work of its own: it is let finish, and said once;
+// once the end is written and only ffmpeg is finishing the video, that is said once too.
 void print_still_at_work()
 {
+    static bool said_at_work = false, said_finishing = false;
+    if (end_claim_is_done(nullptr) && video_rec_finishing()) {
+        if (!said_finishing)
+            std::fprintf(stderr,
+                         "[session] the game's end was written; within %s of %s it waits for ffmpeg to finish the "
+                         "video, and ends once that is done (ffmpeg is ended after %s)\n",
+                         since_signal().c_str(), end_signal_name(end_signal_received()),
+                         seconds(end_bound_ms()).c_str());
+        said_finishing = true;
+        return;
+    }
+    if (said_at_work)
+        return;
+    said_at_work = true;
     if (end_write_in_flight() > 0)
         std::fprintf(stderr,
                      "[session] the game has not reached its end within %s of %s: it is writing what it keeps, and "

@@ -1096,24 +1096,56 @@ TEST_F(RunnerEndToEnd, BootRunIsRecordedToAPlayableVideo)
     EXPECT_EQ(fs::file_size(base + ".bin"), uintmax_t(frames) * 7104u);
 }
 
+// The live processes of process group `group`.
+std::vector<pid_t> group_members(pid_t group)
+{
+    std::vector<pid_t> members;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = read_file(entry.path() / "stat");
+        const size_t name_end = stat.rfind(')');
+        if (name_end == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(name_end + 1));
+        std::string state;
+        long parent = 0, pgrp = 0;
+        if (fields >> state >> parent >> pgrp && pgrp == group && state != "Z" && state != "X")
+            members.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return members;
+}
+
 // KV_REC with an ffmpeg that stops reading (a stand-in that never reads: a full or hung disk)
 // and a battery change, then SIGTERM: the frame's write is a wait outside the game, so the run
 // ends from there after the patience, the change kept and the recording said cut. One that reads
-// every frame but never finishes its file is cut at the end the main thread makes.
+// every frame but never finishes its file is cut at the end the main thread makes; so is one that
+// reads to the end of its input and then works for good, within the end's bound, with its whole
+// group.
 TEST_F(RunnerEndToEnd, AStalledEncoderNeverHoldsTheEnd)
 {
     const struct {
         const char* name;
+        const char* folder;
         const char* body; // the stand-in ffmpeg's, after it wrote its id
         bool blocks;      // the main thread waits in a frame's write when the signal comes
         int within_ms;    // of SIGTERM
+        const char* end_bound_ms = nullptr; // KORV_TEST_END_BOUND_MS
+        const char* patience_ms = nullptr;  // KORV_TEST_END_PATIENCE_MS
+        bool says_finishing = false;        // the patience passes while the written end waits on ffmpeg
     } cases[] = {
-        {"never reads", "exec sleep 1000", true, END_SIGNAL_PATIENCE_MS + 7000},
-        {"reads every frame, never finishes", "cat > /dev/null\nexec sleep 1000", false, 30000},
+        {"never reads", "user_rec_stalled", "exec sleep 1000", true, END_SIGNAL_PATIENCE_MS + 7000},
+        {"reads every frame, never finishes", "user_rec_unfinished", "cat > /dev/null\nexec sleep 1000", false, 30000},
+        {"reads to the end of its input, then works for good", "user_rec_busy",
+         "cat > /dev/null\n(while :; do :; done) &\nwhile :; do :; done", false, 1500 + 8000, "1500"},
+        {"reads to the end of its input, then works past the patience", "user_rec_finishing",
+         "cat > /dev/null\n(while :; do :; done) &\nwhile :; do :; done", false, 3000 + 8000, "3000", "500", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path user = fresh_folder(c.blocks ? "user_rec_stalled" : "user_rec_unfinished");
+        const fs::path user = fresh_folder(c.folder);
         std::string error;
         ASSERT_TRUE(korvrun_write_boot_image((user / "boot.bin").string(), &error, true)) << error;
         const fs::path bin = user / "bin";
@@ -1123,15 +1155,19 @@ TEST_F(RunnerEndToEnd, AStalledEncoderNeverHoldsTheEnd)
         fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
         // The battery change at the first frame; the recording's first frame follows.
         std::ofstream(user / "change.script") << "WRITE_RAM8 $200001 $5A\nWAIT 1000000\n";
+        std::map<std::string, std::string> env = {{"GENESIS_USER_DIR", user.string()},
+                                                  {"GENESIS_FORCE_INTERP", "0"},
+                                                  {"GENESIS_HD_SCALE", "4"},
+                                                  {"KV_REC", "1"},
+                                                  {"PATH", bin.string() + ":/usr/bin:/bin"}};
+        if (c.end_bound_ms)
+            env["KORV_TEST_END_BOUND_MS"] = c.end_bound_ms;
+        if (c.patience_ms)
+            env["KORV_TEST_END_PATIENCE_MS"] = c.patience_ms;
         KorvrunStarted p = korvrun_start(KORVRUN_BIN,
                                          {"--max-frames", "1000000", "--input-script", (user / "change.script").string(),
                                           (user / "boot.bin").string()},
-                                         {{"GENESIS_USER_DIR", user.string()},
-                                          {"GENESIS_FORCE_INTERP", "0"},
-                                          {"GENESIS_HD_SCALE", "4"},
-                                          {"KV_REC", "1"},
-                                          {"PATH", bin.string() + ":/usr/bin:/bin"}},
-                                         user);
+                                         env, user);
         ASSERT_GT(p.pid, 0);
         // The first frame's write follows the line at once.
         if (!runner_display_test::wait_line(p, "[REC] recording to ")) {
@@ -1145,10 +1181,12 @@ TEST_F(RunnerEndToEnd, AStalledEncoderNeverHoldsTheEnd)
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
         const RunResult r = korvrun_finish(p);
-        // An encoder left behind by a run that was killed.
+        // An encoder left behind (by a run that was killed, or a group not ended).
         const std::string id = read_file(encoder_id);
-        if (!id.empty() && read_file("/proc/" + std::to_string(std::stoi(id)) + "/cmdline").rfind("sleep", 0) == 0)
-            ::kill(std::stoi(id), SIGKILL);
+        const std::vector<pid_t> left = id.empty() ? std::vector<pid_t>{} : group_members(std::stoi(id));
+        for (const pid_t member : left)
+            ::kill(member, SIGKILL);
+        EXPECT_TRUE(left.empty()) << left.size() << " of the stand-in's group left:\n" << r.err;
         ASSERT_TRUE(e.ended) << "still running after SIGTERM:\n" << r.err;
         EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal << ":\n" << r.err;
         EXPECT_EQ(e.code, 0) << r.err;
@@ -1166,6 +1204,18 @@ TEST_F(RunnerEndToEnd, AStalledEncoderNeverHoldsTheEnd)
                 << "the main thread came back from its write:\n" << r.err;
         } else {
             EXPECT_EQ(r.err.find("[session] the game did not reach its end"), std::string::npos) << r.err;
+        }
+        // Once the end is written, what the run waits on is said as it is: ffmpeg finishing the
+        // video, once, and never as the game at work of its own.
+        const std::regex finishing(R"(\[session\] the game's end was written; within [0-9.]+ m?s of SIGTERM it waits )"
+                                   R"(for ffmpeg to finish the video, and ends once that is done \(ffmpeg is ended )"
+                                   R"(after 3 s\))");
+        const std::string said = runner_display_test::line_matching(r.err, finishing);
+        EXPECT_EQ(!said.empty(), c.says_finishing) << r.err;
+        if (!said.empty()) {
+            EXPECT_EQ(r.err.find(said, r.err.find(said) + 1), std::string::npos) << "said twice:\n" << r.err;
+            EXPECT_LT(r.err.find(said), r.err.find("\n[REC] cut, ")) << r.err;
+            EXPECT_EQ(r.err.find("at work of its own"), std::string::npos) << r.err;
         }
         const std::string battery = read_file(user / "boot.srm");
         ASSERT_EQ(battery.size(), 0x4000u) << r.err;

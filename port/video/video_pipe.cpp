@@ -201,6 +201,7 @@ int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait, bool* cut, int*
         return -1;
     const int64_t start = now_ms();
     int64_t worked_at = start, looked_at = start;
+    int64_t ending_since = -1; // when the end was first seen
     long long used = group_use(pid).ticks;
     const timespec step{0, 10 * 1000 * 1000};
     for (;;) {
@@ -209,6 +210,10 @@ int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait, bool* cut, int*
         if (reaped != Reaped::no)
             return exit_status(reaped, status, signal);
         const int64_t now = now_ms();
+        if (ending_since < 0 && wait.ending && wait.ending())
+            ending_since = now;
+        if (ending_since >= 0 && wait.ending_ms >= 0 && now - ending_since >= wait.ending_ms)
+            break;
         if (now - looked_at >= GROUP_LOOK_MS) {
             looked_at = now;
             // A wrapper that waits while the encoder it started works is the group's work too.

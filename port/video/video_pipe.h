@@ -32,6 +32,10 @@ struct VideoPipeWait {
     int idle_ms = 10000; // ended once its group used no processor time for this long
     int total_ms = -1;   // ended after this long whatever it does (negative: no limit)
     int grace_ms = 2000; // after SIGTERM, before SIGKILL; after SIGKILL, before it is left unreaped
+    // Once `ending` is true (looked at as the wait begins and while it goes on: the run was asked
+    // to end), ended `ending_ms` after the later of the wait's start and the first look that saw it.
+    bool (*ending)() = nullptr;
+    int ending_ms = -1;
 };
 // Closes the pipe and waits for the encoder. One that does not finish within `wait` is ended
 // with its group (SIGTERM, then SIGKILL, until none of the group is left) and `cut` set. Its exit

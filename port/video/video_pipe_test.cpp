@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -202,6 +204,88 @@ TEST_F(VideoPipeTest, CloseEndsAnEncoderThatDoesNotFinish)
             EXPECT_GE(ms_since(start), c.wait.total_ms >= 0 ? c.wait.total_ms : c.wait.idle_ms) << "given its time";
         }
     }
+}
+
+std::atomic<bool> end_asked{false};
+bool asked() { return end_asked; }
+
+// Once the run is asked to end, the close ends the encoder after the end's limit, counted from the
+// later of the close's start and the ask, whatever it does; before that, one that rests while it
+// finishes its file is let finish.
+TEST_F(VideoPipeTest, AnEndAskedLimitsTheClose)
+{
+    const struct {
+        const char* name;
+        std::string body;
+        int asked_after_ms; // of the close's start; -1: never
+        bool cut;
+        int status;
+    } cases[] = {
+        {"works for good after its input, the end asked before the close",
+         "cat > /dev/null\nwhile :; do :; done", 0, true, -1},
+        {"works for good after its input, the end asked during the close",
+         "cat > /dev/null\nwhile :; do :; done", 700, true, -1},
+        {"rests longer than the end's limit, the end never asked", "cat > /dev/null\nsleep 1\nexit 4", -1, false, 4},
+    };
+    VideoPipeWait wait{60000, -1, 500};
+    wait.ending = asked;
+    wait.ending_ms = 800;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        end_asked = c.asked_after_ms == 0;
+        VideoPipe pipe;
+        ASSERT_EQ(video_pipe_open({stand_in("enc", c.body)}, &pipe), 0);
+        const pid_t pid = pipe.pid;
+        const Clock::time_point start = Clock::now();
+        bool cut = !c.cut;
+        auto closing = std::async(std::launch::async, [&] { return video_pipe_close(pipe, wait, &cut); });
+        if (c.asked_after_ms > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.asked_after_ms));
+            end_asked = true;
+        }
+        if (closing.wait_for(std::chrono::milliseconds(c.asked_after_ms + wait.ending_ms + 2 * wait.grace_ms + 5000)) !=
+            std::future_status::ready) {
+            ::kill(-pid, SIGKILL);
+            closing.get();
+            ADD_FAILURE() << "the close did not return";
+            continue;
+        }
+        const long long took = ms_since(start);
+        EXPECT_EQ(closing.get(), c.status);
+        EXPECT_EQ(cut, c.cut);
+        if (c.cut) {
+            EXPECT_GE(took, std::max(c.asked_after_ms, 0) + wait.ending_ms) << "given the end's limit";
+        }
+    }
+    end_asked = false;
+}
+
+// A cut wrapper's encoder gets SIGTERM too (the whole group's), so that it can finish its file.
+TEST_F(VideoPipeTest, ACutWrappersEncoderGetsSigterm)
+{
+    const std::string note = dir_ + "/note", ready = dir_ + "/ready";
+    const std::string encoder = stand_in("encoder", "trap 'echo SIGTERM > " + note + "; exit 0' TERM\n: > " + ready +
+                                                        "\nwhile :; do sleep 0.05; done");
+    const std::string wrapper = stand_in("wrapper", encoder + " 2> /dev/null &\nwait");
+    VideoPipe pipe;
+    ASSERT_EQ(video_pipe_open({wrapper}, &pipe), 0);
+    const pid_t pid = pipe.pid;
+    for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(ready)) << "the encoder set its trap";
+    bool cut = false;
+    auto closing = std::async(std::launch::async, [&] { return video_pipe_close(pipe, {300, 300, 5000}, &cut); });
+    if (closing.wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
+        ::kill(-pid, SIGKILL);
+        closing.get();
+        FAIL() << "the close did not return";
+    }
+    closing.get();
+    EXPECT_TRUE(cut);
+    const std::string said = slurp(note);
+    EXPECT_EQ(said, "SIGTERM\n") << "the wrapper's encoder got SIGTERM";
+    if (said.empty())
+        ::kill(-pid, SIGKILL); // the encoder left
 }
 
 // Another thread ends the encoder while a write blocks on it (it never reads): the write fails,

@@ -15,7 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/end_bound.h"
 #include "platform/end_claim.h"
+#include "platform/end_signals.h"
 #include "platform/env.h"
 #include "platform/held_folder.h"
 #include "platform/process.h"
@@ -43,6 +45,7 @@ struct Recorder {
     bool start_requested = false;
     bool wait_said = false; // KV_REC's line that the recording waits for the HD frame
     bool button_was_down = false;
+    bool paused = false; // the HD frame went off while recording: its going on is to be said
     VideoPipe pipe;
     std::FILE* csv = nullptr;
     std::FILE* bin = nullptr;
@@ -59,6 +62,8 @@ Recorder rec;
 bool exit_arranged = false;
 // The recording thread is inside a frame's write, which blocks while ffmpeg does not read.
 std::atomic<bool> frame_in_pipe{false};
+// The recording thread waits in the close for ffmpeg to finish the video.
+std::atomic<bool> finishing{false};
 
 bool recording() { return rec.pipe.fd >= 0; }
 
@@ -213,6 +218,18 @@ void record_frame(uint32_t pad)
         video_rec_stop();
 }
 
+bool end_asked() { return end_signal_received() != 0; }
+
+// The recording thread's wait for its encoder: while it works on its file, and once an end signal
+// came, for the end's bound at most (an encoder busy for good never holds the end).
+VideoPipeWait wait_here()
+{
+    VideoPipeWait wait;
+    wait.ending = end_asked;
+    wait.ending_ms = static_cast<int>(end_bound_ms());
+    return wait;
+}
+
 // How the encoder ended, as the close saw it.
 struct EncoderEnd {
     bool waited = false; // an encoder was there to close (not ended before by another thread)
@@ -286,9 +303,19 @@ void video_rec_tick()
     rec.button_was_down = button;
     if (port_zoom.showing)
         copy_sprite_table();
-    if (recording() && hd_frame_composed && hd_frame && hd_frame->width == rec.width &&
-        hd_frame->height == VIDEO_REC_ROWS)
+    if (!recording())
+        return;
+    if (hd_frame_composed && hd_frame && hd_frame->width == rec.width && hd_frame->height == VIDEO_REC_ROWS) {
+        if (rec.paused)
+            std::fprintf(stderr, "[REC] goes on at frame %u: the HD frame shows again\n", rec.frames);
+        rec.paused = false;
         record_frame(pad);
+    } else if (hd_scale == 0 && !rec.paused) {
+        rec.paused = true;
+        std::fprintf(stderr, "[REC] paused at frame %u: the HD frame is off (F10 turns it on); the video skips "
+                             "until it shows\n",
+                     rec.frames);
+    }
 }
 
 void video_rec_start()
@@ -342,7 +369,7 @@ void video_rec_start()
     rec.csv_error = rec.bin_error = 0;
     if (!piped || !buffer || !rec.csv || !rec.bin) {
         if (piped)
-            video_pipe_close(rec.pipe);
+            video_pipe_close(rec.pipe, wait_here());
         close_outputs();
         std::fputs("[REC] could not start (ffmpeg installed?)\n", stderr);
         return;
@@ -351,6 +378,7 @@ void video_rec_start()
     side_write(seam_fwrite(header.data(), header.size(), rec.csv), &rec.csv_error);
     rec.width = width;
     rec.frames = 0;
+    rec.paused = false;
     rec.base = base;
     std::fprintf(stderr, "[REC] recording to %s\n", held_folder_shown(base + ".mp4").c_str());
 }
@@ -362,7 +390,9 @@ void video_rec_stop()
     EncoderEnd end;
     end.waited = rec.pipe.pid > 0;
     if (pthread_equal(pthread_self(), rec.thread)) {
-        end.status = video_pipe_close(rec.pipe, VideoPipeWait{}, &end.cut, &end.signal);
+        finishing = true;
+        end.status = video_pipe_close(rec.pipe, wait_here(), &end.cut, &end.signal);
+        finishing = false;
     } else if (frame_in_pipe) {
         // The recording thread waits in its write and never comes back from it (the end is made
         // here): only the encoder is ended, which fails that write; its state is left alone.
@@ -380,6 +410,7 @@ void video_rec_stop()
 }
 
 bool video_rec_running() { return recording(); }
+bool video_rec_finishing() { return finishing; }
 uint32_t video_rec_frame_count() { return rec.frames; }
 const std::string& video_rec_base() { return rec.base; }
 
@@ -396,6 +427,7 @@ void video_rec_reset()
     rec.start_requested = false;
     rec.wait_said = false;
     rec.button_was_down = false;
+    rec.paused = false;
     rec.width = 0;
     rec.frames = 0;
     rec.base.clear();

@@ -7,6 +7,9 @@
 // that it waits) or by the left-stick click of a game controller (port_host.game_pad), which also
 // stops it. Needs the HD frame at scale 4: width at least 1280 and even, height 896.
 //
+// While the HD frame is off (F10) the frames are not recorded: the pause and the recording's going
+// on are said once each.
+//
 // A recording ends with "stopped", or with "cut" (its encoder did not finish and was ended) or
 // "failed" and the cause (the encoder's exit status or signal, a side file that could not be
 // written: that stops the recording at once).
@@ -31,8 +34,12 @@ constexpr const char* VIDEO_REC_CSV_HEADER =
 void video_rec_tick();
 // Starts a recording of the current HD frame width (nothing when one is running).
 void video_rec_start();
-// Ends a running recording; also run at program exit.
+// Ends a running recording; also run at program exit. On the recording's thread it waits for
+// ffmpeg to finish the video; once the run was asked to end by a signal, for the end's bound at
+// most.
 void video_rec_stop();
+// True while the recording's close waits for ffmpeg to finish the video (main thread in the close).
+bool video_rec_finishing();
 
 // For tests and diagnostics.
 bool video_rec_running();

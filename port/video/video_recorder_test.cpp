@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -78,6 +79,7 @@ protected:
         // As the runner does from its first line: a write to an encoder that went away fails.
         std::signal(SIGPIPE, SIG_IGN);
         saved_hd_scale_ = hd_scale;
+        hd_scale = 4; // what a recording needs
         bin_ = dir_ + "/bin";
         std::filesystem::create_directories(bin_);
         const char* path = std::getenv("PATH");
@@ -410,6 +412,84 @@ TEST_F(VideoRecorderTest, KvRecSaysOnceThatItWaitsForTheHdFrame)
         EXPECT_EQ(count_of(log, KV_REC_WAITS), 0u) << log;
         EXPECT_EQ(started, std::string(c.kv_rec) == "1");
     }
+}
+
+// F10 turns the HD frame off while recording: the frames without it are not recorded, and the
+// pause and the going on are said once each, with the frame the video is at. A host frame that is
+// not composed while the HD frame is on (fast forward) says nothing.
+TEST_F(VideoRecorderTest, TheHdFrameTurnedOffPausesTheRecordingSayingSo)
+{
+    stand_in_ffmpeg("cat > /dev/null");
+    pads[0].controller = true;
+    const std::string paused = "the HD frame is off (F10 turns it on); the video skips until it shows\n";
+    const std::string goes_on = "the HD frame shows again\n";
+    const struct {
+        const char* name;
+        const char* frames; // a V-blank each: R recorded, - the HD frame off, . not composed
+        unsigned recorded;
+        std::string said; // between the recording's first line and its last
+    } cases[] = {
+        {"one pause", "RRR----RR", 5,
+         "[REC] paused at frame 3: " + paused + "[REC] goes on at frame 3: " + goes_on},
+        {"two pauses", "RR--R---RR", 5,
+         "[REC] paused at frame 2: " + paused + "[REC] goes on at frame 2: " + goes_on +
+             "[REC] paused at frame 3: " + paused + "[REC] goes on at frame 3: " + goes_on},
+        {"stopped while paused", "RRRR---", 4, "[REC] paused at frame 4: " + paused},
+        {"frames not composed with the HD frame on", "RR...RR", 4, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        video_rec_reset();
+        testing::internal::CaptureStderr();
+        hd_scale = 4;
+        compose(1280, VIDEO_REC_ROWS);
+        vblank({0});
+        const std::string base = video_rec_base();
+        for (const char* f = c.frames + 1; *f; ++f) {
+            hd_scale = *f == '-' ? 0 : 4;
+            if (*f == 'R')
+                compose(1280, VIDEO_REC_ROWS);
+            else
+                hd_frame_composed = false;
+            vblank();
+        }
+        EXPECT_TRUE(video_rec_running());
+        video_rec_stop();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log, "[REC] recording to " + base + ".mp4\n" + c.said + "[REC] stopped, " +
+                           std::to_string(c.recorded) + " frames\n");
+    }
+}
+
+// While the recording's thread waits in the close for ffmpeg to finish the video, that shows; not
+// before the stop, nor after it.
+TEST_F(VideoRecorderTest, TheCloseShowsThatItWaitsForTheVideo)
+{
+    const std::string go = dir_ + "/go";
+    stand_in_ffmpeg("cat > /dev/null\nwhile [ ! -e " + go + " ]; do sleep 0.02; done");
+    pads[0].controller = true;
+    compose(1280, VIDEO_REC_ROWS);
+    testing::internal::CaptureStderr();
+    vblank({0});
+    vblank();
+    ASSERT_TRUE(video_rec_running());
+    EXPECT_FALSE(video_rec_finishing()) << "before the stop";
+    // Lets the encoder finish once the wait shows (else the close cuts it when it rests 10 s).
+    std::atomic<bool> seen{false};
+    std::thread watching([&] {
+        for (int i = 0; i < 2000 && !seen; ++i) {
+            seen = video_rec_finishing();
+            if (!seen)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::ofstream(go) << "";
+    });
+    video_rec_stop();
+    watching.join();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(seen) << "during the close";
+    EXPECT_FALSE(video_rec_finishing()) << "after the close";
+    EXPECT_NE(log.find("[REC] stopped, 2 frames\n"), std::string::npos) << log;
 }
 
 TEST_F(VideoRecorderTest, StopsAfterTenMinutesAndRestartsUnderANewName)
