@@ -46,6 +46,18 @@ struct Case {
     int pending_at_start = 0;      // with them blocked, a signal already pending when the watch is set
 };
 
+// The four signals at their defaults and unblocked, as a terminal starts a program (or blocked).
+void start_as_from_a_terminal(bool blocked)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        std::signal(s, SIG_DFL);
+        sigaddset(&set, s);
+    }
+    ::sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
 // In a child: the four signals at their defaults and unblocked (as a terminal starts a program),
 // or blocked when the case says (a wrapper that execs it so), one ignored when the case says, the
 // watch set, the signals raised.
@@ -55,13 +67,7 @@ int run_in_child(const Case& c, int* took_ms)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::alarm(30);
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-            std::signal(s, SIG_DFL);
-            sigaddset(&set, s);
-        }
-        ::sigprocmask(c.blocked_at_start ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+        start_as_from_a_terminal(c.blocked_at_start);
         if (c.ignored_at_start)
             std::signal(c.ignored_at_start, SIG_IGN);
         if (c.pending_at_start)
@@ -220,13 +226,7 @@ TEST(EndSignals, AMainThreadAsleepInTheKernelHoldsNoSignal)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::alarm(30);
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-            std::signal(s, SIG_DFL);
-            sigaddset(&set, s);
-        }
-        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        start_as_from_a_terminal(false);
         if (!end_signals_watch([] { asked_at = end_now_ms(); }, [] { ::_exit(ENDED_WITHOUT_MAIN); }, PATIENCE_MS,
                                [] {
                                    int64_t none = 0; // the first look that found it at work
