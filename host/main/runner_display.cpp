@@ -1,6 +1,7 @@
 #include "host/main/runner_display.h"
 
 #include <SDL.h>
+#include <vector>
 
 #include "platform/display_names.h"
 
@@ -53,13 +54,30 @@ std::string no_display_reached(const std::string& driver)
 // True when SDL_VIDEODRIVER names a driver that shows a window on a display (x11, wayland).
 bool display_driver_asked() { return video_driver_asked("x11") || video_driver_asked("wayland"); }
 
-// True when SDL's video opens its `driver`'s display now (started, then stopped again).
+// True when SDL's video opens its `driver`'s display now (started, then stopped again). SDL's
+// error is left as it was: where nothing else is said, the runner says SDL's own.
 bool display_opens(const char* driver)
 {
-    if (SDL_VideoInit(driver) != 0)
-        return false;
-    SDL_VideoQuit();
-    return true;
+    const std::string said = SDL_GetError();
+    const bool opens = SDL_VideoInit(driver) == 0;
+    if (opens)
+        SDL_VideoQuit();
+    SDL_SetError("%s", said.c_str());
+    return opens;
+}
+
+// The display named whose driver SDL_VIDEODRIVER leaves out, the X display first: its words
+// ("X display :0 (DISPLAY)") and driver; both "" when there is none.
+struct DisplayLeftOut {
+    std::string display, driver;
+};
+DisplayLeftOut display_left_out()
+{
+    if (const std::string x11 = x11_display_name(); !video_driver_asked("x11") && !x11.empty())
+        return {"X display " + x11 + " (DISPLAY)", "x11"};
+    if (const std::string wayland = wayland_display_name(); !video_driver_asked("wayland") && !wayland.empty())
+        return {"Wayland display " + wayland + " (WAYLAND_DISPLAY)", "wayland"};
+    return {};
 }
 
 // Why no window can be shown where SDL_VIDEODRIVER names the drivers: SDL started none of them
@@ -70,27 +88,43 @@ std::string no_display_under_drivers(const std::string& sdl_said)
 {
     const std::string asked = video_drivers_value();
     const bool x11 = video_driver_asked("x11"), wayland = video_driver_asked("wayland");
-    const std::string x11_display = x11_display_name();
-    const std::string wayland_display = wayland_display_name();
-    const bool have_x11 = !x11_display.empty(), have_wayland = !wayland_display.empty();
-    std::string left_out, left_out_driver, left_out_display;
-    if (!x11 && have_x11) {
-        left_out_display = "X display " + x11_display + " (DISPLAY)";
-        left_out_driver = "x11";
-    } else if (!wayland && have_wayland) {
-        left_out_display = "Wayland display " + wayland_display + " (WAYLAND_DISPLAY)";
-        left_out_driver = "wayland";
-    }
-    if (!left_out_display.empty())
-        left_out = ", which does not try the " + left_out_display;
+    const bool have_x11 = !x11_display_name().empty(), have_wayland = !wayland_display_name().empty();
+    const DisplayLeftOut left = display_left_out();
+    const std::string left_out = left.display.empty() ? "" : ", which does not try the " + left.display;
     std::string way_on = "Start Korvrun on a desktop, or set SDL_VIDEODRIVER to the video driver to use.";
-    if (!left_out_driver.empty() && display_opens(left_out_driver.c_str()))
-        way_on = "The " + left_out_display + " answers: unset SDL_VIDEODRIVER, or add " + left_out_driver + " to it.";
+    if (!left.driver.empty() && display_opens(left.driver.c_str()))
+        way_on = "The " + left.display + " answers: unset SDL_VIDEODRIVER, or add " + left.driver + " to it.";
     const bool any_named = (x11 && have_x11) || (wayland && have_wayland);
     return "No display: " + displays_not_opened(x11, wayland) +
            (any_named ? ": no server answers there or it refused the connection, so" : ", so") +
            " no window can be shown (SDL_VIDEODRIVER is \"" + asked + "\"" + left_out + "; SDL said: " + sdl_said +
            "). " + way_on + "\n";
+}
+
+// True when SDL_VIDEODRIVER names drivers and this SDL has none of them (a typo, a driver left
+// out of this build).
+bool no_driver_asked_is_built(const std::vector<std::string>& asked)
+{
+    for (const std::string& name : asked)
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+            if (video_driver_named(name.c_str(), SDL_GetVideoDriver(i)))
+                return false;
+    return !asked.empty();
+}
+
+// SDL's failure (`sdl_said`) where SDL_VIDEODRIVER names only drivers this SDL does not have and
+// a display it leaves out answers: the variable is what to change. "" otherwise.
+std::string drivers_not_built(const std::string& sdl_said)
+{
+    const std::vector<std::string> asked = video_drivers_asked();
+    if (!no_driver_asked_is_built(asked))
+        return "";
+    const DisplayLeftOut left = display_left_out();
+    if (left.driver.empty() || !display_opens(left.driver.c_str()))
+        return "";
+    return "SDL_Init: " + sdl_said + ". SDL_VIDEODRIVER is \"" + video_drivers_value() + "\", " +
+           (asked.size() == 1 ? "a video driver" : "video drivers") + " this build does not have; the " +
+           left.display + " answers: unset SDL_VIDEODRIVER, or change it to " + left.driver + ".\n";
 }
 
 } // namespace
@@ -105,7 +139,7 @@ std::string runner_display_missing()
 
 std::string runner_display_not_started(const std::string& sdl_said)
 {
-    return display_driver_asked() ? no_display_under_drivers(sdl_said) : "";
+    return display_driver_asked() ? no_display_under_drivers(sdl_said) : drivers_not_built(sdl_said);
 }
 
 std::string runner_display_unseen()

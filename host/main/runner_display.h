@@ -9,9 +9,11 @@
 std::string runner_display_missing();
 
 // After SDL's video failed to start (`sdl_said`, its reason) where SDL_VIDEODRIVER names a driver
-// that shows a window on a display (x11, wayland); "" where it names none (SDL's own failure).
+// that shows a window on a display (x11, wayland), or names only drivers this SDL does not have.
 // A display named that the variable leaves out is opened to learn whether it answers: the line
-// then says how to change the variable.
+// then says how to change the variable. "" where the variable names neither, and where it names
+// only drivers this SDL does not have but no display left out answers (SDL's own failure, said as
+// before).
 std::string runner_display_not_started(const std::string& sdl_said);
 
 // After SDL's video started: SDL falls back to a driver that shows nothing when the display

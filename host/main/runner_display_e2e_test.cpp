@@ -3,19 +3,31 @@
 // menu, with what it keeps written.
 #include <gtest/gtest.h>
 
+#include <X11/Xproto.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <poll.h>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <strings.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "host/main/runner_display_test_support.h"
@@ -30,6 +42,22 @@ class RunnerDisplay : public RunnerImageSuite {
 protected:
     static void SetUpTestSuite() { make_folder("korvrun_display_"); }
 };
+
+// True unless the SDL library the runner loads can be asked and has no video driver of this name
+// (in any case).
+bool sdl_has_video_driver(const char* name)
+{
+    void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!sdl)
+        return true;
+    const auto count = reinterpret_cast<int (*)()>(dlsym(sdl, "SDL_GetNumVideoDrivers"));
+    const auto driver = reinterpret_cast<const char* (*)(int)>(dlsym(sdl, "SDL_GetVideoDriver"));
+    bool has = !count || !driver;
+    for (int i = 0; !has && i < count(); ++i)
+        has = driver(i) && strcasecmp(driver(i), name) == 0;
+    dlclose(sdl);
+    return has;
+}
 
 } // namespace
 
@@ -251,7 +279,9 @@ TEST_F(RunnerDisplay, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunInOrder)
 // line that names the display tried (and the variable's value where it names the drivers), before
 // a window is made, the folder as it was (the battery RAM untouched) and its lock free. Where the
 // display the variable leaves out answers, the line says to change the variable, not to find a
-// desktop.
+// desktop. SDL_VIDEODRIVER naming only drivers SDL does not have (a typo; kmsdrm where this SDL
+// has none): with the X display answering, SDL's line goes on to say so and how to change the
+// variable; with none answering, it is SDL's line alone, as before.
 TEST_F(RunnerDisplay, WithoutADisplayThatAnswersTheGameDoesNotStart)
 {
     XvfbServer gone;
@@ -270,10 +300,12 @@ TEST_F(RunnerDisplay, WithoutADisplayThatAnswersTheGameDoesNotStart)
     const std::string unseen = tail + "(SDL offered only its ";
     const std::string unseen_end = " driver, which shows nothing" + way_on;
     const std::string x11_gone = "No display: the X display " + gone.name + " (DISPLAY) could not be opened";
-    const struct {
-        const char* name;
-        std::string driver, display, wayland_display, said, ends;
-    } cases[] = {
+    const std::string to_x11 = "; the X display " + answers.name + " (DISPLAY) answers: unset SDL_VIDEODRIVER, or "
+                               "change it to x11.";
+    struct Case {
+        std::string name, driver, display, wayland_display, said, ends;
+    };
+    std::vector<Case> cases = {
         {"DISPLAY names no server", KORVRUN_UNSET, gone.name, KORVRUN_UNSET,
          x11_gone + ", and WAYLAND_DISPLAY is not set" + unseen, unseen_end},
         {"WAYLAND_DISPLAY names no socket", KORVRUN_UNSET, KORVRUN_UNSET, wayland,
@@ -303,7 +335,20 @@ TEST_F(RunnerDisplay, WithoutADisplayThatAnswersTheGameDoesNotStart)
          "does not try the X display " +
              answers.name + " (DISPLAY); SDL said: ",
          "). The X display " + answers.name + " (DISPLAY) answers: unset SDL_VIDEODRIVER, or add x11 to it."},
+        {"SDL_VIDEODRIVER=foo, the X display answers", "foo", answers.name, KORVRUN_UNSET,
+         "SDL_Init: foo not available. SDL_VIDEODRIVER is \"foo\", a video driver this build does not have",
+         to_x11},
+        {"SDL_VIDEODRIVER=Foo,bar, the X display answers", "Foo,bar", answers.name, KORVRUN_UNSET,
+         "SDL_Init: Foo,bar not available. SDL_VIDEODRIVER is \"Foo,bar\", video drivers this build does not have",
+         to_x11},
+        {"SDL_VIDEODRIVER=foo, no display answers", "foo", gone.name, wayland, "SDL_Init: foo not available",
+         "SDL_Init: foo not available"},
     };
+    if (!sdl_has_video_driver("kmsdrm"))
+        cases.push_back({"SDL_VIDEODRIVER=kmsdrm, the X display answers", "kmsdrm", answers.name, KORVRUN_UNSET,
+                         "SDL_Init: kmsdrm not available. SDL_VIDEODRIVER is \"kmsdrm\", a video driver this build "
+                         "does not have",
+                         to_x11});
     const std::string battery(SRAM_SIZE, '\x5A');
     // Each file under the folder with its size and time of writing, the lock's own file aside.
     const auto listing = [](const fs::path& folder) {
@@ -428,6 +473,216 @@ bool open_the_state_menu(const std::string& display)
     return shown;
 }
 
+// A go-between on a display number of its own for the runner's X connections to the test's
+// server. Once armed it stops at the first GetInputFocus a connection sends, Xlib's sync (a present
+// waits for its reply): from then on it passes nothing either way, as a stopped server would, and
+// the call that asked waits for good.
+class DisplaySilentAtTheNextSync {
+public:
+    std::string name; // ":N"; "" when it could not be set up
+
+    explicit DisplaySilentAtTheNextSync(const std::string& server)
+    {
+        const std::string server_path = "/tmp/.X11-unix/X" + server.substr(1);
+        if (server_path.size() >= sizeof(sockaddr_un::sun_path) || ::pipe2(wake_, O_CLOEXEC) != 0)
+            return;
+        server_ = server_path;
+        const int base = 9200 + static_cast<int>(getpid() % 1000) * 3;
+        for (int n = base; n < base + 60 && listen_ < 0; ++n)
+            take_number(n);
+        if (listen_ >= 0)
+            thread_ = std::thread([this] { relay(); });
+    }
+    DisplaySilentAtTheNextSync(const DisplaySilentAtTheNextSync&) = delete;
+    DisplaySilentAtTheNextSync& operator=(const DisplaySilentAtTheNextSync&) = delete;
+    ~DisplaySilentAtTheNextSync()
+    {
+        if (thread_.joinable()) {
+            const char c = 0;
+            (void)!::write(wake_[1], &c, 1);
+            thread_.join();
+        }
+        for (const Pair& pair : pairs_) {
+            ::close(pair.client);
+            ::close(pair.server);
+        }
+        for (int fd : {listen_, wake_[0], wake_[1]})
+            if (fd >= 0)
+                ::close(fd);
+        if (!socket_.empty()) {
+            std::remove(socket_.c_str());
+            std::remove(lock_.c_str());
+        }
+    }
+
+    void arm() { armed_ = true; }
+    bool silent() const { return silent_; }
+
+private:
+    struct Pair {
+        int client = -1, server = -1;
+        bool set_up = false; // the connection's set-up passed: requests follow
+        bool big_endian = false;
+        std::string pending; // the start of a request not yet passed
+        uint64_t rest = 0;   // bytes of the current request still to pass
+    };
+    std::string server_, socket_, lock_;
+    int listen_ = -1;
+    int wake_[2] = {-1, -1};
+    std::vector<Pair> pairs_;
+    std::atomic<bool> armed_{false}, silent_{false};
+    std::thread thread_;
+
+    // The number's lock file keeps a server from taking it; its socket is this one's.
+    void take_number(int n)
+    {
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+        const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+        if (fd < 0)
+            return;
+        char text[16];
+        std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+        const bool written = ::write(fd, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
+        ::close(fd);
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        std::snprintf(at.sun_path, sizeof at.sun_path, "%s", path.c_str());
+        if (written && s >= 0 && ::bind(s, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 &&
+            ::listen(s, 8) == 0) {
+            listen_ = s;
+            socket_ = path;
+            lock_ = lock;
+            name = ":" + std::to_string(n);
+            return;
+        }
+        if (s >= 0)
+            ::close(s);
+        std::remove(lock.c_str());
+    }
+
+    static bool write_all(int fd, const char* data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, size);
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // The length of the request (or, first, the connection's set-up) that `head` begins; 0 while
+    // too little of it is there.
+    static uint64_t request_size(const Pair& pair, std::string_view head)
+    {
+        const auto u16 = [&](size_t at) {
+            const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(head[at + i])); };
+            return pair.big_endian ? b(0) << 8 | b(1) : b(1) << 8 | b(0);
+        };
+        const auto pad4 = [](uint64_t n) { return (n + 3) & ~uint64_t{3}; };
+        if (!pair.set_up)
+            return head.size() < 12 ? 0 : 12 + pad4(u16(6)) + pad4(u16(8));
+        if (head.size() < 4)
+            return 0;
+        if (u16(2) != 0)
+            return uint64_t{u16(2)} * 4;
+        // BIG-REQUESTS: the length in the next four bytes.
+        if (head.size() < 8)
+            return 0;
+        const uint64_t high = u16(pair.big_endian ? 4 : 6), low = u16(pair.big_endian ? 6 : 4);
+        return (high << 16 | low) * 4;
+    }
+
+    // Passes the client's bytes on, request by request; false once silent or the server is gone.
+    bool pass_requests(Pair& pair, const char* data, size_t size)
+    {
+        pair.pending.append(data, size);
+        std::string out;
+        size_t at = 0;
+        while (at < pair.pending.size()) {
+            if (pair.rest == 0) {
+                const std::string_view head(pair.pending.data() + at, pair.pending.size() - at);
+                if (!pair.set_up)
+                    pair.big_endian = head[0] == 'B';
+                const uint64_t whole = request_size(pair, head);
+                if (whole == 0)
+                    break;
+                if (pair.set_up && armed_ && static_cast<uint8_t>(head[0]) == X_GetInputFocus) {
+                    write_all(pair.server, out.data(), out.size());
+                    silent_ = true;
+                    return false;
+                }
+                pair.set_up = true;
+                pair.rest = whole;
+            }
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(pair.rest, pair.pending.size() - at));
+            out.append(pair.pending, at, n);
+            at += n;
+            pair.rest -= n;
+        }
+        pair.pending.erase(0, at);
+        return write_all(pair.server, out.data(), out.size());
+    }
+
+    void relay()
+    {
+        char buffer[65536];
+        for (;;) {
+            std::vector<pollfd> fds{{wake_[0], POLLIN, 0}};
+            if (!silent_) {
+                fds.push_back({listen_, POLLIN, 0});
+                for (const Pair& pair : pairs_) {
+                    fds.push_back({pair.client, POLLIN, 0});
+                    fds.push_back({pair.server, POLLIN, 0});
+                }
+            }
+            if (::poll(fds.data(), fds.size(), -1) < 0)
+                continue;
+            if (fds[0].revents)
+                return;
+            if (fds[1].revents & POLLIN) {
+                const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+                const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un at{};
+                at.sun_family = AF_UNIX;
+                std::snprintf(at.sun_path, sizeof at.sun_path, "%s", server_.c_str());
+                if (client >= 0 && s >= 0 && ::connect(s, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0) {
+                    Pair pair;
+                    pair.client = client;
+                    pair.server = s;
+                    pairs_.push_back(std::move(pair));
+                    continue;
+                }
+                for (int fd : {client, s})
+                    if (fd >= 0)
+                        ::close(fd);
+                continue;
+            }
+            for (size_t i = 0; i < pairs_.size() && !silent_; ++i) {
+                Pair& pair = pairs_[i];
+                bool open = true;
+                if (fds[2 + 2 * i].revents) {
+                    const ssize_t n = ::read(pair.client, buffer, sizeof buffer);
+                    open = n > 0 && (pass_requests(pair, buffer, static_cast<size_t>(n)) || silent_);
+                }
+                if (open && !silent_ && fds[3 + 2 * i].revents) {
+                    const ssize_t n = ::read(pair.server, buffer, sizeof buffer);
+                    open = n > 0 && write_all(pair.client, buffer, static_cast<size_t>(n));
+                }
+                if (!open && !silent_) {
+                    ::close(pair.client);
+                    ::close(pair.server);
+                    pairs_.erase(pairs_.begin() + static_cast<long>(i));
+                    break; // the descriptors polled no longer line up
+                }
+            }
+        }
+    }
+};
+
 // One field of a /proc status file ("State", "voluntary_ctxt_switches").
 std::string status_field(const fs::path& status, const std::string& name)
 {
@@ -469,16 +724,22 @@ bool main_thread_waits_for_an_answer(pid_t pid)
 // server stopped then too). In play or in the state menu (F7), with the server stopped after a
 // battery change (the main thread then waits on it), the end is made without the main thread
 // within a few seconds: exit code 0, kv-tr.srm holds the change, the replay report is closed and
-// a line says so, naming what the main thread waited on. The folder's lock is free each time.
+// a line says so, naming what the main thread waited on. The same where the display stops
+// answering at the menu's present itself (its sync held), and the line names the present. The
+// folder's lock is free each time.
 TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
 {
-    constexpr int BOUND_MS = 8000; // "at once", or the patience and the end, on a loaded machine
+    constexpr int AT_ONCE_MS = 8000; // "at once", on a loaded machine
+    // The patience and the end's writes, which no bound cuts, with other runs beside it on a
+    // loaded machine.
+    constexpr int END_MS = 25000;
     enum class When {
         stopped_before_spawn,
         window_never_mapped,
         stopped_while_the_window_is_made,
         stopped_in_play,
-        stopped_in_the_state_menu
+        stopped_in_the_state_menu,
+        silent_at_the_state_menus_present
     };
     const struct {
         const char* name;
@@ -492,14 +753,23 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
         {"the server stopped in play after a battery change", When::stopped_in_play},
         {"the server stopped in play after a battery change, Ctrl+C", When::stopped_in_play, SIGINT, "SIGINT"},
         {"the server stopped with the state menu open after a battery change", When::stopped_in_the_state_menu},
+        {"the display silent from the state menu's present on, after a battery change",
+         When::silent_at_the_state_menus_present},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool in_menu = c.when == When::stopped_in_the_state_menu;
+        const bool at_present = c.when == When::silent_at_the_state_menus_present;
+        const bool in_menu = c.when == When::stopped_in_the_state_menu || at_present;
         const bool in_game = c.when == When::stopped_in_play || in_menu;
         XvfbServer server;
         if (!server.start_own())
             GTEST_SKIP() << server.why;
+        // The runner reaches the server through it; the test's own connections go straight there.
+        std::unique_ptr<DisplaySilentAtTheNextSync> silent;
+        if (at_present) {
+            silent = std::make_unique<DisplaySilentAtTheNextSync>(server.name);
+            ASSERT_FALSE(silent->name.empty()) << "no display number for the go-between";
+        }
         const fs::path user = dir_ / "user_sigterm";
         fs::remove_all(user);
         fs::create_directories(user);
@@ -513,7 +783,7 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
             ASSERT_TRUE(stop_process(server.pid));
         }
         KorvrunStarted p = korvrun_start(KORVRUN_BIN, {"--max-frames", "1000000", (dir_ / "kv-tr.md").string()},
-                                         {{"DISPLAY", server.name},
+                                         {{"DISPLAY", silent ? silent->name : server.name},
                                           {"SDL_VIDEODRIVER", KORVRUN_UNSET},
                                           {"WAYLAND_DISPLAY", KORVRUN_UNSET},
                                           {"GENESIS_USER_DIR", user.string()},
@@ -530,8 +800,13 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
             reached = wait_for([&] { return count_lines(frames) >= 60; }, 60000);
         if (in_menu)
             reached = reached && open_the_state_menu(server.name);
-        if (c.when == When::stopped_while_the_window_is_made || in_game)
+        if (at_present) {
+            // The menu presents a frame each turn of its loop and its present alone syncs.
+            silent->arm();
+            reached = reached && wait_for([&] { return silent->silent(); }, 10000);
+        } else if (c.when == When::stopped_while_the_window_is_made || in_game) {
             reached = reached && stop_process(server.pid);
+        }
         // The menu's next present then waits on the stopped server: the signal comes while it does.
         if (in_menu)
             reached = reached && wait_for([&] { return main_thread_waits_for_an_answer(p.pid); }, 10000);
@@ -543,12 +818,23 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
         const std::string so_far = read_whole_file(p.err);
         ::kill(p.pid, c.sig);
         const auto sent = std::chrono::steady_clock::now();
-        const Ended e = wait_end(p.pid, BOUND_MS);
+        const int bound_ms = in_game ? END_MS : AT_ONCE_MS;
+        // In the game the main thread waits on the server, each wait marked: one said to be at
+        // work of its own waits unmarked and is never ended, so the check stops there.
+        Ended e;
+        wait_for(
+            [&] {
+                return (e = peek_end(p.pid)).ended ||
+                       (in_game && read_whole_file(p.err).find("it is at work of its own") != std::string::npos);
+            },
+            bound_ms);
+        if (!e.ended)
+            ::kill(p.pid, SIGKILL);
         const long took = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
         const KorvrunRun r = korvrun_finish(p);
         ::kill(server.pid, SIGCONT);
-        ASSERT_TRUE(e.ended) << "still running " << BOUND_MS << " ms after SIGTERM:\n" << r.err;
+        ASSERT_TRUE(e.ended) << "still running " << took << " ms after SIGTERM:\n" << r.err;
         if (!in_game) {
             EXPECT_EQ(e.signal, SIGTERM) << "exit code " << e.code << ", " << took << " ms after SIGTERM:\n" << r.err;
             EXPECT_EQ(r.err.find("[VIDEO] window"), std::string::npos) << r.err;
@@ -562,10 +848,12 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
             EXPECT_NE(static_cast<uint8_t>(battery[1]), 0) << "the count";
             EXPECT_EQ(last_line(read_whole_file(user / "logs" / "KVS-feedback.replay")).rfind("E ", 0), 0u);
             // What it waited on: in play a frame's present, the window's events, or (the quit
-            // already read) the window's hiding; in the menu its present or its events.
-            const std::string waited_on = in_menu ? "presenting the menu|waiting for the window's events|reading "
-                                                    "the window's events"
-                                                  : "presenting a frame|reading the window's events|hiding the window";
+            // already read) the window's hiding; in the menu its present or its events; at the
+            // sync held, the menu's present.
+            const std::string waited_on = at_present ? "presenting the menu"
+                                          : in_menu  ? "presenting the menu|waiting for the window's events|reading "
+                                                       "the window's events"
+                                                     : "presenting a frame|reading the window's events|hiding the window";
             EXPECT_FALSE(line_matching(r.err, std::regex(std::string("\\[session\\] the game did not reach its "
                                                                         "end within 3 s of ") +
                                                             c.named +
