@@ -156,12 +156,22 @@ int fault_in_child(const XvfbServer& server, const FaultCase& c, int* took_ms)
         if (c.end_waits) // held by this thread: taking it again never returns
             ::pthread_mutex_lock(&never_given);
         end_bound_set_ms(FAULT_END_BOUND_MS);
+        // A thread the watch starts (the bound's) starts with the faults blocked, as this thread
+        // has them meanwhile: a fault sent to the process is then taken by this thread before kill
+        // returns, never by the new thread after this one went on.
+        sigset_t faults, before;
+        sigemptyset(&faults);
+        sigaddset(&faults, SIGSEGV);
+        sigaddset(&faults, SIGBUS);
+        ::pthread_sigmask(SIG_BLOCK, &faults, &before);
         const bool watched = display_loss_watch(c.end_waits ? [] {
             ::pthread_mutex_lock(&never_given);
             ::_exit(WENT_ON);
         }
                                                             : [] { ::_exit(ENDED_HERE); });
-        if (!watched || !display_loss_watch_window(window))
+        const bool window_watched = watched && display_loss_watch_window(window);
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (!window_watched)
             ::_exit(101);
         if (c.server_gone) {
             ::kill(server.pid, SIGTERM);
