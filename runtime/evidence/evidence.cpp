@@ -756,12 +756,14 @@ int evidence_recording_on() { return begun ? 1 : 0; }
 
 void evidence_frame(uint64_t launch_frames)
 {
+    // Kept before the session has begun too: its files are read on a thread of their own, and a
+    // run that ends before they are in names every frame it ran all the same.
+    launch_frames_now = launch_frames;
     if (launch_frames >= 2) // the first frame has been presented
         begin_start();
     begin_collect(false);
     if (!begun)
         return;
-    launch_frames_now = launch_frames;
     if (in_flight || pending_mask) {
         wait_writer(false);
         write_async();

@@ -338,6 +338,25 @@ TEST_F(Evidence, TheSessionBeginsAfterTheFirstFrameAndKeepsWhatItsFramesRecorded
         << text;
 }
 
+// A run that ends before its session began (the files still being read on their thread, or before
+// the first frame was shown) names every frame it ran in each file's session_frames.
+TEST_F(Evidence, TheFramesRunBeforeTheSessionBeganAreCounted)
+{
+    testing::internal::CaptureStderr();
+    evidence_session_begin();
+    sched.video_frame_counter = 1;
+    evidence_frame(0);
+    evidence_frame(1);
+    ASSERT_EQ(evidence_recording_on(), 0);
+    evidence_final_flush();
+    testing::internal::GetCapturedStderr();
+    sched.video_frame_counter = 0;
+    for (const char* name : {"dispatch_misses.toml", "floor_coverage.toml"}) {
+        const std::string text = read_file(dir + name);
+        EXPECT_NE(text.find("# session_frames: 1 (latest session)"), std::string::npos) << name << ":\n" << text;
+    }
+}
+
 // A write that fails names each file and the system's reason, on the writer thread's collection
 // and at the final flush; the files of the earlier launch stay as they were.
 TEST_F(Evidence, AFailedWriteNamesTheFileAndTheReason)
