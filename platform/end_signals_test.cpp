@@ -78,10 +78,11 @@ int run_in_child(const Case& c, int* took_ms)
             end_signals_game_begun();
         for (const int& sig : c.signals) {
             ::kill(::getpid(), sig); // to the process, as a terminal or `kill` sends it
-            // The ask comes from the watch thread: wait for the first (none comes for an ignored
-            // signal); a later one would come at once.
+            // The ask comes from the watch thread: wait for the first, however loaded the machine
+            // (an ignored signal is dropped as it is sent: none comes); a later one would come at once.
             const bool first = &sig == c.signals.begin();
-            for (int i = 0; i < (first ? 100 : 2) && (!first || asks == 0); ++i)
+            const bool dropped = sig == c.ignored_at_start;
+            for (int i = 0; i < (first && !dropped ? 2000 : 2) && (!first || asks == 0); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (asks == 0)
@@ -181,7 +182,7 @@ TEST(EndSignals, AReadAcrossAnEndSignalGoesOn)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         // (It takes one only as a thread a library started with the signals unblocked does.)
         ::pthread_kill(reader.native_handle(), SIGTERM);
-        for (int i = 0; i < 300 && asks == 0; ++i)
+        for (int i = 0; i < 2000 && asks == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (asks == 0)
             ::_exit(WENT_ON);

@@ -226,14 +226,17 @@ void print_closed_without_main()
 void print_still_at_work()
 {
     static bool said_at_work = false, said_finishing = false;
-    if (end_claim_is_done(nullptr) && video_rec_finishing()) {
-        if (!said_finishing)
+    if (end_claim_is_done(nullptr)) {
+        // The end is written: what is left is the process's exit, and only ffmpeg's video is worth a
+        // line (the game is at no work of its own).
+        if (!said_finishing && video_rec_finishing()) {
+            said_finishing = true;
             std::fprintf(stderr,
                          "[session] the game's end was written; within %s of %s it waits for ffmpeg to finish the "
                          "video, and ends once that is done (ffmpeg is ended after %s)\n",
                          since_signal().c_str(), end_signal_name(end_signal_received()),
                          seconds(end_bound_ms()).c_str());
-        said_finishing = true;
+        }
         return;
     }
     if (said_at_work)

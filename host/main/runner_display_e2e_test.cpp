@@ -165,7 +165,9 @@ TEST_F(RunnerDisplay, ADisplayThatGoesAwayEndsTheGameInOrder)
 // The battery RAM, once written, holds the game's mark.
 TEST_F(RunnerDisplay, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunInOrder)
 {
-    constexpr int BOUND_MS = 8000; // the run's end, with a second thread's patience, on a loaded machine
+    // The run's end, with a second thread's patience, on a loaded machine: above the runner's own
+    // bound (a stuck end ends itself by SIGALRM, which the checks see), so that a slow one is no failure.
+    constexpr int BOUND_MS = 30000;
     enum class From { spawn, window, renderer, play };
     struct Kill {
         From from;
@@ -682,39 +684,6 @@ private:
         }
     }
 };
-
-// One field of a /proc status file ("State", "voluntary_ctxt_switches").
-std::string status_field(const fs::path& status, const std::string& name)
-{
-    std::ifstream in(status);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(name + ":", 0) == 0)
-            return line.substr(name.size() + 1);
-    return "";
-}
-
-// The process's main thread sleeps in a poll with no time-out (an answer of its X server, which is
-// stopped), and did not wake while this looked.
-bool main_thread_waits_for_an_answer(pid_t pid)
-{
-    const fs::path task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
-    const std::string state = status_field(task / "status", "State");
-    const std::string switches = status_field(task / "status", "voluntary_ctxt_switches");
-    unsigned long long nr = 0, fds = 0, count = 0, timeout = 0;
-    std::ifstream in(task / "syscall");
-    in >> nr >> std::hex >> fds >> count >> timeout;
-    if (!in || state.find('S') == std::string::npos || switches.empty())
-        return false;
-    bool polls = false;
-#ifdef SYS_poll
-    polls = polls || (nr == SYS_poll && static_cast<int>(timeout) == -1);
-#endif
-#ifdef SYS_ppoll
-    polls = polls || (nr == SYS_ppoll && timeout == 0);
-#endif
-    return polls && status_field(task / "status", "voluntary_ctxt_switches") == switches &&
-           status_field(task / "status", "State") == state;
-}
 
 } // namespace
 

@@ -1314,8 +1314,10 @@ TEST_F(RunnerEndToEnd, WindowShowsThePictureUnderXvfb)
 }
 
 // Turbo on a display with vsync: frames run unpaced and only the newest one per display refresh
-// is presented, so the game runs well above the display's 60 frames per second. Measured as frames
-// per wall second from the frame log, between the first frame and the last.
+// is presented, so the game runs well above the display's 60 frames per second. Seen as the
+// emulation thread never sleeping while it plays (its time on a processor and waiting for one is
+// its whole time, at any share of the processors a loaded machine gives it), where one held to the
+// display sleeps in each refresh; the frame rate is printed.
 TEST_F(RunnerEndToEnd, TurboOutrunsTheVsyncedDisplayUnderXvfb)
 {
     XvfbServer server;
@@ -1324,34 +1326,51 @@ TEST_F(RunnerEndToEnd, TurboOutrunsTheVsyncedDisplayUnderXvfb)
     const fs::path log = dir_ / "turbo_frames.log";
     fs::remove(log);
     constexpr int frames = 1500;
-    std::map<std::string, std::string> env = {{"DISPLAY", server.name},
-                                              {"SDL_VIDEODRIVER", "x11"},
-                                              {"SDL_RENDER_DRIVER", "opengl"},
-                                              {"GENESIS_FRAME_LOG", log.string()}};
-    std::atomic<bool> done{false};
-    RunResult result;
-    std::thread runner([&] {
-        result = run({"--turbo", "--max-frames", std::to_string(frames), image().string()}, env);
-        done = true;
-    });
+    const std::map<std::string, std::string> env = {{"DISPLAY", server.name},
+                                                    {"SDL_VIDEODRIVER", "x11"},
+                                                    {"SDL_RENDER_DRIVER", "opengl"},
+                                                    {"GENESIS_FRAME_LOG", log.string()},
+                                                    {"GENESIS_USER_DIR", (dir_ / "user").string()}};
+    KorvrunStarted p =
+        korvrun_start(KORVRUN_BIN, {"--turbo", "--max-frames", std::to_string(frames), image().string()}, env, dir_);
+    ASSERT_GT(p.pid, 0);
     auto lines = [&] {
         std::ifstream f(log);
         return static_cast<int>(std::count(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>(), '\n'));
     };
-    using clock = std::chrono::steady_clock;
-    int first = 0;
-    while (!done && (first = lines()) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const auto t0 = clock::now();
-    runner.join();
-    const double seconds = std::chrono::duration<double>(clock::now() - t0).count();
+    // The emulation thread's time on a processor and waiting for one (ns), and the wall clock's.
+    struct Sample {
+        int frames = 0;
+        double busy_s = 0, wall_s = 0;
+        bool ok = false;
+    };
+    auto sample = [&] {
+        Sample s;
+        std::ifstream in("/proc/" + std::to_string(p.pid) + "/task/" + std::to_string(p.pid) + "/schedstat");
+        unsigned long long run_ns = 0, wait_ns = 0;
+        s.ok = static_cast<bool>(in >> run_ns >> wait_ns);
+        s.busy_s = static_cast<double>(run_ns + wait_ns) / 1e9;
+        s.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        s.frames = lines();
+        return s;
+    };
+    using runner_display_test::wait_for;
+    Sample from, to;
+    const bool measured = wait_for([&] { return (from = sample()).frames >= frames / 10; }, 60000) &&
+                          wait_for([&] { return (to = sample()).frames >= frames * 8 / 10; }, 60000) && from.ok &&
+                          to.ok;
+    if (!measured)
+        ::kill(p.pid, SIGKILL);
+    const RunResult result = korvrun_finish(p);
+    ASSERT_TRUE(measured) << "the run's frames could not be followed:\n" << result.err;
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_NE(result.err.find("vsync=1"), std::string::npos) << "the renderer should present with vsync:\n" << result.err;
-    const int run = lines() - first;
-    ASSERT_GT(run, frames / 2) << "the frame log holds " << lines() << " lines";
-    const double rate = run / seconds;
-    std::printf("turbo: %d frames in %.2f s = %.0f frames per second\n", run, seconds, rate);
-    EXPECT_GT(rate, 150.0) << "turbo is held to the display's rate";
+    const double wall = to.wall_s - from.wall_s, busy = to.busy_s - from.busy_s;
+    ASSERT_GT(to.frames, from.frames);
+    std::printf("turbo: %d frames in %.3f s = %.0f frames per second; the emulation thread busy %.0f%% of it\n",
+                to.frames - from.frames, wall, (to.frames - from.frames) / wall, 100 * busy / wall);
+    EXPECT_GT(busy, 0.7 * wall) << "the emulation thread slept " << 100 * (1 - busy / wall)
+                                << "% of the time: turbo is held to the display's rate";
 }
 
 // The frames of a --framelog file: the work RAM hash and the fixture's counter at $FF0000.

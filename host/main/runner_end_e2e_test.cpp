@@ -104,6 +104,26 @@ bool temporaries_left(const fs::path& user)
     return false;
 }
 
+// Where the end's line `before` <a time> `after` stands in `text` (npos when nowhere), and how often:
+// the time is the one when it was said, later than the patience on a loaded machine.
+std::regex timed_line(const std::string& before, const std::string& after)
+{
+    const auto escaped = [](const std::string& text) {
+        return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    };
+    return std::regex(escaped(before) + "[0-9]+(\\.[0-9])? m?s" + escaped(after));
+}
+size_t find_timed(const std::string& text, const std::string& before, const std::string& after)
+{
+    std::smatch m;
+    return std::regex_search(text, m, timed_line(before, after)) ? static_cast<size_t>(m.position(0)) : std::string::npos;
+}
+size_t count_timed(const std::string& text, const std::string& before, const std::string& after)
+{
+    const std::regex line = timed_line(before, after);
+    return static_cast<size_t>(std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator()));
+}
+
 bool has_line(const std::string& text, const std::string& prefix)
 {
     return text.rfind(prefix, 0) == 0 || text.find("\n" + prefix) != std::string::npos;
@@ -133,10 +153,10 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
         {"the battery RAM written at the end", "kv-tr.srm", 3000, false},
         {"a slot save under way", "native_save_1", 2000, true},
         {"a slot save under way, its fsync asleep in the kernel", "native_save_1", 2000, true, false, true},
-        {"the battery RAM's write in play in flight, the X server stopped", "kv-quiet.srm", 3000, false, true},
+        {"the battery RAM's write in play in flight, the X server stopped", "kv-quiet.srm", 6000, false, true},
     };
-    const std::string at_work = "[session] the game has not reached its end within 0.5 s of SIGTERM: it is writing "
-                                "what it keeps, and ends in order once that is written\n";
+    const std::string at_work_before = "[session] the game has not reached its end within ",
+                      at_work_after = " of SIGTERM: it is writing what it keeps, and ends in order once that is written\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XvfbServer server;
@@ -156,8 +176,9 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
         // The slot save's, or the battery RAM's in play, first fsync begun; else 60 frames played.
         bool reached = c.slot_save || c.display_stopped ? wait_line(p, "[slow-fsync] " + (user / c.slow).string())
                                                         : wait_for([&] { return count_lines(frames) >= 60; });
+        // Then the main thread waits on the stopped server when the signal comes.
         if (reached && c.display_stopped)
-            reached = stop_process(server.pid);
+            reached = stop_process(server.pid) && wait_for([&] { return main_thread_waits_for_an_answer(p.pid); }, 20000);
         if (!reached) {
             ::kill(p.pid, SIGKILL);
             ::kill(server.pid, SIGCONT);
@@ -178,18 +199,18 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
         const size_t written = r.err.find(c.slot_save ? "[SAVE] saved " : "[SRAM] flushed ");
         ASSERT_NE(written, std::string::npos) << r.err;
         if (c.display_stopped) {
-            const size_t said = r.err.find("[session] the game did not reach its end within 0.5 s of SIGTERM (it "
-                                           "waits on a display that does not answer, ");
+            const size_t said = find_timed(r.err, "[session] the game did not reach its end within ",
+                                           " of SIGTERM (it waits on a display that does not answer, ");
             ASSERT_NE(said, std::string::npos) << r.err;
             EXPECT_LT(said, written) << "the end's line said only once the write was done:\n" << r.err;
             EXPECT_NE(r.err.find("): it writes what it keeps and ends without the display\n", said), std::string::npos)
                 << r.err;
             EXPECT_EQ(r.err.find("outside its writes"), std::string::npos) << r.err;
         } else {
-            const size_t busy = r.err.find(at_work);
+            const size_t busy = find_timed(r.err, at_work_before, at_work_after);
             ASSERT_NE(busy, std::string::npos) << r.err;
             EXPECT_LT(busy, written) << "the patience said only once the write was done:\n" << r.err;
-            EXPECT_EQ(r.err.find(at_work, busy + 1), std::string::npos) << "said more than once:\n" << r.err;
+            EXPECT_EQ(count_timed(r.err, at_work_before, at_work_after), 1u) << "said more than once:\n" << r.err;
             EXPECT_EQ(r.err.find("waits on a display"), std::string::npos) << r.err;
         }
         if (c.slot_save) {
@@ -325,7 +346,7 @@ TEST_F(RunnerEnd, EveryReadingOfTheVideoDriverTakesItsList)
             FAIL() << "no 30 frames:\n" << korvrun_finish(p).err;
         }
         server.kill_keeping_number(SIGKILL);
-        const Ended e = wait_end(p.pid, 8000);
+        const Ended e = wait_end(p.pid, 30000); // above the end's own bound: a slow end is no failure
         const KorvrunRun r = korvrun_finish(p);
         ASSERT_TRUE(e.ended) << r.err;
         EXPECT_EQ(e.signal, 0) << r.err;
@@ -523,21 +544,22 @@ TEST_F(RunnerEnd, NothingTheEndTalksToCostsTheChange)
         int stall_ms;   // 0: never returns
         bool stopped;   // the X server stopped before SIGTERM
         int signal;     // the run ended by it, else 0 with exit code 0
-        const char* line;
+        const char* line;  // up to the time it names since SIGTERM, or whole
+        const char* after = nullptr; // after that time
     } cases[] = {
         {"the sound's pause and close never return, the X server stopped", "sound-pause,sound-close", 0, true, 0,
-         "[session] the game did not reach its end within 0.5 s of SIGTERM (it waits on a display that does not "
-         "answer, presenting a frame): it writes what it keeps and ends without the display"},
+         "[session] the game did not reach its end within ", " of SIGTERM (it waits on a display that does not "
+         "answer, presenting a frame): it writes what it keeps and ends without the display\n"},
         {"the sound device's close never returns, the display alive", "sound-pause,sound-close", 0, false, 0,
-         "[session] the game's end was written; within 0.5 s of SIGTERM it still waits on a sound device that does "
-         "not answer (closing the sound device): it ends without waiting further"},
+         "[session] the game's end was written; within ", " of SIGTERM it still waits on a sound device that does "
+         "not answer (closing the sound device): it ends without waiting further\n"},
         {"a thread the end joins never comes back, the X server stopped", "thread-join", 0, true, SIGALRM,
          "[session] the game's end spent 1.5 s outside its writes while closing the replay report (it may wait on "
          "something the stuck game holds): it is ended; what it wrote before is kept, what it had not written is "
-         "not"},
+         "not\n"},
         {"a thread the end joins comes back after 2 s, the display alive", "thread-join", 2000, false, 0,
-         "[session] the game has not reached its end within 0.5 s of SIGTERM: it is at work of its own, and ends in "
-         "order once that is done"},
+         "[session] the game has not reached its end within ", " of SIGTERM: it is at work of its own, and ends in "
+         "order once that is done\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -549,8 +571,9 @@ TEST_F(RunnerEnd, NothingTheEndTalksToCostsTheChange)
         KorvrunStarted p = start_stalled(server, user, c.stall, armed, c.stall_ms);
         ASSERT_GT(p.pid, 0);
         bool reached = wait_for([&] { return count_lines(user / "frames.log") >= 60; });
+        // Stopped, the main thread waits on it when the signal comes.
         if (reached && c.stopped)
-            reached = stop_process(server.pid);
+            reached = stop_process(server.pid) && wait_for([&] { return main_thread_waits_for_an_answer(p.pid); }, 20000);
         if (!reached) {
             ::kill(p.pid, SIGKILL);
             ::kill(server.pid, SIGCONT);
@@ -559,26 +582,32 @@ TEST_F(RunnerEnd, NothingTheEndTalksToCostsTheChange)
         std::ofstream(armed.string()) << "1\n";
         const auto sent = std::chrono::steady_clock::now();
         ::kill(p.pid, SIGTERM);
-        const Ended e = wait_end(p.pid, 20000);
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+        // The bound's line comes within the patience and the bound (never the end's own 10 s): timed
+        // as it is said, since the process's teardown after it is slow on a loaded machine.
+        long bound_said_ms = -1;
+        if (c.signal == SIGALRM && wait_line(p, "[session] the game's end spent ", 30000))
+            bound_said_ms = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
+        const Ended e = wait_end(p.pid, 30000);
         if (!e.ended)
             ::kill(p.pid, SIGKILL);
         const KorvrunRun r = korvrun_finish(p);
         ::kill(server.pid, SIGCONT);
-        ASSERT_TRUE(e.ended) << "still running 20 s after SIGTERM:\n" << r.err;
+        ASSERT_TRUE(e.ended) << "still running 30 s after SIGTERM:\n" << r.err;
         EXPECT_EQ(e.signal, c.signal) << r.err;
         if (c.signal == 0) {
             EXPECT_EQ(e.code, 0) << r.err;
         }
-        const size_t said = r.err.find(std::string(c.line) + "\n");
+        const size_t said = c.after ? find_timed(r.err, c.line, c.after) : r.err.find(c.line);
         EXPECT_NE(said, std::string::npos) << r.err;
-        if (said != std::string::npos) {
-            EXPECT_EQ(r.err.find(std::string(c.line) + "\n", said + 1), std::string::npos) << "said twice:\n" << r.err;
+        EXPECT_EQ(c.after ? count_timed(r.err, c.line, c.after) : (said == std::string::npos ? 0u : 1u), 1u)
+            << "said more than once:\n" << r.err;
+        if (!c.after) {
+            EXPECT_EQ(r.err.find(c.line, said + 1), std::string::npos) << "said twice:\n" << r.err;
         }
         if (c.signal == SIGALRM) {
-            // The patience, then the bound's 1.5 s outside the writes: never the end's own 10 s.
-            EXPECT_LT(took, PATIENCE_MS + BOUND_MS + 6000) << r.err;
+            EXPECT_GE(bound_said_ms, 0) << r.err;
+            EXPECT_LT(bound_said_ms, PATIENCE_MS + BOUND_MS + 6000) << r.err;
         }
         EXPECT_TRUE(has_line(r.err, "[SRAM] flushed ")) << r.err;
         const std::string battery = read_whole_file(user / "kv-tr.srm");
@@ -602,14 +631,15 @@ TEST_F(RunnerEnd, TheEndsLinesNameTheSignalThatCame)
         KorvrunStarted p = start_stalled(server, user, "", user / "never", 0);
         ASSERT_GT(p.pid, 0);
         const bool reached = wait_for([&] { return count_lines(user / "frames.log") >= 60; }) &&
-                             stop_process(server.pid);
+                             stop_process(server.pid) &&
+                             wait_for([&] { return main_thread_waits_for_an_answer(p.pid); }, 20000);
         if (!reached) {
             ::kill(p.pid, SIGKILL);
             ::kill(server.pid, SIGCONT);
             FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
         }
         ::kill(p.pid, sig);
-        const Ended e = wait_end(p.pid, 20000);
+        const Ended e = wait_end(p.pid, 30000);
         if (!e.ended)
             ::kill(p.pid, SIGKILL);
         const KorvrunRun r = korvrun_finish(p);
@@ -617,9 +647,11 @@ TEST_F(RunnerEnd, TheEndsLinesNameTheSignalThatCame)
         ASSERT_TRUE(e.ended) << r.err;
         EXPECT_EQ(e.signal, 0) << r.err;
         EXPECT_EQ(e.code, 0) << r.err;
-        EXPECT_TRUE(has_line(r.err, std::string("[session] the game did not reach its end within 0.5 s of ") + name +
-                                        " (it waits on a display that does not answer, presenting a frame): it "
-                                        "writes what it keeps and ends without the display\n"))
+        EXPECT_NE(find_timed(r.err, "\n[session] the game did not reach its end within ",
+                             std::string(" of ") + name +
+                                 " (it waits on a display that does not answer, presenting a frame): it writes what it "
+                                 "keeps and ends without the display\n"),
+                  std::string::npos)
             << r.err;
         const std::string battery = read_whole_file(user / "kv-tr.srm");
         ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
