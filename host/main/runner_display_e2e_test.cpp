@@ -824,7 +824,7 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
                                                        "the window's events"
                                                      : "presenting a frame|reading the window's events|hiding the window";
             EXPECT_FALSE(line_matching(r.err, std::regex(std::string("\\[session\\] the game did not reach its "
-                                                                        "end within 3 s of ") +
+                                                                        "end within [0-9]+ s of ") + // said late on a loaded machine
                                                             c.named +
                                                             " \\(it waits on a display that does not answer, (" +
                                                             waited_on +

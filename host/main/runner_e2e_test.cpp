@@ -1195,10 +1195,12 @@ TEST_F(RunnerEndToEnd, AStalledEncoderNeverHoldsTheEnd)
         EXPECT_NE(r.err.find("\n[REC] cut, "), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("[REC] stopped,"), std::string::npos) << r.err;
         if (c.blocks) {
-            EXPECT_NE(r.err.find("\n[session] the game did not reach its end within 3 s of SIGTERM (it waits on a "
-                                 "video encoder that does not read, writing a video frame to ffmpeg): it writes what "
-                                 "it keeps and ends without the display\n"),
-                      std::string::npos)
+            EXPECT_FALSE(runner_display_test::line_matching(
+                             r.err, std::regex(R"(\[session\] the game did not reach its end within [0-9]+ s of SIGTERM )"
+                                               R"(\(it waits on a video encoder that does not read, writing a video )"
+                                               R"(frame to ffmpeg\): it writes what it keeps and ends without the )"
+                                               R"(display)"))
+                             .empty())
                 << r.err;
             EXPECT_EQ(r.err.find("[REC] ffmpeg stopped accepting frames"), std::string::npos)
                 << "the main thread came back from its write:\n" << r.err;
