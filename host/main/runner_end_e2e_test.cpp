@@ -118,6 +118,13 @@ size_t find_timed(const std::string& text, const std::string& before, const std:
     std::smatch m;
     return std::regex_search(text, m, timed_line(before, after)) ? static_cast<size_t>(m.position(0)) : std::string::npos;
 }
+size_t count_of(const std::string& text, const std::string& line)
+{
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++n;
+    return n;
+}
 size_t count_timed(const std::string& text, const std::string& before, const std::string& after)
 {
     const std::regex line = timed_line(before, after);
@@ -598,13 +605,8 @@ TEST_F(RunnerEnd, NothingTheEndTalksToCostsTheChange)
         if (c.signal == 0) {
             EXPECT_EQ(e.code, 0) << r.err;
         }
-        const size_t said = c.after ? find_timed(r.err, c.line, c.after) : r.err.find(c.line);
-        EXPECT_NE(said, std::string::npos) << r.err;
-        EXPECT_EQ(c.after ? count_timed(r.err, c.line, c.after) : (said == std::string::npos ? 0u : 1u), 1u)
-            << "said more than once:\n" << r.err;
-        if (!c.after) {
-            EXPECT_EQ(r.err.find(c.line, said + 1), std::string::npos) << "said twice:\n" << r.err;
-        }
+        const size_t times = c.after ? count_timed(r.err, c.line, c.after) : count_of(r.err, c.line);
+        EXPECT_EQ(times, 1u) << "the line said " << times << " times:\n" << r.err;
         if (c.signal == SIGALRM) {
             EXPECT_GE(bound_said_ms, 0) << r.err;
             EXPECT_LT(bound_said_ms, PATIENCE_MS + BOUND_MS + 6000) << r.err;
