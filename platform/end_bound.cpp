@@ -47,24 +47,12 @@ void say(const char* text)
                   "stuck game holds): it is ended; what it wrote before is kept, what it had not written is not\n",
                   spent, *at ? " while " : "", at);
     say(line);
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(SIGALRM, &fallback, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGALRM);
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    ::kill(::getpid(), SIGALRM);
-    for (;;)
-        ::pause();
+    end_by_signal_now(SIGALRM);
 }
 
 void* watch(void*)
 {
-    sigset_t all;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_BLOCK, &all, nullptr); // the process's signals go to its other threads
+    end_block_all_but_faults(); // the process's signals go to its other threads
     char byte = 0;
     ssize_t n;
     while ((n = ::read(wake[0], &byte, 1)) < 0 && errno == EINTR) {
@@ -120,6 +108,30 @@ void end_bound_arm(unsigned bound_ms)
     if (owner.load() == ::getpid() && ::write(wake[1], &byte, 1) == 1)
         return;
     ::alarm((bound_ms + 999) / 1000); // no watch: the bound counts writes too
+}
+
+[[noreturn]] void end_by_signal_now(int sig)
+{
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(sig, &fallback, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    // To this thread, which no longer blocks it: the default end comes before raise returns.
+    ::raise(sig);
+    ::_exit(128 + sig); // not reached
+}
+
+void end_block_all_but_faults()
+{
+    sigset_t set;
+    sigfillset(&set);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+        sigdelset(&set, fault);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 void end_bound_set_ms(unsigned bound_ms) { bound_set_ms = bound_ms; }

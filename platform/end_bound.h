@@ -23,6 +23,15 @@ void end_bound_arm(unsigned bound_ms);
 // What the end is at (a text that lives for the whole run), named by the bound's line.
 void end_bound_step(const char* what);
 
+// The process ended now by `sig`'s default action, from any thread (a watch's too). It never
+// returns.
+[[noreturn]] void end_by_signal_now(int sig);
+
+// A watch thread's mask: every signal blocked but the faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGTRAP, SIGSYS, SIGABRT), so that one sent to the watch's thread ends the process as one sent
+// to any other thread does.
+void end_block_all_but_faults();
+
 // Milliseconds on the monotonic clock.
 int64_t end_now_ms();
 

@@ -17,12 +17,15 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/end_claim.h"
+#include "platform/end_signals.h"
 #include "platform/end_write.h"
 #include "platform/file_replace.h"
 #include "platform/forked_child_test_support.h"
@@ -478,7 +481,8 @@ TEST(EndBound, EveryWriteOfTheWriteLayerIsOutsideTheBound)
          }},
         {"the end's sweep after its replacements", Slow::readdir,
          [](const std::string& at, int) {
-             // The replacement only notes its file: the end is under way.
+             // The replacement only notes its file: the end is under way and has put sweeps off.
+             file_replace_put_off_sweeps();
              slowed = Slow::none;
              if (!file_replace_atomic(at + "kept.bin", "kept", 4))
                  return 1;
@@ -555,7 +559,7 @@ TEST(EndSweep, TheEndListsEachFolderOnceForAllItsReplacements)
     const pid_t child = ::fork();
     if (child == 0) {
         ::alarm(30);
-        end_claim_main();
+        file_replace_put_off_sweeps(); // as the run's end does
         counting_listings = true;
         for (const std::filesystem::path& file : replaced)
             if (!file_replace_atomic(file.string(), "new", 3))
@@ -603,4 +607,50 @@ TEST(EndSweep, TheQuietTimeCountsFromTheEndOfASlowListing)
     EXPECT_EQ(forked_child_end(child, std::chrono::steady_clock::now(), &took_ms), 1) << "listings";
     EXPECT_GE(took_ms, SLOW_MS);
     std::filesystem::remove_all(folder);
+}
+
+// The watch threads (the end signals' and the bound's) block what they watch, not the faults: a
+// SIGSEGV or SIGBUS sent to one of them alone (tgkill) ends the process by that fault, as one sent
+// to the process does. Blocked there, it would stay pending and the run would play on.
+TEST(EndWatches, AFaultSentToAWatchThreadEndsTheProcess)
+{
+    const struct {
+        const char* name;
+        bool signals_watch; // else the bound's
+        int fault;
+    } cases[] = {
+        {"SIGSEGV to the end signals' watch", true, SIGSEGV},
+        {"SIGBUS to the end signals' watch", true, SIGBUS},
+        {"SIGSEGV to the bound's watch", false, SIGSEGV},
+        {"SIGBUS to the bound's watch", false, SIGBUS},
+    };
+    constexpr int PLAYED_ON = 60, NO_WATCH = 99;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(30);
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            const bool set = c.signals_watch ? end_signals_watch([] {}, nullptr) : end_bound_prepare();
+            if (!set)
+                ::_exit(NO_WATCH);
+            // The process's only other thread is the watch.
+            const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+            pid_t watch = 0;
+            for (int i = 0; i < 500 && watch == 0; ++i) {
+                for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+                    if (const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string())); tid != self)
+                        watch = tid;
+                if (watch == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (watch == 0 || ::syscall(SYS_tgkill, ::getpid(), watch, c.fault) != 0)
+                ::_exit(NO_WATCH);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            ::_exit(PLAYED_ON);
+        }
+        int took_ms = 0;
+        EXPECT_EQ(forked_child_end(child, std::chrono::steady_clock::now(), &took_ms), -c.fault);
+    }
 }

@@ -13,7 +13,6 @@
 
 #include "platform/end_bound.h"
 #include "platform/end_claim.h"
-#include "platform/process.h"
 
 namespace {
 
@@ -22,12 +21,14 @@ constexpr int END_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 std::atomic<bool> begun{false};
 std::atomic<int> received{0};
 std::atomic<int64_t> received_at{0};
+std::atomic<int64_t> asked_at{-1}; // the first ask: a signal's or a quit's
 sigset_t taken;         // the four, less those the process was started with ignored
 int taken_fd = -1;      // a signalfd of `taken`, read by the watch thread
 int wake[2] = {-1, -1}; // a signal a thread that does not block them took, to the watch thread
 void (*ask_end)() = nullptr;
 void (*end_alone)() = nullptr;
 void (*at_work)() = nullptr;
+void (*with_process)() = nullptr;
 int patience = END_SIGNAL_PATIENCE_MS;
 
 sigset_t end_signal_set()
@@ -39,22 +40,16 @@ sigset_t end_signal_set()
     return set;
 }
 
+// The byte on the wake pipe of an end the main thread asked for (a quit): no signal's number.
+constexpr char ASKED_BY_QUIT = 0;
+
 // The default end by the signal, now: SIGINT as itself, the others as SIGTERM. On the watch thread.
 [[noreturn]] void end_at_once(int sig)
 {
-    // A dialog the start waits on (the ROM file's) goes with the process, also one being started.
-    platform_capture_child_kill(SIGTERM);
-    const int by = sig == SIGINT ? SIGINT : SIGTERM;
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(by, &fallback, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, by);
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(by);
-    ::_exit(128 + by); // not reached
+    // What the start waits on (a dialog) goes with the process.
+    if (with_process)
+        with_process();
+    end_by_signal_now(sig == SIGINT ? SIGINT : SIGTERM);
 }
 
 // A thread that does not block them (one a library made with a mask of its own) may still take
@@ -70,7 +65,7 @@ void on_end_signal(int sig)
 }
 
 // The first end signal, from whichever thread the kernel gave it to or from the queue the four
-// wait in.
+// wait in; 0 for a quit the main thread asked for, -1 when the watch cannot go on.
 int wait_for_signal()
 {
     pollfd fds[2] = {{taken_fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
@@ -91,24 +86,26 @@ int wait_for_signal()
                 return byte;
         }
         if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLHUP | POLLNVAL))
-            return 0;
+            return -1;
     }
 }
 
 void* watch(void*)
 {
-    sigset_t all;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    end_block_all_but_faults();
     const int sig = wait_for_signal();
-    if (sig == 0)
+    if (sig < 0)
         return nullptr;
-    if (!begun)
+    if (sig > 0 && !begun)
         end_at_once(sig);
-    received_at = end_now_ms();
-    received = sig;
-    ask_end();
-    const int64_t signalled = received_at;
+    // A signal asks for the end unless the main thread asked first (its quit): then it changes
+    // nothing, as later signals do.
+    if (int64_t none = -1; sig > 0 && asked_at.compare_exchange_strong(none, end_now_ms())) {
+        received_at = asked_at.load();
+        received = sig;
+        ask_end();
+    }
+    const int64_t signalled = asked_at.load();
     const timespec step{0, 10 * 1000 * 1000};
     for (;;) {
         ::nanosleep(&step, nullptr);
@@ -116,7 +113,7 @@ void* watch(void*)
         // slot save, the battery RAM's write, its end) is let finish, and said.
         const int64_t waited = end_claim_outside_wait_ms();
         const int64_t since = end_now_ms() - signalled;
-        if (waited >= 0 && std::min(waited, since) >= patience)
+        if (waited >= 0 && std::min(waited, since) >= patience && end_alone)
             end_alone(); // returns when the main thread came back meanwhile
         else if (waited < 0 && since >= patience && at_work)
             at_work();
@@ -126,9 +123,10 @@ void* watch(void*)
 
 } // namespace
 
-bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_ms, void (*still_at_work)())
+bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_ms, void (*still_at_work)(),
+                       void (*end_with_process)())
 {
-    if (!ask || !end_without_main || wake[0] >= 0)
+    if (!ask || wake[0] >= 0)
         return false;
     // A signal the process was started with ignored stays ignored: blocked, it would be queued.
     sigemptyset(&taken);
@@ -151,6 +149,7 @@ bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_m
     ask_end = ask;
     end_alone = end_without_main;
     at_work = still_at_work;
+    with_process = end_with_process;
     patience = patience_ms < 0 ? 0 : patience_ms;
     pthread_t thread;
     if (taken_fd < 0 || ::pthread_create(&thread, nullptr, watch, nullptr) != 0) {
@@ -185,6 +184,18 @@ bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_m
 }
 
 void end_signals_game_begun() { begun = true; }
+
+void end_signals_ask_end()
+{
+    int64_t none = -1;
+    if (!asked_at.compare_exchange_strong(none, end_now_ms()) || wake[1] < 0)
+        return;
+    if (::write(wake[1], &ASKED_BY_QUIT, 1) < 0) {
+        // The pipe is full: a signal is on its way to the watch thread, which counts from this ask.
+    }
+}
+
+int64_t end_signals_asked_ms() { return asked_at; }
 
 int end_signal_received() { return received; }
 

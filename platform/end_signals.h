@@ -10,7 +10,8 @@
 // `end_without_main` runs on that thread: it ends the process, or returns when the main thread came
 // back meanwhile (the watch then goes on). Work of the main thread's own is never cut: from the
 // patience on, `still_at_work` runs at each look (every 10 ms) that finds the main thread at it,
-// and says what it has to say once. Later signals change nothing.
+// and says what it has to say once. Later signals change nothing. A quit of the main thread's own
+// (end_signals_ask_end) is watched the same way from its ask.
 //
 // The four are blocked in every thread and taken by the watch's own thread from the process's queue,
 // whatever the others do: a main thread asleep in the kernel (a write to a disk that does not
@@ -25,17 +26,26 @@
 constexpr int END_SIGNAL_PATIENCE_MS = 3000;
 
 // Takes the four signals over from now on (SDL must not install its own). False when the watch
-// could not be set: the signals then keep their default end.
+// could not be set: the signals then keep their default end. `end_with_process` (optional) runs on
+// the watch thread before a signal ends the process at once: what the start waits on (a dialog)
+// goes with it. Without `end_without_main` an outside wait is only waited for.
 bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_ms = END_SIGNAL_PATIENCE_MS,
-                       void (*still_at_work)() = nullptr);
+                       void (*still_at_work)() = nullptr, void (*end_with_process)() = nullptr);
 
 // The game began: from now on a signal ends the run in order.
 void end_signals_game_begun();
 
-// The signal that asked the run to end in order, as received (0: none yet), and when it came
-// (end_now_ms; -1: none yet).
+// The main thread ends the run without a signal (the player's quit, the frame limit, a script's
+// exit): from now on its end has the patience and the watch an end signal gives it, counted from
+// now, `ask` aside. Once: after an end signal (or a first quit) it changes nothing.
+void end_signals_ask_end();
+
+// The signal that asked the run to end in order, as received (0: none, or the main thread asked
+// first), and when it came (end_now_ms; -1: none).
 int end_signal_received();
 int64_t end_signal_received_ms();
+// When the end was first asked, by a signal or by the main thread (end_now_ms; -1: not yet).
+int64_t end_signals_asked_ms();
 
 // The signal mask a child started now should have: this thread's, less the four the watch
 // blocks. False when the watch is not set (the mask is left alone).

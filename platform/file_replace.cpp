@@ -18,13 +18,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/end_claim.h"
 #include "platform/end_write.h"
 #include "platform/held_folder.h"
 #include "platform/utf8.h"
 #include "platform/write_seam.h"
 
 namespace {
+
+// From the run's end on, a replacement only notes its folder: the end sweeps once, at its last step.
+std::atomic<bool> sweeps_put_off{false};
 
 // One byte per thread; its address tells the threads' temporary names apart.
 thread_local char t_name_token;
@@ -257,7 +259,7 @@ void sweep_after_replace(const std::string& path)
         if (std::find(folder.paths.begin(), folder.paths.end(), path) == folder.paths.end())
             folder.paths.push_back(path);
         const auto now = std::chrono::steady_clock::now();
-        if (end_claim_taken() ||
+        if (sweeps_put_off.load() ||
             (folder.listed && now - folder.listed_at < std::chrono::milliseconds(sweep_quiet_ms.load())))
             return;
         take_noted(folder, due, now);
@@ -266,6 +268,8 @@ void sweep_after_replace(const std::string& path)
 }
 
 } // namespace
+
+void file_replace_put_off_sweeps() { sweeps_put_off = true; }
 
 void file_replace_sweep_now()
 {

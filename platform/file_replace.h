@@ -62,9 +62,11 @@ void file_replace_remove_stale(const std::string& path);
 // A successful replacement sweeps its path so too, once for a burst of them: its folder is listed
 // at once, with the paths replaced there since, unless it was listed after a replacement within
 // the last FILE_REPLACE_SWEEP_QUIET_MS; then the path is noted, and swept at the next replacement
-// there after that time, or by file_replace_sweep_now. Once the run's end is taken
-// (platform/end_claim.h) a replacement only notes its path: the end sweeps them at its last step.
+// there after that time, or by file_replace_sweep_now. Once sweeps are put off (the run's end
+// does it) a replacement only notes its path: the end sweeps them at its last step.
 constexpr unsigned FILE_REPLACE_SWEEP_QUIET_MS = 10000;
+// From now on a replacement only notes its path for file_replace_sweep_now.
+void file_replace_put_off_sweeps();
 // Sweeps every path noted by a replacement and not swept yet: each folder is listed once.
 void file_replace_sweep_now();
 // Tests: the quiet time instead of FILE_REPLACE_SWEEP_QUIET_MS.

@@ -22,6 +22,7 @@
 #include "platform/end_signals.h"
 #include "platform/end_write.h"
 #include "platform/file_replace.h"
+#include "platform/process.h"
 #include "port/video/video_recorder.h"
 #include "runtime/evidence/evidence.h"
 
@@ -40,11 +41,14 @@ std::string seconds(int64_t ms)
     return text;
 }
 
-// How long ago the end signal came, as said now: the patience until a second more has passed,
+// What the main thread's own end was asked by (a quit, the frame limit), for the end's lines.
+std::atomic<const char*> asked_by{"the run's end"};
+
+// How long ago the end was asked, as said now: the patience until a second more has passed,
 // then whole seconds (a line said late, after a long write, names the time it is said at).
 std::string since_signal()
 {
-    const int64_t at = end_signal_received_ms();
+    const int64_t at = end_signals_asked_ms();
     const int64_t since = at < 0 ? patience_ms : end_now_ms() - at;
     return seconds(since < patience_ms + 1000 ? patience_ms : since / 1000 * 1000);
 }
@@ -78,6 +82,7 @@ void end_captures()
 void write_what_the_run_keeps()
 {
     audio_silence(); // no call into the device: one that does not answer holds nothing here
+    file_replace_put_off_sweeps(); // swept once, at the end's last step
     end_bound_step("writing the battery RAM");
     if (no_battery_write)
         sram_writer_destroy();
@@ -170,10 +175,15 @@ void print_display_lost(bool begun)
     }
 }
 
+// What the run's end hands the parts that wait on something outside once the end is asked: the
+// recording's close has the end's bound from now on.
+void hand_the_limits() { video_rec_end_asked(); }
+
 // An end signal in play asks for the end the window's closing gives, unless the end began (SDL
 // may be going down by then).
 void ask_quit()
 {
+    hand_the_limits();
     if (end_claim_taken())
         return;
     SDL_Event quit{};
@@ -181,9 +191,12 @@ void ask_quit()
     SDL_PushEvent(&quit);
 }
 
+// What asked for the end, as its lines name it: the signal, else the main thread's own ask.
 const char* end_signal_name(int sig)
 {
     switch (sig) {
+    case 0:
+        return asked_by.load();
     case SIGINT:
         return "SIGINT";
     case SIGHUP:
@@ -328,11 +341,35 @@ bool run_end_times_from_environment(std::string* said)
 void run_end_start()
 {
     main_thread = pthread_self();
+    // A frame's write that ffmpeg takes nothing of for the bound cuts the recording: a player's
+    // quit is never held behind it.
+    video_rec_set_limits({static_cast<int>(end_bound_ms()), static_cast<int>(end_bound_ms())});
     std::atexit(print_unsaved_battery_ram);
     // The end's lines go through the write layer: a slow disk under them is no hang.
     end_write_take_stderr();
     // SIGTERM, SIGINT, SIGHUP, SIGQUIT: at once before the game, in order once it began.
-    end_signals_watch(ask_quit, end_after_signal, patience_ms, print_still_at_work);
+    // A dialog the start waits on (the ROM file's) goes with a signal that ends it at once.
+    end_signals_watch(ask_quit, end_after_signal, patience_ms, print_still_at_work,
+                      [] { platform_capture_child_kill(SIGTERM); });
+}
+
+void run_end_asked(const char* why)
+{
+    audio_silence(); // at once, as the window goes
+    if (end_signals_asked_ms() < 0 && why)
+        asked_by = why;
+    end_signals_ask_end();
+    hand_the_limits();
+}
+
+void run_end_teardown(const std::function<void()>& close_window)
+{
+    {
+        const OutsideWait sound("closing the sound device", "a sound device that does not answer");
+        audio_close();
+    }
+    const OutsideWait closing("closing the window");
+    close_window();
 }
 
 void run_end_watch_display(bool benchmark)

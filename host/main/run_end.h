@@ -3,9 +3,15 @@
 //
 // Who may end a run: the main thread (the frame loop's end, an input script's exit, a display lost
 // where it polls), or another thread (the watch of an end signal, a display lost there) only while
-// the main thread is in an outside wait (platform/end_claim.h: the display, ffmpeg taking a frame)
-// — for the patience after an end signal, at once after a loss. A main thread at work of its own
-// (a slot save, the battery RAM's write) is let finish, and that is said.
+// the main thread is in an outside wait (platform/end_claim.h: the display, ffmpeg taking a frame,
+// the sound device's close) — for the patience after an end signal or the main thread's own ask (a
+// quit, the frame limit: run_end_asked), at once after a loss. A main thread at work of its own (a
+// slot save, the battery RAM's write) is let finish, and that is said.
+//
+// What it hands the parts that wait outside: the recording's frame writes and, once the end is
+// asked, its close are limited by the end's bound (port/video/video_recorder.h); the sound is
+// silenced without a call into its device; the write layer's sweeps are put off to the end's last
+// step (platform/file_replace.h).
 // Before the game begins an end signal ends the process at once (platform/end_signals.h).
 //
 // How it is claimed: once, by end_claim_main or end_claim_elsewhere. A thread that finds the end
@@ -38,6 +44,16 @@ void run_end_watch_display(bool benchmark);
 // The frame loop is entered: an end signal ends the run in order from now on.
 void run_end_game_begun();
 
+// The main thread ends the run without a signal (`why`, a text that lives for the whole run, names
+// it in the end's lines: "the player's quit", "the frame limit", "the script's exit"): the sound
+// silenced at once, and from now on every wait of the end has the patience and the bound an end
+// signal gives it, counted from now. After an end signal it changes nothing.
+void run_end_asked(const char* why);
+
 // The main thread's end: claimed (one taken elsewhere parks it for good), written; `code` is asked
 // once the writes are done. Returns the run's exit code.
 int run_end_on_main(const std::function<int()>& code);
+
+// SDL's teardown once the end is written: the sound device closed, then `close_window`, each an
+// outside wait.
+void run_end_teardown(const std::function<void()>& close_window);

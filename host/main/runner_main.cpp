@@ -127,6 +127,7 @@ int script_exit(Runner& r)
     print_presentation_line(r);
     host_timing_report(r.timing, stderr);
     std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", r.script_code);
+    run_end_asked("the script's exit");
     return run_end_on_main([&] { return r.script_code; });
 }
 
@@ -628,12 +629,13 @@ Stop prepare_loop(Runner& r, int vsync)
 int end_the_run(Runner& r, bool parked)
 {
     const RunnerOptions& o = r.options;
+    // From here on every wait of the end is bounded as after an end signal.
+    run_end_asked(r.ended_by_user                                     ? "the player's quit"
+                  : o.frame_limit && r.frames >= o.frame_limit ? "the frame limit"
+                                                                      : "the run's end");
     if (r.ended_by_user) {
-        {
-            const OutsideWait call("hiding the window");
-            SDL_HideWindow(r.window);
-        }
-        audio_silence(); // closed with the window, once what the run keeps is written
+        const OutsideWait call("hiding the window");
+        SDL_HideWindow(r.window);
     }
     if (r.present_trace)
         std::fclose(r.present_trace);
@@ -675,14 +677,10 @@ int end_the_run(Runner& r, bool parked)
     });
 }
 
-// SDL's side, which a display lost from here on skips (the end is written).
+// SDL's side after the sound device's close, which a display lost from here on skips (the end is
+// written).
 void close_the_window(Runner& r)
 {
-    {
-        const OutsideWait sound("closing the sound device", "a sound device that does not answer");
-        audio_close();
-    }
-    const OutsideWait closing("closing the window");
     rewind_shutdown();
     if (sched.game_fiber) {
         fiber_destroy(sched.game_fiber);
@@ -761,7 +759,7 @@ int runner_main(int argc, char** argv)
         return script_exit(r);
 
     const int ended = end_the_run(r, parked);
-    close_the_window(r);
+    run_end_teardown([&] { close_the_window(r); });
     return ended;
 }
 

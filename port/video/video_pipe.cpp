@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sstream>
@@ -46,26 +47,11 @@ int video_pipe_open(const std::vector<std::string>& argv, VideoPipe* pipe)
         ::close(fds[1]);
         return rc;
     }
+    // Written without blocking: a write waits in poll, where its limit counts.
+    ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     pipe->pid = pid;
     pipe->fd = fds[1];
     return 0;
-}
-
-bool video_pipe_write(VideoPipe& pipe, const void* data, size_t size)
-{
-    if (pipe.fd < 0)
-        return false;
-    const char* at = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(pipe.fd, at, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        at += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 namespace {
@@ -76,6 +62,48 @@ int64_t now_ms()
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
+
+} // namespace
+
+bool video_pipe_write(VideoPipe& pipe, const void* data, size_t size, int stall_ms, bool* stalled)
+{
+    if (stalled)
+        *stalled = false;
+    if (pipe.fd < 0)
+        return false;
+    const char* at = static_cast<const char*>(data);
+    int64_t took_some_at = now_ms();
+    while (size > 0) {
+        const ssize_t n = ::write(pipe.fd, at, size);
+        if (n > 0) {
+            at += n;
+            size -= static_cast<size_t>(n);
+            took_some_at = now_ms();
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        // The pipe is full: wait until the encoder reads, within the limit.
+        int wait_ms = -1;
+        if (stall_ms >= 0) {
+            const int64_t left = took_some_at + stall_ms - now_ms();
+            if (left <= 0) {
+                if (stalled)
+                    *stalled = true;
+                return false;
+            }
+            wait_ms = static_cast<int>(left);
+        }
+        pollfd p{pipe.fd, POLLOUT, 0};
+        if (::poll(&p, 1, wait_ms) < 0 && errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+namespace {
 
 // The live processes of a process group (an ended one not yet reaped does no work and is not
 // counted) and the processor time they used so far (clock ticks, all their threads).
@@ -195,8 +223,7 @@ int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait, bool* cut, int*
     if (pipe.fd >= 0)
         ::close(pipe.fd);
     pipe.fd = -1;
-    const pid_t pid = pipe.pid;
-    pipe.pid = -1;
+    const pid_t pid = pipe.pid.exchange(-1);
     if (pid <= 0)
         return -1;
     const int64_t start = now_ms();
@@ -233,8 +260,7 @@ int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait, bool* cut, int*
 
 int video_pipe_end_encoder(VideoPipe& pipe, int grace_ms)
 {
-    const pid_t pid = pipe.pid;
-    pipe.pid = -1;
+    const pid_t pid = pipe.pid.exchange(-1);
     return pid > 0 ? end_group(pid, grace_ms, nullptr) : -1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The pipe to the external encoder of video recordings: its argument vector, start without a
 // command processor, unbuffered frame writes and the bounded wait for its end.
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
@@ -15,16 +16,17 @@ std::vector<std::string> video_ffmpeg_argv(const std::string& ffmpeg, unsigned w
                                            const std::string& output);
 
 struct VideoPipe {
-    pid_t pid = -1;
-    int fd = -1; // write end; -1 when closed
+    std::atomic<pid_t> pid{-1}; // another thread may end the encoder while a frame's write blocks
+    int fd = -1;                // write end; -1 when closed
 };
 
 // Starts argv[0] (absolute path) with its standard input reading the pipe, in a process group of
 // its own (a wrapper and the encoder it starts are one group). 0 or the errno value.
 // A dying encoder shows as a failed write only where SIGPIPE is ignored, as the runner does.
 int video_pipe_open(const std::vector<std::string>& argv, VideoPipe* pipe);
-// Writes all `size` bytes; false when the encoder stopped accepting them.
-bool video_pipe_write(VideoPipe& pipe, const void* data, size_t size);
+// Writes all `size` bytes; false when the encoder stopped accepting them, or (with `stall_ms` of 0
+// or more) took none of them for that long: then `stalled` is set.
+bool video_pipe_write(VideoPipe& pipe, const void* data, size_t size, int stall_ms = -1, bool* stalled = nullptr);
 
 // How long an encoder is given to finish its file once its input ends. Its work is the processor
 // time of its whole process group.

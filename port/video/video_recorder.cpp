@@ -17,7 +17,6 @@
 
 #include "platform/end_bound.h"
 #include "platform/end_claim.h"
-#include "platform/end_signals.h"
 #include "platform/env.h"
 #include "platform/held_folder.h"
 #include "platform/process.h"
@@ -46,6 +45,7 @@ struct Recorder {
     bool wait_said = false; // KV_REC's line that the recording waits for the HD frame
     bool button_was_down = false;
     bool paused = false; // the HD frame went off while recording: its going on is to be said
+    uint32_t skipped = 0; // the game's frames not recorded while paused
     VideoPipe pipe;
     std::FILE* csv = nullptr;
     std::FILE* bin = nullptr;
@@ -64,6 +64,25 @@ bool exit_arranged = false;
 std::atomic<bool> frame_in_pipe{false};
 // The recording thread waits in the close for ffmpeg to finish the video.
 std::atomic<bool> finishing{false};
+// The limits the run's end handed over, and whether its end was asked.
+std::atomic<int> frame_write_limit_ms{-1};
+std::atomic<int> close_limit_ms{-1};
+std::atomic<bool> end_was_asked{false};
+
+// The time `frames` of the game take at the console's rate: "67 ms", "2.0 s".
+std::string game_time(uint32_t frames)
+{
+    const double ms = frames * 1000.0 / 59.922743;
+    char text[32];
+    if (ms < 1000.0)
+        std::snprintf(text, sizeof text, "%.0f ms", ms);
+    else
+        std::snprintf(text, sizeof text, "%.1f s", ms / 1000.0);
+    return text;
+}
+
+// How a recording ended, for its last line.
+enum class Why { stopped, at_limit, stalled };
 
 bool recording() { return rec.pipe.fd >= 0; }
 
@@ -188,45 +207,13 @@ void paint_mark()
     }
 }
 
-void record_frame(uint32_t pad)
-{
-    const size_t row_bytes = size_t(rec.width) * sizeof(uint32_t);
-    for (unsigned y = 0; y < VIDEO_REC_ROWS; ++y)
-        std::memcpy(rec.frame.data() + size_t(y) * rec.width, hd_frame->pixels + size_t(y) * HD_ROW_PIXELS, row_bytes);
-    bool written = false;
-    frame_in_pipe = true;
-    {
-        // A wait on something outside the game: an end signal may end the run from here.
-        const OutsideWait call("writing a video frame to ffmpeg", "a video encoder that does not read");
-        written = video_pipe_write(rec.pipe, rec.frame.data(), rec.frame.size() * sizeof(uint32_t));
-    }
-    frame_in_pipe = false;
-    if (!written) {
-        std::fputs("[REC] ffmpeg stopped accepting frames\n", stderr);
-        video_rec_stop();
-        return;
-    }
-    // A side file that cannot be written (a full disk) stops the recording at once: the three
-    // files stay frame for frame alike, and the disk is not filled further.
-    if (!write_csv_row(pad) || !write_binary_record()) {
-        video_rec_stop();
-        return;
-    }
-    paint_mark();
-    rec.frames += 1;
-    if (rec.frames >= VIDEO_REC_FRAME_LIMIT)
-        video_rec_stop();
-}
-
-bool end_asked() { return end_signal_received() != 0; }
-
-// The recording thread's wait for its encoder: while it works on its file, and once an end signal
-// came, for the end's bound at most (an encoder busy for good never holds the end).
+// The recording thread's wait for its encoder: while it works on its file, and once the run's end
+// was asked, for the close's limit at most (an encoder busy for good never holds the end).
 VideoPipeWait wait_here()
 {
     VideoPipeWait wait;
-    wait.ending = end_asked;
-    wait.ending_ms = static_cast<int>(end_bound_ms());
+    wait.ending = [] { return end_was_asked.load(); };
+    wait.ending_ms = close_limit_ms;
     return wait;
 }
 
@@ -239,7 +226,7 @@ struct EncoderEnd {
 };
 
 // The recording's last line: what failed (the encoder's end, a side file's writes), else stopped.
-void say_stopped(const EncoderEnd& end)
+void say_stopped(const EncoderEnd& end, Why why = Why::stopped)
 {
     std::string causes;
     auto add = [&causes](const std::string& cause) { causes += (causes.empty() ? "" : "; ") + cause; };
@@ -255,14 +242,87 @@ void say_stopped(const EncoderEnd& end)
         add(std::string("the CSV file could not be written (") + std::strerror(rec.csv_error) + ")");
     if (rec.bin_error != 0)
         add(std::string("the binary file could not be written (") + std::strerror(rec.bin_error) + ")");
-    if (end.cut)
+    if (end.cut && why == Why::stalled) {
+        char limit[32];
+        end_time_text(frame_write_limit_ms, limit, sizeof limit);
+        std::fprintf(stderr, "[REC] cut, %u frames: ffmpeg took nothing of a video frame for %s and was ended; %s%sthe "
+                             "file may not play\n",
+                     rec.frames, limit, causes.c_str(), causes.empty() ? "" : "; ");
+    } else if (end.cut) {
         std::fprintf(stderr, "[REC] cut, %u frames: ffmpeg did not finish the video and was ended; %s%sthe file may "
                              "not play\n",
                      rec.frames, causes.c_str(), causes.empty() ? "" : "; ");
-    else if (!causes.empty())
+    } else if (!causes.empty()) {
         std::fprintf(stderr, "[REC] failed, %u frames: %s; the file may not play\n", rec.frames, causes.c_str());
-    else
+    } else if (why == Why::at_limit) {
+        std::fprintf(stderr, "[REC] stopped at its limit, %u frames (ten minutes)\n", rec.frames);
+    } else {
         std::fprintf(stderr, "[REC] stopped, %u frames\n", rec.frames);
+    }
+}
+
+// Ends a running recording on its own thread: ffmpeg waited for (within the close's limit once the
+// run's end was asked), the side files closed, the last line said.
+void stop(Why why)
+{
+    if (!recording())
+        return;
+    EncoderEnd end;
+    end.waited = rec.pipe.pid > 0;
+    finishing = true;
+    end.status = video_pipe_close(rec.pipe, wait_here(), &end.cut, &end.signal);
+    finishing = false;
+    close_outputs();
+    say_stopped(end, why);
+}
+
+// A frame's write that ffmpeg took nothing of within its limit: the encoder and its group ended, the
+// recording cut.
+void cut_stalled()
+{
+    EncoderEnd end;
+    end.waited = rec.pipe.pid > 0;
+    video_pipe_end_encoder(rec.pipe, STOP_ELSEWHERE.grace_ms);
+    video_pipe_close(rec.pipe);
+    end.cut = true;
+    close_outputs();
+    say_stopped(end, Why::stalled);
+}
+
+void record_frame(uint32_t pad)
+{
+    const size_t row_bytes = size_t(rec.width) * sizeof(uint32_t);
+    for (unsigned y = 0; y < VIDEO_REC_ROWS; ++y)
+        std::memcpy(rec.frame.data() + size_t(y) * rec.width, hd_frame->pixels + size_t(y) * HD_ROW_PIXELS, row_bytes);
+    bool written = false, stalled = false;
+    frame_in_pipe = true;
+    {
+        // A wait on something outside the game: an end signal may end the run from here.
+        const OutsideWait call("writing a video frame to ffmpeg", "a video encoder that does not read");
+        written = video_pipe_write(rec.pipe, rec.frame.data(), rec.frame.size() * sizeof(uint32_t),
+                                   frame_write_limit_ms, &stalled);
+    }
+    frame_in_pipe = false;
+    if (stalled) {
+        // An encoder that takes nothing holds neither the game nor the player's quit.
+        cut_stalled();
+        return;
+    }
+    if (!written) {
+        std::fputs("[REC] ffmpeg stopped accepting frames\n", stderr);
+        video_rec_stop();
+        return;
+    }
+    // A side file that cannot be written (a full disk) stops the recording at once: the three
+    // files stay frame for frame alike, and the disk is not filled further.
+    if (!write_csv_row(pad) || !write_binary_record()) {
+        video_rec_stop();
+        return;
+    }
+    paint_mark();
+    rec.frames += 1;
+    if (rec.frames >= VIDEO_REC_FRAME_LIMIT)
+        stop(Why::at_limit);
 }
 
 } // namespace
@@ -307,14 +367,19 @@ void video_rec_tick()
         return;
     if (hd_frame_composed && hd_frame && hd_frame->width == rec.width && hd_frame->height == VIDEO_REC_ROWS) {
         if (rec.paused)
-            std::fprintf(stderr, "[REC] goes on at frame %u: the HD frame shows again\n", rec.frames);
+            std::fprintf(stderr, "[REC] goes on at frame %u: the HD frame shows again; %u game frames (%s) were not "
+                                 "recorded\n",
+                         rec.frames, rec.skipped, game_time(rec.skipped).c_str());
         rec.paused = false;
         record_frame(pad);
     } else if (hd_scale == 0 && !rec.paused) {
         rec.paused = true;
+        rec.skipped = 1;
         std::fprintf(stderr, "[REC] paused at frame %u: the HD frame is off (F10 turns it on); the video skips "
                              "until it shows\n",
                      rec.frames);
+    } else if (rec.paused) {
+        rec.skipped += 1;
     }
 }
 
@@ -387,13 +452,13 @@ void video_rec_stop()
 {
     if (!recording())
         return;
+    if (pthread_equal(pthread_self(), rec.thread)) {
+        stop(Why::stopped);
+        return;
+    }
     EncoderEnd end;
     end.waited = rec.pipe.pid > 0;
-    if (pthread_equal(pthread_self(), rec.thread)) {
-        finishing = true;
-        end.status = video_pipe_close(rec.pipe, wait_here(), &end.cut, &end.signal);
-        finishing = false;
-    } else if (frame_in_pipe) {
+    if (frame_in_pipe) {
         // The recording thread waits in its write and never comes back from it (the end is made
         // here): only the encoder is ended, which fails that write; its state is left alone.
         if (rec.pipe.pid <= 0)
@@ -414,6 +479,14 @@ bool video_rec_finishing() { return finishing; }
 uint32_t video_rec_frame_count() { return rec.frames; }
 const std::string& video_rec_base() { return rec.base; }
 
+void video_rec_set_limits(const VideoRecLimits& limits)
+{
+    frame_write_limit_ms = limits.frame_write_ms;
+    close_limit_ms = limits.close_after_end_ms;
+}
+
+void video_rec_end_asked() { end_was_asked = true; }
+
 void video_rec_set_frame_count(uint32_t count)
 {
     if (recording())
@@ -428,6 +501,8 @@ void video_rec_reset()
     rec.wait_said = false;
     rec.button_was_down = false;
     rec.paused = false;
+    rec.skipped = 0;
+    end_was_asked = false;
     rec.width = 0;
     rec.frames = 0;
     rec.base.clear();

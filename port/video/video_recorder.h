@@ -10,7 +10,8 @@
 // While the HD frame is off (F10) the frames are not recorded: the pause and the recording's going
 // on are said once each.
 //
-// A recording ends with "stopped", or with "cut" (its encoder did not finish and was ended) or
+// A recording ends with "stopped" ("stopped at its limit" after VIDEO_REC_FRAME_LIMIT frames), or
+// with "cut" (its encoder did not finish, or took nothing of a frame within its limit, and was ended) or
 // "failed" and the cause (the encoder's exit status or signal, a side file that could not be
 // written: that stops the recording at once).
 //
@@ -35,9 +36,19 @@ void video_rec_tick();
 // Starts a recording of the current HD frame width (nothing when one is running).
 void video_rec_start();
 // Ends a running recording; also run at program exit. On the recording's thread it waits for
-// ffmpeg to finish the video; once the run was asked to end by a signal, for the end's bound at
-// most.
+// ffmpeg to finish the video; once the run's end was asked, for the close's limit at most.
 void video_rec_stop();
+
+// The limits the run's end hands the recorder (-1: none): a frame's write that ffmpeg takes nothing
+// of for `frame_write_ms` cuts the recording (the game goes on); once the end is asked the close
+// waits for ffmpeg `close_after_end_ms` at most.
+struct VideoRecLimits {
+    int frame_write_ms = -1;
+    int close_after_end_ms = -1;
+};
+void video_rec_set_limits(const VideoRecLimits& limits);
+// The run's end was asked (an end signal, the player's quit): the close's limit holds from now on.
+void video_rec_end_asked();
 // True while the recording's close waits for ffmpeg to finish the video (main thread in the close).
 bool video_rec_finishing();
 

@@ -415,14 +415,18 @@ TEST_F(VideoRecorderTest, KvRecSaysOnceThatItWaitsForTheHdFrame)
 }
 
 // F10 turns the HD frame off while recording: the frames without it are not recorded, and the
-// pause and the going on are said once each, with the frame the video is at. A host frame that is
-// not composed while the HD frame is on (fast forward) says nothing.
+// pause and the going on are said once each, with the frame the video is at and the game's frames
+// skipped (their time at 59.922743 frames a second). A host frame that is not composed while the HD
+// frame is on (fast forward) says nothing.
 TEST_F(VideoRecorderTest, TheHdFrameTurnedOffPausesTheRecordingSayingSo)
 {
     stand_in_ffmpeg("cat > /dev/null");
     pads[0].controller = true;
     const std::string paused = "the HD frame is off (F10 turns it on); the video skips until it shows\n";
-    const std::string goes_on = "the HD frame shows again\n";
+    const auto goes_on = [](const char* skipped) {
+        return std::string("the HD frame shows again; ") + skipped + " were not recorded\n";
+    };
+    const std::string long_pause = "RR" + std::string(120, '-') + "R";
     const struct {
         const char* name;
         const char* frames; // a V-blank each: R recorded, - the HD frame off, . not composed
@@ -430,10 +434,12 @@ TEST_F(VideoRecorderTest, TheHdFrameTurnedOffPausesTheRecordingSayingSo)
         std::string said; // between the recording's first line and its last
     } cases[] = {
         {"one pause", "RRR----RR", 5,
-         "[REC] paused at frame 3: " + paused + "[REC] goes on at frame 3: " + goes_on},
+         "[REC] paused at frame 3: " + paused + "[REC] goes on at frame 3: " + goes_on("4 game frames (67 ms)")},
         {"two pauses", "RR--R---RR", 5,
-         "[REC] paused at frame 2: " + paused + "[REC] goes on at frame 2: " + goes_on +
-             "[REC] paused at frame 3: " + paused + "[REC] goes on at frame 3: " + goes_on},
+         "[REC] paused at frame 2: " + paused + "[REC] goes on at frame 2: " + goes_on("2 game frames (33 ms)") +
+             "[REC] paused at frame 3: " + paused + "[REC] goes on at frame 3: " + goes_on("3 game frames (50 ms)")},
+        {"a pause of 120 frames", long_pause.c_str(), 3,
+         "[REC] paused at frame 2: " + paused + "[REC] goes on at frame 2: " + goes_on("120 game frames (2.0 s)")},
         {"stopped while paused", "RRRR---", 4, "[REC] paused at frame 4: " + paused},
         {"frames not composed with the HD frame on", "RR...RR", 4, ""},
     };
@@ -513,7 +519,9 @@ TEST_F(VideoRecorderTest, StopsAfterTenMinutesAndRestartsUnderANewName)
     video_rec_stop();
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(first, second);
-    EXPECT_NE(log.find("[REC] stopped, 36000 frames\n"), std::string::npos) << log;
+    // Said as the limit, not as the player's stop.
+    EXPECT_NE(log.find("[REC] stopped at its limit, 36000 frames (ten minutes)\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[REC] stopped, 36000 frames"), std::string::npos) << log;
     std::vector<std::string> csv = lines_of(slurp(first + ".csv"));
     ASSERT_EQ(csv.size(), 4u);
     EXPECT_EQ(csv[3].substr(0, 6), "35999,");
@@ -524,6 +532,62 @@ TEST_F(VideoRecorderTest, StopsAfterTenMinutesAndRestartsUnderANewName)
 // A frame's write that blocks (ffmpeg does not read) is a wait on something outside the game, named
 // for the end; a stop made meanwhile on another thread ends the encoder only, which fails that
 // write, and leaves the recording's state to the thread that records.
+// The limits the run's end hands over. An encoder that takes nothing of a frame for the write's
+// limit is cut with its group, and the game goes on (the player's quit is never held behind it); one
+// that reads slowly but reads is not. Once the end is asked, the close waits the close's limit at most
+// for an encoder that works for good after its input; before it, that limit does not hold.
+TEST_F(VideoRecorderTest, TheEndsLimitsHoldNeitherTheGameNorItsEnd)
+{
+    const struct {
+        const char* name;
+        std::string body; // after the stand-in wrote its id
+        bool end_asked;
+        bool stops;           // video_rec_stop after the first frame
+        const char* said;     // the recording's last line
+    } cases[] = {
+        {"never reads", "exec sleep 1000", false, false,
+         "[REC] cut, 0 frames: ffmpeg took nothing of a video frame for 0.3 s and was ended; the file may not "
+         "play\n"},
+        {"reads 64 KiB every 50 ms", "while [ \"$(dd bs=65536 count=1 2>/dev/null | wc -c)\" -gt 0 ]; do sleep 0.05; done",
+         false, true, "[REC] stopped, 1 frames\n"},
+        {"works for good after its input, the end asked", "cat > /dev/null\nwhile :; do :; done", true, true,
+         "[REC] cut, 1 frames: ffmpeg did not finish the video and was ended; the file may not play\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        video_rec_reset();
+        video_rec_set_limits({300, 300});
+        stand_in_ffmpeg("echo $$ > " + dir_ + "/pid\n" + c.body);
+        std::filesystem::remove(dir_ + "/pid");
+        pads[0].controller = true;
+        compose(1280, VIDEO_REC_ROWS);
+        testing::internal::CaptureStderr();
+        if (c.end_asked)
+            video_rec_end_asked();
+        auto recording = std::async(std::launch::async, [&] {
+            vblank({0}); // starts, writes a frame
+            if (c.stops)
+                video_rec_stop();
+        });
+        if (recording.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            const std::string pid = slurp(dir_ + "/pid");
+            if (!pid.empty())
+                ::kill(-std::stoi(pid), SIGKILL);
+            recording.wait();
+            ADD_FAILURE() << "the frame's write or the close held the game\n" << testing::internal::GetCapturedStderr();
+            continue;
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        EXPECT_FALSE(video_rec_running());
+        const std::string pid = slurp(dir_ + "/pid");
+        ASSERT_FALSE(pid.empty()) << log;
+        EXPECT_NE(::kill(-std::stoi(pid), 0), 0) << "the encoder's group is left";
+        ::kill(-std::stoi(pid), SIGKILL);
+    }
+    video_rec_set_limits({});
+}
+
 TEST_F(VideoRecorderTest, StopElsewhereWhileAFrameWriteBlocksEndsTheEncoder)
 {
     stand_in_ffmpeg("echo $$ > " + dir_ + "/pid\nexec sleep 1000");
