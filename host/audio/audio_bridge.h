@@ -5,8 +5,8 @@
 // hold the ring at its target latency; playback starts after a pre-roll; when the ring runs dry
 // the last pitch period is looped (or the output fades to silence).
 //
-// Threading: every function here runs under the audio device lock (the callback holds it for
-// rab_pull; the emulation thread takes it to publish or reset).
+// Threading: every function here runs under one lock (audio_output.cpp's bridge lock: the callback
+// holds it for rab_pull; the emulation thread takes it, with a limit, to publish or reset).
 #include <cstdint>
 #include <memory>
 

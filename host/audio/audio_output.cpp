@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "host/audio/wav_capture.h"
 #include "platform/env.h"
@@ -13,6 +15,8 @@ namespace {
 constexpr uint64_t UNDERRUN_EVENTS_FROM = 30; // deliveries before underruns are reported
 constexpr uint64_t UNDERRUN_EVENTS_SHOWN = 20;
 constexpr uint64_t UNDERRUN_EVENTS_EVERY = 100;
+// Longer than any pull of a device buffer: the audio thread that holds the bridge past it is stuck.
+constexpr auto BRIDGE_WAIT_LIMIT = std::chrono::milliseconds(50);
 
 struct AudioOutput {
     SDL_AudioDeviceID device = 0;
@@ -24,16 +28,22 @@ struct AudioOutput {
 
     // Shared with the callback.
     std::atomic<bool> bridge_ready{false};
+    std::atomic<bool> playing{false};  // the running switch: off, the callback hands silence and pulls nothing
     std::atomic<bool> silenced{false}; // the run's end: silence, without waiting on the device
     std::atomic<bool> trace{false};
     std::atomic<uint32_t> callback_longest_us{0};
     std::atomic<uint64_t> trace_callbacks{0};
     std::atomic<uint64_t> trace_callback_peak_us{0};
 
-    // Guarded by the device lock.
+    // The bridge's own lock: the callback holds it around its pull; the emulation thread takes it
+    // with a limit (hold_bridge), never SDL's device lock.
+    std::timed_mutex bridge_lock;
     RabBridge bridge;
 
     // Emulation thread only.
+    bool restart_owed = false; // a restart the bridge's lock was not free for, made once it is
+    bool held_up = false;      // the audio thread held the bridge past the limit, and has not let go since
+    bool held_up_said = false;
     int16_t mix[2 * AUDIO_DELIVERY_FRAMES];
     float staging[2 * AUDIO_DELIVERY_FRAMES];
     HostAudioStats stats;
@@ -77,7 +87,7 @@ void raise_to(std::atomic<uint64_t>& slot, uint64_t value)
     }
 }
 
-// Fill of the bridge in microseconds; under the device lock.
+// Fill of the bridge in microseconds; under the bridge's lock.
 uint32_t bridge_fill_us()
 {
     const double us = std::max(0.0, out.bridge.buffered()) * 1e6 / out.bridge.config.input_rate;
@@ -89,12 +99,34 @@ void copy_bridge_counters()
     out.totals.bridge = out.bridge.counters;
 }
 
-// Bridge restart under the device lock, with the delivery's memory of it.
-void restart_locked()
+// The bridge's lock for the emulation thread, waited for up to the limit; once the audio thread
+// has held it past that, only tried until it lets go, so the game plays at speed. A restart owed
+// is made first. False (said once) when the lock is not had: the caller goes on without it.
+bool hold_bridge()
 {
-    SDL_LockAudioDevice(out.device);
-    audio_bridge_reset(out.bridge);
-    SDL_UnlockAudioDevice(out.device);
+    const bool had = out.held_up ? out.bridge_lock.try_lock() : out.bridge_lock.try_lock_for(BRIDGE_WAIT_LIMIT);
+    if (!had) {
+        if (!out.held_up_said)
+            std::fputs("[audio] the sound device's thread holds the sound's buffer: the game plays on, without sound "
+                       "while it does\n",
+                       stderr);
+        out.held_up = out.held_up_said = true;
+        return false;
+    }
+    out.held_up = false;
+    if (out.restart_owed) {
+        audio_bridge_reset(out.bridge);
+        out.restart_owed = false;
+    }
+    return true;
+}
+
+// Bridge restart (at once, or once the bridge's lock is free), with the delivery's memory of it.
+void restart_bridge()
+{
+    out.restart_owed = true;
+    if (hold_bridge())
+        out.bridge_lock.unlock();
     out.seen_underruns = 0;
     out.have_last_delivery = false;
 }
@@ -167,6 +199,7 @@ int audio_open(int rate)
     out.trace_callback_peak_us = 0;
     out.trace = trace_from_environment();
     out.silenced = false;
+    out.restart_owed = out.held_up = out.held_up_said = false;
     out.perf_frequency = std::max<uint64_t>(1, SDL_GetPerformanceFrequency());
 
     SDL_AudioSpec want{};
@@ -186,7 +219,8 @@ int audio_open(int rate)
                      SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?", have.freq,
                      static_cast<unsigned>(have.samples), static_cast<unsigned>(have.channels),
                      static_cast<unsigned>(have.format));
-    // The device opens paused, so the callback does not touch the bridge yet.
+    // The device opens paused, so the callback does not touch the bridge yet. SDL_PauseAudioDevice
+    // takes the device's lock: only here, on an audio thread that has not yet run the callback.
     const RabConfig config = rab_default_config(have.freq);
     if (rab_init(out.bridge, &config) != RAB_OK) {
         std::fprintf(stderr, "audio: rab_init (DRC bridge) failed\n");
@@ -197,6 +231,7 @@ int audio_open(int rate)
     out.rate = have.freq;
     out.bridge_ready = true;
     out.running = true;
+    out.playing = true;
     SDL_PauseAudioDevice(dev, 0);
     std::fprintf(stderr, "[audio] DRC bridge: %d Hz internal -> %d Hz device (preroll %.0f ms, conceal %s)\n",
                  static_cast<int>(AUDIO_INTERNAL_RATE), have.freq, config.preroll_ms, config.conceal ? "on" : "off");
@@ -205,13 +240,26 @@ int audio_open(int rate)
 
 void audio_callback(void* /*user*/, Uint8* stream, int length)
 {
-    if (!out.bridge_ready.load(std::memory_order_acquire) || out.silenced.load(std::memory_order_relaxed)) {
+    const auto silent = [] {
+        return !out.bridge_ready.load(std::memory_order_acquire) || !out.playing.load(std::memory_order_acquire) ||
+               out.silenced.load(std::memory_order_relaxed);
+    };
+    if (silent()) {
         std::memset(stream, 0, static_cast<size_t>(length));
         return;
     }
-    const uint64_t t0 = SDL_GetPerformanceCounter();
-    rab_pull(out.bridge, reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(length) / 4);
-    const uint64_t elapsed = SDL_GetPerformanceCounter() - t0;
+    uint64_t elapsed = 0;
+    {
+        const std::lock_guard<std::timed_mutex> hold(out.bridge_lock);
+        // Paused or closed while this callback waited: no pull after the switch's restart.
+        if (silent()) {
+            std::memset(stream, 0, static_cast<size_t>(length));
+            return;
+        }
+        const uint64_t t0 = SDL_GetPerformanceCounter();
+        rab_pull(out.bridge, reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(length) / 4);
+        elapsed = SDL_GetPerformanceCounter() - t0;
+    }
     const uint32_t us = ticks_us32(elapsed);
     raise_to(out.callback_longest_us, us);
     if (out.trace.load(std::memory_order_relaxed)) {
@@ -225,11 +273,11 @@ void audio_set_running(bool run)
     if (!out.device || out.running == run)
         return;
     if (!run)
-        SDL_PauseAudioDevice(out.device, 1);
-    restart_locked();
+        out.playing.store(false, std::memory_order_release);
+    restart_bridge();
     out.running = run;
     if (run)
-        SDL_PauseAudioDevice(out.device, 0);
+        out.playing.store(true, std::memory_order_release);
 }
 
 void audio_silence() { out.silenced = true; }
@@ -237,7 +285,7 @@ void audio_silence() { out.silenced = true; }
 void audio_reset()
 {
     if (out.device)
-        restart_locked();
+        restart_bridge();
 }
 
 void audio_deliver_frame(uint32_t frame, bool deliver, const int16_t* fm, uint32_t fm_frames, const int16_t* psg,
@@ -272,10 +320,19 @@ void audio_deliver_frame(uint32_t frame, bool deliver, const int16_t* fm, uint32
         for (uint32_t k = 0; k < 2 * n; ++k)
             out.staging[k] = static_cast<float>(out.mix[k]) / 32768.0f;
     const uint64_t t_lock = SDL_GetPerformanceCounter();
-    SDL_LockAudioDevice(out.device);
+    const bool held = hold_bridge();
     const uint64_t t_locked = SDL_GetPerformanceCounter();
     out.stats.lock_us = ticks_us32(t_locked - t_lock);
     out.stats.callback_us = out.callback_longest_us.exchange(0, std::memory_order_relaxed);
+    if (!held) {
+        // The frame's samples are left out: the device plays silence or the bridge's concealment.
+        if (out.running)
+            ++out.totals.held_up;
+        out.totals.psg_samples += n;
+        out.totals.fm_frames += m;
+        ++out.totals.deliveries;
+        return;
+    }
     out.stats.conceals = out.bridge.counters.conceals;
     out.stats.repeated = out.bridge.counters.repeated;
     out.stats.fill_us = bridge_fill_us();
@@ -291,7 +348,7 @@ void audio_deliver_frame(uint32_t frame, bool deliver, const int16_t* fm, uint32
         }
     }
     copy_bridge_counters();
-    SDL_UnlockAudioDevice(out.device);
+    out.bridge_lock.unlock();
     if (out.trace) {
         out.trace_exclusion_us += ticks_us(SDL_GetPerformanceCounter() - t_locked);
         out.trace_wait_peak_us = std::max<uint64_t>(out.trace_wait_peak_us, out.stats.lock_us);
@@ -316,18 +373,24 @@ void audio_close()
     if (!out.device)
         return;
     uint64_t fill_us = 0;
-    SDL_LockAudioDevice(out.device);
-    if (out.trace) {
-        copy_bridge_counters();
-        fill_us = bridge_fill_us();
+    if (hold_bridge()) {
+        if (out.trace) {
+            copy_bridge_counters();
+            fill_us = bridge_fill_us();
+        }
+        out.bridge_ready.store(false, std::memory_order_release);
+        out.bridge_lock.unlock();
+    } else {
+        // A pull under way may finish; no callback after it touches the bridge.
+        out.bridge_ready.store(false, std::memory_order_release);
     }
-    out.bridge_ready.store(false, std::memory_order_release);
-    SDL_UnlockAudioDevice(out.device);
+    // Once the close returns the audio thread is gone: only then is the bridge freed.
     SDL_CloseAudioDevice(out.device);
     rab_free(out.bridge);
     out.device = 0;
     out.rate = 0;
     out.running = false;
+    out.playing = false;
     if (!out.trace)
         return;
     const uint64_t publications = out.trace_prepared + out.trace_fallback;
@@ -387,9 +450,12 @@ void audio_fill_benchmark(BenchmarkReport& report)
     report.audio_pushed_frames = 0;
     report.audio_overflow_drops = 0;
     if (out.device && out.running) {
-        SDL_LockAudioDevice(out.device);
-        report.audio_pushed_frames = out.bridge.counters.published;
-        report.audio_overflow_drops = out.bridge.counters.overflows;
-        SDL_UnlockAudioDevice(out.device);
+        // Without the bridge's lock, the counters as copied at the latest delivery.
+        const bool held = hold_bridge();
+        const RabCounters& c = held ? out.bridge.counters : out.totals.bridge;
+        report.audio_pushed_frames = c.published;
+        report.audio_overflow_drops = c.overflows;
+        if (held)
+            out.bridge_lock.unlock();
     }
 }

@@ -15,6 +15,12 @@
 //   shut-down:  audio_silence(); wav_capture_stop(); ... audio_close();
 // The WAV capture itself is in host/audio/wav_capture.h (wav_capture_start for --wav); the
 // tick's AudioBlock and the pre-resampling dumps are in host/audio/audio_block.h.
+//
+// Only audio_open and audio_close call into the device in ways that wait on its thread (the run's
+// end closes it last); nothing here takes SDL's device lock. The bridge has a lock of its own,
+// which the callback holds around its pull and the emulation thread waits for at most 50 ms (only
+// tries, while the audio thread has been seen holding it past that): a stuck sound thread costs
+// the sound, never the game.
 #include <SDL.h>
 
 #include <cstdint>
@@ -38,20 +44,24 @@ void audio_set_psg_divisor(int divisor);
 // Opens the default playback device at `rate` (SDL may pick another rate) and the bridge, then
 // starts playback (closing a device already open). 0, or -1 with a message on standard error.
 int audio_open(int rate);
-// The SDL pull callback (runs on SDL's audio thread with the device lock held).
+// The SDL pull callback (runs on SDL's audio thread with the device lock held); it pulls from the
+// bridge under the bridge's lock, and hands silence while paused or silenced.
 void audio_callback(void* user, Uint8* stream, int length);
-// Pauses or resumes; either way the bridge starts over (pre-roll included).
+// Pauses or resumes (a switch the callback reads: no call into the device); either way the bridge
+// starts over (pre-roll included), once its lock is free if the audio thread holds it.
 void audio_set_running(bool run);
 // From now on the device plays silence; no call into it, so a sound server that does not answer
 // holds nothing (the run's end, before it writes what it keeps).
 void audio_silence();
-// Restarts the bridge without pausing.
+// Restarts the bridge without pausing (once its lock is free if the audio thread holds it).
 void audio_reset();
 // One host frame's sound: `psg` holds n_psg mono samples at 223,721 Hz, `fm` holds fm_frames
 // interleaved left/right frames at the FM rate, held over the PSG samples. deliver = false
-// (fast-forward) only feeds an open WAV capture.
+// (fast-forward) only feeds an open WAV capture. While the audio thread holds the bridge the
+// frame's samples are left out (counted in AudioTotals::held_up) and the game goes on.
 void audio_deliver_frame(uint32_t frame, bool deliver, const int16_t* fm, uint32_t fm_frames, const int16_t* psg,
                          uint32_t n_psg);
+// Closes the device, then frees the bridge (never while the callback may still use it).
 void audio_close();
 
 bool audio_is_open();
@@ -67,6 +77,7 @@ HostAudioStats audio_frame_stats();
 struct AudioTotals {
     uint64_t deliveries = 0;
     uint64_t skipped = 0;        // calls with deliver = false
+    uint64_t held_up = 0;        // deliveries left out while the audio thread held the bridge
     uint64_t underrun_events = 0;
     uint64_t fm_frames = 0;
     uint64_t psg_samples = 0;
@@ -75,7 +86,8 @@ struct AudioTotals {
 AudioTotals audio_totals();
 
 // The benchmark line's audio fields (audio_flushes, mixed_*, audio_pushed_frames,
-// audio_overflow_drops); the device counters only while a device is open and running.
+// audio_overflow_drops); the device counters only while a device is open and running (as copied
+// at the latest delivery while the audio thread holds the bridge).
 void audio_fill_benchmark(BenchmarkReport& report);
 
 // The delivery mix: PSG sample k divided by `divisor` plus FM frame floor(k * m / n), clamped,

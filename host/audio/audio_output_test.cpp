@@ -6,12 +6,15 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/audio/audio_block.h"
@@ -294,6 +297,55 @@ TEST_F(AudioDevice, BufferTraceReportsTheDeviceAndTheOwnershipLines)
         EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + line))) << line << "\n" << log;
     }
     EXPECT_FALSE(audio_is_open());
+}
+
+// The one device open and playing.
+SDL_AudioDeviceID playing_device()
+{
+    for (SDL_AudioDeviceID id = 1; id < 64; ++id)
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING)
+            return id;
+    return 0;
+}
+
+// SDL's audio thread held at the device's lock, as by a sound thread that never gives it back: the
+// game's pause, resume, restart, deliveries and benchmark counters go on without it, every frame's
+// samples kept; once the lock is free, the callback pulls them again.
+TEST_F(AudioDevice, ASoundThreadHeldAtTheDeviceLockHoldsNothingElse)
+{
+    open();
+    for (uint32_t f = 0; f < 13; ++f)
+        deliver(f, true);
+    const SDL_AudioDeviceID device = playing_device();
+    ASSERT_NE(device, 0u);
+    SDL_LockAudioDevice(device);
+    std::atomic<bool> done{false};
+    std::thread game([&] {
+        audio_set_running(false);
+        audio_set_running(true);
+        audio_reset();
+        for (uint32_t f = 13; f < 26; ++f)
+            deliver(f, true);
+        BenchmarkReport report;
+        audio_fill_benchmark(report);
+        done = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool went_on = done;
+    const AudioTotals held = audio_totals();
+    SDL_UnlockAudioDevice(device);
+    game.join();
+    ASSERT_TRUE(went_on) << "the game waited on the sound device's lock";
+    EXPECT_EQ(held.held_up, 0u);
+    EXPECT_EQ(held.bridge.published, 13u * 3732);
+    EXPECT_EQ(held.bridge.pulled, 0u) << "the audio thread was never held";
+    for (uint32_t f = 26; f < 90 && audio_totals().bridge.pulled == 0; ++f) {
+        SDL_Delay(16);
+        deliver(f, true);
+    }
+    EXPECT_GT(audio_totals().bridge.pulled, 0u) << "no samples after the lock was free";
 }
 
 // A PSG tone through the mixer, the frame delivery, the dummy device and the WAV capture: the

@@ -618,6 +618,66 @@ TEST_F(RunnerEnd, NothingTheEndTalksToCostsTheChange)
     }
 }
 
+// The sound device's thread never gives its lock back (SDL_LockAudioDevice never returns once
+// armed, after 60 frames): the game plays on past it without asking for that lock, and SIGTERM then
+// ends the run in order, the display alive or its X server stopped: exit code 0 within the
+// patience, the battery RAM's change kept, no line that calls the wait work of the game's own.
+TEST_F(RunnerEnd, AStuckSoundThreadCostsNeitherTheGameNorTheChange)
+{
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "the X server stopped after the lock" : "the display alive");
+        XvfbServer server;
+        if (!server.start_own())
+            GTEST_SKIP() << server.why;
+        const fs::path user = fresh("user_sound_lock");
+        const fs::path armed = user / "stall.armed";
+        const fs::path frames = user / "frames.log";
+        KorvrunStarted p = start_stalled(server, user, "sound-lock", armed, 0);
+        ASSERT_GT(p.pid, 0);
+        if (!wait_for([&] { return count_lines(frames) >= 60; })) {
+            ::kill(p.pid, SIGKILL);
+            FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
+        }
+        std::ofstream(armed.string()) << "1\n";
+        // Every frame hands over its sound: 30 frames after the arming, the game is past the lock.
+        const size_t at_arming = count_lines(frames);
+        const bool plays_on = wait_for([&] { return count_lines(frames) >= at_arming + 30; }, 10000);
+        EXPECT_TRUE(plays_on) << "the game stopped at the sound device's lock:\n" << read_whole_file(p.err);
+        if (plays_on && stopped &&
+            !(stop_process(server.pid) && wait_for([&] { return main_thread_waits_for_an_answer(p.pid); }, 20000))) {
+            ::kill(p.pid, SIGKILL);
+            ::kill(server.pid, SIGCONT);
+            FAIL() << "the main thread never waited on the stopped X server:\n" << korvrun_finish(p).err;
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        ::kill(p.pid, SIGTERM);
+        // The patience, and slack for a loaded machine's end and teardown.
+        const Ended e = wait_end(p.pid, PATIENCE_MS + 6000);
+        const long took_ms = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
+        if (!e.ended)
+            ::kill(p.pid, SIGKILL);
+        const KorvrunRun r = korvrun_finish(p);
+        ::kill(server.pid, SIGCONT);
+        ASSERT_TRUE(e.ended) << "still running " << took_ms << " ms after SIGTERM:\n" << r.err;
+        EXPECT_EQ(e.signal, 0) << r.err;
+        EXPECT_EQ(e.code, 0) << r.err;
+        EXPECT_FALSE(has_line(r.err, "[stall] sound-lock")) << "the game asked for the sound device's lock:\n" << r.err;
+        EXPECT_EQ(r.err.find("at work of its own"), std::string::npos) << r.err;
+        if (stopped) {
+            EXPECT_EQ(count_timed(r.err, "[session] the game did not reach its end within ",
+                                  " of SIGTERM (it waits on a display that does not answer, presenting a frame): it "
+                                  "writes what it keeps and ends without the display\n"),
+                      1u)
+                << r.err;
+        }
+        EXPECT_TRUE(has_line(r.err, "[SRAM] flushed ")) << r.err;
+        const std::string battery = read_whole_file(user / "kv-tr.srm");
+        ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
+        EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
+    }
+}
+
 // The end's lines name the signal that came: a logout's SIGHUP, Ctrl+C's SIGINT, Ctrl+\'s
 // SIGQUIT, SIGTERM; each ends the run in order (exit code 0, the change kept) without a display
 // that stopped answering.

@@ -1,6 +1,7 @@
 // Test tool preloaded into Korvrun (LD_PRELOAD): what the run talks to stops answering. Once the
 // file KORV_TEST_STALL_ARMED names exists, the calls KORV_TEST_STALL names (a comma list of
-// "sound-pause": SDL_PauseAudioDevice(device, 1); "sound-close": SDL_CloseAudioDevice;
+// "sound-pause": SDL_PauseAudioDevice(device, 1); "sound-lock": SDL_LockAudioDevice, as when the
+// sound device's thread never gives its lock back; "sound-close": SDL_CloseAudioDevice;
 // "thread-join": pthread_join; "spawn-return": posix_spawn, once the child runs) never return, or
 // with KORV_TEST_STALL_MS the first of them after the arming takes that many milliseconds longer. "[stall] <call>" goes to standard error as each
 // stall begins, so a test can see where the run waits.
@@ -63,6 +64,14 @@ extern "C" void SDL_PauseAudioDevice(SDL_AudioDeviceID device, int pause_on)
         stall("sound-pause");
     if (next)
         next(device, pause_on);
+}
+
+extern "C" void SDL_LockAudioDevice(SDL_AudioDeviceID device)
+{
+    static const auto next = real<void (*)(SDL_AudioDeviceID)>("SDL_LockAudioDevice");
+    stall("sound-lock");
+    if (next)
+        next(device);
 }
 
 extern "C" void SDL_CloseAudioDevice(SDL_AudioDeviceID device)

@@ -12,7 +12,7 @@ struct StateMenuHost {
     void (*gamepad_removed)(SDL_JoystickID id) = nullptr;
     bool (*audio_running)() = nullptr;
     void (*audio_set_running)(bool on) = nullptr;
-    void (*audio_reset)() = nullptr; // the output bridge, under the device lock
+    void (*audio_reset)() = nullptr; // the output bridge, under the bridge's lock
     bool* quick_save_latch = nullptr;
     bool* quick_load_latch = nullptr;
     // The presented frame size and whether interlaced frames are shown at full height.
