@@ -1,9 +1,8 @@
 #include "host/main/runner_display.h"
 
 #include <SDL.h>
-#include <vector>
 
-#include "platform/display_names.h"
+#include "host/main/video_driver.h"
 
 namespace {
 
@@ -101,29 +100,18 @@ std::string no_display_under_drivers(const std::string& sdl_said)
            "). " + way_on + "\n";
 }
 
-// True when SDL_VIDEODRIVER names drivers and this SDL has none of them (a typo, a driver left
-// out of this build).
-bool no_driver_asked_is_built(const std::vector<std::string>& asked)
+// SDL's failure (`sdl_said`) where SDL_VIDEODRIVER names drivers SDL started none of (this SDL
+// does not have them, or they could not start here) and a display it leaves out answers: the
+// variable is what to change. "" otherwise.
+std::string drivers_not_started(const std::string& sdl_said)
 {
-    for (const std::string& name : asked)
-        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
-            if (video_driver_named(name.c_str(), SDL_GetVideoDriver(i)))
-                return false;
-    return !asked.empty();
-}
-
-// SDL's failure (`sdl_said`) where SDL_VIDEODRIVER names only drivers this SDL does not have and
-// a display it leaves out answers: the variable is what to change. "" otherwise.
-std::string drivers_not_built(const std::string& sdl_said)
-{
-    const std::vector<std::string> asked = video_drivers_asked();
-    if (!no_driver_asked_is_built(asked))
+    const std::string what = video_drivers_not_started(video_drivers_asked(), video_drivers_built());
+    if (what.empty())
         return "";
     const DisplayLeftOut left = display_left_out();
     if (left.driver.empty() || !display_opens(left.driver.c_str()))
         return "";
-    return "SDL_Init: " + sdl_said + ". SDL_VIDEODRIVER is \"" + video_drivers_value() + "\", " +
-           (asked.size() == 1 ? "a video driver" : "video drivers") + " this build does not have; the " +
+    return "SDL_Init: " + sdl_said + ". SDL_VIDEODRIVER is \"" + video_drivers_value() + "\", " + what + "; the " +
            left.display + " answers: unset SDL_VIDEODRIVER, or change it to " + left.driver + ".\n";
 }
 
@@ -139,7 +127,7 @@ std::string runner_display_missing()
 
 std::string runner_display_not_started(const std::string& sdl_said)
 {
-    return display_driver_asked() ? no_display_under_drivers(sdl_said) : drivers_not_built(sdl_said);
+    return display_driver_asked() ? no_display_under_drivers(sdl_said) : drivers_not_started(sdl_said);
 }
 
 std::string runner_display_unseen()

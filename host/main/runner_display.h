@@ -8,12 +8,12 @@
 // (SDL_VIDEODRIVER; its dummy and offscreen drivers run without one).
 std::string runner_display_missing();
 
-// After SDL's video failed to start (`sdl_said`, its reason) where SDL_VIDEODRIVER names a driver
-// that shows a window on a display (x11, wayland), or names only drivers this SDL does not have.
-// A display named that the variable leaves out is opened to learn whether it answers: the line
-// then says how to change the variable. "" where the variable names neither, and where it names
-// only drivers this SDL does not have but no display left out answers (SDL's own failure, said as
-// before).
+// After SDL's video failed to start (`sdl_said`, its reason) where SDL_VIDEODRIVER names drivers:
+// one that shows a window on a display (x11, wayland), or others, which this SDL does not have or
+// which could not start here. A display named that the variable leaves out is opened to learn
+// whether it answers: the line then says how to change the variable. "" where the variable names
+// none, and where it names neither x11 nor wayland and no display left out answers (SDL's own
+// failure, said as before).
 std::string runner_display_not_started(const std::string& sdl_said);
 
 // After SDL's video started: SDL falls back to a driver that shows nothing when the display

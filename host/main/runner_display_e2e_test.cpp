@@ -43,20 +43,34 @@ protected:
     static void SetUpTestSuite() { make_folder("korvrun_display_"); }
 };
 
-// True unless the SDL library the runner loads can be asked and has no video driver of this name
-// (in any case).
-bool sdl_has_video_driver(const char* name)
+// A video driver as the SDL library the runner loads holds it (its name in any case): not at all,
+// there but not starting here, or starting (also where that SDL cannot be asked).
+enum class SdlDriver { lacking, not_starting, starts };
+SdlDriver sdl_video_driver(const char* name)
 {
     void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!sdl)
-        return true;
+        return SdlDriver::starts;
     const auto count = reinterpret_cast<int (*)()>(dlsym(sdl, "SDL_GetNumVideoDrivers"));
     const auto driver = reinterpret_cast<const char* (*)(int)>(dlsym(sdl, "SDL_GetVideoDriver"));
-    bool has = !count || !driver;
-    for (int i = 0; !has && i < count(); ++i)
-        has = driver(i) && strcasecmp(driver(i), name) == 0;
+    const auto hint = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(sdl, "SDL_SetHint"));
+    const auto init = reinterpret_cast<int (*)(const char*)>(dlsym(sdl, "SDL_VideoInit"));
+    const auto quit = reinterpret_cast<void (*)()>(dlsym(sdl, "SDL_Quit"));
+    SdlDriver held = SdlDriver::starts;
+    if (count && driver && hint && init && quit) {
+        held = SdlDriver::lacking;
+        for (int i = 0; held == SdlDriver::lacking && i < count(); ++i)
+            if (driver(i) && strcasecmp(driver(i), name) == 0)
+                held = SdlDriver::not_starting;
+        if (held == SdlDriver::not_starting) {
+            hint("SDL_NO_SIGNAL_HANDLERS", "1"); // the test's own signals stay as they are
+            if (init(name) == 0)
+                held = SdlDriver::starts;
+            quit();
+        }
+    }
     dlclose(sdl);
-    return has;
+    return held;
 }
 
 } // namespace
@@ -282,8 +296,9 @@ TEST_F(RunnerDisplay, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunInOrder)
 // a window is made, the folder as it was (the battery RAM untouched) and its lock free. Where the
 // display the variable leaves out answers, the line says to change the variable, not to find a
 // desktop. SDL_VIDEODRIVER naming only drivers SDL does not have (a typo; kmsdrm where this SDL
-// has none): with the X display answering, SDL's line goes on to say so and how to change the
-// variable; with none answering, it is SDL's line alone, as before.
+// has none) or one it has that cannot start here (kmsdrm without a console of its own): with the
+// X display answering, SDL's line goes on to say which and how to change the variable; with none
+// answering, it is SDL's line alone, as before.
 TEST_F(RunnerDisplay, WithoutADisplayThatAnswersTheGameDoesNotStart)
 {
     XvfbServer gone;
@@ -346,11 +361,17 @@ TEST_F(RunnerDisplay, WithoutADisplayThatAnswersTheGameDoesNotStart)
         {"SDL_VIDEODRIVER=foo, no display answers", "foo", gone.name, wayland, "SDL_Init: foo not available",
          "SDL_Init: foo not available"},
     };
-    if (!sdl_has_video_driver("kmsdrm"))
-        cases.push_back({"SDL_VIDEODRIVER=kmsdrm, the X display answers", "kmsdrm", answers.name, KORVRUN_UNSET,
+    // kmsdrm as this SDL holds it; where it starts (a free console) no row: the game would play there.
+    if (const SdlDriver kmsdrm = sdl_video_driver("kmsdrm"); kmsdrm == SdlDriver::lacking)
+        cases.push_back({"SDL_VIDEODRIVER=kmsdrm, which this SDL lacks, the X display answers", "kmsdrm",
+                         answers.name, KORVRUN_UNSET,
                          "SDL_Init: kmsdrm not available. SDL_VIDEODRIVER is \"kmsdrm\", a video driver this build "
                          "does not have",
                          to_x11});
+    else if (kmsdrm == SdlDriver::not_starting)
+        cases.push_back({"SDL_VIDEODRIVER=kmsdrm, which cannot start here, the X display answers", "kmsdrm",
+                         answers.name, KORVRUN_UNSET, "SDL_Init: ",
+                         ". SDL_VIDEODRIVER is \"kmsdrm\", a video driver that could not start here" + to_x11});
     const std::string battery(SRAM_SIZE, '\x5A');
     // Each file under the folder with its size and time of writing, the lock's own file aside.
     const auto listing = [](const fs::path& folder) {

@@ -46,3 +46,31 @@ TEST(VideoDriver, TheVariableIsReadAsSdlReadsItsList)
         EXPECT_EQ(video_driver_named(c.value, "offscreen"), c.offscreen);
     }
 }
+
+// Where SDL started none of the drivers asked for, each is one this SDL does not have (a typo, a
+// driver left out of the build) or one it has that could not start here (kmsdrm without a free
+// console): the words say which, in any case of the names, for one driver or more.
+TEST(VideoDriver, TheDriversNotStartedAreSaidAsThisSdlHasThem)
+{
+    const std::vector<std::string> built = {"x11", "wayland", "KMSDRM", "offscreen", "dummy"};
+    const struct {
+        std::vector<std::string> asked;
+        const char* said;
+    } cases[] = {
+        {{}, ""},
+        {{"foo"}, "a video driver this build does not have"},
+        {{"Foo", "bar"}, "video drivers this build does not have"},
+        {{"kmsdrm"}, "a video driver that could not start here"},
+        {{"KmsDrm", "dummy"}, "video drivers that could not start here"},
+        {{"foo", "kmsdrm"}, "video drivers this build does not have or that could not start here"},
+        {{"kmsdrm", "kmsdrmx"}, "video drivers this build does not have or that could not start here"},
+    };
+    for (const auto& c : cases) {
+        std::string asked;
+        for (const std::string& name : c.asked)
+            asked += (asked.empty() ? "" : ",") + name;
+        SCOPED_TRACE("asked: " + asked);
+        EXPECT_EQ(video_drivers_not_started(c.asked, built), c.said);
+    }
+    EXPECT_EQ(video_drivers_not_started({"kmsdrm"}, {}), "a video driver this build does not have");
+}
