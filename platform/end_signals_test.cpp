@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -195,6 +200,60 @@ TEST(EndSignals, AReadAcrossAnEndSignalGoesOn)
     EXPECT_EQ(forked_child_end(pid, from, &took_ms), GOT_THE_BYTE);
 }
 
+// A signal sent to one thread alone that does not block the four (a library's thread with a mask
+// of its own) reaches the watch as the signal it is: in play it is the one that asked the run to
+// end, and before the game the process ends at once by it (by SIGTERM for SIGHUP and SIGQUIT).
+TEST(EndSignals, ASignalTakenByAThreadOfItsOwnIsTheOneSent)
+{
+    constexpr int RECEIVED = 20; // in play: RECEIVED + the signal received
+    const struct {
+        const char* name;
+        int sig;
+        int at_once; // the child's end before the game
+    } cases[] = {
+        {"SIGTERM", SIGTERM, -SIGTERM},
+        {"SIGINT", SIGINT, -SIGINT},
+        {"SIGHUP", SIGHUP, -SIGTERM},
+        {"SIGQUIT", SIGQUIT, -SIGTERM},
+    };
+    for (const auto& c : cases)
+        for (const bool in_play : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (in_play ? " in play" : " before the game"));
+            const auto from = std::chrono::steady_clock::now();
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::alarm(30);
+                start_as_from_a_terminal(false);
+                if (!end_signals_watch([] { ++asks; }, [] { ::_exit(ENDED_WITHOUT_MAIN); }, PATIENCE_MS))
+                    ::_exit(NO_WATCH);
+                if (in_play)
+                    end_signals_game_begun();
+                std::atomic<bool> unblocked{false}, done{false};
+                std::thread library([&] {
+                    sigset_t set;
+                    sigemptyset(&set);
+                    for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+                        sigaddset(&set, s);
+                    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+                    unblocked = true;
+                    while (!done)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                });
+                while (!unblocked)
+                    std::this_thread::yield();
+                ::pthread_kill(library.native_handle(), c.sig);
+                for (int i = 0; i < 2000 && asks == 0; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                done = true;
+                library.join();
+                ::_exit(asks == 0 ? WENT_ON : RECEIVED + end_signal_received());
+            }
+            int took_ms = 0;
+            EXPECT_EQ(forked_child_end(pid, from, &took_ms), in_play ? RECEIVED + c.sig : c.at_once)
+                << "in play " << RECEIVED << " + the signal received";
+        }
+}
+
 namespace {
 
 // The main thread's state letter in /proc ('D': asleep where no signal wakes it).
@@ -261,4 +320,74 @@ TEST(EndSignals, AMainThreadAsleepInTheKernelHoldsNoSignal)
     int took_ms = 0;
     EXPECT_EQ(forked_child_end(pid, from, &took_ms), ON_TIME)
         << "71: not asked to end before the main thread woke; 72: the patience not said before it woke";
+}
+
+namespace {
+
+// The signals in a field of the main thread's /proc status ("ShdPnd": those the process holds
+// for any thread to take; "SigBlk": those the main thread blocks), one bit each.
+uint64_t main_thread_signals(const char* field)
+{
+    const std::string path = "/proc/self/task/" + std::to_string(::getpid()) + "/status";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return 0;
+    const std::string lead = std::string(field) + ":";
+    uint64_t bits = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, lead.c_str(), lead.size()) == 0)
+            bits = std::strtoull(line + lead.size(), nullptr, 16);
+    std::fclose(f);
+    return bits;
+}
+
+} // namespace
+
+// An end signal sent to the process in play goes to no thread but the watch's: a call that any
+// signal given to its thread cuts, SA_RESTART or not (here the main thread's poll of a pipe, as a
+// write to a FUSE file may be), goes on across SIGTERM, and across a second one, which the watch
+// no longer takes: it waits in the process's queue, given to no thread.
+TEST(EndSignals, ACallAnySignalCutsGoesOnAcrossEndSignals)
+{
+    constexpr int GOT_THE_BYTE = 80, INTERRUPTED = 81, OTHER = 82;
+    const auto from = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(30);
+        start_as_from_a_terminal(false);
+        int fds[2];
+        if (::pipe(fds) != 0 || !end_signals_watch([] { ++asks; }, [] { ::_exit(ENDED_WITHOUT_MAIN); }, PATIENCE_MS))
+            ::_exit(NO_WATCH);
+        end_signals_game_begun();
+        std::atomic<bool> polling{false};
+        std::thread sender([&] {
+            // Both while the main thread is asleep in its poll.
+            while (!polling || main_thread_state() != 'S')
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ::kill(::getpid(), SIGTERM);
+            for (int i = 0; i < 2000 && asks == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (asks == 0)
+                ::_exit(WENT_ON);
+            ::kill(::getpid(), SIGTERM);
+            // Queued while the main thread blocks it, the main thread is woken by the byte. Given
+            // to the main thread, it cuts the poll, which ends the child.
+            const uint64_t term = uint64_t{1} << (SIGTERM - 1);
+            while (!(main_thread_signals("ShdPnd") & main_thread_signals("SigBlk") & term))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (::write(fds[1], "k", 1) != 1)
+                ::_exit(OTHER);
+        });
+        pollfd in{fds[0], POLLIN, 0};
+        polling = true;
+        const int n = ::poll(&in, 1, -1);
+        const int error = errno;
+        char byte = 0;
+        ::_exit(n == 1 && ::read(fds[0], &byte, 1) == 1 && byte == 'k' ? GOT_THE_BYTE
+                : n < 0 && error == EINTR                                 ? INTERRUPTED
+                                                                          : OTHER);
+    }
+    int took_ms = 0;
+    EXPECT_EQ(forked_child_end(pid, from, &took_ms), GOT_THE_BYTE) << "81: the poll was cut (EINTR)";
 }
