@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "host/main/image_identity.h"
@@ -18,6 +20,8 @@
 #include "launcher/launcher_texts.h"
 #include "launcher/launcher_ui.h"
 #include "host/options/options.h"
+#include "platform/end_bound.h"
+#include "platform/end_signals.h"
 #include "platform/env.h"
 #include "platform/file_open.h"
 #include "platform/file_replace.h"
@@ -397,6 +401,55 @@ int settle_translated_image(const std::string& exe_folder, const std::string& da
     return settle_image(data_folder, *patch, header);
 }
 
+// The game an end signal is passed to: the runner's id from its start until it ended (not yet
+// reaped, so the id is nobody else's), else 0. Held across the runner's start: a signal meanwhile
+// waits for its id.
+pthread_mutex_t game_lock = PTHREAD_MUTEX_INITIALIZER;
+pid_t game = 0;
+
+// The first end signal once the game is started: passed to the game, which ends in order, and the
+// launcher then ends as it did. With no game (it could not start, or it ended) the launcher ends
+// now, as by the signal. On the signals' watch thread.
+void pass_end_signal()
+{
+    const int sig = end_signal_received();
+    ::pthread_mutex_lock(&game_lock);
+    const bool passed = game > 0 && ::kill(game, sig) == 0;
+    ::pthread_mutex_unlock(&game_lock);
+    if (!passed)
+        end_by_signal_now(sig == SIGINT ? SIGINT : SIGTERM);
+}
+
+// Before the game, a signal ends the launcher at once: the ROM dialog goes with it, and a runner
+// started meanwhile is told.
+void end_with_launcher()
+{
+    platform_capture_child_kill(SIGTERM);
+    ::pthread_mutex_lock(&game_lock);
+    if (game > 0)
+        ::kill(game, SIGTERM);
+    ::pthread_mutex_unlock(&game_lock);
+}
+
+// SDL's box under X11 is a fork of the launcher, and keeps its mask and handlers: it takes the end
+// signals as a process of its own, not blocked, nor passed to the launcher's watch.
+void end_signals_to_a_fork()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0 || (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN))
+            continue; // ignored as the launcher was started: it stays so
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(sig, &fallback, nullptr);
+        sigaddset(&set, sig);
+    }
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 // Starts the runner with `argv`, its output on the log when `logging`, the data folder's lock
 // handed to it; `*log_from` is where its own lines begin in the log. False when it could not be
 // started (a box has said so).
@@ -410,7 +463,13 @@ bool start_runner(const std::string& runner, const std::vector<std::string>& arg
     std::fflush(nullptr);
     // Where the runner's own lines begin in run.log.
     *log_from = logging ? ::lseek(STDERR_FILENO, 0, SEEK_CUR) : 0;
+    // From here an end signal is the game's.
+    ::pthread_mutex_lock(&game_lock);
+    end_signals_game_begun();
     int err = platform_spawn(argv, redirects, pid);
+    if (err == 0)
+        game = *pid;
+    ::pthread_mutex_unlock(&game_lock);
     if (err != 0) {
         std::fprintf(stderr, "[launcher] posix_spawn failed (%d, %s): %s\n", err, std::strerror(err), runner.c_str());
         tell(with_detail(kTextNotStarted, runner + ": " + std::strerror(err)), false);
@@ -429,6 +488,13 @@ struct RunnerEnd {
 
 RunnerEnd wait_for_runner(pid_t pid)
 {
+    // Ended but not reaped, its id is nobody else's until no end signal can be passed to it.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    ::pthread_mutex_lock(&game_lock);
+    game = 0;
+    ::pthread_mutex_unlock(&game_lock);
     RunnerEnd end;
     end.code = platform_wait_exit(pid, &end.signal);
     end.wait_error = end.code < 0 && end.signal == 0 ? (errno != 0 ? errno : ECHILD) : 0;
@@ -578,6 +644,10 @@ int launcher_main(int argc, char** argv)
     // A parent that ignores SIGCHLD would leave no exit status to wait for (every run would look
     // lost), nor to the runner, which inherits the setting.
     ::signal(SIGCHLD, SIG_DFL);
+    // SIGTERM, SIGINT, SIGHUP, SIGQUIT: at once before the game (the ROM dialog with the launcher),
+    // passed to the game once it is started.
+    ::pthread_atfork(nullptr, nullptr, end_signals_to_a_fork);
+    end_signals_watch(pass_end_signal, nullptr, END_SIGNAL_PATIENCE_MS, nullptr, end_with_launcher);
     if (int rc = launcher_check_arguments(argc, argv); rc >= 0)
         return rc;
     const std::string exe_folder = platform_executable_dir();

@@ -4,7 +4,10 @@
 // KORV_STAND_IN_EXIT ("signal": ended by SIGTERM, "signal:N": by signal N).
 // The record also says whether the descriptor named by GENESIS_USER_DIR_LOCK_FD holds the lock of
 // the folder ("lock=held"). With KORV_STAND_IN_WAIT_FOR=<path> it then writes "waiting", waits
-// (up to 60 s) until that path exists and writes "done" before it exits.
+// (up to 60 s) until that path exists and writes "done" before it exits. With
+// KORV_STAND_IN_ON_SIGNAL=<code> an end signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT) ends that wait:
+// the record then says "signal=N", standard error "stand-in runner: signal N", and it exits with
+// <code>.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +21,14 @@
 #include <unistd.h>
 
 namespace {
+
+volatile sig_atomic_t end_signal = 0;
+
+void on_end_signal(int sig)
+{
+    if (end_signal == 0)
+        end_signal = sig;
+}
 
 // "held" when the descriptor is a folder whose lock it holds (taking it again succeeds at once,
 // while another open of the same folder is kept out).
@@ -42,6 +53,14 @@ const char* lock_state(const char* number)
 
 int main(int argc, char** argv)
 {
+    const char* on_signal = std::getenv("KORV_STAND_IN_ON_SIGNAL");
+    if (on_signal) {
+        struct sigaction action {};
+        action.sa_handler = on_end_signal;
+        sigemptyset(&action.sa_mask);
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+            ::sigaction(sig, &action, nullptr);
+    }
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd))
         return 90;
@@ -64,8 +83,16 @@ int main(int argc, char** argv)
     if (const char* wait_for = std::getenv("KORV_STAND_IN_WAIT_FOR")) {
         std::fprintf(stderr, "stand-in runner: waiting\n");
         struct stat st {};
-        for (int i = 0; i < 6000 && ::stat(wait_for, &st) != 0; ++i)
+        for (int i = 0; i < 6000 && end_signal == 0 && ::stat(wait_for, &st) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (on_signal && end_signal != 0) {
+            if (FILE* more = std::fopen("runner-record.txt", "a")) {
+                std::fprintf(more, "signal=%d\n", static_cast<int>(end_signal));
+                std::fclose(more);
+            }
+            std::fprintf(stderr, "stand-in runner: signal %d\n", static_cast<int>(end_signal));
+            return std::atoi(on_signal);
+        }
         std::fprintf(stderr, "stand-in runner: done\n");
     }
     const char* code = std::getenv("KORV_STAND_IN_EXIT");

@@ -1,0 +1,329 @@
+// An end signal to the launcher alone: passed to its game, which ends in order, the launcher then
+// ending as the game did; before the game it ends the launcher at once, and its ROM dialog with it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "host/main/x_test_support.h"
+#include "launcher/launcher_run_test_support.h"
+#include "launcher/launcher_test_util.h"
+#include "tools/fixture/fixture_image.h"
+
+using launcher_test::read_bytes;
+using launcher_test::read_text;
+using launcher_test::write_text;
+
+using namespace launcher_run_test;
+
+namespace {
+
+// How a process ended; `ended` false while it still ran at the bound.
+struct Ended {
+    bool ended = false;
+    int code = -1;  // its exit code, -1 when a signal ended it
+    int signal = 0; // the signal that ended it
+};
+
+// Waits up to `ms` for a child of the test to end, and reaps it.
+Ended wait_end(pid_t pid, int ms)
+{
+    Ended e;
+    int status = 0;
+    e.ended = within(ms, [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    if (e.ended) {
+        e.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        e.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    return e;
+}
+
+// `pid` and every process it started, and theirs, as they are now.
+std::vector<pid_t> process_tree(pid_t pid)
+{
+    std::vector<pid_t> found = {pid};
+    for (size_t i = 0; i < found.size(); ++i) {
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(found[i]) + "/task", ec)) {
+            const std::string children = read_text(task.path() / "children");
+            for (size_t at = 0; at < children.size();) {
+                char* end = nullptr;
+                const long child = std::strtol(children.c_str() + at, &end, 10);
+                if (end == children.c_str() + at)
+                    break;
+                found.push_back(static_cast<pid_t>(child));
+                at = static_cast<size_t>(end - children.c_str());
+            }
+        }
+    }
+    return found;
+}
+
+// Those of `pids` still running, after up to `ms` for them to end.
+std::vector<pid_t> still_running(const std::vector<pid_t>& pids, int ms)
+{
+    std::vector<pid_t> left;
+    within(ms, [&] {
+        left.clear();
+        for (pid_t pid : pids)
+            if (!exited(pid))
+                left.push_back(pid);
+        return left.empty();
+    });
+    return left;
+}
+
+std::string named(const std::vector<pid_t>& pids)
+{
+    std::string text;
+    for (pid_t pid : pids)
+        text += (text.empty() ? "" : ", ") + std::to_string(pid);
+    return text;
+}
+
+// A mark in battery RAM ($300005 = $A5) beside a count that changes every frame: only the write
+// at the end of the run reaches kv-tr.srm.
+constexpr const char* kMarkAndCount = R"(
+    .text
+start:
+    move.b  #0xA5, 0x300005
+    moveq   #0, %d1
+loop:
+    addq.l  #1, %d1
+    move.b  %d1, 0x300001
+    bra.s   loop
+)";
+
+} // namespace
+
+// SIGTERM (or SIGINT) to the launcher alone while its game plays, from the desktop: the game gets
+// the signal as sent and ends in order, and the launcher ends as it did: the real runner writes its
+// battery RAM's change and ends 0, the launcher with it and no box; a game that ends 4 on the
+// signal gets its box and the launcher's 4. A signal that comes before the runner's start told the
+// launcher its id reaches the game too. Nothing is left running.
+TEST_F(LauncherRun, AnEndSignalToTheLauncherIsPassedToItsGame)
+{
+    struct Case {
+        const char* what;
+        bool real_runner; // else the stand-in
+        int sig;
+        const char* game_code; // the stand-in's on the signal
+        int code;              // the launcher's
+        bool spawn_held = false; // the runner's start returns 3 s after the runner runs
+    };
+    const Case cases[] = {
+        {"SIGINT, the stand-in ends 0", false, SIGINT, "0", 0},
+        {"SIGTERM, the stand-in ends 4: its box", false, SIGTERM, "4", 4},
+        {"SIGTERM before the runner's start returned", false, SIGTERM, "0", 0, true},
+        {"SIGTERM, the real runner ends in order", true, SIGTERM, nullptr, 0},
+    };
+    record_boxes();
+    env.erase("KV_ROM");
+    env["KORV_STAND_IN_WAIT_FOR"] = dir / "never";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args;
+        if (c.real_runner) {
+            if (!m68k_assembler_available())
+                GTEST_SKIP() << "binutils-m68k-linux-gnu is not installed; no fixture image";
+            std::string error;
+            target = battery_game(kMarkAndCount, &error);
+            ASSERT_EQ(target.size(), kImageSize) << error;
+            install_patch(target);
+            std::filesystem::remove(game() / "Korvrun");
+            std::filesystem::copy_file(KORVRUN_BIN, game() / "Korvrun");
+            env["SDL_VIDEODRIVER"] = "dummy";
+            env["SDL_AUDIODRIVER"] = "dummy";
+            env["SDL_RENDER_DRIVER"] = "software";
+            env["GENESIS_FORCE_INTERP"] = "1"; // the fixture's own 68000 code
+            env["GENESIS_FRAME_LOG"] = dir / "frames.log";
+            args = {"--max-frames", "1000000"};
+        } else {
+            env["KORV_STAND_IN_ON_SIGNAL"] = c.game_code;
+        }
+        const std::string armed = dir / "stall.armed";
+        if (c.spawn_held) {
+            write_text(armed, "");
+            env.insert({{"LD_PRELOAD", KORVRUN_TEST_STALL},
+                        {"KORV_TEST_STALL", "spawn-return"},
+                        {"KORV_TEST_STALL_ARMED", armed},
+                        {"KORV_TEST_STALL_MS", "3000"}});
+        }
+        const std::string folder = dir / ("data-" + std::to_string(&c - cases));
+        std::filesystem::create_directories(folder);
+        write_text(folder + "/rom-source.txt", rom() + "\n");
+        env["KV_USER_DIR"] = folder;
+        std::filesystem::remove(boxes_path());
+        const std::string log = folder + "/run.log";
+
+        const pid_t launcher = start(args, ErrMode::kDevNull);
+        ASSERT_GT(launcher, 0);
+        const bool playing = within(60000, [&] {
+            if (runner_of(launcher) <= 0)
+                return false;
+            const std::string so_far = read_text(log);
+            if (c.spawn_held && !contains(so_far, "[stall] spawn-return\n"))
+                return false;
+            return c.real_runner ? text_lines(read_text(dir / "frames.log")).size() >= 30
+                                 : contains(so_far, "stand-in runner: waiting\n");
+        });
+        for (const char* name : {"LD_PRELOAD", "KORV_TEST_STALL", "KORV_TEST_STALL_ARMED", "KORV_TEST_STALL_MS"})
+            env.erase(name);
+        const std::vector<pid_t> tree = process_tree(launcher);
+        if (!playing) {
+            kill_process_tree(launcher);
+            wait_end(launcher, 10000);
+            FAIL() << "the game did not play:\n" << read_text(log);
+        }
+        ::kill(launcher, c.sig);
+        const Ended e = wait_end(launcher, 30000);
+        if (!e.ended) {
+            kill_process_tree(launcher);
+            wait_end(launcher, 10000);
+        }
+        const std::vector<pid_t> left = still_running(tree, 5000);
+        for (pid_t pid : left)
+            ::kill(pid, SIGKILL);
+        const std::string text = read_text(log);
+        ASSERT_TRUE(e.ended) << "the launcher had not ended 30 s after the signal:\n" << text;
+        EXPECT_EQ(e.signal, 0) << "the launcher was ended by the signal, its game left to play on:\n" << text;
+        EXPECT_EQ(e.code, c.code) << text;
+        EXPECT_TRUE(left.empty()) << "still running after the launcher ended: " << named(left) << "\n" << text;
+        if (c.real_runner) {
+            EXPECT_TRUE(contains(text, "[SRAM] flushed ")) << text;
+            const std::vector<uint8_t> battery = read_bytes(folder + "/kv-tr.srm");
+            EXPECT_EQ(battery.size(), 0x4000u) << text;
+            EXPECT_TRUE(battery.size() > 5 && battery[5] == 0xA5) << "the mark";
+        } else {
+            const std::string record = read_text(folder + "/runner-record.txt");
+            EXPECT_TRUE(contains(record, "\nsignal=" + std::to_string(c.sig) + "\n"))
+                << "the stand-in did not get the signal as sent:\n" << record;
+        }
+        const std::vector<std::string> shown = boxes();
+        if (c.code == 0) {
+            EXPECT_EQ(shown, std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(shown.size(), 1u) << text;
+            const std::string box = shown.empty() ? "" : shown[0];
+            EXPECT_TRUE(box.starts_with(kExit4 + "\n\nIts last messages:\n")) << box;
+            EXPECT_TRUE(contains(box, "\nstand-in runner: signal " + std::to_string(c.sig) + "\n")) << box;
+        }
+    }
+}
+
+// An end signal to the launcher at a first start while its ROM dialog is up: the launcher ends by
+// the signal (SIGTERM, SIGINT as itself) and the dialog goes with it; nothing is left running.
+TEST_F(LauncherRun, AnEndSignalWhileTheRomDialogIsUpTakesTheDialog)
+{
+    XTestDisplay xtest;
+    if (!xtest.skip.empty())
+        GTEST_SKIP() << xtest.skip;
+    ASSERT_NE(xtest.x, nullptr);
+    const std::string bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    const std::string note = dir / "dialog.note";
+    // Perl, not a shell: a shell sets its signal mask afresh as it starts. The dialog names itself
+    // once it runs, then waits as a dialog left open does.
+    write_text(bin + "/zenity", "#!/usr/bin/perl\n"
+                                "open(my $f, '>', '" + note + ".tmp') or die; print $f \"$$\\n\"; close($f);\n"
+                                "rename('" + note + ".tmp', '" + note + "') or die;\n"
+                                "sleep 600;\n");
+    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    env.erase("KV_ROM");
+    env["DISPLAY"] = xtest.server.name;
+    env["PATH"] = bin + ":/usr/bin:/bin";
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        std::filesystem::remove(note);
+        const pid_t launcher = start();
+        ASSERT_GT(launcher, 0);
+        // The first question answered, the dialog opens.
+        const bool open = press_ok(xtest.x, launcher) && within(20000, [&] { return std::filesystem::exists(note); });
+        const std::vector<pid_t> tree = process_tree(launcher);
+        if (!open) {
+            kill_process_tree(launcher);
+            wait_end(launcher, 10000);
+            FAIL() << "the first question's box or the ROM dialog did not show: " << read_text(user() + "/run.log");
+        }
+        long dialog = -1;
+        ASSERT_EQ(std::sscanf(read_text(note).c_str(), "%ld", &dialog), 1);
+        ::kill(launcher, sig);
+        const Ended e = wait_end(launcher, 10000);
+        if (!e.ended) {
+            kill_process_tree(launcher);
+            wait_end(launcher, 10000);
+        }
+        const std::vector<pid_t> left = still_running(tree, 8000);
+        for (pid_t pid : left)
+            ::kill(pid, SIGKILL);
+        ASSERT_TRUE(e.ended) << "the launcher had not ended 10 s after the signal";
+        EXPECT_EQ(e.signal, sig);
+        EXPECT_TRUE(exited(static_cast<pid_t>(dialog))) << "the dialog (process " << dialog
+                                                        << ") is still open with nothing behind it";
+        EXPECT_TRUE(left.empty()) << "still running after the launcher ended: " << named(left);
+    }
+}
+
+// SIGTERM while a box shows, under X11, where SDL's box is a fork of the launcher. To the box's
+// process: it ends as a process of its own (the launcher's watch neither holds the signal back in
+// it nor takes it over), and the launcher, its box gone unanswered, ends as it does then (1). To
+// the launcher while its box says that its game stopped (the game ended, none to pass it to): the
+// launcher ends by it.
+TEST_F(LauncherRun, SigtermWhileABoxShows)
+{
+    XTestDisplay xtest;
+    if (!xtest.skip.empty())
+        GTEST_SKIP() << xtest.skip;
+    ASSERT_NE(xtest.x, nullptr);
+    struct Case {
+        const char* what;
+        bool game_stopped; // else no dialog program: a box says so
+        bool to_the_box;   // else to the launcher
+        int code;          // the launcher's; -1: ended by SIGTERM
+    };
+    const Case cases[] = {
+        {"to the box's process, no dialog program", false, true, 1},
+        {"to the launcher, its game stopped with exit code 7", true, false, -1},
+    };
+    env.erase("KV_ROM");
+    env["DISPLAY"] = xtest.server.name;
+    env["PATH"] = dir / "empty";
+    std::filesystem::create_directories(user());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.game_stopped)
+            write_text(user() + "/rom-source.txt", rom() + "\n");
+        const pid_t launcher = start();
+        ASSERT_GT(launcher, 0);
+        pid_t box = 0;
+        const bool shown =
+            wait_box(xtest.x, launcher) != 0 && within(5000, [&] { return (box = runner_of(launcher)) > 0; });
+        const std::vector<pid_t> tree = process_tree(launcher);
+        if (!shown) {
+            kill_process_tree(launcher);
+            wait_end(launcher, 10000);
+            FAIL() << "no box showed: " << read_text(user() + "/run.log");
+        }
+        ::kill(c.to_the_box ? box : launcher, SIGTERM);
+        const bool box_ended = !c.to_the_box || within(8000, [&] { return exited(box); });
+        const Ended e = wait_end(launcher, box_ended ? 10000 : 0);
+        if (!e.ended) {
+            kill_process_tree(launcher);
+            wait_end(launcher, 10000);
+        }
+        for (pid_t pid : still_running(tree, 0))
+            ::kill(pid, SIGKILL);
+        EXPECT_TRUE(box_ended) << "the box's process (" << box << ") did not end on SIGTERM";
+        ASSERT_TRUE(e.ended) << "the launcher had not ended 10 s after the signal";
+        EXPECT_EQ(e.signal, c.code < 0 ? SIGTERM : 0);
+        EXPECT_EQ(e.code, c.code) << read_text(user() + "/run.log");
+        // The next box is looked for afresh.
+        within(5000, [&] { return find_window(xtest.x, "Korvantis") == 0; });
+    }
+}
