@@ -44,27 +44,6 @@ Ended wait_end(pid_t pid, int ms)
     return e;
 }
 
-// `pid` and every process it started, and theirs, as they are now.
-std::vector<pid_t> process_tree(pid_t pid)
-{
-    std::vector<pid_t> found = {pid};
-    for (size_t i = 0; i < found.size(); ++i) {
-        std::error_code ec;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(found[i]) + "/task", ec)) {
-            const std::string children = read_text(task.path() / "children");
-            for (size_t at = 0; at < children.size();) {
-                char* end = nullptr;
-                const long child = std::strtol(children.c_str() + at, &end, 10);
-                if (end == children.c_str() + at)
-                    break;
-                found.push_back(static_cast<pid_t>(child));
-                at = static_cast<size_t>(end - children.c_str());
-            }
-        }
-    }
-    return found;
-}
-
 // Those of `pids` still running, after up to `ms` for them to end.
 std::vector<pid_t> still_running(const std::vector<pid_t>& pids, int ms)
 {

@@ -138,13 +138,14 @@ inline std::vector<uint8_t> battery_ram_image(std::string* error)
     return image;
 }
 
-// Kills `pid` and every process it started, and theirs: each is stopped before its children are
-// read, so that none starts another unseen.
-inline void kill_process_tree(pid_t pid)
+// `pid` and every process it started, and theirs, as they are now; with `stop`, each is stopped
+// before its children are read, so that none starts another unseen.
+inline std::vector<pid_t> process_tree(pid_t pid, bool stop = false)
 {
     std::vector<pid_t> found = {pid};
     for (size_t i = 0; i < found.size(); ++i) {
-        ::kill(found[i], SIGSTOP);
+        if (stop)
+            ::kill(found[i], SIGSTOP);
         const std::string tasks = "/proc/" + std::to_string(found[i]) + "/task";
         std::error_code ec;
         for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
@@ -159,7 +160,13 @@ inline void kill_process_tree(pid_t pid)
             }
         }
     }
-    for (pid_t p : found)
+    return found;
+}
+
+// Kills `pid` and every process it started, and theirs.
+inline void kill_process_tree(pid_t pid)
+{
+    for (pid_t p : process_tree(pid, true))
         ::kill(p, SIGKILL);
 }
 
@@ -651,16 +658,7 @@ inline bool close_box(Display* x, pid_t asker = 0)
     const Window box = wait_box(x, asker);
     if (box == 0)
         return false;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.display = x;
-    e.xclient.window = box;
-    e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, box, False, NoEventMask, &e);
-    XSync(x, False);
+    press_close_button(x, box);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,4 +170,26 @@ struct RunningProcess {
 inline std::string temporary_of(const std::string& name, pid_t pid, unsigned attempt)
 {
     return name + ".tmp-" + std::to_string(pid) + "-0x7ffd1234-" + std::to_string(attempt);
+}
+
+// The live members of a process group (an encoder and what it started), as they are now.
+inline std::vector<pid_t> process_group_members(pid_t group)
+{
+    std::vector<pid_t> members;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = read_whole_file(entry.path() / "stat");
+        const size_t name_end = stat.rfind(')');
+        if (name_end == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(name_end + 1));
+        std::string state;
+        long parent = 0, pgrp = 0;
+        if (fields >> state >> parent >> pgrp && pgrp == group && state != "Z" && state != "X")
+            members.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return members;
 }

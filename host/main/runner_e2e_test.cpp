@@ -1096,28 +1096,6 @@ TEST_F(RunnerEndToEnd, BootRunIsRecordedToAPlayableVideo)
     EXPECT_EQ(fs::file_size(base + ".bin"), uintmax_t(frames) * 7104u);
 }
 
-// The live processes of process group `group`.
-std::vector<pid_t> group_members(pid_t group)
-{
-    std::vector<pid_t> members;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string stat = read_file(entry.path() / "stat");
-        const size_t name_end = stat.rfind(')');
-        if (name_end == std::string::npos)
-            continue;
-        std::istringstream fields(stat.substr(name_end + 1));
-        std::string state;
-        long parent = 0, pgrp = 0;
-        if (fields >> state >> parent >> pgrp && pgrp == group && state != "Z" && state != "X")
-            members.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return members;
-}
-
 // KV_REC with an ffmpeg that stops reading (a stand-in that never reads: a full or hung disk)
 // and a battery change, then SIGTERM: the frame's write is a wait outside the game, so the run
 // ends from there after the patience, the change kept and the recording said cut. One that reads
@@ -1183,7 +1161,7 @@ TEST_F(RunnerEndToEnd, AStalledEncoderNeverHoldsTheEnd)
         const RunResult r = korvrun_finish(p);
         // An encoder left behind (by a run that was killed, or a group not ended).
         const std::string id = read_file(encoder_id);
-        const std::vector<pid_t> left = id.empty() ? std::vector<pid_t>{} : group_members(std::stoi(id));
+        const std::vector<pid_t> left = id.empty() ? std::vector<pid_t>{} : process_group_members(std::stoi(id));
         for (const pid_t member : left)
             ::kill(member, SIGKILL);
         EXPECT_TRUE(left.empty()) << left.size() << " of the stand-in's group left:\n" << r.err;

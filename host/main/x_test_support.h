@@ -189,6 +189,21 @@ inline Window find_window(Display* x, const char* title)
     return found;
 }
 
+// The window's close button, as a window manager sends it: WM_DELETE_WINDOW to the window.
+inline void press_close_button(Display* x, Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = x;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, w, False, NoEventMask, &e);
+    XSync(x, False);
+}
+
 // Keys pressed and released through XTest, as the keyboard would.
 struct XTestKeys {
     Display* x;
