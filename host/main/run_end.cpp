@@ -46,7 +46,7 @@ std::atomic<const char*> asked_by{"the run's end"};
 
 // How long ago the end was asked, as said now: the patience until a second more has passed,
 // then whole seconds (a line said late, after a long write, names the time it is said at).
-std::string since_signal()
+std::string since_asked()
 {
     const int64_t at = end_signals_asked_ms();
     const int64_t since = at < 0 ? patience_ms : end_now_ms() - at;
@@ -217,7 +217,7 @@ void print_ended_without_main(bool)
     std::fprintf(stderr,
                  "[session] the game did not reach its end within %s of %s (it waits on %s, %s): it writes what "
                  "it keeps and ends without the display\n",
-                 since_signal().c_str(), end_signal_name(end_signal_received()), waited_on, waited_for);
+                 since_asked().c_str(), end_signal_name(end_signal_received()), waited_on, waited_for);
 }
 
 void print_closed_without_main()
@@ -226,12 +226,12 @@ void print_closed_without_main()
         std::fprintf(stderr,
                      "[session] the game's end was written; the display did not answer within %s of %s (%s): it "
                      "ends without the display\n",
-                     since_signal().c_str(), end_signal_name(end_signal_received()), waited_for);
+                     since_asked().c_str(), end_signal_name(end_signal_received()), waited_for);
     else
         std::fprintf(stderr,
                      "[session] the game's end was written; within %s of %s it still waits on %s (%s): it ends "
                      "without waiting further\n",
-                     since_signal().c_str(), end_signal_name(end_signal_received()), waited_on, waited_for);
+                     since_asked().c_str(), end_signal_name(end_signal_received()), waited_on, waited_for);
 }
 
 // The patience passed with the main thread at work of its own: it is let finish, and said once;
@@ -247,7 +247,7 @@ void print_still_at_work()
             std::fprintf(stderr,
                          "[session] the game's end was written; within %s of %s it waits for ffmpeg to finish the "
                          "video, and ends once that is done (ffmpeg is ended after %s)\n",
-                         since_signal().c_str(), end_signal_name(end_signal_received()),
+                         since_asked().c_str(), end_signal_name(end_signal_received()),
                          seconds(end_bound_ms()).c_str());
         }
         return;
@@ -259,12 +259,12 @@ void print_still_at_work()
         std::fprintf(stderr,
                      "[session] the game has not reached its end within %s of %s: it is writing what it keeps, and "
                      "ends in order once that is written\n",
-                     since_signal().c_str(), end_signal_name(end_signal_received()));
+                     since_asked().c_str(), end_signal_name(end_signal_received()));
     else
         std::fprintf(stderr,
                      "[session] the game has not reached its end within %s of %s: it is at work of its own, and "
                      "ends in order once that is done\n",
-                     since_signal().c_str(), end_signal_name(end_signal_received()));
+                     since_asked().c_str(), end_signal_name(end_signal_received()));
 }
 
 // The main thread was in an outside wait for the patience after an end signal. The end this thread
