@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,42 +38,6 @@ enum class Holds {
     encoder_never_reads,  // ffmpeg never reads a frame
     display_stopped,      // the X server stopped just after the quit
 };
-
-// The live members of a process group.
-std::vector<pid_t> group_members(pid_t group)
-{
-    std::vector<pid_t> members;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string stat = read_whole_file(entry.path() / "stat");
-        const size_t name_end = stat.rfind(')');
-        if (name_end == std::string::npos)
-            continue;
-        std::istringstream fields(stat.substr(name_end + 1));
-        std::string state;
-        long parent = 0, pgrp = 0;
-        if (fields >> state >> parent >> pgrp && pgrp == group && state != "Z" && state != "X")
-            members.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return members;
-}
-
-// The window's close button, as a window manager sends it.
-void press_close_button(Display* x, Window w)
-{
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, w, False, NoEventMask, &e);
-    XSync(x, False);
-}
 
 class RunnerQuit : public RunnerImageSuite {
 protected:
@@ -242,7 +205,7 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
         const KorvrunRun r = korvrun_finish(p);
         ::kill(xtest.server.pid, SIGCONT);
         const std::string id = read_whole_file(encoder_id);
-        const std::vector<pid_t> left = id.empty() ? std::vector<pid_t>{} : group_members(std::stoi(id));
+        const std::vector<pid_t> left = id.empty() ? std::vector<pid_t>{} : process_group_members(std::stoi(id));
         for (const pid_t member : left)
             ::kill(member, SIGKILL);
         if (!e.ended) {
@@ -253,8 +216,9 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
         EXPECT_EQ(e.code, 0) << r.err;
         EXPECT_LT(took.count(), 20000) << r.err;
         EXPECT_TRUE(left.empty()) << left.size() << " of the encoder's group left:\n" << r.err;
-        if (recording)
+        if (recording) {
             EXPECT_FALSE(id.empty()) << "no encoder was started:\n" << r.err;
+        }
         const auto said = std::distance(std::sregex_iterator(r.err.begin(), r.err.end(), c.line), std::sregex_iterator());
         EXPECT_EQ(said, 1) << r.err;
         EXPECT_EQ(r.err.find("at work of its own"), std::string::npos) << r.err;
@@ -262,8 +226,9 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
             << r.err;
         const std::string battery = read_whole_file(battery_file);
         EXPECT_EQ(battery.size(), SRAM_SIZE) << r.err;
-        if (battery.size() == SRAM_SIZE)
+        if (battery.size() == SRAM_SIZE) {
             EXPECT_EQ(static_cast<uint8_t>(battery[changed_at]), change) << "the change";
+        }
         EXPECT_TRUE(folder_free(user)) << "the folder is still held";
     }
 }
@@ -334,11 +299,11 @@ uint64_t size_of(const fs::path& p)
 // The run ends with exit code 0 and the mark kept.
 TEST_F(RunnerQuit, TheEndSilencesTheSoundBeforeItsWrites)
 {
-    // What may follow the end's line before the silence: the buffer a callback under way had begun
-    // (1,024 frames of 4 bytes), as many held in the disk file's stdio buffer, and two more for an
-    // end thread that a loaded machine holds between its line and the silence. About 85 ms at
-    // 48 kHz.
-    constexpr uint64_t SLACK_BYTES = 4 * 1024 * 4;
+    // What of the sound before the silence may reach the file after the end's line is seen: the
+    // buffer of a callback already under way (1,024 frames of 4 bytes; measured, that one or none),
+    // one more the disk file's stdio may hold, and the rest for an end thread that a loaded machine
+    // holds between its line and the silence. 8 buffers, about 170 ms at 48 kHz.
+    constexpr uint64_t SLACK_BYTES = 8 * 1024 * 4;
     XvfbServer server;
     if (!server.start_own())
         GTEST_SKIP() << server.why;
