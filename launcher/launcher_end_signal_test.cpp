@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/main/runner_display_test_support.h"
 #include "host/main/x_test_support.h"
 #include "launcher/launcher_run_test_support.h"
 #include "launcher/launcher_test_util.h"
@@ -66,19 +67,6 @@ std::string named(const std::vector<pid_t>& pids)
     return text;
 }
 
-// A mark in battery RAM ($300005 = $A5) beside a count that changes every frame: only the write
-// at the end of the run reaches kv-tr.srm.
-constexpr const char* kMarkAndCount = R"(
-    .text
-start:
-    move.b  #0xA5, 0x300005
-    moveq   #0, %d1
-loop:
-    addq.l  #1, %d1
-    move.b  %d1, 0x300001
-    bra.s   loop
-)";
-
 } // namespace
 
 // SIGTERM (or SIGINT) to the launcher alone while its game plays, from the desktop: the game gets
@@ -112,7 +100,7 @@ TEST_F(LauncherRun, AnEndSignalToTheLauncherIsPassedToItsGame)
             if (!m68k_assembler_available())
                 GTEST_SKIP() << "binutils-m68k-linux-gnu is not installed; no fixture image";
             std::string error;
-            target = battery_game(kMarkAndCount, &error);
+            target = battery_game(runner_display_test::MARK_ALWAYS_PROGRAM.c_str(), &error);
             ASSERT_EQ(target.size(), kImageSize) << error;
             install_patch(target);
             std::filesystem::remove(game() / "Korvrun");

@@ -30,9 +30,8 @@ inline constexpr uint32_t SRAM_SIZE = 0x4000;
 // A mark in battery RAM ($300005 = $A5) and a count beside it ($300001) that changes all the
 // time: the battery RAM is never quiet for 30 ticks, so only the write at the end of the run
 // reaches the file.
-inline constexpr const char* MARK_ALWAYS_PROGRAM = R"(
-    .text
-start:
+// Its loop alone follows what a program does first.
+inline constexpr const char* MARK_ALWAYS_LOOP = R"(
     move.b  #0xA5, 0x300005
     moveq   #0, %d1
 loop:
@@ -40,6 +39,7 @@ loop:
     move.b  %d1, 0x300001
     bra.s   loop
 )";
+inline const std::string MARK_ALWAYS_PROGRAM = std::string("\n    .text\nstart:") + MARK_ALWAYS_LOOP;
 
 inline constexpr const char* EVIDENCE_FILES[] = {"dispatch_misses.toml", "floor_coverage.toml", "interior_label_misses.toml",
                                           "floor_unsafe.toml"};

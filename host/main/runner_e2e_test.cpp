@@ -1665,14 +1665,7 @@ TEST_F(RunnerEndToEnd, HotKeysDriveTheRunnerUnderXvfb)
     ASSERT_TRUE(wait_for([&] { return (w = find_window(x, "Korvantis (English)")) != 0 && frames() >= 30; }))
         << "no window and 30 frames: " << run.err();
     // The keys go to the window once it has the focus.
-    ASSERT_TRUE(wait_for([&] {
-        XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
-        XSync(x, False);
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(x, &focus, &revert);
-        return focus == w;
-    })) << "the window never took the focus";
+    ASSERT_TRUE(wait_for([&] { return window_takes_focus(x, w); })) << "the window never took the focus";
     XTestKeys keys{x};
     auto slot = [&](int n, const char* suffix = "") {
         return user / ("native_save_" + std::to_string(n) + ".bin" + suffix);

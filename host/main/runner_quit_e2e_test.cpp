@@ -174,14 +174,7 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
             }
             quit_at = std::chrono::steady_clock::now();
             if (c.quit == Quit::escape) {
-                if (!wait_for([&] {
-                        XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
-                        XSync(x, False);
-                        Window focus = 0;
-                        int revert = 0;
-                        XGetInputFocus(x, &focus, &revert);
-                        return focus == w;
-                    })) {
+                if (!wait_for([&] { return window_takes_focus(x, w); })) {
                     give_up("the window never took the focus");
                     continue;
                 }
@@ -238,19 +231,12 @@ namespace {
 // A steady tone: the PSG's channel 0 at full volume, its period ($0FE, about 440 Hz) written once.
 // Then the mark in battery RAM and a count beside it that changes all the time: only the end's
 // write reaches the battery file.
-constexpr const char* TONE_PROGRAM = R"(
+const std::string TONE_PROGRAM = std::string(R"(
     .text
 start:
     move.b  #0x8E, 0xC00011
     move.b  #0x0F, 0xC00011
-    move.b  #0x90, 0xC00011
-    move.b  #0xA5, 0x300005
-    moveq   #0, %d1
-loop:
-    addq.l  #1, %d1
-    move.b  %d1, 0x300001
-    bra.s   loop
-)";
+    move.b  #0x90, 0xC00011)") + MARK_ALWAYS_LOOP;
 
 // What the device was handed between two offsets of the disk driver's file: the first and last
 // byte that is not silence, and how many are not.

@@ -204,6 +204,17 @@ inline void press_close_button(Display* x, Window w)
     XSync(x, False);
 }
 
+// The focus given to the window: true once it has it (keys then go to it).
+inline bool window_takes_focus(Display* x, Window w)
+{
+    XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
+    XSync(x, False);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    return focus == w;
+}
+
 // Keys pressed and released through XTest, as the keyboard would.
 struct XTestKeys {
     Display* x;
