@@ -20,7 +20,6 @@ constexpr int END_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 std::atomic<bool> begun{false};
 std::atomic<int> received{0};
-std::atomic<int64_t> received_at{0};
 std::atomic<int64_t> asked_at{-1}; // the first ask: a signal's or a quit's
 sigset_t taken;         // the four, less those the process was started with ignored
 int taken_fd = -1;      // a signalfd of `taken`, read by the watch thread
@@ -101,7 +100,6 @@ void* watch(void*)
     // A signal asks for the end unless the main thread asked first (its quit): then it changes
     // nothing, as later signals do.
     if (int64_t none = -1; sig > 0 && asked_at.compare_exchange_strong(none, end_now_ms())) {
-        received_at = asked_at.load();
         received = sig;
         ask_end();
     }
@@ -199,7 +197,6 @@ int64_t end_signals_asked_ms() { return asked_at; }
 
 int end_signal_received() { return received; }
 
-int64_t end_signal_received_ms() { return received ? received_at.load() : -1; }
 
 bool end_signals_child_mask(sigset_t* mask)
 {

@@ -41,10 +41,10 @@ void end_signals_game_begun();
 void end_signals_ask_end();
 
 // The signal that asked the run to end in order, as received (0: none, or the main thread asked
-// first), and when it came (end_now_ms; -1: none).
+// first).
 int end_signal_received();
-int64_t end_signal_received_ms();
-// When the end was first asked, by a signal or by the main thread (end_now_ms; -1: not yet).
+// When the end was first asked, by a signal (when it came) or by the main thread (end_now_ms; -1:
+// not yet).
 int64_t end_signals_asked_ms();
 
 // The signal mask a child started now should have: this thread's, less the four the watch

@@ -82,7 +82,6 @@ void end_captures()
 void write_what_the_run_keeps()
 {
     audio_silence(); // no call into the device: one that does not answer holds nothing here
-    file_replace_put_off_sweeps(); // swept once, at the end's last step
     end_bound_step("writing the battery RAM");
     if (no_battery_write)
         sram_writer_destroy();
@@ -105,6 +104,7 @@ void write_what_the_run_keeps()
 // every thread from then on.
 int write_the_end(void (*say)(bool begun), const std::function<int()>& code)
 {
+    file_replace_put_off_sweeps(); // what the end replaces is swept once, at its last step
     if (say) {
         say(game_begun);
         std::fflush(stderr);
@@ -267,7 +267,8 @@ void print_still_at_work()
                      since_asked().c_str(), end_signal_name(end_signal_received()));
 }
 
-// The main thread was in an outside wait for the patience after an end signal. The end this thread
+// The main thread was in an outside wait for the patience after the end was asked (an end signal,
+// or the main thread's own quit before its end was written). The end this thread
 // takes is bounded outside the run's writes (platform/end_bound.h): should it wait on a lock the
 // main thread holds, SIGALRM ends the process; its writes run to their finish however long they
 // take, as an end the main thread took does. Once that end is written, a main thread still waiting

@@ -215,8 +215,7 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
         const auto said = std::distance(std::sregex_iterator(r.err.begin(), r.err.end(), c.line), std::sregex_iterator());
         EXPECT_EQ(said, 1) << r.err;
         EXPECT_EQ(r.err.find("at work of its own"), std::string::npos) << r.err;
-        EXPECT_TRUE(has_whole_line(r.err, "[SRAM] flushed") || r.err.find("\n[SRAM] flushed ") != std::string::npos)
-            << r.err;
+        EXPECT_NE(r.err.find("\n[SRAM] flushed "), std::string::npos) << r.err;
         const std::string battery = read_whole_file(battery_file);
         EXPECT_EQ(battery.size(), SRAM_SIZE) << r.err;
         if (battery.size() == SRAM_SIZE) {

@@ -281,7 +281,6 @@ void stop(Why why)
 void cut_stalled()
 {
     EncoderEnd end;
-    end.waited = rec.pipe.pid > 0;
     video_pipe_end_encoder(rec.pipe, STOP_ELSEWHERE.grace_ms);
     video_pipe_close(rec.pipe);
     end.cut = true;
