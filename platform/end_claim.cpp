@@ -90,6 +90,14 @@ void end_claim_wait_leave()
         park();
 }
 
+void end_claim_wait_abandon()
+{
+    if (!(state.load() & BY_MAIN))
+        return;
+    wait_depth = 0;
+    state.fetch_and(~WAITING);
+}
+
 int64_t end_claim_outside_wait_ms(const char** what, const char** on)
 {
     if (!(state.load() & WAITING))

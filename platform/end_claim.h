@@ -40,6 +40,9 @@ inline constexpr const char* END_CLAIM_ON_DISPLAY = "a display that does not ans
 // main thread for good when another thread took the end meanwhile. Main thread only.
 void end_claim_wait_enter(const char* what, const char* on = END_CLAIM_ON_DISPLAY);
 void end_claim_wait_leave();
+// The main thread that makes the end from inside an outside wait it never comes back to (a display
+// lost inside one of its calls) waits on nothing outside from now on. Once it holds the end.
+void end_claim_wait_abandon();
 
 // How long (ms, monotonic) the main thread has been inside its current outside wait, and what it
 // waits for and on; -1 when it is in none.

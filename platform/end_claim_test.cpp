@@ -149,3 +149,32 @@ TEST(EndClaim, TheMainThreadComingBackAfterTheEndWasTakenElsewhereParks)
                   PARKED);
     }
 }
+
+// A main thread that makes the end from inside a wait it never leaves (a display lost inside one of
+// its calls) is seen at work of its own from then on, not in the wait it left behind; a wait it
+// enters later counts as before.
+TEST(EndClaim, AnEndMadeFromInsideAWaitLeavesTheWaitBehind)
+{
+    EXPECT_EQ(in_child([] {
+                  end_claim_wait_enter("presenting a frame");
+                  end_claim_wait_enter("presenting a frame"); // nested, as SDL's calls are
+                  end_claim_wait_abandon();                   // not the end's holder yet: nothing
+                  if (end_claim_outside_wait_ms() < 0)
+                      return 1;
+                  end_claim_main();
+                  end_claim_wait_abandon();
+                  const char* what = nullptr;
+                  if (end_claim_outside_wait_ms(&what) != -1)
+                      return 2; // still said to wait on the display
+                  if (end_claim_elsewhere() != EndClaim::main_ending)
+                      return 3;
+                  end_claim_wait_enter("closing the window");
+                  if (end_claim_outside_wait_ms(&what) < 0 || std::string(what) != "closing the window")
+                      return 4;
+                  end_claim_wait_leave();
+                  if (end_claim_outside_wait_ms() != -1)
+                      return 5; // the nesting left behind was not dropped
+                  return 0;
+              }),
+              0);
+}

@@ -14,6 +14,7 @@
 #include "host/main/event_pump.h"
 #include "host/main/frame_tick.h"
 #include "host/main/logical_size.h"
+#include "host/main/run_end.h"
 #include "host/main/runner.h"
 #include "host/present/present.h"
 #include "persist/diag/dumps.h"
@@ -116,6 +117,7 @@ void handle_key(Runner& r, const SDL_KeyboardEvent& key, int& menu_request)
     case HotKeyKind::quit:
         r.running = false;
         r.ended_by_user = true;
+        run_end_ask(EndAsk::player_quit);
         break;
     case HotKeyKind::fullscreen:
         toggle_fullscreen(r);
@@ -170,6 +172,7 @@ void handle_events(Runner& r, int& menu_request)
         case SDL_QUIT:
             r.running = false;
             r.ended_by_user = true;
+            run_end_ask(EndAsk::player_quit);
             break;
         case SDL_KEYDOWN:
             if (!pump_notice_takes(r.notice_gate, e, SDL_GetTicks(), r.devices))
@@ -360,8 +363,10 @@ void print_counter_lines()
 bool frame_iteration(Runner& r)
 {
     const RunnerOptions& o = r.options;
-    if (o.frame_limit && r.frames >= o.frame_limit)
+    if (o.frame_limit && r.frames >= o.frame_limit) {
+        run_end_ask(EndAsk::frame_limit);
         return false;
+    }
     uint32_t phase[PHASE_COUNT] = {};
     const uint64_t t0 = now_ticks();
     auto since = [&](uint64_t from) { return counter_ticks_to_us(now_ticks() - from, r.frequency); };
@@ -390,8 +395,12 @@ bool frame_iteration(Runner& r)
             state_menu_host.presented_height = presentation_raw_height;
             state_menu_host.interlace_full = r.display.interlace != InterlaceDisplay::tv;
             state_menu_run(r.renderer, r.texture, &r.running, false); // the runner has no user audio pause
-            if (!r.running)
+            if (!r.running) {
+                // The window's close while a menu shows is the player's quit, as in play.
+                r.ended_by_user = true;
+                run_end_ask(EndAsk::player_quit);
                 return false;
+            }
         }
     }
 
@@ -516,6 +525,7 @@ bool frame_iteration(Runner& r)
         if (!q.vram_dump.empty())
             vram_dump_write(q.vram_dump);
         if (q.exit) {
+            run_end_ask(EndAsk::script_exit);
             r.script_exit = true;
             r.script_code = q.exit_code;
             return false;

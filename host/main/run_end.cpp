@@ -41,8 +41,27 @@ std::string seconds(int64_t ms)
     return text;
 }
 
-// What the main thread's own end was asked by (a quit, the frame limit), for the end's lines.
-std::atomic<const char*> asked_by{"the run's end"};
+// What the first ask that was not a signal's named (a quit, the frame limit, the display's loss),
+// for the end's lines; null until then.
+std::atomic<const char*> asked_by{nullptr};
+
+const char* ask_name(EndAsk why)
+{
+    switch (why) {
+    case EndAsk::player_quit:
+        return "the player's quit";
+    case EndAsk::frame_limit:
+        return "the frame limit";
+    case EndAsk::script_exit:
+        return "the script's exit";
+    case EndAsk::display_lost:
+        return "the display's loss";
+    case EndAsk::end_signal:
+    case EndAsk::run_end:
+        break;
+    }
+    return "the run's end";
+}
 
 // How long ago the end was asked, as said now: the patience until a second more has passed,
 // then whole seconds (a line said late, after a long write, names the time it is said at).
@@ -157,8 +176,12 @@ void print_display_lost(bool begun)
 [[noreturn]] void end_after_display_loss()
 {
     const int code = game_begun ? 0 : 1;
+    run_end_ask(EndAsk::display_lost);
     if (pthread_equal(pthread_self(), main_thread)) {
         end_claim_main();
+        // The loss is met inside a call to the display that never returns: the main thread makes
+        // the end, and waits on nothing outside from here on.
+        end_claim_wait_abandon();
         exit_if_done(); // lost in SDL's teardown, after the end (before it no call reaches the display)
         finish_run(print_display_lost, code);
     }
@@ -175,28 +198,17 @@ void print_display_lost(bool begun)
     }
 }
 
-// What the run's end hands the parts that wait on something outside once the end is asked: the
-// recording's close has the end's bound from now on.
-void hand_the_limits() { video_rec_end_asked(); }
-
-// An end signal in play asks for the end the window's closing gives, unless the end began (SDL
-// may be going down by then).
-void ask_quit()
-{
-    hand_the_limits();
-    if (end_claim_taken())
-        return;
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-}
+// An end signal in play, on the signals' watch thread.
+void ask_by_signal() { run_end_ask(EndAsk::end_signal); }
 
 // What asked for the end, as its lines name it: the signal, else the main thread's own ask.
 const char* end_signal_name(int sig)
 {
     switch (sig) {
     case 0:
-        return asked_by.load();
+        if (const char* by = asked_by.load())
+            return by;
+        return ask_name(EndAsk::run_end);
     case SIGINT:
         return "SIGINT";
     case SIGHUP:
@@ -350,17 +362,30 @@ void run_end_start()
     end_write_take_stderr();
     // SIGTERM, SIGINT, SIGHUP, SIGQUIT: at once before the game, in order once it began.
     // A dialog the start waits on (the ROM file's) goes with a signal that ends it at once.
-    end_signals_watch(ask_quit, end_after_signal, patience_ms, print_still_at_work,
+    end_signals_watch(ask_by_signal, end_after_signal, patience_ms, print_still_at_work,
                       [] { platform_capture_child_kill(SIGTERM); });
 }
 
-void run_end_asked(const char* why)
+void run_end_ask(EndAsk why)
 {
-    audio_silence(); // at once, as the window goes
-    if (end_signals_asked_ms() < 0 && why)
-        asked_by = why;
+    audio_silence(); // at once, as the window goes; no call into the device
+    video_rec_end_asked();
+    if (why == EndAsk::end_signal) {
+        // The frame loop ends as on the window's close, unless the end began (SDL may be going
+        // down by then).
+        if (end_claim_taken())
+            return;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        return;
+    }
+    // Named only when no signal asked first: the signal's name stands then.
+    if (end_signals_asked_ms() < 0) {
+        const char* none = nullptr;
+        asked_by.compare_exchange_strong(none, ask_name(why));
+    }
     end_signals_ask_end();
-    hand_the_limits();
 }
 
 void run_end_teardown(const std::function<void()>& close_window)

@@ -5,7 +5,7 @@
 // where it polls), or another thread (the watch of an end signal, a display lost there) only while
 // the main thread is in an outside wait (platform/end_claim.h: the display, ffmpeg taking a frame,
 // the sound device's close) — for the patience after an end signal or the main thread's own ask (a
-// quit, the frame limit: run_end_asked), at once after a loss. A main thread at work of its own (a
+// quit, the frame limit: run_end_ask), at once after a loss. A main thread at work of its own (a
 // slot save, the battery RAM's write) is let finish, and that is said.
 //
 // What it hands the parts that wait outside: the recording's frame writes and, once the end is
@@ -44,11 +44,22 @@ void run_end_watch_display(bool benchmark);
 // The frame loop is entered: an end signal ends the run in order from now on.
 void run_end_game_begun();
 
-// The main thread ends the run without a signal (`why`, a text that lives for the whole run, names
-// it in the end's lines: "the player's quit", "the frame limit", "the script's exit"): the sound
-// silenced at once, and from now on every wait of the end has the patience and the bound an end
-// signal gives it, counted from now. After an end signal it changes nothing.
-void run_end_asked(const char* why);
+// What asked the run to end, as the end's lines name it.
+enum class EndAsk {
+    player_quit,  // Escape, the window's close wherever the game is (its menus too), the system menu's quit
+    frame_limit,  // --max-frames
+    script_exit,  // an input script's EXIT
+    display_lost, // the display went away, met on whichever thread
+    end_signal,   // SIGTERM, SIGINT, SIGHUP, SIGQUIT in play (named by the signal)
+    run_end,      // any other end of the frame loop (a replay completed, the game stopped)
+};
+
+// The one ask of the run's end, for every taker, on whichever thread: the sound silenced at once,
+// the recording's close limited by the end's bound, and from now on every wait of the end (the
+// window's hide, the sound device's close, the display) has the patience and the bound an end
+// signal gives it, counted from the first ask. The first ask names the end; later ones change
+// nothing but what they hand on. An end signal's ask also stops the frame loop.
+void run_end_ask(EndAsk why);
 
 // The main thread's end: claimed (one taken elsewhere parks it for good), written; `code` is asked
 // once the writes are done. Returns the run's exit code.

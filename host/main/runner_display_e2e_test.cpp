@@ -456,24 +456,6 @@ struct WindowManagerThatNeverMaps {
     }
 };
 
-// The window shows something other than black: the image's game draws nothing, the state menu
-// its panel.
-bool shows_more_than_black(Display* x, Window w)
-{
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(x, w, &a))
-        return false;
-    XImage* image = XGetImage(x, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    if (!image)
-        return false;
-    bool shown = false;
-    for (int y = 0; y < a.height && !shown; ++y)
-        for (int px = 0; px < a.width && !shown; ++px)
-            shown = (XGetPixel(image, px, y) & 0xFFFFFF) != 0;
-    XDestroyImage(image);
-    return shown;
-}
-
 // F7 pressed on the run's window, until the state menu shows (up to 10 s). The test's own
 // connection is closed again: a stopped server would hold it.
 bool open_the_state_menu(const std::string& display)

@@ -118,7 +118,8 @@ void print_presentation_line(const Runner& r)
                      static_cast<unsigned long long>(r.frequency));
 }
 
-// The input script's exit directive: the run ends here with the script's code.
+// The input script's exit directive: the run ends with the script's code, through the end every
+// other way of ending takes.
 int script_exit(Runner& r)
 {
     if (r.present_trace)
@@ -127,7 +128,7 @@ int script_exit(Runner& r)
     print_presentation_line(r);
     host_timing_report(r.timing, stderr);
     std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", r.script_code);
-    run_end_asked("the script's exit");
+    run_end_ask(EndAsk::script_exit);
     return run_end_on_main([&] { return r.script_code; });
 }
 
@@ -629,10 +630,9 @@ Stop prepare_loop(Runner& r, int vsync)
 int end_the_run(Runner& r, bool parked)
 {
     const RunnerOptions& o = r.options;
-    // From here on every wait of the end is bounded as after an end signal.
-    run_end_asked(r.ended_by_user                                     ? "the player's quit"
-                  : o.frame_limit && r.frames >= o.frame_limit ? "the frame limit"
-                                                                      : "the run's end");
+    // From here on every wait of the end is bounded as after an end signal (the quit and the frame
+    // limit asked where they were met).
+    run_end_ask(EndAsk::run_end);
     if (r.ended_by_user) {
         const OutsideWait call("hiding the window");
         SDL_HideWindow(r.window);
@@ -755,10 +755,7 @@ int runner_main(int argc, char** argv)
     const bool parked = glue_game_parked();
     if (r.env.run_done)
         std::fprintf(stderr, "[VDP] lines rendered: %llu\n", static_cast<unsigned long long>(run_frame_rendered_lines));
-    if (r.script_exit)
-        return script_exit(r);
-
-    const int ended = end_the_run(r, parked);
+    const int ended = r.script_exit ? script_exit(r) : end_the_run(r, parked);
     run_end_teardown([&] { close_the_window(r); });
     return ended;
 }

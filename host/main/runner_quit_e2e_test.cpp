@@ -1,7 +1,8 @@
-// The player's quit without a signal (Escape, the window's close button, the frame limit) is as
-// bounded as an end signal: what the end waits on once it is written (a sound device that does not
-// answer, an encoder that does not finish or does not read, a display that stopped) never keeps a
-// process without a window holding the data folder.
+// Every end without a signal (Escape, the window's close button in play and under each menu, the
+// frame limit, a script's exit, the display's loss) is asked as an end signal's is and as bounded:
+// what the end waits on once it is written (a sound device that does not answer, an encoder that
+// does not finish or does not read, a display that stopped) never keeps a process without a window
+// holding the data folder.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -30,13 +31,22 @@ namespace {
 // The end's patience and bound for these runs.
 constexpr int PATIENCE_MS = 500, BOUND_MS = 1500;
 
-enum class Quit { escape, close_button, frame_limit };
+enum class Quit {
+    escape,
+    close_button,
+    frame_limit,
+    script_exit,          // EXIT 7
+    close_in_slot_menu,   // the close button while F7's menu shows
+    close_in_rewind_menu, // ... F8's
+    display_lost,         // the X server killed in play
+};
 
 enum class Holds {
     sound_close,          // the sound device's close never returns
     encoder_busy_at_end,  // ffmpeg reads every frame, then works for good once its input ends
     encoder_never_reads,  // ffmpeg never reads a frame
     display_stopped,      // the X server stopped just after the quit
+    battery_write_slow,   // each fsync of the battery file takes 2 s
 };
 
 class RunnerQuit : public RunnerImageSuite {
@@ -65,6 +75,7 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
         Quit quit;
         Holds holds;
         std::regex line; // said once
+        int code = 0;
     } cases[] = {
         {"Escape, the sound device's close never returns", Quit::escape, Holds::sound_close,
          std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the player's quit it still )"
@@ -90,6 +101,27 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
         {"Escape, then the X server stopped", Quit::escape, Holds::display_stopped,
          std::regex(R"(\n\[session\] the game('s end was written; the display did not answer| did not reach its )"
                     R"(end) within [0-9.]+ m?s of the player's quit )")},
+        // The script's exit returns through SDL's teardown as every other end does, its code kept.
+        {"a script's exit, the sound device's close never returns", Quit::script_exit, Holds::sound_close,
+         std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the script's exit it still )"
+                    R"(waits on a sound device that does not answer \(closing the sound device\): it ends without )"
+                    R"(waiting further\n)"),
+         7},
+        // The window's close under a menu is the player's quit: named so, the window hidden before
+        // the battery RAM's write.
+        {"the close button under the slot menu, a slow battery write", Quit::close_in_slot_menu,
+         Holds::battery_write_slow,
+         std::regex(R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it )"
+                    R"(is writing what it keeps, and ends in order once that is written\n)")},
+        {"the close button under the rewind menu, a slow battery write", Quit::close_in_rewind_menu,
+         Holds::battery_write_slow,
+         std::regex(R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it )"
+                    R"(is writing what it keeps, and ends in order once that is written\n)")},
+        // The display's loss asks the end as a quit does: the recording's close has the end's bound.
+        {"the X server killed, ffmpeg works for good once its input ends", Quit::display_lost,
+         Holds::encoder_busy_at_end,
+         std::regex(R"(\n\[REC\] cut, [0-9]+ frames: ffmpeg did not finish the video and was ended; the file may )"
+                    R"(not play\n)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +148,16 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
         const bool recording = c.holds == Holds::encoder_busy_at_end || c.holds == Holds::encoder_never_reads;
         // The recordings play the boot image natively (it composes the HD frame), its battery change
         // made by a script at the first frame; the others the image that writes its mark.
+        if (c.holds == Holds::battery_write_slow) {
+            env["LD_PRELOAD"] = KORVRUN_TEST_SLOW_FSYNC;
+            env["KORV_TEST_SLOW_FSYNC_MATCH"] = "kv-tr.srm";
+            env["KORV_TEST_SLOW_FSYNC_MS"] = "2000";
+        }
         std::vector<std::string> args = {"--max-frames", c.quit == Quit::frame_limit ? "120" : "1000000"};
+        if (c.quit == Quit::script_exit) {
+            std::ofstream(user / "exit.script") << "WAIT 40\nEXIT 7\n";
+            args.insert(args.end(), {"--input-script", (user / "exit.script").string()});
+        }
         fs::path battery_file = user / "kv-tr.srm";
         size_t changed_at = 5;
         uint8_t change = 0xA5;
@@ -155,10 +196,10 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
             ADD_FAILURE() << why << ":\n" << korvrun_finish(p).err;
         };
         std::chrono::steady_clock::time_point quit_at;
-        if (c.quit == Quit::frame_limit) {
+        Window w = 0;
+        if (c.quit == Quit::frame_limit || c.quit == Quit::script_exit) {
             quit_at = std::chrono::steady_clock::now();
         } else {
-            Window w = 0;
             // An encoder that never reads holds the first frame's write, which follows the recording's
             // line at once: the quit comes while the main thread waits there.
             const bool shown = wait_for([&] {
@@ -172,8 +213,20 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
                 give_up("no window, 30 frames and a recording");
                 continue;
             }
+            const bool in_menu = c.quit == Quit::close_in_slot_menu || c.quit == Quit::close_in_rewind_menu;
+            if (in_menu && !(wait_for([&] { return window_takes_focus(x, w); }) &&
+                             (XTestKeys{x}.tap(c.quit == Quit::close_in_slot_menu ? XK_F7 : XK_F8),
+                              wait_for([&] { return shows_more_than_black(x, w); })))) {
+                give_up("the menu never showed");
+                continue;
+            }
             quit_at = std::chrono::steady_clock::now();
-            if (c.quit == Quit::escape) {
+            if (c.quit == Quit::display_lost) {
+                // The test's own connection goes first: Xlib would end this process with the server.
+                XCloseDisplay(xtest.x);
+                xtest.x = x = nullptr;
+                xtest.server.kill_keeping_number(SIGKILL);
+            } else if (c.quit == Quit::escape) {
                 if (!wait_for([&] { return window_takes_focus(x, w); })) {
                     give_up("the window never took the focus");
                     continue;
@@ -181,6 +234,17 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
                 XTestKeys{x}.tap(XK_Escape);
             } else {
                 press_close_button(x, w);
+            }
+            // The window is hidden before the battery RAM's write begins.
+            if (c.holds == Holds::battery_write_slow) {
+                if (!wait_for([&] { return read_whole_file(p.err).find("\n[slow-fsync] ") != std::string::npos; },
+                              20000)) {
+                    give_up("the battery RAM was never written");
+                    continue;
+                }
+                XWindowAttributes a{};
+                EXPECT_TRUE(XGetWindowAttributes(x, w, &a) && a.map_state != IsViewable)
+                    << "the window still shows while the battery RAM is written";
             }
             if (c.holds == Holds::display_stopped &&
                 !(stop_process(xtest.server.pid) &&
@@ -206,8 +270,11 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
             continue;
         }
         EXPECT_EQ(e.signal, 0) << r.err;
-        EXPECT_EQ(e.code, 0) << r.err;
+        EXPECT_EQ(e.code, c.code) << r.err;
         EXPECT_LT(took.count(), 20000) << r.err;
+        if (c.holds == Holds::battery_write_slow) {
+            EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << "not said as the player's quit:\n" << r.err;
+        }
         EXPECT_TRUE(left.empty()) << left.size() << " of the encoder's group left:\n" << r.err;
         if (recording) {
             EXPECT_FALSE(id.empty()) << "no encoder was started:\n" << r.err;

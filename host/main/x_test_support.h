@@ -204,6 +204,24 @@ inline void press_close_button(Display* x, Window w)
     XSync(x, False);
 }
 
+// The window shows something other than black (the fixture images draw nothing; a menu shows its
+// panel).
+inline bool shows_more_than_black(Display* x, Window w)
+{
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x, w, &a))
+        return false;
+    XImage* image = XGetImage(x, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool shown = false;
+    for (int y = 0; y < a.height && !shown; ++y)
+        for (int px = 0; px < a.width && !shown; ++px)
+            shown = (XGetPixel(image, px, y) & 0xFFFFFF) != 0;
+    XDestroyImage(image);
+    return shown;
+}
+
 // The focus given to the window: true once it has it (keys then go to it).
 inline bool window_takes_focus(Display* x, Window w)
 {
