@@ -39,6 +39,7 @@ enum class Quit {
     close_in_slot_menu,   // the close button while F7's menu shows
     close_in_rewind_menu, // ... F8's
     display_lost,         // the X server killed in play
+    escape_in_slot_saves, // Escape and Shift+F2 while Shift+F1's slot save writes: both met after it
 };
 
 enum class Holds {
@@ -47,6 +48,7 @@ enum class Holds {
     encoder_never_reads,  // ffmpeg never reads a frame
     display_stopped,      // the X server stopped just after the quit
     battery_write_slow,   // each fsync of the battery file takes 2 s
+    slot_save_slow,       // each fsync of a slot save takes 1.5 s
 };
 
 class RunnerQuit : public RunnerImageSuite {
@@ -117,6 +119,11 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
          Holds::battery_write_slow,
          std::regex(R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it )"
                     R"(is writing what it keeps, and ends in order once that is written\n)")},
+        // The quit is asked where it is met: the slot save the same events then ask for is the game's
+        // work of its own after the quit, said once.
+        {"Escape before a slot save, each of its fsyncs slow", Quit::escape_in_slot_saves, Holds::slot_save_slow,
+         std::regex(R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it )"
+                    R"(is writing what it keeps, and ends in order once that is written\n)")},
         // The display's loss asks the end as a quit does: the recording's close has the end's bound.
         {"the X server killed, ffmpeg works for good once its input ends", Quit::display_lost,
          Holds::encoder_busy_at_end,
@@ -152,6 +159,11 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
             env["LD_PRELOAD"] = KORVRUN_TEST_SLOW_FSYNC;
             env["KORV_TEST_SLOW_FSYNC_MATCH"] = "kv-tr.srm";
             env["KORV_TEST_SLOW_FSYNC_MS"] = "2000";
+        }
+        if (c.holds == Holds::slot_save_slow) {
+            env["LD_PRELOAD"] = KORVRUN_TEST_SLOW_FSYNC;
+            env["KORV_TEST_SLOW_FSYNC_MATCH"] = "native_save_";
+            env["KORV_TEST_SLOW_FSYNC_MS"] = "1500";
         }
         std::vector<std::string> args = {"--max-frames", c.quit == Quit::frame_limit ? "120" : "1000000"};
         if (c.quit == Quit::script_exit) {
@@ -221,7 +233,22 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
                 continue;
             }
             quit_at = std::chrono::steady_clock::now();
-            if (c.quit == Quit::display_lost) {
+            if (c.quit == Quit::escape_in_slot_saves) {
+                // The main thread writes the first save when the keys come: they wait for it.
+                if (!wait_for([&] { return window_takes_focus(x, w); })) {
+                    give_up("the window never took the focus");
+                    continue;
+                }
+                XTestKeys{x}.tap(XK_F1, {XK_Shift_L});
+                if (!wait_for([&] { return read_whole_file(p.err).find("\n[slow-fsync] ") != std::string::npos; },
+                              20000)) {
+                    give_up("the first slot save never wrote");
+                    continue;
+                }
+                quit_at = std::chrono::steady_clock::now();
+                XTestKeys{x}.tap(XK_Escape);
+                XTestKeys{x}.tap(XK_F2, {XK_Shift_L});
+            } else if (c.quit == Quit::display_lost) {
                 // The test's own connection goes first: Xlib would end this process with the server.
                 XCloseDisplay(xtest.x);
                 xtest.x = x = nullptr;
