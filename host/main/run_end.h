@@ -1,17 +1,21 @@
 #pragma once
 // The run's end, in one place.
 //
+// How it is asked: every taker asks once, the same way (run_end_ask, with what asked it), where it
+// meets the end: the player's quit (in play or under a menu), the frame limit, a script's exit,
+// the display's loss on either thread, an end signal.
+//
 // Who may end a run: the main thread (the frame loop's end, an input script's exit, a display lost
 // where it polls), or another thread (the watch of an end signal, a display lost there) only while
 // the main thread is in an outside wait (platform/end_claim.h: the display, ffmpeg taking a frame,
-// the sound device's close) — for the patience after an end signal or the main thread's own ask (a
-// quit, the frame limit: run_end_ask), at once after a loss. A main thread at work of its own (a
-// slot save, the battery RAM's write) is let finish, and that is said.
+// the sound device's close) — for the patience after the first ask, at once after a loss. A main
+// thread at work of its own (a slot save, the battery RAM's write) is let finish, and that is said.
 //
-// What it hands the parts that wait outside: the recording's frame writes and, once the end is
-// asked, its close are limited by the end's bound (port/video/video_recorder.h); the sound is
-// silenced without a call into its device; the write layer's sweeps are put off to the end's last
-// step (platform/file_replace.h).
+// What the ask hands the parts that wait outside: the recording's frame writes and, from the ask
+// on, its close are limited by the end's bound (port/video/video_recorder.h); the sound is
+// silenced without a call into its device; the window's hide, the sound device's close and the
+// display have the patience. The write layer's sweeps are put off to the end's last step
+// (platform/file_replace.h).
 // Before the game begins an end signal ends the process at once (platform/end_signals.h).
 //
 // How it is claimed: once, by end_claim_main or end_claim_elsewhere. A thread that finds the end
