@@ -51,6 +51,15 @@ enum class Holds {
     slot_save_slow,       // each fsync of a slot save takes 1.5 s
 };
 
+// A way of ending, what its end waits on, and the line that says so (said once).
+struct QuitCase {
+    const char* name;
+    Quit quit;
+    Holds holds;
+    std::regex line;
+    int code = 0;
+};
+
 class RunnerQuit : public RunnerImageSuite {
 protected:
     static void SetUpTestSuite() { make_folder("korvrun_quit_"); }
@@ -62,75 +71,13 @@ protected:
         fs::create_directories(user);
         return user;
     }
-};
 
-} // namespace
-
-// Each quit with what it waits on after the end held for good: the run ends with exit code 0 within
-// the patience and the bound (and a loaded machine's slack), never the end's own 10 s; the battery
-// RAM's change kept; the line that says what it waited on said once and true; no process left, the
-// encoder's group neither; the data folder free for the next start.
-TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
-{
-    const struct {
-        const char* name;
-        Quit quit;
-        Holds holds;
-        std::regex line; // said once
-        int code = 0;
-    } cases[] = {
-        {"Escape, the sound device's close never returns", Quit::escape, Holds::sound_close,
-         std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the player's quit it still )"
-                    R"(waits on a sound device that does not answer \(closing the sound device\): it ends without )"
-                    R"(waiting further\n)")},
-        {"the close button, the sound device's close never returns", Quit::close_button, Holds::sound_close,
-         std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the player's quit it still )"
-                    R"(waits on a sound device that does not answer \(closing the sound device\): it ends without )"
-                    R"(waiting further\n)")},
-        {"the frame limit, the sound device's close never returns", Quit::frame_limit, Holds::sound_close,
-         std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the frame limit it still )"
-                    R"(waits on a sound device that does not answer \(closing the sound device\): it ends without )"
-                    R"(waiting further\n)")},
-        {"Escape, ffmpeg works for good once its input ends", Quit::escape, Holds::encoder_busy_at_end,
-         std::regex(R"(\n\[REC\] cut, [0-9]+ frames: ffmpeg did not finish the video and was ended; the file may )"
-                    R"(not play\n)")},
-        {"Escape, ffmpeg never reads a frame", Quit::escape, Holds::encoder_never_reads,
-         std::regex(R"(\n\[REC\] cut, 0 frames: ffmpeg took nothing of a video frame for 1.5 s and was ended; the )"
-                    R"(file may not play\n)")},
-        {"the close button, ffmpeg never reads a frame", Quit::close_button, Holds::encoder_never_reads,
-         std::regex(R"(\n\[REC\] cut, 0 frames: ffmpeg took nothing of a video frame for 1.5 s and was ended; the )"
-                    R"(file may not play\n)")},
-        {"Escape, then the X server stopped", Quit::escape, Holds::display_stopped,
-         std::regex(R"(\n\[session\] the game('s end was written; the display did not answer| did not reach its )"
-                    R"(end) within [0-9.]+ m?s of the player's quit )")},
-        // The script's exit returns through SDL's teardown as every other end does, its code kept.
-        {"a script's exit, the sound device's close never returns", Quit::script_exit, Holds::sound_close,
-         std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the script's exit it still )"
-                    R"(waits on a sound device that does not answer \(closing the sound device\): it ends without )"
-                    R"(waiting further\n)"),
-         7},
-        // The window's close under a menu is the player's quit: named so, the window hidden before
-        // the battery RAM's write.
-        {"the close button under the slot menu, a slow battery write", Quit::close_in_slot_menu,
-         Holds::battery_write_slow,
-         std::regex(R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it )"
-                    R"(is writing what it keeps, and ends in order once that is written\n)")},
-        {"the close button under the rewind menu, a slow battery write", Quit::close_in_rewind_menu,
-         Holds::battery_write_slow,
-         std::regex(R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it )"
-                    R"(is writing what it keeps, and ends in order once that is written\n)")},
-        // The quit is asked where it is met: the slot save the same events then ask for is the game's
-        // work of its own after the quit, said once.
-        {"Escape before a slot save, each of its fsyncs slow", Quit::escape_in_slot_saves, Holds::slot_save_slow,
-         std::regex(R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it )"
-                    R"(is writing what it keeps, and ends in order once that is written\n)")},
-        // The display's loss asks the end as a quit does: the recording's close has the end's bound.
-        {"the X server killed, ffmpeg works for good once its input ends", Quit::display_lost,
-         Holds::encoder_busy_at_end,
-         std::regex(R"(\n\[REC\] cut, [0-9]+ frames: ffmpeg did not finish the video and was ended; the file may )"
-                    R"(not play\n)")},
-    };
-    for (const auto& c : cases) {
+    // One end with what it waits on after the end held for good: the run ends with its code within
+    // the patience and the bound (and a loaded machine's slack), never the end's own 10 s; the
+    // battery RAM's change kept; the line that says what it waited on said once and true; no process
+    // left, the encoder's group neither; the data folder free for the next start.
+    void run_case(const QuitCase& c)
+    {
         SCOPED_TRACE(c.name);
         XTestDisplay xtest;
         if (!xtest.skip.empty())
@@ -223,27 +170,27 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
             });
             if (!shown) {
                 give_up("no window, 30 frames and a recording");
-                continue;
+                return;
             }
             const bool in_menu = c.quit == Quit::close_in_slot_menu || c.quit == Quit::close_in_rewind_menu;
             if (in_menu && !(wait_for([&] { return window_takes_focus(x, w); }) &&
                              (XTestKeys{x}.tap(c.quit == Quit::close_in_slot_menu ? XK_F7 : XK_F8),
                               wait_for([&] { return shows_more_than_black(x, w); })))) {
                 give_up("the menu never showed");
-                continue;
+                return;
             }
             quit_at = std::chrono::steady_clock::now();
             if (c.quit == Quit::escape_in_slot_saves) {
                 // The main thread writes the first save when the keys come: they wait for it.
                 if (!wait_for([&] { return window_takes_focus(x, w); })) {
                     give_up("the window never took the focus");
-                    continue;
+                    return;
                 }
                 XTestKeys{x}.tap(XK_F1, {XK_Shift_L});
                 if (!wait_for([&] { return read_whole_file(p.err).find("\n[slow-fsync] ") != std::string::npos; },
                               20000)) {
                     give_up("the first slot save never wrote");
-                    continue;
+                    return;
                 }
                 quit_at = std::chrono::steady_clock::now();
                 XTestKeys{x}.tap(XK_Escape);
@@ -256,7 +203,7 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
             } else if (c.quit == Quit::escape) {
                 if (!wait_for([&] { return window_takes_focus(x, w); })) {
                     give_up("the window never took the focus");
-                    continue;
+                    return;
                 }
                 XTestKeys{x}.tap(XK_Escape);
             } else {
@@ -267,7 +214,7 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
                 if (!wait_for([&] { return read_whole_file(p.err).find("\n[slow-fsync] ") != std::string::npos; },
                               20000)) {
                     give_up("the battery RAM was never written");
-                    continue;
+                    return;
                 }
                 XWindowAttributes a{};
                 EXPECT_TRUE(XGetWindowAttributes(x, w, &a) && a.map_state != IsViewable)
@@ -277,7 +224,7 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
                 !(stop_process(xtest.server.pid) &&
                   wait_for([&] { return main_thread_waits_for_an_answer(p.pid) || peek_end(p.pid).ended; }, 20000))) {
                 give_up("the run never waited on the stopped display");
-                continue;
+                return;
             }
         }
         // Within the patience, the bound, the frame write's limit and a loaded machine's slack, and
@@ -294,7 +241,7 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
             ::kill(member, SIGKILL);
         if (!e.ended) {
             ADD_FAILURE() << "still running 30 s after the quit:\n" << r.err;
-            continue;
+            return;
         }
         EXPECT_EQ(e.signal, 0) << r.err;
         EXPECT_EQ(e.code, c.code) << r.err;
@@ -317,6 +264,77 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
         }
         EXPECT_TRUE(folder_free(user)) << "the folder is still held";
     }
+};
+
+} // namespace
+
+// The player's quit and the frame limit, each with what the end waits on held for good.
+TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
+{
+    const QuitCase cases[] = {
+        {"Escape, the sound device's close never returns", Quit::escape, Holds::sound_close,
+         std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the player's quit it still )"
+                    R"(waits on a sound device that does not answer \(closing the sound device\): it ends without )"
+                    R"(waiting further\n)")},
+        {"the close button, the sound device's close never returns", Quit::close_button, Holds::sound_close,
+         std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the player's quit it still )"
+                    R"(waits on a sound device that does not answer \(closing the sound device\): it ends without )"
+                    R"(waiting further\n)")},
+        {"the frame limit, the sound device's close never returns", Quit::frame_limit, Holds::sound_close,
+         std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the frame limit it still )"
+                    R"(waits on a sound device that does not answer \(closing the sound device\): it ends without )"
+                    R"(waiting further\n)")},
+        {"Escape, ffmpeg works for good once its input ends", Quit::escape, Holds::encoder_busy_at_end,
+         std::regex(R"(\n\[REC\] cut, [0-9]+ frames: ffmpeg did not finish the video and was ended; the file may )"
+                    R"(not play\n)")},
+        {"Escape, ffmpeg never reads a frame", Quit::escape, Holds::encoder_never_reads,
+         std::regex(R"(\n\[REC\] cut, 0 frames: ffmpeg took nothing of a video frame for 1.5 s and was ended; the )"
+                    R"(file may not play\n)")},
+        {"the close button, ffmpeg never reads a frame", Quit::close_button, Holds::encoder_never_reads,
+         std::regex(R"(\n\[REC\] cut, 0 frames: ffmpeg took nothing of a video frame for 1.5 s and was ended; the )"
+                    R"(file may not play\n)")},
+        {"Escape, then the X server stopped", Quit::escape, Holds::display_stopped,
+         std::regex(R"(\n\[session\] the game('s end was written; the display did not answer| did not reach its )"
+                    R"(end) within [0-9.]+ m?s of the player's quit )")},
+    };
+    for (const auto& c : cases)
+        run_case(c);
+}
+
+// The other ways of ending are asked as the quit is: a script's exit, the window's close under each
+// menu, a quit met before the game's own work, the display's loss while recording.
+TEST_F(RunnerQuit, EveryWayOfEndingIsAskedAsTheQuitIs)
+{
+    const QuitCase cases[] = {
+        // The script's exit returns through SDL's teardown as every other end does, its code kept.
+        {"a script's exit, the sound device's close never returns", Quit::script_exit, Holds::sound_close,
+         std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the script's exit it still )"
+                    R"(waits on a sound device that does not answer \(closing the sound device\): it ends without )"
+                    R"(waiting further\n)"),
+         7},
+        // The window's close under a menu is the player's quit: named so, the window hidden before
+        // the battery RAM's write.
+        {"the close button under the slot menu, a slow battery write", Quit::close_in_slot_menu,
+         Holds::battery_write_slow,
+         std::regex(R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it )"
+                    R"(is writing what it keeps, and ends in order once that is written\n)")},
+        {"the close button under the rewind menu, a slow battery write", Quit::close_in_rewind_menu,
+         Holds::battery_write_slow,
+         std::regex(R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it )"
+                    R"(is writing what it keeps, and ends in order once that is written\n)")},
+        // The quit is asked where it is met: the slot save the same events then ask for is the game's
+        // work of its own after the quit, said once.
+        {"Escape before a slot save, each of its fsyncs slow", Quit::escape_in_slot_saves, Holds::slot_save_slow,
+         std::regex(R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it )"
+                    R"(is writing what it keeps, and ends in order once that is written\n)")},
+        // The display's loss asks the end as a quit does: the recording's close has the end's bound.
+        {"the X server killed, ffmpeg works for good once its input ends", Quit::display_lost,
+         Holds::encoder_busy_at_end,
+         std::regex(R"(\n\[REC\] cut, [0-9]+ frames: ffmpeg did not finish the video and was ended; the file may )"
+                    R"(not play\n)")},
+    };
+    for (const auto& c : cases)
+        run_case(c);
 }
 
 namespace {
