@@ -49,6 +49,8 @@ int video_pipe_open(const std::vector<std::string>& argv, VideoPipe* pipe)
     }
     // Written without blocking: a write waits in poll, where its limit counts.
     ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+    pipe->ended_elsewhere = false;
+    pipe->group = pid;
     pipe->pid = pid;
     pipe->fd = fds[1];
     return 0;
@@ -159,6 +161,20 @@ GroupUse group_use(pid_t group)
 
 enum class Reaped { yes, no, lost };
 
+enum class Leader { running, ended, lost };
+
+// Whether the group's leader ended; an ended one is left unreaped, so its id stays the group's.
+Leader leader_now(pid_t pid)
+{
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+            return info.si_pid == pid ? Leader::ended : Leader::running;
+        if (errno != EINTR)
+            return Leader::lost;
+    }
+}
+
 Reaped reap_now(pid_t pid, int* status)
 {
     for (;;) {
@@ -179,16 +195,25 @@ int exit_status(Reaped reaped, int status, int* signal)
     return reaped == Reaped::yes && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Until the group's leader `pid` is reaped (or cannot be waited for) and none of its group is left,
-// within `ms`: whether that came.
-bool group_ended_within(pid_t pid, int ms, Reaped* reaped, int* status)
+// Reaps the ended leader `pid` once no thread ends its group any more: from then on its id may
+// be used again, so no signal goes to it after.
+Reaped reap_leader(VideoPipe& pipe, pid_t pid, int* status)
+{
+    pipe.group = -1;
+    const timespec step{0, 1000 * 1000};
+    while (pipe.enders > 0)
+        ::nanosleep(&step, nullptr);
+    return reap_now(pid, status);
+}
+
+// Until none of the group is left (`leader` too: ended, or not ours to wait for), within `ms`:
+// whether that came.
+bool group_ended_within(pid_t group, pid_t leader, int ms)
 {
     const int64_t until = now_ms() + (ms < 0 ? 0 : ms);
     const timespec step{0, 10 * 1000 * 1000};
     for (;;) {
-        if (*reaped == Reaped::no)
-            *reaped = reap_now(pid, status);
-        if (*reaped != Reaped::no && group_use(pid).members == 0)
+        if ((leader <= 0 || leader_now(leader) != Leader::running) && group_use(group).members == 0)
             return true;
         if (now_ms() >= until)
             return false;
@@ -196,17 +221,34 @@ bool group_ended_within(pid_t pid, int ms, Reaped* reaped, int* status)
     }
 }
 
-// SIGTERM to the whole group (ffmpeg then closes its file), SIGKILL when that does not end it.
-int end_group(pid_t pid, int grace_ms, int* signal)
+// SIGTERM to the whole group (ffmpeg then closes its file), SIGKILL when that does not end it. The
+// leader is reaped once none of its group is left, so that its id names the group till then.
+int end_group(VideoPipe& pipe, pid_t pid, int grace_ms, int* signal)
 {
-    int status = 0;
-    Reaped reaped = Reaped::no;
     ::kill(-pid, SIGTERM);
-    if (!group_ended_within(pid, grace_ms, &reaped, &status)) {
+    if (!group_ended_within(pid, pid, grace_ms)) {
         ::kill(-pid, SIGKILL);
-        group_ended_within(pid, grace_ms, &reaped, &status);
+        group_ended_within(pid, pid, grace_ms);
     }
+    int status = 0;
+    const Reaped reaped = leader_now(pid) == Leader::running ? Reaped::no : reap_leader(pipe, pid, &status);
     return exit_status(reaped, status, signal);
+}
+
+// The group ended by a thread that does not wait for its leader: the leader is not reaped
+// meanwhile (`enders`), so the id the signals go to is still the group's.
+void end_group_elsewhere(VideoPipe& pipe, int grace_ms)
+{
+    pipe.enders += 1;
+    if (const pid_t group = pipe.group; group > 0 && group_use(group).members > 0) {
+        pipe.ended_elsewhere = true;
+        ::kill(-group, SIGTERM);
+        if (!group_ended_within(group, -1, grace_ms)) {
+            ::kill(-group, SIGKILL);
+            group_ended_within(group, -1, grace_ms);
+        }
+    }
+    pipe.enders -= 1;
 }
 
 // How often the close looks at the group's processor time: a look reads every process's stat.
@@ -232,10 +274,13 @@ int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait, bool* cut, int*
     long long used = group_use(pid).ticks;
     const timespec step{0, 10 * 1000 * 1000};
     for (;;) {
-        int status = 0;
-        const Reaped reaped = reap_now(pid, &status);
-        if (reaped != Reaped::no)
+        if (leader_now(pid) != Leader::running) {
+            int status = 0;
+            const Reaped reaped = reap_leader(pipe, pid, &status);
+            if (cut)
+                *cut = pipe.ended_elsewhere;
             return exit_status(reaped, status, signal);
+        }
         const int64_t now = now_ms();
         if (ending_since < 0 && wait.ending && wait.ending())
             ending_since = now;
@@ -255,13 +300,15 @@ int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait, bool* cut, int*
     }
     if (cut)
         *cut = true;
-    return end_group(pid, wait.grace_ms, signal);
+    return end_group(pipe, pid, wait.grace_ms, signal);
 }
 
 int video_pipe_end_encoder(VideoPipe& pipe, int grace_ms)
 {
-    const pid_t pid = pipe.pid.exchange(-1);
-    return pid > 0 ? end_group(pid, grace_ms, nullptr) : -1;
+    if (const pid_t pid = pipe.pid.exchange(-1); pid > 0)
+        return end_group(pipe, pid, grace_ms, nullptr);
+    end_group_elsewhere(pipe, grace_ms);
+    return -1;
 }
 
 std::string video_rec_folder()

@@ -16,8 +16,14 @@ std::vector<std::string> video_ffmpeg_argv(const std::string& ffmpeg, unsigned w
                                            const std::string& output);
 
 struct VideoPipe {
-    std::atomic<pid_t> pid{-1}; // another thread may end the encoder while a frame's write blocks
-    int fd = -1;                // write end; -1 when closed
+    std::atomic<pid_t> pid{-1}; // to the one thread that waits for the encoder: taken by exchange
+    // The encoder's process group, to any thread that ends it: kept until its leader is reaped, and
+    // the leader is not reaped while a thread ends the group (`enders`), so that no signal goes to
+    // an id used again.
+    std::atomic<pid_t> group{-1};
+    std::atomic<int> enders{0};
+    std::atomic<bool> ended_elsewhere{false}; // by a thread that did not wait for it
+    int fd = -1;                              // write end; -1 when closed
 };
 
 // Starts argv[0] (absolute path) with its standard input reading the pipe, in a process group of
@@ -40,12 +46,16 @@ struct VideoPipeWait {
     int ending_ms = -1;
 };
 // Closes the pipe and waits for the encoder. One that does not finish within `wait` is ended
-// with its group (SIGTERM, then SIGKILL, until none of the group is left) and `cut` set. Its exit
-// status, or -1: ended by a signal (its number in `signal`, else 0 there), or no encoder to wait for.
+// with its group (SIGTERM, then SIGKILL, until none of the group is left) and `cut` set; so is one
+// that video_pipe_end_encoder ended from another thread meanwhile. Its exit status, or -1: ended by
+// a signal (its number in `signal`, else 0 there), or no encoder to wait for.
 int video_pipe_close(VideoPipe& pipe, const VideoPipeWait& wait = {}, bool* cut = nullptr, int* signal = nullptr);
 // Ends the encoder and its group without touching the pipe's descriptor (another thread may be
 // writing to it: the write then fails), as video_pipe_close ends one that does not finish. Its
-// exit status, or -1.
+// exit status, or -1. Where another thread already waits for the encoder (in video_pipe_close or
+// in this call), the group is ended from here all the same, without waiting on that thread:
+// SIGTERM, SIGKILL after `grace_ms`, back once none of the group is left (`grace_ms` later at
+// most); that thread reaps it, and -1 is returned here.
 int video_pipe_end_encoder(VideoPipe& pipe, int grace_ms);
 
 // The recordings folder: "<GENESIS_USER_DIR>/video" when that is set and not empty, else

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/main/korvrun_run_test_support.h"
+
 namespace {
 
 class VideoPipeTest : public ::testing::Test {
@@ -338,6 +340,78 @@ TEST_F(VideoPipeTest, EndingTheEncoderFailsAWriteThatBlocks)
         if (child > 0) {
             EXPECT_FALSE(alive(child)) << "the wrapper's child is left";
         }
+    }
+}
+
+// The run's end made on another thread while this one waits on the encoder: in the close, for one
+// that does not finish its file, or in the end of one that ignores SIGTERM (a stalled write's cut).
+// The end from there finds the encoder taken by this thread, yet ends its whole group without
+// waiting on this thread: it is back within its grace with none of the group left, and this
+// thread's wait ends then, long before its own limits.
+TEST_F(VideoPipeTest, AnEndFromAnotherThreadEndsTheGroupThisThreadWaitsFor)
+{
+    const std::string armed = dir_ + "/armed", ready = dir_ + "/ready";
+    const struct {
+        const char* name;
+        std::string body; // writes `armed` once its trap is set, `ready` once this thread waits on it
+        bool closing;     // this thread in the close, else ending it (SIGKILL after 5 s)
+        size_t members;   // of the group, at least, as the end comes
+    } cases[] = {
+        {"the close, an encoder that never finishes its file",
+         ": > " + armed + "\ncat > /dev/null\n: > " + ready + "\nwhile :; do :; done", true, 1},
+        {"the close, an encoder that ignores SIGTERM",
+         "trap '' TERM\n: > " + armed + "\ncat > /dev/null\n: > " + ready + "\nwhile :; do :; done", true, 1},
+        {"the close, a wrapper whose child never finishes its file",
+         ": > " + armed + "\n/bin/sh -c 'cat > /dev/null; : > " + ready + "; while :; do :; done'\nexit $?", true, 2},
+        {"the end of an encoder that ignores SIGTERM",
+         "trap ': > " + ready + "' TERM\n: > " + armed + "\nwhile :; do sleep 0.05; done", false, 1},
+    };
+    constexpr int GRACE_MS = 200; // of the end from the other thread
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(armed);
+        std::filesystem::remove(ready);
+        VideoPipe pipe;
+        ASSERT_EQ(video_pipe_open({stand_in("enc", c.body)}, &pipe), 0);
+        const pid_t pid = pipe.pid;
+        for (int i = 0; i < 1000 && !std::filesystem::exists(armed); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bool cut = false;
+        auto waiting = std::async(std::launch::async, [&] {
+            return c.closing ? video_pipe_close(pipe, {60000, -1, 500}, &cut) : video_pipe_end_encoder(pipe, 5000);
+        });
+        auto give_up = [&](const std::string& why) {
+            ::kill(-pid, SIGKILL);
+            waiting.wait();
+            ADD_FAILURE() << why;
+        };
+        for (int i = 0; i < 1000 && !(std::filesystem::exists(ready) && pipe.pid == -1); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!std::filesystem::exists(ready) || pipe.pid != -1) {
+            give_up("the encoder never waited on this thread");
+            continue;
+        }
+        EXPECT_GE(process_group_members(pid).size(), c.members);
+        const Clock::time_point start = Clock::now();
+        auto ending = std::async(std::launch::async, [&] { return video_pipe_end_encoder(pipe, GRACE_MS); });
+        if (ending.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            give_up("the end from the other thread waited");
+            ending.wait();
+            continue;
+        }
+        EXPECT_EQ(ending.get(), -1) << "reaped by the thread that waits for it";
+        EXPECT_LT(ms_since(start), 2 * GRACE_MS + 2000);
+        const std::vector<pid_t> left = process_group_members(pid);
+        EXPECT_TRUE(left.empty()) << left.size() << " of the encoder's group left once the end returned";
+        for (const pid_t member : left)
+            ::kill(member, SIGKILL);
+        if (waiting.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+            give_up("this thread's wait went on after the end");
+            continue;
+        }
+        EXPECT_EQ(waiting.get(), -1);
+        EXPECT_EQ(cut, c.closing);
+        EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1) << "reaped";
     }
 }
 

@@ -60,10 +60,13 @@ struct Recorder {
 };
 Recorder rec;
 bool exit_arranged = false;
-// The recording thread is inside a frame's write, which blocks while ffmpeg does not read.
-std::atomic<bool> frame_in_pipe{false};
-// The recording thread waits in the close for ffmpeg to finish the video.
-std::atomic<bool> finishing{false};
+// Where the recording thread waits on ffmpeg, which a stop made on another thread meanwhile must
+// not wait for: the close of a start that failed, a frame's write (which blocks while ffmpeg does
+// not read) and the cut that follows it, the close that waits for ffmpeg to finish the video.
+enum class InPipe { nothing, failed_start, frame, finishing };
+std::atomic<InPipe> in_pipe{InPipe::nothing};
+// A stop made on another thread while the recording thread was finishing said the last line.
+std::atomic<bool> said_elsewhere{false};
 // The limits the run's end handed over, and whether its end was asked.
 std::atomic<int> frame_write_limit_ms{-1};
 std::atomic<int> close_limit_ms{-1};
@@ -269,11 +272,15 @@ void stop(Why why)
         return;
     EncoderEnd end;
     end.waited = rec.pipe.pid > 0;
-    finishing = true;
+    said_elsewhere = false;
+    in_pipe = InPipe::finishing;
     end.status = video_pipe_close(rec.pipe, wait_here(), &end.cut, &end.signal);
-    finishing = false;
+    in_pipe = InPipe::nothing;
     close_outputs();
-    say_stopped(end, why);
+    // Not where a stop made on another thread meanwhile ended ffmpeg and said it: the process ends
+    // after that stop, and the battery RAM's lines stay last.
+    if (!said_elsewhere)
+        say_stopped(end, why);
 }
 
 // A frame's write that ffmpeg took nothing of within its limit: the encoder and its group ended, the
@@ -294,19 +301,20 @@ void record_frame(uint32_t pad)
     for (unsigned y = 0; y < VIDEO_REC_ROWS; ++y)
         std::memcpy(rec.frame.data() + size_t(y) * rec.width, hd_frame->pixels + size_t(y) * HD_ROW_PIXELS, row_bytes);
     bool written = false, stalled = false;
-    frame_in_pipe = true;
+    in_pipe = InPipe::frame;
     {
         // A wait on something outside the game: an end signal may end the run from here.
         const OutsideWait call("writing a video frame to ffmpeg", "a video encoder that does not read");
         written = video_pipe_write(rec.pipe, rec.frame.data(), rec.frame.size() * sizeof(uint32_t),
                                    frame_write_limit_ms, &stalled);
     }
-    frame_in_pipe = false;
     if (stalled) {
         // An encoder that takes nothing holds neither the game nor the player's quit.
         cut_stalled();
+        in_pipe = InPipe::nothing;
         return;
     }
+    in_pipe = InPipe::nothing;
     if (!written) {
         std::fputs("[REC] ffmpeg stopped accepting frames\n", stderr);
         video_rec_stop();
@@ -432,8 +440,11 @@ void video_rec_start()
     }
     rec.csv_error = rec.bin_error = 0;
     if (!piped || !buffer || !rec.csv || !rec.bin) {
-        if (piped)
+        if (piped) {
+            in_pipe = InPipe::failed_start;
             video_pipe_close(rec.pipe, wait_here());
+            in_pipe = InPipe::nothing;
+        }
         close_outputs();
         std::fputs("[REC] could not start (ffmpeg installed?)\n", stderr);
         return;
@@ -449,32 +460,41 @@ void video_rec_start()
 
 void video_rec_stop()
 {
+    const bool here = pthread_equal(pthread_self(), rec.thread);
+    if (const InPipe inside = in_pipe; !here && inside != InPipe::nothing) {
+        // The recording thread waits on ffmpeg and may never come back (the end is made here):
+        // ffmpeg's group is ended from here without waiting on that thread, which fails its write
+        // or ends its close; the recording's state is left to it.
+        if (rec.pipe.group <= 0)
+            return; // reaped already: that thread says how it ended
+        if (inside == InPipe::finishing)
+            said_elsewhere = true;
+        video_pipe_end_encoder(rec.pipe, STOP_ELSEWHERE.grace_ms);
+        if (inside != InPipe::failed_start) {
+            EncoderEnd end;
+            end.cut = true;
+            say_stopped(end);
+        }
+        return;
+    }
     if (!recording())
         return;
-    if (pthread_equal(pthread_self(), rec.thread)) {
+    if (here) {
         stop(Why::stopped);
         return;
     }
     EncoderEnd end;
     end.waited = rec.pipe.pid > 0;
-    if (frame_in_pipe) {
-        // The recording thread waits in its write and never comes back from it (the end is made
-        // here): only the encoder is ended, which fails that write; its state is left alone.
-        if (rec.pipe.pid <= 0)
-            return;
-        video_pipe_end_encoder(rec.pipe, STOP_ELSEWHERE.grace_ms);
-        end.cut = true;
-        say_stopped(end);
-        return;
-    } else {
-        end.status = video_pipe_close(rec.pipe, STOP_ELSEWHERE, &end.cut, &end.signal);
-    }
+    end.status = video_pipe_close(rec.pipe, STOP_ELSEWHERE, &end.cut, &end.signal);
+    // The recording thread may have begun to wait on ffmpeg meanwhile: its group is ended all the
+    // same (nothing is done where this close reaped it).
+    video_pipe_end_encoder(rec.pipe, STOP_ELSEWHERE.grace_ms);
     close_outputs();
     say_stopped(end);
 }
 
 bool video_rec_running() { return recording(); }
-bool video_rec_finishing() { return finishing; }
+bool video_rec_finishing() { return in_pipe == InPipe::finishing; }
 uint32_t video_rec_frame_count() { return rec.frames; }
 const std::string& video_rec_base() { return rec.base; }
 

@@ -36,7 +36,11 @@ void video_rec_tick();
 // Starts a recording of the current HD frame width (nothing when one is running).
 void video_rec_start();
 // Ends a running recording; also run at program exit. On the recording's thread it waits for
-// ffmpeg to finish the video; once the run's end was asked, for the close's limit at most.
+// ffmpeg to finish the video; once the run's end was asked, for the close's limit at most. On
+// another thread it never waits on the recording thread: where that one waits on ffmpeg (a frame's
+// write or its cut, the close, a failed start's close), ffmpeg's whole group is ended from here
+// (SIGTERM, SIGKILL half a second later, back once none of it is left) and the recording's cut
+// said, its state left to that thread; else it is closed here within a short limit.
 void video_rec_stop();
 
 // The limits the run's end hands the recorder (-1: none): a frame's write that ffmpeg takes nothing

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/main/korvrun_run_test_support.h"
 #include "platform/end_claim.h"
 #include "platform/held_folder.h"
 #include "platform/process.h"
@@ -627,6 +628,96 @@ TEST_F(VideoRecorderTest, StopElsewhereWhileAFrameWriteBlocksEndsTheEncoder)
     EXPECT_NE(log.find("[REC] stopped, 0 frames\n"), std::string::npos) << "closed by its thread:\n" << log;
     EXPECT_FALSE(video_rec_running());
     EXPECT_EQ(end_claim_outside_wait_ms(), -1);
+}
+
+// A stop made on another thread (the run's end made there) while the recording thread waits on
+// ffmpeg: in the close, for a video it never finishes; in the close of a start whose side files
+// could not be made; in the cut of a frame's write it took nothing of, while it ignores SIGTERM.
+// The stop is back within its grace with none of ffmpeg's group left, having said the recording's
+// end once (none for a start that failed), and the recording thread's wait ends then.
+TEST_F(VideoRecorderTest, AStopElsewhereEndsTheEncoderTheRecordingThreadWaitsOn)
+{
+    const std::string ready = dir_ + "/ready";
+    const std::string cut_here = "[REC] cut, 1 frames: ffmpeg did not finish the video and was ended; the file may not "
+                                 "play\n";
+    const struct {
+        const char* name;
+        // After "echo $$ > pid"; writes `ready` once the recording thread waits on it (a write's limit
+        // longer than the stand-in takes to set its trap).
+        std::string ffmpeg;
+        bool side_files_fail;  // the start's
+        int frame_write_ms;    // the write's limit
+        bool stops;            // the recording thread stops the recording after its first frame
+        std::vector<std::string> said; // each once, after the recording's first line
+    } cases[] = {
+        {"the close, ffmpeg never finishes the video", "cat > /dev/null\n: > " + ready + "\nwhile :; do :; done",
+         false, -1, true, {cut_here}},
+        {"the close, a wrapper whose ffmpeg never finishes the video",
+         "/bin/sh -c 'cat > /dev/null; : > " + ready + "; while :; do :; done'\nexit $?", false, -1, true, {cut_here}},
+        {"the close of a failed start, ffmpeg never ends", "cat > /dev/null\n: > " + ready + "\nwhile :; do :; done",
+         true, -1, false, {"[REC] could not start (ffmpeg installed?)\n"}},
+        {"the cut of a frame's write, ffmpeg never reads and ignores SIGTERM",
+         "trap ': > " + ready + "' TERM\nwhile :; do sleep 0.05; done", false, 500, false,
+         {"[REC] cut, 0 frames: ffmpeg did not finish the video and was ended; the file may not play\n",
+          "[REC] cut, 0 frames: ffmpeg took nothing of a video frame for 0.5 s and was ended; the file may not "
+          "play\n"}},
+    };
+    pads[0].controller = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        video_rec_reset();
+        video_rec_set_limits({c.frame_write_ms, -1});
+        std::filesystem::remove(dir_ + "/pid");
+        std::filesystem::remove(ready);
+        stand_in_ffmpeg("echo $$ > " + dir_ + "/pid\n" + c.ffmpeg);
+        if (c.side_files_fail)
+            write_seam_set(WriteStep::create, EIO);
+        compose(1280, VIDEO_REC_ROWS);
+        testing::internal::CaptureStderr();
+        auto recording = std::async(std::launch::async, [&] {
+            vblank({0}); // starts, writes a frame
+            if (c.stops)
+                video_rec_stop();
+        });
+        const pid_t pid = encoder_pid();
+        auto give_up = [&](const std::string& why) {
+            if (pid > 0)
+                ::kill(-pid, SIGKILL);
+            recording.wait();
+            write_seam_clear();
+            ADD_FAILURE() << why << "\n" << testing::internal::GetCapturedStderr();
+        };
+        for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (pid <= 0 || !std::filesystem::exists(ready)) {
+            give_up("ffmpeg never waited on the recording thread");
+            continue;
+        }
+        EXPECT_EQ(video_rec_finishing(), c.stops);
+        const auto start = std::chrono::steady_clock::now();
+        auto stopping = std::async(std::launch::async, video_rec_stop);
+        if (stopping.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            give_up("the stop waited on the recording thread");
+            stopping.wait();
+            continue;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+        const std::vector<pid_t> left = process_group_members(pid);
+        EXPECT_TRUE(left.empty()) << left.size() << " of ffmpeg's group left once the stop returned";
+        for (const pid_t member : left)
+            ::kill(member, SIGKILL);
+        if (recording.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+            give_up("the recording thread's wait went on after the stop");
+            continue;
+        }
+        write_seam_clear();
+        const std::string log = testing::internal::GetCapturedStderr();
+        for (const std::string& line : c.said)
+            EXPECT_EQ(count_of(log, line), 1u) << line << log;
+        EXPECT_EQ(count_of(log, "[REC] "), c.said.size() + (c.side_files_fail ? 0 : 1)) << log;
+        EXPECT_FALSE(video_rec_running());
+    }
+    video_rec_set_limits({});
 }
 
 TEST_F(VideoRecorderTest, EncoderThatDiesStopsTheRecordingOnly)
