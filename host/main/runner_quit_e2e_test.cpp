@@ -51,6 +51,22 @@ enum class Holds {
     slot_save_slow,       // each fsync of a slot save takes 1.5 s
 };
 
+// The lines the rows look for.
+std::regex sound_close_said(const std::string& of)
+{
+    return std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of )" + of +
+                      R"( it still waits on a sound device that does not answer \(closing the sound device\): it )"
+                      R"(ends without waiting further\n)");
+}
+constexpr const char* CUT_AT_THE_CLOSE =
+    R"(\n\[REC\] cut, [0-9]+ frames: ffmpeg did not finish the video and was ended; the file may not play\n)";
+constexpr const char* CUT_AT_THE_FIRST_WRITE =
+    R"(\n\[REC\] cut, 0 frames: ffmpeg took nothing of a video frame for 1.5 s and was ended; the file may not )"
+    R"(play\n)";
+constexpr const char* WRITING_AFTER_THE_QUIT =
+    R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it is writing )"
+    R"(what it keeps, and ends in order once that is written\n)";
+
 // A way of ending, what its end waits on, and the line that says so (said once).
 struct QuitCase {
     const char* name;
@@ -273,26 +289,17 @@ TEST_F(RunnerQuit, AQuitEndsInBoundedTimeWhateverItWaitsOn)
 {
     const QuitCase cases[] = {
         {"Escape, the sound device's close never returns", Quit::escape, Holds::sound_close,
-         std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the player's quit it still )"
-                    R"(waits on a sound device that does not answer \(closing the sound device\): it ends without )"
-                    R"(waiting further\n)")},
+         sound_close_said("the player's quit")},
         {"the close button, the sound device's close never returns", Quit::close_button, Holds::sound_close,
-         std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the player's quit it still )"
-                    R"(waits on a sound device that does not answer \(closing the sound device\): it ends without )"
-                    R"(waiting further\n)")},
+         sound_close_said("the player's quit")},
         {"the frame limit, the sound device's close never returns", Quit::frame_limit, Holds::sound_close,
-         std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the frame limit it still )"
-                    R"(waits on a sound device that does not answer \(closing the sound device\): it ends without )"
-                    R"(waiting further\n)")},
+         sound_close_said("the frame limit")},
         {"Escape, ffmpeg works for good once its input ends", Quit::escape, Holds::encoder_busy_at_end,
-         std::regex(R"(\n\[REC\] cut, [0-9]+ frames: ffmpeg did not finish the video and was ended; the file may )"
-                    R"(not play\n)")},
+         std::regex(CUT_AT_THE_CLOSE)},
         {"Escape, ffmpeg never reads a frame", Quit::escape, Holds::encoder_never_reads,
-         std::regex(R"(\n\[REC\] cut, 0 frames: ffmpeg took nothing of a video frame for 1.5 s and was ended; the )"
-                    R"(file may not play\n)")},
+         std::regex(CUT_AT_THE_FIRST_WRITE)},
         {"the close button, ffmpeg never reads a frame", Quit::close_button, Holds::encoder_never_reads,
-         std::regex(R"(\n\[REC\] cut, 0 frames: ffmpeg took nothing of a video frame for 1.5 s and was ended; the )"
-                    R"(file may not play\n)")},
+         std::regex(CUT_AT_THE_FIRST_WRITE)},
         {"Escape, then the X server stopped", Quit::escape, Holds::display_stopped,
          std::regex(R"(\n\[session\] the game('s end was written; the display did not answer| did not reach its )"
                     R"(end) within [0-9.]+ m?s of the player's quit )")},
@@ -308,30 +315,24 @@ TEST_F(RunnerQuit, EveryWayOfEndingIsAskedAsTheQuitIs)
     const QuitCase cases[] = {
         // The script's exit returns through SDL's teardown as every other end does, its code kept.
         {"a script's exit, the sound device's close never returns", Quit::script_exit, Holds::sound_close,
-         std::regex(R"(\n\[session\] the game's end was written; within [0-9.]+ m?s of the script's exit it still )"
-                    R"(waits on a sound device that does not answer \(closing the sound device\): it ends without )"
-                    R"(waiting further\n)"),
+         sound_close_said("the script's exit"),
          7},
         // The window's close under a menu is the player's quit: named so, the window hidden before
         // the battery RAM's write.
         {"the close button under the slot menu, a slow battery write", Quit::close_in_slot_menu,
          Holds::battery_write_slow,
-         std::regex(R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it )"
-                    R"(is writing what it keeps, and ends in order once that is written\n)")},
+         std::regex(WRITING_AFTER_THE_QUIT)},
         {"the close button under the rewind menu, a slow battery write", Quit::close_in_rewind_menu,
          Holds::battery_write_slow,
-         std::regex(R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it )"
-                    R"(is writing what it keeps, and ends in order once that is written\n)")},
+         std::regex(WRITING_AFTER_THE_QUIT)},
         // The quit is asked where it is met: the slot save the same events then ask for is the game's
         // work of its own after the quit, said once.
         {"Escape before a slot save, each of its fsyncs slow", Quit::escape_in_slot_saves, Holds::slot_save_slow,
-         std::regex(R"(\n\[session\] the game has not reached its end within [0-9.]+ m?s of the player's quit: it )"
-                    R"(is writing what it keeps, and ends in order once that is written\n)")},
+         std::regex(WRITING_AFTER_THE_QUIT)},
         // The display's loss asks the end as a quit does: the recording's close has the end's bound.
         {"the X server killed, ffmpeg works for good once its input ends", Quit::display_lost,
          Holds::encoder_busy_at_end,
-         std::regex(R"(\n\[REC\] cut, [0-9]+ frames: ffmpeg did not finish the video and was ended; the file may )"
-                    R"(not play\n)")},
+         std::regex(CUT_AT_THE_CLOSE)},
     };
     for (const auto& c : cases)
         run_case(c);
