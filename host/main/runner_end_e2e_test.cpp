@@ -1,20 +1,24 @@
 // How a run ends under what the player's system does to it: an end signal while the game writes
 // to a slow disk, the display failing once the end is being written, SDL_VIDEODRIVER given as a
 // list, standard error or the display's socket closed under it, the ROM dialog open when the end
-// comes.
+// comes; the folders the end writes into, each listed once after its writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/main/runner_display_test_support.h"
+#include "platform/file_replace.h"
 
 namespace fs = std::filesystem;
 using namespace runner_display_test;
@@ -760,4 +764,118 @@ TEST_F(RunnerEnd, TheTestTimesTakeWholeMillisecondsInTheirRange)
                                 "40 ms for a main thread in an outside wait and bounds an end made without it at "
                                 "1.5 s (a test's setting)\n"))
         << r.err;
+}
+
+namespace {
+
+// One line of the folder log: when (monotonic milliseconds), what ("list", "name", or the test's
+// own "signal"), and the path.
+struct FolderEvent {
+    long long ms = 0;
+    std::string what, path;
+};
+
+std::vector<FolderEvent> folder_events(const fs::path& log)
+{
+    std::vector<FolderEvent> events;
+    std::istringstream in(read_whole_file(log));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        FolderEvent e;
+        if (fields >> e.ms >> e.what && std::getline(fields >> std::ws, e.path))
+            events.push_back(e);
+    }
+    return events;
+}
+
+long long monotonic_ms()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+} // namespace
+
+// SIGTERM in play once the user folder's listing in play (after the evidence's first writes) is
+// older than the write layer's quiet time, so that a replacement there would list the folder at
+// once unless the end put that off. The end writes the battery RAM and the evidence there; every
+// folder the end gives a name in is listed exactly once by the end, after the end's last name is
+// given (a preload logs both in order).
+TEST_F(RunnerEnd, TheEndListsEachFolderItWritesIntoOnceAfterItsLastWrite)
+{
+    XvfbServer server;
+    if (!server.start_own())
+        GTEST_SKIP() << server.why;
+    const fs::path user = fresh("user_sweeps");
+    const fs::path log = dir_ / "user_sweeps.folders";
+    fs::remove(log);
+    KorvrunStarted p = korvrun_start(KORVRUN_BIN, {"--max-frames", "1000000", (dir_ / "kv-tr.md").string()},
+                                     {{"DISPLAY", server.name},
+                                      {"SDL_VIDEODRIVER", "x11"},
+                                      {"GENESIS_USER_DIR", user.string()},
+                                      {"GENESIS_FRAME_LOG", (user / "frames.log").string()},
+                                      {"LD_PRELOAD", KORVRUN_TEST_FOLDER_LOG},
+                                      {"KORV_TEST_FOLDER_LOG", log.string()},
+                                      {"KORV_TEST_END_PATIENCE_MS", std::to_string(PATIENCE_MS)},
+                                      {"KORV_TEST_END_BOUND_MS", std::to_string(BOUND_MS)}},
+                                     user);
+    ASSERT_GT(p.pid, 0);
+    const auto named = [&](const std::vector<FolderEvent>& events, size_t from, const fs::path& path) {
+        return std::any_of(events.begin() + static_cast<long>(from), events.end(),
+                           [&](const FolderEvent& e) { return e.what == "name" && e.path == path.string(); });
+    };
+    // The evidence's first writes done and the folder's listing after them older than the quiet time.
+    const bool quiet = wait_for(
+        [&] {
+            const std::vector<FolderEvent> events = folder_events(log);
+            long long listed = -1;
+            for (const FolderEvent& e : events)
+                if (e.what == "list" && e.path == user.string())
+                    listed = e.ms;
+            return listed >= 0 && std::all_of(std::begin(EVIDENCE_FILES), std::end(EVIDENCE_FILES),
+                                              [&](const char* f) { return named(events, 0, user / f); }) &&
+                   monotonic_ms() > listed + FILE_REPLACE_SWEEP_QUIET_MS + 500;
+        },
+        60000);
+    if (!quiet) {
+        ::kill(p.pid, SIGKILL);
+        FAIL() << "the evidence's first writes and the folder's listing after them never came in play:\n"
+               << korvrun_finish(p).err << read_whole_file(log);
+    }
+    std::ofstream(log.string(), std::ios::app) << monotonic_ms() << " signal SIGTERM\n";
+    ::kill(p.pid, SIGTERM);
+    const Ended e = wait_end(p.pid, 30000);
+    const KorvrunRun r = korvrun_finish(p);
+    ASSERT_TRUE(e.ended) << "still running 30 s after SIGTERM:\n" << r.err;
+    EXPECT_EQ(e.code, 0) << r.err;
+
+    const std::vector<FolderEvent> events = folder_events(log);
+    size_t end = 0;
+    while (end < events.size() && events[end].what != "signal")
+        ++end;
+    ASSERT_LT(end, events.size());
+    std::string shown;
+    for (size_t i = end; i < events.size(); ++i)
+        shown += events[i].what + " " + events[i].path + "\n";
+    EXPECT_TRUE(named(events, end, user / "kv-tr.srm")) << "the end's battery RAM:\n" << shown << r.err;
+    for (const char* f : EVIDENCE_FILES)
+        EXPECT_TRUE(named(events, end, user / f)) << "the end's evidence " << f << ":\n" << shown;
+    size_t last_name = end;
+    std::map<std::string, size_t> written; // folder: its listings in the end
+    for (size_t i = end; i < events.size(); ++i)
+        if (events[i].what == "name") {
+            last_name = i;
+            written[fs::path(events[i].path).parent_path().string()] = 0;
+        }
+    for (size_t i = end; i < events.size(); ++i) {
+        const auto at = written.find(events[i].path);
+        if (events[i].what != "list" || at == written.end())
+            continue;
+        ++at->second;
+        if (i < last_name)
+            ADD_FAILURE() << events[i].path << " listed before the end's last write:\n" << shown;
+    }
+    for (const auto& [folder, listings] : written)
+        EXPECT_EQ(listings, 1u) << folder << " listed " << listings << " times by the end:\n" << shown;
 }

@@ -2,10 +2,13 @@
 // file KORV_TEST_STALL_ARMED names exists, the calls KORV_TEST_STALL names (a comma list of
 // "sound-pause": SDL_PauseAudioDevice(device, 1); "sound-lock": SDL_LockAudioDevice, as when the
 // sound device's thread never gives its lock back; "sound-close": SDL_CloseAudioDevice;
-// "thread-join": pthread_join; "spawn-return": posix_spawn, once the child runs) never return, or
+// "thread-join": pthread_join; "spawn-return": posix_spawn, once the child runs; "sound-callback":
+// the game's sound callback, at its first SDL_GetPerformanceCounter, which it calls while it holds
+// the sound's buffer, as a sound thread stuck inside the callback) never return, or
 // with KORV_TEST_STALL_MS the first of them after the arming takes that many milliseconds longer. "[stall] <call>" goes to standard error as each
 // stall begins, so a test can see where the run waits.
 #include <SDL.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +58,45 @@ void stall(const char* call)
 
 template <typename Fn> Fn real(const char* name) { return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name)); }
 
+// The callback the game handed to SDL_OpenAudioDevice, which the trampoline below calls.
+std::atomic<SDL_AudioCallback> game_callback{nullptr};
+// The sound thread is inside the game's callback, armed: its next counter reading stalls.
+thread_local bool stall_inside = false;
+
+void callback_trampoline(void* user, Uint8* stream, int length)
+{
+    stall_inside = named("sound-callback");
+    if (const SDL_AudioCallback call = game_callback.load())
+        call(user, stream, length);
+    stall_inside = false;
+}
+
 } // namespace
+
+extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture, const SDL_AudioSpec* desired,
+                                                 SDL_AudioSpec* obtained, int allowed_changes)
+{
+    static const auto next = real<SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int)>(
+        "SDL_OpenAudioDevice");
+    if (!next)
+        return 0;
+    if (!desired || !desired->callback)
+        return next(device, iscapture, desired, obtained, allowed_changes);
+    SDL_AudioSpec wrapped = *desired;
+    game_callback = desired->callback;
+    wrapped.callback = callback_trampoline;
+    return next(device, iscapture, &wrapped, obtained, allowed_changes);
+}
+
+extern "C" Uint64 SDL_GetPerformanceCounter(void)
+{
+    static const auto next = real<Uint64 (*)(void)>("SDL_GetPerformanceCounter");
+    if (stall_inside) {
+        stall_inside = false;
+        stall("sound-callback");
+    }
+    return next ? next() : 0;
+}
 
 extern "C" void SDL_PauseAudioDevice(SDL_AudioDeviceID device, int pause_on)
 {
