@@ -609,9 +609,24 @@ TEST(EndSweep, TheQuietTimeCountsFromTheEndOfASlowListing)
     std::filesystem::remove_all(folder);
 }
 
+namespace {
+
+// The signals a thread of this process blocks (its SigBlk in /proc), one bit each.
+uint64_t blocked_by_thread(pid_t tid)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0)
+            return std::strtoull(line.c_str() + 7, nullptr, 16);
+    return 0;
+}
+
+} // namespace
+
 // The watch threads (the end signals' and the bound's) block what they watch, not the faults: a
-// SIGSEGV or SIGBUS sent to one of them alone (tgkill) ends the process by that fault, as one sent
-// to the process does. Blocked there, it would stay pending and the run would play on.
+// SIGSEGV or SIGBUS sent to one of them alone (tgkill) once it has set its mask ends the process
+// by that fault, as one sent to the process does. Blocked there, it would stay pending and the run
+// would play on.
 TEST(EndWatches, AFaultSentToAWatchThreadEndsTheProcess)
 {
     const struct {
@@ -645,12 +660,27 @@ TEST(EndWatches, AFaultSentToAWatchThreadEndsTheProcess)
                 if (watch == 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            if (watch == 0 || ::syscall(SYS_tgkill, ::getpid(), watch, c.fault) != 0)
+            // Until its mask is set: the end signals and the others blocked, some fault let
+            // through. A thread starts with this thread's mask (the four blocked at most), and
+            // before that with every signal blocked while it is made.
+            uint64_t others = 0, faults = 0;
+            for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGCHLD, SIGPIPE})
+                others |= uint64_t{1} << (sig - 1);
+            for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+                faults |= uint64_t{1} << (sig - 1);
+            const auto mask_set = [&] {
+                const uint64_t blocked = blocked_by_thread(watch);
+                return (blocked & others) == others && (blocked & faults) != faults;
+            };
+            for (int i = 0; i < 500 && watch != 0 && !mask_set(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (watch == 0 || !mask_set() || ::syscall(SYS_tgkill, ::getpid(), watch, c.fault) != 0)
                 ::_exit(NO_WATCH);
             std::this_thread::sleep_for(std::chrono::seconds(3));
             ::_exit(PLAYED_ON);
         }
         int took_ms = 0;
-        EXPECT_EQ(forked_child_end(child, std::chrono::steady_clock::now(), &took_ms), -c.fault);
+        EXPECT_EQ(forked_child_end(child, std::chrono::steady_clock::now(), &took_ms), -c.fault)
+            << PLAYED_ON << ": the process played on; " << NO_WATCH << ": no watch thread, or its mask was not set";
     }
 }

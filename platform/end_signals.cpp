@@ -20,10 +20,12 @@ constexpr int END_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 std::atomic<bool> begun{false};
 std::atomic<int> received{0};
-std::atomic<int64_t> asked_at{-1}; // the first ask: a signal's or a quit's
+std::atomic<int64_t> asked_at{-1};   // the first ask: a signal's or a quit's
+std::atomic<int> handed{0};          // the first signal a thread that does not block them took
+std::atomic<bool> quit_asked{false}; // the main thread asked first (end_signals_ask_end)
 sigset_t taken;         // the four, less those the process was started with ignored
-int taken_fd = -1;      // a signalfd of `taken`, read by the watch thread
-int wake[2] = {-1, -1}; // a signal a thread that does not block them took, to the watch thread
+int taken_fd = -1;      // a signalfd of `taken` (not blocking), read by the watch thread
+int wake[2] = {-1, -1}; // wakes the watch thread: `handed` or `quit_asked` was set
 void (*ask_end)() = nullptr;
 void (*end_alone)() = nullptr;
 void (*at_work)() = nullptr;
@@ -39,9 +41,6 @@ sigset_t end_signal_set()
     return set;
 }
 
-// The byte on the wake pipe of an end the main thread asked for (a quit): no signal's number.
-constexpr char ASKED_BY_QUIT = 0;
-
 // The default end by the signal, now: SIGINT as itself, the others as SIGTERM. On the watch thread.
 [[noreturn]] void end_at_once(int sig)
 {
@@ -51,56 +50,80 @@ constexpr char ASKED_BY_QUIT = 0;
     end_by_signal_now(sig == SIGINT ? SIGINT : SIGTERM);
 }
 
+// The watch thread woken: the byte says nothing, what woke it is in `handed` or `quit_asked`.
+void wake_the_watch()
+{
+    const char byte = 1;
+    if (::write(wake[1], &byte, 1) < 0) {
+        // The pipe is full: the watch is woken already.
+    }
+}
+
 // A thread that does not block them (one a library made with a mask of its own) may still take
 // one: it goes to the watch thread as the others do.
 void on_end_signal(int sig)
 {
     const int saved = errno;
-    const char byte = static_cast<char>(sig);
-    if (::write(wake[1], &byte, 1) < 0) {
-        // The pipe is full: a signal is already on its way to the watch thread.
-    }
+    int none = 0;
+    handed.compare_exchange_strong(none, sig);
+    wake_the_watch();
     errno = saved;
 }
 
+// What the watch thread was woken by.
+struct Woken {
+    int sig = 0;       // the end signal that woke it, or
+    bool quit = false; // the main thread's quit
+    bool lost = false; // the watch cannot go on
+};
+
 // The first end signal, from whichever thread the kernel gave it to or from the queue the four
-// wait in; 0 for a quit the main thread asked for, -1 when the watch cannot go on.
-int wait_for_signal()
+// wait in, or the main thread's quit. The signalfd does not block: a signal the poll saw there
+// may meanwhile have been given to a thread that does not block it, whose handler woke the pipe.
+Woken wait_for_signal()
 {
     pollfd fds[2] = {{taken_fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
     for (;;) {
         if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return 0;
+            // A poll that failed tells nothing: tried again, after a while where it is not EINTR
+            // (no memory for its table).
+            if (errno != EINTR) {
+                const timespec pause{0, 10 * 1000 * 1000};
+                ::nanosleep(&pause, nullptr);
+            }
+            continue;
         }
         if (fds[0].revents & POLLIN) {
             signalfd_siginfo info{};
             if (::read(taken_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-                return static_cast<int>(info.ssi_signo);
+                return {static_cast<int>(info.ssi_signo)};
         }
         if (fds[1].revents & POLLIN) {
-            char byte = 0;
-            if (::read(wake[0], &byte, 1) == 1)
-                return byte;
+            char bytes[16];
+            while (::read(wake[0], bytes, sizeof bytes) > 0) {
+            }
         }
+        if (const int sig = handed.load(); sig > 0)
+            return {sig};
+        if (quit_asked)
+            return {0, true};
         if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLHUP | POLLNVAL))
-            return -1;
+            return {0, false, true};
     }
 }
 
 void* watch(void*)
 {
     end_block_all_but_faults();
-    const int sig = wait_for_signal();
-    if (sig < 0)
+    const Woken woken = wait_for_signal();
+    if (woken.lost)
         return nullptr;
-    if (sig > 0 && !begun)
-        end_at_once(sig);
+    if (!woken.quit && !begun)
+        end_at_once(woken.sig);
     // A signal asks for the end unless the main thread asked first (its quit): then it changes
     // nothing, as later signals do.
-    if (int64_t none = -1; sig > 0 && asked_at.compare_exchange_strong(none, end_now_ms())) {
-        received = sig;
+    if (int64_t none = -1; !woken.quit && asked_at.compare_exchange_strong(none, end_now_ms())) {
+        received = woken.sig;
         ask_end();
     }
     const int64_t signalled = asked_at.load();
@@ -143,7 +166,7 @@ bool end_signals_watch(void (*ask)(), void (*end_without_main)(), int patience_m
     // hold one given to it), and the watch thread reads them from the queue.
     sigset_t before;
     ::pthread_sigmask(SIG_BLOCK, &taken, &before);
-    taken_fd = ::signalfd(-1, &taken, SFD_CLOEXEC);
+    taken_fd = ::signalfd(-1, &taken, SFD_CLOEXEC | SFD_NONBLOCK);
     ask_end = ask;
     end_alone = end_without_main;
     at_work = still_at_work;
@@ -188,15 +211,26 @@ void end_signals_ask_end()
     int64_t none = -1;
     if (!asked_at.compare_exchange_strong(none, end_now_ms()) || wake[1] < 0)
         return;
-    if (::write(wake[1], &ASKED_BY_QUIT, 1) < 0) {
-        // The pipe is full: a signal is on its way to the watch thread, which counts from this ask.
-    }
+    quit_asked = true;
+    wake_the_watch();
 }
 
 int64_t end_signals_asked_ms() { return asked_at; }
 
 int end_signal_received() { return received; }
 
+void end_signals_reset_in_child()
+{
+    if (taken_fd < 0)
+        return;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (const int sig : END_SIGNALS)
+        if (sigismember(&taken, sig))
+            ::sigaction(sig, &fallback, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+}
 
 bool end_signals_child_mask(sigset_t* mask)
 {

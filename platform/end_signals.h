@@ -17,7 +17,8 @@
 // whatever the others do: a main thread asleep in the kernel (a write to a disk that does not
 // answer) holds none, and the patience counts from the signal. A signal sent to one thread alone
 // is taken only where that thread does not block them (one a library started with a mask of its
-// own). What the process starts gets them unblocked (end_signals_child_mask).
+// own). What the process starts gets them unblocked (end_signals_child_mask), and so does the
+// child of a fork that asks for it (end_signals_reset_in_child).
 #include <csignal>
 #include <cstdint>
 
@@ -50,3 +51,8 @@ int64_t end_signals_asked_ms();
 // The signal mask a child started now should have: this thread's, less the four the watch
 // blocks. False when the watch is not set (the mask is left alone).
 bool end_signals_child_mask(sigset_t* mask);
+
+// In the child of a fork (safe there, as in a signal handler): the signals the watch takes are
+// this process's own again, at their default and unblocked, as a program a terminal starts has
+// them; one the process was started with ignored stays ignored. Nothing when the watch is not set.
+void end_signals_reset_in_child();

@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <initializer_list>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
+#include <string_view>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -200,12 +203,61 @@ TEST(EndSignals, AReadAcrossAnEndSignalGoesOn)
     EXPECT_EQ(forked_child_end(pid, from, &took_ms), GOT_THE_BYTE);
 }
 
-// A signal sent to one thread alone that does not block the four (a library's thread with a mask
-// of its own) reaches the watch as the signal it is: in play it is the one that asked the run to
-// end, and before the game the process ends at once by it (by SIGTERM for SIGHUP and SIGQUIT).
+namespace {
+
+// Armed, runs once a poll returns with a signalfd readable, before that poll returns (see poll
+// below).
+std::atomic<void (*)()> on_signalfd_ready{nullptr};
+
+bool is_signalfd(int fd)
+{
+    char link[64];
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+    return n > 0 && std::string_view(link, static_cast<size_t>(n)) == "anon_inode:[signalfd]";
+}
+
+// The window between the watch's poll and its read: the library's thread takes the signal there.
+std::atomic<bool> take_now{false}, library_took{false};
+
+// Armed, the next poll of a signalfd fails as when the kernel has no memory for its table.
+std::atomic<bool> fail_a_signalfd_poll{false};
+
+} // namespace
+
+// The C library's poll, called through this one of the test's own (the watch's poll is this
+// one): armed, on_signalfd_ready runs between the return of the C library's poll with a signalfd
+// readable and the return to the caller; armed to fail, the next poll of a signalfd fails.
+extern "C" int poll(pollfd* fds, nfds_t count, int timeout)
+{
+    using Poll = int (*)(pollfd*, nfds_t, int);
+    static const Poll next = reinterpret_cast<Poll>(::dlsym(RTLD_NEXT, "poll"));
+    if (fail_a_signalfd_poll.load())
+        for (nfds_t i = 0; i < count; ++i)
+            if (is_signalfd(fds[i].fd) && fail_a_signalfd_poll.exchange(false)) {
+                errno = ENOMEM;
+                return -1;
+            }
+    const int ready = next(fds, count, timeout);
+    if (ready > 0 && on_signalfd_ready.load())
+        for (nfds_t i = 0; i < count; ++i)
+            if ((fds[i].revents & POLLIN) && is_signalfd(fds[i].fd)) {
+                if (void (*run)() = on_signalfd_ready.exchange(nullptr))
+                    run();
+                break;
+            }
+    return ready;
+}
+
+// A signal taken by a thread that does not block the four (a library's thread with a mask of its
+// own) reaches the watch as the signal it is: in play it is the one that asked the run to end,
+// and before the game the process ends at once by it (by SIGTERM for SIGHUP and SIGQUIT). So
+// whether it was sent to that thread alone, or to the process while every thread blocked it and
+// the thread unblocked the four after the watch's poll had seen it waiting, before its read.
 TEST(EndSignals, ASignalTakenByAThreadOfItsOwnIsTheOneSent)
 {
-    constexpr int RECEIVED = 20; // in play: RECEIVED + the signal received
+    constexpr int RECEIVED = 20;    // in play: RECEIVED + the signal received
+    constexpr int NOT_BETWEEN = 11; // the thread did not take it between the watch's poll and read
     const struct {
         const char* name;
         int sig;
@@ -217,41 +269,170 @@ TEST(EndSignals, ASignalTakenByAThreadOfItsOwnIsTheOneSent)
         {"SIGQUIT", SIGQUIT, -SIGTERM},
     };
     for (const auto& c : cases)
-        for (const bool in_play : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (in_play ? " in play" : " before the game"));
-            const auto from = std::chrono::steady_clock::now();
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::alarm(30);
-                start_as_from_a_terminal(false);
-                if (!end_signals_watch([] { ++asks; }, [] { ::_exit(ENDED_WITHOUT_MAIN); }, PATIENCE_MS))
-                    ::_exit(NO_WATCH);
-                if (in_play)
-                    end_signals_game_begun();
-                std::atomic<bool> unblocked{false}, done{false};
-                std::thread library([&] {
-                    sigset_t set;
-                    sigemptyset(&set);
-                    for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
-                        sigaddset(&set, s);
-                    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-                    unblocked = true;
-                    while (!done)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                });
-                while (!unblocked)
-                    std::this_thread::yield();
-                ::pthread_kill(library.native_handle(), c.sig);
-                for (int i = 0; i < 2000 && asks == 0; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                done = true;
-                library.join();
-                ::_exit(asks == 0 ? WENT_ON : RECEIVED + end_signal_received());
+        for (const bool in_play : {false, true})
+            for (const bool after_the_poll : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (in_play ? " in play" : " before the game") +
+                             (after_the_poll ? ", taken between the watch's poll and its read"
+                                             : ", sent to the thread"));
+                const auto from = std::chrono::steady_clock::now();
+                const pid_t pid = ::fork();
+                if (pid == 0) {
+                    ::alarm(30);
+                    start_as_from_a_terminal(false);
+                    if (!end_signals_watch([] { ++asks; }, [] { ::_exit(ENDED_WITHOUT_MAIN); }, PATIENCE_MS))
+                        ::_exit(NO_WATCH);
+                    if (in_play)
+                        end_signals_game_begun();
+                    std::atomic<bool> unblocked{false}, done{false};
+                    std::thread library([&] {
+                        // Between the watch's poll and its read the thread unblocks the four, and
+                        // takes the one waiting before its call returns.
+                        while (after_the_poll && !take_now)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        sigset_t set;
+                        sigemptyset(&set);
+                        for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+                            sigaddset(&set, s);
+                        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+                        library_took = after_the_poll;
+                        unblocked = true;
+                        while (!done)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    });
+                    if (after_the_poll) {
+                        on_signalfd_ready = [] {
+                            take_now = true;
+                            for (int i = 0; i < 1000 && !library_took; ++i)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        };
+                        ::kill(::getpid(), c.sig); // every thread blocks it: it waits for the watch
+                    } else {
+                        while (!unblocked)
+                            std::this_thread::yield();
+                        ::pthread_kill(library.native_handle(), c.sig);
+                    }
+                    // Once the thread took it, the watch has it at once: 5 s after that is a bound.
+                    for (int i = 0, since_taken = 0; i < 2000 && asks == 0 && since_taken < 500; ++i) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        since_taken += library_took ? 1 : 0;
+                    }
+                    done = true;
+                    take_now = true;
+                    library.join();
+                    if (after_the_poll && !library_took)
+                        ::_exit(NOT_BETWEEN);
+                    ::_exit(asks == 0 ? WENT_ON : RECEIVED + end_signal_received());
+                }
+                int took_ms = 0;
+                EXPECT_EQ(forked_child_end(pid, from, &took_ms), in_play ? RECEIVED + c.sig : c.at_once)
+                    << "in play " << RECEIVED << " + the signal received; " << WENT_ON
+                    << ": the watch did not take it; " << NOT_BETWEEN
+                    << ": the thread did not take it between the watch's poll and its read";
+            }
+}
+
+// A failed poll of the watch tells nothing: it is tried again, and the signal that comes after it
+// is the one taken (before the game it ends the process at once). The main thread's quit is no
+// signal: the watch counts the patience from it.
+TEST(EndSignals, AFailedPollOrAQuitIsNoSignal)
+{
+    constexpr int RECEIVED = 20;   // in play: RECEIVED + the signal received, when it asked
+    constexpr int NOT_FAILED = 12; // the watch's poll did not fail
+    const struct {
+        const char* name;
+        bool poll_fails; // the watch's first poll
+        bool in_play;
+        int sig;   // then sent to the process (0: none)
+        bool quit; // the main thread quits, then waits on a display that never answers
+        int expected;
+    } cases[] = {
+        {"the watch's poll fails, then SIGTERM before the game", true, false, SIGTERM, false, -SIGTERM},
+        {"the watch's poll fails, then SIGINT in play", true, true, SIGINT, false, RECEIVED + SIGINT},
+        {"the watch's poll fails, then SIGHUP in play", true, true, SIGHUP, false, RECEIVED + SIGHUP},
+        {"the main thread's quit in play, then stuck on the display", false, true, 0, true, ENDED_WITHOUT_MAIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto from = std::chrono::steady_clock::now();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(30);
+            start_as_from_a_terminal(false);
+            fail_a_signalfd_poll = c.poll_fails;
+            if (!end_signals_watch([] { ++asks; }, [] { ::_exit(ENDED_WITHOUT_MAIN); }, PATIENCE_MS))
+                ::_exit(NO_WATCH);
+            if (c.in_play)
+                end_signals_game_begun();
+            for (int i = 0; i < 2000 && fail_a_signalfd_poll; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (fail_a_signalfd_poll)
+                ::_exit(NOT_FAILED);
+            if (c.quit) {
+                end_signals_ask_end();
+                end_claim_wait_enter("a display that never answers");
+                for (;;)
+                    ::pause();
+            }
+            ::kill(::getpid(), c.sig);
+            for (int i = 0; i < 500 && asks == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ::_exit(asks == 0 ? WENT_ON : RECEIVED + end_signal_received());
+        }
+        int took_ms = 0;
+        EXPECT_EQ(forked_child_end(pid, from, &took_ms), c.expected)
+            << "in play " << RECEIVED << " + the signal received; " << WENT_ON << ": the watch did not take it; "
+            << NOT_FAILED << ": the watch's poll did not fail";
+        if (c.quit) {
+            EXPECT_GE(took_ms, PATIENCE_MS);
+        }
+    }
+}
+
+// A fork's child given its signals back (end_signals_reset_in_child) takes the end signals as a
+// process of its own: each ends it by its default, SIGHUP and SIGQUIT too; one the process was
+// started with ignored stays ignored.
+TEST(EndSignals, AForksChildTakesTheEndSignalsAsItsOwn)
+{
+    const struct {
+        int sig;
+        int ignored_at_start;
+        int expected; // the fork's child's end: -signal, or WENT_ON
+    } cases[] = {
+        {SIGTERM, 0, -SIGTERM},
+        {SIGINT, 0, -SIGINT},
+        {SIGHUP, 0, -SIGHUP},
+        {SIGQUIT, 0, -SIGQUIT},
+        {SIGHUP, SIGHUP, WENT_ON},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(::strsignal(c.sig)) + (c.ignored_at_start ? ", ignored at the start" : ""));
+        const auto from = std::chrono::steady_clock::now();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(30);
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            start_as_from_a_terminal(false);
+            if (c.ignored_at_start)
+                std::signal(c.ignored_at_start, SIG_IGN);
+            if (!end_signals_watch([] { ++asks; }, [] { ::_exit(ENDED_WITHOUT_MAIN); }, PATIENCE_MS))
+                ::_exit(NO_WATCH);
+            end_signals_game_begun();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                end_signals_reset_in_child();
+                ::kill(::getpid(), c.sig);
+                // An ignored one is dropped as it is sent; one that ends it does so before kill returns.
+                ::_exit(WENT_ON);
             }
             int took_ms = 0;
-            EXPECT_EQ(forked_child_end(pid, from, &took_ms), in_play ? RECEIVED + c.sig : c.at_once)
-                << "in play " << RECEIVED << " + the signal received";
+            const int end = forked_child_end(child, std::chrono::steady_clock::now(), &took_ms);
+            ::_exit(end < 0 ? 100 - end : end); // -signal as 100 + signal
         }
+        int took_ms = 0;
+        EXPECT_EQ(forked_child_end(pid, from, &took_ms), c.expected < 0 ? 100 - c.expected : c.expected)
+            << "100 + the signal that ended the fork's child; " << WENT_ON << ": it went on";
+    }
 }
 
 namespace {
