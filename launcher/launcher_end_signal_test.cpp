@@ -1,13 +1,16 @@
 // An end signal to the launcher alone: passed to its game, which ends in order, the launcher then
-// ending as the game did; before the game it ends the launcher at once, and its ROM dialog with it.
+// ending as the game did (by the signal where the game was ended by it); before the game it ends
+// the launcher at once, and its ROM dialog and its box with it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -67,7 +70,138 @@ std::string named(const std::vector<pid_t>& pids)
     return text;
 }
 
+// The process's main thread blocks SIGTERM: the launcher watches its end signals.
+bool watches_end_signals(pid_t pid)
+{
+    const std::string blocked = runner_display_test::status_field(
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status", "SigBlk");
+    return !blocked.empty() && (std::strtoull(blocked.c_str(), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+}
+
 } // namespace
+
+// An end signal to the launcher before its game began, swept over the game's start: from the
+// launcher's watch on, through the runner's start (before it returned to the launcher), to the
+// runner held at its own start. The runner ends by the signal passed to it (or as its end at once
+// maps it, SIGHUP to SIGTERM), and the launcher ends as the signal asks: by SIGTERM (SIGINT for
+// SIGINT), never with an exit code ("could not start"), with no box on the display, no line that
+// says the game stopped, and none of its processes left. With KV_ROM and with boxes alike.
+TEST_F(LauncherRun, AnEarlyEndSignalEndsTheLauncherAsItAsks)
+{
+    XTestDisplay xtest;
+    if (!xtest.skip.empty())
+        GTEST_SKIP() << xtest.skip;
+    ASSERT_NE(xtest.x, nullptr);
+    enum class At { watch_set, runner_started, runner_held };
+    const struct {
+        const char* what;
+        At at;
+        int after_ms = 0;        // then a sleep: the sweep's points between
+        bool spawn_held = false; // the runner's start returns 500 ms after the runner runs
+    } points[] = {
+        {"as the launcher's watch is set", At::watch_set},
+        {"40 ms after the watch", At::watch_set, 40},
+        {"120 ms after the watch", At::watch_set, 120},
+        {"before the runner's start returned", At::runner_started, 0, true},
+        {"the runner held at its start", At::runner_held},
+    };
+    const struct {
+        const char* what;
+        int sig;
+        bool runner_at_once; // else the runner ends by the signal itself
+        int launcher_by;
+    } signals[] = {
+        {"SIGTERM", SIGTERM, false, SIGTERM},
+        {"SIGINT", SIGINT, true, SIGINT},
+        {"SIGHUP, the runner ended by it", SIGHUP, false, SIGTERM},
+        {"SIGHUP, the runner ended by SIGTERM", SIGHUP, true, SIGTERM},
+    };
+    env["DISPLAY"] = xtest.server.name;
+    env["KORV_STAND_IN_WAIT_FOR"] = dir / "never";
+    const std::string armed = dir / "stall.armed";
+    write_text(armed, "");
+    for (const bool with_boxes : {false, true}) {
+        const std::string folder = dir / (with_boxes ? "data-boxes" : "data-kv-rom");
+        std::filesystem::create_directories(folder);
+        env["KV_USER_DIR"] = folder;
+        if (with_boxes) {
+            env.erase("KV_ROM");
+            write_text(folder + "/rom-source.txt", rom() + "\n");
+        } else {
+            env["KV_ROM"] = rom();
+        }
+        const std::string log = folder + "/run.log";
+        for (const auto& p : points)
+            for (const auto& s : signals) {
+                SCOPED_TRACE(std::string(with_boxes ? "with boxes, " : "KV_ROM, ") + s.what + ", " + p.what);
+                if (s.runner_at_once)
+                    env["KORV_STAND_IN_AT_ONCE"] = "1";
+                else
+                    env.erase("KORV_STAND_IN_AT_ONCE");
+                if (p.spawn_held)
+                    env.insert({{"LD_PRELOAD", KORVRUN_TEST_STALL},
+                                {"KORV_TEST_STALL", "spawn-return"},
+                                {"KORV_TEST_STALL_ARMED", armed},
+                                {"KORV_TEST_STALL_MS", "500"}});
+                for (const char* name : {"/run.log", "/run.prev.log", "/runner-record.txt"})
+                    std::filesystem::remove(folder + name);
+                const pid_t launcher = start({}, ErrMode::kDevNull);
+                ASSERT_GT(launcher, 0);
+                for (const char* name : {"LD_PRELOAD", "KORV_TEST_STALL", "KORV_TEST_STALL_ARMED", "KORV_TEST_STALL_MS"})
+                    env.erase(name);
+                const bool reached = within(20000, [&] {
+                    switch (p.at) {
+                    case At::watch_set:
+                        return watches_end_signals(launcher);
+                    case At::runner_started:
+                        return contains(read_text(log), "[stall] spawn-return\n");
+                    case At::runner_held:
+                        return contains(read_text(log), "stand-in runner: waiting\n");
+                    }
+                    return false;
+                });
+                if (!reached) {
+                    kill_process_tree(launcher);
+                    wait_end(launcher, 10000);
+                    FAIL() << "the start did not reach the point:\n" << read_text(log);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(p.after_ms));
+                ::kill(launcher, s.sig);
+                // Until it ended, or a box showed (it would wait on it).
+                int status = 0;
+                Window box = 0;
+                const bool ended = within(20000, [&] {
+                    box = find_window(xtest.x, "Korvantis");
+                    return ::waitpid(launcher, &status, WNOHANG) == launcher || box != 0;
+                }) && box == 0;
+                if (!ended) {
+                    kill_process_tree(launcher);
+                    wait_end(launcher, 10000);
+                }
+                // Whatever it started (a runner after the signal too), found by its program.
+                std::vector<pid_t> left;
+                within(5000, [&] {
+                    left = processes_of(game() / "launcher");
+                    const std::vector<pid_t> runners = processes_of(game() / "Korvrun");
+                    left.insert(left.end(), runners.begin(), runners.end());
+                    return left.empty();
+                });
+                for (pid_t pid : left)
+                    ::kill(pid, SIGKILL);
+                const std::string text = read_text(log);
+                const std::string how = box != 0            ? "a box showed"
+                                        : !ended            ? "still running 20 s after the signal"
+                                        : WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status))
+                                                            : "ended by signal " + std::to_string(WTERMSIG(status));
+                EXPECT_EQ(how, "ended by signal " + std::to_string(s.launcher_by)) << text;
+                EXPECT_FALSE(contains(text, "[launcher] The game stopped")) << text;
+                EXPECT_TRUE(left.empty()) << "still running after the launcher ended: " << named(left) << "\n"
+                                          << text;
+                // The next start's box is looked for afresh.
+                within(5000, [&] { return find_window(xtest.x, "Korvantis") == 0; });
+            }
+    }
+}
 
 // SIGTERM (or SIGINT) to the launcher alone while its game plays, from the desktop: the game gets
 // the signal as sent and ends in order, and the launcher ends as it did: the real runner writes its
@@ -240,31 +374,40 @@ TEST_F(LauncherRun, AnEndSignalWhileTheRomDialogIsUpTakesTheDialog)
 // SIGTERM while a box shows, under X11, where SDL's box is a fork of the launcher. To the box's
 // process: it ends as a process of its own (the launcher's watch neither holds the signal back in
 // it nor takes it over), and the launcher, its box gone unanswered, ends as it does then (1). To
-// the launcher while its box says that its game stopped (the game ended, none to pass it to): the
-// launcher ends by it.
+// the launcher while its box asks the first start's question (before the game) or says that its
+// game stopped (the game ended, none to pass it to): the launcher ends by it, and its box with it.
+// Either way no box is left on the display, and no process of the launcher's.
 TEST_F(LauncherRun, SigtermWhileABoxShows)
 {
     XTestDisplay xtest;
     if (!xtest.skip.empty())
         GTEST_SKIP() << xtest.skip;
     ASSERT_NE(xtest.x, nullptr);
+    enum class Box { no_dialog_program, first_question, game_stopped };
     struct Case {
         const char* what;
-        bool game_stopped; // else no dialog program: a box says so
-        bool to_the_box;   // else to the launcher
-        int code;          // the launcher's; -1: ended by SIGTERM
+        Box box;
+        bool to_the_box; // else to the launcher
+        int code;        // the launcher's; -1: ended by SIGTERM
     };
     const Case cases[] = {
-        {"to the box's process, no dialog program", false, true, 1},
-        {"to the launcher, its game stopped with exit code 7", true, false, -1},
+        {"to the box's process, no dialog program", Box::no_dialog_program, true, 1},
+        {"to the launcher, the first start's question", Box::first_question, false, -1},
+        {"to the launcher, its game stopped with exit code 7", Box::game_stopped, false, -1},
     };
     env.erase("KV_ROM");
     env["DISPLAY"] = xtest.server.name;
-    env["PATH"] = dir / "empty";
+    // The first start's question is asked only where a dialog program is installed (this one never
+    // runs: the signal comes first); without one a box says so.
+    const std::string bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    write_text(bin + "/zenity", "#!/bin/sh\nexit 1\n");
+    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
     std::filesystem::create_directories(user());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.game_stopped)
+        env["PATH"] = c.box == Box::first_question ? bin : dir / "empty";
+        if (c.box == Box::game_stopped)
             write_text(user() + "/rom-source.txt", rom() + "\n");
         const pid_t launcher = start();
         ASSERT_GT(launcher, 0);
@@ -284,12 +427,16 @@ TEST_F(LauncherRun, SigtermWhileABoxShows)
             kill_process_tree(launcher);
             wait_end(launcher, 10000);
         }
-        for (pid_t pid : still_running(tree, 0))
+        const std::vector<pid_t> left = still_running(tree, 5000);
+        const bool box_gone = within(5000, [&] { return find_window(xtest.x, "Korvantis") == 0; });
+        for (pid_t pid : left)
             ::kill(pid, SIGKILL);
         EXPECT_TRUE(box_ended) << "the box's process (" << box << ") did not end on SIGTERM";
         ASSERT_TRUE(e.ended) << "the launcher had not ended 10 s after the signal";
         EXPECT_EQ(e.signal, c.code < 0 ? SIGTERM : 0);
         EXPECT_EQ(e.code, c.code) << read_text(user() + "/run.log");
+        EXPECT_TRUE(left.empty()) << "still running after the launcher ended: " << named(left);
+        EXPECT_TRUE(box_gone) << "a box is still on the display after the launcher ended";
         // The next box is looked for afresh.
         within(5000, [&] { return find_window(xtest.x, "Korvantis") == 0; });
     }

@@ -406,6 +406,7 @@ int settle_translated_image(const std::string& exe_folder, const std::string& da
 // waits for its id.
 pthread_mutex_t game_lock = PTHREAD_MUTEX_INITIALIZER;
 pid_t game = 0;
+int passed = 0; // the end signal passed to the game (0: none), under game_lock
 
 // The first end signal once the game is started: passed to the game, which ends in order, and the
 // launcher then ends as it did. With no game (it could not start, or it ended) the launcher ends
@@ -414,9 +415,11 @@ void pass_end_signal()
 {
     const int sig = end_signal_received();
     ::pthread_mutex_lock(&game_lock);
-    const bool passed = game > 0 && ::kill(game, sig) == 0;
+    const bool to_the_game = game > 0 && ::kill(game, sig) == 0;
+    if (to_the_game)
+        passed = sig;
     ::pthread_mutex_unlock(&game_lock);
-    if (!passed)
+    if (!to_the_game)
         end_by_signal_now(sig == SIGINT ? SIGINT : SIGTERM);
 }
 
@@ -426,28 +429,9 @@ void end_with_launcher()
 {
     platform_capture_child_kill(SIGTERM);
     ::pthread_mutex_lock(&game_lock);
-    if (game > 0)
-        ::kill(game, SIGTERM);
+    if (game > 0 && ::kill(game, SIGTERM) == 0)
+        passed = SIGTERM;
     ::pthread_mutex_unlock(&game_lock);
-}
-
-// SDL's box under X11 is a fork of the launcher, and keeps its mask and handlers: it takes the end
-// signals as a process of its own, not blocked, nor passed to the launcher's watch.
-void end_signals_to_a_fork()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-        struct sigaction old {};
-        if (::sigaction(sig, nullptr, &old) != 0 || (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN))
-            continue; // ignored as the launcher was started: it stays so
-        struct sigaction fallback {};
-        fallback.sa_handler = SIG_DFL;
-        sigemptyset(&fallback.sa_mask);
-        ::sigaction(sig, &fallback, nullptr);
-        sigaddset(&set, sig);
-    }
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 // Starts the runner with `argv`, its output on the log when `logging`, the data folder's lock
@@ -479,12 +463,22 @@ bool start_runner(const std::string& runner, const std::vector<std::string>& arg
 }
 
 // How the runner ended: its exit code (negative when a signal ended it or the wait failed), the
-// signal, the wait's error.
+// signal, the wait's error, and the end signal it was passed.
 struct RunnerEnd {
     int code = 0;
     int signal = 0;
     int wait_error = 0;
+    int passed = 0; // the end signal the launcher passed to it (0: none)
 };
+
+// The runner was ended by the signal the launcher passed to it: by that signal, or as its end at
+// once before its game began ends it (SIGINT as itself, the others as SIGTERM). No failure of the
+// game's: the launcher was asked to end.
+bool ended_as_passed(const RunnerEnd& end)
+{
+    return end.passed != 0 && end.wait_error == 0 && end.code < 0 &&
+           (end.signal == end.passed || end.signal == (end.passed == SIGINT ? SIGINT : SIGTERM));
+}
 
 RunnerEnd wait_for_runner(pid_t pid)
 {
@@ -494,12 +488,14 @@ RunnerEnd wait_for_runner(pid_t pid)
     }
     ::pthread_mutex_lock(&game_lock);
     game = 0;
+    const int sig = passed;
     ::pthread_mutex_unlock(&game_lock);
     RunnerEnd end;
     end.code = platform_wait_exit(pid, &end.signal);
     end.wait_error = end.code < 0 && end.signal == 0 ? (errno != 0 ? errno : ECHILD) : 0;
     if (end.wait_error != 0)
         std::fprintf(stderr, "[launcher] the runner's end could not be learned: %s\n", std::strerror(end.wait_error));
+    end.passed = sig;
     return end;
 }
 
@@ -644,9 +640,9 @@ int launcher_main(int argc, char** argv)
     // A parent that ignores SIGCHLD would leave no exit status to wait for (every run would look
     // lost), nor to the runner, which inherits the setting.
     ::signal(SIGCHLD, SIG_DFL);
-    // SIGTERM, SIGINT, SIGHUP, SIGQUIT: at once before the game (the ROM dialog with the launcher),
-    // passed to the game once it is started.
-    ::pthread_atfork(nullptr, nullptr, end_signals_to_a_fork);
+    // SIGTERM, SIGINT, SIGHUP, SIGQUIT: at once before the game (the ROM dialog and a box with the
+    // launcher), passed to the game once it is started.
+    launcher_forks_follow_the_launcher();
     end_signals_watch(pass_end_signal, nullptr, END_SIGNAL_PATIENCE_MS, nullptr, end_with_launcher);
     if (int rc = launcher_check_arguments(argc, argv); rc >= 0)
         return rc;
@@ -694,6 +690,9 @@ int launcher_main(int argc, char** argv)
     if (!start_runner(runner, *runner_argv, data_folder, logging, &log_from, &pid))
         return 1;
     const RunnerEnd end = wait_for_runner(pid);
+    // The game ended by the signal passed to it: the launcher ends as that signal asks, no box.
+    if (ended_as_passed(end))
+        end_by_signal_now(end.passed == SIGINT ? SIGINT : SIGTERM);
     // Without a console the runner's reasons are only in run.log: a failed run says so in a box.
     // A new start may rotate run.log while the box is open.
     if (end.code != 0 && logging && launcher_boxes_shown())

@@ -1179,26 +1179,6 @@ TEST_F(LauncherRun, SecondStartWhileTheGamePlaysChangesNeitherLog)
     }
 }
 
-namespace {
-
-// The processes running the launcher copied to `exe` (a box's process that outlived its launcher).
-std::vector<pid_t> processes_of(const std::filesystem::path& exe)
-{
-    std::vector<pid_t> found;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code link_ec;
-        if (std::filesystem::read_symlink(entry.path() / "exe", link_ec) == exe)
-            found.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return found;
-}
-
-} // namespace
-
 // The box the launcher shows, on an 800x600 screen, with the longest lines a run gives it (a reason
 // that names a long data folder, the runner's other lines at their longest, a library's line of
 // 60,000 bytes among them, the data folder's path whole): the whole window lies on the screen, its OK button
@@ -1335,10 +1315,11 @@ TEST_F(LauncherRun, TheBoxNamesTheDataFolderOnceAndEachLineFitsALine)
 }
 
 // Under a real X server SDL's box is a fork of the launcher that keeps every descriptor it had:
-// a launcher killed (SIGKILL) while its box or its ROM dialog shows leaves no lock to the box's
-// process or the dialog, so the next start is not told that the game runs; and a start while
-// another launcher's ROM dialog is open is not told so either (in korvrun.lock a process that
-// does not hold the folder, as an earlier runner's reused id would be).
+// the launcher gives the lock up while its box or its ROM dialog shows, so a start meanwhile, or
+// after the launcher was killed (SIGKILL) then, is not told that the game runs (the box's process
+// and the dialog hold no lock); nor is a start while another launcher's ROM dialog is open with
+// korvrun.lock naming a process that does not hold the folder (as an earlier runner's reused id
+// would be).
 TEST_F(LauncherRun, KilledWhileABoxOrTheDialogShowsLeavesNoLock)
 {
     XTestDisplay xtest;
@@ -1388,17 +1369,17 @@ TEST_F(LauncherRun, KilledWhileABoxOrTheDialogShowsLeavesNoLock)
     };
 
     {
-        SCOPED_TRACE("killed during a box (no dialog program: the box says so)");
+        SCOPED_TRACE("during and killed during a box (no dialog program: the box says so)");
         env["PATH"] = dir / "empty";
         const pid_t first = start();
         ASSERT_GT(first, 0);
         const bool shown = within(20000, [&] { return find_window(xtest.x, "Korvantis") != 0; });
+        if (shown)
+            next_start("during the box");
         kill_launcher(first);
         ASSERT_TRUE(shown) << "no box appeared: " << read_text(dir / "launcher-stderr.txt");
-        const std::vector<pid_t> left = processes_of(exe);
-        EXPECT_FALSE(left.empty()) << "the box's process went with the launcher: nothing was tried";
-        next_start("after the box");
-        for (pid_t pid : left)
+        next_start("after the launcher was killed during the box");
+        for (pid_t pid : processes_of(exe))
             ::kill(pid, SIGKILL);
     }
     {

@@ -620,6 +620,23 @@ inline void fill_disk(const std::string& path, off_t leave)
     ::close(fd);
 }
 
+// The processes running the program at `exe` (the launcher or the runner copied into the game
+// folder, a box the launcher forked), whoever their parent is now.
+inline std::vector<pid_t> processes_of(const std::filesystem::path& exe)
+{
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code link_ec; // a process that ended (a zombie too) has no program
+        if (std::filesystem::read_symlink(entry.path() / "exe", link_ec) == exe)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
 // The process has ended (a zombie its parent has not waited for counts).
 inline bool exited(pid_t pid)
 {

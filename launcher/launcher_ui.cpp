@@ -1,14 +1,20 @@
 #include "launcher/launcher_ui.h"
 
 #include <SDL.h>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <pthread.h>
 #include <string_view>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include "launcher/launcher_limits.h"
 #include "platform/display_names.h"
+#include "platform/end_signals.h"
 #include "platform/env.h"
 #include "platform/file_dialog.h"
 #include "platform/process.h"
@@ -55,6 +61,25 @@ bool display_went_away(const char* what, const char* outcome)
     std::fprintf(stderr, "[launcher] the display went away while %s showed: %s\n", what, outcome);
     std::fflush(stderr);
     return true;
+}
+
+// The launcher's id while it shows a box, else 0: a fork made meanwhile is the box's.
+std::atomic<pid_t> box_owner{0};
+
+// In the child of every fork of the launcher. SDL's box under X11 is one (under Wayland, the zenity
+// it starts), and keeps the launcher's mask and handlers: it takes the end signals as a process of
+// its own. A box's fork ends with the launcher: a signal that ends the launcher would leave the
+// box on the screen with nothing behind it.
+void in_a_forked_child()
+{
+    end_signals_reset_in_child();
+    const pid_t owner = box_owner.load();
+    if (owner == 0)
+        return;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The launcher ended before the prctl took: nothing would end this child.
+    if (::getppid() != owner)
+        ::_exit(1);
 }
 
 constexpr const char* kDialogTitle = "Select your ROM of Korvantis - Grenmarch (Japan, Rev A)";
@@ -218,6 +243,8 @@ std::string launcher_box_text(const std::string& text, size_t width)
     }
 }
 
+void launcher_forks_follow_the_launcher() { ::pthread_atfork(nullptr, nullptr, in_a_forked_child); }
+
 BoxAnswer launcher_message(const std::string& text, bool ask)
 {
     std::fprintf(stderr, "[launcher] %s\n", text.c_str());
@@ -249,7 +276,9 @@ BoxAnswer launcher_message(const std::string& text, bool ask)
     box.numbuttons = ask ? 2 : 1;
     box.buttons = buttons;
     int pressed = -1; // stays -1 when the box is closed by its window
+    box_owner = ::getpid();
     const bool answered = SDL_ShowMessageBox(&box, &pressed) == 0;
+    box_owner = 0;
     if (answered && pressed == 1)
         return BoxAnswer::kOk;
     // SDL's box (a child under X11) ends when its display goes away, and zenity, shown then in

@@ -36,6 +36,10 @@ enum class BoxAnswer {
 // answer is kCancelled.
 BoxAnswer launcher_message(const std::string& text, bool ask);
 
+// From now on a fork of the launcher (SDL's box under X11 is one) takes the end signals as a
+// process of its own, and one made while a box shows ends with the launcher. Once, at the start.
+void launcher_forks_follow_the_launcher();
+
 // True when launcher_message tries to show its box: KV_ROM is not defined and a display is named.
 bool launcher_boxes_shown();
 // True when zenity or kdialog is in PATH.

@@ -7,7 +7,8 @@
 // (up to 60 s) until that path exists and writes "done" before it exits. With
 // KORV_STAND_IN_ON_SIGNAL=<code> an end signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT) ends that wait:
 // the record then says "signal=N", standard error "stand-in runner: signal N", and it exits with
-// <code>.
+// <code>. With KORV_STAND_IN_AT_ONCE=1 instead an end signal ends it as the runner's start ends
+// before its game: by SIGINT for SIGINT, by SIGTERM for the others.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +29,13 @@ void on_end_signal(int sig)
 {
     if (end_signal == 0)
         end_signal = sig;
+}
+
+void end_at_once(int sig)
+{
+    const int by = sig == SIGINT ? SIGINT : SIGTERM;
+    std::signal(by, SIG_DFL);
+    std::raise(by); // taken once this handler returns, where `by` is the signal it runs for
 }
 
 // "held" when the descriptor is a folder whose lock it holds (taking it again succeeds at once,
@@ -54,9 +62,10 @@ const char* lock_state(const char* number)
 int main(int argc, char** argv)
 {
     const char* on_signal = std::getenv("KORV_STAND_IN_ON_SIGNAL");
-    if (on_signal) {
+    const char* at_once = std::getenv("KORV_STAND_IN_AT_ONCE");
+    if (on_signal || (at_once && std::strcmp(at_once, "1") == 0)) {
         struct sigaction action {};
-        action.sa_handler = on_end_signal;
+        action.sa_handler = on_signal ? on_end_signal : end_at_once;
         sigemptyset(&action.sa_mask);
         for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
             ::sigaction(sig, &action, nullptr);
