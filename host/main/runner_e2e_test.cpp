@@ -1295,9 +1295,11 @@ TEST_F(RunnerEndToEnd, WindowShowsThePictureUnderXvfb)
 
 // Turbo on a display with vsync: frames run unpaced and only the newest one per display refresh
 // is presented, so the game runs well above the display's 60 frames per second. Seen as the
-// emulation thread never sleeping while it plays (its time on a processor and waiting for one is
-// its whole time, at any share of the processors a loaded machine gives it), where one held to the
-// display sleeps in each refresh; the frame rate is printed.
+// emulation thread not sleeping between its frames: its sleep (the time it is neither on a
+// processor nor waiting for one) comes to a small part of a refresh a frame, where one held to the
+// display sleeps out the rest of each refresh. Its one sleep is in a present, waiting on the X
+// server and the renderer's threads, which a loaded machine makes longer, so its share of the
+// wall time is no measure; the frame rate is printed.
 TEST_F(RunnerEndToEnd, TurboOutrunsTheVsyncedDisplayUnderXvfb)
 {
     XvfbServer server;
@@ -1347,10 +1349,16 @@ TEST_F(RunnerEndToEnd, TurboOutrunsTheVsyncedDisplayUnderXvfb)
     EXPECT_NE(result.err.find("vsync=1"), std::string::npos) << "the renderer should present with vsync:\n" << result.err;
     const double wall = to.wall_s - from.wall_s, busy = to.busy_s - from.busy_s;
     ASSERT_GT(to.frames, from.frames);
-    std::printf("turbo: %d frames in %.3f s = %.0f frames per second; the emulation thread busy %.0f%% of it\n",
-                to.frames - from.frames, wall, (to.frames - from.frames) / wall, 100 * busy / wall);
-    EXPECT_GT(busy, 0.7 * wall) << "the emulation thread slept " << 100 * (1 - busy / wall)
-                                << "% of the time: turbo is held to the display's rate";
+    const int ran = to.frames - from.frames;
+    constexpr double REFRESH_MS = 1000.0 / 60;
+    const double asleep_ms = 1000 * std::max(0.0, wall - busy) / ran;
+    std::printf("turbo: %d frames in %.3f s = %.0f frames per second; the emulation thread asleep %.3f ms a frame "
+                "(%.0f%% of the time)\n",
+                ran, wall, ran / wall, asleep_ms, 100 * std::max(0.0, wall - busy) / wall);
+    char slept[128];
+    std::snprintf(slept, sizeof slept, "the emulation thread slept %.3f ms a frame of a %.1f ms refresh", asleep_ms,
+                  REFRESH_MS);
+    EXPECT_LT(asleep_ms, REFRESH_MS / 4) << slept << ": turbo is held to the display's rate";
 }
 
 // The frames of a --framelog file: the work RAM hash and the fixture's counter at $FF0000.

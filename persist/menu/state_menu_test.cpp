@@ -802,6 +802,7 @@ TEST_F(MenuLoop, ADisplayLostElsewhereEndsTheRunAtTheMenusNextWait)
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::alarm(30);
+            std::signal(SIGPIPE, SIG_IGN); // as the runner does: a write to the dead server fails
             display = XOpenDisplay(server.name.c_str());
             if (!display)
                 ::_exit(100);
