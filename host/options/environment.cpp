@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "host/options/numbers.h"
-#include "persist/rewind/rewind.h"
 
 namespace {
 
@@ -92,15 +91,6 @@ RunnerEnvironment read_runner_environment(const EnvLookup& getenv_fn)
             e.ff_ceiling = v;
     }
 
-    const char* rw = get("TANDREL_REWIND");
-    e.rewind_off = rw && rw[0] == '0';
-    const char* rd = get("TANDREL_REWIND_DEPTH");
-    if (non_empty(rd))
-        e.rewind_depth = lenient_int(rd);
-    const char* ri = get("TANDREL_REWIND_INTERVAL");
-    if (non_empty(ri))
-        e.rewind_interval = lenient_int(ri);
-
     e.present_trace = text("GENESIS_PRESENT_TRACE");
     e.run_done = switch_on(get("GENESIS_RUN_DONE"));
     e.screenshot_at_exit = text("GENESIS_SCREENSHOT_AT_EXIT");
@@ -118,15 +108,4 @@ std::string data_folder_file(const std::string& user_dir, const std::string& exe
 std::string yield_log_path(const RunnerEnvironment& env, const std::string& data_folder)
 {
     return env.yield_log_file.empty() ? data_folder + "yield_log_native.log" : env.yield_log_file;
-}
-
-int32_t rewind_depth_effective(int32_t settings_depth, const RunnerEnvironment& env)
-{
-    return std::clamp<int32_t>(env.rewind_depth.value_or(settings_depth), REWIND_DEPTH_MIN, REWIND_DEPTH_MAX);
-}
-
-int32_t rewind_interval_effective(int32_t settings_interval, const RunnerEnvironment& env)
-{
-    return std::clamp<int32_t>(env.rewind_interval.value_or(settings_interval), REWIND_INTERVAL_MIN,
-                               REWIND_INTERVAL_MAX);
 }

@@ -41,10 +41,6 @@ struct RunnerEnvironment {
     bool rb_digest_every = false;
     double ff_ceiling = FF_CEILING_DEFAULT;
 
-    bool rewind_off = false;            // TANDREL_REWIND begins with "0"
-    std::optional<int32_t> rewind_depth;
-    std::optional<int32_t> rewind_interval;
-
     std::string present_trace;          // GENESIS_PRESENT_TRACE
     bool run_done = false;              // GENESIS_RUN_DONE switch
     std::string screenshot_at_exit;     // GENESIS_SCREENSHOT_AT_EXIT
@@ -64,7 +60,3 @@ std::string data_folder_file(const std::string& user_dir, const std::string& exe
 
 // The yield-log file: the variable's value, or yield_log_native.log in the data folder.
 std::string yield_log_path(const RunnerEnvironment& env, const std::string& data_folder);
-
-// Rewind depth (4..240) and interval (1..60) from settings and the environment's overrides.
-int32_t rewind_depth_effective(int32_t settings_depth, const RunnerEnvironment& env);
-int32_t rewind_interval_effective(int32_t settings_interval, const RunnerEnvironment& env);

@@ -65,9 +65,6 @@ TEST(RunnerEnvironment, DefaultsWhenNothingIsSet)
     EXPECT_FALSE(e.internal_scale_set);
     EXPECT_EQ(e.screen, ScreenModel::raw);
     EXPECT_DOUBLE_EQ(e.ff_ceiling, 128.0);
-    EXPECT_FALSE(e.rewind_off);
-    EXPECT_EQ(rewind_depth_effective(60, e), 60);
-    EXPECT_EQ(rewind_interval_effective(6, e), 6);
     EXPECT_FALSE(e.yield_log);
     EXPECT_FALSE(e.start_hidden);
 }
@@ -76,10 +73,8 @@ TEST(RunnerEnvironment, ValuesAndTheirClamps)
 {
     RunnerEnvironment e = read({{"GENESIS_HD_SCALE", "3"}, {"GENESIS_HD_MARGIN", "100"},
                                 {"GENESIS_INTERNAL_SCALE", "65"}, {"GENESIS_SCREEN", "trinitron"},
-                                {"GENESIS_FF_MAX", "0.5"}, {"TANDREL_REWIND", "0ff"},
-                                {"TANDREL_REWIND_DEPTH", "1000"}, {"TANDREL_REWIND_INTERVAL", "0"},
-                                {"GENESIS_ENGINE_WORKERS", "off"}, {"HNX_SCRIPT", ""}, {"HNX_TEST_HIDDEN", "1"},
-                                {"GENESIS_YIELD_LOG", "1"}, {"GENESIS_RUN_DONE", "0"},
+                                {"GENESIS_FF_MAX", "0.5"}, {"GENESIS_ENGINE_WORKERS", "off"}, {"HNX_SCRIPT", ""},
+                                {"HNX_TEST_HIDDEN", "1"}, {"GENESIS_YIELD_LOG", "1"}, {"GENESIS_RUN_DONE", "0"},
                                 {"GENESIS_HOST_TIMING_DUMP", "yes"}, {"SDL_RENDER_DRIVER", "software"}});
     EXPECT_TRUE(e.hd_scale_given);
     EXPECT_EQ(e.hd_scale, 0);
@@ -89,9 +84,6 @@ TEST(RunnerEnvironment, ValuesAndTheirClamps)
     EXPECT_EQ(e.screen, ScreenModel::trinitron);
     EXPECT_EQ(e.screen_name, "trinitron");
     EXPECT_DOUBLE_EQ(e.ff_ceiling, 128.0);
-    EXPECT_TRUE(e.rewind_off);
-    EXPECT_EQ(rewind_depth_effective(60, e), 240);
-    EXPECT_EQ(rewind_interval_effective(6, e), 1);
     EXPECT_TRUE(e.engine_workers_off);
     EXPECT_TRUE(e.start_hidden);
     EXPECT_TRUE(e.yield_log);
@@ -103,7 +95,7 @@ TEST(RunnerEnvironment, ValuesAndTheirClamps)
     RunnerEnvironment f = read({{"GENESIS_HD_SCALE", "2"}, {"GENESIS_HD_MARGIN", "-5"},
                                 {"GENESIS_INTERNAL_SCALE", "8"}, {"GENESIS_SCREEN", "CRT"},
                                 {"GENESIS_FF_MAX", "2"}, {"GENESIS_YIELD_LOG", "/tmp/y.log"},
-                                {"GENESIS_ENGINE_WORKERS", "2"}, {"TANDREL_REWIND_DEPTH", ""}});
+                                {"GENESIS_ENGINE_WORKERS", "2"}});
     EXPECT_EQ(f.hd_scale, 2);
     EXPECT_EQ(f.hd_margin, 0);
     EXPECT_EQ(f.internal_scale, 8);
@@ -112,7 +104,6 @@ TEST(RunnerEnvironment, ValuesAndTheirClamps)
     EXPECT_EQ(yield_log_path(f, "/data/"), "/tmp/y.log");
     EXPECT_FALSE(f.engine_workers_off);
     EXPECT_FALSE(f.start_hidden);
-    EXPECT_EQ(rewind_depth_effective(2, f), 4);
 
     EXPECT_FALSE(read({{"GENESIS_INTERNAL_SCALE", "4x"}}).internal_scale.has_value());
     EXPECT_EQ(read({{"GENESIS_ENGINE_WORKERS", "0"}}).engine_workers_off, true);

@@ -143,6 +143,7 @@ TEST(RewindConfig, SettingsAndEnvironment)
         {{{"TANDREL_REWIND_DEPTH", "10"}, {"TANDREL_REWIND_INTERVAL", "3"}}, 1, 60, 6, {true, 10, 3}},
         {{{"TANDREL_REWIND_DEPTH", ""}, {"TANDREL_REWIND_INTERVAL", ""}}, 1, 30, 2, {true, 30, 2}},
         {{{"TANDREL_REWIND_DEPTH", "9999"}, {"TANDREL_REWIND_INTERVAL", "-5"}}, 1, 60, 6, {true, 240, 1}},
+        {{{"TANDREL_REWIND_INTERVAL", "0"}}, 1, 60, 6, {true, 60, 1}},
         {{{"TANDREL_REWIND_DEPTH", "junk"}}, 1, 60, 6, {true, 4, 6}},
     };
     ::setenv("TANDREL_REWIND", "0", 1);
