@@ -10,7 +10,7 @@ namespace {
 // One word, so that taking the end elsewhere and the main thread's leaving its outside wait cannot
 // cross: the end is taken elsewhere only while WAITING is set, and the main thread that clears it
 // sees whether it was.
-constexpr uint32_t BY_MAIN = 1, BY_OTHER = 2, TAKEN = BY_MAIN | BY_OTHER, WAITING = 4, DONE = 8;
+constexpr uint32_t BY_MAIN = 1, BY_OTHER = 2, TAKEN = BY_MAIN | BY_OTHER, WAITING = 4, DONE = 8, EXITING = 16;
 
 std::atomic<uint32_t> state{0};
 std::atomic<int> done_code{0};
@@ -53,6 +53,19 @@ EndClaim end_claim_elsewhere()
     }
 }
 
+bool end_claim_exit_elsewhere()
+{
+    uint32_t s = state.load();
+    for (;;) {
+        if (s & EXITING)
+            park();
+        if (!(s & WAITING))
+            return false;
+        if (state.compare_exchange_weak(s, s | EXITING))
+            return true;
+    }
+}
+
 void end_claim_wait_for_end() { park(); }
 
 bool end_claim_taken() { return (state.load() & TAKEN) != 0; }
@@ -86,7 +99,7 @@ void end_claim_wait_leave()
 {
     if (wait_depth <= 0 || --wait_depth > 0)
         return;
-    if (state.fetch_and(~WAITING) & BY_OTHER)
+    if (state.fetch_and(~WAITING) & (BY_OTHER | EXITING))
         park();
 }
 
@@ -95,7 +108,8 @@ void end_claim_wait_abandon()
     if (!(state.load() & BY_MAIN))
         return;
     wait_depth = 0;
-    state.fetch_and(~WAITING);
+    if (state.fetch_and(~WAITING) & EXITING)
+        park(); // another thread ends the process already
 }
 
 int64_t end_claim_outside_wait_ms(const char** what, const char** on)

@@ -29,6 +29,12 @@ void end_claim_done(int code);
 // True once the end is written, with its exit code.
 bool end_claim_is_done(int* code);
 
+// The main thread's end is written and it is in an outside wait (its teardown): another thread
+// ends the process in its place. True for the one thread that does: from then on the main thread,
+// coming back from its wait, parks for good, so that one thread alone ends the process. False when
+// the main thread is in no outside wait (it exits itself); a second thread that asks parks.
+bool end_claim_exit_elsewhere();
+
 // Parks the calling thread for good: the end another thread makes ends the process.
 [[noreturn]] void end_claim_wait_for_end();
 

@@ -178,3 +178,39 @@ TEST(EndClaim, AnEndMadeFromInsideAWaitLeavesTheWaitBehind)
               }),
               0);
 }
+
+// Once the main thread's end is written and it waits in its teardown, one other thread alone ends
+// the process: the main thread coming back from that wait parks, a second thread that asks parks;
+// a main thread out of its wait ends the process itself.
+TEST(EndClaim, OneThreadAloneEndsTheProcessOnceTheEndIsWritten)
+{
+    // The other thread ends the process 300 ms after its ask: the main thread must be parked by then.
+    EXPECT_EQ(in_child([] {
+                  end_claim_main();
+                  end_claim_done(0);
+                  end_claim_wait_enter("closing the window");
+                  std::atomic<bool> asked{false};
+                  std::thread other([&] {
+                      if (!end_claim_exit_elsewhere())
+                          ::_exit(1);
+                      asked = true;
+                      std::thread([] { end_claim_exit_elsewhere(); ::_exit(2); }).detach(); // parks
+                      sleep_ms(300);
+                      ::_exit(0);
+                  });
+                  other.detach();
+                  while (!asked)
+                      sleep_ms(1);
+                  end_claim_wait_leave(); // parks
+                  return 3;               // came back to exit as well
+              }),
+              0);
+    EXPECT_EQ(in_child([] {
+                  end_claim_main();
+                  end_claim_done(0);
+                  end_claim_wait_enter("closing the window");
+                  end_claim_wait_leave();
+                  return end_claim_exit_elsewhere() ? 1 : 0; // the main thread exits itself
+              }),
+              0);
+}

@@ -27,7 +27,8 @@ constexpr std::chrono::seconds FIFO_PATIENCE{60};
 // returns before a thread busy in a write has taken the stop. False when it could not be stopped.
 inline bool stop_process(pid_t pid)
 {
-    if (::kill(pid, SIGSTOP) != 0)
+    // No pid is no process: kill(0, ...) would stop the test's whole group.
+    if (pid <= 0 || ::kill(pid, SIGSTOP) != 0)
         return false;
     const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
     for (int waited = 0; waited < 1000; ++waited) {

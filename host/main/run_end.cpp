@@ -189,7 +189,7 @@ void print_display_lost(bool begun)
         const EndClaim claim = end_claim_elsewhere();
         if (claim == EndClaim::taken)
             finish_run(print_display_lost, code);
-        if (claim == EndClaim::main_ending)
+        if (claim == EndClaim::main_ending && end_claim_is_done(nullptr) && end_claim_exit_elsewhere())
             exit_if_done();
         if (claim == EndClaim::other_ending)
             end_claim_wait_for_end();
@@ -299,7 +299,9 @@ void end_after_signal()
         end_bound_arm(end_bound_ms());
         finish_run(print_ended_without_main, 0);
     case EndClaim::main_ending:
-        if (end_claim_is_done(nullptr)) {
+        // Once its end is written, the main thread still in its teardown's wait is not waited for:
+        // this thread alone ends the process (the main thread parks should it come back).
+        if (end_claim_is_done(nullptr) && end_claim_exit_elsewhere()) {
             print_closed_without_main();
             exit_if_done();
         }

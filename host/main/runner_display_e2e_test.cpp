@@ -784,7 +784,7 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
             reached = reached && wait_for([&] { return main_thread_waits_for_an_answer(p.pid); }, 10000);
         if (!reached) {
             ::kill(p.pid, SIGKILL);
-            ::kill(server.pid, SIGCONT);
+            server.resume();
             FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
         }
         const std::string so_far = read_whole_file(p.err);
@@ -805,7 +805,7 @@ TEST_F(RunnerDisplay, SigtermEndsTheRunWhateverTheDisplayDoes)
         const long took = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
         const KorvrunRun r = korvrun_finish(p);
-        ::kill(server.pid, SIGCONT);
+        server.resume();
         ASSERT_TRUE(e.ended) << "still running " << took << " ms after SIGTERM:\n" << r.err;
         if (!in_game) {
             EXPECT_EQ(e.signal, SIGTERM) << "exit code " << e.code << ", " << took << " ms after SIGTERM:\n" << r.err;

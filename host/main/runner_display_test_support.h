@@ -135,7 +135,7 @@ inline Ended wait_end(pid_t pid, int ms)
 {
     Ended e;
     wait_for([&] { return (e = peek_end(pid)).ended; }, ms);
-    if (!e.ended)
+    if (!e.ended && pid > 0)
         ::kill(pid, SIGKILL);
     return e;
 }

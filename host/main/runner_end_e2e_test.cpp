@@ -192,7 +192,7 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
             reached = stop_process(server.pid) && wait_for([&] { return main_thread_waits_for_an_answer(p.pid); }, 20000);
         if (!reached) {
             ::kill(p.pid, SIGKILL);
-            ::kill(server.pid, SIGCONT);
+            server.resume();
             FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
         }
         if (c.slot_save)
@@ -201,7 +201,7 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
         ::kill(p.pid, SIGTERM);
         const Ended e = wait_end(p.pid, c.slow_ms * 3 + 20000);
         const KorvrunRun r = korvrun_finish(p);
-        ::kill(server.pid, SIGCONT);
+        server.resume();
         ASSERT_TRUE(e.ended) << "still running after SIGTERM:\n" << r.err;
         EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal << ":\n" << r.err;
         EXPECT_EQ(e.code, 0) << r.err;
@@ -587,7 +587,7 @@ TEST_F(RunnerEnd, NothingTheEndTalksToCostsTheChange)
             reached = stop_process(server.pid) && wait_for([&] { return main_thread_waits_for_an_answer(p.pid); }, 20000);
         if (!reached) {
             ::kill(p.pid, SIGKILL);
-            ::kill(server.pid, SIGCONT);
+            server.resume();
             FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
         }
         std::ofstream(armed.string()) << "1\n";
@@ -603,7 +603,7 @@ TEST_F(RunnerEnd, NothingTheEndTalksToCostsTheChange)
         if (!e.ended)
             ::kill(p.pid, SIGKILL);
         const KorvrunRun r = korvrun_finish(p);
-        ::kill(server.pid, SIGCONT);
+        server.resume();
         ASSERT_TRUE(e.ended) << "still running 30 s after SIGTERM:\n" << r.err;
         EXPECT_EQ(e.signal, c.signal) << r.err;
         if (c.signal == 0) {
@@ -650,19 +650,20 @@ TEST_F(RunnerEnd, AStuckSoundThreadCostsNeitherTheGameNorTheChange)
         if (plays_on && stopped &&
             !(stop_process(server.pid) && wait_for([&] { return main_thread_waits_for_an_answer(p.pid); }, 20000))) {
             ::kill(p.pid, SIGKILL);
-            ::kill(server.pid, SIGCONT);
+            server.resume();
             FAIL() << "the main thread never waited on the stopped X server:\n" << korvrun_finish(p).err;
         }
         const auto sent = std::chrono::steady_clock::now();
         ::kill(p.pid, SIGTERM);
-        // The patience, and slack for a loaded machine's end and teardown.
-        const Ended e = wait_end(p.pid, PATIENCE_MS + 6000);
+        // The patience, and slack for a loaded machine's end and teardown (its writes are never
+        // cut, however slow the disk); a run held at the lock never ends.
+        const Ended e = wait_end(p.pid, PATIENCE_MS + 20000);
         const long took_ms = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
         if (!e.ended)
             ::kill(p.pid, SIGKILL);
         const KorvrunRun r = korvrun_finish(p);
-        ::kill(server.pid, SIGCONT);
+        server.resume();
         ASSERT_TRUE(e.ended) << "still running " << took_ms << " ms after SIGTERM:\n" << r.err;
         EXPECT_EQ(e.signal, 0) << r.err;
         EXPECT_EQ(e.code, 0) << r.err;
@@ -701,7 +702,7 @@ TEST_F(RunnerEnd, TheEndsLinesNameTheSignalThatCame)
                              wait_for([&] { return main_thread_waits_for_an_answer(p.pid); }, 20000);
         if (!reached) {
             ::kill(p.pid, SIGKILL);
-            ::kill(server.pid, SIGCONT);
+            server.resume();
             FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
         }
         ::kill(p.pid, sig);
@@ -709,7 +710,7 @@ TEST_F(RunnerEnd, TheEndsLinesNameTheSignalThatCame)
         if (!e.ended)
             ::kill(p.pid, SIGKILL);
         const KorvrunRun r = korvrun_finish(p);
-        ::kill(server.pid, SIGCONT);
+        server.resume();
         ASSERT_TRUE(e.ended) << r.err;
         EXPECT_EQ(e.signal, 0) << r.err;
         EXPECT_EQ(e.code, 0) << r.err;

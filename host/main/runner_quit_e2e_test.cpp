@@ -164,7 +164,7 @@ protected:
         ASSERT_GT(p.pid, 0);
         auto give_up = [&](const char* why) {
             ::kill(p.pid, SIGKILL);
-            ::kill(xtest.server.pid, SIGCONT);
+            xtest.server.resume();
             const std::string id = read_whole_file(encoder_id);
             if (!id.empty())
                 ::kill(-std::stoi(id), SIGKILL);
@@ -250,7 +250,7 @@ protected:
         if (!e.ended)
             ::kill(p.pid, SIGKILL);
         const KorvrunRun r = korvrun_finish(p);
-        ::kill(xtest.server.pid, SIGCONT);
+        xtest.server.resume();
         const std::string id = read_whole_file(encoder_id);
         const std::vector<pid_t> left = id.empty() ? std::vector<pid_t>{} : process_group_members(std::stoi(id));
         for (const pid_t member : left)
@@ -432,7 +432,7 @@ TEST_F(RunnerQuit, TheEndSilencesTheSoundBeforeItsWrites)
     ASSERT_GT(p.pid, 0);
     auto give_up = [&](const std::string& why) {
         ::kill(p.pid, SIGKILL);
-        ::kill(server.pid, SIGCONT);
+        server.resume();
         return why + ":\n" + korvrun_finish(p).err;
     };
     // 30 frames, the device's rate said, and the tone in the file.
@@ -453,7 +453,7 @@ TEST_F(RunnerQuit, TheEndSilencesTheSoundBeforeItsWrites)
     });
     if (peek_end(p.pid).ended) {
         const KorvrunRun r = korvrun_finish(p);
-        ::kill(server.pid, SIGCONT);
+        server.resume();
         if (r.err.find("'disk' not available") != std::string::npos)
             GTEST_SKIP() << "this SDL has no disk audio driver:\n" << r.err;
         FAIL() << "the run ended before the tone played:\n" << r.err;
@@ -480,7 +480,7 @@ TEST_F(RunnerQuit, TheEndSilencesTheSoundBeforeItsWrites)
     }
     const Ended e = wait_end(p.pid, 30000);
     const KorvrunRun r = korvrun_finish(p);
-    ::kill(server.pid, SIGCONT);
+    server.resume();
     ASSERT_TRUE(e.ended) << "still running 30 s after SIGTERM:\n" << r.err;
     EXPECT_EQ(e.signal, 0) << r.err;
     EXPECT_EQ(e.code, 0) << r.err;

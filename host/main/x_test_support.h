@@ -32,6 +32,13 @@ struct XvfbServer {
     int number = -1;  // the display number it was given (start_own), else -1
     bool held = false; // its number is kept from later servers (kill_keeping_number)
     bool start() { return start_on(-1); }
+    // A stopped server goes on; nothing once it is gone (kill(0, ...) would reach every process of
+    // the test's group, ctest's and the other tests' servers too).
+    void resume()
+    {
+        if (pid > 0)
+            kill(pid, SIGCONT);
+    }
 
     // On a display number of the test's own, far above the ones servers that pick a free number
     // take (they count up from 0), so that kill_keeping_number can keep it from any later server.
