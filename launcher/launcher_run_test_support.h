@@ -142,6 +142,8 @@ inline std::vector<uint8_t> battery_ram_image(std::string* error)
 // before its children are read, so that none starts another unseen.
 inline std::vector<pid_t> process_tree(pid_t pid, bool stop = false)
 {
+    if (pid <= 0)
+        return {}; // no process: a signal to 0 would reach the test's whole group
     std::vector<pid_t> found = {pid};
     for (size_t i = 0; i < found.size(); ++i) {
         if (stop)
