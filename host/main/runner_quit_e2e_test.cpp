@@ -265,6 +265,14 @@ protected:
         if (c.holds == Holds::battery_write_slow) {
             EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << "not said as the player's quit:\n" << r.err;
         }
+        if (c.quit == Quit::display_lost) {
+            // The main thread left the present it lost the display in: what it waits on is ffmpeg.
+            EXPECT_EQ(r.err.find("the display did not answer"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(" of the display's loss it waits for ffmpeg to finish the video, and ends once that "
+                                 "is done"),
+                      std::string::npos)
+                << r.err;
+        }
         EXPECT_TRUE(left.empty()) << left.size() << " of the encoder's group left:\n" << r.err;
         if (recording) {
             EXPECT_FALSE(id.empty()) << "no encoder was started:\n" << r.err;
