@@ -370,8 +370,11 @@ void run_end_start()
 
 void run_end_ask(EndAsk why)
 {
-    audio_silence(); // at once, as the window goes; no call into the device
     video_rec_end_asked();
+    // The main thread's own end silences the sound at once, as the window goes (no call into the
+    // device); a signal's or a loss's is silenced by the end's writes, the game heard up to them.
+    if (why != EndAsk::end_signal && why != EndAsk::display_lost)
+        audio_silence();
     if (why == EndAsk::end_signal) {
         // The frame loop ends as on the window's close, unless the end began (SDL may be going
         // down by then).

@@ -58,8 +58,9 @@ enum class EndAsk {
     run_end,      // any other end of the frame loop (a replay completed, the game stopped)
 };
 
-// The one ask of the run's end, for every taker, on whichever thread: the sound silenced at once,
-// the recording's close limited by the end's bound, and from now on every wait of the end (the
+// The one ask of the run's end, for every taker, on whichever thread: the sound silenced at once
+// where the main thread asks (a signal's or a loss's end silences it in its writes), the
+// recording's close limited by the end's bound, and from now on every wait of the end (the
 // window's hide, the sound device's close, the display) has the patience and the bound an end
 // signal gives it, counted from the first ask. The first ask names the end; later ones change
 // nothing but what they hand on. An end signal's ask also stops the frame loop.
