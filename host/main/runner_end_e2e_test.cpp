@@ -170,73 +170,85 @@ TEST_F(RunnerEnd, AnEndSignalNeverCutsWhatTheGameWrites)
                       at_work_after = " of SIGTERM: it is writing what it keeps, and ends in order once that is written\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        XvfbServer server;
-        if (!server.start_own())
-            GTEST_SKIP() << server.why;
-        const fs::path user = fresh(c.slot_save ? "user_slot" : "user_battery");
-        const fs::path frames = user / "frames.log";
-        std::vector<std::string> args = {"--max-frames", "1000000"};
-        if (c.slot_save) {
-            std::ofstream(user / "save.script") << "WAIT 60\nSAVE_STATE native_save_1.bin\nWAIT 100000\n";
-            args.insert(args.end(), {"--input-script", (user / "save.script").string()});
-        }
-        const std::string image = c.display_stopped ? "kv-quiet" : "kv-tr";
-        args.push_back((dir_ / (image + ".md")).string());
-        KorvrunStarted p = start_on_slow_disk(server, user, args, c.slow, c.slow_ms, c.in_kernel);
-        ASSERT_GT(p.pid, 0);
-        // The slot save's, or the battery RAM's in play, first fsync begun; else 60 frames played.
-        bool reached = c.slot_save || c.display_stopped ? wait_line(p, "[slow-fsync] " + (user / c.slow).string())
-                                                        : wait_for([&] { return count_lines(frames) >= 60; });
-        // Then the main thread waits on the stopped server when the signal comes.
-        if (reached && c.display_stopped)
-            reached = stop_process(server.pid) && wait_for([&] { return main_thread_waits_for_an_answer(p.pid); }, 20000);
-        if (!reached) {
-            ::kill(p.pid, SIGKILL);
+        // The stopped server must meet the main thread in its present while the write is in flight;
+        // a loaded machine may let the main thread pass it first and wait for the write at its next
+        // frame: that start is made again.
+        for (int attempt = 1;; ++attempt) {
+            XvfbServer server;
+            if (!server.start_own())
+                GTEST_SKIP() << server.why;
+            const fs::path user = fresh(c.slot_save ? "user_slot" : "user_battery");
+            const fs::path frames = user / "frames.log";
+            std::vector<std::string> args = {"--max-frames", "1000000"};
+            if (c.slot_save) {
+                std::ofstream(user / "save.script") << "WAIT 60\nSAVE_STATE native_save_1.bin\nWAIT 100000\n";
+                args.insert(args.end(), {"--input-script", (user / "save.script").string()});
+            }
+            const std::string image = c.display_stopped ? "kv-quiet" : "kv-tr";
+            args.push_back((dir_ / (image + ".md")).string());
+            KorvrunStarted p = start_on_slow_disk(server, user, args, c.slow, c.slow_ms, c.in_kernel);
+            ASSERT_GT(p.pid, 0);
+            // The slot save's, or the battery RAM's in play, first fsync begun; else 60 frames played.
+            bool reached = c.slot_save || c.display_stopped ? wait_line(p, "[slow-fsync] " + (user / c.slow).string())
+                                                            : wait_for([&] { return count_lines(frames) >= 60; });
+            // Then the main thread waits on the stopped server when the signal comes.
+            if (reached && c.display_stopped)
+                reached = stop_process(server.pid) && wait_for([&] { return main_thread_waits_for_an_answer(p.pid); }, 20000);
+            if (reached && c.display_stopped && attempt < 5 && has_line(read_whole_file(p.err), "[SRAM] flushed ")) {
+                ::kill(p.pid, SIGKILL);
+                korvrun_finish(p);
+                server.resume();
+                continue;
+            }
+            if (!reached) {
+                ::kill(p.pid, SIGKILL);
+                server.resume();
+                FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
+            }
+            if (c.slot_save)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::string so_far = read_whole_file(p.err);
+            ::kill(p.pid, SIGTERM);
+            const Ended e = wait_end(p.pid, c.slow_ms * 3 + 20000);
+            const KorvrunRun r = korvrun_finish(p);
             server.resume();
-            FAIL() << "the run never got there:\n" << korvrun_finish(p).err;
+            ASSERT_TRUE(e.ended) << "still running after SIGTERM:\n" << r.err;
+            EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal << ":\n" << r.err;
+            EXPECT_EQ(e.code, 0) << r.err;
+            // The end's line, or the patience passing while the game writes, is said at once: before
+            // the write in flight is done.
+            const size_t written = r.err.find(c.slot_save ? "[SAVE] saved " : "[SRAM] flushed ");
+            ASSERT_NE(written, std::string::npos) << r.err;
+            if (c.display_stopped) {
+                const size_t said = find_timed(r.err, "[session] the game did not reach its end within ",
+                                               " of SIGTERM (it waits on a display that does not answer, ");
+                ASSERT_NE(said, std::string::npos) << r.err;
+                EXPECT_LT(said, written) << "the end's line said only once the write was done:\n" << r.err;
+                EXPECT_NE(r.err.find("): it writes what it keeps and ends without the display\n", said), std::string::npos)
+                    << r.err;
+                EXPECT_EQ(r.err.find("outside its writes"), std::string::npos) << r.err;
+            } else {
+                const size_t busy = find_timed(r.err, at_work_before, at_work_after);
+                ASSERT_NE(busy, std::string::npos) << r.err;
+                EXPECT_LT(busy, written) << "the patience said only once the write was done:\n" << r.err;
+                EXPECT_EQ(count_timed(r.err, at_work_before, at_work_after), 1u) << "said more than once:\n" << r.err;
+                EXPECT_EQ(r.err.find("waits on a display"), std::string::npos) << r.err;
+            }
+            if (c.slot_save) {
+                EXPECT_EQ(so_far.find("[SAVE] saved"), std::string::npos) << "saved before SIGTERM:\n" << so_far;
+                EXPECT_GT(fs::file_size(user / "native_save_1.bin"), 0u);
+            } else {
+                EXPECT_EQ(so_far.find("[SRAM] flushed"), std::string::npos) << "written before SIGTERM:\n" << so_far;
+                EXPECT_TRUE(has_line(r.err, "[slow-fsync] ")) << "the disk was never slow:\n" << r.err;
+            }
+            const std::string battery = read_whole_file(user / (image + ".srm"));
+            ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
+            EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
+            EXPECT_EQ(last_line(read_whole_file(user / "logs" / "KVS-feedback.replay")).rfind("E ", 0), 0u);
+            EXPECT_FALSE(temporaries_left(user));
+            EXPECT_TRUE(folder_free(user));
+            break;
         }
-        if (c.slot_save)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const std::string so_far = read_whole_file(p.err);
-        ::kill(p.pid, SIGTERM);
-        const Ended e = wait_end(p.pid, c.slow_ms * 3 + 20000);
-        const KorvrunRun r = korvrun_finish(p);
-        server.resume();
-        ASSERT_TRUE(e.ended) << "still running after SIGTERM:\n" << r.err;
-        EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal << ":\n" << r.err;
-        EXPECT_EQ(e.code, 0) << r.err;
-        // The end's line, or the patience passing while the game writes, is said at once: before
-        // the write in flight is done.
-        const size_t written = r.err.find(c.slot_save ? "[SAVE] saved " : "[SRAM] flushed ");
-        ASSERT_NE(written, std::string::npos) << r.err;
-        if (c.display_stopped) {
-            const size_t said = find_timed(r.err, "[session] the game did not reach its end within ",
-                                           " of SIGTERM (it waits on a display that does not answer, ");
-            ASSERT_NE(said, std::string::npos) << r.err;
-            EXPECT_LT(said, written) << "the end's line said only once the write was done:\n" << r.err;
-            EXPECT_NE(r.err.find("): it writes what it keeps and ends without the display\n", said), std::string::npos)
-                << r.err;
-            EXPECT_EQ(r.err.find("outside its writes"), std::string::npos) << r.err;
-        } else {
-            const size_t busy = find_timed(r.err, at_work_before, at_work_after);
-            ASSERT_NE(busy, std::string::npos) << r.err;
-            EXPECT_LT(busy, written) << "the patience said only once the write was done:\n" << r.err;
-            EXPECT_EQ(count_timed(r.err, at_work_before, at_work_after), 1u) << "said more than once:\n" << r.err;
-            EXPECT_EQ(r.err.find("waits on a display"), std::string::npos) << r.err;
-        }
-        if (c.slot_save) {
-            EXPECT_EQ(so_far.find("[SAVE] saved"), std::string::npos) << "saved before SIGTERM:\n" << so_far;
-            EXPECT_GT(fs::file_size(user / "native_save_1.bin"), 0u);
-        } else {
-            EXPECT_EQ(so_far.find("[SRAM] flushed"), std::string::npos) << "written before SIGTERM:\n" << so_far;
-            EXPECT_TRUE(has_line(r.err, "[slow-fsync] ")) << "the disk was never slow:\n" << r.err;
-        }
-        const std::string battery = read_whole_file(user / (image + ".srm"));
-        ASSERT_EQ(battery.size(), SRAM_SIZE) << r.err;
-        EXPECT_EQ(static_cast<uint8_t>(battery[5]), 0xA5) << "the mark";
-        EXPECT_EQ(last_line(read_whole_file(user / "logs" / "KVS-feedback.replay")).rfind("E ", 0), 0u);
-        EXPECT_FALSE(temporaries_left(user));
-        EXPECT_TRUE(folder_free(user));
     }
 }
 
