@@ -42,7 +42,7 @@ std::string seconds(int64_t ms)
 }
 
 // What the first ask that was not a signal's named (a quit, the frame limit, the display's loss),
-// for the end's lines; null until then.
+// for the end's lines when no signal asked first; null until then.
 std::atomic<const char*> asked_by{nullptr};
 
 const char* ask_name(EndAsk why)
@@ -385,11 +385,9 @@ void run_end_ask(EndAsk why)
         SDL_PushEvent(&quit);
         return;
     }
-    // Named only when no signal asked first: the signal's name stands then.
-    if (end_signals_asked_ms() < 0) {
-        const char* none = nullptr;
-        asked_by.compare_exchange_strong(none, ask_name(why));
-    }
+    // The first ask names the end; a signal that asked first names it by itself.
+    const char* none = nullptr;
+    asked_by.compare_exchange_strong(none, ask_name(why));
     end_signals_ask_end();
 }
 

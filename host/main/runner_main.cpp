@@ -118,8 +118,8 @@ void print_presentation_line(const Runner& r)
                      static_cast<unsigned long long>(r.frequency));
 }
 
-// The input script's exit directive: the run ends with the script's code, through the end every
-// other way of ending takes.
+// The input script's exit directive (asked where the frame loop met it): the run ends with the
+// script's code, through the end every other way of ending takes.
 int script_exit(Runner& r)
 {
     if (r.present_trace)
@@ -128,7 +128,6 @@ int script_exit(Runner& r)
     print_presentation_line(r);
     host_timing_report(r.timing, stderr);
     std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", r.script_code);
-    run_end_ask(EndAsk::script_exit);
     return run_end_on_main([&] { return r.script_code; });
 }
 
