@@ -8,7 +8,6 @@
 #include <csignal>
 #include <poll.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -148,8 +147,7 @@ int fault_in_child(const XvfbServer& server, const FaultCase& c, int* took_ms)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::alarm(30);
-        const rlimit no_core{0, 0};
-        ::setrlimit(RLIMIT_CORE, &no_core);
+        no_core_dumps();
         Display* window = XOpenDisplay(server.name.c_str());
         if (!window)
             ::_exit(100);

@@ -17,7 +17,6 @@
 #include <iterator>
 #include <mutex>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -645,8 +644,7 @@ TEST(EndWatches, AFaultSentToAWatchThreadEndsTheProcess)
         const pid_t child = ::fork();
         if (child == 0) {
             ::alarm(30);
-            const rlimit no_core{0, 0};
-            ::setrlimit(RLIMIT_CORE, &no_core);
+            no_core_dumps();
             const bool set = c.signals_watch ? end_signals_watch([] {}, nullptr) : end_bound_prepare();
             if (!set)
                 ::_exit(NO_WATCH);

@@ -16,7 +16,6 @@
 #include <pthread.h>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -410,8 +409,7 @@ TEST(EndSignals, AForksChildTakesTheEndSignalsAsItsOwn)
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::alarm(30);
-            const rlimit no_core{0, 0};
-            ::setrlimit(RLIMIT_CORE, &no_core);
+            no_core_dumps();
             start_as_from_a_terminal(false);
             if (c.ignored_at_start)
                 std::signal(c.ignored_at_start, SIG_IGN);

@@ -1,8 +1,16 @@
 #pragma once
 // How a test's forked child ended, and how long it took.
 #include <chrono>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+
+// A child (or a run) that a test ends by a fault or SIGQUIT leaves no core dump behind.
+inline void no_core_dumps()
+{
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+}
 
 // Waits for the child: its exit code, or -signal when a signal ended it (1000 when it could not
 // be waited for); `took_ms` from `from` to its end.

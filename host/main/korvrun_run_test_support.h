@@ -194,3 +194,12 @@ inline std::vector<pid_t> process_group_members(pid_t group)
     }
     return members;
 }
+
+// The members a group had left, each then killed so that none outlives the test (none for no group).
+inline std::vector<pid_t> process_group_left(pid_t group)
+{
+    const std::vector<pid_t> left = group > 0 ? process_group_members(group) : std::vector<pid_t>{};
+    for (const pid_t member : left)
+        ::kill(member, SIGKILL);
+    return left;
+}

@@ -10,13 +10,13 @@
 #include <fstream>
 #include <regex>
 #include <string>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "host/main/x_test_support.h"
+#include "platform/forked_child_test_support.h"
 #include "platform/user_folder_lock.h"
 #include "tools/fixture/fixture_image.h"
 
@@ -209,12 +209,6 @@ inline bool folder_free(const fs::path& user)
     return free;
 }
 
-// A run's core dump is of no use here.
-inline void no_core_dumps()
-{
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
-}
 
 
 // A suite whose runs play the image above, from a folder of its own (`make_folder` in the

@@ -1161,9 +1161,7 @@ TEST_F(RunnerEndToEnd, AStalledEncoderNeverHoldsTheEnd)
         const RunResult r = korvrun_finish(p);
         // An encoder left behind (by a run that was killed, or a group not ended).
         const std::string id = read_file(encoder_id);
-        const std::vector<pid_t> left = id.empty() ? std::vector<pid_t>{} : process_group_members(std::stoi(id));
-        for (const pid_t member : left)
-            ::kill(member, SIGKILL);
+        const std::vector<pid_t> left = process_group_left(id.empty() ? 0 : std::stoi(id));
         EXPECT_TRUE(left.empty()) << left.size() << " of the stand-in's group left:\n" << r.err;
         ASSERT_TRUE(e.ended) << "still running after SIGTERM:\n" << r.err;
         EXPECT_EQ(e.signal, 0) << "ended by signal " << e.signal << ":\n" << r.err;

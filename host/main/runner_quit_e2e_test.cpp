@@ -252,9 +252,7 @@ protected:
         const KorvrunRun r = korvrun_finish(p);
         xtest.server.resume();
         const std::string id = read_whole_file(encoder_id);
-        const std::vector<pid_t> left = id.empty() ? std::vector<pid_t>{} : process_group_members(std::stoi(id));
-        for (const pid_t member : left)
-            ::kill(member, SIGKILL);
+        const std::vector<pid_t> left = process_group_left(id.empty() ? 0 : std::stoi(id));
         if (!e.ended) {
             ADD_FAILURE() << "still running 30 s after the quit:\n" << r.err;
             return;

@@ -401,10 +401,8 @@ TEST_F(VideoPipeTest, AnEndFromAnotherThreadEndsTheGroupThisThreadWaitsFor)
         }
         EXPECT_EQ(ending.get(), -1) << "reaped by the thread that waits for it";
         EXPECT_LT(ms_since(start), 2 * GRACE_MS + 2000);
-        const std::vector<pid_t> left = process_group_members(pid);
+        const std::vector<pid_t> left = process_group_left(pid);
         EXPECT_TRUE(left.empty()) << left.size() << " of the encoder's group left once the end returned";
-        for (const pid_t member : left)
-            ::kill(member, SIGKILL);
         if (waiting.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
             give_up("this thread's wait went on after the end");
             continue;

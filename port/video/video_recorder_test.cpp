@@ -702,10 +702,8 @@ TEST_F(VideoRecorderTest, AStopElsewhereEndsTheEncoderTheRecordingThreadWaitsOn)
             continue;
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
-        const std::vector<pid_t> left = process_group_members(pid);
+        const std::vector<pid_t> left = process_group_left(pid);
         EXPECT_TRUE(left.empty()) << left.size() << " of ffmpeg's group left once the stop returned";
-        for (const pid_t member : left)
-            ::kill(member, SIGKILL);
         if (recording.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
             give_up("the recording thread's wait went on after the stop");
             continue;
